@@ -1,0 +1,42 @@
+# Entry points: `make run` builds the release tree and starts the viewer,
+# `make test` builds the sanitizer tree and runs every test.
+JOBS   ?= $(shell nproc)
+CORPUS ?= $(abspath $(CURDIR)/../shared/corpus)
+CMAKE_COMMON = -DKELDA_CORPUS_DIR=$(CORPUS)
+
+.PHONY: all setup release run test bench fuzz clean
+
+all: release
+
+setup:
+	@bash scripts/setup
+
+release: setup
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_COMMON)
+	cmake --build build/release -j$(JOBS)
+
+run: release
+	@if [ -x build/release/apps/tablet-alien/tablet-alien ]; then \
+		build/release/apps/tablet-alien/tablet-alien $(ARGS); \
+	else \
+		echo "the viewer program is not built yet"; \
+	fi
+
+test: setup
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON $(CMAKE_COMMON)
+	cmake --build build/test -j$(JOBS)
+	cd build/test && ctest --output-on-failure -j$(JOBS)
+
+bench: setup
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELDA_BENCH=ON $(CMAKE_COMMON)
+	cmake --build build/bench -j$(JOBS)
+	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+
+fuzz: setup
+	@if command -v clang++ >/dev/null; then \
+		CXX=clang++ CC=clang cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DKELDA_FUZZ=ON $(CMAKE_COMMON) && \
+		cmake --build build/fuzz -j$(JOBS); \
+	else echo "clang is not installed: no fuzz targets"; fi
+
+clean:
+	rm -rf build

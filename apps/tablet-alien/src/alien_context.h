@@ -1,0 +1,58 @@
+// The host's one record, Alien_Context, and the process-wide pointer to it.
+//
+// main() allocates the record zero-filled before anything else, sets the
+// global pointer once and frees the record last. Every host service receives
+// the record from the engine as its first argument; host threads started
+// without an argument (timer, TCP, backing threads) reach it through
+// Alien_getGlobalContext().
+//
+// The host mutex `lock` serialises every entry from a host thread into the
+// engine: a host thread takes it right before an engine entry and releases it
+// right after. Host services called by the engine run with it already held
+// and never take it themselves.
+#pragma once
+
+#include <pthread.h>
+
+#include "libraries/platform/alien_types.h"
+
+struct TimerInfo;
+struct SemaphorePool;
+struct AlienThread;
+struct OpenGLContext;
+
+struct Alien_Context {
+  Quarel_Context *quarelContext; // engine's core context, or null
+  int shutdown;                  // 1 once the platform asked to exit
+  pthread_mutex_t lock;          // the host mutex: plain, non-recursive
+  struct TimerInfo *timerInfo;   // created on the first timer request
+  pthread_t timerThread;
+  struct SemaphorePool *semaphores;
+  struct AlienThread *mainThread;
+  struct AlienThread *currentThread;
+  struct AlienThread *threadList;
+  void *screenContext; // window-system context
+  void *window;
+  void *buffer;
+  void *screenPtr; // software screen buffer; never set (GPU rendering only)
+  int screenWidth;
+  int screenHeight;
+  AlienScreenOrientation screenLock;
+  unsigned char keyboardShown;
+  struct OpenGLContext *glContext;
+  QuarelUserRequest_Request *pendingRequest; // image pick waiting for a dialog
+  int numPages;
+};
+
+// The global host context, written once by main (or a test harness) before
+// any host service runs.
+void Alien_setGlobalContext(Alien_Context *ac);
+Alien_Context *Alien_getGlobalContext(void);
+
+// Allocates a zero-filled record with its host mutex initialised; null on
+// failure. Alien_Context_destroy releases it (null accepted).
+Alien_Context *Alien_Context_create(void);
+void Alien_Context_destroy(Alien_Context *ac);
+
+// Live bytes counted against the memory cap (blocks plus their headers).
+unsigned long Tablet_Memory_currentAllocation(void);

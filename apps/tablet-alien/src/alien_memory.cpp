@@ -1,0 +1,56 @@
+// Host memory: blocks from the process allocator, capped at 64 MiB live.
+//
+// Each block has a 16-byte header holding the size asked for, so that what
+// is handed out keeps 16-byte alignment on this 64-bit build. The cap counts
+// the caller's bytes plus the header of every live block.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+
+#include "apps/tablet-alien/src/alien_context.h"
+#include "libraries/platform/alien_services.h"
+
+static std::atomic<unsigned long> currentAllocation{0};
+
+void *AlienMemory_malloc(unsigned int *size) {
+  if (size == nullptr) return nullptr;
+  unsigned long need = (unsigned long)*size + ALIEN_MEMORY_HEADER;
+  unsigned long now = currentAllocation.load();
+  do {
+    if (need > ALIEN_MEMORY_CAP || now > ALIEN_MEMORY_CAP - need) return nullptr;
+  } while (!currentAllocation.compare_exchange_weak(now, now + need));
+
+  unsigned char *block = (unsigned char *)malloc(need); // 16-byte aligned here
+  if (block == nullptr) {
+    currentAllocation -= need;
+    return nullptr;
+  }
+  uint32_t n = *size;
+  memcpy(block, &n, sizeof n);
+  return block + ALIEN_MEMORY_HEADER;
+}
+
+void AlienMemory_free(void *mem) {
+  if (mem == nullptr) return;
+  unsigned char *block = (unsigned char *)mem - ALIEN_MEMORY_HEADER;
+  uint32_t n;
+  memcpy(&n, block, sizeof n);
+  currentAllocation -= (unsigned long)n + ALIEN_MEMORY_HEADER;
+  free(block);
+}
+
+Quarel_Context *AlienMemory_getQuarelContext(void) {
+  Alien_Context *ac = Alien_getGlobalContext();
+  return ac != nullptr ? ac->quarelContext : nullptr;
+}
+
+void *AlienMemory_mallocStack(int size) {
+  if (size < 0) return nullptr;
+  return malloc((size_t)size);
+}
+
+void AlienMemory_freeStack(void *mem) { free(mem); }
+
+unsigned long Tablet_Memory_currentAllocation(void) { return currentAllocation.load(); }

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/alien_context.h"
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/platform/alien_services.h"
+
+namespace {
+
+TEST(AlienSystem, PropertySizeQueryAndCopy) {
+  Alien_Context *ac = KeldaTest_host();
+  size_t size = 12345;
+  ASSERT_EQ(AlienSystem_getProperty(ac, AlienSystem_Property_ModelIdentifier, nullptr, &size), 1);
+  EXPECT_EQ(size, 19u);
+
+  char buffer[20];
+  memset(buffer, 'x', sizeof buffer);
+  size = 20;
+  ASSERT_EQ(AlienSystem_getProperty(ac, AlienSystem_Property_ModelIdentifier, buffer, &size), 1);
+  EXPECT_STREQ(buffer, "Reference Tablet v1");
+  EXPECT_EQ(size, 20u);
+
+  // A buffer of exactly the text's length gets no terminator.
+  char tight[4] = {'x', 'x', 'x', 'x'};
+  size = 3;
+  ASSERT_EQ(AlienSystem_getProperty(ac, AlienSystem_Property_Manufacturer, tight, &size), 1);
+  EXPECT_EQ(std::string(tight, 4), "OEMx");
+}
+
+TEST(AlienSystem, KnownAndUnknownProperties) {
+  Alien_Context *ac = KeldaTest_host();
+  char buffer[32];
+  size_t size = sizeof buffer;
+  ASSERT_EQ(AlienSystem_getProperty(ac, AlienSystem_Property_OsName, buffer, &size), 1);
+  EXPECT_STREQ(buffer, "TabletOS");
+
+  size = sizeof buffer;
+  ASSERT_EQ(AlienSystem_getProperty(ac, AlienSystem_Property_OsVersion, buffer, &size), 1);
+  int a, b, c;
+  EXPECT_EQ(sscanf(buffer, "%d.%d.%d", &a, &b, &c), 3) << buffer;
+
+  for (AlienSystem_Property p :
+       {AlienSystem_Property_FirmwareRev, AlienSystem_Property_Backlight,
+        AlienSystem_Property_Last, AlienSystem_Property_None}) {
+    memset(buffer, 'q', sizeof buffer);
+    size = 7;
+    EXPECT_EQ(AlienSystem_getProperty(ac, p, buffer, &size), 0);
+    EXPECT_EQ(size, 7u);
+    EXPECT_EQ(buffer[0], 'q');
+  }
+  EXPECT_EQ(AlienSystem_setProperty(ac, AlienSystem_Property_OsName, "x", 1), 0);
+}
+
+int lastNotifiedResult;
+int recordResult(Quarel_Context *core, QuarelUserRequest_Request *request) {
+  (void)core;
+  lastNotifiedResult = request->result;
+  return 1;
+}
+
+TEST(AlienUserRequest, OnlyTransitionsAreAccepted) {
+  Alien_Context *ac = KeldaTest_host();
+  KeldaTest_resetEntries();
+  KeldaTest_entries()->onUserRequestNotify = recordResult;
+
+  QuarelUserRequest_Transition transition = {};
+  QuarelUserRequest_Request request = {};
+  request.type = QuarelUserRequest_Type_Transition;
+  request.requestData = &transition;
+  AlienUserRequest_request(ac, &request);
+  EXPECT_EQ(transition.response, QuarelUserRequest_Transition_Accept);
+  EXPECT_EQ(KeldaTest_entries()->userRequestNotifies.load(), 1);
+
+  QuarelUserRequest_Password password = {};
+  QuarelUserRequest_GetImage camera = {QuarelUserRequest_ImageType_Camera, nullptr};
+  QuarelUserRequest_GetImage files = {QuarelUserRequest_ImageType_Filesystem, nullptr};
+  QuarelUserRequest_Query query = {};
+  struct {
+    QuarelUserRequest_Type type;
+    void *data;
+  } refused[] = {
+      {QuarelUserRequest_Type_Document_Password, &password},
+      {QuarelUserRequest_Type_GetImage, &camera},
+      {QuarelUserRequest_Type_GetImage, &files}, // no dialog can be shown here
+      {QuarelUserRequest_Type_Query, &query},
+      {QuarelUserRequest_Type_FileSaveContentLoss, nullptr},
+  };
+  int calls = 1;
+  for (const auto &row : refused) {
+    QuarelUserRequest_Request r = {};
+    r.type = row.type;
+    r.requestData = row.data;
+    lastNotifiedResult = 0;
+    AlienUserRequest_request(ac, &r);
+    EXPECT_EQ(r.result, QuarelUserRequest_Result_Error) << row.type;
+    EXPECT_EQ(lastNotifiedResult, 65538);
+    EXPECT_EQ(KeldaTest_entries()->userRequestNotifies.load(), ++calls);
+  }
+  EXPECT_EQ(ac->pendingRequest, nullptr);
+  KeldaTest_resetEntries();
+}
+
+TEST(AlienEvent, RequestedOrientationTurnsTheDisplay) {
+  Alien_Context *ac = KeldaTest_host();
+  struct {
+    int angle;
+    AlienScreenOrientation requested;
+    int expected;
+  } table[] = {
+      {90, AlienScreenOrientation_Landscape, 0},
+      {180, AlienScreenOrientation_Landscape, 180},
+      {0, AlienScreenOrientation_Portrait, 90},
+      {270, AlienScreenOrientation_Portrait, 270},
+      {270, AlienScreenOrientation_Default, 270},
+  };
+  for (const auto &row : table) {
+    TabletPlatform_setOrientation(row.angle);
+    AlienInformation_SetRequestedOrientationInfo info = {row.requested};
+    AlienEvent_information(ac, AlienInformation_SetRequestedOrientation, &info);
+    EXPECT_EQ(TabletPlatform_getRotation(), row.expected);
+    EXPECT_EQ(ac->screenLock, row.requested);
+  }
+
+  AlienScreenOrientation before = ac->screenLock;
+  AlienInformation_SetRequestedOrientationInfo bogus = {(AlienScreenOrientation)1};
+  AlienEvent_information(ac, AlienInformation_SetRequestedOrientation, &bogus);
+  EXPECT_EQ(ac->screenLock, before);
+  TabletPlatform_setOrientation(0);
+}
+
+TEST(AlienEvent, InlineTextEntryShowsAndHidesTheKeyboard) {
+  Alien_Context *ac = KeldaTest_host();
+  AlienInformation_InlineTextEntryInfo show = {1, 0, 0}, hide = {2, 0, 0};
+  AlienEvent_information(ac, AlienInformation_InlineTextEntry, &show);
+  EXPECT_EQ(TabletPlatform_keyboardVisible(), 1);
+  AlienEvent_information(ac, AlienInformation_InlineTextEntry, &hide);
+  EXPECT_EQ(TabletPlatform_keyboardVisible(), 0);
+}
+
+TEST(AlienScreen, ConfigurationDescribesTheWindow) {
+  Alien_Context *ac = KeldaTest_host();
+  AlienScreenConfiguration config;
+  memset(&config, 0xAB, sizeof config);
+  AlienScreen_getConfiguration(ac, &config);
+  EXPECT_EQ(config.landscape, 0);
+  EXPECT_EQ(config.quarelScreenWidth, ac->screenWidth);
+  EXPECT_EQ(config.maxNonRotateHeight, ac->screenHeight);
+  EXPECT_EQ(config.format, QuarelScreenFormat_b5g6r5);
+  EXPECT_EQ(config.alignment, BufferAlignmentDefault);
+  EXPECT_EQ(config.pixelsPerThousandInchesWidth, 170000u);
+
+  AlienScreen_pagesChanged(ac, 2, 17);
+  EXPECT_EQ(ac->numPages, 17);
+}
+
+TEST(AlienSystem, OnlyWebAndMailUrlsAreLaunched) {
+  Alien_Context *ac = KeldaTest_host();
+  for (const char *url : {"file:///etc/passwd", "javascript:alert(1)", "-h", "", "ftp://x/",
+                          "smb://host/share", "http://a/\nb"})
+    EXPECT_EQ(AlienSystem_execute(ac, AlienSystem_Task_UrlLauncher, url), 0) << url;
+  EXPECT_EQ(AlienSystem_execute(ac, AlienSystem_Task_UrlLauncher, nullptr), 0);
+}
+
+} // namespace

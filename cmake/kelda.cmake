@@ -1,0 +1,63 @@
+# Helpers shared by every directory's CMakeLists.txt.
+#
+#   kelda_library(NAME [DIR dir] [HOST] [EXCLUDE file...] [DEPS lib...]
+#                 [TEST_DEPS lib...])
+#     One static library per directory (DIR, by default the current one),
+#     made of every .cpp/.c file below it except those under a tests/ folder
+#     and those named in EXCLUDE. When DIR has a tests/ folder, its *.cpp
+#     files become the program NAME_tests, linked with the library, TEST_DEPS
+#     and GoogleTest, and every case is registered with ctest.
+#     HOST marks platform code (the host layer), which may use exceptions and
+#     RTTI through the standard library; engine code is built without them.
+
+function(kelda_sources out dir)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  set(kept "")
+  foreach(f ${all})
+    file(RELATIVE_PATH rel ${dir} ${f})
+    if(NOT rel MATCHES "(^|/)tests/")
+      list(APPEND kept ${f})
+    endif()
+  endforeach()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+function(kelda_tests name dir)
+  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  if(NOT KELDA_TESTS)
+    return()
+  endif()
+  file(GLOB tsrcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
+  if(NOT tsrcs)
+    return()
+  endif()
+  add_executable(${name}_tests ${tsrcs})
+  target_link_libraries(${name}_tests PRIVATE ${name} ${K_DEPS}
+                        kelda_test_main GTest::gmock GTest::gtest Threads::Threads)
+  target_compile_definitions(${name}_tests PRIVATE
+      KELDA_CORPUS_DIR="${KELDA_CORPUS_DIR}"
+      KELDA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      KELDA_TEST_DATA_DIR="${dir}/tests/data")
+  gtest_discover_tests(${name}_tests
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 600)
+endfunction()
+
+function(kelda_library name)
+  cmake_parse_arguments(K "HOST" "DIR" "EXCLUDE;DEPS;TEST_DEPS" ${ARGN})
+  if(NOT K_DIR)
+    set(K_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  kelda_sources(srcs ${K_DIR})
+  foreach(x ${K_EXCLUDE})
+    list(REMOVE_ITEM srcs ${K_DIR}/${x})
+  endforeach()
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC ${K_DEPS})
+  if(NOT K_HOST)
+    target_compile_options(${name} PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+  endif()
+  kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS})
+endfunction()

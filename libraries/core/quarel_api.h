@@ -1,0 +1,33 @@
+// The engine's host API: the calls a host makes into the engine. Every call
+// is made with the host mutex held (one thread inside the engine at a time),
+// and returns the engine's error code unless stated otherwise.
+#pragma once
+
+#include "libraries/platform/alien_types.h"
+
+// Delivers the expiry of the host timer armed by the engine.
+int QuarelApp_timerExpiry(Quarel_Context *core, unsigned long timerId);
+int QuarelApp_keyPress(Quarel_Context *core, int keyCode, void *keyHandler);
+int QuarelApp_keyRelease(Quarel_Context *core, int keyCode);
+int QuarelApp_shutDown(Quarel_Context *core);
+void QuarelApp_keyboardVisible(Quarel_Context *core, int present, int visible);
+void QuarelApp_setTimeSlice(Quarel_Context *core, int delay, int slice);
+
+// Hands an answered user request back; nonzero when the engine accepted it.
+int QuarelUserRequest_notify(Quarel_Context *core, QuarelUserRequest_Request *request);
+
+int QuarelScreen_resizeRotate(Quarel_Context *core, int width, int height, int a, int b,
+                              QuarelRotation rotation);
+int QuarelScreen_redraw(Quarel_Context *core);
+int QuarelScreen_setActiveRectangle(Quarel_Context *core, int width, int height, int x, int y);
+int QuarelScreen_hostHandlesRotation(Quarel_Context *core, int flag);
+
+int QuarelPointer_down(Quarel_Context *core, unsigned long ms, QuarelPointerButton button,
+                       int x, int y);
+int QuarelPointer_move(Quarel_Context *core, unsigned long ms, QuarelPointerButton button,
+                       int x, int y);
+int QuarelPointer_up(Quarel_Context *core, unsigned long ms, QuarelPointerButton button,
+                     int x, int y);
+
+int QuarelConfig_setInt(Quarel_Context *core, const char *key, int value);
+int QuarelConfig_setString(Quarel_Context *core, const char *key, const char *value);

@@ -1,0 +1,63 @@
+// Error codes shared by the whole engine.
+//
+// Every engine function that can fail returns an int: 0 is success, any
+// other value a failure; results travel through out-parameters. The small
+// generic codes below are used everywhere; a module that needs its own
+// failures owns a block of 256 codes (code = block * 256 + n).
+//
+// Error_ignoreErrOom records an out-of-memory result that had to be dropped
+// by a function that cannot return it; the core reads and clears it after
+// every scheduler run and reports out of memory to the host.
+#pragma once
+
+#include <stdint.h>
+
+enum {
+  Error_None = 0,
+  Error_OutOfMemory = 1,     // an engine allocation returned null
+  Error_BadArgument = 8,     // a value outside its valid set or range
+  Error_MissingArgument = 16, // a null pointer where one is required
+  Error_NotFound = 19,       // no such key, item or index; end of enumeration
+  Error_Shutdown = 51,       // the calling soft thread was asked to shut down
+
+  // Module blocks.
+  Error_FileSystem = 0x300,
+  Error_FileSystem_NotSupported = 0x301,
+  Error_FileSystem_TooLarge = 0x305, // more than 4096 bytes in one read or write
+  Error_Uconv = 0x400,               // unknown or unsupported encoding
+  Error_Uconv_Incomplete = 0x401,
+  Error_Uconv_BufferFull = 0x402,
+  Error_Uconv_MapAbsent = 0x403,
+  Error_Edr_DeadHandle = 0x601,
+  Error_Compression = 0x1600,
+  Error_Timer_AlreadyRunning = 0x1B00,
+  Error_Stream_CannotSeek = 0x3C00,
+  Error_Stream_MetaNotSupported = 0x3C02,
+  Error_DateParse = 0x4000,
+  Error_RwLock_Busy = 0x4200,
+  Error_Zip = 0x4500,
+  Error_EventTargets = 0x6500,
+  Error_XmlParser = 0x7B00,
+  Error_XmlWriter = 0x8A00,
+  Error_XmlWriter_NoElement = 0x8A01,
+  Error_XmlWriter_NoTag = 0x8A02,
+  Error_CmdProc_Frozen = 0x9500,
+  Error_CmdProc_NotReady = 0x9501
+};
+
+// Block of a code and its number inside the block.
+#define ERROR_BLOCK(code) ((code) >> 8)
+
+// The platform binding of the dropped out-of-memory word.
+uint32_t *Error_Plat_getIgnoreErrOom(void);
+// Records that a code 1 was dropped.
+void Error_setIgnoreErrOom(void);
+// Error_setIgnoreErrOom when code is 1; nothing otherwise.
+void Error_signalOomIfOom(int code);
+// Reads and clears the dropped out-of-memory word.
+int Error_readIgnoreErrOom(void);
+// Aborts the engine (Pal_abort) without printing when value is nonzero.
+void Error_fatalNoDebug(int value);
+// The 16-bit template attached to engine errors, placeholders unexpanded.
+// A constant: callers copy it when they need their own.
+const uint16_t *Error_format(void);

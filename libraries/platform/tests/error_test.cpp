@@ -1,0 +1,68 @@
+#include "libraries/platform/error.h"
+
+#include <gtest/gtest.h>
+
+TEST(Error, CodesKeepTheirFixedValues) {
+  struct {
+    int code;
+    int value;
+  } table[] = {
+      {Error_None, 0},
+      {Error_OutOfMemory, 1},
+      {Error_BadArgument, 8},
+      {Error_MissingArgument, 16},
+      {Error_NotFound, 19},
+      {Error_Shutdown, 51},
+      {Error_FileSystem_NotSupported, 0x301},
+      {Error_FileSystem_TooLarge, 0x305},
+      {Error_Uconv, 0x400},
+      {Error_Uconv_Incomplete, 0x401},
+      {Error_Uconv_BufferFull, 0x402},
+      {Error_Uconv_MapAbsent, 0x403},
+      {Error_Edr_DeadHandle, 0x601},
+      {Error_Compression, 0x1600},
+      {Error_Timer_AlreadyRunning, 0x1B00},
+      {Error_Stream_CannotSeek, 0x3C00},
+      {Error_Stream_MetaNotSupported, 0x3C02},
+      {Error_DateParse, 0x4000},
+      {Error_RwLock_Busy, 0x4200},
+      {Error_Zip, 0x4500},
+      {Error_EventTargets, 0x6500},
+      {Error_XmlParser, 0x7B00},
+      {Error_XmlWriter_NoElement, 0x8A01},
+      {Error_XmlWriter_NoTag, 0x8A02},
+      {Error_CmdProc_Frozen, 0x9500},
+      {Error_CmdProc_NotReady, 0x9501},
+  };
+  for (const auto &row : table) EXPECT_EQ(row.code, row.value);
+  EXPECT_EQ(ERROR_BLOCK(Error_Zip), 0x45);
+}
+
+TEST(Error, DroppedOutOfMemoryIsReportedOnce) {
+  Error_readIgnoreErrOom();
+
+  Error_signalOomIfOom(0);
+  Error_signalOomIfOom(8);
+  EXPECT_EQ(Error_readIgnoreErrOom(), 0);
+
+  Error_signalOomIfOom(1);
+  EXPECT_EQ(*Error_Plat_getIgnoreErrOom(), 1u);
+  Error_setIgnoreErrOom(); // twice before reading still reports once
+  EXPECT_EQ(Error_readIgnoreErrOom(), 1);
+  EXPECT_EQ(Error_readIgnoreErrOom(), 0);
+}
+
+TEST(Error, FatalWithZeroReturns) {
+  Error_fatalNoDebug(0);
+  SUCCEED();
+}
+
+TEST(Error, FormatIsOneConstantTemplate) {
+  const uint16_t *a = Error_format();
+  const uint16_t *b = Error_format();
+  EXPECT_EQ(a, b);
+  const char *expected = "Unknown error (%1,%2,%3)";
+  size_t i = 0;
+  for (; expected[i] != '\0'; i++) ASSERT_EQ(a[i], (uint16_t)expected[i]) << i;
+  EXPECT_EQ(a[i], 0);
+}
