@@ -33,7 +33,8 @@ function(kelda_tests name dir)
   endif()
   add_executable(${name}_tests ${tsrcs})
   target_link_libraries(${name}_tests PRIVATE ${name} ${K_DEPS}
-                        kelda_test_main GTest::gmock GTest::gtest Threads::Threads)
+                        kelda_test_main kelda_test_support
+                        GTest::gmock GTest::gtest Threads::Threads)
   target_compile_definitions(${name}_tests PRIVATE
       KELDA_CORPUS_DIR="${KELDA_CORPUS_DIR}"
       KELDA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -53,6 +54,13 @@ function(kelda_library name)
   foreach(x ${K_EXCLUDE})
     list(REMOVE_ITEM srcs ${K_DIR}/${x})
   endforeach()
+  if(NOT srcs)
+    # A directory whose first sources have not landed yet.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${K_DEPS})
+    kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS})
+    return()
+  endif()
   add_library(${name} STATIC ${srcs})
   target_link_libraries(${name} PUBLIC ${K_DEPS})
   if(NOT K_HOST)

@@ -10,7 +10,12 @@
 
 #include "libraries/platform/alien_types.h"
 
-// The contexts made by the test main. Never null while tests run.
+// Brings up a host record and an engine context the way the host and the
+// core do at start, so that engine code finds its context through the host.
+// Test, benchmark and fuzz programs call it once before any engine code.
+int KeldaTest_startEngine(void);
+
+// The contexts made by KeldaTest_startEngine. Never null while tests run.
 Alien_Context *KeldaTest_host(void);
 Quarel_Context *KeldaTest_core(void);
 Kelda_Context *KeldaTest_context(void);
