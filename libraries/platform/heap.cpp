@@ -43,6 +43,7 @@ struct Heap_Statics {
   Chunk inlineChunk;
   int growing;
   size_t totalObtained;
+  size_t totalUsable; // the chunks' blocks: total obtained less each chunk's lead and tail
   size_t limit;
   size_t allocated;
   size_t peakAllocated;
@@ -319,6 +320,7 @@ FreeBlock *createBlock(Heap_Statics *st, size_t need) {
     st->chunkCapacity = 1;
   }
   st->totalObtained += size;
+  st->totalUsable += chunkBlockSize(c);
   FreeBlock *b = (FreeBlock *)chunkBlock(c);
   memset((void *)b, 0, sizeof *b);
   b->size = chunkBlockSize(c);
@@ -354,6 +356,7 @@ void destroyChunk(Heap_Statics *st, size_t i) {
     }
   }
   st->totalObtained -= c.size;
+  st->totalUsable -= chunkBlockSize(c);
   Host_free(c.base);
 }
 
@@ -471,14 +474,9 @@ void release(Heap_Statics *st, unsigned char *block, size_t size) {
     insertBoth(st, b);
 }
 
-// The end of the heap: the end of the initial chunk's block plus the bytes
-// of grown chunks.
-uintptr_t heapEnd(Heap_Statics *st) {
-  if (st->chunkCount == 0) return (uintptr_t)st->base;
-  const Chunk &first = st->chunks[0];
-  size_t lead = first.size - chunkBlockSize(first);
-  return (uintptr_t)st->base + st->totalObtained - lead;
-}
+// The end of the heap: the initial chunk's block followed by the blocks of
+// the grown chunks, as if they lay end to end.
+uintptr_t heapEnd(Heap_Statics *st) { return (uintptr_t)st->base + st->totalUsable; }
 
 uintptr_t currentTop(Heap_Statics *st) {
   uintptr_t end = heapEnd(st);
@@ -597,7 +595,7 @@ size_t Heap_getBlockSize(const void *pointer) {
 int Heap_getFreeSpace(int kind) {
   Heap_Statics *st = Heap_Plat_getHeapStatics();
   if (st == nullptr) return -1;
-  long inHand = (long)st->totalObtained - (long)st->allocated;
+  long inHand = (long)st->totalUsable - (long)st->allocated;
   if (!st->growing) return (int)inHand;
   int hostBytes = 0;
   unsigned host = Host_freeSpace(kind == 0x10000 ? 0x10000 : 0x10001, &hostBytes) == 1
