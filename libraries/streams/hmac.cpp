@@ -2,13 +2,14 @@
 
 #include <string.h>
 
+#include "libraries/platform/pal_string.h"
 #include "libraries/streams/sha1.h"
 
 namespace {
 
 int textLength(const char *s) {
   if (s == nullptr) return 0;
-  size_t n = strlen(s);
+  size_t n = Pal_strlen(s);
   return n > 0x7FFFFFFF ? 0x7FFFFFFF : (int)n;
 }
 

@@ -1,10 +1,10 @@
 #include "libraries/strings/arraylist.h"
 
 #include <limits.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_stdlib.h"
 
 namespace {
 
@@ -150,7 +150,7 @@ template <typename L> int probe(const L *l, ArrayList_CompareFn compare, const v
 
 template <typename L> void sortList(L *l, ArrayList_CompareFn compare) {
   if (l == nullptr || compare == nullptr || l->count < 2) return;
-  qsort(bytes(l), (size_t)l->count, elementSize(l), compare);
+  Pal_qsort(bytes(l), (size_t)l->count, elementSize(l), compare);
 }
 
 } // namespace

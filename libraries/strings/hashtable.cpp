@@ -1,8 +1,7 @@
 #include "libraries/strings/hashtable.h"
 
-#include <string.h>
-
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_string.h"
 #include "libraries/strings/ustring.h"
 
 namespace {
@@ -278,7 +277,7 @@ uint32_t Hashtable_hashString(const void *key) {
 
 int Hashtable_compareString(const void *a, const void *b) {
   if (a == nullptr || b == nullptr) return a == b;
-  return strcmp((const char *)a, (const char *)b) == 0;
+  return Pal_strcmp((const char *)a, (const char *)b) == 0;
 }
 
 uint32_t Hashtable_hashUnicode(const void *key) {

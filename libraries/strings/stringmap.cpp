@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_string.h"
 #include "libraries/strings/ustring.h"
 
 namespace {
@@ -281,7 +282,7 @@ int Any_setValue(Any *value, int64_t v) {
   return 1;
 }
 
-int Any_strlenUtf8(const char *s) { return s == nullptr ? 0 : (int)strlen(s) + 1; }
+int Any_strlenUtf8(const char *s) { return s == nullptr ? 0 : (int)Pal_strlen(s) + 1; }
 
 int Any_strlenUtf16(const uint16_t *s) { return s == nullptr ? 0 : (ustrlen(s) + 1) * 2; }
 

@@ -8,6 +8,7 @@
 
 #include "libraries/platform/pal_mem.h"
 #include "libraries/strings/arraylist.h"
+#include "libraries/strings/tests/balance.h"
 
 namespace {
 
@@ -80,9 +81,10 @@ ArrayListStruct *makeRecs(std::initializer_list<int> ks, ArrayList_DestroyFn fn 
   return l;
 }
 
-class ArrayListTest : public ::testing::Test {
+class ArrayListTest : public BalancedTest {
 protected:
   void SetUp() override {
+    BalancedTest::SetUp();
     destroyed.clear();
     destroyedRecs.clear();
   }
@@ -367,4 +369,38 @@ TEST_F(ArrayListTest, StructSpliceAndEnumerate) {
   ArrayListStruct_destroy(&ins);
   ArrayListStruct_destroy(&removed);
   ArrayListStruct_destroy(&l);
+}
+
+// Growth and splicing with each allocation failing in turn: the failure is
+// reported and nothing leaks.
+TEST_F(ArrayListTest, SurvivesEveryAllocationFailure) {
+  auto workload = [](void *) -> int {
+    ArrayListPtr *l = nullptr, *ins = nullptr, *removed = nullptr;
+    ArrayListStruct *s = nullptr;
+    int r = ArrayListPtr_create(0, 1, destroyItem, &l);
+    if (r == 0) r = ArrayListPtr_create(0, 1, destroyItem, &ins);
+    for (int i = 0; r == 0 && i < 4; i++) {
+      int *p = (int *)Pal_Mem_malloc(sizeof(int));
+      if (p == nullptr) {
+        r = 1;
+        break;
+      }
+      *p = i;
+      r = ArrayListPtr_add(i % 2 ? l : ins, p);
+      if (r != 0) Pal_Mem_free(p);
+    }
+    if (r == 0) r = ArrayListPtr_splice(l, 0, 0, ins, &removed);
+    if (r == 0) r = ArrayListStruct_create(0, 2, 8, nullptr, &s);
+    void *slot;
+    for (int i = 0; r == 0 && i < 3; i++) r = ArrayListStruct_allocate(s, &slot);
+    if (r == 0) r = ArrayListStruct_reverse(s);
+    ArrayListPtr_destroy(&removed);
+    ArrayListPtr_destroy(&ins);
+    ArrayListPtr_destroy(&l);
+    ArrayListStruct_destroy(&s);
+    return r;
+  };
+  Pal_Mem_Test_Report report;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(workload, nullptr, 0, &report), 0)
+      << "allocation " << report.failedAt << " fault " << report.fault;
 }

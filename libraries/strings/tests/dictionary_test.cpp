@@ -5,6 +5,9 @@
 
 #include "libraries/platform/pal_mem.h"
 #include "libraries/strings/dictionary.h"
+#include "libraries/strings/tests/balance.h"
+
+class DictionaryIntTest : public BalancedTest {};
 
 namespace {
 
@@ -21,7 +24,7 @@ int *value(int v) {
 
 } // namespace
 
-TEST(DictionaryInt, GrowsAndFindsEveryKey) {
+TEST_F(DictionaryIntTest, GrowsAndFindsEveryKey) {
   Dictionary *d = DictionaryInt_create(nullptr);
   ASSERT_NE(d, nullptr);
   static int values[6];
@@ -49,7 +52,7 @@ TEST(DictionaryInt, GrowsAndFindsEveryKey) {
   DictionaryInt_release(nullptr);
 }
 
-TEST(DictionaryInt, OwnershipOfValues) {
+TEST_F(DictionaryIntTest, OwnershipOfValues) {
   struct {
     Hashtable_FreeFn fn;
     std::vector<int> freedAfterRemove, freedAfterClear, freedAfterRelease;

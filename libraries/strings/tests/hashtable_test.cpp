@@ -13,6 +13,9 @@
 
 #include "libraries/platform/pal_mem.h"
 #include "libraries/strings/hashtable.h"
+#include "libraries/strings/tests/balance.h"
+
+class HashtableTest : public BalancedTest {};
 
 namespace {
 
@@ -33,7 +36,7 @@ void noFree(void *) {}
 
 } // namespace
 
-TEST(Hashtable, CreateSizes) {
+TEST_F(HashtableTest, CreateSizes) {
   static const struct {
     unsigned n;
     uint32_t buckets, threshold;
@@ -50,7 +53,7 @@ TEST(Hashtable, CreateSizes) {
   Hashtable_destroy(nullptr, 1, 1);
 }
 
-TEST(Hashtable, GrowsOnePrimeStepPastThreshold) {
+TEST_F(HashtableTest, GrowsOnePrimeStepPastThreshold) {
   Hashtable *t = Hashtable_create(1, Hashtable_hashInt, Hashtable_compareInt);
   std::vector<uint32_t> sizes;
   for (uint32_t k = 1; k <= 12; k++) {
@@ -63,7 +66,7 @@ TEST(Hashtable, GrowsOnePrimeStepPastThreshold) {
   Hashtable_destroy(t, 0, 0);
 }
 
-TEST(Hashtable, DuplicateKeysAndRemovalFlavours) {
+TEST_F(HashtableTest, DuplicateKeysAndRemovalFlavours) {
   Hashtable *t = Hashtable_create(1, Hashtable_hashString, Hashtable_compareString);
   Hashtable_changeFreeFuncs(t, nullptr, recordFree);
   freedValues.clear();
@@ -96,7 +99,7 @@ TEST(Hashtable, DuplicateKeysAndRemovalFlavours) {
   Hashtable_destroy(t, 1, 1);
 }
 
-TEST(Hashtable, Remove3MatchesValueIdentity) {
+TEST_F(HashtableTest, Remove3MatchesValueIdentity) {
   Hashtable *t = Hashtable_create(4, Hashtable_hashInt, Hashtable_compareInt);
   int a = 1, b = 2, c = 3;
   Hashtable_insert(t, intKey(5), &a);
@@ -110,7 +113,7 @@ TEST(Hashtable, Remove3MatchesValueIdentity) {
   Hashtable_destroy(t, 0, 0);
 }
 
-TEST(Hashtable, IteratorWalksAndRemoves) {
+TEST_F(HashtableTest, IteratorWalksAndRemoves) {
   Hashtable *t = Hashtable_create(1, Hashtable_hashInt, Hashtable_compareInt);
   Hashtable_Iterator it;
   EXPECT_EQ(Hashtable_iteratorInitialise(t, nullptr, &it), 0);
@@ -155,7 +158,7 @@ TEST(Hashtable, IteratorWalksAndRemoves) {
   Hashtable_destroy(t, 0, 0);
 }
 
-TEST(Hashtable, OfferedHashes) {
+TEST_F(HashtableTest, OfferedHashes) {
   EXPECT_EQ(Hashtable_djbHash("", 0), 5381u);
   EXPECT_EQ(Hashtable_djbHash("a", 1), 5381u * 33 + 'a');
   EXPECT_EQ(Hashtable_hashString("ab"), Hashtable_djbHash("ab", 2));
@@ -172,7 +175,7 @@ TEST(Hashtable, OfferedHashes) {
 
 // Random inserts, lookups and removals against std::unordered_map as the
 // model; keys are unique in the model, so each has one entry at most.
-TEST(Hashtable, RandomisedAgainstUnorderedMap) {
+TEST_F(HashtableTest, RandomisedAgainstUnorderedMap) {
   std::mt19937 rng(12345);
   Hashtable *t = Hashtable_create(1, Hashtable_hashString, Hashtable_compareString);
   Hashtable_changeFreeFuncs(t, nullptr, noFree); // values are integers

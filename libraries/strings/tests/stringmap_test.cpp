@@ -9,6 +9,10 @@
 
 #include "libraries/platform/pal_mem.h"
 #include "libraries/strings/stringmap.h"
+#include "libraries/strings/tests/balance.h"
+
+class StringMapTest : public BalancedTest {};
+class AnyTest : public BalancedTest {};
 
 namespace {
 
@@ -39,7 +43,7 @@ std::map<std::string, uint32_t> entries(StringMap *m) {
 
 } // namespace
 
-TEST(StringMap, PutReplacesAndRemoves) {
+TEST_F(StringMapTest, PutReplacesAndRemoves) {
   StringMap *m = StringMap_create();
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->table->bucketCount, 17u);
@@ -64,7 +68,7 @@ TEST(StringMap, PutReplacesAndRemoves) {
   StringMap_destroy(&m);
 }
 
-TEST(StringMap, NestedMapSharedByTwoParents) {
+TEST_F(StringMapTest, NestedMapSharedByTwoParents) {
   StringMap *child = StringMap_create();
   StringMap_put(child, "x", "1");
   StringMap *p1 = StringMap_create(), *p2 = StringMap_create();
@@ -82,7 +86,7 @@ TEST(StringMap, NestedMapSharedByTwoParents) {
   StringMap_destroy(&p2); // frees the child too (sanitizers check)
 }
 
-TEST(StringMap, DestroyWithTwoReferencesNullsOnlyTheHandle) {
+TEST_F(StringMapTest, DestroyWithTwoReferencesNullsOnlyTheHandle) {
   StringMap *m = StringMap_create();
   StringMap_addReference(m);
   StringMap *h = m;
@@ -92,7 +96,7 @@ TEST(StringMap, DestroyWithTwoReferencesNullsOnlyTheHandle) {
   StringMap_destroy(&m);
 }
 
-TEST(StringMap, ArraysAndPutAll) {
+TEST_F(StringMapTest, ArraysAndPutAll) {
   StringMap *src = StringMap_create();
   ArrayListStruct *arr = anyArray({"p", "q"});
   ASSERT_EQ(StringMap_putArray(src, "list", arr), 0); // the map takes our reference
@@ -134,7 +138,7 @@ TEST(StringMap, ArraysAndPutAll) {
   StringMap_destroy(&dst);
 }
 
-TEST(StringMap, GetAsArray) {
+TEST_F(StringMapTest, GetAsArray) {
   StringMap *m = StringMap_create();
   ArrayListStruct *a = nullptr;
   ASSERT_EQ(StringMap_getAsArray(m, &a), 0);
@@ -157,7 +161,7 @@ TEST(StringMap, GetAsArray) {
   StringMap_destroy(&m);
 }
 
-TEST(Any, SizesAndLengths) {
+TEST_F(AnyTest, SizesAndLengths) {
   static const struct {
     uint32_t kind;
     int size;
@@ -185,7 +189,7 @@ TEST(Any, SizesAndLengths) {
   EXPECT_EQ(Any_strlenUtf16(three), 8);
 }
 
-TEST(Any, ValuesAndCopies) {
+TEST_F(AnyTest, ValuesAndCopies) {
   Any v{};
   v.kind = 8;
   EXPECT_EQ(Any_setValue(&v, -5), 1);
@@ -230,4 +234,36 @@ TEST(Any, ValuesAndCopies) {
   Any_clear(owned);
   EXPECT_EQ(owned->value.pointer, nullptr);
   Any_destroy(owned);
+}
+
+// Every allocation of building, merging and listing a small tree fails in
+// turn: each run must report the failure and leave no engine memory behind.
+TEST_F(StringMapTest, SurvivesEveryAllocationFailure) {
+  auto workload = [](void *) -> int {
+    int r = 1;
+    StringMap *a = StringMap_create(), *b = StringMap_create(), *child = StringMap_create();
+    ArrayListStruct *arr = nullptr, *listed = nullptr;
+    if (a == nullptr || b == nullptr || child == nullptr) goto done;
+    if ((r = StringMap_put(child, "x", "1")) != 0) goto done;
+    if ((r = ArrayListStruct_create(1, 1, sizeof(Any), Any_clear, &arr)) != 0) goto done;
+    if ((r = StringMap_putArray(a, "arr", arr)) != 0) goto done;
+    arr = nullptr; // the map's now
+    if ((r = StringMap_putMap(a, "child", child)) != 0) goto done;
+    if ((r = StringMap_put(a, "s", "text")) != 0) goto done;
+    if ((r = StringMap_put(b, "s", "old")) != 0) goto done;
+    if ((r = StringMap_putAll(b, a)) != 0) goto done;
+    if ((r = StringMap_getAsArray(b, &listed)) != 0) goto done;
+    r = ArrayListStruct_size(listed) == 3 ? 0 : 99;
+  done:
+    ArrayListStruct_destroy(&listed);
+    ArrayListStruct_destroy(&arr);
+    StringMap_destroy(&child);
+    StringMap_destroy(&a);
+    StringMap_destroy(&b);
+    return r;
+  };
+  Pal_Mem_Test_Report report;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(workload, nullptr, 0, &report), 0)
+      << "allocation " << report.failedAt << " fault " << report.fault;
+  EXPECT_GT(report.runs, 10u);
 }
