@@ -348,15 +348,6 @@ uint16_t *Time_formatMsDate(const Pal_tm *tm, unsigned type) {
     const char *month = Time_getMonth(f.mon);
     const char *monthShort = Time_getMonthShort(f.mon);
     switch (type) {
-    case 1:
-      putText(&o, Time_getWeekday(f.wday));
-      putText(&o, ", ");
-      putNumber(&o, f.mday, 2, '0');
-      putChar(&o, ' ');
-      putText(&o, month);
-      putChar(&o, ' ');
-      putNumber(&o, f.year, 4, ' ');
-      break;
     case 2:
       putNumber(&o, f.mday, 2, ' ');
       putChar(&o, ' ');
@@ -364,6 +355,10 @@ uint16_t *Time_formatMsDate(const Pal_tm *tm, unsigned type) {
       putText(&o, ", ");
       putNumber(&o, f.year, 4, ' ');
       break;
+    case 1: // the weekday, then as type 3
+      putText(&o, Time_getWeekday(f.wday));
+      putText(&o, ", ");
+      [[fallthrough]];
     case 3:
       putNumber(&o, f.mday, 2, '0');
       putChar(&o, ' ');
