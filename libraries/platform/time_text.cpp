@@ -348,15 +348,6 @@ uint16_t *Time_formatMsDate(const Pal_tm *tm, unsigned type) {
     const char *month = Time_getMonth(f.mon);
     const char *monthShort = Time_getMonthShort(f.mon);
     switch (type) {
-    case 1:
-      putText(&o, Time_getWeekday(f.wday));
-      putText(&o, ", ");
-      putNumber(&o, f.mday, 2, '0');
-      putChar(&o, ' ');
-      putText(&o, month);
-      putChar(&o, ' ');
-      putNumber(&o, f.year, 4, ' ');
-      break;
     case 2:
       putNumber(&o, f.mday, 2, ' ');
       putChar(&o, ' ');
@@ -364,6 +355,10 @@ uint16_t *Time_formatMsDate(const Pal_tm *tm, unsigned type) {
       putText(&o, ", ");
       putNumber(&o, f.year, 4, ' ');
       break;
+    case 1: // the weekday, then as type 3
+      putText(&o, Time_getWeekday(f.wday));
+      putText(&o, ", ");
+      [[fallthrough]];
     case 3:
       putNumber(&o, f.mday, 2, '0');
       putChar(&o, ' ');
@@ -417,27 +412,28 @@ uint16_t *Time_formatMsDate(const Pal_tm *tm, unsigned type) {
   return result;
 }
 
-int Time_parseHttpDate(const char *text, int length, Pal_tm *tm, char *zone) {
-  Pal_tm parsed;
-  const char *zoneText = nullptr;
-  int err = parseHttpForms(text, length, &parsed, &zoneText);
-  if (err != 0) return err;
-  if (tm != nullptr) *tm = parsed;
-  if (zone != nullptr) copyZone(zone, zoneText, text + length, 3);
-  return 0;
-}
-
-int Time_parseRfc2822Date(const char *text, int length, Pal_tm *tm, char *zone) {
+// Parses the HTTP forms and copies the zone: 3 characters for HTTP; for RFC
+// 2822, 5 when it starts with a sign and else 4; never past the text.
+static int parseDateWithZone(const char *text, int length, Pal_tm *tm, char *zone, bool rfc2822) {
   Pal_tm parsed;
   const char *zoneText = nullptr;
   int err = parseHttpForms(text, length, &parsed, &zoneText);
   if (err != 0) return err;
   if (tm != nullptr) *tm = parsed;
   if (zone != nullptr) {
-    bool signed_ = zoneText != nullptr && (*zoneText == '+' || *zoneText == '-');
-    copyZone(zone, zoneText, text + length, signed_ ? 5 : 4);
+    int max = 3;
+    if (rfc2822) max = zoneText != nullptr && (*zoneText == '+' || *zoneText == '-') ? 5 : 4;
+    copyZone(zone, zoneText, text + length, max);
   }
   return 0;
+}
+
+int Time_parseHttpDate(const char *text, int length, Pal_tm *tm, char *zone) {
+  return parseDateWithZone(text, length, tm, zone, false);
+}
+
+int Time_parseRfc2822Date(const char *text, int length, Pal_tm *tm, char *zone) {
+  return parseDateWithZone(text, length, tm, zone, true);
 }
 
 int Time_parseISO8601Date(const char *text, int length, Pal_tm *tm, char *zone) {

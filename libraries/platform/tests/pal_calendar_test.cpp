@@ -6,38 +6,19 @@
 #include "libraries/core/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/tests/core_state.h"
 
 namespace {
 
 // Sets the engine's time zone for one test and restores the core afterwards.
-class CalendarTest : public ::testing::Test {
+class CalendarTest : public CoreStateTest {
 protected:
   void SetUp() override {
-    core = KeldaTest_core();
-    saved = *core;
-    savedDeterministic = KeldaTest_context()->deterministicClock;
+    CoreStateTest::SetUp();
     core->utcDifference = 0;
     core->dstOffsetMinutes = 0;
   }
-  void TearDown() override {
-    *core = saved;
-    KeldaTest_context()->deterministicClock = savedDeterministic;
-  }
-  Quarel_Context *core = nullptr;
-  Quarel_Context saved;
-  int savedDeterministic = 0;
 };
-
-Pal_tm makeTm(int year, int mon, int mday, int hour, int min, int sec) {
-  Pal_tm tm = {};
-  tm.year = year - 1900;
-  tm.mon = mon;
-  tm.mday = mday;
-  tm.hour = hour;
-  tm.min = min;
-  tm.sec = sec;
-  return tm;
-}
 
 void expectSameAsGlibc(const Pal_tm &ours, const struct tm &ref) {
   EXPECT_EQ(ours.sec, ref.tm_sec);

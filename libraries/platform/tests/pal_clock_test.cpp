@@ -7,17 +7,16 @@
 #include "libraries/core/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/tests/core_state.h"
 
 namespace {
 
 // Runs each test on the deterministic clock so that the raw clock value is
 // whatever the test puts in clockBase; restores the core context afterwards.
-class ClockTest : public ::testing::Test {
+class ClockTest : public CoreStateTest {
 protected:
   void SetUp() override {
-    core = KeldaTest_core();
-    saved = *core;
-    savedDeterministic = KeldaTest_context()->deterministicClock;
+    CoreStateTest::SetUp();
     KeldaTest_context()->deterministicClock = 1;
     core->clockBase = 0;
     core->clockCalls = 0;
@@ -29,18 +28,10 @@ protected:
     kicks = 0;
     lastKick = 0;
   }
-  void TearDown() override {
-    *core = saved;
-    KeldaTest_context()->deterministicClock = savedDeterministic;
-  }
   uint32_t readRaw(uint32_t raw) {
     core->clockBase = raw;
     return Kelda_Timer_getUpTimeNoKick(core);
   }
-
-  Quarel_Context *core = nullptr;
-  Quarel_Context saved;
-  int savedDeterministic = 0;
 
 public:
   static int kicks;

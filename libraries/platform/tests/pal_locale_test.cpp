@@ -6,19 +6,11 @@
 #include "libraries/core/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/tests/core_state.h"
 
 namespace {
 
-class LocaleTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    core = KeldaTest_core();
-    saved = *core;
-  }
-  void TearDown() override { *core = saved; }
-  Quarel_Context *core = nullptr;
-  Quarel_Context saved;
-};
+using LocaleTest = CoreStateTest;
 
 TEST(LocaleTable, LookupsByIdNameAndEncoding) {
   struct {

@@ -10,6 +10,7 @@
 
 #include "libraries/core/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/platform/tests/core_state.h"
 
 namespace {
 
@@ -115,19 +116,7 @@ TEST(PalBsearch, FindsEqualElements) {
   EXPECT_EQ(compareCalls, 0);
 }
 
-class PalRand : public ::testing::Test {
-protected:
-  void SetUp() override {
-    saved = *KeldaTest_core();
-    savedDeterministic = KeldaTest_context()->deterministicClock;
-  }
-  void TearDown() override {
-    *KeldaTest_core() = saved;
-    KeldaTest_context()->deterministicClock = savedDeterministic;
-  }
-  Quarel_Context saved;
-  int savedDeterministic = 0;
-};
+using PalRand = CoreStateTest;
 
 TEST_F(PalRand, FollowsTheMinimalStandardSequence) {
   Pal_srand(1);

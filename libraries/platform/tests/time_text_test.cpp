@@ -10,34 +10,21 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_locale.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/tests/core_state.h"
 
 namespace {
 
-Pal_tm makeTm(int year, int mon, int mday, int hour, int min, int sec, int wday) {
-  Pal_tm tm = {};
-  tm.year = year - 1900;
-  tm.mon = mon;
-  tm.mday = mday;
-  tm.hour = hour;
-  tm.min = min;
-  tm.sec = sec;
-  tm.wday = wday;
-  return tm;
-}
-
 // Restores the core's locale settings after each test.
-class TimeTextTest : public ::testing::Test {
+class TimeTextTest : public CoreStateTest {
 protected:
   void SetUp() override {
-    core = KeldaTest_core();
-    saved = *core;
+    CoreStateTest::SetUp();
     for (char *&s : core->dateFormats) s = nullptr;
     for (int i = 0; i < 7; i++) core->weekdayNames[i] = core->weekdayAbbrevs[i] = nullptr;
     for (int i = 0; i < 12; i++) core->monthNames[i] = core->monthAbbrevs[i] = nullptr;
     core->amPm[0] = core->amPm[1] = nullptr;
     core->localeIndex = 0;
   }
-  void TearDown() override { *core = saved; }
   void useEnglishNames() {
     static const char *days[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday",
                                   "Friday", "Saturday"};
@@ -56,8 +43,6 @@ protected:
     EXPECT_EQ(n == 0 ? 0 : n - 1, strlen(buf)) << f;
     return buf;
   }
-  Quarel_Context *core = nullptr;
-  Quarel_Context saved;
 };
 
 TEST_F(TimeTextTest, StrftimeDirectives) {
