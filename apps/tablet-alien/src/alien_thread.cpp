@@ -120,8 +120,7 @@ void *threadStart(void *arg) {
 int AlienThread_start(Alien_Context *context) {
   for (int i = 0; i < kInitialSemaphores; i++) {
     sem_t *s = newSemaphore();
-    if (s == nullptr || addSemaphoreToPool(context, s) != 0) {
-      if (s != nullptr) deleteSemaphore(s);
+    if (s == nullptr || addSemaphoreToPool(context, s) != 0) { // a refused s is gone
       AlienThread_finalise(context);
       return -1;
     }
