@@ -251,6 +251,30 @@ TEST_F(SoftThreadSync, ShutdownOfAReleasedWaiterGivesItsUnitBack) {
   EXPECT_EQ(sem.count, 1u);
 }
 
+bool kickerArmed;
+void signallingKicker(Kelda_Context *kctx, uint32_t ms) {
+  (void)kctx, (void)ms;
+  if (!kickerArmed) return;
+  kickerArmed = false;
+  Pal_Thread_semaphoreSignal(&sem);
+}
+
+TEST_F(SoftThreadSync, ASignalFromTheWaitersOwnYieldEndsItsWait) {
+  // A timer fired by the clock read of the waiter's own yield signals the
+  // semaphore it has just started to wait on: it does not wait at all.
+  core->kickerFn = signallingKicker;
+  Pal_Thread_detach(spawn(1, [](void *) {
+    kickerArmed = true;
+    Pal_Thread_semaphoreWait(&sem);
+    events.add(1);
+    events.add((int)sem.count);
+    events.add(sem.waiters == nullptr);
+  }, nullptr));
+  ASSERT_FALSE(enter());
+  core->kickerFn = nullptr;
+  EXPECT_EQ(events.all(), std::vector<int>({1, 0, 1}));
+}
+
 TEST_F(SoftThreadSync, UnblocksMadeBeforeABlockCollapseIntoOne) {
   threads[0] = spawn(1, [](void *) {
     events.add(Pal_Thread_block(engine));
