@@ -84,12 +84,12 @@ TEST_P(SoftThreadAbort, ReturnsToTheEntryPointWithNoBackingThreadLeft) {
   if (c.second != nullptr) spawn(1, c.second, nullptr);
   spawn(0, bystander, nullptr); // parked in a switch when the abort comes
   spawn(9, [](void *) {}, nullptr); // ended, never joined
-  EXPECT_EQ(SoftThreads_taskCount(), tasksBefore + 3 + (c.second != nullptr));
+  EXPECT_EQ(TestSupport_taskCount(), tasksBefore + 3 + (c.second != nullptr));
 
   EXPECT_TRUE(enter());
   EXPECT_EQ(core->aborted, 1);
   EXPECT_EQ(reachedAfterAbort, 0);
-  EXPECT_EQ(SoftThreads_taskCount(), tasksBefore);
+  EXPECT_EQ(TestSupport_taskCount(), tasksBefore);
   // Every host record is gone, the main record included, and nothing still
   // points at it.
   EXPECT_EQ(host->threadList, nullptr);
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Aborts, SoftThreadAbort, ::testing::ValuesIn(abortCases
 
 TEST_F(SoftThreads, AnAbortOnTheHostSideJumpsBackToTheEntry) {
   spawn(1, bystander, nullptr);
-  int tasksWithThread = SoftThreads_taskCount();
+  int tasksWithThread = TestSupport_taskCount();
   EXPECT_EQ(tasksWithThread, tasksBefore + 1);
   pthread_mutex_lock(&host->lock);
   int jumped = Pal_setjmp(core->abortJump);
@@ -123,7 +123,7 @@ TEST_F(SoftThreads, AnAbortOnTheHostSideJumpsBackToTheEntry) {
   EXPECT_EQ(jumped, 1);
   EXPECT_EQ(core->aborted, 1);
   EXPECT_EQ(host->threadList, nullptr);
-  EXPECT_EQ(SoftThreads_taskCount(), tasksBefore);
+  EXPECT_EQ(TestSupport_taskCount(), tasksBefore);
 }
 
 TEST(PalJump, LongjmpWithZeroReturnsOne) {

@@ -4,7 +4,6 @@
 // abort jump point and run the scheduler.
 #pragma once
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -12,6 +11,7 @@
 
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_thread.h"
+#include "apps/tablet-alien/src/tests/task_count.h"
 #include "libraries/core/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/pal_clock.h"
@@ -19,18 +19,6 @@
 #include "libraries/platform/pal_setjmp.h"
 #include "libraries/platform/thread/pal_thread_alien.h"
 #include "libraries/platform/thread/pal_thread_model.h"
-
-// Tasks (host threads) of this process.
-inline int SoftThreads_taskCount(void) {
-  DIR *d = opendir("/proc/self/task");
-  if (d == nullptr) return -1;
-  int n = 0;
-  while (struct dirent *e = readdir(d)) {
-    if (e->d_name[0] != '.') n++;
-  }
-  closedir(d);
-  return n;
-}
 
 // A record of events, appended to by whichever soft thread runs.
 struct SoftThreads_Log {
@@ -53,7 +41,7 @@ class SoftThreads : public ::testing::Test {
     core->upTimeBase = 0;
     core->kickerFn = nullptr;
     ctx->deterministicClock = 0;
-    tasksBefore = SoftThreads_taskCount();
+    tasksBefore = TestSupport_taskCount();
     ASSERT_EQ(AlienThread_start(host), 0);
     host->currentThread = host->mainThread;
     ASSERT_EQ(Pal_Thread_initialiseSoftThreads(core, Quarel_ThreadModel_alienThreads()), 0);
@@ -77,7 +65,7 @@ class SoftThreads : public ::testing::Test {
     host->currentThread = nullptr;
     core->aborted = 0;
     ctx->deterministicClock = 0;
-    EXPECT_EQ(SoftThreads_taskCount(), tasksBefore);
+    EXPECT_EQ(TestSupport_taskCount(), tasksBefore);
   }
 
   // Deterministic engine time from 0: each clock read of the scheduler is

@@ -1,6 +1,5 @@
 #include "apps/tablet-alien/src/alien_thread.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -9,6 +8,7 @@
 #include <atomic>
 
 #include "apps/tablet-alien/src/alien_context.h"
+#include "apps/tablet-alien/src/tests/task_count.h"
 #include "libraries/core/tests/support/test_support.h"
 
 namespace {
@@ -16,17 +16,6 @@ namespace {
 int poolSize(Alien_Context *ac) {
   int n = 0;
   for (SemaphorePool *p = ac->semaphores; p != nullptr; p = p->next) n++;
-  return n;
-}
-
-int taskCount(void) {
-  DIR *d = opendir("/proc/self/task");
-  if (d == nullptr) return -1;
-  int n = 0;
-  while (struct dirent *e = readdir(d)) {
-    if (e->d_name[0] != '.') n++;
-  }
-  closedir(d);
   return n;
 }
 
@@ -121,13 +110,13 @@ TEST_F(AlienThreadTest, SwitchingToTheCurrentRecordContinuesAtOnce) {
 
 TEST_F(AlienThreadTest, DestroyingAThreadThatNeverRanSkipsItsStartFunction) {
   neverRan = true;
-  int before = taskCount();
+  int before = TestSupport_taskCount();
   AlienThread *t = AlienThread_create(ac, mustNotRun, nullptr, 4096);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(taskCount(), before + 1);
+  EXPECT_EQ(TestSupport_taskCount(), before + 1);
   AlienThread_destroy(ac, t);
   EXPECT_TRUE(neverRan);
-  EXPECT_EQ(taskCount(), before);
+  EXPECT_EQ(TestSupport_taskCount(), before);
   EXPECT_EQ(poolSize(ac), 31);
 }
 
@@ -149,7 +138,7 @@ TEST_F(AlienThreadTest, ThePoolGrowsWhenMoreSemaphoresAreNeededAtOnce) {
 TEST_F(AlienThreadTest, AbortEndsEveryBackingThreadParkedOrNeverRun) {
   std::atomic<int> running{0};
   Worker w[3] = {};
-  int before = taskCount();
+  int before = TestSupport_taskCount();
   for (int i = 0; i < 3; i++) {
     w[i].ac = ac;
     w[i].running = &running;
@@ -157,12 +146,12 @@ TEST_F(AlienThreadTest, AbortEndsEveryBackingThreadParkedOrNeverRun) {
     ASSERT_NE(t, nullptr);
     if (i < 2) AlienThread_switch(ac, t); // two park in a switch, one never runs
   }
-  EXPECT_EQ(taskCount(), before + 3);
+  EXPECT_EQ(TestSupport_taskCount(), before + 3);
   AlienThread_abort(ac);
   EXPECT_EQ(ac->threadList, nullptr);
   EXPECT_EQ(ac->mainThread, nullptr);
   EXPECT_EQ(ac->currentThread, nullptr);
-  EXPECT_EQ(taskCount(), before);
+  EXPECT_EQ(TestSupport_taskCount(), before);
   EXPECT_EQ(poolSize(ac), 32);
   EXPECT_EQ(w[2].turns, 0);
 }
