@@ -42,7 +42,7 @@ bool isAsciiAlnum(unsigned u) { return (Pal_ctype((int)u) & (CType_Upper | CType
 // --- Length, copy and concatenation -----------------------------------------
 
 int ustrlen(const uint16_t *s) {
-  if (s == nullptr) return 0;
+  if ((uintptr_t)s < 4) return 0;  // null, or a small integer passed as a string
   return (int)unitLength(s);
 }
 
