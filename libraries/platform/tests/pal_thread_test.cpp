@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "libraries/platform/pal_mem_test.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 
 namespace {
@@ -168,14 +169,57 @@ void *failingCreate(Pal_Thread_Scheduler *sch, Pal_Thread *t, unsigned long stac
 TEST_F(SoftThreads, AThreadWithoutHostThreadLeavesNothingBehind) {
   savedModel = s->model;
   s->model.createThread = failingCreate;
-  unsigned long before = Tablet_Memory_currentAllocation();
+  size_t before = Pal_Mem_Test_allocatedBytes();
   Pal_Thread *t = (Pal_Thread *)&t;
   EXPECT_EQ(Pal_Thread_create(ctx, &t, 1, noop, nullptr, "x", 0), 1);
   EXPECT_EQ(t, nullptr);
-  EXPECT_EQ(Tablet_Memory_currentAllocation(), before);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
   EXPECT_EQ(Pal_Thread_threadsExist(s), 0);
   EXPECT_EQ(s->runQueue, nullptr);
   s->model = savedModel;
+}
+
+// Creates a thread and lets it run and be freed.
+int createAndRun(void *data) {
+  (void)data;
+  Pal_Thread *t = nullptr;
+  int err = Pal_Thread_create(KeldaTest_context(), &t, 1, noop, nullptr, "x", 0);
+  if (err != 0) return t == nullptr ? err : -1;
+  Pal_Thread_detach(t);
+  pthread_mutex_lock(&KeldaTest_host()->lock);
+  while (Pal_Thread_runScheduler(KeldaTest_core())) {
+  }
+  pthread_mutex_unlock(&KeldaTest_host()->lock);
+  return 0;
+}
+
+// Brings up a second scheduler on the same core and takes it down again.
+int bringUpScheduler(void *data) {
+  (void)data;
+  Quarel_Context *core = KeldaTest_core();
+  Pal_Thread_Scheduler *running = core->scheduler;
+  core->scheduler = core->keldaContext->scheduler = nullptr;
+  int err = Pal_Thread_initialiseSoftThreads(core, Quarel_ThreadModel_alienThreads());
+  if (err == 0) {
+    Pal_Thread_finaliseSoftThreads(core);
+  } else if (core->scheduler != nullptr || core->keldaContext->scheduler != nullptr) {
+    err = -1; // a failure must leave no scheduler behind
+  }
+  core->scheduler = core->keldaContext->scheduler = running;
+  return err;
+}
+
+TEST_F(SoftThreads, EveryAllocationFailureIsCleanInCreationAndSetUp) {
+  Pal_Mem_Test_Report report;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(createAndRun, nullptr, 0, &report), 0)
+      << "allocation " << report.failedAt << " fault " << report.fault << " result "
+      << report.result;
+  EXPECT_EQ(report.allocations, 2u); // the record and its per-thread data
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(bringUpScheduler, nullptr, 0, &report), 0)
+      << "allocation " << report.failedAt << " fault " << report.fault << " result "
+      << report.result;
+  EXPECT_EQ(report.allocations, 3u); // the scheduler and the host side's semaphore block
+  EXPECT_EQ(Pal_Thread_threadsExist(s), 0);
 }
 
 void countingStart(void *thread) {
