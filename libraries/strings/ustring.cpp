@@ -5,38 +5,9 @@
 #include <string.h>
 
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_string.h"
 
 namespace {
-
-// The platform's simple case mappings below 384; every other value is
-// returned unchanged.
-// TODO(case): switch to Pal_tolower / Pal_toupper once the byte-string module
-// is in; these two follow the same tables.
-const uint16_t kLower304[26] = {105, 305, 307, 307, 309, 309, 311, 311, 312, 314, 314, 316, 316,
-                                318, 318, 320, 320, 322, 322, 324, 324, 326, 326, 328, 328, 329};
-const uint16_t kLower376[8] = {255, 378, 378, 380, 380, 382, 382, 383};
-const uint16_t kUpper304[26] = {304, 73, 306, 306, 308, 308, 310, 310, 312, 313, 313, 315, 315,
-                                317, 317, 319, 319, 321, 321, 323, 323, 325, 325, 327, 327, 329};
-const uint16_t kUpper376[8] = {376, 377, 377, 379, 379, 381, 381, 83};
-
-unsigned Pal_tolower(unsigned c) {
-  if (c >= 65 && c <= 90) return c + 32;
-  if (c >= 192 && c <= 222 && c != 215) return c | 0x20;
-  if ((c >= 256 && c <= 303) || (c >= 330 && c <= 375)) return c | 1;
-  if (c >= 304 && c <= 329) return kLower304[c - 304];
-  if (c >= 376 && c <= 383) return kLower376[c - 376];
-  return c;
-}
-
-unsigned Pal_toupper(unsigned c) {
-  if (c >= 97 && c <= 122) return c - 32;
-  if (c >= 224 && c <= 254 && c != 247) return c & 0xDF;
-  if (c == 255) return 376;
-  if ((c >= 256 && c <= 303) || (c >= 330 && c <= 375)) return c & ~1u;
-  if (c >= 304 && c <= 329) return kUpper304[c - 304];
-  if (c >= 376 && c <= 383) return kUpper376[c - 376];
-  return c;
-}
 
 // Case folding of a unit: the platform's mapping below 384, else unchanged.
 inline unsigned foldUnit(unsigned u) { return u < 384 ? Pal_tolower(u) : u; }
@@ -64,16 +35,14 @@ uint16_t *allocUnits(size_t units) {
   return (uint16_t *)Pal_Mem_malloc(units * sizeof(uint16_t));
 }
 
-bool isAsciiAlnum(unsigned u) {
-  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
-}
+bool isAsciiAlnum(unsigned u) { return (Pal_ctype((int)u) & (CType_Upper | CType_Lower | CType_Digit)) != 0; }
 
 }  // namespace
 
 // --- Length, copy and concatenation -----------------------------------------
 
 int ustrlen(const uint16_t *s) {
-  if (s == nullptr) return 0;
+  if ((uintptr_t)s < 4) return 0;  // null, or a small integer passed as a string
   return (int)unitLength(s);
 }
 
@@ -339,8 +308,8 @@ int ustrtocapitalize(uint16_t *s) {
   return 0;
 }
 
-int uisupper(uint16_t c) { return c >= 'A' && c <= 'Z'; }
-int uislower(uint16_t c) { return c >= 'a' && c <= 'z'; }
+int uisupper(uint16_t c) { return c < 128 && (Pal_ctype(c) & CType_Upper) != 0; }
+int uislower(uint16_t c) { return c < 128 && (Pal_ctype(c) & CType_Lower) != 0; }
 
 // --- Searching -----------------------------------------------------------------
 
