@@ -18,6 +18,7 @@
 //
 // Results are 0 on success, 1 when memory fails (the list is left as it
 // was), 8 for a bad argument.
+// Callback conventions of all containers: containers.h.
 #pragma once
 
 #include <stdint.h>

@@ -1,11 +1,31 @@
 #include "libraries/strings/dictionary.h"
 
 #include "libraries/platform/pal_mem.h"
+#include "libraries/strings/collection.h"
 
 namespace {
 
 uint32_t hashBox(const void *key) { return (uint32_t) * (const int32_t *)key; }
 int equalBoxes(const void *a, const void *b) { return *(const int32_t *)a == *(const int32_t *)b; }
+
+// A collection of the keys (keys nonzero) or the values.
+int collect(Dictionary *dictionary, Collection **out, int keys) {
+  if (out == nullptr) return 16;
+  *out = nullptr;
+  if (dictionary == nullptr) return 16;
+  Collection *c = Collection_create(nullptr);
+  if (c == nullptr) return 1;
+  Hashtable_Iterator it;
+  for (int r = Hashtable_iteratorInitialise(dictionary->table, nullptr, &it); r;
+       r = Hashtable_iteratorAdvance(&it)) {
+    if (Collection_add(c, keys ? Hashtable_iteratorKey(&it) : Hashtable_iteratorValue(&it)) != 0) {
+      Collection_destroy(c);
+      return 1;
+    }
+  }
+  *out = c;
+  return 0;
+}
 
 } // namespace
 
@@ -67,3 +87,8 @@ int Dictionary_clear(Dictionary *dictionary, void *) {
   return 0;
 }
 int DictionaryInt_clear(Dictionary *dictionary, void *unused) { return Dictionary_clear(dictionary, unused); }
+
+int Dictionary_getValues(Dictionary *dictionary, Collection **out) { return collect(dictionary, out, 0); }
+int DictionaryInt_getValues(Dictionary *dictionary, Collection **out) { return collect(dictionary, out, 0); }
+int Dictionary_getKeys(Dictionary *dictionary, Collection **out) { return collect(dictionary, out, 1); }
+int DictionaryInt_getKeys(Dictionary *dictionary, Collection **out) { return collect(dictionary, out, 1); }

@@ -7,6 +7,7 @@
 // with DictionaryInt_get first. The Dictionary_ names are the operations
 // shared by every key kind; the DictionaryInt_ names forward to them where
 // the key plays no part. Not locked.
+// Callback conventions of all containers: containers.h.
 #pragma once
 
 #include <stdint.h>
@@ -37,6 +38,15 @@ int DictionaryInt_getCount(const Dictionary *dictionary);
 // nothing.
 void Dictionary_release(Dictionary *dictionary);
 void DictionaryInt_release(Dictionary *dictionary);
+// A new unsynchronised Collection (without an engine context) of the
+// values, or of pointers to the key boxes, in table order; the caller
+// destroys it with Collection_destroy. The items stay the dictionary's and
+// are valid until it changes. 0; 1 when memory fails (*out null); 16 for a
+// null dictionary or out.
+int Dictionary_getValues(Dictionary *dictionary, Collection **out);
+int DictionaryInt_getValues(Dictionary *dictionary, Collection **out);
+int Dictionary_getKeys(Dictionary *dictionary, Collection **out);
+int DictionaryInt_getKeys(Dictionary *dictionary, Collection **out);
 // Removes every entry as DictionaryInt_remove does; 16 for a null
 // dictionary. The out-parameter is not used (may be null).
 int Dictionary_clear(Dictionary *dictionary, void *unused);

@@ -11,6 +11,7 @@
 // first until a growth reorders the chain. The table is not locked, and
 // must not be changed during an iteration except through
 // Hashtable_iteratorRemove.
+// Callback conventions of all containers: containers.h.
 #pragma once
 
 #include <stdint.h>

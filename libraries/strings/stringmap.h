@@ -15,6 +15,7 @@
 // StringMap maps 8-bit keys to Any values. It is reference counted, so a
 // nested map may be shared by several parents; it owns copies of its keys
 // and owns its values (each a separately allocated Any).
+// Callback conventions of all containers: containers.h.
 #pragma once
 
 #include <stdint.h>
