@@ -244,6 +244,11 @@ int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, Cach
       CacheMan_free(client);
       return 1;
     }
+    // The "cacheman_minimal" change callback (CacheMan_minimalMemoryChanged)
+    // and forceCacheManShutdown on the core shutdown list are registered
+    // here, and undone in CacheMan_deregisterClient, once the property store
+    // and the shutdown list exist; until then minimal memory is set with
+    // CacheMan_setMinimalMemory and shut-down calls forceCacheManShutdown.
     memset(reg, 0, sizeof *reg);
     reg->callbacks = CacheMan_Callbacks{
         .context = ctx,

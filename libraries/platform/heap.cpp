@@ -1,6 +1,7 @@
 // The engine heap: best fit over two splay trees of free blocks (heap.h).
 #include "libraries/platform/heap.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include "libraries/platform/heap_plat.h"
@@ -671,7 +672,8 @@ int Heap_getFreeSpace(int kind) {
     room = st->limit > st->totalObtained ? (unsigned)(st->limit - st->totalObtained) : 0;
   unsigned m = host < room ? host : room;
   if (m == 0xFFFFFFFFu) return -1;
-  return (int)(inHand + (long)m);
+  long bytes = inHand + (long)m;
+  return bytes > INT_MAX ? INT_MAX : (int)bytes;
 }
 
 /* ---- set-up and tear-down ----------------------------------------------------------------- */
