@@ -148,28 +148,34 @@ protected:
   std::vector<FakeCache *> registered;
 };
 
-TEST_F(CacheManTest, CheaperClientGoesFirstAndTheReserveLast) {
+TEST_F(CacheManTest, CheaperClientsGoFirstAndTheReserveLast) {
   fill();
-  FakeCache a{"A"}, reserve{"R"};
+  FakeCache a{"A"}, b{"B"}, reserve{"R"};
   void *first = filler[10];
   give(a, 10, 100);
   give(a, 11, 100);
-  give(reserve, 12, CACHEMAN_COST_RESERVE);
+  give(b, 12, 200);
   give(reserve, 13, CACHEMAN_COST_RESERVE);
+  give(reserve, 14, CACHEMAN_COST_RESERVE);
   enrol(a);
+  enrol(b);
   enrol(reserve);
 
-  // Needs more than A holds: A is evicted first up to the reserve's cost,
-  // and only then the reserve, with the limit for nothing.
-  void *p = Pal_Mem_malloc(200000);
+  // Needs more than A and B hold: each client is evicted up to the next
+  // one's cost, the reserve last with the limit for nothing, and it stops as
+  // soon as enough was freed.
+  void *p = Pal_Mem_malloc(250000);
   EXPECT_EQ(p, first) << "the four freed blocks joined";
   // A release sweep that frees nothing moves straight on to the costs.
-  std::vector<std::string> expect = {"R release",          "A release", "R ask", "A ask",
-                                     "A evict 2147483646", "R evict 2147483647"};
+  std::vector<std::string> expect = {"R release",  "B release",          "A release",
+                                     "R ask",      "B ask",              "A ask",
+                                     "A evict 200", "B evict 2147483646", "R evict 2147483647"};
   EXPECT_EQ(callLog, expect);
   EXPECT_TRUE(a.items.empty());
-  EXPECT_TRUE(reserve.items.empty());
+  EXPECT_TRUE(b.items.empty());
+  EXPECT_EQ(reserve.items.size(), 1u);
   Pal_Mem_free(p);
+  freeAll(reserve);
   freeFiller();
 }
 
