@@ -137,7 +137,12 @@ int evictionStep(Kelda_Context *ctx, int bytesNeeded, int pass) {
   int second;
   CacheMan_Client *lowest = cheapest(reg, &second);
   while (remaining > 0 && lowest != nullptr && lowest->lastCost != CACHEMAN_COST_NOTHING) {
-    lowest->lastCost = lowest->evict(lowest->data, &remaining, second);
+    int before = remaining;
+    int cost = lowest->evict(lowest->data, &remaining, second);
+    // A client that freed nothing yet quotes a cost within its limit would
+    // be asked again forever: it has nothing more to offer in this step.
+    if (remaining == before && cost <= second) cost = CACHEMAN_COST_NOTHING;
+    lowest->lastCost = cost;
     if (remaining > 0) lowest = cheapest(reg, &second);
   }
   return remaining != bytesNeeded ? 0 : 2;

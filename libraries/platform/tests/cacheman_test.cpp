@@ -30,6 +30,7 @@ struct FakeCache {
   std::vector<Item> items{};
   std::vector<void *> slack{};
   bool allocateInside = false;
+  bool stuck = false; // quotes its cost but never frees
   int insideAttempts = 0;
   int insideSucceeded = 0;
 };
@@ -68,6 +69,7 @@ int fakeEvict(void *data, int *bytes, int limit) {
   }
   callLog.push_back(std::string(c->name) + " evict " + std::to_string(limit));
   tryAllocating(c);
+  if (c->stuck) return cheapestCost(c);
   std::stable_sort(c->items.begin(), c->items.end(),
                    [](const Item &a, const Item &b) { return a.cost < b.cost; });
   while (*bytes > 0 && !c->items.empty() && c->items.front().cost <= limit) {
@@ -238,6 +240,19 @@ TEST_F(CacheManTest, UnmeetableRequestReturnsNullAndLeavesTheHeapWhole) {
   void *p = Pal_Mem_malloc(s.biggestFree - Heap_Header);
   EXPECT_NE(p, nullptr) << "the free blocks joined back into one";
   Pal_Mem_free(p);
+}
+
+TEST_F(CacheManTest, ClientThatFreesNothingDoesNotHangTheEviction) {
+  fill();
+  FakeCache a{"A"};
+  a.stuck = true;
+  give(a, 3, 100);
+  enrol(a);
+  EXPECT_EQ(Pal_Mem_malloc(200000), nullptr);
+  std::vector<std::string> expect = {"A release", "A ask", "A evict 2147483647"};
+  EXPECT_EQ(callLog, expect);
+  freeAll(a);
+  freeFiller();
 }
 
 TEST_F(CacheManTest, CriticalSectionRefusesEveryAllocation) {
