@@ -471,6 +471,8 @@ TEST(PalMem, TreeWorkloadSurvivesEveryAllocationFailure) {
       << "allocation " << r.failedAt << " fault " << r.fault << " leaked " << r.leakedBytes;
   EXPECT_EQ(r.allocations, 85u * 3 + 21u * 4) << "every node: calloc, name, name growth; four child slots";
   EXPECT_EQ(r.runs, r.allocations + 1);
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(treeWorkload, nullptr, Pal_Mem_Test_OnlyThatOne, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault << " leaked " << r.leakedBytes;
 }
 
 TEST(PalMem, EveryFailureFindsLeaksAndIgnoredFailures) {
