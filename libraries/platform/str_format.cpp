@@ -11,8 +11,9 @@ namespace {
 
 // --- Output --------------------------------------------------------------------
 
-// Writes n bytes; false when a flush stopped formatting.
-bool put(Str_FormatOutput *out, const char *s, size_t n) {
+// Writes n bytes of s, or n copies of fill when s is null; false when a
+// flush stopped formatting.
+bool putSpan(Str_FormatOutput *out, const char *s, char fill, size_t n) {
   while (n > 0) {
     if (out->cur >= out->end) {
       if (out->flush(out) != 0) return false;
@@ -20,28 +21,20 @@ bool put(Str_FormatOutput *out, const char *s, size_t n) {
     }
     size_t room = (size_t)(out->end - out->cur);
     size_t k = n < room ? n : room;
-    memcpy(out->cur, s, k);
+    if (s != nullptr) {
+      memcpy(out->cur, s, k);
+      s += k;
+    } else {
+      memset(out->cur, fill, k);
+    }
     out->cur += k;
-    s += k;
     n -= k;
   }
   return true;
 }
 
-bool putRepeat(Str_FormatOutput *out, char c, size_t n) {
-  while (n > 0) {
-    if (out->cur >= out->end) {
-      if (out->flush(out) != 0) return false;
-      continue;
-    }
-    size_t room = (size_t)(out->end - out->cur);
-    size_t k = n < room ? n : room;
-    memset(out->cur, c, k);
-    out->cur += k;
-    n -= k;
-  }
-  return true;
-}
+inline bool put(Str_FormatOutput *out, const char *s, size_t n) { return putSpan(out, s, 0, n); }
+inline bool putRepeat(Str_FormatOutput *out, char c, size_t n) { return putSpan(out, nullptr, c, n); }
 
 // The fixed-buffer flush: the buffer is full, formatting ends.
 int str_flush_real(Str_FormatOutput *) { return -1; }
