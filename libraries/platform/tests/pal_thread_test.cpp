@@ -20,7 +20,7 @@ void setUpGlobals(Kelda_Context *ctx) {
 /* ---- one thread at a time over many switches ------------------------------------ */
 
 constexpr int kStressThreads = 12;
-constexpr int kStressIterations = 200;
+constexpr int kStressIterations = 500;
 
 struct Stress {
   std::atomic<int> running;
@@ -94,7 +94,7 @@ TEST_F(SoftThreads, NoTwoSoftThreadsEverRunAtOnce) {
   ASSERT_FALSE(enter());
   EXPECT_EQ(stress.overlaps, 0);
   EXPECT_EQ(stress.finished, kStressThreads);
-  EXPECT_GT(stress.switches, 2000);
+  EXPECT_GT(stress.switches, 5000);
   // A read-modify-write around a yield inside the mutex loses no update.
   int locked = 0;
   for (int id = 0; id < kStressThreads; id++)
