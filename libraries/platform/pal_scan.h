@@ -4,7 +4,9 @@
 // Pal_sscanf follows the scanf family with these differences: floating
 // values are always stored as double ("%f" takes a double *), "q" reads a
 // 64-bit decimal value, a letter without a conversion of its own reads a
-// decimal integer, and "%p" stores a whole pointer.
+// decimal integer, and "%p" stores a whole pointer. Integers are stored in
+// 32 bits (int32_t / uint32_t) with or without "l", in 16 bits with "h" and
+// in 64 bits with "q"; "L" changes nothing.
 //
 // Bounded strings: "%s" and "%[" WITHOUT a width take two arguments, the
 // destination and its size in bytes as a size_t (pass sizeof the buffer);

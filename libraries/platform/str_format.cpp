@@ -11,8 +11,9 @@ namespace {
 
 // --- Output --------------------------------------------------------------------
 
-// Writes n bytes; false when a flush stopped formatting.
-bool put(Str_FormatOutput *out, const char *s, size_t n) {
+// Writes n bytes of s, or n copies of fill when s is null; false when a
+// flush stopped formatting.
+bool putSpan(Str_FormatOutput *out, const char *s, char fill, size_t n) {
   while (n > 0) {
     if (out->cur >= out->end) {
       if (out->flush(out) != 0) return false;
@@ -20,28 +21,20 @@ bool put(Str_FormatOutput *out, const char *s, size_t n) {
     }
     size_t room = (size_t)(out->end - out->cur);
     size_t k = n < room ? n : room;
-    memcpy(out->cur, s, k);
+    if (s != nullptr) {
+      memcpy(out->cur, s, k);
+      s += k;
+    } else {
+      memset(out->cur, fill, k);
+    }
     out->cur += k;
-    s += k;
     n -= k;
   }
   return true;
 }
 
-bool putRepeat(Str_FormatOutput *out, char c, size_t n) {
-  while (n > 0) {
-    if (out->cur >= out->end) {
-      if (out->flush(out) != 0) return false;
-      continue;
-    }
-    size_t room = (size_t)(out->end - out->cur);
-    size_t k = n < room ? n : room;
-    memset(out->cur, c, k);
-    out->cur += k;
-    n -= k;
-  }
-  return true;
-}
+inline bool put(Str_FormatOutput *out, const char *s, size_t n) { return putSpan(out, s, 0, n); }
+inline bool putRepeat(Str_FormatOutput *out, char c, size_t n) { return putSpan(out, nullptr, c, n); }
 
 // The fixed-buffer flush: the buffer is full, formatting ends.
 int str_flush_real(Str_FormatOutput *) { return -1; }
@@ -111,9 +104,23 @@ enum { Size_None, Size_Q, Size_H };
 // Digits of v in the given base into the end of buf; returns the start.
 char *digitsOf(uint64_t v, unsigned base, const char *set, char *bufEnd) {
   char *p = bufEnd;
+  if (base == 10) {
+    // Constant divisors, in 32 bits once the value fits.
+    while (v > 0xFFFFFFFFu) {
+      *--p = (char)('0' + v % 10);
+      v /= 10;
+    }
+    uint32_t w = (uint32_t)v;
+    do {
+      *--p = (char)('0' + w % 10);
+      w /= 10;
+    } while (w != 0);
+    return p;
+  }
+  unsigned shift = base == 16 ? 4 : 3;
   do {
-    *--p = set[v % base];
-    v /= base;
+    *--p = set[v & (base - 1)];
+    v >>= shift;
   } while (v != 0);
   return p;
 }

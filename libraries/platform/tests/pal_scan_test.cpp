@@ -8,7 +8,7 @@
 namespace {
 
 TEST(PalScan, ExamplesOfHeadersAndDates) {
-  unsigned long age = 0;
+  uint32_t age = 0;
   EXPECT_EQ(Pal_sscanf("max-age = 300", "max-age = %lu", &age), 1);
   EXPECT_EQ(age, 300u);
 

@@ -1,7 +1,9 @@
 #include "libraries/platform/thread/pal_thread.h"
 
 #include <atomic>
+#include <string>
 
+#include "libraries/platform/pal_debug.h"
 #include "libraries/platform/pal_mem_test.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 
@@ -18,7 +20,7 @@ void setUpGlobals(Kelda_Context *ctx) {
 /* ---- one thread at a time over many switches ------------------------------------ */
 
 constexpr int kStressThreads = 12;
-constexpr int kStressIterations = 200;
+constexpr int kStressIterations = 500;
 
 struct Stress {
   std::atomic<int> running;
@@ -92,7 +94,7 @@ TEST_F(SoftThreads, NoTwoSoftThreadsEverRunAtOnce) {
   ASSERT_FALSE(enter());
   EXPECT_EQ(stress.overlaps, 0);
   EXPECT_EQ(stress.finished, kStressThreads);
-  EXPECT_GT(stress.switches, 2000);
+  EXPECT_GT(stress.switches, 5000);
   // A read-modify-write around a yield inside the mutex loses no update.
   int locked = 0;
   for (int id = 0; id < kStressThreads; id++)
@@ -557,6 +559,63 @@ TEST_F(SoftThreads, ThreadsKnowTheirNameContextStackAndPerThreadData) {
   EXPECT_EQ(stack, 0x100000UL);
   EXPECT_EQ(context, ctx);
   EXPECT_STREQ(name, "renamed");
+}
+
+} // namespace
+
+namespace {
+
+std::string dumped;
+void captureDump(const char *text, void *data) {
+  (void)data;
+  dumped += text;
+}
+
+Pal_Thread_Mutex dumpM1, dumpM2;
+Pal_Thread_Semaphore dumpGo;
+
+TEST_F(SoftThreads, TheThreadDumpShowsStatesBlockersAndHeldMutexes) {
+  setUpGlobals(ctx);
+  Pal_Thread_mutexInit(ctx, &dumpM1);
+  Pal_Thread_mutexInit(ctx, &dumpM2);
+  Pal_Thread_semaphoreInit(ctx, &dumpGo, 0, 1);
+  Pal_Thread *holder = spawn(1, [](void *) {
+    Pal_Thread_doMutexLock(&dumpM1);
+    Pal_Thread_doMutexLock(&dumpM2);
+    Pal_Thread_semaphoreWait(&dumpGo);
+    Pal_Thread_doMutexUnlock(&dumpM2);
+    Pal_Thread_doMutexUnlock(&dumpM1);
+  }, nullptr, "holder");
+  ASSERT_FALSE(enter());
+  Pal_Thread *waiter = spawn(3, [](void *) {
+    Pal_Thread_doMutexLock(&dumpM1);
+    Pal_Thread_doMutexUnlock(&dumpM1);
+  }, nullptr, "waiter");
+  ASSERT_FALSE(enter());
+
+  dumped.clear();
+  Pal_Debug_setCapture(captureDump, nullptr);
+  EXPECT_EQ(Pal_Thread_showThreadInformation(), 0);
+  Pal_Debug_setCapture(nullptr, nullptr);
+  EXPECT_EQ(dumped.find("\n  ThreadId          Thread name cdirswlt  Blocker    Mutex Bpr Cpr "
+                        "Run All Rescheduled at:\n\n"),
+            0u);
+  EXPECT_EQ(dumped.find("Current thread:"), std::string::npos); // the host side runs
+  size_t w = dumped.find("              waiter       l ");
+  size_t h = dumped.find("              holder      w  ");
+  ASSERT_NE(w, std::string::npos) << dumped;
+  ASSERT_NE(h, std::string::npos) << dumped;
+  EXPECT_LT(w, h); // newest first
+  // The holder's second mutex sits on a line of its own; the holder runs at
+  // its waiter's priority; nothing is runnable, two threads exist.
+  EXPECT_NE(dumped.find("\n" + std::string(50, ' '), h), std::string::npos);
+  EXPECT_NE(dumped.find("   1   3   0   2 "), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find("   3   3   0   2 "), std::string::npos) << dumped;
+
+  Pal_Thread_semaphoreSignal(&dumpGo);
+  Pal_Thread_detach(holder);
+  Pal_Thread_detach(waiter);
+  ASSERT_FALSE(enter());
 }
 
 } // namespace

@@ -27,8 +27,10 @@ struct Pal_Thread_Scheduler;
 typedef struct Pal_Thread Pal_Thread;
 typedef struct Pal_Thread_Scheduler Pal_Thread_Scheduler;
 
-// Pal_Thread_join of a detached thread, or of one another thread joins.
-#define Pal_Thread_Error_JoinRefused 37
+enum {
+  // Pal_Thread_join of a detached thread, or of one another thread joins.
+  Pal_Thread_Error_JoinRefused = 37
+};
 
 typedef struct Pal_Thread_Mutex Pal_Thread_Mutex;
 struct Pal_Thread_Mutex {
