@@ -94,7 +94,12 @@ struct Url_Segment Url_getSegment(const struct Url *url, int selector) {
   for (const SegmentBits &b : kSegments) {
     if (b.selector != selector) continue;
     void *const *e = entry(url, b.present);
-    if (e == nullptr) return s;
+    if (e == nullptr) {
+      // Only a non-empty path is packed; an absent one reads as empty.
+      static const uint16_t kEmpty[1] = {0};
+      if (selector == Url_Path) s.u16 = kEmpty;
+      return s;
+    }
     if (url->flags & b.utf8) s.u8 = (const char *)*e;
     else s.u16 = (const uint16_t *)*e;
   }
