@@ -7,6 +7,7 @@
 
 #include "libraries/files/url_internal.h"
 #include "libraries/files/url_text.h"
+#include "libraries/strings/ustring.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
@@ -73,7 +74,7 @@ int findSection(const uint16_t **cursor, const char *prefix, const char *stops, 
   }
   size_t n = 0;
   while (p[n] != 0 && !inSet(p[n], stops)) n++;
-  *out = UrlText_ndup(p, n);
+  *out = ustrndup(p, n);
   if (*out == nullptr) return 1;
   *cursor = p + n;
   return 0;
@@ -103,7 +104,7 @@ int Url_getSchemeNum(const uint16_t *text, size_t length) {
   if (length == 0) return Url_SchemeOther;
   for (int i = 1; i <= 20; i++) {
     if ((size_t)Url_knownSchemes[i].length == length &&
-        UrlText_ncasecmpChar(text, Url_knownSchemes[i].name, length) == 0) {
+        ustrncasecmpchar(text, Url_knownSchemes[i].name, length) == 0) {
       return i;
     }
   }
@@ -122,7 +123,7 @@ struct Url *Url_createInternal(const uint16_t *text, int opaqueNonHierarchical, 
   bool backslashes = false;
 
   if (text == nullptr) {
-    url->path = UrlText_dup(kEmpty);
+    url->path = ustrdup(kEmpty);
     if (url->path == nullptr) goto fail;
     Url_setHashKey(url);
     return url;
@@ -131,13 +132,13 @@ struct Url *Url_createInternal(const uint16_t *text, int opaqueNonHierarchical, 
   // A drive path or an "fs:/" path given where an address was expected.
   hadFile = startsWith(text, "file://");
   rest = hadFile ? text + 7 : text;
-  if ((UrlText_len(rest) > 3 && rest[1] == ':' && (rest[2] == '/' || rest[2] == '\\')) ||
+  if (((size_t)ustrlen(rest) > 3 && rest[1] == ':' && (rest[2] == '/' || rest[2] == '\\')) ||
       startsWith(rest, "fs:/")) {
     static const uint16_t kRoot[] = {'r', 'o', 'o', 't', 0};
     static const uint16_t kSlash[] = {'/', 0};
     setSchemeBits(url, Url_SchemeFile);
-    url->authority = UrlText_dup(kRoot);
-    url->path = concat(kSlash, 1, rest, UrlText_len(rest));
+    url->authority = ustrdup(kRoot);
+    url->path = concat(kSlash, 1, rest, (size_t)ustrlen(rest));
     if (url->authority == nullptr || url->path == nullptr) goto fail;
     if (!hadFile && !lenient) {
       debugLine("It looks like you might have passed a file path to Url_create*,"
@@ -151,14 +152,14 @@ struct Url *Url_createInternal(const uint16_t *text, int opaqueNonHierarchical, 
   if (findTrailSection(&cursor, &schemeText, &schemeLength)) {
     number = Url_getSchemeNum(schemeText, schemeLength);
     if (number == Url_SchemeOther) {
-      url->scheme = UrlText_ndup(schemeText, schemeLength);
+      url->scheme = ustrndup(schemeText, schemeLength);
       if (url->scheme == nullptr) goto fail;
     }
   }
   setSchemeBits(url, number);
 
   if (opaqueNonHierarchical && number != 0 && !isHierarchical(number)) {
-    url->path = UrlText_dup(cursor);
+    url->path = ustrdup(cursor);
     if (url->path == nullptr) goto fail;
     Url_setHashKey(url);
     return url;
@@ -246,11 +247,11 @@ struct Url *Url_createFromUserInput(const uint16_t *text) {
   if (number != 0 && url->path[0] != '/' && number != Url_SchemeMailto && number != Url_SchemeAbout &&
       number != Url_SchemeJavascript && number != Url_SchemeRam && !isHierarchical(number)) {
     const uint16_t *name = number == Url_SchemeOther ? url->scheme : nullptr;
-    uint16_t *nameCopy = name != nullptr ? UrlText_dup(name) : UrlText_dupChar(Url_knownSchemes[number].name);
+    uint16_t *nameCopy = name != nullptr ? ustrdup(name) : ustrdupchar(Url_knownSchemes[number].name);
     if (nameCopy == nullptr) goto fail;
     const uint16_t *slash = url->path;
     while (*slash != 0 && *slash != '/') slash++;
-    size_t nameLen = UrlText_len(nameCopy);
+    size_t nameLen = (size_t)ustrlen(nameCopy);
     static const uint16_t kColon[] = {':', 0};
     uint16_t *withColon = concat(nameCopy, nameLen, kColon, 1);
     Pal_Mem_free(nameCopy);
@@ -258,7 +259,7 @@ struct Url *Url_createFromUserInput(const uint16_t *text) {
     uint16_t *authority = concat(withColon, nameLen + 1, url->path, (size_t)(slash - url->path));
     Pal_Mem_free(withColon);
     if (authority == nullptr) goto fail;
-    uint16_t *path = UrlText_dup(*slash != 0 ? slash : kSlash);
+    uint16_t *path = ustrdup(*slash != 0 ? slash : kSlash);
     if (path == nullptr) {
       Pal_Mem_free(authority);
       goto fail;
@@ -274,8 +275,8 @@ struct Url *Url_createFromUserInput(const uint16_t *text) {
   if ((number == 0 || isHierarchical(number)) && url->authority == nullptr && url->path[0] != '/') {
     const uint16_t *slash = url->path;
     while (*slash != 0 && *slash != '/') slash++;
-    uint16_t *authority = UrlText_ndup(url->path, (size_t)(slash - url->path));
-    uint16_t *path = UrlText_dup(*slash != 0 ? slash : kSlash);
+    uint16_t *authority = ustrndup(url->path, (size_t)(slash - url->path));
+    uint16_t *path = ustrdup(*slash != 0 ? slash : kSlash);
     if (authority == nullptr || path == nullptr) {
       Pal_Mem_free(authority);
       Pal_Mem_free(path);
@@ -286,11 +287,11 @@ struct Url *Url_createFromUserInput(const uint16_t *text) {
   }
 
   if (number == 0 && url->authority != nullptr) {
-    number = UrlText_ncasecmpChar(url->authority, "ftp", 3) == 0 ? Url_SchemeFtp : Url_SchemeHttp;
+    number = ustrncasecmpchar(url->authority, "ftp", 3) == 0 ? Url_SchemeFtp : Url_SchemeHttp;
     setSchemeBits(url, number);
   }
   if (isHierarchical(number) && url->path[0] == 0) {
-    uint16_t *path = UrlText_dup(kSlash);
+    uint16_t *path = ustrdup(kSlash);
     if (path == nullptr) goto fail;
     replaceField(&url->path, path);
   }
@@ -403,7 +404,7 @@ int Url_extractSegment(const struct Url *url, int selector, uint16_t **text) {
   case Url_Scheme:
     if (number == 0) return 1;
     if (number != Url_SchemeOther) {
-      *text = UrlText_dupChar(Url_knownSchemes[number].name);
+      *text = ustrdupchar(Url_knownSchemes[number].name);
       return *text != nullptr;
     }
     break;
@@ -428,7 +429,7 @@ int Url_extractSegmentStr(const struct Url *url, int selector, char **text) {
   uint16_t *wide;
   if (!Url_extractSegment(url, selector, &wide)) return 0;
   if (wide == nullptr) return 1;
-  size_t n = UrlText_len(wide);
+  size_t n = (size_t)ustrlen(wide);
   char *d = (char *)Pal_Mem_malloc(n + 1);
   if (d != nullptr) {
     for (size_t i = 0; i <= n; i++) d[i] = (char)(wide[i] & 0xFF);
@@ -442,12 +443,12 @@ int Url_alterSegment(struct Url *url, int selector, const uint16_t *text) {
   if (url == nullptr || Url_isPacked(url)) return 0;
   uint16_t *copy = nullptr;
   if (text != nullptr) {
-    copy = UrlText_dup(text);
+    copy = ustrdup(text);
     if (copy == nullptr) return 0;
   }
   switch (selector) {
   case Url_Scheme: {
-    int number = Url_getSchemeNum(text, UrlText_len(text));
+    int number = Url_getSchemeNum(text, (size_t)ustrlen(text));
     if (number != Url_SchemeOther) {
       Pal_Mem_free(copy);
       copy = nullptr;
@@ -492,7 +493,7 @@ int Url_copyLocationFromUrl(struct Url *dst, const struct Url *src) {
         return 1;
       }
     } else if (kSelectors[i] == Url_Path) {
-      copy = UrlText_dup(kEmpty);
+      copy = ustrdup(kEmpty);
       if (copy == nullptr) {
         Url_setHashKey(dst);
         return 1;
@@ -545,7 +546,7 @@ int parseAuthority(const uint16_t *a, AuthorityParts *p, uint16_t *port) {
   if (*e == ':') {
     p->hasPort = true;
     p->port = e + 1;
-    p->portLen = UrlText_len(e + 1);
+    p->portLen = (size_t)ustrlen(e + 1);
   }
   if (p->portLen == 0) return 0;
   uint32_t v = 0;
@@ -577,9 +578,9 @@ int Url_splitAuthority(const struct Url *url, uint16_t **user, uint16_t **passwo
   uint16_t portValue;
   int err = parseAuthority(authority, &p, &portValue);
   if (err == 0) {
-    uint16_t *u = p.hasUser ? UrlText_ndup(p.user, p.userLen) : nullptr;
-    uint16_t *w = p.hasPassword ? UrlText_ndup(p.password, p.passwordLen) : nullptr;
-    uint16_t *h = UrlText_ndup(p.host, p.hostLen);
+    uint16_t *u = p.hasUser ? ustrndup(p.user, p.userLen) : nullptr;
+    uint16_t *w = p.hasPassword ? ustrndup(p.password, p.passwordLen) : nullptr;
+    uint16_t *h = ustrndup(p.host, p.hostLen);
     if ((p.hasUser && u == nullptr) || (p.hasPassword && w == nullptr) || h == nullptr) {
       Pal_Mem_free(u);
       Pal_Mem_free(w);
@@ -609,10 +610,10 @@ int Url_alterAuthority(struct Url *url, const uint16_t *user, const uint16_t *pa
     int err = parseAuthority(url->authority, &p, &portValue);
     if (err != 0) return err;
   }
-  size_t ul = user ? UrlText_len(user) : p.userLen;
-  size_t wl = password ? UrlText_len(password) : p.passwordLen;
-  size_t hl = host ? UrlText_len(host) : p.hostLen;
-  size_t pl = portText ? UrlText_len(portText) : p.portLen;
+  size_t ul = user ? (size_t)ustrlen(user) : p.userLen;
+  size_t wl = password ? (size_t)ustrlen(password) : p.passwordLen;
+  size_t hl = host ? (size_t)ustrlen(host) : p.hostLen;
+  size_t pl = portText ? (size_t)ustrlen(portText) : p.portLen;
   bool hasUser = user != nullptr || p.hasUser;
   bool hasPassword = password != nullptr || p.hasPassword;
   bool hasPort = portText != nullptr || p.hasPort;
@@ -672,17 +673,17 @@ uint16_t *Url_toString(const struct Url *url, int mask) {
   const uint16_t *query = (mask & Url_Query) ? url->query : nullptr;
   const uint16_t *fragment = (mask & Url_Fragment) ? url->fragment : nullptr;
   size_t n = 0;
-  if (scheme) n += UrlText_len(scheme) + 1;
-  if (authority) n += UrlText_len(authority) + 2;
+  if (scheme) n += (size_t)ustrlen(scheme) + 1;
+  if (authority) n += (size_t)ustrlen(authority) + 2;
   if (mask & Url_SlashSlash) n += 2;
-  if (path) n += UrlText_len(path);
-  if (query) n += UrlText_len(query) + 1;
-  if (fragment) n += UrlText_len(fragment) + 1;
+  if (path) n += (size_t)ustrlen(path);
+  if (query) n += (size_t)ustrlen(query) + 1;
+  if (fragment) n += (size_t)ustrlen(fragment) + 1;
   uint16_t *d = (uint16_t *)Pal_Mem_malloc((n + 1) * sizeof(uint16_t));
   if (d == nullptr) return nullptr;
   uint16_t *o = d;
   auto put = [&o](const uint16_t *s) {
-    size_t k = UrlText_len(s);
+    size_t k = (size_t)ustrlen(s);
     memcpy(o, s, k * sizeof(uint16_t));
     o += k;
   };
@@ -727,7 +728,7 @@ char *Url_toUtf8String(const struct Url *url, int mask) {
 char *Url_formatHandler(const struct Url *url) {
   uint16_t *wide = Url_toString(url, Url_All);
   if (wide == nullptr) return nullptr;
-  size_t n = UrlText_len(wide);
+  size_t n = (size_t)ustrlen(wide);
   char *s = (char *)Pal_Mem_malloc(n + 1);
   if (s != nullptr) {
     for (size_t i = 0; i <= n; i++) s[i] = wide[i] < 256 ? (char)wide[i] : '?';
@@ -753,7 +754,7 @@ int Url_pathHasExtension(const struct Url *url, const char *ext) {
   const uint16_t *dot = lastDot(url->path);
   if (dot == nullptr) return 0;
   size_t n = strlen(ext);
-  if (UrlText_len(dot) != n) return 0;
+  if ((size_t)ustrlen(dot) != n) return 0;
   for (size_t i = 0; i < n; i++) {
     if (dot[i] != (unsigned char)ext[i]) return 0;
   }
@@ -762,7 +763,7 @@ int Url_pathHasExtension(const struct Url *url, const char *ext) {
 
 int Url_pathContainsExtension(const struct Url *url, const char *ext) {
   if (url == nullptr || ext == nullptr || Url_isPacked(url) || ext[0] != '.') return 0;
-  return UrlText_strChar(url->path, ext) != nullptr;
+  return ustrstrchar(url->path, ext) != nullptr;
 }
 
 int Url_getPathExtension(const struct Url *url, uint16_t **ext) {
@@ -770,7 +771,7 @@ int Url_getPathExtension(const struct Url *url, uint16_t **ext) {
   if (url == nullptr || Url_isPacked(url)) return 0;
   const uint16_t *dot = lastDot(url->path);
   if (dot == nullptr) return 0;
-  *ext = UrlText_dup(dot + 1);
+  *ext = ustrdup(dot + 1);
   return *ext == nullptr ? 1 : 0;
 }
 
@@ -780,7 +781,7 @@ int Url_setPathExtension(struct Url *url, const char *ext) {
   uint16_t *dot = (uint16_t *)lastDot(url->path);
   if (dot == nullptr) return Url_Err_BadArgument;
   size_t n = strlen(ext);
-  if (n > UrlText_len(dot + 1)) return Url_Err_ExtensionTooLong;
+  if (n > (size_t)ustrlen(dot + 1)) return Url_Err_ExtensionTooLong;
   for (size_t i = 0; i <= n; i++) dot[1 + i] = (unsigned char)ext[i];
   Url_setHashKey(url);
   return 0;
@@ -794,14 +795,14 @@ int Url_getPathBasename(const struct Url *url, uint16_t **name) {
     if (*p == '/') start = p + 1;
   }
   const uint16_t *dot = lastDot(start);
-  size_t n = dot != nullptr ? (size_t)(dot - start) : UrlText_len(start);
-  *name = UrlText_ndup(start, n);
+  size_t n = dot != nullptr ? (size_t)(dot - start) : (size_t)ustrlen(start);
+  *name = ustrndup(start, n);
   return *name == nullptr ? 1 : 0;
 }
 
 int Url_ensureTrailingSlash(struct Url *url) {
   if (url == nullptr || Url_isPacked(url)) return 0;
-  size_t n = UrlText_len(url->path);
+  size_t n = (size_t)ustrlen(url->path);
   if (n > 0 && url->path[n - 1] == '/') return 0;
   static const uint16_t kSlash[] = {'/', 0};
   uint16_t *path = concat(url->path, n, kSlash, 1);
@@ -826,8 +827,8 @@ int Url_isWithinHierarchy(const struct Url *base, const struct Url *url) {
   uint16_t *b = Url_Segment_dup16(Url_getSegment(url, Url_Path));
   int within = 0;
   if (a != nullptr && b != nullptr) {
-    size_t n = UrlText_len(a);
-    within = UrlText_len(b) >= n && memcmp(a, b, n * sizeof(uint16_t)) == 0;
+    size_t n = (size_t)ustrlen(a);
+    within = (size_t)ustrlen(b) >= n && memcmp(a, b, n * sizeof(uint16_t)) == 0;
   }
   Pal_Mem_free(a);
   Pal_Mem_free(b);

@@ -5,6 +5,7 @@
 #include "libraries/files/url.h"
 #include "libraries/files/url_internal.h"
 #include "libraries/files/url_text.h"
+#include "libraries/strings/ustring.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
 
@@ -30,11 +31,11 @@ uint32_t nextCp(SegCursor *c) {
   }
   if (*c->u8 == 0) return 0;
   uint32_t cp;
-  c->u8 = UrlText_utf8Next(c->u8, &cp);
+  c->u8 = Ustring_getUtf32FromUtf8(c->u8, &cp);
   return cp;
 }
 
-uint32_t foldCp(uint32_t cp) { return cp < 384 ? UrlText_fold((uint16_t)cp) : cp; }
+uint32_t foldCp(uint32_t cp) { return UrlText_fold(cp); }
 
 int schemeOf(const Url *url) { return (int)((url->flags & Url_Flag_SchemeMask) >> Url_Flag_SchemeShift); }
 
@@ -76,7 +77,7 @@ uint32_t Url_Segment_hash(struct Url_Segment s) {
     int n = 0;
     while (n < 127 && *p != 0) {
       uint32_t cp;
-      p = UrlText_utf8Next(p, &cp);
+      p = Ustring_getUtf32FromUtf8(p, &cp);
       if (cp >= 0x10000) {
         cp -= 0x10000;
         sum += 0xD800 + (cp >> 10);
@@ -92,7 +93,7 @@ uint32_t Url_Segment_hash(struct Url_Segment s) {
 }
 
 uint16_t *Url_Segment_dup16(struct Url_Segment s) {
-  if (s.u16 != nullptr) return UrlText_dup(s.u16);
+  if (s.u16 != nullptr) return ustrdup(s.u16);
   if (s.u8 != nullptr) return UrlText_fromUtf8(s.u8);
   return nullptr;
 }
@@ -178,12 +179,12 @@ int Url_cmpEquivalent(const struct Url *a, const struct Url *b) {
 namespace {
 // Index of the first occurrence of the 8-bit needle in s, or -1.
 long find(const uint16_t *s, const char *needle) {
-  const uint16_t *p = UrlText_strChar(s, needle);
+  const uint16_t *p = ustrstrchar(s, needle);
   return p == nullptr ? -1 : (long)(p - s);
 }
 
 void cutOut(uint16_t *s, size_t from, size_t to) { // removes [from, to)
-  size_t n = UrlText_len(s);
+  size_t n = (size_t)ustrlen(s);
   memmove(s + from, s + to, (n - to + 1) * sizeof(uint16_t));
 }
 } // namespace
@@ -192,7 +193,7 @@ void Url_removeDotSegments(uint16_t *path) {
   if (path == nullptr) return;
   long i;
   while ((i = find(path, "/./")) >= 0) cutOut(path, (size_t)i, (size_t)i + 2);
-  size_t n = UrlText_len(path);
+  size_t n = (size_t)ustrlen(path);
   if (n > 1 && path[n - 2] == '/' && path[n - 1] == '.') path[n - 1] = 0;
   while ((i = find(path, "/../")) >= 0) {
     long j = i - 1;
@@ -203,7 +204,7 @@ void Url_removeDotSegments(uint16_t *path) {
       cutOut(path, 0, (size_t)i + 3);
     }
   }
-  n = UrlText_len(path);
+  n = (size_t)ustrlen(path);
   if (n > 2 && path[n - 3] == '/' && path[n - 2] == '.' && path[n - 1] == '.') {
     long j = (long)n - 4;
     while (j > 0 && path[j] != '/') j--;
@@ -294,7 +295,7 @@ struct Url *Url_resolve(const struct Url *base, const struct Url *ref) {
         for (size_t i = 0; b[i] != 0; i++) {
           if (b[i] == '/') keep = i + 1;
         }
-        size_t rn = UrlText_len(refPath);
+        size_t rn = (size_t)ustrlen(refPath);
         r->path = (uint16_t *)Pal_Mem_malloc((keep + rn + 1) * sizeof(uint16_t));
         if (r->path != nullptr) {
           memcpy(r->path, b, keep * sizeof(uint16_t));
@@ -320,8 +321,8 @@ struct Url *Url_resolve(const struct Url *base, const struct Url *ref) {
 
   if (!Url_isPacked(ref)) {
     r->flags |= ref->flags & Url_Flag_Post;
-    if (ref->header != nullptr && (r->header = UrlText_dupBytes(ref->header)) == nullptr) failed = true;
-    if (ref->referer != nullptr && (r->referer = UrlText_dupBytes(ref->referer)) == nullptr) failed = true;
+    if (ref->header != nullptr && (r->header = Ustring_strdup(ref->header)) == nullptr) failed = true;
+    if (ref->referer != nullptr && (r->referer = Ustring_strdup(ref->referer)) == nullptr) failed = true;
     if (ref->postBuffer != nullptr && ref->postLength != 0) {
       r->postBuffer = (unsigned char *)Pal_Mem_malloc(ref->postLength);
       if (r->postBuffer == nullptr) {
@@ -366,7 +367,7 @@ int Url_flatten(const struct Url *url, uint16_t **data, size_t *size) {
   if (url == nullptr) return Url_Err_Packed;
   *data = Url_toString(url, Url_All);
   if (*data == nullptr) return 1;
-  *size = (UrlText_len(*data) + 1) * sizeof(uint16_t);
+  *size = ((size_t)ustrlen(*data) + 1) * sizeof(uint16_t);
   return 0;
 }
 

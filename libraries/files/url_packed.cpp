@@ -12,6 +12,7 @@
 #include "libraries/files/url.h"
 #include "libraries/files/url_internal.h"
 #include "libraries/files/url_text.h"
+#include "libraries/strings/ustring.h"
 #include "libraries/platform/pal_mem.h"
 
 namespace {
@@ -77,8 +78,7 @@ uint16_t *const *fieldOf(const Url *url, int selector) {
 bool packsSegment(const Url *url, int selector, size_t *u8Size, size_t *u16Size) {
   const uint16_t *s = *fieldOf(url, selector);
   if (s == nullptr || (selector == Url_Path && s[0] == 0)) return false;
-  *u8Size = UrlText_utf8Size(s);
-  *u16Size = (UrlText_len(s) + 1) * sizeof(uint16_t);
+  Ustring_calculateUtf8AndUnicodeSizes(s, u8Size, u16Size);
   return true;
 }
 
@@ -128,7 +128,7 @@ size_t Url_getPackedSize(const struct Url *url) {
   if (url->header != nullptr) n += kPtr + strlen(url->header) + 1;
   if (url->postBuffer != nullptr) n += 2 * kPtr + url->postLength;
   for (const Url_FileData *f = url->fileData; f != nullptr; f = f->next) {
-    n += sizeof(Url_FileData) + (UrlText_len(f->name) + 1) * sizeof(uint16_t);
+    n += sizeof(Url_FileData) + ((size_t)ustrlen(f->name) + 1) * sizeof(uint16_t);
   }
   return n;
 }
@@ -170,7 +170,7 @@ struct Url *Url_pack(void *block, const struct Url *url) {
   uint16_t *names = (uint16_t *)(cursor + files * sizeof(Url_FileData));
   size_t k = 0;
   for (const Url_FileData *f = url->fileData; f != nullptr; f = f->next, k++) {
-    size_t len = UrlText_len(f->name);
+    size_t len = (size_t)ustrlen(f->name);
     memcpy(names, f->name, len * sizeof(uint16_t));
     names[len] = 0;
     nodes[k].name = names;
@@ -188,7 +188,7 @@ struct Url *Url_pack(void *block, const struct Url *url) {
       const uint16_t *s = *fieldOf(url, kSegments[i].selector);
       setEntry(kSegments[i].present, cursor);
       if (asUtf8) {
-        UrlText_toUtf8Buf(s, (char *)cursor);
+        Ustring_copyUnicodeToUtf8((char *)cursor, s);
         cursor += sizes[i][0];
       } else {
         memcpy(cursor, s, sizes[i][1]);
@@ -239,7 +239,7 @@ bool copyFileData(Url *dst, const Url_FileData *src) {
     *tail = node;
     tail = &node->next;
     node->offset = src->offset;
-    node->name = UrlText_dup(src->name);
+    node->name = ustrdup(src->name);
     if (node->name == nullptr) return false;
   }
   return true;
@@ -266,12 +266,12 @@ struct Url *Url_copy(const struct Url *url) {
     uint16_t **dst[5] = {&c->scheme, &c->authority, &c->path, &c->query, &c->fragment};
     for (int i = 0; i < 5 && ok; i++) {
       const uint16_t *s = *fieldOf(url, kSegments[i].selector);
-      if (s != nullptr && (*dst[i] = UrlText_dup(s)) == nullptr) ok = false;
+      if (s != nullptr && (*dst[i] = ustrdup(s)) == nullptr) ok = false;
     }
-    if (ok && url->header != nullptr && (c->header = UrlText_dupBytes(url->header)) == nullptr) ok = false;
+    if (ok && url->header != nullptr && (c->header = Ustring_strdup(url->header)) == nullptr) ok = false;
     if (ok && url->postBuffer != nullptr && url->postLength != 0) ok = copyBody(c, url->postBuffer, url->postLength);
     Url_setArchiveInfo(c, url->archiveInfo);
-    if (ok && url->referer != nullptr && (c->referer = UrlText_dupBytes(url->referer)) == nullptr) ok = false;
+    if (ok && url->referer != nullptr && (c->referer = Ustring_strdup(url->referer)) == nullptr) ok = false;
     c->identifier = url->identifier;
     if (ok) ok = copyFileData(c, url->fileData);
   } else {
@@ -287,11 +287,11 @@ struct Url *Url_copy(const struct Url *url) {
     }
     void *const *e;
     if (ok && (e = entry(url, Url_Packed_Referer)) != nullptr &&
-        (c->referer = UrlText_dupBytes((const char *)*e)) == nullptr) {
+        (c->referer = Ustring_strdup((const char *)*e)) == nullptr) {
       ok = false;
     }
     if (ok && (e = entry(url, Url_Packed_Header)) != nullptr &&
-        (c->header = UrlText_dupBytes((const char *)*e)) == nullptr) {
+        (c->header = Ustring_strdup((const char *)*e)) == nullptr) {
       ok = false;
     }
     if (ok && (e = entry(url, Url_Packed_Body)) != nullptr) {

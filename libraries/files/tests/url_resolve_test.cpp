@@ -133,7 +133,7 @@ TEST(UrlResolve, RequestAttributesComeFromTheReference) {
   Url *base = UrlOf("http://h/a");
   base->identifier = (void *)0x1234;
   Url *ref = UrlOf("b");
-  ref->header = UrlText_dupBytes("X-A: 1\r\n");
+  ref->header = Ustring_strdup("X-A: 1\r\n");
   ref->postBuffer = (unsigned char *)Pal_Mem_malloc(3);
   memcpy(ref->postBuffer, "abc", 3);
   ref->postLength = 3;
@@ -211,11 +211,11 @@ TEST(UrlCompare, HashKeyIsTheSumOfSegments) {
 
 TEST(UrlFlatten, RoundTripKeepsTheAddressOnly) {
   Url *u = UrlOf("file:///a/b?c#d");
-  u->header = UrlText_dupBytes("X: y");
+  u->header = Ustring_strdup("X: y");
   uint16_t *data;
   size_t size;
   ASSERT_EQ(Url_flatten(u, &data, &size), 0);
-  EXPECT_EQ(size, (UrlText_len(data) + 1) * 2);
+  EXPECT_EQ(size, ((size_t)ustrlen(data) + 1) * 2);
   Url *back;
   ASSERT_EQ(Url_unflatten(data, &back), 0);
   EXPECT_EQ(Url_cmp(u, back, 31), 0);
@@ -293,16 +293,16 @@ TEST(UrlPacked, RequestAttributesAndMethod) {
   Url *u = UrlOf("http://h/form");
   u->flags |= Url_Flag_Post | 3;
   u->identifier = (void *)0x99;
-  u->referer = UrlText_dupBytes("http://ref/");
-  u->header = UrlText_dupBytes("A: b");
+  u->referer = Ustring_strdup("http://ref/");
+  u->header = Ustring_strdup("A: b");
   u->postBuffer = (unsigned char *)Pal_Mem_malloc(4);
   memcpy(u->postBuffer, "\0\1\2\3", 4);
   u->postLength = 4;
   Url_FileData *second = (Url_FileData *)Pal_Mem_calloc(1, sizeof(Url_FileData));
-  second->name = UrlText_dupChar("two.txt");
+  second->name = ustrdupchar("two.txt");
   second->offset = 9;
   Url_FileData *first = (Url_FileData *)Pal_Mem_calloc(1, sizeof(Url_FileData));
-  first->name = UrlText_dupChar("one");
+  first->name = ustrdupchar("one");
   first->offset = 1;
   first->next = second;
   u->fileData = first;
@@ -337,7 +337,7 @@ TEST(UrlPacked, RequestAttributesAndMethod) {
 
   // A header without a body and a body without a header.
   Url *h = UrlOf("http://h/");
-  h->header = UrlText_dupBytes("H: 1");
+  h->header = Ustring_strdup("H: 1");
   Url *ph = Url_copyPacked(h);
   Url *bh = Url_copy(ph);
   EXPECT_STREQ(bh->header, "H: 1");
