@@ -79,6 +79,15 @@ bool packsSegment(const Url *url, int selector, size_t *u8Size, size_t *u16Size)
   const uint16_t *s = *fieldOf(url, selector);
   if (s == nullptr || (selector == Url_Path && s[0] == 0)) return false;
   Ustring_calculateUtf8AndUnicodeSizes(s, u8Size, u16Size);
+  // UTF-8 cannot hold an unpaired surrogate: such text stays 16-bit.
+  for (const uint16_t *p = s; *p != 0; p++) {
+    if (*p >= 0xD800 && *p <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      p++;
+    } else if (*p >= 0xD800 && *p <= 0xDFFF) {
+      *u8Size = *u16Size;
+      break;
+    }
+  }
   return true;
 }
 

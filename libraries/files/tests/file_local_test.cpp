@@ -206,6 +206,34 @@ TEST_F(LocalFiles, SeekBackIsServedFromTheBuffer) {
   File_close(file);
 }
 
+// Completions that claim more than was lent are held to the loan.
+TEST_F(LocalFiles, CompletionsBeyondTheLoan) {
+  spit(dir + "/abc.txt", "abc");
+  File *file;
+  ASSERT_EQ(open("file:///abc.txt", File_Mode_Read, &file), 0);
+  const unsigned char *data;
+  size_t length;
+  ASSERT_EQ(File_read(file, 3, &data, &length), 0);
+  ASSERT_EQ(File_readDone(file, 100), 0);
+  uint64_t pos;
+  ASSERT_EQ(File_getPos(file, &pos), 0);
+  EXPECT_EQ(pos, 3u);
+  ASSERT_EQ(File_read(file, 3, &data, &length), 0);
+  EXPECT_EQ(length, 0u);
+  File_readDone(file, 0);
+  File_close(file);
+
+  ASSERT_EQ(open("file:///abc.txt", File_Mode_Write, &file), 0);
+  writeAll(file, "xy", 2);
+  unsigned char *buffer;
+  size_t available;
+  ASSERT_EQ(File_write(file, 1, &buffer, &available), 0);
+  EXPECT_EQ(available, 4092u);
+  EXPECT_EQ(File_writeDone(file, 4096), File_Err_TooLarge);
+  ASSERT_EQ(File_close(file), 0);
+  EXPECT_EQ(slurp(dir + "/abc.txt"), "xy");
+}
+
 TEST_F(LocalFiles, SmallWritesAreCollectedAndKeptContiguous) {
   File *file;
   ASSERT_EQ(open("file:///w.txt", File_Mode_Write, &file), 0);
@@ -502,6 +530,15 @@ TEST_F(LocalFiles, MemoryBlocks) {
   ASSERT_EQ(File_setPos(file, 0x3FF), 0);
   writeAll(file, "z", 1);
   EXPECT_EQ(File_close(file), 0);
+
+  // A write past the end leaves zeros behind, never stale memory.
+  ASSERT_EQ(open("file://localhost/RAM:0/4/0/.tmp", File_Mode_Read | File_Mode_Write, &file), 0);
+  writeAll(file, "a", 1);
+  ASSERT_EQ(File_setPos(file, 6000), 0);
+  writeAll(file, "b", 1);
+  ASSERT_EQ(File_setPos(file, 0), 0);
+  EXPECT_EQ(readAll(file, 4096), "a" + std::string(5999, '\0') + "b");
+  File_close(file);
 
   // A registered block is reached by id, and only through private Urls.
   unsigned char block[16] = "registered";

@@ -279,6 +279,14 @@ TEST(UrlPacked, StorageIsTheSmallerForm) {
   p = Url_copyPacked(cjk);
   EXPECT_EQ(p->flags & (1u << 18), 0u); // path as 16-bit
   EXPECT_NE(p->flags & (1u << 19), 0u);
+  // Text with an unpaired surrogate stays 16-bit, so it reads back unchanged.
+  static const uint16_t kLone[] = {'h', 't', 't', 'p', ':', '/', '/', 'h', '/', 'a', 0xDC00, 'b', 0};
+  Url *lone = Url_create(kLone);
+  Url *packedLone = Url_copyPacked(lone);
+  EXPECT_EQ(packedLone->flags & (1u << 18), 0u);
+  EXPECT_EQ(Url_cmp(lone, packedLone, 31), 0);
+  Url_destroy(packedLone);
+  Url_destroy(lone);
   Url *path = UrlOf("http://h/a");
   path->path[1] = 'b';
   path->path[2] = 0;
