@@ -7,7 +7,7 @@
 #include "libraries/core/kelda_context.h"
 #include "libraries/files/url_text.h"
 #include "libraries/platform/alien_file.h"
-#include "libraries/platform/alien_services.h"
+#include "libraries/platform/pal_debug.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
 #include "libraries/strings/ustring.h"
@@ -609,14 +609,7 @@ int twoPaths(Kelda_Context *context, const uint16_t *from, const uint16_t *to, i
   }
   int r = call(hostOf(context), a, b);
   if (r != 0) {
-    char line[64];
-    size_t n = strlen(what);
-    memcpy(line, what, n + 1);
-    AlienDebug_output(line);
-    AlienDebug_output(a);
-    AlienDebug_output(" to ");
-    AlienDebug_output(b);
-    AlienDebug_output("\n");
+    Debug_printf(what, a, b, r);
     err = failure;
   }
   Pal_Mem_free(a);
@@ -627,11 +620,11 @@ int twoPaths(Kelda_Context *context, const uint16_t *from, const uint16_t *to, i
 } // namespace
 
 int FileVeneer_copy(struct Kelda_Context *context, const uint16_t *from, const uint16_t *to) {
-  return twoPaths(context, from, to, File_Err_Copy, "Error copying ", AlienFile_copy);
+  return twoPaths(context, from, to, File_Err_Copy, "Error copying %s to %s: %d\n", AlienFile_copy);
 }
 
 int FileVeneer_rename(struct Kelda_Context *context, const uint16_t *from, const uint16_t *to) {
-  return twoPaths(context, from, to, File_Err_Rename, "Error renaming ", AlienFile_rename);
+  return twoPaths(context, from, to, File_Err_Rename, "Error renaming %s to %s: %d\n", AlienFile_rename);
 }
 
 int FileVeneer_delete(struct Kelda_Context *context, const uint16_t *path) {

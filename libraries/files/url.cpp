@@ -8,7 +8,8 @@
 #include "libraries/files/url_internal.h"
 #include "libraries/files/url_text.h"
 #include "libraries/strings/ustring.h"
-#include "libraries/platform/alien_services.h"
+#include "libraries/platform/pal_debug.h"
+#include "libraries/platform/str_format.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
 
@@ -80,8 +81,6 @@ int findSection(const uint16_t **cursor, const char *prefix, const char *stops, 
   return 0;
 }
 
-void debugLine(const char *text) { AlienDebug_output(text); }
-
 // A new string of a, then the n first units of b.
 uint16_t *concat(const uint16_t *a, size_t na, const uint16_t *b, size_t nb) {
   uint16_t *d = (uint16_t *)Pal_Mem_malloc((na + nb + 1) * sizeof(uint16_t));
@@ -141,8 +140,8 @@ struct Url *Url_createInternal(const uint16_t *text, int opaqueNonHierarchical, 
     url->path = concat(kSlash, 1, rest, (size_t)ustrlen(rest));
     if (url->authority == nullptr || url->path == nullptr) goto fail;
     if (!hadFile && !lenient) {
-      debugLine("It looks like you might have passed a file path to Url_create*,"
-                "did you mean to use Url_fromFilename?\n");
+      Debug_printf("It looks like you might have passed a file path to Url_create*,"
+                   "did you mean to use Url_fromFilename?\n");
     }
     Url_setHashKey(url);
     return url;
@@ -728,14 +727,18 @@ char *Url_toUtf8String(const struct Url *url, int mask) {
 char *Url_formatHandler(const struct Url *url) {
   uint16_t *wide = Url_toString(url, Url_All);
   if (wide == nullptr) return nullptr;
-  size_t n = (size_t)ustrlen(wide);
-  char *s = (char *)Pal_Mem_malloc(n + 1);
-  if (s != nullptr) {
-    for (size_t i = 0; i <= n; i++) s[i] = wide[i] < 256 ? (char)wide[i] : '?';
-  }
+  char *s = Ustring_dupUnicodeToLatin1(wide);
   Pal_Mem_free(wide);
   return s;
 }
+
+namespace {
+char *formatArgument(void *argument) { return Url_formatHandler((const Url *)argument); }
+} // namespace
+
+int Url_initialise(void) { return Ustring_addFormatHandler('U', formatArgument) ? 0 : 1; }
+
+void Url_finalise(void) { Ustring_removeFormatHandler('U', formatArgument); }
 
 // ---- Path operations.
 

@@ -171,6 +171,10 @@ char *Url_toUtf8String(const struct Url *url, int mask);
 // The whole address as a new ISO-8859-1 string (units above 255 as "?"),
 // for printing; null for a null Url or out of memory.
 char *Url_formatHandler(const struct Url *url);
+// Binds the conversion "%U" of the engine's formatted printing to
+// Url_formatHandler; 0, or 1 when the letter cannot be bound.
+int Url_initialise(void);
+void Url_finalise(void);
 // A new percent-encoded copy (see the parser of typed addresses); 0 or 1.
 int Url_percentEncode(const uint16_t *text, uint16_t **out);
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "libraries/files/tests/url_test_util.h"
+#include "libraries/platform/pal_debug.h"
+#include "libraries/platform/str_format.h"
 
 namespace {
 
@@ -63,6 +65,34 @@ TEST(UrlParse, TableOfAddressesParsesAndFormatsBack) {
     Url_destroy(again);
     Url_destroy(url);
   }
+}
+
+void capture(const char *text, void *data) { *(std::string *)data += text; }
+
+TEST(UrlParse, DrivePathsWarnUnlessLenient) {
+  std::string printed;
+  Pal_Debug_setCapture(capture, &printed);
+  Url *strict = UrlOf("C:\\docs\\a.doc");
+  EXPECT_NE(printed.find("did you mean to use Url_fromFilename?"), std::string::npos);
+  printed.clear();
+  Url *typed = Url_createFromUserInput(U16("C:\\docs\\a.doc"));
+  Url *withScheme = UrlOf("file://C:/docs");
+  Pal_Debug_setCapture(nullptr, nullptr);
+  EXPECT_EQ(printed, "");
+  EXPECT_EQ(UrlText(strict), UrlText(typed));
+  EXPECT_EQ(UrlText(withScheme), "file://root/C:/docs");
+  for (Url *u : {strict, typed, withScheme}) Url_destroy(u);
+}
+
+TEST(UrlParse, PrintsThroughTheFormatter) {
+  ASSERT_EQ(Url_initialise(), 0);
+  EXPECT_EQ(Url_initialise(), 1); // the letter is taken
+  Url *u = Url_createFromUtf8("http://h/caf\xc3\xa9\xe6\x97\xa5");
+  char buf[64];
+  usnprintfchar(buf, sizeof buf, "<%U>", u);
+  EXPECT_STREQ(buf, "<http://h/caf\xe9?>");
+  Url_finalise();
+  Url_destroy(u);
 }
 
 TEST(UrlParse, RawParsingTreatsEverySchemeAsHierarchicalAndIsPrivate) {
