@@ -210,6 +210,24 @@ int pathForHost(Kelda_Context *context, const uint16_t *path, char **out, int me
   return err;
 }
 
+// Moves up to wanted bytes between buffer and a host descriptor in pieces
+// the host takes (below 2 GiB each), stopping at the end of the file when
+// reading. The bytes moved, or -1 when the host failed a read; a failed
+// write stops short instead.
+long long hostTransfer(Alien_Context *ac, int fd, unsigned char *buffer, size_t wanted, bool write) {
+  size_t done = 0;
+  while (done < wanted) {
+    size_t chunk = wanted - done;
+    if (chunk > 0x7FFFFFFF) chunk = 0x7FFFFFFF;
+    int moved = write ? AlienFile_write(ac, fd, buffer + done, (int)chunk)
+                      : AlienFile_read(ac, fd, buffer + done, (int)chunk);
+    if (moved < 0 && !write) return -1;
+    if (moved <= 0) break;
+    done += (size_t)moved;
+  }
+  return (long long)done;
+}
+
 } // namespace
 
 // ---- Registered blocks.
@@ -338,18 +356,10 @@ int FileVeneer_read(FileVeneer_Handle *h, void *destination, size_t *length) {
     return 0;
   }
   if (h->kind != KindHost || h->descriptor < 0) return File_Err_Read;
-  Alien_Context *ac = hostOf(h->context);
-  size_t done = 0;
-  while (done < wanted) {
-    size_t chunk = wanted - done;
-    if (chunk > 0x7FFFFFFF) chunk = 0x7FFFFFFF;
-    int got = AlienFile_read(ac, h->descriptor, (unsigned char *)destination + done, (int)chunk);
-    if (got < 0) return File_Err_Read;
-    if (got == 0) break;
-    done += (size_t)got;
-  }
-  h->position += done;
-  *length = done;
+  long long done = hostTransfer(hostOf(h->context), h->descriptor, (unsigned char *)destination, wanted, false);
+  if (done < 0) return File_Err_Read;
+  h->position += (uint64_t)done;
+  *length = (size_t)done;
   return 0;
 }
 
@@ -375,17 +385,9 @@ int FileVeneer_write(FileVeneer_Handle *h, const void *data, size_t length) {
     return 0;
   }
   if (h->kind != KindHost || h->descriptor < 0) return File_Err_Write;
-  Alien_Context *ac = hostOf(h->context);
-  size_t done = 0;
-  while (done < length) {
-    size_t chunk = length - done;
-    if (chunk > 0x7FFFFFFF) chunk = 0x7FFFFFFF;
-    int put = AlienFile_write(ac, h->descriptor, (const unsigned char *)data + done, (int)chunk);
-    if (put <= 0) return File_Err_Write;
-    done += (size_t)put;
-    h->position += (size_t)put;
-  }
-  return 0;
+  long long done = hostTransfer(hostOf(h->context), h->descriptor, (unsigned char *)data, length, true);
+  if (done > 0) h->position += (uint64_t)done;
+  return done == (long long)length ? 0 : File_Err_Write;
 }
 
 int FileVeneer_seek(FileVeneer_Handle *h, uint64_t position) {
