@@ -52,7 +52,7 @@ bool startsWith(const uint16_t *s, const char *prefix) {
 
 // Scheme section: sets *scheme/*length and moves the cursor past the colon
 // when the text starts with a scheme; otherwise leaves both.
-bool findTrailSection(const uint16_t **cursor, const uint16_t **scheme, size_t *length) {
+bool Url_findTrailSection(const uint16_t **cursor, const uint16_t **scheme, size_t *length) {
   const uint16_t *p = *cursor;
   const char *stops = "/?#=(); ";
   size_t n = 0;
@@ -66,7 +66,7 @@ bool findTrailSection(const uint16_t **cursor, const uint16_t **scheme, size_t *
 
 // Prefixed section: 0 and *out null when the prefix is missing; otherwise
 // *out is a new copy up to the first stop character. 1 on out of memory.
-int findSection(const uint16_t **cursor, const char *prefix, const char *stops, uint16_t **out) {
+int Url_findSection(const uint16_t **cursor, const char *prefix, const char *stops, uint16_t **out) {
   *out = nullptr;
   const uint16_t *p = *cursor;
   if (*prefix != 0) {
@@ -124,7 +124,7 @@ struct Url *Url_createInternal(const uint16_t *text, int opaqueNonHierarchical, 
   if (text == nullptr) {
     url->path = ustrdup(kEmpty);
     if (url->path == nullptr) goto fail;
-    Url_setHashKey(url);
+    setHashKey(url);
     return url;
   }
 
@@ -143,12 +143,12 @@ struct Url *Url_createInternal(const uint16_t *text, int opaqueNonHierarchical, 
       Debug_printf("It looks like you might have passed a file path to Url_create*,"
                    "did you mean to use Url_fromFilename?\n");
     }
-    Url_setHashKey(url);
+    setHashKey(url);
     return url;
   }
 
   cursor = text;
-  if (findTrailSection(&cursor, &schemeText, &schemeLength)) {
+  if (Url_findTrailSection(&cursor, &schemeText, &schemeLength)) {
     number = Url_getSchemeNum(schemeText, schemeLength);
     if (number == Url_SchemeOther) {
       url->scheme = ustrndup(schemeText, schemeLength);
@@ -160,20 +160,20 @@ struct Url *Url_createInternal(const uint16_t *text, int opaqueNonHierarchical, 
   if (opaqueNonHierarchical && number != 0 && !isHierarchical(number)) {
     url->path = ustrdup(cursor);
     if (url->path == nullptr) goto fail;
-    Url_setHashKey(url);
+    setHashKey(url);
     return url;
   }
 
-  if (findSection(&cursor, "//", "/?#", &url->authority) != 0) goto fail;
+  if (Url_findSection(&cursor, "//", "/?#", &url->authority) != 0) goto fail;
   if (url->authority == nullptr && lenient) {
-    if (findSection(&cursor, "\\\\", "/?#\\", &url->authority) != 0) goto fail;
+    if (Url_findSection(&cursor, "\\\\", "/?#\\", &url->authority) != 0) goto fail;
     backslashes = url->authority != nullptr;
   }
-  if (findSection(&cursor, "", "?#", &url->path) != 0) goto fail;
+  if (Url_findSection(&cursor, "", "?#", &url->path) != 0) goto fail;
   if (backslashes) Url_replaceSlashes(url->path);
-  if (findSection(&cursor, "?", "#", &url->query) != 0) goto fail;
-  if (findSection(&cursor, "#", "", &url->fragment) != 0) goto fail;
-  Url_setHashKey(url);
+  if (Url_findSection(&cursor, "?", "#", &url->query) != 0) goto fail;
+  if (Url_findSection(&cursor, "#", "", &url->fragment) != 0) goto fail;
+  setHashKey(url);
   return url;
 
 fail:
@@ -304,7 +304,7 @@ struct Url *Url_createFromUserInput(const uint16_t *text) {
       replaceField(&url->query, query);
     }
   }
-  Url_setHashKey(url);
+  setHashKey(url);
   return url;
 
 fail:
@@ -378,7 +378,7 @@ int Url_setScheme(struct Url *url, int number) {
   if (url == nullptr || Url_isPacked(url) || number < 1 || number > 20) return Url_Err_BadArgument;
   setSchemeBits(url, number);
   replaceField(&url->scheme, nullptr);
-  Url_setHashKey(url);
+  setHashKey(url);
   return 0;
 }
 
@@ -473,7 +473,7 @@ int Url_alterSegment(struct Url *url, int selector, const uint16_t *text) {
     Pal_Mem_free(copy);
     return 0;
   }
-  Url_setHashKey(url);
+  setHashKey(url);
   return 1;
 }
 
@@ -488,19 +488,19 @@ int Url_copyLocationFromUrl(struct Url *dst, const struct Url *src) {
     if (Url_Segment_present(s)) {
       copy = Url_Segment_dup16(s);
       if (copy == nullptr) {
-        Url_setHashKey(dst);
+        setHashKey(dst);
         return 1;
       }
     } else if (kSelectors[i] == Url_Path) {
       copy = ustrdup(kEmpty);
       if (copy == nullptr) {
-        Url_setHashKey(dst);
+        setHashKey(dst);
         return 1;
       }
     }
     replaceField(fields[i], copy);
   }
-  Url_setHashKey(dst);
+  setHashKey(dst);
   return 0;
 }
 
@@ -514,7 +514,7 @@ struct AuthorityParts {
   bool hasUser, hasPassword, hasPort;
 };
 
-int parseAuthority(const uint16_t *a, AuthorityParts *p, uint16_t *port) {
+int Url_parseAuthority(const uint16_t *a, AuthorityParts *p, uint16_t *port) {
   memset(p, 0, sizeof *p);
   *port = 0;
   const uint16_t *at = nullptr;
@@ -575,7 +575,7 @@ int Url_splitAuthority(const struct Url *url, uint16_t **user, uint16_t **passwo
   }
   AuthorityParts p;
   uint16_t portValue;
-  int err = parseAuthority(authority, &p, &portValue);
+  int err = Url_parseAuthority(authority, &p, &portValue);
   if (err == 0) {
     uint16_t *u = p.hasUser ? ustrndup(p.user, p.userLen) : nullptr;
     uint16_t *w = p.hasPassword ? ustrndup(p.password, p.passwordLen) : nullptr;
@@ -606,7 +606,7 @@ int Url_alterAuthority(struct Url *url, const uint16_t *user, const uint16_t *pa
   memset(&p, 0, sizeof p);
   uint16_t portValue;
   if (url->authority != nullptr) {
-    int err = parseAuthority(url->authority, &p, &portValue);
+    int err = Url_parseAuthority(url->authority, &p, &portValue);
     if (err != 0) return err;
   }
   size_t ul = user ? (size_t)ustrlen(user) : p.userLen;
@@ -638,7 +638,7 @@ int Url_alterAuthority(struct Url *url, const uint16_t *user, const uint16_t *pa
   }
   *o = 0;
   replaceField(&url->authority, d);
-  Url_setHashKey(url);
+  setHashKey(url);
   return 0;
 }
 
@@ -786,7 +786,7 @@ int Url_setPathExtension(struct Url *url, const char *ext) {
   size_t n = strlen(ext);
   if (n > (size_t)ustrlen(dot + 1)) return Url_Err_ExtensionTooLong;
   for (size_t i = 0; i <= n; i++) dot[1 + i] = (unsigned char)ext[i];
-  Url_setHashKey(url);
+  setHashKey(url);
   return 0;
 }
 
@@ -811,7 +811,7 @@ int Url_ensureTrailingSlash(struct Url *url) {
   uint16_t *path = concat(url->path, n, kSlash, 1);
   if (path == nullptr) return 1;
   replaceField(&url->path, path);
-  Url_setHashKey(url);
+  setHashKey(url);
   return 0;
 }
 

@@ -191,7 +191,7 @@ int Url_isWithinHierarchy(const struct Url *base, const struct Url *url);
 // ---- Comparison, hashing and resolution.
 int Url_cmp(const struct Url *a, const struct Url *b, int mask);
 int Url_cmpEquivalent(const struct Url *a, const struct Url *b);
-void Url_setHashKey(struct Url *url);
+void setHashKey(struct Url *url);
 // ref resolved against base: a new Url, null when either is null or on out
 // of memory. The result is private only when ref is.
 struct Url *Url_resolve(const struct Url *base, const struct Url *ref);

@@ -51,7 +51,8 @@ int Url_Segment_empty(struct Url_Segment s) {
   return 1;
 }
 
-int Url_Segment_cmp(struct Url_Segment a, struct Url_Segment b, int fold) {
+namespace {
+int compareValues(struct Url_Segment a, struct Url_Segment b, bool fold) {
   bool pa = Url_Segment_present(a), pb = Url_Segment_present(b);
   if (!pa || !pb) return (int)pa - (int)pb;
   SegCursor ca = {a.u16, a.u8}, cb = {b.u16, b.u8};
@@ -65,8 +66,13 @@ int Url_Segment_cmp(struct Url_Segment a, struct Url_Segment b, int fold) {
     if (x == 0) return 0;
   }
 }
+} // namespace
 
-uint32_t Url_Segment_hash(struct Url_Segment s) {
+int Url_String_cmp(struct Url_Segment a, struct Url_Segment b) { return compareValues(a, b, false); }
+
+int Url_String_casecmp(struct Url_Segment a, struct Url_Segment b) { return compareValues(a, b, true); }
+
+uint32_t hashString(struct Url_Segment s) {
   uint32_t sum = 0;
   if (s.u16 != nullptr) {
     for (int i = 0; i < 127 && s.u16[i] != 0; i++) sum += s.u16[i];
@@ -98,18 +104,18 @@ uint16_t *Url_Segment_dup16(struct Url_Segment s) {
   return nullptr;
 }
 
-void Url_setHashKey(struct Url *url) {
+void setHashKey(struct Url *url) {
   if (url == nullptr) return;
   static const uint16_t kSlash[] = {'/', 0};
   int number = schemeOf(url);
-  uint32_t sum = Url_Segment_hash(Url_getSegment(url, Url_Authority));
+  uint32_t sum = hashString(Url_getSegment(url, Url_Authority));
   Url_Segment path = Url_getSegment(url, Url_Path);
   if (Url_Segment_empty(path) && number >= Url_SchemeHttp && number <= Url_SchemeDropbox) {
     path.u16 = kSlash;
     path.u8 = nullptr;
   }
-  sum += Url_Segment_hash(path);
-  sum += Url_Segment_hash(Url_getSegment(url, Url_Query));
+  sum += hashString(path);
+  sum += hashString(Url_getSegment(url, Url_Query));
   sum += (uint32_t)number;
   url->hashKey = sum;
 }
@@ -121,7 +127,7 @@ int Url_cmp(const struct Url *a, const struct Url *b, int mask) {
     if (na != Url_SchemeOther && nb != Url_SchemeOther) {
       r = na == nb ? 0 : (na < nb ? -1 : 1);
     } else if (na == Url_SchemeOther && nb == Url_SchemeOther) {
-      r = Url_Segment_cmp(Url_getSegment(a, Url_Scheme), Url_getSegment(b, Url_Scheme), 1);
+      r = Url_String_casecmp(Url_getSegment(a, Url_Scheme), Url_getSegment(b, Url_Scheme));
     } else if (na == 0) {
       r = -1;
     } else if (nb == 0) {
@@ -135,13 +141,13 @@ int Url_cmp(const struct Url *a, const struct Url *b, int mask) {
       for (; text[i] != 0; i++) name[i] = (unsigned char)text[i];
       name[i] = 0;
       Url_Segment k = {name, nullptr};
-      r = na == Url_SchemeOther ? Url_Segment_cmp(Url_getSegment(a, Url_Scheme), k, 1)
-                                : Url_Segment_cmp(k, Url_getSegment(b, Url_Scheme), 1);
+      r = na == Url_SchemeOther ? Url_String_casecmp(Url_getSegment(a, Url_Scheme), k)
+                                : Url_String_casecmp(k, Url_getSegment(b, Url_Scheme));
     }
     if (r != 0) return r;
   }
   if (mask & Url_Authority) {
-    int r = Url_Segment_cmp(Url_getSegment(a, Url_Authority), Url_getSegment(b, Url_Authority), 1);
+    int r = Url_String_casecmp(Url_getSegment(a, Url_Authority), Url_getSegment(b, Url_Authority));
     if (r != 0) return r;
   }
   if (mask & Url_Path) {
@@ -150,20 +156,20 @@ int Url_cmp(const struct Url *a, const struct Url *b, int mask) {
     if (number >= Url_SchemeHttp && number <= Url_SchemeBoxdotnet) {
       static const uint16_t kSlash[] = {'/', 0};
       Url_Segment slash = {kSlash, nullptr};
-      if ((Url_Segment_empty(pa) && Url_Segment_cmp(pb, slash, 0) == 0) ||
-          (Url_Segment_empty(pb) && Url_Segment_cmp(pa, slash, 0) == 0)) {
+      if ((Url_Segment_empty(pa) && Url_String_cmp(pb, slash) == 0) ||
+          (Url_Segment_empty(pb) && Url_String_cmp(pa, slash) == 0)) {
         pa = pb;
       }
     }
-    int r = Url_Segment_cmp(pa, pb, 0);
+    int r = Url_String_cmp(pa, pb);
     if (r != 0) return r;
   }
   if (mask & Url_Query) {
-    int r = Url_Segment_cmp(Url_getSegment(a, Url_Query), Url_getSegment(b, Url_Query), 1);
+    int r = Url_String_casecmp(Url_getSegment(a, Url_Query), Url_getSegment(b, Url_Query));
     if (r != 0) return r;
   }
   if (mask & Url_Fragment) {
-    int r = Url_Segment_cmp(Url_getSegment(a, Url_Fragment), Url_getSegment(b, Url_Fragment), 0);
+    int r = Url_String_cmp(Url_getSegment(a, Url_Fragment), Url_getSegment(b, Url_Fragment));
     if (r != 0) return r;
   }
   return 0;
@@ -342,7 +348,7 @@ struct Url *Url_resolve(const struct Url *base, const struct Url *ref) {
     Url_destroy(r);
     return nullptr;
   }
-  Url_setHashKey(r);
+  setHashKey(r);
   return r;
 }
 

@@ -42,10 +42,11 @@ static inline int Url_Segment_present(struct Url_Segment s) {
   return s.u16 != nullptr || s.u8 != nullptr;
 }
 int Url_Segment_empty(struct Url_Segment s);
-// Compares two values: absent before present, then by code point
-// (ignoring case below 384 when fold is 1).
-int Url_Segment_cmp(struct Url_Segment a, struct Url_Segment b, int fold);
+// Compares two values: absent before present, then by code point; the
+// second ignores case below 384.
+int Url_String_cmp(struct Url_Segment a, struct Url_Segment b);
+int Url_String_casecmp(struct Url_Segment a, struct Url_Segment b);
 // Sum of the first 127 code units (as 16-bit) of a value; 0 when absent.
-uint32_t Url_Segment_hash(struct Url_Segment s);
+uint32_t hashString(struct Url_Segment s);
 // A new 16-bit copy of a present value; null when absent or out of memory.
 uint16_t *Url_Segment_dup16(struct Url_Segment s);

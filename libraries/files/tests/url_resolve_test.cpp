@@ -290,7 +290,7 @@ TEST(UrlPacked, StorageIsTheSmallerForm) {
   Url *path = UrlOf("http://h/a");
   path->path[1] = 'b';
   path->path[2] = 0;
-  Url_setHashKey(path);
+  setHashKey(path);
   Url *ab = UrlOf("http://h/ab");
   Url *packedAb = Url_copyPacked(ab);
   EXPECT_NE(Url_cmp(packedAb, path, 4), 0);
