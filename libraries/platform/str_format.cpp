@@ -104,9 +104,23 @@ enum { Size_None, Size_Q, Size_H };
 // Digits of v in the given base into the end of buf; returns the start.
 char *digitsOf(uint64_t v, unsigned base, const char *set, char *bufEnd) {
   char *p = bufEnd;
+  if (base == 10) {
+    // Constant divisors, in 32 bits once the value fits.
+    while (v > 0xFFFFFFFFu) {
+      *--p = (char)('0' + v % 10);
+      v /= 10;
+    }
+    uint32_t w = (uint32_t)v;
+    do {
+      *--p = (char)('0' + w % 10);
+      w /= 10;
+    } while (w != 0);
+    return p;
+  }
+  unsigned shift = base == 16 ? 4 : 3;
   do {
-    *--p = set[v % base];
-    v /= base;
+    *--p = set[v & (base - 1)];
+    v >>= shift;
   } while (v != 0);
   return p;
 }
