@@ -6,7 +6,6 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
-#include "libraries/strings/ustring.h"
 
 struct Xml_Walk {
   void *userData;
@@ -17,6 +16,7 @@ struct Xml_Walk {
   int level;
   int inParse;
   Xml_Walk_Node *current;
+  Xml_Walk_Node *spareNodes; // freed nodes kept for reuse, linked by parent
   Xml_Walk_StartElementFn *starts;
   int startCount;
   Xml_Walk_EndElementFn *ends;
@@ -33,14 +33,17 @@ void xmlFree(void *p) { Pal_Mem_free(p); }
 
 const XML_Memory_Handling_Suite memorySuite = {xmlMalloc, xmlRealloc, xmlFree};
 
+void destroyNode(Xml_Walk_Node *node) {
+  Pal_Mem_free(node->storage);
+  Pal_Mem_free(node);
+}
+
+// Puts a node aside for the next element.
 void freeNode(Xml_Walk_Node *node) {
   if (node == nullptr) return;
-  String_Buffer_free(&node->name);
-  if (node->attributes != nullptr) {
-    for (char **a = node->attributes; *a != nullptr; a++) Pal_Mem_free(*a);
-    Pal_Mem_free(node->attributes);
-  }
-  Pal_Mem_free(node);
+  Xml_Walk *w = node->walker;
+  node->parent = w->spareNodes;
+  w->spareNodes = node;
 }
 
 void fail(Xml_Walk *w, int error) {
@@ -50,26 +53,46 @@ void fail(Xml_Walk *w, int error) {
 
 int makeNode(Xml_Walk *w, const char *name, const char **attributes, Xml_Walk_Node **out) {
   *out = nullptr;
-  Xml_Walk_Node *node = (Xml_Walk_Node *)Pal_Mem_calloc(1, sizeof *node);
-  if (node == nullptr) return Error_OutOfMemory;
-  node->walker = w;
+  size_t count = 0, bytes = strlen(name) + 1;
+  while (attributes[count] != nullptr) bytes += strlen(attributes[count++]) + 1;
+  size_t arrayBytes = (count + 1) * sizeof(char *);
+  size_t need = arrayBytes + bytes;
+
+  Xml_Walk_Node *node = w->spareNodes;
+  if (node != nullptr) {
+    w->spareNodes = node->parent;
+  } else {
+    node = (Xml_Walk_Node *)Pal_Mem_calloc(1, sizeof *node);
+    if (node == nullptr) return Error_OutOfMemory;
+    node->walker = w;
+  }
+  if (node->storageSize < need) {
+    size_t size = need < 256 ? 256 : need;
+    char *storage = (char *)Pal_Mem_realloc(node->storage, size);
+    if (storage == nullptr) {
+      node->parent = w->spareNodes;
+      w->spareNodes = node;
+      return Error_OutOfMemory;
+    }
+    node->storage = storage;
+    node->storageSize = size;
+  }
+  char **array = (char **)node->storage;
+  char *text = node->storage + arrayBytes;
+  size_t n = strlen(name) + 1;
+  memcpy(text, name, n);
+  node->name = text;
+  text += n;
+  for (size_t i = 0; i < count; i++) {
+    n = strlen(attributes[i]) + 1;
+    memcpy(text, attributes[i], n);
+    array[i] = text;
+    text += n;
+  }
+  array[count] = nullptr;
+  node->attributes = array;
   node->level = w->level;
-  String_Buffer_initialise(&node->name);
-  int error = String_Buffer_append(name, -1, &node->name);
-  size_t count = 0;
-  while (attributes[count] != nullptr) count++;
-  if (error == 0) {
-    node->attributes = (char **)Pal_Mem_calloc(count + 1, sizeof(char *));
-    if (node->attributes == nullptr) error = Error_OutOfMemory;
-  }
-  for (size_t i = 0; error == 0 && i < count; i++) {
-    node->attributes[i] = Ustring_strdup(attributes[i]);
-    if (node->attributes[i] == nullptr) error = Error_OutOfMemory;
-  }
-  if (error != 0) {
-    freeNode(node);
-    return error;
-  }
+  node->parent = nullptr;
   *out = node;
   return 0;
 }
@@ -250,7 +273,7 @@ Xml_Walk_Node *Xml_Walk_Node_getParent(const Xml_Walk_Node *node) {
 }
 
 const char *Xml_Walk_Node_getName(const Xml_Walk_Node *node) {
-  return node != nullptr && node->name.string != nullptr ? node->name.string : "";
+  return node != nullptr ? node->name : "";
 }
 
 char **Xml_Walk_Node_getAttributes(const Xml_Walk_Node *node) {
@@ -265,8 +288,13 @@ void Xml_Walk_destroy(Xml_Walk *w) {
   Pal_Mem_free(w->charDatas);
   while (w->current != nullptr) {
     Xml_Walk_Node *parent = w->current->parent;
-    freeNode(w->current);
+    destroyNode(w->current);
     w->current = parent;
+  }
+  while (w->spareNodes != nullptr) {
+    Xml_Walk_Node *next = w->spareNodes->parent;
+    destroyNode(w->spareNodes);
+    w->spareNodes = next;
   }
   Pal_Mem_free(w);
 }

@@ -17,7 +17,6 @@
 
 #include <stddef.h>
 
-#include "libraries/strings/string_buffer.h"
 
 enum {
   Xml_Error_ParserCreate = 0x7B00,
@@ -30,9 +29,13 @@ typedef struct Xml_Walk_Node Xml_Walk_Node;
 struct Xml_Walk_Node {
   Xml_Walk *walker;
   Xml_Walk_Node *parent; // the enclosing element; null for the document element
-  String_Buffer name;
+  const char *name;
   char **attributes; // name, value, name, value, ..., null
   int level;         // 1 for the document element
+  // One block holds the attribute array, the name and the attribute texts;
+  // nodes are reused, so the block usually needs no new allocation.
+  char *storage;
+  size_t storageSize;
 };
 
 typedef int (*Xml_Walk_StartElementFn)(Xml_Walk *walker, Xml_Walk_Node *node, int *stop,

@@ -106,6 +106,7 @@ int growArrays(Ustrdict *d, int capacity) {
 
 int add(Ustrdict *d, const char *text8, const uint16_t *text16, size_t n) {
   if (n == 0) return -1;
+  if (text8 == nullptr && text16 == nullptr) return 0;
   int index;
   if (search(d, text8, text16, n, &index)) return d->sortedIds[index];
 
@@ -117,7 +118,7 @@ int add(Ustrdict *d, const char *text8, const uint16_t *text16, size_t n) {
     d->pool16 = pool;
     d->capacity16 = need;
     size_t at = d->used16 - 1; // over the extra terminator
-    memcpy(pool + at, text16, n * sizeof(uint16_t));
+    for (size_t i = 0; i < n; i++) pool[at + i] = text16[i];
     pool[at + n] = 0;
     pool[at + n + 1] = 0;
     location = ~(int32_t)at;
@@ -129,7 +130,7 @@ int add(Ustrdict *d, const char *text8, const uint16_t *text16, size_t n) {
     d->pool8 = pool;
     d->capacity8 = need;
     size_t at = d->used8 - 1;
-    memcpy(pool + at, text8, n);
+    for (size_t i = 0; i < n; i++) pool[at + i] = text8[i];
     pool[at + n] = 0;
     pool[at + n + 1] = 0;
     location = (int32_t)at;
