@@ -124,7 +124,8 @@ constexpr EscapeTable userInfoTable() {
 
 constexpr EscapeTable partialTable() {
   EscapeTable t{};
-  t.flags['%'] = t.flags['&'] = t.flags['+'] = t.flags['?'] = 1;
+  t.flags[(unsigned char)'%'] = t.flags[(unsigned char)'&'] = 1;
+  t.flags[(unsigned char)'+'] = t.flags[(unsigned char)'?'] = 1;
   return t;
 }
 
