@@ -27,9 +27,11 @@ struct Pal_Properties;
 struct Pal_Properties_CbRegistry;
 struct Pal_Thread_Pool;
 struct Shutdown_Callbacks;
+struct Fs;
 
-// Host free-space function: kind in, bytes out; result as the host's.
-typedef int (*Quarel_FreeSpaceFn)(int kind, int *bytes);
+// Host free-space function: host context and kind in, bytes out; 1 when it
+// answered.
+typedef int (*Quarel_FreeSpaceFn)(Alien_Context *ac, int kind, int *bytes);
 // Engine-clock kicker: called with the time on every kicking clock read.
 typedef void (*Quarel_ClockKickerFn)(Kelda_Context *ctx, unsigned long ms);
 
@@ -99,4 +101,5 @@ struct Kelda_Context {
   struct Pal_Properties *properties;
   struct Pal_Properties_CbRegistry *propertyCallbacks;
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
+  struct Fs *fileSystem; // file-system context: the service table and service state
 };
