@@ -27,6 +27,7 @@ struct Pal_Properties;
 struct Pal_Properties_CbRegistry;
 struct Pal_Thread_Pool;
 struct Shutdown_Callbacks;
+struct Uconv_State;
 
 // Host free-space function: kind in, bytes out; result as the host's.
 typedef int (*Quarel_FreeSpaceFn)(int kind, int *bytes);
@@ -99,4 +100,5 @@ struct Kelda_Context {
   struct Pal_Properties *properties;
   struct Pal_Properties_CbRegistry *propertyCallbacks;
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
+  struct Uconv_State *uconv; // code-page converter state and its CJK maps
 };
