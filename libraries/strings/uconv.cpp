@@ -9,6 +9,7 @@
 #include "libraries/platform/pal_mem.h"
 #include "libraries/strings/uconv_cjk.h"
 #include "libraries/strings/uconv_tables.h"
+#include "libraries/strings/ustring.h"
 
 namespace {
 
@@ -17,49 +18,6 @@ inline uint16_t get16(const unsigned char *p) {
   uint16_t v;
   memcpy(&v, p, 2);
   return v;
-}
-
-// One code point from 16-bit text: 0 with *cp set and the cursor advanced;
-// 1 without moving at the end or on a high surrogate that ends the text.
-int readCodePoint(const uint16_t **cursor, uint32_t *cp, const uint16_t *end) {
-  const uint16_t *p = *cursor;
-  if (end != nullptr && p >= end) return 1;
-  uint32_t u = *p++;
-  if (u >= 0xD800 && u <= 0xDBFF) {
-    if (end != nullptr && p >= end) return 1;
-    if (*p >= 0xDC00 && *p <= 0xDFFF) {
-      u = 0x10000 + (((u & 0x3FF) << 10) | (*p & 0x3FF));
-      ++p;
-    } else {
-      u = 0xFFFD;
-    }
-  } else if (u >= 0xDC00 && u <= 0xDFFF) {
-    u = 0xFFFD;
-  }
-  *cursor = p;
-  *cp = u;
-  return 0;
-}
-
-int utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
-unsigned char *putUtf8(unsigned char *o, uint32_t c) {
-  if (c < 0x80) {
-    *o++ = (unsigned char)c;
-  } else if (c < 0x800) {
-    *o++ = (unsigned char)(0xC0 | c >> 6);
-    *o++ = (unsigned char)(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *o++ = (unsigned char)(0xE0 | c >> 12);
-    *o++ = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-    *o++ = (unsigned char)(0x80 | (c & 0x3F));
-  } else {
-    *o++ = (unsigned char)(0xF0 | c >> 18);
-    *o++ = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
-    *o++ = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-    *o++ = (unsigned char)(0x80 | (c & 0x3F));
-  }
-  return o;
 }
 
 // Table of a single-byte encoding and its number of entries (128 or 256).
@@ -358,8 +316,8 @@ int Uconv_convertUnicodeToUtf8(const void *src, size_t len, void *dst, size_t si
                                size_t *consumed, size_t *produced) {
   return encodeCodePoints(src, len, dst, size, consumed, produced, 0xFFFD,
                           [](unsigned char *o, unsigned char *oend, uint32_t c) -> unsigned char * {
-                            if (oend - o < utf8Length(c)) return nullptr;
-                            return putUtf8(o, c);
+                            if (oend - o < Ustring_utf8Length(c)) return nullptr;
+                            return (unsigned char *)Ustring_putUtf8((char *)o, c);
                           });
 }
 
@@ -488,11 +446,11 @@ int Uconv_fromUnicodeN(const uint16_t *units, size_t count, char **out, int enco
     bytes = 1;
     for (const uint16_t *p = units; p < end;) {
       uint32_t c;
-      if (readCodePoint(&p, &c, end) != 0) {
+      if (Ustring_getUtf32(&p, &c, end) != 0) {
         c = 0xFFFD;
         ++p;
       }
-      bytes += utf8Length(c);
+      bytes += Ustring_utf8Length(c);
     }
   } else {
     size_t factor = encoding == Uconv_Encoding_Latin1      ? 1
@@ -508,12 +466,12 @@ int Uconv_fromUnicodeN(const uint16_t *units, size_t count, char **out, int enco
   if (encoding == Uconv_Encoding_Latin1 || encoding == Uconv_Encoding_Utf8) {
     for (const uint16_t *p = units; p < end;) {
       uint32_t c;
-      if (readCodePoint(&p, &c, end) != 0) {
+      if (Ustring_getUtf32(&p, &c, end) != 0) {
         c = encoding == Uconv_Encoding_Utf8 ? 0xFFFD : '?';
         ++p;
       }
       if (encoding == Uconv_Encoding_Utf8)
-        o = putUtf8(o, c);
+        o = (unsigned char *)Ustring_putUtf8((char *)o, c);
       else
         *o++ = c <= 0xFF ? (unsigned char)c : '?';
     }
@@ -540,9 +498,7 @@ int Uconv_fromUnicodeN(const uint16_t *units, size_t count, char **out, int enco
 int Uconv_fromUnicode(const uint16_t *string, char **out, int encoding, Kelda_Context *ctx) {
   if (out != nullptr) *out = nullptr;
   if (string == nullptr) return Error_BadArgument;
-  size_t n = 0;
-  while (string[n] != 0) ++n;
-  return Uconv_fromUnicodeN(string, n, out, encoding, ctx);
+  return Uconv_fromUnicodeN(string, (size_t)ustrlen(string), out, encoding, ctx);
 }
 
 int Uconv_changeEncodingN(const void *bytes, size_t length, int from, char **out, int to,
