@@ -29,8 +29,9 @@ struct Pal_Thread_Pool;
 struct Shutdown_Callbacks;
 struct Uconv_State;
 
-// Host free-space function: kind in, bytes out; result as the host's.
-typedef int (*Quarel_FreeSpaceFn)(int kind, int *bytes);
+// Host free-space function: host context and kind in, bytes out; 1 when it
+// answered.
+typedef int (*Quarel_FreeSpaceFn)(Alien_Context *ac, int kind, int *bytes);
 // Engine-clock kicker: called with the time on every kicking clock read.
 typedef void (*Quarel_ClockKickerFn)(Kelda_Context *ctx, unsigned long ms);
 
