@@ -245,7 +245,7 @@ CJK = [  # (map name, iconv name, trail bytes)
     ("Big5", "CP950", range(0x40, 0xFF)),
     ("Gb", "GB18030", range(0x40, 0xFF)),
 ]
-MIN_DIRECT = 4  # runs at least this long become direct ranges
+MIN_DIRECT = 24  # runs at least this long become direct ranges
 
 
 def build_map(iconv_name, trails):
