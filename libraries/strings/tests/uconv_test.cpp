@@ -416,4 +416,19 @@ TEST_F(UconvCjkTest, EveryMappedCodeDecodesAsIconvAndEncodesBack) {
   }
 }
 
+TEST_F(UconvCjkTest, Gb18030FourByteRangesMatchIconv) {
+  int checked = 0;
+  for (uint32_t linear = 0; linear < 39420; linear += 7) {
+    Bytes code{(char)(0x81 + linear / 12600), (char)(0x30 + linear % 12600 / 1260),
+               (char)(0x81 + linear % 1260 / 10), (char)(0x30 + linear % 10)};
+    bool ok;
+    Units ref = iconvDecode("GB18030", code, &ok);
+    if (!ok) continue;  // the few indices later editions moved to two-byte codes
+    ASSERT_EQ(ref, decode(code, 38)) << linear;
+    ASSERT_EQ(code, encode(ref, 38)) << linear;
+    ++checked;
+  }
+  EXPECT_GT(checked, 5000);
+}
+
 }  // namespace
