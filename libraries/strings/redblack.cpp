@@ -52,32 +52,21 @@ Node *find(RedBlack *t, const void *key) {
   return nullptr;
 }
 
-void rotateLeft(RedBlack *t, Node *x) {
-  Node *nil = t->nil;
-  Node *y = x->right;
-  x->right = y->left;
-  if (y->left != nil) y->left->parent = x;
+// The left child when left is true, else the right one.
+inline Node *&child(Node *n, bool left) { return left ? n->left : n->right; }
+
+// Rotates x down to the left (left true) or to the right.
+void rotate(RedBlack *t, Node *x, bool left) {
+  Node *y = child(x, !left);
+  child(x, !left) = child(y, left);
+  if (child(y, left) != t->nil) child(y, left)->parent = x;
   y->parent = x->parent;
   if (x == x->parent->left)
     x->parent->left = y;
   else
     x->parent->right = y;
-  y->left = x;
+  child(y, left) = x;
   x->parent = y;
-}
-
-void rotateRight(RedBlack *t, Node *y) {
-  Node *nil = t->nil;
-  Node *x = y->left;
-  y->left = x->right;
-  if (x->right != nil) x->right->parent = y;
-  x->parent = y->parent;
-  if (y == y->parent->left)
-    y->parent->left = x;
-  else
-    y->parent->right = x;
-  x->right = y;
-  y->parent = x;
 }
 
 Node *successor(RedBlack *t, Node *x) {
@@ -101,57 +90,34 @@ void freeContents(RedBlack *t, Node *z) {
   t->dataFree(z->data);
 }
 
+// The textbook deletion fix-up; its cases are written once for a left x
+// and mirrored through child().
 void deleteFixup(RedBlack *t, Node *x) {
   Node *root = t->root->left;
   while (!x->red && x != root) {
-    if (x == x->parent->left) {
-      Node *w = x->parent->right;
-      if (w->red) {
-        w->red = 0;
-        x->parent->red = 1;
-        rotateLeft(t, x->parent);
-        w = x->parent->right;
-      }
-      if (!w->right->red && !w->left->red) {
-        w->red = 1;
-        x = x->parent;
-      } else {
-        if (!w->right->red) {
-          w->left->red = 0;
-          w->red = 1;
-          rotateRight(t, w);
-          w = x->parent->right;
-        }
-        w->red = x->parent->red;
-        x->parent->red = 0;
-        w->right->red = 0;
-        rotateLeft(t, x->parent);
-        x = root;
-      }
+    bool xl = x == x->parent->left;
+    Node *w = child(x->parent, !xl);
+    if (w->red) {
+      w->red = 0;
+      x->parent->red = 1;
+      rotate(t, x->parent, xl);
+      w = child(x->parent, !xl);
+    }
+    if (!w->right->red && !w->left->red) {
+      w->red = 1;
+      x = x->parent;
     } else {
-      Node *w = x->parent->left;
-      if (w->red) {
-        w->red = 0;
-        x->parent->red = 1;
-        rotateRight(t, x->parent);
-        w = x->parent->left;
-      }
-      if (!w->right->red && !w->left->red) {
+      if (!child(w, !xl)->red) {
+        child(w, xl)->red = 0;
         w->red = 1;
-        x = x->parent;
-      } else {
-        if (!w->left->red) {
-          w->right->red = 0;
-          w->red = 1;
-          rotateLeft(t, w);
-          w = x->parent->left;
-        }
-        w->red = x->parent->red;
-        x->parent->red = 0;
-        w->left->red = 0;
-        rotateRight(t, x->parent);
-        x = root;
+        rotate(t, w, !xl);
+        w = child(x->parent, !xl);
       }
+      w->red = x->parent->red;
+      x->parent->red = 0;
+      child(w, !xl)->red = 0;
+      rotate(t, x->parent, xl);
+      x = root;
     }
   }
   x->red = 0;
@@ -244,38 +210,21 @@ int RedBlack_add(RedBlack *t, void *key, void *data) {
   while (x->parent->red) {
     Node *p = x->parent;
     Node *g = p->parent;
-    if (p == g->left) {
-      Node *u = g->right;
-      if (u->red) {
-        p->red = 0;
-        u->red = 0;
-        g->red = 1;
-        x = g;
-      } else {
-        if (x == p->right) {
-          x = p;
-          rotateLeft(t, x);
-        }
-        x->parent->red = 0;
-        x->parent->parent->red = 1;
-        rotateRight(t, x->parent->parent);
-      }
+    bool pl = p == g->left;
+    Node *u = child(g, !pl);
+    if (u->red) {
+      p->red = 0;
+      u->red = 0;
+      g->red = 1;
+      x = g;
     } else {
-      Node *u = g->left;
-      if (u->red) {
-        p->red = 0;
-        u->red = 0;
-        g->red = 1;
-        x = g;
-      } else {
-        if (x == p->left) {
-          x = p;
-          rotateRight(t, x);
-        }
-        x->parent->red = 0;
-        x->parent->parent->red = 1;
-        rotateLeft(t, x->parent->parent);
+      if (x == child(p, !pl)) {  // inner grandchild: rotate it into line
+        x = p;
+        rotate(t, x, pl);
       }
+      x->parent->red = 0;
+      x->parent->parent->red = 1;
+      rotate(t, x->parent->parent, !pl);
     }
   }
   t->root->left->red = 0;

@@ -259,43 +259,31 @@ int Uconv_convert8BitToUnicode(const void *src, size_t len, void *dst, size_t si
 namespace {
 
 // Shared loop of the Latin-1 and UTF-8 encoders: code points from 16-bit
-// input, broken surrogates replaced, each written whole or not at all.
+// input (broken surrogates read as U+FFFD), each written whole or not at all.
 template <typename Emit>
 int encodeCodePoints(const void *src, size_t len, void *dst, size_t size, size_t *consumed,
-                     size_t *produced, uint32_t broken, Emit emit) {
-  const unsigned char *s = (const unsigned char *)src;
-  size_t units = len / 2;
+                     size_t *produced, Emit emit) {
+  const uint16_t *start = (const uint16_t *)src;
+  const uint16_t *p = start, *end = start + len / 2;
   unsigned char *o = (unsigned char *)dst;
   unsigned char *oend = o + size;
-  size_t i = 0;
   int status = 0;
-  while (i < units) {
-    uint32_t c = get16(s + 2 * i);
-    size_t step = 1;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= units) {
-        status = Uconv_Err_Incomplete;
-        break;
-      }
-      uint32_t low = get16(s + 2 * i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        c = 0x10000 + (((c & 0x3FF) << 10) | (low & 0x3FF));
-        step = 2;
-      } else {
-        c = broken;
-      }
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      c = broken;
+  while (p < end) {
+    const uint16_t *next = p;
+    uint32_t c;
+    if (Ustring_getUtf32(&next, &c, end) != 0) {
+      status = Uconv_Err_Incomplete;
+      break;
     }
-    unsigned char *next = emit(o, oend, c);
-    if (next == nullptr) {
+    unsigned char *after = emit(o, oend, c);
+    if (after == nullptr) {
       status = Uconv_Err_BufferFull;
       break;
     }
-    o = next;
-    i += step;
+    o = after;
+    p = next;
   }
-  *consumed = 2 * i;
+  *consumed = (size_t)(p - start) * 2;
   *produced = (size_t)(o - (unsigned char *)dst);
   return status;
 }
@@ -304,7 +292,7 @@ int encodeCodePoints(const void *src, size_t len, void *dst, size_t size, size_t
 
 int Uconv_convertUnicodeToLatin1(const void *src, size_t len, void *dst, size_t size,
                                  size_t *consumed, size_t *produced) {
-  return encodeCodePoints(src, len, dst, size, consumed, produced, '?',
+  return encodeCodePoints(src, len, dst, size, consumed, produced,
                           [](unsigned char *o, unsigned char *oend, uint32_t c) -> unsigned char * {
                             if (o >= oend) return nullptr;
                             *o = c <= 0xFF ? (unsigned char)c : '?';
@@ -314,7 +302,7 @@ int Uconv_convertUnicodeToLatin1(const void *src, size_t len, void *dst, size_t 
 
 int Uconv_convertUnicodeToUtf8(const void *src, size_t len, void *dst, size_t size,
                                size_t *consumed, size_t *produced) {
-  return encodeCodePoints(src, len, dst, size, consumed, produced, 0xFFFD,
+  return encodeCodePoints(src, len, dst, size, consumed, produced,
                           [](unsigned char *o, unsigned char *oend, uint32_t c) -> unsigned char * {
                             if (oend - o < Ustring_utf8Length(c)) return nullptr;
                             return (unsigned char *)Ustring_putUtf8((char *)o, c);

@@ -19,6 +19,7 @@
 #include <stdint.h>
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/error.h"
 
 enum Uconv_Encoding {
   Uconv_Encoding_Latin1 = 0,
@@ -57,10 +58,10 @@ enum Uconv_Encoding {
 
 // Status codes of conversions (the Error_Uconv block of error.h).
 enum {
-  Uconv_Err_Unsupported = 0x400,  // unknown encoding, or CJK map absent (public API)
-  Uconv_Err_Incomplete = 0x401,   // input ends inside a character
-  Uconv_Err_BufferFull = 0x402,
-  Uconv_Err_MapAbsent = 0x403     // filters and CJK cores only
+  Uconv_Err_Unsupported = Error_Uconv,          // unknown encoding, or CJK map absent
+  Uconv_Err_Incomplete = Error_Uconv_Incomplete,  // input ends inside a character
+  Uconv_Err_BufferFull = Error_Uconv_BufferFull,
+  Uconv_Err_MapAbsent = Error_Uconv_MapAbsent     // filters and CJK cores only
 };
 
 // Carried between the buffers of one stream: word 0 the ISO-2022-JP shift

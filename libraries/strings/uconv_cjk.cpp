@@ -8,15 +8,11 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
 #include "libraries/strings/uconv_cjk_data.h"
+#include "libraries/strings/ustring.h"
 
 namespace {
 
 inline void put16(unsigned char *p, uint16_t v) { memcpy(p, &v, 2); }
-inline uint16_t get16(const unsigned char *p) {
-  uint16_t v;
-  memcpy(&v, p, 2);
-  return v;
-}
 
 }  // namespace
 
@@ -142,17 +138,22 @@ int Uconv_convertHardCodedToUnicodeInternal(const void *src, size_t len, void *d
     unsigned b = s[0];
     size_t take = 1;   // bytes of this character
     int32_t out = -1;  // unit to write; -1 none; above 0xFFFF a pair
+    // A double-byte code looked up in the map, or incomplete input.
+    auto pair = [&]() {
+      if (end - s < 2) {
+        status = Uconv_Err_Incomplete;
+      } else {
+        out = uconv_search(b << 8 | s[1], map, st);
+        take = 2;
+      }
+    };
     switch (encoding) {
       case Uconv_Encoding_Cp949:
       case Uconv_Encoding_Big5:
-        if (b < 0x80) {
+        if (b < 0x80)
           out = (int32_t)b;
-        } else if (end - s < 2) {
-          status = Uconv_Err_Incomplete;
-        } else {
-          out = uconv_search(b << 8 | s[1], map, st);
-          take = 2;
-        }
+        else
+          pair();
         break;
       case Uconv_Encoding_ShiftJis:
         if (b < 0x80) {
@@ -163,11 +164,8 @@ int Uconv_convertHardCodedToUnicodeInternal(const void *src, size_t len, void *d
           // skipped without output
         } else if (map == nullptr) {
           status = Uconv_Err_MapAbsent;
-        } else if (end - s < 2) {
-          status = Uconv_Err_Incomplete;
         } else {
-          out = uconv_search(b << 8 | s[1], map, st);
-          take = 2;
+          pair();
         }
         break;
       case Uconv_Encoding_Iso2022Jp:
@@ -232,12 +230,7 @@ int Uconv_convertHardCodedToUnicodeInternal(const void *src, size_t len, void *d
         if (b < 0x80) {
           out = (int32_t)b;
         } else if (st->gbRanges == nullptr) {
-          if (end - s < 2) {
-            status = Uconv_Err_Incomplete;
-          } else {
-            out = uconv_search(b << 8 | s[1], map, st);
-            take = 2;
-          }
+          pair();
         } else if (b == 0x80 || b == 0xFF) {
           out = 0xFFFD;
         } else if (end - s < 2) {
@@ -315,31 +308,19 @@ int Uconv_convertHardCodedFromUnicodeInternal(const void *src, size_t len, void 
   Uconv_State *st = ctx != nullptr ? ctx->uconv : nullptr;
   const Uconv_HardCodedMap *map = mapFor(st, encoding);
   if (map == nullptr) return Uconv_Err_MapAbsent;
-  const unsigned char *s = (const unsigned char *)src;
-  size_t units = len / 2;
+  const uint16_t *start = (const uint16_t *)src;
+  const uint16_t *p = start, *end = start + len / 2;
   unsigned char *o = (unsigned char *)dst;
   unsigned char *oend = o + size;
   uint32_t mode = fstate != nullptr ? fstate->mode : 0;
   bool jp = encoding == Uconv_Encoding_Iso2022Jp;
-  size_t i = 0;
   int status = 0;
-  while (i < units) {
-    uint32_t c = get16(s + 2 * i);
-    size_t step = 1;
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= units) {
-        status = Uconv_Err_Incomplete;
-        break;
-      }
-      uint32_t low = get16(s + 2 * i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        c = 0x10000 + (((c & 0x3FF) << 10) | (low & 0x3FF));
-        step = 2;
-      } else {
-        c = 0xFFFD;
-      }
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      c = 0xFFFD;
+  while (p < end) {
+    const uint16_t *next = p;
+    uint32_t c;
+    if (Ustring_getUtf32(&next, &c, end) != 0) {
+      status = Uconv_Err_Incomplete;
+      break;
     }
     unsigned char seq[8];
     int n = 0;
@@ -407,7 +388,7 @@ int Uconv_convertHardCodedFromUnicodeInternal(const void *src, size_t len, void 
     memcpy(o, seq, (size_t)n);
     o += n;
     mode = newMode;
-    i += step;
+    p = next;
   }
   if (fstate != nullptr && fstate->final && mode != 0) {
     if (oend - o < 3) {
@@ -418,33 +399,42 @@ int Uconv_convertHardCodedFromUnicodeInternal(const void *src, size_t len, void 
     }
   }
   if (fstate != nullptr) fstate->mode = mode;
-  *consumed = 2 * i;
+  *consumed = (size_t)(p - start) * 2;
   *produced = (size_t)(o - (unsigned char *)dst);
   return status;
 }
 
 // ---- Dispatch --------------------------------------------------------------------
 
+namespace {
+
+// Calls the entry point in *slot, first installing the built-in one there.
+int dispatch(Uconv_HardCodedFn Uconv_State::*slot, Uconv_HardCodedFn builtIn, const void *src,
+             size_t len, void *dst, size_t size, size_t *consumed, size_t *produced,
+             int encoding, Uconv_FilterState *state, Kelda_Context *ctx) {
+  Uconv_State *st = ctx != nullptr ? ctx->uconv : nullptr;
+  Uconv_HardCodedFn fn = builtIn;
+  if (st != nullptr) {
+    if (st->*slot == nullptr) st->*slot = builtIn;
+    fn = st->*slot;
+  }
+  return fn(src, len, dst, size, consumed, produced, encoding, state, ctx);
+}
+
+}  // namespace
+
 int Uconv_convertHardCodedToUnicode(const void *src, size_t len, void *dst, size_t size,
                                     size_t *consumed, size_t *produced, int encoding,
                                     Uconv_FilterState *state, Kelda_Context *ctx) {
-  Uconv_State *st = ctx != nullptr ? ctx->uconv : nullptr;
-  if (st == nullptr)
-    return Uconv_convertHardCodedToUnicodeInternal(src, len, dst, size, consumed, produced,
-                                                   encoding, state, ctx);
-  if (st->decoder == nullptr) st->decoder = Uconv_convertHardCodedToUnicodeInternal;
-  return st->decoder(src, len, dst, size, consumed, produced, encoding, state, ctx);
+  return dispatch(&Uconv_State::decoder, Uconv_convertHardCodedToUnicodeInternal, src, len, dst,
+                  size, consumed, produced, encoding, state, ctx);
 }
 
 int Uconv_convertHardCodedFromUnicode(const void *src, size_t len, void *dst, size_t size,
                                       size_t *consumed, size_t *produced, int encoding,
                                       Uconv_FilterState *state, Kelda_Context *ctx) {
-  Uconv_State *st = ctx != nullptr ? ctx->uconv : nullptr;
-  if (st == nullptr)
-    return Uconv_convertHardCodedFromUnicodeInternal(src, len, dst, size, consumed, produced,
-                                                     encoding, state, ctx);
-  if (st->encoder == nullptr) st->encoder = Uconv_convertHardCodedFromUnicodeInternal;
-  return st->encoder(src, len, dst, size, consumed, produced, encoding, state, ctx);
+  return dispatch(&Uconv_State::encoder, Uconv_convertHardCodedFromUnicodeInternal, src, len,
+                  dst, size, consumed, produced, encoding, state, ctx);
 }
 
 // ---- Map provider ----------------------------------------------------------------

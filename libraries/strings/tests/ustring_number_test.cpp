@@ -5,14 +5,10 @@
 
 #include <string>
 
+#include "libraries/strings/tests/text_literals.h"
+
 namespace {
 
-std::u16string U(const char *s) {
-  std::u16string u;
-  for (; *s; ++s) u += (char16_t)(unsigned char)*s;
-  return u;
-}
-const uint16_t *P(const std::u16string &s) { return (const uint16_t *)s.c_str(); }
 
 TEST(NumberText, LenientIntegers) {
   struct {

@@ -5,16 +5,12 @@
 
 #include <string>
 
+#include "libraries/strings/tests/text_literals.h"
+
 #include "libraries/platform/pal_mem.h"
 
 namespace {
 
-std::u16string U(const char *s) {
-  std::u16string u;
-  for (; *s; ++s) u += (char16_t)(unsigned char)*s;
-  return u;
-}
-const uint16_t *P(const std::u16string &s) { return (const uint16_t *)s.c_str(); }
 // Takes ownership of an engine string.
 std::u16string T(uint16_t *s) {
   std::u16string u = s ? std::u16string((const char16_t *)s) : u"<null>";
