@@ -5,38 +5,9 @@
 #include <string.h>
 
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_string.h"
 
 namespace {
-
-// The platform's simple case mappings below 384; every other value is
-// returned unchanged.
-// TODO(case): switch to Pal_tolower / Pal_toupper once the byte-string module
-// is in; these two follow the same tables.
-const uint16_t kLower304[26] = {105, 305, 307, 307, 309, 309, 311, 311, 312, 314, 314, 316, 316,
-                                318, 318, 320, 320, 322, 322, 324, 324, 326, 326, 328, 328, 329};
-const uint16_t kLower376[8] = {255, 378, 378, 380, 380, 382, 382, 383};
-const uint16_t kUpper304[26] = {304, 73, 306, 306, 308, 308, 310, 310, 312, 313, 313, 315, 315,
-                                317, 317, 319, 319, 321, 321, 323, 323, 325, 325, 327, 327, 329};
-const uint16_t kUpper376[8] = {376, 377, 377, 379, 379, 381, 381, 83};
-
-unsigned Pal_tolower(unsigned c) {
-  if (c >= 65 && c <= 90) return c + 32;
-  if (c >= 192 && c <= 222 && c != 215) return c | 0x20;
-  if ((c >= 256 && c <= 303) || (c >= 330 && c <= 375)) return c | 1;
-  if (c >= 304 && c <= 329) return kLower304[c - 304];
-  if (c >= 376 && c <= 383) return kLower376[c - 376];
-  return c;
-}
-
-unsigned Pal_toupper(unsigned c) {
-  if (c >= 97 && c <= 122) return c - 32;
-  if (c >= 224 && c <= 254 && c != 247) return c & 0xDF;
-  if (c == 255) return 376;
-  if ((c >= 256 && c <= 303) || (c >= 330 && c <= 375)) return c & ~1u;
-  if (c >= 304 && c <= 329) return kUpper304[c - 304];
-  if (c >= 376 && c <= 383) return kUpper376[c - 376];
-  return c;
-}
 
 // Case folding of a unit: the platform's mapping below 384, else unchanged.
 inline unsigned foldUnit(unsigned u) { return u < 384 ? Pal_tolower(u) : u; }
@@ -47,33 +18,104 @@ inline int foldSigned(char c) {
   return v < 0 ? v : (int)Pal_tolower((unsigned)v);
 }
 
-size_t byteLength(const char *s) {
+// The value of an element as a 16-bit unit: bytes widen as 0..255.
+inline uint16_t widen(uint16_t u) { return u; }
+inline uint16_t widen(char c) { return (unsigned char)c; }
+
+template <typename T>
+size_t lengthOf(const T *s) {
   size_t n = 0;
   while (s[n] != 0) n++;
   return n;
 }
+inline size_t byteLength(const char *s) { return lengthOf(s); }
+inline size_t unitLength(const uint16_t *s) { return lengthOf(s); }
 
-size_t unitLength(const uint16_t *s) {
-  size_t n = 0;
-  while (s[n] != 0) n++;
-  return n;
+template <typename T>
+T *allocElements(size_t count) {
+  if (count > ((size_t)-1) / sizeof(T)) return nullptr;
+  return (T *)Pal_Mem_malloc(count * sizeof(T));
+}
+inline uint16_t *allocUnits(size_t units) { return allocElements<uint16_t>(units); }
+
+// Copies at most n elements of src, widened, with the terminator only when
+// src ends first.
+template <typename T>
+uint16_t *copyWidened(uint16_t *dst, const T *src, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    dst[i] = widen(src[i]);
+    if (src[i] == 0) break;
+  }
+  return dst;
 }
 
-uint16_t *allocUnits(size_t units) {
-  if (units > ((size_t)-1) / sizeof(uint16_t)) return nullptr;
-  return (uint16_t *)Pal_Mem_malloc(units * sizeof(uint16_t));
+// Reallocates s to hold s followed by t widened.
+template <typename T>
+uint16_t *appendWidened(uint16_t *s, const T *t) {
+  size_t ls = s ? unitLength(s) : 0, lt = lengthOf(t);
+  if (ls + lt + 1 > ((size_t)-1) / sizeof(uint16_t)) return nullptr;
+  uint16_t *r = (uint16_t *)Pal_Mem_realloc(s, (ls + lt + 1) * sizeof(uint16_t));
+  if (r == nullptr) return nullptr;
+  for (size_t i = 0; i <= lt; i++) r[ls + i] = widen(t[i]);
+  return r;
 }
 
-bool isAsciiAlnum(unsigned u) {
-  return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+// One allocation holding first and every string of the list up to its null.
+template <typename T>
+T *concatList(const T *first, va_list ap) {
+  va_list again;
+  va_copy(again, ap);
+  size_t total = lengthOf(first);
+  for (const T *p = va_arg(ap, const T *); p; p = va_arg(ap, const T *)) total += lengthOf(p);
+  T *r = allocElements<T>(total + 1);
+  if (r != nullptr) {
+    size_t at = lengthOf(first);
+    memcpy(r, first, at * sizeof(T));
+    for (const T *p = va_arg(again, const T *); p; p = va_arg(again, const T *)) {
+      size_t l = lengthOf(p);
+      memcpy(r + at, p, l * sizeof(T));
+      at += l;
+    }
+    r[at] = 0;
+  }
+  va_end(again);
+  return r;
 }
+
+// New copy of at most n elements of s (stopping at its terminator), widened
+// into elements of type D.
+template <typename D, typename T>
+D *dupPrefix(const T *s, size_t n) {
+  if (s == nullptr) return nullptr;
+  size_t l = 0;
+  while (l < n && s[l] != 0) l++;
+  D *r = allocElements<D>(l + 1);
+  if (r == nullptr) return nullptr;
+  for (size_t i = 0; i < l; i++) r[i] = (D)widen(s[i]);
+  r[l] = 0;
+  return r;
+}
+
+// Compares at most n positions of a against b, b's elements taken by value
+// (units unsigned, bytes signed).
+template <typename T>
+int compareUpTo(const uint16_t *a, const T *b, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    int d = (int)a[i] - (int)b[i];
+    if (d != 0) return d;
+    if (a[i] == 0) return 0;
+  }
+  return 0;
+}
+
+bool isAsciiAlnum(unsigned u) { return (Pal_ctype((int)u) & (CType_Upper | CType_Lower | CType_Digit)) != 0; }
 
 }  // namespace
 
 // --- Length, copy and concatenation -----------------------------------------
 
 int ustrlen(const uint16_t *s) {
-  if (s == nullptr) return 0;
+  if ((uintptr_t)s < 4) return 0;  // null, or a small integer passed as a string
   return (int)unitLength(s);
 }
 
@@ -85,21 +127,9 @@ uint16_t *kelda_QEV_ustrcpy(uint16_t *dst, const uint16_t *src) {
   return dst;
 }
 
-uint16_t *kelda_QEV_ustrncpy(uint16_t *dst, const uint16_t *src, size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    dst[i] = src[i];
-    if (src[i] == 0) break;
-  }
-  return dst;
-}
+uint16_t *kelda_QEV_ustrncpy(uint16_t *dst, const uint16_t *src, size_t n) { return copyWidened(dst, src, n); }
 
-uint16_t *ustrncpychar(uint16_t *dst, const char *src8, size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    dst[i] = (unsigned char)src8[i];
-    if (src8[i] == 0) break;
-  }
-  return dst;
-}
+uint16_t *ustrncpychar(uint16_t *dst, const char *src8, size_t n) { return copyWidened(dst, src8, n); }
 
 uint16_t *kelda_QEV_ustrcat(uint16_t *dst, const uint16_t *src) {
   if (dst == nullptr || src == nullptr) return nullptr;
@@ -119,66 +149,29 @@ uint16_t *ustrncat(uint16_t *dst, const uint16_t *src, size_t n) {
 
 uint16_t *Ustring_append(uint16_t *s, const uint16_t *t) {
   if (t == nullptr) return nullptr;
-  size_t ls = s ? unitLength(s) : 0, lt = unitLength(t);
-  if (ls + lt + 1 > ((size_t)-1) / sizeof(uint16_t)) return nullptr;
-  uint16_t *r = (uint16_t *)Pal_Mem_realloc(s, (ls + lt + 1) * sizeof(uint16_t));
-  if (r == nullptr) return nullptr;
-  memcpy(r + ls, t, (lt + 1) * sizeof(uint16_t));
-  return r;
+  return appendWidened(s, t);
 }
 
 uint16_t *Ustring_appendChar(uint16_t *s, const char *t8) {
   if (t8 == nullptr) return s;
-  size_t ls = s ? unitLength(s) : 0, lt = byteLength(t8);
-  if (ls + lt + 1 > ((size_t)-1) / sizeof(uint16_t)) return nullptr;
-  uint16_t *r = (uint16_t *)Pal_Mem_realloc(s, (ls + lt + 1) * sizeof(uint16_t));
-  if (r == nullptr) return nullptr;
-  for (size_t i = 0; i <= lt; i++) r[ls + i] = (unsigned char)t8[i];
-  return r;
+  return appendWidened(s, t8);
 }
 
 uint16_t *ustrconcat(const uint16_t *first, ...) {
   if (first == nullptr) return nullptr;
   va_list ap;
-  size_t total = unitLength(first);
   va_start(ap, first);
-  for (const uint16_t *p = va_arg(ap, const uint16_t *); p; p = va_arg(ap, const uint16_t *))
-    total += unitLength(p);
+  uint16_t *r = concatList(first, ap);
   va_end(ap);
-  uint16_t *r = allocUnits(total + 1);
-  if (r == nullptr) return nullptr;
-  size_t at = unitLength(first);
-  memcpy(r, first, at * sizeof(uint16_t));
-  va_start(ap, first);
-  for (const uint16_t *p = va_arg(ap, const uint16_t *); p; p = va_arg(ap, const uint16_t *)) {
-    size_t l = unitLength(p);
-    memcpy(r + at, p, l * sizeof(uint16_t));
-    at += l;
-  }
-  va_end(ap);
-  r[at] = 0;
   return r;
 }
 
 char *Ustring_strconcat(const char *first, ...) {
   if (first == nullptr) return nullptr;
   va_list ap;
-  size_t total = byteLength(first);
   va_start(ap, first);
-  for (const char *p = va_arg(ap, const char *); p; p = va_arg(ap, const char *)) total += byteLength(p);
+  char *r = concatList(first, ap);
   va_end(ap);
-  char *r = (char *)Pal_Mem_malloc(total + 1);
-  if (r == nullptr) return nullptr;
-  size_t at = byteLength(first);
-  memcpy(r, first, at);
-  va_start(ap, first);
-  for (const char *p = va_arg(ap, const char *); p; p = va_arg(ap, const char *)) {
-    size_t l = byteLength(p);
-    memcpy(r + at, p, l);
-    at += l;
-  }
-  va_end(ap);
-  r[at] = 0;
   return r;
 }
 
@@ -207,40 +200,24 @@ uint16_t *Ustring_concatStrings(const uint16_t *const *strings, const uint16_t *
 
 int ustrcmp(const uint16_t *a, const uint16_t *b) {
   if (a == nullptr || b == nullptr) return -1;
-  for (;; a++, b++) {
-    if (*a != *b) return (int)*a - (int)*b;
-    if (*a == 0) return 0;
-  }
+  return compareUpTo(a, b, (size_t)-1);
 }
 
 int kelda_QEV_ustrncmp(const uint16_t *a, const uint16_t *b, size_t n) {
   if (n == 0) return 0;
   if (a == nullptr || b == nullptr) return -1;
-  for (size_t i = 0; i < n; i++) {
-    if (a[i] != b[i]) return (int)a[i] - (int)b[i];
-    if (a[i] == 0) return 0;
-  }
-  return 0;
+  return compareUpTo(a, b, n);
 }
 
 int ustrcmpchar(const uint16_t *a, const char *b8) {
   if (a == nullptr || b8 == nullptr) return -1;
-  for (;; a++, b8++) {
-    int d = (int)*a - (int)(signed char)*b8;
-    if (d != 0) return d;
-    if (*a == 0) return 0;
-  }
+  return compareUpTo(a, (const signed char *)b8, (size_t)-1);
 }
 
 int ustrncmpchar(const uint16_t *a, const char *b8, size_t n) {
   if (n == 0) return 0;
   if (a == nullptr || b8 == nullptr) return -1;
-  for (size_t i = 0; i < n; i++) {
-    int d = (int)a[i] - (int)(signed char)b8[i];
-    if (d != 0) return d;
-    if (a[i] == 0) return 0;
-  }
-  return 0;
+  return compareUpTo(a, (const signed char *)b8, n);
 }
 
 int ustrncmputf8(const uint16_t *a, const char *b, size_t n) {
@@ -339,8 +316,8 @@ int ustrtocapitalize(uint16_t *s) {
   return 0;
 }
 
-int uisupper(uint16_t c) { return c >= 'A' && c <= 'Z'; }
-int uislower(uint16_t c) { return c >= 'a' && c <= 'z'; }
+int uisupper(uint16_t c) { return c < 128 && (Pal_ctype(c) & CType_Upper) != 0; }
+int uislower(uint16_t c) { return c < 128 && (Pal_ctype(c) & CType_Lower) != 0; }
 
 // --- Searching -----------------------------------------------------------------
 
@@ -414,50 +391,12 @@ char *Ustring_strpbrk(const char *s8, const char *set8) {
 
 // --- Duplication ---------------------------------------------------------------
 
-uint16_t *ustrdup(const uint16_t *s) {
-  if (s == nullptr) return nullptr;
-  size_t l = unitLength(s);
-  uint16_t *r = allocUnits(l + 1);
-  if (r != nullptr) memcpy(r, s, (l + 1) * sizeof(uint16_t));
-  return r;
-}
-
-uint16_t *ustrndup(const uint16_t *s, size_t n) {
-  if (s == nullptr) return nullptr;
-  size_t l = 0;
-  while (l < n && s[l] != 0) l++;
-  uint16_t *r = allocUnits(l + 1);
-  if (r == nullptr) return nullptr;
-  memcpy(r, s, l * sizeof(uint16_t));
-  r[l] = 0;
-  return r;
-}
-
-uint16_t *ustrndupchar(const char *s8, size_t n) {
-  if (s8 == nullptr) return nullptr;
-  size_t l = 0;
-  while (l < n && s8[l] != 0) l++;
-  uint16_t *r = allocUnits(l + 1);
-  if (r == nullptr) return nullptr;
-  for (size_t i = 0; i < l; i++) r[i] = (unsigned char)s8[i];
-  r[l] = 0;
-  return r;
-}
-
-uint16_t *ustrdupchar(const char *s8) { return ustrndupchar(s8, (size_t)-1); }
-
-char *Ustring_strndup(const char *s8, size_t n) {
-  if (s8 == nullptr) return nullptr;
-  size_t l = 0;
-  while (l < n && s8[l] != 0) l++;
-  char *r = (char *)Pal_Mem_malloc(l + 1);
-  if (r == nullptr) return nullptr;
-  memcpy(r, s8, l);
-  r[l] = 0;
-  return r;
-}
-
-char *Ustring_strdup(const char *s8) { return Ustring_strndup(s8, (size_t)-1); }
+uint16_t *ustrdup(const uint16_t *s) { return dupPrefix<uint16_t>(s, (size_t)-1); }
+uint16_t *ustrndup(const uint16_t *s, size_t n) { return dupPrefix<uint16_t>(s, n); }
+uint16_t *ustrdupchar(const char *s8) { return dupPrefix<uint16_t>(s8, (size_t)-1); }
+uint16_t *ustrndupchar(const char *s8, size_t n) { return dupPrefix<uint16_t>(s8, n); }
+char *Ustring_strdup(const char *s8) { return dupPrefix<char>(s8, (size_t)-1); }
+char *Ustring_strndup(const char *s8, size_t n) { return dupPrefix<char>(s8, n); }
 
 char *Ustring_strndup_u(const uint16_t *s, size_t n) {
   if (s == nullptr || n == (size_t)-1) return nullptr;
