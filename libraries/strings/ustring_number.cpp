@@ -2,6 +2,7 @@
 #include "libraries/strings/ustring_number.h"
 
 #include "libraries/platform/pal_maths.h"
+#include "libraries/platform/pal_number.h"
 #include "libraries/platform/pal_string.h"
 
 namespace {
@@ -31,6 +32,16 @@ int strictDigits(const uint16_t *first, const uint16_t *last, const uint16_t **e
 }
 
 }  // namespace
+
+uint16_t *uitoa(int value, uint16_t *buffer, int base) {
+  char scratch[34];
+  Pal_itoa(value, scratch, base);
+  size_t i = 0;
+  do {
+    buffer[i] = (uint16_t)(unsigned char)scratch[i];
+  } while (scratch[i++] != 0);
+  return buffer;
+}
 
 int utol(const uint16_t *s) {
   while (isSpace(*s)) ++s;

@@ -10,6 +10,9 @@
 
 #include <stdint.h>
 
+// Writes value in base 2..36 (any other: 10) as 16-bit text into buffer,
+// which must hold 34 units; returns buffer.
+uint16_t *uitoa(int value, uint16_t *buffer, int base);
 // Lenient decimal integer: leading white space, an optional sign, digits;
 // 32-bit arithmetic that wraps. Text without a number gives 0.
 int utol(const uint16_t *s);

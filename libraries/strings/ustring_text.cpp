@@ -3,6 +3,7 @@
 
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_string.h"
+#include "libraries/platform/str_format.h"
 #include "libraries/strings/ustring.h"
 
 namespace {
@@ -420,6 +421,22 @@ const uint16_t *Ustring_replacementFormattingCharacter(uint16_t unit) {
     case 14: return kColumnBreak;
     case 0x2029: return kPilcrow;
     default: return nullptr;
+  }
+}
+
+void Ustring_dump(int stream, const uint16_t *s, uint16_t extra) {
+  if (s == nullptr) {
+    ufprintfchar(stream, "(null)");
+    return;
+  }
+  for (; *s != 0; ++s) {
+    uint16_t u = *s;
+    bool plain = u < 127 && u != '{' && u != extra &&
+                 (Pal_ctype(u) & (CType_Upper | CType_Lower | CType_Digit | CType_Punct | CType_Blank)) != 0;
+    if (plain)
+      ufprintfchar(stream, "%c", u);
+    else
+      ufprintfchar(stream, "{%02X}", u);
   }
 }
 

@@ -86,6 +86,10 @@ const char *Ustring_nthString(const char *list, int n);
 // Constant display string of a formatting character (tab, line break, page
 // and column breaks, paragraph separator), or null.
 const uint16_t *Ustring_replacementFormattingCharacter(uint16_t unit);
+// Prints the text on a debug stream: letters, digits, punctuation and spaces
+// below 127 as they are, every other unit (and '{' and extra) as "{hh}";
+// "(null)" for null.
+void Ustring_dump(int stream, const uint16_t *s, uint16_t extra);
 // 1 when one of the first n units is Hebrew to Thai, a Hebrew or Arabic
 // presentation form or a Hangul syllable.
 int Ustring_hasTallCharacters(const uint16_t *s, int n);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "libraries/platform/pal_number.h"
 #include "libraries/strings/tests/text_literals.h"
 
 namespace {
@@ -65,6 +66,19 @@ TEST(NumberText, StrictValidators) {
   EXPECT_EQ(0, Ustring_strTo32(P(U("+12")), nullptr, nullptr, &s32));
   EXPECT_EQ(0, Ustring_strTo32(P(U("-")), nullptr, nullptr, &s32));
   EXPECT_EQ(-12, s32);
+}
+
+TEST(NumberText, IntegerToText) {
+  struct {
+    int value, base;
+  } cases[] = {{-255, 16}, {0, 10}, {123456, 10}, {-7, 2}, {35, 36}, {42, 1}};
+  for (const auto &c : cases) {
+    char narrow[34];
+    uint16_t wide[34];
+    Pal_itoa(c.value, narrow, c.base);
+    EXPECT_EQ(wide, uitoa(c.value, wide, c.base));
+    EXPECT_EQ(U(narrow), std::u16string((const char16_t *)wide)) << c.value << " " << c.base;
+  }
 }
 
 }  // namespace

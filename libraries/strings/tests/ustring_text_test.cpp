@@ -7,6 +7,7 @@
 
 #include "libraries/strings/tests/text_literals.h"
 
+#include "libraries/platform/pal_debug.h"
 #include "libraries/platform/pal_mem.h"
 
 namespace {
@@ -130,6 +131,16 @@ TEST(TextUtilities, ListsMarksAndTallText) {
   EXPECT_EQ(0, Ustring_hasTallCharacters(hangul, 1));
   EXPECT_EQ(1, Ustring_hasTallCharacters(hangul, 2));
   EXPECT_EQ(0, Ustring_hasTallCharacters(nullptr, 2));
+}
+
+TEST(TextUtilities, Dump) {
+  std::string seen;
+  Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &seen);
+  const uint16_t text[] = {'a', '{', 'b', 0x20AC, ' ', '\n', 'x', 0};
+  Ustring_dump(1, text, 'x');
+  Ustring_dump(1, nullptr, 0);
+  Pal_Debug_setCapture(nullptr, nullptr);
+  EXPECT_EQ("a{7B}b{20AC} {0A}{78}(null)", seen);
 }
 
 }  // namespace
