@@ -265,3 +265,33 @@ TEST_F(Events, LostEventAbortsTheEngine) {
 }
 
 } // namespace
+
+namespace {
+
+Kelda_Context *failing;
+
+int bringUpEvents(void *) {
+  int r = Event_initialise(failing, &failing->events);
+  if (r == 0) {
+    Event_Context *secondary = nullptr;
+    r = Event_initialiseWithOptions(failing, &secondary, Event_Flag_Polled);
+    Event_finalise(&secondary);
+    Event_finalise(&failing->events);
+  }
+  ShutdownCallbacks_flush(failing); // drop the retired registrations
+  Pal_Thread_yield(failing); // frees the records of the joined threads
+  return r;
+}
+
+TEST_F(Events, CreationSurvivesEveryAllocationFailure) {
+  failing = ctx;
+  run([&] {
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(bringUpEvents, nullptr, 0, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GE(report.allocations, 4u);
+  });
+  EXPECT_EQ(ctx->events, nullptr);
+}
+
+} // namespace

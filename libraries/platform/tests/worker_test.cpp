@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "libraries/platform/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
 
 namespace {
@@ -153,6 +154,31 @@ TEST_F(Workers, ReferencesAndShutdownThroughTheCallbacks) {
               Worker_Error_Stopping);
     EXPECT_EQ(w, nullptr);
   });
+}
+
+} // namespace
+
+namespace {
+
+Kelda_Context *failing;
+
+int bringUpPool(void *) {
+  int r = Worker_initialise(failing);
+  if (r == 0) Worker_finalise(failing);
+  ShutdownCallbacks_flush(failing);
+  Pal_Thread_yield(failing); // frees the records of the joined threads
+  return r;
+}
+
+TEST_F(EngineThreads, WorkerPoolCreationSurvivesEveryAllocationFailure) {
+  failing = ctx;
+  run([&] {
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(bringUpPool, nullptr, 0, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GE(report.allocations, 17u); // the pool, eight names and eight threads
+  });
+  EXPECT_EQ(ctx->workerPool, nullptr);
 }
 
 } // namespace
