@@ -113,9 +113,10 @@ int Event_registerDefaultHandler(Event_Context *ec, int type, Event_HandlerFn fn
 // 0, or 13 unless the slot holds exactly this type, fn and data.
 int Event_deregisterDefaultHandler(Event_Context *ec, int type, Event_HandlerFn fn, void *data);
 // A new copy of source in event memory in *out (cleared first). 0, 1 or the
-// copy function's code.
+// copy function's code. Uses the running soft thread's event memory.
 int Event_copyEvent(Event *source, Event **out);
-// Destroys the payload and frees the record. Null does nothing.
+// Destroys the payload and frees the record into the running soft thread's
+// event memory. Null does nothing.
 void Event_destroyEvent(Event *event);
 // Scheduler hooks: resume the runnable-only timers when called inside the
 // scheduler, pause them when called outside it. 0 or the first error.

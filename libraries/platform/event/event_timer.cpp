@@ -317,26 +317,22 @@ int Event_resumeTimer(Event_Context *ec, int interval, int flags, Event_TimerFn 
   return suspendByAttributes(ec, interval, flags, fn, data, 0);
 }
 
-int Event_pauseRunnableOnlyTimers(Event_Context *ec) {
+// Pausing runs from outside the scheduler, when no soft thread runs, and so
+// takes no mutex; resuming takes it per timer.
+static int suspendRunnableOnly(Event_Context *ec, int suspend) {
   if (ec == nullptr) return 0;
-  // Called from outside the scheduler, when no soft thread runs.
   for (Event_TimerNode *t = ec->timers.head; t != nullptr; t = t->next) {
     if ((t->flags & Event_Timer_RunnableOnly) == 0 || t->state == EventTimer_Dead) continue;
-    int r = Event_suspendTimerByIdNoMutex(ec, t->id, 1);
+    int r = suspend ? Event_suspendTimerByIdNoMutex(ec, t->id, 1)
+                    : Event_suspendTimerById(ec, t->id, 0);
     if (r != 0) return r;
   }
   return 0;
 }
 
-int Event_resumeRunnableOnlyTimers(Event_Context *ec) {
-  if (ec == nullptr) return 0;
-  for (Event_TimerNode *t = ec->timers.head; t != nullptr; t = t->next) {
-    if ((t->flags & Event_Timer_RunnableOnly) == 0 || t->state == EventTimer_Dead) continue;
-    int r = Event_suspendTimerById(ec, t->id, 0);
-    if (r != 0) return r;
-  }
-  return 0;
-}
+int Event_pauseRunnableOnlyTimers(Event_Context *ec) { return suspendRunnableOnly(ec, 1); }
+
+int Event_resumeRunnableOnlyTimers(Event_Context *ec) { return suspendRunnableOnly(ec, 0); }
 
 void Event_rescheduleTimerById(Event_Context *ec, int id, int interval) {
   if (ec == nullptr || id == 0) return;

@@ -128,6 +128,26 @@ TEST_F(Commands, DestroyDropsQueuedCommandsAndReleasesBlockingPosters) {
   EXPECT_EQ(released, 1);
 }
 
+int outOfMemory(void *data, void *) {
+  ran.push_back((long)data);
+  return Error_OutOfMemory;
+}
+
+TEST_F(Commands, OutOfMemoryIsRecordedAndTheCommandCountsAsDone) {
+  create();
+  (void)Error_readIgnoreErrOom();
+  run([&] {
+    CommandProcessor_start(p);
+    post(outOfMemory, 4);
+    post(record, 5);
+    CommandProcessor_wait(p);
+    CommandProcessor_destroy(p);
+  });
+  EXPECT_EQ(ran, (std::vector<long>{4, 5}));
+  EXPECT_EQ(disposed, (std::vector<long>{4, 5}));
+  EXPECT_NE(Error_readIgnoreErrOom(), 0);
+}
+
 TEST(Command, NullHandling) {
   EXPECT_STREQ(Command_getName(nullptr), "UNKNOWN");
   EXPECT_EQ(Command_execute(nullptr, nullptr), Error_MissingArgument);

@@ -8,6 +8,7 @@
 #include <list>
 
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/pal_mem_test.h"
 #include "libraries/platform/shutdown.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 #include "libraries/platform/worker.h"
@@ -56,6 +57,17 @@ protected:
   }
 
   std::list<std::function<void()>> bodies; // kept until the test ends
+
+  // Runs workload once per allocation failure on a soft thread; each run
+  // must fail cleanly, and a clean run make at least minAllocations.
+  void expectEveryFailureClean(Pal_Mem_Test_Workload workload, unsigned long minAllocations) {
+    run([&] {
+      Pal_Mem_Test_Report report;
+      EXPECT_EQ(Pal_Mem_Test_everyFailure(workload, nullptr, 0, &report), 0)
+          << "allocation " << report.failedAt << " fault " << report.fault;
+      EXPECT_GE(report.allocations, minAllocations);
+    });
+  }
 
   void startWorkers() {
     run([this] { ASSERT_EQ(Worker_initialise(ctx), 0); });

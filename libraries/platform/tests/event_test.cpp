@@ -256,12 +256,13 @@ TEST_F(Events, LostEventAbortsTheEngine) {
   });
   EXPECT_TRUE(aborted);
   EXPECT_TRUE(core->aborted);
-  // The engine is abandoned: release what the event system holds.
+  // The engine is abandoned: release what the event system holds (its
+  // queue lies in its pool).
+  ShutdownCallbacks_deregister(ctx, &ec->shutdownId);
+  ShutdownCallbacks_finalise(ctx);
   Pal_Mem_free(ec->pool);
   Pal_Mem_free(ec);
   ctx->events = nullptr;
-  Pal_Mem_free(ctx->shutdownCallbacks);
-  ctx->shutdownCallbacks = nullptr;
 }
 
 } // namespace
@@ -285,12 +286,7 @@ int bringUpEvents(void *) {
 
 TEST_F(Events, CreationSurvivesEveryAllocationFailure) {
   failing = ctx;
-  run([&] {
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(bringUpEvents, nullptr, 0, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault;
-    EXPECT_GE(report.allocations, 4u);
-  });
+  expectEveryFailureClean(bringUpEvents, 4);
   EXPECT_EQ(ctx->events, nullptr);
 }
 

@@ -172,12 +172,7 @@ int bringUpPool(void *) {
 
 TEST_F(EngineThreads, WorkerPoolCreationSurvivesEveryAllocationFailure) {
   failing = ctx;
-  run([&] {
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(bringUpPool, nullptr, 0, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault;
-    EXPECT_GE(report.allocations, 17u); // the pool, eight names and eight threads
-  });
+  expectEveryFailureClean(bringUpPool, 17); // the pool, eight names, eight threads
   EXPECT_EQ(ctx->workerPool, nullptr);
 }
 
