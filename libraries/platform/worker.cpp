@@ -312,6 +312,10 @@ int Worker_createInternal(Kelda_Context *ctx, Worker **out, int jobClass, Worker
 void Worker_join(Worker *job) {
   if (job == nullptr) return;
   Pool *pool = job->ctx->workerPool;
+  if (pool == nullptr) { // the pool is gone: the job has ended with it
+    freeWorker(job);
+    return;
+  }
   Pal_Thread_doMutexLock(&pool->poolMutex);
   if (job->done) {
     Pal_Thread_doMutexUnlock(&pool->poolMutex);
@@ -333,6 +337,10 @@ void Worker_join(Worker *job) {
 void Worker_detach(Worker *job) {
   if (job == nullptr) return;
   Pool *pool = job->ctx->workerPool;
+  if (pool == nullptr) { // the pool is gone: the job has ended with it
+    freeWorker(job);
+    return;
+  }
   Pal_Thread_doMutexLock(&pool->poolMutex);
   bool ended = job->done != 0;
   if (!ended) job->detached = 1;
@@ -341,7 +349,7 @@ void Worker_detach(Worker *job) {
 }
 
 int Worker_shutdown(Worker *job) {
-  if (job == nullptr) return 0;
+  if (job == nullptr || job->ctx->workerPool == nullptr) return 0;
   Pool *pool = job->ctx->workerPool;
   Pal_Thread_doMutexLock(&pool->poolMutex);
   bool cancelled = false;

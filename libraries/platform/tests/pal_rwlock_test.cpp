@@ -45,10 +45,10 @@ TEST_F(Locks, WriterWithoutWaitIsRefusedWhileAReaderIsIn) {
   RWLock rw;
   run([&] {
     ASSERT_EQ(RWLock_create(ctx, &rw), 0);
-    RWLock_readLock(&rw);
-    EXPECT_EQ(RWLock_writeLock(&rw, 0), Error_RwLock_Busy);
+    RWLock_readLockDebug(&rw, __FILE__, __LINE__);
+    EXPECT_EQ(RWLock_writeLockDebug(&rw, 0, __FILE__, __LINE__), Error_RwLock_Busy);
     RWLock_readUnlock(&rw);
-    EXPECT_EQ(RWLock_writeLock(&rw, 0), 0);
+    EXPECT_EQ(RWLock_writeLockDebug(&rw, 0, __FILE__, __LINE__), 0);
     RWLock_writeUnlock(&rw);
   });
   RWLock_destroy(&rw);
@@ -58,9 +58,9 @@ TEST_F(Locks, AWriterWaitsForReadersAndAReaderWaitsForTheWriterLendingItsPriorit
   RWLock rw;
   run([&] {
     ASSERT_EQ(RWLock_create(ctx, &rw), 0);
-    RWLock_readLock(&rw);
+    RWLock_readLockDebug(&rw, __FILE__, __LINE__);
     start([&] { // waits for the reader to leave
-      EXPECT_EQ(RWLock_writeLock(&rw, 1), 0);
+      EXPECT_EQ(RWLock_writeLockDebug(&rw, 1, __FILE__, __LINE__), 0);
       steps.push_back(2);
       RWLock_writeUnlock(&rw);
     }, 3);
@@ -71,9 +71,9 @@ TEST_F(Locks, AWriterWaitsForReadersAndAReaderWaitsForTheWriterLendingItsPriorit
   EXPECT_EQ(steps, (std::vector<int>{1, 2}));
   steps.clear();
   run([&] {
-    ASSERT_EQ(RWLock_writeLock(&rw, 1), 0);
+    ASSERT_EQ(RWLock_writeLockDebug(&rw, 1, __FILE__, __LINE__), 0);
     start([&] {
-      RWLock_readLock(&rw);
+      RWLock_readLockDebug(&rw, __FILE__, __LINE__);
       steps.push_back(2);
       RWLock_readUnlock(&rw);
     }, 6);
@@ -90,10 +90,10 @@ TEST_F(Locks, DemotingLetsOtherReadersInAndAShutdownCutsAWriterShort) {
   RWLock rw;
   run([&] {
     ASSERT_EQ(RWLock_create(ctx, &rw), 0);
-    ASSERT_EQ(RWLock_writeLock(&rw, 1), 0);
+    ASSERT_EQ(RWLock_writeLockDebug(&rw, 1, __FILE__, __LINE__), 0);
     RWLock_demoteLock(&rw);
     start([&] {
-      RWLock_readLock(&rw); // does not wait
+      RWLock_readLockDebug(&rw, __FILE__, __LINE__); // does not wait
       steps.push_back(1);
       RWLock_readUnlock(&rw);
     }, 5);
@@ -102,7 +102,7 @@ TEST_F(Locks, DemotingLetsOtherReadersInAndAShutdownCutsAWriterShort) {
     Pal_Thread *w = nullptr;
     start([&] {
       w = Pal_Thread_self(ctx);
-      EXPECT_EQ(RWLock_writeLock(&rw, 1), Error_Shutdown);
+      EXPECT_EQ(RWLock_writeLockDebug(&rw, 1, __FILE__, __LINE__), Error_Shutdown);
       steps.push_back(2);
     }, 5);
     Pal_Thread_yield(ctx);

@@ -54,9 +54,6 @@ void RWLock_writeUnlock(RWLock *rw);
 // Turns a held write lock into a read lock.
 void RWLock_demoteLock(RWLock *rw);
 
-#define RWLock_readLock(rw) RWLock_readLockDebug((rw), __FILE__, __LINE__)
-#define RWLock_writeLock(rw, wait) RWLock_writeLockDebug((rw), (wait), __FILE__, __LINE__)
-
 /* ---- locked list ----------------------------------------------------------------------- */
 
 typedef struct MTList_Lock MTList_Lock;
