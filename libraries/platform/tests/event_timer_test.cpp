@@ -1,7 +1,12 @@
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <semaphore.h>
+#include <time.h>
 
 #include <vector>
 
+#include "apps/tablet-alien/src/alien_timer.h"
+#include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_internal.h"
 #include "libraries/platform/pal_clock.h"
@@ -216,6 +221,59 @@ TEST_F(Timers, RunnableOnlyTimersPauseWhileNothingRuns) {
   EXPECT_EQ(Event_resumeRunnableOnlyTimers(ec()), 0);
   EXPECT_EQ(published(), 3040u);
   run([&] { Event_deregisterTimerById(ec(), &id); });
+}
+
+} // namespace
+
+namespace {
+
+sem_t hostExpired;
+
+// What the core does on a host timer expiry: refresh the engine time, which
+// kicks the timers.
+int onHostExpiry(Quarel_Context *core, unsigned long) {
+  Kelda_Timer_updateSystemTime(core);
+  sem_post(&hostExpired);
+  return 0;
+}
+
+bool waitHostExpiry() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  ts.tv_sec += 10;
+  while (sem_timedwait(&hostExpired, &ts) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// On the real clock: each published due time arms the host's one-shot
+// timer, and its expiry runs the timer.
+TEST_F(EngineThreads, ThePublishedDueTimeArmsTheHostTimer) {
+  engine = ctx;
+  fired.clear();
+  sem_init(&hostExpired, 0, 0);
+  KeldaTest_resetEntries();
+  KeldaTest_entries()->onTimerExpiry = onHostExpiry;
+  startEvents();
+  run([&] {
+    ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+    ASSERT_EQ(Event_registerTimerFunction(ctx, ctx->events, 20, 0, plain, nullptr), 0);
+    ASSERT_EQ(Event_registerTimerFunction(ctx, ctx->events, 40, 0, plain, nullptr), 0);
+  });
+  for (int i = 0; i < 10 && fired.size() < 2; i++) {
+    uint32_t next = Timer_Plat_getNextEventTime(core);
+    ASSERT_NE(next, 0u);
+    int32_t delay = (int32_t)(next - Kelda_Timer_getUpTimeNoKick(core));
+    unsigned long reference;
+    ASSERT_EQ(AlienTimer_request(host, &reference, delay > 0 ? (unsigned long)delay : 0), 1);
+    ASSERT_TRUE(waitHostExpiry());
+    enter();
+  }
+  EXPECT_EQ(fired.size(), 2u);
+  EXPECT_EQ(Timer_Plat_getNextEventTime(core), 0u);
+  Tablet_Timer_destroy(host);
+  KeldaTest_resetEntries();
+  sem_destroy(&hostExpired);
 }
 
 } // namespace
