@@ -202,6 +202,15 @@ void onShutdown(Kelda_Context *ctx, void *data) {
   finaliseJoin(pool);
 }
 
+// The job's pool; null (the job freed) when the pool has gone, having ended
+// every job with it.
+Pool *poolOrFree(Worker *job) {
+  if (job == nullptr) return nullptr;
+  Pool *pool = job->ctx->workerPool;
+  if (pool == nullptr) freeWorker(job);
+  return pool;
+}
+
 } // namespace
 
 int Worker_initialise(Kelda_Context *ctx) {
@@ -310,12 +319,8 @@ int Worker_createInternal(Kelda_Context *ctx, Worker **out, int jobClass, Worker
 }
 
 void Worker_join(Worker *job) {
-  if (job == nullptr) return;
-  Pool *pool = job->ctx->workerPool;
-  if (pool == nullptr) { // the pool is gone: the job has ended with it
-    freeWorker(job);
-    return;
-  }
+  Pool *pool = poolOrFree(job);
+  if (pool == nullptr) return;
   Pal_Thread_doMutexLock(&pool->poolMutex);
   if (job->done) {
     Pal_Thread_doMutexUnlock(&pool->poolMutex);
@@ -335,12 +340,8 @@ void Worker_join(Worker *job) {
 }
 
 void Worker_detach(Worker *job) {
-  if (job == nullptr) return;
-  Pool *pool = job->ctx->workerPool;
-  if (pool == nullptr) { // the pool is gone: the job has ended with it
-    freeWorker(job);
-    return;
-  }
+  Pool *pool = poolOrFree(job);
+  if (pool == nullptr) return;
   Pal_Thread_doMutexLock(&pool->poolMutex);
   bool ended = job->done != 0;
   if (!ended) job->detached = 1;

@@ -58,6 +58,17 @@ int addTimer(Kelda_Context *ctx, Event_Context *ec, bool relative, uint32_t when
   return 0;
 }
 
+// Waits, with the timer mutex held around it, until the running call of t
+// ends; several waiters are released one after the other.
+void waitForCall(Event_Context *ec, Event_TimerNode *t) {
+  t->waiters++;
+  Pal_Thread_doMutexUnlock(&ec->timers.mutex);
+  Pal_Thread_semaphoreWait(&t->semaphore);
+  Pal_Thread_doMutexLock(&ec->timers.mutex);
+  t->waiters--;
+  if (t->waiters > 0) Pal_Thread_semaphoreSignal(&t->semaphore);
+}
+
 // Removes t; entered with the timer mutex held, returns with it released
 // once a running call of t has ended.
 void removeLocked(Event_Context *ec, Event_TimerNode *t) {
@@ -69,14 +80,7 @@ void removeLocked(Event_Context *ec, Event_TimerNode *t) {
   }
   if (t->state == EventTimer_Running || t->state == EventTimer_RunningRescheduled)
     t->state = EventTimer_RunningRemoved;
-  if (t->state == EventTimer_RunningRemoved) {
-    t->waiters++;
-    Pal_Thread_doMutexUnlock(&ec->timers.mutex);
-    Pal_Thread_semaphoreWait(&t->semaphore);
-    Pal_Thread_doMutexLock(&ec->timers.mutex);
-    t->waiters--;
-    if (t->waiters > 0) Pal_Thread_semaphoreSignal(&t->semaphore);
-  }
+  if (t->state == EventTimer_RunningRemoved) waitForCall(ec, t);
   Pal_Thread_doMutexUnlock(&ec->timers.mutex);
 }
 
@@ -350,12 +354,7 @@ void Event_rescheduleTimerById(Event_Context *ec, int id, int interval) {
   } else {
     while (t->state != EventTimer_Idle && t->state != EventTimer_Dead) {
       if (t->state == EventTimer_Running) t->state = EventTimer_RunningRescheduled;
-      t->waiters++;
-      Pal_Thread_doMutexUnlock(&ec->timers.mutex);
-      Pal_Thread_semaphoreWait(&t->semaphore);
-      Pal_Thread_doMutexLock(&ec->timers.mutex);
-      t->waiters--;
-      if (t->waiters > 0) Pal_Thread_semaphoreSignal(&t->semaphore);
+      waitForCall(ec, t);
     }
   }
   if (t->state != EventTimer_Dead) {
