@@ -137,7 +137,12 @@ int evictionStep(Kelda_Context *ctx, int bytesNeeded, int pass) {
   int second;
   CacheMan_Client *lowest = cheapest(reg, &second);
   while (remaining > 0 && lowest != nullptr && lowest->lastCost != CACHEMAN_COST_NOTHING) {
-    lowest->lastCost = lowest->evict(lowest->data, &remaining, second);
+    int before = remaining;
+    int cost = lowest->evict(lowest->data, &remaining, second);
+    // A client that freed nothing yet quotes a cost within its limit would
+    // be asked again forever: it has nothing more to offer in this step.
+    if (remaining == before && cost <= second) cost = CACHEMAN_COST_NOTHING;
+    lowest->lastCost = cost;
     if (remaining > 0) lowest = cheapest(reg, &second);
   }
   return remaining != bytesNeeded ? 0 : 2;
@@ -244,6 +249,11 @@ int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, Cach
       CacheMan_free(client);
       return 1;
     }
+    // The "cacheman_minimal" change callback (CacheMan_minimalMemoryChanged)
+    // and forceCacheManShutdown on the core shutdown list are registered
+    // here, and undone in CacheMan_deregisterClient, once the property store
+    // and the shutdown list exist; until then minimal memory is set with
+    // CacheMan_setMinimalMemory and shut-down calls forceCacheManShutdown.
     memset(reg, 0, sizeof *reg);
     reg->callbacks = CacheMan_Callbacks{
         .context = ctx,

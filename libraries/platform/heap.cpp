@@ -1,9 +1,21 @@
 // The engine heap: best fit over two splay trees of free blocks (heap.h).
 #include "libraries/platform/heap.h"
 
+#include <limits.h>
 #include <string.h>
 
 #include "libraries/platform/heap_plat.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HEAP_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_ASAN 1
+#endif
+#endif
+#ifdef HEAP_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -53,17 +65,41 @@ struct Heap_Statics {
 
 namespace {
 
+/* ---- address-sanitizer marks --------------------------------------------------- */
+
+// In sanitizer builds the heap marks for AddressSanitizer what callers may
+// touch: only the bytes asked for of each allocated block. Headers, rounding
+// and free space are poisoned (a free block's own record, its first 56
+// bytes, stays readable for the heap), so that overruns and most uses after
+// free in engine code are caught as they would be with the C library's
+// allocator. In other builds these do nothing.
+#ifdef HEAP_ASAN
+inline void poison(const void *p, size_t n) { __asan_poison_memory_region(p, n); }
+inline void unpoison(const void *p, size_t n) { __asan_unpoison_memory_region(p, n); }
+inline bool poisoned(const void *p) { return __asan_address_is_poisoned(p) != 0; }
+#else
+inline void poison(const void *, size_t) {}
+inline void unpoison(const void *, size_t) {}
+inline bool poisoned(const void *) { return false; }
+#endif
+
 /* ---- blocks ------------------------------------------------------------------- */
 
 inline size_t sizeOf(const unsigned char *block) {
+  bool hidden = poisoned(block);
+  if (hidden) unpoison(block, Heap_Header);
   uint64_t s;
   memcpy(&s, block, sizeof s);
+  if (hidden) poison(block, Heap_Header);
   return (size_t)s;
 }
 
 inline void setSize(unsigned char *block, size_t size) {
+  bool hidden = poisoned(block);
+  if (hidden) unpoison(block, Heap_Header);
   uint64_t s = size;
   memcpy(block, &s, sizeof s);
+  if (hidden) poison(block, Heap_Header);
 }
 
 inline unsigned char *blockOf(const void *pointer) { return (unsigned char *)pointer - Heap_Header; }
@@ -73,6 +109,24 @@ inline void *userOf(unsigned char *block) { return block + Heap_Header; }
 inline unsigned char *chunkBlock(const Chunk &c) { return c.base + Heap_Header; }
 inline size_t chunkBlockSize(const Chunk &c) {
   return (c.size - Heap_Header) & ~(size_t)(Heap_Align - 1);
+}
+
+// Makes room for a free block's record at x.
+inline FreeBlock *openRecord(void *x) {
+  unpoison(x, sizeof(FreeBlock));
+  return (FreeBlock *)x;
+}
+
+// A free block: its record readable, the rest poisoned.
+inline void settleFree(FreeBlock *f) {
+  unpoison(f, sizeof(FreeBlock));
+  poison((unsigned char *)f + sizeof(FreeBlock), f->size - sizeof(FreeBlock));
+}
+
+// An allocated block: only the request's bytes readable.
+inline void settleAllocated(unsigned char *b, size_t request) {
+  poison(b, sizeOf(b));
+  unpoison(b + Heap_Header, request);
 }
 
 // The block size for a request of size bytes; 0 when it does not fit.
@@ -321,9 +375,10 @@ FreeBlock *createBlock(Heap_Statics *st, size_t need) {
   }
   st->totalObtained += size;
   st->totalUsable += chunkBlockSize(c);
-  FreeBlock *b = (FreeBlock *)chunkBlock(c);
+  FreeBlock *b = openRecord(chunkBlock(c));
   memset((void *)b, 0, sizeof *b);
   b->size = chunkBlockSize(c);
+  settleFree(b);
   return b;
 }
 
@@ -357,6 +412,7 @@ void destroyChunk(Heap_Statics *st, size_t i) {
   }
   st->totalObtained -= c.size;
   st->totalUsable -= chunkBlockSize(c);
+  unpoison(c.base, c.size);
   Host_free(c.base);
 }
 
@@ -405,9 +461,10 @@ FreeBlock *findBlock(Heap_Statics *st, size_t need) {
 void split(Heap_Statics *st, unsigned char *b, size_t need) {
   size_t size = sizeOf(b);
   if (size - need < Heap_SplitMin) return;
-  FreeBlock *rest = (FreeBlock *)(b + need);
+  FreeBlock *rest = openRecord(b + need);
   rest->size = size - need;
   insertBoth(st, rest);
+  settleFree(rest);
   setSize(b, need);
 }
 
@@ -418,7 +475,7 @@ void take(Heap_Statics *st, FreeBlock *b, size_t need) {
     removeBoth(st, b);
     return;
   }
-  FreeBlock *rest = (FreeBlock *)((unsigned char *)b + need);
+  FreeBlock *rest = openRecord((unsigned char *)b + need);
   rest->size = b->size - need;
   remove(st, BySize, b);
   replaceInPlace(st, ByAddress, b, rest);
@@ -458,20 +515,23 @@ void release(Heap_Statics *st, unsigned char *block, size_t size) {
       destroyChunk(st, i);
     } else {
       insert(st, BySize, prev);
+      settleFree(prev);
     }
     return;
   }
-  FreeBlock *b = (FreeBlock *)block;
+  FreeBlock *b = openRecord(block);
   if (next != nullptr) {
     removeBoth(st, next);
     size += next->size;
   }
   b->size = size;
   i = grownChunkIndex(st, block, size);
-  if (i != 0)
+  if (i != 0) {
     destroyChunk(st, i);
-  else
+  } else {
     insertBoth(st, b);
+    settleFree(b);
+  }
 }
 
 // The end of the heap: the initial chunk's block followed by the blocks of
@@ -515,6 +575,7 @@ void *Heap_malloc(size_t size) {
   if (b == nullptr) return nullptr;
   take(st, b, need);
   noteAllocated(st, (unsigned char *)b);
+  settleAllocated((unsigned char *)b, size);
   return userOf((unsigned char *)b);
 }
 
@@ -556,11 +617,13 @@ void *Heap_realloc(void *pointer, size_t size) {
     if (prev != nullptr) removeBoth(st, prev);
     if (next != nullptr) removeBoth(st, next);
     unsigned char *b = prev != nullptr ? (unsigned char *)prev : old;
+    unpoison(b, available);
     size_t keep = (oldSize < need ? oldSize : need) - Heap_Header;
     memmove(b + Heap_Header, old + Heap_Header, keep);
     setSize(b, available);
     split(st, b, need);
     noteAllocated(st, b);
+    settleAllocated(b, size);
     return userOf(b);
   }
 
@@ -571,10 +634,13 @@ void *Heap_realloc(void *pointer, size_t size) {
   }
   removeBoth(st, fresh);
   unsigned char *b = (unsigned char *)fresh;
+  unpoison(b, fresh->size);
+  unpoison(old, oldSize);
   memcpy(b + Heap_Header, old + Heap_Header, oldSize - Heap_Header);
   release(st, old, oldSize);
   split(st, b, need);
   noteAllocated(st, b);
+  settleAllocated(b, size);
   return userOf(b);
 }
 
@@ -606,7 +672,8 @@ int Heap_getFreeSpace(int kind) {
     room = st->limit > st->totalObtained ? (unsigned)(st->limit - st->totalObtained) : 0;
   unsigned m = host < room ? host : room;
   if (m == 0xFFFFFFFFu) return -1;
-  return (int)(inHand + (long)m);
+  long bytes = inHand + (long)m;
+  return bytes > INT_MAX ? INT_MAX : (int)bytes;
 }
 
 /* ---- set-up and tear-down ----------------------------------------------------------------- */
@@ -644,7 +711,11 @@ void Heap_finalise(void) {
   if (st == nullptr) return;
   Heap_Plat_finaliseStatics();
   unsigned char *initial = st->chunks[0].base;
-  for (size_t i = 1; i < st->chunkCount; i++) Host_free(st->chunks[i].base);
+  unpoison(initial, st->chunks[0].size);
+  for (size_t i = 1; i < st->chunkCount; i++) {
+    unpoison(st->chunks[i].base, st->chunks[i].size);
+    Host_free(st->chunks[i].base);
+  }
   if (st->chunks != &st->inlineChunk) Host_free(st->chunks);
   // The initial chunk takes the raw block, the statics with it, back to the
   // host: nothing of st may be read after this.

@@ -22,7 +22,7 @@ int Pal_Mem_Test_everyFailure(Pal_Mem_Test_Workload workload, void *data, int fl
   if (workload == nullptr) return Pal_Mem_Test_NoWorkload;
   for (unsigned long n = 1;; n++) {
     size_t before = Heap_getAllocCount();
-    Pal_Mem_Test_failAllocation(n, 0);
+    Pal_Mem_Test_failAllocation(n, flags & Pal_Mem_Test_OnlyThatOne);
     int result = workload(data);
     unsigned long injected = Pal_Mem_Test_failuresInjected();
     Pal_Mem_Test_disarm();

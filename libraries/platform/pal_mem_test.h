@@ -40,7 +40,8 @@ size_t Pal_Mem_Test_allocatedBytes(void);
 typedef int (*Pal_Mem_Test_Workload)(void *data);
 
 enum {
-  Pal_Mem_Test_AllowRecovery = 1 // a run with a failed allocation may succeed
+  Pal_Mem_Test_AllowRecovery = 1, // a run with a failed allocation may succeed
+  Pal_Mem_Test_OnlyThatOne = 2    // fail allocation n alone, not the later ones
 };
 
 enum {
@@ -59,8 +60,9 @@ struct Pal_Mem_Test_Report {
   long leakedBytes;          // in the faulty run
 };
 
-// Runs the workload with allocation n failing (and every later one) for
-// n = 1, 2, ... until a run sees no injected failure, which must succeed.
+// Runs the workload with allocation n failing (and every later one, unless
+// flags has Pal_Mem_Test_OnlyThatOne) for n = 1, 2, ... until a run sees no
+// injected failure, which must succeed.
 // Each failing run must return nonzero (unless flags has
 // Pal_Mem_Test_AllowRecovery) and leave the engine's allocated bytes as they
 // were. 0 when every run was clean, else the first fault (report says where).

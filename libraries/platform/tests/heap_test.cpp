@@ -447,3 +447,23 @@ TEST(HeapSoak, RandomAllocFreeReallocKeepsTheModel) {
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// In sanitizer builds engine memory keeps the C library's protection: bytes
+// past the request, and freed blocks, may not be touched.
+TEST(HeapSanitizer, OverrunAndUseAfterFreeAreCaught) {
+  char *p = (char *)Heap_malloc(10);
+  ASSERT_NE(p, nullptr);
+  p[9] = 1;
+  EXPECT_DEATH(((volatile char *)p)[10] = 1, "use-after-poison");
+  EXPECT_DEATH(((volatile char *)p)[-1] = 1, "use-after-poison");
+  char *q = (char *)Heap_malloc(200);
+  Heap_free(q);
+  EXPECT_DEATH(((volatile char *)q)[100] = 1, "use-after-poison");
+  Heap_free(p);
+}
+
+} // namespace
+#endif
