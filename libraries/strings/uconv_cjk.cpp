@@ -68,12 +68,33 @@ int gbCompare(uint32_t c, const Uconv_Gb18030Range *entry) {
 
 }  // namespace
 
+namespace {
+
+// The last of count entries sorted by code whose code is at most key, found
+// without data-dependent branches; null when the first is already above.
+template <typename Entry>
+const Entry *lastAtOrBelow(unsigned key, const Entry *entries, uint32_t count) {
+  if (count == 0 || key < entries[0].code) return nullptr;
+  const Entry *base = entries;
+  for (uint32_t n = count; n > 1;) {
+    uint32_t half = n / 2;
+    base = base[half].code <= key ? base + half : base;
+    n -= half;
+  }
+  return base;
+}
+
+}  // namespace
+
+// The binary searches below give what uconv_cmpCode and uconv_cmpShift
+// accept: the range whose span holds the code.
 uint16_t uconv_search(unsigned code, const Uconv_HardCodedMap *map, const Uconv_State *state) {
-  const Uconv_DirectRange *d = search(code, map->direct, map->directCount, uconv_cmpCode);
-  if (d != nullptr && code - d->code < map->directLengths[d - map->direct])
+  const Uconv_DirectRange *d = lastAtOrBelow(code, map->direct, map->directCount);
+  if (d != nullptr && uconv_cmpCode(code, d) == 0 &&
+      code - d->code < map->directLengths[d - map->direct])
     return (uint16_t)(d->unicode + (code - d->code));
-  const Uconv_ShiftRange *s = search(code, map->shifts, map->shiftCount, uconv_cmpShift);
-  if (s != nullptr) return map->table[s->index + (code - s->code)];
+  const Uconv_ShiftRange *s = lastAtOrBelow(code, map->shifts, map->shiftCount);
+  if (s != nullptr && uconv_cmpShift(code, s) == 0) return map->table[s->index + (code - s->code)];
   if (state != nullptr && state->fallback != nullptr) return state->fallback(code, map);
   return 0xFFFD;
 }
