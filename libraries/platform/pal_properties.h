@@ -99,7 +99,7 @@ typedef struct Pal_Properties_IntMapEntry {
 // leaves the context without a registry (registrations then do nothing).
 int Pal_Properties_initialiseCbHandlers(Kelda_Context *ctx);
 void Pal_Properties_finaliseCbHandlers(Kelda_Context *ctx);
-// 0, 1 (memory), 8 (key of 100 bytes or more with its NUL) or the tree's
+// 0, 1 (memory), 8 (key of 100 bytes or more without its NUL) or the tree's
 // error; 0 without a registry or key. callNow calls fn once at once with type
 // 0 (its result ignored).
 int Pal_Properties_registerCallback(Kelda_Context *ctx, const char *key,

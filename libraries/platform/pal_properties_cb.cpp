@@ -50,9 +50,8 @@ static RedBlack *treeOf(Kelda_Context *ctx) {
                                                              : nullptr;
 }
 
-static int keyTooLong(const char *key) {
-  return Pal_strlen(key) + 1 >= PAL_PROPERTIES_MAX_KEY;
-}
+// Keys of up to 99 bytes fit a 100-byte buffer with their NUL.
+static int keyTooLong(const char *key) { return Pal_strlen(key) + 1 > PAL_PROPERTIES_MAX_KEY; }
 
 // Removes the first pair equal to (fn, data); the caller holds the mutex.
 static void removePair(Pal_Properties_CallbackSet *set, Pal_Properties_CallbackFn fn, void *data) {

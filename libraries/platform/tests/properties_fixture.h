@@ -18,6 +18,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_properties.h"
 
