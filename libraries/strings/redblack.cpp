@@ -4,7 +4,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_mutex.h"
+#include "libraries/platform/thread/pal_thread.h"
 
 namespace {
 
