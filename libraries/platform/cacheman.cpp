@@ -7,9 +7,11 @@
 
 #include "libraries/core/kelda_context.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/heap.h"
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/pal_properties.h"
 #include "libraries/platform/shutdown.h"
 
 namespace {
@@ -243,6 +245,16 @@ static void shutdownHook(Quarel_Context *core, void *data) {
 
 /* ---- clients ------------------------------------------------------------------------------------ */
 
+static const char kMinimalKey[] = "cacheman_minimal";
+
+// The change callback of "cacheman_minimal": minimal memory follows the
+// stored value (0 when absent).
+static int minimalChanged(Kelda_Context *ctx, void *data, const char *key, int type) {
+  (void)data, (void)type;
+  CacheMan_minimalMemoryChanged((int)Pal_Properties_getInt(ctx, ctx->properties, key, 0));
+  return 0;
+}
+
 int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, CacheMan_EvictFn evict,
                             CacheMan_AvailFn avail, CacheMan_DumpFn dump, CacheMan_CheckFn check,
                             void *data) {
@@ -256,16 +268,20 @@ int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, Cach
       CacheMan_free(client);
       return 1;
     }
-    // The "cacheman_minimal" change callback (CacheMan_minimalMemoryChanged)
-    // is registered here, and undone in CacheMan_deregisterClient, once the
-    // property store exists; until then minimal memory is set with
-    // CacheMan_setMinimalMemory.
+    int err = Pal_Properties_registerCallback(ctx, kMinimalKey, minimalChanged, nullptr, 1);
+    if (err != 0) {
+      CacheMan_free(reg);
+      CacheMan_free(client);
+      return err;
+    }
     memset(reg, 0, sizeof *reg);
     // Shut-down uninstalls the manager; a core without a shutdown list (one
     // not started by the core) calls forceCacheManShutdown itself.
     Shutdown_List *shutdown = ctx->core != nullptr ? ctx->core->shutdownList : nullptr;
     if (shutdown != nullptr && Shutdown_register(shutdown, shutdownHook, nullptr,
                                                  &reg->shutdownHandle) != 0) {
+      Error_signalOomIfOom(
+          Pal_Properties_unregisterCallback(ctx, kMinimalKey, minimalChanged, nullptr));
       CacheMan_free(reg);
       CacheMan_free(client);
       return 1;
@@ -317,6 +333,7 @@ void CacheMan_deregisterClient(Kelda_Context *ctx, CacheMan_ReleaseFn release,
   if (cacheManGlobals.callbacks == &reg->callbacks) install(nullptr);
   ctx->cacheMan = nullptr;
   if (ctx->core != nullptr) Shutdown_deregister(ctx->core->shutdownList, &reg->shutdownHandle);
+  Error_signalOomIfOom(Pal_Properties_unregisterCallback(ctx, kMinimalKey, minimalChanged, nullptr));
   CacheMan_free(reg);
 }
 
