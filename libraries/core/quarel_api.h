@@ -3,6 +3,7 @@
 // and returns the engine's error code unless stated otherwise.
 #pragma once
 
+#include "libraries/platform/alien_tcp.h"
 #include "libraries/platform/alien_types.h"
 
 // Delivers the expiry of the host timer armed by the engine.
@@ -31,3 +32,10 @@ int QuarelPointer_up(Quarel_Context *core, unsigned long ms, QuarelPointerButton
 
 int QuarelConfig_setInt(Quarel_Context *core, const char *key, int value);
 int QuarelConfig_setString(Quarel_Context *core, const char *key, const char *value);
+
+// Network access asked for with AlienNetwork_prepareConnection is ready (or
+// not). Always 1.
+int QuarelNetwork_connectionReady(Quarel_Context *core, QuarelConnectionResult result);
+// A TCP request handed to the host has completed. 1 when the notification
+// is new, 0 when requestSeqNum equals the last one notified (ignored).
+int QuarelTcp_notify(Quarel_Context *core, unsigned requestSeqNum, void *requestHandle);
