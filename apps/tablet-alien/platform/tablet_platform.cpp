@@ -255,11 +255,15 @@ int readScript(const char *path) {
   return 0;
 }
 
-// Moves the script entries that are due into the queue; the caller holds
-// the mutex. The time until the next entry, or -1 when none is left.
+// Moves the next script entry into the queue when it is due and the queue
+// is empty, so that what the host's handling of one scripted event brings
+// about comes before the next scripted event. The caller holds the mutex.
+// The time until the next entry (0 when one waits for the queue to empty),
+// or -1 when none is left.
 long runScriptLocked(void) {
   long elapsed = nowMs() - platform.startMs;
   while (platform.scriptNext < platform.script.size()) {
+    if (!platform.queue.empty()) return 0;
     ScriptEntry &entry = platform.script[platform.scriptNext];
     if (entry.dueMs > elapsed) return entry.dueMs - elapsed;
     platform.scriptNext++;
@@ -404,7 +408,7 @@ int TabletPlatform_getEvent(TabletEvent *event, int timeoutMs) {
       if (!platform.queue.empty()) continue;
     }
 
-    long wait = untilScript;
+    long wait = untilScript; // never 0 here: the queue was empty
     if (deadline >= 0) {
       long left = deadline - nowMs();
       if (left <= 0) return 0;

@@ -23,7 +23,10 @@
 //   screenshot <path>         (the next frame is written to path as a PNG)
 //   invoke <path>             (a document handed over by the navigator)
 //   exit                      (the navigator asks the application to exit)
-// Blank lines and lines starting with '#' are skipped. A headless run ends
+// Blank lines and lines starting with '#' are skipped. A scripted event is
+// delivered once it is due and every event queued before it has been read,
+// so what the host's handling of one event brings about (a navigator turn
+// after a sensor report) comes before the next line. A headless run ends
 // with an exit request once its script is used up.
 //
 // The event channel may be fed from any thread (the engine's requests arrive

@@ -118,12 +118,14 @@ int Tablet_initialiseOpenGLES(Alien_Context *ac) {
 }
 
 void Tablet_resizeOpenGLES(Alien_Context *ac, int width, int height) {
-  if (ac == nullptr || ac->glContext == nullptr) return;
+  if (ac == nullptr) return;
   OpenGLContext *gl = ac->glContext;
-  releaseEGLContext(gl);
-  if (gl->eglSurface != EGL_NO_SURFACE) {
-    if (!eglDestroySurface(gl->eglDisplay, gl->eglSurface)) return;
-    gl->eglSurface = EGL_NO_SURFACE;
+  if (gl != nullptr) {
+    releaseEGLContext(gl);
+    if (gl->eglSurface != EGL_NO_SURFACE) {
+      if (!eglDestroySurface(gl->eglDisplay, gl->eglSurface)) return;
+      gl->eglSurface = EGL_NO_SURFACE;
+    }
   }
   TabletPlatform_setBufferSize(width, height);
 }

@@ -21,7 +21,8 @@ struct OpenGLContext {
 // initialised), its EGL surface and an OpenGL ES 1 context; fills
 // screenWidth and screenHeight. 0 on success, -1 with nothing left behind.
 int Tablet_initialiseOpenGLES(Alien_Context *ac);
-// Gives the window a new buffer size; the next frame makes a new surface.
+// Gives the window a new buffer size; the next frame makes a new surface
+// (without a GL record only the window changes).
 void Tablet_resizeOpenGLES(Alien_Context *ac, int width, int height);
 // Releases everything Tablet_initialiseOpenGLES made; null record accepted.
 void Tablet_finaliseOpenGLES(Alien_Context *ac);
