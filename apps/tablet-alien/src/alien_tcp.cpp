@@ -18,6 +18,9 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "apps/tablet-alien/src/alien_context.h"
@@ -70,6 +73,10 @@ static void initialiseCurl(void) { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
 /* ---- records -------------------------------------------------------------------- */
 
+static std::mutex liveLock;
+static std::condition_variable liveChanged;
+static int liveConnections;
+
 static void releaseConnection(AlienTcpConnection *c) {
   if (c == nullptr || --c->references > 0) return;
   if (c->curl != nullptr) curl_easy_cleanup(c->curl);
@@ -77,6 +84,17 @@ static void releaseConnection(AlienTcpConnection *c) {
   free(c->address);
   free(c->jobBuffer);
   delete c;
+  std::lock_guard<std::mutex> guard(liveLock);
+  liveConnections--;
+  liveChanged.notify_all();
+}
+
+int Tablet_Tcp_waitForConnectionsClosed(int timeoutMs) {
+  std::unique_lock<std::mutex> lock(liveLock);
+  return liveChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [] { return liveConnections == 0; })
+             ? 1
+             : 0;
 }
 
 static Alien_Context *hostContext(void) { return Alien_getGlobalContext(); }
@@ -265,6 +283,10 @@ static QuarelTcpReturnStatus initConnection(QuarelTcpRequest *r) {
     free(c->address);
     delete c;
     return QuarelTcpMemoryError;
+  }
+  {
+    std::lock_guard<std::mutex> guard(liveLock);
+    liveConnections++;
   }
   c->port = d.port;
   c->secure = d.secure != 0;

@@ -10,3 +10,8 @@ void Tablet_Tcp_setTimeouts(int connectTimeoutMs, int attempts, int attemptMs);
 // system's trust store; null returns to the system's store. The text is
 // copied.
 void Tablet_Tcp_setTrustedCertificates(const char *caFile);
+
+// Waits until every connection's thread has ended and its record is freed
+// (connections are destroyed without waiting for their threads); 1 when
+// none is left within timeoutMs, else 0. For an orderly end of the process.
+int Tablet_Tcp_waitForConnectionsClosed(int timeoutMs);
