@@ -543,6 +543,10 @@ unsigned TabletPlatform_eglPlatform(void) {
                                                                 : EGL_PLATFORM_SURFACELESS_MESA;
 }
 
+void TabletPlatform_flush(void) {
+  if (TabletPlatform_backend() == TabletPlatform_Backend_X11) TabletX11_flush();
+}
+
 void *TabletPlatform_eglNativeDisplay(void) {
   return TabletPlatform_backend() == TabletPlatform_Backend_X11 ? TabletX11_display() : nullptr;
 }

@@ -182,6 +182,8 @@ int TabletPlatform_setBufferSize(int width, int height);
 // native display (null: the default), and the native window to pass to
 // eglCreatePlatformWindowSurface (null when headless: draw into a pbuffer).
 unsigned TabletPlatform_eglPlatform(void);
+// Sends what the GPU drew to the window system (after a swap); any thread.
+void TabletPlatform_flush(void);
 void *TabletPlatform_eglNativeDisplay(void);
 void *TabletPlatform_eglNativeWindow(void);
 

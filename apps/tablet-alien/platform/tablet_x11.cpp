@@ -57,6 +57,10 @@ int TabletX11_resize(int width, int height) {
   return 0;
 }
 
+void TabletX11_flush(void) {
+  if (display != nullptr) XFlush(display);
+}
+
 int TabletX11_fd(void) { return display != nullptr ? ConnectionNumber(display) : -1; }
 
 void *TabletX11_display(void) { return display; }

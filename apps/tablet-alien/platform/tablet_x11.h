@@ -10,6 +10,8 @@ void TabletX11_close(void);
 int TabletX11_createWindow(int width, int height);
 void TabletX11_destroyWindow(void);
 int TabletX11_resize(int width, int height);
+// Sends buffered requests to the server.
+void TabletX11_flush(void);
 // The connection's file descriptor, to wait on.
 int TabletX11_fd(void);
 // Turns every X event already received into platform events.

@@ -180,6 +180,7 @@ void AlienGpu_endRendering(Alien_Context *ac) {
   takeScreenshot(ac);
   eglSwapBuffers(gl->eglDisplay, gl->eglSurface);
   releaseEGLContext(gl);
+  TabletPlatform_flush();
 }
 
 void AlienGpu_beginImageUpdates(Alien_Context *ac) {

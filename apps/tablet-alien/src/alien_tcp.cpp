@@ -11,6 +11,7 @@
 // bytes move through buffers of the connection's own.
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -73,6 +74,7 @@ static void initialiseCurl(void) { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
 /* ---- records -------------------------------------------------------------------- */
 
+// Connection threads still running.
 static std::mutex liveLock;
 static std::condition_variable liveChanged;
 static int liveConnections;
@@ -84,6 +86,12 @@ static void releaseConnection(AlienTcpConnection *c) {
   free(c->address);
   free(c->jobBuffer);
   delete c;
+}
+
+// The last thing a connection's thread does: it gives back TLS's state for
+// the thread and counts itself out.
+static void threadEnded(void) {
+  OPENSSL_thread_stop();
   std::lock_guard<std::mutex> guard(liveLock);
   liveConnections--;
   liveChanged.notify_all();
@@ -264,6 +272,7 @@ static void *tcpThread(void *data) {
     pthread_mutex_unlock(&ac->lock);
   }
   releaseConnection(c);
+  threadEnded();
   return nullptr;
 }
 
@@ -284,10 +293,6 @@ static QuarelTcpReturnStatus initConnection(QuarelTcpRequest *r) {
     delete c;
     return QuarelTcpMemoryError;
   }
-  {
-    std::lock_guard<std::mutex> guard(liveLock);
-    liveConnections++;
-  }
   c->port = d.port;
   c->secure = d.secure != 0;
   c->references = 2;
@@ -295,6 +300,10 @@ static QuarelTcpReturnStatus initConnection(QuarelTcpRequest *r) {
   r->connection = c;
   r->requestStatus = QuarelTcpQueued;
 
+  {
+    std::lock_guard<std::mutex> guard(liveLock);
+    liveConnections++;
+  }
   pthread_attr_t attributes;
   int started = pthread_attr_init(&attributes) == 0;
   if (started) {
@@ -303,6 +312,10 @@ static QuarelTcpReturnStatus initConnection(QuarelTcpRequest *r) {
     pthread_attr_destroy(&attributes);
   }
   if (!started) {
+    {
+      std::lock_guard<std::mutex> guard(liveLock);
+      liveConnections--;
+    }
     r->connection = nullptr;
     c->references = 1;
     releaseConnection(c);

@@ -11,7 +11,7 @@ void Tablet_Tcp_setTimeouts(int connectTimeoutMs, int attempts, int attemptMs);
 // copied.
 void Tablet_Tcp_setTrustedCertificates(const char *caFile);
 
-// Waits until every connection's thread has ended and its record is freed
-// (connections are destroyed without waiting for their threads); 1 when
+// Waits until every connection's thread has ended (connections are
+// destroyed without waiting for their threads); 1 when
 // none is left within timeoutMs, else 0. For an orderly end of the process.
 int Tablet_Tcp_waitForConnectionsClosed(int timeoutMs);

@@ -126,10 +126,14 @@ TEST_F(TabletX11Test, TexturedQuadInARealWindow) {
   unlink(path.c_str());
   EXPECT_EQ(image.width, 96);
   EXPECT_EQ(image.height, 64);
-  TestGpu_expectQuadrants(image);
+  {
+    SCOPED_TRACE("screenshot");
+    TestGpu_expectQuadrants(image);
+  }
 
-  // What reached the window itself, read back from the X server.
-  XSync(peer, False);
+  // What reached the window itself, read back from the X server once it
+  // has handled everything the host sent.
+  XSync((Display *)TabletPlatform_eglNativeDisplay(), False);
   XImage *shown = XGetImage(peer, window, 0, 0, 96, 64, AllPlanes, ZPixmap);
   ASSERT_NE(shown, nullptr);
   TestImage fromServer;
@@ -143,6 +147,7 @@ TEST_F(TabletX11Test, TexturedQuadInARealWindow) {
       fromServer.rgb.push_back((unsigned char)(p & shown->blue_mask));
     }
   XDestroyImage(shown);
+  SCOPED_TRACE("window");
   TestGpu_expectQuadrants(fromServer);
 
   AlienGpu_beginImageUpdates(ac);
