@@ -126,6 +126,19 @@ class AlienTcpTest : public ::testing::Test {
     EXPECT_TRUE(waitNotified(r->requestSeqNum));
     return r->requestStatus;
   }
+  // Reads until count bytes came; what came ("<error>" when a read failed).
+  std::string readBytes(AlienTcpConnection *c, int count) {
+    std::string out;
+    while ((int)out.size() < count) {
+      char buf[64];
+      QuarelTcpRequest r;
+      if (transfer(&r, c, QuarelTcpRead, buf, count - (int)out.size()) != QuarelTcpSuccess ||
+          r.data.read.count <= 0)
+        return "<error>";
+      out.append(buf, (size_t)r.data.read.count);
+    }
+    return out;
+  }
   QuarelTcpReturnStatus simple(AlienTcpConnection *c, QuarelTcpRequestType type) {
     QuarelTcpRequest r = {};
     r.requestSeqNum = ++seq;
@@ -157,19 +170,12 @@ TEST_F(AlienTcpTest, PlainConnectionMovesBytes) {
   AlienTcpConnection *c = create.connection;
   ASSERT_NE(c, nullptr);
 
-  QuarelTcpRequest w, r;
+  QuarelTcpRequest w;
   char hello[] = "hello";
   ASSERT_EQ(transfer(&w, c, QuarelTcpWrite, hello, 5), QuarelTcpSuccess);
   EXPECT_EQ(w.data.write.count, 5);
+  EXPECT_EQ(readBytes(c, 5), "hello");
   char got[16] = {};
-  int total = 0;
-  while (total < 5) {
-    ASSERT_EQ(transfer(&r, c, QuarelTcpRead, got + total, (int)sizeof got - 1 - total),
-              QuarelTcpSuccess);
-    ASSERT_GT(r.data.read.count, 0);
-    total += r.data.read.count;
-  }
-  EXPECT_STREQ(got, "hello");
 
   // Requests completed at once.
   EXPECT_EQ(simple(c, QuarelTcpCloseConnection), QuarelTcpSuccess);
@@ -327,6 +333,20 @@ TEST_F(AlienTcpTest, DestroyDuringConnect) {
 
 /* ---- TLS ---------------------------------------------------------------------------- */
 
+// Reads fd until text has come by; false when it ends or stays silent.
+bool readUntil(int fd, const char *text) {
+  std::string seen;
+  while (seen.find(text) == std::string::npos) {
+    pollfd pfd = {fd, POLLIN, 0};
+    char buf[256];
+    if (poll(&pfd, 1, 30000) != 1) return false;
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, (size_t)n);
+  }
+  return true;
+}
+
 struct Child {
   pid_t pid = -1;
   int in = -1, out = -1;
@@ -352,16 +372,7 @@ bool startTlsServer(const std::string &dir, const char *name, int port, Child *c
   child->in = toChild[1];
   child->out = fromChild[0];
   if (rc != 0) return false;
-  std::string seen;
-  while (seen.find("ACCEPT") == std::string::npos) {
-    pollfd pfd = {child->out, POLLIN, 0};
-    char buf[256];
-    if (poll(&pfd, 1, 30000) != 1) return false;
-    ssize_t n = read(child->out, buf, sizeof buf);
-    if (n <= 0) return false;
-    seen.append(buf, (size_t)n);
-  }
-  return true;
+  return readUntil(child->out, "ACCEPT");
 }
 
 void stopChild(Child *child) {
@@ -410,7 +421,7 @@ TEST_F(AlienTlsTest, SecureConnectionMovesBytes) {
   Child server;
   ASSERT_TRUE(startTlsServer(dir, "localhost", port, &server));
 
-  QuarelTcpRequest create, w, r;
+  QuarelTcpRequest create, w;
   ASSERT_EQ(connect(&create, "localhost", port, 1), QuarelTcpSuccess);
   AlienTcpConnection *c = create.connection;
   EXPECT_EQ(simple(c, QuarelTcpStartSsl), QuarelTcpSuccess);
@@ -419,25 +430,9 @@ TEST_F(AlienTlsTest, SecureConnectionMovesBytes) {
   ASSERT_EQ(transfer(&w, c, QuarelTcpWrite, ping, 5), QuarelTcpSuccess);
   EXPECT_EQ(w.data.write.count, 5);
   // The server prints what it received and sends what it is given.
-  std::string seen;
-  while (seen.find("ping") == std::string::npos) {
-    pollfd pfd = {server.out, POLLIN, 0};
-    ASSERT_EQ(poll(&pfd, 1, 30000), 1);
-    char buf[256];
-    ssize_t n = read(server.out, buf, sizeof buf);
-    ASSERT_GT(n, 0);
-    seen.append(buf, (size_t)n);
-  }
+  ASSERT_TRUE(readUntil(server.out, "ping"));
   ASSERT_EQ(write(server.in, "pong\n", 5), 5);
-  char got[16] = {};
-  int total = 0;
-  while (total < 5) {
-    ASSERT_EQ(transfer(&r, c, QuarelTcpRead, got + total, (int)sizeof got - 1 - total),
-              QuarelTcpSuccess);
-    ASSERT_GT(r.data.read.count, 0);
-    total += r.data.read.count;
-  }
-  EXPECT_STREQ(got, "pong\n");
+  EXPECT_EQ(readBytes(c, 5), "pong\n");
   simple(c, QuarelTcpDestroyConnection);
   stopChild(&server);
 }
