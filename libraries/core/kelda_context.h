@@ -27,6 +27,9 @@ struct Pal_Properties;
 struct Pal_Properties_CbRegistry;
 struct Pal_Thread_Pool;
 struct Shutdown_Callbacks;
+struct VTableManager;
+struct Comp;
+struct Conductor;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -101,4 +104,7 @@ struct Kelda_Context {
   struct Pal_Properties *properties;
   struct Pal_Properties_CbRegistry *propertyCallbacks;
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
+  struct Conductor *conductor;         // the animation clock thread
+  struct VTableManager *methodTables;  // shared method tables by interface id
+  struct Comp *compLock;               // the component lock
 };
