@@ -10,6 +10,7 @@
 #include "libraries/platform/heap.h"
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/shutdown.h"
 
 namespace {
 
@@ -234,6 +235,12 @@ int CacheMan_getFreeSpace(int kind) {
   return h + CacheMan_getAvailableMemory(core != nullptr ? core->keldaContext : nullptr);
 }
 
+static void shutdownHook(Quarel_Context *core, void *data) {
+  (void)core;
+  (void)data;
+  forceCacheManShutdown();
+}
+
 /* ---- clients ------------------------------------------------------------------------------------ */
 
 int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, CacheMan_EvictFn evict,
@@ -250,11 +257,19 @@ int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, Cach
       return 1;
     }
     // The "cacheman_minimal" change callback (CacheMan_minimalMemoryChanged)
-    // and forceCacheManShutdown on the core shutdown list are registered
-    // here, and undone in CacheMan_deregisterClient, once the property store
-    // and the shutdown list exist; until then minimal memory is set with
-    // CacheMan_setMinimalMemory and shut-down calls forceCacheManShutdown.
+    // is registered here, and undone in CacheMan_deregisterClient, once the
+    // property store exists; until then minimal memory is set with
+    // CacheMan_setMinimalMemory.
     memset(reg, 0, sizeof *reg);
+    // Shut-down uninstalls the manager; a core without a shutdown list (one
+    // not started by the core) calls forceCacheManShutdown itself.
+    Shutdown_List *shutdown = ctx->core != nullptr ? ctx->core->shutdownList : nullptr;
+    if (shutdown != nullptr && Shutdown_register(shutdown, shutdownHook, nullptr,
+                                                 &reg->shutdownHandle) != 0) {
+      CacheMan_free(reg);
+      CacheMan_free(client);
+      return 1;
+    }
     reg->callbacks = CacheMan_Callbacks{
         .context = ctx,
         .lock = doLock,
@@ -301,6 +316,7 @@ void CacheMan_deregisterClient(Kelda_Context *ctx, CacheMan_ReleaseFn release,
   if (--reg->count > 0) return;
   if (cacheManGlobals.callbacks == &reg->callbacks) install(nullptr);
   ctx->cacheMan = nullptr;
+  if (ctx->core != nullptr) Shutdown_deregister(ctx->core->shutdownList, &reg->shutdownHandle);
   CacheMan_free(reg);
 }
 
