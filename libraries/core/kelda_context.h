@@ -27,6 +27,8 @@ struct Pal_Properties;
 struct Pal_Properties_CbRegistry;
 struct Pal_Thread_Pool;
 struct Shutdown_Callbacks;
+struct Uconv_State;
+struct Fs;
 struct VTableManager;
 struct Comp;
 struct Conductor;
@@ -104,6 +106,8 @@ struct Kelda_Context {
   struct Pal_Properties *properties;
   struct Pal_Properties_CbRegistry *propertyCallbacks;
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
+  struct Uconv_State *uconv; // code-page converter state and its CJK maps
+  struct Fs *fileSystem; // file-system context: the service table and service state
   struct Conductor *conductor;         // the animation clock thread
   struct VTableManager *methodTables;  // shared method tables by interface id
   struct Comp *compLock;               // the component lock
