@@ -265,9 +265,7 @@ void idestructor(IUnknownBaseClass *object) {
 
 void ifill(void *table) {
   IEnumerator_Methods *m = (IEnumerator_Methods *)table;
-  m->unknown.queryInterface = IUnknownBaseClass_queryInterface;
-  m->unknown.addRef = IUnknownBaseClass_addRef;
-  m->unknown.release = IUnknownBaseClass_release;
+  IUnknownBaseClass_fillMethods(&m->unknown);
   m->reset = IEnumeratorClass_reset;
   m->moveNext = IEnumeratorClass_moveNext;
   m->getCurrent = IEnumeratorClass_getCurrent;

@@ -101,6 +101,12 @@ IUnknownBaseClass *IUnknownBaseClass_new(Kelda_Context *ctx, size_t classSize, I
   return o;
 }
 
+void IUnknownBaseClass_fillMethods(IUnknown_Methods *methods) {
+  methods->queryInterface = IUnknownBaseClass_queryInterface;
+  methods->addRef = IUnknownBaseClass_addRef;
+  methods->release = IUnknownBaseClass_release;
+}
+
 IUnknownBaseClass *IUnknownBaseClass_queryInterface(IUnknownBaseClass *object, InterfaceID id) {
   if (object == nullptr) return nullptr;
   if (id != InterfaceID_Any && id != object->interfaceId) return nullptr;

@@ -106,6 +106,9 @@ typedef void (*IUnknown_FillFn)(void *methodTable);
 IUnknownBaseClass *IUnknownBaseClass_new(Kelda_Context *ctx, size_t classSize, InterfaceID id,
                                          int slotCount, IUnknown_FillFn fill,
                                          IUnknown_DestructorFn destructor);
+// Writes the shared queryInterface, addRef and release into slots 0 to 2,
+// for classes that answer only 0 and their own id.
+void IUnknownBaseClass_fillMethods(IUnknown_Methods *methods);
 // Slot 0 of a class that answers only 0 and its own id.
 IUnknownBaseClass *IUnknownBaseClass_queryInterface(IUnknownBaseClass *object, InterfaceID id);
 // Adds a reference under the object's mutex; the new count, 0 for null.

@@ -112,6 +112,27 @@ TEST_F(CompPosting, DestroyCleansUpWithoutExecuting) {
   }, 5);
 }
 
+TEST_F(CompPosting, CreationSurvivesEveryAllocationFailure) {
+  run([&] {
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    for (unsigned long n = 1; n <= 4; n++) {
+      Locking_Base *other = (Locking_Base *)&other;
+      Pal_Mem_Test_failAllocation(n, 1);
+      int rc = Locking_Comp_create(engine, &other);
+      bool failed = Pal_Mem_Test_failuresInjected() != 0;
+      Pal_Mem_Test_disarm();
+      if (failed) {
+        EXPECT_EQ(rc, 1) << n;
+        EXPECT_EQ(other, nullptr);
+      } else {
+        ASSERT_EQ(rc, 0);
+        Locking_Base_destroy(other);
+      }
+    }
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  });
+}
+
 /* ---- the dedicated-thread implementation ---- */
 
 std::vector<const char *> threadNames;

@@ -9,6 +9,7 @@
 #include "libraries/platform/pal_mem_test.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 #include "ui/component/iunknown.h"
+#include "ui/component/tests/registry_fixture.h"
 
 namespace {
 
@@ -17,24 +18,19 @@ std::vector<int> *seen;
 void onLock(Kelda_Context *, void *data) { seen->push_back(1000 + (int)(intptr_t)data); }
 void onUnlock(Kelda_Context *, void *data) { seen->push_back(2000 + (int)(intptr_t)data); }
 
-class CompLock : public ::testing::Test {
+class CompLock : public RegistryTest {
 protected:
   void SetUp() override {
-    ctx = KeldaTest_context();
-    before = Pal_Mem_Test_allocatedBytes();
+    RegistryTest::SetUp();
     seen = &log;
-    ASSERT_EQ(VTableManager_initialise(ctx), 0);
     ASSERT_EQ(Comp_initialise(ctx), 0);
   }
   void TearDown() override {
     Comp_finalise(ctx);
     EXPECT_EQ(ctx->compLock, nullptr);
-    VTableManager_finalise(ctx);
-    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+    RegistryTest::TearDown();
   }
-  Kelda_Context *ctx = nullptr;
   std::vector<int> log;
-  size_t before = 0;
 };
 
 TEST_F(CompLock, CallbacksRunOnlyAtTheOutermostLevel) {

@@ -9,6 +9,7 @@
 #include "libraries/strings/collection.h"
 #include "libraries/strings/hashtable.h"
 #include "ui/component/ierror.h"
+#include "ui/component/tests/registry_fixture.h"
 
 namespace {
 
@@ -16,33 +17,23 @@ struct Element {
   IUnknownBaseClass base;
 };
 
-void fillElement(void *table) {
-  IUnknown_Methods *m = (IUnknown_Methods *)table;
-  m->queryInterface = IUnknownBaseClass_queryInterface;
-  m->addRef = IUnknownBaseClass_addRef;
-  m->release = IUnknownBaseClass_release;
-}
+void fillElement(void *table) { IUnknownBaseClass_fillMethods((IUnknown_Methods *)table); }
 
-class Enumerators : public ::testing::Test {
+class Enumerators : public RegistryTest {
 protected:
   void SetUp() override {
-    ctx = KeldaTest_context();
-    before = Pal_Mem_Test_allocatedBytes();
-    ASSERT_EQ(VTableManager_initialise(ctx), 0);
+    RegistryTest::SetUp();
     coll = Collection_create(ctx);
     ASSERT_NE(coll, nullptr);
   }
   void TearDown() override {
     Collection_destroy(coll);
-    VTableManager_finalise(ctx);
-    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+    RegistryTest::TearDown();
   }
   IUnknownBaseClass *element() {
     return IUnknownBaseClass_new(ctx, sizeof(Element), 0x10F0003, 3, fillElement, nullptr);
   }
-  Kelda_Context *ctx = nullptr;
   Collection *coll = nullptr;
-  size_t before = 0;
 };
 
 TEST_F(Enumerators, CollectionWalksByIndex) {

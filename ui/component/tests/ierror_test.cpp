@@ -10,22 +10,20 @@
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_mem_test.h"
 #include "ui/component/comp_lock.h"
+#include "ui/component/tests/registry_fixture.h"
 
 namespace {
 
-class Errors : public ::testing::Test {
+class Errors : public RegistryTest {
 protected:
   void SetUp() override {
-    ctx = KeldaTest_context();
-    before = Pal_Mem_Test_allocatedBytes();
-    ASSERT_EQ(VTableManager_initialise(ctx), 0);
+    RegistryTest::SetUp();
     ASSERT_EQ(Comp_initialise(ctx), 0);
     Error_readIgnoreErrOom();
   }
   void TearDown() override {
     Comp_finalise(ctx);
-    VTableManager_finalise(ctx);
-    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+    RegistryTest::TearDown();
     Error_readIgnoreErrOom();
   }
   // The error's text as a string, freeing the copy.
@@ -35,8 +33,6 @@ protected:
     Pal_Mem_free(t);
     return s;
   }
-  Kelda_Context *ctx = nullptr;
-  size_t before = 0;
 };
 
 TEST_F(Errors, CodeZeroIsSuccess) { EXPECT_EQ(IError_createError(ctx, 0), nullptr); }

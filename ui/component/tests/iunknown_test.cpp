@@ -6,6 +6,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_mem_test.h"
+#include "ui/component/tests/registry_fixture.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ int answer(IUnknownBaseClass *) { return 42; }
 
 void fill(void *table) {
   TestMethods *m = (TestMethods *)table;
-  m->unknown.queryInterface = IUnknownBaseClass_queryInterface;
-  m->unknown.addRef = IUnknownBaseClass_addRef;
-  m->unknown.release = IUnknownBaseClass_release;
+  IUnknownBaseClass_fillMethods(&m->unknown);
   m->answer = answer;
 }
 
@@ -46,21 +45,7 @@ TestObject *make(Kelda_Context *ctx, int *destroyed) {
   return t;
 }
 
-class InterfaceObjects : public ::testing::Test {
-protected:
-  void SetUp() override {
-    ctx = KeldaTest_context();
-    before = Pal_Mem_Test_allocatedBytes();
-    ASSERT_EQ(VTableManager_initialise(ctx), 0);
-  }
-  void TearDown() override {
-    VTableManager_finalise(ctx);
-    EXPECT_EQ(ctx->methodTables, nullptr);
-    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
-  }
-  Kelda_Context *ctx = nullptr;
-  size_t before = 0;
-};
+class InterfaceObjects : public RegistryTest {};
 
 TEST_F(InterfaceObjects, ObjectsOfAClassShareOneTable) {
   EXPECT_EQ(VTableManager_get(ctx->methodTables, TEST_ID), nullptr);

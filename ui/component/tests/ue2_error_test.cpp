@@ -9,22 +9,20 @@
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_mem_test.h"
 #include "ui/component/ierror.h"
+#include "ui/component/tests/registry_fixture.h"
 
 namespace {
 
-class ClientErrors : public ::testing::Test {
+class ClientErrors : public RegistryTest {
 protected:
   void SetUp() override {
-    ctx = KeldaTest_context();
-    before = Pal_Mem_Test_allocatedBytes();
-    ASSERT_EQ(VTableManager_initialise(ctx), 0);
+    RegistryTest::SetUp();
     ASSERT_EQ(UE2Error_initialise(&client), 1);
   }
   void TearDown() override {
     UE2Error_finalise(&client);
     EXPECT_EQ(client.noMemError, nullptr);
-    VTableManager_finalise(ctx);
-    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+    RegistryTest::TearDown();
   }
   static std::string text(UE2Error *e) {
     char *t = (char *)&t;
@@ -38,9 +36,7 @@ protected:
     UE2Error_getNumber(e, &n);
     return n;
   }
-  Kelda_Context *ctx = nullptr;
   UE2ClientContext client = {};
-  size_t before = 0;
 };
 
 TEST_F(ClientErrors, ClientErrorsKeepWhatTheyWereGiven) {
