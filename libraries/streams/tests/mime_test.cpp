@@ -229,3 +229,64 @@ TEST(QuotedPrintable, FilterCases) {
         EXPECT_EQ(runFilter<unsigned>(Mime_QuotedPrintable_filter, c.text, chunk, cap), c.result)
             << c.text << " cap " << cap << " chunk " << chunk;
 }
+
+namespace {
+
+// A quoted-printable encoder for round trips: lines of at most 76
+// characters with soft breaks; with binary set every CR and LF is escaped,
+// otherwise CR LF pairs stay hard line breaks. Blanks before a line break
+// or at the end, '=', '.' at a line start and bytes outside 33..126 are
+// escaped.
+std::string qpEncode(const std::string &in, bool binary) {
+  static const char hexDigits[] = "0123456789ABCDEF";
+  std::string out;
+  size_t lineLength = 0;
+  for (size_t i = 0; i < in.size(); i++) {
+    unsigned char c = (unsigned char)in[i];
+    if (!binary && c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') {
+      out += "\r\n";
+      lineLength = 0;
+      i++;
+      continue;
+    }
+    bool blank = c == ' ' || c == '\t';
+    bool lastOnLine = i + 1 == in.size() || (!binary && in[i + 1] == '\r');
+    std::string piece;
+    if ((c >= 33 && c <= 126 && c != '=' && !(c == '.' && lineLength == 0)) || (blank && !lastOnLine))
+      piece = std::string(1, (char)c);
+    else
+      piece = std::string("=") + hexDigits[c >> 4] + hexDigits[c & 15];
+    if (lineLength + piece.size() > 75) {
+      out += "=\r\n";
+      lineLength = 0;
+      if (piece == ".") piece = "=2E";
+    }
+    out += piece;
+    lineLength += piece.size();
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(QuotedPrintable, RoundTrips) {
+  std::string binary;
+  srand(11);
+  for (int i = 0; i < 3000; i++) binary += (char)(rand() & 0xFF);
+  std::string text;
+  const char *words[] = {"alpha", " ", "\t", "caf\xe9", "=", "..", "\r\n", "  \r\n", "x"};
+  for (int i = 0; i < 2000; i++) text += words[rand() % 9];
+
+  std::string encoded = qpEncode(binary, true);
+  EXPECT_EQ(qpDecode(encoded), binary);
+  for (size_t chunk : {1u, 7u, 4096u})
+    EXPECT_EQ(runFilter<unsigned>(Mime_QuotedPrintable_filter, encoded, chunk, 64), binary) << chunk;
+
+  encoded = qpEncode(text, false);
+  EXPECT_EQ(qpDecode(encoded), text);
+  std::string lfText; // the filter keeps LF and drops CR
+  for (char ch : text)
+    if (ch != '\r') lfText += ch;
+  for (size_t chunk : {1u, 7u, 4096u})
+    EXPECT_EQ(runFilter<unsigned>(Mime_QuotedPrintable_filter, encoded, chunk, 64), lfText) << chunk;
+}

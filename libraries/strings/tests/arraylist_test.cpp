@@ -400,7 +400,5 @@ TEST_F(ArrayListTest, SurvivesEveryAllocationFailure) {
     ArrayListStruct_destroy(&s);
     return r;
   };
-  Pal_Mem_Test_Report report;
-  EXPECT_EQ(Pal_Mem_Test_everyFailure(workload, nullptr, 0, &report), 0)
-      << "allocation " << report.failedAt << " fault " << report.fault;
+  expectSurvivesEveryFailure(workload);
 }

@@ -11,6 +11,16 @@ protected:
   void SetUp() override { before_ = Pal_Mem_Test_allocatedBytes(); }
   void TearDown() override { EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before_) << "engine memory leaked"; }
 
+  // Runs the workload with each of its allocations failing in turn: every
+  // run must report the failure and free what it allocated. Returns the
+  // number of runs.
+  static unsigned long expectSurvivesEveryFailure(Pal_Mem_Test_Workload workload) {
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(workload, nullptr, 0, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    return report.runs;
+  }
+
 private:
   size_t before_ = 0;
 };

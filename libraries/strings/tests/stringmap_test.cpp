@@ -262,8 +262,5 @@ TEST_F(StringMapTest, SurvivesEveryAllocationFailure) {
     StringMap_destroy(&b);
     return r;
   };
-  Pal_Mem_Test_Report report;
-  EXPECT_EQ(Pal_Mem_Test_everyFailure(workload, nullptr, 0, &report), 0)
-      << "allocation " << report.failedAt << " fault " << report.fault;
-  EXPECT_GT(report.runs, 10u);
+  EXPECT_GT(expectSurvivesEveryFailure(workload), 10u);
 }
