@@ -4,6 +4,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_clock.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/intrusive_lists.h"
 #include "ui/animation/conductor_timer.h"
@@ -207,8 +208,10 @@ void conductorThread(void *data) {
 
 // "Quarel_minFrameTime" of the engine's settings, read once.
 int32_t readMinFrameTime(Kelda_Context *ctx) {
-  (void)ctx;
-  return DEFAULT_MIN_FRAME_TIME;
+  if (ctx == nullptr || ctx->properties == nullptr) return DEFAULT_MIN_FRAME_TIME;
+  uint32_t ms = Pal_Properties_getInt(ctx, ctx->properties, "Quarel_minFrameTime",
+                                      DEFAULT_MIN_FRAME_TIME);
+  return ms > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)ms;
 }
 
 void wakeup(void *data) { Pal_Thread_semaphoreSignal(&((Conductor *)data)->wake); }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "libraries/platform/pal_properties.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "ui/animation/tests/conductor_fixture.h"
 
@@ -180,6 +181,31 @@ TEST_F(ConductorTest, FramePacingCatchesUpAfterAStallWithAtMost200MsOfBacklog) {
   EXPECT_EQ(s.now.size(), before);
   at(2008);
   EXPECT_EQ(s.now.size(), before + 1);
+}
+
+TEST_F(ConductorTest, MinimumFrameTimeComesFromTheSettings) {
+  // Restart the Conductor with "Quarel_minFrameTime" set to 40 ms.
+  Pal_Properties *store = nullptr;
+  run([&] {
+    Comp_lock(ctx);
+    Conductor_finalise(ctx);
+    store = Pal_Properties_initialise(ctx, (const uint16_t *)u"ConductorTest");
+    ASSERT_NE(store, nullptr);
+    Pal_Properties_setInt(ctx, store, "Quarel_minFrameTime", 40, 0);
+    ctx->properties = store;
+    EXPECT_EQ(Conductor_initialise(ctx), 0);
+    ctx->properties = nullptr;
+    Comp_unlock(ctx);
+  });
+  Script &s = scripts[0];
+  s.answers = {Conductor_NextFrame};
+  ASSERT_EQ(reg(&s), 0);
+  at(1016);
+  at(1039);
+  EXPECT_EQ(s.now, (std::vector<uint32_t>{1000}));
+  at(1040);
+  EXPECT_EQ(s.now, (std::vector<uint32_t>{1000, 1040}));
+  run([&] { Pal_Properties_finalise(ctx, store); });
 }
 
 std::vector<int> cycle;
