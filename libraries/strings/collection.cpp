@@ -1,8 +1,10 @@
 #include "libraries/strings/collection.h"
 
+
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/list.h"
+#include "ui/component/enumerator.h"
 
 struct Collection {
   Kelda_Context *ctx;
@@ -251,4 +253,10 @@ int Collection_foreach(Collection *collection, Collection_ForeachFn fn, void *da
     if (fn(List_getData(it), data) == 0) break;
   unlock(collection);
   return 1;
+}
+
+int Collection_getEnumerator(Collection *collection, Enumerator **out) {
+  if (collection == nullptr || out == nullptr) return 16;
+  *out = nullptr;
+  return Enumerator_createColl(collection->ctx, collection, out);
 }

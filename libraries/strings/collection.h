@@ -13,6 +13,7 @@
 #pragma once
 
 struct Kelda_Context;
+struct Enumerator;
 struct Collection;
 
 // Negative, 0 or positive as item a sorts before, with or after item b.
@@ -29,6 +30,9 @@ Collection *Collection_createSynched(Kelda_Context *ctx);
 void Collection_destroy(Collection *collection);
 
 int Collection_getCount(Collection *collection);
+// An enumerator object over the collection, made in the collection's engine
+// context (the component layer's Enumerator_createColl); 16 for null.
+int Collection_getEnumerator(Collection *collection, struct Enumerator **out);
 // Null when index is outside 0 .. count - 1.
 void *Collection_get(Collection *collection, int index);
 // Position of the first equal pointer; -1 when absent or for null.

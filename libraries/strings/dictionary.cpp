@@ -1,7 +1,9 @@
 #include "libraries/strings/dictionary.h"
 
+
 #include "libraries/platform/pal_mem.h"
 #include "libraries/strings/collection.h"
+#include "ui/component/enumerator.h"
 
 namespace {
 
@@ -92,3 +94,15 @@ int Dictionary_getValues(Dictionary *dictionary, Collection **out) { return coll
 int DictionaryInt_getValues(Dictionary *dictionary, Collection **out) { return collect(dictionary, out, 0); }
 int Dictionary_getKeys(Dictionary *dictionary, Collection **out) { return collect(dictionary, out, 1); }
 int DictionaryInt_getKeys(Dictionary *dictionary, Collection **out) { return collect(dictionary, out, 1); }
+
+int DictionaryInt_getEnumerator(Kelda_Context *ctx, Dictionary *dictionary, int mode,
+                                Enumerator **out) {
+  if (dictionary == nullptr || out == nullptr) return 16;
+  *out = nullptr;
+  return Enumerator_createHash(ctx, dictionary->table, mode, out);
+}
+
+int Dictionary_getEnumerator(Kelda_Context *ctx, Dictionary *dictionary, int mode,
+                             Enumerator **out) {
+  return DictionaryInt_getEnumerator(ctx, dictionary, mode, out);
+}

@@ -7,6 +7,7 @@
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_mem_test.h"
 #include "libraries/strings/collection.h"
+#include "libraries/strings/dictionary.h"
 #include "libraries/strings/hashtable.h"
 #include "ui/component/ierror.h"
 #include "ui/component/tests/registry_fixture.h"
@@ -66,6 +67,31 @@ TEST_F(Enumerators, CollectionWalksByIndex) {
   EXPECT_EQ(out, &a);
   EXPECT_EQ(Enumerator_getCurrent(e, nullptr), 16);
   Enumerator_close(e);
+}
+
+TEST_F(Enumerators, ContainersHandOutTheirOwnEnumerators) {
+  int a = 1;
+  ASSERT_EQ(Collection_add(coll, &a), 0);
+  Enumerator *e = nullptr;
+  ASSERT_EQ(Collection_getEnumerator(coll, &e), 0);
+  void *out = nullptr;
+  EXPECT_EQ(Enumerator_moveNext(e), 1);
+  EXPECT_EQ(Enumerator_getCurrent(e, &out), 0);
+  EXPECT_EQ(out, &a);
+  Enumerator_close(e);
+  EXPECT_EQ(Collection_getEnumerator(nullptr, &e), 16);
+
+  Dictionary *d = DictionaryInt_create(nullptr);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(DictionaryInt_add(d, 42, &a), 0);
+  ASSERT_EQ(DictionaryInt_getEnumerator(ctx, d, 1, &e), 0);
+  EXPECT_EQ(Enumerator_moveNext(e), 1);
+  EXPECT_EQ(Enumerator_getCurrent(e, &out), 0);
+  EXPECT_EQ(out, &a);
+  EXPECT_EQ(Enumerator_moveNext(e), 0);
+  Enumerator_close(e);
+  EXPECT_EQ(Dictionary_getEnumerator(ctx, nullptr, 0, &e), 16);
+  DictionaryInt_release(d);
 }
 
 TEST_F(Enumerators, CreatorsRefuseNullArguments) {
