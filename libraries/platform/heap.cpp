@@ -515,10 +515,15 @@ void release(Heap_Statics *st, unsigned char *block, size_t size) {
       destroyChunk(st, i);
     } else {
       insert(st, BySize, prev);
-      settleFree(prev);
+      // The neighbours' interiors are poisoned already: only the freed
+      // block and the record of a joined next block change. (Poisoning the
+      // whole joined block would cost its size on every free.)
+      poison(block, size);
+      if (next != nullptr) poison(next, sizeof(FreeBlock));
     }
     return;
   }
+  size_t freed = size;
   FreeBlock *b = openRecord(block);
   if (next != nullptr) {
     removeBoth(st, next);
@@ -530,7 +535,8 @@ void release(Heap_Statics *st, unsigned char *block, size_t size) {
     destroyChunk(st, i);
   } else {
     insertBoth(st, b);
-    settleFree(b);
+    poison(block + sizeof(FreeBlock), freed - sizeof(FreeBlock));
+    if (next != nullptr) poison(next, sizeof(FreeBlock));
   }
 }
 
