@@ -28,10 +28,11 @@ struct Pal_Properties_CbRegistry;
 struct Pal_Thread_Pool;
 struct Shutdown_Callbacks;
 
-// Host free-space function: kind in, bytes out; result as the host's.
-typedef int (*Quarel_FreeSpaceFn)(int kind, int *bytes);
-// Engine-clock kicker: called with the time on every kicking clock read.
-typedef void (*Quarel_ClockKickerFn)(Kelda_Context *ctx, unsigned long ms);
+// Host free-space function: host context and kind in, bytes out; 1 when it
+// answered.
+typedef int (*Quarel_FreeSpaceFn)(Alien_Context *ac, int kind, int *bytes);
+// Engine-clock kicker: called with the up-time in ms on every kicking read.
+typedef void (*Quarel_ClockKickerFn)(Kelda_Context *ctx, uint32_t ms);
 
 struct Quarel_Context {
   Kelda_Context *keldaContext;
@@ -49,19 +50,19 @@ struct Quarel_Context {
   volatile int shuttingDown; // set by the core's shutdown handler
   jmp_buf abortJump;         // where the host's call entered the engine
 
-  // Deterministic clock.
-  unsigned long clockBase;
-  unsigned long clockCalls;
-  unsigned int clockShift;
-  unsigned long overrunRuns;
-  unsigned long runStartClock;
+  // Deterministic clock: clockBase + (clockCalls >> clockShift) ms.
+  uint32_t clockBase;
+  uint32_t clockCalls;
+  uint32_t clockShift;
+  uint32_t overrunRuns;
+  uint32_t runStartClock;
 
-  // Engine clock.
+  // Engine clock; every millisecond word is 32-bit and wraps.
   Quarel_ClockKickerFn kickerFn;
-  unsigned long systemTime;
-  unsigned long lastUpTime;
-  unsigned long upTimeBase;
-  long fixedTime;
+  uint32_t systemTime;
+  uint32_t lastUpTime;
+  uint32_t upTimeBase; // subtracted from the raw clock (time suspended)
+  uint32_t fixedTime;  // nonzero: the wall-clock time Pal_time reports
 
   // Library services.
   char *strtokPosition;
@@ -69,9 +70,10 @@ struct Quarel_Context {
 
   // Locale and calendar.
   int localeIndex;
-  char *deviceLocaleKind;
-  char deviceLocale[8];
-  struct Pal_Locale_Conventions *numberConventions;
+  int deviceLocaleKind;  // 0: deviceLocale holds a name; 1: deviceLocaleId
+  char deviceLocale[8];  // at most 5 characters and a NUL
+  int deviceLocaleId;
+  struct Pal_Locale_Conventions *numberConventions; // null: the table's
   char *dateFormats[4]; // long date, short date, time, date and time
   char *weekdayNames[7];
   char *weekdayAbbrevs[7];

@@ -5,6 +5,8 @@
 #include "libraries/core/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/heap.h"
+#include "libraries/platform/heap_plat.h"
 
 static Alien_Context *testHost;
 static Quarel_Context *testCore;
@@ -21,13 +23,22 @@ int KeldaTest_startEngine(void) {
   testHost->screenWidth = 1024;
   testHost->screenHeight = 768;
 
-  testCore = (Quarel_Context *)calloc(1, sizeof *testCore);
-  testContext = (Kelda_Context *)calloc(1, sizeof *testContext);
-  if (testCore == nullptr || testContext == nullptr) return 1;
-  testCore->keldaContext = testContext;
+  // The core's start: the core context at the start of the raw heap block,
+  // made known to the host before the first allocation, then the platform's
+  // cold start and heap growth switched on (start flag bit 0).
+  testCore = Heap_Plat_coldInitialise();
+  if (testCore == nullptr) return 1;
   testCore->alienContext = testHost;
   testCore->utcDifference = INT32_MIN;
-  testContext->core = testCore;
   AlienEvent_setQuarelContext(testHost, testCore);
+  ColdInitialise();
+  Heap_useExpandingHeap(1);
+
+  // The engine context stays outside the engine heap, so that tests which
+  // count engine bytes do not see it.
+  testContext = (Kelda_Context *)calloc(1, sizeof *testContext);
+  if (testContext == nullptr) return 1;
+  testCore->keldaContext = testContext;
+  testContext->core = testCore;
   return 0;
 }

@@ -11,7 +11,9 @@
 #include "libraries/platform/alien_types.h"
 
 // Brings up a host record and an engine context the way the host and the
-// core do at start, so that engine code finds its context through the host.
+// core do at start, so that engine code finds its context through the host:
+// the core context lies at the start of the raw heap block, the engine heap
+// is cold-initialised with growth on, and Pal_Mem_* allocate from it.
 // Test, benchmark and fuzz programs call it once before any engine code.
 int KeldaTest_startEngine(void);
 

@@ -1,0 +1,469 @@
+#include "libraries/platform/heap.h"
+
+#include <gtest/gtest.h>
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "apps/tablet-alien/src/alien_context.h"
+#include "libraries/platform/heap_plat.h"
+#include "libraries/platform/tests/scratch_heap.h"
+
+namespace {
+
+size_t blockSizeFor(size_t request) {
+  size_t need = (request + Heap_Header + 15) & ~(size_t)15;
+  return need < Heap_MinBlock ? Heap_MinBlock : need;
+}
+
+// The biggest free block of an empty, initialised heap: the initial chunk.
+size_t initialBlock() {
+  void *p = Heap_malloc(1);
+  Heap_free(p);
+  Heap_Stats s;
+  Heap_getStats(&s);
+  return s.biggestFree;
+}
+
+class HeapTest : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_TRUE(heap.start(0)); }
+  ScratchHeap heap;
+};
+
+TEST_F(HeapTest, BlockSizesFollowTheRequestAndCallerBytesAre16Aligned) {
+  struct {
+    size_t request;
+    size_t block;
+  } table[] = {{1, 64}, {56, 64}, {57, 80}, {72, 80}, {73, 96}, {100, 112}, {4096, 4112}};
+  for (const auto &row : table) {
+    void *p = Heap_malloc(row.request);
+    ASSERT_NE(p, nullptr) << row.request;
+    EXPECT_EQ((uintptr_t)p % 16, 0u) << row.request;
+    EXPECT_EQ(Heap_getBlockSize(p), row.block) << row.request;
+    EXPECT_EQ(Heap_getAllocCount(), row.block);
+    Heap_free(p);
+  }
+  EXPECT_EQ(Heap_malloc(0), nullptr);
+  EXPECT_EQ(Heap_getAllocCount(), 0u);
+}
+
+TEST_F(HeapTest, RemainderBelowTheSmallestBlockStaysWithTheBlock) {
+  // A hole of 256 bytes between two allocated guards.
+  void *g0 = Heap_malloc(100);
+  void *hole = Heap_malloc(256 - Heap_Header);
+  void *g1 = Heap_malloc(100);
+  Heap_free(hole);
+  ASSERT_EQ(Heap_getFreeInfo(nullptr), 2);
+
+  // need + 48: handed out whole.
+  void *p = Heap_malloc(256 - 48 - Heap_Header);
+  EXPECT_EQ(p, hole);
+  EXPECT_EQ(Heap_getBlockSize(p), 256u);
+  EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
+  Heap_free(p);
+
+  // need + 64: split, leaving a 64-byte free block.
+  p = Heap_malloc(256 - 64 - Heap_Header);
+  EXPECT_EQ(p, hole);
+  EXPECT_EQ(Heap_getBlockSize(p), 192u);
+  int median = 0;
+  EXPECT_EQ(Heap_getFreeInfo(&median), 2);
+  EXPECT_EQ(median, 64);
+  Heap_free(p);
+  Heap_free(g0);
+  Heap_free(g1);
+  EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
+}
+
+TEST_F(HeapTest, ThreeAdjacentBlocksJoinInAnyOrder) {
+  int order[3] = {0, 1, 2};
+  do {
+    void *g0 = Heap_malloc(40);
+    void *b[3] = {Heap_malloc(100), Heap_malloc(200), Heap_malloc(300)};
+    void *g1 = Heap_malloc(40);
+    size_t total = Heap_getBlockSize(b[0]) + Heap_getBlockSize(b[1]) + Heap_getBlockSize(b[2]);
+    for (int i : order) Heap_free(b[i]);
+    EXPECT_EQ(Heap_getFreeInfo(nullptr), 2) << order[0] << order[1] << order[2];
+    // The joined block is exactly the three and lies where the first was.
+    void *whole = Heap_malloc(total - Heap_Header);
+    EXPECT_EQ(whole, b[0]);
+    EXPECT_EQ(Heap_getBlockSize(whole), total);
+    Heap_free(whole);
+    Heap_free(g0);
+    Heap_free(g1);
+    EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
+  } while (std::next_permutation(order, order + 3));
+}
+
+TEST_F(HeapTest, ReallocMovesIntoTheFreeBlockBelowAndGrowsInPlace) {
+  void *g0 = Heap_malloc(40);
+  void *below = Heap_malloc(200);
+  char *p = (char *)Heap_malloc(300);
+  void *g1 = Heap_malloc(40);
+  for (int i = 0; i < 300; i++) p[i] = (char)i;
+  Heap_free(below);
+
+  // Shrinking with a free block just below moves the contents down to it.
+  char *q = (char *)Heap_realloc(p, 100);
+  EXPECT_EQ((void *)q, below);
+  for (int i = 0; i < 100; i++) ASSERT_EQ(q[i], (char)i);
+  EXPECT_EQ(Heap_getBlockSize(q), 112u);
+
+  // Growing into the free space after it stays in place.
+  char *r = (char *)Heap_realloc(q, 400);
+  EXPECT_EQ(r, q);
+  for (int i = 0; i < 100; i++) ASSERT_EQ(r[i], (char)i);
+
+  // Growing past every neighbour moves the block and keeps the contents.
+  char *s = (char *)Heap_realloc(r, 5000);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s, r);
+  for (int i = 0; i < 100; i++) ASSERT_EQ(s[i], (char)i);
+
+  size_t before = Heap_getAllocCount();
+  size_t size = Heap_getBlockSize(s);
+  EXPECT_EQ(Heap_realloc(s, 0), nullptr);
+  EXPECT_EQ(Heap_getAllocCount(), before - size);
+  Heap_free(g0);
+  Heap_free(g1);
+  EXPECT_EQ(Heap_getAllocCount(), 0u);
+  EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
+}
+
+TEST_F(HeapTest, CallocZeroesAndRefusesOverflow) {
+  unsigned char *dirty = (unsigned char *)Heap_malloc(1000);
+  memset(dirty, 0xAB, 1000);
+  Heap_free(dirty);
+  unsigned char *p = (unsigned char *)Heap_calloc(10, 100);
+  ASSERT_NE(p, nullptr);
+  for (int i = 0; i < 1000; i++) ASSERT_EQ(p[i], 0);
+  Heap_free(p);
+  EXPECT_EQ(Heap_calloc(0, 10), nullptr);
+  EXPECT_EQ(Heap_calloc((size_t)1 << 33, (size_t)1 << 33), nullptr);
+  EXPECT_EQ(Heap_calloc(0x10000, 0x10001), nullptr);
+  EXPECT_EQ(Heap_malloc((size_t)-1), nullptr);
+}
+
+TEST_F(HeapTest, ExhaustionRecordsTheFailureOnce) {
+  EXPECT_EQ(Heap_getFailState(), Heap_FailNone);
+  size_t room = initialBlock();
+  EXPECT_EQ(Heap_malloc(room), nullptr) << "growth is off";
+  EXPECT_EQ(Heap_getFailState(), Heap_FailRecorded);
+  EXPECT_EQ(Heap_hasAllocFailed(), 1);
+  EXPECT_EQ(Heap_hasAllocFailed(), 0);
+  EXPECT_EQ(Heap_getFailState(), Heap_FailReported);
+  EXPECT_EQ(Heap_malloc(room), nullptr);
+  EXPECT_EQ(Heap_hasAllocFailed(), 0) << "reported failures stay reported";
+  Heap_setFailState(Heap_FailNone);
+  EXPECT_EQ(Heap_malloc(room), nullptr);
+  EXPECT_EQ(Heap_hasAllocFailed(), 1);
+
+  // The whole initial block is still there.
+  void *p = Heap_malloc(room - Heap_Header);
+  EXPECT_NE(p, nullptr);
+  EXPECT_EQ(Heap_getFreeSpace(0), 0);
+  Heap_free(p);
+  EXPECT_EQ(Heap_getFreeSpace(0), (int)room);
+}
+
+TEST_F(HeapTest, FailedReallocLeavesTheBlockAlone) {
+  size_t room = initialBlock();
+  char *p = (char *)Heap_malloc(100);
+  strcpy(p, "kept");
+  size_t before = Heap_getAllocCount();
+  EXPECT_EQ(Heap_realloc(p, room), nullptr);
+  EXPECT_STREQ(p, "kept");
+  EXPECT_EQ(Heap_getAllocCount(), before);
+  EXPECT_EQ(Heap_getBlockSize(p), 112u);
+  Heap_free(p);
+}
+
+int capturePrintf(const char *format, ...);
+std::string captured;
+
+int capturePrintf(const char *format, ...) {
+  char line[256];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  captured += line;
+  return n;
+}
+
+TEST_F(HeapTest, StatisticsWalkEveryBlock) {
+  size_t initial = initialBlock();
+  void *a = Heap_malloc(100);  // 112
+  void *b = Heap_malloc(1000); // 1008
+  void *c = Heap_malloc(10);   // 64
+  Heap_free(b);
+  Heap_Stats s;
+  Heap_getStats(&s);
+  EXPECT_EQ(s.blocksAllocated, 2u);
+  EXPECT_EQ(s.totalAllocated, 176u);
+  EXPECT_EQ(s.blocksFree, 2u);
+  EXPECT_EQ(s.totalAllocated + s.totalFree, (uint32_t)initial);
+  EXPECT_EQ(s.biggestFree, s.totalFree - 1008);
+  EXPECT_EQ(Heap_getAllocCount(), 176u);
+  EXPECT_EQ(Heap_getPeakAlloc(), 1184u);
+  Heap_resetPeakAlloc();
+  EXPECT_EQ(Heap_getPeakAlloc(), 176u);
+  EXPECT_EQ(Heap_getCurrentUsage(), (long)(112 + 1008 + 64));
+  EXPECT_EQ(Heap_getPeakUsage(), (long)(112 + 1008 + 64));
+
+  captured.clear();
+  Heap_dumpSummary(); // no print function: nothing
+  EXPECT_EQ(captured, "");
+  Heap_setPrintf(capturePrintf);
+  Heap_dumpSummary();
+  char expect[512];
+  snprintf(expect, sizeof expect,
+           "\nHeap Summary\n============\n"
+           "Heap size        = %8d [0x%08x]\n"
+           "Biggest free     = %8d [0x%08x]\n"
+           "Total free       = %8d [0x%08x]\n"
+           "Blocks free      = %8d [0x%08x]\n"
+           "Total allocated  = %8d [0x%08x]\n"
+           "Blocks allocated = %8d [0x%08x]\n",
+           HEAP_RAW_SIZE, HEAP_RAW_SIZE, s.biggestFree, s.biggestFree, s.totalFree, s.totalFree, 2, 2,
+           176, 176, 2, 2);
+  EXPECT_EQ(captured, expect);
+  Heap_setPrintf(nullptr);
+  Heap_free(a);
+  Heap_free(c);
+  EXPECT_EQ(Heap_getCurrentUsage(), 0);
+  Heap_resetPeakUsage();
+  EXPECT_EQ(Heap_getPeakUsage(), 0);
+}
+
+TEST(HeapGrowth, BigBlockGetsItsOwnChunkAndReturnsItAtOnce) {
+  ScratchHeap heap;
+  ASSERT_TRUE(heap.start(1));
+  EXPECT_EQ(Heap_isExpandingHeap(), 1);
+  size_t initial = initialBlock();
+  size_t obtained = Heap_getTotalObtained();
+  unsigned long host = Tablet_Memory_currentAllocation();
+
+  void *p = Heap_malloc(16u << 20);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ((uintptr_t)p % 16, 0u);
+  EXPECT_EQ(Heap_getBlockSize(p), (16u << 20) + 16);
+  EXPECT_EQ(Heap_getTotalObtained(), obtained + (16u << 20) + 32);
+  Heap_free(p);
+  EXPECT_EQ(Heap_getTotalObtained(), obtained);
+  // The chunk table moved to host memory (64 entries) when the chunk came.
+  EXPECT_EQ(Tablet_Memory_currentAllocation(), host + 64 * 16 + ALIEN_MEMORY_HEADER);
+
+  // Small blocks past the initial chunk take standard chunks, which go back
+  // when they empty, in any order of freeing.
+  std::vector<void *> blocks;
+  for (size_t used = 0; used < initial + (9u << 20); used += 64 * 1024)
+    blocks.push_back(Heap_malloc(64 * 1024 - Heap_Header));
+  for (void *b : blocks) ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Heap_getTotalObtained(), obtained + 2 * HEAP_STANDARD_CHUNK);
+  std::mt19937 rng(7);
+  std::shuffle(blocks.begin(), blocks.end(), rng);
+  for (void *b : blocks) Heap_free(b);
+  EXPECT_EQ(Heap_getTotalObtained(), obtained);
+  EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
+  EXPECT_EQ(Heap_getFreeSpace(0), -1) << "growth without limit or host answer";
+}
+
+TEST(HeapGrowth, LimitStopsGrowth) {
+  ScratchHeap heap;
+  ASSERT_TRUE(heap.start(1));
+  size_t initial = initialBlock();
+  size_t obtained = Heap_getTotalObtained();
+  Heap_setLimit(obtained + (16u << 20));
+  EXPECT_EQ(Heap_getFreeSpace(0), (int)(initial + (16u << 20)));
+  EXPECT_EQ(Heap_malloc(16u << 20), nullptr) << "chunk of 16 MiB + 32 passes the limit";
+  EXPECT_EQ(Heap_getFailState(), Heap_FailRecorded);
+  EXPECT_EQ(Heap_getTotalObtained(), obtained);
+  void *p = Heap_malloc((16u << 20) - 64);
+  EXPECT_NE(p, nullptr);
+  Heap_free(p);
+}
+
+TEST(HeapRawBlock, FirstHostMallocHandsOutTheInitialChunkAndHostFreeReturnsTheWholeBlock) {
+  ScratchHeap heap;
+  unsigned long before = Tablet_Memory_currentAllocation();
+  ASSERT_TRUE(heap.start(0));
+  EXPECT_EQ(Tablet_Memory_currentAllocation(), before + HEAP_RAW_SIZE + ALIEN_MEMORY_HEADER);
+  EXPECT_EQ(Heap_getRawSize(), (size_t)HEAP_RAW_SIZE);
+  EXPECT_EQ(heap.core->heapStatics, Heap_Plat_getHeapStatics());
+  EXPECT_EQ((unsigned char *)heap.core->heapStatics, (unsigned char *)heap.core + ((sizeof(Quarel_Context) + 15) & ~(size_t)15));
+
+  size_t size = 100;
+  unsigned char *initial = (unsigned char *)Host_malloc(&size);
+  ASSERT_NE(initial, nullptr);
+  EXPECT_EQ((uintptr_t)initial % 16, 0u);
+  EXPECT_GT(initial, (unsigned char *)heap.core->heapStatics);
+  EXPECT_EQ(initial + size, (unsigned char *)heap.core + HEAP_RAW_SIZE) << "the chunk runs to the block's end";
+  EXPECT_EQ(heap.core->rawBlockHandedOut, 1);
+
+  size_t second = 100;
+  void *fromHost = Host_malloc(&second);
+  ASSERT_NE(fromHost, nullptr);
+  EXPECT_EQ(second, 100u);
+  EXPECT_EQ(Tablet_Memory_currentAllocation(), before + HEAP_RAW_SIZE + 100 + 2 * ALIEN_MEMORY_HEADER);
+  Host_free(fromHost);
+
+  // The initial chunk stands for the raw block: one host free returns all.
+  Host_free(initial);
+  EXPECT_EQ(Tablet_Memory_currentAllocation(), before);
+  heap.core = nullptr;
+  AlienEvent_setQuarelContext(KeldaTest_host(), heap.saved);
+}
+
+TEST(HeapRawBlock, NoCoreContextMeansNoHeap) {
+  Quarel_Context *saved = AlienMemory_getQuarelContext();
+  AlienEvent_setQuarelContext(KeldaTest_host(), nullptr);
+  EXPECT_EQ(Heap_Plat_getHeapStatics(), nullptr);
+  EXPECT_EQ(Heap_malloc(10), nullptr);
+  Heap_free(nullptr);
+  size_t size = 10;
+  EXPECT_EQ(Host_malloc(&size), nullptr);
+  EXPECT_EQ(Heap_getFreeSpace(0), -1);
+  AlienEvent_setQuarelContext(KeldaTest_host(), saved);
+  unsigned int tooSmall = 8;
+  EXPECT_EQ(Host_mallocInitial(&tooSmall), nullptr);
+  EXPECT_EQ(Host_mallocInitial(nullptr), nullptr);
+}
+
+/* ---- soak against a shadow model --------------------------------------------------- */
+
+struct Live {
+  unsigned char *p;
+  size_t size;
+  unsigned char fill;
+};
+
+void checkContents(const Live &b) {
+  for (size_t i = 0; i < b.size; i++) {
+    if (b.p[i] != (unsigned char)(b.fill + i)) {
+      ADD_FAILURE() << "block " << (void *)b.p << " byte " << i << " changed";
+      return;
+    }
+  }
+}
+
+void fillBlock(const Live &b) {
+  for (size_t i = 0; i < b.size; i++) b.p[i] = (unsigned char)(b.fill + i);
+}
+
+void checkModel(const std::vector<Live> &live) {
+  size_t sum = 0;
+  std::vector<std::pair<uintptr_t, uintptr_t>> spans;
+  for (const Live &b : live) {
+    ASSERT_EQ((uintptr_t)b.p % 16, 0u);
+    size_t block = Heap_getBlockSize(b.p);
+    ASSERT_GE(block, blockSizeFor(b.size));
+    ASSERT_EQ(block % 16, 0u);
+    sum += block;
+    spans.push_back({(uintptr_t)b.p - Heap_Header, (uintptr_t)b.p - Heap_Header + block});
+  }
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); i++) ASSERT_LE(spans[i - 1].second, spans[i].first);
+  EXPECT_EQ(Heap_getAllocCount(), sum);
+  Heap_Stats s;
+  Heap_getStats(&s);
+  EXPECT_EQ(s.blocksAllocated, live.size());
+  EXPECT_EQ(s.totalAllocated, sum);
+  EXPECT_EQ((int)s.blocksFree, Heap_getFreeInfo(nullptr));
+  EXPECT_LE(s.totalAllocated + s.totalFree, Heap_getTotalObtained());
+  EXPECT_GE(Heap_getPeakAlloc(), sum);
+}
+
+TEST(HeapSoak, RandomAllocFreeReallocKeepsTheModel) {
+  ScratchHeap heap;
+  ASSERT_TRUE(heap.start(1));
+  size_t obtained = (initialBlock(), Heap_getTotalObtained());
+  std::mt19937 rng(12345);
+  std::vector<Live> live;
+  size_t liveBytes = 0;
+  size_t peakObtained = 0;
+  const size_t budget = 16u << 20;
+  auto pickSize = [&]() -> size_t {
+    unsigned r = rng() % 1000;
+    if (r < 600) return 1 + rng() % 200;
+    if (r < 950) return 1 + rng() % 8000;
+    if (r < 998) return 1 + rng() % 200000;
+    return (8u << 20) + rng() % (2u << 20); // a block of its own chunk
+  };
+  for (int op = 0; op < 12000; op++) {
+    unsigned r = rng() % 100;
+    if (r < 45 || live.empty()) {
+      size_t size = pickSize();
+      if (liveBytes + size > budget) continue;
+      Live b = {(unsigned char *)Heap_malloc(size), size, (unsigned char)rng()};
+      ASSERT_NE(b.p, nullptr) << "op " << op;
+      fillBlock(b);
+      live.push_back(b);
+      liveBytes += size;
+    } else if (r < 80) {
+      size_t i = rng() % live.size();
+      checkContents(live[i]);
+      Heap_free(live[i].p);
+      liveBytes -= live[i].size;
+      live[i] = live.back();
+      live.pop_back();
+    } else {
+      size_t i = rng() % live.size();
+      size_t size = pickSize();
+      if (liveBytes - live[i].size + size > budget) continue;
+      checkContents(live[i]);
+      unsigned char *q = (unsigned char *)Heap_realloc(live[i].p, size);
+      ASSERT_NE(q, nullptr) << "op " << op;
+      size_t kept = std::min(size, live[i].size);
+      Live moved = {q, kept, live[i].fill};
+      checkContents(moved);
+      liveBytes += size - live[i].size;
+      live[i].p = q;
+      live[i].size = size;
+      fillBlock(live[i]);
+    }
+    peakObtained = std::max(peakObtained, Heap_getTotalObtained());
+    if (op % 500 == 0) {
+      checkModel(live);
+      if (HasFatalFailure() || HasNonfatalFailure()) return;
+    }
+  }
+  checkModel(live);
+  for (const Live &b : live) {
+    checkContents(b);
+    Heap_free(b.p);
+  }
+  EXPECT_EQ(Heap_getAllocCount(), 0u);
+  EXPECT_GT(peakObtained, obtained + HEAP_STANDARD_CHUNK) << "the soak should make the heap grow";
+  EXPECT_EQ(Heap_getTotalObtained(), obtained) << "every grown chunk went back";
+  EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
+}
+
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// In sanitizer builds engine memory keeps the C library's protection: bytes
+// past the request, and freed blocks, may not be touched.
+TEST(HeapSanitizer, OverrunAndUseAfterFreeAreCaught) {
+  char *p = (char *)Heap_malloc(10);
+  ASSERT_NE(p, nullptr);
+  p[9] = 1;
+  EXPECT_DEATH(((volatile char *)p)[10] = 1, "use-after-poison");
+  EXPECT_DEATH(((volatile char *)p)[-1] = 1, "use-after-poison");
+  char *q = (char *)Heap_malloc(200);
+  Heap_free(q);
+  EXPECT_DEATH(((volatile char *)q)[100] = 1, "use-after-poison");
+  Heap_free(p);
+}
+
+} // namespace
+#endif
