@@ -27,6 +27,7 @@ struct Pal_Properties;
 struct Pal_Properties_CbRegistry;
 struct Pal_Thread_Pool;
 struct Shutdown_Callbacks;
+struct Fs;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -101,4 +102,5 @@ struct Kelda_Context {
   struct Pal_Properties *properties;
   struct Pal_Properties_CbRegistry *propertyCallbacks;
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
+  struct Fs *fileSystem; // file-system context: the service table and service state
 };

@@ -1,0 +1,522 @@
+// Host files and volumes on POSIX calls.
+#include "libraries/platform/alien_file.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "apps/tablet-alien/src/alien_context.h"
+
+// A path that begins with two slashes is used from its second character on.
+static const char *hostPath(const char *path) {
+  if (path != nullptr && path[0] == '/' && path[1] == '/') return path + 1;
+  return path;
+}
+
+void AlienFile_initialise(Alien_Context *ac) { (void)ac; }
+void AlienFile_finalise(Alien_Context *ac) { (void)ac; }
+
+/* ---- descriptors ----------------------------------------------------------- */
+
+int AlienFile_open(Alien_Context *ac, const char *path, int flags) {
+  (void)ac;
+  path = hostPath(path);
+  if (path == nullptr) return -1;
+
+  int mode;
+  if ((flags & AlienFile_ReadOnly) != 0)
+    mode = O_RDONLY;
+  else if ((flags & AlienFile_WriteOnly) != 0)
+    mode = O_WRONLY;
+  else
+    mode = O_RDWR;
+  if ((flags & AlienFile_Create) != 0) mode |= O_CREAT;
+  if ((flags & AlienFile_Truncate) != 0) mode |= O_TRUNC;
+
+  // Opened without blocking so that a FIFO cannot stall the open; the flag
+  // is dropped again once the file is known to be a regular one.
+  int fd = open(path, mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+  if (fd < 0) return -1;
+
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    printf("alien-file: stat of %s failed : %s\n", path, strerror(errno));
+    close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    printf("alien-file: %s is not a regular file\n", path);
+    close(fd);
+    return -1;
+  }
+  int fl = fcntl(fd, F_GETFL);
+  if (fl != -1) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return fd;
+}
+
+int AlienFile_read(Alien_Context *ac, int fd, void *buffer, int count) {
+  (void)ac;
+  if (count < 0 || (buffer == nullptr && count > 0)) return -1;
+  ssize_t n;
+  do {
+    n = read(fd, buffer, (size_t)count);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? -1 : (int)n;
+}
+
+int AlienFile_write(Alien_Context *ac, int fd, const void *buffer, int count) {
+  (void)ac;
+  if (count < 0 || (buffer == nullptr && count > 0)) return -1;
+  ssize_t n;
+  do {
+    n = write(fd, buffer, (size_t)count);
+  } while (n < 0 && errno == EINTR);
+  return n < 0 ? -1 : (int)n;
+}
+
+long AlienFile_seek(Alien_Context *ac, int fd, QuarelFileOffset *pos,
+                    QuarelFileSeekOrigin origin) {
+  (void)ac;
+  int whence;
+  switch (origin) {
+    case QuarelFileSeekSet:
+      if (pos != nullptr && pos->high != 0) return -1;
+      whence = SEEK_SET;
+      break;
+    case QuarelFileSeekCur:
+      whence = SEEK_CUR;
+      break;
+    case QuarelFileSeekEnd:
+      whence = SEEK_END;
+      break;
+    default:
+      return -1;
+  }
+  off_t offset = pos != nullptr ? (off_t)(int32_t)pos->low : 0;
+  off_t result = lseek(fd, offset, whence);
+  if (result < 0) return -1;
+  if (pos != nullptr) {
+    pos->low = (uint32_t)((uint64_t)result & 0xFFFFFFFFu);
+    pos->high = (int32_t)((uint64_t)result >> 32);
+  }
+  return (long)result;
+}
+
+int AlienFile_flush(Alien_Context *ac, int fd) {
+  (void)ac;
+  return fdatasync(fd) == 0 ? 0 : -1;
+}
+
+int AlienFile_truncate(Alien_Context *ac, int fd, QuarelFileSize position) {
+  (void)ac;
+  if (position.high != 0) return -1;
+  return ftruncate(fd, (off_t)position.low) == 0 ? 0 : -1;
+}
+
+int AlienFile_close(Alien_Context *ac, int fd) {
+  (void)ac;
+  return close(fd) == 0 ? 0 : -1;
+}
+
+/* ---- names ------------------------------------------------------------------ */
+
+int AlienFile_mkdir(Alien_Context *ac, const char *path) {
+  (void)ac;
+  path = hostPath(path);
+  if (path == nullptr) return -1;
+  if (mkdir(path, 0700) == 0) return 0;
+  if (errno != EEXIST) return -1;
+  struct stat st;
+  return (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) ? 0 : -1;
+}
+
+int AlienFile_rename(Alien_Context *ac, const char *name, const char *newname) {
+  (void)ac;
+  name = hostPath(name);
+  newname = hostPath(newname);
+  if (name == nullptr || newname == nullptr) return -1;
+  return rename(name, newname) == 0 ? 0 : -1;
+}
+
+int AlienFile_delete(Alien_Context *ac, const char *path) {
+  (void)ac;
+  path = hostPath(path);
+  if (path == nullptr) return -1;
+  return unlink(path) == 0 ? 0 : -1;
+}
+
+int AlienFile_exists(Alien_Context *ac, const char *path) {
+  (void)ac;
+  path = hostPath(path);
+  if (path == nullptr) return 0;
+  struct stat st;
+  return stat(path, &st) == 0 ? 1 : 0;
+}
+
+// Writes all count bytes; 0 when they were all written.
+static int writeAll(int fd, const char *data, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    data += n;
+    count -= (size_t)n;
+  }
+  return 0;
+}
+
+// Copies every byte of in to out; 0 when the end of in was reached without
+// an error on either side.
+static int copyBytes(int in, int out, char *buffer, size_t size) {
+  for (;;) {
+    ssize_t n = read(in, buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    if (writeAll(out, buffer, (size_t)n) != 0) return -1;
+  }
+}
+
+int AlienFile_copy(Alien_Context *ac, const char *name, const char *newname) {
+  (void)ac;
+  name = hostPath(name);
+  newname = hostPath(newname);
+  if (name == nullptr || newname == nullptr || newname[0] == '\0') return -1;
+
+  enum { ChunkSize = 4096 };
+  char *buffer = (char *)malloc(ChunkSize);
+  if (buffer == nullptr) return -1;
+
+  // The copy goes to a temporary file beside the destination, which takes
+  // the destination's name only once every byte is in it.
+  size_t nameLength = strlen(newname);
+  static const char suffix[] = ".copy-XXXXXX";
+  char *temporary = (char *)malloc(nameLength + sizeof suffix);
+  if (temporary == nullptr) {
+    free(buffer);
+    return -1;
+  }
+  memcpy(temporary, newname, nameLength);
+  memcpy(temporary + nameLength, suffix, sizeof suffix);
+
+  int result = -1;
+  int out = -1;
+  int in = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat from, to;
+  if (in < 0 || fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) goto done;
+  // Copying a file onto itself (under any of its names) is refused: the
+  // destination would be the source.
+  if (stat(newname, &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) goto done;
+  {
+    int fl = fcntl(in, F_GETFL);
+    if (fl != -1) fcntl(in, F_SETFL, fl & ~O_NONBLOCK);
+  }
+
+  out = mkostemp(temporary, O_CLOEXEC);
+  if (out < 0) goto done;
+  if (copyBytes(in, out, buffer, ChunkSize) == 0 && close(out) == 0) {
+    out = -1;
+    if (rename(temporary, newname) == 0) result = 0;
+  }
+  if (result != 0) unlink(temporary);
+
+done:
+  if (out >= 0) close(out);
+  if (in >= 0) close(in);
+  free(temporary);
+  free(buffer);
+  return result;
+}
+
+/* ---- information ------------------------------------------------------------- */
+
+static void copyStats(const struct stat *st, AlienFileInfo *info) {
+  if (S_ISDIR(st->st_mode)) info->attrib |= AlienFileAttrib_Dir;
+  if ((st->st_mode & S_IWUSR) == 0) info->attrib |= AlienFileAttrib_ReadOnly;
+  uint64_t size = (uint64_t)st->st_size;
+  info->size.low = (uint32_t)(size & 0xFFFFFFFFu);
+  info->size.high = (uint32_t)(size >> 32);
+  info->modificationDate = (unsigned)st->st_mtime;
+  info->accessDate = (unsigned)st->st_atime;
+  info->creationDate = (unsigned)st->st_ctime;
+}
+
+int AlienFile_getFileInfoByPath(Alien_Context *ac, const char *path, AlienFileInfo *fileInfo) {
+  (void)ac;
+  if (fileInfo == nullptr) return -1;
+  memset(fileInfo, 0, sizeof *fileInfo);
+  path = hostPath(path);
+  if (path == nullptr) return -1;
+  struct stat st;
+  if (stat(path, &st) != 0) return -1;
+  copyStats(&st, fileInfo);
+  return 0;
+}
+
+int AlienFile_getFileInfo(Alien_Context *ac, int fd, AlienFileInfo *fileInfo) {
+  (void)ac;
+  if (fileInfo == nullptr) return -1;
+  memset(fileInfo, 0, sizeof *fileInfo);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  copyStats(&st, fileInfo);
+  return 0;
+}
+
+/* ---- enumeration --------------------------------------------------------------- */
+
+struct findEntry {
+  struct dirent **namelist; // sorted by name
+  int current;              // index of the entry last returned
+  int numEnts;
+  char *pattern; // the directory's path
+  void *lastFound;
+};
+
+static QuarelFile_findResult nextEntry(findEntry *fe, char **found) {
+  if (fe->numEnts <= 0 || fe->current >= fe->numEnts) return QuarelFile_findAllDone;
+  fe->current += 1;
+  if (fe->current >= fe->numEnts) return QuarelFile_findAllDone;
+  if (found != nullptr) *found = fe->namelist[fe->current]->d_name;
+  return QuarelFile_findOK;
+}
+
+static void releaseEntry(findEntry *fe) {
+  if (fe == nullptr) return;
+  for (int i = 0; i < fe->numEnts; i++) free(fe->namelist[i]);
+  free(fe->namelist);
+  free(fe->pattern);
+  free(fe);
+}
+
+QuarelFile_findResult AlienFile_findFirst(Alien_Context *ac, const char *path, void **findObj,
+                                          char **found) {
+  (void)ac;
+  if (findObj == nullptr) return QuarelFile_findImpossible;
+  *findObj = nullptr;
+  path = hostPath(path);
+  if (path == nullptr) return QuarelFile_findImpossible;
+
+  findEntry *fe = (findEntry *)calloc(1, sizeof *fe);
+  if (fe == nullptr) return QuarelFile_findImpossible;
+  fe->pattern = strdup(path);
+  if (fe->pattern == nullptr) {
+    releaseEntry(fe);
+    return QuarelFile_findImpossible;
+  }
+  int n = scandir(path, &fe->namelist, nullptr, alphasort);
+  if (n < 0) {
+    fe->namelist = nullptr;
+    releaseEntry(fe);
+    return QuarelFile_findNotADirectory;
+  }
+  fe->numEnts = n;
+  fe->current = -1;
+  *findObj = fe;
+  if (n == 0) return QuarelFile_findAllDone;
+  return nextEntry(fe, found);
+}
+
+QuarelFile_findResult AlienFile_findNext(Alien_Context *ac, const char *path, void *findObj,
+                                         char **found) {
+  (void)ac;
+  (void)path;
+  if (findObj == nullptr) return QuarelFile_findImpossible;
+  return nextEntry((findEntry *)findObj, found);
+}
+
+QuarelFile_findResult AlienFile_findAgain(Alien_Context *ac, const char *path, void *findObj,
+                                          char **found) {
+  (void)ac;
+  (void)path;
+  if (findObj == nullptr) return QuarelFile_findImpossible;
+  findEntry *fe = (findEntry *)findObj;
+  // Past the last entry there is nothing to return again.
+  if (fe->numEnts < 1 || fe->current < 0 || fe->current >= fe->numEnts)
+    return QuarelFile_findAllDone;
+  if (found != nullptr) *found = fe->namelist[fe->current]->d_name;
+  return QuarelFile_findOK;
+}
+
+void AlienFile_findDone(Alien_Context *ac, void *findObj, char *found) {
+  (void)ac, (void)findObj, (void)found;
+}
+
+void AlienFile_findAllDone(Alien_Context *ac, void *findObj) {
+  (void)ac;
+  releaseEntry((findEntry *)findObj);
+}
+
+QuarelFile_findResult AlienFile_getLastEnumInfo(Alien_Context *ac, void *findObj, int op,
+                                                AlienFileInfo *fileInfo) {
+  (void)op;
+  if (fileInfo != nullptr) memset(fileInfo, 0, sizeof *fileInfo);
+  findEntry *fe = (findEntry *)findObj;
+  if (fe == nullptr || fileInfo == nullptr) return QuarelFile_findImpossible;
+  if (fe->current < 0 || fe->current >= fe->numEnts) return QuarelFile_findImpossible;
+
+  const char *name = fe->namelist[fe->current]->d_name;
+  size_t a = strlen(fe->pattern), b = strlen(name);
+  char *full = (char *)malloc(a + 1 + b + 1);
+  if (full == nullptr) return QuarelFile_findImpossible;
+  memcpy(full, fe->pattern, a);
+  full[a] = '/';
+  memcpy(full + a + 1, name, b + 1);
+  int rc = AlienFile_getFileInfoByPath(ac, full, fileInfo);
+  free(full);
+  return rc == 0 ? QuarelFile_findOK : QuarelFile_findImpossible;
+}
+
+/* ---- metadata ---------------------------------------------------------------------- */
+
+AlienFileMetaResult AlienFile_getMetaDataByPath(Alien_Context *ac, const char *path,
+                                                AlienFileMetaInfo *meta, int nMeta) {
+  (void)ac;
+  if (path == nullptr || meta == nullptr || nMeta <= 0) return AlienFileMetaResult_Failure;
+  for (int i = 0; i < nMeta; i++) {
+    AlienFileMetaInfo *m = &meta[i];
+    if (m->op != AlienFileMetaOp_NativeFilename) {
+      m->result = AlienFileMetaResult_NotSupported;
+      continue;
+    }
+    char link[1024];
+    ssize_t n = readlink(path, link, sizeof link);
+    if (n < 0) {
+      m->result = AlienFileMetaResult_Failure;
+      continue;
+    }
+    char *copy = (char *)malloc((size_t)n + 1);
+    if (copy == nullptr) {
+      m->result = AlienFileMetaResult_Failure;
+      continue;
+    }
+    memcpy(copy, link, (size_t)n);
+    copy[n] = '\0';
+    m->buffer = copy;
+    m->bufferLen = (int)n + 1;
+    m->result = AlienFileMetaResult_Success;
+  }
+  return AlienFileMetaResult_Success;
+}
+
+AlienFileMetaResult AlienFile_getMetaData(Alien_Context *ac, int fd, AlienFileMetaInfo *meta,
+                                          int nMeta) {
+  (void)ac, (void)fd, (void)meta, (void)nMeta;
+  return AlienFileMetaResult_Failure;
+}
+
+AlienFileMetaResult AlienFile_getLastEnumMetaData(Alien_Context *ac, void *findObj,
+                                                  AlienFileMetaInfo *meta, int nMeta) {
+  (void)ac, (void)findObj, (void)meta, (void)nMeta;
+  return AlienFileMetaResult_Failure;
+}
+
+void AlienFile_getMetaDataDone(Alien_Context *ac, AlienFileMetaInfo *meta, int nMeta) {
+  (void)ac;
+  if (meta == nullptr) return;
+  for (int i = 0; i < nMeta; i++) {
+    if (meta[i].op == AlienFileMetaOp_NativeFilename &&
+        meta[i].result == AlienFileMetaResult_Success) {
+      free(meta[i].buffer);
+      meta[i].buffer = nullptr;
+    }
+  }
+}
+
+void AlienFile_getMimeType(Alien_Context *ac, const char *extension, const char **mimeType) {
+  (void)ac, (void)extension, (void)mimeType;
+}
+
+void AlienFile_getMimeTypeFromFileDescriptor(Alien_Context *ac, int fd, const char **mimeType) {
+  (void)ac, (void)fd, (void)mimeType;
+}
+
+/* ---- volumes ------------------------------------------------------------------------- */
+
+// This host's one volume: the user's home folder ("/" without one).
+static const char *volumeRoot(void) {
+  const char *home = getenv("HOME");
+  if (home == nullptr || home[0] != '/') return "/";
+  return home;
+}
+
+QuarelFilesys_Error AlienFilesys_getVolumes(Alien_Context *ac, QuarelFilesys_Root *root,
+                                            int count, int *numRoots) {
+  (void)count;
+  if (ac == nullptr || numRoots == nullptr) return QuarelFilesys_Error_BadParameter;
+  *numRoots = 1;
+  if (root == nullptr) return QuarelFilesys_Error_NoError;
+  const char *path = volumeRoot();
+  size_t length = strlen(path) + 1;
+  if (length > INT_MAX) return QuarelFilesys_Error_Unspecific;
+  root->totLen = (int)length;
+  if (root->buffer != nullptr && root->bufLen >= (int)length) memcpy(root->buffer, path, length);
+  return QuarelFilesys_Error_NoError;
+}
+
+QuarelFilesys_Error AlienFilesys_getInfo(Alien_Context *ac, const char *root,
+                                         QuarelFilesys_Info *info, int count) {
+  if (ac == nullptr || root == nullptr || info == nullptr) return QuarelFilesys_Error_BadParameter;
+  static const char name[] = "File System";
+  for (int i = 0; i < count; i++) {
+    QuarelFilesys_Info *q = &info[i];
+    if (q->type != QuarelFilesys_InfoType_Name) {
+      q->error = QuarelFilesys_Error_NotSupported;
+      continue;
+    }
+    q->error = QuarelFilesys_Error_NoError;
+    q->totLen = (int)sizeof name;
+    if (q->buffer != nullptr && q->bufLen >= (int)sizeof name) memcpy(q->buffer, name, sizeof name);
+  }
+  return QuarelFilesys_Error_NoError;
+}
+
+QuarelFilesys_Error AlienFilesys_registerVolChangeCallback(
+    Alien_Context *ac, QuarelFilesys_VolChangeCallback callback, void *context,
+    AlienFilesys_Registration **registration) {
+  (void)ac, (void)callback, (void)context, (void)registration;
+  return QuarelFilesys_Error_NotSupported;
+}
+
+QuarelFilesys_Error AlienFilesys_registerChangeCallback(
+    Alien_Context *ac, QuarelFilesys_ChangeCallback callback, void *context,
+    AlienFilesys_Registration **registration) {
+  (void)ac, (void)callback, (void)context, (void)registration;
+  return QuarelFilesys_Error_NotSupported;
+}
+
+QuarelFilesys_Error AlienFilesys_registerLoggedCallback(
+    Alien_Context *ac, QuarelFilesys_ChangeCallback callback, void *context,
+    AlienFilesys_Registration **registration) {
+  (void)ac, (void)callback, (void)context, (void)registration;
+  return QuarelFilesys_Error_NotSupported;
+}
+
+void AlienFilesys_deregisterVolChangeCallback(Alien_Context *ac,
+                                              AlienFilesys_Registration *registration) {
+  (void)ac, (void)registration;
+}
+
+void AlienFilesys_deregisterChangeCallback(Alien_Context *ac,
+                                           AlienFilesys_Registration *registration) {
+  (void)ac, (void)registration;
+}
+
+void AlienFilesys_deregisterLoggedCallback(Alien_Context *ac,
+                                           AlienFilesys_Registration *registration) {
+  (void)ac, (void)registration;
+}
+
+void AlienFilesys_nextLoggedChange(Alien_Context *ac, QuarelFilesys_SystemId system) {
+  (void)ac, (void)system;
+}
+
+void AlienFilesys_clearLogging(Alien_Context *ac, QuarelFilesys_SystemId system) {
+  (void)ac, (void)system;
+}

@@ -1,0 +1,328 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "apps/tablet-alien/src/alien_context.h"
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/platform/alien_file.h"
+
+namespace {
+
+class AlienFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/alien-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    ac = KeldaTest_host();
+  }
+  void TearDown() override {
+    std::string cmd = "rm -rf '" + dir + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  std::string path(const char *name) const { return dir + "/" + name; }
+  void put(const char *name, const std::string &content) {
+    int fd = AlienFile_open(ac, path(name).c_str(), AlienFile_Create | AlienFile_Truncate |
+                                                        AlienFile_WriteOnly);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(AlienFile_write(ac, fd, content.data(), (int)content.size()), (int)content.size());
+    ASSERT_EQ(AlienFile_close(ac, fd), 0);
+  }
+  std::string get(const std::string &p) {
+    int fd = AlienFile_open(ac, p.c_str(), AlienFile_ReadOnly);
+    if (fd < 0) return "<missing>";
+    std::string out;
+    char buf[1000];
+    int n;
+    while ((n = AlienFile_read(ac, fd, buf, sizeof buf)) > 0) out.append(buf, (size_t)n);
+    AlienFile_close(ac, fd);
+    return out;
+  }
+  std::vector<std::string> listing() {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    while (struct dirent *e = readdir(d)) names.push_back(e->d_name);
+    closedir(d);
+    return names;
+  }
+
+  std::string dir;
+  Alien_Context *ac = nullptr;
+};
+
+TEST_F(AlienFileTest, OpenModes) {
+  // Without the create flag a missing file does not open.
+  EXPECT_EQ(AlienFile_open(ac, path("a").c_str(), AlienFile_ReadOnly), -1);
+  put("a", "hello");
+
+  // Read-only wins over write-only: writing fails, reading works.
+  int fd = AlienFile_open(ac, path("a").c_str(), AlienFile_ReadOnly | AlienFile_WriteOnly | 16);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(AlienFile_write(ac, fd, "x", 1), -1);
+  char buf[8];
+  EXPECT_EQ(AlienFile_read(ac, fd, buf, sizeof buf), 5);
+  EXPECT_EQ(AlienFile_read(ac, fd, buf, sizeof buf), 0);
+  AlienFile_close(ac, fd);
+
+  // Write-only cannot read.
+  fd = AlienFile_open(ac, path("a").c_str(), AlienFile_WriteOnly);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(AlienFile_read(ac, fd, buf, sizeof buf), -1);
+  EXPECT_EQ(AlienFile_write(ac, fd, "J", 1), 1);
+  AlienFile_close(ac, fd);
+  EXPECT_EQ(get(path("a")), "Jello");
+
+  // Neither flag: read and write; truncate empties.
+  fd = AlienFile_open(ac, path("a").c_str(), AlienFile_Truncate);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(AlienFile_read(ac, fd, buf, sizeof buf), 0);
+  EXPECT_EQ(AlienFile_write(ac, fd, "xy", 2), 2);
+  AlienFile_close(ac, fd);
+  EXPECT_EQ(get(path("a")), "xy");
+
+  // New files are the owner's only; two leading slashes name the same file.
+  struct stat st;
+  ASSERT_EQ(stat(path("a").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(get("/" + path("a")), "xy");
+  EXPECT_EQ(AlienFile_exists(ac, ("/" + path("a")).c_str()), 1);
+  EXPECT_EQ(AlienFile_exists(ac, path("nothing").c_str()), 0);
+}
+
+TEST_F(AlienFileTest, DirectoriesAndSpecialFilesDoNotOpen) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(AlienFile_open(ac, dir.c_str(), AlienFile_ReadOnly), -1);
+  // A FIFO with no writer neither opens nor blocks.
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(AlienFile_open(ac, path("fifo").c_str(), AlienFile_ReadOnly), -1);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("alien-file: " + dir + " is not a regular file\n"), std::string::npos);
+}
+
+TEST_F(AlienFileTest, SeekAndTruncate) {
+  put("s", "0123456789");
+  int fd = AlienFile_open(ac, path("s").c_str(), 0);
+  ASSERT_GE(fd, 0);
+
+  QuarelFileOffset pos = {4, 0};
+  EXPECT_EQ(AlienFile_seek(ac, fd, &pos, QuarelFileSeekSet), 4);
+  pos = {2, 0};
+  EXPECT_EQ(AlienFile_seek(ac, fd, &pos, QuarelFileSeekCur), 6);
+  EXPECT_EQ(pos.low, 6u);
+  EXPECT_EQ(pos.high, 0);
+  pos = {(uint32_t)-3, -1};
+  EXPECT_EQ(AlienFile_seek(ac, fd, &pos, QuarelFileSeekEnd), 7);
+  char c;
+  EXPECT_EQ(AlienFile_read(ac, fd, &c, 1), 1);
+  EXPECT_EQ(c, '7');
+  EXPECT_EQ(AlienFile_seek(ac, fd, nullptr, QuarelFileSeekCur), 8);
+
+  pos = {0, 1};
+  EXPECT_EQ(AlienFile_seek(ac, fd, &pos, QuarelFileSeekSet), -1);
+  pos = {0, 0};
+  EXPECT_EQ(AlienFile_seek(ac, fd, &pos, (QuarelFileSeekOrigin)1), -1);
+  pos = {(uint32_t)-20, -1};
+  EXPECT_EQ(AlienFile_seek(ac, fd, &pos, QuarelFileSeekEnd), -1);
+
+  EXPECT_EQ(AlienFile_truncate(ac, fd, QuarelFileSize{3, 0}), 0);
+  EXPECT_EQ(AlienFile_truncate(ac, fd, QuarelFileSize{0, 1}), -1);
+  EXPECT_EQ(AlienFile_flush(ac, fd), 0);
+  AlienFileInfo info;
+  ASSERT_EQ(AlienFile_getFileInfo(ac, fd, &info), 0);
+  EXPECT_EQ(info.size.low, 3u);
+  EXPECT_EQ(info.size.high, 0u);
+  AlienFile_close(ac, fd);
+  EXPECT_EQ(get(path("s")), "012");
+}
+
+TEST_F(AlienFileTest, MkdirRenameDelete) {
+  EXPECT_EQ(AlienFile_mkdir(ac, path("d").c_str()), 0);
+  EXPECT_EQ(AlienFile_mkdir(ac, path("d").c_str()), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path("d").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  put("f", "x");
+  EXPECT_EQ(AlienFile_mkdir(ac, path("f").c_str()), -1);
+  EXPECT_EQ(AlienFile_mkdir(ac, path("no/such").c_str()), -1);
+
+  EXPECT_EQ(AlienFile_rename(ac, path("f").c_str(), path("g").c_str()), 0);
+  EXPECT_EQ(AlienFile_exists(ac, path("f").c_str()), 0);
+  EXPECT_EQ(get(path("g")), "x");
+  EXPECT_EQ(AlienFile_delete(ac, path("g").c_str()), 0);
+  EXPECT_EQ(AlienFile_delete(ac, path("g").c_str()), -1);
+}
+
+TEST_F(AlienFileTest, FileInformation) {
+  put("r", "four");
+  ASSERT_EQ(chmod(path("r").c_str(), 0400), 0);
+  AlienFileInfo info;
+  memset(&info, 0xAB, sizeof info);
+  ASSERT_EQ(AlienFile_getFileInfoByPath(ac, path("r").c_str(), &info), 0);
+  EXPECT_EQ(info.size.low, 4u);
+  EXPECT_EQ(info.attrib, (unsigned)AlienFileAttrib_ReadOnly);
+  struct stat st;
+  ASSERT_EQ(stat(path("r").c_str(), &st), 0);
+  EXPECT_EQ(info.modificationDate, (unsigned)st.st_mtime);
+  EXPECT_EQ(info.creationDate, (unsigned)st.st_ctime);
+
+  ASSERT_EQ(AlienFile_getFileInfoByPath(ac, dir.c_str(), &info), 0);
+  EXPECT_EQ(info.attrib, (unsigned)AlienFileAttrib_Dir);
+
+  memset(&info, 0xAB, sizeof info);
+  EXPECT_EQ(AlienFile_getFileInfoByPath(ac, path("missing").c_str(), &info), -1);
+  AlienFileInfo zero;
+  memset(&zero, 0, sizeof zero);
+  EXPECT_EQ(memcmp(&info, &zero, sizeof info), 0);
+}
+
+TEST_F(AlienFileTest, Enumeration) {
+  put("b", "bb");
+  put("a", "a");
+  ASSERT_EQ(AlienFile_mkdir(ac, path("c").c_str()), 0);
+
+  void *find = nullptr;
+  char *found = nullptr;
+  std::vector<std::string> names;
+  QuarelFile_findResult r = AlienFile_findFirst(ac, dir.c_str(), &find, &found);
+  ASSERT_NE(find, nullptr);
+  AlienFileInfo info;
+  while (r == QuarelFile_findOK) {
+    names.push_back(found);
+    char *again = nullptr;
+    ASSERT_EQ(AlienFile_findAgain(ac, dir.c_str(), find, &again), QuarelFile_findOK);
+    EXPECT_STREQ(again, found);
+    ASSERT_EQ(AlienFile_getLastEnumInfo(ac, find, 0, &info), QuarelFile_findOK);
+    if (names.back() == "b") {
+      EXPECT_EQ(info.size.low, 2u);
+    }
+    if (names.back() == "c") {
+      EXPECT_EQ(info.attrib & AlienFileAttrib_Dir, (unsigned)AlienFileAttrib_Dir);
+    }
+    AlienFile_findDone(ac, find, found);
+    r = AlienFile_findNext(ac, dir.c_str(), find, &found);
+  }
+  EXPECT_EQ(r, QuarelFile_findAllDone);
+  // Unfiltered and sorted: the directory's own entries come first.
+  EXPECT_EQ(names, (std::vector<std::string>{".", "..", "a", "b", "c"}));
+
+  // Once the enumeration has ended nothing is returned again.
+  found = nullptr;
+  EXPECT_EQ(AlienFile_findNext(ac, dir.c_str(), find, &found), QuarelFile_findAllDone);
+  EXPECT_EQ(AlienFile_findAgain(ac, dir.c_str(), find, &found), QuarelFile_findAllDone);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(AlienFile_getLastEnumInfo(ac, find, 0, &info), QuarelFile_findImpossible);
+  AlienFile_findAllDone(ac, find);
+  AlienFile_findAllDone(ac, nullptr);
+
+  EXPECT_EQ(AlienFile_findFirst(ac, path("a").c_str(), &find, &found),
+            QuarelFile_findNotADirectory);
+  EXPECT_EQ(find, nullptr);
+  EXPECT_EQ(AlienFile_findFirst(ac, path("none").c_str(), &find, &found),
+            QuarelFile_findNotADirectory);
+}
+
+TEST_F(AlienFileTest, MetaData) {
+  put("target", "t");
+  ASSERT_EQ(symlink("target", path("link").c_str()), 0);
+  AlienFileMetaInfo meta[2];
+  memset(meta, 0, sizeof meta);
+  meta[0].op = AlienFileMetaOp_NativeFilename;
+  meta[1].op = AlienFileMetaOp_PlayTime;
+  ASSERT_EQ(AlienFile_getMetaDataByPath(ac, path("link").c_str(), meta, 2),
+            AlienFileMetaResult_Success);
+  EXPECT_EQ(meta[0].result, AlienFileMetaResult_Success);
+  EXPECT_STREQ(meta[0].buffer, "target");
+  EXPECT_EQ(meta[0].bufferLen, 7);
+  EXPECT_EQ(meta[1].result, AlienFileMetaResult_NotSupported);
+  AlienFile_getMetaDataDone(ac, meta, 2);
+  EXPECT_EQ(meta[0].buffer, nullptr);
+
+  // Not a link: the query fails on its own.
+  memset(meta, 0, sizeof meta);
+  meta[0].op = AlienFileMetaOp_NativeFilename;
+  ASSERT_EQ(AlienFile_getMetaDataByPath(ac, path("target").c_str(), meta, 1),
+            AlienFileMetaResult_Success);
+  EXPECT_EQ(meta[0].result, AlienFileMetaResult_Failure);
+  EXPECT_EQ(AlienFile_getMetaDataByPath(ac, path("target").c_str(), meta, 0),
+            AlienFileMetaResult_Failure);
+  EXPECT_EQ(AlienFile_getMetaData(ac, 0, meta, 1), AlienFileMetaResult_Failure);
+
+  const char *mime = "keep";
+  AlienFile_getMimeType(ac, "png", &mime);
+  EXPECT_STREQ(mime, "keep");
+}
+
+TEST_F(AlienFileTest, Copy) {
+  std::string big(10000, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = (char)(i * 7);
+  put("src", big);
+  put("old", "previous");
+
+  EXPECT_EQ(AlienFile_copy(ac, path("src").c_str(), path("dst").c_str()), 0);
+  EXPECT_EQ(get(path("dst")), big);
+  EXPECT_EQ(AlienFile_copy(ac, path("src").c_str(), path("old").c_str()), 0);
+  EXPECT_EQ(get(path("old")), big);
+
+  // Onto itself, directly or through a link: refused, source intact.
+  ASSERT_EQ(symlink("src", path("alias").c_str()), 0);
+  EXPECT_EQ(AlienFile_copy(ac, path("src").c_str(), path("src").c_str()), -1);
+  EXPECT_EQ(AlienFile_copy(ac, path("src").c_str(), path("alias").c_str()), -1);
+  EXPECT_EQ(get(path("src")), big);
+
+  // A source that is not a regular file or does not exist, or a destination
+  // that cannot be replaced, leaves no new file and no temporary behind.
+  ASSERT_EQ(AlienFile_mkdir(ac, path("sub").c_str()), 0);
+  EXPECT_EQ(AlienFile_copy(ac, path("sub").c_str(), path("fromdir").c_str()), -1);
+  EXPECT_EQ(AlienFile_copy(ac, path("missing").c_str(), path("frommissing").c_str()), -1);
+  EXPECT_EQ(AlienFile_copy(ac, path("src").c_str(), path("sub").c_str()), -1);
+  EXPECT_EQ(AlienFile_exists(ac, path("fromdir").c_str()), 0);
+  EXPECT_EQ(AlienFile_exists(ac, path("frommissing").c_str()), 0);
+  std::vector<std::string> names = listing();
+  EXPECT_EQ(names.size(), 7u);  // . .. src old dst alias sub
+  for (const std::string &n : names) EXPECT_EQ(n.find(".copy-"), std::string::npos) << n;
+}
+
+TEST(AlienFilesys, Volumes) {
+  Alien_Context *ac = KeldaTest_host();
+  int numRoots = 0;
+  EXPECT_EQ(AlienFilesys_getVolumes(ac, nullptr, 0, &numRoots), QuarelFilesys_Error_NoError);
+  EXPECT_EQ(numRoots, 1);
+  EXPECT_EQ(AlienFilesys_getVolumes(ac, nullptr, 0, nullptr), QuarelFilesys_Error_BadParameter);
+  EXPECT_EQ(AlienFilesys_getVolumes(nullptr, nullptr, 0, &numRoots),
+            QuarelFilesys_Error_BadParameter);
+
+  char small[2] = {'x', 'x'};
+  QuarelFilesys_Root root = {small, 2, 0};
+  ASSERT_EQ(AlienFilesys_getVolumes(ac, &root, 1, &numRoots), QuarelFilesys_Error_NoError);
+  ASSERT_GT(root.totLen, 1);
+  EXPECT_EQ(small[0], 'x');
+
+  std::vector<char> buffer((size_t)root.totLen);
+  root = {buffer.data(), (int)buffer.size(), 0};
+  ASSERT_EQ(AlienFilesys_getVolumes(ac, &root, 1, &numRoots), QuarelFilesys_Error_NoError);
+  EXPECT_EQ(strlen(buffer.data()) + 1, (size_t)root.totLen);
+  EXPECT_EQ(buffer[0], '/');
+
+  char name[12];
+  QuarelFilesys_Info info[2] = {{QuarelFilesys_InfoType_Name, name, 12, 0, QuarelFilesys_Error_Unspecific},
+                                {QuarelFilesys_InfoType_FreeSize, nullptr, 0, 0, QuarelFilesys_Error_NoError}};
+  ASSERT_EQ(AlienFilesys_getInfo(ac, buffer.data(), info, 2), QuarelFilesys_Error_NoError);
+  EXPECT_EQ(info[0].error, QuarelFilesys_Error_NoError);
+  EXPECT_EQ(info[0].totLen, 12);
+  EXPECT_STREQ(name, "File System");
+  EXPECT_EQ(info[1].error, QuarelFilesys_Error_NotSupported);
+  EXPECT_EQ(AlienFilesys_getInfo(ac, nullptr, info, 1), QuarelFilesys_Error_BadParameter);
+
+  AlienFilesys_Registration *reg = nullptr;
+  EXPECT_EQ(AlienFilesys_registerChangeCallback(ac, nullptr, nullptr, &reg),
+            QuarelFilesys_Error_NotSupported);
+}
+
+}  // namespace
