@@ -203,3 +203,55 @@ TEST(ZlibGlue, DeflateStepWithoutInputFinishesAnEmptyRawStream) {
 }
 
 } // namespace
+
+namespace {
+
+// Incompressible data in one large window: the finishing output does not fit
+// one block and must come out over several refills.
+TEST(ZlibGlue, DeflatingStreamDrainsEverythingOfALargeWindow) {
+  Bytes data(2000000);
+  uint32_t x = 12345;
+  for (auto &b : data) {
+    x = x * 1103515245u + 12345u;
+    b = (unsigned char)(x >> 23);
+  }
+  EStream *src = EStream_fromMemory(data.data(), data.size());
+  EStream *def;
+  ASSERT_EQ(EStream_createDeflate(src, &def), 0);
+  int error;
+  Bytes packed = drain(def, &error);
+  EXPECT_EQ(error, 0);
+  Bytes out(data.size());
+  EXPECT_EQ(ZLib_inflateStream(packed.data(), packed.size(), out.data(), out.size()), 0);
+  EXPECT_EQ(out, data);
+  EStream_destroy(def);
+  EStream_destroy(src);
+}
+
+TEST(ZlibGlue, GzipCutShortIsAnError) {
+  // Cut in the header, in the deflate data and in the trailer: once the
+  // given bytes are used up, a step without input fails.
+  Bytes member = gzipMember(sampleText(300));
+  for (size_t cut : {(size_t)5, (size_t)12, member.size() / 2, member.size() - 4}) {
+    ZLib_InflateState *state;
+    ASSERT_EQ(ZLib_inflateGzipInit(&state), 0);
+    unsigned char buf[1000];
+    size_t left = cut, space = sizeof buf;
+    int finished = 0;
+    ASSERT_EQ(ZLib_inflateStep(member.data(), &left, buf, &space, &finished, state), 0) << cut;
+    if (left > 0) {
+      // the header ended inside this input: the rest goes in a second step
+      ASSERT_EQ(ZLib_inflateStep(member.data() + cut - left, &left, buf, &space, &finished, state), 0);
+    }
+    EXPECT_EQ(finished, 0);
+    left = 0;
+    space = sizeof buf;
+    EXPECT_EQ(ZLib_inflateStep(member.data(), &left, buf, &space, &finished, state),
+              ZLib_Error_Inflate)
+        << cut;
+    EXPECT_EQ(finished, 1);
+    ZLib_inflateFin(state);
+  }
+}
+
+} // namespace
