@@ -15,7 +15,7 @@
 
 enum {
   TailMaximum = 65535,
-  InputSize = 2048,
+  InputSize = 16384, // compressed bytes read at a time; 2 KiB reads cost a fifth more
   LoanMaximum = 4096,
   NoIndex = 0xFFFF
 };
@@ -537,8 +537,8 @@ int Zip_Zipped_File_open(Zip_File *zip, const uint16_t *name, Zip_Zipped_File **
 // Checks what was delivered against the directory once the data has ended.
 static int checkEnd(Zip_Zipped_File *zf) {
   zf->ended = 1;
-  if (zf->produced != zf->entry.size || zf->runningCrc != zf->crc) return Zip_Error_Damaged;
-  return 0;
+  if (zf->produced != zf->entry.size || zf->runningCrc != zf->crc) zf->endError = Zip_Error_Damaged;
+  return zf->endError;
 }
 
 static int readStored(Zip_Zipped_File *zf, unsigned char *buffer, size_t count, size_t *got) {
@@ -570,7 +570,7 @@ static int readDeflated(Zip_Zipped_File *zf, unsigned char *buffer, size_t count
     if (zf->inputLeft == 0) {
       uint32_t end = zf->dataStart + zf->compressedSize;
       size_t n = end - zf->current;
-      if (n > InputSize) n = InputSize;
+      if (n > (size_t)InputSize) n = InputSize;
       if (n > 0) {
         error = readExactly(zf->archive, zf->input, zf->current, n);
         if (error != 0) break;
@@ -605,14 +605,18 @@ static int readDeflated(Zip_Zipped_File *zf, unsigned char *buffer, size_t count
   }
   zf->produced += (uint32_t)done;
   *got = done;
-  if (error != 0) zf->ended = 1;
+  if (error != 0) {
+    zf->ended = 1;
+    zf->endError = error;
+  }
   return error;
 }
 
 int Zip_Zipped_File_read(Zip_Zipped_File *zf, unsigned char *buffer, size_t count, size_t *got) {
   *got = 0;
   if (zf == nullptr || buffer == nullptr) return Error_MissingArgument;
-  if (count == 0 || zf->ended) return 0;
+  if (count == 0) return 0;
+  if (zf->ended) return zf->endError;
   if (zf->archive->mode != Zip_Mode_Read) return Zip_Error_WrongMode;
   if (zf->inflate == nullptr) return readStored(zf, buffer, count, got);
   return readDeflated(zf, buffer, count, got);
@@ -625,6 +629,7 @@ int Zip_Zipped_File_rewind(Zip_Zipped_File *zf) {
   zf->produced = 0;
   zf->runningCrc = 0;
   zf->ended = 0;
+  zf->endError = 0;
   return ZLib_inflateReset(zf->inflate);
 }
 

@@ -79,9 +79,10 @@ struct Zip_Zipped_File {
   uint32_t crc;       // of the directory
   uint32_t runningCrc; // of the bytes delivered so far
   uint32_t produced;   // bytes delivered so far
-  int ended;           // the data was read to its end and checked
+  int ended;           // the data was read to its end and checked, or failed
+  int endError;        // the failure, repeated by later reads
   ZLib_InflateState *inflate;
-  unsigned char *input; // 2048 bytes
+  unsigned char *input; // compressed data read ahead
   size_t inputLength;
   size_t inputLeft;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
@@ -316,8 +317,11 @@ std::string fromHex(const std::string &h) {
 // Python's view of each archive, or an empty map when Python is missing.
 std::map<std::string, Expected> pythonView(const std::vector<std::string> &paths) {
   std::map<std::string, Expected> view;
-  std::string script = "/tmp/kelda-zipview.py";
-  FILE *f = fopen(script.c_str(), "w");
+  char scriptName[] = "/tmp/kelda-zipview-XXXXXX";
+  int fd = mkstemp(scriptName);
+  if (fd < 0) return view;
+  std::string script = scriptName;
+  FILE *f = fdopen(fd, "w");
   if (f == nullptr) return view;
   fputs("import sys, zipfile, zlib, struct\n"
         "for p in sys.argv[1:]:\n"
@@ -370,6 +374,7 @@ std::map<std::string, Expected> pythonView(const std::vector<std::string> &paths
     }
   }
   if (pclose(pipe) != 0) view.clear();
+  remove(script.c_str());
   return view;
 }
 

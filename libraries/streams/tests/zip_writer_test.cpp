@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include "libraries/platform/pal_clock.h"
+#include "libraries/platform/pal_mem_test.h"
 #include "libraries/streams/tests/zip_test_util.h"
 #include "libraries/streams/zip_internal.h"
 #include "libraries/strings/pack.h"
@@ -209,6 +210,62 @@ TEST_F(ZipWriter, EncryptedEntriesAreNotCopied) {
   ASSERT_EQ(finish(), 0);
   Zip_File_close(reader);
   File_close(in);
+}
+
+// Writes an archive of two entries, then reads it back; every step's error
+// is returned.
+int writeAndRead(void *data) {
+  const std::string &path = *(const std::string *)data;
+  Kelda_Context *ctx = KeldaTest_context();
+  File *file;
+  int error = ZipTest_openFile(path, File_Mode_Write, &file);
+  if (error != 0) return error;
+  Zip_File *zip;
+  error = Zip_File_create(ctx, file, &zip);
+  if (error == 0) {
+    static const char text[] = "some text to deflate, some text to deflate";
+    const std::u16string names[] = {u"a.txt", u"\u00E9.txt"};
+    for (const std::u16string &name : names) {
+      Zip_Zipped_File *zf;
+      if (error == 0) error = Zip_Zipped_File_create(zip, ZipTest_w(name), &zf);
+      if (error == 0) {
+        error = Zip_Zipped_File_write(zf, text, sizeof text);
+        int closeError = Zip_Zipped_File_close(zf);
+        if (error == 0) error = closeError;
+      }
+    }
+    int closeError = Zip_File_close(zip);
+    if (error == 0) error = closeError;
+  }
+  File_close(file);
+  if (error != 0) return error;
+
+  error = ZipTest_openFile(path, File_Mode_Read, &file);
+  if (error != 0) return error;
+  error = Zip_File_open(ctx, file, &zip);
+  if (error == 0) {
+    Zip_Entry *e;
+    while (error == 0 && (error = Zip_File_readDir(zip, &e)) == 0 && e != nullptr) {
+      Zip_Zipped_File *zf;
+      error = Zip_Zipped_File_open(zip, e->name, &zf);
+      unsigned char buffer[16];
+      size_t got = 1;
+      while (error == 0 && got > 0) error = Zip_Zipped_File_read(zf, buffer, sizeof buffer, &got);
+      Zip_Zipped_File_close(zf);
+    }
+    Zip_File_close(zip);
+  }
+  File_close(file);
+  return error;
+}
+
+TEST_F(ZipWriter, SurvivesEveryAllocationFailure) {
+  std::string path = dir + "/oom.zip";
+  ASSERT_EQ(writeAndRead(&path), 0);
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(writeAndRead, &path, Pal_Mem_Test_AllowRecovery, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault << " leaked " << r.leakedBytes;
+  EXPECT_GT(r.runs, 10u);
 }
 
 TEST(ZipCenDirs, RefusesMoreEntriesThanTheFormatCounts) {
