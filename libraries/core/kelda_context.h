@@ -27,8 +27,8 @@ struct Pal_Properties;
 struct Pal_Properties_CbRegistry;
 struct Pal_Thread_Pool;
 struct Shutdown_Callbacks;
-struct Fs;
 struct Uconv_State;
+struct Fs;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -103,6 +103,6 @@ struct Kelda_Context {
   struct Pal_Properties *properties;
   struct Pal_Properties_CbRegistry *propertyCallbacks;
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
-  struct Fs *fileSystem; // file-system context: the service table and service state
   struct Uconv_State *uconv; // code-page converter state and its CJK maps
+  struct Fs *fileSystem; // file-system context: the service table and service state
 };

@@ -31,3 +31,12 @@ int QuarelPointer_up(Quarel_Context *core, unsigned long ms, QuarelPointerButton
 
 int QuarelConfig_setInt(Quarel_Context *core, const char *key, int value);
 int QuarelConfig_setString(Quarel_Context *core, const char *key, const char *value);
+
+// The device locale becomes name; 1 when name is in the locale table (the
+// current locale then follows it), else 0.
+int QuarelLocale_set(Quarel_Context *core, const char *name);
+// Registers the document agents: 1 when all were registered, else 0.
+int Quarel_Agent_RegisterAll(Quarel_Context *core);
+// Font registration hooks the host calls at start; they do nothing.
+void Quarel_Font_Register_latin(Quarel_Context *core);
+void Quarel_Font_Register_wgl4(Quarel_Context *core);

@@ -520,6 +520,7 @@ int Fs_initialiseMultiple(struct Kelda_Context *context, Fs_Registrar registrar,
     fs->localStatus = 200;
     context->fileSystem = fs;
     int err = initialiseTable(context, fs, registrar);
+    if (err == 0) err = Pal_Thread_mutexInit(context, &fs->mutex);
     if (err != 0) {
       for (int slot = 0; slot < Fs_SlotCount; slot++) {
         if (fs->services[slot].finalise != nullptr) fs->services[slot].finalise(context);
@@ -564,6 +565,7 @@ void Fs_finaliseMultiple(struct Kelda_Context *context, Fs_Registrar registrar, 
   }
   fs->setMagics[--fs->setCount] = 0;
   if (fs->setCount == 0) {
+    Pal_Thread_doMutexDestroy(&fs->mutex);
     Pal_Mem_free(fs);
     context->fileSystem = nullptr;
   }

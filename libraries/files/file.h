@@ -16,6 +16,7 @@
 #include <stdint.h>
 
 #include "libraries/files/url.h"
+#include "libraries/platform/thread/pal_thread.h"
 
 struct Kelda_Context;
 struct File_OpenRequest;
@@ -211,6 +212,7 @@ struct Fs {
   void *mcfState;
   struct FileVeneer_State *veneerState;
   int offline;
+  Pal_Thread_Mutex mutex; // held while a temporary file name is chosen
   int setCount;
   uint32_t setMagics[4];
   void *fileTypes;

@@ -1,7 +1,6 @@
 // The local file service; see file_fss.h.
 #include "libraries/files/file_fss.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "libraries/core/kelda_context.h"
@@ -10,6 +9,7 @@
 #include "libraries/files/url_text.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_stdlib.h"
 #include "libraries/strings/ustring.h"
 
 namespace {
@@ -46,8 +46,7 @@ int flushCollected(Handle *h) {
 
 // The directory of an environment variable; null when it is not set.
 const char *rootVariable(const char *name) {
-  const char *value = getenv(name);
-  if (value == nullptr && strcmp(name, "KELDA_DIRECTORY_RO") == 0) value = getenv("KELDA_DIRECTORY");
+  const char *value = Pal_getenv(name);
   return value != nullptr && value[0] != 0 ? value : nullptr;
 }
 

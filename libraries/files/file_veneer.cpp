@@ -1,7 +1,6 @@
 // The local file veneer; see file_veneer.h.
 #include "libraries/files/file_veneer.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "libraries/core/kelda_context.h"
@@ -10,6 +9,8 @@
 #include "libraries/platform/pal_debug.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_stdlib.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/ustring.h"
 
 namespace {
@@ -265,6 +266,7 @@ int FileVeneer_withdrawBlock(struct Kelda_Context *context, uint32_t id) {
 
 int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, const uint16_t *path, uint32_t mode) {
   *handle = nullptr;
+  if (Pal_Thread_testShutdown(context) != 0) return Error_Shutdown;
   Alien_Context *ac = hostOf(context);
   FileVeneer_State *state = stateOf(context);
   char *utf8 = hostPath(path);
@@ -356,6 +358,7 @@ int FileVeneer_read(FileVeneer_Handle *h, void *destination, size_t *length) {
     return 0;
   }
   if (h->kind != KindHost || h->descriptor < 0) return File_Err_Read;
+  if (Pal_Thread_testShutdown(h->context) != 0) return Error_Shutdown;
   long long done = hostTransfer(hostOf(h->context), h->descriptor, (unsigned char *)destination, wanted, false);
   if (done < 0) return File_Err_Read;
   h->position += (uint64_t)done;
@@ -385,6 +388,7 @@ int FileVeneer_write(FileVeneer_Handle *h, const void *data, size_t length) {
     return 0;
   }
   if (h->kind != KindHost || h->descriptor < 0) return File_Err_Write;
+  if (Pal_Thread_testShutdown(h->context) != 0) return Error_Shutdown;
   long long done = hostTransfer(hostOf(h->context), h->descriptor, (unsigned char *)data, length, true);
   if (done > 0) h->position += (uint64_t)done;
   return done == (long long)length ? 0 : File_Err_Write;
@@ -574,6 +578,7 @@ int FileVeneer_dateFromFile(struct Kelda_Context *context, const uint16_t *path,
 
 int FileVeneer_exists(struct Kelda_Context *context, const uint16_t *path, int *exists) {
   *exists = 0;
+  if (Pal_Thread_testShutdown(context) != 0) return Error_Shutdown;
   char *utf8 = hostPath(path);
   if (utf8 == nullptr) return 1;
   if (hasParentSegment(utf8) || isMemoryPath(stateOf(context), utf8) ||
@@ -639,6 +644,7 @@ int FileVeneer_delete(struct Kelda_Context *context, const uint16_t *path) {
 }
 
 int FileVeneer_createPath(struct Kelda_Context *context, const uint16_t *path) {
+  if (Pal_Thread_testShutdown(context) != 0) return Error_Shutdown;
   char *utf8 = UrlText_toUtf8(path);
   if (utf8 == nullptr) return 1;
   size_t n = strlen(utf8);
@@ -758,7 +764,7 @@ int FileVeneer_initialise(struct Kelda_Context *context) {
   AlienFile_initialise(hostOf(context));
   FileVeneer_State *state = (FileVeneer_State *)Pal_Mem_calloc(1, sizeof(FileVeneer_State));
   if (state == nullptr) return 1;
-  const char *dir = getenv("KELDA_DIRECTORY");
+  const char *dir = Pal_getenv("KELDA_DIRECTORY");
   state->prefix = Ustring_strdup(dir != nullptr ? dir : "");
   if (state->prefix == nullptr) {
     Pal_Mem_free(state);

@@ -7,9 +7,11 @@
 
 #include "libraries/core/kelda_context.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/heap.h"
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/pal_properties.h"
 
 namespace {
 
@@ -236,6 +238,16 @@ int CacheMan_getFreeSpace(int kind) {
 
 /* ---- clients ------------------------------------------------------------------------------------ */
 
+static const char kMinimalKey[] = "cacheman_minimal";
+
+// The change callback of "cacheman_minimal": minimal memory follows the
+// stored value (0 when absent).
+static int minimalChanged(Kelda_Context *ctx, void *data, const char *key, int type) {
+  (void)data, (void)type;
+  CacheMan_minimalMemoryChanged((int)Pal_Properties_getInt(ctx, ctx->properties, key, 0));
+  return 0;
+}
+
 int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, CacheMan_EvictFn evict,
                             CacheMan_AvailFn avail, CacheMan_DumpFn dump, CacheMan_CheckFn check,
                             void *data) {
@@ -249,11 +261,15 @@ int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, Cach
       CacheMan_free(client);
       return 1;
     }
-    // The "cacheman_minimal" change callback (CacheMan_minimalMemoryChanged)
-    // and forceCacheManShutdown on the core shutdown list are registered
-    // here, and undone in CacheMan_deregisterClient, once the property store
-    // and the shutdown list exist; until then minimal memory is set with
-    // CacheMan_setMinimalMemory and shut-down calls forceCacheManShutdown.
+    // forceCacheManShutdown on the core shutdown list is registered here,
+    // and undone in CacheMan_deregisterClient, once the shutdown list
+    // exists; until then shut-down calls forceCacheManShutdown.
+    int err = Pal_Properties_registerCallback(ctx, kMinimalKey, minimalChanged, nullptr, 1);
+    if (err != 0) {
+      CacheMan_free(reg);
+      CacheMan_free(client);
+      return err;
+    }
     memset(reg, 0, sizeof *reg);
     reg->callbacks = CacheMan_Callbacks{
         .context = ctx,
@@ -301,6 +317,7 @@ void CacheMan_deregisterClient(Kelda_Context *ctx, CacheMan_ReleaseFn release,
   if (--reg->count > 0) return;
   if (cacheManGlobals.callbacks == &reg->callbacks) install(nullptr);
   ctx->cacheMan = nullptr;
+  Error_signalOomIfOom(Pal_Properties_unregisterCallback(ctx, kMinimalKey, minimalChanged, nullptr));
   CacheMan_free(reg);
 }
 

@@ -8,6 +8,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_calendar.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_properties.h"
 #include "libraries/streams/zip_internal.h"
 #include "libraries/strings/pack.h"
 #include "libraries/strings/uconv.h"
@@ -191,24 +192,14 @@ static int readCentral(Zip_Archive *a, uint32_t offset, Central *c) {
   return signature == ZIP_CENTRAL_SIGNATURE ? 0 : (int)Zip_Error_Damaged;
 }
 
-// The setting "DefaultCharacterSet": a new 16-bit copy in *name, or null when
-// it is absent. The property store is not part of this build yet, so the
-// setting always reads as absent.
-static int defaultCharacterSet(Kelda_Context *ctx, uint16_t **name) {
-  (void)ctx;
-  *name = nullptr;
-  return 0;
-}
-
-// The archive's name code page from the setting; windows-1252 when it is
-// absent or names no code page.
+// The archive's name code page from the setting "DefaultCharacterSet";
+// windows-1252 when there is no store, the setting is absent or it names no
+// code page.
 static int chooseCodePage(Kelda_Context *ctx) {
-  uint16_t *name = nullptr;
-  int error = defaultCharacterSet(ctx, &name);
   int number = Uconv_Encoding_Cp1252;
-  if (error == Error_OutOfMemory) Error_setIgnoreErrOom();
-  if (error == 0 && name != nullptr && Uconv_checkEncoding(name, &number) != 0)
-    number = Uconv_Encoding_Cp1252;
+  if (ctx == nullptr || ctx->properties == nullptr) return number;
+  uint16_t *name = Pal_Properties_getString(ctx, ctx->properties, "DefaultCharacterSet", nullptr);
+  if (name != nullptr && Uconv_checkEncoding(name, &number) != 0) number = Uconv_Encoding_Cp1252;
   Pal_Mem_free(name);
   return number;
 }

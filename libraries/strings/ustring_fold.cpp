@@ -61,12 +61,6 @@ bool kanaOffset(uint16_t unit, uint16_t *base, int *k, uint16_t *full) {
   return true;
 }
 
-uint16_t upper384(uint16_t u) {
-  uint16_t s[2] = {u, 0};
-  ustrtoupper(s);
-  return s[0];
-}
-
 }  // namespace
 
 uint16_t Ustring_convertForComparison(uint16_t u, uint16_t *mark, int caseSensitive,
@@ -75,7 +69,7 @@ uint16_t Ustring_convertForComparison(uint16_t u, uint16_t *mark, int caseSensit
   if (u >= 0xFF01 && u <= 0xFF5E) u = (uint16_t)(u - 0xFEE0);
   if ((u == 0x00A5 || u == 0xFFE5) && locale != nullptr && strncmp(locale, "ja-jp", 5) == 0)
     return 0x005C;
-  if (u < 384) return caseSensitive ? u : upper384(u);
+  if (u < 384) return caseSensitive ? u : (uint16_t)Pal_toupper(u);
   static const uint16_t kWide[] = {0x00A2, 0x00A3, 0x00AC, 0x00AF, 0x00A6, 0x00A5, 0x20A9};
   if (u >= 0xFFE0 && u <= 0xFFE6) return kWide[u - 0xFFE0];
   switch (u) {

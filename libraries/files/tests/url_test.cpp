@@ -221,6 +221,22 @@ TEST(UrlSegments, PresenceAlterAndScheme) {
   Url_destroy(f);
 }
 
+TEST(UrlSegments, CopyLocationKeepsTheRequest) {
+  Url *dst = UrlOf("http://a/x?y");
+  dst->header = Ustring_strdup("H: 1");
+  Url *src = UrlOf("zed:opaque#frag");
+  Url *packed = Url_copyPacked(src);
+  ASSERT_EQ(Url_copyLocationFromUrl(dst, packed), 0);
+  EXPECT_EQ(UrlText(dst), "zed:opaque#frag");
+  EXPECT_STREQ(dst->header, "H: 1");
+  EXPECT_EQ(dst->hashKey, src->hashKey);
+  EXPECT_EQ(Url_copyLocationFromUrl(dst, nullptr), 0);
+  Url_clearElements(dst);
+  EXPECT_EQ(dst->path, nullptr);
+  EXPECT_EQ(dst->header, nullptr);
+  for (Url *u : {dst, src, packed}) Url_destroy(u);
+}
+
 TEST(UrlSegments, Authority) {
   struct {
     const char *authority;

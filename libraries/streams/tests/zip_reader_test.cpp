@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "libraries/platform/pal_calendar.h"
+#include "libraries/platform/pal_properties.h"
 #include "libraries/streams/tests/zip_test_util.h"
 #include "libraries/strings/pack.h"
 
@@ -288,6 +289,34 @@ TEST_F(ZipReader, NamesDuplicatesAndDates) {
   EXPECT_EQ(listNames(zip).size(), 6u);
   Zip_File_close(zip);
   File_close(file);
+}
+
+TEST_F(ZipReader, TheDefaultCharacterSetChoosesTheCodePage) {
+  Pal_Properties *saved = ctx->properties;
+  ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"ZipTest");
+  ASSERT_NE(ctx->properties, nullptr);
+  struct Case {
+    const char16_t *setting;
+    std::u16string name;
+  } cases[] = {
+      {u"koi8-r", u"\u0430"},        // KOI8-R 0xC1
+      {u"windows-1252", u"\u2534"},  // means code page 437 unless made on NTFS
+      {u"no-such-set", u"\u2534"},
+  };
+  for (const Case &c : cases) {
+    Pal_Properties_setString(ctx, ctx->properties, "DefaultCharacterSet",
+                             (const uint16_t *)c.setting, 0);
+    File *file;
+    Zip_File *zip;
+    ASSERT_EQ(openBytes(makeZip({{"\xC1", text("x")}}), &file, &zip), 0);
+    Zip_Entry *e;
+    ASSERT_EQ(Zip_File_readDir(zip, &e), 0);
+    EXPECT_EQ(std::u16string((const char16_t *)e->name), c.name);
+    Zip_File_close(zip);
+    File_close(file);
+  }
+  Pal_Properties_finalise(ctx, ctx->properties);
+  ctx->properties = saved;
 }
 
 /* ---- the corpus against Python's zipfile -------------------------------------- */

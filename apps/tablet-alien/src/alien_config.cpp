@@ -1,0 +1,115 @@
+// The host's configuration defaults: what this host pushes into the engine's
+// configuration when the engine starts.
+//
+// Directories follow the XDG layout under the user's home: the engine's
+// settings (and property files) live in $XDG_CONFIG_HOME/kelda (by default
+// $HOME/.config/kelda), the application's own data in $XDG_DATA_HOME/kelda
+// (by default $HOME/.local/share/kelda). Without an absolute HOME no
+// directory is offered: the engine then keeps its settings in memory.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "apps/tablet-alien/src/alien_config_dirs.h"
+#include "apps/tablet-alien/src/alien_context.h"
+#include "libraries/core/quarel_api.h"
+#include "libraries/platform/alien_config.h"
+
+namespace {
+
+// The address of the product's page in the platform's application store; this
+// platform has none.
+const char kAppMarketUrl[] = "";
+const char kFontsDirectory[] = "/usr/share/fonts/";
+
+} // namespace
+
+// The device's language and country from the process locale (LC_ALL,
+// LC_MESSAGES, LANG: "ll_CC.codeset@modifier"), as two new strings the
+// caller frees. 0 on success.
+static int localeGet(char **language, char **country) {
+  *language = *country = nullptr;
+  const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+  const char *value = nullptr;
+  for (const char *name : names) {
+    value = getenv(name);
+    if (value != nullptr && value[0] != 0) break;
+    value = nullptr;
+  }
+  if (value == nullptr) return -1;
+  size_t lang = strcspn(value, "_.@");
+  if (lang == 0 || value[lang] != '_') return -1;
+  const char *c = value + lang + 1;
+  size_t ctry = strcspn(c, ".@");
+  if (ctry == 0) return -1;
+  *language = strndup(value, lang);
+  *country = strndup(c, ctry);
+  if (*language == nullptr || *country == nullptr) {
+    free(*language);
+    free(*country);
+    *language = *country = nullptr;
+    return -1;
+  }
+  return 0;
+}
+
+void AlienConfig_ready(Alien_Context *ac) {
+  if (ac == nullptr) return;
+  Quarel_Context *pc = ac->quarelContext;
+
+  char *language, *country;
+  if (localeGet(&language, &country) == 0) {
+    char text[12];
+    snprintf(text, sizeof text, "%s-%s", language, country);
+    QuarelLocale_set(pc, text);
+  }
+  free(language);
+  free(country);
+
+  QuarelApp_setTimeSlice(pc, 1, 40);
+
+  std::string settings, data, documents;
+  int haveDirs = AlienConfig_settingsDirectory(&settings) == 0 &&
+                 AlienConfig_dataDirectory(&data) == 0 &&
+                 AlienConfig_documentsDirectory(&documents) == 0;
+  std::string resources = "file://localhost" + data + "/app/native/res";
+
+  QuarelConfig_setInt(pc, "Quarel_Image_Cache_Bytes", 0x80000);
+  QuarelConfig_setInt(pc, "DispmanPageBufferSize", ac->screenWidth * ac->screenHeight * 2);
+  QuarelConfig_setInt(pc, "QuarelInt_wanderThreshold", 30);
+  QuarelConfig_setInt(pc, "Quarel_rotatedScreens", QuarelConfig_Rotation_Ac90);
+  if (haveDirs) {
+    QuarelConfig_setString(pc, "Quarel_settingsPath", settings.c_str());
+    QuarelConfig_setString(pc, "Quarel_resourcePath", resources.c_str());
+    QuarelConfig_setString(pc, "Quarel_userDocumentsFolder", documents.c_str());
+  }
+  QuarelConfig_setString(pc, "Quarel_fontsDirectory", kFontsDirectory);
+  QuarelConfig_setInt(pc, "Quarel_saveActionOnShutdown", 2);
+  QuarelConfig_setInt(pc, "QuarelConfig_emailSupported", 0);
+  QuarelConfig_setInt(pc, "QuarelConfig_cameraSupported", 0);
+  QuarelConfig_setInt(pc, "Quarel_tilingNumTiles", 36);
+  QuarelConfig_setInt(pc, "Quarel_inlineTextEntry", 1);
+  QuarelScreen_hostHandlesRotation(pc, 1);
+  QuarelConfig_setInt(pc, "Quarel_maxSockets", 1);
+  QuarelConfig_setInt(pc, "Quarel_gpuRendering", 1);
+  QuarelConfig_setInt(pc, "Quarel_gpuOffscreenRendering", 0);
+  QuarelConfig_setInt(pc, "Quarel_gpuMemorySize", 0x2000000);
+  QuarelConfig_setInt(pc, "Quarel_gpuMemoryLimit", 0x4000000);
+  QuarelConfig_setInt(pc, "Quarel_enableStereo", 0);
+  QuarelConfig_setInt(pc, "Quarel_stereoMode", QuarelConfig_StereoMode_Anaglyph);
+  QuarelConfig_setInt(pc, "Quarel_stereoDepth", 100);
+  QuarelConfig_setString(pc, "QuarelConfig_appMarketRateUrl", kAppMarketUrl);
+  QuarelConfig_setString(pc, "QuarelConfig_appMarketUrl", kAppMarketUrl);
+
+  Quarel_Font_Register_latin(pc);
+  Quarel_Font_Register_wgl4(pc);
+}
+
+int AlienConfig_initialiseAgents(Quarel_Context *pc, Alien_Context *ac) {
+  (void)ac;
+  return Quarel_Agent_RegisterAll(pc) == 1 ? 1 : 0;
+}
+
+void AlienConfig_setInputType(Alien_Context *ac, QuarelInputType type) { (void)ac, (void)type; }

@@ -1,0 +1,68 @@
+// The host's directories and the properties directory it gives the engine.
+#include "apps/tablet-alien/src/alien_config_dirs.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "libraries/platform/alien_config.h"
+
+static const char kAppName[] = "kelda";
+
+static const char *absoluteEnv(const char *name) {
+  const char *value = getenv(name);
+  return value != nullptr && value[0] == '/' ? value : nullptr;
+}
+
+// $variable/kelda, or $HOME/fallback/kelda when the variable is not an
+// absolute path.
+static int xdgDirectory(const char *variable, const char *fallback, std::string *path) {
+  const char *home = absoluteEnv("HOME");
+  if (home == nullptr) return -1;
+  const char *base = absoluteEnv(variable);
+  *path = base != nullptr ? std::string(base) : std::string(home) + "/" + fallback;
+  *path += "/";
+  *path += kAppName;
+  return 0;
+}
+
+int AlienConfig_settingsDirectory(std::string *path) {
+  return xdgDirectory("XDG_CONFIG_HOME", ".config", path);
+}
+
+int AlienConfig_dataDirectory(std::string *path) {
+  return xdgDirectory("XDG_DATA_HOME", ".local/share", path);
+}
+
+int AlienConfig_documentsDirectory(std::string *path) {
+  const char *home = absoluteEnv("HOME");
+  if (home == nullptr) return -1;
+  *path = std::string(home) + "/Documents";
+  return 0;
+}
+
+// Creates path and its missing parents, private to the user.
+static int makeDirectories(const std::string &path) {
+  for (size_t i = 1; i <= path.size(); i++) {
+    if (i < path.size() && path[i] != '/') continue;
+    std::string prefix = path.substr(0, i);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : -1;
+}
+
+int AlienConfig_getPropertiesPath(Alien_Context *ac, char **path) {
+  (void)ac;
+  *path = nullptr;
+  std::string dir;
+  if (AlienConfig_settingsDirectory(&dir) != 0 || makeDirectories(dir) != 0) return -1;
+  *path = strdup(dir.c_str());
+  return *path != nullptr ? 0 : -1;
+}
+
+void AlienConfig_getPropertiesPathDone(Alien_Context *ac, char *path) {
+  (void)ac;
+  free(path);
+}

@@ -1,0 +1,154 @@
+// The host's configuration defaults and directories.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "apps/tablet-alien/src/alien_context.h"
+#include "libraries/core/tests/support/config_double.h"
+#include "libraries/platform/alien_config.h"
+
+namespace {
+
+class HostConfig : public ::testing::Test {
+protected:
+  Alien_Context *ac = nullptr;
+  std::string top;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/kelda-config-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    top = tmpl;
+    setenv("HOME", top.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    setenv("LANG", "en_GB.UTF-8", 1);
+    ac = Alien_Context_create();
+    ASSERT_NE(ac, nullptr);
+    ac->screenWidth = 480;
+    ac->screenHeight = 800;
+    KeldaTest_configCalls().clear();
+  }
+
+  void TearDown() override {
+    Alien_Context_destroy(ac);
+    std::string cmd = "rm -rf '" + top + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+};
+
+TEST_F(HostConfig, PushesTheDefaultsInOrder) {
+  AlienConfig_ready(ac);
+  const std::vector<std::string> expected = {
+      "locale(en-GB)",
+      "timeSlice(1,40)",
+      "setInt(Quarel_Image_Cache_Bytes,524288)",
+      "setInt(DispmanPageBufferSize,768000)",
+      "setInt(QuarelInt_wanderThreshold,30)",
+      "setInt(Quarel_rotatedScreens,65540)",
+      "setString(Quarel_settingsPath," + top + "/.config/kelda)",
+      "setString(Quarel_resourcePath,file://localhost" + top + "/.local/share/kelda/app/native/res)",
+      "setString(Quarel_userDocumentsFolder," + top + "/Documents)",
+      "setString(Quarel_fontsDirectory,/usr/share/fonts/)",
+      "setInt(Quarel_saveActionOnShutdown,2)",
+      "setInt(QuarelConfig_emailSupported,0)",
+      "setInt(QuarelConfig_cameraSupported,0)",
+      "setInt(Quarel_tilingNumTiles,36)",
+      "setInt(Quarel_inlineTextEntry,1)",
+      "hostHandlesRotation(1)",
+      "setInt(Quarel_maxSockets,1)",
+      "setInt(Quarel_gpuRendering,1)",
+      "setInt(Quarel_gpuOffscreenRendering,0)",
+      "setInt(Quarel_gpuMemorySize,33554432)",
+      "setInt(Quarel_gpuMemoryLimit,67108864)",
+      "setInt(Quarel_enableStereo,0)",
+      "setInt(Quarel_stereoMode,3)",
+      "setInt(Quarel_stereoDepth,100)",
+      "setString(QuarelConfig_appMarketRateUrl,)",
+      "setString(QuarelConfig_appMarketUrl,)",
+      "fontLatin()",
+      "fontWgl4()",
+  };
+  EXPECT_EQ(KeldaTest_configCalls(), expected);
+}
+
+TEST_F(HostConfig, LocaleTextIsCutToElevenCharacters) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"abcdefgh_IJKLMN.UTF-8", "locale(abcdefgh-IJ)"},
+      {"fr_CA@euro", "locale(fr-CA)"},
+  };
+  for (const auto &c : cases) {
+    setenv("LANG", c.first, 1);
+    KeldaTest_configCalls().clear();
+    AlienConfig_ready(ac);
+    ASSERT_FALSE(KeldaTest_configCalls().empty());
+    EXPECT_EQ(KeldaTest_configCalls()[0], c.second);
+  }
+  // No country: the locale is left as it was.
+  for (const char *lang : {"C", "POSIX", "en", ""}) {
+    setenv("LANG", lang, 1);
+    KeldaTest_configCalls().clear();
+    AlienConfig_ready(ac);
+    EXPECT_EQ(KeldaTest_configCalls()[0], "timeSlice(1,40)") << lang;
+  }
+}
+
+TEST_F(HostConfig, PropertiesPathIsAbsoluteAndCreated) {
+  char *path = nullptr;
+  ASSERT_EQ(AlienConfig_getPropertiesPath(ac, &path), 0);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::string(path), top + "/.config/kelda");
+  struct stat st;
+  EXPECT_EQ(stat(path, &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  AlienConfig_getPropertiesPathDone(ac, path);
+
+  setenv("XDG_CONFIG_HOME", (top + "/cfg").c_str(), 1);
+  ASSERT_EQ(AlienConfig_getPropertiesPath(ac, &path), 0);
+  EXPECT_EQ(std::string(path), top + "/cfg/kelda");
+  AlienConfig_getPropertiesPathDone(ac, path);
+  // A relative XDG variable is ignored.
+  setenv("XDG_CONFIG_HOME", "cfg", 1);
+  ASSERT_EQ(AlienConfig_getPropertiesPath(ac, &path), 0);
+  EXPECT_EQ(std::string(path), top + "/.config/kelda");
+  AlienConfig_getPropertiesPathDone(ac, path);
+}
+
+TEST_F(HostConfig, WithoutAnAbsoluteHomeNoDirectoryIsOffered) {
+  for (const char *home : {(const char *)nullptr, "", "relative/home"}) {
+    if (home == nullptr) {
+      unsetenv("HOME");
+    } else {
+      setenv("HOME", home, 1);
+    }
+    char *path = (char *)"untouched";
+    EXPECT_NE(AlienConfig_getPropertiesPath(ac, &path), 0);
+    EXPECT_EQ(path, nullptr);
+    KeldaTest_configCalls().clear();
+    AlienConfig_ready(ac);
+    for (const std::string &call : KeldaTest_configCalls()) {
+      EXPECT_EQ(call.find("Path"), std::string::npos) << call;
+      EXPECT_EQ(call.find("Folder"), std::string::npos) << call;
+    }
+    EXPECT_EQ(KeldaTest_configCalls().size(), 25u);
+  }
+}
+
+TEST_F(HostConfig, AgentsAndInputType) {
+  KeldaTest_setAgentResult(1);
+  EXPECT_EQ(AlienConfig_initialiseAgents(nullptr, ac), 1);
+  KeldaTest_setAgentResult(0);
+  EXPECT_EQ(AlienConfig_initialiseAgents(nullptr, ac), 0);
+  KeldaTest_setAgentResult(1);
+  KeldaTest_configCalls().clear();
+  AlienConfig_setInputType(ac, QuarelInputType_Key);
+  EXPECT_TRUE(KeldaTest_configCalls().empty());
+}
+
+} // namespace

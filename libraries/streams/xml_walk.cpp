@@ -1,0 +1,307 @@
+#include "libraries/streams/xml_walk.h"
+
+#include <expat.h>
+#include <limits.h>
+#include <string.h>
+
+#include "libraries/platform/error.h"
+#include "libraries/platform/pal_mem.h"
+
+struct Xml_Walk {
+  void *userData;
+  int error;
+  XML_Parser parser;
+  int stop;
+  int skipLevel;
+  int level;
+  int inParse;
+  Xml_Walk_Node *current;
+  Xml_Walk_Node *spareNodes; // freed nodes kept for reuse, linked by parent
+  Xml_Walk_StartElementFn *starts;
+  int startCount;
+  Xml_Walk_EndElementFn *ends;
+  int endCount;
+  Xml_Walk_CharDataFn *charDatas;
+  int charDataCount;
+};
+
+namespace {
+
+void *xmlMalloc(size_t size) { return Pal_Mem_malloc(size); }
+void *xmlRealloc(void *p, size_t size) { return Pal_Mem_realloc(p, size); }
+void xmlFree(void *p) { Pal_Mem_free(p); }
+
+const XML_Memory_Handling_Suite memorySuite = {xmlMalloc, xmlRealloc, xmlFree};
+
+void destroyNode(Xml_Walk_Node *node) {
+  Pal_Mem_free(node->storage);
+  Pal_Mem_free(node);
+}
+
+// Puts a node aside for the next element.
+void freeNode(Xml_Walk_Node *node) {
+  if (node == nullptr) return;
+  Xml_Walk *w = node->walker;
+  node->parent = w->spareNodes;
+  w->spareNodes = node;
+}
+
+void fail(Xml_Walk *w, int error) {
+  if (w->error == 0) w->error = error;
+  XML_StopParser(w->parser, XML_FALSE);
+}
+
+int makeNode(Xml_Walk *w, const char *name, const char **attributes, Xml_Walk_Node **out) {
+  *out = nullptr;
+  size_t count = 0, bytes = strlen(name) + 1;
+  while (attributes[count] != nullptr) bytes += strlen(attributes[count++]) + 1;
+  size_t arrayBytes = (count + 1) * sizeof(char *);
+  size_t need = arrayBytes + bytes;
+
+  Xml_Walk_Node *node = w->spareNodes;
+  if (node != nullptr) {
+    w->spareNodes = node->parent;
+  } else {
+    node = (Xml_Walk_Node *)Pal_Mem_calloc(1, sizeof *node);
+    if (node == nullptr) return Error_OutOfMemory;
+    node->walker = w;
+  }
+  if (node->storageSize < need) {
+    size_t size = need < 256 ? 256 : need;
+    char *storage = (char *)Pal_Mem_realloc(node->storage, size);
+    if (storage == nullptr) {
+      node->parent = w->spareNodes;
+      w->spareNodes = node;
+      return Error_OutOfMemory;
+    }
+    node->storage = storage;
+    node->storageSize = size;
+  }
+  char **array = (char **)node->storage;
+  char *text = node->storage + arrayBytes;
+  size_t n = strlen(name) + 1;
+  memcpy(text, name, n);
+  node->name = text;
+  text += n;
+  for (size_t i = 0; i < count; i++) {
+    n = strlen(attributes[i]) + 1;
+    memcpy(text, attributes[i], n);
+    array[i] = text;
+    text += n;
+  }
+  array[count] = nullptr;
+  node->attributes = array;
+  node->level = w->level;
+  node->parent = nullptr;
+  *out = node;
+  return 0;
+}
+
+void XMLCALL startHandler(void *data, const XML_Char *name, const XML_Char **attributes) {
+  Xml_Walk *w = (Xml_Walk *)data;
+  w->level++;
+  if (w->skipLevel != 0 && w->level > w->skipLevel) return;
+
+  Xml_Walk_Node *node;
+  int error = makeNode(w, name, attributes, &node);
+  if (error != 0) {
+    fail(w, error);
+    return;
+  }
+  node->parent = w->current;
+  w->current = node;
+
+  for (int i = 0; i < w->startCount; i++) {
+    int skip = 0;
+    int result = w->starts[i](w, node, &w->stop, &skip);
+    if (result != 0) {
+      fail(w, result);
+      return;
+    }
+    if (w->stop) {
+      XML_StopParser(w->parser, XML_FALSE);
+      return;
+    }
+    if (skip) w->skipLevel = w->level;
+  }
+}
+
+void XMLCALL endHandler(void *data, const XML_Char *) {
+  Xml_Walk *w = (Xml_Walk *)data;
+  if (w->error != 0) return;
+  if (w->stop) {
+    if (w->level == w->skipLevel) w->skipLevel = 0;
+    w->level--;
+    return;
+  }
+  if (w->skipLevel != 0 && w->skipLevel < w->level) {
+    w->level--;
+    return;
+  }
+  Xml_Walk_Node *node = w->current;
+  for (int i = 0; i < w->endCount; i++) {
+    int result = w->ends[i](w, node, &w->stop);
+    if (result != 0) {
+      fail(w, result);
+      return;
+    }
+    if (w->stop) {
+      XML_StopParser(w->parser, XML_FALSE);
+      break;
+    }
+  }
+  if (node != nullptr) {
+    w->current = node->parent;
+    freeNode(node);
+  }
+  if (w->level == w->skipLevel) w->skipLevel = 0;
+  w->level--;
+}
+
+void XMLCALL charHandler(void *data, const XML_Char *text, int length) {
+  Xml_Walk *w = (Xml_Walk *)data;
+  if (w->error != 0 || w->stop) return;
+  if (w->skipLevel != 0 && w->skipLevel < w->level) return;
+  for (int i = 0; i < w->charDataCount; i++) {
+    int result = w->charDatas[i](w, w->current, text, length);
+    if (result != 0) {
+      fail(w, result);
+      return;
+    }
+  }
+}
+
+int create(Xml_Walk **out, const char *separator, bool namespaces) {
+  Xml_Walk *w = (Xml_Walk *)Pal_Mem_calloc(1, sizeof *w);
+  if (w == nullptr) return Error_OutOfMemory;
+  XML_Char sep[2] = {namespaces ? separator[0] : '\0', '\0'};
+  w->parser = XML_ParserCreate_MM(nullptr, &memorySuite, namespaces ? sep : nullptr);
+  if (w->parser == nullptr) {
+    Pal_Mem_free(w);
+    return Xml_Error_ParserCreate;
+  }
+  XML_SetStartElementHandler(w->parser, startHandler);
+  XML_SetEndElementHandler(w->parser, endHandler);
+  XML_SetCharacterDataHandler(w->parser, charHandler);
+  XML_SetUserData(w->parser, w);
+  *out = w;
+  return 0;
+}
+
+template <typename Fn> int appendCallback(Fn **array, int *count, Fn callback) {
+  Fn *grown = (Fn *)Pal_Mem_realloc(*array, (size_t)(*count + 1) * sizeof(Fn));
+  if (grown == nullptr) return Error_OutOfMemory;
+  grown[(*count)++] = callback;
+  *array = grown;
+  return 0;
+}
+
+} // namespace
+
+int Xml_Walk_create(Xml_Walk **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  *out = nullptr;
+  return create(out, ":", true);
+}
+
+int Xml_Walk_createWithNSSep(Xml_Walk **out, const char *separator) {
+  if (out == nullptr || separator == nullptr) return Error_MissingArgument;
+  *out = nullptr;
+  return create(out, separator, true);
+}
+
+int Xml_Walk_createWithCustomNS(Xml_Walk **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  *out = nullptr;
+  return create(out, nullptr, false);
+}
+
+int Xml_Walk_registerStartElementEvent(Xml_Walk *w, Xml_Walk_StartElementFn callback) {
+  if (w == nullptr || callback == nullptr) return Error_MissingArgument;
+  return appendCallback(&w->starts, &w->startCount, callback);
+}
+
+int Xml_Walk_registerEndElementEvent(Xml_Walk *w, Xml_Walk_EndElementFn callback) {
+  if (w == nullptr || callback == nullptr) return Error_MissingArgument;
+  return appendCallback(&w->ends, &w->endCount, callback);
+}
+
+int Xml_Walk_registerCharDataEvent(Xml_Walk *w, Xml_Walk_CharDataFn callback) {
+  if (w == nullptr || callback == nullptr) return Error_MissingArgument;
+  return appendCallback(&w->charDatas, &w->charDataCount, callback);
+}
+
+void Xml_Walk_setUserData(Xml_Walk *w, void *data) {
+  if (w != nullptr && data != nullptr) w->userData = data;
+}
+
+void *Xml_Walk_getUserData(Xml_Walk *w) { return w != nullptr ? w->userData : nullptr; }
+
+int Xml_Walk_parse(Xml_Walk *w, const char *bytes, size_t length, int isFinal) {
+  if (w == nullptr || bytes == nullptr) return Error_MissingArgument;
+  if (w->error != 0) return w->error;
+  if (length == 0 && !isFinal) return 0;
+
+  XML_Status status = XML_STATUS_OK;
+  do {
+    int chunk = length > INT_MAX ? INT_MAX : (int)length;
+    w->inParse = 1;
+    status = XML_Parse(w->parser, bytes, chunk, isFinal && (size_t)chunk == length);
+    w->inParse = 0;
+    bytes += chunk;
+    length -= (size_t)chunk;
+  } while (status == XML_STATUS_OK && length > 0 && w->error == 0);
+
+  if (w->error != 0) return w->error;
+  if (status != XML_STATUS_ERROR) return 0;
+  switch (XML_GetErrorCode(w->parser)) {
+    case XML_ERROR_NO_MEMORY:
+      w->error = Error_OutOfMemory;
+      return w->error;
+    case XML_ERROR_ABORTED:
+      return 0;
+    default:
+      w->error = Xml_Error_NotWellFormed;
+      return w->error;
+  }
+}
+
+int Xml_Walk_Node_getLevel(const Xml_Walk_Node *node) { return node != nullptr ? node->level : 0; }
+
+Xml_Walk_Node *Xml_Walk_Node_getParent(const Xml_Walk_Node *node) {
+  return node != nullptr ? node->parent : nullptr;
+}
+
+const char *Xml_Walk_Node_getName(const Xml_Walk_Node *node) {
+  return node != nullptr ? node->name : "";
+}
+
+char **Xml_Walk_Node_getAttributes(const Xml_Walk_Node *node) {
+  return node != nullptr ? node->attributes : nullptr;
+}
+
+void Xml_Walk_destroy(Xml_Walk *w) {
+  if (w == nullptr) return;
+  if (w->parser != nullptr) XML_ParserFree(w->parser);
+  Pal_Mem_free(w->starts);
+  Pal_Mem_free(w->ends);
+  Pal_Mem_free(w->charDatas);
+  while (w->current != nullptr) {
+    Xml_Walk_Node *parent = w->current->parent;
+    destroyNode(w->current);
+    w->current = parent;
+  }
+  while (w->spareNodes != nullptr) {
+    Xml_Walk_Node *next = w->spareNodes->parent;
+    destroyNode(w->spareNodes);
+    w->spareNodes = next;
+  }
+  Pal_Mem_free(w);
+}
+
+const char *Xml_Utils_getAttribute(char **attributes, const char *name) {
+  if (attributes == nullptr || name == nullptr) return nullptr;
+  for (char **a = attributes; a[0] != nullptr && a[1] != nullptr; a += 2)
+    if (strcmp(a[0], name) == 0) return a[1];
+  return nullptr;
+}
