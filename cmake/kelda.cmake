@@ -62,10 +62,18 @@ function(kelda_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  set_property(GLOBAL APPEND PROPERTY KELDA_LIBRARIES ${name})
   target_link_libraries(${name} PUBLIC ${K_DEPS})
   if(NOT K_HOST)
     target_compile_options(${name} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
   endif()
   kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS})
+endfunction()
+
+# Every static library made by kelda_library so far, for the programs that
+# link the whole system (benchmarks, fuzz targets).
+function(kelda_all_libraries out)
+  get_property(libs GLOBAL PROPERTY KELDA_LIBRARIES)
+  set(${out} ${libs} PARENT_SCOPE)
 endfunction()

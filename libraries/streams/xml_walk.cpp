@@ -53,8 +53,15 @@ void fail(Xml_Walk *w, int error) {
 
 int makeNode(Xml_Walk *w, const char *name, const char **attributes, Xml_Walk_Node **out) {
   *out = nullptr;
-  size_t count = 0, bytes = strlen(name) + 1;
-  while (attributes[count] != nullptr) bytes += strlen(attributes[count++]) + 1;
+  // Lengths are measured once; most elements have few attributes.
+  enum { KnownLengths = 32 };
+  size_t lengths[KnownLengths];
+  size_t count = 0, nameBytes = strlen(name) + 1, bytes = nameBytes;
+  for (; attributes[count] != nullptr; count++) {
+    size_t n = strlen(attributes[count]) + 1;
+    if (count < KnownLengths) lengths[count] = n;
+    bytes += n;
+  }
   size_t arrayBytes = (count + 1) * sizeof(char *);
   size_t need = arrayBytes + bytes;
 
@@ -79,12 +86,11 @@ int makeNode(Xml_Walk *w, const char *name, const char **attributes, Xml_Walk_No
   }
   char **array = (char **)node->storage;
   char *text = node->storage + arrayBytes;
-  size_t n = strlen(name) + 1;
-  memcpy(text, name, n);
+  memcpy(text, name, nameBytes);
   node->name = text;
-  text += n;
+  text += nameBytes;
   for (size_t i = 0; i < count; i++) {
-    n = strlen(attributes[i]) + 1;
+    size_t n = i < KnownLengths ? lengths[i] : strlen(attributes[i]) + 1;
     memcpy(text, attributes[i], n);
     array[i] = text;
     text += n;
