@@ -19,6 +19,7 @@
 #include "libraries/files/url.h"
 #include "libraries/platform/pal_mem.h"
 #include "libraries/streams/estream.h"
+#include "libraries/streams/tests/zlib_compress.h"
 #include "libraries/streams/zip.h"
 #include "libraries/streams/zlib_glue.h"
 #include "libraries/strings/pack.h"
@@ -48,20 +49,7 @@ const Bytes &plain() {
   return data;
 }
 
-Bytes compress(int windowBits) {
-  const Bytes &in = plain();
-  z_stream z = {};
-  deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, in.size()));
-  z.next_in = (Bytef *)in.data();
-  z.avail_in = (uInt)in.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+Bytes compress(int windowBits) { return ZlibTest_deflate(plain(), windowBits); }
 
 const Bytes &rawData() {
   static Bytes b = compress(-15);
@@ -196,38 +184,15 @@ void BM_InflateStream(benchmark::State &state) {
 }
 BENCHMARK(BM_InflateStream)->Unit(benchmark::kMillisecond);
 
-void BM_ZlibInflateRaw(benchmark::State &state) {
-  const Bytes &raw = rawData();
+// zlib's inflate of data (windowBits as for inflateInit2) into a 64 KiB
+// buffer, with the CRC-32 of the output when withCrc is set.
+void zlibInflate(benchmark::State &state, const Bytes &data, int windowBits, bool withCrc) {
   static unsigned char buffer[65536];
   for (auto _ : state) {
     z_stream z = {};
-    inflateInit2(&z, -15);
-    z.next_in = (Bytef *)raw.data();
-    z.avail_in = (uInt)raw.size();
-    size_t total = 0;
-    int r;
-    do {
-      z.next_out = buffer;
-      z.avail_out = sizeof buffer;
-      r = inflate(&z, Z_NO_FLUSH);
-      total += sizeof buffer - z.avail_out;
-    } while (r == Z_OK);
-    inflateEnd(&z);
-    if (total != kDataSize) state.SkipWithError("short data");
-  }
-  setBytes(state);
-}
-BENCHMARK(BM_ZlibInflateRaw)->Unit(benchmark::kMillisecond);
-
-// The same with the CRC-32 of the output, which a ZIP reader must check.
-void BM_ZlibInflateRawCrc(benchmark::State &state) {
-  const Bytes &raw = rawData();
-  static unsigned char buffer[65536];
-  for (auto _ : state) {
-    z_stream z = {};
-    inflateInit2(&z, -15);
-    z.next_in = (Bytef *)raw.data();
-    z.avail_in = (uInt)raw.size();
+    inflateInit2(&z, windowBits);
+    z.next_in = (Bytef *)data.data();
+    z.avail_in = (uInt)data.size();
     size_t total = 0;
     uLong crc = 0;
     int r;
@@ -235,7 +200,7 @@ void BM_ZlibInflateRawCrc(benchmark::State &state) {
       z.next_out = buffer;
       z.avail_out = sizeof buffer;
       r = inflate(&z, Z_NO_FLUSH);
-      crc = crc32(crc, buffer, (uInt)(sizeof buffer - z.avail_out));
+      if (withCrc) crc = crc32(crc, buffer, (uInt)(sizeof buffer - z.avail_out));
       total += sizeof buffer - z.avail_out;
     } while (r == Z_OK);
     inflateEnd(&z);
@@ -244,31 +209,17 @@ void BM_ZlibInflateRawCrc(benchmark::State &state) {
   }
   setBytes(state);
 }
+
+void BM_ZlibInflateRaw(benchmark::State &state) { zlibInflate(state, rawData(), -15, false); }
+BENCHMARK(BM_ZlibInflateRaw)->Unit(benchmark::kMillisecond);
+
+// The same with the CRC-32 of the output, which a ZIP reader must check.
+void BM_ZlibInflateRawCrc(benchmark::State &state) { zlibInflate(state, rawData(), -15, true); }
 BENCHMARK(BM_ZlibInflateRawCrc)->Unit(benchmark::kMillisecond);
 
 // zlib's inflate of the zlib-format data (Adler-32 checked), the peer of the
 // inflating stream.
-void BM_ZlibInflate(benchmark::State &state) {
-  const Bytes &data = zlibData();
-  static unsigned char buffer[65536];
-  for (auto _ : state) {
-    z_stream z = {};
-    inflateInit(&z);
-    z.next_in = (Bytef *)data.data();
-    z.avail_in = (uInt)data.size();
-    size_t total = 0;
-    int r;
-    do {
-      z.next_out = buffer;
-      z.avail_out = sizeof buffer;
-      r = inflate(&z, Z_NO_FLUSH);
-      total += sizeof buffer - z.avail_out;
-    } while (r == Z_OK);
-    inflateEnd(&z);
-    if (total != kDataSize) state.SkipWithError("short data");
-  }
-  setBytes(state);
-}
+void BM_ZlibInflate(benchmark::State &state) { zlibInflate(state, zlibData(), 15, false); }
 BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
 
 // 10,000 small stored entries.

@@ -13,6 +13,7 @@
 #include "libraries/platform/pal_calendar.h"
 #include "libraries/platform/pal_properties.h"
 #include "libraries/streams/tests/zip_test_util.h"
+#include "libraries/streams/tests/zlib_compress.h"
 #include "libraries/strings/pack.h"
 
 namespace {
@@ -30,19 +31,7 @@ struct Item {
   long crcFlip = 0;
 };
 
-ZipBytes rawDeflate(const ZipBytes &in) {
-  z_stream z = {};
-  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  ZipBytes out(deflateBound(&z, in.size()) + 16);
-  z.next_in = (Bytef *)in.data();
-  z.avail_in = (uInt)in.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+ZipBytes rawDeflate(const ZipBytes &in) { return ZlibTest_deflate(in, -15); }
 
 void put(ZipBytes *out, const unsigned char *p, int n) { out->insert(out->end(), p, p + n); }
 

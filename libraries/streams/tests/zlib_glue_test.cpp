@@ -1,6 +1,7 @@
 #include "libraries/streams/zlib_glue.h"
 
 #include "libraries/platform/pal_mem.h"
+#include "libraries/streams/tests/zlib_compress.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,7 @@ Bytes sampleText(size_t n) {
   return b;
 }
 
-Bytes rawDeflate(const Bytes &in) {
-  z_stream z = {};
-  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, in.size()) + 16);
-  z.next_in = (Bytef *)in.data();
-  z.avail_in = (uInt)in.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+Bytes rawDeflate(const Bytes &in) { return ZlibTest_deflate(in, -15); }
 
 Bytes zlibCompress(const Bytes &in) {
   uLongf n = compressBound(in.size());
