@@ -1,12 +1,13 @@
 # Helpers shared by every directory's CMakeLists.txt.
 #
 #   kelda_library(NAME [DIR dir] [HOST] [EXCLUDE file...] [DEPS lib...]
-#                 [TEST_DEPS lib...])
+#                 [TEST_DEPS lib...] [TEST_ENV VAR=value...])
 #     One static library per directory (DIR, by default the current one),
 #     made of every .cpp/.c file below it except those under a tests/ folder
 #     and those named in EXCLUDE. When DIR has a tests/ folder, its *.cpp
 #     files become the program NAME_tests, linked with the library, TEST_DEPS
-#     and GoogleTest, and every case is registered with ctest.
+#     and GoogleTest, and every case is registered with ctest (run with the
+#     TEST_ENV variables in its environment).
 #     HOST marks platform code (the host layer), which may use exceptions and
 #     RTTI through the standard library; engine code is built without them.
 
@@ -23,7 +24,7 @@ function(kelda_sources out dir)
 endfunction()
 
 function(kelda_tests name dir)
-  cmake_parse_arguments(K "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "" "DEPS;ENV" ${ARGN})
   if(NOT KELDA_TESTS)
     return()
   endif()
@@ -42,11 +43,11 @@ function(kelda_tests name dir)
   gtest_discover_tests(${name}_tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 600)
+      PROPERTIES TIMEOUT 600 ENVIRONMENT "${K_ENV}")
 endfunction()
 
 function(kelda_library name)
-  cmake_parse_arguments(K "HOST" "DIR" "EXCLUDE;DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(K "HOST" "DIR" "EXCLUDE;DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   if(NOT K_DIR)
     set(K_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -58,7 +59,7 @@ function(kelda_library name)
     # A directory whose first sources have not landed yet.
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${K_DEPS})
-    kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS})
+    kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS} ENV ${K_TEST_ENV})
     return()
   endif()
   add_library(${name} STATIC ${srcs})
@@ -68,7 +69,7 @@ function(kelda_library name)
     target_compile_options(${name} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
   endif()
-  kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS})
+  kelda_tests(${name} ${K_DIR} DEPS ${K_TEST_DEPS} ENV ${K_TEST_ENV})
 endfunction()
 
 # Every static library made by kelda_library so far, for the programs that

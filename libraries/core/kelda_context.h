@@ -29,6 +29,9 @@ struct Pal_Thread_Pool;
 struct Shutdown_Callbacks;
 struct Uconv_State;
 struct Fs;
+struct VTableManager;
+struct Comp;
+struct Conductor;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -105,4 +108,7 @@ struct Kelda_Context {
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
   struct Uconv_State *uconv; // code-page converter state and its CJK maps
   struct Fs *fileSystem; // file-system context: the service table and service state
+  struct Conductor *conductor;         // the animation clock thread
+  struct VTableManager *methodTables;  // shared method tables by interface id
+  struct Comp *compLock;               // the component lock
 };

@@ -3,6 +3,7 @@
 // and returns the engine's error code unless stated otherwise.
 #pragma once
 
+#include "libraries/platform/alien_tcp.h"
 #include "libraries/platform/alien_types.h"
 
 // Delivers the expiry of the host timer armed by the engine.
@@ -40,3 +41,9 @@ int Quarel_Agent_RegisterAll(Quarel_Context *core);
 // Font registration hooks the host calls at start; they do nothing.
 void Quarel_Font_Register_latin(Quarel_Context *core);
 void Quarel_Font_Register_wgl4(Quarel_Context *core);
+// Network access asked for with AlienNetwork_prepareConnection is ready (or
+// not). Always 1.
+int QuarelNetwork_connectionReady(Quarel_Context *core, QuarelConnectionResult result);
+// A TCP request handed to the host has completed. 1 when the notification
+// is new, 0 when requestSeqNum equals the last one notified (ignored).
+int QuarelTcp_notify(Quarel_Context *core, unsigned requestSeqNum, void *requestHandle);

@@ -12,6 +12,7 @@
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_mem_test.h"
 #include "libraries/platform/pal_properties.h"
+#include "libraries/platform/shutdown.h"
 
 namespace {
 
@@ -236,6 +237,12 @@ int CacheMan_getFreeSpace(int kind) {
   return h + CacheMan_getAvailableMemory(core != nullptr ? core->keldaContext : nullptr);
 }
 
+static void shutdownHook(Quarel_Context *core, void *data) {
+  (void)core;
+  (void)data;
+  forceCacheManShutdown();
+}
+
 /* ---- clients ------------------------------------------------------------------------------------ */
 
 static const char kMinimalKey[] = "cacheman_minimal";
@@ -261,9 +268,6 @@ int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, Cach
       CacheMan_free(client);
       return 1;
     }
-    // forceCacheManShutdown on the core shutdown list is registered here,
-    // and undone in CacheMan_deregisterClient, once the shutdown list
-    // exists; until then shut-down calls forceCacheManShutdown.
     int err = Pal_Properties_registerCallback(ctx, kMinimalKey, minimalChanged, nullptr, 1);
     if (err != 0) {
       CacheMan_free(reg);
@@ -271,6 +275,17 @@ int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, Cach
       return err;
     }
     memset(reg, 0, sizeof *reg);
+    // Shut-down uninstalls the manager; a core without a shutdown list (one
+    // not started by the core) calls forceCacheManShutdown itself.
+    Shutdown_List *shutdown = ctx->core != nullptr ? ctx->core->shutdownList : nullptr;
+    if (shutdown != nullptr && Shutdown_register(shutdown, shutdownHook, nullptr,
+                                                 &reg->shutdownHandle) != 0) {
+      Error_signalOomIfOom(
+          Pal_Properties_unregisterCallback(ctx, kMinimalKey, minimalChanged, nullptr));
+      CacheMan_free(reg);
+      CacheMan_free(client);
+      return 1;
+    }
     reg->callbacks = CacheMan_Callbacks{
         .context = ctx,
         .lock = doLock,
@@ -317,6 +332,7 @@ void CacheMan_deregisterClient(Kelda_Context *ctx, CacheMan_ReleaseFn release,
   if (--reg->count > 0) return;
   if (cacheManGlobals.callbacks == &reg->callbacks) install(nullptr);
   ctx->cacheMan = nullptr;
+  if (ctx->core != nullptr) Shutdown_deregister(ctx->core->shutdownList, &reg->shutdownHandle);
   Error_signalOomIfOom(Pal_Properties_unregisterCallback(ctx, kMinimalKey, minimalChanged, nullptr));
   CacheMan_free(reg);
 }

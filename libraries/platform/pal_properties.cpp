@@ -316,6 +316,31 @@ static size_t unescape(uint16_t *s, size_t n) {
 
 enum ReadStep { Read_Continue, Read_End, Read_Stop };
 
+enum NameStep { Name_Next, Name_LineEnd, Name_NoMemory };
+
+// One unit *c of a section or key name in parse[0 … *end): a blank run
+// becomes one space; a line end continues the name on the next line when
+// the last non-blank unit is "-" (dropped), else ends it (Name_LineEnd);
+// any other unit is kept. *c becomes the next unit to look at.
+static NameStep nameUnit(Pal_Properties *store, uint32_t *c, size_t *pos, size_t *end) {
+  if (*c == 0x0A) {
+    long i = lastNonBlank(store, 0, *pos);
+    if (i < 0 || store->parse[i] != '-') return Name_LineEnd;
+    *pos = (size_t)i;
+    *end = (i > 0 && store->parse[i - 1] == ' ') ? (size_t)i - 1 : (size_t)i;
+    *c = nextUnit(store);
+  } else if (isBlank(*c)) {
+    if (put(store, *end, ' ') != 0) return Name_NoMemory;
+    *pos = *end + 1;
+    *c = nextNonBlank(store);
+  } else {
+    if (put(store, *pos, *c) != 0) return Name_NoMemory;
+    *end = ++*pos;
+    *c = nextUnit(store);
+  }
+  return Name_Next;
+}
+
 // A comment line: consumes it up to its line end and returns that unit. A
 // first line equal to the escape marker turns unescaping on.
 static uint32_t readComment(Pal_Properties *store, uint32_t c) {
@@ -348,21 +373,7 @@ static ReadStep readHeader(Pal_Properties *store) {
       while (c != 0x0A && !isEnd(c));
       return Read_Continue;
     }
-    if (c == 0x0A) {
-      long i = lastNonBlank(store, 0, pos);
-      if (i < 0 || store->parse[i] != '-') return Read_Stop;
-      pos = (size_t)i;
-      end = (i > 0 && store->parse[i - 1] == ' ') ? (size_t)i - 1 : (size_t)i;
-      c = nextUnit(store);
-    } else if (isBlank(c)) {
-      if (put(store, end, ' ') != 0) return Read_Stop;
-      pos = end + 1;
-      c = nextNonBlank(store);
-    } else {
-      if (put(store, pos, c) != 0) return Read_Stop;
-      end = ++pos;
-      c = nextUnit(store);
-    }
+    if (nameUnit(store, &c, &pos, &end) != Name_Next) return Read_Stop;
   }
 }
 
@@ -413,25 +424,14 @@ static ReadStep readKeyLine(Pal_Properties *store, uint32_t c) {
   size_t end = 0, pos = 0;
   for (;;) {
     if (isEnd(c)) return Read_Continue;
-    if (c == 0x0A) {
-      long i = lastNonBlank(store, 0, pos);
-      if (i < 0 || store->parse[i] != '-') return Read_Continue;
-      pos = (size_t)i;
-      end = (i > 0 && store->parse[i - 1] == ' ') ? (size_t)i - 1 : (size_t)i;
-      c = nextUnit(store);
-    } else if (c == '=') {
+    if (c == '=') {
       if (end == 0) return Read_Stop;
       if (put(store, end, 0) != 0 || put(store, end + 1, 0) != 0) return Read_Stop;
       return readValue(store, end);
-    } else if (isBlank(c)) {
-      if (put(store, end, ' ') != 0) return Read_Stop;
-      pos = end + 1;
-      c = nextNonBlank(store);
-    } else {
-      if (put(store, pos, c) != 0) return Read_Stop;
-      end = ++pos;
-      c = nextUnit(store);
     }
+    NameStep step = nameUnit(store, &c, &pos, &end);
+    if (step == Name_LineEnd) return Read_Continue; // a line without "=": ignored
+    if (step == Name_NoMemory) return Read_Stop;
   }
 }
 

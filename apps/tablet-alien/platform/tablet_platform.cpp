@@ -1,30 +1,579 @@
+// The platform stand-in's event channel, navigator, keyboard, dialog and
+// window bookkeeping; the X11 specifics live in tablet_x11.cpp.
 #include "apps/tablet-alien/platform/tablet_platform.h"
 
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "apps/tablet-alien/platform/tablet_x11.h"
 
 extern char **environ;
 
-static int rotation;
-static int keyboardVisible;
+namespace {
 
-int TabletPlatform_getRotation(void) { return rotation; }
+// One line of the event script: an event due at a time, or a screenshot
+// request (kept apart because it also needs the platform's own action).
+struct ScriptEntry {
+  long dueMs;
+  int screenshot; // 1: request a screenshot of text, then ask for a redraw
+  int dialog;     // 1: answers the open dialog (dialogId filled when due)
+  TabletEvent event;
+};
 
-int TabletPlatform_setOrientation(int angle) {
-  if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return -1;
-  rotation = angle;
+struct Platform {
+  std::mutex mutex;
+  int running = 0;
+  TabletPlatform_Backend backend = TabletPlatform_Backend_Auto;
+  int wakeRead = -1, wakeWrite = -1;
+  std::deque<TabletEvent> queue;
+  std::vector<ScriptEntry> script;
+  size_t scriptNext = 0;
+  int exitSent = 0;
+  long startMs = 0;
+
+  int rotation = 0;
+  int keyboardVisible = 0;
+  int windowMade = 0;
+  int bufferWidth = 1024, bufferHeight = 768;
+  int openDialog = 0, lastDialog = 0;
+  std::string screenshot;
+  int screenshotPending = 0;
+};
+
+Platform platform;
+
+long nowMs(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+void wake(void) {
+  if (platform.wakeWrite < 0) return;
+  char byte = 1;
+  ssize_t n = write(platform.wakeWrite, &byte, 1);
+  (void)n; // a full pipe already wakes the reader
+}
+
+void drainWake(void) {
+  char bytes[64];
+  while (read(platform.wakeRead, bytes, sizeof bytes) > 0) {
+  }
+}
+
+// Queues an event; the caller holds the mutex.
+void queueLocked(const TabletEvent &event) {
+  platform.queue.push_back(event);
+  wake();
+}
+
+TabletEvent blankEvent(TabletEvent_Domain domain, int code) {
+  TabletEvent ev;
+  memset(&ev, 0, sizeof ev);
+  ev.domain = domain;
+  ev.code = code;
+  return ev;
+}
+
+/* ---- the event script ------------------------------------------------------ */
+
+int parseInt(const char *word, int *out) {
+  if (word == nullptr || *word == '\0') return 0;
+  char *end;
+  errno = 0;
+  long v = strtol(word, &end, 0);
+  if (*end != '\0' || errno != 0 || v < -0x7FFFFFFFL || v > 0x7FFFFFFFL) return 0;
+  *out = (int)v;
+  return 1;
+}
+
+// The rest of the line after the command, without surrounding blanks.
+int restOfLine(const char *rest, char *text, size_t size) {
+  while (*rest == ' ' || *rest == '\t') rest++;
+  size_t n = strlen(rest);
+  while (n > 0 && (rest[n - 1] == ' ' || rest[n - 1] == '\t')) n--;
+  if (n == 0 || n >= size) return 0;
+  memcpy(text, rest, n);
+  text[n] = '\0';
+  return 1;
+}
+
+// Parses one script line into entry; 0 with *why set when it is malformed.
+int parseLine(char *line, ScriptEntry *entry, const char **why) {
+  memset(entry, 0, sizeof *entry);
+  TabletEvent &ev = entry->event;
+  char *save = nullptr;
+  char *time = strtok_r(line, " \t", &save);
+  char *command = strtok_r(nullptr, " \t", &save);
+  int due;
+  if (!parseInt(time, &due) || due < 0) {
+    *why = "a line starts with its time in milliseconds";
+    return 0;
+  }
+  entry->dueMs = due;
+  if (command == nullptr) {
+    *why = "no event after the time";
+    return 0;
+  }
+  // Commands whose argument is the rest of the line (a path may hold blanks).
+  if (strcmp(command, "invoke") == 0 || strcmp(command, "screenshot") == 0 ||
+      strcmp(command, "dialog") == 0) {
+    const char *rest = save != nullptr ? save : "";
+    if (!restOfLine(rest, ev.text, sizeof ev.text)) {
+      *why = "a path is missing or too long";
+      return 0;
+    }
+    if (command[0] == 'i') {
+      ev = blankEvent(TabletEvent_Navigator, TabletNavigator_Invoke);
+      restOfLine(rest, ev.text, sizeof ev.text);
+    } else if (command[0] == 's') {
+      entry->screenshot = 1;
+    } else {
+      entry->dialog = 1;
+      int cancel = strcmp(ev.text, "cancel") == 0;
+      char path[TabletEvent_TextSize];
+      memcpy(path, ev.text, sizeof path);
+      ev = blankEvent(TabletEvent_Dialog, 0);
+      ev.button = cancel ? 0 : 1;
+      if (!cancel) memcpy(ev.text, path, sizeof path);
+    }
+    return 1;
+  }
+
+  char *a = strtok_r(nullptr, " \t", &save);
+  char *b = strtok_r(nullptr, " \t", &save);
+  char *c = strtok_r(nullptr, " \t", &save);
+  char *d = strtok_r(nullptr, " \t", &save);
+  char *extra = strtok_r(nullptr, " \t", &save);
+  if (strcmp(command, "touch") == 0) {
+    int type = a == nullptr                 ? 0
+               : strcmp(a, "down") == 0 ? TabletScreen_TouchDown
+               : strcmp(a, "move") == 0 ? TabletScreen_TouchMove
+               : strcmp(a, "up") == 0   ? TabletScreen_TouchUp
+                                        : 0;
+    ev = blankEvent(TabletEvent_Screen, type);
+    if (type == 0 || !parseInt(b, &ev.touchId) || !parseInt(c, &ev.x) || !parseInt(d, &ev.y) ||
+        extra != nullptr || ev.touchId < 0) {
+      *why = "touch takes down, move or up, a touch id and x and y";
+      return 0;
+    }
+    return 1;
+  }
+  if (strcmp(command, "key") == 0) {
+    ev = blankEvent(TabletEvent_Screen, TabletScreen_Keyboard);
+    int down = a != nullptr && strcmp(a, "down") == 0;
+    int up = a != nullptr && strcmp(a, "up") == 0;
+    int symbol = 0;
+    if (b != nullptr && strlen(b) == 1)
+      symbol = (unsigned char)b[0];
+    else if (!parseInt(b, &symbol))
+      symbol = -1;
+    if ((!down && !up) || symbol <= 0 || c != nullptr) {
+      *why = "key takes down or up and a key symbol";
+      return 0;
+    }
+    ev.keyFlags = down ? TabletKeyFlag_Down : 0;
+    ev.keySym = symbol;
+    return 1;
+  }
+  if (strcmp(command, "rotate") == 0) {
+    ev = blankEvent(TabletEvent_Orientation, TabletOrientation_Info);
+    if (!parseInt(a, &ev.angle) || ev.angle % 90 != 0 || ev.angle < 0 || ev.angle > 270 ||
+        b != nullptr) {
+      *why = "rotate takes 0, 90, 180 or 270";
+      return 0;
+    }
+    return 1;
+  }
+  if (strcmp(command, "keyboard") == 0) {
+    int show = a != nullptr && strcmp(a, "show") == 0;
+    int hide = a != nullptr && strcmp(a, "hide") == 0;
+    if ((!show && !hide) || b != nullptr) {
+      *why = "keyboard takes show or hide";
+      return 0;
+    }
+    ev = blankEvent(TabletEvent_VirtualKeyboard,
+                    show ? TabletKeyboard_Shown : TabletKeyboard_Hidden);
+    return 1;
+  }
+  if (strcmp(command, "exit") == 0 && a == nullptr) {
+    ev = blankEvent(TabletEvent_Navigator, TabletNavigator_Exit);
+    return 1;
+  }
+  *why = "unknown event";
   return 0;
 }
 
-void TabletPlatform_showKeyboard(void) { keyboardVisible = 1; }
-void TabletPlatform_hideKeyboard(void) { keyboardVisible = 0; }
-int TabletPlatform_keyboardVisible(void) { return keyboardVisible; }
+int readScript(const char *path) {
+  FILE *f = fopen(path, "r");
+  if (f == nullptr) {
+    fprintf(stderr, "tablet-platform: cannot read the event script %s\n", path);
+    return -1;
+  }
+  char line[TabletEvent_TextSize + 64];
+  int number = 0;
+  long last = 0;
+  while (fgets(line, sizeof line, f) != nullptr) {
+    number++;
+    size_t n = strlen(line);
+    if (n == sizeof line - 1 && line[n - 1] != '\n') {
+      fprintf(stderr, "tablet-platform: %s:%d: line too long\n", path, number);
+      fclose(f);
+      return -1;
+    }
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = '\0';
+    const char *p = line;
+    while (*p == ' ' || *p == '\t') p++;
+    if (*p == '\0' || *p == '#') continue;
+    ScriptEntry entry;
+    const char *why = "";
+    if (!parseLine(line, &entry, &why) || entry.dueMs < last) {
+      if (entry.dueMs < last) why = "lines must be in time order";
+      fprintf(stderr, "tablet-platform: %s:%d: %s\n", path, number, why);
+      fclose(f);
+      return -1;
+    }
+    last = entry.dueMs;
+    platform.script.push_back(entry);
+  }
+  fclose(f);
+  return 0;
+}
+
+// Moves the next script entry into the queue when it is due and the queue
+// is empty, so that what the host's handling of one scripted event brings
+// about comes before the next scripted event. The caller holds the mutex.
+// The time until the next entry (0 when one waits for the queue to empty),
+// or -1 when none is left.
+long runScriptLocked(void) {
+  long elapsed = nowMs() - platform.startMs;
+  while (platform.scriptNext < platform.script.size()) {
+    if (!platform.queue.empty()) return 0;
+    ScriptEntry &entry = platform.script[platform.scriptNext];
+    if (entry.dueMs > elapsed) return entry.dueMs - elapsed;
+    platform.scriptNext++;
+    if (entry.screenshot) {
+      platform.screenshot = entry.event.text;
+      platform.screenshotPending = 1;
+      queueLocked(blankEvent(TabletEvent_Screen, TabletScreen_Redraw));
+    } else if (entry.dialog) {
+      if (platform.openDialog == 0) continue; // no dialog to answer
+      entry.event.dialogId = platform.openDialog;
+      queueLocked(entry.event);
+    } else {
+      if (entry.event.domain == TabletEvent_VirtualKeyboard)
+        platform.keyboardVisible = entry.event.code == TabletKeyboard_Shown;
+      if (entry.event.code == TabletKeyboard_Shown &&
+          entry.event.domain == TabletEvent_VirtualKeyboard)
+        entry.event.height = platform.bufferHeight / 3;
+      queueLocked(entry.event);
+    }
+  }
+  return -1;
+}
+
+void closeChannel(void) {
+  if (platform.wakeRead >= 0) close(platform.wakeRead);
+  if (platform.wakeWrite >= 0) close(platform.wakeWrite);
+  platform.wakeRead = platform.wakeWrite = -1;
+}
+
+} // namespace
+
+/* ---- start and end ---------------------------------------------------------------- */
+
+int TabletPlatform_initialise(const TabletPlatform_Options *options) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (platform.running) return -1;
+  TabletPlatform_Options none = {};
+  if (options == nullptr) options = &none;
+
+  TabletPlatform_Backend backend = options->backend;
+  if (backend == TabletPlatform_Backend_Auto) {
+    const char *display = getenv("DISPLAY");
+    backend = (display != nullptr && display[0] != '\0') ? TabletPlatform_Backend_X11
+                                                         : TabletPlatform_Backend_Headless;
+  }
+  if (backend != TabletPlatform_Backend_X11 && backend != TabletPlatform_Backend_Headless)
+    return -1;
+
+  platform.queue.clear();
+  platform.script.clear();
+  platform.scriptNext = 0;
+  platform.exitSent = 0;
+  platform.rotation = 0;
+  platform.keyboardVisible = 0;
+  platform.openDialog = 0;
+  platform.screenshotPending = 0;
+  platform.windowMade = 0;
+  platform.bufferWidth = options->width > 0 ? options->width : 1024;
+  platform.bufferHeight = options->height > 0 ? options->height : 768;
+
+  if (options->scriptPath != nullptr && readScript(options->scriptPath) != 0) {
+    platform.script.clear();
+    return -1;
+  }
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  platform.wakeRead = fds[0];
+  platform.wakeWrite = fds[1];
+  if (backend == TabletPlatform_Backend_X11 && TabletX11_open() != 0) {
+    fprintf(stderr, "tablet-platform: cannot open the X display\n");
+    closeChannel();
+    platform.script.clear();
+    return -1;
+  }
+  platform.backend = backend;
+  platform.running = 1;
+  platform.startMs = nowMs();
+  if (options->invoke != nullptr) {
+    TabletEvent ev = blankEvent(TabletEvent_Navigator, TabletNavigator_Invoke);
+    snprintf(ev.text, sizeof ev.text, "%s", options->invoke);
+    queueLocked(ev);
+  }
+  return 0;
+}
+
+void TabletPlatform_finalise(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.running) return;
+  if (platform.backend == TabletPlatform_Backend_X11) TabletX11_close();
+  closeChannel();
+  platform.queue.clear();
+  platform.script.clear();
+  platform.windowMade = 0;
+  platform.openDialog = 0;
+  platform.running = 0;
+  platform.backend = TabletPlatform_Backend_Auto;
+}
+
+TabletPlatform_Backend TabletPlatform_backend(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  return platform.backend;
+}
+
+/* ---- events ------------------------------------------------------------------------- */
+
+void TabletPlatform_postEvent(const TabletEvent *event) {
+  if (event == nullptr) return;
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.running) return;
+  queueLocked(*event);
+}
+
+int TabletPlatform_getEvent(TabletEvent *event, int timeoutMs) {
+  if (event == nullptr) return 0;
+  long deadline = timeoutMs >= 0 ? nowMs() + timeoutMs : -1;
+  for (;;) {
+    int xfd = -1;
+    long untilScript;
+    int wakeFd;
+    {
+      std::lock_guard<std::mutex> guard(platform.mutex);
+      if (!platform.running) return 0;
+      untilScript = runScriptLocked();
+      if (!platform.queue.empty()) {
+        *event = platform.queue.front();
+        platform.queue.pop_front();
+        return 1;
+      }
+      // A headless run has no one to close it: it ends with its script.
+      if (untilScript < 0 && platform.backend == TabletPlatform_Backend_Headless &&
+          !platform.exitSent) {
+        platform.exitSent = 1;
+        *event = blankEvent(TabletEvent_Navigator, TabletNavigator_Exit);
+        return 1;
+      }
+      if (platform.backend == TabletPlatform_Backend_X11) xfd = TabletX11_fd();
+      wakeFd = platform.wakeRead;
+    }
+    if (xfd >= 0) {
+      TabletX11_pump();
+      std::lock_guard<std::mutex> guard(platform.mutex);
+      if (!platform.queue.empty()) continue;
+    }
+
+    long wait = untilScript; // never 0 here: the queue was empty
+    if (deadline >= 0) {
+      long left = deadline - nowMs();
+      if (left <= 0) return 0;
+      if (wait < 0 || left < wait) wait = left;
+    }
+    struct pollfd fds[2] = {{wakeFd, POLLIN, 0}, {xfd, POLLIN, 0}};
+    int rc = poll(fds, xfd >= 0 ? 2 : 1, wait < 0 ? -1 : (int)(wait > 0x7FFFFFFF ? 0x7FFFFFFF : wait));
+    if (rc < 0 && errno != EINTR) return 0;
+    drainWake();
+  }
+}
+
+/* ---- navigator and orientation ---------------------------------------------------------- */
+
+int TabletPlatform_getRotation(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  return platform.rotation;
+}
+
+void TabletPlatform_setWindowRotation(int angle) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (angle == 0 || angle == 90 || angle == 180 || angle == 270) platform.rotation = angle;
+}
+
+int TabletPlatform_setOrientation(int angle) {
+  if (angle != 0 && angle != 90 && angle != 180 && angle != 270) return -1;
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.running) {
+    platform.rotation = angle;
+    return 0;
+  }
+  TabletEvent ev = blankEvent(TabletEvent_Navigator, TabletNavigator_Orientation);
+  ev.angle = angle;
+  queueLocked(ev);
+  return 0;
+}
+
+void TabletPlatform_orientationCheckResponse(const TabletEvent *event, int accept) {
+  (void)event, (void)accept;
+}
+
+void TabletPlatform_doneOrientation(const TabletEvent *event) { (void)event; }
+
+/* ---- on-screen keyboard ------------------------------------------------------------------- */
+
+static void setKeyboard(int visible) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  int changed = platform.keyboardVisible != visible;
+  platform.keyboardVisible = visible;
+  if (platform.running && changed) {
+    TabletEvent ev = blankEvent(TabletEvent_VirtualKeyboard,
+                                visible ? TabletKeyboard_Shown : TabletKeyboard_Hidden);
+    if (visible) ev.height = platform.bufferHeight / 3;
+    queueLocked(ev);
+  }
+}
+
+void TabletPlatform_showKeyboard(void) { setKeyboard(1); }
+void TabletPlatform_hideKeyboard(void) { setKeyboard(0); }
+
+int TabletPlatform_keyboardVisible(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  return platform.keyboardVisible;
+}
+
+int TabletPlatform_keyboardHeight(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  return platform.keyboardVisible ? platform.bufferHeight / 3 : 0;
+}
+
+/* ---- file-browse dialog --------------------------------------------------------------------- */
 
 int TabletPlatform_browseFiles(const char *const *filters, int count) {
   (void)filters;
   (void)count;
-  return -1;
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  // Only the event script can answer a dialog on this machine.
+  if (!platform.running || platform.script.empty() || platform.openDialog != 0) return -1;
+  platform.lastDialog = platform.lastDialog % 0x7FFFFFFF + 1;
+  platform.openDialog = platform.lastDialog;
+  return 0;
 }
+
+void TabletPlatform_closeDialog(int dialogId) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (dialogId != 0 && dialogId == platform.openDialog) platform.openDialog = 0;
+}
+
+/* ---- window ----------------------------------------------------------------------------------- */
+
+int TabletPlatform_createWindow(int *width, int *height) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.running || platform.windowMade) return -1;
+  if (platform.backend == TabletPlatform_Backend_X11 &&
+      TabletX11_createWindow(platform.bufferWidth, platform.bufferHeight) != 0)
+    return -1;
+  platform.windowMade = 1;
+  if (width != nullptr) *width = platform.bufferWidth;
+  if (height != nullptr) *height = platform.bufferHeight;
+  return 0;
+}
+
+void TabletPlatform_destroyWindow(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.windowMade) return;
+  if (platform.backend == TabletPlatform_Backend_X11) TabletX11_destroyWindow();
+  platform.windowMade = 0;
+}
+
+int TabletPlatform_getBufferSize(int *width, int *height) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.running) return -1;
+  if (width != nullptr) *width = platform.bufferWidth;
+  if (height != nullptr) *height = platform.bufferHeight;
+  return 0;
+}
+
+int TabletPlatform_setBufferSize(int width, int height) {
+  if (width <= 0 || height <= 0) return -1;
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.running) return -1;
+  if (platform.backend == TabletPlatform_Backend_X11 && platform.windowMade &&
+      TabletX11_resize(width, height) != 0)
+    return -1;
+  platform.bufferWidth = width;
+  platform.bufferHeight = height;
+  return 0;
+}
+
+unsigned TabletPlatform_eglPlatform(void) {
+  return TabletPlatform_backend() == TabletPlatform_Backend_X11 ? EGL_PLATFORM_X11_KHR
+                                                                : EGL_PLATFORM_SURFACELESS_MESA;
+}
+
+void TabletPlatform_flush(void) {
+  if (TabletPlatform_backend() == TabletPlatform_Backend_X11) TabletX11_flush();
+}
+
+void *TabletPlatform_eglNativeDisplay(void) {
+  return TabletPlatform_backend() == TabletPlatform_Backend_X11 ? TabletX11_display() : nullptr;
+}
+
+void *TabletPlatform_eglNativeWindow(void) {
+  return TabletPlatform_backend() == TabletPlatform_Backend_X11 ? TabletX11_window() : nullptr;
+}
+
+/* ---- screenshots ---------------------------------------------------------------------------------- */
+
+void TabletPlatform_requestScreenshot(const char *path) {
+  if (path == nullptr) return;
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  platform.screenshot = path;
+  platform.screenshotPending = 1;
+}
+
+int TabletPlatform_takeScreenshotRequest(char *path, size_t size) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.screenshotPending || path == nullptr) return 0;
+  platform.screenshotPending = 0;
+  if (platform.screenshot.size() + 1 > size) return 0;
+  memcpy(path, platform.screenshot.c_str(), platform.screenshot.size() + 1);
+  return 1;
+}
+
+/* ---- launching ------------------------------------------------------------------------------------- */
 
 int TabletPlatform_invokeUrl(const char *url) {
   if (url == nullptr) return -1;

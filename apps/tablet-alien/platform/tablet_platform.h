@@ -1,23 +1,206 @@
-// The stand-in for the tablet's platform services on Linux: navigator
-// (orientation, URL invocation), on-screen keyboard and the file-browse
-// dialog. The host layer calls only these functions for platform services,
-// so the back-ends behind them can change without touching the host.
+// The stand-in for the tablet's platform services on Linux: an event
+// channel (navigator, window-system input, on-screen keyboard, orientation
+// sensor, file-browse dialog), a window to render into and URL invocation.
+// The host layer calls only these functions for platform services, so the
+// back-ends behind them can change without touching the host.
+//
+// Two back-ends, chosen at TabletPlatform_initialise:
+// - X11: a real window (Xlib) whose EGL window surface the GPU service draws
+//   into. Mouse buttons become touch events (button n is touch point n - 1),
+//   keys become keyboard events with the platform's key symbols, closing the
+//   window is the navigator's exit request, and a resize that turns the
+//   window between landscape and portrait is an orientation change.
+// - Headless: no window; the GPU service draws into an off-screen EGL
+//   surface (Mesa's surfaceless platform with a pbuffer).
+// Either back-end may read an event script: a plain text file of timed
+// events, one per line, "<ms> <event> [arguments]", where ms counts from
+// the start of the run and lines are in time order:
+//   touch down|move|up <id> <x> <y>
+//   key down|up <symbol>      (a number such as 0xF00D or 97, or one character)
+//   rotate <angle>            (the orientation sensor reports the angle)
+//   keyboard show|hide        (the on-screen keyboard appears or goes)
+//   dialog <path> | dialog cancel   (answers the open file-browse dialog)
+//   screenshot <path>         (the next frame is written to path as a PNG)
+//   invoke <path>             (a document handed over by the navigator)
+//   exit                      (the navigator asks the application to exit)
+// Blank lines and lines starting with '#' are skipped. A scripted event is
+// delivered once it is due and every event queued before it has been read,
+// so what the host's handling of one event brings about (a navigator turn
+// after a sensor report) comes before the next line. A headless run ends
+// with an exit request once its script is used up.
+//
+// The event channel may be fed from any thread (the engine's requests arrive
+// on whichever thread runs engine code); events are read on the main thread.
 #pragma once
 
-// Rotation of the display in degrees: 0, 90, 180 or 270.
-int TabletPlatform_getRotation(void);
-// Asks the platform to turn the display to angle; 0 when accepted.
-int TabletPlatform_setOrientation(int angle);
+#include <stddef.h>
 
-// Shows or hides the on-screen keyboard; its visibility comes back as events.
+/* ---- start and end ---------------------------------------------------------- */
+
+typedef enum TabletPlatform_Backend {
+  TabletPlatform_Backend_Auto = 0, // X11 when DISPLAY is set, else headless
+  TabletPlatform_Backend_X11 = 1,
+  TabletPlatform_Backend_Headless = 2
+} TabletPlatform_Backend;
+
+typedef struct TabletPlatform_Options {
+  TabletPlatform_Backend backend;
+  const char *scriptPath; // event script, or null
+  const char *invoke;     // document to open, queued as the first event, or null
+  int width, height;      // window size; 0 gives 1024 x 768
+} TabletPlatform_Options;
+
+// Opens the event channel and the window system. 0 on success; -1 when the
+// X11 display cannot be opened, the script cannot be read or has a bad line
+// (reported on standard error with its line number), or the platform is
+// already running.
+int TabletPlatform_initialise(const TabletPlatform_Options *options);
+// Closes the window and the channel; safe to call when not initialised.
+void TabletPlatform_finalise(void);
+// The back-end in use (Auto before initialisation).
+TabletPlatform_Backend TabletPlatform_backend(void);
+
+/* ---- events -------------------------------------------------------------------- */
+
+typedef enum TabletEvent_Domain {
+  TabletEvent_None = 0,
+  TabletEvent_Navigator = 1,
+  TabletEvent_Screen = 2,
+  TabletEvent_VirtualKeyboard = 3,
+  TabletEvent_Orientation = 4,
+  TabletEvent_Dialog = 5
+} TabletEvent_Domain;
+
+// Navigator codes.
+enum {
+  TabletNavigator_Exit = 2,
+  TabletNavigator_OrientationCheck = 7,
+  TabletNavigator_Orientation = 8,
+  TabletNavigator_OrientationResult = 13,
+  TabletNavigator_Invoke = 14
+};
+
+// Window-system event types.
+enum {
+  TabletScreen_Keyboard = 7,
+  TabletScreen_Redraw = 8, // the window needs drawing again
+  TabletScreen_TouchDown = 100,
+  TabletScreen_TouchMove = 101,
+  TabletScreen_TouchUp = 102
+};
+
+// Key flags (bit 0: key down, repeats included) and key symbols: characters
+// are their Unicode value, other keys 0xF000 and above.
+enum {
+  TabletKeyFlag_Down = 1,
+  TabletKey_Backspace = 0xF008,
+  TabletKey_Tab = 0xF009,
+  TabletKey_Return = 0xF00D,
+  TabletKey_Escape = 0xF01B,
+  TabletKey_Left = 0xF051,
+  TabletKey_Up = 0xF052,
+  TabletKey_Right = 0xF053,
+  TabletKey_Down = 0xF054
+};
+
+// On-screen keyboard codes.
+enum { TabletKeyboard_Shown = 1, TabletKeyboard_Hidden = 2, TabletKeyboard_Info = 3 };
+
+// Orientation-sensor codes.
+enum { TabletOrientation_Info = 1 };
+
+enum { TabletEvent_TextSize = 4096 };
+
+typedef struct TabletEvent {
+  TabletEvent_Domain domain;
+  int code;      // by domain: navigator code, window-system type, ...
+  int angle;     // navigator orientation events, sensor information
+  int error;     // navigator orientation result: nonzero when it failed
+  int touchId;   // touch events
+  int x, y;      // touch position in window pixels
+  int keyFlags;  // keyboard events
+  int keySym;
+  int height;    // on-screen keyboard information
+  int dialogId;  // dialog events: the dialog answered (0: none)
+  int button;    // dialog events: 1 when a file was chosen, 0 when cancelled
+  char text[TabletEvent_TextSize]; // invoke: the document; dialog: the file chosen
+} TabletEvent;
+
+// Waits up to timeoutMs (-1: without limit) for the next event. 1 with *event
+// filled, 0 when none came in time.
+int TabletPlatform_getEvent(TabletEvent *event, int timeoutMs);
+// Queues an event as if the platform had sent it; any thread.
+void TabletPlatform_postEvent(const TabletEvent *event);
+
+/* ---- navigator and orientation ---------------------------------------------------- */
+
+// Rotation of the window in degrees: 0, 90, 180 or 270.
+int TabletPlatform_getRotation(void);
+void TabletPlatform_setWindowRotation(int angle);
+// Asks the platform to turn the display to angle; 0 when accepted. With the
+// event channel open the turn arrives as a navigator orientation event; the
+// host then rotates its buffer and sets the window's rotation. Without it
+// the window's rotation changes at once.
+int TabletPlatform_setOrientation(int angle);
+// Answers to the navigator's orientation events (nothing to do here).
+void TabletPlatform_orientationCheckResponse(const TabletEvent *event, int accept);
+void TabletPlatform_doneOrientation(const TabletEvent *event);
+
+/* ---- on-screen keyboard ------------------------------------------------------------- */
+
+// Shows or hides the on-screen keyboard; with the event channel open its
+// visibility comes back as events.
 void TabletPlatform_showKeyboard(void);
 void TabletPlatform_hideKeyboard(void);
 int TabletPlatform_keyboardVisible(void);
+// Height in pixels of the keyboard while shown (a third of the window).
+int TabletPlatform_keyboardHeight(void);
+
+/* ---- file-browse dialog ---------------------------------------------------------------- */
 
 // Opens a single-selection file-browse dialog offering files that match the
-// filters ("*.jpg"); 0 when the dialog is shown, the answer then arrives as a
-// dialog event. Nonzero when no dialog can be shown.
+// filters ("*.jpg"); 0 when the dialog is shown, the answer then arrives as
+// a dialog event (from the event script). Nonzero when no dialog can be
+// shown: no event script, or a dialog is already open.
 int TabletPlatform_browseFiles(const char *const *filters, int count);
+// Cancels and destroys the dialog an event answered.
+void TabletPlatform_closeDialog(int dialogId);
+
+/* ---- window ------------------------------------------------------------------------------ */
+
+// Creates the application window (headless: only its size) and gives its
+// buffer size. 0 on success.
+int TabletPlatform_createWindow(int *width, int *height);
+void TabletPlatform_destroyWindow(void);
+// The window's buffer size; 0 on success.
+int TabletPlatform_getBufferSize(int *width, int *height);
+// Gives the window a new buffer size (X11: resizes the window); 0 on success.
+int TabletPlatform_setBufferSize(int width, int height);
+
+// What the GPU service needs to reach the window through EGL: the EGL
+// platform (EGL_PLATFORM_X11_KHR or EGL_PLATFORM_SURFACELESS_MESA), its
+// native display (null: the default), and the native window to pass to
+// eglCreatePlatformWindowSurface (null when headless: draw into a pbuffer).
+unsigned TabletPlatform_eglPlatform(void);
+// Sends what the GPU drew to the window system (after a swap); any thread.
+void TabletPlatform_flush(void);
+void *TabletPlatform_eglNativeDisplay(void);
+void *TabletPlatform_eglNativeWindow(void);
+
+/* ---- screenshots ---------------------------------------------------------------------------- */
+
+// Asks for the next frame to be written to path as a PNG.
+void TabletPlatform_requestScreenshot(const char *path);
+// Takes the pending request: 1 with its path copied into path (size bytes),
+// 0 when none is pending (or the path does not fit).
+int TabletPlatform_takeScreenshotRequest(char *path, size_t size);
+// Writes width x height RGBA pixels, rows stride bytes apart, as an RGB PNG;
+// bottomUp when the first row in memory is the bottom one (as GL reads).
+// 0 on success.
+int TabletPlatform_writePng(const char *path, const unsigned char *rgba, int width, int height,
+                            int stride, int bottomUp);
+
+/* ---- launching ---------------------------------------------------------------------------------- */
 
 // Hands a URL to the desktop's launcher, started without a shell with the URL
 // as its one argument. The caller has checked the URL's scheme. 0 when the

@@ -11,6 +11,7 @@
 #include "libraries/platform/heap.h"
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/shutdown.h"
 #include "libraries/platform/tests/scratch_heap.h"
 
 namespace {
@@ -355,6 +356,34 @@ TEST_F(CacheManTest, ShutdownUninstallsTheManager) {
   EXPECT_NE(p, nullptr);
   CacheMan_unlock(ctx);
   Pal_Mem_free(p);
+}
+
+TEST_F(CacheManTest, TheCoreShutdownListUninstallsTheManager) {
+  Shutdown_List *list = Shutdown_initialise(ctx);
+  ASSERT_NE(list, nullptr);
+  ctx->core->shutdownList = list;
+  FakeCache a{"A"}, b{"B"};
+  enrol(a);
+  enrol(b);
+  ASSERT_NE(list->head, nullptr);
+  EXPECT_EQ(list->head->next, nullptr); // one entry for the registry
+  Shutdown_runCallbacks(list);
+  CacheMan_lock(ctx);
+  void *p = Pal_Mem_malloc(16); // no manager: straight to the heap
+  EXPECT_NE(p, nullptr);
+  CacheMan_unlock(ctx);
+  Pal_Mem_free(p);
+  // A registry made and dropped again leaves the list as it was.
+  for (FakeCache *c : registered)
+    CacheMan_deregisterClient(ctx, fakeRelease, fakeEvict, fakeAvail, fakeDump, nullptr, c);
+  registered.clear();
+  enrol(a);
+  EXPECT_NE(list->head, nullptr);
+  CacheMan_deregisterClient(ctx, fakeRelease, fakeEvict, fakeAvail, fakeDump, nullptr, &a);
+  registered.clear();
+  EXPECT_EQ(list->head, nullptr);
+  ctx->core->shutdownList = nullptr;
+  Shutdown_finalise(&list);
 }
 
 /* ---- the allocation interface and its failure seam ------------------------------- */

@@ -1,9 +1,39 @@
 // Stand-ins for the engine's host-API entries, for test programs that run
 // the host services without the engine core.
+#include <mutex>
+#include <vector>
+
 #include "libraries/core/quarel_api.h"
 #include "libraries/core/tests/support/test_support.h"
 
 static KeldaTest_EntryLog entryLog;
+
+static std::mutex &callMutex(void) {
+  static std::mutex m;
+  return m;
+}
+
+static std::vector<KeldaTest_Call> &calls(void) {
+  static std::vector<KeldaTest_Call> v;
+  return v;
+}
+
+static void record(const char *entry, long a = 0, long b = 0, long c = 0, long d = 0,
+                   long e = 0) {
+  std::lock_guard<std::mutex> guard(callMutex());
+  calls().push_back(KeldaTest_Call{entry, {a, b, c, d, e}});
+}
+
+int KeldaTest_callCount(void) {
+  std::lock_guard<std::mutex> guard(callMutex());
+  return (int)calls().size();
+}
+
+KeldaTest_Call KeldaTest_call(int i) {
+  std::lock_guard<std::mutex> guard(callMutex());
+  if (i < 0 || i >= (int)calls().size()) return KeldaTest_Call{nullptr, {0, 0, 0, 0, 0}};
+  return calls()[(size_t)i];
+}
 
 KeldaTest_EntryLog *KeldaTest_entries(void) { return &entryLog; }
 
@@ -12,6 +42,10 @@ void KeldaTest_resetEntries(void) {
   entryLog.userRequestNotifies = 0;
   entryLog.onTimerExpiry = nullptr;
   entryLog.onUserRequestNotify = nullptr;
+  entryLog.tcpNotifies = 0;
+  entryLog.onTcpNotify = nullptr;
+  std::lock_guard<std::mutex> guard(callMutex());
+  calls().clear();
 }
 
 int QuarelApp_timerExpiry(Quarel_Context *core, unsigned long timerId) {
@@ -24,4 +58,74 @@ int QuarelUserRequest_notify(Quarel_Context *core, QuarelUserRequest_Request *re
   entryLog.userRequestNotifies++;
   if (entryLog.onUserRequestNotify != nullptr) return entryLog.onUserRequestNotify(core, request);
   return 1;
+}
+
+int QuarelTcp_notify(Quarel_Context *core, unsigned requestSeqNum, void *requestHandle) {
+  entryLog.tcpNotifies++;
+  if (entryLog.onTcpNotify != nullptr)
+    return entryLog.onTcpNotify(core, requestSeqNum, requestHandle);
+  return 1;
+}
+
+int QuarelNetwork_connectionReady(Quarel_Context *core, QuarelConnectionResult result) {
+  (void)core;
+  record("QuarelNetwork_connectionReady", (long)result);
+  return 1;
+}
+
+int QuarelApp_keyPress(Quarel_Context *core, int keyCode, void *keyHandler) {
+  (void)core;
+  record("QuarelApp_keyPress", keyCode, (long)keyHandler);
+  return 0;
+}
+
+int QuarelApp_keyRelease(Quarel_Context *core, int keyCode) {
+  (void)core;
+  record("QuarelApp_keyRelease", keyCode);
+  return 0;
+}
+
+void QuarelApp_keyboardVisible(Quarel_Context *core, int present, int visible) {
+  (void)core;
+  record("QuarelApp_keyboardVisible", present, visible);
+}
+
+int QuarelScreen_resizeRotate(Quarel_Context *core, int width, int height, int a, int b,
+                              QuarelRotation rotation) {
+  (void)core;
+  record("QuarelScreen_resizeRotate", width, height, a, b, (long)rotation);
+  return 0;
+}
+
+int QuarelScreen_redraw(Quarel_Context *core) {
+  (void)core;
+  record("QuarelScreen_redraw");
+  return 0;
+}
+
+int QuarelScreen_setActiveRectangle(Quarel_Context *core, int width, int height, int x, int y) {
+  (void)core;
+  record("QuarelScreen_setActiveRectangle", width, height, x, y);
+  return 0;
+}
+
+int QuarelPointer_down(Quarel_Context *core, unsigned long ms, QuarelPointerButton button,
+                       int x, int y) {
+  (void)core;
+  record("QuarelPointer_down", (long)button, x, y, (long)ms);
+  return 0;
+}
+
+int QuarelPointer_move(Quarel_Context *core, unsigned long ms, QuarelPointerButton button,
+                       int x, int y) {
+  (void)core;
+  record("QuarelPointer_move", (long)button, x, y, (long)ms);
+  return 0;
+}
+
+int QuarelPointer_up(Quarel_Context *core, unsigned long ms, QuarelPointerButton button, int x,
+                     int y) {
+  (void)core;
+  record("QuarelPointer_up", (long)button, x, y, (long)ms);
+  return 0;
 }

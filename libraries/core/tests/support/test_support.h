@@ -8,6 +8,8 @@
 
 #include <atomic>
 
+#include "libraries/platform/alien_tcp.h"
+
 #include "libraries/platform/alien_types.h"
 
 // Brings up a host record and an engine context the way the host and the
@@ -24,14 +26,28 @@ Kelda_Context *KeldaTest_context(void);
 
 typedef int (*KeldaTest_TimerExpiryFn)(Quarel_Context *core, unsigned long timerId);
 typedef int (*KeldaTest_UserRequestFn)(Quarel_Context *core, QuarelUserRequest_Request *request);
+typedef int (*KeldaTest_TcpNotifyFn)(Quarel_Context *core, unsigned requestSeqNum,
+                                     void *requestHandle);
 
 struct KeldaTest_EntryLog {
   std::atomic<int> timerExpiries;
   std::atomic<int> userRequestNotifies;
   KeldaTest_TimerExpiryFn onTimerExpiry;     // null: count only
   KeldaTest_UserRequestFn onUserRequestNotify; // null: count only, result 1
+  std::atomic<int> tcpNotifies;
+  KeldaTest_TcpNotifyFn onTcpNotify; // null: count only, result 1
 };
 
-// Resets the counters and clears the handlers.
+// Every other host-API entry the stand-ins receive is recorded in order:
+// its name and up to five arguments as numbers (pointers as their address).
+struct KeldaTest_Call {
+  const char *entry;
+  long args[5];
+};
+int KeldaTest_callCount(void);
+// Call i (0 the oldest since the last reset); entry null when out of range.
+KeldaTest_Call KeldaTest_call(int i);
+
+// Resets the counters, the recorded calls and clears the handlers.
 void KeldaTest_resetEntries(void);
 KeldaTest_EntryLog *KeldaTest_entries(void);

@@ -1,0 +1,21 @@
+// The X11 back-end of the platform stand-in: one Xlib window and the
+// translation of its events into platform events. Used only by
+// tablet_platform.cpp; every function runs on the thread that reads events,
+// except the display and window look-ups.
+#pragma once
+
+// Opens the display (Xlib made thread-safe first); 0 on success.
+int TabletX11_open(void);
+void TabletX11_close(void);
+int TabletX11_createWindow(int width, int height);
+void TabletX11_destroyWindow(void);
+int TabletX11_resize(int width, int height);
+// Sends buffered requests to the server.
+void TabletX11_flush(void);
+// The connection's file descriptor, to wait on.
+int TabletX11_fd(void);
+// Turns every X event already received into platform events.
+void TabletX11_pump(void);
+void *TabletX11_display(void);
+// Address of the window's id (what EGL's X11 platform takes), or null.
+void *TabletX11_window(void);

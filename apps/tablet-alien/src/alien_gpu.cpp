@@ -1,0 +1,298 @@
+// The host's GPU service on EGL and OpenGL ES 1: the window surface, the GL
+// context, frames and upload batches; drawing goes to the renderer.
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES/gl.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/tablet_opengles.h"
+#include "libraries/platform/alien_gpu.h"
+
+/* ---- surface and context ---------------------------------------------------- */
+
+static int headless(void) { return TabletPlatform_eglNativeWindow() == nullptr; }
+
+// A surface for the window (a pbuffer of the buffer's size when headless).
+static EGLSurface createSurface(OpenGLContext *gl) {
+  void *window = TabletPlatform_eglNativeWindow();
+  if (window != nullptr)
+    return eglCreatePlatformWindowSurface(gl->eglDisplay, gl->eglConfig, window, nullptr);
+  int width = 0, height = 0;
+  if (TabletPlatform_getBufferSize(&width, &height) != 0) return EGL_NO_SURFACE;
+  EGLint attributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+  return eglCreatePbufferSurface(gl->eglDisplay, gl->eglConfig, attributes);
+}
+
+static int bindEGLContext(OpenGLContext *gl) {
+  return eglMakeCurrent(gl->eglDisplay, gl->eglSurface, gl->eglSurface, gl->eglContext) ? 0 : -1;
+}
+
+static void releaseEGLContext(OpenGLContext *gl) {
+  eglMakeCurrent(gl->eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+static void releaseGL(Alien_Context *ac, OpenGLContext *gl) {
+  if (gl->eglDisplay != EGL_NO_DISPLAY) {
+    releaseEGLContext(gl);
+    if (gl->eglContext != EGL_NO_CONTEXT) eglDestroyContext(gl->eglDisplay, gl->eglContext);
+    if (gl->eglSurface != EGL_NO_SURFACE) eglDestroySurface(gl->eglDisplay, gl->eglSurface);
+    eglTerminate(gl->eglDisplay);
+  }
+  eglReleaseThread();
+  TabletPlatform_destroyWindow();
+  ac->window = nullptr;
+  free(gl);
+}
+
+int Tablet_initialiseOpenGLES(Alien_Context *ac) {
+  if (ac == nullptr || ac->glContext != nullptr) return -1;
+  ac->screenContext = TabletPlatform_eglNativeDisplay();
+  OpenGLContext *gl = (OpenGLContext *)calloc(1, sizeof *gl);
+  if (gl == nullptr) return -1;
+  gl->eglDisplay = EGL_NO_DISPLAY;
+  gl->eglSurface = EGL_NO_SURFACE;
+  gl->eglContext = EGL_NO_CONTEXT;
+
+  gl->eglDisplay = eglGetPlatformDisplay(TabletPlatform_eglPlatform(),
+                                         TabletPlatform_eglNativeDisplay(), nullptr);
+  EGLint major, minor;
+  if (gl->eglDisplay == EGL_NO_DISPLAY || !eglInitialize(gl->eglDisplay, &major, &minor) ||
+      eglGetError() != EGL_SUCCESS || !eglBindAPI(EGL_OPENGL_ES_API)) {
+    releaseGL(ac, gl);
+    return -1;
+  }
+
+  EGLint attributes[] = {EGL_RED_SIZE,     8,
+                         EGL_GREEN_SIZE,   8,
+                         EGL_BLUE_SIZE,    8,
+                         EGL_ALPHA_SIZE,   0,
+                         EGL_DEPTH_SIZE,   24,
+                         EGL_SURFACE_TYPE, headless() ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT,
+                         EGL_RENDERABLE_TYPE, EGL_OPENGL_ES_BIT,
+                         EGL_NONE};
+  EGLint count = 0;
+  if (!eglChooseConfig(gl->eglDisplay, attributes, &gl->eglConfig, 1, &count) || count < 1 ||
+      eglGetError() != EGL_SUCCESS) {
+    releaseGL(ac, gl);
+    return -1;
+  }
+
+  int width = 0, height = 0;
+  if (TabletPlatform_createWindow(&width, &height) != 0) {
+    releaseGL(ac, gl);
+    return -1;
+  }
+  ac->window = TabletPlatform_eglNativeWindow();
+  ac->screenWidth = width;
+  ac->screenHeight = height;
+
+  gl->eglSurface = createSurface(gl);
+  if (gl->eglSurface == EGL_NO_SURFACE || eglGetError() != EGL_SUCCESS) {
+    releaseGL(ac, gl);
+    return -1;
+  }
+  EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 1, EGL_NONE};
+  gl->eglContext =
+      eglCreateContext(gl->eglDisplay, gl->eglConfig, EGL_NO_CONTEXT, contextAttributes);
+  if (gl->eglContext == EGL_NO_CONTEXT || eglGetError() != EGL_SUCCESS ||
+      bindEGLContext(gl) != 0) {
+    releaseGL(ac, gl);
+    return -1;
+  }
+
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  gl->glesContext.maxSize = maxSize;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl->glesContext.capabilities = Gles_determineCapabilities();
+  gl->glesContext.systemFrameBuffer = 0;
+  gl->glesContext.renderTarget = 0;
+  releaseEGLContext(gl);
+
+  ac->glContext = gl;
+  return 0;
+}
+
+void Tablet_resizeOpenGLES(Alien_Context *ac, int width, int height) {
+  if (ac == nullptr) return;
+  OpenGLContext *gl = ac->glContext;
+  if (gl != nullptr) {
+    releaseEGLContext(gl);
+    if (gl->eglSurface != EGL_NO_SURFACE) {
+      if (!eglDestroySurface(gl->eglDisplay, gl->eglSurface)) return;
+      gl->eglSurface = EGL_NO_SURFACE;
+    }
+  }
+  TabletPlatform_setBufferSize(width, height);
+}
+
+void Tablet_finaliseOpenGLES(Alien_Context *ac) {
+  if (ac == nullptr || ac->glContext == nullptr) return;
+  OpenGLContext *gl = ac->glContext;
+  if (gl->eglSurface != EGL_NO_SURFACE && bindEGLContext(gl) == 0)
+    eglSwapBuffers(gl->eglDisplay, gl->eglSurface);
+  releaseGL(ac, gl);
+  ac->glContext = nullptr;
+}
+
+/* ---- frames and batches --------------------------------------------------------- */
+
+static GlesContext *renderer(Alien_Context *ac) {
+  return ac != nullptr && ac->glContext != nullptr ? &ac->glContext->glesContext : nullptr;
+}
+
+void AlienGpu_beginRendering(Alien_Context *ac) {
+  if (ac == nullptr || ac->glContext == nullptr) return;
+  OpenGLContext *gl = ac->glContext;
+  if (gl->eglSurface == EGL_NO_SURFACE) {
+    gl->eglSurface = createSurface(gl);
+    if (gl->eglSurface == EGL_NO_SURFACE) return;
+  }
+  if (bindEGLContext(gl) != 0) return;
+  glViewport(0, 0, ac->screenWidth, ac->screenHeight);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrthof(0, (GLfloat)ac->screenWidth, 0, (GLfloat)ac->screenHeight, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+}
+
+// Writes the frame about to be shown when a screenshot was asked for.
+static void takeScreenshot(Alien_Context *ac) {
+  char path[TabletEvent_TextSize];
+  if (!TabletPlatform_takeScreenshotRequest(path, sizeof path)) return;
+  int width = ac->screenWidth, height = ac->screenHeight;
+  if (width <= 0 || height <= 0) return;
+  std::vector<unsigned char> pixels((size_t)width * (size_t)height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  TabletPlatform_writePng(path, pixels.data(), width, height, width * 4, 1);
+}
+
+void AlienGpu_endRendering(Alien_Context *ac) {
+  if (ac == nullptr || ac->glContext == nullptr) return;
+  OpenGLContext *gl = ac->glContext;
+  if (gl->eglSurface == EGL_NO_SURFACE) return;
+  takeScreenshot(ac);
+  eglSwapBuffers(gl->eglDisplay, gl->eglSurface);
+  releaseEGLContext(gl);
+  TabletPlatform_flush();
+}
+
+void AlienGpu_beginImageUpdates(Alien_Context *ac) {
+  if (ac == nullptr || ac->glContext == nullptr) return;
+  bindEGLContext(ac->glContext);
+}
+
+void AlienGpu_endImageUpdates(Alien_Context *ac) {
+  if (ac == nullptr || ac->glContext == nullptr) return;
+  releaseEGLContext(ac->glContext);
+}
+
+/* ---- forwarded to the renderer ------------------------------------------------------ */
+
+unsigned AlienGpu_createImage(Alien_Context *ac, QuarelScreenFormat format, int width,
+                              int height, void *buffer) {
+  GlesContext *gc = renderer(ac);
+  return gc != nullptr ? Gles_createImage(gc, format, width, height, buffer) : 0;
+}
+
+void AlienGpu_destroyImage(Alien_Context *ac, unsigned gpuImage) {
+  if (GlesContext *gc = renderer(ac)) Gles_destroyImage(gc, gpuImage);
+}
+
+int AlienGpu_updateImage(Alien_Context *ac, unsigned gpuImage, QuarelScreenFormat format,
+                         int destX, int destY, int width, int height, void *buffer) {
+  GlesContext *gc = renderer(ac);
+  return gc != nullptr ? Gles_updateImage(gc, gpuImage, format, destX, destY, width, height, buffer)
+                       : 0;
+}
+
+void AlienGpu_enableScreenClipping(Alien_Context *ac, unsigned screenX, unsigned screenY,
+                                   unsigned width, unsigned height) {
+  if (GlesContext *gc = renderer(ac)) Gles_enableScreenClipping(gc, screenX, screenY, width, height);
+}
+
+void AlienGpu_disableScreenClipping(Alien_Context *ac) {
+  if (GlesContext *gc = renderer(ac)) Gles_disableScreenClipping(gc);
+}
+
+void AlienGpu_clearScreen(Alien_Context *ac, Quarel_ColourRgba colour) {
+  if (GlesContext *gc = renderer(ac)) Gles_clearScreen(gc, colour);
+}
+
+void AlienGpu_getMaxImageSize(Alien_Context *ac, unsigned *width, unsigned *height) {
+  GlesContext *gc = renderer(ac);
+  unsigned size = gc != nullptr ? (unsigned)gc->maxSize : 0;
+  if (width != nullptr) *width = size;
+  if (height != nullptr) *height = size;
+}
+
+unsigned AlienGpu_createVertexBuffer(Alien_Context *ac, AlienVertexFormat format,
+                                     int numVertices, int bufferSize, void *buffer) {
+  GlesContext *gc = renderer(ac);
+  return gc != nullptr ? Gles_createVertexBuffer(gc, format, numVertices, bufferSize, buffer) : 0;
+}
+
+void AlienGpu_destroyVertexBuffer(Alien_Context *ac, unsigned vertexBuffer) {
+  if (GlesContext *gc = renderer(ac)) Gles_destroyVertexBuffer(gc, vertexBuffer);
+}
+
+void AlienGpu_setCameraMatrix(Alien_Context *ac, AlienGpuTransform3d *matrix) {
+  if (GlesContext *gc = renderer(ac)) Gles_setCameraMatrix(gc, matrix);
+}
+
+void AlienGpu_setModelMatrix(Alien_Context *ac, AlienGpuTransform3d *matrix) {
+  if (GlesContext *gc = renderer(ac)) Gles_setModelMatrix(gc, matrix);
+}
+
+void AlienGpu_setViewport(Alien_Context *ac, int screenX, int screenY, unsigned width,
+                          unsigned height) {
+  if (GlesContext *gc = renderer(ac)) Gles_setViewport(gc, screenX, screenY, width, height);
+}
+
+void AlienGpu_setModelColour(Alien_Context *ac, Quarel_ColourRgba colour) {
+  if (GlesContext *gc = renderer(ac)) Gles_setModelColour(gc, colour);
+}
+
+void AlienGpu_setCullMode(Alien_Context *ac, AlienCullMode mode) {
+  if (GlesContext *gc = renderer(ac)) Gles_setCullMode(gc, mode);
+}
+
+void AlienGpu_setModelTexture(Alien_Context *ac, unsigned gpuImage) {
+  if (GlesContext *gc = renderer(ac)) Gles_setModelTexture(gc, gpuImage);
+}
+
+void AlienGpu_setModelVertexBuffer(Alien_Context *ac, unsigned vertexBuffer,
+                                   AlienVertexFormat format, unsigned numVertices) {
+  if (GlesContext *gc = renderer(ac)) Gles_setModelVertexBuffer(gc, vertexBuffer, format, numVertices);
+}
+
+void AlienGpu_drawModel(Alien_Context *ac, AlienPrimitiveType primitive) {
+  if (GlesContext *gc = renderer(ac)) Gles_drawModel(gc, primitive);
+}
+
+void AlienGpu_setDepthTest(Alien_Context *ac, AlienDepthMode mode) {
+  if (GlesContext *gc = renderer(ac)) Gles_setDepthTest(gc, mode);
+}
+
+void AlienGpu_clearDepthBuffer(Alien_Context *ac, int clearDepth) {
+  if (GlesContext *gc = renderer(ac)) Gles_clearDepthBuffer(gc, clearDepth);
+}
+
+void AlienGpu_setRenderTarget(Alien_Context *ac, unsigned gpuImage) {
+  if (GlesContext *gc = renderer(ac)) Gles_setRenderTarget(gc, gpuImage);
+}
+
+void AlienGpu_setBlendMode(Alien_Context *ac, AlienBlendMode srcBlend, AlienBlendMode dstBlend) {
+  if (GlesContext *gc = renderer(ac)) Gles_setBlendMode(gc, srcBlend, dstBlend);
+}
+
+void AlienGpu_getDisplaySnapshot(Alien_Context *ac, void *buffer, QuarelScreenFormat format,
+                                 unsigned width, unsigned height, unsigned widthBytes) {
+  (void)ac, (void)buffer, (void)format, (void)width, (void)height, (void)widthBytes;
+}

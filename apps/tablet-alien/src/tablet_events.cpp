@@ -1,0 +1,184 @@
+#include "apps/tablet-alien/src/tablet_events.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "apps/tablet-alien/src/tablet_opengles.h"
+#include "libraries/core/quarel_api.h"
+#include "libraries/platform/alien_services.h"
+
+void Tablet_rotateScreenBuffer(Alien_Context *ac, int angle) {
+  int current = TabletPlatform_getRotation();
+  if (current == angle) return;
+  int width = 0, height = 0;
+  if (TabletPlatform_getBufferSize(&width, &height) != 0) return;
+  int delta = angle - current;
+  if (delta < 0) delta += 360;
+  if (delta == 90 || delta == 270) {
+    int swapped = width;
+    width = height;
+    height = swapped;
+    pthread_mutex_lock(&ac->lock);
+    Tablet_resizeOpenGLES(ac, width, height);
+    ac->screenWidth = width;
+    ac->screenHeight = height;
+    QuarelScreen_resizeRotate(ac->quarelContext, width, height, 0, 0, (QuarelRotation)1);
+    pthread_mutex_unlock(&ac->lock);
+    TabletPlatform_setWindowRotation(angle);
+  } else {
+    TabletPlatform_setWindowRotation(angle);
+    pthread_mutex_lock(&ac->lock);
+    QuarelScreen_redraw(ac->quarelContext);
+    pthread_mutex_unlock(&ac->lock);
+  }
+}
+
+static void handleNavigatorEvent(Alien_Context *ac, const TabletEvent *event) {
+  switch (event->code) {
+    case TabletNavigator_Exit:
+      ac->shutdown = 1;
+      break;
+    case TabletNavigator_OrientationCheck:
+      TabletPlatform_orientationCheckResponse(event, 1);
+      break;
+    case TabletNavigator_Orientation:
+      Tablet_rotateScreenBuffer(ac, event->angle);
+      TabletPlatform_doneOrientation(event);
+      break;
+    case TabletNavigator_OrientationResult:
+      if (event->error == 0) Tablet_rotateScreenBuffer(ac, event->angle);
+      break;
+    default:
+      // An invoked document is for the application, which reads it at start.
+      break;
+  }
+}
+
+static void handleScreenEvent(Alien_Context *ac, const TabletEvent *event) {
+  switch (event->code) {
+    case TabletScreen_Keyboard: {
+      int symbol = event->keySym;
+      if (symbol == TabletKey_Tab)
+        symbol = 9;
+      else if (symbol == TabletKey_Return)
+        symbol = 10;
+      else if (symbol == TabletKey_Backspace)
+        symbol = 8;
+      else if (symbol >= 0xF000)
+        return; // function and cursor keys do not reach the engine
+      pthread_mutex_lock(&ac->lock);
+      if (event->keyFlags & TabletKeyFlag_Down)
+        QuarelApp_keyPress(ac->quarelContext, symbol, nullptr);
+      else
+        QuarelApp_keyRelease(ac->quarelContext, symbol);
+      pthread_mutex_unlock(&ac->lock);
+      return;
+    }
+    case TabletScreen_TouchDown:
+    case TabletScreen_TouchMove:
+    case TabletScreen_TouchUp: {
+      QuarelPointerButton button =
+          (QuarelPointerButton)(QuarelPointerButton_TouchBase + event->touchId);
+      pthread_mutex_lock(&ac->lock);
+      unsigned long ms = AlienTimer_getUptime(ac);
+      if (event->code == TabletScreen_TouchDown)
+        QuarelPointer_down(ac->quarelContext, ms, button, event->x, event->y);
+      else if (event->code == TabletScreen_TouchMove)
+        QuarelPointer_move(ac->quarelContext, ms, button, event->x, event->y);
+      else
+        QuarelPointer_up(ac->quarelContext, ms, button, event->x, event->y);
+      pthread_mutex_unlock(&ac->lock);
+      return;
+    }
+    case TabletScreen_Redraw:
+      pthread_mutex_lock(&ac->lock);
+      QuarelScreen_redraw(ac->quarelContext);
+      pthread_mutex_unlock(&ac->lock);
+      return;
+    default:
+      return;
+  }
+}
+
+static void handleVirtualKeyboardEvent(Alien_Context *ac, const TabletEvent *event) {
+  int height;
+  switch (event->code) {
+    case TabletKeyboard_Shown:
+      ac->keyboardShown = 1;
+      height = TabletPlatform_keyboardHeight();
+      break;
+    case TabletKeyboard_Hidden:
+      ac->keyboardShown = 0;
+      height = 0;
+      break;
+    case TabletKeyboard_Info:
+      if (!ac->keyboardShown) return;
+      height = event->height;
+      break;
+    default:
+      return;
+  }
+  pthread_mutex_lock(&ac->lock);
+  QuarelApp_keyboardVisible(ac->quarelContext, 1, ac->keyboardShown);
+  QuarelScreen_setActiveRectangle(ac->quarelContext, ac->screenWidth, ac->screenHeight - height,
+                                  0, 0);
+  pthread_mutex_unlock(&ac->lock);
+}
+
+static void handleOrientationEvent(Alien_Context *ac, const TabletEvent *event) {
+  if (event->code != TabletOrientation_Info) return;
+  int angle = event->angle;
+  if (ac->screenLock == AlienScreenOrientation_Landscape && angle != 0 && angle != 180) return;
+  if (ac->screenLock == AlienScreenOrientation_Portrait && angle != 90 && angle != 270) return;
+  TabletPlatform_setOrientation(angle);
+}
+
+static void handleDialogEvent(Alien_Context *ac, const TabletEvent *event) {
+  // The chosen path stays here until the next answer, so the engine may
+  // read it after the notification returns.
+  static char chosen[TabletEvent_TextSize];
+  if (event->dialogId == 0) return;
+  pthread_mutex_lock(&ac->lock);
+  QuarelUserRequest_Request *request = ac->pendingRequest;
+  if (request == nullptr || request->type != QuarelUserRequest_Type_GetImage ||
+      request->requestData == nullptr) {
+    pthread_mutex_unlock(&ac->lock);
+    return;
+  }
+  auto *image = (QuarelUserRequest_GetImage *)request->requestData;
+  if (event->button == 1 && event->text[0] != '\0') {
+    snprintf(chosen, sizeof chosen, "%s", event->text);
+    image->image = chosen;
+    request->result = QuarelUserRequest_Result_Accepted;
+  } else {
+    image->image = nullptr;
+    request->result = QuarelUserRequest_Result_Rejected;
+  }
+  QuarelUserRequest_notify(ac->quarelContext, request);
+  ac->pendingRequest = nullptr;
+  pthread_mutex_unlock(&ac->lock);
+  TabletPlatform_closeDialog(event->dialogId);
+}
+
+void Tablet_handleEvent(Alien_Context *ac, const TabletEvent *event) {
+  if (ac == nullptr || event == nullptr) return;
+  switch (event->domain) {
+    case TabletEvent_Navigator:
+      handleNavigatorEvent(ac, event);
+      break;
+    case TabletEvent_Screen:
+      handleScreenEvent(ac, event);
+      break;
+    case TabletEvent_VirtualKeyboard:
+      handleVirtualKeyboardEvent(ac, event);
+      break;
+    case TabletEvent_Orientation:
+      handleOrientationEvent(ac, event);
+      break;
+    case TabletEvent_Dialog:
+      handleDialogEvent(ac, event);
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/tablet_events.h"
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/platform/alien_services.h"
+
+namespace {
+
+std::string writeScript(const std::string &text) {
+  static int serial;
+  std::string path = "/tmp/tablet-script-" + std::to_string(getpid()) + "-" +
+                     std::to_string(serial++) + ".txt";
+  FILE *f = fopen(path.c_str(), "w");
+  fputs(text.c_str(), f);
+  fclose(f);
+  return path;
+}
+
+// The headless platform running a script, with a 200 x 100 window.
+class TabletEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ac = KeldaTest_host();
+    savedWidth = ac->screenWidth;
+    savedHeight = ac->screenHeight;
+    ac->screenWidth = 200;
+    ac->screenHeight = 100;
+    KeldaTest_resetEntries();
+  }
+  void TearDown() override {
+    TabletPlatform_finalise();
+    for (const std::string &p : scripts) unlink(p.c_str());
+    ac->screenWidth = savedWidth;
+    ac->screenHeight = savedHeight;
+    ac->shutdown = 0;
+    ac->keyboardShown = 0;
+    ac->pendingRequest = nullptr;
+    ac->screenLock = AlienScreenOrientation_Default;
+    KeldaTest_resetEntries();
+  }
+  int start(const std::string &script, const char *invoke = nullptr) {
+    scripts.push_back(writeScript(script));
+    TabletPlatform_Options options = {};
+    options.backend = TabletPlatform_Backend_Headless;
+    options.scriptPath = scripts.back().c_str();
+    options.invoke = invoke;
+    options.width = 200;
+    options.height = 100;
+    return TabletPlatform_initialise(&options);
+  }
+  // Runs the event loop until the exit request; false if it stalls.
+  bool runLoop(void) {
+    for (int i = 0; i < 1000 && !ac->shutdown; i++) {
+      TabletEvent ev;
+      if (!TabletPlatform_getEvent(&ev, 20000)) return false;
+      Tablet_handleEvent(ac, &ev);
+    }
+    return ac->shutdown == 1;
+  }
+  std::vector<std::string> entries(void) {
+    std::vector<std::string> out;
+    for (int i = 0; i < KeldaTest_callCount(); i++) out.push_back(KeldaTest_call(i).entry);
+    return out;
+  }
+
+  Alien_Context *ac = nullptr;
+  int savedWidth = 0, savedHeight = 0;
+  std::vector<std::string> scripts;
+};
+
+TEST_F(TabletEventsTest, ScriptDrivesTheEngineEntries) {
+  ac->screenLock = AlienScreenOrientation_Portrait;
+  ASSERT_EQ(start("# touches and keys\n"
+                  "0 touch down 0 10 20\n"
+                  "0 touch move 1 11 21\n"
+                  "\n"
+                  "5 touch up 1 12 22\n"
+                  "5 key down 0xF00D\n"
+                  "5 key up a\n"
+                  "5 key down 0xF051\n"
+                  "6 key down 0xF009\n"
+                  "6 key up 0xF008\n"
+                  "10 keyboard show\n"
+                  "12 rotate 0\n"
+                  "12 rotate 90\n"
+                  "20 keyboard hide\n"
+                  "25 exit\n"
+                  "26 touch down 0 1 1\n"),
+            0);
+  ASSERT_TRUE(runLoop());
+
+  std::vector<std::string> expected = {
+      "QuarelPointer_down",      "QuarelPointer_move",
+      "QuarelPointer_up",        "QuarelApp_keyPress",
+      "QuarelApp_keyRelease",    "QuarelApp_keyPress",
+      "QuarelApp_keyRelease",    "QuarelApp_keyboardVisible",
+      "QuarelScreen_setActiveRectangle", "QuarelScreen_resizeRotate",
+      "QuarelApp_keyboardVisible", "QuarelScreen_setActiveRectangle"};
+  ASSERT_EQ(entries(), expected);
+
+  // Touch ids become touch buttons; positions pass unchanged.
+  EXPECT_EQ(KeldaTest_call(0).args[0], 0x8000);
+  EXPECT_EQ(KeldaTest_call(0).args[1], 10);
+  EXPECT_EQ(KeldaTest_call(0).args[2], 20);
+  EXPECT_EQ(KeldaTest_call(1).args[0], 0x8001);
+  // Return reaches the engine as 10, 'a' as itself, the arrow not at all,
+  // tab as 9, backspace as 8.
+  EXPECT_EQ(KeldaTest_call(3).args[0], 10);
+  EXPECT_EQ(KeldaTest_call(4).args[0], 'a');
+  EXPECT_EQ(KeldaTest_call(5).args[0], 9);
+  EXPECT_EQ(KeldaTest_call(6).args[0], 8);
+  // The keyboard takes a third of the height off the active rectangle.
+  EXPECT_EQ(KeldaTest_call(7).args[1], 1);
+  EXPECT_EQ(KeldaTest_call(8).args[0], 200);
+  EXPECT_EQ(KeldaTest_call(8).args[1], 100 - 33);
+  // Portrait ignores the sensor at 0 and turns at 90: width and height swap.
+  EXPECT_EQ(KeldaTest_call(9).args[0], 100);
+  EXPECT_EQ(KeldaTest_call(9).args[1], 200);
+  EXPECT_EQ(TabletPlatform_getRotation(), 90);
+  int w = 0, h = 0;
+  ASSERT_EQ(TabletPlatform_getBufferSize(&w, &h), 0);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 200);
+  EXPECT_EQ(KeldaTest_call(10).args[1], 0);
+  EXPECT_EQ(KeldaTest_call(11).args[1], 200);
+}
+
+int notifiedResult;
+std::string notifiedImage;
+int recordImage(Quarel_Context *, QuarelUserRequest_Request *request) {
+  notifiedResult = request->result;
+  auto *data = (QuarelUserRequest_GetImage *)request->requestData;
+  notifiedImage = data->image != nullptr ? data->image : "<null>";
+  return 1;
+}
+
+TEST_F(TabletEventsTest, FileDialogIsAnsweredFromTheScript) {
+  struct {
+    const char *answer;
+    int result;
+    const char *image;
+  } table[] = {
+      {"dialog /tmp/some picture.png", QuarelUserRequest_Result_Accepted, "/tmp/some picture.png"},
+      {"dialog cancel", QuarelUserRequest_Result_Rejected, "<null>"},
+  };
+  for (const auto &row : table) {
+    ASSERT_EQ(start(std::string("5 ") + row.answer + "\n"), 0);
+    KeldaTest_resetEntries();
+    KeldaTest_entries()->onUserRequestNotify = recordImage;
+    notifiedResult = 0;
+
+    QuarelUserRequest_GetImage image = {QuarelUserRequest_ImageType_Filesystem, nullptr};
+    QuarelUserRequest_Request request = {};
+    request.type = QuarelUserRequest_Type_GetImage;
+    request.requestData = &image;
+    pthread_mutex_lock(&ac->lock);
+    AlienUserRequest_request(ac, &request);
+    pthread_mutex_unlock(&ac->lock);
+    EXPECT_EQ(ac->pendingRequest, &request);
+    EXPECT_EQ(KeldaTest_entries()->userRequestNotifies.load(), 0);
+
+    // The script ends after the answer, and with it the headless run.
+    ASSERT_TRUE(runLoop());
+    EXPECT_EQ(KeldaTest_entries()->userRequestNotifies.load(), 1);
+    EXPECT_EQ(notifiedResult, row.result);
+    EXPECT_EQ(notifiedImage, row.image);
+    EXPECT_EQ(ac->pendingRequest, nullptr);
+    TabletPlatform_finalise();
+    ac->shutdown = 0;
+  }
+}
+
+TEST_F(TabletEventsTest, EventsWaitForTheirTime) {
+  ASSERT_EQ(start("60000 exit\n", "/tmp/report.docx"), 0);
+  TabletEvent ev;
+  // The invoked document comes first, then nothing until the exit is due.
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 0), 1);
+  EXPECT_EQ(ev.domain, TabletEvent_Navigator);
+  EXPECT_EQ(ev.code, TabletNavigator_Invoke);
+  EXPECT_STREQ(ev.text, "/tmp/report.docx");
+  EXPECT_EQ(TabletPlatform_getEvent(&ev, 0), 0);
+  EXPECT_EQ(TabletPlatform_getEvent(&ev, 30), 0);
+
+  // An event posted from another thread wakes a waiting reader.
+  TabletEvent posted = {};
+  posted.domain = TabletEvent_Screen;
+  posted.code = TabletScreen_Redraw;
+  std::thread poster([&] { TabletPlatform_postEvent(&posted); });
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  poster.join();
+  EXPECT_EQ(ev.code, TabletScreen_Redraw);
+  Tablet_handleEvent(ac, &ev);
+  ASSERT_EQ(KeldaTest_callCount(), 1);
+  EXPECT_STREQ(KeldaTest_call(0).entry, "QuarelScreen_redraw");
+}
+
+TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
+  const char *bad[] = {
+      "touch down 0 1 1\n",       // no time
+      "-5 exit\n",                // negative time
+      "0 touch sideways 0 1 1\n", // unknown touch
+      "0 touch down 0 1\n",       // missing y
+      "0 touch down 0 1 2 3\n",   // too many
+      "0 key down\n",             // no symbol
+      "0 key press a\n",          // neither down nor up
+      "0 rotate 45\n",            // not a quarter
+      "0 keyboard maybe\n",
+      "0 invoke\n",               // no path
+      "0 jump\n",                 // unknown event
+      "5 exit\n1 exit\n",         // out of order
+  };
+  for (const char *script : bad) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(start(script), -1) << script;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(":"), std::string::npos) << err;
+    EXPECT_EQ(TabletPlatform_backend(), TabletPlatform_Backend_Auto);
+  }
+  TabletPlatform_Options options = {};
+  options.backend = TabletPlatform_Backend_Headless;
+  options.scriptPath = "/nonexistent/script.txt";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(TabletPlatform_initialise(&options), -1);
+  testing::internal::GetCapturedStderr();
+}
+
+TEST_F(TabletEventsTest, OrientationRequestsGoThroughTheNavigator) {
+  ASSERT_EQ(start("0 exit\n"), 0);
+  // The engine asks for landscape while the window stands at 90 degrees:
+  // the turn to 0 arrives as a navigator event.
+  TabletPlatform_setWindowRotation(90);
+  AlienInformation_SetRequestedOrientationInfo info = {AlienScreenOrientation_Landscape};
+  AlienEvent_information(ac, AlienInformation_SetRequestedOrientation, &info);
+  EXPECT_EQ(TabletPlatform_getRotation(), 90);
+  TabletEvent ev;
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 0), 1);
+  EXPECT_EQ(ev.domain, TabletEvent_Navigator);
+  EXPECT_EQ(ev.code, TabletNavigator_Orientation);
+  EXPECT_EQ(ev.angle, 0);
+  Tablet_handleEvent(ac, &ev);
+  EXPECT_EQ(TabletPlatform_getRotation(), 0);
+  ASSERT_EQ(KeldaTest_callCount(), 1);
+  EXPECT_STREQ(KeldaTest_call(0).entry, "QuarelScreen_resizeRotate");
+
+  // The keyboard asked for by the engine reports back as events.
+  AlienInformation_InlineTextEntryInfo show = {1, 0, 0};
+  AlienEvent_information(ac, AlienInformation_InlineTextEntry, &show);
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 0), 1);
+  EXPECT_EQ(ev.domain, TabletEvent_VirtualKeyboard);
+  EXPECT_EQ(ev.code, TabletKeyboard_Shown);
+  Tablet_handleEvent(ac, &ev);
+  EXPECT_EQ(ac->keyboardShown, 1);
+  ASSERT_TRUE(runLoop());
+  TabletPlatform_hideKeyboard();
+}
+
+}  // namespace

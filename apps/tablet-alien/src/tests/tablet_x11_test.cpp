@@ -1,0 +1,245 @@
+// The X11 back-end under a private Xvfb server: a real window, its EGL
+// window surface, and X input turned into engine calls.
+// GoogleTest before Xlib, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+// clang-format on
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/tablet_events.h"
+#include "apps/tablet-alien/src/tablet_opengles.h"
+#include "apps/tablet-alien/src/tests/gl_test_support.h"
+#include "libraries/core/tests/support/test_support.h"
+
+extern char **environ;
+
+namespace {
+
+// An Xvfb server on a display number it picks itself (it reports the
+// number once it accepts clients), stopped by its process id.
+class TabletX11Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    TestGpu_keepDriverLoaded();
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char *argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "320x240x24",
+                          "-nolisten", "tcp", "-noreset", nullptr};
+    int rc = posix_spawn(&server, "/usr/bin/Xvfb", &actions, nullptr, (char **)argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    ASSERT_EQ(rc, 0);
+    std::string number;
+    while (number.find('\n') == std::string::npos) {
+      pollfd pfd = {fds[0], POLLIN, 0};
+      ASSERT_EQ(poll(&pfd, 1, 30000), 1) << "Xvfb did not start";
+      char buf[16];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      ASSERT_GT(n, 0) << "Xvfb ended";
+      number.append(buf, (size_t)n);
+    }
+    close(fds[0]);
+    display = ":" + number.substr(0, number.find('\n'));
+    const char *old = getenv("DISPLAY");
+    if (old != nullptr) savedDisplay = old, hadDisplay = true;
+    setenv("DISPLAY", display.c_str(), 1);
+
+    ac = KeldaTest_host();
+    savedWidth = ac->screenWidth;
+    savedHeight = ac->screenHeight;
+    TabletPlatform_Options options = {};
+    options.backend = TabletPlatform_Backend_Auto;  // DISPLAY is set: X11
+    options.width = 96;
+    options.height = 64;
+    ASSERT_EQ(TabletPlatform_initialise(&options), 0);
+    ASSERT_EQ(TabletPlatform_backend(), TabletPlatform_Backend_X11);
+    ASSERT_EQ(Tablet_initialiseOpenGLES(ac), 0);
+    KeldaTest_resetEntries();
+    peer = XOpenDisplay(display.c_str());
+    ASSERT_NE(peer, nullptr);
+    window = *(Window *)TabletPlatform_eglNativeWindow();
+  }
+  void TearDown() override {
+    if (server <= 0) return;
+    if (peer != nullptr) XCloseDisplay(peer);
+    Tablet_finaliseOpenGLES(ac);
+    TabletPlatform_finalise();
+    if (ac != nullptr) {
+      ac->screenWidth = savedWidth;
+      ac->screenHeight = savedHeight;
+      ac->shutdown = 0;
+    }
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    if (hadDisplay)
+      setenv("DISPLAY", savedDisplay.c_str(), 1);
+    else
+      unsetenv("DISPLAY");
+    KeldaTest_resetEntries();
+  }
+
+  pid_t server = 0;
+  std::string display, savedDisplay;
+  bool hadDisplay = false;
+  Alien_Context *ac = nullptr;
+  int savedWidth = 0, savedHeight = 0;
+  Display *peer = nullptr;
+  Window window = 0;
+};
+
+TEST_F(TabletX11Test, TexturedQuadInARealWindow) {
+  EXPECT_EQ(ac->screenWidth, 96);
+  EXPECT_EQ(ac->screenHeight, 64);
+  AlienGpu_beginImageUpdates(ac);
+  unsigned texture = TestGpu_makeQuadTexture(ac);
+  AlienGpu_endImageUpdates(ac);
+  ASSERT_NE(texture, 0u);
+
+  std::string path = "/tmp/tablet-x11-" + std::to_string(getpid()) + ".png";
+  TabletPlatform_requestScreenshot(path.c_str());
+  AlienGpu_beginRendering(ac);
+  AlienGpu_clearScreen(ac, 0x000000FF);
+  TestGpu_drawQuad(ac, texture, 96, 64);
+  AlienGpu_endRendering(ac);
+
+  TestImage image;
+  ASSERT_TRUE(TestImage_read(path.c_str(), &image));
+  unlink(path.c_str());
+  EXPECT_EQ(image.width, 96);
+  EXPECT_EQ(image.height, 64);
+  {
+    SCOPED_TRACE("screenshot");
+    TestGpu_expectQuadrants(image);
+  }
+
+  // What reached the window itself, read back from the X server once it
+  // has handled everything the host sent.
+  XSync((Display *)TabletPlatform_eglNativeDisplay(), False);
+  XImage *shown = XGetImage(peer, window, 0, 0, 96, 64, AllPlanes, ZPixmap);
+  ASSERT_NE(shown, nullptr);
+  TestImage fromServer;
+  fromServer.width = 96;
+  fromServer.height = 64;
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 96; x++) {
+      unsigned long p = XGetPixel(shown, x, y);
+      fromServer.rgb.push_back((unsigned char)((p & shown->red_mask) >> 16));
+      fromServer.rgb.push_back((unsigned char)((p & shown->green_mask) >> 8));
+      fromServer.rgb.push_back((unsigned char)(p & shown->blue_mask));
+    }
+  XDestroyImage(shown);
+  SCOPED_TRACE("window");
+  TestGpu_expectQuadrants(fromServer);
+
+  AlienGpu_beginImageUpdates(ac);
+  AlienGpu_destroyImage(ac, texture);
+  AlienGpu_endImageUpdates(ac);
+}
+
+TEST_F(TabletX11Test, InputBecomesEngineCalls) {
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xbutton.type = ButtonPress;
+  e.xbutton.display = peer;
+  e.xbutton.window = window;
+  e.xbutton.button = 1;
+  e.xbutton.x = 5;
+  e.xbutton.y = 6;
+  XSendEvent(peer, window, False, ButtonPressMask, &e);
+  e.xmotion.type = MotionNotify;
+  e.xmotion.x = 7;
+  e.xmotion.y = 8;
+  XSendEvent(peer, window, False, PointerMotionMask, &e);
+  memset(&e, 0, sizeof e);
+  e.xbutton.type = ButtonRelease;
+  e.xbutton.display = peer;
+  e.xbutton.window = window;
+  e.xbutton.button = 1;
+  e.xbutton.x = 9;
+  e.xbutton.y = 10;
+  XSendEvent(peer, window, False, ButtonReleaseMask, &e);
+
+  memset(&e, 0, sizeof e);
+  e.xkey.type = KeyPress;
+  e.xkey.display = peer;
+  e.xkey.window = window;
+  e.xkey.keycode = XKeysymToKeycode(peer, XK_Return);
+  XSendEvent(peer, window, False, KeyPressMask, &e);
+  e.xkey.keycode = XKeysymToKeycode(peer, XK_Left);  // no call
+  XSendEvent(peer, window, False, KeyPressMask, &e);
+
+  // Turned to portrait: a quarter turn.
+  XResizeWindow(peer, window, 64, 96);
+
+  // Closing the window asks the application to exit.
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(peer, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = (long)XInternAtom(peer, "WM_DELETE_WINDOW", False);
+  XSendEvent(peer, window, False, NoEventMask, &e);
+  XSync(peer, False);
+
+  for (int i = 0; i < 1000 && !ac->shutdown; i++) {
+    TabletEvent ev;
+    ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+    Tablet_handleEvent(ac, &ev);
+  }
+  ASSERT_EQ(ac->shutdown, 1);
+
+  std::vector<std::string> names;
+  for (int i = 0; i < KeldaTest_callCount(); i++) {
+    std::string name = KeldaTest_call(i).entry;
+    if (name != "QuarelScreen_redraw") names.push_back(name);  // exposures
+  }
+  std::vector<std::string> expected = {"QuarelPointer_down", "QuarelPointer_move",
+                                       "QuarelPointer_up", "QuarelApp_keyPress",
+                                       "QuarelScreen_resizeRotate"};
+  ASSERT_EQ(names, expected);
+  for (int i = 0; i < KeldaTest_callCount(); i++) {
+    KeldaTest_Call call = KeldaTest_call(i);
+    std::string name = call.entry;
+    if (name == "QuarelPointer_down") {
+      EXPECT_EQ(call.args[0], 0x8000);
+      EXPECT_EQ(call.args[1], 5);
+      EXPECT_EQ(call.args[2], 6);
+    } else if (name == "QuarelPointer_up") {
+      EXPECT_EQ(call.args[1], 9);
+    } else if (name == "QuarelApp_keyPress") {
+      EXPECT_EQ(call.args[0], 10);
+    } else if (name == "QuarelScreen_resizeRotate") {
+      EXPECT_EQ(call.args[0], 64);
+      EXPECT_EQ(call.args[1], 96);
+    }
+  }
+  EXPECT_EQ(TabletPlatform_getRotation(), 90);
+
+  // The next frame gets a surface of the new size.
+  AlienGpu_beginRendering(ac);
+  EGLint w = 0;
+  eglQuerySurface(ac->glContext->eglDisplay, ac->glContext->eglSurface, EGL_WIDTH, &w);
+  EXPECT_EQ(w, 64);
+  AlienGpu_endRendering(ac);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "ui/component/comp_lock.h"
+
+#include "libraries/core/kelda_context.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/thread/pal_rwlock.h"
+#include "ui/component/ierror.h"
+
+namespace {
+
+Comp *compOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->compLock : nullptr; }
+
+} // namespace
+
+int Comp_initialise(Kelda_Context *ctx) {
+  if (ctx == nullptr) return Error_BadArgument;
+  Comp *c = (Comp *)Pal_Mem_calloc(1, sizeof *c);
+  if (c == nullptr) return Error_OutOfMemory;
+  c->context = ctx;
+  c->mutex = (RecursiveMutex *)Pal_Mem_calloc(1, sizeof(RecursiveMutex));
+  if (c->mutex == nullptr || RecursiveMutex_initialise(ctx, c->mutex) != 0) {
+    Pal_Mem_free(c->mutex);
+    Pal_Mem_free(c);
+    return Error_OutOfMemory;
+  }
+  c->noMemError = IErrorClass_new(ctx);
+  if (c->noMemError == nullptr) {
+    RecursiveMutex_finalise(c->mutex);
+    Pal_Mem_free(c->mutex);
+    Pal_Mem_free(c);
+    return Error_OutOfMemory;
+  }
+  ctx->compLock = c;
+  return 0;
+}
+
+void Comp_finalise(Kelda_Context *ctx) {
+  Comp *c = compOf(ctx);
+  if (c == nullptr) return;
+  RecursiveMutex_finalise(c->mutex);
+  Pal_Mem_free(c->mutex);
+  // Cleared first, so that the release really frees it.
+  IErrorClass *e = c->noMemError;
+  c->noMemError = nullptr;
+  IUnknown_release(e);
+  Pal_Mem_free(c);
+  ctx->compLock = nullptr;
+}
+
+void Comp_lock(Kelda_Context *ctx) {
+  Comp *c = compOf(ctx);
+  if (c == nullptr) return;
+  RecursiveMutex_lock(c->mutex);
+  if (c->lockCallback != nullptr) {
+    if (c->depth == 0) c->lockCallback(ctx, c->callbackData);
+    c->depth++;
+  }
+}
+
+void Comp_unlock(Kelda_Context *ctx) {
+  Comp *c = compOf(ctx);
+  if (c == nullptr) return;
+  if (c->unlockCallback != nullptr && c->depth != 0) {
+    if (c->depth == 1) c->unlockCallback(ctx, c->callbackData);
+    c->depth--;
+  }
+  RecursiveMutex_unlock(c->mutex);
+}
+
+int Comp_registerLockCallbacks(Kelda_Context *ctx, Comp_CallbackFn lockCallback,
+                               Comp_CallbackFn unlockCallback, void *data) {
+  Comp *c = compOf(ctx);
+  if (c == nullptr || c->lockCallback != nullptr || c->unlockCallback != nullptr) return 1;
+  c->lockCallback = lockCallback;
+  c->unlockCallback = unlockCallback;
+  c->callbackData = data;
+  c->depth = 0;
+  return 0;
+}
+
+void Comp_deregisterLockCallbacks(Kelda_Context *ctx, Comp_CallbackFn lockCallback,
+                                  Comp_CallbackFn unlockCallback, void *data) {
+  Comp *c = compOf(ctx);
+  if (c == nullptr || c->lockCallback != lockCallback || c->unlockCallback != unlockCallback ||
+      c->callbackData != data)
+    return;
+  if (c->depth != 0 && c->unlockCallback != nullptr) c->unlockCallback(ctx, c->callbackData);
+  c->depth = 0;
+  c->lockCallback = nullptr;
+  c->unlockCallback = nullptr;
+  c->callbackData = nullptr;
+}
+
+void Comp_mutexHeldAssert(Kelda_Context *, int) {}
