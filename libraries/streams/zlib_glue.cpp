@@ -141,6 +141,12 @@ static int gzipTrailer(ZLib_InflateState *s, const unsigned char **input, size_t
 int ZLib_inflateStep(const unsigned char *input, size_t *inCount, unsigned char *output,
                      size_t *outSpace, int *finished, ZLib_InflateState *state) {
   *finished = 0;
+  // Inside the gzip header or trailer, a step without input can never make
+  // progress: the member was cut short.
+  if (*inCount == 0 && (state->headerStep < HeaderDone || (state->inTrailer && state->trailerCount < 8))) {
+    *finished = 1;
+    return ZLib_Error_Inflate;
+  }
   if (state->headerStep < HeaderDone) {
     while (state->headerStep < HeaderDone) {
       if (*inCount == 0) return 0;
@@ -355,12 +361,18 @@ int ZLib_deflateFin(ZLib_DeflateState *state) {
 
 namespace {
 
+// The window of the inflating stream. zlib's fast path stops 258 bytes
+// before the end of its output and every call copies its output into the
+// sliding window, so a window as large as zlib's own (32 KiB) keeps the
+// stream as fast as calling zlib directly; 1 KiB costs a fifth more.
+enum { InflateWindow = 32768 };
+
 struct InflateStream {
   EStream head;
   EStream *source;
   ZLib_InflateState *state;
   int finished;
-  unsigned char buffer[1024];
+  unsigned char buffer[InflateWindow];
 };
 
 int inflateNext(EStream *stream) {
@@ -422,22 +434,26 @@ struct DeflateStream {
   EStream *source;
   ZLib_DeflateState *state;
   int inputEnded;
+  int finished; // the finishing steps have produced everything
   unsigned char *block;
 };
 
 int deflateNext(EStream *stream) {
   DeflateStream *s = (DeflateStream *)stream;
-  if (s->head.lastError != 0 || s->inputEnded) {
+  if (s->head.lastError != 0 || s->finished) {
     s->head.cursor = s->head.end;
     return -1;
   }
   EStream *src = s->source;
-  size_t n = (size_t)(src->end - src->cursor);
-  if (n == 0) {
-    int got = EStream_fillBuffer(src, 0);
-    n = got > 0 ? (size_t)got : 0;
+  size_t n = 0;
+  if (!s->inputEnded) {
+    n = (size_t)(src->end - src->cursor);
+    if (n == 0) {
+      int got = EStream_fillBuffer(src, 0);
+      n = got > 0 ? (size_t)got : 0;
+    }
+    if (n == 0) s->inputEnded = 1;
   }
-  if (n == 0) s->inputEnded = 1;
 
   Pal_Mem_free(s->block);
   s->block = nullptr;
@@ -447,13 +463,18 @@ int deflateNext(EStream *stream) {
   int result = ZLib_deflateStep(src->cursor, &inLeft, &out, &outLength, s->inputEnded, s->state);
   src->cursor += n - inLeft;
 
-  if (n == 0)
+  if (result != 0)
+    s->head.lastError = result;
+  else if (n == 0)
     s->head.lastError = EStream_lastError(src);
-  else
-    s->head.lastError = result != 0 ? result : 0;
   s->block = out;
   s->head.cursor = s->head.end = out;
-  if (out == nullptr || outLength == 0) return -1;
+  // Output that did not fit a finishing block stays in the library and comes
+  // out at the next refills; the stream is done when a step adds nothing.
+  if (out == nullptr || outLength == 0) {
+    if (s->inputEnded) s->finished = 1;
+    return -1;
+  }
   s->head.end = out + outLength;
   s->head.cursor = out + 1;
   return out[0];

@@ -1,6 +1,7 @@
 #include "libraries/streams/zlib_glue.h"
 
 #include "libraries/platform/pal_mem.h"
+#include "libraries/streams/tests/zlib_compress.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,7 @@ Bytes sampleText(size_t n) {
   return b;
 }
 
-Bytes rawDeflate(const Bytes &in) {
-  z_stream z = {};
-  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  Bytes out(deflateBound(&z, in.size()) + 16);
-  z.next_in = (Bytef *)in.data();
-  z.avail_in = (uInt)in.size();
-  z.next_out = out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+Bytes rawDeflate(const Bytes &in) { return ZlibTest_deflate(in, -15); }
 
 Bytes zlibCompress(const Bytes &in) {
   uLongf n = compressBound(in.size());
@@ -200,6 +189,58 @@ TEST(ZlibGlue, DeflateStepWithoutInputFinishesAnEmptyRawStream) {
   Pal_Mem_free(block);
   EXPECT_EQ(ZLib_deflateFin(state), 0);
   EXPECT_EQ(Zlib_crc32(0, (const unsigned char *)"123456789", 9), 0xCBF43926u);
+}
+
+} // namespace
+
+namespace {
+
+// Incompressible data in one large window: the finishing output does not fit
+// one block and must come out over several refills.
+TEST(ZlibGlue, DeflatingStreamDrainsEverythingOfALargeWindow) {
+  Bytes data(2000000);
+  uint32_t x = 12345;
+  for (auto &b : data) {
+    x = x * 1103515245u + 12345u;
+    b = (unsigned char)(x >> 23);
+  }
+  EStream *src = EStream_fromMemory(data.data(), data.size());
+  EStream *def;
+  ASSERT_EQ(EStream_createDeflate(src, &def), 0);
+  int error;
+  Bytes packed = drain(def, &error);
+  EXPECT_EQ(error, 0);
+  Bytes out(data.size());
+  EXPECT_EQ(ZLib_inflateStream(packed.data(), packed.size(), out.data(), out.size()), 0);
+  EXPECT_EQ(out, data);
+  EStream_destroy(def);
+  EStream_destroy(src);
+}
+
+TEST(ZlibGlue, GzipCutShortIsAnError) {
+  // Cut in the header, in the deflate data and in the trailer: once the
+  // given bytes are used up, a step without input fails.
+  Bytes member = gzipMember(sampleText(300));
+  for (size_t cut : {(size_t)5, (size_t)12, member.size() / 2, member.size() - 4}) {
+    ZLib_InflateState *state;
+    ASSERT_EQ(ZLib_inflateGzipInit(&state), 0);
+    unsigned char buf[1000];
+    size_t left = cut, space = sizeof buf;
+    int finished = 0;
+    ASSERT_EQ(ZLib_inflateStep(member.data(), &left, buf, &space, &finished, state), 0) << cut;
+    if (left > 0) {
+      // the header ended inside this input: the rest goes in a second step
+      ASSERT_EQ(ZLib_inflateStep(member.data() + cut - left, &left, buf, &space, &finished, state), 0);
+    }
+    EXPECT_EQ(finished, 0);
+    left = 0;
+    space = sizeof buf;
+    EXPECT_EQ(ZLib_inflateStep(member.data(), &left, buf, &space, &finished, state),
+              ZLib_Error_Inflate)
+        << cut;
+    EXPECT_EQ(finished, 1);
+    ZLib_inflateFin(state);
+  }
 }
 
 } // namespace

@@ -1,0 +1,273 @@
+// Inflating 8 MiB of text three ways on the same deflate data: through the
+// ZIP reader (one deflated entry of an archive held in a memory block that
+// the local file service serves), through the inflating stream (the same
+// data in zlib format) and with zlib's own inflate into a 64 KiB buffer.
+// Then finding entries by name in an archive of 10,000 entries.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <string.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/file_veneer.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/pal_mem.h"
+#include "libraries/streams/estream.h"
+#include "libraries/streams/tests/zlib_compress.h"
+#include "libraries/streams/zip.h"
+#include "libraries/streams/zlib_glue.h"
+#include "libraries/strings/pack.h"
+#include "libraries/strings/ustring.h"
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+constexpr size_t kDataSize = 8u << 20;
+
+const Bytes &plain() {
+  static Bytes data;
+  if (data.empty()) {
+    static const char *words[] = {"document", "engine", "stream", "archive", "the", "of",
+                                  "inflate", "window", "paragraph", "table", "cell", "run",
+                                  "<w:t>", "</w:t>", "xml:space=\"preserve\"", "42", "1970"};
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<size_t> pick(0, sizeof words / sizeof *words - 1);
+    while (data.size() < kDataSize) {
+      const char *w = words[pick(rng)];
+      data.insert(data.end(), w, w + strlen(w));
+      data.push_back(' ');
+    }
+    data.resize(kDataSize);
+  }
+  return data;
+}
+
+Bytes compress(int windowBits) { return ZlibTest_deflate(plain(), windowBits); }
+
+const Bytes &rawData() {
+  static Bytes b = compress(-15);
+  return b;
+}
+
+const Bytes &zlibData() {
+  static Bytes b = compress(15);
+  return b;
+}
+
+void put(Bytes *z, const unsigned char *p, int n) { z->insert(z->end(), p, p + n); }
+
+// An archive of (name, stored bytes, method, size, crc) entries.
+struct Entry {
+  std::string name;
+  const Bytes *body;
+  int method;
+  uint32_t size;
+  uint32_t crc;
+};
+
+Bytes makeZip(const std::vector<Entry> &entries) {
+  Bytes z;
+  std::vector<uint32_t> offsets;
+  unsigned char h[46];
+  for (const Entry &e : entries) {
+    offsets.push_back((uint32_t)z.size());
+    pack(h, "lssssslllss", 0x04034b50, 20, 0, e.method, 0, 0x4A21, (int)e.crc, (int)e.body->size(),
+         (int)e.size, (int)e.name.size(), 0);
+    put(&z, h, 30);
+    z.insert(z.end(), e.name.begin(), e.name.end());
+    z.insert(z.end(), e.body->begin(), e.body->end());
+  }
+  uint32_t start = (uint32_t)z.size();
+  for (size_t i = 0; i < entries.size(); i++) {
+    const Entry &e = entries[i];
+    pack(h, "lsssssslllsssssll", 0x02014b50, 0x0314, 20, 0, e.method, 0, 0x4A21, (int)e.crc,
+         (int)e.body->size(), (int)e.size, (int)e.name.size(), 0, 0, 0, 0, 0, (int)offsets[i]);
+    put(&z, h, 46);
+    z.insert(z.end(), e.name.begin(), e.name.end());
+  }
+  pack(h, "lsssslls", 0x06054b50, 0, 0, (int)entries.size(), (int)entries.size(),
+       (int)(z.size() - start), (int)start, 0);
+  put(&z, h, 22);
+  return z;
+}
+
+// An archive opened from a memory block through the file API.
+struct OpenArchive {
+  uint32_t id = 0;
+  File *file = nullptr;
+  Zip_File *zip = nullptr;
+
+  explicit OpenArchive(Bytes &bytes) {
+    Kelda_Context *ctx = KeldaTest_context();
+    static bool fs = Fs_initialise(ctx, Fs_Systems_registerFileFss) == 0;
+    (void)fs;
+    FileVeneer_registerBlock(ctx, bytes.data(), (uint32_t)bytes.size(), (uint32_t)bytes.size(),
+                             nullptr, &id);
+    char text[64];
+    snprintf(text, sizeof text, "file://root/RAM:%x/.zip", id);
+    uint16_t *wide = ustrdupchar(text);
+    Url *url = Url_createPrivate(wide);
+    Pal_Mem_free(wide);
+    if (File_open(url, File_Mode_Read, &file, nullptr, ctx) == 0) Zip_File_open(ctx, file, &zip);
+    Url_destroy(url);
+  }
+  ~OpenArchive() {
+    Zip_File_close(zip);
+    File_close(file);
+    FileVeneer_withdrawBlock(KeldaTest_context(), id);
+  }
+};
+
+void setBytes(benchmark::State &state) {
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kDataSize);
+}
+
+void BM_ZipReaderInflate(benchmark::State &state) {
+  Entry e = {"word/document.xml", &rawData(), 8, (uint32_t)kDataSize,
+             (uint32_t)crc32(0, plain().data(), (uInt)kDataSize)};
+  Bytes archive = makeZip({e});
+  OpenArchive a(archive);
+  if (a.zip == nullptr) {
+    state.SkipWithError("archive did not open");
+    return;
+  }
+  std::u16string name = u"word/document.xml";
+  static unsigned char buffer[65536];
+  for (auto _ : state) {
+    Zip_Zipped_File *zf;
+    if (Zip_Zipped_File_open(a.zip, (const uint16_t *)name.c_str(), &zf) != 0) {
+      state.SkipWithError("entry did not open");
+      return;
+    }
+    size_t total = 0, got;
+    while (Zip_Zipped_File_read(zf, buffer, sizeof buffer, &got) == 0 && got > 0) total += got;
+    Zip_Zipped_File_close(zf);
+    if (total != kDataSize) state.SkipWithError("short entry");
+    benchmark::DoNotOptimize(total);
+  }
+  setBytes(state);
+}
+BENCHMARK(BM_ZipReaderInflate)->Unit(benchmark::kMillisecond);
+
+void BM_InflateStream(benchmark::State &state) {
+  const Bytes &z = zlibData();
+  for (auto _ : state) {
+    EStream *src = EStream_fromMemory(z.data(), z.size());
+    EStream *inf;
+    if (EStream_createInflate(src, &inf) != 0) {
+      state.SkipWithError("no stream");
+      return;
+    }
+    size_t total = 0;
+    for (;;) {
+      size_t n = (size_t)(inf->end - inf->cursor);
+      if (n == 0) {
+        int got = EStream_fillBuffer(inf, 0);
+        if (got <= 0) break;
+        n = (size_t)got;
+      }
+      total += n;
+      inf->cursor += n;
+    }
+    EStream_destroy(inf);
+    EStream_destroy(src);
+    if (total != kDataSize) state.SkipWithError("short stream");
+  }
+  setBytes(state);
+}
+BENCHMARK(BM_InflateStream)->Unit(benchmark::kMillisecond);
+
+// zlib's inflate of data (windowBits as for inflateInit2) into a 64 KiB
+// buffer, with the CRC-32 of the output when withCrc is set.
+void zlibInflate(benchmark::State &state, const Bytes &data, int windowBits, bool withCrc) {
+  static unsigned char buffer[65536];
+  for (auto _ : state) {
+    z_stream z = {};
+    inflateInit2(&z, windowBits);
+    z.next_in = (Bytef *)data.data();
+    z.avail_in = (uInt)data.size();
+    size_t total = 0;
+    uLong crc = 0;
+    int r;
+    do {
+      z.next_out = buffer;
+      z.avail_out = sizeof buffer;
+      r = inflate(&z, Z_NO_FLUSH);
+      if (withCrc) crc = crc32(crc, buffer, (uInt)(sizeof buffer - z.avail_out));
+      total += sizeof buffer - z.avail_out;
+    } while (r == Z_OK);
+    inflateEnd(&z);
+    if (total != kDataSize) state.SkipWithError("short data");
+    benchmark::DoNotOptimize(crc);
+  }
+  setBytes(state);
+}
+
+void BM_ZlibInflateRaw(benchmark::State &state) { zlibInflate(state, rawData(), -15, false); }
+BENCHMARK(BM_ZlibInflateRaw)->Unit(benchmark::kMillisecond);
+
+// The same with the CRC-32 of the output, which a ZIP reader must check.
+void BM_ZlibInflateRawCrc(benchmark::State &state) { zlibInflate(state, rawData(), -15, true); }
+BENCHMARK(BM_ZlibInflateRawCrc)->Unit(benchmark::kMillisecond);
+
+// zlib's inflate of the zlib-format data (Adler-32 checked), the peer of the
+// inflating stream.
+void BM_ZlibInflate(benchmark::State &state) { zlibInflate(state, zlibData(), 15, false); }
+BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+
+// 10,000 small stored entries.
+Bytes &manyEntries() {
+  static Bytes archive;
+  static Bytes body = {'x', 'y', 'z'};
+  if (archive.empty()) {
+    std::vector<Entry> entries;
+    uint32_t crc = (uint32_t)crc32(0, body.data(), 3);
+    char name[64];
+    for (int i = 0; i < 10000; i++) {
+      snprintf(name, sizeof name, "ppt/slides/slide%d.xml", i);
+      entries.push_back({name, &body, 0, 3, crc});
+    }
+    archive = makeZip(entries);
+  }
+  return archive;
+}
+
+void BM_ZipOpen10000(benchmark::State &state) {
+  for (auto _ : state) {
+    OpenArchive a(manyEntries());
+    if (a.zip == nullptr) state.SkipWithError("archive did not open");
+  }
+}
+BENCHMARK(BM_ZipOpen10000)->Unit(benchmark::kMillisecond);
+
+void BM_ZipLookup10000(benchmark::State &state) {
+  OpenArchive a(manyEntries());
+  if (a.zip == nullptr) {
+    state.SkipWithError("archive did not open");
+    return;
+  }
+  std::vector<std::u16string> names;
+  for (int i = 0; i < 10000; i += 7) {
+    std::string n = "ppt/slides/slide" + std::to_string(i) + ".xml";
+    names.push_back(std::u16string(n.begin(), n.end()));
+  }
+  Zip_Entry entry = {};
+  size_t k = 0;
+  for (auto _ : state) {
+    const std::u16string &n = names[k++ % names.size()];
+    if (Zip_Archive_getEntryByName(Zip_File_getArchive(a.zip), &entry,
+                                   (const uint16_t *)n.c_str()) != 0)
+      state.SkipWithError("not found");
+  }
+  Pal_Mem_free(entry.name);
+}
+BENCHMARK(BM_ZipLookup10000);
+
+} // namespace
