@@ -5,6 +5,7 @@
 #include "libraries/files/url_text.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_string.h"
 #include "libraries/strings/ustring.h"
 
 uint16_t *File_fixPath(const uint16_t *path, int flags) {
@@ -44,7 +45,7 @@ int Url_fromFilename(const char *name, Url **url, int recognisePrefixes) {
                                           "https:", "file:", "dropbox:", "boxdotnet:"};
   if (recognisePrefixes) {
     for (const char *prefix : kPrefixes) {
-      if (Ustring_strncasecmp(name, prefix, strlen(prefix)) != 0) continue;
+      if (Ustring_strncasecmp(name, prefix, Pal_strlen(prefix)) != 0) continue;
       uint16_t *wide = UrlText_fromUtf8(name);
       if (wide == nullptr) return 1;
       *url = Url_create(wide);

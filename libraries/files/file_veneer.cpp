@@ -10,6 +10,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
 #include "libraries/platform/pal_stdlib.h"
+#include "libraries/platform/pal_string.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/ustring.h"
 
@@ -93,12 +94,12 @@ bool hasParentSegment(const char *path) {
 const char *localPart(FileVeneer_State *state, const char *path) {
   if (state == nullptr || state->prefixLength == 0) return path;
   size_t n = state->prefixLength;
-  if (strncmp(path, state->prefix, n) == 0 && (path[n] == '/' || path[n] == 0)) return path + n;
+  if (Pal_strncmp(path, state->prefix, n) == 0 && (path[n] == '/' || path[n] == 0)) return path + n;
   return path;
 }
 
 bool isMemoryPath(FileVeneer_State *state, const char *path) {
-  return strncmp(localPart(state, path), "/RAM:", 5) == 0;
+  return Pal_strncmp(localPart(state, path), "/RAM:", 5) == 0;
 }
 
 uint32_t hostFlags(uint32_t mode) {
@@ -274,7 +275,7 @@ int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, c
   int err = 0;
   const char *local = localPart(state, utf8);
   FileVeneer_Handle *h = nullptr;
-  if (hasParentSegment(utf8) || strncmp(local, "/kelda_dir/", 11) == 0) {
+  if (hasParentSegment(utf8) || Pal_strncmp(local, "/kelda_dir/", 11) == 0) {
     // No ".." reaches the host; the built-in resource directory holds
     // no files in this system.
     err = File_Err_Open;
@@ -308,7 +309,7 @@ int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, c
       h->find = nullptr;
       break;
     }
-  } else if (strncmp(local, "/RAM:", 5) == 0) {
+  } else if (Pal_strncmp(local, "/RAM:", 5) == 0) {
     err = openMemory(state, h, local, mode);
   } else {
     uint32_t flags = hostFlags(mode);
@@ -463,7 +464,7 @@ int FileVeneer_enumerateDirectory(FileVeneer_Handle *h, const uint16_t **name) {
       return 0;
     }
     if (found == nullptr) return 0;
-    if (strcmp(found, ".") == 0 || strcmp(found, "..") == 0) {
+    if (Pal_strcmp(found, ".") == 0 || Pal_strcmp(found, "..") == 0) {
       AlienFile_findDone(ac, h->find, found);
       continue;
     }
@@ -582,7 +583,7 @@ int FileVeneer_exists(struct Kelda_Context *context, const uint16_t *path, int *
   char *utf8 = hostPath(path);
   if (utf8 == nullptr) return 1;
   if (hasParentSegment(utf8) || isMemoryPath(stateOf(context), utf8) ||
-      strncmp(localPart(stateOf(context), utf8), "/kelda_dir/", 11) == 0) {
+      Pal_strncmp(localPart(stateOf(context), utf8), "/kelda_dir/", 11) == 0) {
     Pal_Mem_free(utf8);
     return 0;
   }
@@ -647,7 +648,7 @@ int FileVeneer_createPath(struct Kelda_Context *context, const uint16_t *path) {
   if (Pal_Thread_testShutdown(context) != 0) return Error_Shutdown;
   char *utf8 = UrlText_toUtf8(path);
   if (utf8 == nullptr) return 1;
-  size_t n = strlen(utf8);
+  size_t n = Pal_strlen(utf8);
   char *built = (char *)Pal_Mem_malloc(n + 2);
   if (built == nullptr) {
     Pal_Mem_free(utf8);
@@ -771,7 +772,7 @@ int FileVeneer_initialise(struct Kelda_Context *context) {
     fs->veneerState = nullptr;
     return 1;
   }
-  size_t n = strlen(state->prefix);
+  size_t n = Pal_strlen(state->prefix);
   while (n > 0 && state->prefix[n - 1] == '/') state->prefix[--n] = 0;
   state->prefixLength = n;
   fs->veneerState = state;

@@ -7,6 +7,7 @@
 
 #include "libraries/files/url_internal.h"
 #include "libraries/files/url_text.h"
+#include "libraries/platform/pal_string.h"
 #include "libraries/strings/ustring.h"
 #include "libraries/platform/pal_debug.h"
 #include "libraries/platform/str_format.h"
@@ -71,7 +72,7 @@ int Url_findSection(const uint16_t **cursor, const char *prefix, const char *sto
   const uint16_t *p = *cursor;
   if (*prefix != 0) {
     if (!startsWith(p, prefix)) return 0;
-    p += strlen(prefix);
+    p += Pal_strlen(prefix);
   }
   size_t n = 0;
   while (p[n] != 0 && !inSet(p[n], stops)) n++;
@@ -756,7 +757,7 @@ int Url_pathHasExtension(const struct Url *url, const char *ext) {
   if (url == nullptr || ext == nullptr || Url_isPacked(url)) return 0;
   const uint16_t *dot = lastDot(url->path);
   if (dot == nullptr) return 0;
-  size_t n = strlen(ext);
+  size_t n = Pal_strlen(ext);
   if ((size_t)ustrlen(dot) != n) return 0;
   for (size_t i = 0; i < n; i++) {
     if (dot[i] != (unsigned char)ext[i]) return 0;
@@ -783,7 +784,7 @@ int Url_setPathExtension(struct Url *url, const char *ext) {
   if (Url_isPacked(url)) return Url_Err_Packed;
   uint16_t *dot = (uint16_t *)lastDot(url->path);
   if (dot == nullptr) return Url_Err_BadArgument;
-  size_t n = strlen(ext);
+  size_t n = Pal_strlen(ext);
   if (n > (size_t)ustrlen(dot + 1)) return Url_Err_ExtensionTooLong;
   for (size_t i = 0; i <= n; i++) dot[1 + i] = (unsigned char)ext[i];
   setHashKey(url);

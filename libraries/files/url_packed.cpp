@@ -12,6 +12,7 @@
 #include "libraries/files/url.h"
 #include "libraries/files/url_internal.h"
 #include "libraries/files/url_text.h"
+#include "libraries/platform/pal_string.h"
 #include "libraries/strings/ustring.h"
 #include "libraries/platform/pal_mem.h"
 
@@ -133,8 +134,8 @@ size_t Url_getPackedSize(const struct Url *url) {
     size_t u8, u16;
     if (packsSegment(url, b.selector, &u8, &u16)) n += kPtr + (u8 < u16 ? u8 : u16);
   }
-  if (url->referer != nullptr) n += kPtr + strlen(url->referer) + 1;
-  if (url->header != nullptr) n += kPtr + strlen(url->header) + 1;
+  if (url->referer != nullptr) n += kPtr + Pal_strlen(url->referer) + 1;
+  if (url->header != nullptr) n += kPtr + Pal_strlen(url->header) + 1;
   if (url->postBuffer != nullptr) n += 2 * kPtr + url->postLength;
   for (const Url_FileData *f = url->fileData; f != nullptr; f = f->next) {
     n += sizeof(Url_FileData) + ((size_t)ustrlen(f->name) + 1) * sizeof(uint16_t);
@@ -209,7 +210,7 @@ struct Url *Url_pack(void *block, const struct Url *url) {
   const uint32_t items[2] = {Url_Packed_Referer, Url_Packed_Header};
   for (int i = 0; i < 2; i++) {
     if (texts[i] == nullptr) continue;
-    size_t len = strlen(texts[i]) + 1;
+    size_t len = Pal_strlen(texts[i]) + 1;
     setEntry(items[i], cursor);
     memcpy(cursor, texts[i], len);
     cursor += len;

@@ -7,6 +7,7 @@
 #include "libraries/core/kelda_context.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/pal_string.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int Pal_getDeviceInfoFrom(Pal_DeviceInfo_Source source, Alien_Context *ac, char 
   for (int i = 0; i < kFieldCount && known; i++) {
     lengths[i] = 0;
     known = source(ac, kFields[i].property, nullptr, &lengths[i]) != 0 && lengths[i] < INT_MAX / 8;
-    needed += strlen(kFields[i].prefix) + lengths[i] + 1;
+    needed += Pal_strlen(kFields[i].prefix) + lengths[i] + 1;
   }
   if (!known || needed > INT_MAX) {
     if (buffer != nullptr && *size < (int)sizeof kFallback) {
@@ -67,7 +68,7 @@ int Pal_getDeviceInfoFrom(Pal_DeviceInfo_Source source, Alien_Context *ac, char 
   }
   char *o = buffer;
   for (int i = 0; i < kFieldCount; i++) {
-    size_t p = strlen(kFields[i].prefix);
+    size_t p = Pal_strlen(kFields[i].prefix);
     memcpy(o, kFields[i].prefix, p);
     o += p;
     size_t offered = lengths[i];

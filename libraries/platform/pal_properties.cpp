@@ -9,6 +9,7 @@
 #include "libraries/platform/alien_config.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_string.h"
 #include "libraries/platform/properties_map.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/ustring.h"
@@ -70,7 +71,7 @@ static uint16_t *dupUnits(const uint16_t *s, size_t n) {
 }
 
 static char *dupChars(const char *s) {
-  size_t n = strlen(s);
+  size_t n = Pal_strlen(s);
   char *d = (char *)Pal_Mem_malloc(n + 1);
   if (d != nullptr) memcpy(d, s, n + 1);
   return d;
@@ -637,7 +638,7 @@ static int writeStore(Pal_Properties *store, File *file) {
 static int saveLocked(Pal_Properties *store) {
   if (!store->dirty) return 1;
   if (store->path == nullptr || store->sections == nullptr) return 0;
-  size_t n = strlen(store->path);
+  size_t n = Pal_strlen(store->path);
   char *tmpPath = (char *)Pal_Mem_malloc(n + 5);
   if (tmpPath == nullptr) return 0;
   memcpy(tmpPath, store->path, n);
@@ -666,7 +667,7 @@ static int saveLocked(Pal_Properties *store) {
 
 // "<dir>/<name>.dat", the name in Latin-1; null on failure.
 static char *makePath(const char *dir, const uint16_t *name) {
-  size_t dirLen = strlen(dir);
+  size_t dirLen = Pal_strlen(dir);
   size_t nameLen = name != nullptr ? (size_t)ustrlen(name) : 0;
   int slash = dirLen == 0 || dir[dirLen - 1] != '/';
   char *path = (char *)Pal_Mem_malloc(dirLen + (size_t)slash + nameLen + 5);

@@ -8,6 +8,7 @@
 #include "libraries/core/kelda_context.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/pal_clock.h"
+#include "libraries/platform/pal_string.h"
 
 /* ---- sorting --------------------------------------------------------------- */
 
@@ -158,6 +159,6 @@ int Pal_atexit(void (*function)(void)) { return atexit(function); }
 const char *Pal_getenv(const char *name) {
   if (name == nullptr) return nullptr;
   const char *value = getenv(name);
-  if (value == nullptr && strcmp(name, "KELDA_DIRECTORY_RO") == 0) value = getenv("KELDA_DIRECTORY");
+  if (value == nullptr && Pal_strcmp(name, "KELDA_DIRECTORY_RO") == 0) value = getenv("KELDA_DIRECTORY");
   return value;
 }

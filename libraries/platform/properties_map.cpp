@@ -1,4 +1,5 @@
 // A singly linked list of nodes, newest first, under one mutex.
+#include "libraries/platform/pal_string.h"
 #include "libraries/platform/properties_map.h"
 
 #include <string.h>
@@ -47,7 +48,7 @@ bool equalWide(const uint16_t *a, const uint16_t *b) {
 bool compare_entries(const void *entryKey, int mapType, const void *key, int keyType) {
   static const size_t widths[] = {1, 2, 4, 8, 16};
   if (mapType == keyType) {
-    if (mapType == properties_map_Key8) return strcmp((const char *)entryKey, (const char *)key) == 0;
+    if (mapType == properties_map_Key8) return Pal_strcmp((const char *)entryKey, (const char *)key) == 0;
     if (mapType == properties_map_Key16)
       return equalWide((const uint16_t *)entryKey, (const uint16_t *)key);
     if (mapType >= properties_map_Key1 && mapType <= properties_map_Key16Bytes)

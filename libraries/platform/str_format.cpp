@@ -1,5 +1,6 @@
 // The formatting engine and its front ends: fixed buffer, counting, caller's
 // sink and debug output; and the list of custom conversions.
+#include "libraries/platform/pal_string.h"
 #include "libraries/platform/str_format.h"
 
 #include <string.h>
@@ -342,7 +343,7 @@ int str_vformat(Str_FormatOutput *out, const char *format, va_list args) {
           field.len = 9;
         } else {
           field.text = temporary;
-          field.len = strlen(temporary);
+          field.len = Pal_strlen(temporary);
         }
         break;
       }

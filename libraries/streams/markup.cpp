@@ -4,6 +4,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_string.h"
 #include "libraries/strings/string_buffer.h"
 #include "libraries/strings/ustring.h"
 
@@ -39,7 +40,7 @@ const char *escapeOf(char c) {
 int appendEscaped(Utf8buffer *b, const char *text) {
   for (const char *p = text; *p != '\0'; p++) {
     const char *e = escapeOf(*p);
-    int error = e != nullptr ? Utf8buffer_append(b, e, strlen(e)) : Utf8buffer_append(b, p, 1);
+    int error = e != nullptr ? Utf8buffer_append(b, e, Pal_strlen(e)) : Utf8buffer_append(b, p, 1);
     if (error != 0) return error;
   }
   return 0;
@@ -146,7 +147,7 @@ size_t Ml_escape(const char *text, size_t length, char *out, size_t capacity) {
   size_t written = 0;
   for (size_t i = 0; i < length && text[i] != '\0'; i++) {
     const char *e = escapeOf(text[i]);
-    size_t n = e != nullptr ? strlen(e) : 1;
+    size_t n = e != nullptr ? Pal_strlen(e) : 1;
     if (written + n > capacity) break;
     if (e != nullptr)
       memcpy(out + written, e, n);

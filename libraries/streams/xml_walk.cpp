@@ -6,6 +6,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_string.h"
 
 struct Xml_Walk {
   void *userData;
@@ -56,9 +57,9 @@ int makeNode(Xml_Walk *w, const char *name, const char **attributes, Xml_Walk_No
   // Lengths are measured once; most elements have few attributes.
   enum { KnownLengths = 32 };
   size_t lengths[KnownLengths];
-  size_t count = 0, nameBytes = strlen(name) + 1, bytes = nameBytes;
+  size_t count = 0, nameBytes = Pal_strlen(name) + 1, bytes = nameBytes;
   for (; attributes[count] != nullptr; count++) {
-    size_t n = strlen(attributes[count]) + 1;
+    size_t n = Pal_strlen(attributes[count]) + 1;
     if (count < KnownLengths) lengths[count] = n;
     bytes += n;
   }
@@ -90,7 +91,7 @@ int makeNode(Xml_Walk *w, const char *name, const char **attributes, Xml_Walk_No
   node->name = text;
   text += nameBytes;
   for (size_t i = 0; i < count; i++) {
-    size_t n = i < KnownLengths ? lengths[i] : strlen(attributes[i]) + 1;
+    size_t n = i < KnownLengths ? lengths[i] : Pal_strlen(attributes[i]) + 1;
     memcpy(text, attributes[i], n);
     array[i] = text;
     text += n;
@@ -308,6 +309,6 @@ void Xml_Walk_destroy(Xml_Walk *w) {
 const char *Xml_Utils_getAttribute(char **attributes, const char *name) {
   if (attributes == nullptr || name == nullptr) return nullptr;
   for (char **a = attributes; a[0] != nullptr && a[1] != nullptr; a += 2)
-    if (strcmp(a[0], name) == 0) return a[1];
+    if (Pal_strcmp(a[0], name) == 0) return a[1];
   return nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_string.h"
 #include "libraries/strings/string_buffer.h"
 #include "libraries/strings/ustring.h"
 
@@ -60,7 +61,7 @@ int put(XmlWriter *w, const char *text, size_t length) {
   return w->sink->write(w, text, length);
 }
 
-int puts(XmlWriter *w, const char *text) { return put(w, text, strlen(text)); }
+int puts(XmlWriter *w, const char *text) { return put(w, text, Pal_strlen(text)); }
 
 enum EscapeMode { EscapeNone, EscapeText, EscapeAttribute };
 
@@ -126,7 +127,7 @@ int markContent(XmlWriter *w) {
 
 Namespace *findNamespace(XmlWriter *w, const char *uri) {
   for (int i = w->namespaceCount - 1; i >= 0; i--)
-    if (strcmp(w->namespaces[i]->uri, uri) == 0) return w->namespaces[i];
+    if (Pal_strcmp(w->namespaces[i]->uri, uri) == 0) return w->namespaces[i];
   return nullptr;
 }
 

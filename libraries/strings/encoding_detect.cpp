@@ -1,5 +1,6 @@
 // Encoding detection (encoding_detect.h): the family detectors, the
 // top-level detector that strings them together, and the choice.
+#include "libraries/platform/pal_string.h"
 #include "libraries/strings/encoding_detect.h"
 
 #include <string.h>
@@ -378,7 +379,7 @@ int validUtf16(const unsigned char *p, size_t n, int bigEndian) {
 // Whether p holds pattern as 16-bit units of that order, ASCII letters in
 // any case.
 int matchUnits(const unsigned char *p, size_t n, const char *pattern, int bigEndian) {
-  size_t m = strlen(pattern);
+  size_t m = Pal_strlen(pattern);
   if (n < 2 * m) return 0;
   for (size_t i = 0; i < m; i++) {
     unsigned u = unitAt(p + 2 * i, bigEndian);

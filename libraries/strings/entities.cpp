@@ -1,5 +1,7 @@
 #include "libraries/strings/entities.h"
 
+#include "libraries/strings/ustring.h"
+
 #include "libraries/strings/entities_table.inc"
 
 static const Entities_Table builtIn = {1, Entities, 252, entityName};
@@ -55,21 +57,16 @@ const Entities_Row *findExact(const Entities_Table *t, const uint16_t *text, siz
   return nullptr;
 }
 
-// Stores a code point at text[0] (and text[1] for a surrogate pair).
-void store(uint16_t *text, uint32_t value) {
+// Stores a code point at text[0], or a surrogate pair at text[0..1] (a
+// reference that large spans at least six units); windows-1252 for
+// 0x7F-0x9F, U+FFFD for surrogates and values beyond U+10FFFF.
+void store(uint16_t *text, size_t room, uint32_t value) {
   if (value >= 0x7F && value <= 0x9F) {
     text[0] = NonConformingCharacters[value - 0x7F];
-  } else if (value >= 0xD800 && value <= 0xDFFF) {
-    text[0] = 0xFFFD;
-  } else if (value > 0x10FFFF) {
-    text[0] = 0xFFFD;
-  } else if (value > 0xFFFF) {
-    value -= 0x10000;
-    text[0] = (uint16_t)(0xD800 | (value >> 10));
-    text[1] = (uint16_t)(0xDC00 | (value & 0x3FF));
-  } else {
-    text[0] = (uint16_t)value;
+    return;
   }
+  uint16_t *cursor = text;
+  Ustring_putUtf32(&cursor, value, text + room);
 }
 
 // Tries a numeric reference at text[at] ('&'). Returns its length in units
@@ -174,7 +171,7 @@ void Entities_unescape(uint16_t *text, size_t length, const Entities_Table *tabl
       continue;
     }
     for (size_t i = 0; i < refLength; i++) text[at + i] = 0;
-    store(text + at, value);
+    store(text + at, refLength, value);
     replaced = true;
     at += refLength;
   }

@@ -4,6 +4,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/strings/ustring.h"
 
 static const char upperHexDigits[] = "0123456789ABCDEF";
 
@@ -62,32 +63,13 @@ int PercentageEscaper_escapeUnicode(PercentageEscaper *e, const uint16_t *string
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
-    unsigned char bytes[4];
-    int n;
-    if (c < 0x80) {
-      if (c < e->count && e->keep[c]) {
-        int error = appendEscaped(e, (unsigned char)c, buffer);
-        if (error != 0) return error;
-        continue;
-      }
-      bytes[0] = (unsigned char)c;
-      n = 1;
-    } else if (c < 0x800) {
-      bytes[0] = (unsigned char)(0xC0 | (c >> 6));
-      bytes[1] = (unsigned char)(0x80 | (c & 0x3F));
-      n = 2;
-    } else if (c < 0x10000) {
-      bytes[0] = (unsigned char)(0xE0 | (c >> 12));
-      bytes[1] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-      bytes[2] = (unsigned char)(0x80 | (c & 0x3F));
-      n = 3;
-    } else {
-      bytes[0] = (unsigned char)(0xF0 | (c >> 18));
-      bytes[1] = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
-      bytes[2] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-      bytes[3] = (unsigned char)(0x80 | (c & 0x3F));
-      n = 4;
+    if (c < 0x80 && c < e->count && e->keep[c]) {
+      int error = appendEscaped(e, (unsigned char)c, buffer);
+      if (error != 0) return error;
+      continue;
     }
+    unsigned char bytes[4];
+    int n = (int)((unsigned char *)Ustring_putUtf8((char *)bytes, c) - bytes);
     for (int i = 0; i < n; i++) {
       char piece[4] = {'%', e->hexDigits[bytes[i] >> 4], e->hexDigits[bytes[i] & 15], '\0'};
       int error = String_Buffer_append(piece, -1, buffer);

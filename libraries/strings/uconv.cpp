@@ -1,5 +1,6 @@
 // Whole-string conversions, the charset and filter tables, and the decoder
 // and encoder cores of the non-CJK encodings.
+#include "libraries/platform/pal_string.h"
 #include "libraries/strings/uconv.h"
 
 #include <string.h>
@@ -419,7 +420,7 @@ int Uconv_toUnicodeN(const void *bytes, size_t length, uint16_t **out, int encod
 
 int Uconv_toUnicode(const char *string, uint16_t **out, int encoding, Kelda_Context *ctx) {
   if (string == nullptr) string = "";
-  return Uconv_toUnicodeN(string, strlen(string), out, encoding, ctx);
+  return Uconv_toUnicodeN(string, Pal_strlen(string), out, encoding, ctx);
 }
 
 int Uconv_fromUnicodeN(const uint16_t *units, size_t count, char **out, int encoding,
@@ -503,7 +504,7 @@ int Uconv_changeEncodingN(const void *bytes, size_t length, int from, char **out
 
 int Uconv_changeEncoding(const char *string, int from, char **out, int to, Kelda_Context *ctx) {
   if (string == nullptr) string = "";
-  return Uconv_changeEncodingN(string, strlen(string), from, out, to, ctx);
+  return Uconv_changeEncodingN(string, Pal_strlen(string), from, out, to, ctx);
 }
 
 // ---- Names -------------------------------------------------------------------
@@ -560,7 +561,7 @@ const char *Uconv_getEncodingName(int number) {
 const uint16_t *Uconv_convertLocaleEncodingToString(int number) {
   const char *name = Uconv_getEncodingName(number);
   for (const Uconv_EncodingChoice &row : Uconv_encodingChoices)
-    if (strcmp(row.charset, name) == 0) return row.display;
+    if (Pal_strcmp(row.charset, name) == 0) return row.display;
   return Uconv_encodingChoices[0].display;
 }
 

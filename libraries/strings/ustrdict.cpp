@@ -4,6 +4,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/pal_mem.h"
+#include "libraries/platform/pal_string.h"
 #include "libraries/strings/string_buffer.h"
 #include "libraries/strings/ustring.h"
 
@@ -35,8 +36,6 @@ enum { InitialArrayCapacity = 20, StackConcatUnits = 20 };
 
 namespace {
 
-int strncmp8(const char *a, const char *b, size_t n) { return strncmp(a, b, n); }
-
 // One string of the dictionary: 8-bit or 16-bit, with its length.
 struct Entry {
   const char *text8;
@@ -48,7 +47,7 @@ Entry entryAt(const Ustrdict *d, int32_t location) {
   Entry e = {nullptr, nullptr, 0};
   if (location >= 0) {
     e.text8 = d->pool8 + location;
-    e.length = strlen(e.text8);
+    e.length = Pal_strlen(e.text8);
   } else {
     e.text16 = d->pool16 + ~location;
     e.length = (size_t)ustrlen(e.text16);
@@ -183,7 +182,7 @@ Ustrdict *Ustrdict_createExt(const char *list, int caseSensitive) {
   if (caseSensitive) {
     d->compare16to8 = ustrncmpchar;
     d->compare16to16 = kelda_QEV_ustrncmp;
-    d->compare8to8 = strncmp8;
+    d->compare8to8 = Pal_strncmp;
   } else {
     d->compare16to8 = ustrncasecmpchar;
     d->compare16to16 = ustrncasecmp;
@@ -207,7 +206,7 @@ Ustrdict *Ustrdict_createExt(const char *list, int caseSensitive) {
     d->sorted[i] = (int32_t)offset;
     d->byId[i] = (int32_t)offset;
     d->sortedIds[i] = i + 1;
-    offset += strlen(list + offset) + 1;
+    offset += Pal_strlen(list + offset) + 1;
     i++;
   }
   d->pool8 = (char *)Pal_Mem_malloc(offset + 1);
@@ -239,7 +238,7 @@ int Ustrdict_addCharStringLen(Ustrdict *d, const char *text, size_t length) {
 }
 
 int Ustrdict_addCharString(Ustrdict *d, const char *text) {
-  return add(d, text, nullptr, strlen(text));
+  return add(d, text, nullptr, Pal_strlen(text));
 }
 
 int Ustrdict_addStringLen(Ustrdict *d, const uint16_t *text, size_t length) {
@@ -255,7 +254,7 @@ int Ustrdict_findCharStringLen(Ustrdict *d, const char *text, size_t length) {
 }
 
 int Ustrdict_findCharString(Ustrdict *d, const char *text) {
-  return find(d, text, nullptr, strlen(text));
+  return find(d, text, nullptr, Pal_strlen(text));
 }
 
 int Ustrdict_findStringLen(Ustrdict *d, const uint16_t *text, size_t length) {

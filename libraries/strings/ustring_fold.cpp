@@ -67,7 +67,7 @@ uint16_t Ustring_convertForComparison(uint16_t u, uint16_t *mark, int caseSensit
                                       const char *locale) {
   *mark = 0;
   if (u >= 0xFF01 && u <= 0xFF5E) u = (uint16_t)(u - 0xFEE0);
-  if ((u == 0x00A5 || u == 0xFFE5) && locale != nullptr && strncmp(locale, "ja-jp", 5) == 0)
+  if ((u == 0x00A5 || u == 0xFFE5) && locale != nullptr && Pal_strncmp(locale, "ja-jp", 5) == 0)
     return 0x005C;
   if (u < 384) return caseSensitive ? u : (uint16_t)Pal_toupper(u);
   static const uint16_t kWide[] = {0x00A2, 0x00A3, 0x00AC, 0x00AF, 0x00A6, 0x00A5, 0x20A9};
