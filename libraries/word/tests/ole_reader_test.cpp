@@ -532,6 +532,7 @@ TEST_F(OleReader, EveryAllocationFailureIsCleanAndLeakFree) {
     Pal_Mem_Test_Report report = {};
     EXPECT_EQ(Pal_Mem_Test_everyFailure(openAndReadAll, &args, 0, &report), 0)
         << "allocation " << report.failedAt << " fault " << report.fault << " result " << report.result;
+    EXPECT_GT(report.runs, 30u);
   }
 }
 
