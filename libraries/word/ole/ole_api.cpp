@@ -2,7 +2,7 @@
 #include <string.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/word/ole/ole_internal.h"
 
 namespace {

@@ -4,9 +4,9 @@
 // as an index or an offset.
 #include <string.h>
 
-#include "libraries/platform/pal_debug.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_stdlib.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/word/ole/ole_internal.h"
 
 namespace {

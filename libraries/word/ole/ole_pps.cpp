@@ -4,8 +4,8 @@
 // root as no one's child.
 #include <string.h>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_stdlib.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/word/ole/ole_internal.h"
 

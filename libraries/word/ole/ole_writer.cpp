@@ -6,9 +6,9 @@
 #include <string.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/redblack.h"
-#include "libraries/platform/pal_string.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/containers/redblack.h"
+#include "libraries/platform/runtime/pal_string.h"
 #include "libraries/word/ole/ole_internal.h"
 
 namespace {

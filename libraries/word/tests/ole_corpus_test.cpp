@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <map>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/word/tests/ole_test_util.h"
 

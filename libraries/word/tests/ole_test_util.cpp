@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

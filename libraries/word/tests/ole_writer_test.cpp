@@ -7,9 +7,9 @@
 
 #include <functional>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/word/tests/ole_test_util.h"
 
 namespace {
