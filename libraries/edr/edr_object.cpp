@@ -312,7 +312,6 @@ void Edr_moveToUnattached(Edr *doc, Edr_Obj first, Edr_Obj last) {
   }
   last->next = doc->unattached;
   doc->unattached = first;
-  doc->structureCounter++;
 }
 
 int Edr_hasUnattachedObjects(Edr *doc) { return doc->unattached != nullptr; }
