@@ -2,7 +2,7 @@
 
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 int Edr_createVisualData(Kelda_Context *ctx, Edr_VisualData **visualData) {
   (void)ctx;

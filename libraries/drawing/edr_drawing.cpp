@@ -1,6 +1,6 @@
 #include "libraries/drawing/edr_drawing.h"
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 void Edr_Drawing_finaliseObj(struct Edr *doc, struct Edr_Object *group) {
   (void)doc;

@@ -1,8 +1,8 @@
 #include "libraries/edr/cde.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 int Cde_initialise(Kelda_Context *ctx, void *unused, int flags) {
   (void)unused;

@@ -2,7 +2,7 @@
 
 #include "libraries/edr/edr_document.h"
 #include "libraries/platform/error.h"
-#include "libraries/strings/ustrdict.h"
+#include "libraries/strings/text/ustrdict.h"
 
 int Edr_setStringDictionary(Edr *doc, Ustrdict *dictionary) {
   int err = Edr_writeLockDocument(doc);

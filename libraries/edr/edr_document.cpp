@@ -4,7 +4,7 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/cde.h"
@@ -23,10 +23,10 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
-#include "libraries/strings/ustrdict.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/strings/text/ustrdict.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
 
 /* ---- creation ---------------------------------------------------------------------- */

@@ -2,7 +2,7 @@
 
 #include "libraries/edr/edr_document.h"
 #include "libraries/files/url.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
 
 int Edr_Object_createGroupOptional(Edr_Obj group) {

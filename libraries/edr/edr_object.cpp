@@ -19,8 +19,8 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_abort.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/runtime/pal_abort.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
 
 /* ---- reference counts ---------------------------------------------------------- */

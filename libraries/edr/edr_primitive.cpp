@@ -8,9 +8,9 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/render/compact_path.h"
-#include "libraries/strings/ustring_text.h"
+#include "libraries/strings/text/ustring_text.h"
 #include "libraries/styles/edr_style.h"
 
 // Inserts the new object obj under the write lock; frees it on failure.

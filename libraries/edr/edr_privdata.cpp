@@ -5,8 +5,8 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_internal.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_debug.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 struct CallbackSet {

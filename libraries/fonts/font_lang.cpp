@@ -1,6 +1,6 @@
 #include "libraries/fonts/font_lang.h"
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 struct Font_Lang {
   uint32_t blocks[512 / 32]; // 65536 / 128 blocks of the 16-bit range

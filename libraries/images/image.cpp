@@ -1,6 +1,6 @@
 #include "libraries/images/image.h"
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 int suspensions; // one engine per process in this form

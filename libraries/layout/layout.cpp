@@ -1,6 +1,6 @@
 #include "libraries/layout/layout.h"
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 struct Layout_Context {
   int pages;

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 void Edr_Style_initialiseProperty(Edr_Style_Property *property) {
   memset(property, 0, sizeof *property);

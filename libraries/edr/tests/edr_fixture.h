@@ -4,13 +4,13 @@
 
 #include <functional>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
 
 class EdrTest : public EngineThreads {

@@ -5,7 +5,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/fonts/font_lang.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
 
 namespace {

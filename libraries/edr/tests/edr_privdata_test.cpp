@@ -8,8 +8,8 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/tests/edr_fixture.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/ustrdict.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustrdict.h"
 
 namespace {
 
