@@ -2,7 +2,7 @@
 // its payload outside the document lock, then inserts it at position
 // relative to ref (edr.h) under the write lock. out (may be null) receives a
 // claimed handle of the new object. On any failure the new object is freed
-// and nothing stays linked; content handed over (paths, tables) never leaks.
+// and nothing stays linked; content handed over (tables) never leaks.
 // The caller must not hold the document lock.
 #pragma once
 
@@ -13,7 +13,6 @@
 
 struct Edr_Style_Property;
 struct CompactTable;
-struct Wasp_Path;
 
 // An empty group of groupType (a string id).
 int Edr_Primitive_group(Edr *doc, Edr_Obj ref, int position, int32_t groupType, Edr_Obj *out);
@@ -31,10 +30,6 @@ int Edr_Primitive_compactPath(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out,
 int Edr_Primitive_compactPathReuse(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, Edr_Obj existing);
 // A compact table object owning table (taken over, also on failure).
 int Edr_Primitive_compactTable(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, struct CompactTable *table);
-// A path object holding path packed into the object; path is taken over and
-// destroyed whatever the outcome. A path without elements makes nothing and
-// gives 0; a resolution other than 0x10000 gives 0x60d.
-int Edr_Primitive_path(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, struct Wasp_Path *path);
 
 // 0 when obj's words equal count words, 1 otherwise.
 int Edr_Primitive_compactPathMatches(const int32_t *words, int count, Edr_Obj obj);
