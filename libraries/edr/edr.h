@@ -112,6 +112,23 @@ int Edr_isTop(Edr *doc);
 // A strong reference to the top of doc's parent chain; null when it is dying.
 void Edr_getTop(Edr *doc, Edr **top);
 
+// The view object that shows doc in its parent, claimed, or null; 0.
+int Edr_getParentView(Edr *doc, Edr_Obj *view);
+// The nested document of the first view among frame's children, or of view;
+// no reference is taken; null for null arguments, dead handles or none.
+Edr *Edr_getDocFromFrame(Edr *doc, Edr_Obj frame);
+Edr *Edr_getDocFromView(Edr *doc, Edr_Obj view);
+// That view object, claimed, or null.
+Edr_Obj Edr_getViewFromFrame(Edr *doc, Edr_Obj frame);
+
+// The frames count: 1 while the document's own load runs, one more for each
+// frame load started while it is positive, 0 when all finished, then -1.
+// Each raise starts and each fall ends one activity of the manager. The
+// raise gives the count (unchanged once it is no longer positive).
+int Edr_incFramesRefCount(Edr *doc);
+void Edr_decFramesRefCount(Edr *doc);
+void checkFramesFinished(Edr *doc);
+
 /* ---- locks ------------------------------------------------------------------------ */
 
 void Edr_readLockDocument(Edr *doc);

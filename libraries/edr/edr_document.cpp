@@ -13,6 +13,7 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_internal.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
@@ -568,4 +569,92 @@ int Edr_DocList_traverse(Kelda_Context *ctx, Edr_DocList_Fn fn, void *data) {
   }
   Pal_Mem_free(docs);
   return result;
+}
+
+/* ---- frames ----------------------------------------------------------------------------- */
+
+int Edr_incFramesRefCount(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->mutex);
+  int raised = doc->framesRefCount > 0;
+  if (raised) doc->framesRefCount++;
+  int count = doc->framesRefCount;
+  Pal_Thread_doMutexUnlock(&doc->mutex);
+  if (raised) Edr_DocManager_activityStarted(doc);
+  return count;
+}
+
+void Edr_decFramesRefCount(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->mutex);
+  int lowered = doc->framesRefCount > 0;
+  if (lowered)
+    doc->framesRefCount--;
+  else if (doc->framesRefCount == 0)
+    doc->framesRefCount = -1;
+  Pal_Thread_doMutexUnlock(&doc->mutex);
+  if (lowered) Edr_DocManager_activityCompleted(doc);
+}
+
+void checkFramesFinished(Edr *doc) { Edr_decFramesRefCount(doc); }
+
+/* ---- views and frames --------------------------------------------------------------------- */
+
+int Edr_getParentView(Edr *doc, Edr_Obj *view) {
+  *view = nullptr;
+  Edr_readLockDocument(doc);
+  Edr_Obj v = doc->parentView;
+  Edr_readUnlockDocument(doc);
+  if (v == nullptr) return 0;
+  Edr *parent = nullptr;
+  Edr_getParent(doc, &parent);
+  if (parent == nullptr) return 0;
+  Edr_readLockDocument(parent);
+  if (Edr_getObjectType(v) == Edr_ObjectType_View && Edr_getViewData(v)->document == doc &&
+      Edr_Internal_incRefcount(parent, v) == 0)
+    *view = v;
+  Edr_readUnlockDocument(parent);
+  Edr_destroy(parent);
+  return 0;
+}
+
+static Edr_Obj firstView(Edr_Obj frame) {
+  if (Edr_getObjectType(frame) != Edr_ObjectType_Group) return nullptr;
+  for (Edr_Obj c = Edr_getGroupData(frame)->first; c != nullptr; c = c->next)
+    if (Edr_getObjectType(c) == Edr_ObjectType_View) return c;
+  return nullptr;
+}
+
+// Checks obj's handle under the read lock the caller holds; an out-of-memory
+// answer cannot be passed on.
+static int liveHandle(Edr *doc, Edr_Obj obj) {
+  int err = Edr_Obj_handleValid(doc, obj);
+  Error_signalOomIfOom(err);
+  return err == 0;
+}
+
+Edr *Edr_getDocFromFrame(Edr *doc, Edr_Obj frame) {
+  if (doc == nullptr || frame == nullptr) return nullptr;
+  Edr_readLockDocument(doc);
+  Edr_Obj v = liveHandle(doc, frame) ? firstView(frame) : nullptr;
+  Edr *nested = v == nullptr ? nullptr : Edr_getViewData(v)->document;
+  Edr_readUnlockDocument(doc);
+  return nested;
+}
+
+Edr_Obj Edr_getViewFromFrame(Edr *doc, Edr_Obj frame) {
+  if (doc == nullptr || frame == nullptr) return nullptr;
+  Edr_readLockDocument(doc);
+  Edr_Obj v = liveHandle(doc, frame) ? firstView(frame) : nullptr;
+  if (v != nullptr && Edr_Internal_incRefcount(doc, v) != 0) v = nullptr;
+  Edr_readUnlockDocument(doc);
+  return v;
+}
+
+Edr *Edr_getDocFromView(Edr *doc, Edr_Obj view) {
+  if (doc == nullptr || view == nullptr) return nullptr;
+  Edr_readLockDocument(doc);
+  Edr *nested = liveHandle(doc, view) && Edr_getObjectType(view) == Edr_ObjectType_View
+                    ? Edr_getViewData(view)->document
+                    : nullptr;
+  Edr_readUnlockDocument(doc);
+  return nested;
 }

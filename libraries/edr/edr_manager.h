@@ -13,3 +13,7 @@ void Edr_ThreadManager_finalise(Edr *doc);
 int Edr_initialiseDocManager(Edr *doc);
 void Edr_finaliseDocManager(Edr *doc);
 void Edr_DocManager_activityFinalise(Edr *doc);
+// Count the document's running activities (loads, frames); the manager
+// lays out once none is left.
+void Edr_DocManager_activityStarted(Edr *doc);
+void Edr_DocManager_activityCompleted(Edr *doc);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <vector>
 
 #include "libraries/edr/tests/edr_fixture.h"
@@ -216,6 +218,71 @@ TEST_F(EdrTest, ParentsAndTopsFollowTheParentChain) {
     for (Edr *d : docs) EXPECT_EQ(d->weakRefCount, 0u);
     docs[1]->parent = docs[2]->parent = nullptr;
     for (Edr *d : docs) Edr_destroy(d);
+  });
+}
+
+TEST_F(EdrTest, TheFramesCountWaitsForEveryLoadAndThenStops) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    // Two frames: 1 -> 3 -> 0 over three completions, each ending an activity.
+    EXPECT_EQ(doc->activityCount, 1);
+    EXPECT_EQ(Edr_incFramesRefCount(doc), 2);
+    EXPECT_EQ(Edr_incFramesRefCount(doc), 3);
+    EXPECT_EQ(doc->activityCount, 3);
+    for (int left : {2, 1, 0}) {
+      checkFramesFinished(doc);
+      EXPECT_EQ(doc->framesRefCount, left);
+      EXPECT_EQ(doc->activityCount, left);
+    }
+    // A further completion finishes counting; later frames are not waited for.
+    Edr_decFramesRefCount(doc);
+    EXPECT_EQ(doc->framesRefCount, -1);
+    EXPECT_EQ(Edr_incFramesRefCount(doc), -1);
+    Edr_decFramesRefCount(doc);
+    EXPECT_EQ(doc->framesRefCount, -1);
+    EXPECT_EQ(doc->activityCount, 0);
+  });
+}
+
+TEST_F(EdrTest, AViewLinksANestedDocumentThatOutlivesItsParentWhenHeld) {
+  run([this] {
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    Edr *parent = nullptr, *child = nullptr;
+    Edr_Obj proot = nullptr, croot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &parent, &proot), 0);
+    ASSERT_EQ(Edr_create(ctx, &child, &croot), 0);
+    Edr_Obj_releaseHandle(child, croot);
+    Edr_Obj frame = group(parent, proot, 1);
+    Edr_Obj view = nullptr;
+    ASSERT_EQ(Edr_Object_createObject(parent, &view, Edr_ObjectType_View, sizeof(Edr_View)), 0);
+    memset(Edr_getViewData(view), 0, sizeof(Edr_View));
+    Edr_createReference(child); // the view's own reference
+    Edr_getViewData(view)->document = child;
+    ASSERT_EQ(Edr_writeLockDocument(parent), 0);
+    ASSERT_EQ(Edr_insertObjectInternal(parent, frame, 2, view, view, 1, nullptr), 0);
+    Edr_writeUnlockDocument(parent);
+    child->parent = parent;
+    child->parentView = view;
+
+    EXPECT_EQ(Edr_getDocFromFrame(parent, frame), child);
+    EXPECT_EQ(Edr_getDocFromView(parent, view), nullptr) << "the view's handle is not live";
+    Edr_Obj v = Edr_getViewFromFrame(parent, frame);
+    EXPECT_EQ(v, view);
+    EXPECT_EQ(Edr_getDocFromView(parent, v), child);
+    Edr_Obj_releaseHandle(parent, v);
+    Edr_Obj pv = nullptr;
+    EXPECT_EQ(Edr_getParentView(child, &pv), 0);
+    EXPECT_EQ(pv, view);
+    Edr_Obj_releaseHandle(parent, pv);
+    EXPECT_EQ(Edr_isTop(child), 0);
+
+    Edr_Obj_releaseHandle(parent, frame);
+    Edr_Obj_releaseHandle(parent, proot);
+    Edr_destroy(parent);
+    EXPECT_EQ(child->parent, nullptr) << "the view let go of its document";
+    EXPECT_EQ(child->refCount, 1u);
+    EXPECT_EQ(Edr_isTop(child), 1);
+    Edr_destroy(child);
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
   });
 }
 
