@@ -30,10 +30,7 @@ test: setup
 	$(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON $(CMAKE_COMMON)
 	cmake --build build/test -j$(JOBS)
 	@cd build/test && ctest --output-on-failure -j$(JOBS) || { \
-		echo "Failed test cases:"; \
-		sed -n 's/^\[  FAILED  \] \([^ ]*\.[^ ,]*\).*/  \1/p' \
-			Testing/Temporary/LastTest.log | sort -u; \
-		exit 1; }
+		echo "Failed test cases:"; bash ../../scripts/test-failures .; exit 1; }
 
 bench: setup
 	$(CONFIGURE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELDA_BENCH=ON $(CMAKE_COMMON)
