@@ -29,6 +29,7 @@ enum {
   Error_Uconv_BufferFull = 0x402,
   Error_Uconv_MapAbsent = 0x403,
   Error_Edr_DeadHandle = 0x601,
+  Error_Ole = 0xE00,                 // compound files (libraries/word/ole/ole.h)
   Error_Compression = 0x1600,
   Error_Timer_AlreadyRunning = 0x1B00,
   Error_Stream_CannotSeek = 0x3C00,
