@@ -24,15 +24,17 @@ namespace {
 enum : uint64_t {
   InTree = 1,   // a free block in the size tree
   InBin = 2,    // a free block in a bin
-  PrevFree = 4, // the block before this one is free; its last word is its size
+  PrevFree = 4, // the block before this one is free in the tree; its last word is its size
   FlagBits = 15
 };
 constexpr uint64_t FreeBits = InTree | InBin;
 
-// A free block's record. In the tree the links are parent and children; in
-// a bin left and right are the previous and next block of the bin (the
-// previous link of a bin's first block is not kept). The block's last 8
-// bytes repeat its size.
+// A free block's record. In the tree the links are parent and children, and
+// the block's last 8 bytes repeat its size, for the block after it. In a bin
+// left and right are the previous and next block of the bin (the previous
+// link of a bin's first block is not kept); a binned block has no last word
+// and its neighbours see it as allocated, except that a block freed before
+// it finds it through its InBin flag and joins it.
 struct FreeBlock {
   uint64_t word;
   FreeBlock *parent;
@@ -82,7 +84,6 @@ struct Heap_Statics {
   uintptr_t highWater;
   Heap_PrintfFn printFn;
   uint64_t binMap; // bit i: bin i holds a block
-  size_t binned;   // bytes in the bins
   FreeBlock *bins[kBinCount];
 };
 
@@ -290,6 +291,20 @@ FreeBlock *firstOf(FreeBlock *n) {
   return n;
 }
 
+FreeBlock *prevOf(FreeBlock *n) {
+  if (n->left != nullptr) {
+    n = n->left;
+    while (n->right != nullptr) n = n->right;
+    return n;
+  }
+  FreeBlock *p = n->parent;
+  while (p != nullptr && p->left == n) {
+    n = p;
+    p = p->parent;
+  }
+  return p;
+}
+
 FreeBlock *nextOf(FreeBlock *n) {
   if (n->right != nullptr) return firstOf(n->right);
   FreeBlock *p = n->parent;
@@ -350,9 +365,7 @@ void unlink(Heap_Statics *st, unsigned char *block) {
   if (b->word & InTree) {
     treeRemove(st, b);
   } else {
-    size_t size = nodeSize(b);
-    binRemove(st, b, binOf(size));
-    st->binned -= size;
+    binRemove(st, b, binOf(nodeSize(b)));
   }
 }
 
@@ -475,6 +488,12 @@ inline Heap_Statics *ready(void) {
   return st->initialised || initialise(st) ? st : nullptr;
 }
 
+// Bins are used only while no grown chunk could be wholly free: a chunk can
+// go back to the host only when the free space reaches its block's size.
+inline bool binsAllowed(Heap_Statics *st) {
+  return st->chunkCount <= 1 || st->totalUsable - st->allocated < HEAP_RETURN_CANDIDATE;
+}
+
 /* ---- freeing ------------------------------------------------------------------------ */
 
 // Poisons the records and last words of the free blocks lying end to end
@@ -497,16 +516,21 @@ void poisonJoined(unsigned char *from, unsigned char *to) {
 // neighbours; a grown chunk that becomes wholly free goes back to the host.
 // Blocks in bins are not joined when they are freed, so a free neighbour may
 // have free neighbours of its own: the joining goes on until it meets
-// allocated blocks on both sides.
-void release(Heap_Statics *st, unsigned char *block, size_t size) {
+// allocated blocks on both sides. With mayBin, a joined block small enough
+// goes to its bin instead, when bins are in use.
+void release(Heap_Statics *st, unsigned char *block, size_t size, bool mayBin) {
   unsigned char *start = block;
   size_t total = size;
   bool joinedPrev = false;
+  // The tree block the joined block starts with stays in the tree for now:
+  // when the joined block sorts where it did, it keeps its place.
+  FreeBlock *kept = nullptr;
   while (wordOf(start) & PrevFree) {
     uint64_t prevSize;
     memcpy(&prevSize, start - 8, sizeof prevSize);
     start -= prevSize;
-    unlink(st, start);
+    if (kept != nullptr) treeRemove(st, kept);
+    kept = (FreeBlock *)start;
     total += prevSize;
     joinedPrev = true;
   }
@@ -521,6 +545,7 @@ void release(Heap_Statics *st, unsigned char *block, size_t size) {
   }
   size_t i = grownChunkIndex(st, start, total);
   if (i != 0) {
+    if (kept != nullptr) treeRemove(st, kept);
     destroyChunk(st, i);
     return;
   }
@@ -533,14 +558,20 @@ void release(Heap_Statics *st, unsigned char *block, size_t size) {
   poison(block, size);
   // The joined block keeps the PrevFree bit of its first block.
   unpoison(start, sizeof(FreeBlock));
+  if (mayBin && kept == nullptr && total <= kBinMax && binsAllowed(st)) {
+    FreeBlock *f = (FreeBlock *)start;
+    f->word = total | InBin | (wordOf(start) & PrevFree);
+    setWord(start + total, wordOf(start + total) & ~PrevFree);
+    binPush(st, f, binOf(total));
+    return;
+  }
   markFree(start, total, InTree);
+  if (kept != nullptr) {
+    FreeBlock *next = nextOf(kept);
+    if (next == nullptr || before(kept, next)) return;
+    treeRemove(st, kept);
+  }
   treeInsert(st, (FreeBlock *)start);
-}
-
-// Bins are used only while no grown chunk could be wholly free: a chunk can
-// go back to the host only when the free space reaches its block's size.
-inline bool binsAllowed(Heap_Statics *st) {
-  return st->chunkCount <= 1 || st->totalUsable - st->allocated < HEAP_RETURN_CANDIDATE;
 }
 
 // Gives every block in the bins back to the tree, joining neighbours.
@@ -549,10 +580,9 @@ void flushBins(Heap_Statics *st) {
     size_t bin = (size_t)__builtin_ctzll(st->binMap);
     FreeBlock *b = binPop(st, bin);
     size_t size = binSize(bin);
-    st->binned -= size;
     // In no list now: released as an allocated block would be.
     b->word = size | (b->word & PrevFree);
-    release(st, (unsigned char *)b, size);
+    release(st, (unsigned char *)b, size, false);
   }
 }
 
@@ -561,17 +591,21 @@ void flushBins(Heap_Statics *st) {
 void freeBlock(Heap_Statics *st, unsigned char *block, size_t size) {
   if (size <= kBinMax) {
     if (binsAllowed(st)) {
-      markFree(block, size, InBin);
-      binPush(st, (FreeBlock *)block, binOf(size));
-      st->binned += size;
-      poison(block + sizeof(FreeBlock), size - sizeof(FreeBlock) - 8);
+      // Only the block's own first bytes change: to its neighbours it
+      // still looks allocated.
+      uint64_t prevBit = wordOf(block) & PrevFree;
+      unpoison(block, sizeof(FreeBlock));
+      FreeBlock *f = (FreeBlock *)block;
+      f->word = size | InBin | prevBit;
+      binPush(st, f, binOf(size));
+      poison(block + sizeof(FreeBlock), size - sizeof(FreeBlock));
       return;
     }
     flushBins(st);
   } else if (st->binMap != 0 && !binsAllowed(st)) {
     flushBins(st);
   }
-  release(st, block, size);
+  release(st, block, size, false);
 }
 
 /* ---- allocation -------------------------------------------------------------------- */
@@ -581,6 +615,34 @@ inline void takeOut(Heap_Statics *st, unsigned char *b, size_t size) {
   unlink(st, b);
   unpoison(b, sizeof(FreeBlock));
   markAllocated(b, size);
+}
+
+// Takes need bytes off the front of the tree block b, marked allocated, when
+// the rest (big enough to split off) sorts where b did: the rest takes b's
+// place in the tree, with no walk from the root. False, nothing done,
+// otherwise.
+bool carveInPlace(Heap_Statics *st, unsigned char *block, size_t need) {
+  FreeBlock *b = (FreeBlock *)block;
+  if (!(b->word & InTree)) return false;
+  size_t size = nodeSize(b);
+  if (size - need < Heap_SplitMin) return false;
+  FreeBlock *rest = (FreeBlock *)(block + need);
+  size_t restSize = size - need;
+  FreeBlock *prev = prevOf(b);
+  if (prev != nullptr && !(nodeSize(prev) < restSize || (nodeSize(prev) == restSize && prev < rest)))
+    return false;
+  unpoison(rest, sizeof(FreeBlock));
+  rest->word = restSize | InTree;
+  rest->parent = b->parent;
+  rest->left = b->left;
+  rest->right = b->right;
+  if (rest->left != nullptr) rest->left->parent = rest;
+  if (rest->right != nullptr) rest->right->parent = rest;
+  replaceChild(st, rest->parent, b, rest);
+  uint64_t last = restSize;
+  memcpy(block + size - 8, &last, sizeof last);
+  b->word = need | (b->word & PrevFree);
+  return true;
 }
 
 // A free block of at least need bytes, taken out and marked allocated:
@@ -614,7 +676,7 @@ unsigned char *findBlock(Heap_Statics *st, size_t need) {
       return nullptr;
     }
   }
-  takeOut(st, b, sizeOf(b));
+  if (!carveInPlace(st, b, need)) takeOut(st, b, sizeOf(b));
   return b;
 }
 
@@ -626,7 +688,7 @@ void split(Heap_Statics *st, unsigned char *b, size_t need) {
   setWord(b, need | (wordOf(b) & PrevFree));
   unsigned char *rest = b + need;
   setWord(rest, size - need);
-  release(st, rest, size - need);
+  release(st, rest, size - need, true);
 }
 
 void noteAllocated(Heap_Statics *st, unsigned char *block, size_t size) {
@@ -680,6 +742,15 @@ void *Heap_malloc(size_t size) {
   if (need == 0) {
     recordFailure(st);
     return nullptr;
+  }
+  // A block of the exact size in its bin: the common case.
+  if (need <= kBinMax && st->bins[binOf(need)] != nullptr) {
+    FreeBlock *f = binPop(st, binOf(need));
+    f->word = need | (f->word & PrevFree);
+    unsigned char *b = (unsigned char *)f;
+    noteAllocated(st, b, need);
+    settleAllocated(b, need, size);
+    return userOf(b);
   }
   unsigned char *b = findBlock(st, need);
   if (b == nullptr) return nullptr;

@@ -7,7 +7,8 @@
 // 1 KiB go first to exact-size bins, so that a block freed and asked for
 // again at the same size is handed back at once; larger ones, and binned
 // blocks when the heap needs them joined, go to a splay tree by size, joined
-// with their free neighbours. Blocks in the bins count as free everywhere:
+// with their free neighbours (a binned block is joined only when it follows
+// the block freed, until the bins are given back). Blocks in the bins count as free everywhere:
 // for the free space and the limit, and they are joined back into the tree
 // before the heap grows, reports a failure, or answers a statistics query
 // about its blocks. While a grown chunk could be wholly free the bins stay
@@ -19,9 +20,10 @@
 // 16-byte boundary and its size is a multiple of 16, so the 8-byte size
 // header puts the caller's bytes on a 16-byte boundary; the header's low
 // four bits are the heap's flags (free in the tree, free in a bin, block
-// before is free). A free block holds its size word and three links at its
-// start and its size again in its last 8 bytes, so a block can find both
-// neighbours without a search; each chunk ends with an 8-byte end word. The
+// before is free in the tree). A free block holds its size word and three
+// links at its start; in the tree its last 8 bytes repeat its size, so that
+// a block can find both free neighbours without a search. Each chunk ends
+// with an 8-byte end word. The
 // smallest block is 64 bytes (56 usable), and a remainder below 64 bytes
 // stays with the block it was cut from. Request size: size + 8 rounded up
 // to 16, at least 64; so 1 and 56 bytes take 64-byte blocks and 57 bytes an

@@ -104,7 +104,7 @@ TEST_F(HeapTest, ThreeAdjacentBlocksJoinInAnyOrder) {
 
 TEST_F(HeapTest, ReallocMovesIntoTheFreeBlockBelowAndGrowsInPlace) {
   void *g0 = Heap_malloc(40);
-  void *below = Heap_malloc(200);
+  void *below = Heap_malloc(2000); // freed to the tree, not to a bin
   char *p = (char *)Heap_malloc(300);
   void *g1 = Heap_malloc(40);
   for (int i = 0; i < 300; i++) p[i] = (char)i;
@@ -219,21 +219,23 @@ TEST_F(HeapTest, BinnedBlocksCountAsFreeUpToTheEdge) {
   EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
 }
 
-// A block freed next to a binned block joins it when it goes to the tree,
-// and a realloc can grow into a binned neighbour.
-TEST_F(HeapTest, BinnedNeighboursJoinAndFeedRealloc) {
+// A realloc grows into a binned block after it, and a block freed right
+// before a binned block joins it on its way to the tree.
+TEST_F(HeapTest, BinnedBlockAfterFeedsReallocAndJoins) {
   void *g0 = Heap_malloc(40);
-  void *small = Heap_malloc(100);
   char *big = (char *)Heap_malloc(3000);
+  void *small = Heap_malloc(100);
   void *g1 = Heap_malloc(40);
   memset(big, 7, 3000);
   Heap_free(small); // to its bin
-  char *moved = (char *)Heap_realloc(big, 3100);
-  EXPECT_EQ((void *)moved, small) << "grew into the binned block below";
-  for (int i = 0; i < 3000; i++) ASSERT_EQ(moved[i], 7);
-  Heap_free(moved);
-  void *whole = Heap_malloc(112 + 3008 - Heap_Header);
-  EXPECT_EQ(whole, small);
+  char *grown = (char *)Heap_realloc(big, 3100);
+  EXPECT_EQ(grown, big) << "grew into the binned block after it";
+  for (int i = 0; i < 3000; i++) ASSERT_EQ(grown[i], 7);
+  grown = (char *)Heap_realloc(grown, 3000);
+  EXPECT_EQ(grown, big);
+  Heap_free(grown); // joins the 112-byte rest left after it
+  void *whole = Heap_malloc(3008 + 112 - Heap_Header);
+  EXPECT_EQ(whole, big);
   Heap_free(whole);
   Heap_free(g0);
   Heap_free(g1);
