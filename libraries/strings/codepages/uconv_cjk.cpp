@@ -165,7 +165,37 @@ int Uconv_convertHardCodedToUnicodeInternal(const void *src, size_t len, void *d
       map == nullptr)
     return Uconv_Err_MapAbsent;
 
+  // GBK and GB18030 text through the map's direct index: runs of ASCII and
+  // indexed two-byte codes go through a tight loop; everything else (four-
+  // byte sequences, unmapped or damaged codes, the last byte) takes one turn
+  // of the general loop below.
+  const bool gbIndexed =
+      encoding == Uconv_Encoding_Gb && map != nullptr && map->leadRows != nullptr;
   while (s < end) {
+    if (gbIndexed) {
+      const uint16_t *leadRows = map->leadRows;
+      const uint16_t *rows = map->rows;
+      const unsigned first = map->rowFirst;
+      while (end - s >= 2 && oend - o >= 2) {
+        unsigned lead = s[0];
+        if (lead < 0x80) {
+          put16(o, (uint16_t)lead);
+          o += 2;
+          s += 1;
+          continue;
+        }
+        unsigned trail = s[1];
+        if (lead == 0x80 || lead == 0xFF || trail < first || trail > 0xFE || trail == 0x7F) break;
+        unsigned row = leadRows[lead];
+        if (row == 0xFFFF) break;
+        uint16_t u = rows[row + (trail - first)];
+        if (u == 0) break;
+        put16(o, u);
+        o += 2;
+        s += 2;
+      }
+      if (s >= end) break;
+    }
     if (oend - o < 2) {
       status = Uconv_Err_BufferFull;
       break;
