@@ -233,7 +233,8 @@ void Wasp_clearScreen(void *pixels, const Wasp_Plotter *plotter, const void *col
 int Wasp_Screen_clearRect(Wasp_Screen *screen, int colourFormat, uint32_t colour, uint32_t alpha,
                           const BoundingBox *box) {
   uint8_t *pixels = Wasp_Screen_colourPixels(screen);
-  uint8_t *alphaPixels = Wasp_Screen_alphaPixels(screen);
+  // A plane of format 0 is no alpha plane, whatever its pixel word holds.
+  uint8_t *alphaPixels = screen->alpha.format != 0 ? Wasp_Screen_alphaPixels(screen) : nullptr;
   BoundingBox area = {0, 0, screen->colour.width, screen->colour.height};
   if (box != nullptr) {
     BoundingBox clipped = *box;
