@@ -40,6 +40,15 @@ static inline uint32_t Wasp_blend8(uint32_t s, uint32_t d, uint32_t a) {
   return Wasp_mul255(s * a) + Wasp_mul255(d * (255u - a));
 }
 
+// 262144 / n for n = 1-255 (entry 0 unused): the blend's divisions.
+struct Wasp_Reciprocals {
+  uint32_t q[256];
+  constexpr Wasp_Reciprocals() : q() {
+    for (uint32_t n = 1; n < 256; n++) q[n] = 262144u / n;
+  }
+};
+inline constexpr Wasp_Reciprocals Wasp_reciprocals{};
+
 // Blends b5g6r5 source s at alpha a into a pixel with its own g8 alpha.
 static inline void Wasp_blend_565_8(uint16_t *pixel, uint8_t *alpha, uint32_t s, uint32_t a) {
   if (a == 0) return;
@@ -56,7 +65,7 @@ static inline void Wasp_blend_565_8(uint16_t *pixel, uint8_t *alpha, uint32_t s,
   uint32_t e = 255u * (a + da) - a * da + 128u;
   uint32_t na = (e + (e >> 8)) >> 8;
   *alpha = (uint8_t)na;
-  uint64_t q = 262144u / na;
+  uint64_t q = Wasp_reciprocals.q[na]; // na is 2-255 here
   uint64_t wd = q * ((da + (da >> 7)) * (255u - a));
   uint64_t ws = ((uint64_t)a * q) << 8;
   uint32_t d = *pixel;

@@ -246,9 +246,15 @@ int Wasp_Screen_clearRect(Wasp_Screen *screen, int colourFormat, uint32_t colour
   if (plotter == nullptr) return Error_Wasp_NoPlotter;
   uint8_t coverage = alphaPixels != nullptr ? 255 : (uint8_t)alpha;
   const Wasp_Bitmap *c = &screen->colour;
+  int32_t width = area.x1 - area.x0, rows = area.y1 - area.y0;
+  // Whole rows with no padding between them are one run.
+  if (width == c->width && (size_t)c->stride == (size_t)width * Pixel_getSize(c->format)) {
+    width *= rows; // at most 32767 × 32767
+    rows = 1;
+  }
   Wasp_clearScreen(pixels + (ptrdiff_t)(c->height - area.y1) * c->stride +
                        (ptrdiff_t)area.x0 * Pixel_getSize(c->format),
-                   plotter, &colour, area.x1 - area.x0, &coverage, area.y1 - area.y0, c->stride);
+                   plotter, &colour, width, &coverage, rows, c->stride);
   if (alphaPixels == nullptr) return 0;
   const Wasp_Bitmap *a = &screen->alpha;
   plotter = Wasp_getPlotter(a->format, Pixel_Format_g8, 1, 0, 0, 0);

@@ -54,6 +54,14 @@ AVX2 inline __m256i blend(__m256i ss, __m256i d, __m256i k) {
 AVX2 void fill16(uint16_t *d, uint32_t v, size_t n) {
   __m256i w = _mm256_set1_epi16((short)v);
   size_t i = 0;
+  // Up to a 32-byte boundary, then four aligned stores a step.
+  for (; i < n && ((uintptr_t)(d + i) & 31) != 0; i++) d[i] = (uint16_t)v;
+  for (; i + 64 <= n; i += 64) {
+    _mm256_store_si256((__m256i *)(d + i), w);
+    _mm256_store_si256((__m256i *)(d + i + 16), w);
+    _mm256_store_si256((__m256i *)(d + i + 32), w);
+    _mm256_store_si256((__m256i *)(d + i + 48), w);
+  }
   for (; i + 16 <= n; i += 16) _mm256_storeu_si256((__m256i *)(d + i), w);
   for (; i < n; i++) d[i] = (uint16_t)v;
 }
