@@ -273,3 +273,71 @@ TEST(Plotter, SpansAgreeAcrossVariants) {
 }
 
 } // namespace
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/tests/raster_png.h"
+
+namespace {
+
+// Bands drawn by each b5g6r5 plotter over a colour-bar background, written
+// as plotters.png in the test's folder for a person to look at; the checks
+// hold the sample pixels each band must show.
+TEST(Plotter, Picture) {
+  const int W = 256, H = 120;
+  Wasp_Screen *s = nullptr;
+  ASSERT_EQ(Wasp_Screen_createAlphaAllocate(KeldaTest_context(), &s, W, H, 5, 1, 0), 0);
+  // Background: vertical bars from a bitmap source (top half blue, bottom grey).
+  std::vector<uint16_t> bars(W);
+  for (int x = 0; x < W; x++) bars[x] = (x / 32) % 2 ? 0x001F : 0x8410;
+  for (int y = 0; y < H; y++) {
+    void *cursor[1] = {s->colour.pixels + (ptrdiff_t)y * s->colour.stride};
+    Wasp_PlotWord c = (Wasp_PlotWord)bars.data(), a;
+    uint8_t opaque = 255;
+    a = (Wasp_PlotWord)&opaque;
+    Wasp_PlotterSpans spans;
+    Wasp_Plotter_b5g6r5_b5g6r5_b_g8_v.setup(&spans, &c, &a);
+    spans.on_run(cursor, &c, &a, W);
+  }
+  // Horizontal coverage ramp 0 → 255, in red at alpha 255, then 128; then a
+  // white ramp through a vertical-stripe mask.
+  std::vector<uint8_t> ramp(W), stripes(W);
+  for (int x = 0; x < W; x++) {
+    ramp[x] = (uint8_t)x;
+    stripes[x] = (x / 8) % 2 ? 255 : 64;
+  }
+  struct Band {
+    const Wasp_Plotter *p;
+    uint32_t colour;
+    uint8_t alpha;
+    bool mask;
+  } bands[] = {{&Wasp_Plotter_b5g6r5_r8g8b8x8_c_g8_v, 0x0000FF, 255, false},
+               {&Wasp_Plotter_b5g6r5_r8g8b8x8_c_g8_v, 0x0000FF, 128, false},
+               {&Wasp_Plotter_b5g6r5_r8g8b8x8_c_g8_m, 0xFFFFFF, 0, true}};
+  for (int b = 0; b < 3; b++)
+    for (int y = 10 + b * 35; y < 35 + b * 35; y++) {
+      void *cursor[1] = {s->colour.pixels + (ptrdiff_t)y * s->colour.stride};
+      Wasp_PlotWord c = (Wasp_PlotWord)&bands[b].colour;
+      Wasp_PlotWord a = bands[b].mask ? (Wasp_PlotWord)stripes.data()
+                                      : (Wasp_PlotWord)&bands[b].alpha;
+      Wasp_PlotterSpans spans;
+      bands[b].p->setup(&spans, &c, &a);
+      const uint8_t *cov = ramp.data();
+      spans.edge_run(cursor, &c, &a, W, &cov);
+    }
+  auto at = [&](int x, int y) {
+    return *(uint16_t *)(s->colour.pixels + (ptrdiff_t)y * s->colour.stride + x * 2);
+  };
+  EXPECT_EQ(at(0, 5), 0x8410);    // background bar
+  EXPECT_EQ(at(40, 5), 0x001F);
+  EXPECT_EQ(at(0, 20), 0x8410);   // coverage 0 leaves the background
+  EXPECT_EQ(at(255, 20), 0xF800); // full coverage, opaque red
+  EXPECT_EQ(at(255, 50), Wasp_blend565(0xF800, at(255, 5), 16)); // half alpha
+  EXPECT_EQ(at(255, 90), 0xFFFF); // white through an opaque stripe
+  EXPECT_NE(at(247, 90), 0xFFFF); // the faint stripe beside it
+  std::string path = "plotters.png";
+  EXPECT_EQ(rasterWritePng(&s->colour, path), 0);
+  Wasp_Screen_destroy(s);
+}
+
+} // namespace
