@@ -2,9 +2,9 @@
 // screen's sizes.
 #include "libraries/core/screen_db.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 struct ScreenNode {
   Kelda_Screen *screen;

@@ -2,7 +2,7 @@
 #include "libraries/rasteriser/bitmap.h"
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/wasp_error.h"
 
 static const uint8_t pixelSizes[10] = {0, 1, 2, 2, 2, 2, 2, 4, 4, 2};

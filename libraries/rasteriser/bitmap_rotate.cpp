@@ -1,7 +1,7 @@
 // Whole-bitmap geometry: mirrors, half and quarter turns, copies and
 // transfers. Pixels move as whole units; nothing is converted.
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/geom_standin.h"
 #include "libraries/rasteriser/screen.h"

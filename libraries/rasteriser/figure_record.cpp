@@ -2,7 +2,7 @@
 #include "libraries/rasteriser/figure.h"
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 int Wasp_Figure_create(Wasp_Figure **figure) {
   Wasp_Figure *f = (Wasp_Figure *)Pal_Mem_calloc(1, sizeof *f);

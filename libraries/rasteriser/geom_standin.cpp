@@ -1,6 +1,6 @@
 #include "libraries/rasteriser/geom_standin.h"
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 BoundingBox *BoundingBox_intersect(BoundingBox *a, const BoundingBox *b) {
   if (b->x0 > a->x0) a->x0 = b->x0;

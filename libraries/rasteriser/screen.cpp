@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/geom_standin.h"
 #include "libraries/rasteriser/plotter.h"

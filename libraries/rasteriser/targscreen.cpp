@@ -1,13 +1,13 @@
 // The device screen: its state, buffer, callbacks and updates.
 #include "libraries/rasteriser/targscreen.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/unidisp_context.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/wasp_error.h"
 

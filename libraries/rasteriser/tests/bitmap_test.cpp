@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/geom_standin.h"
 #include "libraries/rasteriser/wasp_error.h"

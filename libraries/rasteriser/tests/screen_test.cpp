@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/geom_standin.h"
 #include "libraries/rasteriser/plotter.h"

@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem_test.h"
-#include "libraries/platform/pal_properties.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/targscreen.h"
 #include "libraries/rasteriser/wasp_error.h"
