@@ -1,3 +1,4 @@
+#include "libraries/platform/alien_services.h"
 #include "libraries/platform/heap.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "apps/tablet-alien/src/alien_context.h"
 #include "libraries/platform/heap_plat.h"
 #include "libraries/platform/tests/scratch_heap.h"
 
