@@ -26,7 +26,7 @@ enum {
 // code.
 enum {
   Error_FileSystem = 0x300,   // File_Err_ (libraries/files/file.h)
-  Error_Uconv = 0x400,        // Uconv_Err_ (libraries/strings/uconv.h)
+  Error_Uconv = 0x400,        // Uconv_Err_ (libraries/strings/codepages/uconv.h)
   Error_Url = 0x500,          // Url_Err_BadPort (libraries/files/url.h)
   Error_Edr = 0x600,          // the document model
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
@@ -35,10 +35,10 @@ enum {
   Error_DateParse = 0x4000,   // a date or time text that does not parse
   Error_RwLock = 0x4200,      // Error_RwLock_ (libraries/platform/thread/pal_rwlock.h)
   Error_Zip = 0x4500,         // Zip_Error_ (libraries/streams/zip.h)
-  Error_EventTargets = 0x6500, // Event_CbList_Error_ (libraries/platform/event_cblist.h)
+  Error_EventTargets = 0x6500, // Event_CbList_Error_ (libraries/platform/event/event_cblist.h)
   Error_XmlParser = 0x7B00,   // Xml_Error_ (libraries/streams/xml_walk.h)
   Error_XmlWriter = 0x8A00,   // XmlWriter_Error_ (libraries/streams/xml_writer.h)
-  Error_CmdProc = 0x9500      // Error_CmdProc_ (libraries/platform/command_processor.h)
+  Error_CmdProc = 0x9500      // Error_CmdProc_ (libraries/platform/event/command_processor.h)
 };
 
 // Block of a code and its number inside the block.

@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_string.h"
-#include "libraries/strings/uconv.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/codepages/uconv.h"
 
 struct Xml_Walk {
   void *userData;

@@ -8,17 +8,17 @@
 
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
-#include "libraries/platform/command_processor.h"
+#include "libraries/platform/event/command_processor.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
-#include "libraries/platform/event_cblist.h"
+#include "libraries/platform/event/event_cblist.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/xml_walk.h"
 #include "libraries/streams/xml_writer.h"
 #include "libraries/streams/zip.h"
 #include "libraries/streams/zlib_glue.h"
-#include "libraries/strings/uconv.h"
+#include "libraries/strings/codepages/uconv.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
-#include "libraries/platform/alien_services.h"
-#include "libraries/platform/heap.h"
+#include "libraries/platform/memory/heap.h"
 
 #include <gtest/gtest.h>
 #include <stdarg.h>
@@ -12,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "libraries/platform/heap_plat.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/memory/heap_plat.h"
 #include "libraries/platform/tests/scratch_heap.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include <vector>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_clock.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_setjmp.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_setjmp.h"
 #include "libraries/platform/thread/pal_thread_alien.h"
 #include "libraries/platform/thread/pal_thread_model.h"
 

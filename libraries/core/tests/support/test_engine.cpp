@@ -6,11 +6,11 @@
 #include "apps/tablet-alien/src/alien_thread.h"
 #include "apps/tablet-alien/src/alien_timer.h"
 #include "apps/tablet-alien/src/tests/task_count.h"
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
-#include "libraries/platform/heap.h"
-#include "libraries/platform/heap_plat.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/heap_plat.h"
 
 static Alien_Context *testHost;
 static Quarel_Context *testCore;
