@@ -155,6 +155,7 @@ int str_cvt(double value, int N, int mode, char *digits, int *decimalExponent, i
   if (rp < 0) {
     digits[0] = 0;
     *decimalExponent = d;
+    *negative = value < -2.220446049250313e-16;
     return 0;
   }
   // Round half up on the exact expansion; a carry out of the first digit
@@ -179,11 +180,10 @@ int str_cvt(double value, int N, int mode, char *digits, int *decimalExponent, i
   }
   digits[len] = 0;
   *decimalExponent = d;
-  for (int i = 0; i < len; i++) {
-    if (digits[i] != '0') {
-      *negative = value < 0;
-      break;
-    }
+  // The sign shows with any non-zero digit, and on a zero result below -2^-52.
+  *negative = value < -2.220446049250313e-16;
+  for (int i = 0; i < len && !*negative; i++) {
+    if (digits[i] != '0') *negative = value < 0;
   }
   return len;
 }

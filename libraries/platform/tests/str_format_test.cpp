@@ -141,7 +141,8 @@ TEST(StrFormat, FloatingPoint) {
       {fmt("%g", 1e100), "1e+100"},
       {fmt("%.5G", 1041000.0), "1.041E+06"},
       {fmt("%#.3g", 2e9), "2.e+09"},
-      {fmt("%f", -1e-17), "0.000000"},  // prints as zero: no sign
+      {fmt("%f", -1e-17), "0.000000"},  // zero, and above -2^-52: no sign
+      {fmt("%.2f", -0.001), "-0.00"},
       {fmt("%e", -1e-17), "-1.000000e-17"},
       {fmt("%G", -4.4625e-24), "-4.4625E-24"},
       {fmt("%+g", -2.75448e-18), "-2.75448e-18"},
@@ -401,8 +402,8 @@ uint64_t xorshift(uint64_t *state) {
 
 // Floating conversions agree with glibc over a large random sample of
 // values, widths, precisions and flags, except where the engine differs on
-// purpose: exact halves round up, a negative value printed as zero has no
-// sign, and '#' keeps no trailing zeros with g.
+// purpose: exact halves round up, a negative value above -2^-52 printed as
+// zero has no sign, and '#' keeps no trailing zeros with g.
 TEST(StrFormat, FloatsAgreeWithTheCLibrary) {
   uint64_t state = 0x2545F4914F6CDD1DULL;
   const char *flagSets[] = {"", "-", "+", " ", "0", "#", "-+", "+0", " 0", "#0", "-#", "+#"};
@@ -432,7 +433,7 @@ TEST(StrFormat, FloatsAgreeWithTheCLibrary) {
     }
     // glibc signs a negative value whose digits are all zeros.
     std::string t(theirs);
-    if (v < 0 && t.find_first_of("123456789") == std::string::npos) {
+    if (v < 0 && v > -0x1p-52 && t.find_first_of("123456789") == std::string::npos) {
       unsignedZeros++;
       continue;
     }

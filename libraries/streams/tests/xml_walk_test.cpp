@@ -166,7 +166,7 @@ TEST(XmlWalk, SingleByteCodePagesWalk) {
     std::string bytes;
     std::string utf8;
   } cases[] = {
-      {"ISO-8859-5", "\xB0\xD1\xEF", "\xD0\x90\xD1\x81\xD1\x8F"},  // U+0410 U+0441 U+044F
+      {"ISO-8859-5", "\xB0\xD1\xEF", "\xD0\x90\xD0\xB1\xD1\x8F"},  // U+0410 U+0431 U+044F
       {"KOI8-R", "\xE1\xC2\xD7", "\xD0\x90\xD0\xB1\xD0\xB2"},      // U+0410 U+0431 U+0432
       {"koi8-u", "\xA4", "\xD1\x94"},                                    // U+0454
       {"windows-1251", "\xC0\xFF", "\xD0\x90\xD1\x8F"},               // U+0410 U+044F

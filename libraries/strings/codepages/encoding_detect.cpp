@@ -90,11 +90,22 @@ void feedAscii(Detector *, const unsigned char *p, size_t n, int32_t *r) {
   }
 }
 
-/* ---- UTF-8 (state: continuation bytes expected) ----------------------------------------- */
+/* ---- UTF-8 (state: continuation bytes expected; counter: a final zero held back) ---------- */
 
+// A zero is allowed as the very last byte of the text only: one that ends a
+// feed is held back, and rules UTF-8 out when more bytes follow.
 void feedUtf8(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   Family *f = (Family *)self;
-  if (n > 0 && p[n - 1] == 0) n--;
+  if (n == 0) return;
+  if (f->counter != 0) {
+    f->counter = 0;
+    r[0] = 0;
+    return;
+  }
+  if (p[n - 1] == 0) {
+    n--;
+    f->counter = 1;
+  }
   for (size_t i = 0; i < n && r[0] != 0; i++) {
     unsigned b = p[i];
     if (f->state > 0) {

@@ -315,6 +315,8 @@ int decodeIso2022Kr(const void *src, size_t len, void *dst, size_t size, size_t 
           break;
         }
         if (made == 2) memcpy(&unit, o, 2);
+        // KS X 1001:2002 added the postal mark after code page 949 was fixed.
+        if (unit == 0xFFFD && b == 0x22 && s[1] == 0x68) unit = 0x327E;
       }
     }
     put16(o, unit);

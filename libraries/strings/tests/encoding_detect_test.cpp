@@ -128,8 +128,8 @@ TEST_F(Detect, Utf16DecisionHoldsAcrossFeeds) {
       {"little-endian mark", Bytes("\xFF\xFE<\0h\0\x3D\xD8\x00\xDEx\0", 12), 4},
       {"big-endian mark", Bytes("\xFE\xFF\0<\0h\xD8\x3D\xDE\x00\0x", 12), 3},
       {"doctype without mark", Bytes("\0<\0!\0D\0O\0C\0T\0Y\0P\0E\0 \0h", 22), 3},
-      {"broken pair in a later piece", Bytes("\xFF\xFEa\0b\0\x3D\xD8z\0", 10), kNone},
-      {"odd end", Bytes("\xFF\xFEa\0b\0c", 7), kNone},
+      {"broken pair in a later piece", Bytes("\xFF\xFE" "a\0b\0\x3D\xD8" "z\0", 10), kNone},
+      {"odd end", Bytes("\xFF\xFE" "a\0b\0c", 7), kNone},
   };
   for (const auto &c : cases) {
     for (size_t piece = 1; piece <= c.bytes.size(); piece++) {

@@ -33,6 +33,7 @@ void KeldaTest_lockHost(void) { pthread_mutex_lock(&testHost->lock); }
 void KeldaTest_unlockHost(void) { pthread_mutex_unlock(&testHost->lock); }
 int KeldaTest_taskCount(void) { return TestSupport_taskCount(); }
 void KeldaTest_stopHostTimer(void) { Tablet_Timer_destroy(testHost); }
+unsigned long KeldaTest_hostAllocation(void) { return Tablet_Memory_currentAllocation(); }
 
 KeldaTest_HostThreads KeldaTest_hostThreads(void) {
   KeldaTest_HostThreads h = {0, false, false, false};

@@ -35,6 +35,8 @@ void KeldaTest_unlockHost(void);
 // Ends the host's timer thread (started by its first AlienTimer_request),
 // as the host's final tear-down does. Call without the host mutex.
 void KeldaTest_stopHostTimer(void);
+// Bytes the host has handed out against its memory cap, headers included.
+unsigned long KeldaTest_hostAllocation(void);
 // The number of host threads of this process, for tests that check that
 // threads are gone; -1 when it cannot be read.
 int KeldaTest_taskCount(void);
