@@ -15,8 +15,10 @@
 #include <stdint.h>
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/pal_locale.h"
 
 struct Pal_Thread_Scheduler;
+struct Pal_Thread;
 struct Heap_Statics;
 struct Shutdown_List;
 struct Pal_Locale_Conventions;
@@ -32,6 +34,13 @@ struct Fs;
 struct VTableManager;
 struct Comp;
 struct Conductor;
+struct OsHooks_State;
+struct KeyHandler;
+struct CommonUserRequest;
+struct ScreenDB;
+struct Mimeout;
+struct AgentList;
+struct DocTracker;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -90,6 +99,24 @@ struct Quarel_Context {
 
   // Out of memory has been reported to the host since the word was last clear.
   int outOfMemoryReported;
+
+  // Engine core: the product, the door's hooks record and the run state.
+  int (*productEntry)(Quarel_Context *core, void *startRecord);
+  void *productData;          // the product entry's nonzero result
+  void *foregroundApp;
+  struct OsHooks_State *hooks;
+  int32_t runPeriod;          // ms between scheduler runs while runnable
+  int32_t nextDelay;          // last delay asked of the host timer; -1 none
+  int runState;               // OsHooks_RunState_*
+  int keyBehaviour;
+  int keyBehaviourArgument;
+  int externalThreads;        // nonzero: soft threads are not the core's
+  uint32_t cachedUpTime;      // engine up-time at the last timer expiry
+  struct KeyHandler *keyHandler;
+  struct Pal_Thread *mainThread; // optional; asked to shut down first
+  struct CommonUserRequest *userRequests;
+  Pal_Locale_Conventions localeConventions; // the host's; numberConventions points here once set
+  int dateStringsFinaliser;   // 1 once the date texts' clean-up is registered
 };
 
 struct Kelda_Context {
@@ -111,4 +138,12 @@ struct Kelda_Context {
   struct Conductor *conductor;         // the animation clock thread
   struct VTableManager *methodTables;  // shared method tables by interface id
   struct Comp *compLock;               // the component lock
+  struct ScreenDB *screens;            // the screen database
+  void *config;                        // the start functions' configuration record
+  struct Mimeout *mimeOut;             // the MIME-output record
+  int (*appFinalise)(Kelda_Context *ctx); // the application's finalise hook
+  int shutdownStarted;                 // 1 once the host asked for shut-down
+  struct AgentList *agents;            // the document agents
+  struct DocTracker *docTracker;       // the document tracker
+  int startStepsDone[3];               // steps of each start path done (engine pre, post, foundation)
 };
