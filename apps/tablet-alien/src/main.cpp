@@ -8,7 +8,8 @@
 // and releases everything in reverse.
 //
 // Usage: tablet-alien [--headless] [--script FILE] [--size WxH] [DOCUMENT]
-// A start-up failure prints one line on standard error and exits with 1.
+// A start-up failure prints one line on standard error and exits with 1;
+// so does a shut-down that leaves engine memory behind.
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -92,6 +93,12 @@ int main(int argc, char **argv) {
     status = 1;
   }
   pthread_mutex_unlock(&ac->lock);
+  // Every block the engine had from the host must be back by now.
+  unsigned long left = Tablet_Memory_currentAllocation();
+  if (status == 0 && left != 0) {
+    fprintf(stderr, "tablet-alien: %lu bytes of engine memory left after shut-down\n", left);
+    status = 1;
+  }
   Tablet_Timer_destroy(ac);
   AlienThread_finalise(ac);
   Tablet_finaliseOpenGLES(ac);

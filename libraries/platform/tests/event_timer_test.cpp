@@ -240,6 +240,7 @@ TEST_F(EngineThreads, ThePublishedDueTimeRunsTheTimersWhenReached) {
     uint32_t next = Timer_Plat_getNextEventTime(core);
     ASSERT_NE(next, 0u);
     core->clockBase = next + core->upTimeBase;
+    Kelda_Timer_updateSystemTime(core); // what the core does on the host's expiry
     enter();
   }
   EXPECT_EQ(fired, (std::vector<uint32_t>{20, 40}));
