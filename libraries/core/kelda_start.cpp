@@ -121,9 +121,12 @@ void stopProperties(Kelda_Context *ctx, const StartArgs *) {
   ctx->properties = nullptr;
 }
 
-// No choices file in the directory is not a failure; anything else is.
+// A choices file that cannot be opened (none there, or a directory the
+// file services cannot reach) is not a failure; anything else is.
 int startChoices(Kelda_Context *ctx, const StartArgs *a) {
-  return Pal_Properties_parseChoicesPath(ctx, ctx->properties, a->resourceDirectory);
+  int err = Pal_Properties_parseChoicesPath(ctx, ctx->properties, a->resourceDirectory);
+  if (err == File_Err_BadUrl || err == File_Err_NoService || err == File_Err_Open) return 0;
+  return err;
 }
 
 int startFontRoot(Kelda_Context *, const StartArgs *a) {

@@ -237,4 +237,10 @@ class CoreEngine : public ::testing::Test {
   std::string home, oldHome;
 };
 
+// The same engine with the product's core thread running its event loop.
+class CoreThread : public CoreEngine {
+ protected:
+  void SetUp() override { start(true); }
+};
+
 } // namespace core_test

@@ -202,11 +202,6 @@ TEST(CoreStart, RefusedFlagsAndRefusingProductLeaveNothing) {
 
 /* ---- with a core thread ----------------------------------------------------------------- */
 
-class CoreThread : public CoreEngine {
- protected:
-  void SetUp() override { start(true); }
-};
-
 TEST_F(CoreThread, InputReachesTheProductInOrder) {
   QuarelPointer_down(core, 5, (QuarelPointerButton)0x8000, 10, 20);
   QuarelPointer_move(core, 6, (QuarelPointerButton)0x8000, 11, 21);
