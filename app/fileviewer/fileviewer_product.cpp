@@ -2,16 +2,16 @@
 
 #include <stdint.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/kelda_start.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/platform/alien_config.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
-#include "libraries/platform/str_format.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/thread/pal_thread.h"
 
 namespace {

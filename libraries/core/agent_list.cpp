@@ -1,6 +1,6 @@
 #include "libraries/core/agent_list.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 
 int AgentList_initialise(Kelda_Context *ctx) {
   (void)ctx;

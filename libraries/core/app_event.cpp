@@ -1,10 +1,10 @@
 #include "libraries/core/app_event.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_clock.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_string.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
 
 /* ---- event tests ------------------------------------------------------------- */
 

@@ -1,6 +1,6 @@
 #include "libraries/core/doc_tracker.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 
 int DocTracker_initialise(Kelda_Context *ctx) {
   (void)ctx;

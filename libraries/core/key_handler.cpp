@@ -1,11 +1,11 @@
 #include "libraries/core/key_handler.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 
 static KeyHandler *handlerOf(Kelda_Context *ctx) {
   return ctx != nullptr && ctx->core != nullptr ? ctx->core->keyHandler : nullptr;

@@ -1,17 +1,17 @@
 // The core thread's dispatch of queued events: custom calls, document loads,
 // configuration values, and everything else through the product's handler
 // table. Contracts are in os_hooks.h.
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
-#include "libraries/platform/pal_string.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
 #include "ui/component/comp_lock.h"
 
 static void callLocked(Quarel_Context *core, intptr_t fn, intptr_t arg, intptr_t lock) {

@@ -4,18 +4,18 @@
 
 #include <stddef.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/kelda_start.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_clock.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
-#include "libraries/platform/pal_string.h"
-#include "libraries/strings/uconv.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/text/ustring.h"
 
 /* ---- packing ------------------------------------------------------------------ */
 

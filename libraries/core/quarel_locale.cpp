@@ -1,15 +1,15 @@
 // The host's regional settings, stored in the core context where the
 // platform's locale and time functions read them. Contracts are in
 // quarel_api.h.
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_locale.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
-#include "libraries/platform/pal_string.h"
-#include "libraries/platform/shutdown.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/time/pal_locale.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/platform/event/shutdown.h"
+#include "libraries/strings/text/ustring.h"
 
 int QuarelLocale_set(Quarel_Context *core, const char *name) {
   if (core == nullptr || name == nullptr) return 0;

@@ -1,9 +1,9 @@
 #include "libraries/core/screen_db.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 
 typedef struct ScreenNode {
   Kelda_Screen *screen;

@@ -1,11 +1,11 @@
 #include "libraries/core/version.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_string.h"
-#include "libraries/strings/uconv.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/codepages/uconv.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "libraries/core/app_event.h"
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/core/tests/support/test_support.h"
 

@@ -21,14 +21,14 @@
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_thread.h"
 #include "apps/tablet-alien/src/alien_timer.h"
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_thread_alien.h"
 
 namespace core_test {

@@ -13,9 +13,9 @@
 #include "libraries/core/version.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/platform/event/event.h"
-#include "libraries/platform/pal_clock.h"
-#include "libraries/platform/pal_mem_test.h"
-#include "libraries/platform/shutdown.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/event/shutdown.h"
 
 namespace core_test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "libraries/core/qev.h"
 #include "libraries/core/tests/core_fixture.h"
-#include "libraries/platform/pal_debug.h"
-#include "libraries/platform/event_cblist.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/event/event_cblist.h"
 
 namespace core_test {
 namespace {

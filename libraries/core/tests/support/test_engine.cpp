@@ -1,7 +1,7 @@
 #include <stdint.h>
 
 #include "apps/tablet-alien/src/alien_context.h"
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/tests/support/test_support.h"
 
