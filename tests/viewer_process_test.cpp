@@ -90,25 +90,26 @@ ViewerRun runViewer(const std::vector<std::string> &args, const std::vector<std:
 bool exitedCleanly(const ViewerRun &run) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0; }
 
 TEST(ViewerProcess, ScriptedInputReachesTheProductInOrder) {
-  // The engine takes a moment to start; the input comes well after, with
-  // room between events, as a person's would.
+  // The engine takes a moment to start (seconds on a loaded machine under the
+  // sanitizers); the input comes well after, with room between events, as a
+  // person's would.
   std::string script = writeTemp(
-      "1500 touch down 0 10 20\n"
-      "1600 touch move 0 15 25\n"
-      "1700 touch up 0 15 25\n"
-      "1800 touch down 1 5 5\n"
-      "1900 touch up 1 5 5\n"
-      "2000 key down 0xF00D\n"
-      "2100 key up 0xF00D\n"
-      "2200 key down 0xF009\n"
-      "2300 key up 0xF009\n"
-      "2400 key down 0xF051\n"
-      "2500 key up 0xF051\n"
-      "2600 rotate 90\n"
-      "2700 rotate 270\n"
-      "2800 keyboard show\n"
-      "2900 keyboard hide\n"
-      "3500 exit\n");
+      "4000 touch down 0 10 20\n"
+      "4100 touch move 0 15 25\n"
+      "4200 touch up 0 15 25\n"
+      "4300 touch down 1 5 5\n"
+      "4400 touch up 1 5 5\n"
+      "4500 key down 0xF00D\n"
+      "4600 key up 0xF00D\n"
+      "4700 key down 0xF009\n"
+      "4800 key up 0xF009\n"
+      "4900 key down 0xF051\n"
+      "5000 key up 0xF051\n"
+      "5100 rotate 90\n"
+      "5200 rotate 270\n"
+      "5300 keyboard show\n"
+      "5400 keyboard hide\n"
+      "6000 exit\n");
   ViewerRun run = runViewer({"--headless", "--script", script}, {});
   unlink(script.c_str());
   EXPECT_TRUE(exitedCleanly(run)) << run.out;
@@ -141,11 +142,11 @@ TEST(ViewerProcess, ScriptedInputReachesTheProductInOrder) {
 // reaches the engine.
 TEST(ViewerProcess, ExitInABurstEndsAfterThatEvent) {
   std::string script = writeTemp(
-      "1500 touch down 0 1 1\n"
-      "2500 touch down 0 2 2\n"
-      "2500 exit\n"
-      "2500 touch down 0 3 3\n"
-      "2500 key down 97\n");
+      "4000 touch down 0 1 1\n"
+      "5000 touch down 0 2 2\n"
+      "5000 exit\n"
+      "5000 touch down 0 3 3\n"
+      "5000 key down 97\n");
   ViewerRun run = runViewer({"--headless", "--script", script}, {});
   unlink(script.c_str());
   EXPECT_TRUE(exitedCleanly(run)) << run.out;
@@ -189,7 +190,7 @@ TEST(ViewerProcess, StartsAndExitsInARealWindow) {
   }
   close(fds[0]);
   number = number.substr(0, number.find('\n'));
-  std::string script = writeTemp("1500 touch down 0 3 4\n2500 exit\n");
+  std::string script = writeTemp("4000 touch down 0 3 4\n6000 exit\n");
   ViewerRun run = runViewer({"--script", script, "--size", "320x240"},
                       {std::string("DISPLAY=:") + number});
   unlink(script.c_str());
