@@ -21,12 +21,30 @@
 // the caller to hold the right one. A holder of the read lock never asks for
 // the write lock of the same document.
 //
-// Error codes are those of error.h (the Error_Edr_* block).
+// Error codes: the generic ones of error.h and the model's block below.
 #pragma once
 
 #include <stdint.h>
 
 #include "libraries/platform/alien_types.h"
+
+// The model's error block (0x600, listed in error.h with 0x601).
+enum {
+  Error_Edr_NotGroup = 0x604,      // a group is needed
+  Error_Edr_NotText = 0x605,       // a text object is needed
+  Error_Edr_NotImage = 0x606,      // an image object is needed
+  Error_Edr_NoParent = 0x608,      // the object has no parent (or is the root group)
+  Error_Edr_Closing = 0x60A,       // the document is being destroyed
+  Error_Edr_OutOfRange = 0x60B,    // a position or index outside the object
+  Error_Edr_BadResolution = 0x60D, // a path whose resolution is not 0x10000
+  Error_Edr_NestedTooDeep = 0x60F, // views would nest documents seven deep
+  Error_Edr_Finalised = 0x610,     // the object is being freed: no new reference
+  Error_Edr_NoSaveAsCallback = 0x611,
+  Error_Edr_NoEditHook = 0x612,
+  Error_Edr_CopyEmpty = 0x618,     // a copy produced no object
+  Error_Edr_LastSection = 0x628,
+  Error_Edr_RefCountFull = 0x629   // a claim would overflow the 16-bit reference count
+};
 
 typedef struct Edr Edr;
 typedef struct Edr_Object Edr_Object;
