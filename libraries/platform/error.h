@@ -33,6 +33,7 @@ enum {
   Error_Compression = 0x1600,
   Error_Timer_AlreadyRunning = 0x1B00,
   Error_Stream_CannotSeek = 0x3C00,
+  Error_Mcf = 0x3E00,                // theme-package archives (libraries/files/mcf_format.h)
   Error_Stream_MetaNotSupported = 0x3C02,
   Error_DateParse = 0x4000,
   Error_RwLock_Busy = 0x4200,
