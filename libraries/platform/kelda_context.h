@@ -129,4 +129,5 @@ struct Kelda_Context {
   struct Comp *compLock;               // the component lock
   struct ScreenDB *screens;            // the screen database
   struct UnidispContext *display;      // the display context; null when there is none
+  uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
 };

@@ -16,6 +16,8 @@ enum {
 enum {
   Error_Wasp_UnsupportedFormat = 0x108,
   Error_Wasp_NoPlotter = 0x109,
-  Error_Wasp_BlockTooSmall = 0x111
+  Error_Wasp_PathUnusable = 0x10A,
+  Error_Wasp_BlockTooSmall = 0x111,
+  Error_Wasp_EffectInput = 0x114
 };
 #endif
