@@ -21,6 +21,22 @@ enum {
   Error_Shutdown = 51,       // the calling soft thread was asked to shut down
 
   // Module blocks.
+  // Rasteriser and pixel cores (paths, strokes, plotters, scalers, effects).
+  Error_Wasp_NoOpenSubpath = 0x100,     // a drawing element with no subpath open
+  Error_Wasp_BadJoin = 0x101,           // a stroke join code that does not exist
+  Error_Wasp_BadTag = 0x103,            // a path element tag a walk does not accept
+  Error_Wasp_UnsupportedFormat = 0x108, // pixel size or format; edge-buffer figure without its buffer
+  Error_Wasp_NoPlotter = 0x109,         // no plotter for the pair of formats
+  Error_Wasp_PathUnusable = 0x10A,      // a path empty or too tall to scan-convert
+  Error_Wasp_ClipMaskResolution = 0x10B, // a clip mask whose resolution differs from the screen's
+  Error_Wasp_ClipMaskTooLarge = 0x10C,  // a scaled clip mask over its size limit
+  Error_Wasp_ClipMaskNoHitTest = 0x10D, // a clip mask that cannot be hit-tested
+  Error_Wasp_ScalerFormats = 0x10E,     // a scaler without support for the pair of formats
+  Error_Wasp_ScalerSizes = 0x10F,       // a scaler not applicable to the sizes
+  Error_Wasp_FormatPair = 0x110,        // an unsupported pair of formats
+  Error_Wasp_BlockTooSmall = 0x111,     // a caller block too small, or an empty source
+  Error_Wasp_BudgetTooSmall = 0x113,    // a byte budget below two tiles
+  Error_Wasp_EffectInput = 0x114,       // an effect that cannot take its input
   Error_FileSystem = 0x300,
   Error_FileSystem_NotSupported = 0x301,
   Error_FileSystem_TooLarge = 0x305, // more than 4096 bytes in one read or write
