@@ -38,13 +38,14 @@ uint32_t integerSqrt(uint32_t v) {
   return (uint32_t)(j >> 1);
 }
 
+// floor(sqrt(value)): the double root, corrected to the exact floor (the
+// double is within one of it over the whole 64-bit range).
 static uint32_t sqrt64(uint64_t value) {
-  uint32_t root = 0;
-  for (int bit = 31; bit >= 0; bit--) {
-    uint64_t c = root | (1u << bit);
-    if (c * c <= value) root = (uint32_t)c;
-  }
-  return root;
+  double d = Pal_sqrt((double)value);
+  uint64_t r = d >= 4294967295.0 ? 4294967295u : (uint64_t)d;
+  while (r * r > value) r--;
+  while (r < 4294967295u && (r + 1) * (r + 1) <= value) r++;
+  return (uint32_t)r;
 }
 
 uint32_t Wasp_sqrt64(uint32_t low, uint32_t high) { return sqrt64(((uint64_t)high << 32) | low); }

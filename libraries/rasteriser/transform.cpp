@@ -14,7 +14,12 @@ typedef __int128 Wide;
 // round16 of one product and of a sum of two.
 static int32_t r1(int32_t a, int32_t b) { return Wasp_round16((Wide)a * b); }
 static int32_t r2(int32_t a, int32_t b, int32_t c, int32_t d) {
-  return Wasp_round16((Wide)a * b + (Wide)c * d);
+  // Each product fits in 64 bits; only their sum may not.
+  int64_t sum;
+  if (__builtin_add_overflow((int64_t)a * b, (int64_t)c * d, &sum) ||
+      __builtin_add_overflow(sum, (int64_t)0x8000, &sum))
+    return Wasp_round16((Wide)a * b + (Wide)c * d);
+  return Wasp_wrap64(sum >> 16);
 }
 
 int Wasp_Transform_setId(Wasp_Transform *t) {
