@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "libraries/strings/hashtable.h"
+#include "libraries/strings/containers/hashtable.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "libraries/platform/heap.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/alien_thread.h"
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/thread/pal_thread_alien.h"

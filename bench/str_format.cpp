@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "libraries/platform/pal_number.h"
-#include "libraries/platform/str_format.h"
+#include "libraries/platform/print/pal_number.h"
+#include "libraries/platform/print/str_format.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/strings/uconv.h"
-#include "libraries/strings/uconv_cjk.h"
+#include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/codepages/uconv_cjk.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_veneer.h"
 #include "libraries/files/url.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/tests/zlib_compress.h"
 #include "libraries/streams/zip.h"
 #include "libraries/streams/zlib_glue.h"
-#include "libraries/strings/pack.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/strings/text/pack.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 

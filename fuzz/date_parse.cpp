@@ -6,8 +6,8 @@
 #include <string.h>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/time_text.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/time/time_text.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return KeldaTest_startEngine(); }
 

@@ -3,11 +3,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/strings/encoding_detect.h"
-#include "libraries/strings/uconv.h"
-#include "libraries/strings/uconv_cjk.h"
+#include "libraries/strings/codepages/encoding_detect.h"
+#include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/codepages/uconv_cjk.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (KeldaTest_startEngine() != 0) return 1;

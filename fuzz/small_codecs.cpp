@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/mime.h"
 #include "libraries/streams/pdf_filters.h"
 

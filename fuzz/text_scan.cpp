@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_number.h"
-#include "libraries/platform/pal_scan.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/print/pal_number.h"
+#include "libraries/platform/print/pal_scan.h"
+#include "libraries/strings/text/ustring.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return KeldaTest_startEngine(); }
 

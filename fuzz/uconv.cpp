@@ -3,11 +3,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/uconv.h"
-#include "libraries/strings/uconv_cjk.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/codepages/uconv_cjk.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   KeldaTest_startEngine();

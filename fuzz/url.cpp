@@ -8,7 +8,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return KeldaTest_startEngine(); }
 

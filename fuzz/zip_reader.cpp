@@ -11,9 +11,9 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_veneer.h"
 #include "libraries/files/url.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_mem_test.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/streams/zip.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {

@@ -3,14 +3,14 @@
 
 #include <string.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/files/file_veneer.h"
 #include "libraries/files/url_internal.h"
 #include "libraries/files/url_text.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_stdlib.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include "libraries/files/file.h"
 #include "libraries/files/url_text.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_string.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
 
 uint16_t *File_fixPath(const uint16_t *path, int flags) {
   if (path == nullptr) return nullptr;

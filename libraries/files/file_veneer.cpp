@@ -3,16 +3,16 @@
 
 #include <string.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/files/url_text.h"
 #include "libraries/platform/alien_file.h"
-#include "libraries/platform/pal_debug.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_stdlib.h"
-#include "libraries/platform/pal_string.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
+#include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 

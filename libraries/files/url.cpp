@@ -7,12 +7,12 @@
 
 #include "libraries/files/url_internal.h"
 #include "libraries/files/url_text.h"
-#include "libraries/platform/pal_string.h"
-#include "libraries/strings/ustring.h"
-#include "libraries/platform/pal_debug.h"
-#include "libraries/platform/str_format.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 const struct Url_KnownScheme Url_knownSchemes[21] = {
     {"", 0, 0},          {"about", 5, 0},     {"cid", 3, 0},   {"file", 4, 1},

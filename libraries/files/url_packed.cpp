@@ -12,9 +12,9 @@
 #include "libraries/files/url.h"
 #include "libraries/files/url_internal.h"
 #include "libraries/files/url_text.h"
-#include "libraries/platform/pal_string.h"
-#include "libraries/strings/ustring.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Text helpers of the file subsystem; see url_text.h.
 #include "libraries/files/url_text.h"
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 
 uint32_t UrlText_fold(uint32_t cp) {
   if (cp >= 384) return cp;

@@ -1,6 +1,6 @@
 #include "libraries/platform/error.h"
 
-#include "libraries/platform/pal_abort.h"
+#include "libraries/platform/runtime/pal_abort.h"
 
 static uint32_t errorIgnoreErrOom;
 

@@ -1,6 +1,6 @@
 #include "libraries/streams/estream.h"
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 int EStream_lastError(EStream *stream) {
   int error = stream->lastError;

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "libraries/platform/pal_string.h"
+#include "libraries/platform/runtime/pal_string.h"
 #include "libraries/streams/sha1.h"
 
 namespace {

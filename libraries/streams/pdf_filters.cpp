@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_string.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
 
 namespace {
 

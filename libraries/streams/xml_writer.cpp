@@ -3,10 +3,10 @@
 #include <string.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_string.h"
-#include "libraries/strings/string_buffer.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/string_buffer.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 
 #include <string.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_calendar.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
+#include "libraries/platform/time/pal_calendar.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/streams/zip_internal.h"
-#include "libraries/strings/pack.h"
-#include "libraries/strings/uconv.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/strings/text/pack.h"
+#include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/text/ustring.h"
 
 enum {
   TailMaximum = 65535,

@@ -5,13 +5,13 @@
 
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_calendar.h"
-#include "libraries/platform/pal_clock.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/time/pal_calendar.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/zip.h"
 #include "libraries/streams/zip_internal.h"
-#include "libraries/strings/pack.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/strings/text/pack.h"
+#include "libraries/strings/text/ustring.h"
 
 enum {
   WriteLoan = 4096,

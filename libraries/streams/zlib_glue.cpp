@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 enum { KindGzip = 0, KindPkzip = 1, KindZlib = 2, KindRaw = 3 };
 enum { HeaderDone = 5 };

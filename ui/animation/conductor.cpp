@@ -1,12 +1,12 @@
 #include "ui/animation/conductor.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_clock.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_properties.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/strings/intrusive_lists.h"
+#include "libraries/strings/containers/intrusive_lists.h"
 #include "ui/animation/conductor_timer.h"
 #include "ui/component/comp_lock.h"
 

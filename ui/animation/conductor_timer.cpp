@@ -1,6 +1,6 @@
 #include "ui/animation/conductor_timer.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
 

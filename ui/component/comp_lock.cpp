@@ -1,8 +1,8 @@
 #include "ui/component/comp_lock.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "ui/component/ierror.h"
 

@@ -1,10 +1,10 @@
 #include "ui/component/enumerator.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/collection.h"
-#include "libraries/strings/hashtable.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/containers/collection.h"
+#include "libraries/strings/containers/hashtable.h"
 #include "ui/component/ierror.h"
 
 enum { ErrorNoSource = 13 };

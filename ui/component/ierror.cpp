@@ -1,10 +1,10 @@
 #include "ui/component/ierror.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/str_format.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
+#include "libraries/strings/text/ustring.h"
 #include "ui/component/comp_lock.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "ui/component/iunknown.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/hashtable.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/containers/hashtable.h"
 
 typedef void (*AnySlot)(void);
 

@@ -1,8 +1,8 @@
 #include "ui/component/ue2_error.h"
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "ui/component/ierror.h"
 
 namespace {

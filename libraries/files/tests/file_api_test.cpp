@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
 #include "libraries/files/tests/url_test_util.h"

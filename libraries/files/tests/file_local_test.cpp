@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"

@@ -11,7 +11,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/tests/url_test_util.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
 

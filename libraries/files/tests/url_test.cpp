@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "libraries/files/tests/url_test_util.h"
-#include "libraries/platform/pal_debug.h"
-#include "libraries/platform/str_format.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/print/str_format.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "libraries/files/url.h"
 #include "libraries/files/url_text.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 
 // A 16-bit copy of UTF-8 text that lives as long as the object.
 struct U16 {

@@ -1,10 +1,10 @@
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_internal.h"
-#include "libraries/platform/pal_abort.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/shutdown.h"
-#include "libraries/platform/worker.h"
+#include "libraries/platform/runtime/pal_abort.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/event/shutdown.h"
+#include "libraries/platform/event/worker.h"
 
 namespace {
 

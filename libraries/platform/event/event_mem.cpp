@@ -1,9 +1,9 @@
 // Event memory: a first-fit pool of small blocks with a heap fallback.
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_internal.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_string.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "libraries/platform/event/event_notify.h"
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/strings/text/ustring.h"
 
 /* ---- notify ------------------------------------------------------------------------- */
 

@@ -1,9 +1,9 @@
 // Timers of the main event system and the "timerThread" that runs them.
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_internal.h"
-#include "libraries/platform/pal_clock.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

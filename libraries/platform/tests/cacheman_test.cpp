@@ -1,4 +1,4 @@
-#include "libraries/platform/cacheman.h"
+#include "libraries/platform/memory/cacheman.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/heap.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_mem_test.h"
-#include "libraries/platform/shutdown.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/tests/scratch_heap.h"
 
 namespace {

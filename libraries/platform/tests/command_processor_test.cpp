@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "libraries/platform/command_processor.h"
+#include "libraries/platform/event/command_processor.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/tests/engine_fixture.h"
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_calendar.h"
+#include "libraries/platform/time/pal_calendar.h"
 
 class CoreStateTest : public ::testing::Test {
 protected:

@@ -8,10 +8,10 @@
 #include <list>
 
 #include "libraries/platform/event/event.h"
-#include "libraries/platform/pal_mem_test.h"
-#include "libraries/platform/shutdown.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
-#include "libraries/platform/worker.h"
+#include "libraries/platform/event/worker.h"
 
 class EngineThreads : public SoftThreads {
 protected:

@@ -1,10 +1,10 @@
-#include "libraries/platform/event_cblist.h"
+#include "libraries/platform/event/event_cblist.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <string.h>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "libraries/platform/event/event_internal.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
 
 namespace {

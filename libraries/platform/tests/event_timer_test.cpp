@@ -9,7 +9,7 @@
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_internal.h"
-#include "libraries/platform/pal_clock.h"
+#include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/tests/engine_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "libraries/platform/heap.h"
+#include "libraries/platform/memory/heap.h"
 
 #include <gtest/gtest.h>
 #include <stdarg.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/alien_context.h"
-#include "libraries/platform/heap_plat.h"
+#include "libraries/platform/memory/heap_plat.h"
 #include "libraries/platform/tests/scratch_heap.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "libraries/platform/locking.h"
+#include "libraries/platform/event/locking.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "ui/animation/tests/conductor_fixture.h"
 

@@ -1,10 +1,10 @@
-#include "libraries/platform/pal_clock.h"
+#include "libraries/platform/time/pal_clock.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
 
 #include "apps/tablet-alien/src/alien_context.h"
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/tests/core_state.h"

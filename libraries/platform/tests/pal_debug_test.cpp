@@ -1,4 +1,4 @@
-#include "libraries/platform/pal_debug.h"
+#include "libraries/platform/print/pal_debug.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_device_info.h"
+#include "libraries/platform/properties/pal_device_info.h"
 
 namespace {
 

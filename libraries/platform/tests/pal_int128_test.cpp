@@ -1,4 +1,4 @@
-#include "libraries/platform/pal_int128.h"
+#include "libraries/platform/runtime/pal_int128.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "libraries/platform/pal_locale.h"
+#include "libraries/platform/time/pal_locale.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/tests/core_state.h"

@@ -1,4 +1,4 @@
-#include "libraries/platform/pal_maths.h"
+#include "libraries/platform/runtime/pal_maths.h"
 
 #include <gtest/gtest.h>
 #include <math.h>

@@ -1,4 +1,4 @@
-#include "libraries/platform/pal_number.h"
+#include "libraries/platform/print/pal_number.h"
 
 #include <gtest/gtest.h>
 #include <math.h>

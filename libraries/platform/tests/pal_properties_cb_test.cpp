@@ -1,7 +1,7 @@
 // Property change callbacks, integer maps and the choices file.
 #include <vector>
 
-#include "libraries/platform/cacheman.h"
+#include "libraries/platform/memory/cacheman.h"
 
 #include "libraries/platform/tests/properties_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "libraries/platform/pal_scan.h"
+#include "libraries/platform/print/pal_scan.h"
 
 #include <gtest/gtest.h>
 #include <string.h>

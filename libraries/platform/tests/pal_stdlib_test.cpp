@@ -1,4 +1,4 @@
-#include "libraries/platform/pal_stdlib.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/tests/core_state.h"
 

@@ -1,4 +1,4 @@
-#include "libraries/platform/pal_string.h"
+#include "libraries/platform/runtime/pal_string.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "libraries/platform/pal_abort.h"
+#include "libraries/platform/runtime/pal_abort.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 #include "libraries/platform/thread/pal_thread.h"
 

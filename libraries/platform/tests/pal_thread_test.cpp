@@ -3,8 +3,8 @@
 #include <atomic>
 #include <string>
 
-#include "libraries/platform/pal_debug.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 
 namespace {

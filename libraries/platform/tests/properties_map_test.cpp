@@ -1,4 +1,4 @@
-#include "libraries/platform/properties_map.h"
+#include "libraries/platform/properties/properties_map.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

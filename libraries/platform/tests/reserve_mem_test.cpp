@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "libraries/platform/cacheman.h"
+#include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/reserve_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/platform/tests/scratch_heap.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
-#include "libraries/platform/heap.h"
-#include "libraries/platform/heap_plat.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/heap_plat.h"
 
 struct ScratchHeap {
   Quarel_Context *saved = nullptr;

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem_test.h"
-#include "libraries/platform/shutdown.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/event/shutdown.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "libraries/platform/str_format.h"
+#include "libraries/platform/print/str_format.h"
 
 #include <gtest/gtest.h>
 #include <math.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "libraries/platform/pal_debug.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "libraries/platform/time_text.h"
+#include "libraries/platform/time/time_text.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_locale.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/time/pal_locale.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/core_state.h"
 
 namespace {

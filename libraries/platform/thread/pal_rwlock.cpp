@@ -1,7 +1,7 @@
 #include "libraries/platform/thread/pal_rwlock.h"
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 static Pal_Thread *const NoOwner = (Pal_Thread *)~(uintptr_t)0;
 

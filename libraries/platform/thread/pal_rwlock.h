@@ -13,7 +13,7 @@
 
 #include "libraries/platform/alien_types.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/strings/list.h"
+#include "libraries/strings/containers/list.h"
 
 /* ---- recursive mutex ----------------------------------------------------------- */
 

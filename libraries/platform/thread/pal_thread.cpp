@@ -7,10 +7,10 @@
 // (pal_thread_model.h).
 #include <limits.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/alien_services.h"
-#include "libraries/platform/pal_clock.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread_model.h"
 
 namespace {

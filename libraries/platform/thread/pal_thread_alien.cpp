@@ -6,7 +6,7 @@
 // resumes a soft thread afterwards.
 #include "libraries/platform/thread/pal_thread_alien.h"
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/alien_thread.h"
 #include "libraries/platform/thread/pal_thread_model.h"

@@ -1,8 +1,8 @@
 // The thread table on the debug output: one line per thread with its state
 // letters, what it waits for and the mutexes it holds.
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/alien_services.h"
-#include "libraries/platform/pal_debug.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/thread/pal_thread_model.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <stdint.h>
 
-#include "libraries/platform/pal_setjmp.h"
+#include "libraries/platform/runtime/pal_setjmp.h"
 #include "libraries/platform/thread/pal_thread.h"
 
 struct Pal_ThreadModel {

@@ -8,8 +8,8 @@
 // hands a mutex on or its base priority drops. Ownership passes straight
 // from the unlocker to the first waiter, so a mutex with waiters is never
 // free and nobody overtakes a waiter.
-#include "libraries/core/kelda_context.h"
-#include "libraries/platform/pal_abort.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/runtime/pal_abort.h"
 #include "libraries/platform/thread/pal_thread_model.h"
 
 namespace {

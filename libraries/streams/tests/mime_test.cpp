@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/mime.h"
 
 namespace {

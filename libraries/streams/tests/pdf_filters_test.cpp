@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/pdf_filters.h"
 
 namespace {

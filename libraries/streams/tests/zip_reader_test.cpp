@@ -10,11 +10,11 @@
 #include <map>
 #include <sstream>
 
-#include "libraries/platform/pal_calendar.h"
-#include "libraries/platform/pal_properties.h"
+#include "libraries/platform/time/pal_calendar.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/streams/tests/zip_test_util.h"
 #include "libraries/streams/tests/zlib_compress.h"
-#include "libraries/strings/pack.h"
+#include "libraries/strings/text/pack.h"
 
 namespace {
 

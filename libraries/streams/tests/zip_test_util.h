@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/zip.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/strings/text/ustring.h"
 
 typedef std::vector<unsigned char> ZipBytes;
 

@@ -4,11 +4,11 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
-#include "libraries/platform/pal_clock.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/streams/tests/zip_test_util.h"
 #include "libraries/streams/zip_internal.h"
-#include "libraries/strings/pack.h"
+#include "libraries/strings/text/pack.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "libraries/streams/zlib_glue.h"
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/streams/tests/zlib_compress.h"
 
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/arraylist.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/tests/balance.h"
 
 namespace {

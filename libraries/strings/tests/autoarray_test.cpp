@@ -1,4 +1,4 @@
-#include "libraries/strings/autoarray.h"
+#include "libraries/strings/containers/autoarray.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 class BalancedTest : public ::testing::Test {
 protected:

@@ -4,7 +4,7 @@
 
 #include "libraries/platform/tests/soft_thread_harness.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/strings/collection.h"
+#include "libraries/strings/containers/collection.h"
 
 namespace {
 

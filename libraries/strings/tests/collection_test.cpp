@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/strings/collection.h"
-#include "libraries/strings/dictionary.h"
+#include "libraries/strings/containers/collection.h"
+#include "libraries/strings/containers/dictionary.h"
 #include "libraries/strings/tests/balance.h"
 
 namespace {

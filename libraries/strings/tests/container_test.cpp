@@ -1,4 +1,4 @@
-#include "libraries/strings/container.h"
+#include "libraries/strings/containers/container.h"
 
 #include <gtest/gtest.h>
 #include <stddef.h>

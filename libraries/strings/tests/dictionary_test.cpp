@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/dictionary.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/containers/dictionary.h"
 #include "libraries/strings/tests/balance.h"
 
 class DictionaryIntTest : public BalancedTest {};

@@ -5,12 +5,12 @@
 #include <iterator>
 #include <string>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem_test.h"
-#include "libraries/strings/encoding_detect.h"
-#include "libraries/strings/uconv.h"
-#include "libraries/strings/uconv_cjk.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/strings/codepages/encoding_detect.h"
+#include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/codepages/uconv_cjk.h"
 
 namespace {
 

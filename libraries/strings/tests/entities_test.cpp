@@ -1,4 +1,4 @@
-#include "libraries/strings/entities.h"
+#include "libraries/strings/text/entities.h"
 
 #include <gtest/gtest.h>
 

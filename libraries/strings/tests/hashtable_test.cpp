@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/hashtable.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/containers/hashtable.h"
 #include "libraries/strings/tests/balance.h"
 
 class HashtableTest : public BalancedTest {};

@@ -1,4 +1,4 @@
-#include "libraries/strings/intrusive_lists.h"
+#include "libraries/strings/containers/intrusive_lists.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "libraries/strings/list.h"
+#include "libraries/strings/containers/list.h"
 
 #include <gtest/gtest.h>
 #include <stdint.h>

@@ -1,4 +1,4 @@
-#include "libraries/strings/pack.h"
+#include "libraries/strings/text/pack.h"
 
 #include <gtest/gtest.h>
 #include <stdint.h>

@@ -1,10 +1,10 @@
-#include "libraries/strings/percent.h"
+#include "libraries/strings/text/percent.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

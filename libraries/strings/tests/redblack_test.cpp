@@ -1,4 +1,4 @@
-#include "libraries/strings/redblack.h"
+#include "libraries/strings/containers/redblack.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

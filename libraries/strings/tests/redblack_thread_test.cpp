@@ -2,9 +2,9 @@
 // holds the tree's lock keeps a writer out until it ends.
 #include <gtest/gtest.h>
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
-#include "libraries/strings/redblack.h"
+#include "libraries/strings/containers/redblack.h"
 
 namespace {
 

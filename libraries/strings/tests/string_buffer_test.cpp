@@ -1,11 +1,11 @@
-#include "libraries/strings/string_buffer.h"
+#include "libraries/strings/text/string_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/stringmap.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/containers/stringmap.h"
 #include "libraries/strings/tests/balance.h"
 
 class StringMapTest : public BalancedTest {};

@@ -1,4 +1,4 @@
-#include "libraries/strings/uconv.h"
+#include "libraries/strings/codepages/uconv.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/uconv_cjk.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/codepages/uconv_cjk.h"
 
 namespace {
 

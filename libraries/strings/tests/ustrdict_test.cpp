@@ -1,10 +1,10 @@
-#include "libraries/strings/ustrdict.h"
+#include "libraries/strings/text/ustrdict.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "libraries/strings/ustring_fold.h"
+#include "libraries/strings/text/ustring_fold.h"
 
 #include <gtest/gtest.h>
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "libraries/strings/ustring_number.h"
+#include "libraries/strings/text/ustring_number.h"
 
 #include <gtest/gtest.h>
 #include <math.h>
 
 #include <string>
 
-#include "libraries/platform/pal_number.h"
+#include "libraries/platform/print/pal_number.h"
 #include "libraries/strings/tests/text_literals.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "libraries/strings/ustring.h"
+#include "libraries/strings/text/ustring.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
 
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

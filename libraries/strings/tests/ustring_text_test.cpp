@@ -1,4 +1,4 @@
-#include "libraries/strings/ustring_text.h"
+#include "libraries/strings/text/ustring_text.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -7,8 +7,8 @@
 
 #include "libraries/strings/tests/text_literals.h"
 
-#include "libraries/platform/pal_debug.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 

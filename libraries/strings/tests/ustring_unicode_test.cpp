@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/strings/ustring.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "libraries/platform/event/event.h"
-#include "libraries/platform/pal_clock.h"
+#include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "ui/animation/conductor.h"
 #include "ui/component/comp_lock.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "libraries/platform/pal_properties.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "ui/animation/tests/conductor_fixture.h"
 

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 #include "ui/component/iunknown.h"
 #include "ui/component/tests/registry_fixture.h"

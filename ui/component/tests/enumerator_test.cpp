@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_mem_test.h"
-#include "libraries/strings/collection.h"
-#include "libraries/strings/dictionary.h"
-#include "libraries/strings/hashtable.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/strings/containers/collection.h"
+#include "libraries/strings/containers/dictionary.h"
+#include "libraries/strings/containers/hashtable.h"
 #include "ui/component/ierror.h"
 #include "ui/component/tests/registry_fixture.h"
 

@@ -2,11 +2,11 @@
 #include <stdlib.h>
 
 #include "apps/tablet-alien/src/alien_context.h"
-#include "libraries/core/kelda_context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
-#include "libraries/platform/heap.h"
-#include "libraries/platform/heap_plat.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/heap_plat.h"
 
 static Alien_Context *testHost;
 static Quarel_Context *testCore;

@@ -1,0 +1,118 @@
+// The engine's two context records.
+//
+// Quarel_Context is the core context the host sees: created when the engine
+// starts (at the start of the raw heap block), it holds the engine context,
+// the host context, the scheduler, the heap statics, the abort jump point,
+// the clock words and the locale state.
+//
+// Kelda_Context is the engine context passed first to nearly every engine
+// function: one slot per subsystem, each holding that subsystem's state.
+// Subsystems reach their own slot by name; a slot is null until its
+// subsystem initialises it.
+//
+// Both records are declared here, at the lowest layer that reads them; each
+// slot is a pointer to its subsystem's own record, declared opaquely below, so
+// this header pulls in no subsystem above the platform.
+#pragma once
+
+#include <setjmp.h>
+#include <stdint.h>
+
+#include "libraries/platform/alien_types.h"
+
+struct Pal_Thread_Scheduler;
+struct Heap_Statics;
+struct Shutdown_List;
+struct Pal_Locale_Conventions;
+struct CacheMan_Registry;
+struct ReserveMem;
+struct Event_Context;
+struct Pal_Properties;
+struct Pal_Properties_CbRegistry;
+struct Pal_Thread_Pool;
+struct Shutdown_Callbacks;
+struct Uconv_State;
+struct Fs;
+struct VTableManager;
+struct Comp;
+struct Conductor;
+
+// Host free-space function: host context and kind in, bytes out; 1 when it
+// answered.
+typedef int (*Quarel_FreeSpaceFn)(Alien_Context *ac, int kind, int *bytes);
+// Engine-clock kicker: called with the up-time in ms on every kicking read.
+typedef void (*Quarel_ClockKickerFn)(Kelda_Context *ctx, uint32_t ms);
+
+struct Quarel_Context {
+  Kelda_Context *keldaContext;
+  Alien_Context *alienContext;
+
+  // Memory (heap and raw block).
+  struct Heap_Statics *heapStatics;
+  int rawBlockHandedOut;
+  Quarel_FreeSpaceFn freeSpaceFn; // none installed in this system
+
+  // Scheduler and shut-down.
+  struct Pal_Thread_Scheduler *scheduler;
+  struct Shutdown_List *shutdownList;
+  volatile int aborted;      // set once by Pal_abort, never cleared
+  volatile int shuttingDown; // set by the core's shutdown handler
+  jmp_buf abortJump;         // where the host's call entered the engine
+
+  // Deterministic clock: clockBase + (clockCalls >> clockShift) ms.
+  uint32_t clockBase;
+  uint32_t clockCalls;
+  uint32_t clockShift;
+  uint32_t overrunRuns;
+  uint32_t runStartClock;
+
+  // Engine clock; every millisecond word is 32-bit and wraps.
+  Quarel_ClockKickerFn kickerFn;
+  uint32_t systemTime;
+  uint32_t lastUpTime;
+  uint32_t upTimeBase; // subtracted from the raw clock (time suspended)
+  uint32_t fixedTime;  // nonzero: the wall-clock time Pal_time reports
+
+  // Library services.
+  char *strtokPosition;
+  uint32_t randomState;
+
+  // Locale and calendar.
+  int localeIndex;
+  int deviceLocaleKind;  // 0: deviceLocale holds a name; 1: deviceLocaleId
+  char deviceLocale[8];  // at most 5 characters and a NUL
+  int deviceLocaleId;
+  struct Pal_Locale_Conventions *numberConventions; // null: the table's
+  char *dateFormats[4]; // long date, short date, time, date and time
+  char *weekdayNames[7];
+  char *weekdayAbbrevs[7];
+  char *monthNames[12];
+  char *monthAbbrevs[12];
+  char *amPm[2];
+  int32_t utcDifference; // INT32_MIN (0x80000000) while unset
+  int dstOffsetMinutes;
+
+  // Out of memory has been reported to the host since the word was last clear.
+  int outOfMemoryReported;
+};
+
+struct Kelda_Context {
+  Quarel_Context *core;
+  struct Pal_Thread_Scheduler *scheduler; // the same as core->scheduler
+  void *perThreadData;                    // common per-thread-data slot
+  int deterministicClock;                 // 1 selects the deterministic clock
+  int fatalAbort;                         // nonzero: report a fatal error on abort
+  struct Pal_Thread_Pool *workerPool;
+  struct Shutdown_Callbacks *shutdownCallbacks;
+  struct CacheMan_Registry *cacheMan;
+  struct ReserveMem *reserveMem;
+  struct Event_Context *events;
+  struct Pal_Properties *properties;
+  struct Pal_Properties_CbRegistry *propertyCallbacks;
+  void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
+  struct Uconv_State *uconv; // code-page converter state and its CJK maps
+  struct Fs *fileSystem; // file-system context: the service table and service state
+  struct Conductor *conductor;         // the animation clock thread
+  struct VTableManager *methodTables;  // shared method tables by interface id
+  struct Comp *compLock;               // the component lock
+};

@@ -1,3 +1,0 @@
-#include "libraries/platform/pal_setjmp.h"
-
-void Pal_longjmp(Pal_jmp_buf buffer, int value) { _longjmp(buffer, value == 0 ? 1 : value); }

@@ -1,0 +1,689 @@
+// Encoding detection (encoding_detect.h): the family detectors, the
+// top-level detector that strings them together, and the choice.
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/codepages/encoding_detect.h"
+
+#include <string.h>
+
+#include <initializer_list>
+
+#include "libraries/files/file.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+
+namespace {
+
+// Candidate numbers.
+enum {
+  Cand_Ascii = 0,
+  Cand_Utf8 = 1,
+  Cand_EucJp = 2,
+  Cand_EucKr = 3,
+  Cand_EucTw = 4,
+  Cand_EucCn = 5,
+  Cand_Big5 = 6,
+  Cand_Gbk = 7,
+  Cand_ShiftJis = 8,
+  Cand_Iso2022Cn = 9,
+  Cand_Iso2022Jp = 10,
+  Cand_Iso2022Kr = 11,
+  Cand_Cp949 = 12,
+  Cand_Utf16Le = 13,
+  Cand_Utf16Be = 14,
+  Cand_Count = 15
+};
+
+struct Detector;
+
+// A detector's operations, in slot order.
+struct DetectorOps {
+  int (*getNumEncodings)(Detector *self);
+  void (*getEncodings)(Detector *self, int *out);
+  void (*feed)(Detector *self, const unsigned char *bytes, size_t length, int32_t *results);
+  void (*destroy)(Detector *self);
+};
+
+struct Detector {
+  const DetectorOps *ops;
+};
+
+// A family detector: its candidates, in result order, and its machine's
+// state. The state words mean what each family's feed makes of them.
+struct Family {
+  Detector base;
+  int count;
+  int candidates[4];
+  int state;
+  int state2;
+  int counter;
+  int counter2;
+  unsigned lead;
+};
+
+int isText(unsigned b) { return b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b <= 0x7E); }
+
+int familyNum(Detector *self) { return ((Family *)self)->count; }
+
+void familyEncodings(Detector *self, int *out) {
+  Family *f = (Family *)self;
+  for (int i = 0; i < f->count; i++) out[i] = f->candidates[i];
+}
+
+void familyDestroy(Detector *self) { Pal_Mem_free(self); }
+
+int allClear(const int32_t *r, int n) {
+  for (int i = 0; i < n; i++) {
+    if (r[i] != 0) return 0;
+  }
+  return 1;
+}
+
+/* ---- ASCII ----------------------------------------------------------------------------- */
+
+void feedAscii(Detector *, const unsigned char *p, size_t n, int32_t *r) {
+  for (size_t i = 0; i < n && r[0] != 0; i++) {
+    unsigned b = p[i];
+    if (isText(b) || b == 0x91 || b == 0x92 || b == 0xA0 || b == 0xA3 || b == 0xA9 || b == 0xAE)
+      continue;
+    r[0] = 0;
+  }
+}
+
+/* ---- UTF-8 (state: continuation bytes expected) ----------------------------------------- */
+
+void feedUtf8(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+  Family *f = (Family *)self;
+  if (n > 0 && p[n - 1] == 0) n--;
+  for (size_t i = 0; i < n && r[0] != 0; i++) {
+    unsigned b = p[i];
+    if (f->state > 0) {
+      if (b >= 0x80 && b <= 0xBF) {
+        f->state--;
+      } else {
+        r[0] = 0;
+      }
+    } else if (isText(b)) {
+    } else if (b >= 0xC0 && b <= 0xDF) {
+      f->state = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      f->state = 2;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      f->state = 3; // four-byte characters, up to U+10FFFF
+    } else {
+      r[0] = 0;
+    }
+  }
+}
+
+/* ---- EUC (results: JP, KR, TW, CN; state/counter: JP; state2/counter2: the rest) -------- */
+
+void eucJp(Family *f, unsigned b, int32_t *r) {
+  switch (f->state) {
+  case 0:
+    f->counter = 1;
+    if (isText(b) || b == 0xA0) break;
+    if (b >= 0xA1 && b <= 0xFE) {
+      f->lead = b;
+      f->state = 1;
+    } else if (b == 0x8E) {
+      f->state = 2;
+    } else if (b == 0x8F) {
+      f->state = 3;
+    } else {
+      r[0] = 0;
+    }
+    break;
+  case 1: {
+    unsigned code = f->lead << 8 | b;
+    if (b < 0xA1 || b > 0xFE || code == 0xABB0 || code == 0xACB0 || code == 0xD3D0) r[0] = 0;
+    f->state = 0;
+    break;
+  }
+  case 2:
+    if (b < 0xA1 || b > 0xDF) r[0] = 0;
+    f->state = 0;
+    break;
+  default:
+    f->counter++;
+    if (b < 0xA1 || b > 0xFE) r[0] = 0;
+    if (f->counter >= 3) f->state = 0;
+    break;
+  }
+}
+
+void eucOthers(Family *f, unsigned b, int32_t *r) {
+  switch (f->state2) {
+  case 0:
+    f->counter2 = 1;
+    if (isText(b) || b == 0xA0) break;
+    if (b >= 0xA1 && b <= 0xFE) {
+      f->lead = b;
+      f->state2 = 1;
+    } else if (b == 0x8E) {
+      r[1] = r[3] = 0;
+      f->state2 = 2;
+    } else {
+      r[1] = r[2] = r[3] = 0;
+    }
+    break;
+  case 1:
+    if (b < 0xA1 || b > 0xFE) {
+      r[1] = r[2] = r[3] = 0;
+    } else if ((f->lead << 8 | b) == 0xD3D0) {
+      r[1] = 0;
+    }
+    f->state2 = 0;
+    break;
+  default:
+    if (f->counter2 == 1) {
+      if (b < 0xA1 || b > 0xB0) {
+        r[2] = 0;
+        f->counter2 = 2;
+      }
+    } else if (b < 0xA1 || b > 0xFE) {
+      r[2] = 0;
+    }
+    if (++f->counter2 >= 3) f->state2 = 0;
+    break;
+  }
+}
+
+void feedEuc(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+  Family *f = (Family *)self;
+  for (size_t i = 0; i < n && !allClear(r, 4); i++) {
+    if (r[0] != 0) eucJp(f, p[i], r);
+    if (r[1] != 0 || r[2] != 0 || r[3] != 0) eucOthers(f, p[i], r);
+  }
+}
+
+/* ---- Big5 -------------------------------------------------------------------------------- */
+
+void feedBig5(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+  Family *f = (Family *)self;
+  for (size_t i = 0; i < n && r[0] != 0; i++) {
+    unsigned b = p[i];
+    if (f->state == 0) {
+      if (isText(b) || b == 0xA0) continue;
+      if (b >= 0xA1 && b <= 0xFE) {
+        f->lead = b;
+        f->state = 1;
+      } else {
+        r[0] = 0;
+      }
+      continue;
+    }
+    unsigned code = f->lead << 8 | b;
+    if ((code >= 0xC6A1 && code <= 0xC8FE) || (code >= 0xF9D6 && code <= 0xFEFE) ||
+        code == 0xD3D0 || !((b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE)))
+      r[0] = 0;
+    f->state = 0;
+  }
+}
+
+/* ---- Shift-JIS --------------------------------------------------------------------------- */
+
+void feedShiftJis(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+  Family *f = (Family *)self;
+  for (size_t i = 0; i < n && r[0] != 0; i++) {
+    unsigned b = p[i];
+    if (f->state == 0) {
+      if (isText(b) || (b >= 0xA0 && b <= 0xDF)) continue;
+      if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF)) {
+        f->state = 1;
+      } else {
+        r[0] = 0;
+      }
+      continue;
+    }
+    if (!((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC))) r[0] = 0;
+    f->state = 0;
+  }
+}
+
+/* ---- ISO-2022 (results: CN, JP, KR) ------------------------------------------------------ */
+
+enum { Esc = 0x1B };
+
+void feedIso2022(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+  Family *f = (Family *)self;
+  int32_t &cn = r[0], &jp = r[1], &kr = r[2];
+  for (size_t i = 0; i < n && !allClear(r, 3); i++) {
+    unsigned b = p[i];
+    int next = -1; // -1: the byte is not accepted
+    switch (f->state) {
+    case 0:
+      if (isText(b) || b == 0xA0) next = 0;
+      else if (b == Esc) next = 6;
+      break;
+    case 6:
+      next = b == '(' ? 7 : b == '$' ? 8 : b == '.' ? 9 : -1;
+      break;
+    case 7:
+      if (b == 'B') {
+        next = 0;
+      } else if (b == 'J' || b == 'I') {
+        cn = kr = 0;
+        next = 0;
+      }
+      break;
+    case 8:
+      if (b == '@' || b == 'B') {
+        cn = kr = 0;
+        next = 4;
+      } else if (b == 'A') {
+        cn = kr = 0;
+        next = 2;
+      } else {
+        next = b == '(' ? 11 : b == ')' ? 10 : b == '*' ? 13 : b == '+' ? 12 : -1;
+      }
+      break;
+    case 9:
+      if (b == 'A' || b == 'F') {
+        cn = kr = 0;
+        next = 1;
+      }
+      break;
+    case 10:
+      if (b == 'A' || b == 'E' || b == 'G') {
+        jp = kr = 0;
+        next = 2;
+      } else if (b == 'C') {
+        jp = cn = 0;
+        next = 2;
+      }
+      break;
+    case 11:
+      if (b == 'C') {
+        cn = kr = 0;
+        next = 2;
+      }
+      break;
+    case 12:
+      if (b >= 'I' && b <= 'M') {
+        jp = kr = 0;
+        next = 2;
+      }
+      break;
+    case 13:
+      if (b == 'H') {
+        jp = kr = 0;
+        next = 2;
+      }
+      break;
+    case 1:
+      next = b == Esc ? 6 : 1;
+      break;
+    case 2:
+      next = b == Esc ? 6 : 3;
+      break;
+    case 3:
+      next = b == Esc ? -1 : 2;
+      break;
+    case 4:
+      if (b >= 0x21 && b <= 0x7E) next = 5;
+      else if (b == Esc) next = 6;
+      break;
+    default: // 5
+      if (b >= 0x21 && b <= 0x7E) next = 4;
+      break;
+    }
+    if (next < 0) {
+      cn = jp = kr = 0;
+    } else {
+      f->state = next;
+    }
+  }
+}
+
+/* ---- code page 949 ----------------------------------------------------------------------- */
+
+void feedCp949(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+  Family *f = (Family *)self;
+  for (size_t i = 0; i < n && r[0] != 0; i++) {
+    unsigned b = p[i];
+    if (f->state == 0) {
+      if (isText(b) || b == 0xA0) continue;
+      if (b >= 0x81 && b <= 0xFD && b != 0xC9) {
+        f->state = 1;
+      } else {
+        r[0] = 0;
+      }
+      continue;
+    }
+    if (b < 0x41 || b > 0xFE) r[0] = 0;
+    f->state = 0;
+  }
+}
+
+/* ---- UTF-16 (results: LE, BE; no state between feeds) ------------------------------------ */
+
+unsigned unitAt(const unsigned char *p, int bigEndian) {
+  return bigEndian ? (unsigned)(p[0] << 8 | p[1]) : (unsigned)(p[1] << 8 | p[0]);
+}
+
+int validUtf16(const unsigned char *p, size_t n, int bigEndian) {
+  if (n % 2 != 0) return 0;
+  for (size_t i = 0; i < n; i += 2) {
+    unsigned u = unitAt(p + i, bigEndian);
+    if (u >= 0xDC00 && u <= 0xDFFF) return 0;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 4 > n) return 0;
+      unsigned v = unitAt(p + i + 2, bigEndian);
+      if (v < 0xDC00 || v > 0xDFFF) return 0;
+      i += 2;
+    }
+  }
+  return 1;
+}
+
+// Whether p holds pattern as 16-bit units of that order, ASCII letters in
+// any case.
+int matchUnits(const unsigned char *p, size_t n, const char *pattern, int bigEndian) {
+  size_t m = Pal_strlen(pattern);
+  if (n < 2 * m) return 0;
+  for (size_t i = 0; i < m; i++) {
+    unsigned u = unitAt(p + 2 * i, bigEndian);
+    unsigned c = (unsigned char)pattern[i];
+    if (u >= 'A' && u <= 'Z') u += 'a' - 'A';
+    if (u != c) return 0;
+  }
+  return 1;
+}
+
+void feedUtf16(Detector *, const unsigned char *p, size_t n, int32_t *r) {
+  int32_t &le = r[0], &be = r[1];
+  if (n < 2 || (le == 0 && be == 0)) return;
+  if ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE)) {
+    int bigEndian = p[0] == 0xFE;
+    int32_t &flag = bigEndian ? be : le;
+    int valid = flag != 0 && validUtf16(p + 2, n - 2, bigEndian);
+    le = be = 0;
+    if (valid) flag = -1;
+    return;
+  }
+  static const unsigned kSkip[] = {0x0020, 0x0009, 0x000D, 0x000A, 0x00A0,
+                                   0x2000, 0x0900, 0x0D00, 0x0A00, 0xA000};
+  size_t at = 0;
+  while (n - at >= 2) {
+    unsigned u = unitAt(p + at, 0);
+    int skip = 0;
+    for (unsigned s : kSkip) skip |= u == s;
+    if (!skip) break;
+    at += 2;
+  }
+  static const struct {
+    const char *text;
+    int bigEndian;
+  } kPatterns[] = {{"<html", 0}, {"<!doctype", 0}, {"<html", 1}, {"<!doctype", 1}};
+  for (const auto &pat : kPatterns) {
+    if (!matchUnits(p + at, n - at, pat.text, pat.bigEndian)) continue;
+    int32_t &flag = pat.bigEndian ? be : le;
+    int valid = flag != 0 && validUtf16(p + at, n - at, pat.bigEndian);
+    le = be = 0;
+    if (valid) flag = -1;
+    return;
+  }
+  le = be = 0;
+}
+
+/* ---- GBK --------------------------------------------------------------------------------- */
+
+void feedGbk(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+  Family *f = (Family *)self;
+  for (size_t i = 0; i < n && r[0] != 0; i++) {
+    unsigned b = p[i];
+    int ok = 0;
+    switch (f->state) {
+    case 0:
+      if (isText(b) || b == 0xA0) {
+        ok = 1;
+      } else if ((b >= 0x81 && b <= 0x9F) || (b >= 0xA1 && b <= 0xFE)) {
+        ok = 1;
+        f->state = 1;
+      }
+      break;
+    case 1:
+      if ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE)) {
+        ok = 1;
+        f->state = 0;
+      } else if (b >= 0x30 && b <= 0x39) {
+        ok = 1;
+        f->state = 2;
+      }
+      break;
+    case 2:
+      if (b >= 0x81 && b <= 0xFE) {
+        ok = 1;
+        f->state = 3;
+      }
+      break;
+    default:
+      if (b >= 0x30 && b <= 0x39) {
+        ok = 1;
+        f->state = 0;
+      }
+      break;
+    }
+    if (!ok) r[0] = 0;
+  }
+}
+
+/* ---- family creation ---------------------------------------------------------------------- */
+
+#define FAMILY_OPS(feedFn)                                                                       \
+  DetectorOps {                                                                                  \
+    .getNumEncodings = familyNum, .getEncodings = familyEncodings, .feed = feedFn,               \
+    .destroy = familyDestroy                                                                     \
+  }
+
+const DetectorOps kAsciiOps = FAMILY_OPS(feedAscii);
+const DetectorOps kUtf8Ops = FAMILY_OPS(feedUtf8);
+const DetectorOps kEucOps = FAMILY_OPS(feedEuc);
+const DetectorOps kBig5Ops = FAMILY_OPS(feedBig5);
+const DetectorOps kShiftJisOps = FAMILY_OPS(feedShiftJis);
+const DetectorOps kIso2022Ops = FAMILY_OPS(feedIso2022);
+const DetectorOps kCp949Ops = FAMILY_OPS(feedCp949);
+const DetectorOps kUtf16Ops = FAMILY_OPS(feedUtf16);
+const DetectorOps kGbkOps = FAMILY_OPS(feedGbk);
+
+Detector *createFamily(const DetectorOps *ops, std::initializer_list<int> candidates) {
+  Family *f = (Family *)Pal_Mem_calloc(1, sizeof *f);
+  if (f == nullptr) return nullptr;
+  f->base.ops = ops;
+  for (int c : candidates) f->candidates[f->count++] = c;
+  return &f->base;
+}
+
+/* ---- the top-level detector ---------------------------------------------------------------- */
+
+const int kFamilyCount = 9;
+
+struct TopLevel {
+  Detector base;
+  Detector *families[kFamilyCount];
+};
+
+int topNum(Detector *self) {
+  TopLevel *t = (TopLevel *)self;
+  int n = 0;
+  for (Detector *d : t->families) n += d->ops->getNumEncodings(d);
+  return n;
+}
+
+void topEncodings(Detector *self, int *out) {
+  TopLevel *t = (TopLevel *)self;
+  for (Detector *d : t->families) {
+    d->ops->getEncodings(d, out);
+    out += d->ops->getNumEncodings(d);
+  }
+}
+
+void topFeed(Detector *self, const unsigned char *bytes, size_t length, int32_t *results) {
+  TopLevel *t = (TopLevel *)self;
+  for (Detector *d : t->families) {
+    d->ops->feed(d, bytes, length, results);
+    results += d->ops->getNumEncodings(d);
+  }
+}
+
+void topDestroy(Detector *self) {
+  TopLevel *t = (TopLevel *)self;
+  if (t == nullptr) return;
+  for (Detector *d : t->families) {
+    if (d != nullptr) d->ops->destroy(d);
+  }
+  Pal_Mem_free(t);
+}
+
+const DetectorOps kTopOps = {
+    .getNumEncodings = topNum, .getEncodings = topEncodings, .feed = topFeed, .destroy = topDestroy};
+
+} // namespace
+
+// The family detectors, each a new detector or null.
+static Detector *EncodingDetector_Ascii_create(void) { return createFamily(&kAsciiOps, {Cand_Ascii}); }
+static Detector *EncodingDetector_Utf8_create(void) { return createFamily(&kUtf8Ops, {Cand_Utf8}); }
+static Detector *EncodingDetector_Euc_create(void) {
+  return createFamily(&kEucOps, {Cand_EucJp, Cand_EucKr, Cand_EucTw, Cand_EucCn});
+}
+static Detector *EncodingDetector_Big5_create(void) { return createFamily(&kBig5Ops, {Cand_Big5}); }
+static Detector *EncodingDetector_ShiftJis_create(void) {
+  return createFamily(&kShiftJisOps, {Cand_ShiftJis});
+}
+static Detector *EncodingDetector_Iso2022_create(void) {
+  return createFamily(&kIso2022Ops, {Cand_Iso2022Cn, Cand_Iso2022Jp, Cand_Iso2022Kr});
+}
+static Detector *EncodingDetector_CodePage949_create(void) {
+  return createFamily(&kCp949Ops, {Cand_Cp949});
+}
+static Detector *EncodingDetector_Utf16_create(void) {
+  return createFamily(&kUtf16Ops, {Cand_Utf16Le, Cand_Utf16Be});
+}
+static Detector *EncodingDetector_GBK_create(void) { return createFamily(&kGbkOps, {Cand_Gbk}); }
+
+static Detector *EncodingDetector_TopLevel_create(void) {
+  TopLevel *t = (TopLevel *)Pal_Mem_calloc(1, sizeof *t);
+  if (t == nullptr) return nullptr;
+  t->base.ops = &kTopOps;
+  Detector *(*const makers[kFamilyCount])(void) = {
+      EncodingDetector_Ascii_create,    EncodingDetector_Utf8_create,
+      EncodingDetector_Euc_create,      EncodingDetector_Big5_create,
+      EncodingDetector_ShiftJis_create, EncodingDetector_Iso2022_create,
+      EncodingDetector_CodePage949_create, EncodingDetector_Utf16_create,
+      EncodingDetector_GBK_create};
+  for (int i = 0; i < kFamilyCount; i++) {
+    t->families[i] = makers[i]();
+    if (t->families[i] == nullptr) {
+      topDestroy(&t->base);
+      return nullptr;
+    }
+  }
+  return &t->base;
+}
+
+struct EncodingDetector {
+  Kelda_Context *ctx;
+  Detector *top;
+  int count;
+  int *candidates; // candidate numbers in result order
+  int32_t *results;
+};
+
+int EncodingDetector_create(Kelda_Context *ctx, EncodingDetector **detector) {
+  *detector = nullptr;
+  EncodingDetector *d = (EncodingDetector *)Pal_Mem_calloc(1, sizeof *d);
+  if (d == nullptr) return 1;
+  d->ctx = ctx;
+  d->top = EncodingDetector_TopLevel_create();
+  if (d->top != nullptr) {
+    d->count = d->top->ops->getNumEncodings(d->top);
+    d->candidates = (int *)Pal_Mem_malloc((size_t)d->count * sizeof *d->candidates);
+    d->results = (int32_t *)Pal_Mem_malloc((size_t)d->count * sizeof *d->results);
+  }
+  if (d->top == nullptr || d->candidates == nullptr || d->results == nullptr) {
+    EncodingDetector_destroy(d);
+    return 1;
+  }
+  d->top->ops->getEncodings(d->top, d->candidates);
+  for (int i = 0; i < d->count; i++) d->results[i] = -1;
+  *detector = d;
+  return 0;
+}
+
+void EncodingDetector_feed(EncodingDetector *detector, const unsigned char *bytes, size_t length) {
+  if (detector == nullptr || (bytes == nullptr && length != 0)) return;
+  detector->top->ops->feed(detector->top, bytes, length, detector->results);
+}
+
+void EncodingDetector_destroy(EncodingDetector *detector) {
+  if (detector == nullptr) return;
+  if (detector->top != nullptr) detector->top->ops->destroy(detector->top);
+  Pal_Mem_free(detector->candidates);
+  Pal_Mem_free(detector->results);
+  Pal_Mem_free(detector);
+}
+
+// One walk of the candidates in order of preference under mask; -1 when
+// nothing is found. possible[c] is candidate c's flag.
+static int bestEncoding(const int32_t *possible, int mask, int def, Kelda_Context *ctx) {
+  auto supported = [ctx](int encoding) { return Uconv_isEncodingSupported(encoding, ctx) != 0; };
+  if (possible[Cand_Ascii]) return def;
+  if ((mask & 1) && possible[Cand_Iso2022Jp] && supported(35)) return 35;
+  if (possible[Cand_Utf8]) return 1;
+  if ((mask & 2) && possible[Cand_EucKr] && supported(33)) return 33;
+  if ((mask & 1) && possible[Cand_EucJp] && supported(36)) return 36;
+  if ((mask & 12) && possible[Cand_Big5] && supported(37)) return 37;
+  if ((mask & 1) && possible[Cand_ShiftJis] && supported(34)) return 34;
+  if ((mask & 8) && possible[Cand_Gbk] && supported(38)) return 38;
+  if ((mask & 2) && possible[Cand_Cp949] && supported(33)) return 33;
+  if (possible[Cand_Utf16Le]) return 4;
+  if (possible[Cand_Utf16Be]) return 3;
+  return -1;
+}
+
+int EncodingDetector_bestEncoding(EncodingDetector *detector, int def, int *found) {
+  if (found != nullptr) *found = 0;
+  if (detector == nullptr) return def;
+  int32_t possible[Cand_Count] = {};
+  for (int i = 0; i < detector->count; i++) {
+    int c = detector->candidates[i];
+    if (c >= 0 && c < Cand_Count) possible[c] = detector->results[i] != 0;
+  }
+  Kelda_Context *ctx = detector->ctx;
+  int mask = 0;
+  if (def == 33 && Uconv_isEncodingSupported(33, ctx)) mask = 2;
+  else if (def >= 34 && def <= 36 && Uconv_isEncodingSupported(34, ctx)) mask = 1;
+  else if ((def == 37 || def == 38) && Uconv_isEncodingSupported(def, ctx)) mask = 8;
+  int result = -1;
+  if (mask != 0) result = bestEncoding(possible, mask, def, ctx);
+  if (result < 0) result = bestEncoding(possible, 15, def, ctx);
+  if (result < 0) return def;
+  if (found != nullptr) *found = 1;
+  return result;
+}
+
+int EncodingDetector_getBestEncoding(Kelda_Context *ctx, const unsigned char *bytes, size_t length,
+                                     int def, int *encoding, int *found) {
+  *encoding = def;
+  if (found != nullptr) *found = 0;
+  EncodingDetector *d;
+  int err = EncodingDetector_create(ctx, &d);
+  if (err != 0) return err;
+  EncodingDetector_feed(d, bytes, length);
+  *encoding = EncodingDetector_bestEncoding(d, def, found);
+  EncodingDetector_destroy(d);
+  return 0;
+}
+
+Uconv_Filter EncodingDetect_getBestFilter(Kelda_Context *ctx, File *file, const unsigned char *bytes,
+                                          size_t length, int def) {
+  void *charset = nullptr;
+  int number;
+  if (file != nullptr && File_getInfo(file, File_Info_Charset, &charset) == 0 && charset != nullptr &&
+      Uconv_checkEncoding((const uint16_t *)charset, &number) == 0)
+    return Uconv_getFilter(number, Uconv_Encoding_Utf16, nullptr, nullptr);
+  int encoding;
+  Error_signalOomIfOom(EncodingDetector_getBestEncoding(ctx, bytes, length, def, &encoding, nullptr));
+  if (encoding == EncodingDetector_NoEncoding) return Uconv_filterIdentity;
+  return Uconv_getFilter(encoding, Uconv_Encoding_Utf16, nullptr, nullptr);
+}
