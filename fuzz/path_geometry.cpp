@@ -73,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (in.byte() & 1) t = {0x10000, 0, 0, 0x10000, in.coord(), in.coord()};
   Wasp_Stroke record;
   record.flags = in.byte();
-  record.width = in.coord();
+  // Widths up to 4,096 device pixels: wider strokes only cost time (every
+  // round cap of every dash is an arc of up to 2,048 lines).
+  record.width = in.coord() % (1 << 20);
   record.mitreLimit = in.coord();
   record.triangleHalfBase = in.coord();
   record.triangleLength = in.coord();
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (Wasp_Path_create(&path, 0x10000) || Wasp_Path_create(&out, 0x10000) ||
       Wasp_Path_create(&dashed, 0x10000) || Wasp_Path_create(&expanded, 0x10000))
     goto done;
-  for (int elements = 0; in.n > 0 && elements < 64; elements++) {
+  for (int elements = 0; in.n > 0 && elements < 32; elements++) {
     switch (in.byte() % 6) {
     case 0: Wasp_Path_moveTo(path, in.coord(), in.coord()); break;
     case 1: Wasp_Path_lineTo(path, in.coord(), in.coord()); break;

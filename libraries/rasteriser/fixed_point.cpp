@@ -1,6 +1,6 @@
 #include "libraries/rasteriser/fixed_point.h"
 
-#include "libraries/platform/pal_maths.h"
+#include "libraries/platform/runtime/pal_maths.h"
 
 const uint16_t sineList[91] = {
     0,     572,   1144,  1715,  2286,  2856,  3425,  3993,  4560,  5126,  5690,  6252,  6813,

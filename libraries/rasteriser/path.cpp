@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/fixed_point.h"
 
 static const size_t InitialWords = 32;

@@ -3,8 +3,8 @@
 #include <limits.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_maths.h"
-#include "libraries/platform/str_format.h"
+#include "libraries/platform/runtime/pal_maths.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/stroke.h"

@@ -2,9 +2,9 @@
 
 #include <limits.h>
 
-#include "libraries/platform/pal_int128.h"
-#include "libraries/platform/pal_maths.h"
-#include "libraries/platform/pal_mem.h"
+#include "libraries/platform/runtime/pal_int128.h"
+#include "libraries/platform/runtime/pal_maths.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/fixed_point.h"
 
 static const Wasp_Transform identity = {0x10000, 0, 0, 0x10000, 0, 0};

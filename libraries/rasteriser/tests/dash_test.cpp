@@ -2,7 +2,7 @@
 #include <limits.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/dash.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/tests/path_test_util.h"

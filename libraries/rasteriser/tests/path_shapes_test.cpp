@@ -4,7 +4,7 @@
 #include <string>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_debug.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/stroke.h"
 #include "libraries/rasteriser/tests/path_test_util.h"

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/tests/path_test_util.h"
 

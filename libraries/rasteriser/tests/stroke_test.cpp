@@ -6,7 +6,7 @@
 #include <random>
 
 #include "libraries/platform/error.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/stroke.h"
 #include "libraries/rasteriser/tests/path_test_util.h"

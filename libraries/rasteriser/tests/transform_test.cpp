@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 
-#include "libraries/platform/pal_mem.h"
-#include "libraries/platform/pal_mem_test.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/transform.h"
 
 static bool operator==(const Wasp_Transform &a, const Wasp_Transform &b) {
