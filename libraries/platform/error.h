@@ -45,6 +45,9 @@ enum {
   Error_Uconv_BufferFull = 0x402,
   Error_Uconv_MapAbsent = 0x403,
   Error_Edr_DeadHandle = 0x601,
+  // Fonts: font map, font files, font streams, glyphs.
+  Error_Font_FrameSkip = 0x907, // a skip or read would pass the end of a font stream's frame
+  Error_Font_FrameSize = 0x908, // a frame would pass the end of the file, or a read came up short
   Error_Compression = 0x1600,
   Error_Timer_AlreadyRunning = 0x1B00,
   Error_Stream_CannotSeek = 0x3C00,
