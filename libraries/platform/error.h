@@ -44,10 +44,26 @@ enum {
   Error_Uconv_Incomplete = 0x401,
   Error_Uconv_BufferFull = 0x402,
   Error_Uconv_MapAbsent = 0x403,
-  Error_Edr_DeadHandle = 0x601,
+  Error_Edr = 0x600,
+  Error_Edr_DeadHandle = 0x601,     // an object whose reference count is 0, or a null object
+  Error_Edr_NotGroup = 0x604,       // a group is needed
+  Error_Edr_NotText = 0x605,        // a text object is needed
+  Error_Edr_NotImage = 0x606,       // an image object is needed
+  Error_Edr_NoParent = 0x608,       // the object has no parent (or is the root group)
+  Error_Edr_Closing = 0x60A,        // the document is being destroyed
+  Error_Edr_OutOfRange = 0x60B,     // a position or index outside the object
+  Error_Edr_BadResolution = 0x60D,  // a path whose resolution is not 0x10000
+  Error_Edr_NestedTooDeep = 0x60F,  // views would nest documents seven deep
+  Error_Edr_Finalised = 0x610,      // the object is being freed: no new reference
+  Error_Edr_NoSaveAsCallback = 0x611,
+  Error_Edr_NoEditHook = 0x612,
+  Error_Edr_CopyEmpty = 0x618,      // a copy produced no object
+  Error_Edr_LastSection = 0x628,
+  Error_Edr_RefCountFull = 0x629,   // a claim would overflow the 16-bit reference count
   // Fonts: font map, font files, font streams, glyphs.
   Error_Font_FrameSkip = 0x907, // a skip or read would pass the end of a font stream's frame
   Error_Font_FrameSize = 0x908, // a frame would pass the end of the file, or a read came up short
+  Error_Ole = 0xE00,                 // compound files (libraries/word/ole/ole.h)
   Error_Compression = 0x1600,
   Error_Timer_AlreadyRunning = 0x1B00,
   Error_Stream_CannotSeek = 0x3C00,

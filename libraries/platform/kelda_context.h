@@ -36,6 +36,7 @@ struct Fs;
 struct VTableManager;
 struct Comp;
 struct Conductor;
+struct Cde;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -115,4 +116,5 @@ struct Kelda_Context {
   struct Conductor *conductor;         // the animation clock thread
   struct VTableManager *methodTables;  // shared method tables by interface id
   struct Comp *compLock;               // the component lock
+  struct Cde *cde;                     // the document engine: document list and settings
 };
