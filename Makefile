@@ -3,6 +3,10 @@
 JOBS   ?= $(shell nproc)
 CORPUS ?= $(abspath $(CURDIR)/../shared/corpus)
 CMAKE_COMMON = -DKELDA_CORPUS_DIR=$(CORPUS)
+# A new build folder uses Ninja when it is installed (scripts/setup installs
+# it); an existing folder keeps the generator it was made with.
+CONFIGURE = if [ -z "$$CMAKE_GENERATOR" ] && command -v ninja >/dev/null; then \
+	export CMAKE_GENERATOR=Ninja; fi; cmake
 
 .PHONY: all setup release run test bench fuzz clean
 
@@ -12,7 +16,7 @@ setup:
 	@bash scripts/setup
 
 release: setup
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_COMMON)
+	$(CONFIGURE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_COMMON)
 	cmake --build build/release -j$(JOBS)
 
 run: release
@@ -23,18 +27,19 @@ run: release
 	fi
 
 test: setup
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON $(CMAKE_COMMON)
+	$(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON $(CMAKE_COMMON)
 	cmake --build build/test -j$(JOBS)
-	cd build/test && ctest --output-on-failure -j$(JOBS)
+	@cd build/test && ctest --output-on-failure -j$(JOBS) || { \
+		echo "Failed test cases:"; bash ../../scripts/test-failures .; exit 1; }
 
 bench: setup
-	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELDA_BENCH=ON $(CMAKE_COMMON)
+	$(CONFIGURE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELDA_BENCH=ON $(CMAKE_COMMON)
 	cmake --build build/bench -j$(JOBS)
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 
 fuzz: setup
 	@if command -v clang++ >/dev/null; then \
-		CXX=clang++ CC=clang cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DKELDA_FUZZ=ON $(CMAKE_COMMON) && \
+		CXX=clang++ CC=clang $(CONFIGURE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DKELDA_FUZZ=ON $(CMAKE_COMMON) && \
 		cmake --build build/fuzz -j$(JOBS); \
 	else echo "clang is not installed: no fuzz targets"; fi
 

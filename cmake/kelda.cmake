@@ -6,8 +6,8 @@
 #     made of every .cpp/.c file below it except those under a tests/ folder
 #     and those named in EXCLUDE. When DIR has a tests/ folder, its *.cpp
 #     files become the program NAME_tests, linked with the library, TEST_DEPS
-#     and GoogleTest, and every case is registered with ctest (run with the
-#     TEST_ENV variables in its environment).
+#     and GoogleTest, and registered with ctest as a few shards (run with the
+#     TEST_ENV variables in their environment).
 #     HOST marks platform code (the host layer), which may use exceptions and
 #     RTTI through the standard library; engine code is built without them.
 
@@ -23,6 +23,25 @@ function(kelda_sources out dir)
   set(${out} ${kept} PARENT_SCOPE)
 endfunction()
 
+# How the test programs are built and run.
+#
+# Test sources are compiled without optimisation, which halves their compile
+# time; the engine code they test keeps the build's flags and sanitizers.
+# (A precompiled header of GoogleTest and gmock was tried: with GCC most of a
+# test file's time is template instantiation and code generation, and loading
+# the large header cost more than parsing saved.)
+#
+# Each program runs as a few processes, not one per case: the cases are split
+# by GoogleTest's own sharding into one shard per KELDA_TEST_FILES_PER_SHARD
+# test files, so that start-up (engine bring-up, sanitizer runtime) is paid a
+# few times per program while the shards of all programs keep the cores busy.
+# A failing shard's output, printed by `ctest --output-on-failure`, names each
+# failed case with its file, line and message.
+set(KELDA_TEST_FILES_PER_SHARD 6 CACHE STRING
+    "Test source files per ctest shard of a test program")
+set(KELDA_TEST_TIMEOUT 1200 CACHE STRING
+    "Seconds one shard of a test program may run")
+
 function(kelda_tests name dir)
   cmake_parse_arguments(K "" "" "DEPS;ENV" ${ARGN})
   if(NOT KELDA_TESTS)
@@ -36,14 +55,31 @@ function(kelda_tests name dir)
   target_link_libraries(${name}_tests PRIVATE ${name} ${K_DEPS}
                         kelda_test_main kelda_test_support
                         GTest::gmock GTest::gtest Threads::Threads)
+  target_compile_options(${name}_tests PRIVATE -O0)
   target_compile_definitions(${name}_tests PRIVATE
       KELDA_CORPUS_DIR="${KELDA_CORPUS_DIR}"
       KELDA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       KELDA_TEST_DATA_DIR="${dir}/tests/data")
-  gtest_discover_tests(${name}_tests
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 600 ENVIRONMENT "${K_ENV}")
+
+  list(LENGTH tsrcs nfiles)
+  math(EXPR shards "(${nfiles} + ${KELDA_TEST_FILES_PER_SHARD} - 1) / ${KELDA_TEST_FILES_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    if(shards EQUAL 1)
+      set(tname ${name}_tests)
+    else()
+      math(EXPR n "${i} + 1")
+      set(tname ${name}_tests.${n}of${shards})
+    endif()
+    add_test(NAME ${tname} COMMAND ${name}_tests
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${tname} PROPERTIES
+        TIMEOUT ${KELDA_TEST_TIMEOUT}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};GTEST_COLOR=no;${K_ENV}")
+  endforeach()
 endfunction()
 
 function(kelda_library name)

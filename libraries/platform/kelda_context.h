@@ -39,6 +39,7 @@ struct Conductor;
 struct ScreenDB;
 struct UnidispContext;
 struct Kelda_Screen;
+struct Cde;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -130,4 +131,5 @@ struct Kelda_Context {
   struct ScreenDB *screens;            // the screen database
   struct UnidispContext *display;      // the display context; null when there is none
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
+  struct Cde *cde;                     // the document engine: document list and settings
 };

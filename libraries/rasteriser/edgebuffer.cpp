@@ -6,7 +6,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/plotter.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
 
 struct Kelda_Context;
 struct Wasp_Screen;

@@ -9,7 +9,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/edgebuffer.h"
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/plotter.h"
 
 namespace {

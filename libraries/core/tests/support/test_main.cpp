@@ -1,10 +1,72 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
 
+extern char **environ;
+
+namespace {
+
+// Many cases run in one process, so a case that changes the environment
+// (HOME, LANG, the engine's folders) must not change what later cases see:
+// after each case the variables are put back as they were at start.
+class EnvironmentRestorer : public ::testing::EmptyTestEventListener {
+public:
+  EnvironmentRestorer() {
+    for (char **e = environ; *e != nullptr; e++) saved_.emplace_back(*e);
+  }
+
+  void OnTestEnd(const ::testing::TestInfo &) override {
+    std::vector<std::string> extra;
+    for (char **e = environ; *e != nullptr; e++) {
+      if (!isSaved(*e)) extra.emplace_back(*e);
+    }
+    for (const std::string &entry : extra) {
+      std::string name = entry.substr(0, entry.find('='));
+      if (savedValue(name) == nullptr) unsetenv(name.c_str());
+    }
+    for (const std::string &entry : saved_) {
+      size_t eq = entry.find('=');
+      if (eq == std::string::npos) continue;
+      std::string name = entry.substr(0, eq);
+      const char *now = getenv(name.c_str());
+      if (now == nullptr || strcmp(now, entry.c_str() + eq + 1) != 0) {
+        setenv(name.c_str(), entry.c_str() + eq + 1, 1);
+      }
+    }
+  }
+
+private:
+  bool isSaved(const char *entry) const {
+    for (const std::string &s : saved_) {
+      if (s == entry) return true;
+    }
+    return false;
+  }
+
+  const std::string *savedValue(const std::string &name) const {
+    for (const std::string &s : saved_) {
+      if (s.size() > name.size() && s.compare(0, name.size(), name) == 0 &&
+          s[name.size()] == '=') {
+        return &s;
+      }
+    }
+    return nullptr;
+  }
+
+  std::vector<std::string> saved_;
+};
+
+}  // namespace
+
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new EnvironmentRestorer);
   if (KeldaTest_startEngine() != 0) {
     fprintf(stderr, "test engine could not start\n");
     return 1;

@@ -1,0 +1,184 @@
+// Building and walking a document of 100,000 paragraphs (a group holding a
+// text object each) through the document model's constructors and walker,
+// beside the same tree made of plain nodes from the same engine heap with no
+// locks, handles or flags. Counters: bytes per object of the model, and how
+// many such paragraphs fit under the engine's 64 MiB cap.
+#include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <string.h>
+
+#include <chrono>
+
+#include "apps/tablet-alien/src/alien_context.h"
+#include "apps/tablet-alien/src/alien_thread.h"
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/platform/thread/pal_thread_alien.h"
+
+namespace {
+
+const int paragraphs = 100000;
+const uint16_t sentence[] = {'T', 'h', 'e', ' ', 'q', 'u', 'i', 'c', 'k', ' ', 'b', 'r', 'o', 'w',
+                             'n', ' ', 'f', 'o', 'x', ' ', 'j', 'u', 'm', 'p', 's', '.'};
+const int sentenceLength = sizeof sentence / sizeof sentence[0];
+
+Kelda_Context *engine;
+
+bool engineUp() {
+  static bool up = false;
+  if (up) return true;
+  Alien_Context *host = KeldaTest_host();
+  if (AlienThread_start(host) != 0) return false;
+  host->currentThread = host->mainThread;
+  if (Pal_Thread_initialiseSoftThreads(KeldaTest_core(), Quarel_ThreadModel_alienThreads()) != 0)
+    return false;
+  engine = KeldaTest_context();
+  up = true;
+  return true;
+}
+
+// Runs fn(data) on a soft thread until it ends.
+void onSoftThread(void (*fn)(void *), void *data) {
+  Pal_Thread *t = nullptr;
+  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
+  Pal_Thread_detach(t);
+  Alien_Context *host = KeldaTest_host();
+  pthread_mutex_lock(&host->lock);
+  while (Pal_Thread_runScheduler(KeldaTest_core())) {
+  }
+  pthread_mutex_unlock(&host->lock);
+}
+
+struct Run {
+  double seconds;
+  size_t bytes; // engine bytes held by the built tree
+  long visited;
+  bool ok;
+};
+
+using Clock = std::chrono::steady_clock;
+
+int countPre(Edr *, Edr_Obj, int *, int *, void *data) {
+  ++*(long *)data;
+  return 0;
+}
+
+void modelRun(void *data) {
+  Run *r = (Run *)data;
+  r->ok = false;
+  if (engine->cde == nullptr && Cde_initialise(engine, nullptr, 0) != 0) return;
+  size_t base = Pal_Mem_Test_allocatedBytes();
+  auto start = Clock::now();
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  if (Edr_create(engine, &doc, &root) != 0) return;
+  for (int i = 0; i < paragraphs; i++) {
+    Edr_Obj p = nullptr;
+    if (Edr_Primitive_group(doc, root, 2, 1, &p) != 0) return;
+    if (Edr_Primitive_text(doc, p, 2, nullptr, sentence, sentenceLength) != 0) return;
+    Edr_Obj_releaseHandle(doc, p);
+  }
+  r->visited = 0;
+  Edr_traverseHandle(doc, countPre, nullptr, &r->visited, 0, root);
+  r->bytes = Pal_Mem_Test_allocatedBytes() - base;
+  Edr_Obj_releaseHandle(doc, root);
+  Edr_destroy(doc);
+  r->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r->ok = r->visited == 2L * paragraphs + 1;
+}
+
+// The floor: the same tree of plain nodes, built and walked with no locks.
+struct Node {
+  Node *parent, *first, *last, *next;
+  uint16_t *text;
+  int length;
+};
+
+Node *node(Node *parent) {
+  Node *n = (Node *)Pal_Mem_malloc(sizeof(Node));
+  if (n == nullptr) return nullptr;
+  memset(n, 0, sizeof *n);
+  n->parent = parent;
+  if (parent != nullptr) {
+    if (parent->last != nullptr)
+      parent->last->next = n;
+    else
+      parent->first = n;
+    parent->last = n;
+  }
+  return n;
+}
+
+void plainRun(void *data) {
+  Run *r = (Run *)data;
+  r->ok = false;
+  size_t base = Pal_Mem_Test_allocatedBytes();
+  auto start = Clock::now();
+  Node *root = node(nullptr);
+  if (root == nullptr) return;
+  for (int i = 0; i < paragraphs; i++) {
+    Node *p = node(root);
+    Node *t = p == nullptr ? nullptr : node(p);
+    if (t == nullptr) return;
+    t->text = (uint16_t *)Pal_Mem_malloc(sizeof sentence + 2);
+    if (t->text == nullptr) return;
+    memcpy(t->text, sentence, sizeof sentence);
+    t->length = sentenceLength;
+  }
+  r->visited = 0;
+  for (Node *n = root; n != nullptr;) { // stackless pre-order
+    r->visited++;
+    if (n->first != nullptr) {
+      n = n->first;
+      continue;
+    }
+    while (n != nullptr && n->next == nullptr) n = n->parent;
+    if (n != nullptr) n = n->next;
+  }
+  r->bytes = Pal_Mem_Test_allocatedBytes() - base;
+  for (Node *p = root->first; p != nullptr;) {
+    Node *next = p->next;
+    Pal_Mem_free(p->first->text);
+    Pal_Mem_free(p->first);
+    Pal_Mem_free(p);
+    p = next;
+  }
+  Pal_Mem_free(root);
+  r->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r->ok = r->visited == 2L * paragraphs + 1;
+}
+
+void measure(benchmark::State &state, void (*fn)(void *)) {
+  if (!engineUp()) {
+    state.SkipWithError("soft threads could not start");
+    return;
+  }
+  Run r{};
+  onSoftThread(fn, &r); // the first run grows the engine heap
+  for (auto _ : state) {
+    onSoftThread(fn, &r);
+    if (!r.ok) {
+      state.SkipWithError("the tree could not be built");
+      return;
+    }
+    state.SetIterationTime(r.seconds);
+  }
+  double perObject = (double)r.bytes / (2.0 * paragraphs + 1);
+  state.counters["bytes_per_object"] = perObject;
+  state.counters["paragraphs_in_64MiB"] = 64.0 * 1024 * 1024 / (2 * perObject);
+  state.SetItemsProcessed(state.iterations() * paragraphs);
+}
+
+void BM_ModelBuildAndWalk(benchmark::State &state) { measure(state, modelRun); }
+void BM_PlainNodesBuildAndWalk(benchmark::State &state) { measure(state, plainRun); }
+
+BENCHMARK(BM_ModelBuildAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainNodesBuildAndWalk)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

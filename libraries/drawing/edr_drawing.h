@@ -1,0 +1,14 @@
+// The drawing information of a document (pictures, shapes and their ids), in
+// its least form: documents carry none, and there is nothing to free for a
+// drawing group. The drawing subsystem proper makes it real.
+#pragma once
+
+struct Edr;
+struct Edr_Object;
+
+typedef struct Edr_DrawingInfo Edr_DrawingInfo;
+
+// Releases what a drawing group keeps outside its style rules.
+void Edr_Drawing_finaliseObj(struct Edr *doc, struct Edr_Object *group);
+// Null allowed.
+void Edr_DrawingInfo_destroy(Edr_DrawingInfo *info);

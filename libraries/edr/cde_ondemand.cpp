@@ -1,0 +1,10 @@
+#include "libraries/edr/cde_ondemand.h"
+
+int Cde_onDemandCreate(Edr *doc) {
+  (void)doc;
+  return 0;
+}
+
+void Cde_onDemandShutdownCallbacks(Edr *doc) { (void)doc; }
+
+void Cde_onDemandDestroy(Edr *doc) { (void)doc; }

@@ -1,0 +1,119 @@
+// The document record and the records it owns directly. The record is the
+// model's own; other subsystems read the fields that name them (the visual
+// record, style data, layout context) under the document's locks.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/platform/thread/pal_rwlock.h"
+#include "libraries/platform/thread/pal_thread.h"
+
+struct Ustrdict;
+struct Edr_StyleData;
+struct Edr_StyleRule;
+struct Edr_VisualData;
+struct Layout_Context;
+struct Font_Lang;
+struct Font_Embedded;
+struct Edr_DrawingInfo;
+struct Edr_PrivDataTable;
+
+// Kept apart from the document so that its lock stays valid in the husk.
+typedef struct Edr_VisualRecord {
+  RWLock lock; // the visual-data lock
+  Edr *doc;
+  struct Edr_VisualData *visualData;
+  struct Layout_Context *layout;
+  void *selections[2];
+} Edr_VisualRecord;
+
+// A shared style rule and the number of groups using it.
+typedef struct Edr_SharedRule {
+  int32_t uses;
+  struct Edr_StyleRule *rule;
+} Edr_SharedRule;
+
+// Called at destruction with the plug-in record to free it; the record
+// starts with the address of this function.
+typedef void (*Edr_PluginFreeFn)(void *plugin);
+
+struct Edr {
+  Pal_Thread_Mutex mutex; // leaf: counts and every object's reference count
+  uint32_t refCount;
+  uint32_t weakRefCount;
+  int32_t framesRefCount;
+  // Everything from docLock on is cleared in the husk.
+  RWLock docLock;
+  int dying;   // the last strong reference is being released
+  int closing; // destruction under way: object queries answer 0x60a
+  uint32_t id;
+  uint32_t docProperties;
+  Edr_Obj root;
+  Edr_Obj unattached;
+  int32_t sharedRuleCapacity;
+  int32_t sharedRuleCount;
+  Edr_SharedRule *sharedRules;
+  struct Ustrdict *dictionary;
+  Pal_Thread_Mutex daMutex;
+  int daActive;
+  int daAborted;
+  void *daJob;
+  int pageOnDemand;
+  uint32_t classBits;
+  uint32_t lastModified;
+  int32_t docType;
+  Edr *parent;     // not counted
+  Edr_Obj parentView;
+  struct Edr_StyleData *styleData;
+  Edr *nextDoc; // the engine's document list
+  uint32_t serial;
+  Kelda_Context *context;
+  int isRoot;
+  struct Font_Embedded **embeddedFonts;
+  int32_t embeddedFontCapacity;
+  int32_t embeddedFontCount;
+  struct Font_Lang *fontLanguages;
+  void *progress;
+  void *updateQueue;
+  uint16_t structureCounter;
+  Pal_Thread_Semaphore insecureContent;
+  int forThumbnail;
+  int autoDisplay;
+  int32_t nestedDepth;
+  int32_t refererPolicy;
+  void *onDemand;
+  Edr_VisualRecord *visualRecord;
+  struct Edr_PrivDataTable *privData;
+  Pal_Thread_Mutex displayMutex;
+  void *displaySets;
+  Pal_Thread_Mutex managerMutex;
+  int32_t activityCount;
+  int32_t animationCount;
+  int32_t animatedContent;
+  uint16_t *baseTarget;
+  uint16_t *title;
+  struct Edr_DrawingInfo *drawingInfo;
+  int32_t highestUniqueId;
+  int recalculate;
+  void *plugin; // first word: its Edr_PluginFreeFn
+};
+
+// The document engine's list of documents and its count of documents still
+// being destroyed on workers.
+typedef struct Edr_DocList {
+  Pal_Thread_Mutex mutex;
+  Edr *head;
+  Edr *tail;
+  uint32_t serial;        // only grows
+  int32_t pendingDestroy; // documents whose release runs on a worker
+  Pal_Thread_Semaphore destroyDone; // signalled when pendingDestroy returns to 0
+} Edr_DocList;
+
+// Appends doc to its context's list and gives it the next serial number (0
+// when the context has no document engine).
+void Edr_DocList_insert(Edr *doc);
+void Edr_DocList_remove(Edr *doc);
+
+// The visual data of doc (null in a husk).
+struct Edr_VisualData *Edr_Internal_getVisualData(Edr *doc);

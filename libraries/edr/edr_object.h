@@ -1,0 +1,164 @@
+// The layout of a document object: a header (flags word, private-data index,
+// parent and next links) followed by the payload of its kind, all in one
+// heap block. Readers of the model that hold the document lock reach
+// payloads through the accessors below; nothing here takes a lock or checks
+// a kind.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "libraries/edr/edr.h"
+
+struct Url;
+struct Edr_StyleRule;
+struct Edr_Style_Property;
+struct CompactTable;
+struct Image;
+
+struct Edr_Object {
+  uint32_t flags;    // Edr_Flag_* below
+  int32_t privIndex; // slot in the private-data table, -1 for none
+  Edr_Object *parent; // null outside the tree
+  Edr_Object *next;   // next sibling, or next on the unattached list
+};
+
+enum {
+  Edr_Flag_KindMask = 0xFu,
+  Edr_Flag_RefShift = 4,
+  Edr_Flag_RefMask = 0xFFFFu << 4,
+  Edr_Flag_Changed = 1u << 20,
+  Edr_Flag_PlaceHolderChanged = 1u << 21,
+  Edr_Flag_PlaceHolder = 1u << 22,
+  Edr_Flag_ManagerShift = 23,
+  Edr_Flag_ManagerMask = 0xFu << 23,
+  Edr_Flag_UpdateRequested = 1u << 27,
+  Edr_Flag_HasPrivData = 1u << 28,
+  Edr_Flag_Finalised = 1u << 29,
+  Edr_Flag_Dom = 1u << 30,
+  Edr_Flag_NoSearch = 1u << 31
+};
+
+// Manager types of groups.
+enum {
+  Edr_Manager_None = 0,
+  Edr_Manager_Widget = 1,
+  Edr_Manager_Fieldset = 2,
+  Edr_Manager_Movie = 3,
+  Edr_Manager_BrowserPlugin = 4,
+  Edr_Manager_Form = 5,
+  Edr_Manager_Script = 6,
+  Edr_Manager_Annotation = 7,
+  Edr_Manager_Link = 8,
+  Edr_Manager_Drawing = 9
+};
+
+static inline uint32_t Edr_Object_refCount(const Edr_Object *obj) {
+  return (obj->flags & Edr_Flag_RefMask) >> Edr_Flag_RefShift;
+}
+
+/* ---- payloads ---- */
+
+// A group's attribute entry: an ordinary named string attribute.
+typedef struct Edr_Attribute {
+  struct Edr_Attribute *next;
+  int kind; // 0: ordinary
+  uint16_t *name;  // owned
+  uint16_t *value; // owned
+} Edr_Attribute;
+
+// What a group needs only sometimes; made on first need.
+typedef struct Edr_GroupOptional {
+  int32_t name;      // string ids of the document's dictionary
+  int32_t nameSpace;
+  uint16_t reserved;
+  uint32_t hyperlinkFlags; // bit 0: visited
+  int32_t id;
+  struct Edr_StyleRule *attributeRule;   // owned
+  struct Edr_StyleRule *attrStyleRule;   // shared through the document
+  struct Edr_StyleRule *inlineStyleRule; // shared through the document
+  uint16_t *altText;                     // owned
+  struct Url *hyperlink;                 // owned
+  int32_t target;
+  void *eventHandlers;
+  Edr_Attribute *attributes;
+  Edr_Attribute *customProperties;
+} Edr_GroupOptional;
+
+typedef struct Edr_Group {
+  int32_t type;        // string id, 0 for a plain group
+  int32_t reserved;
+  int32_t *styleNames; // owned, zero-terminated, ascending; null for none
+  Edr_Obj first;
+  Edr_Obj last;
+  void *managerData;
+  void *layoutData; // layout's, freed with the group
+  Edr_GroupOptional *optional;
+} Edr_Group;
+
+// A link group's manager data.
+typedef struct Edr_LinkData {
+  int32_t type;
+  int32_t title;
+  struct Edr_StyleSheet *sheet; // counted reference
+} Edr_LinkData;
+
+typedef struct Edr_Text {
+  uint16_t *chars; // the inline storage below, or an own block
+  int32_t length;  // code units
+  uint16_t storage[1];
+} Edr_Text;
+
+typedef struct Edr_View {
+  Edr *document; // the nested document: a strong reference, or null
+  int32_t transform[6];
+  int32_t section;
+  int32_t page;
+  uint16_t *sourceUrl; // owned
+} Edr_View;
+
+typedef struct Edr_ImageData {
+  struct Image *image;
+  struct Url *source; // owned
+  int32_t status;     // 0 idle
+} Edr_ImageData;
+
+typedef struct Edr_CompactText {
+  int32_t length; // bytes
+  uint8_t bytes[1];
+} Edr_CompactText;
+
+// The words of a compact path, shared by every object that shows them; the
+// last sharer frees it.
+typedef struct Edr_CompactPathBlock {
+  int32_t box[4];
+  int32_t count;  // words
+  int32_t shares; // objects and handed-out references pointing here
+  int32_t users;  // objects pointing here; the last one frees the block
+  int32_t words[1];
+} Edr_CompactPathBlock;
+
+static inline void *Edr_Object_payload(Edr_Obj obj) { return (char *)obj + sizeof(Edr_Object); }
+
+Edr_Group *Edr_getGroupData(Edr_Obj obj);
+Edr_Text *Edr_getTextData(Edr_Obj obj);
+void *Edr_getPathData(Edr_Obj obj);
+Edr_View *Edr_getViewData(Edr_Obj obj);
+struct Edr_Style_Property *Edr_getStyleData(Edr_Obj obj);
+Edr_ImageData *Edr_getImageUrlData(Edr_Obj obj);
+Edr_CompactText *Edr_getCompactTextData(Edr_Obj obj);
+Edr_CompactPathBlock **Edr_getCompactPathData(Edr_Obj obj);
+struct CompactTable **Edr_getCompactTableData(Edr_Obj obj);
+void *Edr_getObjectLayoutData(Edr *doc, Edr_Obj obj);
+void Edr_setObjectLayoutData(Edr *doc, Edr_Obj obj, void *data);
+
+/* ---- allocation ---- */
+
+// 0 and a new object of kind with payloadBytes of payload (left for the
+// caller to fill), flags: kind, count 0, changed and DOM-visible; 1 when out
+// of memory. *obj is cleared first.
+int Edr_Object_createObject(Edr *doc, Edr_Obj *obj, Edr_ObjectType kind, size_t payloadBytes);
+// A new group of groupType with every other field empty; 0 or 1.
+int Edr_Object_createGroup(Edr *doc, Edr_Obj *group, int32_t groupType);
+// The group's optional record, made empty when missing; 0 or 1. Write lock.
+int Edr_Object_createGroupOptional(Edr_Obj group);

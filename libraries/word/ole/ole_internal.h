@@ -1,0 +1,160 @@
+// Records and internal operations of the compound-file layer: the depot
+// (allocation tables and page cache), the entry list and the file access.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "libraries/platform/error.h"
+#include "libraries/word/ole/ole.h"
+
+enum : uint32_t {
+  Ole_Free = 0xFFFFFFFFu,
+  Ole_EndOfChain = 0xFFFFFFFEu,
+  Ole_FatSector = 0xFFFFFFFDu,
+  Ole_DifatSector = 0xFFFFFFFCu,
+  Ole_NoLink = 0xFFFFFFFFu,
+  Ole_NoParent = 0xFFFFFFFFu
+};
+
+enum { Ole_HeaderSize = 512, Ole_EntrySize = 128, Ole_MaxRead = 4096 };
+
+// An entry of the big or little page table.
+struct Ole_page {
+  uint32_t next;     // the FAT or mini FAT entry; Ole_FatSector while unknown
+  uint32_t consumed; // a table sector extracted, a mini-stream sector split;
+                     // the writer's allocated flag
+  unsigned char *page;
+};
+
+// A resolved chain of sectors.
+struct Ole_chain {
+  uint32_t *sectors;
+  uint32_t count;
+  int resolved;
+};
+
+struct Ole_depot {
+  File *file;
+  int randomAccess;
+  int bigEndian;
+  int writing;
+  // FAT sectors, in order (reader: from the header and DIFAT; writer: as allocated).
+  uint32_t fatCount;
+  uint32_t fatRoom;
+  uint32_t *fatSectors;
+  // Writer's loan of the file layer.
+  uint64_t loanPos;
+  size_t loanUsed;
+  unsigned char *loanBuffer;
+  size_t loanSize;
+  uint64_t filePos; // writer: where the file stands when no loan is open
+  unsigned char *spare;
+  int spareInUse;
+  Ole_page *big;
+  uint32_t bigLength;
+  uint32_t bigRoom;
+  uint32_t sectorSize;
+  uint32_t cutoff;
+  uint64_t sector0;
+  Ole_page *little;
+  uint32_t littleLength;
+  uint32_t littleRoom;
+  uint32_t miniSectorSize;
+  uint32_t firstMiniFat;
+  uint32_t miniFatCount; // writer
+  uint32_t miniStreamStart;
+  uint32_t firstDirectory;
+  // Bounds taken from the file: sectors it holds, little pages the mini
+  // stream can hold.
+  uint32_t sectorCount;
+  uint32_t littleBound;
+  uint32_t miniStreamSize;
+  Ole_chain miniStream; // big sectors of the mini stream
+  Ole_chain miniFat;    // sectors of the mini FAT
+};
+
+struct Ole_ppsentry {
+  uint32_t id;
+  uint16_t name[33];
+  uint32_t type;
+  uint32_t parent;
+  uint32_t start;
+  uint32_t pageCount;
+  uint32_t *pages;    // resolved on first use (reader), grown as written (writer)
+  uint32_t pagesRoom; // writer
+  int big;
+  uint32_t pageSize;
+  uint32_t size;
+  Ole_ppsentry *next;
+  Ole_ppsentry *firstChild;  // children of a storage, in walk order
+  Ole_ppsentry *nextSibling;
+  unsigned char *buffer; // writer: the stream while below the cutoff
+  unsigned char classId[16];
+};
+
+struct Ole_stream {
+  Ole_docFile *docFile;
+  uint32_t id;
+  uint32_t position;
+  Ole_ppsentry *entry;
+  Ole_stream *next;
+};
+
+struct Ole_docFile {
+  File *file;
+  int ownsFile;
+  uint16_t minorVersion;
+  uint16_t majorVersion;
+  int bigEndian;
+  Ole_ppsentry *pps;
+  Ole_ppsentry *ppsTail;
+  Ole_stream *streams;
+  Ole_depot *depot;
+  struct Kelda_Context *context;
+  // Entries by id, for lookups (reader: sorted by id; writer: index = id).
+  Ole_ppsentry **byId;
+  uint32_t byIdCount;
+  uint32_t newestId; // writer
+};
+
+// ---- File access.
+int Ole_fileRandomAccess(File *file, int *flag);
+int Ole_fileTell(File *file, uint64_t *position);
+int Ole_fileSeek(File *file, uint64_t position);
+// Reads up to length (at most 4096) bytes; Ole_Err_ShortRead with *count
+// set when fewer came.
+int Ole_fileRead(File *file, void *buffer, uint32_t length, uint32_t *count);
+// The file's length, when its service knows it.
+int Ole_fileLength(File *file, uint64_t *length);
+
+// ---- Depot.
+int Ole_depot_create(Ole_docFile *docFile, const unsigned char *header, Ole_depot **depot);
+void Ole_depot_destroy(Ole_depot *depot);
+int Ole_depot_readBigPage(Ole_depot *depot, uint32_t sector, unsigned char **page, uint32_t *length);
+int Ole_depot_readLittlePage(Ole_depot *depot, uint32_t page, unsigned char **data, uint32_t *length);
+int Ole_depot_releaseBigPage(Ole_depot *depot, uint32_t sector, unsigned char **page);
+int Ole_depot_releaseLittlePage(Ole_depot *depot, uint32_t page, unsigned char **data);
+int Ole_depot_readBigPageNext(Ole_depot *depot, uint32_t *sector);
+int Ole_depot_readLittlePageNext(Ole_depot *depot, uint32_t *page);
+void Ole_depot_setLittlePageDepot(Ole_depot *depot, uint32_t miniStreamStart, uint32_t size);
+// Grows a page table to cover index (geometrically); 1 on out of memory.
+int Ole_depot_growTable(Ole_page **table, uint32_t *length, uint32_t *room, uint32_t index);
+// Follows a chain of count sectors from start through the FAT (big) into
+// chain->sectors, stopping with failCode when it ends early, loops, or
+// leaves the file.
+int Ole_depot_resolveChain(Ole_depot *depot, uint32_t start, uint32_t count, int big, int failCode,
+                           Ole_chain *chain);
+// Reads 32-bit value i of a table sector in the file's byte order.
+uint32_t Ole_depot_word(const Ole_depot *depot, const unsigned char *bytes, uint32_t i);
+
+// ---- Entries.
+int Ole_ppschain_load(Ole_docFile *docFile);
+void Ole_ppschain_free(Ole_docFile *docFile);
+Ole_ppsentry *Ole_ppschain_get(Ole_docFile *docFile, uint32_t id);
+int Ole_ppsentry_readPage(Ole_ppsentry *entry, Ole_depot *depot, uint32_t offset, uint32_t *sector,
+                          uint32_t *inPage);
+
+// ---- Writer.
+int Ole_writer_commitLoan(Ole_depot *depot);
+int Ole_comparePpsNames(const uint16_t *a, const uint16_t *b);
