@@ -36,10 +36,10 @@ struct Fs;
 struct VTableManager;
 struct Comp;
 struct Conductor;
+struct Cde;
 struct ScreenDB;
 struct UnidispContext;
 struct Kelda_Screen;
-struct Cde;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -128,8 +128,8 @@ struct Kelda_Context {
   struct Conductor *conductor;         // the animation clock thread
   struct VTableManager *methodTables;  // shared method tables by interface id
   struct Comp *compLock;               // the component lock
+  struct Cde *cde;                     // the document engine: document list and settings
   struct ScreenDB *screens;            // the screen database
   struct UnidispContext *display;      // the display context; null when there is none
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
-  struct Cde *cde;                     // the document engine: document list and settings
 };
