@@ -10,6 +10,8 @@
 
 #include <stdint.h>
 
+#include "libraries/rasteriser/stroke.h"
+
 struct BoundingBox;
 struct Wasp_Bitmap;
 struct Wasp_ClipMask;
@@ -70,7 +72,7 @@ struct Wasp_Figure {
       const Wasp_Transform *transform; // null: identity
       int32_t stroked;
       int32_t fillRule;   // when not stroked: 0 non-zero, 1 even-odd
-      int32_t stroke[6];  // when stroked: the stroke record
+      Wasp_Stroke stroke; // when stroked
     } path;
     struct {
       Wasp_ClipMask *mask;

@@ -12,6 +12,7 @@
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/transform.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/plotter.h"
 #include "libraries/rasteriser/plotter_spread.h"
 #include "libraries/rasteriser/screen.h"
