@@ -75,6 +75,17 @@ void Wasp_EdgeBuffer_getBox(const Wasp_EdgeBuffer *edgeBuffer, int level, Boundi
 // Frees the block and the record; null accepted.
 void Wasp_EdgeBuffer_destroy(Wasp_EdgeBuffer *edgeBuffer);
 
+/* ---- set operations ----------------------------------------------------------------------- */
+
+// New stand-alone buffers (rule 1, span pairs: starts with bit 31 clear,
+// ends with it set) of the same level: *out = first ∩ second, or null when
+// they share no sub-scanline row; *out = first minus second. 0, or 1 with
+// *out null.
+int Wasp_EdgeBuffer_intersect(const Wasp_EdgeBuffer *first, const Wasp_EdgeBuffer *second,
+                              Wasp_EdgeBuffer **out, int level);
+int Wasp_EdgeBuffer_minus(const Wasp_EdgeBuffer *first, const Wasp_EdgeBuffer *second,
+                          Wasp_EdgeBuffer **out, int level);
+
 /* ---- hit testing ---------------------------------------------------------------------------- */
 
 struct Wasp_WalkCursor {

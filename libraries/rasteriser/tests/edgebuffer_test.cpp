@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "libraries/platform/memory/pal_mem.h"
@@ -183,3 +184,100 @@ TEST(EdgeBuffer, Records) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::vector<uint32_t>> rowsOf(const Wasp_EdgeBuffer *e) {
+  std::vector<std::vector<uint32_t>> out;
+  for (int32_t i = 0; i < e->count; i++)
+    out.push_back(std::vector<uint32_t>(e->rows[i] + 1, e->rows[i] + 1 + e->rows[i][0]));
+  return out;
+}
+
+} // namespace
+
+TEST(EdgeBufferSets, IntersectionAndSubtraction) {
+  using Rows = std::vector<std::vector<uint32_t>>;
+  struct Case {
+    Rows a, b;
+    int ruleA, ruleB;
+    Rows meet, minus;
+  } cases[] = {
+      // [10, 50) and [30, 70)
+      {{{10, 50}}, {{30, 70}}, 1, 1, {{30, 50 | D}}, {{10, 30 | D}}},
+      // Itself: its own spans as pairs; nothing left after subtraction.
+      {{{10, 20, 40, 50}}, {{10, 20, 40, 50}}, 1, 1, {{10, 20 | D, 40, 50 | D}}, {{}}},
+      // Non-zero overlap counted once, minus an even-odd region.
+      {{{10, 30 | D, 20, 40 | D}}, {{25, 28}}, 0, 1, {{25, 28 | D}}, {{10, 25 | D, 28, 40 | D}}},
+      // A span ending where the other's starts stays whole.
+      {{{10, 20}}, {{20, 30}}, 1, 1, {{}}, {{10, 20 | D}}},
+  };
+  for (const Case &c : cases) {
+    // Rows sorted by x, as scan conversion leaves them.
+    Rows a = c.a;
+    for (auto &r : a)
+      std::sort(r.begin(), r.end(), [](uint32_t p, uint32_t q) { return (p & ~D) < (q & ~D); });
+    Wasp_EdgeBuffer *ea = makeBuffer(a, 0, c.ruleA), *eb = makeBuffer(c.b, 0, c.ruleB);
+    Wasp_EdgeBuffer *r = nullptr;
+    ASSERT_EQ(Wasp_EdgeBuffer_intersect(ea, eb, &r, 0), 0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->rule, 1);
+    EXPECT_EQ(rowsOf(r), c.meet);
+    Wasp_EdgeBuffer_destroy(r);
+    ASSERT_EQ(Wasp_EdgeBuffer_minus(ea, eb, &r, 0), 0);
+    EXPECT_EQ(rowsOf(r), c.minus);
+    Wasp_EdgeBuffer_destroy(r);
+    Wasp_EdgeBuffer_destroy(ea);
+    Wasp_EdgeBuffer_destroy(eb);
+  }
+}
+
+TEST(EdgeBufferSets, PlacementAndFailures) {
+  // Level 1 (S = 128): two rows per pixel row.
+  Wasp_EdgeBuffer *a = makeBuffer({{2, 10}, {2, 10}, {2, 10}, {2, 10}}, 1, 1);
+  Wasp_EdgeBuffer *b = makeBuffer({{0, 4}, {0, 4}}, 1, 1);
+  Wasp_EdgeBuffer *r = (Wasp_EdgeBuffer *)1;
+  b->y = 4 * 128; // below a's last row: no common row
+  EXPECT_EQ(Wasp_EdgeBuffer_intersect(a, b, &r, 1), 0);
+  EXPECT_EQ(r, nullptr);
+  ASSERT_EQ(Wasp_EdgeBuffer_minus(a, b, &r, 1), 0);
+  EXPECT_EQ(rowsOf(r), (std::vector<std::vector<uint32_t>>(4, {2, 10 | D})));
+  Wasp_EdgeBuffer_destroy(r);
+  // b one pixel row down and two pixels right: rows 2-3 of a, x rebased.
+  b->y = 256;
+  b->x0 = 2;
+  ASSERT_EQ(Wasp_EdgeBuffer_intersect(a, b, &r, 1), 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->y, 256);
+  EXPECT_EQ(r->count, 2);
+  EXPECT_EQ(r->x0, 2);
+  EXPECT_EQ(rowsOf(r), (std::vector<std::vector<uint32_t>>(2, {0, 4 | D})));
+  EXPECT_EQ(r->lastRowGroup, r->rows);
+  Wasp_EdgeBuffer_destroy(r);
+  ASSERT_EQ(Wasp_EdgeBuffer_minus(a, b, &r, 1), 0);
+  EXPECT_EQ(rowsOf(r), (std::vector<std::vector<uint32_t>>{
+                           {2, 10 | D}, {2, 10 | D}, {2, 4 | D, 8, 10 | D}, {2, 4 | D, 8, 10 | D}}));
+  Wasp_EdgeBuffer_destroy(r);
+  // Side by side: no horizontal overlap, empty rows.
+  b->x0 = 20;
+  b->x1 = 30;
+  ASSERT_EQ(Wasp_EdgeBuffer_intersect(a, b, &r, 1), 0);
+  EXPECT_GE(r->x0, r->x1);
+  EXPECT_EQ(rowsOf(r), (std::vector<std::vector<uint32_t>>(2)));
+  Wasp_EdgeBuffer_destroy(r);
+  // Every allocation failure: 1, nothing left, *out null.
+  for (unsigned long n = 1; n <= 2; n++) {
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    Pal_Mem_Test_failAllocation(n, 1);
+    r = (Wasp_EdgeBuffer *)1;
+    EXPECT_EQ(Wasp_EdgeBuffer_minus(a, b, &r, 1), 1);
+    EXPECT_EQ(r, nullptr);
+    Pal_Mem_Test_failAllocation(n, 1);
+    EXPECT_EQ(Wasp_EdgeBuffer_intersect(a, b, &r, 1), 1);
+    Pal_Mem_Test_disarm();
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  }
+  Wasp_EdgeBuffer_destroy(a);
+  Wasp_EdgeBuffer_destroy(b);
+}
