@@ -163,4 +163,5 @@ struct Kelda_Context {
   struct AgentList *agents;            // the document agents
   struct DocTracker *docTracker;       // the document tracker
   int startStepsDone[3];               // steps of each start path done (engine pre, post, foundation)
+  uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
 };

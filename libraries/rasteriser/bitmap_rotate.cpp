@@ -3,7 +3,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/wasp_rotate.h"

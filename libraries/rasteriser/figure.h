@@ -8,7 +8,10 @@
 // cache, which whoever changes the colour or alpha settings clears.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include "libraries/rasteriser/stroke.h"
 
 struct BoundingBox;
 struct Wasp_Bitmap;
@@ -18,6 +21,8 @@ struct Wasp_Path;
 struct Wasp_Plotter;
 struct Wasp_Screen;
 struct Wasp_Transform;
+struct Wasp_Effect;
+struct Unidisp_WaspContext;
 
 enum Wasp_FigureShapeKind {
   Wasp_FigureShape_Path = 0,
@@ -70,7 +75,7 @@ struct Wasp_Figure {
       const Wasp_Transform *transform; // null: identity
       int32_t stroked;
       int32_t fillRule;   // when not stroked: 0 non-zero, 1 even-odd
-      int32_t stroke[6];  // when stroked: the stroke record
+      Wasp_Stroke stroke; // when stroked
     } path;
     struct {
       Wasp_ClipMask *mask;
@@ -107,3 +112,32 @@ struct Wasp_FigurePrepared {
 int Wasp_Figure_create(Wasp_Figure **figure);
 // Frees the record only; null is accepted.
 void Wasp_Figure_destroy(Wasp_Figure *figure);
+
+/* ---- drawing ------------------------------------------------------------------------------ */
+
+// Draws the figure through the context (screen, clip, origin); either effect
+// list may be null. 0, 1, 8 (a shape kind that cannot be drawn), 265, a
+// shape's prepare error, a provider's error or 276. Providers are released
+// on every path once a drawing got past its first check.
+int Wasp_Figure_display(Wasp_Figure *figure, const Wasp_Effect *fill, const Wasp_Effect *alpha,
+                        Unidisp_WaspContext *context);
+// *hit = 1 when pixel (x, y) is inside the shape; edge-buffer and clip-mask
+// figures never hit.
+int Wasp_Figure_checkPoint(Wasp_Figure *figure, int32_t originX, int32_t originY,
+                           Wasp_Screen *screen, int32_t x, int32_t y, int *hit);
+// box ∩ the colour bitmap's and the mask bitmap's boxes; 0.
+int Wasp_Figure_getVisibleBBox(const Wasp_Figure *figure, int32_t originX, int32_t originY,
+                               BoundingBox *box);
+
+// The display steps of the path and edge-buffer shapes: one band.
+int Wasp_Path_display(Wasp_FigurePrepared *prepared, const Wasp_Plotter *plotter, void *row,
+                      ptrdiff_t rowStride, uintptr_t colour, ptrdiff_t colourStride,
+                      uintptr_t alpha, ptrdiff_t alphaStride, const uint8_t *tuning,
+                      void *alphaRow, ptrdiff_t alphaRowStride, uint8_t *coverage);
+int Wasp_EdgeBuffer_displayFigure(Wasp_FigurePrepared *prepared, const Wasp_Plotter *plotter,
+                                  void *row, ptrdiff_t rowStride, uintptr_t colour,
+                                  ptrdiff_t colourStride, uintptr_t alpha, ptrdiff_t alphaStride,
+                                  const uint8_t *tuning, void *alphaRow,
+                                  ptrdiff_t alphaRowStride, uint8_t *coverage);
+// The path shape's hit test on a one-pixel prepared area.
+int Wasp_Path_checkPoint(Wasp_FigurePrepared *prepared, int32_t dx, int32_t dy, int *hit);

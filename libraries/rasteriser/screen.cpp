@@ -7,7 +7,8 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/figure.h"
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/plotter.h"
 #include "libraries/rasteriser/wasp_error.h"
 

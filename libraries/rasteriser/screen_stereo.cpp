@@ -3,7 +3,8 @@
 #include <string.h>
 
 #include "libraries/platform/error.h"
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/screen.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "libraries/platform/alien_types.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
 
 struct Kelda_Context;
 struct Kelda_Screen;

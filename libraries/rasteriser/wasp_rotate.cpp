@@ -2,7 +2,8 @@
 #include "libraries/rasteriser/wasp_rotate.h"
 
 #include "libraries/rasteriser/bitmap.h"
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/screen.h"
 
 static const Wasp_Transform rotLeft = {0, 0x10000, -0x10000, 0, 0, 0};

@@ -8,7 +8,8 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/bitmap.h"
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 

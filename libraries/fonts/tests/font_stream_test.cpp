@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <vector>
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/file_veneer.h"
+#include "libraries/files/url.h"
+#include "libraries/fonts/font_stream.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+// A memory block served as a private file URL.
+class FontStreamTest : public ::testing::Test {
+protected:
+  Kelda_Context *ctx = KeldaTest_context();
+  std::vector<unsigned char> bytes;
+  Url *url = nullptr;
+
+  void SetUp() override {
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    bytes.resize(10000);
+    for (size_t i = 0; i < bytes.size(); i++) bytes[i] = (unsigned char)(i * 7 + i / 256);
+    bytes[0] = 1;
+    bytes[1] = 2;
+    bytes[2] = 3;
+    bytes[3] = 4;
+    uint32_t id;
+    ASSERT_EQ(FileVeneer_registerBlock(ctx, bytes.data(), (uint32_t)bytes.size(),
+                                       (uint32_t)bytes.size(), nullptr, &id),
+              0);
+    char text[64];
+    snprintf(text, sizeof text, "file://root/RAM:%x/.ttf", id);
+    uint16_t *wide = ustrdupchar(text);
+    url = Url_createPrivate(wide);
+    Pal_Mem_free(wide);
+    ASSERT_NE(url, nullptr);
+  }
+  void TearDown() override {
+    Url_destroy(url);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  }
+
+  Font_Stream *stream(int byteOrder = Font_Stream_BigEndian) {
+    Font_Stream *s = nullptr;
+    EXPECT_EQ(Font_Stream_create(ctx, url, nullptr, 0, byteOrder, &s), 0);
+    return s;
+  }
+};
+
+TEST_F(FontStreamTest, FramesStayInsideTheFile) {
+  Font_Stream *s = stream();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Font_Stream_getSize(s), 10000u);
+  EXPECT_EQ(s->open, 0);
+  EXPECT_NE(Font_Stream_getUrl(s), nullptr);
+  struct {
+    uint32_t offset, size;
+    int want;
+  } cases[] = {{0, 10000, 0},           {9000, 1000, 0},          {9000, 1001, Error_Font_FrameSize},
+               {10000, 0, 0},           {10001, 0, Error_Font_FrameSize},
+               {0xFFFFFFFFu, 2, Error_Font_FrameSize}, {2, 0xFFFFFFFFu, Error_Font_FrameSize}};
+  for (auto &c : cases) {
+    EXPECT_EQ(Font_Stream_openFrame(ctx, s, c.offset, c.size), c.want) << c.offset << "+" << c.size;
+    EXPECT_EQ(s->open, c.want == 0 ? 1 : 0);
+  }
+  ASSERT_EQ(Font_Stream_openFrame(ctx, s, 100, 50), 0);
+  EXPECT_EQ(Font_Stream_changeFrameSize(s, 9900), 0);
+  EXPECT_EQ(Font_Stream_changeFrameSize(s, 9901), Error_Font_FrameSize);
+  EXPECT_EQ(Font_Stream_getFrameSize(s), 9900u);
+  EXPECT_EQ(Font_Stream_closeFrame(s), 0);
+  EXPECT_EQ(Font_Stream_getFrameSize(s), 0u);
+  EXPECT_EQ(Font_Stream_closeFrame(nullptr), 0);
+  EXPECT_EQ(Font_Stream_close(s), 0);
+  EXPECT_EQ(s->open, 0);
+  Font_Stream_destroy(s);
+  Font_Stream_destroy(nullptr);
+}
+
+TEST_F(FontStreamTest, SkipsAndReadsStayInsideTheFrame) {
+  Font_Stream *s = stream();
+  ASSERT_EQ(Font_Stream_openFrame(ctx, s, 10, 20), 0);
+  EXPECT_EQ(Font_Stream_jumpFrame(s, 0), 0);
+  EXPECT_EQ(Font_Stream_jumpFrame(s, 21), Error_Font_FrameSkip);
+  EXPECT_EQ(Font_Stream_getFramePos(s), 0u);
+  EXPECT_EQ(Font_Stream_jumpFrame(s, 18), 0);
+  uint16_t v16 = 0;
+  ASSERT_EQ(Font_Stream_getUint16(&v16, s), 0);
+  EXPECT_EQ(v16, (uint16_t)(bytes[28] << 8 | bytes[29]));
+  EXPECT_EQ(Font_Stream_getFramePos(s), 20u);
+  uint8_t v8 = 77;
+  EXPECT_EQ(Font_Stream_getUint8(&v8, s), Error_Font_FrameSkip);
+  EXPECT_EQ(v8, 77);
+  EXPECT_EQ(Font_Stream_jumpFrame(s, 1), Error_Font_FrameSkip);
+  Font_Stream_destroy(s);
+}
+
+TEST_F(FontStreamTest, ByteOrders) {
+  struct {
+    int order;
+    uint16_t v16;
+    uint32_t v32;
+  } cases[] = {{Font_Stream_LittleEndian, 0x0201, 0x04030201},
+               {Font_Stream_BigEndian, 0x0102, 0x01020304},
+               {7, 0x0102, 0x01020304}};
+  for (auto &c : cases) {
+    Font_Stream *s = stream(c.order);
+    ASSERT_EQ(Font_Stream_openFrame(ctx, s, 0, 8), 0);
+    uint16_t v16;
+    uint32_t v32;
+    ASSERT_EQ(Font_Stream_getUint16(&v16, s), 0);
+    EXPECT_EQ(v16, c.v16);
+    ASSERT_EQ(Font_Stream_jumpFrame(s, 0), 0);
+    ASSERT_EQ(Font_Stream_openFrame(ctx, s, 0, 8), 0);
+    ASSERT_EQ(Font_Stream_getUint32(&v32, s), 0);
+    EXPECT_EQ(v32, c.v32);
+    Font_Stream_destroy(s);
+  }
+}
+
+TEST_F(FontStreamTest, LargeBlocksAndShortFiles) {
+  Font_Stream *s = stream();
+  ASSERT_EQ(Font_Stream_openFrame(ctx, s, 0, 10000), 0);
+  std::vector<unsigned char> got(10000);
+  ASSERT_EQ(Font_Stream_getBlock(s, got.data(), got.size()), 0);
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(Font_Stream_getFramePos(s), 10000u);
+  Font_Stream_destroy(s);
+
+  // A stream over an open file whose claimed size is larger than the file:
+  // the short loan is an error, not a read past the end.
+  File *file = nullptr;
+  ASSERT_EQ(File_open(url, File_Mode_Read, &file, nullptr, ctx), 0);
+  Font_Stream *over = nullptr;
+  ASSERT_EQ(Font_Stream_create(ctx, nullptr, file, 20000, Font_Stream_BigEndian, &over), 0);
+  EXPECT_EQ(Font_Stream_getUrl(over), nullptr);
+  ASSERT_EQ(Font_Stream_openFrame(ctx, over, 9000, 2000), 0);
+  EXPECT_EQ(Font_Stream_getBlock(over, got.data(), 2000), Error_Font_FrameSize);
+  // Closing keeps the adopted file open: frames still read.
+  EXPECT_EQ(Font_Stream_close(over), 0);
+  ASSERT_EQ(Font_Stream_openFrame(ctx, over, 4, 4), 0);
+  uint32_t v;
+  ASSERT_EQ(Font_Stream_getUint32(&v, over), 0);
+  EXPECT_EQ(v, (uint32_t)bytes[4] << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7]);
+  Font_Stream_destroy(over); // closes the file
+}
+
+TEST_F(FontStreamTest, MissingFileAndAllocationFailures) {
+  Url *missing = Url_createFromUtf8("file:///no/such/font.ttf");
+  ASSERT_NE(missing, nullptr);
+  Font_Stream *s = (Font_Stream *)this;
+  EXPECT_NE(Font_Stream_create(ctx, missing, nullptr, 0, Font_Stream_BigEndian, &s), 0);
+  EXPECT_EQ(s, nullptr);
+  Url_destroy(missing);
+
+  struct Fixture {
+    Kelda_Context *ctx;
+    Url *url;
+  } f = {ctx, url};
+  auto work = [](void *data) {
+    Fixture *f = (Fixture *)data;
+    Font_Stream *s = nullptr;
+    int error = Font_Stream_create(f->ctx, f->url, nullptr, 0, Font_Stream_BigEndian, &s);
+    if (error == 0) error = Font_Stream_openFrame(f->ctx, s, 16, 4000);
+    unsigned char buf[4000];
+    if (error == 0) error = Font_Stream_getBlock(s, buf, sizeof buf);
+    Font_Stream_destroy(s);
+    return error;
+  };
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(work, &f, 0, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
+}
+
+} // namespace

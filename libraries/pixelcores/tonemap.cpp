@@ -1,0 +1,273 @@
+// Tone curves, the greyscale effect and the b5g6r5 filter stages.
+#include "libraries/pixelcores/tonemap.h"
+
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/wasp_error.h"
+
+static inline uint32_t expand5(uint32_t v) { return (v * 33) >> 2; }
+static inline uint32_t expand6(uint32_t v) { return (v * 65) >> 4; }
+
+/* ---- tone curves ------------------------------------------------------------------------- */
+
+static const Tonemap_Specifier defaults = {0, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000};
+
+void Tonemap_resetSpecifier(Tonemap_Specifier *spec) {
+  if (spec != nullptr) *spec = defaults;
+}
+
+static double clampUnit(double v) { return v < 0.0001 ? 0.0001 : v > 0.99999 ? 0.99999 : v; }
+static int clampByte(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : (int)v; }
+// The 32-bit product (wrapping as the stored words do) shifted arithmetically.
+static int32_t scaled(int32_t word, uint32_t factor) {
+  return (int32_t)((uint32_t)word * factor) >> 16;
+}
+
+void Tonemap_build(const Tonemap_Specifier *spec, uint8_t *curve) {
+  if (spec == nullptr || curve == nullptr) return;
+  double bias = clampUnit(spec->bias / 131072.0), gain = clampUnit(spec->gain / 131072.0);
+  double gamma = spec->gamma != 0 ? 65536.0 / spec->gamma : 1.0;
+  int64_t br = scaled(spec->brightness, 255), ct = scaled(spec->contrast, 255),
+          md = scaled(spec->midpoint, 127);
+  bool shaped = ((uint32_t)spec->gain | (uint32_t)spec->bias) != 0x10000;
+  for (int i = 0; i < 256; i++) {
+    int64_t h = i;
+    if (gamma != 1.0) h = (int64_t)Pal_ceil(Pal_pow(i / 255.0, gamma) * 255.0);
+    int64_t m = br - 128 + (h - 128) * ct / 256;
+    int64_t l = i < 128 ? (md != 0 ? md * m / 127 : 0) : md + (255 - md) * (m - 127) / 128;
+    l = clampByte(l);
+    if (shaped) {
+      double t = l / 255.0;
+      t = t / (1.0 + (1.0 / bias - 2.0) * (1.0 - t));
+      double u = (1.0 / gain - 2.0) * (1.0 - 2.0 * t);
+      t = t < 0.5 ? t / (u + 1.0) : (u - t) / (u - 1.0);
+      double v = t * 255.0;
+      l = v != v ? 0 : v >= 256.0 ? 255 : v <= -1.0 ? 0 : clampByte((int64_t)v);
+    }
+    curve[i] = (uint8_t)l;
+  }
+  if (spec->flags & 1)
+    for (int k = 0; k < 128; k++) {
+      uint8_t t = curve[k];
+      curve[k] = curve[255 - k];
+      curve[255 - k] = t;
+    }
+  if (spec->flags & 2)
+    for (int k = 0; k < 128; k++) curve[255 - k] = curve[k];
+}
+
+static int checkPair(const Wasp_Bitmap *s, const Wasp_Bitmap *d) {
+  if (s == nullptr || d == nullptr) return Error_MissingArgument;
+  if (s->width != d->width || s->height != d->height || s->format != d->format)
+    return Error_BadArgument;
+  return 0;
+}
+
+void Tonemap_g8(const uint8_t *curve, const Wasp_Bitmap *source, Wasp_Bitmap *destination) {
+  for (int32_t r = 0; r < source->height; r++) {
+    const uint8_t *s = Wasp_Bitmap_pixelAt(source, 0, r);
+    uint8_t *d = Wasp_Bitmap_pixelAt(destination, 0, r);
+    for (int32_t c = 0; c < source->width; c++) d[c] = curve[s[c]];
+  }
+}
+
+void Tonemap_b5g6r5(const uint8_t *red, const uint8_t *green, const uint8_t *blue,
+                    const Wasp_Bitmap *source, Wasp_Bitmap *destination) {
+  uint8_t r5[32], g6[64], b5[32];
+  for (uint32_t v = 0; v < 32; v++) {
+    r5[v] = red[expand5(v)] >> 3;
+    b5[v] = blue[expand5(v)] >> 3;
+  }
+  for (uint32_t v = 0; v < 64; v++) g6[v] = green[expand6(v)] >> 2;
+  for (int32_t r = 0; r < source->height; r++) {
+    const uint16_t *s = (const uint16_t *)Wasp_Bitmap_pixelAt(source, 0, r);
+    uint16_t *d = (uint16_t *)Wasp_Bitmap_pixelAt(destination, 0, r);
+    for (int32_t c = 0; c < source->width; c++) {
+      uint32_t p = s[c];
+      d[c] = (uint16_t)(r5[p >> 11] << 11 | g6[(p >> 5) & 63] << 5 | b5[p & 31]);
+    }
+  }
+}
+
+int Tonemap_bitmap(const uint8_t *curve, const Wasp_Bitmap *source, Wasp_Bitmap *destination) {
+  if (curve == nullptr) return Error_MissingArgument;
+  int err = checkPair(source, destination);
+  if (err != 0) return err;
+  if (source->format == Pixel_Format_g8) Tonemap_g8(curve, source, destination);
+  else if (source->format == Pixel_Format_b5g6r5) Tonemap_b5g6r5(curve, curve, curve, source, destination);
+  else return Error_Wasp_UnsupportedFormat;
+  return 0;
+}
+
+int Tonemap_bitmapRgb(const uint8_t *red, const uint8_t *green, const uint8_t *blue,
+                      const Wasp_Bitmap *source, Wasp_Bitmap *destination) {
+  if (red == nullptr || green == nullptr || blue == nullptr) return Error_MissingArgument;
+  int err = checkPair(source, destination);
+  if (err != 0) return err;
+  if (source->format != Pixel_Format_b5g6r5) return Error_Wasp_UnsupportedFormat;
+  Tonemap_b5g6r5(red, green, blue, source, destination);
+  return 0;
+}
+
+/* ---- greyscale effect ----------------------------------------------------------------------- */
+
+struct Grey_Effect {
+  uint32_t flags; // bit 0: rebuild the tables before use
+  uint32_t red, green, blue;
+  uint32_t redTable[32];
+  uint32_t greenTable[64];
+  uint32_t blueTable[32];
+  uint16_t pixelTable[64];
+  bool clamped;
+};
+
+int Grey_create(Grey_Effect **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  *out = nullptr;
+  Grey_Effect *e = (Grey_Effect *)Pal_Mem_calloc(1, sizeof *e);
+  if (e == nullptr) return Error_OutOfMemory;
+  e->red = 19595;
+  e->green = 38470;
+  e->blue = 7471;
+  e->flags = 1;
+  *out = e;
+  return 0;
+}
+
+void Grey_set(Grey_Effect *effect, uint32_t red, uint32_t green, uint32_t blue) {
+  if (effect == nullptr || (effect->red == red && effect->green == green && effect->blue == blue))
+    return;
+  effect->red = red;
+  effect->green = green;
+  effect->blue = blue;
+  effect->flags |= 1;
+}
+
+static void Grey_prepare_b5g6r5(Grey_Effect *e) {
+  e->clamped = e->red + e->green + e->blue > 0x10000u; // unsigned sum, as stored
+  uint32_t k = e->clamped ? 0x400000u : 0;
+  for (uint32_t i = 0; i < 32; i++) {
+    e->redTable[i] = (uint32_t)((uint64_t)i * 63 * e->red / 31);
+    e->blueTable[i] = (uint32_t)((uint64_t)i * 63 * e->blue / 31) - k;
+  }
+  for (uint32_t i = 0; i < 64; i++) {
+    e->greenTable[i] = i * e->green;
+    e->pixelTable[i] = (uint16_t)((i >> 1) | (i << 5) | ((i & 0x3E) << 10));
+  }
+}
+
+int Grey_bitmap(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *destination) {
+  if (effect == nullptr) return Error_MissingArgument;
+  int err = checkPair(source, destination);
+  if (err != 0) return err;
+  if (source->format != Pixel_Format_b5g6r5) return Error_Wasp_UnsupportedFormat;
+  if (effect->flags & 1) {
+    Grey_prepare_b5g6r5(effect);
+    effect->flags &= ~1u;
+  }
+  for (int32_t r = 0; r < source->height; r++) {
+    const uint16_t *s = (const uint16_t *)Wasp_Bitmap_pixelAt(source, 0, r);
+    uint16_t *d = (uint16_t *)Wasp_Bitmap_pixelAt(destination, 0, r);
+    for (int32_t c = 0; c < source->width; c++) {
+      uint32_t p = s[c];
+      uint32_t sum = effect->redTable[p >> 11] + effect->greenTable[(p >> 5) & 63] +
+                     effect->blueTable[p & 31];
+      if (!effect->clamped) {
+        d[c] = effect->pixelTable[(sum >> 16) & 63];
+      } else {
+        int32_t level = (int32_t)sum;
+        d[c] = level >= 0 ? effect->pixelTable[63] : effect->pixelTable[(64 + (level >> 16)) & 63];
+      }
+    }
+  }
+  return 0;
+}
+
+void Grey_destroy(Grey_Effect *effect) { Pal_Mem_free(effect); }
+
+/* ---- filter stages ---------------------------------------------------------------------------- */
+
+namespace {
+
+struct Gamma {
+  const uint8_t *t;
+  uint16_t operator()(uint32_t p) const {
+    return (uint16_t)((t[expand5(p >> 11)] >> 3) << 11 | (t[expand6((p >> 5) & 63)] >> 2) << 5 |
+                      t[expand5(p & 31)] >> 3);
+  }
+};
+
+inline uint32_t luma(uint32_t p, uint32_t *R, uint32_t *G, uint32_t *B) {
+  *R = expand5(p >> 11);
+  *G = expand6((p >> 5) & 63);
+  *B = expand5(p & 31);
+  return 77 * *R + 150 * *G + 29 * *B;
+}
+
+struct Grey {
+  uint16_t operator()(uint32_t p) const {
+    uint32_t R, G, B, L = luma(p, &R, &G, &B);
+    return (uint16_t)((L >> 11) << 11 | (L >> 10) << 5 | (L >> 11));
+  }
+};
+
+struct Desaturate {
+  uint32_t a;
+  uint16_t operator()(uint32_t p) const {
+    uint32_t R, G, B, L = luma(p, &R, &G, &B);
+    if (a == 0) return (uint16_t)((L >> 11) << 11 | (L >> 10) << 5 | (L >> 11));
+    uint32_t k = (L >> 8) * (256 - a);
+    return (uint16_t)(((k + a * R) >> 11) << 11 | ((k + a * G) >> 10) << 5 | ((k + a * B) >> 11));
+  }
+};
+
+template <typename F>
+void thru(const void *input, ptrdiff_t inStride, int32_t width, int32_t rows, void *output,
+          ptrdiff_t outStride, F f) {
+  const uint8_t *in = (const uint8_t *)input;
+  uint8_t *out = (uint8_t *)output;
+  for (int32_t r = 0; r < rows; r++, in += inStride, out += outStride) {
+    const uint16_t *s = (const uint16_t *)in;
+    uint16_t *d = (uint16_t *)out;
+    for (int32_t c = 0; c < width; c++) d[c] = f(s[c]);
+  }
+}
+
+uint32_t amountOf(const void *data) { return data != nullptr ? *(const uint32_t *)data : 0; }
+
+} // namespace
+
+void gamma_b5g6r5_b_thru(const void *input, ptrdiff_t inputStride, const void *curve, int32_t,
+                         int32_t, int32_t width, int32_t rows, void *output,
+                         ptrdiff_t outputStride) {
+  thru(input, inputStride, width, rows, output, outputStride, Gamma{(const uint8_t *)curve});
+}
+
+void gamma_b5g6r5_b_in_place(void *buffer, ptrdiff_t stride, const void *curve, int32_t,
+                             int32_t, int32_t width, int32_t rows) {
+  thru(buffer, stride, width, rows, buffer, stride, Gamma{(const uint8_t *)curve});
+}
+
+void Wasp_Filter_grey_b5g6r5_b_thru(const void *input, ptrdiff_t inputStride, const void *,
+                                    int32_t, int32_t, int32_t width, int32_t rows, void *output,
+                                    ptrdiff_t outputStride) {
+  thru(input, inputStride, width, rows, output, outputStride, Grey{});
+}
+
+void Wasp_Filter_grey_b5g6r5_b_in_place(void *buffer, ptrdiff_t stride, const void *, int32_t,
+                                        int32_t, int32_t width, int32_t rows) {
+  thru(buffer, stride, width, rows, buffer, stride, Grey{});
+}
+
+void Wasp_Filter_desaturate_b5g6r5_b_thru(const void *input, ptrdiff_t inputStride,
+                                          const void *data, int32_t, int32_t, int32_t width,
+                                          int32_t rows, void *output, ptrdiff_t outputStride) {
+  thru(input, inputStride, width, rows, output, outputStride, Desaturate{amountOf(data)});
+}
+
+void Wasp_Filter_desaturate_b5g6r5_b_in_place(void *buffer, ptrdiff_t stride, const void *data,
+                                              int32_t, int32_t, int32_t width, int32_t rows) {
+  thru(buffer, stride, width, rows, buffer, stride, Desaturate{amountOf(data)});
+}

@@ -1,0 +1,67 @@
+// Tone maps and colour filters on g8 and b5g6r5 pixels.
+//
+// A tone map is a 256-entry curve built from seven parameters and applied
+// to a bitmap through one table (or one per channel). The greyscale effect
+// holds three channel weights and the tables derived from them. The filter
+// stages (gamma, grey, desaturate) are the b5g6r5 span cores that fill
+// effects run while a figure is drawn; each has an in-place and a through
+// form computing the same pixels.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct Wasp_Bitmap;
+
+/* ---- tone maps ---------------------------------------------------------------------------- */
+
+// flags (bit 0 reverse, bit 1 mirror the lower half onto the upper), then
+// gamma, brightness, contrast, midpoint, bias, gain in 16.16 (1.0 neutral).
+struct Tonemap_Specifier {
+  uint32_t flags;
+  int32_t gamma, brightness, contrast, midpoint, bias, gain;
+};
+
+void Tonemap_resetSpecifier(Tonemap_Specifier *spec);
+// Fills the 256-byte curve; nothing when either is null.
+void Tonemap_build(const Tonemap_Specifier *spec, uint8_t *curve);
+// One curve for every channel (g8 or b5g6r5). 0, 16 null argument, 8 sizes
+// or formats differ, 264 another format. Source and destination may match.
+int Tonemap_bitmap(const uint8_t *curve, const Wasp_Bitmap *source, Wasp_Bitmap *destination);
+// A curve per channel, b5g6r5 only.
+int Tonemap_bitmapRgb(const uint8_t *red, const uint8_t *green, const uint8_t *blue,
+                      const Wasp_Bitmap *source, Wasp_Bitmap *destination);
+// Unchecked appliers.
+void Tonemap_g8(const uint8_t *curve, const Wasp_Bitmap *source, Wasp_Bitmap *destination);
+void Tonemap_b5g6r5(const uint8_t *red, const uint8_t *green, const uint8_t *blue,
+                    const Wasp_Bitmap *source, Wasp_Bitmap *destination);
+
+/* ---- greyscale effect -------------------------------------------------------------------- */
+
+struct Grey_Effect;
+
+// Default weights 19595, 38470, 7471. 0, 16 null out, 1 out of memory.
+int Grey_create(Grey_Effect **out);
+void Grey_set(Grey_Effect *effect, uint32_t red, uint32_t green, uint32_t blue);
+// 0, 16, 8 or 264 (not b5g6r5).
+int Grey_bitmap(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *destination);
+void Grey_destroy(Grey_Effect *effect);
+
+/* ---- filter stages (b5g6r5 in and out; x and y unused) ------------------------------------- */
+
+void gamma_b5g6r5_b_thru(const void *input, ptrdiff_t inputStride, const void *curve, int32_t x,
+                         int32_t y, int32_t width, int32_t rows, void *output,
+                         ptrdiff_t outputStride);
+void gamma_b5g6r5_b_in_place(void *buffer, ptrdiff_t stride, const void *curve, int32_t x,
+                             int32_t y, int32_t width, int32_t rows);
+void Wasp_Filter_grey_b5g6r5_b_thru(const void *input, ptrdiff_t inputStride, const void *data,
+                                    int32_t x, int32_t y, int32_t width, int32_t rows,
+                                    void *output, ptrdiff_t outputStride);
+void Wasp_Filter_grey_b5g6r5_b_in_place(void *buffer, ptrdiff_t stride, const void *data,
+                                        int32_t x, int32_t y, int32_t width, int32_t rows);
+// data: null or a 32-bit amount 0-256 of the colour kept (0: plain grey).
+void Wasp_Filter_desaturate_b5g6r5_b_thru(const void *input, ptrdiff_t inputStride,
+                                          const void *data, int32_t x, int32_t y, int32_t width,
+                                          int32_t rows, void *output, ptrdiff_t outputStride);
+void Wasp_Filter_desaturate_b5g6r5_b_in_place(void *buffer, ptrdiff_t stride, const void *data,
+                                              int32_t x, int32_t y, int32_t width, int32_t rows);
