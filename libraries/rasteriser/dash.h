@@ -15,6 +15,7 @@
 
 #include <stdint.h>
 
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/transform.h"
 
 struct Wasp_Path;

@@ -1,5 +1,6 @@
 // Drawing figures: the area, the shape's preparation, the sources, the
 // plotter and the bands; hit tests and visible boxes.
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/figure.h"
 
 #include "libraries/platform/error.h"

@@ -22,6 +22,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/transform.h"
 

@@ -2,6 +2,7 @@
 // rectangle test and the debug dump.
 #include <limits.h>
 
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/platform/print/str_format.h"

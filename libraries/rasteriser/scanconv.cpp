@@ -1,3 +1,4 @@
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/scanconv.h"
 
 #include <string.h>

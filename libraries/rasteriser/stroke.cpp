@@ -1,3 +1,4 @@
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/stroke.h"
 
 #include <limits.h>

@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/transform.h"
 

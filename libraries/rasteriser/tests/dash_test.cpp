@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/dash.h"

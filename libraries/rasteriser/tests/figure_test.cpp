@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/error.h"
 #include "libraries/rasteriser/bitmap.h"

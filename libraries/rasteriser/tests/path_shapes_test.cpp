@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/rasteriser/path.h"

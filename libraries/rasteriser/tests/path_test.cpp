@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"

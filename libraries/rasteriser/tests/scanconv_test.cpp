@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/bitmap.h"

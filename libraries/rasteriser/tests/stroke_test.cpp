@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "libraries/rasteriser/wasp_error.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/path.h"
