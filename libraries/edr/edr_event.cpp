@@ -3,6 +3,7 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 
@@ -368,4 +369,65 @@ int Edr_Event_compareInputRequest(Event *newEvent, Event *queued) {
   const Edr_RequestEvent *a = (const Edr_RequestEvent *)newEvent->payload;
   const Edr_RequestEvent *b = (const Edr_RequestEvent *)queued->payload;
   return a != nullptr && b != nullptr && a->kind == Edr_Request_Input && b->kind == Edr_Request_Input;
+}
+
+/* ---- questions to the user ------------------------------------------------------------------ */
+
+namespace {
+
+void destroyConfirm(ConfirmEvent *c) {
+  Edr_ConfirmRecord *r = (Edr_ConfirmRecord *)c->word[0];
+  c->word[0] = nullptr;
+  if (r == nullptr) return;
+  Event_Mem_free(nullptr, r->text1);
+  if (r->kind == 1) Event_Mem_free(nullptr, r->text2);
+  dropWeak(r->weak);
+  Event_Mem_free(nullptr, r);
+}
+
+// The event's own copy of the sender's record (in word 4).
+int copyConfirm(const ConfirmEvent *sender, ConfirmEvent *c) {
+  const Edr_ConfirmRecord *s = (const Edr_ConfirmRecord *)sender->word[0];
+  c->word[0] = nullptr;
+  if (s == nullptr) return 0;
+  Edr_ConfirmRecord *d = (Edr_ConfirmRecord *)Event_Mem_calloc(nullptr, 1, sizeof *d);
+  if (d == nullptr) return Error_OutOfMemory;
+  d->kind = s->kind;
+  d->word = s->word;
+  d->text1 = s->text1 == nullptr ? nullptr : Event_Mem_strdup(nullptr, s->text1);
+  if (s->text1 != nullptr && d->text1 == nullptr) {
+    Event_Mem_free(nullptr, d);
+    return Error_OutOfMemory;
+  }
+  if (s->kind == 1 && s->text2 != nullptr) {
+    d->text2 = Event_Mem_strdup(nullptr, s->text2);
+    if (d->text2 == nullptr) {
+      Event_Mem_free(nullptr, d->text1);
+      Event_Mem_free(nullptr, d);
+      return Error_OutOfMemory;
+    }
+  }
+  d->weak = s->weak;
+  addWeak(d->weak);
+  c->word[0] = d;
+  return 0;
+}
+
+} // namespace
+
+int Edr_Event_dispatchEdrConfirm(Edr *doc, Kelda_Context *ctx, Edr_ConfirmRecord *record) {
+  if (record == nullptr) return Error_MissingArgument;
+  if (ctx == nullptr || ctx->events == nullptr) return Error_MissingArgument;
+  record->weak = newWeak(doc);
+  ConfirmEvent c = {};
+  c.kind = 5;
+  c.identifier = nullptr;
+  c.answer = &record->answer;
+  c.word[0] = record;
+  c.word[2] = (void *)destroyConfirm;
+  c.word[3] = (void *)copyConfirm;
+  int err = Event_dispatchConfirm(ctx->events, &c);
+  dropWeak(record->weak);
+  record->weak = nullptr;
+  return err;
 }

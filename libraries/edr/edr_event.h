@@ -99,3 +99,18 @@ int Edr_Event_copy(struct Event *source, struct Event *destination);
 void Edr_Event_destroy(struct Event *event, void *dataWord);
 int Edr_Event_compare(struct Event *newEvent, struct Event *queued);
 int Edr_Event_compareInputRequest(struct Event *newEvent, struct Event *queued);
+
+// A question to the user about a document: kind 1 carries two texts, kind 2
+// one; the answer is written to answer. The dispatcher fills weak.
+typedef struct Edr_ConfirmRecord {
+  int32_t kind;
+  Edr_WeakRef weak;
+  intptr_t word;
+  char *text1;
+  char *text2;
+  int answer;
+} Edr_ConfirmRecord;
+
+// Puts the question and waits for the answer (in record->answer). 0 or the
+// confirmation's error.
+int Edr_Event_dispatchEdrConfirm(Edr *doc, Kelda_Context *ctx, Edr_ConfirmRecord *record);
