@@ -1,7 +1,9 @@
 // The engine allocator (Pal_Mem_malloc/Pal_Mem_free over the memory manager
-// and the engine heap) beside glibc malloc/free on the same mixed workload:
-// 1024 slots, each step frees a random slot and refills it with a block of
-// 16 B to 64 KiB (log-uniform), so lifetimes are random. About 8 MiB live.
+// and the engine heap) beside glibc malloc/free on the same workloads, where
+// each step frees a random slot and refills it, so lifetimes are random:
+// - mixed: 1024 slots of 16 B to 64 KiB (log-uniform), about 8 MiB live;
+// - small: 32768 slots of 16 to 256 bytes (uniform), the sizes document
+//   objects have, about 4 MiB live.
 //
 // Counters of the engine run: the heap's peak overhead over the caller's
 // live bytes, as block bytes (headers and rounding) and as host memory held
@@ -18,25 +20,35 @@
 
 namespace {
 
-constexpr size_t kSlots = 1024;
 constexpr size_t kSteps = 1 << 16;
 
 struct Workload {
+  size_t slots;
   std::vector<uint32_t> slot;
   std::vector<uint32_t> size;
 };
 
-const Workload &workload() {
-  static Workload w;
-  if (w.slot.empty()) {
-    std::mt19937 rng(2026);
-    std::uniform_int_distribution<uint32_t> pick(0, kSlots - 1);
-    std::uniform_real_distribution<double> logSize(log(16.0), log(65536.0));
-    for (size_t i = 0; i < kSteps; i++) {
-      w.slot.push_back(pick(rng));
-      w.size.push_back((uint32_t)exp(logSize(rng)));
-    }
+Workload makeWorkload(size_t slots, bool logUniform, double lo, double hi) {
+  Workload w;
+  w.slots = slots;
+  std::mt19937 rng(2026);
+  std::uniform_int_distribution<uint32_t> pick(0, (uint32_t)slots - 1);
+  std::uniform_real_distribution<double> sizeDist(logUniform ? log(lo) : lo, logUniform ? log(hi) : hi + 1);
+  for (size_t i = 0; i < kSteps; i++) {
+    w.slot.push_back(pick(rng));
+    double s = sizeDist(rng);
+    w.size.push_back((uint32_t)(logUniform ? exp(s) : s));
   }
+  return w;
+}
+
+const Workload &mixed() {
+  static Workload w = makeWorkload(1024, true, 16.0, 65536.0);
+  return w;
+}
+
+const Workload &small() {
+  static Workload w = makeWorkload(32768, false, 16.0, 256.0);
   return w;
 }
 
@@ -46,18 +58,19 @@ struct Allocator {
 };
 
 // Replays the workload once from empty slots, measuring peaks.
-void measureOverhead(benchmark::State &state) {
-  const Workload &w = workload();
-  std::vector<void *> slots(kSlots, nullptr);
-  std::vector<uint32_t> sizes(kSlots, 0);
+void measureOverhead(benchmark::State &state, const Workload &w) {
+  std::vector<void *> slots(w.slots, nullptr);
+  std::vector<uint32_t> sizes(w.slots, 0);
   size_t live = 0, peakLive = 0, peakBlocks = 0, peakHost = 0;
   size_t baseBlocks = Heap_getAllocCount();
-  for (size_t i = 0; i < kSteps; i++) {
-    uint32_t s = w.slot[i];
+  size_t steps = kSteps > w.slots * 2 ? kSteps : w.slots * 2;
+  for (size_t i = 0; i < steps; i++) {
+    // Every slot is filled once before the random replacements begin.
+    uint32_t s = i < w.slots ? (uint32_t)i : w.slot[i % kSteps];
     Pal_Mem_free(slots[s]);
     live -= sizes[s];
-    slots[s] = Pal_Mem_malloc(w.size[i]);
-    sizes[s] = w.size[i];
+    slots[s] = Pal_Mem_malloc(w.size[i % kSteps]);
+    sizes[s] = w.size[i % kSteps];
     live += sizes[s];
     if (live > peakLive) peakLive = live;
     size_t blocks = Heap_getAllocCount() - baseBlocks;
@@ -71,10 +84,9 @@ void measureOverhead(benchmark::State &state) {
   state.counters["peak_host_overhead_pct"] = 100.0 * ((double)peakHost - (double)peakLive) / (double)peakLive;
 }
 
-void run(benchmark::State &state, const Allocator &a) {
-  const Workload &w = workload();
-  std::vector<void *> slots(kSlots, nullptr);
-  for (size_t s = 0; s < kSlots; s++) slots[s] = a.alloc(w.size[s]);
+void run(benchmark::State &state, const Allocator &a, const Workload &w) {
+  std::vector<void *> slots(w.slots, nullptr);
+  for (size_t s = 0; s < w.slots; s++) slots[s] = a.alloc(w.size[s % kSteps]);
   size_t i = 0;
   for (auto _ : state) {
     uint32_t s = w.slot[i];
@@ -93,13 +105,22 @@ void run(benchmark::State &state, const Allocator &a) {
 }
 
 void BM_PalMem_Mixed(benchmark::State &state) {
-  measureOverhead(state);
-  run(state, Allocator{Pal_Mem_malloc, Pal_Mem_free});
+  measureOverhead(state, mixed());
+  run(state, Allocator{Pal_Mem_malloc, Pal_Mem_free}, mixed());
 }
 
-void BM_Glibc_Mixed(benchmark::State &state) { run(state, Allocator{malloc, free}); }
+void BM_Glibc_Mixed(benchmark::State &state) { run(state, Allocator{malloc, free}, mixed()); }
+
+void BM_PalMem_Small(benchmark::State &state) {
+  measureOverhead(state, small());
+  run(state, Allocator{Pal_Mem_malloc, Pal_Mem_free}, small());
+}
+
+void BM_Glibc_Small(benchmark::State &state) { run(state, Allocator{malloc, free}, small()); }
 
 } // namespace
 
 BENCHMARK(BM_PalMem_Mixed);
 BENCHMARK(BM_Glibc_Mixed);
+BENCHMARK(BM_PalMem_Small);
+BENCHMARK(BM_Glibc_Small);

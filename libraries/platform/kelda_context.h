@@ -37,6 +37,9 @@ struct VTableManager;
 struct Comp;
 struct Conductor;
 struct Cde;
+struct ScreenDB;
+struct UnidispContext;
+struct Kelda_Screen;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -95,6 +98,15 @@ struct Quarel_Context {
 
   // Out of memory has been reported to the host since the word was last clear.
   int outOfMemoryReported;
+
+  // Screens: an optional host update that also takes a g8 alpha plane (a
+  // device screen gets an alpha plane when it is set), and the screen the
+  // host was last asked to show.
+  void (*screenUpdateAlpha)(Alien_Context *ac, void *buffer, QuarelScreenFormat format,
+                            unsigned width, unsigned height, unsigned stride, void *alpha,
+                            unsigned alphaStride, unsigned x, unsigned y, unsigned areaWidth,
+                            unsigned areaHeight, int screenX, int screenY);
+  struct Kelda_Screen *lastUpdatedScreen;
 };
 
 struct Kelda_Context {
@@ -117,4 +129,6 @@ struct Kelda_Context {
   struct VTableManager *methodTables;  // shared method tables by interface id
   struct Comp *compLock;               // the component lock
   struct Cde *cde;                     // the document engine: document list and settings
+  struct ScreenDB *screens;            // the screen database
+  struct UnidispContext *display;      // the display context; null when there is none
 };

@@ -176,18 +176,31 @@ void *heapCall(const Request &r) {
 
 void *managed(const Request &r, size_t bytes) {
   if (seamFails()) return nullptr;
-  if (cacheManGlobals.callbacks == nullptr) return heapCall(r);
+  const CacheMan_Callbacks *installed = cacheManGlobals.callbacks;
+  if (installed == nullptr) return heapCall(r);
+  void *result = nullptr;
+  bool tried = false;
+  if (installed->lock == doLock && installed->unlock == CacheMan_unlock &&
+      installed->check == nullptr && !cacheManGlobals.minimal) {
+    // The usual case, without calls through the table: the built-in
+    // critical section, no admission test, and a heap that has the room.
+    if (cacheManGlobals.criticalDepth > 0) return nullptr;
+    cacheManGlobals.criticalDepth++;
+    result = heapCall(r);
+    cacheManGlobals.criticalDepth--;
+    if (result != nullptr) return result;
+    tried = true;
+  }
   // A copy: a client may leave while the section is held.
-  CacheMan_Callbacks cb = *cacheManGlobals.callbacks;
+  CacheMan_Callbacks cb = *installed;
   if (cb.lock(cb.context)) {
     cb.unlock(cb.context);
     return nullptr;
   }
-  void *result = nullptr;
   if (cb.check == nullptr || cb.check(cb.context)) {
     int need = bytes > (size_t)INT_MAX ? INT_MAX : (int)bytes;
     int pass = 0;
-    if (!cacheManGlobals.minimal) result = heapCall(r);
+    if (!cacheManGlobals.minimal && !tried) result = heapCall(r);
     while (result == nullptr) {
       pass = cb.evict(cb.context, need, pass);
       if (pass == 2) {

@@ -1,4 +1,5 @@
-// The engine heap: best fit over two splay trees of free blocks (heap.h).
+// The engine heap: best fit over a splay tree of free blocks, with exact-size
+// bins for small blocks in front of it (heap.h).
 #include "libraries/platform/memory/heap.h"
 
 #include <limits.h>
@@ -19,17 +20,37 @@
 
 namespace {
 
-// Link slots of a free block in each tree.
-enum { Parent = 0, Left = 1, Right = 2 };
-// The two trees: by (size, address) and by address.
-enum { BySize = 0, ByAddress = 1 };
+// The low bits of a block's size word (sizes are multiples of 16).
+enum : uint64_t {
+  InTree = 1,   // a free block in the size tree
+  InBin = 2,    // a free block in a bin
+  PrevFree = 4, // the block before this one is free in the tree; its last word is its size
+  FlagBits = 15
+};
+constexpr uint64_t FreeBits = InTree | InBin;
 
+// A free block's record. In the tree the links are parent and children, and
+// the block's last 8 bytes repeat its size, for the block after it. In a bin
+// left and right are the previous and next block of the bin (the previous
+// link of a bin's first block is not kept); a binned block has no last word
+// and its neighbours see it as allocated, except that a block freed before
+// it finds it through its InBin flag and joins it.
 struct FreeBlock {
-  uint64_t size;
-  FreeBlock *link[2][3];
+  uint64_t word;
+  FreeBlock *parent;
+  FreeBlock *left;
+  FreeBlock *right;
 };
 
-static_assert(sizeof(FreeBlock) <= Heap_MinBlock, "a free block must fit the smallest block");
+static_assert(sizeof(FreeBlock) + 8 <= Heap_MinBlock, "a free block must fit the smallest block");
+
+// Exact-size bins: one per block size from the smallest block to kBinMax.
+constexpr size_t kBinMax = 1024;
+constexpr size_t kBinCount = (kBinMax - Heap_MinBlock) / Heap_Align + 1;
+static_assert(kBinCount <= 64, "one bitmap word covers the bins");
+
+inline size_t binOf(size_t size) { return (size - Heap_MinBlock) / Heap_Align; }
+inline size_t binSize(size_t bin) { return Heap_MinBlock + bin * Heap_Align; }
 
 struct Chunk {
   unsigned char *base; // as received from the host, 16-byte aligned
@@ -45,7 +66,8 @@ constexpr size_t kMaxBlock = 0xFFFFFFF0u;
 
 struct Heap_Statics {
   size_t rawSize;
-  FreeBlock *root[2];
+  FreeBlock *root;   // the size tree
+  size_t treeCount;  // blocks in it
   unsigned char *base; // first block of the initial chunk
   int initialised;
   int failState;
@@ -61,6 +83,8 @@ struct Heap_Statics {
   size_t peakAllocated;
   uintptr_t highWater;
   Heap_PrintfFn printFn;
+  uint64_t binMap; // bit i: bin i holds a block
+  FreeBlock *bins[kBinCount];
 };
 
 namespace {
@@ -69,10 +93,10 @@ namespace {
 
 // In sanitizer builds the heap marks for AddressSanitizer what callers may
 // touch: only the bytes asked for of each allocated block. Headers, rounding
-// and free space are poisoned (a free block's own record, its first 56
-// bytes, stays readable for the heap), so that overruns and most uses after
-// free in engine code are caught as they would be with the C library's
-// allocator. In other builds these do nothing.
+// and free space are poisoned (a free block's record and its last word stay
+// readable for the heap), so that overruns and most uses after free in
+// engine code are caught as they would be with the C library's allocator.
+// In other builds these do nothing.
 #ifdef HEAP_ASAN
 inline void poison(const void *p, size_t n) { __asan_poison_memory_region(p, n); }
 inline void unpoison(const void *p, size_t n) { __asan_unpoison_memory_region(p, n); }
@@ -85,47 +109,59 @@ inline bool poisoned(const void *) { return false; }
 
 /* ---- blocks ------------------------------------------------------------------- */
 
-inline size_t sizeOf(const unsigned char *block) {
+// A block's size word, flags included; also the word at a chunk's end.
+inline uint64_t wordOf(const unsigned char *block) {
   bool hidden = poisoned(block);
   if (hidden) unpoison(block, Heap_Header);
   uint64_t s;
   memcpy(&s, block, sizeof s);
   if (hidden) poison(block, Heap_Header);
-  return (size_t)s;
+  return s;
 }
 
-inline void setSize(unsigned char *block, size_t size) {
+inline void setWord(unsigned char *block, uint64_t word) {
   bool hidden = poisoned(block);
   if (hidden) unpoison(block, Heap_Header);
-  uint64_t s = size;
-  memcpy(block, &s, sizeof s);
+  memcpy(block, &word, sizeof word);
   if (hidden) poison(block, Heap_Header);
 }
+
+inline size_t sizeOf(const unsigned char *block) { return (size_t)(wordOf(block) & ~FlagBits); }
 
 inline unsigned char *blockOf(const void *pointer) { return (unsigned char *)pointer - Heap_Header; }
 inline void *userOf(unsigned char *block) { return block + Heap_Header; }
 
-// The one block a chunk holds when wholly free.
+// The one block a chunk holds when wholly free; the 8 bytes after it hold
+// the chunk's end word, which reads as an allocated block of size 0.
 inline unsigned char *chunkBlock(const Chunk &c) { return c.base + Heap_Header; }
 inline size_t chunkBlockSize(const Chunk &c) {
-  return (c.size - Heap_Header) & ~(size_t)(Heap_Align - 1);
+  return (c.size - Heap_Header - 8) & ~(size_t)(Heap_Align - 1);
 }
 
-// Makes room for a free block's record at x.
-inline FreeBlock *openRecord(void *x) {
-  unpoison(x, sizeof(FreeBlock));
-  return (FreeBlock *)x;
+// Marks the block at b (size bytes) free with the given list flag: its
+// size word (its own PrevFree bit kept), its last word, and the next block's
+// PrevFree bit. The record and last word are left readable.
+inline void markFree(unsigned char *b, size_t size, uint64_t flag) {
+  uint64_t prevBit = wordOf(b) & PrevFree;
+  unpoison(b, sizeof(FreeBlock));
+  unpoison(b + size - 8, 8);
+  uint64_t w = size | flag | prevBit;
+  memcpy(b, &w, sizeof w);
+  uint64_t s = size;
+  memcpy(b + size - 8, &s, sizeof s);
+  setWord(b + size, wordOf(b + size) | PrevFree);
 }
 
-// A free block: its record readable, the rest poisoned.
-inline void settleFree(FreeBlock *f) {
-  unpoison(f, sizeof(FreeBlock));
-  poison((unsigned char *)f + sizeof(FreeBlock), f->size - sizeof(FreeBlock));
+// Marks the block at b (size bytes) allocated: its size word and the next
+// block's PrevFree bit.
+inline void markAllocated(unsigned char *b, size_t size) {
+  setWord(b, size | (wordOf(b) & PrevFree));
+  setWord(b + size, wordOf(b + size) & ~PrevFree);
 }
 
 // An allocated block: only the request's bytes readable.
-inline void settleAllocated(unsigned char *b, size_t request) {
-  poison(b, sizeOf(b));
+inline void settleAllocated(unsigned char *b, size_t size, size_t request) {
+  poison(b, size);
   unpoison(b + Heap_Header, request);
 }
 
@@ -140,194 +176,204 @@ void recordFailure(Heap_Statics *st) {
   if (st->failState == Heap_FailNone) st->failState = Heap_FailRecorded;
 }
 
-/* ---- splay trees ---------------------------------------------------------------- */
+/* ---- the size tree ---------------------------------------------------------------- */
 
-inline FreeBlock *&P(FreeBlock *n, int t) { return n->link[t][Parent]; }
-inline FreeBlock *&L(FreeBlock *n, int t) { return n->link[t][Left]; }
-inline FreeBlock *&R(FreeBlock *n, int t) { return n->link[t][Right]; }
+inline size_t nodeSize(const FreeBlock *n) { return (size_t)(n->word & ~FlagBits); }
 
-inline bool before(int t, const FreeBlock *a, const FreeBlock *b) {
-  if (t == BySize && a->size != b->size) return a->size < b->size;
+// Order by (size, address).
+inline bool before(const FreeBlock *a, const FreeBlock *b) {
+  size_t sa = nodeSize(a), sb = nodeSize(b);
+  if (sa != sb) return sa < sb;
   return a < b;
 }
 
 // Points whatever pointed at old (its parent's child slot, or the root) at n.
-void replaceChild(Heap_Statics *st, int t, FreeBlock *parent, FreeBlock *old, FreeBlock *n) {
+inline void replaceChild(Heap_Statics *st, FreeBlock *parent, FreeBlock *old, FreeBlock *n) {
   if (parent == nullptr)
-    st->root[t] = n;
-  else if (L(parent, t) == old)
-    L(parent, t) = n;
+    st->root = n;
+  else if (parent->left == old)
+    parent->left = n;
   else
-    R(parent, t) = n;
+    parent->right = n;
 }
 
 // Moves x up over its parent.
-void rotate(Heap_Statics *st, int t, FreeBlock *x) {
-  FreeBlock *p = P(x, t);
-  FreeBlock *g = P(p, t);
-  if (L(p, t) == x) {
-    L(p, t) = R(x, t);
-    if (R(x, t) != nullptr) P(R(x, t), t) = p;
-    R(x, t) = p;
+void rotate(Heap_Statics *st, FreeBlock *x) {
+  FreeBlock *p = x->parent;
+  FreeBlock *g = p->parent;
+  if (p->left == x) {
+    p->left = x->right;
+    if (x->right != nullptr) x->right->parent = p;
+    x->right = p;
   } else {
-    R(p, t) = L(x, t);
-    if (L(x, t) != nullptr) P(L(x, t), t) = p;
-    L(x, t) = p;
+    p->right = x->left;
+    if (x->left != nullptr) x->left->parent = p;
+    x->left = p;
   }
-  P(p, t) = x;
-  P(x, t) = g;
-  replaceChild(st, t, g, p, x);
+  p->parent = x;
+  x->parent = g;
+  replaceChild(st, g, p, x);
 }
 
-void splay(Heap_Statics *st, int t, FreeBlock *x) {
-  while (P(x, t) != nullptr) {
-    FreeBlock *p = P(x, t);
-    FreeBlock *g = P(p, t);
+void splay(Heap_Statics *st, FreeBlock *x) {
+  while (x->parent != nullptr) {
+    FreeBlock *p = x->parent;
+    FreeBlock *g = p->parent;
     if (g == nullptr) {
-      rotate(st, t, x); // zig
-    } else if ((L(g, t) == p) == (L(p, t) == x)) {
-      rotate(st, t, p); // zig-zig
-      rotate(st, t, x);
+      rotate(st, x); // zig
+    } else if ((g->left == p) == (p->left == x)) {
+      rotate(st, p); // zig-zig
+      rotate(st, x);
     } else {
-      rotate(st, t, x); // zig-zag
-      rotate(st, t, x);
+      rotate(st, x); // zig-zag
+      rotate(st, x);
     }
   }
 }
 
-void insert(Heap_Statics *st, int t, FreeBlock *x) {
-  L(x, t) = R(x, t) = nullptr;
+// Inserts x, splaying it to the root only when it landed deeper than about
+// twice a balanced tree's height: a splay costs as much as the walk again,
+// and most insertions find a short path already.
+void treeInsert(Heap_Statics *st, FreeBlock *x) {
+  x->left = x->right = nullptr;
   FreeBlock *parent = nullptr;
-  FreeBlock *n = st->root[t];
+  FreeBlock *n = st->root;
+  bool left = false;
+  unsigned depth = 0;
   while (n != nullptr) {
     parent = n;
-    n = before(t, x, n) ? L(n, t) : R(n, t);
+    left = before(x, n);
+    n = left ? n->left : n->right;
+    depth++;
   }
-  P(x, t) = parent;
+  st->treeCount++;
+  x->parent = parent;
   if (parent == nullptr)
-    st->root[t] = x;
-  else if (before(t, x, parent))
-    L(parent, t) = x;
+    st->root = x;
+  else if (left)
+    parent->left = x;
   else
-    R(parent, t) = x;
-  splay(st, t, x);
+    parent->right = x;
+  unsigned balanced = 64 - (unsigned)__builtin_clzll((uint64_t)st->treeCount);
+  if (depth > 2 * balanced + 2) splay(st, x);
 }
 
-void remove(Heap_Statics *st, int t, FreeBlock *x) {
-  FreeBlock *parent = P(x, t);
+// Unlinks x, restructuring locally: a removal never deepens the tree.
+void treeRemove(Heap_Statics *st, FreeBlock *x) {
+  st->treeCount--;
+  FreeBlock *parent = x->parent;
   FreeBlock *replacement;
-  if (L(x, t) != nullptr && R(x, t) != nullptr) {
+  if (x->left != nullptr && x->right != nullptr) {
     // The greatest node of the left subtree takes x's place.
-    FreeBlock *m = L(x, t);
-    while (R(m, t) != nullptr) m = R(m, t);
-    if (m != L(x, t)) {
-      FreeBlock *mp = P(m, t);
-      R(mp, t) = L(m, t);
-      if (L(m, t) != nullptr) P(L(m, t), t) = mp;
-      L(m, t) = L(x, t);
-      P(L(m, t), t) = m;
+    FreeBlock *m = x->left;
+    while (m->right != nullptr) m = m->right;
+    if (m != x->left) {
+      FreeBlock *mp = m->parent;
+      mp->right = m->left;
+      if (m->left != nullptr) m->left->parent = mp;
+      m->left = x->left;
+      m->left->parent = m;
     }
-    R(m, t) = R(x, t);
-    P(R(m, t), t) = m;
-    P(m, t) = parent;
-    replaceChild(st, t, parent, x, m);
+    m->right = x->right;
+    m->right->parent = m;
+    m->parent = parent;
     replacement = m;
   } else {
-    replacement = L(x, t) != nullptr ? L(x, t) : R(x, t);
-    if (replacement != nullptr) P(replacement, t) = parent;
-    replaceChild(st, t, parent, x, replacement);
+    replacement = x->left != nullptr ? x->left : x->right;
+    if (replacement != nullptr) replacement->parent = parent;
   }
-  // Keep the neighbourhood of the change near the root.
-  if (replacement != nullptr)
-    splay(st, t, replacement);
-  else if (parent != nullptr)
-    splay(st, t, parent);
+  replaceChild(st, parent, x, replacement);
 }
 
-// n takes old's place in tree t (same parent and children). Only valid when
-// n sorts exactly where old did.
-void replaceInPlace(Heap_Statics *st, int t, FreeBlock *old, FreeBlock *n) {
-  P(n, t) = P(old, t);
-  L(n, t) = L(old, t);
-  R(n, t) = R(old, t);
-  if (L(n, t) != nullptr) P(L(n, t), t) = n;
-  if (R(n, t) != nullptr) P(R(n, t), t) = n;
-  replaceChild(st, t, P(n, t), old, n);
-}
-
-FreeBlock *firstOf(FreeBlock *n, int t) {
+FreeBlock *firstOf(FreeBlock *n) {
   if (n == nullptr) return nullptr;
-  while (L(n, t) != nullptr) n = L(n, t);
+  while (n->left != nullptr) n = n->left;
   return n;
 }
 
-FreeBlock *nextOf(FreeBlock *n, int t) {
-  if (R(n, t) != nullptr) return firstOf(R(n, t), t);
-  FreeBlock *p = P(n, t);
-  while (p != nullptr && R(p, t) == n) {
+FreeBlock *prevOf(FreeBlock *n) {
+  if (n->left != nullptr) {
+    n = n->left;
+    while (n->right != nullptr) n = n->right;
+    return n;
+  }
+  FreeBlock *p = n->parent;
+  while (p != nullptr && p->left == n) {
     n = p;
-    p = P(p, t);
+    p = p->parent;
   }
   return p;
 }
 
-// The first free block at or above address a.
-FreeBlock *lowerBound(Heap_Statics *st, const unsigned char *a) {
-  FreeBlock *n = st->root[ByAddress];
-  FreeBlock *found = nullptr;
-  while (n != nullptr) {
-    if ((const unsigned char *)n >= a) {
-      found = n;
-      n = L(n, ByAddress);
-    } else {
-      n = R(n, ByAddress);
-    }
+FreeBlock *nextOf(FreeBlock *n) {
+  if (n->right != nullptr) return firstOf(n->right);
+  FreeBlock *p = n->parent;
+  while (p != nullptr && p->right == n) {
+    n = p;
+    p = p->parent;
   }
-  return found;
+  return p;
 }
 
-void insertBoth(Heap_Statics *st, FreeBlock *b) {
-  insert(st, ByAddress, b);
-  insert(st, BySize, b);
-}
-
-void removeBoth(Heap_Statics *st, FreeBlock *b) {
-  remove(st, BySize, b);
-  remove(st, ByAddress, b);
-}
-
-// The free blocks that end right at block's start and start right at its end.
-void neighbours(Heap_Statics *st, unsigned char *block, size_t size, FreeBlock **prev, FreeBlock **next) {
-  FreeBlock *p = nullptr;
-  FreeBlock *q = nullptr;
-  FreeBlock *n = st->root[ByAddress];
-  while (n != nullptr) {
-    if ((unsigned char *)n < block) {
-      p = n;
-      n = R(n, ByAddress);
-    } else {
-      q = n;
-      n = L(n, ByAddress);
-    }
-  }
-  *prev = (p != nullptr && (unsigned char *)p + p->size == block) ? p : nullptr;
-  *next = (q != nullptr && (unsigned char *)q == block + size) ? q : nullptr;
-}
-
-// Smallest free block of at least need bytes; an exact fit ends the search.
-FreeBlock *bestFit(Heap_Statics *st, size_t need) {
+// Smallest block of the tree of at least need bytes; an exact fit ends the
+// search.
+FreeBlock *treeBestFit(Heap_Statics *st, size_t need) {
   FreeBlock *best = nullptr;
-  FreeBlock *n = st->root[BySize];
+  FreeBlock *n = st->root;
   while (n != nullptr) {
-    if (n->size == need) return n;
-    if (n->size > need) {
+    size_t s = nodeSize(n);
+    if (s == need) return n;
+    if (s > need) {
       best = n;
-      n = L(n, BySize);
+      n = n->left;
     } else {
-      n = R(n, BySize);
+      n = n->right;
     }
   }
   return best;
+}
+
+/* ---- bins ------------------------------------------------------------------------- */
+
+inline void binPush(Heap_Statics *st, FreeBlock *b, size_t bin) {
+  FreeBlock *head = st->bins[bin];
+  b->right = head;
+  if (head != nullptr) head->left = b;
+  st->bins[bin] = b;
+  st->binMap |= (uint64_t)1 << bin;
+}
+
+inline FreeBlock *binPop(Heap_Statics *st, size_t bin) {
+  FreeBlock *b = st->bins[bin];
+  st->bins[bin] = b->right;
+  if (b->right == nullptr) st->binMap &= ~((uint64_t)1 << bin);
+  return b;
+}
+
+inline void binRemove(Heap_Statics *st, FreeBlock *b, size_t bin) {
+  if (st->bins[bin] == b) {
+    binPop(st, bin);
+    return;
+  }
+  b->left->right = b->right;
+  if (b->right != nullptr) b->right->left = b->left;
+}
+
+// Takes a free block out of its tree or bin; its flags are left as they are.
+void unlink(Heap_Statics *st, unsigned char *block) {
+  FreeBlock *b = (FreeBlock *)block;
+  if (b->word & InTree) {
+    treeRemove(st, b);
+  } else {
+    binRemove(st, b, binOf(nodeSize(b)));
+  }
+}
+
+// The smallest bin at or above need holding a block, or kBinCount.
+inline size_t binAtLeast(Heap_Statics *st, size_t need) {
+  if (need > kBinMax) return kBinCount;
+  uint64_t map = st->binMap >> binOf(need);
+  return map == 0 ? kBinCount : binOf(need) + (size_t)__builtin_ctzll(map);
 }
 
 /* ---- chunks ---------------------------------------------------------------------- */
@@ -350,15 +396,15 @@ int addChunk(Heap_Statics *st, Chunk c) {
 }
 
 // Obtains a chunk big enough for a block of need bytes; its whole block,
-// links cleared and in no tree, or null.
-FreeBlock *createBlock(Heap_Statics *st, size_t need) {
+// marked free but in no tree, or null.
+unsigned char *createBlock(Heap_Statics *st, size_t need) {
   size_t size = need < HEAP_RETURN_CANDIDATE ? HEAP_STANDARD_CHUNK : need + Heap_Align;
   if (!Heap_Plat_checkFree(size)) return nullptr;
   if (st->limit != 0 && st->totalObtained + size > st->limit) return nullptr;
   unsigned char *base = (unsigned char *)Host_malloc(&size);
   if (base == nullptr) return nullptr;
   Chunk c = {base, size};
-  if (chunkBlockSize(c) < Heap_MinBlock) {
+  if (size < Heap_Header + 8 + Heap_MinBlock || chunkBlockSize(c) < Heap_MinBlock) {
     Host_free(base);
     return nullptr;
   }
@@ -375,10 +421,13 @@ FreeBlock *createBlock(Heap_Statics *st, size_t need) {
   }
   st->totalObtained += size;
   st->totalUsable += chunkBlockSize(c);
-  FreeBlock *b = openRecord(chunkBlock(c));
-  memset((void *)b, 0, sizeof *b);
-  b->size = chunkBlockSize(c);
-  settleFree(b);
+  unsigned char *b = chunkBlock(c);
+  size_t blockSize = chunkBlockSize(c);
+  poison(base, size);
+  // The chunk's end word, then the block as one free block.
+  setWord(b + blockSize, 0);
+  setWord(b, 0);
+  markFree(b, blockSize, InTree);
   return b;
 }
 
@@ -422,134 +471,251 @@ int initialise(Heap_Statics *st) {
   st->chunks = &st->inlineChunk;
   st->chunkCount = 0;
   st->chunkCapacity = 1;
-  FreeBlock *b = createBlock(st, Heap_InitialSize);
+  unsigned char *b = createBlock(st, Heap_InitialSize);
   if (b == nullptr) {
     recordFailure(st);
     return 0;
   }
   st->initialised = 1;
-  st->base = (unsigned char *)b;
-  insertBoth(st, b);
+  st->base = b;
+  treeInsert(st, (FreeBlock *)b);
   return 1;
 }
 
-Heap_Statics *ready(void) {
+inline Heap_Statics *ready(void) {
   Heap_Statics *st = Heap_Plat_getHeapStatics();
   if (st == nullptr) return nullptr;
-  return initialise(st) ? st : nullptr;
+  return st->initialised || initialise(st) ? st : nullptr;
+}
+
+// Bins are used only while no grown chunk could be wholly free: a chunk can
+// go back to the host only when the free space reaches its block's size.
+inline bool binsAllowed(Heap_Statics *st) {
+  return st->chunkCount <= 1 || st->totalUsable - st->allocated < HEAP_RETURN_CANDIDATE;
+}
+
+/* ---- freeing ------------------------------------------------------------------------ */
+
+// Poisons the records and last words of the free blocks lying end to end
+// in [from, to), before they are joined into one.
+void poisonJoined(unsigned char *from, unsigned char *to) {
+#ifdef HEAP_ASAN
+  while (from < to) {
+    size_t size = sizeOf(from);
+    poison(from, sizeof(FreeBlock));
+    poison(from + size - 8, 8);
+    from += size;
+  }
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
+// Returns an allocated block (in no list) to the tree, joined with its free
+// neighbours; a grown chunk that becomes wholly free goes back to the host.
+// Blocks in bins are not joined when they are freed, so a free neighbour may
+// have free neighbours of its own: the joining goes on until it meets
+// allocated blocks on both sides. With mayBin, a joined block small enough
+// goes to its bin instead, when bins are in use.
+void release(Heap_Statics *st, unsigned char *block, size_t size, bool mayBin) {
+  unsigned char *start = block;
+  size_t total = size;
+  bool joinedPrev = false;
+  // The tree block the joined block starts with stays in the tree for now:
+  // when the joined block sorts where it did, it keeps its place.
+  FreeBlock *kept = nullptr;
+  while (wordOf(start) & PrevFree) {
+    uint64_t prevSize;
+    memcpy(&prevSize, start - 8, sizeof prevSize);
+    start -= prevSize;
+    if (kept != nullptr) treeRemove(st, kept);
+    kept = (FreeBlock *)start;
+    total += prevSize;
+    joinedPrev = true;
+  }
+  unsigned char *next = block + size;
+  bool joinedNext = false;
+  for (;;) {
+    uint64_t nextWord = wordOf(block + (total - (size_t)(block - start)));
+    if (!(nextWord & FreeBits)) break;
+    unlink(st, block + (total - (size_t)(block - start)));
+    total += (size_t)(nextWord & ~FlagBits);
+    joinedNext = true;
+  }
+  size_t i = grownChunkIndex(st, start, total);
+  if (i != 0) {
+    if (kept != nullptr) treeRemove(st, kept);
+    destroyChunk(st, i);
+    return;
+  }
+  // A joined block's record and last word become the inside of the new
+  // block; the rest of them is poisoned already.
+  if (joinedPrev || joinedNext) {
+    poisonJoined(start, block);
+    poisonJoined(next, start + total);
+  }
+  poison(block, size);
+  // The joined block keeps the PrevFree bit of its first block.
+  unpoison(start, sizeof(FreeBlock));
+  if (mayBin && kept == nullptr && total <= kBinMax && binsAllowed(st)) {
+    FreeBlock *f = (FreeBlock *)start;
+    f->word = total | InBin | (wordOf(start) & PrevFree);
+    setWord(start + total, wordOf(start + total) & ~PrevFree);
+    binPush(st, f, binOf(total));
+    return;
+  }
+  markFree(start, total, InTree);
+  if (kept != nullptr) {
+    FreeBlock *next = nextOf(kept);
+    if (next == nullptr || before(kept, next)) return;
+    treeRemove(st, kept);
+  }
+  treeInsert(st, (FreeBlock *)start);
+}
+
+// Gives every block in the bins back to the tree, joining neighbours.
+void flushBins(Heap_Statics *st) {
+  while (st->binMap != 0) {
+    size_t bin = (size_t)__builtin_ctzll(st->binMap);
+    FreeBlock *b = binPop(st, bin);
+    size_t size = binSize(bin);
+    // In no list now: released as an allocated block would be.
+    b->word = size | (b->word & PrevFree);
+    release(st, (unsigned char *)b, size, false);
+  }
+}
+
+// Frees an allocated block of size bytes (already taken off the allocated
+// count): into its bin when small, else to the tree.
+void freeBlock(Heap_Statics *st, unsigned char *block, size_t size) {
+  if (size <= kBinMax) {
+    if (binsAllowed(st)) {
+      // Only the block's own first bytes change: to its neighbours it
+      // still looks allocated.
+      uint64_t prevBit = wordOf(block) & PrevFree;
+      unpoison(block, sizeof(FreeBlock));
+      FreeBlock *f = (FreeBlock *)block;
+      f->word = size | InBin | prevBit;
+      binPush(st, f, binOf(size));
+      poison(block + sizeof(FreeBlock), size - sizeof(FreeBlock));
+      return;
+    }
+    flushBins(st);
+  } else if (st->binMap != 0 && !binsAllowed(st)) {
+    flushBins(st);
+  }
+  release(st, block, size, false);
 }
 
 /* ---- allocation -------------------------------------------------------------------- */
 
-// A free block of at least need bytes, growing the heap when allowed; still
-// in both trees. Null (failure recorded) when nothing can be had.
-FreeBlock *findBlock(Heap_Statics *st, size_t need) {
-  FreeBlock *b = bestFit(st, need);
-  if (b == nullptr && st->growing) {
-    FreeBlock *fresh = createBlock(st, need);
-    if (fresh != nullptr) {
-      insertBoth(st, fresh);
-      b = bestFit(st, need);
+// Takes a free block out of its list and marks it allocated.
+inline void takeOut(Heap_Statics *st, unsigned char *b, size_t size) {
+  unlink(st, b);
+  unpoison(b, sizeof(FreeBlock));
+  markAllocated(b, size);
+}
+
+// Takes need bytes off the front of the tree block b, marked allocated, when
+// the rest (big enough to split off) sorts where b did: the rest takes b's
+// place in the tree, with no walk from the root. False, nothing done,
+// otherwise.
+bool carveInPlace(Heap_Statics *st, unsigned char *block, size_t need) {
+  FreeBlock *b = (FreeBlock *)block;
+  if (!(b->word & InTree)) return false;
+  size_t size = nodeSize(b);
+  if (size - need < Heap_SplitMin) return false;
+  FreeBlock *rest = (FreeBlock *)(block + need);
+  size_t restSize = size - need;
+  FreeBlock *prev = prevOf(b);
+  if (prev != nullptr && !(nodeSize(prev) < restSize || (nodeSize(prev) == restSize && prev < rest)))
+    return false;
+  unpoison(rest, sizeof(FreeBlock));
+  rest->word = restSize | InTree;
+  rest->parent = b->parent;
+  rest->left = b->left;
+  rest->right = b->right;
+  if (rest->left != nullptr) rest->left->parent = rest;
+  if (rest->right != nullptr) rest->right->parent = rest;
+  replaceChild(st, rest->parent, b, rest);
+  uint64_t last = restSize;
+  memcpy(block + size - 8, &last, sizeof last);
+  b->word = need | (b->word & PrevFree);
+  return true;
+}
+
+// A free block of at least need bytes, taken out and marked allocated:
+// the smallest of the bins and the tree; failing that, the bins go back to
+// the tree and, when allowed, the heap grows. Null (failure recorded) when
+// nothing can be had.
+unsigned char *findBlock(Heap_Statics *st, size_t need) {
+  size_t bin = binAtLeast(st, need);
+  unsigned char *b = nullptr;
+  if (bin < kBinCount && binSize(bin) == need) {
+    b = (unsigned char *)st->bins[bin];
+  } else {
+    FreeBlock *t = treeBestFit(st, need);
+    if (bin < kBinCount && (t == nullptr || nodeSize(t) > binSize(bin)))
+      b = (unsigned char *)st->bins[bin];
+    else
+      b = (unsigned char *)t;
+    if (b == nullptr && st->binMap != 0) {
+      flushBins(st);
+      b = (unsigned char *)treeBestFit(st, need);
+    }
+    if (b == nullptr && st->growing) {
+      unsigned char *fresh = createBlock(st, need);
+      if (fresh != nullptr) {
+        treeInsert(st, (FreeBlock *)fresh);
+        b = (unsigned char *)treeBestFit(st, need);
+      }
+    }
+    if (b == nullptr) {
+      recordFailure(st);
+      return nullptr;
     }
   }
-  if (b == nullptr) recordFailure(st);
+  if (!carveInPlace(st, b, need)) takeOut(st, b, sizeOf(b));
   return b;
 }
 
-// Cuts need bytes off the front of b, which is in neither tree; the rest, if
-// big enough, goes into both trees.
+// Cuts need bytes off the front of the allocated block b; the rest, if big
+// enough, is freed.
 void split(Heap_Statics *st, unsigned char *b, size_t need) {
   size_t size = sizeOf(b);
   if (size - need < Heap_SplitMin) return;
-  FreeBlock *rest = openRecord(b + need);
-  rest->size = size - need;
-  insertBoth(st, rest);
-  settleFree(rest);
-  setSize(b, need);
+  setWord(b, need | (wordOf(b) & PrevFree));
+  unsigned char *rest = b + need;
+  setWord(rest, size - need);
+  release(st, rest, size - need, true);
 }
 
-// Takes b out of the trees for a block of need bytes: whole when the rest
-// would be too small, otherwise the rest takes b's place in the address tree.
-void take(Heap_Statics *st, FreeBlock *b, size_t need) {
-  if (b->size - need < Heap_SplitMin) {
-    removeBoth(st, b);
-    return;
-  }
-  FreeBlock *rest = openRecord((unsigned char *)b + need);
-  rest->size = b->size - need;
-  remove(st, BySize, b);
-  replaceInPlace(st, ByAddress, b, rest);
-  insert(st, BySize, rest);
-  b->size = need;
-}
-
-void noteAllocated(Heap_Statics *st, unsigned char *block) {
-  size_t size = sizeOf(block);
+void noteAllocated(Heap_Statics *st, unsigned char *block, size_t size) {
   st->allocated += size;
   if (st->allocated > st->peakAllocated) st->peakAllocated = st->allocated;
   uintptr_t end = (uintptr_t)(block + size);
   if (end > st->highWater) st->highWater = end;
 }
 
-// Returns a block to the free trees, joining it with its free neighbours;
-// a grown chunk that becomes wholly free goes back to the host.
-void release(Heap_Statics *st, unsigned char *block, size_t size) {
-  size_t i = grownChunkIndex(st, block, size);
-  if (i != 0) {
-    destroyChunk(st, i);
-    return;
-  }
-  FreeBlock *prev;
-  FreeBlock *next;
-  neighbours(st, block, size, &prev, &next);
-  if (prev != nullptr) {
-    remove(st, BySize, prev);
-    prev->size += size;
-    if (next != nullptr) {
-      removeBoth(st, next);
-      prev->size += next->size;
-    }
-    i = grownChunkIndex(st, (unsigned char *)prev, prev->size);
-    if (i != 0) {
-      remove(st, ByAddress, prev);
-      destroyChunk(st, i);
-    } else {
-      insert(st, BySize, prev);
-      // The neighbours' interiors are poisoned already: only the freed
-      // block and the record of a joined next block change. (Poisoning the
-      // whole joined block would cost its size on every free.)
-      poison(block, size);
-      if (next != nullptr) poison(next, sizeof(FreeBlock));
-    }
-    return;
-  }
-  size_t freed = size;
-  FreeBlock *b = openRecord(block);
-  if (next != nullptr) {
-    removeBoth(st, next);
-    size += next->size;
-  }
-  b->size = size;
-  i = grownChunkIndex(st, block, size);
-  if (i != 0) {
-    destroyChunk(st, i);
-  } else {
-    insertBoth(st, b);
-    poison(block + sizeof(FreeBlock), freed - sizeof(FreeBlock));
-    if (next != nullptr) poison(next, sizeof(FreeBlock));
-  }
-}
-
 // The end of the heap: the initial chunk's block followed by the blocks of
 // the grown chunks, as if they lay end to end.
 uintptr_t heapEnd(Heap_Statics *st) { return (uintptr_t)st->base + st->totalUsable; }
 
+// The start of the free block that ends at the heap's end, if there is one
+// (the bins given back first), else the end.
 uintptr_t currentTop(Heap_Statics *st) {
+  flushBins(st);
   uintptr_t end = heapEnd(st);
-  FreeBlock *n = st->root[ByAddress];
-  if (n == nullptr) return end;
-  while (R(n, ByAddress) != nullptr) n = R(n, ByAddress);
-  if ((uintptr_t)n + n->size == end) return (uintptr_t)n;
+  for (size_t i = 0; i < st->chunkCount; i++) {
+    const Chunk &c = st->chunks[i];
+    unsigned char *tail = chunkBlock(c) + chunkBlockSize(c);
+    if ((uintptr_t)tail != end || !(wordOf(tail) & PrevFree)) continue;
+    uint64_t size;
+    unpoison(tail - 8, 8);
+    memcpy(&size, tail - 8, sizeof size);
+    return (uintptr_t)(tail - size);
+  }
   return end;
 }
 
@@ -577,12 +743,22 @@ void *Heap_malloc(size_t size) {
     recordFailure(st);
     return nullptr;
   }
-  FreeBlock *b = findBlock(st, need);
+  // A block of the exact size in its bin: the common case.
+  if (need <= kBinMax && st->bins[binOf(need)] != nullptr) {
+    FreeBlock *f = binPop(st, binOf(need));
+    f->word = need | (f->word & PrevFree);
+    unsigned char *b = (unsigned char *)f;
+    noteAllocated(st, b, need);
+    settleAllocated(b, need, size);
+    return userOf(b);
+  }
+  unsigned char *b = findBlock(st, need);
   if (b == nullptr) return nullptr;
-  take(st, b, need);
-  noteAllocated(st, (unsigned char *)b);
-  settleAllocated((unsigned char *)b, size);
-  return userOf((unsigned char *)b);
+  split(st, b, need);
+  size_t got = sizeOf(b);
+  noteAllocated(st, b, got);
+  settleAllocated(b, got, size);
+  return userOf(b);
 }
 
 void *Heap_calloc(size_t count, size_t size) {
@@ -605,7 +781,7 @@ void *Heap_realloc(void *pointer, size_t size) {
   size_t oldSize = sizeOf(old);
   st->allocated -= oldSize;
   if (size == 0) {
-    release(st, old, oldSize);
+    freeBlock(st, old, oldSize);
     return nullptr;
   }
   size_t need = needFor(size);
@@ -615,38 +791,47 @@ void *Heap_realloc(void *pointer, size_t size) {
     return nullptr;
   }
 
-  FreeBlock *prev;
-  FreeBlock *next;
-  neighbours(st, old, oldSize, &prev, &next);
-  size_t available = oldSize + (prev != nullptr ? prev->size : 0) + (next != nullptr ? next->size : 0);
+  // The free blocks right before and right after, tree or bin alike.
+  unsigned char *prev = nullptr;
+  size_t prevSize = 0;
+  if (wordOf(old) & PrevFree) {
+    uint64_t s;
+    memcpy(&s, old - 8, sizeof s);
+    prevSize = (size_t)s;
+    prev = old - prevSize;
+  }
+  unsigned char *next = old + oldSize;
+  uint64_t nextWord = wordOf(next);
+  size_t nextSize = (nextWord & FreeBits) ? (size_t)(nextWord & ~FlagBits) : 0;
+  size_t available = oldSize + prevSize + nextSize;
   if (available >= need) {
-    if (prev != nullptr) removeBoth(st, prev);
-    if (next != nullptr) removeBoth(st, next);
-    unsigned char *b = prev != nullptr ? (unsigned char *)prev : old;
+    if (prev != nullptr) unlink(st, prev);
+    if (nextSize != 0) unlink(st, next);
+    unsigned char *b = prev != nullptr ? prev : old;
     unpoison(b, available);
     size_t keep = (oldSize < need ? oldSize : need) - Heap_Header;
     memmove(b + Heap_Header, old + Heap_Header, keep);
-    setSize(b, available);
+    markAllocated(b, available);
     split(st, b, need);
-    noteAllocated(st, b);
-    settleAllocated(b, size);
+    size_t got = sizeOf(b);
+    noteAllocated(st, b, got);
+    settleAllocated(b, got, size);
     return userOf(b);
   }
 
-  FreeBlock *fresh = findBlock(st, need);
-  if (fresh == nullptr) {
+  unsigned char *b = findBlock(st, need);
+  if (b == nullptr) {
     st->allocated += oldSize;
     return nullptr;
   }
-  removeBoth(st, fresh);
-  unsigned char *b = (unsigned char *)fresh;
-  unpoison(b, fresh->size);
-  unpoison(old, oldSize);
+  unpoison(b + Heap_Header, sizeOf(b) - Heap_Header);
+  unpoison(old + Heap_Header, oldSize - Heap_Header);
   memcpy(b + Heap_Header, old + Heap_Header, oldSize - Heap_Header);
-  release(st, old, oldSize);
+  freeBlock(st, old, oldSize);
   split(st, b, need);
-  noteAllocated(st, b);
-  settleAllocated(b, size);
+  size_t got = sizeOf(b);
+  noteAllocated(st, b, got);
+  settleAllocated(b, got, size);
   return userOf(b);
 }
 
@@ -657,7 +842,7 @@ void Heap_free(void *pointer) {
   unsigned char *b = blockOf(pointer);
   size_t size = sizeOf(b);
   st->allocated -= size;
-  release(st, b, size);
+  freeBlock(st, b, size);
 }
 
 size_t Heap_getBlockSize(const void *pointer) {
@@ -796,39 +981,31 @@ size_t Heap_getTotalObtained(void) {
   return st != nullptr ? st->totalObtained : 0;
 }
 
-namespace {
-
-// Adds the allocated blocks of [from, to), walked through their size words,
-// to the statistics; a size word that cannot be right ends the walk.
-void walkAllocated(const unsigned char *from, const unsigned char *to, Heap_Stats *stats) {
-  while (from < to) {
-    size_t size = sizeOf(from);
-    if (size == 0 || size % Heap_Align != 0 || size > (size_t)(to - from)) return;
-    stats->blocksAllocated++;
-    stats->totalAllocated += (uint32_t)size;
-    from += size;
-  }
-}
-
-} // namespace
-
 void Heap_getStats(Heap_Stats *stats) {
   if (stats == nullptr) return;
   memset(stats, 0, sizeof *stats);
   Heap_Statics *st = Heap_Plat_getHeapStatics();
   if (st == nullptr || !st->initialised) return;
+  flushBins(st);
+  // Every chunk's blocks, walked through their size words; a size word that
+  // cannot be right ends the chunk's walk.
   for (size_t i = 0; i < st->chunkCount; i++) {
     const unsigned char *at = chunkBlock(st->chunks[i]);
     const unsigned char *end = at + chunkBlockSize(st->chunks[i]);
-    for (FreeBlock *f = lowerBound(st, at); f != nullptr && (unsigned char *)f < end;
-         f = nextOf(f, ByAddress)) {
-      walkAllocated(at, (unsigned char *)f, stats);
-      stats->blocksFree++;
-      stats->totalFree += (uint32_t)f->size;
-      if (f->size > stats->biggestFree) stats->biggestFree = (uint32_t)f->size;
-      at = (unsigned char *)f + f->size;
+    while (at < end) {
+      uint64_t word = wordOf(at);
+      size_t size = (size_t)(word & ~FlagBits);
+      if (size == 0 || size % Heap_Align != 0 || size > (size_t)(end - at)) break;
+      if (word & FreeBits) {
+        stats->blocksFree++;
+        stats->totalFree += (uint32_t)size;
+        if (size > stats->biggestFree) stats->biggestFree = (uint32_t)size;
+      } else {
+        stats->blocksAllocated++;
+        stats->totalAllocated += (uint32_t)size;
+      }
+      at += size;
     }
-    walkAllocated(at, end, stats);
   }
 }
 
@@ -836,15 +1013,16 @@ int Heap_getFreeInfo(int *medianSize) {
   Heap_Statics *st = Heap_Plat_getHeapStatics();
   int count = 0;
   if (st != nullptr) {
-    for (FreeBlock *f = firstOf(st->root[BySize], BySize); f != nullptr; f = nextOf(f, BySize)) count++;
+    flushBins(st);
+    for (FreeBlock *f = firstOf(st->root); f != nullptr; f = nextOf(f)) count++;
   }
   if (medianSize != nullptr) {
     *medianSize = 0;
     int i = 0;
     if (count > 0) {
-      for (FreeBlock *f = firstOf(st->root[BySize], BySize); f != nullptr; f = nextOf(f, BySize), i++) {
+      for (FreeBlock *f = firstOf(st->root); f != nullptr; f = nextOf(f), i++) {
         if (i == (count - 1) / 2) {
-          *medianSize = (int)f->size;
+          *medianSize = (int)nodeSize(f);
           break;
         }
       }

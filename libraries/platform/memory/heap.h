@@ -2,20 +2,32 @@
 //
 // The initial chunk is the rest of the raw heap block the host gives at
 // start-up (heap_plat.h); with growth switched on, further chunks come from
-// the host on demand and go back as soon as they are wholly free. Free
-// blocks sit in two splay trees, one by size for best fit and one by address
-// for joining neighbours. The heap keeps statistics, an optional limit on
-// what it takes from the host, and a failure state so that the engine
-// reports out of memory once.
+// the host on demand and go back as soon as they are wholly free. A request
+// takes the smallest free block that fits (best fit). Free blocks of up to
+// 1 KiB go first to exact-size bins, so that a block freed and asked for
+// again at the same size is handed back at once; larger ones, and binned
+// blocks when the heap needs them joined, go to a splay tree by size, joined
+// with their free neighbours (a binned block is joined only when it follows
+// the block freed, until the bins are given back). Blocks in the bins count as free everywhere:
+// for the free space and the limit, and they are joined back into the tree
+// before the heap grows, reports a failure, or answers a statistics query
+// about its blocks. While a grown chunk could be wholly free the bins stay
+// empty, so that the chunk goes back at once. The heap keeps statistics, an
+// optional limit on what it takes from the host, and a failure state so
+// that the engine reports out of memory once.
 //
 // Block layout on this 64-bit build: every block starts 8 bytes past a
 // 16-byte boundary and its size is a multiple of 16, so the 8-byte size
-// header puts the caller's bytes on a 16-byte boundary. A free block holds
-// its size and six pointer-sized tree links (56 bytes), so the smallest
-// block is 64 bytes (56 usable), and a remainder below 64 bytes stays with
-// the block it was cut from. Request size: size + 8 rounded up to 16, at
-// least 64; so 1 and 56 bytes take 64-byte blocks and 57 bytes an 80-byte
-// block.
+// header puts the caller's bytes on a 16-byte boundary; the header's low
+// four bits are the heap's flags (free in the tree, free in a bin, block
+// before is free in the tree). A free block holds its size word and three
+// links at its start; in the tree its last 8 bytes repeat its size, so that
+// a block can find both free neighbours without a search. Each chunk ends
+// with an 8-byte end word. The
+// smallest block is 64 bytes (56 usable), and a remainder below 64 bytes
+// stays with the block it was cut from. Request size: size + 8 rounded up
+// to 16, at least 64; so 1 and 56 bytes take 64-byte blocks and 57 bytes an
+// 80-byte block.
 //
 // The heap has no lock: it runs under the scheduler's rule that one soft
 // thread runs engine code at a time. The memory manager (cacheman.h) is its
@@ -112,6 +124,8 @@ long Heap_getCurrentUsage(void);
 size_t Heap_getTotalObtained(void);
 void Heap_getStats(Heap_Stats *stats);
 // Number of free blocks; *medianSize (may be null) gets the median free size.
+// This, Heap_getStats, Heap_dumpSummary and the usage figures first join the
+// binned blocks back into the tree.
 int Heap_getFreeInfo(int *medianSize);
 // Prints a summary through the print function; nothing without one.
 void Heap_dumpSummary(void);

@@ -243,6 +243,30 @@ TEST_F(CacheManTest, UnmeetableRequestReturnsNullAndLeavesTheHeapWhole) {
   Pal_Mem_free(p);
 }
 
+// Small blocks a cache gives up go to the heap's bins; the retry after the
+// eviction finds them joined into one block.
+TEST_F(CacheManTest, EvictedSmallBlocksJoinForALargerRequest) {
+  FakeCache a{"A"};
+  enrol(a);
+  std::vector<void *> small;
+  for (void *p; (p = Pal_Mem_malloc(500)) != nullptr;) small.push_back(p);
+  ASSERT_GT(small.size(), 10000u);
+  Heap_setFailState(Heap_FailNone);
+  for (size_t i = 1000; i < 1300; i++) {
+    a.items.push_back({small[i], 100, 512});
+    small[i] = nullptr;
+  }
+  void *first = a.items[0].block;
+  callLog.clear();
+  void *p = Pal_Mem_malloc(60000);
+  EXPECT_EQ(p, first) << "the evicted blocks joined";
+  EXPECT_EQ(a.items.size(), 300u - (60000 + 511) / 512) << "no more evicted than needed";
+  EXPECT_EQ(Heap_getFailState(), Heap_FailRecorded) << "the heap failed before the eviction";
+  Pal_Mem_free(p);
+  freeAll(a);
+  for (void *q : small) Pal_Mem_free(q);
+}
+
 TEST_F(CacheManTest, ClientThatFreesNothingDoesNotHangTheEviction) {
   fill();
   FakeCache a{"A"};
@@ -502,6 +526,32 @@ TEST(PalMem, TreeWorkloadSurvivesEveryAllocationFailure) {
   EXPECT_EQ(r.runs, r.allocations + 1);
   EXPECT_EQ(Pal_Mem_Test_everyFailure(treeWorkload, nullptr, Pal_Mem_Test_OnlyThatOne, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault << " leaked " << r.leakedBytes;
+}
+
+// The same on a heap whose free space is all in small holes held in the
+// bins, so that failures and retries meet binned blocks.
+TEST(PalMem, TreeWorkloadSurvivesEveryFailureAmongBinnedHoles) {
+  ScratchHeap heap;
+  ASSERT_TRUE(heap.start(0));
+  std::vector<void *> blocks;
+  for (void *p; (p = Pal_Mem_malloc(100)) != nullptr;) blocks.push_back(p);
+  for (void *p; (p = Pal_Mem_malloc(1)) != nullptr;) blocks.push_back(p);
+  // Free a run in the middle for the workload, and every other block.
+  for (size_t i = 1000; i < 1400; i++) {
+    Pal_Mem_free(blocks[i]);
+    blocks[i] = nullptr;
+  }
+  for (size_t i = 0; i < blocks.size(); i += 2) {
+    Pal_Mem_free(blocks[i]);
+    blocks[i] = nullptr;
+  }
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(treeWorkload, nullptr, 0, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault << " leaked " << r.leakedBytes;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(treeWorkload, nullptr, Pal_Mem_Test_OnlyThatOne, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault << " leaked " << r.leakedBytes;
+  for (void *p : blocks) Pal_Mem_free(p);
+  EXPECT_EQ(Heap_getAllocCount(), 0u);
 }
 
 TEST(PalMem, EveryFailureFindsLeaksAndIgnoredFailures) {

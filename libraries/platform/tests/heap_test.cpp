@@ -104,7 +104,7 @@ TEST_F(HeapTest, ThreeAdjacentBlocksJoinInAnyOrder) {
 
 TEST_F(HeapTest, ReallocMovesIntoTheFreeBlockBelowAndGrowsInPlace) {
   void *g0 = Heap_malloc(40);
-  void *below = Heap_malloc(200);
+  void *below = Heap_malloc(2000); // freed to the tree, not to a bin
   char *p = (char *)Heap_malloc(300);
   void *g1 = Heap_malloc(40);
   for (int i = 0; i < 300; i++) p[i] = (char)i;
@@ -183,6 +183,63 @@ TEST_F(HeapTest, FailedReallocLeavesTheBlockAlone) {
   EXPECT_EQ(Heap_getAllocCount(), before);
   EXPECT_EQ(Heap_getBlockSize(p), 112u);
   Heap_free(p);
+}
+
+// Small blocks freed go to exact-size bins, where they still count as free:
+// the heap's free space, and a request for all of it, see them, and the
+// heap's edge stays where it was.
+TEST_F(HeapTest, BinnedBlocksCountAsFreeUpToTheEdge) {
+  size_t room = initialBlock();
+  std::vector<void *> blocks;
+  for (size_t request : {100, 40, 1}) {
+    for (void *p; (p = Heap_malloc(request)) != nullptr;) blocks.push_back(p);
+  }
+  ASSERT_GT(blocks.size(), 60000u);
+  EXPECT_LT(Heap_getFreeSpace(0), (int)Heap_MinBlock);
+  Heap_setFailState(Heap_FailNone);
+  // Every other block: the freed ones cannot join while their neighbours live.
+  for (size_t i = 0; i < blocks.size(); i += 2) Heap_free(blocks[i]);
+  size_t allocated = Heap_getAllocCount();
+  EXPECT_EQ(Heap_getFreeSpace(0), (int)(room - allocated));
+  EXPECT_EQ(Heap_malloc(200), nullptr) << "no hole is big enough";
+  EXPECT_EQ(Heap_hasAllocFailed(), 1);
+  void *again = Heap_malloc(100);
+  EXPECT_NE(again, nullptr) << "a freed block of that size is handed out";
+  Heap_free(again);
+  for (size_t i = 1; i < blocks.size(); i += 2) Heap_free(blocks[i]);
+  EXPECT_EQ(Heap_getAllocCount(), 0u);
+  EXPECT_EQ(Heap_getFreeSpace(0), (int)room);
+  // All of it at once: the binned blocks join back into the whole chunk.
+  Heap_setFailState(Heap_FailNone);
+  void *whole = Heap_malloc(room - Heap_Header);
+  EXPECT_EQ(whole, (unsigned char *)Heap_getBase() + Heap_Header);
+  EXPECT_EQ(Heap_getFailState(), Heap_FailNone);
+  EXPECT_EQ(Heap_malloc(1), nullptr);
+  Heap_free(whole);
+  EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
+}
+
+// A realloc grows into a binned block after it, and a block freed right
+// before a binned block joins it on its way to the tree.
+TEST_F(HeapTest, BinnedBlockAfterFeedsReallocAndJoins) {
+  void *g0 = Heap_malloc(40);
+  char *big = (char *)Heap_malloc(3000);
+  void *small = Heap_malloc(100);
+  void *g1 = Heap_malloc(40);
+  memset(big, 7, 3000);
+  Heap_free(small); // to its bin
+  char *grown = (char *)Heap_realloc(big, 3100);
+  EXPECT_EQ(grown, big) << "grew into the binned block after it";
+  for (int i = 0; i < 3000; i++) ASSERT_EQ(grown[i], 7);
+  grown = (char *)Heap_realloc(grown, 3000);
+  EXPECT_EQ(grown, big);
+  Heap_free(grown); // joins the 112-byte rest left after it
+  void *whole = Heap_malloc(3008 + 112 - Heap_Header);
+  EXPECT_EQ(whole, big);
+  Heap_free(whole);
+  Heap_free(g0);
+  Heap_free(g1);
+  EXPECT_EQ(Heap_getFreeInfo(nullptr), 1);
 }
 
 int capturePrintf(const char *format, ...);
@@ -291,6 +348,36 @@ TEST(HeapGrowth, LimitStopsGrowth) {
   Heap_free(p);
 }
 
+// With growth capped, small blocks in the bins never let the heap pass the
+// cap: a request no hole fits fails once the bins have been joined back and
+// one more chunk would pass the limit; freeing everything returns the grown
+// chunk at once.
+TEST(HeapGrowth, CapHoldsWithBlocksInBins) {
+  ScratchHeap heap;
+  ASSERT_TRUE(heap.start(1));
+  initialBlock();
+  size_t obtained = Heap_getTotalObtained();
+  size_t limit = obtained + HEAP_STANDARD_CHUNK;
+  Heap_setLimit(limit);
+  std::vector<void *> blocks;
+  for (void *p; (p = Heap_malloc(100)) != nullptr;) blocks.push_back(p);
+  EXPECT_EQ(Heap_getTotalObtained(), limit);
+  Heap_setFailState(Heap_FailNone);
+  for (size_t i = 0; i < blocks.size(); i += 2) Heap_free(blocks[i]);
+  EXPECT_EQ(Heap_malloc(300), nullptr);
+  EXPECT_EQ(Heap_getFailState(), Heap_FailRecorded);
+  EXPECT_EQ(Heap_getTotalObtained(), limit);
+  for (size_t i = 1; i < blocks.size(); i += 2) {
+    Heap_free(blocks[i]);
+    EXPECT_LE(Heap_getTotalObtained(), limit);
+  }
+  EXPECT_EQ(Heap_getAllocCount(), 0u);
+  EXPECT_EQ(Heap_getTotalObtained(), obtained) << "the grown chunk went back";
+  void *p = Heap_malloc(200);
+  EXPECT_NE(p, nullptr);
+  Heap_free(p);
+}
+
 TEST(HeapRawBlock, FirstHostMallocHandsOutTheInitialChunkAndHostFreeReturnsTheWholeBlock) {
   ScratchHeap heap;
   unsigned long before = Tablet_Memory_currentAllocation();
@@ -358,7 +445,14 @@ void fillBlock(const Live &b) {
   for (size_t i = 0; i < b.size; i++) b.p[i] = (unsigned char)(b.fill + i);
 }
 
-void checkModel(const std::vector<Live> &live) {
+// The bytes of the chunks' blocks: with a limit set and no host free-space
+// answer, the free space is what the heap holds less the allocated bytes
+// plus the room left under the limit.
+size_t usableBytes(size_t limit) {
+  return (size_t)Heap_getFreeSpace(0) - (limit - Heap_getTotalObtained()) + Heap_getAllocCount();
+}
+
+void checkModel(const std::vector<Live> &live, size_t limit) {
   size_t sum = 0;
   std::vector<std::pair<uintptr_t, uintptr_t>> spans;
   for (const Live &b : live) {
@@ -378,12 +472,14 @@ void checkModel(const std::vector<Live> &live) {
   EXPECT_EQ(s.totalAllocated, sum);
   EXPECT_EQ((int)s.blocksFree, Heap_getFreeInfo(nullptr));
   EXPECT_LE(s.totalAllocated + s.totalFree, Heap_getTotalObtained());
+  EXPECT_EQ(s.totalAllocated + s.totalFree, usableBytes(limit)) << "every byte is in a block";
   EXPECT_GE(Heap_getPeakAlloc(), sum);
 }
 
 TEST(HeapSoak, RandomAllocFreeReallocKeepsTheModel) {
   ScratchHeap heap;
-  ASSERT_TRUE(heap.start(1));
+  const size_t limit = 64u << 20;
+  ASSERT_TRUE(heap.start(1, limit));
   size_t obtained = (initialBlock(), Heap_getTotalObtained());
   std::mt19937 rng(12345);
   std::vector<Live> live;
@@ -431,11 +527,11 @@ TEST(HeapSoak, RandomAllocFreeReallocKeepsTheModel) {
     }
     peakObtained = std::max(peakObtained, Heap_getTotalObtained());
     if (op % 500 == 0) {
-      checkModel(live);
+      checkModel(live, limit);
       if (HasFatalFailure() || HasNonfatalFailure()) return;
     }
   }
-  checkModel(live);
+  checkModel(live, limit);
   for (const Live &b : live) {
     checkContents(b);
     Heap_free(b.p);

@@ -101,6 +101,20 @@ uint16_t uconv_search(unsigned code, const Uconv_HardCodedMap *map, const Uconv_
 
 namespace {
 
+// A two-byte code through the map's direct index when it has one (trail
+// within the rows), else as uconv_search finds it.
+inline uint16_t pairLookup(unsigned lead, unsigned trail, const Uconv_HardCodedMap *map,
+                           const Uconv_State *state) {
+  if (map->leadRows != nullptr && trail >= map->rowFirst && trail <= 0xFE) {
+    unsigned row = map->leadRows[lead];
+    if (row != 0xFFFF) {
+      uint16_t u = map->rows[row + (trail - map->rowFirst)];
+      if (u != 0) return u;
+    }
+  }
+  return uconv_search(lead << 8 | trail, map, state);
+}
+
 // The double-byte code of a code point, or 0 when the map has none.
 unsigned reverseSearch(uint32_t c, const Uconv_HardCodedMap *map) {
   for (uint32_t i = map->directCount; i-- > 0;) {
@@ -151,7 +165,37 @@ int Uconv_convertHardCodedToUnicodeInternal(const void *src, size_t len, void *d
       map == nullptr)
     return Uconv_Err_MapAbsent;
 
+  // GBK and GB18030 text through the map's direct index: runs of ASCII and
+  // indexed two-byte codes go through a tight loop; everything else (four-
+  // byte sequences, unmapped or damaged codes, the last byte) takes one turn
+  // of the general loop below.
+  const bool gbIndexed =
+      encoding == Uconv_Encoding_Gb && map != nullptr && map->leadRows != nullptr;
   while (s < end) {
+    if (gbIndexed) {
+      const uint16_t *leadRows = map->leadRows;
+      const uint16_t *rows = map->rows;
+      const unsigned first = map->rowFirst;
+      while (end - s >= 2 && oend - o >= 2) {
+        unsigned lead = s[0];
+        if (lead < 0x80) {
+          put16(o, (uint16_t)lead);
+          o += 2;
+          s += 1;
+          continue;
+        }
+        unsigned trail = s[1];
+        if (lead == 0x80 || lead == 0xFF || trail < first || trail > 0xFE || trail == 0x7F) break;
+        unsigned row = leadRows[lead];
+        if (row == 0xFFFF) break;
+        uint16_t u = rows[row + (trail - first)];
+        if (u == 0) break;
+        put16(o, u);
+        o += 2;
+        s += 2;
+      }
+      if (s >= end) break;
+    }
     if (oend - o < 2) {
       status = Uconv_Err_BufferFull;
       break;
@@ -164,7 +208,7 @@ int Uconv_convertHardCodedToUnicodeInternal(const void *src, size_t len, void *d
       if (end - s < 2) {
         status = Uconv_Err_Incomplete;
       } else {
-        out = uconv_search(b << 8 | s[1], map, st);
+        out = pairLookup(b, s[1], map, st);
         take = 2;
       }
     };
@@ -286,7 +330,7 @@ int Uconv_convertHardCodedToUnicodeInternal(const void *src, size_t len, void *d
             }
           }
         } else if (s[1] >= 0x40 && s[1] <= 0xFE && s[1] != 0x7F) {
-          out = uconv_search(b << 8 | s[1], map, st);
+          out = pairLookup(b, s[1], map, st);
           take = 2;
         } else {
           out = 0xFFFD;

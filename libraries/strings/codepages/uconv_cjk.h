@@ -29,6 +29,10 @@ typedef struct Uconv_DirectRange {
 // index_i) - 1, so the shift array carries a closing entry whose index is the
 // table count; the direct array carries a closing entry whose code bounds the
 // last range. Each direct range maps directLengths[i] (at most 255) codes.
+// A map may also index its two-byte codes directly: leadRows[lead] is the
+// offset in rows of the lead byte's row (0xFFFF when it has none), whose
+// units stand for trail bytes rowFirst … 0xFE, 0 where the map has no code;
+// null leadRows when the map has no such index.
 typedef struct Uconv_HardCodedMap {
   const uint16_t *table;
   uint32_t tableCount;
@@ -37,6 +41,9 @@ typedef struct Uconv_HardCodedMap {
   const Uconv_DirectRange *direct;
   const uint8_t *directLengths;
   uint32_t directCount;
+  const uint16_t *leadRows;
+  const uint16_t *rows;
+  uint32_t rowFirst;
 } Uconv_HardCodedMap;
 
 // GB18030 four-byte ranges: linear indices from this entry's up to the

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -414,6 +415,50 @@ TEST_F(UconvCjkTest, EveryMappedCodeDecodesAsIconvAndEncodesBack) {
     }
     EXPECT_GT(checked, 1000) << m.iconvName;
   }
+}
+
+// GB18030 two-byte codes go through a directly indexed table: every code,
+// mapped or not, decodes as iconv does (U+FFFD where iconv refuses it).
+TEST_F(UconvCjkTest, EveryGbTwoByteCodeMatchesIconv) {
+  int mapped = 0;
+  for (int lead = 0x81; lead <= 0xFE; ++lead) {
+    for (int trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      Bytes code{(char)lead, (char)trail};
+      bool ok;
+      Units ref = iconvDecode("GB18030", code, &ok);
+      Units ours = decode(code, 38);
+      if (ok && ref.size() == 1) {
+        ASSERT_EQ(ref, ours) << lead << " " << trail;
+        ++mapped;
+      } else {
+        ASSERT_EQ(Units{0xFFFD}, ours) << lead << " " << trail;
+      }
+    }
+  }
+  EXPECT_GT(mapped, 23000);
+}
+
+// Every text of the corpus that is valid GB18030 decodes as iconv decodes it.
+TEST_F(UconvCjkTest, EveryCorpusTextDecodesAsGb18030LikeIconv) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  int compared = 0;
+  for (const char *dir : {"txt", "atom"}) {
+    fs::path folder = fs::path(KELDA_CORPUS_DIR) / dir;
+    if (!fs::is_directory(folder, ec)) continue;
+    for (const auto &entry : fs::directory_iterator(folder, ec)) {
+      std::ifstream f(entry.path(), std::ios::binary);
+      Bytes text(std::istreambuf_iterator<char>(f), {});
+      if (text.find('\0') != Bytes::npos) continue;  // decoding stops at a NUL
+      bool ok;
+      Units ref = iconvDecode("GB18030", text, &ok);
+      if (!ok) continue;
+      EXPECT_EQ(ref, decode(text, 38)) << entry.path();
+      ++compared;
+    }
+  }
+  if (compared == 0) GTEST_SKIP() << "corpus absent";
 }
 
 TEST_F(UconvCjkTest, Gb18030FourByteRangesMatchIconv) {

@@ -1,0 +1,109 @@
+// Figures: the record that describes one drawing operation.
+//
+// A figure names a shape (a path, a clip mask, the whole screen or an edge
+// buffer), a colour source (a constant, a bitmap or a provider) and an
+// alpha source (a constant, a g8 mask bitmap or a provider). Its owner
+// creates it, fills the fields, draws it any number of times and destroys
+// it; the figure owns nothing it names. Drawing changes only the plotter
+// cache, which whoever changes the colour or alpha settings clears.
+#pragma once
+
+#include <stdint.h>
+
+struct BoundingBox;
+struct Wasp_Bitmap;
+struct Wasp_ClipMask;
+struct Wasp_EdgeBuffer;
+struct Wasp_Path;
+struct Wasp_Plotter;
+struct Wasp_Screen;
+struct Wasp_Transform;
+
+enum Wasp_FigureShapeKind {
+  Wasp_FigureShape_Path = 0,
+  Wasp_FigureShape_ClipMask = 1,
+  Wasp_FigureShape_Screen = 2,
+  Wasp_FigureShape_EdgeBuffer = 3
+};
+
+enum Wasp_FigureSourceKind {
+  Wasp_FigureSource_Constant = 0,
+  Wasp_FigureSource_Bitmap = 1,
+  Wasp_FigureSource_Provider = 2
+};
+
+// Delivers a pixel format and a bitmap whose top-left pixel lies at the top
+// left of *clip and which covers it; 0 or an error. An alpha provider may
+// deliver no bitmap (opaque).
+typedef int (*Wasp_FigureProviderGetFn)(void *data, int *format, Wasp_Bitmap **bitmap,
+                                        BoundingBox *clip, BoundingBox *shapeBox,
+                                        int32_t originX, int32_t originY, Wasp_Screen *screen,
+                                        int32_t resolution);
+// Called once at the end of each drawing that got past its first check, with
+// the delivered bitmap or null.
+typedef void (*Wasp_FigureProviderReleaseFn)(void *data, Wasp_Bitmap *bitmap);
+
+struct Wasp_FigureSource {
+  union {
+    struct {
+      int32_t format; // colour: 1 g8 or 8 r8g8b8x8; alpha: 1
+      uint32_t value;
+    } constant;
+    struct {
+      Wasp_Bitmap *bitmap;
+      int32_t x, y; // its bottom-left corner relative to the origin
+    } bitmap;
+    struct {
+      Wasp_FigureProviderGetFn get;
+      Wasp_FigureProviderReleaseFn release;
+      void *data;
+    } provider;
+  };
+};
+
+struct Wasp_Figure {
+  int32_t shapeKind;
+  union {
+    struct {
+      Wasp_Path *path;
+      int32_t level; // anti-aliasing 0-3
+      const Wasp_Transform *transform; // null: identity
+      int32_t stroked;
+      int32_t fillRule;   // when not stroked: 0 non-zero, 1 even-odd
+      int32_t stroke[6];  // when stroked: the stroke record
+    } path;
+    struct {
+      Wasp_ClipMask *mask;
+      int32_t unit, x, y;
+    } clipMask;
+    struct {
+      Wasp_EdgeBuffer *edges;
+      int32_t level;
+    } edgeBuffer;
+  } shape;
+  int32_t colourKind;
+  Wasp_FigureSource colour;
+  uintptr_t spare; // free for callers; drawing never reads it
+  int32_t alphaKind;
+  Wasp_FigureSource alpha;
+  const Wasp_Plotter *plotter; // found at the last drawing, or null
+  int32_t plotterScreenFormat;
+  int32_t plotterAlphaFormat;
+};
+
+// The record a drawing fills: the area, the current band and the shape's
+// own prepared words.
+struct Wasp_FigurePrepared {
+  int32_t width;
+  int32_t height;
+  int32_t bandRows;
+  int32_t rowsDone;
+  uintptr_t shape[6];
+};
+
+// 0 with a new figure holding the defaults (whole screen, constant colour
+// of format 8 and value 0, constant alpha of format 1 and value 0, no
+// plotter), or 1 with *figure null.
+int Wasp_Figure_create(Wasp_Figure **figure);
+// Frees the record only; null is accepted.
+void Wasp_Figure_destroy(Wasp_Figure *figure);
