@@ -184,6 +184,9 @@ int Edr_Event_dispatchRequest(Kelda_Context *ctx, const Edr_RequestEvent *reques
     err = takeRequestRefs(p);
   }
   dropWeak(made);
+  // Kinds that hold no reference must not keep a pointer that may dangle
+  // while the event waits in the queue.
+  if (p->kind != Edr_Request_Object && !requestHoldsWeak(p->kind)) p->weak = nullptr;
   if (err != 0) {
     if (p->kind == Edr_Request_Input) {
       p->text = p->text2 = nullptr;

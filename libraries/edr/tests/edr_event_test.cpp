@@ -32,6 +32,10 @@ void recorder(Kelda_Context *, Event *e, void *, int *) {
   } else if (e->type == Event_Type_Request) {
     auto *p = (Edr_RequestEvent *)e->payload;
     s.kind = p->kind;
+    Edr *strong = nullptr;
+    Edr_WeakRef_getEdr(p->weak, &strong);
+    s.docAlive = strong != nullptr;
+    Edr_destroy(strong);
   }
   seen.push_back(s);
 }
@@ -121,6 +125,10 @@ TEST_F(Events, InputRequestsCoalesceAndOwnTheirTexts) {
       r.text2 = Event_Mem_ustrdupchar(nullptr, "value");
       EXPECT_EQ(Edr_Event_dispatchRequest(ctx, &r, doc), 0);
     }
+    // A kind that holds no reference carries no document either.
+    Edr_RequestEvent other = {};
+    other.kind = 7;
+    EXPECT_EQ(Edr_Event_dispatchRequest(ctx, &other, doc), 0);
     Edr_RequestEvent focus = {};
     focus.kind = Edr_Request_Focus;
     EXPECT_EQ(Edr_Event_dispatchRequest(ctx, &focus, doc), 0);
@@ -128,9 +136,12 @@ TEST_F(Events, InputRequestsCoalesceAndOwnTheirTexts) {
     Edr_Obj_releaseHandle(doc, root);
     Edr_destroy(doc);
   });
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0].kind, Edr_Request_Input);
-  EXPECT_EQ(seen[1].kind, Edr_Request_Focus);
+  EXPECT_EQ(seen[1].kind, 7);
+  EXPECT_FALSE(seen[1].docAlive);
+  EXPECT_EQ(seen[2].kind, Edr_Request_Focus);
+  EXPECT_TRUE(seen[2].docAlive);
 }
 
 // Copying then destroying each payload type keeps references balanced: the
