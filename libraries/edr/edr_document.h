@@ -110,6 +110,11 @@ struct Edr {
   int temporary;
   void *matchedAgent;
   void *agentContext;
+  // Writing back and editing.
+  void *saveAsCallback; // Edr_SaveAsCallback
+  int edited;
+  int readOnlyRecommended;
+  int savingOverOriginal;
 };
 
 // The document engine's list of documents and its count of documents still

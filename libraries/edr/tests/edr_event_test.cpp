@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/event/event.h"
 
@@ -224,6 +225,43 @@ TEST_F(Events, ObjectRequestOfAGoneDocumentGoesWithoutObject) {
     Edr_Event_destroy(&copy, nullptr);
     gp->obj = nullptr;
     Edr_Event_destroy(&e, nullptr); // drops the last weak reference
+  });
+}
+
+TEST_F(Events, EditedEventsComeOncePerChange) {
+  run([&] {
+    Edr *doc = nullptr;
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+    for (int flag : {1, 1, 2, 0, 0, 1}) ASSERT_EQ(Edr_setEditedFlag(doc, flag), 0);
+    drain();
+    Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+    drain();
+  });
+  std::vector<int> kinds;
+  for (auto &s : seen)
+    if (s.kind == Edr_Info_Edited || s.kind == Edr_Info_NotEdited) kinds.push_back(s.kind);
+  EXPECT_EQ(kinds, (std::vector<int>{41, 42, 41}));
+}
+
+int savedWith = 0;
+int saver(Kelda_Context *, Edr *, const Url *) { return ++savedWith == 1 ? 0 : 5; }
+
+TEST_F(Events, TranslationClaimAndSaving) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    EXPECT_EQ(Edr_lockDaWorker(doc), 1);
+    EXPECT_EQ(Edr_lockDaWorker(doc), 0);
+    Edr_unlockDaWorker(doc);
+    EXPECT_EQ(Edr_lockDaWorker(doc), 1);
+    Edr_clearDaActive(doc);
+    EXPECT_EQ(Edr_isSavable(doc), 0);
+    EXPECT_EQ(Edr_saveAs(ctx, doc, nullptr), 0x611);
+    ASSERT_EQ(Edr_setSaveAsCallback(doc, saver), 0);
+    EXPECT_EQ(Edr_isSavable(doc), 1);
+    EXPECT_EQ(Edr_saveAs(ctx, doc, nullptr), 0);
+    EXPECT_EQ(Edr_saveAs(ctx, doc, nullptr), 5);
+    EXPECT_EQ(Edr_isReadOnlyRecommended(nullptr), 0);
   });
 }
 
