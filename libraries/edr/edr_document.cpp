@@ -17,6 +17,7 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_redirection.h"
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/editing/edr_changeset.h"
@@ -347,6 +348,7 @@ void Edr_destroy(Edr *doc) {
   Edr_UpdateQ_walk(doc, nullptr);
 
   Edr_Redirection_finalise(doc);
+  Edr_Properties_finalise(doc);
   Pal_Mem_free(doc->baseTarget);
   doc->baseTarget = nullptr;
   Edr_Display_finDocument(doc);

@@ -97,6 +97,24 @@ struct Edr {
   int32_t highestUniqueId;
   int recalculate;
   void *plugin; // first word: its Edr_PluginFreeFn
+  // The source description (freed by Edr_Properties_finalise).
+  struct Url *sourceUrl;
+  struct Url *baseUrl;
+  uint16_t *mime;
+  int32_t fileType;
+  uint32_t size[2]; // low, high
+  int32_t securityState;
+  int32_t encoding;
+  int32_t layoutPolicy;
+  int allowInsecure;
+  int temporary;
+  void *matchedAgent;
+  void *agentContext;
+  // Writing back and editing.
+  void *saveAsCallback; // Edr_SaveAsCallback
+  int edited;
+  int readOnlyRecommended;
+  int savingOverOriginal;
 };
 
 // The document engine's list of documents and its count of documents still

@@ -1,0 +1,98 @@
+// Document properties: the description of a document's source (its URLs,
+// title, base target, MIME type, size, time) and the settings importers and
+// the loader read and write (encoding, type codes, class word, Referer
+// policy, auto-display, importer). Getters take the document's read lock and
+// setters its write lock unless said otherwise; strings and URLs handed out
+// are new copies the caller frees.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/edr/edr.h"
+
+struct Url;
+
+// Class word bits an importer declares.
+enum {
+  Edr_Class_Reflowable = 1,
+  Edr_Class_Paged = 2,
+  Edr_Class_OnDemand = 4,
+  Edr_Class_ReflowableAlt = 8,
+  Edr_Class_Atomic = 16,
+  Edr_Class_Unset = 0x7FFFFFE0
+};
+
+// Information-event kinds sent here.
+enum {
+  Edr_Info_MimeSet = 38,
+  Edr_Info_TitleSet = 39,
+  Edr_Info_Secure1 = 43,
+  Edr_Info_Secure2 = 44,
+  Edr_Info_NotSecure = 45
+};
+
+// Frees the source description; called by document destruction.
+void Edr_Properties_finalise(Edr *doc);
+
+// URLs. Getters give 0 and a copy (null when none), 1 when the copy fails.
+int Edr_getSourceUrl(Edr *doc, struct Url **url);
+int Edr_setSourceUrl(Edr *doc, const struct Url *url);
+int Edr_getBaseUrl(Edr *doc, struct Url **url);
+// Replaces the base URL; links resolved against the old one keep their
+// targets.
+int Edr_setBaseUrl(Edr *doc, const struct Url *url);
+// The base URL when set, else the source URL, else null.
+int Edr_getResolutionUrl(Edr *doc, struct Url **url);
+// url resolved against the resolution URL, or a plain copy; 1 on failure.
+// The Internal form takes no lock.
+int Edr_Internal_resolveUrl(Edr *doc, const struct Url *url, struct Url **out);
+int Edr_resolveUrl(Edr *doc, const struct Url *url, struct Url **out);
+// As Edr_resolveUrl, with the attributes of a resource the document
+// depends on: the Referer (when allowed), the source's cache rule and
+// identifier.
+int Edr_resolveDependentUrl(Edr *doc, const struct Url *url, struct Url **out);
+// 1 when a request for requestUrl may name referringUrl in a Referer
+// header. Decides the document's policy on first use (asking the user when
+// the setting says so).
+int Edr_checkSendHttpReferrer(Edr *doc, const struct Url *requestUrl, const struct Url *referringUrl);
+
+// Source description.
+int Edr_setMime(Edr *doc, const uint16_t *mime, int32_t fileType);
+void Edr_getMime(Edr *doc, uint16_t **mime, int32_t *fileType);
+// length 0 removes the title; event 39 is sent either way.
+int Edr_setTitle(Edr *doc, const uint16_t *text, int length);
+int Edr_getTitle(Edr *doc, uint16_t **title);
+int Edr_setBaseTarget(Edr *doc, const uint16_t *text, int length);
+int Edr_getBaseTarget(Edr *doc, uint16_t **target);
+void Edr_getSize(Edr *doc, uint32_t size[2]);
+void Edr_getLastModified(Edr *doc, uint32_t *time);
+
+// Codes and settings.
+int Edr_setEncoding(Edr *doc, int32_t encoding);
+void Edr_getEncoding(Edr *doc, int32_t *encoding);
+int Edr_setDocType(Edr *doc, int32_t type);
+void Edr_getDocType(Edr *doc, int32_t *type);
+void Edr_getNestedDepth(Edr *doc, int32_t *depth);
+int Edr_Class_set(Edr *doc, uint32_t bits);
+void Edr_Internal_Class_set(Edr *doc, uint32_t bits);
+// 1 when every bit is set; while no class is set any bits within the unset
+// marker answer 1.
+int Edr_Class_test(Edr *doc, uint32_t bits);
+int Edr_Internal_Class_test(Edr *doc, uint32_t bits);
+void Edr_setDocProperty(Edr *doc, uint32_t bits);
+uint32_t Edr_getDocProperty(Edr *doc);
+int Edr_setHttpRefererPolicy(Edr *doc, int32_t policy);
+int Edr_setLayoutPolicy(Edr *doc, int32_t value);
+int Edr_setAllowInsecure(Edr *doc, int flag);
+int Edr_getAllowInsecure(Edr *doc);
+int Edr_setAutoDisplay(Edr *doc, int flag);
+int Edr_enableAutoDisplay(Edr *doc);
+int Edr_disableAutoDisplay(Edr *doc);
+int Edr_isAutoDisplay(Edr *doc);
+int Edr_setTemporary(Edr *doc);
+int Edr_isForThumbnail(Edr *doc);
+void Edr_setMatchedAgent(Edr *doc, void *agent);
+void *Edr_getMatchedAgent(Edr *doc);
+void Edr_setAgentContext(Edr *doc, void *context);
+void *Edr_getAgentContext(Edr *doc);
+Kelda_Context *Edr_getKeldaContext(Edr *doc);
