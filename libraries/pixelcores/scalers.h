@@ -1,0 +1,69 @@
+// Scalers: contribution tables and the dither tables the scaling cores use.
+//
+// A two-pass scaler resamples one dimension at a time. For one dimension a
+// contribution table says, for each wanted output, which source pixels count
+// and with which 6-bit weight (32 = the whole pixel). It depends only on the
+// source length a, the scaled length b and the window c … c + d − 1 of the
+// scaled image. a ≤ b gives a stretching table (one byte per output: weight
+// of the left pixel of a pair, bit 7 = step the pair right); a > b a shrinking
+// table (one byte per contributing pixel: bit 6 = the next output starts after
+// this pixel, bit 7 = last byte of the output). The three builders give the
+// same bytes for the same four numbers.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+enum {
+  Scaler_Contrib_Weight = 0x3F,
+  Scaler_Contrib_Next = 0x40, // shrinking: next output starts after this pixel
+  Scaler_Contrib_Step = 0x80, // stretching: move the pair; shrinking: last byte
+};
+
+// A cached table: owned bytes and the four keys and two results.
+struct Scaler_Contrib {
+  uint8_t *table;
+  int32_t a, b, c, d;
+  int32_t firstSource;
+  int32_t sourceCount;
+};
+
+// True when the lengths and window can make a table: a, b, d ≥ 1, c ≥ 0 and
+// c + d ≤ b.
+bool Scaler_contribValid(int32_t a, int32_t b, int32_t c, int32_t d);
+
+// Weight functions: 32 × smoothstep, see the builders.
+uint32_t Scaler_filter_up16(uint32_t e, uint32_t k);
+uint32_t Scaler_filter_down16(uint32_t e, uint32_t k, uint32_t *residue, uint32_t m);
+uint32_t Scaler_Inter_filter_up16(uint32_t e, uint32_t k);
+uint32_t Scaler_Inter_filter_down16(uint32_t e, uint32_t k, uint32_t *residue, uint32_t m);
+
+// Exact byte count of the shrinking table for (a, b, c, d); 0 when invalid
+// or when it does not fit in size_t.
+size_t Scaler_contribDownSize(int32_t a, int32_t b, int32_t c, int32_t d);
+
+// New shrinking table (a > b), freed with Pal_Mem_free; null when memory runs
+// out or the numbers are invalid. Writes firstSource and sourceCount.
+uint8_t *Wasp_Scaler_make_contrib_down(int32_t a, int32_t b, int32_t c, int32_t d,
+                                       int32_t *firstSource, int32_t *sourceCount);
+// Writes the d bytes of the stretching table (a ≤ b) into buffer and returns
+// firstSource. A one-pixel source gives weights 32 (the consumer supplies the
+// pixel twice). Invalid numbers write nothing and give 0 with sourceCount 0.
+int32_t Wasp_Scaler_make_contrib_up(uint8_t *buffer, int32_t a, int32_t b, int32_t c,
+                                    int32_t d, int32_t *sourceCount);
+
+// Keeps *slot's table for (a, b, c, d): reuses it when the keys match, else
+// rebuilds (allocating the record when *slot is null). 0; 1 when memory runs
+// out (the record is freed and *slot set to null); 8 for invalid numbers.
+int Scaler_Pre_Interpolated(Scaler_Contrib **slot, int32_t a, int32_t b, int32_t c, int32_t d,
+                            int32_t *firstSource, int32_t *sourceCount);
+// Frees the record and its table; null allowed.
+void Scaler_Post_Interpolated(Scaler_Contrib *record);
+
+/* ---- dither tables --------------------------------------------------------------- */
+
+// The b5g6r5 words are the rasteriser's own table (one table, three getters).
+const uint32_t *Scaler_b5g6r5_getDitherTable(void);
+const uint32_t *Wasp_getDitherTable_b5g6r5(void);
+// b4g4r4x4 words from the same matrix: D | (D << 11) | (D << 22).
+const uint32_t *Scaler_b4g4r4x4_getDitherTable(void);
