@@ -14,6 +14,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "libraries/platform/error.h"
+
+struct Wasp_Bitmap;
+
+// Stand-in until the rasteriser's block reaches the engine's error list.
+#ifndef ERROR_WASP_BLOCK_LISTED
+enum {
+  Error_Wasp_ScalerFormats = 0x10E, // the scaler has no core for the pair of formats
+  Error_Wasp_ScalerSizes = 0x10F    // the scaler does not apply to the sizes
+};
+#endif
+
 enum {
   Scaler_Contrib_Weight = 0x3F,
   Scaler_Contrib_Next = 0x40, // shrinking: next output starts after this pixel
@@ -59,6 +71,27 @@ int Scaler_Pre_Interpolated(Scaler_Contrib **slot, int32_t a, int32_t b, int32_t
                             int32_t *firstSource, int32_t *sourceCount);
 // Frees the record and its table; null allowed.
 void Scaler_Post_Interpolated(Scaler_Contrib *record);
+
+/* ---- nearest neighbour ------------------------------------------------------------ */
+
+// Output j of a scaled length b takes source pixel j × (a − 1) / (b − 1)
+// rounded to nearest, halves down (pixel 0 when b = 1). A row function skips
+// xOffset outputs, then writes count pixels of 1, 2 or 4 bytes. The caller
+// keeps xOffset + count ≤ scaledLength.
+void vscaler_scale_row_8bpp(int32_t sourceLength, int32_t scaledLength, const uint8_t *sourceRow,
+                            uint8_t *destinationRow, int32_t xOffset, int32_t count);
+void vscaler_scale_row_16bpp(int32_t sourceLength, int32_t scaledLength,
+                             const uint8_t *sourceRow, uint8_t *destinationRow, int32_t xOffset,
+                             int32_t count);
+void vscaler_scale_row_32bpp(int32_t sourceLength, int32_t scaledLength,
+                             const uint8_t *sourceRow, uint8_t *destinationRow, int32_t xOffset,
+                             int32_t count);
+// Writes the window (xOffset, yOffset, destination size) of source scaled to
+// scaledWidth × scaledHeight. 0; 270 when the formats differ or are not g8,
+// b5g6r5 or r8g8b8x8; 8 when a scaled length is below 1 or the window does
+// not lie inside the scaled image. Allocates nothing.
+int vsimple_scale_bitmap(const Wasp_Bitmap *source, int32_t scaledWidth, int32_t scaledHeight,
+                         Wasp_Bitmap *destination, int32_t yOffset, int32_t xOffset);
 
 /* ---- dither tables --------------------------------------------------------------- */
 

@@ -138,6 +138,7 @@ TEST(ScalerContrib, RandomTablesStayInBoundsAndAgree) {
       uint8_t *t = Wasp_Scaler_make_contrib_down(a, b, c, d, &f2, &c2);
       size_t size = Scaler_contribDownSize(a, b, c, d);
       ASSERT_NE(t, nullptr);
+      EXPECT_LE(size, (size_t)(((int64_t)a * (d + 2) / b + 1) * 2));
       EXPECT_EQ(f2, first);
       EXPECT_EQ(c2, count);
       EXPECT_EQ(memcmp(t, slot->table, size), 0);
