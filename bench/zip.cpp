@@ -2,14 +2,21 @@
 // ZIP reader (one deflated entry of an archive held in a memory block that
 // the local file service serves), through the inflating stream (the same
 // data in zlib format) and with zlib's own inflate into a 64 KiB buffer.
-// Then finding entries by name in an archive of 10,000 entries.
+// Then finding entries by name in an archive of 10,000 entries, and the whole
+// read of the corpus's largest packages (every entry, opened by name) beside
+// a reader built on zlib alone.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
@@ -269,5 +276,135 @@ void BM_ZipLookup10000(benchmark::State &state) {
   Pal_Mem_free(entry.name);
 }
 BENCHMARK(BM_ZipLookup10000);
+
+/* ---- whole packages of the corpus ---------------------------------------------- */
+
+// The corpus's largest ZIP packages, read into memory once.
+const std::vector<Bytes> &packages() {
+  static std::vector<Bytes> list;
+  static bool loaded = false;
+  if (loaded) return list;
+  loaded = true;
+  std::vector<std::pair<uintmax_t, std::filesystem::path>> found;
+  std::error_code ec;
+  const char *kinds[] = {"docx", "pptx", "xlsx", "odt", "ods", "odp", "epub"};
+  for (const char *kind : kinds) {
+    std::filesystem::path dir = std::filesystem::path(KELDA_CORPUS_DIR) / kind;
+    if (!std::filesystem::is_directory(dir, ec)) continue;
+    for (const auto &f : std::filesystem::directory_iterator(dir, ec))
+      if (f.is_regular_file()) found.push_back({f.file_size(), f.path()});
+  }
+  std::sort(found.rbegin(), found.rend());
+  for (size_t i = 0; i < found.size() && i < 12; i++) {
+    std::ifstream in(found[i].second, std::ios::binary);
+    list.push_back(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  return list;
+}
+
+size_t packageBytes() {
+  size_t n = 0;
+  for (const Bytes &b : packages()) n += b.size();
+  return n;
+}
+
+// Every entry of every package through the engine: open the archive, list
+// the names, open each entry by name and read it to its end.
+void BM_ZipPackagesEngine(benchmark::State &state) {
+  std::vector<Bytes> copies = packages();
+  if (copies.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  static unsigned char buffer[65536];
+  for (auto _ : state) {
+    size_t total = 0;
+    for (Bytes &bytes : copies) {
+      OpenArchive a(bytes);
+      if (a.zip == nullptr) {
+        state.SkipWithError("archive did not open");
+        return;
+      }
+      std::vector<std::u16string> names;
+      Zip_Entry *e;
+      while (Zip_File_readDir(a.zip, &e) == 0 && e != nullptr)
+        names.push_back((const char16_t *)Zip_File_getEntryName(e));
+      for (const std::u16string &n : names) {
+        Zip_Zipped_File *zf;
+        if (Zip_Zipped_File_open(a.zip, (const uint16_t *)n.c_str(), &zf) != 0) continue;
+        size_t got;
+        while (Zip_Zipped_File_read(zf, buffer, sizeof buffer, &got) == 0 && got > 0) total += got;
+        Zip_Zipped_File_close(zf);
+      }
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)packageBytes());
+}
+BENCHMARK(BM_ZipPackagesEngine)->Unit(benchmark::kMillisecond);
+
+uint16_t le16(const unsigned char *p) { return (uint16_t)(p[0] | p[1] << 8); }
+uint32_t le32(const unsigned char *p) { return (uint32_t)le16(p) | (uint32_t)le16(p + 2) << 16; }
+
+// The same with a reader built on zlib alone: the directory parsed from the
+// bytes into a map of names, each entry found there, inflated and checked
+// against its CRC-32.
+void BM_ZipPackagesZlibOnly(benchmark::State &state) {
+  const std::vector<Bytes> &list = packages();
+  if (list.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  static unsigned char buffer[65536];
+  struct Record {
+    uint32_t method, crc, compressed, size, local;
+  };
+  for (auto _ : state) {
+    size_t total = 0;
+    for (const Bytes &z : list) {
+      size_t end = z.size() - 22;
+      while (end > 0 && le32(&z[end]) != 0x06054b50) end--;
+      uint16_t count = le16(&z[end + 10]);
+      size_t p = le32(&z[end + 16]);
+      std::unordered_map<std::string, Record> directory;
+      std::vector<std::string> names;
+      for (uint16_t i = 0; i < count && p + 46 <= z.size(); i++) {
+        const unsigned char *h = &z[p];
+        std::string name((const char *)h + 46, le16(h + 28));
+        directory[name] = {le16(h + 10), le32(h + 16), le32(h + 20), le32(h + 24), le32(h + 42)};
+        names.push_back(name);
+        p += 46 + le16(h + 28) + le16(h + 30) + le16(h + 32);
+      }
+      for (const std::string &n : names) {
+        const Record &r = directory[n];
+        const unsigned char *local = &z[r.local];
+        const unsigned char *data = local + 30 + le16(local + 26) + le16(local + 28);
+        uLong crc = 0;
+        if (r.method == 0) {
+          crc = crc32(0, data, r.size);
+          total += r.size;
+        } else {
+          z_stream s = {};
+          inflateInit2(&s, -15);
+          s.next_in = (Bytef *)data;
+          s.avail_in = r.compressed;
+          int result;
+          do {
+            s.next_out = buffer;
+            s.avail_out = sizeof buffer;
+            result = inflate(&s, Z_NO_FLUSH);
+            crc = crc32(crc, buffer, (uInt)(sizeof buffer - s.avail_out));
+            total += sizeof buffer - s.avail_out;
+          } while (result == Z_OK);
+          inflateEnd(&s);
+        }
+        if (crc != r.crc) state.SkipWithError("bad CRC");
+      }
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)packageBytes());
+}
+BENCHMARK(BM_ZipPackagesZlibOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -21,17 +21,37 @@
 // the caller to hold the right one. A holder of the read lock never asks for
 // the write lock of the same document.
 //
-// Error codes are those of error.h (the Error_Edr_* block).
+// Error codes: the Error_Edr_* block below, and the generic codes of error.h.
 #pragma once
 
 #include <stdint.h>
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/error.h"
 
 typedef struct Edr Edr;
 typedef struct Edr_Object Edr_Object;
 typedef Edr_Object *Edr_Obj;
 typedef Edr *Edr_WeakRef;
+
+// The document model's error codes (block Error_Edr of error.h).
+enum {
+  Error_Edr_DeadHandle = Error_Edr + 0x01,    // reference count 0, or a null object
+  Error_Edr_NotGroup = Error_Edr + 0x04,      // a group is needed
+  Error_Edr_NotText = Error_Edr + 0x05,       // a text object is needed
+  Error_Edr_NotImage = Error_Edr + 0x06,      // an image object is needed
+  Error_Edr_NoParent = Error_Edr + 0x08,      // no parent (or the root group)
+  Error_Edr_Closing = Error_Edr + 0x0A,       // the document is being destroyed
+  Error_Edr_OutOfRange = Error_Edr + 0x0B,    // a position or index outside the object
+  Error_Edr_BadResolution = Error_Edr + 0x0D, // a path whose resolution is not 0x10000
+  Error_Edr_NestedTooDeep = Error_Edr + 0x0F, // views would nest documents seven deep
+  Error_Edr_Finalised = Error_Edr + 0x10,     // the object is being freed: no new reference
+  Error_Edr_NoSaveAsCallback = Error_Edr + 0x11,
+  Error_Edr_NoEditHook = Error_Edr + 0x12,
+  Error_Edr_CopyEmpty = Error_Edr + 0x18,     // a copy produced no object
+  Error_Edr_LastSection = Error_Edr + 0x28,
+  Error_Edr_RefCountFull = Error_Edr + 0x29   // a claim would overflow the 16-bit count
+};
 
 // Object kinds (the low four bits of an object's flags word).
 typedef enum Edr_ObjectType {

@@ -43,12 +43,12 @@ Fs *Fs_get(struct Kelda_Context *context) { return context == nullptr ? nullptr 
 int fs_createFcb(const Url *url, File **file) {
   *file = nullptr;
   File *f = (File *)Pal_Mem_calloc(1, sizeof(File));
-  if (f == nullptr) return 1;
+  if (f == nullptr) return Error_OutOfMemory;
   if (url != nullptr) {
     f->url = Url_copy(url);
     if (f->url == nullptr) {
       Pal_Mem_free(f);
-      return 1;
+      return Error_OutOfMemory;
     }
   }
   f->mimeType = kOctetStream;
@@ -106,7 +106,7 @@ int Fs_getFssByScheme(const Url *url, uint32_t *slot) {
   if (!bad) return 0;
   // The whole text is rendered so that running out of memory shows as 1.
   uint16_t *text = Url_toString(url, Url_All);
-  if (text == nullptr) return 1;
+  if (text == nullptr) return Error_OutOfMemory;
   Pal_Mem_free(text);
   return File_Err_BadUrl;
 }
@@ -514,7 +514,7 @@ int Fs_initialiseMultiple(struct Kelda_Context *context, Fs_Registrar registrar,
   Fs *fs = context->fileSystem;
   if (fs == nullptr) {
     fs = (Fs *)Pal_Mem_calloc(1, sizeof(Fs));
-    if (fs == nullptr) return 1;
+    if (fs == nullptr) return Error_OutOfMemory;
     fs->setMagics[0] = magic;
     fs->setCount = 1;
     fs->localStatus = 200;

@@ -93,7 +93,7 @@ int joinPath(const Url *url, const char *root, uint16_t **path) {
   Url_Segment segment = Url_getSegment(url, Url_Path);
   uint16_t *raw = Url_Segment_present(segment) ? Url_Segment_dup16(segment)
                                                : (uint16_t *)Pal_Mem_calloc(1, sizeof(uint16_t));
-  if (raw == nullptr) return 1;
+  if (raw == nullptr) return Error_OutOfMemory;
   // An escaped NUL would cut the name short: refuse it.
   if (UrlText_percentDecode(raw) != 0) {
     Pal_Mem_free(raw);
@@ -110,7 +110,7 @@ int joinPath(const Url *url, const char *root, uint16_t **path) {
   uint16_t *wideRoot = UrlText_fromUtf8(root);
   if (wideRoot == nullptr) {
     Pal_Mem_free(resolved);
-    return 1;
+    return Error_OutOfMemory;
   }
   // The root's own trailing "/" would double the separator.
   size_t rn = (size_t)ustrlen(wideRoot);
@@ -134,7 +134,7 @@ int File_getLocalFilename(const Url *url, uint16_t **path, struct Kelda_Context 
   *path = nullptr;
   if (url == nullptr) return File_Err_BadUrl;
   uint16_t *authority;
-  if (!Url_extractSegment(url, Url_Authority, &authority)) return 1;
+  if (!Url_extractSegment(url, Url_Authority, &authority)) return Error_OutOfMemory;
   if (authority == nullptr) return File_Err_BadUrl;
   static const struct {
     const char *authority;
@@ -171,7 +171,7 @@ int FileFss_open(File *file, const Url *url, uint32_t mode, uint32_t *grantedMod
   Handle *h = (Handle *)Pal_Mem_calloc(1, sizeof(Handle));
   if (h == nullptr) {
     Pal_Mem_free(path);
-    return 1;
+    return Error_OutOfMemory;
   }
   h->bufferSize = kBufferSize;
   if (Url_isPrivate(url)) mode |= File_Mode_Private;

@@ -47,7 +47,7 @@ int Url_fromFilename(const char *name, Url **url, int recognisePrefixes) {
     for (const char *prefix : kPrefixes) {
       if (Ustring_strncasecmp(name, prefix, Pal_strlen(prefix)) != 0) continue;
       uint16_t *wide = UrlText_fromUtf8(name);
-      if (wide == nullptr) return 1;
+      if (wide == nullptr) return Error_OutOfMemory;
       *url = Url_create(wide);
       Pal_Mem_free(wide);
       return *url == nullptr ? 1 : 0;
@@ -56,7 +56,7 @@ int Url_fromFilename(const char *name, Url **url, int recognisePrefixes) {
   if (name[0] == '/') name++;
   static const char kBase[] = "file://localhost/";
   uint16_t *wide = UrlText_fromUtf8(name);
-  if (wide == nullptr) return 1;
+  if (wide == nullptr) return Error_OutOfMemory;
   size_t special = 0;
   for (const uint16_t *p = wide; *p != 0; p++) {
     if (*p == '%' || *p == '?' || *p == '#') special++;
@@ -66,7 +66,7 @@ int Url_fromFilename(const char *name, Url **url, int recognisePrefixes) {
   uint16_t *text = (uint16_t *)Pal_Mem_malloc((baseLen + n + 2 * special + 1) * sizeof(uint16_t));
   if (text == nullptr) {
     Pal_Mem_free(wide);
-    return 1;
+    return Error_OutOfMemory;
   }
   uint16_t *o = text;
   for (size_t i = 0; i < baseLen; i++) *o++ = (unsigned char)kBase[i];
@@ -91,7 +91,7 @@ int Url_fromUtf16Filename(const uint16_t *name, Url **url, int recognisePrefixes
   *url = nullptr;
   if (name == nullptr) return Error_MissingArgument;
   char *utf8 = UrlText_toUtf8(name);
-  if (utf8 == nullptr) return 1;
+  if (utf8 == nullptr) return Error_OutOfMemory;
   int err = Url_fromFilename(utf8, url, recognisePrefixes);
   Pal_Mem_free(utf8);
   return err;

@@ -82,7 +82,7 @@ char *hostPath(const uint16_t *path) { return File_fixPathUtf8("FileVeneer", pat
 
 // Whether a normalised path has a ".." segment.
 bool hasParentSegment(const char *path) {
-  for (const char *p = path; (p = strstr(p, "..")) != nullptr; p += 2) {
+  for (const char *p = path; (p = Pal_strstr(p, "..")) != nullptr; p += 2) {
     bool startsSegment = p == path || p[-1] == '/';
     bool endsSegment = p[2] == 0 || p[2] == '/';
     if (startsSegment && endsSegment) return true;
@@ -176,7 +176,7 @@ int openMemory(FileVeneer_State *state, FileVeneer_Handle *h, const char *local,
   h->ownsBlock = 1;
   if (length != 0) {
     h->block = (unsigned char *)Pal_Mem_malloc(length);
-    if (h->block == nullptr) return 1;
+    if (h->block == nullptr) return Error_OutOfMemory;
   }
   return 0;
 }
@@ -201,7 +201,7 @@ void freeHandle(FileVeneer_Handle *h) {
 // A normalised host path that is not a memory path, or an error.
 int pathForHost(Kelda_Context *context, const uint16_t *path, char **out, int memoryError) {
   *out = hostPath(path);
-  if (*out == nullptr) return 1;
+  if (*out == nullptr) return Error_OutOfMemory;
   int err = 0;
   if (hasParentSegment(*out)) err = File_Err_Open;
   else if (isMemoryPath(stateOf(context), *out)) err = memoryError;
@@ -240,7 +240,7 @@ int FileVeneer_registerBlock(struct Kelda_Context *context, void *block, uint32_
   FileVeneer_State *state = stateOf(context);
   if (state == nullptr || block == nullptr || (capacity < length && capacity != 0)) return Error_MissingArgument;
   Block *grown = (Block *)Pal_Mem_realloc(state->blocks, (state->blockCount + 1) * sizeof(Block));
-  if (grown == nullptr) return 1;
+  if (grown == nullptr) return Error_OutOfMemory;
   state->blocks = grown;
   if (state->nextBlockId == 0) state->nextBlockId = 1; // ids are never 0
   Block *b = &state->blocks[state->blockCount++];
@@ -271,7 +271,7 @@ int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, c
   Alien_Context *ac = hostOf(context);
   FileVeneer_State *state = stateOf(context);
   char *utf8 = hostPath(path);
-  if (utf8 == nullptr) return 1;
+  if (utf8 == nullptr) return Error_OutOfMemory;
   int err = 0;
   const char *local = localPart(state, utf8);
   FileVeneer_Handle *h = nullptr;
@@ -376,7 +376,7 @@ int FileVeneer_write(FileVeneer_Handle *h, const void *data, size_t length) {
       uint64_t grown = end + 0x4400;
       if (grown > h->maximum || end >= 0xFFFFBC00u) grown = h->maximum;
       unsigned char *block = (unsigned char *)Pal_Mem_realloc(h->block, (size_t)grown);
-      if (block == nullptr) return 1;
+      if (block == nullptr) return Error_OutOfMemory;
       h->block = block;
       h->capacity = (uint32_t)grown;
     }
@@ -470,7 +470,7 @@ int FileVeneer_enumerateDirectory(FileVeneer_Handle *h, const uint16_t **name) {
     }
     h->lastName = UrlText_fromUtf8(found);
     AlienFile_findDone(ac, h->find, found);
-    if (h->lastName == nullptr) return 1;
+    if (h->lastName == nullptr) return Error_OutOfMemory;
     *name = h->lastName;
     return 0;
   }
@@ -581,7 +581,7 @@ int FileVeneer_exists(struct Kelda_Context *context, const uint16_t *path, int *
   *exists = 0;
   if (Pal_Thread_testShutdown(context) != 0) return Error_Shutdown;
   char *utf8 = hostPath(path);
-  if (utf8 == nullptr) return 1;
+  if (utf8 == nullptr) return Error_OutOfMemory;
   if (hasParentSegment(utf8) || isMemoryPath(stateOf(context), utf8) ||
       Pal_strncmp(localPart(stateOf(context), utf8), "/kelda_dir/", 11) == 0) {
     Pal_Mem_free(utf8);
@@ -647,12 +647,12 @@ int FileVeneer_delete(struct Kelda_Context *context, const uint16_t *path) {
 int FileVeneer_createPath(struct Kelda_Context *context, const uint16_t *path) {
   if (Pal_Thread_testShutdown(context) != 0) return Error_Shutdown;
   char *utf8 = UrlText_toUtf8(path);
-  if (utf8 == nullptr) return 1;
+  if (utf8 == nullptr) return Error_OutOfMemory;
   size_t n = Pal_strlen(utf8);
   char *built = (char *)Pal_Mem_malloc(n + 2);
   if (built == nullptr) {
     Pal_Mem_free(utf8);
-    return 1;
+    return Error_OutOfMemory;
   }
   Alien_Context *ac = hostOf(context);
   size_t o = 0;
@@ -764,13 +764,13 @@ int FileVeneer_initialise(struct Kelda_Context *context) {
   if (fs == nullptr) return Error_MissingArgument;
   AlienFile_initialise(hostOf(context));
   FileVeneer_State *state = (FileVeneer_State *)Pal_Mem_calloc(1, sizeof(FileVeneer_State));
-  if (state == nullptr) return 1;
+  if (state == nullptr) return Error_OutOfMemory;
   const char *dir = Pal_getenv("KELDA_DIRECTORY");
   state->prefix = Ustring_strdup(dir != nullptr ? dir : "");
   if (state->prefix == nullptr) {
     Pal_Mem_free(state);
     fs->veneerState = nullptr;
-    return 1;
+    return Error_OutOfMemory;
   }
   size_t n = Pal_strlen(state->prefix);
   while (n > 0 && state->prefix[n - 1] == '/') state->prefix[--n] = 0;

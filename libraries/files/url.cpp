@@ -77,7 +77,7 @@ int Url_findSection(const uint16_t **cursor, const char *prefix, const char *sto
   size_t n = 0;
   while (p[n] != 0 && !inSet(p[n], stops)) n++;
   *out = ustrndup(p, n);
-  if (*out == nullptr) return 1;
+  if (*out == nullptr) return Error_OutOfMemory;
   *cursor = p + n;
   return 0;
 }
@@ -219,7 +219,7 @@ int Url_percentEncode(const uint16_t *text, uint16_t **out) {
     else if (*p >= 33 && *p <= 126) n += 1;
   }
   uint16_t *d = (uint16_t *)Pal_Mem_malloc((n + 1) * sizeof(uint16_t));
-  if (d == nullptr) return 1;
+  if (d == nullptr) return Error_OutOfMemory;
   uint16_t *o = d;
   for (const uint16_t *p = text; *p != 0; p++) {
     if (*p == '%' && isHex(p[1]) && isHex(p[2])) {
@@ -490,13 +490,13 @@ int Url_copyLocationFromUrl(struct Url *dst, const struct Url *src) {
       copy = Url_Segment_dup16(s);
       if (copy == nullptr) {
         setHashKey(dst);
-        return 1;
+        return Error_OutOfMemory;
       }
     } else if (kSelectors[i] == Url_Path) {
       copy = ustrdup(kEmpty);
       if (copy == nullptr) {
         setHashKey(dst);
-        return 1;
+        return Error_OutOfMemory;
       }
     }
     replaceField(fields[i], copy);
@@ -618,7 +618,7 @@ int Url_alterAuthority(struct Url *url, const uint16_t *user, const uint16_t *pa
   bool hasPassword = password != nullptr || p.hasPassword;
   bool hasPort = portText != nullptr || p.hasPort;
   uint16_t *d = (uint16_t *)Pal_Mem_malloc((ul + wl + hl + pl + 4) * sizeof(uint16_t));
-  if (d == nullptr) return 1;
+  if (d == nullptr) return Error_OutOfMemory;
   uint16_t *o = d;
   auto put = [&o](const uint16_t *s, size_t n) {
     memcpy(o, s, n * sizeof(uint16_t));
@@ -810,7 +810,7 @@ int Url_ensureTrailingSlash(struct Url *url) {
   if (n > 0 && url->path[n - 1] == '/') return 0;
   static const uint16_t kSlash[] = {'/', 0};
   uint16_t *path = concat(url->path, n, kSlash, 1);
-  if (path == nullptr) return 1;
+  if (path == nullptr) return Error_OutOfMemory;
   replaceField(&url->path, path);
   setHashKey(url);
   return 0;
@@ -832,7 +832,7 @@ int Url_isWithinHierarchy(const struct Url *base, const struct Url *url) {
   int within = 0;
   if (a != nullptr && b != nullptr) {
     size_t n = (size_t)ustrlen(a);
-    within = (size_t)ustrlen(b) >= n && memcmp(a, b, n * sizeof(uint16_t)) == 0;
+    within = (size_t)ustrlen(b) >= n && Pal_memcmp(a, b, n * sizeof(uint16_t)) == 0;
   }
   Pal_Mem_free(a);
   Pal_Mem_free(b);

@@ -372,7 +372,7 @@ int Url_flatten(const struct Url *url, uint16_t **data, size_t *size) {
   *size = 0;
   if (url == nullptr) return Url_Err_Packed;
   *data = Url_toString(url, Url_All);
-  if (*data == nullptr) return 1;
+  if (*data == nullptr) return Error_OutOfMemory;
   *size = ((size_t)ustrlen(*data) + 1) * sizeof(uint16_t);
   return 0;
 }

@@ -18,47 +18,28 @@ enum {
   Error_BadArgument = 8,     // a value outside its valid set or range
   Error_MissingArgument = 16, // a null pointer where one is required
   Error_NotFound = 19,       // no such key, item or index; end of enumeration
-  Error_Shutdown = 51,       // the calling soft thread was asked to shut down
+  Error_Shutdown = 51        // the calling soft thread was asked to shut down
+};
 
-  // Module blocks.
-  Error_FileSystem = 0x300,
-  Error_FileSystem_NotSupported = 0x301,
-  Error_FileSystem_TooLarge = 0x305, // more than 4096 bytes in one read or write
-  Error_Uconv = 0x400,               // unknown or unsupported encoding
-  Error_Uconv_Incomplete = 0x401,
-  Error_Uconv_BufferFull = 0x402,
-  Error_Uconv_MapAbsent = 0x403,
-  Error_Edr = 0x600,
-  Error_Edr_DeadHandle = 0x601,     // an object whose reference count is 0, or a null object
-  Error_Edr_NotGroup = 0x604,       // a group is needed
-  Error_Edr_NotText = 0x605,        // a text object is needed
-  Error_Edr_NotImage = 0x606,       // an image object is needed
-  Error_Edr_NoParent = 0x608,       // the object has no parent (or is the root group)
-  Error_Edr_Closing = 0x60A,        // the document is being destroyed
-  Error_Edr_OutOfRange = 0x60B,     // a position or index outside the object
-  Error_Edr_BadResolution = 0x60D,  // a path whose resolution is not 0x10000
-  Error_Edr_NestedTooDeep = 0x60F,  // views would nest documents seven deep
-  Error_Edr_Finalised = 0x610,      // the object is being freed: no new reference
-  Error_Edr_NoSaveAsCallback = 0x611,
-  Error_Edr_NoEditHook = 0x612,
-  Error_Edr_CopyEmpty = 0x618,      // a copy produced no object
-  Error_Edr_LastSection = 0x628,
-  Error_Edr_RefCountFull = 0x629,   // a claim would overflow the 16-bit reference count
-  Error_Ole = 0xE00,                 // compound files (libraries/word/ole/ole.h)
-  Error_Compression = 0x1600,
-  Error_Timer_AlreadyRunning = 0x1B00,
-  Error_Stream_CannotSeek = 0x3C00,
-  Error_Stream_MetaNotSupported = 0x3C02,
-  Error_DateParse = 0x4000,
-  Error_RwLock_Busy = 0x4200,
-  Error_Zip = 0x4500,
-  Error_EventTargets = 0x6500,
-  Error_XmlParser = 0x7B00,
-  Error_XmlWriter = 0x8A00,
-  Error_XmlWriter_NoElement = 0x8A01,
-  Error_XmlWriter_NoTag = 0x8A02,
-  Error_CmdProc_Frozen = 0x9500,
-  Error_CmdProc_NotReady = 0x9501
+// The module blocks. Each module defines its own codes, once, in its header
+// as its block plus a number (0..255); a block with a single code is that
+// code.
+enum {
+  Error_FileSystem = 0x300,   // File_Err_ (libraries/files/file.h)
+  Error_Uconv = 0x400,        // Uconv_Err_ (libraries/strings/codepages/uconv.h)
+  Error_Url = 0x500,          // Url_Err_BadPort (libraries/files/url.h)
+  Error_Edr = 0x600,          // the document model
+  Error_Ole = 0xE00,          // compound files (libraries/word/ole/ole.h)
+  Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
+  Error_Timer = 0x1B00,       // Error_Timer_ (libraries/platform/event/event.h)
+  Error_Stream = 0x3C00,      // EStream_Error_ (libraries/streams/estream.h)
+  Error_DateParse = 0x4000,   // a date or time text that does not parse
+  Error_RwLock = 0x4200,      // Error_RwLock_ (libraries/platform/thread/pal_rwlock.h)
+  Error_Zip = 0x4500,         // Zip_Error_ (libraries/streams/zip.h)
+  Error_EventTargets = 0x6500, // Event_CbList_Error_ (libraries/platform/event/event_cblist.h)
+  Error_XmlParser = 0x7B00,   // Xml_Error_ (libraries/streams/xml_walk.h)
+  Error_XmlWriter = 0x8A00,   // XmlWriter_Error_ (libraries/streams/xml_writer.h)
+  Error_CmdProc = 0x9500      // Error_CmdProc_ (libraries/platform/event/command_processor.h)
 };
 
 // Block of a code and its number inside the block.

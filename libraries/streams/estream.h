@@ -20,14 +20,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "libraries/platform/error.h"
+
 enum {
-  EStream_Error_CannotSeek = 0x3C00,    // no seek operation
-  EStream_Error_SeekRefused = 0x3C01,   // offset outside the data; data ends early
-  EStream_Error_MetaNotSupported = 0x3C02,
-  EStream_Error_BadLzw = 0x3C03,
-  EStream_Error_BadAscii85 = 0x3C04,
-  EStream_Error_RunLengthEnded = 0x3C05,
-  EStream_Error_BadPredictor = 0x3C06
+  EStream_Error_CannotSeek = Error_Stream + 0,  // no seek operation
+  EStream_Error_SeekRefused = Error_Stream + 1, // offset outside the data; data ends early
+  EStream_Error_MetaNotSupported = Error_Stream + 2,
+  EStream_Error_BadLzw = Error_Stream + 3,
+  EStream_Error_BadAscii85 = Error_Stream + 4,
+  EStream_Error_RunLengthEnded = Error_Stream + 5,
+  EStream_Error_BadPredictor = Error_Stream + 6
 };
 
 // Meta keys shared by all streams.

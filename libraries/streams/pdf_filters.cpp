@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
 
@@ -54,7 +55,7 @@ template <typename T> int create(EStream *source, EStream **out, int (*next)(ESt
   *out = nullptr;
   if (source == nullptr) return 16;
   T *f = (T *)Pal_Mem_calloc(1, sizeof(T));
-  if (f == nullptr) return 1;
+  if (f == nullptr) return Error_OutOfMemory;
   f->base.source = source;
   f->base.head.nextAndFillBuf = next;
   f->base.head.seek = nullptr;
@@ -203,10 +204,13 @@ struct LzwFilter {
   int stackCount;
 };
 
+// The state a clear code leaves: an empty table, 9-bit codes, and the next
+// code a single byte. A stream starts in it too.
 void lzwReset(LzwFilter *f) {
   f->width = 9;
   f->nextCode = 258;
   f->threshold = 511 - f->earlyChange;
+  f->afterClear = 1;
 }
 
 // Pushes the string of code (below the next free code); returns its first
@@ -264,7 +268,6 @@ int lzwNext(EStream *stream) {
     }
     if (code == 256) {
       lzwReset(f);
-      f->afterClear = 1;
       continue;
     }
     if (f->afterClear) {

@@ -7,6 +7,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/codepages/uconv.h"
 
 struct Xml_Walk {
   void *userData;
@@ -178,6 +179,31 @@ void XMLCALL charHandler(void *data, const XML_Char *text, int length) {
   }
 }
 
+// Declared encodings expat does not know itself: each single-byte code page
+// of the engine, byte by byte through its table. Expat refuses a map whose
+// ASCII half differs where XML needs it (the symbol fonts); the multi-byte
+// and stateful encodings stay unknown.
+int unknownEncoding(void *, const XML_Char *name, XML_Encoding *info) {
+  int number = -1;
+  if (Uconv_checkEncodingChar(name, &number) != 0) return XML_STATUS_ERROR;
+  if (number < Uconv_Encoding_Cp437 || number > Uconv_Encoding_ZapfDingbats ||
+      number == Uconv_Encoding_Iso2022kr || number == Uconv_Encoding_Iso2022cn)
+    return XML_STATUS_ERROR;
+  unsigned char bytes[256];
+  uint16_t units[256];
+  for (int i = 0; i < 256; i++) bytes[i] = (unsigned char)i;
+  size_t consumed = 0, produced = 0;
+  if (Uconv_convert8BitToUnicode(bytes, sizeof bytes, units, sizeof units, &consumed, &produced,
+                                 number) != 0 ||
+      produced != sizeof units)
+    return XML_STATUS_ERROR;
+  for (int i = 0; i < 256; i++) info->map[i] = units[i];
+  info->data = nullptr;
+  info->convert = nullptr;
+  info->release = nullptr;
+  return XML_STATUS_OK;
+}
+
 int create(Xml_Walk **out, const char *separator, bool namespaces) {
   Xml_Walk *w = (Xml_Walk *)Pal_Mem_calloc(1, sizeof *w);
   if (w == nullptr) return Error_OutOfMemory;
@@ -191,6 +217,7 @@ int create(Xml_Walk **out, const char *separator, bool namespaces) {
   XML_SetEndElementHandler(w->parser, endHandler);
   XML_SetCharacterDataHandler(w->parser, charHandler);
   XML_SetUserData(w->parser, w);
+  XML_SetUnknownEncodingHandler(w->parser, unknownEncoding, nullptr);
   *out = w;
   return 0;
 }

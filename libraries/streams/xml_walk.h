@@ -17,10 +17,11 @@
 
 #include <stddef.h>
 
+#include "libraries/platform/error.h"
 
 enum {
-  Xml_Error_ParserCreate = 0x7B00,
-  Xml_Error_NotWellFormed = 0x7B01
+  Xml_Error_ParserCreate = Error_XmlParser + 0,
+  Xml_Error_NotWellFormed = Error_XmlParser + 1
 };
 
 typedef struct Xml_Walk Xml_Walk;

@@ -18,11 +18,12 @@
 #include <stddef.h>
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/error.h"
 
 enum {
-  XmlWriter_Error_NoNamespace = 0x8A00, // no declaration for the namespace URI
-  XmlWriter_Error_NoElement = 0x8A01,
-  XmlWriter_Error_NoStartTag = 0x8A02
+  XmlWriter_Error_NoNamespace = Error_XmlWriter + 0, // no declaration for the namespace URI
+  XmlWriter_Error_NoElement = Error_XmlWriter + 1,
+  XmlWriter_Error_NoStartTag = Error_XmlWriter + 2
 };
 
 typedef struct XmlWriter XmlWriter;

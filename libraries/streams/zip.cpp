@@ -49,7 +49,10 @@ int Zip_Archive_close(Zip_Archive *archive) {
   int error = 0;
   if (archive->mode == Zip_Mode_Write) error = Zip_Archive_closeWriter(archive);
   Zip_Hash_destroyTable(archive->hash);
-  Pal_Mem_free(archive->offsets);
+  if (archive->entries != nullptr) {
+    for (uint32_t i = 0; i < archive->count; i++) Pal_Mem_free(archive->entries[i].name);
+    Pal_Mem_free(archive->entries);
+  }
   Pal_Thread_doMutexDestroy(&archive->mutex);
   Pal_Mem_free(archive);
   return error;
@@ -159,38 +162,7 @@ void Zip_Hash_destroyTable(Zip_Hash *hash) {
   Pal_Mem_free(hash);
 }
 
-/* ---- central headers --------------------------------------------------------- */
-
-typedef struct Central {
-  uint8_t versionMadeBy;
-  uint8_t host;
-  uint16_t versionNeeded;
-  uint16_t flags;
-  uint16_t method;
-  uint16_t time;
-  uint16_t date;
-  uint32_t crc;
-  uint32_t compressedSize;
-  uint32_t uncompressedSize;
-  uint16_t nameLength;
-  uint16_t extraLength;
-  uint16_t commentLength;
-  uint32_t localOffset;
-} Central;
-
-// Reads the central header at offset into c (signature checked).
-static int readCentral(Zip_Archive *a, uint32_t offset, Central *c) {
-  unsigned char h[Zip_CentralHeaderSize];
-  int error = readExactly(a, h, offset, sizeof h);
-  if (error != 0) return error;
-  uint32_t signature, externalAttributes;
-  uint16_t disk, internalAttributes;
-  unpack(h, "lccssssslllsssssll", &signature, &c->versionMadeBy, &c->host, &c->versionNeeded,
-         &c->flags, &c->method, &c->time, &c->date, &c->crc, &c->compressedSize,
-         &c->uncompressedSize, &c->nameLength, &c->extraLength, &c->commentLength, &disk,
-         &internalAttributes, &externalAttributes, &c->localOffset);
-  return signature == ZIP_CENTRAL_SIGNATURE ? 0 : (int)Zip_Error_Damaged;
-}
+/* ---- the directory in memory ---------------------------------------------------- */
 
 // The archive's name code page from the setting "DefaultCharacterSet";
 // windows-1252 when there is no store, the setting is absent or it names no
@@ -204,32 +176,28 @@ static int chooseCodePage(Kelda_Context *ctx) {
   return number;
 }
 
-// Decodes the name that follows the central header at offset into a new
-// 16-bit string.
-static int decodeName(Zip_Archive *a, uint32_t offset, const Central *c, uint16_t **out) {
+// Decodes an entry's name (length bytes, not terminated) into a new 16-bit
+// string.
+static int decodeName(Zip_Archive *a, const unsigned char *raw, uint16_t length, uint16_t flags,
+                      uint8_t host, uint16_t **out) {
   *out = nullptr;
-  char *bytes = (char *)Pal_Mem_malloc((size_t)c->nameLength + 1);
+  char *bytes = (char *)Pal_Mem_malloc((size_t)length + 1);
   if (bytes == nullptr) return Error_OutOfMemory;
-  int error = readExactly(a, (unsigned char *)bytes, (uint64_t)offset + Zip_CentralHeaderSize,
-                          c->nameLength);
-  if (error != 0) {
-    Pal_Mem_free(bytes);
-    return error;
-  }
-  bytes[c->nameLength] = '\0';
+  memcpy(bytes, raw, length);
+  bytes[length] = '\0';
 
   int encoding;
-  if ((c->flags & Zip_Flag_Utf8) != 0) {
+  if ((flags & Zip_Flag_Utf8) != 0) {
     encoding = Uconv_Encoding_Utf8;
   } else if (a->codePage == Uconv_Encoding_Latin1 || a->codePage == Uconv_Encoding_Cp1252) {
-    encoding = c->host == 11 ? Uconv_Encoding_Cp1252 : Uconv_Encoding_Cp437;
+    encoding = host == 11 ? Uconv_Encoding_Cp1252 : Uconv_Encoding_Cp437;
   } else if (a->codePage == Uconv_Encoding_ShiftJis ||
              (a->codePage >= Uconv_Encoding_Cp437 && a->codePage <= Uconv_Encoding_ZapfDingbats)) {
     encoding = a->codePage;
   } else {
     encoding = Uconv_Encoding_Cp437;
   }
-  error = Uconv_toUnicode(bytes, out, encoding, a->context);
+  int error = Uconv_toUnicode(bytes, out, encoding, a->context);
   // A code page that cannot take the bytes (a CJK map absent): every byte
   // has a meaning in code page 437.
   if (error != 0 && error != Error_OutOfMemory && encoding != Uconv_Encoding_Cp437)
@@ -256,62 +224,48 @@ static uint32_t dosTime(uint16_t time, uint16_t date) {
   return Pal_mktime(&tm);
 }
 
-// Fills entry (replacing its name) from the central header at offset.
-static int fillEntry(Zip_Archive *a, Zip_Entry *entry, uint32_t index, uint32_t offset,
-                     Central *c) {
-  int error = readCentral(a, offset, c);
-  if (error != 0) return error;
-  uint16_t *name;
-  error = decodeName(a, offset, c, &name);
-  if (error != 0) return error;
-  a->madeOnNtfs = c->host == 11;
+// Fills entry (replacing its name with a copy of the directory's) from the
+// directory record of index.
+static int fillEntry(Zip_Archive *a, Zip_Entry *entry, uint32_t index) {
+  const Zip_DirEntry *d = &a->entries[index];
+  uint16_t *name = ustrdup(d->name);
+  if (name == nullptr) return Error_OutOfMemory;
+  a->madeOnNtfs = d->host == 11;
   Pal_Mem_free(entry->name);
   entry->name = name;
   entry->index = index;
-  entry->size = c->uncompressedSize;
-  entry->modTime = dosTime(c->time, c->date);
-  entry->deflated = c->method == 8;
-  entry->encrypted = (c->flags & Zip_Flag_Encrypted) != 0;
+  entry->size = d->uncompressedSize;
+  entry->modTime = dosTime(d->time, d->date);
+  entry->deflated = d->method == 8;
+  entry->encrypted = (d->flags & Zip_Flag_Encrypted) != 0;
   return 0;
 }
 
 int Zip_Archive_getEntry(Zip_Archive *archive, Zip_Entry *entry, uint32_t index) {
-  if (archive->offsets == nullptr || index >= archive->count) return Zip_Error_Damaged;
-  Central c;
-  return fillEntry(archive, entry, index, archive->offsets[index], &c);
+  if (archive->entries == nullptr || index >= archive->count) return Zip_Error_Damaged;
+  return fillEntry(archive, entry, index);
 }
 
-// Looks name up; on a match fills entry and, when c is given, the header.
-static int findByName(Zip_Archive *a, Zip_Entry *entry, const uint16_t *name, Central *c) {
-  Central scratch;
-  if (c == nullptr) c = &scratch;
+// The index of the last entry called name, or NoIndex.
+static uint16_t findByName(Zip_Archive *a, const uint16_t *name) {
+  if (a->hash == nullptr) return NoIndex;
   for (uint16_t i = Zip_Hash_getValue(a->hash, name); i != NoIndex;
        i = Zip_Hash_getNextValue(a->hash, i)) {
-    Zip_Entry candidate;
-    memset(&candidate, 0, sizeof candidate);
-    int error = fillEntry(a, &candidate, i, a->offsets[i], c);
-    if (error != 0) {
-      Pal_Mem_free(candidate.name);
-      return error;
-    }
-    if (ustrcmp(candidate.name, name) == 0) {
-      Pal_Mem_free(entry->name);
-      *entry = candidate;
-      return 0;
-    }
-    Pal_Mem_free(candidate.name);
+    if (ustrcmp(a->entries[i].name, name) == 0) return i;
   }
-  return Zip_Error_NotFound;
+  return NoIndex;
 }
 
 int Zip_Archive_getEntryByName(Zip_Archive *archive, Zip_Entry *entry, const uint16_t *name) {
   if (archive->hash == nullptr) return archive->mode == Zip_Mode_Write ? 0 : Zip_Error_NotFound;
-  return findByName(archive, entry, name, nullptr);
+  uint16_t i = findByName(archive, name);
+  if (i == NoIndex) return Zip_Error_NotFound;
+  return fillEntry(archive, entry, i);
 }
 
-// The data start of the entry whose central header is c.
-static int dataOffset(Zip_Archive *a, const Central *c, uint32_t *offset) {
-  uint64_t local = (uint64_t)c->localOffset + a->bias;
+// The data start of the entry whose directory record is d.
+static int dataOffset(Zip_Archive *a, const Zip_DirEntry *d, uint32_t *offset) {
+  uint64_t local = (uint64_t)d->localOffset + a->bias;
   unsigned char h[Zip_LocalHeaderSize];
   int error = readExactly(a, h, local, sizeof h);
   if (error != 0) return error;
@@ -323,16 +277,13 @@ static int dataOffset(Zip_Archive *a, const Central *c, uint32_t *offset) {
   uint64_t start = local + Zip_LocalHeaderSize + nameLength + extraLength;
   if (start > a->fileSize) return Zip_Error_Damaged;
   *offset = (uint32_t)start;
-  return (c->flags & Zip_Flag_Encrypted) != 0 ? (int)Zip_Error_Encrypted : 0;
+  return (d->flags & Zip_Flag_Encrypted) != 0 ? (int)Zip_Error_Encrypted : 0;
 }
 
 int Zip_Archive_getDataOffset(Zip_Archive *archive, const Zip_Entry *entry, uint32_t *offset) {
-  if (archive->offsets == nullptr) return 0;
+  if (archive->entries == nullptr) return 0;
   if (entry->index >= archive->count) return Zip_Error_Damaged;
-  Central c;
-  int error = readCentral(archive, archive->offsets[entry->index], &c);
-  if (error != 0) return error;
-  return dataOffset(archive, &c, offset);
+  return dataOffset(archive, &archive->entries[entry->index], offset);
 }
 
 /* ---- opening ------------------------------------------------------------------ */
@@ -343,6 +294,89 @@ static void reportProgress(Kelda_Context *ctx) {
   ProgressFn fn;
   memcpy(&fn, ctx->archiveProgress, sizeof fn);
   if (fn != nullptr) (void)fn(2, 1, ctx->archiveProgress);
+}
+
+// A window over the central directory, refilled as the records are walked:
+// a record's fixed part and name always fit in it whole.
+enum { DirectoryWindow = 128 * 1024 };
+
+struct DirectoryReader {
+  Zip_Archive *archive;
+  unsigned char *window;
+  uint32_t windowSize;
+  uint32_t windowStart; // file offset of window[0]
+  uint32_t windowFill;
+  uint32_t end;         // the end record: records never reach past it
+};
+
+// Makes the count bytes at offset available and points *at them; damage
+// when they pass the directory's end.
+static int directoryBytes(DirectoryReader *r, uint64_t offset, uint32_t count,
+                          const unsigned char **at) {
+  if (offset + count > r->end) return Zip_Error_Damaged;
+  if (offset < r->windowStart || offset + count > (uint64_t)r->windowStart + r->windowFill) {
+    uint32_t n = r->end - (uint32_t)offset;
+    if (n > r->windowSize) n = r->windowSize;
+    int error = readExactly(r->archive, r->window, offset, n);
+    if (error != 0) return error;
+    r->windowStart = (uint32_t)offset;
+    r->windowFill = n;
+  }
+  *at = r->window + (offset - r->windowStart);
+  return 0;
+}
+
+// Reads the central directory into a->entries and the name hash.
+static int readEntries(Zip_Archive *a, uint32_t start, uint32_t endOffset, uint16_t total) {
+  a->entries = (Zip_DirEntry *)Pal_Mem_calloc(total, sizeof(Zip_DirEntry));
+  if (a->entries == nullptr) return Error_OutOfMemory;
+  int error = Zip_Hash_createTable(total, &a->hash);
+  if (error != 0) return error;
+  a->count = total;
+
+  DirectoryReader r;
+  r.archive = a;
+  r.windowSize = endOffset - start < (uint32_t)DirectoryWindow ? endOffset - start
+                                                               : (uint32_t)DirectoryWindow;
+  r.window = (unsigned char *)Pal_Mem_malloc(r.windowSize);
+  if (r.window == nullptr) return Error_OutOfMemory;
+  r.windowStart = 0;
+  r.windowFill = 0;
+  r.end = endOffset;
+
+  uint64_t position = start;
+  for (uint32_t i = 0; i < total && error == 0; i++) {
+    const unsigned char *h;
+    error = directoryBytes(&r, position, Zip_CentralHeaderSize, &h);
+    if (error != 0) break;
+    uint32_t signature, externalAttributes, localOffset;
+    uint16_t versionNeeded, disk, internalAttributes, nameLength, extraLength, commentLength;
+    uint8_t versionMadeBy;
+    Zip_DirEntry *d = &a->entries[i];
+    unpack(h, "lccssssslllsssssll", &signature, &versionMadeBy, &d->host, &versionNeeded, &d->flags,
+           &d->method, &d->time, &d->date, &d->crc, &d->compressedSize, &d->uncompressedSize,
+           &nameLength, &extraLength, &commentLength, &disk, &internalAttributes,
+           &externalAttributes, &localOffset);
+    d->localOffset = localOffset;
+    if (signature != ZIP_CENTRAL_SIGNATURE) {
+      error = Zip_Error_Damaged;
+      break;
+    }
+    uint64_t next = position + Zip_CentralHeaderSize + nameLength + extraLength + commentLength;
+    if (next > endOffset) {
+      error = Zip_Error_Damaged;
+      break;
+    }
+    const unsigned char *raw;
+    error = directoryBytes(&r, position + Zip_CentralHeaderSize, nameLength, &raw);
+    if (error == 0) error = decodeName(a, raw, nameLength, d->flags, d->host, &d->name);
+    if (error != 0) break;
+    Zip_Hash_addToTable(a->hash, d->name, (uint16_t)i);
+    position = next;
+    reportProgress(a->context);
+  }
+  Pal_Mem_free(r.window);
+  return error;
 }
 
 // Finds the end record and reads the central directory.
@@ -398,32 +432,7 @@ static int readDirectory(Zip_Archive *a) {
   if (!(a->bias < start && start < endOffset && endOffset < a->fileSize))
     return Zip_Error_Damaged;
   if ((uint64_t)total * Zip_CentralHeaderSize > directorySize) return Zip_Error_Damaged;
-
-  a->offsets = (uint32_t *)Pal_Mem_malloc((size_t)total * sizeof(uint32_t));
-  if (a->offsets == nullptr) return Error_OutOfMemory;
-  error = Zip_Hash_createTable(total, &a->hash);
-  if (error != 0) return error;
-  a->count = total;
-
-  uint64_t position = start;
-  for (uint32_t i = 0; i < total; i++) {
-    if (position + Zip_CentralHeaderSize > endOffset) return Zip_Error_Damaged;
-    Central c;
-    error = readCentral(a, (uint32_t)position, &c);
-    if (error != 0) return error;
-    uint64_t next = position + Zip_CentralHeaderSize + c.nameLength + c.extraLength +
-                    c.commentLength;
-    if (next > endOffset) return Zip_Error_Damaged;
-    uint16_t *name;
-    error = decodeName(a, (uint32_t)position, &c, &name);
-    if (error != 0) return error;
-    Zip_Hash_addToTable(a->hash, name, (uint16_t)i);
-    Pal_Mem_free(name);
-    a->offsets[i] = (uint32_t)position;
-    position = next;
-    reportProgress(a->context);
-  }
-  return 0;
+  return readEntries(a, start, endOffset, total);
 }
 
 int Zip_Archive_open(Kelda_Context *ctx, File *file, Zip_File *zip) {
@@ -495,27 +504,29 @@ int Zip_Zipped_File_open(Zip_File *zip, const uint16_t *name, Zip_Zipped_File **
   Zip_Zipped_File *zf = (Zip_Zipped_File *)Pal_Mem_calloc(1, sizeof *zf);
   if (zf == nullptr) return Error_OutOfMemory;
   zf->archive = a;
-  Central c;
-  int error = a->hash != nullptr ? findByName(a, &zf->entry, name, &c) : (int)Zip_Error_NotFound;
-  if (error == 0) error = dataOffset(a, &c, &zf->dataStart);
+  uint16_t index = findByName(a, name);
+  int error = index == NoIndex ? (int)Zip_Error_NotFound : fillEntry(a, &zf->entry, index);
+  const Zip_DirEntry *d = index == NoIndex ? nullptr : &a->entries[index];
+  if (error == 0) error = dataOffset(a, d, &zf->dataStart);
   if (error == 0) {
     zf->current = zf->dataStart;
-    zf->compressedSize = c.compressedSize;
-    zf->crc = c.crc;
+    zf->compressedSize = d->compressedSize;
+    zf->crc = d->crc;
     // The data must lie in the file; stored data is as long as its entry.
-    if ((uint64_t)zf->dataStart + c.compressedSize > a->fileSize)
+    if ((uint64_t)zf->dataStart + d->compressedSize > a->fileSize)
       error = Zip_Error_Damaged;
-    else if (c.method == 0 && c.compressedSize != c.uncompressedSize)
+    else if (d->method == 0 && d->compressedSize != d->uncompressedSize)
       error = Zip_Error_Damaged;
-    else if (c.method != 0 && c.method != 8)
+    else if (d->method != 0 && d->method != 8)
       error = Zip_Error_Damaged;
   }
-  if (error == 0 && c.method == 8) {
-    error = ZLib_inflatePkzipInit(&zf->inflate);
-    if (error == 0) {
-      zf->input = (unsigned char *)Pal_Mem_malloc(InputSize);
-      if (zf->input == nullptr) error = Error_OutOfMemory;
-    }
+  if (error == 0 && d->method == 8) error = ZLib_inflatePkzipInit(&zf->inflate);
+  if (error == 0) {
+    // Data is read through a buffer, no larger than the data itself.
+    size_t n = d->compressedSize < (uint32_t)InputSize ? d->compressedSize : (size_t)InputSize;
+    zf->input = (unsigned char *)Pal_Mem_malloc(n == 0 ? 1 : n);
+    zf->inputSize = n;
+    if (zf->input == nullptr) error = Error_OutOfMemory;
   }
   if (error != 0) {
     Zip_Zipped_File_close(zf);
@@ -532,17 +543,42 @@ static int checkEnd(Zip_Zipped_File *zf) {
   return zf->endError;
 }
 
+// Copies stored data out of the input buffer, refilling it as it empties;
+// a read as large as the buffer goes straight to the caller's memory.
 static int readStored(Zip_Zipped_File *zf, unsigned char *buffer, size_t count, size_t *got) {
   size_t n = zf->entry.size - zf->produced;
   if (count < n) n = count;
-  if (n > 0) {
-    int error = readExactly(zf->archive, buffer, zf->current, n);
-    if (error != 0) return error;
-    zf->current += (uint32_t)n;
-    zf->produced += (uint32_t)n;
-    zf->runningCrc = Zlib_crc32(zf->runningCrc, buffer, n);
-    *got = n;
+  size_t done = 0;
+  int error = 0;
+  while (done < n && error == 0) {
+    if (zf->inputLeft == 0) {
+      size_t left = n - done;
+      size_t remaining = zf->dataStart + zf->compressedSize - zf->current;
+      if (left >= zf->inputSize) {
+        error = readExactly(zf->archive, buffer + done, zf->current, left);
+        if (error != 0) break;
+        zf->current += (uint32_t)left;
+        zf->runningCrc = Zlib_crc32(zf->runningCrc, buffer + done, left);
+        done += left;
+        break;
+      }
+      size_t fill = remaining < zf->inputSize ? remaining : zf->inputSize;
+      error = readExactly(zf->archive, zf->input, zf->current, fill);
+      if (error != 0) break;
+      zf->current += (uint32_t)fill;
+      zf->inputLength = fill;
+      zf->inputLeft = fill;
+    }
+    size_t take = n - done < zf->inputLeft ? n - done : zf->inputLeft;
+    const unsigned char *from = zf->input + (zf->inputLength - zf->inputLeft);
+    memcpy(buffer + done, from, take);
+    zf->runningCrc = Zlib_crc32(zf->runningCrc, from, take);
+    zf->inputLeft -= take;
+    done += take;
   }
+  zf->produced += (uint32_t)done;
+  *got = done;
+  if (error != 0) return error;
   if (zf->produced == zf->entry.size) return checkEnd(zf);
   return 0;
 }
@@ -561,7 +597,7 @@ static int readDeflated(Zip_Zipped_File *zf, unsigned char *buffer, size_t count
     if (zf->inputLeft == 0) {
       uint32_t end = zf->dataStart + zf->compressedSize;
       size_t n = end - zf->current;
-      if (n > (size_t)InputSize) n = InputSize;
+      if (n > zf->inputSize) n = zf->inputSize;
       if (n > 0) {
         error = readExactly(zf->archive, zf->input, zf->current, n);
         if (error != 0) break;

@@ -25,16 +25,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "libraries/platform/error.h"
+
 struct Kelda_Context;
 struct File;
 
 enum {
-  Zip_Error_Damaged = 0x4500,     // bad signature, inconsistent directory, short data, bad CRC
-  Zip_Error_NoEndRecord = 0x4502, // no end record in the last 65535 bytes
-  Zip_Error_NotFound = 0x4503,    // no entry of that name
-  Zip_Error_Encrypted = 0x4505,
-  Zip_Error_WrongMode = 0x4507,   // reading versus writing, or an entry is being written
-  Zip_Error_TooLarge = 0x4508     // 65535 entries, or a size or offset of 4 GiB or more
+  Zip_Error_Damaged = Error_Zip + 0,     // bad signature, inconsistent directory, short data, bad CRC
+  Zip_Error_NoEndRecord = Error_Zip + 2, // no end record in the last 65535 bytes
+  Zip_Error_NotFound = Error_Zip + 3,    // no entry of that name
+  Zip_Error_Encrypted = Error_Zip + 5,
+  Zip_Error_WrongMode = Error_Zip + 7,   // reading versus writing, or an entry is being written
+  Zip_Error_TooLarge = Error_Zip + 8     // 65535 entries, or a size or offset of 4 GiB or more
 };
 
 typedef struct Zip_Archive Zip_Archive;

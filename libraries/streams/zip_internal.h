@@ -43,6 +43,21 @@ typedef struct Zip_CenDirs {
   uint32_t count;
 } Zip_CenDirs;
 
+// One entry of the central directory of an archive being read, kept from
+// the open: the header's fields and the name, decoded once.
+typedef struct Zip_DirEntry {
+  uint16_t *name; // owned
+  uint32_t crc;
+  uint32_t compressedSize;
+  uint32_t uncompressedSize;
+  uint32_t localOffset; // as recorded, before the archive's bias
+  uint16_t method;
+  uint16_t flags;
+  uint16_t time; // MS-DOS
+  uint16_t date;
+  uint8_t host;  // "version made by" high byte
+} Zip_DirEntry;
+
 struct Zip_Archive {
   int mode;
   struct File *file;
@@ -53,7 +68,7 @@ struct Zip_Archive {
   uint32_t start;     // central directory start
   uint32_t endOffset; // end record
   uint32_t fileSize;
-  uint32_t *offsets;  // central header of each entry
+  Zip_DirEntry *entries; // the central directory, count records
   Zip_Hash *hash;
   struct Kelda_Context *context;
   int codePage;
@@ -82,7 +97,8 @@ struct Zip_Zipped_File {
   int ended;           // the data was read to its end and checked, or failed
   int endError;        // the failure, repeated by later reads
   ZLib_InflateState *inflate;
-  unsigned char *input; // compressed data read ahead
+  unsigned char *input; // entry data read ahead
+  size_t inputSize;     // its capacity
   size_t inputLength;
   size_t inputLeft;
 };

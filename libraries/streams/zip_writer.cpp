@@ -285,16 +285,13 @@ int Zip_Archive_copyEntryByName(Zip_Archive *source, Zip_Archive *target, const 
     Pal_Mem_free(entry.name);
     return error;
   }
-  // The source's central header gives the sizes, CRC, method and stamp.
-  unsigned char h[Zip_CentralHeaderSize];
-  size_t got;
-  error = Zip_Archive_read(source, h, source->offsets[entry.index], sizeof h, &got);
+  // The source's directory gives the sizes, CRC, method and stamp.
+  const Zip_DirEntry *d = &source->entries[entry.index];
   Pal_Mem_free(entry.name);
-  if (error == 0 && got < sizeof h) error = Zip_Error_Damaged;
-  if (error != 0) return error;
-  uint16_t method, time, date;
-  uint32_t crc, compressedSize, uncompressedSize;
-  unpack(h + 10, "ssslll", &method, &time, &date, &crc, &compressedSize, &uncompressedSize);
+  uint16_t method = d->method, time = d->time, date = d->date;
+  uint32_t crc = d->crc, compressedSize = d->compressedSize;
+  uint32_t uncompressedSize = d->uncompressedSize;
+  size_t got;
 
   Pal_Thread_doMutexLock(&target->mutex);
   if (target->openEntry != nullptr) {

@@ -13,17 +13,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "libraries/platform/error.h"
 #include "libraries/streams/estream.h"
 
 enum {
-  ZLib_Error_InflateInit = 0x1600,
-  ZLib_Error_Inflate = 0x1601, // damaged or truncated data
-  ZLib_Error_InflateEnd = 0x1602,
-  ZLib_Error_InflateReset = 0x1603,
-  ZLib_Error_DeflateInit = 0x1604,
-  ZLib_Error_Deflate = 0x1605,
-  ZLib_Error_DeflateEnd = 0x1606,
-  ZLib_Error_BadArguments = 0x1607
+  ZLib_Error_InflateInit = Error_Compression + 0,
+  ZLib_Error_Inflate = Error_Compression + 1, // damaged or truncated data
+  ZLib_Error_InflateEnd = Error_Compression + 2,
+  ZLib_Error_InflateReset = Error_Compression + 3,
+  ZLib_Error_DeflateInit = Error_Compression + 4,
+  ZLib_Error_Deflate = Error_Compression + 5,
+  ZLib_Error_DeflateEnd = Error_Compression + 6,
+  ZLib_Error_BadArguments = Error_Compression + 7
 };
 
 typedef struct ZLib_InflateState ZLib_InflateState;

@@ -13,6 +13,12 @@
 #pragma once
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/error.h"
+
+enum {
+  Error_CmdProc_Frozen = Error_CmdProc + 0,  // the processor refuses posts
+  Error_CmdProc_NotReady = Error_CmdProc + 1 // from execute: try again after the others
+};
 
 typedef int (*Command_ExecuteFn)(void *data, void *context);
 typedef void (*Command_DisposeFn)(void *data);

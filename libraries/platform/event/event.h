@@ -35,6 +35,11 @@
 #include <stdint.h>
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/error.h"
+
+enum {
+  Error_Timer_AlreadyRunning = Error_Timer + 0 // the event's timer thread is already running
+};
 
 enum {
   Event_Error_NotRegistered = 13, // nothing registered matches

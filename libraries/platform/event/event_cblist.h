@@ -13,16 +13,17 @@
 #include <stdint.h>
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/error.h"
 
 struct List;
 
 enum {
-  Event_CbList_Error_NoList = 0x6500,       // no callback list given
-  Event_CbList_Error_Refused = 0x6501,      // the list refused the new item
-  Event_CbList_Error_Create = 0x6502,       // creating the callback list failed
-  Event_TargetList_Error_NoList = 0x6503,   // no target list given
-  Event_TargetList_Error_Refused = 0x6504,  // the target list refused the pair
-  Event_TargetList_Error_Create = 0x6505    // creating the target list failed
+  Event_CbList_Error_NoList = Error_EventTargets + 0,     // no callback list given
+  Event_CbList_Error_Refused = Error_EventTargets + 1,    // the list refused the new item
+  Event_CbList_Error_Create = Error_EventTargets + 2,     // creating the callback list failed
+  Event_TargetList_Error_NoList = Error_EventTargets + 3, // no target list given
+  Event_TargetList_Error_Refused = Error_EventTargets + 4, // the target list refused the pair
+  Event_TargetList_Error_Create = Error_EventTargets + 5  // creating the target list failed
 };
 
 enum {

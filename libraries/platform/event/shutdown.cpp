@@ -1,5 +1,6 @@
 #include "libraries/platform/event/shutdown.h"
 
+#include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -18,7 +19,7 @@ int Shutdown_register(Shutdown_List *list, Shutdown_Fn callback, void *data, int
   if (id != nullptr) *id = 0;
   if (list == nullptr || callback == nullptr || id == nullptr) return 1;
   Shutdown_Entry *e = (Shutdown_Entry *)Pal_Mem_calloc(1, sizeof *e);
-  if (e == nullptr) return 1;
+  if (e == nullptr) return Error_OutOfMemory;
   e->callback = callback;
   e->data = data;
   e->id = list->nextId;
@@ -99,7 +100,7 @@ static ShutdownCallbacks *listOf(Kelda_Context *ctx) {
 int ShutdownCallbacks_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return 16;
   ShutdownCallbacks *list = (ShutdownCallbacks *)Pal_Mem_calloc(1, sizeof *list);
-  if (list == nullptr) return 1;
+  if (list == nullptr) return Error_OutOfMemory;
   int r = Pal_Thread_mutexInit(ctx, &list->listMutex);
   if (r != 0) {
     Pal_Mem_free(list);
@@ -231,7 +232,7 @@ void Observe_Subject_initialise(Observe_Subject *subject) { *subject = nullptr; 
 
 int Observe_Subject_attach(Observe_Subject *subject, void *argument, Observe_Observer *observer) {
   Observe_Node *n = (Observe_Node *)Pal_Mem_malloc(sizeof *n);
-  if (n == nullptr) return 1;
+  if (n == nullptr) return Error_OutOfMemory;
   n->observer = observer;
   n->argument = argument;
   n->next = *subject;

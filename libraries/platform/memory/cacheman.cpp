@@ -273,13 +273,13 @@ int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, Cach
                             void *data) {
   if (ctx == nullptr) return 1;
   CacheMan_Client *client = (CacheMan_Client *)CacheMan_malloc(sizeof *client);
-  if (client == nullptr) return 1;
+  if (client == nullptr) return Error_OutOfMemory;
   CacheMan_Registry *reg = ctx->cacheMan;
   if (reg == nullptr) {
     reg = (CacheMan_Registry *)CacheMan_malloc(sizeof *reg);
     if (reg == nullptr) {
       CacheMan_free(client);
-      return 1;
+      return Error_OutOfMemory;
     }
     int err = Pal_Properties_registerCallback(ctx, kMinimalKey, minimalChanged, nullptr, 1);
     if (err != 0) {
@@ -297,7 +297,7 @@ int CacheMan_registerClient(Kelda_Context *ctx, CacheMan_ReleaseFn release, Cach
           Pal_Properties_unregisterCallback(ctx, kMinimalKey, minimalChanged, nullptr));
       CacheMan_free(reg);
       CacheMan_free(client);
-      return 1;
+      return Error_OutOfMemory;
     }
     reg->callbacks = CacheMan_Callbacks{
         .context = ctx,

@@ -1,13 +1,13 @@
 #include "libraries/platform/memory/heap_plat.h"
 
 #include <stdint.h>
-#include <stdio.h>
 #include <string.h>
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/heap.h"
+#include "libraries/platform/print/str_format.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void *Host_mallocInitial(unsigned int *size) {
     return nullptr;
   }
   char line[64];
-  snprintf(line, sizeof line, "0x%08x bytes allocated for RAW heap\n", *size);
+  usnprintfchar(line, sizeof line, "0x%08x bytes allocated for RAW heap\n", *size);
   AlienDebug_output(line);
   return block;
 }

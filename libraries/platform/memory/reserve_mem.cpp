@@ -83,7 +83,7 @@ static void freePool(ReserveMem *r, ReserveMem_Pool *pool) {
 int ReserveMem_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
   ReserveMem *r = (ReserveMem *)Pal_Mem_calloc(1, sizeof *r);
-  if (r == nullptr) return 1;
+  if (r == nullptr) return Error_OutOfMemory;
   r->ctx = ctx;
   int err = Pal_Thread_mutexInit(ctx, &r->mutex);
   if (err == 0) {
@@ -128,7 +128,7 @@ int ReserveMem_setAllocation(Kelda_Context *ctx, int index, int totalBytes, int 
   if (pool == nullptr || blocks == nullptr) {
     Pal_Mem_free(pool);
     Pal_Mem_free(blocks);
-    return 1;
+    return Error_OutOfMemory;
   }
   for (int i = 0; i < blockCount; i++) blocks[i].size = size;
   pool->blocks = blocks;
@@ -159,7 +159,7 @@ int ReserveMem_requireBegin(Kelda_Context *ctx, int mask) {
         void *p = Pal_Mem_malloc((size_t)b->size);
         if (p == nullptr) {
           Pal_Thread_doMutexUnlock(&r->mutex);
-          return 1;
+          return Error_OutOfMemory;
         }
         CacheMan_lock(ctx);
         b->pointer = p;
@@ -173,7 +173,7 @@ int ReserveMem_requireBegin(Kelda_Context *ctx, int mask) {
   ReserveMem_User *user = (ReserveMem_User *)Pal_Mem_malloc(sizeof *user);
   if (user == nullptr) {
     Pal_Thread_doMutexUnlock(&r->mutex);
-    return 1;
+    return Error_OutOfMemory;
   }
   *user = ReserveMem_User{.thread = Pal_Thread_self(ctx), .mask = mask, .disabled = 0, .next = nullptr};
   CacheMan_lock(ctx);

@@ -15,8 +15,10 @@
 // argument into text (Ustring_addFormatHandler). A conversion letter the
 // engine does not know prints as it stands, with its '%', and takes no
 // argument. The results differ from the C library on purpose in places
-// (rounding of halves upwards, '#' with g, the '0' flag with '#x'); callers
-// rely on them.
+// (exact halves round upwards, '#' with g keeps no trailing zeros, a
+// negative number above -2^-52 that prints as zero has no sign, precisions
+// stop at 307, the '0' flag with '#x'); callers rely on them. Otherwise floating values
+// print correctly rounded from their exact binary value, as glibc does.
 #pragma once
 
 #include <stdarg.h>
@@ -92,9 +94,11 @@ enum { StrCvt_Scientific = 0, StrCvt_Fixed = 1 };
 
 // Digit generator: writes into digits (STR_CVT_BUFFER bytes) the decimal
 // digits of value, N significant digits (scientific) or N after the point
-// (fixed), rounded half up; *decimalExponent is the position of the point
+// (fixed), rounded from the exact binary value with halves up (digits past
+// the buffer are zeros); *decimalExponent is the position of the point
 // relative to the first digit (value = 0.d1d2... x 10^exp); *negative is set
-// when value is below -2^-52. Returns the number of digits.
+// when value is negative and a digit written is not zero, or value is below
+// -2^-52. Returns the number of digits.
 int str_cvt(double value, int N, int mode, char *digits, int *decimalExponent, int *negative);
 
 // Lays out value for the conversion letter (e E f g G) with precision

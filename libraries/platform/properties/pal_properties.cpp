@@ -121,7 +121,7 @@ static int addSection(Pal_Properties *store, char *name, int persistent,
   Pal_Properties_Section *section = (Pal_Properties_Section *)Pal_Mem_calloc(1, sizeof *section);
   if (section == nullptr) {
     Pal_Mem_free(name);
-    return 1;
+    return Error_OutOfMemory;
   }
   section->name = name;
   section->persistent = persistent;
@@ -167,7 +167,7 @@ static int fileUrl(const char *path, Url **url) {
   if (!Url_alterSegment(*url, Url_Authority, kRoot)) {
     Url_destroy(*url);
     *url = nullptr;
-    return 1;
+    return Error_OutOfMemory;
   }
   Url_setPrivate(*url, 1);
   return 0;
@@ -183,7 +183,7 @@ static int storeValue(Pal_Properties *store, const char *name, const uint16_t *v
   Pal_Properties_Section *section = findSection(store, kDefaultSection);
   if (section == nullptr) {
     char *sectionName = dupChars(kDefaultSection);
-    if (sectionName == nullptr) return 1;
+    if (sectionName == nullptr) return Error_OutOfMemory;
     int err = addSection(store, sectionName, persist != 0, &section);
     if (err != 0) return err;
   } else if (persist == 1 && !section->persistent) {
@@ -200,7 +200,7 @@ static int storeValue(Pal_Properties *store, const char *name, const uint16_t *v
       memcpy(entry->value, value, n * sizeof *value);
     } else {
       copy = dupUnits(value, n);
-      if (copy == nullptr) return 1;
+      if (copy == nullptr) return Error_OutOfMemory;
       Pal_Mem_free(entry->value);
       entry->value = copy;
     }
@@ -213,7 +213,7 @@ static int storeValue(Pal_Properties *store, const char *name, const uint16_t *v
       Pal_Mem_free(entry);
       Pal_Mem_free(key);
       Pal_Mem_free(copy);
-      return 1;
+      return Error_OutOfMemory;
     }
     *entry = Pal_Properties_Entry{.name = key, .value = copy, .persistent = persist};
     int err = properties_map_add(section->keys, entry);
@@ -258,7 +258,7 @@ static int ensure(Pal_Properties *store, size_t index) {
   while (index >= store->capacity - 1) {
     size_t capacity = store->capacity + kGrowUnits;
     uint16_t *grown = (uint16_t *)Pal_Mem_realloc(store->parse, capacity * sizeof *grown);
-    if (grown == nullptr) return 1;
+    if (grown == nullptr) return Error_OutOfMemory;
     store->parse = grown;
     store->capacity = capacity;
   }

@@ -91,7 +91,7 @@ int Pal_Properties_registerCallback(Kelda_Context *ctx, const char *key,
   if (keyTooLong(key)) return Error_BadArgument;
   size_t n = Pal_strlen(key) + 1;
   char *copy = (char *)Pal_Mem_malloc(n);
-  if (copy == nullptr) return 1;
+  if (copy == nullptr) return Error_OutOfMemory;
   memcpy(copy, key, n);
   void *found = nullptr;
   int err = RedBlack_get(tree, copy, &found);
@@ -102,7 +102,7 @@ int Pal_Properties_registerCallback(Kelda_Context *ctx, const char *key,
     set = (Pal_Properties_CallbackSet *)Pal_Mem_calloc(1, sizeof *set);
     if (set == nullptr) {
       Pal_Mem_free(copy);
-      return 1;
+      return Error_OutOfMemory;
     }
     Pal_Thread_mutexInit(ctx, &set->mutex);
     err = RedBlack_add(tree, copy, set);
@@ -120,7 +120,7 @@ int Pal_Properties_registerCallback(Kelda_Context *ctx, const char *key,
       (CallbackPair *)Pal_Mem_realloc(set->pairs, (size_t)(set->count + 1) * sizeof *grown);
   if (grown == nullptr) {
     Pal_Thread_doMutexUnlock(&set->mutex);
-    return 1;
+    return Error_OutOfMemory;
   }
   set->pairs = grown;
   set->pairs[set->count++] = CallbackPair{.fn = fn, .data = data};

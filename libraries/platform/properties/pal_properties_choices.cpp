@@ -6,6 +6,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
 
 namespace {
@@ -78,8 +79,8 @@ static int parseNumber(const char *text, uint32_t *value) {
 static int handleLine(ChoicesReader *r, const unsigned char *line, size_t n) {
   if (n > 0 && line[n - 1] == 0x0D) n--;
   if (n < 3 || line[0] == '#') return 0;
-  if (memchr(line, '[', n) != nullptr) return 0; // a section line: every value goes to "default"
-  const unsigned char *eq = (const unsigned char *)memchr(line, '=', n);
+  if (Pal_memchr(line, '[', n) != nullptr) return 0; // a section line: every value goes to "default"
+  const unsigned char *eq = (const unsigned char *)Pal_memchr(line, '=', n);
   if (eq == nullptr) return 0;
   size_t keyLength = (size_t)(eq - line);
   size_t valueLength = n - keyLength - 1;
@@ -88,7 +89,7 @@ static int handleLine(ChoicesReader *r, const unsigned char *line, size_t n) {
   if (key == nullptr || text == nullptr) {
     Pal_Mem_free(key);
     Pal_Mem_free(text);
-    return 1;
+    return Error_OutOfMemory;
   }
   memcpy(key, line, keyLength);
   key[keyLength] = 0;
@@ -162,7 +163,7 @@ int Pal_Properties_parseChoicesFile(Kelda_Context *ctx, Pal_Properties *store,
                                     const uint16_t *urlText) {
   if (urlText == nullptr) return 0;
   Url *url = Url_create(urlText);
-  if (url == nullptr) return 1;
+  if (url == nullptr) return Error_OutOfMemory;
   File *file = nullptr;
   int err = File_open(url, File_Mode_Read, &file, nullptr, ctx);
   Url_destroy(url);
@@ -177,7 +178,7 @@ int Pal_Properties_parseChoicesPath(Kelda_Context *ctx, Pal_Properties *store, c
   size_t n = (size_t)ustrlen(dir);
   size_t m = sizeof kFileName - 1;
   uint16_t *text = (uint16_t *)Pal_Mem_malloc((n + m + 1) * sizeof *text);
-  if (text == nullptr) return 1;
+  if (text == nullptr) return Error_OutOfMemory;
   memcpy(text, dir, n * sizeof *text);
   for (size_t i = 0; i <= m; i++) text[n + i] = (unsigned char)kFileName[i];
   int err = Pal_Properties_parseChoicesFile(ctx, store, text);

@@ -52,7 +52,7 @@ bool compare_entries(const void *entryKey, int mapType, const void *key, int key
     if (mapType == properties_map_Key16)
       return equalWide((const uint16_t *)entryKey, (const uint16_t *)key);
     if (mapType >= properties_map_Key1 && mapType <= properties_map_Key16Bytes)
-      return memcmp(entryKey, key, widths[mapType - properties_map_Key1]) == 0;
+      return Pal_memcmp(entryKey, key, widths[mapType - properties_map_Key1]) == 0;
     return false;
   }
   if (mapType == properties_map_Key8 && keyType == properties_map_Key16)

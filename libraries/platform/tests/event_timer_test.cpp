@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "apps/tablet-alien/src/alien_timer.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_internal.h"
@@ -271,7 +270,7 @@ TEST_F(EngineThreads, ThePublishedDueTimeArmsTheHostTimer) {
   }
   EXPECT_EQ(fired.size(), 2u);
   EXPECT_EQ(Timer_Plat_getNextEventTime(core), 0u);
-  Tablet_Timer_destroy(host);
+  KeldaTest_stopHostTimer();
   KeldaTest_resetEntries();
   sem_destroy(&hostExpired);
 }

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/tablet-alien/src/alien_context.h"
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/platform/alien_services.h"
 #include "libraries/platform/memory/heap_plat.h"
 #include "libraries/platform/tests/scratch_heap.h"
 
@@ -306,7 +307,7 @@ TEST(HeapGrowth, BigBlockGetsItsOwnChunkAndReturnsItAtOnce) {
   EXPECT_EQ(Heap_isExpandingHeap(), 1);
   size_t initial = initialBlock();
   size_t obtained = Heap_getTotalObtained();
-  unsigned long host = Tablet_Memory_currentAllocation();
+  unsigned long host = KeldaTest_hostAllocation();
 
   void *p = Heap_malloc(16u << 20);
   ASSERT_NE(p, nullptr);
@@ -316,7 +317,7 @@ TEST(HeapGrowth, BigBlockGetsItsOwnChunkAndReturnsItAtOnce) {
   Heap_free(p);
   EXPECT_EQ(Heap_getTotalObtained(), obtained);
   // The chunk table moved to host memory (64 entries) when the chunk came.
-  EXPECT_EQ(Tablet_Memory_currentAllocation(), host + 64 * 16 + ALIEN_MEMORY_HEADER);
+  EXPECT_EQ(KeldaTest_hostAllocation(), host + 64 * 16 + ALIEN_MEMORY_HEADER);
 
   // Small blocks past the initial chunk take standard chunks, which go back
   // when they empty, in any order of freeing.
@@ -380,9 +381,9 @@ TEST(HeapGrowth, CapHoldsWithBlocksInBins) {
 
 TEST(HeapRawBlock, FirstHostMallocHandsOutTheInitialChunkAndHostFreeReturnsTheWholeBlock) {
   ScratchHeap heap;
-  unsigned long before = Tablet_Memory_currentAllocation();
+  unsigned long before = KeldaTest_hostAllocation();
   ASSERT_TRUE(heap.start(0));
-  EXPECT_EQ(Tablet_Memory_currentAllocation(), before + HEAP_RAW_SIZE + ALIEN_MEMORY_HEADER);
+  EXPECT_EQ(KeldaTest_hostAllocation(), before + HEAP_RAW_SIZE + ALIEN_MEMORY_HEADER);
   EXPECT_EQ(Heap_getRawSize(), (size_t)HEAP_RAW_SIZE);
   EXPECT_EQ(heap.core->heapStatics, Heap_Plat_getHeapStatics());
   EXPECT_EQ((unsigned char *)heap.core->heapStatics, (unsigned char *)heap.core + ((sizeof(Quarel_Context) + 15) & ~(size_t)15));
@@ -399,12 +400,12 @@ TEST(HeapRawBlock, FirstHostMallocHandsOutTheInitialChunkAndHostFreeReturnsTheWh
   void *fromHost = Host_malloc(&second);
   ASSERT_NE(fromHost, nullptr);
   EXPECT_EQ(second, 100u);
-  EXPECT_EQ(Tablet_Memory_currentAllocation(), before + HEAP_RAW_SIZE + 100 + 2 * ALIEN_MEMORY_HEADER);
+  EXPECT_EQ(KeldaTest_hostAllocation(), before + HEAP_RAW_SIZE + 100 + 2 * ALIEN_MEMORY_HEADER);
   Host_free(fromHost);
 
   // The initial chunk stands for the raw block: one host free returns all.
   Host_free(initial);
-  EXPECT_EQ(Tablet_Memory_currentAllocation(), before);
+  EXPECT_EQ(KeldaTest_hostAllocation(), before);
   heap.core = nullptr;
   AlienEvent_setQuarelContext(KeldaTest_host(), heap.saved);
 }

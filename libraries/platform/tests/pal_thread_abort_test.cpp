@@ -84,17 +84,18 @@ TEST_P(SoftThreadAbort, ReturnsToTheEntryPointWithNoBackingThreadLeft) {
   if (c.second != nullptr) spawn(1, c.second, nullptr);
   spawn(0, bystander, nullptr); // parked in a switch when the abort comes
   spawn(9, [](void *) {}, nullptr); // ended, never joined
-  EXPECT_EQ(TestSupport_taskCount(), tasksBefore + 3 + (c.second != nullptr));
+  EXPECT_EQ(KeldaTest_taskCount(), tasksBefore + 3 + (c.second != nullptr));
 
   EXPECT_TRUE(enter());
   EXPECT_EQ(core->aborted, 1);
   EXPECT_EQ(reachedAfterAbort, 0);
-  EXPECT_EQ(TestSupport_taskCount(), tasksBefore);
+  EXPECT_EQ(KeldaTest_taskCount(), tasksBefore);
   // Every host record is gone, the main record included, and nothing still
   // points at it.
-  EXPECT_EQ(host->threadList, nullptr);
-  EXPECT_EQ(host->mainThread, nullptr);
-  EXPECT_EQ(host->currentThread, nullptr);
+  KeldaTest_HostThreads records = KeldaTest_hostThreads();
+  EXPECT_EQ(records.records, 0);
+  EXPECT_FALSE(records.mainSet);
+  EXPECT_FALSE(records.currentSet);
   EXPECT_EQ(s->current, nullptr);
   if (c.marksWait) {
     ASSERT_NE(marked, nullptr);
@@ -114,16 +115,16 @@ INSTANTIATE_TEST_SUITE_P(Aborts, SoftThreadAbort, ::testing::ValuesIn(abortCases
 
 TEST_F(SoftThreads, AnAbortOnTheHostSideJumpsBackToTheEntry) {
   spawn(1, bystander, nullptr);
-  int tasksWithThread = TestSupport_taskCount();
+  int tasksWithThread = KeldaTest_taskCount();
   EXPECT_EQ(tasksWithThread, tasksBefore + 1);
-  pthread_mutex_lock(&host->lock);
+  KeldaTest_lockHost();
   int jumped = Pal_setjmp(core->abortJump);
   if (jumped == 0) Pal_abort();
-  pthread_mutex_unlock(&host->lock);
+  KeldaTest_unlockHost();
   EXPECT_EQ(jumped, 1);
   EXPECT_EQ(core->aborted, 1);
-  EXPECT_EQ(host->threadList, nullptr);
-  EXPECT_EQ(TestSupport_taskCount(), tasksBefore);
+  EXPECT_EQ(KeldaTest_hostThreads().records, 0);
+  EXPECT_EQ(KeldaTest_taskCount(), tasksBefore);
 }
 
 TEST(PalJump, LongjmpWithZeroReturnsOne) {

@@ -103,8 +103,9 @@ TEST_F(SoftThreads, NoTwoSoftThreadsEverRunAtOnce) {
   for (int i = 0; i < kStressThreads; i++) EXPECT_EQ(stress.joinResults[i], 0);
   EXPECT_EQ(Pal_Thread_threadsExist(s), 0);
   EXPECT_EQ(s->runnableCount, 0);
-  EXPECT_EQ(host->threadList, host->mainThread); // every backing thread is gone
-  EXPECT_EQ(host->threadList->next, nullptr);
+  KeldaTest_HostThreads records = KeldaTest_hostThreads();
+  EXPECT_TRUE(records.mainFirst); // every backing thread is gone
+  EXPECT_EQ(records.records, 1);
 }
 
 /* ---- creation, names, host side -------------------------------------------------- */
@@ -188,10 +189,10 @@ int createAndRun(void *data) {
   int err = Pal_Thread_create(KeldaTest_context(), &t, 1, noop, nullptr, "x", 0);
   if (err != 0) return t == nullptr ? err : -1;
   Pal_Thread_detach(t);
-  pthread_mutex_lock(&KeldaTest_host()->lock);
+  KeldaTest_lockHost();
   while (Pal_Thread_runScheduler(KeldaTest_core())) {
   }
-  pthread_mutex_unlock(&KeldaTest_host()->lock);
+  KeldaTest_unlockHost();
   return 0;
 }
 

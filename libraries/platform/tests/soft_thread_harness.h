@@ -5,13 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <vector>
 
-#include "apps/tablet-alien/src/alien_context.h"
-#include "apps/tablet-alien/src/alien_thread.h"
-#include "apps/tablet-alien/src/tests/task_count.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -41,9 +37,8 @@ class SoftThreads : public ::testing::Test {
     core->upTimeBase = 0;
     core->kickerFn = nullptr;
     ctx->deterministicClock = 0;
-    tasksBefore = TestSupport_taskCount();
-    ASSERT_EQ(AlienThread_start(host), 0);
-    host->currentThread = host->mainThread;
+    tasksBefore = KeldaTest_taskCount();
+    ASSERT_EQ(KeldaTest_startHostThreads(), 0);
     ASSERT_EQ(Pal_Thread_initialiseSoftThreads(core, Quarel_ThreadModel_alienThreads()), 0);
     s = core->scheduler;
   }
@@ -61,11 +56,10 @@ class SoftThreads : public ::testing::Test {
     }
     Pal_Thread_finaliseSoftThreads(core);
     EXPECT_EQ(ctx->scheduler, nullptr);
-    AlienThread_finalise(host);
-    host->currentThread = nullptr;
+    KeldaTest_finaliseHostThreads();
     core->aborted = 0;
     ctx->deterministicClock = 0;
-    EXPECT_EQ(TestSupport_taskCount(), tasksBefore);
+    EXPECT_EQ(KeldaTest_taskCount(), tasksBefore);
   }
 
   // Deterministic engine time from 0: each clock read of the scheduler is
@@ -83,7 +77,7 @@ class SoftThreads : public ::testing::Test {
   // runs the scheduler until it is idle or maxRuns runs have been made.
   // Returns true when the engine aborted.
   bool enter(int maxRuns = 100000) {
-    pthread_mutex_lock(&host->lock);
+    KeldaTest_lockHost();
     bool aborted = false;
     if (Pal_setjmp(core->abortJump) == 0) {
       for (int i = 0; i < maxRuns && Pal_Thread_runScheduler(core); i++) {
@@ -91,15 +85,15 @@ class SoftThreads : public ::testing::Test {
     } else {
       aborted = true;
     }
-    pthread_mutex_unlock(&host->lock);
+    KeldaTest_unlockHost();
     return aborted;
   }
 
   // Exactly one scheduler run; its result.
   int runOnce() {
-    pthread_mutex_lock(&host->lock);
+    KeldaTest_lockHost();
     int r = Pal_Thread_runScheduler(core);
-    pthread_mutex_unlock(&host->lock);
+    KeldaTest_unlockHost();
     return r;
   }
 

@@ -1,8 +1,10 @@
 #include "libraries/platform/print/str_format.h"
 
 #include <gtest/gtest.h>
+#include <float.h>
 #include <math.h>
 #include <stdarg.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -139,7 +141,18 @@ TEST(StrFormat, FloatingPoint) {
       {fmt("%g", 1e100), "1e+100"},
       {fmt("%.5G", 1041000.0), "1.041E+06"},
       {fmt("%#.3g", 2e9), "2.e+09"},
-      {fmt("%f", -1e-17), "0.000000"},  // closer to zero than 2^-52: no sign
+      {fmt("%f", -1e-17), "0.000000"},  // zero, and above -2^-52: no sign
+      {fmt("%.2f", -0.001), "-0.00"},
+      {fmt("%e", -1e-17), "-1.000000e-17"},
+      {fmt("%G", -4.4625e-24), "-4.4625E-24"},
+      {fmt("%+g", -2.75448e-18), "-2.75448e-18"},
+      {fmt("%.3E", 0.44795), "4.480E-01"},
+      {fmt("%.4g", 0.24865), "0.2487"},
+      {fmt("%.18G", DBL_MIN), "2.22507385850720138E-308"},
+      {fmt("%.17g", 0.1), "0.10000000000000001"},
+      {fmt("%.0f", 0.5), "1"},    // halves round up
+      {fmt("%.2f", 0.125), "0.13"},
+      {fmt("%.3f", 1e22), "10000000000000000000000.000"},
       {fmt("%f", -0.5), "-0.500000"},
       {fmt("%+.1f|% .1f", 2.25, 2.25), "+2.3| 2.3"},
       {fmt("%08.2f", -3.14159), "-0003.14"},
@@ -166,11 +179,17 @@ TEST(StrFormat, DigitGenerator) {
   str_cvt(9.96, 1, StrCvt_Fixed, digits, &d, &neg);
   EXPECT_STREQ(digits, "100");
   EXPECT_EQ(d, 2);
+  str_cvt(-1e-300, 5, StrCvt_Fixed, digits, &d, &neg);  // only zeros: no sign
+  EXPECT_EQ(neg, 0);
+  str_cvt(4.9e-324, 3, StrCvt_Scientific, digits, &d, &neg);  // the least subnormal
+  EXPECT_STREQ(digits, "494");
+  EXPECT_EQ(d, -323);
   str_cvt(1e308, 307, StrCvt_Fixed, digits, &d, &neg);  // limited by the buffer
   EXPECT_EQ(strlen(digits), (size_t)STR_CVT_BUFFER - 1);
   EXPECT_EQ(d, 309);
   char out[STR_FLOAT_BUFFER];
-  EXPECT_GT(str_format_float(out, 1e308, 'f', 400, 1, &neg), 300);
+  EXPECT_EQ(str_format_float(out, 1e308, 'f', 400, 1, &neg), 309 + 1 + 307);
+  EXPECT_EQ(std::string(out).substr(0, 20), "10000000000000000109");
   EXPECT_LT(str_format_float(out, 4.9e-324, 'f', 100000, 0, &neg), STR_FLOAT_BUFFER);
 }
 
@@ -311,6 +330,139 @@ TEST(StrFormat, AgreesWithTheCLibrary) {
     compared++;
   }
   EXPECT_EQ(compared, 4000);
+}
+
+// The exact decimal expansion glibc prints for |v|: digits without leading
+// or trailing zeros, and the point's place (v = 0.digits x 10^exp).
+std::string exactExpansion(double v, int *exp) {
+  static char buf[1500];
+  snprintf(buf, sizeof buf, "%.1100f", fabs(v));
+  std::string all(buf);
+  size_t dot = all.find('.');
+  std::string digits = all.substr(0, dot) + all.substr(dot + 1);
+  size_t first = digits.find_first_not_of('0');
+  *exp = (int)dot - (int)first;
+  digits = digits.substr(first);
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return digits;
+}
+
+// Whether rounding v for the conversion stops at an exact half, where the
+// engine rounds up and glibc to even.
+bool isExactHalf(double v, char conv, int precision) {
+  if (v == 0) return false;
+  int exp = 0;
+  std::string digits = exactExpansion(v, &exp);
+  int P = precision < 0 ? 6 : precision;
+  int keep;
+  if (conv == 'f')
+    keep = P + exp;
+  else if (conv == 'e' || conv == 'E')
+    keep = P + 1;
+  else
+    keep = P == 0 ? 1 : P;
+  return keep >= 0 && (size_t)keep + 1 == digits.size() && digits[(size_t)keep] == '5';
+}
+
+// A double for the sample: any bit pattern, a short decimal (they sit near
+// halves), or a number of ordinary size.
+double sampleDouble(uint64_t (*next)(uint64_t *), uint64_t *state) {
+  uint64_t r = next(state);
+  double v;
+  switch (r % 4) {
+  case 0: {
+    uint64_t bits = next(state);
+    memcpy(&v, &bits, sizeof v);
+    if (v != v || v - v != 0) v = 1.0;
+    return v;
+  }
+  case 1: {
+    char text[40];
+    snprintf(text, sizeof text, "%llu.%llue%d", (unsigned long long)(next(state) % 100000),
+             (unsigned long long)(next(state) % 100000), (int)(next(state) % 40) - 20);
+    v = strtod(text, nullptr);
+    break;
+  }
+  case 2:
+    v = (double)(int64_t)(next(state) % 2000000) / 8.0;  // exact binary fractions
+    break;
+  default:
+    v = (1.0 + (double)(next(state) >> 11) * 0x1p-53) * pow(10.0, (int)(next(state) % 30) - 15);
+  }
+  return (r >> 8) & 1 ? -v : v;
+}
+
+uint64_t xorshift(uint64_t *state) {
+  uint64_t x = *state;
+  x ^= x << 13;
+  x ^= x >> 7;
+  x ^= x << 17;
+  return *state = x;
+}
+
+// Floating conversions agree with glibc over a large random sample of
+// values, widths, precisions and flags, except where the engine differs on
+// purpose: exact halves round up, a negative value above -2^-52 printed as
+// zero has no sign, and '#' keeps no trailing zeros with g.
+TEST(StrFormat, FloatsAgreeWithTheCLibrary) {
+  uint64_t state = 0x2545F4914F6CDD1DULL;
+  const char *flagSets[] = {"", "-", "+", " ", "0", "#", "-+", "+0", " 0", "#0", "-#", "+#"};
+  const char convs[] = {'e', 'E', 'f', 'g', 'G'};
+  int halves = 0, unsignedZeros = 0, failures = 0;
+  const int total = 60000;
+  for (int i = 0; i < total; i++) {
+    double v = sampleDouble(xorshift, &state);
+    char conv = convs[xorshift(&state) % 5];
+    const char *flags = flagSets[xorshift(&state) % 12];
+    if ((conv == 'g' || conv == 'G') && strchr(flags, '#')) flags = "";
+    int width = (int)(xorshift(&state) % 30);
+    int precision = (int)(xorshift(&state) % 42) - 1;  // -1: none
+    char format[32];
+    if (precision >= 0)
+      snprintf(format, sizeof format, "%%%s%d.%d%c", flags, width, precision, conv);
+    else
+      snprintf(format, sizeof format, "%%%s%d%c", flags, width, conv);
+    char ours[1200], theirs[1200];
+    usnprintfchar(ours, sizeof ours, format, v);
+    snprintf(theirs, sizeof theirs, format, v);
+    if (strcmp(ours, theirs) == 0) continue;
+    char lower = (char)(conv | 0x20);
+    if (isExactHalf(v, lower, precision)) {
+      halves++;
+      continue;
+    }
+    // glibc signs a negative value whose digits are all zeros.
+    std::string t(theirs);
+    if (v < 0 && v > -0x1p-52 && t.find_first_of("123456789") == std::string::npos) {
+      unsignedZeros++;
+      continue;
+    }
+    ADD_FAILURE() << format << " of " << v << ": ours \"" << ours << "\", glibc \"" << theirs << "\"";
+    if (++failures == 20) break;
+  }
+  // The differences stay rare: the sample is mostly ordinary cases.
+  EXPECT_LT(halves + unsignedZeros, total / 10);
+}
+
+// Seventeen significant digits name every double: printing with %.17g and
+// reading back gives the same bits, subnormals and extremes included.
+TEST(StrFormat, SeventeenDigitsReadBackUnchanged) {
+  uint64_t state = 0x9E3779B97F4A7C15ULL;
+  std::vector<double> values = {DBL_MIN, DBL_MAX, DBL_TRUE_MIN, -DBL_MIN, 0.1, 1.0 / 3, 2.0 / 3, 1e23,
+                                9007199254740993.0, 5e-324, 2.2250738585072009e-308, 0.3};
+  for (int i = 0; i < 100000; i++) {
+    uint64_t bits = xorshift(&state);
+    double v;
+    memcpy(&v, &bits, sizeof v);
+    if (v != v || v - v != 0 || v == 0) continue;  // -0 prints as "0"
+    values.push_back(v);
+  }
+  for (double v : values) {
+    char text[64];
+    usnprintfchar(text, sizeof text, "%.17g", v);
+    double back = strtod(text, nullptr);
+    ASSERT_EQ(memcmp(&back, &v, sizeof v), 0) << text;
+  }
 }
 
 }  // namespace

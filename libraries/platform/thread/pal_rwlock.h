@@ -12,8 +12,13 @@
 #pragma once
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/containers/list.h"
+
+enum {
+  Error_RwLock_Busy = Error_RwLock + 0 // a lock asked for without waiting is held
+};
 
 /* ---- recursive mutex ----------------------------------------------------------- */
 

@@ -9,8 +9,9 @@
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/alien_services.h"
-#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/thread/pal_thread_model.h"
 
 namespace {
@@ -203,7 +204,7 @@ void Pal_Thread_run(void) {
 int Pal_Thread_initialiseSoftThreads(Quarel_Context *core, Pal_ThreadModel_Initialiser modelInitialise) {
   if (core == nullptr || core->keldaContext == nullptr || modelInitialise == nullptr) return 1;
   Pal_Thread_Scheduler *s = (Pal_Thread_Scheduler *)Pal_Mem_calloc(1, sizeof *s);
-  if (s == nullptr) return 1;
+  if (s == nullptr) return Error_OutOfMemory;
   s->core = core;
   s->criticalDepth = 0;
   s->slice = kInitialSlice;
@@ -253,7 +254,7 @@ int Pal_Thread_create(Kelda_Context *ctx, Pal_Thread **out, unsigned priority,
   Pal_Thread_Scheduler *s = ctx->scheduler;
   if (s == nullptr) return 1;
   Pal_Thread *t = (Pal_Thread *)Pal_Mem_calloc(1, sizeof *t);
-  if (t == nullptr) return 1;
+  if (t == nullptr) return Error_OutOfMemory;
   int err = Pal_Thread_Common_createPerThreadData(ctx, &t->commonData);
   if (err != 0) {
     Pal_Mem_free(t);
@@ -353,7 +354,7 @@ void *Pal_Thread_getCommonPerThreadData(Pal_Thread *thread) {
 int Pal_Thread_Common_createPerThreadData(Kelda_Context *ctx, void **out) {
   *out = nullptr;
   Pal_Thread_Semaphore *sem = (Pal_Thread_Semaphore *)Pal_Mem_malloc(sizeof *sem);
-  if (sem == nullptr) return 1;
+  if (sem == nullptr) return Error_OutOfMemory;
   Pal_Thread_semaphoreInit(ctx, sem, 0, 1);
   *out = sem;
   return 0;
@@ -363,7 +364,7 @@ void Pal_Thread_Common_destroyPerThreadData(void *block) { Pal_Mem_free(block); 
 
 int Pal_Thread_Common_initialise(Kelda_Context *ctx) {
   void **block = (void **)Pal_Mem_malloc(sizeof *block);
-  if (block == nullptr) return 1;
+  if (block == nullptr) return Error_OutOfMemory;
   if (Pal_Thread_Common_createPerThreadData(ctx, block) != 0) {
     Pal_Mem_free(block);
     return 1;

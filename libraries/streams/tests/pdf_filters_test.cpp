@@ -106,7 +106,7 @@ std::string bytes(std::initializer_list<int> v) {
 
 // An LZW encoder as PDF writes it, for round trips: a clear code first and
 // whenever the table fills; codes widen where the decoder expects them.
-std::string lzwEncode(const std::string &in, int early) {
+std::string lzwEncode(const std::string &in, int early, bool leadingClear = true) {
   std::string out;
   uint32_t acc = 0;
   int accBits = 0, count = 0;
@@ -130,7 +130,7 @@ std::string lzwEncode(const std::string &in, int early) {
     dict.clear();
     next = 258;
   };
-  clear();
+  if (leadingClear) clear();
   int w = -1;
   for (unsigned char c : in) {
     if (w < 0) {
@@ -148,6 +148,115 @@ std::string lzwEncode(const std::string &in, int early) {
     if (next == 4096) clear();
   }
   if (w >= 0) put(w);
+  put(257);
+  if (accBits > 0) out += (char)(acc << (8 - accBits));
+  return out;
+}
+
+// A second LZW decoder, written from the format alone and kept simple: the
+// table holds whole strings, and the code width follows from the table's
+// size. The engine's decoder must agree with it byte for byte.
+struct ReferenceLzw {
+  std::string bytes;
+  bool bad; // a code the table does not hold yet
+};
+
+int referenceWidth(size_t tableSize, int early) {
+  int width = 9;
+  while (width < 12 && tableSize + (size_t)early >= ((size_t)1 << width)) width++;
+  return width;
+}
+
+ReferenceLzw referenceLzwDecode(const std::string &in, int early) {
+  ReferenceLzw r{"", false};
+  std::vector<std::string> table;
+  auto reset = [&]() {
+    table.clear();
+    for (int i = 0; i < 256; i++) table.push_back(std::string(1, (char)i));
+    table.push_back(""); // clear
+    table.push_back(""); // end of data
+  };
+  reset();
+  size_t bitPos = 0;
+  std::string previous;
+  bool havePrevious = false;
+  for (;;) {
+    int width = referenceWidth(table.size(), early);
+    if (bitPos + (size_t)width > in.size() * 8) break;
+    int code = 0;
+    for (int i = 0; i < width; i++, bitPos++)
+      code = code << 1 | (((unsigned char)in[bitPos / 8] >> (7 - bitPos % 8)) & 1);
+    if (code == 256) {
+      reset();
+      havePrevious = false;
+      continue;
+    }
+    if (code == 257) break;
+    std::string entry;
+    if (!havePrevious) {
+      if (code > 255) return r.bad = true, r;
+      entry = table[(size_t)code];
+    } else {
+      if ((size_t)code < table.size())
+        entry = table[(size_t)code];
+      else if ((size_t)code == table.size())
+        entry = previous + previous[0];
+      else
+        return r.bad = true, r;
+      if (table.size() >= 4096) return r.bad = true, r;
+      table.push_back(previous + entry[0]);
+    }
+    r.bytes += entry;
+    previous = entry;
+    havePrevious = true;
+  }
+  return r;
+}
+
+// A random but valid code stream: codes the table holds, the code being
+// defined, clears now and then and whenever the table is full, written at the
+// widths the reference decoder reads.
+std::string randomLzwCodes(std::mt19937 &rng, int early, bool leadingClear, int count) {
+  std::string out;
+  uint64_t acc = 0;
+  int accBits = 0;
+  size_t tableSize = 258;
+  bool havePrevious = false;
+  auto put = [&](int code) {
+    int width = referenceWidth(tableSize, early);
+    acc = acc << width | (uint64_t)code;
+    accBits += width;
+    while (accBits >= 8) {
+      out += (char)(acc >> (accBits - 8));
+      accBits -= 8;
+    }
+  };
+  if (leadingClear) put(256);
+  for (int i = 0; i < count; i++) {
+    if (tableSize == 4096 || (havePrevious && rng() % 2000 == 0)) {
+      put(256);
+      tableSize = 258;
+      havePrevious = false;
+      continue;
+    }
+    int code;
+    if (!havePrevious) {
+      code = (int)(rng() % 256);
+    } else {
+      // Mostly recent entries, so that long strings and the
+      // code-being-defined case come up often.
+      size_t pick = rng() % 4;
+      if (pick == 0)
+        code = (int)(rng() % 256);
+      else if (pick == 1)
+        code = (int)tableSize;
+      else
+        code = tableSize > 258 ? (int)(258 + rng() % (tableSize - 258)) : (int)(rng() % 256);
+    }
+    put(code);
+    if (havePrevious) tableSize++;
+    havePrevious = true;
+  }
   put(257);
   if (accBits > 0) out += (char)(acc << (8 - accBits));
   return out;
@@ -255,7 +364,7 @@ TEST(PdfFilters, WorkedExamples) {
        "-----A---B", 0},
       {"lzw code above next", Lzw, bytes({0x80, 0x10, 0x65, 0x80}), "A", EStream_Error_BadLzw},
       {"lzw non-byte code after clear", Lzw, bytes({0x80, 0x40, 0x80}), "", EStream_Error_BadLzw},
-      {"lzw without clear", Lzw, bytes({0x20, 0xC0, 0xA0, 0x20}), std::string("A") + '\0' + "A", 0},
+      {"lzw without clear", Lzw, bytes({0x20, 0xC0, 0xA0, 0x20}), "AAA", 0},
       {"rle runs", Rle, bytes({2, 97, 98, 99, 254, 120, 128}), "abcxxx", EStream_Error_RunLengthEnded},
       {"rle ends inside a copy run", Rle, bytes({5, 'a', 'b'}), "ab", EStream_Error_RunLengthEnded},
       {"rle ends before the repeat byte", Rle, bytes({0, 'a', 250}), "a", EStream_Error_RunLengthEnded},
@@ -343,6 +452,32 @@ TEST(PdfFilters, RoundTrips) {
   EXPECT_EQ(decodeDribbled(Lzw, lzwEncode(plain, 1)).bytes, plain);
   EXPECT_EQ(decodeDribbled(Rle, rleEncode(plain)).bytes, plain);
   EXPECT_EQ(decodeDribbled(A85, a85Encode(plain)).bytes, plain);
+}
+
+TEST(PdfFilters, LzwAgreesWithAReferenceDecoder) {
+  std::mt19937 rng(19);
+  for (int early = 0; early <= 1; early++) {
+    Kind kind = early ? Lzw : Lzw0;
+    for (int leadingClear = 0; leadingClear <= 1; leadingClear++) {
+      for (int round = 0; round < 12; round++) {
+        std::string where = "early " + std::to_string(early) + " clear " + std::to_string(leadingClear) +
+                            " round " + std::to_string(round);
+        // Random code streams.
+        std::string codes = randomLzwCodes(rng, early, leadingClear != 0, 200 + (int)(rng() % 9000));
+        ReferenceLzw expected = referenceLzwDecode(codes, early);
+        ASSERT_FALSE(expected.bad) << where;
+        Decoded d = decode(kind, codes);
+        EXPECT_EQ(d.error, 0) << where;
+        EXPECT_TRUE(d.bytes == expected.bytes) << where << ": " << d.bytes.size() << " bytes, expected "
+                                               << expected.bytes.size();
+        // Random data through the encoder.
+        std::string plain = sample(1 + rng() % 20000, (unsigned)rng());
+        std::string encoded = lzwEncode(plain, early, leadingClear != 0);
+        ASSERT_TRUE(referenceLzwDecode(encoded, early).bytes == plain) << where;
+        EXPECT_TRUE(decode(kind, encoded).bytes == plain) << where;
+      }
+    }
+  }
 }
 
 TEST(PdfFilters, LzwEarlyChangeDecidesWhenCodesWiden) {

@@ -158,6 +158,61 @@ TEST(XmlWalk, ParentsAndAttributes) {
 
 // The XML parts of an OOXML package, extracted with unzip into a scratch
 // folder (one unzip per package keeps the test quick).
+// Documents declared in a single-byte code page of the engine walk, their
+// text given out as UTF-8; multi-byte declarations stay refused.
+TEST(XmlWalk, SingleByteCodePagesWalk) {
+  const struct {
+    const char *encoding;
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {"ISO-8859-5", "\xB0\xD1\xEF", "\xD0\x90\xD0\xB1\xD1\x8F"},  // U+0410 U+0431 U+044F
+      {"KOI8-R", "\xE1\xC2\xD7", "\xD0\x90\xD0\xB1\xD0\xB2"},      // U+0410 U+0431 U+0432
+      {"koi8-u", "\xA4", "\xD1\x94"},                                    // U+0454
+      {"windows-1251", "\xC0\xFF", "\xD0\x90\xD1\x8F"},               // U+0410 U+044F
+      {"windows-1252", "\x80", "\xE2\x82\xAC"},                         // U+20AC
+      {"ISO-8859-2", "\xB1", "\xC4\x85"},                                // U+0105
+      {"ISO-8859-7", "\xC1", "\xCE\x91"},                                // U+0391
+      {"windows-874", "\xA1", "\xE0\xB8\x81"},                          // U+0E01
+      {"windows-437", "\x80", "\xC3\x87"},                               // U+00C7
+  };
+  for (const auto &c : cases) {
+    std::string doc = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                      "\"?><a t=\"" + c.bytes + "\">" + c.bytes + "</a>";
+    for (size_t chunk : {(size_t)0, (size_t)3}) {
+      Trace t;
+      EXPECT_EQ(walk(doc, &t, chunk), 0) << c.encoding;
+      EXPECT_EQ(t.log, "<a@1 t=" + c.utf8 + ">" + c.utf8 + "</a>") << c.encoding;
+    }
+  }
+  Trace t;
+  EXPECT_EQ(walk("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x82\xA0</a>", &t),
+            Xml_Error_NotWellFormed);
+  EXPECT_EQ(walk("<?xml version=\"1.0\" encoding=\"no-such-code\"?><a/>", &t),
+            Xml_Error_NotWellFormed);
+}
+
+// The corpus's feeds declared in single-byte code pages walk.
+TEST(XmlWalk, CorpusFeedsInSingleByteCodePagesWalk) {
+  std::string corpus = KELDA_CORPUS_DIR;
+  const char *feeds[] = {"atom/janulalife.blogspot.com.xml", "atom/ugyanmar.blogspot.com.xml"};
+  int walked = 0;
+  for (const char *name : feeds) {
+    FILE *f = fopen((corpus + "/" + name).c_str(), "rb");
+    if (f == nullptr) continue;
+    std::string doc;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) doc.append(buffer, n);
+    fclose(f);
+    Trace t;
+    EXPECT_EQ(walk(doc, &t, 1000), 0) << name;
+    EXPECT_NE(t.log.find("entry@"), std::string::npos) << name;
+    walked++;
+  }
+  if (walked == 0) GTEST_SKIP() << "no corpus";
+}
+
 bool readParts(const std::string &path, std::vector<std::pair<std::string, std::string>> *parts) {
   char scratch[] = "/tmp/xmlwalkXXXXXX";
   if (!mkdtemp(scratch)) return false;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -140,13 +141,15 @@ TEST_F(ZipReader, SizesAndEndRecords) {
 
 TEST_F(ZipReader, ReadsStoredAndDeflatedEntriesInAnyChunks) {
   ZipBytes big = sample(100000);
-  std::vector<Item> items = {{"dir/big.txt", big}, {"small", text("hello"), 0}, {"empty", {}}};
+  std::vector<Item> items = {{"dir/big.txt", big}, {"small", text("hello"), 0}, {"empty", {}},
+                             {"stored.bin", big, 0}};
   for (size_t prefix : {0, 1000}) {
     SCOPED_TRACE(prefix);
     File *file;
     Zip_File *zip;
     ASSERT_EQ(openBytes(makeZip(items, prefix), &file, &zip), 0);
-    EXPECT_EQ(listNames(zip), (std::vector<std::string>{"dir/big.txt", "small", "empty"}));
+    EXPECT_EQ(listNames(zip),
+              (std::vector<std::string>{"dir/big.txt", "small", "empty", "stored.bin"}));
     for (size_t chunk : {1, 7, 4096, 100000, 200000}) {
       int error;
       EXPECT_EQ(ZipTest_readEntry(zip, u"dir/big.txt", chunk, &error), big) << chunk;
@@ -155,6 +158,24 @@ TEST_F(ZipReader, ReadsStoredAndDeflatedEntriesInAnyChunks) {
       EXPECT_EQ(error, 0);
       EXPECT_EQ(ZipTest_readEntry(zip, u"empty", chunk, &error), ZipBytes());
       EXPECT_EQ(error, 0);
+      EXPECT_EQ(ZipTest_readEntry(zip, u"stored.bin", chunk, &error), big) << chunk;
+      EXPECT_EQ(error, 0);
+    }
+    // Reads of mixed sizes: some served from the entry's buffer, some
+    // straight into the caller's memory.
+    for (const char16_t *name : {u"stored.bin", u"dir/big.txt"}) {
+      Zip_Zipped_File *zf;
+      ASSERT_EQ(Zip_Zipped_File_open(zip, ZipTest_w(name), &zf), 0);
+      ZipBytes got(big.size());
+      size_t at = 0, n = 0;
+      for (size_t want : {(size_t)5, (size_t)50000, (size_t)3, (size_t)20000, (size_t)100000}) {
+        if (at == got.size()) break;
+        ASSERT_EQ(Zip_Zipped_File_read(zf, got.data() + at, std::min(want, got.size() - at), &n), 0);
+        at += n;
+      }
+      EXPECT_EQ(at, big.size());
+      EXPECT_EQ(got, big);
+      EXPECT_EQ(Zip_Zipped_File_close(zf), 0);
     }
     // Rewinding reproduces the bytes.
     Zip_Zipped_File *zf;

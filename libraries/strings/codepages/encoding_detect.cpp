@@ -58,6 +58,7 @@ struct Family {
   int counter;
   int counter2;
   unsigned lead;
+  unsigned char prefix[64]; // UTF-16: the first bytes, until they decide
 };
 
 int isText(unsigned b) { return b == 0x09 || b == 0x0A || b == 0x0D || (b >= 0x20 && b <= 0x7E); }
@@ -89,11 +90,22 @@ void feedAscii(Detector *, const unsigned char *p, size_t n, int32_t *r) {
   }
 }
 
-/* ---- UTF-8 (state: continuation bytes expected) ----------------------------------------- */
+/* ---- UTF-8 (state: continuation bytes expected; counter: a final zero held back) ---------- */
 
+// A zero is allowed as the very last byte of the text only: one that ends a
+// feed is held back, and rules UTF-8 out when more bytes follow.
 void feedUtf8(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   Family *f = (Family *)self;
-  if (n > 0 && p[n - 1] == 0) n--;
+  if (n == 0) return;
+  if (f->counter != 0) {
+    f->counter = 0;
+    r[0] = 0;
+    return;
+  }
+  if (p[n - 1] == 0) {
+    n--;
+    f->counter = 1;
+  }
   for (size_t i = 0; i < n && r[0] != 0; i++) {
     unsigned b = p[i];
     if (f->state > 0) {
@@ -355,51 +367,69 @@ void feedCp949(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
   }
 }
 
-/* ---- UTF-16 (results: LE, BE; no state between feeds) ------------------------------------ */
+/* ---- UTF-16 (results: LE, BE; the decision is kept between feeds) ---------------------- */
+
+// The family's state: 0 before the first bytes, 1 little-endian and 2
+// big-endian once a mark or a pattern decided, 3 ruled out. counter holds
+// 1 while a unit's first byte (lead) waits for the next feed, state2 1
+// while a high surrogate waits for its low half.
+enum { Utf16_Undecided = 0, Utf16_Little = 1, Utf16_Big = 2, Utf16_Out = 3 };
 
 unsigned unitAt(const unsigned char *p, int bigEndian) {
   return bigEndian ? (unsigned)(p[0] << 8 | p[1]) : (unsigned)(p[1] << 8 | p[0]);
 }
 
-int validUtf16(const unsigned char *p, size_t n, int bigEndian) {
-  if (n % 2 != 0) return 0;
-  for (size_t i = 0; i < n; i += 2) {
-    unsigned u = unitAt(p + i, bigEndian);
-    if (u >= 0xDC00 && u <= 0xDFFF) return 0;
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      if (i + 4 > n) return 0;
-      unsigned v = unitAt(p + i + 2, bigEndian);
-      if (v < 0xDC00 || v > 0xDFFF) return 0;
-      i += 2;
-    }
-  }
-  return 1;
-}
-
 // Whether p holds pattern as 16-bit units of that order, ASCII letters in
-// any case.
+// any case: 1 yes, 2 not yet known (the units there are the pattern's
+// first), 0 no.
 int matchUnits(const unsigned char *p, size_t n, const char *pattern, int bigEndian) {
   size_t m = Pal_strlen(pattern);
-  if (n < 2 * m) return 0;
-  for (size_t i = 0; i < m; i++) {
+  size_t have = n / 2 < m ? n / 2 : m;
+  for (size_t i = 0; i < have; i++) {
     unsigned u = unitAt(p + 2 * i, bigEndian);
     unsigned c = (unsigned char)pattern[i];
     if (u >= 'A' && u <= 'Z') u += 'a' - 'A';
     if (u != c) return 0;
   }
-  return 1;
+  return have == m ? 1 : 2;
 }
 
-void feedUtf16(Detector *, const unsigned char *p, size_t n, int32_t *r) {
-  int32_t &le = r[0], &be = r[1];
-  if (n < 2 || (le == 0 && be == 0)) return;
+// Checks the decided order's units, carrying a split unit or surrogate
+// pair into the next feed. The flag is set while everything so far is
+// whole and valid, cleared while a unit or pair is unfinished; a broken
+// pair rules UTF-16 out for good.
+void continueUtf16(Family *f, const unsigned char *p, size_t n, int32_t *r) {
+  int bigEndian = f->state == Utf16_Big;
+  int32_t &flag = bigEndian ? r[1] : r[0];
+  for (size_t i = 0; i < n; i++) {
+    if (f->counter == 0) {
+      f->lead = p[i];
+      f->counter = 1;
+      continue;
+    }
+    unsigned char pair[2] = {(unsigned char)f->lead, p[i]};
+    f->counter = 0;
+    unsigned u = unitAt(pair, bigEndian);
+    bool low = u >= 0xDC00 && u <= 0xDFFF;
+    if (f->state2 ? !low : low) {
+      f->state = Utf16_Out;
+      r[0] = r[1] = 0;
+      return;
+    }
+    f->state2 = !f->state2 && u >= 0xD800 && u <= 0xDBFF;
+  }
+  flag = f->counter == 0 && f->state2 == 0 ? -1 : 0;
+}
+
+// The order the first bytes show: a byte-order mark (*start after it), or
+// HTML or a doctype after white space (*start 0); Utf16_Undecided while
+// more bytes could still show one.
+int decideUtf16(const unsigned char *p, size_t n, size_t *start) {
+  *start = 0;
+  if (n < 2) return Utf16_Undecided;
   if ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE)) {
-    int bigEndian = p[0] == 0xFE;
-    int32_t &flag = bigEndian ? be : le;
-    int valid = flag != 0 && validUtf16(p + 2, n - 2, bigEndian);
-    le = be = 0;
-    if (valid) flag = -1;
-    return;
+    *start = 2;
+    return p[0] == 0xFE ? Utf16_Big : Utf16_Little;
   }
   static const unsigned kSkip[] = {0x0020, 0x0009, 0x000D, 0x000A, 0x00A0,
                                    0x2000, 0x0900, 0x0D00, 0x0A00, 0xA000};
@@ -411,19 +441,55 @@ void feedUtf16(Detector *, const unsigned char *p, size_t n, int32_t *r) {
     if (!skip) break;
     at += 2;
   }
+  if (n - at < 2) return Utf16_Undecided;
   static const struct {
     const char *text;
     int bigEndian;
   } kPatterns[] = {{"<html", 0}, {"<!doctype", 0}, {"<html", 1}, {"<!doctype", 1}};
+  int maybe = 0;
   for (const auto &pat : kPatterns) {
-    if (!matchUnits(p + at, n - at, pat.text, pat.bigEndian)) continue;
-    int32_t &flag = pat.bigEndian ? be : le;
-    int valid = flag != 0 && validUtf16(p + at, n - at, pat.bigEndian);
-    le = be = 0;
-    if (valid) flag = -1;
+    int m = matchUnits(p + at, n - at, pat.text, pat.bigEndian);
+    if (m == 1) return pat.bigEndian ? Utf16_Big : Utf16_Little;
+    maybe |= m == 2;
+  }
+  return maybe ? Utf16_Undecided : Utf16_Out;
+}
+
+void feedUtf16(Detector *self, const unsigned char *p, size_t n, int32_t *r) {
+  Family *f = (Family *)self;
+  if (f->state == Utf16_Out) return;
+  if (f->state != Utf16_Undecided) {
+    continueUtf16(f, p, n, r);
     return;
   }
-  le = be = 0;
+  // Until the first bytes decide, they are kept in the prefix.
+  const unsigned char *view = p, *rest = p + n;
+  size_t viewLength = n;
+  if (f->counter2 > 0) {
+    size_t room = sizeof f->prefix - (size_t)f->counter2;
+    size_t take = n < room ? n : room;
+    memcpy(f->prefix + f->counter2, p, take);
+    f->counter2 += (int)take;
+    view = f->prefix;
+    viewLength = (size_t)f->counter2;
+    rest = p + take;
+  }
+  size_t start = 0;
+  int order = decideUtf16(view, viewLength, &start);
+  r[0] = r[1] = 0;
+  if (order == Utf16_Undecided) {
+    if (view == p && n <= sizeof f->prefix) {
+      memcpy(f->prefix, p, n);
+      f->counter2 = (int)n;
+      return;
+    }
+    if (view == f->prefix && (size_t)f->counter2 < sizeof f->prefix) return;
+    order = Utf16_Out; // too long to tell
+  }
+  f->state = order;
+  if (order == Utf16_Out) return;
+  continueUtf16(f, view + start, viewLength - start, r);
+  if (f->state != Utf16_Out && rest < p + n) continueUtf16(f, rest, (size_t)(p + n - rest), r);
 }
 
 /* ---- GBK --------------------------------------------------------------------------------- */
@@ -592,7 +658,7 @@ struct EncodingDetector {
 int EncodingDetector_create(Kelda_Context *ctx, EncodingDetector **detector) {
   *detector = nullptr;
   EncodingDetector *d = (EncodingDetector *)Pal_Mem_calloc(1, sizeof *d);
-  if (d == nullptr) return 1;
+  if (d == nullptr) return Error_OutOfMemory;
   d->ctx = ctx;
   d->top = EncodingDetector_TopLevel_create();
   if (d->top != nullptr) {
@@ -602,7 +668,7 @@ int EncodingDetector_create(Kelda_Context *ctx, EncodingDetector **detector) {
   }
   if (d->top == nullptr || d->candidates == nullptr || d->results == nullptr) {
     EncodingDetector_destroy(d);
-    return 1;
+    return Error_OutOfMemory;
   }
   d->top->ops->getEncodings(d->top, d->candidates);
   for (int i = 0; i < d->count; i++) d->results[i] = -1;

@@ -255,6 +255,82 @@ int Uconv_convert8BitToUnicode(const void *src, size_t len, void *dst, size_t si
   return n < len ? Uconv_Err_BufferFull : 0;
 }
 
+namespace {
+
+// ISO-2022-KR: ASCII, with SO (0x0E) shifting into KS X 1001 and SI (0x0F)
+// back. KS X 1001 pairs are bytes 0x21..0x7E, the code page 949 pairs less
+// their high bits. The designator ESC $ ) C announces the encoding and is
+// dropped; any other ESC is a character. Controls and spaces stand alone in
+// either shift; bytes above 0x7F and pairs the table lacks give U+FFFD. The
+// shift is carried in state->mode between buffers (no state: ASCII first).
+int decodeIso2022Kr(const void *src, size_t len, void *dst, size_t size, size_t *consumed,
+                    size_t *produced, Uconv_FilterState *state, Kelda_Context *ctx) {
+  const unsigned char *s = (const unsigned char *)src, *end = s + len;
+  unsigned char *o = (unsigned char *)dst;
+  unsigned char *oend = o + (size & ~(size_t)1);
+  uint32_t shifted = state != nullptr ? state->mode : 0;
+  int status = 0;
+  while (s < end) {
+    unsigned b = s[0];
+    if (b == 0x1B) {
+      // Incomplete only while the bytes so far could still be the designator.
+      static const unsigned char designator[4] = {0x1B, '$', ')', 'C'};
+      size_t have = (size_t)(end - s) < 4 ? (size_t)(end - s) : 4;
+      if (Pal_memcmp(s, designator, have) == 0) {
+        if (have < 4) {
+          status = Uconv_Err_Incomplete;
+          break;
+        }
+        s += 4;
+        continue;
+      }
+    } else if (b == 0x0E || b == 0x0F) {
+      shifted = b == 0x0E;
+      s++;
+      continue;
+    }
+    if (oend - o < 2) {
+      status = Uconv_Err_BufferFull;
+      break;
+    }
+    uint16_t unit;
+    size_t take = 1;
+    if (b >= 0x80) {
+      unit = 0xFFFD;
+    } else if (!shifted || b < 0x21 || b == 0x7F) {
+      unit = (uint16_t)b;
+    } else if (end - s < 2) {
+      status = Uconv_Err_Incomplete;
+      break;
+    } else {
+      take = 2;
+      unit = 0xFFFD;
+      if (s[1] >= 0x21 && s[1] < 0x7F) {
+        unsigned char pair[2] = {(unsigned char)(b | 0x80), (unsigned char)(s[1] | 0x80)};
+        size_t used = 0, made = 0;
+        int err = Uconv_convertHardCodedToUnicode(pair, 2, o, 2, &used, &made,
+                                                  Uconv_Encoding_Cp949, nullptr, ctx);
+        if (err == Uconv_Err_MapAbsent) {
+          status = err;
+          break;
+        }
+        if (made == 2) memcpy(&unit, o, 2);
+        // KS X 1001:2002 added the postal mark after code page 949 was fixed.
+        if (unit == 0xFFFD && b == 0x22 && s[1] == 0x68) unit = 0x327E;
+      }
+    }
+    put16(o, unit);
+    o += 2;
+    s += take;
+  }
+  if (state != nullptr) state->mode = shifted;
+  *consumed = (size_t)(s - (const unsigned char *)src);
+  *produced = (size_t)(o - (unsigned char *)dst);
+  return status;
+}
+
+}  // namespace
+
 // ---- Encoder cores -----------------------------------------------------------
 
 namespace {
@@ -385,6 +461,11 @@ int Uconv_toUnicodeNBuf(const void *bytes, size_t length, uint16_t *buffer, size
       produced = 2 * n;
       break;
     }
+    case Uconv_Encoding_Iso2022kr: {
+      int err = decodeIso2022Kr(s, length, buffer, units * 2, &consumed, &produced, nullptr, ctx);
+      if (err == Uconv_Err_MapAbsent) return Uconv_Err_Unsupported;
+      break;
+    }
     default:
       if (encoding >= Uconv_Encoding_Cp437 && encoding <= Uconv_Encoding_ZapfDingbats) {
         Uconv_convert8BitToUnicode(s, length, buffer, units * 2, &consumed, &produced, encoding);
@@ -510,6 +591,7 @@ int Uconv_changeEncoding(const char *string, int from, char **out, int to, Kelda
 // ---- Names -------------------------------------------------------------------
 
 int Uconv_isEncodingSupported(int encoding, Kelda_Context *ctx) {
+  if (encoding == Uconv_Encoding_Iso2022kr) encoding = Uconv_Encoding_Cp949;  // its shifted half
   if (!isCjk(encoding)) return 1;
   const Uconv_State *state = ctx != nullptr ? ctx->uconv : nullptr;
   if (state == nullptr) return 0;
@@ -638,10 +720,13 @@ UCONV_8BIT_FILTER(Uconv_filterIso88599ToUnicode, 23)
 UCONV_8BIT_FILTER(Uconv_filterTis620ToUnicode, 24)
 UCONV_8BIT_FILTER(Uconv_filterKoi8rToUnicode, 25)
 UCONV_8BIT_FILTER(Uconv_filterKoi8uToUnicode, 26)
-UCONV_8BIT_FILTER(Uconv_filterIso2022krToUnicode, 27)
 UCONV_8BIT_FILTER(Uconv_filterIso2022cnToUnicode, 28)
 UCONV_8BIT_FILTER(Uconv_filterSymbolToUnicode, 29)
 UCONV_8BIT_FILTER(Uconv_filterWingdingsToUnicode, 30)
+
+UCONV_FILTER(Uconv_filterIso2022krToUnicode) {
+  return filterStatus(decodeIso2022Kr(src, srcLen, dst, dstSize, consumed, produced, state, ctx));
+}
 
 // CJK decoders pass no state except ISO-2022-JP, which carries its mode;
 // CJK encoders always pass the caller's state.

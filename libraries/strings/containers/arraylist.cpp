@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 
@@ -33,7 +34,7 @@ template <typename L> int resize(L *l, int64_t newCapacity) {
   size_t es = elementSize(l);
   if (newCapacity > INT_MAX || (uint64_t)newCapacity > SIZE_MAX / es) return 1;
   unsigned char *p = (unsigned char *)Pal_Mem_realloc(bytes(l), (size_t)newCapacity * es);
-  if (p == nullptr) return 1;
+  if (p == nullptr) return Error_OutOfMemory;
   memset(p + (size_t)l->capacity * es, 0, (size_t)(newCapacity - l->capacity) * es);
   setBytes(l, p);
   l->capacity = (int32_t)newCapacity;
@@ -91,10 +92,10 @@ template <typename L> int splice(L *l, int first, int last, L *insert, L **remov
   size_t es = elementSize(l);
 
   L *out = nullptr;
-  if (removed != nullptr && makeLike(l, n + 1, &out) != 0) return 1;
+  if (removed != nullptr && makeLike(l, n + 1, &out) != 0) return Error_OutOfMemory;
   if (insert != nullptr && ensureSplice(l, (int64_t)l->count - n + insert->count) != 0) {
     release(&out); // still empty: destroys nothing
-    return 1;
+    return Error_OutOfMemory;
   }
 
   if (n > 0) {
@@ -163,13 +164,13 @@ int ArrayListPtr_create(int initialCapacity, int growthStep, ArrayList_DestroyFn
   *out = nullptr;
   if (initialCapacity < 0 || destroy == nullptr || growthStep <= 0) return 8;
   ArrayListPtr *l = (ArrayListPtr *)Pal_Mem_calloc(1, sizeof *l);
-  if (l == nullptr) return 1;
+  if (l == nullptr) return Error_OutOfMemory;
   l->referenceCount = 1;
   l->growthStep = growthStep;
   l->destroy = destroy;
   if (resize(l, initialCapacity) != 0) {
     Pal_Mem_free(l);
-    return 1;
+    return Error_OutOfMemory;
   }
   *out = l;
   return 0;
@@ -191,7 +192,7 @@ void ArrayListPtr_get(const ArrayListPtr *list, int index, void **out) {
 
 int ArrayListPtr_add(ArrayListPtr *list, void *pointer) {
   if (list == nullptr) return 8;
-  if (ensureAtLeast(list, (int64_t)list->count + 1) != 0) return 1;
+  if (ensureAtLeast(list, (int64_t)list->count + 1) != 0) return Error_OutOfMemory;
   list->storage[list->count++] = pointer;
   return 0;
 }
@@ -293,14 +294,14 @@ int ArrayListStruct_create(int initialCapacity, int growthStep, int elementSize,
   *out = nullptr;
   if (initialCapacity < 0 || growthStep <= 0 || elementSize <= 0) return 8;
   ArrayListStruct *l = (ArrayListStruct *)Pal_Mem_calloc(1, sizeof *l);
-  if (l == nullptr) return 1;
+  if (l == nullptr) return Error_OutOfMemory;
   l->referenceCount = 1;
   l->growthStep = growthStep;
   l->elementSize = elementSize;
   l->destroy = destroy;
   if (resize(l, initialCapacity) != 0) {
     Pal_Mem_free(l);
-    return 1;
+    return Error_OutOfMemory;
   }
   *out = l;
   return 0;
@@ -324,7 +325,7 @@ int ArrayListStruct_allocate(ArrayListStruct *list, void **out) {
   *out = nullptr;
   if (list->count == list->capacity &&
       resize(list, (int64_t)list->capacity + list->growthStep) != 0)
-    return 1;
+    return Error_OutOfMemory;
   *out = at(list, list->count++);
   return 0;
 }
@@ -341,7 +342,7 @@ int ArrayListStruct_reverse(ArrayListStruct *list) {
   if (list->count < 2) return 0;
   size_t es = (size_t)list->elementSize;
   void *t = Pal_Mem_malloc(es);
-  if (t == nullptr) return 1;
+  if (t == nullptr) return Error_OutOfMemory;
   for (int i = 0, j = list->count - 1; i < j; i++, j--) {
     memcpy(t, at(list, i), es);
     memcpy(at(list, i), at(list, j), es);

@@ -1,6 +1,7 @@
 #include "libraries/strings/containers/dictionary.h"
 
 
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/containers/collection.h"
 #include "ui/component/enumerator.h"
@@ -16,7 +17,7 @@ int collect(Dictionary *dictionary, Collection **out, int keys) {
   *out = nullptr;
   if (dictionary == nullptr) return 16;
   Collection *c = Collection_create(nullptr);
-  if (c == nullptr) return 1;
+  if (c == nullptr) return Error_OutOfMemory;
   Hashtable_Iterator it;
   for (int r = Hashtable_iteratorInitialise(dictionary->table, nullptr, &it); r;
        r = Hashtable_iteratorAdvance(&it)) {
@@ -49,11 +50,11 @@ Dictionary *DictionaryInt_create(Hashtable_FreeFn valueFree) {
 int DictionaryInt_add(Dictionary *dictionary, int32_t key, void *value) {
   if (dictionary == nullptr) return 16;
   int32_t *box = (int32_t *)Pal_Mem_malloc(sizeof *box);
-  if (box == nullptr) return 1;
+  if (box == nullptr) return Error_OutOfMemory;
   *box = key;
   if (!Hashtable_insert(dictionary->table, box, value)) {
     Pal_Mem_free(box);
-    return 1;
+    return Error_OutOfMemory;
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustring.h"
@@ -50,13 +51,13 @@ int putPointer(StringMap *map, const char *key, uint32_t kind, void *pointer) {
   if (keyCopy == nullptr || a == nullptr) {
     Pal_Mem_free(keyCopy);
     Pal_Mem_free(a);
-    return 1;
+    return Error_OutOfMemory;
   }
   a->value.pointer = pointer;
   if (replace(map, keyCopy, a) != 0) {
     Pal_Mem_free(keyCopy);
     Pal_Mem_free(a);
-    return 1;
+    return Error_OutOfMemory;
   }
   return 0;
 }
@@ -94,7 +95,7 @@ void StringMap_destroy(StringMap **handle) {
 int StringMap_put(StringMap *map, const char *key, const char *value) {
   if (map == nullptr || key == nullptr) return 16;
   char *copy = nullptr;
-  if (value != nullptr && (copy = Ustring_strdup(value)) == nullptr) return 1;
+  if (value != nullptr && (copy = Ustring_strdup(value)) == nullptr) return Error_OutOfMemory;
   int r = putPointer(map, key, Any_Kind_Utf8, copy);
   if (r != 0) Pal_Mem_free(copy);
   return r;
@@ -197,7 +198,7 @@ int StringMap_putAll(StringMap *destination, const StringMap *source) {
     if (keyCopy == nullptr || to == nullptr) {
       Pal_Mem_free(keyCopy);
       Pal_Mem_free(to);
-      return 1;
+      return Error_OutOfMemory;
     }
     switch (from->kind) {
     case Any_Kind_StringMap:
@@ -218,7 +219,7 @@ int StringMap_putAll(StringMap *destination, const StringMap *source) {
         if (to->value.pointer == nullptr) {
           Pal_Mem_free(keyCopy);
           Pal_Mem_free(to);
-          return 1;
+          return Error_OutOfMemory;
         }
       } else {
         memcpy(to->value.bytes, from->value.bytes, sizeof to->value.bytes);
@@ -227,7 +228,7 @@ int StringMap_putAll(StringMap *destination, const StringMap *source) {
     if (replace(destination, keyCopy, to) != 0) {
       Pal_Mem_free(keyCopy);
       Any_destroy(to);
-      return 1;
+      return Error_OutOfMemory;
     }
   }
   return 0;

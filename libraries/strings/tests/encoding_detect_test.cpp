@@ -117,6 +117,35 @@ TEST_F(Detect, StateCarriesAcrossFeeds) {
   EncodingDetector_destroy(nullptr);
 }
 
+// UTF-16 fed in pieces of every size keeps the decision of its mark (or
+// pattern) and still checks the units and pairs that straddle the pieces.
+TEST_F(Detect, Utf16DecisionHoldsAcrossFeeds) {
+  const struct {
+    const char *name;
+    Bytes bytes;
+    int encoding;
+  } cases[] = {
+      {"little-endian mark", Bytes("\xFF\xFE<\0h\0\x3D\xD8\x00\xDEx\0", 12), 4},
+      {"big-endian mark", Bytes("\xFE\xFF\0<\0h\xD8\x3D\xDE\x00\0x", 12), 3},
+      {"doctype without mark", Bytes("\0<\0!\0D\0O\0C\0T\0Y\0P\0E\0 \0h", 22), 3},
+      {"broken pair in a later piece", Bytes("\xFF\xFE" "a\0b\0\x3D\xD8" "z\0", 10), kNone},
+      {"odd end", Bytes("\xFF\xFE" "a\0b\0c", 7), kNone},
+  };
+  for (const auto &c : cases) {
+    for (size_t piece = 1; piece <= c.bytes.size(); piece++) {
+      EncodingDetector *d = nullptr;
+      ASSERT_EQ(EncodingDetector_create(ctx, &d), 0);
+      for (size_t at = 0; at < c.bytes.size(); at += piece) {
+        size_t n = c.bytes.size() - at < piece ? c.bytes.size() - at : piece;
+        EncodingDetector_feed(d, (const unsigned char *)c.bytes.data() + at, n);
+      }
+      EXPECT_EQ(EncodingDetector_bestEncoding(d, kNone, nullptr), c.encoding)
+          << c.name << ", pieces of " << piece;
+      EncodingDetector_destroy(d);
+    }
+  }
+}
+
 TEST_F(Detect, FiltersFollowTheDetectedEncoding) {
   const unsigned char utf8[] = {'c', 0xC3, 0xA9};
   EXPECT_EQ(EncodingDetect_getBestFilter(ctx, nullptr, utf8, sizeof utf8, 11),

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,7 @@ TEST_F(UconvCjkTest, FiltersGiveTheSameResultWhateverTheSplit) {
   Bytes sjis = "a\x93\xFA\x96\x7B\xB1z";
   Bytes jis = "a\x1B$B\x46\x7C\x1B(Bz\r\n";
   Bytes gb = "a\x90\x30\x81\x30\xC4\xE3z";
+  Bytes kr = "\x1B$)Ca\x0E\x30\x21 \x48\x65\x0Fz\x0E\x21\x21";
   struct {
     Uconv_Filter f;
     const Bytes &in;
@@ -292,7 +294,8 @@ TEST_F(UconvCjkTest, FiltersGiveTheSameResultWhateverTheSplit) {
                {Uconv_filterUtf16beToUnicode, utf16be},
                {Uconv_filterShiftJisToUnicode, sjis},
                {Uconv_filterIso2022JpToUnicode, jis},
-               {Uconv_filterGbToUnicode, gb}};
+               {Uconv_filterGbToUnicode, gb},
+               {Uconv_filterIso2022krToUnicode, kr}};
   for (const auto &k : cases) {
     Units whole = decodeSplit(k.f, k.in, k.in.size());
     ASSERT_FALSE(whole.empty());
@@ -459,6 +462,47 @@ TEST_F(UconvCjkTest, EveryCorpusTextDecodesAsGb18030LikeIconv) {
     }
   }
   if (compared == 0) GTEST_SKIP() << "corpus absent";
+// ISO-2022-KR: the designator is dropped, SO and SI switch between ASCII
+// and KS X 1001, as iconv reads it; every pair of the table and random mixed
+// text agree.
+TEST_F(UconvCjkTest, Iso2022KrMatchesIconv) {
+  const Bytes head = "\x1B$)C";
+  int checked = 0;
+  for (int lead = 0x21; lead <= 0x7E; ++lead) {
+    for (int trail = 0x21; trail <= 0x7E; ++trail) {
+      Bytes text = head + "a\x0E" + (char)lead + (char)trail + "\x0F" + "b";
+      bool ok;
+      Units ref = iconvDecode("ISO-2022-KR", text, &ok);
+      if (!ok) continue;
+      ASSERT_EQ(ref, decode(text, Uconv_Encoding_Iso2022kr)) << lead << " " << trail;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 8000);
+  std::mt19937 rng(2022);
+  for (int round = 0; round < 200; ++round) {
+    Bytes text = head;
+    bool shifted = false;
+    for (int i = 0; i < 60; ++i) {
+      int pick = (int)(rng() % 6);
+      if (pick == 0) {
+        text += shifted ? '\x0F' : '\x0E';
+        shifted = !shifted;
+      } else if (pick == 1) {
+        text += " \n"[rng() % 2];
+      } else if (shifted) {
+        text += (char)(0xB0 + rng() % 0x17 - 0x80);  // Hangul rows
+        text += (char)(0x21 + rng() % 0x5E);
+      } else {
+        text += (char)('A' + rng() % 26);
+      }
+    }
+    if (shifted) text += '\x0F';
+    bool ok;
+    Units ref = iconvDecode("ISO-2022-KR", text, &ok);
+    if (!ok) continue;
+    EXPECT_EQ(ref, decode(text, Uconv_Encoding_Iso2022kr)) << "round " << round;
+  }
 }
 
 TEST_F(UconvCjkTest, Gb18030FourByteRangesMatchIconv) {

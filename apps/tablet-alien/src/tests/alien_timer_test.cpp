@@ -119,13 +119,16 @@ TEST_F(AlienTimer, ExpiryAfterShutdownEndsTheThread) {
   timerHost->timerInfo = nullptr;
 }
 
-TEST(AlienClock, UptimeAndPerformanceTimeAdvanceTogether) {
+// The clocks are read again once a 20 ms timer has expired: the expiry is
+// the event waited on, so at least 20 ms have passed on the monotonic clock.
+TEST_F(AlienTimer, UptimeAndPerformanceTimeAdvanceTogether) {
   unsigned lo1, hi1, lo2, hi2;
   ASSERT_EQ(AlienTimer_getPerformanceTimeUs(nullptr, &lo1, &hi1), 1);
   unsigned long up1 = AlienTimer_getUptime(nullptr);
   EXPECT_LE(up1, 0xFFFFFFFFul);
-  struct timespec pause = {0, 20 * 1000000};
-  nanosleep(&pause, nullptr);
+  unsigned long ref;
+  ASSERT_EQ(AlienTimer_request(timerHost, &ref, 20), 1);
+  ASSERT_TRUE(waitExpiry(10));
   ASSERT_EQ(AlienTimer_getPerformanceTimeUs(nullptr, &lo2, &hi2), 1);
   unsigned long up2 = AlienTimer_getUptime(nullptr);
   unsigned long long us1 = ((unsigned long long)hi1 << 32) | lo1;

@@ -24,6 +24,33 @@ Alien_Context *KeldaTest_host(void);
 Quarel_Context *KeldaTest_core(void);
 Kelda_Context *KeldaTest_context(void);
 
+// The host's own side of soft threads, for tests that run the scheduler the
+// way the host does: the host thread service started with the host side as
+// the current thread (0, or -1), and finalised; the host mutex that every
+// entry from a host thread holds.
+int KeldaTest_startHostThreads(void);
+void KeldaTest_finaliseHostThreads(void);
+void KeldaTest_lockHost(void);
+void KeldaTest_unlockHost(void);
+// Ends the host's timer thread (started by its first AlienTimer_request),
+// as the host's final tear-down does. Call without the host mutex.
+void KeldaTest_stopHostTimer(void);
+// Bytes the host has handed out against its memory cap, headers included.
+unsigned long KeldaTest_hostAllocation(void);
+// The number of host threads of this process, for tests that check that
+// threads are gone; -1 when it cannot be read.
+int KeldaTest_taskCount(void);
+// What the host thread service holds: its records (the main record
+// included), whether the first of them is the main record, and whether the
+// main and current records are set.
+struct KeldaTest_HostThreads {
+  int records;
+  bool mainFirst;
+  bool mainSet;
+  bool currentSet;
+};
+KeldaTest_HostThreads KeldaTest_hostThreads(void);
+
 typedef int (*KeldaTest_TimerExpiryFn)(Quarel_Context *core, unsigned long timerId);
 typedef int (*KeldaTest_UserRequestFn)(Quarel_Context *core, QuarelUserRequest_Request *request);
 typedef int (*KeldaTest_TcpNotifyFn)(Quarel_Context *core, unsigned requestSeqNum,
