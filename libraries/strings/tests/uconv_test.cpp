@@ -462,6 +462,8 @@ TEST_F(UconvCjkTest, EveryCorpusTextDecodesAsGb18030LikeIconv) {
     }
   }
   if (compared == 0) GTEST_SKIP() << "corpus absent";
+}
+
 // ISO-2022-KR: the designator is dropped, SO and SI switch between ASCII
 // and KS X 1001, as iconv reads it; every pair of the table and random mixed
 // text agree.
