@@ -17,6 +17,7 @@
 #include "libraries/platform/error.h"
 
 struct Wasp_Bitmap;
+struct BoundingBox;
 
 // Stand-in until the rasteriser's block reaches the engine's error list.
 #ifndef ERROR_WASP_BLOCK_LISTED
@@ -92,6 +93,16 @@ void vscaler_scale_row_32bpp(int32_t sourceLength, int32_t scaledLength,
 // not lie inside the scaled image. Allocates nothing.
 int vsimple_scale_bitmap(const Wasp_Bitmap *source, int32_t scaledWidth, int32_t scaledHeight,
                          Wasp_Bitmap *destination, int32_t yOffset, int32_t xOffset);
+
+/* ---- scaling entry points -------------------------------------------------------- */
+
+// The part of a width × height source that scaling to scaledWidth ×
+// scaledHeight needs to produce scaledBox (both boxes in one form): two
+// scaled and two source pixels of margin, clipped to the source. Scaled
+// sizes below 1 give the whole source.
+void Wasp_Bitmap_calcScaleInputSubarea(int32_t width, int32_t height, int32_t scaledWidth,
+                                       int32_t scaledHeight, const BoundingBox *scaledBox,
+                                       const void *ignored, BoundingBox *sourceBox);
 
 /* ---- dither tables --------------------------------------------------------------- */
 

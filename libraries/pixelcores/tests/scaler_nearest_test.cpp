@@ -98,3 +98,27 @@ TEST(ScalerNearest, RefusesBadFormatsAndWindows) {
 }
 
 } // namespace
+
+#include "libraries/rasteriser/geom_standin.h"
+
+namespace {
+
+TEST(ScalerEntry, CalcScaleInputSubarea) {
+  struct {
+    BoundingBox scaled, want;
+  } cases[] = {
+      {{10, 10, 20, 20}, {14, 14, 46, 46}},
+      {{0, 0, 5, 5}, {0, 0, 16, 16}},
+      {{40, 45, 50, 50}, {74, 84, 100, 100}},
+  };
+  for (auto &c : cases) {
+    BoundingBox out = {-1, -1, -1, -1};
+    Wasp_Bitmap_calcScaleInputSubarea(100, 100, 50, 50, &c.scaled, nullptr, &out);
+    EXPECT_EQ(out.x0, c.want.x0);
+    EXPECT_EQ(out.y0, c.want.y0);
+    EXPECT_EQ(out.x1, c.want.x1);
+    EXPECT_EQ(out.y1, c.want.y1);
+  }
+}
+
+} // namespace
