@@ -22,3 +22,40 @@ void Wasp_Bitmap_calcScaleInputSubarea(int32_t width, int32_t height, int32_t sc
   inputRange(width, scaledWidth, scaledBox->x0, scaledBox->x1, &sourceBox->x0, &sourceBox->x1);
   inputRange(height, scaledHeight, scaledBox->y0, scaledBox->y1, &sourceBox->y0, &sourceBox->y1);
 }
+
+#include <string.h>
+
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/screen.h"
+
+int Wasp_Bitmap_resize(Kelda_Context *context, Wasp_Bitmap **bitmapInOut, const BoundingBox *box,
+                       uint32_t colour) {
+  if (bitmapInOut == nullptr || *bitmapInOut == nullptr || box == nullptr) return 8;
+  Wasp_Bitmap *B = *bitmapInOut, *N = nullptr;
+  int64_t w = (int64_t)box->x1 - box->x0, h = (int64_t)box->y1 - box->y0;
+  if (w > Wasp_Bitmap_MaxSide || h > Wasp_Bitmap_MaxSide || w < 0 || h < 0) return 8;
+  int err = Wasp_Bitmap_create(&N, (int32_t)w, (int32_t)h, B->format, B->resolution);
+  if (err) return err;
+  Wasp_Screen *screen = nullptr;
+  err = Wasp_Screen_createBitmap(context, &screen, N);
+  if (err) {
+    Wasp_Bitmap_destroy(N);
+    return err;
+  }
+  Error_signalOomIfOom(Wasp_Screen_clearRgb(screen, colour));
+  Wasp_Screen_destroy(screen);
+  BoundingBox I = {0, 0, B->width, B->height};
+  BoundingBox_intersect(&I, box);
+  // Never past the new bitmap (a zero side is created as 1).
+  if (I.x1 > box->x0 + N->width) I.x1 = box->x0 + N->width;
+  if (I.y1 > box->y1) I.y1 = box->y1;
+  if (I.x1 > I.x0 && I.y1 > I.y0) {
+    size_t size = (size_t)Pixel_getSize(B->format), n = (size_t)(I.x1 - I.x0) * size;
+    for (int32_t y = I.y0; y < I.y1; y++)
+      memcpy(Wasp_Bitmap_pixelAt(N, I.x0 - box->x0, box->y1 - 1 - y),
+             Wasp_Bitmap_pixelAt(B, I.x0, B->height - 1 - y), n);
+  }
+  Wasp_Bitmap_destroy(B);
+  *bitmapInOut = N;
+  return 0;
+}

@@ -18,6 +18,7 @@
 
 struct Wasp_Bitmap;
 struct BoundingBox;
+struct Kelda_Context;
 
 // Stand-in until the rasteriser's block reaches the engine's error list.
 #ifndef ERROR_WASP_BLOCK_LISTED
@@ -103,6 +104,14 @@ int vsimple_scale_bitmap(const Wasp_Bitmap *source, int32_t scaledWidth, int32_t
 void Wasp_Bitmap_calcScaleInputSubarea(int32_t width, int32_t height, int32_t scaledWidth,
                                        int32_t scaledHeight, const BoundingBox *scaledBox,
                                        const void *ignored, BoundingBox *sourceBox);
+
+// Replaces *bitmapInOut by a new bitmap covering box (row-up form, in the
+// old bitmap's coordinates); pixels outside the old bitmap get colour (red
+// in the low byte). Each bitmap is addressed by its own stride. On an error
+// before the copy (creation: 1 or 8) the old bitmap stays; on success it is
+// destroyed. 0 or the error.
+int Wasp_Bitmap_resize(Kelda_Context *context, Wasp_Bitmap **bitmapInOut, const BoundingBox *box,
+                       uint32_t colour);
 
 /* ---- dither tables --------------------------------------------------------------- */
 

@@ -122,3 +122,73 @@ TEST(ScalerEntry, CalcScaleInputSubarea) {
 }
 
 } // namespace
+
+namespace {
+
+uint16_t at16(const Wasp_Bitmap *b, int c, int r) {
+  uint16_t v;
+  memcpy(&v, Wasp_Bitmap_pixelAt(b, c, r), 2);
+  return v;
+}
+
+TEST(ScalerEntry, ResizeCropsAndExtends) {
+  // The old bitmap is a padded view (stride 6 pixels) over caller memory.
+  uint16_t mem[4][6];
+  for (int r = 0; r < 4; r++)
+    for (int c = 0; c < 6; c++) mem[r][c] = (uint16_t)(c < 4 ? r * 4 + c + 1 : 0xBEEF);
+  const uint32_t red = 0x0000FF; // b5g6r5 0xF800
+  for (int flipped = 0; flipped < 2; flipped++) {
+    Wasp_Bitmap *b = nullptr;
+    uint8_t *p = (uint8_t *)mem + (flipped ? 3 * 12 : 0);
+    ASSERT_EQ(Wasp_Bitmap_createFromPaddedBlock(&b, 4, 4, 5, 1, p, flipped ? -12 : 12), 0);
+    BoundingBox box = {-2, -2, 2, 2};
+    ASSERT_EQ(Wasp_Bitmap_resize(nullptr, &b, &box, red), 0);
+    ASSERT_EQ(b->width, 4);
+    ASSERT_EQ(b->height, 4);
+    for (int r = 0; r < 4; r++)
+      for (int c = 0; c < 4; c++) {
+        uint16_t want = 0xF800;
+        // Memory rows 0-1, columns 2-3 hold the old memory rows 2-3, columns 0-1.
+        if (r < 2 && c >= 2) {
+          int oldRow = flipped ? 3 - (r + 2) : r + 2;
+          want = mem[oldRow][c - 2];
+        }
+        EXPECT_EQ(at16(b, c, r), want) << flipped << ":" << r << "," << c;
+      }
+    BoundingBox away = {10, 10, 13, 12};
+    ASSERT_EQ(Wasp_Bitmap_resize(nullptr, &b, &away, red), 0);
+    EXPECT_EQ(b->width, 3);
+    EXPECT_EQ(b->height, 2);
+    for (int r = 0; r < 2; r++)
+      for (int c = 0; c < 3; c++) EXPECT_EQ(at16(b, c, r), 0xF800);
+    BoundingBox huge = {0, 0, 40000, 2};
+    EXPECT_EQ(Wasp_Bitmap_resize(nullptr, &b, &huge, red), 8);
+    EXPECT_EQ(b->width, 3); // kept
+    Wasp_Bitmap_destroy(b);
+  }
+  for (int c = 0; c < 6; c++) EXPECT_EQ(mem[0][c], c < 4 ? c + 1 : 0xBEEF); // old view untouched
+}
+
+} // namespace
+
+#include "libraries/platform/memory/pal_mem_test.h"
+
+namespace {
+
+int resizeWork(void *) {
+  Wasp_Bitmap *b = nullptr;
+  int err = Wasp_Bitmap_create(&b, 4, 4, 5, 1);
+  if (err) return err;
+  BoundingBox box = {-2, -2, 2, 2};
+  err = Wasp_Bitmap_resize(nullptr, &b, &box, 0xFF);
+  Wasp_Bitmap_destroy(b);
+  return err;
+}
+
+TEST(ScalerEntry, ResizeSurvivesEveryAllocationFailure) {
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(resizeWork, nullptr, Pal_Mem_Test_AllowRecovery, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
+}
+
+} // namespace
