@@ -99,7 +99,7 @@ int32_t Wasp_Scaler_make_contrib_up(uint8_t *buffer, int32_t a, int32_t b, int32
 }
 
 size_t Scaler_contribDownSize(int32_t a, int32_t b, int32_t c, int32_t d) {
-  if (!Scaler_contribValid(a, b, c, d) || a <= b) return 0;
+  if (!Scaler_contribValid(a, b, c, d) || a < b) return 0;
   size_t total = 0;
   for (int64_t j = c; j < (int64_t)c + d; j++) {
     int64_t first, last;

@@ -56,7 +56,9 @@ uint32_t Scaler_Inter_filter_down16(uint32_t e, uint32_t k, uint32_t *residue, u
 // or when it does not fit in size_t.
 size_t Scaler_contribDownSize(int32_t a, int32_t b, int32_t c, int32_t d);
 
-// New shrinking table (a > b), freed with Pal_Mem_free; null when memory runs
+// New shrinking table (a > b; a = b gives the identity in this layout, which
+// the interpolating scaler uses for a side that keeps its length), freed with
+// Pal_Mem_free; null when memory runs
 // out or the numbers are invalid. Writes firstSource and sourceCount.
 uint8_t *Wasp_Scaler_make_contrib_down(int32_t a, int32_t b, int32_t c, int32_t d,
                                        int32_t *firstSource, int32_t *sourceCount);
@@ -94,6 +96,20 @@ void vscaler_scale_row_32bpp(int32_t sourceLength, int32_t scaledLength,
 // not lie inside the scaled image. Allocates nothing.
 int vsimple_scale_bitmap(const Wasp_Bitmap *source, int32_t scaledWidth, int32_t scaledHeight,
                          Wasp_Bitmap *destination, int32_t yOffset, int32_t xOffset);
+
+/* ---- interpolating scaler -------------------------------------------------------- */
+
+// Writes the window (xOffset, yOffset, dstWidth × dstHeight) of the source
+// scaled to scaledWidth × scaledHeight, by the contribution tables in two
+// separable passes (b5g6r5 stretching is dithered). Strides in bytes.
+// 0; 1 out of memory; 270 unless both formats are g8 or both b5g6r5; 271 for
+// a source side below 2 or one side stretching while the other shrinks; 8
+// for a scaled length below 1 or a window outside the scaled image.
+int interp_scale_bitmap(const uint8_t *srcPixels, int32_t srcWidth, int32_t srcHeight,
+                        ptrdiff_t srcStride, uint8_t *dstPixels, int32_t scaledWidth,
+                        int32_t scaledHeight, ptrdiff_t dstStride, int32_t dstWidth,
+                        int32_t dstHeight, int32_t xOffset, int32_t yOffset, int srcFormat,
+                        int dstFormat);
 
 /* ---- scaling entry points -------------------------------------------------------- */
 

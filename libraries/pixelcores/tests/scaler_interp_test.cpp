@@ -1,0 +1,108 @@
+// Interpolating scaler: values, windows, flat colours, refusals and memory.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "libraries/pixelcores/scalers.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+
+namespace {
+
+TEST(ScalerInterp, SmoothstepBetweenNeighbours) {
+  const uint8_t src[2][2] = {{0, 64}, {0, 64}};
+  uint8_t dst[2][4];
+  ASSERT_EQ(interp_scale_bitmap(&src[0][0], 2, 2, 2, &dst[0][0], 4, 2, 4, 4, 2, 0, 0, 1, 1), 0);
+  for (int r = 0; r < 2; r++) {
+    EXPECT_EQ(std::vector<int>(dst[r], dst[r] + 4), (std::vector<int>{0, 10, 54, 64}));
+  }
+}
+
+struct Case {
+  int format, sw, sh, w, h;
+};
+
+// Four windows give the same pixels as one call; flat colours stay flat.
+TEST(ScalerInterp, WindowsJoinAndFlatColoursStay) {
+  const Case cases[] = {{1, 7, 5, 19, 11}, {5, 7, 5, 19, 11}, {1, 40, 30, 13, 9},
+                        {5, 40, 30, 13, 9}, {5, 9, 6, 9, 3},   {1, 6, 9, 6, 20},
+                        {5, 2, 2, 37, 33}};
+  srand(5);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.format << ": " << c.sw << "x" << c.sh << "->" << c.w
+                                    << "x" << c.h);
+    int size = c.format == 1 ? 1 : 2;
+    for (int flat = 0; flat < 2; flat++) {
+      std::vector<uint8_t> src((size_t)c.sw * c.sh * size);
+      for (size_t i = 0; i < src.size(); i++) src[i] = flat ? (i % 2 ? 0x9A : 0x6B) : (uint8_t)rand();
+      if (flat && size == 1) memset(src.data(), 0x6B, src.size());
+      std::vector<uint8_t> whole((size_t)c.w * c.h * size);
+      ASSERT_EQ(interp_scale_bitmap(src.data(), c.sw, c.sh, c.sw * size, whole.data(), c.w, c.h,
+                                    c.w * size, c.w, c.h, 0, 0, c.format, c.format),
+                0);
+      if (flat) {
+        for (size_t i = 0; i < whole.size(); i++) ASSERT_EQ(whole[i], src[i % (size_t)size]) << i;
+        continue;
+      }
+      int xs = c.w / 2, ys = c.h / 2;
+      const int win[4][4] = {
+          {0, 0, xs, ys}, {xs, 0, c.w - xs, ys}, {0, ys, xs, c.h - ys}, {xs, ys, c.w - xs, c.h - ys}};
+      for (auto &w : win) {
+        // A padded, flipped destination: last row first, stride negative.
+        int stride = (w[2] + 3) * size;
+        std::vector<uint8_t> part((size_t)stride * w[3], 0xEE);
+        uint8_t *first = part.data() + (size_t)(w[3] - 1) * stride;
+        ASSERT_EQ(interp_scale_bitmap(src.data(), c.sw, c.sh, c.sw * size, first, c.w, c.h,
+                                      -stride, w[2], w[3], w[0], w[1], c.format, c.format),
+                  0);
+        for (int r = 0; r < w[3]; r++)
+          ASSERT_EQ(memcmp(first - (ptrdiff_t)r * stride,
+                           whole.data() + ((size_t)(w[1] + r) * c.w + w[0]) * size,
+                           (size_t)w[2] * size),
+                    0)
+              << w[0] << "," << w[1] << " row " << r;
+      }
+    }
+  }
+}
+
+TEST(ScalerInterp, Refusals) {
+  uint8_t src[16] = {}, dst[64];
+  memset(dst, 0xEE, sizeof dst);
+  struct {
+    int sw, sh, w, h, dw, dh, x, y, sf, df, want;
+  } cases[] = {
+      {1, 4, 8, 8, 2, 2, 0, 0, 1, 1, 271}, // one-pixel side
+      {4, 4, 8, 2, 2, 2, 0, 0, 1, 1, 271}, // grows in x, shrinks in y
+      {4, 4, 8, 8, 2, 2, 0, 0, 1, 5, 270},
+      {2, 2, 8, 8, 2, 2, 0, 0, 8, 8, 270},
+      {4, 4, 0, 8, 2, 2, 0, 0, 1, 1, 8},
+      {4, 4, 8, 8, 2, 2, 7, 0, 1, 1, 8},
+      {4, 4, 8, 8, 2, 2, 0, -1, 1, 1, 8},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(interp_scale_bitmap(src, c.sw, c.sh, c.sw * 4, dst, c.w, c.h, 16, c.dw, c.dh, c.x,
+                                  c.y, c.sf, c.df),
+              c.want);
+  EXPECT_EQ(dst[0], 0xEE);
+}
+
+int interpWork(void *data) {
+  int grow = *(int *)data;
+  uint16_t src[6 * 6] = {}, dst[12 * 12];
+  int n = grow ? 12 : 3;
+  return interp_scale_bitmap((uint8_t *)src, 6, 6, 12, (uint8_t *)dst, n, n, n * 2, n, n, 0, 0,
+                             5, 5);
+}
+
+TEST(ScalerInterp, EveryAllocationFailureGivesOne) {
+  for (int grow = 0; grow < 2; grow++) {
+    Pal_Mem_Test_Report r;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(interpWork, &grow, 0, &r), 0)
+        << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result;
+  }
+}
+
+} // namespace
