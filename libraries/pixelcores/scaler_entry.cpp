@@ -59,3 +59,23 @@ int Wasp_Bitmap_resize(Kelda_Context *context, Wasp_Bitmap **bitmapInOut, const 
   *bitmapInOut = N;
   return 0;
 }
+
+int Wasp_Bitmap_scale(Kelda_Context *, const Wasp_Bitmap *source, int32_t scaledWidth,
+                      int32_t scaledHeight, Wasp_Bitmap *destination, int32_t xOffset,
+                      int32_t yOffset, int quality) {
+  if (source == nullptr || destination == nullptr ||
+      !Scaler_contribValid(1, scaledWidth, xOffset, destination->width) ||
+      !Scaler_contribValid(1, scaledHeight, yOffset, destination->height))
+    return 8;
+  if (scaledWidth == source->width && scaledHeight == source->height)
+    return vsimple_scale_bitmap(source, scaledWidth, scaledHeight, destination, yOffset, xOffset);
+  if (quality >= 1) {
+    int err = interp_scale_bitmap(source->pixels, source->width, source->height, source->stride,
+                                  destination->pixels, scaledWidth, scaledHeight,
+                                  destination->stride, destination->width, destination->height,
+                                  xOffset, yOffset, source->format, destination->format);
+    if (err == 0) return 0;
+    Error_signalOomIfOom(err);
+  }
+  return vsimple_scale_bitmap(source, scaledWidth, scaledHeight, destination, yOffset, xOffset);
+}

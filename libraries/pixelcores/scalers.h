@@ -113,6 +113,17 @@ int interp_scale_bitmap(const uint8_t *srcPixels, int32_t srcWidth, int32_t srcH
 
 /* ---- scaling entry points -------------------------------------------------------- */
 
+// Writes the window (xOffset, yOffset, destination size) of source scaled to
+// scaledWidth × scaledHeight. Equal sizes copy through the nearest scaler;
+// quality ≥ 1 tries the interpolating scaler and falls back to nearest
+// neighbour when it cannot serve the request (a dropped out-of-memory is
+// recorded with Error_setIgnoreErrOom). 0; 270 for an unsupported pair of
+// formats; 8 for a scaled length below 1 or a window outside the scaled image
+// (nothing written). The context is not used.
+int Wasp_Bitmap_scale(Kelda_Context *context, const Wasp_Bitmap *source, int32_t scaledWidth,
+                      int32_t scaledHeight, Wasp_Bitmap *destination, int32_t xOffset,
+                      int32_t yOffset, int quality);
+
 // The part of a width × height source that scaling to scaledWidth ×
 // scaledHeight needs to produce scaledBox (both boxes in one form): two
 // scaled and two source pixels of margin, clipped to the source. Scaled

@@ -106,3 +106,96 @@ TEST(ScalerInterp, EveryAllocationFailureGivesOne) {
 }
 
 } // namespace
+
+#include "libraries/rasteriser/bitmap.h"
+
+namespace {
+
+Wasp_Bitmap *noise(int w, int h, int format) {
+  Wasp_Bitmap *b = nullptr;
+  EXPECT_EQ(Wasp_Bitmap_create(&b, w, h, format, 1), 0);
+  for (int r = 0; r < h; r++)
+    for (int c = 0; c < w * Pixel_getSize(format); c++)
+      Wasp_Bitmap_pixelAt(b, 0, r)[c] = (uint8_t)rand();
+  return b;
+}
+
+bool same(const Wasp_Bitmap *a, const Wasp_Bitmap *b) {
+  for (int r = 0; r < a->height; r++)
+    if (memcmp(Wasp_Bitmap_pixelAt(a, 0, r), Wasp_Bitmap_pixelAt(b, 0, r),
+               (size_t)a->width * Pixel_getSize(a->format)))
+      return false;
+  return true;
+}
+
+// Which scaler serves which request.
+TEST(ScalerEntry, ScaleChoosesAndFallsBack) {
+  struct {
+    int format, sw, sh, w, h, quality;
+    bool interpolates;
+  } cases[] = {
+      {5, 6, 6, 6, 6, 2, false},    // equal sizes: a copy
+      {5, 6, 6, 12, 11, 1, true},   {1, 12, 9, 5, 4, 2, true},
+      {5, 3, 1, 6, 2, 1, false},    // one-pixel-high source
+      {1, 6, 6, 12, 3, 1, false},   // grows in x, shrinks in y
+      {5, 6, 6, 12, 12, 0, false},  // quality 0
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << "->" << c.w << "x" << c.h);
+    Wasp_Bitmap *src = noise(c.sw, c.sh, c.format), *got = nullptr, *want = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&got, c.w, c.h, c.format, 1), 0);
+    ASSERT_EQ(Wasp_Bitmap_create(&want, c.w, c.h, c.format, 1), 0);
+    ASSERT_EQ(Wasp_Bitmap_scale(nullptr, src, c.w, c.h, got, 0, 0, c.quality), 0);
+    if (c.interpolates) {
+      ASSERT_EQ(interp_scale_bitmap(src->pixels, c.sw, c.sh, src->stride, want->pixels, c.w, c.h,
+                                    want->stride, c.w, c.h, 0, 0, c.format, c.format),
+                0);
+    } else {
+      ASSERT_EQ(vsimple_scale_bitmap(src, c.w, c.h, want, 0, 0), 0);
+    }
+    EXPECT_TRUE(same(got, want));
+    Wasp_Bitmap_destroy(src);
+    Wasp_Bitmap_destroy(got);
+    Wasp_Bitmap_destroy(want);
+  }
+  Wasp_Bitmap *g = noise(4, 4, 1), *c = nullptr;
+  ASSERT_EQ(Wasp_Bitmap_create(&c, 8, 8, 5, 1), 0);
+  for (int q = 0; q < 3; q++) EXPECT_EQ(Wasp_Bitmap_scale(nullptr, g, 8, 8, c, 0, 0, q), 270);
+  EXPECT_EQ(Wasp_Bitmap_scale(nullptr, g, 8, 7, c, 0, 0, 1), 8);
+  EXPECT_EQ(Wasp_Bitmap_scale(nullptr, g, 8, 8, c, 1, 0, 1), 8);
+  Wasp_Bitmap_destroy(g);
+  Wasp_Bitmap_destroy(c);
+}
+
+struct ScaleJob {
+  Wasp_Bitmap *src, *dst;
+};
+
+int scaleWork(void *data) {
+  ScaleJob *j = (ScaleJob *)data;
+  return Wasp_Bitmap_scale(nullptr, j->src, 16, 16, j->dst, 0, 0, 2);
+}
+
+// Out of memory in the interpolating scaler still gives the nearest image,
+// and the dropped code is recorded.
+TEST(ScalerEntry, OutOfMemoryFallsBackToNearest) {
+  ScaleJob j{noise(5, 5, 5), nullptr};
+  Wasp_Bitmap *want = nullptr;
+  ASSERT_EQ(Wasp_Bitmap_create(&j.dst, 16, 16, 5, 1), 0);
+  ASSERT_EQ(Wasp_Bitmap_create(&want, 16, 16, 5, 1), 0);
+  ASSERT_EQ(vsimple_scale_bitmap(j.src, 16, 16, want, 0, 0), 0);
+  Error_readIgnoreErrOom();
+  Pal_Mem_Test_failAllocation(1, 0);
+  EXPECT_EQ(scaleWork(&j), 0);
+  Pal_Mem_Test_disarm();
+  EXPECT_NE(Error_readIgnoreErrOom(), 0);
+  EXPECT_TRUE(same(j.dst, want));
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(scaleWork, &j, Pal_Mem_Test_AllowRecovery, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
+  Wasp_Bitmap_destroy(j.src);
+  Wasp_Bitmap_destroy(j.dst);
+  Wasp_Bitmap_destroy(want);
+}
+
+} // namespace
