@@ -60,22 +60,63 @@ int Wasp_Bitmap_resize(Kelda_Context *context, Wasp_Bitmap **bitmapInOut, const 
   return 0;
 }
 
+namespace {
+// The choice and fallback over a source of fullWidth × fullHeight of which
+// the region is held at pixels.
+int scaleRegion(const uint8_t *pixels, const Scaler_Region &region, int32_t fullWidth,
+                int32_t fullHeight, ptrdiff_t stride, int format, int32_t scaledWidth,
+                int32_t scaledHeight, Wasp_Bitmap *destination, int32_t xOffset, int32_t yOffset,
+                int quality) {
+  if (!Scaler_contribValid(1, scaledWidth, xOffset, destination->width) ||
+      !Scaler_contribValid(1, scaledHeight, yOffset, destination->height))
+    return 8;
+  if (scaledWidth != fullWidth || scaledHeight != fullHeight) {
+    if (quality >= 1) {
+      int err = interp_scale_region(pixels, &region, fullWidth, fullHeight, stride,
+                                    destination->pixels, scaledWidth, scaledHeight,
+                                    destination->stride, destination->width, destination->height,
+                                    xOffset, yOffset, format, destination->format);
+      if (err == 0 || err == 8) return err;
+      Error_signalOomIfOom(err);
+    }
+  }
+  return vsimple_scale_region(pixels, &region, fullWidth, fullHeight, stride, format,
+                              scaledWidth, scaledHeight, destination, yOffset, xOffset);
+}
+} // namespace
+
 int Wasp_Bitmap_scale(Kelda_Context *, const Wasp_Bitmap *source, int32_t scaledWidth,
                       int32_t scaledHeight, Wasp_Bitmap *destination, int32_t xOffset,
                       int32_t yOffset, int quality) {
-  if (source == nullptr || destination == nullptr ||
-      !Scaler_contribValid(1, scaledWidth, xOffset, destination->width) ||
-      !Scaler_contribValid(1, scaledHeight, yOffset, destination->height))
+  if (source == nullptr || destination == nullptr) return 8;
+  Scaler_Region whole = {0, 0, source->width, source->height};
+  return scaleRegion(source->pixels, whole, source->width, source->height, source->stride,
+                     source->format, scaledWidth, scaledHeight, destination, xOffset, yOffset,
+                     quality);
+}
+
+int Wasp_Bitmap_scaleSubarea(Kelda_Context *, int32_t fullWidth, int32_t fullHeight,
+                             const BoundingBox *sourceBox, const Wasp_Bitmap *source,
+                             int32_t scaledWidth, int32_t scaledHeight,
+                             const BoundingBox *destinationBox, Wasp_Bitmap *destination,
+                             int quality) {
+  if (source == nullptr || destination == nullptr || destinationBox == nullptr ||
+      fullWidth < 1 || fullHeight < 1)
     return 8;
-  if (scaledWidth == source->width && scaledHeight == source->height)
-    return vsimple_scale_bitmap(source, scaledWidth, scaledHeight, destination, yOffset, xOffset);
-  if (quality >= 1) {
-    int err = interp_scale_bitmap(source->pixels, source->width, source->height, source->stride,
-                                  destination->pixels, scaledWidth, scaledHeight,
-                                  destination->stride, destination->width, destination->height,
-                                  xOffset, yOffset, source->format, destination->format);
-    if (err == 0) return 0;
-    Error_signalOomIfOom(err);
-  }
-  return vsimple_scale_bitmap(source, scaledWidth, scaledHeight, destination, yOffset, xOffset);
+  BoundingBox box = sourceBox ? *sourceBox : BoundingBox{0, 0, fullWidth, fullHeight};
+  if (box.x0 < 0 || box.y0 < 0 || box.x1 > fullWidth || box.y1 > fullHeight ||
+      box.x1 <= box.x0 || box.y1 <= box.y0 || source->width < box.x1 - box.x0 ||
+      source->height < box.y1 - box.y0)
+    return 8;
+  // The decoded part must cover what the destination box needs.
+  BoundingBox need;
+  Wasp_Bitmap_calcScaleInputSubarea(fullWidth, fullHeight, scaledWidth, scaledHeight,
+                                    destinationBox, nullptr, &need);
+  if (need.x0 < box.x0 || need.y0 < box.y0 || need.x1 > box.x1 || need.y1 > box.y1) return 8;
+  // Row-up box rows y0 … y1 − 1 are the whole image's memory rows
+  // fullHeight − y1 … fullHeight − 1 − y0.
+  Scaler_Region region = {box.x0, fullHeight - box.y1, box.x1 - box.x0, box.y1 - box.y0};
+  return scaleRegion(source->pixels, region, fullWidth, fullHeight, source->stride,
+                     source->format, scaledWidth, scaledHeight, destination, destinationBox->x0,
+                     scaledHeight - destinationBox->y1, quality);
 }

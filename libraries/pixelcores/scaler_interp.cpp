@@ -99,9 +99,10 @@ void pass(const uint8_t *src, ptrdiff_t srcAlong, ptrdiff_t srcLine, uint8_t *ds
 }
 
 template <bool Is565>
-int scale(const uint8_t *srcPixels, int32_t srcWidth, int32_t srcHeight, ptrdiff_t srcStride,
-          uint8_t *dstPixels, int32_t scaledWidth, int32_t scaledHeight, ptrdiff_t dstStride,
-          int32_t dstWidth, int32_t dstHeight, int32_t xOffset, int32_t yOffset, bool stretch) {
+int scale(const uint8_t *srcPixels, const Scaler_Region &region, int32_t srcWidth,
+          int32_t srcHeight, ptrdiff_t srcStride, uint8_t *dstPixels, int32_t scaledWidth,
+          int32_t scaledHeight, ptrdiff_t dstStride, int32_t dstWidth, int32_t dstHeight,
+          int32_t xOffset, int32_t yOffset, bool stretch) {
   const ptrdiff_t size = Is565 ? 2 : 1;
   int32_t xFirst = 0, xCount = 0, yFirst = 0, yCount = 0;
   uint8_t *xt = nullptr, *yt = nullptr, *inter = nullptr;
@@ -119,8 +120,18 @@ int scale(const uint8_t *srcPixels, int32_t srcWidth, int32_t srcHeight, ptrdiff
     yt = Wasp_Scaler_make_contrib_down(srcHeight, scaledHeight, yOffset, dstHeight, &yFirst,
                                        &yCount);
   }
+  // The pixels the tables reach must lie in the region the caller holds.
+  if (xt && yt &&
+      (xFirst < region.x || yFirst < region.y ||
+       (int64_t)xFirst + xCount > (int64_t)region.x + region.width ||
+       (int64_t)yFirst + yCount > (int64_t)region.y + region.height)) {
+    Pal_Mem_free(xt);
+    Pal_Mem_free(yt);
+    return 8;
+  }
   if (xt && yt) {
-    const uint8_t *base = srcPixels + (ptrdiff_t)yFirst * srcStride + xFirst * size;
+    const uint8_t *base =
+        srcPixels + (ptrdiff_t)(yFirst - region.y) * srcStride + (xFirst - region.x) * size;
     if (stretch && Is565) {
       // Vertical first over the xCount columns, then the dithered horizontal pass.
       inter = (uint8_t *)Pal_Mem_malloc((size_t)xCount * (size_t)dstHeight * size);
@@ -159,6 +170,17 @@ int interp_scale_bitmap(const uint8_t *srcPixels, int32_t srcWidth, int32_t srcH
                         int32_t scaledHeight, ptrdiff_t dstStride, int32_t dstWidth,
                         int32_t dstHeight, int32_t xOffset, int32_t yOffset, int srcFormat,
                         int dstFormat) {
+  Scaler_Region whole = {0, 0, srcWidth, srcHeight};
+  return interp_scale_region(srcPixels, &whole, srcWidth, srcHeight, srcStride, dstPixels,
+                             scaledWidth, scaledHeight, dstStride, dstWidth, dstHeight, xOffset,
+                             yOffset, srcFormat, dstFormat);
+}
+
+int interp_scale_region(const uint8_t *srcPixels, const Scaler_Region *region, int32_t srcWidth,
+                        int32_t srcHeight, ptrdiff_t srcStride, uint8_t *dstPixels,
+                        int32_t scaledWidth, int32_t scaledHeight, ptrdiff_t dstStride,
+                        int32_t dstWidth, int32_t dstHeight, int32_t xOffset, int32_t yOffset,
+                        int srcFormat, int dstFormat) {
   if (!Scaler_contribValid(1, scaledWidth, xOffset, dstWidth) ||
       !Scaler_contribValid(1, scaledHeight, yOffset, dstHeight) || srcPixels == nullptr ||
       dstPixels == nullptr)
@@ -173,8 +195,8 @@ int interp_scale_bitmap(const uint8_t *srcPixels, int32_t srcWidth, int32_t srcH
   // Equal sizes build stretching tables (a ≤ b).
   bool stretch = up;
   if (is565)
-    return scale<true>(srcPixels, srcWidth, srcHeight, srcStride, dstPixels, scaledWidth,
+    return scale<true>(srcPixels, *region, srcWidth, srcHeight, srcStride, dstPixels, scaledWidth,
                        scaledHeight, dstStride, dstWidth, dstHeight, xOffset, yOffset, stretch);
-  return scale<false>(srcPixels, srcWidth, srcHeight, srcStride, dstPixels, scaledWidth,
+  return scale<false>(srcPixels, *region, srcWidth, srcHeight, srcStride, dstPixels, scaledWidth,
                       scaledHeight, dstStride, dstWidth, dstHeight, xOffset, yOffset, stretch);
 }

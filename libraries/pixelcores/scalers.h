@@ -111,6 +111,27 @@ int interp_scale_bitmap(const uint8_t *srcPixels, int32_t srcWidth, int32_t srcH
                         int32_t dstHeight, int32_t xOffset, int32_t yOffset, int srcFormat,
                         int dstFormat);
 
+// A part of the source held in memory: columns x … x + width − 1 and memory
+// rows y … y + height − 1 of the whole image; the pixel pointer given with it
+// addresses the part's first pixel.
+struct Scaler_Region {
+  int32_t x, y, width, height;
+};
+// interp_scale_bitmap over a source of srcWidth × srcHeight of which only the
+// region is held; 8 when the request would read outside the region.
+int interp_scale_region(const uint8_t *srcPixels, const Scaler_Region *region, int32_t srcWidth,
+                        int32_t srcHeight, ptrdiff_t srcStride, uint8_t *dstPixels,
+                        int32_t scaledWidth, int32_t scaledHeight, ptrdiff_t dstStride,
+                        int32_t dstWidth, int32_t dstHeight, int32_t xOffset, int32_t yOffset,
+                        int srcFormat, int dstFormat);
+
+// vsimple_scale_bitmap over a source of srcWidth × srcHeight of which only
+// the region is held at srcPixels; 8 when the window would read outside it.
+int vsimple_scale_region(const uint8_t *srcPixels, const Scaler_Region *region, int32_t srcWidth,
+                         int32_t srcHeight, ptrdiff_t srcStride, int srcFormat,
+                         int32_t scaledWidth, int32_t scaledHeight, Wasp_Bitmap *destination,
+                         int32_t yOffset, int32_t xOffset);
+
 /* ---- scaling entry points -------------------------------------------------------- */
 
 // Writes the window (xOffset, yOffset, destination size) of source scaled to
@@ -123,6 +144,18 @@ int interp_scale_bitmap(const uint8_t *srcPixels, int32_t srcWidth, int32_t srcH
 int Wasp_Bitmap_scale(Kelda_Context *context, const Wasp_Bitmap *source, int32_t scaledWidth,
                       int32_t scaledHeight, Wasp_Bitmap *destination, int32_t xOffset,
                       int32_t yOffset, int quality);
+
+// Scales when the source bitmap holds only sourceBox (row-up; null: the
+// whole image) of a fullWidth × fullHeight image; the destination receives
+// destinationBox (row-up) of the scaled image (its x0 and y1 place the
+// window). 8 when the bitmap does not hold the box or the box does not cover
+// what Wasp_Bitmap_calcScaleInputSubarea asks for the destination box;
+// otherwise as Wasp_Bitmap_scale.
+int Wasp_Bitmap_scaleSubarea(Kelda_Context *context, int32_t fullWidth, int32_t fullHeight,
+                             const BoundingBox *sourceBox, const Wasp_Bitmap *source,
+                             int32_t scaledWidth, int32_t scaledHeight,
+                             const BoundingBox *destinationBox, Wasp_Bitmap *destination,
+                             int quality);
 
 // The part of a width × height source that scaling to scaledWidth ×
 // scaledHeight needs to produce scaledBox (both boxes in one form): two

@@ -199,3 +199,56 @@ TEST(ScalerEntry, OutOfMemoryFallsBackToNearest) {
 }
 
 } // namespace
+
+#include "libraries/rasteriser/geom_standin.h"
+
+namespace {
+
+// Scaling from only the decoded part equals scaling the whole image.
+TEST(ScalerEntry, ScaleSubareaMatchesWholeImage) {
+  srand(11);
+  const int formats[] = {1, 5};
+  const int scaled[][2] = {{100, 75}, {17, 13}};
+  for (int f : formats)
+    for (auto &sc : scaled)
+      for (int q = 0; q < 2; q++) {
+        SCOPED_TRACE(testing::Message() << f << " " << sc[0] << "x" << sc[1] << " q" << q);
+        Wasp_Bitmap *full = noise(40, 30, f);
+        // Destination box (row-up) in the middle of the scaled image.
+        BoundingBox dbox = {sc[0] / 3, sc[1] / 3, sc[0] / 3 + sc[0] / 4, sc[1] / 3 + sc[1] / 4};
+        Wasp_Bitmap *want = nullptr, *got = nullptr;
+        ASSERT_EQ(Wasp_Bitmap_create(&want, dbox.x1 - dbox.x0, dbox.y1 - dbox.y0, f, 1), 0);
+        ASSERT_EQ(Wasp_Bitmap_create(&got, dbox.x1 - dbox.x0, dbox.y1 - dbox.y0, f, 1), 0);
+        ASSERT_EQ(Wasp_Bitmap_scale(nullptr, full, sc[0], sc[1], want, dbox.x0, sc[1] - dbox.y1, q),
+                  0);
+        BoundingBox need;
+        Wasp_Bitmap_calcScaleInputSubarea(40, 30, sc[0], sc[1], &dbox, nullptr, &need);
+        // The decoded part alone, in its own block.
+        Wasp_Bitmap *part = nullptr;
+        int pw = need.x1 - need.x0, ph = need.y1 - need.y0, size = Pixel_getSize(f);
+        ASSERT_EQ(Wasp_Bitmap_create(&part, pw, ph, f, 1), 0);
+        for (int r = 0; r < ph; r++)
+          memcpy(Wasp_Bitmap_pixelAt(part, 0, r), Wasp_Bitmap_pixelAt(full, need.x0, 30 - need.y1 + r),
+                 (size_t)pw * size);
+        EXPECT_EQ(Wasp_Bitmap_scaleSubarea(nullptr, 40, 30, &need, part, sc[0], sc[1], &dbox, got, q),
+                  0);
+        EXPECT_TRUE(same(got, want));
+        // A part that misses a needed column, or a bitmap smaller than its box.
+        BoundingBox less = need;
+        less.x0 += 1;
+        EXPECT_EQ(Wasp_Bitmap_scaleSubarea(nullptr, 40, 30, &less, part, sc[0], sc[1], &dbox, got, q),
+                  8);
+        BoundingBox more = {0, 0, 40, 30};
+        EXPECT_EQ(Wasp_Bitmap_scaleSubarea(nullptr, 40, 30, &more, part, sc[0], sc[1], &dbox, got, q),
+                  8);
+        EXPECT_EQ(Wasp_Bitmap_scaleSubarea(nullptr, 40, 30, nullptr, full, sc[0], sc[1], &dbox, got, q),
+                  0);
+        EXPECT_TRUE(same(got, want));
+        Wasp_Bitmap_destroy(full);
+        Wasp_Bitmap_destroy(part);
+        Wasp_Bitmap_destroy(want);
+        Wasp_Bitmap_destroy(got);
+      }
+}
+
+} // namespace
