@@ -1,4 +1,11 @@
 # Helpers shared by every directory's CMakeLists.txt.
+
+# The engine's libraries and the host call each other (the engine calls the
+# host's services, the host calls the engine's API), so every program links
+# its static libraries as one group that the linker searches until nothing
+# new is found.
+set(CMAKE_CXX_LINK_EXECUTABLE
+    "<CMAKE_CXX_COMPILER> <FLAGS> <CMAKE_CXX_LINK_FLAGS> <LINK_FLAGS> <OBJECTS> -o <TARGET> -Wl,--start-group <LINK_LIBRARIES> -Wl,--end-group")
 #
 #   kelda_library(NAME [DIR dir] [HOST] [EXCLUDE file...] [DEPS lib...]
 #                 [TEST_DEPS lib...] [TEST_ENV VAR=value...])

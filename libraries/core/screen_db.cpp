@@ -1,15 +1,14 @@
-// The screen database: records, the numbered list and the queries on a
-// screen's sizes.
 #include "libraries/core/screen_db.h"
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 
-struct ScreenNode {
+typedef struct ScreenNode {
   Kelda_Screen *screen;
-  ScreenNode *next;
-};
+  struct ScreenNode *next;
+} ScreenNode;
 
 struct ScreenDB {
   int count;
@@ -17,6 +16,7 @@ struct ScreenDB {
 };
 
 int Kelda_Screen_initialise(Kelda_Context *binding, Kelda_Screen **screen) {
+  if (screen == nullptr) return Error_MissingArgument;
   *screen = (Kelda_Screen *)Pal_Mem_calloc(1, sizeof **screen);
   if (*screen == nullptr) return Error_OutOfMemory;
   (*screen)->binding = binding;
@@ -30,9 +30,19 @@ void Kelda_Screen_finalise(Kelda_Screen *screen) {
 }
 
 int ScreenDB_initialise(Kelda_Context *ctx) {
+  if (ctx == nullptr) return Error_MissingArgument;
   if (ctx->screens != nullptr) return 0;
   ctx->screens = (ScreenDB *)Pal_Mem_calloc(1, sizeof *ctx->screens);
-  return ctx->screens == nullptr ? Error_OutOfMemory : 0;
+  if (ctx->screens == nullptr) return Error_OutOfMemory;
+  // Text edge tuning is the rasteriser's; its settings are read here and
+  // handed over once the rasteriser offers the tuning table.
+  if (ctx->properties != nullptr &&
+      Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningAdjustEnable", 0) != 0) {
+    Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningIntensity", 0x10000);
+    Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningBrightness", 64);
+    Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningContrast", 32);
+  }
+  return 0;
 }
 
 void ScreenDB_finalise(Kelda_Context *ctx) {
@@ -66,8 +76,8 @@ void Screen_remove(Kelda_Context *ctx, Kelda_Screen *screen) {
     if ((*link)->screen != screen) continue;
     ScreenNode *gone = *link;
     *link = gone->next;
+    for (ScreenNode *n = gone->next; n != nullptr; n = n->next) n->screen->number--;
     Pal_Mem_free(gone);
-    for (ScreenNode *n = *link; n != nullptr; n = n->next) n->screen->number--;
     ctx->screens->count--;
     return;
   }
@@ -81,17 +91,85 @@ Kelda_Screen *Kelda_Screen_get(Kelda_Context *ctx, int number) {
 }
 
 int Kelda_Screen_getCount(Kelda_Context *ctx) {
-  return ctx == nullptr || ctx->screens == nullptr ? 0 : ctx->screens->count;
+  return ctx != nullptr && ctx->screens != nullptr ? ctx->screens->count : 0;
 }
 
-static int odd(Kelda_Screen *screen) {
-  return ((screen->flags >> Kelda_Screen_RotationShift) & 1) != 0;
+static int control(Kelda_Screen *screen, int operation, void *argument) {
+  if (screen == nullptr || screen->control == nullptr) return 0;
+  return screen->control(screen, screen->provider, operation, argument);
 }
 
-int Kelda_Screen_getNaturalWidth(Kelda_Screen *screen) {
-  return odd(screen) ? screen->height : screen->width;
+static void *field(const Kelda_Screen *screen, void *value) {
+  if (value == nullptr || !(screen->flags & Kelda_Screen_Flag_Indirect)) return value;
+  return *(void **)value;
 }
 
-int Kelda_Screen_getNaturalHeight(Kelda_Screen *screen) {
-  return odd(screen) ? screen->width : screen->height;
+int Kelda_Screen_lock(Kelda_Screen *screen) {
+  if (screen == nullptr || screen->control == nullptr) return 0;
+  control(screen, Kelda_Screen_Lock, nullptr);
+  return Kelda_Screen_getBase(screen) == nullptr ? 1 : 0;
+}
+
+void Kelda_Screen_unlock(Kelda_Screen *screen) { control(screen, Kelda_Screen_Unlock, nullptr); }
+void Kelda_Screen_blockUpdates(Kelda_Screen *screen) { control(screen, Kelda_Screen_Block, nullptr); }
+void Kelda_Screen_unblockUpdates(Kelda_Screen *screen) {
+  control(screen, Kelda_Screen_Unblock, nullptr);
+}
+
+static int updatesSuppressed(const Kelda_Screen *screen) {
+  return screen == nullptr || (screen->flags & Kelda_Screen_Flag_NoUpdates) != 0;
+}
+
+void Kelda_Screen_update(Kelda_Screen *screen) {
+  if (!updatesSuppressed(screen)) control(screen, Kelda_Screen_Show, nullptr);
+}
+
+void Kelda_Screen_forceUpdate(Kelda_Screen *screen) {
+  if (!updatesSuppressed(screen)) control(screen, Kelda_Screen_ForceShow, nullptr);
+}
+
+void Kelda_Screen_updateArea(Kelda_Screen *screen, const int32_t *rectangle) {
+  if (updatesSuppressed(screen) || rectangle == nullptr) return;
+  int32_t copy[4] = {rectangle[0], rectangle[1], rectangle[2], rectangle[3]};
+  Kelda_Screen_AreaList list = {0, 1, copy, 0};
+  control(screen, Kelda_Screen_Show, &list);
+}
+
+int Kelda_Screen_ioctl(Kelda_Screen *screen, int request, void *argument) {
+  if (screen == nullptr) return Error_MissingArgument;
+  if (screen->request == nullptr) return Kelda_Screen_Error_NoRequest;
+  return screen->request(screen, screen->provider, request, argument);
+}
+
+void *Kelda_Screen_getBase(Kelda_Screen *screen) {
+  return screen != nullptr ? field(screen, screen->base) : nullptr;
+}
+
+void *Kelda_Screen_getAlphaBase(Kelda_Screen *screen) {
+  return screen != nullptr ? field(screen, screen->alphaBase) : nullptr;
+}
+
+void *Kelda_Screen_getStereoBase(Kelda_Screen *screen) {
+  return screen != nullptr ? field(screen, screen->stereoBase) : nullptr;
+}
+
+static int turns(const Kelda_Screen *screen, int withInput) {
+  int r = (int)(screen->flags >> Kelda_Screen_RotationShift) & 3;
+  if (withInput) r += (int)(screen->flags >> Kelda_Screen_InputRotationShift) & 3;
+  return r & 3;
+}
+
+static int dimension(Kelda_Screen *screen, int withInput, int wantWidth) {
+  if (screen == nullptr) return 0;
+  int odd = turns(screen, withInput) & 1;
+  return (wantWidth != odd) ? screen->width : screen->height;
+}
+
+int Kelda_Screen_getNaturalWidth(Kelda_Screen *screen) { return dimension(screen, 0, 1); }
+int Kelda_Screen_getNaturalHeight(Kelda_Screen *screen) { return dimension(screen, 0, 0); }
+int Kelda_Screen_getInputWidth(Kelda_Screen *screen) { return dimension(screen, 1, 1); }
+int Kelda_Screen_getInputHeight(Kelda_Screen *screen) { return dimension(screen, 1, 0); }
+
+int Kelda_Screen_getResolution(Kelda_Screen *screen) {
+  return screen != nullptr ? screen->resolution : 0;
 }

@@ -28,7 +28,8 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
-#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
 
 /* ---- creation ---------------------------------------------------------------------- */
 

@@ -3,7 +3,7 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
 
 int Edr_Object_createGroupOptional(Edr_Obj group) {
   Edr_Group *g = Edr_getGroupData(group);

@@ -33,6 +33,7 @@ enum {
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
   Error_Timer = 0x1B00,       // Error_Timer_ (libraries/platform/event/event.h)
   Error_Stream = 0x3C00,      // EStream_Error_ (libraries/streams/estream.h)
+  Error_Mcf = 0x3E00,         // theme-package archives (libraries/files/mcf_format.h)
   Error_DateParse = 0x4000,   // a date or time text that does not parse
   Error_RwLock = 0x4200,      // Error_RwLock_ (libraries/platform/thread/pal_rwlock.h)
   Error_Zip = 0x4500,         // Zip_Error_ (libraries/streams/zip.h)

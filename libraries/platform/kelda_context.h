@@ -19,8 +19,10 @@
 #include <stdint.h>
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/time/pal_locale.h"
 
 struct Pal_Thread_Scheduler;
+struct Pal_Thread;
 struct Heap_Statics;
 struct Shutdown_List;
 struct Pal_Locale_Conventions;
@@ -37,9 +39,15 @@ struct VTableManager;
 struct Comp;
 struct Conductor;
 struct Cde;
-struct ScreenDB;
 struct UnidispContext;
 struct Kelda_Screen;
+struct OsHooks_State;
+struct KeyHandler;
+struct CommonUserRequest;
+struct ScreenDB;
+struct Mimeout;
+struct AgentList;
+struct DocTracker;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -107,6 +115,23 @@ struct Quarel_Context {
                             unsigned alphaStride, unsigned x, unsigned y, unsigned areaWidth,
                             unsigned areaHeight, int screenX, int screenY);
   struct Kelda_Screen *lastUpdatedScreen;
+  // Engine core: the product, the door's hooks record and the run state.
+  int (*productEntry)(Quarel_Context *core, void *startRecord);
+  void *productData;          // the product entry's nonzero result
+  void *foregroundApp;
+  struct OsHooks_State *hooks;
+  int32_t runPeriod;          // ms between scheduler runs while runnable
+  int32_t nextDelay;          // last delay asked of the host timer; -1 none
+  int runState;               // OsHooks_RunState_*
+  int keyBehaviour;
+  int keyBehaviourArgument;
+  int externalThreads;        // nonzero: soft threads are not the core's
+  uint32_t cachedUpTime;      // engine up-time at the last timer expiry
+  struct KeyHandler *keyHandler;
+  struct Pal_Thread *mainThread; // optional; asked to shut down first
+  struct CommonUserRequest *userRequests;
+  Pal_Locale_Conventions localeConventions; // the host's; numberConventions points here once set
+  int dateStringsFinaliser;   // 1 once the date texts' clean-up is registered
 };
 
 struct Kelda_Context {
@@ -129,6 +154,13 @@ struct Kelda_Context {
   struct VTableManager *methodTables;  // shared method tables by interface id
   struct Comp *compLock;               // the component lock
   struct Cde *cde;                     // the document engine: document list and settings
-  struct ScreenDB *screens;            // the screen database
   struct UnidispContext *display;      // the display context; null when there is none
+  struct ScreenDB *screens;            // the screen database
+  void *config;                        // the start functions' configuration record
+  struct Mimeout *mimeOut;             // the MIME-output record
+  int (*appFinalise)(Kelda_Context *ctx); // the application's finalise hook
+  int shutdownStarted;                 // 1 once the host asked for shut-down
+  struct AgentList *agents;            // the document agents
+  struct DocTracker *docTracker;       // the document tracker
+  int startStepsDone[3];               // steps of each start path done (engine pre, post, foundation)
 };

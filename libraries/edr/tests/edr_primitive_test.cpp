@@ -36,11 +36,11 @@ TEST_F(EdrTest, TextIsNormalisedAndFedToTheLanguageSet) {
 TEST_F(EdrTest, ConstructorsWithPositionZeroLeaveTheObjectUnattached) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     Edr_Style_Property p;
-    Edr_Style_initialiseProperty(&p);
-    Edr_Style_setPropertyNumber(&p, 29, 46);
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyType(&p, Edr_StyleP_Display, Edr_StyleV_Block);
     Edr_Obj s = nullptr;
     ASSERT_EQ(Edr_Primitive_style(doc, nullptr, 0, &s, &p), 0);
-    EXPECT_EQ(Edr_getStyleData(s)->value.number, 46);
+    EXPECT_EQ(Edr_Style_getPropertyValue(Edr_getStyleData(s)), Edr_StyleV_Block);
     static const char bytes[] = "abc";
     ASSERT_EQ(Edr_Primitive_compactText(doc, root, 0, nullptr, bytes, 3), 0);
     EXPECT_EQ(shape(root), "0");
@@ -109,7 +109,7 @@ int everyConstructor(void *) {
   static const uint16_t text[] = {'h', 'i', '\r'};
   static const int32_t words[] = {7, 8, 9};
   Edr_Style_Property p;
-  Edr_Style_initialiseProperty(&p);
+  Edr_Style_clearProperty(&p);
   uint16_t *s = (uint16_t *)Pal_Mem_malloc(4 * sizeof(uint16_t));
   if (s == nullptr) return Error_OutOfMemory;
   s[0] = 'x';

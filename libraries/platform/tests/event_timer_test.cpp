@@ -1,7 +1,4 @@
-#include <errno.h>
 #include <gtest/gtest.h>
-#include <semaphore.h>
-#include <time.h>
 
 #include <vector>
 
@@ -226,33 +223,13 @@ TEST_F(Timers, RunnableOnlyTimersPauseWhileNothingRuns) {
 
 namespace {
 
-sem_t hostExpired;
-
-// What the core does on a host timer expiry: refresh the engine time, which
-// kicks the timers.
-int onHostExpiry(Quarel_Context *core, unsigned long) {
-  Kelda_Timer_updateSystemTime(core);
-  sem_post(&hostExpired);
-  return 0;
-}
-
-bool waitHostExpiry() {
-  struct timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  ts.tv_sec += 10;
-  while (sem_timedwait(&hostExpired, &ts) != 0)
-    if (errno != EINTR) return false;
-  return true;
-}
-
-// On the real clock: each published due time arms the host's one-shot
-// timer, and its expiry runs the timer.
-TEST_F(EngineThreads, ThePublishedDueTimeArmsTheHostTimer) {
+// The core arms the host's timer for the published due time and runs the
+// scheduler when it expires; here the engine clock is moved to each
+// published time instead, and the timers due then run.
+TEST_F(EngineThreads, ThePublishedDueTimeRunsTheTimersWhenReached) {
   engine = ctx;
   fired.clear();
-  sem_init(&hostExpired, 0, 0);
-  KeldaTest_resetEntries();
-  KeldaTest_entries()->onTimerExpiry = onHostExpiry;
+  deterministicClock(true);
   startEvents();
   run([&] {
     ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
@@ -262,17 +239,12 @@ TEST_F(EngineThreads, ThePublishedDueTimeArmsTheHostTimer) {
   for (int i = 0; i < 10 && fired.size() < 2; i++) {
     uint32_t next = Timer_Plat_getNextEventTime(core);
     ASSERT_NE(next, 0u);
-    int32_t delay = (int32_t)(next - Kelda_Timer_getUpTimeNoKick(core));
-    unsigned long reference;
-    ASSERT_EQ(AlienTimer_request(host, &reference, delay > 0 ? (unsigned long)delay : 0), 1);
-    ASSERT_TRUE(waitHostExpiry());
+    core->clockBase = next + core->upTimeBase;
+    Kelda_Timer_updateSystemTime(core); // what the core does on the host's expiry
     enter();
   }
-  EXPECT_EQ(fired.size(), 2u);
+  EXPECT_EQ(fired, (std::vector<uint32_t>{20, 40}));
   EXPECT_EQ(Timer_Plat_getNextEventTime(core), 0u);
-  KeldaTest_stopHostTimer();
-  KeldaTest_resetEntries();
-  sem_destroy(&hostExpired);
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/alien_context.h"
-#include "libraries/core/tests/support/config_double.h"
+#include "apps/tablet-alien/src/tests/config_double.h"
 #include "libraries/platform/alien_config.h"
 
 namespace {

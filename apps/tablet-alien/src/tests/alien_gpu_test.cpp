@@ -11,6 +11,7 @@
 #include "apps/tablet-alien/src/tablet_events.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
 #include "apps/tablet-alien/src/tests/gl_test_support.h"
+#include "apps/tablet-alien/src/tests/engine_double.h"
 #include "libraries/core/tests/support/test_support.h"
 
 namespace {

@@ -19,6 +19,7 @@
 
 #include "apps/tablet-alien/src/alien_context.h"
 #include "apps/tablet-alien/src/tablet_tcp.h"
+#include "apps/tablet-alien/src/tests/engine_double.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_tcp.h"
 

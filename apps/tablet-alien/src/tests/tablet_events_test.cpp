@@ -8,6 +8,7 @@
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/tablet_events.h"
+#include "apps/tablet-alien/src/tests/engine_double.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
 

@@ -1,21 +1,14 @@
 // Support for every test program of the project: a main() that brings up a
-// host context and an engine context before the tests run, and stand-ins for
-// the engine's host-API entries that tests can watch.
-//
-// The entries record each call; a test may install its own handler, which
-// then runs in place of the default behaviour (the default accepts).
+// host context and an engine context before the tests run.
 #pragma once
-
-#include <atomic>
-
-#include "libraries/platform/alien_tcp.h"
 
 #include "libraries/platform/alien_types.h"
 
-// Brings up a host record and an engine context the way the host and the
-// core do at start, so that engine code finds its context through the host:
-// the core context lies at the start of the raw heap block, the engine heap
-// is cold-initialised with growth on, and Pal_Mem_* allocate from it.
+// Brings up a host record and an engine context with the core's own first
+// start steps, so that engine code finds its context through the host: the
+// core context lies at the start of the raw heap block, the engine heap is
+// cold-initialised with growth on, and Pal_Mem_* allocate from it. No soft
+// threads and no hooks record are made: tests start what they need.
 // Test, benchmark and fuzz programs call it once before any engine code.
 int KeldaTest_startEngine(void);
 
@@ -51,30 +44,3 @@ struct KeldaTest_HostThreads {
 };
 KeldaTest_HostThreads KeldaTest_hostThreads(void);
 
-typedef int (*KeldaTest_TimerExpiryFn)(Quarel_Context *core, unsigned long timerId);
-typedef int (*KeldaTest_UserRequestFn)(Quarel_Context *core, QuarelUserRequest_Request *request);
-typedef int (*KeldaTest_TcpNotifyFn)(Quarel_Context *core, unsigned requestSeqNum,
-                                     void *requestHandle);
-
-struct KeldaTest_EntryLog {
-  std::atomic<int> timerExpiries;
-  std::atomic<int> userRequestNotifies;
-  KeldaTest_TimerExpiryFn onTimerExpiry;     // null: count only
-  KeldaTest_UserRequestFn onUserRequestNotify; // null: count only, result 1
-  std::atomic<int> tcpNotifies;
-  KeldaTest_TcpNotifyFn onTcpNotify; // null: count only, result 1
-};
-
-// Every other host-API entry the stand-ins receive is recorded in order:
-// its name and up to five arguments as numbers (pointers as their address).
-struct KeldaTest_Call {
-  const char *entry;
-  long args[5];
-};
-int KeldaTest_callCount(void);
-// Call i (0 the oldest since the last reset); entry null when out of range.
-KeldaTest_Call KeldaTest_call(int i);
-
-// Resets the counters, the recorded calls and clears the handlers.
-void KeldaTest_resetEntries(void);
-KeldaTest_EntryLog *KeldaTest_entries(void);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "libraries/core/quarel_api.h"
-#include "libraries/core/tests/support/test_support.h"
+#include "apps/tablet-alien/src/tests/engine_double.h"
 
 static KeldaTest_EntryLog entryLog;
 

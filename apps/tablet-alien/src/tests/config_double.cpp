@@ -1,4 +1,4 @@
-#include "libraries/core/tests/support/config_double.h"
+#include "apps/tablet-alien/src/tests/config_double.h"
 
 #include "libraries/core/quarel_api.h"
 

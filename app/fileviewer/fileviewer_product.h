@@ -1,0 +1,16 @@
+// The test product: a stand-in for the file-viewer application that brings
+// the engine up the way the application does and reports what it is asked.
+//
+// Its entry installs a handler table in which every slot writes one trace
+// line on the host's debug output ("FileViewer: <slot> <arguments>\n"),
+// registers itself as context item 1 and starts the soft thread
+// "dispManAppThread", which runs the engine path (engine start with the
+// local-file registrar, the property store, the host's settings, the rest of
+// the engine, the document agents), then the core event loop until
+// shut-down, then finalises the engine.
+#pragma once
+
+#include "libraries/core/quarel_api.h"
+
+// The product's entry for QuarelApp_start.
+Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void);

@@ -1,0 +1,108 @@
+// The viewer process: the host's entry and its platform event loop.
+//
+// main() makes the host record, opens the platform (an X11 window when
+// DISPLAY is set, headless otherwise) and the GL context, starts the host
+// thread service and then the engine with the file-viewer product, all
+// engine calls under the host mutex. It then hands each platform event to
+// Tablet_handleEvent until the platform asks to exit, shuts the engine down
+// and releases everything in reverse.
+//
+// Usage: tablet-alien [--headless] [--script FILE] [--size WxH] [DOCUMENT]
+// A start-up failure prints one line on standard error and exits with 1;
+// so does a shut-down that leaves engine memory behind.
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "app/fileviewer/fileviewer_product.h"
+#include "apps/tablet-alien/platform/tablet_platform.h"
+#include "apps/tablet-alien/src/alien_context.h"
+#include "apps/tablet-alien/src/alien_thread.h"
+#include "apps/tablet-alien/src/alien_timer.h"
+#include "apps/tablet-alien/src/tablet_events.h"
+#include "apps/tablet-alien/src/tablet_opengles.h"
+#include "libraries/core/quarel_api.h"
+#include "libraries/platform/thread/pal_thread_alien.h"
+
+static int usage(const char *program) {
+  fprintf(stderr, "usage: %s [--headless] [--script FILE] [--size WxH] [DOCUMENT]\n", program);
+  return 2;
+}
+
+static int fail(Alien_Context *ac, const char *what) {
+  fprintf(stderr, "tablet-alien: %s\n", what);
+  if (ac != nullptr) Alien_Context_destroy(ac);
+  return 1;
+}
+
+int main(int argc, char **argv) {
+  TabletPlatform_Options options = {};
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--headless") == 0) {
+      options.backend = TabletPlatform_Backend_Headless;
+    } else if (strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
+      options.scriptPath = argv[++i];
+    } else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+      if (sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2) return usage(argv[0]);
+    } else if (argv[i][0] == '-') {
+      return usage(argv[0]);
+    } else {
+      options.invoke = argv[i];
+    }
+  }
+
+  Alien_Context *ac = Alien_Context_create();
+  if (ac == nullptr) return fail(nullptr, "no memory for the host context");
+  Alien_setGlobalContext(ac);
+  if (TabletPlatform_initialise(&options) != 0) return fail(ac, "the platform could not start");
+  if (Tablet_initialiseOpenGLES(ac) != 0) {
+    TabletPlatform_finalise();
+    return fail(ac, "the window and GL context could not be made");
+  }
+  ac->screenLock = AlienScreenOrientation_Default;
+  if (AlienThread_start(ac) != 0) {
+    Tablet_finaliseOpenGLES(ac);
+    TabletPlatform_finalise();
+    return fail(ac, "the host thread service could not start");
+  }
+  ac->currentThread = ac->mainThread;
+
+  pthread_mutex_lock(&ac->lock);
+  int started = QuarelApp_start(ac, nullptr, Quarel_EntryPoint_dispmanUe2FileViewer(),
+                                Quarel_ThreadModel_alienThreads(), 1);
+  pthread_mutex_unlock(&ac->lock);
+  if (!started) {
+    AlienThread_finalise(ac);
+    Tablet_finaliseOpenGLES(ac);
+    TabletPlatform_finalise();
+    return fail(ac, "the engine could not start");
+  }
+
+  while (!ac->shutdown) {
+    TabletEvent event;
+    if (TabletPlatform_getEvent(&event, -1) == 1) Tablet_handleEvent(ac, &event);
+  }
+
+  // The last engine entry. It is made under the host mutex like every
+  // other: the timer thread may still fire and must not enter meanwhile.
+  int status = 0;
+  pthread_mutex_lock(&ac->lock);
+  if (ac->quarelContext != nullptr && QuarelApp_shutDown(ac->quarelContext) != 1) {
+    fprintf(stderr, "tablet-alien: the engine refused to shut down\n");
+    status = 1;
+  }
+  pthread_mutex_unlock(&ac->lock);
+  // Every block the engine had from the host must be back by now.
+  unsigned long left = Tablet_Memory_currentAllocation();
+  if (status == 0 && left != 0) {
+    fprintf(stderr, "tablet-alien: %lu bytes of engine memory left after shut-down\n", left);
+    status = 1;
+  }
+  Tablet_Timer_destroy(ac);
+  AlienThread_finalise(ac);
+  Tablet_finaliseOpenGLES(ac);
+  TabletPlatform_finalise();
+  Alien_Context_destroy(ac);
+  return status;
+}

@@ -1,0 +1,439 @@
+// The start and stop lists of the engine. Contracts are in kelda_start.h.
+#include "libraries/core/kelda_start.h"
+
+#include "libraries/core/agent_list.h"
+#include "libraries/core/doc_tracker.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/core/quarel_api.h"
+#include "libraries/core/screen_db.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_cache_index.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/platform/memory/reserve_mem.h"
+#include "libraries/platform/event/shutdown.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/platform/event/worker.h"
+#include "libraries/streams/zlib_glue.h"
+#include "libraries/strings/codepages/uconv.h"
+
+namespace {
+
+struct StartArgs {
+  Kelda_FsRegistrar registrar;
+  const uint16_t *fontRootUrl;
+  const uint16_t *resourceDirectory;
+  Kelda_EngineFn registerImageFormats;
+  Kelda_EngineFn appInitialise;
+  Kelda_EngineFn appFinalise;
+  const uint16_t *propertySetName;
+};
+
+typedef int (*StepStart)(Kelda_Context *ctx, const StartArgs *args);
+typedef void (*StepStop)(Kelda_Context *ctx, const StartArgs *args);
+
+// One module's start and stop; both null while the module is not built.
+struct Step {
+  const char *name;
+  StepStart start;
+  StepStop stop;
+};
+
+Kelda_StartTraceFn traceFn;
+void *traceData;
+const char *failName;
+int failCode;
+
+/* ---- steps of modules that are part of the build ----------------------------------- */
+
+int startShutdownCallbacks(Kelda_Context *ctx, const StartArgs *) {
+  return ShutdownCallbacks_initialise(ctx);
+}
+void stopShutdownCallbacks(Kelda_Context *ctx, const StartArgs *) { ShutdownCallbacks_finalise(ctx); }
+
+int startWorkers(Kelda_Context *ctx, const StartArgs *) { return Worker_initialise(ctx); }
+void stopWorkers(Kelda_Context *ctx, const StartArgs *) { Worker_finalise(ctx); }
+
+int startEvents(Kelda_Context *ctx, const StartArgs *) {
+  int err = Event_initialise(ctx, &ctx->events);
+  if (err == 0) {
+    err = Event_startTimer(ctx, ctx->events);
+    if (err != 0) Event_finalise(&ctx->events);
+  }
+  return err;
+}
+
+// Freezes the event system, stops its timer thread and lets its queue drain.
+void quietenEvents(Kelda_Context *ctx) {
+  if (ctx->events == nullptr) return;
+  Event_freeze(ctx->events);
+  Error_signalOomIfOom(Event_stopTimer(ctx, ctx->events));
+  Event_waitQueueEmpty(ctx->events);
+}
+
+void stopEvents(Kelda_Context *ctx, const StartArgs *) {
+  quietenEvents(ctx);
+  Event_finalise(&ctx->events);
+}
+
+int startUrl(Kelda_Context *, const StartArgs *) { return Url_initialise(); }
+void stopUrl(Kelda_Context *, const StartArgs *) { Url_finalise(); }
+
+int startCompression(Kelda_Context *, const StartArgs *) { return Zlib_initialise(); }
+void stopCompression(Kelda_Context *, const StartArgs *) { Zlib_finalise(); }
+
+int startFileSystems(Kelda_Context *ctx, const StartArgs *a) { return Fs_initialise(ctx, a->registrar); }
+void stopFileSystems(Kelda_Context *ctx, const StartArgs *a) { Fs_finalise(ctx, a->registrar); }
+
+const uint32_t FoundationMagic = 0x6A5EF00D;
+int startFileSystemsMultiple(Kelda_Context *ctx, const StartArgs *a) {
+  return Fs_initialiseMultiple(ctx, a->registrar, FoundationMagic);
+}
+void stopFileSystemsMultiple(Kelda_Context *ctx, const StartArgs *a) {
+  Fs_finaliseMultiple(ctx, a->registrar, FoundationMagic);
+}
+
+int startUconv(Kelda_Context *ctx, const StartArgs *) { return Uconv_initialise(ctx); }
+void stopUconv(Kelda_Context *ctx, const StartArgs *) { Uconv_finalise(ctx); }
+
+int startReserve(Kelda_Context *ctx, const StartArgs *) { return ReserveMem_initialise(ctx); }
+void stopReserve(Kelda_Context *ctx, const StartArgs *) { ReserveMem_finalise(ctx); }
+
+int startProperties(Kelda_Context *ctx, const StartArgs *a) {
+  ctx->properties = Pal_Properties_initialise(ctx, a->propertySetName);
+  if (ctx->properties == nullptr) return Error_OutOfMemory;
+  int err = Pal_Properties_initialiseCbHandlers(ctx);
+  if (err != 0) {
+    Pal_Properties_finalise(ctx, ctx->properties);
+    ctx->properties = nullptr;
+  }
+  return err;
+}
+void stopProperties(Kelda_Context *ctx, const StartArgs *) {
+  Pal_Properties_finaliseCbHandlers(ctx);
+  Pal_Properties_finalise(ctx, ctx->properties); // saves a changed store first
+  ctx->properties = nullptr;
+}
+
+// A choices file that cannot be opened (none there, or a directory the
+// file services cannot reach) is not a failure; anything else is.
+int startChoices(Kelda_Context *ctx, const StartArgs *a) {
+  int err = Pal_Properties_parseChoicesPath(ctx, ctx->properties, a->resourceDirectory);
+  if (err == File_Err_BadUrl || err == File_Err_NoService || err == File_Err_Open) return 0;
+  return err;
+}
+
+int startFontRoot(Kelda_Context *, const StartArgs *a) {
+  Url *url = Url_create(a->fontRootUrl);
+  if (url == nullptr) return Error_OutOfMemory;
+  // The font engine's second stage takes the root here once fonts are built.
+  Url_destroy(url);
+  return 0;
+}
+
+int startFsConfigure(Kelda_Context *ctx, const StartArgs *) { return Fs_configure(ctx); }
+
+// A missing or unreadable cache index is not a reason to stop the engine.
+int startFileCache(Kelda_Context *ctx, const StartArgs *) {
+  Error_signalOomIfOom(Fs_loadCache(ctx));
+  return 0;
+}
+void stopFileCache(Kelda_Context *ctx, const StartArgs *) { Error_signalOomIfOom(Fs_saveCache(ctx)); }
+
+int startMimeout(Kelda_Context *ctx, const StartArgs *) { return Mimeout_initialise(ctx); }
+void stopMimeout(Kelda_Context *ctx, const StartArgs *) { Mimeout_finalise(ctx); }
+
+int startImageFormats(Kelda_Context *ctx, const StartArgs *a) { return a->registerImageFormats(ctx); }
+
+int startScreens(Kelda_Context *ctx, const StartArgs *) { return ScreenDB_initialise(ctx); }
+void stopScreens(Kelda_Context *ctx, const StartArgs *) { ScreenDB_finalise(ctx); }
+
+int startApp(Kelda_Context *ctx, const StartArgs *a) {
+  return a->appInitialise != nullptr ? a->appInitialise(ctx) : 0;
+}
+
+int startAppFinalise(Kelda_Context *ctx, const StartArgs *a) {
+  ctx->appFinalise = a->appFinalise;
+  return 0;
+}
+void stopAppFinalise(Kelda_Context *ctx, const StartArgs *) {
+  if (ctx->appFinalise != nullptr) ctx->appFinalise(ctx);
+  ctx->appFinalise = nullptr;
+}
+
+int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
+void stopAgents(Kelda_Context *ctx, const StartArgs *) { AgentList_finalise(ctx); }
+
+int startTracker(Kelda_Context *ctx, const StartArgs *) { return DocTracker_initialise(ctx); }
+void stopTracker(Kelda_Context *ctx, const StartArgs *) { DocTracker_finalise(ctx); }
+
+/* ---- the lists -------------------------------------------------------------------------- */
+
+const Step PreSteps[] = {
+    {"ShutdownCallbacks", startShutdownCallbacks, stopShutdownCallbacks},
+    {"Wasp", nullptr, nullptr},
+    {"Worker", startWorkers, stopWorkers},
+    {"Event", startEvents, stopEvents},
+    {"Url", startUrl, stopUrl},
+    {"Compression", startCompression, stopCompression},
+    {"FileSystems", startFileSystems, stopFileSystems},
+    {"Opc", nullptr, nullptr},
+    {"Uconv", startUconv, stopUconv},
+    {"FontPre", nullptr, nullptr},
+    {"SSheet", nullptr, nullptr},
+};
+
+const Step PostSteps[] = {
+    {"Choices", startChoices, nullptr},
+    {"FontPost", startFontRoot, nullptr},
+    {"Tcp", nullptr, nullptr},
+    {"FsConfigure", startFsConfigure, nullptr},
+    {"FileCache", startFileCache, stopFileCache},
+    {"Jpeg", nullptr, nullptr},
+    {"Ole", nullptr, nullptr},
+    {"Mimeout", startMimeout, stopMimeout},
+    {"Wmf", nullptr, nullptr},
+    {"Image", nullptr, nullptr},
+    {"ImageFormats", startImageFormats, nullptr},
+    {"ImagePlaceholder", nullptr, nullptr},
+    {"ComplexFill", nullptr, nullptr},
+    {"Css", nullptr, nullptr},
+    {"Edr", nullptr, nullptr},
+    {"Cde", nullptr, nullptr},
+    {"Renderer", nullptr, nullptr},
+    {"ScreenDB", startScreens, stopScreens},
+    {"AppInitialise", startApp, nullptr},
+    {"AppFinalise", startAppFinalise, stopAppFinalise},
+    {"Layout", nullptr, nullptr},
+    {"Navigator", nullptr, nullptr},
+    {"AgentList", startAgents, stopAgents},
+    {"ScreenModule", nullptr, nullptr},
+    {"DocTracker", startTracker, stopTracker},
+    {"Db", nullptr, nullptr},
+};
+
+const Step FoundationSteps[] = {
+    {"ShutdownCallbacks", startShutdownCallbacks, stopShutdownCallbacks},
+    {"Event", startEvents, stopEvents},
+    {"Tcp", nullptr, nullptr},
+    {"Url", startUrl, stopUrl},
+    {"Compression", startCompression, stopCompression},
+    {"ReserveMem", startReserve, stopReserve},
+    {"FileSystems", startFileSystemsMultiple, stopFileSystemsMultiple},
+    {"Uconv", startUconv, stopUconv},
+    {"Properties", startProperties, stopProperties},
+};
+
+enum { PathPre = 0, PathPost = 1, PathFoundation = 2 };
+
+struct Path {
+  const Step *steps;
+  int count;
+};
+
+const Path Paths[3] = {
+    {PreSteps, (int)(sizeof PreSteps / sizeof PreSteps[0])},
+    {PostSteps, (int)(sizeof PostSteps / sizeof PostSteps[0])},
+    {FoundationSteps, (int)(sizeof FoundationSteps / sizeof FoundationSteps[0])},
+};
+
+void trace(const char *name, int starting) {
+  if (traceFn != nullptr) traceFn(name, starting, traceData);
+}
+
+void stopPath(Kelda_Context *ctx, int path, const StartArgs *args) {
+  const Path &p = Paths[path];
+  for (int i = ctx->startStepsDone[path] - 1; i >= 0; i--) {
+    trace(p.steps[i].name, 0);
+    if (p.steps[i].stop != nullptr) p.steps[i].stop(ctx, args);
+  }
+  ctx->startStepsDone[path] = 0;
+}
+
+// Runs the path's steps; on a failure undoes those done and returns the code.
+int startPath(Kelda_Context *ctx, int path, const StartArgs *args) {
+  const Path &p = Paths[path];
+  ctx->startStepsDone[path] = 0;
+  for (int i = 0; i < p.count; i++) {
+    trace(p.steps[i].name, 1);
+    int err = 0;
+    if (failName != nullptr && Pal_strcmp(failName, p.steps[i].name) == 0)
+      err = failCode;
+    else if (p.steps[i].start != nullptr)
+      err = p.steps[i].start(ctx, args);
+    if (err != 0) {
+      Error_signalOomIfOom(err);
+      stopPath(ctx, path, args);
+      return err;
+    }
+    ctx->startStepsDone[path] = i + 1;
+  }
+  return 0;
+}
+
+void seedRandom(void) { Pal_srand(Pal_time(nullptr)); }
+
+} // namespace
+
+void Kelda_Start_setTrace(Kelda_StartTraceFn fn, void *data) {
+  traceFn = fn;
+  traceData = data;
+}
+
+void Kelda_Start_failStep(const char *failStep, int code) {
+  failName = failStep;
+  failCode = code;
+}
+
+Kelda_Context *Kelda_newContext(void) {
+  return (Kelda_Context *)Pal_Mem_calloc(1, sizeof(Kelda_Context));
+}
+
+int Kelda_initialise_pre_properties(Kelda_Context *engine, Kelda_FsRegistrar registrar, void *config) {
+  if (engine == nullptr) return Error_BadArgument;
+  engine->config = config;
+  seedRandom();
+  int err = Pal_Thread_initialise();
+  if (err != 0) return err;
+  StartArgs args = {};
+  args.registrar = registrar;
+  return startPath(engine, PathPre, &args);
+}
+
+int Kelda_initialise_post_propertiesCommon(Kelda_Context *engine, void *reserved,
+                                           const uint16_t *fontRootUrl,
+                                           const uint16_t *resourceDirectory,
+                                           Kelda_EngineFn registerImageFormats,
+                                           Kelda_EngineFn appInitialise, Kelda_EngineFn appFinalise) {
+  (void)reserved;
+  if (engine == nullptr || fontRootUrl == nullptr || resourceDirectory == nullptr ||
+      registerImageFormats == nullptr)
+    return Error_BadArgument;
+  StartArgs args = {};
+  args.fontRootUrl = fontRootUrl;
+  args.resourceDirectory = resourceDirectory;
+  args.registerImageFormats = registerImageFormats;
+  args.appInitialise = appInitialise;
+  args.appFinalise = appFinalise;
+  return startPath(engine, PathPost, &args);
+}
+
+void Kelda_shutdownWorkerPools(Kelda_Context *engine) {
+  if (engine != nullptr && engine->shutdownCallbacks != nullptr) ShutdownCallbacks_run(engine);
+}
+
+void Kelda_finalise_post_properties(Kelda_Context *engine) {
+  if (engine == nullptr) return;
+  Kelda_shutdownWorkerPools(engine);
+  StartArgs args = {};
+  stopPath(engine, PathPost, &args);
+  if (engine->properties != nullptr) Pal_Properties_save(engine->properties);
+}
+
+void Kelda_finalise_pre_properties(Kelda_Context *engine, Kelda_FsRegistrar registrar) {
+  if (engine == nullptr) return;
+  // Module threads stop first, and the event system goes quiet before the
+  // modules it may call into are taken down.
+  Kelda_shutdownWorkerPools(engine);
+  quietenEvents(engine);
+  StartArgs args = {};
+  args.registrar = registrar;
+  stopPath(engine, PathPre, &args);
+  Pal_Thread_finalise();
+}
+
+void Kelda_finalise(Kelda_Context *engine, Kelda_FsRegistrar registrar) {
+  if (engine == nullptr) return;
+  Kelda_finalise_post_properties(engine);
+  Pal_Properties_finaliseCbHandlers(engine);
+  Pal_Properties_finalise(engine, engine->properties);
+  engine->properties = nullptr;
+  Kelda_finalise_pre_properties(engine, registrar);
+}
+
+int Foundation_initialise(Kelda_Context *engine, Kelda_FsRegistrar registrar, void *config,
+                          const uint16_t *propertySetName) {
+  if (engine == nullptr) return Error_BadArgument;
+  engine->config = config;
+  seedRandom();
+  int err = Pal_Thread_initialise();
+  if (err != 0) return err;
+  StartArgs args = {};
+  args.registrar = registrar;
+  args.propertySetName = propertySetName;
+  return startPath(engine, PathFoundation, &args);
+}
+
+void Foundation_prepareShutdown(Kelda_Context *engine) {
+  if (engine == nullptr) return;
+  Kelda_shutdownWorkerPools(engine);
+  quietenEvents(engine);
+}
+
+void Foundation_finalise(Kelda_Context *engine, Kelda_FsRegistrar registrar) {
+  if (engine == nullptr) return;
+  StartArgs args = {};
+  args.registrar = registrar;
+  stopPath(engine, PathFoundation, &args);
+  Pal_Thread_finalise();
+}
+
+/* ---- agents -------------------------------------------------------------------------------- */
+
+// The format agents in the order they are asked about a file. A row without
+// a fill function is a format whose reader is not built yet.
+static const struct {
+  const char *name;
+  AgentList_FillFn fill;
+} Agents[] = {
+    {"MSWord", nullptr}, {"DA_Excel", nullptr},   {"DA_Ppt", nullptr},
+    {"DA_PDF", nullptr}, {"DA_Txt", nullptr},     {"DA_Wmf", nullptr},
+    {"DA_Image", nullptr}, {"DA_Hangul", nullptr}, {"DA_Ooxml", nullptr},
+};
+
+int Kelda_registerAllAgents(Kelda_Context *engine) {
+  if (engine == nullptr) return Error_BadArgument;
+  for (const auto &agent : Agents) {
+    if (agent.fill == nullptr) continue;
+    int err = AgentList_initialiseAgent(engine, agent.fill);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+/* ---- MIME output ------------------------------------------------------------------------ */
+
+struct Mimeout {
+  Kelda_Context *ctx;
+  Pal_Thread_Mutex mutex;
+  int enabled; // 1 at creation
+  void *state[4];
+};
+
+int Mimeout_initialise(Kelda_Context *engine) {
+  if (engine == nullptr) return Error_MissingArgument;
+  Mimeout *m = (Mimeout *)Pal_Mem_calloc(1, sizeof *m);
+  if (m == nullptr) return Error_OutOfMemory;
+  int err = Pal_Thread_mutexInit(engine, &m->mutex);
+  if (err != 0) {
+    Pal_Mem_free(m);
+    return err;
+  }
+  m->ctx = engine;
+  m->enabled = 1;
+  engine->mimeOut = m;
+  return 0;
+}
+
+void Mimeout_finalise(Kelda_Context *engine) {
+  if (engine == nullptr || engine->mimeOut == nullptr) return;
+  Pal_Thread_doMutexDestroy(&engine->mimeOut->mutex);
+  Pal_Mem_free(engine->mimeOut);
+  engine->mimeOut = nullptr;
+}

@@ -1,0 +1,489 @@
+// The engine's start-up and shut-down order, the host API's edge cases, the
+// screen database, version texts and locale settings.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "libraries/core/kelda_start.h"
+#include "libraries/core/key_handler.h"
+#include "libraries/core/qev.h"
+#include "libraries/core/screen_db.h"
+#include "libraries/core/tests/core_fixture.h"
+#include "libraries/core/version.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/event/shutdown.h"
+
+namespace core_test {
+namespace {
+
+/* ---- start-up and shut-down order ------------------------------------------------ */
+
+std::vector<std::string> startTrace;
+void recordStep(const char *step, int starting, void *) {
+  startTrace.push_back(std::string(starting ? "+" : "-") + step);
+}
+
+int noFormats(Kelda_Context *) { return 0; }
+const uint16_t FontRoot[] = {'f', 'i', 'l', 'e', ':', '/', '/', '/', 'f', '/', 0};
+const uint16_t *const Resources = (const uint16_t *)u"file:///nonexistent-resources/";
+
+// The engine path as the application runs it; 0 or the failing code, with
+// everything undone either way.
+int startAndStop(void *data) {
+  Kelda_Context *ctx = (Kelda_Context *)data;
+  int err = Kelda_initialise_pre_properties(ctx, Fs_Systems_registerFileFss, nullptr);
+  if (err != 0) return err;
+  ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"starttest");
+  if (ctx->properties == nullptr) {
+    Kelda_finalise_pre_properties(ctx, Fs_Systems_registerFileFss);
+    return Error_OutOfMemory;
+  }
+  err = Pal_Properties_initialiseCbHandlers(ctx);
+  if (err == 0)
+    err = Kelda_initialise_post_propertiesCommon(ctx, nullptr, FontRoot, Resources, noFormats,
+                                                 nullptr, nullptr);
+  Kelda_finalise(ctx, Fs_Systems_registerFileFss);
+  return err;
+}
+
+class StartOrder : public CoreEngine {
+ protected:
+  void SetUp() override { start(true); }
+  void TearDown() override {
+    Kelda_Start_setTrace(nullptr, nullptr);
+    Kelda_Start_failStep(nullptr, 0);
+    CoreEngine::TearDown();
+  }
+};
+
+TEST_F(StartOrder, BothPathsRunInOrderAndFinaliseInReverse) {
+  startTrace.clear();
+  Kelda_Start_setTrace(recordStep, nullptr);
+  int result = -1;
+  onCore([&] { result = startAndStop(ctx); });
+  EXPECT_EQ(result, 0);
+  std::vector<std::string> starts, stops;
+  for (const std::string &s : startTrace) (s[0] == '+' ? starts : stops).push_back(s.substr(1));
+  ASSERT_GE(starts.size(), 30u);
+  EXPECT_EQ(starts.front(), "ShutdownCallbacks");
+  EXPECT_EQ(starts[10], "SSheet");
+  EXPECT_EQ(starts[11], "Choices");
+  EXPECT_EQ(starts.back(), "Db");
+  // Post-properties modules stop first, each path in reverse.
+  std::vector<std::string> reversed(starts.rbegin(), starts.rend());
+  EXPECT_EQ(stops, reversed);
+  EXPECT_EQ(ctx->events, nullptr);
+  EXPECT_EQ(ctx->workerPool, nullptr);
+  EXPECT_EQ(ctx->screens, nullptr);
+}
+
+// A step failing at each position returns its code and undoes exactly the
+// steps before it.
+TEST_F(StartOrder, AFailingStepUnwindsWhatCameBefore) {
+  onCore([&] { EXPECT_EQ(startAndStop(ctx), 0); }); // the core thread's own records, once
+  const char *steps[] = {"ShutdownCallbacks", "Worker", "Event", "FileSystems", "Uconv",
+                         "SSheet", "Choices", "FileCache", "Mimeout", "ImageFormats",
+                         "ScreenDB", "AppFinalise", "AgentList", "Db"};
+  Kelda_Start_setTrace(recordStep, nullptr);
+  for (const char *step : steps) {
+    startTrace.clear();
+    Kelda_Start_failStep(step, 77);
+    size_t bytes = 0;
+    int result = -1;
+    bytes = Pal_Mem_Test_allocatedBytes();
+    onCore([&] { result = startAndStop(ctx); });
+    // Measured once the stopped threads have ended.
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), bytes) << step;
+    EXPECT_EQ(result, 77) << step;
+    // Everything started before the failure stops, in reverse, and nothing else.
+    size_t failAt = 0;
+    while (failAt < startTrace.size() && startTrace[failAt] != std::string("+") + step) failAt++;
+    ASSERT_LT(failAt, startTrace.size()) << step;
+    std::vector<std::string> before, after;
+    for (size_t i = 0; i < failAt; i++) before.push_back(startTrace[i].substr(1));
+    for (size_t i = failAt + 1; i < startTrace.size(); i++) after.push_back(startTrace[i]);
+    std::vector<std::string> want;
+    for (auto it = before.rbegin(); it != before.rend(); ++it) want.push_back("-" + *it);
+    EXPECT_EQ(after, want) << step;
+  }
+}
+
+TEST_F(StartOrder, EveryAllocationFailureLeavesNoEngineMemory) {
+  onCore([&] {
+    EXPECT_EQ(startAndStop(ctx), 0); // the core thread's own records, once
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(startAndStop, ctx, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GT(report.allocations, 20u);
+  });
+}
+
+TEST(StartArguments, MissingArgumentsAreRefused) {
+  EXPECT_EQ(Kelda_initialise_pre_properties(nullptr, nullptr, nullptr), Error_BadArgument);
+  EXPECT_EQ(Kelda_initialise_post_propertiesCommon(KeldaTest_context(), nullptr, nullptr, Resources,
+                                                   noFormats, nullptr, nullptr),
+            Error_BadArgument);
+  EXPECT_EQ(Kelda_initialise_post_propertiesCommon(KeldaTest_context(), nullptr, FontRoot, Resources,
+                                                   nullptr, nullptr, nullptr),
+            Error_BadArgument);
+  EXPECT_EQ(Foundation_initialise(nullptr, nullptr, nullptr, nullptr), Error_BadArgument);
+  Kelda_finalise(nullptr, nullptr);
+  EXPECT_EQ(Quarel_Agent_RegisterAll(nullptr), 0);
+}
+
+/* ---- host API ------------------------------------------------------------------------- */
+
+TEST_F(CoreEngine, LoadFlagsAllowOneKindOfLoadAtATime) {
+  struct Case {
+    int flags;
+    int result;
+  } cases[] = {{0x21, 0}, {0x03, 0}, {0x04, 1}, {0x20, 1}, {0x40, 1}, {0, 1}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(QevDocument_load(core, 1, "/tmp/a.doc", nullptr, c.flags), c.result) << c.flags;
+  }
+  EXPECT_EQ(AppEvent_noOfEvents(h->queue), 4);
+  AppEvent_emptyQueue(h->queue); // releases the load records
+}
+
+TEST_F(CoreEngine, RequestsNeedTheirHandlerSlot) {
+  OsHooks_Handler saved = h->handlers.resizeRotate;
+  h->handlers.resizeRotate = nullptr;
+  EXPECT_EQ(QuarelScreen_resizeRotate(core, 1, 2, 0, 0, QuarelRotation0), 0);
+  EXPECT_EQ(QuarelScreen_physicalRotation(core, 1), 0);
+  h->handlers.resizeRotate = saved;
+  EXPECT_EQ(QuarelScreen_resizeRotate(core, 1, 2, 0, 0, QuarelRotation0), 1);
+  EXPECT_EQ(AppEvent_noOfEvents(h->queue), 1);
+  AppEvent_emptyQueue(h->queue);
+}
+
+TEST_F(CoreEngine, TimerExpiryWhileSuspendedIsReplayedOnResume) {
+  // Idle first, so that the replayed expiry is visible as a state change.
+  OsHooks_HostEvent idle = {AppEvent_Host_TimerExpiry, core, {(intptr_t)h->timerReference}};
+  EXPECT_EQ(OsHooks_appEventSend(&idle), 1);
+  ASSERT_EQ(core->runState, OsHooks_RunState_Idle);
+  core->runState = OsHooks_RunState_Runnable;
+  uint32_t before = Kelda_Timer_getUpTimeNoKick(core);
+  QuarelApp_suspend(core);
+  core->clockBase += 500;
+  EXPECT_EQ(QuarelApp_timerExpiry(core, h->timerReference), 1);
+  EXPECT_EQ(core->runState, OsHooks_RunState_Runnable); // not delivered yet
+  QuarelApp_resume(core);
+  EXPECT_EQ(core->runState, OsHooks_RunState_Idle); // delivered by the resume
+  EXPECT_EQ(Kelda_Timer_getUpTimeNoKick(core), before);
+  EXPECT_EQ(h->timerFiredWhileSuspended, 0);
+}
+
+TEST(HostApi, ScreenFormatSizes) {
+  struct Case {
+    int format;
+    int bytes;
+  } cases[] = {{0, 1}, {1, 2}, {2, 2}, {3, 4}, {4, 0}, {5, 2}, {6, 0}, {9, 0}, {77, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(QuarelScreen_getScreenFormatSize((QuarelScreenFormat)c.format), c.bytes) << c.format;
+}
+
+TEST_F(CoreThread, ConfigurationFromASoftThreadAppliesAtOnce) {
+  uint32_t seen = 0;
+  onCore([&] {
+    EXPECT_EQ(QevConfig_setInt(core, 0, "Soft_Key", 12), 1);
+    seen = Pal_Properties_getInt(ctx, ctx->properties, "Soft_Key", 0);
+  });
+  EXPECT_EQ(seen, 12u);
+}
+
+TEST_F(CoreThread, TimeSliceAndKeyBehaviourWords) {
+  QuarelApp_setTimeSlice(core, 30, 0); // a zero slice is ignored
+  EXPECT_EQ(core->runPeriod, 20);
+  QuarelApp_setTimeSlice(core, 30, 10);
+  EXPECT_EQ(core->runPeriod, 30);
+  QuarelApp_setKeyBehaviour(core, 1, 0);
+  int a = -1, b = -1;
+  QuarelApp_getKeyBehaviour(core, &a, &b);
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 0);
+  QuarelApp_getKeyBehaviour(core, nullptr, nullptr);
+}
+
+/* ---- locale ---------------------------------------------------------------------------- */
+
+TEST(Locale, UtcDifferenceRange) {
+  Quarel_Context *core = KeldaTest_core();
+  struct Case {
+    int seconds;
+    int result;
+  } cases[] = {{50400, 1}, {50401, 0}, {-43200, 1}, {-43201, 0}, {3600, 1}};
+  for (const Case &c : cases) {
+    core->utcDifference = 7;
+    EXPECT_EQ(QuarelLocale_setUtcDifference(core, c.seconds, -2), c.result) << c.seconds;
+    EXPECT_EQ(core->utcDifference, c.result ? c.seconds : 7);
+  }
+  EXPECT_EQ(core->dstOffsetMinutes, 0); // a negative answer is taken as 0
+  core->utcDifference = INT32_MIN;
+}
+
+TEST(Locale, NumberConventionsAndName) {
+  Quarel_Context *core = KeldaTest_core();
+  EXPECT_EQ(QuarelLocale_setNumberConventions(core, ",", ".", "\3\3\0"), 1);
+  EXPECT_STREQ(core->numberConventions->decimalPoint, ",");
+  EXPECT_STREQ(core->numberConventions->thousandsSeparator, ".");
+  EXPECT_EQ(QuarelLocale_setNumberConventions(core, ",", "....", nullptr), 0);
+  EXPECT_EQ(QuarelLocale_setNumberConventions(core, "", ".", nullptr), 0);
+  EXPECT_STREQ(core->numberConventions->thousandsSeparator, ".");
+  core->numberConventions = nullptr;
+  int index = core->localeIndex;
+  EXPECT_EQ(QuarelLocale_set(core, "xx-YY"), 0);
+  EXPECT_EQ(core->localeIndex, index);
+  EXPECT_STREQ(Pal_getDeviceLocale(), "xx-YY");
+  EXPECT_EQ(QuarelLocale_set(core, "fr-FR"), 1);
+  EXPECT_EQ(core->localeIndex, Pal_Locale_getIndexFromName("fr-FR"));
+}
+
+TEST_F(CoreEngine, DateStringsAreCheckedBeforeAnyChange) {
+  const char *days[7] = {"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+  struct Case {
+    const char *format;
+    int result;
+  } cases[] = {{"%d.%m.%Y %H:%M", 1}, {"%%x", 1}, {"date %c", 0}, {"%d %", 0}, {"%X", 0}};
+  ASSERT_EQ(QuarelLocale_setDateStrings(core, "long", "short", "time", "first", days, nullptr,
+                                        nullptr, nullptr, nullptr),
+            1);
+  for (const Case &c : cases) {
+    EXPECT_EQ(QuarelLocale_setDateStrings(core, nullptr, nullptr, nullptr, c.format, nullptr,
+                                          nullptr, nullptr, nullptr, nullptr),
+              c.result)
+        << c.format;
+    if (c.result == 0) continue;
+    EXPECT_STREQ(core->dateFormats[3], c.format);
+    EXPECT_EQ(core->weekdayNames[0], nullptr); // every text is replaced
+  }
+  EXPECT_EQ(core->dateStringsFinaliser, 1);
+}
+
+TEST_F(CoreThread, CurrencySymbolGoesToTheProperties) {
+  int empty = -1, set = -1;
+  std::string stored;
+  onCore([&] {
+    empty = QuarelLocale_setCurrencySymbol(core, "");
+    set = QuarelLocale_setCurrencySymbol(core, "EUR");
+    uint16_t *v = Pal_Properties_getString(ctx, ctx->properties, "CurrencySymbol", nullptr);
+    for (uint16_t *p = v; p != nullptr && *p; p++) stored += (char)*p;
+    Pal_Mem_free(v);
+  });
+  EXPECT_EQ(empty, 0);
+  EXPECT_EQ(set, 1);
+  EXPECT_EQ(stored, "EUR");
+}
+
+/* ---- version texts and load data ---------------------------------------------------------- */
+
+TEST(Version, FieldsAndTheirSizes) {
+  Quarel_Context *core = KeldaTest_core();
+  size_t len = 0;
+  EXPECT_EQ(QuarelVersion_getVersion(core, nullptr, &len), 1);
+  EXPECT_EQ(len, 6u); // "1.0.0" and its NUL
+  char small[4] = {'x', 'x', 'x', 'x'};
+  len = sizeof small;
+  EXPECT_EQ(QuarelVersion_getVersion(core, small, &len), 1);
+  EXPECT_STREQ(small, "1.0");
+  char buf[64];
+  len = sizeof buf;
+  EXPECT_EQ(QuarelVersion_getCustomer(core, buf, &len), 1);
+  EXPECT_STREQ(buf, "Kelda Viewer");
+  len = sizeof buf;
+  EXPECT_EQ(QuarelVersion_getIssue(core, buf, &len), 1);
+  EXPECT_STREQ(buf, "2026-12");
+  len = 0;
+  EXPECT_EQ(QuarelVersion_getIssue(core, buf, &len), 0); // an empty buffer
+  EXPECT_EQ(QuarelVersion_getIssue(nullptr, nullptr, &len), 0);
+  EXPECT_EQ(App_Version_getBuffer(1), nullptr);
+}
+
+TEST(Version, StringsFromTheEnd) {
+  uint16_t **strings = App_Version_getStrings(KeldaTest_context());
+  ASSERT_NE(strings, nullptr);
+  auto text = [](const uint16_t *s) {
+    std::string out;
+    for (; s != nullptr && *s; s++) out += (char)*s;
+    return out;
+  };
+  EXPECT_EQ(text(strings[0]), "core");
+  EXPECT_EQ(text(strings[1]), "2026-12");
+  EXPECT_EQ(text(strings[2]), "1.0.0");
+  EXPECT_EQ(text(strings[3]), "Kelda Viewer");
+  App_Version_destroyStrings(&strings);
+  EXPECT_EQ(strings, nullptr);
+  App_Version_destroyStrings(nullptr);
+}
+
+TEST(AgentLoadData, CopyAndDestroy) {
+  Kelda_AgentLoadData *data = Kelda_AgentLoadData_create();
+  ASSERT_NE(data, nullptr);
+  data->agentData[2] = (void *)5;
+  Kelda_AgentLoadData *copy = data->copy(data);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->agentData[2], (void *)5);
+  Kelda_AgentLoadData_destroy(&data);
+  Kelda_AgentLoadData_destroy(&copy);
+  EXPECT_EQ(data, nullptr);
+  Kelda_AgentLoadData_destroy(&data); // holds null: nothing
+}
+
+/* ---- screen database ------------------------------------------------------------------------ */
+
+std::vector<int> controls;
+int recordControl(Kelda_Screen *, void *, int operation, void *) {
+  controls.push_back(operation);
+  return 0;
+}
+
+TEST(ScreenDatabase, NumbersFollowTheListOrder) {
+  Kelda_Context *ctx = KeldaTest_context();
+  ASSERT_EQ(ScreenDB_initialise(ctx), 0);
+  Kelda_Screen *s[3];
+  for (Kelda_Screen *&screen : s) {
+    ASSERT_EQ(Kelda_Screen_initialise(ctx, &screen), 0);
+    ASSERT_EQ(Screen_add(ctx, screen), 0);
+  }
+  EXPECT_EQ(s[2]->number, 2);
+  Screen_remove(ctx, s[1]);
+  EXPECT_EQ(Kelda_Screen_getCount(ctx), 2);
+  EXPECT_EQ(s[2]->number, 1);
+  EXPECT_EQ(Kelda_Screen_get(ctx, 2), nullptr);
+  EXPECT_EQ(Kelda_Screen_get(ctx, 1), s[2]);
+  // Adding a listed screen again moves it to the end.
+  ASSERT_EQ(Screen_add(ctx, s[0]), 0);
+  EXPECT_EQ(s[0]->number, 1);
+  EXPECT_EQ(s[2]->number, 0);
+  Kelda_Screen_finalise(s[1]); // given back by the remove
+  ScreenDB_finalise(ctx);
+  EXPECT_EQ(ctx->screens, nullptr);
+  EXPECT_EQ(Screen_add(nullptr, nullptr), Error_BadArgument);
+}
+
+TEST(ScreenDatabase, RotationAndInputSizes) {
+  Kelda_Screen screen = {};
+  screen.width = 480;
+  screen.height = 800;
+  screen.flags = 1u << Kelda_Screen_RotationShift;
+  EXPECT_EQ(Kelda_Screen_getNaturalWidth(&screen), 800);
+  EXPECT_EQ(Kelda_Screen_getNaturalHeight(&screen), 480);
+  screen.flags |= 3u << Kelda_Screen_InputRotationShift;
+  EXPECT_EQ(Kelda_Screen_getInputWidth(&screen), 480);
+  EXPECT_EQ(Kelda_Screen_getResolution(nullptr), 0);
+}
+
+TEST(ScreenDatabase, SuppressedUpdatesNeverReachTheProvider) {
+  Kelda_Screen screen = {};
+  char pixels[4];
+  void *indirect = pixels;
+  screen.base = &indirect;
+  screen.flags = Kelda_Screen_Flag_Indirect | Kelda_Screen_Flag_NoUpdates;
+  screen.control = recordControl;
+  controls.clear();
+  int32_t rect[4] = {0, 0, 1, 1};
+  EXPECT_EQ(Kelda_Screen_lock(&screen), 0); // a buffer is there
+  Kelda_Screen_update(&screen);
+  Kelda_Screen_updateArea(&screen, rect);
+  Kelda_Screen_forceUpdate(&screen);
+  Kelda_Screen_unlock(&screen);
+  EXPECT_EQ(controls, (std::vector<int>{Kelda_Screen_Lock, Kelda_Screen_Unlock}));
+  EXPECT_EQ(Kelda_Screen_getBase(&screen), (void *)pixels);
+  indirect = nullptr;
+  EXPECT_EQ(Kelda_Screen_lock(&screen), 1); // no buffer to give
+  screen.flags = 0;
+  controls.clear();
+  Kelda_Screen_updateArea(&screen, rect);
+  Kelda_Screen_updateArea(&screen, nullptr);
+  EXPECT_EQ(controls, std::vector<int>{Kelda_Screen_Show});
+  EXPECT_EQ(Kelda_Screen_ioctl(nullptr, 1, nullptr), Error_MissingArgument);
+  EXPECT_EQ(Kelda_Screen_ioctl(&screen, 1, nullptr), Kelda_Screen_Error_NoRequest);
+}
+
+/* ---- soft key events ------------------------------------------------------------------------- */
+
+std::vector<int> releasedKeys;
+void recordRelease(Quarel_Context *, int key) { releasedKeys.push_back(key); }
+
+class SoftKeys : public CoreEngine {
+ protected:
+  void SetUp() override {
+    start(true);
+    onCore([&] {
+      ASSERT_EQ(ShutdownCallbacks_initialise(ctx), 0);
+      ASSERT_EQ(Event_initialise(ctx, &ctx->events), 0);
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      ASSERT_EQ(KeyHandler_initialise(ctx, nullptr, recordRelease), 0);
+    });
+    releasedKeys.clear();
+    Recorded.clear();
+  }
+  void TearDown() override {
+    onCore([&] {
+      KeyHandler_finalise(ctx);
+      ShutdownCallbacks_run(ctx);
+      Event_stopTimer(ctx, ctx->events);
+      Event_finalise(&ctx->events);
+      ShutdownCallbacks_finalise(ctx);
+    });
+    CoreEngine::TearDown();
+  }
+  // Moves engine time on by ms and lets the timers run.
+  void advance(uint32_t ms) {
+    core->clockBase += ms;
+    Kelda_Timer_updateSystemTime(core);
+    drain();
+  }
+  void press(int key, int repeat = 0) {
+    onCore([&] { KeyHandler_generateSoftEvents(ctx, key, repeat); });
+  }
+};
+
+TEST_F(SoftKeys, SoftReleaseFollowsEachPress) {
+  press('A');
+  advance(100);
+  press('B'); // another key: A is released at once
+  EXPECT_EQ(releasedKeys, std::vector<int>{'A'});
+  advance(299);
+  EXPECT_TRUE(Recorded.empty());
+  advance(1);
+  advance(1);
+  EXPECT_EQ(Recorded, std::vector<std::string>{"keyRelease 66"});
+}
+
+TEST_F(SoftKeys, TheSameKeyTwiceReleasesOnce) {
+  press('A');
+  advance(100);
+  press('A');
+  EXPECT_TRUE(releasedKeys.empty());
+  advance(301);
+  advance(1);
+  EXPECT_EQ(Recorded, std::vector<std::string>{"keyRelease 65"});
+}
+
+TEST_F(SoftKeys, AutoRepeatAfterTheDelayThenAtTheRate) {
+  QuarelApp_setKeyBehaviour(core, 1, 0);
+  press('A');
+  press('A', 1); // the host's own repeat starts nothing
+  advance(249);
+  EXPECT_TRUE(Recorded.empty());
+  advance(1);
+  advance(1);
+  for (int i = 0; i < 2; i++) {
+    advance(40);
+    advance(1);
+  }
+  EXPECT_EQ(Recorded, (std::vector<std::string>{"keyPress 65 1", "keyPress 65 2", "keyPress 65 3"}));
+  int repeats = 0;
+  onCore([&] {
+    repeats = KeyHandler_getRepeats(ctx);
+    KeyHandler_keyReleased(ctx);
+  });
+  EXPECT_EQ(repeats, 3);
+}
+
+} // namespace
+} // namespace core_test

@@ -1,0 +1,14 @@
+// Settings and the persistent index of the file services that keep them:
+// the network manager, the caching service and the TCP connection cache.
+//
+// None of those services is part of this build yet: with none present the
+// calls have nothing to do and succeed.
+#pragma once
+
+#include "libraries/platform/alien_types.h"
+
+// Re-reads the services' settings. 0.
+int Fs_configure(Kelda_Context *ctx);
+// Loads / saves the caching service's index: its error, 0 with no cache.
+int Fs_loadCache(Kelda_Context *ctx);
+int Fs_saveCache(Kelda_Context *ctx);

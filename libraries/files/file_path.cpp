@@ -1,0 +1,429 @@
+// Path strings for the explorer: see file_path.h.
+#include "libraries/files/file_path.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+#include "libraries/files/url_text.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
+
+namespace {
+
+// Hosts of the cloud services the explorer recognises: configuration, kept
+// here in one table.
+const struct {
+  const char *dropboxContentHost;
+  const char *dropboxApiHost;
+  const char *boxWebHost;
+  const char *docsContentHost;
+  const char *docsDocumentHost;
+  const char *docsSpreadsheetHost;
+} kHosts = {
+    "api-content.dropbox.com",
+    "api.dropbox.com",
+    "www.box.net",
+    "googleusercontent.com",
+    "docs.google.com",
+    "spreadsheets.google.com",
+};
+
+const char kLocal[] = "file://localhost/";
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool startsWith(const char *s, const char *prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
+
+const char *skipLocal(const char *s) { return startsWith(s, kLocal) ? s + sizeof kLocal - 1 : s; }
+
+// Length without one trailing "/".
+size_t trimmedLength(const char *s) {
+  size_t n = strlen(s);
+  return n > 0 && s[n - 1] == '/' ? n - 1 : n;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool alnum(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// Copies bytes, with those keep() refuses as "%XX".
+template <typename Keep>
+char *encode(const char *in, size_t start, Keep keep) {
+  size_t n = strlen(in);
+  if (start > n) start = n;
+  size_t size = start + 1;
+  for (size_t i = start; i < n; i++) size += keep((unsigned char)in[i]) ? 1 : 3;
+  char *out = (char *)Pal_Mem_malloc(size);
+  if (out == nullptr) return nullptr;
+  static const char kHex[] = "0123456789ABCDEF";
+  memcpy(out, in, start);
+  size_t o = start;
+  for (size_t i = start; i < n; i++) {
+    unsigned char c = (unsigned char)in[i];
+    if (keep(c)) {
+      out[o++] = (char)c;
+    } else {
+      out[o++] = '%';
+      out[o++] = kHex[c >> 4];
+      out[o++] = kHex[c & 15];
+    }
+  }
+  out[o] = 0;
+  return out;
+}
+
+// A path under "scheme://host/...".
+bool under(const char *path, const char *scheme, const char *host, const char *root) {
+  size_t a = strlen(scheme), b = strlen(host);
+  return strncmp(path, scheme, a) == 0 && strncmp(path + a, host, b) == 0 && startsWith(path + a + b, root);
+}
+
+bool ordinaryNameChar(char c) { return c != 0 && strchr("#<>:*\\/?\"", c) == nullptr; }
+
+} // namespace
+
+uint32_t FilePath_fileColourCode(int type) {
+  switch (type) {
+  case 24: return 0xE12F00;
+  case 6:
+  case 45: return 0x4DA7E5;
+  case 33:
+  case 48: return 0xA1CF00;
+  case 26:
+  case 27:
+  case 46:
+  case 47: return 0xE28700;
+  case 5:
+  case 29: return 0xE2CA00;
+  case 4:
+  case 8:
+  case 10:
+  case 16:
+  case 25:
+  case 32:
+  case 56: return 0xAB009D;
+  default: return 0xB4B4B4;
+  }
+}
+
+const char *FilePath_getExtension(const char *name, size_t *length) {
+  if (length != nullptr) *length = 0;
+  if (name == nullptr) return nullptr;
+  size_t n = strlen(name);
+  for (size_t i = n; i-- > 0;) {
+    if (isSeparator(name[i])) return nullptr;
+    if (name[i] == '.') {
+      if (length != nullptr) *length = n - i;
+      return name + i;
+    }
+  }
+  return nullptr;
+}
+
+const char *FilePath_getName(const char *path, size_t *length) {
+  if (length != nullptr) *length = 0;
+  if (path == nullptr) return nullptr;
+  bool web = FilePath_isHttp(path);
+  size_t n = strlen(path), start = 0;
+  for (size_t i = 0; i < n; i++)
+    if (isSeparator(path[i]) || (web && (path[i] == '?' || path[i] == '='))) start = i + 1;
+  if (start == n) return nullptr;
+  if (length != nullptr) *length = n - start;
+  return path + start;
+}
+
+const char *FilePath_getDirectory(const char *path, int parent, size_t *length) {
+  if (length != nullptr) *length = 0;
+  if (path == nullptr) return nullptr;
+  size_t end = strlen(path);
+  if (end > 0 && isSeparator(path[end - 1])) end--;
+  size_t start = end;
+  while (start > 0 && !isSeparator(path[start - 1])) start--;
+  if (start == end) return nullptr;
+  if (parent) {
+    if (start == 0) return nullptr;
+    end = start - 1;
+    start = end;
+    while (start > 0 && !isSeparator(path[start - 1])) start--;
+    if (start == end) return nullptr;
+  }
+  if (length != nullptr) *length = end - start;
+  return path + start;
+}
+
+const char *FilePath_getPath(const char *text, size_t *length) {
+  if (length != nullptr) *length = 0;
+  if (text == nullptr) {
+    if (length != nullptr) *length = 1;
+    return "/";
+  }
+  const char *p = text;
+  while (*p != 0 && *p != '/' && *p != ':') p++;
+  if (*p == 0) return text;
+  const char *q = *p == ':' ? p + 1 : p;
+  const char *path;
+  if (q[0] == '/' && q[1] != '/') {
+    path = q;
+  } else {
+    const char *host = q[0] == '/' && q[1] == '/' ? q + 2 : q;
+    path = strchr(host, '/');
+    if (path == nullptr) return text;
+  }
+  if (path[0] == '/' && ((path[1] >= 'A' && path[1] <= 'Z') || (path[1] >= 'a' && path[1] <= 'z')) && path[2] == ':')
+    path++;
+  if (length != nullptr) *length = strlen(path);
+  return path;
+}
+
+const char *FilePath_getEnumeration(const char *path, size_t *length) {
+  if (length != nullptr) *length = 0;
+  if (path == nullptr || path[0] == 0) return nullptr;
+  size_t n = 0;
+  if (path[0] == '/') {
+    n = 1;
+  } else {
+    while (path[n] != 0 && !isSeparator(path[n])) n++;
+    while (path[n] != 0 && isSeparator(path[n])) n++;
+  }
+  if (length != nullptr) *length = n;
+  return path;
+}
+
+const char *FilePath_upDirectory(const char *text, int levels, size_t *offset) {
+  if (offset != nullptr) *offset = 0;
+  if (text == nullptr) return nullptr;
+  size_t n = strlen(text);
+  const char *colon = strchr(text, ':');
+  size_t partStart = colon != nullptr ? (size_t)(colon - text) + 1 : 0;
+  if (text[partStart] == '/' && text[partStart + 1] == '/') {
+    const char *slash = strchr(text + partStart + 2, '/');
+    if (slash == nullptr) return nullptr;
+    partStart = (size_t)(slash - text);
+  }
+  if (levels <= 0) {
+    if (offset != nullptr) *offset = n;
+    return text + n;
+  }
+  size_t end = n;
+  if (end > partStart && isSeparator(text[end - 1])) end--;
+  if (end <= partStart) return nullptr;
+  size_t p = end;
+  for (int level = 0; level < levels; level++) {
+    if (level > 0) {
+      if (p == 0 || p - 1 <= partStart) return nullptr;
+      p--;
+    }
+    while (p > partStart && !isSeparator(text[p - 1])) p--;
+    if (level == 0 && p == end) return nullptr;
+  }
+  if (offset != nullptr) *offset = p;
+  return text + p;
+}
+
+char *FilePath_terminalSlash(char *path, int add) {
+  if (path == nullptr) return nullptr;
+  size_t n = strlen(path), m = n;
+  while (m > 0 && path[m - 1] == '/') m--;
+  if (add) {
+    path[m] = '/';
+    path[m + 1] = 0;
+    return path + m + 1;
+  }
+  if (m == 0 && n > 0) m = 1;
+  path[m] = 0;
+  return path + m;
+}
+
+void FilePath_normaliseSlash(char *path) {
+  if (path == nullptr || path[0] == 0) return;
+  for (char *p = path + 1; *p != 0; p++)
+    if (*p == '\\') *p = '/';
+}
+
+char *FilePath_concat(const char *first, ...) {
+  if (first == nullptr) return nullptr;
+  va_list args;
+  va_start(args, first);
+  size_t size = strlen(first) + 1;
+  for (const char *piece = va_arg(args, const char *); piece != nullptr; piece = va_arg(args, const char *))
+    size += strlen(piece) + 1;
+  va_end(args);
+  char *out = (char *)Pal_Mem_malloc(size);
+  if (out == nullptr) return nullptr;
+  size_t used = strlen(first);
+  memcpy(out, first, used + 1);
+  va_start(args, first);
+  for (const char *piece = va_arg(args, const char *); piece != nullptr; piece = va_arg(args, const char *)) {
+    while (*piece == '/') piece++;
+    if (*piece == 0) continue;
+    if (used == 0 || out[used - 1] != '/') out[used++] = '/';
+    size_t n = strlen(piece);
+    memcpy(out + used, piece, n + 1);
+    used += n;
+  }
+  va_end(args);
+  return out;
+}
+
+int FilePath_compare(const char *a, const char *b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  a = skipLocal(a);
+  b = skipLocal(b);
+  size_t la = trimmedLength(a), lb = trimmedLength(b);
+  return la == lb && strncmp(a, b, la) == 0;
+}
+
+int FilePath_isParent(const char *path, const char *folder, const char **rest) {
+  if (rest != nullptr) *rest = nullptr;
+  if (path == nullptr || folder == nullptr || path[0] == 0 || folder[0] == 0) return 0;
+  path = skipLocal(path);
+  folder = skipLocal(folder);
+  size_t n = trimmedLength(folder);
+  if (strncmp(path, folder, n) != 0) return 0;
+  if (rest != nullptr) *rest = path + n;
+  return 1;
+}
+
+char *FilePath_percentEncode(const char *path, size_t start) {
+  if (path == nullptr) return nullptr;
+  return encode(path, start, [](unsigned char c) { return alnum(c) || c == '_' || c == '/' || c == '.' || c == '-'; });
+}
+
+char *FilePath_percentUnencode(const char *path) {
+  if (path == nullptr) return nullptr;
+  size_t n = strlen(path);
+  char *out = (char *)Pal_Mem_malloc(n + 1);
+  if (out == nullptr) return nullptr;
+  size_t o = 0;
+  for (size_t i = 0; i < n; i++) {
+    if (path[i] == '%' && i + 2 < n + 1 && path[i + 1] != 0 && path[i + 2] != 0) {
+      int hi = hexValue(path[i + 1]), lo = hexValue(path[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out[o++] = (char)(hi << 4 | lo);
+        i += 2;
+        continue;
+      }
+    }
+    out[o++] = path[i];
+  }
+  out[o] = 0;
+  return out;
+}
+
+uint16_t *FilePath_percentUnencodeUnicode(const uint16_t *path, struct Kelda_Context *) {
+  if (path == nullptr) return nullptr;
+  size_t n = 0;
+  while (path[n] != 0) n++;
+  char *bytes = (char *)Pal_Mem_malloc(n + 1);
+  if (bytes == nullptr) {
+    Error_setIgnoreErrOom();
+    return nullptr;
+  }
+  for (size_t i = 0; i <= n; i++) bytes[i] = (char)path[i];
+  char *decoded = FilePath_percentUnencode(bytes);
+  Pal_Mem_free(bytes);
+  if (decoded == nullptr) {
+    Error_setIgnoreErrOom();
+    return nullptr;
+  }
+  uint16_t *out = UrlText_fromUtf8(decoded);
+  Pal_Mem_free(decoded);
+  if (out == nullptr) Error_setIgnoreErrOom();
+  return out;
+}
+
+int FilePath_isFilenameValid(const char *name) {
+  if (name == nullptr || name[0] == 0 || name[0] == ' ' || name[0] == '.') return 0;
+  for (const char *p = name; *p != 0; p++)
+    if (!ordinaryNameChar(*p)) return 0;
+  return 1;
+}
+
+int FilePath_isHttp(const char *path) {
+  if (path == nullptr) return 0;
+  static const char *const kSchemes[] = {"http:", "https:", "boxdotnet:", "dropbox:"};
+  for (const char *scheme : kSchemes)
+    if (startsWith(path, scheme)) return 1;
+  return 0;
+}
+
+int FilePath_isDropbox(const char *path, int *api) {
+  if (api != nullptr) *api = 0;
+  if (!FilePath_isHttp(path)) return 0;
+  if (under(path, "dropbox://", kHosts.dropboxContentHost, "/0/files/")) return 1;
+  if (under(path, "dropbox://", kHosts.dropboxApiHost, "/")) {
+    if (api != nullptr) *api = 1;
+    return 1;
+  }
+  return 0;
+}
+
+int FilePath_isBoxdotnet(const char *path, int *flag) {
+  if (flag != nullptr) *flag = 0;
+  if (!FilePath_isHttp(path)) return 0;
+  return under(path, "boxdotnet://", kHosts.boxWebHost, "/") ? 1 : 0;
+}
+
+int FilePath_isGoogledocs(const char *path, int *needsExport) {
+  if (needsExport != nullptr) *needsExport = 0;
+  if (!FilePath_isHttp(path)) return 0;
+  const char *slashes = strstr(path, "//");
+  if (slashes == nullptr) return 0;
+  const char *host = slashes + 2;
+  const char *hostEnd = strchr(host, '/');
+  size_t hostLength = hostEnd != nullptr ? (size_t)(hostEnd - host) : strlen(host);
+  size_t content = strlen(kHosts.docsContentHost);
+  // The content-download host is matched as the end of the link's host.
+  if (hostLength >= content && strncmp(host + hostLength - content, kHosts.docsContentHost, content) == 0) return 1;
+  if (startsWith(host, kHosts.docsDocumentHost) || startsWith(host, kHosts.docsSpreadsheetHost)) {
+    if (needsExport != nullptr) *needsExport = strstr(path, "/Export?") == nullptr;
+    return 1;
+  }
+  return 0;
+}
+
+char *FilePath_googleDocsStandardPath(const char *link, const char *kind, const char *name, const char *resourceId) {
+  if (link == nullptr || kind == nullptr || name == nullptr || resourceId == nullptr) return nullptr;
+  bool known = false;
+  if (startsWith(link, "https://")) {
+    const char *host = link + 8;
+    known = startsWith(host, kHosts.docsDocumentHost) || startsWith(host, kHosts.docsSpreadsheetHost);
+  }
+  if (!known && strstr(link, kHosts.docsContentHost) == nullptr) return nullptr;
+  const char *format = "doc";
+  static const struct {
+    const char *kind, *format;
+  } kFormats[] = {{"document", "doc"}, {"pdf", "pdf"}, {"drawing", "jpg"}, {"presentation", "ppt"}, {"spreadsheet", "xls"}};
+  for (const auto &f : kFormats)
+    if (strcmp(kind, f.kind) == 0) format = f.format;
+  char *encodedName = encode(name, 0, [](unsigned char c) { return alnum(c) || c == '-' || c == '.' || c == '_'; });
+  if (encodedName == nullptr) return nullptr;
+  bool document = strcmp(kind, "document") == 0;
+  size_t size = strlen(link) + strlen(encodedName) + strlen(resourceId) + 80;
+  char *out = (char *)Pal_Mem_malloc(size);
+  if (out != nullptr) {
+    usnprintfchar(out, size, "%s%sexportFormat=%s%s%s&resourceId=%s&name=%s", link, strchr(link, '?') ? "&" : "?",
+                  format, document ? "&export=" : "", document ? format : "", resourceId, encodedName);
+  }
+  Pal_Mem_free(encodedName);
+  return out;
+}
+
+void FilePath_formatFileSize(char *buffer, size_t size, uint32_t bytes) {
+  FilePath_formatFileSize64(buffer, size, bytes);
+}
+
+void FilePath_formatFileSize64(char *buffer, size_t size, uint64_t bytes) {
+  if (buffer == nullptr || size == 0) return;
+  if (bytes >> 32) usnprintfchar(buffer, size, "%3.2f GB", (double)(bytes >> 20) / 1024.0);
+  else if (bytes < 1024) usnprintfchar(buffer, size, "%d B", (int)bytes);
+  else if (bytes < 0x100000) usnprintfchar(buffer, size, "%3.1f KB", (double)bytes / 1024.0);
+  else if (bytes <= 0x3FFFFFFF) usnprintfchar(buffer, size, "%3.2f MB", (double)bytes / 1048576.0);
+  else usnprintfchar(buffer, size, "%3.2f GB", (double)bytes / 1073741824.0);
+}

@@ -1,0 +1,206 @@
+// The viewer process end to end: the host's loop, the engine core and the
+// test product, driven headless by event scripts (and once in a real window
+// under a private Xvfb). The product writes one trace line per handler call;
+// the process must exit with status 0, which it only does when the engine
+// shut down with all its memory returned and LeakSanitizer found nothing.
+#include <fcntl.h>
+#include <poll.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct ViewerRun {
+  int status = -1;
+  std::string out;
+  std::vector<std::string> trace; // the product's lines, settings left out
+};
+
+std::string writeTemp(const std::string &text) {
+  char path[] = "/tmp/viewer-script-XXXXXX";
+  int fd = mkstemp(path);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+  close(fd);
+  return path;
+}
+
+// Runs the viewer with args and the environment extra; collects its output.
+ViewerRun runViewer(const std::vector<std::string> &args, const std::vector<std::string> &extra) {
+  ViewerRun run;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return run;
+  char home[] = "/tmp/viewer-home-XXXXXX";
+  if (mkdtemp(home) == nullptr) return run;
+  std::vector<std::string> env = {std::string("HOME=") + home,
+                                  std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
+                                  "PATH=/usr/bin:/bin"};
+  for (const std::string &e : extra) env.push_back(e);
+  std::vector<char *> envp, argv;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> all = {KELDA_VIEWER};
+  all.insert(all.end(), args.begin(), args.end());
+  for (std::string &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  pid_t pid;
+  int rc = posix_spawn(&pid, KELDA_VIEWER, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (rc != 0) {
+    close(pipeFds[0]);
+    return run;
+  }
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) run.out.append(buf, (size_t)n);
+  close(pipeFds[0]);
+  waitpid(pid, &run.status, 0);
+  size_t pos = 0;
+  while (pos < run.out.size()) {
+    size_t end = run.out.find('\n', pos);
+    if (end == std::string::npos) end = run.out.size();
+    std::string line = run.out.substr(pos, end - pos);
+    size_t at = line.find("FileViewer: ");
+    if (at != std::string::npos && line.find("configSet") == std::string::npos)
+      run.trace.push_back(line.substr(at + 12));
+    pos = end + 1;
+  }
+  std::string rm = std::string("rm -rf '") + home + "'";
+  EXPECT_EQ(system(rm.c_str()), 0);
+  return run;
+}
+
+bool exitedCleanly(const ViewerRun &run) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0; }
+
+TEST(ViewerProcess, ScriptedInputReachesTheProductInOrder) {
+  // The engine takes a moment to start (seconds on a loaded machine under the
+  // sanitizers); the input comes well after, with room between events, as a
+  // person's would.
+  std::string script = writeTemp(
+      "4000 touch down 0 10 20\n"
+      "4100 touch move 0 15 25\n"
+      "4200 touch up 0 15 25\n"
+      "4300 touch down 1 5 5\n"
+      "4400 touch up 1 5 5\n"
+      "4500 key down 0xF00D\n"
+      "4600 key up 0xF00D\n"
+      "4700 key down 0xF009\n"
+      "4800 key up 0xF009\n"
+      "4900 key down 0xF051\n"
+      "5000 key up 0xF051\n"
+      "5100 rotate 90\n"
+      "5200 rotate 270\n"
+      "5300 keyboard show\n"
+      "5400 keyboard hide\n"
+      "6000 exit\n");
+  ViewerRun run = runViewer({"--headless", "--script", script}, {});
+  unlink(script.c_str());
+  EXPECT_TRUE(exitedCleanly(run)) << run.out;
+  std::vector<std::string> want = {
+      "started",
+      "pointerDown 32768 10 20",
+      "pointerMove 32768 15 25",
+      "pointerUp 32768 15 25",
+      "pointerDown 32769 5 5",
+      "pointerUp 32769 5 5",
+      "keyPress 10 0", // return arrives as a line feed
+      "keyRelease 10",
+      "keyPress 9 0",
+      "keyRelease 9", // the arrow key never reaches the engine
+      "resizeRotate 768 1024 0 0 1", // a quarter turn swaps the size
+      "redraw",                     // a half turn only redraws
+      "keyboardVisible 1 1",
+      "setActiveRectangle 768 683 0 0",
+      "keyboardVisible 1 0",
+      "setActiveRectangle 768 1024 0 0",
+      "shutdownPermission",
+      "shutDownEvent",
+      "finished",
+  };
+  EXPECT_EQ(run.trace, want) << run.out;
+}
+
+// Input the engine accepted but had not handled when the exit came is
+// dropped with the engine's queue; what follows the exit in the burst never
+// reaches the engine.
+TEST(ViewerProcess, ExitInABurstEndsAfterThatEvent) {
+  std::string script = writeTemp(
+      "4000 touch down 0 1 1\n"
+      "5000 touch down 0 2 2\n"
+      "5000 exit\n"
+      "5000 touch down 0 3 3\n"
+      "5000 key down 97\n");
+  ViewerRun run = runViewer({"--headless", "--script", script}, {});
+  unlink(script.c_str());
+  EXPECT_TRUE(exitedCleanly(run)) << run.out;
+  std::vector<std::string> want = {"started", "pointerDown 32768 1 1", "shutdownPermission",
+                                   "shutDownEvent", "finished"};
+  EXPECT_EQ(run.trace, want) << run.out;
+}
+
+TEST(ViewerProcess, BadArgumentsEndWithAMessageAndAFailure) {
+  ViewerRun run = runViewer({"--headless", "--script", "/nonexistent/script"}, {});
+  EXPECT_TRUE(WIFEXITED(run.status));
+  EXPECT_NE(WEXITSTATUS(run.status), 0);
+  EXPECT_NE(run.out.find("tablet-alien: the platform could not start"), std::string::npos)
+      << run.out;
+}
+
+// A private Xvfb on a display number it picks; stopped by its process id.
+TEST(ViewerProcess, StartsAndExitsInARealWindow) {
+  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const char *argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24",
+                        "-nolisten", "tcp", "-noreset", nullptr};
+  pid_t server;
+  ASSERT_EQ(posix_spawn(&server, "/usr/bin/Xvfb", &actions, nullptr, (char **)argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  while (number.find('\n') == std::string::npos) {
+    pollfd pfd = {fds[0], POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 30000), 1) << "Xvfb did not start";
+    char buf[16];
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    ASSERT_GT(n, 0) << "Xvfb ended";
+    number.append(buf, (size_t)n);
+  }
+  close(fds[0]);
+  number = number.substr(0, number.find('\n'));
+  std::string script = writeTemp("4000 touch down 0 3 4\n6000 exit\n");
+  ViewerRun run = runViewer({"--script", script, "--size", "320x240"},
+                      {std::string("DISPLAY=:") + number});
+  unlink(script.c_str());
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  EXPECT_TRUE(exitedCleanly(run)) << run.out;
+  // The window's first exposure asks for a redraw.
+  std::vector<std::string> want = {"started", "redraw", "pointerDown 32768 3 4",
+                                   "shutdownPermission", "shutDownEvent", "finished"};
+  EXPECT_EQ(run.trace, want) << run.out;
+}
+
+} // namespace
