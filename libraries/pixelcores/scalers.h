@@ -1,0 +1,174 @@
+// Scalers: contribution tables and the dither tables the scaling cores use.
+//
+// A two-pass scaler resamples one dimension at a time. For one dimension a
+// contribution table says, for each wanted output, which source pixels count
+// and with which 6-bit weight (32 = the whole pixel). It depends only on the
+// source length a, the scaled length b and the window c … c + d − 1 of the
+// scaled image. a ≤ b gives a stretching table (one byte per output: weight
+// of the left pixel of a pair, bit 7 = step the pair right); a > b a shrinking
+// table (one byte per contributing pixel: bit 6 = the next output starts after
+// this pixel, bit 7 = last byte of the output). The three builders give the
+// same bytes for the same four numbers.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "libraries/rasteriser/wasp_error.h"
+
+struct Wasp_Bitmap;
+struct BoundingBox;
+struct Kelda_Context;
+
+enum {
+  Scaler_Contrib_Weight = 0x3F,
+  Scaler_Contrib_Next = 0x40, // shrinking: next output starts after this pixel
+  Scaler_Contrib_Step = 0x80, // stretching: move the pair; shrinking: last byte
+};
+
+// A cached table: owned bytes and the four keys and two results.
+struct Scaler_Contrib {
+  uint8_t *table;
+  int32_t a, b, c, d;
+  int32_t firstSource;
+  int32_t sourceCount;
+};
+
+// True when the lengths and window can make a table: a, b, d ≥ 1, c ≥ 0 and
+// c + d ≤ b.
+bool Scaler_contribValid(int32_t a, int32_t b, int32_t c, int32_t d);
+
+// Weight functions: 32 × smoothstep, see the builders.
+uint32_t Scaler_filter_up16(uint32_t e, uint32_t k);
+uint32_t Scaler_filter_down16(uint32_t e, uint32_t k, uint32_t *residue, uint32_t m);
+uint32_t Scaler_Inter_filter_up16(uint32_t e, uint32_t k);
+uint32_t Scaler_Inter_filter_down16(uint32_t e, uint32_t k, uint32_t *residue, uint32_t m);
+
+// Exact byte count of the shrinking table for (a, b, c, d); 0 when invalid
+// or when it does not fit in size_t.
+size_t Scaler_contribDownSize(int32_t a, int32_t b, int32_t c, int32_t d);
+
+// New shrinking table (a > b; a = b gives the identity in this layout, which
+// the interpolating scaler uses for a side that keeps its length), freed with
+// Pal_Mem_free; null when memory runs
+// out or the numbers are invalid. Writes firstSource and sourceCount.
+uint8_t *Wasp_Scaler_make_contrib_down(int32_t a, int32_t b, int32_t c, int32_t d,
+                                       int32_t *firstSource, int32_t *sourceCount);
+// Writes the d bytes of the stretching table (a ≤ b) into buffer and returns
+// firstSource. A one-pixel source gives weights 32 (the consumer supplies the
+// pixel twice). Invalid numbers write nothing and give 0 with sourceCount 0.
+int32_t Wasp_Scaler_make_contrib_up(uint8_t *buffer, int32_t a, int32_t b, int32_t c,
+                                    int32_t d, int32_t *sourceCount);
+
+// Keeps *slot's table for (a, b, c, d): reuses it when the keys match, else
+// rebuilds (allocating the record when *slot is null). 0; 1 when memory runs
+// out (the record is freed and *slot set to null); 8 for invalid numbers.
+int Scaler_Pre_Interpolated(Scaler_Contrib **slot, int32_t a, int32_t b, int32_t c, int32_t d,
+                            int32_t *firstSource, int32_t *sourceCount);
+// Frees the record and its table; null allowed.
+void Scaler_Post_Interpolated(Scaler_Contrib *record);
+
+/* ---- nearest neighbour ------------------------------------------------------------ */
+
+// Output j of a scaled length b takes source pixel j × (a − 1) / (b − 1)
+// rounded to nearest, halves down (pixel 0 when b = 1). A row function skips
+// xOffset outputs, then writes count pixels of 1, 2 or 4 bytes. The caller
+// keeps xOffset + count ≤ scaledLength.
+void vscaler_scale_row_8bpp(int32_t sourceLength, int32_t scaledLength, const uint8_t *sourceRow,
+                            uint8_t *destinationRow, int32_t xOffset, int32_t count);
+void vscaler_scale_row_16bpp(int32_t sourceLength, int32_t scaledLength,
+                             const uint8_t *sourceRow, uint8_t *destinationRow, int32_t xOffset,
+                             int32_t count);
+void vscaler_scale_row_32bpp(int32_t sourceLength, int32_t scaledLength,
+                             const uint8_t *sourceRow, uint8_t *destinationRow, int32_t xOffset,
+                             int32_t count);
+// Writes the window (xOffset, yOffset, destination size) of source scaled to
+// scaledWidth × scaledHeight. 0; 270 when the formats differ or are not g8,
+// b5g6r5 or r8g8b8x8; 8 when a scaled length is below 1 or the window does
+// not lie inside the scaled image. Allocates nothing.
+int vsimple_scale_bitmap(const Wasp_Bitmap *source, int32_t scaledWidth, int32_t scaledHeight,
+                         Wasp_Bitmap *destination, int32_t yOffset, int32_t xOffset);
+
+/* ---- interpolating scaler -------------------------------------------------------- */
+
+// Writes the window (xOffset, yOffset, dstWidth × dstHeight) of the source
+// scaled to scaledWidth × scaledHeight, by the contribution tables in two
+// separable passes (b5g6r5 stretching is dithered). Strides in bytes.
+// 0; 1 out of memory; 270 unless both formats are g8 or both b5g6r5; 271 for
+// a source side below 2 or one side stretching while the other shrinks; 8
+// for a scaled length below 1 or a window outside the scaled image.
+int interp_scale_bitmap(const uint8_t *srcPixels, int32_t srcWidth, int32_t srcHeight,
+                        ptrdiff_t srcStride, uint8_t *dstPixels, int32_t scaledWidth,
+                        int32_t scaledHeight, ptrdiff_t dstStride, int32_t dstWidth,
+                        int32_t dstHeight, int32_t xOffset, int32_t yOffset, int srcFormat,
+                        int dstFormat);
+
+// A part of the source held in memory: columns x … x + width − 1 and memory
+// rows y … y + height − 1 of the whole image; the pixel pointer given with it
+// addresses the part's first pixel.
+struct Scaler_Region {
+  int32_t x, y, width, height;
+};
+// interp_scale_bitmap over a source of srcWidth × srcHeight of which only the
+// region is held; 8 when the request would read outside the region.
+int interp_scale_region(const uint8_t *srcPixels, const Scaler_Region *region, int32_t srcWidth,
+                        int32_t srcHeight, ptrdiff_t srcStride, uint8_t *dstPixels,
+                        int32_t scaledWidth, int32_t scaledHeight, ptrdiff_t dstStride,
+                        int32_t dstWidth, int32_t dstHeight, int32_t xOffset, int32_t yOffset,
+                        int srcFormat, int dstFormat);
+
+// vsimple_scale_bitmap over a source of srcWidth × srcHeight of which only
+// the region is held at srcPixels; 8 when the window would read outside it.
+int vsimple_scale_region(const uint8_t *srcPixels, const Scaler_Region *region, int32_t srcWidth,
+                         int32_t srcHeight, ptrdiff_t srcStride, int srcFormat,
+                         int32_t scaledWidth, int32_t scaledHeight, Wasp_Bitmap *destination,
+                         int32_t yOffset, int32_t xOffset);
+
+/* ---- scaling entry points -------------------------------------------------------- */
+
+// Writes the window (xOffset, yOffset, destination size) of source scaled to
+// scaledWidth × scaledHeight. Equal sizes copy through the nearest scaler;
+// quality ≥ 1 tries the interpolating scaler and falls back to nearest
+// neighbour when it cannot serve the request (a dropped out-of-memory is
+// recorded with Error_setIgnoreErrOom). 0; 270 for an unsupported pair of
+// formats; 8 for a scaled length below 1 or a window outside the scaled image
+// (nothing written). The context is not used.
+int Wasp_Bitmap_scale(Kelda_Context *context, const Wasp_Bitmap *source, int32_t scaledWidth,
+                      int32_t scaledHeight, Wasp_Bitmap *destination, int32_t xOffset,
+                      int32_t yOffset, int quality);
+
+// Scales when the source bitmap holds only sourceBox (row-up; null: the
+// whole image) of a fullWidth × fullHeight image; the destination receives
+// destinationBox (row-up) of the scaled image (its x0 and y1 place the
+// window). 8 when the bitmap does not hold the box or the box does not cover
+// what Wasp_Bitmap_calcScaleInputSubarea asks for the destination box;
+// otherwise as Wasp_Bitmap_scale.
+int Wasp_Bitmap_scaleSubarea(Kelda_Context *context, int32_t fullWidth, int32_t fullHeight,
+                             const BoundingBox *sourceBox, const Wasp_Bitmap *source,
+                             int32_t scaledWidth, int32_t scaledHeight,
+                             const BoundingBox *destinationBox, Wasp_Bitmap *destination,
+                             int quality);
+
+// The part of a width × height source that scaling to scaledWidth ×
+// scaledHeight needs to produce scaledBox (both boxes in one form): two
+// scaled and two source pixels of margin, clipped to the source. Scaled
+// sizes below 1 give the whole source.
+void Wasp_Bitmap_calcScaleInputSubarea(int32_t width, int32_t height, int32_t scaledWidth,
+                                       int32_t scaledHeight, const BoundingBox *scaledBox,
+                                       const void *ignored, BoundingBox *sourceBox);
+
+// Replaces *bitmapInOut by a new bitmap covering box (row-up form, in the
+// old bitmap's coordinates); pixels outside the old bitmap get colour (red
+// in the low byte). Each bitmap is addressed by its own stride. On an error
+// before the copy (creation: 1 or 8) the old bitmap stays; on success it is
+// destroyed. 0 or the error.
+int Wasp_Bitmap_resize(Kelda_Context *context, Wasp_Bitmap **bitmapInOut, const BoundingBox *box,
+                       uint32_t colour);
+
+/* ---- dither tables --------------------------------------------------------------- */
+
+// The b5g6r5 words are the rasteriser's own table (one table, three getters).
+const uint32_t *Scaler_b5g6r5_getDitherTable(void);
+const uint32_t *Wasp_getDitherTable_b5g6r5(void);
+// b4g4r4x4 words from the same matrix: D | (D << 11) | (D << 22).
+const uint32_t *Scaler_b4g4r4x4_getDitherTable(void);
