@@ -1,6 +1,6 @@
 // Scaling entry points.
 #include "libraries/pixelcores/scalers.h"
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
 
 namespace {
 // [lo, hi) of a source of length n needed for [a, b) of a scaled length s.

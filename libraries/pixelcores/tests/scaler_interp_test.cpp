@@ -200,7 +200,7 @@ TEST(ScalerEntry, OutOfMemoryFallsBackToNearest) {
 
 } // namespace
 
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
 
 namespace {
 

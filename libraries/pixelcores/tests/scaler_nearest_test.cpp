@@ -99,7 +99,7 @@ TEST(ScalerNearest, RefusesBadFormatsAndWindows) {
 
 } // namespace
 
-#include "libraries/rasteriser/geom_standin.h"
+#include "libraries/rasteriser/box.h"
 
 namespace {
 
