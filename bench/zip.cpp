@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/files/file.h"
+#include "libraries/files/file_service.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_veneer.h"
 #include "libraries/files/url.h"

@@ -12,7 +12,7 @@
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/files/file.h"
+#include "libraries/files/file_service.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"

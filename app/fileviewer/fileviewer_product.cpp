@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include "libraries/files/file_service.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/kelda_start.h"
 #include "libraries/core/os_hooks.h"

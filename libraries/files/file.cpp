@@ -1,5 +1,5 @@
 // The file API's dispatchers and the service table; see file.h.
-#include "libraries/files/file.h"
+#include "libraries/files/file_service.h"
 
 #include <string.h>
 

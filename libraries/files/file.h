@@ -1,4 +1,5 @@
-// The file API: the only way the engine reaches bytes.
+// The file API: the only way the engine reaches bytes. This header is the
+// callers' side; file_service.h is the side file-system services implement.
 //
 // A File control block is bound to one of sixteen file-system service slots.
 // A service is a record of operations (Fss) kept in the file-system context
@@ -128,110 +129,6 @@ typedef int (*File_NonBlockCallback)(void *userData, uint32_t event, void *recor
 // A registrar: flag 1 registers its services, 0 withdraws one use of each.
 typedef int (*Fs_Registrar)(struct Kelda_Context *context, int flag);
 
-// A file-system service: its name (null: empty slot), whether it reaches
-// the network, its use count, then its operations. A null operation means
-// the service does not offer it.
-struct Fss {
-  const char *name;
-  int remote;
-  int useCount;
-  int (*initialise)(struct Kelda_Context *context);
-  void (*finalise)(struct Kelda_Context *context);
-  int (*createPath)(const Url *url, struct Kelda_Context *context);
-  int (*open)(File *file, const Url *url, uint32_t mode, uint32_t *grantedMode, struct Kelda_Context *context);
-  int (*unifiedOpen)(File *file, struct File_OpenRequest *request);
-  int (*close)(File *file);
-  int (*read)(File *file, size_t maximum, const unsigned char **data, size_t *length);
-  int (*readDone)(File *file, size_t used);
-  int (*readAll)(File *file, unsigned char **buffer, uint64_t *length);
-  int (*write)(File *file, size_t wanted, unsigned char **buffer, size_t *available);
-  int (*writeDone)(File *file, size_t length);
-  int (*enumerateDirectory)(File *file, const uint16_t **name);
-  int (*getLastEnumInfo)(File *file, uint32_t items, File_Info *record);
-  int (*truncate)(File *file, uint64_t size);
-  int (*flush)(File *file);
-  int (*getPos)(File *file, uint64_t *position);
-  int (*setPos)(File *file, uint64_t position);
-  int (*getInfo)(File *file, uint32_t item, void **value);
-  int (*setInfo)(File *file, uint32_t item, void *value);
-  int (*deleteUrl)(struct Kelda_Context *context, const Url *url);
-  int (*rename)(struct Kelda_Context *context, const Url *from, const Url *to);
-  int (*duplicateHandle)(File *file, File *copy);
-  int (*getHeader)(File *file, const char *name, const char **value);
-  int (*getAllHeaders)(File *file, const char **text);
-  int (*overrideResponseHeader)(File *file, const char *name, const char *value);
-  int (*openConditional)(File *file, const Url *url, uint32_t mode, uint32_t *grantedMode,
-                         struct Kelda_Context *context, uint32_t lastModified, const char *entityTag,
-                         int *modified);
-  int (*getInfoByUrl)(const Url *url, uint32_t item, void **value, struct Kelda_Context *context);
-  int (*getOriginalUrl)(struct Url_ArchiveInfo *info, Url **url);
-  int (*releaseFileLock)(struct Url_ArchiveInfo *info);
-  int (*copy)(struct Kelda_Context *context, const Url *from, const Url *to);
-  int (*setCallback)(File *file, File_NonBlockCallback callback, void *userData, uint32_t events);
-  int (*available)(File *file, uint32_t *bytes);
-  uint32_t (*status)(File *file);
-  int (*getMeta)(File *file, int op, void **value);
-  int (*getMetaByUrl)(const Url *url, int op, void **value, struct Kelda_Context *context);
-  int (*getLastEnumMeta)(File *file, int op, void **value);
-  int (*getMimeType)(struct Kelda_Context *context, const char *extension, const char **mimeType);
-  int (*getMimeTypeFromFile)(struct Kelda_Context *context, File *file, const char **mimeType);
-  int (*volumeLogin)(struct Kelda_Context *context, void *a, void *b);
-  int (*volumeLoginComplete)(struct Kelda_Context *context);
-  int (*volumeLogout)(struct Kelda_Context *context);
-  int (*getVolumeInfoByUrl)(struct Kelda_Context *context, const Url *url, void *items, int count);
-  int (*getHttpUrl)(struct Kelda_Context *context, const Url *url, uint32_t mode, Url **httpUrl);
-};
-
-enum {
-  Fs_SlotCount = 16,
-  Fs_NoSlot = 16,
-  Fs_Slot_Mem = 1,
-  Fs_Slot_Pop = 2,
-  Fs_Slot_Mcf = 3,
-  Fs_Slot_Pack = 4,
-  Fs_Slot_Zvfs = 5,
-  Fs_Slot_Zip = 6,
-  Fs_Slot_Cache = 7,
-  Fs_Slot_File = 8,
-  Fs_Slot_Http = 9,
-  Fs_Slot_Dropbox = 10,
-  Fs_Slot_GoogleDocs = 11,
-  Fs_Slot_Res = 15
-};
-
-#define FS_DEFAULT_MAGIC 0x1234BEEFu
-
-// The file-system context, created by the first registrar set and freed
-// when the last is withdrawn. The state fields belong to the services.
-struct Fs {
-  Fss services[Fs_SlotCount];
-  void *romFiles;
-  void *cacheState;
-  void *httpState;
-  void *tcpState;
-  void *mcfState;
-  struct FileVeneer_State *veneerState;
-  int offline;
-  Pal_Thread_Mutex mutex; // held while a temporary file name is chosen
-  int setCount;
-  uint32_t setMagics[4];
-  void *fileTypes;
-  uint32_t localStatus; // 200, the HTTP status local services report
-};
-
-// The control block of an open file.
-struct File {
-  void *serviceHandle;
-  Url *url;                 // private copy; null for memory blocks
-  const uint16_t *mimeType; // not owned
-  uint32_t slot;            // Fs_NoSlot until a service is chosen
-  uint32_t mode;            // granted mode
-  uint32_t fileType;
-  struct Kelda_Context *context;
-  void *contentCheck;       // content-check handle, or null
-  void *readAllBuffer;      // freed with the block
-};
-
 // ---- Opening and closing.
 // Opens url with mode; on failure *file is null. *grantedMode may be null.
 int File_open(const Url *url, uint32_t mode, File **file, uint32_t *grantedMode, struct Kelda_Context *context);
@@ -240,61 +137,85 @@ int File_open(const Url *url, uint32_t mode, File **file, uint32_t *grantedMode,
 int File_close(File *file);
 
 // ---- Loans.
+// Lends up to maximum bytes at the position (at least maximum unless the
+// file ends; possibly more) in *data/*length; 0 bytes at the end. The loan
+// stays the file's until File_readDone.
 int File_read(File *file, size_t maximum, const unsigned char **data, size_t *length);
+// Ends the read loan, moving the position by the used bytes.
 int File_readDone(File *file, size_t used);
+// Lends a buffer of *available (at least wanted, at most 4096) bytes to fill.
 int File_write(File *file, size_t wanted, unsigned char **buffer, size_t *available);
+// Commits length bytes of the write loan at the position.
 int File_writeDone(File *file, size_t length);
 
 // ---- Position, size and other per-file operations.
+// The position, and moving it; 788 when the service cannot seek there.
 int File_getPos(File *file, uint64_t *position);
 int File_setPos(File *file, uint64_t position);
+// Cuts or extends the file to size; writes buffered data out.
 int File_truncate(File *file, uint64_t size);
 int File_flush(File *file);
 // The value stays the file's unless the item says otherwise (the suggested
 // name, item 0x2000, is the caller's to free).
 int File_getInfo(File *file, uint32_t item, void **value);
+// Sets a File_Set_* item; 772 for an item the service does not know.
 int File_setInfo(File *file, uint32_t item, void *value);
 // The file's Url, which the file keeps owning.
 int File_getUrl(File *file, const Url **url);
+// The granted mode word.
 int File_getFlags(File *file, uint32_t *mode);
+// A second control block on the same file, with its own position; the
+// caller closes both.
 int File_duplicateHandle(File *file, File **copy);
 // Next entry name of a listing (kept by the file until the next call), null
 // at the end.
 int File_enumerateDirectory(File *file, const uint16_t **name);
+// The information of the entry File_enumerateDirectory named last.
 int File_getLastEnumInfo(File *file, uint32_t items, File_Info *record);
+// Service-defined meta values (by op) of the file and of the last listed
+// entry; 890/892 when the service has none.
 int File_getMeta(File *file, int op, void **value);
 int File_getLastEnumMeta(File *file, int op, void **value);
+// Protocol headers of a network file (the file keeps the texts), and a
+// replacement for a response header.
 int File_getHeader(File *file, const char *name, const char **value);
 int File_getAllHeaders(File *file, const char **text);
 int File_overrideResponseHeader(File *file, const char *name, const char *value);
+// Non-blocking files: the callback for the given event bits, the status
+// bits, and how many bytes can be read without waiting.
 int File_NonBlock_setCallback(File *file, File_NonBlockCallback callback, void *userData, uint32_t events);
 uint32_t File_NonBlock_status(File *file);
 int File_NonBlock_available(File *file, uint32_t *bytes);
+// Turns the content check of an open file on (nonzero) or off.
 int File_setContentCheck(File *file, int checkMode);
 
 // ---- Operations on URLs.
+// File_getInfo for a URL without opening it.
 int File_getInfoByUrl(struct Kelda_Context *context, const Url *url, uint32_t item, void **value);
 // *exists is nonzero when the file is there.
 int File_exists(struct Kelda_Context *context, const Url *url, int *exists);
+// Delete, rename and copy by URL through the service of the scheme; both
+// URLs of a rename or copy must reach the same service.
 int File_delete(struct Kelda_Context *context, const Url *url);
 int File_rename(struct Kelda_Context *context, const Url *from, const Url *to);
 int File_copy(struct Kelda_Context *context, const Url *from, const Url *to);
+// Creates every missing folder of the URL's path.
 int File_createPath(const Url *url, struct Kelda_Context *context);
 
-// ---- Control blocks for services that open files themselves.
-int fs_createFcb(const Url *url, File **file);
-void fs_destroyFcb(File *file);
-
-// ---- The service table.
-// The slot of the URL's scheme: 0, 1 (out of memory), 10 or 768.
-int Fs_getFssByScheme(const Url *url, uint32_t *slot);
+// ---- Services.
+// 1 when a service is installed for the URL's scheme, else 0.
 int Fs_canHandleUrl(struct Kelda_Context *context, const Url *url);
+// 1 when the caching service is installed.
 int Fs_isCacheFssEnabled(struct Kelda_Context *context);
+// 1 when the engine works offline (network services answer 827).
 int Fs_HttpFss_getOfflineMode(struct Kelda_Context *context);
-// The file-system context of an engine context, or null.
-Fs *Fs_get(struct Kelda_Context *context);
+// Installs a set of services through its registrar, making the file-system
+// context on the first set: 0, 1 (out of memory), or the registrar's error,
+// with nothing installed. The Multiple forms tag the set with a magic word so
+// that a set installed several times is counted once per magic.
 int Fs_initialise(struct Kelda_Context *context, Fs_Registrar registrar);
 int Fs_initialiseMultiple(struct Kelda_Context *context, Fs_Registrar registrar, uint32_t magic);
+// Withdraws one use of a set; the context goes with the last set.
 void Fs_finalise(struct Kelda_Context *context, Fs_Registrar registrar);
 void Fs_finaliseMultiple(struct Kelda_Context *context, Fs_Registrar registrar, uint32_t magic);
 
@@ -315,4 +236,5 @@ char *File_fixPathUtf8(const char *name, const uint16_t *path, int flags);
 // with a known scheme is parsed as it stands; any other name becomes a
 // "file://localhost/" Url whose "%", "?" and "#" stay part of the name.
 int Url_fromFilename(const char *name, Url **url, int recognisePrefixes);
+// The same for a 16-bit file name.
 int Url_fromUtf16Filename(const uint16_t *name, Url **url, int recognisePrefixes);

@@ -1,4 +1,5 @@
 // The local file service; see file_fss.h.
+#include "libraries/files/file_service.h"
 #include "libraries/files/file_fss.h"
 
 #include <string.h>
@@ -543,6 +544,58 @@ int FileFss_getMimeTypeFromFile(struct Kelda_Context *context, File *file, const
 
 // ---- Registration.
 
+// The local file service. Slots left null are operations local files do not
+// offer: unified open, handle duplication, protocol headers, conditional
+// opens, archive origins and locks, non-blocking reads and volume logins.
+static const Fss fileService = {
+    .name = "File",
+    .remote = 0,
+    .useCount = 0,
+    .initialise = FileVeneer_initialise,
+    .finalise = FileVeneer_finalise,
+    .createPath = FileFss_createPath,
+    .open = FileFss_open,
+    .unifiedOpen = nullptr,
+    .close = FileFss_close,
+    .read = FileFss_read,
+    .readDone = FileFss_readDone,
+    .readAll = FileFss_readAll,
+    .write = FileFss_write,
+    .writeDone = FileFss_writeDone,
+    .enumerateDirectory = FileFss_enumerateDirectory,
+    .getLastEnumInfo = FileFss_getLastEnumInfo,
+    .truncate = FileFss_truncate,
+    .flush = FileFss_flush,
+    .getPos = FileFss_getPos,
+    .setPos = FileFss_setPos,
+    .getInfo = FileFss_getInfo,
+    .setInfo = FileFss_setInfo,
+    .deleteUrl = FileFss_delete,
+    .rename = FileFss_rename,
+    .duplicateHandle = nullptr,
+    .getHeader = nullptr,
+    .getAllHeaders = nullptr,
+    .overrideResponseHeader = nullptr,
+    .openConditional = nullptr,
+    .getInfoByUrl = FileFss_getInfoByUrl,
+    .getOriginalUrl = nullptr,
+    .releaseFileLock = nullptr,
+    .copy = FileFss_copy,
+    .setCallback = nullptr,
+    .available = nullptr,
+    .status = nullptr,
+    .getMeta = FileFss_getMeta,
+    .getMetaByUrl = FileFss_getMetaByUrl,
+    .getLastEnumMeta = FileFss_getLastEnumMeta,
+    .getMimeType = FileFss_getMimeType,
+    .getMimeTypeFromFile = FileFss_getMimeTypeFromFile,
+    .volumeLogin = nullptr,
+    .volumeLoginComplete = nullptr,
+    .volumeLogout = nullptr,
+    .getVolumeInfoByUrl = nullptr,
+    .getHttpUrl = nullptr,
+};
+
 int Fs_Systems_registerFileFss(struct Kelda_Context *context, int flag) {
   Fs *fs = Fs_get(context);
   if (fs == nullptr) return Error_MissingArgument;
@@ -551,40 +604,7 @@ int Fs_Systems_registerFileFss(struct Kelda_Context *context, int flag) {
     if (s->useCount > 0) s->useCount--;
     return 0;
   }
-  if (s->useCount == 0) {
-    int uses = s->useCount;
-    *s = Fss{};
-    s->useCount = uses;
-    s->name = "File";
-    s->remote = 0;
-    s->initialise = FileVeneer_initialise;
-    s->finalise = FileVeneer_finalise;
-    s->createPath = FileFss_createPath;
-    s->open = FileFss_open;
-    s->close = FileFss_close;
-    s->read = FileFss_read;
-    s->readDone = FileFss_readDone;
-    s->readAll = FileFss_readAll;
-    s->write = FileFss_write;
-    s->writeDone = FileFss_writeDone;
-    s->enumerateDirectory = FileFss_enumerateDirectory;
-    s->getLastEnumInfo = FileFss_getLastEnumInfo;
-    s->truncate = FileFss_truncate;
-    s->flush = FileFss_flush;
-    s->getPos = FileFss_getPos;
-    s->setPos = FileFss_setPos;
-    s->getInfo = FileFss_getInfo;
-    s->setInfo = FileFss_setInfo;
-    s->deleteUrl = FileFss_delete;
-    s->rename = FileFss_rename;
-    s->getInfoByUrl = FileFss_getInfoByUrl;
-    s->copy = FileFss_copy;
-    s->getMeta = FileFss_getMeta;
-    s->getMetaByUrl = FileFss_getMetaByUrl;
-    s->getMimeType = FileFss_getMimeType;
-    s->getLastEnumMeta = FileFss_getLastEnumMeta;
-    s->getMimeTypeFromFile = FileFss_getMimeTypeFromFile;
-  }
+  if (s->useCount == 0) *s = fileService;
   s->useCount++;
   return 0;
 }

@@ -20,7 +20,7 @@
 
 #include <stdint.h>
 
-#include "libraries/files/file.h"
+#include "libraries/files/file_service.h"
 
 struct Kelda_Context;
 

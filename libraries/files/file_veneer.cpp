@@ -1,4 +1,5 @@
 // The local file veneer; see file_veneer.h.
+#include "libraries/files/file_service.h"
 #include "libraries/files/file_veneer.h"
 
 #include <string.h>

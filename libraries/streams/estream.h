@@ -50,6 +50,9 @@ enum {
 
 typedef struct EStream EStream;
 
+// The operation slots: seek alone may be null (the stream cannot seek);
+// nextAndFillBuf, destroy and meta are always set (a stream without meta keys
+// answers every key with its not-supported code).
 struct EStream {
   int (*nextAndFillBuf)(EStream *stream);
   int (*seek)(EStream *stream, int32_t offset); // null: cannot seek

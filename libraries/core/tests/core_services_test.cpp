@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/files/file_service.h"
 #include "libraries/core/kelda_start.h"
 #include "libraries/core/key_handler.h"
 #include "libraries/core/qev.h"

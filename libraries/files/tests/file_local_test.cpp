@@ -13,7 +13,7 @@
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/files/file.h"
+#include "libraries/files/file_service.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_veneer.h"
 #include "libraries/files/tests/url_test_util.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/files/file_service.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_veneer.h"
 #include "libraries/files/mcf_format.h"

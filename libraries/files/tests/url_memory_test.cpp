@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/files/file.h"
+#include "libraries/files/file_service.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"

@@ -11,7 +11,7 @@
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/files/file.h"
+#include "libraries/files/file_service.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"

@@ -1,6 +1,7 @@
 // Opening and closing compound files, and the entry queries.
 #include <string.h>
 
+#include "libraries/files/file_service.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/word/ole/ole_internal.h"

@@ -1,3 +1,4 @@
+#include "libraries/files/file_service.h"
 #include "libraries/word/tests/ole_test_util.h"
 
 #include <stdio.h>
