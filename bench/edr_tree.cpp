@@ -4,13 +4,10 @@
 // locks, handles or flags. Counters: bytes per object of the model, and how
 // many such paragraphs fit under the engine's 64 MiB cap.
 #include <benchmark/benchmark.h>
-#include <pthread.h>
 #include <string.h>
 
 #include <chrono>
 
-#include "apps/tablet-alien/src/alien_context.h"
-#include "apps/tablet-alien/src/alien_thread.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
@@ -19,7 +16,6 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/platform/thread/pal_thread_alien.h"
 
 namespace {
 
@@ -31,15 +27,8 @@ const int sentenceLength = sizeof sentence / sizeof sentence[0];
 Kelda_Context *engine;
 
 bool engineUp() {
-  static bool up = false;
-  if (up) return true;
-  Alien_Context *host = KeldaTest_host();
-  if (AlienThread_start(host) != 0) return false;
-  host->currentThread = host->mainThread;
-  if (Pal_Thread_initialiseSoftThreads(KeldaTest_core(), Quarel_ThreadModel_alienThreads()) != 0)
-    return false;
+  if (KeldaTest_startSoftThreads() != 0) return false;
   engine = KeldaTest_context();
-  up = true;
   return true;
 }
 
@@ -48,11 +37,7 @@ void onSoftThread(void (*fn)(void *), void *data) {
   Pal_Thread *t = nullptr;
   Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
   Pal_Thread_detach(t);
-  Alien_Context *host = KeldaTest_host();
-  pthread_mutex_lock(&host->lock);
-  while (Pal_Thread_runScheduler(KeldaTest_core())) {
-  }
-  pthread_mutex_unlock(&host->lock);
+  KeldaTest_runSchedulerToIdle();
 }
 
 struct Run {

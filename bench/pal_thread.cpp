@@ -6,37 +6,18 @@
 #include <pthread.h>
 #include <semaphore.h>
 
-#include "apps/tablet-alien/src/alien_context.h"
-#include "apps/tablet-alien/src/alien_thread.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/thread/pal_thread.h"
-#include "libraries/platform/thread/pal_thread_alien.h"
 
 namespace {
 
 Kelda_Context *engine;
 
 bool softThreadsUp() {
-  static bool up = false;
-  if (up) return true;
-  Alien_Context *host = KeldaTest_host();
-  if (AlienThread_start(host) != 0) return false;
-  host->currentThread = host->mainThread;
-  if (Pal_Thread_initialiseSoftThreads(KeldaTest_core(), Quarel_ThreadModel_alienThreads()) != 0)
-    return false;
+  if (KeldaTest_startSoftThreads() != 0) return false;
   engine = KeldaTest_context();
-  up = true;
   return true;
-}
-
-// Runs the scheduler from the host side until nothing is runnable.
-void runToIdle() {
-  Alien_Context *host = KeldaTest_host();
-  pthread_mutex_lock(&host->lock);
-  while (Pal_Thread_runScheduler(KeldaTest_core())) {
-  }
-  pthread_mutex_unlock(&host->lock);
 }
 
 long yieldsLeft;
@@ -62,7 +43,7 @@ void BM_SoftThreadSwitch(benchmark::State &state) {
     Pal_Thread_create(engine, &b, 1, pingPong, nullptr, "pong", 0);
     Pal_Thread_detach(a);
     Pal_Thread_detach(b);
-    runToIdle();
+    KeldaTest_runSchedulerToIdle();
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("switches");
@@ -92,7 +73,7 @@ void BM_MutexLockUnlockUncontended(benchmark::State &state) {
     Pal_Thread *t;
     Pal_Thread_create(engine, &t, 1, locker, nullptr, "locker", 0);
     Pal_Thread_detach(t);
-    runToIdle();
+    KeldaTest_runSchedulerToIdle();
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -3,24 +3,11 @@
 // strings and typed values, and seeks about.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 
-#include "libraries/core/tests/support/test_support.h"
-#include "libraries/files/file_service.h"
-#include "libraries/files/file_fss.h"
-#include "libraries/files/file_veneer.h"
-#include "libraries/files/url.h"
-#include "libraries/platform/memory/pal_mem.h"
-#include "libraries/platform/memory/pal_mem_test.h"
-#include "libraries/strings/text/ustring.h"
+#include "fuzz/fuzz_block.h"
 #include "libraries/word/ole/ole.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  int error = KeldaTest_startEngine();
-  if (error == 0) error = Fs_initialise(KeldaTest_context(), Fs_Systems_registerFileFss);
-  return error;
-}
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzBlock_startEngine(); }
 
 static void readStream(Ole_docFile *doc, uint32_t id) {
   Ole_stream *s = nullptr;
@@ -66,30 +53,14 @@ static void walk(Ole_docFile *doc, uint32_t storage, int depth, int *budget) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1u << 20)) return 0;
-  Kelda_Context *ctx = KeldaTest_context();
-  static size_t baseline = 0;
-  size_t before = Pal_Mem_Test_allocatedBytes();
-  uint32_t id;
-  if (FileVeneer_registerBlock(ctx, (void *)data, (uint32_t)size, (uint32_t)size, nullptr, &id) != 0)
-    return 0;
-  char text[64];
-  snprintf(text, sizeof text, "file://root/RAM:%x/.doc", id);
-  uint16_t *wide = ustrdupchar(text);
-  Url *url = wide != nullptr ? Url_createPrivate(wide) : nullptr;
-  Pal_Mem_free(wide);
+  FuzzBlock block;
+  if (FuzzBlock_open(&block, data, size, ".doc") != 0) return 0;
   Ole_docFile *doc = nullptr;
-  if (url != nullptr && Ole_docFile_open(url, &doc, ctx) == 0) {
+  if (block.url != nullptr && Ole_docFile_open(block.url, &doc, block.ctx) == 0) {
     int budget = 4096;
     walk(doc, 0, 0, &budget);
     Ole_docFile_close(&doc);
   }
-  Url_destroy(url);
-  FileVeneer_withdrawBlock(ctx, id);
-  size_t after = Pal_Mem_Test_allocatedBytes();
-  if (baseline == 0) baseline = after > before ? after : before;
-  if (after > baseline) {
-    fprintf(stderr, "engine memory grew from %zu to %zu bytes\n", baseline, after);
-    abort();
-  }
+  FuzzBlock_close(&block);
   return 0;
 }

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
+
 extern char **environ;
 
 namespace {
@@ -165,37 +167,15 @@ TEST(ViewerProcess, BadArgumentsEndWithAMessageAndAFailure) {
 
 // A private Xvfb on a display number it picks; stopped by its process id.
 TEST(ViewerProcess, StartsAndExitsInARealWindow) {
-  if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char *argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24",
-                        "-nolisten", "tcp", "-noreset", nullptr};
-  pid_t server;
-  ASSERT_EQ(posix_spawn(&server, "/usr/bin/Xvfb", &actions, nullptr, (char **)argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string number;
-  while (number.find('\n') == std::string::npos) {
-    pollfd pfd = {fds[0], POLLIN, 0};
-    ASSERT_EQ(poll(&pfd, 1, 30000), 1) << "Xvfb did not start";
-    char buf[16];
-    ssize_t n = read(fds[0], buf, sizeof buf);
-    ASSERT_GT(n, 0) << "Xvfb ended";
-    number.append(buf, (size_t)n);
-  }
-  close(fds[0]);
-  number = number.substr(0, number.find('\n'));
+  if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string display, error;
+  pid_t server = XvfbServer_start("640x480x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
   std::string script = writeTemp("4000 touch down 0 3 4\n6000 exit\n");
   ViewerRun run = runViewer({"--script", script, "--size", "320x240"},
-                      {std::string("DISPLAY=:") + number});
+                      {"DISPLAY=" + display});
   unlink(script.c_str());
-  kill(server, SIGTERM);
-  waitpid(server, nullptr, 0);
+  XvfbServer_stop(server);
   EXPECT_TRUE(exitedCleanly(run)) << run.out;
   // The window's first exposure asks for a redraw.
   std::vector<std::string> want = {"started", "redraw", "pointerDown 32768 3 4",

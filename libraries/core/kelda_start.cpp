@@ -279,6 +279,32 @@ int startPath(Kelda_Context *ctx, int path, const StartArgs *args) {
 
 void seedRandom(void) { Pal_srand(Pal_time(nullptr)); }
 
+// The engine-wide set-up before a first path (pre-properties or
+// foundation), then that path.
+int startFirstPath(Kelda_Context *engine, void *config, int path, const StartArgs *args) {
+  if (engine == nullptr) return Error_BadArgument;
+  engine->config = config;
+  seedRandom();
+  int err = Pal_Thread_initialise();
+  if (err != 0) return err;
+  return startPath(engine, path, args);
+}
+
+// Undoes startFirstPath.
+void stopFirstPath(Kelda_Context *engine, int path, Kelda_FsRegistrar registrar) {
+  StartArgs args = {};
+  args.registrar = registrar;
+  stopPath(engine, path, &args);
+  Pal_Thread_finalise();
+}
+
+// Module threads stop first, and the event system goes quiet before the
+// modules it may call into are taken down.
+void quieten(Kelda_Context *engine) {
+  Kelda_shutdownWorkerPools(engine);
+  quietenEvents(engine);
+}
+
 } // namespace
 
 void Kelda_Start_setTrace(Kelda_StartTraceFn fn, void *data) {
@@ -296,14 +322,9 @@ Kelda_Context *Kelda_newContext(void) {
 }
 
 int Kelda_initialise_pre_properties(Kelda_Context *engine, Kelda_FsRegistrar registrar, void *config) {
-  if (engine == nullptr) return Error_BadArgument;
-  engine->config = config;
-  seedRandom();
-  int err = Pal_Thread_initialise();
-  if (err != 0) return err;
   StartArgs args = {};
   args.registrar = registrar;
-  return startPath(engine, PathPre, &args);
+  return startFirstPath(engine, config, PathPre, &args);
 }
 
 int Kelda_initialise_post_propertiesCommon(Kelda_Context *engine, void *reserved,
@@ -338,14 +359,8 @@ void Kelda_finalise_post_properties(Kelda_Context *engine) {
 
 void Kelda_finalise_pre_properties(Kelda_Context *engine, Kelda_FsRegistrar registrar) {
   if (engine == nullptr) return;
-  // Module threads stop first, and the event system goes quiet before the
-  // modules it may call into are taken down.
-  Kelda_shutdownWorkerPools(engine);
-  quietenEvents(engine);
-  StartArgs args = {};
-  args.registrar = registrar;
-  stopPath(engine, PathPre, &args);
-  Pal_Thread_finalise();
+  quieten(engine);
+  stopFirstPath(engine, PathPre, registrar);
 }
 
 void Kelda_finalise(Kelda_Context *engine, Kelda_FsRegistrar registrar) {
@@ -359,29 +374,18 @@ void Kelda_finalise(Kelda_Context *engine, Kelda_FsRegistrar registrar) {
 
 int Foundation_initialise(Kelda_Context *engine, Kelda_FsRegistrar registrar, void *config,
                           const uint16_t *propertySetName) {
-  if (engine == nullptr) return Error_BadArgument;
-  engine->config = config;
-  seedRandom();
-  int err = Pal_Thread_initialise();
-  if (err != 0) return err;
   StartArgs args = {};
   args.registrar = registrar;
   args.propertySetName = propertySetName;
-  return startPath(engine, PathFoundation, &args);
+  return startFirstPath(engine, config, PathFoundation, &args);
 }
 
 void Foundation_prepareShutdown(Kelda_Context *engine) {
-  if (engine == nullptr) return;
-  Kelda_shutdownWorkerPools(engine);
-  quietenEvents(engine);
+  if (engine != nullptr) quieten(engine);
 }
 
 void Foundation_finalise(Kelda_Context *engine, Kelda_FsRegistrar registrar) {
-  if (engine == nullptr) return;
-  StartArgs args = {};
-  args.registrar = registrar;
-  stopPath(engine, PathFoundation, &args);
-  Pal_Thread_finalise();
+  if (engine != nullptr) stopFirstPath(engine, PathFoundation, registrar);
 }
 
 /* ---- agents -------------------------------------------------------------------------------- */

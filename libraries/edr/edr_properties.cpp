@@ -101,41 +101,49 @@ bool isRemote(const Url *url) {
   return s == Url_SchemeHttp || s == Url_SchemeHttps || s == Url_SchemeFtp;
 }
 
+// Stores a copy of url (null clears) in field under the write lock. Before
+// the base URL changes, links are made absolute against the resolution URL
+// in force so that they keep their targets.
+int setUrl(Edr *doc, Url *Edr::*field, const Url *url) {
+  Url *copy = nullptr;
+  if (copyUrl(url, &copy) != 0) return Error_OutOfMemory;
+  int err = Edr_writeLockDocument(doc);
+  if (err != 0) {
+    Url_destroy(copy);
+    return err;
+  }
+  const Url *old = field == &Edr::baseUrl ? resolutionUrl(doc) : nullptr;
+  if (old != nullptr)
+    Error_signalOomIfOom(Edr_traverse(doc, nullptr, resolveLinkCallback, (void *)old, 1, doc->root));
+  Url_destroy(doc->*field);
+  doc->*field = copy;
+  Edr_writeUnlockDocument(doc);
+  return 0;
+}
+
+// Stores copy (taken over, null clears) in field under the write lock, then
+// tells listeners info when it is not 0. When the lock cannot be had, copy
+// is freed and the code returned.
+int setText(Edr *doc, uint16_t *Edr::*field, uint16_t *copy, int info) {
+  int err = Edr_writeLockDocument(doc);
+  if (err != 0) {
+    Pal_Mem_free(copy);
+    return err;
+  }
+  Pal_Mem_free(doc->*field);
+  doc->*field = copy;
+  if (info != 0) Error_signalOomIfOom(Edr_Event_dispatchInfoActual(doc->context, info, doc, 0));
+  Edr_writeUnlockDocument(doc);
+  return 0;
+}
+
 } // namespace
 
 int Edr_getSourceUrl(Edr *doc, Url **url) { return getUrl(doc, &Edr::sourceUrl, url); }
 int Edr_getBaseUrl(Edr *doc, Url **url) { return getUrl(doc, &Edr::baseUrl, url); }
 
-int Edr_setSourceUrl(Edr *doc, const Url *url) {
-  Url *copy = nullptr;
-  if (copyUrl(url, &copy) != 0) return Error_OutOfMemory;
-  int err = Edr_writeLockDocument(doc);
-  if (err != 0) {
-    Url_destroy(copy);
-    return err;
-  }
-  Url_destroy(doc->sourceUrl);
-  doc->sourceUrl = copy;
-  Edr_writeUnlockDocument(doc);
-  return 0;
-}
-
-int Edr_setBaseUrl(Edr *doc, const Url *url) {
-  Url *copy = nullptr;
-  if (copyUrl(url, &copy) != 0) return Error_OutOfMemory;
-  int err = Edr_writeLockDocument(doc);
-  if (err != 0) {
-    Url_destroy(copy);
-    return err;
-  }
-  const Url *old = resolutionUrl(doc);
-  if (old != nullptr)
-    Error_signalOomIfOom(Edr_traverse(doc, nullptr, resolveLinkCallback, (void *)old, 1, doc->root));
-  Url_destroy(doc->baseUrl);
-  doc->baseUrl = copy;
-  Edr_writeUnlockDocument(doc);
-  return 0;
-}
+int Edr_setSourceUrl(Edr *doc, const Url *url) { return setUrl(doc, &Edr::sourceUrl, url); }
+int Edr_setBaseUrl(Edr *doc, const Url *url) { return setUrl(doc, &Edr::baseUrl, url); }
 
 int Edr_getResolutionUrl(Edr *doc, Url **url) {
   *url = nullptr;
@@ -258,16 +266,7 @@ void Edr_getMime(Edr *doc, uint16_t **mime, int32_t *fileType) {
 int Edr_setTitle(Edr *doc, const uint16_t *text, int length) {
   uint16_t *copy = nullptr;
   if (length > 0 && text != nullptr && (copy = ustrndup(text, (size_t)length)) == nullptr) return Error_OutOfMemory;
-  int err = Edr_writeLockDocument(doc);
-  if (err != 0) {
-    Pal_Mem_free(copy);
-    return err;
-  }
-  Pal_Mem_free(doc->title);
-  doc->title = copy;
-  Error_signalOomIfOom(Edr_Event_dispatchInfoActual(doc->context, Edr_Info_TitleSet, doc, 0));
-  Edr_writeUnlockDocument(doc);
-  return 0;
+  return setText(doc, &Edr::title, copy, Edr_Info_TitleSet);
 }
 
 int Edr_getTitle(Edr *doc, uint16_t **title) {
@@ -283,15 +282,7 @@ int Edr_setBaseTarget(Edr *doc, const uint16_t *text, int length) {
   if (text == nullptr || length < 0) return Error_MissingArgument;
   uint16_t *copy = ustrndup(text, (size_t)length);
   if (copy == nullptr) return Error_OutOfMemory;
-  int err = Edr_writeLockDocument(doc);
-  if (err != 0) {
-    Pal_Mem_free(copy);
-    return err;
-  }
-  Pal_Mem_free(doc->baseTarget);
-  doc->baseTarget = copy;
-  Edr_writeUnlockDocument(doc);
-  return 0;
+  return setText(doc, &Edr::baseTarget, copy, 0);
 }
 
 int Edr_getBaseTarget(Edr *doc, uint16_t **target) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libraries/pixelcores/scalers.h"
+#include "libraries/pixelcores/tests/scaler_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
@@ -105,29 +106,6 @@ TEST(ScalerInterp, EveryAllocationFailureGivesOne) {
   }
 }
 
-} // namespace
-
-#include "libraries/rasteriser/bitmap.h"
-
-namespace {
-
-Wasp_Bitmap *noise(int w, int h, int format) {
-  Wasp_Bitmap *b = nullptr;
-  EXPECT_EQ(Wasp_Bitmap_create(&b, w, h, format, 1), 0);
-  for (int r = 0; r < h; r++)
-    for (int c = 0; c < w * Pixel_getSize(format); c++)
-      Wasp_Bitmap_pixelAt(b, 0, r)[c] = (uint8_t)rand();
-  return b;
-}
-
-bool same(const Wasp_Bitmap *a, const Wasp_Bitmap *b) {
-  for (int r = 0; r < a->height; r++)
-    if (memcmp(Wasp_Bitmap_pixelAt(a, 0, r), Wasp_Bitmap_pixelAt(b, 0, r),
-               (size_t)a->width * Pixel_getSize(a->format)))
-      return false;
-  return true;
-}
-
 // Which scaler serves which request.
 TEST(ScalerEntry, ScaleChoosesAndFallsBack) {
   struct {
@@ -142,7 +120,7 @@ TEST(ScalerEntry, ScaleChoosesAndFallsBack) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << "->" << c.w << "x" << c.h);
-    Wasp_Bitmap *src = noise(c.sw, c.sh, c.format), *got = nullptr, *want = nullptr;
+    Wasp_Bitmap *src = ScalerTest_noise(c.sw, c.sh, c.format), *got = nullptr, *want = nullptr;
     ASSERT_EQ(Wasp_Bitmap_create(&got, c.w, c.h, c.format, 1), 0);
     ASSERT_EQ(Wasp_Bitmap_create(&want, c.w, c.h, c.format, 1), 0);
     ASSERT_EQ(Wasp_Bitmap_scale(nullptr, src, c.w, c.h, got, 0, 0, c.quality), 0);
@@ -153,12 +131,12 @@ TEST(ScalerEntry, ScaleChoosesAndFallsBack) {
     } else {
       ASSERT_EQ(vsimple_scale_bitmap(src, c.w, c.h, want, 0, 0), 0);
     }
-    EXPECT_TRUE(same(got, want));
+    EXPECT_TRUE(ScalerTest_same(got, want));
     Wasp_Bitmap_destroy(src);
     Wasp_Bitmap_destroy(got);
     Wasp_Bitmap_destroy(want);
   }
-  Wasp_Bitmap *g = noise(4, 4, 1), *c = nullptr;
+  Wasp_Bitmap *g = ScalerTest_noise(4, 4, 1), *c = nullptr;
   ASSERT_EQ(Wasp_Bitmap_create(&c, 8, 8, 5, 1), 0);
   for (int q = 0; q < 3; q++) EXPECT_EQ(Wasp_Bitmap_scale(nullptr, g, 8, 8, c, 0, 0, q), 270);
   EXPECT_EQ(Wasp_Bitmap_scale(nullptr, g, 8, 7, c, 0, 0, 1), 8);
@@ -179,7 +157,7 @@ int scaleWork(void *data) {
 // Out of memory in the interpolating scaler still gives the nearest image,
 // and the dropped code is recorded.
 TEST(ScalerEntry, OutOfMemoryFallsBackToNearest) {
-  ScaleJob j{noise(5, 5, 5), nullptr};
+  ScaleJob j{ScalerTest_noise(5, 5, 5), nullptr};
   Wasp_Bitmap *want = nullptr;
   ASSERT_EQ(Wasp_Bitmap_create(&j.dst, 16, 16, 5, 1), 0);
   ASSERT_EQ(Wasp_Bitmap_create(&want, 16, 16, 5, 1), 0);
@@ -189,7 +167,7 @@ TEST(ScalerEntry, OutOfMemoryFallsBackToNearest) {
   EXPECT_EQ(scaleWork(&j), 0);
   Pal_Mem_Test_disarm();
   EXPECT_NE(Error_readIgnoreErrOom(), 0);
-  EXPECT_TRUE(same(j.dst, want));
+  EXPECT_TRUE(ScalerTest_same(j.dst, want));
   Pal_Mem_Test_Report r;
   EXPECT_EQ(Pal_Mem_Test_everyFailure(scaleWork, &j, Pal_Mem_Test_AllowRecovery, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault;
@@ -213,7 +191,7 @@ TEST(ScalerEntry, ScaleSubareaMatchesWholeImage) {
     for (auto &sc : scaled)
       for (int q = 0; q < 2; q++) {
         SCOPED_TRACE(testing::Message() << f << " " << sc[0] << "x" << sc[1] << " q" << q);
-        Wasp_Bitmap *full = noise(40, 30, f);
+        Wasp_Bitmap *full = ScalerTest_noise(40, 30, f);
         // Destination box (row-up) in the middle of the scaled image.
         BoundingBox dbox = {sc[0] / 3, sc[1] / 3, sc[0] / 3 + sc[0] / 4, sc[1] / 3 + sc[1] / 4};
         Wasp_Bitmap *want = nullptr, *got = nullptr;
@@ -232,7 +210,7 @@ TEST(ScalerEntry, ScaleSubareaMatchesWholeImage) {
                  (size_t)pw * size);
         EXPECT_EQ(Wasp_Bitmap_scaleSubarea(nullptr, 40, 30, &need, part, sc[0], sc[1], &dbox, got, q),
                   0);
-        EXPECT_TRUE(same(got, want));
+        EXPECT_TRUE(ScalerTest_same(got, want));
         // A part that misses a needed column, or a bitmap smaller than its box.
         BoundingBox less = need;
         less.x0 += 1;
@@ -243,7 +221,7 @@ TEST(ScalerEntry, ScaleSubareaMatchesWholeImage) {
                   8);
         EXPECT_EQ(Wasp_Bitmap_scaleSubarea(nullptr, 40, 30, nullptr, full, sc[0], sc[1], &dbox, got, q),
                   0);
-        EXPECT_TRUE(same(got, want));
+        EXPECT_TRUE(ScalerTest_same(got, want));
         Wasp_Bitmap_destroy(full);
         Wasp_Bitmap_destroy(part);
         Wasp_Bitmap_destroy(want);

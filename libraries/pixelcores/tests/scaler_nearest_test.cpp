@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "libraries/pixelcores/scalers.h"
+#include "libraries/pixelcores/tests/scaler_test_util.h"
 #include "libraries/rasteriser/bitmap.h"
 
 namespace {
@@ -27,22 +28,6 @@ TEST(ScalerNearest, IndexRule) {
   }
 }
 
-Wasp_Bitmap *random(int w, int h, int format) {
-  Wasp_Bitmap *b = nullptr;
-  EXPECT_EQ(Wasp_Bitmap_create(&b, w, h, format, 1), 0);
-  for (int r = 0; r < h; r++)
-    for (int c = 0; c < w * Pixel_getSize(format); c++)
-      Wasp_Bitmap_pixelAt(b, 0, r)[c] = (uint8_t)rand();
-  return b;
-}
-
-bool samePixels(const Wasp_Bitmap *a, int ax, int ay, const Wasp_Bitmap *b, int w, int h) {
-  size_t n = (size_t)w * Pixel_getSize(a->format);
-  for (int r = 0; r < h; r++)
-    if (memcmp(Wasp_Bitmap_pixelAt(a, ax, ay + r), Wasp_Bitmap_pixelAt(b, 0, r), n)) return false;
-  return true;
-}
-
 // Four windows give the same pixels as one call, for every format, growing
 // and shrinking.
 TEST(ScalerNearest, WindowsJoinWithoutSeams) {
@@ -53,7 +38,7 @@ TEST(ScalerNearest, WindowsJoinWithoutSeams) {
     for (auto &s : sizes) {
       SCOPED_TRACE(testing::Message() << f << ": " << s[0] << "x" << s[1] << "->" << s[2] << "x"
                                       << s[3]);
-      Wasp_Bitmap *src = random(s[0], s[1], f), *whole = nullptr;
+      Wasp_Bitmap *src = ScalerTest_noise(s[0], s[1], f), *whole = nullptr;
       ASSERT_EQ(Wasp_Bitmap_create(&whole, s[2], s[3], f, 1), 0);
       ASSERT_EQ(vsimple_scale_bitmap(src, s[2], s[3], whole, 0, 0), 0);
       int xs = s[2] / 2, ys = s[3] / 2;
@@ -66,11 +51,11 @@ TEST(ScalerNearest, WindowsJoinWithoutSeams) {
         Wasp_Bitmap *part = nullptr;
         ASSERT_EQ(Wasp_Bitmap_create(&part, w[2], w[3], f, 1), 0);
         ASSERT_EQ(vsimple_scale_bitmap(src, s[2], s[3], part, w[1], w[0]), 0);
-        EXPECT_TRUE(samePixels(whole, w[0], w[1], part, w[2], w[3]));
+        EXPECT_TRUE(ScalerTest_samePixels(whole, w[0], w[1], part, w[2], w[3]));
         Wasp_Bitmap_destroy(part);
       }
       if (s[0] == s[2] && s[1] == s[3]) {
-        EXPECT_TRUE(samePixels(src, 0, 0, whole, s[2], s[3]));
+        EXPECT_TRUE(ScalerTest_samePixels(src, 0, 0, whole, s[2], s[3]));
       }
       Wasp_Bitmap_destroy(src);
       Wasp_Bitmap_destroy(whole);
@@ -78,7 +63,7 @@ TEST(ScalerNearest, WindowsJoinWithoutSeams) {
 }
 
 TEST(ScalerNearest, RefusesBadFormatsAndWindows) {
-  Wasp_Bitmap *g = random(4, 4, 1), *c = random(4, 4, 5), *d = nullptr;
+  Wasp_Bitmap *g = ScalerTest_noise(4, 4, 1), *c = ScalerTest_noise(4, 4, 5), *d = nullptr;
   ASSERT_EQ(Wasp_Bitmap_create(&d, 3, 3, 1, 1), 0);
   memset(d->pixels, 0xEE, (size_t)d->stride * 3);
   EXPECT_EQ(vsimple_scale_bitmap(c, 8, 8, d, 0, 0), 270);
@@ -87,7 +72,7 @@ TEST(ScalerNearest, RefusesBadFormatsAndWindows) {
   EXPECT_EQ(vsimple_scale_bitmap(g, 8, 8, d, 6, 0), 8);
   EXPECT_EQ(vsimple_scale_bitmap(g, 8, 8, d, 0, -1), 8);
   EXPECT_EQ(d->pixels[0], 0xEE); // nothing written
-  Wasp_Bitmap *r = random(2, 2, 4), *r2 = nullptr;
+  Wasp_Bitmap *r = ScalerTest_noise(2, 2, 4), *r2 = nullptr;
   ASSERT_EQ(Wasp_Bitmap_create(&r2, 2, 2, 4, 1), 0);
   EXPECT_EQ(vsimple_scale_bitmap(r, 2, 2, r2, 0, 0), 270);
   Wasp_Bitmap_destroy(g);

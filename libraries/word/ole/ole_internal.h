@@ -157,4 +157,8 @@ int Ole_ppsentry_readPage(Ole_ppsentry *entry, Ole_depot *depot, uint32_t offset
 
 // ---- Writer.
 int Ole_writer_commitLoan(Ole_depot *depot);
+// The position a seek asks for: whence 0 from the start, 1 from the current
+// position, 2 the end (offset ignored). Error_BadArgument for any other
+// whence; the target is not checked against the stream's size.
+int Ole_stream_seekTarget(const Ole_stream *stream, int64_t offset, int whence, int64_t *target);
 int Ole_comparePpsNames(const uint16_t *a, const uint16_t *b);

@@ -100,15 +100,20 @@ int Ole_stream_readBlock(Ole_stream *stream, uint32_t length, uint32_t *count, v
   return result;
 }
 
+int Ole_stream_seekTarget(const Ole_stream *stream, int64_t offset, int whence, int64_t *target) {
+  switch (whence) {
+  case 0: *target = offset; return 0;
+  case 1: *target = (int64_t)stream->position + offset; return 0;
+  case 2: *target = stream->entry->size; return 0;
+  default: return Error_BadArgument;
+  }
+}
+
 int Ole_stream_seek(Ole_stream *stream, int64_t offset, int whence) {
   int64_t target;
   uint32_t size = stream->entry->size;
-  switch (whence) {
-  case 0: target = offset; break;
-  case 1: target = (int64_t)stream->position + offset; break;
-  case 2: target = size; break;
-  default: return Error_BadArgument;
-  }
+  int err = Ole_stream_seekTarget(stream, offset, whence, &target);
+  if (err != 0) return err;
   if (target < 0 || target > (int64_t)size) return Ole_Err_SeekBeyondEnd;
   stream->position = (uint32_t)target;
   return 0;

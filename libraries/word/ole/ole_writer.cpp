@@ -517,12 +517,8 @@ int Ole_stream_writeGeneric(Ole_stream *stream, const void *bytes, uint32_t leng
 int Ole_stream_seekX(Ole_stream *stream, int64_t offset, int whence) {
   int64_t target;
   uint32_t size = stream->entry->size;
-  switch (whence) {
-  case 0: target = offset; break;
-  case 1: target = (int64_t)stream->position + offset; break;
-  case 2: target = size; break;
-  default: return Error_BadArgument;
-  }
+  int err = Ole_stream_seekTarget(stream, offset, whence, &target);
+  if (err != 0) return err;
   if (target < 0) return Ole_Err_SeekBeyondEnd;
   if (target > 0xFFFFFFFFll) return Ole_Err_StreamTooLarge;
   if (target <= (int64_t)size) {
@@ -534,7 +530,7 @@ int Ole_stream_seekX(Ole_stream *stream, int64_t offset, int whence) {
   uint64_t missing = (uint64_t)target - size;
   while (missing > 0) {
     uint32_t n = missing > sizeof kZeros ? (uint32_t)sizeof kZeros : (uint32_t)missing;
-    int err = Ole_stream_writeGeneric(stream, kZeros, n);
+    err = Ole_stream_writeGeneric(stream, kZeros, n);
     if (err != 0) return err;
     missing -= n;
   }

@@ -36,14 +36,7 @@ std::vector<std::string> corpusFiles() {
 
 std::string baseName(const std::string &path) { return path.substr(path.rfind('/') + 1); }
 
-class OleCorpus : public ::testing::Test {
-protected:
-  Kelda_Context *ctx = KeldaTest_context();
-  void SetUp() override { ASSERT_EQ(Fs_initialise(ctx, MemFs_registrar), 0); }
-  void TearDown() override {
-    Fs_finalise(ctx, MemFs_registrar);
-    MemFs_files().clear();
-  }
+class OleCorpus : public MemFsTest {
 };
 
 TEST_F(OleCorpus, ListingsAndBytesMatchOlefile) {

@@ -36,15 +36,8 @@ enum { kBig = 1, kMiniStream = 9, kMiniFat = 10, kDir = 11 };
 // Directory ids: 0 root, 1 "big", 2 "small", 3 "dir", 4 "x" (in "dir").
 size_t entryAt(uint32_t id) { return sectorAt(kDir) + id * 128; }
 
-class OleReader : public ::testing::Test {
+class OleReader : public MemFsTest {
 protected:
-  Kelda_Context *ctx = KeldaTest_context();
-  void SetUp() override { ASSERT_EQ(Fs_initialise(ctx, MemFs_registrar), 0); }
-  void TearDown() override {
-    Fs_finalise(ctx, MemFs_registrar);
-    MemFs_files().clear();
-  }
-
   std::vector<uint8_t> base() {
     Url *url = MemFs_url("base");
     Ole_docFile *doc = nullptr;

@@ -1,15 +1,17 @@
 // Test helpers of the compound-file tests: a file service in the "pack:"
 // slot serving files held in memory (with or without random access, with
-// or without a known length, counting the bytes read), and a reader of
-// olefile's view of a file.
+// or without a known length, counting the bytes read), a test fixture that
+// serves it, and a reader of olefile's view of a file.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdint.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file.h"
 #include "libraries/word/ole/ole.h"
 #include "libraries/word/ole/ole_internal.h"
@@ -30,6 +32,17 @@ int MemFs_registrar(struct Kelda_Context *context, int flag);
 Url *MemFs_url(const std::string &name);
 // Opens a name as a File for reading (mode 0x31); null on failure.
 File *MemFs_open(const std::string &name, struct Kelda_Context *context);
+
+// A test whose file services serve MemFs_files(), emptied after each test.
+class MemFsTest : public ::testing::Test {
+protected:
+  Kelda_Context *ctx = KeldaTest_context();
+  void SetUp() override { ASSERT_EQ(Fs_initialise(ctx, MemFs_registrar), 0); }
+  void TearDown() override {
+    Fs_finalise(ctx, MemFs_registrar);
+    MemFs_files().clear();
+  }
+};
 
 std::vector<uint8_t> ReadFileBytes(const std::string &path);
 void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);

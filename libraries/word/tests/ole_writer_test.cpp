@@ -26,14 +26,8 @@ uint32_t dirWord(const std::vector<uint8_t> &b, uint32_t dir, uint32_t i, uint32
   return le32(b, 512 + (size_t)dir * 512 + i * 128 + offset);
 }
 
-class OleWriter : public ::testing::Test {
+class OleWriter : public MemFsTest {
 protected:
-  Kelda_Context *ctx = KeldaTest_context();
-  void SetUp() override { ASSERT_EQ(Fs_initialise(ctx, MemFs_registrar), 0); }
-  void TearDown() override {
-    Fs_finalise(ctx, MemFs_registrar);
-    MemFs_files().clear();
-  }
   // Creates a file, lets body fill it, syncs and closes it; its bytes.
   std::vector<uint8_t> make(const std::function<void(Ole_docFile *)> &body) {
     Url *url = MemFs_url("w");

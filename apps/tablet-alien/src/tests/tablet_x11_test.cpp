@@ -23,6 +23,7 @@
 #include "apps/tablet-alien/src/tablet_opengles.h"
 #include "apps/tablet-alien/src/tests/gl_test_support.h"
 #include "apps/tablet-alien/src/tests/engine_double.h"
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
 #include "libraries/core/tests/support/test_support.h"
 
 extern char **environ;
@@ -34,32 +35,11 @@ namespace {
 class TabletX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
     TestGpu_keepDriverLoaded();
-    int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char *argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "320x240x24",
-                          "-nolisten", "tcp", "-noreset", nullptr};
-    int rc = posix_spawn(&server, "/usr/bin/Xvfb", &actions, nullptr, (char **)argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    ASSERT_EQ(rc, 0);
-    std::string number;
-    while (number.find('\n') == std::string::npos) {
-      pollfd pfd = {fds[0], POLLIN, 0};
-      ASSERT_EQ(poll(&pfd, 1, 30000), 1) << "Xvfb did not start";
-      char buf[16];
-      ssize_t n = read(fds[0], buf, sizeof buf);
-      ASSERT_GT(n, 0) << "Xvfb ended";
-      number.append(buf, (size_t)n);
-    }
-    close(fds[0]);
-    display = ":" + number.substr(0, number.find('\n'));
+    std::string error;
+    server = XvfbServer_start("320x240x24", &display, &error);
+    ASSERT_GT(server, 0) << error;
     const char *old = getenv("DISPLAY");
     if (old != nullptr) savedDisplay = old, hadDisplay = true;
     setenv("DISPLAY", display.c_str(), 1);
@@ -89,8 +69,7 @@ class TabletX11Test : public ::testing::Test {
       ac->screenHeight = savedHeight;
       ac->shutdown = 0;
     }
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    XvfbServer_stop(server);
     if (hadDisplay)
       setenv("DISPLAY", savedDisplay.c_str(), 1);
     else

@@ -8,6 +8,8 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/platform/thread/pal_thread_alien.h"
 
 static Alien_Context *testHost;
 static Quarel_Context *testCore;
@@ -23,6 +25,23 @@ int KeldaTest_startHostThreads(void) {
 void KeldaTest_finaliseHostThreads(void) {
   AlienThread_finalise(testHost);
   testHost->currentThread = nullptr;
+}
+
+int KeldaTest_startSoftThreads(void) {
+  static bool up = false;
+  if (up) return 0;
+  if (KeldaTest_startHostThreads() != 0) return -1;
+  int err = Pal_Thread_initialiseSoftThreads(testCore, Quarel_ThreadModel_alienThreads());
+  if (err != 0) return err;
+  up = true;
+  return 0;
+}
+
+void KeldaTest_runSchedulerToIdle(void) {
+  pthread_mutex_lock(&testHost->lock);
+  while (Pal_Thread_runScheduler(testCore)) {
+  }
+  pthread_mutex_unlock(&testHost->lock);
 }
 
 void KeldaTest_lockHost(void) { pthread_mutex_lock(&testHost->lock); }

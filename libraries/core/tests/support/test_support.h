@@ -24,6 +24,12 @@ Kelda_Context *KeldaTest_context(void);
 int KeldaTest_startHostThreads(void);
 void KeldaTest_finaliseHostThreads(void);
 void KeldaTest_lockHost(void);
+// Host threads and the engine's soft threads on them, started once for the
+// whole program (later calls return 0 at once); 0 or an error code.
+int KeldaTest_startSoftThreads(void);
+// Runs the scheduler from the host side, holding the host mutex, until
+// nothing is runnable.
+void KeldaTest_runSchedulerToIdle(void);
 void KeldaTest_unlockHost(void);
 // Ends the host's timer thread (started by its first AlienTimer_request),
 // as the host's final tear-down does. Call without the host mutex.

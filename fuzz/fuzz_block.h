@@ -1,0 +1,65 @@
+// Fuzz input handed to a reader as a file: the bytes are registered as a
+// memory block reached through the local file service, named by a URL, and
+// engine memory is checked for growth once the reader is done with them.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/file_veneer.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/strings/text/ustring.h"
+
+// Starts the engine and the local file service; call from LLVMFuzzerInitialize.
+inline int FuzzBlock_startEngine() {
+  int error = KeldaTest_startEngine();
+  if (error == 0) error = Fs_initialise(KeldaTest_context(), Fs_Systems_registerFileFss);
+  return error;
+}
+
+// One input as a file. `url` is null when out of memory.
+struct FuzzBlock {
+  Kelda_Context *ctx;
+  uint32_t id;
+  Url *url;
+  size_t before;
+};
+
+// Registers data as a block named "file://root/RAM:<id>/<leaf>". Returns
+// non-zero when the block could not be registered (nothing to close then).
+inline int FuzzBlock_open(FuzzBlock *block, const uint8_t *data, size_t size, const char *leaf) {
+  block->ctx = KeldaTest_context();
+  block->url = nullptr;
+  block->before = Pal_Mem_Test_allocatedBytes();
+  if (FileVeneer_registerBlock(block->ctx, (void *)data, (uint32_t)size, (uint32_t)size, nullptr,
+                               &block->id) != 0)
+    return 1;
+  char text[64];
+  snprintf(text, sizeof text, "file://root/RAM:%x/%s", block->id, leaf);
+  uint16_t *wide = ustrdupchar(text);
+  block->url = wide != nullptr ? Url_createPrivate(wide) : nullptr;
+  Pal_Mem_free(wide);
+  return 0;
+}
+
+// Withdraws the block, then aborts if engine memory grew. Engine memory is
+// not seen by the leak sanitizer: check it here. The first input may leave
+// the file service's lasting tables behind, so it sets the baseline.
+inline void FuzzBlock_close(FuzzBlock *block) {
+  static size_t baseline = 0;
+  Url_destroy(block->url);
+  block->url = nullptr;
+  FileVeneer_withdrawBlock(block->ctx, block->id);
+  size_t after = Pal_Mem_Test_allocatedBytes();
+  if (baseline == 0) baseline = after > block->before ? after : block->before;
+  if (after > baseline) {
+    fprintf(stderr, "engine memory grew from %zu to %zu bytes\n", baseline, after);
+    abort();
+  }
+}
