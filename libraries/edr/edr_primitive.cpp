@@ -9,6 +9,7 @@
 #include "libraries/fonts/font_lang.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/render/compact_path.h"
 #include "libraries/strings/text/ustring_text.h"
 #include "libraries/styles/edr_style.h"
@@ -70,6 +71,27 @@ int Edr_Primitive_style(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const
     Pal_Mem_free(obj); // holds nothing yet
     return err;
   }
+  return insertNew(doc, ref, position, obj, out);
+}
+
+int Edr_Primitive_path(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, Wasp_Path *path) {
+  if (path == nullptr) return Error_MissingArgument;
+  if (path->resolution != 0x10000) {
+    Wasp_Path_destroy(path);
+    return Error_Edr_BadResolution;
+  }
+  if (path->count == 0) {
+    Wasp_Path_destroy(path);
+    return 0;
+  }
+  Wasp_Path_complete(path);
+  // The packed copy points into the object's payload (8-byte aligned after
+  // the header), so the object is never moved as bytes.
+  Edr_Obj obj = nullptr;
+  int err = Edr_Object_createObject(doc, &obj, Edr_ObjectType_Path, Wasp_Path_packedSize(path));
+  if (err == 0) Wasp_Path_pack(Edr_getPathData(obj), path);
+  Wasp_Path_destroy(path);
+  if (err != 0) return err;
   return insertNew(doc, ref, position, obj, out);
 }
 

@@ -9,6 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+struct Wasp_Path;
+
 #include "libraries/edr/edr.h"
 
 struct Edr_Style_Property;
@@ -22,6 +24,11 @@ int Edr_Primitive_text(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const 
 // A style object holding a copy of property.
 int Edr_Primitive_style(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out,
                         const struct Edr_Style_Property *property);
+// A path object holding a packed copy of path, which the constructor takes
+// over and destroys whatever the outcome. A path whose resolution is not
+// 0x10000 gives Error_Edr_BadResolution; a path without elements makes
+// nothing and returns 0 (out is left as it was).
+int Edr_Primitive_path(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, struct Wasp_Path *path);
 int Edr_Primitive_compactText(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const void *bytes, int count);
 // A compact path with its own copy of count words.
 int Edr_Primitive_compactPath(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const int32_t *words,

@@ -6,6 +6,7 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/styles/edr_style.h"
 
 namespace {
@@ -30,6 +31,45 @@ TEST_F(EdrTest, TextIsNormalisedAndFedToTheLanguageSet) {
     EXPECT_EQ(shape(root), "0(t t)");
     Edr_Obj_releaseHandle(doc, t);
     Edr_Obj_releaseHandle(doc, e);
+  });
+}
+
+TEST_F(EdrTest, PathsArePackedIntoTheirObjectAndTakenOver) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    Wasp_Path *empty = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&empty, 0x10000), 0);
+    Edr_Obj none = nullptr;
+    EXPECT_EQ(Edr_Primitive_path(doc, root, 2, &none, empty), 0);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(shape(root), "0") << "an empty path makes nothing";
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before) << "and is freed";
+
+    Wasp_Path *coarse = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&coarse, 0x8000), 0);
+    ASSERT_EQ(Wasp_Path_moveTo(coarse, 0, 0), 0);
+    EXPECT_EQ(Edr_Primitive_path(doc, root, 2, nullptr, coarse), Error_Edr_BadResolution);
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+
+    Wasp_Path *p = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&p, 0x10000), 0);
+    ASSERT_EQ(Wasp_Path_moveTo(p, 10, 20), 0);
+    ASSERT_EQ(Wasp_Path_lineTo(p, 30, 40), 0);
+    ASSERT_EQ(Wasp_Path_lineTo(p, 50, 20), 0);
+    std::vector<int32_t> words(Wasp_Path_getInternalData(p),
+                               Wasp_Path_getInternalData(p) + Wasp_Path_getInternalDataSize(p));
+    Edr_Obj obj = nullptr;
+    ASSERT_EQ(Edr_Primitive_path(doc, root, 2, &obj, p), 0);
+    EXPECT_EQ(shape(root), "0(p)");
+    const Wasp_Path *packed = (const Wasp_Path *)Edr_getPathData(obj);
+    EXPECT_EQ(packed->resolution, 0x10000);
+    EXPECT_GE(Wasp_Path_getInternalDataSize(packed), words.size());
+    EXPECT_EQ(std::vector<int32_t>(Wasp_Path_getInternalData(packed),
+                                   Wasp_Path_getInternalData(packed) + words.size()),
+              words);
+    EXPECT_GE((const char *)Wasp_Path_getInternalData(packed), (const char *)packed)
+        << "the packed words lie inside the object";
+    Edr_Obj_releaseHandle(doc, obj);
   });
 }
 
@@ -116,7 +156,7 @@ int everyConstructor(void *) {
   s[1] = 0;
   Edr_Style_setPropertyString(&p, 119, s, 1);
   int err = 0;
-  for (int step = 0; err == 0 && step < 7; step++) {
+  for (int step = 0; err == 0 && step < 8; step++) {
     Edr_Obj out = nullptr;
     switch (step) {
     case 0: err = Edr_Primitive_group(doc, root, 2, 5, &out); break;
@@ -128,6 +168,18 @@ int everyConstructor(void *) {
     case 6: {
       CompactTable *table = (CompactTable *)Pal_Mem_malloc(32);
       err = table == nullptr ? Error_OutOfMemory : Edr_Primitive_compactTable(doc, root, 2, &out, table);
+      break;
+    }
+    case 7: {
+      Wasp_Path *path = nullptr;
+      err = Wasp_Path_create(&path, 0x10000);
+      if (err == 0) err = Wasp_Path_moveTo(path, 1, 2);
+      if (err == 0) err = Wasp_Path_lineTo(path, 3, 4);
+      if (err != 0) {
+        Wasp_Path_destroy(path);
+        break;
+      }
+      err = Edr_Primitive_path(doc, root, 2, &out, path);
       break;
     }
     }
