@@ -17,6 +17,7 @@
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/memory/reserve_mem.h"
+#include "libraries/rasteriser/wasp.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/event/worker.h"
@@ -167,6 +168,9 @@ void stopAppFinalise(Kelda_Context *ctx, const StartArgs *) {
   ctx->appFinalise = nullptr;
 }
 
+int startWasp(Kelda_Context *ctx, const StartArgs *) { return Wasp_initialise(ctx); }
+void stopWasp(Kelda_Context *ctx, const StartArgs *) { Wasp_finalise(ctx); }
+
 int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
 void stopAgents(Kelda_Context *ctx, const StartArgs *) { AgentList_finalise(ctx); }
 
@@ -177,7 +181,7 @@ void stopTracker(Kelda_Context *ctx, const StartArgs *) { DocTracker_finalise(ct
 
 const Step PreSteps[] = {
     {"ShutdownCallbacks", startShutdownCallbacks, stopShutdownCallbacks},
-    {"Wasp", nullptr, nullptr},
+    {"Wasp", startWasp, stopWasp},
     {"Worker", startWorkers, stopWorkers},
     {"Event", startEvents, stopEvents},
     {"Url", startUrl, stopUrl},
