@@ -84,12 +84,13 @@ TEST_P(SoftThreadAbort, ReturnsToTheEntryPointWithNoBackingThreadLeft) {
   if (c.second != nullptr) spawn(1, c.second, nullptr);
   spawn(0, bystander, nullptr); // parked in a switch when the abort comes
   spawn(9, [](void *) {}, nullptr); // ended, never joined
-  EXPECT_EQ(KeldaTest_taskCount(), tasksBefore + 3 + (c.second != nullptr));
+  const int withThreads = tasksBefore + 3 + (c.second != nullptr);
+  EXPECT_EQ(KeldaTest_taskCountReaching(withThreads), withThreads);
 
   EXPECT_TRUE(enter());
   EXPECT_EQ(core->aborted, 1);
   EXPECT_EQ(reachedAfterAbort, 0);
-  EXPECT_EQ(KeldaTest_taskCount(), tasksBefore);
+  EXPECT_EQ(KeldaTest_taskCountReaching(tasksBefore), tasksBefore);
   // Every host record is gone, the main record included, and nothing still
   // points at it.
   KeldaTest_HostThreads records = KeldaTest_hostThreads();
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Aborts, SoftThreadAbort, ::testing::ValuesIn(abortCases
 
 TEST_F(SoftThreads, AnAbortOnTheHostSideJumpsBackToTheEntry) {
   spawn(1, bystander, nullptr);
-  int tasksWithThread = KeldaTest_taskCount();
+  int tasksWithThread = KeldaTest_taskCountReaching(tasksBefore + 1);
   EXPECT_EQ(tasksWithThread, tasksBefore + 1);
   KeldaTest_lockHost();
   int jumped = Pal_setjmp(core->abortJump);
@@ -124,7 +125,7 @@ TEST_F(SoftThreads, AnAbortOnTheHostSideJumpsBackToTheEntry) {
   EXPECT_EQ(jumped, 1);
   EXPECT_EQ(core->aborted, 1);
   EXPECT_EQ(KeldaTest_hostThreads().records, 0);
-  EXPECT_EQ(KeldaTest_taskCount(), tasksBefore);
+  EXPECT_EQ(KeldaTest_taskCountReaching(tasksBefore), tasksBefore);
 }
 
 TEST(PalJump, LongjmpWithZeroReturnsOne) {

@@ -59,7 +59,7 @@ class SoftThreads : public ::testing::Test {
     KeldaTest_finaliseHostThreads();
     core->aborted = 0;
     ctx->deterministicClock = 0;
-    EXPECT_EQ(KeldaTest_taskCount(), tasksBefore);
+    EXPECT_EQ(KeldaTest_taskCountReaching(tasksBefore), tasksBefore);
   }
 
   // Deterministic engine time from 0: each clock read of the scheduler is

@@ -113,10 +113,10 @@ TEST_F(AlienThreadTest, DestroyingAThreadThatNeverRanSkipsItsStartFunction) {
   int before = TestSupport_taskCount();
   AlienThread *t = AlienThread_create(ac, mustNotRun, nullptr, 4096);
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(TestSupport_taskCount(), before + 1);
+  EXPECT_EQ(TestSupport_taskCountReaching(before + 1), before + 1);
   AlienThread_destroy(ac, t);
   EXPECT_TRUE(neverRan);
-  EXPECT_EQ(TestSupport_taskCount(), before);
+  EXPECT_EQ(TestSupport_taskCountReaching(before), before);
   EXPECT_EQ(poolSize(ac), 31);
 }
 
@@ -146,12 +146,12 @@ TEST_F(AlienThreadTest, AbortEndsEveryBackingThreadParkedOrNeverRun) {
     ASSERT_NE(t, nullptr);
     if (i < 2) AlienThread_switch(ac, t); // two park in a switch, one never runs
   }
-  EXPECT_EQ(TestSupport_taskCount(), before + 3);
+  EXPECT_EQ(TestSupport_taskCountReaching(before + 3), before + 3);
   AlienThread_abort(ac);
   EXPECT_EQ(ac->threadList, nullptr);
   EXPECT_EQ(ac->mainThread, nullptr);
   EXPECT_EQ(ac->currentThread, nullptr);
-  EXPECT_EQ(TestSupport_taskCount(), before);
+  EXPECT_EQ(TestSupport_taskCountReaching(before), before);
   EXPECT_EQ(poolSize(ac), 32);
   EXPECT_EQ(w[2].turns, 0);
 }

@@ -47,6 +47,7 @@ void KeldaTest_runSchedulerToIdle(void) {
 void KeldaTest_lockHost(void) { pthread_mutex_lock(&testHost->lock); }
 void KeldaTest_unlockHost(void) { pthread_mutex_unlock(&testHost->lock); }
 int KeldaTest_taskCount(void) { return TestSupport_taskCount(); }
+int KeldaTest_taskCountReaching(int expected) { return TestSupport_taskCountReaching(expected); }
 void KeldaTest_stopHostTimer(void) { Tablet_Timer_destroy(testHost); }
 unsigned long KeldaTest_hostAllocation(void) { return Tablet_Memory_currentAllocation(); }
 

@@ -37,8 +37,10 @@ void KeldaTest_stopHostTimer(void);
 // Bytes the host has handed out against its memory cap, headers included.
 unsigned long KeldaTest_hostAllocation(void);
 // The number of host threads of this process, for tests that check that
-// threads are gone; -1 when it cannot be read.
+// threads are gone; -1 when it cannot be read. The second waits up to a
+// second for the count to reach expected, as exiting threads leave late.
 int KeldaTest_taskCount(void);
+int KeldaTest_taskCountReaching(int expected);
 // What the host thread service holds: its records (the main record
 // included), whether the first of them is the main record, and whether the
 // main and current records are set.
