@@ -103,6 +103,40 @@ int interp_scale_bitmap(const uint8_t *srcPixels, int32_t srcWidth, int32_t srcH
                         int32_t dstHeight, int32_t xOffset, int32_t yOffset, int srcFormat,
                         int dstFormat);
 
+// The interpolating scaler's one-dimensional cores over a table's bytes
+// (steps in bytes). lastPixelFlag: the first pair starts on the source's
+// last pixel, which is shown alone (nothing beyond it is read).
+// Stretching along a step, lines one pixel apart:
+void Scaler_g8_ScaleUp1d(const uint8_t *src, uint8_t *dst, const uint8_t *table, int32_t count,
+                         ptrdiff_t srcStepAlong, ptrdiff_t dstStepAlong, int32_t lines,
+                         int lastPixelFlag);
+void Scaler_b5g6r5_ScaleUp1d(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                             int32_t count, ptrdiff_t srcStepAlong, ptrdiff_t dstStepAlong,
+                             int32_t lines, int lastPixelFlag);
+// Stretching along rows (the b5g6r5 form dithers at matrix row yOffset + line,
+// column xOffset + output):
+void Scaler_g8_ScaleUp1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                           ptrdiff_t srcLineStep, ptrdiff_t dstLineStep, int32_t count,
+                           int32_t lines, int lastPixelFlag);
+void Scaler_b5g6r5_ScaleUp1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                               ptrdiff_t srcLineStep, ptrdiff_t dstLineStep, int32_t count,
+                               int32_t lines, int lastPixelFlag, int32_t xOffset,
+                               int32_t yOffset);
+// Shrinking along rows:
+void Scaler_g8_ScaleDown1d(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                           ptrdiff_t srcLineStep, ptrdiff_t dstLineStep, int32_t count,
+                           int32_t lines);
+void Scaler_b5g6r5_ScaleDown1d(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                               ptrdiff_t srcLineStep, ptrdiff_t dstLineStep, int32_t count,
+                               int32_t lines);
+// Shrinking along a step, lines one pixel apart (the offsets are unused):
+void Scaler_g8_ScaleDown1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                             int32_t count, ptrdiff_t srcStepAlong, ptrdiff_t dstStepAlong,
+                             int32_t lines);
+void Scaler_b5g6r5_ScaleDown1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                                 int32_t count, ptrdiff_t srcStepAlong, ptrdiff_t dstStepAlong,
+                                 int32_t lines, int32_t xOffset, int32_t yOffset);
+
 // A part of the source held in memory: columns x … x + width − 1 and memory
 // rows y … y + height − 1 of the whole image; the pixel pointer given with it
 // addresses the part's first pixel.
