@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         scaleCodes, 4);
 
   // Resizing and format conversion of the same bitmap.
-  BoundingBox grow = {in.length(32) - 16, in.length(32) - 16, in.length(48), in.length(48)};
+  BoundingBox grow = {in.byte() % 48 - 16, in.byte() % 48 - 16, in.byte() % 64 - 8, in.byte() % 64 - 8};
   Wasp_Bitmap_resize(nullptr, &src, &grow, 0x123456);
   Wasp_Bitmap *converted = nullptr, *alpha = nullptr;
   if (Wasp_Bitmap_convertFormat(src, formats[in.byte() & 3], &converted, &alpha) == 0) {

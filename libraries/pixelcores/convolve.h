@@ -57,6 +57,17 @@ void Convolve_g8(const Convolve *convolve, const uint8_t *source, uint8_t *desti
 void Convolve_b5g6r5(const Convolve *convolve, const uint8_t *source, uint8_t *destination,
                      int32_t count, ptrdiff_t step, uint8_t *buffer);
 
+// Smear passes. pass1: one column's masks, bit d set when the source pixel
+// at vertical distance d (0–7) is non-zero. pass2: one row of the diamond
+// dilation (255 or 0) into buffer + pad, pad end values on each side;
+// subtract also clears pixels whose source value exceeds haloLevel.
+void Smear_g8_pass1(const uint8_t *source, uint8_t *destination, int32_t count,
+                    ptrdiff_t sourceStep, ptrdiff_t destinationStep);
+void Smear_g8_pass2(const uint8_t *masks, uint8_t *buffer, int32_t width, int32_t pad,
+                    uint32_t distanceMask);
+void Smear_g8_subtract(const uint8_t *masks, uint8_t *buffer, int32_t width, int32_t pad,
+                       uint32_t distanceMask, const uint8_t *sourceRow, int32_t haloLevel);
+
 /* ---- blend cores ------------------------------------------------------------------- */
 
 // The two tables a cross-fade mixes through. Fast form: 512 words each, for
