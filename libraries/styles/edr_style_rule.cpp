@@ -225,7 +225,7 @@ void Edr_StyleRule_removeProperty(Edr_StyleRule *rule, int32_t type, int *remove
   freeNode(n);
 }
 
-int Edr_StyleRule_isEmpty(const Edr_StyleRule *rule) { return rule->first == nullptr; }
+int Edr_StyleRule_isEmpty(const Edr_StyleRule *rule) { return rule == nullptr || rule->first == nullptr; }
 
 int Edr_StyleRule_foreachProperty(Edr_StyleRule *rule, Edr_StyleRule_PropertyFn fn, void *data) {
   if (rule == nullptr) return 0;

@@ -97,6 +97,7 @@ Edr_Style_Property *Edr_StyleRule_getProperty(const Edr_StyleRule *rule, int32_t
 // Its value code; 0 for a null rule or none.
 uint16_t Edr_StyleRule_getPropertyValue(const Edr_StyleRule *rule, int32_t type);
 void Edr_StyleRule_removeProperty(Edr_StyleRule *rule, int32_t type, int *removed);
+// 1 for a null rule or one without properties.
 int Edr_StyleRule_isEmpty(const Edr_StyleRule *rule);
 // fn(property, isLast, data, &stop) in order until it returns nonzero (the
 // result) or sets stop.

@@ -5,6 +5,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"
+#include "libraries/styles/edr_style_context.h"
 
 /* ---- sheets ------------------------------------------------------------------------------ */
 
@@ -217,11 +218,23 @@ int Edr_StyleData_create(Edr *doc, Edr_Style_Property **defaults, Edr_StyleData 
   if (*data == nullptr) return Error_OutOfMemory;
   (*data)->doc = doc;
   (*data)->defaults = defaults;
+  if (defaults == nullptr) {
+    if (Edr_Style_initialise((*data)->ownDefaults) != 0) {
+      Pal_Mem_free(*data);
+      *data = nullptr;
+      return Error_OutOfMemory;
+    }
+    (*data)->defaults = (*data)->ownDefaults;
+  }
   return 0;
 }
 
 void Edr_StyleData_destroy(Edr_StyleData *data) {
   if (data == nullptr) return;
+  Edr_StyleData_destroyCache(data);
+  Edr_Style_destroySortedRules(data);
+  Edr_Style_freeMatchBuffers(data);
+  Edr_Style_finalise(data->ownDefaults);
   for (int i = 0; i < data->count; i++) Edr_StyleSheet_destroy(data->sheets[i]);
   Pal_Mem_free(data->sheets);
   Pal_Mem_free(data);
@@ -282,12 +295,13 @@ void Edr_StyleSheets_lock(Edr *doc, int *changed) {
     if (changed != nullptr) s->changed = 0;
   }
   if (changed != nullptr) *changed = any;
-  if (any) data->sortedRules = nullptr; // the cascade rebuilds them
+  if (any) Edr_Style_destroySortedRules(data); // the cascade rebuilds them
   if (doc->dictionary != nullptr && data->universalKey == 0)
     data->universalKey = Ustrdict_findCharStringLen(doc->dictionary, "*", 1);
 }
 
 void Edr_StyleSheets_unlock(Edr *doc) {
   Edr_StyleData *data = doc->styleData;
+  Edr_Style_freeMatchBuffers(data);
   for (int i = 0; data != nullptr && i < data->count; i++) Pal_Thread_doMutexUnlock(&data->sheets[i]->mutex);
 }

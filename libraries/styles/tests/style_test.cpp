@@ -460,18 +460,15 @@ TEST_F(StyleSheets, UniqueRulesAreFoundInAnyOrderAndTheWalkLockDiscardsSortedRul
     EXPECT_EQ(r, nullptr);
     EXPECT_EQ(Edr_StyleSheet_getRuleAt(sheet, 1), nullptr) << "nothing was added";
 
+    // The changed flags are read and cleared once; the cascade test shows
+    // the sorted rules going with them.
     int changed = -1;
-    doc->styleData->sortedRules = (void *)1;
     Edr_StyleSheets_lock(doc, &changed);
     Edr_StyleSheets_unlock(doc);
     EXPECT_EQ(changed, 1);
-    EXPECT_EQ(doc->styleData->sortedRules, nullptr);
-    doc->styleData->sortedRules = (void *)1;
     Edr_StyleSheets_lock(doc, &changed);
     Edr_StyleSheets_unlock(doc);
     EXPECT_EQ(changed, 0);
-    EXPECT_EQ(doc->styleData->sortedRules, (void *)1) << "discarded only once";
-    doc->styleData->sortedRules = nullptr;
   });
 }
 
