@@ -103,6 +103,9 @@ int Edr_StyleRule_isEmpty(const Edr_StyleRule *rule);
 // result) or sets stop.
 typedef int (*Edr_StyleRule_PropertyFn)(Edr_Style_Property *property, int isLast, void *data, int *stop);
 int Edr_StyleRule_foreachProperty(Edr_StyleRule *rule, Edr_StyleRule_PropertyFn fn, void *data);
+// *node = the rule's KeldaMarquee property node, appending one with a
+// default marquee first when there is none. 0 or 1.
+int Edr_StyleRule_ensureMarqueeProperty(Edr_StyleRule *rule, Edr_PropertyNode **node);
 // Descending order of Edr_Style_compareProperties; later duplicates of a
 // type are dropped.
 void Edr_StyleRule_sortProperties(Edr_StyleRule *rule);
