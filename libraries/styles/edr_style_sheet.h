@@ -54,6 +54,7 @@ typedef struct Edr_StyleData {
   void *matched;
   int32_t matchedCount;
   int32_t matchedCapacity;
+  struct Pal_Thread *walkLocker; // the thread holding every sheet, or null
   // A default set of the data's own, used when none was given.
   struct Edr_Style_Property *ownDefaults[Edr_Style_CascadedCount];
 } Edr_StyleData;
