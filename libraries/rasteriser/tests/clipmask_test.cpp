@@ -471,3 +471,55 @@ TEST(ClipMask, AllocationFailuresEndCleanly) {
   EXPECT_EQ(Pal_Mem_Test_everyFailure(workload, &f, 0, &report), 0)
       << report.failedAt << " fault " << report.fault;
 }
+
+TEST(ClipMask, FiguresWithEverySourceKind) {
+  // A 6 × 4 mask at (2, 3) on b5g6r5 screens with and without an alpha
+  // plane, from a constant or bitmap colour through a constant or g8 mask
+  // alpha; pixels outside the mask stay as they were.
+  for (int plane : {0, 1}) {
+    Fixture f(12, 10, Pixel_Format_b5g6r5, plane);
+    f.rect(2, 3, 8, 7);
+    Wasp_ClipMask *m = nullptr;
+    ASSERT_EQ(Wasp_ClipMask_createFromPath(&m, &f.figure, f.screen, 0), 0);
+    Wasp_Bitmap *colour = nullptr, *alpha = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&colour, 12, 10, Pixel_Format_b5g6r5, kRes), 0);
+    ASSERT_EQ(Wasp_Bitmap_create(&alpha, 12, 10, Pixel_Format_g8, kRes), 0);
+    for (int r = 0; r < 10; r++) {
+      for (int x = 0; x < 12; x++) ((uint16_t *)(colour->pixels + r * colour->stride))[x] = 0x07E0;
+      memset(alpha->pixels + r * alpha->stride, 255, 12);
+    }
+    for (int colourKind : {Wasp_FigureSource_Constant, Wasp_FigureSource_Bitmap}) {
+      for (int alphaKind : {Wasp_FigureSource_Constant, Wasp_FigureSource_Bitmap}) {
+        memset(f.screen->colour.pixels, 0, (size_t)f.screen->colour.stride * 10);
+        Wasp_Figure fig = {};
+        fig.shapeKind = Wasp_FigureShape_ClipMask;
+        fig.shape.clipMask = {m, kRes, 0, 0};
+        fig.colourKind = colourKind;
+        if (colourKind == Wasp_FigureSource_Constant)
+          fig.colour.constant = {Pixel_Format_r8g8b8x8, 0x00FF00};
+        else
+          fig.colour.bitmap = {colour, 0, 0};
+        fig.alphaKind = alphaKind;
+        if (alphaKind == Wasp_FigureSource_Constant)
+          fig.alpha.constant = {1, 255};
+        else
+          fig.alpha.bitmap = {alpha, 0, 0};
+        ASSERT_EQ(Wasp_Figure_display(&fig, nullptr, nullptr, &f.dc), 0)
+            << plane << colourKind << alphaKind;
+        auto px = [&](int x, int y) {
+          return ((const uint16_t *)(f.screen->colour.pixels +
+                                     (ptrdiff_t)(9 - y) * f.screen->colour.stride))[x];
+        };
+        EXPECT_EQ(px(2, 3), 0x07E0) << plane << colourKind << alphaKind;
+        EXPECT_EQ(px(7, 6), 0x07E0);
+        EXPECT_EQ(px(1, 3), 0);
+        EXPECT_EQ(px(8, 6), 0);
+        EXPECT_EQ(px(2, 7), 0);
+        EXPECT_EQ(px(2, 2), 0);
+      }
+    }
+    Wasp_Bitmap_destroy(colour);
+    Wasp_Bitmap_destroy(alpha);
+    Wasp_ClipMask_destroy(m);
+  }
+}
