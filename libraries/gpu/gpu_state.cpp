@@ -73,6 +73,13 @@ void Gpu_finalise(Kelda_Context *ctx) {
   if (state->enabled) Gpu_beginTextureUpdate();
   Gpu_Cache_purgeDeleted(&state->cache);
   if (state->enabled) Gpu_endTextureUpdate();
+  if (state->singleImage.image != 0) {
+    Alien_Context *host = Gpu_getHost();
+    AlienGpu_beginImageUpdates(host);
+    AlienGpu_destroyImage(host, state->singleImage.image);
+    AlienGpu_endImageUpdates(host);
+    state->singleImage.image = 0;
+  }
   Pal_Thread_doMutexDestroy(&state->mutex);
   Gpu_Texture_finalise(ctx, &state->textures);
   Gpu_Cache_finalise(&state->cache);

@@ -243,23 +243,21 @@ uint32_t Gpu_preMultiplyABGR(uint32_t colour) {
   return Gpu_preMultiplyRGBA(swapped);
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "texels are written as words");
+
 void Gpu_premultiplyUpload(const uint16_t *colour, const uint8_t *alpha, uint32_t *destination,
                            int width, int rows, int colourRowLength, int alphaRowLength,
                            int destinationRowLength) {
   for (int y = 0; y < rows; y++) {
     const uint16_t *c = colour + (size_t)y * colourRowLength;
     const uint8_t *a = alpha + (size_t)y * alphaRowLength;
-    uint8_t *d = (uint8_t *)(destination + (size_t)y * destinationRowLength);
+    uint32_t *d = destination + (size_t)y * destinationRowLength;
     for (int x = 0; x < width; x++) {
       uint32_t v = c[x], A = a[x], m = A + (A >> 7);
       uint32_t r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
       uint32_t R = (r5 << 3) | (r5 >> 2), G = (g6 << 2) | (g6 >> 4), B = (b5 << 3) | (b5 >> 2);
-      // Bytes in memory order R, G, B, A.
-      d[0] = (uint8_t)((R * m) >> 8);
-      d[1] = (uint8_t)((G * m) >> 8);
-      d[2] = (uint8_t)((B * m) >> 8);
-      d[3] = (uint8_t)A;
-      d += 4;
+      // Bytes R, G, B, A in memory order on this little-endian engine.
+      d[x] = A << 24 | ((B * m) >> 8) << 16 | ((G * m) >> 8) << 8 | ((R * m) >> 8);
     }
   }
 }

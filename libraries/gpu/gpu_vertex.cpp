@@ -13,6 +13,12 @@ Gpu_VertexBuffer *buildTextured(const Gpu_TexturedVertex *vertices, int count, c
                                 count * (int)sizeof(Gpu_TexturedVertex), vertices, name);
 }
 
+void swapFloats(float *a, float *b) {
+  float t = *a;
+  *a = *b;
+  *b = t;
+}
+
 int hasHostImage(const Gpu_Texture *texture) {
   return texture != nullptr && texture->hostImage != 0 && texture->allocatedWidth > 0 &&
          texture->allocatedHeight > 0;
@@ -99,20 +105,14 @@ Gpu_VertexBuffer *Gpu_createVertexBufferForTextureOffset(const Gpu_Texture *text
 int Gpu_quadVertices(const Gpu_Texture *texture, float x, float y, float width, float height,
                      float offsetX, float offsetY, Gpu_TexturedVertex *out) {
   if (!hasHostImage(texture)) return 0;
+  // A negative side shows the same region mirrored.
+  int mirrorX = width < 0, mirrorY = height < 0;
+  if (mirrorX) width = -width;
+  if (mirrorY) height = -height;
   float aw = (float)texture->allocatedWidth, ah = (float)texture->allocatedHeight;
   float uLeft = x / aw, uRight = (x + width) / aw, vTop = y / ah, vBottom = (y + height) / ah;
-  if (width < 0) {
-    float t = uLeft;
-    uLeft = uRight;
-    uRight = t;
-    width = -width;
-  }
-  if (height < 0) {
-    float t = vTop;
-    vTop = vBottom;
-    vBottom = t;
-    height = -height;
-  }
+  if (mirrorX) swapFloats(&uLeft, &uRight);
+  if (mirrorY) swapFloats(&vTop, &vBottom);
   out[0] = {offsetX, offsetY, 0.0f, uLeft, vBottom};
   out[1] = {offsetX + width, offsetY, 0.0f, uRight, vBottom};
   out[2] = {offsetX, offsetY + height, 0.0f, uLeft, vTop};
@@ -140,21 +140,14 @@ Gpu_TexturedVertex *Gpu_tiledVertices(const Gpu_Texture *texture, float x, float
   if (!hasHostImage(texture) || tileWidth == 0 || tileHeight == 0 || areaWidth <= 0 ||
       areaHeight <= 0)
     return nullptr;
+  int mirrorX = tileWidth < 0, mirrorY = tileHeight < 0;
+  if (mirrorX) tileWidth = -tileWidth;
+  if (mirrorY) tileHeight = -tileHeight;
   float aw = (float)texture->allocatedWidth, ah = (float)texture->allocatedHeight;
   float uLeft = x / aw, uRight = (x + tileWidth) / aw, vTop = y / ah,
         vBottom = (y + tileHeight) / ah;
-  if (tileWidth < 0) {
-    float t = uLeft;
-    uLeft = uRight;
-    uRight = t;
-    tileWidth = -tileWidth;
-  }
-  if (tileHeight < 0) {
-    float t = vTop;
-    vTop = vBottom;
-    vBottom = t;
-    tileHeight = -tileHeight;
-  }
+  if (mirrorX) swapFloats(&uLeft, &uRight);
+  if (mirrorY) swapFloats(&vTop, &vBottom);
   int64_t nx = (int64_t)(areaWidth / tileWidth), ny = (int64_t)(areaHeight / tileHeight);
   if ((float)nx * tileWidth < areaWidth) nx++;
   if ((float)ny * tileHeight < areaHeight) ny++;
