@@ -5,6 +5,7 @@
 
 #include "libraries/gpu/tests/gpu_test_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
 
@@ -243,6 +244,41 @@ TEST_F(GpuCacheTest, TextureSizes) {
             nullptr);
   EXPECT_EQ(Gpu_createTexture(colour.data(), nullptr, 20, 1, 16, 1, 0, 0, nullptr), nullptr);
   Gpu_endTextureUpdate();
+}
+
+} // namespace
+
+namespace {
+
+int createAndRelease(void *) {
+  static std::vector<uint16_t> colour(40 * 20, 0x1234);
+  static std::vector<uint8_t> alpha(40 * 20, 0x80);
+  Gpu_Texture *t = Gpu_createTexture(colour.data(), alpha.data(), 40, 20, 40, 20, 40, 20, "named");
+  Gpu_Texture *plain = Gpu_createTexture(colour.data(), nullptr, 40, 20, 40, 20, 0, 0, nullptr);
+  Gpu_VertexBuffer *vb = Gpu_createVertexBufferForTextureTiled(t, 0, 0, 8, 8, 30, 30, nullptr);
+  int result = t != nullptr && plain != nullptr && vb != nullptr ? 0 : 1;
+  Gpu_destroyVertexBuffer(vb);
+  Gpu_destroyTexture(plain);
+  Gpu_destroyTexture(t);
+  // The named texture stays cached until evicted.
+  while (Gpu_Cache_evictLast(&Gpu_getState()->cache, 0)) {
+  }
+  return result;
+}
+
+// Every allocation of texture and vertex-buffer creation may fail: the
+// result is then a clean null and nothing is left allocated. (A failed name
+// copy only leaves the texture unnamed, so such runs may succeed.)
+TEST_F(GpuCacheTest, EveryAllocationFailureEndsCleanly) {
+  Gpu_beginRendering();
+  ASSERT_EQ(createAndRelease(nullptr), 0); // the scratch buffer is made once, here
+  Pal_Mem_Test_Report report;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(createAndRelease, nullptr, Pal_Mem_Test_AllowRecovery,
+                                      &report),
+            0)
+      << "allocation " << report.failedAt << " fault " << report.fault;
+  EXPECT_GT(report.runs, 3u);
+  Gpu_endRendering();
 }
 
 } // namespace
