@@ -13,7 +13,9 @@
 #include <stdint.h>
 
 struct Wasp_Bitmap;
+struct Wasp_Effect;
 struct Wasp_Screen;
+struct Unidisp_WaspContext;
 
 /* ---- convolution ------------------------------------------------------------------- */
 
@@ -67,6 +69,50 @@ void Smear_g8_pass2(const uint8_t *masks, uint8_t *buffer, int32_t width, int32_
                     uint32_t distanceMask);
 void Smear_g8_subtract(const uint8_t *masks, uint8_t *buffer, int32_t width, int32_t pad,
                        uint32_t distanceMask, const uint8_t *sourceRow, int32_t haloLevel);
+
+/* ---- drop shadows and reflections ------------------------------------------------- */
+
+// A drop shadow: colour (r8g8b8x8, red in the low byte), standard kernel
+// 0–3, offset in the layer's displayed orientation, smear radius (0 none, at
+// most 7 used) and halo level (255 for a plain shadow).
+struct Shadow {
+  uint32_t colour;
+  int32_t kernel;
+  int32_t offsetX;
+  int32_t offsetY;
+  int32_t smear;
+  int32_t haloLevel;
+};
+// A reflection: length L in pixels, then start alpha (low byte, next to the
+// layer) and end alpha (second byte).
+struct Reflection {
+  int32_t length;
+  uint32_t alphas;
+};
+
+// Draws the shadow of a layer (colour bitmap with its g8 alpha) at the
+// context's origin through the screen's scratch figure, then the layer
+// over it. 0; 16 for a null argument; else the first error of creation,
+// convolution or drawing (the layer is then not drawn).
+int Shadow_apply(const Shadow *shadow, Wasp_Bitmap *colourBitmap, Wasp_Bitmap *alphaBitmap,
+                 const Wasp_Effect *fillEffects, const Wasp_Effect *alphaEffects,
+                 Unidisp_WaspContext *context);
+// A new copy, or null (null input or out of memory).
+Shadow *Shadow_copy(const Shadow *shadow);
+// Draws the layer, then its mirror image beside it (below on an unturned
+// screen) faded by a ramp from the start to the end alpha and by the
+// layer's own alpha. The caller's bitmaps are left as they were. A length
+// ≤ 0 draws the layer alone. 0; 16 for a null argument; else the first error.
+int Reflection_apply(const Reflection *reflection, Wasp_Bitmap *colourBitmap,
+                     Wasp_Bitmap *alphaBitmap, const Wasp_Effect *fillEffects,
+                     const Wasp_Effect *alphaEffects, Unidisp_WaspContext *context);
+Reflection *Reflection_copy(const Reflection *reflection);
+// New g8 ramps from start to end across the width (H) or down the height
+// (V); 0 or the error of Wasp_Bitmap_create.
+int createSimpleLinearGradientAlphaH(Wasp_Bitmap **out, int32_t width, int32_t height,
+                                     int32_t resolution, uint32_t start, uint32_t end);
+int createSimpleLinearGradientAlphaV(Wasp_Bitmap **out, int32_t width, int32_t height,
+                                     int32_t resolution, uint32_t start, uint32_t end);
 
 /* ---- blend cores ------------------------------------------------------------------- */
 
