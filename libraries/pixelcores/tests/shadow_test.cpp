@@ -76,7 +76,7 @@ TEST(Shadow, OffsetFollowsTheScreenRotation) {
   struct {
     int32_t rotation;
     int darkX, darkY, lightX, lightY;
-  } cases[] = {{0, 37, 23, 23, 37}, {2, 23, 37, 37, 23}};
+  } cases[] = {{0, 37, 23, 23, 37}, {2, 23, 37, 37, 23}, {1, 37, 37, 23, 23}, {-1, 23, 23, 37, 37}};
   for (auto &c : cases) {
     SCOPED_TRACE(c.rotation);
     Scene s(60, c.rotation, 0xFFFF);
@@ -85,8 +85,9 @@ TEST(Shadow, OffsetFollowsTheScreenRotation) {
     s.dc.originX = 20, s.dc.originY = 20;
     Shadow sh = {0x000000, 0, 4, -4, 0, 255};
     ASSERT_EQ(Shadow_apply(&sh, l.colour, l.alpha, nullptr, nullptr, &s.dc), 0);
-    // The square covers x, y in [25, 35); its shadow lies 4 across and 4 down
-    // (or up and left on a half-turned screen).
+    // The square covers x, y in [25, 35); its shadow lies 4 right and 4 down,
+    // turned with the screen: left and up (2), right and up (1), left and
+    // down (−1).
     EXPECT_LT(s.px(c.darkX, c.darkY), 0x8410) << "inside the shadow";
     EXPECT_EQ(s.px(c.lightX, c.lightY), 0xFFFF) << "outside it";
     EXPECT_EQ(s.px(30, 30), 0xF800) << "the layer on top";
@@ -105,15 +106,16 @@ TEST(Reflection, RampAndMirroredRows) {
   Scene s(40, 0, 0xFFFF);
   Layer l(10, 10);
   for (int r = 0; r < 10; r++)
-    for (int x = 0; x < 10; x++) l.c(x, r) = (uint16_t)(0x0841 * (r + 1) + x), l.a(x, r) = 255;
+    for (int x = 0; x < 10; x++) l.c(x, r) = (uint16_t)(0x0841 * (r + 1) + x), l.a(x, r) = x == 3 ? 0 : 255;
   s.dc.originX = 10, s.dc.originY = 20;
   Reflection re = {4, 255 | 0 << 8};
   ASSERT_EQ(Reflection_apply(&re, l.colour, l.alpha, nullptr, nullptr, &s.dc), 0);
   const uint8_t ramp[4] = {255, 170, 85, 0};
   for (int k = 0; k < 4; k++)
     for (int x = 0; x < 10; x++) {
+      // Alpha 255 keeps the ramp value; alpha 0 (column 3) clears it.
       uint16_t want = 0xFFFF, src = l.c(x, 9 - k);
-      Wasp_pixelCores->blend565b(&want, &src, &ramp[k], 1, 255);
+      if (x != 3) Wasp_pixelCores->blend565b(&want, &src, &ramp[k], 1, 255);
       ASSERT_EQ(s.px(10 + x, 19 - k), want) << "row " << k << " x " << x;
     }
   for (int x = 0; x < 40; x++) ASSERT_EQ(s.px(x, 15), 0xFFFF) << x;
@@ -200,6 +202,7 @@ TEST(Shadow, EveryAllocationFailureEndsCleanly) {
     Pal_Mem_Test_Report r;
     EXPECT_EQ(Pal_Mem_Test_everyFailure(effectWork, &j, 0, &r), 0)
         << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result;
+    EXPECT_GT(r.allocations, 4u);
   }
 }
 
