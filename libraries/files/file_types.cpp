@@ -315,7 +315,11 @@ uint32_t File_getTypeFromFile(File *file, const uint16_t **mime) {
   Fs *fs = Fs_get(context);
   if (fs == nullptr) return File_Type_Unknown;
   Fss *local = &fs->services[Fs_Slot_File];
-  if (local->name == nullptr || local->getMimeTypeFromFile == nullptr) return File_Type_Unknown;
+  // Only the local service's own files can be looked at by their content:
+  // the lookup reads the file's service handle as the local service's.
+  if (local->name == nullptr || local->getMimeTypeFromFile == nullptr || file == nullptr ||
+      file->slot != Fs_Slot_File)
+    return File_Type_Unknown;
   const char *answer = nullptr;
   int err = local->getMimeTypeFromFile(context, file, &answer);
   if (err != 0 || answer == nullptr) {

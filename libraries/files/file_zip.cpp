@@ -88,6 +88,49 @@ bool nameHasPrefix(const uint16_t *name, const uint16_t *prefix, size_t length) 
   return true;
 }
 
+// A member name from the text of a Url path: %XX escapes are bytes of
+// UTF-8, as are the units of the text itself. A new string, null when out
+// of memory.
+uint16_t *decodeEntry(const uint16_t *raw) {
+  size_t n = (size_t)ustrlen(raw);
+  // Each unit takes at most three bytes of UTF-8.
+  char *bytes = (char *)Pal_Mem_malloc(n * 3 + 1);
+  if (bytes == nullptr) return nullptr;
+  size_t o = 0;
+  for (size_t i = 0; i < n; i++) {
+    uint16_t u = raw[i];
+    if (u == '%') {
+      auto hex = [](uint16_t c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+      };
+      int a = i + 1 < n ? hex(raw[i + 1]) : -1;
+      int b = i + 2 < n ? hex(raw[i + 2]) : -1;
+      if (a >= 0 && b >= 0 && (a | b) != 0) {
+        bytes[o++] = (char)(a * 16 + b);
+        i += 2;
+        continue;
+      }
+    }
+    if (u < 0x80) {
+      bytes[o++] = (char)u;
+    } else if (u < 0x800) {
+      bytes[o++] = (char)(0xC0 | (u >> 6));
+      bytes[o++] = (char)(0x80 | (u & 0x3F));
+    } else {
+      bytes[o++] = (char)(0xE0 | (u >> 12));
+      bytes[o++] = (char)(0x80 | ((u >> 6) & 0x3F));
+      bytes[o++] = (char)(0x80 | (u & 0x3F));
+    }
+  }
+  bytes[o] = 0;
+  uint16_t *out = UrlText_fromUtf8(bytes);
+  Pal_Mem_free(bytes);
+  return out;
+}
+
 } // namespace
 
 int ZipFss_close(File *file) {
@@ -227,24 +270,27 @@ int ZvfsFss_open(File *file, const Url *url, uint32_t mode, uint32_t *grantedMod
   }
   int err = 0;
   Url *archive = nullptr;
-  const uint16_t *entry = nullptr;
+  uint16_t *entry = nullptr;
   if (split < n) {
-    path[split] = 0;
-    entry = path + split + 1;
-    // The archive's Url keeps the path as its text was, so that escapes in
-    // folder names still read as the same file.
+    // The archive's Url keeps its path text as it was (escapes and all),
+    // cut after the same ".zip"; the member name is the rest, decoded.
     archive = Url_copy(url);
     uint16_t *raw = archive != nullptr ? Url_toString(url, Url_Path) : nullptr;
     if (raw != nullptr) {
-      // Cut the raw path after the same ".zip": count the splits as above.
       size_t rn = (size_t)ustrlen(raw), rsplit = 0;
       for (size_t i = 0; i + 4 <= rn; i++) {
         if (raw[i] == '.' && fold(raw[i + 1]) == 'z' && fold(raw[i + 2]) == 'i' && fold(raw[i + 3]) == 'p' &&
             i + 4 < rn && raw[i + 4] == '/')
           rsplit = i + 4;
       }
-      raw[rsplit] = 0;
-      if (!Url_alterSegment(archive, Url_Path, rsplit != 0 ? raw : path)) err = Error_OutOfMemory;
+      if (rsplit != 0) {
+        entry = decodeEntry(raw + rsplit + 1);
+        raw[rsplit] = 0;
+      } else {
+        path[split] = 0;
+        entry = ustrdup(path + split + 1);
+      }
+      if (entry == nullptr || !Url_alterSegment(archive, Url_Path, rsplit != 0 ? raw : path)) err = Error_OutOfMemory;
     } else {
       err = Error_OutOfMemory;
     }
@@ -255,6 +301,7 @@ int ZvfsFss_open(File *file, const Url *url, uint32_t mode, uint32_t *grantedMod
     if (err == 0 && file->serviceHandle != nullptr) file->slot = Fs_Slot_Zvfs;
   }
   Url_destroy(archive);
+  Pal_Mem_free(entry);
   Pal_Mem_free(path);
   return err;
 }
@@ -266,8 +313,11 @@ int PackFss_open(File *file, const Url *url, uint32_t mode, uint32_t *grantedMod
   Url *package = nullptr;
   int err = PackUri_getAuthorityAsUrl(url, &package);
   if (err != 0) return err;
-  uint16_t *path = nullptr;
-  if (!Url_extractSegment(url, Url_Path, &path) || path == nullptr) {
+  // Part names are written with %XX escapes of their UTF-8 bytes.
+  uint16_t *raw = Url_toString(url, Url_Path);
+  uint16_t *path = raw != nullptr ? decodeEntry(raw) : nullptr;
+  Pal_Mem_free(raw);
+  if (path == nullptr) {
     Url_destroy(package);
     return Error_OutOfMemory;
   }
