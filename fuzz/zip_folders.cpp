@@ -97,10 +97,10 @@ void walk(Kelda_Context *ctx, const std::string &folder, int depth, int *budget)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1u << 20)) return 0;
   FuzzBlock block;
-  if (FuzzBlock_open(&block, data, size, "in.zip") != 0) return 0;
+  if (FuzzBlock_open(&block, data, size, ".zip") != 0) return 0;
   if (block.url != nullptr) {
     char text[64];
-    snprintf(text, sizeof text, "file://root/RAM:%x/in.zip", block.id);
+    snprintf(text, sizeof text, "file://root/RAM:%x/.zip", block.id);
     int budget = 256;
     walk(block.ctx, text, 0, &budget);
   }
