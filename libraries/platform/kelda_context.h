@@ -151,6 +151,7 @@ struct Kelda_Context {
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
   struct Uconv_State *uconv; // code-page converter state and its CJK maps
   struct Fs *fileSystem; // file-system context: the service table and service state
+  struct AntiVirus_Checker *contentChecker; // the application's content checker, or null
   struct Conductor *conductor;         // the animation clock thread
   struct VTableManager *methodTables;  // shared method tables by interface id
   struct Comp *compLock;               // the component lock
