@@ -36,6 +36,7 @@ typedef Edr *Edr_WeakRef;
 
 // The document model's error codes (block Error_Edr of error.h).
 enum {
+  Error_Edr_NoDocument = Error_Edr + 0x00,    // a document is needed
   Error_Edr_DeadHandle = Error_Edr + 0x01,    // reference count 0, or a null object
   Error_Edr_NotGroup = Error_Edr + 0x04,      // a group is needed
   Error_Edr_NotText = Error_Edr + 0x05,       // a text object is needed
@@ -49,6 +50,8 @@ enum {
   Error_Edr_NoSaveAsCallback = Error_Edr + 0x11,
   Error_Edr_NoEditHook = Error_Edr + 0x12,
   Error_Edr_CopyEmpty = Error_Edr + 0x18,     // a copy produced no object
+  Error_Edr_HandlerExists = Error_Edr + 0x19, // an equal event handler is set
+  Error_Edr_BadHandler = Error_Edr + 0x20,    // an event type or form not known
   Error_Edr_LastSection = Error_Edr + 0x28,
   Error_Edr_RefCountFull = Error_Edr + 0x29   // a claim would overflow the 16-bit count
 };

@@ -366,6 +366,8 @@ void Edr_destroy(Edr *doc) {
   CDE_event_finalise(doc);
   Cde_onDemandDestroy(doc);
   destroyPrivDataTable(doc);
+  Edr_EventHandler_freeChain(doc->freeHandlers);
+  doc->freeHandlers = nullptr;
 
   for (int i = doc->sharedRuleCount - 1; i >= 0; i--) Edr_StyleRule_destroy(doc->sharedRules[i].rule);
   Pal_Mem_free(doc->sharedRules);

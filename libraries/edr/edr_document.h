@@ -115,6 +115,10 @@ struct Edr {
   int edited;
   int readOnlyRecommended;
   int savingOverOriginal;
+  int displayBusy; // the display manager is drawing the document
+  // Event-handler entries taken off groups, freed after the DOM dispatch
+  // that may still walk them, or with the document.
+  struct Edr_EventHandler *freeHandlers;
 };
 
 // The document engine's list of documents and its count of documents still

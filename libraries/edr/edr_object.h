@@ -71,7 +71,7 @@ typedef struct Edr_Attribute {
 typedef struct Edr_GroupOptional {
   int32_t name;      // string ids of the document's dictionary
   int32_t nameSpace;
-  uint16_t reserved;
+  int16_t tabIndex; // tab order; 0 when unset
   uint32_t hyperlinkFlags; // bit 0: visited
   int32_t id;
   struct Edr_StyleRule *attributeRule;   // owned
