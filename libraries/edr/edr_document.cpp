@@ -332,6 +332,7 @@ void Edr_destroy(Edr *doc) {
 
   Kelda_Context *ctx = doc->context;
   Edr_VisualRecord *vr = doc->visualRecord;
+  Edr_endDa(doc); // a translation run still going is stopped and joined
   Cde_onDemandShutdownCallbacks(doc);
   freePlugin(doc);
   Image_suspendDetached(ctx);

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "libraries/platform/thread/pal_thread.h"
 
@@ -112,6 +113,8 @@ struct Edr {
   void *agentContext;
   // Writing back and editing.
   void *saveAsCallback; // Edr_SaveAsCallback
+  struct Edr_SaveJob *saveJob; // the pending or running save, or null
+  Edr_DocumentEditCallbacks editCallbacks;
   int edited;
   int readOnlyRecommended;
   int savingOverOriginal;
