@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "libraries/platform/kelda_context.h"
+#include "libraries/core/progress.h"
 #include "libraries/docview/edr_visual.h"
+#include "libraries/files/file.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/cde_event.h"
@@ -295,6 +297,7 @@ Kelda_Context *Edr_getContext(Edr *doc) { return doc->context; }
 // Frees the mutex, the visual record and the record of a document whose
 // content is gone.
 static void freeHusk(Edr *doc) {
+  Progress_destroy((Progress *)doc->progress);
   Pal_Thread_doMutexDestroy(&doc->mutex);
   Pal_Mem_free(doc->visualRecord);
   Pal_Mem_free(doc);
@@ -385,6 +388,8 @@ void Edr_destroy(Edr *doc) {
   Pal_Thread_semaphoreDestroy(&doc->insecureContent);
   RWLock_destroy(&doc->docLock);
   Edr_DrawingInfo_destroy(doc->drawingInfo);
+  File_close(doc->fileHandle);
+  doc->fileHandle = nullptr;
 
   Pal_Thread_doMutexLock(&doc->mutex);
   if (doc->weakRefCount == 0) {

@@ -119,6 +119,8 @@ struct Edr {
   int readOnlyRecommended;
   int savingOverOriginal;
   int displayBusy; // the display manager is drawing the document
+  struct Edr_CertInfo *certInfo;
+  struct File *fileHandle; // closed with the document
   // Event-handler entries taken off groups, freed after the DOM dispatch
   // that may still walk them, or with the document.
   struct Edr_EventHandler *freeHandlers;
