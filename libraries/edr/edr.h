@@ -95,6 +95,10 @@ int Edr_removeReference(Edr *doc);
 // Releases one strong reference; the last destroys the document. The caller
 // holds no lock of doc. Null allowed.
 void Edr_destroy(Edr *doc);
+// As Edr_destroy for a caller holding locks the destruction needs (another
+// document's): the last reference is released on a worker job, which the
+// document engine's shut-down waits for.
+void Edr_destroyOnWorker(Edr *doc);
 // Start-up and shut-down hooks; nothing to do.
 int Edr_initialise(Kelda_Context *ctx);
 void Edr_finalise(Kelda_Context *ctx);

@@ -27,6 +27,7 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/event/worker.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -277,6 +278,44 @@ int Edr_removeReference(Edr *doc) {
   if (dropped) doc->refCount--;
   Pal_Thread_doMutexUnlock(&doc->mutex);
   return dropped;
+}
+
+namespace {
+
+void destroyDocCallback(void *data) { (void)data; }
+
+// The clean-up of the job: runs after it, or instead of it when the job is
+// cancelled, so the release always happens.
+void destroyDoc(void *data) {
+  Edr *doc = (Edr *)data;
+  Kelda_Context *ctx = doc->context;
+  Edr_destroy(doc);
+  Cde *cde = ctx->cde;
+  Pal_Thread_doMutexLock(&cde->docs.mutex);
+  bool last = --cde->docs.pendingDestroy == 0;
+  Pal_Thread_doMutexUnlock(&cde->docs.mutex);
+  if (last) Pal_Thread_semaphoreSignal(&cde->docs.destroyDone);
+}
+
+} // namespace
+
+void Edr_destroyOnWorker(Edr *doc) {
+  if (doc == nullptr || Edr_removeReference(doc)) return;
+  Kelda_Context *ctx = doc->context;
+  Cde *cde = ctx == nullptr ? nullptr : ctx->cde;
+  if (cde == nullptr) {
+    Edr_destroy(doc);
+    return;
+  }
+  Pal_Thread_doMutexLock(&cde->docs.mutex);
+  cde->docs.pendingDestroy++;
+  Pal_Thread_doMutexUnlock(&cde->docs.mutex);
+  Worker *job = nullptr;
+  if (Worker_createInternal(ctx, &job, 1, destroyDocCallback, doc, destroyDoc, 4096,
+                            "(void(*)(void*))destroyDocCallback") == 0)
+    Worker_detach(job);
+  else
+    destroyDoc(doc);
 }
 
 int Edr_initialise(Kelda_Context *ctx) {
