@@ -154,6 +154,7 @@ struct Kelda_Context {
   struct VTableManager *methodTables;  // shared method tables by interface id
   struct Comp *compLock;               // the component lock
   struct Cde *cde;                     // the document engine: document list and settings
+  int liveProgress;                    // load-progress records alive (atomic)
   struct UnidispContext *display;      // the display context; null when there is none
   struct ScreenDB *screens;            // the screen database
   void *config;                        // the start functions' configuration record
