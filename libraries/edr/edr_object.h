@@ -14,7 +14,7 @@ struct Url;
 struct Edr_StyleRule;
 struct Edr_Style_Property;
 struct CompactTable;
-struct Image;
+struct Image_Handle;
 
 struct Edr_Object {
   uint32_t flags;    // Edr_Flag_* below
@@ -118,7 +118,7 @@ typedef struct Edr_View {
 } Edr_View;
 
 typedef struct Edr_ImageData {
-  struct Image *image;
+  struct Image_Handle *image;
   struct Url *source; // owned
   int32_t status;     // 0 idle
 } Edr_ImageData;
