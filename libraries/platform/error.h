@@ -34,6 +34,7 @@ enum {
   Error_Ole = 0xE00,          // compound files (libraries/word/ole/ole.h)
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
   Error_Timer = 0x1B00,       // Error_Timer_ (libraries/platform/event/event.h)
+  Error_Image = 0x1C00,       // Image_Error_ (libraries/images/image.h)
   Error_Stream = 0x3C00,      // EStream_Error_ (libraries/streams/estream.h)
   Error_Mcf = 0x3E00,         // theme-package archives (libraries/files/mcf_format.h)
   Error_DateParse = 0x4000,   // a date or time text that does not parse

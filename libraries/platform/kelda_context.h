@@ -39,6 +39,7 @@ struct VTableManager;
 struct Comp;
 struct Conductor;
 struct Cde;
+struct Image_System;
 struct UnidispContext;
 struct Kelda_Screen;
 struct OsHooks_State;
@@ -156,6 +157,8 @@ struct Kelda_Context {
   struct VTableManager *methodTables;  // shared method tables by interface id
   struct Comp *compLock;               // the component lock
   struct Cde *cde;                     // the document engine: document list and settings
+  int liveProgress;                    // load-progress records alive (atomic)
+  struct Image_System *images;         // the image framework: decoders, instances, settings
   struct UnidispContext *display;      // the display context; null when there is none
   struct ScreenDB *screens;            // the screen database
   void *config;                        // the start functions' configuration record
