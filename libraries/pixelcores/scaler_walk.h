@@ -101,7 +101,9 @@ void walkAcross(const uint8_t *src, ptrdiff_t srcAlong, uint8_t *dst, ptrdiff_t 
     if (Stretch) {
       const uint8_t *p = s;
       for (int32_t i = 0; i < count; i++, d += dstAlong) {
-        uint32_t w = table[i] & Scaler_Contrib_Weight;
+        uint32_t byte = table[i];
+        wholeWord(byte);
+        uint32_t w = byte & Scaler_Contrib_Weight;
         const uint8_t *r1 = lastPixel ? p : p + srcAlong;
         for (int32_t l = 0; l < n; l++) {
           uint32_t k = matrix ? matrix[((uint32_t)(yOffset + l0 + l) & 31) * 32 +
@@ -110,7 +112,7 @@ void walkAcross(const uint8_t *src, ptrdiff_t srcAlong, uint8_t *dst, ptrdiff_t 
           store<O>(d + l * outSize, w * load<I>(p + l * inSize) + (32 - w) * load<I>(r1 + l * inSize),
                    k);
         }
-        if ((table[i] & Scaler_Contrib_Step) && i + 1 < count && !lastPixel) p += srcAlong;
+        if ((byte & Scaler_Contrib_Step) && i + 1 < count && !lastPixel) p += srcAlong;
       }
     } else {
       const uint8_t *pos = s, *t = table;
@@ -119,6 +121,7 @@ void walkAcross(const uint8_t *src, ptrdiff_t srcAlong, uint8_t *dst, ptrdiff_t 
         const uint8_t *p = pos, *next = pos;
         for (;; p += srcAlong) {
           uint32_t byte = *t++;
+          wholeWord(byte);
           uint32_t w = byte & Scaler_Contrib_Weight;
           for (int32_t l = 0; l < n; l++) acc[l] += w * load<I>(p + l * inSize);
           if (byte & Scaler_Contrib_Next) next = p + srcAlong;
@@ -156,9 +159,11 @@ void walk(const uint8_t *src, ptrdiff_t srcAlong, ptrdiff_t srcLine, uint8_t *ds
       const uint8_t *p = src;
       uint32_t p0 = load<I>(p), p1 = lastPixel ? p0 : load<I>(p + srcAlong);
       for (int32_t i = 0; i < count; i++, d += dstAlong) {
-        uint32_t w = table[i] & Scaler_Contrib_Weight;
+        uint32_t byte = table[i];
+        wholeWord(byte);
+        uint32_t w = byte & Scaler_Contrib_Weight;
         store<O>(d, w * p0 + (32 - w) * p1, ditherWord<O>(row, xOffset + i));
-        if ((table[i] & Scaler_Contrib_Step) && i + 1 < count && !lastPixel) {
+        if ((byte & Scaler_Contrib_Step) && i + 1 < count && !lastPixel) {
           p += srcAlong;
           p0 = p1;
           p1 = load<I>(p + srcAlong);
