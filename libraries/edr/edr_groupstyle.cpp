@@ -101,9 +101,13 @@ int styleRuleFromSelector(Edr *doc, int32_t selector, Edr_StyleRule **out) {
   return 0;
 }
 
+} // namespace
+
+/* ---- the shared rule table ------------------------------------------------------------ */
+
 // Installs rule in a slot of the group (write lock held). The new shared
 // rule is added before the old one is released, so a failure keeps the old.
-int installRule(Edr *doc, Edr_Obj group, int kind, Edr_StyleRule *rule) {
+int Edr_Internal_Obj_setGroupStyleRule(Edr *doc, Edr_Obj group, int kind, Edr_StyleRule *rule) {
   if (kind < 0 || kind > 2) {
     Edr_StyleRule_destroy(rule);
     return 0;
@@ -132,9 +136,6 @@ int installRule(Edr *doc, Edr_Obj group, int kind, Edr_StyleRule *rule) {
   return 0;
 }
 
-} // namespace
-
-/* ---- the shared rule table ------------------------------------------------------------ */
 
 int Edr_Internal_StyleRule_add(Edr *doc, Edr_StyleRule *rule, Edr_StyleRule **shared) {
   *shared = nullptr;
@@ -406,7 +407,7 @@ int Edr_Obj_copyGroupTypeAndStyles(Edr *doc, Edr_Obj dst, Edr_Obj src) {
     if (s->styleNames != nullptr) err = Edr_Internal_Obj_setGroupStyles(doc, dst, s->styleNames, listLength(s->styleNames) + 1);
     Edr_StyleRule *inlineRule = nullptr;
     if (err == 0) err = Edr_Internal_Obj_getGroupStyleRule(doc, src, Edr_RuleKind_InlineStyle, &inlineRule);
-    if (err == 0 && inlineRule != nullptr) err = installRule(doc, dst, Edr_RuleKind_InlineStyle, inlineRule);
+    if (err == 0 && inlineRule != nullptr) err = Edr_Internal_Obj_setGroupStyleRule(doc, dst, Edr_RuleKind_InlineStyle, inlineRule);
   }
   Edr_writeUnlockDocument(doc);
   if (err == 0) notifyIgnoringMemory(doc);
@@ -450,7 +451,7 @@ int Edr_Obj_setGroupStyleRule(Edr *doc, Edr_Obj group, int kind, Edr_StyleRule *
   }
   err = groupCheck(doc, group);
   if (err == 0)
-    err = installRule(doc, group, kind, rule);
+    err = Edr_Internal_Obj_setGroupStyleRule(doc, group, kind, rule);
   else
     Edr_StyleRule_destroy(rule);
   Edr_writeUnlockDocument(doc);

@@ -55,6 +55,8 @@ int Edr_Obj_getGroupInlineStyleRule(Edr *doc, Edr_Obj group, struct Edr_StyleRul
 // Installs rule (taken over, also on failure; null empties the slot); kinds
 // other than 0-2 do nothing. A failed install keeps the slot's old rule.
 int Edr_Obj_setGroupStyleRule(Edr *doc, Edr_Obj group, int kind, struct Edr_StyleRule *rule);
+// The installation itself, write lock held, no handle check, no notification.
+int Edr_Internal_Obj_setGroupStyleRule(Edr *doc, Edr_Obj group, int kind, struct Edr_StyleRule *rule);
 int Edr_Obj_setGroupAttrRule(Edr *doc, Edr_Obj group, struct Edr_StyleRule *rule);
 int Edr_Obj_setGroupAttrStyleRule(Edr *doc, Edr_Obj group, struct Edr_StyleRule *rule);
 int Edr_Obj_setGroupInlineStyleRule(Edr *doc, Edr_Obj group, struct Edr_StyleRule *rule);

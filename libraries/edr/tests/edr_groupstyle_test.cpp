@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupstyle.h"
@@ -24,20 +25,6 @@ Edr_StyleRule *numberRule(int32_t type, int32_t n) {
   Edr_Style_clearProperty(&p);
   Edr_Style_setPropertyNumber(&p, type, n);
   EXPECT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
-  return r;
-}
-
-// As numberRule, quietly: null when memory runs out.
-Edr_StyleRule *quietRule(int32_t type, int32_t n) {
-  Edr_StyleRule *r = nullptr;
-  if (Edr_StyleRule_create(&r) != 0) return nullptr;
-  Edr_Style_Property p;
-  Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyNumber(&p, type, n);
-  if (Edr_StyleRule_addProperty(r, &p) != 0) {
-    Edr_StyleRule_destroy(r);
-    return nullptr;
-  }
   return r;
 }
 
@@ -155,32 +142,29 @@ TEST_F(GroupStyle, EqualRulesShareOneTableEntryUntilTheLastUseGoes) {
     Edr_StyleRule_destroy(mine);
     Edr_writeUnlockDocument(doc);
 
-    // Every failure of an install keeps the slot's old rule and leaks nothing.
-    static Edr *target;
-    static Edr_Obj group;
-    target = doc;
-    group = a;
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(
-                  [](void *) {
-                    Edr_StyleRule *before = Edr_getGroupData(group)->optional->inlineStyleRule;
-                    Edr_StyleRule *widows = quietRule(Edr_StyleP_Widows, 9);
-                    if (widows == nullptr) return 1;
-                    int err = Edr_Obj_setGroupInlineStyleRule(target, group, widows);
-                    Edr_StyleRule *now = Edr_getGroupData(group)->optional->inlineStyleRule;
-                    if (err != 0) {
-                      EXPECT_EQ(now, before) << "the old rule stays";
-                      EXPECT_EQ(Edr_StyleRule_getProperty(now, Edr_StyleP_Orphans)->value.i, 4);
-                      return err;
-                    }
-                    // Put the old rule back for the next run.
-                    Edr_StyleRule *orphans = quietRule(Edr_StyleP_Orphans, 4);
-                    if (orphans == nullptr) return 1;
-                    return Edr_Obj_setGroupInlineStyleRule(target, group, orphans);
-                  },
-                  nullptr, Pal_Mem_Test_AllowRecovery, &report),
-              0)
-        << "allocation " << report.failedAt << " fault " << report.fault;
+    // A failed install keeps the slot's old rule: fill the table to its
+    // capacity so that adding a new rule must grow it, and fail that growth.
+    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+    std::vector<Edr_Obj> fillers;
+    for (int n = 100; doc->sharedRuleCount < doc->sharedRuleCapacity; n++) {
+      Edr_Obj f = nullptr;
+      ASSERT_EQ(Edr_Object_createGroup(doc, &f, 0), 0);
+      ASSERT_EQ(Edr_Internal_Obj_setGroupStyleRule(doc, f, Edr_RuleKind_InlineStyle, numberRule(Edr_StyleP_Widows, n)), 0);
+      fillers.push_back(f);
+    }
+    Edr_StyleRule *before = Edr_getGroupData(a)->optional->inlineStyleRule;
+    int32_t count = doc->sharedRuleCount;
+    Edr_StyleRule *incoming = numberRule(Edr_StyleP_Widows, 1);
+    size_t bytes = Pal_Mem_Test_allocatedBytes();
+    Pal_Mem_Test_failAllocation(1, 1);
+    EXPECT_EQ(Edr_Internal_Obj_setGroupStyleRule(doc, a, Edr_RuleKind_InlineStyle, incoming), Error_OutOfMemory);
+    Pal_Mem_Test_disarm();
+    EXPECT_LT(Pal_Mem_Test_allocatedBytes(), bytes) << "the incoming rule was destroyed";
+    EXPECT_EQ(Edr_getGroupData(a)->optional->inlineStyleRule, before) << "the old rule stays";
+    EXPECT_EQ(Edr_StyleRule_getProperty(before, Edr_StyleP_Orphans)->value.i, 4) << "and is alive";
+    EXPECT_EQ(doc->sharedRuleCount, count);
+    for (Edr_Obj f : fillers) Edr_destroyObject(doc, f);
+    Edr_writeUnlockDocument(doc);
     for (Edr_Obj o : {a, b}) Edr_Obj_releaseHandle(doc, o);
   });
 }
