@@ -23,3 +23,11 @@ int Edr_ChangeSet_Tree_deleteObject(struct Edr *doc, struct Edr_Object *obj) {
   (void)obj;
   return 0;
 }
+
+int Edr_ChangeSet_Tree_replaceText(struct Edr *doc, struct Edr_Object *obj, const unsigned short *buffer, int length) {
+  (void)doc;
+  (void)obj;
+  (void)buffer;
+  (void)length;
+  return 0;
+}

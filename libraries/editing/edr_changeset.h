@@ -11,3 +11,5 @@ void Edr_ChangeSet_finalise(struct Edr *doc);
 int Edr_ChangeSet_Tree_insertObject(struct Edr *doc, struct Edr_Object *ref, int position,
                                     struct Edr_Object *first, struct Edr_Object *last, int isNew);
 int Edr_ChangeSet_Tree_deleteObject(struct Edr *doc, struct Edr_Object *obj);
+// A text object's characters replaced by buffer (length code units).
+int Edr_ChangeSet_Tree_replaceText(struct Edr *doc, struct Edr_Object *obj, const unsigned short *buffer, int length);
