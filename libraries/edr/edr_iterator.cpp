@@ -331,6 +331,12 @@ int Edr_Iterator_advanceToObjectLineage(Edr_Iterator *it, const Edr_Lineage *lin
   return err;
 }
 
+int Edr_Iterator_isInside(const Edr_Iterator *it, Edr_Obj group) {
+  for (int32_t i = 0; i + 1 < it->top; i++)
+    if (it->stack[i].object == group) return 1;
+  return 0;
+}
+
 void Edr_Iterator_destroy(Edr_Iterator *it) {
   if (it == nullptr) return;
   for (int32_t i = 0; i < it->top; i++) Edr_Style_Context_destroy(it->stack[i].style);

@@ -44,6 +44,9 @@ int Edr_Iterator_next(Edr_Iterator *iterator, Edr_IteratorItem *item, int *separ
 // Moves forward to the first position whose object is in lineage and makes
 // the style contexts of the walk there.
 int Edr_Iterator_advanceToObjectLineage(Edr_Iterator *iterator, const Edr_Lineage *lineage);
+// 1 when the walk's current position lies inside group (the group was
+// returned and is being walked into), else 0.
+int Edr_Iterator_isInside(const Edr_Iterator *iterator, Edr_Obj group);
 // Null allowed.
 void Edr_Iterator_destroy(Edr_Iterator *iterator);
 
