@@ -608,3 +608,75 @@ int Edr_Obj_getStyleValue(Edr *doc, Edr_Obj obj, int32_t type, uint16_t *code) {
   Edr_readUnlockDocument(doc);
   return err;
 }
+
+/* ---- shape groups --------------------------------------------------------------------- */
+
+#include "libraries/drawing/edr_drawing.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/powerpoint/escher.h"
+
+namespace {
+
+Edr_StyleRule *anchorRule(int32_t x, int32_t y, int *err) {
+  Edr_StyleRule *r = nullptr;
+  *err = Edr_StyleRule_create(&r);
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  if (*err == 0) {
+    Edr_Style_setPropertyPosition(&p, Edr_StyleP_Drawing_ClientAnchorPos, Edr_StyleV__PositionedOrigins, x, -y);
+    *err = Edr_StyleRule_addProperty(r, &p);
+  }
+  if (*err == 0) {
+    Edr_Style_setPropertyPosition(&p, Edr_StyleP_Drawing_ClientAnchorSize, Edr_StyleV__PositionedOrigins, 0x20000,
+                                  0x20000);
+    *err = Edr_StyleRule_addProperty(r, &p);
+  }
+  if (*err != 0) {
+    Edr_StyleRule_destroy(r);
+    return nullptr;
+  }
+  return r;
+}
+
+} // namespace
+
+int Edr_Primitive_drawing(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const char *shapeName,
+                          const char *decoration, int32_t x, int32_t y) {
+  if (out != nullptr) *out = nullptr;
+  // The name and the drawing information are checked before the group is
+  // made: a failure leaves no half-made shape in the tree.
+  if (Escher_validateAutoshapeType(shapeName, doc->docType == Edr_StyleV_Pptml ? 311 : doc->docType) != 0 ||
+      doc->drawingInfo == nullptr)
+    return Error_NotFound;
+  Edr_Obj group = nullptr;
+  int err = Edr_Primitive_group(doc, ref, position, 0, &group);
+  if (err != 0) return err;
+  err = Edr_Drawing_assignShapeId(doc, nullptr, group);
+  int32_t type = 0;
+  if (err == 0) err = Edr_Dict_addCharString(doc, shapeName, &type);
+  if (err == 0) err = Edr_Drawing_shapeTypeAdded(doc);
+  if (err == 0) err = Edr_Obj_setGroupType(doc, group, type);
+  Edr_StyleRule *rule = nullptr;
+  if (err == 0) rule = anchorRule(x, y, &err);
+  if (err == 0) err = Edr_Obj_setGroupAttrStyleRule(doc, group, rule);
+  if (err == 0) err = Edr_StyleRule_create(&rule);
+  if (err == 0 && decoration != nullptr && strcmp(decoration, "end-decoration:arrow") == 0) {
+    Edr_Style_Property arrow;
+    Edr_Style_clearProperty(&arrow);
+    Edr_Style_setPropertyNumber(&arrow, Edr_StyleP_Drawing_lineEndArrowhead, 1);
+    err = Edr_StyleRule_addProperty(rule, &arrow);
+    if (err != 0) Edr_StyleRule_destroy(rule);
+  }
+  if (err == 0) err = Edr_Obj_setGroupInlineStyleRule(doc, group, rule);
+  if (err == 0) err = Edr_Drawing_setShapeDefaults(doc, group);
+  if (err != 0) {
+    Edr_Obj_releaseHandle(doc, group);
+    return err;
+  }
+  if (out != nullptr)
+    *out = group;
+  else
+    Edr_Obj_releaseHandle(doc, group);
+  return 0;
+}

@@ -90,3 +90,13 @@ int Edr_Internal_StyleRule_add(Edr *doc, struct Edr_StyleRule *rule, struct Edr_
 void Edr_Internal_StyleRule_release(Edr *doc, struct Edr_StyleRule *rule);
 // *rule becomes a rule the caller alone holds (a copy when shared).
 int Edr_Internal_StyleRule_makeUnique(Edr *doc, struct Edr_StyleRule **rule);
+
+/* ---- shape groups ---- */
+
+// A drawing shape group of type shapeName at (x, y) with a 2-inch square
+// anchor, an arrowhead when decoration is exactly "end-decoration:arrow",
+// and the drawing defaults; *out claimed. 19 when the name is not a preset
+// shape or the document has no drawing information: both are checked before
+// anything is made.
+int Edr_Primitive_drawing(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const char *shapeName,
+                          const char *decoration, int32_t x, int32_t y);

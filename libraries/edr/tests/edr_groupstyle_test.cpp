@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -13,6 +14,7 @@
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
+#include "libraries/drawing/edr_drawing.h"
 
 namespace {
 
@@ -235,6 +237,48 @@ TEST_F(GroupStyle, ComputedStylesAndStyleValuesComeFromTheCascade) {
     Pal_Mem_free(found);
     EXPECT_EQ(Edr_Obj_getPropertyString(doc, text, Edr_StyleP_Quotes), nullptr);
     for (Edr_Obj o : {section, first, second, text}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
+TEST_F(GroupStyle, ShapeGroupsCarryTheirAnchorAndArrowhead) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+    Edr_Obj shape = nullptr;
+    EXPECT_EQ(Edr_Primitive_drawing(doc, root, Edr_InsertPosition_LastChild, &shape, "rect", nullptr, 1, 2),
+              Error_NotFound)
+        << "no drawing information";
+    EXPECT_EQ(Edr_getFirstObjectInGroup(root), nullptr) << "nothing was made";
+    doc->drawingInfo = (Edr_DrawingInfo *)Pal_Mem_calloc(1, 16);
+    EXPECT_EQ(Edr_Primitive_drawing(doc, root, Edr_InsertPosition_LastChild, &shape, "cloud9", nullptr, 1, 2),
+              Error_NotFound)
+        << "not a preset shape";
+    EXPECT_EQ(Edr_getFirstObjectInGroup(root), nullptr);
+    struct Case {
+      const char *decoration;
+      int arrow;
+    } cases[] = {{"end-decoration:arrow", 1}, {"end-decoration:arrowhead", 0}, {nullptr, 0}};
+    for (const Case &c : cases) {
+      ASSERT_EQ(Edr_Primitive_drawing(doc, root, Edr_InsertPosition_LastChild, &shape, "rect", c.decoration, 0x10000,
+                                      0x20000),
+                0);
+      int32_t rect = 0, type = 0;
+      Edr_Dict_findCharString(doc, "rect", &rect);
+      ASSERT_EQ(Edr_Obj_getGroupType(doc, shape, &type), 0);
+      EXPECT_EQ(type, rect);
+      Edr_StyleRule *attr = nullptr, *inl = nullptr;
+      ASSERT_EQ(Edr_Obj_getGroupAttrStyleRule(doc, shape, &attr), 0);
+      const Edr_Style_Property *pos = Edr_StyleRule_getProperty(attr, Edr_StyleP_Drawing_ClientAnchorPos);
+      ASSERT_NE(pos, nullptr);
+      EXPECT_EQ(pos->value.i, 0x10000);
+      EXPECT_EQ(pos->extra.i, -0x20000);
+      EXPECT_EQ(Edr_StyleRule_getProperty(attr, Edr_StyleP_Drawing_ClientAnchorSize)->value.i, 0x20000);
+      ASSERT_EQ(Edr_Obj_getGroupInlineStyleRule(doc, shape, &inl), 0);
+      EXPECT_EQ(Edr_StyleRule_getProperty(inl, Edr_StyleP_Drawing_lineEndArrowhead) != nullptr, c.arrow != 0)
+          << (c.decoration ? c.decoration : "(none)");
+      Edr_StyleRule_destroy(attr);
+      Edr_StyleRule_destroy(inl);
+      Edr_Obj_releaseHandle(doc, shape);
+    }
   });
 }
 
