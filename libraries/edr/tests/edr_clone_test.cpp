@@ -139,4 +139,40 @@ TEST_F(Clone, TenThousandObjectsCopyBetweenDocuments) {
   });
 }
 
+TEST_F(Clone, CopiesInOppositeDirectionsAtOnceFinish) {
+  withDoc([&](Edr *&a, Edr_Obj aRoot) {
+    Edr *b = nullptr;
+    Edr_Obj bRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &b, &bRoot), 0);
+    // Both documents have id 0: the record address orders them.
+    Edr_Obj ga = nullptr, gb = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(a, aRoot, Edr_InsertPosition_LastChild, 1, &ga), 0);
+    ASSERT_EQ(Edr_Primitive_group(b, bRoot, Edr_InsertPosition_LastChild, 2, &gb), 0);
+    for (int i = 0; i < 50; i++) {
+      ASSERT_EQ(Edr_Primitive_group(a, ga, Edr_InsertPosition_LastChild, 3, nullptr), 0);
+      ASSERT_EQ(Edr_Primitive_group(b, gb, Edr_InsertPosition_LastChild, 4, nullptr), 0);
+    }
+    int finished = 0;
+    Edr_Obj toB = nullptr, toA = nullptr;
+    start([&] {
+      EXPECT_EQ(Edr_Obj_cloneCreate(a, ga, 1, b, &toB), 0);
+      finished++;
+    }, 2);
+    start([&] {
+      EXPECT_EQ(Edr_Obj_cloneCreate(b, gb, 1, a, &toA), 0);
+      finished++;
+    }, 2);
+    for (int guard = 0; finished < 2 && guard < 1000000; guard++) Pal_Thread_yield(ctx);
+    ASSERT_EQ(finished, 2);
+    EXPECT_EQ(Edr_Object_countChildren(toB), 50);
+    EXPECT_EQ(Edr_Object_countChildren(toA), 50);
+    Edr_Obj_releaseHandle(b, toB);
+    Edr_Obj_releaseHandle(a, toA);
+    Edr_Obj_releaseHandle(a, ga);
+    Edr_Obj_releaseHandle(b, gb);
+    Edr_Obj_releaseHandle(b, bRoot);
+    Edr_destroy(b);
+  });
+}
+
 } // namespace
