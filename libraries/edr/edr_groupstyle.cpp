@@ -680,3 +680,24 @@ int Edr_Primitive_drawing(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, con
     Edr_Obj_releaseHandle(doc, group);
   return 0;
 }
+
+int Edr_isWrappingGroup(Edr_Obj group) {
+  if (group == nullptr || Edr_getObjectType(group) != Edr_ObjectType_Group) return 0;
+  // Pre-order over the groups below group, without a stack.
+  Edr_Obj o = Edr_getFirstObjectInGroup(group);
+  while (o != nullptr) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+      const Edr_GroupOptional *opt = Edr_getGroupData(o)->optional;
+      uint16_t code = opt == nullptr ? 0 : Edr_StyleRule_getPropertyValue(opt->attrStyleRule, Edr_StyleP_KeldaTextWrapping);
+      if (code != Edr_StyleV_None && code != Edr_StyleV_Inline) return 1;
+      Edr_Obj first = Edr_getFirstObjectInGroup(o);
+      if (first != nullptr) {
+        o = first;
+        continue;
+      }
+    }
+    while (o != nullptr && o != group && Edr_getNextObjectInGroup(o) == nullptr) o = Edr_getParentObject(o);
+    o = o == nullptr || o == group ? nullptr : Edr_getNextObjectInGroup(o);
+  }
+  return 0;
+}

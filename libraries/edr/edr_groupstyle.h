@@ -100,3 +100,6 @@ int Edr_Internal_StyleRule_makeUnique(Edr *doc, struct Edr_StyleRule **rule);
 // anything is made.
 int Edr_Primitive_drawing(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, const char *shapeName,
                           const char *decoration, int32_t x, int32_t y);
+// 1 when some group below group has an attr style rule whose
+// KeldaTextWrapping is neither None nor Inline. No lock.
+int Edr_isWrappingGroup(Edr_Obj group);

@@ -240,6 +240,31 @@ TEST_F(GroupStyle, ComputedStylesAndStyleValuesComeFromTheCascade) {
   });
 }
 
+TEST_F(GroupStyle, AWrappingGroupHasAWrappingGroupBelowIt) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_Obj outer = nullptr, middle = nullptr, inner = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 1, &outer), 0);
+    ASSERT_EQ(Edr_Primitive_group(doc, outer, Edr_InsertPosition_LastChild, 2, &middle), 0);
+    ASSERT_EQ(Edr_Primitive_group(doc, middle, Edr_InsertPosition_LastChild, 3, &inner), 0);
+    struct Case {
+      uint16_t wrapping;
+      int expected;
+    } cases[] = {{Edr_StyleV_Square, 1}, {Edr_StyleV_Inline, 0}, {Edr_StyleV_None, 0}};
+    for (const Case &c : cases) {
+      Edr_StyleRule *r = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&r), 0);
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaTextWrapping, c.wrapping);
+      Edr_StyleRule_addProperty(r, &p);
+      ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, inner, r), 0);
+      EXPECT_EQ(Edr_isWrappingGroup(outer), c.expected) << Edr_Style_valueString(c.wrapping);
+      EXPECT_EQ(Edr_isWrappingGroup(inner), 0) << "only groups below count";
+    }
+    for (Edr_Obj o : {outer, middle, inner}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
 TEST_F(GroupStyle, ShapeGroupsCarryTheirAnchorAndArrowhead) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
