@@ -176,6 +176,11 @@ void dumpObject(DumpState *s, Edr_Obj obj, int indent) {
     const Edr_View *v = Edr_getViewData(obj);
     ufprintfchar(stream, " transform = , section %d page %d source url: %S", v->section, v->page,
                  v->sourceUrl != nullptr ? v->sourceUrl : (const uint16_t *)u"");
+    if (s->childDocuments && v->document != nullptr) {
+      ufprintfchar(stream, "\n<<<<<<<<<<<<< Child edr >>>>>>>>>>>>>\n");
+      Edr_dumpTree(v->document, stream, s->childDocuments, 1, s->addresses);
+      ufprintfchar(stream, "<<<<<<<<<< End of child edr >>>>>>>>>\n");
+    }
     break;
   }
   case Edr_ObjectType_Style:

@@ -55,6 +55,7 @@ protected:
     rule(sheet, "flt", {{Edr_StyleP_Float, Edr_StyleV_Left}});
     rule(sheet, "brk", {{Edr_StyleP_KeldaBreak, Edr_StyleV_BreakLine}});
     rule(sheet, "pgbrk", {{Edr_StyleP_KeldaBreak, Edr_StyleV_BreakPage}});
+    rule(sheet, "wrap", {{Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Square}});
     type("inl");
     ASSERT_EQ(Edr_StyleData_addStyleSheet(doc->styleData, sheet), 0);
   }
@@ -110,7 +111,9 @@ protected:
       return s;
     }
     case Edr_ObjectType_Style:
-      return Edr_getStyleData(o)->type == Edr_StyleP_Width ? "#w" : "#?";
+      return Edr_getStyleData(o)->type == Edr_StyleP_Width      ? "#w"
+             : Edr_getStyleData(o)->type == Edr_StyleP_Position ? "#pos"
+                                                                 : "#?";
     default:
       return "?";
     }
@@ -166,6 +169,8 @@ TEST_F(Iterator, ItemsOfSmallTrees) {
       {"#c 'x'", "x", "a colour style object is folded"},
       {"(inl) 'x'", "inl,x", "an empty group is an item"},
       {"", "", "nothing"},
+      {"(wrap 'a' (inl 'b')) 'c'", "wrap,a,#pos,inl,b+c",
+       "a group inside a wrapping box is announced by a Position marker first"},
   };
   for (const Case &c : cases) {
     withDoc([&](Edr *&d, Edr_Obj root) {
