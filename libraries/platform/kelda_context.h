@@ -48,6 +48,7 @@ struct ScreenDB;
 struct Mimeout;
 struct AgentList;
 struct DocTracker;
+struct Font_Context;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -164,4 +165,5 @@ struct Kelda_Context {
   struct DocTracker *docTracker;       // the document tracker
   int startStepsDone[3];               // steps of each start path done (engine pre, post, foundation)
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
+  struct Font_Context *fonts;          // the font engine; null when stopped
 };
