@@ -55,7 +55,8 @@ static void useFont(Font_Object *font) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1u << 20)) return 0;
-  for (const char *leaf : {".ttf", ".ttc"}) {
+  static const char *const leaves[] = {".ttf", ".ttc"};
+  for (const char *leaf : leaves) {
     FuzzBlock block;
     if (FuzzBlock_open(&block, data, size, leaf) != 0) return 0;
     Font_Object *faces[Font_Object_MaxFaces] = {};
