@@ -188,18 +188,19 @@ int HostFonts_load(Kelda_Context *ctx) {
     const uint16_t *end = p;
     while (*end && *end != ',') end++;
     size_t n = (size_t)(end - p);
-    char *path = (char *)Pal_Mem_malloc(n * 3 + 8 + 1);
+    // A host path becomes a private file URL of the host's whole file system.
+    uint16_t *path = (uint16_t *)Pal_Mem_malloc((n + 16) * sizeof(uint16_t));
     if (path == nullptr) {
       Error_setIgnoreErrOom();
       break;
     }
-    // File paths become file URLs; the paths are ASCII in practice.
+    static const char kRoot[] = "file://root";
     size_t o = 0;
-    memcpy(path, "file://", 7);
-    o = 7;
-    for (size_t i = 0; i < n; i++) path[o++] = p[i] < 128 ? (char)p[i] : '_';
+    for (const char *r = kRoot; *r; r++) path[o++] = (uint16_t)*r;
+    if (n == 0 || p[0] != '/') path[o++] = '/';
+    for (size_t i = 0; i < n; i++) path[o++] = p[i];
     path[o] = 0;
-    Url *url = Url_createFromUtf8(path);
+    Url *url = Url_createPrivate(path);
     Pal_Mem_free(path);
     if (url == nullptr) Error_setIgnoreErrOom();
     else Error_signalOomIfOom(Font_installFonts(ctx, url));

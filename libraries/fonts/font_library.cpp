@@ -105,10 +105,18 @@ int selectFallback(Font_Local *lib) {
 Url *resolveName(const Url *directory, const char *name) {
   uint16_t *wide = ustrdupchar(name);
   if (wide == nullptr) return nullptr;
+  // A complete URL stands as written; a file name is resolved against the
+  // directory as a private reference, so that it reaches the same files.
   Url *ref = Url_create(wide);
+  if (ref != nullptr && Url_getScheme(ref) != 0) {
+    Pal_Mem_free(wide);
+    return ref;
+  }
+  Url_destroy(ref);
+  ref = Url_createPrivate(wide);
   Pal_Mem_free(wide);
   if (ref == nullptr) return nullptr;
-  Url *out = Url_getScheme(ref) != 0 && Url_getSegmentsPresent(ref) & 1 ? Url_copy(ref) : Url_resolve(directory, ref);
+  Url *out = Url_resolve(directory, ref);
   Url_destroy(ref);
   return out;
 }
@@ -259,24 +267,25 @@ int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *direc
   if (error) return error;
   char line[256];
   size_t used = 0;
-  bool overlong = false;
   int section = 0; // 0 none or other, 1 library, 2 defaults
+  unsigned char chunk[256];
   while (error == 0) {
     const unsigned char *data = nullptr;
     size_t length = 0;
-    error = File_read(file, 256, &data, &length);
+    error = File_read(file, sizeof chunk, &data, &length);
+    if (error) break;
+    if (length > sizeof chunk) length = sizeof chunk;
+    if (length) memcpy(chunk, data, length);
+    error = File_readDone(file, length);
     if (error || length == 0) break;
     for (size_t i = 0; error == 0 && i < length; i++) {
-      char c = (char)data[i];
+      char c = (char)chunk[i];
       if (c != '\n') {
-        if (used < sizeof line - 1) line[used++] = c;
-        else overlong = true; // a longer line is cut
+        if (used < sizeof line - 1) line[used++] = c; // a longer line is cut
         continue;
       }
       if (used && line[used - 1] == '\r') used--;
       line[used] = 0;
-      (void)overlong;
-      overlong = false;
       size_t n = used;
       used = 0;
       if (n == 0 || line[0] == '#') continue;
@@ -288,8 +297,6 @@ int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *direc
       else if (section == 2) error = parseDefaults(lib, line);
       if (tolerated(error)) error = 0;
     }
-    int done = File_readDone(file, length);
-    if (error == 0) error = done;
   }
   int closeError = File_close(file);
   return error ? error : closeError;
@@ -306,7 +313,7 @@ int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *lib, const Url *dire
     const uint16_t *name = nullptr;
     error = File_enumerateDirectory(listing, &name);
     if (error || name == nullptr) break;
-    Url *ref = Url_create(name);
+    Url *ref = Url_createPrivate(name);
     Url *url = ref ? Url_resolve(dir, ref) : nullptr;
     Url_destroy(ref);
     if (url == nullptr) {
