@@ -42,6 +42,8 @@ struct Font_Context {
   int mutexReady;
   struct Url *fontsDirectory; // ends in "/"
   Font_Local *library;
+  struct Font_Object *spaces;  // the spaces font
+  void *embedded;              // the embedded-font set (font_derived.cpp)
   struct Font_Object *primed[Font_MaxHandleFonts];
   int primedCount;
   struct Font_OpenFont **openFonts;

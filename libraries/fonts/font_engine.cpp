@@ -2,12 +2,12 @@
 // open-font set and font handles.
 #include <string.h>
 
-#include "libraries/core/quarel_api.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_cmap.h"
 #include "libraries/fonts/font_context.h"
+#include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_handle.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/fonts/font_object.h"
@@ -91,6 +91,7 @@ int Font_initialise_pre(Kelda_Context *ctx) {
   fc->mutexReady = 1;
   ctx->fonts = fc;
   error = Font_Local_create(&fc->library);
+  if (error == 0) error = Font_Spaces_initialise(ctx);
   if (error == 0) {
     int ok = Font_Cmap_register(&fc->cmap) && Font_Cmap_Format0_register(fc->cmap) &&
              Font_Cmap_Format2_register(fc->cmap) && Font_Cmap_Format4_register(fc->cmap) &&
@@ -151,7 +152,9 @@ void Font_finalise_pre(Kelda_Context *ctx) {
   if (fc == nullptr) return;
   if (fc->mutexReady) Pal_Thread_doMutexDestroy(&fc->mutex);
   Pal_Mem_free(fc->widthBuffer);
+  Font_Embedded_Fonts_destroy(fc);
   Font_Local_destroy(fc->library);
+  Font_Spaces_finalise(ctx);
   Pal_Mem_free(fc->stroke);
   Font_Cmap_deregister(&fc->cmap);
   Shaper_deregister(&fc->shapers);
@@ -217,17 +220,6 @@ void Font_closeStreams(Kelda_Context *ctx) {
   lock(fc);
   Font_Local_closeStreams(fc->library);
   unlock(fc);
-}
-
-void Quarel_Font_Register_latin(Quarel_Context *core) { (void)core; }
-void Quarel_Font_Register_wgl4(Quarel_Context *core) { (void)core; }
-
-int Quarel_Font_Register_cjk(Quarel_Context *core) {
-  Font_Context *fc = core && core->keldaContext ? core->keldaContext->fonts : nullptr;
-  if (fc == nullptr) return Error_BadArgument;
-  (void)Font_Cmap_Format9999_register(fc->cmap);
-  // The stroke-font driver is not part of this engine: stroke fonts stay unsupported.
-  return 0;
 }
 
 /* ---- handles ---------------------------------------------------------------------------------- */
@@ -298,7 +290,10 @@ int Font_setLanguage(Font_Handle *h, const Font_Lang *language) {
   if (n > 1) {
     const Font_Lang *sets[Font_MaxHandleFonts];
     int ranks[Font_MaxHandleFonts];
-    for (int i = 0; i < n; i++) sets[i] = h->fonts[h->primaryCount + i]->object->lang;
+    for (int i = 0; i < n; i++) {
+      const Font_Object *o = h->fonts[h->primaryCount + i]->object;
+      sets[i] = o ? o->lang : nullptr;
+    }
     Font_Lang_rank(language, sets, n, ranks);
     // Stable insertion sort by decreasing rank.
     for (int i = 1; i < n; i++) {
@@ -334,6 +329,10 @@ int Font_getVerticalExtent(Font_Handle *h, int32_t size, int32_t *ascent, int32_
   if (h == nullptr || h->count == 0) return Error_BadArgument;
   lock(h->context);
   const Font_Object *f = h->fonts[0]->object;
+  if (f == nullptr) {
+    unlock(h->context);
+    return Error_Font_NoFonts;
+  }
   if (ascent) *ascent = (int32_t)((int64_t)f->ascent * size / 0x120000);
   if (descent) *descent = (int32_t)((int64_t)f->descent * size / 0x120000);
   unlock(h->context);
@@ -347,7 +346,7 @@ int32_t kelda_QEV_Font_getSize(void *, int index, int32_t size) {
 
 const char *Font_getDefaultName(Font_Handle *h) {
   if (h == nullptr || h->count == 0) return nullptr;
-  return Font_Object_getDefaultName(h->fonts[0]->object);
+  return h->fonts[0]->object ? Font_Object_getDefaultName(h->fonts[0]->object) : nullptr;
 }
 
 int Font_getFontCount(const Font_Handle *h) { return h ? h->count : 0; }

@@ -134,10 +134,6 @@ void Font_Lang_rank(const Font_Lang *language, const Font_Lang *const *sets, int
   }
 }
 
-void Font_Embedded_destroy(Kelda_Context *ctx, Font_Embedded *font) {
-  (void)ctx;
-  Pal_Mem_free(font);
-}
 
 /* ---- shapers ------------------------------------------------------------------------- */
 

@@ -16,7 +16,6 @@
 
 #include "libraries/platform/alien_types.h"
 
-struct Font_Embedded;
 struct Shaper_Registry;
 
 struct Font_Lang {
@@ -46,8 +45,6 @@ int Font_Lang_supports(const Font_Lang *set, int maskIndex, int any);
 // language, else 0.
 void Font_Lang_rank(const Font_Lang *language, const Font_Lang *const *sets, int count, int *ranks);
 
-// Removes an embedded font from the open fonts; null allowed.
-void Font_Embedded_destroy(Kelda_Context *ctx, Font_Embedded *font);
 
 /* ---- shapers ------------------------------------------------------------------------- */
 

@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "libraries/fonts/font_context.h"
+#include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_error.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/platform/kelda_context.h"
@@ -36,6 +37,11 @@ uint32_t absDiff(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 int closest(Font_Context *fc, const char *name, uint32_t request, Font_Object **font, uint32_t *cost) {
   *font = nullptr;
   *cost = kNoCandidate;
+  if (Pal_strncmp(name, "quarelEmbedded", 14) == 0) {
+    *font = Font_Embedded_Fonts_match(fc, name);
+    if (*font) *cost = 0;
+    return 0;
+  }
   int error = Font_Local_checkFonts(fc->library);
   if (error) return error;
   for (int i = 0; i < fc->library->count; i++) {
@@ -101,8 +107,7 @@ int Font_Match_create(Kelda_Context *, Font_Context *fc, const char *const *name
                       Wasp_Transform *transform) {
   int n = 0;
   *listCount = *primaryCount = 0;
-  int error = Font_Local_checkFonts(fc->library);
-  if (error) return error;
+  int error = 0;
   for (int pass = 0; pass < 3 && n == 0; pass++) {
     for (int i = 0; i < count && n < Font_MaxHandleFonts - 1; i++) {
       Font_Object *f = nullptr;
@@ -149,6 +154,7 @@ void Font_Match_prime(Kelda_Context *ctx, Font_Context *fc) {
     fc->primed[n++] = f;
     if (n == Font_MaxHandleFonts) break;
   }
+  if (n < Font_MaxHandleFonts && fc->spaces && !listed(fc->primed, n, fc->spaces)) fc->primed[n++] = fc->spaces;
   fc->primedCount = n;
   const char *locale = ctx && ctx->core ? Pal_Locale_getNameFromIndex(ctx->core->localeIndex) : nullptr;
   const char *lang = nullptr;

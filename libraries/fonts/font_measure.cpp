@@ -6,6 +6,7 @@
 #include "libraries/fonts/font_handle.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/fonts/font_object.h"
+#include "libraries/fonts/font_symbols.h"
 #include "libraries/fonts/font_units.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/fixed_point.h"
@@ -55,6 +56,7 @@ int Font_calculateWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, i
   if (count < 0 || (count > 0 && text == nullptr)) return Error_BadArgument;
   if (h->count == 0) return Error_Font_NoFonts;
   Font_Object *first = h->fonts[0]->object;
+  if (first == nullptr) return Error_Font_NoFonts;
   const Shaper_Block *block = nullptr;
   if (first->kind != Font_Kind_Embedded && first->kind != Font_Kind_Forged && fc->shapers)
     block = fc->shapers->lookup(fc->shapers, text, count);
@@ -89,23 +91,37 @@ int Font_calculateWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, i
     }
   }
   uint32_t used = 0;
-  for (int f = 0; f < h->count && remaining > 0; f++) {
-    Font_Object *o = h->fonts[f]->object;
-    int before = remaining;
-    error = o->mapCharsToGlyphs ? o->mapCharsToGlyphs(o, w.chars, n, f, w.glyphs, w.fontIndexOf, &remaining) : 0;
-    if (error) return error;
-    if (remaining < before) used |= 1u << f;
+  for (int pass = 0; pass < 2; pass++) {
+    for (int f = 0; f < h->count && remaining > 0; f++) {
+      Font_Object *o = h->fonts[f]->object;
+      int before = remaining;
+      error = o && o->mapCharsToGlyphs ? o->mapCharsToGlyphs(o, w.chars, n, f, w.glyphs, w.fontIndexOf, &remaining) : 0;
+      if (error) return error;
+      if (remaining < before) used |= 1u << f;
+    }
+    // Once: a symbol font's codes that no font has become the characters they stand for.
+    if (pass == 1 || remaining == 0 || h->symbolFlags == 0) break;
+    bool replaced = false;
+    for (int i = 0; i < n; i++) {
+      if (w.glyphs[i] != 0) continue;
+      uint16_t v = Font_Symbols_lookup(h->symbolFlags, w.chars[i]);
+      if (v) {
+        w.chars[i] = v;
+        replaced = true;
+      }
+    }
+    if (!replaced) break;
   }
   if (remaining > 0) used |= 1; // font 0's glyph 0 draws the rest
   for (int f = 0; f < h->count; f++) {
-    if (!(used & (1u << f))) continue;
     Font_Object *o = h->fonts[f]->object;
+    if (!(used & (1u << f)) || o == nullptr) continue;
     error = o->glyphSubst(o, f, w.chars, w.glyphs, w.fontIndexOf, n);
     if (error) return error;
   }
   for (int f = 0; f < h->count; f++) {
-    if (!(used & (1u << f))) continue;
     Font_Object *o = h->fonts[f]->object;
+    if (!(used & (1u << f)) || o == nullptr) continue;
     if (o->getWidths) {
       error = o->getWidths(o, w.glyphs, n, f, w.fontIndexOf, w.xOffsets, w.advances);
       if (error) return error;
@@ -122,7 +138,7 @@ int Font_calculateWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, i
     int16_t *adjust = (int16_t *)Pal_Mem_calloc((size_t)n, sizeof(int16_t));
     if (adjust == nullptr) return Error_OutOfMemory;
     for (int f = 0; f < h->count && error == 0; f++)
-      if (used & (1u << f)) {
+      if ((used & (1u << f)) && h->fonts[f]->object) {
         Font_Object *o = h->fonts[f]->object;
         error = o->applyKerns(o, w.glyphs, n, f, w.fontIndexOf, adjust);
       }
@@ -150,6 +166,7 @@ static int measureLocked(Font_Handle *h, int32_t size, uint32_t flags, const Fon
     return 0;
   }
   Font_Object *first = h->fonts[0]->object;
+  if (first == nullptr) return Error_Font_NoFonts;
   int n = count;
   if (maxWidth != Font_NoLimit && count > 50 && first->averageWidth > 0 && size > 0) {
     int64_t est = (int64_t)maxWidth * 0x120000 / ((int64_t)size * first->averageWidth * 16384 / first->unitsPerEm);
@@ -188,8 +205,8 @@ static int measureLocked(Font_Handle *h, int32_t size, uint32_t flags, const Fon
     int32_t width = fix16_mul((int32_t)(sum > INT32_MAX ? INT32_MAX : sum), hScale);
     int32_t top = 0, bottom = 0;
     for (int f = 0; f < h->count; f++) {
-      if (!(used & (1u << f))) continue;
       const Font_Object *o = h->fonts[f]->object;
+      if (!(used & (1u << f)) || o == nullptr) continue;
       int32_t a = extent(o->ascent, size), d = extent(o->descent, size);
       if (a > top) top = a;
       if (d < bottom) bottom = d;
@@ -225,6 +242,7 @@ int Font_measureText(Font_Handle *h, int32_t size, uint32_t flags, const Font_De
   if (fitCount) *fitCount = 0;
   if (h == nullptr) return Error_BadArgument;
   if (text == nullptr || count <= 0) return 0;
+  if (h->count == 0) return Error_Font_NoFonts;
   Font_lock(h);
   int error = measureLocked(h, size, flags, decoration, maxWidth, text, count, letterSpacing, wordSpacing, fitCount, box);
   Font_unlock(h);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_handle.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/fonts/font_units.h"
@@ -300,6 +301,64 @@ TEST_F(FontEngine, FallbackFonts) {
   EXPECT_EQ(firstFontNames(h).rfind("Liberation Sans", 0), 0u);
   EXPECT_EQ(std::string(Font_getFontObject(h, 1)->names).rfind("Droid", 0), 0u);
   Font_close(h);
+}
+
+TEST_F(FontEngine, SymbolFontCodes) {
+  struct Case {
+    const char *name;
+    char16_t code, want;
+  } cases[] = {{"Wingdings", 0xF04A, 0x263A}, {"Symbol", 0xF061, 0x03B1}, {"ZapfDingbats", 0xF021, 0x2701},
+               {"Zapf Dingbats", 0xF0FE, 0x27BE}, {"Arial", 0xF04A, 0xF04A}};
+  for (const Case &c : cases) {
+    Font_Handle *h = open(c.name);
+    Font_lock(h);
+    uint16_t *chars = nullptr;
+    int n = 0;
+    ASSERT_EQ(Font_calculateWidths(h, 0, (const uint16_t *)&c.code, 1, nullptr, nullptr, nullptr, nullptr, &chars, nullptr, &n), 0);
+    EXPECT_EQ(chars[0], c.want) << c.name;
+    Font_unlock(h);
+    Font_close(h);
+  }
+}
+
+TEST_F(FontEngine, SpacesAndEmbeddedFonts) {
+  Font_Handle *h = open("Arial");
+  const uint16_t em[] = {0x2003};
+  int32_t box[4];
+  const int32_t size = 12 << 16;
+  ASSERT_EQ(Font_measureText(h, size, 0, nullptr, Font_NoLimit, em, 1, 0, 0, nullptr, box), 0);
+  EXPECT_EQ(box[2], fix16_mul(16384, (size + 9) / 18));
+  Font_close(h);
+
+  std::vector<unsigned char> bytes = FontTest_readFile(kFonts[4]);
+  Font_Object *embedded = nullptr;
+  ASSERT_EQ(Font_Embedded_TrueType_getFont(ctx, bytes.data(), bytes.size(), &embedded, 62, 0), 0);
+  EXPECT_STREQ(embedded->names, "quarelEmbedded:TrueType:1");
+  h = open("quarelEmbedded:TrueType:1");
+  EXPECT_EQ(Font_getFontObject(h, 0), embedded);
+  ASSERT_EQ(Font_measureText(h, size, 0, nullptr, Font_NoLimit, (const uint16_t *)u"ab", 2, 0, 0, nullptr, box), 0);
+  EXPECT_EQ(box[2], fix16_mul(2 * 1229 * 8, (size + 9) / 18)); // a monospaced face, 1229/2048 em
+  Font_Embedded_destroy(ctx, (Font_Embedded *)embedded);
+  EXPECT_EQ(Font_measureText(h, size, 0, nullptr, Font_NoLimit, (const uint16_t *)u"ab", 2, 0, 0, nullptr, box), Error_Font_NoFonts);
+  Font_close(h);
+
+  // An embedded font without a character map maps characters to glyph numbers.
+  std::string pdf = std::string(KELDA_CORPUS_DIR) + "/pdf/TrueType_without_cmap.pdf";
+  if (access(pdf.c_str(), R_OK) != 0 || system("command -v qpdf > /dev/null") != 0) return;
+  FILE *p = popen(("qpdf --show-object=2 --filtered-stream-data '" + pdf + "'").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::vector<unsigned char> font;
+  int c;
+  while ((c = fgetc(p)) != EOF) font.push_back((unsigned char)c);
+  pclose(p);
+  ASSERT_FALSE(font.empty());
+  ASSERT_EQ(Font_Embedded_TrueType_getFont(ctx, font.data(), font.size(), &embedded, 62, 0), 0);
+  uint16_t glyphs[2] = {0, 0}, chars[2] = {3, 0x7000};
+  uint8_t index[2] = {0, 0};
+  int remaining = 2;
+  ASSERT_EQ(embedded->mapCharsToGlyphs(embedded, chars, 2, 0, glyphs, index, &remaining), 0);
+  EXPECT_EQ(glyphs[0], 3);
+  EXPECT_EQ(glyphs[1], 0);
 }
 
 struct StartUp {

@@ -36,6 +36,12 @@ protected:
   std::vector<uint32_t> ids;
 
   void SetUp() override;
+
+public:
+  // serve() for helpers outside the fixture: a ".ttf" URL.
+  Url *serveForTest(const std::vector<unsigned char> &bytes) { return serve(bytes, ".ttf"); }
+
+protected:
   void TearDown() override;
   // A URL (caller destroys) over a copy of bytes, named with leaf.
   Url *serve(const std::vector<unsigned char> &bytes, const char *leaf);
