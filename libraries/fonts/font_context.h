@@ -55,6 +55,10 @@ struct Font_Context {
   size_t widthBufferSize;
 };
 
+// The built-in font map (font_map_data.cpp, made by scripts/gen_font_map.py),
+// read when the fonts directory has none.
+extern const char Font_builtInMap[];
+
 // Library operations; the font mutex is held by the caller.
 int Font_Local_create(Font_Local **library);
 void Font_Local_destroy(Font_Local *library);

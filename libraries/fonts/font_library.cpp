@@ -256,30 +256,21 @@ void Font_Local_minimise(Font_Local *lib) {
   }
 }
 
-int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory) {
-  Font_Context *fc = ctx->fonts;
-  Url *map = fc && fc->fontsDirectory ? resolveName(fc->fontsDirectory, "map") : nullptr;
-  if (map == nullptr) return fc && fc->fontsDirectory ? Error_OutOfMemory : 0;
-  File *file = nullptr;
-  int error = File_open(map, File_Mode_Read, &file, nullptr, ctx);
-  Url_destroy(map);
-  if (error == File_Err_Open) return 0;
-  if (error) return error;
+namespace {
+
+// Gathers the map's lines and applies them.
+struct MapReader {
+  Kelda_Context *ctx;
+  Font_Local *lib;
+  const Url *directory;
   char line[256];
-  size_t used = 0;
-  int section = 0; // 0 none or other, 1 library, 2 defaults
-  unsigned char chunk[256];
-  while (error == 0) {
-    const unsigned char *data = nullptr;
-    size_t length = 0;
-    error = File_read(file, sizeof chunk, &data, &length);
-    if (error) break;
-    if (length > sizeof chunk) length = sizeof chunk;
-    if (length) memcpy(chunk, data, length);
-    error = File_readDone(file, length);
-    if (error || length == 0) break;
+  size_t used;
+  int section; // 0 none or other, 1 library, 2 defaults
+
+  int feed(const unsigned char *bytes, size_t length) {
+    int error = 0;
     for (size_t i = 0; error == 0 && i < length; i++) {
-      char c = (char)chunk[i];
+      char c = (char)bytes[i];
       if (c != '\n') {
         if (used < sizeof line - 1) line[used++] = c; // a longer line is cut
         continue;
@@ -297,6 +288,36 @@ int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *direc
       else if (section == 2) error = parseDefaults(lib, line);
       if (tolerated(error)) error = 0;
     }
+    return error;
+  }
+};
+
+} // namespace
+
+int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory) {
+  Font_Context *fc = ctx->fonts;
+  MapReader reader = {ctx, lib, directory, {0}, 0, 0};
+  Url *map = fc && fc->fontsDirectory ? resolveName(fc->fontsDirectory, "map") : nullptr;
+  if (fc && fc->fontsDirectory && map == nullptr) return Error_OutOfMemory;
+  File *file = nullptr;
+  int error = map ? File_open(map, File_Mode_Read, &file, nullptr, ctx) : File_Err_Open;
+  Url_destroy(map);
+  if (error == File_Err_Open) {
+    // No map in the fonts directory: the built-in one.
+    return reader.feed((const unsigned char *)Font_builtInMap, Pal_strlen(Font_builtInMap));
+  }
+  if (error) return error;
+  unsigned char chunk[256];
+  while (error == 0) {
+    const unsigned char *data = nullptr;
+    size_t length = 0;
+    error = File_read(file, sizeof chunk, &data, &length);
+    if (error) break;
+    if (length > sizeof chunk) length = sizeof chunk;
+    if (length) memcpy(chunk, data, length);
+    error = File_readDone(file, length);
+    if (error || length == 0) break;
+    error = reader.feed(chunk, length);
   }
   int closeError = File_close(file);
   return error ? error : closeError;

@@ -303,6 +303,29 @@ TEST_F(FontEngine, FallbackFonts) {
   Font_close(h);
 }
 
+TEST_F(FontEngine, BuiltInMapWithoutAMapFile) {
+  Font_finalise(ctx);
+  ASSERT_EQ(mkdir((dir + "/nomap").c_str(), 0700), 0);
+  Url *nomap = privateUrl("file://root" + dir + "/nomap/");
+  ASSERT_EQ(Font_initialise(ctx, nomap), 0);
+  ASSERT_EQ(Font_installFonts(ctx, url), 0);
+  struct Case {
+    const char *name;
+    uint32_t request;
+    const char *wantPrefix;
+  } cases[] = {{"Helvetica", 6, "Liberation Sans:Liberation Sans Bold"},
+               {"Times New Roman", 0x103, "Liberation Serif:Liberation Serif Italic"},
+               {"MS Gothic", 3, "Droid Sans Fallback"},
+               {"Calibri", 3, "Liberation Sans:Liberation Sans:"}};
+  for (const Case &c : cases) {
+    Font_Handle *h = open(c.name, c.request);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(firstFontNames(h).rfind(c.wantPrefix, 0), 0u) << c.name << " gave " << firstFontNames(h);
+    Font_close(h);
+  }
+  Url_destroy(nomap);
+}
+
 TEST_F(FontEngine, SymbolFontCodes) {
   struct Case {
     const char *name;
@@ -359,6 +382,31 @@ TEST_F(FontEngine, SpacesAndEmbeddedFonts) {
   ASSERT_EQ(embedded->mapCharsToGlyphs(embedded, chars, 2, 0, glyphs, index, &remaining), 0);
   EXPECT_EQ(glyphs[0], 3);
   EXPECT_EQ(glyphs[1], 0);
+}
+
+TEST_F(FontEngine, MemoryAfterStartUpAndMeasuring) {
+  // Start-up here: the library of 7 faces with their names, coverage and
+  // information tables; measuring adds the character maps, metrics and
+  // location tables of the fonts used.
+  Font_finalise(ctx);
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  ASSERT_EQ(Font_initialise(ctx, engineUrl), 0);
+  ASSERT_EQ(Font_installFonts(ctx, url), 0);
+  size_t started = Pal_Mem_Test_allocatedBytes() - before;
+  Font_Handle *h = open("Arial");
+  std::u16string text = u"Mixed text \u03B1\u03B2\u03B3 \u4E2D\u6587\u65E5\u672C\u8A9E \u2654 and more";
+  int32_t box[4];
+  ASSERT_EQ(Font_measureText(h, 12 << 16, Font_Flag_Kern, nullptr, Font_NoLimit, (const uint16_t *)text.data(),
+                             (int)text.size(), 0, 0, nullptr, box), 0);
+  size_t measured = Pal_Mem_Test_allocatedBytes() - before;
+  Font_close(h);
+  printf("font engine memory: %zu bytes after start-up, %zu after measuring\n", started, measured);
+  RecordProperty("startUpBytes", (int)started);
+  RecordProperty("measuredBytes", (int)measured);
+  // Measured 11,552 and 253,744 bytes (7 faces; the Droid face's metrics
+  // and character map are most of the second).
+  EXPECT_LT(started, (size_t)32 << 10);
+  EXPECT_LT(measured, (size_t)512 << 10);
 }
 
 struct StartUp {
