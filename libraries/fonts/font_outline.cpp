@@ -392,7 +392,7 @@ int Font_Outline_Bezier_join(Font_Outline *o, const Font_Outline *c, int32_t dx,
   size_t at = usedSize(o);
   bool endLast = o->lastSize == 1 && (o->data[o->lastOffset] & 0x0F) == Font_Outline_Cmd_End;
   if (endLast) at = o->lastOffset;
-  size_t extra = (endLast && restart ? 1 : (!endLast && restart ? 1 : 0)) + 5 + (csize - first);
+  size_t extra = (restart ? 1 : 0) + 5 + (csize - first);
   size_t need = at + extra;
   if (need > usedSize(o)) {
     int error = grow(o, need - usedSize(o));
