@@ -198,13 +198,23 @@ typedef struct Image_ClaimRange {
 
 enum { Image_Claim_NeverDecode = 1, Image_Claim_SharedScaled = 2, Image_Claim_RightEye = 4 };
 
+// The target of a scaled claim: the whole target size and the part of it
+// wanted (x1, y1 exclusive). Two transforms are equal when all seven words
+// are.
+typedef struct Image_Transform {
+  int32_t width, height;
+  int32_t reserved; // 0
+  int32_t x0, y0, x1, y1;
+} Image_Transform;
+
 // Claims the decoded bitmap (and alpha plane) in the given formats; the
 // outputs may be null. *status: the failure kind of a failed image, else 0.
-// Colour transforms, target transforms and squims are not offered in this
-// build (8). On success the instance's decode lock is held until
-// Image_release.
+// With a transform the result is the transform's sub-box of the image
+// scaled to its size, made from a decode that fits the full-decode budget.
+// Colour transforms and squims are not offered in this build (8). On
+// success the instance's decode lock is held until Image_release.
 int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
-                const void *colourTransform, int claimFlags, const void *transform,
+                const void *colourTransform, int claimFlags, const Image_Transform *transform,
                 struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha, int *status, Image_Claim **claim);
 void Image_release(Image_Handle *image, Image_Claim *claim);
 
