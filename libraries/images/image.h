@@ -186,6 +186,15 @@ void Image_setCallBackFunctions(Image_Handle *image, Image_ChangedFn changed, Im
 // Condition 1: until the size is final or cannot be read. Without a
 // condition it returns at once.
 int Image_wait(Image_Handle *image, int conditions);
+// After the size is known: a new reader of the kept source (only when the
+// system was started with Image_Start_KeepSources; else null), the format id
+// and whether the image has an option callback. Outputs may be null.
+int Image_getSource(Image_Handle *image, struct EStream **stream, int *format, int *hasOption);
+// Stop the decode behind a handle (its worker or animation). Only queued,
+// running and animated instances are affected; a synchronous image has no
+// such work, so these answer 0 and change nothing.
+int Image_stop(Image_Handle *image);
+int Image_stopPending(Image_Handle *image);
 
 /* ---- claims ----------------------------------------------------------------------------------- */
 

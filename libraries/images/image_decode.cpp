@@ -207,6 +207,20 @@ void Image_Internal_closeFile(Image_Imdec *i, int all) {
   }
 }
 
+int Image_Internal_duplicateFileHandle(Image_Imdec *i) {
+  if (i->tee != nullptr || !keepSources(i) || i->stream == nullptr) return 0;
+  // The tee owns the stream from here on, also when it cannot be made.
+  int err = EStream_createTee(i->ctx, i->stream, 1, &i->tee);
+  i->stream = nullptr;
+  if (err == 0) err = EStream_createEStreamFromTee(i->tee, &i->stream);
+  if (err != 0) {
+    EStream_destroyTee(i->tee);
+    i->tee = nullptr;
+    i->stream = nullptr;
+  }
+  return err;
+}
+
 int Image_Internal_getFormat(Image_Imdec *i) {
   Image_DecoderOps *d = decoderOf(i);
   if (i->state == Image_State_Failed || d == nullptr) return Image_Format_Unknown;
@@ -230,6 +244,7 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
     err = openStream(ctx, i);
     if (err != 0) category = 2;
   }
+  if (err == 0) err = Image_Internal_duplicateFileHandle(i);
   if (err == 0) readSizeHeader(i, &err);
   if (err == 0) err = recognise(ctx, i, &category);
   Image_DecoderOps *d = err == 0 ? decoderOf(i) : nullptr;

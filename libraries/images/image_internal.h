@@ -200,6 +200,9 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *imdec, int *fail
                                int *outOfMemory);
 int Image_Internal_getDimensions(Image_Imdec *imdec, int *state, int *failureKind);
 int Image_Internal_getFormat(Image_Imdec *imdec);
+// With Image_Start_KeepSources: a tee over the open stream, which becomes a
+// reader of it. 0 or the tee's error (both then cleared).
+int Image_Internal_duplicateFileHandle(Image_Imdec *imdec);
 void Image_Internal_closeFile(Image_Imdec *imdec, int all);
 // The next state and failure kind of a pass.
 void Image_Internal_nextState(Image_Imdec *imdec, int error, int category, int sizeOnly, int wasIdle,

@@ -549,6 +549,39 @@ TEST_F(Images, AScaledClaimDecodesWithinTheBudgetAndScales) {
   });
 }
 
+TEST_F(Images, AKeptSourceCanBeReadAgain) {
+  run([this] {
+    SyntheticControl c;
+    add(&c);
+    auto bytes = Synthetic_picture(90, 3, 3, 9);
+    Image_Handle *plain = fromBytes(bytes);
+    EStream *reader = (EStream *)1;
+    int format = 0, option = -1;
+    ASSERT_EQ(Image_getSource(plain, &reader, &format, &option), 0);
+    EXPECT_EQ(reader, nullptr); // sources are not kept by default
+    EXPECT_EQ(format, 7);
+    EXPECT_EQ(option, 0);
+    Image_destroy(plain);
+
+    ctx->images->flags |= Image_Start_KeepSources;
+    Image_Handle *h = fromBytes(bytes);
+    Wasp_Bitmap *bitmap = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, nullptr, &claim), 0);
+    ASSERT_NE(bitmap, nullptr);
+    Image_release(h, claim);
+    ASSERT_EQ(Image_getSource(h, &reader, nullptr, nullptr), 0);
+    ASSERT_NE(reader, nullptr);
+    std::vector<uint8_t> back;
+    for (int b; (b = EStream_getByte(reader)) >= 0;) back.push_back((uint8_t)b);
+    EXPECT_EQ(back, bytes);
+    EStream_destroy(reader);
+    EXPECT_EQ(Image_stop(h), 0); // nothing runs behind a synchronous image
+    Image_destroy(h);
+    ctx->images->flags &= ~(uint32_t)Image_Start_KeepSources;
+  });
+}
+
 TEST(ImageMime, FormatsToFileTypes) {
   int formats[] = {2, 3, 4, 5, 6, 7, 8, 9, 11, 99};
   int types[] = {4, 57, 10, 16, 57, 25, 57, 37, 57, 57};
