@@ -175,6 +175,10 @@ int Image_getLastFatalError(Image_Handle *image);
 int Image_getDecodeSuccess(Image_Handle *image);
 // A new copy of the URL of a URL or file source, or null.
 struct Url *Image_getUrl(Image_Handle *image);
+// Asks the registered decoders about the first 12 bytes of an open file
+// (given back unconsumed): the best score and, for a decoder with a format
+// id, its file type. Fewer than 12 bytes give score 0.
+int Image_recogniseFile(Kelda_Context *ctx, struct File *file, int *score, int *fileType);
 // The file type id of a format id.
 int Image_getMimeType(int format);
 int Image_getFormat(Image_Handle *image);

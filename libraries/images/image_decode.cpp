@@ -1,3 +1,4 @@
+#include "libraries/files/file.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -697,4 +698,29 @@ int Image_Decoder_isThumbnail(Image_DecodeData *dd) { return (dd->imdec->flags &
 int Image_Decoder_getMaxAnimLoops(Image_DecodeData *dd) {
   Image_System *s = Image_getSystem(dd->imdec->ctx);
   return s == nullptr ? 0 : s->maxAnimLoops;
+}
+
+int Image_recogniseFile(Kelda_Context *ctx, File *file, int *score, int *fileType) {
+  if (score != nullptr) *score = 0;
+  Image_System *s = Image_getSystem(ctx);
+  if (s == nullptr || file == nullptr || score == nullptr) return Error_MissingArgument;
+  const unsigned char *bytes = nullptr;
+  size_t length = 0;
+  int err = File_read(file, 12, &bytes, &length);
+  if (err != 0) return err;
+  if (length > 11) {
+    for (int slot = 0; slot < Image_DecoderSlots && s->decoders[slot] != nullptr; slot++) {
+      Image_DecoderOps *d = s->decoders[slot];
+      int got = 0;
+      err = d->recognise(&got, nullptr, nullptr, bytes, (int)(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), 0x1C);
+      if (err != 0) break;
+      if (got > *score) {
+        *score = got;
+        if (d->formatInfo != nullptr && fileType != nullptr) *fileType = Image_getMimeType(d->formatInfo());
+      }
+      if (*score >= 100) break;
+    }
+  }
+  int done = File_readDone(file, 0);
+  return err != 0 ? err : done;
 }
