@@ -100,6 +100,21 @@ int scaleInto(Image_Imdec *i, const Image_Bitmaps *source, Image_Bitmaps *derive
   return 0;
 }
 
+// A view (no pixels of its own) of one eye's half of a side-by-side
+// pair; null with 0 for an empty half.
+int eyeView(const Wasp_Bitmap *pair, bool right, Wasp_Bitmap **view) {
+  *view = nullptr;
+  if (pair == nullptr) return 0;
+  int32_t half = pair->width / 2;
+  int32_t x0 = right ? half : 0, x1 = right ? pair->width : half;
+  if (x1 <= x0 || pair->height <= 0) return 0;
+  int err = Wasp_Bitmap_createEmpty(view);
+  if (err != 0) return err;
+  Wasp_Bitmap_alterFromPaddedBlock(*view, x1 - x0, pair->height, pair->format, pair->resolution,
+                                   Wasp_Bitmap_pixelAt(pair, x0, 0), pair->stride);
+  return 0;
+}
+
 } // namespace
 
 int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
@@ -122,6 +137,20 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
     return Image_Error_NoInstance;
   }
   c->imdec = i;
+  // A side-by-side pair is claimed whole at twice the width, shifted to the
+  // right half for the right eye.
+  Image_Transform pairTransform;
+  bool stereo = (i->status & Image_Status_Stereo) != 0;
+  bool rightEye = (claimFlags & Image_Claim_RightEye) != 0;
+  if (stereo && transform != nullptr) {
+    pairTransform = *transform;
+    pairTransform.width = transform->width * 2;
+    if (rightEye) {
+      pairTransform.x0 += transform->width;
+      pairTransform.x1 += transform->width;
+    }
+    transform = &pairTransform;
+  }
   if (transform != nullptr || (i->flags & (Image_Flag_DropUnclaimed | Image_Flag_FixedSubsample))) {
     lo = 0;
     hi = 0xFFFFFFFFu;
@@ -195,9 +224,17 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
     return err;
   }
   const Image_Bitmaps *out = transform != nullptr ? c->derived : c->basic;
+  if (out != nullptr && stereo && transform == nullptr) {
+    err = eyeView(wantBitmap ? out->bitmap : nullptr, rightEye, &c->stereoBitmap);
+    if (err == 0) err = eyeView(wantAlpha ? out->alpha : nullptr, rightEye, &c->stereoAlpha);
+    if (err != 0) {
+      Image_release(image, c);
+      return err;
+    }
+  }
   if (out != nullptr) {
-    if (wantBitmap) *bitmap = out->bitmap;
-    if (wantAlpha) *alpha = out->alpha;
+    if (wantBitmap) *bitmap = stereo && transform == nullptr ? c->stereoBitmap : out->bitmap;
+    if (wantAlpha) *alpha = stereo && transform == nullptr ? c->stereoAlpha : out->alpha;
     if (range != nullptr && out->bitmap != nullptr) range->level = (uint32_t)out->level;
     if ((claimFlags & Image_Claim_SharedScaled) && c->derived != nullptr) c->derived->flags |= 0x1;
   }
@@ -209,6 +246,8 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
 void Image_release(Image_Handle *image, Image_Claim *claim) {
   (void)image;
   if (claim == nullptr) return;
+  Wasp_Bitmap_destroy(claim->stereoBitmap);
+  Wasp_Bitmap_destroy(claim->stereoAlpha);
   Image_Bitmaps_lose(claim->basic);
   Image_Bitmaps_lose(claim->derived);
   Pal_Thread_doMutexUnlock(&claim->imdec->decodeLock);

@@ -145,6 +145,7 @@ struct Image_Claim {
   Image_Imdec *imdec;
   Image_Bitmaps *basic;
   Image_Bitmaps *derived; // a scaled entry: private, or listed (flag 0x2)
+  struct Wasp_Bitmap *stereoBitmap, *stereoAlpha; // views of one eye, owning no pixels
 };
 
 // The scaling quality for a source and target size in format: 2 (high) when

@@ -582,6 +582,35 @@ TEST_F(Images, AKeptSourceCanBeReadAgain) {
   });
 }
 
+TEST_F(Images, EachEyeOfASideBySidePairIsAViewOfItsHalf) {
+  run([this] {
+    Wasp_Bitmap *pair = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&pair, 8, 2, Pixel_Format_g8, 72), 0);
+    for (int32_t y = 0; y < 2; y++)
+      for (int32_t x = 0; x < 8; x++) *Wasp_Bitmap_pixelAt(pair, x, y) = (uint8_t)(x < 4 ? 10 : 20);
+    Image_Handle *h = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, pair, nullptr, nullptr, nullptr, &h), 0);
+    h->imdec->status |= Image_Status_Stereo;
+    Image_Info info = {};
+    ASSERT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(info.width, 4); // one eye
+    for (int right = 0; right < 2; right++) {
+      Wasp_Bitmap *eye = nullptr;
+      Image_Claim *claim = nullptr;
+      ASSERT_EQ(Image_claim(h, 1, 1, nullptr, nullptr, right ? Image_Claim_RightEye : 0, nullptr, &eye, nullptr,
+                            nullptr, &claim),
+                0);
+      ASSERT_NE(eye, nullptr);
+      EXPECT_NE(eye, pair);
+      EXPECT_EQ(eye->width, 4);
+      EXPECT_EQ(*Wasp_Bitmap_pixelAt(eye, 0, 1), right ? 20 : 10);
+      EXPECT_EQ(*Wasp_Bitmap_pixelAt(eye, 3, 0), right ? 20 : 10);
+      Image_release(h, claim);
+    }
+    Image_destroy(h);
+  });
+}
+
 TEST(ImageMime, FormatsToFileTypes) {
   int formats[] = {2, 3, 4, 5, 6, 7, 8, 9, 11, 99};
   int types[] = {4, 57, 10, 16, 57, 25, 57, 37, 57, 57};
