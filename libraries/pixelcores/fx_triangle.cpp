@@ -57,7 +57,7 @@ struct Span {
 template <class Op>
 void walk(const FX_TriSetup *s, const BoundingBox &clip, Op op) {
   const FXCore3D_ScreenVertex &p0 = s->p[0], &p1 = s->p[1];
-  int64_t upperRows = s->rows[0], lowerRows = (int64_t)s->rows[1] - s->rows[0];
+  int64_t upperRows = s->rows[0], lowerRows = s->rows[1] - s->rows[0];
   int64_t xl = (int64_t)p0.x << 16, xr = xl;
   if (upperRows == 0) xr = ((int64_t)p0.x + s->middleWidth) << 16;
   int64_t left[FX_TriAttr_Count];
@@ -172,8 +172,8 @@ int FX_Tri_setup(const FXCore3D_ScreenVertex triangle[3], unsigned edgeFlags, FX
   }
   const FXCore3D_ScreenVertex &p0 = s.p[0], &p1 = s.p[1], &p2 = s.p[2];
   int64_t dy0 = (int64_t)p1.y - p0.y, dy1 = (int64_t)p2.y - p0.y, dy2 = (int64_t)p2.y - p1.y;
-  s.rows[0] = (int32_t)dy0;
-  s.rows[1] = (int32_t)dy1;
+  s.rows[0] = dy0;
+  s.rows[1] = dy1;
   int64_t a0[FX_TriAttr_Count], a1[FX_TriAttr_Count], a2[FX_TriAttr_Count];
   cornerAttrs(p0, a0);
   cornerAttrs(p1, a1);

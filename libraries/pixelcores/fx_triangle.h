@@ -40,7 +40,7 @@ enum { FX_TriAttr_Z = 0, FX_TriAttr_R, FX_TriAttr_G, FX_TriAttr_B, FX_TriAttr_A,
 struct FX_TriSetup {
   FXCore3D_ScreenVertex p[3]; // sorted: top, middle, bottom
   unsigned edgeFlags;         // bit 0 edge 0→1, bit 1 edge 1→2, bit 2 edge 2→0
-  int32_t rows[2];            // rows of the upper part, rows of the whole triangle
+  int64_t rows[2];            // rows of the upper part, rows of the whole triangle
   int64_t edgeSlopes[3];      // P0→P1, P0→P2, P1→P2 (16.16 x per row)
   int32_t middleWidth;
   // Per row along the left edge (upper and lower part) and per pixel to the
