@@ -2,6 +2,7 @@
 #include <stddef.h>
 
 #include "libraries/pixelcores/fx_triangle.h"
+#include "libraries/pixelcores/fx_textured.h"
 #include "libraries/pixelcores/fxcore.h"
 
 namespace {
@@ -363,13 +364,14 @@ void FXCore3D_drawTriangleType(const FXCore *core, FXBuffer *buffer,
   if (core == nullptr || buffer == nullptr || triangle == nullptr || clip == nullptr ||
       buffer->pixels == nullptr)
     return;
-  (void)texture;
-  // Textured styles fall back to flat colour until the textured walker is
-  // built; a lit flat colour was lit before.
-  if (style == FXCore3D_Style_Textured || style == FXCore3D_Style_ScreenTextured ||
+  // A textured style without a texture is drawn as flat colour; a lit flat
+  // colour was lit before.
+  bool textured = style == FXCore3D_Style_Textured || style == FXCore3D_Style_ScreenTextured;
+  if ((textured && (texture == nullptr || texture->pixels == nullptr)) ||
       style == FXCore3D_Style_FlatLit)
     style = FXCore3D_Style_Flat;
-  if (style != FXCore3D_Style_Flat && style != FXCore3D_Style_Gouraud) return;
+  textured = style == FXCore3D_Style_Textured || style == FXCore3D_Style_ScreenTextured;
+  if (style != FXCore3D_Style_Flat && style != FXCore3D_Style_Gouraud && !textured) return;
   FX_TriSetup s;
   if (!FX_Tri_setup(triangle, 0, &s)) return;
   FX_TriTarget t = {buffer, *clip, core, colour};
@@ -380,6 +382,10 @@ void FXCore3D_drawTriangleType(const FXCore *core, FXBuffer *buffer,
   if (t.clip.x0 >= t.clip.x1 || t.clip.y0 >= t.clip.y1) return;
   uint32_t a = colour >> 24;
   uint32_t flags = core->flags;
+  if (textured) {
+    if (a == 0) return;
+    return FX_Tri_drawTexGeneral(&s, &t, texture, style == FXCore3D_Style_ScreenTextured);
+  }
   if (style == FXCore3D_Style_Flat) {
     if (a == 0) return;
     if (flags & FXCORE_BLEND) return FX_Tri_drawColAlphaBlended(&s, &t);

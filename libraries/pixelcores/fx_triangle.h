@@ -73,9 +73,9 @@ void FX_Tri_drawGourAlphaBlended(const FX_TriSetup *s, const FX_TriTarget *t);
 void FX_Tri_drawGourZBuf(const FX_TriSetup *s, const FX_TriTarget *t);
 
 // Draws one triangle in a render style, choosing the walker from the
-// style, the colour's alpha and the core's state. Textured styles are drawn
-// as flat colour (the textured walker is not built yet). Null buffer,
-// triangle or clip draws nothing.
+// style, the colour's alpha and the core's state; textured styles without a
+// texture are drawn as flat colour. Null buffer, triangle or clip draws
+// nothing.
 void FXCore3D_drawTriangleType(const FXCore *core, FXBuffer *buffer,
                                const FXCore3D_ScreenVertex triangle[3], uint32_t colour,
                                const FXBuffer *texture, int style, const BoundingBox *clip);
