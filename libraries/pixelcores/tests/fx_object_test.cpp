@@ -178,3 +178,73 @@ TEST(FxObject, SoftwareDrawing) {
 }
 
 } // namespace
+
+#include <unistd.h>
+
+#include <string>
+
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/tests/raster_png.h"
+
+namespace {
+
+// A subdivided textured quad, turned about y, under a perspective camera,
+// drawn in software with depth testing. The picture was looked at once and
+// its checksum kept; a change writes the PNG for review.
+TEST(FxObject, PerspectiveTexturedQuadMatchesItsReviewedChecksum) {
+  const int W = 96, H = 72;
+  FXCore *core = nullptr;
+  FXBuffer *b = nullptr, *tex = nullptr;
+  ASSERT_EQ(FXCore_initialise(&core), 1);
+  ASSERT_EQ(FXCore_FXBuffer_create(&b, W, H, 0, FXBUFFER_COLOUR | FXBUFFER_Z), 1);
+  ASSERT_EQ(FXCore_FXBuffer_create(&tex, 16, 16, 0, FXBUFFER_COLOUR), 1);
+  for (int i = 0; i < W * H; i++) {
+    b->pixels[i] = 0x2104;
+    b->zBuffer[i] = 0x0FFFFFFF;
+  }
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 16; x++) tex->pixels[y * 16 + x] = ((x / 4 + y / 4) & 1) ? 0xFFE0 : 0xF81F;
+  FXCore_enableZBuffer(core, 1);
+  FXCore_setCullMode(core, 0);
+
+  Vector c[4] = {{-One, One, 0, One}, {One, One, 0, One}, {One, -One, 0, One}, {-One, -One, 0, One}};
+  const int32_t mapping[8] = {0, 0, 16, 0, 16, 16, 0, 16};
+  const uint8_t colours[4][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255},
+                                 {255, 255, 255, 255}};
+  FXCore3D_Object *o = nullptr;
+  ASSERT_EQ(FXCore3D_createQuad(&o, c, mapping, colours, tex, 4, FXCORE3D_STYLE_TEXTURED), 1);
+  Matrix turn, move;
+  Matrix_setYRotationMatrix(&turn, 35 * One);
+  Vector offset = {0, 0, -3 * One, One};
+  Matrix_setPositionMatrix(&move, &offset);
+  Matrix_multiplyMatrix(&turn, &move, &o->transform);
+
+  Camera cam = {};
+  Matrix_setIdentityMatrix(&cam.view);
+  Matrix_setFrustum(&cam.projection, -One, One, -3 * One / 4, 3 * One / 4, One, 10 * One);
+  Matrix_setIdentityMatrix(&cam.viewport);
+  cam.viewport.m[0] = W / 2 * One;
+  cam.viewport.m[5] = -H / 2 * One;
+  cam.viewport.m[12] = W / 2 * One;
+  cam.viewport.m[13] = H / 2 * One;
+  FXCore3D_drawObj(core, b, o, &cam, nullptr, &b->clip);
+
+  uint64_t h = 1469598103934665603ull;
+  for (int i = 0; i < W * H; i++) h = (h ^ b->pixels[i]) * 1099511628211ull;
+  EXPECT_NE(b->pixels[(H / 2) * W + W / 2], 0x2104); // the quad covers the centre
+  EXPECT_EQ(b->pixels[2 * W + 2], 0x2104);            // but not the corner
+  const uint64_t reviewed = 3883670514887301619ull;
+  if (h != reviewed) {
+    Wasp_Bitmap *bitmap = Fx_Util_bitmapFromFxBuf(b);
+    std::string path = "/tmp/fx-perspective-" + std::to_string(getpid()) + ".png";
+    if (bitmap != nullptr) rasterWritePng(bitmap, path);
+    Wasp_Bitmap_destroy(bitmap);
+    ADD_FAILURE() << "checksum " << h << "; picture in " << path;
+  }
+  FXCore3D_destroyObj(o);
+  FXCore_FXBuffer_destroy(tex);
+  FXCore_FXBuffer_destroy(b);
+  FXCore_finalise(core);
+}
+
+} // namespace
