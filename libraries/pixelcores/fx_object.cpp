@@ -329,11 +329,24 @@ int FxCore3D_getQuadCorners(const FXCore3D_Object *object, Vector out[4]) {
 
 /* ---- software drawing ----------------------------------------------------------------------- */
 
+static void drawList(const FXCore *core, FXBuffer *buffer, FXCore3D_FaceList *list,
+                     const int32_t (*screen)[4], int32_t vertexCount, const uint8_t colour[4],
+                     const Matrix *transform, const Camera *camera, const FXCore3D_Light *light,
+                     const BoundingBox *clip, FXCore3D_Object *object, bool antiAliased);
+
 void FXCore3D_drawTriangleList(const FXCore *core, FXBuffer *buffer, FXCore3D_FaceList *list,
                                const int32_t (*screen)[4], int32_t vertexCount,
                                const uint8_t colour[4], const Matrix *transform,
                                const Camera *camera, const FXCore3D_Light *light,
                                const BoundingBox *clip, FXCore3D_Object *object) {
+  drawList(core, buffer, list, screen, vertexCount, colour, transform, camera, light, clip, object,
+           false);
+}
+
+static void drawList(const FXCore *core, FXBuffer *buffer, FXCore3D_FaceList *list,
+                     const int32_t (*screen)[4], int32_t vertexCount, const uint8_t colour[4],
+                     const Matrix *transform, const Camera *camera, const FXCore3D_Light *light,
+                     const BoundingBox *clip, FXCore3D_Object *object, bool antiAliased) {
   if (core == nullptr || buffer == nullptr || list == nullptr || screen == nullptr ||
       transform == nullptr || camera == nullptr || clip == nullptr || list->faceCount <= 0)
     return;
@@ -410,7 +423,8 @@ void FXCore3D_drawTriangleList(const FXCore *core, FXBuffer *buffer, FXCore3D_Fa
     }
     uint32_t word = (uint32_t)rgba[0] | (uint32_t)rgba[1] << 8 | (uint32_t)rgba[2] << 16 |
                     (uint32_t)rgba[3] << 24;
-    FXCore3D_drawTriangleType(core, buffer, tri, word, texture, drawStyle, clip);
+    unsigned edgeFlags = antiAliased ? face.edgeFlags : face.edgeFlags & ~7u;
+    FXCore3D_drawTriangleFlags(core, buffer, tri, word, texture, drawStyle, clip, edgeFlags);
   }
   if (claimed && object->textureRelease != nullptr)
     object->textureRelease(object, core, object->textureData);
@@ -441,8 +455,8 @@ static int drawGpu(const FXCore *core, FXCore3D_Object *object, const Camera *ca
 }
 
 static int drawSoftware(const FXCore *core, FXBuffer *buffer, FXCore3D_Object *object,
-                        const Camera *camera, const FXCore3D_Light *light,
-                        const BoundingBox *clip) {
+                        const Camera *camera, const FXCore3D_Light *light, const BoundingBox *clip,
+                        bool antiAliased) {
   if (core == nullptr || buffer == nullptr || object == nullptr || camera == nullptr ||
       clip == nullptr || object->vertexCount < 0)
     return 0;
@@ -475,8 +489,8 @@ static int drawSoftware(const FXCore *core, FXBuffer *buffer, FXCore3D_Object *o
   bool setFilter = (object->flags & FXCORE3D_BILINEAR) && !(core->flags & FXCORE_FILTER);
   if (setFilter) mutableCore->flags |= FXCORE_FILTER;
   for (int32_t l = 0; l < object->faceListCount; l++)
-    FXCore3D_drawTriangleList(core, buffer, object->faceLists[l], screen, object->vertexCount,
-                              object->colour, &object->transform, camera, light, clip, object);
+    drawList(core, buffer, object->faceLists[l], screen, object->vertexCount, object->colour,
+             &object->transform, camera, light, clip, object, antiAliased);
   if (setFilter) mutableCore->flags &= ~(uint32_t)FXCORE_FILTER;
   if (screen != local) Pal_Mem_free(screen);
   return 0;
@@ -485,12 +499,13 @@ static int drawSoftware(const FXCore *core, FXBuffer *buffer, FXCore3D_Object *o
 int FXCore3D_drawObj(const FXCore *core, FXBuffer *buffer, FXCore3D_Object *object,
                      const Camera *camera, const FXCore3D_Light *light, const BoundingBox *clip) {
   if (buffer != nullptr && (buffer->flags & FXBUFFER_GPU_SCREEN)) return drawGpu(core, object, camera);
-  return drawSoftware(core, buffer, object, camera, light, clip);
+  return drawSoftware(core, buffer, object, camera, light, clip, false);
 }
 
 int FXCore3D_drawObjAA(const FXCore *core, FXBuffer *buffer, FXCore3D_Object *object,
                        const Camera *camera, const FXCore3D_Light *light, const BoundingBox *clip) {
-  return FXCore3D_drawObj(core, buffer, object, camera, light, clip);
+  if (buffer != nullptr && (buffer->flags & FXBUFFER_GPU_SCREEN)) return drawGpu(core, object, camera);
+  return drawSoftware(core, buffer, object, camera, light, clip, true);
 }
 
 /* ---- the GPU copy ----------------------------------------------------------------------------- */

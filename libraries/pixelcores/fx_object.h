@@ -103,8 +103,8 @@ int FXCore3D_isVisible(const Vector *toFace, const Vector *normal);
 // Quads only: the four corners through the transform; 1, or 0.
 int FxCore3D_getQuadCorners(const FXCore3D_Object *object, Vector out[4]);
 // Draws the object (software, or GPU for a GPU-screen buffer); light may
-// be null. The AA form would anti-alias outline edges; edges are drawn
-// plainly for now.
+// be null. The AA form anti-aliases the outline edges of textured faces in
+// software.
 int FXCore3D_drawObj(const FXCore *core, FXBuffer *buffer, FXCore3D_Object *object,
                      const Camera *camera, const FXCore3D_Light *light, const BoundingBox *clip);
 int FXCore3D_drawObjAA(const FXCore *core, FXBuffer *buffer, FXCore3D_Object *object,

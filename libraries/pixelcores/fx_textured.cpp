@@ -266,11 +266,59 @@ void FX_Tri_coreTexAlphaBlendGeneral(FXCore3D_TexSpan *s, int32_t n, int32_t u, 
   });
 }
 
+// Runs shaded by coverage around a middle drawn by the plain core.
+template <class RunPixel>
+void antiAliased(FXCore3D_TexSpan *s, int32_t n, int32_t u, int32_t v, FX_TexCore plain,
+                 RunPixel runPixel) {
+  int32_t nL = s->leftRun[0], nR = s->rightRun[0];
+  auto run = [&](const int32_t r[3], int32_t start) {
+    if (r[0] <= 0) return;
+    int32_t step = (r[2] - r[1]) / r[0];
+    for (int32_t i = 0; i < r[0]; i++) {
+      int32_t pu = add32(u, (int32_t)((uint32_t)s->du * (uint32_t)(start + i)));
+      int32_t pv = add32(v, (int32_t)((uint32_t)s->dv * (uint32_t)(start + i)));
+      runPixel(start + i, pu, pv, r[1] + i * step);
+    }
+  };
+  run(s->leftRun, 0);
+  int32_t middle = n - nL - nR;
+  if (middle > 0) {
+    FXCore3D_TexSpan m = *s;
+    m.dst += nL;
+    if (m.hasDstAlpha) m.dstAlpha += nL;
+    if (m.zPtr != nullptr) m.zPtr += nL;
+    if (m.stencilPtr != nullptr) m.stencilPtr += nL;
+    m.depth = add(m.depth, mul(m.dz, nL));
+    plain(&m, middle, add32(u, (int32_t)((uint32_t)s->du * (uint32_t)nL)),
+          add32(v, (int32_t)((uint32_t)s->dv * (uint32_t)nL)));
+  }
+  run(s->rightRun, n - nR);
+}
+
+void FX_Tri_coreTexStandardAA(FXCore3D_TexSpan *s, int32_t n, int32_t u, int32_t v) {
+  antiAliased(s, n, u, v, FX_Tri_coreTexStandard, [s](int32_t i, int32_t pu, int32_t pv, int32_t cov) {
+    uint32_t c = (uint32_t)(cov < 0 ? 0 : cov);
+    s->dst[i] = mix(s->dst[i], texel(s, pu, pv), ((c >> 8) + (c >> 15)) >> 3);
+  });
+}
+
+void FX_Tri_coreTexAlphaBlendStandardSrcAlphaAA(FXCore3D_TexSpan *s, int32_t n, int32_t u,
+                                                int32_t v) {
+  antiAliased(s, n, u, v, FX_Tri_coreTexAlphaBlendStandardSrcAlpha,
+              [s](int32_t i, int32_t pu, int32_t pv, int32_t cov) {
+                uint64_t c = (uint64_t)(cov < 0 ? 0 : cov);
+                uint64_t r = c * (((uint32_t)s->alpha256 * texAlpha(s, pu, pv)) >> 8);
+                uint32_t w = (uint32_t)(((r >> 23) + (r >> 16)) >> 3);
+                s->dst[i] = mix(s->dst[i], texel(s, pu, pv), w > 32 ? 32 : w);
+              });
+}
+
 /* ---- choice ------------------------------------------------------------------------------------ */
 
 FX_TexCore FX_Tri_chooseTexCore(const FXCore *core, int alpha, int hasTexAlpha, int hasDstAlpha,
-                                int *filteredOut) {
+                                unsigned edgeFlags, int *filteredOut) {
   uint32_t f = core->flags;
+  bool edges = (edgeFlags & 7) != 0;
   *filteredOut = 0;
   if (f & FXCORE_BLEND) {
     if (f & FXCORE_ZBUFFER) return FX_Tri_coreTexAlphaBlendZBuf;
@@ -284,9 +332,11 @@ FX_TexCore FX_Tri_chooseTexCore(const FXCore *core, int alpha, int hasTexAlpha, 
                        : FX_Tri_coreTexAlphaBlendFilteredGeneral;
     }
     if (alphaPair) {
-      if (hasTexAlpha)
-        return hasDstAlpha ? FX_Tri_coreTexAlphaBlendStandardSrcDstAlpha
-                           : FX_Tri_coreTexAlphaBlendStandardSrcAlpha;
+      if (hasTexAlpha) {
+        if (hasDstAlpha) return FX_Tri_coreTexAlphaBlendStandardSrcDstAlpha;
+        return edges ? FX_Tri_coreTexAlphaBlendStandardSrcAlphaAA
+                     : FX_Tri_coreTexAlphaBlendStandardSrcAlpha;
+      }
       return hasDstAlpha ? FX_Tri_coreTexAlphaBlendStandardDstAlpha
                          : FX_Tri_coreTexAlphaBlendStandard;
     }
@@ -299,7 +349,7 @@ FX_TexCore FX_Tri_chooseTexCore(const FXCore *core, int alpha, int hasTexAlpha, 
       *filteredOut = 1;
       return FX_Tri_coreTexFiltered;
     }
-    return FX_Tri_coreTexStandard;
+    return edges ? FX_Tri_coreTexStandardAA : FX_Tri_coreTexStandard;
   }
   if (f & FXCORE_ZBUFFER) return FX_Tri_coreTexAlphaZBuf;
   if (f & FXCORE_STENCIL) return FX_Tri_coreTexAlphaStencil;
@@ -330,7 +380,9 @@ void FX_Tri_drawTexGeneral(const FX_TriSetup *setup, const FX_TriTarget *t,
   s.hasDstAlpha = b->alphaBuffer != nullptr;
   s.core = core;
   int filteredCore = 0;
-  FX_TexCore fn = FX_Tri_chooseTexCore(core, (int)a, s.hasTexAlpha, s.hasDstAlpha, &filteredCore);
+  unsigned flags = setup->edgeFlags & 7;
+  FX_TexCore fn =
+      FX_Tri_chooseTexCore(core, (int)a, s.hasTexAlpha, s.hasDstAlpha, flags, &filteredCore);
   int32_t tw = texture->width, th = texture->height;
   if (filteredCore) {
     s.uMax = (int32_t)(((int64_t)tw - 1) * 65536 - 1);
@@ -364,10 +416,18 @@ void FX_Tri_drawTexGeneral(const FX_TriSetup *setup, const FX_TriTarget *t,
   int64_t upperLeft = s01 < s02 ? s01 : s02, upperRight = s01 < s02 ? s02 : s01;
   int64_t lowerLeft = s02 > s12 ? s02 : s12, lowerRight = s02 > s12 ? s12 : s02;
   static const int attrs[3] = {FX_TriAttr_U, FX_TriAttr_V, FX_TriAttr_Z};
+  // Each side of each part takes the flag of its edge: P0→P1 bit 0, P1→P2
+  // bit 1, the long edge P0→P2 bit 2.
+  bool upperLeftFlag = s01 < s02 ? (flags & 1) : (flags & 4);
+  bool upperRightFlag = s01 < s02 ? (flags & 4) : (flags & 1);
+  bool lowerLeftFlag = s02 > s12 ? (flags & 4) : (flags & 2);
+  bool lowerRightFlag = s02 > s12 ? (flags & 2) : (flags & 4);
   int64_t y = p0.y;
   for (int part = 0; part < 2; part++) {
     int64_t rows = part == 0 ? upperRows : lowerRows;
     int64_t ls = part == 0 ? upperLeft : lowerLeft, rs = part == 0 ? upperRight : lowerRight;
+    bool leftFlag = part == 0 ? upperLeftFlag : lowerLeftFlag;
+    bool rightFlag = part == 0 ? upperRightFlag : lowerRightFlag;
     if (part == 1 && upperRows != 0) {
       if (upperLeft == lowerLeft) {
         xr = (int64_t)p1.x << 16;
@@ -388,28 +448,102 @@ void FX_Tri_drawTexGeneral(const FX_TriSetup *setup, const FX_TriTarget *t,
     }
     for (int64_t r = 0; r < rows && y < clip.y1; r++, y++) {
       int64_t xs = xl >> 16, xe = xr >> 16;
+      int64_t nextXl = add(xl, ls), nextXr = add(xr, rs);
+      int64_t nL = 0, lFirst = 0, lTarget = 0, nR = 0, rFirst = 0, rTarget = 0;
+      bool fromNext = false;
+      if (leftFlag) {
+        if (ls > 65536 || ls < -65536) {
+          int64_t nx = nextXl >> 16;
+          nL = xs > nx ? xs - nx : nx - xs;
+          lFirst = 0;
+          lTarget = 65536;
+          if (nx <= xs) {
+            xs = nx;
+            fromNext = true;
+          }
+        } else {
+          int64_t c = (xs + 1) * 65536 - xl;
+          if (c != 65536) nL = 1, lFirst = lTarget = c;
+        }
+      }
+      if (rightFlag) {
+        if (rs >= -65536 && rs <= 65536) {
+          xe = (xr + 65535) >> 16;
+          int64_t c = xr - (xe - 1) * 65536;
+          if (c != 65536) nR = 1, rFirst = rTarget = c;
+        } else {
+          int64_t nx = nextXr >> 16;
+          nR = nx > xe ? nx - xe : xe - nx;
+          rFirst = 65536;
+          rTarget = 0;
+          if (nx > xe) xe = nx;
+        }
+      }
+      if (nL + nR > xe - xs) {
+        nL -= (nL + nR - (xe - xs)) / 2;
+        nR = (xe - xs) - nL;
+        if (nL < 0) nL = 0, nR = xe - xs;
+        if (nR < 0) nL += nR, nR = 0;
+        if (nL < 0) nL = 0;
+      }
       if (xe > clip.x0 && xs < clip.x1 && xe > xs) {
         // The texture position of pixel column xs itself.
-        int64_t f = xl & 0xFFFF;
-        int64_t u = left[0] - ((du * f) >> 16), v = left[1] - ((dv * f) >> 16);
-        int64_t depth = (left[2] >> 16) * 65536;
+        int64_t edge = fromNext ? nextXl : xl;
+        int64_t f = edge & 0xFFFF;
+        int64_t lu = left[0], lv = left[1], lz = left[2];
+        if (fromNext) {
+          lu = add(lu, setup->leftSlopes[part][FX_TriAttr_U]);
+          lv = add(lv, setup->leftSlopes[part][FX_TriAttr_V]);
+          lz = add(lz, setup->leftSlopes[part][FX_TriAttr_Z]);
+        }
+        int64_t u = lu - ((du * f) >> 16), v = lv - ((dv * f) >> 16);
+        int64_t depth = (lz >> 16) * 65536;
         if (xs < clip.x0) {
           int64_t k = clip.x0 - xs;
           u = add(u, mul(du, k));
           v = add(v, mul(dv, k));
           depth = add(depth, mul(s.dz, k));
+          if (flags) {
+            if (k >= nL) {
+              nL = 0;
+            } else {
+              lFirst += k * ((lTarget - lFirst) / nL);
+              nL -= k;
+            }
+          }
           xs = clip.x0;
         }
-        if (xe > clip.x1) xe = clip.x1;
-        int32_t count = (int32_t)(xe - xs);
+        if (xe > clip.x1) {
+          int64_t k = xe - clip.x1;
+          if (flags) {
+            if (k >= nR) {
+              nR = 0;
+            } else {
+              rTarget += k * ((rFirst - rTarget) / nR);
+              nR -= k;
+            }
+          }
+          xe = clip.x1;
+        }
+        int64_t count = xe - xs;
         if (count > 0) {
+          if (nL > count) {
+            lTarget += ((lTarget - lFirst) / nL) * (count - nL);
+            nL = count;
+          }
+          if (nR > count) {
+            rFirst += ((rFirst - rTarget) / nR) * (count - nR);
+            nR = count;
+          }
+          s.leftRun[0] = (int32_t)nL, s.leftRun[1] = (int32_t)lFirst, s.leftRun[2] = (int32_t)lTarget;
+          s.rightRun[0] = (int32_t)nR, s.rightRun[1] = (int32_t)rFirst, s.rightRun[2] = (int32_t)rTarget;
           s.dst = (uint16_t *)((uint8_t *)b->pixels + y * b->stride) + xs;
           s.dstAlpha = s.hasDstAlpha ? b->alphaBuffer + y * b->alphaStride + xs : &s.scratch;
           s.zPtr = b->zBuffer != nullptr ? b->zBuffer + y * b->width + xs : nullptr;
           s.stencilPtr =
               b->stencilBuffer != nullptr ? b->stencilBuffer + y * b->stencilStride + xs : nullptr;
           s.depth = depth;
-          fn(&s, count, (int32_t)u, (int32_t)v);
+          fn(&s, (int32_t)count, (int32_t)u, (int32_t)v);
         }
       }
       xl = add(xl, ls);

@@ -2,8 +2,10 @@
 // position exactly at its first pixel column, and the span cores it chooses
 // from once per triangle by blending, depth, stencil, filtering, the
 // triangle's alpha and the alpha planes. Texture positions are 16.16 texels,
-// clamped to the texture (no wrap). Anti-aliased edge runs are not drawn:
-// edges are drawn like the rest of the span.
+// clamped to the texture (no wrap). Edges whose flag is set (outline edges
+// of an object drawn with anti-aliasing) add runs of partly covered pixels
+// to their spans; two cores shade those runs by coverage, the others draw
+// them like the rest of the span.
 #pragma once
 
 #include <stdint.h>
@@ -31,20 +33,28 @@ struct FXCore3D_TexSpan {
   uint8_t *stencilPtr;
   uint8_t scratch; // stands in for a missing alpha plane; reads 255
   int32_t hasTexAlpha, hasDstAlpha;
+  // Edge runs: pixel count, coverage of the first pixel, coverage moved
+  // towards (16.16, 65536 = full).
+  int32_t leftRun[3], rightRun[3];
 };
 
 // A span core: count pixels from dst, texture position (u, v) at the first.
 typedef void (*FX_TexCore)(FXCore3D_TexSpan *span, int32_t count, int32_t u, int32_t v);
 
 // The core for the state; *filtered is set when it samples bilinearly.
+// edgeFlags: any of the three low bits selects the anti-aliased cores.
 FX_TexCore FX_Tri_chooseTexCore(const FXCore *core, int alpha, int hasTexAlpha, int hasDstAlpha,
-                                int *filtered);
-// Draws a set-up triangle with the texture; screenTextured (style 66) steps
-// one texel per pixel along rows, the corners' u and v being their x and y.
+                                unsigned edgeFlags, int *filtered);
+// Draws a set-up triangle (its edge flags included) with the texture;
+// screenTextured (style 66) steps one texel per pixel along rows, the
+// corners' u and v being their x and y.
 void FX_Tri_drawTexGeneral(const FX_TriSetup *setup, const FX_TriTarget *target,
                            const FXBuffer *texture, int screenTextured);
 
 void FX_Tri_coreTexStandard(FXCore3D_TexSpan *s, int32_t n, int32_t u, int32_t v);
+void FX_Tri_coreTexStandardAA(FXCore3D_TexSpan *s, int32_t n, int32_t u, int32_t v);
+void FX_Tri_coreTexAlphaBlendStandardSrcAlphaAA(FXCore3D_TexSpan *s, int32_t n, int32_t u,
+                                                int32_t v);
 void FX_Tri_coreTexFiltered(FXCore3D_TexSpan *s, int32_t n, int32_t u, int32_t v);
 void FX_Tri_coreTexZBuf(FXCore3D_TexSpan *s, int32_t n, int32_t u, int32_t v);
 void FX_Tri_coreTexStencil(FXCore3D_TexSpan *s, int32_t n, int32_t u, int32_t v);

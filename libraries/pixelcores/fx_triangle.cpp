@@ -361,6 +361,13 @@ void FX_Tri_drawGourZBuf(const FX_TriSetup *s, const FX_TriTarget *t) {
 void FXCore3D_drawTriangleType(const FXCore *core, FXBuffer *buffer,
                                const FXCore3D_ScreenVertex triangle[3], uint32_t colour,
                                const FXBuffer *texture, int style, const BoundingBox *clip) {
+  FXCore3D_drawTriangleFlags(core, buffer, triangle, colour, texture, style, clip, 0);
+}
+
+void FXCore3D_drawTriangleFlags(const FXCore *core, FXBuffer *buffer,
+                                const FXCore3D_ScreenVertex triangle[3], uint32_t colour,
+                                const FXBuffer *texture, int style, const BoundingBox *clip,
+                                unsigned edgeFlags) {
   if (core == nullptr || buffer == nullptr || triangle == nullptr || clip == nullptr ||
       buffer->pixels == nullptr)
     return;
@@ -373,7 +380,7 @@ void FXCore3D_drawTriangleType(const FXCore *core, FXBuffer *buffer,
   textured = style == FXCore3D_Style_Textured || style == FXCore3D_Style_ScreenTextured;
   if (style != FXCore3D_Style_Flat && style != FXCore3D_Style_Gouraud && !textured) return;
   FX_TriSetup s;
-  if (!FX_Tri_setup(triangle, 0, &s)) return;
+  if (!FX_Tri_setup(triangle, edgeFlags, &s)) return;
   FX_TriTarget t = {buffer, *clip, core, colour};
   if (t.clip.x0 < 0) t.clip.x0 = 0;
   if (t.clip.y0 < 0) t.clip.y0 = 0;

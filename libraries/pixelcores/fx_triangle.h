@@ -79,3 +79,9 @@ void FX_Tri_drawGourZBuf(const FX_TriSetup *s, const FX_TriTarget *t);
 void FXCore3D_drawTriangleType(const FXCore *core, FXBuffer *buffer,
                                const FXCore3D_ScreenVertex triangle[3], uint32_t colour,
                                const FXBuffer *texture, int style, const BoundingBox *clip);
+// The same with the face's edge flags (bit 0 edge 0→1, bit 1 edge 1→2, bit
+// 2 edge 2→0): flagged edges of textured triangles are anti-aliased.
+void FXCore3D_drawTriangleFlags(const FXCore *core, FXBuffer *buffer,
+                                const FXCore3D_ScreenVertex triangle[3], uint32_t colour,
+                                const FXBuffer *texture, int style, const BoundingBox *clip,
+                                unsigned edgeFlags);

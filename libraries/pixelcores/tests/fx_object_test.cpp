@@ -229,6 +229,25 @@ TEST(FxObject, PerspectiveTexturedQuadMatchesItsReviewedChecksum) {
   cam.viewport.m[13] = H / 2 * One;
   FXCore3D_drawObj(core, b, o, &cam, nullptr, &b->clip);
 
+  // The same with anti-aliased outline edges, for a reader to compare: only
+  // pixels along the outline may differ.
+  FXBuffer *aa = nullptr;
+  ASSERT_EQ(FXCore_FXBuffer_create(&aa, W, H, 0, FXBUFFER_COLOUR | FXBUFFER_Z), 1);
+  for (int i = 0; i < W * H; i++) {
+    aa->pixels[i] = 0x2104;
+    aa->zBuffer[i] = 0x0FFFFFFF;
+  }
+  FXCore3D_drawObjAA(core, aa, o, &cam, nullptr, &aa->clip);
+  int differing = 0;
+  for (int i = 0; i < W * H; i++) differing += aa->pixels[i] != b->pixels[i];
+  EXPECT_GT(differing, 0);
+  EXPECT_LT(differing, W * H / 10);
+  Wasp_Bitmap *aaBitmap = Fx_Util_bitmapFromFxBuf(aa);
+  if (aaBitmap != nullptr)
+    rasterWritePng(aaBitmap, "/tmp/fx-perspective-aa-" + std::to_string(getpid()) + ".png");
+  Wasp_Bitmap_destroy(aaBitmap);
+  FXCore_FXBuffer_destroy(aa);
+
   uint64_t h = 1469598103934665603ull;
   for (int i = 0; i < W * H; i++) h = (h ^ b->pixels[i]) * 1099511628211ull;
   EXPECT_NE(b->pixels[(H / 2) * W + W / 2], 0x2104); // the quad covers the centre

@@ -162,7 +162,7 @@ TEST(FxTextured, CoreChoice) {
     core->srcBlend = c.src;
     core->dstBlend = c.dst;
     int filtered = 0;
-    EXPECT_EQ(FX_Tri_chooseTexCore(core, c.alpha, c.texAlpha, c.dstAlpha, &filtered), c.expected)
+    EXPECT_EQ(FX_Tri_chooseTexCore(core, c.alpha, c.texAlpha, c.dstAlpha, 0, &filtered), c.expected)
         << "row " << row;
     row++;
   }
@@ -204,6 +204,40 @@ TEST(FxTextured, TurnedQuadWrittenForReview) {
     EXPECT_EQ(rasterWritePng(bitmap, path), 0);
     Wasp_Bitmap_destroy(bitmap);
   }
+}
+
+} // namespace
+
+namespace {
+
+// A steep outline edge at x = 10.25 covers pixel 10 by a quarter.
+TEST(FxTextured, AntiAliasedEdgeCoverage) {
+  for (bool flagged : {false, true}) {
+    Scene s(FXBUFFER_COLOUR, 32, 32);
+    for (int i = 0; i < 32 * 32; i++) s.tex->pixels[i] = 0xFFFF;
+    FXCore3D_ScreenVertex t[3] = {{0, 0, 0, 0, 0, {}}, {10, 0, 0, 10, 0, {}}, {11, 4, 0, 11, 4, {}}};
+    FXCore3D_drawTriangleFlags(s.core, s.b, t, 0xFFFFFFFF, s.tex, FXCore3D_Style_ScreenTextured,
+                               &s.clip, flagged ? 2u : 0u); // edge 1→2 is the outline
+    if (flagged) {
+      EXPECT_EQ(s.at(10, 1) >> 11, (31 * 8) >> 5); // w = 8 of 32
+    } else {
+      EXPECT_EQ(s.at(10, 1), 0);
+    }
+    EXPECT_EQ(s.at(9, 1), 0xFFFF);
+    EXPECT_EQ(s.at(11, 1), 0);
+  }
+  FXCore *core = nullptr;
+  ASSERT_EQ(FXCore_initialise(&core), 1);
+  int filtered = 0;
+  EXPECT_EQ(FX_Tri_chooseTexCore(core, 255, 0, 0, 4, &filtered), FX_Tri_coreTexStandardAA);
+  core->flags |= FXCORE_BLEND;
+  core->srcBlend = 5;
+  core->dstBlend = 5;
+  EXPECT_EQ(FX_Tri_chooseTexCore(core, 255, 1, 0, 1, &filtered),
+            FX_Tri_coreTexAlphaBlendStandardSrcAlphaAA);
+  EXPECT_EQ(FX_Tri_chooseTexCore(core, 255, 1, 1, 1, &filtered),
+            FX_Tri_coreTexAlphaBlendStandardSrcDstAlpha);
+  FXCore_finalise(core);
 }
 
 } // namespace
