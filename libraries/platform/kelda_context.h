@@ -45,6 +45,7 @@ struct OsHooks_State;
 struct KeyHandler;
 struct CommonUserRequest;
 struct ScreenDB;
+struct ImageCache;
 struct Mimeout;
 struct AgentList;
 struct DocTracker;
@@ -164,4 +165,6 @@ struct Kelda_Context {
   struct DocTracker *docTracker;       // the document tracker
   int startStepsDone[3];               // steps of each start path done (engine pre, post, foundation)
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
+  struct ImageCache *imageCache;       // the image cache; null when stopped
+  void *complexFill;                   // marks the complex-fill service as started; null when stopped
 };
