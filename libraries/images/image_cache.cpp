@@ -97,6 +97,13 @@ int sizeChanged(Kelda_Context *ctx, void *, const char *, int) {
   return 0;
 }
 
+// At start: the setting when there is one, else the maximum stays.
+void takeSetting(Kelda_Context *ctx) {
+  if (!ctx->properties) return;
+  uint32_t keep = (uint32_t)ctx->imageCache->maximum;
+  ImageCache_setMaxSize(ctx, Pal_Properties_getInt(ctx, ctx->properties, SizeKey, keep));
+}
+
 } // namespace
 
 int ImageCache_initialise(Kelda_Context *ctx) {
@@ -116,7 +123,7 @@ int ImageCache_initialise(Kelda_Context *ctx) {
     return err;
   }
   // Start-up sets the size before the cache exists: take it now.
-  sizeChanged(ctx, nullptr, SizeKey, 0);
+  takeSetting(ctx);
   err = Pal_Properties_registerCallback(ctx, SizeKey, sizeChanged, nullptr, 0);
   if (err) {
     ImageCache_finalise(ctx);
