@@ -49,6 +49,7 @@ struct ImageCache;
 struct Mimeout;
 struct AgentList;
 struct DocTracker;
+struct Gpu_State;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -167,4 +168,5 @@ struct Kelda_Context {
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
   struct ImageCache *imageCache;       // the image cache; null when stopped
   void *complexFill;                   // marks the complex-fill service as started; null when stopped
+  struct Gpu_State *gpu;               // the GPU layer; null until it starts
 };
