@@ -2,6 +2,8 @@
 // image cache, and the start and stop of the service.
 #include "libraries/pixelcores/complex_fill.h"
 
+#include "libraries/pixelcores/scalers.h"
+
 #include <string.h>
 
 #include "libraries/platform/error.h"
@@ -176,8 +178,9 @@ int create(Request &q, int isAlpha, int *format, Wasp_Bitmap **out, const Boundi
   }
   const int64_t W = src->width, H = src->height;
   Wasp_Bitmap *result = nullptr;
-  bool direct = false, mayOffsetCopy = false;
-  int64_t offX = 0, offY = 0;
+  bool direct = false, mayOffsetCopy = false, mayScale = false;
+  int64_t offX = 0, offY = 0, scaledW = 0, scaledH = 0;
+  uint32_t orientation = 0;
 
   if (!q.patch) {
     // Placement of one copy of the source.
@@ -213,7 +216,15 @@ int create(Request &q, int isAlpha, int *format, Wasp_Bitmap **out, const Boundi
                                                   src->format, 0x10000, first, src->stride);
         }
       } else if (W > 1 && H > 1 && (q.flags & 4)) {
-        mayOffsetCopy = unit && aX == W && aY == H && src->format == *format && !q.noDirect;
+        if (T.b == 0 && T.c == 0)
+          orientation = T.a > 0 ? (T.d > 0 ? 0 : 6) : (T.d > 0 ? 4 : 2);
+        else
+          orientation = T.b > 0 ? (T.c > 0 ? 5 : 3) : (T.c > 0 ? 1 : 7);
+        mayOffsetCopy = aX == W && aY == H && orientation == 0 && src->format == *format &&
+                        !q.noDirect;
+        mayScale = !mayOffsetCopy;
+        scaledW = aX;
+        scaledH = aY;
       }
     }
   }
@@ -238,14 +249,49 @@ int create(Request &q, int isAlpha, int *format, Wasp_Bitmap **out, const Boundi
   } else {
     err = Wasp_Bitmap_create(&result, (int32_t)w, (int32_t)h, *format, 100);
     if (!err) {
-      if (mayOffsetCopy) {
+      // The scaler has cores for g8 alpha and for b5g6r5 colour into 16-bit
+      // targets; other pairs, and windows it refuses, are tiled.
+      const Scaler_Cores *cores = nullptr;
+      if (mayScale && isAlpha && src->format == Pixel_Format_g8)
+        cores = &Scaler_Cores_g8_Interpolated;
+      else if (mayScale && !isAlpha && src->format == Pixel_Format_b5g6r5) {
+        if (*format == Pixel_Format_b4g4r4x4)
+          cores = &Scaler_Cores_b5g6r5_to_b4g4r4x4_Interpolated;
+        else if (*format == Pixel_Format_b5g6r5 || *format == Pixel_Format_b5g6r5_alt)
+          cores = &Scaler_Cores_b5g6r5_Interpolated;
+      }
+      bool done = false;
+      if (!err && mayOffsetCopy) {
         Wasp_Bitmap_transferOffset(src, result, (int32_t)-offX, (int32_t)-offY);
-      } else if (q.patch) {
-        err = Wasp_Bitmap_9patch(src, result, &T, (int32_t)left, (int32_t)bottom, &q.record);
-      } else {
-        // Scaled placements are tiled as well: the scaler's cores are not
-        // part of this service yet.
-        err = Wasp_Bitmap_tile(src, result, &T, (int32_t)left, (int32_t)bottom, q.tileMode, smooth);
+        done = true;
+      } else if (!err && cores && scaledW <= INT32_MAX && scaledH <= INT32_MAX) {
+        Scaler_Request r = {};
+        r.src = src->pixels;
+        r.srcWidth = (int32_t)W;
+        r.srcHeight = (int32_t)H;
+        r.srcStride = src->stride;
+        r.dst = result->pixels;
+        r.scaledWidth = (int32_t)scaledW;
+        r.scaledHeight = (int32_t)scaledH;
+        r.dstStride = result->stride;
+        r.xOffset = (int32_t)offX;
+        r.yOffset = (int32_t)offY;
+        r.dstWidth = (int32_t)w;
+        r.dstHeight = (int32_t)h;
+        r.flags = orientation;
+        r.cores = cores;
+        int scaled = Scaler_scale(&r, nullptr);
+        if (scaled != Error_BadArgument) {
+          err = scaled;
+          done = true;
+        }
+      }
+      if (!err && !done) {
+        if (q.patch)
+          err = Wasp_Bitmap_9patch(src, result, &T, (int32_t)left, (int32_t)bottom, &q.record);
+        else
+          err = Wasp_Bitmap_tile(src, result, &T, (int32_t)left, (int32_t)bottom, q.tileMode,
+                                 smooth);
       }
     }
     if (q.release) q.release(q.userData, src, isAlpha);
@@ -358,8 +404,14 @@ int ComplexFill_initialise(Kelda_Context *ctx) {
   if (ctx->complexFill) return 0;
   int err = ImageCache_initialise(ctx);
   if (err) return err;
+  err = Scaler_initialise(&ctx->scalerState);
+  if (err) {
+    ImageCache_finalise(ctx);
+    return err;
+  }
   ctx->complexFill = Pal_Mem_malloc(16);
   if (!ctx->complexFill) {
+    Scaler_finalise(&ctx->scalerState);
     ImageCache_finalise(ctx);
     return Error_OutOfMemory;
   }
@@ -370,6 +422,7 @@ void ComplexFill_finalise(Kelda_Context *ctx) {
   if (!ctx->complexFill) return;
   Pal_Mem_free(ctx->complexFill);
   ctx->complexFill = nullptr;
+  Scaler_finalise(&ctx->scalerState);
   ImageCache_finalise(ctx);
 }
 

@@ -336,12 +336,8 @@ int Wasp_Screen_display(Wasp_FigurePrepared *band, const Wasp_Plotter *plotter, 
                         ptrdiff_t rowStride, uintptr_t a, ptrdiff_t aStep, uintptr_t b,
                         ptrdiff_t bStep, const uint8_t *, void *alphaRow,
                         ptrdiff_t alphaStride) {
-  // The figure's strides run from row start to row start, while the plot's
-  // steps follow the pixels a span has passed: one row at a time.
-  for (int32_t r = 0; r < band->bandRows; r++)
-    Wasp_Screen_plot((uint8_t *)row + r * rowStride, rowStride, band->width, 1,
-                     a + (uintptr_t)(r * aStep), 0, b + (uintptr_t)(r * bStep), 0, plotter,
-                     alphaRow ? (uint8_t *)alphaRow + r * alphaStride : nullptr, alphaStride);
+  Wasp_Screen_plot(row, rowStride, band->width, band->bandRows, a, aStep, b, bStep, plotter,
+                   alphaRow, alphaStride);
   return 0;
 }
 

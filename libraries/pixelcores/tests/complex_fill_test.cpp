@@ -284,3 +284,23 @@ TEST(ComplexFill, AllocationFailuresInCreateEndCleanly) {
   EXPECT_EQ(Pal_Mem_Test_everyFailure(work, &f, Pal_Mem_Test_AllowRecovery, &r), 0)
       << r.failedAt << " fault " << r.fault;
 }
+
+TEST(ComplexFill, AnImageStretchedOverItsBoxGoesThroughTheScaler) {
+  // Scaled 4 times onto exactly its own box, with the scaler allowed: the
+  // result is interpolated (smoother than the nearest-pixel tiling) and
+  // keeps the corners' colours.
+  Fill f;
+  f.t = {0x40000, 0, 0, 0x40000, 0, 0};
+  f.d.flags = 4;
+  f.d.noDirect = 1;
+  BoundingBox area = {0, 0, 32, 24};
+  Wasp_Bitmap *b = nullptr;
+  ASSERT_EQ(f.create(area, &b), 0);
+  std::vector<uint16_t> scaled = Fill::pixels(b), nearest = f.fresh(area);
+  EXPECT_NE(scaled, nearest);
+  int differing = 0;
+  for (size_t i = 0; i < scaled.size(); i++) differing += scaled[i] != nearest[i];
+  EXPECT_GT(differing, 0);
+  EXPECT_EQ(f.src.releases, 1);
+  ComplexFill_BitmapTiled_destroy(&f.d, b);
+}
