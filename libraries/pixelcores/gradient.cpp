@@ -151,19 +151,27 @@ int Gradient_Fill_create(Gradient_Fill **out, const Gradient_Style *style, const
   if (decreased) Gradient_sort(&list);
   Gradient_fillBitmap(f->ramp, &list, 1);
 
-  const int32_t W = box->x1 - box->x0, H = box->y1 - box->y0;
+  // In 64 bits and clamped once: geometry from outside may be anything.
+  const int64_t W = (int64_t)box->x1 - box->x0, H = (int64_t)box->y1 - box->y0;
   const int32_t *g = style->geometry; // g3..g6 of the style record
+  auto fx = [](int64_t a, int64_t b) { return (a * b) >> 16; };
+  auto c32 = [](int64_t v) {
+    return (int32_t)(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  };
   Wasp_Transform t = {0x10000, 0, 0, 0x10000, 0, 0};
   if (style->kind == Gradient_Style_Rectangular) {
-    int32_t rx = fix16_mul(g[2], W), ry = fix16_mul(g[3], H);
-    t = {4 * rx, 0, 0, 4 * ry, fix16_mul(g[0], W) + box->x0 - rx, box->y1 - fix16_mul(g[1], H) - ry};
+    int64_t rx = fx(g[2], W), ry = fx(g[3], H);
+    t = {c32(4 * rx), 0, 0, c32(4 * ry), c32(fx(g[0], W) + box->x0 - rx),
+         c32(box->y1 - fx(g[1], H) - ry)};
     f->kind = Gradient_Fill_Square;
   } else if (style->kind == Gradient_Style_Radial) {
-    int32_t r = fix16_mul(g[2], W > H ? W : H);
-    t = {4 * r, 0, 0, 4 * r, fix16_mul(g[0], W) + box->x0 - r, box->y1 - fix16_mul(g[1], H) - r};
+    int64_t r = fx(g[2], W > H ? W : H);
+    t = {c32(4 * r), 0, 0, c32(4 * r), c32(fx(g[0], W) + box->x0 - r),
+         c32(box->y1 - fx(g[1], H) - r)};
     f->kind = Gradient_Fill_Circular;
   } else {
-    int32_t p, q, theta, ox = 0, oy = 0;
+    int64_t p, q, ox = 0, oy = 0;
+    int32_t theta;
     if (g[1] == g[3]) {
       p = W;
       q = H;
@@ -173,7 +181,7 @@ int Gradient_Fill_create(Gradient_Fill **out, const Gradient_Style *style, const
       q = W;
       theta = g[1] < g[3] ? -90 : 90;
     } else {
-      int32_t dx = fix16_mul(g[2] - g[0], W), dy = fix16_mul(g[3] - g[1], H);
+      int32_t dx = c32(fx((int64_t)g[2] - g[0], W)), dy = c32(fx((int64_t)g[3] - g[1], H));
       theta = -getTriangleAngle(dy, dx);
       if (!style->scaled) {
         theta += 90;
@@ -181,16 +189,16 @@ int Gradient_Fill_create(Gradient_Fill **out, const Gradient_Style *style, const
         ox = right ? (down ? -W : 0) : (down ? 0 : W);
         oy = right ? (down ? 0 : -H) : (down ? H : 0);
       }
-      int32_t s = sinDegrees(theta), k = sinDegrees(theta + 90);
-      s = s < 0 ? -s : s;
+      int64_t sn = sinDegrees(theta), k = sinDegrees(theta + 90);
+      sn = sn < 0 ? -sn : sn;
       k = k < 0 ? -k : k;
-      p = fix16_mul(H, s) + fix16_mul(W, k);
-      q = fix16_mul(W, s) + fix16_mul(H, k);
+      p = fx(H, sn) + fx(W, k);
+      q = fx(W, sn) + fx(H, k);
     }
-    t = {4 * p, 0, 0, 4 * q, 0, 0};
+    t = {c32(4 * p), 0, 0, c32(4 * q), 0, 0};
     if (theta % 360 != 0) Wasp_Transform_rotate(&t, theta * 65536);
-    t.tx = ox + fix16_mul(g[0], W) + box->x0;
-    t.ty = oy + box->y1 - fix16_mul(g[1], H);
+    t.tx = c32(ox + fx(g[0], W) + box->x0);
+    t.ty = c32(oy + box->y1 - fx(g[1], H));
     f->kind = Gradient_Fill_Linear;
   }
   f->transform = t;
