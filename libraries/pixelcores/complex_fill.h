@@ -50,6 +50,7 @@ struct ComplexFill_CacheHandle {
   int32_t tileMode, smooth; // tiled kinds
   int32_t misses;
   Wasp_NinePatch patch; // nine-patch kinds: the fitted record drawn
+  int32_t shiftX, shiftY; // gradient kinds: the translation in screen pixels when made
 };
 
 // Lends the source (its colour plane, or for isAlpha its g8 alpha plane; for
