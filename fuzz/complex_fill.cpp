@@ -11,6 +11,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/pixelcores/gradient.h"
+#include "libraries/pixelcores/linearfill.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -147,7 +148,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     box.x1 = box.x0 + in.word() % 5000;
     box.y1 = box.y0 + in.word() % 5000;
     Gradient_Fill *fill = NULL;
-    if (Gradient_Fill_create(&fill, style, &box) == 0) Gradient_Fill_destroy(fill);
+    if (Gradient_Fill_create(&fill, style, &box) == 0) {
+      // Drawn as a colour and an alpha gradient, then scrolled.
+      ComplexFill_LinearDesc lin;
+      memset(&lin, 0, sizeof lin);
+      lin.ramp = fill->ramp;
+      lin.transform = &fill->transform;
+      lin.owner = ctx;
+      lin.nominalResolution = (in.byte() & 1) ? 0x10000 : in.word();
+      lin.useResolution = in.byte() & 1;
+      lin.shape = in.byte();
+      ComplexFill_LinearDesc linAlpha = lin;
+      fig.colour.provider.get = ComplexFill_LinearBitmap_create;
+      fig.colour.provider.release = ComplexFill_LinearBitmap_destroy;
+      fig.colour.provider.data = &lin;
+      fig.alpha.provider.get = ComplexFill_LinearAlpha_create;
+      fig.alpha.provider.release = ComplexFill_LinearAlpha_destroy;
+      fig.alpha.provider.data = &linAlpha;
+      for (int pass = 0; pass < 2; pass++) {
+        dc.originX = pass ? (int8_t)in.byte() : 0;
+        Wasp_Figure_display(&fig, NULL, NULL, &dc);
+      }
+      ComplexFill_CacheHandle_invalidate(lin.handle);
+      ComplexFill_CacheHandle_invalidate(linAlpha.handle);
+      Gradient_Fill_destroy(fill);
+    }
     Gradient_Style_destroy(style);
   }
   Wasp_Screen_destroy(screen);
