@@ -30,10 +30,11 @@ enum {
   Error_Uconv = 0x400,        // Uconv_Err_ (libraries/strings/codepages/uconv.h)
   Error_Url = 0x500,          // Url_Err_BadPort (libraries/files/url.h)
   Error_Edr = 0x600,          // the document model
-  Error_Font = 0x900,         // Error_Font_ (libraries/fonts/font_stream.h)
+  Error_Font = 0x900,         // Error_Font_ (libraries/fonts/font_error.h)
   Error_Ole = 0xE00,          // compound files (libraries/word/ole/ole.h)
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
   Error_Timer = 0x1B00,       // Error_Timer_ (libraries/platform/event/event.h)
+  Error_Image = 0x1C00,       // Image_Error_ (libraries/images/image.h)
   Error_Stream = 0x3C00,      // EStream_Error_ (libraries/streams/estream.h)
   Error_Mcf = 0x3E00,         // theme-package archives (libraries/files/mcf_format.h)
   Error_DateParse = 0x4000,   // a date or time text that does not parse
