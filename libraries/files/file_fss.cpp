@@ -369,9 +369,12 @@ int FileFss_getInfo(File *file, uint32_t item, void **value) {
   case File_Info_Charset:
   case File_Info_Attributes:
     return 0;
-  case File_Info_FileType:
-    *value = (void *)(uintptr_t)file->fileType;
-    return 0;
+  case File_Info_FileType: {
+    uint32_t type = 0;
+    int err = File_getType(file, nullptr, &type);
+    *value = (void *)(uintptr_t)type;
+    return err;
+  }
   case File_Info_IsDirectory: {
     int flag;
     int err = FileVeneer_isDirectory(h->veneer, &flag);

@@ -153,7 +153,7 @@ protected:
   }
   // Chooses for a served file; the name of the winner in *winner.
   int choose(const char *bytes, const char *mimeText, const char *name, uint32_t status, std::string *winner,
-             std::string *mime = nullptr) {
+             std::string *mime = nullptr, const char *urlText = nullptr) {
     Served served;
     served.bytes = bytes;
     served.mime = mimeText;
@@ -161,7 +161,9 @@ protected:
     served.status = status;
     served.position = 0;
     File *file = nullptr;
-    EXPECT_EQ(fs_createFcb(nullptr, &file), 0);
+    Url *url = urlText != nullptr ? Url_createFromUtf8(urlText) : nullptr;
+    EXPECT_EQ(fs_createFcb(url, &file), 0);
+    Url_destroy(url);
     file->context = ctx;
     file->slot = kSlot;
     file->mode = File_Mode_Read;
@@ -245,6 +247,8 @@ TEST_F(Agents, ErrorCodesAndEmptyFiles) {
   Pal_Properties_setInt(ctx, ctx->properties, "Quarel_AllowEmptyFiles", 0, 0);
   // An empty file is refused (it is no about: document).
   EXPECT_EQ(choose("", nullptr, "a.txt", 200, &winner), AgentList_Err_NoData);
+  EXPECT_EQ(choose("", nullptr, "a.txt", 200, &winner, nullptr, "file://localhost/a.txt"), AgentList_Err_NoData);
+  EXPECT_EQ(choose("", nullptr, "blank", 200, &winner, nullptr, "about:blank"), 0);
   EXPECT_EQ(choose("x", nullptr, "a.txt", 200, &winner), 0);
   Pal_Properties_finalise(ctx, ctx->properties);
   ctx->properties = saved;

@@ -127,6 +127,12 @@ TEST_F(FileTypes, OpenFileTypeIsWorkedOutOnce) {
   EXPECT_EQ(Utf8Of(mime), "text/plain");
   EXPECT_EQ(file->fileType, 29u);
   EXPECT_EQ(File_close(file), 0);
+  // The information item of the local service works the type out too.
+  ASSERT_EQ(openUrl("file://localhost/note.txt", File_Mode_Read, &file), 0);
+  void *value = nullptr;
+  ASSERT_EQ(File_getInfo(file, File_Info_FileType, &value), 0);
+  EXPECT_EQ((uintptr_t)value, 29u);
+  EXPECT_EQ(File_close(file), 0);
   unlink(path.c_str());
 }
 
