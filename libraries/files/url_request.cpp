@@ -197,7 +197,7 @@ void Url_setPrivacyRule(struct Url *url, int rule) {
 }
 
 int Url_getPrivacyRule(const struct Url *url) {
-  return url != nullptr && (url->flags & Url_Flag_Private) != 0 ? Url_Flag_Private : 0;
+  return url != nullptr && (url->flags & Url_Flag_Private) != 0 ? (int)Url_Flag_Private : 0;
 }
 
 void Url_setIdentifier(struct Url *url, void *value) {
