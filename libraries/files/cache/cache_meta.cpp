@@ -1,5 +1,6 @@
 #include "libraries/files/cache/cache_meta.h"
 
+#include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -220,23 +221,16 @@ void CacheFss_Meta_isFresh(CacheFss_Cache *cache, CacheFss_Entry *entry, int *fr
 void CacheFss_Meta_checkRequestHeaders(const struct Url *url, int *fresh, int *revalidatable) {
   const char *headers = url != nullptr ? Url_getHeader(url) : nullptr;
   if (headers == nullptr) return;
-  static const char kName[] = "cache-control:";
-  const size_t nameLength = sizeof kName - 1;
-  for (const char *line = headers; *line != 0;) {
-    size_t i = 0;
-    while (i < nameLength && line[i] != 0 && (char)Pal_tolower((unsigned char)line[i]) == kName[i]) i++;
-    const char *end = line;
-    while (*end != 0 && *end != '\r' && *end != '\n') end++;
-    if (i == nameLength) {
-      for (const char *p = line + nameLength; p + 8 <= end; p++) {
-        if (Pal_strncmp(p, "no-cache", 8) == 0) {
-          *fresh = 0;
-          *revalidatable = 0;
-          return;
-        }
-      }
+  static const char kName[] = "Cache-Control:";
+  const char *line = Fs_httpHeaderScan(headers, Pal_strlen(headers), kName, sizeof kName - 1);
+  if (line == nullptr) return;
+  const char *end = line + sizeof kName - 1;
+  while (*end != 0 && *end != '\r' && *end != '\n') end++;
+  for (const char *p = line + sizeof kName - 1; p + 8 <= end; p++) {
+    if (Pal_strncmp(p, "no-cache", 8) == 0) {
+      *fresh = 0;
+      *revalidatable = 0;
+      return;
     }
-    line = end;
-    while (*line == '\r' || *line == '\n') line++;
   }
 }
