@@ -5,6 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "libraries/files/file.h"
@@ -84,6 +87,70 @@ TEST_F(FormattedWriting, TextLongerThanOneLoanArrivesWhole) {
   EXPECT_EQ(got, expected);
   EXPECT_EQ(total, (int)expected.size());
   EXPECT_EQ(File_fprintf(nullptr, "x"), -1);
+}
+
+class ReadAll : public FsTest {};
+
+TEST_F(ReadAll, EveryCorpusFileComesBackByteForByte) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  install(CorpusDir().c_str());
+  std::ifstream manifest(CorpusDir() + "/MANIFEST.tsv");
+  std::string line;
+  std::getline(manifest, line); // the heading
+  int checked = 0;
+  while (std::getline(manifest, line)) {
+    std::string path = line.substr(0, line.find('\t'));
+    std::ifstream in(CorpusDir() + "/" + path, std::ios::binary);
+    if (!in) continue;
+    std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    File *file = nullptr;
+    ASSERT_EQ(openUrl("file://localhost/" + EncodePath(path), File_Mode_Read, &file), 0) << path;
+    unsigned char *buffer = nullptr;
+    uint64_t length = 0;
+    ASSERT_EQ(File_readAll(file, &buffer, &length), 0) << path;
+    ASSERT_EQ(length, expected.size()) << path;
+    EXPECT_TRUE(length == 0 || memcmp(buffer, expected.data(), length) == 0) << path;
+    EXPECT_EQ(File_close(file), 0);
+    checked++;
+  }
+  EXPECT_GT(checked, 100);
+}
+
+TEST_F(ReadAll, OnlyFilesOpenedToReadQualify) {
+  char tmpl[] = "/tmp/kelda-readall-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  install(dir.c_str());
+  struct Case {
+    size_t size;
+    uint32_t mode;
+    int err;
+  } cases[] = {
+      {4096, File_Mode_Read, 0}, // exactly one loan: the end shows on the second
+      {4097, File_Mode_Read | File_Mode_RandomAccess, 0},
+      {0, File_Mode_Read, 0},
+      {10, File_Mode_Read | File_Mode_Append, File_Err_WrongMode},
+  };
+  for (const Case &c : cases) {
+    std::string data(c.size, 0);
+    for (size_t i = 0; i < c.size; i++) data[i] = (char)(i * 7);
+    FILE *f = fopen((dir + "/a.bin").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(data.data(), 1, data.size(), f);
+    fclose(f);
+    File *file = nullptr;
+    ASSERT_EQ(openUrl("file://localhost/a.bin", c.mode, &file), 0);
+    unsigned char *buffer = nullptr;
+    uint64_t length = 99;
+    EXPECT_EQ(File_readAll(file, &buffer, &length), c.err) << c.size;
+    if (c.err == 0) {
+      ASSERT_EQ(length, c.size);
+      EXPECT_TRUE(c.size == 0 || memcmp(buffer, data.data(), c.size) == 0);
+    }
+    EXPECT_EQ(File_close(file), 0);
+  }
+  unlink((dir + "/a.bin").c_str());
+  rmdir(dir.c_str());
 }
 
 } // namespace
