@@ -147,6 +147,24 @@ int32_t CacheFss_Meta_parseAge(const char *text) {
   return (int32_t)n;
 }
 
+int CacheFss_Meta_setEntityTag(CacheFss_Entry *entry, const char *text) {
+  CacheFss_StringRef_destroy(entry->entityTag);
+  entry->entityTag = nullptr;
+  if (text == nullptr) return 0;
+  size_t length = Pal_strlen(text);
+  if (length >= 2 && (text[0] == 'W' || text[0] == 'w') && text[1] == '/') {
+    text += 2;
+    length -= 2;
+    while (*text == ' ') {
+      text++;
+      length--;
+    }
+  }
+  if (length == 0) return 0;
+  entry->entityTag = CacheFss_StringRef_create(text, length);
+  return entry->entityTag != nullptr ? 0 : Error_OutOfMemory;
+}
+
 void CacheFss_Meta_calculateDerivedMetaData(CacheFss_Entry *entry) {
   entry->dateValue = entry->date != kAbsent ? entry->date : entry->responseTime;
   entry->uncacheable = 0;

@@ -79,6 +79,11 @@ int CacheFss_Meta_parsePragma(CacheFss_Entry *entry, char *text);
 // are no digits or the number is larger.
 int32_t CacheFss_Meta_parseAge(const char *text);
 
+// The response's entity tag: a weak tag ("W/" or "w/", then any spaces)
+// is kept without its marker; an empty remainder leaves no tag. 0, or 1
+// when out of memory.
+int CacheFss_Meta_setEntityTag(CacheFss_Entry *entry, const char *text);
+
 // Recomputes dateValue, uncacheable, correctedInitialAge and
 // freshnessLifetime from the captured metadata.
 void CacheFss_Meta_calculateDerivedMetaData(CacheFss_Entry *entry);

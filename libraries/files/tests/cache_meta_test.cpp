@@ -248,6 +248,33 @@ TEST_F(CacheMetaTest, HeaderParsing) {
   EXPECT_EQ(CacheFss_Meta_isNotCached("max-age=5"), 0);
 }
 
+TEST_F(CacheMetaTest, WeakEntityTagsLoseTheirMarker) {
+  const struct {
+    const char *text;
+    const char *stored; // null: no tag
+  } cases[] = {
+      {"\"abc\"", "\"abc\""},
+      {"W/\"abc\"", "\"abc\""},
+      {"w/   \"abc\"", "\"abc\""},
+      {"W/", nullptr},
+      {"W/  ", nullptr},
+      {"", nullptr},
+      {"W", "W"},
+      {"X/\"a\"", "X/\"a\""},
+  };
+  for (const auto &c : cases) {
+    CacheFss_Entry e = {};
+    ASSERT_EQ(CacheFss_Meta_setEntityTag(&e, c.text), 0);
+    if (c.stored == nullptr) {
+      EXPECT_EQ(e.entityTag, nullptr) << c.text;
+    } else {
+      ASSERT_NE(e.entityTag, nullptr) << c.text;
+      EXPECT_STREQ(e.entityTag->text, c.stored);
+    }
+    CacheFss_StringRef_destroy(e.entityTag);
+  }
+}
+
 TEST_F(CacheMetaTest, CountedStringsShareTheirText) {
   CacheFss_StringRef *tag = CacheFss_StringRef_create("\"abc\"x", 5);
   ASSERT_NE(tag, nullptr);
