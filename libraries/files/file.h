@@ -54,6 +54,7 @@ enum {
   File_Err_NotCloudStorage = 847,
   File_Err_NotOnlineDocument = 848,
   File_Err_NotMcf = 868,
+  File_Err_RamBadName = 872,    // a memory-file name that names no registered block
   File_Err_RamNotPrivate = 873, // a ram: Url that the engine did not make
   File_Err_RamNoAccess = 874,   // neither read nor write asked for
   File_Err_RamCapacity = 875,   // capacity below the length

@@ -9,6 +9,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -279,6 +280,50 @@ int FileFss_registerMemoryFile(struct Kelda_Context *ctx, void *address, size_t 
     return Error_OutOfMemory;
   }
   return 0;
+}
+
+namespace {
+
+// Eight hexadecimal digits at text; false when any is not one.
+bool readHex8(const char *text, uint32_t *value) {
+  uint32_t v = 0;
+  for (int i = 0; i < 8; i++) {
+    char c = text[i];
+    uint32_t d;
+    if (c >= '0' && c <= '9') d = (uint32_t)(c - '0');
+    else if (c >= 'a' && c <= 'f') d = (uint32_t)(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = (uint32_t)(c - 'A' + 10);
+    else return false;
+    v = v << 4 | d;
+  }
+  *value = v;
+  return true;
+}
+
+} // namespace
+
+int Fs_allowRamFile(struct Kelda_Context *context, const uint16_t *name, Url **url) {
+  if (url == nullptr) return Error_MissingArgument;
+  *url = nullptr;
+  if (name == nullptr || name[0] != 'R' || name[1] != 'A' || name[2] != 'M' || name[3] != ':')
+    return File_Err_RamBadName;
+  char *text = UrlText_toUtf8(name);
+  if (text == nullptr) return Error_OutOfMemory;
+  int err = File_Err_RamBadName;
+  uint32_t id = 0, length = 0;
+  const unsigned char *data = nullptr;
+  uint32_t blockLength = 0;
+  // Only a block the engine registered may be named: the text never
+  // carries an address.
+  if (Pal_strlen(text) >= 24 && readHex8(text + 4, &id) && text[12] == '/' && readHex8(text + 13, &length) &&
+      text[21] == '/' && text[22] == '.' && id != 0 &&
+      FileVeneer_claimBlock(context, id, &data, &blockLength) == 0) {
+    FileVeneer_releaseBlock(context, id);
+    *url = Url_createPrivate(name);
+    err = *url != nullptr ? 0 : Error_OutOfMemory;
+  }
+  Pal_Mem_free(text);
+  return err;
 }
 
 int Fs_Systems_registerMemFss(struct Kelda_Context *context, int flag) {

@@ -23,6 +23,12 @@ struct Kelda_Context;
 int FileFss_registerMemoryFile(struct Kelda_Context *ctx, void *address, size_t length, const char *extension,
                                Url **url);
 
+// *url is cleared; a new private Url for a memory-file name
+// "RAM:<id>/<length>/.<extension>" (hexadecimal, as FileFss_registerMemoryFile
+// makes it). 872 unless the name has that form and its id is a block the
+// engine registered; 1 out of memory.
+int Fs_allowRamFile(struct Kelda_Context *context, const uint16_t *name, Url **url);
+
 int Fs_Systems_registerMemFss(struct Kelda_Context *context, int flag);
 
 // The direct open of a block; with takeOwnership the block is freed with

@@ -138,6 +138,44 @@ TEST_F(MemoryFiles, RamUrlsNameRegisteredBlocksOnly) {
   Url_destroy(url);
 }
 
+TEST_F(MemoryFiles, MemoryFileNamesAreAllowedForRegisteredBlocksOnly) {
+  static unsigned char doc[] = "twelve bytes";
+  Url *registered = nullptr;
+  ASSERT_EQ(FileFss_registerMemoryFile(ctx, doc, sizeof doc - 1, "txt", &registered), 0);
+  std::string text = UrlText(registered);
+  Url_destroy(registered);
+  std::string name = "RAM:" + text.substr(4); // the form a host hands in
+  ASSERT_EQ(name.size(), 26u) << name;
+
+  Url *url = (Url *)1;
+  ASSERT_EQ(Fs_allowRamFile(ctx, U16(name.c_str()), &url), 0);
+  ASSERT_NE(url, nullptr);
+  EXPECT_TRUE(Url_isPrivate(url));
+  File *file = nullptr;
+  ASSERT_EQ(File_open(url, File_Mode_Read, &file, nullptr, ctx), 0);
+  int err;
+  EXPECT_EQ(readRest(file, 4096, &err), "twelve bytes");
+  EXPECT_EQ(File_close(file), 0);
+  Url_destroy(url);
+
+  const char *refused[] = {
+      "RAM:7fffffff/0000000c/.txt", // no such block: never taken as an address
+      "RAM:00000000/0000000c/.txt",
+      "ram:00000001/0000000c/.txt", // the prefix is case-sensitive
+      "RAM:0000000g/0000000c/.txt",
+      "RAM:00000001-0000000c/.txt",
+      "RAM:00000001/0000000c.txt",
+      "RAM:1/c/.txt",               // shorter than the fixed form
+      "file:///etc/passwd",
+      "",
+  };
+  for (const char *r : refused) {
+    url = (Url *)1;
+    EXPECT_EQ(Fs_allowRamFile(ctx, U16(r), &url), File_Err_RamBadName) << r;
+    EXPECT_EQ(url, nullptr) << r;
+  }
+}
+
 const unsigned char kMap[] = "font map";
 const unsigned char kBase[] = "base fonts";
 const unsigned char kIdentity[] = "identity-h";

@@ -122,7 +122,7 @@ TEST_F(OpenRequests, RequestBitsChooseTheRoad) {
   } cases[] = {
       {"file://localhost/local.txt", 0x30001, 0, 0, File_Mode_Read},        // local unified open
       {"file://localhost/local.txt", 0x50001, 0, File_Err_NotSupported, 0}, // no conditional open
-      {"file://localhost/local.txt", 0x1, 0, 0, (uint32_t)File_Mode_Read | File_Request_Direct},
+      {"file://localhost/local.txt", 0x1, 0, 0, (uint32_t)File_Mode_Read | (uint32_t)File_Request_Direct},
       {nullptr, 0x1, File_Option_Memory, 0, 0x40000011},                    // the Url is not looked at
       {"http://example.com/a.doc", 0x1, 0, File_Err_NotSupported, 0},       // needs the cache
       {"http://example.com/a.doc", 0x10001, 0, File_Err_Offline, 0},        // past the cache
