@@ -4,7 +4,12 @@
 
 #include <string.h>
 
+#include <vector>
+
+#include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/client.h"
+#include "libraries/display/simple_clients.h"
+#include "libraries/rasteriser/screen.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
@@ -299,6 +304,87 @@ TEST(HitData, GrowsAndEmptiesAfterAFailedGrowth) {
   EXPECT_EQ(UnidispHitData_getCount(list), 0);
   UnidispHitData_destroy(list);
   UnidispHitData_destroy(nullptr);
+}
+
+TEST(SimpleClients, BoxSizesUnderScaleAndRotation) {
+  Kelda_Context *ctx = KeldaTest_context();
+  FakeManager m;
+  fakeInit(&m);
+  struct Case {
+    uint32_t colour;
+    int transparent;
+    int wantTransparent;
+  } cases[] = {{0xff0000ffu, 0, 0}, {0xff0000ffu, 1, 1}, {0x800000ffu, 0, 1}};
+  for (const Case &k : cases) {
+    UnidispClient *box = nullptr;
+    ASSERT_EQ(UnidispClientBox_create(ctx, &m.base, 100, 50, k.colour, k.transparent, &box), 0);
+    EXPECT_EQ(UnidispClient_isTransparent(box), k.wantTransparent);
+    UnidispClient_destroy(box);
+  }
+  UnidispClient *box = nullptr;
+  ASSERT_EQ(UnidispClientBox_create(ctx, &m.base, 100, 50, 0xff00ff00u, 0, &box), 0);
+  IUnidispScaling *scaling = (IUnidispScaling *)UnidispClient_queryInterface(box, iidUnidispScaling);
+  IUnidispScaling_setScale(scaling, 2 << 16, 1 << 16);
+  ASSERT_EQ(UnidispClient_show(box, 10, 20), 0); // shown, started, sized
+  EXPECT_EQ(m.area.x1 - m.area.x0, 200);
+  EXPECT_EQ(m.area.y1 - m.area.y0, 50);
+  ASSERT_EQ(UnidispClient_setRotation(box, 1), 0);
+  EXPECT_EQ(m.area.x1 - m.area.x0, 50);
+  EXPECT_EQ(m.area.y1 - m.area.y0, 200);
+  int r = 0;
+  UnidispClient_getRotation(box, &r);
+  EXPECT_EQ(r, 1);
+  m.area = {0, 0, 1, 1}; // the same rotation again does not resize
+  ASSERT_EQ(UnidispClient_setRotation(box, 1), 0);
+  EXPECT_EQ(m.area.x1, 1);
+  UnidispClient_destroy(box);
+
+  // The null client: default showing, no render, no changeable.
+  UnidispClient *null = nullptr;
+  ASSERT_EQ(UnidispClientNull_create(&m.base, &null), 0);
+  EXPECT_EQ(UnidispClient_queryInterface(null, iidUnidispChangeable), nullptr);
+  ASSERT_EQ(UnidispClient_show(null, 3, 4), 0);
+  EXPECT_EQ(m.area.x0, m.area.x1);
+  UnidispClient_destroy(null);
+}
+
+TEST(SimpleClients, ColourAndAlphaClearOnASoftwareScreen) {
+  Kelda_Context *ctx = KeldaTest_context();
+  FakeManager m;
+  fakeInit(&m);
+  std::vector<uint16_t> pixels(32 * 16, 0x1234);
+  std::vector<uint8_t> alpha(32 * 16, 0x77);
+  Wasp_Screen *screen = nullptr;
+  ASSERT_EQ(Wasp_Screen_createAlpha(ctx, &screen, 32, 16, 5, 96, pixels.data(), 1, alpha.data()), 0);
+  UnidispClient *colour = nullptr;
+  ASSERT_EQ(UnidispClientColour_create(ctx, &m.base, 0x000000ffu, &colour), 0); // pure red
+  EXPECT_EQ(UnidispClient_isTransparent(colour), 0);
+  EXPECT_EQ(IUnidispDisplayable_getCapabilities(
+                (IUnidispDisplayable *)UnidispClient_queryInterface(colour, iidUnidispDisplayable)),
+            1);
+  Point origin{0, 0};
+  BoundingBox area = *BoundingBox_getMax();
+  BoundingBox clip{4, 2, 12, 6}; // y down: memory rows 2..5
+  ASSERT_EQ(UnidispClient_render(colour, nullptr, screen, &origin, &area, &clip, nullptr, 200), 0);
+  EXPECT_EQ(pixels[3 * 32 + 5], 0xf800);
+  EXPECT_EQ(alpha[3 * 32 + 5], 200);
+  EXPECT_EQ(pixels[3 * 32 + 12], 0x1234);
+  EXPECT_EQ(pixels[6 * 32 + 5], 0x1234);
+  EXPECT_EQ(pixels[1 * 32 + 5], 0x1234);
+
+  UnidispClient *clear = nullptr;
+  ASSERT_EQ(UnidispClientAlphaClear_create(ctx, &m.base, &clear), 0);
+  EXPECT_EQ(UnidispClient_isTransparent(clear), 1);
+  BoundingBox hole{6, 3, 8, 4};
+  ASSERT_EQ(UnidispClient_render(clear, nullptr, screen, &origin, &area, &hole, nullptr, 255), 0);
+  EXPECT_EQ(alpha[3 * 32 + 6], 0);
+  EXPECT_EQ(alpha[3 * 32 + 5], 200);
+  // Both are background clients: shown at 0,0 over the whole plane.
+  ASSERT_EQ(UnidispClient_show(clear, 5, 5), 0);
+  EXPECT_TRUE(BoundingBox_isMax(&m.area));
+  UnidispClient_destroy(clear);
+  UnidispClient_destroy(colour);
+  Wasp_Screen_destroy(screen);
 }
 
 } // namespace
