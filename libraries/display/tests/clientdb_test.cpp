@@ -78,6 +78,19 @@ TEST(ClientDB, PlacementKinds) {
   EXPECT_EQ(add(t, &c[11], -1, nullptr), 8);
   EXPECT_EQ(order(t, cs), o);
   EXPECT_EQ(c[11].placement, nullptr);
+  // Out of memory for the record or for growing the array: 1, table unchanged.
+  for (unsigned long n = 1; n <= 2; n++) {
+    Pal_Mem_Test_failAllocation(n, 1);
+    int err = add(t, &c[11], 1, nullptr);
+    Pal_Mem_Test_disarm();
+    if (err) {
+      EXPECT_EQ(err, 1);
+      EXPECT_EQ(order(t, cs), o);
+      EXPECT_EQ(c[11].placement, nullptr);
+    } else {
+      UnidispClientDB_remove(c[11].placement);
+    }
+  }
   UnidispClientDB_destroy(t);
   for (UnidispClient &x : cs.c)
     EXPECT_EQ(x.placement, nullptr);

@@ -60,6 +60,14 @@ TEST(DisplayContext, StereoKeys) {
     uint32_t enable, mode;
     int wantMode, wantDepth;
   } cases[] = {{1, 9, 6, 100}, {1, 5, 10, 100}, {1, 0, 0, 100}, {0, 5, 0, 0}};
+  // Stereo off in a fresh store: the mode and depth keys are not read (a
+  // read would record their defaults).
+  Pal_Properties_setInt(ctx, p, "Quarel_enableStereo", 0, 0);
+  ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+  EXPECT_EQ(UnidispContext_getStereoMode(ctx), 0);
+  UnidispContext_finalise(ctx);
+  EXPECT_EQ(Pal_Properties_getString(ctx, p, "Quarel_stereoMode", nullptr), nullptr);
+  EXPECT_EQ(Pal_Properties_getString(ctx, p, "Quarel_stereoDepth", nullptr), nullptr);
   for (const Case &k : cases) {
     Pal_Properties_setInt(ctx, p, "Quarel_enableStereo", k.enable, 0);
     Pal_Properties_setInt(ctx, p, "Quarel_stereoMode", k.mode, 0);
