@@ -3,7 +3,7 @@
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/screen_db.h"
-#include "libraries/display/unidisp_context.h"
+#include "libraries/display/context.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
