@@ -36,3 +36,23 @@ void Edr_DocManager_activityCompleted(Edr *doc) {
   if (doc->activityCount > 0) doc->activityCount--;
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
 }
+
+int Edr_pauseLayoutTimer(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  doc->layoutTimerPauses++;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return 0;
+}
+
+void Edr_resumeLayoutTimer(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  if (doc->layoutTimerPauses > 0) doc->layoutTimerPauses--;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+}
+
+int32_t Edr_layoutTimerPauses(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  int32_t n = doc->layoutTimerPauses;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return n;
+}
