@@ -5,15 +5,15 @@
 
 #include "libraries/layout/packer.h"
 
-namespace {
-
-bool operator==(const BoundingBox &a, const BoundingBox &b) {
+static bool operator==(const BoundingBox &a, const BoundingBox &b) {
   return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
 }
 
-std::ostream &operator<<(std::ostream &os, const BoundingBox &b) {
+static std::ostream &operator<<(std::ostream &os, const BoundingBox &b) {
   return os << "{" << b.x0 << ", " << b.y0 << ", " << b.x1 << ", " << b.y1 << "}";
 }
+
+namespace {
 
 std::vector<BoundingBox> allAreas(Packer *p, int direction = Packer_LeftToRight) {
   std::vector<BoundingBox> v;
@@ -51,7 +51,7 @@ TEST_F(PackerTest, ABoxInTheMiddleLeavesFourAreas) {
   BoundingBox b = {400, -600, 600, -400};
   ASSERT_EQ(Packer_place(p, &b), 0);
   EXPECT_FALSE(Packer_canOverrun(p));
-  EXPECT_EQ(allAreas(p), (std::vector<BoundingBox>{{0, -1000, 1000, 0}, // above, full width
+  EXPECT_EQ(allAreas(p), (std::vector<BoundingBox>{{0, -400, 1000, 0}, // above
                                                    {0, -1000, 400, 0},   // left
                                                    {600, -1000, 1000, 0}, // right
                                                    {0, -1000, 1000, -600}})); // below
@@ -74,26 +74,38 @@ TEST_F(PackerTest, EdgeContactDoesNotSplit) {
 }
 
 TEST_F(PackerTest, FloatsAtTheTopAreHandedOutInWritingOrder) {
-  BoundingBox left = {0, -200, 300, 0}, right = {700, -300, 1000, 0};
+  BoundingBox left = {100, -200, 300, 0}, right = {700, -300, 900, 0};
   ASSERT_EQ(Packer_place(p, &left), 0);
   ASSERT_EQ(Packer_place(p, &right), 0);
   std::vector<BoundingBox> ltr = allAreas(p);
-  ASSERT_GE(ltr.size(), 2u);
-  EXPECT_EQ(ltr[0], (BoundingBox{300, -300, 700, 0})); // the gap between the floats
-  for (size_t i = 1; i < ltr.size(); i++) EXPECT_LT(ltr[i].y1, 0) << i;
+  ASSERT_GE(ltr.size(), 4u);
+  EXPECT_EQ(ltr[0], (BoundingBox{0, -1000, 100, 0}));
+  EXPECT_EQ(ltr[1], (BoundingBox{300, -1000, 700, 0}));
+  EXPECT_EQ(ltr[2], (BoundingBox{900, -1000, 1000, 0}));
+  for (size_t i = 3; i < ltr.size(); i++) EXPECT_LT(ltr[i].y1, 0) << i;
   std::vector<BoundingBox> rtl = allAreas(p, Packer_RightToLeft);
-  EXPECT_EQ(rtl[0], ltr[0]);
+  EXPECT_EQ(rtl[0], ltr[2]);
+  EXPECT_EQ(rtl[2], ltr[0]);
 
-  // More space on the line: right of a line box in the gap there is none,
-  // left to right; but a box left of the gap sees it.
-  BoundingBox line = {300, -20, 500, 0};
+  // More space further along the line: after the first gap, yes; after the
+  // last, no.
   BoundingBox *a = nullptr;
+  BoundingBox first = {0, -20, 100, 0}, last = {900, -20, 1000, 0};
   Packer_firstFreeArea(p, &a, Packer_LeftToRight);
-  EXPECT_EQ(Packer_moreSpaceOnLine(p, &line), 0);
-  BoundingBox early = {0, -20, 100, 0};
+  EXPECT_EQ(Packer_moreSpaceOnLine(p, &first), 1);
   Packer_firstFreeArea(p, &a, Packer_LeftToRight);
-  EXPECT_EQ(Packer_moreSpaceOnLine(p, &early), 1);
-  EXPECT_EQ(Packer_topMaxWidth(p), 400);
+  EXPECT_EQ(Packer_moreSpaceOnLine(p, &last), 0);
+  // The iteration goes on where it was.
+  Packer_nextFreeArea(p, &a);
+  EXPECT_EQ(*a, ltr[1]);
+}
+
+TEST_F(PackerTest, TopMaxWidth) {
+  BoundingBox line = {0, -100, 1000, 0};
+  ASSERT_EQ(Packer_place(p, &line), 0);
+  EXPECT_EQ(Packer_topMaxWidth(p), 1000);
+  Packer_setMargins(p, 50, 150, 0, 0);
+  EXPECT_EQ(Packer_topMaxWidth(p), 800);
 }
 
 TEST_F(PackerTest, ClearanceBelowFloats) {
