@@ -1,6 +1,7 @@
 #include "libraries/layout/boxlist.h"
 
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/rasteriser/path.h"
 
 int BoxList_createList(BoxList **list) {
@@ -139,144 +140,132 @@ void BoxList_ensureConnected(BoxList **list, void *owner) {
 
 namespace {
 
-struct Pt {
-  int32_t x, y;
-  bool operator==(const Pt &o) const { return x == o.x && y == o.y; }
+// The outline is traced on the grid made by the boxes' edges: a cell is
+// filled when a box covers it, and every side between a filled and an empty
+// cell is an edge directed so that the filled cell lies on its left
+// (counter-clockwise with y upwards). Edges are then joined into closed
+// outlines, lowest and leftmost first, each starting along a bottom edge.
+
+enum { MaxBoxes = 256, MaxOutlines = 500 };
+
+int compareInt(const void *a, const void *b) {
+  int32_t x = *(const int32_t *)a, y = *(const int32_t *)b;
+  return x < y ? -1 : x > y;
+}
+
+// Sorted distinct values; returns their count.
+int32_t distinct(int32_t *v, int32_t n) {
+  Pal_qsort(v, (size_t)n, sizeof(int32_t), compareInt);
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; i++)
+    if (k == 0 || v[k - 1] != v[i]) v[k++] = v[i];
+  return k;
+}
+
+int32_t indexOf(const int32_t *v, int32_t n, int32_t x) {
+  int32_t lo = 0, hi = n - 1;
+  while (lo < hi) {
+    int32_t mid = (lo + hi) / 2;
+    if (v[mid] < x)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+struct Grid {
+  int32_t *xs, *ys;
+  int32_t nx, ny;  // grid lines
+  uint8_t *filled; // (nx - 1) * (ny - 1) cells
+  uint8_t *out;    // nx * ny vertices: bit d = an unused edge in direction d
+  int cell(int32_t i, int32_t j) const {
+    return i >= 0 && j >= 0 && i < nx - 1 && j < ny - 1 && filled[j * (nx - 1) + i];
+  }
 };
 
-Pt startCorner(const BoxList *b, int d) {
-  switch (d) {
-  case 0: return {b->x0, b->y0};
-  case 1: return {b->x1, b->y0};
-  case 2: return {b->x1, b->y1};
-  default: return {b->x0, b->y1};
+// 0, 1 out of memory, -1 too many boxes or outlines, or a path error.
+int outline(const BoxList *list, Wasp_Path *path) {
+  int32_t n = 0;
+  for (const BoxList *b = list; b != nullptr; b = b->next)
+    if (b->used && b->x0 < b->x1 && b->y0 < b->y1) n++;
+  if (n == 0) return 0;
+  if (n > MaxBoxes) return -1;
+  Grid g = {};
+  int err = 1;
+  g.xs = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * 2 * (size_t)n);
+  g.ys = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * 2 * (size_t)n);
+  if (g.xs != nullptr && g.ys != nullptr) {
+    int32_t k = 0;
+    for (const BoxList *b = list; b != nullptr; b = b->next)
+      if (b->used && b->x0 < b->x1 && b->y0 < b->y1) {
+        g.xs[k] = b->x0;
+        g.xs[k + 1] = b->x1;
+        g.ys[k] = b->y0;
+        g.ys[k + 1] = b->y1;
+        k += 2;
+      }
+    g.nx = distinct(g.xs, k);
+    g.ny = distinct(g.ys, k);
+    g.filled = (uint8_t *)Pal_Mem_calloc((size_t)(g.nx - 1) * (size_t)(g.ny - 1), 1);
+    g.out = (uint8_t *)Pal_Mem_calloc((size_t)g.nx * (size_t)g.ny, 1);
   }
-}
-
-Pt endCorner(const BoxList *b, int d) { return startCorner(b, (d + 1) & 3); }
-
-// The first box met on the segment P-E in direction d, or null.
-BoxList *obstruction(BoxList *list, const BoxList *cur, int d, Pt p, Pt e) {
-  BoxList *best = nullptr;
-  for (BoxList *b = list; b != nullptr; b = b->next) {
-    if (!b->used || b == cur) continue;
-    switch (d) {
-    case 0:
-      if (p.x <= b->x0 && b->x0 <= e.x && b->y0 <= p.y && p.y <= b->y1 &&
-          (best == nullptr || b->x0 < best->x0))
-        best = b;
-      break;
-    case 1:
-      if (p.y <= b->y0 && b->y0 <= e.y && b->x0 <= p.x && p.x <= b->x1 &&
-          (best == nullptr || b->y0 < best->y0))
-        best = b;
-      break;
-    case 2:
-      if (e.x <= b->x1 && b->x1 <= p.x && b->y0 <= p.y && p.y <= b->y1 &&
-          (best == nullptr || b->x1 > best->x1))
-        best = b;
-      break;
-    default:
-      if (e.y <= b->y1 && b->y1 <= p.y && b->x0 <= e.x && e.x <= b->x1 &&
-          (best == nullptr || b->y1 > best->y1))
-        best = b;
-      break;
+  if (g.filled != nullptr && g.out != nullptr) {
+    err = 0;
+    for (const BoxList *b = list; b != nullptr; b = b->next) {
+      if (!(b->used && b->x0 < b->x1 && b->y0 < b->y1)) continue;
+      int32_t i0 = indexOf(g.xs, g.nx, b->x0), i1 = indexOf(g.xs, g.nx, b->x1);
+      int32_t j0 = indexOf(g.ys, g.ny, b->y0), j1 = indexOf(g.ys, g.ny, b->y1);
+      for (int32_t j = j0; j < j1; j++)
+        for (int32_t i = i0; i < i1; i++) g.filled[j * (g.nx - 1) + i] = 1;
     }
-  }
-  return best;
-}
-
-void cleanUp(BoxList *list) {
-  for (BoxList *n = list; n != nullptr; n = n->next) {
-    n->used = 1;
-    n->mark = 0;
-  }
-  for (BoxList *s = list; s != nullptr; s = s->next) {
-    if (!s->used) continue;
-    for (BoxList *f = s->next; f != nullptr; f = f->next) {
-      if (!f->used) continue;
-      int fInS = s->x0 <= f->x0 && f->y1 <= s->y1 && f->x1 <= s->x1;
-      if (s->y0 < f->y0) {
-        if (fInS) f->used = 0;
-        continue;
+    for (int32_t j = 0; j < g.ny - 1; j++)
+      for (int32_t i = 0; i < g.nx - 1; i++) {
+        if (!g.cell(i, j)) continue;
+        if (!g.cell(i, j - 1)) g.out[j * g.nx + i] |= 1;               // bottom, +x
+        if (!g.cell(i + 1, j)) g.out[j * g.nx + i + 1] |= 2;           // right, +y
+        if (!g.cell(i, j + 1)) g.out[(j + 1) * g.nx + i + 1] |= 4;     // top, -x
+        if (!g.cell(i - 1, j)) g.out[(j + 1) * g.nx + i] |= 8;         // left, -y
       }
-      if (f->x0 <= s->x0 && s->y1 <= f->y1 && s->x1 <= f->x1) {
-        s->used = 0;
-        break;
-      }
-      if (s->y0 == f->y0) {
-        if (fInS)
-          f->used = 0;
-        else if (s->x0 == f->x0) {
-          if (s->x1 < f->x1)
-            s->y0 = f->y1;
-          else
-            f->y0 = s->y1;
+    static const int32_t di[4] = {1, 0, -1, 0}, dj[4] = {0, 1, 0, -1};
+    int outlines = 0;
+    for (int32_t v = 0; v < g.nx * g.ny && err == 0; v++) {
+      while (g.out[v] != 0 && err == 0) {
+        if (++outlines > MaxOutlines) {
+          err = -1;
+          break;
         }
-      }
-    }
-  }
-}
-
-enum { MaxSteps = 502, MaxOutlines = 502, Limit = 500 };
-
-// Traces every outline; 0, -1 when a limit was reached, or a path error.
-int trace(BoxList *list, Wasp_Path *path) {
-  int d = 0, outlines = 0, steps = 0;
-  for (;;) {
-    BoxList *cur = nullptr;
-    for (BoxList *b = list; b != nullptr; b = b->next)
-      if (b->used && !b->mark &&
-          (cur == nullptr || b->y0 < cur->y0 || (b->y0 == cur->y0 && b->x0 < cur->x0)))
-        cur = b;
-    if (cur == nullptr) break;
-    if (++outlines >= MaxOutlines) return -1;
-    Pt s = startCorner(cur, d), p = s, e = endCorner(cur, d);
-    int err = Wasp_Path_moveTo(path, s.x, s.y);
-    if (err != 0) return err;
-    steps = 0;
-    do {
-      if (++steps >= MaxSteps) return -1;
-      BoxList *hit = obstruction(list, cur, d, p, e);
-      if (hit != nullptr) {
-        Pt h = d == 0 ? Pt{hit->x0, p.y}
-               : d == 1 ? Pt{p.x, hit->y0}
-               : d == 2 ? Pt{hit->x1, p.y}
-                        : Pt{e.x, hit->y1};
-        if (!(h == p) && (err = Wasp_Path_lineTo(path, h.x, h.y)) != 0) return err;
-        cur = hit;
-        e = startCorner(hit, d);
-        d = (d + 3) & 3;
-        p = h;
-      } else {
-        d = (d + 1) & 3;
-        Pt k = startCorner(cur, d);
-        if (!(k == s) && (err = Wasp_Path_lineTo(path, k.x, k.y)) != 0) return err;
-        e = endCorner(cur, d);
-        p = k;
-      }
-      cur->mark = 1;
-    } while (!(p == s));
-    if ((err = Wasp_Path_close(path)) != 0) return err;
-    int visited = 0;
-    for (BoxList *b = list; b != nullptr; b = b->next) visited += b->mark;
-    if (visited > 3) {
-      for (int changed = 1; changed;) {
-        changed = 0;
-        for (BoxList *b = list; b != nullptr; b = b->next) {
-          if (!b->used || b->mark) continue;
-          for (BoxList *v = list; v != nullptr; v = v->next)
-            if (v->mark && touches(b, v)) {
-              b->used = 0;
-              b->mark = 1;
-              changed = 1;
-              break;
-            }
+        int32_t i = v % g.nx, j = v / g.nx;
+        int d = (g.out[v] & 1) ? 0 : (g.out[v] & 2) ? 1 : (g.out[v] & 4) ? 2 : 3;
+        err = Wasp_Path_moveTo(path, g.xs[i], g.ys[j]);
+        int first = 1;
+        while (err == 0) {
+          int32_t at = j * g.nx + i;
+          // Left turn first, so that boxes meeting at a corner stay apart.
+          static const int order[3] = {1, 0, 3};
+          int next = -1;
+          for (int t = 0; t < 3 && next < 0; t++) {
+            int c = (d + order[t]) & 3;
+            if (first && c != d) continue;
+            if (g.out[at] & (1 << c)) next = c;
+          }
+          if (next < 0) break; // back at the start
+          if (!first && next != d) err = Wasp_Path_lineTo(path, g.xs[i], g.ys[j]);
+          first = 0;
+          g.out[at] &= (uint8_t) ~(1 << next);
+          d = next;
+          i += di[d];
+          j += dj[d];
         }
+        if (err == 0) err = Wasp_Path_close(path);
       }
     }
   }
-  return outlines > Limit || steps > Limit ? -1 : 0;
+  Pal_Mem_free(g.xs);
+  Pal_Mem_free(g.ys);
+  Pal_Mem_free(g.filled);
+  Pal_Mem_free(g.out);
+  return err;
 }
 
 } // namespace
@@ -289,8 +278,7 @@ int BoxList_findPerimeter(BoxList *list, Wasp_Path **path) {
   Wasp_Path *p = nullptr;
   int err = Wasp_Path_create(&p, 0x10000);
   if (err != 0) return err;
-  cleanUp(list);
-  err = trace(list, p);
+  err = outline(list, p);
   if (err == -1) {
     err = 0;
     if (bounds.x0 < bounds.x1 && bounds.y0 < bounds.y1) {
