@@ -6,6 +6,7 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_manager.h"
+#include "libraries/excel/compact_table.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_notify.h"
@@ -13,6 +14,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/strings/codepages/uconv.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
 
@@ -231,6 +233,28 @@ int Edr_Layout_getDocumentSize(Edr *doc, int32_t section, int32_t pageNumber, fl
   *height = (float)((double)((int64_t)box.y1 - box.y0) / 65536.0);
   *width = (float)((double)((int64_t)box.x1 - box.x0) / 65536.0);
   return 0;
+}
+
+int Edr_Layout_getPageTitle(Edr *doc, int32_t index, int32_t maxLength, char **title) {
+  *title = nullptr;
+  if (doc->docType != 303 && doc->docType != 310) return 0;
+  int32_t section = 0, number = 0;
+  int err = Edr_Layout_getSectionAndPage(&section, &number, doc, index);
+  if (err != 0) return err;
+  CompactTable_Workbook *book = CompactTable_Workbook_retrieveFromEdr(doc);
+  if (book == nullptr) return 0;
+  CompactTable_Worksheet *sheet = CompactTable_Workbook_getWorksheetByIndex(book, section & 0xFFFF);
+  const uint16_t *name = sheet != nullptr ? CompactTable_Worksheet_getName(sheet) : nullptr;
+  if (name == nullptr) return 0;
+  int32_t n = 0;
+  while (name[n] != 0 && n < maxLength) n++;
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * ((size_t)n + 1));
+  if (copy == nullptr) return 1;
+  for (int32_t i = 0; i < n; i++) copy[i] = name[i] == 9 ? 32 : name[i];
+  copy[n] = 0;
+  err = Uconv_fromUnicode(copy, title, 1, doc->context);
+  Pal_Mem_free(copy);
+  return err;
 }
 
 int Edr_Layout_isTessalined(const Layout_Container *container) {

@@ -102,6 +102,10 @@ int Edr_Layout_getPageBox(Edr *doc, int32_t section, int32_t pageNumber, Boundin
 // Height (inches) into the fourth argument, width into the fifth.
 int Edr_Layout_getDocumentSize(Edr *doc, int32_t section, int32_t pageNumber, float *height,
                                float *width);
+// *title = the sheet name of the page at index (tabs as spaces, at most
+// maxLength characters, 8-bit; the caller frees it) for spreadsheet
+// documents; null for others. 0 or an error.
+int Edr_Layout_getPageTitle(Edr *doc, int32_t index, int32_t maxLength, char **title);
 int Edr_Layout_isTessalined(const Layout_Container *container);
 const BoundingBox *Edr_Layout_docExtent(const Layout_Container *container);
 
