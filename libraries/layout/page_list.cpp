@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/layout/layout_status.h"
+#include "libraries/pixelcores/bitmap_resize.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/kelda_context.h"
@@ -69,6 +70,22 @@ void unlockMode(Edr *doc, int mode) {
 
 void sendInfo(Edr *doc, int kind, intptr_t value) {
   Error_signalOomIfOom(Edr_Event_dispatchInfoActual(doc->context, kind, doc, value));
+}
+
+Edr_Layout_ThumbnailSettings thumbnailSettings(Edr *doc) {
+  Edr_Layout_ThumbnailSettings settings = {};
+  Kelda_Context *ctx = doc->context;
+  if (ctx != nullptr && ctx->cde != nullptr) {
+    settings.minimum = ctx->cde->thumbMinSize;
+    settings.maximum = ctx->cde->thumbMaxSize;
+    settings.resolution = ctx->cde->thumbResolution;
+    settings.scale = ctx->cde->thumbHqMultiplier;
+  }
+  return settings;
+}
+
+uint32_t packed(Layout_Colour c) {
+  return (uint32_t)c.r | (uint32_t)c.g << 8 | (uint32_t)c.b << 16 | (uint32_t)c.a << 24;
 }
 
 void destroyObjects(Edr_Layout_StaticObject *o) {
@@ -490,18 +507,19 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
       int oldMode = p->mode;
       if (old->thumbnail != nullptr && !placeholder) {
         BoundingBox rect;
-        Kelda_Context *ctx = doc->context;
-        Edr_Layout_ThumbnailSettings settings = {};
-        if (ctx != nullptr && ctx->cde != nullptr) {
-          settings.minimum = ctx->cde->thumbMinSize;
-          settings.maximum = ctx->cde->thumbMaxSize;
-          settings.resolution = ctx->cde->thumbResolution;
-          settings.scale = ctx->cde->thumbHqMultiplier;
-        }
-        if (Edr_Layout_calculateThumbnailSize(&settings, root, 0, &rect) &&
-            old->thumbnail->width == rect.x1 && old->thumbnail->height == rect.y1) {
-          root->thumbnail = old->thumbnail;
-          old->thumbnail = nullptr;
+        Edr_Layout_ThumbnailSettings settings = thumbnailSettings(doc);
+        if (Edr_Layout_calculateThumbnailSize(&settings, root, 0, &rect)) {
+          Wasp_Bitmap *thumb = old->thumbnail;
+          int err2 = 0;
+          if (thumb->width != rect.x1 || thumb->height != rect.y1) {
+            BoundingBox keep = {0, thumb->height - rect.y1, rect.x1, thumb->height};
+            err2 = Wasp_Bitmap_resize(doc->context, &thumb, &keep, packed(old->background));
+            Error_signalOomIfOom(err2);
+          }
+          if (err2 == 0) {
+            root->thumbnail = thumb;
+            old->thumbnail = nullptr;
+          }
         }
       }
       if (oldMode == mode && marquee) Layout_Marquee_preserve(root, old);
@@ -570,6 +588,39 @@ int Edr_Layout_pruneSections(Edr *doc, int32_t section) {
     Edr_Layout_destroyPages(removed);
   }
   return 0;
+}
+
+int Edr_Visual_setPageThumbnail(Edr *doc, int32_t section, int32_t pageNumber, int scaled,
+                                Wasp_Bitmap **bitmap) {
+  Wasp_Bitmap *b = *bitmap;
+  *bitmap = nullptr;
+  Edr_Layout_Page *page = nullptr;
+  int err = Edr_Layout_getPage(&page, doc, section, pageNumber, Edr_Layout_Lock_WriteVisual);
+  if (err != 0) {
+    Wasp_Bitmap_destroy(b);
+    return err;
+  }
+  Layout_Container *root = page->root;
+  BoundingBox rect;
+  Edr_Layout_ThumbnailSettings settings = thumbnailSettings(doc);
+  Edr_Layout_calculateThumbnailSize(&settings, root, scaled, &rect);
+  if (b != nullptr && rect.x1 > 0 && rect.y1 > 0 && (b->width != rect.x1 || b->height != rect.y1)) {
+    BoundingBox keep = {0, b->height - rect.y1, rect.x1, b->height};
+    err = Wasp_Bitmap_resize(doc->context, &b, &keep, packed(root->background));
+  }
+  int stored = 0;
+  if (err == 0 && b != nullptr) {
+    Wasp_Bitmap **slot = scaled ? &root->thumbnailScaled : &root->thumbnail;
+    Wasp_Bitmap_destroy(*slot);
+    *slot = b;
+    b = nullptr;
+    stored = 1;
+  }
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_WriteVisual);
+  Wasp_Bitmap_destroy(b);
+  if (stored && !scaled)
+    Error_signalOomIfOom(Edr_Event_dispatchThumb(doc, doc->context, section, pageNumber, 0));
+  return err;
 }
 
 /* ---- render buffers ------------------------------------------------------------------ */

@@ -157,6 +157,12 @@ typedef struct Edr_Layout_ThumbnailSettings {
   int32_t scale;      // factor for scaled thumbnails
 } Edr_Layout_ThumbnailSettings;
 
+// Stores *bitmap as the page's thumbnail (the scaled one when scaled),
+// resized to the page's thumbnail size keeping its top rows; *bitmap is
+// cleared in every case (freed when not stored). An unscaled thumbnail
+// raises a thumbnail event. 0, 0x1001 or an error.
+int Edr_Visual_setPageThumbnail(Edr *doc, int32_t section, int32_t pageNumber, int scaled,
+                                struct Wasp_Bitmap **bitmap);
 // rect = {0, 0, w, h}; 1 when both sides are positive.
 int Edr_Layout_calculateThumbnailSize(const Edr_Layout_ThumbnailSettings *settings,
                                       const Layout_Container *container, int scaled,

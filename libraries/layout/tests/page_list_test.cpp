@@ -172,6 +172,43 @@ TEST_F(PageList, ReplacementRulesForStatuses) {
   EXPECT_EQ(infos[0].kind, 1);
 }
 
+TEST_F(PageList, ThumbnailsAreStoredAtThePagesSize) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    ctx->cde->thumbMinSize = 0;
+    ctx->cde->thumbMaxSize = 0;
+    ctx->cde->thumbResolution = 8;
+    Layout_Container *r = root(doc, 2, 3); // 16 by 24 pixels
+    r->background = Layout_Colour{1, 2, 3, 255};
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, r, 0, 0, 0, 0, nullptr), 0);
+    Wasp_Bitmap *b = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&b, 10, 30, Pixel_Format_r8g8b8x8, 0x10000), 0);
+    // Mark the top row of the given bitmap.
+    uint8_t *top = Wasp_Bitmap_pixelAt(b, 0, Wasp_Bitmap_rowUpToMemoryRow(30, 29));
+    top[0] = 77;
+    ASSERT_EQ(Edr_Visual_setPageThumbnail(doc, 0, 0, 0, &b), 0);
+    EXPECT_EQ(b, nullptr);
+    Wasp_Bitmap *t = r->thumbnail;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 16);
+    EXPECT_EQ(t->height, 24);
+    // The top rows are kept; the new columns take the page's background.
+    EXPECT_EQ(Wasp_Bitmap_pixelAt(t, 0, Wasp_Bitmap_rowUpToMemoryRow(24, 23))[0], 77);
+    EXPECT_EQ(Wasp_Bitmap_pixelAt(t, 12, 0)[0], 1);
+    EXPECT_EQ(Wasp_Bitmap_pixelAt(t, 12, 0)[2], 3);
+    // A taller page keeps the thumbnail, resized, when the page is replaced.
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 2, 4), 0, 0, 0, 0, nullptr), 0);
+    Wasp_Bitmap *carried = Edr_Internal_getVisualData(doc)->pages->root->thumbnail;
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(carried->height, 32);
+    EXPECT_EQ(Wasp_Bitmap_pixelAt(carried, 0, Wasp_Bitmap_rowUpToMemoryRow(32, 31))[0], 77);
+    // A missing page frees the bitmap.
+    ASSERT_EQ(Wasp_Bitmap_create(&b, 4, 4, Pixel_Format_r8g8b8x8, 0x10000), 0);
+    EXPECT_EQ(Edr_Visual_setPageThumbnail(doc, 0, 9, 0, &b), Layout_Status_NoSuchPage);
+    EXPECT_EQ(b, nullptr);
+    drain();
+  });
+}
+
 TEST_F(PageList, AMissingPageHoldsNoLock) {
   withDoc([&](Edr *&doc, Edr_Obj) {
     for (int mode = 0; mode < 4; mode++) {
