@@ -7,6 +7,7 @@
 
 #include "libraries/platform/alien_types.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/box.h"
 
 // *bitmap is replaced by a bitmap of rect's size (x1 - x0 by y1 - y0, rows
 // counted upwards from the bottom) in the same format and resolution,
