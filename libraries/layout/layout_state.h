@@ -31,6 +31,7 @@ struct Layout_TableData;
 struct Layout_ColData;
 struct Layout_CellData;
 struct Layout_InlineGroupList;
+struct Edr_Lineage;
 
 // Four signed lengths: top, bottom, left, right.
 typedef struct Layout_Edges {
@@ -185,7 +186,7 @@ typedef struct Layout_StateShared {
   Layout_BlockRecord *bottom; // first record ever allocated
   Layout_InlineGroupList groups[2];
   void *restart;
-  struct Edr_Object **lineage; // owned
+  struct Edr_Lineage *lineage; // owned
 } Layout_StateShared;
 
 Layout_State *Layout_State_createFirstState(Edr *doc);
