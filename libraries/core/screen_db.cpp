@@ -4,6 +4,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/wasp.h"
 
 typedef struct ScreenNode {
   Kelda_Screen *screen;
@@ -34,13 +35,15 @@ int ScreenDB_initialise(Kelda_Context *ctx) {
   if (ctx->screens != nullptr) return 0;
   ctx->screens = (ScreenDB *)Pal_Mem_calloc(1, sizeof *ctx->screens);
   if (ctx->screens == nullptr) return Error_OutOfMemory;
-  // Text edge tuning is the rasteriser's; its settings are read here and
-  // handed over once the rasteriser offers the tuning table.
+  // The text edge tuning settings rebuild the rasteriser's tuning table;
+  // without a table (rasteriser not started) the call changes nothing.
   if (ctx->properties != nullptr &&
       Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningAdjustEnable", 0) != 0) {
-    Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningIntensity", 0x10000);
-    Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningBrightness", 64);
-    Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningContrast", 32);
+    int intensity =
+        Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningIntensity", 0x10000);
+    int brightness = Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningBrightness", 64);
+    int contrast = Pal_Properties_getInt(ctx, ctx->properties, "FV_textEdgeTuningContrast", 32);
+    Wasp_modifyEdgeTuningLut(ctx, intensity / 65536.0, brightness, contrast);
   }
   return 0;
 }

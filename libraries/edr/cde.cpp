@@ -6,6 +6,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/styles/edr_style_ids.h"
 
 namespace {
 
@@ -56,7 +57,12 @@ int Cde_initialise(Kelda_Context *ctx, void *unused, int flags) {
         (int)Pal_Properties_getInt(ctx, ctx->properties, "useExtendedRenderBuffer", 0) == 1;
     if (cde->extendedRenderBuffer) err = Pal_Thread_mutexInit(ctx, &cde->renderBufferMutex);
   }
+  if (err == 0) {
+    step = 5;
+    err = Edr_Style_initialise(cde->defaultStyles);
+  }
   if (err != 0) {
+    if (step >= 5 && cde->extendedRenderBuffer) Pal_Thread_doMutexDestroy(&cde->renderBufferMutex);
     if (step >= 4) Edr_Display_finalise(ctx);
     ctx->cde = nullptr;
     if (step >= 3) Error_signalOomIfOom(Pal_Properties_unregisterIntMap(ctx, cde->settings));
@@ -81,6 +87,7 @@ void Cde_finalise(Kelda_Context *ctx) {
   }
   Pal_Thread_semaphoreDestroy(&cde->docs.destroyDone);
   if (cde->extendedRenderBuffer) Edr_Layout_destroyRenderBuffer(ctx);
+  Edr_Style_finalise(cde->defaultStyles);
   Edr_Display_finalise(ctx);
   Pal_Thread_doMutexDestroy(&cde->docs.mutex);
   Pal_Mem_free(cde);

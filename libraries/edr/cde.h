@@ -9,6 +9,7 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/platform/alien_types.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/styles/edr_style_ids.h"
 
 struct Edr_Display_Registry;
 
@@ -49,6 +50,8 @@ typedef struct Cde {
   int32_t onDemandAfter;
   struct Edr_Display_Registry *display;
   void *edrPlugin; // plug-in factory (Edr_PluginFactory), or null
+  // The engine's default style properties, shared by every document's style data.
+  struct Edr_Style_Property *defaultStyles[Edr_Style_CascadedCount];
 } Cde;
 
 // Plug-in factory: may store a record in *plugin; nonzero fails the creation.

@@ -198,7 +198,7 @@ static int build(Kelda_Context *ctx, Edr *doc, int stage) {
     doc->fontLanguages = Font_Lang_create();
     return doc->fontLanguages == nullptr ? Error_OutOfMemory : 0;
   case Stage_StyleData:
-    return Edr_StyleData_create(doc, nullptr, &doc->styleData);
+    return Edr_StyleData_create(doc, ctx->cde != nullptr ? ctx->cde->defaultStyles : nullptr, &doc->styleData);
   case Stage_ThreadManager:
     return Edr_ThreadManager_init(doc);
   case Stage_ManagerMutex:

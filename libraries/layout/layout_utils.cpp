@@ -3,6 +3,7 @@
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/styles/edr_style_context.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ Layout_InlineGroup *Layout_InlineGroup_findLast(const Layout_InlineGroupList *li
 
 void Layout_InlineGroup_destroy(Layout_InlineGroup *group) {
   if (group == nullptr) return;
+  Edr_Style_Context_destroy(group->style);
   Pal_Mem_free(group);
 }
 

@@ -109,6 +109,7 @@ void AlienGpu_clearDepthBuffer(Alien_Context *ac, int clearDepth);
 // 0 renders to the window.
 void AlienGpu_setRenderTarget(Alien_Context *ac, unsigned gpuImage);
 void AlienGpu_setBlendMode(Alien_Context *ac, AlienBlendMode srcBlend, AlienBlendMode dstBlend);
-// This host gives no snapshot: the buffer is left as it was.
+// Copies the frame last drawn into buffer, top row first (r8g8b8x8 or
+// b5g6r5); for other formats the buffer is left as it was.
 void AlienGpu_getDisplaySnapshot(Alien_Context *ac, void *buffer, QuarelScreenFormat format,
                                  unsigned width, unsigned height, unsigned widthBytes);

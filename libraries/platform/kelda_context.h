@@ -48,6 +48,7 @@ struct ScreenDB;
 struct Mimeout;
 struct AgentList;
 struct DocTracker;
+struct Gpu_State;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -164,4 +165,5 @@ struct Kelda_Context {
   struct DocTracker *docTracker;       // the document tracker
   int startStepsDone[3];               // steps of each start path done (engine pre, post, foundation)
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
+  struct Gpu_State *gpu;               // the GPU layer; null until it starts
 };

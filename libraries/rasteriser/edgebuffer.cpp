@@ -89,10 +89,54 @@ void addAlpha(uint8_t *c, const uint32_t *row, int32_t xOffset, int32_t width, i
       });
 }
 
+// The coverage of one pixel row: the first sub-row's sample counts and the
+// other sub-rows' are gathered as difference arrays (a run of whole pixels
+// costs two writes), then summed in one pass. The result equals setAlpha of
+// the first sub-row followed by addAlpha of each other one.
 template <bool NonZero, int Level>
 void calc(uint8_t *c, uint32_t *const *group, int32_t xOffset, int32_t width) {
-  setAlpha<NonZero>(c, group[0], xOffset, width, Level);
-  for (int k = 1; k < (1 << Level); k++) addAlpha<NonZero>(c, group[k], xOffset, width, Level);
+  constexpr int32_t N = 1 << Level, Shift = 8 - 2 * Level, Chunk = 512;
+  int16_t first[Chunk + 1], rest[Chunk + 1];
+  for (int32_t at = 0; at < width; at += Chunk) {
+    const int32_t w = width - at < Chunk ? width - at : Chunk;
+    memset(first, 0, sizeof(int16_t) * (size_t)(w + 1));
+    memset(rest, 0, sizeof(int16_t) * (size_t)(w + 1));
+    for (int32_t k = 0; k < N; k++) {
+      int16_t *d = k ? rest : first;
+      walkRow<NonZero>(
+          group[k], xOffset + at, w, Level,
+          [d](int32_t p, int32_t v) {
+            d[p] = (int16_t)(d[p] + v);
+            d[p + 1] = (int16_t)(d[p + 1] - v);
+          },
+          [d](int32_t p, int32_t n) {
+            d[p] = (int16_t)(d[p] + N);
+            d[p + n] = (int16_t)(d[p + n] - N);
+          });
+    }
+    int32_t r0 = 0, r1 = 0;
+    uint8_t *out = c + at;
+    uint8_t last = 0;
+    for (int32_t p = 0; p < w; p++) {
+      // Stretches without a change (inside or outside a shape) repeat the
+      // last value, eight pixels at a time.
+      while (p + 8 <= w) {
+        uint64_t a[2], b[2];
+        memcpy(a, first + p, 16);
+        memcpy(b, rest + p, 16);
+        if ((a[0] | a[1] | b[0] | b[1]) != 0) break;
+        memset(out + p, last, 8);
+        p += 8;
+      }
+      if (p >= w) break;
+      r0 += first[p];
+      r1 += rest[p];
+      int32_t d0 = r0 > N ? N : r0;
+      int32_t v = ((d0 + r1) << Shift) - (r0 != 0 ? 1 : 0);
+      last = (uint8_t)(v > 255 ? 255 : v < 0 ? 0 : v);
+      out[p] = last;
+    }
+  }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/box.h"
+#include "libraries/rasteriser/clipmask.h"
 #include "libraries/rasteriser/edgebuffer.h"
 #include "libraries/rasteriser/plotter.h"
 #include "libraries/rasteriser/scanconv.h"
@@ -132,11 +133,14 @@ int Wasp_Figure_display(Wasp_Figure *figure, const Wasp_Effect *fill, const Wasp
       result = Wasp_EdgeBuffer_prepare(figure, screen, originX, originY, &prepared, &b,
                                        &shapeBox);
       break;
+    case Wasp_FigureShape_ClipMask:
+      result = Wasp_ClipMask_prepare(figure, screen, originX, originY, &prepared, &b, &shapeBox);
+      break;
     case Wasp_FigureShape_Screen:
       shapeBox = {0, 0, screen->colour.width, screen->colour.height};
       if (context->clip) BoundingBox_intersect(&shapeBox, context->clip);
       break;
-    default: // clip masks are not drawn yet; unknown kinds
+    default: // unknown kinds
       result = Error_BadArgument;
       break;
     }
@@ -272,6 +276,11 @@ int Wasp_Figure_display(Wasp_Figure *figure, const Wasp_Effect *fill, const Wasp
                                                (uintptr_t)a, as, tuning, dstAlpha,
                                                screen->alpha.stride, (uint8_t *)coverageBlock);
         break;
+      case Wasp_FigureShape_ClipMask:
+        result = Wasp_ClipMask_display(&prepared, figure->plotter, dst, screen->colour.stride,
+                                       (uintptr_t)c, cs, (uintptr_t)a, as, tuning, dstAlpha,
+                                       screen->alpha.stride, (uint8_t *)coverageBlock);
+        break;
       default:
         result = Wasp_Screen_display(&prepared, figure->plotter, dst, screen->colour.stride,
                                      (uintptr_t)c, cs, (uintptr_t)a, as, tuning, dstAlpha,
@@ -302,8 +311,11 @@ int Wasp_Figure_checkPoint(Wasp_Figure *figure, int32_t originX, int32_t originY
   if (figure->shapeKind == Wasp_FigureShape_Path) {
     int err = Wasp_Path_prepare(figure, screen, originX, originY, &prepared, &area, nullptr);
     if (err) return err;
+  } else if (figure->shapeKind == Wasp_FigureShape_ClipMask) {
+    prepared.shape[3] = (uintptr_t)figure->shape.clipMask.mask;
+    return Wasp_ClipMask_checkPoint(&prepared, 0, 0, hit); // never a hit
   } else if (figure->shapeKind != Wasp_FigureShape_Screen) {
-    return 0; // edge buffers and clip masks report no hit
+    return 0; // edge buffers report no hit
   }
   Wasp_Figure_getVisibleBBox(figure, originX, originY, &area);
   if (isEmpty(area)) return 0;

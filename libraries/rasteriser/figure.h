@@ -79,7 +79,7 @@ struct Wasp_Figure {
     } path;
     struct {
       Wasp_ClipMask *mask;
-      int32_t unit, x, y;
+      int32_t unit, x, y; // position (x, y) in units of 1/unit inch
     } clipMask;
     struct {
       Wasp_EdgeBuffer *edges;
@@ -122,7 +122,7 @@ void Wasp_Figure_destroy(Wasp_Figure *figure);
 int Wasp_Figure_display(Wasp_Figure *figure, const Wasp_Effect *fill, const Wasp_Effect *alpha,
                         Unidisp_WaspContext *context);
 // *hit = 1 when pixel (x, y) is inside the shape; edge-buffer and clip-mask
-// figures never hit.
+// figures never hit (269 for a mask that forbids hit tests).
 int Wasp_Figure_checkPoint(Wasp_Figure *figure, int32_t originX, int32_t originY,
                            Wasp_Screen *screen, int32_t x, int32_t y, int *hit);
 // box ∩ the colour bitmap's and the mask bitmap's boxes; 0.

@@ -8,6 +8,8 @@
 #include "libraries/platform/print/str_format.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
+#include "libraries/rasteriser/path.h"
 
 namespace {
 
@@ -100,6 +102,16 @@ void Edr_Style_setPropertyPosition(Edr_Style_Property *p, int32_t type, uint16_t
 void Edr_Style_setPropertyTransform(Edr_Style_Property *p, int32_t type, int32_t *transform) {
   set(p, type, Edr_StyleV__Transform);
   p->value.p = transform;
+}
+
+void Edr_Style_setPropertyClipPath(Edr_Style_Property *p, uint16_t valueCode, struct Wasp_Path *path) {
+  set(p, Edr_StyleP_KeldaClipPath, valueCode);
+  p->value.p = path;
+}
+
+void Edr_Style_setPropertyPath(Edr_Style_Property *p, int32_t type, struct Wasp_Path *path) {
+  set(p, type, Edr_StyleV__PushNonZero);
+  p->value.p = path;
 }
 
 void *Edr_Style_setPropertyArray(Edr_Style_Property *p, int32_t type, int32_t count, int32_t size) {
@@ -237,6 +249,52 @@ int Edr_Style_copyProperty(Edr_Style_Property *dst, const Edr_Style_Property *sr
     dst->value.p = copy;
     return err;
   }
+  case Edr_StyleV__Palette: {
+    Edr_Style_Palette *copy = nullptr;
+    int err = Edr_Style_Palette_copy(&copy, (const Edr_Style_Palette *)src->value.p);
+    dst->value.p = copy;
+    return err;
+  }
+  case Edr_StyleV__Tabstops: {
+    Edr_Style_Tabstops *copy = nullptr;
+    int err = Edr_Style_Tabstops_copy(&copy, (const Edr_Style_Tabstops *)src->value.p);
+    dst->value.p = copy;
+    return err;
+  }
+  case Edr_StyleV__Gradient: {
+    Edr_Style_Gradient *copy = nullptr;
+    int err = Edr_Style_Gradient_copy(&copy, (const Edr_Style_Gradient *)src->value.p);
+    dst->value.p = copy;
+    return err;
+  }
+  case Edr_StyleV__Columns: {
+    Edr_Style_Columns *copy = nullptr;
+    int err = Edr_Style_Columns_copy(&copy, (const Edr_Style_Columns *)src->value.p);
+    dst->value.p = copy;
+    return err;
+  }
+  case Edr_StyleV__LineHeight: {
+    Edr_Style_LineHeight *copy = nullptr;
+    int err = Edr_Style_LineHeight_copy(&copy, (const Edr_Style_LineHeight *)src->value.p);
+    dst->value.p = copy;
+    return err;
+  }
+  case Edr_StyleV__Marquee: {
+    Edr_Style_Marquee *copy = nullptr;
+    int err = Edr_Style_Marquee_copy(&copy, (const Edr_Style_Marquee *)src->value.p);
+    dst->value.p = copy;
+    return err;
+  }
+  case Edr_StyleV__PushNonZero:
+  case Edr_StyleV__PushEvenOdd: {
+    dst->value.p = nullptr;
+    if (src->value.p == nullptr) return 0;
+    Wasp_Path *copy = Wasp_Path_copy((const Wasp_Path *)src->value.p);
+    if (copy == nullptr) return Error_OutOfMemory;
+    Wasp_Path_complete(copy);
+    dst->value.p = copy;
+    return 0;
+  }
   default:
     // No value, _LengthRelPixels and keywords: the destination's words stay.
     return 0;
@@ -257,6 +315,28 @@ void Edr_Style_destroyProperty(Edr_Style_Property *p) {
     break;
   case Edr_StyleV__Rule:
     Edr_StyleRule_destroy((Edr_StyleRule *)p->value.p);
+    break;
+  case Edr_StyleV__Palette:
+    Edr_Style_Palette_destroy((Edr_Style_Palette *)p->value.p);
+    break;
+  case Edr_StyleV__Tabstops:
+    Edr_Style_Tabstops_destroy((Edr_Style_Tabstops *)p->value.p);
+    break;
+  case Edr_StyleV__Gradient:
+    Edr_Style_Gradient_destroy((Edr_Style_Gradient *)p->value.p);
+    break;
+  case Edr_StyleV__Columns:
+    Edr_Style_Columns_destroy((Edr_Style_Columns *)p->value.p);
+    break;
+  case Edr_StyleV__LineHeight:
+    Edr_Style_LineHeight_destroy((Edr_Style_LineHeight *)p->value.p);
+    break;
+  case Edr_StyleV__Marquee:
+    Edr_Style_Marquee_destroy((Edr_Style_Marquee *)p->value.p);
+    break;
+  case Edr_StyleV__PushNonZero:
+  case Edr_StyleV__PushEvenOdd:
+    Wasp_Path_destroy((Wasp_Path *)p->value.p);
     break;
   default:
     break;
@@ -321,6 +401,23 @@ int Edr_Style_compareProperties(const Edr_Style_Property *a, const Edr_Style_Pro
   }
   case Edr_StyleV__Rule:
     return Edr_StyleRule_compare((const Edr_StyleRule *)a->value.p, (const Edr_StyleRule *)b->value.p);
+  case Edr_StyleV__Palette:
+    return Edr_Style_Palette_compare((const Edr_Style_Palette *)a->value.p, (const Edr_Style_Palette *)b->value.p);
+  case Edr_StyleV__Tabstops:
+    return Edr_Style_Tabstops_compare((const Edr_Style_Tabstops *)a->value.p, (const Edr_Style_Tabstops *)b->value.p);
+  case Edr_StyleV__Gradient:
+    return Edr_Style_Gradient_compare((const Edr_Style_Gradient *)a->value.p, (const Edr_Style_Gradient *)b->value.p);
+  case Edr_StyleV__Columns:
+    return Edr_Style_Columns_compare((const Edr_Style_Columns *)a->value.p, (const Edr_Style_Columns *)b->value.p);
+  case Edr_StyleV__LineHeight:
+    return Edr_Style_LineHeight_compare((const Edr_Style_LineHeight *)a->value.p,
+                                        (const Edr_Style_LineHeight *)b->value.p);
+  case Edr_StyleV__Marquee:
+    return Edr_Style_Marquee_compare((const Edr_Style_Marquee *)a->value.p, (const Edr_Style_Marquee *)b->value.p);
+  case Edr_StyleV__PushNonZero:
+  case Edr_StyleV__PushEvenOdd:
+    // Two distinct paths never compare equal.
+    return a->value.p == b->value.p ? 0 : (uintptr_t)a->value.p < (uintptr_t)b->value.p ? -1 : 1;
   default:
     return 0;
   }
@@ -331,6 +428,10 @@ int Edr_Style_arePropertiesEqual(const Edr_Style_Property *a, const Edr_Style_Pr
 }
 
 int Edr_Style_addColorTransform(Edr_Style_Property *p, int32_t kind, int32_t amount) {
+  if (p != nullptr && p->valueCode == Edr_StyleV__Color) {
+    Edr_Style_Color_transform((Edr_Style_Color *)p->value.bytes, kind, amount);
+    return 0;
+  }
   if (p == nullptr || p->valueCode != Edr_StyleV__ColorIndex) return Error_BadArgument;
   Edr_Style_ColorTransform *t = (Edr_Style_ColorTransform *)Pal_Mem_malloc(sizeof *t);
   if (t == nullptr) return Error_OutOfMemory;

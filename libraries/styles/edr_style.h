@@ -16,6 +16,7 @@
 #include "libraries/styles/edr_style_ids.h"
 
 struct Edr_StyleRule;
+struct Wasp_Path;
 
 // One value word: a 32-bit value, four colour bytes, or a pointer.
 typedef union Edr_Style_Word {
@@ -68,6 +69,10 @@ void Edr_Style_setPropertyRule(Edr_Style_Property *p, int32_t type, struct Edr_S
 void Edr_Style_setPropertyPosition(Edr_Style_Property *p, int32_t type, uint16_t valueCode, int32_t x, int32_t y);
 // Takes the block of six 16.16 words a, b, c, d, x, y.
 void Edr_Style_setPropertyTransform(Edr_Style_Property *p, int32_t type, int32_t *transform);
+// Takes the path: KeldaClipPath with _PushNonZero or _PushEvenOdd.
+void Edr_Style_setPropertyClipPath(Edr_Style_Property *p, uint16_t valueCode, struct Wasp_Path *path);
+// Takes the path, filled with the non-zero rule.
+void Edr_Style_setPropertyPath(Edr_Style_Property *p, int32_t type, struct Wasp_Path *path);
 // Allocates a zeroed array of count elements of size bytes; the first
 // element, or null (the property unchanged) when memory runs out.
 void *Edr_Style_setPropertyArray(Edr_Style_Property *p, int32_t type, int32_t count, int32_t size);
@@ -104,7 +109,8 @@ void Edr_Style_destroyProperty(Edr_Style_Property *p);
 // A total order ignoring the flags: negative, 0 or positive.
 int Edr_Style_compareProperties(const Edr_Style_Property *a, const Edr_Style_Property *b);
 int Edr_Style_arePropertiesEqual(const Edr_Style_Property *a, const Edr_Style_Property *b);
-// On a _ColorIndex property appends {kind, amount} to its transform list:
+// On a _Color property applies the transform to the colour at once (0); on a
+// _ColorIndex property appends {kind, amount} to its transform list:
 // 0, or 1 when memory runs out; 8 for null or any other kind.
 int Edr_Style_addColorTransform(Edr_Style_Property *p, int32_t kind, int32_t amount);
 

@@ -1,4 +1,5 @@
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -225,7 +226,7 @@ void Edr_StyleRule_removeProperty(Edr_StyleRule *rule, int32_t type, int *remove
   freeNode(n);
 }
 
-int Edr_StyleRule_isEmpty(const Edr_StyleRule *rule) { return rule->first == nullptr; }
+int Edr_StyleRule_isEmpty(const Edr_StyleRule *rule) { return rule == nullptr || rule->first == nullptr; }
 
 int Edr_StyleRule_foreachProperty(Edr_StyleRule *rule, Edr_StyleRule_PropertyFn fn, void *data) {
   if (rule == nullptr) return 0;
@@ -303,4 +304,23 @@ int Edr_StyleRule_areRulesEqual(const Edr_StyleRule *a, const Edr_StyleRule *b) 
   }
   if (used != usedSmall) Pal_Mem_free(used);
   return equal;
+}
+
+int Edr_StyleRule_ensureMarqueeProperty(Edr_StyleRule *rule, Edr_PropertyNode **node) {
+  *node = nullptr;
+  for (Edr_PropertyNode *n = rule->first; n != nullptr; n = n->next)
+    if (n->property.type == Edr_StyleP_KeldaMarquee) {
+      *node = n;
+      return 0;
+    }
+  Edr_Style_Marquee *m = nullptr;
+  int err = Edr_Style_Marquee_create(&m);
+  if (err != 0) return err;
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyMarquee(&p, m);
+  err = Edr_StyleRule_addProperty(rule, &p);
+  Edr_Style_destroyProperty(&p);
+  if (err == 0) *node = rule->last;
+  return err;
 }

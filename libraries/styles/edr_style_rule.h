@@ -97,11 +97,15 @@ Edr_Style_Property *Edr_StyleRule_getProperty(const Edr_StyleRule *rule, int32_t
 // Its value code; 0 for a null rule or none.
 uint16_t Edr_StyleRule_getPropertyValue(const Edr_StyleRule *rule, int32_t type);
 void Edr_StyleRule_removeProperty(Edr_StyleRule *rule, int32_t type, int *removed);
+// 1 for a null rule or one without properties.
 int Edr_StyleRule_isEmpty(const Edr_StyleRule *rule);
 // fn(property, isLast, data, &stop) in order until it returns nonzero (the
 // result) or sets stop.
 typedef int (*Edr_StyleRule_PropertyFn)(Edr_Style_Property *property, int isLast, void *data, int *stop);
 int Edr_StyleRule_foreachProperty(Edr_StyleRule *rule, Edr_StyleRule_PropertyFn fn, void *data);
+// *node = the rule's KeldaMarquee property node, appending one with a
+// default marquee first when there is none. 0 or 1.
+int Edr_StyleRule_ensureMarqueeProperty(Edr_StyleRule *rule, Edr_PropertyNode **node);
 // Descending order of Edr_Style_compareProperties; later duplicates of a
 // type are dropped.
 void Edr_StyleRule_sortProperties(Edr_StyleRule *rule);

@@ -1,10 +1,25 @@
 #include "libraries/styles/edr_style_sheet.h"
 
+#include <assert.h>
+
 #include "libraries/edr/edr_document.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"
+#include "libraries/styles/edr_style_context.h"
+
+namespace {
+
+// Locks one sheet. The thread that holds all of a document's sheets for a
+// walk would deadlock here: debug builds stop it.
+void lockOne(Edr_StyleSheet *sheet) {
+  assert(sheet->doc == nullptr || sheet->doc->styleData == nullptr || sheet->doc->styleData->walkLocker == nullptr ||
+         sheet->doc->styleData->walkLocker != Pal_Thread_self(nullptr));
+  Pal_Thread_doMutexLock(&sheet->mutex);
+}
+
+} // namespace
 
 /* ---- sheets ------------------------------------------------------------------------------ */
 
@@ -25,14 +40,14 @@ int Edr_StyleSheet_create(Kelda_Context *ctx, int32_t origin, Edr_StyleSheet **s
 }
 
 void Edr_StyleSheet_createReference(Edr_StyleSheet *sheet) {
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   sheet->refCount++;
   Pal_Thread_doMutexUnlock(&sheet->mutex);
 }
 
 void Edr_StyleSheet_destroy(Edr_StyleSheet *sheet) {
   if (sheet == nullptr) return;
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   int left = --sheet->refCount;
   Pal_Thread_doMutexUnlock(&sheet->mutex);
   if (left > 0) return;
@@ -52,7 +67,7 @@ static int32_t originBonus(int32_t origin) {
 int Edr_StyleSheet_addRule(Edr_StyleSheet *sheet, Edr_StyleRule **rule) {
   Edr_StyleRule *r = *rule;
   r->specificity += originBonus(sheet->origin);
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   r->previous = sheet->last;
   r->next = nullptr;
   if (sheet->last != nullptr)
@@ -77,7 +92,7 @@ int Edr_StyleSheet_addRuleUnique(Edr *doc, Edr_StyleRule **rule, int32_t *select
     return Error_NotFound;
   }
   Edr_StyleRule *existing = nullptr;
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   for (Edr_StyleRule *r = sheet->first; r != nullptr && existing == nullptr; r = r->next)
     if (Edr_StyleRule_areRulesEqual(r, *rule)) existing = r;
   if (existing != nullptr) *selector = Edr_StyleRule_getSimpleSelector(existing);
@@ -97,7 +112,7 @@ int Edr_StyleSheet_findRuleBySelector(Edr *doc, int32_t selector, Edr_StyleRule 
   Edr_StyleData *data = doc->styleData;
   for (int i = 0; i < data->count; i++) {
     Edr_StyleSheet *sheet = data->sheets[i];
-    Pal_Thread_doMutexLock(&sheet->mutex);
+    lockOne(sheet);
     Edr_StyleRule *found = nullptr;
     if (!sheet->disabled)
       for (Edr_StyleRule *r = sheet->first; r != nullptr && found == nullptr; r = r->next)
@@ -114,7 +129,7 @@ int Edr_StyleSheet_clone(Kelda_Context *ctx, Edr_StyleSheet *sheet, Edr_StyleShe
   Edr_StyleSheet *c = nullptr;
   int err = Edr_StyleSheet_create(ctx, sheet->origin, &c);
   if (err != 0) return err;
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   c->doc = sheet->doc;
   c->notify = sheet->notify;
   c->disabled = sheet->disabled;
@@ -144,7 +159,7 @@ int Edr_StyleSheet_traverse(Edr *doc, Edr_StyleSheet_RuleFn fn, void *data, Edr_
   (void)doc;
   if (fn == nullptr || sheet == nullptr) return 0;
   int result = 0, stop = 0;
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   for (Edr_StyleRule *r = sheet->first; r != nullptr && result == 0 && !stop; r = r->next) result = fn(r, &stop, data);
   Pal_Thread_doMutexUnlock(&sheet->mutex);
   return result;
@@ -158,39 +173,39 @@ Edr_StyleRule *Edr_StyleSheet_nextRule(Edr_StyleSheet *sheet, Edr_StyleRule *rul
 }
 
 Edr_StyleRule *Edr_StyleSheet_getRuleAt(Edr_StyleSheet *sheet, int n) {
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   Edr_StyleRule *r = n < 0 ? nullptr : sheet->first;
   while (r != nullptr && n-- > 0) r = r->next;
   Pal_Thread_doMutexUnlock(&sheet->mutex);
   return r;
 }
 
-void Edr_StyleSheet_lock(Edr_StyleSheet *sheet) { Pal_Thread_doMutexLock(&sheet->mutex); }
+void Edr_StyleSheet_lock(Edr_StyleSheet *sheet) { lockOne(sheet); }
 void Edr_StyleSheet_unlock(Edr_StyleSheet *sheet) { Pal_Thread_doMutexUnlock(&sheet->mutex); }
 
 void Edr_StyleSheet_setDisabled(Edr_StyleSheet *sheet, int disabled) {
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   sheet->disabled = disabled != 0;
   sheet->changed = 1;
   Pal_Thread_doMutexUnlock(&sheet->mutex);
 }
 
 int Edr_StyleSheet_getDisabled(Edr_StyleSheet *sheet) {
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   int d = sheet->disabled;
   Pal_Thread_doMutexUnlock(&sheet->mutex);
   return d;
 }
 
 void Edr_StyleSheet_setDocument(Edr_StyleSheet *sheet, Edr *doc, Edr_StyleSheet_NotifyFn notify) {
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   sheet->doc = doc;
   sheet->notify = notify;
   Pal_Thread_doMutexUnlock(&sheet->mutex);
 }
 
 Edr *Edr_StyleSheet_getDocument(Edr_StyleSheet *sheet) {
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   Edr *doc = sheet->doc;
   Pal_Thread_doMutexUnlock(&sheet->mutex);
   return doc;
@@ -201,7 +216,7 @@ int Edr_StyleSheet_isDomAccessible(Edr_StyleSheet *sheet) { return sheet->origin
 
 int Edr_StyleSheet_setSourceUrl(Edr_StyleSheet *sheet, const Url *url) {
   Url *copy = url == nullptr ? nullptr : Url_copy(url);
-  Pal_Thread_doMutexLock(&sheet->mutex);
+  lockOne(sheet);
   Url_destroy(sheet->sourceUrl);
   sheet->sourceUrl = copy;
   Pal_Thread_doMutexUnlock(&sheet->mutex);
@@ -217,11 +232,24 @@ int Edr_StyleData_create(Edr *doc, Edr_Style_Property **defaults, Edr_StyleData 
   if (*data == nullptr) return Error_OutOfMemory;
   (*data)->doc = doc;
   (*data)->defaults = defaults;
+  if (defaults == nullptr) {
+    if (Edr_Style_initialise((*data)->ownDefaults) != 0) {
+      Pal_Mem_free(*data);
+      *data = nullptr;
+      return Error_OutOfMemory;
+    }
+    (*data)->defaults = (*data)->ownDefaults;
+  }
   return 0;
 }
 
 void Edr_StyleData_destroy(Edr_StyleData *data) {
   if (data == nullptr) return;
+  Edr_StyleData_destroyCache(data);
+  Edr_Style_destroySortedRules(data);
+  Edr_Style_freeMatchBuffers(data);
+  if (data != nullptr) data->walkLocker = nullptr;
+  Edr_Style_finalise(data->ownDefaults);
   for (int i = 0; i < data->count; i++) Edr_StyleSheet_destroy(data->sheets[i]);
   Pal_Mem_free(data->sheets);
   Pal_Mem_free(data);
@@ -281,13 +309,16 @@ void Edr_StyleSheets_lock(Edr *doc, int *changed) {
     any |= s->changed;
     if (changed != nullptr) s->changed = 0;
   }
+  data->walkLocker = Pal_Thread_self(nullptr);
   if (changed != nullptr) *changed = any;
-  if (any) data->sortedRules = nullptr; // the cascade rebuilds them
+  if (any) Edr_Style_destroySortedRules(data); // the cascade rebuilds them
   if (doc->dictionary != nullptr && data->universalKey == 0)
     data->universalKey = Ustrdict_findCharStringLen(doc->dictionary, "*", 1);
 }
 
 void Edr_StyleSheets_unlock(Edr *doc) {
   Edr_StyleData *data = doc->styleData;
+  Edr_Style_freeMatchBuffers(data);
+  if (data != nullptr) data->walkLocker = nullptr;
   for (int i = 0; data != nullptr && i < data->count; i++) Pal_Thread_doMutexUnlock(&data->sheets[i]->mutex);
 }

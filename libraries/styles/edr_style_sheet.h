@@ -45,6 +45,18 @@ typedef struct Edr_StyleData {
   void *sortedRules; // built by the cascade; null until then
   struct Edr_Style_Property **defaults; // the engine's default set, shared
   int32_t universalKey; // dictionary id of "*", 0 until known
+  // The cascade's context cache and the buffers it reuses from context to
+  // context (edr_style_context.h).
+  struct Edr_Style_ContextCache *cache;
+  int32_t *keys; // null-terminated
+  int32_t keyCount;
+  int32_t keyCapacity;
+  void *matched;
+  int32_t matchedCount;
+  int32_t matchedCapacity;
+  struct Pal_Thread *walkLocker; // the thread holding every sheet, or null
+  // A default set of the data's own, used when none was given.
+  struct Edr_Style_Property *ownDefaults[Edr_Style_CascadedCount];
 } Edr_StyleData;
 
 /* ---- sheets ---- */
@@ -88,8 +100,9 @@ struct Url *Edr_StyleSheet_getSourceUrl(Edr_StyleSheet *sheet);
 
 /* ---- a document's style data ---- */
 
+// defaults: the engine's shared default set; null makes one for the data.
 int Edr_StyleData_create(struct Edr *doc, struct Edr_Style_Property **defaults, Edr_StyleData **data);
-// Releases every sheet and frees the data; null allowed.
+// Releases the context cache and every sheet and frees the data; null allowed.
 void Edr_StyleData_destroy(Edr_StyleData *data);
 // The list takes over the caller's reference; 1 with the list unchanged.
 int Edr_StyleData_addStyleSheet(Edr_StyleData *data, Edr_StyleSheet *sheet);
@@ -101,6 +114,7 @@ Edr_StyleSheet *Edr_StyleData_getDomStyleSheetAt(Edr_StyleData *data, int n);
 
 // Locks every sheet of doc in list order; when changed is not null, stores
 // the OR of their changed flags there and clears them. Any set flag
-// discards the sorted rules. Learns the dictionary id of "*".
+// discards the sorted rules. Learns the dictionary id of "*". Style contexts
+// are created between this and the unlock, which frees the cascade's buffers.
 void Edr_StyleSheets_lock(struct Edr *doc, int *changed);
 void Edr_StyleSheets_unlock(struct Edr *doc);

@@ -292,7 +292,33 @@ void AlienGpu_setBlendMode(Alien_Context *ac, AlienBlendMode srcBlend, AlienBlen
   if (GlesContext *gc = renderer(ac)) Gles_setBlendMode(gc, srcBlend, dstBlend);
 }
 
+// Reads the frame last drawn (bottom-up in GL) into buffer, top row first,
+// as r8g8b8x8 (bytes R, G, B, spare) or b5g6r5. The GL context is bound for
+// the read when no frame holds it. Other formats leave the buffer alone.
 void AlienGpu_getDisplaySnapshot(Alien_Context *ac, void *buffer, QuarelScreenFormat format,
                                  unsigned width, unsigned height, unsigned widthBytes) {
-  (void)ac, (void)buffer, (void)format, (void)width, (void)height, (void)widthBytes;
+  if (ac == nullptr || ac->glContext == nullptr || buffer == nullptr) return;
+  if (format != QuarelScreenFormat_r8g8b8x8 && format != QuarelScreenFormat_b5g6r5) return;
+  unsigned bpp = format == QuarelScreenFormat_r8g8b8x8 ? 4 : 2;
+  if (width == 0 || height == 0 || widthBytes < width * bpp) return;
+  OpenGLContext *gl = ac->glContext;
+  if (gl->eglSurface == EGL_NO_SURFACE) return;
+  int bound = eglGetCurrentContext() == gl->eglContext;
+  if (!bound && bindEGLContext(gl) != 0) return;
+  std::vector<unsigned char> rgba((size_t)width * height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  if (!bound) releaseEGLContext(gl);
+  for (unsigned y = 0; y < height; y++) {
+    const unsigned char *src = &rgba[(size_t)(height - 1 - y) * width * 4];
+    unsigned char *dst = (unsigned char *)buffer + (size_t)y * widthBytes;
+    for (unsigned x = 0; x < width; x++, src += 4) {
+      if (bpp == 4) {
+        memcpy(dst + x * 4, src, 4);
+      } else {
+        uint16_t v = (uint16_t)((src[0] >> 3) << 11 | (src[1] >> 2) << 5 | src[2] >> 3);
+        memcpy(dst + x * 2, &v, 2);
+      }
+    }
+  }
 }

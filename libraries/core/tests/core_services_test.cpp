@@ -12,6 +12,9 @@
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/version.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -363,6 +366,40 @@ TEST(ScreenDatabase, NumbersFollowTheListOrder) {
   ScreenDB_finalise(ctx);
   EXPECT_EQ(ctx->screens, nullptr);
   EXPECT_EQ(Screen_add(nullptr, nullptr), Error_BadArgument);
+}
+
+TEST(ScreenDatabase, AppliesTheTextEdgeTuningSettings) {
+  Kelda_Context *ctx = KeldaTest_context();
+  int ownStore = ctx->properties == nullptr;
+  if (ownStore) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"tuningtest");
+  ASSERT_NE(ctx->properties, nullptr);
+  ScreenDB_finalise(ctx);
+  int started = ctx->edgeTuning == nullptr;
+  if (started) {
+    ASSERT_EQ(Wasp_initialise(ctx), 0);
+  }
+  const char *names[] = {"FV_textEdgeTuningAdjustEnable", "FV_textEdgeTuningIntensity",
+                         "FV_textEdgeTuningBrightness", "FV_textEdgeTuningContrast"};
+  // Disabled: the built-in table stays.
+  Pal_Properties_setInt(ctx, ctx->properties, names[0], 0, 0);
+  ASSERT_EQ(ScreenDB_initialise(ctx), 0);
+  EXPECT_EQ(memcmp(ctx->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256), 0);
+  ScreenDB_finalise(ctx);
+  // Enabled with intensity 1.0, brightness 0 and contrast 0: the identity.
+  uint32_t values[] = {1, 0x10000, 0, 0};
+  for (int i = 0; i < 4; i++) Pal_Properties_setInt(ctx, ctx->properties, names[i], values[i], 0);
+  ASSERT_EQ(ScreenDB_initialise(ctx), 0);
+  for (int i = 0; i < 256; i += 51) EXPECT_EQ(ctx->edgeTuning[i], i) << i;
+  ScreenDB_finalise(ctx);
+  Pal_Properties_setInt(ctx, ctx->properties, names[0], 0, 0);
+  if (started)
+    Wasp_finalise(ctx);
+  else
+    memcpy(ctx->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256);
+  if (ownStore) {
+    Pal_Properties_finalise(ctx, ctx->properties);
+    ctx->properties = nullptr;
+  }
 }
 
 TEST(ScreenDatabase, RotationAndInputSizes) {

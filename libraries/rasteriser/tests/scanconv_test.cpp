@@ -20,6 +20,7 @@
 #include "libraries/rasteriser/scanconv.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/tests/raster_png.h"
+#include "libraries/rasteriser/wasp.h"
 #include "libraries/core/tests/support/test_support.h"
 
 namespace {
@@ -217,6 +218,38 @@ TEST(ScanConvert, HostileCoordinatesStayBounded) {
     EXPECT_TRUE(err == 0 || err == Error_Wasp_PathUnusable) << err;
     if (err == 0) {
       for (int32_t r = 0; r < eb.count; r++) EXPECT_LE(eb.rows[r][0], 8u);
+    }
+  }
+}
+
+TEST(ScanConvert, ManyTallEdgesDrawWithinTheCapAndGiveTheMemoryBack) {
+  // 30,000 edges, each crossing every row of the screen and far beyond.
+  Fixture f;
+  for (int i = 0; i < 30000; i++) {
+    int32_t x = (i % 60 + 2) * P + i % 7, y = (i & 1) ? 4000000 * P / 256 : -4000000 * P / 256;
+    ASSERT_EQ(i ? Wasp_Path_lineTo(f.path, x, y) : Wasp_Path_moveTo(f.path, x, y), 0);
+  }
+  Wasp_Figure fig = f.figure;
+  fig.colourKind = Wasp_FigureSource_Constant;
+  fig.colour.constant = {Pixel_Format_g8, 255};
+  fig.alphaKind = Wasp_FigureSource_Constant;
+  fig.alpha.constant = {1, 255};
+  Unidisp_WaspContext dc = {};
+  dc.screen = f.screen;
+  // After the first drawing the screen keeps only its grown work path and
+  // span buffer: every later drawing ends where it began.
+  size_t settled = 0;
+  for (int level : {0, 3}) {
+    for (int rule = 0; rule < 2; rule++) {
+      fig.shape.path.level = level;
+      fig.shape.path.fillRule = rule;
+      int err = Wasp_Figure_display(&fig, nullptr, nullptr, &dc);
+      EXPECT_TRUE(err == 0 || err == Error_OutOfMemory) << level << " " << err;
+      EXPECT_LE(f.screen->bufferSizes[0], (size_t)Wasp_ScanConvert_MaxBytes);
+      Wasp_Screen_releaseEdgeBuffer(f.screen);
+      EXPECT_EQ(f.screen->buffers[0], nullptr);
+      if (!settled) settled = Pal_Mem_Test_allocatedBytes();
+      EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), settled) << level << " " << rule;
     }
   }
 }

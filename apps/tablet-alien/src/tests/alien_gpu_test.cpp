@@ -114,10 +114,38 @@ TEST_F(AlienGpuTest, ImageRefusalsLeaveNoError) {
   AlienGpu_destroyImage(ac, rgb565);
   AlienGpu_endImageUpdates(ac);
 
+  // Snapshots only in the formats they can be written in, and only when the
+  // row length holds a row.
   unsigned char snapshot[16];
   memset(snapshot, 0x5A, sizeof snapshot);
-  AlienGpu_getDisplaySnapshot(ac, snapshot, QuarelScreenFormat_r8g8b8x8, 2, 2, 8);
+  AlienGpu_getDisplaySnapshot(ac, snapshot, QuarelScreenFormat_g8, 2, 2, 8);
+  AlienGpu_getDisplaySnapshot(ac, snapshot, QuarelScreenFormat_r8g8b8x8, 2, 2, 7);
   for (unsigned char b : snapshot) EXPECT_EQ(b, 0x5A);
+}
+
+TEST_F(AlienGpuTest, SnapshotReadsTheFrameTopRowFirst) {
+  AlienGpu_beginRendering(ac);
+  AlienGpu_clearScreen(ac, 0x0000FFFF);
+  // The top rows (GL's last) in red.
+  AlienGpu_enableScreenClipping(ac, 0, 40, 64, 8);
+  AlienGpu_clearScreen(ac, 0xFF0000FF);
+  AlienGpu_disableScreenClipping(ac);
+  AlienGpu_endRendering(ac);
+  EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+
+  unsigned char rgbx[64 * 48 * 4];
+  AlienGpu_getDisplaySnapshot(ac, rgbx, QuarelScreenFormat_r8g8b8x8, 64, 48, 64 * 4);
+  EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+  EXPECT_EQ(rgbx[0], 255);
+  EXPECT_EQ(rgbx[2], 0);
+  const unsigned char *bottom = &rgbx[47 * 64 * 4];
+  EXPECT_EQ(bottom[0], 0);
+  EXPECT_EQ(bottom[2], 255);
+
+  uint16_t rgb565[64 * 48];
+  AlienGpu_getDisplaySnapshot(ac, rgb565, QuarelScreenFormat_b5g6r5, 64, 48, 64 * 2);
+  EXPECT_EQ(rgb565[0], 0xF800);
+  EXPECT_EQ(rgb565[47 * 64], 0x001F);
 }
 
 TEST_F(AlienGpuTest, StateAndClearing) {

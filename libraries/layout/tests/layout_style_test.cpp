@@ -1,0 +1,186 @@
+// The computed-style accessors over real style contexts: each case reads a
+// context whose lookups come from one rule.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/layout/layout_style.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+struct Props {
+  Edr_StyleRule *rule = nullptr;
+  Props() { EXPECT_EQ(Edr_StyleRule_create(&rule), 0); }
+  ~Props() { Edr_StyleRule_destroy(rule); }
+  Props &add(const Edr_Style_Property &p) {
+    EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    return *this;
+  }
+  Props &length(int32_t id, int32_t v) {
+    Edr_Style_Property p = {};
+    Edr_Style_setPropertyLength(&p, id, v);
+    return add(p);
+  }
+  Props &percent(int32_t id, int32_t v) {
+    Edr_Style_Property p = {};
+    Edr_Style_setPropertyRelLen(&p, id, Edr_StyleV__Percent, v);
+    return add(p);
+  }
+  Props &keyword(int32_t id, int32_t v) {
+    Edr_Style_Property p = {};
+    Edr_Style_setPropertyType(&p, id, (uint16_t)v);
+    return add(p);
+  }
+  Props &number(int32_t id, int32_t v) {
+    Edr_Style_Property p = {};
+    Edr_Style_setPropertyNumber(&p, id, v);
+    return add(p);
+  }
+};
+
+class Accessors : public EdrTest {
+protected:
+  // Runs body with a context reading props (flags ORed in).
+  void with(Props &props, uint16_t flags, std::function<void(Edr_Style_Context *)> body) {
+    withDoc([&](Edr *&doc, Edr_Obj) {
+      Edr_readLockDocument(doc);
+      int changed = 0;
+      Edr_StyleSheets_lock(doc, &changed);
+      Edr_Style_Context *ctx = nullptr;
+      ASSERT_EQ(Edr_Style_Context_create(doc, &ctx, nullptr, nullptr), 0);
+      Edr_Style_Context_setFlags(ctx, flags);
+      Edr_Style_Context_useSingleRule(ctx, props.rule);
+      body(ctx);
+      Edr_Style_Context_useSingleRule(ctx, nullptr);
+      Edr_Style_Context_destroy(ctx);
+      Edr_StyleSheets_unlock(doc);
+      Edr_readUnlockDocument(doc);
+    });
+  }
+};
+
+TEST(Percentage, Rounding) {
+  EXPECT_EQ(percentage(12345, 0x640000), 12345);
+  EXPECT_EQ(percentage(-12345, 0x640000), -12345);
+  EXPECT_EQ(percentage(3, 0x320000), 2); // half rounds up
+  EXPECT_EQ(percentage(-3, 0x320000), -2);
+  EXPECT_EQ(percentage(1000, 0), 0);
+  EXPECT_EQ(percentage(0x7FFFFFFF, 0x6400000), 0x7FFFFFFF); // 1000 %: clamped
+}
+
+TEST_F(Accessors, RelativeLengths) {
+  Props p;
+  p.percent(Edr_StyleP_Width, 0x320000).percent(Edr_StyleP_MarginLeft, 0x320000).length(Edr_StyleP_Height, 777);
+  with(p, 0, [](Edr_Style_Context *s) {
+    int32_t v = 5;
+    EXPECT_TRUE(Layout_Style_getRelOrAbsLength(s, Edr_StyleP_Height, &v, 0));
+    EXPECT_EQ(v, 777);
+    EXPECT_FALSE(Layout_Style_getRelOrAbsLength(s, Edr_StyleP_Width, &v, 0));
+    EXPECT_FALSE(Layout_Style_getRelOrAbsLength(s, Edr_StyleP_Width, &v, 0x7FFFFFFF));
+    v = 5;
+    EXPECT_TRUE(Layout_Style_getRelOrAbsLength(s, Edr_StyleP_Width, &v, (int32_t)0x80000000));
+    EXPECT_EQ(v, 5);
+    EXPECT_TRUE(Layout_Style_getRelOrAbsLength(s, Edr_StyleP_Width, &v, 1000));
+    EXPECT_EQ(v, 500);
+  });
+  // In the reflow viewing mode a percentage width fills the containing width.
+  with(p, Edr_Style_Context_Tessalin, [](Edr_Style_Context *s) {
+    int32_t v = 0;
+    EXPECT_TRUE(Layout_Style_getRelOrAbsLength(s, Edr_StyleP_Width, &v, 1000));
+    EXPECT_EQ(v, 1000);
+    EXPECT_TRUE(Layout_Style_getRelOrAbsLength(s, Edr_StyleP_MarginLeft, &v, 1000));
+    EXPECT_EQ(v, 500);
+  });
+}
+
+TEST_F(Accessors, ColoursWithPalettesAndOpacity) {
+  Edr_Style_Palette *pal = nullptr;
+  ASSERT_EQ(Edr_Style_Palette_create(&pal, 2), 0);
+  Edr_Style_Color red = {200, 10, 20, 255};
+  Edr_Style_Palette_fill(pal, 1, &red);
+  Edr_Style_Property pp = {};
+  Edr_Style_setPropertyType(&pp, Edr_StyleP_KeldaPalette, Edr_StyleV__Palette);
+  pp.value.p = pal;
+  Edr_Style_Property in = {}, out = {};
+  Edr_Style_setPropertyColorIndex(&in, Edr_StyleP_Color, 1, 255);
+  Edr_Style_setPropertyColorIndex(&out, Edr_StyleP_BorderTopColor, 7, 99);
+  Props p;
+  p.add(pp).add(in).add(out).number(Edr_StyleP_KeldaOpacity, 0x8000)
+      .keyword(Edr_StyleP_BorderLeftColor, Edr_StyleV_Transparent);
+  Edr_Style_Palette_destroy(pal);
+  with(p, 0, [](Edr_Style_Context *s) {
+    Layout_Colour c;
+    Layout_Style_getColor(s, Edr_StyleP_Color, &c, 1);
+    EXPECT_EQ(c.r, 200);
+    EXPECT_EQ(c.a, 127); // opacity 0x8000 on an opaque colour
+    Layout_Style_getColor(s, Edr_StyleP_BorderTopColor, &c, 1);
+    EXPECT_EQ(c.r, 0); // index beyond the palette: black with the value's alpha
+    EXPECT_EQ(c.a, 99);
+    Layout_Style_getColor(s, Edr_StyleP_BorderLeftColor, &c, 1);
+    EXPECT_EQ(c.a, 0); // transparent ignores the opacity
+  });
+}
+
+TEST_F(Accessors, OutlineOverridesEveryBorder) {
+  Props p;
+  p.keyword(Edr_StyleP_OutlineStyle, Edr_StyleV_Dashed).length(Edr_StyleP_OutlineWidth, 300)
+      .keyword(Edr_StyleP_BorderTopStyle, Edr_StyleV_Solid).length(Edr_StyleP_BorderTopWidth, 50);
+  with(p, 0, [](Edr_Style_Context *s) {
+    for (int32_t side : {Edr_StyleP_BorderTopStyle, Edr_StyleP_BorderLeftStyle,
+                         Edr_StyleP_KeldaBorderTl2brStyle, Edr_StyleP_KeldaBorderTr2blStyle}) {
+      Layout_BorderSide b;
+      Layout_setOneBorder(&b, s, side);
+      EXPECT_EQ(b.stroke, 3) << side;
+      EXPECT_EQ(b.width, 300) << side;
+    }
+    Layout_Edges borders;
+    Layout_Style_getMargins(s, nullptr, &borders, nullptr, 1000);
+    EXPECT_EQ(borders.top, 300);
+    EXPECT_EQ(borders.right, 300);
+  });
+}
+
+TEST_F(Accessors, ReflowCutsMargins) {
+  Props p;
+  p.length(Edr_StyleP_MarginLeft, 5000).length(Edr_StyleP_MarginRight, 5000)
+      .length(Edr_StyleP_MarginTop, 2 * 65536);
+  const int32_t width = (int32_t)(6.4 * 65536); // W / 128 = 0.05 inch
+  with(p, Edr_Style_Context_Tessalin | Edr_Style_Context_ShrinkMargin, [&](Edr_Style_Context *s) {
+    Layout_Edges m;
+    Layout_Style_getMargins(s, &m, nullptr, nullptr, width);
+    EXPECT_EQ(m.right, width / 128);
+    EXPECT_EQ(m.left, width / 128);
+    EXPECT_EQ(m.top, 5461);
+  });
+  with(p, 0, [&](Edr_Style_Context *s) {
+    Layout_Edges m;
+    Layout_Style_getMargins(s, &m, nullptr, nullptr, width);
+    EXPECT_EQ(m.left, 5000);
+    EXPECT_EQ(m.top, 2 * 65536);
+  });
+}
+
+TEST_F(Accessors, MinWidthAndCollapse) {
+  Props small, large;
+  small.length(Edr_StyleP_MinWidth, 100).keyword(Edr_StyleP_Visibility, Edr_StyleV_Collapse);
+  large.length(Edr_StyleP_MinWidth, 5000);
+  with(small, 0, [](Edr_Style_Context *s) {
+    int32_t w = 0;
+    EXPECT_FALSE(Layout_Style_getWidth(s, &w, 1, 1000));
+    EXPECT_EQ(Layout_Style_isHidden(s, 1, 0), 1);
+    EXPECT_EQ(Layout_Style_isHidden(s, 0, 0), 0);
+  });
+  with(large, 0, [](Edr_Style_Context *s) {
+    int32_t w = 0;
+    EXPECT_TRUE(Layout_Style_getWidth(s, &w, 1, 1000));
+    EXPECT_EQ(w, 5000);
+  });
+}
+
+} // namespace
