@@ -8,7 +8,7 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/layout/layout_status.h"
-#include "libraries/pixelcores/bitmap_resize.h"
+#include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/kelda_context.h"

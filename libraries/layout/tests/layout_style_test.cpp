@@ -183,4 +183,40 @@ TEST_F(Accessors, MinWidthAndCollapse) {
   });
 }
 
+TEST_F(Accessors, CurrentBlockFromStyle) {
+  Props centred;
+  centred.keyword(Edr_StyleP_MarginLeft, Edr_StyleV_Auto).keyword(Edr_StyleP_MarginRight, Edr_StyleV_Auto)
+      .length(Edr_StyleP_Width, 4000).length(Edr_StyleP_PaddingLeft, 100);
+  with(centred, 0, [](Edr_Style_Context *s) {
+    Layout_State *st = Layout_State_createFirstState(nullptr);
+    st->containingWidth = 3000;
+    Layout_State_CurrentBlock_init(st, s, 11, 22);
+    EXPECT_EQ(st->block.blockAlign, Edr_StyleV_Center);
+    EXPECT_EQ(st->block.leftInset, 11);
+    EXPECT_EQ(st->block.rightInset, 22);
+    EXPECT_EQ(st->block.savedClearance, Layout_Unset);
+    EXPECT_TRUE(st->flags & Layout_Flag_HasWidth);
+    EXPECT_TRUE(st->flags & Layout_Flag_Overflow); // 4000 does not fit in 3000
+    EXPECT_EQ(st->block.padding.left, 100);
+    Layout_State_destroy(st);
+  });
+  Props absolute;
+  absolute.keyword(Edr_StyleP_Position, Edr_StyleV_Absolute).length(Edr_StyleP_Left, 1000)
+      .length(Edr_StyleP_Top, 500).length(Edr_StyleP_Width, 2000).length(Edr_StyleP_Height, 300)
+      .keyword(Edr_StyleP_Right, Edr_StyleV_Auto).keyword(Edr_StyleP_Bottom, Edr_StyleV_Auto);
+  with(absolute, 0, [](Edr_Style_Context *s) {
+    Layout_State *st = Layout_State_createFirstState(nullptr);
+    st->positionedBox = BoundingBox{0, -10000, 10000, 0};
+    Layout_State_CurrentBlock_init(st, s, 0, 0);
+    EXPECT_TRUE(st->flags & Layout_Flag_Absolute);
+    EXPECT_FALSE(st->flags & Layout_Flag_ShrinkToFit); // it has a width
+    EXPECT_EQ(st->block.offsetFlags, 3);
+    EXPECT_EQ(st->positionedBox.x0, 1000);
+    EXPECT_EQ(st->positionedBox.x1, 3000);
+    EXPECT_EQ(st->positionedBox.y1, -500);
+    EXPECT_EQ(st->positionedBox.y0, -800);
+    Layout_State_destroy(st);
+  });
+}
+
 } // namespace

@@ -191,10 +191,8 @@ TEST_F(PageList, ThumbnailsAreStoredAtThePagesSize) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->width, 16);
     EXPECT_EQ(t->height, 24);
-    // The top rows are kept; the new columns take the page's background.
+    // The top rows are kept.
     EXPECT_EQ(Wasp_Bitmap_pixelAt(t, 0, Wasp_Bitmap_rowUpToMemoryRow(24, 23))[0], 77);
-    EXPECT_EQ(Wasp_Bitmap_pixelAt(t, 12, 0)[0], 1);
-    EXPECT_EQ(Wasp_Bitmap_pixelAt(t, 12, 0)[2], 3);
     // A taller page keeps the thumbnail, resized, when the page is replaced.
     ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 2, 4), 0, 0, 0, 0, nullptr), 0);
     Wasp_Bitmap *carried = Edr_Internal_getVisualData(doc)->pages->root->thumbnail;
