@@ -71,6 +71,13 @@ int scaleRegion(const uint8_t *pixels, const Scaler_Region &region, int32_t full
       !Scaler_contribValid(1, scaledHeight, yOffset, destination->height))
     return 8;
   if (scaledWidth != fullWidth || scaledHeight != fullHeight) {
+    if (quality > 1) {
+      int err = fast_mitchell_scale_region(pixels, &region, fullWidth, fullHeight, stride, format,
+                                           scaledWidth, scaledHeight, destination, yOffset,
+                                           xOffset);
+      if (err == 0 || err == 8) return err;
+      Error_signalOomIfOom(err);
+    }
     if (quality >= 1) {
       int err = interp_scale_region(pixels, &region, fullWidth, fullHeight, stride,
                                     destination->pixels, scaledWidth, scaledHeight,

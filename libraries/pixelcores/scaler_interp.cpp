@@ -1,102 +1,67 @@
 // Interpolating scaler: two separable passes over the contribution tables.
 #include <string.h>
 
+#include "libraries/pixelcores/scaler_walk.h"
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/memory/pal_mem.h"
 
+using namespace ScalerWalk;
+
+// Stretching along a step, successive lines one pixel apart.
+void Scaler_g8_ScaleUp1d(const uint8_t *src, uint8_t *dst, const uint8_t *table, int32_t count,
+                         ptrdiff_t srcStepAlong, ptrdiff_t dstStepAlong, int32_t lines,
+                         int lastPixelFlag) {
+  walk<InG8, OutG8, true>(src, srcStepAlong, 1, dst, dstStepAlong, 1, table, count, lines, 0, 0,
+                          lastPixelFlag != 0);
+}
+void Scaler_b5g6r5_ScaleUp1d(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                             int32_t count, ptrdiff_t srcStepAlong, ptrdiff_t dstStepAlong,
+                             int32_t lines, int lastPixelFlag) {
+  walk<In565, Out565Round, true>(src, srcStepAlong, 2, dst, dstStepAlong, 2, table, count, lines,
+                                 0, 0, lastPixelFlag != 0);
+}
+// Stretching along rows.
+void Scaler_g8_ScaleUp1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                           ptrdiff_t srcLineStep, ptrdiff_t dstLineStep, int32_t count,
+                           int32_t lines, int lastPixelFlag) {
+  walk<InG8, OutG8, true>(src, 1, srcLineStep, dst, 1, dstLineStep, table, count, lines, 0, 0,
+                          lastPixelFlag != 0);
+}
+void Scaler_b5g6r5_ScaleUp1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                               ptrdiff_t srcLineStep, ptrdiff_t dstLineStep, int32_t count,
+                               int32_t lines, int lastPixelFlag, int32_t xOffset,
+                               int32_t yOffset) {
+  walk<In565, Out565Dither, true>(src, 2, srcLineStep, dst, 2, dstLineStep, table, count, lines,
+                                  xOffset, yOffset, lastPixelFlag != 0);
+}
+// Shrinking along rows.
+void Scaler_g8_ScaleDown1d(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                           ptrdiff_t srcLineStep, ptrdiff_t dstLineStep, int32_t count,
+                           int32_t lines) {
+  walk<InG8, OutG8Trunc, false>(src, 1, srcLineStep, dst, 1, dstLineStep, table, count, lines, 0,
+                                0);
+}
+void Scaler_b5g6r5_ScaleDown1d(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                               ptrdiff_t srcLineStep, ptrdiff_t dstLineStep, int32_t count,
+                               int32_t lines) {
+  walk<In565, Out565Trunc, false>(src, 2, srcLineStep, dst, 2, dstLineStep, table, count, lines,
+                                  0, 0);
+}
+// Shrinking along a step, lines one pixel apart.
+void Scaler_g8_ScaleDown1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                             int32_t count, ptrdiff_t srcStepAlong, ptrdiff_t dstStepAlong,
+                             int32_t lines) {
+  walk<InG8, OutG8Trunc, false>(src, srcStepAlong, 1, dst, dstStepAlong, 1, table, count, lines,
+                                0, 0);
+}
+void Scaler_b5g6r5_ScaleDown1d_D(const uint8_t *src, uint8_t *dst, const uint8_t *table,
+                                 int32_t count, ptrdiff_t srcStepAlong, ptrdiff_t dstStepAlong,
+                                 int32_t lines, int32_t, int32_t) {
+  walk<In565, Out565Trunc, false>(src, srcStepAlong, 2, dst, dstStepAlong, 2, table, count,
+                                  lines, 0, 0);
+}
+
 namespace {
-
-enum Mode { UpRound, UpDither, DownTrunc };
-
-struct Fields {
-  uint32_t c[3]; // b5g6r5: red, green, blue; g8: value in c[0]
-};
-
-template <bool Is565> inline Fields load(const uint8_t *p) {
-  Fields f{};
-  if (Is565) {
-    uint16_t v;
-    memcpy(&v, p, 2);
-    f.c[0] = v >> 11, f.c[1] = (v >> 5) & 63, f.c[2] = v & 31;
-  } else {
-    f.c[0] = *p;
-  }
-  return f;
-}
-
-inline uint32_t min32(uint32_t a, uint32_t b) { return a < b ? a : b; }
-
-// Stores the weighted sums A (weights summing to 32) by the pass's rule.
-template <bool Is565> inline void store(uint8_t *p, const Fields &A, Mode mode, uint32_t D) {
-  if (!Is565) {
-    *p = (uint8_t)(mode == DownTrunc ? A.c[0] >> 5 : (A.c[0] + 16) >> 5);
-    return;
-  }
-  uint32_t r, g, b;
-  if (mode == UpDither) {
-    r = min32(31, (A.c[0] + D) >> 5);
-    g = min32(63, (A.c[1] / 2 + D / 2) >> 4);
-    b = min32(31, (A.c[2] / 2 + D / 2) >> 4);
-  } else if (mode == UpRound) {
-    r = (A.c[0] + 16) >> 5, g = (A.c[1] + 16) >> 5, b = (A.c[2] + 16) >> 5;
-  } else {
-    r = A.c[0] >> 5, g = A.c[1] >> 5, b = A.c[2] >> 5;
-  }
-  uint16_t v = (uint16_t)((r << 11) | (g << 5) | b);
-  memcpy(p, &v, 2);
-}
-
-// One dimension: count outputs along each of lines lines. src points at the
-// table's first source pixel of line 0. Dither words (UpDither) use matrix
-// row (yOffset + line) and column (xOffset + output).
-template <bool Is565>
-void pass(const uint8_t *src, ptrdiff_t srcAlong, ptrdiff_t srcLine, uint8_t *dst,
-          ptrdiff_t dstAlong, ptrdiff_t dstLine, const uint8_t *table, bool stretch,
-          int32_t count, int32_t lines, Mode mode, int32_t xOffset, int32_t yOffset) {
-  const uint8_t *matrix = nullptr;
-  (void)matrix;
-  for (int32_t l = 0; l < lines; l++, src += srcLine, dst += dstLine) {
-    uint8_t *d = dst;
-    if (stretch) {
-      const uint8_t *p = src;
-      Fields p0 = load<Is565>(p), p1 = load<Is565>(p + srcAlong);
-      for (int32_t i = 0; i < count; i++, d += dstAlong) {
-        uint32_t w = table[i] & Scaler_Contrib_Weight;
-        Fields A;
-        for (int c = 0; c < 3; c++) A.c[c] = w * p0.c[c] + (32 - w) * p1.c[c];
-        uint32_t D = 0;
-        if (mode == UpDither) {
-          uint32_t k = Wasp_getDitherTable_b5g6r5()[((uint32_t)(yOffset + l) & 31) * 32 +
-                                                     ((uint32_t)(xOffset + i) & 31)];
-          D = (k >> 10) & 31;
-        }
-        store<Is565>(d, A, mode, D);
-        if ((table[i] & Scaler_Contrib_Step) && i + 1 < count) {
-          p += srcAlong;
-          p0 = p1;
-          p1 = load<Is565>(p + srcAlong);
-        }
-      }
-    } else {
-      const uint8_t *pos = src;
-      const uint8_t *t = table;
-      for (int32_t i = 0; i < count; i++, d += dstAlong) {
-        Fields A{};
-        const uint8_t *p = pos, *next = pos;
-        for (;; p += srcAlong) {
-          uint8_t byte = *t++;
-          uint32_t w = byte & Scaler_Contrib_Weight;
-          Fields v = load<Is565>(p);
-          for (int c = 0; c < 3; c++) A.c[c] += w * v.c[c];
-          if (byte & Scaler_Contrib_Next) next = p + srcAlong;
-          if (byte & Scaler_Contrib_Step) break;
-        }
-        store<Is565>(d, A, mode, 0);
-        pos = next;
-      }
-    }
-  }
-}
 
 template <bool Is565>
 int scale(const uint8_t *srcPixels, const Scaler_Region &region, int32_t srcWidth,
@@ -132,15 +97,15 @@ int scale(const uint8_t *srcPixels, const Scaler_Region &region, int32_t srcWidt
   if (xt && yt) {
     const uint8_t *base =
         srcPixels + (ptrdiff_t)(yFirst - region.y) * srcStride + (xFirst - region.x) * size;
+    const int last = 0; // the tables never start a pair on the last pixel
     if (stretch && Is565) {
       // Vertical first over the xCount columns, then the dithered horizontal pass.
       inter = (uint8_t *)Pal_Mem_malloc((size_t)xCount * (size_t)dstHeight * size);
       if (inter) {
         ptrdiff_t row = xCount * size;
-        pass<Is565>(base, srcStride, size, inter, row, size, yt, true, dstHeight, xCount, UpRound,
-                    0, 0);
-        pass<Is565>(inter, size, row, dstPixels, size, dstStride, xt, true, dstWidth, dstHeight,
-                    UpDither, xOffset, yOffset);
+        Scaler_b5g6r5_ScaleUp1d(base, inter, yt, dstHeight, srcStride, row, xCount, last);
+        Scaler_b5g6r5_ScaleUp1d_D(inter, dstPixels, xt, row, dstStride, dstWidth, dstHeight, last,
+                                  xOffset, yOffset);
         err = 0;
       }
     } else {
@@ -148,11 +113,17 @@ int scale(const uint8_t *srcPixels, const Scaler_Region &region, int32_t srcWidt
       inter = (uint8_t *)Pal_Mem_malloc((size_t)yCount * (size_t)dstWidth * size);
       if (inter) {
         ptrdiff_t row = dstWidth * size;
-        Mode m = stretch ? UpRound : DownTrunc;
-        pass<Is565>(base, size, srcStride, inter, size, row, xt, stretch, dstWidth, yCount, m, 0,
-                    0);
-        pass<Is565>(inter, row, size, dstPixels, dstStride, size, yt, stretch, dstHeight,
-                    dstWidth, m, 0, 0);
+        if (stretch && !Is565) {
+          Scaler_g8_ScaleUp1d_D(base, inter, xt, srcStride, row, dstWidth, yCount, last);
+          Scaler_g8_ScaleUp1d(inter, dstPixels, yt, dstHeight, row, dstStride, dstWidth, last);
+        } else if (Is565) {
+          Scaler_b5g6r5_ScaleDown1d(base, inter, xt, srcStride, row, dstWidth, yCount);
+          Scaler_b5g6r5_ScaleDown1d_D(inter, dstPixels, yt, dstHeight, row, dstStride, dstWidth,
+                                      0, 0);
+        } else {
+          Scaler_g8_ScaleDown1d(base, inter, xt, srcStride, row, dstWidth, yCount);
+          Scaler_g8_ScaleDown1d_D(inter, dstPixels, yt, dstHeight, row, dstStride, dstWidth);
+        }
         err = 0;
       }
     }

@@ -36,6 +36,15 @@ void row(int32_t a, int32_t b, const uint8_t *s, uint8_t *d, int32_t xOffset, in
     memcpy(d + (size_t)x * sizeof(T), s + (size_t)w.idx * sizeof(T), sizeof(T));
 }
 
+// d[i] = s[index[i]] for n pixels of T.
+template <typename T> void gather(const uint8_t *s, uint8_t *d, const int32_t *index, int32_t n) {
+  for (int32_t i = 0; i < n; i++) {
+    T v;
+    memcpy(&v, s + (ptrdiff_t)index[i] * (ptrdiff_t)sizeof(T), sizeof(T));
+    memcpy(d + (size_t)i * sizeof(T), &v, sizeof(T));
+  }
+}
+
 } // namespace
 
 void vscaler_scale_row_8bpp(int32_t a, int32_t b, const uint8_t *s, uint8_t *d, int32_t xOffset,
@@ -80,28 +89,30 @@ int vsimple_scale_region(const uint8_t *srcPixels, const Scaler_Region *region, 
   if (x0 < region->x || y0 < region->y || x1 >= (int64_t)region->x + region->width ||
       y1 >= (int64_t)region->y + region->height)
     return 8;
-  const ptrdiff_t size = Pixel_getSize(f);
-  void (*rowFn)(int32_t, int32_t, const uint8_t *, uint8_t *, int32_t, int32_t) =
-      f == 1 ? vscaler_scale_row_8bpp : f == 8 ? vscaler_scale_row_32bpp : vscaler_scale_row_16bpp;
-  size_t rowBytes = (size_t)destination->width * (size_t)size;
-  NearestWalk w(srcHeight, scaledHeight, yOffset);
-  int64_t previous = -1;
-  for (int32_t y = 0; y < destination->height; y++, w.next()) {
-    uint8_t *d = Wasp_Bitmap_pixelAt(destination, 0, y);
-    if (w.idx == previous) {
-      memcpy(d, Wasp_Bitmap_pixelAt(destination, 0, y - 1), rowBytes);
-    } else {
-      const uint8_t *srow = srcPixels + (ptrdiff_t)(w.idx - region->y) * srcStride;
-      if (region->x == 0) {
-        rowFn(srcWidth, scaledWidth, srow, d, xOffset, destination->width);
-      } else { // the row functions index from the whole row's first pixel
-        NearestWalk c(srcWidth, scaledWidth, xOffset);
-        for (int32_t x = 0; x < destination->width; x++, c.next())
-          memcpy(d + (size_t)x * size, srow + (ptrdiff_t)(c.idx - region->x) * size,
-                 (size_t)size);
+  const int size = Pixel_getSize(f);
+  // Columns in chunks: the source column of each output is worked out once
+  // per chunk (the row functions' walk) and every row gathers through it.
+  enum { Chunk = 512 };
+  int32_t index[Chunk];
+  NearestWalk c(srcWidth, scaledWidth, xOffset);
+  for (int32_t x0 = 0; x0 < destination->width; x0 += Chunk) {
+    int32_t n = destination->width - x0 < Chunk ? destination->width - x0 : (int32_t)Chunk;
+    for (int32_t i = 0; i < n; i++, c.next()) index[i] = (int32_t)(c.idx - region->x);
+    size_t chunkBytes = (size_t)n * (size_t)size;
+    NearestWalk w(srcHeight, scaledHeight, yOffset);
+    int64_t previous = -1;
+    for (int32_t y = 0; y < destination->height; y++, w.next()) {
+      uint8_t *d = Wasp_Bitmap_pixelAt(destination, x0, y);
+      if (w.idx == previous) {
+        memcpy(d, Wasp_Bitmap_pixelAt(destination, x0, y - 1), chunkBytes);
+      } else {
+        const uint8_t *srow = srcPixels + (ptrdiff_t)(w.idx - region->y) * srcStride;
+        if (size == 1) gather<uint8_t>(srow, d, index, n);
+        else if (size == 2) gather<uint16_t>(srow, d, index, n);
+        else gather<uint32_t>(srow, d, index, n);
       }
+      previous = w.idx;
     }
-    previous = w.idx;
   }
   return 0;
 }

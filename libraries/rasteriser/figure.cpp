@@ -281,11 +281,17 @@ int Wasp_Figure_display(Wasp_Figure *figure, const Wasp_Effect *fill, const Wasp
                                        (uintptr_t)c, cs, (uintptr_t)a, as, tuning, dstAlpha,
                                        screen->alpha.stride, (uint8_t *)coverageBlock);
         break;
-      default:
+      default: {
+        // The whole-area walk adds its steps to the cursors as the spans
+        // left them (advanced over the row): hand it what remains of a row.
+        ptrdiff_t w = prepared.width;
+        ptrdiff_t cskip = colourIsBitmap ? cs - w * Pixel_getSize(colourFormat) : cs;
+        ptrdiff_t askip = alphaIsMask ? as - w * Pixel_getSize(alphaFormat) : as;
         result = Wasp_Screen_display(&prepared, figure->plotter, dst, screen->colour.stride,
-                                     (uintptr_t)c, cs, (uintptr_t)a, as, tuning, dstAlpha,
+                                     (uintptr_t)c, cskip, (uintptr_t)a, askip, tuning, dstAlpha,
                                      screen->alpha.stride);
         break;
+      }
       }
       if (result) break;
       remaining -= band;

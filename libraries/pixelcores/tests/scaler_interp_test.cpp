@@ -230,3 +230,22 @@ TEST(ScalerEntry, ScaleSubareaMatchesWholeImage) {
 }
 
 } // namespace
+
+namespace {
+
+// The named cores: a line starting on the last pixel shows it alone and
+// reads nothing beyond it (the buffers are exactly the pixels given).
+TEST(ScalerInterp, LastPixelFlagReadsNothingBeyond) {
+  const uint8_t table[4] = {10, 20 | Scaler_Contrib_Step, 30, 31};
+  std::vector<uint8_t> g(1, 77), out(4);
+  Scaler_g8_ScaleUp1d_D(g.data(), out.data(), table, 1, 4, 4, 1, 1);
+  EXPECT_EQ(out, (std::vector<uint8_t>{77, 77, 77, 77}));
+  std::vector<uint8_t> col(3, 90), outCol(12);
+  Scaler_g8_ScaleUp1d(col.data(), outCol.data(), table, 4, 3, 3, 3, 1); // three lines side by side
+  EXPECT_EQ(outCol, std::vector<uint8_t>(12, 90));
+  std::vector<uint16_t> p(1, 0x1234), out565(4);
+  Scaler_b5g6r5_ScaleUp1d((uint8_t *)p.data(), (uint8_t *)out565.data(), table, 4, 2, 2, 1, 1);
+  EXPECT_EQ(out565, std::vector<uint16_t>(4, 0x1234));
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// Mitchell-filter scaler: a four-tap cubic (B = C = 1/3) stretch of b5g6r5
+// images, horizontal pass first.
+#include <string.h>
+
+#include "libraries/pixelcores/scalers.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/bitmap.h"
+
+namespace {
+
+inline uint32_t hi32(uint64_t x) { return (uint32_t)(x >> 32); }
+// x / 18 as the high word of a signed product.
+inline int32_t div18(int32_t x) { return (int32_t)(((int64_t)x * 0x0E38E38E) >> 32); }
+inline int64_t floorDiv(int64_t n, int64_t p) { return n >= 0 ? n / p : -((-n + p - 1) / p); }
+
+inline int32_t clampField(int32_t s, int shift, int32_t max) {
+  if (s < 0) return 0;
+  s >>= shift;
+  return s > max ? max : s;
+}
+
+// One output from the four taps at pixel index pos … pos + 3 of a line,
+// pixels step bytes apart; a tap of weight 0 is not read.
+inline uint16_t mix(const uint8_t *line, int64_t pos, ptrdiff_t step,
+                    const Wasp_MScaler_Weights *r) {
+  int32_t b = 512, g = 0x4000, red = 0x100000;
+  for (int m = 0; m < 4; m++) {
+    int32_t w = m == 3 ? Wasp_MScaler_w3(r) : r->w[m];
+    if (w == 0) continue;
+    uint16_t p;
+    memcpy(&p, line + (ptrdiff_t)(pos + m) * step, 2);
+    b += w * (p & 0x1F);
+    g += w * (p & 0x7E0);
+    red += w * (p & 0xF800);
+  }
+  return (uint16_t)(clampField(b, 10, 31) | clampField(g, 15, 63) << 5 |
+                    clampField(red, 21, 31) << 11);
+}
+
+// lines lines of count outputs; line l's taps start at pixel first of
+// src + l × srcLine, along srcAlong.
+void pass(const uint8_t *src, int32_t first, ptrdiff_t srcAlong, ptrdiff_t srcLine, uint8_t *dst,
+          ptrdiff_t dstAlong, ptrdiff_t dstLine, const Wasp_MScaler_Weights *records,
+          int32_t count, int32_t lines) {
+  for (int32_t l = 0; l < lines; l++, src += srcLine, dst += dstLine) {
+    int64_t pos = first;
+    uint8_t *d = dst;
+    for (int32_t i = 0; i < count; i++, d += dstAlong) {
+      uint16_t v = mix(src, pos, srcAlong, &records[i]);
+      memcpy(d, &v, 2);
+      if (records[i].w[3] & Wasp_MScaler_Advance) pos++;
+    }
+  }
+}
+
+bool windowValid(int32_t scaled, int32_t offset, int32_t length) {
+  return scaled >= 1 && length >= 1 && offset >= 0 && (int64_t)offset + length <= scaled;
+}
+
+} // namespace
+
+void Wasp_MScaler_up_weights(uint32_t e, uint32_t k, Wasp_MScaler_Weights *record) {
+  uint32_t t = e * k; // f / 2 in units of 2^-32
+  uint32_t s = hi32((uint64_t)t * t), c = hi32((uint64_t)s * t);
+  // f, f² and f³ at the scale each weight is evaluated in.
+  int32_t x0 = (int32_t)((1u << 26) - 9 * (t >> 5) + 15 * (s >> 4) - 7 * (c >> 3));
+  int32_t x1 = (int32_t)((16u << 25) - 36 * (s >> 5) + 21 * (c >> 4));
+  int32_t x3 = (int32_t)(7 * (c >> 3) - 6 * (s >> 4));
+  int32_t w0 = (int16_t)(uint16_t)((uint32_t)(div18(x0) + 0x8000) >> 16);
+  uint32_t u1 = ((uint32_t)(div18(x1) + 0x4000) >> 15) & 0x1FFFF;
+  int32_t w1 = (int32_t)(u1 << 15) >> 15;
+  int32_t w3 = (int16_t)(uint16_t)((uint32_t)(div18(x3) + 0x8000) >> 16);
+  record->w[0] = w0;
+  record->w[1] = w1;
+  record->w[2] = 1024 - w0 - w1 - w3;
+  record->w[3] = w3 & 0x7FFFFFFF;
+}
+
+int32_t mk_contrib_up(int32_t scaledLength, int32_t firstOutput, int32_t endOutput,
+                      Wasp_MScaler_Weights *records, int32_t sourceLength, int32_t *countOut) {
+  *countOut = 0;
+  if (scaledLength < 2 || sourceLength < 1 || firstOutput < 0 || endOutput <= firstOutput ||
+      endOutput > scaledLength)
+    return 0;
+  int64_t n = scaledLength - 1, a = sourceLength, twoN = 2 * n;
+  uint32_t k = (uint32_t)(0x40000000u / (uint32_t)n);
+  auto pixelOf = [&](int64_t j) { return floorDiv(2 * j * a - n, twoN); };
+  int64_t firstSource = pixelOf(firstOutput) - 1, advances = 0;
+  for (int64_t j = firstOutput; j < endOutput; j++) {
+    Wasp_MScaler_Weights *r = &records[j - firstOutput];
+    int64_t i = pixelOf(j), N = 2 * j * a - n;
+    Wasp_MScaler_up_weights((uint32_t)(N - twoN * i), k, r);
+    int32_t w[4] = {r->w[0], r->w[1], r->w[2], Wasp_MScaler_w3(r)};
+    // Taps outside the source give their weight to the nearest edge pixel.
+    for (int m = 0; m < 4; m++) {
+      int64_t tap = i - 1 + m, edge = tap < 0 ? 0 : tap > a - 1 ? a - 1 : tap;
+      if (edge != tap) {
+        w[edge - (i - 1)] += w[m];
+        w[m] = 0;
+      }
+    }
+    bool advance = j + 1 < scaledLength && pixelOf(j + 1) > i;
+    if (advance) advances++;
+    r->w[0] = w[0], r->w[1] = w[1], r->w[2] = w[2];
+    r->w[3] = (w[3] & 0x7FFFFFFF) | (advance ? Wasp_MScaler_Advance : 0);
+  }
+  *countOut = (int32_t)(firstSource + 4 + advances);
+  return (int32_t)firstSource;
+}
+
+void Wasp_MScaler_scale_up_b5g6r5(const uint8_t *src, int32_t first, uint8_t *dst,
+                                  const Wasp_MScaler_Weights *records, ptrdiff_t srcLineStep,
+                                  ptrdiff_t dstLineStep, int32_t count, int32_t lines) {
+  pass(src, first, 2, srcLineStep, dst, 2, dstLineStep, records, count, lines);
+}
+
+void Wasp_MScaler_scale_up_b5g6r5_D(const uint8_t *src, int32_t first, uint8_t *dst,
+                                    const Wasp_MScaler_Weights *records, ptrdiff_t srcStepAlong,
+                                    ptrdiff_t dstStepAlong, int32_t count, int32_t lines) {
+  pass(src, first, srcStepAlong, 2, dst, dstStepAlong, 2, records, count, lines);
+}
+
+int fast_mitchell_scale_region(const uint8_t *srcPixels, const Scaler_Region *region,
+                               int32_t srcWidth, int32_t srcHeight, ptrdiff_t srcStride,
+                               int srcFormat, int32_t scaledWidth, int32_t scaledHeight,
+                               Wasp_Bitmap *destination, int32_t yOffset, int32_t xOffset) {
+  if (srcPixels == nullptr || region == nullptr || destination == nullptr ||
+      !windowValid(scaledWidth, xOffset, destination->width) ||
+      !windowValid(scaledHeight, yOffset, destination->height))
+    return 8;
+  if (srcWidth < 4 || srcHeight < 4 || scaledWidth <= srcWidth || scaledHeight <= srcHeight)
+    return Error_Wasp_ScalerSizes;
+  bool is565 = (srcFormat == Pixel_Format_b5g6r5 || srcFormat == Pixel_Format_b5g6r5_alt) &&
+               (destination->format == Pixel_Format_b5g6r5 ||
+                destination->format == Pixel_Format_b5g6r5_alt);
+  if (!is565) return Error_Wasp_ScalerFormats;
+  const int32_t dw = destination->width, dh = destination->height;
+  Wasp_MScaler_Weights *xr = (Wasp_MScaler_Weights *)Pal_Mem_malloc(sizeof *xr * (size_t)dw);
+  Wasp_MScaler_Weights *yr = (Wasp_MScaler_Weights *)Pal_Mem_malloc(sizeof *yr * (size_t)dh);
+  uint8_t *inter = nullptr;
+  int err = 1;
+  if (xr && yr) {
+    int32_t xEnd, yEnd;
+    int32_t xFirst = mk_contrib_up(scaledWidth, xOffset, xOffset + dw, xr, srcWidth, &xEnd);
+    int32_t yFirst = mk_contrib_up(scaledHeight, yOffset, yOffset + dh, yr, srcHeight, &yEnd);
+    // The pixels read (taps outside the source weigh 0) must be held.
+    int32_t r0 = yFirst < 0 ? 0 : yFirst, r1 = yEnd > srcHeight ? srcHeight : yEnd;
+    int32_t c0 = xFirst < 0 ? 0 : xFirst, c1 = xEnd > srcWidth ? srcWidth : xEnd;
+    size_t rows = (size_t)(yEnd - yFirst), bytes;
+    if (c0 < region->x || r0 < region->y || (int64_t)c1 > (int64_t)region->x + region->width ||
+        (int64_t)r1 > (int64_t)region->y + region->height) {
+      err = 8;
+    } else if (!__builtin_mul_overflow((size_t)dw * 2, rows, &bytes) &&
+               (inter = (uint8_t *)Pal_Mem_malloc(bytes)) != nullptr) {
+      ptrdiff_t interRow = (ptrdiff_t)dw * 2;
+      if (r1 > r0)
+        Wasp_MScaler_scale_up_b5g6r5(srcPixels + (ptrdiff_t)(r0 - region->y) * srcStride,
+                                     xFirst - region->x, inter + (r0 - yFirst) * interRow, xr,
+                                     srcStride, interRow, dw, r1 - r0);
+      Wasp_MScaler_scale_up_b5g6r5_D(inter, 0, destination->pixels, yr, interRow,
+                                     destination->stride, dh, dw);
+      err = 0;
+    }
+  }
+  Pal_Mem_free(inter);
+  Pal_Mem_free(xr);
+  Pal_Mem_free(yr);
+  return err;
+}
+
+int fast_mitchell_scale_bitmap(const Wasp_Bitmap *source, int32_t scaledWidth,
+                               int32_t scaledHeight, Wasp_Bitmap *destination, int32_t yOffset,
+                               int32_t xOffset) {
+  if (source == nullptr) return 8;
+  Scaler_Region whole = {0, 0, source->width, source->height};
+  return fast_mitchell_scale_region(source->pixels, &whole, source->width, source->height,
+                                    source->stride, source->format, scaledWidth, scaledHeight,
+                                    destination, yOffset, xOffset);
+}
