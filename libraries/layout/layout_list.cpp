@@ -1,5 +1,7 @@
 // Static-object lists: z-order levels, clip levels, folding, merging, line
 // extents, cropping and widening.
+#include "libraries/edr/edr_object.h"
+#include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/text_attrs.h"
@@ -8,6 +10,7 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
 
 namespace {
 
@@ -801,4 +804,24 @@ int Edr_Layout_List_widen(Edr_Layout_List *list, int32_t width, int alignment,
     before += own + 1;
   }
   return 1;
+}
+
+int Layout_processClip(Layout_State *state, Edr_Object *object, const Wasp_Transform *transform,
+                       const int32_t position[2], BoundingBox *box) {
+  const Edr_Style_Property *p = Edr_getStyleData(object);
+  if (p == nullptr) return 0;
+  if (p->valueCode == Edr_StyleV_Pop) return Edr_Layout_List_pop(state->list);
+  Edr_Layout_Clip clip = {};
+  clip.winding = p->valueCode == Edr_StyleV__PushNonZero ? 0 : 1;
+  clip.transform = (Wasp_Transform *)transform;
+  clip.x = position[0];
+  clip.y = position[1];
+  clip.path = (Wasp_Path *)p->value.p;
+  int err = Edr_Layout_List_push(state->list, &clip);
+  if (err == 0) {
+    Edr_Layout_Clip one = clip;
+    one.next = nullptr;
+    err = Edr_Layout_Clip_getListBBox(state->ctx, &one, box);
+  }
+  return err;
 }

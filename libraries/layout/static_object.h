@@ -213,6 +213,13 @@ int Edr_Layout_Clip_copyAndUpdateList(Edr_Layout_Clip **out, const Edr_Layout_Cl
                                       const Edr_Layout_Clip *clip);
 void Edr_Layout_Clip_destroyList(Edr_Layout_Clip *list);
 int Edr_Layout_Clip_getListBBox(Kelda_Context *ctx, const Edr_Layout_Clip *list, BoundingBox *box);
+// A clip object of the document: Pop pops the state's current list; a push
+// code pushes a clip of the object's path (not owned) with transform and
+// origin position[0], position[1], and *box gets that clip's bounding box.
+// Push's or pop's result.
+int Layout_processClip(struct Layout_State *state, struct Edr_Object *object,
+                       const struct Wasp_Transform *transform, const int32_t position[2],
+                       BoundingBox *box);
 
 /* ---- lists ------------------------------------------------------------------------ */
 

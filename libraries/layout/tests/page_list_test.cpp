@@ -8,11 +8,14 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/layout/layout_state.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
 
 namespace {
 
@@ -258,6 +261,44 @@ TEST_F(PageList, ContainersFindTheirObjects) {
     EXPECT_FALSE(Layout_Container_hasObject(c, nullptr));
     Edr_Layout_destroyContainerList(c);
     for (Edr_Obj g : {para, span, other}) Edr_Obj_releaseHandle(doc, g);
+  });
+}
+
+TEST_F(PageList, ClipObjectsPushAndPopClipLevels) {
+  withDoc([&](Edr *&doc, Edr_Obj rootObj) {
+    Wasp_Path *path = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+    BoundingBox square = {0, 0, 100, 50};
+    ASSERT_EQ(Wasp_Path_box(path, &square), 0);
+    Edr_Style_Property p = {}, q = {};
+    Edr_Style_setPropertyClipPath(&p, Edr_StyleV__PushEvenOdd, path);
+    Edr_Style_setPropertyClipPath(&q, Edr_StyleV_Pop, nullptr);
+    Edr_Obj push = nullptr, pop = nullptr;
+    ASSERT_EQ(Edr_Primitive_style(doc, rootObj, 2, &push, &p), 0);
+    ASSERT_EQ(Edr_Primitive_style(doc, rootObj, 2, &pop, &q), 0);
+    Wasp_Path_destroy(path);
+
+    Layout_State *state = Layout_State_createFirstState(doc);
+    state->list = Edr_Layout_List_create();
+    const int32_t at[2] = {1000, -2000};
+    BoundingBox box = {};
+    ASSERT_EQ(Layout_processClip(state, push, nullptr, at, &box), 0);
+    EXPECT_TRUE(Edr_Layout_List_hasClipping(state->list));
+    EXPECT_EQ(box.x0, 1000);
+    EXPECT_EQ(box.y0, -2000);
+    EXPECT_EQ(box.x1, 1100);
+    EXPECT_EQ(box.y1, -1950);
+    Edr_Layout_Level *clipped = state->list->current;
+    ASSERT_NE(clipped->clips, nullptr);
+    EXPECT_EQ(clipped->clips->winding, 1);
+    EXPECT_EQ(clipped->clips->ownsPath, 0);
+    ASSERT_EQ(Layout_processClip(state, pop, nullptr, at, &box), 0);
+    EXPECT_NE(state->list->current, clipped);
+    EXPECT_EQ(state->list->current->clips, nullptr); // back outside the clip
+    Edr_Layout_List_destroy(state->list);
+    Layout_State_destroy(state);
+    Edr_Obj_releaseHandle(doc, push);
+    Edr_Obj_releaseHandle(doc, pop);
   });
 }
 
