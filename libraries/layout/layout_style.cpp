@@ -66,6 +66,19 @@ int Layout_Style_getLength(const Edr_Style_Context *style, int32_t property, int
   return 1;
 }
 
+int Layout_isDisplayBlock(const Edr_Style_Context *style) {
+  switch (code(style, Edr_StyleP_Display)) {
+  case Edr_StyleV__Wap_Marquee: case Edr_StyleV_Block: case Edr_StyleV_Compact:
+  case Edr_StyleV_Drawing: case Edr_StyleV_ListItem: case Edr_StyleV_RunIn: case Edr_StyleV_Table:
+  case Edr_StyleV_TableCell: case Edr_StyleV_TableRow: case Edr_StyleV_KeldaMultiColumn:
+  case Edr_StyleV_KeldaFramesVertical: case Edr_StyleV_KeldaFramesHorizontal:
+  case Edr_StyleV_KeldaNewContextBlock:
+    return 1;
+  default:
+    return 0;
+  }
+}
+
 int32_t percentage(int32_t base, int32_t percent) {
   if (percent == 0) return 0;
   int negative = (base < 0) != (percent < 0);

@@ -61,6 +61,9 @@ int Layout_Style_getWidth(const Edr_Style_Context *style, int32_t *width, int co
                           int32_t containingWidth);
 int Layout_Style_getHeight(const Edr_Style_Context *style, int32_t *height, int contentBox,
                            int32_t containingWidth);
+// 1 when Display is block-level (marquee, block, compact, drawing, list
+// item, run-in, table, cell, row, multi-column, frames, new context block).
+int Layout_isDisplayBlock(const Edr_Style_Context *style);
 // The rounded percentage of a length (percent 0x640000 is 100 %).
 int32_t percentage(int32_t base, int32_t percent);
 void Layout_State_CurrentBlock_init(Layout_State *state, const Edr_Style_Context *style,

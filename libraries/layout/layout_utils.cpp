@@ -1,8 +1,10 @@
 #include "libraries/layout/layout_utils.h"
 
+#include "libraries/layout/layout_style.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style_context.h"
 
 namespace {
@@ -63,6 +65,45 @@ int Text_WordBoundary_findPrevious(const uint16_t *text, int32_t *position) {
   while (b > 0 && isDependent(text[b])) b--;
   *position = b;
   return 1;
+}
+
+/* ---- vertical alignment ------------------------------------------------------------ */
+
+void Layout_getVerticalAlignment(Layout_State *, const Edr_Style_Context *style,
+                                 Edr_Layout_StaticObject *o) {
+  o->flags1 &= (uint8_t)~Layout_Flag1_AlignMask;
+  o->dy = 0;
+  if (style == nullptr || Layout_isDisplayBlock(style)) return;
+  uint16_t code = 0;
+  Edr_Style_Word w[2] = {};
+  Edr_Style_getProperty(style, Edr_StyleP_VerticalAlign, &code, w);
+  int align = 0;
+  switch (code) {
+  case Edr_StyleV__Length:
+    o->dy = w[0].i;
+    break;
+  case Edr_StyleV__Percent: {
+    int32_t lineHeight = 0;
+    if (Layout_Style_getLength(style, Edr_StyleP_LineHeight, &lineHeight))
+      o->dy = percentage(lineHeight, w[0].i);
+    break;
+  }
+  case Edr_StyleV_Sub:
+    if (o->kind != LayoutObject_Text) align = 2;
+    break;
+  case Edr_StyleV_Super:
+    if (o->kind != LayoutObject_Text) align = 1;
+    break;
+  case Edr_StyleV_Bottom:
+    align = 2;
+    break;
+  case Edr_StyleV_Top:
+    align = 1;
+    break;
+  default: // Baseline, and the font-relative values
+    break;
+  }
+  o->flags1 = (uint8_t)(o->flags1 | (align << Layout_Flag1_AlignShift));
 }
 
 /* ---- margins --------------------------------------------------------------------- */

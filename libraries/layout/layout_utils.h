@@ -23,6 +23,17 @@ int Text_WordBoundary_findNext(const uint16_t *text, int32_t *position);
 // when a boundary was found, 0 when the word runs back to the start.
 int Text_WordBoundary_findPrevious(const uint16_t *text, int32_t *position);
 
+/* ---- vertical alignment ------------------------------------------------------------- */
+
+// Sets the vertical offset and the line-alignment bits of an inline object
+// from VerticalAlign: a length or a percentage of a LineHeight length moves
+// it; Top and Bottom (and Super and Sub for objects other than text) align
+// it to the line's top or bottom. The font-relative values (Middle,
+// TextTop, TextBottom, Super and Sub of text) leave the offset at 0 until
+// fonts give their extents.
+void Layout_getVerticalAlignment(Layout_State *state, const struct Edr_Style_Context *style,
+                                 struct Edr_Layout_StaticObject *object);
+
 /* ---- collapsed margins -------------------------------------------------------------- */
 
 typedef struct Margin {

@@ -6,6 +6,8 @@
 
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/layout/layout_style.h"
+#include "libraries/layout/layout_utils.h"
+#include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -181,6 +183,39 @@ TEST_F(Accessors, MinWidthAndCollapse) {
     EXPECT_TRUE(Layout_Style_getWidth(s, &w, 1, 1000));
     EXPECT_EQ(w, 5000);
   });
+}
+
+TEST_F(Accessors, VerticalAlignment) {
+  struct Case {
+    std::function<void(Props &)> set;
+    const LayoutObject_Ops *kind;
+    int32_t dy;
+    int align;
+  };
+  const Case cases[] = {
+      {[](Props &p) { p.length(Edr_StyleP_VerticalAlign, 300); }, LayoutObject_Text, 300, 0},
+      {[](Props &p) { p.percent(Edr_StyleP_VerticalAlign, 0x320000).length(Edr_StyleP_LineHeight, 1000); },
+       LayoutObject_Text, 500, 0},
+      {[](Props &p) { p.keyword(Edr_StyleP_VerticalAlign, Edr_StyleV_Super); }, LayoutObject_Image, 0, 1},
+      {[](Props &p) { p.keyword(Edr_StyleP_VerticalAlign, Edr_StyleV_Sub); }, LayoutObject_Image, 0, 2},
+      {[](Props &p) { p.keyword(Edr_StyleP_VerticalAlign, Edr_StyleV_Top); }, LayoutObject_Text, 0, 1},
+      {[](Props &p) { p.keyword(Edr_StyleP_VerticalAlign, Edr_StyleV_Bottom); }, LayoutObject_Box, 0, 2},
+      {[](Props &p) { p.keyword(Edr_StyleP_VerticalAlign, Edr_StyleV_Top).keyword(Edr_StyleP_Display, Edr_StyleV_Block); },
+       LayoutObject_Box, 0, 0}, // block-level: nothing
+  };
+  for (const Case &c : cases) {
+    Props p;
+    c.set(p);
+    with(p, 0, [&](Edr_Style_Context *s) {
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(c.kind, 0);
+      o->dy = 77;
+      o->flags1 |= 3 << Layout_Flag1_AlignShift;
+      Layout_getVerticalAlignment(nullptr, s, o);
+      EXPECT_EQ(o->dy, c.dy);
+      EXPECT_EQ((o->flags1 & Layout_Flag1_AlignMask) >> Layout_Flag1_AlignShift, c.align);
+      Edr_Layout_StaticObject_destroy(o);
+    });
+  }
 }
 
 TEST_F(Accessors, CurrentBlockFromStyle) {
