@@ -214,10 +214,11 @@ void Layout_Utils_placeInlineList(Edr_Layout_List *destination, Edr_Layout_List 
   Edr_Layout_List_destroy(l);
 }
 
-int Layout_Utils_placeInlineObject(Edr_Layout_StaticObject *o, int32_t direction, int32_t *lineX,
-                                   int32_t *lineEnd, int32_t leftExtra, int32_t rightExtra) {
+int Layout_Utils_placeInlineObject(Edr_Layout_StaticObject *o, const Edr_Style_Context *style,
+                                   int32_t *lineX, int32_t *lineEnd, int32_t leftExtra,
+                                   int32_t rightExtra) {
   int32_t w = o->box.x1 - o->box.x0;
-  if (direction == 135) {
+  if (style != nullptr && Layout_Style_propHasValue(style, Edr_StyleP_Direction, Edr_StyleV_Rtl)) {
     *lineEnd -= w + leftExtra + rightExtra;
     o->dx = *lineEnd + leftExtra;
     return 1;

@@ -78,7 +78,8 @@ void Layout_InlineGroup_rewindList(Layout_InlineGroupList *list, Layout_InlineGr
 void Layout_Utils_placeInlineList(struct Edr_Layout_List *destination,
                                   struct Edr_Layout_List **list, int32_t direction,
                                   int32_t *lineX, int32_t *lineEnd);
-// Places one object by its box width; 1 when placed right to left.
-int Layout_Utils_placeInlineObject(struct Edr_Layout_StaticObject *object, int32_t direction,
-                                   int32_t *lineX, int32_t *lineEnd, int32_t leftExtra,
-                                   int32_t rightExtra);
+// Places one object by its box width, from the line end leftwards when the
+// style's Direction is Rtl; 1 when placed right to left.
+int Layout_Utils_placeInlineObject(struct Edr_Layout_StaticObject *object,
+                                   const struct Edr_Style_Context *style, int32_t *lineX,
+                                   int32_t *lineEnd, int32_t leftExtra, int32_t rightExtra);

@@ -218,6 +218,27 @@ TEST_F(Accessors, VerticalAlignment) {
   }
 }
 
+TEST_F(Accessors, RightToLeftObjectsFillTheLineFromItsEnd) {
+  Props rtl;
+  rtl.keyword(Edr_StyleP_Direction, Edr_StyleV_Rtl);
+  with(rtl, 0, [](Edr_Style_Context *s) {
+    int32_t x = 0, end = 1000;
+    int32_t placed[3];
+    for (int i = 0; i < 3; i++) {
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+      o->box = BoundingBox{0, 0, 100, 10};
+      EXPECT_EQ(Layout_Utils_placeInlineObject(o, s, &x, &end, 5, 10), 1);
+      placed[i] = o->dx;
+      Edr_Layout_StaticObject_destroy(o);
+    }
+    EXPECT_EQ(placed[0], 890);
+    EXPECT_EQ(placed[1], 775);
+    EXPECT_EQ(placed[2], 660);
+    EXPECT_EQ(end, 655);
+    EXPECT_EQ(x, 0);
+  });
+}
+
 TEST_F(Accessors, CurrentBlockFromStyle) {
   Props centred;
   centred.keyword(Edr_StyleP_MarginLeft, Edr_StyleV_Auto).keyword(Edr_StyleP_MarginRight, Edr_StyleV_Auto)
