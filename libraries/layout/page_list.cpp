@@ -274,6 +274,17 @@ int Edr_Layout_getPageTitle(Edr *doc, int32_t index, int32_t maxLength, char **t
   return err;
 }
 
+int Edr_Layout_restrictPan(Edr *doc, int32_t section, int32_t pageNumber, int32_t x, int32_t y,
+                           int32_t *outX, int32_t *outY) {
+  *outX = x;
+  *outY = y;
+  Edr_Layout_Page *p = nullptr;
+  int err = Edr_Layout_getPage(&p, doc, section, pageNumber, Edr_Layout_Lock_Read);
+  if (err != 0) return err;
+  Edr_Layout_releasePage(p, Edr_Layout_Lock_Read);
+  return 0;
+}
+
 int Edr_Layout_isTessalined(const Layout_Container *container) {
   return container->reflow != nullptr;
 }

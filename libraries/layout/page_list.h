@@ -106,6 +106,11 @@ int Edr_Layout_getDocumentSize(Edr *doc, int32_t section, int32_t pageNumber, fl
 // maxLength characters, 8-bit; the caller frees it) for spreadsheet
 // documents; null for others. 0 or an error.
 int Edr_Layout_getPageTitle(Edr *doc, int32_t index, int32_t maxLength, char **title);
+// The pan position (x, y) restricted by the page's reflow view; without one
+// (the only case until reflow pages exist) the position is kept. 0 or the
+// page lookup's error.
+int Edr_Layout_restrictPan(Edr *doc, int32_t section, int32_t pageNumber, int32_t x, int32_t y,
+                           int32_t *outX, int32_t *outY);
 int Edr_Layout_isTessalined(const Layout_Container *container);
 const BoundingBox *Edr_Layout_docExtent(const Layout_Container *container);
 

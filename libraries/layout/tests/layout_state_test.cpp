@@ -6,6 +6,7 @@
 #include "libraries/layout/packer.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/styles/edr_style_ids.h"
 
 namespace {
 
@@ -91,6 +92,26 @@ TEST(LayoutState, ChildrenShareTheSectionsWords) {
   first->children = nullptr;
   EXPECT_EQ(first->shared->refCount, 1);
   Layout_State_destroy(first);
+}
+
+TEST(LayoutState, BlocksThatNeedTheirOwnPacker) {
+  Layout_State *s = Layout_State_createFirstState(nullptr);
+  EXPECT_FALSE(Layout_State_blockNeedsPacker(s));
+  const uint32_t flags[] = {Layout_Flag_Floated, Layout_Flag_Marquee, Layout_Flag_OverflowHidden,
+                            Layout_Flag_Absolute, Layout_Flag_Overflow};
+  for (uint32_t f : flags) {
+    s->flags = f;
+    EXPECT_TRUE(Layout_State_blockNeedsPacker(s)) << f;
+  }
+  s->flags = Layout_Flag_Relative;
+  EXPECT_FALSE(Layout_State_blockNeedsPacker(s));
+  s->block.display = Edr_StyleV_KeldaNewContextBlock;
+  EXPECT_TRUE(Layout_State_blockNeedsPacker(s));
+  s->block.display = Edr_StyleV_Table; // only while the table-pass word is set
+  EXPECT_FALSE(Layout_State_blockNeedsPacker(s));
+  *s->tablePass = 1;
+  EXPECT_TRUE(Layout_State_blockNeedsPacker(s));
+  Layout_State_destroy(s);
 }
 
 TEST(LayoutState, FinishCallsEachStatesCallback) {

@@ -243,6 +243,14 @@ TEST_F(PageList, DocumentSizeGivesHeightThenWidth) {
     EXPECT_EQ(Edr_Layout_getPageBase(ref)->box.x1, (int32_t)(8.5 * 65536));
     Edr_Layout_releasePageRef(&ref);
     EXPECT_EQ(ref, nullptr);
+    int32_t px = 0, py = 0;
+    EXPECT_EQ(Edr_Layout_restrictPan(doc, 0, 0, 5, -6, &px, &py), 0);
+    EXPECT_EQ(px, 5);
+    EXPECT_EQ(py, -6);
+    EXPECT_EQ(Edr_Layout_restrictPan(doc, 0, 3, 5, -6, &px, &py), Layout_Status_NoSuchPage);
+    char *title = (char *)1;
+    EXPECT_EQ(Edr_Layout_getPageTitle(doc, 0, 10, &title), 0); // not a spreadsheet
+    EXPECT_EQ(title, nullptr);
   });
 }
 
