@@ -132,6 +132,19 @@ TEST_F(PageList, PagesAreSortedAndAnnouncedAfterTheLock) {
   for (size_t i = 0; i < 3; i++) EXPECT_EQ(infos[i].value, 0) << "position of page " << i;
 }
 
+TEST_F(PageList, AFailedInsertionLeavesTheListAndTheRoot) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    Layout_Container *r = root(doc, 1, 1);
+    Pal_Mem_Test_failAllocation(1, 0);
+    EXPECT_EQ(Edr_Layout_addPage(doc, 0, 1, 0, r, 0, 0, 0, 0, nullptr), 1);
+    Pal_Mem_Test_disarm();
+    EXPECT_EQ(pages(doc), (std::vector<std::pair<int, int>>{{0, 0}}));
+    Edr_Layout_destroyContainerList(r); // still the caller's
+    drain();
+  });
+}
+
 TEST_F(PageList, ATallPageIsCutWithEvent35) {
   withDoc([&](Edr *&doc, Edr_Obj) {
     Layout_Container *r = root(doc, 1, 1);
