@@ -23,3 +23,15 @@ int Edr_ChangeSet_Tree_deleteObject(struct Edr *doc, struct Edr_Object *obj) {
   (void)obj;
   return 0;
 }
+
+int Edr_ChangeSet_startTransaction(struct Edr *doc) {
+  (void)doc;
+  return 0;
+}
+
+int Edr_ChangeSet_stopTransaction(struct Edr *doc) {
+  (void)doc;
+  return 0;
+}
+
+void Edr_ChangeSet_cancelTransaction(struct Edr *doc) { (void)doc; }

@@ -56,3 +56,5 @@ int32_t Edr_layoutTimerPauses(Edr *doc) {
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   return n;
 }
+
+void Edr_DocManager_resetState(Edr *doc) { (void)doc; }

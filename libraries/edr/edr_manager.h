@@ -16,6 +16,8 @@ void Edr_DocManager_activityFinalise(Edr *doc);
 // Count the document's running activities (loads, frames); the manager
 // lays out once none is left.
 void Edr_DocManager_activityStarted(Edr *doc);
+// Forgets the loading state of an earlier load before a new one starts.
+void Edr_DocManager_resetState(Edr *doc);
 void Edr_DocManager_activityCompleted(Edr *doc);
 // The layout timer, in its least form: a count of pauses under the manager's
 // mutex (readers of laid-out pages pause it while they hold a page). Pause

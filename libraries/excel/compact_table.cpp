@@ -1,5 +1,6 @@
 #include "libraries/excel/compact_table.h"
 
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 void CompactTable_destroy(CompactTable *table) { Pal_Mem_free(table); }
@@ -38,3 +39,5 @@ CompactTable_Worksheet *CompactTable_Workbook_getWorksheetByIndex(CompactTable_W
 }
 const uint16_t *CompactTable_Worksheet_getName(const CompactTable_Worksheet *) { return nullptr; }
 int Layout_processCompactTable(Layout_State *, Layout_Item *) { return 0; }
+
+int CompactTable_recalculate(CompactTable *table) { return table == nullptr ? Error_MissingArgument : 0; }

@@ -32,3 +32,7 @@ CompactTable_Worksheet *CompactTable_Workbook_getWorksheetByIndex(CompactTable_W
 const uint16_t *CompactTable_Worksheet_getName(const CompactTable_Worksheet *sheet);
 // 0: nothing is laid out in this form.
 int Layout_processCompactTable(struct Layout_State *state, struct Layout_Item *item);
+
+// Rebuilds the table's border lists after its cells changed; 0, or 16 for
+// a null table.
+int CompactTable_recalculate(CompactTable *table);

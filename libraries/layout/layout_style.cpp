@@ -1,6 +1,7 @@
 #include "libraries/layout/layout_style.h"
 
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/layout/packer.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_values.h"
@@ -18,10 +19,9 @@ int32_t code(const Edr_Style_Context *s, int32_t property, Edr_Style_Word *words
 
 int isTessalin(const Edr_Style_Context *s) { return Edr_Style_Context_isTessalin(s); }
 
-// True unless the document's layout mode word is 1.
 int compliantLayout(const Edr_Style_Context *s) {
   Edr *doc = Edr_Style_Context_getEdr((Edr_Style_Context *)s);
-  return doc == nullptr || doc->layoutPolicy != 1;
+  return doc == nullptr || Edr_isCompliantLayout(doc);
 }
 
 Layout_Colour fromStyle(const Edr_Style_Color &c) { return Layout_Colour{c.r, c.g, c.b, c.a}; }

@@ -23,7 +23,7 @@ struct Edr_Object;
 struct Wasp_Transform;
 struct Wasp_Path;
 struct Wasp_Bitmap;
-struct Image;
+struct Image_Handle;
 struct Gradient_Fill;
 struct Layout_TextAttrs;
 struct Layout_Container;
@@ -122,7 +122,7 @@ typedef struct Layout_PathPart {
 } Layout_PathPart;
 
 typedef struct Layout_ImageUrlPart {
-  struct Image *image;
+  struct Image_Handle *image;
   Layout_Colour tint;
   int32_t width, height;
   int32_t resolution;
@@ -146,7 +146,7 @@ typedef struct Layout_CompactTextPart {
 
 // The image-fill record of a box or path fill (kinds 4 and 5).
 typedef struct Layout_ImageFill {
-  struct Image *image;
+  struct Image_Handle *image;
   int32_t ownsImage;
   BoundingBox imageBox; // where the image lies, moved with the box
 } Layout_ImageFill;
