@@ -1,5 +1,6 @@
 #include "libraries/layout/layout_utils.h"
 
+#include "libraries/edr/edr_focus.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/error.h"
@@ -183,6 +184,39 @@ void Layout_InlineGroup_destroy(Layout_InlineGroup *group) {
 void Layout_InlineGroup_rewindList(Layout_InlineGroupList *list, Layout_InlineGroup *mark) {
   while (list->last != nullptr && list->last != mark)
     Layout_InlineGroup_destroy(Layout_InlineGroup_getLast(list));
+}
+
+/* ---- focus ------------------------------------------------------------------------- */
+
+int Layout_Utils_setFocusability(Edr *doc, Edr_Layout_StaticObject *o) {
+  o->flags1 &= (uint8_t)~Layout_Flag1_FocusMask;
+  if (o->source == nullptr || (o->flags1 & Layout_Flag1_Hidden) || o->box.x0 >= o->box.x1 ||
+      o->box.y0 >= o->box.y1)
+    return 0;
+  int focusable = Edr_isFocusableObject(doc, o->source);
+  if (focusable) o->flags1 |= Layout_Flag1_FocusLink;
+  return focusable;
+}
+
+int Layout_addAccessKeyHint(Layout_State *state, Edr_Obj object, const Edr_Style_Context *style,
+                            Edr_Layout_List *list, Point offset, const BoundingBox *box) {
+  if (style == nullptr || object == nullptr) return 0;
+  uint16_t key = 0;
+  Edr_Style_Word w[2] = {};
+  Edr_Style_getProperty(style, Edr_StyleP_WapAccessKey, &key, w);
+  if (key != Edr_StyleV__Number && key != Edr_StyleV__String) return 0;
+  Edr_Obj group = Edr_findFocusableGroup(state->doc, object);
+  if (group == nullptr || !Edr_Object_isFirstVisibleLeaf(object, group)) return 0;
+  Edr_Layout_StaticObject *hint = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+  if (hint == nullptr) return 1;
+  hint->box = BoundingBox{0, -5000, 5000, 0};
+  hint->dx = box->x0 + offset.x;
+  hint->dy = box->y1 + offset.y;
+  Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(hint);
+  b->fillKind = Layout_Fill_Colour;
+  b->fill.colour = Layout_Colour{0, 0, 255, 128};
+  Edr_Layout_List_addToEnd(list, hint);
+  return 0;
 }
 
 /* ---- placing ------------------------------------------------------------------------ */

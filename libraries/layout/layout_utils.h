@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "libraries/edr/edr.h"
 #include "libraries/layout/layout_state.h"
 
 struct Edr_Layout_List;
@@ -69,6 +70,20 @@ Layout_InlineGroup *Layout_InlineGroup_findLast(const Layout_InlineGroupList *li
 void Layout_InlineGroup_destroy(Layout_InlineGroup *group);
 // Destroys elements from the end until mark is last or the list is empty.
 void Layout_InlineGroup_rewindList(Layout_InlineGroupList *list, Layout_InlineGroup *mark);
+
+/* ---- focus ----------------------------------------------------------------------------- */
+
+// Clears the object's focus mark, then marks it as lying in a link (2) when
+// it has a source, is not hidden, has a non-empty box and its source can be
+// focused. Returns the focusability test's result (0 when not tested).
+int Layout_Utils_setFocusability(Edr *doc, struct Edr_Layout_StaticObject *object);
+// For the first visible leaf of a focusable group whose style gives an
+// access key (number or string): appends a half-transparent blue 5000-unit
+// square hanging from the top-left corner of box (moved by offset) to list.
+// 0 or 1.
+int Layout_addAccessKeyHint(Layout_State *state, Edr_Obj object,
+                            const struct Edr_Style_Context *style, struct Edr_Layout_List *list,
+                            Point offset, const BoundingBox *box);
 
 /* ---- placing inline runs -------------------------------------------------------------- */
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/layout_utils.h"
@@ -236,6 +237,66 @@ TEST_F(Accessors, RightToLeftObjectsFillTheLineFromItsEnd) {
     EXPECT_EQ(placed[2], 660);
     EXPECT_EQ(end, 655);
     EXPECT_EQ(x, 0);
+  });
+}
+
+TEST_F(Accessors, FocusMarksAndAccessKeyHints) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    doc->docType = 302; // hypertext: group type 16 takes the focus
+    Edr_Obj link = group(doc, root, 16);
+    Edr_Obj first = nullptr, second = nullptr, outside = nullptr;
+    const uint16_t ab[] = {'a', 'b'};
+    ASSERT_EQ(Edr_Primitive_text(doc, link, 2, &first, ab, 2), 0);
+    ASSERT_EQ(Edr_Primitive_text(doc, link, 2, &second, ab, 2), 0);
+    ASSERT_EQ(Edr_Primitive_text(doc, root, 2, &outside, ab, 2), 0);
+
+    Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+    o->box = BoundingBox{0, -10, 100, 10};
+    o->source = first;
+    EXPECT_EQ(Layout_Utils_setFocusability(doc, o), 1);
+    EXPECT_EQ(o->flags1 & Layout_Flag1_FocusMask, Layout_Flag1_FocusLink);
+    o->source = outside;
+    EXPECT_EQ(Layout_Utils_setFocusability(doc, o), 0);
+    EXPECT_EQ(o->flags1 & Layout_Flag1_FocusMask, 0);
+    o->source = first;
+    o->flags1 |= Layout_Flag1_Hidden;
+    EXPECT_EQ(Layout_Utils_setFocusability(doc, o), 0);
+    Edr_Layout_StaticObject_destroy(o);
+
+    Props key;
+    key.number(Edr_StyleP_WapAccessKey, 5);
+    Props none;
+    Edr_readLockDocument(doc);
+    int changed = 0;
+    Edr_StyleSheets_lock(doc, &changed);
+    Edr_Style_Context *ctx = nullptr;
+    ASSERT_EQ(Edr_Style_Context_create(doc, &ctx, nullptr, nullptr), 0);
+    Layout_State *st = Layout_State_createFirstState(doc);
+    Edr_Layout_List *list = Edr_Layout_List_create();
+    BoundingBox box = {1000, -300, 2000, 200};
+    Edr_Style_Context_useSingleRule(ctx, key.rule);
+    EXPECT_EQ(Layout_addAccessKeyHint(st, first, ctx, list, Point{10, 20}, &box), 0);
+    EXPECT_EQ(Layout_addAccessKeyHint(st, second, ctx, list, Point{10, 20}, &box), 0); // not the first leaf
+    EXPECT_EQ(Layout_addAccessKeyHint(st, outside, ctx, list, Point{10, 20}, &box), 0); // no link
+    Edr_Style_Context_useSingleRule(ctx, none.rule);
+    EXPECT_EQ(Layout_addAccessKeyHint(st, first, ctx, list, Point{10, 20}, &box), 0); // no key
+    Edr_Layout_StaticObject *hint = Edr_Layout_List_getStart(list);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->next, nullptr); // one hint only
+    EXPECT_EQ(hint->dx, 1010);
+    EXPECT_EQ(hint->dy, 220);
+    EXPECT_EQ(hint->box.y0, -5000);
+    Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(hint);
+    EXPECT_EQ(b->fill.colour.b, 255);
+    EXPECT_EQ(b->fill.colour.a, 128);
+    Edr_Layout_List_destroyContent(list);
+    Edr_Layout_List_destroy(list);
+    Layout_State_destroy(st);
+    Edr_Style_Context_useSingleRule(ctx, nullptr);
+    Edr_Style_Context_destroy(ctx);
+    Edr_StyleSheets_unlock(doc);
+    Edr_readUnlockDocument(doc);
+    for (Edr_Obj obj : {link, first, second, outside}) Edr_Obj_releaseHandle(doc, obj);
   });
 }
 
