@@ -35,3 +35,11 @@ int Edr_ChangeSet_stopTransaction(struct Edr *doc) {
 }
 
 void Edr_ChangeSet_cancelTransaction(struct Edr *doc) { (void)doc; }
+
+int Edr_ChangeSet_Tree_replaceText(struct Edr *doc, struct Edr_Object *obj, const unsigned short *buffer, int length) {
+  (void)doc;
+  (void)obj;
+  (void)buffer;
+  (void)length;
+  return 0;
+}

@@ -18,3 +18,5 @@ int Edr_ChangeSet_Tree_deleteObject(struct Edr *doc, struct Edr_Object *obj);
 int Edr_ChangeSet_startTransaction(struct Edr *doc);
 int Edr_ChangeSet_stopTransaction(struct Edr *doc);
 void Edr_ChangeSet_cancelTransaction(struct Edr *doc);
+// A text object's characters replaced by buffer (length code units).
+int Edr_ChangeSet_Tree_replaceText(struct Edr *doc, struct Edr_Object *obj, const unsigned short *buffer, int length);

@@ -51,6 +51,8 @@ enum {
   Error_Edr_NoEditHook = Error_Edr + 0x12,
   Error_Edr_CopyEmpty = Error_Edr + 0x18,     // a copy produced no object
   Error_Edr_HandlerExists = Error_Edr + 0x19, // an equal event handler is set
+  Error_Edr_NoAttributes = Error_Edr + 0x1C,  // not a group, or a group without attributes
+  Error_Edr_NoSuchAttribute = Error_Edr + 0x1D,
   Error_Edr_BadHandler = Error_Edr + 0x20,    // an event type or form not known
   Error_Edr_LastSection = Error_Edr + 0x28,
   Error_Edr_RefCountFull = Error_Edr + 0x29   // a claim would overflow the 16-bit count

@@ -23,6 +23,7 @@
 #include "libraries/edr/edr_redirection.h"
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/editing/edr_changeset.h"
+#include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"

@@ -30,7 +30,7 @@ enum {
   Error_Uconv = 0x400,        // Uconv_Err_ (libraries/strings/codepages/uconv.h)
   Error_Url = 0x500,          // Url_Err_BadPort (libraries/files/url.h)
   Error_Edr = 0x600,          // the document model
-  Error_Font = 0x900,         // Error_Font_ (libraries/fonts/font_stream.h)
+  Error_Font = 0x900,         // Error_Font_ (libraries/fonts/font_error.h)
   Error_Ole = 0xE00,          // compound files (libraries/word/ole/ole.h)
   Error_Layout = 0x1000,      // Layout_Status_ (libraries/layout/layout_status.h)
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)

@@ -49,6 +49,7 @@ struct ScreenDB;
 struct Mimeout;
 struct AgentList;
 struct DocTracker;
+struct Font_Context;
 struct Gpu_State;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
@@ -169,5 +170,6 @@ struct Kelda_Context {
   struct DocTracker *docTracker;       // the document tracker
   int startStepsDone[3];               // steps of each start path done (engine pre, post, foundation)
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
+  struct Font_Context *fonts;          // the font engine; null when stopped
   struct Gpu_State *gpu;               // the GPU layer; null until it starts
 };
