@@ -1,6 +1,7 @@
 #include "libraries/layout/layout_utils.h"
 
 #include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_iterator.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/error.h"
@@ -177,6 +178,7 @@ Layout_InlineGroup *Layout_InlineGroup_findLast(const Layout_InlineGroupList *li
 
 void Layout_InlineGroup_destroy(Layout_InlineGroup *group) {
   if (group == nullptr) return;
+  Edr_Iterator_destroy(group->iter);
   Edr_Style_Context_destroy(group->style);
   Pal_Mem_free(group);
 }
