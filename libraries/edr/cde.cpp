@@ -1,5 +1,7 @@
 #include "libraries/edr/cde.h"
 
+#include "libraries/layout/page_list.h"
+
 #include "libraries/edr/edr_display.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -84,7 +86,7 @@ void Cde_finalise(Kelda_Context *ctx) {
     Pal_Thread_semaphoreWait(&cde->docs.destroyDone);
   }
   Pal_Thread_semaphoreDestroy(&cde->docs.destroyDone);
-  if (cde->extendedRenderBuffer) Pal_Thread_doMutexDestroy(&cde->renderBufferMutex);
+  if (cde->extendedRenderBuffer) Edr_Layout_destroyRenderBuffer(ctx);
   Edr_Style_finalise(cde->defaultStyles);
   Edr_Display_finalise(ctx);
   Pal_Thread_doMutexDestroy(&cde->docs.mutex);

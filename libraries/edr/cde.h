@@ -46,6 +46,7 @@ typedef struct Cde {
   int extendedRenderBuffer;
   int32_t renderBufferUse;
   Pal_Thread_Mutex renderBufferMutex; // made only when the buffer is enabled
+  void **renderBuffers; // the six claimed buffers, or null
   int32_t onDemandBefore;
   int32_t onDemandAfter;
   struct Edr_Display_Registry *display;

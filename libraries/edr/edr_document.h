@@ -90,6 +90,7 @@ struct Edr {
   void *displaySets;
   Pal_Thread_Mutex managerMutex;
   int32_t activityCount;
+  int32_t layoutTimerPauses; // readers holding a laid-out page
   int32_t animationCount;
   int32_t animatedContent;
   uint16_t *baseTarget;

@@ -37,4 +37,24 @@ void Edr_DocManager_activityCompleted(Edr *doc) {
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
 }
 
+int Edr_pauseLayoutTimer(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  doc->layoutTimerPauses++;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return 0;
+}
+
+void Edr_resumeLayoutTimer(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  if (doc->layoutTimerPauses > 0) doc->layoutTimerPauses--;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+}
+
+int32_t Edr_layoutTimerPauses(Edr *doc) {
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  int32_t n = doc->layoutTimerPauses;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+  return n;
+}
+
 void Edr_DocManager_resetState(Edr *doc) { (void)doc; }

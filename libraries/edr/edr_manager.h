@@ -19,3 +19,10 @@ void Edr_DocManager_activityStarted(Edr *doc);
 // Forgets the loading state of an earlier load before a new one starts.
 void Edr_DocManager_resetState(Edr *doc);
 void Edr_DocManager_activityCompleted(Edr *doc);
+// The layout timer, in its least form: a count of pauses under the manager's
+// mutex (readers of laid-out pages pause it while they hold a page). Pause
+// returns 0 (1 when out of memory). The timer itself comes with the manager.
+int Edr_pauseLayoutTimer(Edr *doc);
+void Edr_resumeLayoutTimer(Edr *doc);
+// The pauses in force.
+int32_t Edr_layoutTimerPauses(Edr *doc);

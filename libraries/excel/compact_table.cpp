@@ -5,4 +5,39 @@
 
 void CompactTable_destroy(CompactTable *table) { Pal_Mem_free(table); }
 
+namespace {
+
+int drawNothing(Kelda_Context *, Edr_Layout_StaticObject *, const BoundingBox *,
+                const Wasp_Transform *, Renderer_Target *, Renderer_Options *, Renderer_Info *) {
+  return 0;
+}
+
+int costNothing(Kelda_Context *, Edr_Layout_StaticObject *, const BoundingBox *,
+                const Wasp_Transform *, Renderer_Target *, Renderer_Options *, uint32_t *cost) {
+  *cost = 0;
+  return 0;
+}
+
+int ownBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBox *box) {
+  *box = o->box;
+  return 0;
+}
+
+const LayoutObject_Ops compactTableOps = {drawNothing, costNothing, ownBBox};
+
+} // namespace
+
+const LayoutObject_Ops *const LayoutObject_CompactTable = &compactTableOps;
+
+void Layout_CompactTable_Background_destroy(void *background) { Pal_Mem_free(background); }
+void Layout_CompactTable_Borders_destroy(void *borders) { Pal_Mem_free(borders); }
+void Layout_CompactTable_Rulers_destroy(void *rulers) { Pal_Mem_free(rulers); }
+
+CompactTable_Workbook *CompactTable_Workbook_retrieveFromEdr(Edr *) { return nullptr; }
+CompactTable_Worksheet *CompactTable_Workbook_getWorksheetByIndex(CompactTable_Workbook *, int) {
+  return nullptr;
+}
+const uint16_t *CompactTable_Worksheet_getName(const CompactTable_Worksheet *) { return nullptr; }
+int Layout_processCompactTable(Layout_State *, Layout_Item *) { return 0; }
+
 int CompactTable_recalculate(CompactTable *table) { return table == nullptr ? Error_MissingArgument : 0; }

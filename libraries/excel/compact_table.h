@@ -1,11 +1,37 @@
-// The spreadsheet table a compact-table object owns, in its least form: an
-// opaque record the document model frees with the object.
+// The spreadsheet table a compact-table object owns, and what layout needs of
+// the spreadsheet tables, in their least form: an opaque record the document
+// model frees with the object, the operation table of spreadsheet blocks
+// (bounding box only), the destroyers of a block's three parts, and no
+// workbook. Laying tables out comes with the spreadsheet subsystem.
 #pragma once
 
+#include "libraries/layout/static_object.h"
+
 typedef struct CompactTable CompactTable;
+typedef struct Edr Edr;
+struct Layout_State;
+struct Layout_Item;
 
 // Frees a table made by the spreadsheet readers; null allowed.
 void CompactTable_destroy(CompactTable *table);
+
+extern const LayoutObject_Ops *const LayoutObject_CompactTable;
+
+// The three owned parts of a spreadsheet block; null allowed.
+void Layout_CompactTable_Background_destroy(void *background);
+void Layout_CompactTable_Borders_destroy(void *borders);
+void Layout_CompactTable_Rulers_destroy(void *rulers);
+
+typedef struct CompactTable_Workbook CompactTable_Workbook;
+typedef struct CompactTable_Worksheet CompactTable_Worksheet;
+// Null: no workbook in this form.
+CompactTable_Workbook *CompactTable_Workbook_retrieveFromEdr(Edr *doc);
+CompactTable_Worksheet *CompactTable_Workbook_getWorksheetByIndex(CompactTable_Workbook *workbook,
+                                                                  int index);
+// The sheet's name (16-bit, NUL-terminated) or null.
+const uint16_t *CompactTable_Worksheet_getName(const CompactTable_Worksheet *sheet);
+// 0: nothing is laid out in this form.
+int Layout_processCompactTable(struct Layout_State *state, struct Layout_Item *item);
 
 // Rebuilds the table's border lists after its cells changed; 0, or 16 for
 // a null table.

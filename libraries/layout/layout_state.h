@@ -1,0 +1,221 @@
+// The layout state: the one record every step of flow layout receives.
+// It says where the current block is, how wide it may be, which area of
+// which page it fills, which packer and static-object lists receive the
+// results, and which callbacks move layout on to the next page, column or
+// cell. States form a tree (section, pages, column blocks, tables, cells);
+// all states of a section share one reference-counted Layout_StateShared,
+// which also keeps the block stack: entering a nested block pushes the
+// current block, leaving it pops it.
+//
+// The first state of a section carries Layout_StateFirst after it: the
+// first counter frame, the counter-stack head and the two shared flag words
+// (inside a table, table pass). Child states are copies and point at the
+// same words, so every state of the section sees them.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/platform/alien_types.h"
+#include "libraries/rasteriser/box.h"
+
+typedef struct Edr Edr;
+struct Edr_Object;
+struct Layout_Container;
+struct Layout_Context;
+struct Layout_Iter;
+struct Edr_Layout_List;
+struct Packer;
+struct TabularStructure;
+struct TabularContext;
+struct Layout_TableData;
+struct Layout_ColData;
+struct Layout_CellData;
+struct Layout_InlineGroupList;
+struct Edr_Lineage;
+
+// Four signed lengths: top, bottom, left, right.
+typedef struct Layout_Edges {
+  int32_t top, bottom, left, right;
+} Layout_Edges;
+
+// The current block, saved and restored as a whole by the block stack.
+typedef struct Layout_CurrentBlock {
+  int32_t rightInset;
+  int32_t lineStartX, lineEndX;
+  int32_t markerTab;
+  int32_t savedClearance; // 0x80000000 when none
+  int32_t marginInterruptions;
+  Layout_Edges margins, borders, padding;
+  int32_t display, position, direction, floating, textAlign;
+  int32_t width;
+  int32_t contentLeft, contentRight;
+  int32_t offsetFlags; // 1 horizontal, 2 vertical
+  struct Layout_Iter *iter;
+  struct Edr_Object *sectionObject;
+  intptr_t hasTransform;
+  int32_t leftInset;
+  int32_t blockAlign; // Left 100, Right 134, Center 52 or 0
+} Layout_CurrentBlock;
+
+// The page-sequence record of a section, in its least form: what the state,
+// the counters and the page list read of it. The page code fills it.
+typedef struct Layout_PageSequence {
+  intptr_t start[5]; // restart position of the page being laid out
+  int32_t marquee;
+  int32_t blink;
+  int32_t paginated; // 1 when the section is paginated
+} Layout_PageSequence;
+
+typedef struct Layout_CounterFrame {
+  int32_t value;
+  struct Layout_CounterFrame *next;
+} Layout_CounterFrame;
+
+typedef struct Layout_State Layout_State;
+typedef int (*Layout_BlockFn)(Layout_State *state, void *item);
+typedef int (*Layout_WrapFn)(Layout_State *state, void *item);
+typedef int (*Layout_BreakFn)(Layout_State **state, int status);
+typedef int (*Layout_FinishFn)(Layout_State **state, int status);
+
+typedef struct Layout_StateList {
+  Layout_State *first, *last;
+} Layout_StateList;
+
+// Layout state flags.
+enum {
+  Layout_Flag_ShrinkToFit = 0x20,
+  Layout_Flag_CellWidth = 0x40,
+  Layout_Flag_ListReset = 0x80,
+  Layout_Flag_Wrap = 0x100,
+  Layout_Flag_Compat = 0x200,
+  Layout_Flag_Hidden = 0x400,
+  Layout_Flag_Rtl = 0x800,
+  Layout_Flag_Placeholder = 0x1000,
+  Layout_Flag_WordDoc = 0x2000,
+  Layout_Flag_HasWidth = 0x10000,
+  Layout_Flag_AtTop = 0x20000,
+  Layout_Flag_Overflow = 0x40000,
+  Layout_Flag_Relative = 0x80000,
+  Layout_Flag_Absolute = 0x100000,
+  Layout_Flag_OverflowHidden = 0x200000,
+  Layout_Flag_Marquee = 0x400000,
+  Layout_Flag_LeftSet = 0x800000,
+  Layout_Flag_RightSet = 0x1000000,
+  Layout_Flag_Floated = 0x4000000
+};
+
+struct Layout_State {
+  Layout_CurrentBlock block;
+  Edr *doc;
+  struct Layout_Container *container;
+  uint32_t flags;
+  Kelda_Context *ctx;
+  struct Layout_Context *layoutContext;
+  BoundingBox area; // y0 0x80000000 when the area has no bottom
+  struct Edr_Layout_List *list;
+  struct Edr_Layout_List *joinList;
+  struct Edr_Layout_List *lineList;
+  struct TabularStructure *tabular;
+  struct TabularContext *tabularContext;
+  struct Packer *packer;
+  BoundingBox blockBox;
+  int32_t tableOffset; // the height of the table above a table part or cell
+  int32_t rightmostX;
+  int32_t lowestY;
+  int32_t firstColumn;
+  int32_t endColumn;
+  Layout_BlockFn processBlock;
+  Layout_WrapFn handleWrapping;
+  Layout_BreakFn breakFn;
+  Layout_FinishFn finishFn;
+  Layout_State *nextPart;
+  Layout_State *parent;
+  Layout_State *nextSibling;
+  Layout_State *prevSibling;
+  Layout_StateList *children;
+  BoundingBox positionedBox;
+  Layout_CounterFrame **counterHead;
+  Layout_PageSequence *pageSequence;
+  struct Layout_ColData *colData;
+  struct Layout_TableData *tableData;
+  struct Layout_CellData *cellData;
+  int32_t mode; // 0 paged, 1 flow to the view width, 2 reflow
+  int32_t inTextBox;
+  int32_t *insideTable;
+  int32_t *tablePass;
+  int32_t containingWidth;
+  int32_t moveX, moveY;
+  int32_t lineFontSize;
+  int32_t lineHeight;
+  int32_t marginSuppress;
+  struct Layout_StateShared *shared;
+};
+
+// The five extra words of a section's first state.
+typedef struct Layout_StateFirst {
+  Layout_State state;
+  Layout_CounterFrame firstFrame;
+  Layout_CounterFrame *counterHead;
+  int32_t insideTable;
+  int32_t tablePass;
+} Layout_StateFirst;
+
+typedef struct Layout_BlockRecord {
+  Layout_CurrentBlock block;
+  uint32_t flags;
+  int32_t containingWidth;
+  BoundingBox positionedBox;
+  BoundingBox blockBox;
+  int32_t rightmostX, lowestY;
+  struct Edr_Layout_List *lineList;
+  struct Layout_BlockRecord *newer; // cached for reuse
+  struct Layout_BlockRecord *older;
+} Layout_BlockRecord;
+
+// The anchors of an inline-group list.
+typedef struct Layout_InlineGroupList {
+  struct Layout_InlineGroup *first, *last;
+} Layout_InlineGroupList;
+
+typedef struct Layout_StateShared {
+  int32_t refCount;
+  Layout_PageSequence pageSequence;
+  struct Layout_TableData *tableData;
+  struct Layout_ColData *colData;
+  Layout_BlockRecord *top;   // null when the stack is empty
+  Layout_BlockRecord *bottom; // first record ever allocated
+  Layout_InlineGroupList groups[2];
+  void *restart;
+  struct Edr_Lineage *lineage; // owned
+} Layout_StateShared;
+
+Layout_State *Layout_State_createFirstState(Edr *doc);
+Layout_State *Layout_State_create(void);
+void Layout_State_copy(Layout_State *dst, const Layout_State *src);
+// 0, or 1 with nothing changed.
+int Layout_State_newChild(Layout_State *parent, Layout_State **child, const Layout_State *tmpl);
+void Layout_State_finalise(Layout_State *state);
+void Layout_State_destroy(Layout_State *state);
+void Layout_StateShared_addRef(Layout_StateShared *shared);
+void Layout_StateShared_deleteRef(Layout_StateShared *shared);
+int Layout_State_pushBlock(Layout_State *state);
+void Layout_State_popBlock(Layout_State *state);
+int Layout_State_blockNeedsPacker(const Layout_State *state);
+
+int Layout_StateList_create(Layout_StateList **list, Layout_State *first);
+void Layout_StateList_add(Layout_StateList *list, Layout_State *state);
+void Layout_StateList_remove(Layout_StateList *list, Layout_State *state);
+void Layout_StateList_destroy(Layout_StateList *list);
+void Layout_StateList_recDestroy(Layout_StateList *list);
+void Layout_StateList_finish(Layout_StateList *list);
+
+/* ---- counters --------------------------------------------------------------------- */
+
+void Layout_Counter_push(Layout_CounterFrame *frame, Layout_State *state);
+void Layout_Counter_pop(Layout_State *state);
+void Layout_Counter_increment(Layout_State *state);
+int32_t Layout_Counter_getCounter(const Layout_State *state);
+// The marker text (NUL-terminated, the caller frees it), or null when out of
+// memory. In a paginated section the chain of all open counters above 0,
+// outermost first; otherwise the innermost counter above 0.
+uint16_t *Layout_Counter_getText(Layout_State *state, int32_t style);

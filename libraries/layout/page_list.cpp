@@ -1,0 +1,747 @@
+#include "libraries/layout/page_list.h"
+
+#include "libraries/docview/edr_visual.h"
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_manager.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/pixelcores/scalers.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/event/event_notify.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/strings/codepages/uconv.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/render/layout_objects.h"
+
+namespace {
+
+enum { PageCutHeight = 200000000 };
+
+Edr_Layout_Page **pageListOf(Edr *doc) {
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  return vd != nullptr ? &vd->pages : nullptr;
+}
+
+Edr_Layout_Page *firstPageOf(Edr *doc) {
+  Edr_Layout_Page **head = pageListOf(doc);
+  return head != nullptr ? *head : nullptr;
+}
+
+// Takes both locks of a lock mode; 0, or the write lock's error with
+// nothing held.
+int lockMode(Edr *doc, int mode) {
+  if (mode == Edr_Layout_Lock_WriteDoc || mode == Edr_Layout_Lock_WriteBoth) {
+    int err = Edr_writeLockDocument(doc);
+    if (err != 0) return err;
+  } else {
+    Edr_readLockDocument(doc);
+  }
+  if (mode == Edr_Layout_Lock_WriteVisual || mode == Edr_Layout_Lock_WriteBoth) {
+    int err = Edr_writeLockVisualData(doc);
+    if (err != 0) {
+      if (mode == Edr_Layout_Lock_WriteBoth)
+        Edr_writeUnlockDocument(doc);
+      else
+        Edr_readUnlockDocument(doc);
+      return err;
+    }
+  } else {
+    Edr_readLockVisualData(doc);
+  }
+  return 0;
+}
+
+void unlockMode(Edr *doc, int mode) {
+  if (mode == Edr_Layout_Lock_WriteVisual || mode == Edr_Layout_Lock_WriteBoth)
+    Edr_writeUnlockVisualData(doc);
+  else
+    Edr_readUnlockVisualData(doc);
+  if (mode == Edr_Layout_Lock_WriteDoc || mode == Edr_Layout_Lock_WriteBoth)
+    Edr_writeUnlockDocument(doc);
+  else
+    Edr_readUnlockDocument(doc);
+}
+
+void sendInfo(Edr *doc, int kind, intptr_t value) {
+  Error_signalOomIfOom(Edr_Event_dispatchInfoActual(doc->context, kind, doc, value));
+}
+
+Edr_Layout_ThumbnailSettings thumbnailSettings(Edr *doc) {
+  Edr_Layout_ThumbnailSettings settings = {};
+  Kelda_Context *ctx = doc->context;
+  if (ctx != nullptr && ctx->cde != nullptr) {
+    settings.minimum = ctx->cde->thumbMinSize;
+    settings.maximum = ctx->cde->thumbMaxSize;
+    settings.resolution = ctx->cde->thumbResolution;
+    settings.scale = ctx->cde->thumbHqMultiplier;
+  }
+  return settings;
+}
+
+uint32_t packed(Layout_Colour c) {
+  return (uint32_t)c.r | (uint32_t)c.g << 8 | (uint32_t)c.b << 16 | (uint32_t)c.a << 24;
+}
+
+void destroyObjects(Edr_Layout_StaticObject *o) {
+  while (o != nullptr) {
+    Edr_Layout_StaticObject *next = o->next;
+    Edr_Layout_StaticObject_destroy(o);
+    o = next;
+  }
+}
+
+} // namespace
+
+/* ---- page access ------------------------------------------------------------------- */
+
+int Edr_Layout_getPage(Edr_Layout_Page **page, Edr *doc, int32_t section, int32_t pageNumber,
+                       int mode) {
+  *page = nullptr;
+  int err = lockMode(doc, mode);
+  if (err != 0) return err;
+  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) {
+    if (p->section == section && p->page == pageNumber) {
+      Error_signalOomIfOom(Edr_pauseLayoutTimer(doc));
+      *page = p;
+      return 0;
+    }
+  }
+  unlockMode(doc, mode);
+  return Layout_Status_NoSuchPage;
+}
+
+int Edr_Layout_getPageContainer(Edr_Layout_Page **page, Edr *doc, int32_t index, int mode) {
+  *page = nullptr;
+  int err = lockMode(doc, mode);
+  if (err != 0) return err;
+  Edr_Layout_Page *p = firstPageOf(doc);
+  for (int32_t i = 0; p != nullptr && i < index; i++) p = p->next;
+  if (p == nullptr) {
+    unlockMode(doc, mode);
+    return Layout_Status_NoSuchPage;
+  }
+  Error_signalOomIfOom(Edr_pauseLayoutTimer(doc));
+  *page = p;
+  return 0;
+}
+
+void Edr_Layout_releasePage(Edr_Layout_Page *page, int mode) {
+  Edr *doc = page->doc;
+  Edr_resumeLayoutTimer(doc);
+  unlockMode(doc, mode);
+}
+
+int Edr_Layout_getSectionAndPage(int32_t *section, int32_t *pageNumber, Edr *doc,
+                                 int32_t index) {
+  if (index < 0) return Layout_Status_NoSuchPage;
+  Edr_readLockDocument(doc);
+  Edr_readLockVisualData(doc);
+  Edr_Layout_Page *p = firstPageOf(doc);
+  for (int32_t i = 0; p != nullptr && i < index; i++) p = p->next;
+  int err = Layout_Status_NoSuchPage;
+  if (p != nullptr) {
+    *section = p->section;
+    *pageNumber = p->page;
+    err = 0;
+  }
+  Edr_readUnlockVisualData(doc);
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
+int Edr_Layout_getPageRef(Edr_Layout_Page **page, Edr *doc, int32_t index) {
+  *page = nullptr;
+  int32_t section = 0, number = 0;
+  int err = Edr_Layout_getSectionAndPage(&section, &number, doc, index);
+  if (err != 0) return err;
+  return Edr_Layout_getPage(page, doc, section, number, Edr_Layout_Lock_Read);
+}
+
+void Edr_Layout_releasePageRef(Edr_Layout_Page **page) {
+  if (*page == nullptr) return;
+  Edr_Layout_releasePage(*page, Edr_Layout_Lock_Read);
+  *page = nullptr;
+}
+
+int Edr_Layout_getDocumentPageNumber(int32_t *index, Edr *doc, int32_t section,
+                                     int32_t pageNumber) {
+  Edr_readLockVisualData(doc);
+  int32_t i = 0;
+  int err = Layout_Status_NoSuchPage;
+  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next, i++) {
+    if (p->section == section && p->page == pageNumber) {
+      *index = i;
+      err = 0;
+      break;
+    }
+  }
+  Edr_readUnlockVisualData(doc);
+  return err;
+}
+
+int Edr_Layout_countPages(Edr *doc, int32_t *count) {
+  if (doc == nullptr) return Error_Edr;
+  if (count == nullptr) return Error_BadArgument;
+  Edr_readLockDocument(doc);
+  Edr_readLockVisualData(doc);
+  int32_t n = 0;
+  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr; p = p->next) n++;
+  Edr_readUnlockVisualData(doc);
+  Edr_readUnlockDocument(doc);
+  *count = n;
+  return 0;
+}
+
+int32_t Edr_Layout_countPagesToSectionStart(Edr *doc, int32_t section) {
+  if (doc == nullptr) return 0;
+  Edr_readLockVisualData(doc);
+  int32_t n = 0;
+  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr && p->section < section; p = p->next)
+    n++;
+  Edr_readUnlockVisualData(doc);
+  return n;
+}
+
+int Edr_Layout_isLaidOut(Edr *doc) {
+  Edr_readLockVisualData(doc);
+  int r = firstPageOf(doc) != nullptr;
+  Edr_readUnlockVisualData(doc);
+  return r;
+}
+
+Edr_Layout_Page *Edr_Layout_firstPage(const Edr_Layout_Page *page) {
+  return firstPageOf(page->doc);
+}
+Edr_Layout_Page *Edr_Layout_nextPage(const Edr_Layout_Page *page) { return page->next; }
+Layout_Container *Edr_Layout_getPageBase(const Edr_Layout_Page *page) { return page->root; }
+int Edr_Layout_Page_isPlaceHolder(const Edr_Layout_Page *page) { return page->placeholder; }
+int Edr_Layout_getPageFlowModeNoLock(const Edr_Layout_Page *page) { return page->mode; }
+
+int Edr_Layout_getPageFlowMode(Edr *doc, int32_t section, int32_t pageNumber) {
+  Edr_Layout_Page *p = nullptr;
+  if (Edr_Layout_getPage(&p, doc, section, pageNumber, Edr_Layout_Lock_Read) != 0) return 0;
+  int mode = p->mode;
+  Edr_Layout_releasePage(p, Edr_Layout_Lock_Read);
+  return mode;
+}
+
+int Edr_Layout_getPageBox(Edr *doc, int32_t section, int32_t pageNumber, BoundingBox *box) {
+  Edr_Layout_Page *p = nullptr;
+  int err = Edr_Layout_getPage(&p, doc, section, pageNumber, Edr_Layout_Lock_Read);
+  if (err != 0) return err;
+  *box = p->root->box;
+  Edr_Layout_releasePage(p, Edr_Layout_Lock_Read);
+  return 0;
+}
+
+int Edr_Layout_getDocumentSize(Edr *doc, int32_t section, int32_t pageNumber, float *height,
+                               float *width) {
+  *height = 0.0f;
+  *width = 0.0f;
+  BoundingBox box;
+  int err = Edr_Layout_getPageBox(doc, section, pageNumber, &box);
+  if (err != 0) return err;
+  *height = (float)((double)((int64_t)box.y1 - box.y0) / 65536.0);
+  *width = (float)((double)((int64_t)box.x1 - box.x0) / 65536.0);
+  return 0;
+}
+
+int Edr_Layout_getPageTitle(Edr *doc, int32_t index, int32_t maxLength, char **title) {
+  *title = nullptr;
+  if (doc->docType != 303 && doc->docType != 310) return 0;
+  int32_t section = 0, number = 0;
+  int err = Edr_Layout_getSectionAndPage(&section, &number, doc, index);
+  if (err != 0) return err;
+  CompactTable_Workbook *book = CompactTable_Workbook_retrieveFromEdr(doc);
+  if (book == nullptr) return 0;
+  CompactTable_Worksheet *sheet = CompactTable_Workbook_getWorksheetByIndex(book, section & 0xFFFF);
+  const uint16_t *name = sheet != nullptr ? CompactTable_Worksheet_getName(sheet) : nullptr;
+  if (name == nullptr) return 0;
+  int32_t n = 0;
+  while (name[n] != 0 && n < maxLength) n++;
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * ((size_t)n + 1));
+  if (copy == nullptr) return 1;
+  for (int32_t i = 0; i < n; i++) copy[i] = name[i] == 9 ? 32 : name[i];
+  copy[n] = 0;
+  err = Uconv_fromUnicode(copy, title, 1, doc->context);
+  Pal_Mem_free(copy);
+  return err;
+}
+
+int Edr_Layout_restrictPan(Edr *doc, int32_t section, int32_t pageNumber, int32_t x, int32_t y,
+                           int32_t *outX, int32_t *outY) {
+  *outX = x;
+  *outY = y;
+  Edr_Layout_Page *p = nullptr;
+  int err = Edr_Layout_getPage(&p, doc, section, pageNumber, Edr_Layout_Lock_Read);
+  if (err != 0) return err;
+  Edr_Layout_releasePage(p, Edr_Layout_Lock_Read);
+  return 0;
+}
+
+int Edr_Layout_isTessalined(const Layout_Container *container) {
+  return container->reflow != nullptr;
+}
+
+const BoundingBox *Edr_Layout_docExtent(const Layout_Container *container) {
+  return container->reflow != nullptr ? BoundingBox_getMax() : &container->box;
+}
+
+/* ---- containers --------------------------------------------------------------------- */
+
+int Layout_Container_create(Layout_Container **container, const Layout_Container *tmpl,
+                            Edr_Object *view) {
+  *container = nullptr;
+  Layout_Container *c = (Layout_Container *)Pal_Mem_calloc(1, sizeof(Layout_Container));
+  if (c == nullptr) return 1;
+  if (tmpl != nullptr) {
+    c->doc = tmpl->doc;
+    c->section = tmpl->section;
+    c->page = tmpl->page;
+    c->box = tmpl->box;
+    c->extra = tmpl->extra;
+  }
+  c->background = Layout_Colour{0, 0, 0, 0};
+  if (view != nullptr) {
+    c->kind = Layout_Container_View;
+    c->content = view;
+  }
+  c->lockDecorations = Edr_Focus_lockData;
+  c->unlockDecorations = Edr_Focus_unlockData;
+  *container = c;
+  return 0;
+}
+
+void Layout_Container_add(Layout_Container *chain, Layout_Container *container) {
+  while (chain->next != nullptr) chain = chain->next;
+  chain->next = container;
+}
+
+Layout_Container *Edr_Layout_destroyContainerList(Layout_Container *container) {
+  // A nested chain is spliced in front of the rest, so depth costs no stack.
+  while (container != nullptr) {
+    Layout_Container *next = container->next;
+    if (container->kind == Layout_Container_Objects) {
+      destroyObjects((Edr_Layout_StaticObject *)container->content);
+    } else if (container->kind == Layout_Container_Nested && container->content != nullptr) {
+      Layout_Container *nested = (Layout_Container *)container->content;
+      Layout_Container *last = nested;
+      while (last->next != nullptr) last = last->next;
+      last->next = next;
+      next = nested;
+    }
+    Pal_Mem_free(container->transform);
+    Edr_Layout_destroyDecorations(container->decorations);
+    Pal_Mem_free(container->reflow); // the reflow structure comes with reflow layout
+    Wasp_Bitmap_destroy(container->thumbnail);
+    Wasp_Bitmap_destroy(container->thumbnailScaled);
+    Pal_Mem_free(container->aux);
+    Edr_Layout_Clip_destroyList(container->clips);
+    Pal_Mem_free(container);
+    container = next;
+  }
+  return nullptr;
+}
+
+void Edr_Layout_destroyPages(Edr_Layout_Page *page) {
+  while (page != nullptr) {
+    Edr_Layout_Page *next = page->next;
+    Edr_Layout_destroyContainerList(page->root);
+    Pal_Mem_free(page);
+    page = next;
+  }
+}
+
+void Edr_Layout_destroyPageList(Edr *doc) {
+  Edr_Layout_Page **head = pageListOf(doc);
+  if (head == nullptr) return;
+  Edr_Layout_destroyPages(*head);
+  *head = nullptr;
+}
+
+void Layout_Container_sort(Layout_Container *root) {
+  if (root == nullptr || root->kind != Layout_Container_Objects || root->next == nullptr ||
+      root->next->next == nullptr)
+    return;
+  Layout_Container *detached = root->next;
+  root->next = nullptr;
+  Layout_Container *tail = root;
+  for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)root->content; o != nullptr;
+       o = o->next) {
+    if (o->kind != LayoutObject_Box) continue;
+    Layout_Container *c = ((Layout_BoxPart *)Edr_Layout_StaticObject_part(o))->container;
+    if (c == nullptr) continue;
+    Layout_Container **link = &detached;
+    while (*link != nullptr && *link != c) link = &(*link)->next;
+    if (*link == nullptr) continue; // not in the detached chain (or moved already)
+    *link = c->next;
+    c->next = nullptr;
+    tail->next = c;
+    tail = c;
+  }
+  tail->next = detached;
+}
+
+int Layout_Container_hasObject(Layout_Container *chain, Edr_Object *object) {
+  if (object == nullptr) return 0;
+  for (Layout_Container *c = chain; c != nullptr; c = c->next) {
+    if (c->kind == Layout_Container_Nested) {
+      if (Layout_Container_hasObject((Layout_Container *)c->content, object)) return 1;
+      continue;
+    }
+    if (c->kind != Layout_Container_Objects) continue;
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; o != nullptr;
+         o = o->next)
+      if (o->source != nullptr && Edr_Object_isAncestor(o->source, object)) return 1;
+  }
+  return 0;
+}
+
+/* ---- container references ------------------------------------------------------------ */
+
+struct Edr_Layout_ContainerRef {
+  Pal_Thread_Mutex mutex;
+  Layout_Container *chain;
+  int32_t count;
+};
+
+int Edr_Layout_ContainerRef_create(Kelda_Context *ctx, Layout_Container *chain,
+                                   Edr_Layout_ContainerRef **ref) {
+  *ref = nullptr;
+  Edr_Layout_ContainerRef *r =
+      (Edr_Layout_ContainerRef *)Pal_Mem_calloc(1, sizeof(Edr_Layout_ContainerRef));
+  if (r == nullptr) return 1;
+  int err = Pal_Thread_mutexInit(ctx, &r->mutex);
+  if (err != 0) {
+    Pal_Mem_free(r);
+    return err;
+  }
+  r->chain = chain;
+  r->count = 1;
+  *ref = r;
+  return 0;
+}
+
+void Edr_Layout_ContainerRef_addRef(Edr_Layout_ContainerRef *ref) {
+  Pal_Thread_doMutexLock(&ref->mutex);
+  ref->count++;
+  Pal_Thread_doMutexUnlock(&ref->mutex);
+}
+
+void Edr_Layout_ContainerRef_release(Edr_Layout_ContainerRef *ref) {
+  if (ref == nullptr) return;
+  Pal_Thread_doMutexLock(&ref->mutex);
+  int32_t left = --ref->count;
+  Pal_Thread_doMutexUnlock(&ref->mutex);
+  if (left > 0) return;
+  Edr_Layout_destroyContainerList(ref->chain);
+  Pal_Thread_doMutexDestroy(&ref->mutex);
+  Pal_Mem_free(ref);
+}
+
+Layout_Container *Edr_Layout_ContainerRef_chain(const Edr_Layout_ContainerRef *ref) {
+  return ref->chain;
+}
+
+/* ---- building the list -------------------------------------------------------------- */
+
+int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
+                       Layout_Container *root, int status, int marquee, int blink,
+                       int placeholder, const Edr_Layout_StartPosition *start) {
+  int err = Edr_writeLockVisualData(doc);
+  if (err != 0) return err;
+  int cut = 0;
+  if (root != nullptr && (int64_t)root->box.y1 - root->box.y0 > PageCutHeight) {
+    root->box.y0 = root->box.y1 - PageCutHeight;
+    cut = 1;
+  }
+  Edr_Layout_Page **link = pageListOf(doc);
+  if (link == nullptr) {
+    Edr_writeUnlockVisualData(doc);
+    return Error_Edr;
+  }
+  int32_t position = 0;
+  while (*link != nullptr && ((*link)->section < section ||
+                              ((*link)->section == section && (*link)->page < pageNumber))) {
+    link = &(*link)->next;
+    position++;
+  }
+  Edr_Layout_Page *p = *link;
+  int same = p != nullptr && p->section == section && p->page == pageNumber;
+  Layout_Container *doomed = nullptr;
+  Edr_Layout_Page *removed = nullptr;
+  int inserted = 0;
+  Edr_Layout_StartPosition none = {};
+  if (root == nullptr) {
+    if (same) {
+      *link = p->next;
+      p->next = nullptr;
+      removed = p;
+    }
+  } else if (!same) {
+    Edr_Layout_Page *n = (Edr_Layout_Page *)Pal_Mem_calloc(1, sizeof(Edr_Layout_Page));
+    if (n == nullptr) {
+      Edr_writeUnlockVisualData(doc);
+      return 1;
+    }
+    n->root = root;
+    n->page = pageNumber;
+    n->section = section;
+    n->mode = mode;
+    n->placeholder = placeholder;
+    n->marquee = marquee;
+    n->blink = blink;
+    n->start = start != nullptr ? *start : none;
+    n->doc = doc;
+    n->next = p;
+    *link = n;
+    inserted = 1;
+  } else {
+    p->outdated = 0;
+    p->placeholder = placeholder;
+    p->marquee = marquee;
+    p->blink = blink;
+    p->start = start != nullptr ? *start : none;
+    int keepOld = status == Error_Shutdown;
+    if (status != 0 && !keepOld)
+      keepOld = root->box.y0 == Layout_Unset || p->root->box.y0 < root->box.y0;
+    if (keepOld) {
+      doomed = root;
+    } else {
+      Layout_Container *old = p->root;
+      int oldMode = p->mode;
+      if (old->thumbnail != nullptr && !placeholder) {
+        BoundingBox rect;
+        Edr_Layout_ThumbnailSettings settings = thumbnailSettings(doc);
+        if (Edr_Layout_calculateThumbnailSize(&settings, root, 0, &rect)) {
+          Wasp_Bitmap *thumb = old->thumbnail;
+          int err2 = 0;
+          if (thumb->width != rect.x1 || thumb->height != rect.y1) {
+            BoundingBox keep = {0, thumb->height - rect.y1, rect.x1, thumb->height};
+            err2 = Wasp_Bitmap_resize(doc->context, &thumb, &keep, packed(old->background));
+            Error_signalOomIfOom(err2);
+          }
+          if (err2 == 0) {
+            root->thumbnail = thumb;
+            old->thumbnail = nullptr;
+          }
+        }
+      }
+      if (oldMode == mode && marquee) Layout_Marquee_preserve(root, old);
+      p->root = root;
+      p->mode = mode;
+      doomed = old;
+    }
+  }
+  Edr_writeUnlockVisualData(doc);
+  if (cut) sendInfo(doc, Layout_Info_PageCut, 0);
+  if (removed != nullptr) {
+    sendInfo(doc, Layout_Info_PagesRemoved, 0);
+    Edr_Layout_destroyPages(removed);
+  }
+  if (doomed != nullptr) Edr_Layout_destroyContainerList(doomed);
+  if (inserted) sendInfo(doc, Layout_Info_PageAdded, position);
+  return 0;
+}
+
+int Edr_Layout_outdatePages(Edr *doc, int32_t section) {
+  int err = Edr_writeLockVisualData(doc);
+  if (err != 0) return err;
+  for (Edr_Layout_Page *p = firstPageOf(doc); p != nullptr && p->section <= section; p = p->next)
+    if (p->section == section) p->outdated = 1;
+  Edr_writeUnlockVisualData(doc);
+  return 0;
+}
+
+int Edr_Layout_prunePages(Edr *doc) {
+  int err = Edr_writeLockVisualData(doc);
+  if (err != 0) return err;
+  Edr_Layout_Page *removed = nullptr, **tail = &removed;
+  Edr_Layout_Page **link = pageListOf(doc);
+  while (link != nullptr && *link != nullptr) {
+    Edr_Layout_Page *p = *link;
+    if (p->outdated) {
+      *link = p->next;
+      p->next = nullptr;
+      *tail = p;
+      tail = &p->next;
+    } else {
+      link = &p->next;
+    }
+  }
+  Edr_writeUnlockVisualData(doc);
+  if (removed != nullptr) {
+    sendInfo(doc, Layout_Info_PagesRemoved, 0);
+    Edr_Layout_destroyPages(removed);
+  }
+  return 0;
+}
+
+int Edr_Layout_pruneSections(Edr *doc, int32_t section) {
+  int err = Edr_writeLockVisualData(doc);
+  if (err != 0) return err;
+  Edr_Layout_Page **link = pageListOf(doc);
+  Edr_Layout_Page *removed = nullptr;
+  if (link != nullptr) {
+    while (*link != nullptr && (*link)->section < section) link = &(*link)->next;
+    removed = *link;
+    *link = nullptr;
+  }
+  Edr_writeUnlockVisualData(doc);
+  if (removed != nullptr) {
+    sendInfo(doc, Layout_Info_PagesRemoved, 0);
+    Edr_Layout_destroyPages(removed);
+  }
+  return 0;
+}
+
+int Edr_Visual_setPageThumbnail(Edr *doc, int32_t section, int32_t pageNumber, int scaled,
+                                Wasp_Bitmap **bitmap) {
+  Wasp_Bitmap *b = *bitmap;
+  *bitmap = nullptr;
+  Edr_Layout_Page *page = nullptr;
+  int err = Edr_Layout_getPage(&page, doc, section, pageNumber, Edr_Layout_Lock_WriteVisual);
+  if (err != 0) {
+    Wasp_Bitmap_destroy(b);
+    return err;
+  }
+  Layout_Container *root = page->root;
+  BoundingBox rect;
+  Edr_Layout_ThumbnailSettings settings = thumbnailSettings(doc);
+  Edr_Layout_calculateThumbnailSize(&settings, root, scaled, &rect);
+  if (b != nullptr && rect.x1 > 0 && rect.y1 > 0 && (b->width != rect.x1 || b->height != rect.y1)) {
+    BoundingBox keep = {0, b->height - rect.y1, rect.x1, b->height};
+    err = Wasp_Bitmap_resize(doc->context, &b, &keep, packed(root->background));
+  }
+  int stored = 0;
+  if (err == 0 && b != nullptr) {
+    Wasp_Bitmap **slot = scaled ? &root->thumbnailScaled : &root->thumbnail;
+    Wasp_Bitmap_destroy(*slot);
+    *slot = b;
+    b = nullptr;
+    stored = 1;
+  }
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_WriteVisual);
+  Wasp_Bitmap_destroy(b);
+  if (stored && !scaled)
+    Error_signalOomIfOom(Edr_Event_dispatchThumb(doc, doc->context, section, pageNumber, 0));
+  return err;
+}
+
+/* ---- render buffers ------------------------------------------------------------------ */
+
+namespace {
+
+void freeBuffers(Cde *cde) {
+  if (cde->renderBuffers == nullptr) return;
+  for (int i = 0; i < Edr_Layout_RenderBufferCount; i++) Pal_Mem_free(cde->renderBuffers[i]);
+  Pal_Mem_free(cde->renderBuffers);
+  cde->renderBuffers = nullptr;
+}
+
+} // namespace
+
+int Edr_Layout_claimRenderBuffer(Kelda_Context *ctx, int allowPartial) {
+  Cde *cde = ctx->cde;
+  Pal_Thread_doMutexLock(&cde->renderBufferMutex);
+  if (cde->renderBufferUse != 0 || cde->renderBuffers != nullptr) {
+    cde->renderBufferUse++;
+    Pal_Thread_doMutexUnlock(&cde->renderBufferMutex);
+    return 1;
+  }
+  void **a = (void **)Pal_Mem_calloc(Edr_Layout_RenderBufferCount, sizeof(void *));
+  int ok = a != nullptr;
+  if (ok) {
+    cde->renderBuffers = a;
+    for (int i = 0; i < Edr_Layout_RenderBufferCount; i++) {
+      a[i] = Pal_Mem_malloc(Edr_Layout_RenderBufferSize);
+      if (a[i] != nullptr) continue;
+      if (!(allowPartial && i >= 1)) {
+        freeBuffers(cde);
+        ok = 0;
+      }
+      break;
+    }
+  }
+  if (ok) cde->renderBufferUse = 1;
+  Pal_Thread_doMutexUnlock(&cde->renderBufferMutex);
+  return ok;
+}
+
+void Edr_Layout_freeRenderBuffer(Kelda_Context *ctx) {
+  Cde *cde = ctx->cde;
+  Pal_Thread_doMutexLock(&cde->renderBufferMutex);
+  int freed = 0;
+  if (cde->renderBufferUse != 0 && --cde->renderBufferUse == 0) {
+    freeBuffers(cde);
+    freed = 1;
+  }
+  Pal_Thread_doMutexUnlock(&cde->renderBufferMutex);
+  if (freed) {
+    NotifyEvent record = {};
+    record.kind = 9;
+    if (ctx->events != nullptr) Error_signalOomIfOom(Event_dispatchNotify(ctx->events, &record));
+  }
+}
+
+void Edr_Layout_destroyRenderBuffer(Kelda_Context *ctx) {
+  Cde *cde = ctx->cde;
+  Pal_Thread_doMutexLock(&cde->renderBufferMutex);
+  cde->renderBufferUse = 1;
+  Pal_Thread_doMutexUnlock(&cde->renderBufferMutex);
+  Edr_Layout_freeRenderBuffer(ctx);
+  Pal_Thread_doMutexDestroy(&cde->renderBufferMutex);
+}
+
+/* ---- thumbnails ----------------------------------------------------------------------- */
+
+int Edr_Layout_calculateThumbnailSize(const Edr_Layout_ThumbnailSettings *s,
+                                      const Layout_Container *container, int scaled,
+                                      BoundingBox *rect) {
+  *rect = BoundingBox{0, 0, 0, 0};
+  int32_t res = s->resolution;
+  if (res <= 0 || res > 65536) return 0;
+  int32_t xd = 65536 / res, yd = -65536 / res;
+  int64_t w = container->box.x1 / xd;
+  int64_t h = container->box.y0 / yd;
+  int64_t m = s->minimum, M = s->maximum;
+  if (w > 0 && h > 0) {
+    if (m > 0 && (w < m || h < m)) {
+      if (h < w) {
+        w = w * m / h;
+        h = m;
+      } else {
+        h = h * m / w;
+        w = m;
+      }
+    }
+    if (M > 0 && (w > M || h > M)) {
+      if (w < h) {
+        w = M * w / h;
+        h = M;
+      } else {
+        h = M * h / w;
+        w = M;
+      }
+    }
+    if (m > 0) {
+      if (w < m) w = m;
+      if (h < m) h = m;
+    }
+    if (scaled && s->scale > 0) {
+      w *= s->scale;
+      h *= s->scale;
+    }
+  }
+  if (w > 0x7FFFFFFF) w = 0x7FFFFFFF;
+  if (h > 0x7FFFFFFF) h = 0x7FFFFFFF;
+  rect->x1 = (int32_t)w;
+  rect->y1 = (int32_t)h;
+  return w > 0 && h > 0;
+}

@@ -1,0 +1,233 @@
+#include "libraries/layout/static_object.h"
+
+#include "libraries/excel/compact_table.h"
+#include "libraries/images/image.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/path_object.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/pixelcores/gradient_fill.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/render/layout_objects.h"
+
+/* ---- boxes -------------------------------------------------------------------------- */
+
+void Layout_Box_invalidate(BoundingBox *box) {
+  box->x0 = box->y0 = box->x1 = box->y1 = Layout_Unset;
+}
+
+int Layout_Box_valid(const BoundingBox *box) {
+  return !(box->x0 == Layout_Unset && box->y0 == Layout_Unset && box->x1 == Layout_Unset &&
+           box->y1 == Layout_Unset);
+}
+
+void Layout_Box_join(BoundingBox *a, const BoundingBox *b) {
+  if (!Layout_Box_valid(b)) return;
+  if (!Layout_Box_valid(a)) {
+    *a = *b;
+    return;
+  }
+  if (b->x0 < a->x0) a->x0 = b->x0;
+  if (b->y0 < a->y0) a->y0 = b->y0;
+  if (b->x1 > a->x1) a->x1 = b->x1;
+  if (b->y1 > a->y1) a->y1 = b->y1;
+}
+
+void Layout_Box_joinObject(BoundingBox *box, const Edr_Layout_StaticObject *o) {
+  BoundingBox b = {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
+  Layout_Box_join(box, &b);
+}
+
+/* ---- objects ------------------------------------------------------------------------ */
+
+int Edr_Layout_StaticObject_getStructureSize(const LayoutObject_Ops *kind) {
+  if (kind == LayoutObject_Box) return (int)sizeof(Layout_BoxPart);
+  if (kind == LayoutObject_Text) return (int)sizeof(Layout_TextPart);
+  if (kind == LayoutObject_Path) return (int)sizeof(Layout_PathPart);
+  if (kind == LayoutObject_Image) return (int)sizeof(Layout_ImagePart);
+  if (kind == LayoutObject_ImageUrl) return (int)sizeof(Layout_ImageUrlPart);
+  if (kind == LayoutObject_CompactText) return (int)sizeof(Layout_CompactTextPart);
+  if (kind == LayoutObject_CompactPath) return (int)sizeof(Layout_CompactPathPart);
+  if (kind == LayoutObject_CompactTable) return (int)sizeof(Layout_CompactTablePart);
+  return -1;
+}
+
+size_t Edr_Layout_StaticObject_getBaseSize(const Edr_Layout_StaticObject *object) {
+  int part = Edr_Layout_StaticObject_getStructureSize(object->kind);
+  if (part < 0) part = (int)sizeof(Layout_BoxPart);
+  return sizeof(Edr_Layout_StaticObject) + (size_t)part;
+}
+
+Edr_Layout_StaticObject *Edr_Layout_StaticObject_create(const LayoutObject_Ops *kind,
+                                                        size_t extra) {
+  int part = Edr_Layout_StaticObject_getStructureSize(kind);
+  if (part < 0) part = (int)sizeof(Layout_BoxPart);
+  size_t size = sizeof(Edr_Layout_StaticObject) + (size_t)part;
+  if (extra > ((size_t)1 << 30)) return nullptr;
+  Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)Pal_Mem_calloc(1, size + extra);
+  if (o == nullptr) return nullptr;
+  o->kind = kind;
+  o->flags1 = Layout_Flag1_FocusCreated;
+  return o;
+}
+
+namespace {
+
+void releaseAttrs(Edr_Layout_StaticObject *o, Layout_TextAttrs *attrs) {
+  if (attrs == nullptr) return;
+  if (o->flags2 & Layout_Flag2_CachedAttrs)
+    Layout_TextAttrs_releaseCached(attrs);
+  else
+    Layout_TextAttrs_destroy(attrs);
+}
+
+void destroyImageFill(Layout_ImageFill *fill) {
+  if (fill == nullptr) return;
+  if (fill->ownsImage) Image_destroy(fill->image);
+  Pal_Mem_free(fill);
+}
+
+} // namespace
+
+void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *o) {
+  if (o == nullptr) return;
+  void *part = Edr_Layout_StaticObject_part(o);
+  if (o->kind == LayoutObject_Path) {
+    Layout_PathObject_destroy(o);
+    return;
+  }
+  if (o->kind == LayoutObject_Text) {
+    Layout_TextPart *t = (Layout_TextPart *)part;
+    if ((o->flags1 & Layout_Flag1_OwnsResource) && t->attrs != nullptr)
+      Layout_TextAttrs_closeFont(t->attrs);
+    releaseAttrs(o, t->attrs);
+    if (o->flags1 & (Layout_Flag1_OwnsData | Layout_Flag1_OwnsResource)) Pal_Mem_free(t->text);
+  } else if (o->kind == LayoutObject_ImageUrl) {
+    Layout_ImageUrlPart *u = (Layout_ImageUrlPart *)part;
+    if (o->flags1 & Layout_Flag1_OwnsResource) Image_destroy(u->image);
+  } else if (o->kind == LayoutObject_Image) {
+    Layout_ImagePart *im = (Layout_ImagePart *)part;
+    if ((o->flags1 & Layout_Flag1_OwnsResource) && im->bitmap != nullptr)
+      Wasp_Bitmap_destroy(im->bitmap); // frees the pixels when the bitmap owns them
+  } else if (o->kind == LayoutObject_CompactText) {
+    releaseAttrs(o, ((Layout_CompactTextPart *)part)->attrs);
+  } else if (o->kind == LayoutObject_CompactTable) {
+    Layout_CompactTablePart *c = (Layout_CompactTablePart *)part;
+    Layout_CompactTable_Background_destroy(c->background);
+    Layout_CompactTable_Borders_destroy(c->borders);
+    Layout_CompactTable_Rulers_destroy(c->rulers);
+  } else if (o->kind == LayoutObject_Box) {
+    Layout_BoxPart *b = (Layout_BoxPart *)part;
+    if (b->fillKind == Layout_Fill_Gradient) Gradient_Fill_destroy(b->fill.gradient);
+    if (b->fillKind == Layout_Fill_Image) destroyImageFill(b->fill.imageFill);
+  }
+  Pal_Mem_free(o->transform);
+  Pal_Mem_free(o);
+}
+
+void Edr_Layout_StaticObject_moveByOffset(Edr_Layout_StaticObject *o, int32_t dx, int32_t dy) {
+  // A box that stands for a container carries the container and its first
+  // object along; the chain is followed iteratively.
+  while (o != nullptr) {
+    if (o->flags2 & Layout_Flag2_FixedX) dx = 0;
+    if (o->flags2 & Layout_Flag2_FixedY) dy = 0;
+    if (dx == 0 && dy == 0) return;
+    o->dx += dx;
+    o->dy += dy;
+    if (o->kind != LayoutObject_Box) return;
+    Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+    if (b->container == nullptr) {
+      if (b->fillKind == Layout_Fill_Image && b->fill.imageFill != nullptr) {
+        BoundingBox *ib = &b->fill.imageFill->imageBox;
+        ib->x0 += dx;
+        ib->x1 += dx;
+        ib->y0 += dy;
+        ib->y1 += dy;
+      }
+      return;
+    }
+    Layout_Container *c = b->container;
+    c->box = BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx,
+                         o->box.y1 + o->dy};
+    for (Edr_Layout_Clip *clip = c->clips; clip != nullptr; clip = clip->next)
+      if (clip->path != nullptr) Wasp_Path_translate(clip->path, dx, dy);
+    if (c->kind != Layout_Container_Objects) return;
+    Edr_Layout_StaticObject *first = (Edr_Layout_StaticObject *)c->content;
+    if (first == o) return;
+    o = first;
+  }
+}
+
+/* ---- clip lists --------------------------------------------------------------------- */
+
+void Edr_Layout_Clip_destroyList(Edr_Layout_Clip *list) {
+  if (list == nullptr) return;
+  for (Edr_Layout_Clip *c = list; c != nullptr; c = c->next) {
+    Pal_Mem_free(c->transform);
+    if (c->ownsPath) Wasp_Path_destroy(c->path);
+  }
+  Pal_Mem_free(list);
+}
+
+int Edr_Layout_Clip_copyAndUpdateList(Edr_Layout_Clip **out, const Edr_Layout_Clip *list,
+                                      const Edr_Layout_Clip *clip) {
+  *out = nullptr;
+  int n = 0;
+  for (const Edr_Layout_Clip *c = list; c != nullptr; c = c->next) n++;
+  int total = n + (clip != nullptr ? 1 : 0);
+  if (total == 0) return 0;
+  Edr_Layout_Clip *a = (Edr_Layout_Clip *)Pal_Mem_calloc((size_t)total, sizeof(Edr_Layout_Clip));
+  if (a == nullptr) return 1;
+  int i = 0;
+  for (const Edr_Layout_Clip *c = list; c != nullptr; c = c->next) a[i++] = *c;
+  if (clip != nullptr) a[i] = *clip;
+  for (i = 0; i < total; i++) {
+    a[i].next = i + 1 < total ? &a[i + 1] : nullptr;
+    a[i].transform = nullptr;
+    a[i].ownsPath = 0;
+  }
+  // Second pass: private copies; a failure releases what was copied.
+  const Edr_Layout_Clip *src = list;
+  for (i = 0; i < total; i++) {
+    const Edr_Layout_Clip *s = i < n ? src : clip;
+    if (s->transform != nullptr && Wasp_Transform_dup(s->transform, &a[i].transform) != 0) {
+      Edr_Layout_Clip_destroyList(a);
+      return 1;
+    }
+    if (s->ownsPath && s->path != nullptr) {
+      a[i].path = Wasp_Path_copy(s->path);
+      if (a[i].path == nullptr) {
+        Edr_Layout_Clip_destroyList(a);
+        return 1;
+      }
+      a[i].ownsPath = 1;
+    }
+    if (i < n) src = src->next;
+  }
+  *out = a;
+  return 0;
+}
+
+int Edr_Layout_Clip_getListBBox(Kelda_Context *ctx, const Edr_Layout_Clip *list,
+                                BoundingBox *box) {
+  int first = 1;
+  for (const Edr_Layout_Clip *c = list; c != nullptr; c = c->next) {
+    BoundingBox b = {0, 0, 0, 0};
+    if (c->path != nullptr) {
+      int err = Wasp_Path_getBoundingBox(ctx, c->path, c->transform, &b);
+      if (err != 0) return err;
+    }
+    b.x0 += c->x;
+    b.x1 += c->x;
+    b.y0 += c->y;
+    b.y1 += c->y;
+    if (first)
+      *box = b;
+    else
+      BoundingBox_join(box, &b);
+    first = 0;
+  }
+  return 0;
+}

@@ -1,0 +1,373 @@
+// The page list and page API over real documents, on soft threads.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "libraries/docview/edr_visual.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_manager.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/layout/layout_state.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
+
+namespace {
+
+struct Info {
+  int kind;
+  intptr_t value;
+};
+std::vector<Info> infos;
+int notifies;
+
+void recorder(Kelda_Context *, Event *e, void *, int *) {
+  if (e->type == Event_Type_Information) {
+    auto *p = (Edr_InfoEvent *)e->payload;
+    infos.push_back({p->kind, p->value});
+  } else if (e->type == Event_Type_Notify) {
+    notifies++;
+  }
+}
+
+class PageList : public EdrTest {
+protected:
+  void SetUp() override {
+    EdrTest::SetUp();
+    run([this] {
+      ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0);
+      for (int type : {Event_Type_Information, Event_Type_Notify})
+        ASSERT_EQ(Event_registerHandler(ctx, ctx->events, type, recorder, nullptr), 0);
+    });
+    infos.clear();
+    notifies = 0;
+  }
+  void TearDown() override {
+    run([this] {
+      for (int type : {Event_Type_Information, Event_Type_Notify})
+        Event_deregisterHandler(ctx->events, type, recorder, nullptr);
+    });
+    EdrTest::TearDown();
+  }
+  void drain() { Event_waitQueueEmpty(ctx->events); }
+
+  // A page root of w by h inches (top at y = 0).
+  static Layout_Container *root(Edr *doc, double w, double h, intptr_t tag = 0) {
+    Layout_Container *c = nullptr;
+    EXPECT_EQ(Layout_Container_create(&c, nullptr, nullptr), 0);
+    c->doc = doc;
+    c->box = BoundingBox{0, -(int32_t)(h * 65536), (int32_t)(w * 65536), 0};
+    c->extra = tag;
+    return c;
+  }
+
+  static std::vector<std::pair<int, int>> pages(Edr *doc) {
+    std::vector<std::pair<int, int>> v;
+    for (Edr_Layout_Page *p = Edr_Internal_getVisualData(doc)->pages; p != nullptr; p = p->next)
+      v.push_back({p->section, p->page});
+    return v;
+  }
+};
+
+// One scenario per lock mode: while a reader holds a page, a writer of the
+// conflicting lock waits, and the layout timer stays paused.
+TEST_F(PageList, EachLockModeHoldsOffWritersAndPausesTheTimer) {
+  for (int mode = 0; mode < 4; mode++) {
+    std::vector<int> steps;
+    withDoc([&](Edr *&doc, Edr_Obj) {
+      ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 0, mode), 0);
+      ASSERT_NE(page, nullptr);
+      EXPECT_EQ(Edr_layoutTimerPauses(doc), 1);
+      start([&] {
+        // A page writer takes both write locks.
+        Edr_Layout_Page *other = nullptr;
+        EXPECT_EQ(Edr_Layout_getPage(&other, doc, 0, 0, Edr_Layout_Lock_WriteBoth), 0);
+        steps.push_back(2);
+        Edr_Layout_releasePage(other, Edr_Layout_Lock_WriteBoth);
+      });
+      for (int i = 0; i < 20; i++) Pal_Thread_yield(ctx);
+      steps.push_back(1);
+      EXPECT_EQ(Edr_layoutTimerPauses(doc), 1);
+      Edr_Layout_releasePage(page, mode);
+      while (steps.size() < 2) Pal_Thread_yield(ctx);
+      EXPECT_EQ(Edr_layoutTimerPauses(doc), 0);
+    });
+    EXPECT_EQ(steps, (std::vector<int>{1, 2})) << "mode " << mode;
+  }
+}
+
+TEST_F(PageList, PagesAreSortedAndAnnouncedAfterTheLock) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    doc->autoDisplay = 0; // every page-added event is delivered
+    ASSERT_EQ(Edr_Layout_addPage(doc, 1, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 1, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(pages(doc), (std::vector<std::pair<int, int>>{{0, 0}, {0, 1}, {1, 0}}));
+    int32_t n = 0;
+    EXPECT_EQ(Edr_Layout_countPages(doc, &n), 0);
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(Edr_Layout_countPagesToSectionStart(doc, 1), 2);
+    int32_t s = -1, p = -1, index = -1;
+    EXPECT_EQ(Edr_Layout_getSectionAndPage(&s, &p, doc, 2), 0);
+    EXPECT_EQ(s, 1);
+    EXPECT_EQ(Edr_Layout_getDocumentPageNumber(&index, doc, 0, 1), 0);
+    EXPECT_EQ(index, 1);
+    // Removing (0, 1), then cutting off section 1.
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 1, 0, nullptr, 0, 0, 0, 0, nullptr), 0);
+    ASSERT_EQ(Edr_Layout_pruneSections(doc, 1), 0);
+    EXPECT_EQ(pages(doc), (std::vector<std::pair<int, int>>{{0, 0}}));
+    drain();
+  });
+  // The second removal is folded into the first while it is queued.
+  ASSERT_EQ(infos.size(), 4u);
+  const int kinds[] = {1, 1, 1, 2};
+  for (size_t i = 0; i < 4; i++) EXPECT_EQ(infos[i].kind, kinds[i]) << i;
+  for (size_t i = 0; i < 3; i++) EXPECT_EQ(infos[i].value, 0) << "position of page " << i;
+}
+
+TEST_F(PageList, AFailedInsertionLeavesTheListAndTheRoot) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    Layout_Container *r = root(doc, 1, 1);
+    Pal_Mem_Test_failAllocation(1, 0);
+    EXPECT_EQ(Edr_Layout_addPage(doc, 0, 1, 0, r, 0, 0, 0, 0, nullptr), 1);
+    Pal_Mem_Test_disarm();
+    EXPECT_EQ(pages(doc), (std::vector<std::pair<int, int>>{{0, 0}}));
+    Edr_Layout_destroyContainerList(r); // still the caller's
+    drain();
+  });
+}
+
+TEST_F(PageList, ATallPageIsCutWithEvent35) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    Layout_Container *r = root(doc, 1, 1);
+    r->box.y0 = -300000000;
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, r, 0, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(r->box.y0, -200000000);
+    drain();
+  });
+  ASSERT_GE(infos.size(), 1u);
+  EXPECT_EQ(infos[0].kind, 35);
+}
+
+TEST_F(PageList, ReplacementRulesForStatuses) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 1, root(doc, 1, 2, 1), 0, 0, 0, 0, nullptr), 0);
+    Edr_Layout_Page *record = Edr_Internal_getVisualData(doc)->pages;
+    auto current = [&] { return record->root->extra; };
+    // A shut-down layout keeps the old content.
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 2, root(doc, 1, 3, 2), Error_Shutdown, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(current(), 1);
+    EXPECT_EQ(record->mode, 1);
+    // A finished restart: a shorter page is dropped, one reaching as far down replaces.
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 1, 3), Layout_Status_RestartDone, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(current(), 1);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 2, 4), Layout_Status_RestartDone, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(current(), 4);
+    // A plain replacement keeps the record and carries a thumbnail of the right size.
+    ctx->cde->thumbMinSize = 0;
+    ctx->cde->thumbMaxSize = 0;
+    ctx->cde->thumbResolution = 8;
+    Wasp_Bitmap *thumb = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&thumb, 8, 16, Pixel_Format_r8g8b8x8, 0x10000), 0);
+    record->root->thumbnail = thumb;
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 2, 5), 0, 0, 0, 0, nullptr), 0);
+    EXPECT_EQ(Edr_Internal_getVisualData(doc)->pages, record);
+    EXPECT_EQ(current(), 5);
+    EXPECT_EQ(record->root->thumbnail, thumb);
+    drain();
+  });
+  ASSERT_EQ(infos.size(), 1u); // only the first insertion
+  EXPECT_EQ(infos[0].kind, 1);
+}
+
+TEST_F(PageList, ThumbnailsAreStoredAtThePagesSize) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    ctx->cde->thumbMinSize = 0;
+    ctx->cde->thumbMaxSize = 0;
+    ctx->cde->thumbResolution = 8;
+    Layout_Container *r = root(doc, 2, 3); // 16 by 24 pixels
+    r->background = Layout_Colour{1, 2, 3, 255};
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, r, 0, 0, 0, 0, nullptr), 0);
+    Wasp_Bitmap *b = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&b, 10, 30, Pixel_Format_r8g8b8x8, 0x10000), 0);
+    // Mark the top row of the given bitmap.
+    uint8_t *top = Wasp_Bitmap_pixelAt(b, 0, Wasp_Bitmap_rowUpToMemoryRow(30, 29));
+    top[0] = 77;
+    ASSERT_EQ(Edr_Visual_setPageThumbnail(doc, 0, 0, 0, &b), 0);
+    EXPECT_EQ(b, nullptr);
+    Wasp_Bitmap *t = r->thumbnail;
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 16);
+    EXPECT_EQ(t->height, 24);
+    // The top rows are kept.
+    EXPECT_EQ(Wasp_Bitmap_pixelAt(t, 0, Wasp_Bitmap_rowUpToMemoryRow(24, 23))[0], 77);
+    // A taller page keeps the thumbnail, resized, when the page is replaced.
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 2, 4), 0, 0, 0, 0, nullptr), 0);
+    Wasp_Bitmap *carried = Edr_Internal_getVisualData(doc)->pages->root->thumbnail;
+    ASSERT_NE(carried, nullptr);
+    EXPECT_EQ(carried->height, 32);
+    EXPECT_EQ(Wasp_Bitmap_pixelAt(carried, 0, Wasp_Bitmap_rowUpToMemoryRow(32, 31))[0], 77);
+    // A missing page frees the bitmap.
+    ASSERT_EQ(Wasp_Bitmap_create(&b, 4, 4, Pixel_Format_r8g8b8x8, 0x10000), 0);
+    EXPECT_EQ(Edr_Visual_setPageThumbnail(doc, 0, 9, 0, &b), Layout_Status_NoSuchPage);
+    EXPECT_EQ(b, nullptr);
+    drain();
+  });
+}
+
+TEST_F(PageList, AMissingPageHoldsNoLock) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    for (int mode = 0; mode < 4; mode++) {
+      Edr_Layout_Page *page = (Edr_Layout_Page *)1;
+      EXPECT_EQ(Edr_Layout_getPage(&page, doc, 0, 0, mode), Layout_Status_NoSuchPage);
+      EXPECT_EQ(page, nullptr);
+      EXPECT_EQ(Edr_Layout_getPageContainer(&page, doc, 3, mode), Layout_Status_NoSuchPage);
+      EXPECT_EQ(Edr_tryWriteLockVisualData(doc), 0);
+      Edr_writeUnlockVisualData(doc);
+    }
+    int32_t s = 0, p = 0;
+    EXPECT_EQ(Edr_Layout_getSectionAndPage(&s, &p, doc, -1), Layout_Status_NoSuchPage);
+    EXPECT_EQ(Edr_layoutTimerPauses(doc), 0);
+    EXPECT_EQ(Edr_Layout_countPages(nullptr, &s), Error_Edr);
+    EXPECT_EQ(Edr_Layout_countPages(doc, nullptr), Error_BadArgument);
+    EXPECT_FALSE(Edr_Layout_isLaidOut(doc));
+  });
+}
+
+TEST_F(PageList, DocumentSizeGivesHeightThenWidth) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 8.5, 11), 0, 0, 0, 0, nullptr), 0);
+    float height = 0, width = 0;
+    EXPECT_EQ(Edr_Layout_getDocumentSize(doc, 0, 0, &height, &width), 0);
+    EXPECT_FLOAT_EQ(height, 11.0f);
+    EXPECT_FLOAT_EQ(width, 8.5f);
+    EXPECT_EQ(Edr_Layout_getDocumentSize(doc, 0, 1, &height, &width), Layout_Status_NoSuchPage);
+    EXPECT_EQ(height, 0.0f);
+    Edr_Layout_Page *ref = nullptr;
+    EXPECT_EQ(Edr_Layout_getPageRef(&ref, doc, 0), 0);
+    EXPECT_EQ(Edr_Layout_getPageBase(ref)->box.x1, (int32_t)(8.5 * 65536));
+    Edr_Layout_releasePageRef(&ref);
+    EXPECT_EQ(ref, nullptr);
+    int32_t px = 0, py = 0;
+    EXPECT_EQ(Edr_Layout_restrictPan(doc, 0, 0, 5, -6, &px, &py), 0);
+    EXPECT_EQ(px, 5);
+    EXPECT_EQ(py, -6);
+    EXPECT_EQ(Edr_Layout_restrictPan(doc, 0, 3, 5, -6, &px, &py), Layout_Status_NoSuchPage);
+    char *title = (char *)1;
+    EXPECT_EQ(Edr_Layout_getPageTitle(doc, 0, 10, &title), 0); // not a spreadsheet
+    EXPECT_EQ(title, nullptr);
+  });
+}
+
+TEST_F(PageList, ContainersFindTheirObjects) {
+  withDoc([&](Edr *&doc, Edr_Obj rootObj) {
+    Edr_Obj para = group(doc, rootObj, 2);
+    Edr_Obj span = group(doc, para, 3);
+    Edr_Obj other = group(doc, rootObj, 2);
+    Layout_Container *c = root(doc, 1, 1);
+    Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+    o->source = span;
+    c->content = o;
+    EXPECT_TRUE(Layout_Container_hasObject(c, para));
+    EXPECT_TRUE(Layout_Container_hasObject(c, span));
+    EXPECT_FALSE(Layout_Container_hasObject(c, other));
+    EXPECT_FALSE(Layout_Container_hasObject(c, nullptr));
+    Edr_Layout_destroyContainerList(c);
+    for (Edr_Obj g : {para, span, other}) Edr_Obj_releaseHandle(doc, g);
+  });
+}
+
+TEST_F(PageList, ClipObjectsPushAndPopClipLevels) {
+  withDoc([&](Edr *&doc, Edr_Obj rootObj) {
+    Wasp_Path *path = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+    BoundingBox square = {0, 0, 100, 50};
+    ASSERT_EQ(Wasp_Path_box(path, &square), 0);
+    Edr_Style_Property p = {}, q = {};
+    Edr_Style_setPropertyClipPath(&p, Edr_StyleV__PushEvenOdd, path);
+    Edr_Style_setPropertyClipPath(&q, Edr_StyleV_Pop, nullptr);
+    Edr_Obj push = nullptr, pop = nullptr;
+    ASSERT_EQ(Edr_Primitive_style(doc, rootObj, 2, &push, &p), 0);
+    ASSERT_EQ(Edr_Primitive_style(doc, rootObj, 2, &pop, &q), 0);
+    Wasp_Path_destroy(path);
+
+    Layout_State *state = Layout_State_createFirstState(doc);
+    state->list = Edr_Layout_List_create();
+    const int32_t at[2] = {1000, -2000};
+    BoundingBox box = {};
+    ASSERT_EQ(Layout_processClip(state, push, nullptr, at, &box), 0);
+    EXPECT_TRUE(Edr_Layout_List_hasClipping(state->list));
+    EXPECT_EQ(box.x0, 1000);
+    EXPECT_EQ(box.y0, -2000);
+    EXPECT_EQ(box.x1, 1100);
+    EXPECT_EQ(box.y1, -1950);
+    Edr_Layout_Level *clipped = state->list->current;
+    ASSERT_NE(clipped->clips, nullptr);
+    EXPECT_EQ(clipped->clips->winding, 1);
+    EXPECT_EQ(clipped->clips->ownsPath, 0);
+    ASSERT_EQ(Layout_processClip(state, pop, nullptr, at, &box), 0);
+    EXPECT_NE(state->list->current, clipped);
+    EXPECT_EQ(state->list->current->clips, nullptr); // back outside the clip
+    Edr_Layout_List_destroy(state->list);
+    Layout_State_destroy(state);
+    Edr_Obj_releaseHandle(doc, push);
+    Edr_Obj_releaseHandle(doc, pop);
+  });
+}
+
+TEST_F(PageList, RenderBuffersAreClaimedOnceAndFreedByTheLast) {
+  run([this] {
+    ASSERT_EQ(Pal_Thread_mutexInit(ctx, &ctx->cde->renderBufferMutex), 0);
+    ctx->cde->extendedRenderBuffer = 1;
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    EXPECT_EQ(Edr_Layout_claimRenderBuffer(ctx, 0), 1);
+    size_t claimed = Pal_Mem_Test_allocatedBytes();
+    EXPECT_GE(claimed - before, (size_t)6 * 0x28000);
+    EXPECT_EQ(Edr_Layout_claimRenderBuffer(ctx, 0), 1);
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), claimed);
+    Edr_Layout_freeRenderBuffer(ctx);
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), claimed);
+    Edr_Layout_freeRenderBuffer(ctx);
+    EXPECT_LT(Pal_Mem_Test_allocatedBytes(), claimed);
+    // A failing claim gives 0 and leaves nothing; a partial one is accepted.
+    Pal_Mem_Test_failAllocation(3, 1);
+    EXPECT_EQ(Edr_Layout_claimRenderBuffer(ctx, 0), 0);
+    Pal_Mem_Test_failAllocation(3, 1);
+    EXPECT_EQ(Edr_Layout_claimRenderBuffer(ctx, 1), 1);
+    Pal_Mem_Test_disarm();
+    Edr_Layout_freeRenderBuffer(ctx);
+    drain();
+  });
+  EXPECT_EQ(notifies, 2);
+}
+
+TEST(Thumbnail, Sizes) {
+  Layout_Container c = {};
+  c.box = BoundingBox{0, -(int32_t)(11 * 65536), (int32_t)(8.25 * 65536), 0};
+  struct Case {
+    Edr_Layout_ThumbnailSettings s;
+    int scaled;
+    int32_t w, h;
+  } cases[] = {
+      {{0, 0, 8, 2}, 0, 66, 88},
+      {{0, 0, 8, 2}, 1, 132, 176},
+      {{100, 0, 8, 1}, 0, 100, 133}, // raised to the minimum, keeping the aspect
+      {{0, 44, 8, 1}, 0, 33, 44},    // lowered to the maximum
+  };
+  for (const Case &k : cases) {
+    BoundingBox r;
+    EXPECT_EQ(Edr_Layout_calculateThumbnailSize(&k.s, &c, k.scaled, &r), 1);
+    EXPECT_EQ(r.x1, k.w);
+    EXPECT_EQ(r.y1, k.h);
+  }
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+// The operation tables of the static-object kinds. Each kind word holds the
+// address of its table; an object's kind is compared with these words.
+// In this least form only getBBox does work (boxes with their borders and
+// transform, paths through the path bounds, images from their pixel size);
+// drawing and costs come with the renderers.
+#pragma once
+
+#include "libraries/layout/static_object.h"
+
+extern const LayoutObject_Ops *const LayoutObject_Box;
+extern const LayoutObject_Ops *const LayoutObject_Text;
+extern const LayoutObject_Ops *const LayoutObject_Path;
+extern const LayoutObject_Ops *const LayoutObject_Image;
+extern const LayoutObject_Ops *const LayoutObject_ImageUrl;
+extern const LayoutObject_Ops *const LayoutObject_CompactText;
+extern const LayoutObject_Ops *const LayoutObject_CompactPath;
+// LayoutObject_CompactTable belongs to the spreadsheet tables
+// (libraries/excel/compact_table.h).
+#include "libraries/excel/compact_table.h"
