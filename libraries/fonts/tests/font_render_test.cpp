@@ -1,5 +1,7 @@
 // Drawing runs of text into a grey screen: the golden image, the glyph
 // caches in use, and the run flags.
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <png.h>
 #include <stdlib.h>
 #include <string.h>
@@ -297,4 +299,65 @@ TEST_F(FontRender, PathCacheSizeChangeRebuildsOnlyThatCache) {
   Font_close(h);
   h = nullptr;
   EXPECT_EQ(maskStats().entries, 0u);
+}
+
+// Each glyph's coverage beside FreeType's unhinted rendering of the same
+// outline at the same size and origin (identity edge tuning).
+TEST_F(FontRender, CoverageMatchesFreeType) {
+  FT_Library lib;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  FT_Face face;
+  ASSERT_EQ(FT_New_Face(lib, kSans, 0, &face), 0);
+  ASSERT_EQ(FT_Set_Char_Size(face, 0, 12 * 64, kDpi, kDpi), 0);
+  Wasp_modifyEdgeTuningLut(ctx, 1.0, 0, 0);
+  const int ox = 4, oy = 7; // origin, pixels from the bottom left
+  double worstMad = 0, sumMad = 0;
+  int glyphs = 0;
+  long allOurs = 0, allTheirs = 0;
+  for (const char *p = "Thequickbrownfox"; *p; p++) {
+    char s[2] = {*p, 0};
+    clear();
+    ASSERT_EQ(draw(s, 0, 12, nullptr, nullptr, ox, oy), 0);
+    ASSERT_EQ(FT_Load_Char(face, (FT_ULong)*p, FT_LOAD_NO_HINTING), 0);
+    ASSERT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
+    const FT_Bitmap &b = face->glyph->bitmap;
+    std::vector<int> ft((size_t)W * H, 0);
+    for (unsigned r = 0; r < b.rows; r++)
+      for (unsigned c = 0; c < b.width; c++) {
+        int x = ox + face->glyph->bitmap_left + (int)c;
+        int yUp = oy + face->glyph->bitmap_top - 1 - (int)r; // pixel row from the bottom
+        if (x < 0 || x >= W || yUp < 0 || yUp >= H) continue;
+        ft[(size_t)(H - 1 - yUp) * W + x] = b.buffer[r * b.pitch + c];
+      }
+    long ours = 0, theirs = 0, diff = 0, area = 0;
+    for (int y = 0; y < H; y++) {
+      const uint8_t *row = Wasp_Bitmap_pixelAt(&screen->colour, 0, y);
+      for (int x = 0; x < W; x++) {
+        int a = 255 - row[x], f = ft[(size_t)y * W + x];
+        ours += a;
+        theirs += f;
+        diff += abs(a - f);
+        area += (a | f) != 0;
+      }
+    }
+    ASSERT_GT(theirs, 0) << *p;
+    double mad = (double)diff / (double)area;
+    // Single glyphs differ by up to 4 % (eight sub-scanlines against exact
+    // areas); the run as a whole within 2 %.
+    EXPECT_NEAR((double)ours, (double)theirs, theirs * 0.05) << *p;
+    EXPECT_LT(mad, 16.0) << *p; // measured at most 12.0 of 255
+    allOurs += ours;
+    allTheirs += theirs;
+    worstMad = mad > worstMad ? mad : worstMad;
+    sumMad += mad;
+    glyphs++;
+  }
+  printf("coverage against FreeType: mean absolute difference %.2f (worst glyph %.2f) of 255\n",
+         sumMad / glyphs, worstMad);
+  RecordProperty("meanAbsDiff", (int)(sumMad / glyphs * 100));
+  EXPECT_LT(sumMad / glyphs, 10.0); // measured 7.7
+  EXPECT_NEAR((double)allOurs, (double)allTheirs, allTheirs * 0.02);
+  memcpy(ctx->edgeTuning, Wasp_getDefaultEdgeTuningTable(), 256);
+  FT_Done_Face(face);
+  FT_Done_FreeType(lib);
 }
