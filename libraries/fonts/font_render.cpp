@@ -213,6 +213,7 @@ int renderLines(Run *run, const Lines *l, int32_t start, int32_t end) {
   }
   FontFigure *f = &run->figures[0];
   int32_t width = end - start;
+  if (width == 0) return 0; // an empty segment (a run starting at a skipped glyph)
   for (int i = 0; i < l->count; i++) {
     uint32_t key = ((uint32_t)width & 0xFFFF) | ((uint32_t)l->thickness << 16) | LineKeyBit;
     int masks = f->masks && run->fc->clipMaskCache && width < 0x10000 && l->thickness < 0x100;

@@ -361,3 +361,66 @@ TEST_F(FontRender, CoverageMatchesFreeType) {
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
 }
+
+TEST_F(FontRender, DecorationLineCountsAndMissingGlyphs) {
+  auto pixels = [&]() {
+    return std::vector<uint8_t>(screen->colour.pixels, screen->colour.pixels + W * H);
+  };
+  struct Pair {
+    const char *name;
+    uint32_t flagsA;
+    int countA;
+    uint32_t flagsB;
+    int countB;
+  } pairs[] = {
+      {"strike-through wins over double strike-through",
+       Font_Flag_Strike | Font_Flag_OtherDecoration, 1, Font_Flag_Strike, 1},
+      {"at most seven lines",
+       Font_Flag_Strike | Font_Flag_Overline | Font_Flag_Underline, 9,
+       Font_Flag_Strike | Font_Flag_Overline | Font_Flag_Underline, 5},
+  };
+  for (const Pair &p : pairs) {
+    Font_Decoration a = {p.countA, 0, 0}, b = {p.countB, 0, 0};
+    clear();
+    ASSERT_EQ(draw("ab", p.flagsA, 12, nullptr, &a, 4, 14), 0) << p.name;
+    std::vector<uint8_t> first = pixels();
+    clear();
+    ASSERT_EQ(draw("ab", p.flagsB, 12, nullptr, &b, 4, 14), 0) << p.name;
+    EXPECT_EQ(pixels(), first) << p.name;
+  }
+  // Double strike-through alone draws a second line.
+  clear();
+  ASSERT_EQ(draw("ab", Font_Flag_Strike, 12, nullptr, nullptr, 4, 14), 0);
+  int one = ink();
+  clear();
+  ASSERT_EQ(draw("ab", Font_Flag_OtherDecoration, 12, nullptr, nullptr, 4, 14), 0);
+  EXPECT_GT(ink(), one);
+
+  // A character the font lacks: with 0x40 its box is not drawn, the pen
+  // still moves past it, and its underline segment is skipped.
+  std::u16string text = u"\u4E2Db";
+  Wasp_Transform t = at(4, 14);
+  Font_Decoration deco = {1, 0, 0};
+  clear();
+  ASSERT_EQ(Font_renderText(h, 12 << 16, (uint32_t)Font_Flag_SkipMissing | Font_Flag_Underline, &deco,
+                            (const uint16_t *)text.data(), 2, 0, 0, &t, nullptr, &params),
+            0);
+  std::vector<uint8_t> skipped = pixels();
+  clear();
+  std::u16string b = u"b";
+  int32_t box[4];
+  ASSERT_EQ(Font_measureText(h, 12 << 16, 0, nullptr, Font_NoLimit,
+                             (const uint16_t *)text.data(), 1, 0, 0, nullptr, box),
+            0);
+  Wasp_Transform moved = t;
+  moved.tx += box[2];
+  ASSERT_EQ(Font_renderText(h, 12 << 16, Font_Flag_Underline, &deco, (const uint16_t *)b.data(), 1,
+                            0, 0, &moved, nullptr, &params),
+            0);
+  int expected = ink();
+  std::vector<uint8_t> alone = pixels();
+  int same = 0;
+  for (size_t i = 0; i < alone.size(); i++) same += alone[i] == skipped[i];
+  EXPECT_GT(expected, 20);
+  EXPECT_GE(same, (int)alone.size() - 8); // the same "b" at the same pen, give or take rounding
+}
