@@ -101,6 +101,7 @@ enum {
 struct Font_Decoration {
   int underlineCount; // 0, 1 single, 2 double
   int32_t thickness;  // result units; 0 or less: the first font's
+  int underlineSpaces; // nonzero: lines continue under spaces
 };
 
 enum { Font_NoLimit = 0x7FFFFFFF };
@@ -141,3 +142,63 @@ int Font_calculateWidths(struct Font_Handle *handle, uint32_t flags, const uint1
                          int *outCount);
 void Font_lock(struct Font_Handle *handle);
 void Font_unlock(struct Font_Handle *handle);
+
+/* ---- drawing ------------------------------------------------------------------------------ */
+
+struct BoundingBox;
+struct Unidisp_WaspContext;
+struct Wasp_Effect;
+struct Wasp_Figure;
+
+// More run flags for drawing (with the measuring flags above).
+enum {
+  Font_Flag_SkipMissing = 0x40, // glyph 0 (no glyph in the font) is not drawn
+  Font_Flag_NoMasks = 0x80,     // every glyph drawn as a path, no coverage masks
+  Font_Flag_EdgeUpLeft = 0x400,
+  Font_Flag_EdgeDownRight = 0x800,
+  Font_Flag_Outlined = 0x1000,
+  Font_Flag_Engraved = 0x2000
+};
+
+// How a run is drawn: the drawing context (screen, origin, clip), the paint
+// (the colour and alpha sources of a figure), an extra transform applied to
+// glyph figures (null for none), and the effect lists handed to the
+// rasteriser (null for none).
+struct Font_RenderParams {
+  struct Unidisp_WaspContext *target;
+  const struct Wasp_Figure *paint;
+  const struct Wasp_Transform *extraTransform;
+  const struct Wasp_Effect *fillEffects;
+  const struct Wasp_Effect *effectData;
+};
+
+// Draws count UTF-16 characters at size (16.16 pt) with the run flags,
+// through transform (text space, 1/65536 inch with y up, into the target's
+// space; null for identity), culled against clipBox (target space; null
+// for none). Glyphs come from the coverage-mask cache where they can. 0 or
+// an error. The font mutex is held for the whole run and is not recursive:
+// a renderer must never call the font API from inside a font callback.
+int Font_renderText(struct Font_Handle *handle, int32_t size, uint32_t flags,
+                    const struct Font_Decoration *decoration, const uint16_t *text, int count,
+                    int32_t letterSpacing, int32_t wordSpacing,
+                    const struct Wasp_Transform *transform, const struct BoundingBox *clipBox,
+                    const struct Font_RenderParams *params);
+// What drawing the run would cost: costs[0] for a glyph whose mask is
+// cached, costs[1] for one that is not, summed into *total over the glyphs
+// a draw would draw (decorations not counted).
+int Font_getRenderTextCost(struct Font_Handle *handle, int32_t size, uint32_t flags,
+                           const struct Font_Decoration *decoration, const uint16_t *text,
+                           int count, int32_t letterSpacing, int32_t wordSpacing,
+                           const struct Wasp_Transform *transform,
+                           const struct BoundingBox *clipBox,
+                           const struct Font_RenderParams *params, const int32_t costs[2],
+                           int32_t *total);
+// The run's measured box (Font_measureText without a limit), mapped through
+// transform (its four corners) when one is given.
+int Font_getBoundingBox(struct Font_Handle *handle, int32_t size, uint32_t flags,
+                        const struct Font_Decoration *decoration, const uint16_t *text,
+                        int count, int32_t letterSpacing, int32_t wordSpacing,
+                        const struct Wasp_Transform *transform, struct BoundingBox *box);
+// Re-creates each glyph cache whose size property changed ("cache.path.size",
+// "cache.clipmask.size"); takes the font mutex. The first error is returned.
+int Font_cacheReInit(Kelda_Context *ctx);

@@ -53,6 +53,10 @@ struct Font_Context {
   struct Shaper_Registry *shapers;
   uint8_t *widthBuffer;
   size_t widthBufferSize;
+  struct Font_PathCache *pathCache;         // null when disabled
+  struct Font_ClipMaskCache *clipMaskCache; // null when disabled
+  size_t pathCacheSize, clipMaskCacheSize;  // the sizes in force
+  int cacheCallbacks;                       // the property callbacks are registered
 };
 
 // The built-in font map (font_map_data.cpp, made by scripts/gen_font_map.py),

@@ -5,6 +5,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/font_cache.h"
 #include "libraries/fonts/font_cmap.h"
 #include "libraries/fonts/font_context.h"
 #include "libraries/fonts/font_derived.h"
@@ -58,6 +59,8 @@ int openFont(Font_Context *fc, Font_Object *object, Font_OpenFont **out) {
 void closeFont(Font_Context *fc, Font_OpenFont *r) {
   if (r->object) Error_signalOomIfOom(Font_Object_deref(r->object));
   if (--r->refs > 0) return;
+  Font_PathCache_purgeGroup(fc->pathCache, r);
+  Font_ClipMaskCache_purgeGroup(fc->clipMaskCache, r);
   for (int i = 0; i < fc->openCount; i++)
     if (fc->openFonts[i] == r) {
       memmove(&fc->openFonts[i], &fc->openFonts[i + 1], (size_t)(fc->openCount - i - 1) * sizeof r);
@@ -75,7 +78,43 @@ uint32_t symbolFlags(const char *name) {
   return 0;
 }
 
+const char PathCacheKey[] = "cache.path.size";
+const char ClipMaskCacheKey[] = "cache.clipmask.size";
+
+// Re-creates the caches whose property changed; lock held.
+int reInitCaches(Kelda_Context *ctx, Font_Context *fc) {
+  size_t pathSize =
+      Font_Cache_sizeFromProperty((int32_t)Pal_Properties_getInt(ctx, ctx->properties, PathCacheKey, 64));
+  size_t maskSize = Font_Cache_sizeFromProperty(
+      (int32_t)Pal_Properties_getInt(ctx, ctx->properties, ClipMaskCacheKey, 128));
+  if (pathSize != fc->pathCacheSize || (pathSize && fc->pathCache == nullptr)) {
+    int error = Font_PathCache_create(pathSize, &fc->pathCache);
+    if (error) return error;
+    fc->pathCacheSize = pathSize;
+  }
+  if (maskSize != fc->clipMaskCacheSize || (maskSize && fc->clipMaskCache == nullptr)) {
+    int error = Font_ClipMaskCache_create(maskSize, &fc->clipMaskCache);
+    if (error) return error;
+    fc->clipMaskCacheSize = maskSize;
+  }
+  return 0;
+}
+
+int cacheChanged(Kelda_Context *ctx, void *, const char *, int) {
+  Error_signalOomIfOom(Font_cacheReInit(ctx));
+  return 0;
+}
+
 } // namespace
+
+int Font_cacheReInit(Kelda_Context *ctx) {
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return 0;
+  lock(fc);
+  int error = reInitCaches(ctx, fc);
+  unlock(fc);
+  return error;
+}
 
 /* ---- start-up and shut-down --------------------------------------------------------------- */
 
@@ -118,6 +157,15 @@ int Font_initialise_post(Kelda_Context *ctx, const Url *fontsDirectory) {
     fc->fontsDirectory = Url_copy(fontsDirectory);
     if (fc->fontsDirectory == nullptr || Url_ensureTrailingSlash(fc->fontsDirectory) != 0) error = Error_OutOfMemory;
   }
+  if (error == 0) error = reInitCaches(ctx, fc);
+  if (error == 0 && !fc->cacheCallbacks) {
+    error = Pal_Properties_registerCallback(ctx, PathCacheKey, cacheChanged, nullptr, 0);
+    if (error == 0) {
+      error = Pal_Properties_registerCallback(ctx, ClipMaskCacheKey, cacheChanged, nullptr, 0);
+      if (error) Pal_Properties_unregisterCallback(ctx, PathCacheKey, cacheChanged, nullptr);
+    }
+    fc->cacheCallbacks = error == 0;
+  }
   if (error == 0) {
     error = Font_Local_installFonts(ctx, fc->library, fc->fontsDirectory, 0);
     // The engine's own fonts directory need not exist: the host's fonts
@@ -141,6 +189,16 @@ void Font_finalise_post(Kelda_Context *ctx) {
   if (fc == nullptr) return;
   Url_destroy(fc->fontsDirectory);
   fc->fontsDirectory = nullptr;
+  if (fc->cacheCallbacks) {
+    Pal_Properties_unregisterCallback(ctx, PathCacheKey, cacheChanged, nullptr);
+    Pal_Properties_unregisterCallback(ctx, ClipMaskCacheKey, cacheChanged, nullptr);
+    fc->cacheCallbacks = 0;
+  }
+  Font_PathCache_destroy(fc->pathCache);
+  Font_ClipMaskCache_destroy(fc->clipMaskCache);
+  fc->pathCache = nullptr;
+  fc->clipMaskCache = nullptr;
+  fc->pathCacheSize = fc->clipMaskCacheSize = 0;
   for (int i = fc->openCount - 1; i >= 0; i--) Pal_Mem_free(fc->openFonts[i]);
   Pal_Mem_free(fc->openFonts);
   fc->openFonts = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/font_cache.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_handle.h"
 #include "libraries/fonts/font_lang.h"
@@ -392,13 +393,18 @@ TEST_F(FontEngine, MemoryAfterStartUpAndMeasuring) {
   size_t before = Pal_Mem_Test_allocatedBytes();
   ASSERT_EQ(Font_initialise(ctx, engineUrl), 0);
   ASSERT_EQ(Font_installFonts(ctx, url), 0);
-  size_t started = Pal_Mem_Test_allocatedBytes() - before;
+  // The two glyph caches are one fixed block each, sized by their
+  // properties (defaults 64 KiB and 128 KiB); the rest is the library.
+  size_t caches = Font_PathCache_getSize(ctx->fonts->pathCache) +
+                  Font_ClipMaskCache_getSize(ctx->fonts->clipMaskCache);
+  EXPECT_EQ(caches, (size_t)192 << 10);
+  size_t started = Pal_Mem_Test_allocatedBytes() - before - caches;
   Font_Handle *h = open("Arial");
   std::u16string text = u"Mixed text \u03B1\u03B2\u03B3 \u4E2D\u6587\u65E5\u672C\u8A9E \u2654 and more";
   int32_t box[4];
   ASSERT_EQ(Font_measureText(h, 12 << 16, Font_Flag_Kern, nullptr, Font_NoLimit, (const uint16_t *)text.data(),
                              (int)text.size(), 0, 0, nullptr, box), 0);
-  size_t measured = Pal_Mem_Test_allocatedBytes() - before;
+  size_t measured = Pal_Mem_Test_allocatedBytes() - before - caches;
   Font_close(h);
   printf("font engine memory: %zu bytes after start-up, %zu after measuring\n", started, measured);
   RecordProperty("startUpBytes", (int)started);
