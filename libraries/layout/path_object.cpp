@@ -1,7 +1,7 @@
 #include "libraries/layout/path_object.h"
 
 #include "libraries/images/image.h"
-#include "libraries/pixelcores/gradient_fill.h"
+#include "libraries/pixelcores/gradient.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
 

@@ -5,7 +5,7 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/path_object.h"
 #include "libraries/layout/text_attrs.h"
-#include "libraries/pixelcores/gradient_fill.h"
+#include "libraries/pixelcores/gradient.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
