@@ -7,6 +7,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/styles/css.h"
+#include "libraries/styles/css_output.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -218,6 +219,113 @@ TEST(CssDeclarations, EveryAllocationFailureIsReportedAndLeaksNothing) {
                 nullptr, 0, &report),
             0)
       << "allocation " << report.failedAt << " fault " << report.fault;
+}
+
+} // namespace
+
+namespace {
+
+std::string narrowText(const uint16_t *s) {
+  std::string out;
+  for (; s != nullptr && *s; s++) out += *s < 128 ? (char)*s : '?';
+  return out;
+}
+
+// Properties the text form cannot carry (Default has no keyword, the
+// context-block display no CSS name) are left out of the comparison.
+std::string comparable(const std::string &described) {
+  std::string out, item;
+  size_t start = 0;
+  while (start <= described.size()) {
+    size_t end = described.find("; ", start);
+    if (end == std::string::npos) end = described.size();
+    item = described.substr(start, end - start);
+    if (!item.empty() && item.find("=Default") == std::string::npos &&
+        item.find("=KeldaNewContextBlock") == std::string::npos)
+      out += (out.empty() ? "" : "; ") + item;
+    start = end + 2;
+  }
+  return out;
+}
+
+TEST(CssOutput, RulesRoundTripThroughTheirText) {
+  const char *texts[] = {
+      "margin: 1in 2in 3in 4in",
+      "margin-left: -1in; padding-top: 10px",
+      "border: 1in solid red",
+      "font: italic bold 12pt/24pt Arial",
+      "font-family: Times New Roman, \"Arial\", sans-serif",
+      "background-position: left 10px",
+      "background: red url(a.png) no-repeat",
+      "text-decoration: underline overline",
+      "text-decoration: none",
+      "text-decoration: blink",
+      "color: rgb(255, 0, 0) !important; display: inline-table",
+      "z-index: 2.7; width: 100; opacity: 0.5; font-size: 1ex",
+      "clip: rect(1px 2px 3px 4px)",
+      "font-weight: 600; list-style: square inside url(x.png); line-height: 1.5",
+      "background-image: url(\"a;b)c\\\"d'e\\\\f.png\")",
+      "font-family: \"a;b)c\\\"d'e\\\\f\", g",
+      "content: \"x;y)z\\\"w'v\\\\u\"",
+  };
+  for (const char *text : texts) {
+    Edr_StyleRule *a = nullptr, *b = nullptr;
+    ASSERT_EQ(0, Edr_StyleRule_create(&a));
+    ASSERT_EQ(0, Edr_StyleRule_create(&b));
+    std::u16string w = wide(text);
+    ASSERT_EQ(0, css_parseline(nullptr, (const uint16_t *)w.data(), (long)w.size(), a));
+    uint16_t *css = Css_EdrStyleRule_convertAll(a);
+    ASSERT_NE(nullptr, css) << text;
+    EXPECT_EQ(0, css_parseline(nullptr, css, -1, b));
+    EXPECT_EQ(comparable(describe(a)), comparable(describe(b))) << text << " -> " << narrowText(css);
+    Pal_Mem_free(css);
+    Edr_StyleRule_destroy(a);
+    Edr_StyleRule_destroy(b);
+  }
+}
+
+TEST(CssOutput, DeclarationTextAndOneProperty) {
+  Edr_StyleRule *rule = nullptr;
+  ASSERT_EQ(0, Edr_StyleRule_create(&rule));
+  std::u16string w = wide("color: red !important; margin-top: 1in");
+  ASSERT_EQ(0, css_parseline(nullptr, (const uint16_t *)w.data(), (long)w.size(), rule));
+  uint16_t *all = Css_EdrStyleRule_convertAll(rule);
+  EXPECT_EQ("color:#ff0000!important; margin-top:96px", narrowText(all));
+  Pal_Mem_free(all);
+  Edr_StyleRule_destroy(rule);
+
+  struct Case {
+    const char *decls, *name, *text;
+  } cases[] = {
+      {"background-position: 10px", "background-position", "10px 50%"},
+      {"border-color: red blue; border-style: solid; border-width: 1px", "border", "solid 1px"},
+      {"border-top-color: red", "border", "(null)"},
+      {"outline: 2px dotted blue; border: 1px solid red", "outline", "#0000ff dotted 2px"},
+      {"outline: 2px dotted blue; border: 1px solid red", "outline-color", "#0000ff"},
+      {"outline: 2px dotted blue; border: 1px solid red", "outline-style", "dotted"},
+      {"outline: 2px dotted blue; border: 1px solid red", "outline-width", "2px"},
+      {"clip: rect(1px 2px 3px 4px)", "clip", "rect(1px 2px 3px 4px)"},
+      {"margin: 1in 2in", "margin", "96px 192px 96px 192px"},
+      {"color: red", "colour", "(null)"},
+      {"color: red", "width", "(null)"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(0, Edr_StyleRule_create(&rule));
+    std::u16string d = wide(c.decls), n = wide(c.name);
+    ASSERT_EQ(0, css_parseline(nullptr, (const uint16_t *)d.data(), (long)d.size(), rule));
+    uint16_t *text = Css_EdrStyleRule_getProperty(rule, (const uint16_t *)n.data(), n.size());
+    EXPECT_EQ(c.text, text != nullptr ? narrowText(text) : std::string("(null)")) << c.decls << " / " << c.name;
+    Pal_Mem_free(text);
+    Edr_StyleRule_destroy(rule);
+  }
+  // Only one of the two positions: nothing for it.
+  ASSERT_EQ(0, Edr_StyleRule_create(&rule));
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyLength(&p, Edr_StyleP_BackgroundPositionX, 65536);
+  ASSERT_EQ(0, Edr_StyleRule_addProperty(rule, &p));
+  EXPECT_EQ(nullptr, Css_EdrStyleRule_convertAll(rule));
+  Edr_StyleRule_destroy(rule);
 }
 
 } // namespace
