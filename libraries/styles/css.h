@@ -30,6 +30,21 @@ typedef struct Css_ExtraProperty {
   int styleProperty;
 } Css_ExtraProperty;
 
+struct Edr;
+struct Edr_StyleSheet;
+
+// Receives the text of an "@import" URL (unresolved) and the origin of the
+// importing sheet; a nonzero result of 1 or 51 ends the parse.
+typedef int (*Css_ImportCallback)(const uint16_t *url, size_t length, void *importData, int32_t origin);
+
+// Parses a style sheet of length units (-1: 0-terminated) into sheet,
+// interning selector keys in document's dictionary. Imports are handed to
+// importCallback when given, otherwise passed over. 0 or the error code.
+int css_parse(Kelda_Context *context, struct Edr *document, const uint16_t *text, long length,
+              struct Edr_StyleSheet *sheet, Css_ImportCallback importCallback, void *importData);
+// 1 when the comma-separated media list [text, end) names all or screen.
+int css_checkMedia(const uint16_t *text, const uint16_t *end);
+
 // Parses a declaration list (no braces) of length units (-1: 0-terminated)
 // into rule. extra may be null.
 int css_parselineEx(Kelda_Context *context, const uint16_t *text, long length, const Css_ParselineExtra *extra,

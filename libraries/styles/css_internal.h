@@ -14,8 +14,23 @@ typedef struct Css_Term {
   Css_Token token; // for "rgb(" the integer holds 0xRRGGBB
 } Css_Term;
 
+typedef struct Css_SelectorEntry {
+  int32_t components[10]; // keys or the combinator markers; at most 9 used
+  uint32_t pseudoClasses[10];
+  int32_t specificity;
+  int count;
+} Css_SelectorEntry;
+
 typedef struct CssParseParams {
   Kelda_Context *context;
+  struct Edr *document;
+  struct Edr_StyleSheet *sheet;
+  int ruleUsable;
+  Css_SelectorEntry *selectors;
+  int selectorCount;
+  int selectorCapacity;
+  Css_ImportCallback importCallback;
+  void *importData;
   struct Edr_StyleRule *rule;
   int changed;
   Css_LexContext lexer;
@@ -34,3 +49,6 @@ int Css_addPropertyToRule(CssParseParams *params, const Css_Value *value, int st
                           struct Edr_StyleRule *rule, int *changed);
 int Css_isNumber(Css_Value *value, const Css_Term *term);
 int Css_isColor(Css_Value *value, const Css_Term *term);
+// Declarations up to "}" or end of data into params->rule.
+int Css_parseDeclarationList(CssParseParams *params);
+void Css_cleanupParams(CssParseParams *params);

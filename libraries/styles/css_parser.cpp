@@ -17,7 +17,11 @@ static void clearTerms(CssParseParams *p) {
 static void cleanup(CssParseParams *p) {
   clearTerms(p);
   Css_LexContext_cleanup(&p->lexer);
+  Pal_Mem_free(p->selectors);
+  p->selectors = nullptr;
 }
+
+void Css_cleanupParams(CssParseParams *p) { cleanup(p); }
 
 // Passes tokens up to a ";" outside brackets or the "}" that closes the
 // enclosing block (both left in place), "-->" or end of data.
@@ -199,7 +203,7 @@ static int parseDeclaration(CssParseParams *p) {
   return err;
 }
 
-static int parseDeclarationList(CssParseParams *p) {
+int Css_parseDeclarationList(CssParseParams *p) {
   p->changed = 0;
   for (;;) {
     while (kind(p) == ';') next(p);
@@ -237,7 +241,7 @@ int css_parselineEx(Kelda_Context *context, const uint16_t *text, long length, c
   int err = initialise(p, context, text, textLength(text, length), extra, rule);
   if (err == 0) {
     next(p);
-    err = parseDeclarationList(p);
+    err = Css_parseDeclarationList(p);
   }
   cleanup(p);
   Pal_Mem_free(p);
