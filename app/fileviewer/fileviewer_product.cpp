@@ -7,6 +7,9 @@
 #include "libraries/core/kelda_start.h"
 #include "libraries/core/os_hooks.h"
 #include "libraries/files/file_fss.h"
+#include "libraries/files/file_memory.h"
+#include "libraries/files/file_registrars.h"
+#include "libraries/files/file_zip.h"
 #include "libraries/platform/alien_config.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
@@ -148,7 +151,7 @@ void applicationThread(void *data) {
   Kelda_Context *ctx = core->keldaContext;
   Alien_Context *host = core->alienContext;
   int started = 0;
-  int err = Kelda_initialise_pre_properties(ctx, Fs_Systems_registerFileFss, nullptr);
+  int err = Kelda_initialise_pre_properties(ctx, Fs_Systems_registerLegacy, nullptr);
   if (err == 0) {
     ctx->properties = Pal_Properties_initialise(ctx, PropertySetName);
     err = ctx->properties != nullptr ? Pal_Properties_initialiseCbHandlers(ctx) : Error_OutOfMemory;
@@ -171,8 +174,8 @@ void applicationThread(void *data) {
   }
   // The loop runs even after a failed start, so that shut-down is heard.
   OsHooks_processEvents(ctx);
-  if (started) Kelda_finalise(ctx, Fs_Systems_registerFileFss);
-  else Kelda_finalise_pre_properties(ctx, Fs_Systems_registerFileFss);
+  if (started) Kelda_finalise(ctx, Fs_Systems_registerLegacy);
+  else Kelda_finalise_pre_properties(ctx, Fs_Systems_registerLegacy);
   OsHooks_removeContextItem(core, OsHooks_ContextItem_SimpleApp);
   Pal_Mem_free(product);
   trace("FileViewer: finished\n");
@@ -200,3 +203,16 @@ int productEntry(Quarel_Context *core, void *) {
 } // namespace
 
 Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void) { return productEntry; }
+
+int fsRegister(Kelda_Context *context, int flag) {
+  static const Fs_Registrar kOrder[] = {Fs_Systems_registerFileFss,  Fs_Systems_registerMemFss,
+                                         Fs_Systems_registerMcfFss,   Fs_Systems_registerResFss,
+                                         Fs_Systems_registerZvfsFss,  Fs_Systems_registerHttpFss,
+                                         Fs_Systems_registerCacheFss, Fs_Systems_registerDropboxFss,
+                                         Fs_Systems_registerGoogleDocsFss};
+  for (Fs_Registrar registrar : kOrder) {
+    int err = registrar(context, flag);
+    if (err != 0) return err;
+  }
+  return 0;
+}

@@ -5,7 +5,7 @@
 // line on the host's debug output ("FileViewer: <slot> <arguments>\n"),
 // registers itself as context item 1 and starts the soft thread
 // "dispManAppThread", which runs the engine path (engine start with the
-// local-file registrar, the property store, the host's settings, the rest of
+// legacy set of file-system services, the property store, the host's settings, the rest of
 // the engine, the document agents), then the core event loop until
 // shut-down, then finalises the engine.
 #pragma once
@@ -14,3 +14,8 @@
 
 // The product's entry for QuarelApp_start.
 Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void);
+
+// The application's registrar of file-system services: File, Mem, Mcf,
+// Res, Zvfs (with Zip), Http, Cache, Dropbox, GoogleDocs, with the same
+// flag; stops at the first error.
+int fsRegister(Kelda_Context *context, int flag);

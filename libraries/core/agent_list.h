@@ -1,18 +1,77 @@
-// The document agent registry: the format agents an engine knows, asked in
-// registration order about each file.
+// The document agent registry: the format agents an engine knows, in
+// registration order, and the choice of the agent for an open file.
 //
-// This build holds the registry's start, stop and registration entry points
-// only: no agent is registered yet, so every file is left unclaimed.
+// An agent is a record of functions that recognises its format (by content,
+// by MIME type, by the file name's extension) and translates a file into a
+// document. Registration calls the agent's fill function with a zeroed
+// record and appends a copy; a failed registration undoes the agent's own
+// start-up and leaves the list as it was, nested registrations included.
+// The choice asks every enabled agent's content test, then (unless one was
+// certain) the MIME type's and the file name's type tests; ties go to the
+// agent registered first.
 #pragma once
 
+#include <stdint.h>
+
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/thread/pal_thread.h"
+
+struct File;
+
+enum {
+  AgentList_Err_Unrecognised = Error_Agents + 1, // no agent claims the file
+  AgentList_Err_NoData = Error_Agents + 2,       // no agents, no usable test, or an empty file refused
+  AgentList_Err_Inconclusive = Error_Agents + 3, // MIME type and name point to different agents
+  AgentList_Err_EmptyReset = Error_Agents + 4    // HTTP 205 with an empty body
+};
 
 typedef struct DocumentAgent DocumentAgent;
-// Fills an agent record; 0 or an error code.
+
+// Scores run from 0 (not mine) to 100 (certainly mine).
+struct DocumentAgent {
+  int (*evaluateMimeType)(Kelda_Context *ctx, DocumentAgent *agent, const uint16_t *mime, int *score);
+  int (*evaluateContent)(Kelda_Context *ctx, DocumentAgent *agent, struct File *file, int *score,
+                         uint32_t *fileType);
+  // (engine context, agent, load data, file, document, root group)
+  int (*translate)(Kelda_Context *ctx, DocumentAgent *agent, void *loadData, struct File *file, void *doc,
+                   void *rootGroup);
+  int (*translatePage)(void *doc, int page);
+  void (*clearPage)(void *doc, int page);
+  void (*onDemandCleanup)(void *doc);
+  void *getInnerHtml;
+  void *getInnerText;
+  void *insertHtml;
+  void *setInnerText;
+  void *getPropertyValue;
+  void *setPropertyValue;
+  void *isDefaultAttribute;
+  int (*getBoundingBoxFromAnchor)(void *doc, const uint16_t *anchor, int32_t box[4]);
+  void (*finalise)(Kelda_Context *ctx, DocumentAgent *agent);
+  void *data;
+  uintptr_t reserved;
+  int enabled; // 0: takes no part in the content test
+  DocumentAgent *next;
+};
+
+typedef struct AgentList {
+  DocumentAgent *head;
+  DocumentAgent *tail;
+  Pal_Thread_Mutex mutex;
+} AgentList;
+
+// Fills an agent record (zeroed); 0 or an error code. It may register
+// further agents of its own.
 typedef int (*AgentList_FillFn)(Kelda_Context *ctx, DocumentAgent *agent);
 
-// 0; the registry slot stays empty.
+// Makes the engine's empty list: 0 or 1.
 int AgentList_initialise(Kelda_Context *ctx);
+// Finalises every agent in order and frees the list.
 void AgentList_finalise(Kelda_Context *ctx);
-// Registers the agent that fill describes: 0 or fill's error.
+// Registers the agent fill describes: 0, 8 (a mandatory function missing),
+// 1, or fill's error.
 int AgentList_initialiseAgent(Kelda_Context *ctx, AgentList_FillFn fill);
+// Chooses the agent for an open file: 0 with *agent and its file type's
+// MIME type in *mime; 51, 1, or an AgentList_Err_ code (with 20737 *mime
+// is the file's MIME type as last found, for the message).
+int AgentList_evaluateContent(Kelda_Context *ctx, struct File *file, const uint16_t **mime, DocumentAgent **agent);

@@ -9,6 +9,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_cache_index.h"
 #include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -130,13 +131,17 @@ int startChoices(Kelda_Context *ctx, const StartArgs *a) {
   return err;
 }
 
-int startFontRoot(Kelda_Context *, const StartArgs *a) {
+int startFontPre(Kelda_Context *ctx, const StartArgs *) { return Font_initialise_pre(ctx); }
+void stopFontPre(Kelda_Context *ctx, const StartArgs *) { Font_finalise_pre(ctx); }
+
+int startFontRoot(Kelda_Context *ctx, const StartArgs *a) {
   Url *url = Url_create(a->fontRootUrl);
   if (url == nullptr) return Error_OutOfMemory;
-  // The font engine's second stage takes the root here once fonts are built.
+  int err = Font_initialise_post(ctx, url);
   Url_destroy(url);
-  return 0;
+  return err;
 }
+void stopFontRoot(Kelda_Context *ctx, const StartArgs *) { Font_finalise_post(ctx); }
 
 int startFsConfigure(Kelda_Context *ctx, const StartArgs *) { return Fs_configure(ctx); }
 
@@ -189,13 +194,13 @@ const Step PreSteps[] = {
     {"FileSystems", startFileSystems, stopFileSystems},
     {"Opc", nullptr, nullptr},
     {"Uconv", startUconv, stopUconv},
-    {"FontPre", nullptr, nullptr},
+    {"FontPre", startFontPre, stopFontPre},
     {"SSheet", nullptr, nullptr},
 };
 
 const Step PostSteps[] = {
     {"Choices", startChoices, nullptr},
-    {"FontPost", startFontRoot, nullptr},
+    {"FontPost", startFontRoot, stopFontRoot},
     {"Tcp", nullptr, nullptr},
     {"FsConfigure", startFsConfigure, nullptr},
     {"FileCache", startFileCache, stopFileCache},

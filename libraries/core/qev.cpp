@@ -641,8 +641,6 @@ int Quarel_Agent_RegisterAll(Quarel_Context *core) {
 }
 
 
-void Quarel_Font_Register_latin(Quarel_Context *core) { (void)core; }
-void Quarel_Font_Register_wgl4(Quarel_Context *core) { (void)core; }
 
 int QuarelApp_addEmbedded(Quarel_Context *, void *) { return 0; }
 int QuarelApp_removeEmbedded(Quarel_Context *, void *) { return 0; }

@@ -147,6 +147,8 @@ int Quarel_Agent_RegisterAll(Quarel_Context *core);
 // Font registration hooks the host calls at start; they do nothing.
 void Quarel_Font_Register_latin(Quarel_Context *core);
 void Quarel_Font_Register_wgl4(Quarel_Context *core);
+// Registers the CJK ROM fonts' character-map format (the font engine).
+int Quarel_Font_Register_cjk(Quarel_Context *core);
 // Embedding and streamed content are not offered: 0, nothing done.
 int QuarelApp_addEmbedded(Quarel_Context *core, void *app);
 int QuarelApp_removeEmbedded(Quarel_Context *core, void *app);

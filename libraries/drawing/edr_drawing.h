@@ -12,3 +12,10 @@ typedef struct Edr_DrawingInfo Edr_DrawingInfo;
 void Edr_Drawing_finaliseObj(struct Edr *doc, struct Edr_Object *group);
 // Null allowed.
 void Edr_DrawingInfo_destroy(Edr_DrawingInfo *info);
+// Gives group the document's next shape id: 0, or 19 when the document has
+// no drawing information (always, in this form).
+int Edr_Drawing_assignShapeId(struct Edr *doc, void *unused, struct Edr_Object *group);
+// A shape type was added to the document's drawing: 0.
+int Edr_Drawing_shapeTypeAdded(struct Edr *doc);
+// The drawing defaults of a new shape group: 0.
+int Edr_Drawing_setShapeDefaults(struct Edr *doc, struct Edr_Object *group);

@@ -23,3 +23,23 @@ int Edr_ChangeSet_Tree_deleteObject(struct Edr *doc, struct Edr_Object *obj) {
   (void)obj;
   return 0;
 }
+
+int Edr_ChangeSet_startTransaction(struct Edr *doc) {
+  (void)doc;
+  return 0;
+}
+
+int Edr_ChangeSet_stopTransaction(struct Edr *doc) {
+  (void)doc;
+  return 0;
+}
+
+void Edr_ChangeSet_cancelTransaction(struct Edr *doc) { (void)doc; }
+
+int Edr_ChangeSet_Tree_replaceText(struct Edr *doc, struct Edr_Object *obj, const unsigned short *buffer, int length) {
+  (void)doc;
+  (void)obj;
+  (void)buffer;
+  (void)length;
+  return 0;
+}

@@ -50,17 +50,17 @@ int Cde_initialise(Kelda_Context *ctx, void *unused, int flags) {
   }
   if (err == 0) {
     step = 4;
+    err = Edr_Style_initialise(cde->defaultStyles);
+  }
+  if (err == 0) {
+    step = 5;
     cde->flags = flags;
     cde->extendedRenderBuffer =
         (int)Pal_Properties_getInt(ctx, ctx->properties, "useExtendedRenderBuffer", 0) == 1;
     if (cde->extendedRenderBuffer) err = Pal_Thread_mutexInit(ctx, &cde->renderBufferMutex);
   }
-  if (err == 0) {
-    step = 5;
-    err = Edr_Style_initialise(cde->defaultStyles);
-  }
   if (err != 0) {
-    if (step >= 5 && cde->extendedRenderBuffer) Pal_Thread_doMutexDestroy(&cde->renderBufferMutex);
+    if (step >= 5) Edr_Style_finalise(cde->defaultStyles);
     if (step >= 4) Edr_Display_finalise(ctx);
     ctx->cde = nullptr;
     if (step >= 3) Error_signalOomIfOom(Pal_Properties_unregisterIntMap(ctx, cde->settings));

@@ -12,6 +12,7 @@
 #include "libraries/styles/edr_style_ids.h"
 
 struct Edr_Display_Registry;
+struct Edr_Style_Property;
 
 // External-document handlers installed by the application.
 typedef int (*Cde_CanHandleFn)(Kelda_Context *ctx, void *a, const void *url);
@@ -49,9 +50,13 @@ typedef struct Cde {
   int32_t onDemandAfter;
   struct Edr_Display_Registry *display;
   void *edrPlugin; // plug-in factory (Edr_PluginFactory), or null
-  // The engine's default style properties, shared by every document's style data.
+  // The engine's default style properties, one per cascading identifier,
+  // shared by every document's style data.
   struct Edr_Style_Property *defaultStyles[Edr_Style_CascadedCount];
 } Cde;
+
+// The default style properties of the engine; null without a state.
+struct Edr_Style_Property **Cde_getDefaultStyles(Kelda_Context *ctx);
 
 // Plug-in factory: may store a record in *plugin; nonzero fails the creation.
 typedef int (*Edr_PluginFactory)(Kelda_Context *ctx, Edr *doc, void **plugin);

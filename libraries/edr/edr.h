@@ -36,6 +36,7 @@ typedef Edr *Edr_WeakRef;
 
 // The document model's error codes (block Error_Edr of error.h).
 enum {
+  Error_Edr_NoDocument = Error_Edr + 0x00,    // a document is needed
   Error_Edr_DeadHandle = Error_Edr + 0x01,    // reference count 0, or a null object
   Error_Edr_NotGroup = Error_Edr + 0x04,      // a group is needed
   Error_Edr_NotText = Error_Edr + 0x05,       // a text object is needed
@@ -49,6 +50,10 @@ enum {
   Error_Edr_NoSaveAsCallback = Error_Edr + 0x11,
   Error_Edr_NoEditHook = Error_Edr + 0x12,
   Error_Edr_CopyEmpty = Error_Edr + 0x18,     // a copy produced no object
+  Error_Edr_HandlerExists = Error_Edr + 0x19, // an equal event handler is set
+  Error_Edr_NoAttributes = Error_Edr + 0x1C,  // not a group, or a group without attributes
+  Error_Edr_NoSuchAttribute = Error_Edr + 0x1D,
+  Error_Edr_BadHandler = Error_Edr + 0x20,    // an event type or form not known
   Error_Edr_LastSection = Error_Edr + 0x28,
   Error_Edr_RefCountFull = Error_Edr + 0x29   // a claim would overflow the 16-bit count
 };
@@ -92,6 +97,10 @@ int Edr_removeReference(Edr *doc);
 // Releases one strong reference; the last destroys the document. The caller
 // holds no lock of doc. Null allowed.
 void Edr_destroy(Edr *doc);
+// As Edr_destroy for a caller holding locks the destruction needs (another
+// document's): the last reference is released on a worker job, which the
+// document engine's shut-down waits for.
+void Edr_destroyOnWorker(Edr *doc);
 // Start-up and shut-down hooks; nothing to do.
 int Edr_initialise(Kelda_Context *ctx);
 void Edr_finalise(Kelda_Context *ctx);

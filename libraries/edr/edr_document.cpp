@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "libraries/platform/kelda_context.h"
+#include "libraries/core/progress.h"
 #include "libraries/docview/edr_visual.h"
+#include "libraries/files/file.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/cde_event.h"
@@ -21,10 +23,12 @@
 #include "libraries/edr/edr_redirection.h"
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/editing/edr_changeset.h"
+#include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/event/worker.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -277,6 +281,44 @@ int Edr_removeReference(Edr *doc) {
   return dropped;
 }
 
+namespace {
+
+void destroyDocCallback(void *data) { (void)data; }
+
+// The clean-up of the job: runs after it, or instead of it when the job is
+// cancelled, so the release always happens.
+void destroyDoc(void *data) {
+  Edr *doc = (Edr *)data;
+  Kelda_Context *ctx = doc->context;
+  Edr_destroy(doc);
+  Cde *cde = ctx->cde;
+  Pal_Thread_doMutexLock(&cde->docs.mutex);
+  bool last = --cde->docs.pendingDestroy == 0;
+  Pal_Thread_doMutexUnlock(&cde->docs.mutex);
+  if (last) Pal_Thread_semaphoreSignal(&cde->docs.destroyDone);
+}
+
+} // namespace
+
+void Edr_destroyOnWorker(Edr *doc) {
+  if (doc == nullptr || Edr_removeReference(doc)) return;
+  Kelda_Context *ctx = doc->context;
+  Cde *cde = ctx == nullptr ? nullptr : ctx->cde;
+  if (cde == nullptr) {
+    Edr_destroy(doc);
+    return;
+  }
+  Pal_Thread_doMutexLock(&cde->docs.mutex);
+  cde->docs.pendingDestroy++;
+  Pal_Thread_doMutexUnlock(&cde->docs.mutex);
+  Worker *job = nullptr;
+  if (Worker_createInternal(ctx, &job, 1, destroyDocCallback, doc, destroyDoc, 4096,
+                            "(void(*)(void*))destroyDocCallback") == 0)
+    Worker_detach(job);
+  else
+    destroyDoc(doc);
+}
+
 int Edr_initialise(Kelda_Context *ctx) {
   (void)ctx;
   return 0;
@@ -295,6 +337,7 @@ Kelda_Context *Edr_getContext(Edr *doc) { return doc->context; }
 // Frees the mutex, the visual record and the record of a document whose
 // content is gone.
 static void freeHusk(Edr *doc) {
+  Progress_destroy((Progress *)doc->progress);
   Pal_Thread_doMutexDestroy(&doc->mutex);
   Pal_Mem_free(doc->visualRecord);
   Pal_Mem_free(doc);
@@ -332,6 +375,7 @@ void Edr_destroy(Edr *doc) {
 
   Kelda_Context *ctx = doc->context;
   Edr_VisualRecord *vr = doc->visualRecord;
+  Edr_endDa(doc); // a translation run still going is stopped and joined
   Cde_onDemandShutdownCallbacks(doc);
   freePlugin(doc);
   Image_suspendDetached(ctx);
@@ -366,6 +410,8 @@ void Edr_destroy(Edr *doc) {
   CDE_event_finalise(doc);
   Cde_onDemandDestroy(doc);
   destroyPrivDataTable(doc);
+  Edr_EventHandler_freeChain(doc->freeHandlers);
+  doc->freeHandlers = nullptr;
 
   for (int i = doc->sharedRuleCount - 1; i >= 0; i--) Edr_StyleRule_destroy(doc->sharedRules[i].rule);
   Pal_Mem_free(doc->sharedRules);
@@ -382,6 +428,8 @@ void Edr_destroy(Edr *doc) {
   Pal_Thread_semaphoreDestroy(&doc->insecureContent);
   RWLock_destroy(&doc->docLock);
   Edr_DrawingInfo_destroy(doc->drawingInfo);
+  File_close(doc->fileHandle);
+  doc->fileHandle = nullptr;
 
   Pal_Thread_doMutexLock(&doc->mutex);
   if (doc->weakRefCount == 0) {

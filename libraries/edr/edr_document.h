@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "libraries/platform/thread/pal_thread.h"
 
@@ -112,9 +113,17 @@ struct Edr {
   void *agentContext;
   // Writing back and editing.
   void *saveAsCallback; // Edr_SaveAsCallback
+  struct Edr_SaveJob *saveJob; // the pending or running save, or null
+  Edr_DocumentEditCallbacks editCallbacks;
   int edited;
   int readOnlyRecommended;
   int savingOverOriginal;
+  int displayBusy; // the display manager is drawing the document
+  struct Edr_CertInfo *certInfo;
+  struct File *fileHandle; // closed with the document
+  // Event-handler entries taken off groups, freed after the DOM dispatch
+  // that may still walk them, or with the document.
+  struct Edr_EventHandler *freeHandlers;
 };
 
 // The document engine's list of documents and its count of documents still

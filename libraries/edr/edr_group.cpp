@@ -22,19 +22,6 @@ static void freeAttributes(Edr_Attribute *a) {
   }
 }
 
-void Edr_Internal_releaseSharedRule(Edr *doc, Edr_StyleRule *rule) {
-  if (rule == nullptr) return;
-  for (int i = 0; i < doc->sharedRuleCount; i++) {
-    Edr_SharedRule *s = &doc->sharedRules[i];
-    if (s->rule != rule) continue;
-    if (--s->uses <= 0) {
-      Edr_StyleRule_destroy(s->rule);
-      doc->sharedRules[i] = doc->sharedRules[--doc->sharedRuleCount];
-    }
-    return;
-  }
-}
-
 void Edr_GroupOptional_destroy(Edr *doc, Edr_GroupOptional *optional) {
   if (optional == nullptr) return;
   Url_destroy(optional->hyperlink);

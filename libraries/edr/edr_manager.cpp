@@ -36,3 +36,5 @@ void Edr_DocManager_activityCompleted(Edr *doc) {
   if (doc->activityCount > 0) doc->activityCount--;
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
 }
+
+void Edr_DocManager_resetState(Edr *doc) { (void)doc; }

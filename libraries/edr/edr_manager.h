@@ -16,4 +16,6 @@ void Edr_DocManager_activityFinalise(Edr *doc);
 // Count the document's running activities (loads, frames); the manager
 // lays out once none is left.
 void Edr_DocManager_activityStarted(Edr *doc);
+// Forgets the loading state of an earlier load before a new one starts.
+void Edr_DocManager_resetState(Edr *doc);
 void Edr_DocManager_activityCompleted(Edr *doc);

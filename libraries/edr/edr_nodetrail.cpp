@@ -20,38 +20,59 @@ int32_t *newTrail(int32_t entries) {
 } // namespace
 
 int Edr_NodeTrail_createFromHandle(Edr *doc, Edr_Obj obj, int32_t **trail, Edr **trailDoc, int crossDocuments) {
-  (void)crossDocuments; // documents shown through views are reached by the views
   if (trail != nullptr) *trail = nullptr;
   if (trailDoc != nullptr) *trailDoc = nullptr;
   if (doc == nullptr || obj == nullptr || trail == nullptr || trailDoc == nullptr) return Error_MissingArgument;
   int32_t positions[Edr_NodeTrail_MaxEntries];
   int32_t depth = 0;
   int err = 0;
-  Edr_readLockDocument(doc);
-  for (Edr_Obj o = obj;;) {
-    if (depth == Edr_NodeTrail_MaxEntries) {
-      err = Error_Edr_NestedTooDeep;
-      break;
+  Edr *cur = doc;
+  Edr_Obj view = nullptr; // the claimed view the climb continues from
+  Edr_Obj o = obj;
+  for (;;) {
+    Edr_readLockDocument(cur);
+    bool atRoot = false;
+    for (;;) {
+      if (depth == Edr_NodeTrail_MaxEntries) {
+        err = Error_Edr_NestedTooDeep;
+        break;
+      }
+      Edr_Obj parent = o->parent;
+      if (parent == nullptr) {
+        if (o != cur->root) {
+          err = Error_Edr_OutOfRange;
+        } else {
+          positions[depth++] = 0;
+          atRoot = true;
+        }
+        break;
+      }
+      int32_t index = 0;
+      for (Edr_Obj c = Edr_getGroupData(parent)->first; c != nullptr && c != o; c = c->next) index++;
+      positions[depth++] = index;
+      o = parent;
     }
-    Edr_Obj parent = o->parent;
-    if (parent == nullptr) {
-      if (o != doc->root) err = Error_Edr_OutOfRange;
-      else positions[depth++] = 0;
-      break;
+    bool climb = atRoot && crossDocuments && cur->parent != nullptr && cur->parentView != nullptr;
+    Edr_readUnlockDocument(cur);
+    // The view climbed from is released once the climb has moved past it.
+    if (view != nullptr) {
+      Edr_Obj_releaseHandle(cur, view);
+      view = nullptr;
     }
-    int32_t index = 0;
-    for (Edr_Obj c = Edr_getGroupData(parent)->first; c != nullptr && c != o; c = c->next) index++;
-    positions[depth++] = index;
-    o = parent;
+    if (err != 0 || !climb || Edr_isTop(cur)) break;
+    Edr *parentDoc = cur->parent;
+    Edr_getParentView(cur, &view);
+    if (view == nullptr) break;
+    cur = parentDoc;
+    o = view;
   }
-  Edr_readUnlockDocument(doc);
   if (err != 0) return err;
   int32_t *t = newTrail(depth);
   if (t == nullptr) return Error_OutOfMemory;
   for (int32_t i = 0; i < depth; i++) t[i] = positions[depth - 1 - i];
   t[depth] = -1;
   *trail = t;
-  *trailDoc = doc;
+  *trailDoc = cur;
   return 0;
 }
 
@@ -59,12 +80,34 @@ int Edr_NodeTrail_getHandle(Edr *doc, const int32_t *trail, Edr_Obj *obj, Edr **
   if (obj != nullptr) *obj = nullptr;
   if (objDoc != nullptr) *objDoc = nullptr;
   if (doc == nullptr || trail == nullptr || obj == nullptr || objDoc == nullptr) return Error_MissingArgument;
+  Edr *locked[Edr_NodeTrail_MaxEntries + 1];
+  int nLocked = 0;
   Edr_readLockDocument(doc);
+  locked[nLocked++] = doc;
+  Edr *cur = doc;
   Edr_Obj o = doc->root;
   int err = 0;
   // The first entry names the root; the empty trail stops there too.
   for (int32_t i = trail[0] == -1 ? 0 : 1; i < Edr_NodeTrail_MaxEntries && trail[i] != -1; i++) {
-    if (o == nullptr || Edr_getObjectType(o) != Edr_ObjectType_Group || trail[i] < 0) {
+    if (trail[i] < 0 || o == nullptr) {
+      err = Error_Edr_OutOfRange;
+      break;
+    }
+    Edr_ObjectType kind = Edr_getObjectType(o);
+    if (kind == Edr_ObjectType_View) {
+      // Into the document the view shows: this entry names its root.
+      Edr *nested = Edr_getViewData(o)->document;
+      if (nested == nullptr || trail[i] != 0) {
+        err = Error_Edr_OutOfRange;
+        break;
+      }
+      Edr_readLockDocument(nested);
+      locked[nLocked++] = nested;
+      cur = nested;
+      o = nested->root;
+      continue;
+    }
+    if (kind != Edr_ObjectType_Group) {
       err = Error_Edr_OutOfRange;
       break;
     }
@@ -76,11 +119,11 @@ int Edr_NodeTrail_getHandle(Edr *doc, const int32_t *trail, Edr_Obj *obj, Edr **
     }
     o = c;
   }
-  if (err == 0 && o != nullptr) err = Edr_Object_claimReference(doc, o);
-  Edr_readUnlockDocument(doc);
+  if (err == 0 && o != nullptr) err = Edr_Object_claimReference(cur, o);
+  while (nLocked > 0) Edr_readUnlockDocument(locked[--nLocked]);
   if (err != 0) return err;
   *obj = o;
-  *objDoc = doc;
+  *objDoc = cur;
   return 0;
 }
 

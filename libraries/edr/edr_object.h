@@ -14,7 +14,7 @@ struct Url;
 struct Edr_StyleRule;
 struct Edr_Style_Property;
 struct CompactTable;
-struct Image;
+struct Image_Handle;
 
 struct Edr_Object {
   uint32_t flags;    // Edr_Flag_* below
@@ -71,7 +71,7 @@ typedef struct Edr_Attribute {
 typedef struct Edr_GroupOptional {
   int32_t name;      // string ids of the document's dictionary
   int32_t nameSpace;
-  uint16_t reserved;
+  int16_t tabIndex; // tab order; 0 when unset
   uint32_t hyperlinkFlags; // bit 0: visited
   int32_t id;
   struct Edr_StyleRule *attributeRule;   // owned
@@ -118,7 +118,7 @@ typedef struct Edr_View {
 } Edr_View;
 
 typedef struct Edr_ImageData {
-  struct Image *image;
+  struct Image_Handle *image;
   struct Url *source; // owned
   int32_t status;     // 0 idle
 } Edr_ImageData;

@@ -3,6 +3,9 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/core/progress.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -11,6 +14,7 @@
 #include "libraries/strings/text/ustring.h"
 
 void Edr_Properties_finalise(Edr *doc) {
+  Edr_deleteCertInfo(doc);
   Url_destroy(doc->sourceUrl);
   Url_destroy(doc->baseUrl);
   Pal_Mem_free(doc->mime);
@@ -383,3 +387,196 @@ void Edr_setAgentContext(Edr *doc, void *context) {
 
 void *Edr_getAgentContext(Edr *doc) { return getField(doc, &Edr::agentContext); }
 Kelda_Context *Edr_getKeldaContext(Edr *doc) { return doc->context; }
+
+/* ---- the source's file -------------------------------------------------------------------------- */
+
+void Edr_deleteCertInfo(Edr *doc) {
+  Edr_CertInfo *c = doc->certInfo;
+  doc->certInfo = nullptr;
+  if (c == nullptr) return;
+  for (uint16_t *t : c->text) Pal_Mem_free(t);
+  Pal_Mem_free(c);
+}
+
+namespace {
+
+// A file information item: 0 with the value, 771 (absent) for the codes
+// that mean the service has no such item, or the error.
+int infoItem(File *file, uint32_t item, void **value) {
+  *value = nullptr;
+  int err = File_getInfo(file, item, value);
+  if (err == File_Err_NotSupported || err == File_Err_UnknownItem) {
+    *value = nullptr;
+    return File_Err_UnknownItem;
+  }
+  return err;
+}
+
+bool absent(int err) { return err == File_Err_UnknownItem; }
+
+// The certificate record a file service hands out.
+struct ServiceCert {
+  const uint16_t *text[4];
+  void *reserved;
+  int32_t number[2];
+};
+
+} // namespace
+
+int Edr_setSourceProperties(Edr *doc, File *file) {
+  if (doc == nullptr || file == nullptr) return Error_MissingArgument;
+  int code = Edr_Info_NotSecure;
+  int err = 0;
+  void *sizeValue = nullptr, *mimeValue = nullptr, *timeValue = nullptr;
+  Edr_readLockDocument(doc);
+  bool hadMime = doc->mime != nullptr;
+  Edr_readUnlockDocument(doc);
+
+  int e = infoItem(file, File_Info_Length, &sizeValue);
+  if (e != 0 && !absent(e)) err = e;
+  if (err == 0 && !hadMime) {
+    e = infoItem(file, File_Info_MimeType, &mimeValue);
+    if (e != 0 && !absent(e)) err = e;
+  }
+  if (err == 0) {
+    e = infoItem(file, File_Info_ModificationTime, &timeValue);
+    if (e != 0 && !absent(e)) err = e;
+  }
+  if (err == 0) {
+    uint16_t *mime = nullptr;
+    if (!hadMime) {
+      static const uint16_t html[] = {'t', 'e', 'x', 't', '/', 'h', 't', 'm', 'l', 0};
+      mime = ustrdup(mimeValue != nullptr ? (const uint16_t *)mimeValue : html);
+      if (mime == nullptr) err = Error_OutOfMemory;
+    }
+    if (err == 0) err = Edr_writeLockDocument(doc);
+    if (err == 0) {
+      const uint32_t *size = (const uint32_t *)sizeValue;
+      doc->size[0] = size == nullptr ? 0 : size[0];
+      doc->size[1] = size == nullptr ? 0 : size[1];
+      if (!hadMime && doc->mime == nullptr) {
+        doc->mime = mime;
+        mime = nullptr;
+      }
+      doc->lastModified = timeValue == nullptr ? 0xFFFFFFFFu : *(const uint32_t *)timeValue;
+      Edr_writeUnlockDocument(doc);
+    }
+    Pal_Mem_free(mime);
+  }
+
+  if (err == 0) {
+    const Url *source = nullptr;
+    if (File_getUrl(file, &source) == 0 && source != nullptr && isRemote(source)) {
+      void *stateValue = nullptr;
+      err = infoItem(file, 64, &stateValue);
+      int32_t state = stateValue == nullptr ? 0 : *(const int32_t *)stateValue;
+      if (err == 0) {
+        const ServiceCert *cert = nullptr;
+        if (state != 0) {
+          void *certValue = nullptr;
+          int ce = infoItem(file, 128, &certValue);
+          Error_signalOomIfOom(ce);
+          if (ce == 0) cert = (const ServiceCert *)certValue;
+        }
+        Edr_CertInfo *copy = nullptr;
+        if (cert != nullptr) {
+          copy = (Edr_CertInfo *)Pal_Mem_calloc(1, sizeof *copy);
+          for (int i = 0; copy != nullptr && i < 4; i++) {
+            if (cert->text[i] == nullptr) continue;
+            copy->text[i] = ustrdup(cert->text[i]);
+            if (copy->text[i] == nullptr) err = Error_OutOfMemory;
+          }
+          if (copy == nullptr) err = Error_OutOfMemory;
+          if (copy != nullptr) {
+            copy->number[0] = cert->number[0];
+            copy->number[1] = cert->number[1];
+          }
+        }
+        if (err == 0) err = Edr_writeLockDocument(doc);
+        if (err == 0) {
+          Edr_deleteCertInfo(doc);
+          doc->securityState = state;
+          doc->certInfo = copy;
+          copy = nullptr;
+          Edr_writeUnlockDocument(doc);
+          code = state == 1 ? Edr_Info_Secure1 : state == 2 ? Edr_Info_Secure2 : Edr_Info_NotSecure;
+        }
+        if (copy != nullptr) {
+          for (uint16_t *t : copy->text) Pal_Mem_free(t);
+          Pal_Mem_free(copy);
+        }
+      }
+    }
+  }
+  Error_signalOomIfOom(Edr_Event_dispatchInfoActual(doc->context, code, doc, 0));
+  return err;
+}
+
+int Edr_setSourceInfo(Edr *doc, File *file) {
+  if (doc == nullptr || file == nullptr) return Error_MissingArgument;
+  const Url *url = nullptr;
+  int err = File_getUrl(file, &url);
+  if (err != 0) return err;
+  return Edr_setSourceUrl(doc, url);
+}
+
+void *Edr_getSourceUrlIdentifier(Edr *doc) {
+  if (doc == nullptr) return nullptr;
+  Edr_readLockDocument(doc);
+  void *id = doc->sourceUrl == nullptr ? nullptr : doc->sourceUrl->identifier;
+  Edr_readUnlockDocument(doc);
+  return id;
+}
+
+void Edr_getCertInfo(Edr *doc, int32_t *state, uint16_t **s1, uint16_t **s2, uint16_t **s3, uint16_t **s4,
+                     int32_t *num1, int32_t *num2) {
+  uint16_t **outs[4] = {s3, s4, s1, s2}; // texts 1..4 go to s3, s4, s1, s2
+  for (uint16_t **o : outs)
+    if (o != nullptr) *o = nullptr;
+  if (state != nullptr) *state = 0;
+  if (num1 != nullptr) *num1 = 0;
+  if (num2 != nullptr) *num2 = 0;
+  if (doc == nullptr) return;
+  Edr_readLockDocument(doc);
+  if (state != nullptr) *state = doc->securityState;
+  const Edr_CertInfo *c = doc->certInfo;
+  if (doc->securityState != 0 && c != nullptr) {
+    for (int i = 0; i < 4; i++)
+      if (outs[i] != nullptr && c->text[i] != nullptr) *outs[i] = ustrdup(c->text[i]);
+    if (num1 != nullptr) *num1 = c->number[0];
+    if (num2 != nullptr) *num2 = c->number[1];
+  }
+  Edr_readUnlockDocument(doc);
+}
+
+void Edr_setFileHandle(Edr *doc, File *file) {
+  if (doc != nullptr) doc->fileHandle = file;
+}
+
+int Edr_getOnDemandLoading(Edr *doc) {
+  if (doc == nullptr) return 0;
+  Edr_readLockDocument(doc);
+  int r = Edr_Internal_getOnDemandLoading(doc);
+  Edr_readUnlockDocument(doc);
+  return r;
+}
+
+void Edr_setProgress(Edr *doc, Progress *progress) {
+  if (doc == nullptr || progress == nullptr) return;
+  Progress *ref = progress;
+  Progress_createReference(&ref);
+  Progress_destroy((Progress *)doc->progress);
+  doc->progress = ref;
+  Progress_setEdrId(ref, doc->id);
+}
+
+void Edr_clearProgress(Edr *doc) {
+  if (doc == nullptr || doc->progress == nullptr) return;
+  Progress *p = (Progress *)doc->progress;
+  doc->progress = nullptr;
+  Progress_setEdrId(p, 0);
+  Progress_destroy(p);
+}
+
+Progress *Edr_getProgress(Edr *doc) { return doc == nullptr ? nullptr : (Progress *)doc->progress; }
+Progress *Edr_getProgressWeak(Edr_WeakRef weak) { return weak == nullptr ? nullptr : (Progress *)weak->progress; }

@@ -34,6 +34,43 @@ enum {
 // Frees the source description; called by document destruction.
 void Edr_Properties_finalise(Edr *doc);
 
+struct File;
+struct Progress;
+
+// The certificate of the connection the source came through.
+typedef struct Edr_CertInfo {
+  uint16_t *text[4]; // in the order the file service gives them
+  int32_t number[2];
+} Edr_CertInfo;
+
+// Reads size, MIME type (when none is set), modification time, and for a
+// remote source its security state and certificate from file, then sends
+// information event 43, 44 (secure, state 1 or 2) or 45 (not secure, or
+// the steps failed). 0 or the first error.
+int Edr_setSourceProperties(Edr *doc, struct File *file);
+// The source URL becomes a copy of the URL file was opened with.
+int Edr_setSourceInfo(Edr *doc, struct File *file);
+// The identifier the source URL carries (the URL keeps it), or null.
+void *Edr_getSourceUrlIdentifier(Edr *doc);
+// *state and copies of certificate texts 3, 4, 1, 2 and its numbers; nulls
+// and zeros when the state is 0 or there is no certificate. Outs may be null.
+void Edr_getCertInfo(Edr *doc, int32_t *state, uint16_t **s1, uint16_t **s2, uint16_t **s3, uint16_t **s4,
+                     int32_t *num1, int32_t *num2);
+// Frees the certificate; the caller holds the write lock.
+void Edr_deleteCertInfo(Edr *doc);
+// The document takes over file and closes it when destroyed.
+void Edr_setFileHandle(Edr *doc, struct File *file);
+// 1 when the document loads page by page on demand. Read lock.
+int Edr_getOnDemandLoading(Edr *doc);
+// The document holds one reference to its load's progress record, tagged
+// with its id; clearing drops it. No lock.
+void Edr_setProgress(Edr *doc, struct Progress *progress);
+void Edr_clearProgress(Edr *doc);
+// The progress record without a new reference; the weak form answers for a
+// destroyed document's husk too.
+struct Progress *Edr_getProgress(Edr *doc);
+struct Progress *Edr_getProgressWeak(Edr_WeakRef weak);
+
 // URLs. Getters give 0 and a copy (null when none), 1 when the copy fails.
 int Edr_getSourceUrl(Edr *doc, struct Url **url);
 int Edr_setSourceUrl(Edr *doc, const struct Url *url);

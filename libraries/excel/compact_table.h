@@ -6,3 +6,7 @@ typedef struct CompactTable CompactTable;
 
 // Frees a table made by the spreadsheet readers; null allowed.
 void CompactTable_destroy(CompactTable *table);
+
+// Rebuilds the table's border lists after its cells changed; 0, or 16 for
+// a null table.
+int CompactTable_recalculate(CompactTable *table);

@@ -3,6 +3,9 @@
 
 #include <string.h>
 
+#include "libraries/files/file_check.h"
+#include "libraries/files/file_rom.h"
+#include "libraries/network/network_fss.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -198,11 +201,66 @@ int File_close(File *file) {
   auto close = FILE_OP(file, close);
   if (close == nullptr) return File_Err_NotSupported;
   int err = close(file);
+  if (file->contentCheck != nullptr) {
+    (void)AntiVirus_destroyHandle(file->context, file->contentCheck);
+    file->contentCheck = nullptr;
+  }
   fs_destroyFcb(file);
   return err;
 }
 
 // ---- Loans.
+
+namespace {
+
+// The checker's view of a lent block: 0 accepts it; otherwise the loan is
+// ended unused and the answer stands.
+int validateLoan(File *file, int (*readDone)(File *, size_t), const unsigned char **data, size_t *length) {
+  size_t checked = *length;
+  int answer = AntiVirus_validateContent(file->context, file->contentCheck, file, *data, &checked);
+  if (answer == 0) return 0;
+  if (answer != File_Err_CheckRestFirst) {
+    (void)readDone(file, 0);
+    *data = nullptr;
+    *length = 0;
+  }
+  return answer;
+}
+
+// The checker asked for the rest of the file: the lent block of length
+// bytes is consumed, every following block is shown and consumed, and the
+// file is put back at the start of that first block.
+int showRest(File *file, int (*read)(File *, size_t, const unsigned char **, size_t *),
+             int (*readDone)(File *, size_t), size_t length) {
+  int err = File_readDone(file, length);
+  uint64_t position = 0;
+  if (err == 0) err = File_getPos(file, &position);
+  if (err != 0) return err;
+  for (;;) {
+    const unsigned char *data = nullptr;
+    size_t got = 0;
+    err = read(file, kMaxLoan, &data, &got);
+    if (err != 0) break;
+    if (got == 0) {
+      err = readDone(file, 0);
+      break;
+    }
+    size_t checked = got;
+    int answer = AntiVirus_validateContent(file->context, file->contentCheck, file, data, &checked);
+    if (answer != 0 && answer != File_Err_CheckRestFirst) {
+      (void)readDone(file, 0);
+      return answer;
+    }
+    size_t used = got < kMaxLoan ? got : kMaxLoan;
+    err = File_readDone(file, used);
+    if (err != 0) break;
+  }
+  // The seek back decides what is read next: its failure is the read's.
+  int seek = File_setPos(file, position - length);
+  return err != 0 ? err : seek;
+}
+
+} // namespace
 
 int File_read(File *file, size_t maximum, const unsigned char **data, size_t *length) {
   *data = nullptr;
@@ -211,16 +269,34 @@ int File_read(File *file, size_t maximum, const unsigned char **data, size_t *le
   if (read == nullptr) return File_Err_NotSupported;
   if ((file->mode & File_Mode_Read) == 0) return File_Err_WrongMode;
   if (maximum > kMaxLoan) return File_Err_TooLarge;
-  // No content checker is installed in this system, so the lent block is
-  // handed over as it is.
-  return read(file, maximum, data, length);
+  auto readDone = FILE_OP(file, readDone);
+  int err = read(file, maximum, data, length);
+  if (err != 0 || file->contentCheck == nullptr || readDone == nullptr) return err;
+  int answer = validateLoan(file, readDone, data, length);
+  if (answer != File_Err_CheckRestFirst) return answer;
+  err = showRest(file, read, readDone, *length);
+  *data = nullptr;
+  *length = 0;
+  if (err != 0) return err;
+  err = read(file, maximum, data, length);
+  if (err != 0) return err;
+  answer = validateLoan(file, readDone, data, length);
+  if (answer == File_Err_CheckRestFirst) {
+    // A second request to see the rest is refused: the block is not lent.
+    (void)readDone(file, 0);
+    *data = nullptr;
+    *length = 0;
+  }
+  return answer;
 }
 
 int File_readDone(File *file, size_t used) {
   auto readDone = FILE_OP(file, readDone);
   if (readDone == nullptr) return File_Err_NotSupported;
   if ((file->mode & File_Mode_Read) == 0) return File_Err_WrongMode;
-  return readDone(file, used);
+  int err = readDone(file, used);
+  if (err == 0 && file->contentCheck != nullptr) (void)AntiVirus_readDone(file->context, file->contentCheck, used);
+  return err;
 }
 
 int File_write(File *file, size_t wanted, unsigned char **buffer, size_t *available) {
@@ -251,7 +327,11 @@ int File_getPos(File *file, uint64_t *position) {
 
 int File_setPos(File *file, uint64_t position) {
   auto setPos = FILE_OP(file, setPos);
-  return setPos == nullptr ? File_Err_NotSupported : setPos(file, position);
+  if (setPos == nullptr) return File_Err_NotSupported;
+  int err = setPos(file, position);
+  if (err == 0 && file->contentCheck != nullptr)
+    (void)AntiVirus_setPos(file->context, file->contentCheck, (uint32_t)position);
+  return err;
 }
 
 int File_truncate(File *file, uint64_t size) {
@@ -321,8 +401,17 @@ int File_duplicateHandle(File *file, File **copy) {
   c->fileType = file->fileType;
   c->mimeType = file->mimeType;
   c->context = file->context;
+  // A duplicate of a checked file is checked too, through its own handle.
+  if (file->contentCheck != nullptr) {
+    err = AntiVirus_createHandle(c->context, c->url, (file->mode & File_Mode_ContentCheck) != 0, &c->contentCheck);
+    if (err != 0) {
+      fs_destroyFcb(c);
+      return err;
+    }
+  }
   err = duplicate(file, c);
   if (err != 0) {
+    if (c->contentCheck != nullptr) (void)AntiVirus_destroyHandle(c->context, c->contentCheck);
     fs_destroyFcb(c);
     return err;
   }
@@ -401,9 +490,8 @@ int File_NonBlock_available(File *file, uint32_t *bytes) {
 }
 
 int File_setContentCheck(File *file, int checkMode) {
-  (void)file;
-  (void)checkMode;
-  return 0; // no content checker is installed
+  if (file == nullptr || file->contentCheck == nullptr) return 0;
+  return AntiVirus_setContentCheck(file->context, file->contentCheck, checkMode);
 }
 
 // ---- Operations on URLs.
@@ -424,7 +512,8 @@ Fss *schemeService(struct Kelda_Context *context, const Url *url, int *err) {
 
 int File_getInfoByUrl(struct Kelda_Context *context, const Url *url, uint32_t item, void **value) {
   *value = nullptr;
-  int err;
+  int err = GoogleDocsFss_getInfoByUrl(url, item, value, context);
+  if (err != File_Err_NotOnlineDocument) return err;
   Fss *s = schemeService(context, url, &err);
   if (s == nullptr) return err;
   return s->getInfoByUrl == nullptr ? File_Err_NotSupported : s->getInfoByUrl(url, item, value, context);
@@ -453,7 +542,10 @@ int File_rename(struct Kelda_Context *context, const Url *from, const Url *to) {
 }
 
 int File_copy(struct Kelda_Context *context, const Url *from, const Url *to) {
-  int err;
+  int err = DropboxFss_copy(context, from, to);
+  if (err != File_Err_NotCloudStorage) return err;
+  err = GoogleDocsFss_copy(context, from, to);
+  if (err != File_Err_NotOnlineDocument) return err;
   Fss *s = schemeService(context, from, &err);
   if (s == nullptr) return err;
   return s->copy == nullptr ? File_Err_NotSupported : s->copy(context, from, to);
@@ -472,6 +564,23 @@ int File_createPath(const Url *url, struct Kelda_Context *context) {
     if (s == nullptr) return err;
   }
   return s->createPath == nullptr ? File_Err_NotSupported : s->createPath(url, context);
+}
+
+int Fs_registerService(struct Kelda_Context *context, uint32_t slot, const Fss *record, int flag) {
+  Fs *fs = Fs_get(context);
+  if (fs == nullptr || slot >= Fs_SlotCount) return Error_MissingArgument;
+  Fss *s = &fs->services[slot];
+  if (flag == 0) {
+    if (s->useCount > 0) s->useCount--;
+    return 0;
+  }
+  if (s->useCount == 0) {
+    int uses = s->useCount;
+    *s = *record;
+    s->useCount = uses;
+  }
+  s->useCount++;
+  return 0;
 }
 
 // ---- Registrar sets.
@@ -520,11 +629,13 @@ int Fs_initialiseMultiple(struct Kelda_Context *context, Fs_Registrar registrar,
     fs->localStatus = 200;
     context->fileSystem = fs;
     int err = initialiseTable(context, fs, registrar);
+    if (err == 0) err = RomFss_initialise(context);
     if (err == 0) err = Pal_Thread_mutexInit(context, &fs->mutex);
     if (err != 0) {
       for (int slot = 0; slot < Fs_SlotCount; slot++) {
         if (fs->services[slot].finalise != nullptr) fs->services[slot].finalise(context);
       }
+      RomFss_finalise(context);
       Pal_Mem_free(fs);
       context->fileSystem = nullptr;
       return err;
@@ -566,6 +677,8 @@ void Fs_finaliseMultiple(struct Kelda_Context *context, Fs_Registrar registrar, 
   fs->setMagics[--fs->setCount] = 0;
   if (fs->setCount == 0) {
     Pal_Thread_doMutexDestroy(&fs->mutex);
+    File_Types_finalise(fs);
+    RomFss_finalise(context);
     Pal_Mem_free(fs);
     context->fileSystem = nullptr;
   }

@@ -44,15 +44,25 @@ enum {
   File_Err_Copy = 792,
   File_Err_Truncate = 798,
   File_Err_Flush = 799,
+  File_Err_BadName = 794,       // a listed name that ends in "/"
   File_Err_InfoByPath = 801,
   File_Err_NotADirectory = 802,
+  File_Err_ZipMode = 774,       // a package open that neither reads nor lists, or writes
   File_Err_Refused = 804,       // the URL may not reach the local file system
+  File_Err_NoFolder = 802,      // listing a folder that nothing lies in
   File_Err_Offline = 827,
+  File_Err_NotCloudStorage = 847,
   File_Err_NotOnlineDocument = 848,
   File_Err_NotMcf = 868,
+  File_Err_RamNotPrivate = 873, // a ram: Url that the engine did not make
+  File_Err_RamNoAccess = 874,   // neither read nor write asked for
+  File_Err_RamCapacity = 875,   // capacity below the length
+  File_Err_RamNoCapacity = 876, // write asked for without a capacity
+  File_Err_ArchiveMode = 893,   // an archive member opened other than to read or list
   File_Err_Meta = 890,
   File_Err_MetaByPath = 891,
-  File_Err_LastEnumMeta = 892
+  File_Err_LastEnumMeta = 892,
+  File_Err_CheckRestFirst = 28418 // content check: show the checker the rest of the file
 };
 
 // Mode word.
@@ -218,6 +228,91 @@ int Fs_initialiseMultiple(struct Kelda_Context *context, Fs_Registrar registrar,
 // Withdraws one use of a set; the context goes with the last set.
 void Fs_finalise(struct Kelda_Context *context, Fs_Registrar registrar);
 void Fs_finaliseMultiple(struct Kelda_Context *context, Fs_Registrar registrar, uint32_t magic);
+
+// ---- Open requests.
+// Request bits of the mode word of an open request: open directly through
+// the scheme's service, non-blocking (with the request's callbacks), or
+// conditionally (with its validators).
+enum {
+  File_Request_Direct = 0x10000,
+  File_Request_NonBlocking = 0x20000,
+  File_Request_Conditional = 0x40000,
+  File_Option_Memory = 0x2 // request option: open the request's memory block
+};
+typedef void (*File_ProgressCallback)(void *data, uint64_t received, uint64_t total);
+struct File_OpenRequest {
+  const Url *url; // the caller keeps it
+  uint32_t mode;
+  uint32_t options;
+  struct Kelda_Context *context;
+  File_ProgressCallback progress;
+  void *progressData;
+  int fetchValue; // download priority: 0, 1 or 2
+  int entryFlag;
+  File_NonBlockCallback nonBlockCallback;
+  void *nonBlockData;
+  uint32_t eventBits;
+  int64_t lastModified;   // -1: no validator
+  const char *entityTag;  // null: no validator
+  void *memoryData;
+  size_t memorySize;
+  int takeOwnership;      // nonzero: the file system frees memoryData
+  uint32_t grantedMode;   // out
+  int modified;           // out of a conditional open
+};
+// Zero-fills the request and sets url, mode, context and lastModified -1;
+// a null request does nothing.
+void Fs_initialiseOpenData(const Url *url, uint32_t mode, struct Kelda_Context *context,
+                           struct File_OpenRequest *request);
+// Opens by request: a memory block, a direct open, through the cache
+// (769 while there is no caching service) or plainly, which then reports
+// File_Request_Direct in the granted mode. *file is null on failure.
+int File_openX(File **file, struct File_OpenRequest *request);
+// Opens through the cache when there is one, else plainly.
+int File_openCached(const Url *url, uint32_t mode, File **file, uint32_t *grantedMode, struct Kelda_Context *context,
+                    File_ProgressCallback progress, void *progressData, int fetchValue);
+// Opens only when the resource changed since the validators (*modified 1).
+int File_openConditional(const Url *url, uint32_t mode, File **file, uint32_t *grantedMode,
+                         struct Kelda_Context *context, int64_t lastModified, const char *entityTag, int *modified);
+// A memory block as a read-only file; with takeOwnership the block is
+// freed by the file system, also when the open fails.
+int File_openMemFss(void *data, size_t size, int takeOwnership, uint32_t mode, File **file, uint32_t *grantedMode,
+                    struct Kelda_Context *context);
+// The whole file as one buffer that the file keeps owning (freed by
+// File_close); null and 0 for an empty file. 778 unless opened to read only.
+int File_readAll(File *file, unsigned char **buffer, uint64_t *length);
+
+// ---- More operations on URLs.
+int File_getMetaByUrl(struct Kelda_Context *context, const Url *url, int op, void **value);
+// The HTTP form of a Url, when its service has one; else 0 and null.
+int File_getHttpUrl(struct Kelda_Context *context, const Url *url, uint32_t mode, Url **httpUrl);
+// The Url of the archive an archive member lies in; 0 and null without one.
+int Fs_getOriginalUrl(const Url *url, Url **sourceUrl, struct Kelda_Context *context);
+int Fs_Archive_releaseFileLock(const Url *url, struct Kelda_Context *context);
+// 1 when the Url reaches the network (never a theme-package resource).
+int File_isRemoteUrl(struct Kelda_Context *context, const Url *url);
+int File_isRemoteUrlConst(struct Kelda_Context *context, const Url *url);
+int File_isSecureUrl(struct Kelda_Context *context, const Url *url);
+int File_isMcfUrl(struct Kelda_Context *context, const Url *url);
+
+// ---- File types and MIME types. Ids 3-56 name the kinds of the engine's
+// table, 57 is any other file ("application/octet-stream"), and 58 upwards
+// the types learnt from the host's MIME lookup, in the order learnt.
+enum { File_Type_Unknown = 57, File_Type_FirstRuntime = 58 };
+// By the extension of the name's last component; *mime (when given) is the
+// MIME type found, "application/octet-stream" when none.
+uint32_t File_getTypeFromFileExtension(const uint16_t *name, const uint16_t **mime);
+// By an exact MIME text of length units (letters folded).
+uint32_t File_getTypeFromMimeString(const uint16_t *mime, size_t length);
+// The MIME type and the extension of a type id; null for 57 and unknown ids.
+void File_getMimeStringFromType(uint32_t type, const uint16_t **mime);
+const char *File_getFileExtensionFromType(uint32_t type);
+// By content, through the local service's lookup.
+uint32_t File_getTypeFromFile(File *file, const uint16_t **mime);
+// The open file's type and MIME type, worked out once: by the extension of
+// its Url's path, else by content. 0 or 1.
+int File_getType(File *file, const uint16_t **mime, uint32_t *type);
+int File_getTypeFromUrl(const Url *url, const uint16_t **mime, uint32_t *type);
 
 // ---- Names and paths.
 // Path normalisation flags of File_fixPath.

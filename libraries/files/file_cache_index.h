@@ -1,8 +1,8 @@
 // Settings and the persistent index of the file services that keep them:
 // the network manager, the caching service and the TCP connection cache.
 //
-// None of those services is part of this build yet: with none present the
-// calls have nothing to do and succeed.
+// There is no caching service in this build yet: its index calls have
+// nothing to do and succeed.
 #pragma once
 
 #include "libraries/platform/alien_types.h"

@@ -542,6 +542,11 @@ int FileFss_getMimeTypeFromFile(struct Kelda_Context *context, File *file, const
   return FileVeneer_getMimeTypeFromFileHandle(context, handleOf(file)->veneer, mimeType);
 }
 
+int FileFss_unifiedOpen(File *file, struct File_OpenRequest *request) {
+  const uint32_t requestBits = File_Request_Direct | File_Request_NonBlocking | File_Request_Conditional;
+  return FileFss_open(file, request->url, request->mode & ~requestBits, &request->grantedMode, request->context);
+}
+
 // ---- Registration.
 
 // The local file service. Slots left null are operations local files do not
@@ -555,7 +560,7 @@ static const Fss fileService = {
     .finalise = FileVeneer_finalise,
     .createPath = FileFss_createPath,
     .open = FileFss_open,
-    .unifiedOpen = nullptr,
+    .unifiedOpen = FileFss_unifiedOpen,
     .close = FileFss_close,
     .read = FileFss_read,
     .readDone = FileFss_readDone,

@@ -36,6 +36,8 @@ int Fs_Systems_registerFileFss(struct Kelda_Context *context, int flag);
 
 // Service operations (see Fss in file.h for their contracts).
 int FileFss_open(File *file, const Url *url, uint32_t mode, uint32_t *grantedMode, struct Kelda_Context *context);
+// The open by request: the request's Url and mode without its request bits.
+int FileFss_unifiedOpen(File *file, struct File_OpenRequest *request);
 int FileFss_close(File *file);
 int FileFss_read(File *file, size_t maximum, const unsigned char **data, size_t *length);
 int FileFss_readDone(File *file, size_t used);

@@ -120,6 +120,13 @@ struct File {
 int fs_createFcb(const Url *url, File **file);
 void fs_destroyFcb(File *file);
 
+// The body of every per-service registrar: flag 1 fills the slot with the
+// record on its first use and counts the use; flag 0 withdraws one use.
+// 0, or 16 without a file-system context.
+int Fs_registerService(struct Kelda_Context *context, uint32_t slot, const Fss *record, int flag);
+// Frees the file types learnt at run time.
+void File_Types_finalise(Fs *fs);
+
 // The slot of the URL's scheme: 0, 1 (out of memory), 10 or 768.
 int Fs_getFssByScheme(const Url *url, uint32_t *slot);
 // The file-system context of an engine context, or null.

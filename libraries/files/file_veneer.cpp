@@ -5,8 +5,10 @@
 #include <string.h>
 
 #include "libraries/platform/kelda_context.h"
+#include "libraries/files/file_rom.h"
 #include "libraries/files/url_text.h"
 #include "libraries/platform/alien_file.h"
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -56,6 +58,8 @@ struct FileVeneer_Handle {
   uint32_t maximum;
   int ownsBlock;
   uint32_t blockId; // registered block, 0 for the veneer's own
+  RomFile *romFile;  // ROM files: the file, or the last one listed
+  int shutdownId;    // host descriptors: the core shut-down entry closing it
   File_Info info;
 };
 
@@ -182,8 +186,52 @@ int openMemory(FileVeneer_State *state, FileVeneer_Handle *h, const char *local,
   return 0;
 }
 
+Shutdown_List *shutdownListOf(Kelda_Context *context) {
+  return context != nullptr && context->core != nullptr ? context->core->shutdownList : nullptr;
+}
+
+// At engine shut-down: closes a descriptor its file left open.
+void closeAtShutdown(Quarel_Context *, void *data) {
+  FileVeneer_Handle *h = (FileVeneer_Handle *)data;
+  if (h->kind == KindHost && h->descriptor >= 0) AlienFile_close(hostOf(h->context), h->descriptor);
+  h->descriptor = -1;
+  h->shutdownId = 0;
+}
+
+// Opens a ROM file (or lists a ROM folder) for a local path under
+// "/kelda_dir/"; 780 when there is none. Never written.
+int openRom(FileVeneer_Handle *h, const char *local, uint32_t mode) {
+  if ((mode & (File_Mode_Write | File_Mode_Append)) != 0) return File_Err_Open;
+  uint32_t index = 0;
+  RomFile *node;
+  h->kind = KindRom;
+  if ((mode & 0xF) == File_Mode_List) {
+    size_t n = Pal_strlen(local);
+    h->pattern = (char *)Pal_Mem_malloc(n + 2);
+    if (h->pattern == nullptr) return Error_OutOfMemory;
+    memcpy(h->pattern, local, n + 1);
+    if (n == 0 || local[n - 1] != '/') {
+      h->pattern[n] = '/';
+      h->pattern[n + 1] = 0;
+    }
+    node = Romfss_find(h->context, h->pattern, 1, nullptr, &index);
+    if (node == nullptr) return File_Err_Open;
+    h->listing = 1;
+    h->romFile = nullptr;
+  } else {
+    node = Romfss_find(h->context, local, 0, nullptr, &index);
+    if (node == nullptr) return File_Err_Open;
+    h->romFile = node;
+    h->block = (unsigned char *)node->data;
+    h->length = node->size;
+  }
+  h->descriptor = -(int)index;
+  return 0;
+}
+
 void freeHandle(FileVeneer_Handle *h) {
   Alien_Context *ac = hostOf(h->context);
+  if (h->shutdownId != 0) Shutdown_deregister(shutdownListOf(h->context), &h->shutdownId);
   if (h->kind == KindHost && h->descriptor >= 0) AlienFile_close(ac, h->descriptor);
   if (h->find != nullptr) AlienFile_findAllDone(ac, h->find);
   if (h->ownsBlock) Pal_Mem_free(h->block);
@@ -264,6 +312,22 @@ int FileVeneer_withdrawBlock(struct Kelda_Context *context, uint32_t id) {
   return 0;
 }
 
+int FileVeneer_claimBlock(struct Kelda_Context *context, uint32_t id, const unsigned char **data, uint32_t *length) {
+  *data = nullptr;
+  *length = 0;
+  Block *b = findBlock(stateOf(context), id);
+  if (b == nullptr) return File_Err_Open;
+  b->openCount++;
+  *data = b->data;
+  *length = b->length;
+  return 0;
+}
+
+void FileVeneer_releaseBlock(struct Kelda_Context *context, uint32_t id) {
+  Block *b = findBlock(stateOf(context), id);
+  if (b != nullptr && b->openCount > 0) b->openCount--;
+}
+
 // ---- Opening and closing.
 
 int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, const uint16_t *path, uint32_t mode) {
@@ -276,10 +340,8 @@ int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, c
   int err = 0;
   const char *local = localPart(state, utf8);
   FileVeneer_Handle *h = nullptr;
-  if (hasParentSegment(utf8) || Pal_strncmp(local, "/kelda_dir/", 11) == 0) {
-    // No ".." reaches the host; the built-in resource directory holds
-    // no files in this system.
-    err = File_Err_Open;
+  if (hasParentSegment(utf8)) {
+    err = File_Err_Open; // no ".." reaches the host
     goto done;
   }
   h = (FileVeneer_Handle *)Pal_Mem_calloc(1, sizeof(FileVeneer_Handle));
@@ -290,7 +352,9 @@ int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, c
   h->descriptor = -1;
   h->context = context;
 
-  if (mode & File_Mode_List) {
+  if (Pal_strncmp(local, "/kelda_dir/", 11) == 0) {
+    err = openRom(h, local, mode);
+  } else if (mode & File_Mode_List) {
     h->pattern = utf8;
     utf8 = nullptr;
     h->listing = 1;
@@ -320,6 +384,8 @@ int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, c
     } else {
       h->descriptor = fd;
       h->kind = KindHost;
+      Shutdown_List *list = shutdownListOf(context);
+      if (list != nullptr && Shutdown_register(list, closeAtShutdown, h, &h->shutdownId) != 0) err = Error_OutOfMemory;
       if (mode & File_Mode_Append) {
         QuarelFileOffset end = {0, 0};
         long at = AlienFile_seek(ac, fd, &end, QuarelFileSeekEnd);
@@ -350,7 +416,7 @@ int FileVeneer_close(FileVeneer_Handle *handle) {
 int FileVeneer_read(FileVeneer_Handle *h, void *destination, size_t *length) {
   size_t wanted = *length;
   *length = 0;
-  if (h->kind == KindMemory) {
+  if (h->kind == KindMemory || h->kind == KindRom) {
     if (h->position >= h->length) return 0;
     size_t rest = (size_t)(h->length - h->position);
     size_t n = wanted < rest ? wanted : rest;
@@ -398,6 +464,7 @@ int FileVeneer_write(FileVeneer_Handle *h, const void *data, size_t length) {
 
 int FileVeneer_seek(FileVeneer_Handle *h, uint64_t position) {
   if (position > (uint64_t)INT64_MAX) return File_Err_Seek;
+  if (h->kind == KindRom) position = position < h->length ? position : h->length;
   if (h->kind == KindHost && h->descriptor >= 0) {
     if (position > 0x7FFFFFFF) return File_Err_Seek; // the host seeks within 2 GiB
     QuarelFileOffset at = {(uint32_t)position, 0};
@@ -414,7 +481,7 @@ int FileVeneer_tell(FileVeneer_Handle *h, uint64_t *position) {
 
 int FileVeneer_size(FileVeneer_Handle *h, uint64_t *size) {
   *size = 0;
-  if (h->kind == KindMemory) {
+  if (h->kind == KindMemory || h->kind == KindRom) {
     *size = h->length;
     return 0;
   }
@@ -454,6 +521,23 @@ int FileVeneer_enumerateDirectory(FileVeneer_Handle *h, const uint16_t **name) {
   *name = nullptr;
   Pal_Mem_free(h->lastName);
   h->lastName = nullptr;
+  if (h->kind == KindRom) {
+    if (!h->listing || h->pattern == nullptr) return 0;
+    uint32_t index;
+    RomFile *node = Romfss_find(h->context, h->pattern, 1, h->romFile, &index);
+    if (node == nullptr) {
+      h->listing = 0;
+      return 0;
+    }
+    h->romFile = node;
+    const char *leaf = node->name + Pal_strlen(h->pattern);
+    while (*leaf == '/') leaf++;
+    if (*leaf == 0) return File_Err_BadName;
+    h->lastName = ustrdupchar(leaf);
+    if (h->lastName == nullptr) return Error_OutOfMemory;
+    *name = h->lastName;
+    return 0;
+  }
   if (!h->listing || h->find == nullptr) return 0;
   Alien_Context *ac = hostOf(h->context);
   for (;;) {
@@ -480,6 +564,11 @@ int FileVeneer_enumerateDirectory(FileVeneer_Handle *h, const uint16_t **name) {
 int FileVeneer_getLastEnumInfo(FileVeneer_Handle *h, uint32_t items, File_Info *record) {
   memset(record, 0, sizeof *record);
   if (h->lastName == nullptr) return File_Err_NotSupported;
+  if (h->kind == KindRom) {
+    record->sizeLow = h->romFile != nullptr ? h->romFile->size : 0;
+    record->attributes = File_Attr_ReadOnly;
+    return 0;
+  }
   if (items == 0 || items == File_Info_Record) items = 0x1F0000;
   if ((items & ~0x1F0000u) != 0) return File_Err_NotSupported;
   int op = 0;
@@ -503,6 +592,12 @@ int FileVeneer_getLastEnumInfo(FileVeneer_Handle *h, uint32_t items, File_Info *
 int FileVeneer_info(FileVeneer_Handle *h, File_Info **record) {
   *record = nullptr;
   memset(&h->info, 0, sizeof h->info);
+  if (h->kind == KindRom) {
+    h->info.sizeLow = h->length;
+    h->info.attributes = h->listing ? File_Attr_Directory | File_Attr_ReadOnly : File_Attr_ReadOnly;
+    *record = &h->info;
+    return 0;
+  }
   if (h->kind == KindMemory) {
     h->info.sizeLow = h->length;
     *record = &h->info;
@@ -551,6 +646,13 @@ int FileVeneer_mmap(FileVeneer_Handle *h, unsigned char **buffer, uint64_t *leng
   return File_Err_NotSupported;
 }
 
+int FileVeneer_munmap(FileVeneer_Handle *h, unsigned char *buffer, uint64_t length) {
+  (void)h;
+  (void)buffer;
+  (void)length;
+  return File_Err_NotSupported;
+}
+
 int FileVeneer_infoFromFile(struct Kelda_Context *context, const uint16_t *path, File_Info *record) {
   memset(record, 0, sizeof *record);
   char *utf8;
@@ -583,10 +685,15 @@ int FileVeneer_exists(struct Kelda_Context *context, const uint16_t *path, int *
   if (Pal_Thread_testShutdown(context) != 0) return Error_Shutdown;
   char *utf8 = hostPath(path);
   if (utf8 == nullptr) return Error_OutOfMemory;
-  if (hasParentSegment(utf8) || isMemoryPath(stateOf(context), utf8) ||
-      Pal_strncmp(localPart(stateOf(context), utf8), "/kelda_dir/", 11) == 0) {
+  if (hasParentSegment(utf8) || isMemoryPath(stateOf(context), utf8)) {
     Pal_Mem_free(utf8);
     return 0;
+  }
+  const char *local = localPart(stateOf(context), utf8);
+  if (Pal_strncmp(local, "/kelda_dir/", 11) == 0) {
+    int err = Romfss_exists(context, local, exists);
+    Pal_Mem_free(utf8);
+    return err;
   }
   Alien_Context *ac = hostOf(context);
   int r = AlienFile_exists(ac, utf8);
@@ -754,7 +861,7 @@ int FileVeneer_getMimeType(struct Kelda_Context *context, const char *extension,
 int FileVeneer_getMimeTypeFromFileHandle(struct Kelda_Context *context, FileVeneer_Handle *h, const char **mime) {
   *mime = nullptr;
   if (context == nullptr || h == nullptr) return Error_MissingArgument;
-  if (h->descriptor != -1) AlienFile_getMimeTypeFromFileDescriptor(hostOf(context), h->descriptor, mime);
+  if (h->kind == KindHost && h->descriptor >= 0) AlienFile_getMimeTypeFromFileDescriptor(hostOf(context), h->descriptor, mime);
   return 0;
 }
 

@@ -35,6 +35,12 @@ int FileVeneer_registerBlock(struct Kelda_Context *context, void *block, uint32_
 // Withdraws a registered block: 0, 19 when unknown, 769 while it is open.
 int FileVeneer_withdrawBlock(struct Kelda_Context *context, uint32_t id);
 
+// Takes one use of a registered block for a reader of its bytes (the
+// block cannot be withdrawn until the use is released): 0, or 780 for an
+// unknown id.
+int FileVeneer_claimBlock(struct Kelda_Context *context, uint32_t id, const unsigned char **data, uint32_t *length);
+void FileVeneer_releaseBlock(struct Kelda_Context *context, uint32_t id);
+
 // ---- Handles.
 int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, const uint16_t *path, uint32_t mode);
 int FileVeneer_close(FileVeneer_Handle *handle);
@@ -60,7 +66,9 @@ int FileVeneer_getMimeTypeFromFileHandle(struct Kelda_Context *context, FileVene
                                          const char **mime);
 int FileVeneer_getFileType(FileVeneer_Handle *handle, uint32_t *type);
 int FileVeneer_getAttribs(void);
+// Mapping files into memory is not offered: both answer 769.
 int FileVeneer_mmap(FileVeneer_Handle *handle, unsigned char **buffer, uint64_t *length);
+int FileVeneer_munmap(FileVeneer_Handle *handle, unsigned char *buffer, uint64_t length);
 
 // ---- By path.
 int FileVeneer_infoFromFile(struct Kelda_Context *context, const uint16_t *path, File_Info *record);

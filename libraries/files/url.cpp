@@ -369,7 +369,7 @@ void Url_setPrivate(struct Url *url, int isPrivate) {
   else url->flags &= ~(uint32_t)Url_Flag_Private;
 }
 
-int Url_getCacheRule(const struct Url *url) { return url == nullptr ? 0 : (int)(url->flags & Url_Flag_CacheRuleMask); }
+int Url_getCacheRule(const struct Url *url) { return url == nullptr ? 1 : (int)(url->flags & Url_Flag_CacheRuleMask); }
 
 // ---- Segments.
 

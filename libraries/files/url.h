@@ -202,6 +202,46 @@ void Url_removeDotSegments(uint16_t *path);
 int Url_flatten(const struct Url *url, uint16_t **data, size_t *size);
 int Url_unflatten(const uint16_t *data, struct Url **url);
 
+// ---- Request attributes (unpacked form; null is accepted where noted).
+// 1 sets POST, anything else GET.
+void Url_setMethod(struct Url *url, int method);
+int Url_getMethod(const struct Url *url); // 1 POST, 0 GET
+// Takes header and body (releasing the previous ones); a zero length
+// releases body and leaves none. The method is not changed. Returns url.
+struct Url *Url_setPostBuffer(struct Url *url, void *reserved, char *header, unsigned char *body, uint32_t length);
+void Url_setRequestBody(struct Url *url, unsigned char *body, uint32_t length);
+// The three fields, not copied; 1 for POST, 0 for GET.
+int Url_getPostBuffer(const struct Url *url, void *reserved, const char **header, const unsigned char **body,
+                      uint32_t *length);
+// Merges header lines ("Name: value" CR LF each): those of text replace
+// present lines of the same name (names compare case-sensitively); the
+// low-priority form keeps present lines and drops those of text. 0, or 1
+// out of memory; null arguments do nothing.
+int Url_addHeaders(struct Url *url, const char *text);
+int Url_addHeadersLowPriority(struct Url *url, const char *text);
+const char *Url_getHeader(const struct Url *url);
+// Takes the 8-bit text.
+void Url_setReferer(struct Url *url, char *text);
+// 16 for a null argument, 1 out of memory.
+int Url_copyReferer(struct Url *dst, const struct Url *src);
+// dst's referrer becomes src's address in ISO-8859-1, without user name,
+// password and fragment; none when it cannot be converted.
+void Url_setRefererFromUrl(struct Url *dst, const struct Url *src, int option);
+const char *Url_getReferer(const struct Url *url);
+void Url_setCacheRule(struct Url *url, int rule); // the low four bits
+void Url_setPrivacyRule(struct Url *url, int rule); // bit 0x10
+int Url_getPrivacyRule(const struct Url *url);      // 0x10 or 0
+void Url_setIdentifier(struct Url *url, void *value);
+void *Url_getIdentifier(const struct Url *url);
+// The Url takes the list, replacing any.
+void Url_setFileData(struct Url *url, struct Url_FileData *list);
+struct Url_FileData *Url_getFileData(const struct Url *url);
+// A new copy of a list (null when out of memory, nothing leaked).
+struct Url_FileData *Url_copyFileData(const struct Url_FileData *list);
+void Url_destroyFileData(struct Url_FileData *list);
+// The bytes the Url holds: the record, its strings, body and attachments.
+size_t Url_getMemoryUsed(const struct Url *url);
+
 // ---- Copying and the packed form.
 struct Url *Url_copy(const struct Url *url);
 size_t Url_getPackedSize(const struct Url *url);

@@ -14,13 +14,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "libraries/platform/error.h"
+#include "libraries/fonts/font_error.h"
 
-// The font engine's error codes (block Error_Font of error.h).
-enum {
-  Error_Font_FrameSkip = Error_Font + 0x07, // a skip or read would pass the end of a font stream's frame
-  Error_Font_FrameSize = Error_Font + 0x08  // a frame would pass the end of the file, or a read came up short
-};
 
 struct Kelda_Context;
 struct Url;

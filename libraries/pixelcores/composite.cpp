@@ -220,8 +220,12 @@ int Composite_composite(int op, const Wasp_Screen *src, Wasp_Screen *dst) {
     return Error_Wasp_UnsupportedFormat;
   if (op < 0 || op > 11) return 0;
   Composite_Scanline line = scanlines[op];
+  // Rows through the current pixel addresses, so indirect screens work too.
+  const uint8_t *scp = Wasp_Screen_colourPixels(src), *sap = Wasp_Screen_alphaPixels(src);
+  uint8_t *dcp = Wasp_Screen_colourPixels(dst), *dap = Wasp_Screen_alphaPixels(dst);
   for (int32_t y = 0; y < sc->height; y++)
-    line((const uint16_t *)Wasp_Bitmap_pixelAt(sc, 0, y), Wasp_Bitmap_pixelAt(sa, 0, y),
-         (uint16_t *)Wasp_Bitmap_pixelAt(dc, 0, y), Wasp_Bitmap_pixelAt(da, 0, y), sc->width);
+    line((const uint16_t *)(const void *)(scp + (ptrdiff_t)y * sc->stride),
+         sap + (ptrdiff_t)y * sa->stride, (uint16_t *)(void *)(dcp + (ptrdiff_t)y * dc->stride),
+         dap + (ptrdiff_t)y * da->stride, sc->width);
   return 0;
 }

@@ -69,6 +69,18 @@ template <int O> inline uint32_t ditherWord(const uint32_t *row, int32_t column)
   return row[(uint32_t)column & 31];
 }
 
+// Makes the compiler treat a byte just loaded as a whole 32-bit value. Under
+// register pressure GCC otherwise spills the table byte as one byte and
+// reloads four, a store-forwarding stall on every tap (7× slower dithered
+// shrinking passes).
+inline void wholeWord(uint32_t &v) {
+#if defined(__GNUC__)
+  __asm__("" : "+r"(v));
+#else
+  (void)v;
+#endif
+}
+
 // One dimension over lines lines of count outputs. Stretching tables hold
 // one byte per output; shrinking tables one byte per contributing pixel.
 // walk over lines that lie one pixel apart in source and destination: the
@@ -89,7 +101,9 @@ void walkAcross(const uint8_t *src, ptrdiff_t srcAlong, uint8_t *dst, ptrdiff_t 
     if (Stretch) {
       const uint8_t *p = s;
       for (int32_t i = 0; i < count; i++, d += dstAlong) {
-        uint32_t w = table[i] & Scaler_Contrib_Weight;
+        uint32_t byte = table[i];
+        wholeWord(byte);
+        uint32_t w = byte & Scaler_Contrib_Weight;
         const uint8_t *r1 = lastPixel ? p : p + srcAlong;
         for (int32_t l = 0; l < n; l++) {
           uint32_t k = matrix ? matrix[((uint32_t)(yOffset + l0 + l) & 31) * 32 +
@@ -98,7 +112,7 @@ void walkAcross(const uint8_t *src, ptrdiff_t srcAlong, uint8_t *dst, ptrdiff_t 
           store<O>(d + l * outSize, w * load<I>(p + l * inSize) + (32 - w) * load<I>(r1 + l * inSize),
                    k);
         }
-        if ((table[i] & Scaler_Contrib_Step) && i + 1 < count && !lastPixel) p += srcAlong;
+        if ((byte & Scaler_Contrib_Step) && i + 1 < count && !lastPixel) p += srcAlong;
       }
     } else {
       const uint8_t *pos = s, *t = table;
@@ -106,7 +120,8 @@ void walkAcross(const uint8_t *src, ptrdiff_t srcAlong, uint8_t *dst, ptrdiff_t 
         for (int32_t l = 0; l < n; l++) acc[l] = 0;
         const uint8_t *p = pos, *next = pos;
         for (;; p += srcAlong) {
-          uint8_t byte = *t++;
+          uint32_t byte = *t++;
+          wholeWord(byte);
           uint32_t w = byte & Scaler_Contrib_Weight;
           for (int32_t l = 0; l < n; l++) acc[l] += w * load<I>(p + l * inSize);
           if (byte & Scaler_Contrib_Next) next = p + srcAlong;
@@ -144,9 +159,11 @@ void walk(const uint8_t *src, ptrdiff_t srcAlong, ptrdiff_t srcLine, uint8_t *ds
       const uint8_t *p = src;
       uint32_t p0 = load<I>(p), p1 = lastPixel ? p0 : load<I>(p + srcAlong);
       for (int32_t i = 0; i < count; i++, d += dstAlong) {
-        uint32_t w = table[i] & Scaler_Contrib_Weight;
+        uint32_t byte = table[i];
+        wholeWord(byte);
+        uint32_t w = byte & Scaler_Contrib_Weight;
         store<O>(d, w * p0 + (32 - w) * p1, ditherWord<O>(row, xOffset + i));
-        if ((table[i] & Scaler_Contrib_Step) && i + 1 < count && !lastPixel) {
+        if ((byte & Scaler_Contrib_Step) && i + 1 < count && !lastPixel) {
           p += srcAlong;
           p0 = p1;
           p1 = load<I>(p + srcAlong);
@@ -155,16 +172,19 @@ void walk(const uint8_t *src, ptrdiff_t srcAlong, ptrdiff_t srcLine, uint8_t *ds
     } else {
       const uint8_t *pos = src, *t = table;
       for (int32_t i = 0; i < count; i++, d += dstAlong) {
+        // Taps counted from pos; few live values keep the loop in registers.
         uint32_t T = 0;
-        const uint8_t *p = pos, *next = pos;
-        for (;; p += srcAlong) {
-          uint8_t byte = *t++;
-          T += (byte & Scaler_Contrib_Weight) * load<I>(p);
-          if (byte & Scaler_Contrib_Next) next = p + srcAlong;
+        ptrdiff_t k = 0, after = 0;
+        for (;; k++) {
+          uint32_t byte = t[k];
+          wholeWord(byte);
+          T += (byte & Scaler_Contrib_Weight) * load<I>(pos + k * srcAlong);
+          if (byte & Scaler_Contrib_Next) after = k + 1;
           if (byte & Scaler_Contrib_Step) break;
         }
+        t += k + 1;
         store<O>(d, T, ditherWord<O>(row, xOffset + i));
-        pos = next;
+        pos += after * srcAlong;
       }
     }
   }

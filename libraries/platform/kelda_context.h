@@ -39,6 +39,7 @@ struct VTableManager;
 struct Comp;
 struct Conductor;
 struct Cde;
+struct Image_System;
 struct UnidispContext;
 struct Kelda_Screen;
 struct OsHooks_State;
@@ -48,6 +49,7 @@ struct ScreenDB;
 struct Mimeout;
 struct AgentList;
 struct DocTracker;
+struct Font_Context;
 struct Gpu_State;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
@@ -151,10 +153,13 @@ struct Kelda_Context {
   void *archiveProgress; // first word: int (*)(int kind, int phase, void *data)
   struct Uconv_State *uconv; // code-page converter state and its CJK maps
   struct Fs *fileSystem; // file-system context: the service table and service state
+  struct AntiVirus_Checker *contentChecker; // the application's content checker, or null
   struct Conductor *conductor;         // the animation clock thread
   struct VTableManager *methodTables;  // shared method tables by interface id
   struct Comp *compLock;               // the component lock
   struct Cde *cde;                     // the document engine: document list and settings
+  int liveProgress;                    // load-progress records alive (atomic)
+  struct Image_System *images;         // the image framework: decoders, instances, settings
   struct UnidispContext *display;      // the display context; null when there is none
   struct ScreenDB *screens;            // the screen database
   void *config;                        // the start functions' configuration record
@@ -165,5 +170,6 @@ struct Kelda_Context {
   struct DocTracker *docTracker;       // the document tracker
   int startStepsDone[3];               // steps of each start path done (engine pre, post, foundation)
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
+  struct Font_Context *fonts;          // the font engine; null when stopped
   struct Gpu_State *gpu;               // the GPU layer; null until it starts
 };

@@ -314,11 +314,15 @@ int Wasp_Squim_display(const Wasp_Squim *image, const Unidisp_WaspContext *conte
   const Wasp_SquimPlotter *plotter = Wasp_getSquimPlotter(
       colour->format, plane ? screen->alpha.format : 0, word(bytes(image), Format), 1);
   if (plotter == nullptr) return Error_Wasp_NoPlotter;
-  int32_t memoryRow = colour->height - box.y1; // the box's top row
-  Wasp_Squim_plot(Wasp_Bitmap_pixelAt(colour, box.x0, memoryRow), colour->stride,
-                  context->originY + h - box.y1, image, box.x0 - context->originX,
-                  box.x1 - box.x0, box.y1 - box.y0, plotter, alpha,
-                  plane ? Wasp_Bitmap_pixelAt(&screen->alpha, box.x0, memoryRow) : nullptr,
-                  plane ? screen->alpha.stride : 0);
+  // The box's top row, through the current pixel addresses (indirect screens).
+  int32_t memoryRow = colour->height - box.y1;
+  uint8_t *d = Wasp_Screen_colourPixels(screen) + (ptrdiff_t)memoryRow * colour->stride +
+               (ptrdiff_t)box.x0 * Pixel_getSize(colour->format);
+  uint8_t *da = plane ? Wasp_Screen_alphaPixels(screen) +
+                            (ptrdiff_t)memoryRow * screen->alpha.stride + box.x0
+                      : nullptr;
+  Wasp_Squim_plot(d, colour->stride, context->originY + h - box.y1, image,
+                  box.x0 - context->originX, box.x1 - box.x0, box.y1 - box.y0, plotter, alpha,
+                  da, plane ? screen->alpha.stride : 0);
   return 0;
 }

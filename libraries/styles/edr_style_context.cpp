@@ -1052,6 +1052,9 @@ void Edr_Style_Context_destroy(Edr_Style_Context *ctx) {
 }
 
 void Edr_Style_Context_setFlags(Edr_Style_Context *ctx, uint16_t flags) { ctx->flags |= flags; }
+void Edr_Style_Context_clearFirstChildPending(Edr_Style_Context *ctx) {
+  ctx->flags &= (uint16_t)~Edr_Style_Context_FirstChildPending;
+}
 int Edr_Style_Context_isReflow(const Edr_Style_Context *ctx) { return (ctx->flags & Edr_Style_Context_Reflow) != 0; }
 int Edr_Style_Context_isTessalin(const Edr_Style_Context *ctx) {
   return (ctx->flags & Edr_Style_Context_Tessalin) != 0;

@@ -67,6 +67,9 @@ Edr *Edr_Style_Context_getEdr(Edr_Style_Context *ctx);
 void Edr_Style_Context_destroy(Edr_Style_Context *ctx);
 
 void Edr_Style_Context_setFlags(Edr_Style_Context *ctx, uint16_t flags); // ORs, never clears
+// The next context made under ctx is not a first child (for a walk that
+// skips the earlier children).
+void Edr_Style_Context_clearFirstChildPending(Edr_Style_Context *ctx);
 int Edr_Style_Context_isReflow(const Edr_Style_Context *ctx);
 int Edr_Style_Context_isTessalin(const Edr_Style_Context *ctx);
 int Edr_Style_Context_shrinkMargin(const Edr_Style_Context *ctx);

@@ -22,7 +22,8 @@ namespace {
 // The address of the product's page in the platform's application store; this
 // platform has none.
 const char kAppMarketUrl[] = "";
-const char kFontsDirectory[] = "/usr/share/fonts/";
+const char kFontsDirectory[] =
+    "/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu,/usr/share/fonts/truetype/droid";
 
 } // namespace
 

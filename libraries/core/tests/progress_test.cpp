@@ -160,4 +160,18 @@ TEST_F(Progressing, NormaliseCountsTheRemainingWork) {
   });
 }
 
+TEST_F(Progressing, TheEngineCountsLiveRecords) {
+  run([&] {
+    EXPECT_EQ(ctx->liveProgress, 1);
+    Progress *q = nullptr;
+    ASSERT_EQ(Progress_create(ctx, &q), 0);
+    Progress_createReference(&q);
+    EXPECT_EQ(ctx->liveProgress, 2);
+    Progress_destroy(q);
+    EXPECT_EQ(ctx->liveProgress, 2); // a reference is left
+    Progress_destroy(q);
+    EXPECT_EQ(ctx->liveProgress, 1);
+  });
+}
+
 } // namespace

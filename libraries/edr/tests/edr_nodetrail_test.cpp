@@ -114,4 +114,60 @@ TEST_F(NodeTrail, SixtyFourLevelsCannotBeMade) {
   });
 }
 
+// A frame: a view object under the root's second child shows a nested
+// document whose root has two children.
+TEST_F(NodeTrail, TrailsCrossViewsIntoNestedDocuments) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_Obj frame = nullptr, spacer = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &spacer), 0);
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &frame), 0);
+    Edr *nested = nullptr;
+    Edr_Obj nestedRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &nested, &nestedRoot), 0);
+    Edr_Obj inner[2] = {};
+    for (auto &k : inner) ASSERT_EQ(Edr_Primitive_group(nested, nestedRoot, Edr_InsertPosition_LastChild, 0, &k), 0);
+
+    Edr_Obj view = nullptr, viewHandle = nullptr;
+    ASSERT_EQ(Edr_Object_createObject(doc, &view, Edr_ObjectType_View, sizeof(Edr_View)), 0);
+    *Edr_getViewData(view) = Edr_View{};
+    Edr_getViewData(view)->document = nested; // the view takes the reference
+    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+    ASSERT_EQ(Edr_insertObjectInternal(doc, frame, Edr_InsertPosition_LastChild, view, nullptr, 1, &viewHandle), 0);
+    Edr_writeUnlockDocument(doc);
+    nested->parent = doc;
+    nested->parentView = view;
+
+    int32_t *t = nullptr;
+    Edr *from = nullptr;
+    ASSERT_EQ(Edr_NodeTrail_createFromHandle(nested, inner[1], &t, &from, 1), 0);
+    EXPECT_EQ(entries(t), (std::vector<int32_t>{0, 1, 0, 0, 1}));
+    EXPECT_EQ(from, doc);
+    uint32_t viewRefs = refs(view);
+    Edr_Obj found = nullptr;
+    Edr *foundDoc = nullptr;
+    ASSERT_EQ(Edr_NodeTrail_getHandle(doc, t, &found, &foundDoc), 0);
+    EXPECT_EQ(found, inner[1]);
+    EXPECT_EQ(foundDoc, nested);
+    EXPECT_EQ(refs(view), viewRefs);
+    Edr_Obj_releaseHandle(nested, found);
+    Edr_NodeTrail_destroy(t);
+
+    // Without crossing, the trail stays in the nested document.
+    ASSERT_EQ(Edr_NodeTrail_createFromHandle(nested, inner[1], &t, &from, 0), 0);
+    EXPECT_EQ(entries(t), (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(from, nested);
+    Edr_NodeTrail_destroy(t);
+
+    // A trail entering a view must name the nested root.
+    int32_t bad[] = {0, 1, 0, 1, -1};
+    EXPECT_EQ(Edr_NodeTrail_getHandle(doc, bad, &found, &foundDoc), Error_Edr_OutOfRange);
+
+    for (Edr_Obj k : inner) Edr_Obj_releaseHandle(nested, k);
+    Edr_Obj_releaseHandle(nested, nestedRoot);
+    Edr_Obj_releaseHandle(doc, viewHandle);
+    Edr_Obj_releaseHandle(doc, frame);
+    Edr_Obj_releaseHandle(doc, spacer);
+  });
+}
+
 } // namespace

@@ -21,9 +21,10 @@ TEST_F(EdrTest, TextIsNormalisedAndFedToTheLanguageSet) {
     ASSERT_EQ(text->length, 6);
     EXPECT_EQ(std::vector<uint16_t>(text->chars, text->chars + 7),
               (std::vector<uint16_t>{'a', '\n', 'b', '\n', 'c', 0xFFFD, 0}));
-    EXPECT_EQ(Font_Lang_hasBlock(doc->fontLanguages, 0), 1);
-    EXPECT_EQ(Font_Lang_hasBlock(doc->fontLanguages, 0xFFFD >> 7), 1);
-    EXPECT_EQ(Font_Lang_hasBlock(doc->fontLanguages, 1), 0);
+    // Basic Latin (bit 0) and Specials (bit 69), nothing else.
+    EXPECT_EQ(doc->fontLanguages->words[0], 1u);
+    EXPECT_EQ(doc->fontLanguages->words[1], 0u);
+    EXPECT_EQ(doc->fontLanguages->words[2], 1u << 5);
     Edr_Obj e = nullptr;
     ASSERT_EQ(Edr_Primitive_text(doc, root, 2, &e, nullptr, 0), 0);
     EXPECT_EQ(Edr_getTextData(e)->length, 0);

@@ -261,6 +261,32 @@ TEST(Squim, SpriteOverCheckerboard) {
   Wasp_Squim_destroy(s);
 }
 
+// An indirect screen is drawn through its cell, as a direct one would be.
+TEST(Squim, IndirectScreenDrawsThroughItsCell) {
+  Layer l(9, 5);
+  for (int y = 0; y < 5; y++)
+    for (int x = 0; x < 9; x++) l.c(x, y) = (uint16_t)(x * 1000 + y), l.a(x, y) = (uint8_t)(x * 30);
+  Wasp_Squim *s = Wasp_Squim_create(l.colour, l.alpha);
+  ASSERT_NE(s, nullptr);
+  std::vector<uint16_t> direct(12 * 8, 0x1111), indirect(12 * 8, 0x1111);
+  uint8_t *cell = (uint8_t *)indirect.data();
+  Wasp_Screen *a = nullptr, *b = nullptr;
+  ASSERT_EQ(Wasp_Screen_create(KeldaTest_context(), &a, 12, 8, 5, 1, direct.data()), 0);
+  ASSERT_EQ(Wasp_Screen_createEx(KeldaTest_context(), &b, 12, 8, 5, 1, &cell, Wasp_Screen_Indirect),
+            0);
+  Unidisp_WaspContext dc = {};
+  dc.originX = 2, dc.originY = 1;
+  dc.screen = a;
+  ASSERT_EQ(Wasp_Squim_display(s, &dc, 255), 0);
+  dc.screen = b;
+  ASSERT_EQ(Wasp_Squim_display(s, &dc, 255), 0);
+  EXPECT_EQ(direct, indirect);
+  EXPECT_NE(direct, std::vector<uint16_t>(12 * 8, 0x1111));
+  Wasp_Screen_destroy(a);
+  Wasp_Screen_destroy(b);
+  Wasp_Squim_destroy(s);
+}
+
 struct Job {
   Layer *layer;
 };

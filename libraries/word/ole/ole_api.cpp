@@ -34,13 +34,13 @@ int checkHeader(Ole_docFile *doc, const unsigned char *h) {
 
 int openSequence(Ole_docFile *doc) {
   uint64_t pos = 0;
-  int err = Ole_fileTell(doc->file, &pos);
+  int err = Ole_fs_tell(doc->file, &pos);
   if (err != 0) return err;
   if (pos != 0) return Ole_Err_NotAtStart;
   unsigned char *header = (unsigned char *)Pal_Mem_malloc(Ole_HeaderSize);
   if (header == nullptr) return Error_OutOfMemory;
-  uint32_t count = 0;
-  err = Ole_fileRead(doc->file, header, Ole_HeaderSize, &count);
+  size_t count = 0;
+  err = Ole_fs_read(doc->file, header, Ole_HeaderSize, &count);
   if (err == Ole_Err_ShortRead) err = count == 0 ? Ole_Err_EmptyFile : Ole_Err_ShortHeader;
   if (err == 0) err = checkHeader(doc, header);
   if (err == 0) err = Ole_depot_create(doc, header, &doc->depot);

@@ -51,6 +51,14 @@ unsigned char *newPage(Ole_depot *d) {
   return (unsigned char *)Pal_Mem_malloc(d->sectorSize);
 }
 
+// Reads up to length bytes through the file system's callback.
+int readBytes(File *file, void *buffer, uint32_t length, uint32_t *count) {
+  size_t n = 0;
+  int err = Ole_fs_read(file, buffer, length, &n);
+  *count = (uint32_t)n;
+  return err;
+}
+
 // Reads sector s of the file into buffer. A forward-only file is read
 // strictly forwards: the pages between the position and s are read into
 // their table entries' cached pages on the way.
@@ -59,13 +67,13 @@ int readSector(Ole_depot *d, uint32_t s, unsigned char *buffer, uint32_t *got) {
   uint64_t offset = d->sector0 + (uint64_t)s * d->sectorSize;
   int err;
   if (d->randomAccess) {
-    err = Ole_fileSeek(d->file, offset);
+    err = Ole_fs_seek(d->file, (int64_t)offset, 0);
     if (err != 0) return err;
-    return Ole_fileRead(d->file, buffer, d->sectorSize, got);
+    return readBytes(d->file, buffer, d->sectorSize, got);
   }
   if (d->big == nullptr) return Ole_Err_NoPageTable;
   uint64_t pos = 0;
-  err = Ole_fileTell(d->file, &pos);
+  err = Ole_fs_tell(d->file, &pos);
   if (err != 0) return err;
   if (pos < d->sector0) return Ole_Err_Backwards;
   uint64_t into = (pos - d->sector0) % d->sectorSize;
@@ -75,7 +83,7 @@ int readSector(Ole_depot *d, uint32_t s, unsigned char *buffer, uint32_t *got) {
     unsigned char *scratch = (unsigned char *)Pal_Mem_malloc(skip);
     if (scratch == nullptr) return Error_OutOfMemory;
     uint32_t n = 0;
-    err = Ole_fileRead(d->file, scratch, skip, &n);
+    err = readBytes(d->file, scratch, skip, &n);
     Pal_Mem_free(scratch);
     if (err != 0) return err == Ole_Err_ShortRead ? Ole_Err_ShortPage : err;
     pos += skip;
@@ -90,7 +98,7 @@ int readSector(Ole_depot *d, uint32_t s, unsigned char *buffer, uint32_t *got) {
     unsigned char *page = (unsigned char *)Pal_Mem_malloc(d->sectorSize);
     if (page == nullptr) return Error_OutOfMemory;
     uint32_t n = 0;
-    err = Ole_fileRead(d->file, page, d->sectorSize, &n);
+    err = readBytes(d->file, page, d->sectorSize, &n);
     if (err != 0) {
       Pal_Mem_free(page);
       return err == Ole_Err_ShortRead ? Ole_Err_ShortPage : err;
@@ -99,7 +107,7 @@ int readSector(Ole_depot *d, uint32_t s, unsigned char *buffer, uint32_t *got) {
     if (e->page == nullptr && !e->consumed) e->page = page;
     else Pal_Mem_free(page);
   }
-  return Ole_fileRead(d->file, buffer, d->sectorSize, got);
+  return readBytes(d->file, buffer, d->sectorSize, got);
 }
 
 // Extracts table sector number k (sector s of the file) into a page table:
@@ -280,17 +288,17 @@ int Ole_depot_create(Ole_docFile *docFile, const unsigned char *header, Ole_depo
     err = Error_OutOfMemory;
     goto fail;
   }
-  err = Ole_fileRandomAccess(d->file, &d->randomAccess);
+  err = Ole_fs_randomAccess(d->file, &d->randomAccess);
   if (err != 0) goto fail;
   // The sectors the file holds bound every sector number; a file whose
   // length is unknown is bounded by the format alone.
-  if (Ole_fileLength(d->file, &length) == 0) {
+  if (Ole_fs_length(d->file, &length) == 0) {
     uint64_t n = length > Ole_HeaderSize ? (length - Ole_HeaderSize + d->sectorSize - 1) / d->sectorSize : 0;
     d->sectorCount = n > kMaxSector ? kMaxSector : (uint32_t)n;
   } else {
     d->sectorCount = kMaxSector;
   }
-  err = Ole_fileTell(d->file, &pos);
+  err = Ole_fs_tell(d->file, &pos);
   if (err != 0) goto fail;
   if (pos != Ole_HeaderSize) {
     err = Ole_Err_HeaderPosition;

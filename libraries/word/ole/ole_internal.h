@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "libraries/platform/error.h"
+#include "libraries/files/file_stream.h"
 #include "libraries/word/ole/ole.h"
 
 enum : uint32_t {
@@ -118,15 +119,7 @@ struct Ole_docFile {
   uint32_t newestId; // writer
 };
 
-// ---- File access.
-int Ole_fileRandomAccess(File *file, int *flag);
-int Ole_fileTell(File *file, uint64_t *position);
-int Ole_fileSeek(File *file, uint64_t position);
-// Reads up to length (at most 4096) bytes; Ole_Err_ShortRead with *count
-// set when fewer came.
-int Ole_fileRead(File *file, void *buffer, uint32_t length, uint32_t *count);
-// The file's length, when its service knows it.
-int Ole_fileLength(File *file, uint64_t *length);
+// ---- File access: the file system's Ole_fs_* callbacks (file_stream.h).
 
 // ---- Depot.
 int Ole_depot_create(Ole_docFile *docFile, const unsigned char *header, Ole_depot **depot);

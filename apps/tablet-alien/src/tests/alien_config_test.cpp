@@ -54,7 +54,7 @@ TEST_F(HostConfig, PushesTheDefaultsInOrder) {
       "setString(Quarel_settingsPath," + top + "/.config/kelda)",
       "setString(Quarel_resourcePath,file://localhost" + top + "/.local/share/kelda/app/native/res)",
       "setString(Quarel_userDocumentsFolder," + top + "/Documents)",
-      "setString(Quarel_fontsDirectory,/usr/share/fonts/)",
+      "setString(Quarel_fontsDirectory,/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu,/usr/share/fonts/truetype/droid)",
       "setInt(Quarel_saveActionOnShutdown,2)",
       "setInt(QuarelConfig_emailSupported,0)",
       "setInt(QuarelConfig_cameraSupported,0)",

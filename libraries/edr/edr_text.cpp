@@ -1,0 +1,215 @@
+#include "libraries/edr/edr_text.h"
+
+#include <stddef.h>
+#include <string.h>
+
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_manager.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/editing/edr_changeset.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring_text.h"
+
+namespace {
+
+int isText(Edr_Obj obj) { return obj != nullptr && Edr_getObjectType(obj) == Edr_ObjectType_Text; }
+
+// A normalised, NUL-terminated copy of count units; *length its length.
+uint16_t *normalisedCopy(const uint16_t *chars, int32_t count, int32_t *length) {
+  if (count < 0 || (size_t)count > (size_t)INT32_MAX / sizeof(uint16_t) - 2) return nullptr;
+  uint16_t *buffer = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
+  if (buffer == nullptr) return nullptr;
+  *length = count == 0 ? 0 : Ustring_normalise(buffer, chars, count);
+  buffer[*length] = 0;
+  return buffer;
+}
+
+int makeSpare(Edr *doc, Edr_Obj *spare) {
+  int err = Edr_Object_createObject(doc, spare, Edr_ObjectType_Text, offsetof(Edr_Text, storage));
+  if (err != 0) return err;
+  Edr_Text *t = Edr_getTextData(*spare);
+  t->chars = nullptr;
+  t->length = 0;
+  return 0;
+}
+
+} // namespace
+
+int Edr_Obj_getText(Edr *doc, Edr_Obj obj, uint16_t **text) {
+  *text = nullptr;
+  Edr_readLockDocument(doc);
+  int err = 0;
+  if (!isText(obj)) {
+    err = Error_Edr_NotText;
+  } else {
+    const Edr_Text *t = Edr_getTextData(obj);
+    *text = (uint16_t *)Pal_Mem_malloc(((size_t)t->length + 1) * sizeof(uint16_t));
+    if (*text == nullptr) {
+      err = Error_OutOfMemory;
+    } else {
+      if (t->length > 0) memcpy(*text, t->chars, (size_t)t->length * sizeof(uint16_t));
+      (*text)[t->length] = 0;
+    }
+  }
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
+int Edr_Obj_getTextLength(Edr *doc, Edr_Obj obj, int32_t *length) {
+  *length = 0;
+  Edr_readLockDocument(doc);
+  int err = isText(obj) ? 0 : (int)Error_Edr_NotText;
+  if (err == 0) *length = Edr_getTextData(obj)->length;
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
+int Edr_Obj_setTextInternal(Edr *doc, Edr_Obj obj, uint16_t *buffer, int32_t length) {
+  if (doc == nullptr || obj == nullptr) return Error_BadArgument;
+  Edr_Text *t = Edr_getTextData(obj);
+  // The spare object comes first: nothing is recorded or changed when it
+  // cannot be made.
+  if (t->chars != t->storage) {
+    Edr_Obj spare = nullptr;
+    int err = makeSpare(doc, &spare);
+    if (err != 0) return err;
+    Edr_Text *s = Edr_getTextData(spare);
+    s->chars = t->chars;
+    s->length = t->length;
+    Edr_moveToUnattached(doc, spare, spare);
+  }
+  t->chars = buffer;
+  t->length = length;
+  obj->flags |= Edr_Flag_Changed;
+  Error_signalOomIfOom(Edr_ChangeSet_Tree_replaceText(doc, obj, buffer, length));
+  Error_signalOomIfOom(Edr_notifyDocManager(doc));
+  return 0;
+}
+
+int Edr_Obj_setText(Edr *doc, Edr_Obj obj, const uint16_t *chars, int32_t count) {
+  if (chars == nullptr && count > 0) return Error_BadArgument;
+  int32_t length = 0;
+  uint16_t *buffer = normalisedCopy(chars, count, &length);
+  if (buffer == nullptr) return Error_OutOfMemory;
+  int err = Edr_writeLockDocument(doc);
+  if (err == 0) {
+    err = isText(obj) ? Edr_Obj_setTextInternal(doc, obj, buffer, length) : (int)Error_Edr_NotText;
+    Edr_writeUnlockDocument(doc);
+  }
+  if (err != 0) Pal_Mem_free(buffer);
+  return err;
+}
+
+int Edr_Obj_editText(Edr *doc, Edr_Obj obj, int32_t pos, int32_t removeCount, const uint16_t *chars,
+                     int32_t count) {
+  if ((chars == nullptr && count != 0) || count < 0) return Error_BadArgument;
+  int err = Edr_writeLockDocument(doc);
+  if (err != 0) return err;
+  uint16_t *buffer = nullptr;
+  if (!isText(obj)) {
+    err = Error_Edr_NotText;
+  } else {
+    const Edr_Text *t = Edr_getTextData(obj);
+    int64_t length = t->length, at = pos;
+    if (at < 0) at += length + 1;
+    if (at < 0 || at > length || removeCount < 0) {
+      err = Error_Edr_OutOfRange;
+    } else {
+      int64_t removed = removeCount > length - at ? length - at : removeCount;
+      int64_t size = length - removed + count + 1;
+      buffer = size > INT32_MAX ? nullptr : (uint16_t *)Pal_Mem_malloc((size_t)size * sizeof(uint16_t));
+      if (buffer == nullptr) {
+        err = Error_OutOfMemory;
+      } else {
+        memcpy(buffer, t->chars, (size_t)at * sizeof(uint16_t));
+        int32_t added = count == 0 ? 0 : Ustring_normalise(buffer + at, chars, count);
+        memcpy(buffer + at + added, t->chars + at + removed, (size_t)(length - at - removed) * sizeof(uint16_t));
+        int32_t total = (int32_t)(length - removed + added);
+        buffer[total] = 0;
+        err = Edr_Obj_setTextInternal(doc, obj, buffer, total);
+      }
+    }
+  }
+  Edr_writeUnlockDocument(doc);
+  if (err != 0) Pal_Mem_free(buffer);
+  return err;
+}
+
+int Edr_Obj_splitText(Edr *doc, Edr_Obj obj, int32_t index, Edr_Obj *newObj) {
+  if (newObj != nullptr) *newObj = nullptr;
+  if (!isText(obj)) return Error_BadArgument;
+  if (index == 0) return 0;
+  // Copy, cut, insert and install under one write lock: an edit made by
+  // another thread can neither slip in between nor be overwritten.
+  int err = Edr_writeLockDocument(doc);
+  if (err != 0) return err;
+  const Edr_Text *t = Edr_getTextData(obj);
+  int32_t length = t->length;
+  if (index < 0 || index > length) {
+    Edr_writeUnlockDocument(doc);
+    return index == length ? 0 : Error_Edr_OutOfRange;
+  }
+  if (index == length) {
+    Edr_writeUnlockDocument(doc);
+    return 0;
+  }
+  int32_t tail = length - index;
+  uint16_t *head = (uint16_t *)Pal_Mem_malloc(((size_t)index + 1) * sizeof(uint16_t));
+  Edr_Obj made = nullptr;
+  if (head == nullptr) {
+    err = Error_OutOfMemory;
+  } else {
+    memcpy(head, t->chars, (size_t)index * sizeof(uint16_t));
+    head[index] = 0;
+    err = Edr_Object_createObject(doc, &made, Edr_ObjectType_Text,
+                                  offsetof(Edr_Text, storage) + ((size_t)tail + 2) * sizeof(uint16_t));
+  }
+  if (err == 0) {
+    Edr_Text *n = Edr_getTextData(made);
+    n->chars = n->storage;
+    memcpy(n->storage, t->chars + index, (size_t)tail * sizeof(uint16_t));
+    n->length = tail;
+    n->storage[tail] = 0;
+    err = Edr_insertObjectInternal(doc, obj, Edr_InsertPosition_After, made, made, 1, newObj);
+    if (err != 0) {
+      Edr_destroyObject(doc, made);
+      made = nullptr;
+    }
+  }
+  if (err == 0) {
+    err = Edr_Obj_setTextInternal(doc, obj, head, index);
+    if (err != 0) {
+      // The text stays whole: take the new object out again.
+      if (newObj != nullptr && *newObj != nullptr) {
+        Edr_Obj_releaseHandle(doc, *newObj);
+        *newObj = nullptr;
+      }
+      Edr_Obj_removeFromParent(doc, made, made);
+      Edr_destroyObject(doc, made);
+    }
+  }
+  Edr_writeUnlockDocument(doc);
+  if (err != 0) Pal_Mem_free(head);
+  return err;
+}
+
+int Edr_Obj_getNewText(Edr *doc, const uint16_t *chars, int32_t count, uint16_t **buffer, Edr_Obj *spare,
+                       int32_t *length) {
+  if (chars == nullptr || buffer == nullptr || spare == nullptr || *buffer != nullptr || *spare != nullptr ||
+      count == 0)
+    return Error_BadArgument;
+  int32_t n = 0;
+  *buffer = normalisedCopy(chars, count, &n);
+  if (*buffer == nullptr) return Error_OutOfMemory;
+  int err = makeSpare(doc, spare);
+  if (err != 0) {
+    Pal_Mem_free(*buffer);
+    *buffer = nullptr;
+    return err;
+  }
+  if (length != nullptr) *length = n;
+  return 0;
+}
+
+Font_Lang *Edr_Internal_getFontLang(Edr *doc) { return doc->fontLanguages; }

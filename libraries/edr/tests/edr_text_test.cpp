@@ -1,0 +1,126 @@
+// Text objects: reading, replacing, editing and splitting, and the spare
+// objects that carry replaced buffers to the purge.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/platform/memory/pal_mem.h"
+
+namespace {
+
+class Text : public EdrTest {};
+
+std::u16string w(const char *s) {
+  std::u16string out;
+  for (; *s != 0; s++) out += (char16_t)*s;
+  return out;
+}
+
+std::string textOf(Edr *doc, Edr_Obj obj) {
+  uint16_t *t = nullptr;
+  EXPECT_EQ(Edr_Obj_getText(doc, obj, &t), 0);
+  std::string out;
+  for (uint16_t *c = t; c != nullptr && *c != 0; c++) out += *c == '\n' ? '|' : (char)*c;
+  Pal_Mem_free(t);
+  return out;
+}
+
+int unattachedCount(Edr *doc) {
+  int n = 0;
+  for (Edr_Obj o = doc->unattached; o != nullptr; o = o->next) n++;
+  return n;
+}
+
+TEST_F(Text, EditsFollowTheirPositionRules) {
+  struct Case {
+    int32_t pos, remove;
+    const char *insert;
+    int result;
+    const char *expected;
+  } cases[] = {
+      {-1, 0, "xy", 0, "hellos worldxy"},
+      {0, 0, "<", 0, "<hellos world"},
+      {6, 100, "", 0, "hellos"},
+      {-7, 1, "_", 0, "hellos_world"},
+      {13, 0, "x", Error_Edr_OutOfRange, "hellos world"},
+      {-14, 0, "x", Error_Edr_OutOfRange, "hellos world"},
+      {2, -1, "x", Error_Edr_OutOfRange, "hellos world"},
+      {5, 1, "\r\n", 0, "hello| world"},
+  };
+  for (const Case &c : cases) {
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      std::u16string start = w("hellos world");
+      Edr_Obj t = nullptr;
+      ASSERT_EQ(Edr_Primitive_text(doc, root, Edr_InsertPosition_LastChild, &t, (const uint16_t *)start.data(),
+                                   (int)start.size()),
+                0);
+      std::u16string ins = w(c.insert);
+      EXPECT_EQ(Edr_Obj_editText(doc, t, c.pos, c.remove, (const uint16_t *)ins.data(), (int32_t)ins.size()),
+                c.result)
+          << c.pos;
+      EXPECT_EQ(textOf(doc, t), c.expected) << c.pos << "," << c.remove;
+      Edr_Obj_releaseHandle(doc, t);
+    });
+  }
+}
+
+TEST_F(Text, ReplacementsSplitsAndSpareObjects) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    std::u16string abc = w("abcdef");
+    Edr_Obj t = nullptr;
+    ASSERT_EQ(Edr_Primitive_text(doc, root, Edr_InsertPosition_LastChild, &t, (const uint16_t *)abc.data(), 6), 0);
+    int before = unattachedCount(doc);
+    std::u16string crlf = w("one\r\ntwo");
+    ASSERT_EQ(Edr_Obj_setText(doc, t, (const uint16_t *)crlf.data(), (int32_t)crlf.size()), 0);
+    EXPECT_EQ(textOf(doc, t), "one|two") << "CR LF is stored as one LF";
+    EXPECT_EQ(unattachedCount(doc), before) << "inline storage needs no spare";
+    ASSERT_EQ(Edr_Obj_setText(doc, t, (const uint16_t *)abc.data(), 6), 0);
+    EXPECT_EQ(unattachedCount(doc), before + 1) << "the first replacement's buffer goes to a spare";
+    int32_t len = 0;
+    ASSERT_EQ(Edr_Obj_getTextLength(doc, t, &len), 0);
+    EXPECT_EQ(len, 6);
+
+    Edr_Obj tail = nullptr;
+    ASSERT_EQ(Edr_Obj_splitText(doc, t, 2, &tail), 0);
+    ASSERT_NE(tail, nullptr);
+    EXPECT_EQ(textOf(doc, t), "ab");
+    EXPECT_EQ(textOf(doc, tail), "cdef");
+    EXPECT_EQ(Edr_getNextObjectInGroup(t), tail);
+    Edr_Obj none = nullptr;
+    EXPECT_EQ(Edr_Obj_splitText(doc, t, 2, &none), 0) << "at the end: nothing";
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(Edr_Obj_splitText(doc, t, 3, &none), Error_Edr_OutOfRange);
+    EXPECT_EQ(Edr_Obj_splitText(doc, root, 1, &none), Error_BadArgument);
+
+    uint16_t *text = (uint16_t *)1;
+    EXPECT_EQ(Edr_Obj_getText(doc, root, &text), Error_Edr_NotText);
+    EXPECT_EQ(text, nullptr);
+
+    uint16_t *buffer = nullptr;
+    Edr_Obj spare = nullptr;
+    int32_t n = 0;
+    ASSERT_EQ(Edr_Obj_getNewText(doc, (const uint16_t *)crlf.data(), (int32_t)crlf.size(), &buffer, &spare, &n), 0);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(Edr_Obj_getNewText(doc, (const uint16_t *)crlf.data(), 3, &buffer, &spare, &n), Error_BadArgument);
+    Pal_Mem_free(buffer);
+    Edr_destroyObject(doc, spare);
+
+    // A failed edit (its buffer, or the spare object for the buffer it
+    // replaces) leaves the text as it was and frees what it made.
+    ASSERT_EQ(Edr_Obj_setText(doc, tail, (const uint16_t *)abc.data(), 4), 0); // an own buffer now
+    const uint16_t xy[2] = {'x', 'y'};
+    for (unsigned long n : {1ul, 2ul}) {
+      size_t bytes = Pal_Mem_Test_allocatedBytes();
+      Pal_Mem_Test_failAllocation(n, 1);
+      EXPECT_EQ(Edr_Obj_editText(doc, tail, 1, 1, xy, 2), Error_OutOfMemory) << n;
+      Pal_Mem_Test_disarm();
+      EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), bytes) << n;
+      EXPECT_EQ(textOf(doc, tail), "abcd") << n;
+    }
+    for (Edr_Obj o : {t, tail}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Registrars of the network-reaching services and of the legacy set; see
+// file_registrars.h.
+#include "libraries/files/file_registrars.h"
+
+#include "libraries/files/file_fss.h"
+#include "libraries/files/file_memory.h"
+#include "libraries/files/file_service.h"
+#include "libraries/files/file_zip.h"
+#include "libraries/network/network_fss.h"
+
+namespace {
+
+Fss httpOperations(const char *name) {
+  Fss s = {};
+  s.name = name;
+  s.remote = 1;
+  s.unifiedOpen = HttpFss_unifiedOpen;
+  s.close = HttpFss_close;
+  s.read = HttpFss_read;
+  s.readDone = HttpFss_readDone;
+  s.write = HttpFss_write;
+  s.writeDone = HttpFss_writeDone;
+  s.enumerateDirectory = HttpFss_enumerateDirectory;
+  s.getPos = HttpFss_getPos;
+  s.setPos = HttpFss_setPos;
+  s.getInfo = HttpFss_getInfo;
+  s.setInfo = HttpFss_setInfo;
+  s.getHeader = HttpFss_getHeader;
+  s.getAllHeaders = HttpFss_getAllHeaders;
+  s.openConditional = HttpFss_openConditional;
+  return s;
+}
+
+int simpleCopy(struct Kelda_Context *, const Url *, const Url *) { return File_Err_Offline; }
+
+} // namespace
+
+int Fs_Systems_registerHttpFss(struct Kelda_Context *context, int flag) {
+  Fss s = httpOperations("Http");
+  s.initialise = HttpFss_initialise;
+  s.finalise = HttpFss_finalise;
+  s.open = HttpFss_open;
+  s.copy = simpleCopy;
+  return Fs_registerService(context, Fs_Slot_Http, &s, flag);
+}
+
+int Fs_Systems_registerDropboxFss(struct Kelda_Context *context, int flag) {
+  Fss s = httpOperations("Dropbox");
+  s.open = DropboxFss_open;
+  s.deleteUrl = DropboxFss_delete;
+  s.getInfoByUrl = DropboxFss_getInfoByUrl;
+  s.copy = DropboxFss_copy;
+  s.getHttpUrl = DropboxFss_getHttpUrl;
+  return Fs_registerService(context, Fs_Slot_Dropbox, &s, flag);
+}
+
+int Fs_Systems_registerGoogleDocsFss(struct Kelda_Context *context, int flag) {
+  Fss s = httpOperations("GoogleDocs");
+  s.open = GoogleDocsFss_open;
+  s.copy = GoogleDocsFss_copy;
+  return Fs_registerService(context, Fs_Slot_GoogleDocs, &s, flag);
+}
+
+int Fs_Systems_registerMcfFss(struct Kelda_Context *, int) { return 0; }
+int Fs_Systems_registerResFss(struct Kelda_Context *, int) { return 0; }
+int Fs_Systems_registerCacheFss(struct Kelda_Context *, int) { return 0; }
+
+int Fs_Systems_registerLegacy(struct Kelda_Context *context, int flag) {
+  static const Fs_Registrar kOrder[] = {Fs_Systems_registerFileFss, Fs_Systems_registerZvfsFss,
+                                         Fs_Systems_registerHttpFss, Fs_Systems_registerMemFss,
+                                         Fs_Systems_registerCacheFss, Fs_Systems_registerMcfFss,
+                                         Fs_Systems_registerResFss};
+  for (Fs_Registrar registrar : kOrder) {
+    int err = registrar(context, flag);
+    if (err != 0) return err;
+  }
+  return 0;
+}

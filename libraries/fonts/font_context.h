@@ -1,0 +1,79 @@
+// The font engine's per-engine state, reached from the engine context
+// (Kelda_Context::fonts), and the font library behind matching. Inside the
+// fonts library only; the rest of the system uses font.h.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/platform/alien_types.h"
+#include "libraries/platform/thread/pal_thread.h"
+
+struct Font_Cmap_Registry;
+struct Font_Stroke_Driver;
+struct Shaper_Registry;
+struct Font_Object;
+struct Font_OpenFont;
+struct Url;
+
+struct Font_LibraryEntry {
+  struct Url *url;
+  struct Font_Object *font;
+};
+
+struct Font_Alias {
+  char *key;
+  char *value;
+};
+
+// The font library: every installed face in installation order (which
+// breaks ties in matching), and the aliases of the map's [Defaults].
+struct Font_Local {
+  Font_LibraryEntry *entries;
+  int count, capacity;
+  Font_Alias *aliases;
+  int aliasCount, aliasCapacity;
+  const char *localeName; // "lang-ja_jp" and the like, or null
+};
+
+enum { Font_MaxHandleFonts = 8 };
+
+struct Font_Context {
+  Pal_Thread_Mutex mutex;
+  int mutexReady;
+  struct Url *fontsDirectory; // ends in "/"
+  Font_Local *library;
+  struct Font_Object *spaces;  // the spaces font
+  void *embedded;              // the embedded-font set (font_derived.cpp)
+  struct Font_Object *primed[Font_MaxHandleFonts];
+  int primedCount;
+  struct Font_OpenFont **openFonts;
+  int openCount, openCapacity;
+  struct Font_Cmap_Registry *cmap;
+  struct Font_Stroke_Driver *stroke; // null until the CJK fonts are registered
+  struct Shaper_Registry *shapers;
+  uint8_t *widthBuffer;
+  size_t widthBufferSize;
+};
+
+// The built-in font map (font_map_data.cpp, made by scripts/gen_font_map.py),
+// read when the fonts directory has none.
+extern const char Font_builtInMap[];
+
+// Library operations; the font mutex is held by the caller.
+int Font_Local_create(Font_Local **library);
+void Font_Local_destroy(Font_Local *library);
+int Font_Local_addLibraryFont(Font_Local *library, const struct Url *url, struct Font_Object *font);
+int Font_Local_checkFonts(const Font_Local *library);
+int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *library, const struct Url *directory);
+int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *library, const struct Url *directory,
+                            int includeEf1);
+void Font_Local_closeStreams(Font_Local *library);
+void Font_Local_minimise(Font_Local *library);
+
+// Matching (lock held).
+int Font_Match_create(Kelda_Context *ctx, Font_Context *fc, const char *const *names, int count,
+                      uint32_t request, struct Font_Object **list, int *listCount,
+                      int *primaryCount, struct Wasp_Transform *transform);
+void Font_Match_prime(Kelda_Context *ctx, Font_Context *fc);
+// The cost of a font for a name and request word: 0 best; above 0xEFFF no name matched.
+uint32_t Font_Match_cost(const struct Font_Object *font, const char *name, uint32_t request);

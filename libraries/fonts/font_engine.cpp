@@ -1,0 +1,359 @@
+// Start-up and shut-down of the font engine, installing directories, the
+// open-font set and font handles.
+#include <string.h>
+
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/fonts/font_cmap.h"
+#include "libraries/fonts/font_context.h"
+#include "libraries/fonts/font_derived.h"
+#include "libraries/fonts/font_handle.h"
+#include "libraries/fonts/font_lang.h"
+#include "libraries/fonts/font_object.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/platform/time/pal_locale.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+Font_Context *contextOf(Kelda_Context *ctx) { return ctx ? ctx->fonts : nullptr; }
+
+void lock(Font_Context *fc) {
+  if (fc->mutexReady) Pal_Thread_doMutexLock(&fc->mutex);
+}
+void unlock(Font_Context *fc) {
+  if (fc->mutexReady) Pal_Thread_doMutexUnlock(&fc->mutex);
+}
+
+int openFont(Font_Context *fc, Font_Object *object, Font_OpenFont **out) {
+  for (int i = 0; i < fc->openCount; i++)
+    if (fc->openFonts[i]->object == object) {
+      fc->openFonts[i]->refs++;
+      Font_Object_ref(object);
+      *out = fc->openFonts[i];
+      return 0;
+    }
+  if (fc->openCount == fc->openCapacity) {
+    int cap = fc->openCapacity ? fc->openCapacity * 2 : 8;
+    Font_OpenFont **a = (Font_OpenFont **)Pal_Mem_realloc(fc->openFonts, (size_t)cap * sizeof *a);
+    if (a == nullptr) return Error_OutOfMemory;
+    fc->openFonts = a;
+    fc->openCapacity = cap;
+  }
+  Font_OpenFont *r = (Font_OpenFont *)Pal_Mem_calloc(1, sizeof *r);
+  if (r == nullptr) return Error_OutOfMemory;
+  r->refs = 1;
+  r->object = object;
+  Font_Object_ref(object);
+  fc->openFonts[fc->openCount++] = r;
+  *out = r;
+  return 0;
+}
+
+void closeFont(Font_Context *fc, Font_OpenFont *r) {
+  if (r->object) Error_signalOomIfOom(Font_Object_deref(r->object));
+  if (--r->refs > 0) return;
+  for (int i = 0; i < fc->openCount; i++)
+    if (fc->openFonts[i] == r) {
+      memmove(&fc->openFonts[i], &fc->openFonts[i + 1], (size_t)(fc->openCount - i - 1) * sizeof r);
+      fc->openCount--;
+      break;
+    }
+  Pal_Mem_free(r);
+}
+
+uint32_t symbolFlags(const char *name) {
+  if (name == nullptr) return 0;
+  if (Pal_strcmp(name, "Zapf Dingbats") == 0 || Pal_strcmp(name, "ZapfDingbats") == 0) return 1;
+  if (Pal_strcmp(name, "Symbol") == 0) return 2;
+  if (Pal_strcmp(name, "Wingdings") == 0) return 4;
+  return 0;
+}
+
+} // namespace
+
+/* ---- start-up and shut-down --------------------------------------------------------------- */
+
+int Font_initialise_pre(Kelda_Context *ctx) {
+  if (ctx->fonts != nullptr) return 0; // already started
+  Font_Context *fc = (Font_Context *)Pal_Mem_calloc(1, sizeof *fc);
+  if (fc == nullptr) return Error_OutOfMemory;
+  int error = Pal_Thread_mutexInit(ctx, &fc->mutex);
+  if (error) {
+    Pal_Mem_free(fc);
+    return error;
+  }
+  fc->mutexReady = 1;
+  ctx->fonts = fc;
+  error = Font_Local_create(&fc->library);
+  if (error == 0) error = Font_Spaces_initialise(ctx);
+  if (error == 0) {
+    int ok = Font_Cmap_register(&fc->cmap) && Font_Cmap_Format0_register(fc->cmap) &&
+             Font_Cmap_Format2_register(fc->cmap) && Font_Cmap_Format4_register(fc->cmap) &&
+             Font_Cmap_Format6_register(fc->cmap) && Font_Cmap_Format12_register(fc->cmap) &&
+             Font_Cmap_Format9998_register(fc->cmap) && Shaper_register(&fc->shapers);
+    if (!ok) error = Error_OutOfMemory;
+  }
+  if (error) Font_finalise(ctx);
+  return error;
+}
+
+int Font_localeChanged(Kelda_Context *ctx) {
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return 0;
+  const char *locale = ctx->core ? Pal_Locale_getNameFromIndex(ctx->core->localeIndex) : nullptr;
+  return Shaper_JaJp_register(fc->shapers, locale) ? 0 : Error_OutOfMemory;
+}
+
+int Font_initialise_post(Kelda_Context *ctx, const Url *fontsDirectory) {
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return Error_BadArgument;
+  int error = Font_localeChanged(ctx);
+  if (error == 0) {
+    fc->fontsDirectory = Url_copy(fontsDirectory);
+    if (fc->fontsDirectory == nullptr || Url_ensureTrailingSlash(fc->fontsDirectory) != 0) error = Error_OutOfMemory;
+  }
+  if (error == 0) {
+    error = Font_Local_installFonts(ctx, fc->library, fc->fontsDirectory, 0);
+    // The engine's own fonts directory need not exist: the host's fonts
+    // come with HostFonts_load.
+    if (error == File_Err_Open || error == File_Err_NotADirectory || error == File_Err_BadUrl ||
+        error == File_Err_NoService || error == File_Err_NotSupported || error == File_Err_Refused)
+      error = 0;
+  }
+  if (error) Font_finalise(ctx);
+  return error;
+}
+
+int Font_initialise(Kelda_Context *ctx, const Url *fontsDirectory) {
+  int error = Font_initialise_pre(ctx);
+  if (error == 0) error = Font_initialise_post(ctx, fontsDirectory);
+  return error;
+}
+
+void Font_finalise_post(Kelda_Context *ctx) {
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return;
+  Url_destroy(fc->fontsDirectory);
+  fc->fontsDirectory = nullptr;
+  for (int i = fc->openCount - 1; i >= 0; i--) Pal_Mem_free(fc->openFonts[i]);
+  Pal_Mem_free(fc->openFonts);
+  fc->openFonts = nullptr;
+  fc->openCount = fc->openCapacity = 0;
+}
+
+void Font_finalise_pre(Kelda_Context *ctx) {
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return;
+  if (fc->mutexReady) Pal_Thread_doMutexDestroy(&fc->mutex);
+  Pal_Mem_free(fc->widthBuffer);
+  Font_Embedded_Fonts_destroy(fc);
+  Font_Local_destroy(fc->library);
+  Font_Spaces_finalise(ctx);
+  Pal_Mem_free(fc->stroke);
+  Font_Cmap_deregister(&fc->cmap);
+  Shaper_deregister(&fc->shapers);
+  Pal_Mem_free(fc);
+  ctx->fonts = nullptr;
+}
+
+void Font_finalise(Kelda_Context *ctx) {
+  Font_finalise_post(ctx);
+  Font_finalise_pre(ctx);
+}
+
+const Url *Font_getLibrary(Kelda_Context *ctx) {
+  Font_Context *fc = contextOf(ctx);
+  return fc ? fc->fontsDirectory : nullptr;
+}
+
+int Font_installFonts(Kelda_Context *ctx, const Url *directory) {
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return Error_BadArgument;
+  lock(fc);
+  int error = Font_Local_readLibrary(ctx, fc->library, directory);
+  if (error == 0) error = Font_Local_installFonts(ctx, fc->library, directory, 1);
+  unlock(fc);
+  return error;
+}
+
+int HostFonts_load(Kelda_Context *ctx) {
+  if (ctx == nullptr || ctx->properties == nullptr) return 0;
+  uint16_t *value = Pal_Properties_getString(ctx, ctx->properties, "Quarel_fontsDirectory", nullptr);
+  if (value == nullptr) return 0;
+  const uint16_t *p = value;
+  while (*p) {
+    const uint16_t *end = p;
+    while (*end && *end != ',') end++;
+    size_t n = (size_t)(end - p);
+    // A host path becomes a private file URL of the host's whole file system.
+    uint16_t *path = (uint16_t *)Pal_Mem_malloc((n + 16) * sizeof(uint16_t));
+    if (path == nullptr) {
+      Error_setIgnoreErrOom();
+      break;
+    }
+    static const char kRoot[] = "file://root";
+    size_t o = 0;
+    for (const char *r = kRoot; *r; r++) path[o++] = (uint16_t)*r;
+    if (n == 0 || p[0] != '/') path[o++] = '/';
+    for (size_t i = 0; i < n; i++) path[o++] = p[i];
+    path[o] = 0;
+    Url *url = Url_createPrivate(path);
+    Pal_Mem_free(path);
+    if (url == nullptr) Error_setIgnoreErrOom();
+    else Error_signalOomIfOom(Font_installFonts(ctx, url));
+    Url_destroy(url);
+    p = *end ? end + 1 : end;
+  }
+  Pal_Mem_free(value);
+  return 0;
+}
+
+void Font_closeStreams(Kelda_Context *ctx) {
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return;
+  lock(fc);
+  Font_Local_closeStreams(fc->library);
+  unlock(fc);
+}
+
+/* ---- handles ---------------------------------------------------------------------------------- */
+
+int Font_open(Kelda_Context *ctx, const char *const *names, int n, uint32_t request,
+              const Wasp_Transform *transform, Font_Handle **out) {
+  *out = nullptr;
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return Error_Font_NoFonts;
+  if (names == nullptr || n < 1) return Error_BadArgument;
+  lock(fc);
+  Wasp_Transform t;
+  if (transform) t = *transform;
+  else Wasp_Transform_setId(&t);
+  Font_Object *list[Font_MaxHandleFonts];
+  int count = 0, primary = 0;
+  int error = Font_Match_create(ctx, fc, names, n, request, list, &count, &primary, &t);
+  Font_Handle *h = nullptr;
+  if (error == 0) {
+    h = (Font_Handle *)Pal_Mem_calloc(1, sizeof *h);
+    if (h == nullptr) error = Error_OutOfMemory;
+  }
+  for (int i = 0; error == 0 && i < count; i++) {
+    error = openFont(fc, list[i], &h->fonts[i]);
+    if (error == 0) h->count = i + 1;
+  }
+  if (error) {
+    if (h)
+      for (int i = h->count - 1; i >= 0; i--) closeFont(fc, h->fonts[i]);
+    Pal_Mem_free(h);
+    unlock(fc);
+    return error;
+  }
+  h->context = fc;
+  h->transform = t;
+  h->primaryCount = primary;
+  h->refs = 1;
+  h->symbolFlags = symbolFlags(names[0]);
+  unlock(fc);
+  *out = h;
+  return 0;
+}
+
+int Font_clone(Kelda_Context *, Font_Handle **out, Font_Handle *h) {
+  *out = h;
+  if (h == nullptr) return 0;
+  lock(h->context);
+  h->refs++;
+  unlock(h->context);
+  return 0;
+}
+
+void Font_close(Font_Handle *h) {
+  if (h == nullptr) return;
+  Font_Context *fc = h->context;
+  lock(fc);
+  if (--h->refs == 0) {
+    for (int i = h->count - 1; i >= 0; i--) closeFont(fc, h->fonts[i]);
+    Pal_Mem_free(h);
+  }
+  unlock(fc);
+}
+
+int Font_setLanguage(Font_Handle *h, const Font_Lang *language) {
+  if (h == nullptr || language == nullptr || Font_Lang_empty(language)) return 0;
+  lock(h->context);
+  int n = h->count - h->primaryCount;
+  if (n > 1) {
+    const Font_Lang *sets[Font_MaxHandleFonts];
+    int ranks[Font_MaxHandleFonts];
+    for (int i = 0; i < n; i++) {
+      const Font_Object *o = h->fonts[h->primaryCount + i]->object;
+      sets[i] = o ? o->lang : nullptr;
+    }
+    Font_Lang_rank(language, sets, n, ranks);
+    // Stable insertion sort by decreasing rank.
+    for (int i = 1; i < n; i++) {
+      Font_OpenFont *f = h->fonts[h->primaryCount + i];
+      int r = ranks[i], j = i;
+      while (j > 0 && ranks[j - 1] < r) {
+        ranks[j] = ranks[j - 1];
+        h->fonts[h->primaryCount + j] = h->fonts[h->primaryCount + j - 1];
+        j--;
+      }
+      ranks[j] = r;
+      h->fonts[h->primaryCount + j] = f;
+    }
+  }
+  unlock(h->context);
+  return 0;
+}
+
+int Font_handleContainsObject(Font_Handle *h, const Font_Object *object) {
+  if (h == nullptr) return 0;
+  lock(h->context);
+  int found = 0;
+  for (int i = 0; i < h->count && !found; i++) found = h->fonts[i]->object == object;
+  unlock(h->context);
+  return found;
+}
+
+void Font_getTransform(const Font_Handle *h, Wasp_Transform *t) {
+  if (h && t) *t = h->transform;
+}
+
+int Font_getVerticalExtent(Font_Handle *h, int32_t size, int32_t *ascent, int32_t *descent) {
+  if (h == nullptr || h->count == 0) return Error_BadArgument;
+  lock(h->context);
+  const Font_Object *f = h->fonts[0]->object;
+  if (f == nullptr) {
+    unlock(h->context);
+    return Error_Font_NoFonts;
+  }
+  if (ascent) *ascent = (int32_t)((int64_t)f->ascent * size / 0x120000);
+  if (descent) *descent = (int32_t)((int64_t)f->descent * size / 0x120000);
+  unlock(h->context);
+  return 0;
+}
+
+int32_t kelda_QEV_Font_getSize(void *, int index, int32_t size) {
+  int32_t factor = index == 0 || index == 2 ? 0x999A : index == 1 ? 0x00B6 : index == 3 ? 0x01F5 : 0x10000;
+  return (int32_t)(((int64_t)size * factor) >> 16);
+}
+
+const char *Font_getDefaultName(Font_Handle *h) {
+  if (h == nullptr || h->count == 0) return nullptr;
+  return h->fonts[0]->object ? Font_Object_getDefaultName(h->fonts[0]->object) : nullptr;
+}
+
+int Font_getFontCount(const Font_Handle *h) { return h ? h->count : 0; }
+
+Font_Object *Font_getFontObject(const Font_Handle *h, int i) {
+  return h && i >= 0 && i < h->count ? h->fonts[i]->object : nullptr;
+}
+
+void Font_lock(Font_Handle *h) { lock(h->context); }
+void Font_unlock(Font_Handle *h) { unlock(h->context); }

@@ -1,0 +1,362 @@
+#include <string.h>
+
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
+#include "libraries/fonts/font_context.h"
+#include "libraries/fonts/font_error.h"
+#include "libraries/fonts/font_lang.h"
+#include "libraries/fonts/font_object.h"
+#include "libraries/fonts/font_stream.h"
+#include "libraries/fonts/font_truetype.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+char *copyText(const char *s, size_t n) {
+  char *c = (char *)Pal_Mem_malloc(n + 1);
+  if (c == nullptr) return nullptr;
+  memcpy(c, s, n);
+  c[n] = 0;
+  return c;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Strips [begin, end) of white space at both ends.
+void strip(const char *&begin, const char *&end) {
+  while (begin < end && isBlank(*begin)) begin++;
+  while (end > begin && isBlank(end[-1])) end--;
+}
+
+bool equalNoCase(const char *a, size_t n, const char *word) {
+  size_t m = Pal_strlen(word);
+  if (n != m) return false;
+  for (size_t i = 0; i < n; i++)
+    if (Pal_tolower((unsigned char)a[i]) != Pal_tolower((unsigned char)word[i])) return false;
+  return true;
+}
+
+bool hasUrl(const Font_Local *lib, const Url *url) {
+  for (int i = 0; i < lib->count; i++)
+    if (lib->entries[i].url && Url_cmp(lib->entries[i].url, url, 0xFFFF) == 0) return true;
+  return false;
+}
+
+// Appends ":" and alias to a font's names unless the result would pass 256 bytes.
+int appendName(Font_Object *font, const char *alias) {
+  size_t have = font->names ? Pal_strlen(font->names) : 0, add = Pal_strlen(alias);
+  if (have + (have ? 1 : 0) + add + 1 > 256) return 0;
+  char *n = (char *)Pal_Mem_realloc(font->names, have + add + 2);
+  if (n == nullptr) return Error_OutOfMemory;
+  if (have) n[have++] = ':';
+  memcpy(n + have, alias, add + 1);
+  font->names = n;
+  return 0;
+}
+
+bool holdsBits(const Font_Lang *set, const int *bits, int n) {
+  if (set == nullptr) return false;
+  for (int i = 0; i < n; i++)
+    if (!(set->words[bits[i] >> 5] & (1u << (bits[i] & 31)))) return false;
+  return true;
+}
+
+int selectFallback(Font_Local *lib) {
+  uint32_t largest = 0;
+  for (int i = 0; i < lib->count; i++) {
+    Font_Object *f = lib->entries[i].font;
+    size_t len = f->names ? Pal_strlen(f->names) : 0;
+    if (len <= 247 && f->glyphCount > largest) largest = f->glyphCount;
+  }
+  for (int i = 0; i < lib->count; i++) {
+    Font_Object *f = lib->entries[i].font;
+    if (f->names == nullptr || (f->flags & Font_Object_Flag_Clone)) continue;
+    char *u = Pal_strstr(f->names, "unicode");
+    if (u) *(u == f->names ? u : u - 1) = 0;
+  }
+  for (int i = 0; i < lib->count; i++) {
+    Font_Object *f = lib->entries[i].font;
+    if (f->glyphCount == largest) {
+      int e = appendName(f, "unicode");
+      if (e) return e;
+    }
+  }
+  static const int symbol[] = {0, 2, 3, 4, 28, 32, 34, 36, 37, 38, 45, 46};
+  static const int wingdings[] = {12, 28, 36, 38, 41, 44, 45, 46};
+  for (int i = 0; i < lib->count; i++)
+    if (holdsBits(lib->entries[i].font->lang, symbol, 12)) {
+      int e = appendName(lib->entries[i].font, "Symbol");
+      if (e) return e;
+      break;
+    }
+  for (int i = 0; i < lib->count; i++)
+    if (holdsBits(lib->entries[i].font->lang, wingdings, 8)) {
+      int e = appendName(lib->entries[i].font, "Wingdings");
+      if (e) return e;
+      break;
+    }
+  return 0;
+}
+
+// Resolves a file name (8-bit) against a directory.
+Url *resolveName(const Url *directory, const char *name) {
+  uint16_t *wide = ustrdupchar(name);
+  if (wide == nullptr) return nullptr;
+  // A complete URL stands as written; a file name is resolved against the
+  // directory as a private reference, so that it reaches the same files.
+  Url *ref = Url_create(wide);
+  if (ref != nullptr && Url_getScheme(ref) != 0) {
+    Pal_Mem_free(wide);
+    return ref;
+  }
+  Url_destroy(ref);
+  ref = Url_createPrivate(wide);
+  Pal_Mem_free(wide);
+  if (ref == nullptr) return nullptr;
+  Url *out = Url_resolve(directory, ref);
+  Url_destroy(ref);
+  return out;
+}
+
+// Loads the faces of one file and appends them, with names from a map row when given.
+int addFile(Kelda_Context *ctx, Font_Local *lib, const Url *url, const char *rowNames, uint32_t word,
+            const Font_Lang *lang) {
+  Font_Object *faces[Font_Object_MaxFaces] = {};
+  int count = 0;
+  int error = Font_Object_loadFont(ctx, url, faces, &count);
+  if (error) return error;
+  if (rowNames && count) {
+    error = Font_Object_setCharacteristics(faces[0], rowNames, word);
+    if (error == 0 && lang) Font_Lang_fromOs2(faces[0]->lang, lang->words);
+  }
+  int added = 0;
+  for (int i = 0; error == 0 && i < count; i++) {
+    error = Font_Local_addLibraryFont(lib, url, faces[i]);
+    if (error == 0) added++;
+  }
+  if (error) {
+    for (int i = added; i < count; i++) Font_Object_destroy(faces[i]);
+    // Faces already added stay with the library.
+  }
+  return error;
+}
+
+int parseLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory, const char *line) {
+  const char *fields[7][2];
+  const char *p = line;
+  for (int i = 0; i < 7; i++) {
+    const char *end = i < 6 ? Pal_strchr(p, ',') : p + Pal_strlen(p);
+    if (end == nullptr) return Error_Font;
+    fields[i][0] = p;
+    fields[i][1] = end;
+    strip(fields[i][0], fields[i][1]);
+    p = end + (i < 6 ? 1 : 0);
+  }
+  uint32_t word = 3;
+  if (equalNoCase(fields[1][0], (size_t)(fields[1][1] - fields[1][0]), "Italic")) word |= 0x100;
+  else if (equalNoCase(fields[1][0], (size_t)(fields[1][1] - fields[1][0]), "Oblique")) word |= 0x200;
+  if (equalNoCase(fields[3][0], (size_t)(fields[3][1] - fields[3][0]), "Bold")) word = (word & ~0xFu) | 6;
+  else if (equalNoCase(fields[3][0], (size_t)(fields[3][1] - fields[3][0]), "Black")) word = (word & ~0xFu) | 8;
+  char coverage[40] = {0};
+  size_t clen = (size_t)(fields[5][1] - fields[5][0]);
+  if (clen < sizeof coverage) memcpy(coverage, fields[5][0], clen);
+  Font_Lang lang = {{0, 0, 0, 0}, -1};
+  Font_Lang_fromOs2String(&lang, coverage);
+  char *names = copyText(fields[0][0], (size_t)(fields[0][1] - fields[0][0]));
+  char *file = copyText(fields[6][0], (size_t)(fields[6][1] - fields[6][0]));
+  Url *url = names && file ? resolveName(directory, file) : nullptr;
+  int error = url ? 0 : Error_OutOfMemory;
+  if (error == 0 && !hasUrl(lib, url)) error = addFile(ctx, lib, url, names, word, &lang);
+  Url_destroy(url);
+  Pal_Mem_free(names);
+  Pal_Mem_free(file);
+  return error;
+}
+
+int parseDefaults(Font_Local *lib, const char *line) {
+  const char *colon = Pal_strchr(line, ':');
+  if (colon == nullptr) return Error_Font;
+  const char *vb = colon + 1, *ve = line + Pal_strlen(line);
+  strip(vb, ve);
+  if (lib->aliasCount == lib->aliasCapacity) {
+    int cap = lib->aliasCapacity ? lib->aliasCapacity * 2 : 4;
+    Font_Alias *a = (Font_Alias *)Pal_Mem_realloc(lib->aliases, (size_t)cap * sizeof *a);
+    if (a == nullptr) return Error_OutOfMemory;
+    lib->aliases = a;
+    lib->aliasCapacity = cap;
+  }
+  char *key = copyText(line, (size_t)(colon - line));
+  char *value = copyText(vb, (size_t)(ve - vb));
+  if (key == nullptr || value == nullptr) {
+    Pal_Mem_free(key);
+    Pal_Mem_free(value);
+    return Error_OutOfMemory;
+  }
+  lib->aliases[lib->aliasCount++] = Font_Alias{key, value};
+  return 0;
+}
+
+bool tolerated(int error) {
+  return error == Error_Font_HeadRange || error == Error_Font_Unsupported ||
+         error == Error_Font_MissingTables || error == File_Err_Open;
+}
+
+} // namespace
+
+int Font_Local_create(Font_Local **library) {
+  *library = (Font_Local *)Pal_Mem_calloc(1, sizeof(Font_Local));
+  return *library ? 0 : Error_OutOfMemory;
+}
+
+void Font_Local_destroy(Font_Local *lib) {
+  if (lib == nullptr) return;
+  for (int i = 0; i < lib->aliasCount; i++) {
+    Pal_Mem_free(lib->aliases[i].key);
+    Pal_Mem_free(lib->aliases[i].value);
+  }
+  Pal_Mem_free(lib->aliases);
+  for (int i = lib->count - 1; i >= 0; i--) {
+    Url_destroy(lib->entries[i].url);
+    Font_Object_destroy(lib->entries[i].font);
+  }
+  Pal_Mem_free(lib->entries);
+  Pal_Mem_free(lib);
+}
+
+int Font_Local_addLibraryFont(Font_Local *lib, const Url *url, Font_Object *font) {
+  if (lib->count == lib->capacity) {
+    int cap = lib->capacity ? lib->capacity * 2 : 4;
+    Font_LibraryEntry *e = (Font_LibraryEntry *)Pal_Mem_realloc(lib->entries, (size_t)cap * sizeof *e);
+    if (e == nullptr) return Error_OutOfMemory;
+    lib->entries = e;
+    lib->capacity = cap;
+  }
+  Url *copy = url ? Url_copy(url) : nullptr;
+  if (url && copy == nullptr) return Error_OutOfMemory;
+  lib->entries[lib->count++] = Font_LibraryEntry{copy, font};
+  return 0;
+}
+
+int Font_Local_checkFonts(const Font_Local *lib) {
+  return lib == nullptr || lib->count == 0 ? Error_Font_NoFonts : 0;
+}
+
+void Font_Local_closeStreams(Font_Local *lib) {
+  for (int i = 0; lib && i < lib->count; i++)
+    if (lib->entries[i].font->stream) Error_signalOomIfOom(Font_Stream_close(lib->entries[i].font->stream));
+}
+
+void Font_Local_minimise(Font_Local *lib) {
+  for (int i = 0; lib && i < lib->count; i++) {
+    Font_Object *f = lib->entries[i].font;
+    if (f->destroyObject == Font_TrueType_destroyObject) Font_TrueType_minimise(f);
+  }
+}
+
+namespace {
+
+// Gathers the map's lines and applies them.
+struct MapReader {
+  Kelda_Context *ctx;
+  Font_Local *lib;
+  const Url *directory;
+  char line[256];
+  size_t used;
+  int section; // 0 none or other, 1 library, 2 defaults
+
+  int feed(const unsigned char *bytes, size_t length) {
+    int error = 0;
+    for (size_t i = 0; error == 0 && i < length; i++) {
+      char c = (char)bytes[i];
+      if (c != '\n') {
+        if (used < sizeof line - 1) line[used++] = c; // a longer line is cut
+        continue;
+      }
+      if (used && line[used - 1] == '\r') used--;
+      line[used] = 0;
+      size_t n = used;
+      used = 0;
+      if (n == 0 || line[0] == '#') continue;
+      if (line[0] == '[' && line[n - 1] == ']') {
+        section = equalNoCase(line, n, "[Library]") ? 1 : equalNoCase(line, n, "[Defaults]") ? 2 : 0;
+        continue;
+      }
+      if (section == 1) error = parseLibrary(ctx, lib, directory, line);
+      else if (section == 2) error = parseDefaults(lib, line);
+      if (tolerated(error)) error = 0;
+    }
+    return error;
+  }
+};
+
+} // namespace
+
+int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory) {
+  Font_Context *fc = ctx->fonts;
+  MapReader reader = {ctx, lib, directory, {0}, 0, 0};
+  Url *map = fc && fc->fontsDirectory ? resolveName(fc->fontsDirectory, "map") : nullptr;
+  if (fc && fc->fontsDirectory && map == nullptr) return Error_OutOfMemory;
+  File *file = nullptr;
+  int error = map ? File_open(map, File_Mode_Read, &file, nullptr, ctx) : File_Err_Open;
+  Url_destroy(map);
+  if (error == File_Err_Open) {
+    // No map in the fonts directory: the built-in one.
+    return reader.feed((const unsigned char *)Font_builtInMap, Pal_strlen(Font_builtInMap));
+  }
+  if (error) return error;
+  unsigned char chunk[256];
+  while (error == 0) {
+    const unsigned char *data = nullptr;
+    size_t length = 0;
+    error = File_read(file, sizeof chunk, &data, &length);
+    if (error) break;
+    if (length > sizeof chunk) length = sizeof chunk;
+    if (length) memcpy(chunk, data, length);
+    error = File_readDone(file, length);
+    if (error || length == 0) break;
+    error = reader.feed(chunk, length);
+  }
+  int closeError = File_close(file);
+  return error ? error : closeError;
+}
+
+int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1) {
+  File *listing = nullptr;
+  int error = File_open(directory, File_Mode_List, &listing, nullptr, ctx);
+  if (error) return error;
+  Url *dir = Url_copy(directory);
+  if (dir == nullptr || Url_ensureTrailingSlash(dir) != 0) error = Error_OutOfMemory;
+  Font_Context *fc = ctx->fonts;
+  while (error == 0) {
+    const uint16_t *name = nullptr;
+    error = File_enumerateDirectory(listing, &name);
+    if (error || name == nullptr) break;
+    Url *ref = Url_createPrivate(name);
+    Url *url = ref ? Url_resolve(dir, ref) : nullptr;
+    Url_destroy(ref);
+    if (url == nullptr) {
+      error = Error_OutOfMemory;
+      break;
+    }
+    uint32_t kind = Font_Kind_Unknown;
+    error = Font_Internal_getFormat(url, &kind);
+    bool wanted = kind != Font_Kind_Unknown && (kind != Font_Kind_Ef1 || includeEf1) &&
+                  (kind != Font_Kind_Stroke || (fc && fc->stroke));
+    if (error == 0 && wanted && !hasUrl(lib, url)) {
+      error = addFile(ctx, lib, url, nullptr, 0, nullptr);
+      // A damaged or unsupported file is skipped; out of memory ends it.
+      if (error && error != Error_OutOfMemory) error = 0;
+    }
+    Url_destroy(url);
+  }
+  Url_destroy(dir);
+  int closeError = File_close(listing);
+  if (error == 0) error = closeError;
+  if (error) return error;
+  error = selectFallback(lib);
+  if (error == 0 && fc) Font_Match_prime(ctx, fc);
+  return error;
+}

@@ -1,0 +1,97 @@
+// The decoder contract: the thirteen slots a decoder fills, the decode data
+// each pass hands it, and the services it calls from its getDimensions and
+// convert to report the size, get the bitmap to decode into and report
+// progress.
+//
+// A decode pass opens the source, recognises the format among the
+// registered decoders, then reads the size or runs convert, retrying one
+// level smaller when memory runs out. Decoders never touch an instance
+// directly.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/images/image.h"
+
+struct EStream;
+struct Wasp_Bitmap;
+
+typedef struct Image_DecodeData Image_DecodeData;
+
+// The last argument of convert.
+typedef struct Image_DecodeParams {
+  uint32_t flags; // the instance's information flags
+  int colourFormat;
+  int alphaFormat;
+  Image_OptionFn option;
+  void *optionData;
+} Image_DecodeParams;
+
+struct Image_DecoderOps {
+  int (*initialise)(Kelda_Context *ctx);
+  void (*finalise)(Image_DecoderOps *self);
+  // Must always write *score (0-100); 100 ends the search.
+  int (*recognise)(int *score, Image_OptionFn option, void *optionData, const uint8_t *bytes, int count,
+                   uint32_t flags);
+  int (*initialiseInstance)(Kelda_Context *ctx, void **instanceWord);
+  void (*finaliseInstance)(Kelda_Context *ctx, void *instanceWord);
+  int (*initialiseContext)(Kelda_Context *ctx, Image_DecodeData *dd, uint32_t flags, void **contextWord);
+  void (*finaliseContext)(Image_DecodeData *dd, void *contextWord);
+  int (*getDimensions)(Kelda_Context *ctx, void *instanceWord, struct EStream *stream, Image_DecodeData *dd,
+                       Image_OptionFn option, void *optionData);
+  int (*convert)(Kelda_Context *ctx, void *contextWord, void *instanceWord, struct EStream *stream,
+                 Image_DecodeData *dd, const Image_DecodeParams *params);
+  int (*frameAlarm)(Image_DecodeData *dd, void *contextWord, int advance, uint32_t *timeMs, int *loop);
+  int (*animCtrl)(Kelda_Context *ctx, void *contextWord, Image_DecodeData *dd, int command);
+  int (*formatInfo)(void);
+  void (*streamClose)(Kelda_Context *ctx, void *instanceWord, struct EStream *stream);
+};
+
+// What one decode pass knows; zeroed at its start.
+struct Image_DecodeData {
+  Image_Imdec *imdec;
+  int32_t outWidth, outHeight; // after the decoder's own halvings
+  int32_t subsampleLimit;
+  int32_t extraShift; // halvings the framework applies to the decoder's rows
+  int32_t destWidth, destHeight;
+  int32_t resolution;
+  int32_t colourFormat, alphaFormat;
+  int32_t stripeRows; // 0: the decoder writes the whole bitmap
+  int32_t updateCount;
+  uint32_t nextUpdate;
+  int32_t dirty[4]; // x0, y0, x1, y1
+  struct Wasp_Bitmap *stripe, *stripeAlpha;
+  int32_t stripeRow;
+  int32_t level;          // total halvings
+  int32_t requestedLevel; // raised after running out of memory
+  int32_t frameToggle;
+  int32_t dynamic; // dynamic subsampling asked by the pass's caller
+};
+
+// Reports the full size. The decoder's halving capacity is *halvings (0
+// when null); on return *halvings is how many it must apply. 0x1C05 for a
+// side of 0 or above 65535, 0x1C04 when the size changed after it became
+// final, or the option callback's error.
+int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t height, int32_t resolution,
+                                int32_t stripeRows, int32_t fixedShift, int32_t *halvings, uint32_t status);
+// The whole stored bitmap (and alpha plane when alpha is not null) to
+// decode into, pre-filled with the background. 0x1C0E when the framework
+// must reduce rows, 0x1C16 when too large.
+int Image_Decoder_getBitmap(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, int colourFormat,
+                            struct Wasp_Bitmap **alpha, int alphaFormat, int transparent);
+// The bitmap to write rows from row on into; without stripe bitmaps the
+// stored bitmap itself and the whole output height.
+int Image_Decoder_getStripe(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha,
+                            int32_t row, int32_t *rows);
+int Image_Decoder_returnStripe(Image_DecodeData *dd, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);
+// Progress; 51 when the thread is asked to shut down. Notifies the handles
+// at most every 100 calls or 500 ms, and whenever the whole image is dirty.
+int Image_Decoder_moreDecoded(Image_DecodeData *dd, int32_t x, int32_t y, int32_t width, int32_t height);
+void Image_Decoder_addFlags(Image_DecodeData *dd, uint32_t flags);
+void Image_Decoder_setTransparent(Image_DecodeData *dd, int on);
+void Image_Decoder_setOrientation(Image_DecodeData *dd, uint8_t orientation);
+void Image_Decoder_requestPersistentStream(Image_DecodeData *dd);
+void Image_Decoder_closeStream(Image_DecodeData *dd);
+void Image_Decoder_removeAlphaBitmap(Image_DecodeData *dd);
+int Image_Decoder_isThumbnail(Image_DecodeData *dd);
+int Image_Decoder_getMaxAnimLoops(Image_DecodeData *dd);

@@ -1,0 +1,209 @@
+#include "libraries/images/image_internal.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/streams/estream.h"
+#include "libraries/streams/estream_adapters.h"
+
+enum { Progress_StartIdle = 894 };
+
+int Image_Imdec_create(Kelda_Context *ctx, Image_Source *source, Image_ProgressFn progress, void *progressData,
+                       Image_OptionFn option, void *optionData, int defaultWidth, int defaultHeight,
+                       uint32_t flags, int priority, Image_Imdec **out) {
+  *out = nullptr;
+  Image_System *s = Image_getSystem(ctx);
+  bool startIdle = false;
+  int err = 0;
+  if (progress != nullptr) {
+    int r = progress(ctx, progressData, 0, 0, 3, 0);
+    if (r == Progress_StartIdle)
+      startIdle = true;
+    else
+      err = r;
+  }
+  Image_Imdec *i = nullptr;
+  if (err == 0) {
+    i = (Image_Imdec *)Pal_Mem_calloc(1, sizeof *i);
+    if (i == nullptr) err = Error_OutOfMemory;
+  }
+  if (err == 0) {
+    i->ctx = ctx;
+    i->id = s->nextId++;
+    i->source = source;
+    i->status = Image_Status_Alpha;
+    if (source != nullptr && source->prepare != nullptr) err = source->prepare(ctx, source, progress, progressData);
+  }
+  if (err == 0) {
+    i->flags = flags;
+    i->width = i->presentedWidth = defaultWidth != 0 ? defaultWidth : s->defaultWidth;
+    i->height = i->presentedHeight = defaultHeight != 0 ? defaultHeight : s->defaultHeight;
+    i->sizeGiven = defaultWidth != 0 || defaultHeight != 0;
+    i->resolution = 72;
+    i->option = option;
+    i->optionData = optionData;
+    if (startIdle || (flags & Image_Flag_Synchronous))
+      i->state = Image_State_Idle;
+    else if (source != nullptr && source->isRemote != nullptr && source->isRemote(ctx, source))
+      i->state = Image_State_Remote;
+    else
+      i->state = Image_State_Local;
+    i->nextState = i->state;
+    i->failureKind = Image_Failure_None;
+    i->decoderIndex = -1;
+    i->workerIndex = -2;
+    if (s->lowMemoryAnimations)
+      i->flags |= Image_Flag_LowMemoryAnimation | Image_Flag_Priority;
+    else
+      i->flags &= ~(uint32_t)Image_Flag_LowMemoryAnimation;
+    if (source == nullptr) {
+      i->state = i->nextState = Image_State_Failed;
+      i->failureKind = Image_Failure_NoSource;
+    }
+    i->priority = priority;
+    err = Pal_Thread_mutexInit(ctx, &i->handlesMutex);
+    if (err == 0) {
+      err = Pal_Thread_mutexInit(ctx, &i->decodeLock);
+      if (err != 0) Pal_Thread_doMutexDestroy(&i->handlesMutex);
+    }
+    if (err == 0) {
+      err = Pal_Thread_semaphoreInit(ctx, &i->done, 0, 1);
+      if (err != 0) {
+        Pal_Thread_doMutexDestroy(&i->decodeLock);
+        Pal_Thread_doMutexDestroy(&i->handlesMutex);
+      }
+    }
+  }
+  if (err != 0) {
+    if (option != nullptr && optionData != nullptr) Error_signalOomIfOom(option(optionData, 0, nullptr, nullptr));
+    if (source != nullptr) source->destroy(ctx, source);
+    Pal_Mem_free(i);
+    return err;
+  }
+  i->prev = s->last;
+  if (s->last != nullptr)
+    s->last->next = i;
+  else
+    s->first = i;
+  s->last = i;
+  *out = i;
+  return 0;
+}
+
+void Image_Imdec_newHandle(Image_Imdec *imdec, Image_Handle *handle) {
+  Image_Handle_setImdec(handle, imdec);
+  Pal_Thread_doMutexLock(&imdec->handlesMutex);
+  handle->next = imdec->handles;
+  imdec->handles = handle;
+  Pal_Thread_doMutexUnlock(&imdec->handlesMutex);
+}
+
+void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec) {
+  Image_System *s = Image_getSystem(ctx);
+  if (imdec == nullptr) {
+    Pal_Thread_doMutexUnlock(&s->mutex);
+    return;
+  }
+  Pal_Thread_doMutexLock(&imdec->handlesMutex);
+  bool held = imdec->handles != nullptr;
+  Pal_Thread_doMutexUnlock(&imdec->handlesMutex);
+  if (held) {
+    Pal_Thread_doMutexUnlock(&s->mutex);
+    return;
+  }
+  Pal_Thread_doMutexLock(&imdec->decodeLock);
+  Pal_Thread_doMutexUnlock(&imdec->decodeLock);
+  if (imdec->prev != nullptr)
+    imdec->prev->next = imdec->next;
+  else
+    s->first = imdec->next;
+  if (imdec->next != nullptr)
+    imdec->next->prev = imdec->prev;
+  else
+    s->last = imdec->prev;
+  Pal_Thread_doMutexUnlock(&s->mutex);
+
+  Pal_Thread_doMutexLock(&imdec->decodeLock);
+  Image_BitmapsList_closedown(imdec);
+  Pal_Thread_doMutexUnlock(&imdec->decodeLock);
+
+  Pal_Thread_doMutexLock(&imdec->decodeLock);
+  Image_Internal_closeFile(imdec, 1);
+  if (imdec->source != nullptr) imdec->source->destroy(ctx, imdec->source);
+  imdec->source = nullptr;
+  if (imdec->decoderIndex >= 0) {
+    Image_DecoderOps *d = s->decoders[imdec->decoderIndex];
+    if (d->finaliseInstance != nullptr) d->finaliseInstance(ctx, imdec->instanceWord);
+  }
+  Pal_Thread_doMutexUnlock(&imdec->decodeLock);
+
+  Pal_Thread_semaphoreDestroy(&imdec->done);
+  Pal_Thread_doMutexDestroy(&imdec->handlesMutex);
+  Pal_Thread_doMutexDestroy(&imdec->decodeLock);
+  if (imdec->option != nullptr) Error_signalOomIfOom(imdec->option(imdec->optionData, 0, nullptr, nullptr));
+  Pal_Mem_free(imdec);
+}
+
+/* ---- bitmaps entries -------------------------------------------------------------------------- */
+
+Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec) {
+  Image_Bitmaps *e = imdec->bitmaps;
+  if (e == nullptr) {
+    e = (Image_Bitmaps *)Pal_Mem_calloc(1, sizeof *e);
+    if (e == nullptr) return nullptr;
+    e->flags = 0x2;
+    imdec->bitmaps = e;
+  }
+  e->refs++;
+  return e;
+}
+
+void Image_Bitmaps_cleanupBitmaps(Image_Bitmaps *entry) {
+  if (entry == nullptr) return;
+  Wasp_Bitmap_destroy(entry->bitmap);
+  Wasp_Bitmap_destroy(entry->alpha);
+  entry->bitmap = entry->alpha = nullptr;
+}
+
+void Image_Bitmaps_setBitmaps(Image_Bitmaps *entry, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha) {
+  entry->bitmap = bitmap;
+  entry->alpha = alpha;
+  const Wasp_Bitmap *from = bitmap != nullptr ? bitmap : alpha;
+  if (from != nullptr) {
+    entry->width = from->width;
+    entry->height = from->height;
+    entry->resolution = from->resolution;
+  }
+  entry->bitmapFormat = bitmap != nullptr ? bitmap->format : 0;
+  entry->alphaFormat = alpha != nullptr ? alpha->format : 0;
+}
+
+uint64_t Image_Bitmaps_getSize(const Image_Bitmaps *entry) {
+  uint64_t size = 0;
+  const Wasp_Bitmap *parts[2] = {entry->bitmap, entry->alpha};
+  for (const Wasp_Bitmap *b : parts)
+    if (b != nullptr) size += (uint64_t)b->height * Wasp_Bitmap_naturalStride(b->width, b->format);
+  return size;
+}
+
+void Image_Bitmaps_lose(Image_Bitmaps *entry) {
+  // Listed entries stay with their instance until it goes (the image cache
+  // that would account them is not part of this build).
+  if (entry != nullptr && entry->refs > 0) entry->refs--;
+}
+
+void Image_BitmapsList_closedown(Image_Imdec *imdec) {
+  Image_Bitmaps *e = imdec->bitmaps;
+  while (e != nullptr) {
+    Image_Bitmaps *next = e->next;
+    Image_Bitmaps_cleanupBitmaps(e);
+    Pal_Mem_free(e);
+    e = next;
+  }
+  imdec->bitmaps = imdec->current = nullptr;
+}
+
+int Image_BitmapsList_hasBitmaps(Image_Imdec *imdec) {
+  for (Image_Bitmaps *e = imdec->bitmaps; e != nullptr; e = e->next)
+    if (e->bitmap != nullptr) return 1;
+  return 0;
+}

@@ -1,0 +1,198 @@
+// The image framework's records, shared by its files only: the image
+// system, handles, sources, decode instances and their bitmaps entries.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/images/image.h"
+#include "libraries/images/image_decoder.h"
+#include "libraries/platform/thread/pal_thread.h"
+
+struct EStream;
+struct EStream_Tee;
+struct Wasp_Bitmap;
+
+enum { Image_DecoderSlots = 15 };
+enum { Image_SystemFlag_FixedSubsample = 0x40000000 };
+// "Quarel_Image_MaxSize" 0 reads as this (a value set keeps its meaning).
+enum { Image_DefaultMaxSize = 32 * 1024 * 1024 };
+
+struct Image_System {
+  Pal_Thread_Mutex mutex; // decoder table, instance list, creation and destruction
+  Image_Imdec *first;
+  Image_Imdec *last;
+  int nextId;
+  int refs;
+  uint32_t flags;
+  int colourFormat;
+  int alphaFormat;
+  int workerCount;
+  Image_DecoderOps *decoders[Image_DecoderSlots];
+  uint16_t *string;
+  Pal_Thread_Mutex detachedMutex;
+  int detachedSuspensions;
+  // Settings.
+  int defaultWidth, defaultHeight;
+  int lowMemoryAnimations;
+  int subsampleThreshold;
+  int maxAnimLoops;
+  int maxImageSize;
+  int proxyMaxWidth, proxyMaxHeight;
+  int cachedFullDecodeThreshold;
+  int partialImageDecode;
+};
+
+// Where an instance gets its bytes.
+typedef struct Image_Source Image_Source;
+struct Image_Source {
+  int (*cacheable)(Kelda_Context *ctx, Image_Source *self);
+  int (*cacheCompare)(Kelda_Context *ctx, Image_Source *self, Image_Source *other);
+  int (*isRemote)(Kelda_Context *ctx, Image_Source *self);
+  int (*prepare)(Kelda_Context *ctx, Image_Source *self, Image_ProgressFn progress, void *progressData);
+  int (*getEStream)(Kelda_Context *ctx, Image_Source *self, struct EStream **stream);
+  int (*isReady)(Kelda_Context *ctx, Image_Source *self);
+  void (*destroy)(Kelda_Context *ctx, Image_Source *self);
+  int reopenable; // a local source that can be opened again
+};
+
+struct Image_Handle {
+  Pal_Thread_Mutex mutex; // only when threadSafe
+  Image_Imdec *imdec;
+  Image_Handle *next;
+  Image_ChangedFn changed;
+  Image_ResizeFn resize;
+  void *info;
+  void *user;
+  int dispRes;
+  Kelda_Context *ctx;
+  int threadSafe;
+};
+
+// A bitmap (and alpha plane) an instance produced, at a subsample level.
+typedef struct Image_Bitmaps {
+  struct Image_Bitmaps *next; // in the instance's list
+  int refs;
+  struct Wasp_Bitmap *bitmap;
+  struct Wasp_Bitmap *alpha;
+  int32_t width, height, resolution;
+  int32_t bitmapFormat, alphaFormat;
+  int32_t level;
+  int32_t generation;
+  uint32_t flags; // 0x1 claimed shared, 0x2 listed
+} Image_Bitmaps;
+
+enum {
+  Image_State_Local = 1,
+  Image_State_Remote = 2,
+  Image_State_Decoding = 3,
+  Image_State_Finishing = 4,
+  Image_State_Idle = 5,
+  Image_State_Failed = 6,
+  Image_State_Detached = 7,
+  Image_State_LowMemoryAnim = 8,
+  Image_State_AnimEnded = 9
+};
+
+enum {
+  Image_Failure_None = -1,
+  Image_Failure_NoSource = 0,
+  Image_Failure_Decode = 1,
+  Image_Failure_NoData = 2,
+  Image_Failure_Format = 3
+};
+
+struct Image_Imdec {
+  Image_Imdec *next, *prev;
+  int workerIndex;
+  int id;
+  Kelda_Context *ctx;
+  Image_OptionFn option;
+  void *optionData;
+  uint32_t flags;
+  int sizeGiven;
+  int priority;
+  Pal_Thread_Semaphore done;
+  Pal_Thread_Mutex handlesMutex;
+  Image_Handle *handles;
+  Pal_Thread_Mutex decodeLock;
+  Image_Source *source;
+  struct EStream *stream;
+  struct EStream_Tee *tee;
+  int animKind; // 0 nothing yet, 1 still, 2 animated
+  int dimensionsFinal;
+  int dimensionsFromData;
+  int32_t width, height, resolution;
+  int32_t presentedWidth, presentedHeight;
+  int presentedFromHeader;
+  int persistentStream;
+  uint8_t orientation;
+  int state;
+  int nextState;
+  int failureKind;
+  int decoderIndex;
+  uint32_t status;
+  int error;
+  Image_Bitmaps *bitmaps; // the list, newest first
+  Image_Bitmaps *current; // the entry a running decode writes into
+  int32_t generation;
+  void *instanceWord;
+  void *contextWord;
+};
+
+struct Image_Claim {
+  Image_Imdec *imdec;
+  Image_Bitmaps *basic;
+};
+
+Image_System *Image_getSystem(Kelda_Context *ctx);
+
+/* ---- handles ---- */
+int Image_Handle_create(Kelda_Context *ctx, Image_Handle **handle, int dispRes, int threadSafe);
+void Image_Handle_destroy(Image_Handle *handle);
+// Lock bits: 1 the system mutex, 2 the instance's decode lock; held for the
+// caller.
+Image_Imdec *Image_Handle_getImdec(Image_Handle *handle, int lockBits);
+void Image_Handle_setImdec(Image_Handle *handle, Image_Imdec *imdec);
+uint32_t Image_Internal_getFlags(Image_Imdec *imdec);
+void Image_Internal_callResizeCallbacks(Image_Imdec *imdec, int width, int height, int resolution);
+void Image_Internal_callChangedCallbacks(Image_Imdec *imdec, int x, int y, int width, int height);
+void Image_Internal_imageUpdatedBox(Image_Imdec *imdec, const int32_t box[4]);
+void Image_Internal_imageUpdated(Image_Imdec *imdec);
+
+/* ---- instances ---- */
+// System mutex held.
+int Image_Imdec_create(Kelda_Context *ctx, Image_Source *source, Image_ProgressFn progress, void *progressData,
+                       Image_OptionFn option, void *optionData, int defaultWidth, int defaultHeight,
+                       uint32_t flags, int priority, Image_Imdec **out);
+void Image_Imdec_newHandle(Image_Imdec *imdec, Image_Handle *handle);
+// Entered with the system mutex held; always releases it.
+void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec);
+
+/* ---- bitmaps entries ---- */
+// The entry of level-independent basic bitmaps, found or created, with one
+// reference more; null when out of memory.
+Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec);
+void Image_Bitmaps_cleanupBitmaps(Image_Bitmaps *entry);
+void Image_Bitmaps_setBitmaps(Image_Bitmaps *entry, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);
+// Bytes of the entry's bitmaps (64 bits).
+uint64_t Image_Bitmaps_getSize(const Image_Bitmaps *entry);
+void Image_Bitmaps_lose(Image_Bitmaps *entry);
+void Image_BitmapsList_closedown(Image_Imdec *imdec);
+int Image_BitmapsList_hasBitmaps(Image_Imdec *imdec);
+
+/* ---- the decode pass ---- */
+// Runs one pass on an idle instance (owned by the caller). The outcome is
+// left in the instance (next state, error, failure kind). 0, or 51 on a
+// shutdown request; *outOfMemory (may be null) reports a pass that ran out
+// of memory and stayed idle.
+int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *imdec, int *failureKind, int startLevel,
+                               int maximumLevel, Image_Bitmaps *bitmaps, int sizeOnly, int dynamic,
+                               int *outOfMemory);
+int Image_Internal_getDimensions(Image_Imdec *imdec, int *state, int *failureKind);
+int Image_Internal_getFormat(Image_Imdec *imdec);
+void Image_Internal_closeFile(Image_Imdec *imdec, int all);
+// The next state and failure kind of a pass.
+void Image_Internal_nextState(Image_Imdec *imdec, int error, int category, int sizeOnly, int wasIdle,
+                              int *nextState, int *failureKind);
+// Parses an "X-Image:" header: 1 with both sides (1 to 65535), else 0.
+int Image_Internal_parseXImage(const char *text, int32_t *width, int32_t *height);

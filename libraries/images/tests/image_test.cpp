@@ -1,0 +1,542 @@
+// The image framework with the synthetic decoder: start-up and registry,
+// sharing of decode instances, recognition, the decode pass and its next
+// state, the decoder services and claims.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <functional>
+#include <list>
+
+#include "libraries/files/url.h"
+#include "libraries/images/image_internal.h"
+#include "libraries/images/tests/synthetic_decoder.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/streams/estream.h"
+
+namespace {
+
+class Images : public EngineThreads {
+protected:
+  void SetUp() override {
+    EngineThreads::SetUp();
+    Synthetic_reset();
+    run([this] {
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+      // As with "DynamicSubsampling" on: no creation-time pre-decode unless
+      // a test asks for one.
+      ctx->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
+    });
+  }
+  void TearDown() override {
+    run([this] { Image_finalise(ctx); });
+    EXPECT_EQ(ctx->images, nullptr);
+    EngineThreads::TearDown();
+  }
+  void add(SyntheticControl *c, int expect = 0) { EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(c)), expect); }
+  // A synchronous image over bytes (copied into the test's store).
+  Image_Handle *fromBytes(const std::vector<uint8_t> &bytes, uint32_t flags = 0) {
+    store.push_back(bytes);
+    EStream *s = EStream_fromMemory(store.back().data(), store.back().size());
+    Image_Handle *h = nullptr;
+    EXPECT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, flags, &h), 0);
+    return h;
+  }
+  std::list<std::vector<uint8_t>> store;
+};
+
+TEST_F(Images, RegistryKeepsTheFirstOfAFormatAndHoldsFifteen) {
+  run([this] {
+    EXPECT_EQ(Image_initialise(ctx, nullptr, 0, 5), 0); // a second start only counts
+    Image_finalise(ctx);
+    ASSERT_NE(ctx->images, nullptr);
+    static SyntheticControl controls[17];
+    for (int i = 0; i < 17; i++) controls[i] = SyntheticControl{};
+    controls[0].format = 7;
+    controls[1].format = 7; // duplicate: refused quietly
+    add(&controls[0]);
+    add(&controls[1]);
+    EXPECT_EQ(ctx->images->decoders[1], nullptr);
+    Synthetic_reset();
+    controls[2].format = 0; // no formatInfo: never a duplicate
+    controls[3].format = 0;
+    add(&controls[2]);
+    add(&controls[3]);
+    for (int i = 4; i < 17; i++) { // slots 3 to 14, then a 16th
+      controls[i].format = 0;
+      add(&controls[i], i < 16 ? 0 : Image_Error_TableFull);
+    }
+    EXPECT_NE(ctx->images->decoders[14], nullptr);
+    EXPECT_EQ(Image_registerDecoder(ctx, nullptr), Error_OutOfMemory);
+  });
+}
+
+TEST_F(Images, StartUpSettingsAndRefusedFlags) {
+  run([this] {
+    Image_System *s = ctx->images;
+    EXPECT_EQ(s->maxImageSize, (int)Image_DefaultMaxSize); // 0 is not "no limit"
+    Image_config(ctx);
+    EXPECT_TRUE(s->flags & Image_SystemFlag_FixedSubsample); // "DynamicSubsampling" 0
+    EXPECT_EQ(s->workerCount, 0);
+    EXPECT_EQ(s->defaultWidth, 30);
+    Kelda_Context other = {};
+    EXPECT_EQ(Image_initialise(&other, nullptr, Image_Start_AsyncQueue, 5), Error_BadArgument);
+    EXPECT_EQ(other.images, nullptr);
+  });
+}
+
+TEST_F(Images, EquivalentUrlsShareAnInstanceStreamsNever) {
+  run([this] {
+    Url *a = Url_createFromUtf8("file:///pictures/cat.png");
+    Url *b = Url_createFromUtf8("file:///pictures/cat.png");
+    struct Case {
+      uint32_t first, second;
+      bool shared;
+    } cases[] = {
+        {0, 0, true},
+        {Image_Flag_NoShare, 0, false},
+        {0, Image_Flag_NoShare, false},
+        {Image_Flag_DropUnclaimed, 0, true},  // an instance with 0x100 serves a request without it
+        {0, Image_Flag_DropUnclaimed, false}, // but not the other way round
+    };
+    for (const Case &c : cases) {
+      Image_Handle *x = nullptr, *y = nullptr;
+      ASSERT_EQ(Image_create(ctx, a, nullptr, nullptr, nullptr, nullptr, 0, 0, c.first, &x), 0);
+      ASSERT_EQ(Image_create(ctx, b, nullptr, nullptr, nullptr, nullptr, 0, 0, c.second, &y), 0);
+      EXPECT_EQ(Image_compare(x, y), c.shared ? 1 : 0) << c.first << " " << c.second;
+      EXPECT_EQ(Image_getId(x) == Image_getId(y), c.shared);
+      Url *back = Image_getUrl(y);
+      EXPECT_NE(back, nullptr);
+      Url_destroy(back);
+      Image_destroy(x);
+      Image_destroy(y);
+    }
+    EXPECT_EQ(ctx->images->first, nullptr);
+    auto bytes = Synthetic_picture(50, 4, 4, 1);
+    Image_Handle *s1 = fromBytes(bytes), *s2 = fromBytes(bytes);
+    EXPECT_EQ(Image_compare(s1, s2), 0);
+    Image_Handle *second = nullptr;
+    ASSERT_EQ(Image_createFromImage(s1, &second), 0);
+    EXPECT_EQ(Image_compare(s1, second), 1);
+    Image_destroy(s1);
+    Image_destroy(s2);
+    Image_destroy(second);
+    Url_destroy(a);
+    Url_destroy(b);
+  });
+}
+
+TEST_F(Images, AUrlWithoutSegmentsMakesAFailedImage) {
+  run([this] {
+    Image_Handle *h = nullptr;
+    ASSERT_EQ(Image_create(ctx, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, &h), 0);
+    EXPECT_EQ(Image_getDecodeSuccess(h), 0);
+    Wasp_Bitmap *bitmap = nullptr;
+    Image_Claim *claim = nullptr;
+    int status = -1;
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, &status, &claim), 0);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_EQ(status, Image_Failure_NoSource);
+    Image_release(h, claim);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Images, ClaimDecodesOnDemandAndKeepsTheBitmap) {
+  run([this] {
+    SyntheticControl c;
+    add(&c);
+    // Fixed subsampling pre-decodes at creation.
+    Image_Handle *h = fromBytes(Synthetic_picture(80, 6, 3, 0x5A), Image_Flag_FixedSubsample);
+    EXPECT_EQ(c.converts, 1);
+    Image_Info info = {};
+    uint32_t flags = 0;
+    ASSERT_EQ(Image_getInfo(h, &info, nullptr, &flags), 0);
+    EXPECT_EQ(info.width, 6);
+    EXPECT_EQ(info.height, 3);
+    EXPECT_EQ(info.dimensionsFinal, 1);
+    EXPECT_EQ(Image_getFormat(h), 7);
+    for (int round = 0; round < 2; round++) {
+      Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+      Image_Claim *claim = nullptr;
+      int status = -1;
+      ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, &alpha, &status, &claim), 0);
+      ASSERT_NE(bitmap, nullptr);
+      EXPECT_EQ(alpha, nullptr); // the decoder made no alpha plane
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(bitmap->width, 6);
+      EXPECT_EQ(*Wasp_Bitmap_pixelAt(bitmap, 5, 2), 0x5A);
+      Image_release(h, claim);
+    }
+    EXPECT_EQ(c.converts, 1);
+    EXPECT_EQ(Image_getDecodeSuccess(h), 1);
+    ASSERT_EQ(Image_getInfo(h, nullptr, nullptr, &flags), 0);
+    EXPECT_TRUE(flags & Image_Info_Complete);
+    EXPECT_TRUE(flags & Image_Info_Drawable);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Images, RecognitionOffersShortDataBreaksTiesEarlyAndStopsAt100) {
+  run([this] {
+    SyntheticControl first, second, third;
+    first.format = 7;
+    second.format = 5;
+    third.format = 4;
+    add(&first);
+    add(&second);
+    add(&third);
+    // Five bytes are still offered: the score byte is the fourth.
+    std::vector<uint8_t> five = {'S', 'Y', 'N', 60, 1};
+    Image_Handle *h = fromBytes(five);
+    Image_Info info;
+    EXPECT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(first.recogniseCalls, 1);
+    EXPECT_EQ(third.recogniseCalls, 1);
+    EXPECT_EQ(Image_getLastFatalError(h), Image_Error_BadSize); // chosen, then the header is cut short
+    Image_destroy(h);
+
+    h = fromBytes(Synthetic_picture(60, 2, 2, 1)); // the three tie at 60
+    EXPECT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(Image_getFormat(h), 7); // the first registered wins
+    Image_destroy(h);
+
+    h = fromBytes(Synthetic_picture(100, 2, 2, 1));
+    EXPECT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(first.recogniseCalls, 3);
+    EXPECT_EQ(second.recogniseCalls, 2); // 100 ended the search
+    Image_destroy(h);
+
+    struct Case {
+      std::vector<uint8_t> bytes;
+      int error;
+      int kind;
+    } cases[] = {
+        {{}, Image_Error_NoData, Image_Failure_NoData},
+        {{'X', 'Y', 'Z', 90, 1, 0, 1, 0, 0}, Image_Error_UnknownFormat, Image_Failure_Format},
+        {{'S', 'Y', 'N', 0, 1, 0, 1, 0, 0}, Image_Error_UnknownFormat, Image_Failure_Format}, // score 0
+    };
+    for (const Case &k : cases) {
+      h = fromBytes(k.bytes);
+      Wasp_Bitmap *bitmap = nullptr;
+      Image_Claim *claim = nullptr;
+      int status = -1;
+      ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, &status, &claim), 0);
+      EXPECT_EQ(bitmap, nullptr);
+      EXPECT_EQ(status, k.kind);
+      Image_release(h, claim);
+      EXPECT_EQ(Image_getLastFatalError(h), k.error);
+      EXPECT_EQ(Image_getDecodeSuccess(h), 0);
+      Image_destroy(h);
+    }
+  });
+}
+
+TEST_F(Images, NextStateRule) {
+  run([this] {
+    Image_Imdec i = {};
+    i.ctx = ctx;
+    struct Case {
+      int error, category, sizeOnly, wasIdle;
+      uint32_t status;
+      int next, kind;
+    } cases[] = {
+        {0, 1, 0, 1, 0, Image_State_Idle, 0},
+        {0, 1, 0, 0, Image_Status_Detached, Image_State_Detached, 0},
+        {Error_Shutdown, 1, 0, 1, 0, Image_State_Idle, 0},
+        {Error_Shutdown, 1, 0, 0, 0, Image_State_Failed, 1},
+        {Error_OutOfMemory, 1, 0, 1, 0, Image_State_Idle, 0},
+        {Error_OutOfMemory, 1, 1, 1, 0, Image_State_Failed, 1}, // a size-only read
+        {Error_OutOfMemory, 1, 0, 0, 0, Image_State_Failed, 1},
+        {Image_Error_UnknownFormat, 2, 0, 1, 0, Image_State_Failed, Image_Failure_Format},
+        {Image_Error_NoData, 2, 0, 1, 0, Image_State_Failed, Image_Failure_NoData},
+        {Image_Error_NoBitmap, 1, 0, 1, 0, Image_State_Failed, Image_Failure_Decode},
+    };
+    for (const Case &c : cases) {
+      i.status = c.status;
+      i.decoderIndex = -1;
+      int next = -9, kind = -9;
+      Image_Internal_nextState(&i, c.error, c.category, c.sizeOnly, c.wasIdle, &next, &kind);
+      EXPECT_EQ(next, c.next) << c.error << " idle " << c.wasIdle;
+      EXPECT_EQ(kind, c.kind) << c.error << " idle " << c.wasIdle;
+    }
+  });
+}
+
+TEST(ImageHeader, XImageSizes) {
+  struct Case {
+    const char *text;
+    int ok;
+    int32_t w, h;
+  } cases[] = {
+      {"width=800, height=600", 1, 800, 600},
+      {" height=600,width=800,other=1", 1, 800, 600},
+      {"width=800", 0, 0, 0},
+      {"width=0, height=600", 0, 0, 0},
+      {"width=70000, height=600", 0, 0, 0},     // above 65535
+      {"width=99999999999, height=6", 0, 0, 0}, // no overflow
+      {"width=8x0, height=600", 0, 0, 0},
+      {"", 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(Image_Internal_parseXImage(c.text, &w, &h), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(w, c.w);
+      EXPECT_EQ(h, c.h);
+    }
+  }
+}
+
+// The decoder services on an idle instance of the test's own.
+class Services : public Images {
+protected:
+  void with(uint32_t flags, std::function<void(Image_DecodeData &dd, Image_Imdec &i)> body) {
+    run([&] {
+      Image_Imdec i = {};
+      i.ctx = ctx;
+      i.state = Image_State_Idle;
+      i.flags = flags;
+      i.decoderIndex = -1;
+      Image_Bitmaps entry = {};
+      i.current = &entry;
+      Image_DecodeData dd = {};
+      dd.imdec = &i;
+      body(dd, i);
+      Image_Bitmaps_cleanupBitmaps(&entry);
+    });
+  }
+};
+
+TEST_F(Services, HalvingFollowsTheSubsamplingMode) {
+  struct Case {
+    uint32_t flags;
+    int threshold, capacity, stripes, requested;
+    int32_t told, outW, destW, level;
+  } cases[] = { // fixed shift 3 throughout
+      {Image_Flag_FixedSubsample, 320, 3, 0, 0, 2, 250, 250, 2},  // 1000 x 800 → 250 x 200
+      {Image_Flag_FixedSubsample, 0, 3, 0, 0, 0, 1000, 1000, 0},  // threshold 0: no halving
+      {Image_Flag_FixedSubsample, 320, 1, 16, 0, 1, 500, 250, 2}, // the framework adds one
+      {0, 320, 3, 16, 5, 3, 125, 32, 5},                          // dynamic: 3 by the decoder, 2 more
+      {0, 320, 3, 0, 5, 3, 125, 125, 3},                          // without stripes the rest is dropped
+  };
+  for (const Case &c : cases) {
+    with(c.flags, [&](Image_DecodeData &dd, Image_Imdec &) {
+      ctx->images->subsampleThreshold = c.threshold;
+      dd.requestedLevel = c.requested;
+      int32_t halvings = c.capacity;
+      ASSERT_EQ(Image_Decoder_setDimensions(&dd, 1000, 800, 72, c.stripes, 3, &halvings, 0), 0);
+      EXPECT_EQ(halvings, c.told) << c.flags << " " << c.threshold;
+      EXPECT_EQ(dd.outWidth, c.outW);
+      EXPECT_EQ(dd.destWidth, c.destW);
+      EXPECT_EQ(dd.level, c.level);
+    });
+  }
+}
+
+TEST_F(Services, SizesAreCheckedAndFixedOnceFinal) {
+  with(0, [&](Image_DecodeData &dd, Image_Imdec &i) {
+    for (int32_t side : {0, -1, 65536})
+      EXPECT_EQ(Image_Decoder_setDimensions(&dd, side, 10, 72, 0, 0, nullptr, 0), Image_Error_BadSize) << side;
+    ASSERT_EQ(Image_Decoder_setDimensions(&dd, 40, 30, 0, 0, 0, nullptr, 0), 0);
+    EXPECT_EQ(i.resolution, 72);
+    EXPECT_EQ(Image_Decoder_setDimensions(&dd, 41, 30, 72, 0, 0, nullptr, 0), Image_Error_SizeChanged);
+    EXPECT_EQ(i.width, 40);
+    EXPECT_EQ(i.presentedWidth, 40);
+    // Rows the framework would have to reduce cannot go into the whole bitmap.
+    dd.extraShift = 1;
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(Image_Decoder_getBitmap(&dd, &b, 5, nullptr, 1, 0), Image_Error_Reduced);
+    dd.extraShift = 0;
+    ASSERT_EQ(Image_Decoder_getBitmap(&dd, &b, 5, nullptr, 1, 0), 0);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(b, 39, 29), 0xFFFF); // white background
+    Wasp_Bitmap *stripe = nullptr;
+    int32_t rows = 0;
+    EXPECT_EQ(Image_Decoder_getStripe(&dd, &stripe, nullptr, 0, &rows), 0);
+    EXPECT_EQ(stripe, b);
+    EXPECT_EQ(rows, 30);
+  });
+}
+
+TEST_F(Services, TheStoredBitmapIsBoundedBeforeItIsMade) {
+  with(0, [&](Image_DecodeData &dd, Image_Imdec &) {
+    ctx->images->maxImageSize = 4000 * 3000; // 2 bytes a pixel need twice that
+    ASSERT_EQ(Image_Decoder_setDimensions(&dd, 4000, 3000, 72, 0, 0, nullptr, 0), 0);
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(Image_Decoder_getBitmap(&dd, &b, 5, nullptr, 1, 0), Image_Error_TooLarge);
+    EXPECT_EQ(b, nullptr);
+  });
+}
+
+TEST_F(Services, ProgressIsThrottled) {
+  with(0, [&](Image_DecodeData &dd, Image_Imdec &i) {
+    int notified = 0;
+    Image_Handle h = {};
+    h.changed = [](void *user, int, int, int, int) { ++*(int *)user; };
+    h.user = &notified;
+    i.handles = &h;
+    ASSERT_EQ(Pal_Thread_mutexInit(ctx, &i.handlesMutex), 0);
+    ASSERT_EQ(Image_Decoder_setDimensions(&dd, 50, 1000, 72, 0, 0, nullptr, 0), 0);
+    Wasp_Bitmap *b = nullptr;
+    ASSERT_EQ(Image_Decoder_getBitmap(&dd, &b, 5, nullptr, 1, 0), 0);
+    EXPECT_EQ(Image_Decoder_moreDecoded(&dd, 0, 0, 50, 1), 0);
+    EXPECT_EQ(notified, 0); // an idle instance is drawn when claimed
+    i.state = Image_State_Decoding;
+    dd.nextUpdate = Pal_ms_clock() + 100000; // the clock does not move in this test
+    for (int row = 0; row < 250; row++) ASSERT_EQ(Image_Decoder_moreDecoded(&dd, 0, row, 50, 1), 0);
+    EXPECT_EQ(notified, 2); // every 100 calls
+    ASSERT_EQ(Image_Decoder_moreDecoded(&dd, 0, 0, 50, 1000), 0);
+    EXPECT_EQ(notified, 3); // the whole image
+    i.state = Image_State_Idle;
+    i.handles = nullptr;
+    Pal_Thread_doMutexDestroy(&i.handlesMutex);
+  });
+}
+
+TEST_F(Images, OutOfMemoryRetriesOneLevelSmallerUnlessFixed) {
+  run([this] {
+    SyntheticControl c;
+    c.capacity = 4;
+    c.oomBelowLevel = 3;
+    add(&c);
+    ctx->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
+    Image_Handle *h = fromBytes(Synthetic_picture(90, 64, 64, 7));
+    Image_ClaimRange range = {0, 4, 99};
+    Wasp_Bitmap *bitmap = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, 5, 1, &range, nullptr, 0, nullptr, &bitmap, nullptr, nullptr, &claim), 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(range.level, 3u);
+    EXPECT_EQ(bitmap->width, 8);
+    EXPECT_EQ(c.levelsTried, (std::vector<int>{0, 1, 2, 3}));
+    Image_release(h, claim);
+    Image_destroy(h);
+
+    c.levelsTried.clear();
+    h = fromBytes(Synthetic_picture(90, 64, 64, 7), Image_Flag_FixedSubsample);
+    EXPECT_EQ(c.levelsTried, (std::vector<int>{0})); // the creation's pre-decode, not retried
+    ASSERT_EQ(Image_claim(h, 5, 1, &range, nullptr, 0, nullptr, &bitmap, nullptr, nullptr, &claim), 0);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_EQ(c.levelsTried, (std::vector<int>{0, 0}));
+    Image_release(h, claim);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Images, AConvertWithoutABitmapFailsAndClaimFlagOneNeverDecodes) {
+  run([this] {
+    SyntheticControl c;
+    c.takeBitmap = false;
+    add(&c);
+    Image_Handle *h = fromBytes(Synthetic_picture(90, 4, 4, 7));
+    Wasp_Bitmap *bitmap = nullptr;
+    Image_Claim *claim = nullptr;
+    EXPECT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, Image_Claim_NeverDecode, nullptr, &bitmap, nullptr, nullptr,
+                          &claim),
+              Image_Error_WouldDecode);
+    EXPECT_EQ(claim, nullptr);
+    int status = -1;
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, &status, &claim), 0);
+    EXPECT_EQ(status, Image_Failure_Decode);
+    Image_release(h, claim);
+    EXPECT_EQ(Image_getLastFatalError(h), Image_Error_NoBitmap);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Images, ABitmapImageHandsOutItsBitmap) {
+  run([this] {
+    Wasp_Bitmap *b = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&b, 3, 2, 5, 96), 0);
+    Image_Handle *h = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, b, nullptr, nullptr, nullptr, &h), 0);
+    Image_Info info = {};
+    ASSERT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(info.width, 3);
+    EXPECT_EQ(info.resolution, 96);
+    int res = 0;
+    EXPECT_EQ(Image_getDispRes(h, &res), 0);
+    EXPECT_EQ(res, 96);
+    Wasp_Bitmap *got = nullptr, *alpha = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, Image_Claim_NeverDecode, nullptr, &got, &alpha, nullptr, &claim),
+              0);
+    EXPECT_EQ(got, b);
+    EXPECT_EQ(alpha, nullptr);
+    Image_release(h, claim);
+    Image_destroy(h); // frees the bitmap
+  });
+}
+
+TEST_F(Images, CallbacksReportTheSizeAndTheOptionCallbackHearsTheEnd) {
+  run([this] {
+    SyntheticControl c;
+    add(&c);
+    static int resized, changed, gone;
+    resized = changed = gone = 0;
+    Image_OptionFn option = [](void *, int key, void *, int *type) {
+      if (key == 0) gone++;
+      if (type != nullptr) *type = -1;
+      return 0;
+    };
+    store.push_back(Synthetic_picture(90, 9, 5, 1));
+    Image_Handle *h = nullptr;
+    ASSERT_EQ(Image_createFromEStream(ctx, EStream_fromMemory(store.back().data(), store.back().size()), option,
+                                      &c, 0, 0, 0, &h),
+              0);
+    Image_setCallBackFunctions(
+        h, [](void *, int, int, int w, int) { changed = w; }, [](void *, int w, int, int) { resized = w; }, nullptr);
+    EXPECT_EQ(resized, 30); // the default size until the real one is read
+    EXPECT_EQ(changed, 30);
+    EXPECT_EQ(Image_wait(h, 1), 0);
+    EXPECT_EQ(Image_wait(h, 0), 0);
+    Image_Info info = {};
+    ASSERT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(info.width, 9);
+    Image_destroy(h);
+    EXPECT_EQ(gone, 1);
+  });
+}
+
+TEST(ImageMime, FormatsToFileTypes) {
+  int formats[] = {2, 3, 4, 5, 6, 7, 8, 9, 11, 99};
+  int types[] = {4, 57, 10, 16, 57, 25, 57, 37, 57, 57};
+  for (int k = 0; k < 10; k++) EXPECT_EQ(Image_getMimeType(formats[k]), types[k]) << formats[k];
+}
+
+struct Workload {
+  Kelda_Context *ctx;
+  std::vector<uint8_t> bytes;
+};
+
+Workload work;
+
+int createClaimRelease(void *) {
+  Workload *w = &work;
+  Image_Handle *h = nullptr;
+  int err = Image_createFromEStream(w->ctx, EStream_fromMemory(w->bytes.data(), w->bytes.size()), nullptr, nullptr,
+                                    0, 0, 0, &h);
+  if (err != 0) return err;
+  Wasp_Bitmap *bitmap = nullptr;
+  Image_Claim *claim = nullptr;
+  err = Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, nullptr, &claim);
+  if (err == 0) {
+    bool none = bitmap == nullptr;
+    Image_release(h, claim); // before anything else takes the decode lock
+    if (none) err = Image_getLastFatalError(h) != 0 ? Image_getLastFatalError(h) : Error_OutOfMemory;
+  }
+  Image_destroy(h);
+  return err;
+}
+
+TEST_F(Images, EveryAllocationFailureBetweenCreateAndReleaseEndsCleanly) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  run([this] { add(&c); });
+  work = {ctx, Synthetic_picture(90, 40, 30, 3)};
+  expectEveryFailureClean(createClaimRelease, 5);
+}
+
+} // namespace

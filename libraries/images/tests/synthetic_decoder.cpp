@@ -1,0 +1,126 @@
+#include "libraries/images/tests/synthetic_decoder.h"
+
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/streams/estream.h"
+
+namespace {
+
+// The decoders registered in one test, in order; a record finds its
+// control through its slot.
+struct Registered {
+  Image_DecoderOps *ops;
+  SyntheticControl *control;
+};
+std::vector<Registered> registered;
+
+SyntheticControl *controlOf(const Image_DecoderOps *ops) {
+  for (const Registered &r : registered)
+    if (r.ops == ops) return r.control;
+  return nullptr;
+}
+
+// formatInfo has no argument: each control gets one of a few functions.
+SyntheticControl *byFormat[16];
+template <int N> int formatOf() { return byFormat[N] == nullptr ? 0 : byFormat[N]->format; }
+int (*const formatFns[16])(void) = {formatOf<0>,  formatOf<1>,  formatOf<2>,  formatOf<3>, formatOf<4>,  formatOf<5>,
+                                    formatOf<6>,  formatOf<7>,  formatOf<8>,  formatOf<9>, formatOf<10>, formatOf<11>,
+                                    formatOf<12>, formatOf<13>, formatOf<14>, formatOf<15>};
+
+// recognise has no decoder argument either: the option data is not ours,
+// so each record gets its own recognise function through the same trick.
+template <int N> int recogniseOf(int *score, Image_OptionFn, void *, const uint8_t *bytes, int count, uint32_t) {
+  *score = 0;
+  SyntheticControl *c = byFormat[N];
+  if (c == nullptr) return 0;
+  c->recogniseCalls++;
+  if (count >= 4 && bytes[0] == 'S' && bytes[1] == 'Y' && bytes[2] == 'N') *score = bytes[3];
+  return 0;
+}
+int (*const recogniseFns[16])(int *, Image_OptionFn, void *, const uint8_t *, int, uint32_t) = {
+    recogniseOf<0>,  recogniseOf<1>,  recogniseOf<2>,  recogniseOf<3>, recogniseOf<4>,  recogniseOf<5>,
+    recogniseOf<6>,  recogniseOf<7>,  recogniseOf<8>,  recogniseOf<9>, recogniseOf<10>, recogniseOf<11>,
+    recogniseOf<12>, recogniseOf<13>, recogniseOf<14>, recogniseOf<15>};
+
+int readHeader(EStream *s, int *w, int *h, int *pixel) {
+  uint8_t b[9];
+  for (uint8_t &x : b) {
+    int c = EStream_getByte(s);
+    if (c < 0) return Image_Error_BadSize;
+    x = (uint8_t)c;
+  }
+  *w = b[4] | b[5] << 8;
+  *h = b[6] | b[7] << 8;
+  *pixel = b[8];
+  return 0;
+}
+
+int getDimensions(Kelda_Context *, void *, EStream *s, Image_DecodeData *dd, Image_OptionFn, void *) {
+  int w, h, p;
+  int err = readHeader(s, &w, &h, &p);
+  if (err != 0) return err;
+  return Image_Decoder_setDimensions(dd, w, h, 72, 0, 0, nullptr, 0);
+}
+
+template <int N>
+int convertOf(Kelda_Context *, void *, void *, EStream *s, Image_DecodeData *dd, const Image_DecodeParams *params) {
+  SyntheticControl *c = byFormat[N];
+  c->converts++;
+  int w, h, p;
+  int err = readHeader(s, &w, &h, &p);
+  if (err != 0) return err;
+  int32_t halvings = c->capacity;
+  err = Image_Decoder_setDimensions(dd, w, h, 72, c->stripeRows, 0, &halvings, 0);
+  if (err != 0) return err;
+  c->levelsTried.push_back(dd->level);
+  if (dd->level < c->oomBelowLevel) return Error_OutOfMemory;
+  if (c->failWith != 0) return c->failWith;
+  if (!c->takeBitmap) return 0;
+  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+  err = Image_Decoder_getBitmap(dd, &bitmap, params->colourFormat, c->wantAlpha ? &alpha : nullptr,
+                                params->alphaFormat, 0);
+  if (err != 0) return err;
+  for (int32_t y = 0; y < bitmap->height; y++) {
+    uint8_t *row = Wasp_Bitmap_pixelAt(bitmap, 0, y);
+    for (size_t k = 0; k < (size_t)bitmap->width * Pixel_getSize(bitmap->format); k++) row[k] = (uint8_t)p;
+  }
+  return Image_Decoder_moreDecoded(dd, 0, 0, w, h);
+}
+int (*const convertFns[16])(Kelda_Context *, void *, void *, EStream *, Image_DecodeData *,
+                            const Image_DecodeParams *) = {
+    convertOf<0>,  convertOf<1>,  convertOf<2>,  convertOf<3>, convertOf<4>,  convertOf<5>,
+    convertOf<6>,  convertOf<7>,  convertOf<8>,  convertOf<9>, convertOf<10>, convertOf<11>,
+    convertOf<12>, convertOf<13>, convertOf<14>, convertOf<15>};
+
+void finalise(Image_DecoderOps *self) {
+  for (SyntheticControl *&c : byFormat)
+    if (c == controlOf(self)) c = nullptr;
+}
+
+} // namespace
+
+Image_DecoderOps *Synthetic_getDecoder(SyntheticControl *control) {
+  int slot = 0;
+  while (slot < 16 && byFormat[slot] != nullptr) slot++;
+  if (slot == 16) return nullptr;
+  Image_DecoderOps *ops = (Image_DecoderOps *)Pal_Mem_calloc(1, sizeof *ops);
+  if (ops == nullptr) return nullptr;
+  byFormat[slot] = control;
+  registered.push_back({ops, control});
+  ops->finalise = finalise;
+  ops->recognise = recogniseFns[slot];
+  ops->getDimensions = getDimensions;
+  ops->convert = convertFns[slot];
+  if (control->format != 0) ops->formatInfo = formatFns[slot];
+  return ops;
+}
+
+std::vector<uint8_t> Synthetic_picture(int score, int width, int height, uint8_t pixel) {
+  return {'S', 'Y', 'N', (uint8_t)score, (uint8_t)width, (uint8_t)(width >> 8), (uint8_t)height,
+          (uint8_t)(height >> 8), pixel};
+}
+
+void Synthetic_reset() {
+  registered.clear();
+  for (SyntheticControl *&c : byFormat) c = nullptr;
+}

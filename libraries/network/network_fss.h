@@ -1,0 +1,53 @@
+// The networking services the file system reaches: the HTTP file-system
+// operations, the cloud-storage and online-documents probes and copies,
+// and the settings re-read of the network manager and the TCP cache.
+//
+// This build has no network stack: every HTTP operation answers 827
+// (offline), the cloud-storage probes answer 847 and the online-documents
+// probes 848 (not theirs), and the settings calls do nothing.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct File;
+struct Url;
+struct Kelda_Context;
+struct File_OpenRequest;
+
+int HttpFss_initialise(struct Kelda_Context *context);
+void HttpFss_finalise(struct Kelda_Context *context);
+int HttpFss_open(struct File *file, const struct Url *url, uint32_t mode, uint32_t *grantedMode,
+                 struct Kelda_Context *context);
+int HttpFss_unifiedOpen(struct File *file, struct File_OpenRequest *request);
+int HttpFss_close(struct File *file);
+int HttpFss_read(struct File *file, size_t maximum, const unsigned char **data, size_t *length);
+int HttpFss_readDone(struct File *file, size_t used);
+int HttpFss_write(struct File *file, size_t wanted, unsigned char **buffer, size_t *available);
+int HttpFss_writeDone(struct File *file, size_t length);
+int HttpFss_enumerateDirectory(struct File *file, const uint16_t **name);
+int HttpFss_getPos(struct File *file, uint64_t *position);
+int HttpFss_setPos(struct File *file, uint64_t position);
+int HttpFss_getInfo(struct File *file, uint32_t item, void **value);
+int HttpFss_setInfo(struct File *file, uint32_t item, void *value);
+int HttpFss_getHeader(struct File *file, const char *name, const char **value);
+int HttpFss_getAllHeaders(struct File *file, const char **text);
+int HttpFss_openConditional(struct File *file, const struct Url *url, uint32_t mode, uint32_t *grantedMode,
+                            struct Kelda_Context *context, uint32_t lastModified, const char *entityTag,
+                            int *modified);
+
+int DropboxFss_open(struct File *file, const struct Url *url, uint32_t mode, uint32_t *grantedMode,
+                    struct Kelda_Context *context);
+int DropboxFss_delete(struct Kelda_Context *context, const struct Url *url);
+int DropboxFss_getInfoByUrl(const struct Url *url, uint32_t item, void **value, struct Kelda_Context *context);
+int DropboxFss_copy(struct Kelda_Context *context, const struct Url *from, const struct Url *to);
+int DropboxFss_getHttpUrl(struct Kelda_Context *context, const struct Url *url, uint32_t mode,
+                          struct Url **httpUrl);
+
+int GoogleDocsFss_open(struct File *file, const struct Url *url, uint32_t mode, uint32_t *grantedMode,
+                       struct Kelda_Context *context);
+int GoogleDocsFss_copy(struct Kelda_Context *context, const struct Url *from, const struct Url *to);
+int GoogleDocsFss_getInfoByUrl(const struct Url *url, uint32_t item, void **value, struct Kelda_Context *context);
+
+int NetMan_configure(struct Kelda_Context *context);
+int TcpCache_configure(struct Kelda_Context *context);
