@@ -141,6 +141,23 @@ TEST_F(CssSheet, ImportsGoToTheCallbackOnlyAtTheStart) {
   });
 }
 
+TEST_F(CssSheet, EveryPrefixOfASheetParses) {
+  const std::string text =
+      "@charset \"x\"; @import url(\"a\\\"b\") screen; <!-- h1.a.b, p#i:hover, a[class] > b + c { "
+      "font: italic 12pt/1.5 'A b', c; background: url(x) rgb(1%,2,3) left top !important; color = 0f0 } "
+      "@media screen, print { p { margin: 1px 2px; clip: rect(1px 2px 3px 4px) } } @page :first { x: y } "
+      "/* c */ i { content: \"\\41 ;}\" } -->";
+  withDoc([&] {
+    for (size_t n = 0; n <= text.size(); n++) {
+      Edr_StyleSheet_destroy(sheet);
+      ASSERT_EQ(Edr_StyleSheet_create(ctx, 2, &sheet), 0);
+      EXPECT_EQ(0, parse(text.substr(0, n))) << n;
+    }
+    // The first ruleset holds ">" and adds nothing.
+    EXPECT_EQ("p {1} 8 | i {1} 1", rules());
+  });
+}
+
 TEST_F(CssSheet, MediaLists) {
   struct Case {
     const char *text;
