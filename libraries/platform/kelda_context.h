@@ -172,4 +172,9 @@ struct Kelda_Context {
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
   struct Font_Context *fonts;          // the font engine; null when stopped
   struct Gpu_State *gpu;               // the GPU layer; null until it starts
+
+  // CSS: the function table registered with the DOM style layer and the
+  // CSS module's own data (set by Css_initialise).
+  struct Dom_Style_CssParserFuncs *cssParserFuncs;
+  void *cssData;
 };

@@ -45,6 +45,12 @@ int css_parse(Kelda_Context *context, struct Edr *document, const uint16_t *text
 // 1 when the comma-separated media list [text, end) names all or screen.
 int css_checkMedia(const uint16_t *text, const uint16_t *end);
 
+// Starts the CSS module once: registers its functions with the DOM style
+// layer. 0, or 1 when memory is short (nothing registered then).
+int Css_initialise(Kelda_Context *context);
+// Deregisters and frees what Css_initialise made; safe to call twice.
+void Css_finalise(Kelda_Context *context);
+
 // Parses a declaration list (no braces) of length units (-1: 0-terminated)
 // into rule. extra may be null.
 int css_parselineEx(Kelda_Context *context, const uint16_t *text, long length, const Css_ParselineExtra *extra,

@@ -329,3 +329,48 @@ TEST(CssOutput, DeclarationTextAndOneProperty) {
 }
 
 } // namespace
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/edr/dom_style.h"
+#include "libraries/platform/kelda_context.h"
+
+namespace {
+
+TEST(CssRegistration, InitialiseOnceAndTheRegisteredFunctions) {
+  Kelda_Context *ctx = KeldaTest_context();
+  ASSERT_EQ(0, Css_initialise(ctx));
+  Dom_Style_CssParserFuncs *table = ctx->cssParserFuncs;
+  ASSERT_NE(nullptr, table);
+  ASSERT_EQ(0, Css_initialise(ctx));
+  EXPECT_EQ(table, ctx->cssParserFuncs); // registered once
+
+  Edr_StyleRule *rule = nullptr;
+  ASSERT_EQ(0, Edr_StyleRule_create(&rule));
+  EXPECT_EQ(0, table->setRule(ctx, rule, 1, (const uint16_t *)u"color: red; margin-top: 1in"));
+  EXPECT_EQ("Color=#ff0000; MarginTop=len:65536", describe(rule));
+  EXPECT_EQ(0, table->setRule(ctx, rule, 2, (const uint16_t *)u"width: 1in"));
+  EXPECT_EQ("Color=#ff0000; MarginTop=len:65536; Width=len:65536", describe(rule));
+  EXPECT_EQ(0, table->setRule(ctx, rule, 3, (const uint16_t *)u"height: 1in"));
+  EXPECT_EQ("Color=#ff0000; MarginTop=len:65536; Width=len:65536", describe(rule));
+  EXPECT_EQ(0, table->setRule(ctx, rule, 1, (const uint16_t *)u"height: 1in"));
+  EXPECT_EQ("Height=len:65536", describe(rule));
+  int changed = 0;
+  EXPECT_EQ(0, table->setProp(rule, (const uint16_t *)u"color", (const uint16_t *)u"blue", nullptr, ctx, &changed));
+  EXPECT_EQ(1, changed);
+  uint16_t *text = table->getProp(rule, (const uint16_t *)u"color");
+  EXPECT_EQ("#0000ff", narrowText(text));
+  Pal_Mem_free(text);
+  text = table->getRule(rule, 1);
+  EXPECT_EQ("height:96px; color:#0000ff", narrowText(text));
+  Pal_Mem_free(text);
+  EXPECT_EQ(nullptr, table->getRule(rule, 2));
+  EXPECT_EQ(Edr_StyleP_Color, table->propToEdrStyle((const uint16_t *)u"color"));
+  Edr_StyleRule_destroy(rule);
+
+  Css_finalise(ctx);
+  EXPECT_EQ(nullptr, ctx->cssParserFuncs);
+  EXPECT_EQ(nullptr, ctx->cssData);
+  Css_finalise(ctx);
+}
+
+} // namespace
