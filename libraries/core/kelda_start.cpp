@@ -18,6 +18,7 @@
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/memory/reserve_mem.h"
+#include "libraries/pixelcores/complex_fill.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -174,6 +175,9 @@ void stopAppFinalise(Kelda_Context *ctx, const StartArgs *) {
 }
 
 int startWasp(Kelda_Context *ctx, const StartArgs *) { return Wasp_initialise(ctx); }
+
+int startComplexFill(Kelda_Context *ctx, const StartArgs *) { return ComplexFill_initialise(ctx); }
+void stopComplexFill(Kelda_Context *ctx, const StartArgs *) { ComplexFill_finalise(ctx); }
 void stopWasp(Kelda_Context *ctx, const StartArgs *) { Wasp_finalise(ctx); }
 
 int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
@@ -211,7 +215,7 @@ const Step PostSteps[] = {
     {"Image", nullptr, nullptr},
     {"ImageFormats", startImageFormats, nullptr},
     {"ImagePlaceholder", nullptr, nullptr},
-    {"ComplexFill", nullptr, nullptr},
+    {"ComplexFill", startComplexFill, stopComplexFill},
     {"Css", nullptr, nullptr},
     {"Edr", nullptr, nullptr},
     {"Cde", nullptr, nullptr},

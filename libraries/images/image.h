@@ -175,6 +175,10 @@ int Image_getLastFatalError(Image_Handle *image);
 int Image_getDecodeSuccess(Image_Handle *image);
 // A new copy of the URL of a URL or file source, or null.
 struct Url *Image_getUrl(Image_Handle *image);
+// Asks the registered decoders about the first 12 bytes of an open file
+// (given back unconsumed): the best score and, for a decoder with a format
+// id, its file type. Fewer than 12 bytes give score 0.
+int Image_recogniseFile(Kelda_Context *ctx, struct File *file, int *score, int *fileType);
 // The file type id of a format id.
 int Image_getMimeType(int format);
 int Image_getFormat(Image_Handle *image);
@@ -186,6 +190,15 @@ void Image_setCallBackFunctions(Image_Handle *image, Image_ChangedFn changed, Im
 // Condition 1: until the size is final or cannot be read. Without a
 // condition it returns at once.
 int Image_wait(Image_Handle *image, int conditions);
+// After the size is known: a new reader of the kept source (only when the
+// system was started with Image_Start_KeepSources; else null), the format id
+// and whether the image has an option callback. Outputs may be null.
+int Image_getSource(Image_Handle *image, struct EStream **stream, int *format, int *hasOption);
+// Stop the decode behind a handle (its worker or animation). Only queued,
+// running and animated instances are affected; a synchronous image has no
+// such work, so these answer 0 and change nothing.
+int Image_stop(Image_Handle *image);
+int Image_stopPending(Image_Handle *image);
 
 /* ---- claims ----------------------------------------------------------------------------------- */
 
@@ -198,13 +211,23 @@ typedef struct Image_ClaimRange {
 
 enum { Image_Claim_NeverDecode = 1, Image_Claim_SharedScaled = 2, Image_Claim_RightEye = 4 };
 
+// The target of a scaled claim: the whole target size and the part of it
+// wanted (x1, y1 exclusive). Two transforms are equal when all seven words
+// are.
+typedef struct Image_Transform {
+  int32_t width, height;
+  int32_t reserved; // 0
+  int32_t x0, y0, x1, y1;
+} Image_Transform;
+
 // Claims the decoded bitmap (and alpha plane) in the given formats; the
 // outputs may be null. *status: the failure kind of a failed image, else 0.
-// Colour transforms, target transforms and squims are not offered in this
-// build (8). On success the instance's decode lock is held until
-// Image_release.
+// With a transform the result is the transform's sub-box of the image
+// scaled to its size, made from a decode that fits the full-decode budget.
+// Colour transforms and squims are not offered in this build (8). On
+// success the instance's decode lock is held until Image_release.
 int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
-                const void *colourTransform, int claimFlags, const void *transform,
+                const void *colourTransform, int claimFlags, const Image_Transform *transform,
                 struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha, int *status, Image_Claim **claim);
 void Image_release(Image_Handle *image, Image_Claim *claim);
 

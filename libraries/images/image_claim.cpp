@@ -1,20 +1,132 @@
 #include "libraries/images/image_internal.h"
+#include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/box.h"
+
+int Image_Internal_getScaleQuality(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth,
+                                   int32_t targetHeight, int format) {
+  if (format != Pixel_Format_b5g6r5) return 0;
+  return targetWidth > 2 * sourceWidth || targetHeight > 2 * sourceHeight ? 2 : 1;
+}
+
+namespace {
+
+bool sameTransform(const Image_Transform &a, const Image_Transform &b) {
+  return a.width == b.width && a.height == b.height && a.reserved == b.reserved && a.x0 == b.x0 && a.y0 == b.y0 &&
+         a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+int32_t halve(int32_t side) { return (int32_t)(((int64_t)side + 1) / 2); }
+
+// Levels the decoded size can be halved to while staying at least the
+// target's size.
+uint32_t preferredLevel(const Image_Imdec *i, const Image_Transform *t) {
+  uint32_t p = 0;
+  int32_t w = i->width, h = i->height;
+  for (;;) {
+    int32_t hw = halve(w), hh = halve(h);
+    if ((hw == w && hh == h) || hw < t->width || hh < t->height) return p;
+    w = hw;
+    h = hh;
+    p++;
+  }
+}
+
+// The first level whose bitmap (and alpha) fit the full-decode budget.
+uint32_t fittingLevel(const Image_Imdec *i, int bitmapFormat, int alphaFormat) {
+  Image_System *s = Image_getSystem(i->ctx);
+  int64_t budget = s->cachedFullDecodeThreshold;
+  if (budget < 1024) return 0x7FFFFFFF;
+  int32_t w = i->width, h = i->height;
+  for (uint32_t level = 0; level < 32; level++) {
+    int64_t size = (int64_t)h * (int64_t)Wasp_Bitmap_naturalStride(w, bitmapFormat);
+    if (i->status & Image_Status_Alpha) size += (int64_t)h * (int64_t)Wasp_Bitmap_naturalStride(w, alphaFormat);
+    if (size <= budget) return level;
+    int32_t hw = halve(w), hh = halve(h);
+    if (hw == w && hh == h) return level;
+    w = hw;
+    h = hh;
+  }
+  return 31;
+}
+
+// Decodes entry at a level in [lo, hi] in this thread; the instance takes
+// its next state. 0 with or without bitmaps, or the pass's error.
+int decodeInto(Image_Imdec *i, Image_Bitmaps *entry, uint32_t lo, uint32_t hi, int dynamic) {
+  int kind = 0, oom = 0;
+  int start = lo > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)lo;
+  int maxLevel = hi > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)hi;
+  int err = Image_Internal_processFile(i->ctx, i, &kind, start, maxLevel, entry, 0, dynamic, &oom);
+  i->current = nullptr; // the entry may be the claim's own temporary one
+  if (oom) Error_setIgnoreErrOom();
+  i->state = i->nextState;
+  if (err != 0 || i->state == Image_State_Failed || oom) Image_Bitmaps_cleanupBitmaps(entry);
+  return err;
+}
+
+// Scales the transform's sub-box of source into the derived entry.
+int scaleInto(Image_Imdec *i, const Image_Bitmaps *source, Image_Bitmaps *derived, const Image_Transform *t,
+              bool wantBitmap, bool wantAlpha) {
+  Image_Bitmaps_cleanupBitmaps(derived);
+  int32_t w = t->x1 - t->x0, h = t->y1 - t->y0;
+  if (w <= 0 || h <= 0 || t->width <= 0 || t->height <= 0) return Error_BadArgument;
+  // The caller's box has y growing downwards; the scaler takes row-up boxes.
+  BoundingBox box = {t->x0, t->height - t->y1, t->x1, t->height - t->y0};
+  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+  int err = 0;
+  const Wasp_Bitmap *parts[2] = {wantBitmap ? source->bitmap : nullptr, wantAlpha ? source->alpha : nullptr};
+  Wasp_Bitmap **outs[2] = {&bitmap, &alpha};
+  for (int k = 0; k < 2 && err == 0; k++) {
+    const Wasp_Bitmap *from = parts[k];
+    if (from == nullptr) continue;
+    err = Wasp_Bitmap_create(outs[k], w, h, from->format, from->resolution);
+    if (err == 0)
+      err = Wasp_Bitmap_scaleSubarea(i->ctx, from->width, from->height, nullptr, from, t->width, t->height, &box,
+                                     *outs[k],
+                                     Image_Internal_getScaleQuality(from->width, from->height, t->width, t->height,
+                                                                    from->format));
+  }
+  if (err != 0) {
+    Wasp_Bitmap_destroy(bitmap);
+    Wasp_Bitmap_destroy(alpha);
+    return err;
+  }
+  Image_Bitmaps_setBitmaps(derived, bitmap, alpha);
+  derived->level = source->level;
+  derived->transform = *t;
+  derived->generation = i->generation;
+  return 0;
+}
+
+// A view (no pixels of its own) of one eye's half of a side-by-side
+// pair; null with 0 for an empty half.
+int eyeView(const Wasp_Bitmap *pair, bool right, Wasp_Bitmap **view) {
+  *view = nullptr;
+  if (pair == nullptr) return 0;
+  int32_t half = pair->width / 2;
+  int32_t x0 = right ? half : 0, x1 = right ? pair->width : half;
+  if (x1 <= x0 || pair->height <= 0) return 0;
+  int err = Wasp_Bitmap_createEmpty(view);
+  if (err != 0) return err;
+  Wasp_Bitmap_alterFromPaddedBlock(*view, x1 - x0, pair->height, pair->format, pair->resolution,
+                                   Wasp_Bitmap_pixelAt(pair, x0, 0), pair->stride);
+  return 0;
+}
+
+} // namespace
 
 int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
-                const void *colourTransform, int claimFlags, const void *transform, Wasp_Bitmap **bitmap,
+                const void *colourTransform, int claimFlags, const Image_Transform *transform, Wasp_Bitmap **bitmap,
                 Wasp_Bitmap **alpha, int *status, Image_Claim **claim) {
-  (void)bitmapFormat;
-  (void)alphaFormat;
   if (bitmap != nullptr) *bitmap = nullptr;
   if (alpha != nullptr) *alpha = nullptr;
   if (status != nullptr) *status = -1;
   if (claim != nullptr) *claim = nullptr;
   if (image == nullptr || claim == nullptr) return Error_MissingArgument;
-  // Colour-transformed and scaled claims are not offered in this build.
-  if (colourTransform != nullptr || transform != nullptr) return Error_BadArgument;
+  // Colour-transformed claims are not offered in this build.
+  if (colourTransform != nullptr) return Error_BadArgument;
   uint32_t lo = range != nullptr ? range->lowest : 0, hi = range != nullptr ? range->highest : 0;
   if (range != nullptr) range->level = 0;
   Image_Claim *c = (Image_Claim *)Pal_Mem_calloc(1, sizeof *c);
@@ -25,45 +137,106 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
     return Image_Error_NoInstance;
   }
   c->imdec = i;
-  if (i->flags & (Image_Flag_DropUnclaimed | Image_Flag_FixedSubsample)) {
+  // A side-by-side pair is claimed whole at twice the width, shifted to the
+  // right half for the right eye.
+  Image_Transform pairTransform;
+  bool stereo = (i->status & Image_Status_Stereo) != 0;
+  bool rightEye = (claimFlags & Image_Claim_RightEye) != 0;
+  if (stereo && transform != nullptr) {
+    pairTransform = *transform;
+    pairTransform.width = transform->width * 2;
+    if (rightEye) {
+      pairTransform.x0 += transform->width;
+      pairTransform.x1 += transform->width;
+    }
+    transform = &pairTransform;
+  }
+  if (transform != nullptr || (i->flags & (Image_Flag_DropUnclaimed | Image_Flag_FixedSubsample))) {
     lo = 0;
     hi = 0xFFFFFFFFu;
   }
   if (status != nullptr) *status = 0;
   bool wantBitmap = bitmap != nullptr;
   bool wantAlpha = alpha != nullptr && (i->status & Image_Status_Alpha);
-
+  bool idle = i->state == Image_State_Idle;
   int err = 0;
-  Image_Bitmaps *basic = nullptr;
-  if (wantBitmap || wantAlpha) {
-    basic = Image_BitmapsList_findBasic(i);
-    if (basic == nullptr) err = Error_OutOfMemory;
+  auto outside = [&](const Image_Bitmaps *e) { return (uint32_t)e->level < lo || (uint32_t)e->level > hi; };
+  auto missing = [&](const Image_Bitmaps *e) {
+    return (wantBitmap && e->bitmap == nullptr) || (wantAlpha && e->alpha == nullptr);
+  };
+
+  // A scaled claim: the derived entry, current when its transform and
+  // generation still hold.
+  bool scaledCurrent = false;
+  if (transform != nullptr && (wantBitmap || wantAlpha)) {
+    c->derived = (claimFlags & Image_Claim_SharedScaled) ? Image_BitmapsList_findScaled(i)
+                                                          : (Image_Bitmaps *)Pal_Mem_calloc(1, sizeof(Image_Bitmaps));
+    if (c->derived == nullptr) err = Error_OutOfMemory;
+    if (err == 0)
+      scaledCurrent = i->animKind != 2 && sameTransform(c->derived->transform, *transform) &&
+                      c->derived->generation >= i->generation && !missing(c->derived) &&
+                      (c->derived->bitmap != nullptr || c->derived->alpha != nullptr);
+    // The size decides which decode fits; read it first when unknown.
+    if (err == 0 && !scaledCurrent && idle && !i->dimensionsFinal) {
+      int state = 0, kind = 0;
+      err = Image_Internal_getDimensions(i, &state, &kind);
+    }
   }
-  c->basic = basic;
-  if (err == 0 && basic != nullptr && i->state == Image_State_Idle) {
-    auto outside = [&](uint32_t level) { return level < lo || level > hi; };
-    bool decode = (wantBitmap && (basic->bitmap == nullptr || outside((uint32_t)basic->level))) ||
-                  (wantAlpha && (basic->alpha == nullptr || outside((uint32_t)basic->level)));
-    if (decode && (claimFlags & Image_Claim_NeverDecode)) err = Image_Error_WouldDecode;
-    if (decode && err == 0) {
-      int kind = 0, oom = 0;
-      int maxLevel = hi > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)hi;
-      err = Image_Internal_processFile(i->ctx, i, &kind, (int)(lo > 0x7FFFFFFFu ? 0x7FFFFFFF : lo), maxLevel,
-                                       basic, 0, 0, &oom);
-      if (oom) Error_setIgnoreErrOom();
-      i->state = i->nextState;
-      if (err != 0 || i->state == Image_State_Failed || oom) Image_Bitmaps_cleanupBitmaps(basic);
+
+  Image_Bitmaps *source = nullptr;
+  Image_Bitmaps temporary = {};
+  if (err == 0 && (wantBitmap || wantAlpha) && !scaledCurrent) {
+    c->basic = Image_BitmapsList_findBasic(i);
+    if (c->basic == nullptr) err = Error_OutOfMemory;
+    source = c->basic;
+    bool direct = false;
+    if (err == 0 && transform != nullptr && i->dimensionsFinal && i->state != Image_State_Failed) {
+      uint32_t p = preferredLevel(i, transform);
+      uint32_t f = fittingLevel(i, bitmapFormat, alphaFormat);
+      if (p >= f) {
+        lo = f;
+        hi = p;
+      } else {
+        // Even the preferred level is too big to keep: decode outside the
+        // basic entry at the first level that fits, and scale from that.
+        bool reusable = !missing(c->basic) && (uint32_t)c->basic->level <= p;
+        if (!reusable) {
+          direct = true;
+          lo = hi = f;
+          source = &temporary;
+        }
+      }
+    }
+    if (err == 0 && idle && (missing(source) || outside(source))) {
+      if (claimFlags & Image_Claim_NeverDecode)
+        err = Image_Error_WouldDecode;
+      else
+        err = decodeInto(i, source, lo, hi, transform != nullptr && !direct);
       wantAlpha = alpha != nullptr && (i->status & Image_Status_Alpha);
     }
   }
+  if (err == 0 && transform != nullptr && !scaledCurrent && source != nullptr &&
+      (source->bitmap != nullptr || source->alpha != nullptr))
+    err = scaleInto(i, source, c->derived, transform, wantBitmap, wantAlpha);
+  Image_Bitmaps_cleanupBitmaps(&temporary);
   if (err != 0) {
     Image_release(image, c);
     return err;
   }
-  if (basic != nullptr) {
-    if (wantBitmap) *bitmap = basic->bitmap;
-    if (wantAlpha) *alpha = basic->alpha;
-    if (range != nullptr && basic->bitmap != nullptr) range->level = (uint32_t)basic->level;
+  const Image_Bitmaps *out = transform != nullptr ? c->derived : c->basic;
+  if (out != nullptr && stereo && transform == nullptr) {
+    err = eyeView(wantBitmap ? out->bitmap : nullptr, rightEye, &c->stereoBitmap);
+    if (err == 0) err = eyeView(wantAlpha ? out->alpha : nullptr, rightEye, &c->stereoAlpha);
+    if (err != 0) {
+      Image_release(image, c);
+      return err;
+    }
+  }
+  if (out != nullptr) {
+    if (wantBitmap) *bitmap = stereo && transform == nullptr ? c->stereoBitmap : out->bitmap;
+    if (wantAlpha) *alpha = stereo && transform == nullptr ? c->stereoAlpha : out->alpha;
+    if (range != nullptr && out->bitmap != nullptr) range->level = (uint32_t)out->level;
+    if ((claimFlags & Image_Claim_SharedScaled) && c->derived != nullptr) c->derived->flags |= 0x1;
   }
   if (status != nullptr) *status = i->state == Image_State_Failed ? i->failureKind : 0;
   *claim = c;
@@ -73,7 +246,10 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
 void Image_release(Image_Handle *image, Image_Claim *claim) {
   (void)image;
   if (claim == nullptr) return;
+  Wasp_Bitmap_destroy(claim->stereoBitmap);
+  Wasp_Bitmap_destroy(claim->stereoAlpha);
   Image_Bitmaps_lose(claim->basic);
+  Image_Bitmaps_lose(claim->derived);
   Pal_Thread_doMutexUnlock(&claim->imdec->decodeLock);
   Pal_Mem_free(claim);
 }

@@ -1,3 +1,4 @@
+#include "libraries/files/file.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -207,6 +208,20 @@ void Image_Internal_closeFile(Image_Imdec *i, int all) {
   }
 }
 
+int Image_Internal_duplicateFileHandle(Image_Imdec *i) {
+  if (i->tee != nullptr || !keepSources(i) || i->stream == nullptr) return 0;
+  // The tee owns the stream from here on, also when it cannot be made.
+  int err = EStream_createTee(i->ctx, i->stream, 1, &i->tee);
+  i->stream = nullptr;
+  if (err == 0) err = EStream_createEStreamFromTee(i->tee, &i->stream);
+  if (err != 0) {
+    EStream_destroyTee(i->tee);
+    i->tee = nullptr;
+    i->stream = nullptr;
+  }
+  return err;
+}
+
 int Image_Internal_getFormat(Image_Imdec *i) {
   Image_DecoderOps *d = decoderOf(i);
   if (i->state == Image_State_Failed || d == nullptr) return Image_Format_Unknown;
@@ -230,6 +245,7 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
     err = openStream(ctx, i);
     if (err != 0) category = 2;
   }
+  if (err == 0) err = Image_Internal_duplicateFileHandle(i);
   if (err == 0) readSizeHeader(i, &err);
   if (err == 0) err = recognise(ctx, i, &category);
   Image_DecoderOps *d = err == 0 ? decoderOf(i) : nullptr;
@@ -682,4 +698,29 @@ int Image_Decoder_isThumbnail(Image_DecodeData *dd) { return (dd->imdec->flags &
 int Image_Decoder_getMaxAnimLoops(Image_DecodeData *dd) {
   Image_System *s = Image_getSystem(dd->imdec->ctx);
   return s == nullptr ? 0 : s->maxAnimLoops;
+}
+
+int Image_recogniseFile(Kelda_Context *ctx, File *file, int *score, int *fileType) {
+  if (score != nullptr) *score = 0;
+  Image_System *s = Image_getSystem(ctx);
+  if (s == nullptr || file == nullptr || score == nullptr) return Error_MissingArgument;
+  const unsigned char *bytes = nullptr;
+  size_t length = 0;
+  int err = File_read(file, 12, &bytes, &length);
+  if (err != 0) return err;
+  if (length > 11) {
+    for (int slot = 0; slot < Image_DecoderSlots && s->decoders[slot] != nullptr; slot++) {
+      Image_DecoderOps *d = s->decoders[slot];
+      int got = 0;
+      err = d->recognise(&got, nullptr, nullptr, bytes, (int)(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), 0x1C);
+      if (err != 0) break;
+      if (got > *score) {
+        *score = got;
+        if (d->formatInfo != nullptr && fileType != nullptr) *fileType = Image_getMimeType(d->formatInfo());
+      }
+      if (*score >= 100) break;
+    }
+  }
+  int done = File_readDone(file, 0);
+  return err != 0 ? err : done;
 }

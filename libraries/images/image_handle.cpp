@@ -5,6 +5,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
+#include "libraries/streams/estream_adapters.h"
 
 /* ---- handles ---------------------------------------------------------------------------------- */
 
@@ -589,3 +590,40 @@ int Image_wait(Image_Handle *image, int conditions) {
   Error_signalOomIfOom(err);
   return err == Error_Shutdown ? err : 0;
 }
+
+int Image_getSource(Image_Handle *image, EStream **stream, int *format, int *hasOption) {
+  if (stream != nullptr) *stream = nullptr;
+  if (format != nullptr) *format = Image_Format_Unknown;
+  if (hasOption != nullptr) *hasOption = 0;
+  if (image == nullptr) return Error_MissingArgument;
+  int err = Image_wait(image, 1);
+  if (err != 0) return err;
+  Image_Imdec *i = Image_Handle_getImdec(image, 2);
+  if (i == nullptr) return 0;
+  EStream *reader = nullptr;
+  if (stream != nullptr && i->tee != nullptr) err = EStream_createEStreamFromTee(i->tee, &reader);
+  if (err == 0) {
+    if (stream != nullptr) *stream = reader;
+    if (format != nullptr) *format = Image_Internal_getFormat(i);
+    if (hasOption != nullptr) *hasOption = i->option != nullptr ? 1 : 0;
+  }
+  Pal_Thread_doMutexUnlock(&i->decodeLock);
+  return err;
+}
+
+namespace {
+// Queued, running and animated instances only exist with workers and
+// animations; a synchronous instance is left as it is.
+int stopCommon(Image_Handle *image) {
+  if (image == nullptr) return Error_MissingArgument;
+  Image_System *s = Image_getSystem(image->ctx);
+  if (s == nullptr) return 0;
+  Image_Imdec *i = Image_Handle_getImdec(image, 1);
+  (void)i;
+  Pal_Thread_doMutexUnlock(&s->mutex);
+  return 0;
+}
+} // namespace
+
+int Image_stop(Image_Handle *image) { return stopCommon(image); }
+int Image_stopPending(Image_Handle *image) { return stopCommon(image); }

@@ -145,17 +145,25 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec) {
 
 /* ---- bitmaps entries -------------------------------------------------------------------------- */
 
-Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec) {
+namespace {
+Image_Bitmaps *findEntry(Image_Imdec *imdec, int scaled) {
   Image_Bitmaps *e = imdec->bitmaps;
+  while (e != nullptr && e->scaled != scaled) e = e->next;
   if (e == nullptr) {
     e = (Image_Bitmaps *)Pal_Mem_calloc(1, sizeof *e);
     if (e == nullptr) return nullptr;
     e->flags = 0x2;
+    e->scaled = scaled;
+    e->next = imdec->bitmaps;
     imdec->bitmaps = e;
   }
   e->refs++;
   return e;
 }
+} // namespace
+
+Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec) { return findEntry(imdec, 0); }
+Image_Bitmaps *Image_BitmapsList_findScaled(Image_Imdec *imdec) { return findEntry(imdec, 1); }
 
 void Image_Bitmaps_cleanupBitmaps(Image_Bitmaps *entry) {
   if (entry == nullptr) return;
@@ -186,9 +194,16 @@ uint64_t Image_Bitmaps_getSize(const Image_Bitmaps *entry) {
 }
 
 void Image_Bitmaps_lose(Image_Bitmaps *entry) {
+  if (entry == nullptr) return;
+  if (!(entry->flags & 0x2)) {
+    // A private entry lives only for its claim.
+    Image_Bitmaps_cleanupBitmaps(entry);
+    Pal_Mem_free(entry);
+    return;
+  }
   // Listed entries stay with their instance until it goes (the image cache
   // that would account them is not part of this build).
-  if (entry != nullptr && entry->refs > 0) entry->refs--;
+  if (entry->refs > 0) entry->refs--;
 }
 
 void Image_BitmapsList_closedown(Image_Imdec *imdec) {

@@ -79,6 +79,8 @@ typedef struct Image_Bitmaps {
   int32_t level;
   int32_t generation;
   uint32_t flags; // 0x1 claimed shared, 0x2 listed
+  int scaled;      // made for a transform (below)
+  Image_Transform transform;
 } Image_Bitmaps;
 
 enum {
@@ -142,7 +144,15 @@ struct Image_Imdec {
 struct Image_Claim {
   Image_Imdec *imdec;
   Image_Bitmaps *basic;
+  Image_Bitmaps *derived; // a scaled entry: private, or listed (flag 0x2)
+  struct Wasp_Bitmap *stereoBitmap, *stereoAlpha; // views of one eye, owning no pixels
 };
+
+// The scaling quality for a source and target size in format: 2 (high) when
+// enlarging more than twice in either direction, else 1; 0 for formats
+// other than b5g6r5.
+int Image_Internal_getScaleQuality(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth,
+                                   int32_t targetHeight, int format);
 
 Image_System *Image_getSystem(Kelda_Context *ctx);
 
@@ -169,9 +179,10 @@ void Image_Imdec_newHandle(Image_Imdec *imdec, Image_Handle *handle);
 void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec);
 
 /* ---- bitmaps entries ---- */
-// The entry of level-independent basic bitmaps, found or created, with one
-// reference more; null when out of memory.
+// The basic (unscaled) entry, or the listed scaled one, found or created,
+// with one reference more; null when out of memory.
 Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec);
+Image_Bitmaps *Image_BitmapsList_findScaled(Image_Imdec *imdec);
 void Image_Bitmaps_cleanupBitmaps(Image_Bitmaps *entry);
 void Image_Bitmaps_setBitmaps(Image_Bitmaps *entry, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);
 // Bytes of the entry's bitmaps (64 bits).
@@ -190,6 +201,9 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *imdec, int *fail
                                int *outOfMemory);
 int Image_Internal_getDimensions(Image_Imdec *imdec, int *state, int *failureKind);
 int Image_Internal_getFormat(Image_Imdec *imdec);
+// With Image_Start_KeepSources: a tee over the open stream, which becomes a
+// reader of it. 0 or the tee's error (both then cleared).
+int Image_Internal_duplicateFileHandle(Image_Imdec *imdec);
 void Image_Internal_closeFile(Image_Imdec *imdec, int all);
 // The next state and failure kind of a pass.
 void Image_Internal_nextState(Image_Imdec *imdec, int error, int category, int sizeOnly, int wasIdle,

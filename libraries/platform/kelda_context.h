@@ -46,6 +46,7 @@ struct OsHooks_State;
 struct KeyHandler;
 struct CommonUserRequest;
 struct ScreenDB;
+struct ImageCache;
 struct Mimeout;
 struct AgentList;
 struct DocTracker;
@@ -171,6 +172,9 @@ struct Kelda_Context {
   int startStepsDone[3];               // steps of each start path done (engine pre, post, foundation)
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
   struct Font_Context *fonts;          // the font engine; null when stopped
+  struct ImageCache *imageCache;       // the image cache; null when stopped
+  void *complexFill;                   // marks the complex-fill service as started; null when stopped
+  void *scalerState;                   // the scaler's token while the complex fills use it
   struct Gpu_State *gpu;               // the GPU layer; null until it starts
 
   // CSS: the function table registered with the DOM style layer and the

@@ -500,6 +500,117 @@ TEST_F(Images, CallbacksReportTheSizeAndTheOptionCallbackHearsTheEnd) {
   });
 }
 
+TEST_F(Images, AScaledClaimDecodesWithinTheBudgetAndScales) {
+  run([this] {
+    SyntheticControl c;
+    c.capacity = 5;
+    add(&c);
+    Image_Handle *h = fromBytes(Synthetic_picture(90, 4000, 3000, 0x21));
+    Image_Transform small = {200, 150, 0, 0, 0, 200, 150};
+    Wasp_Bitmap *bitmap = nullptr;
+    Image_Claim *claim = nullptr;
+    Image_ClaimRange range = {0, 0, 0};
+    ASSERT_EQ(Image_claim(h, 5, 1, &range, nullptr, 0, &small, &bitmap, nullptr, nullptr, &claim), 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width, 200);
+    EXPECT_EQ(bitmap->height, 150);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(bitmap, 199, 149), 0x2121);
+    // Level 1 (2000 x 1500) is over the 0x280000-byte budget; 5 is below the target.
+    EXPECT_GE(range.level, 2u);
+    EXPECT_LE(range.level, 4u);
+    Image_Bitmaps *basic = claim->basic;
+    ASSERT_NE(basic, nullptr);
+    EXPECT_LE(Image_Bitmaps_getSize(basic), 0x280000u);
+    Image_release(h, claim);
+    EXPECT_EQ(c.converts, 1);
+
+    // A second claim at another size reuses the kept decode.
+    Image_Transform other = {400, 300, 0, 100, 100, 200, 180};
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, Image_Claim_SharedScaled, &other, &bitmap, nullptr, nullptr,
+                          &claim),
+              0);
+    EXPECT_EQ(bitmap->width, 100);
+    EXPECT_EQ(bitmap->height, 80);
+    Image_release(h, claim);
+    EXPECT_EQ(c.converts, 1);
+
+    // Preferred level 0 does not fit: decoded apart at the fitting level,
+    // nothing of it kept as the basic entry.
+    int32_t basicWidth = basic->bitmap == nullptr ? 0 : basic->bitmap->width;
+    Image_Transform large = {3000, 2250, 0, 0, 0, 300, 200};
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, &large, &bitmap, nullptr, nullptr, &claim), 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width, 300);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(bitmap, 10, 10), 0x2121);
+    Image_release(h, claim);
+    EXPECT_EQ(c.converts, 2);
+    EXPECT_EQ(basic->bitmap == nullptr ? 0 : basic->bitmap->width, basicWidth);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Images, AKeptSourceCanBeReadAgain) {
+  run([this] {
+    SyntheticControl c;
+    add(&c);
+    auto bytes = Synthetic_picture(90, 3, 3, 9);
+    Image_Handle *plain = fromBytes(bytes);
+    EStream *reader = (EStream *)1;
+    int format = 0, option = -1;
+    ASSERT_EQ(Image_getSource(plain, &reader, &format, &option), 0);
+    EXPECT_EQ(reader, nullptr); // sources are not kept by default
+    EXPECT_EQ(format, 7);
+    EXPECT_EQ(option, 0);
+    Image_destroy(plain);
+
+    ctx->images->flags |= Image_Start_KeepSources;
+    Image_Handle *h = fromBytes(bytes);
+    Wasp_Bitmap *bitmap = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, nullptr, &claim), 0);
+    ASSERT_NE(bitmap, nullptr);
+    Image_release(h, claim);
+    ASSERT_EQ(Image_getSource(h, &reader, nullptr, nullptr), 0);
+    ASSERT_NE(reader, nullptr);
+    std::vector<uint8_t> back;
+    for (int b; (b = EStream_getByte(reader)) >= 0;) back.push_back((uint8_t)b);
+    EXPECT_EQ(back, bytes);
+    EStream_destroy(reader);
+    EXPECT_EQ(Image_stop(h), 0); // nothing runs behind a synchronous image
+    Image_destroy(h);
+    ctx->images->flags &= ~(uint32_t)Image_Start_KeepSources;
+  });
+}
+
+TEST_F(Images, EachEyeOfASideBySidePairIsAViewOfItsHalf) {
+  run([this] {
+    Wasp_Bitmap *pair = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&pair, 8, 2, Pixel_Format_g8, 72), 0);
+    for (int32_t y = 0; y < 2; y++)
+      for (int32_t x = 0; x < 8; x++) *Wasp_Bitmap_pixelAt(pair, x, y) = (uint8_t)(x < 4 ? 10 : 20);
+    Image_Handle *h = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, pair, nullptr, nullptr, nullptr, &h), 0);
+    h->imdec->status |= Image_Status_Stereo;
+    Image_Info info = {};
+    ASSERT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(info.width, 4); // one eye
+    for (int right = 0; right < 2; right++) {
+      Wasp_Bitmap *eye = nullptr;
+      Image_Claim *claim = nullptr;
+      ASSERT_EQ(Image_claim(h, 1, 1, nullptr, nullptr, right ? Image_Claim_RightEye : 0, nullptr, &eye, nullptr,
+                            nullptr, &claim),
+                0);
+      ASSERT_NE(eye, nullptr);
+      EXPECT_NE(eye, pair);
+      EXPECT_EQ(eye->width, 4);
+      EXPECT_EQ(*Wasp_Bitmap_pixelAt(eye, 0, 1), right ? 20 : 10);
+      EXPECT_EQ(*Wasp_Bitmap_pixelAt(eye, 3, 0), right ? 20 : 10);
+      Image_release(h, claim);
+    }
+    Image_destroy(h);
+  });
+}
+
 TEST(ImageMime, FormatsToFileTypes) {
   int formats[] = {2, 3, 4, 5, 6, 7, 8, 9, 11, 99};
   int types[] = {4, 57, 10, 16, 57, 25, 57, 37, 57, 57};
@@ -527,6 +638,15 @@ int createClaimRelease(void *) {
     Image_release(h, claim); // before anything else takes the decode lock
     if (none) err = Image_getLastFatalError(h) != 0 ? Image_getLastFatalError(h) : Error_OutOfMemory;
   }
+  if (err == 0) {
+    Image_Transform t = {10, 8, 0, 0, 0, 10, 8};
+    err = Image_claim(h, 5, 1, nullptr, nullptr, 0, &t, &bitmap, nullptr, nullptr, &claim);
+    if (err == 0) {
+      bool none = bitmap == nullptr;
+      Image_release(h, claim);
+      if (none) err = Error_OutOfMemory;
+    }
+  }
   Image_destroy(h);
   return err;
 }
@@ -536,7 +656,14 @@ TEST_F(Images, EveryAllocationFailureBetweenCreateAndReleaseEndsCleanly) {
   c = SyntheticControl{};
   run([this] { add(&c); });
   work = {ctx, Synthetic_picture(90, 40, 30, 3)};
-  expectEveryFailureClean(createClaimRelease, 5);
+  run([] {
+    // The scaler may fall back to nearest neighbour when its tables cannot
+    // be made: such a run succeeds.
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(createClaimRelease, nullptr, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GE(report.allocations, 5u);
+  });
 }
 
 } // namespace
