@@ -176,4 +176,9 @@ struct Kelda_Context {
   void *complexFill;                   // marks the complex-fill service as started; null when stopped
   void *scalerState;                   // the scaler's token while the complex fills use it
   struct Gpu_State *gpu;               // the GPU layer; null until it starts
+
+  // CSS: the function table registered with the DOM style layer and the
+  // CSS module's own data (set by Css_initialise).
+  struct Dom_Style_CssParserFuncs *cssParserFuncs;
+  void *cssData;
 };

@@ -1,0 +1,62 @@
+// CSS entry points: declaration lists and single property values parsed
+// into style rules. Style text comes from documents: every entry point takes
+// hostile input and answers 0 or an error code (1 out of memory, 8 unknown
+// property name).
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+struct Edr_StyleRule;
+struct Css_Value;
+typedef struct Kelda_Context Kelda_Context;
+
+// Called for each value before it joins the rule; clearing *keep drops it, a
+// nonzero result ends the parse with that code.
+typedef int (*Css_PropertyFilter)(int styleProperty, const struct Css_Value *value, intptr_t word, void *filterData,
+                                  int *keep);
+
+typedef struct Css_ParselineExtra {
+  Css_PropertyFilter propertyFilter;
+  // Names beyond the CSS table: entry n is {name, style property}; a
+  // declaration naming it gives the style property.
+  const struct Css_ExtraProperty *extraProperties;
+  int extraPropertyCount;
+  void *filterData;
+} Css_ParselineExtra;
+
+typedef struct Css_ExtraProperty {
+  const char *name;
+  int styleProperty;
+} Css_ExtraProperty;
+
+struct Edr;
+struct Edr_StyleSheet;
+
+// Receives the text of an "@import" URL (unresolved) and the origin of the
+// importing sheet; a nonzero result of 1 or 51 ends the parse.
+typedef int (*Css_ImportCallback)(const uint16_t *url, size_t length, void *importData, int32_t origin);
+
+// Parses a style sheet of length units (-1: 0-terminated) into sheet,
+// interning selector keys in document's dictionary. Imports are handed to
+// importCallback when given, otherwise passed over. 0 or the error code.
+int css_parse(Kelda_Context *context, struct Edr *document, const uint16_t *text, long length,
+              struct Edr_StyleSheet *sheet, Css_ImportCallback importCallback, void *importData);
+// 1 when the comma-separated media list [text, end) names all or screen.
+int css_checkMedia(const uint16_t *text, const uint16_t *end);
+
+// Starts the CSS module once: registers its functions with the DOM style
+// layer. 0, or 1 when memory is short (nothing registered then).
+int Css_initialise(Kelda_Context *context);
+// Deregisters and frees what Css_initialise made; safe to call twice.
+void Css_finalise(Kelda_Context *context);
+
+// Parses a declaration list (no braces) of length units (-1: 0-terminated)
+// into rule. extra may be null.
+int css_parselineEx(Kelda_Context *context, const uint16_t *text, long length, const Css_ParselineExtra *extra,
+                    struct Edr_StyleRule *rule);
+int css_parseline(Kelda_Context *context, const uint16_t *text, long length, struct Edr_StyleRule *rule);
+// Parses value as the one value of the property name and applies it to rule
+// (never important). 8 when name is no CSS property.
+int Css_EdrStyleRule_setProperty(Kelda_Context *context, struct Edr_StyleRule *rule, const uint16_t *name,
+                                 size_t nameLength, const uint16_t *value, size_t valueLength, int *changed);

@@ -1,0 +1,54 @@
+// Shared between the CSS parser and the value processing: the terms of one
+// declaration and the parse parameters.
+#pragma once
+
+#include "libraries/styles/css.h"
+#include "libraries/styles/css_lexer.h"
+#include "libraries/styles/css_tables.h"
+
+enum { CSS_MAX_TERMS = 15 };
+
+typedef struct Css_Term {
+  int op;       // separator before the term: 0 whitespace, 1 ",", 2 "/"
+  int negative; // a "-" sign preceded it
+  Css_Token token; // for "rgb(" the integer holds 0xRRGGBB
+} Css_Term;
+
+typedef struct Css_SelectorEntry {
+  int32_t components[10]; // keys or the combinator markers; at most 9 used
+  uint32_t pseudoClasses[10];
+  int32_t specificity;
+  int count;
+} Css_SelectorEntry;
+
+typedef struct CssParseParams {
+  Kelda_Context *context;
+  struct Edr *document;
+  struct Edr_StyleSheet *sheet;
+  int ruleUsable;
+  Css_SelectorEntry *selectors;
+  int selectorCount;
+  int selectorCapacity;
+  Css_ImportCallback importCallback;
+  void *importData;
+  struct Edr_StyleRule *rule;
+  int changed;
+  Css_LexContext lexer;
+  Css_Term terms[CSS_MAX_TERMS];
+  int termCount;
+  int inFunction;
+  const Css_ParselineExtra *extra;
+} CssParseParams;
+
+// The style property of a property index (extra properties from 133 up).
+int Css_getEdrProperty(const CssParseParams *params, int index);
+// Processes one declaration's terms. 0, 1 or a rule error.
+int Css_processValue(CssParseParams *params, const Css_Term *terms, int count, int propertyIndex, int important,
+                     struct Edr_StyleRule *rule, int *added, int *changed);
+int Css_addPropertyToRule(CssParseParams *params, const Css_Value *value, int styleProperty, int important,
+                          struct Edr_StyleRule *rule, int *changed);
+int Css_isNumber(Css_Value *value, const Css_Term *term);
+int Css_isColor(Css_Value *value, const Css_Term *term);
+// Declarations up to "}" or end of data into params->rule.
+int Css_parseDeclarationList(CssParseParams *params);
+void Css_cleanupParams(CssParseParams *params);
