@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "fuzz/fuzz_bytes.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/pixelcores/gradient.h"
@@ -21,21 +22,6 @@
 #include "libraries/rasteriser/wasp.h"
 
 namespace {
-
-struct Bytes {
-  const uint8_t *p;
-  size_t n;
-  uint8_t byte() {
-    if (n == 0) return 0;
-    n--;
-    return *p++;
-  }
-  int32_t word() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; i++) v = v << 8 | byte();
-    return (int32_t)v;
-  }
-};
 
 struct Source {
   Wasp_Bitmap *colour;
@@ -60,7 +46,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 2048) return 0;
   Kelda_Context *ctx = KeldaTest_context();
-  Bytes in = {data, size};
+  FuzzBytes in = {data, size};
   size_t before = Pal_Mem_Test_allocatedBytes();
   int w = in.byte() % 24 + 1, h = in.byte() % 24 + 1;
   Source src = {NULL, NULL};

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "fuzz/fuzz_bytes.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/pixelcores/fx_object.h"
 #include "libraries/pixelcores/fxcore.h"
@@ -14,19 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) { return KeldaTest_startEng
 
 namespace {
 
-struct Bytes {
-  const uint8_t *p;
-  size_t n;
-  uint8_t byte() {
-    if (n == 0) return 0;
-    n--;
-    return *p++;
-  }
-  int32_t word() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; i++) v = v << 8 | byte();
-    return (int32_t)v;
-  }
+struct Bytes : FuzzBytes {
   // Mostly modest 16.16 values, sometimes anything.
   int32_t fixed() {
     uint8_t kind = byte();
@@ -40,7 +29,7 @@ const int Styles[] = {2, 4, 10, 34, 66, 0, 7};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  Bytes in = {data, size};
+  Bytes in = {{data, size}};
   FXCore *core = nullptr;
   FXBuffer *target = nullptr, *texture = nullptr;
   if (!FXCore_initialise(&core)) return 0;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "fuzz/fuzz_bytes.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/rasteriser/dash.h"
 #include "libraries/rasteriser/path.h"
@@ -14,27 +15,6 @@
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return KeldaTest_startEngine(); }
 
 namespace {
-
-struct Bytes {
-  const uint8_t *p;
-  size_t n;
-  uint8_t byte() {
-    if (n == 0) return 0;
-    n--;
-    return *p++;
-  }
-  int32_t word() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; i++) v = v << 8 | byte();
-    return (int32_t)v;
-  }
-  // Mostly modest coordinates, sometimes anything.
-  int32_t coord() {
-    uint8_t kind = byte();
-    if (kind < 32) return word();
-    return (int32_t)(int16_t)(byte() << 8 | byte()) * (kind & 31);
-  }
-};
 
 // Folds every callback of a walk into a checksum.
 struct Digest {
@@ -68,7 +48,7 @@ uint64_t digest(const Wasp_Path *p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 4096) return 0;
-  Bytes in = {data, size};
+  FuzzBytes in = {data, size};
   Wasp_Transform t = {in.word(), in.word(), in.word(), in.word(), in.word(), in.word()};
   if (in.byte() & 1) t = {0x10000, 0, 0, 0x10000, in.coord(), in.coord()};
   Wasp_Stroke record;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "fuzz/fuzz_bytes.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -20,30 +21,6 @@
 #include "libraries/rasteriser/stroke.h"
 #include "libraries/rasteriser/wasp.h"
 
-namespace {
-
-struct Bytes {
-  const uint8_t *p;
-  size_t n;
-  uint8_t byte() {
-    if (n == 0) return 0;
-    n--;
-    return *p++;
-  }
-  int32_t word() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; i++) v = v << 8 | byte();
-    return (int32_t)v;
-  }
-  int32_t coord() {
-    uint8_t kind = byte();
-    if (kind < 32) return word();
-    return (int32_t)(int16_t)(byte() << 8 | byte()) * (kind & 31);
-  }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = KeldaTest_startEngine();
   if (err == 0 && KeldaTest_context()->edgeTuning == NULL) err = Wasp_initialise(KeldaTest_context());
@@ -52,7 +29,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0 || size > 4096) return 0;
-  Bytes in = {data, size};
+  FuzzBytes in = {data, size};
   Wasp_Transform t = {in.word(), in.word(), in.word(), in.word(), in.word(), in.word()};
   if (in.byte() & 1) t = {0x10000, 0, 0, 0x10000, in.coord(), in.coord()};
   Wasp_Stroke record;
