@@ -40,29 +40,6 @@ bool loanOut(const File *file) { return (file->mode & File_Mode_LoanOut) != 0; }
 const uint32_t kRefusedModeBits = 0xF9FF83CEu;
 const uint32_t kMemoryGrant = 0x40000010u; // in-memory data, random access
 
-// Reads a hexadecimal field ending at "/" or the end of the text; *present
-// is false when the field is absent ("." or the end follows).
-bool hexField(const char **cursor, uint32_t *value, bool *present) {
-  const char *p = *cursor;
-  *value = 0;
-  *present = false;
-  if (*p == 0 || *p == '.') return true;
-  int digits = 0;
-  for (; *p != 0 && *p != '/'; p++) {
-    int v;
-    if (*p >= '0' && *p <= '9') v = *p - '0';
-    else if (*p >= 'a' && *p <= 'f') v = *p - 'a' + 10;
-    else if (*p >= 'A' && *p <= 'F') v = *p - 'A' + 10;
-    else return false;
-    if (++digits > 8) return false;
-    *value = *value * 16 + (uint32_t)v;
-  }
-  if (digits == 0) return false;
-  if (*p == '/') p++;
-  *present = true;
-  *cursor = p;
-  return true;
-}
 
 } // namespace
 
@@ -122,9 +99,10 @@ int MemFss_openUrl(File *file, const Url *url, uint32_t mode, uint32_t *grantedM
     err = File_Err_RamNoAccess;
     goto done;
   }
-  if (!hexField(&p, &id, &hasId) || !hasId || !hexField(&p, &length, &hasLength) ||
-      (hasLength && !hexField(&p, &capacity, &hasCapacity)) ||
-      (hasCapacity && !hexField(&p, &extra, &hasExtra))) {
+  if (!FileVeneer_readHexField(&p, &id, &hasId) || !hasId ||
+      !FileVeneer_readHexField(&p, &length, &hasLength) ||
+      (hasLength && !FileVeneer_readHexField(&p, &capacity, &hasCapacity)) ||
+      (hasCapacity && !FileVeneer_readHexField(&p, &extra, &hasExtra))) {
     err = File_Err_BadUrl;
     goto done;
   }

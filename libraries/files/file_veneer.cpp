@@ -125,40 +125,17 @@ void convertInfo(const AlienFileInfo *in, File_Info *out) {
   if (in->attrib & AlienFileAttrib_System) out->attributes |= File_Attr_System;
 }
 
-// Reads one hexadecimal field of a memory path. Fields are at most eight
-// digits; *present is 0 when the field is absent ("." or the end follows).
-bool hexField(const char **cursor, uint32_t *value, bool *present) {
-  const char *p = *cursor;
-  *value = 0;
-  *present = false;
-  if (*p == 0 || *p == '.') return true;
-  int digits = 0;
-  for (; *p != 0 && *p != '/'; p++) {
-    int v;
-    if (*p >= '0' && *p <= '9') v = *p - '0';
-    else if (*p >= 'a' && *p <= 'f') v = *p - 'a' + 10;
-    else if (*p >= 'A' && *p <= 'F') v = *p - 'A' + 10;
-    else return false;
-    if (++digits > 8) return false;
-    *value = *value * 16 + (uint32_t)v;
-  }
-  if (digits == 0) return false;
-  if (*p == '/') p++;
-  *present = true;
-  *cursor = p;
-  return true;
-}
 
 int openMemory(FileVeneer_State *state, FileVeneer_Handle *h, const char *local, uint32_t mode) {
   const char *p = local + 5;
   uint32_t id, length = 0, capacity = 0, extra = 0;
   bool hasId, hasLength = false, hasCapacity = false, hasExtra = false;
-  if (!hexField(&p, &id, &hasId) || !hasId) return File_Err_Open;
+  if (!FileVeneer_readHexField(&p, &id, &hasId) || !hasId) return File_Err_Open;
   if (id != 0 && (mode & File_Mode_Private) == 0) return File_Err_Open;
   if ((mode & (File_Mode_Read | File_Mode_Write)) == 0) return File_Err_Open;
-  if (!hexField(&p, &length, &hasLength)) return File_Err_Open;
-  if (hasLength && !hexField(&p, &capacity, &hasCapacity)) return File_Err_Open;
-  if (hasCapacity && !hexField(&p, &extra, &hasExtra)) return File_Err_Open;
+  if (!FileVeneer_readHexField(&p, &length, &hasLength)) return File_Err_Open;
+  if (hasLength && !FileVeneer_readHexField(&p, &capacity, &hasCapacity)) return File_Err_Open;
+  if (hasCapacity && !FileVeneer_readHexField(&p, &extra, &hasExtra)) return File_Err_Open;
   h->kind = KindMemory;
   h->descriptor = 1;
   if (id != 0) {
@@ -280,6 +257,30 @@ long long hostTransfer(Alien_Context *ac, int fd, unsigned char *buffer, size_t 
 }
 
 } // namespace
+
+// Reads one hexadecimal field of a memory path. Fields are at most eight
+// digits; *present is 0 when the field is absent ("." or the end follows).
+bool FileVeneer_readHexField(const char **cursor, uint32_t *value, bool *present) {
+  const char *p = *cursor;
+  *value = 0;
+  *present = false;
+  if (*p == 0 || *p == '.') return true;
+  int digits = 0;
+  for (; *p != 0 && *p != '/'; p++) {
+    int v;
+    if (*p >= '0' && *p <= '9') v = *p - '0';
+    else if (*p >= 'a' && *p <= 'f') v = *p - 'a' + 10;
+    else if (*p >= 'A' && *p <= 'F') v = *p - 'A' + 10;
+    else return false;
+    if (++digits > 8) return false;
+    *value = *value * 16 + (uint32_t)v;
+  }
+  if (digits == 0) return false;
+  if (*p == '/') p++;
+  *present = true;
+  *cursor = p;
+  return true;
+}
 
 // ---- Registered blocks.
 

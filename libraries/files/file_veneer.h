@@ -25,6 +25,11 @@
 struct Kelda_Context;
 typedef struct FileVeneer_Handle FileVeneer_Handle;
 
+// Reads one hexadecimal field of a "/RAM:" path, at most eight digits,
+// ending at "/" or the end of the text; *present is false when the field is
+// absent ("." or the end follows). False when the field is malformed.
+bool FileVeneer_readHexField(const char **cursor, uint32_t *value, bool *present);
+
 // ---- Registered memory blocks.
 // Registers a block of length bytes (capacity bytes writable; lengthWord,
 // when not null, receives the end position of every write); *id is the
