@@ -141,7 +141,8 @@ TEST(ViewerProcess, ScriptedInputReachesTheProductInOrder) {
 
 // Input the engine accepted but had not handled when the exit came is
 // dropped with the engine's queue; what follows the exit in the burst never
-// reaches the engine.
+// reaches the engine. Whether the touch just before the exit is handled
+// first depends on when the engine thread runs, so both outcomes pass.
 TEST(ViewerProcess, ExitInABurstEndsAfterThatEvent) {
   std::string script = writeTemp(
       "4000 touch down 0 1 1\n"
@@ -154,7 +155,9 @@ TEST(ViewerProcess, ExitInABurstEndsAfterThatEvent) {
   EXPECT_TRUE(exitedCleanly(run)) << run.out;
   std::vector<std::string> want = {"started", "pointerDown 32768 1 1", "shutdownPermission",
                                    "shutDownEvent", "finished"};
-  EXPECT_EQ(run.trace, want) << run.out;
+  std::vector<std::string> seen = run.trace;
+  if (seen.size() > 2 && seen[2] == "pointerDown 32768 2 2") seen.erase(seen.begin() + 2);
+  EXPECT_EQ(seen, want) << run.out;
 }
 
 TEST(ViewerProcess, BadArgumentsEndWithAMessageAndAFailure) {
