@@ -24,6 +24,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/event/worker.h"
 #include "libraries/streams/zlib_glue.h"
+#include "libraries/styles/css.h"
 #include "libraries/strings/codepages/uconv.h"
 
 namespace {
@@ -180,6 +181,10 @@ int startComplexFill(Kelda_Context *ctx, const StartArgs *) { return ComplexFill
 void stopComplexFill(Kelda_Context *ctx, const StartArgs *) { ComplexFill_finalise(ctx); }
 void stopWasp(Kelda_Context *ctx, const StartArgs *) { Wasp_finalise(ctx); }
 
+// Registers the CSS parser's functions with the document style layer.
+int startCss(Kelda_Context *ctx, const StartArgs *) { return Css_initialise(ctx); }
+void stopCss(Kelda_Context *ctx, const StartArgs *) { Css_finalise(ctx); }
+
 int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
 void stopAgents(Kelda_Context *ctx, const StartArgs *) { AgentList_finalise(ctx); }
 
@@ -216,7 +221,7 @@ const Step PostSteps[] = {
     {"ImageFormats", startImageFormats, nullptr},
     {"ImagePlaceholder", nullptr, nullptr},
     {"ComplexFill", startComplexFill, stopComplexFill},
-    {"Css", nullptr, nullptr},
+    {"Css", startCss, stopCss},
     {"Edr", nullptr, nullptr},
     {"Cde", nullptr, nullptr},
     {"Renderer", nullptr, nullptr},

@@ -12,6 +12,7 @@
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/version.h"
+#include "libraries/edr/dom_style.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/kelda_context.h"
@@ -91,7 +92,7 @@ TEST_F(StartOrder, AFailingStepUnwindsWhatCameBefore) {
   onCore([&] { EXPECT_EQ(startAndStop(ctx), 0); }); // the core thread's own records, once
   const char *steps[] = {"ShutdownCallbacks", "Worker", "Event", "FileSystems", "Uconv",
                          "SSheet", "Choices", "FileCache", "Mimeout", "ImageFormats",
-                         "ScreenDB", "AppFinalise", "AgentList", "Db"};
+                         "Css", "ScreenDB", "AppFinalise", "AgentList", "Db"};
   Kelda_Start_setTrace(recordStep, nullptr);
   for (const char *step : steps) {
     startTrace.clear();
@@ -114,6 +115,34 @@ TEST_F(StartOrder, AFailingStepUnwindsWhatCameBefore) {
     for (auto it = before.rbegin(); it != before.rend(); ++it) want.push_back("-" + *it);
     EXPECT_EQ(after, want) << step;
   }
+}
+
+// The application's own start runs after the CSS module: it sees the CSS
+// parser's functions registered; shut-down clears them.
+int cssFunctionsSeen = -1;
+int recordCssFunctions(Kelda_Context *ctx) {
+  const Dom_Style_CssParserFuncs *f = ctx->cssParserFuncs;
+  cssFunctionsSeen = f != nullptr && f->getRule != nullptr && f->setRule != nullptr && f->setProp != nullptr &&
+                     f->getProp != nullptr && f->propToEdrStyle != nullptr && f->parselineEx != nullptr;
+  return 0;
+}
+
+TEST_F(StartOrder, AStartedEngineHasTheCssParserFunctions) {
+  int result = -1;
+  onCore([&] {
+    result = Kelda_initialise_pre_properties(ctx, Fs_Systems_registerFileFss, nullptr);
+    if (result != 0) return;
+    ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"csstest");
+    result = ctx->properties == nullptr ? Error_OutOfMemory : Pal_Properties_initialiseCbHandlers(ctx);
+    if (result == 0)
+      result = Kelda_initialise_post_propertiesCommon(ctx, nullptr, FontRoot, Resources, noFormats,
+                                                      recordCssFunctions, nullptr);
+    Kelda_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(cssFunctionsSeen, 1);
+  EXPECT_EQ(ctx->cssParserFuncs, nullptr);
+  EXPECT_EQ(ctx->cssData, nullptr);
 }
 
 TEST_F(StartOrder, EveryAllocationFailureLeavesNoEngineMemory) {
