@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <vector>
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
@@ -167,10 +166,12 @@ static void takeScreenshot(Alien_Context *ac) {
   if (!TabletPlatform_takeScreenshotRequest(path, sizeof path)) return;
   int width = ac->screenWidth, height = ac->screenHeight;
   if (width <= 0 || height <= 0) return;
-  std::vector<unsigned char> pixels((size_t)width * (size_t)height * 4);
+  unsigned char *pixels = (unsigned char *)malloc((size_t)width * (size_t)height * 4);
+  if (pixels == nullptr) return;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  TabletPlatform_writePng(path, pixels.data(), width, height, width * 4, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  TabletPlatform_writePng(path, pixels, width, height, width * 4, 1);
+  free(pixels);
 }
 
 void AlienGpu_endRendering(Alien_Context *ac) {
@@ -305,9 +306,15 @@ void AlienGpu_getDisplaySnapshot(Alien_Context *ac, void *buffer, QuarelScreenFo
   if (gl->eglSurface == EGL_NO_SURFACE) return;
   int bound = eglGetCurrentContext() == gl->eglContext;
   if (!bound && bindEGLContext(gl) != 0) return;
-  std::vector<unsigned char> rgba((size_t)width * height * 4);
+  // The read-back buffer is the host's own: a frame of any size must not
+  // end the process when memory is short, so a failed allocation reads nothing.
+  unsigned char *rgba = (unsigned char *)malloc((size_t)width * height * 4);
+  if (rgba == nullptr) {
+    if (!bound) releaseEGLContext(gl);
+    return;
+  }
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   if (!bound) releaseEGLContext(gl);
   for (unsigned y = 0; y < height; y++) {
     const unsigned char *src = &rgba[(size_t)(height - 1 - y) * width * 4];
@@ -321,4 +328,5 @@ void AlienGpu_getDisplaySnapshot(Alien_Context *ac, void *buffer, QuarelScreenFo
       }
     }
   }
+  free(rgba);
 }
