@@ -14,3 +14,17 @@ int Layout_initialiseDoc(Layout_Context **context) {
 void Layout_finaliseDoc(Layout_Context *context) { Pal_Mem_free(context); }
 
 void Layout_ObjData_destroy(void *data) { Pal_Mem_free(data); }
+
+int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *request) {
+  (void)doc;
+  (void)request;
+  return 0;
+}
+
+int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
+  (void)doc;
+  (void)mutation;
+  return 1;
+}
+
+void Layout_Mutation_release(Edr *doc) { (void)doc; }
