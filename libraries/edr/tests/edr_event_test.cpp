@@ -89,7 +89,9 @@ TEST_F(Events, InformationEventsCoalesceByKindAndDocument) {
       EXPECT_EQ(Edr_Event_dispatchInfoActual(ctx, c.kind, c.sameDoc ? a : b, 0), 0);
       drain();
       for (auto &s : seen) {
-        if (s.kind == c.kind) EXPECT_TRUE(s.docAlive);
+        if (s.kind == c.kind) {
+          EXPECT_TRUE(s.docAlive);
+        }
       }
       Edr_Obj_releaseHandle(a, ra);
       Edr_Obj_releaseHandle(b, rb);
