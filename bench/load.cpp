@@ -4,6 +4,7 @@
 // through the file layer alone (the floor). A generated 10 MB text is
 // loaded once and the engine heap's peak is reported.
 #include <benchmark/benchmark.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -23,8 +24,10 @@
 #include "libraries/edr/edr_event.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_registrars.h"
+#include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/heap.h"
@@ -43,6 +46,7 @@ std::string folder;  // the local file service's root
 Clock::time_point completed;
 Edr *waitingFor;
 bool complete;
+Pal_Thread_Semaphore done; // signalled by the completion event
 
 void onSoftThread(void (*fn)(void *), void *data) {
   Pal_Thread *t = nullptr;
@@ -56,22 +60,28 @@ void listen(Kelda_Context *, Event *e, void *, int *) {
   if ((p->kind == 15 || p->kind == 16) && p->doc == waitingFor) {
     completed = Clock::now();
     complete = p->kind == 15;
+    Pal_Thread_semaphoreSignal(&done);
   }
 }
 
 int shown(void *, void *, void *, void *, void *, void *, void *) { return 0; }
 
 void bringUp(void *) {
-  if (engine->cde == nullptr && Cde_initialise(engine, nullptr, 0) != 0) return;
-  if (engine->events == nullptr && Event_initialise(engine, &engine->events) != 0) return;
-  Event_startTimer(engine, engine->events);
-  if (engine->workerPool == nullptr && Worker_initialise(engine) != 0) return;
-  if (Fs_initialise(engine, Fs_Systems_registerLegacy) != 0) return;
-  if (engine->docTracker == nullptr && DocTracker_initialise(engine) != 0) return;
-  if (engine->agents == nullptr && AgentList_initialise(engine) != 0) return;
-  if (Kelda_registerAllAgents(engine) != 0 || AgentList_initialiseAgent(engine, text_agent::textFill) != 0) return;
-  if (Event_registerHandler(engine, engine->events, Event_Type_Information, listen, nullptr) != 0) return;
-  ready = true;
+  int step = 0;
+  int err = 0;
+  if (engine->cde == nullptr) err = Cde_initialise(engine, nullptr, 0);
+  if (err == 0) err = ShutdownCallbacks_initialise(engine);
+  if (err == 0 && ++step && engine->events == nullptr) err = Event_initialise(engine, &engine->events);
+  if (err == 0 && ++step) Event_startTimer(engine, engine->events);
+  if (err == 0 && ++step && engine->workerPool == nullptr) err = Worker_initialise(engine);
+  if (err == 0 && ++step && Fs_get(engine) == nullptr) err = Fs_initialise(engine, Fs_Systems_registerLegacy);
+  if (err == 0 && ++step && engine->docTracker == nullptr) err = DocTracker_initialise(engine);
+  if (err == 0 && ++step && engine->agents == nullptr) err = AgentList_initialise(engine);
+  if (err == 0 && ++step) err = AgentList_initialiseAgent(engine, text_agent::textFill);
+  if (err == 0 && ++step) err = Pal_Thread_semaphoreInit(engine, &done, 0, 1);
+  if (err == 0 && ++step) err = Event_registerHandler(engine, engine->events, Event_Type_Information, listen, nullptr);
+  if (err != 0) fprintf(stderr, "bring-up step %d failed with %d\n", step, err);
+  ready = err == 0;
 }
 
 struct Run {
@@ -95,8 +105,7 @@ void loadOnce(void *data) {
   auto start = Clock::now();
   int err = Cde_loadDoc(engine, doc, url, nullptr, 0);
   Edr_Obj_releaseHandle(doc, root);
-  // Wait on this thread until the completion event came.
-  while (err == 0 && completed == Clock::time_point()) Pal_Thread_yield(engine);
+  if (err == 0) Pal_Thread_semaphoreWait(&done);
   r->seconds = std::chrono::duration<double>(completed - start).count();
   r->ok = err == 0 && complete;
   waitingFor = nullptr;
@@ -159,9 +168,9 @@ bool setUp(benchmark::State &state) {
   return ready;
 }
 
-void measure(benchmark::State &state, void (*fn)(void *), const std::string &path) {
+void measure(benchmark::State &state, void (*fn)(void *)) {
   if (!setUp(state)) return;
-  Run r{path, 0, false, 0};
+  Run r{"txt/" + largest, 0, false, 0};
   for (auto _ : state) {
     onSoftThread(fn, &r);
     if (!r.ok) {
@@ -170,10 +179,11 @@ void measure(benchmark::State &state, void (*fn)(void *), const std::string &pat
     }
     state.SetIterationTime(r.seconds);
   }
+  state.SetLabel(largest);
 }
 
-void BM_LoadLargestCorpusText(benchmark::State &state) { measure(state, loadOnce, "txt/" + largest); }
-void BM_ReadLargestCorpusText(benchmark::State &state) { measure(state, readOnce, "txt/" + largest); }
+void BM_LoadLargestCorpusText(benchmark::State &state) { measure(state, loadOnce); }
+void BM_ReadLargestCorpusText(benchmark::State &state) { measure(state, readOnce); }
 
 // One load of 10 MB of text; the engine heap's peak during it as a counter.
 void BM_LoadGenerated10MB(benchmark::State &state) {
