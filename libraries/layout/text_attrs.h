@@ -14,12 +14,13 @@ typedef struct Layout_TextAttrs {
   int32_t letterSpacing;    // 16.16 inches
   int32_t wordSpacing;      // 16.16 inches, added per space
   int32_t advance;          // 16.16 inches per character (stand-in measuring)
-  uint32_t level;           // bits 0-3 a level 1-8, bits 8-11 a class 1 or 2
-  uint32_t styleFlags;      // the font's run flags (Font_Flag_*)
   // Cache bookkeeping (not compared).
   int32_t refCount;
   struct Layout_TextAttrsCache *cache;
   struct Layout_TextAttrs *nextCached;
+  // Read by the renderers.
+  uint32_t level;      // bits 0-3 a level 1-8, bits 8-11 a class 1 or 2
+  uint32_t styleFlags; // the font's run flags (Font_Flag_*)
 } Layout_TextAttrs;
 
 typedef struct Layout_TextAttrsCache {

@@ -119,14 +119,10 @@ void DisplayList_unhookRange(DisplayList *list, DisplayObject *first, DisplayObj
 
 void DisplayList_removeObject(DisplayList *list, DisplayObject *object) {
   if (list == nullptr || object == nullptr) return;
-  DisplayObject *before = nullptr, *o = list->head;
-  while (o != nullptr && o != object) {
-    before = o;
-    o = o->next;
-  }
+  DisplayObject *o = list->head;
+  while (o != nullptr && o != object) o = o->next;
   if (o == nullptr) return;
   DisplayList_unhookRange(list, object, object);
-  (void)before;
   DisplayObject_destroy(object);
 }
 
