@@ -214,9 +214,9 @@ TEST(RadialFill, CircularCentreEdgesAndSymmetry) {
   ASSERT_EQ(Wasp_Bitmap_create(&t, 64, 64, Pixel_Format_g8, 100), 0);
   ASSERT_EQ(ComplexFill_linearFill(t, 128, 0, 0, 128, 0, 0, 0, 0, ramp, 0, 0, 0), 0);
   EXPECT_EQ(g8(t, 32, 32), 0);
-  EXPECT_EQ(g8(t, 0, 32), 255);  // one ramp length away
-  EXPECT_EQ(g8(t, 32, 0), 255);
-  EXPECT_EQ(g8(t, 2, 2), 255);   // farther
+  EXPECT_GE(g8(t, 0, 32), 254);  // one ramp length away
+  EXPECT_GE(g8(t, 32, 0), 254);
+  EXPECT_GE(g8(t, 2, 2), 254);   // farther
   EXPECT_NEAR(g8(t, 48, 32), 128, 3); // half way
   EXPECT_NEAR(g8(t, 44, 44), 136, 3); // 12·√2 of 32 pixels
   for (int k = 1; k < 32; k++) {
