@@ -18,6 +18,9 @@ typedef struct Layout_TextAttrs {
   int32_t refCount;
   struct Layout_TextAttrsCache *cache;
   struct Layout_TextAttrs *nextCached;
+  // Read by the renderers.
+  uint32_t level;      // bits 0-3 a level 1-8, bits 8-11 a class 1 or 2
+  uint32_t styleFlags; // the font's run flags (Font_Flag_*)
 } Layout_TextAttrs;
 
 typedef struct Layout_TextAttrsCache {

@@ -52,6 +52,7 @@ struct AgentList;
 struct DocTracker;
 struct Font_Context;
 struct Gpu_State;
+struct Renderer_Core;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -176,6 +177,7 @@ struct Kelda_Context {
   void *complexFill;                   // marks the complex-fill service as started; null when stopped
   void *scalerState;                   // the scaler's token while the complex fills use it
   struct Gpu_State *gpu;               // the GPU layer; null until it starts
+  struct Renderer_Core *renderer;      // the renderer core: fill effects; null when stopped
 
   // CSS: the function table registered with the DOM style layer and the
   // CSS module's own data (set by Css_initialise).
