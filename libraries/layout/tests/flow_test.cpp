@@ -27,6 +27,9 @@ TEST_F(Flow, ParagraphsFillPages) {
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::string dump = FlowDump_pages(doc);
     std::cout << dump;
+    if (getenv("KELDA_FLOW_PNG") != nullptr) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    }
   });
 }
 

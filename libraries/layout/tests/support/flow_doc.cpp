@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,12 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/tests/raster_png.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/rasteriser/wasp.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/css.h"
@@ -257,4 +264,68 @@ std::string FlowDump_text(Edr *doc) {
     out += "\n--\n";
   });
   return out;
+}
+
+int FlowDraw_page(Kelda_Context *ctx, Edr *doc, int32_t index, const char *path) {
+  Edr_Layout_Page *page = nullptr;
+  int err = Edr_Layout_getPageContainer(&page, doc, index, Edr_Layout_Lock_Read);
+  if (err != 0) return err;
+  const int dpi = 96;
+  BoundingBox pb = page->root->box;
+  int32_t bottom = pb.y0 == (int32_t)0x80000000 ? -11 * 65536 : pb.y0;
+  int w = (int)(((int64_t)pb.x1 - pb.x0) * dpi / 65536), h = (int)((int64_t)(pb.y1 - bottom) * dpi / 65536);
+  int wasp = ctx->edgeTuning == nullptr;
+  if (wasp) err = Wasp_initialise(ctx);
+  Wasp_Screen *screen = nullptr;
+  if (err == 0) err = Wasp_Screen_createAlphaAllocate(ctx, &screen, w, h, Pixel_Format_g8, dpi, 0);
+  if (err == 0) {
+    for (int y = 0; y < h; y++) memset(Wasp_Bitmap_pixelAt(&screen->colour, 0, y), 255, (size_t)w);
+    Unidisp_WaspContext dc = {};
+    dc.screen = screen;
+    Wasp_Figure paint = {};
+    paint.colourKind = Wasp_FigureSource_Constant;
+    paint.colour.constant.format = Pixel_Format_g8;
+    paint.colour.constant.value = 0;
+    paint.alphaKind = Wasp_FigureSource_Constant;
+    paint.alpha.constant.format = 1;
+    paint.alpha.constant.value = 255;
+    Font_RenderParams params = {};
+    params.target = &dc;
+    params.paint = &paint;
+    // Memory rows run bottom up: row r shows y = bottom + r.
+    auto px = [&](int32_t x, int32_t y, uint8_t v) {
+      int c = (int)(((int64_t)x - pb.x0) * dpi / 65536), r = (int)(((int64_t)y - bottom) * dpi / 65536);
+      if (c >= 0 && c < w && r >= 0 && r < h) *Wasp_Bitmap_pixelAt(&screen->colour, c, r) = v;
+    };
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind == LayoutObject_Box && !(o->flags1 & Layout_Flag1_Hidden)) {
+          BoundingBox b = {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
+          for (int32_t x = b.x0; x <= b.x1; x += 65536 / dpi) {
+            px(x, b.y0, 160);
+            px(x, b.y1, 160);
+          }
+          for (int32_t y = b.y0; y <= b.y1; y += 65536 / dpi) {
+            px(b.x0, y, 160);
+            px(b.x1, y, 160);
+          }
+        } else if (o->kind == LayoutObject_Text && !(o->flags1 & Layout_Flag1_Hidden)) {
+          Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+          if (t->attrs == nullptr || t->attrs->font == nullptr) continue;
+          Wasp_Transform tr = {0x10000, 0, 0, 0x10000, o->dx - pb.x0, o->dy - bottom};
+          Font_Decoration d;
+          Layout_TextAttrs_decoration(t->attrs, &d);
+          Font_renderText(t->attrs->font, t->attrs->fontSize, t->attrs->decoration & 0x7, &d,
+                          t->text, t->length, t->attrs->letterSpacing, t->attrs->wordSpacing, &tr,
+                          nullptr, &params);
+        }
+      }
+    }
+    err = rasterWritePng(&screen->colour, path);
+  }
+  Wasp_Screen_destroy(screen);
+  if (wasp) Wasp_finalise(ctx);
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  return err;
 }

@@ -70,3 +70,6 @@ std::string FlowDump_text(Edr *doc);
 int FlowDoc_layout(Edr *doc, const intptr_t *request = nullptr);
 // Points (16.16 inches) from a number of points.
 static inline int32_t FlowPt(double points) { return (int32_t)(points * 65536.0 / 72.0 + 0.5); }
+// Draws page index of doc (boxes as grey outlines, text with its fonts) at
+// 96 dpi into a PNG at path, for a person to look at. 0 or an error.
+int FlowDraw_page(Kelda_Context *ctx, Edr *doc, int32_t index, const char *path);
