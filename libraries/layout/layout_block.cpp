@@ -530,6 +530,13 @@ void lineSpacing(Layout_State *s, const Edr_Style_Context *style, const Place *p
   *below = b;
 }
 
+// The top of the first free area (the layout area's top when none).
+int32_t firstFreeTop(Layout_State *s) {
+  BoundingBox *f = nullptr;
+  Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+  return f != nullptr ? f->y1 : Packer_getLayoutArea(s->packer)->y1;
+}
+
 } // namespace
 
 int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
@@ -880,7 +887,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         slack = 0;
       Edr_Layout_List_moveByOffset(s->lineList, offset, baseline);
     }
-    BoundingBox lineBox = {startX + offset, lineTop - lineH, endX + offset, lineTop};
+    BoundingBox lineBox = {startX, lineTop - lineH, endX, lineTop};
     int keepsBand = status == Layout_Status_ColumnBreak || status == Layout_Status_PageBreak ||
                     (status == Layout_Status_LineBreak && !hasContent);
     if (hasContent || keepsBand) Margin_interrupt(margin);
@@ -929,7 +936,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         // No next page: the rest continues below.
       }
       Layout_Box_invalidate(&pl.contentBox);
-      pl.firstTop = Packer_getLayoutArea((*state)->packer)->y1;
+      pl.firstTop = firstFreeTop(*state);
     }
     if (err != 0) break;
     s = *state;
@@ -972,7 +979,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         s = *state;
         cb = &s->block;
         Layout_Box_invalidate(&pl.contentBox);
-        pl.firstTop = Packer_getLayoutArea(s->packer)->y1;
+        pl.firstTop = firstFreeTop(s);
         Layout_Iter_flushLine(iter);
         if (err != 0) break;
         continue;

@@ -170,7 +170,6 @@ Edr_Obj FlowDoc::para(Edr_Obj parent, const char *css, const char *s) {
 Edr_Obj FlowDoc::breakAfter(Edr_Obj parent, int32_t keyword) {
   Edr_Obj g = span(parent);
   this->keyword(g, Edr_StyleP_KeldaBreak, keyword);
-  text(g, " ");
   return g;
 }
 

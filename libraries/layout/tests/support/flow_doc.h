@@ -42,7 +42,7 @@ public:
   // An inline group.
   Edr_Obj span(Edr_Obj parent, const char *css = nullptr);
   Edr_Obj text(Edr_Obj parent, const char *utf8);
-  // A group with no content other than a break (KeldaBreak keyword).
+  // An empty inline group carrying a break (a KeldaBreak keyword).
   Edr_Obj breakAfter(Edr_Obj parent, int32_t keyword);
   // Adds a property to a group's inline style (for properties without CSS).
   void keyword(Edr_Obj group, int32_t property, int32_t value);
