@@ -399,8 +399,11 @@ int Layout_processBlockOriginal(Layout_State **state, Edr_Style_Context *style, 
   Kelda_Context *ctx = s->ctx;
   if (ctx != nullptr && Pal_Thread_self(ctx) != nullptr &&
       Pal_Thread_getFreeStackSize(ctx, Pal_Thread_self(ctx)) <= Layout_StackGuard) {
-    int err = Edr_Event_dispatchInfoActual(ctx, Layout_Info_StackExhausted, s->doc, 0);
-    return err != 0 ? err : Layout_Status_StackExhausted;
+    // The branch is cut off: tell the document, then fail so that the
+    // section stays changed.
+    if (Edr_Event_dispatchInfoActual(ctx, Layout_Info_StackExhausted, s->doc, 0) == 1)
+      Error_setIgnoreErrOom();
+    return Layout_Status_StackExhausted;
   }
   Layout_Iter *iter = nullptr;
   int err = Layout_Iter_create(&iter, s, block, style, s->mode == 2);
@@ -588,6 +591,17 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       pl.contentRight = 0;
     }
   }
+  if (pl.fixedWidth && !absolute) {
+    // Auto margins align a block of a fixed width within the column.
+    int leftAuto = valueOf(style, Edr_StyleP_MarginLeft) == Edr_StyleV_Auto;
+    int rightAuto = valueOf(style, Edr_StyleP_MarginRight) == Edr_StyleV_Auto;
+    int64_t spare = (int64_t)avail - cb->width - pl.margins.left - pl.margins.right;
+    int64_t shift = leftAuto && rightAuto ? spare / 2 : leftAuto ? spare : 0;
+    if (shift > 0) {
+      pl.contentLeft += (int32_t)shift;
+      pl.contentRight -= (int32_t)shift;
+    }
+  }
   cb->contentLeft = pl.contentLeft;
   cb->contentRight = pl.contentRight;
   pl.textAlign = cb->textAlign;
@@ -652,6 +666,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     Margin_collapse(margin, pl.margins.top);
     Packer_setMargins(s->packer, pl.contentLeft, pl.contentRight, la->y1 - top, 0);
   }
+  if (err == 0 && s->shared->lineage != nullptr)
+    err = Layout_Iter_advanceToObjectLineage(iter, s->shared->lineage);
   pl.firstTop = top;
   Layout_Box_invalidate(&pl.contentBox);
   Layout_Box_invalidate(&pl.floatBox);

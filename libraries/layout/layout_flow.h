@@ -13,8 +13,10 @@
 struct Edr_Style_Context;
 typedef struct Edr_Style_Context Edr_Style_Context;
 
-// Bytes of stack a block needs below it; less cuts the branch off.
-enum { Layout_StackGuard = 2900 };
+// Bytes of free stack below which a block is cut off instead of laid out:
+// 2900 bytes, plus room for what runs under one block before the next
+// check (styles, text measuring, nested calls; larger in checked builds).
+enum { Layout_StackGuard = 2900 + 65536 };
 
 /* ---- text ---------------------------------------------------------------------- */
 

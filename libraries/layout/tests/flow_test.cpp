@@ -4,17 +4,71 @@
 
 #include <fstream>
 #include <sstream>
+#include <map>
+#include <vector>
 
+#include "libraries/edr/edr_focus.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {
 
 class Flow : public FlowTest {};
+
+// A text run as laid out: page number in its section, offset, width and
+// text, in page order.
+struct TextRun {
+  int32_t page, x, y, w;
+  std::string text;
+};
+
+std::vector<TextRun> runs(Edr *doc) {
+  std::vector<TextRun> out;
+  int32_t count = 0;
+  Edr_Layout_countPages(doc, &count);
+  for (int32_t i = 0; i < count; i++) {
+    Edr_Layout_Page *page = nullptr;
+    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) continue;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind != LayoutObject_Text) continue;
+        auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+        std::string text;
+        for (int32_t k = 0; k < t->length; k++) text += (char)t->text[k];
+        out.push_back({page->page, o->dx, o->dy, o->box.x1 - o->box.x0, text});
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  }
+  return out;
+}
+
+// The box of page index.
+BoundingBox pageBox(Edr *doc, int32_t index) {
+  Edr_Layout_Page *page = nullptr;
+  BoundingBox b = {0, 0, 0, 0};
+  if (Edr_Layout_getPageContainer(&page, doc, index, Edr_Layout_Lock_Read) != 0) return b;
+  b = page->root->box;
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  return b;
+}
+
+int32_t pages(Edr *doc) {
+  int32_t n = 0;
+  Edr_Layout_countPages(doc, &n);
+  return n;
+}
+
+const char *kWords =
+    "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen "
+    "sixteen seventeen eighteen nineteen twenty";
 
 TEST_F(Flow, ParagraphsFillPages) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
@@ -87,6 +141,302 @@ TEST_F(Flow, GoldenDocument) {
     std::stringstream want;
     want << in.rdbuf();
     EXPECT_EQ(dump, want.str());
+  });
+}
+
+TEST_F(Flow, PageSizes) {
+  struct Case {
+    const char *css;
+    int32_t type;
+    int32_t width, height; // 0x80000000 height: no bottom
+  } cases[] = {
+      {"", 0, 0x84000, 766306},                     // the default page
+      {"height:0", 0, 0x84000, 766306},             // 297 mm
+      {"width:5in; height:3in", 0, 5 * 65536, 3 * 65536},
+      {"width:4in; height:0.1in; margin-bottom:0.5in", 302, 4 * 65536, -1}, // follows the content
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      b.type(c.type);
+      Edr_Obj s = b.section(c.css);
+      b.para(s, "margin-bottom:0.5in", "Some text.");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      ASSERT_EQ(pages(doc), 1) << c.css;
+      BoundingBox box = pageBox(doc, 0);
+      EXPECT_EQ(box.x1 - box.x0, c.width) << c.css;
+      if (c.height >= 0) {
+        EXPECT_EQ(box.y1 - box.y0, c.height) << c.css;
+      } else {
+        // One line of 16-point text and the bottom margin.
+        EXPECT_GT(box.y1 - box.y0, 65536 / 2) << c.css;
+        EXPECT_LT(box.y1 - box.y0, 65536) << c.css;
+      }
+    });
+  }
+}
+
+TEST_F(Flow, SectionsThumbnailsAndHypertext) {
+  // A thumbnail document lays out its first section only; a hidden section
+  // gets no page.
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.para(b.section(), nullptr, "first");
+    b.para(b.section("display:none"), nullptr, "hidden");
+    b.para(b.section(), nullptr, "third");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<int32_t> sections;
+    for (int32_t i = 0; i < pages(doc); i++) {
+      int32_t sec = -1, pg = -1;
+      Edr_Layout_getSectionAndPage(&sec, &pg, doc, i);
+      sections.push_back(sec);
+    }
+    EXPECT_EQ(sections, (std::vector<int32_t>{0, 2}));
+    Edr_Layout_destroyPageList(doc);
+    doc->forThumbnail = 1;
+    for (Edr_Obj s = Edr_getFirstObjectInGroup(root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+      s->flags |= Edr_Flag_Changed;
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    EXPECT_EQ(pages(doc), 1);
+    doc->forThumbnail = 0;
+  });
+  // A hypertext document keeps pages it does not lay out again.
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(302);
+    Edr_Obj s0 = b.section();
+    b.para(s0, nullptr, "first");
+    b.para(b.section(), nullptr, "second");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(pages(doc), 2);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 1, 0, 0), 0);
+    Layout_Container *before = page->root;
+    Edr_Layout_releasePage(page, 0);
+    s0->flags |= Edr_Flag_Changed;
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 1, 0, 0), 0);
+    EXPECT_EQ(page->root, before);
+    Edr_Layout_releasePage(page, 0);
+  });
+}
+
+TEST_F(Flow, FloatToleranceAndPositionedBlocks) {
+  // A 3-inch column; a left float 22 units wider still takes it, 23 wider
+  // moves on to the next page.
+  for (int32_t extra : {22, 23}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:3in; height:2in");
+      Edr_Obj f = b.block(s, "float:left");
+      b.length(f, Edr_StyleP_Width, 3 * 65536 + extra);
+      b.text(f, "float");
+      b.para(s, nullptr, "after");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextRun> r = runs(doc);
+      ASSERT_GE(r.size(), 2u);
+      EXPECT_EQ(r[0].text, "float");
+      EXPECT_EQ(r[0].page, extra == 22 ? 0 : 1) << extra;
+    });
+  }
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:6in; height:4in");
+    b.para(s, "width:3in; margin-left:auto; margin-right:auto", "centred");
+    b.para(s, "position:absolute; right:0; width:1in", "abs");
+    b.para(s, "position:relative; top:10pt", "rel");
+    b.para(s, nullptr, "next");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::map<std::string, TextRun> r;
+    for (const TextRun &run : runs(doc)) r[run.text] = run;
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r["centred"].x, 65536 * 3 / 2); // 1.5 inches in
+    EXPECT_EQ(r["abs"].x, 5 * 65536);         // its box ends at the right edge
+    // The absolute block takes no room: "rel" follows "centred" directly,
+    // moved 10 points down, and "next" is not moved by it.
+    int32_t line = (r["centred"].y - r["next"].y) / 2;
+    EXPECT_NEAR(r["rel"].y, r["centred"].y - line - FlowPt(10), 2);
+  });
+}
+
+TEST_F(Flow, LinesIndentsAndWhiteSpace) {
+  struct Case {
+    const char *css;
+    const char *text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", "one two three four five", {"one two three four", "five"}},
+      {"white-space:nowrap", "one two three four five", {"one two three four five"}},
+      {"white-space:pre", "one  two\nthree", {"one  two", "three"}},
+      {"", "unbreakablewordwiderthantheline next", {"unbreakablewordwiderthantheline", "next"}},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:1.5in; font-family:Arial; font-size:12pt");
+      b.para(s, c.css, c.text);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<std::string> got;
+      for (const TextRun &r : runs(doc)) got.push_back(r.text);
+      EXPECT_EQ(got, c.lines) << c.css << " " << c.text;
+    });
+  }
+  // A text indent moves the first line only; in a Word document a negative
+  // indent beside a left float is not applied.
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in");
+    b.para(s, "text-indent:0.5in", kWords);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_NEAR(r[0].x, 65536 / 2, 4);
+    EXPECT_EQ(r[1].x, 0);
+  });
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(301);
+    Edr_Obj s = b.section("width:4in");
+    b.para(s, "float:left; width:1in", "f");
+    b.para(s, "text-indent:-0.25in", "beside the float");
+    doc->isRoot = 0;
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    doc->isRoot = 1;
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].x, 65536); // right of the float, no negative indent
+  });
+}
+
+TEST_F(Flow, LineHeights) {
+  // The distance between the baselines of two lines of 12-point Arial.
+  struct Case {
+    const char *css;
+    int32_t type;
+    double points;
+  } cases[] = {
+      {"line-height:2", 0, 24.0},
+      {"line-height:30pt", 0, 30.0},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      b.type(c.type);
+      Edr_Obj s = b.section("width:1in; font-family:Arial; font-size:12pt");
+      b.para(s, c.css, "aaaa bbbb cccc");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextRun> r = runs(doc);
+      ASSERT_GE(r.size(), 2u) << c.css;
+      EXPECT_NEAR((r[0].y - r[1].y) * 72.0 / 65536, c.points, 0.05) << c.css;
+    });
+  }
+}
+
+TEST_F(Flow, LinesMoveWholeToTheNextPage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:1in; font-size:20pt");
+    for (int i = 0; i < 6; i++) b.para(s, nullptr, "line");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_EQ(r.size(), 6u);
+    int32_t perPage = 0;
+    for (const TextRun &run : r) {
+      if (run.page == 0) perPage++;
+      // Every line lies wholly inside its page.
+      EXPECT_LT(run.y, 0);
+      EXPECT_GT(run.y, -65536);
+    }
+    EXPECT_EQ(perPage, 3); // 20-point lines: three fit an inch
+    EXPECT_EQ(pages(doc), 2);
+  });
+}
+
+TEST_F(Flow, RestartAndMutations) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:1in; font-size:20pt");
+    for (int i = 0; i < 9; i++) b.para(s, nullptr, ("line " + std::to_string(i)).c_str());
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(pages(doc), 3);
+    Layout_Container *roots[3];
+    Edr_Layout_StartPosition start1 = {};
+    for (int32_t i = 0; i < 3; i++) {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, i, 0), 0);
+      roots[i] = page->root;
+      if (i == 1) start1 = page->start;
+      Edr_Layout_releasePage(page, 0);
+    }
+    EXPECT_NE(start1.words[0], 0);
+    // Page 1 again: laid out from its start, numbered 1; page 2 untouched.
+    intptr_t request[Layout_Request_Words] = {0, 1, 1};
+    for (int k = 0; k < 5; k++) request[Layout_Request_Object + k] = start1.words[k];
+    ASSERT_EQ(FlowDoc_layout(doc, request), 0);
+    ASSERT_EQ(pages(doc), 3);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_EQ(r.size(), 9u);
+    EXPECT_EQ(r[3].text, "line 3");
+    EXPECT_EQ(r[3].page, 1);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 1, 0), 0);
+    EXPECT_NE(page->root, roots[1]);
+    Edr_Layout_releasePage(page, 0);
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 2, 0), 0);
+    EXPECT_EQ(page->root, roots[2]);
+    Edr_Layout_releasePage(page, 0);
+    // Mutations: a page laid out again gives 4, one never laid out 1.
+    Layout_Mutation m = {0, 1};
+    EXPECT_EQ(Layout_Mutation_apply(doc, &m), 4);
+    m.page = 7;
+    EXPECT_EQ(Layout_Mutation_apply(doc, &m), 1);
+    EXPECT_EQ(pages(doc), 3);
+  });
+}
+
+struct FailureRun {
+  Edr *doc;
+  Edr_Obj root;
+  int32_t pagesAfterFailure;
+};
+
+int layoutWorkload(void *data) {
+  FailureRun *f = (FailureRun *)data;
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+    s->flags |= Edr_Flag_Changed;
+  int err = FlowDoc_layout(f->doc);
+  int32_t n = 0;
+  Edr_Layout_countPages(f->doc, &n);
+  if (err != 0 && n > f->pagesAfterFailure) f->pagesAfterFailure = n;
+  Edr_Layout_destroyPageList(f->doc);
+  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
+  return err;
+}
+
+TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:0.75in; font-size:20pt");
+    for (int i = 0; i < 6; i++) b.para(s, nullptr, "line");
+    FailureRun f = {doc, root, 0};
+    ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GT(report.runs, 100u);
+    EXPECT_GT(f.pagesAfterFailure, 0); // pages handed over before a failure stay
+  });
+}
+
+TEST_F(Flow, DeepNestingIsCutOffWithAnEvent) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section();
+    Edr_Obj g = s;
+    for (int i = 0; i < 6000; i++) g = b.block(g);
+    b.text(g, "deep");
+    EXPECT_EQ(FlowDoc_layout(doc), Layout_Status_StackExhausted);
+    EXPECT_TRUE(Edr_isObjectChanged(s)); // laid out again by the next run
   });
 }
 
