@@ -108,7 +108,8 @@ int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
     if (err == 1) Error_setIgnoreErrOom();
     return 1;
   }
-  intptr_t request[Layout_Request_Words] = {};
+  Layout_RestartRequest restart = {};
+  intptr_t *request = restart.words;
   request[Layout_Request_Section] = page->section;
   request[Layout_Request_FirstPage] = page->page;
   request[Layout_Request_LastPage] = page->page;
@@ -123,7 +124,7 @@ int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
     return 1;
   }
   Edr_readLockDocument(doc);
-  err = Layout_walkEdr(doc, request);
+  err = Layout_walkEdr(doc, &restart);
   Edr_readUnlockDocument(doc);
   if (err == 1) Error_setIgnoreErrOom();
   return err == 0 ? 4 : 1;
@@ -352,7 +353,8 @@ done:
 
 } // namespace
 
-int Layout_walkEdr(Edr *doc, const intptr_t *request) {
+int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
+  const intptr_t *request = restart != nullptr ? restart->words : nullptr;
   Walk w = {};
   w.doc = doc;
   w.ctx = Edr_getContext(doc);

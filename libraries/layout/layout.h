@@ -42,6 +42,9 @@ enum {
   Layout_Request_Marker = 7,
   Layout_Request_Words = 8
 };
+typedef struct Layout_RestartRequest {
+  intptr_t words[Layout_Request_Words];
+} Layout_RestartRequest;
 
 // The engine's start-up and shut-down hooks (nothing to do).
 int Layout_initialise(void);
@@ -58,9 +61,9 @@ void Layout_closeDoc(Layout_Context *context);
 // Frees the layout data of a group; null allowed.
 void Layout_ObjData_destroy(void *data);
 
-// Lays the document out (request null) or one page again (request of
-// Layout_Request_Words words). 0 or an error; pages already handed over stay.
-int Layout_walkEdr(Edr *doc, const intptr_t *request);
+// Lays the document out (request null) or one page again. 0 or an error
+// (51 when the thread is being shut down); pages already handed over stay.
+int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *request);
 
 // A laid-out page whose content changed.
 typedef struct Layout_Mutation {

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
@@ -14,6 +15,7 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style_ids.h"
 
@@ -26,6 +28,7 @@ class Flow : public FlowTest {};
 struct TextRun {
   int32_t page, x, y, w;
   std::string text;
+  int32_t top, size; // box top (before the offset) and font size
 };
 
 std::vector<TextRun> runs(Edr *doc) {
@@ -42,7 +45,8 @@ std::vector<TextRun> runs(Edr *doc) {
         auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
         std::string text;
         for (int32_t k = 0; k < t->length; k++) text += (char)t->text[k];
-        out.push_back({page->page, o->dx, o->dy, o->box.x1 - o->box.x0, text});
+        out.push_back({page->page, o->dx, o->dy, o->box.x1 - o->box.x0, text, o->box.y1,
+                       t->attrs != nullptr ? t->attrs->fontSize : 0});
       }
     }
     Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
@@ -332,6 +336,72 @@ TEST_F(Flow, LineHeights) {
   }
 }
 
+TEST_F(Flow, VerticalAlignmentOfText) {
+  // "x" then a span: the span's baseline against the line's.
+  const char *cases[] = {"vertical-align:super", "vertical-align:sub", "vertical-align:text-top",
+                         "vertical-align:middle; font-size:6pt", "vertical-align:3pt"};
+  for (const char *css : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+      Edr_Obj p = b.block(s);
+      b.text(p, "x ");
+      b.text(b.span(p, css), "y");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextRun> r = runs(doc);
+      ASSERT_EQ(r.size(), 2u) << css;
+      int32_t rise = r[1].y - r[0].y;
+      int32_t a = 0, d = 0;
+      const char *name = "Arial";
+      Font_Handle *h = nullptr;
+      ASSERT_EQ(Font_open(ctx, &name, 1, 3, nullptr, &h), 0);
+      ASSERT_EQ(Font_getVerticalExtent(h, 12 << 16, &a, &d), 0);
+      Font_close(h);
+      std::string c = css;
+      if (c == "vertical-align:super") {
+        EXPECT_EQ(r[1].size, kelda_QEV_Font_getSize(nullptr, 2, r[0].size));
+        EXPECT_EQ(rise, kelda_QEV_Font_getSize(nullptr, 3, r[1].size));
+      } else if (c == "vertical-align:sub") {
+        EXPECT_EQ(rise, -kelda_QEV_Font_getSize(nullptr, 1, r[1].size));
+      } else if (c == "vertical-align:text-top") {
+        EXPECT_NEAR(rise + r[1].top, a, 2); // its top meets the parent font's ascent
+      } else if (c == "vertical-align:middle; font-size:6pt") {
+        EXPECT_GT(rise, 0);
+        EXPECT_LT(rise, a);
+      } else {
+        EXPECT_NEAR(rise, FlowPt(3), 2);
+      }
+    });
+  }
+}
+
+// A display that asks the laying-out thread to shut down when it is told of
+// the first page.
+int stopOnFirstPage(void *owner, void *, void *, void *, void *, void *, void *) {
+  Pal_Thread_shutdown((Pal_Thread *)owner);
+  return 0;
+}
+
+TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:1in; font-size:8pt");
+    std::string text;
+    for (int i = 0; i < 60; i++) text += i ? "\nline" : "line";
+    b.para(s, "white-space:pre", text.c_str());
+    b.para(s, nullptr, "never reached");
+    Pal_Thread *self = Pal_Thread_self(ctx);
+    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnFirstPage, nullptr, nullptr, nullptr), 0);
+    doc->autoDisplay = 1;
+    EXPECT_EQ(FlowDoc_layout(doc), 51);
+    Pal_Thread_cancelShutdown(ctx);
+    doc->autoDisplay = 0;
+    Edr_Display_deregisterUpdateFns(doc, self, stopOnFirstPage, nullptr, nullptr, nullptr);
+    EXPECT_GE(pages(doc), 1);
+    for (const TextRun &r : runs(doc)) EXPECT_NE(r.text, "never reached");
+  });
+}
+
 TEST_F(Flow, LinesMoveWholeToTheNextPage) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -370,9 +440,9 @@ TEST_F(Flow, RestartAndMutations) {
     }
     EXPECT_NE(start1.words[0], 0);
     // Page 1 again: laid out from its start, numbered 1; page 2 untouched.
-    intptr_t request[Layout_Request_Words] = {0, 1, 1};
-    for (int k = 0; k < 5; k++) request[Layout_Request_Object + k] = start1.words[k];
-    ASSERT_EQ(FlowDoc_layout(doc, request), 0);
+    Layout_RestartRequest request = {{0, 1, 1}};
+    for (int k = 0; k < 5; k++) request.words[Layout_Request_Object + k] = start1.words[k];
+    ASSERT_EQ(FlowDoc_layout(doc, &request), 0);
     ASSERT_EQ(pages(doc), 3);
     std::vector<TextRun> r = runs(doc);
     ASSERT_EQ(r.size(), 9u);

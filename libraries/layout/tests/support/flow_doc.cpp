@@ -206,7 +206,7 @@ void FlowDoc::number(Edr_Obj g, int32_t property, int32_t value) {
 
 void FlowDoc::type(int32_t docType) { doc->docType = docType; }
 
-int FlowDoc_layout(Edr *doc, const intptr_t *request) {
+int FlowDoc_layout(Edr *doc, const Layout_RestartRequest *request) {
   Edr_readLockDocument(doc);
   int err = Layout_walkEdr(doc, request);
   Edr_readUnlockDocument(doc);

@@ -67,7 +67,8 @@ std::string FlowDump_pages(Edr *doc);
 // The text of every page joined, one line per text line.
 std::string FlowDump_text(Edr *doc);
 // Lays the document out as the manager does: read lock, walk, unlock.
-int FlowDoc_layout(Edr *doc, const intptr_t *request = nullptr);
+struct Layout_RestartRequest;
+int FlowDoc_layout(Edr *doc, const Layout_RestartRequest *request = nullptr);
 // Points (16.16 inches) from a number of points.
 static inline int32_t FlowPt(double points) { return (int32_t)(points * 65536.0 / 72.0 + 0.5); }
 // Draws page index of doc (boxes as grey outlines, text with its fonts) at
