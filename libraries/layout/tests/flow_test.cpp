@@ -313,25 +313,34 @@ TEST_F(Flow, LinesIndentsAndWhiteSpace) {
 }
 
 TEST_F(Flow, LineHeights) {
-  // The distance between the baselines of two lines of 12-point Arial.
+  // The distance between the baselines of two lines of Arial.
   struct Case {
     const char *css;
     int32_t type;
+    int32_t specKind, specValue; // -1: no specification
+    int32_t grid;
     double points;
   } cases[] = {
-      {"line-height:2", 0, 24.0},
-      {"line-height:30pt", 0, 30.0},
+      {"line-height:2", 0, -1, 0, 0, 24.0},
+      {"line-height:30pt", 0, -1, 0, 0, 30.0},
+      {"", 0, 0, FlowPt(10), 0, 10.0},                // exact, below the content
+      {"", 305, 1, 0x640000, 0, 12 * 1.19792},       // presentation, 100 %
+      {"font-size:19pt", 301, -1, 0, 65536 / 4, 36.0}, // 0.3 in on a 0.25 in grid
   };
   for (const Case &c : cases) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
       FlowDoc b(doc, root);
       b.type(c.type);
       Edr_Obj s = b.section("width:1in; font-family:Arial; font-size:12pt");
-      b.para(s, c.css, "aaaa bbbb cccc");
+      Edr_Obj p = b.para(s, c.css, "aaaa bbbb cccc");
+      if (c.specKind >= 0) b.lineSpec(p, c.specKind, c.specValue);
+      if (c.grid > 0) b.length(p, Edr_StyleP_KeldaLineGridHeight, c.grid);
+      doc->isRoot = c.type == 0;
       ASSERT_EQ(FlowDoc_layout(doc), 0);
+      doc->isRoot = 1;
       std::vector<TextRun> r = runs(doc);
-      ASSERT_GE(r.size(), 2u) << c.css;
-      EXPECT_NEAR((r[0].y - r[1].y) * 72.0 / 65536, c.points, 0.05) << c.css;
+      ASSERT_GE(r.size(), 2u) << c.css << " " << c.specKind;
+      EXPECT_NEAR((r[0].y - r[1].y) * 72.0 / 65536, c.points, 0.05) << c.css << " " << c.specKind;
     });
   }
 }

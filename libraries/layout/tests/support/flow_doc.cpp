@@ -30,6 +30,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/styles/edr_style_sheet.h"
 
 namespace {
@@ -202,6 +203,18 @@ void FlowDoc::number(Edr_Obj g, int32_t property, int32_t value) {
   Edr_Style_clearProperty(&p);
   Edr_Style_setPropertyNumber(&p, property, value);
   add(g, &p);
+}
+
+void FlowDoc::lineSpec(Edr_Obj g, int32_t kind, int32_t value) {
+  Edr_Style_LineHeight *lh = nullptr;
+  ASSERT_EQ(Edr_Style_LineHeight_create(&lh, kind, value, 0), 0);
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  p.type = Edr_StyleP_KeldaLineHeight;
+  p.valueCode = Edr_StyleV__LineHeight;
+  p.value.p = lh;
+  add(g, &p);
+  Edr_Style_destroyProperty(&p);
 }
 
 void FlowDoc::type(int32_t docType) { doc->docType = docType; }

@@ -49,6 +49,9 @@ public:
   void length(Edr_Obj group, int32_t property, int32_t value);
   void number(Edr_Obj group, int32_t property, int32_t value);
   void add(Edr_Obj group, const Edr_Style_Property *property);
+  // A line-height specification (KeldaLineHeight): kind 0 exact, 1 multiple
+  // (value in percent, 16.16), 2 at least, 3 extra space.
+  void lineSpec(Edr_Obj group, int32_t kind, int32_t value);
   // Sets the document type (a catalogue code such as 301 or 302).
   void type(int32_t docType);
 
