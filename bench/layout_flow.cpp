@@ -33,7 +33,7 @@
 
 namespace {
 
-const int paragraphs = 1600;
+const int paragraphs = 2500;
 const char *kText =
     "Layout places the words of a paragraph on lines as wide as the column allows, breaking "
     "between words and moving on to the next page when a line no longer fits. Each run of "

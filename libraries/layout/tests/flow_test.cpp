@@ -14,6 +14,7 @@
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
@@ -504,6 +505,22 @@ TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
         << "allocation " << report.failedAt << " fault " << report.fault;
     EXPECT_GT(report.runs, 100u);
     EXPECT_GT(f.pagesAfterFailure, 0); // pages handed over before a failure stay
+  });
+}
+
+TEST_F(Flow, PeakMemoryOfTwentyPages) {
+  // The benchmark's document at a tenth of its length: 200 pages held
+  // about 1.84 MB above the document (9.2 KB a page, fonts included).
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("margin:1in; font-family:'Times New Roman'; font-size:12pt");
+    for (int i = 0; i < 250; i++) b.para(s, nullptr, kLorem);
+    size_t base = Pal_Mem_Test_allocatedBytes();
+    Heap_resetPeakAlloc();
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    size_t peak = Heap_getPeakAlloc() - base;
+    EXPECT_EQ(pages(doc), 20); // about 209 KB when measured
+    EXPECT_LT(peak, 400u * 1024) << peak;
   });
 }
 
