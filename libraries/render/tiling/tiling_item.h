@@ -238,6 +238,9 @@ int Tiling_Item_Internal_asyncDestroyTiles(struct Tiling_Block *block, int32_t f
 void Tiling_Item_Internal_asyncUpdateAndNotify(Tiling_Item *item, int type, int32_t column,
                                                int32_t row, const BoundingBox *area);
 void Tiling_Item_Internal_unref(Tiling_Item *item);
+// After the tile of a cell was evicted: the largest part of the box beside
+// the cell (bottom, top, right, left when strictly larger, in that order).
+void Tiling_Item_Internal_shrinkTiledIndexBox(BoundingBox *box, int32_t column, int32_t row);
 int Tiling_Item_Internal_setZoomState(Tiling_Item *item, int32_t state);
 void Tiling_Item_Internal_zoomDataDestroy(Tiling_Item *item);
 void Tiling_Item_Internal_zoomDataUpdateScaledData(Tiling_Item *item);

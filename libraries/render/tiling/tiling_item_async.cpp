@@ -326,6 +326,26 @@ int Tiling_Item_asyncProcess(Tiling_Item *item, const BoundingBox *area, Wasp_Sc
   return err;
 }
 
+void Tiling_Item_Internal_shrinkTiledIndexBox(BoundingBox *t, int32_t column, int32_t row) {
+  if (!Tiling_indexValid(t) || column < t->x0 || column > t->x1 || row < t->y0 || row > t->y1)
+    return;
+  int64_t w = (int64_t)t->x1 - t->x0 + 1, h = (int64_t)t->y1 - t->y0 + 1;
+  int64_t left = (column - t->x0) * h, right = (t->x1 - column) * h;
+  int64_t top = (row - t->y0) * w, bottom = (t->y1 - row) * w;
+  if (bottom > top && bottom > left && bottom > right)
+    t->y0 = row + 1;
+  else if (top > left && top > right)
+    t->y1 = row - 1;
+  else if (right > left)
+    t->x0 = column + 1;
+  else if (left > 0)
+    t->x1 = column - 1;
+  else
+    Tiling_invalidate(t);
+  if (!Tiling_indexValid(t))
+    Tiling_invalidate(t);
+}
+
 void Tiling_Item_Internal_asyncUpdateAndNotify(Tiling_Item *item, int type, int32_t column,
                                                int32_t row, const BoundingBox *area) {
   BoundingBox oldReady = item->readyIndexBox;
@@ -337,24 +357,7 @@ void Tiling_Item_Internal_asyncUpdateAndNotify(Tiling_Item *item, int type, int3
     Tiling_Item_Internal_updateState(item, 0);
     break;
   case 1:
-    if (Tiling_indexValid(t) && t->x0 <= column && column <= t->x1 && t->y0 <= row &&
-        row <= t->y1) {
-      int64_t w = (int64_t)t->x1 - t->x0 + 1, h = (int64_t)t->y1 - t->y0 + 1;
-      int64_t left = (column - t->x0) * h, right = (t->x1 - column) * h;
-      int64_t top = (row - t->y0) * w, bottom = (t->y1 - row) * w;
-      if (bottom > top && bottom > left && bottom > right)
-        t->y0 = row + 1;
-      else if (top > left && top > right)
-        t->y1 = row - 1;
-      else if (right > left)
-        t->x0 = column + 1;
-      else if (left > 0)
-        t->x1 = column - 1;
-      else
-        Tiling_invalidate(t);
-      if (!Tiling_indexValid(t))
-        Tiling_invalidate(t);
-    }
+    Tiling_Item_Internal_shrinkTiledIndexBox(t, column, row);
     Tiling_Item_Internal_updateTiledIndexBox(item);
     Tiling_Item_Internal_updateState(item, 0);
     break;
