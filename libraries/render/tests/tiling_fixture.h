@@ -19,6 +19,7 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/render/tiling/tiling_blocks.h"
+#include "libraries/render/tiling/tiling_container.h"
 #include "libraries/render/tiling/tiling_context.h"
 #include "libraries/render/tiling/tiling_item.h"
 #include "libraries/render/tiling/tiling_tile.h"
