@@ -9,8 +9,12 @@
 #include <limits.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/region/brush.h"
 #include "libraries/platform/kelda_context.h"
@@ -58,6 +62,21 @@ struct TilingTest_Screen {
   ~TilingTest_Screen() { Wasp_Screen_destroy(screen); }
   void clear() { std::fill(pixels.begin(), pixels.end(), (uint16_t)Blank); }
   uint16_t at(int32_t x, int32_t y) const { return pixels[(size_t)y * screen->colour.width + x]; }
+  // Writes the screen for a reader to look at; the file's path.
+  std::string writePng(const char *name) const {
+    int32_t w = screen->colour.width, h = screen->colour.height;
+    std::vector<unsigned char> rgba((size_t)w * h * 4);
+    for (size_t i = 0; i < pixels.size(); i++) {
+      uint16_t p = pixels[i];
+      rgba[i * 4] = (unsigned char)(((p >> 11) & 31) * 255 / 31);
+      rgba[i * 4 + 1] = (unsigned char)(((p >> 5) & 63) * 255 / 63);
+      rgba[i * 4 + 2] = (unsigned char)((p & 31) * 255 / 31);
+      rgba[i * 4 + 3] = 255;
+    }
+    std::string path = std::string("/tmp/tiling-") + name + "-" + std::to_string(getpid()) + ".png";
+    TabletPlatform_writePng(path.c_str(), rgba.data(), w, h, w * 4, 0);
+    return path;
+  }
   int blanks() const {
     int n = 0;
     for (uint16_t p : pixels)

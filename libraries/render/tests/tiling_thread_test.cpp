@@ -173,7 +173,7 @@ TEST_F(TilingView, ScrollingGetsVisibleTilesFirst) {
   TilingTest_Screen out(ctx, 320, 240);
   run([&] { compose(out); });
   EXPECT_EQ(out.blanks(), 0);
-  EXPECT_EQ(out.mismatches(window.x0, window.y0, extent.x0, extent.y0), 0);
+  EXPECT_EQ(out.mismatches(window.x0, window.y0, extent.x0, extent.y0), 0) << out.writePng("scroll");
   // Pan: the extent moves without force, the tiles are kept.
   int before = view.calls;
   BoundingBox panned = {-130, -250, 1470, 2250};
@@ -190,6 +190,7 @@ TEST_F(TilingView, ScrollingGetsVisibleTilesFirst) {
 }
 
 TEST_F(TilingView, ZoomShowsOldTilesThenCopiesThenSharpTiles) {
+  std::string zoomPng;
   show(extent, window, 0x10000, 1);
   TilingTest_Screen out(ctx, 320, 240);
   // Zoom in 2x about the window's top-left corner.
@@ -199,7 +200,8 @@ TEST_F(TilingView, ZoomShowsOldTilesThenCopiesThenSharpTiles) {
   show(zoomed, window, 0x20000, 1);
   EXPECT_EQ(view.calls, before); // nothing is rendered while zooming
   run([&] { compose(out); });
-  EXPECT_EQ(out.blanks(), 0); // the old tiles, scaled
+  zoomPng = out.writePng("zooming");
+  EXPECT_EQ(out.blanks(), 0) << zoomPng; // the old tiles, scaled
   int scaledOff = out.mismatches(window.x0, window.y0, extent.x0, extent.y0, 0x20000);
   EXPECT_LT(scaledOff, 320 * 240 / 10);
   // The zoom ends: the first job after the hand-over sees the copied-back
