@@ -178,6 +178,7 @@ struct Kelda_Context {
   void *scalerState;                   // the scaler's token while the complex fills use it
   struct Gpu_State *gpu;               // the GPU layer; null until it starts
   struct Renderer_Core *renderer;      // the renderer core: fill effects; null when stopped
+  struct Tiling_Context *tiling;       // the tile cache and its thread; null when stopped
 
   // CSS: the function table registered with the DOM style layer and the
   // CSS module's own data (set by Css_initialise).
