@@ -10,6 +10,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/clientdb.h"
 #include "libraries/display/manager_default.h"
+#include "libraries/display/manager_hybrid.h"
 #include "libraries/display/tests/display_fixture.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 
@@ -25,12 +26,17 @@ struct Scene {
   std::vector<TestRect *> rects;
 
   // A display of w × h buffer pixels shown at rotation; cache as given.
-  Scene(int w, int h, int rotation, int cache, int mode) : host(w, h) {
+  int hybrid;
+  Scene(int w, int h, int rotation, int cache, int mode, int hybrid = 0)
+      : host(w, h), hybrid(hybrid) {
     EXPECT_EQ(UnidispDisplay_create(ctx, w, h, 96, TestHost::lock, TestHost::unlock,
                                     TestHost::update, TestHost::alphaBuffer, TestHost::rightBuffer,
                                     &host, 0, &display),
               0);
-    EXPECT_EQ(UnidispManagerDefaultConstructor_create(cache, 0, &constructor), 0);
+    if (hybrid)
+      EXPECT_EQ(UnidispManagerHybridConstructor_create(&constructor), 0);
+    else
+      EXPECT_EQ(UnidispManagerDefaultConstructor_create(cache, 0, &constructor), 0);
     EXPECT_EQ(UnidispClientDisplay_create(ctx, constructor, &root), 0);
     UnidispManager_displayRotate(root, rotation);
     if (cache) {
@@ -56,15 +62,17 @@ struct Scene {
     for (TestRect *r : rects)
       TestRect_destroy(r);
   }
-  UnidispManagerDefault *manager() {
-    return (UnidispManagerDefault *)((UnidispClientDisplay *)root->object)->manager->object;
+  void *managerObject() { return ((UnidispClientDisplay *)root->object)->manager->object; }
+  UnidispManagerDefault *manager() { return (UnidispManagerDefault *)managerObject(); }
+  UnidispClientDB *db() {
+    return hybrid ? ((UnidispManagerHybrid *)managerObject())->db : manager()->db;
   }
   // The expected picture: every placed client painted bottom to top.
   Wasp_Bitmap *expected() {
     Wasp_Bitmap *b = nullptr;
     Wasp_Bitmap_createRot(&b, host.width, host.height, Pixel_Format_b5g6r5, 96,
                           UnidispManager_getRotation(root));
-    UnidispClientDB *db = manager()->db;
+    UnidispClientDB *db = this->db();
     BoundingBox all;
     UnidispManager_getDisplayArea(root, &all);
     for (int i = 0; i < UnidispClientDB_count(db); i++) {
@@ -89,8 +97,8 @@ struct Scene {
   }
 };
 
-bool shown(UnidispManagerDefault *m, TestRect *r) {
-  return UnidispClientDB_find(m->db, &r->base) != nullptr;
+bool shown(UnidispClientDB *db, TestRect *r) {
+  return UnidispClientDB_find(db, &r->base) != nullptr;
 }
 
 struct OracleCase {
@@ -98,20 +106,22 @@ struct OracleCase {
   int cache;
   int mode;
   int slack = 32; // room in working lists beyond the minimum
+  int hybrid = 0;
 };
 
 class Oracle : public ::testing::TestWithParam<OracleCase> {};
 
 TEST_P(Oracle, DisplayEqualsTheScenePaintedBottomToTop) {
   const OracleCase k = GetParam();
-  Scene s(72, 56, k.rotation, k.cache, k.mode);
+  Scene s(72, 56, k.rotation, k.cache, k.mode, k.hybrid);
   ASSERT_EQ(s.mismatches(), 0);
   std::mt19937 rng(1234 + k.rotation * 7 + k.mode);
   auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   for (int i = 0; i < 9; i++)
     s.rects.push_back(TestRect_create(s.ctx, (uint32_t)rnd(0, 0xffffff), i % 3 == 0));
-  UnidispManagerDefault *m = s.manager();
-  m->listSlack = k.slack;
+  UnidispClientDB *db = s.db();
+  if (!k.hybrid)
+    s.manager()->listSlack = k.slack;
   BoundingBox all;
   UnidispManager_getDisplayArea(s.root, &all);
   auto randomArea = [&](Point *o, BoundingBox *a) {
@@ -123,12 +133,12 @@ TEST_P(Oracle, DisplayEqualsTheScenePaintedBottomToTop) {
     TestRect *r = s.rects[rnd(0, (int)s.rects.size() - 1)];
     std::vector<TestRect *> placed;
     for (TestRect *p : s.rects)
-      if (shown(m, p))
+      if (shown(db, p))
         placed.push_back(p);
     std::vector<uint16_t> before = s.host.colour;
     s.host.reported.clear();
     int op = rnd(0, 7);
-    if (!shown(m, r)) {
+    if (!shown(db, r)) {
       Point o;
       BoundingBox a;
       randomArea(&o, &a);
@@ -161,7 +171,6 @@ TEST_P(Oracle, DisplayEqualsTheScenePaintedBottomToTop) {
     }
     UnidispManager_commitUpdates(s.root);
     if (getenv("DISPLAY_TEST_TRACE") && s.mismatches()) {
-      UnidispClientDB *db = m->db;
       for (int i = 0; i < UnidispClientDB_count(db); i++) {
         UnidispClientRec *q = UnidispClientDB_item(db, i);
         TestRect *t = (TestRect *)q->client->object;
@@ -193,7 +202,60 @@ INSTANTIATE_TEST_SUITE_P(
                       OracleCase{-1, 0, 1}, OracleCase{0, 1, 1}, OracleCase{0, 1, 2},
                       OracleCase{0, 1, 4}, OracleCase{1, 1, 1}, OracleCase{-1, 1, 2},
                       // Working lists that fill up: whole areas are drawn instead.
-                      OracleCase{0, 0, 1, 0}, OracleCase{2, 1, 2, 0}));
+                      OracleCase{0, 0, 1, 0}, OracleCase{2, 1, 2, 0},
+                      // The hybrid manager.
+                      OracleCase{0, 0, 1, 32, 1}, OracleCase{1, 0, 1, 32, 1},
+                      OracleCase{-1, 0, 1, 32, 1}));
+
+// At a render alpha below 255 the hybrid manager lets every child draw its
+// whole part, bottom to top: opaque children hide nothing.
+TEST(ManagerHybrid, RenderAlphaBelowOpaqueDrawsEveryChild) {
+  Scene s(80, 60, 0, 0, 0, 1);
+  TestRect *a = TestRect_create(s.ctx, 0xff, 0), *b = TestRect_create(s.ctx, 0xff00, 0);
+  s.rects = {a, b};
+  Point o{0, 0};
+  BoundingBox aa{10, 10, 50, 50}, bb{20, 20, 40, 40};
+  ASSERT_EQ(UnidispManager_addClient(s.root, &a->base, 4, nullptr, 1, &o, &aa), 0);
+  ASSERT_EQ(UnidispManager_addClient(s.root, &b->base, 4, nullptr, 2, &o, &bb), 0);
+  UnidispManager_commitUpdates(s.root);
+  ASSERT_EQ(s.mismatches(), 0);
+  IUnidispManager *m = (IUnidispManager *)UnidispClient_queryInterface(
+      ((UnidispClientDisplay *)s.root->object)->manager, iidUnidispManager);
+  Wasp_Screen *screen = UnidispDisplay_getScreen(s.display);
+  BoundingBox all{0, 0, 80, 60};
+  for (int alpha : {255, 200}) {
+    a->painted = b->painted = s.background->painted = 0;
+    ASSERT_TRUE(UnidispDisplay_lock(s.display));
+    ASSERT_EQ(IUnidispManager_render(m, nullptr, screen, &o, &all, nullptr, alpha), 0);
+    UnidispDisplay_unlock(s.display);
+    EXPECT_EQ(s.mismatches(), 0);
+    EXPECT_EQ(b->painted, 20 * 20);
+    EXPECT_EQ(a->painted, alpha == 255 ? 40 * 40 - 20 * 20 : 40 * 40);
+    EXPECT_EQ(s.background->painted, alpha == 255 ? 80 * 60 - 40 * 40 : 80 * 60);
+  }
+}
+
+TEST(ManagerHybrid, ChildClippingHidesChildrenOutsideIt) {
+  Scene s(80, 60, 0, 0, 0, 1);
+  TestRect *a = TestRect_create(s.ctx, 0xff, 0);
+  s.rects = {a};
+  Point o{0, 0};
+  BoundingBox aa{10, 10, 50, 50};
+  ASSERT_EQ(UnidispManager_addClient(s.root, &a->base, 4, nullptr, 1, &o, &aa), 0);
+  UnidispManager_commitUpdates(s.root);
+  IUnidispManager *m = (IUnidispManager *)UnidispClient_queryInterface(
+      ((UnidispClientDisplay *)s.root->object)->manager, iidUnidispManager);
+  s.host.reported.clear();
+  a->painted = s.background->painted = 0;
+  BoundingBox clip{0, 0, 30, 30};
+  IUnidispManager_setChildClipping(m, &clip);
+  UnidispManager_commitUpdates(s.root);
+  // The old clip was the max box: the whole screen is redrawn, and every
+  // child (none is the base client here) draws only inside the clip.
+  ASSERT_EQ(s.host.reported.size(), 1u);
+  EXPECT_EQ(a->painted, 20 * 20);
+  EXPECT_EQ(s.background->painted, 30 * 30 - 20 * 20);
+}
 
 TEST(ManagerDefault, PanCopiesWhatWasVisibleAndRendersTheRest) {
   Scene s(100, 80, 0, 0, 0);
