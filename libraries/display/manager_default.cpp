@@ -8,6 +8,7 @@
 #include "libraries/display/region/brush.h"
 #include "libraries/gpu/gpu.h"
 #include "libraries/display/region/region.h"
+#include "libraries/display/snapshot.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -602,8 +603,6 @@ static int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, co
                   const BoundingBox *area, const UnidispChange *change, int alpha) {
   UnidispManagerDefault *m = (UnidispManagerDefault *)object;
   if (Wasp_Screen_getUsingGpu(screen)) {
-    // Children that draw themselves on GPU screens do so; the others need
-    // snapshots, which this build does not make yet.
     int count = UnidispClientDB_count(m->db);
     for (int i = 0; i < count; i++) {
       UnidispClientRec *rec = UnidispClientDB_item(m->db, i);
@@ -614,12 +613,17 @@ static int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, co
         continue;
       IUnidispDisplayable *d =
           (IUnidispDisplayable *)UnidispClient_queryInterface(rec->client, iidUnidispDisplayable);
-      if (!d || !(IUnidispDisplayable_getCapabilities(d) & 1))
+      if (!d)
         continue;
       Point o = {rec->origin.x + origin->x, rec->origin.y + origin->y};
       UnidispChange c = {rec->client, change ? change->data : nullptr, 0};
-      int err = renderChild(m, rec, dc, screen, &o, &a, &part,
-                            change && change->client == rec->client ? &c : nullptr, alpha);
+      int err;
+      if (IUnidispDisplayable_getCapabilities(d) & 1)
+        err = renderChild(m, rec, dc, screen, &o, &a, &part,
+                          change && change->client == rec->client ? &c : nullptr, alpha);
+      else
+        err = Unidisp_gpuSnapshotAndRender(m->engine, rec, rec->client, d, dc, screen, &o, &a,
+                                           &part, alpha);
       if (err)
         return err;
     }
@@ -678,11 +682,19 @@ static int addModelsToList(void *object, Unidisp_WaspContext *dc, Wasp_Screen *s
     if (BoundingBox_isOutside(&a, clip))
       continue;
     IUnidispGpu *g = (IUnidispGpu *)UnidispClient_queryInterface(rec->client, iidUnidispGpu);
+    Point o = {rec->origin.x + origin->x, rec->origin.y + origin->y};
     if (!g) {
-      result = 0; // would need a snapshot
+      IUnidispDisplayable *d =
+          (IUnidispDisplayable *)UnidispClient_queryInterface(rec->client, iidUnidispDisplayable);
+      int err = d ? Unidisp_gpuSnapshotAndRender(m->engine, rec, rec->client, d, dc, screen, &o,
+                                                 &a, &a, alpha)
+                  : 0;
+      if (err) {
+        Error_signalOomIfOom(err);
+        result = 0;
+      }
       continue;
     }
-    Point o = {rec->origin.x + origin->x, rec->origin.y + origin->y};
     if (result && !IUnidispGpu_addModelsToList(g, dc, screen, &o, &a, alpha, models))
       result = 0;
   }

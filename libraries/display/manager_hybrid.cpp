@@ -3,6 +3,8 @@
 #include "libraries/display/manager_hybrid.h"
 
 #include "libraries/display/clientdb.h"
+#include "libraries/display/snapshot.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/screen.h"
 
@@ -207,19 +209,19 @@ struct Entry {
 static int drawClient(H *h, UnidispClientRec *rec, Unidisp_WaspContext *dc, Wasp_Screen *screen,
                       const Point *origin, const BoundingBox *box, const UnidispChange *change,
                       int alpha) {
-  if (Wasp_Screen_getUsingGpu(screen)) {
-    // Clients that cannot draw on GPU screens need snapshots, which this
-    // build does not make yet.
-    IUnidispDisplayable *d =
-        (IUnidispDisplayable *)UnidispClient_queryInterface(rec->client, iidUnidispDisplayable);
-    if (!d || !(IUnidispDisplayable_getCapabilities(d) & 1))
-      return 0;
-  }
   BoundingBox a = moved(&rec->area, origin->x, origin->y);
   Point o = {rec->origin.x + origin->x, rec->origin.y + origin->y};
+  if (Wasp_Screen_getUsingGpu(screen)) {
+    IUnidispDisplayable *d =
+        (IUnidispDisplayable *)UnidispClient_queryInterface(rec->client, iidUnidispDisplayable);
+    if (!d)
+      return 0;
+    if (!(IUnidispDisplayable_getCapabilities(d) & 1))
+      return Unidisp_gpuSnapshotAndRender(h->engine, rec, rec->client, d, dc, screen, &o, &a, box,
+                                          alpha);
+  }
   UnidispChange c = {rec->client, change ? change->data : nullptr, 0};
   const UnidispChange *mine = change && change->client == rec->client ? &c : nullptr;
-  (void)h;
   return UnidispClient_render(rec->client, dc, screen, &o, &a, box, mine, alpha);
 }
 
@@ -309,11 +311,19 @@ static int addModelsToList(void *object, Unidisp_WaspContext *dc, Wasp_Screen *s
     if (BoundingBox_isOutside(&a, clip))
       continue;
     IUnidispGpu *g = (IUnidispGpu *)UnidispClient_queryInterface(rec->client, iidUnidispGpu);
+    Point o = {rec->origin.x + origin->x, rec->origin.y + origin->y};
     if (!g) {
-      result = 0; // would need a snapshot
+      IUnidispDisplayable *d =
+          (IUnidispDisplayable *)UnidispClient_queryInterface(rec->client, iidUnidispDisplayable);
+      int err = d ? Unidisp_gpuSnapshotAndRender(h->engine, rec, rec->client, d, dc, screen, &o,
+                                                 &a, &a, alpha)
+                  : 0;
+      if (err) {
+        Error_signalOomIfOom(err);
+        result = 0;
+      }
       continue;
     }
-    Point o = {rec->origin.x + origin->x, rec->origin.y + origin->y};
     if (result && !IUnidispGpu_addModelsToList(g, dc, screen, &o, &a, alpha, models))
       result = 0;
   }

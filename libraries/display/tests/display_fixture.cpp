@@ -10,6 +10,10 @@ static void *rectQuery(void *object, UnidispIid iid) {
     return &r->displayable;
   if (iid == iidUnidispRefMan)
     return &r->refMan;
+  if (iid == iidUnidispShowing)
+    return &r->showing;
+  if (iid == iidUnidispChangeMan)
+    return &r->changeMan;
   return nullptr;
 }
 
@@ -22,6 +26,16 @@ static int rectRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, 
   r->renders++;
   r->painted += (int64_t)(clip->x1 - clip->x0) * (clip->y1 - clip->y0);
   r->lastHadChange = change != nullptr;
+  if (Wasp_Screen_getAsAlphaBitmap(screen)) {
+    // A snapshot with a mask: the colour with its coverage, for blending later.
+    BoundingBox u;
+    Wasp_Rotate_unrotateBoxInScreen(clip, &u, screen, 1);
+    int32_t h = screen->colour.height;
+    BoundingBox up{u.x0, h - u.y1, u.x1, h - u.y0};
+    Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, r->colour, r->transparent ? 0x90 : 255,
+                          &up);
+    return 0;
+  }
   TestRect_paint(r, Wasp_Screen_getAsBitmap(screen), clip);
   return 0;
 }
@@ -35,6 +49,8 @@ TestRect *TestRect_create(Kelda_Context *ctx, uint32_t colour, int transparent) 
   IUnidispRefMan_initialise(&r->refMan, nullptr);
   IUnidispDisplayable_defaultInit(&r->displayable, r, rectRender, 0);
   r->displayable.isTransparent = rectTransparent;
+  IUnidispShowing_defaultInit(&r->showing, &r->base);
+  IUnidispChangeMan_defaultInit(&r->changeMan, &r->refMan);
   DispKit_Brush_create(ctx, &r->brush);
   r->colour = colour;
   r->transparent = transparent;

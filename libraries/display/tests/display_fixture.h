@@ -63,6 +63,8 @@ struct TestRect {
   UnidispClient base;
   IUnidispRefMan refMan;
   IUnidispDisplayable displayable;
+  IUnidispShowing showing;
+  IUnidispChangeMan changeMan;
   DispKit_Brush *brush;
   uint32_t colour; // red in the low byte
   int transparent;
