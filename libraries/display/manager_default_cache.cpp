@@ -382,6 +382,9 @@ static int panAll(void *object, int dx, int dy) {
       err = centre(m, MgrDef_isEmpty(&meet), nullptr);
     }
   } else if (m->mode == 1) {
+    // The cached pixels moved with the children: follow them, then shift
+    // the image back into the middle.
+    m->cacheOrigin = {m->cacheOrigin.x - dx, m->cacheOrigin.y - dy};
     err = centre(m, 0, nullptr);
   } else if (m->mode == 4 && m->cacheBitmap) {
     // The cache sits at a fixed origin: its image is stale after the pan.

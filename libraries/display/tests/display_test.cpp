@@ -9,11 +9,14 @@
 #include <string>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/display/context.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/display/tests/display_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/screen.h"
 
 namespace {
@@ -25,10 +28,10 @@ struct Root {
   UnidispClient *constructor = nullptr;
   UnidispClient *root = nullptr;
 
-  Root(int w, int h) : host(w, h) {
+  Root(int w, int h, int stereoAtDisplay = 0) : host(w, h) {
     EXPECT_EQ(UnidispDisplay_create(ctx, w, h, 96, TestHost::lock, TestHost::unlock,
                                     TestHost::update, TestHost::alphaBuffer, TestHost::rightBuffer,
-                                    &host, 0, &display),
+                                    &host, stereoAtDisplay, &display),
               0);
     EXPECT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
     EXPECT_EQ(UnidispClientDisplay_create(ctx, constructor, &root), 0);
@@ -136,6 +139,40 @@ TEST(RootDisplay, PendingAreasAreClippedToTheDisplay) {
   EXPECT_TRUE(BoundingBox_eq(&r.rec()->pending, BoundingBox_getMinInvalid()));
   UnidispManager_commitUpdates(r.root);
   EXPECT_EQ(r.host.reported.size(), 1u);
+}
+
+TEST(RootDisplay, SideBySideStereoWidensDirtyBoxesAcrossTheDisplay) {
+  Kelda_Context *ctx = KeldaTest_context();
+  Pal_Properties *saved = ctx->properties;
+  Pal_Properties *p = Pal_Properties_initialise(ctx, (const uint16_t *)u"RootDisplayStereo");
+  ASSERT_NE(p, nullptr);
+  ctx->properties = p;
+  Pal_Properties_setInt(ctx, p, "Quarel_enableStereo", 1, 0);
+  Pal_Properties_setInt(ctx, p, "Quarel_stereoMode", 5, 0); // side by side
+  ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+  ASSERT_EQ(UnidispContext_getStereoMode(ctx), 10);
+  for (int atRoot : {0, 1}) {
+    UnidispContext_setStereoUseRoot(ctx, atRoot);
+    Root r(480, 64, 1);
+    TestRect *bg = TestRect_create(ctx, 0x00336699, 0);
+    Point o{0, 0};
+    ASSERT_EQ(UnidispManager_addClient(r.root, &bg->base, 4, nullptr, 0, &o, BoundingBox_getMax()),
+              0);
+    ASSERT_EQ(UnidispManager_displayAttach(r.root, r.display), 1);
+    r.host.reported.clear();
+    BoundingBox box{10, 20, 30, 40};
+    UnidispManager_updateDisplayArea(r.root, &box);
+    UnidispManager_commitUpdates(r.root);
+    ASSERT_EQ(r.host.reported.size(), 1u) << atRoot;
+    BoundingBox want{0, 20, 480, 40};
+    EXPECT_TRUE(BoundingBox_eq(&r.host.reported[0], &want)) << atRoot;
+    UnidispManager_removeClient(r.root, &bg->base);
+    TestRect_destroy(bg);
+  }
+  UnidispContext_setStereoUseRoot(ctx, 0);
+  UnidispContext_finalise(ctx);
+  ctx->properties = saved;
+  Pal_Properties_finalise(ctx, p);
 }
 
 TEST(RootDisplay, ScreenshotWritesTheColourBuffer) {
