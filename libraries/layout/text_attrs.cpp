@@ -5,7 +5,7 @@
 namespace {
 
 int sameAttrs(const Layout_TextAttrs *a, const Layout_TextAttrs *b) {
-  return a->font == b->font && a->fontSize == b->fontSize &&
+  return a->decoration == b->decoration && a->font == b->font && a->fontSize == b->fontSize &&
          a->letterSpacing == b->letterSpacing && a->wordSpacing == b->wordSpacing &&
          a->advance == b->advance;
 }

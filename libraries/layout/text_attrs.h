@@ -8,7 +8,11 @@
 
 struct Font_Handle;
 
+// Decoration flags (only white-space collapsing is used in this form).
+enum { Layout_Text_Collapse = 0x10 };
+
 typedef struct Layout_TextAttrs {
+  uint32_t decoration;      // Layout_Text_* flags
   struct Font_Handle *font; // closed with the object when it owns its resource
   int32_t fontSize;         // 16.16 points
   int32_t letterSpacing;    // 16.16 inches
