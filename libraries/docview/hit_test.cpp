@@ -476,7 +476,11 @@ int stepFocusByKey(Edr_Hittest *t, Edr_Layout_Page *page, const BoundingBox *vis
     if (foundDoc != nullptr) Edr_destroy(foundDoc);
     return 0;
   }
-  Edr_Focus_set(foundDoc, found, nullptr, 0);
+  // The object's focusable group takes the focus, as a press on it would.
+  Edr_Obj group = nullptr;
+  if (Edr_Obj_findFocusableGroup(foundDoc, found, &group) != 0) group = nullptr;
+  Edr_Focus_set(foundDoc, group != nullptr ? group : found, nullptr, 0);
+  Edr_Obj_releaseHandle(foundDoc, group);
   Edr_Obj_releaseHandle(foundDoc, found);
   Edr_destroy(foundDoc);
   return 1;

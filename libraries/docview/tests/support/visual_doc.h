@@ -193,6 +193,8 @@ public:
   // Adds every page made so far to the document (marquee and blink flags
   // as given).
   void commit(int marquee = 0, int blink = 0) {
+    // Laid out: nothing has changed since.
+    Edr_traverse(doc, laidOut, nullptr, nullptr, 0, root);
     for (Layout_Container *c : pending)
       EXPECT_EQ(Edr_Layout_addPage(doc, c->section, c->page, 0, c, 0, marquee, blink, 0, nullptr), 0);
     pending.clear();
@@ -207,4 +209,8 @@ public:
 
 private:
   std::vector<Layout_Container *> pending;
+  static int laidOut(Edr *, Edr_Obj obj, int *, int *, void *) {
+    obj->flags &= ~(uint32_t)Edr_Flag_Changed;
+    return 0;
+  }
 };
