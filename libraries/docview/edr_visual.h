@@ -1,36 +1,125 @@
-// A document's visual data, in its least form: the record the document view
-// keeps per document (laid-out pages, focus, highlights, thumbnails), here
-// its update id, focused object and page list. The visual layer proper
-// fills it.
+// A document's visual data: the screen-side record that belongs to its
+// laid-out pages rather than to the document tree. It holds the page list,
+// the focus (object, area, strength, page and outline box, guarded by the
+// focus lock), the colours and widths of focus, search, selection and caret
+// highlights read from the engine's properties, the thumbnail window and
+// the update id that tells readers whether the layout changed under them.
+//
+// Lock order: document lock, visual-data lock, focus lock. The focus lock is
+// also every layout container's decoration lock; it is held only while
+// fields are copied or stored, never across a call out. Focus events are
+// sent after the visual-data lock is released.
 #pragma once
 
 #include <stdint.h>
 
 #include "libraries/platform/alien_types.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/box.h"
 
 struct Edr;
 struct Edr_Object;
+struct Edr_Layout_Page;
+
+// R, G, B, A.
+typedef struct Edr_Visual_Colour {
+  uint8_t r, g, b, a;
+} Edr_Visual_Colour;
 
 typedef struct Edr_VisualData {
-  uint32_t updateId;        // raised by every write lock of the visual data
-  struct Edr_Object *focus; // a claimed handle, or null
   struct Edr_Layout_Page *pages; // the page list (libraries/layout/page_list.h)
+  Pal_Thread_Mutex focusLock;
+  struct Edr_Object *focus; // claimed handle, or null
+  void *focusArea;          // laid-out area the focus came through; null: the whole object
+  int32_t strength;         // 0 plain, 2 active
+  BoundingBox focusBox;     // outline box in page coordinates
+  int32_t focusPage;        // index of the outline's page in the page list
+  int32_t searchActive;
+  uint16_t *searchText;
+  int32_t searchTextLength;
+  int32_t smallestTextTarget;
+  int32_t largestTextTarget;
+  uint32_t searchFlags;
+  void *searchSession;
+  Edr_Visual_Colour focusBorder, focusFill, activeBorder, activeFill, searchFill, searchBorder;
+  int32_t searchBorderWidth;
+  Edr_Visual_Colour searchListFill, searchListBorder;
+  int32_t searchListBorderWidth;
+  Edr_Visual_Colour selectionFill, selectionFieldFill, selectionBorder;
+  Edr_Visual_Colour caretColour;
+  int32_t selectionBorderWidth;
+  int32_t caretWidthDivisor;
+  int32_t thumbnailsEnabled;
+  int32_t thumbnailsMax;
+  int32_t thumbnailFirst; // -1: no window
+  int32_t thumbnailLast;
+  int32_t lastViewedPage; // -1: none
+  uint32_t updateId;      // raised by every write lock of the visual data
+  // Not part of the visible state: the engine the record reads its
+  // properties from, and its document (set once the document owns it).
+  Kelda_Context *context;
+  struct Edr *doc;
+  int32_t lockReady; // the focus lock was initialised
+  int animationTimer; // id of the animation timer, 0 when none
 } Edr_VisualData;
 
-// 0 and a new record, or 1.
+// Outline margin around a focused object, in document units.
+enum { Edr_Visual_FocusMargin = 1820 };
+// Internal result of focusing: nothing to draw.
+enum { Edr_Visual_NothingToDraw = 0x1008 };
+
+/* ---- the record ------------------------------------------------------------------- */
+
+// 0 and a new record; 1 (no memory) or the mutex's error with *visualData null.
 int Edr_createVisualData(Kelda_Context *ctx, Edr_VisualData **visualData);
-// The focus-lock callbacks stored in every layout container; the decoration
-// code calls them with the document. Nothing to lock in this form.
-void Edr_Focus_lockData(struct Edr *doc);
-void Edr_Focus_unlockData(struct Edr *doc);
-// Destroys a container's decorations (null allowed); none exist in this form.
-void Edr_Layout_destroyDecorations(void *decorations);
-// Carries marquee positions from a page's old containers to the new ones;
-// nothing in this form.
-void Layout_Marquee_preserve(struct Layout_Container *newChain, struct Layout_Container *oldChain);
 // Null allowed; destroys the page list too.
 void Edr_destroyVisualData(Kelda_Context *ctx, Edr_VisualData *visualData);
 // Raises the update id of doc's visual data (nothing when it has none).
 void Edr_Visual_incrementUpdateId(struct Edr *doc);
+uint32_t Edr_Visual_getUpdateId(struct Edr *doc);
 // Releases the visual data's reference to the focused object.
 void Edr_Visual_internal_clearFocus(struct Edr *doc, Edr_VisualData *visualData);
+// The focus lock; nothing without visual data. Layout installs these as the
+// decoration lock of every container.
+void Edr_Focus_lockData(struct Edr *doc);
+void Edr_Focus_unlockData(struct Edr *doc);
+
+// The property callback: rereads every colour and thumbnail key.
+int selectionHighlightPropertiesCallback(Kelda_Context *ctx, void *data, const char *key, int type);
+
+/* ---- focus -------------------------------------------------------------------------- */
+
+// Moves the focus to obj (null: none) through area with strength. 0 or the
+// error of an event; nothing changes in a root document.
+int Edr_Focus_set(struct Edr *doc, struct Edr_Object *obj, void *area, int strength);
+int Edr_Focus_remove(struct Edr *doc);
+// Redraws the current focus after relayout; no events.
+int Edr_Focus_reapply(struct Edr *doc);
+// This document's own focus: *obj claimed (null when none). 0.
+int Edr_Focus_get(struct Edr *doc, struct Edr_Object **obj, void **area, int *strength);
+// The innermost focus, following focused frames; every out optional. *focusDoc
+// gets a new reference, *obj a claimed handle; the box is moved into doc's
+// coordinates. 0.
+int Edr_Focus_getEdr(struct Edr *doc, int32_t *pageIndex, BoundingBox *box, struct Edr **focusDoc,
+                     struct Edr_Object **obj, void **area, int *strength);
+// As Edr_Focus_getEdr with the outline margin taken off the box.
+int Edr_Focus_getEdrNoHighlight(struct Edr *doc, int32_t *pageIndex, BoundingBox *box,
+                                struct Edr **focusDoc, struct Edr_Object **obj, void **area,
+                                int *strength);
+void Edr_Focus_currentBoundingBox(struct Edr *doc, struct Edr **focusDoc, int32_t *pageIndex,
+                                  BoundingBox *box);
+int Edr_Focus_getStrength(struct Edr *doc);
+int Edr_Focus_setStrength(struct Edr *doc, int strength);
+int Edr_Focus_anyActive(struct Edr *doc);
+int Edr_Focus_isFocus(struct Edr *doc, struct Edr_Object *obj, void *area);
+// Dispatches a fourteen-word event record on the innermost focused object.
+int Edr_Focus_sendEvent(struct Edr *doc, const int32_t event[14]);
+// Box of obj's laid-out representation; {0,0,0,0} and page -1 when none.
+int Edr_Layout_getObjBox(struct Edr *doc, struct Edr_Object *obj, BoundingBox *box,
+                         int32_t *pageIndex);
+// Applies (check 0) or only checks (check 1) a focus highlight for obj;
+// *box (optional) gets the outline's bounds. 0, 4104 or an error.
+int Layout_Focus_addHighlight(struct Edr *doc, Edr_VisualData *visualData, struct Edr_Object *obj,
+                              void *area, int strength, BoundingBox *box, int check);
+// 0 when obj can hold the focus (drawable); 4104 when nothing would be drawn.
+int canSetFocus(struct Edr *doc, struct Edr_Object *obj, void *area);

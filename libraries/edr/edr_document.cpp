@@ -247,8 +247,11 @@ static int build(Kelda_Context *ctx, Edr *doc, int stage) {
   }
   case Stage_Layout:
     return Layout_initialiseDoc(&vr->layout);
-  case Stage_VisualData:
-    return Edr_createVisualData(ctx, &vr->visualData);
+  case Stage_VisualData: {
+    int err = Edr_createVisualData(ctx, &vr->visualData);
+    if (err == 0) vr->visualData->doc = doc;
+    return err;
+  }
   case Stage_Events: {
     int err = CDE_event_initialise(doc);
     if (err == 0) err = registerEventHandlers(ctx, doc);

@@ -41,3 +41,14 @@ const uint16_t *CompactTable_Worksheet_getName(const CompactTable_Worksheet *) {
 int Layout_processCompactTable(Layout_State *, Layout_Item *) { return 0; }
 
 int CompactTable_recalculate(CompactTable *table) { return table == nullptr ? Error_MissingArgument : 0; }
+
+Layout_CompactTable_Extract *Layout_CompactTable_startExtract(Edr_Layout_StaticObject *) {
+  return nullptr;
+}
+
+int Layout_CompactTable_extractText(Layout_CompactTable_Extract *, const uint16_t **,
+                                    int32_t *, Edr_Layout_StaticObject *) {
+  return 2;
+}
+
+void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *) {}

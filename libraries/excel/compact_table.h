@@ -36,3 +36,12 @@ int Layout_processCompactTable(struct Layout_State *state, struct Layout_Item *i
 // Rebuilds the table's border lists after its cells changed; 0, or 16 for
 // a null table.
 int CompactTable_recalculate(CompactTable *table);
+
+// Text cursors over laid-out sheets, for search and selection: none in this
+// form (start gives null, extraction reports the end).
+typedef struct Layout_CompactTable_Extract Layout_CompactTable_Extract;
+Layout_CompactTable_Extract *Layout_CompactTable_startExtract(Edr_Layout_StaticObject *table);
+// The next cell's text: 0 text given, 2 at the end.
+int Layout_CompactTable_extractText(Layout_CompactTable_Extract *cursor, const uint16_t **text,
+                                    int32_t *length, Edr_Layout_StaticObject *run);
+void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *cursor);

@@ -1,6 +1,8 @@
 #include "libraries/layout/page_list.h"
 
 #include "libraries/docview/edr_visual.h"
+#include "libraries/docview/visual_animation.h"
+#include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"

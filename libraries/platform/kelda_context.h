@@ -184,4 +184,10 @@ struct Kelda_Context {
   // CSS module's own data (set by Css_initialise).
   struct Dom_Style_CssParserFuncs *cssParserFuncs;
   void *cssData;
+
+  // The document view: bit 0 of the navigation setting selects geometric
+  // focus navigation; a thumbnail level of 2 or more keeps the viewed
+  // page's thumbnail current.
+  uint32_t navigationSetting;
+  int thumbnailLevel;
 };

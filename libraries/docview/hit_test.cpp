@@ -1,0 +1,596 @@
+#include "libraries/docview/hit_test.h"
+
+#include "libraries/docview/edr_visual.h"
+#include "libraries/docview/geo_nav.h"
+#include "libraries/docview/visual_extract.h"
+#include "libraries/docview/visual_traverse.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/editing/edr_selection.h"
+#include "libraries/layout/layout_utils.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/render/layout_objects.h"
+
+int Edr_Hittest_create(Kelda_Context *ctx, Edr *doc, int32_t resolution, Edr_Hittest **out) {
+  *out = (Edr_Hittest *)Pal_Mem_calloc(1, sizeof(Edr_Hittest));
+  if (*out == nullptr) return Error_OutOfMemory;
+  (*out)->context = ctx;
+  (*out)->doc = doc;
+  (*out)->resolution = resolution;
+  (*out)->scale = 0x10000;
+  (*out)->keyDownCount = -1;
+  return 0;
+}
+
+void Edr_Hittest_destroy(Edr_Hittest *t) { Pal_Mem_free(t); }
+void Edr_Hittest_setScale(Edr_Hittest *t, int32_t scale) { t->scale = scale; }
+void Edr_Hittest_changeDoc(Edr_Hittest *t, Edr *doc) { t->doc = doc; }
+
+/* ---- the object at a point -------------------------------------------------------------------- */
+
+namespace {
+
+struct PointQuery {
+  Edr *doc;
+  Point query;
+  Point local; // of the hit, relative to the object's box corner
+  Edr_Layout_StaticObject *hit;
+  BoundingBox box;
+  Edr_Layout_Page *first;
+  uint32_t classFlags;
+  int32_t textOffset;
+  int after;
+  int err;
+};
+
+int changedSinceLayout(Edr_Obj obj) {
+  for (Edr_Obj o = obj; o != nullptr; o = Edr_getParentObject(o))
+    if (Edr_isObjectChanged(o)) return 1;
+  return 0;
+}
+
+int testHitPoint(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layout_Container *,
+                 Point offset, int *stop) {
+  PointQuery *q = (PointQuery *)data;
+  if (o->source == nullptr || Edr_getParentObject(o->source) == nullptr) return 0;
+  if (changedSinceLayout(o->source)) {
+    *stop = 1;
+    q->err = Edr_Hittest_ChangedSinceLayout;
+    return Edr_Hittest_ChangedSinceLayout;
+  }
+  if (o->box.x1 < o->box.x0 || o->box.y1 < o->box.y0) {
+    Debug_printf("***   testHitPoint(): invalid bounding box [%d, %d; %d, %d]\n", o->box.x0,
+                 o->box.y0, o->box.x1, o->box.y1);
+    return 0;
+  }
+  if (o->flags1 & Layout_Flag1_Hidden) return 0;
+  Point l = {q->query.x - offset.x - o->dx, q->query.y - offset.y - o->dy};
+  if (l.x < o->box.x0 || l.x >= o->box.x1 || l.y < o->box.y0 || l.y >= o->box.y1) return 0;
+  // Selected editable objects: only where a selection is drawn, which a
+  // caret never is.
+  if ((q->classFlags & Edr_Nearest_EditableSelected) && Edr_Sel_Internal_isCaret(q->doc)) return 0;
+  q->hit = o;
+  q->local = Point{l.x - o->box.x0, l.y - o->box.y0};
+  q->box = BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
+  if (o->kind == LayoutObject_Text) {
+    q->err = Edr_Visual_getTextOffsetAtObjPoint(q->doc, o, q->first, l.x - o->box.x0,
+                                                l.y - o->box.y0, &q->textOffset, &q->after);
+    if (q->err != 0) {
+      *stop = 1;
+      return q->err;
+    }
+  } else {
+    q->textOffset = 0;
+    q->after = (o->box.x0 + o->box.x1) / 2 < l.x;
+  }
+  return 0;
+}
+
+} // namespace
+
+int Edr_Layout_getObjectAtDocPoint(Edr *doc, Edr_Obj *obj, Point *point,
+                                   Edr_Layout_StaticObject **area, BoundingBox *box,
+                                   int32_t *textOffset, int *after, Edr_Layout_Page *page,
+                                   uint32_t classFlags) {
+  if (obj != nullptr) *obj = nullptr;
+  if (doc == nullptr || point == nullptr || page == nullptr) return Error_MissingArgument;
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  PointQuery q = {doc, *point, {0, 0}, nullptr, {0, 0, 0, 0}, vd == nullptr ? page : vd->pages,
+                  classFlags, 0, 0, 0};
+  int stop = 0;
+  int err = Edr_Visual_traverseStaticObjsInSinglePage(page, testHitPoint, &q, &stop);
+  if (err == 0) err = q.err;
+  if (err != 0) return err;
+  if (q.hit == nullptr) return 0;
+  Edr_Obj held = nullptr;
+  err = Edr_Obj_claimHandle(doc, q.hit->source, &held);
+  if (err != 0) return err;
+  if (obj != nullptr)
+    *obj = held;
+  else
+    Edr_Obj_releaseHandle(doc, held);
+  *point = q.local;
+  Kelda_Context *ctx = Edr_getContext(doc);
+  if (area != nullptr && ctx != nullptr && (ctx->navigationSetting & 1)) *area = q.hit;
+  if (box != nullptr) *box = q.box;
+  if (textOffset != nullptr) *textOffset = q.textOffset;
+  if (after != nullptr) *after = q.after;
+  return 0;
+}
+
+int Edr_Hittest_getObjectAtDocPoint(Edr_Hittest *t, Edr_Obj *obj, Edr **innerDoc, Point *point,
+                                    Edr_Layout_StaticObject **area, int32_t *textOffset,
+                                    int *after, Edr_Layout_Page *page, uint32_t classFlags) {
+  if (obj != nullptr) *obj = nullptr;
+  if (innerDoc != nullptr) *innerDoc = nullptr;
+  if (t == nullptr || point == nullptr || page == nullptr) return Error_MissingArgument;
+  Edr *doc = t->doc;
+  Edr_Layout_Page *current = page, *held = nullptr;
+  Point p = *point;
+  for (;;) {
+    Layout_Container *view = nullptr;
+    for (Layout_Container *c = current->root; c != nullptr; c = c->next)
+      if (c->kind == Layout_Container_View && c->content != nullptr && p.x >= c->box.x0 &&
+          p.x < c->box.x1 && p.y >= c->box.y0 && p.y < c->box.y1)
+        view = c;
+    if (view == nullptr) break;
+    Edr_View *v = Edr_getViewData((Edr_Obj)view->content);
+    if (v->document == nullptr) break;
+    Edr_Layout_Page *sub = nullptr;
+    int err = Edr_Layout_getPage(&sub, v->document, v->section, v->page, Edr_Layout_Lock_Read);
+    if (err != 0) {
+      if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+      break;
+    }
+    p = Point{p.x - view->box.x0, p.y - view->box.y1};
+    if (held != nullptr) Edr_Layout_releasePage(held, Edr_Layout_Lock_Read);
+    held = sub;
+    current = sub;
+    doc = v->document;
+  }
+  *point = p;
+  int err = Edr_Layout_getObjectAtDocPoint(doc, obj, point, area, nullptr, textOffset, after,
+                                           current, classFlags);
+  if (err == 0 && innerDoc != nullptr) {
+    Edr_createReference(doc);
+    *innerDoc = doc;
+  }
+  if (held != nullptr) Edr_Layout_releasePage(held, Edr_Layout_Lock_Read);
+  return err;
+}
+
+/* ---- the nearest object ------------------------------------------------------------------------ */
+
+namespace {
+
+struct Nearest {
+  Edr *doc; // current document
+  Point query;
+  BoundingBox ref;
+  uint32_t flags;
+  int geometric;
+  Point pageOrigin;
+  int32_t best;
+  Edr_Layout_StaticObject *bestArea;
+  Edr *bestDoc;
+  Point bestOrigin;
+  BoundingBox bestBox;
+  Edr_Obj containingGroup;
+  int err;
+};
+
+int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
+
+int isContentless(Edr_Obj obj) {
+  int type = Edr_getObjectType(obj);
+  if (type == 0 || type == 1 || type == 4 || type == 5 || type == 10) return 1;
+  if (type != Edr_ObjectType_Text) return 0;
+  Edr_Text *t = Edr_getTextData(obj);
+  if (t->length == 0) return 1;
+  if (t->length > 1) return 0;
+  uint16_t c = t->chars[0];
+  return c == 0 || c == 9 || c == 10 || c == 11 || c == 13 || c == 0x20 || c == 0x2029;
+}
+
+int nearestCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *,
+              Point offset, int *) {
+  Nearest *n = (Nearest *)data;
+  if (o->source == nullptr) return 0;
+  Edr *doc = page->doc != nullptr ? page->doc : n->doc;
+  if (n->flags & Edr_Nearest_Focusable) {
+    if ((o->flags1 & Layout_Flag1_FocusMask) == Layout_Flag1_FocusCreated)
+      Layout_Utils_setFocusability(doc, o);
+    if ((o->flags1 & Layout_Flag1_FocusMask) == 0) return 0;
+  } else if (!(n->flags & Edr_Nearest_Groups) && Edr_isParentObject(o->source)) {
+    return 0;
+  }
+  uint32_t cls = n->flags & 0x3980;
+  if ((cls & Edr_Nearest_Annotations) && !Edr_Object_isAnnotation(o->source)) return 0;
+  if ((cls & Edr_Nearest_NoAnnotations) && Edr_Object_isAnnotation(o->source)) return 0;
+  if (cls & (Edr_Nearest_Editable | Edr_Nearest_EditableSelected)) {
+    int editable = 0;
+    Edr_Document_Edit_isObjEditable(doc, o->source, &editable, nullptr);
+    if (!editable) return 0;
+    if ((cls & Edr_Nearest_EditableSelected) && Edr_Sel_Internal_isCaret(doc)) return 0;
+  }
+  if ((cls & Edr_Nearest_Content) && isContentless(o->source)) return 0;
+
+  int64_t ox = (int64_t)o->dx + offset.x + n->pageOrigin.x, oy = (int64_t)o->dy + offset.y + n->pageOrigin.y;
+  int64_t x0 = o->box.x0 + ox, y0 = o->box.y0 + oy, x1 = o->box.x1 + ox, y1 = o->box.y1 + oy;
+  int64_t cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  int64_t px = n->query.x, py = n->query.y;
+  const BoundingBox &R = n->ref;
+  int mode = (int)(n->flags & Edr_Nearest_ModeMask);
+  int strict = (n->flags & Edr_Nearest_Strict) != 0;
+  int64_t dx = 0, dy = 0;
+  int64_t score;
+  const int64_t big = 1LL << 30;
+  if (n->geometric && (n->flags & Edr_Nearest_Geometric)) {
+    BoundingBox b = {(int32_t)x0, (int32_t)y0, (int32_t)x1, (int32_t)y1};
+    if (!GeoNav_isSufficientlyInside(&R, &b)) return 0;
+    switch (mode) {
+    case 8:
+      if (R.x0 <= x0 || px <= x1) dx = abs64(x0 - R.x0);
+      else {
+        dx = R.x0 + big - x1;
+        dy = (cy - py) / 16;
+      }
+      break;
+    case 10:
+      if (x1 <= R.x1 || x0 <= px) dx = abs64(R.x1 - x1);
+      else {
+        dx = x0 - R.x1 + big;
+        dy = (cy - py) / 16;
+      }
+      break;
+    case 12:
+      if (y1 <= R.y1 || y0 <= py) dy = abs64(R.y1 - y1);
+      else {
+        dy = y0 - R.y1 + big;
+        dx = (cx - px) / 16;
+      }
+      break;
+    case 14:
+      if (R.y0 <= y0 || py <= y1) dy = abs64(y0 - R.y0);
+      else {
+        dy = R.y0 + big - y1;
+        dx = (cx - px) / 16;
+      }
+      break;
+    default:
+      dx = px - cx;
+      dy = py - cy;
+      break;
+    }
+    score = abs64(dx) + abs64(dy);
+  } else {
+    switch (mode) {
+    case 8:
+      if (!(R.y0 <= cy && cy <= R.y1 && x1 <= R.x1)) return 0;
+      if (R.x0 <= x0 || px <= x1) {
+        if (strict) return 0;
+        dx = x0 - R.x0;
+        dy = 0;
+      } else {
+        dx = R.x0 + big - x1;
+        dy = (cy - py) / 16;
+      }
+      break;
+    case 10:
+      if (!(R.y0 <= cy && cy <= R.y1 && x0 >= R.x0)) return 0;
+      if (x1 <= R.x1 || x0 <= px) {
+        if (strict) return 0;
+        dx = R.x1 - x1;
+      } else {
+        dx = x0 - R.x1 + big;
+        dy = (cy - py) / 16;
+      }
+      break;
+    case 12:
+      if (!(R.x0 <= cx && cx <= R.x1 && y0 >= R.y0)) return 0;
+      if (y1 <= R.y1 || y0 <= py) {
+        if (strict) return 0;
+        dy = R.y1 - y1;
+      } else {
+        dy = y0 - R.y1 + big;
+        dx = (cx - px) / 16;
+      }
+      break;
+    case 14:
+      if (!(R.x0 <= cx && cx <= R.x1 && y1 <= R.y1)) return 0;
+      if (R.y0 <= y0 || py <= y1) {
+        if (strict) return 0;
+        dy = y0 - R.y0;
+      } else {
+        dy = R.y0 + big - y1;
+        dx = (cx - px) / 16;
+      }
+      break;
+    default:
+      if (px >= x0 && px < x1 && py >= y0 && py < y1) {
+        dx = dy = 0;
+      } else {
+        dx = px - cx;
+        dy = py - cy;
+      }
+      break;
+    }
+    score = abs64(dx) + abs64(dy);
+    if ((n->flags & Edr_Nearest_Geometric) &&
+        !(R.x0 <= x0 && x1 < R.x1 && R.y0 <= y0 && y1 < R.y1))
+      score = 0x7FFFFFFF;
+  }
+  if (score > 0x7FFFFFFF) score = 0x7FFFFFFF;
+  int laterWins = mode == 4 || mode == 6 || mode == 12 || mode == 14;
+  if (score < n->best || (score == n->best && laterWins && n->bestArea != nullptr)) {
+    n->best = (int32_t)score;
+    n->bestArea = o;
+    n->bestDoc = doc;
+    n->bestOrigin = Point{(int32_t)(ox - o->dx), (int32_t)(oy - o->dy)};
+    n->bestBox = BoundingBox{(int32_t)x0, (int32_t)y0, (int32_t)x1, (int32_t)y1};
+  }
+  return 0;
+}
+
+int walkNearest(Nearest *n, Edr *doc, Edr_Layout_Page *page, int onlyThis) {
+  for (Edr_Layout_Page *p = page; p != nullptr; p = onlyThis ? nullptr : p->next) {
+    int stop = 0;
+    Edr *saved = n->doc;
+    n->doc = doc;
+    int err = Edr_Visual_traverseStaticObjsInSinglePage(p, nearestCb, n, &stop);
+    if (err != 0) return err;
+    if (onlyThis) break;
+    for (Layout_Container *c = p->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_View || c->content == nullptr) continue;
+      Edr *sub = Edr_getViewData((Edr_Obj)c->content)->document;
+      if (sub == nullptr) continue;
+      Point o = n->pageOrigin;
+      n->pageOrigin = Point{o.x + c->box.x0, o.y + c->box.y1};
+      Edr_readLockDocument(sub);
+      Edr_readLockVisualData(sub);
+      Edr_VisualData *vd = Edr_Internal_getVisualData(sub);
+      err = vd == nullptr ? 0 : walkNearest(n, sub, vd->pages, 0);
+      Edr_readUnlockVisualData(sub);
+      Edr_readUnlockDocument(sub);
+      n->pageOrigin = o;
+      if (err != 0) return err;
+    }
+    n->doc = saved;
+  }
+  return 0;
+}
+
+} // namespace
+
+int Edr_Layout_getNearestLinkObject(Edr *doc, Edr_Obj *obj, Point *point,
+                                    Edr_Layout_StaticObject **area, BoundingBox *box,
+                                    int32_t *textOffset, int *after, Edr_Layout_Page *page,
+                                    const BoundingBox *ref, uint32_t flags, Edr **objDoc) {
+  if (obj != nullptr) *obj = nullptr;
+  if (objDoc != nullptr) *objDoc = nullptr;
+  if (area != nullptr) *area = nullptr;
+  if (doc == nullptr || point == nullptr || page == nullptr) return 0;
+  Kelda_Context *ctx = Edr_getContext(doc);
+  Nearest n = {};
+  n.doc = doc;
+  n.query = *point;
+  n.ref = ref != nullptr ? *ref : BoundingBox{(int32_t)0x80000000, (int32_t)0x80000000, 0x7FFFFFFF, 0x7FFFFFFF};
+  n.flags = flags;
+  n.geometric = ctx != nullptr && (ctx->navigationSetting & 1);
+  n.best = 0x7FFFFFFF;
+  int err = walkNearest(&n, doc, page, (flags & Edr_Nearest_ThisPage) != 0);
+  if (err != 0) return err;
+  if (n.bestArea == nullptr) return 0;
+  Edr_Layout_StaticObject *o = n.bestArea;
+  *point = Point{point->x - n.bestOrigin.x - o->dx - o->box.x0, point->y - n.bestOrigin.y - o->dy - o->box.y0};
+  if (textOffset != nullptr) {
+    *textOffset = 0;
+    if (after != nullptr) *after = 0;
+    if (o->kind == LayoutObject_Text) {
+      Edr_VisualData *vd = Edr_Internal_getVisualData(n.bestDoc);
+      int a = 0;
+      Edr_Visual_getTextOffsetAtObjPoint(n.bestDoc, o, vd == nullptr ? nullptr : vd->pages, point->x,
+                                         point->y, textOffset, &a);
+      if (after != nullptr) *after = a;
+    }
+  }
+  Edr_Obj held = nullptr;
+  if (Edr_Obj_claimHandle(n.bestDoc, o->source, &held) != 0) {
+    Error_setIgnoreErrOom();
+    return 0;
+  }
+  if (obj != nullptr)
+    *obj = held;
+  else
+    Edr_Obj_releaseHandle(n.bestDoc, held);
+  if (area != nullptr) *area = o;
+  if (box != nullptr) *box = n.bestBox;
+  if (objDoc != nullptr) {
+    Edr_createReference(n.bestDoc);
+    *objDoc = n.bestDoc;
+  }
+  return 0;
+}
+
+/* ---- UI events ---------------------------------------------------------------------------------- */
+
+namespace {
+
+int directionOf(int32_t key) {
+  switch (key) {
+  case Edr_UIKey_Up:
+    return GeoNav_Up;
+  case Edr_UIKey_Down:
+    return GeoNav_Down;
+  case Edr_UIKey_Left:
+    return GeoNav_Left;
+  default:
+    return GeoNav_Right;
+  }
+}
+
+int modeOf(int32_t key) {
+  switch (key) {
+  case Edr_UIKey_Up:
+    return 14;
+  case Edr_UIKey_Down:
+    return 12;
+  case Edr_UIKey_Left:
+    return 10;
+  default:
+    return 8;
+  }
+}
+
+int acceptAll(Edr *, Edr *, Edr_Obj, const BoundingBox *, int, void *) { return 0; }
+
+int stepFocusByKey(Edr_Hittest *t, Edr_Layout_Page *page, const BoundingBox *visible, int32_t key) {
+  Edr_Obj focused = nullptr;
+  Edr *fdoc = nullptr;
+  Edr_Focus_getEdr(t->doc, nullptr, nullptr, &fdoc, &focused, nullptr, nullptr);
+  if (fdoc != nullptr) {
+    Edr_Obj_releaseHandle(fdoc, focused);
+    Edr_destroy(fdoc);
+  }
+  if (focused != nullptr) {
+    int status = 2;
+    int err = Edr_Focus_stepWithCheck(t->doc, directionOf(key) | 0x1001, visible, acceptAll, nullptr, &status);
+    if (err != 0) {
+      Edr_Focus_remove(t->doc);
+      return 0;
+    }
+    return status == 0;
+  }
+  Point p = {0, 0};
+  Edr_Obj found = nullptr;
+  Edr *foundDoc = nullptr;
+  Edr_Layout_getNearestLinkObject(t->doc, &found, &p, nullptr, nullptr, nullptr, nullptr, page,
+                                  visible, (uint32_t)modeOf(key) | 0x41, &foundDoc);
+  if (found == nullptr) {
+    if (foundDoc != nullptr) Edr_destroy(foundDoc);
+    return 0;
+  }
+  // The object's focusable group takes the focus, as a press on it would.
+  Edr_Obj group = nullptr;
+  if (Edr_Obj_findFocusableGroup(foundDoc, found, &group) != 0) group = nullptr;
+  Edr_Focus_set(foundDoc, group != nullptr ? group : found, nullptr, 0);
+  Edr_Obj_releaseHandle(foundDoc, group);
+  Edr_Obj_releaseHandle(foundDoc, found);
+  Edr_destroy(foundDoc);
+  return 1;
+}
+
+void sendToFocussed(Edr *doc, const Edr_UIEvent *e, int pointerDown) {
+  int32_t ev[14] = {};
+  if (e->kind == Edr_UI_KeyDown || e->kind == Edr_UI_KeyUp) {
+    ev[0] = 1;
+    ev[4] = e->code;
+    if (e->kind == Edr_UI_KeyDown) {
+      for (int type = 12; type <= 13; type++) {
+        ev[1] = type;
+        if (Edr_Focus_sendEvent(doc, ev) == Error_OutOfMemory) Error_setIgnoreErrOom();
+      }
+      return;
+    }
+    ev[1] = 14;
+  } else {
+    ev[0] = 2;
+    ev[1] = pointerDown ? 15 : 18;
+    ev[3] = e->x;
+    ev[4] = e->y;
+  }
+  if (Edr_Focus_sendEvent(doc, ev) == Error_OutOfMemory) Error_setIgnoreErrOom();
+}
+
+int isDirection(int32_t k) { return k >= Edr_UIKey_Up && k <= Edr_UIKey_Right; }
+int isSelect(int32_t k) { return k == 0x10007 || k == 0x10008 || k == 0x1000F; }
+
+} // namespace
+
+int Edr_Hittest_handleUIEvent(Edr_Hittest *t, Edr_Layout_Page *page, const Edr_UIEvent *e,
+                              const BoundingBox *visible) {
+  if (t == nullptr || e == nullptr) return 0;
+  Edr *doc = t->doc;
+  switch (e->kind) {
+  case Edr_UI_KeyDown: {
+    t->keyDownCount++;
+    if (isSelect(e->code)) {
+      if (Edr_Focus_getStrength(doc) == 2) {
+        sendToFocussed(doc, e, 0);
+        Edr_UIEvent p = {Edr_UI_PointerDown, 1, 0, 0};
+        sendToFocussed(doc, &p, 1);
+        sendToFocussed(doc, &p, 0);
+      } else {
+        Edr *fdoc = nullptr;
+        Edr_Obj obj = nullptr;
+        Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr);
+        if (obj != nullptr) Edr_Focus_set(fdoc, obj, nullptr, 2);
+        if (fdoc != nullptr) {
+          Edr_Obj_releaseHandle(fdoc, obj);
+          Edr_destroy(fdoc);
+        }
+      }
+      return 1;
+    }
+    if (isDirection(e->code)) return t->keyDownCount == 0 ? stepFocusByKey(t, page, visible, e->code) : 0;
+    if (e->code == 0x10005 || e->code == 0x10006) return 0;
+    if (Edr_Focus_getStrength(doc) == 2) {
+      sendToFocussed(doc, e, 0);
+      return 1;
+    }
+    return 0;
+  }
+  case Edr_UI_KeyUp: {
+    int count = t->keyDownCount;
+    t->keyDownCount = -1;
+    if (isDirection(e->code)) {
+      if (count != 0) stepFocusByKey(t, page, visible, e->code);
+      return 0;
+    }
+    if (e->code == 0x10005 || e->code == 0x10006) return 0;
+    sendToFocussed(doc, e, 0);
+    return 1;
+  }
+  case Edr_UI_PointerDown: {
+    if (e->code != 1) return 0;
+    Point p = {e->x, e->y};
+    Edr_Obj hit = nullptr;
+    Edr *hitDoc = nullptr;
+    Edr_Hittest_getObjectAtDocPoint(t, &hit, &hitDoc, &p, nullptr, nullptr, nullptr, page, 0);
+    Edr_Obj group = nullptr;
+    if (hit != nullptr && Edr_Obj_findFocusableGroup(hitDoc, hit, &group) == 0 && group != nullptr) {
+      Edr_Obj current = nullptr;
+      int strength = 0;
+      Edr_Focus_get(hitDoc, &current, nullptr, &strength);
+      if (current != group)
+        Edr_Focus_set(hitDoc, group, nullptr, 0);
+      else if (strength != 2)
+        Edr_Focus_set(hitDoc, group, nullptr, 2);
+      Edr_Obj_releaseHandle(hitDoc, current);
+      Edr_Obj_releaseHandle(hitDoc, group);
+    } else {
+      Edr_Focus_remove(doc);
+    }
+    if (hitDoc != nullptr) {
+      Edr_Obj_releaseHandle(hitDoc, hit);
+      Edr_destroy(hitDoc);
+    }
+    sendToFocussed(doc, e, 1);
+    return 1;
+  }
+  case Edr_UI_PointerUp: {
+    int strength = 0;
+    Edr_Focus_get(doc, nullptr, nullptr, &strength);
+    if (strength == 2) sendToFocussed(doc, e, 0);
+    return 1;
+  }
+  default:
+    return 0;
+  }
+}

@@ -1,0 +1,244 @@
+// Hit testing, nearest links, focus stepping and UI events.
+#include <gtest/gtest.h>
+
+#include "libraries/docview/geo_nav.h"
+#include "libraries/docview/hit_test.h"
+#include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/platform/kelda_context.h"
+
+namespace {
+
+class HitTest : public VisualTest {
+protected:
+  void TearDown() override {
+    ctx->navigationSetting = 0;
+    VisualTest::TearDown();
+  }
+};
+
+TEST_F(HitTest, TheLastDrawnObjectWinsAndPointsBecomeRelative) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj p = d.group(d.section());
+    Edr_Obj under = d.text(p, "under"), over = d.text(p, "over");
+    Layout_Container *r = d.page(0, 0);
+    d.block(r, under, boxAt(1, 1, 2, 2));
+    d.block(r, over, boxAt(2, 2, 2, 2));
+    Edr_Layout_StaticObject *bad = d.block(r, under, boxAt(0, 0, 1, 1));
+    std::swap(bad->box.x0, bad->box.x1); // x1 < x0: passed over
+    d.commit();
+    struct Case {
+      double x, y;
+      Edr_Obj expected;
+    } cases[] = {{1.5, 1.5, under}, {2.5, 2.5, over}, {3.5, 3.5, over}, {0.5, 0.5, nullptr}, {6, 6, nullptr}};
+    for (const Case &c : cases) {
+      Point pt = {in(c.x), -in(c.y)};
+      Edr_Obj obj = nullptr;
+      BoundingBox box;
+      ASSERT_EQ(Edr_Layout_getObjectAtDocPoint(d.doc, &obj, &pt, nullptr, &box, nullptr, nullptr,
+                                               d.pageAt(0), 0),
+                0);
+      EXPECT_EQ(obj, c.expected) << c.x << "," << c.y;
+      if (obj == over) {
+        EXPECT_EQ(pt.x, in(c.x) - in(2));
+        EXPECT_EQ(box.y1, -in(2));
+      }
+      Edr_Obj_releaseHandle(d.doc, obj);
+    }
+  });
+}
+
+TEST_F(HitTest, PointsInsideAFrameFindTheFramedDocumentsObjects) {
+  run([&] {
+    VisualDoc parent(ctx), child(ctx);
+    Edr_Obj view = parent.frame(parent.section(), child);
+    Edr_Obj inner = child.text(child.group(child.section()), "inner");
+    Layout_Container *c = child.page(0, 0, 3, 3);
+    child.block(c, inner, boxAt(1, 1, 1, 1));
+    child.commit();
+    Layout_Container *r = parent.page(0, 0);
+    parent.viewContainer(r, view, boxAt(2, 3, 3, 3));
+    parent.commit();
+    Edr_Hittest *t = nullptr;
+    ASSERT_EQ(Edr_Hittest_create(ctx, parent.doc, 1, &t), 0);
+    // (3.5, 4.5) on the page is (1.5, 1.5) in the frame.
+    Point pt = {in(3.5), -in(4.5)};
+    Edr_Obj obj = nullptr;
+    Edr *innerDoc = nullptr;
+    ASSERT_EQ(Edr_Hittest_getObjectAtDocPoint(t, &obj, &innerDoc, &pt, nullptr, nullptr, nullptr,
+                                              parent.pageAt(0), 0),
+              0);
+    EXPECT_EQ(obj, inner);
+    EXPECT_EQ(innerDoc, child.doc);
+    EXPECT_EQ(pt.x, in(0.5));
+    Edr_Obj_releaseHandle(child.doc, obj);
+    Edr_destroy(innerDoc);
+    Edr_Hittest_destroy(t);
+    child.close();
+  });
+}
+
+// Four links in a row inside a visible box, drawn left to right and top to
+// bottom: (1,1) (3,1) (1,3) (3,3) inches, one inch square.
+struct Grid {
+  VisualDoc d;
+  Edr_Obj links[4];
+  explicit Grid(Kelda_Context *ctx) : d(ctx) {
+    Edr_Obj p = d.group(d.section());
+    Layout_Container *r = d.page(0, 0);
+    const double at[4][2] = {{1, 1}, {3, 1}, {1, 3}, {3, 3}};
+    for (int i = 0; i < 4; i++) {
+      links[i] = d.link(p);
+      d.run(r, d.text(links[i], "link"), boxAt(at[i][0], at[i][1], 1, 1));
+    }
+    d.commit();
+  }
+};
+
+TEST_F(HitTest, NearestLinksInTheFourDirections) {
+  run([&] {
+    Grid g(ctx);
+    BoundingBox visible = boxAt(0, 0, 8, 8);
+    struct Case {
+      uint32_t mode;
+      int expected;
+    } cases[] = {{8, 0}, {10, 1}, {12, 1}, {14, 3}}; // ties: 12 and 14 take the later
+    for (const Case &c : cases) {
+      Point p = {0, 0};
+      Edr_Obj obj = nullptr;
+      Edr *objDoc = nullptr;
+      ASSERT_EQ(Edr_Layout_getNearestLinkObject(g.d.doc, &obj, &p, nullptr, nullptr, nullptr, nullptr,
+                                                g.d.pageAt(0), &visible, c.mode | 0x41, &objDoc),
+                0);
+      ASSERT_NE(obj, nullptr) << "mode " << c.mode;
+      EXPECT_EQ(Edr_getParentObject(obj), g.links[c.expected]) << "mode " << c.mode;
+      Edr_Obj_releaseHandle(objDoc, obj);
+      Edr_destroy(objDoc);
+    }
+  });
+}
+
+TEST_F(HitTest, LinkOrderStepsWrapUnlessForbidden) {
+  run([&] {
+    Grid g(ctx);
+    ASSERT_EQ(Edr_Focus_set(g.d.doc, g.links[3], nullptr, 0), 0);
+    ASSERT_EQ(Edr_Focus_step(g.d.doc, GeoNav_Right | GeoNav_NoWrap, nullptr), 0);
+    EXPECT_EQ(g.d.visual()->focus, g.links[3]);
+    ASSERT_EQ(Edr_Focus_step(g.d.doc, GeoNav_Right, nullptr), 0);
+    EXPECT_EQ(g.d.visual()->focus, g.links[0]);
+    ASSERT_EQ(Edr_Focus_step(g.d.doc, GeoNav_Left, nullptr), 0);
+    EXPECT_EQ(g.d.visual()->focus, g.links[3]);
+    ASSERT_EQ(Edr_Focus_step(g.d.doc, GeoNav_Left | 2, nullptr), 0);
+    EXPECT_EQ(g.d.visual()->focus, g.links[1]) << "the low byte skips links";
+    drain();
+  });
+}
+
+TEST_F(HitTest, NothingFocusedLeavesTheFocusAndReportsStatus2) {
+  run([&] {
+    Grid g(ctx);
+    for (uint32_t nav : {0u, 1u}) {
+      ctx->navigationSetting = nav;
+      int status = -1;
+      auto accept = [](Edr *, Edr *, Edr_Obj, const BoundingBox *, int, void *) { return 0; };
+      EXPECT_EQ(Edr_Focus_stepWithCheck(g.d.doc, GeoNav_Right, nullptr, accept, nullptr, &status), 0);
+      EXPECT_EQ(status, 2);
+      EXPECT_EQ(g.d.visual()->focus, nullptr);
+    }
+  });
+}
+
+// Links at boxes given in units of 1/10 inch, in document coordinates; the
+// first is focused and the step goes right.
+struct Boxes {
+  VisualDoc d;
+  std::vector<Edr_Obj> links;
+  Boxes(Kelda_Context *ctx, std::initializer_list<BoundingBox> boxes) : d(ctx) {
+    Edr_Obj p = d.group(d.section());
+    Layout_Container *r = d.page(0, 0, 20, 20);
+    for (BoundingBox b : boxes) {
+      Edr_Obj l = d.link(p);
+      const int32_t u = in(0.1);
+      d.run(r, d.text(l, "x"), BoundingBox{b.x0 * u, b.y0 * u, b.x1 * u, b.y1 * u});
+      links.push_back(l);
+    }
+    d.commit();
+  }
+  int stepRight() {
+    EXPECT_EQ(Edr_Focus_set(d.doc, links[0], nullptr, 0), 0);
+    EXPECT_EQ(Edr_Focus_step(d.doc, GeoNav_Right, nullptr), 0);
+    for (size_t i = 0; i < links.size(); i++)
+      if (d.visual()->focus == links[i]) return (int)i;
+    return -1;
+  }
+};
+
+TEST_F(HitTest, GeometricStepsPreferStraightMovesInTheirBand) {
+  ctx->navigationSetting = 1;
+  run([&] {
+    // The search picks (12,11)-(22,21) (score 13), wholly above the focus; a
+    // candidate in the focus's own band replaces it, one beyond its far edge
+    // does not.
+    Boxes near(ctx, {{0, 0, 10, 10}, {12, 11, 22, 21}, {15, 2, 25, 8}});
+    EXPECT_EQ(near.stepRight(), 2);
+    Boxes far(ctx, {{0, 0, 10, 10}, {12, 11, 22, 21}, {40, 2, 50, 8}});
+    EXPECT_EQ(far.stepRight(), 1);
+    drain();
+  });
+}
+
+TEST_F(HitTest, ObstructedCandidatesFallBack) {
+  ctx->navigationSetting = 1;
+  run([&] {
+    const BoundingBox K = {10, 0, 20, 10}, B = {40, 20, 50, 30}, F = {60, 0, 70, 10};
+    // Fully hidden behind an area to the left that spans the corridor: never
+    // chosen; the farther clear one is.
+    Boxes full(ctx, {K, B, F, {5, 12, 35, 28}});
+    EXPECT_EQ(full.stepRight(), 2);
+    Boxes fullAlone(ctx, {K, B, {5, 12, 35, 28}});
+    EXPECT_EQ(fullAlone.stepRight(), 0) << "nothing to go to";
+    // Partly hidden: the fallback, taken only when nothing clear is found.
+    Boxes partial(ctx, {K, B, F, {5, 18, 35, 28}});
+    EXPECT_EQ(partial.stepRight(), 2);
+    Boxes partialAlone(ctx, {K, B, {5, 18, 35, 28}});
+    EXPECT_EQ(partialAlone.stepRight(), 1);
+    drain();
+  });
+}
+
+TEST_F(HitTest, AHeldDirectionKeyStepsOnTheFirstDownAndOnTheUp) {
+  run([&] {
+    Grid g(ctx);
+    Edr_Hittest *t = nullptr;
+    ASSERT_EQ(Edr_Hittest_create(ctx, g.d.doc, 1, &t), 0);
+    BoundingBox visible = boxAt(0, 0, 8, 8);
+    Edr_UIEvent down = {Edr_UI_KeyDown, Edr_UIKey_Right, 0, 0}, up = {Edr_UI_KeyUp, Edr_UIKey_Right, 0, 0};
+    // Nothing focused: the first key focuses the leftmost link.
+    EXPECT_EQ(Edr_Hittest_handleUIEvent(t, g.d.pageAt(0), &down, &visible), 1);
+    EXPECT_EQ(g.d.visual()->focus, g.links[0]);
+    EXPECT_EQ(Edr_Hittest_handleUIEvent(t, g.d.pageAt(0), &up, &visible), 0);
+    EXPECT_EQ(g.d.visual()->focus, g.links[0]) << "a single press steps once";
+    // Held: repeats do nothing, the release steps once more.
+    Edr_Hittest_handleUIEvent(t, g.d.pageAt(0), &down, &visible);
+    EXPECT_EQ(g.d.visual()->focus, g.links[1]);
+    Edr_Hittest_handleUIEvent(t, g.d.pageAt(0), &down, &visible);
+    Edr_Hittest_handleUIEvent(t, g.d.pageAt(0), &down, &visible);
+    EXPECT_EQ(g.d.visual()->focus, g.links[1]);
+    Edr_Hittest_handleUIEvent(t, g.d.pageAt(0), &up, &visible);
+    EXPECT_EQ(g.d.visual()->focus, g.links[2]);
+    // A press on a link focuses it; a second press makes it active.
+    Edr_UIEvent press = {Edr_UI_PointerDown, 1, in(3.5), -in(3.5)};
+    EXPECT_EQ(Edr_Hittest_handleUIEvent(t, g.d.pageAt(0), &press, &visible), 1);
+    EXPECT_EQ(g.d.visual()->focus, g.links[3]);
+    EXPECT_EQ(g.d.visual()->strength, 0);
+    Edr_Hittest_handleUIEvent(t, g.d.pageAt(0), &press, &visible);
+    EXPECT_EQ(g.d.visual()->strength, 2);
+    Edr_UIEvent miss = {Edr_UI_PointerDown, 1, in(7), -in(7)};
+    Edr_Hittest_handleUIEvent(t, g.d.pageAt(0), &miss, &visible);
+    EXPECT_EQ(g.d.visual()->focus, nullptr);
+    Edr_Hittest_destroy(t);
+    drain();
+  });
+}
+
+} // namespace

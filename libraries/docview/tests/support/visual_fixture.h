@@ -1,0 +1,52 @@
+// The fixture of the visual layer's tests: soft threads, the document
+// engine, a polled event system whose document events are recorded (class
+// and type of each object activation, in order), and movie-frame updates
+// counted through a display set registered on each document made.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "libraries/docview/tests/support/visual_doc.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/platform/event/event.h"
+
+class VisualTest : public EdrTest {
+protected:
+  static inline std::vector<std::pair<intptr_t, intptr_t>> domEvents; // class, type
+  static inline std::vector<Edr_Display_FrameRef> frames;
+
+  static void recorder(Kelda_Context *, Event *e, void *, int *) {
+    if (e->type != Event_Type_Document) return;
+    auto *p = (Edr_DomEvent *)e->payload;
+    domEvents.push_back({p->word[0], p->word[1]});
+  }
+  static int movieFrame(void *, Edr_Display_FrameRef *f, void *, void *) {
+    frames.push_back(*f);
+    return 0;
+  }
+
+  void SetUp() override {
+    EdrTest::SetUp();
+    domEvents.clear();
+    frames.clear();
+    run([this] {
+      ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0);
+      ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Document, recorder, nullptr), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] { Event_deregisterHandler(ctx->events, Event_Type_Document, recorder, nullptr); });
+    EdrTest::TearDown();
+  }
+  // Delivers the queued events.
+  void drain() { Event_waitQueueEmpty(ctx->events); }
+  // Counts movie frames of d.
+  void watchFrames(VisualDoc &d) {
+    ASSERT_EQ(Edr_Display_registerUpdateFns(d.doc, this, nullptr, movieFrame, nullptr, nullptr), 0);
+  }
+};

@@ -1,0 +1,194 @@
+// Walks over laid-out pages and the queries built on them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/docview/visual_traverse.h"
+
+namespace {
+
+class Traverse : public VisualTest {};
+
+struct Seen {
+  std::vector<Edr_Layout_StaticObject *> objects;
+  std::vector<Point> origins;
+  Point *origin = nullptr;
+  int answer = 0;
+};
+
+int record(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layout_Container *, Point,
+           int *) {
+  Seen *s = (Seen *)data;
+  s->objects.push_back(o);
+  if (s->origin != nullptr) s->origins.push_back(*s->origin);
+  return s->answer;
+}
+
+// A document of two pages with a frame on its first page showing a child
+// document of one page; the frame's view box starts at (1, 2) inches.
+struct Family {
+  VisualDoc parent, child;
+  Edr_Layout_StaticObject *p0, *p1, *c0;
+  Family(Kelda_Context *ctx, BoundingBox viewBox) : parent(ctx), child(ctx) {
+    Edr_Obj s = parent.section();
+    Edr_Obj t = parent.text(parent.group(s), "parent");
+    Edr_Obj view = parent.frame(s, child);
+    Edr_Obj ct = child.text(child.group(child.section()), "child");
+    Layout_Container *c = child.page(0, 0, 3, 3);
+    c0 = child.run(c, ct, boxAt(0, 0, 1, 0.2));
+    child.commit();
+    Layout_Container *r0 = parent.page(0, 0);
+    p0 = parent.run(r0, t, boxAt(0.5, 0.5, 1, 0.2));
+    parent.viewContainer(r0, view, viewBox);
+    Layout_Container *r1 = parent.page(0, 1);
+    p1 = parent.run(r1, t, boxAt(0.5, 0.5, 1, 0.2));
+    parent.commit();
+  }
+};
+
+TEST_F(Traverse, FamilyWalksTakeThePageIndexAndEnterFramesWithTheirOrigins) {
+  run([&] {
+    Family f(ctx, boxAt(1, 2, 3, 3));
+    const Point childOrigin = {in(1), -in(2)};
+    struct Case {
+      int32_t index;
+      std::vector<Edr_Layout_StaticObject *> objects;
+    } cases[] = {{-1, {f.p0, f.p1, f.c0}}, {1, {f.p1, f.c0}}, {2, {f.c0}}};
+    for (const Case &c : cases) {
+      Seen s;
+      Point origin = {-1, -1};
+      s.origin = &origin;
+      EXPECT_EQ(Edr_Visual_traverseStaticObjsInDocFamily(f.parent.doc, record, &s, c.index, &origin), 0);
+      EXPECT_EQ(s.objects, c.objects) << "page index " << c.index;
+      ASSERT_FALSE(s.origins.empty());
+      EXPECT_EQ(s.origins.back().x, childOrigin.x);
+      EXPECT_EQ(s.origins.back().y, childOrigin.y);
+    }
+    f.child.close();
+  });
+}
+
+TEST_F(Traverse, AFrameWithAnEmptyViewBoxIsNotEntered) {
+  run([&] {
+    Family f(ctx, BoundingBox{in(1), -in(2), in(1), -in(2)});
+    Seen s;
+    EXPECT_EQ(Edr_Visual_traverseStaticObjsInDocFamily(f.parent.doc, record, &s, -1, nullptr), 0);
+    EXPECT_EQ(s.objects, (std::vector<Edr_Layout_StaticObject *>{f.p0, f.p1}));
+    f.child.close();
+  });
+}
+
+TEST_F(Traverse, AnswersGoOnFor1552AndStopForOthers) {
+  run([&] {
+    Family f(ctx, boxAt(1, 2, 3, 3));
+    for (int answer : {(int)Edr_Visual_Continue, 7}) {
+      Seen s;
+      s.answer = answer;
+      int stop = 0;
+      int r = Edr_Visual_traverseStaticObjsInPageList(f.parent.visual()->pages, record, &s, &stop);
+      EXPECT_EQ(r, answer == 7 ? 7 : 0);
+      EXPECT_EQ(s.objects.size(), answer == 7 ? 1u : 2u);
+    }
+    f.child.close();
+  });
+}
+
+TEST_F(Traverse, NestedContainersAreWalkedDepthFirst) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj t = d.text(d.group(d.section()), "abc");
+    Layout_Container *r = d.page(0, 0);
+    Edr_Layout_StaticObject *a = d.run(r, t, boxAt(0, 0, 1, 1));
+    // A group container holding two leaves, then a leaf after it.
+    Layout_Container *g = nullptr, *l1 = nullptr, *l2 = nullptr;
+    ASSERT_EQ(Layout_Container_create(&g, r, nullptr), 0);
+    ASSERT_EQ(Layout_Container_create(&l1, r, nullptr), 0);
+    ASSERT_EQ(Layout_Container_create(&l2, r, nullptr), 0);
+    g->kind = Layout_Container_Nested;
+    g->content = l1;
+    l1->next = l2;
+    Layout_Container_add(r, g);
+    Edr_Layout_StaticObject *b = d.run(l1, t, boxAt(0, 1, 1, 1));
+    Edr_Layout_StaticObject *c = d.run(l2, t, boxAt(0, 2, 1, 1));
+    Layout_Container *after = d.container(r, boxAt(0, 0, 1, 1));
+    Edr_Layout_StaticObject *e = d.run(after, t, boxAt(0, 3, 1, 1));
+    d.commit();
+    Seen s;
+    int stop = 0;
+    EXPECT_EQ(Edr_Visual_traverseStaticObjsInSinglePage(d.pageAt(0), record, &s, &stop), 0);
+    EXPECT_EQ(s.objects, (std::vector<Edr_Layout_StaticObject *>{a, b, c, e}));
+    // One container's own tree, without its siblings.
+    s.objects.clear();
+    EXPECT_EQ(Edr_Visual_traverseStaticObjsInContainer(d.pageAt(0), g, record, &s, &stop), 0);
+    EXPECT_EQ(s.objects, (std::vector<Edr_Layout_StaticObject *>{b, c}));
+  });
+}
+
+int stopAtFirst(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *,
+                Point, int *stop) {
+  ((std::vector<std::pair<Edr_Layout_StaticObject *, int32_t>> *)data)->push_back({o, page->section});
+  (void)stop;
+  return 0;
+}
+
+TEST_F(Traverse, ApplyWalksTheObjectsSectionOrEveryPageWithoutOne) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj s0 = d.section(), s1 = d.section();
+    Edr_Obj inSection = d.text(d.group(s1), "in section 1");
+    Edr_Obj loose = nullptr;
+    const uint16_t chars[] = {'x'};
+    ASSERT_EQ(Edr_Primitive_text(d.doc, nullptr, 0, &loose, chars, 1), 0);
+    d.held.push_back(loose);
+    (void)s0;
+    Layout_Container *r0 = d.page(0, 0), *r1 = d.page(1, 0), *r2 = d.page(2, 0);
+    Edr_Layout_StaticObject *l0 = d.block(r0, loose, boxAt(0, 0, 1, 1));
+    d.block(r1, inSection, boxAt(0, 0, 1, 1));
+    Edr_Layout_StaticObject *l2 = d.block(r2, loose, boxAt(0, 0, 1, 1));
+    d.block(r2, inSection, boxAt(0, 1, 1, 1)); // a later section: not reached
+    d.commit();
+    std::vector<std::pair<Edr_Layout_StaticObject *, int32_t>> seen;
+    EXPECT_EQ(Edr_Visual_apply(d.doc, loose, stopAtFirst, &seen), Error_NotFound);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, l0);
+    EXPECT_EQ(seen[1].first, l2);
+    seen.clear();
+    EXPECT_EQ(Edr_Visual_apply(d.doc, inSection, stopAtFirst, &seen), Error_NotFound);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].second, 1);
+    BoundingBox b;
+    EXPECT_EQ(Edr_Visual_getSingleObjBounds(d.doc, inSection, &b), 0);
+    EXPECT_EQ(b.x1, in(1));
+    EXPECT_EQ(Edr_Visual_apply(d.doc, nullptr, stopAtFirst, &seen), Error_MissingArgument);
+  });
+}
+
+TEST_F(Traverse, LayoutPositionsArePixelsAt96PerInchEvenFarDown) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj s = d.section();
+    Edr_Obj near = d.text(d.group(s), "near"), far = d.text(d.group(s), "far");
+    Edr_Obj absent = d.text(d.group(s), "absent");
+    Layout_Container *r = d.page(0, 0, 8.5, 2100);
+    d.block(r, near, boxAt(1, 0.5, 2, 0.25));
+    d.block(r, far, boxAt(0.5, 2000, 1, 1));
+    d.commit();
+    struct Case {
+      Edr_Obj obj;
+      int32_t x, y, w, h, page;
+    } cases[] = {{near, 96, 48, 192, 24, 0}, {far, 48, 192000, 96, 96, 0}, {absent, 0, 0, 0, 0, 0}};
+    for (const Case &c : cases) {
+      int32_t x = -1, y = -1, w = -1, h = -1, p = -1;
+      Edr_Obj_getLayoutPosition(d.doc, c.obj, &x, &y, &w, &h, &p);
+      EXPECT_EQ(x, c.x);
+      EXPECT_EQ(y, c.y);
+      EXPECT_EQ(w, c.w);
+      EXPECT_EQ(h, c.h);
+      EXPECT_EQ(p, c.page);
+    }
+  });
+}
+
+} // namespace

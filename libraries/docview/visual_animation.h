@@ -1,0 +1,56 @@
+// Moving content of laid-out documents: marquee containers whose content
+// scrolls, slides or bounces, and blinking laid-out objects. One timer per
+// document ticks every 42 ms; each tick advances the marquees and toggles
+// blinking objects of the first page under the visual-data write lock
+// (a busy lock skips the tick) and sends the changed areas as movie-frame
+// updates.
+//
+// A marquee container is a leaf container whose aux block is a
+// Layout_Marquee record (its tag word first); layout fills it with
+// Layout_Marquee_initialise.
+#pragma once
+
+#include <stdint.h>
+
+struct Edr;
+struct Edr_VisualData;
+struct Layout_Container;
+struct BoxList;
+
+enum { Layout_Marquee_Tag = 0x4D415251 };
+enum { Layout_Marquee_Scroll = 0, Layout_Marquee_Alternate = 1, Layout_Marquee_Slide = 2 };
+enum { Layout_Marquee_Left = 0, Layout_Marquee_Right = 1, Layout_Marquee_Up = 2, Layout_Marquee_Down = 3 };
+enum { Layout_Animation_Interval = 42, Layout_Blink_Period = 500 };
+
+typedef struct Layout_Marquee {
+  int32_t tag; // Layout_Marquee_Tag
+  int32_t behaviour;
+  int32_t direction;
+  int32_t amount; // pixels per step, low 16 bits used
+  int32_t delay;  // ms between steps, at least 60
+  int32_t loop;   // passes; 0 for ever
+  int32_t step;   // signed distance per step in document units
+  int32_t stepsPerPass;
+  int32_t totalSteps; // 0: no limit
+  int32_t count;
+} Layout_Marquee;
+
+// The container's marquee record, or null.
+Layout_Marquee *Layout_Marquee_get(const struct Layout_Container *container);
+// 1 when tick t (of 42 ms) is the one nearest a multiple of period ms.
+int Layout_Animation_isReady(uint32_t tick, uint32_t period);
+void Layout_Marquee_initialise(struct Layout_Container *container, int32_t contentWidth,
+                               int32_t contentHeight);
+// Advances the marquees of the first page; boxes of moved ones go to damage.
+int Layout_Marquee_tick(struct Edr_VisualData *visualData, uint32_t tick, struct BoxList *damage,
+                        int *focusTouched);
+// Carries the marquee positions of a page's old containers to the new ones.
+void Layout_Marquee_preserve(struct Layout_Container *newChain, struct Layout_Container *oldChain);
+int Layout_Blink_tick(struct Edr_VisualData *visualData, uint32_t tick, struct BoxList *damage);
+
+// Stops a running timer and, when the document has animated content
+// (bit 0 marquee, bit 1 blink), starts it afresh from tick 0.
+void Layout_Animation_start(struct Edr *doc);
+int Layout_Animation_stop(struct Edr *doc);
+// One tick; re-arms the timer.
+void Layout_Animation_tick(struct Edr *doc);

@@ -1,0 +1,275 @@
+#include "libraries/docview/visual_extract.h"
+
+#include "libraries/docview/visual_traverse.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/static_object.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/strings/text/ustring_text.h"
+
+namespace {
+
+int isWhite(uint16_t c) { return c <= 0x20 || c == 0x3000; }
+
+Layout_TextPart *textOf(Edr_Layout_StaticObject *o) {
+  return o != nullptr && o->kind == LayoutObject_Text
+             ? (Layout_TextPart *)Edr_Layout_StaticObject_part(o)
+             : nullptr;
+}
+
+void freeOwned(Layout_Extract *r) {
+  if (r->ownsText) Pal_Mem_free(r->text);
+  r->ownsText = 0;
+  r->text = nullptr;
+}
+
+} // namespace
+
+int Layout_extractStart(Layout_Extract **record, Edr_Layout_StaticObject *object) {
+  *record = (Layout_Extract *)Pal_Mem_calloc(1, sizeof(Layout_Extract));
+  if (*record == nullptr) return Error_OutOfMemory;
+  (*record)->object = object;
+  return 0;
+}
+
+int Layout_extractRestart(Layout_Extract *r, Edr_Layout_StaticObject *object) {
+  freeOwned(r);
+  r->object = object;
+  r->length = 0;
+  r->trailing = 0;
+  return 0;
+}
+
+void Layout_extractFinish(Layout_Extract *r) {
+  if (r == nullptr) return;
+  freeOwned(r);
+  Pal_Mem_free(r);
+}
+
+int Layout_extractCountSubstrings(const Edr_Layout_StaticObject *) { return 1; }
+
+int Layout_extractTextBox(Layout_Extract *r, BoundingBox *box) {
+  Edr_Layout_StaticObject *o = r->object;
+  *box = BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
+  return 0;
+}
+
+int Layout_extractText(Layout_Extract *r, const uint16_t **text, int32_t *length,
+                       const uint16_t *docText, int32_t docLength, int mode) {
+  (void)mode;
+  r->trailing = 0;
+  freeOwned(r);
+  Layout_TextPart *t = textOf(r->object);
+  if (t == nullptr) {
+    // Compact and other kinds hold no text of their own here.
+    *text = nullptr;
+    *length = 0;
+    return 0;
+  }
+  const uint16_t *chars = t->text;
+  int32_t n = t->length < 0 || chars == nullptr ? 0 : t->length;
+  if (docText != nullptr && chars != nullptr && chars >= docText && chars <= docText + docLength) {
+    int64_t end = (chars - docText) + (int64_t)n;
+    while (end < docLength && isWhite(docText[end])) {
+      end++;
+      n++;
+      r->trailing++;
+    }
+  }
+  if (t->attrs != nullptr && (t->attrs->decoration & Layout_Text_Collapse) && n > 1) {
+    int runs = 0;
+    for (int32_t i = 1; i < n; i++)
+      if (isWhite(chars[i]) && isWhite(chars[i - 1])) runs = 1;
+    if (runs) {
+      uint16_t *copy = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)n);
+      if (copy == nullptr) return Error_OutOfMemory;
+      int32_t m = 0;
+      for (int32_t i = 0; i < n; i++) {
+        if (isWhite(chars[i])) {
+          if (m > 0 && copy[m - 1] == 0x20 && isWhite(chars[i - 1])) continue;
+          copy[m++] = 0x20;
+        } else {
+          copy[m++] = chars[i];
+        }
+      }
+      r->text = copy;
+      r->ownsText = 1;
+      chars = copy;
+      n = m;
+      if (r->trailing > 1) r->trailing = 1;
+    }
+  }
+  r->length = n;
+  *text = chars;
+  *length = n;
+  return 0;
+}
+
+int Layout_extractObjectFullText(Edr_Layout_StaticObject *o, const uint16_t **text, int32_t *length,
+                                 Layout_CompactTable_Extract **table) {
+  if (textOf(o) != nullptr && o->source != nullptr &&
+      Edr_getObjectType(o->source) == Edr_ObjectType_Text) {
+    Edr_Text *t = Edr_getTextData(o->source);
+    *text = t->chars;
+    *length = t->length;
+    return 1;
+  }
+  if (table != nullptr && *table != nullptr) {
+    Layout_TextPart *tp = textOf(o);
+    if (tp != nullptr && *text != nullptr && tp->text >= *text && tp->text < *text + *length) return 1;
+    int r = Layout_CompactTable_extractText(*table, text, length, o);
+    if (r == 0) return 1;
+    if (r == 2) return 0;
+    Layout_CompactTable_finishExtract(*table);
+    *table = nullptr;
+  }
+  *text = nullptr;
+  *length = 0;
+  return 1;
+}
+
+/* ---- offsets ------------------------------------------------------------------------------ */
+
+namespace {
+
+struct OffsetWalk {
+  const uint16_t *doc;
+  int32_t n;
+  int32_t c;
+  Edr_Layout_StaticObject *target;
+  int done;
+  int32_t result;
+};
+
+// Matches one document character against the run at *i; the run index
+// moves past what matched.
+int matchChar(const uint16_t *run, int32_t len, int32_t *i, uint16_t d) {
+  uint16_t r = run[*i];
+  if (r == d) {
+    (*i)++;
+    return 1;
+  }
+  if (d < 0x7F && r < 0x7F && (CTypeTab[d + 128] & 0x3) && utolower(r) == utolower(d)) {
+    (*i)++;
+    return 1;
+  }
+  const uint16_t *rep = Ustring_replacementFormattingCharacter(d);
+  if (rep != nullptr) {
+    int32_t k = 0;
+    while (rep[k] != 0 && *i + k < len && run[*i + k] == rep[k]) k++;
+    if (k > 0 && rep[k] == 0) {
+      *i += k;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int offsetCb(Edr_Layout_StaticObject *o, Point, void *data) {
+  OffsetWalk *w = (OffsetWalk *)data;
+  if (w->done) return 0;
+  Layout_TextPart *t = textOf(o);
+  const uint16_t *run = t == nullptr ? nullptr : t->text;
+  int32_t len = t == nullptr || run == nullptr ? 0 : t->length;
+  int32_t i = 0, j = w->c, skipped = 0;
+  int first = 1;
+  while (i < len && j < w->n) {
+    if (matchChar(run, len, &i, w->doc[j])) {
+      j++;
+      first = 0;
+      continue;
+    }
+    uint16_t d = w->doc[j];
+    if (first && (d == 9 || (d < 0x7F && (CTypeTab[d + 128] & 0x40)))) {
+      skipped++;
+      j++;
+      first = 0;
+      if (len == 1) break;
+      continue;
+    }
+    // Anything else: the layout no longer matches the text.
+    w->done = 2;
+    return 0;
+  }
+  if (o == w->target) {
+    w->result = w->c + skipped;
+    w->done = 1;
+    return 0;
+  }
+  w->c = j;
+  return 0;
+}
+
+} // namespace
+
+int Edr_Visual_getEdrTextOffset(Edr *doc, Edr_Obj textObj, Edr_Layout_StaticObject *run,
+                                Edr_Layout_Page *firstPage, int32_t *offset, int *found) {
+  (void)doc;
+  *offset = 0;
+  if (found != nullptr) *found = 0;
+  if (textObj == nullptr || Edr_getObjectType(textObj) != Edr_ObjectType_Text) return 0;
+  Edr_Text *text = Edr_getTextData(textObj);
+  Layout_TextPart *t = textOf(run);
+  if (t != nullptr && t->text >= text->chars && t->text <= text->chars + text->length) {
+    *offset = (int32_t)(t->text - text->chars);
+    if (found != nullptr) *found = 1;
+    return 0;
+  }
+  OffsetWalk w = {text->chars, text->length, 0, run, 0, 0};
+  for (Edr_Layout_Page *p = firstPage; p != nullptr && !w.done; p = p->next) {
+    for (Layout_Container *c = p->root; c != nullptr && !w.done; c = c->next) {
+      int any = 0;
+      int err = Edr_Layout_applyToContainerVisualRepresentation(p, c, textObj, offsetCb, &w, &any, 1);
+      if (err != 0) return err;
+    }
+  }
+  if (w.done == 1) {
+    *offset = w.result;
+    if (found != nullptr) *found = 1;
+  }
+  return 0;
+}
+
+int Edr_Visual_getTextOffsetAtObjPoint(Edr *doc, Edr_Layout_StaticObject *run,
+                                       Edr_Layout_Page *firstPage, int32_t x, int32_t y,
+                                       int32_t *offset, int *after) {
+  *offset = 0;
+  *after = 0;
+  if (run == nullptr) return Error_MissingArgument;
+  int32_t start = 0;
+  int err = Edr_Visual_getEdrTextOffset(doc, run->source, run, firstPage, &start, nullptr);
+  if (err != 0) return err;
+  Point p = {x, y};
+  if (run->transform != nullptr) Wasp_Transform_transformPointInverse(&p, p, run->transform);
+  Layout_TextPart *t = textOf(run);
+  int32_t index = 0;
+  int past = 0;
+  if (t != nullptr && t->attrs != nullptr && t->text != nullptr && p.x > 0) {
+    // The character under x: the first whose end lies beyond it.
+    int32_t before = 0;
+    for (index = 0; index < t->length; index++) {
+      int32_t end = 0;
+      err = Layout_TextAttrs_measure(t->attrs, t->text, index + 1, &end);
+      if (err != 0) return err;
+      if (p.x < end) {
+        past = p.x >= before + (end - before) / 2;
+        break;
+      }
+      before = end;
+    }
+    if (index == t->length && t->length > 0) {
+      index = t->length - 1;
+      past = 1;
+    }
+  }
+  *offset = start + index;
+  *after = past;
+  return 0;
+}
