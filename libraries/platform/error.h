@@ -36,11 +36,13 @@ enum {
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
   Error_Timer = 0x1B00,       // Error_Timer_ (libraries/platform/event/event.h)
   Error_Image = 0x1C00,       // Image_Error_ (libraries/images/image.h)
+  Error_Png = 0x2700,         // Image_Png_Err_ (libraries/images/png/png_decoder.h)
   Error_Stream = 0x3C00,      // EStream_Error_ (libraries/streams/estream.h)
   Error_Mcf = 0x3E00,         // theme-package archives (libraries/files/mcf_format.h)
   Error_DateParse = 0x4000,   // a date or time text that does not parse
   Error_RwLock = 0x4200,      // Error_RwLock_ (libraries/platform/thread/pal_rwlock.h)
   Error_Zip = 0x4500,         // Zip_Error_ (libraries/streams/zip.h)
+  Error_PngCreate = 0x5000,   // PngCreate_Err_ (libraries/images/png/png_encoder.h)
   Error_Agents = 0x5100,      // AgentList_Err_ (libraries/core/agent_list.h)
   Error_EventTargets = 0x6500, // Event_CbList_Error_ (libraries/platform/event/event_cblist.h)
   Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/core/doc_tracker.h)
