@@ -646,3 +646,49 @@ int stopCommon(Image_Handle *image) {
 
 int Image_stop(Image_Handle *image) { return stopCommon(image); }
 int Image_stopPending(Image_Handle *image) { return stopCommon(image); }
+
+/* ---- one-call loading ------------------------------------------------------------------------- */
+
+int Image_loadBitmapUrl(Kelda_Context *ctx, const Url *url, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha) {
+  if (bitmap != nullptr) *bitmap = nullptr;
+  if (alpha != nullptr) *alpha = nullptr;
+  Image_System *s = Image_getSystem(ctx);
+  if (s == nullptr) return Error_MissingArgument;
+  Image_Handle *h = nullptr;
+  int err = Image_create(ctx, url, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                         Image_Flag_Synchronous | 0x4 | Image_Flag_FixedSubsample, &h);
+  if (err != 0) return err;
+  Wasp_Bitmap *b = nullptr, *a = nullptr;
+  Image_Claim *claim = nullptr;
+  err = Image_claim(h, s->colourFormat, s->alphaFormat, nullptr, nullptr, 0, nullptr, &b, alpha != nullptr ? &a : nullptr,
+                    nullptr, &claim);
+  if (err == 0) {
+    if (bitmap != nullptr && b != nullptr) err = Wasp_Bitmap_copy(b, bitmap);
+    if (err == 0 && alpha != nullptr && a != nullptr) err = Wasp_Bitmap_copy(a, alpha);
+    Image_release(h, claim);
+    if (err == 0) err = Image_getLastFatalError(h);
+    if (err == 0 && b == nullptr) err = Image_Error_NoBitmap;
+  }
+  Image_destroy(h);
+  if (err != 0) {
+    if (bitmap != nullptr) {
+      Wasp_Bitmap_destroy(*bitmap);
+      *bitmap = nullptr;
+    }
+    if (alpha != nullptr) {
+      Wasp_Bitmap_destroy(*alpha);
+      *alpha = nullptr;
+    }
+  }
+  return err;
+}
+
+int Image_loadBitmap(Kelda_Context *ctx, const uint16_t *url, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha) {
+  if (bitmap != nullptr) *bitmap = nullptr;
+  if (alpha != nullptr) *alpha = nullptr;
+  Url *u = Url_create(url);
+  if (u == nullptr) return Error_OutOfMemory;
+  int err = Image_loadBitmapUrl(ctx, u, bitmap, alpha);
+  Url_destroy(u);
+  return err;
+}
