@@ -28,6 +28,7 @@ struct Decoded {
   int fatal = 0;
   int status = 0;
   int32_t width = 0, height = 0, resolution = 0;
+  int orientation = 0;
   int format = 0;
   uint32_t infoFlags = 0;
   std::vector<uint8_t> pixels; // rows of width × pixel size bytes
@@ -56,19 +57,22 @@ protected:
 
   // Decodes bytes through the framework (call on a soft thread): a claim at
   // the system's format, scaled when a transform is given.
-  Decoded decode(const std::vector<uint8_t> &bytes, const Image_Transform *transform = nullptr) {
+  Decoded decode(const std::vector<uint8_t> &bytes, const Image_Transform *transform = nullptr, int level = -1,
+                 uint32_t createFlags = 4, Image_OptionFn option = nullptr, void *optionData = nullptr) {
     Decoded d;
     store.push_back(bytes);
     EStream *s = EStream_fromMemory(store.back().data(), store.back().size());
     Image_Handle *h = nullptr;
-    if (Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, 4, &h) != 0 || h == nullptr) return d;
+    if (Image_createFromEStream(ctx, s, option, optionData, 0, 0, createFlags, &h) != 0 || h == nullptr) return d;
     Image_Info info = {};
     Image_getInfo(h, &info, nullptr, nullptr);
     d.resolution = info.resolution;
     Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
     Image_Claim *claim = nullptr;
-    d.claimError = Image_claim(h, ctx->images->colourFormat, 1, nullptr, nullptr, 0, transform, &bitmap, &alpha,
-                               &d.status, &claim);
+    Image_ClaimRange range = {(uint32_t)level, (uint32_t)level, 0};
+    d.claimError = Image_claim(h, ctx->images->colourFormat, 1, level >= 0 ? &range : nullptr, nullptr, 0, transform,
+                               &bitmap, &alpha, &d.status, &claim);
+    d.orientation = info.orientation;
     if (d.claimError == 0) {
       if (bitmap != nullptr) {
         d.width = bitmap->width;
