@@ -33,6 +33,7 @@ enum {
   Error_Font = 0x900,         // Error_Font_ (libraries/fonts/font_error.h)
   Error_Ole = 0xE00,          // compound files (libraries/word/ole/ole.h)
   Error_Layout = 0x1000,      // Layout_Status_ (libraries/layout/layout_status.h)
+  Error_JpegCodec = 0x1200,   // Jpeg_Err_ (libraries/images/jpeg/jpeg_encoder.h)
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
   Error_Timer = 0x1B00,       // Error_Timer_ (libraries/platform/event/event.h)
   Error_Image = 0x1C00,       // Image_Error_ (libraries/images/image.h)
