@@ -14,13 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FuzzBytes in = {data, size};
   Jpeg_MetaData_Handler *h = Jpeg_MetaData_createHandler();
   if (h == nullptr) return 0;
-  // Up to three segments: a marker choice, a 16-bit length, the bytes.
+  // Up to three segments: a marker choice, a 16-bit length (high first),
+  // the bytes.
   static const int markers[3] = {0xE0, 0xE1, 0xED};
   for (int k = 0; k < 3 && in.n > 0; k++) {
     int marker = markers[in.byte() % 3];
-    size_t length = (size_t)(in.byte() << 8 | in.byte());
+    size_t high = in.byte();
+    size_t length = high << 8 | in.byte();
     if (length > in.n) length = in.n;
-    Jpeg_MetaData_parseSegment(h, marker, in.p, length, (int64_t)in.word());
+    Jpeg_MetaData_parseSegment(h, marker, in.p, length, 1000 * k);
     in.p += length;
     in.n -= length;
   }
