@@ -174,6 +174,7 @@ struct Kelda_Context {
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
   struct Font_Context *fonts;          // the font engine; null when stopped
   struct ImageCache *imageCache;       // the image cache; null when stopped
+  struct ImagePlaceholder_Set *imagePlaceholders; // the placeholder pictures; null when stopped
   void *complexFill;                   // marks the complex-fill service as started; null when stopped
   void *scalerState;                   // the scaler's token while the complex fills use it
   struct Gpu_State *gpu;               // the GPU layer; null until it starts
