@@ -3,6 +3,7 @@
 #include "libraries/fonts/font_context.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_error.h"
+#include "libraries/fonts/font_metrics.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/runtime/pal_string.h"
@@ -102,11 +103,12 @@ uint32_t Font_Match_cost(const Font_Object *f, const char *name, uint32_t reques
          absDiff(word & 0xF0, request & 0xF0) + absDiff(word & 0xF, request & 0xF);
 }
 
-int Font_Match_create(Kelda_Context *, Font_Context *fc, const char *const *names, int count,
+int Font_Match_create(Kelda_Context *ctx, Font_Context *fc, const char *const *names, int count,
                       uint32_t request, Font_Object **list, int *listCount, int *primaryCount,
-                      Wasp_Transform *transform) {
+                      Wasp_Transform *transform, Font_Object **altered) {
   int n = 0;
   *listCount = *primaryCount = 0;
+  if (altered) *altered = nullptr;
   int error = 0;
   for (int pass = 0; pass < 3 && n == 0; pass++) {
     for (int i = 0; i < count && n < Font_MaxHandleFonts - 1; i++) {
@@ -118,6 +120,13 @@ int Font_Match_create(Kelda_Context *, Font_Context *fc, const char *const *name
       else error = anyFont(fc, request, &f, &cost);
       if (error) return error;
       if (cost > 0xEFFF || f == nullptr) continue;
+      if (f->kind == Font_Kind_Altered) {
+        // A document's widths over another font: the handle draws with
+        // the font it alters.
+        if (altered) *altered = f;
+        f = f->base;
+        if (f == nullptr) continue;
+      }
       if (!listed(list, n, f)) list[n++] = f;
     }
   }
@@ -130,6 +139,23 @@ int Font_Match_create(Kelda_Context *, Font_Context *fc, const char *const *name
         list[n++] = fc->primed[i];
         break;
       }
+  // Standard-14 widths: the primary font measures with the standard
+  // font's widths of the first requested name.
+  if ((request & 0x1000) && n > 0 && fc->metrics && names[0]) {
+    Font_CoreMetrics *rec = nullptr;
+    error = Font_Metrics_getCoreMetrics(ctx, fc->metrics, names[0], &rec);
+    if (error) return error;
+    if (rec && rec->getWidths) {
+      Font_Object *synth = nullptr;
+      error = Font_Synthesis_create(list[0], rec, &synth);
+      if (error) {
+        if (rec->refs == 0) Font_Metrics_delCoreMetrics(fc->metrics, rec);
+        return error;
+      }
+      rec->refs++;
+      list[0] = synth;
+    }
+  }
   // An italic slant when no italic or oblique face was found.
   if (transform && (request & 0x300) && n && !(list[0]->characteristics & 0x300)) {
     Wasp_Transform slant = {0x10000, 0, 0x366A, 0x10000, 0, 0};
