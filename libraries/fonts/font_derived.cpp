@@ -662,11 +662,7 @@ int Font_Alter_createDone(Kelda_Context *ctx, Font_Object *alter) {
     alter->getWidths = alterWidths;
     Font_Object_createDone(alter);
     AlterTable *t = tableOf(alter, false);
-    if (t && t->count) {
-      AlterEntry *e = (AlterEntry *)Pal_Mem_realloc(t->entries, (size_t)t->count * sizeof *e);
-      if (e) t->entries = e, t->capacity = t->count;
-      Pal_qsort(t->entries, (size_t)t->count, sizeof *t->entries, compareAlter);
-    }
+    if (t && t->count) Pal_qsort(t->entries, (size_t)t->count, sizeof *t->entries, compareAlter);
     alter->flags |= Font_Object_Flag_Embedded;
     set->fonts[set->count++] = alter;
   }
