@@ -715,3 +715,58 @@ void Font_Match_destroy(Font_Context *fc, Font_Object **objects, int count, Font
     if (i < count) objects[i] = nullptr;
   }
 }
+
+/* ---- clones of another weight ---------------------------------------------------------------- */
+
+namespace {
+
+int cloneMap(Font_Object *font, const uint16_t *chars, int count, int fontIndex, uint16_t *glyphs,
+             uint8_t *fontIndexOf, int *remaining) {
+  return font->base->mapCharsToGlyphs(font->base, chars, count, fontIndex, glyphs, fontIndexOf, remaining);
+}
+
+int cloneWidths(Font_Object *font, const uint16_t *glyphs, int count, int fontIndex, const uint8_t *fontIndexOf,
+                int16_t *xOffsets, uint16_t *advances) {
+  return font->base->getWidths(font->base, glyphs, count, fontIndex, fontIndexOf, xOffsets, advances);
+}
+
+int cloneOffset(Font_Object *font, uint16_t glyph, uint32_t *offset, uint32_t *length) {
+  return font->base->getGlyphOffset(font->base, glyph, offset, length);
+}
+
+int cloneKerns(Font_Object *font, const uint16_t *glyphs, int count, int fontIndex, const uint8_t *fontIndexOf,
+               int16_t *adjustments) {
+  return font->base->applyKerns(font->base, glyphs, count, fontIndex, fontIndexOf, adjustments);
+}
+
+} // namespace
+
+int Font_Clone_create(Font_Object *font, uint32_t weight, Font_Object **out) {
+  *out = nullptr;
+  if (font == nullptr) return Error_BadArgument;
+  if ((font->flags & Font_Object_Flag_Clone) && font->base) font = font->base;
+  Font_Object *o = nullptr;
+  int error = Font_Object_create(font->ctx, font->kind, font->value, font, &o);
+  if (error) return error;
+  o->flags |= Font_Object_Flag_Clone;
+  if (font->names) {
+    size_t n = Pal_strlen(font->names);
+    o->names = (char *)Pal_Mem_malloc(n + 1);
+    if (o->names == nullptr) {
+      Font_Object_destroy(o);
+      return Error_OutOfMemory;
+    }
+    memcpy(o->names, font->names, n + 1);
+  }
+  o->characteristics = (font->characteristics & ~0xFu) | (weight & 0xF);
+  o->averageWidth = font->averageWidth;
+  o->mapCharsToGlyphs = cloneMap;
+  o->getWidths = cloneWidths;
+  o->getGlyphOffset = cloneOffset;
+  o->applyKerns = cloneKerns;
+  o->getOutline = font->getOutline; // drawn at the clone's own weight
+  o->findGlyphClass = font->findGlyphClass;
+  o->glyphSubst = font->glyphSubst;
+  *out = o;
+  return 0;
+}

@@ -80,6 +80,12 @@ int Font_Alter_getName(const struct Font_Object *alter, char *buffer, size_t siz
 // For an altered font never installed.
 void Font_Alter_destroy(struct Font_Object *alter);
 
+// A clone of a stroke font with another weight (the low 4 bits of the
+// characteristics): it maps, measures and locates glyphs through the font
+// and strokes them at its own weight. A clone of a clone clones the
+// original. 0 or 1.
+int Font_Clone_create(struct Font_Object *font, uint32_t weight, struct Font_Object **clone);
+
 // A font's text translator (used by Font_getUnicodeString): the old release
 // function is called with the old data; takes the font mutex.
 int Font_setTextTranslator(Kelda_Context *ctx, struct Font_Object *object, void *data,

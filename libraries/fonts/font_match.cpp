@@ -139,6 +139,36 @@ int Font_Match_create(Kelda_Context *ctx, Font_Context *fc, const char *const *n
         list[n++] = fc->primed[i];
         break;
       }
+  // Stroke fonts of another weight than asked: the library's face of that
+  // weight, or a clone stroked at it (kept in the library for later requests).
+  for (int i = 0; i < n; i++) {
+    Font_Object *f = list[i];
+    if (f->kind != Font_Kind_Stroke || (f->characteristics & 0xF) == (request & 0xF)) continue;
+    char name[256];
+    size_t len = 0;
+    while (f->names && f->names[len] && f->names[len] != ':' && len < sizeof name - 1) len++;
+    if (f->names) memcpy(name, f->names, len);
+    name[len] = 0;
+    Font_Object *best = nullptr;
+    uint32_t cost = kNoCandidate;
+    error = len ? closest(fc, name, request, &best, &cost) : 0;
+    if (error) return error;
+    if (best && cost <= 0xEFFF && (best->characteristics & 0xF) == (request & 0xF)) {
+      list[i] = best;
+      continue;
+    }
+    const Url *url = nullptr;
+    for (int k = 0; k < fc->library->count && url == nullptr; k++)
+      if (fc->library->entries[k].font == f) url = fc->library->entries[k].url;
+    Font_Object *clone = nullptr;
+    error = Font_Clone_create(f, request & 0xF, &clone);
+    if (error == 0) error = Font_Local_addLibraryFont(fc->library, url, clone);
+    if (error) {
+      Font_Object_destroy(clone);
+      return error;
+    }
+    list[i] = clone;
+  }
   // Standard-14 widths: the primary font measures with the standard
   // font's widths of the first requested name.
   if ((request & 0x1000) && n > 0 && fc->metrics && names[0]) {

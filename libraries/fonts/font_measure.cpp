@@ -124,6 +124,21 @@ int Font_calculateWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, i
     // A document's own widths, by character code, for every position.
     error = altered->getWidths(altered, w.chars, n, 0, w.fontIndexOf, w.xOffsets, w.advances);
     if (error) return error;
+    // Stroke fonts draw the full-width forms of ASCII as ASCII, keeping the
+    // document's widths.
+    for (int f = 0; f < h->count && error == 0; f++) {
+      Font_Object *o = h->fonts[f]->object;
+      if (!(used & (1u << f)) || o == nullptr || o->kind != Font_Kind_Stroke) continue;
+      int moved = 0;
+      for (int i = 0; i < n; i++)
+        if ((w.fontIndexOf[i] & 7) == f && w.chars[i] >= 0xFF01 && w.chars[i] <= 0xFF5E) {
+          w.chars[i] = (uint16_t)(w.chars[i] - 0xFEE0);
+          w.glyphs[i] = 0;
+          moved++;
+        }
+      if (moved) error = o->mapCharsToGlyphs(o, w.chars, n, f, w.glyphs, w.fontIndexOf, &moved);
+    }
+    if (error) return error;
   }
   for (int f = 0; f < h->count && !(altered && altered->getWidths); f++) {
     Font_Object *o = h->fonts[f]->object;

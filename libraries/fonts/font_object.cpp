@@ -93,6 +93,7 @@ void Font_Object_createDone(Font_Object *o) {
 void Font_Object_destroy(Font_Object *o) {
   if (o == nullptr) return;
   if (o->flags & Font_Object_Flag_Clone) {
+    if (o->base) Error_signalOomIfOom(Font_Object_deref(o->base));
     Pal_Mem_free(o->names);
     Pal_Mem_free(o);
     return;

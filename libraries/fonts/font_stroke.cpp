@@ -218,9 +218,15 @@ void groupCounts(Bytes *b, const int *widths, int fields, uint32_t *counts) {
   }
 }
 
+// The font whose file a glyph is read from: a clone reads its original's.
+Font_Object *sourceOf(Font_Object *font) {
+  return (font->flags & Font_Object_Flag_Clone) && font->base ? font->base : font;
+}
+
 int readGlyph(Font_Object *font, uint16_t glyph, uint8_t **bytes, uint32_t *length) {
   *bytes = nullptr;
   *length = 0;
+  font = sourceOf(font);
   uint32_t offset = 0, len = 0;
   int error = Font_Stroke_getGlyphOffset(font, glyph, &offset, &len);
   if (error || len == 0) return error;
@@ -638,7 +644,7 @@ int Font_Stroke_decode(Font_Object *font, uint16_t glyph, int thicken, Font_Stro
   Font_Stroke_Glyph centre = {};
   int error = decode(font, glyph, &centre, 0);
   if (error == 0) {
-    const Font_TrueType_Info *info = Font_TrueType_info(font);
+    const Font_TrueType_Info *info = Font_TrueType_info(sourceOf(font));
     int32_t min = info->strokeMin, max = info->strokeMax;
     int32_t w = min + fixMul((int32_t)(((font->characteristics & 0xF) + 1) * 0x3000), max - min);
     for (int i = 0; i < centre.count; i++) centre.y[i] += w;
@@ -715,5 +721,5 @@ void Font_Stroke_Sloc_Table_destroy(Font_Object *font) {
 }
 
 int Font_Stroke_isStrokeFont(const Font_Object *font) {
-  return font && font->getWidths == Font_Stroke_getWidths;
+  return font && font->getWidths == Font_Stroke_getWidths && !(font->flags & Font_Object_Flag_Clone);
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "libraries/core/quarel_api.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_cache.h"
 #include "libraries/fonts/font_derived.h"
@@ -635,6 +636,16 @@ TEST_F(FontEngine, EmbeddedEncodingsTranslatorsAndSymbolMaps) {
   ASSERT_EQ(Font_Embedded_TrueType_getFont(ctx, bytes.data(), bytes.size(), &symbol, 62, 4), 0);
   EXPECT_EQ(glyphOf(symbol, 'A'), glyphA);
   EXPECT_EQ(glyphOf(symbol, 0x0100), 0);
+}
+
+TEST_F(FontEngine, TheCjkRegistrationBringsTheStrokeDriver) {
+  EXPECT_EQ(ctx->fonts->stroke, nullptr);
+  Quarel_Context core = {};
+  core.keldaContext = ctx;
+  EXPECT_EQ(Quarel_Font_Register_cjk(&core), 0);
+  EXPECT_NE(ctx->fonts->stroke, nullptr);
+  EXPECT_NE(ctx->fonts->cmap->formats[6].map, nullptr); // format 9999
+  EXPECT_EQ(Quarel_Font_Register_cjk(nullptr), Error_BadArgument);
 }
 
 struct Derived {

@@ -3,6 +3,7 @@
 // outline, and damaged records.
 #include <algorithm>
 
+#include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_error.h"
 #include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_stroke.h"
@@ -320,6 +321,52 @@ TEST_F(StrokeFonts, ThickeningFollowsTheWeight) {
     Font_Outline_destroy(o);
   }
   Font_Object_destroy(font);
+}
+
+TEST_F(StrokeFonts, OtherWeightsAreClonesKeptInTheLibrary) {
+  Font_Object *font = nullptr;
+  ASSERT_EQ(load(standardFixture().build(), ".ffs", &font), 0);
+  Pal_Mem_free(font->names);
+  font->names = (char *)Pal_Mem_malloc(16);
+  memcpy(font->names, "Stroke Song:x", 14);
+  font->characteristics = 3;
+  ASSERT_EQ(Font_Local_create(&fonts.library), 0);
+  Url *url = serveForTest({0});
+  ASSERT_EQ(Font_Local_addLibraryFont(fonts.library, url, font), 0);
+  const char *names[] = {"Stroke Song"};
+  Font_Object *list[Font_MaxHandleFonts];
+  int n = 0, primary = 0;
+  ASSERT_EQ(Font_Match_create(ctx, &fonts, names, 1, 6, list, &n, &primary, nullptr, nullptr), 0);
+  ASSERT_EQ(n, 1);
+  Font_Object *clone = list[0];
+  EXPECT_NE(clone, font);
+  EXPECT_EQ(clone->kind, (uint32_t)Font_Kind_Stroke);
+  EXPECT_EQ(clone->characteristics & 0xF, 6u);
+  EXPECT_EQ(fonts.library->count, 2);
+  // The same request finds the clone; the original weight the original.
+  ASSERT_EQ(Font_Match_create(ctx, &fonts, names, 1, 6, list, &n, &primary, nullptr, nullptr), 0);
+  EXPECT_EQ(list[0], clone);
+  ASSERT_EQ(Font_Match_create(ctx, &fonts, names, 1, 3, list, &n, &primary, nullptr, nullptr), 0);
+  EXPECT_EQ(list[0], font);
+  EXPECT_EQ(fonts.library->count, 2);
+  // The clone measures like the original and strokes wider.
+  uint16_t glyph = 2, a = 0, b = 0;
+  uint8_t index = 0;
+  ASSERT_EQ(clone->getWidths(clone, &glyph, 1, 0, &index, nullptr, &a), 0);
+  ASSERT_EQ(font->getWidths(font, &glyph, 1, 0, &index, nullptr, &b), 0);
+  EXPECT_EQ(a, b);
+  Font_Stroke_Glyph thin, bold;
+  ASSERT_EQ(Font_Stroke_decode(font, 1, 1, &thin), 0);
+  ASSERT_EQ(Font_Stroke_decode(clone, 1, 1, &bold), 0);
+  int tb[4], bb[4];
+  boxOf(thin, 0, thin.count - 1, tb);
+  boxOf(bold, 0, bold.count - 1, bb);
+  EXPECT_GT(bb[3] - bb[1], tb[3] - tb[1]);
+  Font_Stroke_Glyph_finalise(&thin);
+  Font_Stroke_Glyph_finalise(&bold);
+  Font_Local_destroy(fonts.library);
+  fonts.library = nullptr;
+  Url_destroy(url);
 }
 
 TEST_F(StrokeFonts, DamagedRecordsGiveErrors) {
