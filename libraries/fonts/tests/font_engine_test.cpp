@@ -411,8 +411,8 @@ TEST_F(FontEngine, MemoryAfterStartUpAndMeasuring) {
   printf("font engine memory: %zu bytes after start-up, %zu after measuring\n", started, measured);
   RecordProperty("startUpBytes", (int)started);
   RecordProperty("measuredBytes", (int)measured);
-  // Measured 11,552 and 253,744 bytes (7 faces; the Droid face's metrics
-  // and character map are most of the second).
+  // Measured 15,008 and 257,376 bytes (7 faces and the standard-14 state;
+  // the Droid face's metrics and character map are most of the second).
   EXPECT_LT(started, (size_t)32 << 10);
   EXPECT_LT(measured, (size_t)512 << 10);
 }
