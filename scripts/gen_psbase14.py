@@ -7,7 +7,7 @@ widths and kerning come from the freely licensed URW base-35 metrics of
 fonts-urw-base35 (NimbusSans for Helvetica, NimbusRoman for Times,
 StandardSymbolsPS for Symbol, D050000L for Zapf Dingbats; Courier needs no
 data: every character is 0.6 em). Glyph names become characters through the
-Adobe Glyph List as python3-fonttools ships it.
+glyph list that python3-fonttools ships (fontTools.agl).
 
 Layout (little-endian 16-bit numbers): total size, header size (130), then
 21 section records {count or length, stored length, offset}; the sections
