@@ -38,6 +38,9 @@ void Font_finalise_pre(Kelda_Context *ctx);
 void Font_finalise(Kelda_Context *ctx);
 // Re-applies the locale-dependent shaper.
 int Font_localeChanged(Kelda_Context *ctx);
+// The size in force of the path cache (which 0) or the clip-mask cache
+// (which 1); 0 for anything else or without fonts.
+size_t Font_Cache_getSize(Kelda_Context *ctx, int which);
 // The fonts directory (null without fonts).
 const struct Url *Font_getLibrary(Kelda_Context *ctx);
 // Reads the font map of the fonts directory and installs a directory's fonts.

@@ -78,6 +78,9 @@ void Font_Local_minimise(Font_Local *library);
 // a complete URL stands as written. Null when out of memory.
 struct Url *Font_Local_resolveName(const struct Url *directory, const char *name);
 
+// Frees the measuring work buffer (lock held).
+void Font_CalculateWidths_minimise(Font_Context *fc);
+
 // Matching (lock held).
 // altered (may be null) receives an altered font found among the names;
 // the list then holds the font it alters.

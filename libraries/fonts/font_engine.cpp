@@ -235,6 +235,19 @@ void Font_finalise(Kelda_Context *ctx) {
   Font_finalise_pre(ctx);
 }
 
+size_t Font_Cache_getSize(Kelda_Context *ctx, int which) {
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return 0;
+  return which == 0 ? fc->pathCacheSize : which == 1 ? fc->clipMaskCacheSize : 0;
+}
+
+void Font_CalculateWidths_minimise(Font_Context *fc) {
+  if (fc == nullptr) return;
+  Pal_Mem_free(fc->widthBuffer);
+  fc->widthBuffer = nullptr;
+  fc->widthBufferSize = 0;
+}
+
 const Url *Font_getLibrary(Kelda_Context *ctx) {
   Font_Context *fc = contextOf(ctx);
   return fc ? fc->fontsDirectory : nullptr;

@@ -139,6 +139,36 @@ int Font_Match_create(Kelda_Context *ctx, Font_Context *fc, const char *const *n
         list[n++] = fc->primed[i];
         break;
       }
+  // An override font: a face named like the first font and "override"
+  // draws first (but for Japanese), with the ascent and descent of the
+  // font it displaces.
+  int primaryAt = 0;
+  if (n > 0 && n <= Font_MaxHandleFonts - 1 && list[0]->kind != Font_Kind_Forged && list[0]->names) {
+    char first[256];
+    size_t len = 0;
+    while (list[0]->names[len] && list[0]->names[len] != ':' && len < sizeof first - 1) len++;
+    memcpy(first, list[0]->names, len);
+    first[len] = 0;
+    Font_Object *over = nullptr;
+    for (int k = 0; len && k < fc->library->count && over == nullptr; k++) {
+      Font_Object *f = fc->library->entries[k].font;
+      if (matchFamilies(f->names, first) == 0 && matchFamilies(f->names, "override") == 0) over = f;
+    }
+    if (over && over != list[0]) {
+      int at = 0;
+      while (at < n && list[at] != over) at++;
+      if (at == n) list[n++] = over;
+      const char *locale = ctx && ctx->core ? Pal_Locale_getNameFromIndex(ctx->core->localeIndex) : nullptr;
+      if (locale == nullptr || Pal_strcasecmp(locale, "ja-jp") != 0) {
+        Font_Object *displaced = list[0];
+        memmove(&list[1], &list[0], (size_t)at * sizeof list[0]);
+        list[0] = over;
+        displaced->ascent = over->ascent;
+        displaced->descent = over->descent;
+        primaryAt = 1; // the requested font, now second
+      }
+    }
+  }
   // Stroke fonts of another weight than asked: the library's face of that
   // weight, or a clone stroked at it (kept in the library for later requests).
   for (int i = 0; i < n; i++) {
@@ -177,13 +207,13 @@ int Font_Match_create(Kelda_Context *ctx, Font_Context *fc, const char *const *n
     if (error) return error;
     if (rec && rec->getWidths) {
       Font_Object *synth = nullptr;
-      error = Font_Synthesis_create(list[0], rec, &synth);
+      error = Font_Synthesis_create(list[primaryAt], rec, &synth);
       if (error) {
         if (rec->refs == 0) Font_Metrics_delCoreMetrics(fc->metrics, rec);
         return error;
       }
       rec->refs++;
-      list[0] = synth;
+      list[primaryAt] = synth;
     }
   }
   // An italic slant when no italic or oblique face was found.

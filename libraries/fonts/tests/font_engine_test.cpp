@@ -400,6 +400,9 @@ TEST_F(FontEngine, MemoryAfterStartUpAndMeasuring) {
   size_t caches = Font_PathCache_getSize(ctx->fonts->pathCache) +
                   Font_ClipMaskCache_getSize(ctx->fonts->clipMaskCache);
   EXPECT_EQ(caches, (size_t)192 << 10);
+  EXPECT_EQ(Font_Cache_getSize(ctx, 0), (size_t)64 << 10);
+  EXPECT_EQ(Font_Cache_getSize(ctx, 1), (size_t)128 << 10);
+  EXPECT_EQ(Font_Cache_getSize(ctx, 2), 0u);
   size_t started = Pal_Mem_Test_allocatedBytes() - before - caches;
   Font_Handle *h = open("Arial");
   std::u16string text = u"Mixed text \u03B1\u03B2\u03B3 \u4E2D\u6587\u65E5\u672C\u8A9E \u2654 and more";

@@ -1,6 +1,8 @@
 // Stroke fonts: fixtures built here (no packaged font has stroke glyphs):
 // the record coding, components, locations, widths, thickening and the
 // outline, and damaged records.
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "libraries/fonts/font_derived.h"
@@ -446,6 +448,42 @@ TEST_F(StrokeFonts, EveryAllocationFailureUnwinds) {
   EXPECT_EQ(Pal_Mem_Test_everyFailure(run, &work, 0, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result;
   Url_destroy(url);
+}
+
+} // namespace
+
+namespace {
+
+class OverrideFonts : public FontTest {};
+
+TEST_F(OverrideFonts, AnOverrideFaceDrawsFirstWithTheDisplacedMetrics) {
+  const char *sans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  const char *dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (access(sans, R_OK) != 0 || access(dejavu, R_OK) != 0) GTEST_SKIP() << "fonts not installed";
+  Font_Object *a = nullptr, *b = nullptr;
+  ASSERT_EQ(load(FontTest_readFile(sans), ".ttf", &a), 0);
+  ASSERT_EQ(load(FontTest_readFile(dejavu), ".ttf", &b), 0);
+  ASSERT_EQ(Font_Object_setCharacteristics(a, "Body", 3), 0); // first name stays "Liberation Sans"
+  ASSERT_EQ(Font_Object_setCharacteristics(b, "Liberation Sans:override", 3), 0);
+  ASSERT_EQ(Font_Local_create(&fonts.library), 0);
+  ASSERT_EQ(Font_Local_addLibraryFont(fonts.library, nullptr, a), 0);
+  ASSERT_EQ(Font_Local_addLibraryFont(fonts.library, nullptr, b), 0);
+  int32_t ascent = b->ascent;
+  const char *names[] = {"Liberation Sans"};
+  Font_Object *list[Font_MaxHandleFonts];
+  int n = 0, primary = 0;
+  ASSERT_EQ(Font_Match_create(ctx, &fonts, names, 1, 3, list, &n, &primary, nullptr, nullptr), 0);
+  ASSERT_EQ(n, 2);
+  EXPECT_EQ(list[0], b);
+  EXPECT_EQ(list[1], a);
+  EXPECT_EQ(a->ascent, ascent);
+  // A request for the override face itself moves nothing.
+  names[0] = "DejaVu Sans";
+  ASSERT_EQ(Font_Match_create(ctx, &fonts, names, 1, 3, list, &n, &primary, nullptr, nullptr), 0);
+  EXPECT_EQ(list[0], b);
+  EXPECT_EQ(n, 1);
+  Font_Local_destroy(fonts.library);
+  fonts.library = nullptr;
 }
 
 } // namespace
