@@ -336,8 +336,7 @@ int CompactPath_setBBoxes(Kelda_Context *ctx, int32_t *words, int count, int32_t
   while (p < end) {
     int32_t *boxWord = (int32_t *)p + 1;
     Wasp_Path view;
-    err = CompactPath_nextPath(&p, end, &view, &a);
-    if (err != 0) break;
+    if (CompactPath_nextPath(&p, end, &view, &a) != 0) break; // damaged: the walk ends here
     BoundingBox b;
     err = renderBox(ctx, &view, &a, Wasp_Transform_getId(), &b);
     if (err != 0) break;

@@ -74,6 +74,8 @@ typedef int (*CompactPath_IterateFn)(const Wasp_Path *path, const CompactPath_At
 int CompactPath_iterate(const int32_t *block, CompactPath_IterateFn fn, void *user);
 // Writes every record's box word and the overall box (x0, y0, x1, y1). 0, 1,
 // or the first render-box error (the boxes found so far are still written).
+// A record that runs past the stream's end ends the walk like its end: the
+// walks that draw, cost and bound the block stop there too.
 int CompactPath_setBBoxes(Kelda_Context *ctx, int32_t *words, int count, int32_t box[4]);
 // 0 when the streams are equal in everything but their box words.
 int CompactPath_cmp(const int32_t *a, const int32_t *b, int count);

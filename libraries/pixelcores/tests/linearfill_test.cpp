@@ -234,6 +234,9 @@ TEST(RadialFill, CircularCentreEdgesAndSymmetry) {
   ASSERT_EQ(Wasp_Bitmap_create(&c, 64, 64, Pixel_Format_b5g6r5, 100), 0);
   for (int dither : {0, 1}) {
     ASSERT_EQ(ComplexFill_linearFill(c, 128, 0, 0, 128, 0, 0, 0, 0, ramp2, 0, dither, 0), 0);
+    if (dither) {
+      EXPECT_EQ(rasterWritePng(c, ::testing::TempDir() + "circular_gradient.png"), 0);
+    }
     uint16_t centre = ((uint16_t *)(c->pixels + 31 * c->stride))[32];
     uint16_t corner = ((uint16_t *)(c->pixels + 63 * c->stride))[0];
     EXPECT_GE(centre >> 11, 29) << dither; // red

@@ -252,6 +252,14 @@ TEST(CompactPath, ComparesEverythingButBoxWords) {
   }
   CompactPath_finalise(&a);
   CompactPath_finalise(&b);
+  // A record that runs past the end ends every walk there.
+  int32_t damaged[] = {1, 2, 3, 4, 5};
+  ASSERT_EQ(CompactPath_setBBoxes(KeldaTest_context(), damaged, 5, box), 0);
+  EXPECT_GT(box[0], box[2]); // nothing found: the empty box
+  std::vector<int32_t> blk = {0, 0, 0, 0, 5, 1, 1, 2, 3, 4, 5};
+  Walk w;
+  EXPECT_EQ(CompactPath_iterate(blk.data(), collect, &w), 8);
+  EXPECT_TRUE(w.attrs.empty());
 }
 
 TEST(CompactPath, DrawsFilledAndStrokedPaths) {

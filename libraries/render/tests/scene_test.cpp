@@ -4,6 +4,8 @@
 // box and path kinds' own rules.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "libraries/pixelcores/complex_fill.h"
@@ -12,6 +14,8 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/stroke.h"
 #include "libraries/render/box_renderer.h"
+#include "libraries/render/compact_path.h"
+#include "libraries/render/compact_text.h"
 #include "libraries/render/display_list.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/tests/render_test_util.h"
@@ -108,10 +112,50 @@ struct Scene {
     EXPECT_EQ(DisplayList_addPath(ctx, list, nullptr, px(140), px(10), nullptr, zig, line,
                                   rgba(0, 130, 60), 1),
               0);
+    // A compact path of small squares, filled and stroked.
+    CompactPath_Builder cp;
+    CompactPath_initialise(&cp);
+    for (int i = 0; i < 5; i++) {
+      Wasp_Path *sq = nullptr;
+      EXPECT_EQ(Wasp_Path_create(&sq, 0x10000), 0);
+      BoundingBox r = {px(78 + 10 * i), px(60), px(84 + 10 * i), px(66)};
+      EXPECT_EQ(Wasp_Path_box(sq, &r), 0);
+      CompactPath_Attrs a = CompactPath_defaultAttrs;
+      a.fillColour = rgba(0, 50 * i, 200);
+      a.strokeColour = i % 2 ? rgba(0, 0, 0) : 0;
+      a.width = px(1);
+      EXPECT_EQ(CompactPath_addPath(&cp, sq, &a), 0);
+      Wasp_Path_destroy(sq);
+    }
+    EXPECT_EQ(DisplayList_addCompactPath(ctx, list, nullptr, &cp, 1), 0);
     if (attrs != nullptr) {
       EXPECT_EQ(DisplayList_addText(ctx, list, nullptr, px(136), px(40), nullptr, text, attrs,
                                     rgba(120, 0, 120), 0),
                 0);
+      // Compact text: a horizontal run between the rows, a vertical column
+      // at the right edge.
+      addCompactText(list, attrs, px(8), -px(104), "cpt", 0);
+      addCompactText(list, attrs, px(132), -px(190), "COL", 1);
+    }
+  }
+  void addCompactText(DisplayList *l, Layout_TextAttrs *attrs, int32_t x, int32_t y,
+                      const char *s, int vertical) {
+    CompactText_Builder b;
+    CompactText_initialise(&b);
+    uint16_t *t = ustrdupchar(s);
+    EXPECT_EQ(CompactText_stringUnicodeXY(&b, x, y, t, ustrlen(t)), 0);
+    Pal_Mem_free(t);
+    CompactText_ready(&b);
+    uint8_t *data = (uint8_t *)Pal_Mem_malloc((size_t)b.B);
+    memcpy(data, b.buffer, (size_t)b.B);
+    DisplayObject *o = nullptr;
+    EXPECT_EQ(DisplayList_addCompactText(KeldaTest_context(), l, &o, data, b.B, attrs,
+                                         rgba(160, 60, 0), 1),
+              0);
+    CompactText_finalise(&b);
+    if (vertical && o != nullptr) {
+      ((Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o))->mode = CompactText_ModeVertical;
+      EXPECT_EQ(CompactText_getBBox(KeldaTest_context(), o, &o->box), 0);
     }
   }
   ~Scene() {
