@@ -110,7 +110,7 @@ static int colourRender(void *object, Unidisp_WaspContext *dc, Wasp_Screen *scre
     BoundingBox f = {clip->x0, h - clip->y1, clip->x1, h - clip->y0};
     Wasp_Rotate_unrotateBoxInScreen(&f, &device, screen, 0);
     Gpu_setBoundingBox(&device);
-    Gpu_clearScreen(b << 24 | g << 16 | r << 8 | 0xff);
+    Gpu_clearScreen(r << 24 | g << 16 | b << 8 | 0xff); // 0xRRGGBBAA
     Gpu_setBoundingBox(&saved);
     return 0;
   }

@@ -10,6 +10,7 @@
 #include "libraries/display/clientdb.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/display/manager_hybrid.h"
+#include "libraries/display/simple_clients.h"
 #include "libraries/display/snapshot.h"
 #include "libraries/display/tests/display_fixture.h"
 #include "libraries/gpu/tests/gpu_test_fixture.h"
@@ -133,6 +134,35 @@ TEST_F(DisplayGpu, TextureSizesAndAnEmptyAreaUseTheClip) {
             0);
   Wasp_Screen_destroy(screen);
   TestRect_destroy(r);
+}
+
+TEST_F(DisplayGpu, ColourClientClearsItsClipOnTheGpu) {
+  UnidispClient *colour = nullptr;
+  ASSERT_EQ(UnidispClientColour_create(ctx, nullptr, 0x000000ff, &colour), 0); // red
+  Wasp_Screen *screen = nullptr;
+  std::vector<uint16_t> px((size_t)width * height);
+  ASSERT_EQ(Wasp_Screen_create(ctx, &screen, width, height, Pixel_Format_b5g6r5, 96, px.data()),
+            0);
+  Wasp_Screen_setUsingGpu(screen, 1);
+  Gpu_beginRendering();
+  Gpu_clearScreen(0x000000FF);
+  Point o{0, 0};
+  BoundingBox area = *BoundingBox_getMax(), clip{10, 8, 30, 20};
+  EXPECT_EQ(UnidispClient_render(colour, nullptr, screen, &o, &area, &clip, nullptr, 255), 0);
+  Gpu_endRendering();
+  std::vector<uint8_t> shot = snapshot();
+  writePng(shot, "display-colour");
+  for (auto p : {Point{10, 8}, Point{29, 19}, Point{20, 12}}) {
+    const uint8_t *q = at(shot, p.x, p.y);
+    EXPECT_TRUE(q[0] == 255 && q[1] == 0 && q[2] == 0)
+        << p.x << "," << p.y << ": " << (int)q[0] << " " << (int)q[1] << " " << (int)q[2];
+  }
+  for (auto p : {Point{9, 8}, Point{30, 12}, Point{20, 7}, Point{20, 20}}) {
+    const uint8_t *q = at(shot, p.x, p.y);
+    EXPECT_TRUE(q[0] == 0 && q[1] == 0 && q[2] == 0) << p.x << "," << p.y;
+  }
+  Wasp_Screen_destroy(screen);
+  UnidispClient_destroy(colour);
 }
 
 TEST_F(DisplayGpu, SceneOnTheGpuAgreesWithTheSoftwareRender) {
