@@ -210,6 +210,18 @@ static void boxDestroy(void *object) {
 static int boxRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *,
                      const BoundingBox *, const BoundingBox *clip, const UnidispChange *, int) {
   BoxClient *c = (BoxClient *)object;
+  if (Wasp_Screen_getAsAlphaBitmap(screen)) {
+    // A screen with an alpha plane (a snapshot for the GPU): the colour and
+    // its coverage go in, to be blended when the snapshot is drawn.
+    BoundingBox u;
+    Wasp_Rotate_unrotateBoxInScreen(clip, &u, screen, 1);
+    int32_t h = screen->colour.height;
+    BoundingBox up = {u.x0, h - u.y1, u.x1, h - u.y0};
+    uint32_t alpha = c->displayable.isTransparent(c) ? c->colour >> 24 : 255;
+    int err = Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, c->colour & 0xffffff, alpha,
+                                    &up);
+    return err == 1 ? 1 : 0;
+  }
   return DispKit_Brush_paint(c->brush, Wasp_Screen_getAsBitmap(screen), clip);
 }
 

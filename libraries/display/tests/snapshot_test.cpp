@@ -78,6 +78,32 @@ TEST(Snapshot, OpaqueClientsHandOutNoAlphaAndBitmapsAreReused) {
   }
 }
 
+TEST(Snapshot, BoxClientsGiveTheirCoverageToTheMask) {
+  Tree t(64, 48, 0);
+  ASSERT_EQ(UnidispManager_displayAttach(t.root, t.display), 1);
+  for (uint32_t colour : {0xff0000ffu, 0x800000ffu}) {
+    UnidispClient *box = nullptr;
+    ASSERT_EQ(UnidispClientBox_create(t.ctx, t.root, 20, 10, colour, 0, &box), 0);
+    Point o{4, 4};
+    BoundingBox a{4, 4, 24, 14};
+    ASSERT_EQ(UnidispManager_addClient(t.root, box, 4, nullptr, 0, &o, &a), 0);
+    BoundingBox whole{0, 0, 20, 10};
+    Wasp_Bitmap *c = nullptr, *m = nullptr;
+    ASSERT_EQ(UnidispClient_snapshot(t.ctx, box, &whole, &c, &m), 0);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(c, 3, 3), 0xf800);
+    if (colour >> 24 == 0xff) {
+      EXPECT_EQ(m, nullptr);
+    } else {
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(*Wasp_Bitmap_pixelAt(m, 3, 3), 0x80);
+    }
+    Wasp_Bitmap_destroy(c);
+    Wasp_Bitmap_destroy(m);
+    UnidispManager_removeClient(t.root, box);
+    UnidispClient_destroy(box);
+  }
+}
+
 TEST(Snapshot, MaskTest) {
   Wasp_Bitmap *a = nullptr;
   ASSERT_EQ(Wasp_Bitmap_create(&a, 13, 7, Pixel_Format_g8, 96), 0);
