@@ -10,6 +10,7 @@
 #include "libraries/display/clientdb.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/display/manager_hybrid.h"
+#include "libraries/display/outline_layer.h"
 #include "libraries/display/simple_clients.h"
 #include "libraries/display/snapshot.h"
 #include "libraries/display/tests/display_fixture.h"
@@ -189,6 +190,44 @@ TEST_F(DisplayGpu, ColourClientClearsItsClipOnTheGpu) {
   }
   Wasp_Screen_destroy(screen);
   UnidispClient_destroy(colour);
+}
+
+TEST_F(DisplayGpu, OutlineFramesTheClientOnTheGpu) {
+  TestRect *r = TestRect_create(ctx, 0x00ff00, 0);
+  ASSERT_EQ(UnidispOverlayOutline_initialise(ctx, &r->base), 0);
+  IUnidispOverlayOutline *ol =
+      (IUnidispOverlayOutline *)UnidispClient_queryInterface(&r->base, iidUnidispOverlayOutline);
+  IUnidispOverlayOutline_setColour(ol, 0x0000ff); // red
+  IUnidispOverlayOutline_enable(ol, 1);
+  Wasp_Screen *screen = nullptr;
+  std::vector<uint16_t> px((size_t)width * height);
+  ASSERT_EQ(Wasp_Screen_create(ctx, &screen, width, height, Pixel_Format_b5g6r5, 96, px.data()),
+            0);
+  Wasp_Screen_setUsingGpu(screen, 1);
+  IUnidispDisplayable *d =
+      (IUnidispDisplayable *)UnidispClient_queryInterface(&r->base, iidUnidispDisplayable);
+  Point o{10, 8};
+  BoundingBox area{10, 8, 40, 30};
+  for (int pass = 0; pass < 2; pass++) { // the second pass reuses the strip
+    Gpu_beginRendering();
+    Gpu_clearScreen(0x000000FF);
+    EXPECT_EQ(IUnidispDisplayable_render(d, nullptr, screen, &o, &area, &area, nullptr, 255), 0);
+    Gpu_endRendering();
+  }
+  std::vector<uint8_t> shot = snapshot();
+  writePng(shot, "display-outline");
+  auto red = [&](int x, int y) {
+    const uint8_t *q = at(shot, x, y);
+    return q[0] > 200 && q[1] < 40 && q[2] < 40;
+  };
+  for (auto p : {Point{10, 8}, Point{39, 8}, Point{10, 29}, Point{39, 29}, Point{25, 8},
+                 Point{10, 20}, Point{25, 29}, Point{39, 20}})
+    EXPECT_TRUE(red(p.x, p.y)) << p.x << "," << p.y << " " << lastPng;
+  for (auto p : {Point{11, 9}, Point{25, 20}, Point{38, 28}, Point{9, 8}, Point{40, 20}})
+    EXPECT_FALSE(red(p.x, p.y)) << p.x << "," << p.y;
+  Wasp_Screen_destroy(screen);
+  UnidispClient_destroy(&r->base);
+  TestRect_destroy(r);
 }
 
 TEST_F(DisplayGpu, SceneOnTheGpuAgreesWithTheSoftwareRender) {
