@@ -230,6 +230,53 @@ TEST_F(DisplayGpu, OutlineFramesTheClientOnTheGpu) {
   TestRect_destroy(r);
 }
 
+TEST_F(DisplayGpu, TheCacheFeedsTheSingleImageView) {
+  TestHost host(width, height);
+  UnidispDisplay *display = nullptr;
+  UnidispClient *ctor = nullptr, *root = nullptr;
+  ASSERT_EQ(UnidispDisplay_create(ctx, width, height, 96, TestHost::lock, TestHost::unlock,
+                                  TestHost::update, nullptr, nullptr, &host, 0, &display),
+            0);
+  ASSERT_EQ(UnidispManagerDefaultConstructor_create(1, 0, &ctor), 0);
+  ASSERT_EQ(UnidispClientDisplay_create(ctx, ctor, &root), 0);
+  IUnidispManCache *cache =
+      (IUnidispManCache *)UnidispClient_queryInterface(root, iidUnidispManCache);
+  ASSERT_EQ(IUnidispManCache_setSize(cache, width + 32, height + 32), 0);
+  state->enabled = 0; // software rendering into the cache
+  ASSERT_EQ(UnidispManager_displayAttach(root, display), 1);
+  TestRect *page = TestRect_create(ctx, 0x0000ff, 0);
+  Point o{-20, -20};
+  BoundingBox a{-20, -20, width + 20, height + 20};
+  ASSERT_EQ(UnidispManager_addClient(root, &page->base, 4, nullptr, 0, &o, &a), 0);
+  UnidispManager_commitUpdates(root);
+  Gpu_SingleImage_setActive(1);
+  ASSERT_TRUE(Gpu_SingleImage_isEnabled());
+  // Off is refused while the view shows the cache.
+  EXPECT_EQ(IUnidispManCache_setMode(cache, 0, nullptr), 0);
+  EXPECT_EQ(IUnidispManCache_getMode(cache), 1);
+  // Re-centring uploads the image; panning all in mode 2 pans the view and
+  // renders nothing.
+  ASSERT_EQ(IUnidispManCache_refresh(cache), 0);
+  ASSERT_EQ(IUnidispManCache_redraw(cache), 0);
+  EXPECT_NE(state->singleImage.image, 0u);
+  ASSERT_EQ(IUnidispManCache_setMode(cache, 2, nullptr), 0);
+  page->painted = 0;
+  ASSERT_EQ(IUnidispManCache_panAll(cache, 4, 0), 0);
+  EXPECT_EQ(page->painted, 0);
+  EXPECT_NE(state->singleImage.panX, 0);
+  // The manager draws nothing itself while the view is on.
+  page->renders = 0;
+  UnidispManager_updateDisplayArea(root, &a);
+  UnidispManager_commitUpdates(root);
+  EXPECT_EQ(page->renders, 0);
+  Gpu_SingleImage_setActive(0);
+  UnidispManager_removeClient(root, &page->base);
+  TestRect_destroy(page);
+  UnidispDisplay_destroy(UnidispManager_displayDetach(root));
+  UnidispClient_destroy(root);
+  UnidispClient_destroy(ctor);
+}
+
 TEST_F(DisplayGpu, SceneOnTheGpuAgreesWithTheSoftwareRender) {
   for (int hybrid : {0, 1}) {
     Tree t(width, height, hybrid);
