@@ -5,13 +5,66 @@
 #include "libraries/display/region/brush.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/gpu/gpu_maths.h"
 #include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/rasteriser/wasp_rotate.h"
 
 typedef UnidispOverlayOutline O;
 
 static IUnidispDisplayable *contentDisplayable(O *o) {
   return (IUnidispDisplayable *)o->content.queryInterface(o->content.object,
                                                           iidUnidispDisplayable);
+}
+
+// A one-pixel border of a w × h box as a triangle strip.
+static Gpu_VertexBuffer *frameStrip(int w, int h) {
+  const float W = (float)w, H = (float)h;
+  const float v[10][3] = {{0, 0, 0}, {1, 1, 0}, {W, 0, 0},     {W - 1, 1, 0},     {W, H, 0},
+                          {W - 1, H - 1, 0}, {0, H, 0}, {1, H - 1, 0}, {0, 0, 0}, {1, 1, 0}};
+  return Gpu_createVertexBuffer(AlienVertexFormat_XYZ, 10, (int)sizeof v, v, nullptr);
+}
+
+static int drawOnGpu(O *o, Unidisp_WaspContext *dc, Wasp_Screen *screen, const BoundingBox *area,
+                     const BoundingBox *clip, int alpha) {
+  BoundingBox box;
+  Wasp_Rotate_unrotateBoxInScreen(area, &box, screen, 1);
+  int w = box.x1 - box.x0, h = box.y1 - box.y0;
+  Gpu_Model *m = &o->model;
+  if (!m->vertexBuffer || w != o->modelWidth || h != o->modelHeight ||
+      !Gpu_isCachedVertexBuffer(m->vertexBuffer)) {
+    Gpu_destroyVertexBuffer(m->vertexBuffer);
+    m->vertexBuffer = frameStrip(w, h);
+    o->modelWidth = w;
+    o->modelHeight = h;
+    if (!m->vertexBuffer)
+      return 1;
+  }
+  uint32_t opacity = ((o->outline >> 24) * (uint32_t)alpha) / 255;
+  if (opacity == 0)
+    return 0;
+  uint32_t c = o->outline;
+  m->colour = Gpu_preMultiplyRGBA((c & 0xff) << 24 | ((c >> 8) & 0xff) << 16 |
+                                  ((c >> 16) & 0xff) << 8 | opacity);
+  MatrixF_setIdentityMatrix((MatrixF *)&m->transform);
+  m->transform.m[12] = (float)box.x0;
+  m->transform.m[13] = (float)(screen->colour.height - box.y1);
+  m->texture = nullptr;
+  m->primitiveType = AlienPrimitiveType_TriangleStrip;
+  DblList *list = dc ? Wasp_Context_getModelList(dc) : nullptr;
+  if (list) {
+    Gpu_appendModelToList(m, list);
+    return 0;
+  }
+  BoundingBox u;
+  Wasp_Rotate_unrotateBoxInScreen(clip, &u, screen, 1);
+  int32_t H = screen->colour.height;
+  BoundingBox update = {u.x0, H - u.y1, u.x1, H - u.y0};
+  Gpu_setBoundingBox(&update);
+  Gpu_setStandard2dCameraTransform();
+  Gpu_setEntireModel(m);
+  Gpu_drawModel(m->primitiveType);
+  return 0;
 }
 
 static int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
@@ -22,9 +75,9 @@ static int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, co
   int err = d ? IUnidispDisplayable_render(d, dc, screen, origin, area, clip, change, alpha) : 0;
   if (err || alpha == 0)
     return err;
-  // GPU screens would draw the frame as a model; this build draws it in
-  // software only.
-  if (Wasp_Screen_getUsingGpu(screen) || (o->outline >> 24) == 0)
+  if (Wasp_Screen_getUsingGpu(screen))
+    return drawOnGpu(o, dc, screen, area, clip, alpha);
+  if ((o->outline >> 24) == 0)
     return 0;
   const int32_t lo = INT32_MIN, hi = INT32_MAX;
   const BoundingBox bands[4] = {{area->x0, lo, area->x0 + 1, hi},
@@ -99,6 +152,7 @@ static void layerDestroy(void *object) {
   if (o->content.destroy)
     o->content.destroy(o->content.object);
   DispKit_Brush_destroy(o->brush);
+  Gpu_destroyVertexBuffer(o->model.vertexBuffer);
   Pal_Mem_free(o);
 }
 

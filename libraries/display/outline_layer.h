@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "libraries/display/client.h"
+#include "libraries/gpu/gpu.h"
 
 struct DispKit_Brush;
 
@@ -19,6 +20,8 @@ struct UnidispOverlayOutline {
   IUnidispGpu gpu;
   IUnidispOverlayOutline record;
   UnidispClient *client;
+  Gpu_Model model; // the frame on GPU screens: a strip of ten vertices
+  int modelWidth, modelHeight;
 };
 
 // 0, 1 when memory runs out (the client then unchanged).

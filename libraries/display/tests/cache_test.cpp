@@ -160,4 +160,28 @@ TEST(OpaqueCache, AZoomTransformDrawsTheCacheScaled) {
   EXPECT_TRUE(c.host.reported.empty());
 }
 
+TEST(OpaqueCache, AVisibleFirstHintDrawsThePartUnderTheExtentFirst) {
+  Cached c;
+  ASSERT_EQ(IUnidispManCache_setMode(c.cache, 0, nullptr), 0);
+  c.page->logClips = true;
+  int hint = 1;
+  ASSERT_EQ(IUnidispManCache_setMode(c.cache, 1, &hint), 0);
+  UnidispManager_commitUpdates(c.root);
+  EXPECT_EQ(c.mismatches(), 0);
+  // Cache 96 × 80 centred on the 64 × 48 extent: the extent is at (16, 16).
+  ASSERT_GE(c.page->clips.size(), 5u);
+  BoundingBox first = c.page->clips[0], visible{16, 16, 80, 64};
+  EXPECT_TRUE(BoundingBox_isBoxInside(&visible, &first));
+  // The part under the extent comes first, then only the margins (the
+  // screen itself is drawn from the cache: the page renders nothing there).
+  bool margins = false;
+  for (const BoundingBox &b : c.page->clips) {
+    bool inside = BoundingBox_isBoxInside(&visible, &b);
+    if (!inside)
+      margins = true;
+    EXPECT_TRUE(margins ? BoundingBox_isOutside(&b, &visible) : inside);
+  }
+  EXPECT_TRUE(margins);
+}
+
 } // namespace

@@ -26,6 +26,8 @@ static int rectRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, 
   r->renders++;
   r->painted += (int64_t)(clip->x1 - clip->x0) * (clip->y1 - clip->y0);
   r->lastHadChange = change != nullptr;
+  if (r->logClips)
+    r->clips.push_back(*clip);
   if (Wasp_Screen_getAsAlphaBitmap(screen)) {
     // A snapshot with a mask: the colour with its coverage, for blending later.
     BoundingBox u;

@@ -71,6 +71,8 @@ struct TestRect {
   int renders = 0;
   int64_t painted = 0;
   int lastHadChange = 0;
+  std::vector<BoundingBox> clips; // every clip rendered, when logging
+  bool logClips = false;
 
   void setBrush() const {
     if (transparent)

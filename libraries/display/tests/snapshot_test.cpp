@@ -10,6 +10,8 @@
 #include "libraries/display/clientdb.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/display/manager_hybrid.h"
+#include "libraries/display/outline_layer.h"
+#include "libraries/display/simple_clients.h"
 #include "libraries/display/snapshot.h"
 #include "libraries/display/tests/display_fixture.h"
 #include "libraries/gpu/tests/gpu_test_fixture.h"
@@ -77,6 +79,32 @@ TEST(Snapshot, OpaqueClientsHandOutNoAlphaAndBitmapsAreReused) {
   }
 }
 
+TEST(Snapshot, BoxClientsGiveTheirCoverageToTheMask) {
+  Tree t(64, 48, 0);
+  ASSERT_EQ(UnidispManager_displayAttach(t.root, t.display), 1);
+  for (uint32_t colour : {0xff0000ffu, 0x800000ffu}) {
+    UnidispClient *box = nullptr;
+    ASSERT_EQ(UnidispClientBox_create(t.ctx, t.root, 20, 10, colour, 0, &box), 0);
+    Point o{4, 4};
+    BoundingBox a{4, 4, 24, 14};
+    ASSERT_EQ(UnidispManager_addClient(t.root, box, 4, nullptr, 0, &o, &a), 0);
+    BoundingBox whole{0, 0, 20, 10};
+    Wasp_Bitmap *c = nullptr, *m = nullptr;
+    ASSERT_EQ(UnidispClient_snapshot(t.ctx, box, &whole, &c, &m), 0);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(c, 3, 3), 0xf800);
+    if (colour >> 24 == 0xff) {
+      EXPECT_EQ(m, nullptr);
+    } else {
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(*Wasp_Bitmap_pixelAt(m, 3, 3), 0x80);
+    }
+    Wasp_Bitmap_destroy(c);
+    Wasp_Bitmap_destroy(m);
+    UnidispManager_removeClient(t.root, box);
+    UnidispClient_destroy(box);
+  }
+}
+
 TEST(Snapshot, MaskTest) {
   Wasp_Bitmap *a = nullptr;
   ASSERT_EQ(Wasp_Bitmap_create(&a, 13, 7, Pixel_Format_g8, 96), 0);
@@ -133,6 +161,120 @@ TEST_F(DisplayGpu, TextureSizesAndAnEmptyAreaUseTheClip) {
             0);
   Wasp_Screen_destroy(screen);
   TestRect_destroy(r);
+}
+
+TEST_F(DisplayGpu, ColourClientClearsItsClipOnTheGpu) {
+  UnidispClient *colour = nullptr;
+  ASSERT_EQ(UnidispClientColour_create(ctx, nullptr, 0x000000ff, &colour), 0); // red
+  Wasp_Screen *screen = nullptr;
+  std::vector<uint16_t> px((size_t)width * height);
+  ASSERT_EQ(Wasp_Screen_create(ctx, &screen, width, height, Pixel_Format_b5g6r5, 96, px.data()),
+            0);
+  Wasp_Screen_setUsingGpu(screen, 1);
+  Gpu_beginRendering();
+  Gpu_clearScreen(0x000000FF);
+  Point o{0, 0};
+  BoundingBox area = *BoundingBox_getMax(), clip{10, 8, 30, 20};
+  EXPECT_EQ(UnidispClient_render(colour, nullptr, screen, &o, &area, &clip, nullptr, 255), 0);
+  Gpu_endRendering();
+  std::vector<uint8_t> shot = snapshot();
+  writePng(shot, "display-colour");
+  for (auto p : {Point{10, 8}, Point{29, 19}, Point{20, 12}}) {
+    const uint8_t *q = at(shot, p.x, p.y);
+    EXPECT_TRUE(q[0] == 255 && q[1] == 0 && q[2] == 0)
+        << p.x << "," << p.y << ": " << (int)q[0] << " " << (int)q[1] << " " << (int)q[2];
+  }
+  for (auto p : {Point{9, 8}, Point{30, 12}, Point{20, 7}, Point{20, 20}}) {
+    const uint8_t *q = at(shot, p.x, p.y);
+    EXPECT_TRUE(q[0] == 0 && q[1] == 0 && q[2] == 0) << p.x << "," << p.y;
+  }
+  Wasp_Screen_destroy(screen);
+  UnidispClient_destroy(colour);
+}
+
+TEST_F(DisplayGpu, OutlineFramesTheClientOnTheGpu) {
+  TestRect *r = TestRect_create(ctx, 0x00ff00, 0);
+  ASSERT_EQ(UnidispOverlayOutline_initialise(ctx, &r->base), 0);
+  IUnidispOverlayOutline *ol =
+      (IUnidispOverlayOutline *)UnidispClient_queryInterface(&r->base, iidUnidispOverlayOutline);
+  IUnidispOverlayOutline_setColour(ol, 0x0000ff); // red
+  IUnidispOverlayOutline_enable(ol, 1);
+  Wasp_Screen *screen = nullptr;
+  std::vector<uint16_t> px((size_t)width * height);
+  ASSERT_EQ(Wasp_Screen_create(ctx, &screen, width, height, Pixel_Format_b5g6r5, 96, px.data()),
+            0);
+  Wasp_Screen_setUsingGpu(screen, 1);
+  IUnidispDisplayable *d =
+      (IUnidispDisplayable *)UnidispClient_queryInterface(&r->base, iidUnidispDisplayable);
+  Point o{10, 8};
+  BoundingBox area{10, 8, 40, 30};
+  for (int pass = 0; pass < 2; pass++) { // the second pass reuses the strip
+    Gpu_beginRendering();
+    Gpu_clearScreen(0x000000FF);
+    EXPECT_EQ(IUnidispDisplayable_render(d, nullptr, screen, &o, &area, &area, nullptr, 255), 0);
+    Gpu_endRendering();
+  }
+  std::vector<uint8_t> shot = snapshot();
+  writePng(shot, "display-outline");
+  auto red = [&](int x, int y) {
+    const uint8_t *q = at(shot, x, y);
+    return q[0] > 200 && q[1] < 40 && q[2] < 40;
+  };
+  for (auto p : {Point{10, 8}, Point{39, 8}, Point{10, 29}, Point{39, 29}, Point{25, 8},
+                 Point{10, 20}, Point{25, 29}, Point{39, 20}})
+    EXPECT_TRUE(red(p.x, p.y)) << p.x << "," << p.y << " " << lastPng;
+  for (auto p : {Point{11, 9}, Point{25, 20}, Point{38, 28}, Point{9, 8}, Point{40, 20}})
+    EXPECT_FALSE(red(p.x, p.y)) << p.x << "," << p.y;
+  Wasp_Screen_destroy(screen);
+  UnidispClient_destroy(&r->base);
+  TestRect_destroy(r);
+}
+
+TEST_F(DisplayGpu, TheCacheFeedsTheSingleImageView) {
+  TestHost host(width, height);
+  UnidispDisplay *display = nullptr;
+  UnidispClient *ctor = nullptr, *root = nullptr;
+  ASSERT_EQ(UnidispDisplay_create(ctx, width, height, 96, TestHost::lock, TestHost::unlock,
+                                  TestHost::update, nullptr, nullptr, &host, 0, &display),
+            0);
+  ASSERT_EQ(UnidispManagerDefaultConstructor_create(1, 0, &ctor), 0);
+  ASSERT_EQ(UnidispClientDisplay_create(ctx, ctor, &root), 0);
+  IUnidispManCache *cache =
+      (IUnidispManCache *)UnidispClient_queryInterface(root, iidUnidispManCache);
+  ASSERT_EQ(IUnidispManCache_setSize(cache, width + 32, height + 32), 0);
+  state->enabled = 0; // software rendering into the cache
+  ASSERT_EQ(UnidispManager_displayAttach(root, display), 1);
+  TestRect *page = TestRect_create(ctx, 0x0000ff, 0);
+  Point o{-20, -20};
+  BoundingBox a{-20, -20, width + 20, height + 20};
+  ASSERT_EQ(UnidispManager_addClient(root, &page->base, 4, nullptr, 0, &o, &a), 0);
+  UnidispManager_commitUpdates(root);
+  Gpu_SingleImage_setActive(1);
+  ASSERT_TRUE(Gpu_SingleImage_isEnabled());
+  // Off is refused while the view shows the cache.
+  EXPECT_EQ(IUnidispManCache_setMode(cache, 0, nullptr), 0);
+  EXPECT_EQ(IUnidispManCache_getMode(cache), 1);
+  // Re-centring uploads the image; panning all in mode 2 pans the view and
+  // renders nothing.
+  ASSERT_EQ(IUnidispManCache_refresh(cache), 0);
+  ASSERT_EQ(IUnidispManCache_redraw(cache), 0);
+  EXPECT_NE(state->singleImage.image, 0u);
+  ASSERT_EQ(IUnidispManCache_setMode(cache, 2, nullptr), 0);
+  page->painted = 0;
+  ASSERT_EQ(IUnidispManCache_panAll(cache, 4, 0), 0);
+  EXPECT_EQ(page->painted, 0);
+  EXPECT_NE(state->singleImage.panX, 0);
+  // The manager draws nothing itself while the view is on.
+  page->renders = 0;
+  UnidispManager_updateDisplayArea(root, &a);
+  UnidispManager_commitUpdates(root);
+  EXPECT_EQ(page->renders, 0);
+  Gpu_SingleImage_setActive(0);
+  UnidispManager_removeClient(root, &page->base);
+  TestRect_destroy(page);
+  UnidispDisplay_destroy(UnidispManager_displayDetach(root));
+  UnidispClient_destroy(root);
+  UnidispClient_destroy(ctor);
 }
 
 TEST_F(DisplayGpu, SceneOnTheGpuAgreesWithTheSoftwareRender) {
