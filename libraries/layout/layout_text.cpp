@@ -301,7 +301,6 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
 int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layout_Tabs *tabs,
                        Layout_Item *item, int32_t lineWidth, int *pendingSpace, int *tabPending,
                        int32_t whiteSpace, int *textLeft) {
-  (void)lineWidth;
   *textLeft = 0;
   int32_t total = 0;
   const uint16_t *text = getText(item, &total);

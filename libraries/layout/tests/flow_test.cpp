@@ -2,6 +2,8 @@
 // out with the installed Liberation fonts.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <fstream>
 #include <sstream>
 #include <map>
@@ -13,6 +15,8 @@
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -521,6 +525,69 @@ TEST_F(Flow, PeakMemoryOfTwentyPages) {
     size_t peak = Heap_getPeakAlloc() - base;
     EXPECT_EQ(pages(doc), 20); // about 209 KB when measured
     EXPECT_LT(peak, 400u * 1024) << peak;
+  });
+}
+
+// A text object owning a copy of s and of attrs, placed at x.
+Edr_Layout_StaticObject *monoText(const char *s, const Layout_TextAttrs &attrs, int32_t advance,
+                                  int32_t x, intptr_t tag) {
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+  auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  int32_t n = (int32_t)strlen(s);
+  t->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (n + 1));
+  for (int32_t i = 0; i <= n; i++) t->text[i] = (uint16_t)(unsigned char)s[i];
+  t->length = n;
+  t->attrs = (Layout_TextAttrs *)Pal_Mem_malloc(sizeof(Layout_TextAttrs));
+  *t->attrs = attrs;
+  o->flags1 |= Layout_Flag1_OwnsData;
+  o->box = BoundingBox{0, -80, n * advance, 20};
+  o->dx = x;
+  o->source = (Edr_Object *)tag;
+  return o;
+}
+
+std::string textOf(Edr_Layout_StaticObject *o) {
+  auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  std::string s;
+  for (int32_t i = 0; i < t->length; i++) s += (char)t->text[i];
+  return s;
+}
+
+TEST_F(Flow, CroppingKeepsCharactersMoreThanHalfInside) {
+  run([&] {
+    // Liberation Mono: every character has the same advance A.
+    const char *name = "Courier New";
+    Layout_TextAttrs attrs = {};
+    attrs.fontSize = 10 << 16;
+    ASSERT_EQ(Font_open(ctx, &name, 1, 3, nullptr, &attrs.font), 0);
+    int32_t a = 0;
+    const uint16_t one[] = {'a'};
+    ASSERT_EQ(Layout_TextAttrs_measure(&attrs, one, 1, &a), 0);
+    ASSERT_GT(a, 0);
+    Edr_Layout_List *list = Edr_Layout_List_create();
+    Edr_Layout_List_addToEnd(list, monoText("abcd", attrs, a, 0, 1));
+    Edr_Layout_List_addToEnd(list, monoText("wxyz", attrs, a, 0, 2));
+    Edr_Layout_StaticObject *b = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+    b->box = BoundingBox{-50, -50, 50, 50};
+    Edr_Layout_List_addToEnd(list, b);
+    // An edge at 2.6 A keeps "abc" (c is 60 % inside), at 2.4 A "ab".
+    BoundingBox clip = {0, -100, a * 26 / 10, 100};
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_EQ(textOf(list->first->first), "abc");
+    clip.x1 = a * 24 / 10;
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_EQ(textOf(list->first->first), "ab");
+    EXPECT_EQ(b->box.x0, 0);
+    // From the left: "ab" loses "a"; "b" has 60 % inside and stays.
+    clip = BoundingBox{a * 14 / 10, -100, 100 * a, 100};
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_EQ(textOf(list->first->first), "b");
+    EXPECT_EQ(list->first->first->dx, a);
+    clip.x0 = a * 16 / 10; // now "b" and "x" of "wx" have only 40 % inside
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_FALSE(Edr_Layout_List_hasContent(list));
+    Edr_Layout_List_destroy(list);
+    Font_close(attrs.font);
   });
 }
 
