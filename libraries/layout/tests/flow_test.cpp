@@ -416,6 +416,51 @@ TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
   });
 }
 
+TEST_F(Flow, BorderObjectsAndPageNumbers) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:1in; font-size:20pt");
+    Edr_Obj boxed = b.para(s, "border:2pt solid #ff0000; padding:4pt; background-color:#00ff00",
+                           "boxed");
+    for (int i = 0; i < 3; i++) {
+      Edr_Obj p = b.block(s);
+      b.text(p, "page ");
+      Edr_Obj number = b.span(p);
+      b.keyword(number, Edr_StyleP_KeldaInsertPageNumber, Edr_StyleV_UpperRoman);
+      b.text(number, "#");
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    // The block's box: the whole width, from the page top down past the
+    // text by the padding and border; solid 2-point red sides, green fill.
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 0, 0), 0);
+    Edr_Layout_StaticObject *found = nullptr;
+    for (auto *o = (Edr_Layout_StaticObject *)page->root->content; o != nullptr; o = o->next)
+      if (o->kind == LayoutObject_Box && o->source == boxed) found = o;
+    ASSERT_NE(found, nullptr);
+    auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(found);
+    EXPECT_EQ(found->box.x0 + found->dx, 0);
+    EXPECT_EQ(found->box.x1 + found->dx, 3 * 65536);
+    EXPECT_EQ(found->box.y1 + found->dy, 0);
+    EXPECT_EQ(part->fillKind, Layout_Fill_Colour);
+    EXPECT_EQ(part->fill.colour.g, 255);
+    for (int side = 0; side < 4; side++) {
+      EXPECT_EQ(part->sides[side].stroke, 4) << side;
+      EXPECT_NEAR(part->sides[side].width, FlowPt(2), 2) << side;
+      EXPECT_EQ(part->sides[side].colour.r, 255) << side;
+    }
+    Edr_Layout_releasePage(page, 0);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_NEAR(r[0].x, FlowPt(6), 2); // inside the border and padding
+    // Page numbers in upper roman, counted from 1.
+    std::string numbers;
+    for (const TextRun &run : r)
+      if (run.text.rfind("page", 0) != 0 && run.text != "boxed") numbers += run.text + std::to_string(run.page) + " ";
+    EXPECT_EQ(numbers, "I0 II1 II1 ");
+  });
+}
+
 TEST_F(Flow, LinesMoveWholeToTheNextPage) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
