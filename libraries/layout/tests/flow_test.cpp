@@ -461,6 +461,32 @@ TEST_F(Flow, BorderObjectsAndPageNumbers) {
   });
 }
 
+TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    auto list = [&](Edr_Obj parent) {
+      Edr_Obj l = b.block(parent, "margin-top:30pt; margin-bottom:30pt");
+      b.keyword(l, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      return l;
+    };
+    Edr_Obj outer = list(s);
+    Edr_Obj item = b.block(outer, "display:list-item; list-style-type:decimal");
+    b.text(item, "outer");
+    Edr_Obj inner = list(item);
+    b.para(inner, "display:list-item; list-style-type:decimal", "inner");
+    b.para(s, nullptr, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_EQ(r.size(), 3u);
+    int32_t line = r[0].y - r[1].y;
+    // The inner list adds no margin above or below; the outer one keeps its
+    // 30 points above its first line and below its last.
+    EXPECT_NEAR(line * 72.0 / 65536, 13.8, 0.1);
+    EXPECT_NEAR((r[1].y - r[2].y) * 72.0 / 65536, 13.8 + 30, 0.1);
+  });
+}
+
 TEST_F(Flow, LinesMoveWholeToTheNextPage) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
