@@ -81,6 +81,11 @@ int Layout_masterPage(Layout_State *page, Edr_Style_Context *style);
 
 /* ---- boxes ---------------------------------------------------------------------- */
 
+// Lays a text box out at x with its top at top: its own width and height,
+// content aligned to the top, middle or bottom, cut when it overflows a box
+// that hides overflow. 0 or an error.
+int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t x, int32_t top);
+
 // A box object over box with the style's borders and background; *out null
 // when there is nothing to draw (unless force).
 int Layout_Utils_makeBorderObject(Layout_State *state, const Edr_Style_Context *style,

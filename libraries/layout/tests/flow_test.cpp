@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_sheet.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/text_attrs.h"
@@ -485,6 +489,84 @@ TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
     EXPECT_NEAR(line * 72.0 / 65536, 13.8, 0.1);
     EXPECT_NEAR((r[1].y - r[2].y) * 72.0 / 65536, 13.8 + 30, 0.1);
   });
+}
+
+// Lays a text box (a group under the section) out on a state of its own at
+// (0, 0) and hands back the baselines of its text runs, top first.
+std::vector<int32_t> textBox(Kelda_Context *ctx, Edr *doc, Edr_Obj section, Edr_Obj box) {
+  std::vector<int32_t> baselines;
+  Edr_readLockDocument(doc);
+  int changed = 0;
+  Edr_StyleSheets_lock(doc, &changed);
+  Layout_Context *lc = Edr_getLayoutContext(doc);
+  EXPECT_EQ(Layout_openDoc(lc, doc), 0);
+  Edr_Style_Context *sectionStyle = nullptr, *boxStyle = nullptr;
+  EXPECT_EQ(Edr_Style_Context_create(doc, &sectionStyle, nullptr, section), 0);
+  EXPECT_EQ(Edr_Style_Context_create(doc, &boxStyle, sectionStyle, box), 0);
+  Layout_State *s = Layout_State_createFirstState(doc);
+  s->ctx = ctx;
+  s->layoutContext = lc;
+  s->processBlock = Layout_processBlockOriginal;
+  s->area = BoundingBox{0, (int32_t)0x80000000, 8 * 65536, 0};
+  s->positionedBox = s->area;
+  s->containingWidth = 8 * 65536;
+  s->list = Edr_Layout_List_create();
+  Layout_Item item = {};
+  item.style = boxStyle;
+  item.object = box;
+  EXPECT_EQ(Layout_processTextBox(&s, &item, 0, 0), 0);
+  for (Edr_Layout_Level *l = s->list->first; l != nullptr; l = l->next)
+    for (Edr_Layout_StaticObject *o = l->first; o != nullptr; o = o->next)
+      if (o->kind == LayoutObject_Text) baselines.push_back(o->dy);
+  Edr_Layout_List_destroyContent(s->list);
+  Edr_Layout_List_destroy(s->list);
+  Layout_Counter_pop(s);
+  Layout_State_destroy(s);
+  Edr_Style_Context_destroy(boxStyle);
+  Edr_Style_Context_destroy(sectionStyle);
+  Layout_closeDoc(lc);
+  Edr_StyleSheets_unlock(doc);
+  Edr_readUnlockDocument(doc);
+  return baselines;
+}
+
+TEST_F(Flow, TextBoxesAlignAndCropTheirContent) {
+  // A 2-inch box with lines exactly half an inch tall. The first case, top
+  // aligned, gives the first baseline the others are measured from.
+  struct Case {
+    int32_t align;
+    int lines;
+    const char *css;
+    double shift; // inches the content moves down from the top position
+    size_t kept;
+  } cases[] = {
+      {Edr_StyleV_Top, 2, "", 0.0, 2},
+      {Edr_StyleV_Middle, 2, "", 0.5, 2},                // 1 inch of text: half an inch down
+      {Edr_StyleV_Bottom, 2, "", 1.0, 2},                // at the bottom
+      {Edr_StyleV_Middle, 6, "", -0.5, 6},               // 3 inches: half an inch above
+      // Cut to the box and a line: the line above the box and the last go,
+      // the second line's top now meets the box top.
+      {Edr_StyleV_Middle, 6, "overflow:hidden", 0.0, 4},
+  };
+  int32_t topBaseline = 0;
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+      std::string css = std::string("width:2in; height:2in;") + c.css;
+      Edr_Obj box = b.block(s, css.c_str());
+      b.keyword(box, Edr_StyleP_KeldaTextBoxVerticalAlignment, c.align);
+      std::string text;
+      for (int i = 0; i < c.lines; i++) text += i ? "\nline" : "line";
+      b.para(box, "white-space:pre; line-height:0.5in", text.c_str());
+      std::vector<int32_t> baselines = textBox(ctx, doc, s, box);
+      ASSERT_EQ(baselines.size(), c.kept) << c.align << " " << c.lines << c.css;
+      int32_t first = *std::max_element(baselines.begin(), baselines.end());
+      if (c.align == Edr_StyleV_Top) topBaseline = first;
+      EXPECT_NEAR((topBaseline - first) / 65536.0, c.shift, 0.01)
+          << c.align << " " << c.lines << c.css;
+    });
+  }
 }
 
 TEST_F(Flow, LinesMoveWholeToTheNextPage) {
