@@ -26,7 +26,7 @@ typedef struct Layout_Tabs {
   int32_t interval;
   int32_t lineStart;
   int32_t extent;
-  const int32_t *stops; // count, then position and kind per stop; null for none
+  const struct Edr_Style_Tabstops *stops; // the style's stops; null for none
   int32_t direction;
 } Layout_Tabs;
 

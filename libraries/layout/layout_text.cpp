@@ -15,6 +15,7 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -194,6 +195,12 @@ Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *re
   record->origin = 0;
   if (!reflow) Layout_Style_getLength(style, Edr_StyleP_KeldaTabstopOffset, &record->origin);
   record->stops = nullptr;
+  uint16_t code = 0;
+  Edr_Style_Word w[2] = {};
+  Edr_Style_getProperty(style, Edr_StyleP_KeldaTabstopArray, &code, w);
+  if (code == Edr_StyleV__Tabstops && w[0].p != nullptr &&
+      ((const Edr_Style_Tabstops *)w[0].p)->count > 0)
+    record->stops = (const Edr_Style_Tabstops *)w[0].p;
   return record;
 }
 
@@ -206,10 +213,10 @@ int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lin
   int64_t target = p > floor ? p : floor;
   int found = 0;
   if (r->stops != nullptr) {
-    int32_t count = r->stops[0];
+    int32_t count = r->stops->count;
     for (int32_t i = 0; i < count; i++) {
-      int64_t pos = (int64_t)r->origin + r->stops[1 + 2 * i];
-      int32_t kind = r->stops[2 + 2 * i] & 7;
+      int64_t pos = (int64_t)r->origin + r->stops->stops[i].position;
+      int32_t kind = r->stops->stops[i].flags & Edr_Style_Tab_AlignMask;
       if (pos <= p) continue;
       if (i == count - 1 && kind != 0 && kind != 5) return 4096;
       target = pos;

@@ -17,6 +17,7 @@
 #include "libraries/layout/layout_flow.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/text_attrs.h"
@@ -567,6 +568,54 @@ TEST_F(Flow, TextBoxesAlignAndCropTheirContent) {
           << c.align << " " << c.lines << c.css;
     });
   }
+}
+
+TEST(FlowTabs, MovesToTheNextTabStop) {
+  const int32_t in = 65536;
+  Edr_Style_Tabstops *one = nullptr, *aligned = nullptr;
+  ASSERT_EQ(Edr_Style_Tabstops_create(&one, 1), 0);
+  ASSERT_EQ(Edr_Style_Tabstops_create(&aligned, 1), 0);
+  Edr_Style_Tabstop t = {in, 0, {}};
+  Edr_Style_Tabstops_fill(one, 0, &t);
+  t.flags = 1; // an aligned kind
+  Edr_Style_Tabstops_fill(aligned, 0, &t);
+  struct Case {
+    const Edr_Style_Tabstops *stops;
+    int32_t interval, x;
+    int useDefault;
+    int32_t want;
+  } cases[] = {
+      {one, in / 2, in * 3 / 10, 1, in - in * 3 / 10}, // the stop at 1 inch
+      {nullptr, in / 2, in * 3 / 10, 1, in / 2 - in * 3 / 10}, // the next half inch
+      {nullptr, in / 2, in / 2, 1, in / 2},                   // strictly beyond
+      {one, in / 2, in * 12 / 10, 1, in * 3 / 2 - in * 12 / 10}, // past the stops
+      {aligned, in / 2, in / 2, 1, 4096},                     // the last stop is aligned
+      {nullptr, 0, in, 1, 1},                                 // never less than 1
+      {nullptr, in / 2, in / 2, 0, 0},                        // no explicit stop
+  };
+  for (const Case &c : cases) {
+    Layout_Tabs r = {0, c.interval, 0, 0, c.stops, 0};
+    EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in), c.want)
+        << c.x << " " << c.interval;
+  }
+  Edr_Style_Tabstops_destroy(one);
+  Edr_Style_Tabstops_destroy(aligned);
+}
+
+TEST_F(Flow, TabsMoveTextToTheStops) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in");
+    Edr_Obj p = b.para(s, nullptr, "a\tb\tc");
+    b.length(p, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+    b.tabStops(p, {{2 * 65536, 0}});
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<int32_t> xs;
+    for (const TextRun &r : runs(doc))
+      if (r.text != "\t") xs.push_back(r.x);
+    // "b" at the stop, "c" at the next half inch after it.
+    EXPECT_EQ(xs, (std::vector<int32_t>{0, 2 * 65536, 5 * 65536 / 2})) << FlowDump_pages(doc);
+  });
 }
 
 TEST_F(Flow, LinesMoveWholeToTheNextPage) {
