@@ -61,6 +61,28 @@ void Layout_closeDoc(Layout_Context *context) {
 
 void Layout_ObjData_destroy(void *data) { Pal_Mem_free(data); }
 
+/* ---- the style-sheet lock and the cache mutex ---------------------------------------- */
+
+namespace {
+
+// A walk holds the document's style sheets and, inside them, the layout
+// context's mutex over its caches; both are let go around calls into the
+// page list and taken again in the same order.
+void unlockSheets(Edr *doc) {
+  Layout_Context *lc = Edr_getLayoutContext(doc);
+  if (lc != nullptr && lc->hasMutex) Pal_Thread_doMutexUnlock(&lc->mutex);
+  Edr_StyleSheets_unlock(doc);
+}
+
+void lockSheets(Edr *doc) {
+  int changed = 0;
+  Edr_StyleSheets_lock(doc, &changed);
+  Layout_Context *lc = Edr_getLayoutContext(doc);
+  if (lc != nullptr && lc->hasMutex) Pal_Thread_doMutexLock(&lc->mutex);
+}
+
+} // namespace
+
 /* ---- display updates ---------------------------------------------------------------- */
 
 int Layout_Display_queueUpdate(const Layout_DisplayRecord *record, int thumbnail, int flag) {
@@ -80,12 +102,11 @@ int Layout_Display_update(const Layout_DisplayRecord *record, int mode, Layout_C
                           int32_t highlightPage, const Edr_Layout_StartPosition *start) {
   (void)highlightPage; // no selection to restore yet
   Edr *doc = record->doc;
-  Edr_StyleSheets_unlock(doc);
+  unlockSheets(doc);
   int err = Edr_Layout_addPage(doc, record->section, record->page, mode, root, status, marquee,
                                blink, placeholder, start);
   if (err != 0) {
-    int changed = 0;
-    Edr_StyleSheets_lock(doc, &changed);
+    lockSheets(doc);
     Edr_Layout_destroyContainerList(root);
     return err;
   }
@@ -93,8 +114,7 @@ int Layout_Display_update(const Layout_DisplayRecord *record, int mode, Layout_C
     Edr_setDispmanRunning(doc, 0);
     if (Layout_Display_queueUpdate(record, placeholder ? 0 : 1, 1) == 1) Error_setIgnoreErrOom();
   }
-  int changed = 0;
-  Edr_StyleSheets_lock(doc, &changed);
+  lockSheets(doc);
   return 0;
 }
 
@@ -155,10 +175,9 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
   Edr *doc = w->doc;
   int prune = 0;
   if (!hypertextLike(w->docType) && w->request == nullptr) {
-    Edr_StyleSheets_unlock(doc);
+    unlockSheets(doc);
     if (Edr_Layout_outdatePages(doc, index) == 1) Error_setIgnoreErrOom();
-    int changed = 0;
-    Edr_StyleSheets_lock(doc, &changed);
+    lockSheets(doc);
     prune = 1;
   }
   Layout_State *first = Layout_State_createFirstState(doc);
@@ -265,11 +284,10 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
     }
     if (err == 0 && !(first->flags & Layout_Flag_Placeholder)) {
       if (w->request != nullptr && w->request[Layout_Request_Object] != 0) {
-        Edr_StyleSheets_unlock(doc);
+        unlockSheets(doc);
         err = Edr_Obj_findLineage(doc, (Edr_Obj)w->request[Layout_Request_Object],
                                   &first->shared->lineage);
-        int changed = 0;
-        Edr_StyleSheets_lock(doc, &changed);
+        lockSheets(doc);
       }
       if (err == 0) {
         Layout_Item item = {};
@@ -343,10 +361,9 @@ done:
   section->flags &= ~Edr_Flag_Changed;
   Pal_Thread_doMutexUnlock(&doc->mutex);
   if (prune) {
-    Edr_StyleSheets_unlock(doc);
+    unlockSheets(doc);
     if (Edr_Layout_prunePages(doc) == 1) Error_setIgnoreErrOom();
-    int changed = 0;
-    Edr_StyleSheets_lock(doc, &changed);
+    lockSheets(doc);
   }
   return err;
 }
@@ -379,9 +396,9 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
     }
     claimed = 1;
   }
-  Pal_Thread_doMutexLock(&w.layout->mutex);
   int changed = 0;
   Edr_StyleSheets_lock(doc, &changed);
+  Pal_Thread_doMutexLock(&w.layout->mutex);
   Edr_Obj root = doc->root;
   Edr_Style_Context *rootStyle = nullptr;
   err = Edr_Style_Context_create(doc, &rootStyle, nullptr, root);
@@ -405,15 +422,15 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
     if (doc->forThumbnail) break;
   }
   if (err == 0 && cde != nullptr && w.mode != 2) {
-    Edr_StyleSheets_unlock(doc);
+    unlockSheets(doc);
     if (Edr_Layout_pruneSections(doc, index + 1) == 1) Error_setIgnoreErrOom();
-    Edr_StyleSheets_lock(doc, &changed);
+    lockSheets(doc);
   }
   Layout_closeDoc(w.layout);
   Edr_Style_Context_destroy(rootStyle);
   Edr_StyleData_destroyCache(doc->styleData);
-  Edr_StyleSheets_unlock(doc);
   Pal_Thread_doMutexUnlock(&w.layout->mutex);
+  Edr_StyleSheets_unlock(doc);
   if (claimed) Edr_Layout_freeRenderBuffer(w.ctx);
   return err;
 }

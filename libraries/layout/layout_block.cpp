@@ -1089,3 +1089,79 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
   s->lineList = savedLine;
   return err;
 }
+
+/* ---- text boxes --------------------------------------------------------------------- */
+
+int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t x, int32_t top) {
+  Layout_State *s = *state;
+  Edr_Style_Context *style = item->style;
+  int32_t w = 0x2AAAAAAA, h = 0x2AAAAAAA;
+  Layout_Style_getLength(style, Edr_StyleP_Width, &w);
+  Layout_Style_getLength(style, Edr_StyleP_Height, &h);
+  int32_t align = valueOf(style, Edr_StyleP_KeldaTextBoxVerticalAlignment);
+  // An empty or negative width, or no top: nothing to lay out. A right edge
+  // past the integer range stops at its end.
+  if (w <= 0 || top == Unbounded) return 0;
+  int32_t x1 = sat((int64_t)x + w);
+  if (x1 <= x) return 0;
+  BoundingBox box = {x, Unbounded, x1, top};
+  Packer *packer = nullptr;
+  if (Packer_create(&box, &packer) != 0) return 1;
+  Edr_Layout_List *list = Edr_Layout_List_create();
+  if (list == nullptr) {
+    Packer_destroy(packer);
+    return 1;
+  }
+  Edr_Layout_List *savedList = s->list;
+  Packer *savedPacker = s->packer;
+  int32_t savedWidth = s->containingWidth;
+  BoundingBox savedPositioned = s->positionedBox, savedBlock = s->blockBox;
+  Layout_BreakFn savedBreak = s->breakFn;
+  int32_t savedInTextBox = s->inTextBox;
+  s->list = list;
+  s->packer = packer;
+  s->containingWidth = x1 - x;
+  s->positionedBox = box;
+  s->breakFn = Layout_Page_neverBreak;
+  s->inTextBox = 1;
+  Layout_Box_invalidate(&s->blockBox);
+  Margin m;
+  Margin_init(&m);
+  int err = Layout_processBlockObject(state, item, 0, 0, &m, 0);
+  s = *state;
+  BoundingBox content = s->blockBox;
+  int32_t used = Layout_Box_valid(&content) ? content.y1 - content.y0 + Margin_value(&m) : 0;
+  if (err == 0) {
+    int32_t dy = 0;
+    if (align == Edr_StyleV_Bottom) dy = -(h - used);
+    if (align == Edr_StyleV_Middle) dy = -((h - used) / 2);
+    Edr_Layout_List_moveByOffset(list, 0, dy);
+    if (Layout_Box_valid(&content)) {
+      content.y0 += dy;
+      content.y1 += dy;
+    }
+    if (used > h && Layout_Style_isOverflowHidden(style)) {
+      int32_t ascent = 0, descent = 0;
+      err = Layout_getFontHeight(s, style, &ascent, &descent);
+      BoundingBox cut = {x, sat((int64_t)top - h - ascent - descent), x1, top};
+      if (err == 0) err = Edr_Layout_List_cropToBox(list, &cut, 0);
+    }
+  }
+  if (err == 0) {
+    Edr_Layout_List_foldZordering(list, Layout_ZOrder_Normal, 0);
+    err = Edr_Layout_List_concatenate(savedList, list);
+  } else {
+    Edr_Layout_List_destroyContent(list);
+  }
+  Edr_Layout_List_destroy(list);
+  Packer_destroy(packer);
+  s->list = savedList;
+  s->packer = savedPacker;
+  s->containingWidth = savedWidth;
+  s->positionedBox = savedPositioned;
+  s->breakFn = savedBreak;
+  s->inTextBox = savedInTextBox;
+  s->blockBox = savedBlock;
+  if (err == 0) Layout_Box_join(&s->blockBox, &content);
+  return err;
+}

@@ -26,7 +26,7 @@ typedef struct Layout_Tabs {
   int32_t interval;
   int32_t lineStart;
   int32_t extent;
-  const int32_t *stops; // count, then position and kind per stop; null for none
+  const struct Edr_Style_Tabstops *stops; // the style's stops; null for none
   int32_t direction;
 } Layout_Tabs;
 
@@ -80,6 +80,11 @@ int Layout_Page_neverBreak(Layout_State **state, int reason, int *broke, const M
 int Layout_masterPage(Layout_State *page, Edr_Style_Context *style);
 
 /* ---- boxes ---------------------------------------------------------------------- */
+
+// Lays a text box out at x with its top at top: its own width and height,
+// content aligned to the top, middle or bottom, cut when it overflows a box
+// that hides overflow. 0 or an error.
+int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t x, int32_t top);
 
 // A box object over box with the style's borders and background; *out null
 // when there is nothing to draw (unless force).

@@ -8,12 +8,14 @@
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
+#include "libraries/layout/number.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -193,6 +195,12 @@ Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *re
   record->origin = 0;
   if (!reflow) Layout_Style_getLength(style, Edr_StyleP_KeldaTabstopOffset, &record->origin);
   record->stops = nullptr;
+  uint16_t code = 0;
+  Edr_Style_Word w[2] = {};
+  Edr_Style_getProperty(style, Edr_StyleP_KeldaTabstopArray, &code, w);
+  if (code == Edr_StyleV__Tabstops && w[0].p != nullptr &&
+      ((const Edr_Style_Tabstops *)w[0].p)->count > 0)
+    record->stops = (const Edr_Style_Tabstops *)w[0].p;
   return record;
 }
 
@@ -205,10 +213,10 @@ int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lin
   int64_t target = p > floor ? p : floor;
   int found = 0;
   if (r->stops != nullptr) {
-    int32_t count = r->stops[0];
+    int32_t count = r->stops->count;
     for (int32_t i = 0; i < count; i++) {
-      int64_t pos = (int64_t)r->origin + r->stops[1 + 2 * i];
-      int32_t kind = r->stops[2 + 2 * i] & 7;
+      int64_t pos = (int64_t)r->origin + r->stops->stops[i].position;
+      int32_t kind = r->stops->stops[i].flags & Edr_Style_Tab_AlignMask;
       if (pos <= p) continue;
       if (i == count - 1 && kind != 0 && kind != 5) return 4096;
       target = pos;
@@ -301,10 +309,26 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
 int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layout_Tabs *tabs,
                        Layout_Item *item, int32_t lineWidth, int *pendingSpace, int *tabPending,
                        int32_t whiteSpace, int *textLeft) {
-  (void)lineWidth;
   *textLeft = 0;
   int32_t total = 0;
-  const uint16_t *text = getText(item, &total);
+  const uint16_t *text = nullptr;
+  uint16_t *number = nullptr; // the page number's text
+  int32_t insert = valueOf(item->style, Edr_StyleP_KeldaInsertPageNumber);
+  if (insert != 0 && insert != Edr_StyleV_None &&
+      Edr_getObjectType(item->object) == Edr_ObjectType_Text) {
+    const Layout_PageSequence *rec = state->pageSequence;
+    int32_t value = rec != nullptr ? rec->page + rec->docPageBase + 1 : 1;
+    int32_t length = Number_num2string(value, insert, nullptr);
+    if (item->offset >= length) return 0;
+    number = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
+    if (number == nullptr) return 1;
+    Number_num2string(value, insert, number);
+    number[length] = 0;
+    text = number + item->offset;
+    total = length - item->offset;
+  } else {
+    text = getText(item, &total);
+  }
   if (text == nullptr || total == 0) return 0;
   int32_t n = total > MaxRun ? MaxRun : total;
   uint16_t *copy = nullptr;
@@ -312,7 +336,10 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   if (transform == Edr_StyleV_Uppercase || transform == Edr_StyleV_Lowercase ||
       transform == Edr_StyleV_Capitalize) {
     copy = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)n);
-    if (copy == nullptr) return 1;
+    if (copy == nullptr) {
+      Pal_Mem_free(number);
+      return 1;
+    }
     for (int32_t i = 0; i < n; i++) {
       uint16_t c = text[i];
       int start = i == 0 ? item->offset == 0 || Layout_isSpace(text[-1]) : Layout_isSpace(text[i - 1]);
@@ -325,6 +352,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     }
     text = copy;
   }
+  int mustCopy = copy != nullptr || number != nullptr;
   Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);
   int collapse = whiteSpace == Edr_StyleV_Normal || whiteSpace == Edr_StyleV_Nowrap;
   int32_t pos = 0;
@@ -348,7 +376,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
         err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
                                Font_NoLimit, text + pos, 1, 0, 0, &fit, box);
         if (err == 0)
-          err = createTextObject(state, attrs, item, copy != nullptr, 1, text + pos, adv, adv, box);
+          err = createTextObject(state, attrs, item, mustCopy, 1, text + pos, adv, adv, box);
         if (err != 0) break;
         *pendingSpace = 1;
         pos++;
@@ -391,6 +419,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     }
     if (fit > 0 && (box[2] - box[0] < 1 || box[3] - box[1] < 1)) {
       Pal_Mem_free(copy);
+      Pal_Mem_free(number);
       return Layout_Status_NothingToShow;
     }
     int32_t piece = fit;
@@ -453,11 +482,11 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
         }
         int32_t advance = width;
         width = vb[2] - vb[0];
-        err = createTextObject(state, attrs, item, copy != nullptr, piece, text + pos, width,
+        err = createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
                                advance, box);
         if (err == 0) state->block.lineStartX += advance - width;
       } else {
-        err = createTextObject(state, attrs, item, copy != nullptr, piece, text + pos, width,
+        err = createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
                                width, box);
       }
       if (err != 0) break;
@@ -469,6 +498,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   }
   int endsInSpace = n > 0 && Layout_isSpace(text[n - 1]);
   Pal_Mem_free(copy);
+  Pal_Mem_free(number);
   if (err != 0) return err;
   if (pos < total) {
     item->offset += pos;

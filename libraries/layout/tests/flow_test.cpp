@@ -2,8 +2,11 @@
 // out with the installed Liberation fonts.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -11,8 +14,14 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -412,6 +421,203 @@ TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
   });
 }
 
+TEST_F(Flow, BorderObjectsAndPageNumbers) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:1in; font-size:20pt");
+    Edr_Obj boxed = b.para(s, "border:2pt solid #ff0000; padding:4pt; background-color:#00ff00",
+                           "boxed");
+    for (int i = 0; i < 3; i++) {
+      Edr_Obj p = b.block(s);
+      b.text(p, "page ");
+      Edr_Obj number = b.span(p);
+      b.keyword(number, Edr_StyleP_KeldaInsertPageNumber, Edr_StyleV_UpperRoman);
+      b.text(number, "#");
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    // The block's box: the whole width, from the page top down past the
+    // text by the padding and border; solid 2-point red sides, green fill.
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 0, 0), 0);
+    Edr_Layout_StaticObject *found = nullptr;
+    for (auto *o = (Edr_Layout_StaticObject *)page->root->content; o != nullptr; o = o->next)
+      if (o->kind == LayoutObject_Box && o->source == boxed) found = o;
+    ASSERT_NE(found, nullptr);
+    auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(found);
+    EXPECT_EQ(found->box.x0 + found->dx, 0);
+    EXPECT_EQ(found->box.x1 + found->dx, 3 * 65536);
+    EXPECT_EQ(found->box.y1 + found->dy, 0);
+    EXPECT_EQ(part->fillKind, Layout_Fill_Colour);
+    EXPECT_EQ(part->fill.colour.g, 255);
+    for (int side = 0; side < 4; side++) {
+      EXPECT_EQ(part->sides[side].stroke, 4) << side;
+      EXPECT_NEAR(part->sides[side].width, FlowPt(2), 2) << side;
+      EXPECT_EQ(part->sides[side].colour.r, 255) << side;
+    }
+    Edr_Layout_releasePage(page, 0);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_NEAR(r[0].x, FlowPt(6), 2); // inside the border and padding
+    // Page numbers in upper roman, counted from 1.
+    std::string numbers;
+    for (const TextRun &run : r)
+      if (run.text.rfind("page", 0) != 0 && run.text != "boxed") numbers += run.text + std::to_string(run.page) + " ";
+    EXPECT_EQ(numbers, "I0 II1 II1 ");
+  });
+}
+
+TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    auto list = [&](Edr_Obj parent) {
+      Edr_Obj l = b.block(parent, "margin-top:30pt; margin-bottom:30pt");
+      b.keyword(l, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      return l;
+    };
+    Edr_Obj outer = list(s);
+    Edr_Obj item = b.block(outer, "display:list-item; list-style-type:decimal");
+    b.text(item, "outer");
+    Edr_Obj inner = list(item);
+    b.para(inner, "display:list-item; list-style-type:decimal", "inner");
+    b.para(s, nullptr, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_EQ(r.size(), 3u);
+    int32_t line = r[0].y - r[1].y;
+    // The inner list adds no margin above or below; the outer one keeps its
+    // 30 points above its first line and below its last.
+    EXPECT_NEAR(line * 72.0 / 65536, 13.8, 0.1);
+    EXPECT_NEAR((r[1].y - r[2].y) * 72.0 / 65536, 13.8 + 30, 0.1);
+  });
+}
+
+// Lays a text box (a group under the section) out on a state of its own at
+// (0, 0) and hands back the baselines of its text runs, top first.
+std::vector<int32_t> textBox(Kelda_Context *ctx, Edr *doc, Edr_Obj section, Edr_Obj box) {
+  std::vector<int32_t> baselines;
+  Edr_readLockDocument(doc);
+  int changed = 0;
+  Edr_StyleSheets_lock(doc, &changed);
+  Layout_Context *lc = Edr_getLayoutContext(doc);
+  EXPECT_EQ(Layout_openDoc(lc, doc), 0);
+  Edr_Style_Context *sectionStyle = nullptr, *boxStyle = nullptr;
+  EXPECT_EQ(Edr_Style_Context_create(doc, &sectionStyle, nullptr, section), 0);
+  EXPECT_EQ(Edr_Style_Context_create(doc, &boxStyle, sectionStyle, box), 0);
+  Layout_State *s = Layout_State_createFirstState(doc);
+  s->ctx = ctx;
+  s->layoutContext = lc;
+  s->processBlock = Layout_processBlockOriginal;
+  s->area = BoundingBox{0, (int32_t)0x80000000, 8 * 65536, 0};
+  s->positionedBox = s->area;
+  s->containingWidth = 8 * 65536;
+  s->list = Edr_Layout_List_create();
+  Layout_Item item = {};
+  item.style = boxStyle;
+  item.object = box;
+  EXPECT_EQ(Layout_processTextBox(&s, &item, 0, 0), 0);
+  for (Edr_Layout_Level *l = s->list->first; l != nullptr; l = l->next)
+    for (Edr_Layout_StaticObject *o = l->first; o != nullptr; o = o->next)
+      if (o->kind == LayoutObject_Text) baselines.push_back(o->dy);
+  Edr_Layout_List_destroyContent(s->list);
+  Edr_Layout_List_destroy(s->list);
+  Layout_Counter_pop(s);
+  Layout_State_destroy(s);
+  Edr_Style_Context_destroy(boxStyle);
+  Edr_Style_Context_destroy(sectionStyle);
+  Layout_closeDoc(lc);
+  Edr_StyleSheets_unlock(doc);
+  Edr_readUnlockDocument(doc);
+  return baselines;
+}
+
+TEST_F(Flow, TextBoxesAlignAndCropTheirContent) {
+  // A 2-inch box with lines exactly half an inch tall. The first case, top
+  // aligned, gives the first baseline the others are measured from.
+  struct Case {
+    int32_t align;
+    int lines;
+    const char *css;
+    double shift; // inches the content moves down from the top position
+    size_t kept;
+  } cases[] = {
+      {Edr_StyleV_Top, 2, "", 0.0, 2},
+      {Edr_StyleV_Middle, 2, "", 0.5, 2},                // 1 inch of text: half an inch down
+      {Edr_StyleV_Bottom, 2, "", 1.0, 2},                // at the bottom
+      {Edr_StyleV_Middle, 6, "", -0.5, 6},               // 3 inches: half an inch above
+      // Cut to the box and a line: the line above the box and the last go,
+      // the second line's top now meets the box top.
+      {Edr_StyleV_Middle, 6, "overflow:hidden", 0.0, 4},
+  };
+  int32_t topBaseline = 0;
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+      std::string css = std::string("width:2in; height:2in;") + c.css;
+      Edr_Obj box = b.block(s, css.c_str());
+      b.keyword(box, Edr_StyleP_KeldaTextBoxVerticalAlignment, c.align);
+      std::string text;
+      for (int i = 0; i < c.lines; i++) text += i ? "\nline" : "line";
+      b.para(box, "white-space:pre; line-height:0.5in", text.c_str());
+      std::vector<int32_t> baselines = textBox(ctx, doc, s, box);
+      ASSERT_EQ(baselines.size(), c.kept) << c.align << " " << c.lines << c.css;
+      int32_t first = *std::max_element(baselines.begin(), baselines.end());
+      if (c.align == Edr_StyleV_Top) topBaseline = first;
+      EXPECT_NEAR((topBaseline - first) / 65536.0, c.shift, 0.01)
+          << c.align << " " << c.lines << c.css;
+    });
+  }
+}
+
+TEST(FlowTabs, MovesToTheNextTabStop) {
+  const int32_t in = 65536;
+  Edr_Style_Tabstops *one = nullptr, *aligned = nullptr;
+  ASSERT_EQ(Edr_Style_Tabstops_create(&one, 1), 0);
+  ASSERT_EQ(Edr_Style_Tabstops_create(&aligned, 1), 0);
+  Edr_Style_Tabstop t = {in, 0, {}};
+  Edr_Style_Tabstops_fill(one, 0, &t);
+  t.flags = 1; // an aligned kind
+  Edr_Style_Tabstops_fill(aligned, 0, &t);
+  struct Case {
+    const Edr_Style_Tabstops *stops;
+    int32_t interval, x;
+    int useDefault;
+    int32_t want;
+  } cases[] = {
+      {one, in / 2, in * 3 / 10, 1, in - in * 3 / 10}, // the stop at 1 inch
+      {nullptr, in / 2, in * 3 / 10, 1, in / 2 - in * 3 / 10}, // the next half inch
+      {nullptr, in / 2, in / 2, 1, in / 2},                   // strictly beyond
+      {one, in / 2, in * 12 / 10, 1, in * 3 / 2 - in * 12 / 10}, // past the stops
+      {aligned, in / 2, in / 2, 1, 4096},                     // the last stop is aligned
+      {nullptr, 0, in, 1, 1},                                 // never less than 1
+      {nullptr, in / 2, in / 2, 0, 0},                        // no explicit stop
+  };
+  for (const Case &c : cases) {
+    Layout_Tabs r = {0, c.interval, 0, 0, c.stops, 0};
+    EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in), c.want)
+        << c.x << " " << c.interval;
+  }
+  Edr_Style_Tabstops_destroy(one);
+  Edr_Style_Tabstops_destroy(aligned);
+}
+
+TEST_F(Flow, TabsMoveTextToTheStops) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in");
+    Edr_Obj p = b.para(s, nullptr, "a\tb\tc");
+    b.length(p, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+    b.tabStops(p, {{2 * 65536, 0}});
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<int32_t> xs;
+    for (const TextRun &r : runs(doc))
+      if (r.text != "\t") xs.push_back(r.x);
+    // "b" at the stop, "c" at the next half inch after it.
+    EXPECT_EQ(xs, (std::vector<int32_t>{0, 2 * 65536, 5 * 65536 / 2})) << FlowDump_pages(doc);
+  });
+}
+
 TEST_F(Flow, LinesMoveWholeToTheNextPage) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -521,6 +727,69 @@ TEST_F(Flow, PeakMemoryOfTwentyPages) {
     size_t peak = Heap_getPeakAlloc() - base;
     EXPECT_EQ(pages(doc), 20); // about 209 KB when measured
     EXPECT_LT(peak, 400u * 1024) << peak;
+  });
+}
+
+// A text object owning a copy of s and of attrs, placed at x.
+Edr_Layout_StaticObject *monoText(const char *s, const Layout_TextAttrs &attrs, int32_t advance,
+                                  int32_t x, intptr_t tag) {
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+  auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  int32_t n = (int32_t)strlen(s);
+  t->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (n + 1));
+  for (int32_t i = 0; i <= n; i++) t->text[i] = (uint16_t)(unsigned char)s[i];
+  t->length = n;
+  t->attrs = (Layout_TextAttrs *)Pal_Mem_malloc(sizeof(Layout_TextAttrs));
+  *t->attrs = attrs;
+  o->flags1 |= Layout_Flag1_OwnsData;
+  o->box = BoundingBox{0, -80, n * advance, 20};
+  o->dx = x;
+  o->source = (Edr_Object *)tag;
+  return o;
+}
+
+std::string textOf(Edr_Layout_StaticObject *o) {
+  auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  std::string s;
+  for (int32_t i = 0; i < t->length; i++) s += (char)t->text[i];
+  return s;
+}
+
+TEST_F(Flow, CroppingKeepsCharactersMoreThanHalfInside) {
+  run([&] {
+    // Liberation Mono: every character has the same advance A.
+    const char *name = "Courier New";
+    Layout_TextAttrs attrs = {};
+    attrs.fontSize = 10 << 16;
+    ASSERT_EQ(Font_open(ctx, &name, 1, 3, nullptr, &attrs.font), 0);
+    int32_t a = 0;
+    const uint16_t one[] = {'a'};
+    ASSERT_EQ(Layout_TextAttrs_measure(&attrs, one, 1, &a), 0);
+    ASSERT_GT(a, 0);
+    Edr_Layout_List *list = Edr_Layout_List_create();
+    Edr_Layout_List_addToEnd(list, monoText("abcd", attrs, a, 0, 1));
+    Edr_Layout_List_addToEnd(list, monoText("wxyz", attrs, a, 0, 2));
+    Edr_Layout_StaticObject *b = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+    b->box = BoundingBox{-50, -50, 50, 50};
+    Edr_Layout_List_addToEnd(list, b);
+    // An edge at 2.6 A keeps "abc" (c is 60 % inside), at 2.4 A "ab".
+    BoundingBox clip = {0, -100, a * 26 / 10, 100};
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_EQ(textOf(list->first->first), "abc");
+    clip.x1 = a * 24 / 10;
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_EQ(textOf(list->first->first), "ab");
+    EXPECT_EQ(b->box.x0, 0);
+    // From the left: "ab" loses "a"; "b" has 60 % inside and stays.
+    clip = BoundingBox{a * 14 / 10, -100, 100 * a, 100};
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_EQ(textOf(list->first->first), "b");
+    EXPECT_EQ(list->first->first->dx, a);
+    clip.x0 = a * 16 / 10; // now "b" and "x" of "wx" have only 40 % inside
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_FALSE(Edr_Layout_List_hasContent(list));
+    Edr_Layout_List_destroy(list);
+    Font_close(attrs.font);
   });
 }
 

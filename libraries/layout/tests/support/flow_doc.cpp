@@ -217,6 +217,23 @@ void FlowDoc::lineSpec(Edr_Obj g, int32_t kind, int32_t value) {
   Edr_Style_destroyProperty(&p);
 }
 
+void FlowDoc::tabStops(Edr_Obj g, std::initializer_list<std::pair<int32_t, int>> stops) {
+  Edr_Style_Tabstops *list = nullptr;
+  ASSERT_EQ(Edr_Style_Tabstops_create(&list, (int32_t)stops.size()), 0);
+  int32_t i = 0;
+  for (const auto &s : stops) {
+    Edr_Style_Tabstop t = {};
+    t.position = s.first;
+    t.flags = (uint8_t)s.second;
+    Edr_Style_Tabstops_fill(list, i++, &t);
+  }
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyTabstops(&p, list);
+  add(g, &p);
+  Edr_Style_destroyProperty(&p);
+}
+
 void FlowDoc::type(int32_t docType) { doc->docType = docType; }
 
 int FlowDoc_layout(Edr *doc, const Layout_RestartRequest *request) {

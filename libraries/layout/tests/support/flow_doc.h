@@ -9,7 +9,9 @@
 #include <stdint.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "libraries/edr/tests/edr_fixture.h"
 
@@ -52,6 +54,8 @@ public:
   // A line-height specification (KeldaLineHeight): kind 0 exact, 1 multiple
   // (value in percent, 16.16), 2 at least, 3 extra space.
   void lineSpec(Edr_Obj group, int32_t kind, int32_t value);
+  // Tab stops (KeldaTabstopArray): positions with their alignment kinds.
+  void tabStops(Edr_Obj group, std::initializer_list<std::pair<int32_t, int>> stops);
   // Sets the document type (a catalogue code such as 301 or 302).
   void type(int32_t docType);
 
