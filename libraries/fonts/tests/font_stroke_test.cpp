@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "libraries/fonts/font.h"
 #include "libraries/fonts/font_derived.h"
+#include "libraries/fonts/font_handle.h"
 #include "libraries/fonts/font_error.h"
 #include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_stroke.h"
@@ -484,6 +486,51 @@ TEST_F(OverrideFonts, AnOverrideFaceDrawsFirstWithTheDisplacedMetrics) {
   EXPECT_EQ(n, 1);
   Font_Local_destroy(fonts.library);
   fonts.library = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StrokeFonts, FullWidthLettersUnderADocumentsWidthsDrawAsAscii) {
+  Font_Object *font = nullptr;
+  ASSERT_EQ(load(standardFixture().build(), ".ffs", &font), 0);
+  Pal_Mem_free(font->names);
+  font->names = (char *)Pal_Mem_malloc(12);
+  memcpy(font->names, "Stroke Song", 12);
+  ASSERT_EQ(Font_Local_create(&fonts.library), 0);
+  ASSERT_EQ(Font_Local_addLibraryFont(fonts.library, nullptr, font), 0);
+  const char *names[] = {"Stroke Song"};
+  Font_Object *alter = nullptr;
+  ASSERT_EQ(Font_Alter_create(ctx, names, 1, 3, &alter), 0);
+  Font_AlterMetric wide = {0xFF21, 1000, 0}, fallback = {0, 500, 0};
+  ASSERT_EQ(Font_Alter_setMetrics(alter, &wide, 1), 0);
+  ASSERT_EQ(Font_Alter_setDefaultMetrics(alter, &fallback), 0);
+  ASSERT_EQ(Font_Alter_createDone(ctx, alter), 0);
+  Font_Handle *h = nullptr;
+  const char *altered[] = {alter->names};
+  ASSERT_EQ(Font_open(ctx, altered, 1, 3, nullptr, &h), 0);
+  const uint16_t text[] = {0xFF21, 'B'};
+  Font_lock(h);
+  uint16_t *glyphs = nullptr, *advances = nullptr, *chars = nullptr;
+  int n = 0;
+  ASSERT_EQ(Font_calculateWidths(h, 0, text, 2, nullptr, &glyphs, nullptr, &advances, &chars, nullptr, &n), 0);
+  EXPECT_EQ(chars[0], 'A');
+  EXPECT_EQ(glyphs[0], 1);      // the stroke font's "A"
+  EXPECT_EQ(advances[0], 16384); // the document's width of U+FF21
+  EXPECT_EQ(glyphs[1], 2);
+  EXPECT_EQ(advances[1], 8192);  // the document's default
+  Font_unlock(h);
+  Font_close(h);
+  Font_Embedded_Fonts_destroy(&fonts);
+  Font_Local_destroy(fonts.library);
+  fonts.library = nullptr;
+  Pal_Mem_free(fonts.widthBuffer);
+  fonts.widthBuffer = nullptr;
+  fonts.widthBufferSize = 0;
+  Pal_Mem_free(fonts.openFonts);
+  fonts.openFonts = nullptr;
+  fonts.openCount = fonts.openCapacity = 0;
 }
 
 } // namespace
