@@ -2,7 +2,7 @@
 // masks, decorations and costs.
 #include <gtest/gtest.h>
 
-#include "libraries/docview/decorations.h"
+#include "libraries/docview/visual_update.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/path.h"
@@ -64,7 +64,6 @@ protected:
   DisplayCont *chain = nullptr;
   void TearDown() override {
     DisplayCont_destroy(chain);
-    Edr_Layout_Test_setDecorationSource(nullptr);
   }
   int draw() {
     return DisplayCont_draw(s.ctx, chain, Wasp_Transform_getId(), &s.target, &s.options);
@@ -74,9 +73,18 @@ protected:
 DisplayList *decorationList = nullptr;
 DisplayCont *decorated = nullptr;
 int locks = 0;
-Edr_Layout_StaticObject *decorationsOf(Layout_Container *c) {
-  locks++;
-  return c == decorated ? decorationList->head : nullptr;
+void lockDecorationsFn(Edr *) { locks++; }
+void unlockDecorationsFn(Edr *) {}
+// Gives every container of the chain the counting lock functions and the
+// decorated one a record holding the decoration list's objects.
+void decorate(DisplayCont *chain, Edr_Layout_Decorations *record) {
+  for (DisplayCont *c = chain; c != nullptr; c = c->next) {
+    c->doc = (Edr *)&locks;
+    c->lockDecorations = lockDecorationsFn;
+    c->unlockDecorations = unlockDecorationsFn;
+  }
+  record->objects = decorationList->head;
+  decorated->decorations = record;
 }
 
 } // namespace
@@ -199,7 +207,8 @@ TEST_F(DisplayContTest, DecorationsLieAboveAllContent) {
             0);
   decorated = chain; // the first container's decorations cover the second's box
   locks = 0;
-  Edr_Layout_Test_setDecorationSource(decorationsOf);
+  Edr_Layout_Decorations record = {};
+  decorate(chain, &record);
   ASSERT_EQ(draw(), 0);
   EXPECT_EQ(s.at(30, 30), rgb565(0, 255, 0));
   EXPECT_EQ(s.at(45, 45), rgb565(0, 0, 255));
@@ -213,6 +222,7 @@ TEST_F(DisplayContTest, DecorationsLieAboveAllContent) {
   EXPECT_EQ(s.at(45, 45), rgb565(0, 0, 255));
   EXPECT_EQ(s.at(22, 22), rgb565(0, 0, 255)); // the second container lies over them
   EXPECT_EQ(s.at(12, 12), rgb565(0, 255, 0));
+  decorated->decorations = nullptr;
   DisplayList_destroy(decorationList);
   decorationList = nullptr;
 }
