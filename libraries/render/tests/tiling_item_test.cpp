@@ -107,6 +107,24 @@ TEST_F(TilingItem, WindowOutsideTheExtentStartsAtTheNearestCell) {
   EXPECT_TRUE(BoundingBox_eq(&item->bestIndexBox, &best));
 }
 
+TEST_F(TilingItem, AQuarterTurnSwapsTheTileSizeAndRebuildsTheGrid) {
+  makeBlocks(200, 100, 4);
+  ASSERT_EQ(Tiling_Item_create(kelda, &log, pageHandler, logState, &item), 0);
+  EXPECT_EQ(item->tileWidth, 200);
+  EXPECT_EQ(item->tileHeight, 100);
+  setGeometry({0, 0, 1000, 1000}, {0, 0, 300, 300});
+  EXPECT_EQ(item->columns, 5);
+  EXPECT_EQ(item->rows, 10);
+  item->state |= Tiling_ItemState_HasReadyArea; // cleared by the rebuild
+  ASSERT_EQ(Tiling_Item_setRotation(item, 1), 0);
+  EXPECT_EQ(Tiling_Item_getRotation(item), 1);
+  EXPECT_EQ(item->tileWidth, 100);
+  EXPECT_EQ(item->tileHeight, 200);
+  EXPECT_EQ(item->columns, 10);
+  EXPECT_EQ(item->rows, 5);
+  EXPECT_FALSE(item->state & Tiling_ItemState_HasReadyArea);
+}
+
 TEST_F(TilingItem, ScoresByWeightedDistance) {
   make(100, 8);
   setGeometry({0, 0, 1000, 1000}, {200, 200, 500, 500});
