@@ -58,11 +58,14 @@ DisplayCont *pathContainer(int x0, int y0, int x1, int y1, uint32_t colour) {
   return DisplayCont_create(l, nullptr, 0);
 }
 
+void undecorate(DisplayCont *chain);
+
 class DisplayContTest : public ::testing::Test {
 protected:
   RenderScreen s{Size, Size};
   DisplayCont *chain = nullptr;
   void TearDown() override {
+    undecorate(chain);
     DisplayCont_destroy(chain);
   }
   int draw() {
@@ -73,18 +76,31 @@ protected:
 DisplayList *decorationList = nullptr;
 DisplayCont *decorated = nullptr;
 int locks = 0;
-void lockDecorationsFn(Edr *) { locks++; }
-void unlockDecorationsFn(Edr *) {}
-// Gives every container of the chain the counting lock functions and the
-// decorated one a record holding the decoration list's objects.
-void decorate(DisplayCont *chain, Edr_Layout_Decorations *record) {
+void countLock(Edr *) { locks++; }
+void noUnlock(Edr *) {}
+Edr_Layout_Decorations decorationRecord;
+
+// Gives every container of the chain lock functions that count, and the
+// decorated one the objects of decorationList as its decorations. The
+// document pointer only has to be set for the lock functions to be called.
+void decorate(DisplayCont *chain) {
+  decorationRecord = {};
+  decorationRecord.objects = decorationList->head;
   for (DisplayCont *c = chain; c != nullptr; c = c->next) {
-    c->doc = (Edr *)&locks;
-    c->lockDecorations = lockDecorationsFn;
-    c->unlockDecorations = unlockDecorationsFn;
+    c->doc = (Edr *)&decorationRecord;
+    c->lockDecorations = countLock;
+    c->unlockDecorations = noUnlock;
+    if (c == decorated) c->decorations = &decorationRecord;
   }
-  record->objects = decorationList->head;
-  decorated->decorations = record;
+}
+
+void undecorate(DisplayCont *chain) {
+  for (DisplayCont *c = chain; c != nullptr; c = c->next) {
+    c->doc = nullptr;
+    c->lockDecorations = nullptr;
+    c->unlockDecorations = nullptr;
+    c->decorations = nullptr;
+  }
 }
 
 } // namespace
@@ -207,8 +223,7 @@ TEST_F(DisplayContTest, DecorationsLieAboveAllContent) {
             0);
   decorated = chain; // the first container's decorations cover the second's box
   locks = 0;
-  Edr_Layout_Decorations record = {};
-  decorate(chain, &record);
+  decorate(chain);
   ASSERT_EQ(draw(), 0);
   EXPECT_EQ(s.at(30, 30), rgb565(0, 255, 0));
   EXPECT_EQ(s.at(45, 45), rgb565(0, 0, 255));
@@ -222,7 +237,6 @@ TEST_F(DisplayContTest, DecorationsLieAboveAllContent) {
   EXPECT_EQ(s.at(45, 45), rgb565(0, 0, 255));
   EXPECT_EQ(s.at(22, 22), rgb565(0, 0, 255)); // the second container lies over them
   EXPECT_EQ(s.at(12, 12), rgb565(0, 255, 0));
-  decorated->decorations = nullptr;
   DisplayList_destroy(decorationList);
   decorationList = nullptr;
 }
