@@ -100,6 +100,22 @@ Edr_Obj Edr_getImageFromGroup(Edr *doc, Edr_Obj group);
 struct Edr_StyleSheet;
 int Edr_getStyleSheet(Edr *doc, struct Edr_StyleSheet *previous, struct Edr_StyleSheet **sheet);
 
+// Makes the fill images a rule's property of type (background or list
+// image) names: a URL gets a new fill holding a deferred image of it, and
+// the rule a fill number property; None or "Default" get fill number 0.
+// sheet (may be null) gives the URL its base. 0 or 1.
+struct Edr_StyleRule;
+int Edr_addResourceImage(Edr *doc, struct Edr_StyleSheet *sheet, struct Edr_StyleRule *rule, int32_t type);
+// The fill images of every rule of sheet; 0 without a source URL or with
+// "EnableImages" 0.
+int Edr_addStyleSheetResources(Edr *doc, struct Edr_StyleSheet *sheet);
+// Appends sheet (taking the caller's reference) and binds it so that its
+// changes tell the manager; on failure the sheet is destroyed.
+int Edr_addStyleSheetOnly(Edr *doc, struct Edr_StyleSheet *sheet);
+// The resources, then the sheet; when the resources fail the caller keeps
+// the sheet.
+int Edr_addStyleSheet(Edr *doc, struct Edr_StyleSheet *sheet);
+
 /* ---- purge ---- */
 
 // Takes every unattached object nobody holds off the list (a group's
