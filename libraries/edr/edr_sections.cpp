@@ -392,6 +392,52 @@ Edr_Obj Edr_getWindowObject(Edr *doc) {
   return root;
 }
 
+namespace {
+
+Edr_Obj claimed(Edr *doc, Edr_Obj obj) {
+  return obj != nullptr && Edr_Object_claimReference(doc, obj) == 0 ? obj : nullptr;
+}
+
+int hasLinkCb(Edr *, Edr_Obj obj, int *stop, void *data) {
+  const Edr_GroupOptional *o = Edr_getGroupData(obj)->optional;
+  if (o != nullptr && o->hyperlink != nullptr) {
+    *(int *)data = 1;
+    *stop = 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+Edr_Obj Edr_getDocumentElement(Edr *doc) {
+  if (doc == nullptr) return nullptr;
+  Edr_readLockDocument(doc);
+  Edr_Obj section = Edr_Object_getSectionGroup(doc, 0);
+  Edr_Obj found = nullptr, lastGroup = nullptr;
+  for (Edr_Obj c = isGroup(section) ? Edr_getGroupData(section)->first : nullptr; c != nullptr; c = c->next) {
+    if (found == nullptr && isGroup(c) && Edr_getGroupData(c)->first != nullptr) found = c;
+    if (isGroup(c)) lastGroup = c;
+  }
+  Edr_Obj out = claimed(doc, found != nullptr ? found : lastGroup);
+  Edr_readUnlockDocument(doc);
+  return out;
+}
+
+Edr_Obj Edr_getContentObject(Edr *doc) {
+  Edr_readLockDocument(doc);
+  Edr_Obj out = claimed(doc, Edr_Internal_getContentObject(doc));
+  Edr_readUnlockDocument(doc);
+  return out;
+}
+
+int Edr_hasLink(Edr *doc, int *has) {
+  *has = 0;
+  Edr_readLockDocument(doc);
+  Edr_traverse(doc, nullptr, hasLinkCb, has, 1, doc->root);
+  Edr_readUnlockDocument(doc);
+  return 0;
+}
+
 Edr_Obj Edr_getImageFromGroup(Edr *doc, Edr_Obj group) {
   if (doc == nullptr || group == nullptr) return nullptr;
   Edr_readLockDocument(doc);

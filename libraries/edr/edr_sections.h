@@ -92,6 +92,13 @@ void Edr_Sections_finalise(Edr *doc);
 // Claimed handle of the root group; 0.
 int Edr_getRoot(Edr *doc, Edr_Obj *root);
 Edr_Obj Edr_getWindowObject(Edr *doc);
+// Claimed handle of the document element: in section 0 the first child
+// that has children, else the last child group; null when none.
+Edr_Obj Edr_getDocumentElement(Edr *doc);
+// Claimed handle of the content object, or null.
+Edr_Obj Edr_getContentObject(Edr *doc);
+// *has = 1 when some group of the tree carries a link URL; 0.
+int Edr_hasLink(Edr *doc, int *has);
 // Claimed handle of the image object of an image group, or null.
 Edr_Obj Edr_getImageFromGroup(Edr *doc, Edr_Obj group);
 

@@ -6,6 +6,7 @@
 
 #include "libraries/edr/edr_sections.h"
 #include <string.h>
+#include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_properties.h"
@@ -263,6 +264,32 @@ TEST_F(Sections, ImagesNamedByStyleRulesBecomeFills) {
     Edr_Obj_releaseHandle(doc, g);
     Url_destroy(source);
     Url_destroy(base);
+  });
+}
+
+TEST_F(Sections, DocumentElementAndLinks) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    EXPECT_EQ(Edr_getDocumentElement(doc), nullptr);
+    Edr_Obj section = group(doc, root, 1);
+    Edr_Obj a = group(doc, section, 2), b = group(doc, section, 3);
+    Edr_Obj element = Edr_getDocumentElement(doc);
+    EXPECT_EQ(element, b); // no child has children: the last group
+    Edr_Obj_releaseHandle(doc, element);
+    Edr_Obj_releaseHandle(doc, group(doc, a, 4));
+    element = Edr_getDocumentElement(doc);
+    EXPECT_EQ(element, a);
+    Edr_Obj_releaseHandle(doc, element);
+    Edr_Obj_releaseHandle(doc, a);
+    int has = -1;
+    EXPECT_EQ(Edr_hasLink(doc, &has), 0);
+    EXPECT_EQ(has, 0);
+    Url *link = Url_createFromUtf8("http://example.com/");
+    ASSERT_EQ(Edr_Obj_setHyperlink(doc, b, link, 0), 0);
+    Url_destroy(link);
+    EXPECT_EQ(Edr_hasLink(doc, &has), 0);
+    EXPECT_EQ(has, 1);
+    Edr_Obj_releaseHandle(doc, b);
+    Edr_Obj_releaseHandle(doc, section);
   });
 }
 
