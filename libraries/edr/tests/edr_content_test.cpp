@@ -204,4 +204,26 @@ TEST_F(Content, TheDumpShowsMasterPagesFillsAndHandlers) {
   });
 }
 
+TEST_F(Content, StoppingImagesRunsOnAJobThatLetsGoOfTheDocument) {
+  startWorkers();
+  Edr *kept = nullptr;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *url = Url_createFromUtf8("file:///pictures/a.png");
+    Edr_Obj image = nullptr;
+    ASSERT_EQ(Edr_Primitive_imageUrl(doc, root, 2, &image, url, 96, 0, 0, 0, 0, 517), 0);
+    Url_destroy(url);
+    ASSERT_NE(Edr_getImageUrlData(image)->image, nullptr);
+    EXPECT_EQ(Edr_stopImages(doc), 0);
+    EXPECT_EQ(doc->refCount, 2u); // the job's reference
+    Edr_Obj_releaseHandle(doc, image);
+    kept = doc;
+    Edr_Obj_releaseHandle(doc, root);
+    doc = nullptr;
+  });
+  // The job ran and gave its reference back: ours is the last.
+  EXPECT_EQ(kept->refCount, 1u);
+  EXPECT_EQ(ctx->cde->docs.pendingDestroy, 0);
+  run([&] { Edr_destroy(kept); });
+}
+
 } // namespace
