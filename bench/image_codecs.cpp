@@ -117,12 +117,14 @@ void peerRow(png_structp png, png_bytep row, png_uint_32 n, int) {
   if (row != nullptr) png_progressive_combine_row(png, &p->rows[(size_t)n * p->width * 4], row);
 }
 
+void quietWarning(png_structp, png_const_charp) {}
+
 void libpngRun(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
   auto start = Clock::now();
   PngPeer peer;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png)) == 0) {
     png_set_progressive_read_fn(png, &peer, peerInfo, peerRow, nullptr);
