@@ -303,6 +303,7 @@ TEST_F(JpegDecoder, ResolutionFromJfifOrExif) {
 }
 
 int rangesOption(void *, int key, void *value, int *type) {
+  if (type == nullptr) return 0; // the image is gone
   if (key != 16) {
     *type = -1;
     return 0;
