@@ -12,7 +12,6 @@ struct Font_Handle;
 enum { Layout_Text_Collapse = 0x10 };
 
 typedef struct Layout_TextAttrs {
-  uint32_t decoration;      // Layout_Text_* flags
   struct Font_Handle *font; // closed with the object when it owns its resource
   int32_t fontSize;         // 16.16 points
   int32_t letterSpacing;    // 16.16 inches
@@ -22,6 +21,7 @@ typedef struct Layout_TextAttrs {
   int32_t refCount;
   struct Layout_TextAttrsCache *cache;
   struct Layout_TextAttrs *nextCached;
+  uint32_t decoration; // Layout_Text_* flags
 } Layout_TextAttrs;
 
 typedef struct Layout_TextAttrsCache {
