@@ -395,8 +395,8 @@ int areaCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout
   }
   BoundingBox box = {o->box.x0 + offset.x + o->dx + a->origin.x, o->box.y0 + offset.y + o->dy + a->origin.y,
                      o->box.x1 + offset.x + o->dx + a->origin.x, o->box.y1 + offset.y + o->dy + a->origin.y};
-  Edr_Obj h = nullptr;
-  int err = Edr_Obj_claimHandle(doc, o->source, &h);
+  Edr_Obj h = o->source;
+  int err = Edr_Object_claimReference(doc, h); // the family walk holds the read lock
   if (err != 0) return err;
   int r = a->fn(doc, h, o, &box, a->data, position, stop);
   Edr_Obj_releaseHandle(doc, h);

@@ -242,6 +242,13 @@ TEST_F(Visual, ObjectBoxesAndFocusTests) {
     ASSERT_EQ(Edr_Focus_set(l.d.doc, l.a, l.a2, 0), 0);
     EXPECT_EQ(Edr_Focus_isFocus(l.d.doc, l.a, nullptr), 1);
     EXPECT_EQ(Edr_Focus_isFocus(l.d.doc, l.b, nullptr), 0);
+    Url *url = nullptr;
+    ASSERT_EQ(Edr_Focus_getUrl(l.d.doc, &url), 0);
+    ASSERT_NE(url, nullptr);
+    Url_destroy(url);
+    // Focusable groups by number in document order: a, bare, b.
+    Edr_Focus_focusById(l.d.doc, 2);
+    EXPECT_EQ(l.d.visual()->focus, l.b);
     drain();
   });
 }
