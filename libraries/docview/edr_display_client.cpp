@@ -667,10 +667,10 @@ int handleUIEvent(void *object, void *eventWords) {
   ClientEdr *c = (ClientEdr *)object;
   const int32_t *e = (const int32_t *)eventWords;
   uint32_t kind = (uint32_t)e[0];
-  if (kind == 0x10701) {
-    *(int32_t *)(intptr_t)e[1] = c->flowMode;
+  // The event's words are 32 bits wide and cannot carry the addresses of
+  // result words: the flow mode is read through getReflowOn instead.
+  if (kind == 0x10701)
     return 1;
-  }
   if (kind < 0x10020 || kind > 0x10024)
     return 0;
   Pal_Thread_doMutexLock(&c->pageMutex);
@@ -842,5 +842,8 @@ int UnidispClientEdr_create(Kelda_Context *engine, UnidispClient *mgr, Edr *docu
 }
 
 int UnidispClientEdr_isTiled(UnidispClient *client) {
-  return ((ClientEdr *)client->object)->view != nullptr;
+  // Layers installed later take over the base record; the document record
+  // still names the client.
+  IUnidispDocument *d = (IUnidispDocument *)UnidispClient_queryInterface(client, iidUnidispDocument);
+  return d != nullptr && d->replaceEdr == replaceEdr && ((ClientEdr *)d->object)->view != nullptr;
 }

@@ -112,6 +112,70 @@ bool near(uint32_t a, uint32_t b) {
   return true;
 }
 
+// The display side of a view: host screen, posted-work lock, display,
+// root display client with a default manager, a grey background and the
+// document client at (Left, Top) with the default command target.
+struct Scene {
+  enum { Left = 40, Top = 30 };
+  Host host;
+  Locking_Base *lockBase = nullptr;
+  Locking_Callback *lock = nullptr;
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *top = nullptr, *client = nullptr, *grey = nullptr;
+
+  void open(Kelda_Context *ctx, Edr *doc, int renderMode = 1) {
+    ASSERT_EQ(Locking_Thread_create(ctx, &lockBase), 0);
+    lock = Locking_Base_getCallback(lockBase);
+    Locking_Base_lock(lockBase);
+    ASSERT_EQ(UnidispDisplay_create(ctx, Width, Height, Dpi, Host::lock, Host::unlock,
+                                    Host::update, nullptr, nullptr, &host, 0, &display), 0);
+    ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
+    ASSERT_EQ(UnidispClientDisplay_create(ctx, constructor, &top), 0);
+    ASSERT_EQ(UnidispManager_displayAttach(top, display), 1);
+    ASSERT_EQ(UnidispClientColour_create(ctx, top, 0x808080, &grey), 0);
+    Point zero{0, 0};
+    ASSERT_EQ(UnidispManager_addClient(top, grey, 4, nullptr, 0, &zero, BoundingBox_getMax()), 0);
+    ASSERT_EQ(UnidispClientEdr_create(ctx, top, doc, 0, lock, renderMode, 0, &client), 0);
+    int64_t rw = 0, rh = 0;
+    IUnidispScaling_getRequiredSize(
+        (IUnidispScaling *)UnidispClient_queryInterface(client, iidUnidispScaling), &rw, &rh);
+    Point o{Left, Top};
+    BoundingBox a{Left, Top, Left + (int)(rw >> 16), Top + (int)(rh >> 16)};
+    ASSERT_EQ(UnidispManager_addClient(top, client, 4, nullptr, 0, &o, &a), 0);
+    ASSERT_EQ(UnidispCommandTargetDefault_initialise(client, nullptr), 0);
+    UnidispClient_Extent_move(client, &a);
+    Locking_Base_unlock(lockBase);
+  }
+  void close() {
+    if (lockBase == nullptr) return;
+    Locking_Base_lock(lockBase);
+    if (client != nullptr) {
+      UnidispManager_removeClient(top, client);
+      UnidispClient_destroy(client);
+    }
+    if (grey != nullptr) {
+      UnidispManager_removeClient(top, grey);
+      UnidispClient_destroy(grey);
+    }
+    if (top != nullptr) {
+      UnidispDisplay_destroy(UnidispManager_displayDetach(top));
+      UnidispClient_destroy(top);
+    } else {
+      UnidispDisplay_destroy(display);
+    }
+    UnidispClient_destroy(constructor);
+    Locking_Base_unlock(lockBase);
+    Locking_Base_destroy(lockBase);
+    lockBase = nullptr;
+  }
+  // Runs body with the lock held.
+  template <typename F> void locked(F body) {
+    Locking_Base_lock(lockBase);
+    body();
+    Locking_Base_unlock(lockBase);
+  }
+};
+
 class EdrClient : public FlowTest {
 protected:
   static inline std::vector<int> kinds;
@@ -159,9 +223,9 @@ protected:
     b.para(s, nullptr, "The last page holds only text.");
   }
 
-  // The layout's report that page (0, 0) was laid out, as layout sends it.
-  static void layoutUpdate(Edr *doc) {
-    Edr_Display_FrameRef ref = {doc, 0, 0, {0, 0, 0, 0}};
+  // The layout's report that a page was laid out, as layout sends it.
+  static void layoutUpdate(Edr *doc, int32_t section = 0, int32_t page = 0) {
+    Edr_Display_FrameRef ref = {doc, section, page, {0, 0, 0, 0}};
     intptr_t one = 1;
     Edr_Display_documentUpdate((void *)(intptr_t)3, nullptr, &ref, nullptr, nullptr, &one);
   }
@@ -176,45 +240,25 @@ protected:
       ASSERT_EQ(Edr_Layout_countPages(doc, &count), 0);
       EXPECT_EQ(count, 3);
       std::vector<Block> blocks = blocksOf(doc, 0, 0);
-      for (const Block &k : blocks)
-        printf("block %06x %.1f %.1f %.1f %.1f\n", k.rgb, k.x0, k.y0, k.x1, k.y1);
       ASSERT_EQ(blocks.size(), 2u);
       if (tiled) {
         ASSERT_EQ(Tiling_Context_create(ctx), 0);
         ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
       }
 
-      Host host;
-      Locking_Base *lockBase = nullptr;
-      ASSERT_EQ(Locking_Thread_create(ctx, &lockBase), 0);
-      Locking_Callback *lock = Locking_Base_getCallback(lockBase);
-      UnidispDisplay *display = nullptr;
-      UnidispClient *constructor = nullptr, *top = nullptr, *client = nullptr;
-      Locking_Base_lock(lockBase);
-      ASSERT_EQ(UnidispDisplay_create(ctx, Width, Height, Dpi, Host::lock, Host::unlock,
-                                      Host::update, nullptr, nullptr, &host, 0, &display), 0);
-      ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
-      ASSERT_EQ(UnidispClientDisplay_create(ctx, constructor, &top), 0);
-      ASSERT_EQ(UnidispManager_displayAttach(top, display), 1);
-      // A grey background under everything.
-      UnidispClient *grey = nullptr;
-      ASSERT_EQ(UnidispClientColour_create(ctx, top, 0x808080, &grey), 0);
-      Point zero{0, 0};
-      ASSERT_EQ(UnidispManager_addClient(top, grey, 4, nullptr, 0, &zero, BoundingBox_getMax()), 0);
-      ASSERT_EQ(UnidispClientEdr_create(ctx, top, doc, 0, lock, 1, 0, &client), 0);
+      Scene sc;
+      sc.open(ctx, doc);
+      ASSERT_FALSE(HasFatalFailure());
+      Host &host = sc.host;
+      Locking_Base *lockBase = sc.lockBase;
+      UnidispClient *top = sc.top, *client = sc.client;
       EXPECT_EQ(UnidispClientEdr_isTiled(client), tiled ? 1 : 0);
       int64_t rw = 0, rh = 0;
       IUnidispScaling_getRequiredSize(
           (IUnidispScaling *)UnidispClient_queryInterface(client, iidUnidispScaling), &rw, &rh);
       EXPECT_EQ(rw >> 16, 384);
       EXPECT_EQ(rh >> 16, 288);
-      const int left = 40, topY = 30;
-      Point o{left, topY};
-      BoundingBox a{left, topY, left + 384, topY + 288};
-      ASSERT_EQ(UnidispManager_addClient(top, client, 4, nullptr, 0, &o, &a), 0);
-      ASSERT_EQ(UnidispCommandTargetDefault_initialise(client, nullptr), 0);
-      UnidispClient_Extent_move(client, &a);
-      Locking_Base_unlock(lockBase);
+      const int left = Scene::Left, topY = Scene::Top;
 
       // Shows the screen once the update has finished: event 6, then the
       // pending areas rendered.
@@ -269,21 +313,104 @@ protected:
       host.png(std::string(name) + "-zoomed");
       check(100 + (left + 30 - 100) * 2.0, 80 + (topY + 20 - 80) * 2.0, 2.0, "zoomed");
 
-      Locking_Base_lock(lockBase);
-      UnidispManager_removeClient(top, client);
-      UnidispClient_destroy(client);
-      UnidispManager_removeClient(top, grey);
-      UnidispClient_destroy(grey);
-      UnidispDisplay_destroy(UnidispManager_displayDetach(top));
-      UnidispClient_destroy(top);
-      UnidispClient_destroy(constructor);
-      Locking_Base_unlock(lockBase);
-      Locking_Base_destroy(lockBase);
+      sc.close();
       if (tiled) Tiling_Context_destroy(ctx);
       Event_waitQueueEmpty(ctx->events);
     });
   }
 };
+
+// Layout updates in tiled mode: two first-layout updates start one update
+// (event 5 once) that finishes (6) when the tiles catch up; an update of
+// another page is not taken; while the cache zooms updates are dropped.
+TEST_F(EdrClient, TiledUpdatesStartOnceAndFinishWhenTheTilesCatchUp) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(Tiling_Context_create(ctx), 0);
+    ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    layoutUpdate(doc);
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished);
+    Event_waitQueueEmpty(ctx->events);
+    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
+    // Another page: nothing starts.
+    kinds.clear();
+    layoutUpdate(doc, 0, 1);
+    IUnidispDocument *d =
+        (IUnidispDocument *)UnidispClient_queryInterface(sc.client, iidUnidispDocument);
+    sc.locked([&] { IUnidispDocument_setCacheZooming(d, 1); });
+    layoutUpdate(doc); // dropped while the cache zooms
+    sc.locked([&] { IUnidispDocument_setCacheZooming(d, 0); });
+    Event_waitQueueEmpty(ctx->events);
+    EXPECT_TRUE(kinds.empty());
+    sc.close();
+    Tiling_Context_destroy(ctx);
+  });
+}
+
+// Direct mode: a first-layout update of another page sends 5 and 6 back to
+// back; page navigation events move through the page list; 0x10701
+// answers the flow mode without reaching the hit tester.
+TEST_F(EdrClient, DirectPageNavigationAndPageNumbers) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    layoutUpdate(doc, 0, 2);
+    Pal_Thread_semaphoreWait(&finished);
+    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
+    IUnidispDocument *d =
+        (IUnidispDocument *)UnidispClient_queryInterface(sc.client, iidUnidispDocument);
+    auto position = [&] {
+      int s = -1, p = -1, n = -1;
+      sc.locked([&] { EXPECT_EQ(IUnidispDocument_getPageNumber(d, &s, &p, &n), 1); });
+      EXPECT_EQ(s, 0);
+      EXPECT_EQ(p, n);
+      return n;
+    };
+    struct Step {
+      int32_t kind, p1, want;
+    } steps[] = {{0x10020, 0, 0}, // before the first page: nothing changes
+                 {0x10021, 0, 1}, {0x10023, 0, 2}, {0x10021, 0, 2},
+                 {0x10022, 0, 0}, {0x10024, 2, 1}, {0x10020, 0, 0}};
+    for (const Step &k : steps) {
+      int32_t event[5] = {k.kind, k.p1, 0, 0, 0};
+      sc.locked([&] { EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, event), 0); });
+      EXPECT_EQ(position(), k.want) << std::hex << k.kind;
+    }
+    // The second page is shown once it is the client's page.
+    int32_t to2[5] = {0x10024, 2, 0, 0, 0};
+    sc.locked([&] { UnidispClient_handleUIEvent(sc.client, to2); });
+    sc.locked([&] {
+      UnidispManager_doPendingUpdates(sc.top);
+      UnidispManager_commitUpdates(sc.top);
+    });
+    std::vector<Block> green = blocksOf(doc, 0, 1);
+    ASSERT_EQ(green.size(), 1u);
+    EXPECT_TRUE(near(sc.host.rgb(Scene::Left + (int)((green[0].x0 + green[0].x1) / 2),
+                                 Scene::Top + (int)((green[0].y0 + green[0].y1) / 2)),
+                     0x00ff00));
+    sc.host.png("direct-page2");
+    // Getting the flow mode is answered at once (1); the mode itself is
+    // read through the document record.
+    int32_t get[5] = {0x10701, 0, 0, 0, 0};
+    sc.locked([&] {
+      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, get), 1);
+      EXPECT_EQ(IUnidispDocument_getReflowOn(d), 0);
+      IUnidispDocument_setReflowOn(d, 1);
+      EXPECT_NE(IUnidispDocument_getReflowOn(d), 0);
+    });
+    sc.close();
+  });
+}
 
 TEST_F(EdrClient, FirstViewTiled) { firstView(true, "tiled"); }
 
