@@ -74,6 +74,9 @@ struct ClientEdr {
   Wasp_Transform transform;
   void *opaque;
   int mutexes; // how many of the two mutexes exist
+  // The placeholder client: draws nothing, keeps page, size and position.
+  int dummy;
+  int updatePending; // guarded by pageMutex
 };
 
 void swallow(int err) {
@@ -358,6 +361,17 @@ int resizeOrUpdateAll(ClientEdr *c, int updateAll) {
 
 void updateExecute(void *key, void *) {
   ClientEdr *c = (ClientEdr *)key;
+  if (c->dummy) {
+    for (;;) {
+      Pal_Thread_doMutexLock(&c->pageMutex);
+      int pending = c->updatePending;
+      c->updatePending = 0;
+      Pal_Thread_doMutexUnlock(&c->pageMutex);
+      if (!pending)
+        return;
+      resizeOrUpdateAll(c, 0);
+    }
+  }
   int first = 0;
   for (;;) {
     BoundingBox area;
@@ -406,6 +420,24 @@ int documentUpdateFn(void *owner, void *, void *kindWord, void *pageRef, void *,
   int first = marker != nullptr && *(intptr_t *)marker == 1;
   intptr_t kind = (intptr_t)kindWord;
   const Edr_Display_FrameRef *ref = (const Edr_Display_FrameRef *)pageRef;
+  if (c->dummy) {
+    Pal_Thread_doMutexLock(&c->pageMutex);
+    int accepted = ref != nullptr && (kind == 0 || kind == 1) &&
+                   ((ref->doc == c->doc && ref->section == c->section && ref->page == c->page) ||
+                    (ref->doc != c->doc && c->section == 0 && c->page == 0));
+    Pal_Thread_doMutexUnlock(&c->pageMutex);
+    if (!accepted)
+      return 0;
+    if (first) {
+      sendEvent(c->engine, InfoUpdateStarted, c->doc);
+      sendEvent(c->engine, InfoUpdateFinished, c->doc);
+    }
+    Pal_Thread_doMutexLock(&c->pageMutex);
+    c->updatePending = 1;
+    Pal_Thread_doMutexUnlock(&c->pageMutex);
+    post(c, updateExecute, nullptr);
+    return 0;
+  }
   if (c->view == nullptr && first)
     sendEvent(c->engine, InfoUpdateStarted, ref != nullptr ? ref->doc : nullptr);
   int tookFirst = 0;
@@ -545,7 +577,33 @@ void getRequiredSize(void *object, int64_t *w, int64_t *h) {
   *h = c->requiredHeight;
 }
 
-int replaceEdr(void *, void *) { return 0; }
+// Shows another document (null allowed) from its first page.
+int replaceEdr(void *object, void *document) {
+  ClientEdr *c = (ClientEdr *)object;
+  Edr *doc = (Edr *)document;
+  if (c->doc != nullptr)
+    Edr_Display_deregisterUpdateFns(c->doc, c, documentUpdateFn, nullptr, nullptr, nullptr);
+  Pal_Thread_doMutexLock(&c->pageMutex);
+  Edr *old = c->doc;
+  if (doc != nullptr)
+    Edr_createReference(doc);
+  c->doc = doc;
+  c->section = 0;
+  c->page = 0;
+  DispKit_RegionList_empty(c->dirty);
+  Pal_Thread_doMutexUnlock(&c->pageMutex);
+  int err = 0;
+  if (doc != nullptr) {
+    err = Edr_Display_registerUpdateFns(doc, c, documentUpdateFn, nullptr, nullptr, nullptr);
+    if (err == 0 && c->view == nullptr)
+      Edr_Display_setPageViewed(doc, c, documentUpdateFn, nullptr, nullptr, 0, 0);
+  }
+  if (old != nullptr)
+    Edr_destroy(old);
+  if (err == 0)
+    resizeOrUpdateAll(c, 1);
+  return err;
+}
 
 void *getDoc(void *object) {
   ClientEdr *c = (ClientEdr *)object;
@@ -564,16 +622,17 @@ void changePage(void *object, int section, int number, int) {
   c->section = section;
   c->page = number;
   Pal_Thread_doMutexUnlock(&c->pageMutex);
-  if (c->view == nullptr && doc != nullptr)
+  if (c->view == nullptr && !c->dummy && doc != nullptr)
     Edr_Display_setPageViewed(doc, c, documentUpdateFn, nullptr, nullptr, section, number);
   if (c->view != nullptr && !c->synchronous) {
     BoundingBox area;
     if (UnidispManager_getClientExtent(manager(c), &c->base, nullptr, &area) == 0)
       setTilingExtent(c, &area, 1);
   }
-  resizeOrUpdateAll(c, 1);
+  resizeOrUpdateAll(c, c->dummy ? 0 : 1);
   if (doc != nullptr) {
-    swallow(Edr_Event_dispatchInfoActual(c->engine, InfoPageChanged, doc, 0));
+    if (!c->dummy)
+      swallow(Edr_Event_dispatchInfoActual(c->engine, InfoPageChanged, doc, 0));
     Edr_destroy(doc);
   }
 }
@@ -620,7 +679,7 @@ int getReflowOn(void *object) { return ((ClientEdr *)object)->flowMode == 1; }
 void setCacheZooming(void *object, int flag) {
   ClientEdr *c = (ClientEdr *)object;
   int on = flag != 0;
-  if (on == c->cacheZooming)
+  if (c->dummy || on == c->cacheZooming)
     return;
   c->cacheZooming = on;
   if (c->view != nullptr && on)
@@ -725,7 +784,7 @@ void *queryInterface(void *object, UnidispIid iid) {
   if (iid == iidUnidispDocument) return &c->document;
   if (iid == iidUnidispDeferredUpdate) return &c->deferred;
   if (iid == iidUnidispOpaqueData) return &c->opaqueData;
-  if (iid == iidUnidispHitTestDisable) return &c->hitTestDisable;
+  if (iid == iidUnidispHitTestDisable) return c->dummy ? nullptr : &c->hitTestDisable;
   return nullptr;
 }
 
@@ -760,9 +819,15 @@ void destroy(void *object) {
 
 } // namespace
 
-int UnidispClientEdr_create(Kelda_Context *engine, UnidispClient *mgr, Edr *document, int embedded,
-                            Locking_Callback *lock, int renderMode, int stereo,
-                            UnidispClient **client) {
+// Draws nothing: the placeholder client.
+static int renderNothing(void *, Unidisp_WaspContext *, Wasp_Screen *, const Point *, const BoundingBox *,
+                         const BoundingBox *, const UnidispChange *, int) {
+  return 0;
+}
+
+static int createClient(Kelda_Context *engine, UnidispClient *mgr, Edr *document, int embedded,
+                 Locking_Callback *lock, int renderMode, int stereo, int dummy,
+                 UnidispClient **client) {
   *client = nullptr;
   ClientEdr *c = (ClientEdr *)Pal_Mem_calloc(1, sizeof(ClientEdr));
   if (c == nullptr)
@@ -775,8 +840,10 @@ int UnidispClientEdr_create(Kelda_Context *engine, UnidispClient *mgr, Edr *docu
   c->embedded = embedded;
   c->renderMode = renderMode;
   c->stereo = stereo;
-  int tiled = engine->tiling != nullptr;
-  IUnidispDisplayable_defaultInit(&c->displayable, c, tiled ? renderTiling : render, 0);
+  c->dummy = dummy;
+  int tiled = !dummy && engine->tiling != nullptr;
+  IUnidispDisplayable_defaultInit(&c->displayable, c,
+                                  dummy ? renderNothing : tiled ? renderTiling : render, 0);
   if (tiled)
     c->displayable.informWindowExtent = informWindowExtent;
   c->displayable.hitTest = hitTest;
@@ -834,11 +901,26 @@ int UnidispClientEdr_create(Kelda_Context *engine, UnidispClient *mgr, Edr *docu
     UnidispClient_destroy(&c->base);
     return err;
   }
-  if (!tiled && document != nullptr)
+  if (!tiled && !dummy && document != nullptr)
     Edr_Display_setPageViewed(document, c, documentUpdateFn, nullptr, nullptr, 0, 0);
   resizeOrUpdateAll(c, 0);
   *client = &c->base;
   return 0;
+}
+
+int UnidispClientEdr_create(Kelda_Context *engine, UnidispClient *manager, Edr *document,
+                            int embedded, Locking_Callback *lock, int renderMode, int stereo,
+                            UnidispClient **client) {
+  return createClient(engine, manager, document, embedded, lock, renderMode, stereo, 0, client);
+}
+
+int UnidispClientEdr_createDummy(Kelda_Context *engine, UnidispClient *manager, Edr *document,
+                                 int embedded, Locking_Callback *lock, int renderMode, int stereo,
+                                 UnidispClient **client) {
+  *client = nullptr;
+  if (document == nullptr)
+    return 8;
+  return createClient(engine, manager, document, embedded, lock, renderMode, stereo, 1, client);
 }
 
 int UnidispClientEdr_isTiled(UnidispClient *client) {

@@ -25,5 +25,13 @@ struct Locking_Callback;
 int UnidispClientEdr_create(Kelda_Context *engine, UnidispClient *manager, struct Edr *document,
                             int embedded, struct Locking_Callback *lock, int renderMode,
                             int stereo, UnidispClient **client);
+// The placeholder client: the same interfaces, but it draws nothing, sends
+// events 5 and 6 back to back for a first layout and only follows the
+// page's size. A document is required (8 without). Render mode and stereo
+// are not used.
+int UnidispClientEdr_createDummy(Kelda_Context *engine, UnidispClient *manager,
+                                 struct Edr *document, int embedded,
+                                 struct Locking_Callback *lock, int renderMode, int stereo,
+                                 UnidispClient **client);
 // 1 when the client renders through tiles.
 int UnidispClientEdr_isTiled(UnidispClient *client);

@@ -123,7 +123,7 @@ struct Scene {
   UnidispDisplay *display = nullptr;
   UnidispClient *constructor = nullptr, *top = nullptr, *client = nullptr, *grey = nullptr;
 
-  void open(Kelda_Context *ctx, Edr *doc, int renderMode = 1) {
+  void open(Kelda_Context *ctx, Edr *doc, int renderMode = 1, bool dummy = false) {
     ASSERT_EQ(Locking_Thread_create(ctx, &lockBase), 0);
     lock = Locking_Base_getCallback(lockBase);
     Locking_Base_lock(lockBase);
@@ -135,7 +135,10 @@ struct Scene {
     ASSERT_EQ(UnidispClientColour_create(ctx, top, 0x808080, &grey), 0);
     Point zero{0, 0};
     ASSERT_EQ(UnidispManager_addClient(top, grey, 4, nullptr, 0, &zero, BoundingBox_getMax()), 0);
-    ASSERT_EQ(UnidispClientEdr_create(ctx, top, doc, 0, lock, renderMode, 0, &client), 0);
+    if (dummy)
+      ASSERT_EQ(UnidispClientEdr_createDummy(ctx, top, doc, 0, lock, renderMode, 0, &client), 0);
+    else
+      ASSERT_EQ(UnidispClientEdr_create(ctx, top, doc, 0, lock, renderMode, 0, &client), 0);
     int64_t rw = 0, rh = 0;
     IUnidispScaling_getRequiredSize(
         (IUnidispScaling *)UnidispClient_queryInterface(client, iidUnidispScaling), &rw, &rh);
@@ -408,6 +411,70 @@ TEST_F(EdrClient, DirectPageNavigationAndPageNumbers) {
       IUnidispDocument_setReflowOn(d, 1);
       EXPECT_NE(IUnidispDocument_getReflowOn(d), 0);
     });
+    // Replacing the document starts again from its first page.
+    sc.locked([&] {
+      EXPECT_EQ(IUnidispDocument_replaceEdr(d, nullptr), 0);
+      EXPECT_EQ(IUnidispDocument_getDoc(d), nullptr);
+      int n = -1;
+      EXPECT_EQ(IUnidispDocument_getPageNumber(d, nullptr, nullptr, &n), 0);
+      EXPECT_EQ(IUnidispDocument_replaceEdr(d, doc), 0);
+      EXPECT_EQ(IUnidispDocument_getDoc(d), doc);
+    });
+    EXPECT_EQ(position(), 0);
+    sc.close();
+  });
+}
+
+// The placeholder client: the page's size and position, no pixels; a
+// first-layout update sends 5 and 6 back to back; a page that is not laid
+// out sizes it to nothing.
+TEST_F(EdrClient, PlaceholderDrawsNothingAndFollowsThePage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Scene sc;
+    sc.open(ctx, doc, 1, true);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(UnidispClient_queryInterface(sc.client, iidUnidispHitTestDisable), nullptr);
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished);
+    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
+    sc.locked([&] {
+      UnidispManager_doPendingUpdates(sc.top);
+      UnidispManager_commitUpdates(sc.top);
+    });
+    BoundingBox a{0, 0, 0, 0};
+    sc.locked([&] { UnidispManager_getClientExtent(sc.top, sc.client, nullptr, &a); });
+    EXPECT_EQ(a.x1 - a.x0, 384);
+    EXPECT_EQ(a.y1 - a.y0, 288);
+    // Nothing drawn: a marked pixel under the client survives a repaint of
+    // the whole client.
+    uint16_t &marked = sc.host.colour[(size_t)(Scene::Top + 100) * Width + Scene::Left + 100];
+    marked = 0x1234;
+    sc.locked([&] {
+      BoundingBox all{0, 0, 384, 288};
+      UnidispClient_contentChange(sc.client, &all, nullptr);
+      UnidispManager_doPendingUpdates(sc.top);
+      UnidispManager_commitUpdates(sc.top);
+    });
+    EXPECT_EQ(marked, 0x1234);
+    IUnidispDocument *d =
+        (IUnidispDocument *)UnidispClient_queryInterface(sc.client, iidUnidispDocument);
+    IUnidispScaling *scaling =
+        (IUnidispScaling *)UnidispClient_queryInterface(sc.client, iidUnidispScaling);
+    int64_t w = -1, h = -1;
+    sc.locked([&] {
+      IUnidispDocument_changePage(d, 0, 7, 0); // not laid out
+      IUnidispScaling_getRequiredSize(scaling, &w, &h);
+    });
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    sc.locked([&] {
+      IUnidispDocument_changePage(d, 0, 1, 0);
+      IUnidispScaling_getRequiredSize(scaling, &w, &h);
+    });
+    EXPECT_EQ(w >> 16, 384);
     sc.close();
   });
 }
