@@ -42,7 +42,7 @@ int loadPathFigure(Wasp_Figure *figure, const Layout_PathPart *p, int32_t level,
     k.triangleHalfBase = style->stroke.triangleHalfBase;
     k.triangleLength = style->stroke.triangleLength;
   } else {
-    figure->shape.path.fillRule = (int32_t)(style->stroke.flags & 1); // the fill rule word
+    figure->shape.path.fillRule = 0;
   }
   return 0;
 }

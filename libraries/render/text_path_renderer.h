@@ -17,8 +17,8 @@ struct Wasp_Figure;
 
 enum { Renderer_PathStyle_Fill = 0, Renderer_PathStyle_Stroke = 1 };
 
-// The stroke words of a path style: join and cap flags (the fill rule of a
-// fill), width and the three shape parameters, as Wasp_Stroke holds them.
+// The stroke words of a path style: join and cap flags, width and the
+// three shape parameters, as Wasp_Stroke holds them (solid strokes only).
 typedef struct Renderer_PathStroke {
   uint32_t flags;
   int32_t width;
@@ -28,10 +28,9 @@ typedef struct Renderer_PathStroke {
 } Renderer_PathStroke;
 
 // The style record of a path object (its part's attrs), seven 32-bit
-// words: a kind word, the stroke marker (fill or stroke), then for a stroke
-// its five words, for a fill the fill rule (0 non-zero, 1 even-odd) in the
-// first of them. Other producers (the visual layer's decorations) build the
-// same seven words. Strokes are solid.
+// words: a kind word, the stroke marker (fill or stroke) and the stroke.
+// Other producers (the visual layer's decorations) build the same seven
+// words; fills use the non-zero rule.
 typedef struct Renderer_PathStyle {
   int32_t reserved;
   int32_t kind;
