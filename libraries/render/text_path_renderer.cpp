@@ -33,17 +33,10 @@ int loadPathFigure(Wasp_Figure *figure, const Layout_PathPart *p, int32_t level,
   figure->shape.path.level = level;
   figure->shape.path.transform = t;
   figure->shape.path.stroked = style->kind == Renderer_PathStyle_Stroke;
-  if (style->kind == Renderer_PathStyle_Stroke) {
-    Wasp_Stroke &k = figure->shape.path.stroke;
-    k = {};
-    k.flags = style->stroke.flags;
-    k.width = style->stroke.width;
-    k.mitreLimit = style->stroke.mitreLimit;
-    k.triangleHalfBase = style->stroke.triangleHalfBase;
-    k.triangleLength = style->stroke.triangleLength;
-  } else {
-    figure->shape.path.fillRule = 0;
-  }
+  if (style->kind == Renderer_PathStyle_Stroke)
+    figure->shape.path.stroke = style->stroke;
+  else
+    figure->shape.path.fillRule = style->fillRule;
   return 0;
 }
 

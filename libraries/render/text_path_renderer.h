@@ -17,24 +17,13 @@ struct Wasp_Figure;
 
 enum { Renderer_PathStyle_Fill = 0, Renderer_PathStyle_Stroke = 1 };
 
-// The stroke words of a path style: join and cap flags, width and the
-// three shape parameters, as Wasp_Stroke holds them (solid strokes only).
-typedef struct Renderer_PathStroke {
-  uint32_t flags;
-  int32_t width;
-  int32_t mitreLimit;
-  int32_t triangleHalfBase;
-  int32_t triangleLength;
-} Renderer_PathStroke;
-
-// The style record of a path object (its part's attrs), seven 32-bit
-// words: a kind word, the stroke marker (fill or stroke) and the stroke.
-// Other producers (the visual layer's decorations) build the same seven
-// words; fills use the non-zero rule.
+// The style record of a path object (its part's attrs): the kind, then the
+// fill rule of a fill (0 non-zero, 1 even-odd) or the stroke of a stroke.
 typedef struct Renderer_PathStyle {
   int32_t reserved;
   int32_t kind;
-  Renderer_PathStroke stroke;
+  int32_t fillRule;
+  Wasp_Stroke stroke;
 } Renderer_PathStyle;
 
 // What a text draw hands the font engine: the drawing context, the paint

@@ -96,6 +96,7 @@ struct Scene {
     Renderer_PathStyle *fillStyle =
         (Renderer_PathStyle *)Pal_Mem_calloc(1, sizeof(Renderer_PathStyle));
     fillStyle->kind = Renderer_PathStyle_Fill;
+    fillStyle->fillRule = 0;
     EXPECT_EQ(DisplayList_addPath(ctx, list, nullptr, px(100), px(34), nullptr, star, fillStyle,
                                   rgba(240, 180, 0), 1),
               0);
