@@ -1,0 +1,545 @@
+// Font programs forged into fonts: the forge's tables, Type 1 programs and
+// charstrings, CFF font sets and Type 2 charstrings, checked against
+// FreeType reading the same URW programs unscaled.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <dirent.h>
+
+#include <map>
+
+#include "libraries/fonts/font_cff.h"
+#include "libraries/fonts/font_derived.h"
+#include "libraries/fonts/font_error.h"
+#include "libraries/fonts/font_forge.h"
+#include "libraries/fonts/font_outline.h"
+#include "libraries/fonts/font_type1.h"
+#include "libraries/fonts/tests/font_test_util.h"
+#include "libraries/pdf/pdf_glyph_names.h"
+
+namespace {
+
+const char *kUrw = "/usr/share/fonts/type1/urw-base35/";
+const char *kUrwOtf = "/usr/share/fonts/opentype/urw-base35/";
+
+struct Box {
+  int32_t xMin, yMin, xMax, yMax;
+  bool operator==(const Box &o) const {
+    return xMin == o.xMin && yMin == o.yMin && xMax == o.xMax && yMax == o.yMax;
+  }
+};
+std::ostream &operator<<(std::ostream &os, const Box &b) {
+  return os << "[" << b.xMin << "," << b.yMin << "," << b.xMax << "," << b.yMax << "]";
+}
+
+uint16_t glyphOf(Font_Object *font, uint16_t code) {
+  uint16_t g = 0;
+  uint8_t index = 0;
+  int remaining = 1;
+  font->mapCharsToGlyphs(font, &code, 1, 0, &g, &index, &remaining);
+  return g;
+}
+
+// The control box of a character's outline; false when it has none.
+bool boxOf(Font_Object *font, uint16_t code, Box *box) {
+  uint16_t g = glyphOf(font, code);
+  if (g == 0) return false;
+  Font_Outline *o = nullptr;
+  if (font->getOutline(font, g, &o) != 0 || o == nullptr) return false;
+  Font_Outline_Info info;
+  Font_Outline_getInfo(o, &info);
+  Font_Outline_destroy(o);
+  *box = Box{info.xMin, info.yMin, info.xMax, info.yMax};
+  return info.count > 1;
+}
+
+int32_t advanceOf(Font_Object *font, uint16_t code) {
+  uint16_t g = glyphOf(font, code);
+  uint8_t index = 0;
+  int16_t x = 0;
+  uint16_t adv = 0;
+  font->getWidths(font, &g, 1, 0, &index, &x, &adv);
+  return adv;
+}
+
+// Encrypts a plain charstring (four zero bytes of lenIV first).
+std::vector<uint8_t> encrypt(std::vector<uint8_t> plain, int lenIV = 4) {
+  plain.insert(plain.begin(), (size_t)lenIV, 0);
+  uint16_t r = 4330;
+  for (auto &b : plain) {
+    uint8_t c = (uint8_t)(b ^ (r >> 8));
+    r = (uint16_t)((c + r) * 52845u + 22719u);
+    b = c;
+  }
+  return plain;
+}
+
+// Number bytes of a Type 1 or Type 2 charstring.
+void num(std::vector<uint8_t> &v, int n) {
+  if (n >= -107 && n <= 107) v.push_back((uint8_t)(n + 139));
+  else if (n >= 108 && n <= 1131) {
+    v.push_back((uint8_t)((n - 108) / 256 + 247));
+    v.push_back((uint8_t)((n - 108) % 256));
+  } else if (n <= -108 && n >= -1131) {
+    v.push_back((uint8_t)((-n - 108) / 256 + 251));
+    v.push_back((uint8_t)((-n - 108) % 256));
+  } else {
+    v.push_back(255);
+    for (int i = 3; i >= 0; i--) v.push_back((uint8_t)((uint32_t)n >> (8 * i)));
+  }
+}
+
+std::vector<uint8_t> cs(std::initializer_list<int> items) {
+  // Values >= 1000 are operators (1000 + byte, 1012xx for escapes).
+  std::vector<uint8_t> v;
+  for (int i : items) {
+    if (i >= 1012000) {
+      v.push_back(12);
+      v.push_back((uint8_t)(i - 1012000));
+    } else if (i >= 1000) v.push_back((uint8_t)(i - 1000));
+    else num(v, i);
+  }
+  return v;
+}
+
+std::vector<std::string> urwNames() {
+  std::vector<std::string> names;
+  DIR *dir = opendir(kUrw);
+  if (dir == nullptr) return names;
+  while (dirent *e = readdir(dir)) {
+    std::string n = e->d_name;
+    if (n.size() > 3 && n.compare(n.size() - 3, 3, ".t1") == 0) names.push_back(n.substr(0, n.size() - 3));
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The other two forms of a program with binary eexec data: PFB segments
+// and text with the encrypted part in lines of 64 hexadecimal digits.
+void otherForms(const std::vector<uint8_t> &t1, std::vector<uint8_t> *pfb, std::vector<uint8_t> *hex) {
+  std::string s(t1.begin(), t1.end());
+  size_t start = s.find("eexec") + 5;
+  if (s[start] == '\r') start++;
+  if (s[start] == '\n') start++;
+  size_t end = s.rfind("cleartomark");
+  while (end > start && (s[end - 1] == '0' || isspace((unsigned char)s[end - 1]))) end--;
+  auto segment = [&](int type, const uint8_t *p, size_t n) {
+    pfb->push_back(0x80);
+    pfb->push_back((uint8_t)type);
+    for (int i = 0; i < 4; i++) pfb->push_back((uint8_t)(n >> (8 * i)));
+    pfb->insert(pfb->end(), p, p + n);
+  };
+  segment(1, t1.data(), start);
+  segment(2, t1.data() + start, end - start);
+  segment(1, t1.data() + end, t1.size() - end);
+  pfb->push_back(0x80);
+  pfb->push_back(3);
+  hex->assign(t1.begin(), t1.begin() + start);
+  static const char digits[] = "0123456789abcdef";
+  for (size_t i = start; i < end; i++) {
+    hex->push_back((uint8_t)digits[t1[i] >> 4]);
+    hex->push_back((uint8_t)digits[t1[i] & 15]);
+    if ((i - start) % 32 == 31) hex->push_back('\n');
+  }
+  hex->insert(hex->end(), t1.begin() + end, t1.end());
+}
+
+// The CFF table of an OpenType file.
+std::vector<uint8_t> cffTable(const std::vector<uint8_t> &otf) {
+  if (otf.size() < 12) return {};
+  int tables = otf[4] << 8 | otf[5];
+  for (int i = 0; i < tables && 12 + 16 * (size_t)(i + 1) <= otf.size(); i++) {
+    const uint8_t *r = otf.data() + 12 + 16 * i;
+    if (memcmp(r, "CFF ", 4) == 0) {
+      uint32_t off = (uint32_t)r[8] << 24 | r[9] << 16 | r[10] << 8 | r[11];
+      uint32_t len = (uint32_t)r[12] << 24 | r[13] << 16 | r[14] << 8 | r[15];
+      if (off <= otf.size() && len <= otf.size() - off) return {otf.begin() + off, otf.begin() + off + len};
+    }
+  }
+  return {};
+}
+
+std::map<std::string, int> afmWidths(const std::string &path) {
+  std::map<std::string, int> widths;
+  FILE *f = fopen(path.c_str(), "r");
+  if (f == nullptr) return widths;
+  char line[512];
+  while (fgets(line, sizeof line, f)) {
+    int code, wx;
+    char name[128];
+    if (sscanf(line, "C %d ; WX %d ; N %127s", &code, &wx, name) == 3) widths[name] = wx;
+  }
+  fclose(f);
+  return widths;
+}
+
+struct FreeType {
+  FT_Library library = nullptr;
+  FreeType() { FT_Init_FreeType(&library); }
+  ~FreeType() { FT_Done_FreeType(library); }
+};
+
+} // namespace
+
+class FontProgramsTest : public FontTest {
+protected:
+  PDF2UnicodeMap *registry = nullptr;
+  void SetUp() override {
+    FontTest::SetUp();
+    ASSERT_EQ(PDF2UnicodeMap_create(&registry), 0);
+  }
+  void TearDown() override {
+    PDF2UnicodeMap_destroy(registry);
+    FontTest::TearDown();
+  }
+  Font_Object *forge(int upem = 1000) {
+    Font_Object *f = nullptr;
+    EXPECT_EQ(Font_Forge_create(ctx, "x", upem, 1, &f), 0);
+    return f;
+  }
+  static Font_Outline *square(int size) {
+    Font_Outline *o = nullptr;
+    Font_Outline_create(&o, Font_Outline_Bezier);
+    Font_Outline_Bezier_rMoveTo(o, 0, 0);
+    Font_Outline_Bezier_rLineTo(o, size, 0);
+    Font_Outline_Bezier_rLineTo(o, 0, size);
+    Font_Outline_Bezier_close(o);
+    Font_Outline_createDone(o);
+    return o;
+  }
+};
+
+TEST_F(FontProgramsTest, ForgeTablesGrowAndCommit) {
+  Font_Object *f = forge(0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->unitsPerEm, 1000);
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  EXPECT_EQ(Font_Forge_getFontUsedCharsCount(f), 1);
+  EXPECT_EQ(Font_Forge_getFontUsedChar(f, 0), 0);
+  // Code 0 replaces glyph 0.
+  ASSERT_EQ(Font_Forge_addOutline(f, 0, square(10), 0, 300), 0);
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  EXPECT_EQ(f->glyphCount, 1);
+  for (int i = 1; i <= 16; i++) ASSERT_EQ(Font_Forge_addOutline(f, (uint16_t)('A' + i), square(i), 0, 500), 0);
+  EXPECT_EQ(glyphOf(f, 'B'), 0) << "pending glyphs are not visible";
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  EXPECT_EQ(f->glyphCount, 17);
+  EXPECT_EQ(glyphOf(f, 'B'), 1);
+  EXPECT_EQ(advanceOf(f, 'B'), 8192);
+  // Widths of 0xFFFF, and of advances past 2 em (clamped, not wrapped).
+  ASSERT_EQ(Font_Forge_addOutline(f, 'z', square(5), -5, 2500), 0);
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  EXPECT_EQ(advanceOf(f, 'z'), 32767);
+  uint16_t g = 0xFFFF;
+  uint8_t index = 0;
+  int16_t x = 9;
+  uint16_t adv = 9;
+  f->getWidths(f, &g, 1, 0, &index, &x, &adv);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(adv, 0);
+  char name[64];
+  Font_Forge_getName(f, name, sizeof name);
+  EXPECT_EQ(strncmp(name, "quarelEmbedded:Forge:", 21), 0) << name;
+  Font_Forge_destroy(f);
+}
+
+TEST_F(FontProgramsTest, ForgeCompositesAndCycles) {
+  Font_Object *f = forge();
+  ASSERT_EQ(Font_Forge_setDefaultMetrics(f, 0, 0), 0); // empty glyph 0, as CFF fonts have
+  ASSERT_EQ(Font_Forge_addOutline(f, 'A', square(100), 0, 500), 0);
+  ASSERT_EQ(Font_Forge_addOutline(f, 0x60, square(10), 0, 500), 0);
+  Font_Outline *c = nullptr;
+  Font_Outline_create(&c, Font_Outline_Bezier);
+  Font_Outline_Bezier_defineComposite(c, 'A', 0x60, 200, 300);
+  Font_Outline_createDone(c);
+  ASSERT_EQ(Font_Forge_addOutline(f, 0xC0, c, 0, 500), 0);
+  Font_Outline *missing = nullptr;
+  Font_Outline_create(&missing, Font_Outline_Bezier);
+  Font_Outline_Bezier_defineComposite(missing, 'A', 0x1234, 200, 300);
+  Font_Outline_createDone(missing);
+  ASSERT_EQ(Font_Forge_addOutline(f, 0xC1, missing, 0, 500), 0);
+  Font_Outline *loop = nullptr; // a composite that names itself
+  Font_Outline_create(&loop, Font_Outline_Bezier);
+  Font_Outline_Bezier_defineComposite(loop, 0xC2, 0x60, 0, 0);
+  Font_Outline_createDone(loop);
+  ASSERT_EQ(Font_Forge_addOutline(f, 0xC2, loop, 0, 500), 0);
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  Box b;
+  ASSERT_TRUE(boxOf(f, 0xC0, &b));
+  EXPECT_EQ(b, (Box{0, 0, 210, 310}));
+  ASSERT_TRUE(boxOf(f, 0xC1, &b));
+  EXPECT_EQ(b, (Box{0, 0, 100, 100})) << "the base alone";
+  Font_Outline *o = nullptr;
+  EXPECT_EQ(f->getOutline(f, glyphOf(f, 0xC2), &o), Error_Font_Recursive);
+  EXPECT_EQ(o, nullptr);
+  Font_Forge_destroy(f);
+}
+
+TEST_F(FontProgramsTest, Type1CharstringCases) {
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    int error;
+    Box box;
+  };
+  // Subrs 0-3 as fonts have them (flex and hint replacement), 4 calls itself.
+  std::vector<std::vector<uint8_t>> subrData = {
+      encrypt(cs({3, 0, 1012016, 1012017, 1012017, 1012033, 1011})), encrypt(cs({0, 1, 1012016, 1011})),
+      encrypt(cs({0, 2, 1012016, 1011})),    encrypt(cs({1011})),
+      encrypt(cs({4, 1010, 1011})),          encrypt(cs({5, 1010, 1011}))};
+  std::vector<PSType1_Subr> subrs;
+  for (auto &s : subrData) subrs.push_back(PSType1_Subr{s.data(), s.size()});
+  std::vector<Case> cases = {
+      {"hsbw then rmoveto", cs({50, 500, 1013, 10, 0, 1021, 100, 0, 1005, 1009, 1014}), 0, {60, 0, 160, 0}},
+      {"flex", cs({0, 500, 1013, 0, 0, 1021, 1, 1010, 0, 0, 1021, 2, 1010, 10, 0, 1021, 2, 1010, 10, 10, 1021, 2, 1010, 10, 0, 1021, 2,
+                   1010, 10, 0, 1021, 2, 1010, 10, -10, 1021, 2, 1010, 10, 0, 1021, 2, 1010, 50, 60, 0, 0, 1010,
+                   1009, 1014}),
+       0, {0, 0, 60, 10}},
+      {"hint replacement calls subr 3", cs({0, 500, 1013, 7, 1, 3, 1012016, 1012017, 1010, 1014}), 0, {0, 0, 0, 0}},
+      {"callsubr past the table", cs({0, 500, 1013, 6, 1010}), Error_PSType1_BadSubr, {}},
+      {"negative callsubr", cs({0, 500, 1013, -1, 1010}), Error_PSType1_BadSubr, {}},
+      {"endless recursion", cs({0, 500, 1013, 4, 1010}), Error_PSType1_SubrDepth, {}},
+      {"div by zero", cs({0, 500, 1013, 7, 0, 1012012, 0, 1021, 1014}), 0, {0, 0, 0, 0}},
+      {"return at top", cs({0, 500, 1013, 1011}), Error_PSType1_BadReturn, {}},
+      {"too few operands", cs({0, 1013}), Error_PSType1_StackUnderflow, {}},
+      {"pop past the stack", cs({0, 500, 1013, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017,
+                                 1012017, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017,
+                                 1012017, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017,
+                                 1012017, 1012017, 1014}),
+       0, {0, 0, 0, 0}},
+      {"othersubr with a huge count", cs({0, 500, 1013, 1, 2, 3, 1000000, 1, 1012016, 1014}), 0, {0, 0, 0, 0}},
+      {"unknown operator", cs({0, 500, 1013, 1002}), Error_PSType1_BadCharstring, {}},
+  };
+  for (auto &c : cases) {
+    Font_Outline *o = nullptr;
+    ASSERT_EQ(Font_Outline_create(&o, Font_Outline_Bezier), 0);
+    auto enc = encrypt(c.bytes);
+    int32_t sb = -1, w = -1;
+    int e = PSType1_Charstring_interpret(o, subrs.data(), (int)subrs.size(), enc.data(), enc.size(), &sb, &w, 4);
+    EXPECT_EQ(e, c.error) << c.what;
+    if (e == 0) {
+      Font_Outline_createDone(o);
+      Font_Outline_Info info;
+      Font_Outline_getInfo(o, &info);
+      EXPECT_EQ((Box{info.xMin, info.yMin, info.xMax, info.yMax}), c.box) << c.what;
+    }
+    Font_Outline_destroy(o);
+  }
+  // The hsbw case reports its metrics; a flex draws two curves and no move
+  // after the first.
+  Font_Outline *o = nullptr;
+  Font_Outline_create(&o, Font_Outline_Bezier);
+  auto enc = encrypt(cases[0].bytes);
+  int32_t sb = 0, w = 0;
+  EXPECT_EQ(PSType1_Charstring_interpret(o, nullptr, 0, enc.data(), enc.size(), &sb, &w, 4), 0);
+  EXPECT_EQ(sb, 50);
+  EXPECT_EQ(w, 500);
+  Font_Outline_destroy(o);
+  // Exactly lenIV bytes: nothing drawn, no side bearing.
+  Font_Outline_create(&o, Font_Outline_Bezier);
+  enc = encrypt({});
+  EXPECT_EQ(PSType1_Charstring_interpret(o, nullptr, 0, enc.data(), enc.size(), nullptr, nullptr, 4), 0);
+  EXPECT_EQ(PSType1_Charstring_interpret(o, nullptr, 0, enc.data(), enc.size(), &sb, nullptr, 4),
+            Error_PSType1_NoSideBearing);
+  EXPECT_EQ(PSType1_Charstring_interpret(o, nullptr, 0, enc.data(), 3, nullptr, nullptr, 4),
+            Error_PSType1_BadCharstring);
+  Font_Outline_destroy(o);
+  // Twenty nested calls work, a twenty-first fails.
+  std::vector<std::vector<uint8_t>> chain;
+  for (int i = 0; i < 21; i++) chain.push_back(encrypt(i < 20 ? cs({i + 1, 1010, 1011}) : cs({1011})));
+  std::vector<PSType1_Subr> chainSubrs;
+  for (auto &s : chain) chainSubrs.push_back(PSType1_Subr{s.data(), s.size()});
+  for (int depth : {20, 21}) {
+    Font_Outline_create(&o, Font_Outline_Bezier);
+    enc = encrypt(cs({0, 500, 1013, 21 - depth, 1010, 1014}));
+    EXPECT_EQ(PSType1_Charstring_interpret(o, chainSubrs.data(), 21, enc.data(), enc.size(), nullptr, nullptr, 4),
+              depth == 20 ? 0 : Error_PSType1_SubrDepth)
+        << depth;
+    Font_Outline_destroy(o);
+  }
+}
+
+TEST_F(FontProgramsTest, Type1ProgramEntries) {
+  auto program = [](const std::string &body) {
+    std::string s = "%!PS-AdobeFont-1.0: Test\n/FontName /Test def\n" + body;
+    return std::vector<uint8_t>(s.begin(), s.end());
+  };
+  std::string glyph;
+  {
+    auto a = encrypt(cs({0, 600, 1013, 0, 0, 1021, 100, 0, 1005, 0, 100, 1005, 1009, 1014}));
+    glyph = "/A " + std::to_string(a.size()) + " RD " + std::string(a.begin(), a.end()) + " ND\n";
+    auto n = encrypt({});
+    glyph += "/.notdef " + std::to_string(n.size()) + " RD " + std::string(n.begin(), n.end()) + " ND\n";
+  }
+  struct {
+    const char *what;
+    std::string body;
+    int error;
+    int unitsPerEm;
+  } cases[] = {
+      {"matrix 0.001", "/FontMatrix [0.001 0 0 0.001 0 0] def /Encoding 256 array dup 65 /A put readonly def "
+                       "/CharStrings 2 dict begin " + glyph + "end",
+       0, 1000},
+      {"matrix 1/2048", "/FontMatrix [0.00048828125 0 0 0.00048828125 0 0] def /Encoding StandardEncoding def "
+                        "/CharStrings 2 dict begin " + glyph + "end",
+       0, 2048},
+      {"matrix too small", "/FontMatrix [1e-30 0 0 1 0 0] def /Encoding StandardEncoding def "
+                           "/CharStrings 2 dict begin " + glyph + "end",
+       0, 1000},
+      {"no matrix", "/Encoding StandardEncoding def /CharStrings 2 dict begin " + glyph + "end", 0, 1000},
+      {"two Encodings", "/Encoding StandardEncoding def /Encoding StandardEncoding def", Error_PSType1_DupEncoding, 0},
+      {"no Encoding", "/CharStrings 2 dict begin " + glyph + "end", Error_PSType1_NoEncoding, 0},
+      {"no CharStrings", "/Encoding StandardEncoding def", Error_PSType1_NoCharStrings, 0},
+      {"huge Encoding", "/Encoding 2000000000 array", Error_PSType1_BadEncoding, 0},
+      {"huge Subrs", "/Subrs 2000000000 array", Error_PSType1_BadSubrs, 0},
+      {"charstring past the end", "/Encoding StandardEncoding def /CharStrings 2 dict begin /A 90000 RD xx",
+       Error_PSType1_BadCharStrings, 0},
+      {"FontName not literal", "/FontName 5", 0, -1},
+  };
+  for (auto &c : cases) {
+    auto bytes = program(c.body);
+    Font_Object *font = nullptr;
+    uint16_t *encoding = nullptr;
+    int e = PSType1_interpret(ctx, bytes.data(), bytes.size(), registry, &font, &encoding);
+    if (c.unitsPerEm < 0) {
+      EXPECT_NE(e, 0) << c.what; // the first /FontName is the program's own
+      continue;
+    }
+    EXPECT_EQ(e, c.error) << c.what;
+    if (e == 0) {
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(font->unitsPerEm, c.unitsPerEm) << c.what;
+      Box b;
+      EXPECT_TRUE(boxOf(font, 'A', &b)) << c.what;
+      if (encoding) {
+        EXPECT_EQ(encoding[65], 0x41);
+      }
+      // .notdef had no hsbw: left out; the font still loads.
+      EXPECT_EQ(Font_Forge_getFontUsedCharsCount(font), 2) << c.what;
+      Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+    }
+    Pal_Mem_free(encoding);
+  }
+}
+
+TEST_F(FontProgramsTest, UrwType1AgreesWithAfmPfbAndFreeType) {
+  auto names = urwNames();
+  if (names.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  FreeType ft;
+  int seacChecked = 0;
+  for (const auto &name : names) {
+    auto pfa = FontTest_readFile(std::string(kUrw) + name + ".t1");
+    std::vector<uint8_t> pfb, hex;
+    otherForms(pfa, &pfb, &hex);
+    Font_Object *a = nullptr, *b = nullptr, *h = nullptr;
+    ASSERT_EQ(PSType1_interpret(ctx, pfa.data(), pfa.size(), registry, &a, nullptr), 0) << name;
+    ASSERT_EQ(PSType1_interpret(ctx, pfb.data(), pfb.size(), registry, &b, nullptr), 0) << name;
+    ASSERT_EQ(PSType1_interpret(ctx, hex.data(), hex.size(), registry, &h, nullptr), 0) << name;
+    ASSERT_EQ(Font_Forge_getFontUsedCharsCount(a), Font_Forge_getFontUsedCharsCount(b)) << name;
+    ASSERT_EQ(Font_Forge_getFontUsedCharsCount(a), Font_Forge_getFontUsedCharsCount(h)) << name;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(ft.library, pfa.data(), (FT_Long)pfa.size(), 0, &face), 0) << name;
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    auto widths = afmWidths(std::string(kUrw) + name + ".afm");
+    int compared = 0;
+    for (int i = 0; i < Font_Forge_getFontUsedCharsCount(a); i++) {
+      uint16_t code = (uint16_t)Font_Forge_getFontUsedChar(a, i);
+      if (code == 0 || code >= 0xFD00) continue;
+      Box ba{}, bb{}, bh{};
+      bool hasA = boxOf(a, code, &ba), hasB = boxOf(b, code, &bb), hasH = boxOf(h, code, &bh);
+      ASSERT_EQ(hasA, hasB) << name << " " << code;
+      ASSERT_EQ(hasA, hasH) << name << " " << code;
+      EXPECT_EQ(ba, bb) << name << " " << code;
+      EXPECT_EQ(ba, bh) << name << " " << code;
+      EXPECT_EQ(advanceOf(a, code), advanceOf(b, code));
+      FT_UInt g = FT_Get_Char_Index(face, code);
+      if (g == 0 || FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE) != 0) continue;
+      char glyphName[128] = "";
+      FT_Get_Glyph_Name(face, g, glyphName, sizeof glyphName);
+      auto w = widths.find(glyphName);
+      if (w != widths.end()) {
+        EXPECT_EQ(advanceOf(a, code), w->second * 16384 / 1000) << name << " " << glyphName;
+      }
+      FT_BBox cbox;
+      FT_Outline_Get_CBox(&face->glyph->outline, &cbox);
+      if (face->glyph->outline.n_points == 0) {
+        EXPECT_FALSE(hasA) << name << " " << glyphName;
+        continue;
+      }
+      EXPECT_EQ(ba, (Box{(int32_t)cbox.xMin, (int32_t)cbox.yMin, (int32_t)cbox.xMax, (int32_t)cbox.yMax}))
+          << name << " " << glyphName;
+      if (code == 0xC1) seacChecked++; // Aacute is built with seac
+      compared++;
+    }
+    EXPECT_GT(compared, 0) << name;
+    FT_Done_Face(face);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)a);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)b);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)h);
+  }
+  EXPECT_GT(seacChecked, 0);
+}
+
+TEST_F(FontProgramsTest, UrwCffAgreesWithFreeTypeAndType1) {
+  auto names = urwNames();
+  if (names.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  FreeType ft;
+  int fonts = 0;
+  for (const auto &name : names) {
+    // The symbol faces' OpenType character maps are not Unicode: compare text faces.
+    if (name.rfind("StandardSymbols", 0) == 0 || name.rfind("D050000L", 0) == 0) continue;
+    auto otf = FontTest_readFile(std::string(kUrwOtf) + name + ".otf");
+    auto table = cffTable(otf);
+    if (table.empty()) continue;
+    auto pfa = FontTest_readFile(std::string(kUrw) + name + ".t1");
+    CFF *cff = nullptr;
+    ASSERT_EQ(CFF_create(table.data(), table.size(), &cff), 0) << name;
+    const char *const *fontNames = nullptr;
+    int count = 0;
+    ASSERT_EQ(CFF_fontList(cff, &fontNames, &count), 0);
+    ASSERT_EQ(count, 1);
+    Font_Object *c = nullptr, *t = nullptr;
+    uint16_t *encoding = nullptr;
+    ASSERT_EQ(CFF_interpret(cff, 0, ctx, registry, &c, &encoding, CFF_CodeMode_Unicode), 0) << name;
+    CFF_destroy(cff);
+    ASSERT_NE(encoding, nullptr);
+    Pal_Mem_free(encoding);
+    EXPECT_EQ(c->unitsPerEm, 1000) << name;
+    ASSERT_EQ(PSType1_interpret(ctx, pfa.data(), pfa.size(), registry, &t, nullptr), 0) << name;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(ft.library, otf.data(), (FT_Long)otf.size(), 0, &face), 0) << name;
+    int compared = 0, sameAsType1 = 0, type1 = 0;
+    for (int i = 0; i < Font_Forge_getFontUsedCharsCount(c); i++) {
+      uint16_t code = (uint16_t)Font_Forge_getFontUsedChar(c, i);
+      if (code == 0 || code >= 0xFD00) continue;
+      Box bc{}, bt{};
+      bool has = boxOf(c, code, &bc);
+      FT_UInt g = FT_Get_Char_Index(face, code);
+      if (g != 0 && FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE) == 0) {
+        EXPECT_EQ(advanceOf(c, code), (int32_t)(face->glyph->metrics.horiAdvance * 16384 / 1000)) << name << " " << code;
+        FT_BBox cbox;
+        FT_Outline_Get_CBox(&face->glyph->outline, &cbox);
+        if (face->glyph->outline.n_points > 0) {
+          EXPECT_TRUE(has) << name << " " << code;
+          EXPECT_EQ(bc, (Box{(int32_t)cbox.xMin, (int32_t)cbox.yMin, (int32_t)cbox.xMax, (int32_t)cbox.yMax}))
+              << name << " " << code;
+          compared++;
+        }
+      }
+      if (has && boxOf(t, code, &bt)) {
+        type1++;
+        sameAsType1 += bt == bc;
+      }
+    }
+    EXPECT_GT(compared, 100) << name;
+    // The two programs of a face are drawn apart; most glyphs still agree.
+    EXPECT_GT(sameAsType1 * 10, type1 * 9) << name;
+    FT_Done_Face(face);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)c);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)t);
+    fonts++;
+  }
+  EXPECT_GT(fonts, 0);
+}
