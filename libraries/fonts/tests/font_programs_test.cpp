@@ -543,3 +543,249 @@ TEST_F(FontProgramsTest, UrwCffAgreesWithFreeTypeAndType1) {
   }
   EXPECT_GT(fonts, 0);
 }
+
+namespace {
+
+// Small CFF font sets for the edge cases.
+std::vector<uint8_t> cffIndex(const std::vector<std::vector<uint8_t>> &items) {
+  std::vector<uint8_t> v = {(uint8_t)(items.size() >> 8), (uint8_t)items.size()};
+  if (items.empty()) return v;
+  v.push_back(4);
+  uint32_t off = 1;
+  auto put = [&](uint32_t o) {
+    for (int i = 3; i >= 0; i--) v.push_back((uint8_t)(o >> (8 * i)));
+  };
+  put(off);
+  for (auto &i : items) put(off += (uint32_t)i.size());
+  for (auto &i : items) v.insert(v.end(), i.begin(), i.end());
+  return v;
+}
+
+void dictInt(std::vector<uint8_t> &v, int32_t n) {
+  v.push_back(29);
+  for (int i = 3; i >= 0; i--) v.push_back((uint8_t)((uint32_t)n >> (8 * i)));
+}
+
+struct CffSpec {
+  std::vector<std::vector<uint8_t>> glyphs;     // charstrings; glyph 0 first
+  std::vector<uint8_t> topExtra;                // more Top DICT bytes
+  std::vector<uint8_t> privateExtra;            // more Private DICT bytes
+  std::vector<uint8_t> charset;                 // custom charset bytes (empty: ISOAdobe)
+  std::vector<uint8_t> encoding;                // custom encoding bytes (empty: Standard)
+  std::vector<std::vector<uint8_t>> globals;    // global subroutines
+  std::vector<std::vector<uint8_t>> strings;
+};
+
+std::vector<uint8_t> buildCff(const CffSpec &s) {
+  std::vector<uint8_t> head = {1, 0, 4, 4};
+  auto names = cffIndex({{'T', 'e', 's', 't'}});
+  auto strings = cffIndex(s.strings);
+  auto globals = cffIndex(s.globals);
+  auto charStrings = cffIndex(s.glyphs);
+  std::vector<uint8_t> priv = s.privateExtra;
+  // The Top DICT's size does not depend on the offsets (5-byte integers).
+  auto top = [&](size_t base) {
+    std::vector<uint8_t> t = s.topExtra;
+    size_t at = base;
+    dictInt(t, (int32_t)at);
+    t.push_back(17);
+    at += charStrings.size();
+    dictInt(t, (int32_t)priv.size());
+    dictInt(t, (int32_t)at);
+    t.push_back(18);
+    at += priv.size();
+    if (!s.charset.empty()) {
+      dictInt(t, (int32_t)at);
+      t.push_back(15);
+      at += s.charset.size();
+    }
+    if (!s.encoding.empty()) {
+      dictInt(t, (int32_t)at);
+      t.push_back(16);
+    }
+    return t;
+  };
+  size_t fixed = head.size() + names.size() + cffIndex({top(0)}).size() + strings.size() + globals.size();
+  auto tops = cffIndex({top(fixed)});
+  std::vector<uint8_t> out = head;
+  for (auto *part : {&names, &tops, &strings, &globals, &charStrings, &priv}) out.insert(out.end(), part->begin(), part->end());
+  out.insert(out.end(), s.charset.begin(), s.charset.end());
+  out.insert(out.end(), s.encoding.begin(), s.encoding.end());
+  return out;
+}
+
+std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> v;
+  for (auto &p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
+// A glyph: width operand, a box and endchar.
+std::vector<uint8_t> boxGlyph(int w, int size) {
+  return cs({w, 0, 0, 1021, size, 0, 0, size, -size, 0, 1005, 1014});
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, CffCharstringCases) {
+  std::vector<std::vector<uint8_t>> localData(2000, cs({1011})), globalData(100, cs({1011}));
+  localData[0] = cs({5, 5, 1005, 1011});
+  globalData[0] = cs({7, 7, 1005, 1011});
+  localData[1] = cs({-1131 + 1, 1010, 1011}); // calls itself
+  std::vector<CFF_Subr> locals, globals;
+  for (auto &s : localData) locals.push_back(CFF_Subr{s.data(), s.size()});
+  for (auto &s : globalData) globals.push_back(CFF_Subr{s.data(), s.size()});
+  CFF_Subrs globalSet = {globals.data(), (int)globals.size()};
+  CFF_FontDictInfo info = {};
+  info.defaultWidthX = 300;
+  info.nominalWidthX = 500;
+  info.identity = true;
+  info.matrix[0] = info.matrix[3] = 1;
+  info.local = CFF_Subrs{locals.data(), (int)locals.size()};
+  info.global = &globalSet;
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    int error;
+    int32_t width;
+    Box box;
+  };
+  std::vector<Case> cases = {
+      {"nominal width", cs({100, 200, 0, 1021, 10, 0, 1005, 1014}), 0, 600, {200, 0, 210, 0}},
+      {"default width", cs({200, 0, 1021, 10, 10, 1005, 1014}), 0, 300, {200, 0, 210, 10}},
+      {"16.16 numbers", {255, 0, 1, 0x80, 0, 255, 0xFF, 0xFF, 0x80, 0, 21, 149, 149, 5, 14}, 0, 300, {1, -1, 11, 9}},
+      {"biased subroutines", cs({0, 0, 1021, -1131, 1010, -107, 1029, 1014}), 0, 300, {0, 0, 12, 12}},
+      {"subroutine outside", cs({0, 0, 1021, 900, 1029}), Error_CFF_Subr, 0, {}},
+      {"endless recursion", cs({0, 0, 1021, -1130, 1010}), Error_CFF_Subr, 0, {}},
+      {"roll", cs({0, 0, 1021, 9, 1, 2, 3, 3, 1, 1012030, 1005, 1014}), 0, 300, {0, 0, 10, 5}},
+      {"index", cs({0, 0, 1021, 5, 6, 7, 1, 1012029, 1005, 1014}), 0, 300, {0, 0, 12, 12}},
+      {"eq", cs({0, 0, 1021, 4, 4, 1012015, 7, 1005, 1014}), 0, 300, {0, 0, 1, 7}},
+      {"div by zero", cs({0, 0, 1021, 4, 0, 1012012, 7, 1005, 1014}), 0, 300, {0, 0, 0, 7}},
+      {"negative roll", cs({1, 2, -1, 1, 1012030}), Error_CFF_Roll, 0, {}},
+      {"hintmask after 3 stems skips one byte",
+       join({cs({0, 10, 20, 10, 40, 10, 1001, 1019}), {0xFF}, cs({0, 0, 1021, 10, 10, 1005, 1014})}), 0, 300,
+       {0, 0, 10, 10}},
+      {"hintmask after 9 stems skips two bytes",
+       join({cs({0, 10, 20, 10, 40, 10, 60, 10, 80, 10, 1001, 0, 10, 20, 10, 40, 10, 60, 10, 80, 10, 1003, 1019}),
+             {0xFF, 0xC0}, cs({0, 0, 1021, 10, 10, 1005, 1014})}),
+       0, 300, {0, 0, 10, 10}},
+      {"transient outside", cs({1, 40, 1012020}), Error_CFF_Transient, 0, {}},
+      {"odd rlineto", cs({0, 0, 1021, 1, 2, 3, 1005}), Error_CFF_Operands, 0, {}},
+      {"escape at the end", {12}, Error_CFF_BadCharstring, 0, {}},
+      {"return at top", cs({1011}), Error_CFF_Return, 0, {}},
+      {"flex", cs({0, 0, 1021, 10, 0, 10, 10, 10, 0, 10, 0, 10, -10, 10, 0, 50, 1012035, 1014}), 0, 300, {0, 0, 60, 10}},
+  };
+  for (auto &c : cases) {
+    Font_Outline *o = nullptr;
+    ASSERT_EQ(Font_Outline_create(&o, Font_Outline_Bezier), 0);
+    int32_t lsb = 0, width = 0;
+    int e = CFF_Charstring_interpret(o, c.bytes.data(), c.bytes.size(), &info, &lsb, &width);
+    EXPECT_EQ(e, c.error) << c.what;
+    if (e == 0) {
+      Font_Outline_createDone(o);
+      Font_Outline_Info oi;
+      Font_Outline_getInfo(o, &oi);
+      EXPECT_EQ(width, c.width) << c.what;
+      EXPECT_EQ((Box{oi.xMin, oi.yMin, oi.xMax, oi.yMax}), c.box) << c.what;
+    }
+    Font_Outline_destroy(o);
+  }
+  // A doubling matrix doubles coordinates; the bearing is the smallest x.
+  info.identity = false;
+  info.matrix[0] = info.matrix[3] = 2;
+  Font_Outline *o = nullptr;
+  Font_Outline_create(&o, Font_Outline_Bezier);
+  auto bytes = cs({-10, 0, 1021, 30, 5, 1005, 1014});
+  int32_t lsb = 0, width = 0;
+  EXPECT_EQ(CFF_Charstring_interpret(o, bytes.data(), bytes.size(), &info, &lsb, &width), 0);
+  EXPECT_EQ(lsb, -20);
+  Font_Outline_destroy(o);
+}
+
+TEST_F(FontProgramsTest, CffRealsAndFontSets) {
+  double v = 0;
+  size_t used = 0;
+  const uint8_t good[] = {0xE2, 0xA5, 0xFF}, bad[] = {0xE2, 0xA5, 0xEF}, cut[] = {0x12};
+  EXPECT_EQ(CFF_readReal(good, sizeof good, &v, &used), 0);
+  EXPECT_DOUBLE_EQ(v, -2.5);
+  EXPECT_EQ(CFF_readReal(bad, sizeof bad, &v, &used), Error_CFF_Real);
+  EXPECT_EQ(CFF_readReal(cut, sizeof cut, &v, &used), Error_CFF_DictData);
+
+  std::vector<uint8_t> matrix1000 = {30, 0x1C, 0x3F, 30, 0x1C, 0x3F}; // 1e-3
+  auto withMatrix = [](std::vector<uint8_t> first, int operands) {
+    std::vector<uint8_t> t;
+    for (int i = 0; i < operands; i++) {
+      if (i == 0 || i == 3) t.insert(t.end(), first.begin(), first.end());
+      else t.push_back(139);
+    }
+    t.push_back(12);
+    t.push_back(7);
+    return t;
+  };
+  struct Case {
+    const char *what;
+    CffSpec spec;
+    int createError, error;
+    int unitsPerEm;
+    uint16_t code;   // a code the font must hold (mode 1)
+    int32_t advance; // of that code, font units
+  };
+  auto glyphs = std::vector<std::vector<uint8_t>>{cs({1014}), boxGlyph(100, 50), boxGlyph(200, 60),
+                                                  boxGlyph(300, 70), {}};
+  glyphs.pop_back();
+  std::vector<Case> cases;
+  cases.push_back({"defaults", CffSpec{glyphs, {}, {}, {}, {}, {}, {}}, 0, 0, 1000, 0x20, 100 * 16384 / 1000});
+  cases.push_back({"matrix 0.001 gives 1000", CffSpec{glyphs, withMatrix({30, 0x1C, 0x3F}, 6), {}, {}, {}, {}, {}},
+                   0, 0, 1000, 0x20, 1638});
+  cases.push_back({"five matrix operands ignored", CffSpec{glyphs, withMatrix({30, 0x1C, 0x3F}, 5), {}, {}, {}, {}, {}},
+                   0, 0, 1000, 0x20, 1638});
+  cases.push_back({"matrix 1/2048", CffSpec{glyphs, withMatrix({30, 0x4A, 0x88, 0x28, 0x12, 0x5C, 0x4F}, 6), {}, {}, {}, {}, {}},
+                   0, 0, 2048, 0x20, 100 * 16384 / 2048});
+  cases.push_back({"real defaultWidthX", CffSpec{glyphs, {}, {30, 0x1F, 20}, {}, {}, {}, {}}, 0,
+                   Error_CFF_DictOperator, 0, 0, 0});
+  cases.push_back({"charset format 1 from A", CffSpec{glyphs, {}, {}, {1, 0, 34, 2}, {}, {}, {}}, 0, 0, 1000, 0x42,
+                   200 * 16384 / 1000});
+  cases.push_back({"encoding with a code per glyph", CffSpec{glyphs, {}, {}, {}, {0, 4, 65, 66, 67, 68}, {}, {}}, 0,
+                   Error_CFF_EncodingCodes, 0, 0, 0});
+  cases.push_back({"encoding format 0x81", CffSpec{glyphs, {}, {}, {}, {0x81, 1, 65, 2, 0}, {}, {}}, 0, 0, 1000,
+                   0x20, 1638});
+  cases.push_back({"charset format 3", CffSpec{glyphs, {}, {}, {3, 0, 1}, {}, {}, {}}, 0, Error_CFF_CharsetFormat,
+                   0, 0, 0});
+  cases.push_back({"empty global subroutine", CffSpec{glyphs, {}, {}, {}, {}, {{}}, {}}, Error_CFF_IndexRange, 0, 0,
+                   0, 0});
+  cases.push_back({"custom name", CffSpec{glyphs, {}, {}, {0, 1, 0x87, 0, 35, 0, 36}, {}, {}, {{'A', '.', 's', 'c'}}}, 0, 0, 1000,
+                   0xFD00, 100 * 16384 / 1000});
+  for (auto &c : cases) {
+    auto bytes = buildCff(c.spec);
+    CFF *cff = nullptr;
+    int e = CFF_create(bytes.data(), bytes.size(), &cff);
+    EXPECT_EQ(e, c.createError) << c.what;
+    if (e) continue;
+    PDF2UnicodeMap *names = nullptr;
+    ASSERT_EQ(PDF2UnicodeMap_create(&names), 0);
+    Font_Object *font = nullptr;
+    uint16_t *encoding = nullptr;
+    e = CFF_interpret(cff, 0, ctx, names, &font, &encoding, CFF_CodeMode_Unicode);
+    EXPECT_EQ(e, c.error) << c.what;
+    if (e == 0) {
+      EXPECT_EQ(font->unitsPerEm, c.unitsPerEm) << c.what;
+      EXPECT_NE(glyphOf(font, c.code), 0) << c.what;
+      EXPECT_EQ(advanceOf(font, c.code), c.advance) << c.what;
+      ASSERT_NE(encoding, nullptr);
+      EXPECT_EQ(encoding[65], c.spec.encoding.empty() ? 0x41 : 0x20) << c.what;
+      Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+    }
+    Pal_Mem_free(encoding);
+    PDF2UnicodeMap_destroy(names);
+    // Mode 0 enters the SIDs; without a registry a name-keyed font fails.
+    if (c.error == 0) {
+      EXPECT_EQ(CFF_interpret(cff, 0, ctx, nullptr, &font, nullptr, CFF_CodeMode_Charset), Error_CFF_NoRegistry);
+      ASSERT_EQ(PDF2UnicodeMap_create(&names), 0);
+      ASSERT_EQ(CFF_interpret(cff, 0, ctx, names, &font, nullptr, CFF_CodeMode_Charset), 0) << c.what;
+      EXPECT_NE(glyphOf(font, c.spec.charset.empty() ? 1 : (uint16_t)(c.spec.charset[0] == 1 ? 35 : 0x187)), 0) << c.what;
+      Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+      PDF2UnicodeMap_destroy(names);
+    }
+    CFF_destroy(cff);
+  }
+}
