@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -788,4 +789,85 @@ TEST_F(FontProgramsTest, CffRealsAndFontSets) {
     }
     CFF_destroy(cff);
   }
+}
+
+namespace {
+
+// The font programs embedded in a PDF: (kind, bytes) with kind 1 for
+// FontFile (Type 1) and 3 for FontFile3 (CFF or OpenType). qpdf writes the
+// file with every stream uncompressed and every object on its own.
+std::vector<std::pair<int, std::vector<uint8_t>>> embeddedPrograms(const std::string &pdf, const std::string &tmp) {
+  std::vector<std::pair<int, std::vector<uint8_t>>> out;
+  std::string cmd = "qpdf --qdf --object-streams=disable --stream-data=uncompress '" + pdf + "' '" + tmp +
+                    "' >/dev/null 2>&1";
+  int rc = system(cmd.c_str());
+  if (rc != 0 && rc != 3 * 256) return out; // 3: written with warnings
+  auto bytes = FontTest_readFile(tmp);
+  std::string s(bytes.begin(), bytes.end());
+  for (size_t at = s.find("/FontFile"); at != std::string::npos; at = s.find("/FontFile", at + 1)) {
+    int kind = s[at + 9] == ' ' ? 1 : s[at + 9] - '0';
+    if (kind != 1 && kind != 3) continue;
+    int object = atoi(s.c_str() + at + 10 + (kind == 1 ? 0 : 1));
+    size_t obj = s.find("\n" + std::to_string(object) + " 0 obj");
+    if (obj == std::string::npos) continue;
+    size_t start = s.find("stream\n", obj), end = s.find("endstream", start);
+    if (start == std::string::npos || end == std::string::npos) continue;
+    start += 7;
+    if (end > start && s[end - 1] == '\n') end--;
+    out.push_back({kind, std::vector<uint8_t>(bytes.begin() + start, bytes.begin() + end)});
+  }
+  return out;
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, CorpusProgramsForgeOrFailWithACode) {
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/pdf";
+  DIR *d = opendir(dir.c_str());
+  if (d == nullptr) GTEST_SKIP() << "no corpus";
+  if (system("command -v qpdf >/dev/null 2>&1") != 0) {
+    closedir(d);
+    GTEST_SKIP() << "qpdf is not installed";
+  }
+  std::vector<std::string> files;
+  while (dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".pdf") == 0) files.push_back(n);
+  }
+  closedir(d);
+  std::sort(files.begin(), files.end());
+  char tmpl[] = "/tmp/kelda_programs_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string tmp = std::string(tmpl) + "/out.pdf";
+  int programs = 0, forged = 0;
+  for (const auto &f : files) {
+    for (auto &[kind, bytes] : embeddedPrograms(dir + "/" + f, tmp)) {
+      programs++;
+      Font_Object *font = nullptr;
+      int e;
+      if (kind == 1) {
+        e = PSType1_interpret(ctx, bytes.data(), bytes.size(), registry, &font, nullptr);
+      } else {
+        CFF *cff = nullptr;
+        e = CFF_create(bytes.data(), bytes.size(), &cff);
+        if (e == 0) e = CFF_interpret(cff, 0, ctx, registry, &font, nullptr, CFF_CodeMode_Unicode);
+        CFF_destroy(cff);
+      }
+      EXPECT_TRUE(e == 0 ? font != nullptr : font == nullptr) << f;
+      if (e == 0) {
+        forged++;
+        for (uint32_t g = 0; g < font->glyphCount; g++) {
+          Font_Outline *o = nullptr;
+          font->getOutline(font, (uint16_t)g, &o);
+          Font_Outline_destroy(o);
+        }
+        Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+      }
+    }
+  }
+  unlink(tmp.c_str());
+  rmdir(tmpl);
+  RecordProperty("programs", programs);
+  EXPECT_GT(forged, 0);
+  printf("corpus font programs: %d, forged %d\n", programs, forged);
 }
