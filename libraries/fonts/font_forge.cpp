@@ -68,7 +68,10 @@ int16_t toFontUnits(int32_t v, int unitsPerEm) {
 
 void destroyForge(Font_Object *font) {
   Forge *f = (Forge *)font->data[Font_Data_Other];
-  if (f == nullptr) return;
+  if (f == nullptr) {
+    Pal_Mem_free(font);
+    return;
+  }
   int total = f->committed + f->pending;
   for (int i = 0; i < total; i++) Font_Outline_destroy(f->outlines[i]);
   for (int i = 0; i < f->partCount; i++) Font_Outline_destroy(f->parts[i].outline);
@@ -78,7 +81,7 @@ void destroyForge(Font_Object *font) {
   Pal_Mem_free(f->kerns);
   Pal_Mem_free(f->parts);
   Pal_Mem_free(f);
-  font->data[Font_Data_Other] = nullptr;
+  Pal_Mem_free(font);
 }
 
 int compareChars(const void *a, const void *b) {

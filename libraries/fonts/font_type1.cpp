@@ -772,15 +772,21 @@ int PSType1_interpret(Kelda_Context *ctx, const uint8_t *data, size_t length, PD
     freeProgram(&pg);
     return error;
   }
-  error = Font_Forge_createDone(ctx, forge);
-  if (error == 0 && encoding && pg.encoding) {
-    uint16_t *table = (uint16_t *)Pal_Mem_calloc(256, sizeof *table);
+  uint16_t *table = nullptr;
+  if (encoding && pg.encoding) {
+    table = (uint16_t *)Pal_Mem_calloc(256, sizeof *table);
     if (table == nullptr) error = Error_OutOfMemory;
     for (int j = 0; table && j < 256 && j < pg.encodingCount; j++)
       if (pg.encoding[j]) PDF2Unicode_nameToUnicode(registry, pg.encoding[j], 0, &table[j]);
-    *encoding = table;
   }
+  if (error) Font_Forge_destroy(forge);
+  else error = Font_Forge_createDone(ctx, forge); // destroys the forge on failure
   freeProgram(&pg);
-  if (error == 0) *font = forge;
-  return error;
+  if (error) {
+    Pal_Mem_free(table);
+    return error;
+  }
+  if (encoding) *encoding = table;
+  *font = forge;
+  return 0;
 }

@@ -18,6 +18,7 @@
 #include "libraries/fonts/font_type1.h"
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/pdf/pdf_glyph_names.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
 
@@ -870,4 +871,54 @@ TEST_F(FontProgramsTest, CorpusProgramsForgeOrFailWithACode) {
   RecordProperty("programs", programs);
   EXPECT_GT(forged, 0);
   printf("corpus font programs: %d, forged %d\n", programs, forged);
+}
+
+namespace {
+
+struct ForgeWork {
+  Kelda_Context *ctx;
+  const std::vector<uint8_t> *program;
+  bool cff;
+};
+
+// Forges the program with a fresh name registry and draws every glyph.
+int forgeAndDraw(void *data) {
+  ForgeWork *w = (ForgeWork *)data;
+  PDF2UnicodeMap *names = nullptr;
+  int error = PDF2UnicodeMap_create(&names);
+  Font_Object *font = nullptr;
+  uint16_t *encoding = nullptr;
+  if (error == 0 && w->cff) {
+    CFF *cff = nullptr;
+    error = CFF_create(w->program->data(), w->program->size(), &cff);
+    if (error == 0) error = CFF_interpret(cff, 0, w->ctx, names, &font, &encoding, CFF_CodeMode_Unicode);
+    CFF_destroy(cff);
+  } else if (error == 0) {
+    error = PSType1_interpret(w->ctx, w->program->data(), w->program->size(), names, &font, &encoding);
+  }
+  Pal_Mem_free(encoding);
+  for (uint32_t g = 0; error == 0 && g < font->glyphCount; g++) {
+    Font_Outline *o = nullptr;
+    error = font->getOutline(font, (uint16_t)g, &o);
+    Font_Outline_destroy(o);
+  }
+  if (font) Font_Embedded_destroy(w->ctx, (Font_Embedded *)font);
+  PDF2UnicodeMap_destroy(names);
+  return error;
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, EveryAllocationFailureWhileForgingEndsCleanly) {
+  auto t1 = FontTest_readFile(std::string(kUrw) + "D050000L.t1");
+  auto cff = cffTable(FontTest_readFile(std::string(kUrwOtf) + "D050000L.otf"));
+  if (t1.empty() || cff.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  for (bool isCff : {false, true}) {
+    ForgeWork w = {ctx, isCff ? &cff : &t1, isCff};
+    ASSERT_EQ(forgeAndDraw(&w), 0);
+    Pal_Mem_Test_Report r;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(forgeAndDraw, &w, 0, &r), 0)
+        << (isCff ? "CFF" : "Type 1") << " allocation " << r.failedAt << " fault " << r.fault << " result "
+        << r.result;
+  }
 }
