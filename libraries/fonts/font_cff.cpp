@@ -29,6 +29,7 @@ struct T2 {
   int stems;
   int32_t lastX, lastY;
   bool composite;
+  uint32_t budget; // operators left: subroutine calls cannot make a glyph endless
 };
 
 int32_t clampCoord(int64_t v) {
@@ -152,6 +153,8 @@ int run(T2 *s, const uint8_t *b, size_t n) {
     }
     int error = 0;
     int c = s->count;
+    if (s->budget == 0) return Error_CFF_Subr;
+    s->budget--;
     switch (v) {
     case 1:
     case 3:
@@ -430,6 +433,7 @@ int CFF_Charstring_interpret(Font_Outline *outline, const uint8_t *bytes, size_t
   s->info = info;
   s->minX = INT32_MAX;
   s->width = info->defaultWidthX;
+  s->budget = 1u << 16;
   int error = run(s, bytes, length);
   if (error == -1) error = Error_CFF_Return;
   if (error == 0) {

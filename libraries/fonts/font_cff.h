@@ -35,7 +35,7 @@ enum {
   Error_CFF_Transient = Error_CFF + 0x12,       // transient array index outside 0..31
   Error_CFF_StackOverflow = Error_CFF + 0x13,   // random or dup on a full stack
   Error_CFF_Roll = Error_CFF + 0x14,            // negative roll count
-  Error_CFF_Subr = Error_CFF + 0x15,            // subroutine number outside the set, or nested too deep
+  Error_CFF_Subr = Error_CFF + 0x15,            // subroutine outside the set, nested too deep, or endless
   Error_CFF_Return = Error_CFF + 0x16,          // return outside a subroutine
   Error_CFF_BadCharstring = Error_CFF + 0x17,   // unknown operator, overflow, number cut off
   Error_CFF_FDSelectRead = Error_CFF + 0x18,

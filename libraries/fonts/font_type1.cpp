@@ -29,6 +29,7 @@ struct Charstring {
   int depth;
   bool flex;
   int32_t lastX, lastY;
+  uint32_t budget; // operators left: subroutine calls cannot make a glyph endless
 };
 
 int moveTo(Charstring *s, int32_t x, int32_t y) {
@@ -95,6 +96,8 @@ int run(Charstring *s, const uint8_t *bytes, size_t length) {
       continue;
     }
     int error = 0;
+    if (s->budget == 0) return Error_PSType1_SubrDepth;
+    s->budget--;
 #define NEED(k)                                                                                    \
   if (s->count < (k)) return Error_PSType1_StackUnderflow;
     switch (v) {
@@ -302,6 +305,7 @@ int PSType1_Charstring_interpret(Font_Outline *outline, const PSType1_Subr *subr
   s.subrs = subrs;
   s.subrCount = subrs ? count : 0;
   s.lenIV = lenIV;
+  s.budget = 1u << 16;
   int error = run(&s, bytes, length);
   if (error == -1) error = Error_PSType1_BadReturn;
   if (error) return error;

@@ -32,7 +32,7 @@ enum {
   Error_PSType1_BadReturn = Error_PSType1 + 0x0F,     // return outside a subroutine
   Error_PSType1_BadSubr = Error_PSType1 + 0x10,       // callsubr outside the table
   Error_PSType1_BadOtherSubr = Error_PSType1 + 0x11,  // othersubr 0 or 2 outside flex
-  Error_PSType1_SubrDepth = Error_PSType1 + 0x12,     // subroutines nested 20 deep
+  Error_PSType1_SubrDepth = Error_PSType1 + 0x12,     // subroutines nested 20 deep, or a glyph without end
   Error_PSType1_BadLexer = Error_PSType1 + 0x13       // a token the lexer cannot read
 };
 
