@@ -1,8 +1,12 @@
 // The font readers beside FreeType, both unscaled and unhinted: every outline
 // of Liberation Sans and Droid Sans Fallback turned into paths, a 10,000
 // character mixed text mapped to glyphs, and measuring a 2,000-character
-// Latin paragraph with kerning and a CJK line through fallback. The fonts
-// are the installed Debian ones; a benchmark whose font is missing skips.
+// Latin paragraph with kerning and a CJK line through fallback; glyphs
+// rasterised into coverage (the 95 ASCII glyphs of Liberation Sans at 12, 24
+// and 48 px, 1,000 CJK glyphs of Droid Sans Fallback at 24 px) cold with
+// the glyph caches off beside FreeType's unhinted rendering, and warm from
+// the cache. The fonts are the installed Debian ones; a benchmark whose font
+// is missing skips.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -18,11 +22,17 @@
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/font_cache.h"
+#include "libraries/fonts/font_context.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_outline.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/rasteriser/wasp.h"
 #include "libraries/strings/text/ustring.h"
 
 namespace {
@@ -225,6 +235,111 @@ void BM_MeasureCjkLineThroughFallback(benchmark::State &s) {
   measure(s, "Liberation Sans", text, 0);
 }
 
+/* ---- rasterising glyphs --------------------------------------------------------------------- */
+
+// A grey screen wide enough for the run at px pixels, and the drawing
+// parameters over it.
+struct Target {
+  Wasp_Screen *screen = nullptr;
+  Unidisp_WaspContext dc = {};
+  Wasp_Figure paint = {};
+  Font_RenderParams params = {};
+  Target(int width, int height) {
+    Kelda_Context *ctx = engine();
+    if (ctx->edgeTuning == nullptr) Wasp_initialise(ctx);
+    if (Wasp_Screen_createAlphaAllocate(ctx, &screen, width, height, Pixel_Format_g8, 96, 0) != 0) screen = nullptr;
+    dc.screen = screen;
+    paint.colourKind = Wasp_FigureSource_Constant;
+    paint.colour.constant.format = Pixel_Format_g8;
+    paint.colour.constant.value = 0;
+    paint.alphaKind = Wasp_FigureSource_Constant;
+    paint.alpha.constant.format = 1;
+    paint.alpha.constant.value = 255;
+    params.target = &dc;
+    params.paint = &paint;
+  }
+  ~Target() { Wasp_Screen_destroy(screen); }
+};
+
+std::vector<uint16_t> asciiGlyphs() {
+  std::vector<uint16_t> text;
+  for (uint16_t c = 0x20; c < 0x7F; c++) text.push_back(c);
+  return text;
+}
+
+std::vector<uint16_t> cjkGlyphs() {
+  std::vector<uint16_t> text;
+  for (int i = 0; i < 1000; i++) text.push_back((uint16_t)(0x4E00 + i * 7));
+  return text;
+}
+
+// Draws text at px pixels (96 dpi) with the glyph caches off (cold) or warm
+// (caches large enough for every glyph, filled by a first draw).
+void render(benchmark::State &state, const char *name, const std::vector<uint16_t> &text, int px, bool warm) {
+  Kelda_Context *ctx = engine();
+  Font_Context *fc = ctx->fonts;
+  Font_Handle *h = nullptr;
+  if (fc == nullptr || Font_open(ctx, &name, 1, 3, nullptr, &h) != 0) {
+    state.SkipWithError("no fonts installed");
+    return;
+  }
+  Target target((int)text.size() * px + 2 * px, 2 * px);
+  if (target.screen == nullptr) {
+    Font_close(h);
+    state.SkipWithError("no screen");
+    return;
+  }
+  Font_PathCache *pathCache = fc->pathCache;
+  Font_ClipMaskCache *maskCache = fc->clipMaskCache;
+  fc->pathCache = nullptr;
+  fc->clipMaskCache = nullptr;
+  if (warm) {
+    Font_PathCache_create((size_t)8 << 20, &fc->pathCache);
+    Font_ClipMaskCache_create((size_t)16 << 20, &fc->clipMaskCache);
+  }
+  int32_t size = Font_getSizeFromPixels(px, 96);
+  Wasp_Transform t = {0x10000, 0, 0, 0x10000, px * 65536 / 96, px * 65536 / 96 / 2};
+  if (warm)
+    Font_renderText(h, size, 0, nullptr, text.data(), (int)text.size(), 0, 0, &t, nullptr, &target.params);
+  for (auto _ : state) {
+    int error = Font_renderText(h, size, 0, nullptr, text.data(), (int)text.size(), 0, 0, &t, nullptr, &target.params);
+    benchmark::DoNotOptimize(error);
+  }
+  state.SetItemsProcessed(state.iterations() * text.size());
+  Font_PathCache_destroy(fc->pathCache);
+  Font_ClipMaskCache_destroy(fc->clipMaskCache);
+  fc->pathCache = pathCache;
+  fc->clipMaskCache = maskCache;
+  Font_close(h);
+}
+
+void renderFreeType(benchmark::State &state, const char *path, const std::vector<uint16_t> &text, int px) {
+  FreeType ft(path);
+  if (ft.face == nullptr) {
+    state.SkipWithError("font not installed");
+    return;
+  }
+  FT_Set_Pixel_Sizes(ft.face, 0, (FT_UInt)px);
+  std::vector<FT_UInt> glyphs;
+  for (uint16_t c : text) glyphs.push_back(FT_Get_Char_Index(ft.face, c));
+  for (auto _ : state) {
+    long coverage = 0;
+    for (FT_UInt g : glyphs)
+      if (FT_Load_Glyph(ft.face, g, FT_LOAD_NO_HINTING) == 0 &&
+          FT_Render_Glyph(ft.face->glyph, FT_RENDER_MODE_NORMAL) == 0)
+        coverage += ft.face->glyph->bitmap.rows;
+    benchmark::DoNotOptimize(coverage);
+  }
+  state.SetItemsProcessed(state.iterations() * text.size());
+}
+
+void BM_Render_Ascii_Cold(benchmark::State &s) { render(s, "Liberation Sans", asciiGlyphs(), (int)s.range(0), false); }
+void BM_Render_Ascii_Warm(benchmark::State &s) { render(s, "Liberation Sans", asciiGlyphs(), (int)s.range(0), true); }
+void BM_Render_Ascii_FreeType(benchmark::State &s) { renderFreeType(s, kSans, asciiGlyphs(), (int)s.range(0)); }
+void BM_Render_Cjk_Cold(benchmark::State &s) { render(s, "Droid Sans Fallback", cjkGlyphs(), 24, false); }
+void BM_Render_Cjk_Warm(benchmark::State &s) { render(s, "Droid Sans Fallback", cjkGlyphs(), 24, true); }
+void BM_Render_Cjk_FreeType(benchmark::State &s) { renderFreeType(s, kDroid, cjkGlyphs(), 24); }
+
 BENCHMARK(BM_Outlines_LiberationSans);
 BENCHMARK(BM_Outlines_LiberationSans_FreeType);
 BENCHMARK(BM_Outlines_DroidSansFallback);
@@ -234,5 +349,11 @@ BENCHMARK(BM_MapText_FreeType);
 BENCHMARK(BM_MeasureParagraph);
 BENCHMARK(BM_MeasureParagraph_FreeType);
 BENCHMARK(BM_MeasureCjkLineThroughFallback);
+BENCHMARK(BM_Render_Ascii_Cold)->Arg(12)->Arg(24)->Arg(48);
+BENCHMARK(BM_Render_Ascii_FreeType)->Arg(12)->Arg(24)->Arg(48);
+BENCHMARK(BM_Render_Ascii_Warm)->Arg(12)->Arg(24)->Arg(48);
+BENCHMARK(BM_Render_Cjk_Cold);
+BENCHMARK(BM_Render_Cjk_FreeType);
+BENCHMARK(BM_Render_Cjk_Warm);
 
 } // namespace

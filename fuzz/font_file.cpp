@@ -1,5 +1,6 @@
 // Loads arbitrary bytes as a font file and as a collection, maps a fixed
-// text, reads widths and kerning, and turns every outline into a path.
+// text, reads widths and kerning, and turns every outline into a path
+// (stroke fonts included: their driver is registered).
 #include <stddef.h>
 #include <stdint.h>
 
@@ -8,6 +9,7 @@
 #include "libraries/fonts/font_context.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_outline.h"
+#include "libraries/fonts/font_stroke.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/path.h"
 
@@ -24,6 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     Font_Cmap_Format6_register(fonts.cmap);
     Font_Cmap_Format12_register(fonts.cmap);
     Font_Cmap_Format9999_register(fonts.cmap);
+    if (!Font_Stroke_register(&fonts.stroke)) return 1; // stroke fonts too
     ctx->fonts = &fonts;
   }
   return error;

@@ -10,6 +10,7 @@
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_registrars.h"
 #include "libraries/files/file_zip.h"
+#include "libraries/fonts/font.h"
 #include "libraries/platform/alien_config.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
@@ -165,6 +166,8 @@ void applicationThread(void *data) {
         registerImageFormats, nullptr, nullptr);
     Pal_Mem_free(resources);
   }
+  // The host's fonts ("Quarel_fontsDirectory"); never a reason to stop.
+  if (err == 0) HostFonts_load(ctx);
   if (err == 0) {
     AlienConfig_initialiseAgents(core, host);
     started = 1;

@@ -39,12 +39,19 @@ struct DocumentAgent {
   int (*translatePage)(void *doc, int page);
   void (*clearPage)(void *doc, int page);
   void (*onDemandCleanup)(void *doc);
-  void *getInnerHtml;
-  void *getInnerText;
-  void *insertHtml;
-  void *setInnerText;
-  void *getPropertyValue;
-  void *setPropertyValue;
+  // Content the format supplies (optional): (engine context, agent,
+  // document, group, &text) for the getters; the markup or text and its
+  // length for the setters. Called without the document lock.
+  int (*getInnerHtml)(Kelda_Context *ctx, DocumentAgent *agent, void *doc, void *group, uint16_t **text);
+  int (*getInnerText)(Kelda_Context *ctx, DocumentAgent *agent, void *doc, void *group, uint16_t **text);
+  int (*insertHtml)(Kelda_Context *ctx, DocumentAgent *agent, void *doc, void *target, const uint16_t *markup,
+                    int length);
+  int (*setInnerText)(Kelda_Context *ctx, DocumentAgent *agent, void *doc, void *group, const uint16_t *text,
+                      int length);
+  // Property values held by the format (optional): (document, object, id,
+  // argument, &value) under the read lock, and the setter without a lock.
+  int (*getPropertyValue)(void *doc, void *obj, int32_t id, void *arg, void **value);
+  int (*setPropertyValue)(void *doc, void *obj, int32_t id, void *arg, void *value);
   void *isDefaultAttribute;
   int (*getBoundingBoxFromAnchor)(void *doc, const uint16_t *anchor, int32_t box[4]);
   void (*finalise)(Kelda_Context *ctx, DocumentAgent *agent);

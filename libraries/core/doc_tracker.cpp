@@ -3,6 +3,9 @@
 
 #include "libraries/core/progress.h"
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/platform/event/event.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -314,8 +317,12 @@ int DocTracker_setMainEdr(DocTracker *t, uint32_t id, Edr *doc) {
     Progress_destroy(d->progress);
     d->progress = nullptr;
     err = Progress_create(t->context, &d->progress);
-    if (err != 0) removeEntries(d, [doc](EdrRef *e) { return Edr_WeakRef_compareEdr(e->weak, doc) != 0; });
-    else raiseTotals(d->progress);
+    if (err != 0) {
+      removeEntries(d, [doc](EdrRef *e) { return Edr_WeakRef_compareEdr(e->weak, doc) != 0; });
+    } else {
+      Edr_setProgress(doc, d->progress);
+      raiseTotals(d->progress);
+    }
   }
   unlock(t);
   destroyResources(detached);
@@ -335,6 +342,7 @@ int DocTracker_setPending(DocTracker *t, uint32_t id, Edr *doc) {
   if (err != 0) {
     Progress_destroy(fresh);
   } else {
+    Edr_setProgress(doc, fresh);
     Progress_destroy(d->savedProgress);
     d->savedProgress = d->progress;
     d->progress = fresh;
@@ -390,7 +398,10 @@ int DocTracker_addSubEdr(DocTracker *t, uint32_t id, Edr *doc) {
   Doc *d = findRecord(t, id);
   int err = d == nullptr ? (int)DocTracker_Err_NoRecord : d->progress == nullptr ? (int)DocTracker_Err_NoProgress : 0;
   if (err == 0) err = addEntry(d, doc, DocTracker_Sub);
-  if (err == 0) raiseTotals(d->progress);
+  if (err == 0) {
+    Edr_setProgress(doc, d->progress);
+    raiseTotals(d->progress);
+  }
   unlock(t);
   return err;
 }
@@ -613,4 +624,61 @@ int DocTracker_openResource(Kelda_Context *ctx, Edr *doc, const Url *url, uint32
     *file = nullptr;
   }
   return err;
+}
+
+namespace {
+
+// One more translation done for the record, while the counts allow.
+void translationCounted(Doc *d) {
+  if (d->progress == nullptr) return;
+  int32_t done = 0, total = 0;
+  Progress_get(d->progress, 2, &done, &total);
+  if (done != -1 && total != -1 && done < total) ignoreOom(Progress_increment(d->progress, 2, 1));
+}
+
+} // namespace
+
+void DocTracker_handleEvent(DocTracker *t, const Event *event) {
+  if (t == nullptr || event == nullptr || event->payload == nullptr) return;
+  Edr *weak = nullptr;
+  int kind = -1;
+  bool info = event->type == Event_Type_Information;
+  if (info) {
+    const Edr_InfoEvent *e = (const Edr_InfoEvent *)event->payload;
+    weak = e->weak;
+    kind = e->kind;
+    if (kind != 9 && kind != 15 && kind != 16 && kind != 17) return;
+  } else if (event->type == Event_Type_Error) {
+    const Edr_ErrorEvent *e = (const Edr_ErrorEvent *)event->payload;
+    weak = e->weak;
+    kind = e->category;
+    if (!((kind >= 0 && kind <= 6) || kind == 10)) return;
+  } else {
+    return;
+  }
+  if (weak == nullptr) return;
+  lock(t);
+  Doc *d = recordOf(t, weak, true, nullptr);
+  Resource *detached = nullptr;
+  if (d != nullptr) {
+    if (!info || kind == 9) {
+      translationCounted(d);
+    } else if (d->progress != nullptr && Edr_getProgressWeak(weak) == d->progress) {
+      if (kind == 17) {
+        Progress_reset(d->progress);
+      } else {
+        int32_t done = 0, total = 0;
+        Progress_get(d->progress, 3, &done, &total);
+        if (done != -1 && total != -1 && done < total) ignoreOom(Progress_increment(d->progress, 3, 1));
+        Progress_get(d->progress, 3, &done, &total);
+        if (done == total) {
+          // The weak reference is the document record (or its husk).
+          ignoreOom(Edr_Event_dispatchInfoActual(t->context, 17, weak, 0));
+          detached = detachResources(d);
+        }
+      }
+    }
+  }
+  unlock(t);
+  destroyResources(detached);
 }

@@ -89,6 +89,13 @@ void *DocTracker_getDocInfoFromWeakEdr(DocTracker *tracker, int owner, struct Ed
 struct Edr *DocTracker_getEdrRefFromEdrId(DocTracker *tracker, uint32_t edrId);
 int DocTracker_getNewEdrId(DocTracker *tracker, uint32_t *id);
 
+// Keeps the records' progress in step with the engine's information events
+// 9, 15, 16 and 17 and error events of categories 0-6 and 10: translations
+// and loads counted done; when every load of a record is done, information
+// event 17 goes out and the record's resource cache is emptied.
+struct Event;
+void DocTracker_handleEvent(DocTracker *tracker, const struct Event *event);
+
 // Opens a resource of doc through its record's cache of open files: a
 // second open of an equivalent Url gets a duplicate of the cached file.
 // The arguments after doc are File_openCached's.

@@ -20,6 +20,7 @@
 #include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/render/renderer.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/event/worker.h"
@@ -185,6 +186,9 @@ void stopWasp(Kelda_Context *ctx, const StartArgs *) { Wasp_finalise(ctx); }
 int startCss(Kelda_Context *ctx, const StartArgs *) { return Css_initialise(ctx); }
 void stopCss(Kelda_Context *ctx, const StartArgs *) { Css_finalise(ctx); }
 
+int startRenderer(Kelda_Context *ctx, const StartArgs *) { return Edr_Renderer_initialise(ctx); }
+void stopRenderer(Kelda_Context *ctx, const StartArgs *) { Edr_Renderer_finalise(ctx); }
+
 int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
 void stopAgents(Kelda_Context *ctx, const StartArgs *) { AgentList_finalise(ctx); }
 
@@ -224,7 +228,7 @@ const Step PostSteps[] = {
     {"Css", startCss, stopCss},
     {"Edr", nullptr, nullptr},
     {"Cde", nullptr, nullptr},
-    {"Renderer", nullptr, nullptr},
+    {"Renderer", startRenderer, stopRenderer},
     {"ScreenDB", startScreens, stopScreens},
     {"AppInitialise", startApp, nullptr},
     {"AppFinalise", startAppFinalise, stopAppFinalise},

@@ -2,6 +2,7 @@
 // forwarding records.
 #include "libraries/display/client.h"
 
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 const char iidUnidispClient[] = "unidisp.client";
@@ -803,6 +804,18 @@ void IUnidispManClient_indirectInit(IUnidispManClient *record, UnidispClient **t
   record->updateClientTransparency = indirectManClient_updateClientTransparency;
   record->enumerateClientSubareas = indirectManClient_enumerateClientSubareas;
   record->getClientExtent = indirectManClient_getClientExtent;
+}
+
+static int observableAdd(void *object, void *key, void *data) {
+  return Observe_Subject_attach((Observe_Subject *)object, data, (Observe_Observer *)key);
+}
+static void observableRemove(void *object, void *key) {
+  Observe_Subject_detach((Observe_Subject *)object, (Observe_Observer *)key);
+}
+void IUnidispObservable_indirectInit(IUnidispObservable *record, Observe_Subject *subject) {
+  record->object = subject;
+  record->addObserver = observableAdd;
+  record->removeObserver = observableRemove;
 }
 
 static void claimingEffect_enable(void *object, intptr_t a, intptr_t b) {

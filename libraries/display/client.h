@@ -472,19 +472,19 @@ inline void IUnidispManMain_enableRendering(IUnidispManMain *record, int flag) {
 
 struct IUnidispManDisplay {
   void *object;
-  void (*displayAttach)(void *object, UnidispDisplay *display);
+  int (*displayAttach)(void *object, UnidispDisplay *display);
   UnidispDisplay *(*displayDetach)(void *object);
-  void (*displayRotate)(void *object, int rotation);
+  int (*displayRotate)(void *object, int rotation);
   int (*saveScreenshot)(void *object, const char *path);
 };
-inline void IUnidispManDisplay_displayAttach(IUnidispManDisplay *record, UnidispDisplay *display) {
-  record->displayAttach(record->object, display);
+inline int IUnidispManDisplay_displayAttach(IUnidispManDisplay *record, UnidispDisplay *display) {
+  return record->displayAttach(record->object, display);
 }
 inline UnidispDisplay *IUnidispManDisplay_displayDetach(IUnidispManDisplay *record) {
   return record->displayDetach(record->object);
 }
-inline void IUnidispManDisplay_displayRotate(IUnidispManDisplay *record, int rotation) {
-  record->displayRotate(record->object, rotation);
+inline int IUnidispManDisplay_displayRotate(IUnidispManDisplay *record, int rotation) {
+  return record->displayRotate(record->object, rotation);
 }
 inline int IUnidispManDisplay_saveScreenshot(IUnidispManDisplay *record, const char *path) {
   return record->saveScreenshot(record->object, path);
@@ -525,34 +525,42 @@ inline int IUnidispCreateMan_createManager(IUnidispCreateMan *record, Kelda_Cont
   return record->createManager(record->object, engine, parent, manageable, parentData, manager);
 }
 
+struct Wasp_Transform;
+// The opaque cache of a default manager. setMode's hint, when not null, asks
+// for the visible part to be drawn before the margins.
 struct IUnidispManCache {
   void *object;
-  void (*setSize)(void *object, int a, int b);
-  void (*setMode)(void *object, int mode, int value);
+  int (*setSize)(void *object, int width, int height);
+  int (*setMode)(void *object, int mode, void *hint);
   int (*getMode)(void *object);
-  void (*panAll)(void *object, int dx, int dy);
-  void (*setTransform)(void *object, const void *transform, int value, int flag);
-  void (*redraw)(void *object);
-  void (*refresh)(void *object);
+  int (*panAll)(void *object, int dx, int dy);
+  int (*setTransform)(void *object, const Wasp_Transform *transform, uint32_t background,
+                      int gesture);
+  int (*redraw)(void *object);
+  int (*refresh)(void *object);
 };
-inline void IUnidispManCache_setSize(IUnidispManCache *record, int a, int b) {
-  record->setSize(record->object, a, b);
+inline int IUnidispManCache_setSize(IUnidispManCache *record, int width, int height) {
+  return record->setSize(record->object, width, height);
 }
-inline void IUnidispManCache_setMode(IUnidispManCache *record, int mode, int value) {
-  record->setMode(record->object, mode, value);
+inline int IUnidispManCache_setMode(IUnidispManCache *record, int mode, void *hint) {
+  return record->setMode(record->object, mode, hint);
 }
 inline int IUnidispManCache_getMode(IUnidispManCache *record) {
   return record->getMode(record->object);
 }
-inline void IUnidispManCache_panAll(IUnidispManCache *record, int dx, int dy) {
-  record->panAll(record->object, dx, dy);
+inline int IUnidispManCache_panAll(IUnidispManCache *record, int dx, int dy) {
+  return record->panAll(record->object, dx, dy);
 }
-inline void IUnidispManCache_setTransform(IUnidispManCache *record, const void *transform,
-                                          int value, int flag) {
-  record->setTransform(record->object, transform, value, flag);
+inline int IUnidispManCache_setTransform(IUnidispManCache *record, const Wasp_Transform *transform,
+                                         uint32_t background, int gesture) {
+  return record->setTransform(record->object, transform, background, gesture);
 }
-inline void IUnidispManCache_redraw(IUnidispManCache *record) { record->redraw(record->object); }
-inline void IUnidispManCache_refresh(IUnidispManCache *record) { record->refresh(record->object); }
+inline int IUnidispManCache_redraw(IUnidispManCache *record) {
+  return record->redraw(record->object);
+}
+inline int IUnidispManCache_refresh(IUnidispManCache *record) {
+  return record->refresh(record->object);
+}
 
 struct IUnidispCreche {
   void *object;
@@ -815,6 +823,12 @@ void IUnidispChangeable_indirectInit(IUnidispChangeable *record, UnidispClient *
 void IUnidispScaling_indirectInit(IUnidispScaling *record, UnidispClient *target);
 // Word 0 is the variable holding the target, read on every call.
 void IUnidispManClient_indirectInit(IUnidispManClient *record, UnidispClient **target);
+// Word 0 is the observer subject. The key is the subject's observer record
+// (an Observe_Observer) and data the argument it is called with; removing
+// detaches the most recent attachment of that observer.
+typedef struct Observe_Node Observe_Node;
+typedef Observe_Node *Observe_Subject;
+void IUnidispObservable_indirectInit(IUnidispObservable *record, Observe_Subject *subject);
 
 // Claiming records: each call claims the interface from the claimable,
 // forwards, and releases exactly once whatever the result.

@@ -84,7 +84,9 @@ void UnidispClient_getRotation(UnidispClient *client, int *rotation) {
 
 void UnidispClient_contentChange(UnidispClient *client, const BoundingBox *box,
                                  const UnidispChange *change) {
-  UnidispManager_updateClientArea(UnidispRefMan_getManager(client), client, box, change);
+  UnidispClient *manager = UnidispRefMan_getManager(client);
+  if (manager) // a client in no manager has nothing on screen to redraw
+    UnidispManager_updateClientArea(manager, client, box, change);
 }
 int UnidispObservable_addObserver(UnidispClient *client, void *key, void *data) {
   return IUnidispObservable_addObserver(REC(Observable, client), key, data);

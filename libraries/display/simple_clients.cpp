@@ -110,7 +110,7 @@ static int colourRender(void *object, Unidisp_WaspContext *dc, Wasp_Screen *scre
     BoundingBox f = {clip->x0, h - clip->y1, clip->x1, h - clip->y0};
     Wasp_Rotate_unrotateBoxInScreen(&f, &device, screen, 0);
     Gpu_setBoundingBox(&device);
-    Gpu_clearScreen(b << 24 | g << 16 | r << 8 | 0xff);
+    Gpu_clearScreen(r << 24 | g << 16 | b << 8 | 0xff); // 0xRRGGBBAA
     Gpu_setBoundingBox(&saved);
     return 0;
   }
@@ -210,6 +210,18 @@ static void boxDestroy(void *object) {
 static int boxRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *,
                      const BoundingBox *, const BoundingBox *clip, const UnidispChange *, int) {
   BoxClient *c = (BoxClient *)object;
+  if (Wasp_Screen_getAsAlphaBitmap(screen)) {
+    // A screen with an alpha plane (a snapshot for the GPU): the colour and
+    // its coverage go in, to be blended when the snapshot is drawn.
+    BoundingBox u;
+    Wasp_Rotate_unrotateBoxInScreen(clip, &u, screen, 1);
+    int32_t h = screen->colour.height;
+    BoundingBox up = {u.x0, h - u.y1, u.x1, h - u.y0};
+    uint32_t alpha = c->displayable.isTransparent(c) ? c->colour >> 24 : 255;
+    int err = Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, c->colour & 0xffffff, alpha,
+                                    &up);
+    return err == 1 ? 1 : 0;
+  }
   return DispKit_Brush_paint(c->brush, Wasp_Screen_getAsBitmap(screen), clip);
 }
 

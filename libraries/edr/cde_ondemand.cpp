@@ -8,3 +8,8 @@ int Cde_onDemandCreate(Edr *doc) {
 void Cde_onDemandShutdownCallbacks(Edr *doc) { (void)doc; }
 
 void Cde_onDemandDestroy(Edr *doc) { (void)doc; }
+
+int Cde_onDemandProcess(Edr *doc) {
+  (void)doc;
+  return 0;
+}

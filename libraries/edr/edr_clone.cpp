@@ -2,7 +2,10 @@
 
 #include <string.h>
 
+#include "libraries/edr/cde_event.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/images/image.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_manager.h"
@@ -81,6 +84,30 @@ int translateStyleNames(Edr *srcDoc, const int32_t *names, Edr *dstDoc, int32_t 
   return 0;
 }
 
+// An image with a source URL becomes a new URL image of that URL; one
+// without becomes an object on a second handle of the same decoded image.
+int cloneImage(Edr *srcDoc, Edr_Obj obj, Edr_Obj parentCopy, int position, Edr *dstDoc, Edr_Obj *copy) {
+  Url *url = nullptr;
+  int32_t dispRes = 0, width = 0, height = 0;
+  uint32_t flags = 0;
+  Edr_readLockDocument(srcDoc);
+  bool fromUrl = Edr_getImageUrlData(obj)->source != nullptr;
+  Image_Handle *image = Edr_getImageUrlData(obj)->image;
+  Image_Handle *second = nullptr;
+  int err = fromUrl || image == nullptr ? 0 : Image_createFromImage(image, &second);
+  Edr_readUnlockDocument(srcDoc);
+  if (err != 0) return err;
+  if (!fromUrl) {
+    if (second == nullptr) return 0; // nothing decoded to share
+    return Edr_Primitive_imageHandle(dstDoc, parentCopy, position, copy, second);
+  }
+  err = Edr_Obj_getImageUrlAttrs(srcDoc, nullptr, obj, &url, nullptr, &dispRes, &width, &height, &flags, nullptr);
+  if (err == 0 && url == nullptr) err = Error_OutOfMemory;
+  if (err == 0) err = Edr_Primitive_imageUrl(dstDoc, parentCopy, position, copy, url, dispRes, 0, 0, width, height, flags);
+  Url_destroy(url);
+  return err;
+}
+
 int cloneNode(Edr *srcDoc, Edr_Obj obj, Edr_Obj parentCopy, Edr *dstDoc, Edr_Obj *copy) {
   *copy = nullptr;
   int position = parentCopy != nullptr ? Edr_InsertPosition_LastChild : Edr_InsertPosition_Unattached;
@@ -140,8 +167,10 @@ int cloneNode(Edr *srcDoc, Edr_Obj obj, Edr_Obj parentCopy, Edr *dstDoc, Edr_Obj
     }
     return err;
   }
+  case Edr_ObjectType_Image:
+    return cloneImage(srcDoc, obj, parentCopy, position, dstDoc, copy);
   default:
-    // Views, images, compact texts and tables are not copied here.
+    // Views, compact texts and tables are not copied here.
     return 0;
   }
 }
@@ -272,6 +301,34 @@ int Edr_Internal_Obj_clone(Edr *srcDoc, Edr_Obj src, Edr *dstDoc, Edr_Obj dst) {
       d->hyperlink = url;
       d->hyperlinkFlags = so->hyperlinkFlags;
     }
+  }
+  // 7. Event handlers with text, in order, ahead of any dst already had.
+  const Edr_EventHandler *h = so == nullptr ? nullptr : (const Edr_EventHandler *)so->eventHandlers;
+  Edr_EventHandler *copies = nullptr, **tail = &copies;
+  for (; h != nullptr; h = h->next) {
+    if (h->text == nullptr) continue;
+    Edr_EventHandler *e = (Edr_EventHandler *)Pal_Mem_calloc(1, sizeof(Edr_EventHandler));
+    if (e != nullptr) e->text = ustrdup(h->text);
+    if (e == nullptr || e->text == nullptr) {
+      Pal_Mem_free(e);
+      Edr_EventHandler_freeChain(copies);
+      return Error_OutOfMemory;
+    }
+    e->type = h->type;
+    e->phase = h->phase;
+    e->listenerKey = h->listenerKey;
+    e->dynamicKey = h->dynamicKey;
+    *tail = e;
+    tail = &e->next;
+  }
+  if (copies != nullptr) {
+    if (Edr_Object_createGroupOptional(dst) != 0) {
+      Edr_EventHandler_freeChain(copies);
+      return Error_OutOfMemory;
+    }
+    Edr_GroupOptional *d = Edr_getGroupData(dst)->optional;
+    *tail = (Edr_EventHandler *)d->eventHandlers;
+    d->eventHandlers = copies;
   }
   return 0;
 }

@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include "libraries/platform/kelda_context.h"
+#include "libraries/core/doc_tracker.h"
 #include "libraries/core/progress.h"
+#include "libraries/platform/event/event.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/files/file.h"
 #include "libraries/drawing/edr_drawing.h"
@@ -21,6 +23,7 @@
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_redirection.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/fonts/font_derived.h"
@@ -37,6 +40,54 @@
 #include "libraries/styles/edr_style_sheet.h"
 
 /* ---- creation ---------------------------------------------------------------------- */
+
+namespace {
+
+// The document's own completion handling on the engine's event queue: the
+// end of its translation (or its failure) completes the load's activity,
+// and a frame that finished counts down the frames.
+void edrEventHandler(Kelda_Context *ctx, Event *event, void *data, int *release) {
+  (void)ctx;
+  (void)release;
+  Edr *doc = (Edr *)data;
+  if (event->payload == nullptr) return;
+  if (event->type == Event_Type_Error) {
+    const Edr_ErrorEvent *e = (const Edr_ErrorEvent *)event->payload;
+    if (e->weak != doc || !((e->category >= 0 && e->category <= 6) || e->category == 18)) return;
+    checkFramesFinished(doc);
+    Edr_DocManager_loadingFailed(doc);
+    Edr_doPendingLayout(doc);
+    Edr_DocManager_activityCompleted(doc);
+  } else if (event->type == Event_Type_Information) {
+    const Edr_InfoEvent *e = (const Edr_InfoEvent *)event->payload;
+    if (e->kind == 9 && e->doc == doc) {
+      checkFramesFinished(doc);
+      Edr_doPendingLayout(doc);
+      Edr_DocManager_activityCompleted(doc);
+    } else if ((e->kind == 15 || e->kind == 16) && e->doc != doc && e->weak != nullptr &&
+               Edr_WeakRef_compareParent(e->weak, doc)) {
+      checkFramesFinished(doc);
+    }
+  }
+}
+
+int registerEventHandlers(Kelda_Context *ctx, Edr *doc) {
+  if (ctx->events == nullptr) return 0;
+  int err = Event_registerHandler(ctx, ctx->events, Event_Type_Information, edrEventHandler, doc);
+  if (err == 0) {
+    err = Event_registerHandler(ctx, ctx->events, Event_Type_Error, edrEventHandler, doc);
+    if (err != 0) Event_deregisterHandler(ctx->events, Event_Type_Information, edrEventHandler, doc);
+  }
+  return err;
+}
+
+void deregisterEventHandlers(Kelda_Context *ctx, Edr *doc) {
+  if (ctx == nullptr || ctx->events == nullptr) return;
+  Error_signalOomIfOom(Event_deregisterHandler(ctx->events, Event_Type_Information, edrEventHandler, doc));
+  Error_signalOomIfOom(Event_deregisterHandler(ctx->events, Event_Type_Error, edrEventHandler, doc));
+}
+
+} // namespace
 
 // Creation steps, in order; a failure undoes the steps done, last first.
 enum Stage {
@@ -120,6 +171,7 @@ static void undo(Edr *doc, int stage) {
     Cde_onDemandDestroy(doc);
     [[fallthrough]];
   case Stage_OnDemand:
+    deregisterEventHandlers(doc->context, doc);
     CDE_event_finalise(doc);
     [[fallthrough]];
   case Stage_Events:
@@ -159,7 +211,10 @@ static int build(Kelda_Context *ctx, Edr *doc, int stage) {
   Edr_VisualRecord *vr = doc->visualRecord;
   switch (stage) {
   case Stage_VisualRecord:
-    // The engine has no document tracker yet: id stays 0.
+    if (ctx->docTracker != nullptr) {
+      int err = DocTracker_getNewEdrId(ctx->docTracker, &doc->id);
+      if (err != 0) return err;
+    }
     doc->visualRecord = (Edr_VisualRecord *)Pal_Mem_calloc(1, sizeof(Edr_VisualRecord));
     if (doc->visualRecord == nullptr) return Error_OutOfMemory;
     doc->visualRecord->doc = doc;
@@ -197,8 +252,12 @@ static int build(Kelda_Context *ctx, Edr *doc, int stage) {
     if (err == 0) vr->visualData->doc = doc;
     return err;
   }
-  case Stage_Events:
-    return CDE_event_initialise(doc);
+  case Stage_Events: {
+    int err = CDE_event_initialise(doc);
+    if (err == 0) err = registerEventHandlers(ctx, doc);
+    if (err != 0) CDE_event_finalise(doc);
+    return err;
+  }
   case Stage_OnDemand:
     return Cde_onDemandCreate(doc);
   case Stage_FontLanguages:
@@ -303,6 +362,16 @@ void destroyDoc(void *data) {
 
 } // namespace
 
+void Edr_Internal_destroyDocJob(void *doc) { destroyDoc(doc); }
+
+void Edr_Internal_countPendingDestroy(Edr *doc) {
+  Cde *cde = doc->context == nullptr ? nullptr : doc->context->cde;
+  if (cde == nullptr) return;
+  Pal_Thread_doMutexLock(&cde->docs.mutex);
+  cde->docs.pendingDestroy++;
+  Pal_Thread_doMutexUnlock(&cde->docs.mutex);
+}
+
 void Edr_destroyOnWorker(Edr *doc) {
   if (doc == nullptr || Edr_removeReference(doc)) return;
   Kelda_Context *ctx = doc->context;
@@ -387,12 +456,13 @@ void Edr_destroy(Edr *doc) {
   doc->closing = 1;
   Edr_Visual_internal_clearFocus(doc, vr->visualData);
   Edr_writeUnlockDocument(doc);
+  deregisterEventHandlers(ctx, doc);
 
   Edr_ThreadManager_shutdown(doc);
   Edr_ThreadManager_finalise(doc);
   Edr_finaliseDocManager(doc);
   Edr_UpdateQ_freeze(doc);
-  Edr_UpdateQ_walk(doc, nullptr);
+  Edr_UpdateQ_walk(doc, 0);
 
   Edr_Redirection_finalise(doc);
   Edr_Properties_finalise(doc);
@@ -406,6 +476,7 @@ void Edr_destroy(Edr *doc) {
   Edr_ChangeSet_finalise(doc);
 
   destroyContent(doc);
+  Edr_Sections_finalise(doc);
 
   Ustrdict_destroy(doc->dictionary);
   doc->dictionary = nullptr;

@@ -88,11 +88,47 @@ struct Edr {
   struct Edr_PrivDataTable *privData;
   Pal_Thread_Mutex displayMutex;
   void *displaySets;
+  // The document manager: guarded by managerMutex (edr_manager.cpp).
   Pal_Thread_Mutex managerMutex;
-  int32_t activityCount;
-  int32_t layoutTimerPauses; // readers holding a laid-out page
-  int32_t animationCount;
+  struct Worker *managerWorker; // the running "Edr_manager" job, or null
+  uint32_t passStartTime;
+  uint32_t animationTicks;
+  int layoutTimer;    // the armed one-shot layout timer, 0 for none
+  int animationTimer;
   int32_t animatedContent;
+  uint32_t layoutDelay; // ms
+  int loadFailed;
+  int managerStopped;
+  int layoutPending;
+  int toggleState;  // 0 none, 1 requested, 2 serving pass running
+  int requestKind;  // 0 none, 1 retry, 2 content changed
+  int runNow;
+  int stopRequested;
+  int interruptiblePass;
+  int interruptedDuringAtomic;
+  Pal_Thread_Semaphore stopHandoff;
+  int loadingState; // 0 loading, 1 completion owed, 2 completion sent
+  int32_t layoutTimerPauses; // readers holding a laid-out page
+  int passInProgress;
+  int32_t activityCount;
+  int32_t animationCount;
+  int32_t (*pageMutations)[2]; // 20 {section, page}, {-1, -1} when empty
+  int32_t pageMutationCount;   // above 20: overflowed, a full pass is due
+  int32_t atomicDepth;
+  int changedDuringAtomic;
+  int32_t selectionPage[2];
+  void (*notifyFn)(Edr *doc);
+  int32_t notifyWidth;
+  int32_t notifyHeight;
+  int managerInitialised;
+  Pal_Thread_Semaphore passDone;
+  int deferredError;
+  struct Edr_MasterPage *masterPages; // newest first
+  struct Edr_Fill *fills;             // newest first
+  // Jobs that belong to the document, stopped with it.
+  int32_t threadCount;
+  int32_t threadCapacity;
+  struct Edr_ThreadItem **threadItems;
   uint16_t *baseTarget;
   uint16_t *title;
   struct Edr_DrawingInfo *drawingInfo;
@@ -142,6 +178,12 @@ typedef struct Edr_DocList {
 // when the context has no document engine).
 void Edr_DocList_insert(Edr *doc);
 void Edr_DocList_remove(Edr *doc);
+
+// A worker clean-up that releases one strong reference of doc counted
+// with Edr_Internal_countPendingDestroy (the engine's shut-down waits for
+// it). The document engine state must exist.
+void Edr_Internal_destroyDocJob(void *doc);
+void Edr_Internal_countPendingDestroy(Edr *doc);
 
 // The visual data of doc (null in a husk).
 struct Edr_VisualData *Edr_Internal_getVisualData(Edr *doc);

@@ -2,11 +2,14 @@
 
 #include <string.h>
 
+#include "libraries/edr/cde_event.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_abort.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -22,6 +25,16 @@ const char *const kindNames[10] = {"Null",  "Group",    "Path",        "Text",  
                                    "Style", "ImageUrl", "CompactText", "CompactPath", "CompactTable"};
 const char *const managerNames[10] = {"", "Widget", "Fieldset", "Movie", "BrowserPlugin",
                                       "Form", "Script", "Annotation", "Link", "Drawing"};
+
+const char *const eventNames[30] = {
+    "Edr_Event_Load     ", "Edr_Event_Unload   ", "Edr_Event_Abort    ", "Edr_Event_Error    ",
+    "Edr_Event_Select   ", "Edr_Event_Change   ", "Edr_Event_Submit   ", "Edr_Event_Reset    ",
+    "Edr_Event_Focus    ", "Edr_Event_Blur     ", "Edr_Event_Resize   ", "Edr_Event_Scroll   ",
+    "Edr_Event_Keydown  ", "Edr_Event_Keypress ", "Edr_Event_Keyup    ", "Edr_Event_Mousedown",
+    "Edr_Event_Mouseover", "Edr_Event_Mousemove", "Edr_Event_Mouseup  ", "Edr_Event_Mouseout ",
+    "Edr_Event_Click    ", "Edr_Event_Dblclick ", "Edr_Event_FocusIn  ", "Edr_Event_FocusOut ",
+    "Edr_Event_Activate ", "Edr_Event_Addition ", "Edr_Event_Modification ", "Edr_Event_Removal  ",
+    "Edr_Event_HardFocusGain ", "Edr_Event_HardFocusLose "};
 
 struct DumpState {
   Edr *doc;
@@ -147,11 +160,40 @@ void dumpGroup(DumpState *s, Edr_Obj obj, int indent) {
   }
   int manager = Edr_getManagerType(obj);
   if (manager != 0) ufprintfchar(stream, " manager=%s", manager < 10 ? managerNames[manager] : "Unknown");
+  const Edr_EventHandler *h = o == nullptr ? nullptr : (const Edr_EventHandler *)o->eventHandlers;
+  if (h != nullptr) {
+    ufprintfchar(stream, "\n");
+    ufprintfchar(stream, "%*sEvent Handlers:\n", indent + 2, "");
+    for (; h != nullptr; h = h->next) {
+      const char *event = h->type >= 0 && h->type < 30 ? eventNames[h->type] : "Invalid_event_type ";
+      ufprintfchar(stream, "%*s%s[%scapture] : '%S'\n", indent + 4, "", event, h->phase == 1 ? "" : "no ",
+                   h->text != nullptr ? h->text : (const uint16_t *)u"");
+    }
+  }
   for (Edr_Obj c = g->first; c != nullptr; c = c->next) dumpObject(s, c, indent + 2);
+}
+
+// An object must be among its parent's children, and the last of them when
+// it has no next sibling; a tree that breaks this cannot be trusted further.
+void checkLinks(Edr_Obj obj) {
+  Edr_Obj parent = obj->parent;
+  if (parent == nullptr) return;
+  const Edr_Group *g = Edr_getGroupData(parent);
+  Edr_Obj c = g->first;
+  while (c != nullptr && c != obj) c = c->next;
+  if (c != obj) {
+    ufprintfchar(2, "Object is not linked into tree correctly(1)%p!=%p.\n", (void *)c, (void *)obj);
+    Pal_abort();
+  }
+  if (obj->next == nullptr && g->last != obj) {
+    ufprintfchar(2, "Object is not linked into group correctly(2) %p!=%p.\n", (void *)g->last, (void *)obj);
+    Pal_abort();
+  }
 }
 
 void dumpObject(DumpState *s, Edr_Obj obj, int indent) {
   int stream = s->stream;
+  checkLinks(obj);
   unsigned kind = Edr_getObjectType(obj);
   const char *name = kind < 10 ? kindNames[kind] : "UnknownObjectType";
   ufprintfchar(stream, "\n");
@@ -278,8 +320,38 @@ void Edr_dumpInternal(Edr *doc, int stream, Edr_Obj highlight, int childDocument
   DumpState s = {doc, stream, highlight, childDocuments, refcounts, addresses, 0, 0};
   numberedRules(&s, doc->root, 0);
   numberedRules(&s, doc->root, 1);
-  ufprintfchar(stream, "Master Page list: (unset)\n");
-  ufprintfchar(stream, "Fill list: (unset)\n");
+  ufprintfchar(stream, "Master Page list:");
+  if (doc->masterPages == nullptr) ufprintfchar(stream, " (unset)\n");
+  for (const Edr_MasterPage *m = doc->masterPages; m != nullptr; m = m->next) {
+    ufprintfchar(stream, "\n  number = %u", (unsigned)m->number);
+    const char *labels[3] = {"\n    header:", "\n    footer:", "\n    watermark:"};
+    Edr_Obj groups[3] = {m->header, m->footer, m->watermark};
+    for (int k = 0; k < 3; k++) {
+      ufprintfchar(stream, "%s", labels[k]);
+      if (groups[k] == nullptr) {
+        ufprintfchar(stream, " (unset)\n");
+        continue;
+      }
+      ufprintfchar(stream, "\n");
+      DumpState inner = {doc, stream, highlight, 0, 1, addresses, 0, 0};
+      numberedRules(&inner, groups[k], 0);
+      numberedRules(&inner, groups[k], 1);
+      dumpObject(&inner, groups[k], 4);
+    }
+    if (m->next == nullptr) ufprintfchar(stream, "\n");
+  }
+  ufprintfchar(stream, "Fill list:");
+  if (doc->fills == nullptr) ufprintfchar(stream, " (unset)\n");
+  for (const Edr_Fill *f = doc->fills; f != nullptr; f = f->next) {
+    ufprintfchar(stream, "\n  number = %d", f->number);
+    if (f->group == nullptr) {
+      ufprintfchar(stream, " (unset)\n");
+      continue;
+    }
+    DumpState inner = {doc, stream, highlight, 0, refcounts, addresses, 0, 0};
+    dumpObject(&inner, f->group, 4);
+    if (f->next == nullptr) ufprintfchar(stream, "\n\n");
+  }
   ufprintfchar(stream, "=====================================================\n");
   dumpObject(&s, doc->root, 0);
   ufprintfchar(stream, "\n");

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/edr/edr_dict.h"
+#include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
@@ -580,3 +581,28 @@ int Edr_Obj_getW3CPropertyNode(void) { return 9; }
 int Edr_Obj_setW3CPropertyNode(void) { return 9; }
 int Edr_Obj_getW3CPropertyNodeNS(void) { return 9; }
 int Edr_Obj_setW3CPropertyNodeNS(void) { return 9; }
+
+/* ---- property values the format keeps -------------------------------------------------------- */
+
+int Edr_Obj_getPropertyValue(Edr *doc, Edr_Obj obj, int32_t id, void *arg, void **value) {
+  if (value != nullptr) *value = nullptr;
+  if (doc == nullptr || obj == nullptr || value == nullptr || id == 0) return Error_BadArgument;
+  Edr_readLockDocument(doc);
+  int err = Edr_Obj_handleValid(doc, obj);
+  DocumentAgent *agent = (DocumentAgent *)doc->matchedAgent;
+  if (err == 0 && agent != nullptr && agent->getPropertyValue != nullptr)
+    err = agent->getPropertyValue(doc, obj, id, arg, value);
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
+int Edr_Obj_setPropertyValue(Edr *doc, Edr_Obj obj, int32_t id, void *arg, void *value) {
+  if (doc == nullptr || obj == nullptr || value == nullptr || id == 0) return Error_BadArgument;
+  Edr_readLockDocument(doc);
+  int err = Edr_Obj_handleValid(doc, obj);
+  Edr_readUnlockDocument(doc);
+  if (err != 0) return err;
+  DocumentAgent *agent = (DocumentAgent *)doc->matchedAgent;
+  if (agent == nullptr || agent->setPropertyValue == nullptr) return 0;
+  return agent->setPropertyValue(doc, obj, id, arg, value);
+}

@@ -98,3 +98,10 @@ int Edr_Obj_getW3CPropertyNode(void);
 int Edr_Obj_setW3CPropertyNode(void);
 int Edr_Obj_getW3CPropertyNodeNS(void);
 int Edr_Obj_setW3CPropertyNodeNS(void);
+
+// Property values the document's format keeps for an object: passed to the
+// matched agent's getter (under the read lock) or setter (without a lock).
+// 8 for a null document, object or out/value, or id 0 (*value cleared
+// first); 0 and nothing done without an agent or hook.
+int Edr_Obj_getPropertyValue(Edr *doc, Edr_Obj obj, int32_t id, void *arg, void **value);
+int Edr_Obj_setPropertyValue(Edr *doc, Edr_Obj obj, int32_t id, void *arg, void *value);

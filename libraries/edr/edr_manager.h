@@ -1,28 +1,107 @@
-// The document manager: the per-document thread that purges unattached
-// objects and lays the document out when the tree changes. In this form the
-// manager is not started, and notifications only report success.
+// The document manager: a small state machine per document that decides
+// when the document is laid out and when its load is complete.
+//
+// Changes never lay the document out themselves: they call
+// Edr_notifyDocManager, which arms a one-shot layout timer. When it fires,
+// information event 27 reaches the manager's event handler, which starts a
+// job "Edr_manager" on the worker pool; the job applies the update queue,
+// purges unattached objects nobody holds, and lays the document out under
+// the read lock (or re-lays out single pages after an edit). Progress is
+// reported as information events 10-14, 34; loading completes with exactly
+// one event 15 (or 16 after a failure or a stop) per load.
+//
+// The manager also keeps the document's list of further jobs, stopped when
+// the document goes.
 #pragma once
+
+#include <stdint.h>
 
 #include "libraries/edr/edr.h"
 
-// Tells the manager the tree changed; 0 (1 when out of memory).
-int Edr_notifyDocManager(Edr *doc);
-int Edr_ThreadManager_init(Edr *doc);
-void Edr_ThreadManager_shutdown(Edr *doc);
-void Edr_ThreadManager_finalise(Edr *doc);
+struct Layout_RestartRequest;
+struct Layout_Mutation;
+
+// Called by Edr_create once managerMutex exists; 0 or an error (1 when out
+// of memory), with nothing left made.
 int Edr_initialiseDocManager(Edr *doc);
+// Stops the manager: no later request or event is acted on. A second call
+// does nothing.
 void Edr_finaliseDocManager(Edr *doc);
-void Edr_DocManager_activityFinalise(Edr *doc);
-// Count the document's running activities (loads, frames); the manager
-// lays out once none is left.
-void Edr_DocManager_activityStarted(Edr *doc);
-// Forgets the loading state of an earlier load before a new one starts.
-void Edr_DocManager_resetState(Edr *doc);
-void Edr_DocManager_activityCompleted(Edr *doc);
-// The layout timer, in its least form: a count of pauses under the manager's
-// mutex (readers of laid-out pages pause it while they hold a page). Pause
-// returns 0 (1 when out of memory). The timer itself comes with the manager.
+// The document changed; 0 or the error of arming the timer. Callers hold
+// the document write lock or no lock.
+int Edr_notifyDocManager(Edr *doc);
+// Runs the pending pass now instead of waiting for the timer.
+void Edr_doPendingLayout(Edr *doc);
+// Runs the pending pass and waits for it: the wait's error (51), else the
+// pass's error, else 0.
+int Edr_DocManager_layoutOnDemand(Edr *doc);
+
+// Nest around the use of a laid-out page so the layout timer does not fire
+// meanwhile; 0.
 int Edr_pauseLayoutTimer(Edr *doc);
 void Edr_resumeLayoutTimer(Edr *doc);
 // The pauses in force.
 int32_t Edr_layoutTimerPauses(Edr *doc);
+
+// Bracket a user edit: the page holding the selection is re-laid out alone
+// at the next pass (with the "IncrementalLayout" setting).
+void Edr_beginAtomicUpdate(Edr *doc);
+void Edr_endAtomicUpdate(Edr *doc);
+
+
+// Outstanding activities (the load itself, translation runs, image loads,
+// frames). When the count reaches 0 the load is complete.
+void Edr_DocManager_activityStarted(Edr *doc);
+void Edr_DocManager_activityCompleted(Edr *doc);
+// Called at destruction: settles a load still outstanding.
+void Edr_DocManager_activityFinalise(Edr *doc);
+void Edr_DocManager_loadingFailed(Edr *doc);
+// A new translation run owes a completion event again.
+void Edr_DocManager_resetState(Edr *doc);
+
+// Running animations: the first start sends event 22, the last end 23 (not
+// while the document is dying). 0 or the dispatch's result.
+int Edr_DocManager_animationStarted(Edr *doc);
+int Edr_DocManager_animationCompleted(Edr *doc);
+void Edr_DocManager_setAnimatedContent(Edr *doc, int32_t flags);
+int32_t Edr_DocManager_getAnimatedContent(Edr *doc);
+
+// A one-shot handler called after the first run whose first page's size
+// differs from width x height.
+typedef void (*Edr_DocManager_NotifyFn)(Edr *doc);
+void Edr_DocManager_setNotifyHandler(Edr *doc, Edr_DocManager_NotifyFn fn, int32_t width, int32_t height);
+
+// The layout functions the manager drives. By default those of the layout
+// module; a test may put its own in (null restores the defaults).
+typedef struct Edr_DocManager_LayoutFns {
+  int (*walk)(Edr *doc, const struct Layout_RestartRequest *request);
+  int (*applyMutation)(Edr *doc, const struct Layout_Mutation *mutation);
+  void (*releaseMutation)(Edr *doc);
+  int (*isLaidOut)(Edr *doc);
+  int (*pruneSections)(Edr *doc, int32_t section);
+} Edr_DocManager_LayoutFns;
+void Edr_DocManager_setLayoutFns(const Edr_DocManager_LayoutFns *fns);
+
+/* ---- the document's jobs ------------------------------------------------------------ */
+
+typedef void (*Edr_ThreadFn)(void *item);
+// One job of the document; the job function receives the item.
+typedef struct Edr_ThreadItem {
+  struct Worker *job;
+  int32_t key;
+  void *userData;
+} Edr_ThreadItem;
+
+int Edr_ThreadManager_init(Edr *doc);
+// Starts function(item) as a job of the document. 0x60A on a closing
+// document, 1, the lock's or the pool's error.
+int Edr_ThreadManager_create(Edr *doc, int32_t key, int priority, Edr_ThreadFn function, void *userData,
+                             Edr_ThreadFn cleanup, unsigned minimumStack);
+// Takes item off the list and detaches its job; 0 or the lock's error.
+int Edr_ThreadManager_detach(Edr *doc, Edr_ThreadItem *item);
+// Stops and joins every job of that key; 0 or the lock's error.
+int Edr_ThreadManager_destroy(Edr *doc, int32_t key);
+int32_t Edr_ThreadManager_count(Edr *doc);
+// Stops and joins every job.
+void Edr_ThreadManager_shutdown(Edr *doc);
+void Edr_ThreadManager_finalise(Edr *doc);

@@ -11,6 +11,7 @@
 #include "libraries/edr/edr_internal.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/editing/edr_changeset.h"
@@ -442,7 +443,7 @@ int Edr_insertObject(Edr *doc, Edr_Obj ref, Edr_InsertPosition position, Edr_Obj
   if (err == 0) err = obj == nullptr ? Error_Edr_DeadHandle : Edr_Obj_handleValid(doc, obj);
   if (err == 0) err = Edr_insertObjectInternal(doc, ref, position, obj, nullptr, 0, out);
   if (err == 0 && obj->parent != nullptr && obj->parent == doc->root)
-    err = Edr_markSubsequentSectionsAsChanged(doc, obj);
+    err = Edr_markSubsequentSectionsAsChanged(doc, obj, nullptr);
   Edr_writeUnlockDocument(doc);
   return err;
 }
@@ -470,7 +471,7 @@ int Edr_Obj_destroy(Edr *doc, Edr_Obj obj) {
   int err = Edr_writeLockDocument(doc);
   if (err != 0) return err;
   if (obj->parent != nullptr && obj->parent == doc->root)
-    err = Edr_markSubsequentSectionsAsChanged(doc, obj);
+    err = Edr_markSubsequentSectionsAsChanged(doc, obj, nullptr);
   if (err == 0) err = Edr_Obj_destroyInternal(doc, obj);
   Edr_writeUnlockDocument(doc);
   return err;
@@ -565,6 +566,8 @@ static int finaliseOne(Edr *doc, Edr_Obj obj, int *stop, void *data) {
     Image_halt(im->image);
     Url_destroy(im->source);
     im->source = nullptr;
+    // A load still counted is given back, so the document's load completes.
+    if (im->document != nullptr && !doc->dying) Edr_ImageUrl_status(obj, Edr_Image_None);
     im->status = 0;
     Image_destroy(im->image);
     im->image = nullptr;

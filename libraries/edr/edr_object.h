@@ -117,10 +117,21 @@ typedef struct Edr_View {
   uint16_t *sourceUrl; // owned
 } Edr_View;
 
+// An image object's payload. The activity state is status bits 0-2: 0
+// none, 1 idle, 2 animating, 4 loading.
 typedef struct Edr_ImageData {
-  struct Image_Handle *image;
-  struct Url *source; // owned
-  int32_t status;     // 0 idle
+  int32_t status;
+  Edr *document;
+  struct Image_Handle *image; // owned, null until made
+  int32_t naturalHeight;      // 0 until the decoder knows it
+  int32_t naturalWidth;
+  struct Url *source; // owned; null for images made from a file or a handle
+  int32_t dispRes;
+  int32_t reserved[2];
+  int32_t requestedWidth; // 0: the image's own
+  int32_t requestedHeight;
+  uint32_t imageFlags;
+  uint16_t urlText[1]; // the source URL at creation, NUL-terminated
 } Edr_ImageData;
 
 typedef struct Edr_CompactText {

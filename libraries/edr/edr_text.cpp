@@ -3,12 +3,15 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/strings/text/ustring_text.h"
 
 namespace {
@@ -213,3 +216,78 @@ int Edr_Obj_getNewText(Edr *doc, const uint16_t *chars, int32_t count, uint16_t 
 }
 
 Font_Lang *Edr_Internal_getFontLang(Edr *doc) { return doc->fontLanguages; }
+
+/* ---- content the format supplies ----------------------------------------------------------- */
+
+namespace {
+
+DocumentAgent *agentOf(Edr *doc) { return (DocumentAgent *)doc->matchedAgent; }
+
+// The group check under the read lock.
+int checkGroup(Edr *doc, Edr_Obj group) {
+  Edr_readLockDocument(doc);
+  int err = Edr_Obj_groupValid(doc, group);
+  if (err == 0 && group == nullptr) err = 0x601;
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
+int getContent(Edr *doc, Edr_Obj group, uint16_t **text, bool html) {
+  if (text == nullptr) return Error_MissingArgument;
+  *text = nullptr;
+  int err = checkGroup(doc, group);
+  if (err != 0) return err;
+  DocumentAgent *agent = agentOf(doc);
+  if (agent == nullptr) return 0;
+  auto hook = html ? agent->getInnerHtml : agent->getInnerText;
+  return hook == nullptr ? 0 : hook(doc->context, agent, doc, group, text);
+}
+
+} // namespace
+
+int Edr_Obj_getInnerHtml(Edr *doc, Edr_Obj group, uint16_t **text) { return getContent(doc, group, text, true); }
+
+int Edr_Obj_getInnerText(Edr *doc, Edr_Obj group, uint16_t **text) { return getContent(doc, group, text, false); }
+
+int Edr_Obj_insertHtml(Edr *doc, Edr_Obj obj, const uint16_t *markup, int markupLength, int mode) {
+  int err = 0;
+  if (mode >= 1 && mode <= 3) {
+    err = checkGroup(doc, obj);
+  } else {
+    Edr_readLockDocument(doc);
+    err = obj == nullptr ? 0x601 : Edr_Obj_handleValid(doc, obj);
+    Edr_readUnlockDocument(doc);
+  }
+  if (err != 0) return err;
+  DocumentAgent *agent = agentOf(doc);
+  if (agent == nullptr || agent->insertHtml == nullptr) return 0;
+  if (mode == 3) {
+    err = Edr_Obj_destroyGroupContents(doc, obj);
+    if (err != 0) return err;
+  }
+  if (mode == 2 || mode == 3) return agent->insertHtml(doc->context, agent, doc, obj, markup, markupLength);
+  Edr_Obj holder = nullptr;
+  err = Edr_Primitive_group(doc, nullptr, Edr_InsertPosition_Unattached, 0, &holder);
+  if (err != 0) return err;
+  err = agent->insertHtml(doc->context, agent, doc, holder, markup, markupLength);
+  if (err == 0) {
+    Edr_Obj first = nullptr;
+    err = Edr_Obj_getFirstChild(doc, holder, &first);
+    if (err == 0 && first != nullptr) err = Edr_insertObject(doc, obj, (Edr_InsertPosition)mode, first, nullptr);
+    Edr_Obj_releaseHandle(doc, first);
+  }
+  int destroyed = Edr_Obj_destroy(doc, holder); // consumes the claim
+  return err != 0 ? err : destroyed;
+}
+
+int Edr_Obj_setInnerText(Edr *doc, Edr_Obj group, uint16_t *text) {
+  int err = checkGroup(doc, group);
+  DocumentAgent *agent = err == 0 ? agentOf(doc) : nullptr;
+  if (agent != nullptr && agent->setInnerText != nullptr) {
+    err = Edr_Obj_destroyGroupContents(doc, group);
+    if (err == 0)
+      err = agent->setInnerText(doc->context, agent, doc, group, text, text == nullptr ? 0 : ustrlen(text));
+  }
+  Pal_Mem_free(text);
+  return err;
+}

@@ -34,3 +34,15 @@ int Edr_Obj_splitText(Edr *doc, Edr_Obj obj, int32_t index, Edr_Obj *newObj);
 int Edr_Obj_getNewText(Edr *doc, const uint16_t *chars, int32_t count, uint16_t **buffer, Edr_Obj *spare,
                        int32_t *length);
 struct Font_Lang *Edr_Internal_getFontLang(Edr *doc);
+
+// Content the document's format supplies through its agent (markup and
+// plain text of a group). Without an agent or without the agent's hook they
+// return 0 after their checks (0x601, 0x604); otherwise the hook's result.
+// The getters clear *text first; the caller frees what comes back.
+int Edr_Obj_getInnerHtml(Edr *doc, Edr_Obj group, uint16_t **text);
+int Edr_Obj_getInnerText(Edr *doc, Edr_Obj group, uint16_t **text);
+// mode 3 replaces obj's content, 2 appends to it; any other mode is an
+// insertion position relative to obj for what the markup makes.
+int Edr_Obj_insertHtml(Edr *doc, Edr_Obj obj, const uint16_t *markup, int markupLength, int mode);
+// Takes text over (freed in every case) and replaces the group's content.
+int Edr_Obj_setInnerText(Edr *doc, Edr_Obj group, uint16_t *text);

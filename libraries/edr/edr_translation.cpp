@@ -308,7 +308,7 @@ int Edr_Document_Edit_deleteObject(Edr *doc, Edr_Obj obj) {
   bool section = obj != nullptr && obj->parent != nullptr && obj->parent == doc->root;
   Edr_readUnlockDocument(doc);
   if (section) {
-    int err = Edr_markSubsequentSectionsAsChanged(doc, obj);
+    int err = Edr_markSubsequentSectionsAsChanged(doc, obj, nullptr);
     if (err != 0) return err;
   }
   return edited(doc, Edr_Obj_destroy(doc, obj));

@@ -38,6 +38,9 @@ void Font_finalise_pre(Kelda_Context *ctx);
 void Font_finalise(Kelda_Context *ctx);
 // Re-applies the locale-dependent shaper.
 int Font_localeChanged(Kelda_Context *ctx);
+// The size in force of the path cache (which 0) or the clip-mask cache
+// (which 1); 0 for anything else or without fonts.
+size_t Font_Cache_getSize(Kelda_Context *ctx, int which);
 // The fonts directory (null without fonts).
 const struct Url *Font_getLibrary(Kelda_Context *ctx);
 // Reads the font map of the fonts directory and installs a directory's fonts.
@@ -82,6 +85,8 @@ int Font_getVerticalExtent(struct Font_Handle *handle, int32_t size, int32_t *as
 // and 3 their offsets; others 1.0.
 int32_t kelda_QEV_Font_getSize(void *context, int index, int32_t size);
 const char *Font_getDefaultName(struct Font_Handle *handle);
+// The standard-14 name of a handle whose first font is synthesised, or null.
+const char *Font_getSynthesisedName(struct Font_Handle *handle);
 // The number of fonts of a handle and the i-th one's object (for drawing).
 int Font_getFontCount(const struct Font_Handle *handle);
 struct Font_Object *Font_getFontObject(const struct Font_Handle *handle, int i);
@@ -129,6 +134,9 @@ typedef int (*Font_GlyphRunFn)(void *data, struct Font_Object *font, const uint1
                                const uint16_t *glyphs, int length);
 int Font_convertToGlyphs(struct Font_Handle *handle, uint32_t flags, const uint16_t *text,
                          int count, Font_GlyphRunFn callback, void *data);
+// The first font's text translator applied to codes (in place): its result,
+// or 0 when there is none.
+int Font_getUnicodeString(struct Font_Handle *handle, uint16_t *codes, int count);
 // A 16.16 point size from pixels at dpi (0: 96), rounded to nearest.
 int32_t Font_getSizeFromPixels(int32_t pixels, int32_t dpi);
 

@@ -46,6 +46,7 @@ struct Font_Context {
   void *embedded;              // the embedded-font set (font_derived.cpp)
   struct Font_Object *primed[Font_MaxHandleFonts];
   int primedCount;
+  struct Font_Metrics *metrics; // the standard-14 metrics
   struct Font_OpenFont **openFonts;
   int openCount, openCapacity;
   struct Font_Cmap_Registry *cmap;
@@ -73,11 +74,24 @@ int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *library, const struc
                             int includeEf1);
 void Font_Local_closeStreams(Font_Local *library);
 void Font_Local_minimise(Font_Local *library);
+// A file name (8-bit) resolved against a directory as a private reference;
+// a complete URL stands as written. Null when out of memory.
+struct Url *Font_Local_resolveName(const struct Url *directory, const char *name);
+
+// Frees the measuring work buffer (lock held).
+void Font_CalculateWidths_minimise(Font_Context *fc);
 
 // Matching (lock held).
+// altered (may be null) receives an altered font found among the names;
+// the list then holds the font it alters.
 int Font_Match_create(Kelda_Context *ctx, Font_Context *fc, const char *const *names, int count,
                       uint32_t request, struct Font_Object **list, int *listCount,
-                      int *primaryCount, struct Wasp_Transform *transform);
+                      int *primaryCount, struct Wasp_Transform *transform,
+                      struct Font_Object **altered);
+// Releases what matching made for the objects (synthesised fonts) and for
+// extra, and clears the array.
+void Font_Match_destroy(Font_Context *fc, struct Font_Object **objects, int count,
+                        struct Font_Object *extra);
 void Font_Match_prime(Kelda_Context *ctx, Font_Context *fc);
 // The cost of a font for a name and request word: 0 best; above 0xEFFF no name matched.
 uint32_t Font_Match_cost(const struct Font_Object *font, const char *name, uint32_t request);

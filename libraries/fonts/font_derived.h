@@ -10,6 +10,7 @@
 
 struct Font_Object;
 struct Font_Context;
+struct Font_CoreMetrics;
 struct Font_Embedded; // a Font_Object of the embedded-font set
 
 // The spaces font of the font context (made with it).
@@ -32,3 +33,61 @@ void Font_Embedded_destroy(Kelda_Context *ctx, struct Font_Embedded *font);
 struct Font_Object *Font_Embedded_Fonts_match(struct Font_Context *fc, const char *name);
 // Destroys every embedded font of the context.
 void Font_Embedded_Fonts_destroy(struct Font_Context *fc);
+
+// A document's own encoding of an embedded font: codes[g] is the character
+// that selects glyph g (0 none); count is capped at the glyph count. Where
+// several glyphs share a code the first with an outline serves. Replaces
+// the font's character map. 0 or an error (the table is then installed as
+// far as it was checked).
+int Font_Embedded_TrueType_setEncArray(struct Font_Object *font, const uint16_t *codes, int count);
+// The codes of that encoding: the count (-1 without one) and the i-th.
+int Font_Embedded_TrueType_getFontUsedCharsCount(const struct Font_Object *font);
+int Font_Embedded_TrueType_getFontUsedChar(const struct Font_Object *font, int i);
+// The same for any font: -1 and 0 for kinds without an encoding.
+int Font_getFontUsedCharsCount(const struct Font_Object *font);
+int Font_getFontUsedChar(const struct Font_Object *font, int i);
+
+// A synthesised font: draws with base but measures with a standard-14
+// record's widths and kerning; its glyphs are character codes. Named
+// "SynthesisMetrics:" and the standard name. 0 or 1.
+int Font_Synthesis_create(struct Font_Object *base, struct Font_CoreMetrics *record,
+                          struct Font_Object **synth);
+// The standard name of a synthesised font; null for other kinds.
+const char *Font_Object_getSynthesisedName(const struct Font_Object *object);
+
+// Altered fonts: a document's widths laid over the best library match.
+// Metrics are in document units (1/1000 em).
+struct Font_AlterMetric {
+  uint16_t code;
+  int32_t advance, xOffset;
+};
+// Matches names (takes the font mutex) and wraps the innermost font of the
+// first match. The result is not installed until Font_Alter_createDone.
+int Font_Alter_create(Kelda_Context *ctx, const char *const *names, int count, uint32_t request,
+                      struct Font_Object **alter);
+int Font_Alter_createFromFontObject(struct Font_Object *font, struct Font_Object **alter);
+// Appends the metrics with a non-zero advance; nothing when every advance is 0.
+int Font_Alter_setMetrics(struct Font_Object *alter, const struct Font_AlterMetric *metrics, int count);
+// The widths of codes without an entry.
+int Font_Alter_setDefaultMetrics(struct Font_Object *alter, const struct Font_AlterMetric *metric);
+// Replaces the name (a copy; null clears it).
+int Font_setFontName(const char *name, struct Font_Object *alter);
+// Completes the font and installs it in the embedded-font set (once), named
+// "quarelEmbedded:Alter:<n>" followed by its name (or ":" without one); a
+// name holding ":" stays as it is. Open it by that name (Font_Alter_getName).
+int Font_Alter_createDone(Kelda_Context *ctx, struct Font_Object *alter);
+int Font_Alter_getName(const struct Font_Object *alter, char *buffer, size_t size);
+// For an altered font never installed.
+void Font_Alter_destroy(struct Font_Object *alter);
+
+// A clone of a stroke font with another weight (the low 4 bits of the
+// characteristics): it maps, measures and locates glyphs through the font
+// and strokes them at its own weight. A clone of a clone clones the
+// original. 0 or 1.
+int Font_Clone_create(struct Font_Object *font, uint32_t weight, struct Font_Object **clone);
+
+// A font's text translator (used by Font_getUnicodeString): the old release
+// function is called with the old data; takes the font mutex.
+int Font_setTextTranslator(Kelda_Context *ctx, struct Font_Object *object, void *data,
+                           int (*translate)(void *data, uint16_t *codes, int count),
+                           void (*release)(void *data));

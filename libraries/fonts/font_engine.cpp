@@ -11,6 +11,7 @@
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_handle.h"
 #include "libraries/fonts/font_lang.h"
+#include "libraries/fonts/font_metrics.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -59,6 +60,8 @@ int openFont(Font_Context *fc, Font_Object *object, Font_OpenFont **out) {
 void closeFont(Font_Context *fc, Font_OpenFont *r) {
   if (r->object) Error_signalOomIfOom(Font_Object_deref(r->object));
   if (--r->refs > 0) return;
+  // What matching made for this object (a synthesised font) goes with it.
+  if (r->object) Font_Match_destroy(fc, &r->object, 1, nullptr);
   Font_PathCache_purgeGroup(fc->pathCache, r);
   Font_ClipMaskCache_purgeGroup(fc->clipMaskCache, r);
   for (int i = 0; i < fc->openCount; i++)
@@ -174,6 +177,7 @@ int Font_initialise_post(Kelda_Context *ctx, const Url *fontsDirectory) {
         error == File_Err_NoService || error == File_Err_NotSupported || error == File_Err_Refused)
       error = 0;
   }
+  if (error == 0 && fc->metrics == nullptr) error = Font_Metrics_create(ctx, &fc->metrics, fc->fontsDirectory);
   if (error) Font_finalise(ctx);
   return error;
 }
@@ -199,10 +203,16 @@ void Font_finalise_post(Kelda_Context *ctx) {
   fc->pathCache = nullptr;
   fc->clipMaskCache = nullptr;
   fc->pathCacheSize = fc->clipMaskCacheSize = 0;
-  for (int i = fc->openCount - 1; i >= 0; i--) Pal_Mem_free(fc->openFonts[i]);
+  // Records of handles never closed: what matching made for them goes.
+  for (int i = fc->openCount - 1; i >= 0; i--) {
+    if (fc->openFonts[i]->object) Font_Match_destroy(fc, &fc->openFonts[i]->object, 1, nullptr);
+    Pal_Mem_free(fc->openFonts[i]);
+  }
   Pal_Mem_free(fc->openFonts);
   fc->openFonts = nullptr;
   fc->openCount = fc->openCapacity = 0;
+  Font_Metrics_destroy(fc->metrics);
+  fc->metrics = nullptr;
 }
 
 void Font_finalise_pre(Kelda_Context *ctx) {
@@ -223,6 +233,19 @@ void Font_finalise_pre(Kelda_Context *ctx) {
 void Font_finalise(Kelda_Context *ctx) {
   Font_finalise_post(ctx);
   Font_finalise_pre(ctx);
+}
+
+size_t Font_Cache_getSize(Kelda_Context *ctx, int which) {
+  Font_Context *fc = contextOf(ctx);
+  if (fc == nullptr) return 0;
+  return which == 0 ? fc->pathCacheSize : which == 1 ? fc->clipMaskCacheSize : 0;
+}
+
+void Font_CalculateWidths_minimise(Font_Context *fc) {
+  if (fc == nullptr) return;
+  Pal_Mem_free(fc->widthBuffer);
+  fc->widthBuffer = nullptr;
+  fc->widthBufferSize = 0;
 }
 
 const Url *Font_getLibrary(Kelda_Context *ctx) {
@@ -293,20 +316,26 @@ int Font_open(Kelda_Context *ctx, const char *const *names, int n, uint32_t requ
   if (transform) t = *transform;
   else Wasp_Transform_setId(&t);
   Font_Object *list[Font_MaxHandleFonts];
+  Font_Object *altered = nullptr;
   int count = 0, primary = 0;
-  int error = Font_Match_create(ctx, fc, names, n, request, list, &count, &primary, &t);
+  int error = Font_Match_create(ctx, fc, names, n, request, list, &count, &primary, &t, &altered);
   Font_Handle *h = nullptr;
   if (error == 0) {
     h = (Font_Handle *)Pal_Mem_calloc(1, sizeof *h);
     if (h == nullptr) error = Error_OutOfMemory;
   }
+  int opened = 0;
   for (int i = 0; error == 0 && i < count; i++) {
     error = openFont(fc, list[i], &h->fonts[i]);
-    if (error == 0) h->count = i + 1;
+    if (error == 0) opened = h->count = i + 1;
   }
+  if (error == 0 && altered) error = openFont(fc, altered, &h->altered);
   if (error) {
     if (h)
       for (int i = h->count - 1; i >= 0; i--) closeFont(fc, h->fonts[i]);
+    // What matching made that no record took yet. An altered font found by
+    // matching belongs to its document and stays.
+    Font_Match_destroy(fc, list + opened, count - opened, nullptr);
     Pal_Mem_free(h);
     unlock(fc);
     return error;
@@ -335,6 +364,7 @@ void Font_close(Font_Handle *h) {
   Font_Context *fc = h->context;
   lock(fc);
   if (--h->refs == 0) {
+    if (h->altered) closeFont(fc, h->altered);
     for (int i = h->count - 1; i >= 0; i--) closeFont(fc, h->fonts[i]);
     Pal_Mem_free(h);
   }
@@ -405,6 +435,11 @@ int32_t kelda_QEV_Font_getSize(void *, int index, int32_t size) {
 const char *Font_getDefaultName(Font_Handle *h) {
   if (h == nullptr || h->count == 0) return nullptr;
   return h->fonts[0]->object ? Font_Object_getDefaultName(h->fonts[0]->object) : nullptr;
+}
+
+const char *Font_getSynthesisedName(Font_Handle *h) {
+  if (h == nullptr || h->count == 0 || h->fonts[0]->object == nullptr) return nullptr;
+  return Font_Object_getSynthesisedName(h->fonts[0]->object);
 }
 
 int Font_getFontCount(const Font_Handle *h) { return h ? h->count : 0; }

@@ -15,5 +15,6 @@ enum {
   Error_Font_Recursive = Error_Font + 0x0C,     // a composite glyph that contains itself, or nests too deep
   Error_Font_MissingTables = Error_Font + 0x0D, // required tables missing
   Error_Font_BadKern = Error_Font + 0x0E,       // kerning pair count does not match the subtable
+  Error_Font_BadMetrics = Error_Font + 0x10,    // the standard-14 metrics file is damaged or inconsistent
   Error_Font_BadGlyph = Error_Font + 0x13       // a glyph without data, or whose location entries decrease
 };

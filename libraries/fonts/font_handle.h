@@ -21,7 +21,7 @@ struct Font_Handle {
   Font_OpenFont *fonts[Font_MaxHandleFonts];
   int count;
   int primaryCount;
-  struct Font_Object *altered; // kind '3' among the requested fonts, or null
+  Font_OpenFont *altered; // the open record of an altered font among the requested ones, or null
   int refs;
   uint32_t symbolFlags; // 1 Zapf Dingbats, 2 Symbol, 4 Wingdings
 };

@@ -4,6 +4,7 @@
 #include "libraries/core/quarel_api.h"
 #include "libraries/fonts/font_cmap.h"
 #include "libraries/fonts/font_context.h"
+#include "libraries/fonts/font_stroke.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 
@@ -14,6 +15,5 @@ int Quarel_Font_Register_cjk(Quarel_Context *core) {
   Font_Context *fc = core && core->keldaContext ? core->keldaContext->fonts : nullptr;
   if (fc == nullptr) return Error_BadArgument;
   (void)Font_Cmap_Format9999_register(fc->cmap);
-  // The stroke-font driver is not part of this engine: stroke fonts stay unsupported.
-  return 0;
+  return Font_Stroke_register(&fc->stroke) ? 0 : Error_OutOfMemory;
 }

@@ -101,8 +101,9 @@ int selectFallback(Font_Local *lib) {
   return 0;
 }
 
-// Resolves a file name (8-bit) against a directory.
-Url *resolveName(const Url *directory, const char *name) {
+} // namespace
+
+Url *Font_Local_resolveName(const Url *directory, const char *name) {
   uint16_t *wide = ustrdupchar(name);
   if (wide == nullptr) return nullptr;
   // A complete URL stands as written; a file name is resolved against the
@@ -120,6 +121,8 @@ Url *resolveName(const Url *directory, const char *name) {
   Url_destroy(ref);
   return out;
 }
+
+namespace {
 
 // Loads the faces of one file and appends them, with names from a map row when given.
 int addFile(Kelda_Context *ctx, Font_Local *lib, const Url *url, const char *rowNames, uint32_t word,
@@ -167,7 +170,7 @@ int parseLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory, cons
   Font_Lang_fromOs2String(&lang, coverage);
   char *names = copyText(fields[0][0], (size_t)(fields[0][1] - fields[0][0]));
   char *file = copyText(fields[6][0], (size_t)(fields[6][1] - fields[6][0]));
-  Url *url = names && file ? resolveName(directory, file) : nullptr;
+  Url *url = names && file ? Font_Local_resolveName(directory, file) : nullptr;
   int error = url ? 0 : Error_OutOfMemory;
   if (error == 0 && !hasUrl(lib, url)) error = addFile(ctx, lib, url, names, word, &lang);
   Url_destroy(url);
@@ -297,7 +300,7 @@ struct MapReader {
 int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *directory) {
   Font_Context *fc = ctx->fonts;
   MapReader reader = {ctx, lib, directory, {0}, 0, 0};
-  Url *map = fc && fc->fontsDirectory ? resolveName(fc->fontsDirectory, "map") : nullptr;
+  Url *map = fc && fc->fontsDirectory ? Font_Local_resolveName(fc->fontsDirectory, "map") : nullptr;
   if (fc && fc->fontsDirectory && map == nullptr) return Error_OutOfMemory;
   File *file = nullptr;
   int error = map ? File_open(map, File_Mode_Read, &file, nullptr, ctx) : File_Err_Open;

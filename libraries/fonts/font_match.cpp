@@ -3,6 +3,7 @@
 #include "libraries/fonts/font_context.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_error.h"
+#include "libraries/fonts/font_metrics.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/runtime/pal_string.h"
@@ -102,11 +103,12 @@ uint32_t Font_Match_cost(const Font_Object *f, const char *name, uint32_t reques
          absDiff(word & 0xF0, request & 0xF0) + absDiff(word & 0xF, request & 0xF);
 }
 
-int Font_Match_create(Kelda_Context *, Font_Context *fc, const char *const *names, int count,
+int Font_Match_create(Kelda_Context *ctx, Font_Context *fc, const char *const *names, int count,
                       uint32_t request, Font_Object **list, int *listCount, int *primaryCount,
-                      Wasp_Transform *transform) {
+                      Wasp_Transform *transform, Font_Object **altered) {
   int n = 0;
   *listCount = *primaryCount = 0;
+  if (altered) *altered = nullptr;
   int error = 0;
   for (int pass = 0; pass < 3 && n == 0; pass++) {
     for (int i = 0; i < count && n < Font_MaxHandleFonts - 1; i++) {
@@ -118,6 +120,13 @@ int Font_Match_create(Kelda_Context *, Font_Context *fc, const char *const *name
       else error = anyFont(fc, request, &f, &cost);
       if (error) return error;
       if (cost > 0xEFFF || f == nullptr) continue;
+      if (f->kind == Font_Kind_Altered) {
+        // A document's widths over another font: the handle draws with
+        // the font it alters.
+        if (altered) *altered = f;
+        f = f->base;
+        if (f == nullptr) continue;
+      }
       if (!listed(list, n, f)) list[n++] = f;
     }
   }
@@ -130,6 +139,83 @@ int Font_Match_create(Kelda_Context *, Font_Context *fc, const char *const *name
         list[n++] = fc->primed[i];
         break;
       }
+  // An override font: a face named like the first font and "override"
+  // draws first (but for Japanese), with the ascent and descent of the
+  // font it displaces.
+  int primaryAt = 0;
+  if (n > 0 && n <= Font_MaxHandleFonts - 1 && list[0]->kind != Font_Kind_Forged && list[0]->names) {
+    char first[256];
+    size_t len = 0;
+    while (list[0]->names[len] && list[0]->names[len] != ':' && len < sizeof first - 1) len++;
+    memcpy(first, list[0]->names, len);
+    first[len] = 0;
+    Font_Object *over = nullptr;
+    for (int k = 0; len && k < fc->library->count && over == nullptr; k++) {
+      Font_Object *f = fc->library->entries[k].font;
+      if (matchFamilies(f->names, first) == 0 && matchFamilies(f->names, "override") == 0) over = f;
+    }
+    if (over && over != list[0]) {
+      int at = 0;
+      while (at < n && list[at] != over) at++;
+      if (at == n) list[n++] = over;
+      const char *locale = ctx && ctx->core ? Pal_Locale_getNameFromIndex(ctx->core->localeIndex) : nullptr;
+      if (locale == nullptr || Pal_strcasecmp(locale, "ja-jp") != 0) {
+        Font_Object *displaced = list[0];
+        memmove(&list[1], &list[0], (size_t)at * sizeof list[0]);
+        list[0] = over;
+        displaced->ascent = over->ascent;
+        displaced->descent = over->descent;
+        primaryAt = 1; // the requested font, now second
+      }
+    }
+  }
+  // Stroke fonts of another weight than asked: the library's face of that
+  // weight, or a clone stroked at it (kept in the library for later requests).
+  for (int i = 0; i < n; i++) {
+    Font_Object *f = list[i];
+    if (f->kind != Font_Kind_Stroke || (f->characteristics & 0xF) == (request & 0xF)) continue;
+    char name[256];
+    size_t len = 0;
+    while (f->names && f->names[len] && f->names[len] != ':' && len < sizeof name - 1) len++;
+    if (f->names) memcpy(name, f->names, len);
+    name[len] = 0;
+    Font_Object *best = nullptr;
+    uint32_t cost = kNoCandidate;
+    error = len ? closest(fc, name, request, &best, &cost) : 0;
+    if (error) return error;
+    if (best && cost <= 0xEFFF && (best->characteristics & 0xF) == (request & 0xF)) {
+      list[i] = best;
+      continue;
+    }
+    const Url *url = nullptr;
+    for (int k = 0; k < fc->library->count && url == nullptr; k++)
+      if (fc->library->entries[k].font == f) url = fc->library->entries[k].url;
+    Font_Object *clone = nullptr;
+    error = Font_Clone_create(f, request & 0xF, &clone);
+    if (error == 0) error = Font_Local_addLibraryFont(fc->library, url, clone);
+    if (error) {
+      Font_Object_destroy(clone);
+      return error;
+    }
+    list[i] = clone;
+  }
+  // Standard-14 widths: the primary font measures with the standard
+  // font's widths of the first requested name.
+  if ((request & 0x1000) && n > 0 && fc->metrics && names[0]) {
+    Font_CoreMetrics *rec = nullptr;
+    error = Font_Metrics_getCoreMetrics(ctx, fc->metrics, names[0], &rec);
+    if (error) return error;
+    if (rec && rec->getWidths) {
+      Font_Object *synth = nullptr;
+      error = Font_Synthesis_create(list[primaryAt], rec, &synth);
+      if (error) {
+        if (rec->refs == 0) Font_Metrics_delCoreMetrics(fc->metrics, rec);
+        return error;
+      }
+      rec->refs++;
+      list[primaryAt] = synth;
+    }
+  }
   // An italic slant when no italic or oblique face was found.
   if (transform && (request & 0x300) && n && !(list[0]->characteristics & 0x300)) {
     Wasp_Transform slant = {0x10000, 0, 0x366A, 0x10000, 0, 0};

@@ -119,7 +119,28 @@ int Font_calculateWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, i
     error = o->glyphSubst(o, f, w.chars, w.glyphs, w.fontIndexOf, n);
     if (error) return error;
   }
-  for (int f = 0; f < h->count; f++) {
+  Font_Object *altered = h->altered ? h->altered->object : nullptr;
+  if (altered && altered->getWidths) {
+    // A document's own widths, by character code, for every position.
+    error = altered->getWidths(altered, w.chars, n, 0, w.fontIndexOf, w.xOffsets, w.advances);
+    if (error) return error;
+    // Stroke fonts draw the full-width forms of ASCII as ASCII, keeping the
+    // document's widths.
+    for (int f = 0; f < h->count && error == 0; f++) {
+      Font_Object *o = h->fonts[f]->object;
+      if (!(used & (1u << f)) || o == nullptr || o->kind != Font_Kind_Stroke) continue;
+      int moved = 0;
+      for (int i = 0; i < n; i++)
+        if ((w.fontIndexOf[i] & 7) == f && w.chars[i] >= 0xFF01 && w.chars[i] <= 0xFF5E) {
+          w.chars[i] = (uint16_t)(w.chars[i] - 0xFEE0);
+          w.glyphs[i] = 0;
+          moved++;
+        }
+      if (moved) error = o->mapCharsToGlyphs(o, w.chars, n, f, w.glyphs, w.fontIndexOf, &moved);
+    }
+    if (error) return error;
+  }
+  for (int f = 0; f < h->count && !(altered && altered->getWidths); f++) {
     Font_Object *o = h->fonts[f]->object;
     if (!(used & (1u << f)) || o == nullptr) continue;
     if (o->getWidths) {
@@ -344,15 +365,41 @@ int Font_convertToGlyphs(Font_Handle *h, uint32_t flags, const uint16_t *text, i
   uint16_t *glyphs = nullptr, *chars = nullptr;
   int n = 0;
   int error = Font_calculateWidths(h, flags, text, count, &index, &glyphs, nullptr, nullptr, &chars, nullptr, &n);
+  uint16_t *mapped = nullptr; // a synthesised font's codes as its base's glyphs
   for (int i = 0; error == 0 && i < n;) {
     int j = i + 1;
     while (j < n && (index[j] & 7) == (index[i] & 7)) j++;
     int f = index[i] & 7;
-    error = callback(data, f < h->count ? h->fonts[f]->object : nullptr, chars + i, glyphs + i, j - i);
+    Font_Object *o = f < h->count ? h->fonts[f]->object : nullptr;
+    const uint16_t *runGlyphs = glyphs + i;
+    if (o && o->kind == Font_Kind_Synthesised && o->base) {
+      if (mapped == nullptr) mapped = (uint16_t *)Pal_Mem_malloc((size_t)n * 2);
+      uint8_t *mappedIndex = mapped ? (uint8_t *)Pal_Mem_calloc((size_t)(j - i), 1) : nullptr;
+      if (mappedIndex == nullptr) {
+        error = Error_OutOfMemory;
+        break;
+      }
+      for (int k = i; k < j; k++) mapped[k] = glyphs[k] == 0xFFFF ? 0xFFFF : 0;
+      int remaining = j - i;
+      error = o->base->mapCharsToGlyphs(o->base, chars + i, j - i, 0, mapped + i, mappedIndex, &remaining);
+      Pal_Mem_free(mappedIndex);
+      runGlyphs = mapped + i;
+    }
+    if (error == 0) error = callback(data, o, chars + i, runGlyphs, j - i);
     i = j;
   }
+  Pal_Mem_free(mapped);
   Font_unlock(h);
   return error;
+}
+
+int Font_getUnicodeString(Font_Handle *h, uint16_t *codes, int count) {
+  if (h == nullptr) return 0;
+  Font_lock(h);
+  Font_Object *first = h->count ? h->fonts[0]->object : nullptr;
+  int result = first && first->translator.translate ? first->translator.translate(first->translator.data, codes, count) : 0;
+  Font_unlock(h);
+  return result;
 }
 
 int32_t Font_getSizeFromPixels(int32_t pixels, int32_t dpi) {

@@ -3,11 +3,14 @@
 #include <string.h>
 
 #include "libraries/files/url.h"
+#include "libraries/fonts/font_context.h"
 #include "libraries/fonts/font_error.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/fonts/font_stream.h"
+#include "libraries/fonts/font_stroke.h"
 #include "libraries/fonts/font_truetype.h"
 #include "libraries/fonts/font_units.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
 
@@ -90,6 +93,7 @@ void Font_Object_createDone(Font_Object *o) {
 void Font_Object_destroy(Font_Object *o) {
   if (o == nullptr) return;
   if (o->flags & Font_Object_Flag_Clone) {
+    if (o->base) Error_signalOomIfOom(Font_Object_deref(o->base));
     Pal_Mem_free(o->names);
     Pal_Mem_free(o);
     return;
@@ -224,7 +228,8 @@ static int loadFace(Kelda_Context *ctx, const Url *url, uint32_t kind, uint32_t 
   if (error == 0) error = Font_Stream_open(ctx, o->stream);
   if (error == 0) error = Font_TrueType_loadFont(o, offset, preferred);
   if (error == 0 && names) error = Font_TrueType_loadCharacteristics(o);
-  o->kind = kind;
+  // An sfnt of stroke glyphs is a stroke font whatever its name.
+  o->kind = error == 0 && Font_Stroke_isStrokeFont(o) ? (uint32_t)Font_Kind_Stroke : kind;
   int closeError = o->stream ? Font_Stream_close(o->stream) : 0;
   if (error == 0) error = closeError;
   if (error) {
@@ -240,7 +245,9 @@ int Font_Object_loadFont(Kelda_Context *ctx, const Url *url, Font_Object **objec
   uint32_t kind = Font_Kind_Unknown;
   int error = Font_Internal_getFormat(url, &kind);
   if (error) return error;
-  if (kind == Font_Kind_Unknown || kind == Font_Kind_Stroke) return Error_Font_Unsupported;
+  if (kind == Font_Kind_Unknown) return Error_Font_Unsupported;
+  if (kind == Font_Kind_Stroke && (ctx == nullptr || ctx->fonts == nullptr || ctx->fonts->stroke == nullptr))
+    return Error_Font_Unsupported;
   if (kind == Font_Kind_CollectionFace) {
     uint32_t offsets[Font_Object_MaxFaces];
     int faces = 0;

@@ -53,8 +53,16 @@ int32_t toText(int64_t v, int32_t s) { return (int32_t)(v * s / 65536); }
 int32_t mul16(int64_t a, int64_t b) { return (int32_t)(a * b / 65536); }
 
 // Shows mask or path at design-unit point (x, 0) of the figure.
+// The fixed stroke of outlined glyphs: one device pixel, bevelled, butt ends.
+Wasp_Stroke outlineStroke() {
+  Wasp_Stroke s = {};
+  s.flags = 1 | WASP_STROKE_FLAGS(Wasp_Stroke_Join_Bevel, Wasp_Stroke_Cap_Butt, Wasp_Stroke_Cap_Butt);
+  s.width = 1;
+  return s;
+}
+
 int show(Run *run, const FontFigure *f, Wasp_ClipMask *mask, Wasp_Path *path, int32_t x,
-         int32_t fillRule) {
+         int32_t fillRule, int stroked = 0) {
   Point p = {x, 0}, at;
   Wasp_Transform m = f->transform;
   m.tx = m.ty = 0;
@@ -78,6 +86,10 @@ int show(Run *run, const FontFigure *f, Wasp_ClipMask *mask, Wasp_Path *path, in
     fig->shape.path.level = 3;
     fig->shape.path.transform = &placed;
     fig->shape.path.fillRule = fillRule;
+    if (stroked) {
+      fig->shape.path.stroked = 1;
+      fig->shape.path.stroke = outlineStroke();
+    }
   }
   fig->plotter = nullptr;
   return Wasp_Figure_display(fig, run->params->fillEffects, run->params->effectData,
@@ -87,7 +99,7 @@ int show(Run *run, const FontFigure *f, Wasp_ClipMask *mask, Wasp_Path *path, in
 // Renders path into a mask at the figure's matrix (no translation) and
 // stores it; *mask the cached copy, or null when the cache refused it.
 int makeMask(Run *run, const FontFigure *f, uint32_t key, Wasp_Path *path, int effect,
-             Wasp_ClipMask **mask) {
+             Wasp_ClipMask **mask, int stroked = 0) {
   *mask = nullptr;
   Wasp_Transform m = f->transform;
   m.tx = m.ty = 0;
@@ -96,6 +108,10 @@ int makeMask(Run *run, const FontFigure *f, uint32_t key, Wasp_Path *path, int e
   fig.shape.path.path = path;
   fig.shape.path.level = 3;
   fig.shape.path.transform = &m;
+  if (stroked) {
+    fig.shape.path.stroked = 1;
+    fig.shape.path.stroke = outlineStroke();
+  }
   Wasp_ClipMask *made = nullptr;
   int err = Wasp_ClipMask_createFromPath(&made, &fig, run->params->target->screen, effect);
   if (err) return err;
@@ -144,16 +160,19 @@ int drawGlyph(Run *run, int font, uint16_t glyph, int32_t x) {
     }
   }
   int err = 0;
+  // Outlined glyphs are stroked instead of filled (edge effects win).
+  int outlined = (run->flags & Font_Flag_Outlined) &&
+                 !(run->flags & (Font_Flag_EdgeUpLeft | Font_Flag_EdgeDownRight));
   if (path->count >= 2) {
     path->resolution = f->scale;
     if (masks) {
       int effect = run->flags & Font_Flag_EdgeUpLeft     ? Wasp_ClipMask_OutlineUpLeft
                    : run->flags & Font_Flag_EdgeDownRight ? Wasp_ClipMask_OutlineDownRight
                                                           : 0;
-      err = makeMask(run, f, key, path, effect, &mask);
+      err = makeMask(run, f, key, path, effect, &mask, outlined);
       if (err == 0 && mask) err = show(run, f, mask, nullptr, at, 0);
     } else {
-      err = show(run, f, nullptr, path, at, 0);
+      err = show(run, f, nullptr, path, at, 0, outlined);
     }
   }
   Wasp_Path_destroy(own);

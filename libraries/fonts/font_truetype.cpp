@@ -8,6 +8,7 @@
 #include "libraries/fonts/font_lang.h"
 #include "libraries/fonts/font_reader.h"
 #include "libraries/fonts/font_stream.h"
+#include "libraries/fonts/font_stroke.h"
 #include "libraries/fonts/font_units.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -634,15 +635,18 @@ int Font_TrueType_loadFont(Font_Object *font, uint32_t offset, int preferredKind
   if (error == 0) error = readHhea(font);
   if (error == 0) error = readOs2(font);
   if (error == 0) error = readKernHeader(font);
-  if (error == 0 && stroke) error = Error_Font_Unsupported; // no stroke-font driver in this engine
+  // Stroke fonts need the stroke-font driver.
+  const Font_Stroke_Driver *driver = font->ctx && font->ctx->fonts ? font->ctx->fonts->stroke : nullptr;
+  if (error == 0 && stroke && driver == nullptr) error = Error_Font_Unsupported;
+  if (error == 0 && stroke) error = driver->loadTables(font);
   if (error) {
     Font_TrueType_Info_Table_destroy(font);
     return error;
   }
-  font->getOutline = Font_TrueType_getOutline;
-  font->getWidths = Font_TrueType_getWidths;
-  font->exportFont = nullptr;
-  font->getGlyphOffset = Font_TrueType_getGlyphOffset;
+  font->getOutline = stroke ? driver->getOutline : Font_TrueType_getOutline;
+  font->getWidths = stroke ? driver->getWidths : Font_TrueType_getWidths;
+  font->exportFont = stroke ? driver->exportFont : nullptr;
+  font->getGlyphOffset = stroke ? driver->getGlyphOffset : Font_TrueType_getGlyphOffset;
   font->mapCharsToGlyphs = Font_TrueType_mapCharsToGlyphs;
   font->applyKerns = Font_TrueType_applyKerns;
   font->destroyObject = Font_TrueType_destroyObject;
@@ -815,14 +819,21 @@ void Font_TrueType_Info_Table_destroy(Font_Object *font) {
 
 void Font_TrueType_minimise(Font_Object *font) {
   Font_TrueType_Cmap_Table_destroy(font);
-  Font_TrueType_Hmtx_Table_destroy(font);
-  Font_TrueType_Loca_Table_destroy(font);
+  // A stroke font's widths and locations stay until it is destroyed.
+  if (!Font_Stroke_isStrokeFont(font)) {
+    Font_TrueType_Hmtx_Table_destroy(font);
+    Font_TrueType_Loca_Table_destroy(font);
+  }
   Font_TrueType_Kern_Table_destroy(font);
 }
 
 void Font_TrueType_destroyObject(Font_Object *font) {
   Font_Stream_destroy(font->stream);
   font->stream = nullptr;
+  if (Font_Stroke_isStrokeFont(font)) {
+    Font_Stroke_Ffhm_Table_destroy(font);
+    Font_Stroke_Sloc_Table_destroy(font);
+  }
   Font_TrueType_minimise(font);
   Font_TrueType_Info_Table_destroy(font);
   Pal_Mem_free(font);

@@ -200,6 +200,18 @@ int Image_getSource(Image_Handle *image, struct EStream **stream, int *format, i
 int Image_stop(Image_Handle *image);
 int Image_stopPending(Image_Handle *image);
 
+/* ---- one-call loading ------------------------------------------------------------------------ */
+
+// Decodes the picture at url at once and hands out copies of its bitmap
+// and alpha plane (either output may be null; an absent plane stays null),
+// owned by the caller. The image's last fatal error, or 1; on failure both
+// outputs are null.
+int Image_loadBitmapUrl(Kelda_Context *ctx, const struct Url *url, struct Wasp_Bitmap **bitmap,
+                        struct Wasp_Bitmap **alpha);
+// The same from a URL text.
+int Image_loadBitmap(Kelda_Context *ctx, const uint16_t *url, struct Wasp_Bitmap **bitmap,
+                     struct Wasp_Bitmap **alpha);
+
 /* ---- claims ----------------------------------------------------------------------------------- */
 
 // Subsample levels a claim accepts, and the level handed out.

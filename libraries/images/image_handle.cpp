@@ -1,5 +1,6 @@
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
+#include "libraries/files/file_stream.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -59,6 +60,7 @@ struct UrlSource {
   int local;
   Url *url;
   File *file;
+  int openedFile; // made from an open file, which the first stream takes
   int deferredError;
   Image_ProgressFn progress;
   void *progressData;
@@ -95,13 +97,29 @@ int urlPrepare(Kelda_Context *, Image_Source *self, Image_ProgressFn progress, v
 
 int urlIsReady(Kelda_Context *, Image_Source *) { return 1; }
 
-// Streams over files come with the file layer's file streams; until then a
-// URL or file source cannot be read.
-int urlGetEStream(Kelda_Context *, Image_Source *self, EStream **stream) {
+// A stream over the source's file: an open file is handed to the stream
+// (only once), a URL is opened anew for every pass. The stream buffers the
+// file so that a pass can seek back to its start.
+int urlGetEStream(Kelda_Context *ctx, Image_Source *self, EStream **stream) {
   *stream = nullptr;
   UrlSource *u = (UrlSource *)self;
   if (u->deferredError != 0) return u->deferredError;
-  return File_Err_NotSupported;
+  File *file = nullptr;
+  if (u->file != nullptr) {
+    file = u->file;
+    u->file = nullptr; // the stream closes it from here on
+  } else if (u->openedFile) {
+    return Image_Error_NoData; // an open file is read by one stream only
+  } else {
+    if (u->url == nullptr) return Image_Error_NoData;
+    int err = schemeIsRemote(u->url)
+                  ? File_openCached(u->url, File_Mode_Read, &file, nullptr, ctx, nullptr, nullptr, 0)
+                  : File_open(u->url, File_Mode_Read, &file, nullptr, ctx);
+    if (err != 0) return err;
+  }
+  int err = EStream_createFromFs(file, stream, 1, 1);
+  if (err != 0) Error_signalOomIfOom(File_close(file));
+  return err;
 }
 
 void urlDestroy(Kelda_Context *, Image_Source *self) {
@@ -291,6 +309,7 @@ int Image_createFromFile(Kelda_Context *ctx, File *file, Image_OptionFn option, 
     return err;
   }
   u->file = file;
+  u->openedFile = 1;
   u->ops.cacheable = urlCacheable;
   u->ops.cacheCompare = urlCacheCompare;
   u->ops.getEStream = urlGetEStream;
@@ -627,3 +646,49 @@ int stopCommon(Image_Handle *image) {
 
 int Image_stop(Image_Handle *image) { return stopCommon(image); }
 int Image_stopPending(Image_Handle *image) { return stopCommon(image); }
+
+/* ---- one-call loading ------------------------------------------------------------------------- */
+
+int Image_loadBitmapUrl(Kelda_Context *ctx, const Url *url, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha) {
+  if (bitmap != nullptr) *bitmap = nullptr;
+  if (alpha != nullptr) *alpha = nullptr;
+  Image_System *s = Image_getSystem(ctx);
+  if (s == nullptr) return Error_MissingArgument;
+  Image_Handle *h = nullptr;
+  int err = Image_create(ctx, url, nullptr, nullptr, nullptr, nullptr, 0, 0,
+                         Image_Flag_Synchronous | 0x4 | Image_Flag_FixedSubsample, &h);
+  if (err != 0) return err;
+  Wasp_Bitmap *b = nullptr, *a = nullptr;
+  Image_Claim *claim = nullptr;
+  err = Image_claim(h, s->colourFormat, s->alphaFormat, nullptr, nullptr, 0, nullptr, &b, alpha != nullptr ? &a : nullptr,
+                    nullptr, &claim);
+  if (err == 0) {
+    if (bitmap != nullptr && b != nullptr) err = Wasp_Bitmap_copy(b, bitmap);
+    if (err == 0 && alpha != nullptr && a != nullptr) err = Wasp_Bitmap_copy(a, alpha);
+    Image_release(h, claim);
+    if (err == 0) err = Image_getLastFatalError(h);
+    if (err == 0 && b == nullptr) err = Image_Error_NoBitmap;
+  }
+  Image_destroy(h);
+  if (err != 0) {
+    if (bitmap != nullptr) {
+      Wasp_Bitmap_destroy(*bitmap);
+      *bitmap = nullptr;
+    }
+    if (alpha != nullptr) {
+      Wasp_Bitmap_destroy(*alpha);
+      *alpha = nullptr;
+    }
+  }
+  return err;
+}
+
+int Image_loadBitmap(Kelda_Context *ctx, const uint16_t *url, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha) {
+  if (bitmap != nullptr) *bitmap = nullptr;
+  if (alpha != nullptr) *alpha = nullptr;
+  Url *u = Url_create(url);
+  if (u == nullptr) return Error_OutOfMemory;
+  int err = Image_loadBitmapUrl(ctx, u, bitmap, alpha);
+  Url_destroy(u);
+  return err;
+}

@@ -1,16 +1,436 @@
 #include "libraries/layout/layout.h"
 
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_iterator.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/layout_style.h"
+#include "libraries/layout/layout_table.h"
+#include "libraries/layout/packer.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_sheet.h"
 
-struct Layout_Context {
-  int pages;
-};
+/* ---- the context ------------------------------------------------------------------ */
+
+int Layout_initialise(void) { return 0; }
+void Layout_finalise(void) {}
 
 int Layout_initialiseDoc(Layout_Context **context) {
   *context = (Layout_Context *)Pal_Mem_calloc(1, sizeof(Layout_Context));
-  return *context == nullptr ? 1 : 0;
+  if (*context == nullptr) return 1;
+  Layout_TextAttrs_initialise(&(*context)->cache);
+  (*context)->lookup[0] = (*context)->lookup[1] = -1;
+  (*context)->selection[0] = (*context)->selection[1] = -1;
+  return 0;
 }
 
-void Layout_finaliseDoc(Layout_Context *context) { Pal_Mem_free(context); }
+void Layout_finaliseDoc(Layout_Context *context) {
+  if (context == nullptr) return;
+  Layout_Font_finalise(&context->fonts);
+  Layout_TextAttrs_finalise(&context->cache);
+  if (context->hasMutex) Pal_Thread_doMutexDestroy(&context->mutex);
+  Pal_Mem_free(context);
+}
+
+int Layout_openDoc(Layout_Context *context, Edr *doc) {
+  if (context == nullptr) return 16;
+  if (!context->hasMutex) {
+    int err = Pal_Thread_mutexInit(Edr_getContext(doc), &context->mutex);
+    if (err != 0) return err;
+    context->hasMutex = 1;
+  }
+  context->lookup[0] = context->lookup[1] = -1;
+  Layout_Font_layoutStarting(&context->fonts);
+  return 0;
+}
+
+void Layout_closeDoc(Layout_Context *context) {
+  if (context == nullptr) return;
+  Layout_Font_layoutFinished(&context->fonts);
+  Layout_TextAttrs_compact(&context->cache);
+}
 
 void Layout_ObjData_destroy(void *data) { Pal_Mem_free(data); }
+
+/* ---- the style-sheet lock and the cache mutex ---------------------------------------- */
+
+namespace {
+
+// A walk holds the document's style sheets and, inside them, the layout
+// context's mutex over its caches; both are let go around calls into the
+// page list and taken again in the same order.
+void unlockSheets(Edr *doc) {
+  Layout_Context *lc = Edr_getLayoutContext(doc);
+  if (lc != nullptr && lc->hasMutex) Pal_Thread_doMutexUnlock(&lc->mutex);
+  Edr_StyleSheets_unlock(doc);
+}
+
+void lockSheets(Edr *doc) {
+  int changed = 0;
+  Edr_StyleSheets_lock(doc, &changed);
+  Layout_Context *lc = Edr_getLayoutContext(doc);
+  if (lc != nullptr && lc->hasMutex) Pal_Thread_doMutexLock(&lc->mutex);
+}
+
+} // namespace
+
+/* ---- display updates ---------------------------------------------------------------- */
+
+int Layout_Display_queueUpdate(const Layout_DisplayRecord *record, int thumbnail, int flag) {
+  intptr_t one = 1;
+  return Edr_Display_documentUpdate((void *)(intptr_t)3, (void *)(intptr_t)0, (void *)record,
+                                    (void *)(intptr_t)thumbnail, (void *)(intptr_t)flag, &one);
+}
+
+int Layout_Display_queueFullUpdate(const Layout_DisplayRecord *record, int thumbnail, int flag) {
+  intptr_t one = 1;
+  return Edr_Display_documentUpdate((void *)(intptr_t)3, (void *)(intptr_t)1, (void *)record,
+                                    (void *)(intptr_t)thumbnail, (void *)(intptr_t)flag, &one);
+}
+
+int Layout_Display_update(const Layout_DisplayRecord *record, int mode, Layout_Container *root,
+                          int status, int marquee, int blink, int placeholder,
+                          int32_t highlightPage, const Edr_Layout_StartPosition *start) {
+  (void)highlightPage; // no selection to restore yet
+  Edr *doc = record->doc;
+  unlockSheets(doc);
+  int err = Edr_Layout_addPage(doc, record->section, record->page, mode, root, status, marquee,
+                               blink, placeholder, start);
+  if (err != 0) {
+    lockSheets(doc);
+    Edr_Layout_destroyContainerList(root);
+    return err;
+  }
+  if (Edr_Internal_isAutoDisplay(doc)) {
+    Edr_setDispmanRunning(doc, 0);
+    if (Layout_Display_queueUpdate(record, placeholder ? 0 : 1, 1) == 1) Error_setIgnoreErrOom();
+  }
+  lockSheets(doc);
+  return 0;
+}
+
+/* ---- mutations ---------------------------------------------------------------------- */
+
+int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation) {
+  Edr_Layout_Page *page = nullptr;
+  int err = Edr_Layout_getPage(&page, doc, mutation->section, mutation->page,
+                               Edr_Layout_Lock_Read);
+  if (err != 0) {
+    if (err == 1) Error_setIgnoreErrOom();
+    return 1;
+  }
+  Layout_RestartRequest restart = {};
+  intptr_t *request = restart.words;
+  request[Layout_Request_Section] = page->section;
+  request[Layout_Request_FirstPage] = page->page;
+  request[Layout_Request_LastPage] = page->page;
+  for (int i = 0; i < 5; i++) request[Layout_Request_Object + i] = page->start.words[i];
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  if (request[Layout_Request_Object] != 0) {
+    int section = 0;
+    if (Edr_Obj_getSectionNumber(doc, (Edr_Obj)request[Layout_Request_Object], &section) != 0)
+      return 1;
+    request[Layout_Request_Section] = section;
+  } else if (mutation->page != 0) {
+    return 1;
+  }
+  Edr_readLockDocument(doc);
+  err = Layout_walkEdr(doc, &restart);
+  Edr_readUnlockDocument(doc);
+  if (err == 1) Error_setIgnoreErrOom();
+  return err == 0 ? 4 : 1;
+}
+
+void Layout_Mutation_release(Edr *) {}
+
+/* ---- the walk ----------------------------------------------------------------------- */
+
+namespace {
+
+typedef struct Walk {
+  Edr *doc;
+  Kelda_Context *ctx;
+  Layout_Context *layout;
+  const intptr_t *request;
+  int32_t docType;
+  int root; // a root document
+  int32_t mode;
+  int32_t viewWidth;
+} Walk;
+
+int hypertextLike(int32_t type) { return type == 208 || type == 302; }
+
+// Lays out section i (steps of one section); *cleared when its changed flag
+// may be cleared.
+int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *parentStyle) {
+  Edr *doc = w->doc;
+  int prune = 0;
+  if (!hypertextLike(w->docType) && w->request == nullptr) {
+    unlockSheets(doc);
+    if (Edr_Layout_outdatePages(doc, index) == 1) Error_setIgnoreErrOom();
+    lockSheets(doc);
+    prune = 1;
+  }
+  Layout_State *first = Layout_State_createFirstState(doc);
+  if (first == nullptr) return 1;
+  first->ctx = w->ctx;
+  first->layoutContext = w->layout;
+  first->block.sectionObject = section;
+  Layout_PageSequence *seq = first->pageSequence;
+  if (w->request != nullptr) {
+    first->shared->restart = w->request;
+    for (int i = 0; i < 5; i++) seq->start[i] = w->request[Layout_Request_Object + i];
+  }
+  Edr_Style_Context *style = nullptr;
+  int err = Edr_Style_Context_create(doc, &style, parentStyle, section);
+  int status = 0;
+  if (err == 0) {
+    int32_t display = 0;
+    Layout_Style_getValue(style, Edr_StyleP_Display, &display);
+    if (display == Edr_StyleV_None) {
+      Layout_DisplayRecord record = {doc, index, 0, {(int32_t)0x80000000, (int32_t)0x80000000,
+                                                     0x7FFFFFFF, 0x7FFFFFFF}};
+      err = Layout_Display_update(&record, 0, nullptr, 0, 0, 0, 0, -1, nullptr);
+      if (err == Layout_Status_NoSuchPage) err = 0;
+      Layout_Counter_pop(first);
+      Layout_State_destroy(first);
+      Edr_Style_Context_destroy(style);
+      goto done;
+    }
+  }
+  if (err == 0) {
+    // Mode and flags.
+    first->mode = 0;
+    if (!w->root && w->mode != 0 && w->viewWidth >= 1) {
+      first->mode = w->mode;
+      Edr_Style_Context_setFlags(style, (uint16_t)(w->mode == 2 ? 3 : 1));
+    }
+    first->processBlock = Layout_processBlockOriginal;
+    if (first->mode != 0) first->flags |= Layout_Flag_Compat;
+    if (!w->root && first->mode == 0) {
+      switch (w->docType) {
+      case 301: case 308:
+        first->flags |= Layout_Flag_WordDoc;
+        [[fallthrough]];
+      case 303: case 305: case 306: case 307: case 309: case 310: case 311:
+        first->flags |= Layout_Flag_Compat;
+        break;
+      default:
+        break;
+      }
+    }
+    // Page size.
+    int32_t width = 0x84000, atMost = 0, bottom = (int32_t)0x80000000, exact = 0;
+    int32_t v = 0;
+    if (Layout_Style_getLength(style, Edr_StyleP_Width, &v) && v != 0) {
+      if (v < 0) {
+        width = -v;
+        atMost = 1;
+      } else {
+        width = v;
+      }
+    }
+    // A section without a height length (Auto) gets the default height.
+    int32_t height = 0;
+    uint16_t heightCode = 0;
+    Edr_Style_getProperty(style, Edr_StyleP_Height, &heightCode, nullptr);
+    int hasHeight = heightCode != 0;
+    if (hasHeight && !Layout_Style_getLength(style, Edr_StyleP_Height, &height)) height = 0;
+    if (hasHeight) {
+      if (height > 0)
+        bottom = -height;
+      else if (height == 0)
+        bottom = -766306;
+      else {
+        bottom = height;
+        if (first->mode == 0) exact = 1;
+      }
+    }
+    if (hypertextLike(w->docType) || first->mode == 2) bottom = (int32_t)0x80000000;
+    if (first->mode != 0 && w->viewWidth > 0 && !(atMost && width < w->viewWidth))
+      width = w->viewWidth;
+    int paginated = bottom != (int32_t)0x80000000;
+    first->area = BoundingBox{0, bottom, width, 0};
+    first->positionedBox = first->area;
+    first->containingWidth = width;
+    if (Edr_Obj_isPlaceHolder(doc, section)) first->flags |= Layout_Flag_Placeholder;
+    int32_t direction = 0;
+    Layout_Style_getValue(style, Edr_StyleP_Direction, &direction);
+    if (direction == Edr_StyleV_Rtl) first->flags |= Layout_Flag_Rtl;
+    Edr_Layout_Table_dropCache(doc, section);
+    // The page sequence.
+    seq->sectionStyle = style;
+    seq->section = index;
+    seq->page = w->request != nullptr ? (int32_t)w->request[Layout_Request_FirstPage] : 0;
+    seq->docPageBase = index >= 1 ? Edr_Layout_countPagesToSectionStart(doc, index) : 0;
+    int32_t startNumber = 0;
+    if (Layout_Style_getNumber(style, Edr_StyleP_KeldaPageNumberStart, &startNumber))
+      seq->docPageBase += startNumber - 1;
+    seq->paginated = paginated;
+    Layout_State *page = nullptr;
+    err = Layout_Page_initFirstState(first, &page, seq);
+    if (err == 0 && first->mode != 2) {
+      err = Layout_masterPage(page, style);
+      Packer_setOverrun(page->packer, 1);
+    }
+    if (err == 0 && !(first->flags & Layout_Flag_Placeholder)) {
+      if (w->request != nullptr && w->request[Layout_Request_Object] != 0) {
+        unlockSheets(doc);
+        err = Edr_Obj_findLineage(doc, (Edr_Obj)w->request[Layout_Request_Object],
+                                  &first->shared->lineage);
+        lockSheets(doc);
+      }
+      if (err == 0) {
+        Layout_Item item = {};
+        item.style = style;
+        item.object = section;
+        int32_t inset = first->mode != 0 ? width / 128 : 0;
+        Margin margin;
+        Margin_init(&margin);
+        Layout_State *s = page;
+        err = Layout_processBlockObject(&s, &item, inset, inset, &margin, paginated ? 12 : 0);
+        if (err == Layout_Status_NoRoom) err = 0;
+        if (!paginated && err == 0 && s->container != nullptr) {
+          // The single page follows its content.
+          BoundingBox *box = &s->container->box;
+          if (first->mode == 0 && !atMost) {
+            int32_t right = box->x1;
+            if (Layout_Box_valid(&s->blockBox) && s->blockBox.x1 > right) right = s->blockBox.x1;
+            if (s->rightmostX > right) right = s->rightmostX;
+            box->x1 = right;
+          }
+          int32_t marginBottom = 0;
+          Layout_Style_getLength(style, Edr_StyleP_MarginBottom, &marginBottom);
+          if (!Edr_isCompliantLayout(doc)) {
+            Margin_collapse(&margin, marginBottom);
+            marginBottom = Margin_value(&margin);
+          }
+          int32_t low = Layout_Box_valid(&s->blockBox) ? s->blockBox.y0 - marginBottom : 0;
+          if (s->lowestY < low) low = s->lowestY;
+          box->y0 = low;
+          if (exact)
+            box->y0 = box->y1 + height;
+          else if (hasHeight && height > 0 && box->y1 - box->y0 < height)
+            box->y0 = box->y1 - height;
+          if (hasHeight && height == 0 && box->y0 >= box->y1) box->y0 = box->y1 - 766306;
+          int32_t minHeight = 0;
+          if (Layout_Style_getLength(style, Edr_StyleP_MinHeight, &minHeight) &&
+              box->y1 - box->y0 < minHeight)
+            box->y0 = box->y1 - minHeight;
+        }
+      }
+    }
+    status = err;
+  }
+  // Finish the pages still open, first to last.
+  Layout_Counter_pop(first);
+  if (first->children != nullptr) {
+    for (Layout_State *c = first->children->first; c != nullptr; c = c->nextSibling) {
+      if (c->finishFn == nullptr) continue;
+      Layout_State *p = c;
+      int e = c->finishFn(&p, status);
+      c->finishFn = nullptr;
+      if (e != 0 && e != Layout_Status_RestartDone) {
+        if (err == 0 || err == Layout_Status_RestartDone)
+          err = e;
+        else if (e == 1)
+          Error_setIgnoreErrOom();
+      } else if (e == Layout_Status_RestartDone && err == 0) {
+        err = e;
+      }
+    }
+    Layout_StateList_recDestroy(first->children);
+    first->children = nullptr;
+  }
+  Packer_destroy(first->packer);
+  first->packer = nullptr;
+  Layout_State_destroy(first);
+  Edr_Style_Context_destroy(style);
+done:
+  if (err != 0 && err != Layout_Status_RestartDone) return err;
+  Pal_Thread_doMutexLock(&doc->mutex);
+  section->flags &= ~Edr_Flag_Changed;
+  Pal_Thread_doMutexUnlock(&doc->mutex);
+  if (prune) {
+    unlockSheets(doc);
+    if (Edr_Layout_prunePages(doc) == 1) Error_setIgnoreErrOom();
+    lockSheets(doc);
+  }
+  return err;
+}
+
+} // namespace
+
+int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
+  const intptr_t *request = restart != nullptr ? restart->words : nullptr;
+  Walk w = {};
+  w.doc = doc;
+  w.ctx = Edr_getContext(doc);
+  w.layout = Edr_getLayoutContext(doc);
+  w.request = request;
+  int err = Layout_openDoc(w.layout, doc);
+  if (err != 0) return err;
+  w.docType = Edr_Internal_docType(doc);
+  w.root = Edr_Internal_isRootDocument(doc);
+  Cde *cde = w.ctx != nullptr ? w.ctx->cde : nullptr;
+  if (cde != nullptr) {
+    w.mode = cde->flowMode;
+    w.viewWidth = cde->flowModeParameter;
+  }
+  int32_t lo = 0, hi = 0x7FFFFFFF;
+  if (request != nullptr) lo = hi = (int32_t)request[Layout_Request_Section];
+  int claimed = 0;
+  if (!w.root && cde != nullptr && Cde_extendedRenderBufferInUse(w.ctx)) {
+    if (!Edr_Layout_claimRenderBuffer(w.ctx, 0)) {
+      Layout_closeDoc(w.layout);
+      return 1;
+    }
+    claimed = 1;
+  }
+  int changed = 0;
+  Edr_StyleSheets_lock(doc, &changed);
+  Pal_Thread_doMutexLock(&w.layout->mutex);
+  Edr_Obj root = doc->root;
+  Edr_Style_Context *rootStyle = nullptr;
+  err = Edr_Style_Context_create(doc, &rootStyle, nullptr, root);
+  int32_t index = -1;
+  int onDemand = Edr_Internal_getOnDemandLoading(doc);
+  for (Edr_Obj child = Edr_getFirstObjectInGroup(root);
+       err == 0 && child != nullptr; child = Edr_getNextObjectInGroup(child)) {
+    Edr_ObjectType type = Edr_getObjectType(child);
+    if (type == Edr_ObjectType_Style) {
+      Edr_Style_Property *p = Edr_getStyleData(child);
+      if (p != nullptr) err = Edr_Style_applyProperty(rootStyle, p);
+      continue;
+    }
+    if (type != Edr_ObjectType_Group) continue;
+    index++;
+    if (index >= lo && index <= hi &&
+        (Edr_isObjectChanged(child) || request != nullptr || (!onDemand && changed))) {
+      err = layoutSection(&w, child, index, rootStyle);
+      if (err == Layout_Status_RestartDone) err = 0;
+    }
+    if (doc->forThumbnail) break;
+  }
+  if (err == 0 && cde != nullptr && w.mode != 2) {
+    unlockSheets(doc);
+    if (Edr_Layout_pruneSections(doc, index + 1) == 1) Error_setIgnoreErrOom();
+    lockSheets(doc);
+  }
+  Layout_closeDoc(w.layout);
+  Edr_Style_Context_destroy(rootStyle);
+  Edr_StyleData_destroyCache(doc->styleData);
+  Pal_Thread_doMutexUnlock(&w.layout->mutex);
+  Edr_StyleSheets_unlock(doc);
+  if (claimed) Edr_Layout_freeRenderBuffer(w.ctx);
+  return err;
+}

@@ -1,14 +1,93 @@
-// Layout's per-document state and per-object data, in their least form: a
-// document owns one layout context, and a group may carry layout data that
-// the document frees with the group. Laying out comes with the layout
-// subsystem proper.
+// Flow layout's entry points and its per-document context.
+//
+// Layout_walkEdr lays a styled document out section by section into pages
+// of static objects, handing each finished page to the page list (and the
+// document's displays) at once. It runs on the document's manager thread
+// under the document read lock. Without a request every section whose root
+// object is marked changed is laid out again; with a restart request one
+// page of one section is laid out again from the page's recorded start.
+//
+// The per-document layout context keeps what layout holds between passes:
+// the fonts it opened and the cache of text attributes, under one soft-thread
+// mutex (the walk holds it while it lays out).
 #pragma once
 
-typedef struct Layout_Context Layout_Context;
+#include <stdint.h>
+
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/thread/pal_thread.h"
+
+typedef struct Edr Edr;
+struct Layout_Container;
+struct Edr_Layout_StartPosition;
+
+typedef struct Layout_Context {
+  Layout_FontList fonts;
+  Layout_TextAttrsCache cache;
+  int32_t lookup[2];    // reset to -1 by every pass
+  int32_t selection[2]; // first and last page of the selection; -1 unknown
+  Pal_Thread_Mutex mutex; // over the caches; made by the first pass
+  int32_t hasMutex;
+} Layout_Context;
+
+// The restart request: eight words.
+enum {
+  Layout_Request_Section = 0,
+  Layout_Request_FirstPage = 1,
+  Layout_Request_LastPage = 2,
+  Layout_Request_Object = 3, // the first object of the page (null: the section's start)
+  Layout_Request_Offset = 4,
+  Layout_Request_TopMargin = 5,
+  Layout_Request_Indent = 6,
+  Layout_Request_Marker = 7,
+  Layout_Request_Words = 8
+};
+typedef struct Layout_RestartRequest {
+  intptr_t words[Layout_Request_Words];
+} Layout_RestartRequest;
+
+// The engine's start-up and shut-down hooks (nothing to do).
+int Layout_initialise(void);
+void Layout_finalise(void);
 
 // 0 and a new, empty context in *context, or 1.
 int Layout_initialiseDoc(Layout_Context **context);
-// Null allowed.
+// Closes the fonts and frees the cache and the context; null allowed.
 void Layout_finaliseDoc(Layout_Context *context);
+// Start of a pass: 16 for a null context, else 0.
+int Layout_openDoc(Layout_Context *context, Edr *doc);
+// End of a pass: drops unused cache entries. Null allowed.
+void Layout_closeDoc(Layout_Context *context);
 // Frees the layout data of a group; null allowed.
 void Layout_ObjData_destroy(void *data);
+
+// Lays the document out (request null) or one page again. 0 or an error
+// (51 when the thread is being shut down); pages already handed over stay.
+int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *request);
+
+// A laid-out page whose content changed.
+typedef struct Layout_Mutation {
+  int32_t section;
+  int32_t page;
+} Layout_Mutation;
+// Lays the page out again: 4 when done, 1 when it could not be (the page
+// was never laid out, or has no start to restart from).
+int Layout_Mutation_apply(Edr *doc, const Layout_Mutation *mutation);
+void Layout_Mutation_release(Edr *doc);
+
+// The display record of a finished page.
+typedef struct Layout_DisplayRecord {
+  Edr *doc;
+  int32_t section;
+  int32_t page;
+  int32_t box[4];
+} Layout_DisplayRecord;
+// Hands a finished page (root null: removes it) to the page list with the
+// style sheets unlocked, then tells the displays. 0 or an error (the root's
+// chain is destroyed then).
+int Layout_Display_update(const Layout_DisplayRecord *record, int mode,
+                          struct Layout_Container *root, int status, int marquee, int blink,
+                          int placeholder, int32_t highlightPage,
+                          const struct Edr_Layout_StartPosition *start);
+int Layout_Display_queueUpdate(const Layout_DisplayRecord *record, int thumbnail, int flag);
+int Layout_Display_queueFullUpdate(const Layout_DisplayRecord *record, int thumbnail, int flag);

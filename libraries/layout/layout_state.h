@@ -31,6 +31,7 @@ struct Layout_TableData;
 struct Layout_ColData;
 struct Layout_CellData;
 struct Layout_InlineGroupList;
+struct Edr_Style_Context;
 struct Edr_Lineage;
 
 // Four signed lengths: top, bottom, left, right.
@@ -57,13 +58,23 @@ typedef struct Layout_CurrentBlock {
   int32_t blockAlign; // Left 100, Right 134, Center 52 or 0
 } Layout_CurrentBlock;
 
-// The page-sequence record of a section, in its least form: what the state,
-// the counters and the page list read of it. The page code fills it.
+// The page-sequence record that travels from page to page: the first page's
+// lives in the section's shared record, each further page state owns a copy.
 typedef struct Layout_PageSequence {
-  intptr_t start[5]; // restart position of the page being laid out
+  struct Edr_Style_Context *sectionStyle; // not owned
+  struct Edr_Style_Context *pageStyle;    // owned; null at the start of a page
+  int32_t section;
+  int32_t page;        // page number within the section
+  int32_t docPageBase; // document page number of the section's first page
+  int32_t bodyHeight;
+  int32_t paginated; // 1 when the section is paginated
   int32_t marquee;
   int32_t blink;
-  int32_t paginated; // 1 when the section is paginated
+  int32_t lockCount;
+  // Start position of the page: first object, offset, pending top margin,
+  // pending text indent, marker pending.
+  intptr_t start[5];
+  struct Layout_State *pageState;
 } Layout_PageSequence;
 
 typedef struct Layout_CounterFrame {
@@ -72,9 +83,15 @@ typedef struct Layout_CounterFrame {
 } Layout_CounterFrame;
 
 typedef struct Layout_State Layout_State;
-typedef int (*Layout_BlockFn)(Layout_State *state, void *item);
-typedef int (*Layout_WrapFn)(Layout_State *state, void *item);
-typedef int (*Layout_BreakFn)(Layout_State **state, int status);
+struct Margin;
+// The block processor: lays out a block's content (flow, or reflow).
+typedef int (*Layout_BlockFn)(Layout_State **state, struct Edr_Style_Context *style,
+                              struct Edr_Object *block, struct Margin *margin);
+typedef int (*Layout_WrapFn)(Layout_State *state, struct Edr_Object *block, int32_t x, int32_t y);
+// Moves layout on to the next page, column or cell: *broke = 1 and *state
+// the new state, or *broke = 0 with nothing changed.
+typedef int (*Layout_BreakFn)(Layout_State **state, int reason, int *broke,
+                              const struct Margin *margin);
 typedef int (*Layout_FinishFn)(Layout_State **state, int status);
 
 typedef struct Layout_StateList {
@@ -185,7 +202,8 @@ typedef struct Layout_StateShared {
   Layout_BlockRecord *top;   // null when the stack is empty
   Layout_BlockRecord *bottom; // first record ever allocated
   Layout_InlineGroupList groups[2];
-  void *restart;
+  const intptr_t *restart;      // the restart request being served, or null
+  int32_t restartReached;       // the restart object has been reached
   struct Edr_Lineage *lineage; // owned
 } Layout_StateShared;
 

@@ -16,7 +16,10 @@ enum {
   Layout_Status_NothingToShow = Error_Layout + 0x08,  // 4104
   Layout_Status_FloatsOnly = Error_Layout + 0x0B,     // 4107: a line that held only floats
   Layout_Status_ReflowMismatch = Error_Layout + 0x11, // 4113: reflow part not at the cursor
-  Layout_Status_RestartDone = Error_Layout + 0x13     // 4115: the restart's page is finished
+  Layout_Status_RestartDone = Error_Layout + 0x13,    // 4115: the restart's page is finished
+  // A branch cut off for lack of stack (after information event 34): a
+  // failure, so the section stays changed.
+  Layout_Status_StackExhausted = Error_Layout + 0x14  // 4116
 };
 
 // Information events sent by layout.

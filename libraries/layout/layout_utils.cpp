@@ -1,5 +1,9 @@
 #include "libraries/layout/layout_utils.h"
 
+#include "libraries/fonts/font.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/layout/text_attrs.h"
+
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/layout/layout_style.h"
@@ -71,7 +75,30 @@ int Text_WordBoundary_findPrevious(const uint16_t *text, int32_t *position) {
 
 /* ---- vertical alignment ------------------------------------------------------------ */
 
-void Layout_getVerticalAlignment(Layout_State *, const Edr_Style_Context *style,
+namespace {
+
+// Ascent and descent (negative) of the font of style's parent; 0 or an error.
+int parentExtent(Layout_State *state, const Edr_Style_Context *style, int32_t *a, int32_t *d) {
+  if (state == nullptr) return 16;
+  Edr_Style_Context *parent = Edr_Style_Context_getParent((Edr_Style_Context *)style);
+  const Edr_Style_Context *s = parent != nullptr ? parent : style;
+  Layout_TextAttrs attrs;
+  int err = Layout_getTextAttrs(state, s, &attrs);
+  if (err == 0) err = Font_getVerticalExtent(attrs.font, attrs.fontSize, a, d);
+  Edr_Style_Context_destroy(parent);
+  return err;
+}
+
+// The size of a text object's font; 0 for other objects.
+int32_t textSize(Edr_Layout_StaticObject *o) {
+  if (o->kind != LayoutObject_Text) return 0;
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  return t->attrs != nullptr ? t->attrs->fontSize : 0;
+}
+
+} // namespace
+
+void Layout_getVerticalAlignment(Layout_State *state, const Edr_Style_Context *style,
                                  Edr_Layout_StaticObject *o) {
   o->flags1 &= (uint8_t)~Layout_Flag1_AlignMask;
   o->dy = 0;
@@ -80,6 +107,7 @@ void Layout_getVerticalAlignment(Layout_State *, const Edr_Style_Context *style,
   Edr_Style_Word w[2] = {};
   Edr_Style_getProperty(style, Edr_StyleP_VerticalAlign, &code, w);
   int align = 0;
+  int32_t a = 0, d = 0;
   switch (code) {
   case Edr_StyleV__Length:
     o->dy = w[0].i;
@@ -90,11 +118,27 @@ void Layout_getVerticalAlignment(Layout_State *, const Edr_Style_Context *style,
       o->dy = percentage(lineHeight, w[0].i);
     break;
   }
+  case Edr_StyleV_Middle:
+    if (parentExtent(state, style, &a, &d) == 0)
+      o->dy += (int32_t)(((int64_t)a + d - o->box.y0 - o->box.y1) / 2);
+    break;
+  case Edr_StyleV_TextBottom:
+    if (parentExtent(state, style, &a, &d) == 0) o->dy = d - o->box.y0;
+    break;
+  case Edr_StyleV_TextTop:
+    if (parentExtent(state, style, &a, &d) == 0) o->dy = a - o->box.y1;
+    break;
   case Edr_StyleV_Sub:
-    if (o->kind != LayoutObject_Text) align = 2;
+    if (o->kind != LayoutObject_Text)
+      align = 2;
+    else
+      o->dy = -kelda_QEV_Font_getSize(nullptr, 1, textSize(o));
     break;
   case Edr_StyleV_Super:
-    if (o->kind != LayoutObject_Text) align = 1;
+    if (o->kind != LayoutObject_Text)
+      align = 1;
+    else
+      o->dy = kelda_QEV_Font_getSize(nullptr, 3, textSize(o));
     break;
   case Edr_StyleV_Bottom:
     align = 2;
@@ -102,7 +146,7 @@ void Layout_getVerticalAlignment(Layout_State *, const Edr_Style_Context *style,
   case Edr_StyleV_Top:
     align = 1;
     break;
-  default: // Baseline, and the font-relative values
+  default: // Baseline
     break;
   }
   o->flags1 = (uint8_t)(o->flags1 | (align << Layout_Flag1_AlignShift));

@@ -28,10 +28,10 @@ int Text_WordBoundary_findPrevious(const uint16_t *text, int32_t *position);
 
 // Sets the vertical offset and the line-alignment bits of an inline object
 // from VerticalAlign: a length or a percentage of a LineHeight length moves
-// it; Top and Bottom (and Super and Sub for objects other than text) align
-// it to the line's top or bottom. The font-relative values (Middle,
-// TextTop, TextBottom, Super and Sub of text) leave the offset at 0 until
-// fonts give their extents.
+// it; Middle, TextTop and TextBottom place it against the extent of the
+// parent's font, Super and Sub raise or lower text by its font's offsets;
+// Top and Bottom (and Super and Sub of other objects) align it to the
+// line's top or bottom.
 void Layout_getVerticalAlignment(Layout_State *state, const struct Edr_Style_Context *style,
                                  struct Edr_Layout_StaticObject *object);
 

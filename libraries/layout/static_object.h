@@ -136,12 +136,15 @@ typedef struct Layout_CompactTablePart {
 } Layout_CompactTablePart;
 
 typedef struct Layout_CompactPathPart {
-  intptr_t word;
+  int32_t *block; // the compact-path block (libraries/render/compact_path.h)
 } Layout_CompactPathPart;
 
 typedef struct Layout_CompactTextPart {
   struct Layout_TextAttrs *attrs;
-  intptr_t words[4];
+  Layout_Colour colour;
+  uint8_t *data;  // the compact-text stream (libraries/render/compact_text.h)
+  int32_t length; // bytes
+  int32_t mode;   // 258: characters stacked vertically; anything else: horizontal runs
 } Layout_CompactTextPart;
 
 // The image-fill record of a box or path fill (kinds 4 and 5).

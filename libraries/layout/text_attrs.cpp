@@ -1,32 +1,65 @@
 #include "libraries/layout/text_attrs.h"
 
+#include "libraries/fonts/font.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 
 int sameAttrs(const Layout_TextAttrs *a, const Layout_TextAttrs *b) {
-  return a->decoration == b->decoration && a->font == b->font && a->fontSize == b->fontSize &&
+  return a->fontStyle == b->fontStyle && a->decoration == b->decoration &&
+         a->fontSize == b->fontSize && a->font == b->font &&
          a->letterSpacing == b->letterSpacing && a->wordSpacing == b->wordSpacing &&
-         a->advance == b->advance;
+         a->level == b->level && a->styleFlags == b->styleFlags &&
+         a->underlineCount == b->underlineCount &&
+         a->underlineThickness == b->underlineThickness &&
+         (a->underlineSpaces == 0) == (b->underlineSpaces == 0);
+}
+
+int isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Trims white space and one pair of matching quotes around [*s, *e).
+void trim(const char **s, const char **e) {
+  while (*s < *e && isSpace(**s)) (*s)++;
+  while (*e > *s && isSpace((*e)[-1])) (*e)--;
+  if (*e - *s >= 2 && (**s == '"' || **s == '\'') && (*e)[-1] == **s) {
+    (*s)++;
+    (*e)--;
+    while (*s < *e && isSpace(**s)) (*s)++;
+    while (*e > *s && isSpace((*e)[-1])) (*e)--;
+  }
 }
 
 } // namespace
 
+void Layout_TextAttrs_initialise(Layout_TextAttrsCache *cache) { cache->first = nullptr; }
+
 int Layout_TextAttrs_getCached(Layout_TextAttrsCache *cache, const Layout_TextAttrs *attrs,
                                Layout_TextAttrs **out) {
   *out = nullptr;
+  Layout_TextAttrs *prev = nullptr, *prevPrev = nullptr;
   for (Layout_TextAttrs *c = cache->first; c != nullptr; c = c->nextCached) {
     if (sameAttrs(c, attrs)) {
       c->refCount++;
+      if (prev != nullptr && prev->refCount < c->refCount) {
+        // One step towards the head.
+        prev->nextCached = c->nextCached;
+        c->nextCached = prev;
+        if (prevPrev != nullptr)
+          prevPrev->nextCached = c;
+        else
+          cache->first = c;
+      }
       *out = c;
       return 0;
     }
+    prevPrev = prev;
+    prev = c;
   }
   Layout_TextAttrs *n = (Layout_TextAttrs *)Pal_Mem_malloc(sizeof(Layout_TextAttrs));
   if (n == nullptr) return 1;
   *n = *attrs;
   n->refCount = 1;
-  n->cache = cache;
   n->nextCached = cache->first;
   cache->first = n;
   *out = n;
@@ -34,26 +67,163 @@ int Layout_TextAttrs_getCached(Layout_TextAttrsCache *cache, const Layout_TextAt
 }
 
 void Layout_TextAttrs_releaseCached(Layout_TextAttrs *attrs) {
-  if (attrs == nullptr || --attrs->refCount > 0) return;
-  if (attrs->cache != nullptr) {
-    Layout_TextAttrs **link = &attrs->cache->first;
-    while (*link != nullptr && *link != attrs) link = &(*link)->nextCached;
-    if (*link == attrs) *link = attrs->nextCached;
+  if (attrs != nullptr && attrs->refCount > 0) attrs->refCount--;
+}
+
+void Layout_TextAttrs_compact(Layout_TextAttrsCache *cache) {
+  Layout_TextAttrs **link = &cache->first;
+  while (*link != nullptr) {
+    Layout_TextAttrs *c = *link;
+    if (c->refCount <= 0) {
+      *link = c->nextCached;
+      Pal_Mem_free(c);
+    } else {
+      link = &c->nextCached;
+    }
   }
-  Pal_Mem_free(attrs);
+}
+
+void Layout_TextAttrs_finalise(Layout_TextAttrsCache *cache) {
+  if (cache == nullptr) return;
+  while (cache->first != nullptr) {
+    Layout_TextAttrs *c = cache->first;
+    cache->first = c->nextCached;
+    Pal_Mem_free(c);
+  }
 }
 
 void Layout_TextAttrs_destroy(Layout_TextAttrs *attrs) { Pal_Mem_free(attrs); }
 
-void Layout_TextAttrs_closeFont(Layout_TextAttrs *attrs) { attrs->font = nullptr; }
+void Layout_TextAttrs_closeFont(Layout_TextAttrs *attrs) {
+  Font_close(attrs->font);
+  attrs->font = nullptr;
+}
+
+void Layout_TextAttrs_decoration(const Layout_TextAttrs *attrs, Font_Decoration *out) {
+  out->underlineCount = (attrs->decoration & Layout_Text_Underline) ? attrs->underlineCount : 0;
+  out->thickness = attrs->underlineThickness;
+  out->underlineSpaces = attrs->underlineSpaces;
+}
 
 int Layout_TextAttrs_measure(const Layout_TextAttrs *attrs, const uint16_t *text, int32_t count,
                              int32_t *width) {
-  int64_t w = 0;
-  for (int32_t i = 0; i < count; i++) {
-    w += attrs->advance + attrs->letterSpacing;
-    if (text[i] == 32) w += attrs->wordSpacing;
-  }
-  *width = (int32_t)w;
+  *width = 0;
+  if (attrs->font == nullptr || count <= 0) return 0;
+  Font_Decoration d;
+  Layout_TextAttrs_decoration(attrs, &d);
+  int32_t box[4] = {};
+  int fit = 0;
+  int err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &d, Font_NoLimit,
+                             text, count, attrs->letterSpacing, attrs->wordSpacing, &fit, box);
+  if (err != 0) return err;
+  *width = box[2] - box[0];
   return 0;
+}
+
+/* ---- layout fonts ------------------------------------------------------------------- */
+
+int Layout_Font_get(Kelda_Context *ctx, Layout_FontList *list, const uint16_t *family,
+                    uint32_t style, const Font_Lang *language, Font_Handle **font) {
+  *font = nullptr;
+  for (Layout_Font *f = list->first; f != nullptr; f = f->next) {
+    int match = family == nullptr ? f->family == nullptr
+                                  : f->family != nullptr && ustrcmp(f->family, family) == 0;
+    if (match && f->style == style) {
+      f->inUse = 1;
+      *font = f->font;
+      return 0;
+    }
+  }
+  Layout_Font *entry = (Layout_Font *)Pal_Mem_calloc(1, sizeof(Layout_Font));
+  if (entry == nullptr) return 1;
+  char *utf8 = nullptr;
+  const char *names[8];
+  int count = 0;
+  if (family != nullptr) {
+    entry->family = ustrdup(family);
+    if (entry->family == nullptr) {
+      Pal_Mem_free(entry);
+      return 1;
+    }
+    const uint16_t *f = family;
+    while (*f == ',' || *f == ' ' || *f == '\t' || *f == '\n' || *f == '\r') f++;
+    size_t size8 = 0, size16 = 0;
+    Ustring_calculateUtf8AndUnicodeSizes(f, &size8, &size16);
+    utf8 = (char *)Pal_Mem_malloc(size8 + 1);
+    if (utf8 == nullptr) {
+      Pal_Mem_free(entry->family);
+      Pal_Mem_free(entry);
+      return 1;
+    }
+    Ustring_copyUnicodeToUtf8(utf8, f);
+    const char *s = utf8, *e = utf8;
+    while (*e != 0) e++;
+    trim(&s, &e);
+    // Split at commas into names; each is cut in place.
+    char *p = (char *)s;
+    char *end = (char *)e;
+    *end = 0;
+    while (p < end && count < 8) {
+      while (p < end && (*p == ',' || isSpace(*p))) p++;
+      if (p >= end) break;
+      char *q = p;
+      while (q < end && *q != ',') q++;
+      const char *ns = p, *ne = q;
+      trim(&ns, &ne);
+      *(char *)ne = 0;
+      if (ne > ns) names[count++] = ns;
+      p = q + 1;
+    }
+  }
+  if (count == 0) {
+    names[0] = "";
+    count = 1;
+  }
+  int err = Font_open(ctx, names, count, style, nullptr, &entry->font);
+  Pal_Mem_free(utf8);
+  if (err == 0 && language != nullptr) err = Font_setLanguage(entry->font, language);
+  if (err != 0) {
+    Font_close(entry->font);
+    Pal_Mem_free(entry->family);
+    Pal_Mem_free(entry);
+    return err;
+  }
+  entry->style = style;
+  entry->inUse = 1;
+  entry->next = list->first;
+  list->first = entry;
+  *font = entry->font;
+  return 0;
+}
+
+void Layout_Font_layoutStarting(Layout_FontList *list) {
+  for (Layout_Font *f = list->first; f != nullptr; f = f->next) f->inUse = 0;
+}
+
+void Layout_Font_layoutFinished(Layout_FontList *) {}
+
+void Layout_Font_removeFont(Layout_FontList *list, const Font_Object *fontObject) {
+  Layout_Font **link = &list->first;
+  while (*link != nullptr) {
+    Layout_Font *f = *link;
+    if (Font_handleContainsObject(f->font, fontObject)) {
+      *link = f->next;
+      Font_close(f->font);
+      Pal_Mem_free(f->family);
+      Pal_Mem_free(f);
+    } else {
+      link = &f->next;
+    }
+  }
+}
+
+void Layout_Font_finalise(Layout_FontList *list) {
+  if (list == nullptr) return;
+  while (list->first != nullptr) {
+    Layout_Font *f = list->first;
+    list->first = f->next;
+    Font_close(f->font);
+    Pal_Mem_free(f->family);
+    Pal_Mem_free(f);
+  }
 }

@@ -1,43 +1,107 @@
-// Text attributes of laid-out text, in their least form: the font handle,
-// size and spacing a text run is drawn with, and the document's shared
-// cache of such records (reference counted, looked up by value). Measuring
-// here is a fixed advance per character until the font engine measures.
+// Text attributes of laid-out text and the fonts layout opens.
+//
+// A text object carries its font and decoration settings as a small
+// Layout_TextAttrs record. Many objects share the same settings, so each
+// document keeps one cache of them with use counts: a laid-out text object
+// points at a cached record and releases it when destroyed; unused records
+// stay until the cache is compacted at the end of a layout pass. Beside it
+// each document keeps the font handles its layout opened, keyed by family
+// text and style word, so a family is opened once per document.
+//
+// Measuring goes through the font engine (Font_measureText).
 #pragma once
 
 #include <stdint.h>
 
-struct Font_Handle;
+#include "libraries/platform/alien_types.h"
 
-// Decoration flags (only white-space collapsing is used in this form).
-enum { Layout_Text_Collapse = 0x10 };
+struct Font_Handle;
+struct Font_Lang;
+struct Font_Object;
+
+// Decoration flags.
+enum {
+  Layout_Text_Underline = 0x1,
+  Layout_Text_Overline = 0x2,
+  Layout_Text_LineThrough = 0x4,
+  Layout_Text_Kern = 0x8,
+  Layout_Text_Collapse = 0x10,
+  Layout_Text_Rtl = 0x20,
+  Layout_Text_HideMissing = 0x40,
+  Layout_Text_DoubleLineThrough = 0x200,
+  Layout_Text_Outset = 0x400,
+  Layout_Text_Inset = 0x800,
+  Layout_Text_Outline = 0x1000,
+  Layout_Text_Shadow = 0x2000
+};
 
 typedef struct Layout_TextAttrs {
-  struct Font_Handle *font; // closed with the object when it owns its resource
-  int32_t fontSize;         // 16.16 points
-  int32_t letterSpacing;    // 16.16 inches
-  int32_t wordSpacing;      // 16.16 inches, added per space
-  int32_t advance;          // 16.16 inches per character (stand-in measuring)
+  uint32_t fontStyle;        // request word of Font_open
+  uint32_t decoration;       // Layout_Text_* flags
+  int32_t fontSize;          // 16.16 points
+  struct Font_Handle *font;  // owned by the document's font list
+  int32_t letterSpacing;     // 16.16 inches
+  int32_t wordSpacing;       // 16.16 inches, added per space
+  int32_t underlineCount;    // 1, or 2 for double underlines
+  int32_t underlineThickness; // 0: the font's own
+  int32_t underlineSpaces;   // 1 normally, 0 when only words are underlined
   // Cache bookkeeping (not compared).
   int32_t refCount;
-  struct Layout_TextAttrsCache *cache;
   struct Layout_TextAttrs *nextCached;
-  uint32_t decoration; // Layout_Text_* flags
+  // Read by the renderers.
+  uint32_t level;      // bits 0-3 a level 1-8, bits 8-11 a class 1 or 2
+  uint32_t styleFlags; // the font's run flags (Font_Flag_*)
 } Layout_TextAttrs;
 
 typedef struct Layout_TextAttrsCache {
   Layout_TextAttrs *first;
 } Layout_TextAttrsCache;
 
-// *out = the cached record equal to attrs (one more reference), or a new
-// cached copy; 0 or 1 (*out null).
+typedef struct Layout_Font {
+  struct Font_Handle *font; // owned
+  uint32_t style;
+  uint16_t *family; // owned; null when the request had no family
+  int32_t inUse;
+  struct Layout_Font *next;
+} Layout_Font;
+
+typedef struct Layout_FontList {
+  Layout_Font *first;
+} Layout_FontList;
+
+/* ---- the attribute cache ------------------------------------------------------- */
+
+void Layout_TextAttrs_initialise(Layout_TextAttrsCache *cache);
+// *out = the cached record equal to attrs with one more use (moved one step
+// towards the head when it is now used more than its predecessor), or a new
+// record at the head. 0 or 1 (*out null).
 int Layout_TextAttrs_getCached(Layout_TextAttrsCache *cache, const Layout_TextAttrs *attrs,
                                Layout_TextAttrs **out);
-// Drops one reference of a cached record; the last frees it. Null allowed.
+// One use fewer (never below 0); the record stays cached. Null allowed.
 void Layout_TextAttrs_releaseCached(Layout_TextAttrs *attrs);
+// Frees every record no longer used.
+void Layout_TextAttrs_compact(Layout_TextAttrsCache *cache);
+// Frees every record; null allowed.
+void Layout_TextAttrs_finalise(Layout_TextAttrsCache *cache);
 // Frees an owned record; null allowed.
 void Layout_TextAttrs_destroy(Layout_TextAttrs *attrs);
-// Closes the record's font handle (the record keeps no handle after).
+// Closes the record's font handle (for records that own theirs).
 void Layout_TextAttrs_closeFont(Layout_TextAttrs *attrs);
-// Width of count characters of text; 0.
+// The font engine's decoration record for attrs.
+void Layout_TextAttrs_decoration(const Layout_TextAttrs *attrs, struct Font_Decoration *out);
+// Width (16.16 inches) of count characters of text without a limit; 0 or
+// the font engine's error. Without a font the width is 0.
 int Layout_TextAttrs_measure(const Layout_TextAttrs *attrs, const uint16_t *text, int32_t count,
                              int32_t *width);
+
+/* ---- layout fonts ----------------------------------------------------------------- */
+
+// The handle for a family text (null: no family) and style word, opened on
+// first use and kept by the list. 0, 1 or Font_open's error.
+int Layout_Font_get(Kelda_Context *ctx, Layout_FontList *list, const uint16_t *family,
+                    uint32_t style, const struct Font_Lang *language, struct Font_Handle **font);
+void Layout_Font_layoutStarting(Layout_FontList *list);
+void Layout_Font_layoutFinished(Layout_FontList *list);
+// Closes every entry whose handle uses fontObject.
+void Layout_Font_removeFont(Layout_FontList *list, const struct Font_Object *fontObject);
+void Layout_Font_finalise(Layout_FontList *list);

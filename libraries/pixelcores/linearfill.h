@@ -57,8 +57,35 @@ void ComplexFill_LinearAlpha_destroy(void *desc, Wasp_Bitmap *bitmap);
 // Turns the gradient plane about the circle centre so that b becomes 0.
 void mungeTransform(Wasp_Transform *t);
 // Renders the ramp into target (format 1, 3 or 5) for the area whose
-// bottom-left corner is (left, bottom) from the origin. 0, or 264 for any
-// other format (target untouched) or a shape without cores yet.
+// bottom-left corner is (left, bottom) from the origin: a linear gradient,
+// a square one (square set), or a circular one (neither set; its transform
+// has b = 0 after mungeTransform). 0, or 264 for any other format (target
+// untouched).
 int ComplexFill_linearFill(Wasp_Bitmap *target, int32_t a, int32_t b, int32_t c, int32_t d,
                            int32_t tx, int32_t ty, int32_t left, int32_t bottom,
                            const Wasp_Bitmap *ramp, int linear, int dither, int square);
+
+/* ---- radius table and the general route --------------------------------------------------- */
+
+// 17 x 17 distances from the grid corner (16, 16), 1024 per cell, capped at
+// 16383: entry (i, j) at i * 17 + j.
+const uint16_t *Wasp_Table_getRadLUT(void);
+
+// The general route for shapes other than the three core shapes, on a work
+// bitmap of format 8 the size of the target (each returns 264 for any other
+// format). The coordinate pass writes a 14-bit first coordinate in bits
+// 0-13 and the second in bits 16-29 (16384 = one ramp length), mirrored or
+// clamped per axis.
+int Wasp_Bitmap_CFill_fill(Wasp_Bitmap *work, int32_t a, int32_t b, int32_t c, int32_t d,
+                           int32_t tx, int32_t ty, int32_t left, int32_t bottom, int mirrorX,
+                           int mirrorY, int clampX, int clampY);
+// Replaces each word by its distance (0-16383) from the point (16384, 16384).
+int Wasp_Bitmap_CFill_filterCircle(Wasp_Bitmap *work);
+// Replace each word c by the ramp value at c (16384 = the ramp's end): an
+// alpha byte (8) or a b5g6r5 value (565); the _2 forms take a two-colour
+// ramp. The table forms do nothing for a ramp narrower than 256, the
+// two-colour forms for one narrower than 2.
+int Wasp_Bitmap_CFill_renderBitmap8(Wasp_Bitmap *work, const Wasp_Bitmap *ramp);
+int Wasp_Bitmap_CFill_renderBitmap8_2(Wasp_Bitmap *work, const Wasp_Bitmap *ramp);
+int Wasp_Bitmap_CFill_renderBitmap565(Wasp_Bitmap *work, const Wasp_Bitmap *ramp);
+int Wasp_Bitmap_CFill_renderBitmap565_2(Wasp_Bitmap *work, const Wasp_Bitmap *ramp);

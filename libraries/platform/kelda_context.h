@@ -52,6 +52,7 @@ struct AgentList;
 struct DocTracker;
 struct Font_Context;
 struct Gpu_State;
+struct Renderer_Core;
 
 // Host free-space function: host context and kind in, bytes out; 1 when it
 // answered.
@@ -173,9 +174,12 @@ struct Kelda_Context {
   uint8_t *edgeTuning;                 // the rasteriser's 256-byte coverage table; null when stopped
   struct Font_Context *fonts;          // the font engine; null when stopped
   struct ImageCache *imageCache;       // the image cache; null when stopped
+  struct ImagePlaceholder_Set *imagePlaceholders; // the placeholder pictures; null when stopped
   void *complexFill;                   // marks the complex-fill service as started; null when stopped
   void *scalerState;                   // the scaler's token while the complex fills use it
   struct Gpu_State *gpu;               // the GPU layer; null until it starts
+  struct Renderer_Core *renderer;      // the renderer core: fill effects; null when stopped
+  struct Tiling_Context *tiling;       // the tile cache and its thread; null when stopped
 
   // CSS: the function table registered with the DOM style layer and the
   // CSS module's own data (set by Css_initialise).

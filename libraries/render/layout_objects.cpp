@@ -1,54 +1,26 @@
 #include "libraries/render/layout_objects.h"
 
 #include "libraries/rasteriser/bitmap.h"
-#include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
+#include "libraries/render/box_renderer.h"
+#include "libraries/render/compact_path.h"
+#include "libraries/render/compact_text.h"
+#include "libraries/render/text_path_renderer.h"
 
 namespace {
 
-int drawNothing(Kelda_Context *, Edr_Layout_StaticObject *, const BoundingBox *,
-                const Wasp_Transform *, Renderer_Target *, Renderer_Options *, Renderer_Info *) {
+// Pictures draw through the image renderer, which is not part of this
+// library yet: until then they draw nothing and cost nothing, and their box
+// comes from their pixel size.
+int imageDraw(Kelda_Context *, Edr_Layout_StaticObject *, const BoundingBox *,
+              const Wasp_Transform *, Renderer_Target *, Renderer_Options *, Renderer_Info *) {
   return 0;
 }
 
-int costNothing(Kelda_Context *, Edr_Layout_StaticObject *, const BoundingBox *,
-                const Wasp_Transform *, Renderer_Target *, Renderer_Options *, uint32_t *cost) {
+int imageCost(Kelda_Context *, Edr_Layout_StaticObject *, const BoundingBox *,
+              const Wasp_Transform *, Renderer_Target *, Renderer_Options *, uint32_t *cost) {
   *cost = 0;
   return 0;
-}
-
-// The corners of b mapped through t (identity for null), as a box.
-void mapCorners(BoundingBox b, const Wasp_Transform *t, BoundingBox *out) {
-  Point p[4];
-  BoundingBox_toPoints(&b, p);
-  if (t != nullptr) Wasp_Transform_transformPoints(p, 4, p, t);
-  BoundingBox_fromPoints(out, p, 4, 1);
-}
-
-int boxBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBox *box) {
-  const Layout_BoxPart *b = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  auto w = [&](int i) { return b->sides[i].stroke == 0 ? 0 : b->sides[i].width; };
-  BoundingBox r = o->box;
-  r.x0 -= w(Layout_Side_Left);
-  r.y1 += w(Layout_Side_Top);
-  r.y0 -= w(Layout_Side_Bottom);
-  r.x1 += w(Layout_Side_Right);
-  mapCorners(r, o->transform, box);
-  return 0;
-}
-
-int ownBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBox *box) {
-  *box = o->box;
-  return 0;
-}
-
-int pathBBox(Kelda_Context *ctx, Edr_Layout_StaticObject *o, BoundingBox *box) {
-  const Layout_PathPart *p = (const Layout_PathPart *)Edr_Layout_StaticObject_part(o);
-  if (p->path == nullptr) {
-    *box = BoundingBox{0, 0, 0, 0};
-    return 0;
-  }
-  return Wasp_Path_getBoundingBox(ctx, p->path, o->transform, box);
 }
 
 int imageBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBox *box) {
@@ -74,17 +46,49 @@ int imageBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBox *box) {
   // Pixels to inches: n / (res / 65536) inches, in 16.16.
   int32_t iw = (int32_t)(((int64_t)w << 32) / res);
   int32_t ih = (int32_t)(((int64_t)h << 32) / res);
-  mapCorners(BoundingBox{0, 0, iw, ih}, o->transform, box);
+  Point p[4];
+  BoundingBox b = {0, 0, iw, ih};
+  BoundingBox_toPoints(&b, p);
+  if (o->transform != nullptr) Wasp_Transform_transformPoints(p, 4, p, o->transform);
+  BoundingBox_fromPoints(box, p, 4, 1);
   return 0;
 }
 
-const LayoutObject_Ops boxOps = {drawNothing, costNothing, boxBBox};
-const LayoutObject_Ops textOps = {drawNothing, costNothing, ownBBox};
-const LayoutObject_Ops pathOps = {drawNothing, costNothing, pathBBox};
-const LayoutObject_Ops imageOps = {drawNothing, costNothing, imageBBox};
-const LayoutObject_Ops imageUrlOps = {drawNothing, costNothing, imageBBox};
-const LayoutObject_Ops compactTextOps = {drawNothing, costNothing, ownBBox};
-const LayoutObject_Ops compactPathOps = {drawNothing, costNothing, ownBBox};
+const LayoutObject_Ops boxOps = {
+    .draw = Edr_Renderer_Box_draw,
+    .cost = Edr_Renderer_Box_cost,
+    .getBBox = Edr_Renderer_Box_getBBox,
+};
+const LayoutObject_Ops textOps = {
+    .draw = Edr_Renderer_Text_draw,
+    .cost = Edr_Renderer_Text_cost,
+    .getBBox = Edr_Renderer_Text_getBBox,
+};
+const LayoutObject_Ops pathOps = {
+    .draw = Edr_Renderer_Path_draw,
+    .cost = Edr_Renderer_Path_cost,
+    .getBBox = Edr_Renderer_Path_getBBox,
+};
+const LayoutObject_Ops imageOps = {
+    .draw = imageDraw,
+    .cost = imageCost,
+    .getBBox = imageBBox,
+};
+const LayoutObject_Ops imageUrlOps = {
+    .draw = imageDraw,
+    .cost = imageCost,
+    .getBBox = imageBBox,
+};
+const LayoutObject_Ops compactTextOps = {
+    .draw = CompactText_draw,
+    .cost = CompactText_cost,
+    .getBBox = CompactText_getBBox,
+};
+const LayoutObject_Ops compactPathOps = {
+    .draw = CompactPath_draw,
+    .cost = CompactPath_cost,
+    .getBBox = CompactPath_getBBox,
+};
 
 } // namespace
 

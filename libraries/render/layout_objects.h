@@ -1,8 +1,6 @@
 // The operation tables of the static-object kinds. Each kind word holds the
-// address of its table; an object's kind is compared with these words.
-// In this least form only getBBox does work (boxes with their borders and
-// transform, paths through the path bounds, images from their pixel size);
-// drawing and costs come with the renderers.
+// address of its table; an object's kind is compared with these words, never
+// with the table's contents.
 #pragma once
 
 #include "libraries/layout/static_object.h"
@@ -16,4 +14,3 @@ extern const LayoutObject_Ops *const LayoutObject_CompactText;
 extern const LayoutObject_Ops *const LayoutObject_CompactPath;
 // LayoutObject_CompactTable belongs to the spreadsheet tables
 // (libraries/excel/compact_table.h).
-#include "libraries/excel/compact_table.h"

@@ -10,6 +10,9 @@
 
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/progress.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/platform/event/event.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"
@@ -199,6 +202,166 @@ TEST_F(Tracker, ResourcesAreOpenedOncePerDocument) {
     Fs_finalise(ctx, Fs_Systems_registerLegacy);
   });
   std::filesystem::remove_all(dir);
+}
+
+
+// An information or error event as the engine's queue hands it over.
+struct HeldEvent {
+  Event event = {};
+  Edr_InfoEvent info = {};
+  Edr_ErrorEvent error = {};
+  HeldEvent(int type, int kind, Edr *doc) {
+    event.type = type;
+    if (type == Event_Type_Information) {
+      info = {kind, doc, doc, 0};
+      event.payload = &info;
+    } else {
+      error = {kind, 0, doc, nullptr};
+      event.payload = &error;
+    }
+  }
+};
+
+std::vector<Edr *> allLoaded; // documents of the events 17 sent
+void recordAllLoaded(Kelda_Context *, Event *e, void *, int *) {
+  auto *p = (Edr_InfoEvent *)e->payload;
+  if (p->kind == 17) allLoaded.push_back(p->doc);
+}
+
+class TrackerEvents : public Tracker {
+protected:
+  void SetUp() override {
+    Tracker::SetUp();
+    char tmpl[] = "/tmp/kelda-tracker-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+    run([this] {
+      ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0);
+      ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Information, recordAllLoaded, nullptr), 0);
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      ASSERT_EQ(DocTracker_add(tracker, nullptr, 0, &id), 0);
+      ASSERT_EQ(DocTracker_setMainEdr(tracker, id, doc), 0);
+      static unsigned char bytes[] = "embedded picture";
+      ASSERT_EQ(FileFss_registerMemoryFile(ctx, bytes, 16, "png", &ram), 0);
+      char *text = Url_toUtf8String(ram, Url_All);
+      block = (uint32_t)strtoul(text + 4, nullptr, 16);
+      Pal_Mem_free(text);
+    });
+    allLoaded.clear();
+  }
+  void TearDown() override {
+    run([this] {
+      Url_destroy(ram);
+      DocTracker_remove(tracker, id);
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+      Event_waitQueueEmpty(ctx->events);
+      Event_deregisterHandler(ctx->events, Event_Type_Information, recordAllLoaded, nullptr);
+      Fs_finalise(ctx, Fs_Systems_registerLegacy);
+    });
+    Tracker::TearDown();
+    std::filesystem::remove_all(dir);
+  }
+  void task(int n, int32_t *done, int32_t *total) {
+    Progress *p = DocTracker_getProgress(tracker, id);
+    Progress_get(p, n, done, total);
+    Progress_destroy(p);
+  }
+  void handle(int type, int kind, Edr *d) {
+    HeldEvent e(type, kind, d);
+    DocTracker_handleEvent(tracker, &e.event);
+  }
+  // Opens the resource (caching it) and closes the handle handed out.
+  void openAndClose() {
+    File *file = nullptr;
+    uint32_t granted = 0;
+    ASSERT_EQ(DocTracker_openResource(ctx, doc, ram, File_Mode_Read, &file, &granted, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(File_close(file), 0);
+  }
+  std::string dir;
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  uint32_t id = 0;
+  Url *ram = nullptr;
+  uint32_t block = 0;
+};
+
+TEST_F(TrackerEvents, TranslationsAndLoadsAreCountedAndTheLastLoadEmptiesTheCache) {
+  run([this] {
+    Progress *current = DocTracker_getProgress(tracker, id);
+    EXPECT_EQ(Edr_getProgress(doc), current); // the document holds the record's
+    Progress_destroy(current);
+    openAndClose();
+    int32_t done = 0, total = 0;
+    handle(Event_Type_Error, 7, doc); // not a load failure
+    task(2, &done, &total);
+    EXPECT_EQ(done, 0);
+    handle(Event_Type_Error, 10, doc);
+    task(2, &done, &total);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(total, 1);
+    handle(Event_Type_Information, 9, doc); // no further than the total
+    task(2, &done, &total);
+    EXPECT_EQ(done, 1);
+    // The document's load completes: the record's loads are all done.
+    EXPECT_EQ(FileVeneer_withdrawBlock(ctx, block), File_Err_NotSupported); // held by the cache
+    handle(Event_Type_Information, 15, doc);
+    task(3, &done, &total);
+    EXPECT_EQ(done, total);
+    Event_waitQueueEmpty(ctx->events);
+    EXPECT_EQ(allLoaded, std::vector<Edr *>{doc});
+    EXPECT_EQ(FileVeneer_withdrawBlock(ctx, block), 0); // the cache let go of it
+    handle(Event_Type_Information, 17, doc);
+    task(3, &done, &total);
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(total, 0);
+    // A document whose progress is not the record's current one moves nothing.
+    Edr *other = nullptr;
+    Edr_Obj otherRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &other, &otherRoot), 0);
+    ASSERT_EQ(DocTracker_setPending(tracker, id, other), 0);
+    DocTracker_cancelPending(tracker, id);
+    Progress *p = DocTracker_getProgress(tracker, id);
+    Progress_incrementMax(p, 3, 1);
+    handle(Event_Type_Information, 15, other);
+    Progress_get(p, 3, &done, &total);
+    EXPECT_EQ(done, 0);
+    Progress_destroy(p);
+    Edr_Obj_releaseHandle(other, otherRoot);
+    Edr_destroy(other);
+  });
+}
+
+// The event thread empties the cache while another thread keeps taking
+// duplicates of the cached file: no handle is used after it was closed.
+TEST_F(TrackerEvents, EmptyingTheCacheWhileOpensDuplicateIt) {
+  int opened = 0, emptied = 0;
+  start([&] {
+    for (int i = 0; i < 200; i++) {
+      openAndClose();
+      opened++;
+      Pal_Thread_yield(ctx);
+    }
+  });
+  start([&] {
+    for (int i = 0; i < 200; i++) {
+      if (i > 0) { // one more load of the record to complete
+        Progress *p = DocTracker_getProgress(tracker, id);
+        Progress_incrementMax(p, 3, 1);
+        Progress_destroy(p);
+      }
+      handle(Event_Type_Information, 15, doc);
+      emptied++;
+      Pal_Thread_yield(ctx);
+    }
+  });
+  enter();
+  EXPECT_EQ(opened, 200);
+  EXPECT_EQ(emptied, 200);
+  run([this] { Event_waitQueueEmpty(ctx->events); });
+  EXPECT_EQ(allLoaded.size(), 200u);
 }
 
 } // namespace

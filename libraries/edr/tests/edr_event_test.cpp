@@ -24,6 +24,9 @@ void recorder(Kelda_Context *, Event *e, void *, int *) {
   Seen s = {e->type, -1, nullptr, false};
   if (e->type == Event_Type_Information) {
     auto *p = (Edr_InfoEvent *)e->payload;
+    // A document destroyed before its load completed reports that once
+    // (the manager's business, tested there).
+    if (p->kind == 16) return;
     s.kind = p->kind;
     s.doc = p->doc;
     Edr *strong = nullptr;
@@ -85,13 +88,20 @@ TEST_F(Events, InformationEventsCoalesceByKindAndDocument) {
       EXPECT_EQ(Edr_Event_dispatchInfoActual(ctx, c.kind, a, 0), 0);
       EXPECT_EQ(Edr_Event_dispatchInfoActual(ctx, c.kind, c.sameDoc ? a : b, 0), 0);
       drain();
-      for (auto &s : seen) EXPECT_TRUE(s.docAlive);
+      for (auto &s : seen) {
+        if (s.kind == c.kind) {
+          EXPECT_TRUE(s.docAlive);
+        }
+      }
       Edr_Obj_releaseHandle(a, ra);
       Edr_Obj_releaseHandle(b, rb);
       Edr_destroy(a);
       Edr_destroy(b);
     });
-    EXPECT_EQ(seen.size(), c.delivered) << "kind " << c.kind << " same " << c.sameDoc;
+    // The destructions' own events follow; only this case's kind is counted.
+    size_t delivered = 0;
+    for (auto &s : seen) delivered += s.kind == c.kind;
+    EXPECT_EQ(delivered, c.delivered) << "kind " << c.kind << " same " << c.sameDoc;
   }
 }
 

@@ -1,6 +1,7 @@
 // Focus lookup and tab order, object activation and update requests, script
 // event handlers, recalculation and the display-list decision.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -80,7 +81,7 @@ protected:
   static Edr_Obj image(Edr *doc, Edr_Obj parent) {
     Edr_Obj obj = nullptr, out = nullptr;
     EXPECT_EQ(Edr_Object_createObject(doc, &obj, Edr_ObjectType_Image, sizeof(Edr_ImageData)), 0);
-    *Edr_getImageUrlData(obj) = Edr_ImageData{};
+    memset(Edr_getImageUrlData(obj), 0, sizeof(Edr_ImageData));
     EXPECT_EQ(Edr_writeLockDocument(doc), 0);
     EXPECT_EQ(Edr_insertObjectInternal(doc, parent, Edr_InsertPosition_LastChild, obj, nullptr, 1, &out), 0);
     Edr_writeUnlockDocument(doc);

@@ -11,11 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include "libraries/core/quarel_api.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_cache.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_handle.h"
 #include "libraries/fonts/font_lang.h"
+#include "libraries/fonts/font_metrics.h"
 #include "libraries/fonts/font_units.h"
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -398,6 +400,9 @@ TEST_F(FontEngine, MemoryAfterStartUpAndMeasuring) {
   size_t caches = Font_PathCache_getSize(ctx->fonts->pathCache) +
                   Font_ClipMaskCache_getSize(ctx->fonts->clipMaskCache);
   EXPECT_EQ(caches, (size_t)192 << 10);
+  EXPECT_EQ(Font_Cache_getSize(ctx, 0), (size_t)64 << 10);
+  EXPECT_EQ(Font_Cache_getSize(ctx, 1), (size_t)128 << 10);
+  EXPECT_EQ(Font_Cache_getSize(ctx, 2), 0u);
   size_t started = Pal_Mem_Test_allocatedBytes() - before - caches;
   Font_Handle *h = open("Arial");
   std::u16string text = u"Mixed text \u03B1\u03B2\u03B3 \u4E2D\u6587\u65E5\u672C\u8A9E \u2654 and more";
@@ -409,8 +414,8 @@ TEST_F(FontEngine, MemoryAfterStartUpAndMeasuring) {
   printf("font engine memory: %zu bytes after start-up, %zu after measuring\n", started, measured);
   RecordProperty("startUpBytes", (int)started);
   RecordProperty("measuredBytes", (int)measured);
-  // Measured 11,552 and 253,744 bytes (7 faces; the Droid face's metrics
-  // and character map are most of the second).
+  // Measured 15,008 and 257,376 bytes (7 faces and the standard-14 state;
+  // the Droid face's metrics and character map are most of the second).
   EXPECT_LT(started, (size_t)32 << 10);
   EXPECT_LT(measured, (size_t)512 << 10);
 }
@@ -462,6 +467,222 @@ TEST_F(FontEngine, EmptyDirectoryHasNoFonts) {
   Font_finalise(ctx);
   Url_destroy(empty);
   rmdir(tmpl);
+}
+
+} // namespace
+
+namespace {
+
+int32_t width(Font_Handle *h, const std::u16string &text, uint32_t flags = 0) {
+  int32_t box[4];
+  EXPECT_EQ(Font_measureText(h, 12 << 16, flags, nullptr, Font_NoLimit, (const uint16_t *)text.data(), (int)text.size(),
+                             0, 0, nullptr, box), 0);
+  return box[2];
+}
+
+int32_t fromUnits(int32_t units) { return fix16_mul(units, ((12 << 16) + 9) / 18); }
+
+TEST_F(FontEngine, StandardFontsMeasureWithTheirOwnWidths) {
+  Font_Handle *h = open("Helvetica", 3 | Font_Request_Standard14);
+  ASSERT_NE(h, nullptr);
+  const Font_Object *first = Font_getFontObject(h, 0);
+  EXPECT_EQ(first->kind, (uint32_t)Font_Kind_Synthesised);
+  EXPECT_STREQ(first->names, "SynthesisMetrics:Helvetica");
+  EXPECT_STREQ(Font_getSynthesisedName(h), "Helvetica");
+  EXPECT_EQ(Font_getDefaultName(h), nullptr);
+  EXPECT_EQ(width(h, u("A")), fromUnits(10928)); // 667/1000 em
+  // Kerning comes from the same file.
+  Font_Metrics *m = nullptr;
+  ASSERT_EQ(Font_Metrics_createFromImage(Font_builtInBase14, Font_builtInBase14Size, &m), 0);
+  Font_CoreMetrics *rec = nullptr;
+  ASSERT_EQ(Font_Metrics_getCoreMetrics(ctx, m, "Helvetica", &rec), 0);
+  Font_Object probe = {};
+  probe.data[Font_Data_Other] = rec;
+  const uint16_t av[2] = {'A', 'V'};
+  uint8_t index[2] = {0, 0};
+  int16_t adjust[2] = {0, 0};
+  ASSERT_EQ(rec->applyKerns(&probe, av, 2, 0, index, adjust), 0);
+  Font_Metrics_destroy(m);
+  EXPECT_LT(adjust[0], 0);
+  EXPECT_EQ(width(h, u("AV"), Font_Flag_Kern), fromUnits(2 * 10928 + adjust[0]));
+  // Drawing goes through the library face: its glyphs, not the codes.
+  Font_Handle *arial = open("Arial");
+  std::vector<std::pair<std::string, int>> runs, plain;
+  uint16_t glyphA = 0, glyphPlain = 0;
+  auto firstGlyph = [](void *data, Font_Object *, const uint16_t *, const uint16_t *glyphs, int) {
+    *(uint16_t *)data = glyphs[0];
+    return 0;
+  };
+  ASSERT_EQ(Font_convertToGlyphs(h, 0, av, 1, firstGlyph, &glyphA), 0);
+  ASSERT_EQ(Font_convertToGlyphs(arial, 0, av, 1, firstGlyph, &glyphPlain), 0);
+  EXPECT_EQ(glyphA, glyphPlain);
+  EXPECT_NE(glyphA, 'A');
+  Font_close(arial);
+  // Courier needs no file; other names get no synthesised font.
+  Font_Handle *courier = open("Courier", 3 | Font_Request_Standard14);
+  EXPECT_EQ(width(courier, u("iW")), fromUnits(2 * 9830));
+  Font_close(courier);
+  Font_Handle *other = open("Arial", 3 | Font_Request_Standard14);
+  EXPECT_NE(Font_getFontObject(other, 0)->kind, (uint32_t)Font_Kind_Synthesised);
+  Font_close(other);
+  // Two handles hold one record; the last close unloads it.
+  Font_Handle *again = open("Helvetica", 3 | Font_Request_Standard14);
+  rec = (Font_CoreMetrics *)Font_getFontObject(again, 0)->data[Font_Data_Other];
+  EXPECT_EQ(rec->refs, 2);
+  Font_close(h);
+  EXPECT_EQ(rec->refs, 1);
+  Font_close(again);
+  EXPECT_EQ(rec->refs, 0);
+  EXPECT_FALSE(rec->loaded);
+}
+
+TEST_F(FontEngine, ADamagedMetricsFileFailsTheStandardRequestOnly) {
+  Font_finalise(ctx);
+  std::ofstream(dir + "/engine/psbase14.bfm", std::ios::binary)
+      .write((const char *)Font_builtInBase14, Font_builtInBase14Size / 2);
+  ASSERT_EQ(Font_initialise(ctx, engineUrl), 0);
+  ASSERT_EQ(Font_installFonts(ctx, url), 0);
+  Font_Handle *h = nullptr;
+  const char *name = "Helvetica";
+  EXPECT_NE(Font_open(ctx, &name, 1, 3 | Font_Request_Standard14, nullptr, &h), 0);
+  EXPECT_EQ(h, nullptr);
+  h = open("Helvetica");
+  EXPECT_NE(h, nullptr);
+  Font_close(h);
+  h = open("Courier", 3 | Font_Request_Standard14); // no file needed
+  EXPECT_EQ(width(h, u("x")), fromUnits(9830));
+  Font_close(h);
+}
+
+TEST_F(FontEngine, AlteredFontsCarryTheDocumentsWidths) {
+  const char *names[] = {"Arial"};
+  Font_Object *alter = nullptr, *other = nullptr;
+  ASSERT_EQ(Font_Alter_create(ctx, names, 1, 3, &alter), 0);
+  ASSERT_EQ(Font_Alter_create(ctx, names, 1, 3, &other), 0);
+  EXPECT_EQ(alter->kind, (uint32_t)Font_Kind_Altered);
+  EXPECT_EQ(std::string(alter->base->names).rfind("Liberation Sans", 0), 0u);
+  // Three zero advances add nothing and allocate nothing.
+  Font_AlterMetric zeros[3] = {{65, 0, 0}, {66, 0, 0}, {67, 0, 0}};
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  ASSERT_EQ(Font_Alter_setMetrics(alter, zeros, 3), 0);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  Font_AlterMetric metrics[2] = {{66, 600, 0}, {65, 500, 10}}, fallback = {0, 250, 0};
+  ASSERT_EQ(Font_Alter_setMetrics(alter, metrics, 2), 0);
+  ASSERT_EQ(Font_Alter_setDefaultMetrics(alter, &fallback), 0);
+  ASSERT_EQ(Font_Alter_createDone(ctx, alter), 0);
+  ASSERT_EQ(Font_setFontName("F1", other), 0);
+  ASSERT_EQ(Font_Alter_createDone(ctx, other), 0);
+  char a[256], b[256];
+  ASSERT_EQ(Font_Alter_getName(alter, a, sizeof a), 0);
+  ASSERT_EQ(Font_Alter_getName(other, b, sizeof b), 0);
+  EXPECT_STREQ(a, "quarelEmbedded:Alter:1:");
+  EXPECT_STREQ(b, "quarelEmbedded:Alter:2F1");
+  Font_Handle *h = open(a);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(Font_getFontObject(h, 0), alter->base); // drawn by the library face
+  // Code 67 has no entry: the default advance.
+  EXPECT_EQ(width(h, u("ABC")), fromUnits(500 * 16384 / 1000 + 600 * 16384 / 1000 + 250 * 16384 / 1000));
+  // Dropped with its document: the handle measures with the face's own widths.
+  int32_t own = width(open("Arial"), u("ABC"));
+  Font_Embedded_destroy(ctx, (Font_Embedded *)alter);
+  EXPECT_EQ(width(h, u("ABC")), own);
+  Font_close(h);
+}
+
+int upper(void *, uint16_t *codes, int count) {
+  for (int i = 0; i < count; i++) codes[i] = (uint16_t)(codes[i] - 32);
+  return count;
+}
+int releases = 0;
+void release(void *) { releases++; }
+
+TEST_F(FontEngine, EmbeddedEncodingsTranslatorsAndSymbolMaps) {
+  std::vector<unsigned char> bytes = FontTest_readFile(kFonts[4]); // Liberation Mono
+  Font_Object *font = nullptr;
+  ASSERT_EQ(Font_Embedded_TrueType_getFont(ctx, bytes.data(), bytes.size(), &font, 62, 0), 0);
+  auto glyphOf = [](Font_Object *f, uint16_t c) {
+    uint16_t g = 0;
+    uint8_t i = 0;
+    int remaining = 1;
+    EXPECT_EQ(f->mapCharsToGlyphs(f, &c, 1, 0, &g, &i, &remaining), 0);
+    return g;
+  };
+  uint16_t glyphA = glyphOf(font, 'A'), glyphSpace = glyphOf(font, ' '), glyphB = glyphOf(font, 'B');
+  ASSERT_NE(glyphA, 0);
+  // The document's encoding: code 65 listed for the (empty) space glyph and
+  // for "A": the one with an outline wins; code 66 selects "B"'s glyph.
+  std::vector<uint16_t> codes(font->glyphCount, 0);
+  codes[glyphSpace] = 65;
+  codes[glyphA] = 65;
+  codes[glyphB] = 0x100;
+  EXPECT_EQ(Font_getFontUsedCharsCount(font), -1);
+  ASSERT_EQ(Font_Embedded_TrueType_setEncArray(font, codes.data(), (int)codes.size()), 0);
+  EXPECT_EQ(glyphOf(font, 65), glyphA);
+  EXPECT_EQ(glyphOf(font, 0x100), glyphB);
+  EXPECT_EQ(glyphOf(font, 'B'), 0); // the font's own map is gone
+  EXPECT_EQ(Font_getFontUsedCharsCount(font), 2);
+  EXPECT_EQ(Font_getFontUsedChar(font, 1), 0x100);
+
+  // The text translator of the first font.
+  ASSERT_EQ(Font_setTextTranslator(ctx, font, &releases, upper, release), 0);
+  Font_Handle *h = open(font->names);
+  uint16_t text[2] = {'a', 'b'};
+  EXPECT_EQ(Font_getUnicodeString(h, text, 2), 2);
+  EXPECT_EQ(text[0], 'A');
+  Font_close(h);
+  releases = 0;
+  ASSERT_EQ(Font_setTextTranslator(ctx, font, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(releases, 1);
+
+  // Flag 4: a symbol font's codes 0-255 replace its character map.
+  Font_Object *symbol = nullptr;
+  ASSERT_EQ(Font_Embedded_TrueType_getFont(ctx, bytes.data(), bytes.size(), &symbol, 62, 4), 0);
+  EXPECT_EQ(glyphOf(symbol, 'A'), glyphA);
+  EXPECT_EQ(glyphOf(symbol, 0x0100), 0);
+}
+
+TEST_F(FontEngine, TheCjkRegistrationBringsTheStrokeDriver) {
+  EXPECT_EQ(ctx->fonts->stroke, nullptr);
+  Quarel_Context core = {};
+  core.keldaContext = ctx;
+  EXPECT_EQ(Quarel_Font_Register_cjk(&core), 0);
+  EXPECT_NE(ctx->fonts->stroke, nullptr);
+  EXPECT_NE(ctx->fonts->cmap->formats[6].map, nullptr); // format 9999
+  EXPECT_EQ(Quarel_Font_Register_cjk(nullptr), Error_BadArgument);
+}
+
+struct Derived {
+  Kelda_Context *ctx;
+};
+
+int deriveAndMeasure(void *data) {
+  Kelda_Context *ctx = ((Derived *)data)->ctx;
+  const char *names[] = {"Helvetica-Bold"};
+  Font_Handle *h = nullptr;
+  int error = Font_open(ctx, names, 1, 3 | Font_Request_Standard14, nullptr, &h);
+  int32_t box[4];
+  if (error == 0)
+    error = Font_measureText(h, 12 << 16, Font_Flag_Kern, nullptr, Font_NoLimit, (const uint16_t *)u"AVA To", 6, 0, 0,
+                             nullptr, box);
+  Font_close(h);
+  Font_Object *alter = nullptr;
+  if (error == 0) error = Font_Alter_create(ctx, names, 1, 3, &alter);
+  Font_AlterMetric m = {65, 500, 0};
+  if (error == 0) error = Font_Alter_setMetrics(alter, &m, 1);
+  if (error == 0) error = Font_setFontName("F", alter);
+  if (error == 0) error = Font_Alter_createDone(ctx, alter);
+  if (error == 0) Font_Embedded_destroy(ctx, (Font_Embedded *)alter);
+  else Font_Alter_destroy(alter);
+  return error;
+}
+
+TEST_F(FontEngine, EveryAllocationFailureMakingDerivedFontsUnwinds) {
+  // Load the library faces' tables first: they stay for the engine's life.
+  Derived d = {ctx};
+  ASSERT_EQ(deriveAndMeasure(&d), 0);
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(deriveAndMeasure, &d, 0, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -423,4 +424,32 @@ TEST_F(FontRender, DecorationLineCountsAndMissingGlyphs) {
   for (size_t i = 0; i < alone.size(); i++) same += alone[i] == skipped[i];
   EXPECT_GT(expected, 20);
   EXPECT_GE(same, (int)alone.size() - 8); // the same "b" at the same pen, give or take rounding
+}
+
+TEST_F(FontRender, OutlinedGlyphsAreStrokedNotFilled) {
+  // A black square (from the fallback font): filled, its middle is ink;
+  // outlined, the middle stays white and the ink is a thin frame.
+  const uint16_t square[] = {0x25A0};
+  Wasp_Transform t = at(4, 3);
+  for (uint32_t extra : {0u, (uint32_t)Font_Flag_NoMasks}) {
+    clear();
+    ASSERT_EQ(Font_renderText(h, 16 << 16, extra, nullptr, square, 1, 0, 0, &t, nullptr, &params), 0);
+    int filled = ink();
+    int x0 = W, y0 = H, x1 = -1, y1 = -1;
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++)
+        if (Wasp_Bitmap_pixelAt(&screen->colour, x, y)[0] < 128) {
+          x0 = std::min(x0, x), x1 = std::max(x1, x);
+          y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    ASSERT_GT(x1 - x0, 6) << extra;
+    int cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+    EXPECT_EQ(Wasp_Bitmap_pixelAt(&screen->colour, cx, cy)[0], 0) << extra;
+    clear();
+    ASSERT_EQ(Font_renderText(h, 16 << 16, extra | Font_Flag_Outlined, nullptr, square, 1, 0, 0, &t, nullptr,
+                              &params), 0);
+    EXPECT_GT(Wasp_Bitmap_pixelAt(&screen->colour, cx, cy)[0], 200) << extra;
+    EXPECT_GT(ink(), 0) << extra;
+    EXPECT_LT(ink(), filled) << extra;
+  }
 }

@@ -3,11 +3,16 @@
 // state, the decoder services and claims.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <functional>
 #include <list>
 
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/images/tests/synthetic_decoder.h"
@@ -142,6 +147,65 @@ TEST_F(Images, AUrlWithoutSegmentsMakesAFailedImage) {
     Image_release(h, claim);
     Image_destroy(h);
   });
+}
+
+// Reads a picture from a real file through the local file service, once by
+// its file: URL (opened anew for each pass) and once from an open file.
+TEST_F(Images, FileUrlsAndOpenFilesAreReadThroughTheFileLayer) {
+  char tmpl[] = "/tmp/kelda-images-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  auto bytes = Synthetic_picture(80, 7, 5, 0x33);
+  FILE *f = fopen((dir + "/cat.syn").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  run([this] {
+    SyntheticControl c;
+    add(&c);
+    auto check = [](Image_Handle *h, uint16_t pixel) {
+      Wasp_Bitmap *bitmap = nullptr;
+      Image_Claim *claim = nullptr;
+      int status = -1;
+      ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, &status, &claim), 0);
+      ASSERT_NE(bitmap, nullptr);
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(bitmap->width, 7);
+      EXPECT_EQ(bitmap->height, 5);
+      EXPECT_EQ(*Wasp_Bitmap_pixelAt(bitmap, 6, 4), pixel);
+      Image_release(h, claim);
+    };
+    Url *url = Url_createFromUtf8("file:///cat.syn");
+    Image_Handle *h = nullptr;
+    ASSERT_EQ(Image_create(ctx, url, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, &h), 0);
+    Image_Info info = {};
+    ASSERT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0); // a size-only pass, then a full one
+    EXPECT_EQ(info.width, 7);
+    check(h, 0x33);
+    EXPECT_EQ(Image_getDecodeSuccess(h), 1);
+    Image_destroy(h);
+
+    File *file = nullptr;
+    ASSERT_EQ(File_open(url, File_Mode_Read, &file, nullptr, ctx), 0);
+    ASSERT_EQ(Image_createFromFile(ctx, file, nullptr, nullptr, 0, 0, 0, &h), 0);
+    check(h, 0x33);
+    Image_destroy(h);
+
+    Url *missing = Url_createFromUtf8("file:///dog.syn");
+    ASSERT_EQ(Image_create(ctx, missing, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, &h), 0);
+    EXPECT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(Image_getLastFatalError(h), File_Err_Open);
+    EXPECT_EQ(Image_getDecodeSuccess(h), 0);
+    Image_destroy(h);
+    Url_destroy(missing);
+    Url_destroy(url);
+  });
+  Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  unsetenv("KELDA_DIRECTORY");
+  unlink((dir + "/cat.syn").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST_F(Images, ClaimDecodesOnDemandAndKeepsTheBitmap) {

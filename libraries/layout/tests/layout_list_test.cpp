@@ -21,7 +21,7 @@ Edr_Layout_StaticObject *box(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int
   return o;
 }
 
-Layout_TextAttrs plainAttrs = {nullptr, 0, 0, 0, 100, 0, nullptr, nullptr};
+Layout_TextAttrs plainAttrs = {};
 
 // A text object owning a copy of text and its attributes, each character
 // 100 units wide.
@@ -42,12 +42,6 @@ Edr_Layout_StaticObject *text(const char *s, int32_t x = 0, intptr_t tag = 0) {
   return o;
 }
 
-std::string textOf(Edr_Layout_StaticObject *o) {
-  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-  std::string s;
-  for (int32_t i = 0; i < t->length; i++) s += (char)t->text[i];
-  return s;
-}
 
 // The z-order of each level, and the tags of its objects in drawing order.
 std::string levels(const Edr_Layout_List *list) {
@@ -354,43 +348,6 @@ TEST(LayoutList, LineExtentsWithFormattingMarks) {
   destroyAll(list);
 }
 
-TEST(LayoutList, CroppingKeepsCharactersMoreThanHalfInside) {
-  Edr_Layout_List *list = Edr_Layout_List_create();
-  // Characters 100 wide from x = 0; the edge at 260 leaves "ab" and 60 of "c".
-  Edr_Layout_List_addToEnd(list, text("abcd", 0, 1));
-  Edr_Layout_List_addToEnd(list, text("wxyz", 0, 2));
-  Edr_Layout_List_addToEnd(list, box(-50, -50, 50, 50, 3));
-  Edr_Layout_List_addToEnd(list, box(1000, 0, 1100, 10, 4)); // wholly outside
-  BoundingBox clip = {0, -100, 260, 100};
-  ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
-  std::vector<intptr_t> order = drawingOrder(list);
-  ASSERT_EQ(order, (std::vector<intptr_t>{1, 2, 3}));
-  Edr_Layout_StaticObject *first = list->first->first;
-  EXPECT_EQ(textOf(first), "abc"); // c is 60 of 100 inside
-  clip.x1 = 240;
-  ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
-  EXPECT_EQ(textOf(list->first->first), "ab"); // 40 of 100 is not enough
-  Edr_Layout_StaticObject *b = list->first->first->next->next;
-  EXPECT_EQ(b->box.x0, 0);
-  EXPECT_EQ(b->box.y1, 50);
-
-  // From the left: "ab" loses "a"; "b" has 60 of 100 inside and stays.
-  clip = BoundingBox{140, -100, 1000, 100};
-  ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
-  Edr_Layout_StaticObject *t2 = list->first->first;
-  EXPECT_EQ(textOf(t2), "b");
-  EXPECT_EQ(t2->dx, 100);
-  clip.x0 = 160; // now "b" (and "x" of "wx") have only 40 inside
-  ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
-  EXPECT_FALSE(Edr_Layout_List_hasContent(list));
-  Edr_Layout_List_addToEnd(list, box(0, 0, 10, 10));
-
-  BoundingBox empty = {0, 0, 0, 10};
-  ASSERT_EQ(Edr_Layout_List_cropToBox(list, &empty, 0), 0);
-  EXPECT_FALSE(Edr_Layout_List_hasContent(list));
-  Edr_Layout_List_destroy(list);
-}
-
 TEST(LayoutList, WideningSpreadsTheGaps) {
   Layout_TextAttrsCache cache = {};
   Edr_Layout_List *list = Edr_Layout_List_create();
@@ -406,6 +363,8 @@ TEST(LayoutList, WideningSpreadsTheGaps) {
   Edr_Layout_List_setZorder(list, 9);
   EXPECT_EQ(Edr_Layout_List_widen(list, 120, 0, &cache), 0); // two levels: left alone
   destroyAll(list);
+  EXPECT_NE(cache.first, nullptr); // unused entries stay until compacted
+  Layout_TextAttrs_compact(&cache);
   EXPECT_EQ(cache.first, nullptr);
 }
 

@@ -112,15 +112,13 @@ TEST(LinearFill, TwoColourAlphaRampEndsAt254) {
   EXPECT_EQ(t->pixels[0], 0);
   EXPECT_EQ(t->pixels[128], 127);
   EXPECT_EQ(t->pixels[255], 254);
-  // A format without cores is left untouched; shapes without cores yet too.
+  // A format without cores is left untouched.
   Wasp_Bitmap *wide = nullptr;
   ASSERT_EQ(Wasp_Bitmap_create(&wide, 4, 1, Pixel_Format_r8g8b8x8, 100), 0);
   memset(wide->pixels, 0x5A, 16);
   EXPECT_EQ(ComplexFill_linearFill(wide, 1024, 0, 0, 1024, 0, 0, 0, 0, ramp, 1, 0, 0),
             Error_Wasp_UnsupportedFormat);
   EXPECT_EQ(wide->pixels[5], 0x5A);
-  EXPECT_EQ(ComplexFill_linearFill(t, 1024, 0, 0, 1024, 0, 0, 0, 0, ramp, 0, 0, 0),
-            Error_Wasp_UnsupportedFormat);
   Wasp_Bitmap_destroy(wide);
   Wasp_Bitmap_destroy(t);
   Wasp_Bitmap_destroy(ramp);
@@ -180,4 +178,129 @@ TEST(LinearFill, PictureOfDiagonalGradients) {
   }
   rasterWritePng(sheet, "linear_gradients.png");
   Wasp_Bitmap_destroy(sheet);
+}
+
+namespace {
+
+// A 256-entry alpha ramp whose entry i is i, so that a g8 target shows the
+// ramp index each pixel took.
+Wasp_Bitmap *indexRamp() {
+  Wasp_Bitmap *ramp = nullptr;
+  Gradient_StopList list = {2, {{0, 0x00000000}, {255, 0xFF000000}}};
+  EXPECT_EQ(Gradient_makeBitmap(&ramp, &list, 1), 0);
+  Gradient_fillBitmap(ramp, &list, 1);
+  return ramp;
+}
+
+uint8_t g8(const Wasp_Bitmap *b, int x, int yUp) {
+  return b->pixels[(ptrdiff_t)(b->height - 1 - yUp) * b->stride + x];
+}
+
+} // namespace
+
+TEST(RadialFill, RadiusTable) {
+  const uint16_t *L = Wasp_Table_getRadLUT();
+  EXPECT_EQ(L[16 * 17 + 16], 0);
+  EXPECT_EQ(L[16 * 17 + 0], 16383);
+  EXPECT_EQ(L[0 * 17 + 16], 16383);
+  EXPECT_EQ(L[8 * 17 + 8], 11585);
+  EXPECT_EQ(L[15 * 17 + 15], 1448);
+  EXPECT_EQ(L[16 * 17 + 15], 1024);
+}
+
+TEST(RadialFill, CircularCentreEdgesAndSymmetry) {
+  // One ramp length is 32 pixels; the centre lies at pixel (32, 32).
+  Wasp_Bitmap *ramp = indexRamp(), *t = nullptr;
+  ASSERT_EQ(Wasp_Bitmap_create(&t, 64, 64, Pixel_Format_g8, 100), 0);
+  ASSERT_EQ(ComplexFill_linearFill(t, 128, 0, 0, 128, 0, 0, 0, 0, ramp, 0, 0, 0), 0);
+  EXPECT_EQ(g8(t, 32, 32), 0);
+  EXPECT_GE(g8(t, 0, 32), 254);  // one ramp length away
+  EXPECT_GE(g8(t, 32, 0), 254);
+  EXPECT_GE(g8(t, 2, 2), 254);   // farther
+  EXPECT_NEAR(g8(t, 48, 32), 128, 3); // half way
+  EXPECT_NEAR(g8(t, 44, 44), 136, 3); // 12·√2 of 32 pixels
+  for (int k = 1; k < 32; k++) {
+    EXPECT_NEAR(g8(t, 32 + k, 32), g8(t, 32 - k, 32), 1) << k;
+    EXPECT_NEAR(g8(t, 32, 32 + k), g8(t, 32, 32 - k), 1) << k;
+    EXPECT_NEAR(g8(t, 32 + k, 32), g8(t, 32, 32 + k), 1) << k;
+  }
+  // Colour targets: the two-colour and dithered forms agree at the ends.
+  Wasp_Bitmap *c = nullptr;
+  Gradient_StopList two = {2, {{0, Gradient_rampWord(255, 0, 0, 255)},
+                               {255, Gradient_rampWord(0, 0, 255, 255)}}};
+  Wasp_Bitmap *ramp2 = nullptr;
+  ASSERT_EQ(Gradient_makeBitmap(&ramp2, &two, 0), 0);
+  Gradient_fillBitmap(ramp2, &two, 0);
+  ASSERT_EQ(Wasp_Bitmap_create(&c, 64, 64, Pixel_Format_b5g6r5, 100), 0);
+  for (int dither : {0, 1}) {
+    ASSERT_EQ(ComplexFill_linearFill(c, 128, 0, 0, 128, 0, 0, 0, 0, ramp2, 0, dither, 0), 0);
+    if (dither) {
+      EXPECT_EQ(rasterWritePng(c, ::testing::TempDir() + "circular_gradient.png"), 0);
+    }
+    uint16_t centre = ((uint16_t *)(c->pixels + 31 * c->stride))[32];
+    uint16_t corner = ((uint16_t *)(c->pixels + 63 * c->stride))[0];
+    EXPECT_GE(centre >> 11, 29) << dither; // red
+    EXPECT_GE(corner & 31, 29) << dither;  // blue
+  }
+  Wasp_Bitmap_destroy(c);
+  Wasp_Bitmap_destroy(ramp2);
+  Wasp_Bitmap_destroy(t);
+  Wasp_Bitmap_destroy(ramp);
+}
+
+TEST(RadialFill, SquareRepeatsEveryTwoRampLengths) {
+  Wasp_Bitmap *ramp = indexRamp(), *t = nullptr;
+  ASSERT_EQ(Wasp_Bitmap_create(&t, 192, 192, Pixel_Format_g8, 100), 0);
+  ASSERT_EQ(ComplexFill_linearFill(t, 128, 0, 0, 128, 0, 0, 0, 0, ramp, 0, 0, 1), 0);
+  for (int y = 0; y < 128; y += 7)
+    for (int x = 0; x < 128; x += 5) {
+      EXPECT_EQ(g8(t, x, y), g8(t, x + 64, y)) << x << "," << y;
+      EXPECT_EQ(g8(t, x, y), g8(t, x, y + 64)) << x << "," << y;
+    }
+  EXPECT_EQ(g8(t, 0, 0), 0);
+  EXPECT_GE(g8(t, 32, 5), 254); // on the line u = one ramp length
+  EXPECT_GE(g8(t, 5, 32), 254);
+  EXPECT_NEAR(g8(t, 16, 8), 128, 2); // the larger coordinate decides
+  Wasp_Bitmap_destroy(t);
+  Wasp_Bitmap_destroy(ramp);
+}
+
+TEST(RadialFill, GeneralRouteCoordinatesRadiusAndRamp) {
+  Wasp_Bitmap *work = nullptr;
+  ASSERT_EQ(Wasp_Bitmap_create(&work, 128, 1, Pixel_Format_r8g8b8x8, 100), 0);
+  auto word = [&](int x) { return ((const uint32_t *)work->pixels)[x]; };
+  // Mirrored and clamped: beyond two ramp lengths the coordinate is 0.
+  ASSERT_EQ(Wasp_Bitmap_CFill_fill(work, 128, 0, 0, 128, 0, 0, 0, 0, 1, 0, 1, 0), 0);
+  EXPECT_EQ(word(16) & 0xFFFF, 8192u);
+  EXPECT_EQ(word(48) & 0xFFFF, 8191u); // mirrored on the way back
+  EXPECT_EQ(word(64) & 0xFFFF, 0u);
+  EXPECT_EQ(word(100) & 0xFFFF, 0u);
+  // Clamped only: past one ramp length 0x3FFF.
+  ASSERT_EQ(Wasp_Bitmap_CFill_fill(work, 128, 0, 0, 128, 0, 0, 0, 0, 0, 0, 1, 0), 0);
+  EXPECT_EQ(word(40) & 0xFFFF, 0x3FFFu);
+  // Repeating: period one ramp length.
+  ASSERT_EQ(Wasp_Bitmap_CFill_fill(work, 128, 0, 0, 128, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(word(40) & 0xFFFF, word(8) & 0xFFFF);
+  // The radius pass: the point (16384, 16384) is distance 0, a corner far.
+  ((uint32_t *)work->pixels)[0] = 0x3FFF3FFF;
+  ((uint32_t *)work->pixels)[1] = 0;
+  ((uint32_t *)work->pixels)[2] = 0x3FFF0000;
+  ASSERT_EQ(Wasp_Bitmap_CFill_filterCircle(work), 0);
+  EXPECT_LE(word(0), 8u);
+  EXPECT_GE(word(1), 16300u);
+  EXPECT_NEAR((double)word(2), 16383.0, 100.0);
+  // The ramp pass reads (c >> 6) as the index.
+  Wasp_Bitmap *ramp = indexRamp();
+  ((uint32_t *)work->pixels)[0] = 100 << 6;
+  ASSERT_EQ(Wasp_Bitmap_CFill_renderBitmap8(work, ramp), 0);
+  EXPECT_NEAR((double)word(0), 100.0, 1.0);
+  Wasp_Bitmap *notWork = nullptr;
+  ASSERT_EQ(Wasp_Bitmap_create(&notWork, 4, 1, Pixel_Format_g8, 100), 0);
+  EXPECT_EQ(Wasp_Bitmap_CFill_fill(notWork, 128, 0, 0, 128, 0, 0, 0, 0, 0, 0, 0, 0),
+            Error_Wasp_UnsupportedFormat);
+  EXPECT_EQ(Wasp_Bitmap_CFill_filterCircle(notWork), Error_Wasp_UnsupportedFormat);
+  EXPECT_EQ(Wasp_Bitmap_CFill_renderBitmap565(notWork, ramp), Error_Wasp_UnsupportedFormat);
+  Wasp_Bitmap_destroy(notWork);
+  Wasp_Bitmap_destroy(ramp);
+  Wasp_Bitmap_destroy(work);
 }

@@ -557,7 +557,8 @@ TEST_F(SoftThreads, ThreadsKnowTheirNameContextStackAndPerThreadData) {
   ASSERT_FALSE(enter());
   ASSERT_NE(sem, nullptr);
   EXPECT_NE(sem, Pal_Thread_Common_getCondVarSem(ctx));
-  EXPECT_EQ(stack, 0x100000UL);
+  EXPECT_GT(stack, 4096UL); // the room left on the host thread's real stack
+  EXPECT_LT(stack, 1UL << 30);
   EXPECT_EQ(context, ctx);
   EXPECT_STREQ(name, "renamed");
 }

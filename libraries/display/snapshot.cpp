@@ -1,0 +1,257 @@
+// Snapshots of clients into bitmaps and GPU textures.
+#include "libraries/display/snapshot.h"
+
+#include "libraries/display/clientdb.h"
+#include "libraries/display/display.h"
+#include "libraries/gpu/gpu.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/rasteriser/wasp_rotate.h"
+
+int Unidisp_isMaskNeeded(const Wasp_Bitmap *alpha) {
+  if (!alpha || alpha->width <= 0 || alpha->height <= 0)
+    return 0;
+  int w = alpha->width, h = alpha->height;
+  const uint8_t *first = Wasp_Bitmap_pixelAt(alpha, 0, 0);
+  const uint8_t *last = Wasp_Bitmap_pixelAt(alpha, 0, h - 1);
+  if (first[0] < 255 || first[w - 1] < 255 || last[0] < 255 || last[w - 1] < 255)
+    return 1;
+  for (int y = 0; y < h; y++) {
+    const uint8_t *p = Wasp_Bitmap_pixelAt(alpha, 0, y), *end = p + w;
+    while (p < end && ((uintptr_t)p & 3))
+      if (*p++ < 255)
+        return 1;
+    for (; end - p >= 4; p += 4)
+      if (*(const uint32_t *)p != 0xffffffffu)
+        return 1;
+    while (p < end)
+      if (*p++ < 255)
+        return 1;
+  }
+  return 0;
+}
+
+// Keeps *bitmap when it has this size, format and resolution; otherwise
+// replaces it with a new one.
+static int fit(Wasp_Bitmap **bitmap, int w, int h, int format, int resolution) {
+  Wasp_Bitmap *b = *bitmap;
+  if (b && b->width == w && b->height == h && b->format == format && b->resolution == resolution)
+    return 0;
+  Wasp_Bitmap_destroy(b);
+  *bitmap = nullptr;
+  return Wasp_Bitmap_create(bitmap, w, h, format, resolution);
+}
+
+int UnidispClient_snapshot(Kelda_Context *engine, UnidispClient *client, const BoundingBox *box,
+                           Wasp_Bitmap **colour, Wasp_Bitmap **alpha) {
+  if (!colour)
+    return 8;
+  // The display's resolution, through the client's manager.
+  IUnidispChangeMan *cm =
+      (IUnidispChangeMan *)UnidispClient_queryInterface(client, iidUnidispChangeMan);
+  UnidispClient *manager = cm ? IUnidispChangeMan_getManager(cm) : UnidispRefMan_getManager(client);
+  IUnidispManMain *mm =
+      manager ? (IUnidispManMain *)UnidispClient_queryInterface(manager, iidUnidispManMain)
+              : nullptr;
+  int resolution = mm ? IUnidispManMain_getResolution(mm) : 96;
+  IUnidispDisplayable *d =
+      (IUnidispDisplayable *)UnidispClient_queryInterface(client, iidUnidispDisplayable);
+  if (!d)
+    return 8;
+  Unidisp_WaspContext *dc = Unidisp_WaspContext_create();
+  if (!dc)
+    return 1;
+  int w = box->x1 - box->x0, h = box->y1 - box->y0;
+  Wasp_Screen *screen = nullptr;
+  int err = fit(colour, w, h, Pixel_Format_b5g6r5, resolution);
+  int masked = alpha && UnidispClient_isTransparent(client);
+  if (!err && masked)
+    err = fit(alpha, w, h, Pixel_Format_g8, resolution);
+  if (!err && alpha && !masked) {
+    Wasp_Bitmap_destroy(*alpha);
+    *alpha = nullptr;
+  }
+  if (!err)
+    err = masked ? Wasp_Screen_createBitmapAlpha(engine, &screen, *colour, *alpha)
+                 : Wasp_Screen_createBitmap(engine, &screen, *colour);
+  if (!err && masked)
+    err = Wasp_Screen_clearAlpha(screen, Pixel_Format_r8g8b8x8, 0, 0);
+  if (!err) {
+    Point origin;
+    BoundingBox area;
+    UnidispClient_getFullExtent(client, &origin, &area);
+    int dx = -area.x0 - box->x0, dy = -area.y0 - box->y0;
+    Point o = {origin.x + dx, origin.y + dy};
+    BoundingBox a = {area.x0 + dx, area.y0 + dy, area.x1 + dx, area.y1 + dy};
+    BoundingBox clip = {0, 0, w, h};
+    err = UnidispClient_render(client, dc, screen, &o, &a, &clip, nullptr, 255);
+  }
+  Wasp_Screen_destroy(screen);
+  Unidisp_WaspContext_destroy(dc);
+  if (err) {
+    Wasp_Bitmap_destroy(*colour);
+    *colour = nullptr;
+    if (alpha) {
+      Wasp_Bitmap_destroy(*alpha);
+      *alpha = nullptr;
+    }
+    return err;
+  }
+  if (alpha && *alpha && !Unidisp_isMaskNeeded(*alpha)) {
+    Wasp_Bitmap_destroy(*alpha);
+    *alpha = nullptr;
+  }
+  return 0;
+}
+
+static int fitRot(Wasp_Bitmap **bitmap, int w, int h, int format, int resolution, int rotation) {
+  Wasp_Bitmap *b = *bitmap;
+  if (b && b->width == w && b->height == h && b->rotation == rotation)
+    return 0;
+  Wasp_Bitmap_destroy(b);
+  *bitmap = nullptr;
+  return Wasp_Bitmap_createRot(bitmap, w, h, format, resolution, rotation);
+}
+
+int Unidisp_snapshotDisplayable(Kelda_Context *engine, Unidisp_WaspContext *dc, int rotation,
+                                int format, int resolution, const Point *origin, int width,
+                                int height, IUnidispDisplayable *displayable, int opacity,
+                                Wasp_Bitmap **colour, Wasp_Bitmap **alpha, int useGiven) {
+  if (!colour)
+    return 8;
+  int err = 0;
+  if (!useGiven) {
+    err = fitRot(colour, width, height, format, resolution, rotation);
+    if (!err && alpha)
+      err = fitRot(alpha, width, height, Pixel_Format_g8, resolution, rotation);
+  }
+  Wasp_Screen *screen = nullptr;
+  if (!err)
+    err = alpha && *alpha ? Wasp_Screen_createBitmapAlpha(engine, &screen, *colour, *alpha)
+                          : Wasp_Screen_createBitmap(engine, &screen, *colour);
+  if (!err) {
+    Wasp_Screen_setRotation(screen, rotation);
+    if (alpha && *alpha)
+      err = Wasp_Screen_clearAlpha(screen, Pixel_Format_r8g8b8x8, 0, 0);
+  }
+  if (!err) {
+    BoundingBox area = {0, 0, width, height};
+    if (!useGiven)
+      area = {0, 0, Wasp_Bitmap_getRotWidth(*colour), Wasp_Bitmap_getRotHeight(*colour)};
+    err = IUnidispDisplayable_render(displayable, dc, screen, origin, &area, &area, nullptr,
+                                     opacity);
+  }
+  Wasp_Screen_destroy(screen);
+  if (err) {
+    Wasp_Bitmap_destroy(*colour);
+    *colour = nullptr;
+    if (alpha) {
+      Wasp_Bitmap_destroy(*alpha);
+      *alpha = nullptr;
+    }
+  }
+  return err;
+}
+
+int Unidisp_gpuSnapshot(Kelda_Context *engine, IUnidispDisplayable *displayable,
+                        Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
+                        const BoundingBox *area, const BoundingBox *clip, int rotation,
+                        Gpu_Texture **texture) {
+  if (!texture)
+    return 0;
+  const BoundingBox *b = area->x0 < area->x1 && area->y0 < area->y1 ? area : clip;
+  int w = b->x1 - b->x0, h = b->y1 - b->y0;
+  if (w < 0 || h < 0)
+    return 0;
+  Point o = {origin->x - area->x0, origin->y - area->y0};
+  int bw = w, bh = h;
+  if (rotation == 1 || rotation == -1)
+    bw = h, bh = w;
+  Gpu_getValidTextureSize(&bw, &bh);
+  int resolution = screen->colour.resolution;
+  Wasp_Bitmap *colour = nullptr, *alpha = nullptr;
+  int err = Gpu_getImageUploadBuffers(bw, bh, resolution, 0, &colour, &alpha);
+  if (err)
+    return err;
+  Wasp_Bitmap_setRotation(colour, rotation);
+  Wasp_Bitmap_setRotation(alpha, rotation);
+  Wasp_Bitmap *c = colour, *a = alpha;
+  err = Unidisp_snapshotDisplayable(engine, dc, rotation, screen->colour.format, resolution, &o, w,
+                                    h, displayable, 255, &c, &a, 1);
+  if (!err) {
+    const Wasp_Bitmap *mask = Unidisp_isMaskNeeded(alpha) ? alpha : nullptr;
+    *texture = Gpu_createTextureFromWaspBitmap(colour, mask, nullptr);
+    if (!*texture)
+      err = 1;
+  }
+  Gpu_releaseImageUploadBuffers(colour, alpha);
+  return err;
+}
+
+void Unidisp_gpuSetupModel(Wasp_Screen *screen, const BoundingBox *area, const BoundingBox *,
+                           int opacity, Gpu_Model *model, const Wasp_Transform *extra) {
+  if (!model)
+    return;
+  int32_t width = screen->colour.width, height = screen->colour.height;
+  Wasp_Transform t;
+  Wasp_Transform_setId(&t);
+  t.tx = area->x0 * 65536;
+  t.ty = (Wasp_Screen_getRotHeight(screen) - area->y1) * 65536;
+  int rotation = Wasp_Screen_getRotation(screen);
+  if (rotation == 1 || rotation == 2 || rotation == -1) {
+    Wasp_Transform_update(&t, Wasp_Rotate_getRotTxFromScreen(screen));
+    if (rotation == 1) {
+      t.tx += height * 65536;
+    } else if (rotation == 2) {
+      t.tx += width * 65536;
+      t.ty += height * 65536;
+    } else {
+      t.tx += (width - height) * 65536;
+      t.ty += height * 65536;
+    }
+  }
+  if (extra)
+    Wasp_Transform_multiply(&t, extra, &t);
+  Gpu_setup2DModel(model, (uint8_t)opacity, &t);
+}
+
+int Unidisp_gpuSnapshotAndRender(Kelda_Context *engine, UnidispClientRec *record,
+                                 UnidispClient *client, IUnidispDisplayable *displayable,
+                                 Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
+                                 const BoundingBox *area, const BoundingBox *clip, int opacity) {
+  (void)client;
+  Gpu_Model *model = UnidispClientDB_getModel(record);
+  int err = 0;
+  if (!(UnidispClientDB_isModelValid(record) && Gpu_isCachedTexture(model->texture) &&
+        Gpu_isCachedVertexBuffer(model->vertexBuffer))) {
+    Gpu_destroyTexture(model->texture);
+    model->texture = nullptr;
+    err = Unidisp_gpuSnapshot(engine, displayable, dc, screen, origin, area, clip, 0,
+                              &model->texture);
+    Gpu_destroyVertexBuffer(model->vertexBuffer);
+    model->vertexBuffer = nullptr;
+    if (model->texture)
+      model->vertexBuffer = Gpu_createVertexBufferForTexture(
+          model->texture, 0, 0, (float)(area->x1 - area->x0), (float)(area->y1 - area->y0));
+    model->primitiveType = AlienPrimitiveType_TriangleStrip;
+    UnidispClientDB_setModelValid(record);
+  }
+  if (model->texture) {
+    Unidisp_gpuSetupModel(screen, area, clip, opacity, model, nullptr);
+    DblList *list = dc ? Wasp_Context_getModelList(dc) : nullptr;
+    if (list) {
+      Gpu_appendModelToList(model, list);
+    } else {
+      int32_t h = Wasp_Screen_getRotHeight(screen);
+      BoundingBox f = {clip->x0, h - clip->y1, clip->x1, h - clip->y0}, device;
+      Wasp_Rotate_unrotateBoxInScreen(&f, &device, screen, 0);
+      Gpu_setBoundingBox(&device);
+      Gpu_setStandard2dCameraTransform();
+      Gpu_setEntireModel(model);
+      Gpu_drawModel(model->primitiveType);
+    }
+  }
+  return err;
+}

@@ -1,0 +1,22 @@
+// View objects: a nested document embedded in the tree (a frame, an
+// embedded document), held by a strong reference and placed with a 16.16
+// transform. The nested document knows its parent document and view and how
+// deeply it is nested (at most eight levels).
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/platform/alien_types.h"
+
+enum { Edr_Error_NestedTooDeep = 0x60f };
+
+// A view of nested (may be null) at position relative to ref; *out (may be
+// null) gets a claimed handle. 0x60f at nesting depth 7, 1, a lock's or the
+// insertion's error (nothing is left made).
+int Edr_Primitive_view(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, Edr *nested,
+                       const int32_t transform[6], int32_t section, int32_t page);
+// Shows nested in view instead of its document; the old one loses the
+// view's reference (destroyed on a worker when it was the last).
+int Edr_Obj_changeView(Kelda_Context *ctx, Edr *doc, Edr_Obj view, Edr *nested, const int32_t *section,
+                       int32_t page);

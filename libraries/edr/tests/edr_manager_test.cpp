@@ -1,0 +1,299 @@
+// The document manager over a layout the tests drive: when passes run and
+// what they report, page mutations, purges kept or undone, the completion
+// event of a load, animations, stopping, and the document's jobs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_manager.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/edr/tests/fake_layout.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/time/pal_clock.h"
+
+namespace {
+
+std::vector<std::pair<int, Edr *>> infos; // (kind, document) in arrival order
+std::vector<intptr_t> pagesShown;        // sections reported to the display
+
+void recordInfo(Kelda_Context *, Event *e, void *, int *) {
+  auto *p = (Edr_InfoEvent *)e->payload;
+  infos.push_back({p->kind, p->doc});
+}
+
+int showPage(void *, void *, void *, void *pageRef, void *, void *, void *) {
+  pagesShown.push_back(((FakePageRef *)pageRef)->section);
+  return 0;
+}
+
+class Manager : public EdrTest {
+protected:
+  void SetUp() override {
+    EdrTest::SetUp();
+    deterministicClock(true);
+    core->clockBase = 1000;
+    startEvents();
+    run([this] {
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Information, recordInfo, nullptr), 0);
+    });
+    startWorkers();
+    infos.clear();
+    pagesShown.clear();
+  }
+  void TearDown() override {
+    run([this] {
+      for (Edr *d : docs) Edr_destroy(d);
+      Event_deregisterHandler(ctx->events, Event_Type_Information, recordInfo, nullptr);
+    });
+    EdrTest::TearDown();
+  }
+  // Moves engine time to t and lets everything due run.
+  void at(uint32_t t) {
+    core->clockBase = t;
+    Kelda_Timer_updateSystemTime(core);
+    enter();
+  }
+  // A document with two sections and a display (which asks for a pass).
+  Edr *make() {
+    Edr *doc = nullptr;
+    run([&] {
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      for (int i = 0; i < 2; i++) Edr_Obj_releaseHandle(doc, group(doc, root, 0));
+      Edr_Obj_releaseHandle(doc, root);
+      ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, (Edr_Display_DocumentUpdateFn)showPage, nullptr, nullptr,
+                                              nullptr),
+                0);
+    });
+    docs.push_back(doc);
+    return doc;
+  }
+  // The kinds of doc's events among those given, in order.
+  std::vector<int> kinds(Edr *doc, std::vector<int> of = {10, 11, 12, 13, 14, 15, 16, 22, 23, 34}) {
+    std::vector<int> k;
+    for (auto &e : infos)
+      if (e.second == doc && std::find(of.begin(), of.end(), e.first) != of.end()) k.push_back(e.first);
+    return k;
+  }
+  int count(Edr *doc, int kind) { return (int)std::count(infos.begin(), infos.end(), std::make_pair(kind, doc)); }
+  // One user edit whose selection is on page {section, page}.
+  void edit(Edr *doc, int32_t section, int32_t page) {
+    Edr_beginAtomicUpdate(doc);
+    doc->selectionPage[0] = section;
+    doc->selectionPage[1] = page;
+    EXPECT_EQ(Edr_notifyDocManager(doc), 0);
+    Edr_endAtomicUpdate(doc);
+  }
+  std::vector<Edr *> docs;
+  FakeLayoutScope layout;
+};
+
+TEST_F(Manager, NotificationsCoalesceIntoOnePassAndRunNowRunsAtOnce) {
+  Edr *doc = make(); // the display's registration asks for a pass at 2000
+  int timer = doc->layoutTimer;
+  EXPECT_NE(timer, 0);
+  at(1010);
+  run([&] { EXPECT_EQ(Edr_notifyDocManager(doc), 0); });
+  EXPECT_EQ(doc->layoutTimer, timer); // not pushed back
+  at(1999);
+  EXPECT_EQ(fakeLayout.walks, 0);
+  at(2000);
+  EXPECT_EQ(fakeLayout.walks, 1);
+  EXPECT_EQ(kinds(doc), (std::vector<int>{10, 11, 12}));
+  EXPECT_EQ(pagesShown, (std::vector<intptr_t>{0, 1}));
+
+  run([&] {
+    EXPECT_EQ(Edr_notifyDocManager(doc), 0);
+    Edr_doPendingLayout(doc);
+  });
+  EXPECT_EQ(fakeLayout.walks, 2);
+  EXPECT_EQ(doc->layoutPending, 0);
+  EXPECT_EQ(doc->layoutTimer, 0);
+  // Nothing pending: a synchronous pass returns at once.
+  run([&] { EXPECT_EQ(Edr_DocManager_layoutOnDemand(doc), 0); });
+  EXPECT_EQ(fakeLayout.walks, 2);
+}
+
+TEST_F(Manager, PageMutationsRunOneByOneUntilTheArrayOverflows) {
+  Edr *doc = make();
+  at(2000);
+  ASSERT_EQ(fakeLayout.walks, 1);
+  infos.clear();
+
+  // Twenty distinct pages (one twice): each re-laid out in place, alone.
+  run([&] {
+    for (int i = 0; i < 20; i++) {
+      edit(doc, 0, i);
+      if (i == 5) edit(doc, 0, 3);
+    }
+  });
+  EXPECT_EQ(doc->pageMutationCount, 20);
+  at(4000);
+  EXPECT_EQ(fakeLayout.mutationsApplied, 20);
+  EXPECT_EQ(fakeLayout.walks, 1);
+  std::vector<int> expected;
+  for (int i = 0; i < 20; i++) expected.insert(expected.end(), {10, 11, 12});
+  EXPECT_EQ(kinds(doc), expected);
+  EXPECT_EQ(fakeLayout.applied[19].page, 19);
+
+  // A 21st page: no page is re-laid out alone, one full pass instead.
+  run([&] {
+    for (int i = 0; i < 21; i++) edit(doc, 1, i);
+  });
+  EXPECT_EQ(doc->pageMutationCount, 21);
+  fakeLayout.mutationsReleased = 0;
+  at(6000);
+  EXPECT_EQ(fakeLayout.mutationsApplied, 20);
+  EXPECT_EQ(fakeLayout.mutationsReleased, 20);
+  EXPECT_EQ(fakeLayout.walks, 2);
+
+  // A page that cannot be done in place ends the loop; a full pass follows.
+  fakeLayout.mutationResult = 1;
+  run([&] {
+    for (int i = 0; i < 3; i++) edit(doc, 0, i);
+  });
+  fakeLayout.mutationsReleased = 0;
+  at(8000);
+  EXPECT_EQ(fakeLayout.mutationsApplied, 21);
+  EXPECT_EQ(fakeLayout.mutationsReleased, 3);
+  EXPECT_EQ(fakeLayout.walks, 3);
+}
+
+TEST_F(Manager, AFailedPassPutsThePurgedObjectsBack) {
+  Edr *doc = make();
+  Edr_Obj text = nullptr;
+  run([&] {
+    const uint16_t abc[] = {'a', 'b', 'c'};
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_getRoot(doc, &root), 0);
+    ASSERT_EQ(Edr_Primitive_text(doc, root, 2, &text, abc, 3), 0);
+    Edr_Obj_releaseHandle(doc, root);
+    ASSERT_EQ(Edr_Obj_destroy(doc, text), 0); // unattached, held by nobody
+  });
+  ASSERT_EQ(doc->unattached, text);
+  fakeLayout.walkResults = {7};
+  at(2000);
+  EXPECT_EQ(fakeLayout.walks, 1);
+  EXPECT_EQ(doc->unattached, text);
+  EXPECT_EQ(text->flags & Edr_Flag_Finalised, 0u);
+  EXPECT_EQ(kinds(doc), (std::vector<int>{10, 11, 34, 12}));
+  EXPECT_EQ(doc->deferredError, 7);
+
+  // The next pass succeeds and frees them.
+  run([&] { EXPECT_EQ(Edr_notifyDocManager(doc), 0); });
+  at(4000);
+  EXPECT_EQ(fakeLayout.walks, 2);
+  EXPECT_EQ(doc->unattached, nullptr);
+}
+
+TEST_F(Manager, ALoadCompletesOnceWithFifteenOrSixteen) {
+  // Loaded and laid out: 15, once, however often activities come and go.
+  Edr *a = make();
+  at(2000);
+  run([&] { Edr_DocManager_activityCompleted(a); }); // the load's own activity
+  EXPECT_EQ(count(a, 15), 1);
+  run([&] {
+    Edr_DocManager_activityStarted(a);
+    Edr_DocManager_activityCompleted(a);
+  });
+  EXPECT_EQ(count(a, 15), 1);
+  EXPECT_EQ(a->loadingState, 2);
+
+  // Nothing laid out yet when the load ends: the pending pass runs at once
+  // and sends it.
+  Edr *b = make();
+  run([&] { Edr_DocManager_activityCompleted(b); });
+  EXPECT_EQ(fakeLayout.walks, 2);
+  EXPECT_EQ(count(b, 15), 1);
+
+  // A failed load: 16 instead.
+  Edr *c = make();
+  at(4000);
+  run([&] {
+    Edr_DocManager_loadingFailed(c);
+    Edr_DocManager_activityCompleted(c);
+  });
+  EXPECT_EQ(count(c, 16), 1);
+  EXPECT_EQ(count(c, 15), 0);
+
+  // A new run owes one again.
+  run([&] {
+    Edr_DocManager_resetState(c);
+    Edr_DocManager_activityStarted(c);
+    Edr_DocManager_activityCompleted(c);
+  });
+  EXPECT_EQ(count(c, 16), 2);
+
+  // Stopped before the load ended: 16 from the destruction.
+  Edr *d = make();
+  docs.pop_back();
+  run([&] { Edr_destroy(d); });
+  EXPECT_EQ(count(d, 16), 1);
+  EXPECT_EQ(count(d, 15), 0);
+}
+
+TEST_F(Manager, AnimationsReportTheFirstStartAndTheLastEnd) {
+  Edr *doc = make();
+  run([&] {
+    EXPECT_EQ(Edr_DocManager_animationStarted(doc), 0);
+    EXPECT_EQ(Edr_DocManager_animationStarted(doc), 0);
+    EXPECT_EQ(Edr_DocManager_animationCompleted(doc), 0);
+    EXPECT_EQ(Edr_DocManager_animationCompleted(doc), 0);
+    Edr_DocManager_setAnimatedContent(doc, 2);
+    Edr_DocManager_setAnimatedContent(doc, 4);
+  });
+  EXPECT_EQ(kinds(doc), (std::vector<int>{22, 23}));
+  EXPECT_EQ(Edr_DocManager_getAnimatedContent(doc), 6);
+  run([&] {
+    EXPECT_EQ(Edr_DocManager_animationStarted(doc), 0);
+    doc->dying = 1; // an end while the document goes says nothing
+    EXPECT_EQ(Edr_DocManager_animationCompleted(doc), 0);
+    doc->dying = 0;
+  });
+  EXPECT_EQ(kinds(doc), (std::vector<int>{22, 23, 22}));
+}
+
+TEST_F(Manager, StoppingTwiceDoesNothingAndLaterRequestsAreIgnored) {
+  Edr *doc = make();
+  run([&] {
+    Edr_finaliseDocManager(doc);
+    Edr_finaliseDocManager(doc);
+    EXPECT_EQ(Edr_notifyDocManager(doc), 0);
+    Edr_doPendingLayout(doc);
+  });
+  EXPECT_EQ(doc->layoutTimer, 0);
+  EXPECT_EQ(doc->managerInitialised, 0);
+  at(5000);
+  EXPECT_EQ(fakeLayout.walks, 0);
+  EXPECT_EQ(kinds(doc, {10}), std::vector<int>{});
+}
+
+int jobRuns;
+void job(void *) { jobRuns++; }
+
+TEST_F(Manager, TheDocumentsJobsStopWithItAndNoneStartOnAClosingDocument) {
+  Edr *doc = make();
+  jobRuns = 0;
+  run([&] {
+    ASSERT_EQ(Edr_ThreadManager_create(doc, 7, 1, job, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(Edr_ThreadManager_create(doc, 8, 1, job, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(Edr_ThreadManager_count(doc), 2);
+    EXPECT_EQ(Edr_ThreadManager_destroy(doc, 7), 0);
+    EXPECT_EQ(Edr_ThreadManager_count(doc), 1);
+    doc->closing = 1;
+    EXPECT_EQ(Edr_ThreadManager_create(doc, 9, 1, job, nullptr, nullptr, 0), 0x60A);
+    doc->closing = 0;
+    Edr_ThreadManager_shutdown(doc);
+    EXPECT_EQ(Edr_ThreadManager_count(doc), 0);
+  });
+  EXPECT_LE(jobRuns, 2);
+}
+
+} // namespace

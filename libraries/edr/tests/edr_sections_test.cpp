@@ -1,0 +1,296 @@
+// Sections, master pages, fills, change detection and the purge of
+// unattached objects.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "libraries/edr/edr_sections.h"
+#include <string.h>
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/edr/tests/edr_fixture.h"
+
+namespace {
+
+class Sections : public EdrTest {
+protected:
+  // Sections typed 1, 2, 3 ... each holding one text object.
+  static void fill(Edr *doc, Edr_Obj root, int n) {
+    const uint16_t x[] = {'x'};
+    for (int i = 1; i <= n; i++) {
+      Edr_Obj s = group(doc, root, i);
+      Edr_Obj t = nullptr;
+      ASSERT_EQ(Edr_Primitive_text(doc, s, 2, &t, x, 1), 0);
+      Edr_Obj_releaseHandle(doc, t);
+      Edr_Obj_releaseHandle(doc, s);
+    }
+  }
+  static void clearChanged(Edr *doc) {
+    for (Edr_Obj s = Edr_getGroupData(doc->root)->first; s != nullptr; s = s->next) Edr_detectChangedGroups(doc, s);
+  }
+  // "123" with a * after each section whose subtree is marked changed.
+  static std::string marks(Edr *doc) {
+    std::string out;
+    for (Edr_Obj s = Edr_getGroupData(doc->root)->first; s != nullptr; s = s->next) {
+      out += std::to_string(Edr_getGroupData(s)->type);
+      bool changed = (s->flags & Edr_Flag_Changed) != 0;
+      for (Edr_Obj c = Edr_getGroupData(s)->first; c != nullptr; c = c->next) changed |= (c->flags & Edr_Flag_Changed) != 0;
+      if (changed) out += "*";
+    }
+    return out;
+  }
+};
+
+TEST_F(Sections, AddDeleteAndMoveMarkTheSectionsAfter) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    fill(doc, root, 1);
+    EXPECT_EQ(Edr_deleteSection(doc, 0), Edr_Error_LastSection);
+    EXPECT_EQ(shape(root), "0(1(t))");
+    fill(doc, root, 2); // 1 1 2
+    EXPECT_EQ(Edr_addSection(doc, 3), 0); // the count: appended
+    EXPECT_EQ(shape(root), "0(1(t) 1(t) 2(t) 0)");
+    EXPECT_EQ(Edr_addSection(doc, 9), 0);
+    EXPECT_EQ(Edr_deleteSection(doc, 9), Error_NotFound);
+    EXPECT_EQ(Edr_deleteSection(doc, 4), 0);
+    EXPECT_EQ(Edr_deleteSection(doc, 0), 0);
+    EXPECT_EQ(shape(root), "0(1(t) 2(t) 0)");
+    Edr_Obj_releaseHandle(doc, group(doc, root, 3)); // 1 2 0 3
+    EXPECT_EQ(Edr_deleteSection(doc, 2), 0);          // 1 2 3
+    purge(doc);
+  });
+  // Moving forwards and backwards.
+  struct Case {
+    int from, to;
+    const char *order, *marked;
+  } cases[] = {{0, 2, "0(2(t) 3(t) 1(t))", "2*3*1*"}, {2, 0, "0(3(t) 1(t) 2(t))", "3*1*2*"}, {0, 1, "0(2(t) 1(t) 3(t))", "2*1*3"}};
+  for (const Case &c : cases) {
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      fill(doc, root, 3);
+      clearChanged(doc);
+      EXPECT_EQ(Edr_moveSection(doc, c.from, c.to), 0);
+      EXPECT_EQ(shape(root), c.order) << c.from << "->" << c.to;
+      EXPECT_EQ(marks(doc), c.marked) << c.from << "->" << c.to;
+      EXPECT_EQ(Edr_moveSection(doc, 1, 1), 0);
+      EXPECT_EQ(Edr_moveSection(doc, 0, 5), Error_BadArgument);
+    });
+  }
+}
+
+TEST_F(Sections, ChangeDetectionRedoesEverythingWhenNothingChanged) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    fill(doc, root, 3);
+    clearChanged(doc);
+    EXPECT_EQ(Edr_detectChangedSections(doc), 0);
+    EXPECT_EQ(marks(doc), "1*2*3*");
+    clearChanged(doc);
+    Edr_Obj t = Edr_getGroupData(Edr_Object_getSectionGroup(doc, 1))->first;
+    t->flags |= Edr_Flag_Changed;
+    EXPECT_EQ(Edr_detectChangedSections(doc), 0);
+    EXPECT_EQ(marks(doc), "12*3");
+    EXPECT_EQ(t->flags & Edr_Flag_Changed, 0u); // consumed
+    // A changed master page changes every section.
+    clearChanged(doc);
+    Edr_Obj header = nullptr;
+    ASSERT_EQ(Edr_getMasterPageGroup(doc, 4, 0, &header), 0);
+    header->flags |= Edr_Flag_Changed;
+    Edr_Obj_releaseHandle(doc, header);
+    Edr_detectChangedSections(doc);
+    EXPECT_EQ(marks(doc), "1*2*3*");
+  });
+}
+
+int visit(Edr *, Edr_Obj group, int *, void *data) {
+  ((std::vector<Edr_Obj> *)data)->push_back(group);
+  return 0;
+}
+
+TEST_F(Sections, MasterPagesAndFillsAreMadeOnceAndNumbered) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    Edr_Obj header = nullptr, same = nullptr, footer = nullptr, other = nullptr;
+    ASSERT_EQ(Edr_getMasterPageGroup(doc, 1, 7, &header), 0); // any other kind: header
+    ASSERT_EQ(Edr_getMasterPageGroup(doc, 1, 0, &same), 0);
+    ASSERT_EQ(Edr_getMasterPageGroup(doc, 1, 1, &footer), 0);
+    ASSERT_EQ(Edr_getMasterPageGroup(doc, 2, 1, &other), 0);
+    EXPECT_EQ(header, same);
+    EXPECT_NE(header, footer);
+    std::vector<Edr_Obj> headers, footers;
+    EXPECT_EQ(Edr_iterateMasterPages(doc, 0, visit, &headers), 0);
+    EXPECT_EQ(Edr_iterateMasterPages(doc, 1, visit, &footers), 0);
+    EXPECT_EQ(headers, std::vector<Edr_Obj>{header}); // page 2 has no header
+    EXPECT_EQ(footers, (std::vector<Edr_Obj>{other, footer}));
+    for (Edr_Obj g : {header, same, footer, other}) Edr_Obj_releaseHandle(doc, g);
+
+    int32_t numbers[4] = {0, 0, 5, 0};
+    Edr_Obj fills[4];
+    for (int i = 0; i < 4; i++) ASSERT_EQ(Edr_getFillGroup(doc, &numbers[i], &fills[i]), 0);
+    EXPECT_EQ(numbers[0], 1);
+    EXPECT_EQ(numbers[1], 2);
+    EXPECT_EQ(numbers[2], 5);
+    EXPECT_EQ(numbers[3], 6);
+    int32_t again = 2;
+    Edr_Obj second = nullptr;
+    ASSERT_EQ(Edr_getFillGroup(doc, &again, &second), 0);
+    EXPECT_EQ(second, fills[1]);
+    Edr_Obj_releaseHandle(doc, second);
+    for (Edr_Obj g : fills) Edr_Obj_releaseHandle(doc, g);
+    // The records hold their groups: a purge leaves them.
+    Edr_Obj list = nullptr;
+    ASSERT_EQ(Edr_getPurgeableObjects(doc, &list), 0);
+    EXPECT_EQ(list, nullptr);
+  });
+}
+
+TEST_F(Sections, PurgeTakesUnheldObjectsAndLeavesAClaimedChild) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_Obj g = group(doc, root, 5);
+    Edr_Obj kept = group(doc, g, 6);
+    Edr_Obj_releaseHandle(doc, group(doc, g, 7));
+    ASSERT_EQ(Edr_Obj_destroy(doc, g), 0); // g's claim goes with it
+    Edr_Obj list = nullptr;
+    ASSERT_EQ(Edr_getPurgeableObjects(doc, &list), 0);
+    // g is taken; its children went to the unattached list, where 7 (held
+    // by nobody) is taken too and 6 stays.
+    ASSERT_NE(list, nullptr);
+    std::string taken;
+    for (Edr_Obj o = list; o != nullptr; o = o->next) {
+      taken += shape(o) + " ";
+      EXPECT_NE(o->flags & Edr_Flag_Finalised, 0u);
+    }
+    EXPECT_EQ(taken, "7 5 ");
+    EXPECT_EQ(unattached(doc), "6");
+    // A failed pass puts them back, no longer finalised.
+    Edr_restorePurgeableObjects(doc, list);
+    EXPECT_EQ(unattached(doc), "7 5 6");
+    for (Edr_Obj o = doc->unattached; o != nullptr; o = o->next) EXPECT_EQ(o->flags & Edr_Flag_Finalised, 0u);
+    ASSERT_EQ(Edr_getPurgeableObjects(doc, &list), 0);
+    Edr_destroyObjectList(doc, list);
+    EXPECT_EQ(unattached(doc), "6");
+    Edr_Obj_releaseHandle(doc, kept);
+    purge(doc);
+  });
+}
+
+TEST_F(Sections, PlaceholdersAndOnDemandStates) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    fill(doc, root, 2);
+    EXPECT_EQ(Edr_getOnDemandLoadingState(doc, 5), 4);
+    Edr_setOnDemandLoadingState(doc, 1, 2);
+    EXPECT_EQ(Edr_getOnDemandLoadingState(doc, 1), 2);
+    EXPECT_EQ(Edr_setPlaceHolderState(doc, 0, 1), 0);
+    EXPECT_EQ(Edr_getPlaceHolderState(doc, 0), 1);
+    EXPECT_EQ(shape(root), "0(1 2(t))"); // its content waits in the unattached list
+    EXPECT_EQ(unattached(doc), "t");
+    EXPECT_EQ(Edr_setPlaceHolderState(doc, 0, 0), 0);
+    EXPECT_EQ(Edr_getPlaceHolderState(doc, 0), 0);
+    EXPECT_EQ(Edr_setPlaceHolderState(doc, 9, 1), 0);
+    purge(doc);
+  });
+}
+
+
+// A rule whose background image is text (a URL) or a keyword.
+Edr_StyleRule *imageRule(const char *url, uint16_t keyword = 0) {
+  Edr_StyleRule *rule = nullptr;
+  EXPECT_EQ(Edr_StyleRule_create(&rule), 0);
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  if (url != nullptr)
+    Edr_Style_setPropertyString(&p, Edr_StyleP_BackgroundImage, ustrdupchar(url), (int32_t)strlen(url));
+  else
+    Edr_Style_setPropertyType(&p, Edr_StyleP_BackgroundImage, keyword);
+  EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+  Edr_Style_destroyProperty(&p);
+  return rule;
+}
+
+int32_t fillNumber(Edr_StyleRule *rule) {
+  const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaFillId);
+  return p == nullptr ? -1 : p->value.i;
+}
+
+TEST_F(Sections, ImagesNamedByStyleRulesBecomeFills) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    // "Default" gets fill 0 and no fill.
+    Edr_StyleRule *plain = imageRule(nullptr, Edr_StyleV_Default);
+    EXPECT_EQ(Edr_addResourceImage(doc, nullptr, plain, Edr_StyleP_BackgroundImage), 0);
+    EXPECT_EQ(fillNumber(plain), 0);
+    EXPECT_EQ(doc->fills, nullptr);
+    Edr_StyleRule_destroy(plain);
+
+    // A sheet's URL resolves against the sheet: fill 1 holds a deferred
+    // image that counts no activity.
+    int32_t activities = doc->activityCount;
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, 0, &sheet), 0);
+    Url *base = Url_createFromUtf8("file:///site/css/style.css");
+    ASSERT_EQ(Edr_StyleSheet_setSourceUrl(sheet, base), 0);
+    Edr_StyleRule *rule = imageRule("../img/back.png");
+    Edr_StyleRule *added = rule;
+    ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &rule), 0);
+    ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
+    EXPECT_EQ(fillNumber(added), 1);
+    ASSERT_NE(doc->fills, nullptr);
+    Edr_Obj image = Edr_getGroupData(doc->fills->group)->first;
+    ASSERT_NE(image, nullptr);
+    char *text = Url_toUtf8String(Edr_getImageUrlData(image)->source, Url_All);
+    EXPECT_STREQ(text, "file:///site/img/back.png");
+    Pal_Mem_free(text);
+    EXPECT_EQ(Edr_ImageUrl_getStatus(image), Edr_Image_None);
+    EXPECT_EQ(doc->activityCount, activities);
+    Edr_StyleSheet *first = nullptr;
+    ASSERT_EQ(Edr_getStyleSheet(doc, nullptr, &first), 0);
+    EXPECT_NE(first, nullptr);
+    Edr_StyleSheet_destroy(first);
+
+    // An inline rule of a document with a source registers its images too.
+    Url *source = Url_createFromUtf8("file:///site/page.html");
+    ASSERT_EQ(Edr_setSourceUrl(doc, source), 0);
+    Edr_Obj g = group(doc, root, 0);
+    ASSERT_EQ(Edr_Obj_setGroupInlineStyleRule(doc, g, imageRule("pic.png")), 0);
+    ASSERT_NE(doc->fills, nullptr);
+    EXPECT_EQ(doc->fills->number, 2);
+    text = Url_toUtf8String(Edr_getImageUrlData(Edr_getGroupData(doc->fills->group)->first)->source, Url_All);
+    EXPECT_STREQ(text, "file:///site/pic.png");
+    Pal_Mem_free(text);
+    Edr_Obj_releaseHandle(doc, g);
+    Url_destroy(source);
+    Url_destroy(base);
+  });
+}
+
+TEST_F(Sections, DocumentElementAndLinks) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    EXPECT_EQ(Edr_getDocumentElement(doc), nullptr);
+    Edr_Obj section = group(doc, root, 1);
+    Edr_Obj a = group(doc, section, 2), b = group(doc, section, 3);
+    Edr_Obj element = Edr_getDocumentElement(doc);
+    EXPECT_EQ(element, b); // no child has children: the last group
+    Edr_Obj_releaseHandle(doc, element);
+    Edr_Obj_releaseHandle(doc, group(doc, a, 4));
+    element = Edr_getDocumentElement(doc);
+    EXPECT_EQ(element, a);
+    Edr_Obj_releaseHandle(doc, element);
+    Edr_Obj_releaseHandle(doc, a);
+    int has = -1;
+    EXPECT_EQ(Edr_hasLink(doc, &has), 0);
+    EXPECT_EQ(has, 0);
+    Url *link = Url_createFromUtf8("http://example.com/");
+    ASSERT_EQ(Edr_Obj_setHyperlink(doc, b, link, 0), 0);
+    Url_destroy(link);
+    EXPECT_EQ(Edr_hasLink(doc, &has), 0);
+    EXPECT_EQ(has, 1);
+    Edr_Obj_releaseHandle(doc, b);
+    Edr_Obj_releaseHandle(doc, section);
+  });
+}
+
+} // namespace

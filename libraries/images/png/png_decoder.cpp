@@ -1,0 +1,299 @@
+#include "libraries/images/png/png_decoder.h"
+
+#include "libraries/images/image_internal.h"
+
+#include <png.h>
+#include <setjmp.h>
+
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/pixel_convert.h"
+#include "libraries/streams/estream.h"
+#include "libraries/streams/estream_adapters.h"
+
+namespace {
+
+enum { kFeed = 1024, kPngFileTypeStereo = 18, kStatusStereo = 0x40000 };
+
+// One decode (or size read): libpng's progressive and memory pointer.
+struct Png_DecodeState {
+  int error;         // the engine code a callback stored before jumping out
+  int stop;          // the size was read: the jump out is no failure
+  int sizeOnly;
+  Kelda_Context *context;
+  Image_DecodeData *decodeData;
+  int pixelFormat, alphaFormat;
+  uint32_t width, height;
+  int32_t dpi;
+  int interlaced;
+  int hasAlpha;
+  uint32_t flags;
+  Wasp_Bitmap *bitmap, *alphaBitmap;
+  png_bytep rowBuffer;
+  png_bytepp rowPointers;
+  size_t rowBytes;
+  int32_t firstRow, lastRow;
+  int passDone; // an interlaced pass ended: report the whole picture
+  const Wasp_Pixel_ConvRgba *converter;
+  const Wasp_Pixel_ConvRgbx *opaqueConverter;
+};
+
+png_voidp mallocWrapper(png_structp png, png_alloc_size_t size) {
+  void *p = Pal_Mem_malloc(size);
+  if (p == nullptr) {
+    Png_DecodeState *st = (Png_DecodeState *)png_get_mem_ptr(png);
+    if (st != nullptr) st->error = Error_OutOfMemory;
+  }
+  return p;
+}
+
+void freeWrapper(png_structp, png_voidp p) { Pal_Mem_free(p); }
+
+[[noreturn]] void errorFn(png_structp png, png_const_charp) {
+  Png_DecodeState *st = (Png_DecodeState *)png_get_error_ptr(png);
+  if (st != nullptr && st->error == 0) st->error = Image_Png_Err_Library;
+  png_longjmp(png, 1);
+}
+
+void warningFn(png_structp, png_const_charp) {}
+
+// Stores code and leaves libpng through the jump buffer.
+[[noreturn]] void fail(png_structp png, Png_DecodeState *st, int code) {
+  if (st->error == 0) st->error = code;
+  png_longjmp(png, 1);
+}
+
+int32_t resolutionOf(png_structp png, png_infop info) {
+  png_uint_32 x = 0, y = 0;
+  int unit = 0;
+  if (png_get_pHYs(png, info, &x, &y, &unit) != 0 && unit == PNG_RESOLUTION_METER && x > 9)
+    return (int32_t)((double)x * 2.54 / 100.0);
+  return 72;
+}
+
+uint32_t statusFlags(EStream *stream) {
+  int type = 0;
+  if (EStream_meta(stream, EStream_Meta_FileType, &type) == 0 && type == kPngFileTypeStereo) return kStatusStereo;
+  return 0;
+}
+
+void dimGotInfo(png_structp png, png_infop info) {
+  Png_DecodeState *st = (Png_DecodeState *)png_get_progressive_ptr(png);
+  int depth = 0, colourType = 0, interlace = 0;
+  png_get_IHDR(png, info, &st->width, &st->height, &depth, &colourType, &interlace, nullptr, nullptr);
+  st->interlaced = interlace != PNG_INTERLACE_NONE;
+  st->dpi = resolutionOf(png, info);
+  st->stop = 1;
+  png_longjmp(png, 1);
+}
+
+void gotInfo(png_structp png, png_infop info) {
+  Png_DecodeState *st = (Png_DecodeState *)png_get_progressive_ptr(png);
+  int depth = 0, colourType = 0, interlace = 0;
+  png_get_IHDR(png, info, &st->width, &st->height, &depth, &colourType, &interlace, nullptr, nullptr);
+  st->interlaced = interlace != PNG_INTERLACE_NONE;
+  st->firstRow = (int32_t)st->height;
+  st->lastRow = 0;
+  st->dpi = resolutionOf(png, info);
+  bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  if (colourType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
+  if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand(png);
+  if (trns) png_set_expand(png);
+  if (depth == 16) png_set_strip_16(png);
+  if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  if (st->interlaced) png_set_interlace_handling(png);
+  st->hasAlpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || trns;
+  if (!st->hasAlpha) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+
+  // Without stripe reduction in the framework the decoder writes the whole
+  // bitmap at its full size.
+  int err = Image_Decoder_setDimensions(st->decodeData, (int32_t)st->width, (int32_t)st->height, st->dpi, 0, 3,
+                                        nullptr, st->flags);
+  if (err == 0)
+    err = Image_Decoder_getBitmap(st->decodeData, &st->bitmap, st->pixelFormat,
+                                  st->hasAlpha ? &st->alphaBitmap : nullptr, st->alphaFormat, st->hasAlpha);
+  if (err == 0 && (st->bitmap == nullptr || st->bitmap->width != (int32_t)st->width ||
+                   st->bitmap->height != (int32_t)st->height || (st->hasAlpha && st->alphaBitmap == nullptr)))
+    err = Image_Error_Reduced;
+  if (err != 0) fail(png, st, err);
+  Image_Decoder_setTransparent(st->decodeData, st->hasAlpha);
+
+  png_read_update_info(png, info);
+  st->rowBytes = png_get_rowbytes(png, info);
+  if (st->rowBytes < (size_t)st->width * 4) fail(png, st, Image_Png_Err_Library);
+  size_t pointerBytes = 0, storeBytes = 0;
+  if (__builtin_mul_overflow(sizeof(png_bytep), (size_t)st->height, &pointerBytes))
+    fail(png, st, Image_Error_TooLarge);
+  size_t storeRows = st->interlaced ? st->height : 1;
+  if (__builtin_mul_overflow(st->rowBytes, storeRows, &storeBytes)) fail(png, st, Image_Error_TooLarge);
+  if (st->interlaced) {
+    Image_System *sys = Image_getSystem(st->context);
+    uint64_t limit = sys != nullptr ? (uint64_t)sys->maxImageSize : (uint64_t)Image_DefaultMaxSize;
+    if ((uint64_t)storeBytes > limit) fail(png, st, Image_Error_TooLarge);
+  }
+  st->rowPointers = (png_bytepp)Pal_Mem_malloc(pointerBytes);
+  st->rowBuffer = (png_bytep)Pal_Mem_calloc(1, storeBytes);
+  if (st->rowPointers == nullptr || st->rowBuffer == nullptr) fail(png, st, Error_OutOfMemory);
+  for (uint32_t y = 0; y < st->height; y++) st->rowPointers[y] = st->rowBuffer + (st->interlaced ? y * st->rowBytes : 0);
+}
+
+void gotRow(png_structp png, png_bytep newRow, png_uint_32 rowNumber, int pass) {
+  Png_DecodeState *st = (Png_DecodeState *)png_get_progressive_ptr(png);
+  Pal_Thread_allowYield(st->context);
+  if (rowNumber >= st->height || st->rowPointers == nullptr) return;
+  png_bytep row = st->rowPointers[rowNumber];
+  if (newRow != nullptr) {
+    png_progressive_combine_row(png, row, newRow);
+    uint8_t *destination = Wasp_Bitmap_pixelAt(st->bitmap, 0, (int32_t)rowNumber);
+    if (st->hasAlpha)
+      Wasp_Pixel_convertBlockRgba(st->converter, row, (ptrdiff_t)st->rowBytes, (int32_t)st->width, 1, destination,
+                                  st->bitmap->stride, Wasp_Bitmap_pixelAt(st->alphaBitmap, 0, (int32_t)rowNumber),
+                                  st->alphaBitmap->stride);
+    else // the filler byte of every pixel is dropped
+      Wasp_Pixel_convertBlockRgbx(st->opaqueConverter, row, (ptrdiff_t)st->rowBytes, (int32_t)st->width, 1,
+                                  destination, st->bitmap->stride);
+  }
+  (void)pass;
+  if (st->interlaced) {
+    if (rowNumber + 1 == st->height) st->passDone = 1;
+    return;
+  }
+  if ((int32_t)rowNumber < st->firstRow) st->firstRow = (int32_t)rowNumber;
+  if ((int32_t)rowNumber > st->lastRow) st->lastRow = (int32_t)rowNumber;
+}
+
+// Makes the structures; 0 or the failure's code.
+int start(Png_DecodeState *st, png_structp *png, png_infop *info, png_progressive_info_ptr infoFn,
+          png_progressive_row_ptr rowFn, png_progressive_end_ptr endFn) {
+  *png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, st, errorFn, warningFn, st, mallocWrapper, freeWrapper);
+  if (*png == nullptr) return st->error != 0 ? st->error : Image_Png_Err_NoReadStruct;
+  if (setjmp(png_jmpbuf(*png))) return st->error != 0 ? st->error : Image_Png_Err_Library;
+  png_set_user_limits(*png, 65535, 65535);
+  *info = png_create_info_struct(*png);
+  if (*info == nullptr) return st->error != 0 ? st->error : Image_Png_Err_NoInfoStruct;
+  png_set_progressive_read_fn(*png, st, infoFn, rowFn, endFn);
+  return 0;
+}
+
+// Feeds n bytes; 0, or the code of the failure that ended libpng's work.
+int feed(Png_DecodeState *st, png_structp png, png_infop info, png_bytep data, size_t n) {
+  if (setjmp(png_jmpbuf(png))) {
+    if (st->error != 0) return st->error;
+    return st->stop ? 0 : Image_Png_Err_Library;
+  }
+  png_process_data(png, info, data, n);
+  return 0;
+}
+
+// The common start: a bufferable over the stream holding the signature.
+int openSignature(EStream *stream, EStream **buffered) {
+  *buffered = EStream_createBufferable(stream, 0);
+  if (*buffered == nullptr) return Error_OutOfMemory;
+  int n = EStream_Bufferable_request(*buffered, 8);
+  if (n < 8 || png_sig_cmp((*buffered)->cursor, 0, 8) != 0) {
+    int e = EStream_lastError(*buffered);
+    return e != 0 ? e : Image_Png_Err_NotPng;
+  }
+  return 0;
+}
+
+// Feeds the stream to libpng until it ends, fails, or the size was read
+// (size only). Reports decoded rows to the framework after each piece.
+int pump(Png_DecodeState *st, png_structp png, png_infop info, EStream *b) {
+  for (;;) {
+    int avail = (int)(b->end - b->cursor);
+    if (avail <= 0) {
+      avail = EStream_fillBuffer(b, 0);
+      if (avail <= 0) return EStream_lastError(b);
+    }
+    size_t n = avail < kFeed ? (size_t)avail : (size_t)kFeed;
+    Pal_Thread_allowYield(st->context);
+    png_bytep data = b->cursor;
+    b->cursor += n;
+    int err = feed(st, png, info, data, n);
+    if (st->sizeOnly && st->stop) return err;
+    if (err == 0 && !st->sizeOnly) {
+      if (st->interlaced && st->passDone) {
+        st->passDone = 0;
+        err = Image_Decoder_moreDecoded(st->decodeData, 0, 0, (int32_t)st->width, (int32_t)st->height);
+      } else if (!st->interlaced && st->lastRow >= st->firstRow) {
+        err = Image_Decoder_moreDecoded(st->decodeData, 0, st->firstRow, (int32_t)st->width,
+                                        st->lastRow - st->firstRow + 1);
+        st->firstRow = (int32_t)st->height;
+        st->lastRow = 0;
+      }
+    }
+    if (err != 0) return err;
+  }
+}
+
+} // namespace
+
+int Image_Png_initialise(Kelda_Context *) { return 0; }
+
+void Image_Png_finalise(Image_DecoderOps *) {}
+
+int Image_Png_formatInfo(void) { return Image_Format_Png; }
+
+int Image_Png_recognise(int *score, Image_OptionFn, void *, const uint8_t *bytes, int count, uint32_t flags) {
+  *score = 0;
+  if ((flags & 4) && count > 7 && bytes != nullptr && png_sig_cmp(bytes, 0, 8) == 0) *score = 100;
+  return 0;
+}
+
+int Image_Png_getDimensions(Kelda_Context *ctx, void *, EStream *stream, Image_DecodeData *dd, Image_OptionFn,
+                            void *) {
+  Png_DecodeState st = {};
+  st.context = ctx;
+  st.decodeData = dd;
+  st.sizeOnly = 1;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  EStream *b = nullptr;
+  int err = openSignature(stream, &b);
+  if (err == 0) err = start(&st, &png, &info, dimGotInfo, nullptr, nullptr);
+  if (err == 0) err = pump(&st, png, info, b);
+  if (err == 0 && st.stop)
+    err = Image_Decoder_setDimensions(dd, (int32_t)st.width, (int32_t)st.height, st.dpi, 0, 3, nullptr,
+                                      statusFlags(stream));
+  if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+  EStream_destroy(b);
+  return err;
+}
+
+int Image_Png_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image_DecodeData *dd,
+                      const Image_DecodeParams *params) {
+  Png_DecodeState st = {};
+  st.context = ctx;
+  st.decodeData = dd;
+  st.pixelFormat = params->colourFormat;
+  st.alphaFormat = params->alphaFormat;
+  st.flags = statusFlags(stream);
+  st.converter = Wasp_Pixel_getConvRgba(ctx, st.pixelFormat, st.alphaFormat);
+  st.opaqueConverter = Wasp_Pixel_getConvRgbx(ctx, st.pixelFormat);
+  if (st.converter == nullptr || st.opaqueConverter == nullptr) return Image_Png_Err_NoConverter;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  EStream *b = nullptr;
+  int err = openSignature(stream, &b);
+  if (err == 0) err = start(&st, &png, &info, gotInfo, gotRow, nullptr);
+  if (err == 0) err = pump(&st, png, info, b);
+  if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+  EStream_destroy(b);
+  Pal_Mem_free(st.rowPointers);
+  Pal_Mem_free(st.rowBuffer);
+  return err;
+}
+
+Image_DecoderOps *Image_Png_getDecoder(void) {
+  Image_DecoderOps *ops = (Image_DecoderOps *)Pal_Mem_calloc(1, sizeof *ops);
+  if (ops == nullptr) return nullptr;
+  ops->initialise = Image_Png_initialise;
+  ops->finalise = Image_Png_finalise;
+  ops->recognise = Image_Png_recognise;
+  ops->getDimensions = Image_Png_getDimensions;
+  ops->convert = Image_Png_convert;
+  ops->formatInfo = Image_Png_formatInfo;
+  return ops;
+}

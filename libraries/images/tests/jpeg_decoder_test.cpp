@@ -1,0 +1,474 @@
+// The JPEG decoder through the image framework, against the JPEG library's
+// own output in the file's colour space put through the same converters;
+// the row converters themselves; the metadata reader.
+#include <gtest/gtest.h>
+
+#include <setjmp.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <jpeglib.h>
+
+#include "libraries/images/jpeg/jpeg_convert.h"
+#include "libraries/images/jpeg/jpeg_decoder.h"
+#include "libraries/images/jpeg/jpeg_metadata.h"
+#include "libraries/images/tests/codec_fixture.h"
+
+namespace {
+
+struct RefError {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+[[noreturn]] void refExit(j_common_ptr c) { longjmp(((RefError *)c->err)->jump, 1); }
+void refQuiet(j_common_ptr) {}
+
+// The library's decode at 1/denominator, in the file's own colour space,
+// through the engine's converter to b5g6r5. Empty when the library fails.
+struct Reference {
+  bool ok = false;
+  int32_t width = 0, height = 0;
+  std::vector<uint16_t> pixels;
+};
+
+Reference libraryReference(const std::vector<uint8_t> &bytes, int denominator) {
+  Reference r;
+  jpeg_decompress_struct cinfo;
+  RefError err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = refExit;
+  err.pub.output_message = refQuiet;
+  std::vector<uint8_t> row;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return Reference{};
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), (unsigned long)bytes.size());
+  jpeg_read_header(&cinfo, TRUE);
+  int space = 0;
+  switch (cinfo.jpeg_color_space) {
+  case JCS_GRAYSCALE: space = Jpeg_Space_Grey; break;
+  case JCS_RGB: space = Jpeg_Space_Rgb; break;
+  case JCS_YCbCr: space = Jpeg_Space_YCbCr; break;
+  case JCS_CMYK: space = Jpeg_Space_Cmyk; break;
+  case JCS_YCCK: space = Jpeg_Space_Ycck; break;
+  default: break;
+  }
+  cinfo.out_color_space = cinfo.jpeg_color_space;
+  cinfo.dct_method = JDCT_IFAST;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = (unsigned)denominator;
+  jpeg_start_decompress(&cinfo);
+  r.width = (int32_t)cinfo.output_width;
+  r.height = (int32_t)cinfo.output_height;
+  row.resize((size_t)r.width * cinfo.output_components);
+  r.pixels.resize((size_t)r.width * r.height);
+  Jpeg_RowConverter conv = Jpeg_getRowConverter(space);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    int32_t y = (int32_t)cinfo.output_scanline;
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_read_scanlines(&cinfo, rows, 1);
+    conv(row.data(), &r.pixels[(size_t)y * r.width], r.width, 0, r.width);
+  }
+  jpeg_abort_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  r.ok = conv != nullptr;
+  return r;
+}
+
+class JpegDecoder : public CodecImages {
+protected:
+  std::vector<Image_DecoderOps *> decoders() override { return {Image_Jpeg_getDecoder()}; }
+
+  void expectSameAsLibrary(const std::vector<uint8_t> &bytes, int level, const std::string &name) {
+    Reference ref = libraryReference(bytes, 1 << level);
+    Decoded got = decode(bytes, nullptr, level);
+    if (!ref.ok) {
+      EXPECT_TRUE(got.fatal != 0 || got.ok()) << name; // an error, or a partial image
+      return;
+    }
+    ASSERT_TRUE(got.ok()) << name << " level " << level << " claim " << got.claimError << " fatal " << got.fatal;
+    ASSERT_EQ(got.width, ref.width) << name << " level " << level;
+    ASSERT_EQ(got.height, ref.height) << name << " level " << level;
+    size_t differ = 0, first = 0;
+    for (size_t k = 0; k < ref.pixels.size(); k++) {
+      uint16_t g = (uint16_t)(got.pixels[2 * k] | got.pixels[2 * k + 1] << 8);
+      if (g != ref.pixels[k] && differ++ == 0) first = k;
+    }
+    EXPECT_EQ(differ, 0u) << name << " level " << level << ": pixels differ, first at " << first % ref.width << ","
+                          << first / ref.width << " got "
+                          << (got.pixels[2 * first] | got.pixels[2 * first + 1] << 8) << " want " << ref.pixels[first];
+  }
+};
+
+TEST(JpegConvert, PackedYccConverterEqualsThePortableOneEverywhere) {
+  int differ = 0;
+  for (int y = 0; y < 256; y++)
+    for (int cb = 0; cb < 256; cb++)
+      for (int cr = 0; cr < 256; cr++)
+        if (Jpeg_yccToRgb565(y, cb, cr) != Jpeg_yccToRgb565Portable(y, cb, cr) && differ++ < 5)
+          ADD_FAILURE() << y << " " << cb << " " << cr;
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(Jpeg_yccToRgb565(255, 128, 128), 0xFFFF);
+  EXPECT_EQ(Jpeg_yccToRgb565(0, 128, 128), 0x0000);
+}
+
+TEST(JpegConvert, RowConvertersOfEachSpace) {
+  struct Case {
+    int space;
+    std::vector<uint8_t> samples;
+    uint16_t pixel;
+  } cases[] = {
+      {Jpeg_Space_Grey, {200}, 0xCE59},
+      {Jpeg_Space_Rgb, {255, 0, 0}, 0xF800},
+      {Jpeg_Space_Bgr, {255, 0, 0}, 0x001F},
+      {Jpeg_Space_Cmyk, {255, 255, 255, 255}, 0xFFFF},  // inverted: no ink
+      {Jpeg_Space_CmykPlain, {0, 0, 0, 0}, 0xFFFF},     // plain: no ink
+      {Jpeg_Space_CmykPlain, {0, 0, 0, 255}, 0x0000},   // all black
+      {Jpeg_Space_Cmyk, {0, 255, 255, 255}, 0x07FF},    // full cyan
+      {Jpeg_Space_YCbCr, {76, 85, 255}, 0xF800},        // red
+      {Jpeg_Space_YCrCb, {76, 255, 85}, 0xF800},        // red, chroma exchanged
+  };
+  for (const Case &c : cases) {
+    uint16_t out = 0;
+    Jpeg_getRowConverter(c.space)(c.samples.data(), &out, 1, 0, 1);
+    EXPECT_EQ(out, c.pixel) << "space " << c.space;
+  }
+  EXPECT_EQ(Jpeg_getRowConverter(9), nullptr);
+  // Widening to 32-bit pixels in place.
+  uint8_t row[8] = {};
+  uint16_t two[2] = {0xF800, 0x07FF};
+  memcpy(row, two, 4);
+  Jpeg_widenRow565(row, 2);
+  const uint8_t want[8] = {0xF8, 0, 0, 0, 0, 0xFC, 0xF8, 0};
+  EXPECT_EQ(memcmp(row, want, 8), 0);
+}
+
+TEST(JpegConvert, OrientationCodes) {
+  const uint8_t want[10] = {0, 0, 4, 2, 6, 5, 1, 7, 3, 0};
+  for (uint32_t v = 0; v < 10; v++) EXPECT_EQ(Image_Jpeg_orientationCode(v), want[v]) << v;
+}
+
+TEST_F(JpegDecoder, RecognisesElevenBytesWithBuiltInDecodersAllowed) {
+  uint8_t bytes[11] = {0xFF, 0xD8, 0xFF, 0xE0};
+  struct Case {
+    int count;
+    uint32_t flags;
+    int score;
+  } cases[] = {{10, 4, 0}, {11, 4, 100}, {11, 0, 0}};
+  for (const Case &c : cases) {
+    int score = -1;
+    EXPECT_EQ(Image_Jpeg_recognise(&score, nullptr, nullptr, bytes, c.count, c.flags), 0);
+    EXPECT_EQ(score, c.score);
+  }
+}
+
+TEST_F(JpegDecoder, EveryCorpusJpegEqualsTheLibraryAtEachScale) {
+  std::vector<std::string> files = corpusFiles("jpeg", {".jpg", ".jpeg"});
+  if (files.empty()) GTEST_SKIP() << "corpus absent";
+  run([&] {
+    for (const std::string &f : files) {
+      std::vector<uint8_t> bytes = readFile(f);
+      std::string name = f.substr(f.rfind('/') + 1);
+      bool large = bytes.size() > 100000;
+      for (int level = 0; level <= 3; level++) {
+        if (large && level == 1) continue; // the big photographs: full size, 1/4 and 1/8
+        expectSameAsLibrary(bytes, level, name);
+      }
+    }
+    Decoded d = decode(readFile(std::string(KELDA_CORPUS_DIR) + "/jpeg/flower2.jpg"));
+    writeLookPng("/tmp/kelda-jpeg-flower2.png", d);
+    d = decode(readFile(std::string(KELDA_CORPUS_DIR) + "/jpeg/pil_sample_cmyk.jpg"));
+    writeLookPng("/tmp/kelda-jpeg-cmyk.png", d);
+  });
+}
+
+TEST_F(JpegDecoder, OrientationFilesGiveTheirCodes) {
+  if (corpusFiles("jpeg", {".jpg"}).empty()) GTEST_SKIP() << "corpus absent";
+  struct Case {
+    const char *name;
+    int code;
+  } cases[] = {{"Landscape_0.jpg", 0}, {"Portrait_1.jpg", 0}, {"Landscape_2.jpg", 4}, {"Portrait_3.jpg", 2},
+               {"Landscape_4.jpg", 6}, {"Portrait_5.jpg", 5},  {"Landscape_6.jpg", 1}, {"Portrait_7.jpg", 7},
+               {"Landscape_8.jpg", 3}};
+  run([&] {
+    for (const Case &c : cases) {
+      std::vector<uint8_t> bytes = readFile(std::string(KELDA_CORPUS_DIR) + "/jpeg/" + c.name);
+      EStream *s = EStream_fromMemory(bytes.data(), bytes.size());
+      Image_Handle *h = nullptr;
+      ASSERT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, 4, &h), 0);
+      Image_Info info = {};
+      ASSERT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
+      EXPECT_EQ(info.orientation, c.code) << c.name;
+      EXPECT_GT(info.width, 0) << c.name;
+      Image_destroy(h);
+    }
+  });
+}
+
+TEST_F(JpegDecoder, CmykGivesItsColoursAndMalformedFilesEndCleanly) {
+  if (corpusFiles("jpeg", {".jpg"}).empty()) GTEST_SKIP() << "corpus absent";
+  run([&] {
+    Decoded cmyk = decode(readFile(std::string(KELDA_CORPUS_DIR) + "/jpeg/dev_cmyk_hopper.jpg"));
+    ASSERT_TRUE(cmyk.ok());
+    // Not a washed-out or inverted picture: the mean brightness of the
+    // hopper portrait sits well inside the range.
+    uint64_t sum = 0;
+    for (size_t k = 0; k < cmyk.pixels.size(); k += 2) sum += (cmyk.pixels[k + 1] >> 3) & 0x1F;
+    double mean = (double)sum / (cmyk.pixels.size() / 2);
+    EXPECT_GT(mean, 6);
+    EXPECT_LT(mean, 26);
+    for (const char *name : {"truncated_jpeg.jpg", "oss-fuzz-36829.jpeg", "invalid-exif.jpg"}) {
+      Decoded d = decode(readFile(std::string(KELDA_CORPUS_DIR) + "/jpeg/" + name));
+      EXPECT_TRUE(d.fatal != 0 || d.ok()) << name;
+    }
+    Decoded trunc = decode(readFile(std::string(KELDA_CORPUS_DIR) + "/jpeg/truncated_jpeg.jpg"));
+    EXPECT_TRUE(trunc.ok()); // what arrived is shown
+    EXPECT_EQ(trunc.width, 100);
+  });
+}
+
+// A small JPEG written by the library with the given density, plus extra
+// segments before the image data.
+std::vector<uint8_t> makeJpeg(int width, int height, int components, int unit, int xDensity,
+                              const std::vector<std::pair<int, std::vector<uint8_t>>> &segments = {}) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char *out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = (JDIMENSION)width;
+  c.image_height = (JDIMENSION)height;
+  c.input_components = components;
+  c.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&c);
+  c.density_unit = (UINT8)unit;
+  c.X_density = (UINT16)xDensity;
+  c.Y_density = (UINT16)xDensity;
+  jpeg_start_compress(&c, TRUE);
+  for (const auto &s : segments) jpeg_write_marker(&c, s.first, s.second.data(), (unsigned)s.second.size());
+  std::vector<uint8_t> row((size_t)width * components);
+  while (c.next_scanline < c.image_height) {
+    for (size_t k = 0; k < row.size(); k++) row[k] = (uint8_t)(k * 7 + c.next_scanline * 3);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> bytes(out, out + size);
+  free(out);
+  return bytes;
+}
+
+// An EXIF segment ("MM") with an orientation, and a resolution of 300/1 in
+// inches.
+std::vector<uint8_t> exifSegment(uint16_t orientation) {
+  std::vector<uint8_t> s = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
+  auto u16 = [&](uint32_t v) { s.push_back((uint8_t)(v >> 8)), s.push_back((uint8_t)v); };
+  auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); };
+  u16(4); // entries
+  u16(274), u16(3), u32(1), u16(orientation), u16(0);
+  u16(282), u16(5), u32(1), u32(8 + 2 + 4 * 12 + 4);
+  u16(283), u16(5), u32(1), u32(8 + 2 + 4 * 12 + 4);
+  u16(296), u16(3), u32(1), u16(2), u16(0);
+  u32(0); // no IFD1
+  u32(300), u32(1);
+  return s;
+}
+
+TEST_F(JpegDecoder, ResolutionFromJfifOrExif) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int dpi;
+    int orientation;
+  } cases[] = {
+      {makeJpeg(16, 8, 3, 1, 300), 300, 0},
+      {makeJpeg(16, 8, 3, 2, 118), 299, 0},
+      {makeJpeg(16, 8, 1, 0, 0), 72, 0},
+      {makeJpeg(16, 8, 3, 0, 1, {{JPEG_APP0 + 1, exifSegment(6)}}), 300, 1},
+      {makeJpeg(16, 8, 3, 0, 1, {{JPEG_APP0 + 1, exifSegment(8)}}), 300, 3},
+  };
+  run([&] {
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++) {
+      Decoded d = decode(cases[k].bytes);
+      EXPECT_TRUE(d.ok()) << k;
+      EXPECT_EQ(d.resolution, cases[k].dpi) << k;
+      EXPECT_EQ(d.orientation, cases[k].orientation) << k;
+    }
+  });
+}
+
+int rangesOption(void *, int key, void *value, int *type) {
+  if (type == nullptr) return 0; // the image is gone
+  if (key != 16) {
+    *type = -1;
+    return 0;
+  }
+  *type = 8;
+  if (value != nullptr) {
+    float pair[2] = {1.0f, 0.0f};
+    memcpy(value, pair, 8);
+  }
+  return 0;
+}
+
+TEST_F(JpegDecoder, DecodeRangesInvertAGreyPicture) {
+  std::vector<uint8_t> bytes = makeJpeg(16, 16, 1, 0, 0);
+  run([&] {
+    Decoded plain = decode(bytes);
+    Decoded inverted = decode(bytes, nullptr, -1, 4 | Image_Flag_NoShare, rangesOption, (void *)1);
+    ASSERT_TRUE(plain.ok());
+    ASSERT_TRUE(inverted.ok());
+    for (size_t k = 0; k < plain.pixels.size(); k += 2) {
+      uint16_t a = (uint16_t)(plain.pixels[k] | plain.pixels[k + 1] << 8);
+      uint16_t b = (uint16_t)(inverted.pixels[k] | inverted.pixels[k + 1] << 8);
+      int ga = (a >> 5) & 0x3F, gb = (b >> 5) & 0x3F;
+      EXPECT_NEAR(ga + gb, 63, 1) << k;
+    }
+  });
+}
+
+// An EXIF segment whose IFD1 holds an embedded JPEG thumbnail.
+std::vector<uint8_t> thumbnailSegment(const std::vector<uint8_t> &thumbnail) {
+  std::vector<uint8_t> s = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
+  auto u16 = [&](uint32_t v) { s.push_back((uint8_t)(v >> 8)), s.push_back((uint8_t)v); };
+  auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); };
+  u16(0);  // IFD0: no entries
+  u32(14); // IFD1
+  u16(3);
+  u16(259), u16(3), u32(1), u16(6), u16(0);
+  u16(513), u16(4), u32(1), u32(14 + 2 + 3 * 12 + 4);
+  u16(514), u16(4), u32(1), u32((uint32_t)thumbnail.size());
+  u32(0);
+  s.insert(s.end(), thumbnail.begin(), thumbnail.end());
+  s.push_back(0); // the thumbnail does not end the segment
+  return s;
+}
+
+TEST_F(JpegDecoder, AThumbnailRequestDecodesTheEmbeddedThumbnail) {
+  std::vector<uint8_t> bytes = makeJpeg(64, 48, 3, 1, 72, {{JPEG_APP0 + 1, thumbnailSegment(makeJpeg(16, 8, 3, 0, 0))}});
+  run([&] {
+    Decoded normal = decode(bytes);
+    ASSERT_TRUE(normal.ok());
+    EXPECT_EQ(normal.width, 64);
+    EXPECT_TRUE(normal.infoFlags & 0x80000); // a thumbnail exists
+    Decoded thumb = decode(bytes, nullptr, -1, 4 | Image_Flag_Thumbnail);
+    ASSERT_TRUE(thumb.ok()) << thumb.fatal;
+    EXPECT_EQ(thumb.width, 16);
+    EXPECT_EQ(thumb.height, 8);
+  });
+}
+
+TEST_F(JpegDecoder, AHugeProgressiveJpegFitsTheBudgetOrFailsWithOutOfMemory) {
+  // 6000 × 4000 progressive: its coefficients alone exceed the library's
+  // 32 MiB.
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char *out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = 6000;
+  c.image_height = 4000;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 50, TRUE);
+  jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(6000 * 3);
+  while (c.next_scanline < c.image_height) {
+    for (size_t k = 0; k < row.size(); k++) row[k] = (uint8_t)((k / 3 + c.next_scanline) / 16);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> bytes(out, out + size);
+  free(out);
+  run([&] {
+    Image_Transform t = {600, 400, 0, 0, 0, 600, 400};
+    Error_readIgnoreErrOom();
+    Decoded d = decode(bytes, &t);
+    // Running out of memory is no fatal error: the claim gets no bitmap and
+    // the dropped out-of-memory is recorded.
+    bool outOfMemory = Error_readIgnoreErrOom() != 0;
+    EXPECT_TRUE(d.ok() || (outOfMemory && d.fatal == 0 && d.pixels.empty()))
+        << d.fatal << " claim " << d.claimError << " status " << d.status << " size " << d.width;
+    if (d.ok()) {
+      EXPECT_EQ(d.width, 600);
+    }
+  });
+}
+
+TEST(JpegMetadata, SegmentsAndQueries) {
+  Jpeg_MetaData_Handler *h = Jpeg_MetaData_createHandler();
+  ASSERT_NE(h, nullptr);
+  int32_t v = 0;
+  Jpeg_MetaData_Item none = {0, Jpeg_Meta_XResolution, 4, &v};
+  EXPECT_EQ(Jpeg_MetaData_query(h, &none, 1), 3);
+  EXPECT_EQ(none.size, 0);
+  // JFIF 72 dpi, then EXIF 300 per inch: EXIF wins.
+  std::vector<uint8_t> jfif = {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 72, 0, 72, 0, 0};
+  Jpeg_MetaData_parseSegment(h, 0xE0, jfif.data(), jfif.size(), 20);
+  std::vector<uint8_t> exif = exifSegment(6);
+  Jpeg_MetaData_parseSegment(h, 0xE1, exif.data(), exif.size(), 100);
+  int32_t x = 0, unit = 0;
+  uint32_t orientation[1] = {0};
+  Jpeg_MetaData_Item items[3] = {{0, Jpeg_Meta_XResolution, 4, &x}, {0, Jpeg_Meta_Unit, 4, &unit},
+                                 {2, 274, 4, orientation}};
+  EXPECT_EQ(Jpeg_MetaData_query(h, items, 3), 0);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(unit, 1);
+  EXPECT_EQ(orientation[0], 6u);
+  uint32_t absent[1];
+  Jpeg_MetaData_Item missing = {2, 999, 4, absent};
+  EXPECT_EQ(Jpeg_MetaData_query(h, &missing, 1), 3);
+  EXPECT_EQ(missing.size, 0);
+  Jpeg_MetaData_destroyHandler(h);
+
+  // A JFIF density of 0 reports no resolution; a Photoshop thumbnail of
+  // kind 2 sits after its 28-byte header.
+  h = Jpeg_MetaData_createHandler();
+  std::vector<uint8_t> zero = {'J', 'F', 'I', 'F', 0, 1, 2, 1, 0, 0, 0, 0, 0, 0};
+  Jpeg_MetaData_parseSegment(h, 0xE0, zero.data(), zero.size(), 20);
+  EXPECT_EQ(Jpeg_MetaData_query(h, &none, 1), 3);
+  std::vector<uint8_t> ps = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0,
+                             '8', 'B', 'I', 'M', 0x04, 0x09, 0, 0, 0, 0, 0, 40};
+  std::vector<uint8_t> data(40, 0);
+  data[3] = 1; // JPEG
+  data[28] = 0xFF, data[29] = 0xD8, data[30] = 0xFF, data[31] = 0xD9;
+  ps.insert(ps.end(), data.begin(), data.end());
+  Jpeg_MetaData_parseSegment(h, 0xED, ps.data(), ps.size(), 1000);
+  int32_t kind = 0, offset = 0;
+  Jpeg_MetaData_Item thumb[2] = {{0, Jpeg_Meta_ThumbnailKind, 4, &kind}, {0, Jpeg_Meta_ThumbnailOffset, 4, &offset}};
+  EXPECT_EQ(Jpeg_MetaData_query(h, thumb, 2), 0);
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(offset, 1000 + 26 + 28);
+  Jpeg_MetaData_destroyHandler(h);
+}
+
+TEST(JpegMetadata, DamagedSegmentsStayInside) {
+  // IFD offsets pointing outside the segment, at themselves, and a
+  // sub-IFD loop: nothing is found and nothing is read outside.
+  std::vector<uint8_t> s = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                            2, 0,                                          // two entries
+                            0x69, 0x87, 4, 0, 1, 0, 0, 0, 8, 0, 0, 0,      // EXIF sub-IFD: IFD0 itself
+                            0x12, 0x01, 3, 0, 5, 0, 0, 0, 0xF0, 0xFF, 0, 0, // orientation values out of bounds
+                            0xFF, 0xFF, 0, 0};                             // IFD1 far away
+  Jpeg_MetaData_Handler *h = Jpeg_MetaData_createHandler();
+  Jpeg_MetaData_parseSegment(h, 0xE1, s.data(), s.size(), 0);
+  uint32_t values[8] = {};
+  Jpeg_MetaData_Item item = {2, 274, sizeof values, values};
+  EXPECT_EQ(Jpeg_MetaData_query(h, &item, 1), 3);
+  Jpeg_MetaData_Item other = {2, 999, 4, values};
+  EXPECT_EQ(Jpeg_MetaData_query(h, &other, 1), 3);
+  Jpeg_MetaData_destroyHandler(h);
+}
+
+} // namespace

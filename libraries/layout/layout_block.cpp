@@ -1,0 +1,1167 @@
+// Block elements: pushing a block, positioning floats and absolute and
+// relative blocks, and placing a block's content line by line into the
+// free areas of the page's packer.
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_iterator.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/layout_style.h"
+#include "libraries/layout/layout_table.h"
+#include "libraries/layout/packer.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+const int32_t Unbounded = (int32_t)0x80000000;
+
+int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
+  int32_t v = 0;
+  Layout_Style_getValue(style, property, &v);
+  return v;
+}
+
+int32_t sat(int64_t v) {
+  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < INT32_MIN ? INT32_MIN : (int32_t)v;
+}
+
+int isGroup(Edr_Obj o) { return o != nullptr && Edr_getObjectType(o) == Edr_ObjectType_Group; }
+
+int lineHasText(const Edr_Layout_List *list) {
+  for (Edr_Layout_Level *l = list->first; l != nullptr; l = l->next)
+    for (Edr_Layout_StaticObject *o = l->first; o != nullptr; o = o->next)
+      if (o->kind == LayoutObject_Text) return 1;
+  return 0;
+}
+
+} // namespace
+
+/* ---- small predicates -------------------------------------------------------------- */
+
+int Layout_isBlockLevel(const Edr_Style_Context *style, Edr_Obj object) {
+  return isGroup(object) && Layout_isDisplayBlock(style);
+}
+
+int Layout_isAbsolutePosition(const Edr_Style_Context *style, Edr_Obj object) {
+  return isGroup(object) && valueOf(style, Edr_StyleP_Display) != Edr_StyleV_None &&
+         Layout_Style_getPosition(style) == Edr_StyleV_Absolute;
+}
+
+int Layout_isStateBreak(const Edr_Style_Context *style) {
+  int32_t b = valueOf(style, Edr_StyleP_KeldaBreak);
+  return b >= Edr_StyleV_BreakPage && b <= Edr_StyleV_BreakSamePage;
+}
+
+int32_t Layout_horizontalAlignment(int32_t textAlign, int32_t whiteSpace, int32_t direction,
+                                   int32_t slack) {
+  if (slack < 0 && whiteSpace != Edr_StyleV_Nowrap && whiteSpace != Edr_StyleV_Pre) return 0;
+  int rtl = direction == Edr_StyleV_Rtl;
+  switch (textAlign) {
+  case Edr_StyleV_Left: return rtl ? -slack : 0;
+  case Edr_StyleV_Right: return rtl ? 0 : slack;
+  case Edr_StyleV_Center: return rtl ? -(slack / 2) : slack / 2;
+  default: return 0;
+  }
+}
+
+int32_t Layout_PowerPoint_lineHeight(const Layout_State *state, int32_t value) {
+  uint64_t a = ((uint64_t)(uint32_t)state->lineFontSize * 78507u) >> 16;
+  return (int32_t)((a * (uint32_t)value) >> 16);
+}
+
+int Layout_processClear(Layout_State *state, const Edr_Style_Context *style) {
+  int side = -1;
+  switch (valueOf(style, Edr_StyleP_Clear)) {
+  case Edr_StyleV_Left: side = 0; break;
+  case Edr_StyleV_Right: side = 1; break;
+  case Edr_StyleV_Both: side = 2; break;
+  default: return 0;
+  }
+  if (state->block.savedClearance == Unbounded)
+    state->block.savedClearance = Packer_getClearance(state->packer);
+  return Packer_clear(state->packer, side);
+}
+
+int nextPageFirstArea(Layout_State **state, BoundingBox **area, int direction,
+                      const Margin *margin) {
+  Layout_State *s = *state;
+  if (s->breakFn == nullptr) return 0;
+  Margin m;
+  if (margin != nullptr)
+    m = *margin;
+  else
+    Margin_init(&m);
+  int broke = 0;
+  int err = s->breakFn(state, 212, &broke, &m);
+  if (err != 0) return err;
+  if (!broke) return 0;
+  Layout_State *n = *state;
+  n->flags &= ~(uint32_t)Layout_Flag_AtTop;
+  if (area != nullptr) Packer_firstFreeArea(n->packer, area, direction);
+  return 0;
+}
+
+int Layout_Utils_makeBorderObject(Layout_State *, const Edr_Style_Context *style, Edr_Obj source,
+                                  const BoundingBox *box, const Layout_Edges *, int force,
+                                  Edr_Layout_StaticObject **out) {
+  *out = nullptr;
+  Layout_BorderSide sides[6] = {};
+  static const int32_t props[4] = {Edr_StyleP_BorderLeftStyle, Edr_StyleP_BorderTopStyle,
+                                   Edr_StyleP_BorderBottomStyle, Edr_StyleP_BorderRightStyle};
+  int visible = 0;
+  for (int i = 0; i < 4; i++)
+    if (Layout_setOneBorder(&sides[i], style, props[i]) && sides[i].stroke != 0 &&
+        sides[i].width > 0)
+      visible = 1;
+  Layout_Colour fill;
+  Layout_Style_getColor(style, Edr_StyleP_BackgroundColor, &fill, 0);
+  int filled = fill.a != 0;
+  if (!visible && !filled && !force) return 0;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+  if (o == nullptr) return 1;
+  Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  for (int i = 0; i < 6; i++) b->sides[i] = sides[i];
+  if (filled) {
+    b->fillKind = Layout_Fill_Colour;
+    b->fill.colour = fill;
+  }
+  o->box = *box;
+  o->source = source;
+  if (!visible && !filled) o->flags1 |= Layout_Flag1_Hidden;
+  *out = o;
+  return 0;
+}
+
+/* ---- floats ------------------------------------------------------------------------ */
+
+int Layout_handleFloats(Layout_State **state, Layout_Iter *iter, BoundingBox *floatBox) {
+  for (;;) {
+    Layout_Item item = {};
+    int err = Layout_Iter_getNextDeferred(iter, &item);
+    if (err != 0) return err;
+    if (item.object == nullptr || !isGroup(item.object)) return 0;
+    Layout_State *s = *state;
+    BoundingBox saved = s->blockBox;
+    if (floatBox != nullptr) Layout_Box_invalidate(&s->blockBox);
+    Margin m;
+    Margin_init(&m);
+    err = Layout_processBlockObject(state, &item, 0, 0, &m, 0);
+    s = *state;
+    if (floatBox != nullptr) {
+      Layout_Box_join(floatBox, &s->blockBox);
+      s->blockBox = saved;
+    }
+    if (err != 0) return err;
+  }
+}
+
+namespace {
+
+// Places a laid-out float's list: the first free area wide and tall enough
+// in the float's direction, else the next page's first area.
+int placeFloat(Layout_State **state, Edr_Layout_List *list, BoundingBox box, int right,
+               int32_t *dx, int32_t *dy) {
+  Layout_State *s = *state;
+  int32_t w = box.x1 - box.x0, h = box.y1 - box.y0;
+  int dir = right ? Packer_RightToLeft : Packer_LeftToRight;
+  BoundingBox *a = nullptr, chosen = {0, 0, 0, 0};
+  int have = 0;
+  Packer_firstFreeArea(s->packer, &a, dir);
+  while (a != nullptr) {
+    int64_t aw = (int64_t)a->x1 - a->x0, ah = (int64_t)a->y1 - a->y0;
+    if (a->y0 == Unbounded) ah = INT64_MAX;
+    chosen = *a;
+    have = 1;
+    if (aw >= (int64_t)w - 22 && ah >= h) break;
+    Packer_nextFreeArea(s->packer, &a);
+  }
+  if (a == nullptr) {
+    BoundingBox *n = nullptr;
+    Layout_State *before = *state;
+    int err = nextPageFirstArea(state, &n, dir, nullptr);
+    if (err != 0) return err;
+    if (*state != before && n != nullptr) {
+      chosen = *n;
+      have = 1;
+    }
+  }
+  (void)list;
+  if (!have || chosen.x0 >= chosen.x1) return Layout_Status_NoRoom;
+  s = *state;
+  int32_t x = right ? chosen.x1 - w : chosen.x0;
+  int32_t top = chosen.y1;
+  *dx = x - box.x0;
+  *dy = top - box.y1;
+  const BoundingBox *la = Packer_getLayoutArea(s->packer);
+  BoundingBox obstacle = right ? BoundingBox{x, top - h, la->x1, 0x7FFFFFFF}
+                               : BoundingBox{la->x0, top - h, x + w, 0x7FFFFFFF};
+  return Packer_place(s->packer, &obstacle);
+}
+
+int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
+  Layout_State *s = *state;
+  Layout_CurrentBlock *b = &s->block;
+  int absolute = (s->flags & Layout_Flag_Absolute) != 0;
+  int floated = (s->flags & Layout_Flag_Floated) != 0;
+  int relative = !absolute && !floated;
+  Layout_Edges margins = b->margins;
+  int err = 0;
+  if (!absolute) err = Layout_processClear(s, item->style);
+  if (err != 0) return err;
+  if (relative) {
+    // Laid out in place, then moved without moving what follows.
+    Edr_Layout_Level *level = s->list->current;
+    Edr_Layout_StaticObject **mark = level->lastLink;
+    err = Layout_processBlockObjectIgnorePosition(state, item, margin);
+    if (err != 0 || *state != s || s->list->current != level) return err;
+    int32_t containing = s->containingWidth;
+    int32_t left = 0, top = 0, dx = 0, dy = 0;
+    if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &left, containing))
+      dx = left;
+    else if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &left, containing))
+      dx = -left;
+    if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Top, &top, containing))
+      dy = -top;
+    else if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &top, containing))
+      dy = top;
+    for (Edr_Layout_StaticObject *o = *mark; o != nullptr; o = o->next)
+      Edr_Layout_StaticObject_moveByOffset(o, dx, dy);
+    return 0;
+  }
+  Edr_Layout_List *savedList = s->list;
+  Packer *savedPacker = s->packer;
+  int32_t savedWidth = s->containingWidth;
+  Edr_Layout_List *list = Edr_Layout_List_create();
+  if (list == nullptr) return 1;
+  int32_t r = absolute ? s->positionedBox.x1 - s->positionedBox.x0 : s->containingWidth;
+  int64_t p = (s->flags & Layout_Flag_HasWidth) ? (int64_t)b->width + margins.left + margins.right
+                                                : (int64_t)r;
+  if (p <= 0) p = r;
+  BoundingBox box;
+  if (absolute)
+    box = BoundingBox{s->positionedBox.x0, Unbounded, sat((int64_t)s->positionedBox.x0 + p),
+                      s->positionedBox.y1};
+  else
+    box = BoundingBox{0, Unbounded, (int32_t)(p > r ? p : r), 0};
+  if (box.x0 >= box.x1) box.x1 = box.x0 + 1;
+  Packer *packer = nullptr;
+  if (Packer_create(&box, &packer) != 0) {
+    Edr_Layout_List_destroy(list);
+    return 1;
+  }
+  s->list = list;
+  s->packer = packer;
+  s->containingWidth = box.x1 - box.x0 - margins.left - margins.right;
+  Layout_BreakFn savedBreak = s->breakFn;
+  s->breakFn = Layout_Page_neverBreak;
+  Margin fresh;
+  Margin_init(&fresh);
+  err = Layout_processBlockObjectIgnorePosition(state, item, &fresh);
+  s = *state;
+  s->breakFn = savedBreak;
+  Packer_destroy(packer);
+  s->list = savedList;
+  s->packer = savedPacker;
+  s->containingWidth = savedWidth;
+  if (err == 0 && Layout_Box_valid(&s->blockBox)) {
+    BoundingBox bb = s->blockBox;
+    int32_t dx = 0, dy = 0;
+    if (floated) {
+      if ((s->flags & Layout_Flag_HasWidth) && b->display != Edr_StyleV_Table &&
+          b->display != Edr_StyleV_TableCell) {
+        if (bb.x1 > bb.x0 + b->width) s->rightmostX = bb.x1;
+        bb.x1 = bb.x0 + b->width;
+      }
+      bb.x0 -= margins.left;
+      bb.x1 += margins.right;
+      bb.y1 += margins.top;
+      bb.y0 -= margins.bottom;
+      err = placeFloat(state, list, bb, b->floating == Edr_StyleV_Right, &dx, &dy);
+      s = *state;
+      if (err == 0) {
+        bb.x0 += dx;
+        bb.x1 += dx;
+        bb.y0 += dy;
+        bb.y1 += dy;
+        s->blockBox = bb;
+      }
+    } else {
+      // Absolute: takes no room in the flow.
+      int32_t containing = r;
+      int32_t v = 0;
+      if (valueOf(item->style, Edr_StyleP_Left) == Edr_StyleV_Auto &&
+          Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &v, containing))
+        dx = s->positionedBox.x1 - v - (bb.x1 + margins.right);
+      if (valueOf(item->style, Edr_StyleP_Top) == Edr_StyleV_Auto &&
+          Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &v, containing))
+        dy = s->positionedBox.y0 + v - (bb.y0 - margins.bottom);
+      if (bb.x1 + dx > s->rightmostX) s->rightmostX = bb.x1 + dx;
+      if (bb.y0 + dy < s->lowestY) s->lowestY = bb.y0 + dy;
+      Layout_Box_invalidate(&s->blockBox);
+    }
+    if (err == 0) Edr_Layout_List_moveByOffset(list, dx, dy);
+  }
+  if (err == 0 && absolute) {
+    int32_t z = 0;
+    if (Layout_Style_getNumber(item->style, Edr_StyleP_Zindex, &z))
+      Edr_Layout_List_foldZordering(list, Edr_Layout_ZOrderFromCssZIndex(z), 0);
+    else
+      Edr_Layout_List_foldZordering(list, 4, 1);
+  }
+  if (err == 0)
+    err = Edr_Layout_List_concatenate(s->list, list);
+  else
+    Edr_Layout_List_destroyContent(list);
+  Edr_Layout_List_destroy(list);
+  return err;
+}
+
+} // namespace
+
+/* ---- block objects ------------------------------------------------------------------- */
+
+int Layout_processBlockObject(Layout_State **state, const Layout_Item *item, int32_t leftInset,
+                              int32_t rightInset, Margin *margin, int32_t suppressionMask) {
+  Layout_State *s = *state;
+  int err = Pal_Thread_testShutdown(s->ctx);
+  if (err != 0) return err;
+  if (valueOf(item->style, Edr_StyleP_Display) == Edr_StyleV_None) return 0;
+  if (Edr_getManagerType(item->object) == Edr_Manager_Drawing) return 0;
+  if (Layout_State_pushBlock(s) != 0) return 1;
+  Layout_State_CurrentBlock_init(s, item->style, leftInset, rightInset);
+  s->block.marginInterruptions = Margin_getInterruptions(margin);
+  if (Layout_Style_isHidden(item->style, 0, 0))
+    s->flags |= Layout_Flag_Hidden;
+  else
+    s->flags &= ~(uint32_t)Layout_Flag_Hidden;
+  s->marginSuppress = suppressionMask;
+  int absolute = (s->flags & Layout_Flag_Absolute) != 0;
+  int special = s->mode != 2 && (s->flags & (Layout_Flag_Floated | Layout_Flag_Absolute |
+                                             Layout_Flag_Relative)) != 0 &&
+                item->object != s->block.sectionObject;
+  if (special)
+    err = positioned(state, item, margin);
+  else
+    err = Layout_processBlockObjectIgnorePosition(state, item, margin);
+  s = *state;
+  if (Margin_getInterruptions(margin) == s->block.marginInterruptions && !absolute)
+    Margin_interrupt(margin);
+  Layout_State_popBlock(s);
+  return err;
+}
+
+int Layout_processBlockObjectIgnorePosition(Layout_State **state, const Layout_Item *item,
+                                            Margin *margin) {
+  Layout_State *s = *state;
+  Edr_Style_Context *style = item->style;
+  switch (s->block.display) {
+  case Edr_StyleV_None:
+  case Edr_StyleV_KeldaInlineScale:
+  case Edr_StyleV_Drawing:
+    return 0;
+  case Edr_StyleV_ListItem: {
+    int32_t type = valueOf(style, Edr_StyleP_ListStyleType);
+    if (type != Edr_StyleV_Circle && type != Edr_StyleV_Disc && type != Edr_StyleV_Square &&
+        type != Edr_StyleV_None)
+      Layout_Counter_increment(s);
+    return s->processBlock(state, style, item->object, margin);
+  }
+  case Edr_StyleV_Table: {
+    uint32_t flags = s->flags;
+    s->flags &= ~(uint32_t)Layout_Flag_ShrinkToFit;
+    int err = Layout_processClear(s, style);
+    if (err == 0) err = Layout_processTable(state, style, item->object, margin);
+    if (err == Layout_Status_NoRoom) err = s->processBlock(state, style, item->object, margin);
+    Margin_interrupt(margin);
+    (*state)->flags = ((*state)->flags & ~(uint32_t)Layout_Flag_ShrinkToFit) |
+                      (flags & Layout_Flag_ShrinkToFit);
+    return err;
+  }
+  case Edr_StyleV_KeldaMultiColumn:
+    return Layout_processColumns(state, style, item->object, margin);
+  default:
+    return s->processBlock(state, style, item->object, margin);
+  }
+}
+
+int Layout_processBlockOriginal(Layout_State **state, Edr_Style_Context *style, Edr_Obj block,
+                                Margin *margin) {
+  Layout_State *s = *state;
+  Kelda_Context *ctx = s->ctx;
+  if (ctx != nullptr && Pal_Thread_self(ctx) != nullptr &&
+      Pal_Thread_getFreeStackSize(ctx, Pal_Thread_self(ctx)) <= Layout_StackGuard) {
+    // The branch is cut off: tell the document, then fail so that the
+    // section stays changed.
+    if (Edr_Event_dispatchInfoActual(ctx, Layout_Info_StackExhausted, s->doc, 0) == 1)
+      Error_setIgnoreErrOom();
+    return Layout_Status_StackExhausted;
+  }
+  Layout_Iter *iter = nullptr;
+  int err = Layout_Iter_create(&iter, s, block, style, s->mode == 2);
+  if (err != 0) return err;
+  s->block.iter = iter;
+  Layout_CounterFrame frame;
+  int pushed = 0;
+  if (valueOf(style, Edr_StyleP_CounterReset) == Edr_StyleV_ListItem) {
+    if (Layout_Counter_getCounter(s) > 0) s->marginSuppress = 12;
+    Layout_Counter_push(&frame, s);
+    pushed = 1;
+  }
+  Edr_Lineage *lineage = s->shared->lineage;
+  if (lineage != nullptr && lineage->count > 0) {
+    Edr_Obj target = lineage->objects[lineage->count - 1];
+    if (target == block) {
+      Pal_Mem_free(lineage);
+      s->shared->lineage = nullptr;
+    } else if (lineage->block == block) {
+      Layout_Item item = {};
+      for (;;) {
+        err = Layout_Iter_getNextObj(iter, &item);
+        if (err != 0 || item.object == nullptr || item.object == target) break;
+      }
+      if (err == 0 && item.object == target) {
+        const intptr_t *request = s->shared->restart;
+        item.offset = request != nullptr ? (int32_t)request[Layout_Request_Offset] : 0;
+        err = Layout_Iter_requeueFrom(iter, &item);
+        Layout_Iter_flushLine(iter);
+      }
+      Pal_Mem_free(lineage);
+      s->shared->lineage = nullptr;
+      s->shared->restartReached = 1;
+    }
+  }
+  if (err == 0) err = Layout_placeBlock(state, block, iter, style, margin);
+  s = *state;
+  if (pushed) Layout_Counter_pop(s);
+  Layout_Iter_destroy(iter);
+  s->block.iter = nullptr;
+  return err;
+}
+
+/* ---- placing a block's content ------------------------------------------------------ */
+
+namespace {
+
+typedef struct Place {
+  Layout_Edges margins, borders, padding;
+  int32_t contentLeft, contentRight, contentWidth;
+  int32_t available;
+  int32_t indent;
+  int32_t textAlign;
+  int32_t direction;
+  int32_t height; // -1 when absent
+  int32_t specKind, specValue; // -1 kind without a specification
+  int32_t grid;
+  int fixedWidth;
+  BoundingBox contentBox, floatBox;
+  int32_t firstTop;
+  int32_t lineCount;
+  int firstLine;
+  int firstThing;
+} Place;
+
+int32_t readWhiteSpace(Layout_State *s, const Edr_Style_Context *style) {
+  int32_t ws = valueOf(style, Edr_StyleP_WhiteSpace);
+  if (ws == 0) ws = Edr_StyleV_Normal;
+  if (ws == Edr_StyleV_Nowrap && s->insideTable != nullptr && *s->insideTable &&
+      (s->flags & Layout_Flag_CellWidth))
+    ws = Edr_StyleV_Normal;
+  return ws;
+}
+
+// Space above and below a line of content height ch.
+void lineSpacing(Layout_State *s, const Edr_Style_Context *style, const Place *pl, int32_t ascent,
+                 int32_t ch, int hasText, int32_t *above, int32_t *below) {
+  int32_t a = 0, b = 0;
+  int32_t g = pl->grid;
+  int word = (s->flags & Layout_Flag_WordDoc) != 0;
+  int32_t type = Edr_Internal_docType(s->doc);
+  int presentation = type == 305 || type == 311;
+  if (pl->specKind < 0 && g <= 0) {
+    int32_t l = 0;
+    if (hasText && Layout_Style_getLineHeight(style, s->lineFontSize, &l)) {
+      if (l > s->lineHeight) s->lineHeight = l;
+      a = b = (s->lineHeight - ch) / 2;
+    }
+  } else {
+    if (g > 0 && word && ch > 0) g = (int32_t)(((int64_t)ch + g - 1) / g * g);
+    int32_t v = pl->specValue;
+    switch (pl->specKind) {
+    case 0: {
+      int32_t t = v > g ? v : g;
+      a = b = (t - ch) / 2;
+      break;
+    }
+    case 1: {
+      int64_t t;
+      if (presentation) {
+        t = Layout_PowerPoint_lineHeight(s, v);
+        a = (int32_t)(((int64_t)s->lineFontSize * v >> 16) - ascent);
+      } else {
+        t = (int64_t)ch * v >> 16;
+        a = 0;
+      }
+      if (t < g) t = g;
+      if (g >= 1 && word) a = (int32_t)((t - ch) / 2);
+      b = (int32_t)(t - ch - a);
+      break;
+    }
+    case 2: {
+      int32_t t = ch > v ? ch : v;
+      if (g > t) t = g;
+      a = b = (t - ch) / 2;
+      break;
+    }
+    case 3:
+      a = b = v >= 1 ? v / 2 : 0;
+      break;
+    default:
+      if (g > 0 && hasText) a = b = (g - ch) / 2;
+      break;
+    }
+  }
+  *above = a;
+  *below = b;
+}
+
+// The top of the first free area (the layout area's top when none).
+int32_t firstFreeTop(Layout_State *s) {
+  BoundingBox *f = nullptr;
+  Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+  return f != nullptr ? f->y1 : Packer_getLayoutArea(s->packer)->y1;
+}
+
+} // namespace
+
+int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
+                      Edr_Style_Context *style, Margin *margin) {
+  Layout_State *s = *state;
+  Layout_CurrentBlock *cb = &s->block;
+  Place pl = {};
+  int32_t v = 0;
+  if (Layout_Style_getLength(style, Edr_StyleP_Width, &v) && cb->display == Edr_StyleV_TableCell)
+    s->flags |= Layout_Flag_CellWidth;
+  int err = Layout_processClear(s, style);
+  if (err != 0) return err;
+  const BoundingBox *la = Packer_getLayoutArea(s->packer);
+  int32_t areaWidth = la->x1 - la->x0;
+  int32_t avail = areaWidth - cb->leftInset - cb->rightInset;
+  pl.available = avail;
+  pl.margins = cb->margins;
+  pl.borders = cb->borders;
+  pl.padding = cb->padding;
+  int32_t mask = s->marginSuppress;
+  if (mask == 0) s->flags |= Layout_Flag_AtTop;
+  if (mask & 1) pl.margins.left = pl.borders.left = pl.padding.left = 0;
+  if (mask & 2) pl.margins.right = pl.borders.right = pl.padding.right = 0;
+  if (mask & 4) pl.margins.top = pl.borders.top = pl.padding.top = 0;
+  if (mask & 8) pl.margins.bottom = pl.borders.bottom = pl.padding.bottom = 0;
+  if (mask != 0 && mask != 15) s->flags |= Layout_Flag_AtTop;
+  int32_t type = Edr_Internal_docType(s->doc);
+  if (mask == 16 && type == 302 && s->insideTable != nullptr && *s->insideTable &&
+      !Edr_Style_isExplicitProperty(style, Edr_StyleP_MarginTop))
+    pl.margins.top = 0;
+  int isTable = cb->display == Edr_StyleV_Table || cb->display == Edr_StyleV_TableCell;
+  int absolute = (s->flags & Layout_Flag_Absolute) != 0;
+  if (!isTable && (absolute || ((s->flags & Layout_Flag_HasWidth) &&
+                                (int64_t)cb->width + pl.margins.left + pl.margins.right <= areaWidth)))
+    pl.fixedWidth = 1;
+  pl.indent = 0;
+  if (valueOf(style, Edr_StyleP_KeldaTextBoxVerticalAlignment) == 0 ||
+      Edr_Style_isExplicitProperty(style, Edr_StyleP_TextIndent))
+    Layout_Style_getRelOrAbsLength(style, Edr_StyleP_TextIndent, &pl.indent, avail);
+  pl.contentLeft = pl.margins.left + pl.borders.left + pl.padding.left + cb->leftInset;
+  pl.contentRight = pl.margins.right + pl.borders.right + pl.padding.right + cb->rightInset;
+  pl.contentWidth = avail - (pl.contentLeft - cb->leftInset) - (pl.contentRight - cb->rightInset);
+  if (pl.fixedWidth) {
+    int32_t w = absolute ? avail : cb->width;
+    pl.contentWidth = w - pl.borders.left - pl.borders.right - pl.padding.left - pl.padding.right;
+    pl.contentRight = areaWidth - pl.contentLeft - pl.contentWidth;
+    if (pl.contentRight < 0) {
+      pl.contentWidth += pl.contentRight;
+      pl.contentRight = 0;
+    }
+  }
+  if (pl.fixedWidth && !absolute) {
+    // Auto margins align a block of a fixed width within the column.
+    int leftAuto = valueOf(style, Edr_StyleP_MarginLeft) == Edr_StyleV_Auto;
+    int rightAuto = valueOf(style, Edr_StyleP_MarginRight) == Edr_StyleV_Auto;
+    int64_t spare = (int64_t)avail - cb->width - pl.margins.left - pl.margins.right;
+    int64_t shift = leftAuto && rightAuto ? spare / 2 : leftAuto ? spare : 0;
+    if (shift > 0) {
+      pl.contentLeft += (int32_t)shift;
+      pl.contentRight -= (int32_t)shift;
+    }
+  }
+  cb->contentLeft = pl.contentLeft;
+  cb->contentRight = pl.contentRight;
+  pl.textAlign = cb->textAlign;
+  pl.direction = cb->direction;
+  pl.height = Layout_Style_getHeight(style, &v, 1, s->containingWidth) ? v : -1;
+  Edr_Style_Word w[2] = {};
+  uint16_t code = 0;
+  Edr_Style_getProperty(style, Edr_StyleP_KeldaLineHeight, &code, w);
+  pl.specKind = -1;
+  if (code == Edr_StyleV__LineHeight && w[0].p != nullptr) {
+    const Edr_Style_LineHeight *lh = (const Edr_Style_LineHeight *)w[0].p;
+    pl.specKind = lh->kind;
+    pl.specValue = lh->kind == 1 ? lh->value / 100 : lh->value;
+  }
+  pl.grid = 0;
+  if (valueOf(style, Edr_StyleP_KeldaSnapToGrid) != Edr_StyleV_Off)
+    Layout_Style_getLength(style, Edr_StyleP_KeldaLineGridHeight, &pl.grid);
+  if (cb->display != Edr_StyleV_ListItem) {
+    int32_t ml = 0;
+    uint16_t pos = 0;
+    Edr_Style_getProperty(style, Edr_StyleP_ListStylePosition, &pos, nullptr);
+    if (pos == Edr_StyleV__Length && Layout_Style_getLength(style, Edr_StyleP_MarginLeft, &ml))
+      pl.indent -= ml;
+  }
+  Edr_Layout_List *savedLine = s->lineList;
+  s->lineList = Edr_Layout_List_create();
+  if (s->lineList == nullptr) {
+    s->lineList = savedLine;
+    return 1;
+  }
+
+  // First free area and the top margin.
+  Packer_setMargins(s->packer, 0, 0, 0, 0);
+  BoundingBox *area = nullptr;
+  Packer_firstFreeArea(s->packer, &area, Packer_LeftToRight);
+  if (area == nullptr) {
+    err = nextPageFirstArea(state, &area, Packer_LeftToRight, margin);
+    s = *state;
+    cb = &s->block;
+    if (err == 0 && area == nullptr) err = Layout_Status_NoRoom;
+  }
+  int32_t top = 0;
+  if (err == 0) {
+    la = Packer_getLayoutArea(s->packer);
+    int32_t collapsed = Margin_value(margin);
+    top = area->y1 - (collapsed > pl.margins.top ? collapsed : pl.margins.top);
+    if (s->shared->restartReached) {
+      const intptr_t *request = s->shared->restart;
+      int32_t pending = request != nullptr ? (int32_t)request[Layout_Request_TopMargin] : 0;
+      int32_t used = la->y1 - area->y1;
+      top = la->y1 - (used > pending ? used : pending);
+      pl.indent = request != nullptr ? (int32_t)request[Layout_Request_Indent] : 0;
+      s->shared->restartReached = 0;
+    }
+    top -= pl.padding.top + pl.borders.top;
+    if ((s->tablePass == nullptr || *s->tablePass == 0) &&
+        (pl.borders.top >= 1 || pl.padding.top >= 1)) {
+      BoundingBox band = {la->x0, top, la->x1, la->y1};
+      err = Packer_place(s->packer, &band);
+      Margin_interrupt(margin);
+    }
+    Margin_collapse(margin, pl.margins.top);
+    Packer_setMargins(s->packer, pl.contentLeft, pl.contentRight, la->y1 - top, 0);
+  }
+  if (err == 0 && s->shared->lineage != nullptr)
+    err = Layout_Iter_advanceToObjectLineage(iter, s->shared->lineage);
+  pl.firstTop = top;
+  Layout_Box_invalidate(&pl.contentBox);
+  Layout_Box_invalidate(&pl.floatBox);
+  pl.firstLine = 1;
+  pl.firstThing = 1;
+  int retry = 0;
+  int done = 0;
+  while (err == 0 && !done) {
+    s = *state;
+    cb = &s->block;
+    s->containingWidth = Packer_maxWidth(s->packer);
+    int32_t ws = readWhiteSpace(s, style);
+    if (Layout_isDisplayBlock(style)) {
+      if (ws != Edr_StyleV_Nowrap)
+        s->flags |= Layout_Flag_Wrap;
+      else
+        s->flags &= ~(uint32_t)Layout_Flag_Wrap;
+    }
+    err = Layout_handleFloats(state, iter, &pl.floatBox);
+    if (err != 0) break;
+    s = *state;
+    cb = &s->block;
+    Layout_Iter_setCheckPoint(iter);
+    int32_t savedIndent = pl.indent;
+    area = nullptr;
+    Packer_firstFreeArea(s->packer, &area, Packer_LeftToRight);
+    if (retry && area != nullptr) {
+      BoundingBox *next = area;
+      Packer_nextFreeArea(s->packer, &next);
+      if (next != nullptr) area = next;
+    }
+    if (area == nullptr) {
+      err = nextPageFirstArea(state, &area, Packer_LeftToRight, margin);
+      if (err != 0) break;
+      s = *state;
+      cb = &s->block;
+      if (s->pageSequence != nullptr) {
+        s->pageSequence->start[3] = pl.indent;
+        s->pageSequence->start[4] = 0;
+      }
+      la = Packer_getLayoutArea(s->packer);
+      BoundingBox *first = nullptr;
+      Packer_firstFreeArea(s->packer, &first, Packer_LeftToRight);
+      Packer_setMargins(s->packer, pl.contentLeft, pl.contentRight,
+                        first != nullptr ? la->y1 - first->y1 : 0, 0);
+      area = nullptr;
+      Packer_firstFreeArea(s->packer, &area, Packer_LeftToRight);
+      if (area == nullptr) {
+        err = Layout_Status_NoRoom;
+        break;
+      }
+      Layout_Box_invalidate(&pl.contentBox);
+      pl.firstTop = area->y1;
+      retry = 0;
+    }
+    la = Packer_getLayoutArea(s->packer);
+    BoundingBox a = *area;
+    int32_t lineTop = a.y1;
+    cb->lineStartX = a.x0;
+    cb->lineEndX = a.x1;
+    s->lineFontSize = 0;
+    s->lineHeight = 0;
+    int64_t availH = a.y0 == Unbounded ? (int64_t)0x7FFFFFFF - (a.y1 < 0 ? -(int64_t)a.y1 : a.y1)
+                                       : (int64_t)a.y1 - a.y0;
+    int pendingSpace = 1, tabPending = 0;
+    int32_t M = Packer_maxWidth(s->packer);
+    int32_t C = la->x0 + pl.contentLeft;
+    int32_t E = sat((int64_t)la->x1 + pl.contentRight - C - M);
+    int rtl = pl.direction == Edr_StyleV_Rtl;
+    int32_t startX = cb->lineStartX, endX = cb->lineEndX;
+    if (pl.indent != 0) {
+      int word = type == 301 || type == 309;
+      if (!rtl && !(word && pl.indent < 0 && startX > C)) cb->lineStartX += pl.indent;
+      if (rtl && !(word && pl.indent > 0 && endX < E)) cb->lineEndX -= pl.indent;
+    }
+    pl.indent = 0;
+    // Objects of the line.
+    int status = -1;
+    while (status < 0) {
+      Layout_Item item = {};
+      err = Layout_Iter_getNextObj(iter, &item);
+      if (err != 0) break;
+      if (item.object == nullptr) {
+        status = Layout_Status_BlockEndsLine;
+        break;
+      }
+      if (item.floatGroup) {
+        err = Layout_Iter_defer(iter, &item);
+        if (err != 0) break;
+        if (!Edr_Layout_List_hasContent(s->lineList)) status = Layout_Status_FloatsOnly;
+        continue;
+      }
+      if (s->mode != 2 && (valueOf(item.style, Edr_StyleP_KeldaTextBoxVerticalAlignment) != 0 ||
+                           (valueOf(item.style, Edr_StyleP_KeldaTextWrapping) != 0 &&
+                            valueOf(item.style, Edr_StyleP_KeldaTextWrapping) != Edr_StyleV_Inline)))
+        continue; // belongs to a text box or the wrapping handler
+      if (Layout_isBlockLevel(item.style, item.object) ||
+          Layout_isAbsolutePosition(item.style, item.object) ||
+          Layout_isInlinePosition(item.object)) {
+        err = Layout_Iter_requeueFrom(iter, &item);
+        status = Layout_Status_BlockEndsLine;
+        break;
+      }
+      int32_t itemWs = readWhiteSpace(s, item.style);
+      int32_t brk = valueOf(item.style, Edr_StyleP_KeldaBreak);
+      int isBreak = brk >= Edr_StyleV_BreakPage && brk <= Edr_StyleV_BreakLine;
+      if (!isBreak && (itemWs == Edr_StyleV_Pre || itemWs == Edr_StyleV_Wrap) &&
+          Layout_Text_consumeLineBreak(&item)) {
+        err = Layout_Iter_requeueFrom(iter, &item);
+        status = Layout_Status_LineBreak;
+        break;
+      }
+      if (isBreak) {
+        if (!Layout_isStateBreak(item.style))
+          status = Layout_Status_LineBreak;
+        else
+          status = brk == Edr_StyleV_BreakColumn ? Layout_Status_ColumnBreak
+                                                 : Layout_Status_PageBreak;
+        break; // the break object itself takes no room
+      }
+      Edr_ObjectType t = Edr_getObjectType(item.object);
+      if (t == Edr_ObjectType_Group) {
+        if (valueOf(item.style, Edr_StyleP_Display) == Edr_StyleV_Inline) {
+          Layout_Edges m, b, p;
+          Layout_Style_getMargins(item.style, &m, &b, &p, s->containingWidth);
+          if (rtl)
+            cb->lineEndX -= m.right + b.right + p.right;
+          else
+            cb->lineStartX += m.left + b.left + p.left;
+        }
+        continue;
+      }
+      if (t != Edr_ObjectType_Text) continue; // paths, images and views: not laid out here
+      Layout_TextAttrs attrs;
+      err = Layout_getTextAttrs(s, item.style, &attrs);
+      if (err != 0) break;
+      int32_t L = (s->flags & Layout_Flag_WordDoc) ? Packer_topMaxWidth(s->packer)
+                                                   : Packer_maxWidth(s->packer);
+      if (M < L) {
+        L = M;
+        cb->lineEndX = C + M;
+      }
+      Layout_Tabs tabsRecord;
+      Layout_Tabs *tabs = Layout_applyTabbing(style, &tabsRecord, L, s->mode == 2);
+      if (tabs != nullptr) {
+        tabs->lineStart = C;
+        tabs->extent = E;
+        tabs->direction = pl.direction;
+      }
+      if (itemWs == Edr_StyleV_Pre || itemWs == Edr_StyleV_Wrap)
+        attrs.decoration &= ~(uint32_t)Layout_Text_Collapse;
+      int textLeft = 0;
+      int r = Layout_processText(s, &attrs, tabs, &item, L, &pendingSpace, &tabPending, itemWs,
+                                 &textLeft);
+      if (r != 0 && r != Layout_Status_NoRoom && r != Layout_Status_NothingToShow) {
+        err = r;
+        break;
+      }
+      if (textLeft) {
+        if (r == Layout_Status_NoRoom && itemWs == Edr_StyleV_Wrap)
+          err = Layout_skipSpaces(s, nullptr, &item);
+        if (err == 0) err = Layout_Iter_requeueFrom(iter, &item);
+        if (err != 0) break;
+      }
+      if (r == Layout_Status_NoRoom || r == Layout_Status_NothingToShow) status = 0;
+    }
+    if (err != 0) break;
+    int hasContent = Edr_Layout_List_hasContent(s->lineList);
+    if (status == Layout_Status_FloatsOnly) {
+      Layout_Iter_flushLine(iter);
+      pl.indent = savedIndent;
+      continue;
+    }
+    if (status == 0 && !hasContent && Layout_Iter_stillAtCheckPoint(iter)) {
+      // Nothing fitted: try the next area.
+      Packer_dropFirstFreeArea(s->packer);
+      pl.indent = savedIndent;
+      retry = 1;
+      continue;
+    }
+    // Line metrics.
+    int32_t below = 0, above = 0;
+    int allText = 0;
+    Edr_Layout_List_getMinMaxExtent(s->lineList, nullptr, &below, &above, &allText);
+    if (!hasContent && status == Layout_Status_LineBreak) {
+      // An empty line has the height of its font.
+      int32_t fa = 0, fd = 0;
+      if (Layout_getFontHeight(s, style, &fa, &fd) == 0) {
+        above = fa;
+        below = fd;
+      }
+    }
+    int32_t ch = above + below;
+    if (s->lineFontSize == 0) {
+      int32_t fs = 0;
+      s->lineFontSize = Layout_Style_getLength(style, Edr_StyleP_FontSize, &fs) ? fs : ch;
+    }
+    int hasText = lineHasText(s->lineList);
+    int32_t A = 0, B = 0;
+    lineSpacing(s, style, &pl, above, ch, hasText, &A, &B);
+    if (pl.firstLine && (pl.specKind >= 0 || pl.grid > 0) && Margin_getInterruptions(margin) > 0) {
+      uint16_t mc = 0;
+      Edr_Style_Word mw[2] = {};
+      Edr_Style_getProperty(style, Edr_StyleP_MarginTop, &mc, mw);
+      if (mc == Edr_StyleV__LineHeight && mw[0].p != nullptr) {
+        const Edr_Style_LineHeight *lh = (const Edr_Style_LineHeight *)mw[0].p;
+        A += lh->kind == 1 ? Layout_PowerPoint_lineHeight(s, lh->value) / 100 : lh->value;
+      }
+    }
+    int32_t lineH = A + B + ch;
+    if (hasContent && (int64_t)A + ch > availH && !Packer_canOverrun(s->packer)) {
+      // Does not fit here: undo and retry further down or on the next page.
+      Edr_Layout_List_destroyContent(s->lineList);
+      Edr_Layout_List_clear(s->lineList);
+      Layout_Iter_revertToCheckPoint(iter);
+      pl.indent = savedIndent;
+      if (retry || a.y0 == Unbounded) {
+        err = Packer_place(s->packer, &a);
+      } else {
+        Packer_dropFirstFreeArea(s->packer);
+      }
+      retry = 1;
+      continue;
+    }
+    retry = 0;
+    int32_t baseline = lineTop - A - above;
+    int32_t offset = 0;
+    int32_t slack = cb->lineEndX - cb->lineStartX;
+    if (hasContent) {
+      offset = Layout_horizontalAlignment(pl.textAlign, ws, pl.direction, slack);
+      if (pl.textAlign == Edr_StyleV_Justify && slack > 0 && status == 0 &&
+          Edr_Layout_List_widen(s->lineList, slack, pl.direction, &s->layoutContext->cache))
+        slack = 0;
+      Edr_Layout_List_moveByOffset(s->lineList, offset, baseline);
+    }
+    BoundingBox lineBox = {startX, lineTop - lineH, endX, lineTop};
+    int keepsBand = status == Layout_Status_ColumnBreak || status == Layout_Status_PageBreak ||
+                    (status == Layout_Status_LineBreak && !hasContent);
+    if (hasContent || keepsBand) Margin_interrupt(margin);
+    err = Edr_Layout_List_concatenate(s->list, s->lineList);
+    Edr_Layout_List_clear(s->lineList);
+    if (err != 0) break;
+    if (hasContent || lineH > 0) {
+      Layout_Box_join(&pl.contentBox, &lineBox);
+      BoundingBox band = {la->x0, lineTop - lineH, la->x1, la->y1};
+      if (Packer_moreSpaceOnLine(s->packer, &lineBox)) {
+        if (rtl)
+          band.x0 = a.x0;
+        else
+          band.x1 = a.x1;
+      }
+      err = Packer_place(s->packer, &band);
+      if (err != 0) break;
+      if (Packer_hasStartedNewLayoutArea(s->packer)) {
+        Layout_Box_invalidate(&pl.contentBox);
+        Layout_Box_invalidate(&s->blockBox);
+        BoundingBox *f = nullptr;
+        Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+        if (f != nullptr) pl.firstTop = f->y1;
+      }
+    }
+    if (hasContent) pl.firstLine = 0;
+    Layout_Iter_flushLine(iter);
+    err = Layout_handleFloats(state, iter, &pl.floatBox);
+    if (err != 0) break;
+    s = *state;
+    cb = &s->block;
+    if (++pl.lineCount % 32 == 0) Pal_Thread_allowYield(s->ctx);
+    // After the line.
+    if (status == Layout_Status_ColumnBreak) {
+      la = Packer_getLayoutArea(s->packer);
+      BoundingBox whole = *la;
+      err = Packer_place(s->packer, &whole);
+      BoundingBox *f = nullptr;
+      Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+      if (err == 0 && f == nullptr) err = nextPageFirstArea(state, nullptr, 1, margin);
+      Layout_Box_invalidate(&pl.contentBox);
+    } else if (status == Layout_Status_PageBreak) {
+      Layout_State *before = *state;
+      err = nextPageFirstArea(state, nullptr, 1, margin);
+      if (err == 0 && *state == before) {
+        // No next page: the rest continues below.
+      }
+      Layout_Box_invalidate(&pl.contentBox);
+      pl.firstTop = firstFreeTop(*state);
+    }
+    if (err != 0) break;
+    s = *state;
+    cb = &s->block;
+    // Nested blocks.
+    for (;;) {
+      Layout_Item next = {};
+      err = Layout_Iter_getNextObj(iter, &next);
+      if (err != 0 || next.object == nullptr) {
+        if (err == 0 && status == Layout_Status_BlockEndsLine) done = 1;
+        if (err == 0 && next.object == nullptr) done = 1;
+        break;
+      }
+      if (Layout_isBlockLevel(next.style, next.object) ||
+          Layout_isAbsolutePosition(next.style, next.object)) {
+        if (Layout_isStateBreak(next.style)) {
+          err = nextPageFirstArea(state, nullptr, 1, margin);
+          if (err != 0) break;
+          s = *state;
+          Layout_Box_invalidate(&pl.contentBox);
+        }
+        BoundingBox saved = s->blockBox;
+        Layout_Box_invalidate(&s->blockBox);
+        err = Layout_processBlockObject(state, &next, pl.contentLeft, pl.contentRight, margin,
+                                        pl.firstThing ? 16 : 0);
+        Layout_Iter_flushLine(iter);
+        s = *state;
+        cb = &s->block;
+        if (err == 0 && Layout_Box_valid(&s->blockBox)) {
+          if (*state != s) Layout_Box_invalidate(&pl.contentBox);
+          Layout_Box_join(&pl.contentBox, &s->blockBox);
+        }
+        s->blockBox = saved;
+        pl.firstThing = 0;
+        if (err != 0) break;
+        continue;
+      }
+      if (Layout_isStateBreak(next.style)) {
+        err = nextPageFirstArea(state, nullptr, 1, margin);
+        s = *state;
+        cb = &s->block;
+        Layout_Box_invalidate(&pl.contentBox);
+        pl.firstTop = firstFreeTop(s);
+        Layout_Iter_flushLine(iter);
+        if (err != 0) break;
+        continue;
+      }
+      err = Layout_Iter_requeueFrom(iter, &next);
+      if (err == 0 && valueOf(next.style, Edr_StyleP_Clear) != 0 &&
+          valueOf(next.style, Edr_StyleP_Clear) != Edr_StyleV_None) {
+        err = Layout_processClear(s, next.style);
+        BoundingBox *f = nullptr;
+        Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+        if (f != nullptr && Layout_Box_valid(&pl.contentBox) && f->y1 < pl.contentBox.y0)
+          pl.contentBox.y0 = f->y1;
+      }
+      break;
+    }
+    if (hasContent || status != Layout_Status_BlockEndsLine) pl.firstThing = 0;
+  }
+  s = *state;
+  cb = &s->block;
+  if (err == 0) {
+    // End of the block.
+    la = Packer_getLayoutArea(s->packer);
+    uint32_t encloses = Layout_Flag_Floated | Layout_Flag_Absolute | Layout_Flag_OverflowHidden |
+                        Layout_Flag_HasWidth;
+    if ((s->flags & encloses) || valueOf(style, Edr_StyleP_Height) != Edr_StyleV_Auto)
+      Layout_Box_join(&pl.contentBox, &pl.floatBox);
+    int32_t c = la->x0 + pl.contentLeft;
+    if (Layout_Box_valid(&pl.contentBox)) {
+      if (pl.contentBox.y1 < pl.firstTop) pl.contentBox.y1 = pl.firstTop;
+      if (!((s->flags & Layout_Flag_ShrinkToFit) && !pl.fixedWidth &&
+            (pl.textAlign == Edr_StyleV_Right || pl.textAlign == Edr_StyleV_Center)))
+        pl.contentBox.x0 = c;
+    } else {
+      pl.contentBox = BoundingBox{c, pl.firstTop, c, pl.firstTop};
+    }
+    BoundingBox box = pl.contentBox;
+    Edr_Obj root = Edr_getRootGroup(s->doc);
+    int sectionChild = Edr_getParentObject(block) == root;
+    int textBox = Edr_Style_isExplicitProperty(style, Edr_StyleP_KeldaTextBoxVerticalAlignment);
+    if (!sectionChild && !textBox) {
+      int shrink = (s->flags & Layout_Flag_ShrinkToFit) != 0;
+      if (!pl.fixedWidth && !shrink && pl.available < 0x1FFFFFFF &&
+          box.x1 - box.x0 < pl.contentWidth)
+        box.x1 = box.x0 + pl.contentWidth;
+      if (pl.fixedWidth && !shrink && (s->flags & Layout_Flag_Marquee) == 0)
+        box.x1 = box.x0 + pl.contentWidth;
+      if (pl.height >= 0 && box.y1 - box.y0 < pl.height) box.y0 = box.y1 - pl.height;
+      box.x0 -= pl.padding.left + pl.borders.left;
+      box.x1 += pl.padding.right + pl.borders.right;
+      box.y1 += pl.padding.top + pl.borders.top;
+      box.y0 -= pl.padding.bottom + pl.borders.bottom;
+      Edr_Layout_StaticObject *border = nullptr;
+      err = Layout_Utils_makeBorderObject(s, style, block, &box, &pl.borders, 1, &border);
+      if (err == 0 && border != nullptr) {
+        if (Edr_Layout_List_setZorder(s->list, 0) == nullptr) {
+          Edr_Layout_StaticObject_destroy(border);
+          err = 1;
+        } else {
+          Edr_Layout_List_addToBeginning(s->list, border);
+          Edr_Layout_List_setZorder(s->list, Layout_ZOrder_Normal);
+        }
+      }
+    }
+    Layout_Box_join(&s->blockBox, &box);
+    if (err == 0 && (s->flags & Layout_Flag_AtTop) && !textBox &&
+        !(isTable && s->insideTable != nullptr && *s->insideTable)) {
+      BoundingBox band = box;
+      if (pl.height >= 0 && band.y1 - band.y0 < pl.height) band.y0 = band.y1 - pl.height;
+      if (pl.borders.bottom >= 1 || pl.padding.bottom >= 1) {
+        band.y0 -= Margin_value(margin);
+        Layout_Box_join(&s->blockBox, &band);
+        Margin_interrupt(margin);
+      }
+      band.x0 = la->x0;
+      band.x1 = la->x1;
+      band.y1 = la->y1;
+      if (band.y0 < band.y1) err = Packer_place(s->packer, &band);
+    }
+    if (err == 0) {
+      if (!Packer_canOverrun(s->packer)) Margin_collapse(margin, pl.margins.bottom);
+      err = Layout_handleFloats(state, iter, nullptr);
+      s = *state;
+      Packer_setMargins(s->packer, cb->leftInset, cb->rightInset, 0, 0);
+    }
+  }
+  s = *state;
+  if (s->lineList != nullptr) {
+    Edr_Layout_List_destroyContent(s->lineList);
+    Edr_Layout_List_destroy(s->lineList);
+  }
+  s->lineList = savedLine;
+  return err;
+}
+
+/* ---- text boxes --------------------------------------------------------------------- */
+
+int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t x, int32_t top) {
+  Layout_State *s = *state;
+  Edr_Style_Context *style = item->style;
+  int32_t w = 0x2AAAAAAA, h = 0x2AAAAAAA;
+  Layout_Style_getLength(style, Edr_StyleP_Width, &w);
+  Layout_Style_getLength(style, Edr_StyleP_Height, &h);
+  int32_t align = valueOf(style, Edr_StyleP_KeldaTextBoxVerticalAlignment);
+  // An empty or negative width, or no top: nothing to lay out. A right edge
+  // past the integer range stops at its end.
+  if (w <= 0 || top == Unbounded) return 0;
+  int32_t x1 = sat((int64_t)x + w);
+  if (x1 <= x) return 0;
+  BoundingBox box = {x, Unbounded, x1, top};
+  Packer *packer = nullptr;
+  if (Packer_create(&box, &packer) != 0) return 1;
+  Edr_Layout_List *list = Edr_Layout_List_create();
+  if (list == nullptr) {
+    Packer_destroy(packer);
+    return 1;
+  }
+  Edr_Layout_List *savedList = s->list;
+  Packer *savedPacker = s->packer;
+  int32_t savedWidth = s->containingWidth;
+  BoundingBox savedPositioned = s->positionedBox, savedBlock = s->blockBox;
+  Layout_BreakFn savedBreak = s->breakFn;
+  int32_t savedInTextBox = s->inTextBox;
+  s->list = list;
+  s->packer = packer;
+  s->containingWidth = x1 - x;
+  s->positionedBox = box;
+  s->breakFn = Layout_Page_neverBreak;
+  s->inTextBox = 1;
+  Layout_Box_invalidate(&s->blockBox);
+  Margin m;
+  Margin_init(&m);
+  int err = Layout_processBlockObject(state, item, 0, 0, &m, 0);
+  s = *state;
+  BoundingBox content = s->blockBox;
+  int32_t used = Layout_Box_valid(&content) ? content.y1 - content.y0 + Margin_value(&m) : 0;
+  if (err == 0) {
+    int32_t dy = 0;
+    if (align == Edr_StyleV_Bottom) dy = -(h - used);
+    if (align == Edr_StyleV_Middle) dy = -((h - used) / 2);
+    Edr_Layout_List_moveByOffset(list, 0, dy);
+    if (Layout_Box_valid(&content)) {
+      content.y0 += dy;
+      content.y1 += dy;
+    }
+    if (used > h && Layout_Style_isOverflowHidden(style)) {
+      int32_t ascent = 0, descent = 0;
+      err = Layout_getFontHeight(s, style, &ascent, &descent);
+      BoundingBox cut = {x, sat((int64_t)top - h - ascent - descent), x1, top};
+      if (err == 0) err = Edr_Layout_List_cropToBox(list, &cut, 0);
+    }
+  }
+  if (err == 0) {
+    Edr_Layout_List_foldZordering(list, Layout_ZOrder_Normal, 0);
+    err = Edr_Layout_List_concatenate(savedList, list);
+  } else {
+    Edr_Layout_List_destroyContent(list);
+  }
+  Edr_Layout_List_destroy(list);
+  Packer_destroy(packer);
+  s->list = savedList;
+  s->packer = savedPacker;
+  s->containingWidth = savedWidth;
+  s->positionedBox = savedPositioned;
+  s->breakFn = savedBreak;
+  s->inTextBox = savedInTextBox;
+  s->blockBox = savedBlock;
+  if (err == 0) Layout_Box_join(&s->blockBox, &content);
+  return err;
+}

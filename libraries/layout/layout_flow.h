@@ -1,0 +1,94 @@
+// The steps of flow layout, shared by the walk, the page code, block
+// placement and text placement.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/layout/layout_iter.h"
+#include "libraries/layout/layout_state.h"
+#include "libraries/layout/layout_utils.h"
+#include "libraries/layout/static_object.h"
+#include "libraries/layout/text_attrs.h"
+
+struct Edr_Style_Context;
+typedef struct Edr_Style_Context Edr_Style_Context;
+
+// Bytes of free stack below which a block is cut off instead of laid out:
+// 2900 bytes, plus room for what runs under one block before the next
+// check (styles, text measuring, nested calls; larger in checked builds).
+enum { Layout_StackGuard = 2900 + 65536 };
+
+/* ---- text ---------------------------------------------------------------------- */
+
+// The tab-stop record of a line.
+typedef struct Layout_Tabs {
+  int32_t origin;
+  int32_t interval;
+  int32_t lineStart;
+  int32_t extent;
+  const struct Edr_Style_Tabstops *stops; // the style's stops; null for none
+  int32_t direction;
+} Layout_Tabs;
+
+int Layout_getTextAttrs(Layout_State *state, const Edr_Style_Context *style,
+                        Layout_TextAttrs *attrs);
+// Ascent and descent (positive) of the style's font.
+int Layout_getFontHeight(Layout_State *state, const Edr_Style_Context *style, int32_t *ascent,
+                         int32_t *descent);
+int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layout_Tabs *tabs,
+                       Layout_Item *item, int32_t lineWidth, int *pendingSpace, int *tabPending,
+                       int32_t whiteSpace, int *textLeft);
+int Layout_Text_consumeLineBreak(Layout_Item *item);
+// Moves the item past white space other than TAB, CR and LF, taking the next
+// objects from iter (may be null) while texts are used up.
+int Layout_skipSpaces(Layout_State *state, Layout_Iter *iter, Layout_Item *item);
+Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *record,
+                                 int32_t lineWidth, int reflow);
+int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *record, int32_t x, int32_t lineEnd,
+                                    int useDefault, int32_t lineWidth);
+// 1 when character c (up to 126) is white space for line breaking.
+int Layout_isSpace(uint16_t c);
+
+/* ---- blocks -------------------------------------------------------------------- */
+
+int Layout_isBlockLevel(const Edr_Style_Context *style, Edr_Obj object);
+int Layout_isAbsolutePosition(const Edr_Style_Context *style, Edr_Obj object);
+int Layout_isStateBreak(const Edr_Style_Context *style);
+int Layout_processBlockObject(Layout_State **state, const Layout_Item *item, int32_t leftInset,
+                              int32_t rightInset, Margin *margin, int32_t suppressionMask);
+int Layout_processBlockObjectIgnorePosition(Layout_State **state, const Layout_Item *item,
+                                            Margin *margin);
+int Layout_processBlockOriginal(Layout_State **state, Edr_Style_Context *style,
+                                struct Edr_Object *block, Margin *margin);
+int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
+                      Edr_Style_Context *style, Margin *margin);
+int Layout_processClear(Layout_State *state, const Edr_Style_Context *style);
+int Layout_handleFloats(Layout_State **state, Layout_Iter *iter, BoundingBox *floatBox);
+// Moves to the next page, column or cell (break code 212); with area given,
+// *area becomes the new packer's first free area (direction 1 or 2).
+int nextPageFirstArea(Layout_State **state, BoundingBox **area, int direction,
+                      const Margin *margin);
+int32_t Layout_horizontalAlignment(int32_t textAlign, int32_t whiteSpace, int32_t direction,
+                                   int32_t slack);
+int32_t Layout_PowerPoint_lineHeight(const Layout_State *state, int32_t value);
+
+/* ---- pages --------------------------------------------------------------------- */
+
+int Layout_Page_initFirstState(Layout_State *state, Layout_State **page,
+                               const Layout_PageSequence *record);
+int Layout_Page_neverBreak(Layout_State **state, int reason, int *broke, const Margin *margin);
+int Layout_masterPage(Layout_State *page, Edr_Style_Context *style);
+
+/* ---- boxes ---------------------------------------------------------------------- */
+
+// Lays a text box out at x with its top at top: its own width and height,
+// content aligned to the top, middle or bottom, cut when it overflows a box
+// that hides overflow. 0 or an error.
+int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t x, int32_t top);
+
+// A box object over box with the style's borders and background; *out null
+// when there is nothing to draw (unless force).
+int Layout_Utils_makeBorderObject(Layout_State *state, const Edr_Style_Context *style,
+                                  Edr_Obj source, const BoundingBox *box,
+                                  const Layout_Edges *borders, int force,
+                                  Edr_Layout_StaticObject **out);

@@ -1,0 +1,511 @@
+// Text on the line being built: text attributes from a style, placing the
+// text of one object (as much as fits), line breaks, white space and tabs.
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/fonts/font.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/layout_style.h"
+#include "libraries/layout/number.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+enum { MaxRun = 500 };
+
+int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
+  int32_t v = 0;
+  Layout_Style_getValue(style, property, &v);
+  return v;
+}
+
+// log2(x) for a 16.16 value x >= 1.0, in 16.16.
+int32_t logTwo(int64_t x) {
+  int32_t r = 0;
+  while (x >= 0x20000) {
+    x >>= 1;
+    r += 0x10000;
+  }
+  // Fractional bits by repeated squaring.
+  for (int32_t bit = 0x8000; bit != 0; bit >>= 1) {
+    x = (x * x) >> 16;
+    if (x >= 0x20000) {
+      x >>= 1;
+      r += bit;
+    }
+  }
+  return r;
+}
+
+// The text of the item at its offset; null when there is none.
+const uint16_t *getText(const Layout_Item *item, int32_t *length) {
+  *length = 0;
+  if (Edr_getObjectType(item->object) != Edr_ObjectType_Text) return nullptr;
+  int32_t insert = 0;
+  Layout_Style_getValue(item->style, Edr_StyleP_KeldaInsertPageNumber, &insert);
+  if (insert != 0 && insert != Edr_StyleV_None) return nullptr;
+  Edr_Text *t = Edr_getTextData(item->object);
+  if (t == nullptr || t->chars == nullptr || item->offset >= t->length) return nullptr;
+  *length = t->length - item->offset;
+  return t->chars + item->offset;
+}
+
+} // namespace
+
+int Layout_isSpace(uint16_t c) { return c == 32 || (c >= 9 && c <= 13); }
+
+int Layout_getTextAttrs(Layout_State *state, const Edr_Style_Context *style,
+                        Layout_TextAttrs *attrs) {
+  *attrs = Layout_TextAttrs{};
+  uint32_t weight = 0;
+  switch (valueOf(style, Edr_StyleP_FontWeight)) {
+  case Edr_StyleV_W100: weight = 0; break;
+  case Edr_StyleV_W200: weight = 1; break;
+  case Edr_StyleV_W300: weight = 2; break;
+  case Edr_StyleV_W400: case Edr_StyleV_Normal: weight = 3; break;
+  case Edr_StyleV_W500: weight = 4; break;
+  case Edr_StyleV_W600: weight = 5; break;
+  case Edr_StyleV_W700: case Edr_StyleV_Bold: weight = 6; break;
+  case Edr_StyleV_W800: weight = 7; break;
+  case Edr_StyleV_W900: weight = 8; break;
+  default: weight = 0; break;
+  }
+  attrs->fontStyle = weight;
+  int32_t fs = valueOf(style, Edr_StyleP_FontStyle);
+  if (fs == Edr_StyleV_Italic) attrs->fontStyle |= 0x100;
+  if (fs == Edr_StyleV_Oblique) attrs->fontStyle |= 0x200;
+  int32_t variant = valueOf(style, Edr_StyleP_FontVariant);
+  if (variant == Edr_StyleV_SmallCaps) attrs->fontStyle |= 0x30;
+  if (variant == Edr_StyleV_Expert) attrs->fontStyle |= 0x20;
+  if (valueOf(style, Edr_StyleP_KeldaFontMetrics) == Edr_StyleV_Adobe) attrs->fontStyle |= 0x1000;
+
+  attrs->decoration = Layout_Text_Kern | Layout_Text_Collapse;
+  attrs->underlineCount = 1;
+  attrs->underlineSpaces = 1;
+  switch (valueOf(style, Edr_StyleP_TextDecoration)) {
+  case Edr_StyleV_Underline: attrs->decoration |= Layout_Text_Underline; break;
+  case Edr_StyleV_Overline: attrs->decoration |= Layout_Text_Overline; break;
+  case Edr_StyleV_LineThrough: attrs->decoration |= Layout_Text_LineThrough; break;
+  case Edr_StyleV_DoubleLineThrough: attrs->decoration |= Layout_Text_DoubleLineThrough; break;
+  case Edr_StyleV_Outset: attrs->decoration |= Layout_Text_Outset; break;
+  case Edr_StyleV_Inset: attrs->decoration |= Layout_Text_Inset; break;
+  case Edr_StyleV_Outline: attrs->decoration |= Layout_Text_Outline; break;
+  case Edr_StyleV_Shadow: attrs->decoration |= Layout_Text_Shadow; break;
+  default: break;
+  }
+  if (valueOf(style, Edr_StyleP_KeldaUnknownCharacters) == Edr_StyleV_Hidden)
+    attrs->decoration |= Layout_Text_HideMissing;
+  if (valueOf(style, Edr_StyleP_Direction) == Edr_StyleV_Rtl) attrs->decoration |= Layout_Text_Rtl;
+
+  int32_t size = 0;
+  if (Layout_Style_getLength(style, Edr_StyleP_FontSize, &size))
+    size = size <= 0 ? 0x80000 : (int32_t)((int64_t)size * 72);
+  else
+    size = 0x100000;
+  switch (valueOf(style, Edr_StyleP_KeldaUnderlineType)) {
+  case Edr_StyleV_None: break;
+  case Edr_StyleV_Double: case Edr_StyleV_WaveDouble: case Edr_StyleV_DoubleAccounting:
+    attrs->decoration |= Layout_Text_Underline;
+    attrs->underlineCount = 2;
+    break;
+  case Edr_StyleV_Thick: case Edr_StyleV_DottedThick: case Edr_StyleV_DashedThick:
+  case Edr_StyleV_DashedLongThick: case Edr_StyleV_DotDashThick:
+  case Edr_StyleV_DotDotDashThick: case Edr_StyleV_WaveThick:
+    attrs->decoration |= Layout_Text_Underline;
+    attrs->underlineThickness = size / 704;
+    break;
+  case Edr_StyleV_ByWord:
+    attrs->decoration |= Layout_Text_Underline;
+    attrs->underlineSpaces = 0;
+    break;
+  default:
+    attrs->decoration |= Layout_Text_Underline;
+    break;
+  }
+  Kelda_Context *ctx = state->ctx != nullptr ? state->ctx : Edr_getContext(state->doc);
+  if (state->mode != 0 && ctx != nullptr && ctx->cde != nullptr) {
+    int32_t ref = ctx->cde->flowFontSize;
+    if (size > ref) size = ref + logTwo((int64_t)size - ref + 0x10000);
+  }
+  int32_t va = valueOf(style, Edr_StyleP_VerticalAlign);
+  if (va == Edr_StyleV_Sub) size = kelda_QEV_Font_getSize(ctx, 0, size);
+  if (va == Edr_StyleV_Super) size = kelda_QEV_Font_getSize(ctx, 2, size);
+  attrs->fontSize = size;
+  int32_t spacing = 0;
+  if (Layout_Style_getLength(style, Edr_StyleP_LetterSpacing, &spacing)) attrs->letterSpacing = spacing;
+  if (Layout_Style_getLength(style, Edr_StyleP_WordSpacing, &spacing)) attrs->wordSpacing = spacing;
+  const uint16_t *family = (const uint16_t *)Layout_Style_getString(style, Edr_StyleP_FontFamily);
+  Layout_Context *lc = state->layoutContext;
+  if (lc == nullptr) return 16;
+  return Layout_Font_get(ctx, &lc->fonts, family, attrs->fontStyle,
+                         Edr_Internal_getFontLang(state->doc), &attrs->font);
+}
+
+int Layout_getFontHeight(Layout_State *state, const Edr_Style_Context *style, int32_t *ascent,
+                         int32_t *descent) {
+  *ascent = *descent = 0;
+  Layout_TextAttrs attrs;
+  int err = Layout_getTextAttrs(state, style, &attrs);
+  if (err != 0) return err;
+  int32_t a = 0, d = 0;
+  err = Font_getVerticalExtent(attrs.font, attrs.fontSize, &a, &d);
+  if (err != 0) return err;
+  *ascent = a;
+  *descent = -d;
+  return 0;
+}
+
+int Layout_Text_consumeLineBreak(Layout_Item *item) {
+  int32_t n = 0;
+  const uint16_t *t = getText(item, &n);
+  if (t == nullptr || n == 0 || (t[0] != 13 && t[0] != 10)) return 0;
+  item->offset++;
+  if (n > 1 && (t[1] == 13 || t[1] == 10) && t[1] != t[0]) item->offset++;
+  return 1;
+}
+
+int Layout_skipSpaces(Layout_State *, Layout_Iter *iter, Layout_Item *item) {
+  for (;;) {
+    if (item->object == nullptr || Edr_getObjectType(item->object) != Edr_ObjectType_Text) return 0;
+    int32_t n = 0;
+    const uint16_t *t = getText(item, &n);
+    int32_t i = 0;
+    while (i < n && Layout_isSpace(t[i]) && t[i] != 9 && t[i] != 10 && t[i] != 13) i++;
+    item->offset += i;
+    if (i < n || iter == nullptr) return 0;
+    int err = Layout_Iter_getNextObj(iter, item);
+    if (err != 0) return err;
+  }
+}
+
+Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *record,
+                                 int32_t lineWidth, int reflow) {
+  int32_t interval = 0;
+  if (!Layout_Style_getLength(style, Edr_StyleP_KeldaTabstopWidth, &interval)) return nullptr;
+  record->interval = interval;
+  if (reflow && interval > lineWidth / 4) record->interval = lineWidth / 4;
+  record->origin = 0;
+  if (!reflow) Layout_Style_getLength(style, Edr_StyleP_KeldaTabstopOffset, &record->origin);
+  record->stops = nullptr;
+  uint16_t code = 0;
+  Edr_Style_Word w[2] = {};
+  Edr_Style_getProperty(style, Edr_StyleP_KeldaTabstopArray, &code, w);
+  if (code == Edr_StyleV__Tabstops && w[0].p != nullptr &&
+      ((const Edr_Style_Tabstops *)w[0].p)->count > 0)
+    record->stops = (const Edr_Style_Tabstops *)w[0].p;
+  return record;
+}
+
+int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lineEnd,
+                                    int useDefault, int32_t lineWidth) {
+  int rtl = r->direction == Edr_StyleV_Rtl;
+  int64_t p = rtl ? (int64_t)r->lineStart + r->extent - lineEnd + lineWidth : x;
+  int64_t floor = rtl ? r->extent : r->lineStart;
+  int forced = p < floor;
+  int64_t target = p > floor ? p : floor;
+  int found = 0;
+  if (r->stops != nullptr) {
+    int32_t count = r->stops->count;
+    for (int32_t i = 0; i < count; i++) {
+      int64_t pos = (int64_t)r->origin + r->stops->stops[i].position;
+      int32_t kind = r->stops->stops[i].flags & Edr_Style_Tab_AlignMask;
+      if (pos <= p) continue;
+      if (i == count - 1 && kind != 0 && kind != 5) return 4096;
+      target = pos;
+      if (kind != 5 && forced && floor < pos) target = floor;
+      found = 1;
+      break;
+    }
+  }
+  if (!found) {
+    if (!useDefault) return 0;
+    if (r->interval > 0) {
+      if (p < r->origin)
+        target = r->origin;
+      else
+        target = r->origin + ((p - r->origin) / r->interval + 1) * (int64_t)r->interval;
+    } else if (r->interval < 0) {
+      return 0;
+    }
+  }
+  int64_t d = target - p;
+  return d < 1 ? 1 : (int32_t)d;
+}
+
+namespace {
+
+int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const Layout_Item *item,
+                     int copy, int32_t length, const uint16_t *text, int32_t width,
+                     int32_t advance, const int32_t box[4]) {
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+  if (o == nullptr) return 1;
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  o->source = item->object;
+  if (Layout_Style_isBlink(item->style)) {
+    o->flags2 |= Layout_Flag2_Blink;
+    if (state->pageSequence != nullptr) state->pageSequence->blink = 1;
+  }
+  int hidden = 0;
+  if (length == 1 && text[0] == 9)
+    hidden = (state->flags & Layout_Flag_Hidden) != 0;
+  else
+    hidden = Layout_Style_isHidden(item->style, 0, (state->flags & Layout_Flag_Hidden) != 0);
+  if (hidden) o->flags1 |= Layout_Flag1_Hidden;
+  t->length = length;
+  if (copy) {
+    t->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
+    if (t->text == nullptr) {
+      Edr_Layout_StaticObject_destroy(o);
+      return 1;
+    }
+    for (int32_t i = 0; i < length; i++) t->text[i] = text[i];
+    t->text[length] = 0;
+    o->flags1 |= Layout_Flag1_OwnsData;
+  } else {
+    t->text = (uint16_t *)text;
+  }
+  if (Layout_TextAttrs_getCached(&state->layoutContext->cache, attrs, &t->attrs) != 0) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 1;
+  }
+  o->flags2 |= Layout_Flag2_CachedAttrs;
+  Layout_Style_getColor(item->style, Edr_StyleP_Color, &t->colour, 1);
+  o->box = BoundingBox{0, box[1], width, box[3]};
+  Layout_getVerticalAlignment(state, item->style, o);
+  int32_t dy = o->dy;
+  Layout_Utils_placeInlineObject(o, item->style, &state->block.lineStartX, &state->block.lineEndX,
+                                 0, 0);
+  o->dy = dy;
+  int32_t fontSize = 0;
+  if (Layout_Style_getLength(item->style, Edr_StyleP_FontSize, &fontSize)) {
+    if (!hidden || state->lineFontSize == 0)
+      if (fontSize > state->lineFontSize) state->lineFontSize = fontSize;
+  }
+  int32_t lineHeight = 0;
+  if (valueOf(item->style, Edr_StyleP_Display) == Edr_StyleV_Inline &&
+      Layout_Style_getLength(item->style, Edr_StyleP_LineHeight, &lineHeight) && lineHeight > 0) {
+    if (lineHeight > state->lineHeight) state->lineHeight = lineHeight;
+    int32_t grow = (lineHeight - (o->box.y1 - o->box.y0)) / 2;
+    if (grow > 0) {
+      o->box.y1 += grow;
+      o->box.y0 -= grow;
+    }
+  }
+  Edr_Layout_List_addToEnd(state->lineList, o);
+  (void)advance;
+  return 0;
+}
+
+} // namespace
+
+int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layout_Tabs *tabs,
+                       Layout_Item *item, int32_t lineWidth, int *pendingSpace, int *tabPending,
+                       int32_t whiteSpace, int *textLeft) {
+  *textLeft = 0;
+  int32_t total = 0;
+  const uint16_t *text = nullptr;
+  uint16_t *number = nullptr; // the page number's text
+  int32_t insert = valueOf(item->style, Edr_StyleP_KeldaInsertPageNumber);
+  if (insert != 0 && insert != Edr_StyleV_None &&
+      Edr_getObjectType(item->object) == Edr_ObjectType_Text) {
+    const Layout_PageSequence *rec = state->pageSequence;
+    int32_t value = rec != nullptr ? rec->page + rec->docPageBase + 1 : 1;
+    int32_t length = Number_num2string(value, insert, nullptr);
+    if (item->offset >= length) return 0;
+    number = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
+    if (number == nullptr) return 1;
+    Number_num2string(value, insert, number);
+    number[length] = 0;
+    text = number + item->offset;
+    total = length - item->offset;
+  } else {
+    text = getText(item, &total);
+  }
+  if (text == nullptr || total == 0) return 0;
+  int32_t n = total > MaxRun ? MaxRun : total;
+  uint16_t *copy = nullptr;
+  int32_t transform = valueOf(item->style, Edr_StyleP_TextTransform);
+  if (transform == Edr_StyleV_Uppercase || transform == Edr_StyleV_Lowercase ||
+      transform == Edr_StyleV_Capitalize) {
+    copy = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)n);
+    if (copy == nullptr) {
+      Pal_Mem_free(number);
+      return 1;
+    }
+    for (int32_t i = 0; i < n; i++) {
+      uint16_t c = text[i];
+      int start = i == 0 ? item->offset == 0 || Layout_isSpace(text[-1]) : Layout_isSpace(text[i - 1]);
+      if (transform == Edr_StyleV_Uppercase || (transform == Edr_StyleV_Capitalize && start)) {
+        if (c >= 'a' && c <= 'z') c = (uint16_t)(c - 32);
+      } else if (transform == Edr_StyleV_Lowercase) {
+        if (c >= 'A' && c <= 'Z') c = (uint16_t)(c + 32);
+      }
+      copy[i] = c;
+    }
+    text = copy;
+  }
+  int mustCopy = copy != nullptr || number != nullptr;
+  Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);
+  int collapse = whiteSpace == Edr_StyleV_Normal || whiteSpace == Edr_StyleV_Nowrap;
+  int32_t pos = 0;
+  if (collapse && *pendingSpace) {
+    while (pos < n && Layout_isSpace(text[pos]) && !(tabs != nullptr && !*tabPending && text[pos] == 9))
+      pos++;
+  }
+  *pendingSpace = 0;
+  *tabPending = 0;
+  int full = 0, err = 0;
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(attrs, &deco);
+  while (pos < n && !full) {
+    int32_t free = state->block.lineEndX - state->block.lineStartX;
+    if (text[pos] == 9 && tabs != nullptr) {
+      int32_t adv = Layout_getMoveToNextTabstop(tabs, state->block.lineStartX,
+                                                state->block.lineEndX, 1, lineWidth);
+      if (adv <= free) {
+        int32_t box[4] = {};
+        int fit = 0;
+        err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
+                               Font_NoLimit, text + pos, 1, 0, 0, &fit, box);
+        if (err == 0)
+          err = createTextObject(state, attrs, item, mustCopy, 1, text + pos, adv, adv, box);
+        if (err != 0) break;
+        *pendingSpace = 1;
+        pos++;
+        continue;
+      }
+      state->block.lineStartX = state->block.lineEndX - 72;
+      if (!Edr_Layout_List_hasContent(state->lineList)) {
+        pos++;
+        continue;
+      }
+      full = 1;
+      break;
+    }
+    // The run: up to the next TAB with tabs, CR/LF outside Normal and Nowrap.
+    int32_t end = pos;
+    if (text[pos] == 11) {
+      end = pos + 1;
+    } else {
+      while (end < n) {
+        uint16_t c = text[end];
+        if (tabs != nullptr && c == 9) break;
+        if (!collapse && (c == 10 || c == 13)) break;
+        if (c == 11) break;
+        end++;
+      }
+    }
+    if (end == pos) break;
+    int32_t limit = Font_NoLimit;
+    int noLimit = (whiteSpace == Edr_StyleV_Nowrap && !Edr_Layout_List_hasContent(state->lineList)) ||
+                  whiteSpace == Edr_StyleV_Pre || !(state->flags & Layout_Flag_Wrap);
+    if (!noLimit) limit = free < 0 ? 0 : free;
+    int32_t box[4] = {};
+    int fit = 0;
+    int32_t count = end - pos;
+    err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco, limit,
+                           text + pos, count, attrs->letterSpacing, attrs->wordSpacing, &fit, box);
+    if (err != 0) break;
+    if (fit < count && Layout_isSpace(text[pos + fit])) {
+      while (fit < count && Layout_isSpace(text[pos + fit])) fit++;
+    }
+    if (fit > 0 && (box[2] - box[0] < 1 || box[3] - box[1] < 1)) {
+      Pal_Mem_free(copy);
+      Pal_Mem_free(number);
+      return Layout_Status_NothingToShow;
+    }
+    int32_t piece = fit;
+    int32_t consumed = fit;
+    if (fit < count) {
+      full = 1;
+      if (whiteSpace == Edr_StyleV_Nowrap || whiteSpace == Edr_StyleV_Pre) {
+        piece = consumed = 0;
+      } else {
+        // Back to a word boundary before the first character that does not fit.
+        int32_t b = pos + fit;
+        int32_t found = 0;
+        {
+          // Look back within the run for a break opportunity.
+          int32_t k = b;
+          while (k > pos && !Layout_isSpace(text[k - 1]) && text[k - 1] != '-') k--;
+          if (k > pos) {
+            found = 1;
+            b = k;
+          }
+        }
+        if (found) {
+          consumed = b - pos;
+          piece = consumed;
+          while (piece > 0 && Layout_isSpace(text[pos + piece - 1])) piece--;
+        } else if (Edr_Layout_List_hasContent(state->lineList) ||
+                   state->block.lineStartX > state->block.lineEndX - free) {
+          piece = consumed = 0;
+        } else if (state->flags & Layout_Flag_Compat) {
+          piece = consumed = fit > 0 ? fit : 1;
+        } else {
+          // A word wider than the line goes whole on its own line.
+          int32_t k = pos;
+          while (k < end && !Layout_isSpace(text[k])) k++;
+          piece = k - pos > 0 ? k - pos : 1;
+          consumed = piece;
+          while (pos + consumed < end && Layout_isSpace(text[pos + consumed])) consumed++;
+        }
+      }
+    }
+    if (piece > 0) {
+      if (piece != fit || limit != Font_NoLimit) {
+        err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
+                               Font_NoLimit, text + pos, piece, attrs->letterSpacing,
+                               attrs->wordSpacing, &fit, box);
+        if (err != 0) break;
+      }
+      // Trailing spaces of the piece hang past the line end: measure without them.
+      int32_t visible = piece;
+      while (visible > 0 && Layout_isSpace(text[pos + visible - 1])) visible--;
+      int32_t width = box[2] - box[0];
+      if (visible < piece && !noLimit) {
+        int32_t vb[4] = {};
+        int vf = 0;
+        if (visible > 0) {
+          err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
+                                 Font_NoLimit, text + pos, visible, attrs->letterSpacing,
+                                 attrs->wordSpacing, &vf, vb);
+          if (err != 0) break;
+        }
+        int32_t advance = width;
+        width = vb[2] - vb[0];
+        err = createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
+                               advance, box);
+        if (err == 0) state->block.lineStartX += advance - width;
+      } else {
+        err = createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
+                               width, box);
+      }
+      if (err != 0) break;
+    }
+    pos += consumed;
+    if (!full && pos < n && text[pos] == 11) {
+      // a vertical tab ends the line after its run
+    }
+  }
+  int endsInSpace = n > 0 && Layout_isSpace(text[n - 1]);
+  Pal_Mem_free(copy);
+  Pal_Mem_free(number);
+  if (err != 0) return err;
+  if (pos < total) {
+    item->offset += pos;
+    *textLeft = 1;
+    return full ? Layout_Status_NoRoom : 0;
+  }
+  *pendingSpace = endsInSpace;
+  item->offset += pos;
+  return full ? Layout_Status_NoRoom : 0;
+}

@@ -1,0 +1,808 @@
+// Flow layout over documents made with the model's constructors and laid
+// out with the installed Liberation fonts.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <fstream>
+#include <sstream>
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/fonts/font.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style_ids.h"
+
+namespace {
+
+class Flow : public FlowTest {};
+
+// A text run as laid out: page number in its section, offset, width and
+// text, in page order.
+struct TextRun {
+  int32_t page, x, y, w;
+  std::string text;
+  int32_t top, size; // box top (before the offset) and font size
+};
+
+std::vector<TextRun> runs(Edr *doc) {
+  std::vector<TextRun> out;
+  int32_t count = 0;
+  Edr_Layout_countPages(doc, &count);
+  for (int32_t i = 0; i < count; i++) {
+    Edr_Layout_Page *page = nullptr;
+    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) continue;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind != LayoutObject_Text) continue;
+        auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+        std::string text;
+        for (int32_t k = 0; k < t->length; k++) text += (char)t->text[k];
+        out.push_back({page->page, o->dx, o->dy, o->box.x1 - o->box.x0, text, o->box.y1,
+                       t->attrs != nullptr ? t->attrs->fontSize : 0});
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  }
+  return out;
+}
+
+// The box of page index.
+BoundingBox pageBox(Edr *doc, int32_t index) {
+  Edr_Layout_Page *page = nullptr;
+  BoundingBox b = {0, 0, 0, 0};
+  if (Edr_Layout_getPageContainer(&page, doc, index, Edr_Layout_Lock_Read) != 0) return b;
+  b = page->root->box;
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  return b;
+}
+
+int32_t pages(Edr *doc) {
+  int32_t n = 0;
+  Edr_Layout_countPages(doc, &n);
+  return n;
+}
+
+const char *kWords =
+    "one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen "
+    "sixteen seventeen eighteen nineteen twenty";
+
+TEST_F(Flow, ParagraphsFillPages) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("margin:1in; font-family:Arial; font-size:12pt");
+    b.para(s, "font-size:20pt; font-weight:bold", "A heading");
+    b.para(s, nullptr,
+           "The quick brown fox jumps over the lazy dog. Pack my box with five dozen liquor "
+           "jugs. How vexingly quick daft zebras jump! Sphinx of black quartz, judge my vow.");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::string dump = FlowDump_pages(doc);
+    std::cout << dump;
+    if (getenv("KELDA_FLOW_PNG") != nullptr) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    }
+  });
+}
+
+const char *kLorem =
+    "Layout places the words of a paragraph on lines as wide as the column allows, "
+    "breaking between words and moving on to the next page when a line no longer fits. "
+    "Each run of text is measured with the font it is drawn with, so the lines end where "
+    "the real glyph advances say they must.";
+
+// The golden document: three sections of headings and paragraphs at several
+// sizes, floats on both sides, forced breaks, a hidden section and a
+// right-to-left one.
+void buildGolden(FlowDoc &b) {
+  Edr_Obj s0 = b.section("margin:1in; font-family:'Times New Roman'; font-size:12pt; height:6in; width:5in");
+  b.para(s0, "font-family:Arial; font-size:24pt; font-weight:bold; margin-bottom:6pt", "Flow layout");
+  Edr_Obj left = b.block(s0, "float:left; width:1.5in; font-family:Arial; font-size:9pt");
+  b.text(left, "A left float beside the text of the paragraph that follows it.");
+  b.para(s0, "text-align:justify", kLorem);
+  Edr_Obj right = b.block(s0, "float:right; width:1.25in; font-size:10pt; font-style:italic");
+  b.text(right, "A right float.");
+  b.para(s0, "font-family:'Courier New'; font-size:10pt", "Monospaced text at ten points, placed on lines.");
+  Edr_Obj p = b.block(s0, nullptr);
+  b.text(p, "A forced line break");
+  b.breakAfter(p, Edr_StyleV_BreakLine);
+  b.text(p, "ends this line, and a forced page break");
+  b.breakAfter(p, Edr_StyleV_BreakPage);
+  b.text(p, "moves the rest to the next page.");
+  b.para(s0, "font-size:18pt; font-weight:bold", "A second heading");
+  b.para(s0, "text-align:center; font-size:11pt", kLorem);
+  b.para(s0, "text-align:right; font-size:8pt", kLorem);
+  Edr_Obj hidden = b.section("display:none");
+  b.para(hidden, nullptr, "Never shown.");
+  Edr_Obj rtl = b.section("margin:0.5in; direction:rtl; font-family:Arial; font-size:14pt; height:3in; width:5in");
+  b.para(rtl, "text-align:right",
+         "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d");
+  b.para(rtl, nullptr, "Right to left text starts at the right edge of the column.");
+}
+
+TEST_F(Flow, GoldenDocument) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    buildGolden(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::string dump = FlowDump_pages(doc);
+    const char *png = getenv("KELDA_FLOW_PNG");
+    if (png != nullptr) {
+      int32_t count = 0;
+      Edr_Layout_countPages(doc, &count);
+      for (int32_t i = 0; i < count; i++)
+        EXPECT_EQ(FlowDraw_page(ctx, doc, i, (std::string(png) + std::to_string(i) + ".png").c_str()), 0);
+    }
+    std::string path = std::string(KELDA_SOURCE_DIR) + "/libraries/layout/tests/data/golden_flow.txt";
+    if (getenv("KELDA_UPDATE_GOLDEN") != nullptr) std::ofstream(path) << dump;
+    std::ifstream in(path);
+    std::stringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(dump, want.str());
+  });
+}
+
+TEST_F(Flow, PageSizes) {
+  struct Case {
+    const char *css;
+    int32_t type;
+    int32_t width, height; // 0x80000000 height: no bottom
+  } cases[] = {
+      {"", 0, 0x84000, 766306},                     // the default page
+      {"height:0", 0, 0x84000, 766306},             // 297 mm
+      {"width:5in; height:3in", 0, 5 * 65536, 3 * 65536},
+      {"width:4in; height:0.1in; margin-bottom:0.5in", 302, 4 * 65536, -1}, // follows the content
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      b.type(c.type);
+      Edr_Obj s = b.section(c.css);
+      b.para(s, "margin-bottom:0.5in", "Some text.");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      ASSERT_EQ(pages(doc), 1) << c.css;
+      BoundingBox box = pageBox(doc, 0);
+      EXPECT_EQ(box.x1 - box.x0, c.width) << c.css;
+      if (c.height >= 0) {
+        EXPECT_EQ(box.y1 - box.y0, c.height) << c.css;
+      } else {
+        // One line of 16-point text and the bottom margin.
+        EXPECT_GT(box.y1 - box.y0, 65536 / 2) << c.css;
+        EXPECT_LT(box.y1 - box.y0, 65536) << c.css;
+      }
+    });
+  }
+}
+
+TEST_F(Flow, SectionsThumbnailsAndHypertext) {
+  // A thumbnail document lays out its first section only; a hidden section
+  // gets no page.
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.para(b.section(), nullptr, "first");
+    b.para(b.section("display:none"), nullptr, "hidden");
+    b.para(b.section(), nullptr, "third");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<int32_t> sections;
+    for (int32_t i = 0; i < pages(doc); i++) {
+      int32_t sec = -1, pg = -1;
+      Edr_Layout_getSectionAndPage(&sec, &pg, doc, i);
+      sections.push_back(sec);
+    }
+    EXPECT_EQ(sections, (std::vector<int32_t>{0, 2}));
+    Edr_Layout_destroyPageList(doc);
+    doc->forThumbnail = 1;
+    for (Edr_Obj s = Edr_getFirstObjectInGroup(root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+      s->flags |= Edr_Flag_Changed;
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    EXPECT_EQ(pages(doc), 1);
+    doc->forThumbnail = 0;
+  });
+  // A hypertext document keeps pages it does not lay out again.
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(302);
+    Edr_Obj s0 = b.section();
+    b.para(s0, nullptr, "first");
+    b.para(b.section(), nullptr, "second");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(pages(doc), 2);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 1, 0, 0), 0);
+    Layout_Container *before = page->root;
+    Edr_Layout_releasePage(page, 0);
+    s0->flags |= Edr_Flag_Changed;
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 1, 0, 0), 0);
+    EXPECT_EQ(page->root, before);
+    Edr_Layout_releasePage(page, 0);
+  });
+}
+
+TEST_F(Flow, FloatToleranceAndPositionedBlocks) {
+  // A 3-inch column; a left float 22 units wider still takes it, 23 wider
+  // moves on to the next page.
+  for (int32_t extra : {22, 23}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:3in; height:2in");
+      Edr_Obj f = b.block(s, "float:left");
+      b.length(f, Edr_StyleP_Width, 3 * 65536 + extra);
+      b.text(f, "float");
+      b.para(s, nullptr, "after");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextRun> r = runs(doc);
+      ASSERT_GE(r.size(), 2u);
+      EXPECT_EQ(r[0].text, "float");
+      EXPECT_EQ(r[0].page, extra == 22 ? 0 : 1) << extra;
+    });
+  }
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:6in; height:4in");
+    b.para(s, "width:3in; margin-left:auto; margin-right:auto", "centred");
+    b.para(s, "position:absolute; right:0; width:1in", "abs");
+    b.para(s, "position:relative; top:10pt", "rel");
+    b.para(s, nullptr, "next");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::map<std::string, TextRun> r;
+    for (const TextRun &run : runs(doc)) r[run.text] = run;
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r["centred"].x, 65536 * 3 / 2); // 1.5 inches in
+    EXPECT_EQ(r["abs"].x, 5 * 65536);         // its box ends at the right edge
+    // The absolute block takes no room: "rel" follows "centred" directly,
+    // moved 10 points down, and "next" is not moved by it.
+    int32_t line = (r["centred"].y - r["next"].y) / 2;
+    EXPECT_NEAR(r["rel"].y, r["centred"].y - line - FlowPt(10), 2);
+  });
+}
+
+TEST_F(Flow, LinesIndentsAndWhiteSpace) {
+  struct Case {
+    const char *css;
+    const char *text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", "one two three four five", {"one two three four", "five"}},
+      {"white-space:nowrap", "one two three four five", {"one two three four five"}},
+      {"white-space:pre", "one  two\nthree", {"one  two", "three"}},
+      {"", "unbreakablewordwiderthantheline next", {"unbreakablewordwiderthantheline", "next"}},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:1.5in; font-family:Arial; font-size:12pt");
+      b.para(s, c.css, c.text);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<std::string> got;
+      for (const TextRun &r : runs(doc)) got.push_back(r.text);
+      EXPECT_EQ(got, c.lines) << c.css << " " << c.text;
+    });
+  }
+  // A text indent moves the first line only; in a Word document a negative
+  // indent beside a left float is not applied.
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in");
+    b.para(s, "text-indent:0.5in", kWords);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_NEAR(r[0].x, 65536 / 2, 4);
+    EXPECT_EQ(r[1].x, 0);
+  });
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(301);
+    Edr_Obj s = b.section("width:4in");
+    b.para(s, "float:left; width:1in", "f");
+    b.para(s, "text-indent:-0.25in", "beside the float");
+    doc->isRoot = 0;
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    doc->isRoot = 1;
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].x, 65536); // right of the float, no negative indent
+  });
+}
+
+TEST_F(Flow, LineHeights) {
+  // The distance between the baselines of two lines of Arial.
+  struct Case {
+    const char *css;
+    int32_t type;
+    int32_t specKind, specValue; // -1: no specification
+    int32_t grid;
+    double points;
+  } cases[] = {
+      {"line-height:2", 0, -1, 0, 0, 24.0},
+      {"line-height:30pt", 0, -1, 0, 0, 30.0},
+      {"", 0, 0, FlowPt(10), 0, 10.0},                // exact, below the content
+      {"", 305, 1, 0x640000, 0, 12 * 1.19792},       // presentation, 100 %
+      {"font-size:19pt", 301, -1, 0, 65536 / 4, 36.0}, // 0.3 in on a 0.25 in grid
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      b.type(c.type);
+      Edr_Obj s = b.section("width:1in; font-family:Arial; font-size:12pt");
+      Edr_Obj p = b.para(s, c.css, "aaaa bbbb cccc");
+      if (c.specKind >= 0) b.lineSpec(p, c.specKind, c.specValue);
+      if (c.grid > 0) b.length(p, Edr_StyleP_KeldaLineGridHeight, c.grid);
+      doc->isRoot = c.type == 0;
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      doc->isRoot = 1;
+      std::vector<TextRun> r = runs(doc);
+      ASSERT_GE(r.size(), 2u) << c.css << " " << c.specKind;
+      EXPECT_NEAR((r[0].y - r[1].y) * 72.0 / 65536, c.points, 0.05) << c.css << " " << c.specKind;
+    });
+  }
+}
+
+TEST_F(Flow, VerticalAlignmentOfText) {
+  // "x" then a span: the span's baseline against the line's.
+  const char *cases[] = {"vertical-align:super", "vertical-align:sub", "vertical-align:text-top",
+                         "vertical-align:middle; font-size:6pt", "vertical-align:3pt"};
+  for (const char *css : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+      Edr_Obj p = b.block(s);
+      b.text(p, "x ");
+      b.text(b.span(p, css), "y");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextRun> r = runs(doc);
+      ASSERT_EQ(r.size(), 2u) << css;
+      int32_t rise = r[1].y - r[0].y;
+      int32_t a = 0, d = 0;
+      const char *name = "Arial";
+      Font_Handle *h = nullptr;
+      ASSERT_EQ(Font_open(ctx, &name, 1, 3, nullptr, &h), 0);
+      ASSERT_EQ(Font_getVerticalExtent(h, 12 << 16, &a, &d), 0);
+      Font_close(h);
+      std::string c = css;
+      if (c == "vertical-align:super") {
+        EXPECT_EQ(r[1].size, kelda_QEV_Font_getSize(nullptr, 2, r[0].size));
+        EXPECT_EQ(rise, kelda_QEV_Font_getSize(nullptr, 3, r[1].size));
+      } else if (c == "vertical-align:sub") {
+        EXPECT_EQ(rise, -kelda_QEV_Font_getSize(nullptr, 1, r[1].size));
+      } else if (c == "vertical-align:text-top") {
+        EXPECT_NEAR(rise + r[1].top, a, 2); // its top meets the parent font's ascent
+      } else if (c == "vertical-align:middle; font-size:6pt") {
+        EXPECT_GT(rise, 0);
+        EXPECT_LT(rise, a);
+      } else {
+        EXPECT_NEAR(rise, FlowPt(3), 2);
+      }
+    });
+  }
+}
+
+// A display that asks the laying-out thread to shut down when it is told of
+// the first page.
+int stopOnFirstPage(void *owner, void *, void *, void *, void *, void *, void *) {
+  Pal_Thread_shutdown((Pal_Thread *)owner);
+  return 0;
+}
+
+TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:1in; font-size:8pt");
+    std::string text;
+    for (int i = 0; i < 60; i++) text += i ? "\nline" : "line";
+    b.para(s, "white-space:pre", text.c_str());
+    b.para(s, nullptr, "never reached");
+    Pal_Thread *self = Pal_Thread_self(ctx);
+    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnFirstPage, nullptr, nullptr, nullptr), 0);
+    doc->autoDisplay = 1;
+    EXPECT_EQ(FlowDoc_layout(doc), 51);
+    Pal_Thread_cancelShutdown(ctx);
+    doc->autoDisplay = 0;
+    Edr_Display_deregisterUpdateFns(doc, self, stopOnFirstPage, nullptr, nullptr, nullptr);
+    EXPECT_GE(pages(doc), 1);
+    for (const TextRun &r : runs(doc)) EXPECT_NE(r.text, "never reached");
+  });
+}
+
+TEST_F(Flow, BorderObjectsAndPageNumbers) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:1in; font-size:20pt");
+    Edr_Obj boxed = b.para(s, "border:2pt solid #ff0000; padding:4pt; background-color:#00ff00",
+                           "boxed");
+    for (int i = 0; i < 3; i++) {
+      Edr_Obj p = b.block(s);
+      b.text(p, "page ");
+      Edr_Obj number = b.span(p);
+      b.keyword(number, Edr_StyleP_KeldaInsertPageNumber, Edr_StyleV_UpperRoman);
+      b.text(number, "#");
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    // The block's box: the whole width, from the page top down past the
+    // text by the padding and border; solid 2-point red sides, green fill.
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 0, 0), 0);
+    Edr_Layout_StaticObject *found = nullptr;
+    for (auto *o = (Edr_Layout_StaticObject *)page->root->content; o != nullptr; o = o->next)
+      if (o->kind == LayoutObject_Box && o->source == boxed) found = o;
+    ASSERT_NE(found, nullptr);
+    auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(found);
+    EXPECT_EQ(found->box.x0 + found->dx, 0);
+    EXPECT_EQ(found->box.x1 + found->dx, 3 * 65536);
+    EXPECT_EQ(found->box.y1 + found->dy, 0);
+    EXPECT_EQ(part->fillKind, Layout_Fill_Colour);
+    EXPECT_EQ(part->fill.colour.g, 255);
+    for (int side = 0; side < 4; side++) {
+      EXPECT_EQ(part->sides[side].stroke, 4) << side;
+      EXPECT_NEAR(part->sides[side].width, FlowPt(2), 2) << side;
+      EXPECT_EQ(part->sides[side].colour.r, 255) << side;
+    }
+    Edr_Layout_releasePage(page, 0);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_GE(r.size(), 2u);
+    EXPECT_NEAR(r[0].x, FlowPt(6), 2); // inside the border and padding
+    // Page numbers in upper roman, counted from 1.
+    std::string numbers;
+    for (const TextRun &run : r)
+      if (run.text.rfind("page", 0) != 0 && run.text != "boxed") numbers += run.text + std::to_string(run.page) + " ";
+    EXPECT_EQ(numbers, "I0 II1 II1 ");
+  });
+}
+
+TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    auto list = [&](Edr_Obj parent) {
+      Edr_Obj l = b.block(parent, "margin-top:30pt; margin-bottom:30pt");
+      b.keyword(l, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      return l;
+    };
+    Edr_Obj outer = list(s);
+    Edr_Obj item = b.block(outer, "display:list-item; list-style-type:decimal");
+    b.text(item, "outer");
+    Edr_Obj inner = list(item);
+    b.para(inner, "display:list-item; list-style-type:decimal", "inner");
+    b.para(s, nullptr, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_EQ(r.size(), 3u);
+    int32_t line = r[0].y - r[1].y;
+    // The inner list adds no margin above or below; the outer one keeps its
+    // 30 points above its first line and below its last.
+    EXPECT_NEAR(line * 72.0 / 65536, 13.8, 0.1);
+    EXPECT_NEAR((r[1].y - r[2].y) * 72.0 / 65536, 13.8 + 30, 0.1);
+  });
+}
+
+// Lays a text box (a group under the section) out on a state of its own at
+// (0, 0) and hands back the baselines of its text runs, top first.
+std::vector<int32_t> textBox(Kelda_Context *ctx, Edr *doc, Edr_Obj section, Edr_Obj box) {
+  std::vector<int32_t> baselines;
+  Edr_readLockDocument(doc);
+  int changed = 0;
+  Edr_StyleSheets_lock(doc, &changed);
+  Layout_Context *lc = Edr_getLayoutContext(doc);
+  EXPECT_EQ(Layout_openDoc(lc, doc), 0);
+  Edr_Style_Context *sectionStyle = nullptr, *boxStyle = nullptr;
+  EXPECT_EQ(Edr_Style_Context_create(doc, &sectionStyle, nullptr, section), 0);
+  EXPECT_EQ(Edr_Style_Context_create(doc, &boxStyle, sectionStyle, box), 0);
+  Layout_State *s = Layout_State_createFirstState(doc);
+  s->ctx = ctx;
+  s->layoutContext = lc;
+  s->processBlock = Layout_processBlockOriginal;
+  s->area = BoundingBox{0, (int32_t)0x80000000, 8 * 65536, 0};
+  s->positionedBox = s->area;
+  s->containingWidth = 8 * 65536;
+  s->list = Edr_Layout_List_create();
+  Layout_Item item = {};
+  item.style = boxStyle;
+  item.object = box;
+  EXPECT_EQ(Layout_processTextBox(&s, &item, 0, 0), 0);
+  for (Edr_Layout_Level *l = s->list->first; l != nullptr; l = l->next)
+    for (Edr_Layout_StaticObject *o = l->first; o != nullptr; o = o->next)
+      if (o->kind == LayoutObject_Text) baselines.push_back(o->dy);
+  Edr_Layout_List_destroyContent(s->list);
+  Edr_Layout_List_destroy(s->list);
+  Layout_Counter_pop(s);
+  Layout_State_destroy(s);
+  Edr_Style_Context_destroy(boxStyle);
+  Edr_Style_Context_destroy(sectionStyle);
+  Layout_closeDoc(lc);
+  Edr_StyleSheets_unlock(doc);
+  Edr_readUnlockDocument(doc);
+  return baselines;
+}
+
+TEST_F(Flow, TextBoxesAlignAndCropTheirContent) {
+  // A 2-inch box with lines exactly half an inch tall. The first case, top
+  // aligned, gives the first baseline the others are measured from.
+  struct Case {
+    int32_t align;
+    int lines;
+    const char *css;
+    double shift; // inches the content moves down from the top position
+    size_t kept;
+  } cases[] = {
+      {Edr_StyleV_Top, 2, "", 0.0, 2},
+      {Edr_StyleV_Middle, 2, "", 0.5, 2},                // 1 inch of text: half an inch down
+      {Edr_StyleV_Bottom, 2, "", 1.0, 2},                // at the bottom
+      {Edr_StyleV_Middle, 6, "", -0.5, 6},               // 3 inches: half an inch above
+      // Cut to the box and a line: the line above the box and the last go,
+      // the second line's top now meets the box top.
+      {Edr_StyleV_Middle, 6, "overflow:hidden", 0.0, 4},
+  };
+  int32_t topBaseline = 0;
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+      std::string css = std::string("width:2in; height:2in;") + c.css;
+      Edr_Obj box = b.block(s, css.c_str());
+      b.keyword(box, Edr_StyleP_KeldaTextBoxVerticalAlignment, c.align);
+      std::string text;
+      for (int i = 0; i < c.lines; i++) text += i ? "\nline" : "line";
+      b.para(box, "white-space:pre; line-height:0.5in", text.c_str());
+      std::vector<int32_t> baselines = textBox(ctx, doc, s, box);
+      ASSERT_EQ(baselines.size(), c.kept) << c.align << " " << c.lines << c.css;
+      int32_t first = *std::max_element(baselines.begin(), baselines.end());
+      if (c.align == Edr_StyleV_Top) topBaseline = first;
+      EXPECT_NEAR((topBaseline - first) / 65536.0, c.shift, 0.01)
+          << c.align << " " << c.lines << c.css;
+    });
+  }
+}
+
+TEST(FlowTabs, MovesToTheNextTabStop) {
+  const int32_t in = 65536;
+  Edr_Style_Tabstops *one = nullptr, *aligned = nullptr;
+  ASSERT_EQ(Edr_Style_Tabstops_create(&one, 1), 0);
+  ASSERT_EQ(Edr_Style_Tabstops_create(&aligned, 1), 0);
+  Edr_Style_Tabstop t = {in, 0, {}};
+  Edr_Style_Tabstops_fill(one, 0, &t);
+  t.flags = 1; // an aligned kind
+  Edr_Style_Tabstops_fill(aligned, 0, &t);
+  struct Case {
+    const Edr_Style_Tabstops *stops;
+    int32_t interval, x;
+    int useDefault;
+    int32_t want;
+  } cases[] = {
+      {one, in / 2, in * 3 / 10, 1, in - in * 3 / 10}, // the stop at 1 inch
+      {nullptr, in / 2, in * 3 / 10, 1, in / 2 - in * 3 / 10}, // the next half inch
+      {nullptr, in / 2, in / 2, 1, in / 2},                   // strictly beyond
+      {one, in / 2, in * 12 / 10, 1, in * 3 / 2 - in * 12 / 10}, // past the stops
+      {aligned, in / 2, in / 2, 1, 4096},                     // the last stop is aligned
+      {nullptr, 0, in, 1, 1},                                 // never less than 1
+      {nullptr, in / 2, in / 2, 0, 0},                        // no explicit stop
+  };
+  for (const Case &c : cases) {
+    Layout_Tabs r = {0, c.interval, 0, 0, c.stops, 0};
+    EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in), c.want)
+        << c.x << " " << c.interval;
+  }
+  Edr_Style_Tabstops_destroy(one);
+  Edr_Style_Tabstops_destroy(aligned);
+}
+
+TEST_F(Flow, TabsMoveTextToTheStops) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in");
+    Edr_Obj p = b.para(s, nullptr, "a\tb\tc");
+    b.length(p, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+    b.tabStops(p, {{2 * 65536, 0}});
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<int32_t> xs;
+    for (const TextRun &r : runs(doc))
+      if (r.text != "\t") xs.push_back(r.x);
+    // "b" at the stop, "c" at the next half inch after it.
+    EXPECT_EQ(xs, (std::vector<int32_t>{0, 2 * 65536, 5 * 65536 / 2})) << FlowDump_pages(doc);
+  });
+}
+
+TEST_F(Flow, LinesMoveWholeToTheNextPage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:1in; font-size:20pt");
+    for (int i = 0; i < 6; i++) b.para(s, nullptr, "line");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_EQ(r.size(), 6u);
+    int32_t perPage = 0;
+    for (const TextRun &run : r) {
+      if (run.page == 0) perPage++;
+      // Every line lies wholly inside its page.
+      EXPECT_LT(run.y, 0);
+      EXPECT_GT(run.y, -65536);
+    }
+    EXPECT_EQ(perPage, 3); // 20-point lines: three fit an inch
+    EXPECT_EQ(pages(doc), 2);
+  });
+}
+
+TEST_F(Flow, RestartAndMutations) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:1in; font-size:20pt");
+    for (int i = 0; i < 9; i++) b.para(s, nullptr, ("line " + std::to_string(i)).c_str());
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(pages(doc), 3);
+    Layout_Container *roots[3];
+    Edr_Layout_StartPosition start1 = {};
+    for (int32_t i = 0; i < 3; i++) {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, i, 0), 0);
+      roots[i] = page->root;
+      if (i == 1) start1 = page->start;
+      Edr_Layout_releasePage(page, 0);
+    }
+    EXPECT_NE(start1.words[0], 0);
+    // Page 1 again: laid out from its start, numbered 1; page 2 untouched.
+    Layout_RestartRequest request = {{0, 1, 1}};
+    for (int k = 0; k < 5; k++) request.words[Layout_Request_Object + k] = start1.words[k];
+    ASSERT_EQ(FlowDoc_layout(doc, &request), 0);
+    ASSERT_EQ(pages(doc), 3);
+    std::vector<TextRun> r = runs(doc);
+    ASSERT_EQ(r.size(), 9u);
+    EXPECT_EQ(r[3].text, "line 3");
+    EXPECT_EQ(r[3].page, 1);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 1, 0), 0);
+    EXPECT_NE(page->root, roots[1]);
+    Edr_Layout_releasePage(page, 0);
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 2, 0), 0);
+    EXPECT_EQ(page->root, roots[2]);
+    Edr_Layout_releasePage(page, 0);
+    // Mutations: a page laid out again gives 4, one never laid out 1.
+    Layout_Mutation m = {0, 1};
+    EXPECT_EQ(Layout_Mutation_apply(doc, &m), 4);
+    m.page = 7;
+    EXPECT_EQ(Layout_Mutation_apply(doc, &m), 1);
+    EXPECT_EQ(pages(doc), 3);
+  });
+}
+
+struct FailureRun {
+  Edr *doc;
+  Edr_Obj root;
+  int32_t pagesAfterFailure;
+};
+
+int layoutWorkload(void *data) {
+  FailureRun *f = (FailureRun *)data;
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+    s->flags |= Edr_Flag_Changed;
+  int err = FlowDoc_layout(f->doc);
+  int32_t n = 0;
+  Edr_Layout_countPages(f->doc, &n);
+  if (err != 0 && n > f->pagesAfterFailure) f->pagesAfterFailure = n;
+  Edr_Layout_destroyPageList(f->doc);
+  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
+  return err;
+}
+
+TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:0.75in; font-size:20pt");
+    for (int i = 0; i < 6; i++) b.para(s, nullptr, "line");
+    FailureRun f = {doc, root, 0};
+    ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GT(report.runs, 100u);
+    EXPECT_GT(f.pagesAfterFailure, 0); // pages handed over before a failure stay
+  });
+}
+
+TEST_F(Flow, PeakMemoryOfTwentyPages) {
+  // The benchmark's document at a tenth of its length: 200 pages held
+  // about 1.84 MB above the document (9.2 KB a page, fonts included).
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("margin:1in; font-family:'Times New Roman'; font-size:12pt");
+    for (int i = 0; i < 250; i++) b.para(s, nullptr, kLorem);
+    size_t base = Pal_Mem_Test_allocatedBytes();
+    Heap_resetPeakAlloc();
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    size_t peak = Heap_getPeakAlloc() - base;
+    EXPECT_EQ(pages(doc), 20); // about 209 KB when measured
+    EXPECT_LT(peak, 400u * 1024) << peak;
+  });
+}
+
+// A text object owning a copy of s and of attrs, placed at x.
+Edr_Layout_StaticObject *monoText(const char *s, const Layout_TextAttrs &attrs, int32_t advance,
+                                  int32_t x, intptr_t tag) {
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+  auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  int32_t n = (int32_t)strlen(s);
+  t->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (n + 1));
+  for (int32_t i = 0; i <= n; i++) t->text[i] = (uint16_t)(unsigned char)s[i];
+  t->length = n;
+  t->attrs = (Layout_TextAttrs *)Pal_Mem_malloc(sizeof(Layout_TextAttrs));
+  *t->attrs = attrs;
+  o->flags1 |= Layout_Flag1_OwnsData;
+  o->box = BoundingBox{0, -80, n * advance, 20};
+  o->dx = x;
+  o->source = (Edr_Object *)tag;
+  return o;
+}
+
+std::string textOf(Edr_Layout_StaticObject *o) {
+  auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  std::string s;
+  for (int32_t i = 0; i < t->length; i++) s += (char)t->text[i];
+  return s;
+}
+
+TEST_F(Flow, CroppingKeepsCharactersMoreThanHalfInside) {
+  run([&] {
+    // Liberation Mono: every character has the same advance A.
+    const char *name = "Courier New";
+    Layout_TextAttrs attrs = {};
+    attrs.fontSize = 10 << 16;
+    ASSERT_EQ(Font_open(ctx, &name, 1, 3, nullptr, &attrs.font), 0);
+    int32_t a = 0;
+    const uint16_t one[] = {'a'};
+    ASSERT_EQ(Layout_TextAttrs_measure(&attrs, one, 1, &a), 0);
+    ASSERT_GT(a, 0);
+    Edr_Layout_List *list = Edr_Layout_List_create();
+    Edr_Layout_List_addToEnd(list, monoText("abcd", attrs, a, 0, 1));
+    Edr_Layout_List_addToEnd(list, monoText("wxyz", attrs, a, 0, 2));
+    Edr_Layout_StaticObject *b = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+    b->box = BoundingBox{-50, -50, 50, 50};
+    Edr_Layout_List_addToEnd(list, b);
+    // An edge at 2.6 A keeps "abc" (c is 60 % inside), at 2.4 A "ab".
+    BoundingBox clip = {0, -100, a * 26 / 10, 100};
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_EQ(textOf(list->first->first), "abc");
+    clip.x1 = a * 24 / 10;
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_EQ(textOf(list->first->first), "ab");
+    EXPECT_EQ(b->box.x0, 0);
+    // From the left: "ab" loses "a"; "b" has 60 % inside and stays.
+    clip = BoundingBox{a * 14 / 10, -100, 100 * a, 100};
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_EQ(textOf(list->first->first), "b");
+    EXPECT_EQ(list->first->first->dx, a);
+    clip.x0 = a * 16 / 10; // now "b" and "x" of "wx" have only 40 % inside
+    ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
+    EXPECT_FALSE(Edr_Layout_List_hasContent(list));
+    Edr_Layout_List_destroy(list);
+    Font_close(attrs.font);
+  });
+}
+
+TEST_F(Flow, DeepNestingIsCutOffWithAnEvent) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section();
+    Edr_Obj g = s;
+    for (int i = 0; i < 6000; i++) g = b.block(g);
+    b.text(g, "deep");
+    EXPECT_EQ(FlowDoc_layout(doc), Layout_Status_StackExhausted);
+    EXPECT_TRUE(Edr_isObjectChanged(s)); // laid out again by the next run
+  });
+}
+
+} // namespace

@@ -1,0 +1,340 @@
+// Boxes, their borders and fills. See box_renderer.h for the contract.
+#include "libraries/render/box_renderer.h"
+
+#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/pixelcores/gradient.h"
+#include "libraries/pixelcores/linearfill.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/fixed_point.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/rasteriser/wasp.h"
+
+namespace {
+
+int32_t sideWidth(const Layout_BorderSide *s) { return s->stroke == 0 ? 0 : s->width; }
+
+// A path in document units (one unit per 1/65536 inch).
+constexpr int32_t PathResolution = 0x10000;
+
+int loadPath(Wasp_Figure *figure, Wasp_Path *path, int32_t level, const Wasp_Transform *t,
+             int stroked, int32_t fillRule) {
+  figure->shapeKind = Wasp_FigureShape_Path;
+  figure->shape.path = {};
+  figure->shape.path.path = path;
+  figure->shape.path.level = level;
+  figure->shape.path.transform = t;
+  figure->shape.path.stroked = stroked;
+  figure->shape.path.fillRule = fillRule;
+  return 0;
+}
+
+// Draws one border piece: a quadrilateral filled, or a two-point segment
+// stroked with width and dash pattern.
+int displayBorderShape(const int32_t *xs, const int32_t *ys, int n, uint32_t colour,
+                       Wasp_Path *path, Wasp_Figure *figure, const Wasp_Transform *t,
+                       const Wasp_Effect *effects, const Renderer_Target *target,
+                       int32_t strokeWidth, const int32_t *dash, int contrast) {
+  Wasp_Path_clear(path);
+  int err = Wasp_Path_moveTo(path, xs[0], ys[0]);
+  if (err == 0) err = Wasp_Path_lineTo(path, xs[1], ys[1]);
+  if (err == 0 && n == 4) {
+    err = Wasp_Path_lineTo(path, xs[2], ys[2]);
+    if (err == 0) err = Wasp_Path_lineTo(path, xs[3], ys[3]);
+    if (err == 0) err = Wasp_Path_close(path);
+  }
+  if (err != 0) return err;
+  loadPath(figure, path, 3, t, n != 4, 1);
+  if (n != 4) {
+    figure->shape.path.stroke.flags = WASP_STROKE_FLAGS(Wasp_Stroke_Join_Bevel, 0, 0);
+    figure->shape.path.stroke.width = strokeWidth;
+    figure->shape.path.stroke.dashPattern = dash;
+  }
+  Renderer_setSolid(figure, getR8G8B8X8(colour, contrast), colour >> 24);
+  return Renderer_displayFigure(figure, effects, target);
+}
+
+struct Gradient {
+  ComplexFill_LinearDesc colour;
+  ComplexFill_LinearDesc alpha;
+  Wasp_Transform transform;
+};
+
+int drawGradient(Kelda_Context *ctx, const Gradient_Fill *g, Wasp_Figure *figure,
+                 const Wasp_Transform *fillTransform, const Wasp_Effect *effects,
+                 const Renderer_Target *target) {
+  Gradient d = {};
+  d.transform = g->transform;
+  if (fillTransform != nullptr) Wasp_Transform_update(&d.transform, fillTransform);
+  int32_t mode = g->kind == Gradient_Fill_Circular ? Gradient_Shape_CircularFill
+                 : g->kind == Gradient_Fill_Square ? Gradient_Shape_SquareFill
+                                                   : Gradient_Shape_LinearFill;
+  d.colour = {nullptr, g->ramp, &d.transform, ctx, 0x10000, 1, mode};
+  d.alpha = d.colour;
+  if (g->uniformColour) {
+    uint32_t c = g->colour; // red in the high byte
+    figure->colourKind = Wasp_FigureSource_Constant;
+    figure->colour.constant.format = Pixel_Format_r8g8b8x8;
+    figure->colour.constant.value = ((c >> 16) & 255) | (c & 0xFF00) | (c & 255) << 16;
+  } else {
+    figure->colourKind = Wasp_FigureSource_Provider;
+    figure->colour.provider = {ComplexFill_LinearBitmap_create, ComplexFill_LinearBitmap_destroy,
+                               &d.colour};
+  }
+  if (g->uniformAlpha) {
+    figure->alphaKind = Wasp_FigureSource_Constant;
+    figure->alpha.constant.format = Pixel_Format_g8;
+    figure->alpha.constant.value = g->alpha & 255;
+  } else {
+    figure->alphaKind = Wasp_FigureSource_Provider;
+    figure->alpha.provider = {ComplexFill_LinearAlpha_create, ComplexFill_LinearAlpha_destroy,
+                              &d.alpha};
+  }
+  figure->plotter = nullptr;
+  int err = Renderer_displayFigure(figure, effects, target);
+  ComplexFill_CacheHandle_invalidate(d.colour.handle);
+  ComplexFill_CacheHandle_invalidate(d.alpha.handle);
+  // The figure must not keep pointers into this frame.
+  Renderer_setSolid(figure, 0, 0);
+  return err;
+}
+
+} // namespace
+
+/* ---- shared drawing -------------------------------------------------------------------- */
+
+int Renderer_displayFigure(Wasp_Figure *figure, const Wasp_Effect *effects,
+                           const Renderer_Target *target) {
+  Unidisp_WaspContext dc = {};
+  dc.screen = target->screen;
+  dc.clip = target->clip;
+  dc.originX = target->originX;
+  dc.originY = target->originY;
+  return Wasp_Figure_display(figure, effects, nullptr, &dc);
+}
+
+void Renderer_setSolid(Wasp_Figure *figure, uint32_t rgb, uint32_t opacity) {
+  figure->colourKind = Wasp_FigureSource_Constant;
+  figure->colour.constant.format = Pixel_Format_r8g8b8x8;
+  figure->colour.constant.value = rgb & 0xFFFFFF;
+  figure->alphaKind = Wasp_FigureSource_Constant;
+  figure->alpha.constant.format = Pixel_Format_g8;
+  figure->alpha.constant.value = opacity & 255;
+  figure->plotter = nullptr;
+}
+
+uint32_t getR8G8B8X8(uint32_t colour, int contrast) {
+  uint32_t c = colour & 0xFFFFFF;
+  if (!contrast) return c;
+  if (c == 0) return 0x808080;
+  uint32_t m = (c & 0xFF ? 0xFF : 0) | (c & 0xFF00 ? 0xFF00 : 0) | (c & 0xFF0000 ? 0xFF0000 : 0);
+  uint32_t h = m & 0x808080;
+  return c < h ? c + h : c - h;
+}
+
+/* ---- fills -------------------------------------------------------------------------------- */
+
+int Edr_Renderer_drawFill(Kelda_Context *ctx, Edr_Layout_StaticObject *, const Renderer_FillDesc *fill,
+                          Wasp_Figure *figure, const BoundingBox *,
+                          const Wasp_Transform *fillTransform, const Wasp_Effect *effects,
+                          Renderer_Target *target, Renderer_Options *) {
+  if (fill->kind == Layout_Fill_Colour) {
+    if ((fill->colour >> 24) == 0) return 0;
+    Renderer_setSolid(figure, fill->colour, fill->colour >> 24);
+    return Renderer_displayFigure(figure, effects, target);
+  }
+  if (fill->kind == Layout_Fill_Gradient && fill->record != nullptr)
+    return drawGradient(ctx, (const Gradient_Fill *)fill->record, figure, fillTransform, effects,
+                        target);
+  return 0;
+}
+
+/* ---- borders ------------------------------------------------------------------------------- */
+
+int Edr_Renderer_Box_drawBorder(int side, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e1,
+                                int32_t e2, const Layout_BorderSide *border, Wasp_Path *path,
+                                Wasp_Figure *figure, const Wasp_Transform *t,
+                                const Wasp_Effect *effects, Renderer_Target *target) {
+  int32_t w = border->width;
+  int style = border->stroke;
+  uint32_t colour = Renderer_colourWord(border->colour);
+  if (style == Renderer_Border_Dotted || style == Renderer_Border_Dashed) {
+    int32_t *dash = (int32_t *)Pal_Mem_malloc(3 * sizeof(int32_t));
+    if (dash == nullptr) return Error_OutOfMemory;
+    int32_t l = style == Renderer_Border_Dotted ? w : 3 * w;
+    dash[0] = l;
+    dash[1] = l;
+    dash[2] = -1;
+    const int32_t xs[2] = {a, c}, ys[2] = {b, d};
+    int err = displayBorderShape(xs, ys, 2, colour, path, figure, t, effects, target, w, dash, 0);
+    figure->shape.path.stroke.dashPattern = nullptr;
+    Pal_Mem_free(dash);
+    return err;
+  }
+  if (style < Renderer_Border_Solid || style > Renderer_Border_Outset) return 0;
+  int32_t f = w / 2, k = 0;
+  if (style == Renderer_Border_Groove || style == Renderer_Border_Ridge) {
+    f = w / 4;
+    k = w / 2;
+  } else if (style == Renderer_Border_Double) {
+    // A double border too thin to show two lines is drawn as one solid band.
+    // The test measures the third of the width on screen (without the
+    // translation, which would make it depend on where the box lies).
+    Wasp_Transform linear = *t;
+    linear.tx = linear.ty = 0;
+    Point p;
+    Wasp_Transform_transformPoint(&p, Point{w / 3, 0}, &linear);
+    if (Wasp_VecLength(p.x, p.y) < 100) {
+      style = Renderer_Border_Solid;
+    } else {
+      k = f = w / 3;
+    }
+  }
+  int32_t u = e1 - k, v = e2 - k;
+  int32_t xs[4], ys[4];
+  switch (side) {
+  case 0:
+    xs[0] = a, ys[0] = b + f, xs[1] = c, ys[1] = d + f, xs[2] = c - v, ys[2] = d - f,
+    xs[3] = a + u, ys[3] = b - f;
+    break;
+  case 1:
+    xs[0] = a - u, ys[0] = b + f, xs[1] = c + v, ys[1] = d + f, xs[2] = c, ys[2] = d - f,
+    xs[3] = a, ys[3] = b - f;
+    break;
+  case 2:
+    xs[0] = a - f, ys[0] = b, xs[1] = c - f, ys[1] = d, xs[2] = c + f, ys[2] = d - v,
+    xs[3] = a + f, ys[3] = b + u;
+    break;
+  case 3:
+    xs[0] = a - f, ys[0] = b - u, xs[1] = c - f, ys[1] = d + v, xs[2] = c + f, ys[2] = d,
+    xs[3] = a + f, ys[3] = b;
+    break;
+  default:
+    xs[0] = a, ys[0] = b + f, xs[1] = c, ys[1] = d + f, xs[2] = c, ys[2] = d - f, xs[3] = a,
+    ys[3] = b - f;
+    break;
+  }
+  if (style == Renderer_Border_Solid || style == Renderer_Border_Inset ||
+      style == Renderer_Border_Outset) {
+    int contrast = (style == Renderer_Border_Outset && (side == 0 || side == 2)) ||
+                   (style == Renderer_Border_Inset && (side == 1 || side == 3));
+    return displayBorderShape(xs, ys, 4, colour, path, figure, t, effects, target, 0, nullptr,
+                              contrast);
+  }
+  int firstContrast = style == Renderer_Border_Ridge;
+  int secondContrast = style == Renderer_Border_Groove;
+  const int32_t x1[2] = {xs[0], xs[1]}, y1[2] = {ys[0], ys[1]};
+  int err = displayBorderShape(x1, y1, 2, colour, path, figure, t, effects, target, k, nullptr,
+                               firstContrast);
+  if (err != 0) return err;
+  const int32_t x2[2] = {xs[2], xs[3]}, y2[2] = {ys[2], ys[3]};
+  return displayBorderShape(x2, y2, 2, colour, path, figure, t, effects, target, k, nullptr,
+                            secondContrast);
+}
+
+/* ---- the box kind --------------------------------------------------------------------------- */
+
+int Edr_Renderer_Box_getBBox(Kelda_Context *, Edr_Layout_StaticObject *o, BoundingBox *box) {
+  const Layout_BoxPart *b = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  BoundingBox r = o->box;
+  r.x0 -= sideWidth(&b->sides[Layout_Side_Left]);
+  r.y1 += sideWidth(&b->sides[Layout_Side_Top]);
+  r.y0 -= sideWidth(&b->sides[Layout_Side_Bottom]);
+  r.x1 += sideWidth(&b->sides[Layout_Side_Right]);
+  Point p[4];
+  BoundingBox_toPoints(&r, p);
+  if (o->transform != nullptr) Wasp_Transform_transformPoints(p, 4, p, o->transform);
+  BoundingBox_fromPoints(box, p, 4, 1);
+  return 0;
+}
+
+int Edr_Renderer_Box_cost(Kelda_Context *, Edr_Layout_StaticObject *, const BoundingBox *,
+                          const Wasp_Transform *, Renderer_Target *, Renderer_Options *options,
+                          uint32_t *cost) {
+  *cost = options->costPath;
+  return 0;
+}
+
+int Edr_Renderer_Box_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o,
+                          const BoundingBox *visible, const Wasp_Transform *view,
+                          Renderer_Target *target, Renderer_Options *options, Renderer_Info *) {
+  const Layout_BoxPart *b = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  const int32_t w0 = sideWidth(&b->sides[0]), w1 = sideWidth(&b->sides[1]),
+                w2 = sideWidth(&b->sides[2]), w3 = sideWidth(&b->sides[3]);
+  uint32_t fillColour = Renderer_colourWord(b->fill.colour);
+  if (b->fillKind == Layout_Fill_Colour && (fillColour >> 24) == 0 && w0 == 0 && w1 == 0 &&
+      w2 == 0 && w3 == 0)
+    return 0;
+  Wasp_Screen *screen = target->screen;
+  Wasp_Figure *figure = screen->figure;
+  if (figure == nullptr) return Error_BadArgument;
+  const Wasp_Effect *effects = Renderer_getFillEffects(ctx, o->flags2 & Layout_Flag2_EffectMask);
+  int32_t ringLevel = Renderer_flatness(options, options->boxQuality);
+
+  BoundingBox box = o->box;
+  if (o->transform != nullptr) BoundingBox_transformInverse(&box, o->transform);
+  BoundingBox content = {box.x0 + w0, box.y0 + w2, box.x1 - w3, box.y1 - w1};
+  const int32_t W = content.x1 - content.x0, H = content.y1 - content.y0;
+  // Content-box coordinates: the corner, the object's own transform, its
+  // position, then the view.
+  Wasp_Transform t = {0x10000, 0, 0, 0x10000, content.x0, content.y0};
+  if (o->transform != nullptr) Wasp_Transform_update(&t, o->transform);
+  t.tx += o->dx;
+  t.ty += o->dy;
+  if (view != nullptr) Wasp_Transform_update(&t, view);
+
+  Wasp_Path *path = nullptr;
+  int err = Wasp_Path_create(&path, PathResolution);
+  if (err != 0) return err;
+  BoundingBox inner = {0, 0, W, H};
+  if (W > 0 && H > 0 && b->fillKind != 0) {
+    err = Wasp_Path_box(path, &inner);
+    if (err == 0) {
+      loadPath(figure, path, 3, &t, 0, 1);
+      Renderer_FillDesc fill = {b->fillKind, fillColour, b->fill.gradient};
+      err = Edr_Renderer_drawFill(ctx, o, &fill, figure, visible, view, effects, target, options);
+    }
+  }
+  const Layout_BorderSide *s = b->sides;
+  uint32_t c0 = Renderer_colourWord(s[0].colour);
+  int ring = s[4].stroke == 0 && s[5].stroke == 0;
+  for (int i = 0; i < 4 && ring; i++)
+    ring = s[i].stroke == Renderer_Border_Solid && Renderer_colourWord(s[i].colour) == c0;
+  if (err == 0 && ring) {
+    Wasp_Path_clear(path);
+    BoundingBox outer = {-w0, -w2, W + w3, H + w1};
+    err = Wasp_Path_box(path, &outer);
+    if (err == 0) err = Wasp_Path_box(path, &inner);
+    if (err == 0) {
+      loadPath(figure, path, ringLevel, &t, 0, 1);
+      Renderer_setSolid(figure, c0, c0 >> 24);
+      err = Renderer_displayFigure(figure, effects, target);
+    }
+  } else if (err == 0) {
+    struct Edge {
+      int side, border;
+      int32_t a, b, c, d, e1, e2;
+    };
+    const Edge edges[6] = {
+        {1, 2, W + w3, -w2 / 2, -w0, -w2 / 2, w3, w0},
+        {3, 3, W + w3 / 2, H + w1, W + w3 / 2, -w2, w1, w2},
+        {0, 1, -w0, H + w1 / 2, W + w3, H + w1 / 2, w0, w3},
+        {2, 0, -w0 / 2, -w2, -w0 / 2, H + w1, w2, w1},
+        {5, 5, 0, H, W, 0, 0, 0},
+        {4, 4, W, H, 0, 0, 0, 0},
+    };
+    for (int i = 0; i < 6 && err == 0; i++) {
+      const Edge &e = edges[i];
+      if (s[e.border].stroke == 0) continue;
+      err = Edr_Renderer_Box_drawBorder(e.side, e.a, e.b, e.c, e.d, e.e1, e.e2, &s[e.border],
+                                        path, figure, &t, effects, target);
+    }
+  }
+  figure->shape.path.path = nullptr;
+  figure->shape.path.transform = nullptr;
+  Wasp_Path_destroy(path);
+  return err;
+}

@@ -1,0 +1,305 @@
+// The pool of tile blocks; see tiling_blocks.h.
+#include "libraries/render/tiling/tiling_blocks.h"
+
+#include <limits.h>
+
+#include "libraries/display/context.h"
+#include "libraries/gpu/gpu.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/render/tiling/tiling_context.h"
+#include "libraries/render/tiling/tiling_tile.h"
+
+/* ---- pool ----------------------------------------------------------------------------- */
+
+int Tiling_Blocks_create(Tiling_Context *context, int32_t width, int32_t height, int32_t count,
+                         Tiling_Blocks **out) {
+  *out = nullptr;
+  Tiling_Blocks *pool = (Tiling_Blocks *)Pal_Mem_calloc(1, sizeof(Tiling_Blocks));
+  if (!pool)
+    return 1;
+  pool->context = context;
+  pool->width = width;
+  pool->height = height;
+  pool->blocks = (Tiling_Block **)Pal_Mem_calloc((size_t)count, sizeof(Tiling_Block *));
+  if (!pool->blocks) {
+    Pal_Mem_free(pool);
+    return 1;
+  }
+  for (int32_t i = 0; i < count; i++) {
+    int err = Tiling_Block_create(pool, &pool->blocks[i]);
+    if (err) {
+      Tiling_Blocks_destroy(pool);
+      return err;
+    }
+    pool->count = i + 1;
+  }
+  *out = pool;
+  return 0;
+}
+
+void Tiling_Blocks_destroy(Tiling_Blocks *pool) {
+  if (!pool)
+    return;
+  for (int32_t i = 0; i < pool->count; i++)
+    Tiling_Block_destroy(pool->blocks[i]);
+  Pal_Mem_free(pool->blocks);
+  Pal_Mem_free(pool);
+}
+
+void Tiling_Blocks_getDims(const Tiling_Blocks *pool, int32_t *width, int32_t *height) {
+  *width = pool->width;
+  *height = pool->height;
+}
+int32_t Tiling_Blocks_getNumBlocks(const Tiling_Blocks *pool) { return pool->count; }
+Kelda_Context *Tiling_Blocks_getKelda(const Tiling_Blocks *pool) {
+  return Tiling_Context_getKelda(pool->context);
+}
+int32_t Tiling_Blocks_getNumUnusedBlocks(const Tiling_Blocks *pool) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < pool->count; i++)
+    n += Tiling_Block_isUnused(pool->blocks[i]);
+  return n;
+}
+
+void Tiling_Blocks_updateStereoRightDataFromLeft(Tiling_Blocks *pool) {
+  for (int32_t i = 0; i < pool->count; i++)
+    Tiling_Block_updateStereoRightDataFromLeft(pool->blocks[i]);
+}
+
+int Tiling_Blocks_find(Tiling_Blocks *pool, Tiling_Item *item, int32_t score, int32_t width,
+                       int32_t height, Tiling_Block **block, int32_t *slot, int32_t *count) {
+  *block = nullptr;
+  *slot = -1;
+  *count = 0;
+  int32_t best = score;
+  for (int32_t i = 0; i < pool->count; i++) {
+    int32_t findScore, s, c;
+    if (!Tiling_Block_find(pool->blocks[i], item, score, width, height, &findScore, &s, &c))
+      continue;
+    if (findScore > best) {
+      best = findScore;
+      *block = pool->blocks[i];
+      *slot = s;
+      *count = c;
+      if (findScore >= Tiling_Find_FreeSlotOther)
+        break;
+    }
+  }
+  return *block != nullptr;
+}
+
+/* ---- block ------------------------------------------------------------------------------ */
+
+static void resetLayout(Tiling_Block *block) {
+  block->slotWidth = block->pool->width;
+  block->slotHeight = block->pool->height;
+  block->slotCount = 1;
+  block->vertical = 0;
+}
+
+int Tiling_Block_create(Tiling_Blocks *pool, Tiling_Block **out) {
+  *out = nullptr;
+  Tiling_Block *block = (Tiling_Block *)Pal_Mem_calloc(1, sizeof(Tiling_Block));
+  if (!block)
+    return 1;
+  block->pool = pool;
+  resetLayout(block);
+  if (!Gpu_isEnabled()) {
+    int err = Wasp_Bitmap_create(&block->left, pool->width, pool->height, Pixel_Format_b5g6r5, 1);
+    if (!err && UnidispContext_getStereoUseRoot(Tiling_Context_getKelda(pool->context)))
+      err = Wasp_Bitmap_create(&block->right, pool->width, pool->height, Pixel_Format_b5g6r5, 1);
+    if (err) {
+      Tiling_Block_destroy(block);
+      return err;
+    }
+  }
+  *out = block;
+  return 0;
+}
+
+void Tiling_Block_destroy(Tiling_Block *block) {
+  if (!block)
+    return;
+  Wasp_Bitmap_destroy(block->left);
+  Wasp_Bitmap_destroy(block->right);
+  if (block->texture) {
+    if (Gpu_isLockedTexture(block->texture))
+      Gpu_unlockTexture(block->texture);
+    Gpu_destroyTexture(block->texture);
+  }
+  Pal_Mem_free(block);
+}
+
+int Tiling_Block_isUnused(const Tiling_Block *block) { return block->users == 0; }
+
+int Tiling_Block_find(Tiling_Block *block, Tiling_Item *, int32_t score, int32_t width,
+                      int32_t height, int32_t *findScore, int32_t *slot, int32_t *count) {
+  int32_t offer = INT_MIN, s = -1, c = 0;
+  if (block->users == 0) {
+    offer = Tiling_Find_UnusedBlock;
+    s = 0;
+    c = 1;
+  } else if (block->slotWidth >= width && block->slotHeight >= height) {
+    int32_t freeSlot = -1;
+    for (int32_t i = 0; i < block->slotCount; i++)
+      if (!block->slots[i]) {
+        freeSlot = i;
+        break;
+      }
+    if (freeSlot >= 0) {
+      s = freeSlot;
+      c = 1;
+      offer = (block->slotWidth == width || block->slotHeight == height)
+                  ? Tiling_Find_FreeSlotMatch
+                  : Tiling_Find_FreeSlotOther;
+    } else {
+      for (int32_t i = 0; i < block->slotCount; i++) {
+        int32_t t = Tiling_Tile_getScore(block->slots[i]);
+        if (s < 0 || t > offer) {
+          offer = t;
+          s = i;
+        }
+      }
+      c = 1;
+    }
+  } else {
+    // The slots are too small: the whole block, at its best tile's score.
+    int32_t lowest = INT_MAX;
+    for (int32_t i = 0; i < block->slotCount; i++)
+      if (block->slots[i]) {
+        int32_t t = Tiling_Tile_getScore(block->slots[i]);
+        if (t < lowest)
+          lowest = t;
+      }
+    if (lowest > score) {
+      offer = lowest;
+      s = 0;
+      c = block->slotCount;
+    }
+  }
+  if (s < 0 || offer <= score) {
+    *findScore = INT_MIN;
+    *slot = -1;
+    *count = 0;
+    return 0;
+  }
+  *findScore = offer;
+  *slot = s;
+  *count = c;
+  return 1;
+}
+
+void Tiling_Block_claim(Tiling_Block *block, int32_t slot, void *, Tiling_Tile *tile,
+                        int32_t width, int32_t height) {
+  if (block->users == 0) {
+    int32_t bw = block->pool->width, bh = block->pool->height;
+    resetLayout(block);
+    if (width > 0 && height > 0 && (width < bw || height < bh)) {
+      if (bw / width < bh / height) {
+        block->vertical = 1;
+        block->slotHeight = height;
+        block->slotCount = bh / height;
+      } else {
+        block->slotWidth = width;
+        block->slotCount = bw / width;
+      }
+      if (block->slotCount > Tiling_Block_MaxSlots)
+        block->slotCount = Tiling_Block_MaxSlots;
+    }
+  }
+  if (slot < 0 || slot >= block->slotCount || block->slots[slot])
+    return;
+  block->slots[slot] = tile;
+  block->users++;
+}
+
+void Tiling_Block_release(Tiling_Block *block, int32_t slot) {
+  if (slot < 0 || slot >= Tiling_Block_MaxSlots || !block->slots[slot])
+    return;
+  block->slots[slot] = nullptr;
+  if (--block->users == 0) {
+    resetLayout(block);
+    if (block->texture && Gpu_isLockedTexture(block->texture))
+      Gpu_unlockTexture(block->texture);
+  }
+}
+
+Tiling_Tile *Tiling_Block_getUserTile(const Tiling_Block *block, int32_t slot) {
+  if (slot < 0 || slot >= Tiling_Block_MaxSlots)
+    return nullptr;
+  return block->slots[slot];
+}
+
+void Tiling_Block_getSlotRect(const Tiling_Block *block, int32_t slot, BoundingBox *rect) {
+  if (block->vertical)
+    *rect = {0, slot * block->slotHeight, block->slotWidth, (slot + 1) * block->slotHeight};
+  else
+    *rect = {slot * block->slotWidth, 0, (slot + 1) * block->slotWidth, block->slotHeight};
+}
+
+void Tiling_Block_getBitmap(Tiling_Block *block, int32_t slot, Wasp_Bitmap **left,
+                            Wasp_Bitmap **right, BoundingBox *rect) {
+  if (left)
+    *left = block->left;
+  if (right)
+    *right = block->right;
+  if (rect)
+    Tiling_Block_getSlotRect(block, slot, rect);
+}
+
+void Tiling_Block_getTexture(Tiling_Block *block, int32_t slot, Gpu_Texture **texture,
+                             BoundingBox *rect) {
+  *texture = block->texture;
+  Tiling_Block_getSlotRect(block, slot, rect);
+}
+
+void Tiling_Block_updateTexture(Tiling_Block *block, int32_t, const Wasp_Bitmap *source,
+                                const BoundingBox *rect) {
+  if (block->texture) {
+    int w = 0, h = 0;
+    Gpu_getTextureSize(block->texture, &w, &h);
+    // Reused only when both sides match.
+    if (!Gpu_isCachedTexture(block->texture) || w != source->width || h != source->height) {
+      if (Gpu_isLockedTexture(block->texture))
+        Gpu_unlockTexture(block->texture);
+      Gpu_destroyTexture(block->texture);
+      block->texture = nullptr;
+    }
+  }
+  if (!block->texture) {
+    block->texture = Gpu_createTextureFromWaspBitmap(source, nullptr, nullptr);
+    if (!block->texture)
+      return;
+  }
+  if (!Gpu_isLockedTexture(block->texture))
+    Gpu_lockTexture(block->texture);
+  int32_t rw = rect->x1 - rect->x0, rh = rect->y1 - rect->y0;
+  if (rw == source->width && rh == source->height) {
+    Gpu_updateTexture(block->texture, source, nullptr, 0, 0);
+    return;
+  }
+  Wasp_Bitmap *colour = nullptr, *alpha = nullptr;
+  if (Gpu_getImageUploadBuffers(rw, rh, source->resolution, 1, &colour, &alpha) != 0 || !colour)
+    return;
+  int32_t row0 = 0, col0 = 0;
+  switch (source->rotation) {
+  case 1: row0 = source->height - rh; break;
+  case 2: row0 = source->height - rh; col0 = source->width - rw; break;
+  case -1: col0 = source->width - rw; break;
+  default: break;
+  }
+  for (int32_t y = 0; y < rh; y++) {
+    const uint8_t *from = Wasp_Bitmap_pixelAt(source, col0, row0 + y);
+    uint8_t *to = Wasp_Bitmap_pixelAt(colour, 0, y);
+    for (int32_t x = 0; x < rw * 2; x++)
+      to[x] = from[x];
+  }
+  Gpu_updateTexture(block->texture, colour, nullptr, rect->x0, rect->y0);
+  Gpu_releaseImageUploadBuffers(colour, alpha);
+}
+
+void Tiling_Block_updateStereoRightDataFromLeft(Tiling_Block *block) {
+  if (block->right && block->left)
+    Wasp_Bitmap_transfer(block->left, block->right, nullptr);
+}
