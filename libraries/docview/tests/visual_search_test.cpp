@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_search.h"
 #include "libraries/docview/visual_update.h"
@@ -30,10 +31,12 @@ void record(void *, int, const Layout_SearchResultInfo *info) { reports.push_bac
 // line down the pages (three lines a page).
 struct Paragraphs {
   VisualDoc d;
+  MonoFont mono;
   Layout_TextAttrs attrs = {};
   std::vector<Edr_Layout_StaticObject *> runs;
-  Paragraphs(Kelda_Context *ctx, std::vector<std::vector<std::string>> paras) : d(ctx) {
-    attrs.advance = in(0.1);
+  Paragraphs(Kelda_Context *ctx, std::vector<std::vector<std::string>> paras) : d(ctx), mono(ctx) {
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
     Edr_Obj s = d.section();
     Layout_Container *page = nullptr;
     int line = 0;
@@ -140,6 +143,7 @@ TEST_F(Search, ForwardRunsWrapOnceAndBackwardRunsTakeTheNearestHit) {
 TEST_F(Search, MatchesRestartAfterAFailedStartAndStayInsideAParagraph) {
   run([&] {
     Paragraphs p(ctx, {{"a a b"}, {"hello ", "world"}, {"abc"}, {"def"}});
+    if (p.mono.font == nullptr) GTEST_SKIP() << "Liberation Mono is not installed";
     ASSERT_EQ(p.start(u"a b"), 0);
     Layout_SearchResultInfo r = p.step(0);
     EXPECT_EQ(r.kind, Layout_Search_Found);

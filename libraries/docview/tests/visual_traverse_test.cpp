@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/layout/text_attrs.h"
@@ -203,8 +204,11 @@ TEST_F(Traverse, AnchorsLieAtTheMeasuredTextPosition) {
     Layout_Container *r = d.page(1, 0);
     Edr_Layout_StaticObject *first = d.run(r, t, 0, 4, boxAt(1, 1, 1, 0.25));
     Edr_Layout_StaticObject *second = d.run(r, t, 4, 4, boxAt(1, 2, 1, 0.25));
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) GTEST_SKIP() << "Liberation Mono is not installed";
     Layout_TextAttrs attrs = {};
-    attrs.advance = in(0.1);
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
     ((Layout_TextPart *)Edr_Layout_StaticObject_part(first))->attrs = &attrs;
     ((Layout_TextPart *)Edr_Layout_StaticObject_part(second))->attrs = &attrs;
     d.commit();
