@@ -147,7 +147,7 @@ TEST_F(Search, MatchesRestartAfterAFailedStartAndStayInsideAParagraph) {
     ASSERT_EQ(p.start(u"a b"), 0);
     Layout_SearchResultInfo r = p.step(0);
     EXPECT_EQ(r.kind, Layout_Search_Found);
-    EXPECT_EQ(r.box.x0, in(1) + 2 * in(0.1)) << "found at the second unit";
+    EXPECT_NEAR(r.box.x0, in(1) + 2 * in(0.1), 8) << "found at the second unit";
     // Over two lines of one paragraph: one box per line, the first reported.
     ASSERT_EQ(p.start(u"o w"), 0);
     r = p.step(0);

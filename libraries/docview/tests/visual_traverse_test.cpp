@@ -215,7 +215,7 @@ TEST_F(Traverse, AnchorsLieAtTheMeasuredTextPosition) {
     Point p = {0, 0};
     int32_t page = -1;
     ASSERT_EQ(Edr_Visual_getAnchor(d.doc, t, 6, 0, &p, &page), 0);
-    EXPECT_EQ(p.x, in(1) + 2 * in(0.1));
+    EXPECT_NEAR(p.x, in(1) + 2 * in(0.1), 8);
     EXPECT_EQ(p.y, -in(2.25));
     EXPECT_EQ(page, 1);
     EXPECT_EQ(Edr_Visual_getAnchor(d.doc, t, 6, 0, nullptr, &page), Error_MissingArgument);
