@@ -1,5 +1,6 @@
 #include "libraries/docview/edr_visual.h"
 
+#include "libraries/docview/visual_search.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
@@ -141,6 +142,7 @@ void Edr_destroyVisualData(Kelda_Context *ctx, Edr_VisualData *vd) {
       Pal_Properties_unregisterCallback(ctx, keys[i], selectionHighlightPropertiesCallback, vd);
   if (vd->lockReady) Pal_Thread_doMutexDestroy(&vd->focusLock);
   Edr_Layout_destroyPages(vd->pages);
+  Layout_searchFreeSession(vd->searchSession);
   Pal_Mem_free(vd->searchText);
   Pal_Mem_free(vd);
 }

@@ -191,4 +191,6 @@ struct Kelda_Context {
   // page's thumbnail current.
   uint32_t navigationSetting;
   int thumbnailLevel;
+  // The search operations (Edr_Layout_searchInit); null: no search.
+  const struct Layout_SearchApi *searchApi;
 };

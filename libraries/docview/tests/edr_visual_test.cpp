@@ -94,10 +94,12 @@ TEST_F(Visual, SettingAndRemovingTheFocusSendTheirEventsInOrder) {
     Edr_VisualData *vd = l.d.visual();
     EXPECT_EQ(vd->focus, l.a);
     EXPECT_EQ(vd->strength, 2);
-    // The outline is the two runs grown by the margin, joined.
-    EXPECT_EQ(vd->focusBox.x0, in(1) - 1820);
-    EXPECT_EQ(vd->focusBox.y1, -in(1) + 1820);
-    EXPECT_EQ(vd->focusBox.y0, -in(1.5) - 1820);
+    // The outline is the two runs grown by the margin, joined, and drawn
+    // with a 1820-unit pen (half of it outside).
+    const int32_t ring = 1820 + 910;
+    EXPECT_EQ(vd->focusBox.x0, in(1) - ring);
+    EXPECT_EQ(vd->focusBox.y1, -in(1) + ring);
+    EXPECT_EQ(vd->focusBox.y0, -in(1.5) - ring);
     EXPECT_EQ(l.a1->flags1 & Layout_Flag1_FocusMask, Layout_Flag1_FocusMask);
     EXPECT_NE(l.root->decorations, nullptr);
 
@@ -169,15 +171,16 @@ TEST_F(Visual, FocusInAFramePassesUpAndIsReportedInTheOuterCoordinates) {
     EXPECT_EQ(fdoc, child.doc);
     EXPECT_EQ(obj, link);
     EXPECT_EQ(page, 0);
-    // Inner box: (0.5, -0.5)-(1.5, -0.25) inches grown by the margin, moved
-    // by the view box's x0 = 2 and y1 = -3 inches.
-    EXPECT_EQ(box.x0, in(0.5) - 1820 + in(2));
-    EXPECT_EQ(box.y1, -in(0.25) + 1820 - in(3));
+    // Inner box: (0.5, -0.5)-(1.5, -0.25) inches grown by the margin and
+    // half the outline's pen, moved by the view box's x0 = 2 and y1 = -3
+    // inches.
+    EXPECT_EQ(box.x0, in(0.5) - 2730 + in(2));
+    EXPECT_EQ(box.y1, -in(0.25) + 2730 - in(3));
     BoundingBox bare;
     Edr *fdoc2 = nullptr;
     ASSERT_EQ(Edr_Focus_getEdrNoHighlight(parent.doc, nullptr, &bare, &fdoc2, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(bare.x0, in(0.5) + in(2));
-    EXPECT_EQ(bare.y1, -in(0.25) - in(3));
+    EXPECT_EQ(bare.x0, in(0.5) - 910 + in(2));
+    EXPECT_EQ(bare.y1, -in(0.25) + 910 - in(3));
     EXPECT_EQ(Edr_Focus_anyActive(parent.doc), 1);
     Edr_Obj_releaseHandle(fdoc, obj);
     Edr_destroy(fdoc);

@@ -1,19 +1,26 @@
 // The text of laid-out runs and its offsets in the document's text.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_extract.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
 #include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 
 class Extract : public VisualTest {};
 
 std::string narrow(const uint16_t *t, int32_t n) { return std::string(t, t + n); }
-
 
 TEST_F(Extract, TrailingWhiteSpaceIsCountedAndCollapsingStylesKeepOneSpace) {
   run([&] {

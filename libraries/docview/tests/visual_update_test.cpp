@@ -44,7 +44,7 @@ TEST_F(Decorations, SelectionHighlightsStayWhenTheFocusGoesAndRepeatsReplace) {
       ASSERT_EQ(Layout_updateDecorations(ctx, nullptr, r, Point{in(1), 0}, rectangle(boxAt(0, 2, 1, 1)),
                                          &out, 683, red, 1, blue, 2),
                 0);
-      EXPECT_EQ(out.x0, in(1));
+      EXPECT_EQ(out.x0, in(1) - 683 / 2) << "half the pen lies outside the path";
     }
     EXPECT_EQ(countDecorations(r, 0), 2);
     // Without the flag a second highlight stacks.
@@ -59,12 +59,12 @@ TEST_F(Decorations, SelectionHighlightsStayWhenTheFocusGoesAndRepeatsReplace) {
     EXPECT_EQ(frames.size(), 1u) << "the new outline is announced";
     BoundingBox fb;
     Layout_FocusBox_getBBox(d.visual()->pages, &fb);
-    EXPECT_EQ(fb.x0, in(1) - 1820);
+    EXPECT_EQ(fb.x0, in(1) - 1820 - 910);
     ASSERT_EQ(Edr_Focus_remove(d.doc), 0);
     EXPECT_EQ(countDecorations(r, 1), 0);
     EXPECT_EQ(countDecorations(r, 0), 3) << "selection decorations are kept";
     EXPECT_EQ(frames.size(), 2u) << "the removed outline's area is announced";
-    EXPECT_EQ(frames.back().box[0], in(1) - 2 * 1820);
+    EXPECT_EQ(frames.back().box[0], in(1) - 2 * 1820 - 910);
 
     Layout_removeFocus(r, 0);
     EXPECT_EQ(r->decorations, nullptr);

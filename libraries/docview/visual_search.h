@@ -1,0 +1,111 @@
+// Text search over laid-out pages.
+//
+// The application reaches the search through the document calls
+// Edr_Layout_search*, which go through a table of operations installed in
+// the engine context by Edr_Layout_searchInit; without the table every call
+// answers that there is no search. A search session (one per document, in
+// its visual data) remembers the start point, the folded search text and
+// the current hit; each run (forward, backward) steps to the next hit in
+// reading order, wrapping once around the document and stopping where it
+// began, highlights it and reports it to the caller's result callback. Runs
+// started through Edr_Layout_search execute on a worker job
+// ("doSearchWorker").
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/platform/alien_types.h"
+#include "libraries/rasteriser/box.h"
+
+struct Edr;
+
+enum {
+  Layout_Search_Error_Gone = 0x100C,      // 4108: a result's objects are no longer laid out
+  Layout_Search_Error_NoText = 0x100D,    // 4109: no search text
+  Layout_Search_Error_NoSearch = 0x100E,  // 4110: no search table, session or stored text
+  Layout_Search_Error_NoResult = 0x100F,  // 4111: no result with that id
+  Layout_Search_Error_FlowMode = 0x1010   // 4112: the document is shown reflowed
+};
+
+// Result kinds.
+enum {
+  Layout_Search_Nothing = 0,
+  Layout_Search_Found = 1,
+  Layout_Search_Beginning = 2,
+  Layout_Search_End = 3,
+  Layout_Search_Progress = 4,
+  Layout_Search_NoText = 5,
+  Layout_Search_Cancelled = 6,
+  Layout_Search_NextPage = 7
+};
+
+// Search flags.
+enum { Layout_Search_MatchCase = 1, Layout_Search_List = 2, Layout_Search_PerPage = 4 };
+
+typedef struct Layout_SearchResultInfo {
+  int32_t id;
+  int32_t kind;
+  BoundingBox box;
+  int32_t page;
+  int32_t zoomSmallest;
+  int32_t zoomLargest;
+} Layout_SearchResultInfo;
+
+typedef void (*Layout_SearchResultFn)(void *user, int direction, const Layout_SearchResultInfo *info);
+typedef int (*Layout_SearchClaimFn)(void *user, int32_t page, void **token);
+typedef void (*Layout_SearchReleaseFn)(void *user, void *token);
+
+// The operations behind the document calls, in slot order.
+typedef struct Layout_SearchApi {
+  int (*start)(struct Edr *doc, const uint16_t *text, int32_t page, int32_t x, int32_t y,
+               int32_t smallest, int32_t largest, uint32_t flags);
+  void (*destroy)(struct Edr *doc);
+  int (*execute)(struct Edr *doc, int direction, void *user, Layout_SearchResultFn result,
+                 Layout_SearchClaimFn claim, Layout_SearchReleaseFn release);
+  void (*stop)(struct Edr *doc);
+  int (*resume)(struct Edr *doc, int32_t page, int32_t x, int32_t y);
+  int (*inProgress)(struct Edr *doc);
+  int (*gotoPage)(struct Edr *doc, int32_t page);
+  void (*restoreHighlight)(struct Edr *doc);
+  int (*getResultInfo)(struct Edr *doc, int32_t id, Layout_SearchResultInfo *info);
+  int (*setCurrentListResult)(struct Edr *doc, int32_t id);
+  int (*getText)(struct Edr *doc, int32_t id, int32_t before, int32_t after, uint16_t **text,
+                 int32_t *offset);
+  void (*splSetCurrentPage)(struct Edr *doc, int32_t page);
+  int (*setStopPosition)(struct Edr *doc, int32_t page, int32_t x, int32_t y);
+} Layout_SearchApi;
+
+// Installs the table in ctx once; 0.
+int Edr_Layout_searchInit(Kelda_Context *ctx);
+
+int Edr_Layout_searchStart(struct Edr *doc, const uint16_t *text, int32_t page, int32_t x,
+                           int32_t y, int32_t smallest, int32_t largest, uint32_t flags);
+void Edr_Layout_searchDestroy(struct Edr *doc);
+int Edr_Layout_search(struct Edr *doc, int direction, void *user, Layout_SearchResultFn result,
+                      Layout_SearchClaimFn claim, Layout_SearchReleaseFn release);
+void Edr_Layout_searchStop(struct Edr *doc);
+int Edr_Layout_searchResume(struct Edr *doc, int32_t page, int32_t x, int32_t y);
+int Edr_Layout_searchInProgress(struct Edr *doc);
+int Edr_Layout_searchGotoPage(struct Edr *doc, int32_t page);
+void Edr_Layout_searchRestoreHighlight(struct Edr *doc);
+int Edr_Layout_searchGetResultInfo(struct Edr *doc, int32_t id, Layout_SearchResultInfo *info);
+int Edr_Layout_searchSetCurrentListResult(struct Edr *doc, int32_t id);
+int Edr_Layout_searchGetText(struct Edr *doc, int32_t id, int32_t before, int32_t after,
+                             uint16_t **text, int32_t *offset);
+void Edr_Layout_splSearchSetCurrentPage(struct Edr *doc, int32_t page);
+int Edr_Layout_searchSetStopPosition(struct Edr *doc, int32_t page, int32_t x, int32_t y);
+
+// The search proper; the caller holds the document and visual-data read
+// locks. A run calls result once at its end (null allowed).
+int Layout_searchStart(struct Edr *doc, const uint16_t *text, int32_t page, int32_t x, int32_t y,
+                       int32_t smallest, int32_t largest, uint32_t flags);
+int Layout_searchForward(struct Edr *doc, void *user, Layout_SearchResultFn result);
+int Layout_searchBack(struct Edr *doc, void *user, Layout_SearchResultFn result);
+void Layout_searchCancel(struct Edr *doc);
+void Layout_searchDestroy(struct Edr *doc);
+// Frees a session record left in visual data being destroyed.
+void Layout_searchFreeSession(void *session);
+// The session's status: 0 fresh or all searched, 1 hit after the start
+// point, 2 end reached, 3 hit before the start point, 4 cancelled; -1 without
+// a session.
+int Layout_searchStatus(struct Edr *doc);
