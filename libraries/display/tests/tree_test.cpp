@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/display/tree/cache.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
@@ -463,6 +464,36 @@ TEST(DisplayTree, ShapeComponentsAndFlags) {
   EXPECT_EQ(DispTree_Shape_getLineJoinStyle(s), 3);
   Screen sc;
   EXPECT_EQ(t.render(sc), 0);
+}
+
+TEST(DisplayTree, HandleCacheSharesBySourceAndKey) {
+  DispTree_Cache *cache = nullptr;
+  ASSERT_EQ(DispTree_Cache_create(&cache), 0);
+  const uintptr_t key[4] = {0x10000, 0, 0, 0x10000};
+  const uintptr_t other[4] = {0x8000, 0, 0, 0x8000};
+  const uintptr_t extraA[6] = {1, 2, 3, 4, 5, 6};
+  const uintptr_t extraB[6] = {9, 9, 9, 9, 9, 9};
+  DispTree_CacheHandle *a = DispTree_Cache_addHandle(cache, 42, key, extraA);
+  DispTree_CacheHandle *b = DispTree_Cache_addHandle(cache, 42, key, extraB);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b); // extra words take no part in identity
+  EXPECT_EQ(a->refCount, 2);
+  EXPECT_EQ(DispTree_Cache_compareHandle(a, 42, key, extraA), 1);
+  EXPECT_EQ(DispTree_Cache_compareHandle(a, 42, key, extraB), 0); // the first extras were kept
+  DispTree_CacheHandle *c = DispTree_Cache_addHandle(cache, 42, other, nullptr);
+  DispTree_CacheHandle *d = DispTree_Cache_addHandle(cache, 43, key, nullptr);
+  EXPECT_NE(c, a);
+  EXPECT_NE(d, a);
+  EXPECT_EQ(DispTree_Cache_compareHandle(c, 42, other, nullptr), 1);
+  DispTree_Cache_releaseHandle(cache, a);
+  DispTree_Cache_releaseHandle(cache, b); // freed and out of the table
+  DispTree_CacheHandle *e = DispTree_Cache_addHandle(cache, 42, key, nullptr);
+  EXPECT_EQ(e->refCount, 1);
+  EXPECT_EQ(DispTree_Cache_compareHandle(e, 42, key, nullptr), 1);
+  for (DispTree_CacheHandle *h : {c, d, e})
+    DispTree_Cache_releaseHandle(cache, h);
+  DispTree_Cache_releaseHandle(cache, nullptr);
+  DispTree_Cache_destroy(cache);
 }
 
 } // namespace

@@ -81,6 +81,7 @@ void DispTree_Context_initOpsFull(DispTree_Context *context, DispTree_NodeOps *o
 void DispTree_Context_destroy(DispTree_Context *context);
 const DispTree_NodeOps *DispTree_Context_getOps(const DispTree_Context *context, int kind);
 struct Kelda_Context *DispTree_Context_getKelda(const DispTree_Context *context);
+struct DispTree_Cache *DispTree_Context_getCache(const DispTree_Context *context);
 
 /* ---- trees ------------------------------------------------------------------------- */
 

@@ -1,6 +1,7 @@
 // Record layouts shared by the display tree's modules.
 #pragma once
 
+#include "libraries/display/tree/cache.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/rasteriser/stroke.h"
 
@@ -33,7 +34,7 @@ struct DispTree_Object {
 struct DispTree_Context {
   struct Kelda_Context *engine;
   DispTree_NodeOps ops[4];
-  void *cache;
+  DispTree_Cache *cache;
   void *wmfOutputText;
 };
 

@@ -93,6 +93,11 @@ int DispTree_Context_create(Kelda_Context *engine, DispTree_Context_Filler fille
   if (filler)
     filler(c, c->ops);
   c->engine = engine;
+  int err = DispTree_Cache_create(&c->cache);
+  if (err) {
+    Pal_Mem_free(c);
+    return err;
+  }
   *out = c;
   return 0;
 }
@@ -108,7 +113,16 @@ void DispTree_Context_initOpsFull(DispTree_Context *context, DispTree_NodeOps *o
   DispTree_Shape_initialiseOpsExtra(&ops[DispTree_Kind_Shape]);
 }
 
-void DispTree_Context_destroy(DispTree_Context *context) { Pal_Mem_free(context); }
+void DispTree_Context_destroy(DispTree_Context *context) {
+  if (!context)
+    return;
+  DispTree_Cache_destroy(context->cache);
+  Pal_Mem_free(context);
+}
+
+DispTree_Cache *DispTree_Context_getCache(const DispTree_Context *context) {
+  return context ? context->cache : nullptr;
+}
 
 const DispTree_NodeOps *DispTree_Context_getOps(const DispTree_Context *context, int kind) {
   if (!context || kind < 0 || kind > 3)
