@@ -18,6 +18,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/tree/cache.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/pixelcores/gradient.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
@@ -494,6 +495,45 @@ TEST(DisplayTree, HandleCacheSharesBySourceAndKey) {
     DispTree_Cache_releaseHandle(cache, h);
   DispTree_Cache_releaseHandle(cache, nullptr);
   DispTree_Cache_destroy(cache);
+}
+
+TEST(DisplayTree, GradientFillsRunAcrossTheShapeAndGiveWayToSolidFills) {
+  Tree t;
+  DispTree_Object *r = t.rect(t.root, {10, 10, 110, 40}, 0);
+  Gradient_Style *style = nullptr;
+  ASSERT_EQ(Gradient_Style_create(&style, 2), 0);
+  style->kind = Gradient_Style_Linear;
+  style->geometry[0] = 0;
+  style->geometry[1] = 0;
+  style->geometry[2] = 0x10000; // left to right
+  style->geometry[3] = 0;
+  Gradient_Stop a = {0, Gradient_stopColour(255, 0, 0, 255)}, b = {0x10000, Gradient_stopColour(0, 0, 255, 255)};
+  ASSERT_EQ(Gradient_StyleStops_fill(style, 0, &a), 0);
+  ASSERT_EQ(Gradient_StyleStops_fill(style, 1, &b), 0);
+  ASSERT_EQ(DispTree_Shape_setGradientFill(t.tree, r, style), 0);
+  EXPECT_EQ(DispTree_Shape_getFillType(r), DispTree_Fill_Gradient);
+  Screen s;
+  ASSERT_EQ(t.render(s), 0);
+  ASSERT_EQ(t.render(s), 0); // the second draw goes through the kept fill caches
+  s.dump("tree_gradient");
+  uint16_t left = s.at(12, 25), mid = s.at(60, 25), right = s.at(107, 25);
+  EXPECT_GT(red5(left), 28);
+  EXPECT_LT(blue5(left), 4);
+  EXPECT_GT(blue5(right), 28);
+  EXPECT_LT(red5(right), 4);
+  EXPECT_NEAR(red5(mid), 15, 3);
+  EXPECT_NEAR(blue5(mid), 15, 3);
+  EXPECT_EQ(s.at(5, 25), Background);
+  // A solid fill replaces it (the gradient and its caches are freed).
+  DispTree_Shape_setSolidFill(t.tree, r, 0x00FF00FF);
+  EXPECT_EQ(DispTree_Shape_getFillType(r), DispTree_Fill_Solid);
+  Screen s2;
+  ASSERT_EQ(t.render(s2), 0);
+  EXPECT_GT(green6(s2.at(60, 25)), 60);
+  // And a gradient left on a node is freed with it.
+  ASSERT_EQ(DispTree_Shape_setGradientFill(t.tree, r, style), 0);
+  ASSERT_EQ(t.render(s2), 0);
+  Gradient_Style_destroy(style);
 }
 
 } // namespace

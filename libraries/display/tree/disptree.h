@@ -176,6 +176,20 @@ int DispTree_scaleOpacity(int a, int b);
 int DispTree_Fill_renderSolid(struct Kelda_Context *engine, struct Wasp_Figure *figure, uint32_t colour,
                               int opacity, DispTree_Target *target);
 
+struct Gradient_Fill;
+struct Gradient_Style;
+// Two fill-cache handles (colour, alpha) a gradient keeps between draws.
+typedef struct DispTree_GradientCache {
+  struct ComplexFill_CacheHandle *colour;
+  struct ComplexFill_CacheHandle *alpha;
+} DispTree_GradientCache;
+// Draws the figure with the gradient through world at opacity; *cache is
+// allocated on first use and kept by the caller. 16 for a null argument, 1
+// when the cache record cannot be made.
+int DispTree_Fill_renderGradient(struct Kelda_Context *engine, struct Wasp_Figure *figure, const Wasp_Transform *world,
+                                 int opacity, const struct Gradient_Fill *gradient, DispTree_Target *target,
+                                 int32_t treeResolution, DispTree_GradientCache **cache);
+
 /* ---- shapes ------------------------------------------------------------------------ */
 
 enum { DispTree_Fill_None = 0, DispTree_Fill_Solid = 1, DispTree_Fill_Gradient = 2, DispTree_Fill_Image = 3,
@@ -204,6 +218,8 @@ void DispTree_Shape_setStartCapStyle(DispTree *tree, DispTree_Object *node, int 
 void DispTree_Shape_setEndCapStyle(DispTree *tree, DispTree_Object *node, int value);
 void DispTree_Shape_setNoFill(DispTree *tree, DispTree_Object *node);
 void DispTree_Shape_setSolidFill(DispTree *tree, DispTree_Object *node, uint32_t colour);
+// A gradient over the shape's bounds; on failure the shape has no fill.
+int DispTree_Shape_setGradientFill(DispTree *tree, DispTree_Object *node, const struct Gradient_Style *style);
 void DispTree_Shape_setFlags(DispTree *tree, DispTree_Object *node, uint32_t mask, uint32_t values);
 int DispTree_Shape_getFillType(const DispTree_Object *node);
 struct Wasp_Path *DispTree_Shape_getPath(const DispTree_Object *node);

@@ -67,6 +67,8 @@ struct DispTree_ShapeData {
   uint32_t bgColour;
   int fillType;
   uint32_t solidColour;
+  struct Gradient_Fill *gradient;
+  DispTree_GradientCache *gradientCache;
   int fillRule;
   uint32_t shapeFlags; // bit 0 rectangle, 1 snap, 2 image flag 2, 31 last image opaque
   uint32_t gpuRebuild;

@@ -4,6 +4,9 @@
 
 #include "libraries/display/tree/disptree_internal.h"
 
+#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/pixelcores/gradient.h"
+#include "libraries/pixelcores/linearfill.h"
 #include "libraries/pixelcores/tonemap.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -50,6 +53,64 @@ int DispTree_Fill_renderSolid(Kelda_Context *engine, Wasp_Figure *figure, uint32
   figure->plotter = nullptr;
   Unidisp_WaspContext dc = dcOf(target);
   return Wasp_Figure_display(figure, nullptr, nullptr, &dc);
+}
+
+int DispTree_Fill_renderGradient(Kelda_Context *engine, Wasp_Figure *figure, const Wasp_Transform *world, int opacity,
+                                 const Gradient_Fill *g, DispTree_Target *target, int32_t treeResolution,
+                                 DispTree_GradientCache **cache) {
+  if (!figure || !world || !g || !target || !target->screen || !cache)
+    return Error_MissingArgument;
+  if (opacity <= 0)
+    return 0;
+  if (!*cache) {
+    *cache = (DispTree_GradientCache *)Pal_Mem_calloc(1, sizeof **cache);
+    if (!*cache)
+      return Error_OutOfMemory;
+  }
+  Wasp_Transform t = g->transform;
+  Wasp_Transform_update(&t, world);
+  int32_t shape = g->kind == Gradient_Fill_Circular ? Gradient_Shape_CircularFill
+                  : g->kind == Gradient_Fill_Square ? Gradient_Shape_SquareFill
+                                                    : Gradient_Shape_LinearFill;
+  ComplexFill_LinearDesc colour = {(*cache)->colour, g->ramp, &t, engine, treeResolution, 1, shape};
+  ComplexFill_LinearDesc alpha = {(*cache)->alpha, g->ramp, &t, engine, treeResolution, 1, shape};
+  if (g->uniformColour) {
+    uint32_t c = g->colour; // 0xRRGGBB
+    figure->colourKind = Wasp_FigureSource_Constant;
+    figure->colour.constant.format = Pixel_Format_r8g8b8x8;
+    figure->colour.constant.value = ((c >> 16) & 255) | (c & 0xFF00) | (c & 255) << 16;
+  } else {
+    figure->colourKind = Wasp_FigureSource_Provider;
+    figure->colour.provider = {ComplexFill_LinearBitmap_create, ComplexFill_LinearBitmap_destroy, &colour};
+  }
+  if (g->uniformAlpha) {
+    int k = opacity + (opacity >= 128 ? 1 : 0);
+    uint32_t a = g->alpha & 255;
+    if (opacity < 255)
+      a = (a * (uint32_t)k + 128) >> 8;
+    figure->alphaKind = Wasp_FigureSource_Constant;
+    figure->alpha.constant.format = Pixel_Format_g8;
+    figure->alpha.constant.value = a;
+  } else {
+    figure->alphaKind = Wasp_FigureSource_Provider;
+    figure->alpha.provider = {ComplexFill_LinearAlpha_create, ComplexFill_LinearAlpha_destroy, &alpha};
+  }
+  figure->plotter = nullptr;
+  Unidisp_WaspContext dc = dcOf(target);
+  int err = Wasp_Figure_display(figure, nullptr, nullptr, &dc);
+  if (!g->uniformColour)
+    (*cache)->colour = colour.handle;
+  if (!g->uniformAlpha)
+    (*cache)->alpha = alpha.handle;
+  // The figure must not keep pointers into this frame.
+  figure->colourKind = Wasp_FigureSource_Constant;
+  figure->colour.constant.format = Pixel_Format_r8g8b8x8;
+  figure->colour.constant.value = 0;
+  figure->alphaKind = Wasp_FigureSource_Constant;
+  figure->alpha.constant.format = Pixel_Format_g8;
+  figure->alpha.constant.value = 0;
+  figure->plotter = nullptr;
+  return err;
 }
 
 int32_t DispTree_screenScale(const DispTree *tree, const Wasp_Screen *screen) {

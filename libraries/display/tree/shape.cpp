@@ -2,7 +2,10 @@
 // drawn through the screen's figure.
 #include "libraries/display/tree/disptree_internal.h"
 
+#include "libraries/pixelcores/complex_fill.h"
+#include "libraries/pixelcores/gradient.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/scanconv.h"
@@ -25,7 +28,17 @@ int shapeInit(DispTree *tree, DispTree_Object *node) {
 }
 
 void removeFill(DispTree_ShapeData *s) {
-  // Solid fills own nothing; the other kinds are not built here.
+  // Solid fills own nothing.
+  if (s->fillType == DispTree_Fill_Gradient) {
+    Gradient_Fill_destroy(s->gradient);
+    s->gradient = nullptr;
+    if (s->gradientCache) {
+      ComplexFill_CacheHandle_invalidate(s->gradientCache->colour);
+      ComplexFill_CacheHandle_invalidate(s->gradientCache->alpha);
+      Pal_Mem_free(s->gradientCache);
+      s->gradientCache = nullptr;
+    }
+  }
   s->fillType = DispTree_Fill_None;
 }
 
@@ -79,6 +92,9 @@ int shapeRender(DispTree *tree, DispTree_Object *node, DispTree_Target *target) 
     Error_signalOomIfOom(DispTree_Fill_renderSolid(engine, figure, s->bgColour, node->soloOpacity, target));
   if (s->fillType == DispTree_Fill_Solid)
     Error_signalOomIfOom(DispTree_Fill_renderSolid(engine, figure, s->solidColour, node->soloOpacity, target));
+  else if (s->fillType == DispTree_Fill_Gradient)
+    Error_signalOomIfOom(DispTree_Fill_renderGradient(engine, figure, &node->world, node->soloOpacity, s->gradient,
+                                                      target, tree->treeResolution, &s->gradientCache));
   if (s->thickness >= 1) {
     DispTree_Shape_setupFigure(s, figure, &node->world, 1);
     Error_signalOomIfOom(DispTree_Fill_renderSolid(engine, figure, s->lineColour, node->soloOpacity, target));
@@ -319,6 +335,26 @@ void DispTree_Shape_setSolidFill(DispTree *tree, DispTree_Object *node, uint32_t
     return;
   s->solidColour = colour;
   DispTree_Object_changed(tree, node, 0);
+}
+
+int DispTree_Shape_setGradientFill(DispTree *tree, DispTree_Object *node, const Gradient_Style *style) {
+  DispTree_ShapeData *s = shapeOf(node);
+  if (!s || !style)
+    return Error_MissingArgument;
+  removeFill(s);
+  s->gpuRebuild |= 4;
+  BoundingBox bounds;
+  int err = DispTree_Object_getBounds(tree, node, &bounds);
+  if (!err)
+    err = Gradient_Fill_create(&s->gradient, style, &bounds);
+  if (err) {
+    s->gradient = nullptr;
+    s->fillType = DispTree_Fill_None;
+    return err;
+  }
+  s->fillType = DispTree_Fill_Gradient;
+  DispTree_Object_changed(tree, node, 0);
+  return 0;
 }
 
 void DispTree_Shape_setFlags(DispTree *, DispTree_Object *node, uint32_t mask, uint32_t values) {
