@@ -1,6 +1,7 @@
 // The display context and the stereo-aware bitmap operations.
 #include "libraries/display/context.h"
 
+#include "libraries/display/frame.h"
 #include "libraries/display/region/brush.h"
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/error.h"
@@ -41,7 +42,8 @@ void UnidispContext_finalise(Kelda_Context *engine) {
     return;
   if (--c->refCount > 0)
     return;
-  // Frame and shadow sets are not loaded by anything yet (see loadFrame).
+  UnidispFrame_destroy(c->frame);
+  UnidispFrame_destroy(c->shadow);
   Pal_Thread_doMutexDestroy(&c->bufferMutex);
   Pal_Mem_free(c->buffer);
   Pal_Mem_free(c);
@@ -91,6 +93,23 @@ UnidispFrame *UnidispContext_getFrame(Kelda_Context *engine) {
 UnidispFrame *UnidispContext_getShadow(Kelda_Context *engine) {
   UnidispContext *c = contextOf(engine);
   return c ? c->shadow : nullptr;
+}
+
+static int loadSet(Kelda_Context *engine, UnidispFrame **field, const uint16_t *folder,
+                   Semblance_Loader loader) {
+  UnidispFrame_destroy(*field);
+  *field = nullptr;
+  return UnidispFrame_loadFromFolder(engine, folder, loader, field);
+}
+
+int UnidispContext_loadFrame(Kelda_Context *engine, const uint16_t *folder, Semblance_Loader loader) {
+  UnidispContext *c = contextOf(engine);
+  return c ? loadSet(engine, &c->frame, folder, loader) : Error_MissingArgument;
+}
+
+int UnidispContext_loadShadow(Kelda_Context *engine, const uint16_t *folder, Semblance_Loader loader) {
+  UnidispContext *c = contextOf(engine);
+  return c ? loadSet(engine, &c->shadow, folder, loader) : Error_MissingArgument;
 }
 
 int UnidispContext_reserveClientBuffer(Kelda_Context *engine, uint32_t size) {

@@ -48,6 +48,13 @@ int UnidispContext_getStereoUseRoot(Kelda_Context *engine);
 void UnidispContext_setStereoUseRoot(Kelda_Context *engine, int flag);
 UnidispFrame *UnidispContext_getFrame(Kelda_Context *engine);
 UnidispFrame *UnidispContext_getShadow(Kelda_Context *engine);
+// Replace the frame (or shadow) set by the pictures of folder (see
+// UnidispFrame_loadFromFolder); on failure the set is left empty and the
+// error returned. Without a display context: Error_MissingArgument.
+int UnidispContext_loadFrame(Kelda_Context *engine, const uint16_t *folder,
+                             int (*loader)(Kelda_Context *, const uint16_t *, Wasp_Bitmap **, Wasp_Bitmap **));
+int UnidispContext_loadShadow(Kelda_Context *engine, const uint16_t *folder,
+                              int (*loader)(Kelda_Context *, const uint16_t *, Wasp_Bitmap **, Wasp_Bitmap **));
 
 // Sizes the shared buffer to size rounded up to 4 (0 frees it); 1 when
 // memory runs out, the old buffer kept.

@@ -1,0 +1,234 @@
+// The display tree: the retained scene graph the user-interface controls
+// draw themselves from. A DispEng pairs an engine context with a
+// DispTree_Context (the operation tables of the node kinds); each control
+// owns a DispTree of DispTree_Object nodes (plain groups and shapes) with a
+// position, a local transform, a clip, a group opacity and a solo opacity,
+// and lazily kept caches (bounds, world transform, render box). Rendering
+// walks a subtree into a rasteriser screen, culling by render box and
+// drawing translucent groups either directly (one one-component node) or
+// offscreen through a tone-mapped alpha plane; hit testing asks every
+// visible node in painting order and keeps the last hit.
+//
+// Tree coordinates are the screen's own (the rasteriser's, y up from the
+// target origin); tree resolution ÷ screen resolution tree units make one
+// pixel. Colours are 0xRRGGBBAA (alpha in the low byte). The tree takes no
+// locks: its callers serialise on the user interface's component lock.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "libraries/rasteriser/box.h"
+#include "libraries/rasteriser/transform.h"
+
+struct Kelda_Context;
+struct Wasp_Figure;
+struct Wasp_Path;
+struct Wasp_Screen;
+
+typedef struct DispTree DispTree;
+typedef struct DispTree_Object DispTree_Object;
+typedef struct DispTree_Context DispTree_Context;
+typedef struct DispTree_NodeOps DispTree_NodeOps;
+typedef struct DispEng DispEng;
+
+enum { DispTree_Kind_Node = 0, DispTree_Kind_Shape = 1, DispTree_Kind_Image = 2, DispTree_Kind_Text = 3 };
+
+// Where a render draws: clip in screen pixels (null: the whole screen) and
+// the screen-pixel position of the tree origin.
+typedef struct DispTree_Target {
+  struct Wasp_Screen *screen;
+  BoundingBox *clip;
+  int32_t originX, originY;
+} DispTree_Target;
+
+typedef struct DispTree_Options {
+  void *(*allocate)(size_t size);
+  void (*free)(void *block);
+  int32_t treeResolution;     // 16.16
+  int32_t resourceResolution; // pixels per inch of image resources
+} DispTree_Options;
+
+// The operations of one node kind; empty slots are null.
+struct DispTree_NodeOps {
+  size_t (*dataSize)(DispTree *tree, const DispTree_NodeOps *ops);
+  int (*initialise)(DispTree *tree, DispTree_Object *node);
+  void (*finalise)(DispTree *tree, DispTree_Object *node);
+  int (*getBox)(DispTree *tree, DispTree_Object *node, BoundingBox *box);
+  void *reserved4;
+  void *reserved5;
+  int (*render)(DispTree *tree, DispTree_Object *node, DispTree_Target *target);
+  int (*hitTest)(DispTree *tree, DispTree_Object *node, const Point *point, const Wasp_Transform *world,
+                 DispTree_Target *hitTarget, int *hit);
+  int (*numComponents)(DispTree_Object *node);
+  void (*invalidate)(DispTree_Object *node);
+};
+
+/* ---- engine and context ------------------------------------------------------------ */
+
+// Full configuration (every kind built here) and the reduced one (plain
+// nodes and shapes without hit tests). 0, 1 out of memory.
+int DispEng_initialise(struct Kelda_Context *engine, DispEng **out);
+int DispEng_initialiseLite(struct Kelda_Context *engine, DispEng **out);
+void DispEng_finalise(DispEng *eng);
+struct Kelda_Context *DispEng_getKeldaContext(const DispEng *eng);
+DispTree_Context *DispEng_getDispTreeContext(const DispEng *eng);
+
+typedef void (*DispTree_Context_Filler)(DispTree_Context *context, DispTree_NodeOps *ops);
+int DispTree_Context_create(struct Kelda_Context *engine, DispTree_Context_Filler filler, DispTree_Context **out);
+void DispTree_Context_initOpsLite(DispTree_Context *context, DispTree_NodeOps *ops);
+void DispTree_Context_initOpsFull(DispTree_Context *context, DispTree_NodeOps *ops);
+void DispTree_Context_destroy(DispTree_Context *context);
+const DispTree_NodeOps *DispTree_Context_getOps(const DispTree_Context *context, int kind);
+struct Kelda_Context *DispTree_Context_getKelda(const DispTree_Context *context);
+struct DispTree_Cache *DispTree_Context_getCache(const DispTree_Context *context);
+
+/* ---- trees ------------------------------------------------------------------------- */
+
+void DispTree_Options_initialise(DispTree_Options *options);
+// options null: the defaults (tree resolution 1.0, resources at 96 ppi).
+// A resolution of 0 or below is refused with 16. The caller holds the
+// root's one reference.
+int DispTree_create(DispTree_Context *context, const DispTree_Options *options, DispTree **tree,
+                    DispTree_Object **root);
+// Frees the root's subtree (nodes still referenced elsewhere survive,
+// detached) and the tree.
+void DispTree_destroy(DispTree *tree);
+DispTree_Context *DispTree_getContext(const DispTree *tree);
+struct Kelda_Context *DispTree_getKelda(const DispTree *tree);
+int32_t DispTree_getTreeRes(const DispTree *tree);
+int32_t DispTree_getResourceRes(const DispTree *tree);
+// Tree resolution × 65536 ÷ resource resolution.
+int32_t DispTree_getResourceToTreeScale(const DispTree *tree);
+void DispTree_setDebugFlags(DispTree *tree, uint32_t flags);
+int DispTree_setSubsampleMode(DispTree *tree, int mode, int first, int second);
+int DispTree_setThumbnailPolicy(DispTree *tree, int policy);
+
+/* ---- nodes ------------------------------------------------------------------------- */
+
+int DispTree_Object_createInternal(DispTree *tree, const DispTree_NodeOps *ops, DispTree_Object **out);
+int DispTree_Object_create(DispTree *tree, DispTree_Object **out);
+void DispTree_Object_createReference(DispTree *tree, DispTree_Object *node);
+// Releases one reference; an unreferenced node that is neither linked nor
+// the root is freed with its unreferenced descendants.
+void DispTree_Object_destroy(DispTree *tree, DispTree_Object *node);
+// The linked node with a reference added (release it), or null.
+DispTree_Object *DispTree_Object_getFirstChild(DispTree *tree, DispTree_Object *node);
+DispTree_Object *DispTree_Object_getLastChild(DispTree *tree, DispTree_Object *node);
+DispTree_Object *DispTree_Object_getNextSibling(DispTree *tree, DispTree_Object *node);
+DispTree_Object *DispTree_Object_getPreviousSibling(DispTree *tree, DispTree_Object *node);
+DispTree_Object *DispTree_Object_getParent(DispTree *tree, DispTree_Object *node);
+// Link a detached node (16 when it is linked already or an argument is null).
+int DispTree_Object_append(DispTree *tree, DispTree_Object *parent, DispTree_Object *node);
+int DispTree_Object_prepend(DispTree *tree, DispTree_Object *parent, DispTree_Object *node);
+int DispTree_Object_insertAfter(DispTree *tree, DispTree_Object *parent, DispTree_Object *node,
+                                DispTree_Object *sibling);
+int DispTree_Object_insertBefore(DispTree *tree, DispTree_Object *parent, DispTree_Object *node,
+                                 DispTree_Object *sibling);
+// Unlinks the node; the render boxes of its subtree join the next change bounds.
+void DispTree_Object_remove(DispTree *tree, DispTree_Object *node);
+// bits: 1 bounds, 2 transform or position, 4 structure, 0 content only.
+void DispTree_Object_changed(DispTree *tree, DispTree_Object *node, int bits);
+
+void DispTree_Object_setPos(DispTree *tree, DispTree_Object *node, int32_t x, int32_t y);
+void DispTree_Object_setTransform(DispTree *tree, DispTree_Object *node, const Wasp_Transform *t);
+void DispTree_Object_translate(DispTree *tree, DispTree_Object *node, int32_t dx, int32_t dy);
+void DispTree_Object_rotate(DispTree *tree, DispTree_Object *node, int32_t angle);
+void DispTree_Object_skew(DispTree *tree, DispTree_Object *node, int32_t ax, int32_t ay);
+void DispTree_Object_scale(DispTree *tree, DispTree_Object *node, int32_t sx, int32_t sy);
+void DispTree_Object_setOpacity(DispTree *tree, DispTree_Object *node, int value);
+void DispTree_Object_setSoloOpacity(DispTree *tree, DispTree_Object *node, int value);
+void DispTree_Object_setVisible(DispTree *tree, DispTree_Object *node, int value);
+void DispTree_Object_setClip(DispTree *tree, DispTree_Object *node, const BoundingBox *box);
+void DispTree_Object_setSubsampleMode(DispTree *tree, DispTree_Object *node, int mode, int first, int second);
+void DispTree_Object_setThumbnailPolicy(DispTree *tree, DispTree_Object *node, int policy);
+int DispTree_Object_isVisible(const DispTree_Object *node);
+int DispTree_Object_getOpacity(const DispTree_Object *node);
+int DispTree_Object_getSoloOpacity(const DispTree_Object *node);
+void DispTree_Object_getPos(const DispTree_Object *node, int32_t *x, int32_t *y);
+void DispTree_Object_getTransform(const DispTree_Object *node, Wasp_Transform *t);
+int DispTree_Object_getBounds(DispTree *tree, DispTree_Object *node, BoundingBox *box);
+// The area to repaint since the last query (tree units).
+void DispTree_Object_getChangeBounds(DispTree *tree, DispTree_Object *node, BoundingBox *box);
+void DispTree_Object_getOverallBoundsScr(DispTree *tree, DispTree_Object *node, int32_t scale, BoundingBox *box);
+void DispTree_Object_getSubsampleLevels(const DispTree_Object *node, int *first, int *second,
+                                        const Wasp_Transform *transform, int32_t numerator,
+                                        int32_t denominator, int32_t width, int32_t height);
+
+/* ---- rendering and hit testing ------------------------------------------------------ */
+
+int DispTree_Object_render(DispTree *tree, DispTree_Object *node, DispTree_Target *target);
+// point: a pixel of the hit target's screen. *out: the topmost hit node
+// with a reference added, or null.
+int DispTree_Object_hitTest(DispTree *tree, DispTree_Object *node, const Point *point,
+                            DispTree_Target *hitTarget, DispTree_Object **out);
+int DispTree_pathHitTest(struct Wasp_Path *path, const Point *point, const Wasp_Transform *world,
+                         DispTree_Target *hitTarget, int *hit);
+int DispTree_shapeHitTest(DispTree *tree, DispTree_Object *node, const Point *point,
+                          const Wasp_Transform *world, DispTree_Target *hitTarget, int *hit);
+
+/* ---- fills ------------------------------------------------------------------------- */
+
+// a when b is 255, else (a × (b + (b ≥ 128)) + 128) >> 8.
+int DispTree_scaleOpacity(int a, int b);
+// Draws the figure (already set up) in colour at opacity; 16 for a null
+// argument, 0 without drawing when the opacity comes out 0.
+int DispTree_Fill_renderSolid(struct Kelda_Context *engine, struct Wasp_Figure *figure, uint32_t colour,
+                              int opacity, DispTree_Target *target);
+
+struct Gradient_Fill;
+struct Gradient_Style;
+// Two fill-cache handles (colour, alpha) a gradient keeps between draws.
+typedef struct DispTree_GradientCache {
+  struct ComplexFill_CacheHandle *colour;
+  struct ComplexFill_CacheHandle *alpha;
+} DispTree_GradientCache;
+// Draws the figure with the gradient through world at opacity; *cache is
+// allocated on first use and kept by the caller. 16 for a null argument, 1
+// when the cache record cannot be made.
+int DispTree_Fill_renderGradient(struct Kelda_Context *engine, struct Wasp_Figure *figure, const Wasp_Transform *world,
+                                 int opacity, const struct Gradient_Fill *gradient, DispTree_Target *target,
+                                 int32_t treeResolution, DispTree_GradientCache **cache);
+
+/* ---- shapes ------------------------------------------------------------------------ */
+
+enum { DispTree_Fill_None = 0, DispTree_Fill_Solid = 1, DispTree_Fill_Gradient = 2, DispTree_Fill_Image = 3,
+       DispTree_Fill_Vector = 4 };
+
+typedef struct DispTree_PathSegment {
+  int32_t kind; // 0 arc, 1 quadratic, 2 cubic, 3 line
+  intptr_t words[6];
+} DispTree_PathSegment;
+
+int DispTree_Shape_createRectangle(DispTree *tree, const BoundingBox *box, DispTree_Object **out);
+int DispTree_Shape_createPathFromWasp(DispTree *tree, const struct Wasp_Path *path, DispTree_Object **out);
+int DispTree_Shape_createPath(DispTree *tree, const Point *start, int count, const DispTree_PathSegment *segments,
+                              DispTree_Object **out);
+int DispTree_Shape_createPolygon(DispTree *tree, int count, const Point *points, DispTree_Object **out);
+int DispTree_Shape_createEllipse(DispTree *tree, const BoundingBox *box, DispTree_Object **out);
+int DispTree_Shape_createLine(DispTree *tree, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                              DispTree_Object **out);
+// Only shapes made as rectangles; 0 and nothing for the others.
+int DispTree_Shape_setRectangle(DispTree *tree, DispTree_Object *node, const BoundingBox *box);
+void DispTree_Shape_setBgColour(DispTree *tree, DispTree_Object *node, uint32_t colour);
+void DispTree_Shape_setLineColour(DispTree *tree, DispTree_Object *node, uint32_t colour);
+void DispTree_Shape_setLineThickness(DispTree *tree, DispTree_Object *node, int32_t thickness);
+void DispTree_Shape_setLineJoinStyle(DispTree *tree, DispTree_Object *node, int value);
+void DispTree_Shape_setStartCapStyle(DispTree *tree, DispTree_Object *node, int value);
+void DispTree_Shape_setEndCapStyle(DispTree *tree, DispTree_Object *node, int value);
+void DispTree_Shape_setNoFill(DispTree *tree, DispTree_Object *node);
+void DispTree_Shape_setSolidFill(DispTree *tree, DispTree_Object *node, uint32_t colour);
+// A gradient over the shape's bounds; on failure the shape has no fill.
+int DispTree_Shape_setGradientFill(DispTree *tree, DispTree_Object *node, const struct Gradient_Style *style);
+void DispTree_Shape_setFlags(DispTree *tree, DispTree_Object *node, uint32_t mask, uint32_t values);
+int DispTree_Shape_getFillType(const DispTree_Object *node);
+struct Wasp_Path *DispTree_Shape_getPath(const DispTree_Object *node);
+uint32_t DispTree_Shape_getLineColour(const DispTree_Object *node);
+int32_t DispTree_Shape_getLineThickness(const DispTree_Object *node);
+int DispTree_Shape_getLineJoinStyle(const DispTree_Object *node);
+int DispTree_Shape_getStartCapStyle(const DispTree_Object *node);
+int DispTree_Shape_getEndCapStyle(const DispTree_Object *node);
+int DispTree_Shape_getTransparency(DispTree *tree, const DispTree_Object *node);
+void DispTree_Shape_initialiseOpsLite(DispTree_NodeOps *ops);
+void DispTree_Shape_initialiseOpsExtra(DispTree_NodeOps *ops);
+void DispTree_Object_initialiseOps(DispTree_NodeOps *ops);
