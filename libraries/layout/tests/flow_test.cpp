@@ -838,8 +838,12 @@ int layoutWorkload(void *data) {
 TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
-    Edr_Obj s = b.section("width:2in; height:0.75in; font-size:20pt");
+    Edr_Obj s = b.section("width:2in; height:1.25in; font-size:20pt");
     for (int i = 0; i < 6; i++) b.para(s, nullptr, "line");
+    b.number(s, Edr_StyleP_KeldaHeaderFirst, 1);
+    b.number(s, Edr_StyleP_KeldaFooterEven, 1);
+    b.para(b.master(1, 0), "font-size:8pt", "header");
+    b.para(b.master(1, 1), "font-size:8pt", "footer");
     FailureRun f = {doc, root, 0};
     ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts
     Pal_Mem_Test_Report report;
