@@ -2,7 +2,7 @@
 // masks, decorations and costs.
 #include <gtest/gtest.h>
 
-#include "libraries/docview/decorations.h"
+#include "libraries/docview/visual_update.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/path.h"
@@ -58,13 +58,15 @@ DisplayCont *pathContainer(int x0, int y0, int x1, int y1, uint32_t colour) {
   return DisplayCont_create(l, nullptr, 0);
 }
 
+void undecorate(DisplayCont *chain);
+
 class DisplayContTest : public ::testing::Test {
 protected:
   RenderScreen s{Size, Size};
   DisplayCont *chain = nullptr;
   void TearDown() override {
+    undecorate(chain);
     DisplayCont_destroy(chain);
-    Edr_Layout_Test_setDecorationSource(nullptr);
   }
   int draw() {
     return DisplayCont_draw(s.ctx, chain, Wasp_Transform_getId(), &s.target, &s.options);
@@ -74,9 +76,31 @@ protected:
 DisplayList *decorationList = nullptr;
 DisplayCont *decorated = nullptr;
 int locks = 0;
-Edr_Layout_StaticObject *decorationsOf(Layout_Container *c) {
-  locks++;
-  return c == decorated ? decorationList->head : nullptr;
+void countLock(Edr *) { locks++; }
+void noUnlock(Edr *) {}
+Edr_Layout_Decorations decorationRecord;
+
+// Gives every container of the chain lock functions that count, and the
+// decorated one the objects of decorationList as its decorations. The
+// document pointer only has to be set for the lock functions to be called.
+void decorate(DisplayCont *chain) {
+  decorationRecord = {};
+  decorationRecord.objects = decorationList->head;
+  for (DisplayCont *c = chain; c != nullptr; c = c->next) {
+    c->doc = (Edr *)&decorationRecord;
+    c->lockDecorations = countLock;
+    c->unlockDecorations = noUnlock;
+    if (c == decorated) c->decorations = &decorationRecord;
+  }
+}
+
+void undecorate(DisplayCont *chain) {
+  for (DisplayCont *c = chain; c != nullptr; c = c->next) {
+    c->doc = nullptr;
+    c->lockDecorations = nullptr;
+    c->unlockDecorations = nullptr;
+    c->decorations = nullptr;
+  }
 }
 
 } // namespace
@@ -199,7 +223,7 @@ TEST_F(DisplayContTest, DecorationsLieAboveAllContent) {
             0);
   decorated = chain; // the first container's decorations cover the second's box
   locks = 0;
-  Edr_Layout_Test_setDecorationSource(decorationsOf);
+  decorate(chain);
   ASSERT_EQ(draw(), 0);
   EXPECT_EQ(s.at(30, 30), rgb565(0, 255, 0));
   EXPECT_EQ(s.at(45, 45), rgb565(0, 0, 255));

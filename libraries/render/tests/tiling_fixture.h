@@ -97,7 +97,8 @@ struct TilingTest_Screen {
 // A tiling context record with a block pool and no worker, installed in the
 // engine context for the test's lifetime.
 class TilingDirect : public ::testing::Test {
-protected:
+public:
+  Tiling_Context *ctx() { return &context; }
   Kelda_Context *kelda = nullptr;
   Tiling_Context context = {};
   Tiling_Context *saved = nullptr;
@@ -133,6 +134,7 @@ protected:
     ASSERT_EQ(Wasp_Screen_createEmpty(kelda, &context.workScreen), 0);
     Wasp_Screen_alterBitmap(kelda, context.workScreen, context.workBitmap);
   }
+public:
   // One job of the thread for a cell, run in place: 0 when the item's
   // handler succeeded.
   int job(Tiling_Item *item, int32_t column, int32_t row) {
@@ -149,4 +151,6 @@ protected:
       return 0;
     return Tiling_Item_chooseSelect(item, column, row);
   }
+
+protected:
 };

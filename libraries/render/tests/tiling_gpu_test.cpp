@@ -7,11 +7,18 @@
 
 namespace {
 
+int32_t pageScale = 0x10000;
 int pageHandler(void *, Tiling_Item *, Wasp_Screen *screen, const Point *origin,
                 const BoundingBox *clip) {
-  TilingTest_drawPage(Wasp_Screen_getAsBitmap(screen), origin, clip);
+  TilingTest_drawPage(Wasp_Screen_getAsBitmap(screen), origin, clip, pageScale);
   return 0;
 }
+
+// Composes the window through the GPU; pixels that differ from the page at
+// the scale (after b5g6r5), and the magenta ones never drawn.
+struct Frame {
+  int off = 0, blank = 0;
+};
 
 class TilingGpu : public GpuTest {
 protected:
@@ -38,6 +45,34 @@ protected:
     ctx->tiling = saved;
     Pal_Properties_setInt(ctx, ctx->properties, "Quarel_gpuMemorySize", 0x1400000, 0);
     GpuTest::TearDown();
+  }
+  Frame compose(Tiling_Item *item, const BoundingBox &extent, int32_t scale, const char *name) {
+    std::vector<uint16_t> pixels((size_t)width * height, 0);
+    Wasp_Screen *screen = nullptr;
+    Frame f;
+    EXPECT_EQ(Wasp_Screen_create(ctx, &screen, width, height, Pixel_Format_b5g6r5, 1, pixels.data()), 0);
+    if (!screen)
+      return f;
+    Wasp_Screen_setUsingGpu(screen, 1);
+    Gpu_beginRendering();
+    Gpu_clearScreen(0xFF00FFFF);
+    BoundingBox area, all = {0, 0, width, height};
+    Tiling_Item_claim(item, &area, nullptr, nullptr);
+    Point origin = {extent.x0, extent.y0};
+    Tiling_Item_render(item, screen, &origin, &all, nullptr);
+    Tiling_Item_release(item);
+    Gpu_endRendering();
+    Wasp_Screen_destroy(screen);
+    std::vector<uint8_t> shot = snapshot();
+    writePng(shot, name);
+    for (int y = 0; y < height; y++)
+      for (int x = 0; x < width; x++) {
+        const uint8_t *p = at(shot, x, y);
+        uint16_t got = (uint16_t)(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+        f.off += got != TilingTest_pagePixel(x - origin.x, y - origin.y, scale);
+        f.blank += p[0] > 250 && p[1] < 5 && p[2] > 250;
+      }
+    return f;
   }
   void jobs(Tiling_Item *item) {
     int32_t c, r;
@@ -103,6 +138,47 @@ TEST_F(TilingGpu, DrawsTheSameScreenAsTheBitmapPath) {
       off += got != TilingTest_pagePixel(x - origin.x, y - origin.y);
     }
   EXPECT_EQ(off, 0) << lastPng;
+  Tiling_Item_destroy(item);
+}
+
+TEST_F(TilingGpu, ZoomCopiesBackIntoTextures) {
+  ASSERT_EQ(Tiling_Context_setConfig(ctx, 128, 128, 40, 0, 0), 0);
+  context.offscreenSupported = 1;
+  Tiling_Item *item = nullptr;
+  ASSERT_EQ(Tiling_Item_create(ctx, nullptr, pageHandler, nullptr, &item), 0);
+  ASSERT_TRUE(item->copyBackAllowed);
+  BoundingBox extent = {-30, -50, 1570, 2450}, window = {0, 0, width, height};
+  ASSERT_EQ(Tiling_Item_setExtent(item, &extent, 0x10000, 0x10000, 1), 0);
+  Tiling_Item_setWindow(item, &window);
+  jobs(item);
+  EXPECT_EQ(compose(item, extent, 0x10000, "zoom-before").off, 0);
+  ASSERT_EQ(Tiling_Item_setZoomState(item, 1), 0);
+  BoundingBox zoomed = {-60, -100, 3140, 4900};
+  ASSERT_EQ(Tiling_Item_setExtent(item, &zoomed, 0x20000, 0x20000, 1), 0);
+  Frame scaled = compose(item, zoomed, 0x20000, "zoom-scaled");
+  EXPECT_EQ(scaled.blank, 0) << lastPng;
+  EXPECT_LT(scaled.off, width * height / 10) << lastPng;
+  ASSERT_EQ(Tiling_Item_setZoomState(item, 2), 0);
+  int copied = 0;
+  int32_t score, c, r;
+  Gpu_beginTextureUpdate();
+  for (int n = 0; n < 100; n++) {
+    Tiling_Item_zoomStateProcess(item, &score, &c, &r);
+    if (score < 0)
+      break;
+    EXPECT_EQ(Tiling_Item_zoomStateCopyback(item, c, r, context.workScreen), 0);
+    copied++;
+  }
+  Gpu_endTextureUpdate();
+  EXPECT_GT(copied, 0);
+  EXPECT_EQ(item->zoomState, 0);
+  Frame back = compose(item, zoomed, 0x20000, "zoom-copied");
+  EXPECT_EQ(back.blank, 0) << lastPng;
+  EXPECT_LT(back.off, width * height / 10) << lastPng;
+  pageScale = 0x20000;
+  jobs(item);
+  pageScale = 0x10000;
+  EXPECT_EQ(compose(item, zoomed, 0x20000, "zoom-sharp").off, 0) << lastPng;
   Tiling_Item_destroy(item);
 }
 

@@ -1,5 +1,6 @@
 // Tiled items stepped by hand: weights, centring, best and tiled boxes,
 // scores, the choice order and eviction reports.
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/render/tests/tiling_fixture.h"
 
 namespace {
@@ -105,6 +106,24 @@ TEST_F(TilingItem, WindowOutsideTheExtentStartsAtTheNearestCell) {
   Tiling_Item_setWindow(item, &right);
   best = {3, 0, 3, 2};
   EXPECT_TRUE(BoundingBox_eq(&item->bestIndexBox, &best));
+}
+
+TEST_F(TilingItem, AQuarterTurnSwapsTheTileSizeAndRebuildsTheGrid) {
+  makeBlocks(200, 100, 4);
+  ASSERT_EQ(Tiling_Item_create(kelda, &log, pageHandler, logState, &item), 0);
+  EXPECT_EQ(item->tileWidth, 200);
+  EXPECT_EQ(item->tileHeight, 100);
+  setGeometry({0, 0, 1000, 1000}, {0, 0, 300, 300});
+  EXPECT_EQ(item->columns, 5);
+  EXPECT_EQ(item->rows, 10);
+  item->state |= Tiling_ItemState_HasReadyArea; // cleared by the rebuild
+  ASSERT_EQ(Tiling_Item_setRotation(item, 1), 0);
+  EXPECT_EQ(Tiling_Item_getRotation(item), 1);
+  EXPECT_EQ(item->tileWidth, 100);
+  EXPECT_EQ(item->tileHeight, 200);
+  EXPECT_EQ(item->columns, 10);
+  EXPECT_EQ(item->rows, 5);
+  EXPECT_FALSE(item->state & Tiling_ItemState_HasReadyArea);
 }
 
 TEST_F(TilingItem, ScoresByWeightedDistance) {
@@ -301,6 +320,71 @@ TEST_F(TilingItem, DrawsReadyTilesLikeADirectRender) {
   EXPECT_EQ(Tiling_Item_render(item, out.screen, &origin, &all, nullptr), 0);
   Tiling_Item_release(item);
   EXPECT_EQ(out.mismatches(window.x0, window.y0, extent.x0, extent.y0), 0);
+}
+
+// Blocks, an item with its tiles, a zoom with copy-back and a viewed
+// thumbnail record, all freed again.
+int everything(void *data) {
+  TilingDirect *f = (TilingDirect *)data;
+  Tiling_Context *ctx = f->ctx();
+  int err = Tiling_Blocks_create(ctx, 64, 64, 12, &ctx->blocks);
+  if (err)
+    return err;
+  Tiling_Item *item = nullptr;
+  Tiling_Container *container = nullptr;
+  err = Tiling_Item_create(ctx->kelda, nullptr, pageHandler, nullptr, &item);
+  if (!err)
+    err = Tiling_Container_create(ctx->kelda, nullptr, nullptr, &container);
+  if (!err)
+    err = Tiling_Container_setNumThumbnailItems(container, 20);
+  if (!err)
+    err = Tiling_Item_setContainerAndIndexViewed(item, container, 3, 1);
+  BoundingBox extent = {0, 0, 300, 200}, window = {0, 0, 150, 100};
+  if (!err)
+    err = Tiling_Item_setExtent(item, &extent, 0x10000, 0x10000, 1);
+  if (!err) {
+    Tiling_Item_setWindow(item, &window);
+    int32_t c, r;
+    // Bounded: a tile that could not be made is chosen again.
+    for (int pass = 1; pass >= 0; pass--)
+      for (int n = 0; n < 40 && f->chooseOne(item, pass, &c, &r); n++)
+        f->job(item, c, r);
+    err = Tiling_Item_setZoomState(item, 1);
+  }
+  if (!err) {
+    BoundingBox zoomed = {0, 0, 600, 400};
+    err = Tiling_Item_setExtent(item, &zoomed, 0x20000, 0x20000, 1);
+  }
+  if (!err)
+    err = Tiling_Item_setZoomState(item, 2);
+  if (!err) {
+    int32_t score, c, r;
+    for (int n = 0; n < 50; n++) {
+      Tiling_Item_zoomStateProcess(item, &score, &c, &r);
+      if (score < 0)
+        break;
+      Tiling_Item_zoomStateCopyback(item, c, r, ctx->workScreen);
+    }
+  }
+  Tiling_Item_destroy(item);
+  Tiling_Container_destroy(container);
+  Tiling_Blocks_destroy(ctx->blocks);
+  ctx->blocks = nullptr;
+  return err;
+}
+
+TEST_F(TilingItem, EveryAllocationFailureIsClean) {
+  configure(64, 1);
+  Tiling_Blocks_destroy(context.blocks);
+  context.blocks = nullptr;
+  // Tiles that cannot be made are dropped silently: a run may still succeed.
+  Pal_Mem_Test_Report report;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(everything, (TilingDirect *)this,
+                                      Pal_Mem_Test_AllowRecovery, &report),
+            0)
+      << "allocation " << report.failedAt << " fault " << report.fault << " leaked "
+      << report.leakedBytes;
+  EXPECT_GT(report.allocations, 30u);
 }
 
 } // namespace
