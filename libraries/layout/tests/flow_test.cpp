@@ -602,6 +602,80 @@ TEST_F(Flow, MasterPageReservations) {
   }
 }
 
+// The text objects of the first page, with their 16-bit text.
+struct TextObject {
+  std::u16string text;
+  int32_t x, size; // left edge on the page, font size
+  Edr_Obj source;
+};
+
+std::vector<TextObject> textObjects(Edr *doc) {
+  std::vector<TextObject> out;
+  Edr_Layout_Page *page = nullptr;
+  if (Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read) != 0) return out;
+  for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+    if (c->kind != Layout_Container_Objects) continue;
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+      if (o->kind != LayoutObject_Text) continue;
+      auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+      out.push_back({std::u16string((const char16_t *)t->text, (size_t)t->length), o->box.x0 + o->dx,
+                     t->attrs != nullptr ? t->attrs->fontSize : 0, o->source});
+    }
+  }
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  return out;
+}
+
+TEST_F(Flow, ListMarkersStandBeforeTheFirstLine) {
+  // Items of a list 1.5 inches from the page edge; the marker's text, its
+  // left edge and size, and where the item's text starts.
+  struct Case {
+    const char *css;
+    std::u16string marker;
+    double markerX, textX; // inches
+    bool courier;          // the fixed 15-point bullet font
+  } cases[] = {
+      // A bullet narrower than 3/16 inch still takes 3/16 inch, before the text.
+      {"list-style-type:circle", u"\u25e6", 1.5 - 0.1875, 1.5, true},
+      {"list-style-type:square", u"\u25aa", 1.5 - 0.1875, 1.5, true},
+      {"list-style-type:disc", u"\u2022", 1.5 - 0.1875, 1.5, true},
+      // Inside: the marker at the content edge, the text after its slot.
+      {"list-style-type:disc; list-style-position:inside", u"\u2022", 1.5, 1.5 + 0.1875, true},
+      // Numbers in the item's own font.
+      {"list-style-type:decimal", u"1. ", -1, 1.5, false},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.css);
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("margin-left:1in; font-family:Arial; font-size:12pt");
+      Edr_Obj list = b.block(s, "margin-left:0.5in");
+      b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      Edr_Obj item = b.para(list, (std::string("display:list-item; ") + c.css).c_str(), "item text");
+      b.para(list, (std::string("display:list-item; ") + c.css).c_str(), "second");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextObject> objects = textObjects(doc);
+      const TextObject *marker = nullptr, *text = nullptr;
+      for (const TextObject &o : objects) {
+        if (o.source == item && o.text == c.marker) marker = &o;
+        if (o.text.rfind(u"item", 0) == 0) text = &o;
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(text, nullptr);
+      EXPECT_NEAR(text->x, c.textX * 65536, 4);
+      if (c.markerX >= 0) EXPECT_NEAR(marker->x, c.markerX * 65536, 4);
+      else EXPECT_LT(marker->x, text->x);
+      EXPECT_NEAR(marker->size, c.courier ? 15 * 65536 : 12 * 65536, 100);
+      // The second item numbers on.
+      if (c.marker == u"1. ") {
+        int twos = 0;
+        for (const TextObject &o : objects) twos += o.text == u"2. ";
+        EXPECT_EQ(twos, 1);
+      }
+    });
+  }
+}
+
 TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -618,7 +692,9 @@ TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
     b.para(inner, "display:list-item; list-style-type:decimal", "inner");
     b.para(s, nullptr, "after");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    std::vector<TextRun> r = runs(doc);
+    std::vector<TextRun> r;
+    for (const TextRun &run : runs(doc))
+      if (run.text == "outer" || run.text == "inner" || run.text == "after") r.push_back(run);
     ASSERT_EQ(r.size(), 3u);
     int32_t line = r[0].y - r[1].y;
     // The inner list adds no margin above or below; the outer one keeps its
