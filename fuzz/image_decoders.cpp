@@ -1,15 +1,14 @@
-// Outside bytes through the image framework with the PNG and JPEG decoders
-// registered: recognition, the size pass and a full decode claimed at full
+// Outside bytes through the image framework with the built-in decoders
+// (JPEG, PNG, WBMP) registered: recognition, the size pass and a full decode claimed at full
 // size and at a scaled size. Every run must end without reading or writing
 // outside its buffers, without hanging and without leaking. Seeds: the
-// corpus's png/ and jpeg/ folders.
+// corpus's png/, jpeg/ and wbmp/ folders.
 #include <stddef.h>
 #include <stdint.h>
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/images/image.h"
-#include "libraries/images/jpeg/jpeg_decoder.h"
-#include "libraries/images/png/png_decoder.h"
+#include "libraries/images/image_formats.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/streams/estream.h"
 
@@ -18,9 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (err != 0) return err;
   Kelda_Context *ctx = KeldaTest_context();
   if (Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5) != 0) return 1;
-  Image_registerDecoder(ctx, Image_Png_getDecoder());
-  Image_registerDecoder(ctx, Image_Jpeg_getDecoder());
-  return 0;
+  return Image_Formats_initialise(ctx);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {

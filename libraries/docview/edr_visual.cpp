@@ -7,6 +7,7 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/layout/boxlist.h"
@@ -299,8 +300,10 @@ int Layout_Focus_addHighlight(Edr *doc, Edr_VisualData *vd, Edr_Obj obj, void *a
       index++;
     }
     if (page == nullptr || page->root == nullptr) goto done;
-    Edr_Obj held = nullptr;
-    err = Edr_Obj_claimHandle(doc, obj, &held);
+    // Objects found by walking may have no reference yet: a first one is
+    // taken under the read lock the caller holds.
+    Edr_Obj held = obj;
+    err = Edr_Object_claimReference(doc, obj);
     if (err != 0) goto done;
     lockFocus(vd);
     vd->focus = held;
@@ -381,8 +384,10 @@ int setFocus(Edr *doc, Edr_Obj obj, void *area, int strength, int reapply) {
 // Records obj as focused with no highlight: a frame whose view has nothing
 // of its own to draw. Its focus box is the view's box.
 int focusWithoutHighlight(Edr *doc, Edr_Obj obj, void *area, int strength) {
-  Edr_Obj held = nullptr;
-  int err = Edr_Obj_claimHandle(doc, obj, &held);
+  Edr_Obj held = obj;
+  Edr_readLockDocument(doc);
+  int err = Edr_Object_claimReference(doc, obj);
+  Edr_readUnlockDocument(doc);
   if (err != 0) return err;
   Edr_readLockVisualData(doc);
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
@@ -728,5 +733,56 @@ int Edr_Layout_getObjBox(Edr *doc, Edr_Obj obj, BoundingBox *box, int32_t *pageI
   Edr_readUnlockVisualData(doc);
   Edr_readUnlockDocument(doc);
   if (pageIndex != nullptr) *pageIndex = index;
+  return err;
+}
+
+namespace {
+
+struct ById {
+  int32_t id;
+  Edr_Obj found;
+};
+
+int byIdCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data) {
+  ById *b = (ById *)data;
+  if (Edr_findFocusableGroup(doc, obj) != obj) return 0;
+  if (b->id-- == 0) {
+    b->found = obj;
+    *stop = 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+void Edr_Focus_focusById(Edr *doc, int32_t id) {
+  if (doc == nullptr || id < 0) return;
+  ById b = {id, nullptr};
+  Edr_Obj held = nullptr;
+  Edr_readLockDocument(doc);
+  Edr_traverse(doc, byIdCb, nullptr, &b, 1, Edr_getRootGroup(doc));
+  if (b.found != nullptr && Edr_Object_claimReference(doc, b.found) == 0) held = b.found;
+  Edr_readUnlockDocument(doc);
+  if (held == nullptr) return;
+  Edr_Focus_set(doc, held, nullptr, 0);
+  Edr_Obj_releaseHandle(doc, held);
+}
+
+int Edr_Focus_getUrl(Edr *doc, struct Url **link) {
+  if (link == nullptr) return Error_MissingArgument;
+  *link = nullptr;
+  if (doc == nullptr) return 0;
+  Edr *fdoc = nullptr;
+  Edr_Obj obj = nullptr;
+  Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr);
+  int err = 0;
+  if (obj != nullptr && Edr_getObjectType(obj) == Edr_ObjectType_Group && Edr_Object_isHyperlink(obj)) {
+    uint32_t flags = 0;
+    err = Edr_Obj_getHyperlink(fdoc, obj, link, &flags);
+  }
+  if (fdoc != nullptr) {
+    Edr_Obj_releaseHandle(fdoc, obj);
+    Edr_destroy(fdoc);
+  }
   return err;
 }

@@ -20,6 +20,7 @@
 struct Edr;
 struct Edr_Object;
 struct Edr_Layout_Page;
+struct Url;
 
 // R, G, B, A.
 typedef struct Edr_Visual_Colour {
@@ -123,3 +124,9 @@ int Layout_Focus_addHighlight(struct Edr *doc, Edr_VisualData *visualData, struc
                               void *area, int strength, BoundingBox *box, int check);
 // 0 when obj can hold the focus (drawable); 4104 when nothing would be drawn.
 int canSetFocus(struct Edr *doc, struct Edr_Object *obj, void *area);
+// Focuses the id-th focusable group of the document (in document order)
+// with no area and strength 0; -1 does nothing.
+void Edr_Focus_focusById(struct Edr *doc, int32_t id);
+// *link = a copy of the innermost focused object's link (the caller
+// destroys it), or null. 0 or an error.
+int Edr_Focus_getUrl(struct Edr *doc, struct Url **link);

@@ -108,8 +108,10 @@ int Edr_Layout_getObjectAtDocPoint(Edr *doc, Edr_Obj *obj, Point *point,
   if (err == 0) err = q.err;
   if (err != 0) return err;
   if (q.hit == nullptr) return 0;
-  Edr_Obj held = nullptr;
-  err = Edr_Obj_claimHandle(doc, q.hit->source, &held);
+  Edr_Obj held = q.hit->source;
+  Edr_readLockDocument(doc);
+  err = Edr_Object_claimReference(doc, held);
+  Edr_readUnlockDocument(doc);
   if (err != 0) return err;
   if (obj != nullptr)
     *obj = held;
@@ -400,9 +402,12 @@ int Edr_Layout_getNearestLinkObject(Edr *doc, Edr_Obj *obj, Point *point,
       if (after != nullptr) *after = a;
     }
   }
-  Edr_Obj held = nullptr;
-  if (Edr_Obj_claimHandle(n.bestDoc, o->source, &held) != 0) {
-    Error_setIgnoreErrOom();
+  Edr_Obj held = o->source;
+  Edr_readLockDocument(n.bestDoc);
+  int claimed = Edr_Object_claimReference(n.bestDoc, held);
+  Edr_readUnlockDocument(n.bestDoc);
+  if (claimed != 0) {
+    Error_signalOomIfOom(claimed);
     return 0;
   }
   if (obj != nullptr)

@@ -4,9 +4,12 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_display.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/text_attrs.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/render/layout_objects.h"
 
 namespace {
 
@@ -522,4 +525,91 @@ void Edr_Obj_getLayoutPosition(Edr *doc, Edr_Obj obj, int32_t *x, int32_t *y, in
   if (width != nullptr) *width = found ? toPixels((int64_t)p.box.x1 - p.box.x0) : 0;
   if (height != nullptr) *height = found ? toPixels((int64_t)p.box.y1 - p.box.y0) : 0;
   if (pageIndex != nullptr) *pageIndex = found ? index : 0;
+}
+
+/* ---- anchors, redraws and scrolling ------------------------------------------------------- */
+
+namespace {
+
+struct Anchor {
+  Edr_Obj obj;
+  int32_t offset;
+  Point point;
+  Edr_Layout_Page *page;
+  int found;
+};
+
+int anchorCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *,
+             Point offset, int *stop) {
+  Anchor *a = (Anchor *)data;
+  int32_t advance = 0;
+  if (o->kind == LayoutObject_Text) {
+    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+    if (Edr_getObjectType(a->obj) != Edr_ObjectType_Text || t->text == nullptr) return 0;
+    Edr_Text *text = Edr_getTextData(a->obj);
+    if (t->text < text->chars || t->text > text->chars + text->length) return 0;
+    int32_t start = (int32_t)(t->text - text->chars);
+    if (a->offset < start || a->offset > start + t->length) return 0;
+    if (t->attrs != nullptr && a->offset > start) {
+      int err = Layout_TextAttrs_measure(t->attrs, t->text, a->offset - start, &advance);
+      if (err != 0) return err;
+    }
+  }
+  a->found = 1;
+  a->page = page;
+  a->point = Point{o->dx + offset.x + o->box.x0 + advance, offset.y + o->dy + o->box.y0};
+  *stop = 1;
+  return 0;
+}
+
+} // namespace
+
+int Edr_Visual_getAnchor(Edr *doc, Edr_Obj obj, int32_t textOffset, int32_t, Point *point,
+                         int32_t *pageIndex) {
+  if (doc == nullptr || obj == nullptr || point == nullptr) return Error_MissingArgument;
+  Anchor a = {obj, textOffset, {0, 0}, nullptr, 0};
+  Edr_readLockDocument(doc);
+  int err = Edr_Visual_apply(doc, obj, anchorCb, &a);
+  if (a.found) {
+    *point = a.point;
+    Edr_readLockVisualData(doc);
+    if (pageIndex != nullptr) *pageIndex = Edr_Visual_pageIndex(doc, a.page);
+    Edr_readUnlockVisualData(doc);
+  }
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
+int Layout_queueObjectUpdate(Kelda_Context *, Edr *doc, Edr_Obj obj, void *w1, void *w2, int, int) {
+  if (doc == nullptr || obj == nullptr) return 0;
+  Position p = {obj, {0, 0, 0, 0}, nullptr};
+  Edr_readLockDocument(doc);
+  Edr_readLockVisualData(doc);
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  int stop = 0;
+  if (vd != nullptr) Edr_Visual_traverseStaticObjsInPageList(vd->pages, positionCb, &p, &stop);
+  Edr_Display_FrameRef ref = {doc, 0, 0, {p.box.x0, p.box.y0, p.box.x1, p.box.y1}};
+  if (p.page != nullptr) {
+    ref.section = p.page->section;
+    ref.page = p.page->page;
+  }
+  Edr_readUnlockVisualData(doc);
+  Edr_readUnlockDocument(doc);
+  if (p.page == nullptr) return 0;
+  int err = Edr_Display_movieFrameUpdate(&ref, w1, w2);
+  return err == Edr_Display_Error_NoFunction ? 0 : err;
+}
+
+int Edr_Layout_getScrollPos(Edr *doc, int32_t section, int32_t pageNumber, int32_t *, int32_t *) {
+  Edr_Layout_Page *page = nullptr;
+  int err = Edr_Layout_getPage(&page, doc, section, pageNumber, Edr_Layout_Lock_Read);
+  if (err != 0) return err;
+  // Reflowed pages keep their scroll state in their reflow view, which
+  // pages do not have yet: the outputs are left as they are.
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  return 0;
+}
+
+int Edr_Layout_scrollPossible(Edr *doc, int32_t section, int32_t pageNumber, int32_t *, int32_t *) {
+  return Edr_Layout_getScrollPos(doc, section, pageNumber, nullptr, nullptr);
 }

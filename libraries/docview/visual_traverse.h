@@ -15,6 +15,7 @@
 
 #include <stdint.h>
 
+#include "libraries/platform/alien_types.h"
 #include "libraries/rasteriser/box.h"
 
 struct Edr;
@@ -98,3 +99,17 @@ void Edr_Obj_getLayoutPosition(struct Edr *doc, struct Edr_Object *obj, int32_t 
 int32_t Edr_Visual_pageIndex(struct Edr *doc, const struct Edr_Layout_Page *page);
 // 1 when the page is shown in reflow mode.
 int Edr_Visual_isReflow(const struct Edr_Layout_Page *page);
+// The point (document coordinates) where text position textOffset of obj
+// lies and the index of its page. 0, 16, 19 (not laid out) or an error.
+int Edr_Visual_getAnchor(struct Edr *doc, struct Edr_Object *obj, int32_t textOffset, int32_t unused,
+                         Point *point, int32_t *pageIndex);
+// Asks for the area of obj's first representation to be drawn again (a
+// movie-frame update of its box). 0 or the update's result; nothing found
+// gives 0.
+int Layout_queueObjectUpdate(Kelda_Context *ctx, struct Edr *doc, struct Edr_Object *obj,
+                             void *w1, void *w2, int mode, int flag);
+// Scroll state of a reflowed page; pages shown otherwise leave the outputs
+// alone. 0 or the page lookup's error.
+int Edr_Layout_getScrollPos(struct Edr *doc, int32_t section, int32_t page, int32_t *x, int32_t *y);
+int Edr_Layout_scrollPossible(struct Edr *doc, int32_t section, int32_t page, int32_t *horizontal,
+                              int32_t *vertical);

@@ -16,6 +16,7 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/text_path_renderer.h"
 
 namespace {
 
@@ -139,17 +140,17 @@ Edr_Layout_StaticObject *makeDecoration(Kelda_Context *ctx, Wasp_Path *path, int
                                         int focus) {
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Path, 0);
   if (o == nullptr) return nullptr;
-  Edr_Decoration_Style *style = (Edr_Decoration_Style *)Pal_Mem_calloc(1, sizeof(*style));
+  Renderer_PathStyle *style = (Renderer_PathStyle *)Pal_Mem_calloc(1, sizeof(*style));
   if (style == nullptr) {
     Pal_Mem_free(o);
     return nullptr;
   }
-  style->stroke = stroke;
+  style->kind = stroke ? Renderer_PathStyle_Stroke : Renderer_PathStyle_Fill;
   if (stroke) {
-    style->width = width;
-    style->params[0] = 182000;
-    style->params[1] = 9100;
-    style->params[2] = 18200;
+    style->stroke.width = width;
+    style->stroke.mitreLimit = 182000;
+    style->stroke.triangleHalfBase = 9100;
+    style->stroke.triangleLength = 18200;
   }
   Layout_PathPart *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
   part->path = path;
@@ -300,7 +301,7 @@ void Layout_FocusBox_setStrength(Edr_VisualData *vd, int strong) {
       for (; o != nullptr; o = o->next) {
         if (!(o->flags1 & Edr_Decoration_Focus)) continue;
         Layout_PathPart *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
-        Edr_Visual_Colour col = ((Edr_Decoration_Style *)part->attrs)->stroke ? border : fill;
+        Edr_Visual_Colour col = ((Renderer_PathStyle *)part->attrs)->kind == Renderer_PathStyle_Stroke ? border : fill;
         part->fill.colour = Layout_Colour{col.r, col.g, col.b, col.a};
         joinBox(&box, placedBox(o));
       }
@@ -394,8 +395,8 @@ int areaCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout
   }
   BoundingBox box = {o->box.x0 + offset.x + o->dx + a->origin.x, o->box.y0 + offset.y + o->dy + a->origin.y,
                      o->box.x1 + offset.x + o->dx + a->origin.x, o->box.y1 + offset.y + o->dy + a->origin.y};
-  Edr_Obj h = nullptr;
-  int err = Edr_Obj_claimHandle(doc, o->source, &h);
+  Edr_Obj h = o->source;
+  int err = Edr_Object_claimReference(doc, h); // the family walk holds the read lock
   if (err != 0) return err;
   int r = a->fn(doc, h, o, &box, a->data, position, stop);
   Edr_Obj_releaseHandle(doc, h);

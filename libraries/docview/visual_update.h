@@ -41,15 +41,6 @@ typedef struct Edr_Layout_Decorations {
 // Flag bits of a decoration object (flag byte 1).
 enum { Edr_Decoration_OwnsPath = 0x01, Edr_Decoration_Focus = 0x04 };
 
-// The draw style of a decoration path.
-typedef struct Edr_Decoration_Style {
-  int32_t kind;
-  int32_t stroke; // 1 outline, 0 fill
-  int32_t flags;
-  int32_t width;
-  int32_t params[3];
-} Edr_Decoration_Style;
-
 // The first decoration object (null when none), with the container's lock
 // taken when its lock functions are set.
 Edr_Layout_StaticObject *Edr_Layout_lockDecorations(struct Layout_Container *container);

@@ -362,6 +362,16 @@ void destroyDoc(void *data) {
 
 } // namespace
 
+void Edr_Internal_destroyDocJob(void *doc) { destroyDoc(doc); }
+
+void Edr_Internal_countPendingDestroy(Edr *doc) {
+  Cde *cde = doc->context == nullptr ? nullptr : doc->context->cde;
+  if (cde == nullptr) return;
+  Pal_Thread_doMutexLock(&cde->docs.mutex);
+  cde->docs.pendingDestroy++;
+  Pal_Thread_doMutexUnlock(&cde->docs.mutex);
+}
+
 void Edr_destroyOnWorker(Edr *doc) {
   if (doc == nullptr || Edr_removeReference(doc)) return;
   Kelda_Context *ctx = doc->context;

@@ -179,5 +179,11 @@ typedef struct Edr_DocList {
 void Edr_DocList_insert(Edr *doc);
 void Edr_DocList_remove(Edr *doc);
 
+// A worker clean-up that releases one strong reference of doc counted
+// with Edr_Internal_countPendingDestroy (the engine's shut-down waits for
+// it). The document engine state must exist.
+void Edr_Internal_destroyDocJob(void *doc);
+void Edr_Internal_countPendingDestroy(Edr *doc);
+
 // The visual data of doc (null in a husk).
 struct Edr_VisualData *Edr_Internal_getVisualData(Edr *doc);

@@ -7,6 +7,12 @@
 #include "libraries/edr/edr_group.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/styles/edr_style_ids.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -466,6 +472,21 @@ int Edr_Obj_setGroupAttrStyleRule(Edr *doc, Edr_Obj group, Edr_StyleRule *rule) 
   return Edr_Obj_setGroupStyleRule(doc, group, Edr_RuleKind_AttrStyle, rule);
 }
 int Edr_Obj_setGroupInlineStyleRule(Edr *doc, Edr_Obj group, Edr_StyleRule *rule) {
+  // The images the rule names become fills of the document first.
+  Url *source = nullptr;
+  if (rule != nullptr && Edr_getSourceUrl(doc, &source) == 0 && source != nullptr) {
+    Kelda_Context *ctx = doc->context;
+    bool enabled = ctx == nullptr || ctx->properties == nullptr ||
+                   Pal_Properties_getInt(ctx, ctx->properties, "EnableImages", 1) != 0;
+    int err = enabled ? Edr_addResourceImage(doc, nullptr, rule, Edr_StyleP_BackgroundImage) : 0;
+    if (err == 0 && enabled) err = Edr_addResourceImage(doc, nullptr, rule, Edr_StyleP_ListStyleImage);
+    Url_destroy(source);
+    source = nullptr;
+    if (err != 0) {
+      Edr_StyleRule_destroy(rule);
+      return err;
+    }
+  }
   return Edr_Obj_setGroupStyleRule(doc, group, Edr_RuleKind_InlineStyle, rule);
 }
 

@@ -4,7 +4,10 @@
 
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/progress.h"
+#include "libraries/edr/cde.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/platform/event/worker.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
@@ -381,5 +384,51 @@ int Edr_progressCallback(Kelda_Context *ctx, void *data, int a, int b, int c, in
   Progress *progress = (Progress *)doc->progress;
   if (progress != nullptr) err = Progress_callback(progress, a, b, c, (uintptr_t)d);
   Edr_destroy(doc);
+  return err;
+}
+
+namespace {
+
+int gatherImage(Edr *doc, Edr_Obj obj, int *, int *, void *data) {
+  if (!isImage(obj) || Edr_getImageUrlData(obj)->image == nullptr) return 0;
+  return Edr_HandleArray_addItem(doc, (Edr_HandleArray *)data, obj);
+}
+
+void stopImages(void *data) {
+  Edr *doc = (Edr *)data;
+  Kelda_Context *ctx = doc->context;
+  Image_suspendDetached(ctx);
+  Edr_HandleArray images;
+  Edr_HandleArray_initialise(&images);
+  Edr_readLockDocument(doc);
+  int err = Edr_traverse(doc, gatherImage, nullptr, &images, 0, doc->root);
+  Edr_readUnlockDocument(doc);
+  Error_signalOomIfOom(err);
+  for (int i = 0; i < images.count; i++) Image_stopPending(Edr_getImageUrlData(images.items[i])->image);
+  for (int i = 0; i < images.count; i++) Image_stop(Edr_getImageUrlData(images.items[i])->image);
+  Edr_HandleArray_finalise(doc, &images);
+  Image_resumeDetached(ctx);
+}
+
+} // namespace
+
+int Edr_stopImages(Edr *doc) {
+  Kelda_Context *ctx = doc->context;
+  if (ctx == nullptr || ctx->cde == nullptr) {
+    stopImages(doc);
+    return 0;
+  }
+  Edr_createReference(doc);
+  Edr_Internal_countPendingDestroy(doc);
+  Worker *job = nullptr;
+  int err = Worker_createInternal(ctx, &job, 1, stopImages, doc, Edr_Internal_destroyDocJob, 4096,
+                                  "(void(*)(void*))stopImages");
+  if (err == 0) {
+    Worker_detach(job);
+    return 0;
+  }
+  Edr_Internal_destroyDocJob(doc);
+  Error_signalOomIfOom(err);
+  stopImages(doc);
   return err;
 }

@@ -60,5 +60,9 @@ int Edr_ImageUrl_getStatus(Edr_Obj obj);
 // became known.
 void Edr_ImageUrl_update(void *obj, int x, int y, int width, int height);
 void Edr_ImageUrl_resize(void *obj, int width, int height, int resolution);
+// Stops the loading of every image of the document on a job, so that the
+// caller never waits for the decoders; 0 when the job started (the work is
+// then done on the calling thread and the pool's error returned).
+int Edr_stopImages(Edr *doc);
 // The progress feed of a document's resource loads; data is the document id.
 int Edr_progressCallback(Kelda_Context *ctx, void *data, int a, int b, int c, int d);

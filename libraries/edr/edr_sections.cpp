@@ -1,6 +1,13 @@
 #include "libraries/edr/edr_sections.h"
 
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
@@ -385,6 +392,52 @@ Edr_Obj Edr_getWindowObject(Edr *doc) {
   return root;
 }
 
+namespace {
+
+Edr_Obj claimed(Edr *doc, Edr_Obj obj) {
+  return obj != nullptr && Edr_Object_claimReference(doc, obj) == 0 ? obj : nullptr;
+}
+
+int hasLinkCb(Edr *, Edr_Obj obj, int *stop, void *data) {
+  const Edr_GroupOptional *o = Edr_getGroupData(obj)->optional;
+  if (o != nullptr && o->hyperlink != nullptr) {
+    *(int *)data = 1;
+    *stop = 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+Edr_Obj Edr_getDocumentElement(Edr *doc) {
+  if (doc == nullptr) return nullptr;
+  Edr_readLockDocument(doc);
+  Edr_Obj section = Edr_Object_getSectionGroup(doc, 0);
+  Edr_Obj found = nullptr, lastGroup = nullptr;
+  for (Edr_Obj c = isGroup(section) ? Edr_getGroupData(section)->first : nullptr; c != nullptr; c = c->next) {
+    if (found == nullptr && isGroup(c) && Edr_getGroupData(c)->first != nullptr) found = c;
+    if (isGroup(c)) lastGroup = c;
+  }
+  Edr_Obj out = claimed(doc, found != nullptr ? found : lastGroup);
+  Edr_readUnlockDocument(doc);
+  return out;
+}
+
+Edr_Obj Edr_getContentObject(Edr *doc) {
+  Edr_readLockDocument(doc);
+  Edr_Obj out = claimed(doc, Edr_Internal_getContentObject(doc));
+  Edr_readUnlockDocument(doc);
+  return out;
+}
+
+int Edr_hasLink(Edr *doc, int *has) {
+  *has = 0;
+  Edr_readLockDocument(doc);
+  Edr_traverse(doc, nullptr, hasLinkCb, has, 1, doc->root);
+  Edr_readUnlockDocument(doc);
+  return 0;
+}
+
 Edr_Obj Edr_getImageFromGroup(Edr *doc, Edr_Obj group) {
   if (doc == nullptr || group == nullptr) return nullptr;
   Edr_readLockDocument(doc);
@@ -404,6 +457,85 @@ int Edr_getStyleSheet(Edr *doc, Edr_StyleSheet *previous, Edr_StyleSheet **sheet
   Edr_readUnlockDocument(doc);
   *sheet = s;
   return 0;
+}
+
+namespace {
+
+bool imagesEnabled(Edr *doc) {
+  Kelda_Context *ctx = doc->context;
+  return ctx == nullptr || ctx->properties == nullptr ||
+         Pal_Properties_getInt(ctx, ctx->properties, "EnableImages", 1) != 0;
+}
+
+int styleSheetChanged(Edr *doc) { return Edr_notifyDocManager(doc); }
+
+} // namespace
+
+int Edr_addResourceImage(Edr *doc, Edr_StyleSheet *sheet, Edr_StyleRule *rule, int32_t type) {
+  const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, type);
+  if (p == nullptr) return 0;
+  int32_t numberType = type == Edr_StyleP_BackgroundImage ? Edr_StyleP_KeldaFillId : Edr_StyleP_KeldaListImageId;
+  uint16_t flags = p->flags;
+  Edr_Style_Property number;
+  Edr_Style_clearProperty(&number);
+  if (p->valueCode == Edr_StyleV_None || p->valueCode == Edr_StyleV_Default) {
+    Edr_Style_setPropertyNumber(&number, numberType, 0);
+    number.flags = flags;
+    return Edr_StyleRule_addProperty(rule, &number);
+  }
+  if (p->valueCode != Edr_StyleV__String) return 0;
+  uint16_t *text = Edr_Style_getPropertyString(p);
+  Url *url = text == nullptr ? nullptr : Url_create(text);
+  Pal_Mem_free(text);
+  if (url == nullptr) return Error_OutOfMemory;
+  Url *resolved = nullptr;
+  const Url *base = sheet == nullptr ? nullptr : Edr_StyleSheet_getSourceUrl(sheet);
+  if (base != nullptr) {
+    resolved = Url_resolve(base, url);
+  } else if (Edr_resolveUrl(doc, url, &resolved) != 0) {
+    resolved = nullptr;
+  }
+  Url_destroy(url);
+  if (resolved == nullptr) return Error_OutOfMemory;
+  int32_t fill = 0;
+  Edr_Obj group = nullptr;
+  int err = Edr_getFillGroup(doc, &fill, &group);
+  if (err == 0) err = Edr_Primitive_imageUrlQuiet(doc, group, Edr_InsertPosition_LastChild, nullptr, resolved, 96, 0x60C);
+  Edr_Obj_releaseHandle(doc, group);
+  Url_destroy(resolved);
+  if (err != 0) return err;
+  Edr_Style_setPropertyNumber(&number, numberType, fill);
+  number.flags = flags;
+  return Edr_StyleRule_addProperty(rule, &number);
+}
+
+int Edr_addStyleSheetResources(Edr *doc, Edr_StyleSheet *sheet) {
+  if (Edr_StyleSheet_getSourceUrl(sheet) == nullptr || !imagesEnabled(doc)) return 0;
+  for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr; r = Edr_StyleSheet_nextRule(sheet, r)) {
+    int err = Edr_addResourceImage(doc, sheet, r, Edr_StyleP_BackgroundImage);
+    if (err == 0) err = Edr_addResourceImage(doc, sheet, r, Edr_StyleP_ListStyleImage);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int Edr_addStyleSheetOnly(Edr *doc, Edr_StyleSheet *sheet) {
+  int err = Edr_writeLockDocument(doc);
+  if (err == 0) {
+    err = Edr_StyleData_addStyleSheet(doc->styleData, sheet);
+    if (err == 0) Edr_StyleSheet_setDocument(sheet, doc, styleSheetChanged);
+    Edr_writeUnlockDocument(doc);
+  }
+  if (err != 0) {
+    Edr_StyleSheet_destroy(sheet);
+    return err;
+  }
+  return Edr_notifyDocManager(doc);
+}
+
+int Edr_addStyleSheet(Edr *doc, Edr_StyleSheet *sheet) {
+  int err = Edr_addStyleSheetResources(doc, sheet);
+  return err != 0 ? err : Edr_addStyleSheetOnly(doc, sheet);
 }
 
 /* ---- purge ------------------------------------------------------------------------------------ */

@@ -92,6 +92,13 @@ void Edr_Sections_finalise(Edr *doc);
 // Claimed handle of the root group; 0.
 int Edr_getRoot(Edr *doc, Edr_Obj *root);
 Edr_Obj Edr_getWindowObject(Edr *doc);
+// Claimed handle of the document element: in section 0 the first child
+// that has children, else the last child group; null when none.
+Edr_Obj Edr_getDocumentElement(Edr *doc);
+// Claimed handle of the content object, or null.
+Edr_Obj Edr_getContentObject(Edr *doc);
+// *has = 1 when some group of the tree carries a link URL; 0.
+int Edr_hasLink(Edr *doc, int *has);
 // Claimed handle of the image object of an image group, or null.
 Edr_Obj Edr_getImageFromGroup(Edr *doc, Edr_Obj group);
 
@@ -99,6 +106,22 @@ Edr_Obj Edr_getImageFromGroup(Edr *doc, Edr_Obj group);
 // previous, with a reference the caller drops; null at the end. 0.
 struct Edr_StyleSheet;
 int Edr_getStyleSheet(Edr *doc, struct Edr_StyleSheet *previous, struct Edr_StyleSheet **sheet);
+
+// Makes the fill images a rule's property of type (background or list
+// image) names: a URL gets a new fill holding a deferred image of it, and
+// the rule a fill number property; None or "Default" get fill number 0.
+// sheet (may be null) gives the URL its base. 0 or 1.
+struct Edr_StyleRule;
+int Edr_addResourceImage(Edr *doc, struct Edr_StyleSheet *sheet, struct Edr_StyleRule *rule, int32_t type);
+// The fill images of every rule of sheet; 0 without a source URL or with
+// "EnableImages" 0.
+int Edr_addStyleSheetResources(Edr *doc, struct Edr_StyleSheet *sheet);
+// Appends sheet (taking the caller's reference) and binds it so that its
+// changes tell the manager; on failure the sheet is destroyed.
+int Edr_addStyleSheetOnly(Edr *doc, struct Edr_StyleSheet *sheet);
+// The resources, then the sheet; when the resources fail the caller keeps
+// the sheet.
+int Edr_addStyleSheet(Edr *doc, struct Edr_StyleSheet *sheet);
 
 /* ---- purge ---- */
 

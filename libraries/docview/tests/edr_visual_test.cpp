@@ -5,6 +5,7 @@
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/render/text_path_renderer.h"
 
 namespace {
 
@@ -199,7 +200,7 @@ TEST_F(Visual, TheStrengthRestylesTheOutline) {
       uint32_t c = 0;
       for (; o != nullptr; o = o->next) {
         Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
-        if (((Edr_Decoration_Style *)p->attrs)->stroke == 0) {
+        if (((Renderer_PathStyle *)p->attrs)->kind == Renderer_PathStyle_Fill) {
           Layout_Colour k = p->fill.colour;
           c = rgba(k.r, k.g, k.b, k.a);
         }
@@ -241,6 +242,13 @@ TEST_F(Visual, ObjectBoxesAndFocusTests) {
     ASSERT_EQ(Edr_Focus_set(l.d.doc, l.a, l.a2, 0), 0);
     EXPECT_EQ(Edr_Focus_isFocus(l.d.doc, l.a, nullptr), 1);
     EXPECT_EQ(Edr_Focus_isFocus(l.d.doc, l.b, nullptr), 0);
+    Url *url = nullptr;
+    ASSERT_EQ(Edr_Focus_getUrl(l.d.doc, &url), 0);
+    ASSERT_NE(url, nullptr);
+    Url_destroy(url);
+    // Focusable groups by number in document order: a, bare, b.
+    Edr_Focus_focusById(l.d.doc, 2);
+    EXPECT_EQ(l.d.visual()->focus, l.b);
     drain();
   });
 }

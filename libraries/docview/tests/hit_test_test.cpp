@@ -92,6 +92,7 @@ struct Grid {
       d.run(r, d.text(links[i], "link"), boxAt(at[i][0], at[i][1], 1, 1));
     }
     d.commit();
+    d.dropHandles();
   }
 };
 

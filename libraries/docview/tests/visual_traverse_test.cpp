@@ -6,6 +6,7 @@
 
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/text_attrs.h"
 
 namespace {
 
@@ -188,6 +189,34 @@ TEST_F(Traverse, LayoutPositionsArePixelsAt96PerInchEvenFarDown) {
       EXPECT_EQ(h, c.h);
       EXPECT_EQ(p, c.page);
     }
+  });
+}
+
+TEST_F(Traverse, AnchorsLieAtTheMeasuredTextPosition) {
+  run([&] {
+    VisualDoc d(ctx);
+    d.section();
+    Edr_Obj s = d.section();
+    Edr_Obj t = d.text(d.group(s), "abcdefgh");
+    Layout_Container *r0 = d.page(0, 0);
+    (void)r0;
+    Layout_Container *r = d.page(1, 0);
+    Edr_Layout_StaticObject *first = d.run(r, t, 0, 4, boxAt(1, 1, 1, 0.25));
+    Edr_Layout_StaticObject *second = d.run(r, t, 4, 4, boxAt(1, 2, 1, 0.25));
+    Layout_TextAttrs attrs = {};
+    attrs.advance = in(0.1);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(first))->attrs = &attrs;
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(second))->attrs = &attrs;
+    d.commit();
+    Point p = {0, 0};
+    int32_t page = -1;
+    ASSERT_EQ(Edr_Visual_getAnchor(d.doc, t, 6, 0, &p, &page), 0);
+    EXPECT_EQ(p.x, in(1) + 2 * in(0.1));
+    EXPECT_EQ(p.y, -in(2.25));
+    EXPECT_EQ(page, 1);
+    EXPECT_EQ(Edr_Visual_getAnchor(d.doc, t, 6, 0, nullptr, &page), Error_MissingArgument);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(first))->attrs = nullptr;
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(second))->attrs = nullptr;
   });
 }
 

@@ -5,6 +5,18 @@
 #include <string>
 
 #include "libraries/edr/edr_sections.h"
+#include <string.h>
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
 #include "libraries/edr/tests/edr_fixture.h"
 
 namespace {
@@ -181,6 +193,103 @@ TEST_F(Sections, PlaceholdersAndOnDemandStates) {
     EXPECT_EQ(Edr_getPlaceHolderState(doc, 0), 0);
     EXPECT_EQ(Edr_setPlaceHolderState(doc, 9, 1), 0);
     purge(doc);
+  });
+}
+
+
+// A rule whose background image is text (a URL) or a keyword.
+Edr_StyleRule *imageRule(const char *url, uint16_t keyword = 0) {
+  Edr_StyleRule *rule = nullptr;
+  EXPECT_EQ(Edr_StyleRule_create(&rule), 0);
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  if (url != nullptr)
+    Edr_Style_setPropertyString(&p, Edr_StyleP_BackgroundImage, ustrdupchar(url), (int32_t)strlen(url));
+  else
+    Edr_Style_setPropertyType(&p, Edr_StyleP_BackgroundImage, keyword);
+  EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+  Edr_Style_destroyProperty(&p);
+  return rule;
+}
+
+int32_t fillNumber(Edr_StyleRule *rule) {
+  const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaFillId);
+  return p == nullptr ? -1 : p->value.i;
+}
+
+TEST_F(Sections, ImagesNamedByStyleRulesBecomeFills) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    // "Default" gets fill 0 and no fill.
+    Edr_StyleRule *plain = imageRule(nullptr, Edr_StyleV_Default);
+    EXPECT_EQ(Edr_addResourceImage(doc, nullptr, plain, Edr_StyleP_BackgroundImage), 0);
+    EXPECT_EQ(fillNumber(plain), 0);
+    EXPECT_EQ(doc->fills, nullptr);
+    Edr_StyleRule_destroy(plain);
+
+    // A sheet's URL resolves against the sheet: fill 1 holds a deferred
+    // image that counts no activity.
+    int32_t activities = doc->activityCount;
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, 0, &sheet), 0);
+    Url *base = Url_createFromUtf8("file:///site/css/style.css");
+    ASSERT_EQ(Edr_StyleSheet_setSourceUrl(sheet, base), 0);
+    Edr_StyleRule *rule = imageRule("../img/back.png");
+    Edr_StyleRule *added = rule;
+    ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &rule), 0);
+    ASSERT_EQ(Edr_addStyleSheet(doc, sheet), 0);
+    EXPECT_EQ(fillNumber(added), 1);
+    ASSERT_NE(doc->fills, nullptr);
+    Edr_Obj image = Edr_getGroupData(doc->fills->group)->first;
+    ASSERT_NE(image, nullptr);
+    char *text = Url_toUtf8String(Edr_getImageUrlData(image)->source, Url_All);
+    EXPECT_STREQ(text, "file:///site/img/back.png");
+    Pal_Mem_free(text);
+    EXPECT_EQ(Edr_ImageUrl_getStatus(image), Edr_Image_None);
+    EXPECT_EQ(doc->activityCount, activities);
+    Edr_StyleSheet *first = nullptr;
+    ASSERT_EQ(Edr_getStyleSheet(doc, nullptr, &first), 0);
+    EXPECT_NE(first, nullptr);
+    Edr_StyleSheet_destroy(first);
+
+    // An inline rule of a document with a source registers its images too.
+    Url *source = Url_createFromUtf8("file:///site/page.html");
+    ASSERT_EQ(Edr_setSourceUrl(doc, source), 0);
+    Edr_Obj g = group(doc, root, 0);
+    ASSERT_EQ(Edr_Obj_setGroupInlineStyleRule(doc, g, imageRule("pic.png")), 0);
+    ASSERT_NE(doc->fills, nullptr);
+    EXPECT_EQ(doc->fills->number, 2);
+    text = Url_toUtf8String(Edr_getImageUrlData(Edr_getGroupData(doc->fills->group)->first)->source, Url_All);
+    EXPECT_STREQ(text, "file:///site/pic.png");
+    Pal_Mem_free(text);
+    Edr_Obj_releaseHandle(doc, g);
+    Url_destroy(source);
+    Url_destroy(base);
+  });
+}
+
+TEST_F(Sections, DocumentElementAndLinks) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    EXPECT_EQ(Edr_getDocumentElement(doc), nullptr);
+    Edr_Obj section = group(doc, root, 1);
+    Edr_Obj a = group(doc, section, 2), b = group(doc, section, 3);
+    Edr_Obj element = Edr_getDocumentElement(doc);
+    EXPECT_EQ(element, b); // no child has children: the last group
+    Edr_Obj_releaseHandle(doc, element);
+    Edr_Obj_releaseHandle(doc, group(doc, a, 4));
+    element = Edr_getDocumentElement(doc);
+    EXPECT_EQ(element, a);
+    Edr_Obj_releaseHandle(doc, element);
+    Edr_Obj_releaseHandle(doc, a);
+    int has = -1;
+    EXPECT_EQ(Edr_hasLink(doc, &has), 0);
+    EXPECT_EQ(has, 0);
+    Url *link = Url_createFromUtf8("http://example.com/");
+    ASSERT_EQ(Edr_Obj_setHyperlink(doc, b, link, 0), 0);
+    Url_destroy(link);
+    EXPECT_EQ(Edr_hasLink(doc, &has), 0);
+    EXPECT_EQ(has, 1);
+    Edr_Obj_releaseHandle(doc, b);
+    Edr_Obj_releaseHandle(doc, section);
   });
 }
 

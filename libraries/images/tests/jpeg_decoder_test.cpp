@@ -303,6 +303,7 @@ TEST_F(JpegDecoder, ResolutionFromJfifOrExif) {
 }
 
 int rangesOption(void *, int key, void *value, int *type) {
+  if (type == nullptr) return 0; // the image is gone
   if (key != 16) {
     *type = -1;
     return 0;
@@ -327,6 +328,80 @@ TEST_F(JpegDecoder, DecodeRangesInvertAGreyPicture) {
       uint16_t b = (uint16_t)(inverted.pixels[k] | inverted.pixels[k + 1] << 8);
       int ga = (a >> 5) & 0x3F, gb = (b >> 5) & 0x3F;
       EXPECT_NEAR(ga + gb, 63, 1) << k;
+    }
+  });
+}
+
+// An EXIF segment whose IFD1 holds an embedded JPEG thumbnail.
+std::vector<uint8_t> thumbnailSegment(const std::vector<uint8_t> &thumbnail) {
+  std::vector<uint8_t> s = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
+  auto u16 = [&](uint32_t v) { s.push_back((uint8_t)(v >> 8)), s.push_back((uint8_t)v); };
+  auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); };
+  u16(0);  // IFD0: no entries
+  u32(14); // IFD1
+  u16(3);
+  u16(259), u16(3), u32(1), u16(6), u16(0);
+  u16(513), u16(4), u32(1), u32(14 + 2 + 3 * 12 + 4);
+  u16(514), u16(4), u32(1), u32((uint32_t)thumbnail.size());
+  u32(0);
+  s.insert(s.end(), thumbnail.begin(), thumbnail.end());
+  s.push_back(0); // the thumbnail does not end the segment
+  return s;
+}
+
+TEST_F(JpegDecoder, AThumbnailRequestDecodesTheEmbeddedThumbnail) {
+  std::vector<uint8_t> bytes = makeJpeg(64, 48, 3, 1, 72, {{JPEG_APP0 + 1, thumbnailSegment(makeJpeg(16, 8, 3, 0, 0))}});
+  run([&] {
+    Decoded normal = decode(bytes);
+    ASSERT_TRUE(normal.ok());
+    EXPECT_EQ(normal.width, 64);
+    EXPECT_TRUE(normal.infoFlags & 0x80000); // a thumbnail exists
+    Decoded thumb = decode(bytes, nullptr, -1, 4 | Image_Flag_Thumbnail);
+    ASSERT_TRUE(thumb.ok()) << thumb.fatal;
+    EXPECT_EQ(thumb.width, 16);
+    EXPECT_EQ(thumb.height, 8);
+  });
+}
+
+TEST_F(JpegDecoder, AHugeProgressiveJpegFitsTheBudgetOrFailsWithOutOfMemory) {
+  // 6000 × 4000 progressive: its coefficients alone exceed the library's
+  // 32 MiB.
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char *out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = 6000;
+  c.image_height = 4000;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 50, TRUE);
+  jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(6000 * 3);
+  while (c.next_scanline < c.image_height) {
+    for (size_t k = 0; k < row.size(); k++) row[k] = (uint8_t)((k / 3 + c.next_scanline) / 16);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> bytes(out, out + size);
+  free(out);
+  run([&] {
+    Image_Transform t = {600, 400, 0, 0, 0, 600, 400};
+    Error_readIgnoreErrOom();
+    Decoded d = decode(bytes, &t);
+    // Running out of memory is no fatal error: the claim gets no bitmap and
+    // the dropped out-of-memory is recorded.
+    bool outOfMemory = Error_readIgnoreErrOom() != 0;
+    EXPECT_TRUE(d.ok() || (outOfMemory && d.fatal == 0 && d.pixels.empty()))
+        << d.fatal << " claim " << d.claimError << " status " << d.status << " size " << d.width;
+    if (d.ok()) {
+      EXPECT_EQ(d.width, 600);
     }
   });
 }

@@ -40,7 +40,15 @@ class VisualDoc {
 public:
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
-  std::vector<Edr_Obj> held; // handles released at the end
+  std::vector<Edr_Obj> held; // handles released at the end, or by dropHandles
+
+  // Gives back the builder's handles: the tree's objects stay, unreferenced,
+  // as a loaded document's are. No more objects can be added under them.
+  void dropHandles() {
+    for (Edr_Obj o : held)
+      if (o != root) Edr_Obj_releaseHandle(doc, o);
+    held.assign(1, root);
+  }
 
   explicit VisualDoc(Kelda_Context *ctx) {
     EXPECT_EQ(Edr_create(ctx, &doc, &root), 0);
