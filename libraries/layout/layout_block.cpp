@@ -626,6 +626,13 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     if (pos == Edr_StyleV__Length && Layout_Style_getLength(style, Edr_StyleP_MarginLeft, &ml))
       pl.indent -= ml;
   }
+  Edr_Layout_StaticObject *marker = nullptr;
+  if (cb->display == Edr_StyleV_ListItem) {
+    err = Layout_Marker_build(s, style, block);
+    if (err != 0) return err;
+    marker = s->shared->marker;
+    pl.indent += Layout_Marker_indent(s);
+  }
   Edr_Layout_List *savedLine = s->lineList;
   s->lineList = Edr_Layout_List_create();
   if (s->lineList == nullptr) {
@@ -902,6 +909,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
           Edr_Layout_List_widen(s->lineList, slack, pl.direction, &s->layoutContext->cache))
         slack = 0;
       Edr_Layout_List_moveByOffset(s->lineList, offset, baseline);
+      Layout_Marker_place(s, s->lineList, baseline, rtl);
     }
     BoundingBox lineBox = {startX, lineTop - lineH, endX, lineTop};
     int keepsBand = status == Layout_Status_ColumnBreak || status == Layout_Status_PageBreak ||
@@ -1087,6 +1095,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     Edr_Layout_List_destroy(s->lineList);
   }
   s->lineList = savedLine;
+  // An item without a line of content shows no marker.
+  if (marker != nullptr && s->shared->marker == marker) Layout_Marker_drop(s);
   return err;
 }
 

@@ -30,6 +30,14 @@ typedef struct Layout_Tabs {
   int32_t direction;
 } Layout_Tabs;
 
+// List markers: built when a list item's block starts (pending in the
+// section's shared record), placed on the first line with content.
+int Layout_Marker_build(Layout_State *state, struct Edr_Style_Context *style, struct Edr_Object *block);
+// The text indent an inside marker adds (0 without a pending marker).
+int32_t Layout_Marker_indent(const Layout_State *state);
+void Layout_Marker_place(Layout_State *state, struct Edr_Layout_List *line, int32_t baseline, int rtl);
+void Layout_Marker_drop(Layout_State *state);
+
 int Layout_getTextAttrs(Layout_State *state, const Edr_Style_Context *style,
                         Layout_TextAttrs *attrs);
 // Ascent and descent (positive) of the style's font.

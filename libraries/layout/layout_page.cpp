@@ -5,6 +5,7 @@
 // root container and hands it to the page list.
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -224,6 +225,150 @@ int32_t pageKind(const Layout_PageSequence *rec) {
   return n == 1 ? 1 : (n % 2 == 0 ? 2 : 3);
 }
 
+Edr_MasterPage *findMaster(Edr *doc, int32_t number) {
+  Edr_MasterPage *m = doc->masterPages;
+  while (m != nullptr && m->number != number) m = m->next;
+  return m;
+}
+
+bool boxEmpty(const BoundingBox &b) { return b.x0 >= b.x1 || b.y0 >= b.y1; }
+
+// Lays group out as one block on packer into list, between the insets, with
+// a style of its own under parent (or the given one). *used is the
+// packer's used box afterwards.
+int layOutGroup(Layout_State *s, Edr_Obj group, Edr_Style_Context *parent,
+                Edr_Style_Context *own, Packer *packer, Edr_Layout_List *list, int32_t left,
+                int32_t right) {
+  Edr_Style_Context *style = own;
+  if (style == nullptr) {
+    int err = Edr_Style_Context_create(s->doc, &style, parent, group);
+    if (err != 0) return err;
+  }
+  Edr_Layout_List *savedList = s->list, *savedJoin = s->joinList;
+  Packer *savedPacker = s->packer;
+  BoundingBox savedBlock = s->blockBox, savedPositioned = s->positionedBox;
+  int32_t savedWidth = s->containingWidth;
+  Edr_Lineage *savedLineage = s->shared->lineage;
+  s->shared->lineage = nullptr;
+  s->list = list;
+  s->joinList = nullptr;
+  s->packer = packer;
+  s->positionedBox = *Packer_getLayoutArea(packer);
+  s->containingWidth = s->positionedBox.x1 - s->positionedBox.x0;
+  Layout_Box_invalidate(&s->blockBox);
+  Layout_Item item = {};
+  item.object = group;
+  item.style = style;
+  Margin m;
+  Margin_init(&m);
+  Layout_State *t = s;
+  int err = Layout_processBlockObject(&t, &item, left, right, &m, 0);
+  if (err == Layout_Status_NoRoom) err = 0;
+  s->list = savedList;
+  s->joinList = savedJoin;
+  s->packer = savedPacker;
+  s->blockBox = savedBlock;
+  s->positionedBox = savedPositioned;
+  s->containingWidth = savedWidth;
+  s->shared->lineage = savedLineage;
+  if (own == nullptr) Edr_Style_Context_destroy(style);
+  return err;
+}
+
+// Header, footer and body of the page's master page: the body on the page
+// itself, the header from the top of the area and the footer up from its
+// bottom (both left out of the page's flow by the caller's reservations).
+int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, Edr_Obj footer,
+                  Edr_Obj body, int32_t *headerHeight, int32_t *footerHeight) {
+  const BoundingBox area = page->area;
+  Layout_BreakFn savedBreak = page->breakFn;
+  page->breakFn = Layout_Page_neverBreak;
+  int err = 0;
+  if (body != nullptr) {
+    Packer *packer = nullptr;
+    err = Packer_create(&area, &packer) != 0 ? 1 : 0;
+    if (err == 0) err = layOutGroup(page, body, style, nullptr, packer, page->list, 0, 0);
+    Packer_destroy(packer);
+  }
+  int32_t left = 0, right = 0;
+  Layout_Style_getLength(style, Edr_StyleP_MarginLeft, &left);
+  Layout_Style_getLength(style, Edr_StyleP_MarginRight, &right);
+  if (page->mode != 0) {
+    int32_t limit = area.x1 / 128;
+    if (left > limit) left = limit;
+    if (right > limit) right = limit;
+  }
+  if (err == 0 && header != nullptr) {
+    Packer *packer = nullptr;
+    Edr_Layout_List *list = Edr_Layout_List_create();
+    if (list == nullptr || Packer_create(&area, &packer) != 0) err = 1;
+    if (err == 0) err = layOutGroup(page, header, style, nullptr, packer, list, left, right);
+    if (err == 0) {
+      BoundingBox *used = nullptr;
+      Packer_usedArea(packer, &used);
+      int64_t h = boxEmpty(*used) ? 0 : (int64_t)area.y1 - used->y0;
+      // In flow layout a header taller than a quarter of the page is left out.
+      if (page->mode != 0 && (int64_t)area.y1 - area.y0 < 4 * h) {
+        Edr_Layout_List_destroyContent(list);
+        h = 0;
+      }
+      *headerHeight = h > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)h;
+      err = Edr_Layout_List_concatenate(page->list, list);
+    }
+    if (list != nullptr) {
+      if (err != 0) Edr_Layout_List_destroyContent(list);
+      Edr_Layout_List_destroy(list);
+    }
+    Packer_destroy(packer);
+  }
+  // A footer needs a bottom to stand on.
+  if (err == 0 && footer != nullptr && area.y0 != (int32_t)0x80000000) {
+    BoundingBox ext = area;
+    ext.y0 = area.y0 < -0x40000000 ? (int32_t)0x80000000 : 2 * area.y0 - area.y1;
+    Edr_Style_Context *own = nullptr;
+    err = Edr_Style_Context_create(page->doc, &own, style, footer);
+    int32_t bottomMargin = 0;
+    if (err == 0) Layout_Style_getLength(own, Edr_StyleP_MarginBottom, &bottomMargin);
+    int64_t line64 = (int64_t)area.y0 + bottomMargin;
+    int32_t line = line64 > area.y1 ? area.y1 : line64 < ext.y0 ? ext.y0 : (int32_t)line64;
+    int32_t type = Edr_Internal_docType(page->doc);
+    bool flowsBelow = type != 303 && type != 310;
+    Packer *packer = nullptr;
+    Edr_Layout_List *list = nullptr;
+    if (err == 0) {
+      list = Edr_Layout_List_create();
+      if (list == nullptr || Packer_create(&ext, &packer) != 0) err = 1;
+    }
+    if (err == 0 && flowsBelow && line < ext.y1) {
+      BoundingBox above = {ext.x0, line, ext.x1, ext.y1};
+      err = Packer_place(packer, &above) != 0 ? 1 : 0;
+    }
+    if (err == 0) err = layOutGroup(page, footer, style, own, packer, list, left, right);
+    int64_t moved = 0;
+    if (err == 0 && flowsBelow) {
+      BoundingBox *used = nullptr;
+      Packer_usedArea(packer, &used);
+      if (!boxEmpty(*used) && used->y0 < line) {
+        moved = (int64_t)line - used->y0;
+        Edr_Layout_List_moveByOffset(list, 0, (int32_t)moved);
+      }
+    }
+    if (err == 0) {
+      int64_t fh = moved + bottomMargin;
+      *footerHeight = fh > 0x7FFFFFFF ? 0x7FFFFFFF : fh < 0 ? 0 : (int32_t)fh;
+      err = Edr_Layout_List_concatenate(page->list, list);
+    }
+    if (list != nullptr) {
+      if (err != 0) Edr_Layout_List_destroyContent(list);
+      Edr_Layout_List_destroy(list);
+    }
+    Packer_destroy(packer);
+    Edr_Style_Context_destroy(own);
+  }
+  page->breakFn = savedBreak;
+  return err;
+}
+
 } // namespace
 
 int Layout_Page_neverBreak(Layout_State **, int, int *broke, const Margin *) {
@@ -240,10 +385,38 @@ int Layout_Page_initFirstState(Layout_State *state, Layout_State **page,
 int Layout_masterPage(Layout_State *page, Edr_Style_Context *style) {
   Layout_PageSequence *rec = page->pageSequence;
   if (rec == nullptr || style == nullptr) return 0;
-  (void)pageKind(rec);
-  // No master-page groups are kept by the document yet: no header, footer
-  // or body content, so HH = FH = 0.
+  static const int32_t masterProps[3] = {Edr_StyleP_KeldaMasterPageFirst,
+                                         Edr_StyleP_KeldaMasterPageEven,
+                                         Edr_StyleP_KeldaMasterPageOdd};
+  static const int32_t headerProps[3] = {Edr_StyleP_KeldaHeaderFirst, Edr_StyleP_KeldaHeaderEven,
+                                         Edr_StyleP_KeldaHeaderOdd};
+  static const int32_t footerProps[3] = {Edr_StyleP_KeldaFooterFirst, Edr_StyleP_KeldaFooterEven,
+                                         Edr_StyleP_KeldaFooterOdd};
+  int kind = pageKind(rec) - 1;
+  Edr_Obj header = nullptr, footer = nullptr, body = nullptr;
+  int32_t number = 0;
+  if (Layout_Style_getNumber(style, masterProps[kind], &number)) {
+    Edr_MasterPage *m = findMaster(page->doc, number);
+    if (m != nullptr) {
+      header = m->header;
+      footer = m->footer;
+      body = m->watermark;
+    }
+  } else {
+    if (Layout_Style_getNumber(style, headerProps[kind], &number)) {
+      Edr_MasterPage *m = findMaster(page->doc, number);
+      if (m != nullptr) header = m->header;
+    }
+    if (Layout_Style_getNumber(style, footerProps[kind], &number)) {
+      Edr_MasterPage *m = findMaster(page->doc, number);
+      if (m != nullptr) footer = m->footer;
+    }
+  }
   int32_t headerHeight = 0, footerHeight = 0;
+  if (header != nullptr || footer != nullptr || body != nullptr) {
+    int err = masterContent(page, style, header, footer, body, &headerHeight, &footerHeight);
+    if (err != 0) return err;
+  }
   if (!rec->paginated) return 0;
   const BoundingBox area = page->area;
   int32_t top = 0, bottom = 0;

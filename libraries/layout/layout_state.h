@@ -205,6 +205,11 @@ typedef struct Layout_StateShared {
   const intptr_t *restart;      // the restart request being served, or null
   int32_t restartReached;       // the restart object has been reached
   struct Edr_Lineage *lineage; // owned
+  // The list marker waiting for its item's first line (owned), its slot
+  // width and whether it stands inside the content.
+  struct Edr_Layout_StaticObject *marker;
+  int32_t markerWidth;
+  int32_t markerInside;
 } Layout_StateShared;
 
 Layout_State *Layout_State_createFirstState(Edr *doc);

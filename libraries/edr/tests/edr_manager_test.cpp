@@ -1,6 +1,7 @@
-// The document manager over a layout the tests drive: when passes run and
-// what they report, page mutations, purges kept or undone, the completion
-// event of a load, animations, stopping, and the document's jobs.
+// The document manager over the layout module (watched, see layout_spy.h):
+// when passes run and what they report, page mutations, purges kept or
+// undone, the completion event of a load, animations, stopping, and the
+// document's jobs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,8 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
-#include "libraries/edr/tests/fake_layout.h"
+#include "libraries/edr/tests/layout_spy.h"
+#include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/time/pal_clock.h"
 
@@ -28,7 +30,7 @@ void recordInfo(Kelda_Context *, Event *e, void *, int *) {
 }
 
 int showPage(void *, void *, void *, void *pageRef, void *, void *, void *) {
-  pagesShown.push_back(((FakePageRef *)pageRef)->section);
+  pagesShown.push_back(((Layout_DisplayRecord *)pageRef)->section);
   return 0;
 }
 
@@ -60,13 +62,18 @@ protected:
     Kelda_Timer_updateSystemTime(core);
     enter();
   }
-  // A document with two sections and a display (which asks for a pass).
-  Edr *make() {
+  // A document with two sections and a display (which asks for a pass);
+  // each section holds that many one-inch grey blocks on one-inch pages.
+  Edr *make(int pages = 1) {
     Edr *doc = nullptr;
     run([&] {
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
-      for (int i = 0; i < 2; i++) Edr_Obj_releaseHandle(doc, group(doc, root, 0));
+      FlowDoc b(doc, root);
+      for (int i = 0; i < 2; i++) {
+        Edr_Obj s = b.section("width:1in; height:1in");
+        for (int k = 0; k < pages; k++) b.block(s, "height:1in; background-color:#cccccc");
+      }
       Edr_Obj_releaseHandle(doc, root);
       ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, (Edr_Display_DocumentUpdateFn)showPage, nullptr, nullptr,
                                               nullptr),
@@ -92,7 +99,7 @@ protected:
     Edr_endAtomicUpdate(doc);
   }
   std::vector<Edr *> docs;
-  FakeLayoutScope layout;
+  LayoutSpyScope layout;
 };
 
 TEST_F(Manager, NotificationsCoalesceIntoOnePassAndRunNowRunsAtOnce) {
@@ -103,9 +110,9 @@ TEST_F(Manager, NotificationsCoalesceIntoOnePassAndRunNowRunsAtOnce) {
   run([&] { EXPECT_EQ(Edr_notifyDocManager(doc), 0); });
   EXPECT_EQ(doc->layoutTimer, timer); // not pushed back
   at(1999);
-  EXPECT_EQ(fakeLayout.walks, 0);
+  EXPECT_EQ(layoutSpy.walks, 0);
   at(2000);
-  EXPECT_EQ(fakeLayout.walks, 1);
+  EXPECT_EQ(layoutSpy.walks, 1);
   EXPECT_EQ(kinds(doc), (std::vector<int>{10, 11, 12}));
   EXPECT_EQ(pagesShown, (std::vector<intptr_t>{0, 1}));
 
@@ -113,18 +120,21 @@ TEST_F(Manager, NotificationsCoalesceIntoOnePassAndRunNowRunsAtOnce) {
     EXPECT_EQ(Edr_notifyDocManager(doc), 0);
     Edr_doPendingLayout(doc);
   });
-  EXPECT_EQ(fakeLayout.walks, 2);
+  EXPECT_EQ(layoutSpy.walks, 2);
   EXPECT_EQ(doc->layoutPending, 0);
   EXPECT_EQ(doc->layoutTimer, 0);
   // Nothing pending: a synchronous pass returns at once.
   run([&] { EXPECT_EQ(Edr_DocManager_layoutOnDemand(doc), 0); });
-  EXPECT_EQ(fakeLayout.walks, 2);
+  EXPECT_EQ(layoutSpy.walks, 2);
 }
 
 TEST_F(Manager, PageMutationsRunOneByOneUntilTheArrayOverflows) {
-  Edr *doc = make();
+  Edr *doc = make(40);
   at(2000);
-  ASSERT_EQ(fakeLayout.walks, 1);
+  ASSERT_EQ(layoutSpy.walks, 1);
+  int32_t count = 0;
+  Edr_Layout_countPages(doc, &count);
+  ASSERT_GE(count, 40); // at least twenty pages a section
   infos.clear();
 
   // Twenty distinct pages (one twice): each re-laid out in place, alone.
@@ -136,34 +146,34 @@ TEST_F(Manager, PageMutationsRunOneByOneUntilTheArrayOverflows) {
   });
   EXPECT_EQ(doc->pageMutationCount, 20);
   at(4000);
-  EXPECT_EQ(fakeLayout.mutationsApplied, 20);
-  EXPECT_EQ(fakeLayout.walks, 1);
+  EXPECT_EQ(layoutSpy.mutationsApplied, 20);
+  EXPECT_EQ(layoutSpy.walks, 1);
   std::vector<int> expected;
   for (int i = 0; i < 20; i++) expected.insert(expected.end(), {10, 11, 12});
   EXPECT_EQ(kinds(doc), expected);
-  EXPECT_EQ(fakeLayout.applied[19].page, 19);
+  EXPECT_EQ(layoutSpy.applied[19].page, 19);
 
   // A 21st page: no page is re-laid out alone, one full pass instead.
   run([&] {
     for (int i = 0; i < 21; i++) edit(doc, 1, i);
   });
   EXPECT_EQ(doc->pageMutationCount, 21);
-  fakeLayout.mutationsReleased = 0;
+  layoutSpy.mutationsReleased = 0;
   at(6000);
-  EXPECT_EQ(fakeLayout.mutationsApplied, 20);
-  EXPECT_EQ(fakeLayout.mutationsReleased, 20);
-  EXPECT_EQ(fakeLayout.walks, 2);
+  EXPECT_EQ(layoutSpy.mutationsApplied, 20);
+  EXPECT_EQ(layoutSpy.mutationsReleased, 20);
+  EXPECT_EQ(layoutSpy.walks, 2);
 
-  // A page that cannot be done in place ends the loop; a full pass follows.
-  fakeLayout.mutationResult = 1;
+  // A page that cannot be done in place (there is no page 40) ends the
+  // loop; a full pass follows.
   run([&] {
-    for (int i = 0; i < 3; i++) edit(doc, 0, i);
+    for (int i = 0; i < 3; i++) edit(doc, 0, i == 0 ? 40 : i);
   });
-  fakeLayout.mutationsReleased = 0;
+  layoutSpy.mutationsReleased = 0;
   at(8000);
-  EXPECT_EQ(fakeLayout.mutationsApplied, 21);
-  EXPECT_EQ(fakeLayout.mutationsReleased, 3);
-  EXPECT_EQ(fakeLayout.walks, 3);
+  EXPECT_EQ(layoutSpy.mutationsApplied, 21);
+  EXPECT_EQ(layoutSpy.mutationsReleased, 3);
+  EXPECT_EQ(layoutSpy.walks, 3);
 }
 
 TEST_F(Manager, AFailedPassPutsThePurgedObjectsBack) {
@@ -178,9 +188,9 @@ TEST_F(Manager, AFailedPassPutsThePurgedObjectsBack) {
     ASSERT_EQ(Edr_Obj_destroy(doc, text), 0); // unattached, held by nobody
   });
   ASSERT_EQ(doc->unattached, text);
-  fakeLayout.walkResults = {7};
+  layoutSpy.walkResults = {7};
   at(2000);
-  EXPECT_EQ(fakeLayout.walks, 1);
+  EXPECT_EQ(layoutSpy.walks, 1);
   EXPECT_EQ(doc->unattached, text);
   EXPECT_EQ(text->flags & Edr_Flag_Finalised, 0u);
   EXPECT_EQ(kinds(doc), (std::vector<int>{10, 11, 34, 12}));
@@ -189,7 +199,7 @@ TEST_F(Manager, AFailedPassPutsThePurgedObjectsBack) {
   // The next pass succeeds and frees them.
   run([&] { EXPECT_EQ(Edr_notifyDocManager(doc), 0); });
   at(4000);
-  EXPECT_EQ(fakeLayout.walks, 2);
+  EXPECT_EQ(layoutSpy.walks, 2);
   EXPECT_EQ(doc->unattached, nullptr);
 }
 
@@ -210,7 +220,7 @@ TEST_F(Manager, ALoadCompletesOnceWithFifteenOrSixteen) {
   // and sends it.
   Edr *b = make();
   run([&] { Edr_DocManager_activityCompleted(b); });
-  EXPECT_EQ(fakeLayout.walks, 2);
+  EXPECT_EQ(layoutSpy.walks, 2);
   EXPECT_EQ(count(b, 15), 1);
 
   // A failed load: 16 instead.
@@ -271,7 +281,7 @@ TEST_F(Manager, StoppingTwiceDoesNothingAndLaterRequestsAreIgnored) {
   EXPECT_EQ(doc->layoutTimer, 0);
   EXPECT_EQ(doc->managerInitialised, 0);
   at(5000);
-  EXPECT_EQ(fakeLayout.walks, 0);
+  EXPECT_EQ(layoutSpy.walks, 0);
   EXPECT_EQ(kinds(doc, {10}), std::vector<int>{});
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "libraries/edr/cde.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/fonts/font.h"
@@ -108,10 +109,20 @@ const char *kLorem =
     "the real glyph advances say they must.";
 
 // The golden document: three sections of headings and paragraphs at several
-// sizes, floats on both sides, forced breaks, a hidden section and a
-// right-to-left one.
+// sizes, a running header and a footer with the page number, floats on both
+// sides, forced breaks, a hidden section and a right-to-left one.
 void buildGolden(FlowDoc &b) {
   Edr_Obj s0 = b.section("margin:1in; font-family:'Times New Roman'; font-size:12pt; height:6in; width:5in");
+  for (int k = 0; k < 3; k++) b.number(s0, Edr_StyleP_KeldaMasterPageFirst + k, 1);
+  b.para(b.master(1, 0), "margin-top:0.4in; font-family:Arial; font-size:9pt; text-align:right",
+         "Flow layout: the running header");
+  Edr_Obj footer = b.master(1, 1);
+  b.length(footer, Edr_StyleP_MarginBottom, FlowPt(36));
+  Edr_Obj fp = b.block(footer, "font-family:Arial; font-size:9pt; text-align:center");
+  b.text(fp, "Page ");
+  Edr_Obj number = b.span(fp);
+  b.keyword(number, Edr_StyleP_KeldaInsertPageNumber, Edr_StyleV_Decimal);
+  b.text(number, "#");
   b.para(s0, "font-family:Arial; font-size:24pt; font-weight:bold; margin-bottom:6pt", "Flow layout");
   Edr_Obj left = b.block(s0, "float:left; width:1.5in; font-family:Arial; font-size:9pt");
   b.text(left, "A left float beside the text of the paragraph that follows it.");
@@ -466,6 +477,205 @@ TEST_F(Flow, BorderObjectsAndPageNumbers) {
   });
 }
 
+// The top of a run on its page (0 at the page top, negative below).
+int32_t runTop(const TextRun &r) { return r.top + r.y; }
+
+const TextRun *findRun(const std::vector<TextRun> &r, int32_t page, const std::string &text) {
+  for (const TextRun &run : r)
+    if (run.page == page && run.text.rfind(text, 0) == 0) return &run;
+  return nullptr;
+}
+
+TEST_F(Flow, MasterPagesFirstEvenAndOdd) {
+  // Page 1 takes the First groups, page 2 the Even and page 3 the Odd
+  // ones, through header and footer numbers or through a master page
+  // number that brings a body too.
+  for (int viaMaster = 0; viaMaster < 2; viaMaster++) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:4in; height:3in; margin:0.5in; font-family:Arial; font-size:12pt");
+      static const char *names[3] = {"first", "even", "odd"};
+      for (int k = 0; k < 3; k++) {
+        int32_t n = 10 + k;
+        if (viaMaster) {
+          b.number(s, Edr_StyleP_KeldaMasterPageFirst + k, n);
+          b.para(b.master(n, 2), "margin-top:1in; font-size:8pt", (std::string("body ") + names[k]).c_str());
+        } else {
+          b.number(s, Edr_StyleP_KeldaHeaderFirst + k, n);
+          b.number(s, Edr_StyleP_KeldaFooterFirst + k, n);
+        }
+        b.para(b.master(n, 0), "font-size:10pt", (std::string("header ") + names[k]).c_str());
+        Edr_Obj footer = b.master(n, 1);
+        b.length(footer, Edr_StyleP_MarginBottom, FlowPt(12));
+        b.para(footer, "font-size:10pt", (std::string("footer ") + names[k]).c_str());
+      }
+      for (int i = 0; i < 3; i++) {
+        Edr_Obj p = b.para(s, nullptr, kWords);
+        if (i < 2) b.breakAfter(p, Edr_StyleV_BreakPage);
+      }
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      ASSERT_EQ(pages(doc), 3);
+      std::vector<TextRun> r = runs(doc);
+      for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(std::string(names[k]) + (viaMaster ? " via master page" : ""));
+        const TextRun *h = findRun(r, k, std::string("header ") + names[k]);
+        const TextRun *f = findRun(r, k, std::string("footer ") + names[k]);
+        ASSERT_NE(h, nullptr);
+        ASSERT_NE(f, nullptr);
+        // Header from the top, inside the section's side margins.
+        EXPECT_EQ(runTop(*h), 0);
+        EXPECT_NEAR(h->x, 65536 / 2, 4);
+        // Footer standing on its 12-point bottom margin: its line's bottom
+        // is 12 points above the page bottom (the run is one 10-point line
+        // of Arial, 11.5 points high).
+        EXPECT_NEAR(runTop(*f) * 72.0 / 65536, -3 * 72 + 12 + 11.5, 0.1);
+        // The other kinds' groups are not on this page.
+        for (int o = 0; o < 3; o++)
+          if (o != k) {
+            EXPECT_EQ(findRun(r, k, std::string("header ") + names[o]), nullptr);
+          }
+        // The body text starts below the top margin (larger than the header).
+        const TextRun *body = findRun(r, k, "one");
+        ASSERT_NE(body, nullptr);
+        EXPECT_LE(runTop(*body), -65536 / 2);
+        const TextRun *m = findRun(r, k, std::string("body ") + names[k]);
+        if (viaMaster) {
+          ASSERT_NE(m, nullptr);
+          EXPECT_EQ(runTop(*m), -65536); // laid out from the page top with its own margin
+        } else {
+          EXPECT_EQ(m, nullptr);
+        }
+      }
+    });
+  }
+}
+
+TEST_F(Flow, MasterPageReservations) {
+  // A header of seven 20-point lines (about 2.2 inches, 1.3 inches with the
+  // font sizes flow layout compresses) on a 4-inch page; where the body's
+  // first line starts.
+  struct Case {
+    const char *margin;
+    int32_t mode; // 0 paged, 1 flow
+    bool header;
+    double top;   // inches below the page top; < 0: below the header
+  } cases[] = {
+      {"margin-top:1in", 0, false, 1.0},
+      {"margin-top:-1in", 0, true, 1.0},  // exactly one inch, the header taller
+      {"margin-top:1in", 0, true, -1},    // at least the header
+      {"margin-top:0.25in", 1, true, 0.25}, // taller than a quarter: dropped
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(std::string(c.margin) + " mode " + std::to_string(c.mode));
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section((std::string("width:4in; height:4in; font-family:Arial; font-size:12pt; ") + c.margin).c_str());
+      b.number(s, Edr_StyleP_KeldaHeaderFirst, 1);
+      if (c.header) {
+        Edr_Obj h = b.master(1, 0);
+        for (int i = 0; i < 7; i++) b.para(h, "font-size:20pt", ("header" + std::to_string(i)).c_str());
+      }
+      b.para(s, nullptr, "body");
+      doc->isRoot = c.mode == 0;
+      ctx->cde->flowMode = c.mode;
+      ctx->cde->flowModeParameter = c.mode != 0 ? 4 * 65536 : 0;
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      ctx->cde->flowMode = 0;
+      ctx->cde->flowModeParameter = 0;
+      doc->isRoot = 1;
+      std::vector<TextRun> r = runs(doc);
+      const TextRun *body = findRun(r, 0, "body");
+      ASSERT_NE(body, nullptr);
+      const TextRun *last = findRun(r, 0, "header6");
+      if (c.mode != 0) {
+        EXPECT_EQ(last, nullptr);
+        EXPECT_EQ(findRun(r, 0, "header0"), nullptr);
+      }
+      if (c.top >= 0) {
+        EXPECT_NEAR(runTop(*body), -(int32_t)(c.top * 65536), 4) << runTop(*body) / 65536.0;
+      } else {
+        ASSERT_NE(last, nullptr);
+        EXPECT_LE(runTop(*body), last->top + last->y - FlowPt(20));
+        EXPECT_LT(runTop(*body), -65536);
+      }
+    });
+  }
+}
+
+// The text objects of the first page, with their 16-bit text.
+struct TextObject {
+  std::u16string text;
+  int32_t x, size; // left edge on the page, font size
+  Edr_Obj source;
+};
+
+std::vector<TextObject> textObjects(Edr *doc) {
+  std::vector<TextObject> out;
+  Edr_Layout_Page *page = nullptr;
+  if (Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read) != 0) return out;
+  for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+    if (c->kind != Layout_Container_Objects) continue;
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+      if (o->kind != LayoutObject_Text) continue;
+      auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+      out.push_back({std::u16string((const char16_t *)t->text, (size_t)t->length), o->box.x0 + o->dx,
+                     t->attrs != nullptr ? t->attrs->fontSize : 0, o->source});
+    }
+  }
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  return out;
+}
+
+TEST_F(Flow, ListMarkersStandBeforeTheFirstLine) {
+  // Items of a list 1.5 inches from the page edge; the marker's text, its
+  // left edge and size, and where the item's text starts.
+  struct Case {
+    const char *css;
+    std::u16string marker;
+    double markerX, textX; // inches
+    bool courier;          // the fixed 15-point bullet font
+  } cases[] = {
+      // A bullet narrower than 3/16 inch still takes 3/16 inch, before the text.
+      {"list-style-type:circle", u"\u25e6", 1.5 - 0.1875, 1.5, true},
+      {"list-style-type:square", u"\u25aa", 1.5 - 0.1875, 1.5, true},
+      {"list-style-type:disc", u"\u2022", 1.5 - 0.1875, 1.5, true},
+      // Inside: the marker at the content edge, the text after its slot.
+      {"list-style-type:disc; list-style-position:inside", u"\u2022", 1.5, 1.5 + 0.1875, true},
+      // Numbers in the item's own font.
+      {"list-style-type:decimal", u"1. ", -1, 1.5, false},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.css);
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("margin-left:1in; font-family:Arial; font-size:12pt");
+      Edr_Obj list = b.block(s, "margin-left:0.5in");
+      b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      Edr_Obj item = b.para(list, (std::string("display:list-item; ") + c.css).c_str(), "item text");
+      b.para(list, (std::string("display:list-item; ") + c.css).c_str(), "second");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextObject> objects = textObjects(doc);
+      const TextObject *marker = nullptr, *text = nullptr;
+      for (const TextObject &o : objects) {
+        if (o.source == item && o.text == c.marker) marker = &o;
+        if (o.text.rfind(u"item", 0) == 0) text = &o;
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(text, nullptr);
+      EXPECT_NEAR(text->x, c.textX * 65536, 4);
+      if (c.markerX >= 0) EXPECT_NEAR(marker->x, c.markerX * 65536, 4);
+      else EXPECT_LT(marker->x, text->x);
+      EXPECT_NEAR(marker->size, c.courier ? 15 * 65536 : 12 * 65536, 100);
+      // The second item numbers on.
+      if (c.marker == u"1. ") {
+        int twos = 0;
+        for (const TextObject &o : objects) twos += o.text == u"2. ";
+        EXPECT_EQ(twos, 1);
+      }
+    });
+  }
+}
+
 TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -482,7 +692,9 @@ TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
     b.para(inner, "display:list-item; list-style-type:decimal", "inner");
     b.para(s, nullptr, "after");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    std::vector<TextRun> r = runs(doc);
+    std::vector<TextRun> r;
+    for (const TextRun &run : runs(doc))
+      if (run.text == "outer" || run.text == "inner" || run.text == "after") r.push_back(run);
     ASSERT_EQ(r.size(), 3u);
     int32_t line = r[0].y - r[1].y;
     // The inner list adds no margin above or below; the outer one keeps its
@@ -702,8 +914,12 @@ int layoutWorkload(void *data) {
 TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
-    Edr_Obj s = b.section("width:2in; height:0.75in; font-size:20pt");
+    Edr_Obj s = b.section("width:2in; height:1.25in; font-size:20pt");
     for (int i = 0; i < 6; i++) b.para(s, nullptr, "line");
+    b.number(s, Edr_StyleP_KeldaHeaderFirst, 1);
+    b.number(s, Edr_StyleP_KeldaFooterEven, 1);
+    b.para(b.master(1, 0), "font-size:8pt", "header");
+    b.para(b.master(1, 1), "font-size:8pt", "footer");
     FailureRun f = {doc, root, 0};
     ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts
     Pal_Mem_Test_Report report;

@@ -10,6 +10,7 @@
 
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
@@ -196,6 +197,13 @@ void FlowDoc::length(Edr_Obj g, int32_t property, int32_t value) {
   Edr_Style_clearProperty(&p);
   Edr_Style_setPropertyLength(&p, property, value);
   add(g, &p);
+}
+
+Edr_Obj FlowDoc::master(int32_t number, int kind) {
+  Edr_Obj g = nullptr;
+  EXPECT_EQ(Edr_getMasterPageGroup(doc, number, kind, &g), 0);
+  if (g != nullptr) Edr_Object_releaseReference(doc, g);
+  return g;
 }
 
 void FlowDoc::number(Edr_Obj g, int32_t property, int32_t value) {

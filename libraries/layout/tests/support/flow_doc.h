@@ -56,6 +56,9 @@ public:
   void lineSpec(Edr_Obj group, int32_t kind, int32_t value);
   // Tab stops (KeldaTabstopArray): positions with their alignment kinds.
   void tabStops(Edr_Obj group, std::initializer_list<std::pair<int32_t, int>> stops);
+  // The header (0), footer (1) or body (2) group of master page number,
+  // made when absent; held by the document.
+  Edr_Obj master(int32_t number, int kind);
   // Sets the document type (a catalogue code such as 301 or 302).
   void type(int32_t docType);
 
