@@ -185,3 +185,49 @@ TEST_F(OnDemand, UnchangedParametersDoNotRestart) {
 }
 
 } // namespace
+
+namespace {
+
+struct Served {
+  Pal_Thread_Semaphore ready;
+  int page = -1;
+  int placeholder = -1;
+  Edr *doc = nullptr;
+};
+
+void noteServed(void *data, CdeOnDemandRequest *, int page) {
+  Served *s = (Served *)data;
+  s->page = page;
+  Pal_Thread_semaphoreSignal(&s->ready);
+}
+
+TEST_F(OnDemand, ARequestIsServedOnTheDocumentsJobBeforeTheFirstPassGoesOn) {
+  startWorkers();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    paged_doc(doc, root, 10);
+    Served served;
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &served.ready, 0, 1), 0);
+    CdeOnDemandRequest *request = nullptr;
+    int pending = 0;
+    ASSERT_EQ(Cde_requestPageBegin(doc, noteServed, &served, 7, &request, &pending), 0);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(pending, 1);
+    Pal_Thread_semaphoreWait(&served.ready);
+    EXPECT_EQ(served.page, 7);
+    CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+    Pal_Thread_doMutexLock(&od->mutex); // notified under it, done set before it is let go
+    EXPECT_EQ(request->done, 1);
+    Pal_Thread_doMutexUnlock(&od->mutex);
+    // The processor holds off until the renderer is done with the page.
+    EXPECT_EQ(Edr_getPlaceHolderState(doc, 7), 0);
+    ASSERT_FALSE(paged.loaded.empty());
+    EXPECT_EQ(paged.loaded.back(), 7);
+    size_t before = paged.loaded.size();
+    Cde_requestPageEnd(doc, request);
+    Edr_endDa(doc);
+    EXPECT_GT(paged.loaded.size(), before);
+    Pal_Thread_semaphoreDestroy(&served.ready);
+  });
+}
+
+} // namespace
