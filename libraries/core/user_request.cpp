@@ -417,7 +417,7 @@ QuarelUserRequest_Request *CommonUserRequest_requestNonBlock(
 }
 
 int CommonUserRequest_internalNotify(Quarel_Context *core, QuarelUserRequest_Request *request, void *value) {
-  if (request == nullptr) return 0;
+  if (request == nullptr || request->internal == nullptr) return 0; // not a request of the broker
   QuarelUserRequest_Internal *in = request->internal;
   if (!in->deferred) {
     answerOnce(request, value);
