@@ -6,6 +6,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/kelda_start.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/core/user_request.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_registrars.h"
@@ -78,6 +79,13 @@ int handler(Quarel_Context *, intptr_t a, intptr_t b, intptr_t c, intptr_t d, in
   return traceSlot(Slot, a, b, c, d, e);
 }
 
+// The host's answers to user requests (the image-pick dialog) go on to the
+// broker, which hands them to their requester.
+int userRequestNotify(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
+  traceSlot(28, a, b, c, d, e);
+  return CommonUserRequest_hostNotify(core, a, b, c, d, e);
+}
+
 // Every slot traces; the table is the product's whole behaviour.
 const OsHooks_Handlers Handlers = {
     .keyPress = handler<0>,
@@ -108,7 +116,7 @@ const OsHooks_Handlers Handlers = {
     .flowModeSetTextSize = handler<25>,
     .slot26 = handler<26>,
     .slot27 = handler<27>,
-    .userRequestNotify = handler<28>,
+    .userRequestNotify = userRequestNotify,
     .getFileInfo = handler<29>,
     .slot30 = handler<30>,
     .slot31 = handler<31>,
@@ -170,6 +178,7 @@ void applicationThread(void *data) {
   if (err == 0) HostFonts_load(ctx);
   if (err == 0) {
     AlienConfig_initialiseAgents(core, host);
+    CommonUserRequest_initialise(core);
     started = 1;
     trace("FileViewer: started\n");
   } else {
@@ -177,6 +186,7 @@ void applicationThread(void *data) {
   }
   // The loop runs even after a failed start, so that shut-down is heard.
   OsHooks_processEvents(ctx);
+  CommonUserRequest_finalise(core);
   if (started) Kelda_finalise(ctx, Fs_Systems_registerLegacy);
   else Kelda_finalise_pre_properties(ctx, Fs_Systems_registerLegacy);
   OsHooks_removeContextItem(core, OsHooks_ContextItem_SimpleApp);

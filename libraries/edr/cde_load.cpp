@@ -64,7 +64,7 @@ void translate(void *data) {
     t->result = Cde_Error_Aborted;
     return;
   }
-  const char *referrerText = Url_getReferer(t->url);
+  const char *referrerText = t->url == nullptr ? nullptr : Url_getReferer(t->url);
   if (referrerText != nullptr) {
     referrer = Url_createFromUtf8(referrerText);
     if (referrer == nullptr) {

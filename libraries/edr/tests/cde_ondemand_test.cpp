@@ -1,0 +1,233 @@
+// Page-on-demand loading driven by a fake agent that fills one page at a
+// time: load order, window mode after running out of memory, parking on
+// shut-down, and page requests.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "libraries/core/agent_list.h"
+#include "libraries/edr/cde_ondemand.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tests/edr_fixture.h"
+
+namespace {
+
+struct PagedAgent {
+  std::vector<int> loaded;
+  std::vector<int> cleared;
+  int failPage = -1;  // translatePage fails once for this page
+  int failCode = 0;
+};
+PagedAgent *current = nullptr;
+
+int translatePage(void *, int page) {
+  if (page == current->failPage) {
+    current->failPage = -1;
+    return current->failCode;
+  }
+  current->loaded.push_back(page);
+  return 0;
+}
+void clearPage(void *, int page) { current->cleared.push_back(page); }
+
+class OnDemand : public EdrTest {
+protected:
+  PagedAgent paged;
+  DocumentAgent agent = {};
+  int agentContext = 0;
+
+  void SetUp() override {
+    EdrTest::SetUp();
+    current = &paged;
+    agent.translatePage = translatePage;
+    agent.clearPage = clearPage;
+  }
+
+  // A document of pages placeholder sections that loads on demand.
+  void paged_doc(Edr *doc, Edr_Obj root, int pages) {
+    for (int i = 0; i < pages; i++) {
+      Edr_Obj s = group(doc, root, 10);
+      Edr_Obj_releaseHandle(doc, s);
+      ASSERT_EQ(Edr_setPlaceHolderState(doc, i, 1), 0);
+    }
+    ASSERT_EQ(Edr_Class_set(doc, Edr_Class_OnDemand), 0);
+    doc->pageOnDemand = 1;
+    Edr_setMatchedAgent(doc, &agent);
+    Edr_setAgentContext(doc, &agentContext);
+  }
+};
+
+TEST(OnDemandWindow, OrderVisitsTheSelectedPageThenAlternatesOutwards) {
+  struct Case {
+    int selected, before, after, pages;
+    std::vector<int> order;
+  } cases[] = {
+      {10, 3, 3, 40, {10, 11, 9, 12, 8, 13, 7}},
+      {0, 3, 3, 40, {0, 1, 2, 3}},
+      {38, 1, 5, 40, {38, 39, 37}},
+      {2, 0, 0, 5, {2}},
+  };
+  for (const Case &c : cases) {
+    int first = -1, last = -1;
+    Cde_onDemandWindow(c.selected, c.before, c.after, c.pages, &first, &last);
+    std::vector<int> order;
+    for (int k = 0; k < 2 * c.pages; k++) {
+      int p = Cde_onDemandOrderPage(c.selected, first, last, k);
+      if (p >= 0) order.push_back(p);
+    }
+    EXPECT_EQ(order, c.order) << "selected " << c.selected;
+  }
+}
+
+TEST_F(OnDemand, AFirstPassLoadsTheWindowFirstThenEveryOtherPageInOrder) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    paged_doc(doc, root, 40);
+    CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+    ASSERT_NE(od, nullptr);
+    od->before = od->after = 3;
+    od->selectedPage = 10;
+    EXPECT_EQ(Cde_onDemandProcess(doc), 0);
+    ASSERT_EQ(paged.loaded.size(), 40u);
+    EXPECT_EQ(std::vector<int>(paged.loaded.begin(), paged.loaded.begin() + 8),
+              (std::vector<int>{10, 11, 9, 12, 8, 13, 7, 0}));
+    EXPECT_EQ(paged.loaded[14], 14);
+    EXPECT_EQ(Cde_getOnDemandMode(doc), Cde_OnDemand_Finished);
+    for (int i = 0; i < 40; i++) {
+      EXPECT_EQ(Edr_getPlaceHolderState(doc, i), 0) << i;
+      EXPECT_EQ(Edr_getOnDemandLoadingState(doc, i), Cde_Page_Loaded) << i;
+    }
+    // Every page is in: requests are answered at once.
+    CdeOnDemandRequest *request = (CdeOnDemandRequest *)1;
+    int pending = 7;
+    EXPECT_EQ(Cde_requestPageBegin(doc, [](void *, CdeOnDemandRequest *, int) {}, nullptr, 3, &request, &pending), 0);
+    EXPECT_EQ(request, nullptr);
+    EXPECT_EQ(pending, 0);
+  });
+}
+
+TEST_F(OnDemand, RunningOutOfMemoryInTheFirstPassSwitchesToWindowMode) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    paged_doc(doc, root, 20);
+    CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+    od->before = od->after = 2;
+    od->selectedPage = 5;
+    paged.failPage = 12;
+    paged.failCode = Error_OutOfMemory;
+    EXPECT_EQ(Cde_onDemandProcess(doc), 0); // out of memory is not reported
+    EXPECT_EQ(Cde_getOnDemandMode(doc), Cde_OnDemand_Window);
+    for (int i = 0; i < 20; i++) {
+      bool inWindow = i >= 3 && i <= 7;
+      EXPECT_EQ(Edr_getPlaceHolderState(doc, i), inWindow ? 0 : 1) << i;
+      if (inWindow) {
+        EXPECT_EQ(Edr_getOnDemandLoadingState(doc, i), Cde_Page_Loaded) << i;
+      }
+    }
+    // Pages 0..2 and 8..11 had been loaded by the first pass and were
+    // cleared when the window took over.
+    EXPECT_GE(paged.cleared.size(), 7u);
+  });
+}
+
+TEST_F(OnDemand, AShutDownParksThePagesNotYetLoaded) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    paged_doc(doc, root, 10);
+    paged.failPage = 4;
+    paged.failCode = 51;
+    EXPECT_EQ(Cde_onDemandProcess(doc), 51);
+    for (int i = 0; i < 10; i++)
+      EXPECT_EQ(Edr_getOnDemandLoadingState(doc, i), i < 4 ? Cde_Page_Loaded : Cde_Page_Parked) << i;
+    EXPECT_EQ(Cde_getOnDemandMode(doc), Cde_OnDemand_FirstPass);
+  });
+}
+
+TEST_F(OnDemand, RequestsOnlyQueueForDocumentsThatLoadOnDemand) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    // A document that does not load on demand renders at once.
+    CdeOnDemandRequest *request = nullptr;
+    int pending = 0;
+    EXPECT_EQ(Cde_requestPageBegin(doc, [](void *, CdeOnDemandRequest *, int) {}, nullptr, 0, &request, &pending), 0);
+    EXPECT_EQ(request, nullptr);
+    EXPECT_EQ(pending, 0);
+    Cde_requestPageEnd(doc, nullptr);
+    EXPECT_EQ(Cde_getSelectedPage(doc), 0);
+  });
+}
+
+TEST_F(OnDemand, EndingARequestThatWasNeverNotifiedDoesNotSignal) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    paged_doc(doc, root, 3);
+    CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+    // Queue by hand so that no processor runs.
+    CdeOnDemandRequest *a = (CdeOnDemandRequest *)Pal_Mem_calloc(1, sizeof(CdeOnDemandRequest));
+    CdeOnDemandRequest *b = (CdeOnDemandRequest *)Pal_Mem_calloc(1, sizeof(CdeOnDemandRequest));
+    a->next = b;
+    od->requests = a;
+    Cde_requestPageEnd(doc, b); // not first
+    Cde_requestPageEnd(doc, a); // first, never notified
+    EXPECT_EQ(od->requests, nullptr);
+    unsigned value = 9;
+    Pal_Thread_semaphoreValue(&od->requestDone, &value);
+    EXPECT_EQ(value, 0u);
+  });
+}
+
+TEST_F(OnDemand, UnchangedParametersDoNotRestart) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    paged_doc(doc, root, 3);
+    CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+    od->reload = 0;
+    od->before = 1;
+    od->after = 2;
+    Cde_setPageOnDemandParams(doc, 1, 2);
+    EXPECT_EQ(od->reload, 0);
+  });
+}
+
+} // namespace
+
+namespace {
+
+struct Served {
+  Pal_Thread_Semaphore ready;
+  int page = -1;
+  int placeholder = -1;
+  Edr *doc = nullptr;
+};
+
+void noteServed(void *data, CdeOnDemandRequest *, int page) {
+  Served *s = (Served *)data;
+  s->page = page;
+  Pal_Thread_semaphoreSignal(&s->ready);
+}
+
+TEST_F(OnDemand, ARequestIsServedOnTheDocumentsJobBeforeTheFirstPassGoesOn) {
+  startWorkers();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    paged_doc(doc, root, 10);
+    Served served;
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &served.ready, 0, 1), 0);
+    CdeOnDemandRequest *request = nullptr;
+    int pending = 0;
+    ASSERT_EQ(Cde_requestPageBegin(doc, noteServed, &served, 7, &request, &pending), 0);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(pending, 1);
+    Pal_Thread_semaphoreWait(&served.ready);
+    EXPECT_EQ(served.page, 7);
+    CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
+    Pal_Thread_doMutexLock(&od->mutex); // notified under it, done set before it is let go
+    EXPECT_EQ(request->done, 1);
+    Pal_Thread_doMutexUnlock(&od->mutex);
+    // The processor holds off until the renderer is done with the page.
+    EXPECT_EQ(Edr_getPlaceHolderState(doc, 7), 0);
+    ASSERT_FALSE(paged.loaded.empty());
+    EXPECT_EQ(paged.loaded.back(), 7);
+    size_t before = paged.loaded.size();
+    Cde_requestPageEnd(doc, request);
+    Edr_endDa(doc);
+    EXPECT_GT(paged.loaded.size(), before);
+    Pal_Thread_semaphoreDestroy(&served.ready);
+  });
+}
+
+} // namespace
