@@ -4,11 +4,13 @@
 #include <string.h>
 
 #include "libraries/fonts/font.h"
+#include "libraries/images/image.h"
 #include "libraries/layout/layout_utils.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/box_renderer.h"
@@ -217,6 +219,10 @@ void DisplayObject_destroy(DisplayObject *o) {
     if (owns(o)) Pal_Mem_free(c->data);
   } else if (o->kind == LayoutObject_CompactPath) {
     if (owns(o)) Pal_Mem_free(((Layout_CompactPathPart *)part)->block);
+  } else if (o->kind == LayoutObject_Image) {
+    if (owns(o)) Wasp_Bitmap_destroy(((Layout_ImagePart *)part)->bitmap);
+  } else if (o->kind == LayoutObject_ImageUrl) {
+    if (owns(o)) Image_destroy(((Layout_ImageUrlPart *)part)->image);
   }
   Pal_Mem_free(o->transform);
   Pal_Mem_free(o);
@@ -263,6 +269,38 @@ int DisplayList_addPath(Kelda_Context *ctx, DisplayList *list, DisplayObject **o
   p->attrs = style;
   p->fillKind = Layout_Fill_Colour;
   p->fill.colour = colourOf(fillColour);
+  return finish(ctx, list, out, o);
+}
+
+int DisplayList_addImageFromBitmap(Kelda_Context *ctx, DisplayList *list, DisplayObject **out,
+                                   int32_t x, int32_t y, Wasp_Transform *transform,
+                                   Wasp_Bitmap *bitmap, uint32_t, uint32_t colour,
+                                   int32_t resolution, int flags) {
+  DisplayObject *o = DisplayObject_create(LayoutObject_Image, x, y, transform, flags);
+  if (o == nullptr) return Error_OutOfMemory;
+  Layout_ImagePart *p = (Layout_ImagePart *)Edr_Layout_StaticObject_part(o);
+  p->bitmap = bitmap;
+  p->resolution = resolution;
+  p->tint = colourOf(colour);
+  return finish(ctx, list, out, o);
+}
+
+int DisplayList_addImage(Kelda_Context *ctx, DisplayList *list, DisplayObject **out, int32_t x,
+                         int32_t y, Wasp_Transform *transform, Image_Handle *image,
+                         uint32_t colour, int flags) {
+  Image_Info info = {};
+  int err = Image_getInfo(image, &info, nullptr, nullptr);
+  int resolution = 0;
+  if (err == 0) err = Image_getDispRes(image, &resolution);
+  if (err != 0) return err;
+  DisplayObject *o = DisplayObject_create(LayoutObject_ImageUrl, x, y, transform, flags);
+  if (o == nullptr) return Error_OutOfMemory;
+  Layout_ImageUrlPart *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+  p->image = image;
+  p->tint = colourOf(colour);
+  p->width = info.width;
+  p->height = info.height;
+  p->resolution = resolution;
   return finish(ctx, list, out, o);
 }
 

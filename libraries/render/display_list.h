@@ -7,7 +7,6 @@
 // font) plus its transform. Constructor flags: bits 0-1 the ownership bits,
 // bit 2 clear means the text attributes are shared (never freed with the
 // object); flags 7 means the object owns its data, font and attributes.
-// Pictures are not made here (the image renderer adds their constructors).
 #pragma once
 
 #include <stdint.h>
@@ -20,6 +19,8 @@ struct Wasp_Path;
 struct Layout_TextAttrs;
 struct Renderer_PathStyle;
 struct CompactPath_Builder;
+struct Wasp_Bitmap;
+struct Image_Handle;
 
 typedef Edr_Layout_StaticObject DisplayObject;
 
@@ -100,6 +101,20 @@ int DisplayList_addCompactText(Kelda_Context *ctx, DisplayList *list, DisplayObj
 // left empty. 1 when the block cannot be made (the builder keeps its buffer).
 int DisplayList_addCompactPath(Kelda_Context *ctx, DisplayList *list, DisplayObject **out,
                                struct CompactPath_Builder *builder, int flags);
+
+// A picture of bitmap (not copied; freed with the object when flags own
+// it) at resolution (16.16 dots per inch, 0 for the bitmap's own); the
+// opacity is colour's top byte. The third word is not used.
+int DisplayList_addImageFromBitmap(Kelda_Context *ctx, DisplayList *list, DisplayObject **out,
+                                   int32_t x, int32_t y, struct Wasp_Transform *transform,
+                                   struct Wasp_Bitmap *bitmap, uint32_t unused, uint32_t colour,
+                                   int32_t resolution, int flags);
+// A picture of an image handle at its size and display resolution (whole
+// dots per inch) as they are now; their query's error is returned before
+// anything is made.
+int DisplayList_addImage(Kelda_Context *ctx, DisplayList *list, DisplayObject **out, int32_t x,
+                         int32_t y, struct Wasp_Transform *transform, struct Image_Handle *image,
+                         uint32_t colour, int flags);
 
 /* ---- text in a box ---------------------------------------------------------------------------------- */
 
