@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/layout/text_attrs.h"
@@ -203,15 +204,22 @@ TEST_F(Traverse, AnchorsLieAtTheMeasuredTextPosition) {
     Layout_Container *r = d.page(1, 0);
     Edr_Layout_StaticObject *first = d.run(r, t, 0, 4, boxAt(1, 1, 1, 0.25));
     Edr_Layout_StaticObject *second = d.run(r, t, 4, 4, boxAt(1, 2, 1, 0.25));
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) GTEST_SKIP() << "Liberation Mono is not installed";
     Layout_TextAttrs attrs = {};
-    attrs.advance = in(0.1);
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
+    const uint16_t ef[] = {'e', 'f'};
+    int32_t two = 0;
+    ASSERT_EQ(Layout_TextAttrs_measure(&attrs, ef, 2, &two), 0);
+    EXPECT_NEAR(two, 2 * in(0.1), 16);
     ((Layout_TextPart *)Edr_Layout_StaticObject_part(first))->attrs = &attrs;
     ((Layout_TextPart *)Edr_Layout_StaticObject_part(second))->attrs = &attrs;
     d.commit();
     Point p = {0, 0};
     int32_t page = -1;
     ASSERT_EQ(Edr_Visual_getAnchor(d.doc, t, 6, 0, &p, &page), 0);
-    EXPECT_EQ(p.x, in(1) + 2 * in(0.1));
+    EXPECT_EQ(p.x, in(1) + two);
     EXPECT_EQ(p.y, -in(2.25));
     EXPECT_EQ(page, 1);
     EXPECT_EQ(Edr_Visual_getAnchor(d.doc, t, 6, 0, nullptr, &page), Error_MissingArgument);
