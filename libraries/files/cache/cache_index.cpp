@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "libraries/files/file.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 
@@ -131,5 +133,94 @@ int CacheFss_Index_encodeRecord(const CacheFss_IndexRecord *record, uint8_t *out
     pos += padded(length);
   }
   *written = pos;
+  return 0;
+}
+
+int CacheFss_Index_readFile(struct Kelda_Context *context, const struct Url *indexUrl,
+                            const struct Url *backupUrl, CacheFss_Index_RecordFn fn, void *user) {
+  File *file = nullptr;
+  bool fromBackup = false;
+  if (backupUrl != nullptr && File_open(backupUrl, File_Mode_Read, &file, nullptr, context) == 0) {
+    fromBackup = true;
+    File_delete(context, indexUrl); // a missing partial index is fine
+  } else {
+    int err = File_open(indexUrl, File_Mode_Read, &file, nullptr, context);
+    if (err != 0) return err;
+  }
+  unsigned char *bytes = nullptr;
+  uint64_t length = 0;
+  int err = File_readAll(file, &bytes, &length);
+  if (err == 0) err = CacheFss_Index_parse(bytes, (size_t)length, fn, user);
+  int closed = File_close(file);
+  if (err == 0) err = closed;
+  if (fromBackup) {
+    int renamed = File_rename(context, backupUrl, indexUrl);
+    if (err == 0) err = renamed;
+  }
+  return err;
+}
+
+namespace {
+
+// Writes size bytes through write loans.
+int writeAll(File *file, const uint8_t *data, size_t size) {
+  while (size > 0) {
+    size_t want = size < (size_t)CacheFss_Index_MaxChunk ? size : (size_t)CacheFss_Index_MaxChunk;
+    unsigned char *buffer = nullptr;
+    size_t available = 0;
+    int err = File_write(file, want, &buffer, &available);
+    if (err != 0) return err;
+    size_t n = available < want ? available : want;
+    memcpy(buffer, data, n);
+    err = File_writeDone(file, n);
+    if (err != 0) return err;
+    data += n;
+    size -= n;
+  }
+  return 0;
+}
+
+} // namespace
+
+int CacheFss_Index_writeFile(struct Kelda_Context *context, const struct Url *indexUrl,
+                             const struct Url *backupUrl, const CacheFss_IndexRecord *records,
+                             size_t count) {
+  if (indexUrl == nullptr || backupUrl == nullptr || (records == nullptr && count != 0))
+    return File_Err_Write;
+  // Refuse an over-long chunk before anything on disk changes.
+  size_t largest = 0;
+  for (size_t i = 0; i < count; i++) {
+    size_t size = 0;
+    int err = CacheFss_Index_recordSize(&records[i], &size);
+    if (err != 0) return err;
+    if (size > largest) largest = size;
+  }
+  File *backup = nullptr;
+  if (File_open(backupUrl, File_Mode_Read, &backup, nullptr, context) == 0)
+    File_close(backup);
+  else
+    File_rename(context, indexUrl, backupUrl); // no index yet is fine
+  uint8_t *buffer = nullptr;
+  if (largest > 0) {
+    buffer = (uint8_t *)Pal_Mem_malloc(largest);
+    if (buffer == nullptr) return Error_OutOfMemory;
+  }
+  File *file = nullptr;
+  int err = File_open(indexUrl, File_Mode_Write, &file, nullptr, context);
+  if (err == 0) {
+    uint8_t header[CacheFss_Index_HeaderSize];
+    CacheFss_Index_writeHeader(header);
+    err = writeAll(file, header, sizeof header);
+    for (size_t i = 0; err == 0 && i < count; i++) {
+      size_t written = 0;
+      err = CacheFss_Index_encodeRecord(&records[i], buffer, largest, &written);
+      if (err == 0) err = writeAll(file, buffer, written);
+    }
+    int closed = File_close(file);
+    if (err == 0) err = closed;
+  }
+  Pal_Mem_free(buffer);
+  if (err != 0) return err;
+  File_delete(context, backupUrl);
   return 0;
 }

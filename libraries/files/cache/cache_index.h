@@ -82,3 +82,23 @@ int CacheFss_Index_recordSize(const CacheFss_IndexRecord *record, size_t *size);
 // chunk that is too long; File_Err_Write (783) when out is too small.
 int CacheFss_Index_encodeRecord(const CacheFss_IndexRecord *record, uint8_t *out, size_t capacity,
                                 size_t *written);
+
+struct Kelda_Context;
+struct Url;
+
+// Reads the index file: when backupUrl opens for reading, the index at
+// indexUrl is the unfinished result of an interrupted write, so it is
+// deleted, the backup is read and then renamed to indexUrl. Each record goes
+// to fn as in CacheFss_Index_parse. The answer is the open error, else the
+// first read or parse error, else the result of the rename.
+int CacheFss_Index_readFile(struct Kelda_Context *context, const struct Url *indexUrl,
+                            const struct Url *backupUrl, CacheFss_Index_RecordFn fn, void *user);
+
+// Writes count records as a fresh index at indexUrl. The current index is
+// first renamed to backupUrl unless a backup already exists (then it is the
+// last good copy and stays); the backup is deleted only once the new index
+// is complete, so any failure leaves it as the valid index. 773 for a chunk
+// longer than one write loan; otherwise the file API's error.
+int CacheFss_Index_writeFile(struct Kelda_Context *context, const struct Url *indexUrl,
+                             const struct Url *backupUrl, const CacheFss_IndexRecord *records,
+                             size_t count);

@@ -1,11 +1,14 @@
 #include "libraries/files/cache/cache_index.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <vector>
 
 #include "libraries/files/file.h"
+#include "libraries/files/tests/fs_fixture.h"
 
 namespace {
 
@@ -210,6 +213,112 @@ TEST(CacheIndex, EncodingLimits) {
   EXPECT_EQ(written, size);
   EXPECT_EQ(CacheFss_Index_uBufLen(nullptr), 0u);
   EXPECT_EQ(CacheFss_Index_uBufLen(kMime), 14u);
+}
+
+class CacheIndexFile : public FsTest {
+protected:
+  std::string dir;
+  Url *index = nullptr, *backup = nullptr;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/kelda-index-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    install(dir.c_str());
+    index = UrlOf("file:///index.dat");
+    backup = UrlOf("file:///index-bak.dat");
+    ASSERT_NE(index, nullptr);
+    ASSERT_NE(backup, nullptr);
+  }
+  void TearDown() override {
+    Url_destroy(index);
+    Url_destroy(backup);
+    unlink((dir + "/index.dat").c_str());
+    unlink((dir + "/index-bak.dat").c_str());
+    rmdir(dir.c_str());
+    FsTest::TearDown();
+  }
+  std::string path(const char *name) { return dir + "/" + name; }
+  static bool exists(const std::string &p) { return access(p.c_str(), F_OK) == 0; }
+  static Bytes slurp(const std::string &p) {
+    Bytes out;
+    FILE *f = fopen(p.c_str(), "rb");
+    if (f == nullptr) return out;
+    int c;
+    while ((c = fgetc(f)) != EOF) out.push_back((uint8_t)c);
+    fclose(f);
+    return out;
+  }
+  static void spit(const std::string &p, const Bytes &b) {
+    FILE *f = fopen(p.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(b.data(), 1, b.size(), f);
+    fclose(f);
+  }
+};
+
+TEST_F(CacheIndexFile, WriteThenReadBack) {
+  CacheFss_IndexRecord records[2] = {fullRecord(), fullRecord()};
+  records[1].status = 304;
+  records[1].chunkLength[CacheFss_Chunk_EntityTag] = 0;
+  records[1].chunk[CacheFss_Chunk_EntityTag] = nullptr;
+  ASSERT_EQ(CacheFss_Index_writeFile(ctx, index, backup, records, 2), 0);
+  EXPECT_FALSE(exists(path("index-bak.dat")));
+  Bytes expect = header();
+  append(expect, records[0]);
+  append(expect, records[1]);
+  EXPECT_EQ(slurp(path("index.dat")), expect);
+
+  // A second write turns the first into the backup and deletes it at the end.
+  ASSERT_EQ(CacheFss_Index_writeFile(ctx, index, backup, records, 1), 0);
+  EXPECT_FALSE(exists(path("index-bak.dat")));
+  Seen seen;
+  ASSERT_EQ(CacheFss_Index_readFile(ctx, index, backup, collect, &seen), 0);
+  ASSERT_EQ(seen.records.size(), 1u);
+  EXPECT_EQ(seen.records[0].status, 200);
+}
+
+TEST_F(CacheIndexFile, InterruptedWriteFallsBackToTheBackup) {
+  Bytes good = header();
+  append(good, fullRecord());
+  spit(path("index-bak.dat"), good);
+  spit(path("index.dat"), Bytes{0x7F, 0xF1, 0xCE, 0xCA, 3, 0, 0, 0, 1, 2}); // cut short
+  Seen seen;
+  ASSERT_EQ(CacheFss_Index_readFile(ctx, index, backup, collect, &seen), 0);
+  EXPECT_EQ(seen.records.size(), 1u);
+  EXPECT_FALSE(exists(path("index-bak.dat")));
+  EXPECT_EQ(slurp(path("index.dat")), good); // the backup is the index again
+
+  // A write that meets an existing backup leaves it alone until it is done;
+  // an over-long chunk fails before anything on disk changes.
+  spit(path("index-bak.dat"), good);
+  spit(path("index.dat"), Bytes{1, 2, 3});
+  static uint8_t big[CacheFss_Index_MaxChunk + 2];
+  CacheFss_IndexRecord tooLong = fullRecord();
+  tooLong.chunk[CacheFss_Chunk_EntityTag] = big;
+  tooLong.chunkLength[CacheFss_Chunk_EntityTag] = sizeof big;
+  EXPECT_EQ(CacheFss_Index_writeFile(ctx, index, backup, &tooLong, 1), File_Err_TooLarge);
+  EXPECT_EQ(slurp(path("index-bak.dat")), good);
+  EXPECT_EQ(slurp(path("index.dat")), (Bytes{1, 2, 3}));
+  CacheFss_IndexRecord r = fullRecord();
+  ASSERT_EQ(CacheFss_Index_writeFile(ctx, index, backup, &r, 1), 0);
+  EXPECT_FALSE(exists(path("index-bak.dat")));
+  EXPECT_EQ(slurp(path("index.dat")), good);
+}
+
+TEST_F(CacheIndexFile, MissingAndDamagedIndexes) {
+  Seen seen;
+  EXPECT_NE(CacheFss_Index_readFile(ctx, index, backup, collect, &seen), 0); // no index at all
+  Bytes two = header();
+  append(two, fullRecord());
+  size_t first = two.size();
+  append(two, fullRecord());
+  two.resize(first + 50);
+  spit(path("index.dat"), two);
+  EXPECT_EQ(CacheFss_Index_readFile(ctx, index, backup, collect, &seen), File_Err_Read);
+  EXPECT_EQ(seen.records.size(), 1u); // the whole first record was still delivered
+  spit(path("index.dat"), Bytes{0x7F, 0xF1, 0xCE, 0xCA});
+  EXPECT_EQ(CacheFss_Index_readFile(ctx, index, backup, collect, &seen), File_Err_Read);
 }
 
 } // namespace
