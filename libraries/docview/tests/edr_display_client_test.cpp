@@ -1,0 +1,486 @@
+// The document display client end to end: a laid-out document of a few
+// pages shown in a default manager under a root display client over an
+// in-memory display, tiled and direct; coloured blocks land where the
+// layout put them and follow pans and zooms.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "libraries/display/default_layer.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/display/simple_clients.h"
+#include "libraries/docview/edr_display_client.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
+#include "libraries/layout/static_object.h"
+#include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/event/locking.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/render/renderer.h"
+#include "libraries/render/tiling/tiling_context.h"
+
+namespace {
+
+const int Width = 640, Height = 480, Dpi = 96;
+
+// The host's screen: one b5g6r5 buffer, top row first.
+struct Host {
+  std::vector<uint16_t> colour = std::vector<uint16_t>((size_t)Width * Height, 0x1234);
+  static void *lock(void *user) { return ((Host *)user)->colour.data(); }
+  static void unlock(void *, UnidispDisplay *) {}
+  static void update(void *, int, int, int, int) {}
+  // Off the screen: a colour no block has.
+  uint32_t rgb(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return 0x123456;
+    uint16_t v = colour[(size_t)y * Width + x];
+    return (uint32_t)((v >> 11) << 3) << 16 | (uint32_t)(((v >> 5) & 63) << 2) << 8 |
+           (uint32_t)((v & 31) << 3);
+  }
+  void png(const std::string &name) const {
+    const char *dir = getenv("KELDA_VIEW_PNG");
+    if (dir == nullptr) return;
+    FILE *f = fopen((std::string(dir) + "/" + name + ".png").c_str(), "wb");
+    if (f == nullptr) return;
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    png_init_io(p, f);
+    png_set_IHDR(p, info, Width, Height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(p, info);
+    std::vector<uint8_t> row((size_t)Width * 3);
+    for (int y = 0; y < Height; y++) {
+      for (int x = 0; x < Width; x++) {
+        uint32_t c = rgb(x, y);
+        row[x * 3] = (uint8_t)(c >> 16);
+        row[x * 3 + 1] = (uint8_t)(c >> 8);
+        row[x * 3 + 2] = (uint8_t)c;
+      }
+      png_write_row(p, row.data());
+    }
+    png_write_end(p, info);
+    png_destroy_write_struct(&p, &info);
+    fclose(f);
+  }
+};
+
+// A coloured block as laid out: its colour and its box in page pixels
+// (y down from the page's top-left corner, at scale 1).
+struct Block {
+  uint32_t rgb;
+  double x0, y0, x1, y1;
+};
+
+std::vector<Block> blocksOf(Edr *doc, int32_t section, int32_t number) {
+  std::vector<Block> out;
+  Edr_Layout_Page *page = nullptr;
+  if (Edr_Layout_getPage(&page, doc, section, number, Edr_Layout_Lock_Read) != 0) return out;
+  const BoundingBox *pb = Edr_Layout_docExtent(Edr_Layout_getPageBase(page));
+  for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+    if (c->kind != Layout_Container_Objects) continue;
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+      if (o->kind != LayoutObject_Box) continue;
+      auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+      if (part->fillKind != Layout_Fill_Colour) continue;
+      Layout_Colour k = part->fill.colour;
+      auto px = [](int64_t v) { return (double)v * Dpi / 65536.0; };
+      out.push_back({(uint32_t)k.r << 16 | (uint32_t)k.g << 8 | k.b,
+                     px((int64_t)o->box.x0 + o->dx - pb->x0), px((int64_t)pb->y1 - o->box.y1 - o->dy),
+                     px((int64_t)o->box.x1 + o->dx - pb->x0), px((int64_t)pb->y1 - o->box.y0 - o->dy)});
+    }
+  }
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  return out;
+}
+
+// Colours match within the b5g6r5 precision.
+bool near(uint32_t a, uint32_t b) {
+  for (int s = 0; s < 24; s += 8) {
+    int d = (int)((a >> s) & 255) - (int)((b >> s) & 255);
+    if (d > 8 || d < -8) return false;
+  }
+  return true;
+}
+
+// The display side of a view: host screen, posted-work lock, display,
+// root display client with a default manager, a grey background and the
+// document client at (Left, Top) with the default command target.
+struct Scene {
+  enum { Left = 40, Top = 30 };
+  Host host;
+  Locking_Base *lockBase = nullptr;
+  Locking_Callback *lock = nullptr;
+  UnidispDisplay *display = nullptr;
+  UnidispClient *constructor = nullptr, *top = nullptr, *client = nullptr, *grey = nullptr;
+
+  void open(Kelda_Context *ctx, Edr *doc, int renderMode = 1, bool dummy = false) {
+    ASSERT_EQ(Locking_Thread_create(ctx, &lockBase), 0);
+    lock = Locking_Base_getCallback(lockBase);
+    Locking_Base_lock(lockBase);
+    ASSERT_EQ(UnidispDisplay_create(ctx, Width, Height, Dpi, Host::lock, Host::unlock,
+                                    Host::update, nullptr, nullptr, &host, 0, &display), 0);
+    ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
+    ASSERT_EQ(UnidispClientDisplay_create(ctx, constructor, &top), 0);
+    ASSERT_EQ(UnidispManager_displayAttach(top, display), 1);
+    ASSERT_EQ(UnidispClientColour_create(ctx, top, 0x808080, &grey), 0);
+    Point zero{0, 0};
+    ASSERT_EQ(UnidispManager_addClient(top, grey, 4, nullptr, 0, &zero, BoundingBox_getMax()), 0);
+    if (dummy)
+      ASSERT_EQ(UnidispClientEdr_createDummy(ctx, top, doc, 0, lock, renderMode, 0, &client), 0);
+    else
+      ASSERT_EQ(UnidispClientEdr_create(ctx, top, doc, 0, lock, renderMode, 0, &client), 0);
+    int64_t rw = 0, rh = 0;
+    IUnidispScaling_getRequiredSize(
+        (IUnidispScaling *)UnidispClient_queryInterface(client, iidUnidispScaling), &rw, &rh);
+    Point o{Left, Top};
+    BoundingBox a{Left, Top, Left + (int)(rw >> 16), Top + (int)(rh >> 16)};
+    ASSERT_EQ(UnidispManager_addClient(top, client, 4, nullptr, 0, &o, &a), 0);
+    ASSERT_EQ(UnidispCommandTargetDefault_initialise(client, nullptr), 0);
+    UnidispClient_Extent_move(client, &a);
+    Locking_Base_unlock(lockBase);
+  }
+  void close() {
+    if (lockBase == nullptr) return;
+    Locking_Base_lock(lockBase);
+    if (client != nullptr) {
+      UnidispManager_removeClient(top, client);
+      UnidispClient_destroy(client);
+    }
+    if (grey != nullptr) {
+      UnidispManager_removeClient(top, grey);
+      UnidispClient_destroy(grey);
+    }
+    if (top != nullptr) {
+      UnidispDisplay_destroy(UnidispManager_displayDetach(top));
+      UnidispClient_destroy(top);
+    } else {
+      UnidispDisplay_destroy(display);
+    }
+    UnidispClient_destroy(constructor);
+    Locking_Base_unlock(lockBase);
+    Locking_Base_destroy(lockBase);
+    lockBase = nullptr;
+  }
+  // Runs body with the lock held.
+  template <typename F> void locked(F body) {
+    Locking_Base_lock(lockBase);
+    body();
+    Locking_Base_unlock(lockBase);
+  }
+};
+
+class EdrClient : public FlowTest {
+protected:
+  static inline std::vector<int> kinds;
+  static inline Pal_Thread_Semaphore finished;
+
+  static void onInfo(Kelda_Context *, Event *e, void *, int *) {
+    auto *p = (Edr_InfoEvent *)e->payload;
+    if (p->kind == 5 || p->kind == 6) kinds.push_back(p->kind);
+    if (p->kind == 6) Pal_Thread_semaphoreSignal(&finished);
+  }
+
+  void SetUp() override {
+    FlowTest::SetUp();
+    kinds.clear();
+    if (ctx->properties == nullptr)
+      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"docview-tests");
+    run([this] {
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 1000), 0);
+      ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, 0), 0);
+      ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Information, onInfo, nullptr), 0);
+      ASSERT_EQ(Wasp_initialise(ctx), 0);
+      ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      Event_deregisterHandler(ctx->events, Event_Type_Information, onInfo, nullptr);
+      Edr_Renderer_finalise(ctx);
+      Wasp_finalise(ctx);
+      Pal_Thread_semaphoreDestroy(&finished);
+    });
+    FlowTest::TearDown();
+  }
+
+  // Three pages of 4 × 3 inches: a red band with text under it and a blue
+  // square on the first, a green block on the second, text on the third.
+  void build(FlowDoc &b) {
+    Edr_Obj s = b.section("width:4in; height:3in; font-size:12pt; font-family:'Liberation Serif'");
+    b.para(s, "height:0.5in; background-color:#ff0000", "A red band");
+    b.para(s, nullptr, "Text between the blocks, long enough to wrap onto a second line of the page.");
+    b.block(s, "margin-left:1in; width:1in; height:1in; background-color:#0000ff");
+    b.breakAfter(b.para(s, nullptr, "The end of the first page."), Edr_StyleV_BreakPage);
+    b.block(s, "margin-left:2in; width:1.5in; height:0.75in; background-color:#00ff00");
+    b.breakAfter(b.para(s, nullptr, "The end of the second page."), Edr_StyleV_BreakPage);
+    b.para(s, nullptr, "The last page holds only text.");
+  }
+
+  // The layout's report that a page was laid out, as layout sends it.
+  static void layoutUpdate(Edr *doc, int32_t section = 0, int32_t page = 0) {
+    Edr_Display_FrameRef ref = {doc, section, page, {0, 0, 0, 0}};
+    intptr_t one = 1;
+    Edr_Display_documentUpdate((void *)(intptr_t)3, nullptr, &ref, nullptr, nullptr, &one);
+  }
+
+  // Lays out, shows, pans and zooms; checks every block of the first page.
+  void firstView(bool tiled, const char *name) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      build(b);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      int32_t count = 0;
+      ASSERT_EQ(Edr_Layout_countPages(doc, &count), 0);
+      EXPECT_EQ(count, 3);
+      std::vector<Block> blocks = blocksOf(doc, 0, 0);
+      ASSERT_EQ(blocks.size(), 2u);
+      if (tiled) {
+        ASSERT_EQ(Tiling_Context_create(ctx), 0);
+        ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
+      }
+
+      Scene sc;
+      sc.open(ctx, doc);
+      ASSERT_FALSE(HasFatalFailure());
+      Host &host = sc.host;
+      Locking_Base *lockBase = sc.lockBase;
+      UnidispClient *top = sc.top, *client = sc.client;
+      EXPECT_EQ(UnidispClientEdr_isTiled(client), tiled ? 1 : 0);
+      int64_t rw = 0, rh = 0;
+      IUnidispScaling_getRequiredSize(
+          (IUnidispScaling *)UnidispClient_queryInterface(client, iidUnidispScaling), &rw, &rh);
+      EXPECT_EQ(rw >> 16, 384);
+      EXPECT_EQ(rh >> 16, 288);
+      const int left = Scene::Left, topY = Scene::Top;
+
+      // Shows the screen once the update has finished: event 6, then the
+      // pending areas rendered.
+      auto settle = [&] {
+        layoutUpdate(doc);
+        Pal_Thread_semaphoreWait(&finished);
+        Locking_Base_lock(lockBase);
+        UnidispManager_doPendingUpdates(top);
+        UnidispManager_commitUpdates(top);
+        Locking_Base_unlock(lockBase);
+      };
+      // Checks each block's centre and a point just outside its corner;
+      // (ox, oy) is the page's top-left corner on screen, s the scale.
+      auto check = [&](double ox, double oy, double s, const char *what) {
+        for (const Block &k : blocks) {
+          int cx = (int)(ox + (k.x0 + k.x1) / 2 * s), cy = (int)(oy + (k.y0 + k.y1) / 2 * s);
+          EXPECT_TRUE(near(host.rgb(cx, cy), k.rgb))
+              << what << " block " << std::hex << k.rgb << " at " << std::dec << cx << "," << cy;
+          // Inside by two pixels at each corner, outside by two beyond it.
+          int x0 = (int)(ox + k.x0 * s + 0.5), y0 = (int)(oy + k.y0 * s + 0.5);
+          int x1 = (int)(ox + k.x1 * s + 0.5), y1 = (int)(oy + k.y1 * s + 0.5);
+          EXPECT_TRUE(near(host.rgb(x0 + 2, y0 + 2), k.rgb)) << what << " top-left " << x0 << "," << y0;
+          if (x1 <= Width && y1 <= Height) {
+            EXPECT_TRUE(near(host.rgb(x1 - 3, y1 - 3), k.rgb)) << what << " bottom-right";
+            EXPECT_FALSE(near(host.rgb(x1 + 2, y1 + 2), k.rgb)) << what << " outside";
+          }
+        }
+      };
+
+      settle();
+      EXPECT_EQ(kinds.size() >= 2 ? kinds[0] * 10 + kinds[1] : 0, 56);
+      host.png(std::string(name) + "-first");
+      check(left, topY, 1.0, "first");
+      EXPECT_TRUE(near(host.rgb(10, 10), 0x808080));
+
+      Locking_Base_lock(lockBase);
+      UnidispClient_pan(client, 30, 20);
+      Locking_Base_unlock(lockBase);
+      settle();
+      host.png(std::string(name) + "-panned");
+      check(left + 30, topY + 20, 1.0, "panned");
+      EXPECT_TRUE(near(host.rgb(left + 5, topY + 5), 0x808080)); // uncovered by the pan
+
+      // One octave in about (100, 80): page points keep their distance
+      // from the origin doubled.
+      Locking_Base_lock(lockBase);
+      UnidispClient_setZoomOrig(client, 100, 80);
+      UnidispClient_zoom(client, 128);
+      EXPECT_EQ(UnidispClient_getZoomScale(client), 0x20000);
+      Locking_Base_unlock(lockBase);
+      settle();
+      host.png(std::string(name) + "-zoomed");
+      check(100 + (left + 30 - 100) * 2.0, 80 + (topY + 20 - 80) * 2.0, 2.0, "zoomed");
+
+      sc.close();
+      if (tiled) Tiling_Context_destroy(ctx);
+      Event_waitQueueEmpty(ctx->events);
+    });
+  }
+};
+
+// Layout updates in tiled mode: two first-layout updates start one update
+// (event 5 once) that finishes (6) when the tiles catch up; an update of
+// another page is not taken; while the cache zooms updates are dropped.
+TEST_F(EdrClient, TiledUpdatesStartOnceAndFinishWhenTheTilesCatchUp) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(Tiling_Context_create(ctx), 0);
+    ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    layoutUpdate(doc);
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished);
+    Event_waitQueueEmpty(ctx->events);
+    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
+    // Another page: nothing starts.
+    kinds.clear();
+    layoutUpdate(doc, 0, 1);
+    IUnidispDocument *d =
+        (IUnidispDocument *)UnidispClient_queryInterface(sc.client, iidUnidispDocument);
+    sc.locked([&] { IUnidispDocument_setCacheZooming(d, 1); });
+    layoutUpdate(doc); // dropped while the cache zooms
+    sc.locked([&] { IUnidispDocument_setCacheZooming(d, 0); });
+    Event_waitQueueEmpty(ctx->events);
+    EXPECT_TRUE(kinds.empty());
+    sc.close();
+    Tiling_Context_destroy(ctx);
+  });
+}
+
+// Direct mode: a first-layout update of another page sends 5 and 6 back to
+// back; page navigation events move through the page list; 0x10701
+// answers the flow mode without reaching the hit tester.
+TEST_F(EdrClient, DirectPageNavigationAndPageNumbers) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    layoutUpdate(doc, 0, 2);
+    Pal_Thread_semaphoreWait(&finished);
+    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
+    IUnidispDocument *d =
+        (IUnidispDocument *)UnidispClient_queryInterface(sc.client, iidUnidispDocument);
+    auto position = [&] {
+      int s = -1, p = -1, n = -1;
+      sc.locked([&] { EXPECT_EQ(IUnidispDocument_getPageNumber(d, &s, &p, &n), 1); });
+      EXPECT_EQ(s, 0);
+      EXPECT_EQ(p, n);
+      return n;
+    };
+    struct Step {
+      int32_t kind, p1, want;
+    } steps[] = {{0x10020, 0, 0}, // before the first page: nothing changes
+                 {0x10021, 0, 1}, {0x10023, 0, 2}, {0x10021, 0, 2},
+                 {0x10022, 0, 0}, {0x10024, 2, 1}, {0x10020, 0, 0}};
+    for (const Step &k : steps) {
+      int32_t event[5] = {k.kind, k.p1, 0, 0, 0};
+      sc.locked([&] { EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, event), 0); });
+      EXPECT_EQ(position(), k.want) << std::hex << k.kind;
+    }
+    // The second page is shown once it is the client's page.
+    int32_t to2[5] = {0x10024, 2, 0, 0, 0};
+    sc.locked([&] { UnidispClient_handleUIEvent(sc.client, to2); });
+    sc.locked([&] {
+      UnidispManager_doPendingUpdates(sc.top);
+      UnidispManager_commitUpdates(sc.top);
+    });
+    std::vector<Block> green = blocksOf(doc, 0, 1);
+    ASSERT_EQ(green.size(), 1u);
+    EXPECT_TRUE(near(sc.host.rgb(Scene::Left + (int)((green[0].x0 + green[0].x1) / 2),
+                                 Scene::Top + (int)((green[0].y0 + green[0].y1) / 2)),
+                     0x00ff00));
+    sc.host.png("direct-page2");
+    // Getting the flow mode is answered at once (1); the mode itself is
+    // read through the document record.
+    int32_t get[5] = {0x10701, 0, 0, 0, 0};
+    sc.locked([&] {
+      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, get), 1);
+      EXPECT_EQ(IUnidispDocument_getReflowOn(d), 0);
+      IUnidispDocument_setReflowOn(d, 1);
+      EXPECT_NE(IUnidispDocument_getReflowOn(d), 0);
+    });
+    // Replacing the document starts again from its first page.
+    sc.locked([&] {
+      EXPECT_EQ(IUnidispDocument_replaceEdr(d, nullptr), 0);
+      EXPECT_EQ(IUnidispDocument_getDoc(d), nullptr);
+      int n = -1;
+      EXPECT_EQ(IUnidispDocument_getPageNumber(d, nullptr, nullptr, &n), 0);
+      EXPECT_EQ(IUnidispDocument_replaceEdr(d, doc), 0);
+      EXPECT_EQ(IUnidispDocument_getDoc(d), doc);
+    });
+    EXPECT_EQ(position(), 0);
+    sc.close();
+  });
+}
+
+// The placeholder client: the page's size and position, no pixels; a
+// first-layout update sends 5 and 6 back to back; a page that is not laid
+// out sizes it to nothing.
+TEST_F(EdrClient, PlaceholderDrawsNothingAndFollowsThePage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Scene sc;
+    sc.open(ctx, doc, 1, true);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(UnidispClient_queryInterface(sc.client, iidUnidispHitTestDisable), nullptr);
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished);
+    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
+    sc.locked([&] {
+      UnidispManager_doPendingUpdates(sc.top);
+      UnidispManager_commitUpdates(sc.top);
+    });
+    BoundingBox a{0, 0, 0, 0};
+    sc.locked([&] { UnidispManager_getClientExtent(sc.top, sc.client, nullptr, &a); });
+    EXPECT_EQ(a.x1 - a.x0, 384);
+    EXPECT_EQ(a.y1 - a.y0, 288);
+    // Nothing drawn: a marked pixel under the client survives a repaint of
+    // the whole client.
+    uint16_t &marked = sc.host.colour[(size_t)(Scene::Top + 100) * Width + Scene::Left + 100];
+    marked = 0x1234;
+    sc.locked([&] {
+      BoundingBox all{0, 0, 384, 288};
+      UnidispClient_contentChange(sc.client, &all, nullptr);
+      UnidispManager_doPendingUpdates(sc.top);
+      UnidispManager_commitUpdates(sc.top);
+    });
+    EXPECT_EQ(marked, 0x1234);
+    IUnidispDocument *d =
+        (IUnidispDocument *)UnidispClient_queryInterface(sc.client, iidUnidispDocument);
+    IUnidispScaling *scaling =
+        (IUnidispScaling *)UnidispClient_queryInterface(sc.client, iidUnidispScaling);
+    int64_t w = -1, h = -1;
+    sc.locked([&] {
+      IUnidispDocument_changePage(d, 0, 7, 0); // not laid out
+      IUnidispScaling_getRequiredSize(scaling, &w, &h);
+    });
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    sc.locked([&] {
+      IUnidispDocument_changePage(d, 0, 1, 0);
+      IUnidispScaling_getRequiredSize(scaling, &w, &h);
+    });
+    EXPECT_EQ(w >> 16, 384);
+    sc.close();
+  });
+}
+
+TEST_F(EdrClient, FirstViewTiled) { firstView(true, "tiled"); }
+
+TEST_F(EdrClient, FirstViewDirect) { firstView(false, "direct"); }
+
+} // namespace
