@@ -44,6 +44,7 @@ struct Font_Context {
   Font_Local *library;
   struct Font_Object *spaces;  // the spaces font
   void *embedded;              // the embedded-font set (font_derived.cpp)
+  uint32_t forgeCounter;       // numbers the forged fonts
   struct Font_Object *primed[Font_MaxHandleFonts];
   int primedCount;
   struct Font_Metrics *metrics; // the standard-14 metrics

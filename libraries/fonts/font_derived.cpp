@@ -1,4 +1,5 @@
 #include "libraries/fonts/font_derived.h"
+#include "libraries/fonts/font_forge.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -388,12 +389,46 @@ int Font_Embedded_TrueType_getFontUsedChar(const Font_Object *font, int i) {
 
 int Font_getFontUsedCharsCount(const Font_Object *font) {
   if (font == nullptr) return -1;
+  if (font->kind == Font_Kind_Forged) return Font_Forge_getFontUsedCharsCount(font);
   return font->kind == Font_Kind_Embedded ? Font_Embedded_TrueType_getFontUsedCharsCount(font) : -1;
 }
 
 int Font_getFontUsedChar(const Font_Object *font, int i) {
+  if (font && font->kind == Font_Kind_Forged) return Font_Forge_getFontUsedChar(font, i);
   return font && font->kind == Font_Kind_Embedded ? Font_Embedded_TrueType_getFontUsedChar(font, i) : 0;
 }
+
+/* ---- forged fonts -------------------------------------------------------------------------- */
+
+namespace {
+
+// Completes a forge and puts it in the embedded-font set unless it is there.
+int installForge(Kelda_Context *ctx, Font_Object *font, bool destroyOnError) {
+  Font_Context *fc = ctx ? ctx->fonts : nullptr;
+  if (font == nullptr || font->kind != Font_Kind_Forged) return Error_BadArgument;
+  if (fc == nullptr) {
+    int error = Font_Forge_complete(font);
+    if (error && destroyOnError) Font_Forge_destroy(font);
+    return error;
+  }
+  if (fc->mutexReady) Pal_Thread_doMutexLock(&fc->mutex);
+  EmbeddedSet *set = nullptr;
+  int error = Font_Forge_complete(font);
+  if (error == 0) error = setWithRoom(fc, &set);
+  if (error == 0 && !inSet(set, font)) {
+    font->flags |= Font_Object_Flag_Embedded;
+    set->fonts[set->count++] = font;
+  }
+  if (fc->mutexReady) Pal_Thread_doMutexUnlock(&fc->mutex);
+  if (error && destroyOnError) Font_Forge_destroy(font);
+  return error;
+}
+
+} // namespace
+
+int Font_Forge_createDone(Kelda_Context *ctx, Font_Object *font) { return installForge(ctx, font, true); }
+
+int Font_Forge_earlyInstall(Kelda_Context *ctx, Font_Object *font) { return installForge(ctx, font, false); }
 
 /* ---- synthesised fonts --------------------------------------------------------------------- */
 

@@ -31,6 +31,8 @@ enum {
   Error_Url = 0x500,          // Url_Err_BadPort (libraries/files/url.h)
   Error_Edr = 0x600,          // the document model
   Error_Font = 0x900,         // Error_Font_ (libraries/fonts/font_error.h)
+  Error_PSType1 = 0xB00,      // Error_PSType1_ (libraries/fonts/font_type1.h)
+  Error_CFF = 0xD00,          // Error_CFF_ (libraries/fonts/font_cff.h)
   Error_Ole = 0xE00,          // compound files (libraries/word/ole/ole.h)
   Error_Layout = 0x1000,      // Layout_Status_ (libraries/layout/layout_status.h)
   Error_JpegCodec = 0x1200,   // Jpeg_Err_ (libraries/images/jpeg/jpeg_encoder.h)

@@ -1,0 +1,924 @@
+// Font programs forged into fonts: the forge's tables, Type 1 programs and
+// charstrings, CFF font sets and Type 2 charstrings, checked against
+// FreeType reading the same URW programs unscaled.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "libraries/fonts/font_cff.h"
+#include "libraries/fonts/font_derived.h"
+#include "libraries/fonts/font_error.h"
+#include "libraries/fonts/font_forge.h"
+#include "libraries/fonts/font_outline.h"
+#include "libraries/fonts/font_type1.h"
+#include "libraries/fonts/tests/font_test_util.h"
+#include "libraries/pdf/pdf_glyph_names.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+
+namespace {
+
+const char *kUrw = "/usr/share/fonts/type1/urw-base35/";
+const char *kUrwOtf = "/usr/share/fonts/opentype/urw-base35/";
+
+struct Box {
+  int32_t xMin, yMin, xMax, yMax;
+  bool operator==(const Box &o) const {
+    return xMin == o.xMin && yMin == o.yMin && xMax == o.xMax && yMax == o.yMax;
+  }
+};
+std::ostream &operator<<(std::ostream &os, const Box &b) {
+  return os << "[" << b.xMin << "," << b.yMin << "," << b.xMax << "," << b.yMax << "]";
+}
+
+uint16_t glyphOf(Font_Object *font, uint16_t code) {
+  uint16_t g = 0;
+  uint8_t index = 0;
+  int remaining = 1;
+  font->mapCharsToGlyphs(font, &code, 1, 0, &g, &index, &remaining);
+  return g;
+}
+
+// The control box of a character's outline; false when it has none.
+bool boxOf(Font_Object *font, uint16_t code, Box *box) {
+  uint16_t g = glyphOf(font, code);
+  if (g == 0) return false;
+  Font_Outline *o = nullptr;
+  if (font->getOutline(font, g, &o) != 0 || o == nullptr) return false;
+  Font_Outline_Info info;
+  Font_Outline_getInfo(o, &info);
+  Font_Outline_destroy(o);
+  *box = Box{info.xMin, info.yMin, info.xMax, info.yMax};
+  return info.count > 1;
+}
+
+int32_t advanceOf(Font_Object *font, uint16_t code) {
+  uint16_t g = glyphOf(font, code);
+  uint8_t index = 0;
+  int16_t x = 0;
+  uint16_t adv = 0;
+  font->getWidths(font, &g, 1, 0, &index, &x, &adv);
+  return adv;
+}
+
+// Encrypts a plain charstring (four zero bytes of lenIV first).
+std::vector<uint8_t> encrypt(std::vector<uint8_t> plain, int lenIV = 4) {
+  plain.insert(plain.begin(), (size_t)lenIV, 0);
+  uint16_t r = 4330;
+  for (auto &b : plain) {
+    uint8_t c = (uint8_t)(b ^ (r >> 8));
+    r = (uint16_t)((c + r) * 52845u + 22719u);
+    b = c;
+  }
+  return plain;
+}
+
+// Number bytes of a Type 1 or Type 2 charstring.
+void num(std::vector<uint8_t> &v, int n) {
+  if (n >= -107 && n <= 107) v.push_back((uint8_t)(n + 139));
+  else if (n >= 108 && n <= 1131) {
+    v.push_back((uint8_t)((n - 108) / 256 + 247));
+    v.push_back((uint8_t)((n - 108) % 256));
+  } else if (n <= -108 && n >= -1131) {
+    v.push_back((uint8_t)((-n - 108) / 256 + 251));
+    v.push_back((uint8_t)((-n - 108) % 256));
+  } else {
+    v.push_back(255);
+    for (int i = 3; i >= 0; i--) v.push_back((uint8_t)((uint32_t)n >> (8 * i)));
+  }
+}
+
+std::vector<uint8_t> cs(std::initializer_list<int> items) {
+  // Values >= 1000 are operators (1000 + byte, 1012xx for escapes).
+  std::vector<uint8_t> v;
+  for (int i : items) {
+    if (i >= 1012000) {
+      v.push_back(12);
+      v.push_back((uint8_t)(i - 1012000));
+    } else if (i >= 1000) v.push_back((uint8_t)(i - 1000));
+    else num(v, i);
+  }
+  return v;
+}
+
+std::vector<std::string> urwNames() {
+  std::vector<std::string> names;
+  DIR *dir = opendir(kUrw);
+  if (dir == nullptr) return names;
+  while (dirent *e = readdir(dir)) {
+    std::string n = e->d_name;
+    if (n.size() > 3 && n.compare(n.size() - 3, 3, ".t1") == 0) names.push_back(n.substr(0, n.size() - 3));
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The other two forms of a program with binary eexec data: PFB segments
+// and text with the encrypted part in lines of 64 hexadecimal digits.
+void otherForms(const std::vector<uint8_t> &t1, std::vector<uint8_t> *pfb, std::vector<uint8_t> *hex) {
+  std::string s(t1.begin(), t1.end());
+  size_t start = s.find("eexec") + 5;
+  if (s[start] == '\r') start++;
+  if (s[start] == '\n') start++;
+  size_t end = s.rfind("cleartomark");
+  while (end > start && (s[end - 1] == '0' || isspace((unsigned char)s[end - 1]))) end--;
+  auto segment = [&](int type, const uint8_t *p, size_t n) {
+    pfb->push_back(0x80);
+    pfb->push_back((uint8_t)type);
+    for (int i = 0; i < 4; i++) pfb->push_back((uint8_t)(n >> (8 * i)));
+    pfb->insert(pfb->end(), p, p + n);
+  };
+  segment(1, t1.data(), start);
+  segment(2, t1.data() + start, end - start);
+  segment(1, t1.data() + end, t1.size() - end);
+  pfb->push_back(0x80);
+  pfb->push_back(3);
+  hex->assign(t1.begin(), t1.begin() + start);
+  static const char digits[] = "0123456789abcdef";
+  for (size_t i = start; i < end; i++) {
+    hex->push_back((uint8_t)digits[t1[i] >> 4]);
+    hex->push_back((uint8_t)digits[t1[i] & 15]);
+    if ((i - start) % 32 == 31) hex->push_back('\n');
+  }
+  hex->insert(hex->end(), t1.begin() + end, t1.end());
+}
+
+// The CFF table of an OpenType file.
+std::vector<uint8_t> cffTable(const std::vector<uint8_t> &otf) {
+  if (otf.size() < 12) return {};
+  int tables = otf[4] << 8 | otf[5];
+  for (int i = 0; i < tables && 12 + 16 * (size_t)(i + 1) <= otf.size(); i++) {
+    const uint8_t *r = otf.data() + 12 + 16 * i;
+    if (memcmp(r, "CFF ", 4) == 0) {
+      uint32_t off = (uint32_t)r[8] << 24 | r[9] << 16 | r[10] << 8 | r[11];
+      uint32_t len = (uint32_t)r[12] << 24 | r[13] << 16 | r[14] << 8 | r[15];
+      if (off <= otf.size() && len <= otf.size() - off) return {otf.begin() + off, otf.begin() + off + len};
+    }
+  }
+  return {};
+}
+
+std::map<std::string, int> afmWidths(const std::string &path) {
+  std::map<std::string, int> widths;
+  FILE *f = fopen(path.c_str(), "r");
+  if (f == nullptr) return widths;
+  char line[512];
+  while (fgets(line, sizeof line, f)) {
+    int code, wx;
+    char name[128];
+    if (sscanf(line, "C %d ; WX %d ; N %127s", &code, &wx, name) == 3) widths[name] = wx;
+  }
+  fclose(f);
+  return widths;
+}
+
+struct FreeType {
+  FT_Library library = nullptr;
+  FreeType() { FT_Init_FreeType(&library); }
+  ~FreeType() { FT_Done_FreeType(library); }
+};
+
+} // namespace
+
+class FontProgramsTest : public FontTest {
+protected:
+  PDF2UnicodeMap *registry = nullptr;
+  void SetUp() override {
+    FontTest::SetUp();
+    ASSERT_EQ(PDF2UnicodeMap_create(&registry), 0);
+  }
+  void TearDown() override {
+    PDF2UnicodeMap_destroy(registry);
+    FontTest::TearDown();
+  }
+  Font_Object *forge(int upem = 1000) {
+    Font_Object *f = nullptr;
+    EXPECT_EQ(Font_Forge_create(ctx, "x", upem, 1, &f), 0);
+    return f;
+  }
+  static Font_Outline *square(int size) {
+    Font_Outline *o = nullptr;
+    Font_Outline_create(&o, Font_Outline_Bezier);
+    Font_Outline_Bezier_rMoveTo(o, 0, 0);
+    Font_Outline_Bezier_rLineTo(o, size, 0);
+    Font_Outline_Bezier_rLineTo(o, 0, size);
+    Font_Outline_Bezier_close(o);
+    Font_Outline_createDone(o);
+    return o;
+  }
+};
+
+TEST_F(FontProgramsTest, ForgeTablesGrowAndCommit) {
+  Font_Object *f = forge(0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->unitsPerEm, 1000);
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  EXPECT_EQ(Font_Forge_getFontUsedCharsCount(f), 1);
+  EXPECT_EQ(Font_Forge_getFontUsedChar(f, 0), 0);
+  // Code 0 replaces glyph 0.
+  ASSERT_EQ(Font_Forge_addOutline(f, 0, square(10), 0, 300), 0);
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  EXPECT_EQ(f->glyphCount, 1);
+  for (int i = 1; i <= 16; i++) ASSERT_EQ(Font_Forge_addOutline(f, (uint16_t)('A' + i), square(i), 0, 500), 0);
+  EXPECT_EQ(glyphOf(f, 'B'), 0) << "pending glyphs are not visible";
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  EXPECT_EQ(f->glyphCount, 17);
+  EXPECT_EQ(glyphOf(f, 'B'), 1);
+  EXPECT_EQ(advanceOf(f, 'B'), 8192);
+  // Widths of 0xFFFF, and of advances past 2 em (clamped, not wrapped).
+  ASSERT_EQ(Font_Forge_addOutline(f, 'z', square(5), -5, 2500), 0);
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  EXPECT_EQ(advanceOf(f, 'z'), 32767);
+  uint16_t g = 0xFFFF;
+  uint8_t index = 0;
+  int16_t x = 9;
+  uint16_t adv = 9;
+  f->getWidths(f, &g, 1, 0, &index, &x, &adv);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(adv, 0);
+  char name[64];
+  Font_Forge_getName(f, name, sizeof name);
+  EXPECT_EQ(strncmp(name, "quarelEmbedded:Forge:", 21), 0) << name;
+  Font_Forge_destroy(f);
+}
+
+TEST_F(FontProgramsTest, ForgeCompositesAndCycles) {
+  Font_Object *f = forge();
+  ASSERT_EQ(Font_Forge_setDefaultMetrics(f, 0, 0), 0); // empty glyph 0, as CFF fonts have
+  ASSERT_EQ(Font_Forge_addOutline(f, 'A', square(100), 0, 500), 0);
+  ASSERT_EQ(Font_Forge_addOutline(f, 0x60, square(10), 0, 500), 0);
+  Font_Outline *c = nullptr;
+  Font_Outline_create(&c, Font_Outline_Bezier);
+  Font_Outline_Bezier_defineComposite(c, 'A', 0x60, 200, 300);
+  Font_Outline_createDone(c);
+  ASSERT_EQ(Font_Forge_addOutline(f, 0xC0, c, 0, 500), 0);
+  Font_Outline *missing = nullptr;
+  Font_Outline_create(&missing, Font_Outline_Bezier);
+  Font_Outline_Bezier_defineComposite(missing, 'A', 0x1234, 200, 300);
+  Font_Outline_createDone(missing);
+  ASSERT_EQ(Font_Forge_addOutline(f, 0xC1, missing, 0, 500), 0);
+  Font_Outline *loop = nullptr; // a composite that names itself
+  Font_Outline_create(&loop, Font_Outline_Bezier);
+  Font_Outline_Bezier_defineComposite(loop, 0xC2, 0x60, 0, 0);
+  Font_Outline_createDone(loop);
+  ASSERT_EQ(Font_Forge_addOutline(f, 0xC2, loop, 0, 500), 0);
+  ASSERT_EQ(Font_Forge_complete(f), 0);
+  Box b;
+  ASSERT_TRUE(boxOf(f, 0xC0, &b));
+  EXPECT_EQ(b, (Box{0, 0, 210, 310}));
+  ASSERT_TRUE(boxOf(f, 0xC1, &b));
+  EXPECT_EQ(b, (Box{0, 0, 100, 100})) << "the base alone";
+  Font_Outline *o = nullptr;
+  EXPECT_EQ(f->getOutline(f, glyphOf(f, 0xC2), &o), Error_Font_Recursive);
+  EXPECT_EQ(o, nullptr);
+  Font_Forge_destroy(f);
+}
+
+TEST_F(FontProgramsTest, Type1CharstringCases) {
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    int error;
+    Box box;
+  };
+  // Subrs 0-3 as fonts have them (flex and hint replacement), 4 calls itself.
+  std::vector<std::vector<uint8_t>> subrData = {
+      encrypt(cs({3, 0, 1012016, 1012017, 1012017, 1012033, 1011})), encrypt(cs({0, 1, 1012016, 1011})),
+      encrypt(cs({0, 2, 1012016, 1011})),    encrypt(cs({1011})),
+      encrypt(cs({4, 1010, 1011})),          encrypt(cs({5, 1010, 1011}))};
+  std::vector<PSType1_Subr> subrs;
+  for (auto &s : subrData) subrs.push_back(PSType1_Subr{s.data(), s.size()});
+  std::vector<Case> cases = {
+      {"hsbw then rmoveto", cs({50, 500, 1013, 10, 0, 1021, 100, 0, 1005, 1009, 1014}), 0, {60, 0, 160, 0}},
+      {"flex", cs({0, 500, 1013, 0, 0, 1021, 1, 1010, 0, 0, 1021, 2, 1010, 10, 0, 1021, 2, 1010, 10, 10, 1021, 2, 1010, 10, 0, 1021, 2,
+                   1010, 10, 0, 1021, 2, 1010, 10, -10, 1021, 2, 1010, 10, 0, 1021, 2, 1010, 50, 60, 0, 0, 1010,
+                   1009, 1014}),
+       0, {0, 0, 60, 10}},
+      {"hint replacement calls subr 3", cs({0, 500, 1013, 7, 1, 3, 1012016, 1012017, 1010, 1014}), 0, {0, 0, 0, 0}},
+      {"callsubr past the table", cs({0, 500, 1013, 6, 1010}), Error_PSType1_BadSubr, {}},
+      {"negative callsubr", cs({0, 500, 1013, -1, 1010}), Error_PSType1_BadSubr, {}},
+      {"endless recursion", cs({0, 500, 1013, 4, 1010}), Error_PSType1_SubrDepth, {}},
+      {"div by zero", cs({0, 500, 1013, 7, 0, 1012012, 0, 1021, 1014}), 0, {0, 0, 0, 0}},
+      {"return at top", cs({0, 500, 1013, 1011}), Error_PSType1_BadReturn, {}},
+      {"too few operands", cs({0, 1013}), Error_PSType1_StackUnderflow, {}},
+      {"pop past the stack", cs({0, 500, 1013, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017,
+                                 1012017, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017,
+                                 1012017, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017, 1012017,
+                                 1012017, 1012017, 1014}),
+       0, {0, 0, 0, 0}},
+      {"othersubr with a huge count", cs({0, 500, 1013, 1, 2, 3, 1000000, 1, 1012016, 1014}), 0, {0, 0, 0, 0}},
+      {"unknown operator", cs({0, 500, 1013, 1002}), Error_PSType1_BadCharstring, {}},
+  };
+  for (auto &c : cases) {
+    Font_Outline *o = nullptr;
+    ASSERT_EQ(Font_Outline_create(&o, Font_Outline_Bezier), 0);
+    auto enc = encrypt(c.bytes);
+    int32_t sb = -1, w = -1;
+    int e = PSType1_Charstring_interpret(o, subrs.data(), (int)subrs.size(), enc.data(), enc.size(), &sb, &w, 4);
+    EXPECT_EQ(e, c.error) << c.what;
+    if (e == 0) {
+      Font_Outline_createDone(o);
+      Font_Outline_Info info;
+      Font_Outline_getInfo(o, &info);
+      EXPECT_EQ((Box{info.xMin, info.yMin, info.xMax, info.yMax}), c.box) << c.what;
+    }
+    Font_Outline_destroy(o);
+  }
+  // The hsbw case reports its metrics; a flex draws two curves and no move
+  // after the first.
+  Font_Outline *o = nullptr;
+  Font_Outline_create(&o, Font_Outline_Bezier);
+  auto enc = encrypt(cases[0].bytes);
+  int32_t sb = 0, w = 0;
+  EXPECT_EQ(PSType1_Charstring_interpret(o, nullptr, 0, enc.data(), enc.size(), &sb, &w, 4), 0);
+  EXPECT_EQ(sb, 50);
+  EXPECT_EQ(w, 500);
+  Font_Outline_destroy(o);
+  // Exactly lenIV bytes: nothing drawn, no side bearing.
+  Font_Outline_create(&o, Font_Outline_Bezier);
+  enc = encrypt({});
+  EXPECT_EQ(PSType1_Charstring_interpret(o, nullptr, 0, enc.data(), enc.size(), nullptr, nullptr, 4), 0);
+  EXPECT_EQ(PSType1_Charstring_interpret(o, nullptr, 0, enc.data(), enc.size(), &sb, nullptr, 4),
+            Error_PSType1_NoSideBearing);
+  EXPECT_EQ(PSType1_Charstring_interpret(o, nullptr, 0, enc.data(), 3, nullptr, nullptr, 4),
+            Error_PSType1_BadCharstring);
+  Font_Outline_destroy(o);
+  // Twenty nested calls work, a twenty-first fails.
+  std::vector<std::vector<uint8_t>> chain;
+  for (int i = 0; i < 21; i++) chain.push_back(encrypt(i < 20 ? cs({i + 1, 1010, 1011}) : cs({1011})));
+  std::vector<PSType1_Subr> chainSubrs;
+  for (auto &s : chain) chainSubrs.push_back(PSType1_Subr{s.data(), s.size()});
+  for (int depth : {20, 21}) {
+    Font_Outline_create(&o, Font_Outline_Bezier);
+    enc = encrypt(cs({0, 500, 1013, 21 - depth, 1010, 1014}));
+    EXPECT_EQ(PSType1_Charstring_interpret(o, chainSubrs.data(), 21, enc.data(), enc.size(), nullptr, nullptr, 4),
+              depth == 20 ? 0 : Error_PSType1_SubrDepth)
+        << depth;
+    Font_Outline_destroy(o);
+  }
+}
+
+TEST_F(FontProgramsTest, Type1ProgramEntries) {
+  auto program = [](const std::string &body) {
+    std::string s = "%!PS-AdobeFont-1.0: Test\n/FontName /Test def\n" + body;
+    return std::vector<uint8_t>(s.begin(), s.end());
+  };
+  std::string glyph;
+  {
+    auto a = encrypt(cs({0, 600, 1013, 0, 0, 1021, 100, 0, 1005, 0, 100, 1005, 1009, 1014}));
+    glyph = "/A " + std::to_string(a.size()) + " RD " + std::string(a.begin(), a.end()) + " ND\n";
+    auto n = encrypt({});
+    glyph += "/.notdef " + std::to_string(n.size()) + " RD " + std::string(n.begin(), n.end()) + " ND\n";
+  }
+  struct {
+    const char *what;
+    std::string body;
+    int error;
+    int unitsPerEm;
+  } cases[] = {
+      {"matrix 0.001", "/FontMatrix [0.001 0 0 0.001 0 0] def /Encoding 256 array dup 65 /A put readonly def "
+                       "/CharStrings 2 dict begin " + glyph + "end",
+       0, 1000},
+      {"matrix 1/2048", "/FontMatrix [0.00048828125 0 0 0.00048828125 0 0] def /Encoding StandardEncoding def "
+                        "/CharStrings 2 dict begin " + glyph + "end",
+       0, 2048},
+      {"matrix too small", "/FontMatrix [1e-30 0 0 1 0 0] def /Encoding StandardEncoding def "
+                           "/CharStrings 2 dict begin " + glyph + "end",
+       0, 1000},
+      {"no matrix", "/Encoding StandardEncoding def /CharStrings 2 dict begin " + glyph + "end", 0, 1000},
+      {"two Encodings", "/Encoding StandardEncoding def /Encoding StandardEncoding def", Error_PSType1_DupEncoding, 0},
+      {"no Encoding", "/CharStrings 2 dict begin " + glyph + "end", Error_PSType1_NoEncoding, 0},
+      {"no CharStrings", "/Encoding StandardEncoding def", Error_PSType1_NoCharStrings, 0},
+      {"huge Encoding", "/Encoding 2000000000 array", Error_PSType1_BadEncoding, 0},
+      {"huge Subrs", "/Subrs 2000000000 array", Error_PSType1_BadSubrs, 0},
+      {"charstring past the end", "/Encoding StandardEncoding def /CharStrings 2 dict begin /A 90000 RD xx",
+       Error_PSType1_BadCharStrings, 0},
+      {"FontName not literal", "/FontName 5", 0, -1},
+  };
+  for (auto &c : cases) {
+    auto bytes = program(c.body);
+    Font_Object *font = nullptr;
+    uint16_t *encoding = nullptr;
+    int e = PSType1_interpret(ctx, bytes.data(), bytes.size(), registry, &font, &encoding);
+    if (c.unitsPerEm < 0) {
+      EXPECT_NE(e, 0) << c.what; // the first /FontName is the program's own
+      continue;
+    }
+    EXPECT_EQ(e, c.error) << c.what;
+    if (e == 0) {
+      ASSERT_NE(font, nullptr);
+      EXPECT_EQ(font->unitsPerEm, c.unitsPerEm) << c.what;
+      Box b;
+      EXPECT_TRUE(boxOf(font, 'A', &b)) << c.what;
+      if (encoding) {
+        EXPECT_EQ(encoding[65], 0x41);
+      }
+      // .notdef had no hsbw: left out; the font still loads.
+      EXPECT_EQ(Font_Forge_getFontUsedCharsCount(font), 2) << c.what;
+      Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+    }
+    Pal_Mem_free(encoding);
+  }
+}
+
+TEST_F(FontProgramsTest, UrwType1AgreesWithAfmPfbAndFreeType) {
+  auto names = urwNames();
+  if (names.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  FreeType ft;
+  int seacChecked = 0;
+  for (const auto &name : names) {
+    auto pfa = FontTest_readFile(std::string(kUrw) + name + ".t1");
+    std::vector<uint8_t> pfb, hex;
+    otherForms(pfa, &pfb, &hex);
+    Font_Object *a = nullptr, *b = nullptr, *h = nullptr;
+    ASSERT_EQ(PSType1_interpret(ctx, pfa.data(), pfa.size(), registry, &a, nullptr), 0) << name;
+    ASSERT_EQ(PSType1_interpret(ctx, pfb.data(), pfb.size(), registry, &b, nullptr), 0) << name;
+    ASSERT_EQ(PSType1_interpret(ctx, hex.data(), hex.size(), registry, &h, nullptr), 0) << name;
+    ASSERT_EQ(Font_Forge_getFontUsedCharsCount(a), Font_Forge_getFontUsedCharsCount(b)) << name;
+    ASSERT_EQ(Font_Forge_getFontUsedCharsCount(a), Font_Forge_getFontUsedCharsCount(h)) << name;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(ft.library, pfa.data(), (FT_Long)pfa.size(), 0, &face), 0) << name;
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    auto widths = afmWidths(std::string(kUrw) + name + ".afm");
+    int compared = 0;
+    for (int i = 0; i < Font_Forge_getFontUsedCharsCount(a); i++) {
+      uint16_t code = (uint16_t)Font_Forge_getFontUsedChar(a, i);
+      if (code == 0 || code >= 0xFD00) continue;
+      Box ba{}, bb{}, bh{};
+      bool hasA = boxOf(a, code, &ba), hasB = boxOf(b, code, &bb), hasH = boxOf(h, code, &bh);
+      ASSERT_EQ(hasA, hasB) << name << " " << code;
+      ASSERT_EQ(hasA, hasH) << name << " " << code;
+      EXPECT_EQ(ba, bb) << name << " " << code;
+      EXPECT_EQ(ba, bh) << name << " " << code;
+      EXPECT_EQ(advanceOf(a, code), advanceOf(b, code));
+      FT_UInt g = FT_Get_Char_Index(face, code);
+      if (g == 0 || FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE) != 0) continue;
+      char glyphName[128] = "";
+      FT_Get_Glyph_Name(face, g, glyphName, sizeof glyphName);
+      auto w = widths.find(glyphName);
+      if (w != widths.end()) {
+        EXPECT_EQ(advanceOf(a, code), w->second * 16384 / 1000) << name << " " << glyphName;
+      }
+      FT_BBox cbox;
+      FT_Outline_Get_CBox(&face->glyph->outline, &cbox);
+      if (face->glyph->outline.n_points == 0) {
+        EXPECT_FALSE(hasA) << name << " " << glyphName;
+        continue;
+      }
+      EXPECT_EQ(ba, (Box{(int32_t)cbox.xMin, (int32_t)cbox.yMin, (int32_t)cbox.xMax, (int32_t)cbox.yMax}))
+          << name << " " << glyphName;
+      if (code == 0xC1) seacChecked++; // Aacute is built with seac
+      compared++;
+    }
+    EXPECT_GT(compared, 0) << name;
+    FT_Done_Face(face);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)a);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)b);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)h);
+  }
+  EXPECT_GT(seacChecked, 0);
+}
+
+TEST_F(FontProgramsTest, UrwCffAgreesWithFreeTypeAndType1) {
+  auto names = urwNames();
+  if (names.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  FreeType ft;
+  int fonts = 0;
+  for (const auto &name : names) {
+    // The symbol faces' OpenType character maps are not Unicode: compare text faces.
+    if (name.rfind("StandardSymbols", 0) == 0 || name.rfind("D050000L", 0) == 0) continue;
+    auto otf = FontTest_readFile(std::string(kUrwOtf) + name + ".otf");
+    auto table = cffTable(otf);
+    if (table.empty()) continue;
+    auto pfa = FontTest_readFile(std::string(kUrw) + name + ".t1");
+    CFF *cff = nullptr;
+    ASSERT_EQ(CFF_create(table.data(), table.size(), &cff), 0) << name;
+    const char *const *fontNames = nullptr;
+    int count = 0;
+    ASSERT_EQ(CFF_fontList(cff, &fontNames, &count), 0);
+    ASSERT_EQ(count, 1);
+    Font_Object *c = nullptr, *t = nullptr;
+    uint16_t *encoding = nullptr;
+    ASSERT_EQ(CFF_interpret(cff, 0, ctx, registry, &c, &encoding, CFF_CodeMode_Unicode), 0) << name;
+    CFF_destroy(cff);
+    ASSERT_NE(encoding, nullptr);
+    Pal_Mem_free(encoding);
+    EXPECT_EQ(c->unitsPerEm, 1000) << name;
+    ASSERT_EQ(PSType1_interpret(ctx, pfa.data(), pfa.size(), registry, &t, nullptr), 0) << name;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(ft.library, otf.data(), (FT_Long)otf.size(), 0, &face), 0) << name;
+    int compared = 0, sameAsType1 = 0, type1 = 0;
+    for (int i = 0; i < Font_Forge_getFontUsedCharsCount(c); i++) {
+      uint16_t code = (uint16_t)Font_Forge_getFontUsedChar(c, i);
+      if (code == 0 || code >= 0xFD00) continue;
+      Box bc{}, bt{};
+      bool has = boxOf(c, code, &bc);
+      FT_UInt g = FT_Get_Char_Index(face, code);
+      if (g != 0 && FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE) == 0) {
+        EXPECT_EQ(advanceOf(c, code), (int32_t)(face->glyph->metrics.horiAdvance * 16384 / 1000)) << name << " " << code;
+        FT_BBox cbox;
+        FT_Outline_Get_CBox(&face->glyph->outline, &cbox);
+        if (face->glyph->outline.n_points > 0) {
+          EXPECT_TRUE(has) << name << " " << code;
+          EXPECT_EQ(bc, (Box{(int32_t)cbox.xMin, (int32_t)cbox.yMin, (int32_t)cbox.xMax, (int32_t)cbox.yMax}))
+              << name << " " << code;
+          compared++;
+        }
+      }
+      if (has && boxOf(t, code, &bt)) {
+        type1++;
+        sameAsType1 += bt == bc;
+      }
+    }
+    EXPECT_GT(compared, 100) << name;
+    // The two programs of a face are drawn apart; most glyphs still agree.
+    EXPECT_GT(sameAsType1 * 10, type1 * 9) << name;
+    FT_Done_Face(face);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)c);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)t);
+    fonts++;
+  }
+  EXPECT_GT(fonts, 0);
+}
+
+namespace {
+
+// Small CFF font sets for the edge cases.
+std::vector<uint8_t> cffIndex(const std::vector<std::vector<uint8_t>> &items) {
+  std::vector<uint8_t> v = {(uint8_t)(items.size() >> 8), (uint8_t)items.size()};
+  if (items.empty()) return v;
+  v.push_back(4);
+  uint32_t off = 1;
+  auto put = [&](uint32_t o) {
+    for (int i = 3; i >= 0; i--) v.push_back((uint8_t)(o >> (8 * i)));
+  };
+  put(off);
+  for (auto &i : items) put(off += (uint32_t)i.size());
+  for (auto &i : items) v.insert(v.end(), i.begin(), i.end());
+  return v;
+}
+
+void dictInt(std::vector<uint8_t> &v, int32_t n) {
+  v.push_back(29);
+  for (int i = 3; i >= 0; i--) v.push_back((uint8_t)((uint32_t)n >> (8 * i)));
+}
+
+struct CffSpec {
+  std::vector<std::vector<uint8_t>> glyphs;     // charstrings; glyph 0 first
+  std::vector<uint8_t> topExtra;                // more Top DICT bytes
+  std::vector<uint8_t> privateExtra;            // more Private DICT bytes
+  std::vector<uint8_t> charset;                 // custom charset bytes (empty: ISOAdobe)
+  std::vector<uint8_t> encoding;                // custom encoding bytes (empty: Standard)
+  std::vector<std::vector<uint8_t>> globals;    // global subroutines
+  std::vector<std::vector<uint8_t>> strings;
+};
+
+std::vector<uint8_t> buildCff(const CffSpec &s) {
+  std::vector<uint8_t> head = {1, 0, 4, 4};
+  auto names = cffIndex({{'T', 'e', 's', 't'}});
+  auto strings = cffIndex(s.strings);
+  auto globals = cffIndex(s.globals);
+  auto charStrings = cffIndex(s.glyphs);
+  std::vector<uint8_t> priv = s.privateExtra;
+  // The Top DICT's size does not depend on the offsets (5-byte integers).
+  auto top = [&](size_t base) {
+    std::vector<uint8_t> t = s.topExtra;
+    size_t at = base;
+    dictInt(t, (int32_t)at);
+    t.push_back(17);
+    at += charStrings.size();
+    dictInt(t, (int32_t)priv.size());
+    dictInt(t, (int32_t)at);
+    t.push_back(18);
+    at += priv.size();
+    if (!s.charset.empty()) {
+      dictInt(t, (int32_t)at);
+      t.push_back(15);
+      at += s.charset.size();
+    }
+    if (!s.encoding.empty()) {
+      dictInt(t, (int32_t)at);
+      t.push_back(16);
+    }
+    return t;
+  };
+  size_t fixed = head.size() + names.size() + cffIndex({top(0)}).size() + strings.size() + globals.size();
+  auto tops = cffIndex({top(fixed)});
+  std::vector<uint8_t> out = head;
+  for (auto *part : {&names, &tops, &strings, &globals, &charStrings, &priv}) out.insert(out.end(), part->begin(), part->end());
+  out.insert(out.end(), s.charset.begin(), s.charset.end());
+  out.insert(out.end(), s.encoding.begin(), s.encoding.end());
+  return out;
+}
+
+std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> v;
+  for (auto &p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
+// A glyph: width operand, a box and endchar.
+std::vector<uint8_t> boxGlyph(int w, int size) {
+  return cs({w, 0, 0, 1021, size, 0, 0, size, -size, 0, 1005, 1014});
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, CffCharstringCases) {
+  std::vector<std::vector<uint8_t>> localData(2000, cs({1011})), globalData(100, cs({1011}));
+  localData[0] = cs({5, 5, 1005, 1011});
+  globalData[0] = cs({7, 7, 1005, 1011});
+  localData[1] = cs({-1131 + 1, 1010, 1011}); // calls itself
+  std::vector<CFF_Subr> locals, globals;
+  for (auto &s : localData) locals.push_back(CFF_Subr{s.data(), s.size()});
+  for (auto &s : globalData) globals.push_back(CFF_Subr{s.data(), s.size()});
+  CFF_Subrs globalSet = {globals.data(), (int)globals.size()};
+  CFF_FontDictInfo info = {};
+  info.defaultWidthX = 300;
+  info.nominalWidthX = 500;
+  info.identity = true;
+  info.matrix[0] = info.matrix[3] = 1;
+  info.local = CFF_Subrs{locals.data(), (int)locals.size()};
+  info.global = &globalSet;
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+    int error;
+    int32_t width;
+    Box box;
+  };
+  std::vector<Case> cases = {
+      {"nominal width", cs({100, 200, 0, 1021, 10, 0, 1005, 1014}), 0, 600, {200, 0, 210, 0}},
+      {"default width", cs({200, 0, 1021, 10, 10, 1005, 1014}), 0, 300, {200, 0, 210, 10}},
+      {"16.16 numbers", {255, 0, 1, 0x80, 0, 255, 0xFF, 0xFF, 0x80, 0, 21, 149, 149, 5, 14}, 0, 300, {1, -1, 11, 9}},
+      {"biased subroutines", cs({0, 0, 1021, -1131, 1010, -107, 1029, 1014}), 0, 300, {0, 0, 12, 12}},
+      {"subroutine outside", cs({0, 0, 1021, 900, 1029}), Error_CFF_Subr, 0, {}},
+      {"endless recursion", cs({0, 0, 1021, -1130, 1010}), Error_CFF_Subr, 0, {}},
+      {"roll", cs({0, 0, 1021, 9, 1, 2, 3, 3, 1, 1012030, 1005, 1014}), 0, 300, {0, 0, 10, 5}},
+      {"index", cs({0, 0, 1021, 5, 6, 7, 1, 1012029, 1005, 1014}), 0, 300, {0, 0, 12, 12}},
+      {"eq", cs({0, 0, 1021, 4, 4, 1012015, 7, 1005, 1014}), 0, 300, {0, 0, 1, 7}},
+      {"div by zero", cs({0, 0, 1021, 4, 0, 1012012, 7, 1005, 1014}), 0, 300, {0, 0, 0, 7}},
+      {"negative roll", cs({1, 2, -1, 1, 1012030}), Error_CFF_Roll, 0, {}},
+      {"hintmask after 3 stems skips one byte",
+       join({cs({0, 10, 20, 10, 40, 10, 1001, 1019}), {0xFF}, cs({0, 0, 1021, 10, 10, 1005, 1014})}), 0, 300,
+       {0, 0, 10, 10}},
+      {"hintmask after 9 stems skips two bytes",
+       join({cs({0, 10, 20, 10, 40, 10, 60, 10, 80, 10, 1001, 0, 10, 20, 10, 40, 10, 60, 10, 80, 10, 1003, 1019}),
+             {0xFF, 0xC0}, cs({0, 0, 1021, 10, 10, 1005, 1014})}),
+       0, 300, {0, 0, 10, 10}},
+      {"transient outside", cs({1, 40, 1012020}), Error_CFF_Transient, 0, {}},
+      {"odd rlineto", cs({0, 0, 1021, 1, 2, 3, 1005}), Error_CFF_Operands, 0, {}},
+      {"escape at the end", {12}, Error_CFF_BadCharstring, 0, {}},
+      {"return at top", cs({1011}), Error_CFF_Return, 0, {}},
+      {"flex", cs({0, 0, 1021, 10, 0, 10, 10, 10, 0, 10, 0, 10, -10, 10, 0, 50, 1012035, 1014}), 0, 300, {0, 0, 60, 10}},
+  };
+  for (auto &c : cases) {
+    Font_Outline *o = nullptr;
+    ASSERT_EQ(Font_Outline_create(&o, Font_Outline_Bezier), 0);
+    int32_t lsb = 0, width = 0;
+    int e = CFF_Charstring_interpret(o, c.bytes.data(), c.bytes.size(), &info, &lsb, &width);
+    EXPECT_EQ(e, c.error) << c.what;
+    if (e == 0) {
+      Font_Outline_createDone(o);
+      Font_Outline_Info oi;
+      Font_Outline_getInfo(o, &oi);
+      EXPECT_EQ(width, c.width) << c.what;
+      EXPECT_EQ((Box{oi.xMin, oi.yMin, oi.xMax, oi.yMax}), c.box) << c.what;
+    }
+    Font_Outline_destroy(o);
+  }
+  // A doubling matrix doubles coordinates; the bearing is the smallest x.
+  info.identity = false;
+  info.matrix[0] = info.matrix[3] = 2;
+  Font_Outline *o = nullptr;
+  Font_Outline_create(&o, Font_Outline_Bezier);
+  auto bytes = cs({-10, 0, 1021, 30, 5, 1005, 1014});
+  int32_t lsb = 0, width = 0;
+  EXPECT_EQ(CFF_Charstring_interpret(o, bytes.data(), bytes.size(), &info, &lsb, &width), 0);
+  EXPECT_EQ(lsb, -20);
+  Font_Outline_destroy(o);
+}
+
+TEST_F(FontProgramsTest, CffRealsAndFontSets) {
+  double v = 0;
+  size_t used = 0;
+  const uint8_t good[] = {0xE2, 0xA5, 0xFF}, bad[] = {0xE2, 0xA5, 0xEF}, cut[] = {0x12};
+  EXPECT_EQ(CFF_readReal(good, sizeof good, &v, &used), 0);
+  EXPECT_DOUBLE_EQ(v, -2.5);
+  EXPECT_EQ(CFF_readReal(bad, sizeof bad, &v, &used), Error_CFF_Real);
+  EXPECT_EQ(CFF_readReal(cut, sizeof cut, &v, &used), Error_CFF_DictData);
+
+  std::vector<uint8_t> matrix1000 = {30, 0x1C, 0x3F, 30, 0x1C, 0x3F}; // 1e-3
+  auto withMatrix = [](std::vector<uint8_t> first, int operands) {
+    std::vector<uint8_t> t;
+    for (int i = 0; i < operands; i++) {
+      if (i == 0 || i == 3) t.insert(t.end(), first.begin(), first.end());
+      else t.push_back(139);
+    }
+    t.push_back(12);
+    t.push_back(7);
+    return t;
+  };
+  struct Case {
+    const char *what;
+    CffSpec spec;
+    int createError, error;
+    int unitsPerEm;
+    uint16_t code;   // a code the font must hold (mode 1)
+    int32_t advance; // of that code, font units
+  };
+  auto glyphs = std::vector<std::vector<uint8_t>>{cs({1014}), boxGlyph(100, 50), boxGlyph(200, 60),
+                                                  boxGlyph(300, 70), {}};
+  glyphs.pop_back();
+  std::vector<Case> cases;
+  cases.push_back({"defaults", CffSpec{glyphs, {}, {}, {}, {}, {}, {}}, 0, 0, 1000, 0x20, 100 * 16384 / 1000});
+  cases.push_back({"matrix 0.001 gives 1000", CffSpec{glyphs, withMatrix({30, 0x1C, 0x3F}, 6), {}, {}, {}, {}, {}},
+                   0, 0, 1000, 0x20, 1638});
+  cases.push_back({"five matrix operands ignored", CffSpec{glyphs, withMatrix({30, 0x1C, 0x3F}, 5), {}, {}, {}, {}, {}},
+                   0, 0, 1000, 0x20, 1638});
+  cases.push_back({"matrix 1/2048", CffSpec{glyphs, withMatrix({30, 0x4A, 0x88, 0x28, 0x12, 0x5C, 0x4F}, 6), {}, {}, {}, {}, {}},
+                   0, 0, 2048, 0x20, 100 * 16384 / 2048});
+  cases.push_back({"real defaultWidthX", CffSpec{glyphs, {}, {30, 0x1F, 20}, {}, {}, {}, {}}, 0,
+                   Error_CFF_DictOperator, 0, 0, 0});
+  cases.push_back({"charset format 1 from A", CffSpec{glyphs, {}, {}, {1, 0, 34, 2}, {}, {}, {}}, 0, 0, 1000, 0x42,
+                   200 * 16384 / 1000});
+  cases.push_back({"encoding with a code per glyph", CffSpec{glyphs, {}, {}, {}, {0, 4, 65, 66, 67, 68}, {}, {}}, 0,
+                   Error_CFF_EncodingCodes, 0, 0, 0});
+  cases.push_back({"encoding format 0x81", CffSpec{glyphs, {}, {}, {}, {0x81, 1, 65, 2, 0}, {}, {}}, 0, 0, 1000,
+                   0x20, 1638});
+  cases.push_back({"charset format 3", CffSpec{glyphs, {}, {}, {3, 0, 1}, {}, {}, {}}, 0, Error_CFF_CharsetFormat,
+                   0, 0, 0});
+  cases.push_back({"empty global subroutine", CffSpec{glyphs, {}, {}, {}, {}, {{}}, {}}, Error_CFF_IndexRange, 0, 0,
+                   0, 0});
+  cases.push_back({"custom name", CffSpec{glyphs, {}, {}, {0, 1, 0x87, 0, 35, 0, 36}, {}, {}, {{'A', '.', 's', 'c'}}}, 0, 0, 1000,
+                   0xFD00, 100 * 16384 / 1000});
+  for (auto &c : cases) {
+    auto bytes = buildCff(c.spec);
+    CFF *cff = nullptr;
+    int e = CFF_create(bytes.data(), bytes.size(), &cff);
+    EXPECT_EQ(e, c.createError) << c.what;
+    if (e) continue;
+    PDF2UnicodeMap *names = nullptr;
+    ASSERT_EQ(PDF2UnicodeMap_create(&names), 0);
+    Font_Object *font = nullptr;
+    uint16_t *encoding = nullptr;
+    e = CFF_interpret(cff, 0, ctx, names, &font, &encoding, CFF_CodeMode_Unicode);
+    EXPECT_EQ(e, c.error) << c.what;
+    if (e == 0) {
+      EXPECT_EQ(font->unitsPerEm, c.unitsPerEm) << c.what;
+      EXPECT_NE(glyphOf(font, c.code), 0) << c.what;
+      EXPECT_EQ(advanceOf(font, c.code), c.advance) << c.what;
+      ASSERT_NE(encoding, nullptr);
+      EXPECT_EQ(encoding[65], c.spec.encoding.empty() ? 0x41 : 0x20) << c.what;
+      Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+    }
+    Pal_Mem_free(encoding);
+    PDF2UnicodeMap_destroy(names);
+    // Mode 0 enters the SIDs; without a registry a name-keyed font fails.
+    if (c.error == 0) {
+      EXPECT_EQ(CFF_interpret(cff, 0, ctx, nullptr, &font, nullptr, CFF_CodeMode_Charset), Error_CFF_NoRegistry);
+      ASSERT_EQ(PDF2UnicodeMap_create(&names), 0);
+      ASSERT_EQ(CFF_interpret(cff, 0, ctx, names, &font, nullptr, CFF_CodeMode_Charset), 0) << c.what;
+      EXPECT_NE(glyphOf(font, c.spec.charset.empty() ? 1 : (uint16_t)(c.spec.charset[0] == 1 ? 35 : 0x187)), 0) << c.what;
+      Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+      PDF2UnicodeMap_destroy(names);
+    }
+    CFF_destroy(cff);
+  }
+}
+
+namespace {
+
+// The font programs embedded in a PDF: (kind, bytes) with kind 1 for
+// FontFile (Type 1) and 3 for FontFile3 (CFF or OpenType). qpdf writes the
+// file with every stream uncompressed and every object on its own.
+std::vector<std::pair<int, std::vector<uint8_t>>> embeddedPrograms(const std::string &pdf, const std::string &tmp) {
+  std::vector<std::pair<int, std::vector<uint8_t>>> out;
+  std::string cmd = "qpdf --qdf --object-streams=disable --stream-data=uncompress '" + pdf + "' '" + tmp +
+                    "' >/dev/null 2>&1";
+  int rc = system(cmd.c_str());
+  if (rc != 0 && rc != 3 * 256) return out; // 3: written with warnings
+  auto bytes = FontTest_readFile(tmp);
+  std::string s(bytes.begin(), bytes.end());
+  for (size_t at = s.find("/FontFile"); at != std::string::npos; at = s.find("/FontFile", at + 1)) {
+    int kind = s[at + 9] == ' ' ? 1 : s[at + 9] - '0';
+    if (kind != 1 && kind != 3) continue;
+    int object = atoi(s.c_str() + at + 10 + (kind == 1 ? 0 : 1));
+    size_t obj = s.find("\n" + std::to_string(object) + " 0 obj");
+    if (obj == std::string::npos) continue;
+    size_t start = s.find("stream\n", obj), end = s.find("endstream", start);
+    if (start == std::string::npos || end == std::string::npos) continue;
+    start += 7;
+    if (end > start && s[end - 1] == '\n') end--;
+    out.push_back({kind, std::vector<uint8_t>(bytes.begin() + start, bytes.begin() + end)});
+  }
+  return out;
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, CorpusProgramsForgeOrFailWithACode) {
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/pdf";
+  DIR *d = opendir(dir.c_str());
+  if (d == nullptr) GTEST_SKIP() << "no corpus";
+  if (system("command -v qpdf >/dev/null 2>&1") != 0) {
+    closedir(d);
+    GTEST_SKIP() << "qpdf is not installed";
+  }
+  std::vector<std::string> files;
+  while (dirent *e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".pdf") == 0) files.push_back(n);
+  }
+  closedir(d);
+  std::sort(files.begin(), files.end());
+  char tmpl[] = "/tmp/kelda_programs_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string tmp = std::string(tmpl) + "/out.pdf";
+  int programs = 0, forged = 0;
+  for (const auto &f : files) {
+    for (auto &[kind, bytes] : embeddedPrograms(dir + "/" + f, tmp)) {
+      programs++;
+      Font_Object *font = nullptr;
+      int e;
+      if (kind == 1) {
+        e = PSType1_interpret(ctx, bytes.data(), bytes.size(), registry, &font, nullptr);
+      } else {
+        CFF *cff = nullptr;
+        e = CFF_create(bytes.data(), bytes.size(), &cff);
+        if (e == 0) e = CFF_interpret(cff, 0, ctx, registry, &font, nullptr, CFF_CodeMode_Unicode);
+        CFF_destroy(cff);
+      }
+      EXPECT_TRUE(e == 0 ? font != nullptr : font == nullptr) << f;
+      if (e == 0) {
+        forged++;
+        for (uint32_t g = 0; g < font->glyphCount; g++) {
+          Font_Outline *o = nullptr;
+          font->getOutline(font, (uint16_t)g, &o);
+          Font_Outline_destroy(o);
+        }
+        Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+      }
+    }
+  }
+  unlink(tmp.c_str());
+  rmdir(tmpl);
+  RecordProperty("programs", programs);
+  EXPECT_GT(forged, 0);
+  printf("corpus font programs: %d, forged %d\n", programs, forged);
+}
+
+namespace {
+
+struct ForgeWork {
+  Kelda_Context *ctx;
+  const std::vector<uint8_t> *program;
+  bool cff;
+};
+
+// Forges the program with a fresh name registry and draws every glyph.
+int forgeAndDraw(void *data) {
+  ForgeWork *w = (ForgeWork *)data;
+  PDF2UnicodeMap *names = nullptr;
+  int error = PDF2UnicodeMap_create(&names);
+  Font_Object *font = nullptr;
+  uint16_t *encoding = nullptr;
+  if (error == 0 && w->cff) {
+    CFF *cff = nullptr;
+    error = CFF_create(w->program->data(), w->program->size(), &cff);
+    if (error == 0) error = CFF_interpret(cff, 0, w->ctx, names, &font, &encoding, CFF_CodeMode_Unicode);
+    CFF_destroy(cff);
+  } else if (error == 0) {
+    error = PSType1_interpret(w->ctx, w->program->data(), w->program->size(), names, &font, &encoding);
+  }
+  Pal_Mem_free(encoding);
+  for (uint32_t g = 0; error == 0 && g < font->glyphCount; g++) {
+    Font_Outline *o = nullptr;
+    error = font->getOutline(font, (uint16_t)g, &o);
+    Font_Outline_destroy(o);
+  }
+  if (font) Font_Embedded_destroy(w->ctx, (Font_Embedded *)font);
+  PDF2UnicodeMap_destroy(names);
+  return error;
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, EveryAllocationFailureWhileForgingEndsCleanly) {
+  auto t1 = FontTest_readFile(std::string(kUrw) + "D050000L.t1");
+  auto cff = cffTable(FontTest_readFile(std::string(kUrwOtf) + "D050000L.otf"));
+  if (t1.empty() || cff.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  for (bool isCff : {false, true}) {
+    ForgeWork w = {ctx, isCff ? &cff : &t1, isCff};
+    ASSERT_EQ(forgeAndDraw(&w), 0);
+    Pal_Mem_Test_Report r;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(forgeAndDraw, &w, 0, &r), 0)
+        << (isCff ? "CFF" : "Type 1") << " allocation " << r.failedAt << " fault " << r.fault << " result "
+        << r.result;
+  }
+}
