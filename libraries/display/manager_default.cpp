@@ -674,31 +674,7 @@ static void setChildClipping(void *, const BoundingBox *) {}
 static int addModelsToList(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen,
                            const Point *origin, const BoundingBox *clip, int alpha, void *models) {
   UnidispManagerDefault *m = (UnidispManagerDefault *)object;
-  int result = 1;
-  int count = UnidispClientDB_count(m->db);
-  for (int i = 0; i < count; i++) {
-    UnidispClientRec *rec = UnidispClientDB_item(m->db, i);
-    BoundingBox a = MgrDef_moved(&rec->area, origin->x, origin->y);
-    if (BoundingBox_isOutside(&a, clip))
-      continue;
-    IUnidispGpu *g = (IUnidispGpu *)UnidispClient_queryInterface(rec->client, iidUnidispGpu);
-    Point o = {rec->origin.x + origin->x, rec->origin.y + origin->y};
-    if (!g) {
-      IUnidispDisplayable *d =
-          (IUnidispDisplayable *)UnidispClient_queryInterface(rec->client, iidUnidispDisplayable);
-      int err = d ? Unidisp_gpuSnapshotAndRender(m->engine, rec, rec->client, d, dc, screen, &o,
-                                                 &a, &a, alpha)
-                  : 0;
-      if (err) {
-        Error_signalOomIfOom(err);
-        result = 0;
-      }
-      continue;
-    }
-    if (result && !IUnidispGpu_addModelsToList(g, dc, screen, &o, &a, alpha, models))
-      result = 0;
-  }
-  return result;
+  return Unidisp_addClientModelsToList(m->engine, m->db, dc, screen, origin, clip, alpha, models);
 }
 
 /* ---- client ---------------------------------------------------------------------------- */

@@ -303,31 +303,7 @@ static int hitTest(void *object, int x, int y, int flags, UnidispHitData *hits) 
 static int addModelsToList(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen,
                            const Point *origin, const BoundingBox *clip, int alpha, void *models) {
   H *h = (H *)object;
-  int result = 1;
-  int count = UnidispClientDB_count(h->db);
-  for (int i = 0; i < count; i++) {
-    UnidispClientRec *rec = UnidispClientDB_item(h->db, i);
-    BoundingBox a = moved(&rec->area, origin->x, origin->y);
-    if (BoundingBox_isOutside(&a, clip))
-      continue;
-    IUnidispGpu *g = (IUnidispGpu *)UnidispClient_queryInterface(rec->client, iidUnidispGpu);
-    Point o = {rec->origin.x + origin->x, rec->origin.y + origin->y};
-    if (!g) {
-      IUnidispDisplayable *d =
-          (IUnidispDisplayable *)UnidispClient_queryInterface(rec->client, iidUnidispDisplayable);
-      int err = d ? Unidisp_gpuSnapshotAndRender(h->engine, rec, rec->client, d, dc, screen, &o,
-                                                 &a, &a, alpha)
-                  : 0;
-      if (err) {
-        Error_signalOomIfOom(err);
-        result = 0;
-      }
-      continue;
-    }
-    if (result && !IUnidispGpu_addModelsToList(g, dc, screen, &o, &a, alpha, models))
-      result = 0;
-  }
-  return result;
+  return Unidisp_addClientModelsToList(h->engine, h->db, dc, screen, origin, clip, alpha, models);
 }
 
 /* ---- client and constructor ------------------------------------------------------------ */

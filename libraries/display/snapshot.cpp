@@ -4,6 +4,7 @@
 #include "libraries/display/clientdb.h"
 #include "libraries/display/display.h"
 #include "libraries/gpu/gpu.h"
+#include "libraries/platform/error.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
@@ -254,4 +255,37 @@ int Unidisp_gpuSnapshotAndRender(Kelda_Context *engine, UnidispClientRec *record
     }
   }
   return err;
+}
+
+int Unidisp_addClientModelsToList(Kelda_Context *engine, UnidispClientDB *db,
+                                  Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                                  const Point *origin, const BoundingBox *clip, int alpha,
+                                  void *models) {
+  int result = 1;
+  int count = UnidispClientDB_count(db);
+  for (int i = 0; i < count; i++) {
+    UnidispClientRec *rec = UnidispClientDB_item(db, i);
+    BoundingBox a = rec->area;
+    if (!BoundingBox_isMax(&a))
+      a = BoundingBox{a.x0 + origin->x, a.y0 + origin->y, a.x1 + origin->x, a.y1 + origin->y};
+    if (BoundingBox_isOutside(&a, clip))
+      continue;
+    IUnidispGpu *g = (IUnidispGpu *)UnidispClient_queryInterface(rec->client, iidUnidispGpu);
+    Point o = {rec->origin.x + origin->x, rec->origin.y + origin->y};
+    if (!g) {
+      IUnidispDisplayable *d =
+          (IUnidispDisplayable *)UnidispClient_queryInterface(rec->client, iidUnidispDisplayable);
+      int err = d ? Unidisp_gpuSnapshotAndRender(engine, rec, rec->client, d, dc, screen, &o, &a,
+                                                 &a, alpha)
+                  : 0;
+      if (err) {
+        Error_signalOomIfOom(err);
+        result = 0;
+      }
+      continue;
+    }
+    if (result && !IUnidispGpu_addModelsToList(g, dc, screen, &o, &a, alpha, models))
+      result = 0;
+  }
+  return result;
 }

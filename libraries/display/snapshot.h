@@ -44,6 +44,15 @@ int Unidisp_gpuSnapshotAndRender(Kelda_Context *engine, UnidispClientRec *record
                                  UnidispClient *client, IUnidispDisplayable *displayable,
                                  Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
                                  const BoundingBox *area, const BoundingBox *clip, int opacity);
+// Adds the GPU models of every client of db whose area (moved by origin)
+// meets clip: through the client's own GPU interface, or from a snapshot
+// when it has none. 1 when every client was added, 0 when one failed (an
+// out-of-memory failure is signalled).
+struct UnidispClientDB;
+int Unidisp_addClientModelsToList(Kelda_Context *engine, struct UnidispClientDB *db,
+                                  Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                                  const Point *origin, const BoundingBox *clip, int alpha,
+                                  void *models);
 // The model's transform for the area on the screen (and its rotation),
 // times extra when not null; opacity in every byte of the colour.
 void Unidisp_gpuSetupModel(Wasp_Screen *screen, const BoundingBox *area, const BoundingBox *clip,
