@@ -15,7 +15,11 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/render/display_cont.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/renderer.h"
 #include "libraries/render/text_path_renderer.h"
 
 namespace {
@@ -542,6 +546,42 @@ int Edr_Layout_thumbnailSize(int32_t w, int32_t h, int32_t maxWidth, int32_t max
   return 0;
 }
 
+namespace {
+
+// Draws the page's containers into bitmap at d document units per pixel,
+// the page's top-left corner at the bitmap's top-left corner (h pixels up
+// from the bottom), or at the clip box's corner when one is given.
+int drawThumbnail(Edr *doc, Edr_Layout_Page *page, Wasp_Bitmap *bitmap, int32_t h, int64_t d,
+                  const BoundingBox *clip) {
+  Kelda_Context *ctx = Edr_getContext(doc);
+  if (ctx == nullptr) return Error_MissingArgument;
+  Wasp_Screen *screen = nullptr;
+  int err = Wasp_Screen_createBitmap(ctx, &screen, bitmap);
+  if (err != 0) return err;
+  int64_t res = screen->colour.resolution > 0 ? screen->colour.resolution : 0x10000;
+  int64_t s = ((int64_t)1 << 32) / (d * res);
+  if (s < 1) s = 1;
+  if (s > 0x7FFFFFFF) s = 0x7FFFFFFF;
+  Wasp_Transform t = {(int32_t)s, 0, 0, (int32_t)s, 0, 0};
+  int32_t originX = 0, originY = h;
+  if (clip != nullptr && clip->x1 > clip->x0 && clip->y1 > clip->y0) {
+    originX = -clip->x0;
+    if (clip->y0 > 0)
+      originY = h - clip->y0;
+    else if (clip->y0 < 0 && -(int64_t)clip->y0 <= h)
+      originY = -clip->y0;
+  }
+  Renderer_Options options;
+  Renderer_initialiseOptions(ctx, &options);
+  options.flags |= Renderer_Flag_FinishedImagesOnly | 0x8;
+  Renderer_Target target = {screen, nullptr, originX, originY};
+  err = DisplayCont_draw(ctx, Edr_Layout_getPageBase(page), &t, &target, &options);
+  Wasp_Screen_destroy(screen);
+  return err;
+}
+
+} // namespace
+
 int Edr_Layout_generateThumbnailForPage(Edr *doc, int32_t pageNumber, Wasp_Bitmap **bitmap,
                                         int32_t maxWidth, int32_t maxHeight, int32_t scale,
                                         const BoundingBox *clip, int32_t maxAspect) {
@@ -558,6 +598,7 @@ int Edr_Layout_generateThumbnailForPage(Edr *doc, int32_t pageNumber, Wasp_Bitma
   int32_t width = 0, height = 0;
   int64_t d = 0;
   err = Edr_Layout_thumbnailSize(W, H, maxWidth, maxHeight, scale, maxAspect, &width, &height, &d);
+  int32_t fullHeight = height;
   if (err == 0 && clip != nullptr && clip->x1 > clip->x0 && clip->y1 > clip->y0) {
     if (clip->x1 - clip->x0 < width) width = clip->x1 - clip->x0;
     if (clip->y1 - clip->y0 < height) height = clip->y1 - clip->y0;
@@ -574,10 +615,11 @@ int Edr_Layout_generateThumbnailForPage(Edr *doc, int32_t pageNumber, Wasp_Bitma
     }
   }
   if (err == 0) {
-    // White paper; the page's content is drawn by the page renderer.
+    // White paper under the page's containers.
     int bpp = Pixel_getSize(out->format);
     for (int32_t y = 0; y < height; y++)
       memset(out->pixels + (ptrdiff_t)y * out->stride, 0xFF, (size_t)width * (size_t)bpp);
+    err = drawThumbnail(doc, page, out, fullHeight, d, clip);
   }
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
   if (err != 0) {
