@@ -25,7 +25,26 @@ struct GifFrame {
   int transparent = -1;
   int minSize = 2;
   std::vector<uint8_t> indices; // in file order
+  std::vector<uint8_t> lzw;     // when set, the image data as it stands
 };
+
+// Packs (code, size in bits) pairs least significant bit first.
+std::vector<uint8_t> packCodes(const std::vector<std::pair<int, int>> &codes) {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (auto [code, size] : codes) {
+    bits |= (uint32_t)code << count;
+    count += size;
+    while (count >= 8) {
+      out.push_back((uint8_t)bits);
+      bits >>= 8;
+      count -= 8;
+    }
+  }
+  if (count > 0) out.push_back((uint8_t)bits);
+  return out;
+}
 
 // LZW data made only of literals, with a clear code often enough that the
 // code size never grows.
@@ -69,7 +88,7 @@ std::vector<uint8_t> makeGif(int screenW, int screenH, const GifFrame &f) {
                        (uint8_t)(f.interlaced ? 0x40 : 0)};
   g.insert(g.end(), d, d + 10);
   g.push_back((uint8_t)f.minSize);
-  std::vector<uint8_t> data = literalLzw(f.indices, f.minSize < 2 ? 2 : f.minSize);
+  std::vector<uint8_t> data = !f.lzw.empty() ? f.lzw : literalLzw(f.indices, f.minSize < 2 ? 2 : f.minSize);
   for (size_t at = 0; at < data.size(); at += 255) {
     size_t n = std::min<size_t>(255, data.size() - at);
     g.push_back((uint8_t)n);
@@ -100,6 +119,23 @@ TEST_F(GifDecoder, SmallFrameDecodesToExactPixels) {
     ASSERT_EQ(d.height, 2);
     EXPECT_TRUE(d.alpha.empty()); // opaque and covering the screen
     for (int i = 0; i < 6; i++) EXPECT_EQ(at(d, i % 3, i / 3), colour(f.indices[i])) << i;
+  });
+}
+
+TEST_F(GifDecoder, TableCodesAndCodeSizeGrowth) {
+  run([&] {
+    // Clear, 1, then 6 and 7 each the next free code (the previous string
+    // plus its own first index): 1, 11, 111; the table is then full for 3
+    // bits, so 2 and the end code come in 4 bits. A second row after a
+    // clear starts with the end code's neighbour 6, which is not a colour
+    // and reads as colour 0.
+    GifFrame f;
+    f.width = 7, f.height = 2;
+    f.lzw = packCodes({{4, 3}, {1, 3}, {6, 3}, {7, 3}, {2, 4}, {4, 4}, {6, 3}, {0, 3}, {6, 3}, {9, 4}, {5, 4}});
+    Decoded d = decode(makeGif(7, 2, f));
+    ASSERT_TRUE(d.ok()) << d.fatal;
+    const int want[14] = {1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 14; i++) EXPECT_EQ(at(d, i % 7, i / 7), colour(want[i])) << i;
   });
 }
 
