@@ -40,6 +40,7 @@ enum {
   Error_Timer = 0x1B00,       // Error_Timer_ (libraries/platform/event/event.h)
   Error_Image = 0x1C00,       // Image_Error_ (libraries/images/image.h)
   Error_Wbmp = 0x1F00,        // Image_Wbmp_Err_ (libraries/images/wbmp/wbmp_decoder.h)
+  Error_Gif = 0x2200,         // Image_Gif_Err_ (libraries/images/gif/gif_decoder.h)
   Error_Jpeg = 0x2300,        // Image_Jpeg_Err_ (libraries/images/jpeg/jpeg_decoder.h)
   Error_Png = 0x2700,         // Image_Png_Err_ (libraries/images/png/png_decoder.h)
   Error_Stream = 0x3C00,      // EStream_Error_ (libraries/streams/estream.h)

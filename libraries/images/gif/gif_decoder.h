@@ -1,0 +1,36 @@
+// The GIF decoder: GIF87a and GIF89a files, first frame only, decoded into
+// the framework's bitmap with an alpha plane when the frame has a
+// transparent index. The frame is placed on the logical screen; areas the
+// frame does not cover are transparent.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/images/image_decoder.h"
+#include "libraries/platform/error.h"
+
+enum {
+  Image_Gif_Err_NoConverter = Error_Gif + 0x01,  // no converter, or a pixel size other than 2 or 4
+  Image_Gif_Err_CodeSize = Error_Gif + 0x02,     // LZW minimum code size outside 1-8
+  Image_Gif_Err_NoColourTable = Error_Gif + 0x03, // neither a local nor a global colour table
+  Image_Gif_Err_Signature = Error_Gif + 0x04,
+  Image_Gif_Err_Truncated = Error_Gif + 0x05,     // the data ended inside a block
+  Image_Gif_Err_BadBlock = Error_Gif + 0x06,      // unrecognised introducer while sizing a GIF87a file
+  Image_Gif_Err_EmptyFrame = Error_Gif + 0x07     // frame of zero width or height
+};
+
+Image_DecoderOps *Image_Gif_getDecoder(void);
+int Image_Gif_initialise(Kelda_Context *ctx);
+void Image_Gif_finalise(Image_DecoderOps *self);
+// 100 for a GIF87a or GIF89a signature when flags has 4, else 0.
+int Image_Gif_recognise(int *score, Image_OptionFn option, void *optionData, const uint8_t *bytes, int count,
+                        uint32_t flags);
+int Image_Gif_getDimensions(Kelda_Context *ctx, void *instance, struct EStream *stream, Image_DecodeData *dd,
+                            Image_OptionFn option, void *optionData);
+int Image_Gif_convert(Kelda_Context *ctx, void *contextWord, void *instance, struct EStream *stream,
+                      Image_DecodeData *dd, const Image_DecodeParams *params);
+int Image_Gif_formatInfo(void);
+// Lowers *width so that x + width stays within screenWidth, and *height
+// likewise; either pointer may be null.
+void Image_Gif_clipFrameToScreen(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y, int32_t *width,
+                                 int32_t *height);

@@ -1,0 +1,259 @@
+// The GIF decoder through the image framework: small files written here
+// decode to exact pixels, damaged ones end with an error code, and the
+// corpus files decode at their screen sizes.
+#include <gtest/gtest.h>
+
+#include "libraries/images/gif/gif_decoder.h"
+#include "libraries/images/image_formats.h"
+#include "libraries/images/tests/codec_fixture.h"
+
+namespace {
+
+class GifDecoder : public CodecImages {
+protected:
+  std::vector<Image_DecoderOps *> decoders() override { return {}; }
+  void SetUp() override {
+    systemFormat = Pixel_Format_r8g8b8x8;
+    CodecImages::SetUp();
+    run([this] { ASSERT_EQ(Image_Formats_initialise(ctx), 0); });
+  }
+};
+
+struct GifFrame {
+  int left = 0, top = 0, width, height;
+  bool interlaced = false;
+  int transparent = -1;
+  int minSize = 2;
+  std::vector<uint8_t> indices; // in file order
+  std::vector<uint8_t> lzw;     // when set, the image data as it stands
+};
+
+// Packs (code, size in bits) pairs least significant bit first.
+std::vector<uint8_t> packCodes(const std::vector<std::pair<int, int>> &codes) {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (auto [code, size] : codes) {
+    bits |= (uint32_t)code << count;
+    count += size;
+    while (count >= 8) {
+      out.push_back((uint8_t)bits);
+      bits >>= 8;
+      count -= 8;
+    }
+  }
+  if (count > 0) out.push_back((uint8_t)bits);
+  return out;
+}
+
+// LZW data made only of literals, with a clear code often enough that the
+// code size never grows.
+std::vector<uint8_t> literalLzw(const std::vector<uint8_t> &indices, int minSize) {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0, size = minSize + 1;
+  auto put = [&](int code) {
+    bits |= (uint32_t)code << count;
+    count += size;
+    while (count >= 8) {
+      out.push_back((uint8_t)bits);
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  int clear = 1 << minSize, run = (1 << minSize) - 2;
+  for (size_t i = 0; i < indices.size(); i++) {
+    if (i % run == 0) put(clear);
+    put(indices[i]);
+  }
+  put(clear + 1);
+  if (count > 0) out.push_back((uint8_t)bits);
+  return out;
+}
+
+// A GIF89a file with a 4-colour global table and one frame.
+std::vector<uint8_t> makeGif(int screenW, int screenH, const GifFrame &f) {
+  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', (uint8_t)screenW, (uint8_t)(screenW >> 8), (uint8_t)screenH,
+                            (uint8_t)(screenH >> 8), 0x81, 0, 0};
+  const uint8_t table[] = {10, 20, 30, 200, 0, 0, 0, 200, 0, 0, 0, 200};
+  g.insert(g.end(), table, table + 12);
+  if (f.transparent >= 0) {
+    const uint8_t gce[] = {'!', 0xF9, 4, 1, 0, 0, (uint8_t)f.transparent, 0};
+    g.insert(g.end(), gce, gce + 8);
+  }
+  const uint8_t comment[] = {'!', 0xFE, 3, 'a', 'b', 'c', 0};
+  g.insert(g.end(), comment, comment + 7);
+  const uint8_t d[] = {',', (uint8_t)f.left, (uint8_t)(f.left >> 8), (uint8_t)f.top, (uint8_t)(f.top >> 8),
+                       (uint8_t)f.width, (uint8_t)(f.width >> 8), (uint8_t)f.height, (uint8_t)(f.height >> 8),
+                       (uint8_t)(f.interlaced ? 0x40 : 0)};
+  g.insert(g.end(), d, d + 10);
+  g.push_back((uint8_t)f.minSize);
+  std::vector<uint8_t> data = !f.lzw.empty() ? f.lzw : literalLzw(f.indices, f.minSize < 2 ? 2 : f.minSize);
+  for (size_t at = 0; at < data.size(); at += 255) {
+    size_t n = std::min<size_t>(255, data.size() - at);
+    g.push_back((uint8_t)n);
+    g.insert(g.end(), data.begin() + at, data.begin() + at + n);
+  }
+  g.push_back(0);
+  g.push_back(';');
+  return g;
+}
+
+const uint8_t kColours[4][3] = {{10, 20, 30}, {200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
+
+// The colour of pixel (x, y) in r8g8b8x8.
+std::vector<uint8_t> at(const Decoded &d, int x, int y) {
+  const uint8_t *p = &d.pixels[((size_t)y * d.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+std::vector<uint8_t> colour(int i) { return {kColours[i][0], kColours[i][1], kColours[i][2]}; }
+
+TEST_F(GifDecoder, SmallFrameDecodesToExactPixels) {
+  run([&] {
+    GifFrame f;
+    f.width = 3, f.height = 2;
+    f.indices = {0, 1, 2, 3, 2, 1};
+    Decoded d = decode(makeGif(3, 2, f));
+    ASSERT_TRUE(d.ok()) << d.fatal;
+    ASSERT_EQ(d.width, 3);
+    ASSERT_EQ(d.height, 2);
+    EXPECT_TRUE(d.alpha.empty()); // opaque and covering the screen
+    for (int i = 0; i < 6; i++) EXPECT_EQ(at(d, i % 3, i / 3), colour(f.indices[i])) << i;
+  });
+}
+
+TEST_F(GifDecoder, TableCodesAndCodeSizeGrowth) {
+  run([&] {
+    // Clear, 1, then 6 and 7 each the next free code (the previous string
+    // plus its own first index): 1, 11, 111; the table is then full for 3
+    // bits, so 2 and the end code come in 4 bits. A second row after a
+    // clear starts with the end code's neighbour 6, which is not a colour
+    // and reads as colour 0.
+    GifFrame f;
+    f.width = 7, f.height = 2;
+    f.lzw = packCodes({{4, 3}, {1, 3}, {6, 3}, {7, 3}, {2, 4}, {4, 4}, {6, 3}, {0, 3}, {6, 3}, {9, 4}, {5, 4}});
+    Decoded d = decode(makeGif(7, 2, f));
+    ASSERT_TRUE(d.ok()) << d.fatal;
+    const int want[14] = {1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 14; i++) EXPECT_EQ(at(d, i % 7, i / 7), colour(want[i])) << i;
+  });
+}
+
+TEST_F(GifDecoder, TransparencyOffsetAndClipping) {
+  run([&] {
+    // A 3 × 3 frame at (2, 1) on a 4 × 3 screen: its last column and row
+    // fall outside; index 1 is transparent.
+    GifFrame f;
+    f.left = 2, f.top = 1, f.width = 3, f.height = 3, f.transparent = 1;
+    f.indices = {2, 1, 3, 3, 2, 1, 1, 1, 1};
+    Decoded d = decode(makeGif(4, 3, f));
+    ASSERT_TRUE(d.ok()) << d.fatal;
+    ASSERT_EQ(d.width, 4);
+    ASSERT_EQ(d.height, 3);
+    ASSERT_EQ(d.alpha.size(), 12u);
+    const uint8_t alpha[12] = {0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 255};
+    for (int i = 0; i < 12; i++) EXPECT_EQ(d.alpha[i], alpha[i]) << i;
+    EXPECT_EQ(at(d, 2, 1), colour(2));
+    EXPECT_EQ(at(d, 2, 2), colour(3));
+    EXPECT_EQ(at(d, 3, 2), colour(2));
+  });
+}
+
+TEST_F(GifDecoder, InterlacedRowsAtAnyHeight) {
+  run([&] {
+    // Row r of the picture has colour r % 4; the file stores the rows in
+    // interlace order: passes start at 0, 4, 2, 1 with steps 8, 8, 4, 2.
+    for (int height : {3, 10}) {
+      std::vector<int> order;
+      const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+      for (int p = 0; p < 4; p++)
+        for (int r = start[p]; r < height; r += step[p]) order.push_back(r);
+      GifFrame f;
+      f.width = 2, f.height = height, f.interlaced = true;
+      for (int r : order) f.indices.insert(f.indices.end(), 2, (uint8_t)(r % 4));
+      Decoded d = decode(makeGif(2, height, f));
+      ASSERT_TRUE(d.ok()) << d.fatal;
+      for (int r = 0; r < height; r++) EXPECT_EQ(at(d, 1, r), colour(r % 4)) << height << " row " << r;
+    }
+  });
+}
+
+TEST_F(GifDecoder, DamagedFilesEndWithAnErrorCode) {
+  run([&] {
+    GifFrame f;
+    f.width = 3, f.height = 2;
+    f.indices = {0, 1, 2, 3, 2, 1};
+    std::vector<uint8_t> good = makeGif(3, 2, f);
+    struct Case {
+      int minSize, width;
+      int fatal;
+    } cases[] = {{0, 3, Image_Gif_Err_CodeSize}, {9, 3, Image_Gif_Err_CodeSize}, {12, 3, Image_Gif_Err_CodeSize},
+                 {2, 0, Image_Gif_Err_EmptyFrame}};
+    for (const Case &c : cases) {
+      GifFrame bad = f;
+      bad.minSize = c.minSize;
+      bad.width = c.width;
+      Decoded d = decode(makeGif(3, 2, bad));
+      EXPECT_FALSE(d.ok()) << c.minSize;
+      EXPECT_EQ(d.fatal, c.fatal) << c.minSize;
+    }
+    // A minimum code size of 1 reads as 2.
+    GifFrame one = f;
+    one.minSize = 1;
+    one.indices = {0, 1, 1, 0, 1, 0};
+    Decoded d1 = decode(makeGif(3, 2, one));
+    ASSERT_TRUE(d1.ok()) << d1.fatal;
+    EXPECT_EQ(at(d1, 1, 0), colour(1));
+    // Every cut of the file, and every byte flipped: an error or a picture,
+    // never a fault.
+    for (size_t n = 0; n < good.size(); n++) {
+      Decoded d = decode(std::vector<uint8_t>(good.begin(), good.begin() + n));
+      if (!d.ok()) {
+        EXPECT_TRUE(d.claimError != 0 || d.fatal != 0) << n;
+      }
+      std::vector<uint8_t> flipped = good;
+      flipped[n] ^= 0xFF;
+      decode(flipped);
+    }
+    // Codes far past the table and chains through clear codes.
+    std::vector<uint8_t> hostile = good;
+    size_t data = hostile.size() - 8;
+    for (size_t i = data; i < hostile.size() - 2; i++) hostile[i] = 0xFF;
+    decode(hostile);
+  });
+}
+
+TEST_F(GifDecoder, CorpusFilesDecodeAtTheirScreenSize) {
+  std::vector<std::string> files = corpusFiles("gif", {".gif"});
+  if (files.empty()) GTEST_SKIP() << "corpus absent";
+  struct Case {
+    const char *name;
+    int width, height; // 0: an error expected
+  } cases[] = {{"alpha_gif_a.gif", 256, 256},       {"any-disposal.gif", 32, 32},
+               {"dispose_bgnd.gif", 100, 100},       {"fire.gif", 30, 60},
+               {"iss634.gif", 245, 245},             {"multiple_comments.gif", 100, 100},
+               {"porsche.gif", 320, 200},            {"sample_1.gif", 10, 10},
+               {"test.colors.gif", 807, 606},        {"transparent.gif", 200, 150},
+               {"treescap-interlaced.gif", 40, 40},  {"wedge.gif", 640, 350},
+               {"x-trans.gif", 100, 100},            {"issue-208-block-type-beta.gif", 8, 8},
+               {"decompression_bomb_extents.gif", 100, 100}, {"zero_width.gif", 0, 0}};
+  run([&] {
+    for (const Case &c : cases) {
+      Decoded d = decode(readFile(std::string(KELDA_CORPUS_DIR) + "/gif/" + c.name));
+      if (c.width == 0) {
+        EXPECT_FALSE(d.ok()) << c.name;
+        continue;
+      }
+      ASSERT_TRUE(d.ok()) << c.name << " " << d.fatal;
+      EXPECT_EQ(d.width, c.width) << c.name;
+      EXPECT_EQ(d.height, c.height) << c.name;
+    }
+    // The rest, malformed ones included: no fault.
+    for (const std::string &path : files) decode(readFile(path));
+    writeLookPng("/tmp/kelda-gif-porsche.png", decode(readFile(std::string(KELDA_CORPUS_DIR) + "/gif/porsche.gif")));
+    writeLookPng("/tmp/kelda-gif-treescap.png",
+                 decode(readFile(std::string(KELDA_CORPUS_DIR) + "/gif/treescap-interlaced.gif")));
+  });
+}
+
+} // namespace
