@@ -392,3 +392,24 @@ void UnidispClientDB_setModelValid(UnidispClientRec *record) { record->modelVali
 int UnidispClientDB_isModelValid(const UnidispClientRec *record) {
   return record ? record->modelValid : 0;
 }
+
+int UnidispClientDB_hitTest(UnidispClientDB *table, int x, int y, int flags,
+                            UnidispHitData *hits) {
+  int start = UnidispHitData_getCount(hits);
+  for (int i = UnidispClientDB_count(table) - 1; i >= 0; i--) {
+    UnidispClientRec *rec = UnidispClientDB_item(table, i);
+    const BoundingBox *a = &rec->area;
+    if (a->x0 >= a->x1 || a->y0 >= a->y1 || x < a->x0 || x >= a->x1 || y < a->y0 || y >= a->y1)
+      continue;
+    int err = UnidispClient_hitTest(rec->client, x - rec->origin.x, y - rec->origin.y, flags, hits);
+    if (err)
+      return err;
+    if (UnidispHitData_getCount(hits) > start) {
+      for (UnidispClientRec *p = rec->parent; p; p = p->parent)
+        if ((err = UnidispHitData_addClient(hits, p->client)) != 0)
+          return err;
+      return 0;
+    }
+  }
+  return 0;
+}

@@ -64,6 +64,11 @@ UnidispClientRec *UnidispClientDB_find(UnidispClientDB *table, UnidispClient *cl
 int UnidispClientDB_findIndex(UnidispClientDB *table, const UnidispClientRec *record);
 int UnidispClientDB_findIndexFromClient(UnidispClientDB *table, const UnidispClient *client);
 int UnidispClientDB_count(const UnidispClientDB *table);
+// Hit-tests the table's clients from the top down at (x, y): the first
+// client whose area holds the point and that adds hits ends the search, and
+// its ancestors are added after them. 0 or the first error.
+int UnidispClientDB_hitTest(UnidispClientDB *table, int x, int y, int flags,
+                            UnidispHitData *hits);
 UnidispClientRec *UnidispClientDB_item(const UnidispClientDB *table, int index);
 
 UnidispClient *UnidispClientRec_getClient(const UnidispClientRec *record);

@@ -281,23 +281,7 @@ static int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, co
 
 static int hitTest(void *object, int x, int y, int flags, UnidispHitData *hits) {
   H *h = (H *)object;
-  int start = UnidispHitData_getCount(hits);
-  for (int i = UnidispClientDB_count(h->db) - 1; i >= 0; i--) {
-    UnidispClientRec *rec = UnidispClientDB_item(h->db, i);
-    const BoundingBox *a = &rec->area;
-    if (isEmpty(a) || x < a->x0 || x >= a->x1 || y < a->y0 || y >= a->y1)
-      continue;
-    int err = UnidispClient_hitTest(rec->client, x - rec->origin.x, y - rec->origin.y, flags, hits);
-    if (err)
-      return err;
-    if (UnidispHitData_getCount(hits) > start) {
-      for (UnidispClientRec *p = rec->parent; p; p = p->parent)
-        if ((err = UnidispHitData_addClient(hits, p->client)) != 0)
-          return err;
-      return 0;
-    }
-  }
-  return 0;
+  return UnidispClientDB_hitTest(h->db, x, y, flags, hits);
 }
 
 static int addModelsToList(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen,

@@ -57,8 +57,9 @@ static int alphaClearRender(void *, Unidisp_WaspContext *, Wasp_Screen *screen, 
   return 0;
 }
 
-int UnidispClientAlphaClear_create(Kelda_Context *, UnidispClient *manager,
-                                   UnidispClient **client) {
+// The alpha-clearing client and the null client share one record: the
+// null client renders nothing and is not a background.
+static int createAlphaClear(UnidispClient *manager, int clears, UnidispClient **client) {
   *client = nullptr;
   AlphaClear *c = (AlphaClear *)Pal_Mem_calloc(1, sizeof(AlphaClear));
   if (!c)
@@ -66,10 +67,19 @@ int UnidispClientAlphaClear_create(Kelda_Context *, UnidispClient *manager,
   UnidispClient_initialise(&c->base, alphaClearQuery, freeClient);
   IUnidispRefMan_initialise(&c->refMan, manager);
   IUnidispChangeMan_defaultInit(&c->changeMan, &c->refMan);
-  IUnidispDisplayable_defaultInit(&c->displayable, c, alphaClearRender, 1);
-  IUnidispShowing_backgroundInit(&c->showing, &c->base);
+  IUnidispDisplayable_defaultInit(&c->displayable, c, clears ? alphaClearRender : nullptr,
+                                  clears ? 1 : 0);
+  if (clears)
+    IUnidispShowing_backgroundInit(&c->showing, &c->base);
+  else
+    IUnidispShowing_defaultInit(&c->showing, &c->base);
   *client = &c->base;
   return 0;
+}
+
+int UnidispClientAlphaClear_create(Kelda_Context *, UnidispClient *manager,
+                                   UnidispClient **client) {
+  return createAlphaClear(manager, 1, client);
 }
 
 /* ---- colour ------------------------------------------------------------------------ */
@@ -155,17 +165,7 @@ int UnidispClientColour_create(Kelda_Context *engine, UnidispClient *manager, ui
 /* ---- null -------------------------------------------------------------------------- */
 
 int UnidispClientNull_create(UnidispClient *manager, UnidispClient **client) {
-  *client = nullptr;
-  AlphaClear *c = (AlphaClear *)Pal_Mem_calloc(1, sizeof(AlphaClear));
-  if (!c)
-    return 1;
-  UnidispClient_initialise(&c->base, alphaClearQuery, freeClient);
-  IUnidispRefMan_initialise(&c->refMan, manager);
-  IUnidispChangeMan_defaultInit(&c->changeMan, &c->refMan);
-  IUnidispDisplayable_defaultInit(&c->displayable, c, nullptr, 0);
-  IUnidispShowing_defaultInit(&c->showing, &c->base);
-  *client = &c->base;
-  return 0;
+  return createAlphaClear(manager, 0, client);
 }
 
 /* ---- box --------------------------------------------------------------------------- */

@@ -459,7 +459,7 @@ typedef struct Place {
   int32_t textAlign;
   int32_t direction;
   int32_t height; // -1 when absent
-  int32_t specKind, specValue; // -1 kind without a specification
+  int32_t specKind, specValue; // kind -1: no line-height rule
   int32_t grid;
   int fixedWidth;
   BoundingBox contentBox, floatBox;

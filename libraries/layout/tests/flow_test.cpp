@@ -338,7 +338,7 @@ TEST_F(Flow, LineHeights) {
   struct Case {
     const char *css;
     int32_t type;
-    int32_t specKind, specValue; // -1: no specification
+    int32_t specKind, specValue; // -1: no line-height rule
     int32_t grid;
     double points;
   } cases[] = {

@@ -51,7 +51,7 @@ public:
   void length(Edr_Obj group, int32_t property, int32_t value);
   void number(Edr_Obj group, int32_t property, int32_t value);
   void add(Edr_Obj group, const Edr_Style_Property *property);
-  // A line-height specification (KeldaLineHeight): kind 0 exact, 1 multiple
+  // A line-height rule (KeldaLineHeight): kind 0 exact, 1 multiple
   // (value in percent, 16.16), 2 at least, 3 extra space.
   void lineSpec(Edr_Obj group, int32_t kind, int32_t value);
   // Tab stops (KeldaTabstopArray): positions with their alignment kinds.
