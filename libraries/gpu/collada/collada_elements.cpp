@@ -405,12 +405,18 @@ Collada_Instance *createInstance(const char **attributes) {
   return i;
 }
 
+void ignoreStart(Collada_Parser *, const char *, const char **, void *) {}
 void nodeStart(Collada_Parser *parser, const char *name, const char **attributes, void *item);
 void nodeEnd(Collada_Parser *parser, const char *name, void *item);
 
 // A node record attached under the element name "node", or null.
 Collada_Node *createNode(Collada_Parser *parser, const char **attributes, Collada_Root *root, int32_t depth) {
-  if (depth > Collada_MaxNodeDepth) return nullptr;
+  if (depth > Collada_MaxNodeDepth) {
+    // Too deep: everything inside is ignored, and the node's own end pops
+    // this handler rather than its parent's.
+    Collada_Parser_attach(parser, "node", ignoreStart, nullptr, nullptr);
+    return nullptr;
+  }
   Collada_Node *n = newRecord<Collada_Node>();
   if (n == nullptr) return nullptr;
   Matrix_setIdentityMatrix(&n->matrix);
@@ -603,7 +609,9 @@ const LibraryKind Libraries[] = {
 void libraryStart(Collada_Parser *parser, const char *name, const char **attributes, void *item) {
   Collada_Library *l = (Collada_Library *)item;
   SList_Node *child = nullptr;
-  if (is(name, "geometry")) {
+  if (!is(name, l->childName)) {
+    return; // a library holds records of its own kind only
+  } else if (is(name, "geometry")) {
     Collada_Geometry *g = createNamed<Collada_Geometry>(attributes, 0);
     if (g && Collada_Parser_attach(parser, "geometry", geometryStart, nullptr, g)) child = &g->link;
     else if (g) destroyGeometry(g);
@@ -655,6 +663,7 @@ void rootStart(Collada_Parser *parser, const char *name, const char **, void *it
     Collada_Library *l = newRecord<Collada_Library>();
     if (l == nullptr) return;
     SList_init(&l->items);
+    l->childName = k.childName;
     Collada_append((SList *)((char *)root + k.rootList), &l->link);
     Collada_Parser_attach(parser, k.libraryName, libraryStart, nullptr, l);
     return;

@@ -40,6 +40,7 @@ enum { Collada_MaxParams = 9 };
 struct Collada_Library {
   SList_Node link;
   SList items;
+  const char *childName; // the one element kind this library holds
 };
 
 struct Collada_Binding {

@@ -203,6 +203,14 @@ TEST_F(Collada, HostileDocumentsAreRefusedOrBounded) {
   ASSERT_EQ(load(d.text()), 0);
   EXPECT_EQ(firstObject()->faceLists[0]->faceCount, 1);
 
+  // A library holds its own kind of record only: a node inside the
+  // geometries is not taken for a geometry.
+  d = Doc();
+  std::string text = d.text();
+  text.insert(text.find("<geometry id"), "<node id=\"stray\"><instance_geometry url=\"#tri\"/></node><material id=\"m2\"/>");
+  ASSERT_EQ(load(text), 0);
+  EXPECT_EQ(ControlRecorder_countObjects(control), 1);
+
   // Nodes that instance each other end.
   d = Doc();
   d.extraNodes = R"(<node id="a"><instance_node url="#b"/><instance_geometry url="#tri"/></node><node id="b"><instance_node url="#a"/></node>)";
@@ -210,8 +218,8 @@ TEST_F(Collada, HostileDocumentsAreRefusedOrBounded) {
   // n1, then a (with b, which cannot take a again), then b (with a inside).
   EXPECT_EQ(ControlRecorder_countObjects(control), 3);
 
-  // Deep nesting is cut off, not followed: what lies below the cut is seen
-  // by the deepest node kept.
+  // Deep nesting is cut off, not followed: what lies below the cut is
+  // ignored.
   d = Doc();
   std::string deep;
   for (int i = 0; i < 5000; i++) deep += "<node>";
@@ -219,7 +227,7 @@ TEST_F(Collada, HostileDocumentsAreRefusedOrBounded) {
   for (int i = 0; i < 5000; i++) deep += "</node>";
   d.extraNodes = deep;
   ASSERT_EQ(load(d.text()), 0);
-  EXPECT_EQ(ControlRecorder_countObjects(control), 2);
+  EXPECT_EQ(ControlRecorder_countObjects(control), 1);
 }
 
 TEST_F(Collada, FailuresWhileBuildingControlsLeaveNothingBehind) {
