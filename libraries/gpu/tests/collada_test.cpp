@@ -189,8 +189,14 @@ TEST_F(Collada, HostileDocumentsAreRefusedOrBounded) {
     EXPECT_EQ(control, nullptr);
   }
 
-  // Counts far beyond what the document holds.
+  // Element text beyond its cap refuses the document.
   Doc d;
+  d.positions = std::string(17 << 20, ' ') + "0 0 0 1 0 0 0 1 0";
+  EXPECT_EQ(load(d.text()), 1);
+  EXPECT_EQ(control, nullptr);
+
+  // Counts far beyond what the document holds.
+  d = Doc();
   d.floatCount = "2000000000";
   d.triangles = R"(<triangles count="1000000000"><input semantic="VERTEX" source="#verts" offset="0"/><p>0 1 2 2 1 0 5</p></triangles>)";
   ASSERT_EQ(load(d.text()), 0);
@@ -459,7 +465,9 @@ TEST_F(Collada, CorpusModelsBuildTheirCountedScenes) {
     EXPECT_EQ(load(text), c.result) << c.file;
     EXPECT_EQ(ControlRecorder_countObjects(control), c.objects) << c.file;
     EXPECT_EQ(ControlRecorder_countTriangles(control), c.triangles) << c.file;
-    if (c.result == 0) EXPECT_EQ(ControlRecorder_countControls(control), c.objects + 1) << c.file;
+    if (c.result == 0) {
+      EXPECT_EQ(ControlRecorder_countControls(control), c.objects + 1) << c.file;
+    }
   }
 }
 
