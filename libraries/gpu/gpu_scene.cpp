@@ -7,6 +7,7 @@
 #include "libraries/pixelcores/fx_object.h"
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 
 namespace {
@@ -17,13 +18,6 @@ const uint32_t FXCoreOwnBlend = 0x20;
 const uint32_t FXCoreDepthTest = 8;
 const uint32_t TexturedStyleBit = 0x20;
 
-char *copyName(const char *name) {
-  if (name == nullptr) return nullptr;
-  size_t n = strlen(name) + 1;
-  char *c = (char *)Pal_Mem_malloc(n);
-  if (c) memcpy(c, name, n);
-  return c;
-}
 
 void unlinkFromParent(Scene3D_Node *node) {
   Scene3D_Node *parent = node->parent;
@@ -179,7 +173,7 @@ Scene3D_Node *Scene3D_createNode(Scene3D_Node *parent, FXCore3D_Object *object, 
   node->flags = Scene3D_Dirty;
   node->alpha = 255;
   node->effectiveAlpha = 255;
-  node->name = copyName(name);
+  node->name = Ustring_strdup(name);
   node->nameHash = node->name ? fnvHashString(node->name, FnvStart) : 0;
   if (parent) Scene3D_appendChildNode(parent, node);
   return node;

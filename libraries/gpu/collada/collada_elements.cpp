@@ -6,19 +6,13 @@
 #include "libraries/gpu/collada/collada.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/platform/print/pal_number.h"
 
 namespace {
 
 const uint8_t DefaultColour[4] = {200, 200, 200, 255};
 
-char *copyString(const char *s) {
-  if (s == nullptr) return nullptr;
-  size_t n = strlen(s) + 1;
-  char *c = (char *)Pal_Mem_malloc(n);
-  if (c) memcpy(c, s, n);
-  return c;
-}
 
 // The value of the first attribute of that name, or null.
 const char *attribute(const char **attributes, const char *name) {
@@ -34,7 +28,7 @@ int copyAttribute(const char **attributes, const char *name, char **out) {
   const char *v = attribute(attributes, name);
   *out = nullptr;
   if (v == nullptr) return 1;
-  *out = copyString(v);
+  *out = Ustring_strdup(v);
   return *out != nullptr;
 }
 
@@ -223,7 +217,7 @@ Collada_Input *createInput(const char **attributes) {
   Collada_Input *input = newRecord<Collada_Input>();
   if (input == nullptr) return nullptr;
   input->semantic = kind;
-  input->source = copyString(source);
+  input->source = Ustring_strdup(source);
   if (input->source == nullptr) {
     Pal_Mem_free(input);
     return nullptr;
@@ -292,14 +286,14 @@ void sourceStart(Collada_Parser *parser, const char *name, const char **attribut
     int32_t n = count ? Pal_atoi(count) : 0;
     s->declaredCount = n > 0 ? n : 0;
     Pal_Mem_free(s->arrayId);
-    s->arrayId = copyString(attribute(attributes, "id"));
+    s->arrayId = Ustring_strdup(attribute(attributes, "id"));
   } else if (is(name, "accessor")) {
     const char *count = attribute(attributes, "count");
     const char *source = attribute(attributes, "source");
     if (count == nullptr || source == nullptr) return;
     Collada_Accessor *a = newRecord<Collada_Accessor>();
     if (a == nullptr) return;
-    a->source = copyString(source);
+    a->source = Ustring_strdup(source);
     if (a->source == nullptr) {
       Pal_Mem_free(a);
       return;
@@ -343,7 +337,7 @@ void meshStart(Collada_Parser *parser, const char *name, const char **attributes
     if (id == nullptr) return;
     Collada_Source *s = newRecord<Collada_Source>();
     if (s == nullptr) return;
-    s->id = copyString(id);
+    s->id = Ustring_strdup(id);
     if (s->id == nullptr) {
       Pal_Mem_free(s);
       return;
@@ -369,7 +363,7 @@ void meshStart(Collada_Parser *parser, const char *name, const char **attributes
     Collada_Vertices *v = newRecord<Collada_Vertices>();
     if (v == nullptr) return;
     SList_init(&v->inputs);
-    v->id = copyString(id);
+    v->id = Ustring_strdup(id);
     if (v->id == nullptr) {
       Pal_Mem_free(v);
       return;
@@ -397,7 +391,7 @@ Collada_Instance *createInstance(const char **attributes) {
   Collada_Instance *i = newRecord<Collada_Instance>();
   if (i == nullptr) return nullptr;
   SList_init(&i->bindings);
-  i->url = copyString(url);
+  i->url = Ustring_strdup(url);
   if (i->url == nullptr || !copyAttribute(attributes, "name", &i->name)) {
     destroyInstance(i);
     return nullptr;
@@ -433,7 +427,7 @@ Collada_Node *createNode(Collada_Parser *parser, const char **attributes, Collad
   if (root && n->id) {
     Collada_NodeEntry *e = newRecord<Collada_NodeEntry>();
     if (e) {
-      e->id = copyString(n->id);
+      e->id = Ustring_strdup(n->id);
       e->node = n;
       if (e->id) Collada_append(&root->nodeRegistry, &e->link);
       else Pal_Mem_free(e);
@@ -452,8 +446,8 @@ void nodeStart(Collada_Parser *parser, const char *name, const char **attributes
     if (symbol == nullptr || target == nullptr) return;
     Collada_Binding *b = newRecord<Collada_Binding>();
     if (b == nullptr) return;
-    b->symbol = copyString(symbol);
-    b->target = copyString(target);
+    b->symbol = Ustring_strdup(symbol);
+    b->target = Ustring_strdup(target);
     if (b->symbol == nullptr || b->target == nullptr) {
       destroyBinding(b);
       return;
@@ -501,7 +495,7 @@ void materialStart(Collada_Parser *, const char *name, const char **attributes, 
     const char *url = attribute(attributes, "url");
     if (url == nullptr) return;
     Pal_Mem_free(m->effect);
-    m->effect = copyString(url);
+    m->effect = Ustring_strdup(url);
   } else if (is(name, "setparam")) {
     const char *ref = attribute(attributes, "ref");
     if (ref && is(ref, "DIFFUSE")) m->diffusePending = 1;
@@ -527,7 +521,7 @@ void effectStart(Collada_Parser *, const char *name, const char **attributes, vo
   Collada_Effect *e = (Collada_Effect *)item;
   if (is(name, "newparam")) {
     Pal_Mem_free(e->currentParam);
-    e->currentParam = copyString(attribute(attributes, "sid"));
+    e->currentParam = Ustring_strdup(attribute(attributes, "sid"));
     e->inNewparam = 1;
   } else if (is(name, "surface")) {
     const char *type = attribute(attributes, "type");
@@ -557,7 +551,7 @@ void effectEnd(Collada_Parser *parser, const char *name, void *item) {
       e->diffuseRead = 1;
     }
   } else if (is(name, "init_from") && e->surface2D) {
-    char *id = copyString(Collada_Parser_text(parser));
+    char *id = Ustring_strdup(Collada_Parser_text(parser));
     if (id == nullptr) return;
     Pal_Mem_free(e->imageId);
     e->imageId = id;
@@ -570,7 +564,7 @@ void effectEnd(Collada_Parser *parser, const char *name, void *item) {
 void imageEnd(Collada_Parser *parser, const char *name, void *item) {
   Collada_Image *i = (Collada_Image *)item;
   if (is(name, "image")) Collada_Parser_detach(parser);
-  else if (is(name, "init_from") && i->file == nullptr) i->file = copyString(Collada_Parser_text(parser));
+  else if (is(name, "init_from") && i->file == nullptr) i->file = Ustring_strdup(Collada_Parser_text(parser));
 }
 
 void noStart(Collada_Parser *, const char *, const char **, void *) {}

@@ -12,6 +12,7 @@
 #include "libraries/gpu/gpu_scene.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/platform/print/pal_number.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "ui/interfaces/control_interfaces.h"
@@ -43,13 +44,6 @@ namespace {
 
 const int ReadBlock = 4096;
 
-char *copyString(const char *s) {
-  if (s == nullptr) return nullptr;
-  size_t n = strlen(s) + 1;
-  char *c = (char *)Pal_Mem_malloc(n);
-  if (c) memcpy(c, s, n);
-  return c;
-}
 
 void clearText(Collada_Parser *p) {
   Pal_Mem_free(p->text);
@@ -200,7 +194,7 @@ Collada_AttachInfo *Collada_AttachInfo_create(Collada_AttachInfo *parent, const 
   if (name == nullptr) return nullptr;
   Collada_AttachInfo *info = (Collada_AttachInfo *)Pal_Mem_calloc(1, sizeof *info);
   if (info == nullptr) return nullptr;
-  info->elementName = copyString(name);
+  info->elementName = Ustring_strdup(name);
   if (info->elementName == nullptr) {
     Pal_Mem_free(info);
     return nullptr;

@@ -16,6 +16,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/strings/text/ustring.h"
 
 namespace {
 
@@ -269,14 +270,12 @@ static Image_Handle *openImage(Collada_Root *root, const char *name) {
   Url_destroy(base);
   if (image == nullptr) return nullptr;
   Collada_LoadedImage *entry = (Collada_LoadedImage *)Pal_Mem_calloc(1, sizeof *entry);
-  size_t n = strlen(name) + 1;
-  char *copy = entry ? (char *)Pal_Mem_malloc(n) : nullptr;
+  char *copy = entry ? Ustring_strdup(name) : nullptr;
   if (copy == nullptr) {
     Pal_Mem_free(entry);
     Image_destroy(image);
     return nullptr;
   }
-  memcpy(copy, name, n);
   entry->name = copy;
   entry->image = image;
   Collada_append(&root->loadedImages, &entry->link);
