@@ -187,6 +187,21 @@ void drawView(Kelda_Context *ctx, PartialLayout *v, const std::string &name) {
   if (wasp) Wasp_finalise(ctx);
 }
 
+struct Seen {
+  int objects = 0;
+  std::vector<int32_t> offsets; // the y handed out with each partition's first object
+  Layout_Container *last = nullptr;
+};
+
+int seeObject(Edr_Layout_StaticObject *, void *data, Edr_Layout_Page *, Layout_Container *c,
+              Point p, int *) {
+  Seen *s = (Seen *)data;
+  s->objects++;
+  if (c != s->last) s->offsets.push_back(p.y);
+  s->last = c;
+  return 0;
+}
+
 std::vector<int> kinds(Part *block) {
   std::vector<int> v;
   for (Part *p = block->first; p != nullptr; p = p->next) v.push_back(p->kind);
@@ -218,6 +233,16 @@ TEST_F(Reflow, ALongDocumentPlacedPannedZoomedAndDrawn) {
     for (size_t i = 0; i + 1 < first.ys.size(); i++) EXPECT_LT(first.ys[i] + first.heights[i], H);
     EXPECT_GE(first.ys.back() + first.heights.back(), H);
     EXPECT_LT(first.ys.back(), H);
+    // The visual layer sees the same objects, placed where the view shows
+    // them: the partition's top at the screen top less its y.
+    Seen seen;
+    int options = 0; // from the reading position
+    ASSERT_EQ(PartialLayout_traverseStaticObjs(h.page, h.view, seeObject, &seen, &options), 0);
+    EXPECT_EQ(seen.objects, first.objects);
+    ASSERT_EQ(seen.offsets.size(), first.ys.size());
+    int32_t screenTop = PartialLayout_screenTopInDocUnits(h.view);
+    for (size_t i = 0; i < seen.offsets.size(); i++)
+      EXPECT_EQ(seen.offsets[i], screenTop - first.ys[i]) << i;
     int laidOut = 0;
     for (Part *p = rootPart->first; p != nullptr; p = p->next)
       if (p->kind == Part_Block && p->processed) laidOut++;
