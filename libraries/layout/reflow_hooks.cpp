@@ -373,6 +373,8 @@ int Block_process(void *record, void *blockObject, TabularContext *context) {
   Edr_Style_Context_destroy(style);
   destroyContent(s);
   Layout_State_destroy(s);
+  // As at the end of a layout pass, the document's style cache goes.
+  Edr_StyleData_destroyCache(doc->styleData);
   unlockCaches(doc);
   return err;
 }

@@ -12,7 +12,10 @@
 
 #include "libraries/edr/cde.h"
 #include "libraries/fonts/font.h"
+#include "libraries/layout/layout.h"
 #include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/screen.h"
@@ -460,5 +463,62 @@ TEST_F(Reflow, DisplaySideWalksWhileTheLayoutThreadLaysOutAgain) {
     ASSERT_FALSE(final.ys.empty());
     EXPECT_LE(final.ys[0], 3640);
     EXPECT_GT(final.objects, 0);
+  });
+}
+
+namespace {
+
+struct FailureRun {
+  Kelda_Context *ctx;
+  Edr *doc;
+};
+
+// Lays the document out reflowed, then places, draws, pans and zooms the
+// view; everything is given back at the end.
+int reflowWorkload(void *data) {
+  FailureRun *f = (FailureRun *)data;
+  markChanged(f->doc);
+  f->doc->isRoot = 0;
+  f->ctx->cde->flowMode = 2;
+  f->ctx->cde->flowModeParameter = 3 * Inch;
+  int err = FlowDoc_layout(f->doc);
+  f->ctx->cde->flowMode = 0;
+  f->ctx->cde->flowModeParameter = 0;
+  Edr_Layout_Page *page = nullptr;
+  if (Edr_Layout_getPage(&page, f->doc, 0, 0, Edr_Layout_Lock_Read) == 0) {
+    PartialLayout *v = page->root != nullptr ? page->root->reflow : nullptr;
+    if (v != nullptr) {
+      Drawn d;
+      PartialLayout_setPlacement(v, Scale, ScreenW, ScreenH, 0x10000, 0);
+      PartialLayout_renderArea(v, draw, nullptr, &d, nullptr);
+      PartialLayout_setPlacement(v, Scale, ScreenW, ScreenH, 0x10000, 300);
+      PartialLayout_setPlacement(v, Scale, ScreenW, ScreenH, 0x20000, 300);
+      PartialLayout_renderArea(v, draw, nullptr, &d, nullptr);
+      int32_t range, position;
+      PartialLayout_getScrollPos(v, &range, &position);
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  }
+  Edr_Layout_destroyPageList(f->doc);
+  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
+  return err;
+}
+
+} // namespace
+
+TEST_F(Reflow, EveryAllocationFailureEndsCleanly) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    for (int i = 0; i < 4; i++) b.para(s, nullptr, Words);
+    Edr_Obj outer = b.block(s, "margin-left:6pt; background-color:#ccc; height:0.5in");
+    b.para(outer, nullptr, "nested");
+    FailureRun f = {ctx, doc};
+    ASSERT_EQ(reflowWorkload(&f), 0); // opens the fonts
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(reflowWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault << " leaked " << report.leakedBytes;
+    EXPECT_GT(report.runs, 100u);
   });
 }
