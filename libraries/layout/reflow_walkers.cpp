@@ -260,12 +260,21 @@ int renderPartition(TabularWalker *walker, Part *, Part *part, const BoundingBox
 int renderSubdoc(TabularWalker *walker, Part *sub) {
   RenderWalker *rw = (RenderWalker *)walker;
   int holds = rw->start.subdoc == sub;
-  if (!walker->handling && !holds) return 0;
+  if (!walker->handling && !holds && rw->atomicSearch) return 0;
   TabularStructure *outer = rw->ts;
   TabularStructure *nested = TabularStructure_lockSubdoc(sub);
   if (nested == nullptr) {
     TabularStructure_unlockSubdoc(sub);
     walker->handling = 1;
+    return 0;
+  }
+  if (!walker->handling && !holds) {
+    // Above the view: positioned at its end, not drawn.
+    Part *root = TabularStructure_getRootPart(nested);
+    TabularPosition p = {TabularPosition_End, nullptr, root, firstChildOf(nested, root, 1), 0, 0,
+                         0};
+    TabularStructure_setPos(nested, &p);
+    TabularStructure_unlockSubdoc(sub);
     return 0;
   }
   TabularPosition saved = rw->start;

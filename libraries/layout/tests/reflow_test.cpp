@@ -427,6 +427,30 @@ TEST(ReflowStructure, NestedSubdocumentsAndTheTenLevelStack) {
   EXPECT_EQ(inner.kind, 1);
   EXPECT_EQ(inner.offset, Inch / 4);
   TabularStructure_finaliseDocStack(&stack);
+  // Drawn from there: the quarter inch left of the fifth level's first
+  // partition, then its half inch, the sixth level's, and so on down, each
+  // nested document announced before and after its content.
+  struct Rendered {
+    std::vector<int32_t> ys;
+    int before = 0, after = 0;
+  } rendered;
+  auto onItem = [](const TabularContent *c, void *data) {
+    Rendered *r = (Rendered *)data;
+    if (c->kind == 0) r->ys.push_back(c->y);
+    if (c->kind == 1) r->before++;
+    if (c->kind == 2) {
+      r->after++;
+      EXPECT_GE(c->yAfter, c->y);
+    }
+    return 0;
+  };
+  ASSERT_EQ(TabularStructure_renderArea(outer, onItem, nullptr, &rendered, nullptr), 0);
+  ASSERT_GE(rendered.ys.size(), 5u);
+  EXPECT_EQ(rendered.ys[0], -Inch / 4);
+  for (size_t i = 1; i < rendered.ys.size(); i++)
+    EXPECT_EQ(rendered.ys[i], rendered.ys[i - 1] + Inch / 2) << i;
+  EXPECT_EQ(rendered.before, rendered.after);
+  EXPECT_GT(rendered.before, 0);
   // Back up by the same amount: the start again.
   ASSERT_EQ(TabularStructure_pan(outer, -(5 * Inch / 2 + Inch / 4)), 0);
   TabularPosition p;
