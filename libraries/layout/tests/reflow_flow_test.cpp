@@ -522,3 +522,48 @@ TEST_F(Reflow, EveryAllocationFailureEndsCleanly) {
     EXPECT_GT(report.runs, 100u);
   });
 }
+
+TEST_F(Reflow, LowMemoryShedsLaidOutBlocksAndALaterWalkRebuildsThem) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    longDocument(b, 12);
+    layOut(doc);
+    Held h(doc);
+    ASSERT_NE(h.view, nullptr);
+    PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, 0);
+    Drawn before = render(h.view);
+    ASSERT_FALSE(before.ys.empty());
+    // Memory runs low: the walk's reserve is had, its probe fails (the
+    // second allocation: everything in view is laid out already).
+    Pal_Mem_Test_failAllocation(2, 1);
+    Drawn low = render(h.view);
+    Pal_Mem_Test_disarm();
+    EXPECT_EQ(low.ys, before.ys) << "drawn in full instead of failing";
+    // Every block the walk left (all but the one it stopped in, at the
+    // bottom of the view) was shed and waits to be laid out again.
+    Part *rootPart = TabularStructure_getRootPart(h.ts());
+    int left = 0;
+    for (Part *p = rootPart->first; p != nullptr; p = p->next) {
+      if (p->kind != Part_Block || !p->processed) continue;
+      int shed = 0, partitions = 0;
+      for (Part *c = p->first; c != nullptr; c = c->next) {
+        partitions++;
+        Edr_Layout_ContainerRef *ref = TabularStructure_getPartitionContent(c);
+        if (ref == nullptr) shed++;
+        Edr_Layout_ContainerRef_release(ref);
+      }
+      EXPECT_TRUE(shed == 0 || shed == partitions);
+      if (shed == partitions) {
+        EXPECT_EQ(p->laidOut, 0);
+        left++;
+      }
+    }
+    EXPECT_GE(left, (int)before.ys.size() - 2);
+    // Memory is back: the next walk lays the blocks out again, the same.
+    Drawn again = render(h.view);
+    EXPECT_EQ(again.ys, before.ys);
+    EXPECT_EQ(again.heights, before.heights);
+    EXPECT_EQ(again.objects, before.objects);
+  });
+}
