@@ -4,6 +4,7 @@
 // exactly as the layout hooks do it (parts recorded at the cursor, reused on
 // the next layout).
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <memory>
 #include <string>
@@ -329,6 +330,57 @@ TEST(ReflowStructure, RelayoutReusesPartsAndADifferentSequenceIsAMismatch) {
   TabularStructure_invalidate(d.ts);
   Recorder mismatch = recorder(1, 1);
   EXPECT_EQ(TabularStructure_walk(d.ts, &mismatch.w, nullptr), 4113);
+}
+
+TEST(ReflowStructure, DeeplyNestedBlocksAreWalkedInvalidatedAndDestroyed) {
+  // Nested blocks are laid out one by one, so nothing bounds their depth:
+  // no operation on the tree may recurse over it. The structure is used on
+  // a thread with a small stack that a recursion this deep would overflow.
+  const int Depth = 20000;
+  Item deepest = B({P(0.25)});
+  for (int i = 1; i < Depth; i++) {
+    Item n{'B', 0, {}};
+    n.children.push_back(P(0.25));
+    n.children.push_back(std::move(deepest));
+    deepest = std::move(n);
+  }
+  std::vector<Item> content;
+  content.push_back(std::move(deepest));
+  Doc d(std::move(content));
+  struct Run {
+    Doc *d;
+    size_t partitions = 0;
+    int32_t position = 0, kind = 0;
+  } run{&d};
+  auto body = [](void *arg) -> void * {
+    Run *r = (Run *)arg;
+    TabularStructure *ts = r->d->ts;
+    TabularStructure_setScreenDimensions(ts, 6 * Inch, 4 * Inch);
+    Recorder rec = recorder(1, 1);
+    if (TabularStructure_walk(ts, &rec.w, nullptr) != 0) return nullptr;
+    r->partitions = rec.partitions.size();
+    TabularStructure_invalidate(ts);
+    TabularStructure_pan(ts, 3640 + Depth / 2 * (Inch / 4));
+    TabularPosition p;
+    TabularStructure_getPos(ts, &p);
+    r->kind = p.kind;
+    int32_t range = 0;
+    TabularStructure_getScrollPos(ts, &range, &r->position);
+    TabularStructure_destroy(ts);
+    r->d->ts = nullptr;
+    return nullptr;
+  };
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t t;
+  ASSERT_EQ(pthread_create(&t, &attr, body, &run), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(run.partitions, (size_t)Depth);
+  EXPECT_EQ(run.kind, 1);
+  EXPECT_EQ(run.position, 3640 + Depth / 2 * (Inch / 4));
+  EXPECT_EQ(d.ts, nullptr);
 }
 
 TEST(ReflowStructure, EstimatedBoxesForBlocksLaidOutAtAnotherWidth) {
