@@ -246,6 +246,11 @@ TEST_F(Reflow, ALongDocumentPlacedPannedZoomedAndDrawn) {
     int32_t screenTop = PartialLayout_screenTopInDocUnits(h.view);
     for (size_t i = 0; i < seen.offsets.size(); i++)
       EXPECT_EQ(seen.offsets[i], screenTop - first.ys[i]) << i;
+    // From the top: the same places (the view is at the top already).
+    Seen all;
+    options = PartialLayout_TraverseFromTop;
+    ASSERT_EQ(PartialLayout_traverseStaticObjs(h.page, h.view, seeObject, &all, &options), 0);
+    EXPECT_EQ(all.offsets, seen.offsets);
     int laidOut = 0;
     for (Part *p = rootPart->first; p != nullptr; p = p->next)
       if (p->kind == Part_Block && p->processed) laidOut++;
@@ -261,6 +266,15 @@ TEST_F(Reflow, ALongDocumentPlacedPannedZoomedAndDrawn) {
     drawView(ctx, h.view, "reflow_down");
     ASSERT_FALSE(down.ys.empty());
     EXPECT_LE(down.ys[0], 0);
+    // From the top while reading further down: the top partitions lie
+    // above the view, the first drawn one where the drawing has it.
+    Seen fromTop;
+    options = PartialLayout_TraverseFromTop;
+    ASSERT_EQ(PartialLayout_traverseStaticObjs(h.page, h.view, seeObject, &fromTop, &options), 0);
+    ASSERT_GT(fromTop.offsets.size(), down.ys.size());
+    size_t above = fromTop.offsets.size() - down.ys.size();
+    for (size_t i = 0; i < down.ys.size(); i++)
+      EXPECT_EQ(fromTop.offsets[above + i], PartialLayout_screenTopInDocUnits(h.view) - down.ys[i]);
     PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, 0);
     TabularStructure_getPos(h.ts(), &p1);
     EXPECT_EQ(p1.kind, p0.kind);
