@@ -800,6 +800,14 @@ TEST(PartialLayoutView, PlacementPansZoomsAndScrollState) {
   dy = 100000;
   PartialLayout_restrictPan(v, &dx, &dy, &bottom, &top);
   EXPECT_NEAR(dy, range, 1);
+  // A sideways pan with no atomic part in view moves nothing sideways and
+  // restricts the vertical pan as usual.
+  dx = 30;
+  dy = -50;
+  PartialLayout_restrictPan(v, &dx, &dy, &bottom, &top);
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, 0);
+  EXPECT_EQ(bottom, (int32_t)0x80000000);
 
   // Zoom 2: the partition at the top keeps the relative place.
   PartialLayout_setPlacement(v, scale, W, H, 0x10000, 96 + 48 + 5); // half-way in the 2nd
@@ -832,6 +840,28 @@ TEST(PartialLayoutView, AShortDocumentStaysAtTheTopMargin) {
   PartialLayout_scrollPossible(v, &up, &down);
   EXPECT_EQ(up, 0);
   EXPECT_EQ(down, 0);
+  PartialLayout_destroy(v);
+  d->ts = nullptr;
+  delete d;
+}
+
+TEST(PartialLayoutView, SidewaysPansMoveTheWidePictureInTheMiddle) {
+  Item pic{'A', 8 * Inch, {}};
+  Doc *d = new Doc({P(1), pic, P(1)});
+  PartialLayout *v = nullptr;
+  ASSERT_EQ(PartialLayout_create(d->ts, &v), 0);
+  PartialLayout_setPlacement(v, 96, 576, 288, 0x10000, 0); // 6 x 3 inches
+  int32_t dx = 48, dy = 20, bottom = 0, top = 0;
+  PartialLayout_restrictPan(v, &dx, &dy, &bottom, &top);
+  EXPECT_EQ(dx, 48) << "half an inch sideways";
+  EXPECT_EQ(dy, 20) << "the vertical pan is left alone once something moved";
+  int32_t screenTop = PartialLayout_screenTopInDocUnits(v);
+  EXPECT_EQ(top, screenTop - (3640 + Inch));
+  EXPECT_EQ(bottom, screenTop - (3640 + 2 * Inch));
+  // No further than the picture's right edge allows.
+  dx = 10000;
+  PartialLayout_restrictPan(v, &dx, &dy, &bottom, &top);
+  EXPECT_EQ(dx, (8 * Inch - 6 * Inch + 2 * (6 * Inch / 50) - Inch / 2) * 96 / Inch);
   PartialLayout_destroy(v);
   d->ts = nullptr;
   delete d;
