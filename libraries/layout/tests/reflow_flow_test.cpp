@@ -435,40 +435,61 @@ TEST_F(Reflow, DisplaySideWalksWhileTheLayoutThreadLaysOutAgain) {
     longDocument(b, 40);
     layOut(doc);
     Edr *d = doc;
-    Pal_Thread_Semaphore done;
+    Pal_Thread_Semaphore done, holding, go, passDone;
     ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &done, 0, 2), 0);
-    int walks = 0, passes = 0;
-    // The display side: place, pan and draw, one page hold at a time.
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &passDone, 0, 1), 0);
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &holding, 0, 1), 0);
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &go, 0, 1), 0);
+    const int Rounds = 4;
+    int walks = 0, passes = 0, inPass = 0, overlapped = 0;
+    // The display side holds the page, lets the layout thread start a pass
+    // (which then waits for the page to be given back before it can change
+    // the page list) and places, pans and draws meanwhile, laying blocks
+    // out on demand.
     start([&] {
-      for (int i = 0; i < 12; i++) {
-        Held h(d);
-        if (h.view != nullptr) {
-          PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, (i % 4) * 150);
-          if (!render(h.view).ys.empty()) walks++;
+      for (int i = 0; i < Rounds; i++) {
+        {
+          Held h(d);
+          Pal_Thread_semaphoreSignal(&holding);
+          Pal_Thread_semaphoreWait(&go);
+          if (h.view != nullptr) {
+            PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, i * 150);
+            if (!render(h.view).ys.empty()) walks++;
+            if (inPass) overlapped++;
+          }
         }
-        Pal_Thread_allowYield(ctx);
+        // The page is given back; the pass finishes before the next hold.
+        Pal_Thread_semaphoreWait(&passDone);
       }
       Pal_Thread_semaphoreSignal(&done);
     });
-    // The layout thread: the sections laid out again, new structures made.
+    // The layout thread: the section laid out again, a new structure made.
     start([&] {
-      for (int i = 0; i < 4; i++) {
+      for (int i = 0; i < Rounds; i++) {
+        Pal_Thread_semaphoreWait(&holding);
         markChanged(d);
         d->isRoot = 0;
         ctx->cde->flowMode = 2;
         ctx->cde->flowModeParameter = 3 * Inch;
+        inPass = 1;
+        Pal_Thread_semaphoreSignal(&go);
         if (FlowDoc_layout(d) == 0) passes++;
-        Pal_Thread_allowYield(ctx);
+        inPass = 0;
+        Pal_Thread_semaphoreSignal(&passDone);
       }
       Pal_Thread_semaphoreSignal(&done);
     });
     Pal_Thread_semaphoreWait(&done);
     Pal_Thread_semaphoreWait(&done);
     Pal_Thread_semaphoreDestroy(&done);
+    Pal_Thread_semaphoreDestroy(&holding);
+    Pal_Thread_semaphoreDestroy(&go);
+    Pal_Thread_semaphoreDestroy(&passDone);
     ctx->cde->flowMode = 0;
     ctx->cde->flowModeParameter = 0;
-    EXPECT_EQ(walks, 12);
-    EXPECT_EQ(passes, 4);
+    EXPECT_EQ(walks, Rounds);
+    EXPECT_EQ(passes, Rounds);
+    EXPECT_EQ(overlapped, Rounds) << "every walk ran while a layout pass was in progress";
     Held h(d);
     ASSERT_NE(h.view, nullptr);
     PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, 0);
