@@ -6,6 +6,7 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/partial_layout.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -139,10 +140,33 @@ int Edr_Visual_traverseStaticObjsInContainer(Edr_Layout_Page *page, Layout_Conta
   return treeWalk(page, container, objectsOfContainer, &w, stop, 1);
 }
 
+namespace {
+
+struct ReflowWalk {
+  Edr_Visual_ObjFn fn;
+  void *data;
+  int *stop; // the caller's flag
+};
+
+int reflowObject(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page,
+                 Layout_Container *c, Point offset, int *stop) {
+  ReflowWalk *w = (ReflowWalk *)data;
+  int r = w->fn(o, w->data, page, c, offset, w->stop);
+  *stop = *w->stop;
+  return r;
+}
+
+} // namespace
+
 int Edr_Visual_traverseStaticObjsInSinglePage(Edr_Layout_Page *page, Edr_Visual_ObjFn fn,
                                               void *data, int *stop) {
-  // Reflowed pages are walked through their containers as well: the reflow
-  // view keeps the page's own containers.
+  // A reflowed page's objects live in its reflow view: the objects in view,
+  // each with the offset that places it in the view.
+  if (page->root != nullptr && page->root->reflow != nullptr) {
+    ReflowWalk r = {fn, data, stop};
+    int options = 0;
+    return PartialLayout_traverseStaticObjs(page, page->root->reflow, reflowObject, &r, &options);
+  }
   ObjWalk w = {fn, data};
   return Edr_Visual_traverseStaticContainerTree(page, page->root, objectsOfContainer, &w, stop);
 }
@@ -600,16 +624,34 @@ int Layout_queueObjectUpdate(Kelda_Context *, Edr *doc, Edr_Obj obj, void *w1, v
   return err == Edr_Display_Error_NoFunction ? 0 : err;
 }
 
-int Edr_Layout_getScrollPos(Edr *doc, int32_t section, int32_t pageNumber, int32_t *, int32_t *) {
+int Edr_Layout_getScrollPos(Edr *doc, int32_t section, int32_t pageNumber, int32_t *range,
+                            int32_t *position) {
   Edr_Layout_Page *page = nullptr;
   int err = Edr_Layout_getPage(&page, doc, section, pageNumber, Edr_Layout_Lock_Read);
   if (err != 0) return err;
-  // Reflowed pages keep their scroll state in their reflow view, which
-  // pages do not have yet: the outputs are left as they are.
+  // Reflowed pages keep their scroll state in their reflow view; the
+  // outputs of other pages are left as they are.
+  if (page->root != nullptr && page->root->reflow != nullptr) {
+    int32_t r = 0, p = 0;
+    err = PartialLayout_getScrollPos(page->root->reflow, &r, &p);
+    if (err == 0 && range != nullptr) *range = r;
+    if (err == 0 && position != nullptr) *position = p;
+  }
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  return 0;
+  return err;
 }
 
-int Edr_Layout_scrollPossible(Edr *doc, int32_t section, int32_t pageNumber, int32_t *, int32_t *) {
-  return Edr_Layout_getScrollPos(doc, section, pageNumber, nullptr, nullptr);
+int Edr_Layout_scrollPossible(Edr *doc, int32_t section, int32_t pageNumber, int32_t *up,
+                              int32_t *down) {
+  Edr_Layout_Page *page = nullptr;
+  int err = Edr_Layout_getPage(&page, doc, section, pageNumber, Edr_Layout_Lock_Read);
+  if (err != 0) return err;
+  if (page->root != nullptr && page->root->reflow != nullptr) {
+    int32_t u = 2, d = 2;
+    PartialLayout_scrollPossible(page->root->reflow, &u, &d);
+    if (up != nullptr) *up = u;
+    if (down != nullptr) *down = d;
+  }
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  return 0;
 }

@@ -108,8 +108,11 @@ int Edr_Visual_getAnchor(struct Edr *doc, struct Edr_Object *obj, int32_t textOf
 // gives 0.
 int Layout_queueObjectUpdate(Kelda_Context *ctx, struct Edr *doc, struct Edr_Object *obj,
                              void *w1, void *w2, int mode, int flag);
-// Scroll state of a reflowed page; pages shown otherwise leave the outputs
-// alone. 0 or the page lookup's error.
-int Edr_Layout_getScrollPos(struct Edr *doc, int32_t section, int32_t page, int32_t *x, int32_t *y);
-int Edr_Layout_scrollPossible(struct Edr *doc, int32_t section, int32_t page, int32_t *horizontal,
-                              int32_t *vertical);
+// Scroll state of a reflowed page: its scroll range and position in screen
+// units, or whether it can still scroll up and down (0, 1, or 2 while not
+// yet known). Pages shown otherwise leave the outputs alone. 0, the page
+// lookup's error or the reflow walk's error.
+int Edr_Layout_getScrollPos(struct Edr *doc, int32_t section, int32_t page, int32_t *range,
+                            int32_t *position);
+int Edr_Layout_scrollPossible(struct Edr *doc, int32_t section, int32_t page, int32_t *up,
+                              int32_t *down);
