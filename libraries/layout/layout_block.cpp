@@ -1056,7 +1056,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       box.y1 += pl.padding.top + pl.borders.top;
       box.y0 -= pl.padding.bottom + pl.borders.bottom;
       Edr_Layout_StaticObject *border = nullptr;
-      err = Layout_Utils_makeBorderObject(s, style, block, &box, &pl.borders, 1, &border);
+      // A cell's borders and background are drawn by its table.
+      if (cb->display != Edr_StyleV_TableCell)
+        err = Layout_Utils_makeBorderObject(s, style, block, &box, &pl.borders, 1, &border);
       if (err == 0 && border != nullptr) {
         if (Edr_Layout_List_setZorder(s->list, 0) == nullptr) {
           Edr_Layout_StaticObject_destroy(border);
