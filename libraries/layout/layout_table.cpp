@@ -4,6 +4,7 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/fonts/font.h"
+#include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
@@ -875,15 +876,44 @@ int prepareTable(Table *t, Layout_State *s, Edr_Obj table, Edr_Style_Context *st
   return err;
 }
 
+// The widths of a table kept on its group for the rest of the pass (the
+// walk drops them before it lays a section out).
+typedef struct Layout_ObjData {
+  int32_t minimum, maximum, width;
+} Layout_ObjData;
+
 int tableMinMax(Layout_State *s, Edr_Obj table, Edr_Style_Context *style, int32_t *minimum,
                 int32_t *maximum, int32_t *width) {
+  Layout_ObjData *cached = (Layout_ObjData *)Edr_getObjectLayoutData(s->doc, table);
+  if (cached != nullptr) {
+    *minimum = cached->minimum;
+    *maximum = cached->maximum;
+    *width = cached->width;
+    return 0;
+  }
   Table t;
   int err = prepareTable(&t, s, table, style);
   *minimum = t.minimum;
   *maximum = t.maximum;
   *width = t.width;
   Table_free(&t);
+  if (err == 0) {
+    cached = (Layout_ObjData *)Pal_Mem_malloc(sizeof(Layout_ObjData));
+    if (cached != nullptr) {
+      *cached = Layout_ObjData{*minimum, *maximum, *width};
+      Edr_setObjectLayoutData(s->doc, table, cached);
+    }
+  }
   return err;
+}
+
+int dropData(Edr *doc, Edr_Obj obj, int *, int *, void *) {
+  void *data = Edr_getObjectLayoutData(doc, obj);
+  if (data != nullptr) {
+    Edr_setObjectLayoutData(doc, obj, nullptr);
+    Layout_ObjData_destroy(data);
+  }
+  return 0;
 }
 
 /* ---- placing ----------------------------------------------------------------------------- */
@@ -1069,6 +1099,19 @@ typedef struct Placement {
   int32_t docType;
 } Placement;
 
+// Takes box (and the margin below it) from the packer and joins it to the
+// state's block box. Nothing flows beside a table that does not float.
+int placeBand(Layout_State *s, const Placement *pl, BoundingBox box, int32_t bottomMargin) {
+  Layout_Box_join(&s->blockBox, &box);
+  box.y0 = sat((int64_t)box.y0 - bottomMargin);
+  const BoundingBox *la = Packer_getLayoutArea(s->packer);
+  if (!pl->floats) {
+    if (box.x0 > la->x0) box.x0 = la->x0;
+    if (box.x1 < la->x1) box.x1 = la->x1;
+  }
+  return box.y0 < box.y1 ? Packer_place(s->packer, &box) : 0;
+}
+
 // Emits rows [r0, r1) with the part's top at top and its left edge at x:
 // the table's box, each cell's box and content, into the state's list;
 // the part's box goes into the packer. *height gets the part's height.
@@ -1138,17 +1181,7 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   if (err != 0) Edr_Layout_List_destroyContent(part);
   Edr_Layout_List_destroy(part);
   if (err != 0) return err;
-  Layout_Box_join(&s->blockBox, &tb);
-  // Nothing flows beside a table that does not float.
-  BoundingBox band = tb;
-  band.y0 = sat((int64_t)band.y0 - bottomMargin);
-  const BoundingBox *la = Packer_getLayoutArea(s->packer);
-  if (!pl->floats) {
-    if (band.x0 > la->x0) band.x0 = la->x0;
-    if (band.x1 < la->x1) band.x1 = la->x1;
-  }
-  if (band.y0 < band.y1) err = Packer_place(s->packer, &band);
-  return err;
+  return placeBand(s, pl, tb, bottomMargin);
 }
 
 // The end of the run of rows starting at r0 that no cell spans across.
@@ -1295,10 +1328,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     Edr_Layout_List_destroy(captionList);
     captionList = nullptr;
     BoundingBox cb = {x, sat((int64_t)top - captionHeight), sat((int64_t)x + pl.width), top};
-    if (err == 0 && captionHeight > 0) {
-      Layout_Box_join(&s->blockBox, &cb);
-      if (cb.y0 < cb.y1) err = Packer_place(s->packer, &cb);
-    }
+    if (err == 0 && captionHeight > 0) err = placeBand(s, &pl, cb, 0);
     top = cb.y0;
   }
   int32_t r0 = 0;
@@ -1336,12 +1366,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   if (err == 0 && captionList != nullptr) {
     Edr_Layout_List_moveByOffset(captionList, x - pl.X, top);
     err = Edr_Layout_List_concatenate(s->list, captionList);
-    BoundingBox cb = {x, sat((int64_t)top - captionHeight - bottomMargin),
-                      sat((int64_t)x + pl.width), top};
-    if (err == 0 && captionHeight > 0) {
-      Layout_Box_join(&s->blockBox, &cb);
-      if (cb.y0 < cb.y1) err = Packer_place(s->packer, &cb);
-    }
+    BoundingBox cb = {x, sat((int64_t)top - captionHeight), sat((int64_t)x + pl.width), top};
+    if (err == 0 && captionHeight > 0) err = placeBand(s, &pl, cb, bottomMargin);
   }
   if (captionList != nullptr) {
     if (err != 0) Edr_Layout_List_destroyContent(captionList);
@@ -1410,4 +1436,6 @@ int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Ob
   return (*state)->processBlock(state, style, block, margin);
 }
 
-void Edr_Layout_Table_dropCache(Edr *, Edr_Obj) {}
+void Edr_Layout_Table_dropCache(Edr *doc, Edr_Obj section) {
+  if (doc != nullptr && section != nullptr) Edr_traverse(doc, dropData, nullptr, nullptr, 1, section);
+}

@@ -33,7 +33,7 @@ int Layout_processTable(Layout_State **state, struct Edr_Style_Context *style,
                         struct Edr_Object *table, struct Margin *margin);
 int Layout_processColumns(Layout_State **state, struct Edr_Style_Context *style,
                           struct Edr_Object *block, struct Margin *margin);
-// Table layouts are not cached between passes; nothing to drop.
+// Drops the table widths kept on the groups of a section.
 void Edr_Layout_Table_dropCache(Edr *doc, struct Edr_Object *section);
 
 // The minimum width (widest piece that cannot be broken) and maximum width
