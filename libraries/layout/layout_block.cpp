@@ -807,7 +807,17 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         }
         continue;
       }
-      if (t != Edr_ObjectType_Text) continue; // paths, images and views: not laid out here
+      if (t == Edr_ObjectType_Image) {
+        int r = Layout_processImage(s, iter, &item);
+        if (r == Layout_Status_NoRoom) {
+          status = 0;
+        } else if (r != 0) {
+          err = r;
+          break;
+        }
+        continue;
+      }
+      if (t != Edr_ObjectType_Text) continue; // paths and views: not laid out here
       Layout_TextAttrs attrs;
       err = Layout_getTextAttrs(s, item.style, &attrs);
       if (err != 0) break;

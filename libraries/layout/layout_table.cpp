@@ -571,6 +571,19 @@ int widthsForBlock(WidthsState *w, Edr_Obj block, Edr_Style_Context *style, int 
       err = widthsForText(w, child, style, fixedWidth, child == firstChild, isLast, atLineStart);
       continue;
     }
+    if (type == Edr_ObjectType_Image) {
+      Layout_Item item = {};
+      item.style = style;
+      item.object = child;
+      int32_t iw = 0;
+      err = Layout_Image_getWidth(s, &item, &iw);
+      allowBreak(w);
+      continueWord(w, iw);
+      continueLine(w, iw);
+      allowBreak(w);
+      *atLineStart = 0;
+      continue;
+    }
     if (type != Edr_ObjectType_Group) continue;
     Edr_Style_Context *cs = nullptr;
     err = Edr_Style_Context_create(s->doc, &cs, style, child);

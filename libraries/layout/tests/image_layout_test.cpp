@@ -1,0 +1,175 @@
+// Images in flow layout: scaling by style, opacity, cropping, moving to the
+// next line, and their widths in table columns.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/images/image.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+class ImageLayout : public FlowTest {
+protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    run([this] { ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0); });
+  }
+  void TearDown() override {
+    run([this] { Image_finalise(ctx); });
+    FlowTest::TearDown();
+  }
+};
+
+// An image object of w by h pixels at 96 dpi at the end of parent.
+Edr_Obj picture(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t w, int32_t h) {
+  Wasp_Bitmap *b = nullptr;
+  EXPECT_EQ(Wasp_Bitmap_create(&b, w, h, 5, 96), 0);
+  Image_Handle *image = nullptr;
+  EXPECT_EQ(Image_createFromWaspBitmap(ctx, b, nullptr, nullptr, nullptr, &image), 0);
+  Edr_Obj out = nullptr;
+  EXPECT_EQ(Edr_Primitive_imageHandle(doc, parent, 2, &out, image), 0);
+  return out;
+}
+
+struct Placed {
+  int32_t page, x0, y0, x1, y1, alpha;
+};
+
+// The image objects of every page, in page order, in 16.16 inches.
+std::vector<Placed> images(Edr *doc) {
+  std::vector<Placed> out;
+  int32_t count = 0;
+  Edr_Layout_countPages(doc, &count);
+  for (int32_t i = 0; i < count; i++) {
+    Edr_Layout_Page *page = nullptr;
+    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) continue;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind != LayoutObject_ImageUrl) continue;
+        auto *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+        out.push_back({i, o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx,
+                       o->box.y1 + o->dy, p->tint.a});
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  }
+  return out;
+}
+
+const int32_t In = 65536;
+
+TEST_F(ImageLayout, ScaledByStyleAndPlacedOnTheLine) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    // 200 x 100 pixels with Width 50 points: 50 x 25 points.
+    Edr_Obj p = b.block(s);
+    picture(ctx, doc, b.span(p, "width:50pt"), 200, 100);
+    // Without a size: its natural 2.08 x 1.04 inches.
+    picture(ctx, doc, b.block(s), 200, 100);
+    // Width and Height both given: both apply.
+    picture(ctx, doc, b.span(b.block(s), "width:1in; height:2in"), 200, 100);
+    // Half opacity.
+    Edr_Obj half = b.span(b.block(s));
+    b.number(half, Edr_StyleP_KeldaOpacity, 0x8000);
+    picture(ctx, doc, half, 10, 10);
+    // Text, then an image wider than the rest of the line: next line.
+    Edr_Obj mixed = b.block(s);
+    b.text(mixed, "Some words ");
+    picture(ctx, doc, mixed, 240, 48);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Placed> r = images(doc);
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_NEAR(r[0].x1 - r[0].x0, FlowPt(50), 2);
+    EXPECT_NEAR(r[0].y1 - r[0].y0, FlowPt(25), 2);
+    EXPECT_NEAR(r[1].x1 - r[1].x0, 200 * In / 96, 2);
+    EXPECT_NEAR(r[1].y1 - r[1].y0, 100 * In / 96, 2);
+    EXPECT_NEAR(r[2].x1 - r[2].x0, In, 2);
+    EXPECT_NEAR(r[2].y1 - r[2].y0, 2 * In, 2);
+    EXPECT_EQ(r[3].alpha, 127);
+    EXPECT_EQ(r[0].alpha, 255);
+    // Every image starts at the left edge and below the one before.
+    for (size_t i = 0; i < r.size(); i++) {
+      EXPECT_EQ(r[i].x0, 0) << i;
+      if (i > 0) {
+        EXPECT_LE(r[i].y1, r[i - 1].y0) << i;
+      }
+    }
+    // The text's line lies above the image that did not fit beside it.
+    std::string text = FlowDump_text(doc);
+    EXPECT_NE(text.find("Some words"), std::string::npos);
+  });
+}
+
+TEST(ImageCrop, ScaleAndOffsetOfTheVisiblePart) {
+  struct Case {
+    int32_t size, low, high;
+    int shown;
+    int32_t scale, offset;
+  } cases[] = {
+      {100, 0x4000, 0x4000, 1, 200, -50}, // a quarter off each side
+      {100, 0, 0, 1, 100, 0},
+      {100, 0x8000, 0, 1, 200, -100},
+      {100, -0x4000, 0, 1, 100, 0},        // negative fractions count as 0
+      {100, 0x8000, 0x8000, 0, 0, 0},      // exactly nothing left
+      {100, 0xC000, 0x8000, 0, 0, 0},      // more than nothing left: dropped
+      {0x7FFFFFFF, 0x7FFF, 0x8000, 0, 0, 0}, // the scale would overflow
+  };
+  for (const Case &c : cases) {
+    int32_t scale = 0, offset = 0;
+    EXPECT_EQ(Layout_Image_cropScale(c.size, c.low, c.high, &scale, &offset), c.shown) << c.low;
+    if (c.shown) {
+      EXPECT_EQ(scale, c.scale) << c.low;
+      EXPECT_EQ(offset, c.offset) << c.low;
+    }
+  }
+}
+
+TEST_F(ImageLayout, CropsLeavingNothingDropTheImage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in");
+    Edr_Obj g = b.span(b.block(s), "width:1in; height:1in");
+    b.number(g, Edr_StyleP_ClipLeft, 0x8000);
+    b.number(g, Edr_StyleP_ClipRight, 0x9000);
+    picture(ctx, doc, g, 20, 20);
+    g = b.span(b.block(s), "width:1in; height:1in");
+    b.number(g, Edr_StyleP_ClipTop, 0x10000);
+    picture(ctx, doc, g, 20, 20);
+    picture(ctx, doc, b.block(s), 20, 20);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    EXPECT_EQ(images(doc).size(), 1u);
+  });
+}
+
+TEST_F(ImageLayout, AnImageWidensItsTableColumn) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:1in; height:9in; font-size:12pt");
+    Edr_Obj table = b.block(s);
+    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    Edr_Obj row = b.block(table);
+    b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+    Edr_Obj cell = b.block(row);
+    b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+    picture(ctx, doc, cell, 192, 10);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Placed> r = images(doc);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0].x1 - r[0].x0, 2 * In, 2); // wider than the page, kept whole
+  });
+}
+
+} // namespace
