@@ -533,6 +533,24 @@ void lineSpacing(Layout_State *s, const Edr_Style_Context *style, const Place *p
   *below = b;
 }
 
+// A column break: the rest of the current layout area (column) is taken;
+// layout goes on in the next one, or on the next page after the last.
+int columnBreak(Layout_State **state, const Margin *margin) {
+  Layout_State *s = *state;
+  BoundingBox whole = *Packer_getLayoutArea(s->packer);
+  int err = Packer_place(s->packer, &whole);
+  BoundingBox *f = nullptr;
+  Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+  if (err == 0 && f == nullptr) err = nextPageFirstArea(state, nullptr, 1, margin);
+  return err;
+}
+
+int stateBreak(Layout_State **state, const Edr_Style_Context *style, const Margin *margin) {
+  if (valueOf(style, Edr_StyleP_KeldaBreak) == Edr_StyleV_BreakColumn)
+    return columnBreak(state, margin);
+  return nextPageFirstArea(state, nullptr, 1, margin);
+}
+
 // The top of the first free area (the layout area's top when none).
 int32_t firstFreeTop(Layout_State *s) {
   BoundingBox *f = nullptr;
@@ -956,12 +974,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     if (++pl.lineCount % 32 == 0) Pal_Thread_allowYield(s->ctx);
     // After the line.
     if (status == Layout_Status_ColumnBreak) {
-      la = Packer_getLayoutArea(s->packer);
-      BoundingBox whole = *la;
-      err = Packer_place(s->packer, &whole);
-      BoundingBox *f = nullptr;
-      Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
-      if (err == 0 && f == nullptr) err = nextPageFirstArea(state, nullptr, 1, margin);
+      err = columnBreak(state, margin);
       Layout_Box_invalidate(&pl.contentBox);
     } else if (status == Layout_Status_PageBreak) {
       Layout_State *before = *state;
@@ -987,7 +1000,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (Layout_isBlockLevel(next.style, next.object) ||
           Layout_isAbsolutePosition(next.style, next.object)) {
         if (Layout_isStateBreak(next.style)) {
-          err = nextPageFirstArea(state, nullptr, 1, margin);
+          err = stateBreak(state, next.style, margin);
           if (err != 0) break;
           s = *state;
           Layout_Box_invalidate(&pl.contentBox);
@@ -1009,7 +1022,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         continue;
       }
       if (Layout_isStateBreak(next.style)) {
-        err = nextPageFirstArea(state, nullptr, 1, margin);
+        err = stateBreak(state, next.style, margin);
         s = *state;
         cb = &s->block;
         Layout_Box_invalidate(&pl.contentBox);

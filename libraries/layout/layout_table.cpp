@@ -1444,11 +1444,6 @@ int Layout_processTable(Layout_State **state, Edr_Style_Context *style, Edr_Obj 
   return err;
 }
 
-int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Obj block,
-                          Margin *margin) {
-  return (*state)->processBlock(state, style, block, margin);
-}
-
 void Edr_Layout_Table_dropCache(Edr *doc, Edr_Obj section) {
   if (doc != nullptr && section != nullptr) Edr_traverse(doc, dropData, nullptr, nullptr, 1, section);
 }
