@@ -12,6 +12,7 @@
 #include "libraries/layout/layout_table.h"
 #include "libraries/layout/packer.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/path_object.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
@@ -825,8 +826,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         }
         continue;
       }
-      if (t == Edr_ObjectType_Image) {
-        int r = Layout_processImage(s, iter, &item);
+      if (t == Edr_ObjectType_Image || t == Edr_ObjectType_Path) {
+        int r = t == Edr_ObjectType_Image ? Layout_processImage(s, iter, &item)
+                                          : Layout_processPath(s, iter, &item);
         if (r == Layout_Status_NoRoom) {
           status = 0;
         } else if (r != 0) {
@@ -835,7 +837,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         }
         continue;
       }
-      if (t != Edr_ObjectType_Text) continue; // paths and views: not laid out here
+      if (t != Edr_ObjectType_Text) continue; // views: not laid out here
       Layout_TextAttrs attrs;
       err = Layout_getTextAttrs(s, item.style, &attrs);
       if (err != 0) break;

@@ -12,7 +12,10 @@
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/render/text_path_renderer.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
@@ -169,6 +172,67 @@ TEST_F(ImageLayout, AnImageWidensItsTableColumn) {
     std::vector<Placed> r = images(doc);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_NEAR(r[0].x1 - r[0].x0, 2 * In, 2); // wider than the page, kept whole
+  });
+}
+
+// A w by h rectangle path (16.16 inches) at the end of parent.
+void rectangle(Edr *doc, Edr_Obj parent, int32_t w, int32_t h) {
+  Wasp_Path *path = nullptr;
+  ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+  Wasp_Path_moveTo(path, 0, 0);
+  Wasp_Path_lineTo(path, w, 0);
+  Wasp_Path_lineTo(path, w, h);
+  Wasp_Path_lineTo(path, 0, h);
+  Wasp_Path_close(path);
+  ASSERT_EQ(Edr_Primitive_path(doc, parent, 2, nullptr, path), 0);
+}
+
+TEST_F(ImageLayout, PathsBecomeFillAndStrokeObjects) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in; font-size:12pt");
+    struct Case {
+      int32_t style;
+      int32_t width;
+      std::vector<int> kinds; // path style kinds in drawing order
+    } cases[] = {
+        {Edr_StyleV_FilledAndStroked, In, {Renderer_PathStyle_Fill, Renderer_PathStyle_Stroke}},
+        {Edr_StyleV_Stroked, In, {Renderer_PathStyle_Stroke}},
+        {Edr_StyleV_Filled, In, {Renderer_PathStyle_Fill}},
+        {Edr_StyleV_FilledAndStroked, 4 * In, {}}, // wider than any line: never placed
+    };
+    std::vector<Edr_Obj> groups;
+    for (const Case &c : cases) {
+      Edr_Obj g = b.span(b.block(s), "color:#ff0000");
+      b.keyword(g, Edr_StyleP_KeldaPathStyle, c.style);
+      rectangle(doc, g, c.width, In / 2);
+      groups.push_back(Edr_getFirstObjectInGroup(g));
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    for (size_t i = 0; i < groups.size(); i++) {
+      std::vector<int> kinds;
+      std::vector<std::pair<int32_t, int32_t>> offsets;
+      for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+        if (c->kind != Layout_Container_Objects) continue;
+        for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+          if (o->kind != LayoutObject_Path || o->source != groups[i]) continue;
+          auto *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+          kinds.push_back(((Renderer_PathStyle *)p->attrs)->kind);
+          offsets.push_back({o->dx, o->dy});
+          if (((Renderer_PathStyle *)p->attrs)->kind == Renderer_PathStyle_Fill) {
+            EXPECT_EQ(p->fill.colour.r, 255) << i;
+          }
+          EXPECT_NEAR(o->box.x1 - o->box.x0, cases[i].width, 700) << i;
+        }
+      }
+      EXPECT_EQ(kinds, cases[i].kinds) << i;
+      if (offsets.size() == 2) {
+        EXPECT_EQ(offsets[0], offsets[1]) << i;
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
   });
 }
 
