@@ -1033,6 +1033,26 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         if (err != 0) break;
         continue;
       }
+      if (Layout_isInlinePosition(next.object)) {
+        // A positioning object: what follows it, up to the next one, is
+        // placed at its origin within the positioned box.
+        const Edr_Style_Property *pos = Edr_getStyleData(next.object);
+        int32_t ox = 0, oy = 0;
+        if (pos->valueCode == Edr_StyleV__PositionedOrigins) {
+          ox = pos->value.i;
+          oy = pos->extra.i;
+        }
+        Layout_Iter_flushLine(iter);
+        Layout_Iter_StopAtInlinePositioning(iter);
+        err = Layout_handlePositionedOrigins(state, iter, style, sat((int64_t)s->positionedBox.x0 + ox),
+                                             sat((int64_t)oy - s->positionedBox.y1), 0);
+        Layout_Iter_AllowInlinePositioning(iter);
+        Layout_Iter_flushLine(iter);
+        s = *state;
+        cb = &s->block;
+        if (err != 0) break;
+        continue;
+      }
       err = Layout_Iter_requeueFrom(iter, &next);
       if (err == 0 && valueOf(next.style, Edr_StyleP_Clear) != 0 &&
           valueOf(next.style, Edr_StyleP_Clear) != Edr_StyleV_None) {

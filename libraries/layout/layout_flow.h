@@ -83,6 +83,18 @@ int Layout_processImage(Layout_State *state, Layout_Iter *iter, Layout_Item *ite
 // The width an image takes, margins, borders and padding included.
 int Layout_Image_getWidth(Layout_State *state, const Layout_Item *item, int32_t *width);
 
+/* ---- positioned content ------------------------------------------------------- */
+
+// Places every object iter gives (until it stops) at explicit origins: at
+// (x + ox, -(y + oy)), y growing downwards from the positioned content's
+// top, where (ox, oy) is the origin set by the last positioned-origins style
+// object (0, 0 at first). Texts align on the origin by their TextAlign and
+// VerticalAlign; images hang from it when flipImages, else stand on it;
+// block-level groups become text boxes there. With a numeric Zindex in
+// style the objects go to that z-order. 0 or an error.
+int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
+                                   Edr_Style_Context *style, int32_t x, int32_t y, int flipImages);
+
 /* ---- blocks -------------------------------------------------------------------- */
 
 int Layout_isBlockLevel(const Edr_Style_Context *style, Edr_Obj object);

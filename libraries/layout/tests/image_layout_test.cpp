@@ -17,6 +17,7 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 
@@ -233,6 +234,65 @@ TEST_F(ImageLayout, PathsBecomeFillAndStrokeObjects) {
       }
     }
     Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  });
+}
+
+// A positioned-origins style object at the end of parent.
+void origin(Edr *doc, Edr_Obj parent, int32_t x, int32_t y) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyPosition(&p, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, x, y);
+  ASSERT_EQ(Edr_Primitive_style(doc, parent, 2, nullptr, &p), 0);
+}
+
+TEST_F(ImageLayout, PositionedContentStandsAtItsOrigins) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:10in; height:7.5in; font-family:Liberation Sans; font-size:20pt");
+    Edr_Obj slide = b.block(s);
+    origin(doc, slide, 2 * In, In);
+    b.text(b.span(slide, "text-align:center"), "Centred");
+    origin(doc, slide, 5 * In, 3 * In);
+    b.text(b.span(slide, "text-align:right"), "Right");
+    origin(doc, slide, 6 * In, 4 * In);
+    picture(ctx, doc, b.span(slide), 96, 48);
+    origin(doc, slide, 7 * In, 5 * In);
+    Edr_Obj shape = b.span(slide);
+    b.keyword(shape, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
+    rectangle(doc, shape, In, In);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    int found = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        int32_t x0 = o->box.x0 + o->dx, x1 = o->box.x1 + o->dx;
+        if (o->kind == LayoutObject_Text) {
+          auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+          std::string text(t->text, t->text + t->length);
+          if (text == "Centred") {
+            EXPECT_NEAR((x0 + x1) / 2, 2 * In, 2);
+            EXPECT_EQ(o->dy, -In); // the baseline on the origin
+            found++;
+          } else if (text == "Right") {
+            EXPECT_NEAR(x1, 5 * In, 2);
+            EXPECT_EQ(o->dy, -3 * In);
+            found++;
+          }
+        } else if (o->kind == LayoutObject_ImageUrl) {
+          EXPECT_EQ(x0, 6 * In);
+          EXPECT_EQ(o->box.y0 + o->dy, -4 * In); // stands on its origin
+          found++;
+        } else if (o->kind == LayoutObject_Path) {
+          EXPECT_NEAR(x0, 7 * In, 2);
+          EXPECT_NEAR(o->box.y0 + o->dy, -5 * In, 2);
+          found++;
+        }
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    EXPECT_EQ(found, 4);
   });
 }
 
