@@ -95,6 +95,14 @@ int Layout_Image_getWidth(Layout_State *state, const Layout_Item *item, int32_t 
 int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
                                    Edr_Style_Context *style, int32_t x, int32_t y, int flipImages);
 
+// Lays out the shapes anchored in block that text wraps around (Square,
+// Tight, Through, TopAndBottom: their area is taken from the packer;
+// Behind and Front: drawn under or over the page's content) at their anchor
+// positions, with x, y the block's content left edge and top. 0 or an
+// error; nothing for a block without such shapes.
+int Layout_handleWrappingObjects(Layout_State **state, Edr_Style_Context *style,
+                                 struct Edr_Object *block, int32_t x, int32_t y);
+
 /* ---- blocks -------------------------------------------------------------------- */
 
 int Layout_isBlockLevel(const Edr_Style_Context *style, Edr_Obj object);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
@@ -18,6 +19,7 @@
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 
@@ -294,6 +296,102 @@ TEST_F(ImageLayout, PositionedContentStandsAtItsOrigins) {
     Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
     EXPECT_EQ(found, 4);
   });
+}
+
+// A shape span in parent holding a w x h inch picture, anchored by an
+// attribute rule: wrapping, wrapping type, anchors, Left, Top, Width, Height.
+Edr_Obj shape(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t wrap, int32_t type,
+              int32_t anchor, int32_t left, int32_t top, int32_t w, int32_t h) {
+  Edr_Obj g = nullptr;
+  EXPECT_EQ(Edr_Primitive_group(doc, parent, 2, 0, &g), 0);
+  Edr_StyleRule *rule = nullptr;
+  EXPECT_EQ(Edr_StyleRule_create(&rule), 0);
+  auto keyword = [&](int32_t property, int32_t value) {
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyType(&p, property, (uint16_t)value);
+    EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+  };
+  auto length = [&](int32_t property, int32_t value) {
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyLength(&p, property, value);
+    EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+  };
+  keyword(Edr_StyleP_Display, Edr_StyleV_Inline);
+  keyword(Edr_StyleP_KeldaTextWrapping, wrap);
+  if (type != 0) keyword(Edr_StyleP_KeldaTextWrappingType, type);
+  keyword(Edr_StyleP_KeldaImageAnchorHorizontal, anchor);
+  keyword(Edr_StyleP_KeldaImageAnchorVertical, anchor);
+  length(Edr_StyleP_Left, left);
+  length(Edr_StyleP_Top, top);
+  length(Edr_StyleP_Width, w);
+  length(Edr_StyleP_Height, h);
+  EXPECT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, g, rule), 0);
+  picture(ctx, doc, g, w * 96 / In, h * 96 / In);
+  return g;
+}
+
+const char *kFlowing =
+    "Words that flow beside the shape and then below it, as many as it takes to fill "
+    "a few lines of the paragraph so that some lines stand beside the shape and some "
+    "under it, the way a reader expects text to wrap around a picture.";
+
+TEST_F(ImageLayout, TextWrapsAroundAnchoredShapes) {
+  struct Case {
+    int32_t wrap, type, anchor, left, top;
+    int32_t imageX, imageTop; // where the picture goes (16.16 inches, page coordinates)
+    bool textBeside;          // the first line starts right of the picture
+  } cases[] = {
+      // Square, largest side: near the left edge, text only on its right.
+      {Edr_StyleV_Square, Edr_StyleV_LargestSide, Edr_StyleV_Paragraph, In / 4, 0, In / 4, 0, true},
+      // Behind: drawn under the text, which does not move.
+      {Edr_StyleV_Behind, 0, Edr_StyleV_Paragraph, In / 4, 0, In / 4, 0, false},
+      // Page-anchored with a negative Top: at the page top...
+      {Edr_StyleV_Square, Edr_StyleV_LargestSide, Edr_StyleV_Page, 0, -In, 0, 0, true},
+      // ...unless it is in front of the text.
+      {Edr_StyleV_Front, 0, Edr_StyleV_Page, 0, -In, 0, In, false},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.wrap);
+      FlowDoc b(doc, root);
+      b.type(301);
+      Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+      Edr_Obj p = b.block(s);
+      shape(ctx, doc, p, c.wrap, c.type, c.anchor, c.left, c.top, 2 * In, In);
+      for (int i = 0; i < 4; i++) b.text(p, kFlowing);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      if (getenv("KELDA_FLOW_PNG") != nullptr) {
+        std::string png = std::string(getenv("KELDA_FLOW_PNG")) + "wrap" + std::to_string(c.wrap) +
+                          "_" + std::to_string(c.anchor) + ".png";
+        EXPECT_EQ(FlowDraw_page(ctx, doc, 0, png.c_str()), 0);
+      }
+      std::vector<Placed> r = images(doc);
+      ASSERT_EQ(r.size(), 1u);
+      EXPECT_NEAR(r[0].x0, c.imageX, 2);
+      EXPECT_NEAR(r[0].y1, c.imageTop, 2);
+      // The text runs: the first line's offset, and a line below the picture
+      // back at the left edge.
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+      int32_t firstX = -1, lowLeft = -1;
+      for (Layout_Container *ct = page->root; ct != nullptr; ct = ct->next) {
+        if (ct->kind != Layout_Container_Objects) continue;
+        for (auto *o = (Edr_Layout_StaticObject *)ct->content; o != nullptr; o = o->next) {
+          if (o->kind != LayoutObject_Text) continue;
+          if (firstX < 0) firstX = o->box.x0 + o->dx;
+          if (o->dy < -In - In / 4 && lowLeft < 0) lowLeft = o->box.x0 + o->dx;
+        }
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+      if (c.textBeside)
+        EXPECT_GE(firstX, c.imageX + 2 * In);
+      else
+        EXPECT_EQ(firstX, 0);
+      EXPECT_EQ(lowLeft, 0);
+    });
+  }
 }
 
 } // namespace

@@ -338,7 +338,10 @@ int FlowDraw_page(Kelda_Context *ctx, Edr *doc, int32_t index, const char *path)
     for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
       if (c->kind != Layout_Container_Objects) continue;
       for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-        if (o->kind == LayoutObject_Box && !(o->flags1 & Layout_Flag1_Hidden)) {
+        // Boxes, pictures and shapes as outlines.
+        if ((o->kind == LayoutObject_Box || o->kind == LayoutObject_ImageUrl ||
+             o->kind == LayoutObject_Path) &&
+            !(o->flags1 & Layout_Flag1_Hidden)) {
           BoundingBox b = {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
           for (int32_t x = b.x0; x <= b.x1; x += 65536 / dpi) {
             px(x, b.y0, 160);
