@@ -9,6 +9,7 @@
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/packer.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
@@ -131,6 +132,59 @@ int Layout_Image_cropScale(int32_t size, int32_t low, int32_t high, int32_t *sca
   return 1;
 }
 
+namespace {
+
+// Shows the part of the image between the crop fractions in a W by H box at
+// the line start: the image is scaled so that part fills the box, and a
+// clip of the box cuts the rest away.
+int placeCropped(Layout_State *state, Edr_Layout_StaticObject *o, const Edr_Style_Context *style,
+                 int32_t W, int32_t H, int32_t left, int32_t right, int32_t bottom, int32_t top) {
+  int32_t sx = 0, ox = 0, sy = 0, oy = 0;
+  if (!Layout_Image_cropScale(W, left, right, &sx, &ox) ||
+      !Layout_Image_cropScale(H, bottom, top, &sy, &oy)) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 0;
+  }
+  int err = Layout_StaticObject_transform(state->ctx, o, sx, sy);
+  if (err != 0) {
+    Edr_Layout_StaticObject_destroy(o);
+    return err == Layout_Status_NothingToShow ? 0 : err;
+  }
+  Layout_CurrentBlock *cb = &state->block;
+  int rtl = Layout_Style_propHasValue(style, Edr_StyleP_Direction, Edr_StyleV_Rtl);
+  int32_t x = rtl ? cb->lineEndX - W : cb->lineStartX;
+  Wasp_Path *path = nullptr;
+  err = Wasp_Path_create(&path, 0x10000);
+  if (err == 0) err = Wasp_Path_moveTo(path, 0, 0);
+  if (err == 0) err = Wasp_Path_lineTo(path, W, 0);
+  if (err == 0) err = Wasp_Path_lineTo(path, W, H);
+  if (err == 0) err = Wasp_Path_lineTo(path, 0, H);
+  if (err == 0) err = Wasp_Path_close(path);
+  Edr_Layout_Clip clip = {};
+  clip.winding = 0;
+  clip.x = x;
+  clip.y = 0;
+  clip.path = path;
+  clip.ownsPath = 1; // copied by the push
+  if (err == 0) err = Edr_Layout_List_push(state->lineList, &clip);
+  Wasp_Path_destroy(path);
+  if (err != 0) {
+    Edr_Layout_StaticObject_destroy(o);
+    return err;
+  }
+  o->dx = x + ox - o->box.x0;
+  o->dy = oy - o->box.y0;
+  Edr_Layout_List_addToEnd(state->lineList, o);
+  err = Edr_Layout_List_pop(state->lineList);
+  if (rtl)
+    cb->lineEndX -= W;
+  else
+    cb->lineStartX += W;
+  return err;
+}
+
+} // namespace
+
 int Layout_processImage(Layout_State *state, Layout_Iter *iter, Layout_Item *item) {
   Edr_Layout_StaticObject *o = nullptr;
   int err = Layout_makeImageUrlObject(state, &o, item);
@@ -147,6 +201,10 @@ int Layout_processImage(Layout_State *state, Layout_Iter *iter, Layout_Item *ite
     Edr_Layout_StaticObject_destroy(o);
     return 0;
   }
+  int32_t W = 0, H = 0;
+  if (cropped && style != nullptr && Layout_Style_getLength(style, Edr_StyleP_Width, &W) &&
+      Layout_Style_getLength(style, Edr_StyleP_Height, &H) && W > 0 && H > 0)
+    return placeCropped(state, o, style, W, H, left, right, bottom, top);
   err = Layout_applyScalingToImage(state, style, o, 0, 0);
   if (err != 0) {
     Edr_Layout_StaticObject_destroy(o);

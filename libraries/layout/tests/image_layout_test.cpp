@@ -155,8 +155,18 @@ TEST_F(ImageLayout, CropsLeavingNothingDropTheImage) {
     b.number(g, Edr_StyleP_ClipTop, 0x10000);
     picture(ctx, doc, g, 20, 20);
     picture(ctx, doc, b.block(s), 20, 20);
+    // A quarter off each side of a 1-inch box: the image is 2 inches wide,
+    // half an inch left of the line start, clipped to the box.
+    g = b.span(b.block(s), "width:1in; height:1in");
+    b.number(g, Edr_StyleP_ClipLeft, 0x4000);
+    b.number(g, Edr_StyleP_ClipRight, 0x4000);
+    picture(ctx, doc, g, 20, 20);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    EXPECT_EQ(images(doc).size(), 1u);
+    std::vector<Placed> r = images(doc);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NEAR(r[1].x0, -In / 2, 2);
+    EXPECT_NEAR(r[1].x1 - r[1].x0, 2 * In, 2);
+    EXPECT_NEAR(r[1].y1 - r[1].y0, In, 2);
   });
 }
 
