@@ -1,11 +1,14 @@
 #include "libraries/layout/path_object.h"
 
 #include "libraries/edr/edr_object.h"
+#include "libraries/layout/layout_fill.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_values.h"
 
 #include "libraries/images/image.h"
@@ -33,7 +36,7 @@ namespace {
 // One path object over the item's path: a stroke in KeldaStrokeColor or a
 // fill in Color, hidden with the item's style. *out null when it would be
 // empty.
-int makePathObject(Layout_State *state, const Layout_Item *item, int stroke,
+int makePathObject(Layout_State *state, const Layout_Item *item, int stroke, int gradient,
                    Edr_Layout_StaticObject **out) {
   *out = nullptr;
   Wasp_Path *path = (Wasp_Path *)Edr_getPathData(item->object);
@@ -78,6 +81,27 @@ int makePathObject(Layout_State *state, const Layout_Item *item, int stroke,
     Layout_PathObject_destroy(o);
     return err;
   }
+  if (gradient) {
+    // KeldaGradient over the path's box, with the style's palette.
+    Edr_Style_Word w[2] = {};
+    uint16_t code = 0;
+    Edr_Style_getProperty(style, Edr_StyleP_KeldaGradient, &code, w);
+    const Edr_Style_Gradient *g = code == Edr_StyleV__Gradient ? (const Edr_Style_Gradient *)w[0].p : nullptr;
+    Edr_Style_Word pw[2] = {};
+    Edr_Style_getProperty(style, Edr_StyleP_KeldaPalette, &code, pw);
+    const Edr_Style_Palette *palette = code == Edr_StyleV__Palette ? (const Edr_Style_Palette *)pw[0].p : nullptr;
+    Layout_FillOut fill = {};
+    err = g != nullptr ? Layout_addGradientFill(&fill, g, &o->box, palette) : 0;
+    if (err != 0 || g == nullptr) {
+      Layout_PathObject_destroy(o);
+      return err;
+    }
+    p->fillKind = fill.kind;
+    if (fill.kind == Layout_Fill_Gradient)
+      p->fill.gradient = fill.gradient;
+    else
+      p->fill.colour = fill.colour;
+  }
   *out = o;
   return 0;
 }
@@ -93,9 +117,11 @@ int Layout_makePathObjects(Layout_State *state, const Layout_Item *item,
   int err = 0;
   if (kind == Edr_StyleV_Stroked || kind == Edr_StyleV_FilledAndStroked ||
       kind == Edr_StyleV_GradientFilledAndStroked)
-    err = makePathObject(state, item, 1, stroke);
+    err = makePathObject(state, item, 1, 0, stroke);
   if (err == 0 && (kind == Edr_StyleV_Filled || kind == Edr_StyleV_FilledAndStroked))
-    err = makePathObject(state, item, 0, fill);
+    err = makePathObject(state, item, 0, 0, fill);
+  if (err == 0 && (kind == Edr_StyleV_GradientFilled || kind == Edr_StyleV_GradientFilledAndStroked))
+    err = makePathObject(state, item, 0, 1, fill);
   if (err != 0) {
     Layout_PathObject_destroy(*stroke);
     *stroke = nullptr;

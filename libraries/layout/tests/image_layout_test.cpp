@@ -10,10 +10,12 @@
 #include "libraries/edr/edr_image.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
+#include "libraries/layout/layout_fill.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/pixelcores/gradient.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/text_path_renderer.h"
@@ -402,6 +404,89 @@ TEST_F(ImageLayout, TextWrapsAroundAnchoredShapes) {
       EXPECT_EQ(lowLeft, 0);
     });
   }
+}
+
+// A two-stop gradient: red to blue, or with the second stop's colour taken
+// from palette entry index.
+Edr_Style_Gradient *twoStops(int index) {
+  Edr_Style_Gradient *g = nullptr;
+  EXPECT_EQ(Edr_Style_Gradient_create(&g, 2), 0);
+  Edr_Style_GradientStop a = {}, z = {};
+  a.position = 0;
+  Edr_Style_Color_setRgba(&a.color, 0xFF0000FF);
+  z.position = 0x10000;
+  Edr_Style_Color_setRgba(&z.color, 0x0000FFFF);
+  if (index >= 0) {
+    z.kind = 1;
+    z.index.index = (uint16_t)index;
+    z.index.alpha = 128;
+  }
+  EXPECT_EQ(Edr_Style_GradientStops_fill(g, 0, &a), 0);
+  EXPECT_EQ(Edr_Style_GradientStops_fill(g, 1, &z), 0);
+  return g;
+}
+
+TEST_F(ImageLayout, GradientFills) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_Style_Palette *palette = nullptr;
+    ASSERT_EQ(Edr_Style_Palette_create(&palette, 2), 0);
+    Edr_Style_Color green;
+    Edr_Style_Color_setRgba(&green, 0x00FF00FF);
+    Edr_Style_Palette_fill(palette, 1, &green);
+    struct Case {
+      int index;            // -1: plain colours
+      bool withPalette;
+      int result, kind;
+    } cases[] = {
+        {-1, false, 0, Layout_Fill_Gradient},
+        {1, true, 0, Layout_Fill_Gradient},
+        {1, false, 0, Layout_Fill_Colour}, // no palette: transparent, success
+        {2, true, 8, Layout_Fill_Gradient}, // the index equals the count
+    };
+    BoundingBox box = {0, 0, In, In};
+    for (const Case &c : cases) {
+      Edr_Style_Gradient *g = twoStops(c.index);
+      Layout_FillOut out = {};
+      EXPECT_EQ(Layout_addGradientFill(&out, g, &box, c.withPalette ? palette : nullptr), c.result)
+          << c.index;
+      EXPECT_EQ(out.kind, c.kind) << c.index;
+      if (c.result == 0 && c.kind == Layout_Fill_Gradient) {
+        EXPECT_NE(out.gradient, nullptr);
+      }
+      if (c.kind == Layout_Fill_Colour) {
+        EXPECT_EQ(out.colour.a, 0);
+      }
+      Gradient_Fill_destroy(out.gradient);
+      Edr_Style_Gradient_destroy(g);
+    }
+    Edr_Style_Palette_destroy(palette);
+    // A gradient-filled path: its fill object carries the gradient.
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:3in");
+    Edr_Obj g = b.span(b.block(s));
+    b.keyword(g, Edr_StyleP_KeldaPathStyle, Edr_StyleV_GradientFilled);
+    Edr_Style_Gradient *gradient = twoStops(-1);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaGradient, Edr_StyleV__Gradient);
+    p.value.p = gradient;
+    b.add(g, &p);
+    Edr_Style_Gradient_destroy(gradient);
+    rectangle(doc, g, In, In);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    int gradients = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+        if (o->kind == LayoutObject_Path &&
+            ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind == Layout_Fill_Gradient)
+          gradients++;
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    EXPECT_EQ(gradients, 1);
+  });
 }
 
 } // namespace
