@@ -95,6 +95,7 @@ typedef struct Cell {
   Layout_Edges border, padding;
   int32_t minimum, maximum;
   Edr_Layout_List *list; // laid-out content, or null
+  Edr_Layout_List *rest; // content continued on the next page, or null
   BoundingBox used;      // the content's box as laid out (top at 0)
   int32_t layoutX;       // the content box's x0 as laid out
   int hidden;
@@ -127,9 +128,11 @@ typedef struct Table {
 void Table_free(Table *t) {
   for (int32_t i = 0; i < t->cellCount; i++) {
     Edr_Style_Context_destroy(t->cells[i].style);
-    if (t->cells[i].list != nullptr) {
-      Edr_Layout_List_destroyContent(t->cells[i].list);
-      Edr_Layout_List_destroy(t->cells[i].list);
+    Edr_Layout_List *lists[2] = {t->cells[i].list, t->cells[i].rest};
+    for (Edr_Layout_List *l : lists) {
+      if (l == nullptr) continue;
+      Edr_Layout_List_destroyContent(l);
+      Edr_Layout_List_destroy(l);
     }
   }
   Pal_Mem_free(t->cells);
@@ -1197,6 +1200,112 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   return placeBand(s, pl, tb, bottomMargin);
 }
 
+// Moves the objects of list whose bottom lies below cut (laid-out
+// coordinates) into *rest, raised so that the highest of them starts at 0.
+// 0, or 1 with everything put back.
+int splitList(Edr_Layout_List *list, int32_t cut, Edr_Layout_List **rest, int *kept) {
+  *rest = nullptr;
+  *kept = 0;
+  if (list == nullptr || list->clipping) {
+    *kept = list != nullptr && Edr_Layout_List_hasContent(list);
+    return 0;
+  }
+  Edr_Layout_List *r = nullptr;
+  int32_t top = (int32_t)0x80000000;
+  for (Edr_Layout_Level *l = list->first; l != nullptr; l = l->next) {
+    Edr_Layout_StaticObject **link = &l->first;
+    while (*link != nullptr) {
+      Edr_Layout_StaticObject *o = *link;
+      if (o->box.y0 + o->dy >= cut) {
+        *kept = 1;
+        link = &o->next;
+        continue;
+      }
+      if (r == nullptr) {
+        r = Edr_Layout_List_create();
+        if (r == nullptr) return 1; // nothing moved yet
+      }
+      if (Edr_Layout_List_setZorder(r, l->zorder) == nullptr) {
+        // Put back what moved: the rest goes to the end of this level.
+        Edr_Layout_List_concatenate(list, r);
+        Edr_Layout_List_destroy(r);
+        return 1;
+      }
+      *link = o->next;
+      if (l->lastLink == &o->next) l->lastLink = link;
+      o->next = nullptr;
+      Edr_Layout_List_addToEnd(r, o);
+      if (o->box.y1 + o->dy > top) top = o->box.y1 + o->dy;
+    }
+  }
+  if (r != nullptr) Edr_Layout_List_moveByOffset(r, 0, -top);
+  *rest = r;
+  return 0;
+}
+
+// Splits the cells of row r (a row no span crosses) so that the row fits in
+// room: what lies below goes on with the cells on the next page. 1 when the
+// row was split.
+int splitRow(Table *t, int32_t r, int32_t room, int *err) {
+  *err = 0;
+  int anyKept = 0, anyMoved = 0;
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->row != r) continue;
+    int32_t cellRoom = sat((int64_t)room - cellExtraHeight(t, c));
+    int kept = 0;
+    *err = splitList(c->list, -cellRoom, &c->rest, &kept);
+    if (*err != 0) break;
+    anyKept |= kept;
+    anyMoved |= c->rest != nullptr;
+  }
+  if (*err == 0 && anyMoved && anyKept) {
+    for (int32_t i = 0; i < t->cellCount; i++) {
+      Cell *c = &t->cells[i];
+      if (c->row != r) continue;
+      c->valign = Edr_StyleV_Top;
+      if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
+    }
+    t->rowHeight[r] = room;
+    return 1;
+  }
+  // Nothing to gain: put everything back.
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->rest == nullptr) continue;
+    if (*err == 0) {
+      BoundingBox b;
+      Edr_Layout_List_getBoundingBox(c->list, &b);
+      Edr_Layout_List_moveByOffset(c->rest, 0, Layout_Box_valid(&b) ? b.y0 : 0);
+      if (Edr_Layout_List_concatenate(c->list, c->rest) != 0) *err = 1;
+    } else {
+      Edr_Layout_List_destroyContent(c->rest);
+    }
+    Edr_Layout_List_destroy(c->rest);
+    c->rest = nullptr;
+  }
+  return 0;
+}
+
+// After a split row's first part: its cells go on with what was left.
+void continueRow(Table *t, int32_t r) {
+  int32_t h = 0;
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->row != r) continue;
+    if (c->list != nullptr) {
+      Edr_Layout_List_destroyContent(c->list);
+      Edr_Layout_List_destroy(c->list);
+    }
+    c->list = c->rest;
+    c->rest = nullptr;
+    Layout_Box_invalidate(&c->used);
+    if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
+    h = max32(h, sat((int64_t)contentHeight(c) + cellExtraHeight(t, c)));
+  }
+  t->rowHeight[r] = h;
+}
+
 // The end of the run of rows starting at r0 that no cell spans across.
 int32_t bandEnd(const Table *t, const int32_t *reach, int32_t r0) {
   int32_t end = r0 + 1;
@@ -1356,12 +1465,22 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       used += more;
       r1 = next;
     }
-    int last = r1 >= t->rows;
+    // A single row taller than the room left on the page is split there.
+    int split = 0;
+    if (pl.paginated && area.y0 != Unbounded && r1 == r0 + 1 && top - used < area.y0) {
+      int64_t room = (int64_t)top - area.y0 - fixedRows;
+      if (room > 0x10000 / 4) split = splitRow(t, r0, (int32_t)room, &err);
+      if (err != 0) break;
+    }
+    int last = r1 >= t->rows && !split;
     int32_t h = 0;
     err = emitPart(s, t, &pl, r0, r1, x, top, last && !captionBelow ? bottomMargin : 0, &h);
     if (err != 0) break;
     top = sat((int64_t)top - h);
-    r0 = r1;
+    if (split)
+      continueRow(t, r0);
+    else
+      r0 = r1;
     if (last) break;
     BoundingBox *na = nullptr;
     Layout_State *before = *state;

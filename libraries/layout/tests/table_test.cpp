@@ -412,6 +412,48 @@ TEST_F(Table, RowsContinueOnTheNextPage) {
   });
 }
 
+TEST_F(Table, ARowTallerThanAPageIsSplit) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj tb = t.table(s, "border:1pt solid #000000");
+    Edr_Obj r = t.row(tb);
+    Edr_Obj tall = t.cell(r, nullptr, "border:1pt solid #000000");
+    for (int i = 0; i < 30; i++) b.para(tall, nullptr, ("line" + std::to_string(i)).c_str());
+    t.cell(r, "beside", "border:1pt solid #000000");
+    b.para(s, nullptr, "After.");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "split");
+    std::vector<std::string> texts = pageTexts(doc);
+    ASSERT_GE(texts.size(), 3u);
+    // Every line once, in order, and nothing below a page's bottom.
+    std::string all;
+    for (const std::string &p : texts) all += p + "\n";
+    size_t at = 0;
+    for (int i = 0; i < 30; i++) {
+      std::string line = "line" + std::to_string(i) + "\n";
+      size_t found = all.find(line, at);
+      ASSERT_NE(found, std::string::npos) << i;
+      EXPECT_EQ(all.find(line, found + 1), std::string::npos) << i;
+      at = found;
+    }
+    EXPECT_NE(texts.back().find("After."), std::string::npos);
+    int32_t count = 0;
+    Edr_Layout_countPages(doc, &count);
+    for (int32_t i = 0; i < count; i++) {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read), 0);
+      for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+        if (c->kind != Layout_Container_Objects) continue;
+        for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+          EXPECT_GE(o->box.y0 + o->dy, -2 * In - 2) << i;
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    }
+  });
+}
+
 struct FailureRun {
   Edr *doc;
   Edr_Obj root;
