@@ -12,6 +12,7 @@
 #include "libraries/layout/layout_table.h"
 #include "libraries/layout/packer.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/path_object.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
@@ -533,6 +534,24 @@ void lineSpacing(Layout_State *s, const Edr_Style_Context *style, const Place *p
   *below = b;
 }
 
+// A column break: the rest of the current layout area (column) is taken;
+// layout goes on in the next one, or on the next page after the last.
+int columnBreak(Layout_State **state, const Margin *margin) {
+  Layout_State *s = *state;
+  BoundingBox whole = *Packer_getLayoutArea(s->packer);
+  int err = Packer_place(s->packer, &whole);
+  BoundingBox *f = nullptr;
+  Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+  if (err == 0 && f == nullptr) err = nextPageFirstArea(state, nullptr, 1, margin);
+  return err;
+}
+
+int stateBreak(Layout_State **state, const Edr_Style_Context *style, const Margin *margin) {
+  if (valueOf(style, Edr_StyleP_KeldaBreak) == Edr_StyleV_BreakColumn)
+    return columnBreak(state, margin);
+  return nextPageFirstArea(state, nullptr, 1, margin);
+}
+
 // The top of the first free area (the layout area's top when none).
 int32_t firstFreeTop(Layout_State *s) {
   BoundingBox *f = nullptr;
@@ -676,6 +695,13 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
   if (err == 0 && s->shared->lineage != nullptr)
     err = Layout_Iter_advanceToObjectLineage(iter, s->shared->lineage);
   pl.firstTop = top;
+  // Shapes anchored in the block that its text wraps around.
+  if (err == 0 && s->mode != 2 && (type == 301 || (type >= 303 && type <= 311))) {
+    err = Layout_handleWrappingObjects(state, style, block, la->x0 + pl.contentLeft, top);
+    s = *state;
+    cb = &s->block;
+    la = Packer_getLayoutArea(s->packer);
+  }
   Layout_Box_invalidate(&pl.contentBox);
   Layout_Box_invalidate(&pl.floatBox);
   pl.firstLine = 1;
@@ -807,7 +833,18 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         }
         continue;
       }
-      if (t != Edr_ObjectType_Text) continue; // paths, images and views: not laid out here
+      if (t == Edr_ObjectType_Image || t == Edr_ObjectType_Path) {
+        int r = t == Edr_ObjectType_Image ? Layout_processImage(s, iter, &item)
+                                          : Layout_processPath(s, iter, &item);
+        if (r == Layout_Status_NoRoom) {
+          status = 0;
+        } else if (r != 0) {
+          err = r;
+          break;
+        }
+        continue;
+      }
+      if (t != Edr_ObjectType_Text) continue; // views: not laid out here
       Layout_TextAttrs attrs;
       err = Layout_getTextAttrs(s, item.style, &attrs);
       if (err != 0) break;
@@ -946,12 +983,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     if (++pl.lineCount % 32 == 0) Pal_Thread_allowYield(s->ctx);
     // After the line.
     if (status == Layout_Status_ColumnBreak) {
-      la = Packer_getLayoutArea(s->packer);
-      BoundingBox whole = *la;
-      err = Packer_place(s->packer, &whole);
-      BoundingBox *f = nullptr;
-      Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
-      if (err == 0 && f == nullptr) err = nextPageFirstArea(state, nullptr, 1, margin);
+      err = columnBreak(state, margin);
       Layout_Box_invalidate(&pl.contentBox);
     } else if (status == Layout_Status_PageBreak) {
       Layout_State *before = *state;
@@ -977,7 +1009,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (Layout_isBlockLevel(next.style, next.object) ||
           Layout_isAbsolutePosition(next.style, next.object)) {
         if (Layout_isStateBreak(next.style)) {
-          err = nextPageFirstArea(state, nullptr, 1, margin);
+          err = stateBreak(state, next.style, margin);
           if (err != 0) break;
           s = *state;
           Layout_Box_invalidate(&pl.contentBox);
@@ -999,12 +1031,32 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         continue;
       }
       if (Layout_isStateBreak(next.style)) {
-        err = nextPageFirstArea(state, nullptr, 1, margin);
+        err = stateBreak(state, next.style, margin);
         s = *state;
         cb = &s->block;
         Layout_Box_invalidate(&pl.contentBox);
         pl.firstTop = firstFreeTop(s);
         Layout_Iter_flushLine(iter);
+        if (err != 0) break;
+        continue;
+      }
+      if (Layout_isInlinePosition(next.object)) {
+        // A positioning object: what follows it, up to the next one, is
+        // placed at its origin within the positioned box.
+        const Edr_Style_Property *pos = Edr_getStyleData(next.object);
+        int32_t ox = 0, oy = 0;
+        if (pos->valueCode == Edr_StyleV__PositionedOrigins) {
+          ox = pos->value.i;
+          oy = pos->extra.i;
+        }
+        Layout_Iter_flushLine(iter);
+        Layout_Iter_StopAtInlinePositioning(iter);
+        err = Layout_handlePositionedOrigins(state, iter, style, sat((int64_t)s->positionedBox.x0 + ox),
+                                             sat((int64_t)oy - s->positionedBox.y1), 0);
+        Layout_Iter_AllowInlinePositioning(iter);
+        Layout_Iter_flushLine(iter);
+        s = *state;
+        cb = &s->block;
         if (err != 0) break;
         continue;
       }
@@ -1056,7 +1108,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       box.y1 += pl.padding.top + pl.borders.top;
       box.y0 -= pl.padding.bottom + pl.borders.bottom;
       Edr_Layout_StaticObject *border = nullptr;
-      err = Layout_Utils_makeBorderObject(s, style, block, &box, &pl.borders, 1, &border);
+      // A cell's borders and background are drawn by its table.
+      if (cb->display != Edr_StyleV_TableCell)
+        err = Layout_Utils_makeBorderObject(s, style, block, &box, &pl.borders, 1, &border);
       if (err == 0 && border != nullptr) {
         if (Edr_Layout_List_setZorder(s->list, 0) == nullptr) {
           Edr_Layout_StaticObject_destroy(border);

@@ -57,6 +57,52 @@ int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *record, int32_t x, int32_
 // 1 when character c (up to 126) is white space for line breaking.
 int Layout_isSpace(uint16_t c);
 
+/* ---- images -------------------------------------------------------------------- */
+
+// An image static object for the item's image object, its box the image's
+// natural size; 4104 when there is no image to show.
+int Layout_makeImageUrlObject(Layout_State *state, Edr_Layout_StaticObject **out,
+                              const Layout_Item *item);
+// Gives the object a scaling transform so that its box is w by h; a
+// negative w or h keeps the aspect ratio from the other. 0, 4104 (empty), 1.
+int Layout_StaticObject_transform(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t w,
+                                  int32_t h);
+// Scales by the style's Width and Height (percentages of the layout area
+// unless noArea), no wider than maxWidth when above 0. 0, 4104 or 1.
+int Layout_applyScalingToImage(Layout_State *state, const Edr_Style_Context *style,
+                               Edr_Layout_StaticObject *object, int32_t maxWidth, int noArea);
+int Layout_Image_scaleToFit(Layout_State *state, Edr_Layout_StaticObject *object,
+                            const Edr_Style_Context *style, int32_t maxWidth);
+// The scale (16.16) and offset that show the part of an image between the
+// fractions low and high (16.16) over size; 0 when nothing is left.
+int Layout_Image_cropScale(int32_t size, int32_t low, int32_t high, int32_t *scale,
+                           int32_t *offset);
+// Places the item's image on the line being built: 0, 4099 (the line ends;
+// the image was requeued or placed at its size) or an error.
+int Layout_processImage(Layout_State *state, Layout_Iter *iter, Layout_Item *item);
+// The width an image takes, margins, borders and padding included.
+int Layout_Image_getWidth(Layout_State *state, const Layout_Item *item, int32_t *width);
+
+/* ---- positioned content ------------------------------------------------------- */
+
+// Places every object iter gives (until it stops) at explicit origins: at
+// (x + ox, -(y + oy)), y growing downwards from the positioned content's
+// top, where (ox, oy) is the origin set by the last positioned-origins style
+// object (0, 0 at first). Texts align on the origin by their TextAlign and
+// VerticalAlign; images hang from it when flipImages, else stand on it;
+// block-level groups become text boxes there. With a numeric Zindex in
+// style the objects go to that z-order. 0 or an error.
+int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
+                                   Edr_Style_Context *style, int32_t x, int32_t y, int flipImages);
+
+// Lays out the shapes anchored in block that text wraps around (Square,
+// Tight, Through, TopAndBottom: their area is taken from the packer;
+// Behind and Front: drawn under or over the page's content) at their anchor
+// positions, with x, y the block's content left edge and top. 0 or an
+// error; nothing for a block without such shapes.
+int Layout_handleWrappingObjects(Layout_State **state, Edr_Style_Context *style,
+                                 struct Edr_Object *block, int32_t x, int32_t y);
+
 /* ---- blocks -------------------------------------------------------------------- */
 
 int Layout_isBlockLevel(const Edr_Style_Context *style, Edr_Obj object);

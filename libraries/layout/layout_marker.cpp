@@ -1,6 +1,8 @@
 // List markers: the bullet or number of a list item, built when the item's
 // block starts and put on the item's first line with content, before the
 // line's first object.
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
@@ -12,7 +14,9 @@
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
+#include "libraries/strings/codepages/uconv.h"
 
 namespace {
 
@@ -33,6 +37,77 @@ bool isCounterStyle(int32_t v) {
   }
 }
 
+int applyRuleProperty(Edr_Style_Property *property, int, void *data, int *) {
+  return Edr_Style_applyProperty((Edr_Style_Context *)data, property);
+}
+
+// 1 when the first name of a family list is name (ASCII, any case).
+bool familyIs(const uint16_t *family, const char *name) {
+  if (family == nullptr) return false;
+  while (*family == ' ' || *family == '\'' || *family == '"') family++;
+  for (; *name != 0; name++, family++) {
+    uint16_t c = *family;
+    if (c >= 'A' && c <= 'Z') c = (uint16_t)(c + 32);
+    if (c != (uint16_t)*name) return false;
+  }
+  return *family == 0 || *family == ',' || *family == ' ' || *family == '\'' || *family == '"';
+}
+
+// A character of a symbol font as Unicode (U+2022 when it has none).
+uint16_t mapSymbol(Kelda_Context *ctx, uint16_t c, bool wingdings) {
+  uint8_t in = (uint8_t)c;
+  uint16_t out = 0;
+  size_t consumed = 0, produced = 0;
+  Uconv_FilterState st = {};
+  int err = wingdings ? Uconv_filterWingdingsToUnicode(&in, 1, &out, sizeof(out), &consumed,
+                                                       &produced, &st, ctx)
+                      : Uconv_filterSymbolToUnicode(&in, 1, &out, sizeof(out), &consumed,
+                                                    &produced, &st, ctx);
+  if (err != 0 || produced < sizeof(out) || out == 0xFFFD) return 0x2022;
+  return out;
+}
+
+// The marker style of a list rule (one reference, or null for no marker):
+// the item's style, or in other than Word documents a style below the
+// block's first item, with the rule's properties applied. *hidden is set
+// for the first item of an empty paragraph.
+int ruleStyle(Layout_State *s, Edr_Style_Context *style, Edr_StyleRule *rule,
+              Edr_Style_Context **out, int *hidden) {
+  *out = nullptr;
+  *hidden = 0;
+  Edr_Style_Context *ms = nullptr;
+  int32_t type = Edr_Internal_docType(s->doc);
+  if (type == 301 || type == 309 || s->block.iter == nullptr) {
+    Edr_Style_Context_newRef(style);
+    ms = style;
+  } else {
+    Layout_Item first = {};
+    int err = Layout_Iter_peekNextObj(s->block.iter, &first);
+    if (err != 0 || first.object == nullptr) return err;
+    if (Edr_getObjectType(first.object) == Edr_ObjectType_Text) {
+      Edr_Text *t = Edr_getTextData(first.object);
+      if (t != nullptr && t->length == 1 && t->chars[0] == 0x2029) *hidden = 1;
+    }
+    err = Edr_Style_Context_create(s->doc, &ms, first.style != nullptr ? first.style : style,
+                                   nullptr);
+    if (err != 0) return err;
+  }
+  int err = Edr_Style_Context_copyAndRelease(&ms);
+  if (err == 0) err = Edr_StyleRule_foreachProperty(rule, applyRuleProperty, ms);
+  if (err != 0) {
+    Edr_Style_Context_destroy(ms);
+    return err;
+  }
+  int32_t display = 0;
+  Layout_Style_getValue(ms, Edr_StyleP_Display, &display);
+  if (display == Edr_StyleV_None) {
+    Edr_Style_Context_destroy(ms);
+    return 0;
+  }
+  *out = ms;
+  return 0;
+}
+
 void dropPending(Layout_StateShared *sh) {
   if (sh->marker != nullptr) Edr_Layout_StaticObject_destroy(sh->marker);
   sh->marker = nullptr;
@@ -47,8 +122,6 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
   uint16_t code = 0;
   Edr_Style_Word w[2] = {};
   Edr_Style_getProperty(style, Edr_StyleP_ListStyleType, &code, w);
-  // List rules of word-processing documents are not drawn yet.
-  if (code == Edr_StyleV__Rule) return 0;
   static const uint16_t bullet = 0x2022;
   uint16_t single = 0;
   const uint16_t *text = nullptr;
@@ -56,7 +129,53 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
   int32_t length = 0;
   Layout_TextAttrs attrs = {};
   int err = 0;
-  if (code == Edr_StyleV__String || isCounterStyle(code)) {
+  int hidden = 0;
+  Edr_Style_Context *markerStyle = nullptr;
+  if (code == Edr_StyleV__Rule) {
+    // A list rule of a word-processing document: its properties style the
+    // marker; its text is Content, the counter of its list type, or a
+    // bullet.
+    if (w[0].p == nullptr) return 0;
+    err = ruleStyle(s, style, (Edr_StyleRule *)w[0].p, &markerStyle, &hidden);
+    if (err != 0 || markerStyle == nullptr) return err;
+    style = markerStyle;
+    int32_t listType = 0;
+    Layout_Style_getValue(style, Edr_StyleP_ListStyleType, &listType);
+    const uint16_t *content = (const uint16_t *)Layout_Style_getString(style, Edr_StyleP_Content);
+    bool counter = false;
+    if (content != nullptr) {
+      text = content;
+    } else if (listType != Edr_StyleV__Rule && listType != 0 && listType != Edr_StyleV__String) {
+      owned = Layout_Counter_getText(s, listType);
+      if (owned == nullptr) err = 1;
+      text = owned;
+      counter = true;
+    } else {
+      text = &bullet;
+    }
+    if (text == &bullet) {
+      length = 1;
+    } else if (text != nullptr) {
+      while (text[length] != 0) length++;
+    }
+    const uint16_t *family = (const uint16_t *)Layout_Style_getString(style, Edr_StyleP_FontFamily);
+    if (err == 0 && !counter && length > 0 && text[0] != 0 && text[0] < 256 &&
+        (familyIs(family, "symbol") || familyIs(family, "wingdings"))) {
+      uint16_t *mapped = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
+      if (mapped == nullptr) {
+        err = 1;
+      } else {
+        for (int32_t i = 0; i <= length; i++) mapped[i] = text[i];
+        mapped[0] = mapSymbol(s->ctx, text[0], familyIs(family, "wingdings"));
+        Pal_Mem_free(owned);
+        owned = mapped;
+        text = mapped;
+      }
+    }
+    if (err == 0) err = Layout_getTextAttrs(s, style, &attrs);
+    int32_t type = Edr_Internal_docType(s->doc);
+    if (type == 305 || type == 311) attrs.decoration &= ~(uint32_t)Layout_Text_Underline;
+  } else if (code == Edr_StyleV__String || isCounterStyle(code)) {
     if (code == Edr_StyleV__String) {
       text = (const uint16_t *)Layout_Style_getString(style, Edr_StyleP_ListStyleType);
       if (text == nullptr) text = &bullet;
@@ -122,7 +241,7 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
       else
         o->flags2 |= Layout_Flag2_CachedAttrs;
     }
-    if (Layout_Style_isHidden(style, 0, (s->flags & Layout_Flag_Hidden) != 0))
+    if (hidden || Layout_Style_isHidden(style, 0, (s->flags & Layout_Flag_Hidden) != 0))
       o->flags1 |= Layout_Flag1_Hidden;
     Layout_Style_getColor(style, Edr_StyleP_Color, &t->colour, 1);
     o->box = BoundingBox{0, box[1], box[2] - box[0], box[3]};
@@ -132,7 +251,10 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     }
   }
   Pal_Mem_free(owned);
-  if (err != 0 || o == nullptr) return err;
+  if (err != 0 || o == nullptr) {
+    Edr_Style_Context_destroy(markerStyle);
+    return err;
+  }
   // Where it stands: inside the content or hanging before it.
   uint16_t pos = 0;
   Edr_Style_getProperty(style, Edr_StyleP_ListStylePosition, &pos, nullptr);
@@ -147,6 +269,7 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
   sh->marker = o;
   sh->markerWidth = width;
   sh->markerInside = kind == Edr_StyleV_Inside;
+  Edr_Style_Context_destroy(markerStyle);
   return 0;
 }
 

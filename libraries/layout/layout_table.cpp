@@ -1,14 +1,1568 @@
 #include "libraries/layout/layout_table.h"
 
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/fonts/font.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
+#include "libraries/layout/layout_style.h"
+#include "libraries/layout/packer.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
 
-int Layout_processTable(Layout_State **, Edr_Style_Context *, Edr_Object *, Margin *) {
-  return Layout_Status_NoRoom;
+namespace {
+
+enum {
+  MaxColumns = 1000,  // columns of a grid; a larger span counts as the cap
+  MaxRows = 65534,    // rows of a grid
+  Unbounded = (int32_t)0x80000000,
+  OnePixel = 682      // 1/96 inch
+};
+
+int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
+  int32_t v = 0;
+  Layout_Style_getValue(style, property, &v);
+  return v;
 }
 
-int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Object *block,
-                          Margin *margin) {
-  return (*state)->processBlock(state, style, block, margin);
+int32_t sat(int64_t v) {
+  if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
+  if (v < -0x7FFFFFFF) return -0x7FFFFFFF;
+  return (int32_t)v;
 }
 
-void Edr_Layout_Table_dropCache(Edr *, Edr_Object *) {}
+int32_t max32(int32_t a, int32_t b) { return a > b ? a : b; }
+
+// Out of stack: tell the document, then cut the branch off.
+int stackExhausted(Layout_State *s) {
+  Kelda_Context *ctx = s->ctx;
+  if (ctx == nullptr || Pal_Thread_self(ctx) == nullptr ||
+      Pal_Thread_getFreeStackSize(ctx, Pal_Thread_self(ctx)) > Layout_StackGuard)
+    return 0;
+  if (Edr_Event_dispatchInfoActual(ctx, Layout_Info_StackExhausted, s->doc, 0) == 1)
+    Error_setIgnoreErrOom();
+  return 1;
+}
+
+// A length, a plain number as pixels of 1/96 inch; *percent for a
+// percentage (whole percent). 1 when a length or number was found.
+int lengthOrPixels(const Edr_Style_Context *style, int32_t property, int32_t *value,
+                   int32_t *percent) {
+  Edr_Style_Word w[2] = {};
+  uint16_t code = 0;
+  Edr_Style_getProperty(style, property, &code, w);
+  if (code == Edr_StyleV__Length) {
+    *value = w[0].i;
+    return 1;
+  }
+  if (code == Edr_StyleV__Number) {
+    *value = sat((int64_t)w[0].i * 65536 / 96);
+    return 1;
+  }
+  if (code == Edr_StyleV__Percent && percent != nullptr) *percent = w[0].i / 65536;
+  return 0;
+}
+
+// A span: a number, or a length read as (value + 256) / 65536; 1 when
+// absent or below 1, cap when above it.
+int32_t spanOf(const Edr_Style_Context *style, int32_t property, int32_t cap) {
+  Edr_Style_Word w[2] = {};
+  uint16_t code = 0;
+  Edr_Style_getProperty(style, property, &code, w);
+  int64_t n = 1;
+  if (code == Edr_StyleV__Number) n = w[0].i;
+  if (code == Edr_StyleV__Length) n = ((int64_t)w[0].i + 256) / 65536;
+  if (n < 1) n = 1;
+  if (n > cap) n = cap;
+  return (int32_t)n;
+}
+
+/* ---- the grid ------------------------------------------------------------------------ */
+
+typedef struct Cell {
+  Edr_Obj object;
+  Edr_Style_Context *style; // one reference
+  int32_t row, col, rowSpan, colSpan;
+  int32_t width, widthPercent, height;
+  int32_t valign;
+  Layout_Edges border, padding;
+  int32_t minimum, maximum;
+  Edr_Layout_List *list; // laid-out content, or null
+  Edr_Layout_List *rest; // content continued on the next page, or null
+  BoundingBox used;      // the content's box as laid out (top at 0)
+  int32_t layoutX;       // the content box's x0 as laid out
+  int hidden;
+} Cell;
+
+typedef struct Table {
+  Layout_State *state;
+  Edr *doc;
+  Edr_Obj object;
+  Edr_Style_Context *style; // not owned
+  Cell *cells;
+  int32_t cellCount, cellCapacity;
+  int32_t rows, columns;
+  int32_t *occupancy;
+  int32_t occupancyCount, occupancyCapacity;
+  int32_t currentRow, currentColumn;
+  Edr_Obj caption;
+  Edr_Style_Context **columnStyles; // owned contexts, null entries allowed
+  uint8_t *groupFirst;
+  int32_t columnStyleCount, columnStyleCapacity;
+  int collapse, cellBorders, fixedLayout, wordLayout, rtl;
+  int32_t spacingX, spacingY, cellPadding;
+  Layout_Edges border, margins;
+  int32_t width, widthPercent, height;
+  int32_t minimum, maximum;
+  int32_t *colMin, *colMax, *colFixed, *colPercent, *colWidth;
+  int32_t *rowHeight, *rowExplicit;
+} Table;
+
+void Table_free(Table *t) {
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Edr_Style_Context_destroy(t->cells[i].style);
+    Edr_Layout_List *lists[2] = {t->cells[i].list, t->cells[i].rest};
+    for (Edr_Layout_List *l : lists) {
+      if (l == nullptr) continue;
+      Edr_Layout_List_destroyContent(l);
+      Edr_Layout_List_destroy(l);
+    }
+  }
+  Pal_Mem_free(t->cells);
+  Pal_Mem_free(t->occupancy);
+  for (int32_t i = 0; i < t->columnStyleCapacity; i++) Edr_Style_Context_destroy(t->columnStyles[i]);
+  Pal_Mem_free(t->columnStyles);
+  Pal_Mem_free(t->groupFirst);
+  int32_t **arrays[] = {&t->colMin, &t->colMax, &t->colFixed, &t->colPercent, &t->colWidth,
+                        &t->rowHeight, &t->rowExplicit};
+  for (int32_t **a : arrays) {
+    Pal_Mem_free(*a);
+    *a = nullptr;
+  }
+  t->cells = nullptr;
+  t->occupancy = nullptr;
+  t->columnStyles = nullptr;
+  t->groupFirst = nullptr;
+}
+
+// Grows a zeroed int array to hold at least count entries.
+int growInts(int32_t **array, int32_t *capacity, int32_t count) {
+  if (count <= *capacity) return 0;
+  int32_t n = *capacity < 8 ? 8 : *capacity;
+  while (n < count) n = n > 0x3FFFFFFF / 2 ? count : n * 2;
+  int32_t *a = (int32_t *)Pal_Mem_realloc(*array, (size_t)n * sizeof(int32_t));
+  if (a == nullptr) return 1;
+  for (int32_t i = *capacity; i < n; i++) a[i] = 0;
+  *array = a;
+  *capacity = n;
+  return 0;
+}
+
+void tableInfo(Table *t, Layout_State *s) {
+  Edr_Style_Context *style = t->style;
+  t->collapse = valueOf(style, Edr_StyleP_BorderCollapse) == Edr_StyleV_Collapse;
+  t->spacingX = t->spacingY = OnePixel;
+  lengthOrPixels(style, Edr_StyleP_BorderSpacingX, &t->spacingX, nullptr);
+  lengthOrPixels(style, Edr_StyleP_BorderSpacingY, &t->spacingY, nullptr);
+  if (t->spacingX < 0) t->spacingX = 0;
+  if (t->spacingY < 0) t->spacingY = 0;
+  if (t->collapse) t->spacingX = t->spacingY = 0;
+  t->cellPadding = 0;
+  lengthOrPixels(style, Edr_StyleP_KeldaCellPadding, &t->cellPadding, nullptr);
+  if (t->cellPadding < 0) t->cellPadding = 0;
+  Layout_Edges padding;
+  Layout_Style_getMargins(style, &t->margins, &t->border, &padding, s->containingWidth);
+  int32_t layout = valueOf(style, Edr_StyleP_TableLayout);
+  t->fixedLayout = s->mode == 0 && layout == Edr_StyleV_Fixed;
+  t->wordLayout = s->mode == 0 && layout == Edr_StyleV_KeldaWordTableLayout;
+  t->cellBorders = valueOf(style, Edr_StyleP_KeldaTableCellBorders) == Edr_StyleV_KeldaTableCellBorders;
+  t->rtl = valueOf(style, Edr_StyleP_Direction) == Edr_StyleV_Rtl;
+  t->width = 0;
+  t->widthPercent = 0;
+  lengthOrPixels(style, Edr_StyleP_Width, &t->width, &t->widthPercent);
+  if (t->width < 0) t->width = 0;
+  t->height = 0;
+  lengthOrPixels(style, Edr_StyleP_Height, &t->height, nullptr);
+  if (t->height < 0) t->height = 0;
+}
+
+// Merges the style of the cell's column into its (private) style.
+int columnStyling(Table *t, Edr_Style_Context **style, int32_t column) {
+  if (column >= t->columnStyleCount || t->columnStyles[column] == nullptr) return 0;
+  int err = Edr_Style_Context_copyAndRelease(style);
+  if (err != 0) return err;
+  return Edr_Style_Context_merge(*style, t->columnStyles[column]);
+}
+
+int addCell(Table *t, Edr_Obj object, Edr_Style_Context *style, int32_t rowIndex,
+            int32_t rowHeight) {
+  // Move past the columns cells of earlier rows still cover.
+  while (t->currentColumn < t->occupancyCount && t->occupancy[t->currentColumn] > 0)
+    t->currentColumn++;
+  if (t->currentColumn >= MaxColumns) return 0;
+  int err = columnStyling(t, &style, t->currentColumn);
+  if (err != 0) {
+    Edr_Style_Context_destroy(style);
+    return err;
+  }
+  if (t->cellCount == t->cellCapacity) {
+    int32_t n = t->cellCapacity < 16 ? 16 : t->cellCapacity * 2;
+    Cell *c = (Cell *)Pal_Mem_realloc(t->cells, (size_t)n * sizeof(Cell));
+    if (c == nullptr) {
+      Edr_Style_Context_destroy(style);
+      return 1;
+    }
+    t->cells = c;
+    t->cellCapacity = n;
+  }
+  Cell *c = &t->cells[t->cellCount];
+  *c = Cell{};
+  c->object = object;
+  c->style = style;
+  c->row = rowIndex;
+  c->col = t->currentColumn;
+  c->colSpan = spanOf(style, Edr_StyleP_KeldaTableColSpan, MaxColumns);
+  if (c->colSpan > MaxColumns - c->col) c->colSpan = MaxColumns - c->col;
+  c->rowSpan = spanOf(style, Edr_StyleP_KeldaTableRowSpan, MaxRows);
+  if (c->rowSpan > MaxRows - rowIndex) c->rowSpan = MaxRows - rowIndex;
+  lengthOrPixels(style, Edr_StyleP_Width, &c->width, &c->widthPercent);
+  if (c->width < 0) c->width = 0;
+  lengthOrPixels(style, Edr_StyleP_Height, &c->height, nullptr);
+  if (rowHeight > 0) c->height = rowHeight;
+  if (c->height < 0) c->height = 0;
+  int32_t va = valueOf(style, Edr_StyleP_VerticalAlign);
+  if (va == Edr_StyleV_Baseline || va == Edr_StyleV_Bottom || va == Edr_StyleV_Middle ||
+      va == Edr_StyleV_Top)
+    c->valign = va;
+  Layout_Edges margins, padding;
+  Layout_Style_getMargins(style, &margins, &c->border, &padding, t->state->containingWidth);
+  int32_t p = t->cellPadding;
+  c->padding = Layout_Edges{p, p, p, p};
+  if (Edr_Style_isExplicitProperty(style, Edr_StyleP_PaddingTop)) c->padding.top = padding.top;
+  if (Edr_Style_isExplicitProperty(style, Edr_StyleP_PaddingBottom))
+    c->padding.bottom = padding.bottom;
+  if (Edr_Style_isExplicitProperty(style, Edr_StyleP_PaddingLeft)) c->padding.left = padding.left;
+  if (Edr_Style_isExplicitProperty(style, Edr_StyleP_PaddingRight))
+    c->padding.right = padding.right;
+  if (t->cellBorders) c->border = Layout_Edges{OnePixel, OnePixel, OnePixel, OnePixel};
+  c->hidden = Layout_Style_isHidden(style, 1, 0);
+  t->cellCount++;
+  int32_t end = c->col + c->colSpan;
+  if (growInts(&t->occupancy, &t->occupancyCapacity, end) != 0) return 1;
+  if (end > t->occupancyCount) t->occupancyCount = end;
+  if (end > t->columns) t->columns = end;
+  if (rowIndex + c->rowSpan > t->rows) t->rows = rowIndex + c->rowSpan;
+  for (int32_t i = c->col; i < end; i++)
+    if (t->occupancy[i] < c->rowSpan) t->occupancy[i] = c->rowSpan;
+  t->currentColumn = end;
+  return 0;
+}
+
+int processRow(Table *t, Edr_Obj group, Edr_Style_Context *style, int isRow, int32_t rowIndex,
+               int32_t rowHeight);
+
+int processRowChildren(Table *t, Edr_Obj row, Edr_Style_Context *style, int32_t rowIndex,
+                       int32_t rowHeight) {
+  for (Edr_Obj child = Edr_getFirstObjectInGroup(row); child != nullptr;
+       child = Edr_getNextObjectInGroup(child)) {
+    if (Edr_getObjectType(child) != Edr_ObjectType_Group) continue;
+    Edr_Style_Context *cs = nullptr;
+    int err = Edr_Style_Context_create(t->doc, &cs, style, child);
+    if (err != 0) return err;
+    int32_t d = valueOf(cs, Edr_StyleP_Display);
+    if (d == Edr_StyleV_TableCell) {
+      if (valueOf(cs, Edr_StyleP_KeldaTableCellVerticalMerging) == Edr_StyleV_VerticallyMergedCell) {
+        Edr_Style_Context_destroy(cs);
+        continue;
+      }
+      err = addCell(t, child, cs, rowIndex, rowHeight); // takes the reference
+      if (err != 0) return err;
+      continue;
+    }
+    if (d == Edr_StyleV_TableRow)
+      err = processRow(t, child, cs, 1, 0, 0);
+    else if (d < Edr_StyleV_InlineTable || d > Edr_StyleV_TableRowGroup ||
+             d < Edr_StyleV_Table)
+      err = processRowChildren(t, child, cs, rowIndex, rowHeight);
+    Edr_Style_Context_destroy(cs);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int processRow(Table *t, Edr_Obj group, Edr_Style_Context *style, int, int32_t, int32_t) {
+  if (t->currentRow >= MaxRows) return 0;
+  int32_t rowIndex = t->currentRow++;
+  t->currentColumn = 0;
+  for (int32_t i = 0; i < t->occupancyCount; i++)
+    if (t->occupancy[i] > 0) t->occupancy[i]--;
+  if (rowIndex + 1 > t->rows) t->rows = rowIndex + 1;
+  int32_t h = 0;
+  if (!Layout_Style_getLength(style, Edr_StyleP_Height, &h) || h < 0) h = 0;
+  return processRowChildren(t, group, style, rowIndex, h);
+}
+
+// Column styles: one context per spanned column, built from the column's
+// own rules; a child column absorbs its group's context.
+int processColumnStyles(Table *t, Edr_Obj column, int isGroup) {
+  int32_t span = 1;
+  if (Edr_Style_Context *own = nullptr; Edr_Style_Context_createFromObject(t->doc, &own, column) == 0) {
+    int32_t n = 0;
+    if (Layout_Style_getNumber(own, Edr_StyleP_KeldaTableColSpan, &n) && n > 1)
+      span = n > MaxColumns ? MaxColumns : n;
+    Edr_Style_Context_destroy(own);
+  } else {
+    return 1;
+  }
+  int32_t start = t->columnStyleCount;
+  if (start >= MaxColumns) return 0;
+  if (span > MaxColumns - start) span = MaxColumns - start;
+  int32_t need = start + span;
+  if (need > t->columnStyleCapacity) {
+    int32_t n = t->columnStyleCapacity == 0 ? (span > 10 ? span : 10) : t->columnStyleCapacity * 2;
+    if (n < need) n = need;
+    Edr_Style_Context **a =
+        (Edr_Style_Context **)Pal_Mem_realloc(t->columnStyles, (size_t)n * sizeof(*a));
+    if (a == nullptr) return 1;
+    t->columnStyles = a;
+    uint8_t *g = (uint8_t *)Pal_Mem_realloc(t->groupFirst, (size_t)n);
+    if (g == nullptr) return 1;
+    t->groupFirst = g;
+    for (int32_t i = t->columnStyleCapacity; i < n; i++) {
+      a[i] = nullptr;
+      g[i] = 0;
+    }
+    t->columnStyleCapacity = n;
+  }
+  for (int32_t i = 0; i < span; i++) {
+    Edr_Style_Context *ctx = nullptr;
+    int err = Edr_Style_Context_createFromObject(t->doc, &ctx, column);
+    if (err != 0) return err;
+    Edr_Style_Context *older = t->columnStyles[start + i];
+    if (older != nullptr) {
+      err = Edr_Style_Context_merge(ctx, older);
+      Edr_Style_Context_destroy(older);
+      t->columnStyles[start + i] = nullptr;
+      if (err != 0) {
+        Edr_Style_Context_destroy(ctx);
+        return err;
+      }
+    }
+    t->columnStyles[start + i] = ctx;
+    t->groupFirst[start + i] = isGroup && i == 0;
+  }
+  t->columnStyleCount = need;
+  if (!isGroup) return 0;
+  t->columnStyleCount = start;
+  for (Edr_Obj child = Edr_getFirstObjectInGroup(column); child != nullptr;
+       child = Edr_getNextObjectInGroup(child)) {
+    if (Edr_getObjectType(child) != Edr_ObjectType_Group) continue;
+    Edr_Style_Context *cs = nullptr;
+    int err = Edr_Style_Context_create(t->doc, &cs, t->style, child);
+    if (err != 0) return err;
+    int isColumn = valueOf(cs, Edr_StyleP_Display) == Edr_StyleV_TableColumn;
+    Edr_Style_Context_destroy(cs);
+    if (!isColumn) break;
+    err = processColumnStyles(t, child, 0);
+    if (err != 0) return err;
+  }
+  if (t->columnStyleCount < need) t->columnStyleCount = need;
+  return 0;
+}
+
+int processTableGroup(Table *t, Edr_Obj group, Edr_Style_Context *style, int depth) {
+  if (depth > 64) return 0; // wrappers nested this deep add nothing
+  Edr_Obj footer = nullptr;
+  for (Edr_Obj child = Edr_getFirstObjectInGroup(group); child != nullptr;
+       child = Edr_getNextObjectInGroup(child)) {
+    if (Edr_getObjectType(child) != Edr_ObjectType_Group) continue;
+    Edr_Style_Context *cs = nullptr;
+    int err = Edr_Style_Context_create(t->doc, &cs, style, child);
+    if (err != 0) return err;
+    switch (valueOf(cs, Edr_StyleP_Display)) {
+    case Edr_StyleV_TableRow:
+      err = processRow(t, child, cs, 1, 0, 0);
+      break;
+    case Edr_StyleV_TableHeaderGroup:
+    case Edr_StyleV_TableRowGroup:
+      err = processTableGroup(t, child, cs, depth + 1);
+      break;
+    case Edr_StyleV_TableFooterGroup:
+      footer = child;
+      break;
+    case Edr_StyleV_TableColumn:
+      err = processColumnStyles(t, child, 0);
+      break;
+    case Edr_StyleV_TableColumnGroup:
+      err = processColumnStyles(t, child, 1);
+      break;
+    case Edr_StyleV_TableCaption:
+      t->caption = child;
+      break;
+    case Edr_StyleV_InlineTable:
+    case Edr_StyleV_Table:
+    case Edr_StyleV_TableCell:
+      break;
+    default:
+      err = processTableGroup(t, child, cs, depth + 1);
+      break;
+    }
+    Edr_Style_Context_destroy(cs);
+    if (err != 0) return err;
+  }
+  if (footer != nullptr) {
+    Edr_Style_Context *cs = nullptr;
+    int err = Edr_Style_Context_create(t->doc, &cs, style, footer);
+    if (err != 0) return err;
+    err = processTableGroup(t, footer, cs, depth + 1);
+    Edr_Style_Context_destroy(cs);
+    return err;
+  }
+  return 0;
+}
+
+int buildGrid(Table *t) {
+  int err = processTableGroup(t, t->object, t->style, 0);
+  Pal_Mem_free(t->occupancy);
+  t->occupancy = nullptr;
+  t->occupancyCount = t->occupancyCapacity = 0;
+  if (t->rows > MaxRows) t->rows = MaxRows;
+  return err;
+}
+
+/* ---- minimum and maximum widths ------------------------------------------------------- */
+
+typedef struct WidthsState {
+  Layout_State *state;
+  int32_t minimum, maximum, word, line, margin;
+  int32_t whiteSpace;
+  int fixedCell;
+} WidthsState;
+
+void continueWord(WidthsState *w, int32_t width) {
+  w->word = sat((int64_t)w->word + width);
+  w->minimum = max32(w->minimum, sat((int64_t)w->word + w->margin));
+}
+
+void continueLine(WidthsState *w, int32_t width) {
+  w->line = sat((int64_t)w->line + width);
+  w->maximum = max32(w->maximum, sat((int64_t)w->line + w->margin));
+}
+
+void allowBreak(WidthsState *w) {
+  if (w->whiteSpace != Edr_StyleV_Nowrap || w->fixedCell) w->word = 0;
+}
+
+void forceBreak(WidthsState *w) { w->word = w->line = 0; }
+
+int measureRun(const Layout_TextAttrs *attrs, const uint16_t *text, int32_t count,
+               int32_t *width) {
+  *width = 0;
+  if (count <= 0) return 0;
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(attrs, &deco);
+  int32_t box[4] = {};
+  int fit = 0;
+  int err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco, Font_NoLimit,
+                             text, count, attrs->letterSpacing, attrs->wordSpacing, &fit, box);
+  if (err != 0) return err;
+  *width = box[2] > box[0] ? box[2] - box[0] + 1 : 0;
+  return 0;
+}
+
+int widthsForText(WidthsState *w, Edr_Obj object, Edr_Style_Context *style, int fixedWidth,
+                  int first, int last, int *atLineStart) {
+  Edr_Text *text = Edr_getTextData(object);
+  if (text == nullptr || text->chars == nullptr || text->length <= 0) return 0;
+  const uint16_t *chars = text->chars;
+  int32_t n = text->length;
+  int32_t ws = w->whiteSpace;
+  int collapse = ws == Edr_StyleV_Normal || ws == Edr_StyleV_Nowrap;
+  int32_t start = 0;
+  if (collapse && (first || *atLineStart)) {
+    while (start < n && Layout_isSpace(chars[start])) start++;
+    if (start == n) return 0;
+  }
+  Layout_TextAttrs attrs;
+  int err = Layout_getTextAttrs(w->state, style, &attrs);
+  if (err != 0) return err;
+  if (!collapse) attrs.decoration &= ~(uint32_t)Layout_Text_Collapse;
+  int32_t end = n;
+  if (collapse && last)
+    while (end > start && Layout_isSpace(chars[end - 1])) end--;
+  int32_t whole = 0;
+  err = measureRun(&attrs, chars + start, end - start, &whole);
+  if (err != 0) return err;
+  continueLine(w, whole);
+  int endsWhite = Layout_isSpace(chars[n - 1]);
+  if (ws == Edr_StyleV_Nowrap && !fixedWidth) {
+    continueWord(w, whole);
+  } else {
+    int32_t pos = start;
+    while (pos < end) {
+      if (collapse) {
+        while (pos < end && Layout_isSpace(chars[pos])) {
+          pos++;
+          w->word = 0;
+        }
+        if (pos >= end) break;
+      }
+      int32_t unit = pos;
+      if (ws == Edr_StyleV_Pre) {
+        while (unit < end && chars[unit] != 10) unit++;
+      } else {
+        while (unit < end && !Layout_isSpace(chars[unit])) unit++;
+      }
+      int32_t width = 0;
+      err = measureRun(&attrs, chars + pos, unit - pos, &width);
+      if (err != 0) return err;
+      continueWord(w, width);
+      pos = unit;
+      if (ws == Edr_StyleV_Pre && pos < end) {
+        pos++; // the line feed starts the next unit
+        w->word = 0;
+      }
+      // A word that ends the text without white space runs on into the
+      // next object.
+      if (pos < end || endsWhite) allowBreak(w);
+    }
+  }
+  *atLineStart = endsWhite;
+  return 0;
+}
+
+int tableMinMax(Layout_State *s, Edr_Obj table, Edr_Style_Context *style, int32_t *minimum,
+                int32_t *maximum, int32_t *width);
+
+int widthsForBlock(WidthsState *w, Edr_Obj block, Edr_Style_Context *style, int fixedWidth,
+                   int *atLineStart) {
+  Layout_State *s = w->state;
+  if (stackExhausted(s)) return Layout_Status_StackExhausted;
+  Pal_Thread_allowYield(s->ctx);
+  int32_t savedContaining = s->containingWidth;
+  int32_t width = 0;
+  if (Layout_Style_getLength(style, Edr_StyleP_Width, &width) && width > 0) {
+    if (valueOf(style, Edr_StyleP_Overflow) != Edr_StyleV_Visible &&
+        valueOf(style, Edr_StyleP_Overflow) != 0) {
+      w->minimum = max32(w->minimum, width);
+      w->maximum = max32(w->maximum, width);
+      return 0;
+    }
+    if (valueOf(style, Edr_StyleP_Display) != Edr_StyleV_TableCell) {
+      w->minimum = max32(w->minimum, width);
+      w->maximum = max32(w->maximum, width);
+    }
+    s->containingWidth = width;
+    fixedWidth = 1;
+  }
+  int err = 0;
+  Edr_Obj firstChild = Edr_getFirstObjectInGroup(block);
+  for (Edr_Obj child = firstChild; child != nullptr && err == 0;
+       child = Edr_getNextObjectInGroup(child)) {
+    int isLast = Edr_getNextObjectInGroup(child) == nullptr;
+    int32_t ws = valueOf(style, Edr_StyleP_WhiteSpace);
+    w->whiteSpace = ws == 0 ? Edr_StyleV_Normal : ws;
+    Edr_ObjectType type = Edr_getObjectType(child);
+    if (type == Edr_ObjectType_Text) {
+      err = widthsForText(w, child, style, fixedWidth, child == firstChild, isLast, atLineStart);
+      continue;
+    }
+    if (type == Edr_ObjectType_Image) {
+      Layout_Item item = {};
+      item.style = style;
+      item.object = child;
+      int32_t iw = 0;
+      err = Layout_Image_getWidth(s, &item, &iw);
+      allowBreak(w);
+      continueWord(w, iw);
+      continueLine(w, iw);
+      allowBreak(w);
+      *atLineStart = 0;
+      continue;
+    }
+    if (type != Edr_ObjectType_Group) continue;
+    Edr_Style_Context *cs = nullptr;
+    err = Edr_Style_Context_create(s->doc, &cs, style, child);
+    if (err != 0) break;
+    int32_t d = valueOf(cs, Edr_StyleP_Display);
+    int32_t fl = valueOf(cs, Edr_StyleP_Float);
+    int floats = fl == Edr_StyleV_Left || fl == Edr_StyleV_Right;
+    int clears = valueOf(cs, Edr_StyleP_Clear) != 0 && valueOf(cs, Edr_StyleP_Clear) != Edr_StyleV_None;
+    int absolute = Layout_Style_getPosition(cs) == Edr_StyleV_Absolute;
+    int32_t cws = valueOf(cs, Edr_StyleP_WhiteSpace);
+    w->whiteSpace = cws == 0 ? Edr_StyleV_Normal : cws;
+    if (valueOf(cs, Edr_StyleP_KeldaBreak) == Edr_StyleV_BreakLine) {
+      forceBreak(w);
+      *atLineStart = 1;
+    } else if ((d == Edr_StyleV_Block || d == Edr_StyleV_Compact || d == Edr_StyleV_ListItem ||
+                d == Edr_StyleV_RunIn || d == Edr_StyleV_KeldaNewContextBlock) &&
+               !absolute) {
+      if (!floats || clears)
+        forceBreak(w);
+      else
+        allowBreak(w);
+      *atLineStart = 1;
+      Layout_Edges m, b, p;
+      Layout_Style_getMargins(cs, &m, &b, &p, s->containingWidth);
+      int32_t delta = sat((int64_t)m.left + m.right + b.left + b.right + p.left + p.right);
+      w->margin = sat((int64_t)w->margin + delta);
+      int one = 1;
+      err = widthsForBlock(w, child, cs, fixedWidth, &one);
+      w->margin = sat((int64_t)w->margin - delta);
+      if (!floats)
+        forceBreak(w);
+      else
+        allowBreak(w);
+      *atLineStart = 1;
+    } else if (d == Edr_StyleV_Inline) {
+      err = widthsForBlock(w, child, cs, fixedWidth, atLineStart);
+    } else if (d == Edr_StyleV_Table && !absolute) {
+      int32_t tmin = 0, tmax = 0, twidth = 0;
+      err = tableMinMax(s, child, cs, &tmin, &tmax, &twidth);
+      if (err == 0) {
+        if (!floats) forceBreak(w); else allowBreak(w);
+        continueWord(w, max32(tmin, twidth));
+        continueLine(w, max32(tmax, twidth));
+        if (!floats) forceBreak(w); else allowBreak(w);
+        *atLineStart = 1;
+      }
+    }
+    Edr_Style_Context_destroy(cs);
+  }
+  if (err == 0 && valueOf(style, Edr_StyleP_WhiteSpace) == Edr_StyleV_Nowrap && fixedWidth &&
+      Layout_Style_getLength(style, Edr_StyleP_Width, &width))
+    w->minimum = max32(w->minimum, width);
+  s->containingWidth = savedContaining;
+  return err;
+}
+
+/* ---- column widths --------------------------------------------------------------------- */
+
+int allocColumns(Table *t) {
+  int32_t n = t->columns > 0 ? t->columns : 1;
+  int32_t **arrays[] = {&t->colMin, &t->colMax, &t->colFixed, &t->colPercent, &t->colWidth};
+  for (int32_t **a : arrays) {
+    Pal_Mem_free(*a);
+    *a = (int32_t *)Pal_Mem_calloc((size_t)n, sizeof(int32_t));
+    if (*a == nullptr) return 1;
+  }
+  return 0;
+}
+
+int32_t cellExtra(const Table *t, const Cell *c) {
+  if (t->wordLayout) return 0;
+  return sat((int64_t)c->padding.left + c->padding.right + c->border.left + c->border.right +
+             t->spacingX);
+}
+
+// Spreads a constraint of a cell spanning columns s..e over list L.
+void spreadConstraint(Table *t, int32_t *L, int32_t width, int32_t percent, int32_t s, int32_t e,
+                      int isMinimum, int spreadPercent) {
+  int64_t current = 0, preferredSum = 0, freePreferred = 0;
+  int32_t percentSum = 0, freeCount = 0, empty = 0;
+  int32_t span = e - s + 1;
+  for (int32_t k = s; k <= e; k++) {
+    int32_t cur = max32(t->colFixed[k], L[k]);
+    int32_t pref = max32(t->colFixed[k], t->colMax[k]);
+    current += cur;
+    preferredSum += pref;
+    if (t->colPercent[k] > 0) {
+      percentSum += t->colPercent[k];
+    } else {
+      freeCount++;
+      freePreferred += pref;
+      if (cur == 0) empty++;
+    }
+  }
+  int64_t excess = (int64_t)width - current;
+  if (excess > 0) {
+    if (empty == 0) {
+      for (int32_t k = s; k <= e; k++) {
+        if (current < 1 || preferredSum < 1)
+          L[k] = sat(excess / span + 1);
+        else
+          L[k] = sat(max32(t->colFixed[k], L[k]) +
+                     excess * max32(t->colFixed[k], t->colMax[k]) / preferredSum);
+      }
+    } else {
+      for (int32_t k = s; k <= e; k++)
+        if (t->colPercent[k] == 0 && max32(t->colFixed[k], L[k]) == 0)
+          L[k] = sat((int64_t)L[k] + excess / empty);
+    }
+    if (isMinimum)
+      for (int32_t k = s; k <= e; k++) t->colMax[k] = max32(t->colMax[k], t->colMin[k]);
+    int64_t given = 0;
+    for (int32_t k = s; k <= e; k++) given += L[k];
+    if (width - given > 0) L[s] = sat(L[s] + (width - given));
+  }
+  int32_t y = percent - percentSum;
+  if (spreadPercent && y > 0 && freeCount > 0) {
+    for (int32_t k = s; k <= e; k++) {
+      if (t->colPercent[k] != 0) continue;
+      int32_t pref = max32(t->colMax[k], t->colFixed[k]);
+      t->colPercent[k] = freePreferred > 0 ? (int32_t)((int64_t)y * pref / freePreferred)
+                                           : y / freeCount;
+    }
+  }
+}
+
+int calculateWidths(Table *t) {
+  Layout_State *s = t->state;
+  int err = allocColumns(t);
+  if (err != 0) return err;
+  int32_t maxSpan = 1;
+  for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
+    Cell *c = &t->cells[i];
+    if (t->fixedLayout && c->row != 0) continue;
+    if (t->wordLayout) {
+      c->minimum = c->maximum = c->width;
+    } else {
+      err = Layout_ObjData_getMinMaxWidths(s, c->object, c->style, &c->minimum, &c->maximum);
+    }
+    if (c->minimum < 1) c->minimum = 1;
+    if (c->maximum < 1) c->maximum = 1;
+    if (c->colSpan > maxSpan) maxSpan = c->colSpan;
+    if (c->colSpan > 1) continue;
+    int32_t extra = cellExtra(t, c);
+    int32_t k = c->col;
+    if (c->width > 0) {
+      if (t->colFixed[k] != -1) t->colFixed[k] = max32(t->colFixed[k], sat((int64_t)c->width + extra));
+      t->colPercent[k] = c->widthPercent;
+    } else if (c->widthPercent > 0) {
+      t->colPercent[k] = c->widthPercent;
+    } else if (t->colFixed[k] > 0 && t->colFixed[k] < sat((int64_t)c->maximum + extra)) {
+      t->colFixed[k] = -1;
+    }
+    t->colMin[k] = max32(t->colMin[k], sat((int64_t)c->minimum + extra));
+    t->colMax[k] = max32(t->colMax[k], sat((int64_t)c->maximum + extra));
+  }
+  if (err != 0) return err;
+  for (int32_t k = 0; k < t->columns; k++)
+    if (t->colFixed[k] < 0) t->colFixed[k] = 0;
+  // Spanning cells, narrowest spans first.
+  for (int32_t span = 2; span <= maxSpan; span++) {
+    for (int32_t i = 0; i < t->cellCount; i++) {
+      Cell *c = &t->cells[i];
+      if (c->colSpan != span || (t->fixedLayout && c->row != 0)) continue;
+      int32_t extra = cellExtra(t, c);
+      int32_t e = c->col + span - 1;
+      spreadConstraint(t, t->colMin, sat((int64_t)c->minimum + extra), c->widthPercent, c->col, e, 1, 1);
+      spreadConstraint(t, t->colMax, sat((int64_t)c->maximum + extra), c->widthPercent, c->col, e, 0, 0);
+      if (c->width > 0)
+        spreadConstraint(t, t->colFixed, sat((int64_t)c->width + extra), c->widthPercent, c->col, e, 0, 0);
+    }
+  }
+  if (!t->fixedLayout) {
+    for (int32_t k = 0; k < t->columns; k++) {
+      t->colMax[k] = max32(t->colMax[k], t->colMin[k]);
+      if (t->colFixed[k] > 0 && t->colFixed[k] < t->colMin[k]) t->colFixed[k] = t->colMin[k];
+    }
+  }
+  int64_t E = (int64_t)t->border.left + t->border.right + t->spacingX;
+  int64_t minimum = E, preferred = E;
+  for (int32_t k = 0; k < t->columns; k++) {
+    minimum += t->colMin[k];
+    preferred += t->colFixed[k] > 0 ? max32(t->colFixed[k], t->colMin[k])
+                                    : max32(t->colMax[k], t->colMin[k]);
+  }
+  t->minimum = sat(minimum);
+  if (t->width > 0)
+    t->maximum = t->width >= t->minimum ? t->width : t->minimum;
+  else
+    t->maximum = sat(preferred);
+  return 0;
+}
+
+// Hands out h over the columns of one kind toward (or beyond) a target.
+void handOut(int64_t *h, int32_t *widths, const int32_t *room, int32_t count) {
+  int64_t total = 0;
+  for (int32_t k = 0; k < count; k++)
+    if (room[k] > 0) total += room[k];
+  for (int32_t k = 0; k < count && *h > 0 && total > 0; k++) {
+    if (room[k] <= 0) continue;
+    int64_t share = *h * room[k] / total;
+    total -= room[k];
+    widths[k] = sat(widths[k] + share);
+    *h -= share;
+  }
+}
+
+// As handOut, but never more than the room of each column.
+void handOutCapped(int64_t *h, int32_t *widths, const int32_t *room, int32_t count) {
+  int64_t total = 0;
+  for (int32_t k = 0; k < count; k++)
+    if (room[k] > 0) total += room[k];
+  for (int32_t k = 0; k < count && *h > 0 && total > 0; k++) {
+    if (room[k] <= 0) continue;
+    int64_t share = *h * room[k] / total;
+    if (share > room[k]) share = room[k];
+    total -= room[k];
+    widths[k] = sat(widths[k] + share);
+    *h -= share;
+  }
+}
+
+// Fits the columns to areaWidth; returns the table's width.
+int32_t fitWidths(Table *t, int32_t areaWidth, int32_t *room) {
+  int32_t n = t->columns;
+  int64_t G = max32(areaWidth, t->minimum);
+  int64_t R = (int64_t)t->border.left + t->border.right + t->spacingX;
+  int64_t fixedWidth = t->width;
+  if (t->widthPercent > 0) fixedWidth = G * t->widthPercent / 100;
+  int64_t O;
+  if (fixedWidth > 0)
+    O = t->state->mode != 0 && fixedWidth >= G ? G : fixedWidth;
+  else
+    O = G < t->maximum ? G : t->maximum;
+  int32_t *pct = t->colPercent;
+  int32_t total = 0;
+  for (int32_t k = 0; k < n; k++) {
+    t->colWidth[k] = t->colMin[k];
+    if (pct[k] < 0) pct[k] = 0;
+    if (total + pct[k] > 100) pct[k] = 100 - total;
+    total += pct[k];
+  }
+  int64_t minSum = 0, preferredSum = 0;
+  for (int32_t k = 0; k < n; k++) {
+    minSum += t->colMin[k];
+    if (pct[k] > 0) continue;
+    preferredSum += t->colFixed[k] > 0 ? max32(t->colMin[k], t->colFixed[k]) : t->colMax[k];
+  }
+  int64_t T;
+  if (fixedWidth > 0) {
+    T = O - R;
+  } else if (total >= 100) {
+    T = G - R;
+  } else {
+    T = preferredSum + preferredSum * total / (100 - total);
+    for (int32_t k = 0; k < n; k++)
+      if (pct[k] > 0 && (int64_t)t->colMin[k] * 100 / pct[k] > T)
+        T = (int64_t)t->colMin[k] * 100 / pct[k];
+    if (T > G - R) T = G - R;
+  }
+  int64_t h = T - minSum;
+  if (h > 0) {
+    // a: percentage columns toward their share of T.
+    for (int32_t k = 0; k < n; k++) {
+      int64_t r = pct[k] > 0 ? T * pct[k] / 100 - t->colWidth[k] : 0;
+      room[k] = r >= 1 ? sat(r) : 0;
+    }
+    handOutCapped(&h, t->colWidth, room, n);
+    // b: fixed columns toward their width.
+    for (int32_t k = 0; k < n; k++)
+      room[k] = pct[k] == 0 && t->colFixed[k] > 0 ? max32(0, t->colFixed[k] - t->colWidth[k]) : 0;
+    handOutCapped(&h, t->colWidth, room, n);
+    // c: auto columns toward their maximum.
+    for (int32_t k = 0; k < n; k++)
+      room[k] = pct[k] == 0 && t->colFixed[k] == 0 ? max32(0, t->colMax[k] - t->colWidth[k]) : 0;
+    handOutCapped(&h, t->colWidth, room, n);
+    // d-f: beyond, in proportion to the maximum, fixed width, percentage.
+    for (int32_t k = 0; k < n; k++) room[k] = pct[k] == 0 && t->colFixed[k] == 0 ? t->colMax[k] : 0;
+    handOut(&h, t->colWidth, room, n);
+    for (int32_t k = 0; k < n; k++) room[k] = pct[k] == 0 && t->colFixed[k] > 0 ? t->colFixed[k] : 0;
+    handOut(&h, t->colWidth, room, n);
+    for (int32_t k = 0; k < n; k++) room[k] = pct[k];
+    handOut(&h, t->colWidth, room, n);
+  }
+  int64_t sum = R;
+  for (int32_t k = 0; k < n; k++) sum += t->colWidth[k];
+  return sat(sum);
+}
+
+int prepareTable(Table *t, Layout_State *s, Edr_Obj table, Edr_Style_Context *style) {
+  *t = Table{};
+  t->state = s;
+  t->doc = s->doc;
+  t->object = table;
+  t->style = style;
+  if (stackExhausted(s)) return Layout_Status_StackExhausted;
+  int err = Pal_Thread_testShutdown(s->ctx);
+  if (err != 0) return err;
+  tableInfo(t, s);
+  err = buildGrid(t);
+  if (err == 0) err = Pal_Thread_testShutdown(s->ctx);
+  if (err == 0 && t->rows > 0 && t->columns > 0) err = calculateWidths(t);
+  return err;
+}
+
+// The widths of a table kept on its group for the rest of the pass (the
+// walk drops them before it lays a section out).
+typedef struct Layout_ObjData {
+  int32_t minimum, maximum, width;
+} Layout_ObjData;
+
+int tableMinMax(Layout_State *s, Edr_Obj table, Edr_Style_Context *style, int32_t *minimum,
+                int32_t *maximum, int32_t *width) {
+  Layout_ObjData *cached = (Layout_ObjData *)Edr_getObjectLayoutData(s->doc, table);
+  if (cached != nullptr) {
+    *minimum = cached->minimum;
+    *maximum = cached->maximum;
+    *width = cached->width;
+    return 0;
+  }
+  Table t;
+  int err = prepareTable(&t, s, table, style);
+  *minimum = t.minimum;
+  *maximum = t.maximum;
+  *width = t.width;
+  Table_free(&t);
+  if (err == 0) {
+    cached = (Layout_ObjData *)Pal_Mem_malloc(sizeof(Layout_ObjData));
+    if (cached != nullptr) {
+      *cached = Layout_ObjData{*minimum, *maximum, *width};
+      Edr_setObjectLayoutData(s->doc, table, cached);
+    }
+  }
+  return err;
+}
+
+int dropData(Edr *doc, Edr_Obj obj, int *, int *, void *) {
+  void *data = Edr_getObjectLayoutData(doc, obj);
+  if (data != nullptr) {
+    Edr_setObjectLayoutData(doc, obj, nullptr);
+    Layout_ObjData_destroy(data);
+  }
+  return 0;
+}
+
+/* ---- placing ----------------------------------------------------------------------------- */
+
+int32_t sumRange(const int32_t *a, int32_t from, int32_t to) {
+  int64_t s = 0;
+  for (int32_t i = from; i < to; i++) s += a[i];
+  return sat(s);
+}
+
+// Lays a block out in a bottomless area from x0 to x1 with its top at 0,
+// into *list; *used gets the box of what it placed (invalid when nothing).
+int layOutBox(Layout_State **state, Edr_Obj object, Edr_Style_Context *style, int32_t x0,
+              int32_t x1, Edr_Layout_List **list, BoundingBox *used, int32_t *leftover) {
+  Layout_State *s = *state;
+  *list = nullptr;
+  Layout_Box_invalidate(used);
+  if (x1 <= x0) x1 = x0 + 1;
+  BoundingBox box = {x0, Unbounded, x1, 0};
+  Packer *packer = nullptr;
+  if (Packer_create(&box, &packer) != 0) return 1;
+  Packer_setOverrun(packer, 0);
+  Edr_Layout_List *l = Edr_Layout_List_create();
+  if (l == nullptr) {
+    Packer_destroy(packer);
+    return 1;
+  }
+  Edr_Layout_List *savedList = s->list;
+  Packer *savedPacker = s->packer;
+  int32_t savedWidth = s->containingWidth;
+  BoundingBox savedPositioned = s->positionedBox, savedBlock = s->blockBox;
+  Layout_BreakFn savedBreak = s->breakFn;
+  int32_t savedSuppress = s->marginSuppress;
+  s->list = l;
+  s->packer = packer;
+  s->containingWidth = x1 - x0;
+  s->positionedBox = box;
+  s->breakFn = Layout_Page_neverBreak;
+  Layout_Box_invalidate(&s->blockBox);
+  Margin m;
+  Margin_init(&m);
+  Layout_Item item = {};
+  item.style = style;
+  item.object = object;
+  int err = Layout_processBlockObject(state, &item, 0, 0, &m, 15);
+  s = *state;
+  *used = s->blockBox;
+  if (leftover != nullptr) *leftover = Margin_value(&m);
+  s->list = savedList;
+  s->packer = savedPacker;
+  s->containingWidth = savedWidth;
+  s->positionedBox = savedPositioned;
+  s->blockBox = savedBlock;
+  s->breakFn = savedBreak;
+  s->marginSuppress = savedSuppress;
+  Packer_destroy(packer);
+  if (err != 0) {
+    Edr_Layout_List_destroyContent(l);
+    Edr_Layout_List_destroy(l);
+    return err;
+  }
+  *list = l;
+  return 0;
+}
+
+// Cell content box edges as laid out, relative to the table's left edge X.
+void cellColumns(const Table *t, const Cell *c, int32_t X, int32_t *x0, int32_t *x1) {
+  int32_t hx2 = t->spacingX;
+  int32_t before = sumRange(t->colWidth, 0, c->col);
+  int32_t cols = sumRange(t->colWidth, c->col, c->col + c->colSpan);
+  *x0 = sat((int64_t)X + t->border.left + hx2 + before);
+  *x1 = sat((int64_t)X + t->border.left + before + cols);
+}
+
+int layOutCells(Layout_State **state, Table *t, int32_t X) {
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    int err = Pal_Thread_testShutdown((*state)->ctx);
+    if (err != 0) return err;
+    int32_t bx0, bx1;
+    cellColumns(t, c, X, &bx0, &bx1);
+    int32_t x0 = sat((int64_t)bx0 + c->border.left + c->padding.left);
+    int32_t x1 = sat((int64_t)bx1 - c->border.right - c->padding.right);
+    c->layoutX = bx0;
+    Layout_State *s = *state;
+    uint32_t flags = s->flags;
+    err = layOutBox(state, c->object, c->style, x0, x1, &c->list, &c->used, nullptr);
+    (*state)->flags = flags;
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int32_t cellExtraHeight(const Table *t, const Cell *c) {
+  return sat((int64_t)c->border.top + c->border.bottom + c->padding.top + c->padding.bottom +
+             t->spacingY);
+}
+
+int32_t contentHeight(const Cell *c) {
+  return Layout_Box_valid(&c->used) && c->used.y0 < 0 ? -c->used.y0 : 0;
+}
+
+int rowHeights(Table *t) {
+  int32_t n = t->rows;
+  t->rowHeight = (int32_t *)Pal_Mem_calloc((size_t)n, sizeof(int32_t));
+  t->rowExplicit = (int32_t *)Pal_Mem_calloc((size_t)n, sizeof(int32_t));
+  if (t->rowHeight == nullptr || t->rowExplicit == nullptr) return 1;
+  int32_t maxSpan = 1;
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->rowSpan > maxSpan) maxSpan = c->rowSpan;
+    if (c->rowSpan != 1) continue;
+    int32_t extra = cellExtraHeight(t, c);
+    int32_t need = sat((int64_t)max32(contentHeight(c), c->height) + extra);
+    t->rowHeight[c->row] = max32(t->rowHeight[c->row], need);
+    t->rowExplicit[c->row] = max32(t->rowExplicit[c->row], c->height);
+  }
+  // Row spans, narrowest first: what the rows lack is spread over them in
+  // proportion to their heights (evenly when they have none).
+  for (int32_t span = 2; span <= maxSpan; span++) {
+    for (int32_t i = 0; i < t->cellCount; i++) {
+      Cell *c = &t->cells[i];
+      if (c->rowSpan != span) continue;
+      int32_t end = c->row + span > n ? n : c->row + span;
+      int32_t count = end - c->row;
+      if (count <= 0) continue;
+      int64_t need = (int64_t)max32(contentHeight(c), c->height) + cellExtraHeight(t, c);
+      int64_t S = sumRange(t->rowHeight, c->row, end);
+      int64_t D = need - S;
+      if (D <= 0) continue;
+      if (S < 1) {
+        for (int32_t r = c->row; r < end; r++)
+          t->rowHeight[r] = sat(t->rowHeight[r] + D / count + (r - c->row < D % count ? 1 : 0));
+      } else {
+        int64_t given = 0;
+        for (int32_t r = c->row; r < end; r++) {
+          int64_t g = D * t->rowHeight[r] / S;
+          t->rowHeight[r] = sat(t->rowHeight[r] + g);
+          given += g;
+        }
+        t->rowHeight[c->row] = sat(t->rowHeight[c->row] + (D - given));
+      }
+    }
+  }
+  // The table's own height goes to the rows without an explicit height.
+  int64_t H = (int64_t)t->border.top + t->border.bottom + t->spacingY + sumRange(t->rowHeight, 0, n);
+  if (t->height > H) {
+    int64_t remaining = t->height - H;
+    int32_t serve = 0;
+    for (int32_t r = 0; r < n; r++)
+      if (t->rowExplicit[r] <= 0) serve++;
+    for (int32_t r = 0; r < n && serve > 0; r++) {
+      if (t->rowExplicit[r] > 0) continue;
+      int64_t g = remaining / serve--;
+      t->rowHeight[r] = sat(t->rowHeight[r] + g);
+      remaining -= g;
+    }
+  }
+  return 0;
+}
+
+// A box object for the table or a cell over box.
+int makeBox(Table *t, Edr_Style_Context *style, Edr_Obj object, const BoundingBox *box, int hidden,
+            int cell, Edr_Layout_StaticObject **out) {
+  int err = Layout_Utils_makeBorderObject(t->state, style, object, box, nullptr, 1, out);
+  if (err != 0 || *out == nullptr) return err;
+  if (cell && t->cellBorders) {
+    Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(*out);
+    for (int i = 0; i < 4; i++) {
+      b->sides[i].stroke = 4;
+      b->sides[i].width = OnePixel;
+    }
+    (*out)->flags1 &= ~(uint32_t)Layout_Flag1_Hidden;
+  }
+  if (hidden) (*out)->flags1 |= Layout_Flag1_Hidden;
+  return 0;
+}
+
+typedef struct Placement {
+  int32_t X;           // the table's left edge as the cells were laid out
+  int32_t width;       // the table's width
+  int paginated, floats;
+  int32_t docType;
+} Placement;
+
+// Takes box (and the margin below it) from the packer and joins it to the
+// state's block box. Nothing flows beside a table that does not float.
+int placeBand(Layout_State *s, const Placement *pl, BoundingBox box, int32_t bottomMargin) {
+  Layout_Box_join(&s->blockBox, &box);
+  box.y0 = sat((int64_t)box.y0 - bottomMargin);
+  const BoundingBox *la = Packer_getLayoutArea(s->packer);
+  if (!pl->floats) {
+    if (box.x0 > la->x0) box.x0 = la->x0;
+    if (box.x1 < la->x1) box.x1 = la->x1;
+  }
+  return box.y0 < box.y1 ? Packer_place(s->packer, &box) : 0;
+}
+
+// Emits rows [r0, r1) with the part's top at top and its left edge at x:
+// the table's box, each cell's box and content, into the state's list;
+// the part's box goes into the packer. *height gets the part's height.
+int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t r1, int32_t x,
+             int32_t top, int32_t bottomMargin, int32_t *height) {
+  int32_t hy2 = t->spacingY;
+  int32_t rows = sumRange(t->rowHeight, r0, r1);
+  int32_t h = sat((int64_t)t->border.top + t->border.bottom + hy2 + rows);
+  *height = h;
+  BoundingBox tb = {x, sat((int64_t)top - h), sat((int64_t)x + pl->width), top};
+  Edr_Layout_List *part = Edr_Layout_List_create();
+  if (part == nullptr) return 1;
+  int err = 0;
+  if (Edr_Layout_List_setZorder(part, 0) == nullptr) err = 1;
+  int hidden = Layout_Style_isHidden(t->style, 1, 0);
+  Edr_Layout_StaticObject *box = nullptr;
+  if (err == 0) err = makeBox(t, t->style, t->object, &tb, hidden, 0, &box);
+  if (box != nullptr) Edr_Layout_List_addToEnd(part, box);
+  int32_t dxPart = x - pl->X;
+  for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
+    Cell *c = &t->cells[i];
+    if (c->row < r0 || c->row >= r1) continue;
+    int32_t bx0, bx1;
+    cellColumns(t, c, x, &bx0, &bx1);
+    int32_t above = sumRange(t->rowHeight, r0, c->row);
+    int32_t end = c->row + c->rowSpan > t->rows ? t->rows : c->row + c->rowSpan;
+    int32_t cy1 = sat((int64_t)top - t->border.top - hy2 - above);
+    int32_t cy0 = sat((int64_t)cy1 - (sumRange(t->rowHeight, c->row, end) - hy2));
+    if (cy0 > cy1) cy0 = cy1;
+    int32_t shiftX = 0;
+    if (t->rtl) {
+      int32_t nx0 = sat((int64_t)tb.x0 + tb.x1 - bx1);
+      shiftX = nx0 - bx0;
+      bx1 = sat((int64_t)nx0 + (bx1 - bx0));
+      bx0 = nx0;
+    }
+    BoundingBox cb = {bx0, cy0, bx1, cy1};
+    Edr_Layout_StaticObject *cellBox = nullptr;
+    err = makeBox(t, c->style, c->object, &cb, c->hidden || hidden, 1, &cellBox);
+    if (err != 0) break;
+    if (cellBox != nullptr) Edr_Layout_List_addToEnd(part, cellBox);
+    // Vertical alignment of the content within the cell.
+    int32_t T = cy1 - c->border.top - c->padding.top;
+    int32_t B = cy0 + c->border.bottom + c->padding.bottom;
+    int32_t U = Layout_Box_valid(&c->used) ? c->used.y0 : 0;
+    int32_t A = 0;
+    int32_t dy;
+    int32_t va = c->valign;
+    if (va == Edr_StyleV_Baseline && !pl->paginated) va = Edr_StyleV_Middle;
+    if (va == Edr_StyleV_Bottom)
+      dy = B - U;
+    else if (va == Edr_StyleV_Middle)
+      dy = (int32_t)(((int64_t)B + T - A - U) / 2);
+    else
+      dy = T - A;
+    if (c->list != nullptr) Edr_Layout_List_moveByOffset(c->list, dxPart + shiftX, dy);
+  }
+  if (err == 0 && Edr_Layout_List_setZorder(part, Layout_ZOrder_Normal) == nullptr) err = 1;
+  for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
+    Cell *c = &t->cells[i];
+    if (c->row < r0 || c->row >= r1 || c->list == nullptr) continue;
+    err = Edr_Layout_List_concatenate(part, c->list);
+    Edr_Layout_List_destroy(c->list);
+    c->list = nullptr;
+  }
+  if (err == 0) err = Edr_Layout_List_concatenate(s->list, part);
+  if (err != 0) Edr_Layout_List_destroyContent(part);
+  Edr_Layout_List_destroy(part);
+  if (err != 0) return err;
+  return placeBand(s, pl, tb, bottomMargin);
+}
+
+// Moves the objects of list whose bottom lies below cut (laid-out
+// coordinates) into *rest, raised so that the highest of them starts at 0.
+// 0, or 1 with everything put back.
+int splitList(Edr_Layout_List *list, int32_t cut, Edr_Layout_List **rest, int *kept) {
+  *rest = nullptr;
+  *kept = 0;
+  if (list == nullptr || list->clipping) {
+    *kept = list != nullptr && Edr_Layout_List_hasContent(list);
+    return 0;
+  }
+  Edr_Layout_List *r = nullptr;
+  int32_t top = (int32_t)0x80000000;
+  for (Edr_Layout_Level *l = list->first; l != nullptr; l = l->next) {
+    Edr_Layout_StaticObject **link = &l->first;
+    while (*link != nullptr) {
+      Edr_Layout_StaticObject *o = *link;
+      if (o->box.y0 + o->dy >= cut) {
+        *kept = 1;
+        link = &o->next;
+        continue;
+      }
+      if (r == nullptr) {
+        r = Edr_Layout_List_create();
+        if (r == nullptr) return 1; // nothing moved yet
+      }
+      if (Edr_Layout_List_setZorder(r, l->zorder) == nullptr) {
+        // Put back what moved: the rest goes to the end of this level.
+        Edr_Layout_List_concatenate(list, r);
+        Edr_Layout_List_destroy(r);
+        return 1;
+      }
+      *link = o->next;
+      if (l->lastLink == &o->next) l->lastLink = link;
+      o->next = nullptr;
+      Edr_Layout_List_addToEnd(r, o);
+      if (o->box.y1 + o->dy > top) top = o->box.y1 + o->dy;
+    }
+  }
+  if (r != nullptr) Edr_Layout_List_moveByOffset(r, 0, -top);
+  *rest = r;
+  return 0;
+}
+
+// Splits the cells of row r (a row no span crosses) so that the row fits in
+// room: what lies below goes on with the cells on the next page. 1 when the
+// row was split.
+int splitRow(Table *t, int32_t r, int32_t room, int *err) {
+  *err = 0;
+  int anyKept = 0, anyMoved = 0;
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->row != r) continue;
+    int32_t cellRoom = sat((int64_t)room - cellExtraHeight(t, c));
+    int kept = 0;
+    *err = splitList(c->list, -cellRoom, &c->rest, &kept);
+    if (*err != 0) break;
+    anyKept |= kept;
+    anyMoved |= c->rest != nullptr;
+  }
+  if (*err == 0 && anyMoved && anyKept) {
+    for (int32_t i = 0; i < t->cellCount; i++) {
+      Cell *c = &t->cells[i];
+      if (c->row != r) continue;
+      c->valign = Edr_StyleV_Top;
+      if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
+    }
+    t->rowHeight[r] = room;
+    return 1;
+  }
+  // Nothing to gain: put everything back.
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->rest == nullptr) continue;
+    if (*err == 0) {
+      BoundingBox b;
+      Edr_Layout_List_getBoundingBox(c->list, &b);
+      Edr_Layout_List_moveByOffset(c->rest, 0, Layout_Box_valid(&b) ? b.y0 : 0);
+      if (Edr_Layout_List_concatenate(c->list, c->rest) != 0) *err = 1;
+    } else {
+      Edr_Layout_List_destroyContent(c->rest);
+    }
+    Edr_Layout_List_destroy(c->rest);
+    c->rest = nullptr;
+  }
+  return 0;
+}
+
+// After a split row's first part: its cells go on with what was left.
+void continueRow(Table *t, int32_t r) {
+  int32_t h = 0;
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->row != r) continue;
+    if (c->list != nullptr) {
+      Edr_Layout_List_destroyContent(c->list);
+      Edr_Layout_List_destroy(c->list);
+    }
+    c->list = c->rest;
+    c->rest = nullptr;
+    Layout_Box_invalidate(&c->used);
+    if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
+    h = max32(h, sat((int64_t)contentHeight(c) + cellExtraHeight(t, c)));
+  }
+  t->rowHeight[r] = h;
+}
+
+// The end of the run of rows starting at r0 that no cell spans across.
+int32_t bandEnd(const Table *t, const int32_t *reach, int32_t r0) {
+  int32_t end = r0 + 1;
+  for (int32_t r = r0; r < end && r < t->rows; r++)
+    if (reach[r] > end) end = reach[r];
+  return end > t->rows ? t->rows : end;
+}
+
+// Finds an area at least as wide as the table's minimum (or the containing
+// width), moving to the next page once. *area null when there is none.
+int findArea(Layout_State **state, const Table *t, BoundingBox *out) {
+  Layout_State *s = *state;
+  BoundingBox *a = nullptr;
+  Packer_firstFreeArea(s->packer, &a, Packer_LeftToRight);
+  if (a == nullptr) {
+    int err = nextPageFirstArea(state, &a, Packer_LeftToRight, nullptr);
+    if (err != 0) return err;
+    if (a == nullptr) return Layout_Status_NoRoom;
+  }
+  s = *state;
+  int broke = 0;
+  for (;;) {
+    if (s->pageSequence == nullptr || !s->pageSequence->paginated) break;
+    int64_t w = (int64_t)a->x1 - a->x0;
+    if (s->mode != 0) {
+      if (w < t->minimum) return Layout_Status_NoRoom;
+      break;
+    }
+    if (w >= s->containingWidth || w >= t->minimum) break;
+    BoundingBox *last = a;
+    Packer_nextFreeArea(s->packer, &a);
+    if (a != nullptr) continue;
+    if (broke) {
+      a = last;
+      break;
+    }
+    Layout_State *before = *state;
+    int err = nextPageFirstArea(state, &a, Packer_LeftToRight, nullptr);
+    if (err != 0) return err;
+    if (*state == before || a == nullptr) {
+      a = last;
+      break;
+    }
+    s = *state;
+    broke = 1;
+  }
+  *out = *a;
+  return 0;
+}
+
+int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin *margin) {
+  BoundingBox area;
+  int err = findArea(state, t, &area);
+  if (err != 0) return err;
+  Layout_State *s = *state;
+  int32_t n = t->columns;
+  int32_t *room = (int32_t *)Pal_Mem_calloc((size_t)n, sizeof(int32_t));
+  if (room == nullptr) return 1;
+  int32_t marginLeft = t->margins.left > 0 ? t->margins.left : 0;
+  int32_t areaWidth = sat((int64_t)area.x1 - area.x0 - marginLeft -
+                          (t->margins.right > 0 ? t->margins.right : 0));
+  Placement pl = {};
+  pl.width = fitWidths(t, areaWidth, room);
+  Pal_Mem_free(room);
+  pl.paginated = s->pageSequence != nullptr && s->pageSequence->paginated;
+  int32_t fl = valueOf(style, Edr_StyleP_Float);
+  pl.floats = fl == Edr_StyleV_Left || fl == Edr_StyleV_Right;
+  pl.docType = Edr_Internal_docType(s->doc);
+  // Horizontal position: the left margin, then the alignment.
+  int64_t shift = marginLeft;
+  if (!pl.floats && pl.docType != 302) {
+    int32_t align = Layout_Style_getTextAlign(style);
+    int64_t spare = (int64_t)areaWidth - pl.width;
+    if (spare > 0 && align == Edr_StyleV_Center) shift += spare / 2;
+    if (spare > 0 && align == Edr_StyleV_Right) shift += spare;
+  }
+  int32_t offsetX = sat(shift);
+  pl.X = sat((int64_t)area.x0 + offsetX);
+  err = layOutCells(state, t, pl.X);
+  s = *state;
+  if (err == 0) err = rowHeights(t);
+  // The caption.
+  Edr_Layout_List *captionList = nullptr;
+  BoundingBox captionUsed;
+  Layout_Box_invalidate(&captionUsed);
+  int32_t captionHeight = 0;
+  int captionBelow = 0;
+  if (err == 0 && t->caption != nullptr) {
+    Edr_Style_Context *cs = nullptr;
+    err = Edr_Style_Context_create(s->doc, &cs, style, t->caption);
+    if (err == 0) {
+      captionBelow = valueOf(cs, Edr_StyleP_VerticalAlign) == Edr_StyleV_Bottom;
+      int32_t leftover = 0;
+      uint32_t flags = s->flags;
+      err = layOutBox(state, t->caption, cs, pl.X, sat((int64_t)pl.X + pl.width), &captionList,
+                      &captionUsed, &leftover);
+      s = *state;
+      s->flags = flags;
+      if (Layout_Box_valid(&captionUsed) && captionUsed.y0 < 0)
+        captionHeight = sat((int64_t)-captionUsed.y0 + leftover);
+      Edr_Style_Context_destroy(cs);
+    }
+  }
+  int32_t *reach = nullptr;
+  if (err == 0) {
+    reach = (int32_t *)Pal_Mem_calloc((size_t)t->rows, sizeof(int32_t));
+    if (reach == nullptr) err = 1;
+  }
+  if (err == 0) {
+    for (int32_t r = 0; r < t->rows; r++) reach[r] = r + 1;
+    for (int32_t i = 0; i < t->cellCount; i++) {
+      Cell *c = &t->cells[i];
+      int32_t e = c->row + c->rowSpan > t->rows ? t->rows : c->row + c->rowSpan;
+      if (e > reach[c->row]) reach[c->row] = e;
+    }
+  }
+  int32_t bottomMargin = t->margins.bottom > 0 ? t->margins.bottom : 0;
+  Margin_collapse(margin, t->margins.top);
+  int32_t top = sat((int64_t)area.y1 - Margin_value(margin));
+  int32_t fixedRows = sat((int64_t)t->border.top + t->border.bottom + t->spacingY);
+  // A table that starts below other content and whose caption and first
+  // rows do not fit moves to the next page first.
+  if (err == 0 && pl.paginated && t->rows > 0) {
+    int32_t first = sumRange(t->rowHeight, 0, bandEnd(t, reach, 0));
+    int64_t need = (int64_t)fixedRows + first + (captionBelow ? 0 : captionHeight);
+    const BoundingBox *la = Packer_getLayoutArea(s->packer);
+    if (area.y0 != Unbounded && top - need < area.y0 && area.y1 < la->y1) {
+      BoundingBox *na = nullptr;
+      Layout_State *before = *state;
+      err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
+      s = *state;
+      if (err == 0 && *state != before && na != nullptr) {
+        area = *na;
+        top = area.y1;
+      }
+    }
+  }
+  int32_t x = sat((int64_t)area.x0 + offsetX);
+  if (err == 0 && captionList != nullptr && !captionBelow) {
+    Edr_Layout_List_moveByOffset(captionList, x - pl.X, top);
+    err = Edr_Layout_List_concatenate(s->list, captionList);
+    Edr_Layout_List_destroy(captionList);
+    captionList = nullptr;
+    BoundingBox cb = {x, sat((int64_t)top - captionHeight), sat((int64_t)x + pl.width), top};
+    if (err == 0 && captionHeight > 0) err = placeBand(s, &pl, cb, 0);
+    top = cb.y0;
+  }
+  int32_t r0 = 0;
+  while (err == 0 && r0 < t->rows) {
+    // Take runs of rows while they fit; the first run of a part always.
+    int32_t r1 = bandEnd(t, reach, r0);
+    int64_t used = (int64_t)fixedRows + sumRange(t->rowHeight, r0, r1);
+    while (r1 < t->rows) {
+      int32_t next = bandEnd(t, reach, r1);
+      int64_t more = sumRange(t->rowHeight, r1, next);
+      if (pl.paginated && area.y0 != Unbounded && top - used - more < area.y0) break;
+      used += more;
+      r1 = next;
+    }
+    // A single row taller than the room left on the page is split there.
+    int split = 0;
+    if (pl.paginated && area.y0 != Unbounded && r1 == r0 + 1 && top - used < area.y0) {
+      int64_t room = (int64_t)top - area.y0 - fixedRows;
+      if (room > 0x10000 / 4) split = splitRow(t, r0, (int32_t)room, &err);
+      if (err != 0) break;
+    }
+    int last = r1 >= t->rows && !split;
+    int32_t h = 0;
+    err = emitPart(s, t, &pl, r0, r1, x, top, last && !captionBelow ? bottomMargin : 0, &h);
+    if (err != 0) break;
+    top = sat((int64_t)top - h);
+    if (split)
+      continueRow(t, r0);
+    else
+      r0 = r1;
+    if (last) break;
+    BoundingBox *na = nullptr;
+    Layout_State *before = *state;
+    err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
+    if (err != 0) break;
+    s = *state;
+    if (*state == before || na == nullptr) {
+      // No further page: the rest continues below.
+      continue;
+    }
+    area = *na;
+    x = sat((int64_t)area.x0 + offsetX);
+    top = area.y1;
+  }
+  if (err == 0 && captionList != nullptr) {
+    Edr_Layout_List_moveByOffset(captionList, x - pl.X, top);
+    err = Edr_Layout_List_concatenate(s->list, captionList);
+    BoundingBox cb = {x, sat((int64_t)top - captionHeight), sat((int64_t)x + pl.width), top};
+    if (err == 0 && captionHeight > 0) err = placeBand(s, &pl, cb, bottomMargin);
+  }
+  if (captionList != nullptr) {
+    if (err != 0) Edr_Layout_List_destroyContent(captionList);
+    Edr_Layout_List_destroy(captionList);
+  }
+  Pal_Mem_free(reach);
+  return err;
+}
+
+} // namespace
+
+int Layout_ObjData_getMinMaxWidths(Layout_State *state, Edr_Obj block, Edr_Style_Context *style,
+                                   int32_t *minimum, int32_t *maximum) {
+  WidthsState w = {};
+  w.state = state;
+  w.whiteSpace = Edr_StyleV_Normal;
+  int32_t width = 0;
+  w.fixedCell = Layout_Style_getLength(style, Edr_StyleP_Width, &width) &&
+                valueOf(style, Edr_StyleP_Display) == Edr_StyleV_TableCell;
+  int atLineStart = 1;
+  int err = widthsForBlock(&w, block, style, 0, &atLineStart);
+  *minimum = w.minimum;
+  *maximum = w.maximum;
+  return err;
+}
+
+int Layout_Table_measure(Layout_State *state, Edr_Obj table, Edr_Style_Context *style,
+                         int32_t areaWidth, int32_t *rows, int32_t *columns, int32_t *minimum,
+                         int32_t *maximum, int32_t *widths, int32_t max) {
+  Table t;
+  int err = prepareTable(&t, state, table, style);
+  *rows = t.rows;
+  *columns = t.columns;
+  *minimum = t.minimum;
+  *maximum = t.maximum;
+  if (err == 0 && t.rows > 0 && t.columns > 0) {
+    int32_t *room = (int32_t *)Pal_Mem_calloc((size_t)t.columns, sizeof(int32_t));
+    if (room == nullptr) {
+      err = 1;
+    } else {
+      fitWidths(&t, areaWidth, room);
+      Pal_Mem_free(room);
+      for (int32_t k = 0; k < t.columns && k < max; k++) widths[k] = t.colWidth[k];
+    }
+  }
+  Table_free(&t);
+  return err;
+}
+
+int Layout_processTable(Layout_State **state, Edr_Style_Context *style, Edr_Obj table,
+                        Margin *margin) {
+  Layout_State *s = *state;
+  int32_t *inside = s->insideTable;
+  int32_t savedInside = inside != nullptr ? *inside : 0;
+  if (inside != nullptr) *inside = 1;
+  Table t;
+  int err = prepareTable(&t, s, table, style);
+  if (err == 0 && t.rows > 0 && t.columns > 0) err = placeTable(state, &t, style, margin);
+  Table_free(&t);
+  if (inside != nullptr) *inside = savedInside;
+  return err;
+}
+
+void Edr_Layout_Table_dropCache(Edr *doc, Edr_Obj section) {
+  if (doc != nullptr && section != nullptr) Edr_traverse(doc, dropData, nullptr, nullptr, 1, section);
+}

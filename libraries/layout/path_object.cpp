@@ -1,5 +1,16 @@
 #include "libraries/layout/path_object.h"
 
+#include "libraries/edr/edr_object.h"
+#include "libraries/layout/layout_fill.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/layout_style.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/render/text_path_renderer.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_values.h"
+
 #include "libraries/images/image.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -18,4 +29,139 @@ void Layout_PathObject_destroy(Edr_Layout_StaticObject *o) {
   }
   Pal_Mem_free(o->transform);
   Pal_Mem_free(o);
+}
+
+namespace {
+
+// One path object over the item's path: a stroke in KeldaStrokeColor or a
+// fill in Color, hidden with the item's style. *out null when it would be
+// empty.
+int makePathObject(Layout_State *state, const Layout_Item *item, int stroke, int gradient,
+                   Edr_Layout_StaticObject **out) {
+  *out = nullptr;
+  Wasp_Path *path = (Wasp_Path *)Edr_getPathData(item->object);
+  if (path == nullptr) return 0;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Path, 0);
+  if (o == nullptr) return 1;
+  Renderer_PathStyle *attrs = (Renderer_PathStyle *)Pal_Mem_calloc(1, sizeof(Renderer_PathStyle));
+  if (attrs == nullptr) {
+    Pal_Mem_free(o);
+    return 1;
+  }
+  const Edr_Style_Context *style = item->style;
+  Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+  p->path = path; // the document's
+  p->attrs = attrs;
+  p->fillKind = Layout_Fill_Colour;
+  if (stroke) {
+    Layout_StrokeAttrs s = {};
+    Layout_getStrokeAttrs(style, &s);
+    attrs->kind = Renderer_PathStyle_Stroke;
+    attrs->stroke.flags = s.flags;
+    attrs->stroke.width = s.width;
+    attrs->stroke.mitreLimit = 182000;
+    attrs->stroke.triangleHalfBase = s.capWidth;
+    attrs->stroke.triangleLength = s.capLength;
+    Layout_Style_getColor(style, Edr_StyleP_KeldaStrokeColor, &p->fill.colour, 1);
+  } else {
+    attrs->kind = Renderer_PathStyle_Fill;
+    int32_t winding = 0;
+    Layout_Style_getValue(style, Edr_StyleP_KeldaWindingRule, &winding);
+    attrs->fillRule = winding == Edr_StyleV_NonZero ? 0 : 1;
+    Layout_Style_getColor(style, Edr_StyleP_Color, &p->fill.colour, 1);
+  }
+  int32_t visibility = 0;
+  Layout_Style_getValue(style, Edr_StyleP_Visibility, &visibility);
+  if (visibility == Edr_StyleV_Hidden || visibility == Edr_StyleV_Collapse ||
+      (state->flags & Layout_Flag_Hidden))
+    o->flags1 |= Layout_Flag1_Hidden;
+  o->source = item->object;
+  int err = o->kind->getBBox(state->ctx, o, &o->box);
+  if (err != 0 || o->box.x0 >= o->box.x1 || o->box.y0 >= o->box.y1) {
+    Layout_PathObject_destroy(o);
+    return err;
+  }
+  if (gradient) {
+    // KeldaGradient over the path's box, with the style's palette.
+    Edr_Style_Word w[2] = {};
+    uint16_t code = 0;
+    Edr_Style_getProperty(style, Edr_StyleP_KeldaGradient, &code, w);
+    const Edr_Style_Gradient *g = code == Edr_StyleV__Gradient ? (const Edr_Style_Gradient *)w[0].p : nullptr;
+    Edr_Style_Word pw[2] = {};
+    Edr_Style_getProperty(style, Edr_StyleP_KeldaPalette, &code, pw);
+    const Edr_Style_Palette *palette = code == Edr_StyleV__Palette ? (const Edr_Style_Palette *)pw[0].p : nullptr;
+    Layout_FillOut fill = {};
+    err = g != nullptr ? Layout_addGradientFill(&fill, g, &o->box, palette) : 0;
+    if (err != 0 || g == nullptr) {
+      Layout_PathObject_destroy(o);
+      return err;
+    }
+    p->fillKind = fill.kind;
+    if (fill.kind == Layout_Fill_Gradient)
+      p->fill.gradient = fill.gradient;
+    else
+      p->fill.colour = fill.colour;
+  }
+  *out = o;
+  return 0;
+}
+
+} // namespace
+
+int Layout_makePathObjects(Layout_State *state, const Layout_Item *item,
+                           Edr_Layout_StaticObject **stroke, Edr_Layout_StaticObject **fill) {
+  *stroke = *fill = nullptr;
+  if (item->style == nullptr) return 0;
+  int32_t kind = 0;
+  Layout_Style_getValue(item->style, Edr_StyleP_KeldaPathStyle, &kind);
+  int err = 0;
+  if (kind == Edr_StyleV_Stroked || kind == Edr_StyleV_FilledAndStroked ||
+      kind == Edr_StyleV_GradientFilledAndStroked)
+    err = makePathObject(state, item, 1, 0, stroke);
+  if (err == 0 && (kind == Edr_StyleV_Filled || kind == Edr_StyleV_FilledAndStroked))
+    err = makePathObject(state, item, 0, 0, fill);
+  if (err == 0 && (kind == Edr_StyleV_GradientFilled || kind == Edr_StyleV_GradientFilledAndStroked))
+    err = makePathObject(state, item, 0, 1, fill);
+  if (err != 0) {
+    Layout_PathObject_destroy(*stroke);
+    *stroke = nullptr;
+  }
+  return err;
+}
+
+int Layout_processPath(Layout_State *state, Layout_Iter *iter, Layout_Item *item) {
+  Edr_Layout_StaticObject *stroke = nullptr, *fill = nullptr;
+  int err = Layout_makePathObjects(state, item, &stroke, &fill);
+  if (err != 0) return err;
+  Edr_Layout_StaticObject *lead = stroke != nullptr ? stroke : fill;
+  if (lead == nullptr) return 0;
+  Layout_CurrentBlock *cb = &state->block;
+  int64_t width = (int64_t)lead->box.x1 - lead->box.x0;
+  int64_t room = (int64_t)cb->lineEndX - cb->lineStartX;
+  if (room < width) {
+    Layout_PathObject_destroy(stroke);
+    Layout_PathObject_destroy(fill);
+    if (room < state->containingWidth && item->requeueCount < 50) {
+      item->requeueCount++;
+      err = Layout_Iter_requeueFrom(iter, item);
+      if (err == 1) Error_setIgnoreErrOom();
+    }
+    return Layout_Status_NoRoom;
+  }
+  lead->dx = cb->lineStartX - lead->box.x0;
+  lead->dy = 0;
+  cb->lineStartX = (int32_t)(cb->lineStartX + width);
+  if (stroke != nullptr && fill != nullptr) {
+    fill->dx = stroke->dx;
+    fill->dy = stroke->dy;
+  }
+  if (Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal) == nullptr) {
+    Layout_PathObject_destroy(stroke);
+    Layout_PathObject_destroy(fill);
+    return 1;
+  }
+  // The fill first, so that the stroke is drawn over it.
+  if (fill != nullptr) Edr_Layout_List_addToEnd(state->lineList, fill);
+  if (stroke != nullptr) Edr_Layout_List_addToEnd(state->lineList, stroke);
+  return 0;
 }

@@ -1,9 +1,19 @@
-// Path objects of layout, in their least form: destroying a path static
-// object with its path, attributes and fill. Building paths in layout comes
-// with the path and image layout code.
+// Path objects of layout: a document path in the flow becomes a fill and a
+// stroke path object (by KeldaPathStyle), placed like a character at the
+// line cursor, the fill drawn first. The objects point at the document's
+// path; their style record (attributes) is their own.
 #pragma once
 
+#include "libraries/layout/layout_iter.h"
 #include "libraries/layout/static_object.h"
 
 // Frees a LayoutObject_Path object and what it owns; null allowed.
 void Layout_PathObject_destroy(Edr_Layout_StaticObject *object);
+
+// The stroke (KeldaStrokeColor) and fill (Color) objects of the item's path
+// by its KeldaPathStyle; either null when not asked for or empty. 0 or 1.
+int Layout_makePathObjects(Layout_State *state, const Layout_Item *item,
+                           Edr_Layout_StaticObject **stroke, Edr_Layout_StaticObject **fill);
+// Places the item's path on the line being built: 0, 4099 (the rest of the
+// line is too narrow; requeued for the next line up to 50 times) or 1.
+int Layout_processPath(Layout_State *state, Layout_Iter *iter, Layout_Item *item);

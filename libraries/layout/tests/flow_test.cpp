@@ -17,6 +17,7 @@
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/layout/layout_status.h"
@@ -28,6 +29,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {
@@ -607,6 +609,7 @@ struct TextObject {
   std::u16string text;
   int32_t x, size; // left edge on the page, font size
   Edr_Obj source;
+  bool hidden;
 };
 
 std::vector<TextObject> textObjects(Edr *doc) {
@@ -619,7 +622,8 @@ std::vector<TextObject> textObjects(Edr *doc) {
       if (o->kind != LayoutObject_Text) continue;
       auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
       out.push_back({std::u16string((const char16_t *)t->text, (size_t)t->length), o->box.x0 + o->dx,
-                     t->attrs != nullptr ? t->attrs->fontSize : 0, o->source});
+                     t->attrs != nullptr ? t->attrs->fontSize : 0, o->source,
+                     (o->flags1 & Layout_Flag1_Hidden) != 0});
     }
   }
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
@@ -672,6 +676,88 @@ TEST_F(Flow, ListMarkersStandBeforeTheFirstLine) {
         for (const TextObject &o : objects) twos += o.text == u"2. ";
         EXPECT_EQ(twos, 1);
       }
+    });
+  }
+}
+
+// A string property of a rule (the text copied).
+void ruleString(Edr_StyleRule *rule, int32_t property, const std::u16string &text) {
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (text.size() + 1));
+  for (size_t i = 0; i < text.size(); i++) copy[i] = (uint16_t)text[i];
+  copy[text.size()] = 0;
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyString(&p, property, copy, (int32_t)text.size());
+  EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+  Edr_Style_destroyProperty(&p);
+}
+
+TEST_F(Flow, ListRulesStyleTheirMarkers) {
+  // Word list rules: the rule's content, font and list type make the marker.
+  struct Case {
+    int32_t docType;
+    const char16_t *content; // null: none
+    const char16_t *family;  // null: none
+    int32_t listType;        // 0: none
+    const char16_t *itemText;
+    std::u16string marker;   // empty: no marker
+    bool hidden;
+  } cases[] = {
+      // A Symbol-font 0xB7 is the Symbol filter's bullet.
+      {301, u"\u00b7", u"Symbol", 0, u"item", u"\u2022", false},
+      // A digit, a full stop and a TAB lose the TAB.
+      {301, u"1.\t", nullptr, 0, u"item", u"1.", false},
+      // Counter text is never font-mapped.
+      {301, nullptr, u"Symbol", Edr_StyleV_Decimal, u"item", u"1. ", false},
+      // Neither content nor list type: the default bullet.
+      {301, nullptr, nullptr, 0, u"item", u"\u2022", false},
+      // An empty paragraph of another document type gets a hidden marker.
+      {0, u"a)", nullptr, 0, u"\u2029", u"a)", true},
+      {0, u"a)", nullptr, 0, u"item", u"a)", false},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(std::string(c.marker.begin(), c.marker.end()));
+      FlowDoc b(doc, root);
+      if (c.docType != 0) b.type(c.docType);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+      Edr_Obj list = b.block(s, "margin-left:0.5in");
+      b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      Edr_Obj item = b.block(list, "display:list-item");
+      std::u16string itemText(c.itemText);
+      std::string utf8;
+      for (char16_t ch : itemText) {
+        if (ch < 0x80) {
+          utf8 += (char)ch;
+        } else {
+          utf8 += (char)(0xE0 | (ch >> 12));
+          utf8 += (char)(0x80 | ((ch >> 6) & 0x3F));
+          utf8 += (char)(0x80 | (ch & 0x3F));
+        }
+      }
+      b.text(item, utf8.c_str());
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      if (c.content != nullptr) ruleString(rule, Edr_StyleP_Content, c.content);
+      if (c.family != nullptr) ruleString(rule, Edr_StyleP_FontFamily, c.family);
+      if (c.listType != 0) {
+        Edr_Style_Property p;
+        Edr_Style_clearProperty(&p);
+        Edr_Style_setPropertyType(&p, Edr_StyleP_ListStyleType, (uint16_t)c.listType);
+        EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+      }
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextObject> objects = textObjects(doc);
+      const TextObject *marker = nullptr;
+      for (const TextObject &o : objects)
+        if (o.source == item && o.text == c.marker) marker = &o;
+      ASSERT_NE(marker, nullptr);
+      EXPECT_EQ(marker->hidden, c.hidden);
     });
   }
 }

@@ -181,7 +181,8 @@ void FlowDoc::add(Edr_Obj g, const Edr_Style_Property *p) {
   if (rule == nullptr) {
     EXPECT_EQ(Edr_StyleRule_create(&rule), 0);
   }
-  EXPECT_EQ(Edr_StyleRule_addProperty(rule, p), 0);
+  int added = 0;
+  EXPECT_EQ(Edr_StyleRule_addPropertyUnique(rule, p, &added), 0);
   EXPECT_EQ(Edr_Obj_setGroupInlineStyleRule(doc, g, rule), 0);
 }
 
@@ -329,15 +330,18 @@ int FlowDraw_page(Kelda_Context *ctx, Edr *doc, int32_t index, const char *path)
     Font_RenderParams params = {};
     params.target = &dc;
     params.paint = &paint;
-    // Memory rows run bottom up: row r shows y = bottom + r.
+    // Row r shows y = top - r, as the text renderer draws.
     auto px = [&](int32_t x, int32_t y, uint8_t v) {
-      int c = (int)(((int64_t)x - pb.x0) * dpi / 65536), r = (int)(((int64_t)y - bottom) * dpi / 65536);
+      int c = (int)(((int64_t)x - pb.x0) * dpi / 65536), r = (int)(((int64_t)pb.y1 - y) * dpi / 65536);
       if (c >= 0 && c < w && r >= 0 && r < h) *Wasp_Bitmap_pixelAt(&screen->colour, c, r) = v;
     };
     for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
       if (c->kind != Layout_Container_Objects) continue;
       for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-        if (o->kind == LayoutObject_Box && !(o->flags1 & Layout_Flag1_Hidden)) {
+        // Boxes, pictures and shapes as outlines.
+        if ((o->kind == LayoutObject_Box || o->kind == LayoutObject_ImageUrl ||
+             o->kind == LayoutObject_Path) &&
+            !(o->flags1 & Layout_Flag1_Hidden)) {
           BoundingBox b = {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
           for (int32_t x = b.x0; x <= b.x1; x += 65536 / dpi) {
             px(x, b.y0, 160);

@@ -46,7 +46,8 @@ public:
   Edr_Obj text(Edr_Obj parent, const char *utf8);
   // An empty inline group carrying a break (a KeldaBreak keyword).
   Edr_Obj breakAfter(Edr_Obj parent, int32_t keyword);
-  // Adds a property to a group's inline style (for properties without CSS).
+  // Sets a property of a group's inline style, replacing one of the same
+  // type (for properties without CSS).
   void keyword(Edr_Obj group, int32_t property, int32_t value);
   void length(Edr_Obj group, int32_t property, int32_t value);
   void number(Edr_Obj group, int32_t property, int32_t value);

@@ -1,0 +1,314 @@
+// Positioned content: objects placed at explicit origins instead of flowing
+// (the texts, pictures and shapes of slides and drawings). An inline style
+// object holding positioned origins sets the origin; each text, image or
+// path that follows is placed at the origin, texts aligned on it by their
+// TextAlign and VerticalAlign; block-level groups become text boxes there.
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/fonts/font.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/layout_style.h"
+#include "libraries/layout/packer.h"
+#include "libraries/layout/path_object.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+int32_t sat(int64_t v) {
+  if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
+  if (v < -0x7FFFFFFF) return -0x7FFFFFFF;
+  return (int32_t)v;
+}
+
+int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
+  int32_t v = 0;
+  if (style != nullptr) Layout_Style_getValue(style, property, &v);
+  return v;
+}
+
+// A text object for the item's text from its offset, its box measured, at
+// (x, y) aligned by the style. *out null for an empty text.
+int positionedText(Layout_State *s, const Layout_Item *item, int32_t x, int32_t y,
+                   Edr_Layout_StaticObject **out) {
+  *out = nullptr;
+  Edr_Text *t = Edr_getTextData(item->object);
+  if (t == nullptr || t->chars == nullptr || item->offset >= t->length) return 0;
+  const uint16_t *text = t->chars + item->offset;
+  int32_t length = t->length - item->offset;
+  Layout_TextAttrs attrs;
+  int err = Layout_getTextAttrs(s, item->style, &attrs);
+  if (err != 0) return err;
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(&attrs, &deco);
+  int32_t box[4] = {};
+  int fit = 0;
+  err = Font_measureText(attrs.font, attrs.fontSize, attrs.decoration, &deco, Font_NoLimit, text,
+                         length, attrs.letterSpacing, attrs.wordSpacing, &fit, box);
+  if (err != 0) return err;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+  if (o == nullptr) return 1;
+  Layout_TextPart *part = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  part->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
+  if (part->text == nullptr) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 1;
+  }
+  for (int32_t i = 0; i < length; i++) part->text[i] = text[i];
+  part->text[length] = 0;
+  part->length = length;
+  o->flags1 |= Layout_Flag1_OwnsData;
+  if (Layout_TextAttrs_getCached(&s->layoutContext->cache, &attrs, &part->attrs) != 0) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 1;
+  }
+  o->flags2 |= Layout_Flag2_CachedAttrs;
+  Layout_Style_getColor(item->style, Edr_StyleP_Color, &part->colour, 1);
+  if (Layout_Style_isHidden(item->style, 0, (s->flags & Layout_Flag_Hidden) != 0))
+    o->flags1 |= Layout_Flag1_Hidden;
+  o->source = item->object;
+  o->box = BoundingBox{0, box[1], box[2] - box[0], box[3]};
+  int32_t w = o->box.x1 - o->box.x0;
+  int32_t align = Layout_Style_getTextAlign(item->style);
+  int32_t dx = align == Edr_StyleV_Center ? -(w / 2) : align == Edr_StyleV_Right ? -o->box.x1 : 0;
+  int32_t va = valueOf(item->style, Edr_StyleP_VerticalAlign);
+  int32_t dy = va == Edr_StyleV_Middle   ? (o->box.y1 - o->box.y0) / 2
+               : va == Edr_StyleV_Top    ? o->box.y1
+               : va == Edr_StyleV_Bottom ? o->box.y0
+                                         : 0;
+  o->dx = sat((int64_t)x + dx);
+  o->dy = sat((int64_t)y - dy);
+  *out = o;
+  return 0;
+}
+
+} // namespace
+
+int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
+                                   Edr_Style_Context *style, int32_t x, int32_t y, int flipImages) {
+  Layout_State *s = *state;
+  Edr_Layout_List *list = s->list;
+  Edr_Layout_List *own = nullptr;
+  int32_t z = 0;
+  if (style != nullptr && Layout_Style_getNumber(style, Edr_StyleP_Zindex, &z)) {
+    own = Edr_Layout_List_create();
+    if (own == nullptr) return 1;
+    list = own;
+  }
+  int32_t ox = 0, oy = 0;
+  int err = 0;
+  uint32_t count = 0;
+  for (;;) {
+    Layout_Item item = {};
+    err = Layout_Iter_getNextObj(iter, &item);
+    if (err != 0 || item.object == nullptr) break;
+    if (++count % 256 == 0) Pal_Thread_allowYield(s->ctx);
+    int32_t px = sat((int64_t)x + ox), py = sat(-((int64_t)y + oy));
+    Edr_ObjectType type = Edr_getObjectType(item.object);
+    if (type == Edr_ObjectType_Group) {
+      if (s->mode != 2 && Layout_isBlockLevel(item.style, item.object)) {
+        Edr_Layout_List *saved = s->list;
+        s->list = list;
+        err = Layout_processTextBox(state, &item, px, py);
+        s = *state;
+        s->list = saved;
+        if (err != 0) break;
+      }
+      continue;
+    }
+    if (type == Edr_ObjectType_Style) {
+      const Edr_Style_Property *p = Edr_getStyleData(item.object);
+      if (p != nullptr && p->type == Edr_StyleP_Position &&
+          p->valueCode == Edr_StyleV__PositionedOrigins) {
+        ox = p->value.i;
+        oy = p->extra.i;
+      }
+      continue;
+    }
+    Edr_Layout_StaticObject *objects[2] = {nullptr, nullptr};
+    if (type == Edr_ObjectType_Text) {
+      err = positionedText(s, &item, px, py, &objects[0]);
+    } else if (type == Edr_ObjectType_Image) {
+      err = Layout_makeImageUrlObject(s, &objects[0], &item);
+      if (err == 0) err = Layout_applyScalingToImage(s, item.style, objects[0], 0, 0);
+      if (err == Layout_Status_NothingToShow) {
+        Edr_Layout_StaticObject_destroy(objects[0]);
+        objects[0] = nullptr;
+        err = 0;
+      } else if (err == 0) {
+        objects[0]->dx = px - objects[0]->box.x0;
+        objects[0]->dy = py - objects[0]->box.y1;
+        if (!flipImages) objects[0]->dy = py - objects[0]->box.y0;
+      }
+    } else if (type == Edr_ObjectType_Path) {
+      // The fill first, so that the outline is drawn over it.
+      err = Layout_makePathObjects(s, &item, &objects[1], &objects[0]);
+      for (Edr_Layout_StaticObject *o : objects)
+        if (o != nullptr) {
+          o->dx = px;
+          o->dy = py;
+        }
+    }
+    if (err != 0) {
+      for (Edr_Layout_StaticObject *o : objects) Edr_Layout_StaticObject_destroy(o);
+      break;
+    }
+    if (Edr_Layout_List_setZorder(list, Layout_ZOrder_Normal) == nullptr) {
+      for (Edr_Layout_StaticObject *o : objects) Edr_Layout_StaticObject_destroy(o);
+      err = 1;
+      break;
+    }
+    for (Edr_Layout_StaticObject *o : objects) {
+      if (o == nullptr) continue;
+      Edr_Layout_List_addToEnd(list, o);
+      Layout_Box_joinObject(&s->blockBox, o);
+    }
+  }
+  if (own != nullptr) {
+    if (err == 0) {
+      Edr_Layout_List_foldZordering(own, Edr_Layout_ZOrderFromCssZIndex(z), 0);
+      err = Edr_Layout_List_concatenate(s->list, own);
+    }
+    if (err != 0) Edr_Layout_List_destroyContent(own);
+    Edr_Layout_List_destroy(own);
+  }
+  return err;
+}
+
+namespace {
+
+bool isWrapping(int32_t w) {
+  return w == Edr_StyleV_Square || w == Edr_StyleV_Tight || w == Edr_StyleV_Behind ||
+         w == Edr_StyleV_Front || w == Edr_StyleV_TopAndBottom || w == Edr_StyleV_Through;
+}
+
+int32_t lengthOr0(const Edr_Style_Context *style, int32_t property) {
+  int32_t v = 0;
+  return Layout_Style_getLength(style, property, &v) ? v : 0;
+}
+
+// Lays one anchored shape out and reserves its area. x, y: the block's
+// content left edge and top.
+int wrapShape(Layout_State **state, Edr_Obj shape, Edr_Style_Context *style,
+              Edr_Style_Context *blockStyle, int32_t x, int32_t y) {
+  Layout_State *s = *state;
+  int32_t wrap = valueOf(style, Edr_StyleP_KeldaTextWrapping);
+  int32_t left = lengthOr0(style, Edr_StyleP_Left), top = lengthOr0(style, Edr_StyleP_Top);
+  int32_t width = lengthOr0(style, Edr_StyleP_Width), height = lengthOr0(style, Edr_StyleP_Height);
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  int32_t h = valueOf(style, Edr_StyleP_KeldaImageAnchorHorizontal);
+  int64_t X = h == Edr_StyleV_Page ? (int64_t)s->positionedBox.x0 + left
+              : (h == Edr_StyleV_Margin || h == Edr_StyleV_Paragraph || h == Edr_StyleV_Column ||
+                 h == Edr_StyleV_Character)
+                  ? (int64_t)x + left
+                  : x;
+  if (top < 0 && wrap != Edr_StyleV_Front) top = 0;
+  int32_t v = valueOf(style, Edr_StyleP_KeldaImageAnchorVertical);
+  int64_t Y = y;
+  if (v == Edr_StyleV_Page) {
+    Y = (int64_t)s->positionedBox.y1 - top;
+  } else if (v == Edr_StyleV_Margin) {
+    int64_t margins = 0;
+    for (Edr_Style_Context *a = Edr_Style_Context_getParent(blockStyle); a != nullptr;) {
+      margins += lengthOr0(a, Edr_StyleP_MarginTop);
+      Edr_Style_Context *next = Edr_Style_Context_getParent(a);
+      Edr_Style_Context_destroy(a);
+      a = next;
+    }
+    Y = (int64_t)s->positionedBox.y1 - margins - top;
+  } else if (v == Edr_StyleV_Paragraph || v == Edr_StyleV_Line || v == Edr_StyleV_Column) {
+    Y = (int64_t)y - top;
+  }
+  const BoundingBox *la = Packer_getLayoutArea(s->packer);
+  if (wrap == Edr_StyleV_Square || wrap == Edr_StyleV_Through || wrap == Edr_StyleV_Tight ||
+      wrap == Edr_StyleV_TopAndBottom) {
+    if (X + width > la->x1) X = (int64_t)la->x1 - width;
+    if (X < la->x0) X = la->x0;
+    if (Y > la->y1) Y = la->y1;
+    if (la->y0 != (int32_t)0x80000000 && Y - height < la->y0) Y = (int64_t)la->y0 + height;
+  }
+  Layout_Iter *iter = nullptr;
+  int err = Layout_Iter_create(&iter, s, shape, style, s->mode == 2);
+  if (err != 0) return err;
+  Layout_Iter_StopAtGroup(iter);
+  Edr_Layout_List *list = Edr_Layout_List_create();
+  if (list == nullptr) {
+    Layout_Iter_destroy(iter);
+    return 1;
+  }
+  Edr_Layout_List *saved = s->list;
+  BoundingBox savedBox = s->blockBox;
+  s->list = list;
+  err = Layout_handlePositionedOrigins(state, iter, style, sat(X), sat(-Y), 1);
+  s = *state;
+  s->list = saved;
+  Layout_Iter_destroy(iter);
+  if (err == 0 && (wrap == Edr_StyleV_Behind || wrap == Edr_StyleV_Front)) {
+    // Drawn behind or over the page's content; no text moves.
+    s->blockBox = savedBox;
+    if (wrap == Edr_StyleV_Behind) {
+      Edr_Layout_List_moveBehind(list, Layout_ZOrder_Normal);
+      err = Edr_Layout_List_concatenate(s->list, list);
+    } else {
+      if (s->joinList == nullptr) s->joinList = Edr_Layout_List_create();
+      err = s->joinList == nullptr ? 1 : Edr_Layout_List_concatenate(s->joinList, list);
+    }
+  } else if (err == 0) {
+    err = Edr_Layout_List_concatenate(s->list, list);
+    Layout_Edges m, b, p;
+    Layout_Style_getMargins(style, &m, &b, &p, s->containingWidth);
+    BoundingBox r = {sat(X - m.left), sat(Y - height - m.bottom), sat(X + width + m.right),
+                     sat(Y + m.top)};
+    if (wrap == Edr_StyleV_TopAndBottom) {
+      r.x0 = la->x0;
+      r.x1 = la->x1;
+    } else {
+      int32_t type = valueOf(style, Edr_StyleP_KeldaTextWrappingType);
+      if (type == Edr_StyleV_LargestSide)
+        type = X - x >= (int64_t)la->x1 - (X + width) ? Edr_StyleV_LeftSide : Edr_StyleV_RightSide;
+      if (type == Edr_StyleV_LeftSide) r.x1 = 0x7FFFFFFF;
+      if (type == Edr_StyleV_RightSide) r.x0 = (int32_t)0x80000000;
+    }
+    if (err == 0 && r.x0 < r.x1 && r.y0 < r.y1) err = Packer_place(s->packer, &r);
+    if (Packer_hasStartedNewLayoutArea(s->packer)) Layout_Box_invalidate(&s->blockBox);
+  }
+  if (err != 0) Edr_Layout_List_destroyContent(list);
+  Edr_Layout_List_destroy(list);
+  return err;
+}
+
+int wrapGroups(Layout_State **state, Edr_Obj group, Edr_Style_Context *style,
+               Edr_Style_Context *blockStyle, int32_t x, int32_t y, int depth) {
+  if (depth > 32) return 0;
+  for (Edr_Obj child = Edr_getFirstObjectInGroup(group); child != nullptr;
+       child = Edr_getNextObjectInGroup(child)) {
+    if (Edr_getObjectType(child) != Edr_ObjectType_Group) continue;
+    Layout_State *s = *state;
+    Edr_Style_Context *cs = nullptr;
+    int err = Edr_Style_Context_create(s->doc, &cs, style, child);
+    if (err != 0) return err;
+    if (isWrapping(valueOf(cs, Edr_StyleP_KeldaTextWrapping)))
+      err = wrapShape(state, child, cs, blockStyle, x, y);
+    else if (!Layout_isDisplayBlock(cs))
+      err = wrapGroups(state, child, cs, blockStyle, x, y, depth + 1);
+    Edr_Style_Context_destroy(cs);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+} // namespace
+
+int Layout_handleWrappingObjects(Layout_State **state, Edr_Style_Context *style, Edr_Obj block,
+                                 int32_t x, int32_t y) {
+  if (!Edr_isWrappingGroup(block)) return 0;
+  return wrapGroups(state, block, style, style, x, y, 0);
+}

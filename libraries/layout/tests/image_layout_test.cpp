@@ -1,0 +1,492 @@
+// Images in flow layout: scaling by style, opacity, cropping, moving to the
+// next line, and their widths in table columns.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/images/image.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/layout_fill.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/pixelcores/gradient.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/render/text_path_renderer.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+class ImageLayout : public FlowTest {
+protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    run([this] { ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0); });
+  }
+  void TearDown() override {
+    run([this] { Image_finalise(ctx); });
+    FlowTest::TearDown();
+  }
+};
+
+// An image object of w by h pixels at 96 dpi at the end of parent.
+Edr_Obj picture(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t w, int32_t h) {
+  Wasp_Bitmap *b = nullptr;
+  EXPECT_EQ(Wasp_Bitmap_create(&b, w, h, 5, 96), 0);
+  Image_Handle *image = nullptr;
+  EXPECT_EQ(Image_createFromWaspBitmap(ctx, b, nullptr, nullptr, nullptr, &image), 0);
+  Edr_Obj out = nullptr;
+  EXPECT_EQ(Edr_Primitive_imageHandle(doc, parent, 2, &out, image), 0);
+  return out;
+}
+
+struct Placed {
+  int32_t page, x0, y0, x1, y1, alpha;
+};
+
+// The image objects of every page, in page order, in 16.16 inches.
+std::vector<Placed> images(Edr *doc) {
+  std::vector<Placed> out;
+  int32_t count = 0;
+  Edr_Layout_countPages(doc, &count);
+  for (int32_t i = 0; i < count; i++) {
+    Edr_Layout_Page *page = nullptr;
+    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) continue;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind != LayoutObject_ImageUrl) continue;
+        auto *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+        out.push_back({i, o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx,
+                       o->box.y1 + o->dy, p->tint.a});
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  }
+  return out;
+}
+
+const int32_t In = 65536;
+
+TEST_F(ImageLayout, ScaledByStyleAndPlacedOnTheLine) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    // 200 x 100 pixels with Width 50 points: 50 x 25 points.
+    Edr_Obj p = b.block(s);
+    picture(ctx, doc, b.span(p, "width:50pt"), 200, 100);
+    // Without a size: its natural 2.08 x 1.04 inches.
+    picture(ctx, doc, b.block(s), 200, 100);
+    // Width and Height both given: both apply.
+    picture(ctx, doc, b.span(b.block(s), "width:1in; height:2in"), 200, 100);
+    // Half opacity.
+    Edr_Obj half = b.span(b.block(s));
+    b.number(half, Edr_StyleP_KeldaOpacity, 0x8000);
+    picture(ctx, doc, half, 10, 10);
+    // Text, then an image wider than the rest of the line: next line.
+    Edr_Obj mixed = b.block(s);
+    b.text(mixed, "Some words ");
+    picture(ctx, doc, mixed, 240, 48);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Placed> r = images(doc);
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_NEAR(r[0].x1 - r[0].x0, FlowPt(50), 2);
+    EXPECT_NEAR(r[0].y1 - r[0].y0, FlowPt(25), 2);
+    EXPECT_NEAR(r[1].x1 - r[1].x0, 200 * In / 96, 2);
+    EXPECT_NEAR(r[1].y1 - r[1].y0, 100 * In / 96, 2);
+    EXPECT_NEAR(r[2].x1 - r[2].x0, In, 2);
+    EXPECT_NEAR(r[2].y1 - r[2].y0, 2 * In, 2);
+    EXPECT_EQ(r[3].alpha, 127);
+    EXPECT_EQ(r[0].alpha, 255);
+    // Every image starts at the left edge and below the one before.
+    for (size_t i = 0; i < r.size(); i++) {
+      EXPECT_EQ(r[i].x0, 0) << i;
+      if (i > 0) {
+        EXPECT_LE(r[i].y1, r[i - 1].y0) << i;
+      }
+    }
+    // The text's line lies above the image that did not fit beside it.
+    std::string text = FlowDump_text(doc);
+    EXPECT_NE(text.find("Some words"), std::string::npos);
+  });
+}
+
+TEST(ImageCrop, ScaleAndOffsetOfTheVisiblePart) {
+  struct Case {
+    int32_t size, low, high;
+    int shown;
+    int32_t scale, offset;
+  } cases[] = {
+      {100, 0x4000, 0x4000, 1, 200, -50}, // a quarter off each side
+      {100, 0, 0, 1, 100, 0},
+      {100, 0x8000, 0, 1, 200, -100},
+      {100, -0x4000, 0, 1, 100, 0},        // negative fractions count as 0
+      {100, 0x8000, 0x8000, 0, 0, 0},      // exactly nothing left
+      {100, 0xC000, 0x8000, 0, 0, 0},      // more than nothing left: dropped
+      {0x7FFFFFFF, 0x7FFF, 0x8000, 0, 0, 0}, // the scale would overflow
+  };
+  for (const Case &c : cases) {
+    int32_t scale = 0, offset = 0;
+    EXPECT_EQ(Layout_Image_cropScale(c.size, c.low, c.high, &scale, &offset), c.shown) << c.low;
+    if (c.shown) {
+      EXPECT_EQ(scale, c.scale) << c.low;
+      EXPECT_EQ(offset, c.offset) << c.low;
+    }
+  }
+}
+
+TEST_F(ImageLayout, CropsLeavingNothingDropTheImage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in");
+    Edr_Obj g = b.span(b.block(s), "width:1in; height:1in");
+    b.number(g, Edr_StyleP_ClipLeft, 0x8000);
+    b.number(g, Edr_StyleP_ClipRight, 0x9000);
+    picture(ctx, doc, g, 20, 20);
+    g = b.span(b.block(s), "width:1in; height:1in");
+    b.number(g, Edr_StyleP_ClipTop, 0x10000);
+    picture(ctx, doc, g, 20, 20);
+    picture(ctx, doc, b.block(s), 20, 20);
+    // A quarter off each side of a 1-inch box: the image is 2 inches wide,
+    // half an inch left of the line start, clipped to the box.
+    g = b.span(b.block(s), "width:1in; height:1in");
+    b.number(g, Edr_StyleP_ClipLeft, 0x4000);
+    b.number(g, Edr_StyleP_ClipRight, 0x4000);
+    picture(ctx, doc, g, 20, 20);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Placed> r = images(doc);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NEAR(r[1].x0, -In / 2, 2);
+    EXPECT_NEAR(r[1].x1 - r[1].x0, 2 * In, 2);
+    EXPECT_NEAR(r[1].y1 - r[1].y0, In, 2);
+  });
+}
+
+TEST_F(ImageLayout, AnImageWidensItsTableColumn) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:1in; height:9in; font-size:12pt");
+    Edr_Obj table = b.block(s);
+    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    Edr_Obj row = b.block(table);
+    b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+    Edr_Obj cell = b.block(row);
+    b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+    picture(ctx, doc, cell, 192, 10);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Placed> r = images(doc);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0].x1 - r[0].x0, 2 * In, 2); // wider than the page, kept whole
+  });
+}
+
+// A w by h rectangle path (16.16 inches) at the end of parent.
+void rectangle(Edr *doc, Edr_Obj parent, int32_t w, int32_t h) {
+  Wasp_Path *path = nullptr;
+  ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+  Wasp_Path_moveTo(path, 0, 0);
+  Wasp_Path_lineTo(path, w, 0);
+  Wasp_Path_lineTo(path, w, h);
+  Wasp_Path_lineTo(path, 0, h);
+  Wasp_Path_close(path);
+  ASSERT_EQ(Edr_Primitive_path(doc, parent, 2, nullptr, path), 0);
+}
+
+TEST_F(ImageLayout, PathsBecomeFillAndStrokeObjects) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in; font-size:12pt");
+    struct Case {
+      int32_t style;
+      int32_t width;
+      std::vector<int> kinds; // path style kinds in drawing order
+    } cases[] = {
+        {Edr_StyleV_FilledAndStroked, In, {Renderer_PathStyle_Fill, Renderer_PathStyle_Stroke}},
+        {Edr_StyleV_Stroked, In, {Renderer_PathStyle_Stroke}},
+        {Edr_StyleV_Filled, In, {Renderer_PathStyle_Fill}},
+        {Edr_StyleV_FilledAndStroked, 4 * In, {}}, // wider than any line: never placed
+    };
+    std::vector<Edr_Obj> groups;
+    for (const Case &c : cases) {
+      Edr_Obj g = b.span(b.block(s), "color:#ff0000");
+      b.keyword(g, Edr_StyleP_KeldaPathStyle, c.style);
+      rectangle(doc, g, c.width, In / 2);
+      groups.push_back(Edr_getFirstObjectInGroup(g));
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    for (size_t i = 0; i < groups.size(); i++) {
+      std::vector<int> kinds;
+      std::vector<std::pair<int32_t, int32_t>> offsets;
+      for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+        if (c->kind != Layout_Container_Objects) continue;
+        for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+          if (o->kind != LayoutObject_Path || o->source != groups[i]) continue;
+          auto *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+          kinds.push_back(((Renderer_PathStyle *)p->attrs)->kind);
+          offsets.push_back({o->dx, o->dy});
+          if (((Renderer_PathStyle *)p->attrs)->kind == Renderer_PathStyle_Fill) {
+            EXPECT_EQ(p->fill.colour.r, 255) << i;
+          }
+          EXPECT_NEAR(o->box.x1 - o->box.x0, cases[i].width, 700) << i;
+        }
+      }
+      EXPECT_EQ(kinds, cases[i].kinds) << i;
+      if (offsets.size() == 2) {
+        EXPECT_EQ(offsets[0], offsets[1]) << i;
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  });
+}
+
+// A positioned-origins style object at the end of parent.
+void origin(Edr *doc, Edr_Obj parent, int32_t x, int32_t y) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyPosition(&p, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, x, y);
+  ASSERT_EQ(Edr_Primitive_style(doc, parent, 2, nullptr, &p), 0);
+}
+
+TEST_F(ImageLayout, PositionedContentStandsAtItsOrigins) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:10in; height:7.5in; font-family:Liberation Sans; font-size:20pt");
+    Edr_Obj slide = b.block(s);
+    origin(doc, slide, 2 * In, In);
+    b.text(b.span(slide, "text-align:center"), "Centred");
+    origin(doc, slide, 5 * In, 3 * In);
+    b.text(b.span(slide, "text-align:right"), "Right");
+    origin(doc, slide, 6 * In, 4 * In);
+    picture(ctx, doc, b.span(slide), 96, 48);
+    origin(doc, slide, 7 * In, 5 * In);
+    Edr_Obj shape = b.span(slide);
+    b.keyword(shape, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
+    rectangle(doc, shape, In, In);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    int found = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        int32_t x0 = o->box.x0 + o->dx, x1 = o->box.x1 + o->dx;
+        if (o->kind == LayoutObject_Text) {
+          auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+          std::string text(t->text, t->text + t->length);
+          if (text == "Centred") {
+            EXPECT_NEAR((x0 + x1) / 2, 2 * In, 2);
+            EXPECT_EQ(o->dy, -In); // the baseline on the origin
+            found++;
+          } else if (text == "Right") {
+            EXPECT_NEAR(x1, 5 * In, 2);
+            EXPECT_EQ(o->dy, -3 * In);
+            found++;
+          }
+        } else if (o->kind == LayoutObject_ImageUrl) {
+          EXPECT_EQ(x0, 6 * In);
+          EXPECT_EQ(o->box.y0 + o->dy, -4 * In); // stands on its origin
+          found++;
+        } else if (o->kind == LayoutObject_Path) {
+          EXPECT_NEAR(x0, 7 * In, 2);
+          EXPECT_NEAR(o->box.y0 + o->dy, -5 * In, 2);
+          found++;
+        }
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    EXPECT_EQ(found, 4);
+  });
+}
+
+// A shape span in parent holding a w x h inch picture, anchored by an
+// attribute rule: wrapping, wrapping type, anchors, Left, Top, Width, Height.
+Edr_Obj shape(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t wrap, int32_t type,
+              int32_t anchor, int32_t left, int32_t top, int32_t w, int32_t h) {
+  Edr_Obj g = nullptr;
+  EXPECT_EQ(Edr_Primitive_group(doc, parent, 2, 0, &g), 0);
+  Edr_StyleRule *rule = nullptr;
+  EXPECT_EQ(Edr_StyleRule_create(&rule), 0);
+  auto keyword = [&](int32_t property, int32_t value) {
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyType(&p, property, (uint16_t)value);
+    EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+  };
+  auto length = [&](int32_t property, int32_t value) {
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyLength(&p, property, value);
+    EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+  };
+  keyword(Edr_StyleP_Display, Edr_StyleV_Inline);
+  keyword(Edr_StyleP_KeldaTextWrapping, wrap);
+  if (type != 0) keyword(Edr_StyleP_KeldaTextWrappingType, type);
+  keyword(Edr_StyleP_KeldaImageAnchorHorizontal, anchor);
+  keyword(Edr_StyleP_KeldaImageAnchorVertical, anchor);
+  length(Edr_StyleP_Left, left);
+  length(Edr_StyleP_Top, top);
+  length(Edr_StyleP_Width, w);
+  length(Edr_StyleP_Height, h);
+  EXPECT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, g, rule), 0);
+  picture(ctx, doc, g, w * 96 / In, h * 96 / In);
+  return g;
+}
+
+const char *kFlowing =
+    "Words that flow beside the shape and then below it, as many as it takes to fill "
+    "a few lines of the paragraph so that some lines stand beside the shape and some "
+    "under it, the way a reader expects text to wrap around a picture.";
+
+TEST_F(ImageLayout, TextWrapsAroundAnchoredShapes) {
+  struct Case {
+    int32_t wrap, type, anchor, left, top;
+    int32_t imageX, imageTop; // where the picture goes (16.16 inches, page coordinates)
+    bool textBeside;          // the first line starts right of the picture
+  } cases[] = {
+      // Square, largest side: near the left edge, text only on its right.
+      {Edr_StyleV_Square, Edr_StyleV_LargestSide, Edr_StyleV_Paragraph, In / 4, 0, In / 4, 0, true},
+      // Behind: drawn under the text, which does not move.
+      {Edr_StyleV_Behind, 0, Edr_StyleV_Paragraph, In / 4, 0, In / 4, 0, false},
+      // Page-anchored with a negative Top: at the page top...
+      {Edr_StyleV_Square, Edr_StyleV_LargestSide, Edr_StyleV_Page, 0, -In, 0, 0, true},
+      // ...unless it is in front of the text.
+      {Edr_StyleV_Front, 0, Edr_StyleV_Page, 0, -In, 0, In, false},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.wrap);
+      FlowDoc b(doc, root);
+      b.type(301);
+      Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+      Edr_Obj p = b.block(s);
+      shape(ctx, doc, p, c.wrap, c.type, c.anchor, c.left, c.top, 2 * In, In);
+      for (int i = 0; i < 4; i++) b.text(p, kFlowing);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      if (getenv("KELDA_FLOW_PNG") != nullptr) {
+        std::string png = std::string(getenv("KELDA_FLOW_PNG")) + "wrap" + std::to_string(c.wrap) +
+                          "_" + std::to_string(c.anchor) + ".png";
+        EXPECT_EQ(FlowDraw_page(ctx, doc, 0, png.c_str()), 0);
+      }
+      std::vector<Placed> r = images(doc);
+      ASSERT_EQ(r.size(), 1u);
+      EXPECT_NEAR(r[0].x0, c.imageX, 2);
+      EXPECT_NEAR(r[0].y1, c.imageTop, 2);
+      // The text runs: the first line's offset, and a line below the picture
+      // back at the left edge.
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+      int32_t firstX = -1, lowLeft = -1;
+      for (Layout_Container *ct = page->root; ct != nullptr; ct = ct->next) {
+        if (ct->kind != Layout_Container_Objects) continue;
+        for (auto *o = (Edr_Layout_StaticObject *)ct->content; o != nullptr; o = o->next) {
+          if (o->kind != LayoutObject_Text) continue;
+          if (firstX < 0) firstX = o->box.x0 + o->dx;
+          if (o->dy < -In - In / 4 && lowLeft < 0) lowLeft = o->box.x0 + o->dx;
+        }
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+      if (c.textBeside)
+        EXPECT_GE(firstX, c.imageX + 2 * In);
+      else
+        EXPECT_EQ(firstX, 0);
+      EXPECT_EQ(lowLeft, 0);
+    });
+  }
+}
+
+// A two-stop gradient: red to blue, or with the second stop's colour taken
+// from palette entry index.
+Edr_Style_Gradient *twoStops(int index) {
+  Edr_Style_Gradient *g = nullptr;
+  EXPECT_EQ(Edr_Style_Gradient_create(&g, 2), 0);
+  Edr_Style_GradientStop a = {}, z = {};
+  a.position = 0;
+  Edr_Style_Color_setRgba(&a.color, 0xFF0000FF);
+  z.position = 0x10000;
+  Edr_Style_Color_setRgba(&z.color, 0x0000FFFF);
+  if (index >= 0) {
+    z.kind = 1;
+    z.index.index = (uint16_t)index;
+    z.index.alpha = 128;
+  }
+  EXPECT_EQ(Edr_Style_GradientStops_fill(g, 0, &a), 0);
+  EXPECT_EQ(Edr_Style_GradientStops_fill(g, 1, &z), 0);
+  return g;
+}
+
+TEST_F(ImageLayout, GradientFills) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_Style_Palette *palette = nullptr;
+    ASSERT_EQ(Edr_Style_Palette_create(&palette, 2), 0);
+    Edr_Style_Color green;
+    Edr_Style_Color_setRgba(&green, 0x00FF00FF);
+    Edr_Style_Palette_fill(palette, 1, &green);
+    struct Case {
+      int index;            // -1: plain colours
+      bool withPalette;
+      int result, kind;
+    } cases[] = {
+        {-1, false, 0, Layout_Fill_Gradient},
+        {1, true, 0, Layout_Fill_Gradient},
+        {1, false, 0, Layout_Fill_Colour}, // no palette: transparent, success
+        {2, true, 8, Layout_Fill_Gradient}, // the index equals the count
+    };
+    BoundingBox box = {0, 0, In, In};
+    for (const Case &c : cases) {
+      Edr_Style_Gradient *g = twoStops(c.index);
+      Layout_FillOut out = {};
+      EXPECT_EQ(Layout_addGradientFill(&out, g, &box, c.withPalette ? palette : nullptr), c.result)
+          << c.index;
+      EXPECT_EQ(out.kind, c.kind) << c.index;
+      if (c.result == 0 && c.kind == Layout_Fill_Gradient) {
+        EXPECT_NE(out.gradient, nullptr);
+      }
+      if (c.kind == Layout_Fill_Colour) {
+        EXPECT_EQ(out.colour.a, 0);
+      }
+      Gradient_Fill_destroy(out.gradient);
+      Edr_Style_Gradient_destroy(g);
+    }
+    Edr_Style_Palette_destroy(palette);
+    // A gradient-filled path: its fill object carries the gradient.
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:3in");
+    Edr_Obj g = b.span(b.block(s));
+    b.keyword(g, Edr_StyleP_KeldaPathStyle, Edr_StyleV_GradientFilled);
+    Edr_Style_Gradient *gradient = twoStops(-1);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaGradient, Edr_StyleV__Gradient);
+    p.value.p = gradient;
+    b.add(g, &p);
+    Edr_Style_Gradient_destroy(gradient);
+    rectangle(doc, g, In, In);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    int gradients = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+        if (o->kind == LayoutObject_Path &&
+            ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind == Layout_Fill_Gradient)
+          gradients++;
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    EXPECT_EQ(gradients, 1);
+  });
+}
+
+} // namespace

@@ -1,0 +1,510 @@
+// Tables in flow layout: grids, column widths, row heights and cell boxes
+// of documents made with the model's constructors, laid out with the
+// installed Liberation fonts.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_table.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+class Table : public FlowTest {};
+
+// A table builder over FlowDoc.
+struct T {
+  FlowDoc &b;
+  // A group with the declarations and the display value (the style sheets
+  // read table displays as blocks of their own context).
+  Edr_Obj group(Edr_Obj parent, int32_t display, const std::string &css) {
+    Edr_Obj g = b.block(parent, css.c_str());
+    b.keyword(g, Edr_StyleP_Display, display);
+    return g;
+  }
+  Edr_Obj table(Edr_Obj parent, const std::string &css = "") {
+    return group(parent, Edr_StyleV_Table, css);
+  }
+  Edr_Obj row(Edr_Obj table, const std::string &css = "") {
+    return group(table, Edr_StyleV_TableRow, css);
+  }
+  Edr_Obj cell(Edr_Obj row, const char *text, const std::string &css = "", int colSpan = 1,
+               int rowSpan = 1) {
+    Edr_Obj c = group(row, Edr_StyleV_TableCell, css);
+    if (colSpan != 1) b.number(c, Edr_StyleP_KeldaTableColSpan, colSpan);
+    if (rowSpan != 1) b.number(c, Edr_StyleP_KeldaTableRowSpan, rowSpan);
+    if (text != nullptr) b.text(c, text);
+    return c;
+  }
+};
+
+void drawPages(Kelda_Context *ctx, Edr *doc, const char *name) {
+  const char *png = getenv("KELDA_FLOW_PNG");
+  if (png == nullptr) return;
+  int32_t count = 0;
+  Edr_Layout_countPages(doc, &count);
+  for (int32_t i = 0; i < count; i++)
+    EXPECT_EQ(FlowDraw_page(ctx, doc, i, (std::string(png) + name + std::to_string(i) + ".png").c_str()), 0);
+}
+
+// The golden tables: one section per table, each dumped as laid out.
+TEST_F(Table, GoldenTables) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    const char *page = "width:6in; height:9in; font-family:Liberation Sans; font-size:12pt";
+    const char *line = "border:1pt solid #000000";
+    // Row and column spans.
+    Edr_Obj s = b.section(page);
+    Edr_Obj tb = t.table(s, line);
+    Edr_Obj r = t.row(tb);
+    t.cell(r, "spans two columns", line, 2);
+    t.cell(r, "spans three rows and is tall enough to need more than they have", line, 1, 3);
+    r = t.row(tb);
+    t.cell(r, "a", line);
+    t.cell(r, "b", line);
+    r = t.row(tb);
+    t.cell(r, "c", line, 1, 2);
+    t.cell(r, "d", line);
+    r = t.row(tb);
+    t.cell(r, "e", line);
+    t.cell(r, "f", line);
+    // Percentages: 60 % and 60 % give 60 % and 40 %.
+    s = b.section(page);
+    tb = t.table(s, "width:5in;" + std::string(line));
+    r = t.row(tb);
+    t.cell(r, "sixty", "width:60%;" + std::string(line));
+    t.cell(r, "sixty too", "width:60%;" + std::string(line));
+    // Fixed layout: the second row does not change the columns.
+    s = b.section(page);
+    tb = t.table(s, "table-layout:fixed; width:4in;" + std::string(line));
+    r = t.row(tb);
+    t.cell(r, "one inch", "width:1in;" + std::string(line));
+    t.cell(r, "the rest", line);
+    r = t.row(tb);
+    t.cell(r, "a much longer second-row text that wraps", "width:3in;" + std::string(line));
+    t.cell(r, "x", line);
+    // Auto columns growing in proportion to their room, and a spanning
+    // cell raising the minimums of the columns it spans.
+    s = b.section("width:3in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    tb = t.table(s, line);
+    r = t.row(tb);
+    t.cell(r, "short words here", line);
+    t.cell(r, "a few more words in this column than the other", line);
+    r = t.row(tb);
+    t.cell(r, "Supercalifragilisticexpialidocious", line, 2);
+    // A nested table, a caption on top and one at the bottom.
+    s = b.section(page);
+    tb = t.table(s, line);
+    Edr_Obj cap = t.group(tb, Edr_StyleV_TableCaption, "");
+    b.text(cap, "Caption on top");
+    r = t.row(tb);
+    Edr_Obj outer = t.cell(r, nullptr, line);
+    b.para(outer, nullptr, "outer");
+    Edr_Obj inner = t.table(outer, "border:2pt solid #ff0000");
+    Edr_Obj ir = t.row(inner);
+    t.cell(ir, "in 1", line);
+    t.cell(ir, "in 2", line);
+    t.cell(r, "beside", line);
+    tb = t.table(s, line);
+    cap = t.group(tb, Edr_StyleV_TableCaption, "vertical-align:bottom");
+    b.text(cap, "Caption below");
+    r = t.row(tb);
+    t.cell(r, "body", line);
+    // Right to left, and Height 4 in with an explicit row.
+    s = b.section(page);
+    tb = t.table(s, "direction:rtl;" + std::string(line));
+    r = t.row(tb);
+    t.cell(r, "first", line);
+    t.cell(r, "second", line);
+    t.cell(r, "third", line);
+    tb = t.table(s, "height:4in;" + std::string(line));
+    r = t.row(tb);
+    t.cell(r, "explicit 1 in", "height:1in;" + std::string(line));
+    r = t.row(tb);
+    t.cell(r, "auto", line);
+    r = t.row(tb);
+    t.cell(r, "auto", line);
+    // Middle and Baseline cells beside a tall one, and an empty table.
+    s = b.section(page);
+    tb = t.table(s, line);
+    r = t.row(tb);
+    t.cell(r, "tall cell with enough words to wrap over several lines in its narrow column",
+           "width:1in;" + std::string(line));
+    t.cell(r, "middle", "vertical-align:middle;" + std::string(line));
+    t.cell(r, "baseline", "vertical-align:baseline;" + std::string(line));
+    t.cell(r, "bottom", "vertical-align:bottom;" + std::string(line));
+    t.table(s, line);
+    b.para(s, nullptr, "After the empty table.");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::string dump = FlowDump_pages(doc);
+    drawPages(ctx, doc, "golden");
+    std::string path = std::string(KELDA_SOURCE_DIR) + "/libraries/layout/tests/data/golden_tables.txt";
+    if (getenv("KELDA_UPDATE_GOLDEN") != nullptr) std::ofstream(path) << dump;
+    std::ifstream in(path);
+    std::stringstream want;
+    want << in.rdbuf();
+    EXPECT_EQ(dump, want.str());
+  });
+}
+
+// Runs fn on a layout state of its own over an 8-inch bottomless area,
+// with the style of object under the section's.
+void withState(Kelda_Context *ctx, Edr *doc, Edr_Obj section, Edr_Obj object,
+               const std::function<void(Layout_State *, Edr_Style_Context *)> &fn) {
+  Edr_readLockDocument(doc);
+  int changed = 0;
+  Edr_StyleSheets_lock(doc, &changed);
+  Layout_Context *lc = Edr_getLayoutContext(doc);
+  EXPECT_EQ(Layout_openDoc(lc, doc), 0);
+  Edr_Style_Context *sectionStyle = nullptr, *style = nullptr;
+  EXPECT_EQ(Edr_Style_Context_create(doc, &sectionStyle, nullptr, section), 0);
+  EXPECT_EQ(Edr_Style_Context_create(doc, &style, sectionStyle, object), 0);
+  Layout_State *s = Layout_State_createFirstState(doc);
+  s->ctx = ctx;
+  s->layoutContext = lc;
+  s->processBlock = Layout_processBlockOriginal;
+  s->area = BoundingBox{0, (int32_t)0x80000000, 8 * 65536, 0};
+  s->positionedBox = s->area;
+  s->containingWidth = 8 * 65536;
+  fn(s, style);
+  Layout_Counter_pop(s);
+  Layout_State_destroy(s);
+  Edr_Style_Context_destroy(style);
+  Edr_Style_Context_destroy(sectionStyle);
+  Layout_closeDoc(lc);
+  Edr_StyleSheets_unlock(doc);
+  Edr_readUnlockDocument(doc);
+}
+
+struct Measured {
+  int32_t rows = 0, columns = 0, minimum = 0, maximum = 0;
+  std::vector<int32_t> widths;
+};
+
+Measured measure(Kelda_Context *ctx, Edr *doc, Edr_Obj section, Edr_Obj table, int32_t area) {
+  Measured m;
+  m.widths.assign(8, 0);
+  withState(ctx, doc, section, table, [&](Layout_State *s, Edr_Style_Context *style) {
+    EXPECT_EQ(Layout_Table_measure(s, table, style, area, &m.rows, &m.columns, &m.minimum,
+                                   &m.maximum, m.widths.data(), 8),
+              0);
+  });
+  return m;
+}
+
+const int32_t In = 65536;
+
+TEST_F(Table, GridsAndColumnWidths) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
+    // 60 % and 60 %: the second column keeps what is left, 40 %.
+    Edr_Obj sixty = t.table(s);
+    Edr_Obj r = t.row(sixty);
+    t.cell(r, "a", "width:60%");
+    t.cell(r, "b", "width:60%");
+    Measured m = measure(ctx, doc, s, sixty, 5 * In);
+    EXPECT_EQ(m.columns, 2);
+    EXPECT_NEAR(m.widths[0], 3 * In, 2);
+    EXPECT_NEAR(m.widths[1], 2 * In, 2);
+    // Width 50 % of 6 inches: the columns share 3 inches.
+    Edr_Obj half = t.table(s, "width:50%; border:1pt solid #000000");
+    r = t.row(half);
+    t.cell(r, "a");
+    t.cell(r, "b");
+    m = measure(ctx, doc, s, half, 6 * In);
+    EXPECT_NEAR(m.widths[0] + m.widths[1] + 2 * FlowPt(1), 3 * In, 2);
+    // A row span makes the next row's first cell land in column 1; spans
+    // of a million are capped at 1,000 columns and 65,534 rows.
+    Edr_Obj spans = t.table(s);
+    r = t.row(spans);
+    t.cell(r, "a", "", 1, 2);
+    t.cell(r, "b");
+    r = t.row(spans);
+    t.cell(r, "c", "width:1in");
+    m = measure(ctx, doc, s, spans, 6 * In);
+    EXPECT_EQ(m.rows, 2);
+    EXPECT_EQ(m.columns, 2);
+    EXPECT_GE(m.widths[1], In);
+    Edr_Obj huge = t.table(s);
+    r = t.row(huge);
+    t.cell(r, "wide", "", 1000000, 1000000);
+    t.cell(r, "beyond");
+    m = measure(ctx, doc, s, huge, 6 * In);
+    EXPECT_EQ(m.columns, 1000);
+    EXPECT_EQ(m.rows, 65534);
+    // Spans given as lengths: 2.0 inches counts as 2; a negative as 1.
+    Edr_Obj lengths = t.table(s);
+    r = t.row(lengths);
+    Edr_Obj c = t.cell(r, "two");
+    b.length(c, Edr_StyleP_KeldaTableColSpan, 2 * In);
+    c = t.cell(r, "one");
+    b.number(c, Edr_StyleP_KeldaTableColSpan, -4);
+    m = measure(ctx, doc, s, lengths, 6 * In);
+    EXPECT_EQ(m.columns, 3);
+    // Fixed layout: a wider second row leaves the columns alone.
+    Edr_Obj fixed = t.table(s, "table-layout:fixed; width:4in");
+    r = t.row(fixed);
+    t.cell(r, "a", "width:1in");
+    t.cell(r, "b");
+    r = t.row(fixed);
+    t.cell(r, "a much longer text", "width:3in");
+    m = measure(ctx, doc, s, fixed, 6 * In);
+    EXPECT_NEAR(m.widths[0], In, 2);
+    EXPECT_NEAR(m.widths[1], 3 * In, 2);
+    // Auto columns with maximums of about 1 and 3 inches in a 2-inch area
+    // grow from their minimums toward their maximums in proportion.
+    Edr_Obj grow = t.table(s);
+    r = t.row(grow);
+    t.cell(r, "aaaa aaaa aaaa aaaa aaaa");
+    t.cell(r, "bbbb bbbb bbbb bbbb bbbb bbbb bbbb bbbb bbbb bbbb bbbb bbbb bbbb bbbb bbbb");
+    m = measure(ctx, doc, s, grow, 2 * In);
+    EXPECT_NEAR(m.widths[0] + m.widths[1], 2 * In, 2);
+    EXPECT_GT(m.widths[1], 2 * m.widths[0]);
+    // No columns: nothing to lay out.
+    Edr_Obj empty = t.table(s);
+    m = measure(ctx, doc, s, empty, 6 * In);
+    EXPECT_EQ(m.rows, 0);
+    EXPECT_EQ(m.columns, 0);
+  });
+}
+
+TEST_F(Table, MinimumAndMaximumWidths) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
+    auto widths = [&](Edr_Obj block) {
+      std::pair<int32_t, int32_t> out;
+      withState(ctx, doc, s, block, [&](Layout_State *st, Edr_Style_Context *style) {
+        EXPECT_EQ(Layout_ObjData_getMinMaxWidths(st, block, style, &out.first, &out.second), 0);
+      });
+      return out;
+    };
+    auto longWord = widths(b.para(s, nullptr, "defghi"));
+    auto both = widths(b.para(s, nullptr, "abc defghi"));
+    auto nowrap = widths(b.para(s, "white-space:nowrap", "abc defghi"));
+    ASSERT_GT(longWord.first, 0);
+    // Normal white space: the longest word and the whole text.
+    EXPECT_EQ(both.first, longWord.first);
+    EXPECT_GT(both.second, longWord.second);
+    // Nowrap: both are the whole text.
+    EXPECT_EQ(nowrap.first, both.second);
+    EXPECT_EQ(nowrap.second, both.second);
+    // Nowrap in a cell of a fixed width: the longest word again, raised to
+    // the cell's width.
+    Edr_Obj tb = t.table(s);
+    Edr_Obj cell = t.cell(t.row(tb), "abc defghi", "white-space:nowrap; width:0.1in");
+    EXPECT_EQ(widths(cell).first, longWord.first);
+    cell = t.cell(t.row(tb), "abc defghi", "white-space:nowrap; width:2in");
+    EXPECT_EQ(widths(cell).first, 2 * In);
+    // A block of 2 inches that hides its overflow counts 2 inches.
+    Edr_Obj outer = b.block(s);
+    b.para(outer, "width:2in; overflow:hidden", "a very long text that would be much wider than two inches");
+    EXPECT_EQ(widths(outer), std::make_pair(2 * In, 2 * In));
+    // Two texts with no white space at their seam form one word.
+    Edr_Obj seam = b.block(s);
+    b.text(b.span(seam), "abc");
+    b.text(b.span(seam), "defghi");
+    auto joined = widths(seam);
+    EXPECT_GT(joined.first, longWord.first);
+    EXPECT_NEAR(joined.first, joined.second, 2);
+    // Only white space adds nothing; trailing white space does not widen.
+    EXPECT_EQ(widths(b.para(s, nullptr, "   ")), std::make_pair(0, 0));
+    EXPECT_EQ(widths(b.para(s, nullptr, "defghi   ")), longWord);
+    // An absolute block adds nothing; a nested table its own widths, with
+    // a line break before and after.
+    Edr_Obj abs = b.block(s);
+    b.para(abs, "position:absolute", "a very long absolutely positioned text");
+    b.text(abs, "defghi");
+    EXPECT_EQ(widths(abs), longWord);
+    Edr_Obj nest = b.block(s);
+    b.text(nest, "defghi");
+    Edr_Obj inner = t.table(nest, "width:3in");
+    t.cell(t.row(inner), "x");
+    b.text(nest, "defghi");
+    EXPECT_EQ(widths(nest), std::make_pair(3 * In, 3 * In));
+  });
+}
+
+// The text of each page, one string per page.
+std::vector<std::string> pageTexts(Edr *doc) {
+  std::vector<std::string> out;
+  std::string all = FlowDump_text(doc);
+  size_t pos = 0, next;
+  while ((next = all.find("\n--\n", pos)) != std::string::npos) {
+    out.push_back(all.substr(pos, next - pos));
+    pos = next + 4;
+  }
+  return out;
+}
+
+TEST_F(Table, RowsContinueOnTheNextPage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
+    b.para(s, nullptr, "Above.");
+    Edr_Obj tb = t.table(s, "border:1pt solid #000000");
+    for (int i = 0; i < 12; i++) {
+      Edr_Obj r = t.row(tb);
+      std::string n = std::to_string(i);
+      t.cell(r, ("r" + n + "a").c_str(), "border:1pt solid #000000");
+      t.cell(r, ("r" + n + "b" + (i == 5 ? " with more words that wrap over lines" : "")).c_str(),
+             "width:1in; border:1pt solid #000000");
+      t.cell(r, ("r" + n + "c").c_str(), "border:1pt solid #000000");
+    }
+    b.para(s, nullptr, "Below.");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "pages");
+    std::vector<std::string> texts = pageTexts(doc);
+    ASSERT_GE(texts.size(), 3u);
+    // Every row has its three cells on one page, and rows keep their order.
+    int last = -1;
+    for (int i = 0; i < 12; i++) {
+      std::string n = "r" + std::to_string(i);
+      int page = -1;
+      for (size_t p = 0; p < texts.size(); p++)
+        if (texts[p].find(n + "a") != std::string::npos) page = (int)p;
+      ASSERT_GE(page, 0) << n;
+      EXPECT_NE(texts[page].find(n + "b"), std::string::npos) << n;
+      EXPECT_NE(texts[page].find(n + "c"), std::string::npos) << n;
+      EXPECT_GE(page, last);
+      last = page;
+    }
+    EXPECT_NE(texts.back().find("Below."), std::string::npos);
+    // Each page holds a part of the table with its own box within the page.
+    for (int32_t i = 0; i + 1 < (int32_t)texts.size(); i++) {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read), 0);
+      int boxes = 0;
+      for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+        if (c->kind != Layout_Container_Objects) continue;
+        for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+          if (o->kind == LayoutObject_Box && o->source == tb) {
+            boxes++;
+            EXPECT_GE(o->box.y0 + o->dy, -2 * In) << i;
+          }
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+      EXPECT_EQ(boxes, 1) << i;
+    }
+  });
+}
+
+TEST_F(Table, ARowTallerThanAPageIsSplit) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj tb = t.table(s, "border:1pt solid #000000");
+    Edr_Obj r = t.row(tb);
+    Edr_Obj tall = t.cell(r, nullptr, "border:1pt solid #000000");
+    for (int i = 0; i < 30; i++) b.para(tall, nullptr, ("line" + std::to_string(i)).c_str());
+    t.cell(r, "beside", "border:1pt solid #000000");
+    b.para(s, nullptr, "After.");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "split");
+    std::vector<std::string> texts = pageTexts(doc);
+    ASSERT_GE(texts.size(), 3u);
+    // Every line once, in order, and nothing below a page's bottom.
+    std::string all;
+    for (const std::string &p : texts) all += p + "\n";
+    size_t at = 0;
+    for (int i = 0; i < 30; i++) {
+      std::string line = "line" + std::to_string(i) + "\n";
+      size_t found = all.find(line, at);
+      ASSERT_NE(found, std::string::npos) << i;
+      EXPECT_EQ(all.find(line, found + 1), std::string::npos) << i;
+      at = found;
+    }
+    EXPECT_NE(texts.back().find("After."), std::string::npos);
+    int32_t count = 0;
+    Edr_Layout_countPages(doc, &count);
+    for (int32_t i = 0; i < count; i++) {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read), 0);
+      for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+        if (c->kind != Layout_Container_Objects) continue;
+        for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+          EXPECT_GE(o->box.y0 + o->dy, -2 * In - 2) << i;
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    }
+  });
+}
+
+struct FailureRun {
+  Edr *doc;
+  Edr_Obj root;
+};
+
+int layoutWorkload(void *data) {
+  FailureRun *f = (FailureRun *)data;
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+    s->flags |= Edr_Flag_Changed;
+  int err = FlowDoc_layout(f->doc);
+  Edr_Layout_destroyPageList(f->doc);
+  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
+  return err;
+}
+
+TEST_F(Table, EveryAllocationFailureEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("width:3in; height:1.5in; font-size:12pt");
+    Edr_Obj list = b.block(s, "list-style-type:decimal");
+    b.para(list, "display:list-item", "item");
+    Edr_Obj tb = t.table(s, "border:1pt solid #000000");
+    Edr_Obj cap = t.group(tb, Edr_StyleV_TableCaption, "");
+    b.text(cap, "caption");
+    for (int i = 0; i < 4; i++) {
+      Edr_Obj r = t.row(tb);
+      t.cell(r, "a cell", "border:1pt solid #000000", 1, i == 0 ? 2 : 1);
+      t.cell(r, "another cell", "border:1pt solid #000000");
+    }
+    b.para(s, nullptr, "after");
+    FailureRun f = {doc, root};
+    ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GT(report.runs, 100u);
+  });
+}
+
+TEST_F(Table, DeeplyNestedTablesAreCutOff) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section();
+    Edr_Obj g = s;
+    for (int i = 0; i < 3000; i++) g = t.cell(t.row(t.table(g)), nullptr);
+    b.text(g, "deep");
+    EXPECT_EQ(FlowDoc_layout(doc), Layout_Status_StackExhausted);
+    EXPECT_TRUE(Edr_isObjectChanged(s));
+  });
+}
+
+} // namespace
