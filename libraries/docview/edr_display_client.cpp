@@ -1,12 +1,16 @@
 // The document display client: record, interfaces, updates and rendering.
 #include "libraries/docview/edr_display_client.h"
 
+#include <stddef.h>
+
 #include "libraries/display/context.h"
 #include "libraries/display/display.h"
 #include "libraries/display/region/brush.h"
 #include "libraries/display/region/queue.h"
 #include "libraries/display/region/region.h"
+#include "libraries/display/creche_layer.h"
 #include "libraries/docview/edr_doc_area_handler.h"
+#include "libraries/docview/edr_views.h"
 #include "libraries/docview/hit_test.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
@@ -93,6 +97,7 @@ struct ClientEdr {
   int32_t section, page;
   DispKit_RegionList *dirty;
   int firstUpdate;
+  int rescan;
   int busy;
   uint32_t notify;
   // Guarded by infoMutex.
@@ -114,6 +119,8 @@ struct ClientEdr {
   DocAreaHandler *areaHandler;
   Edr_Hittest *hitTester;
   uint32_t handlerCalls; // bit 0 reason 1 given, bit 1 reason 2 given
+  UnidispEdrViews *views;
+  HqItem *currentBand; // the band being handed to the manager, on the worker's post
   int refreshPending;
   int renderOnDemand;
   Point lastPointer;
@@ -443,9 +450,12 @@ int queueHQUpdate(void *data, const BoundingBox *box) {
 int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
            const BoundingBox *area, const BoundingBox *clip, const UnidispChange *change, int) {
   ClientEdr *c = (ClientEdr *)object;
-  const UnidispChange *mine = change != nullptr ? (const UnidispChange *)change->data : nullptr;
-  if (mine != nullptr && mine->data != nullptr) {
-    const BandRecord *band = (const BandRecord *)mine->data;
+  // A band of the worker arrives as the change record that was posted, or,
+  // through a container layer, as the band itself.
+  HqItem *item = c->currentBand;
+  if (item != nullptr && change != nullptr &&
+      (change->data == &item->change || change->data == &item->band)) {
+    const BandRecord *band = &item->band;
     DispKit_Brush_setBitmapFill(c->brush, band->bitmap, band->x0 + area->x0,
                                 band->y0 + area->y0);
     swallow(DispKit_Brush_paint(c->brush, Wasp_Screen_getAsBitmap(screen), clip));
@@ -626,9 +636,24 @@ void updateExecute(void *key, void *) {
       first = 1;
       c->firstUpdate = 0;
     }
+    int rescan = c->rescan;
+    c->rescan = 0;
     Pal_Thread_doMutexUnlock(&c->pageMutex);
     if (!popped)
       break;
+    if (rescan && c->views != nullptr) {
+      Edr *doc;
+      Edr_Layout_Page *page;
+      int err = claimViewedPage(c, &doc, &page);
+      if (err == 0) {
+        Wasp_Transform t;
+        copyTransform(c, &t);
+        UnidispEdrViews_scanContainer(c->views, page->root, t.a, t.d);
+        safeReleasePage(page, doc);
+      } else {
+        swallow(err);
+      }
+    }
     const BoundingBox *max = BoundingBox_getMax();
     if (area.x0 <= max->x0 && area.y0 <= max->y0 && area.x1 >= max->x1 && area.y1 >= max->y1) {
       resizeOrUpdateAll(c, 1);
@@ -664,8 +689,18 @@ void hqUpdateExecute(void *key, void *data) {
   Pal_Thread_doMutexLock(&c->infoMutex);
   skip |= c->hqInterrupted;
   Pal_Thread_doMutexUnlock(&c->infoMutex);
-  if (!skip)
-    UnidispClient_contentChange(&c->base, &item->box, &item->change);
+  if (skip)
+    return;
+  // Inside a container layer the change must name the client's content.
+  auto *creche = (IUnidispCreche *)UnidispClient_queryInterface(&c->base, iidUnidispCreche);
+  if (creche != nullptr) {
+    UnidispLayerCreche *layer =
+        (UnidispLayerCreche *)((char *)creche - offsetof(UnidispLayerCreche, creche));
+    item->change.client = &layer->content;
+  }
+  c->currentBand = item;
+  UnidispClient_contentChange(&c->base, &item->box, &item->change);
+  c->currentBand = nullptr;
 }
 
 void commitUpdatesExecute(void *key, void *) {
@@ -871,6 +906,7 @@ int documentUpdateFn(void *owner, void *, void *kindWord, void *pageRef, void *,
         c->busy = 1;
       }
     }
+    c->rescan = 1;
     Pal_Thread_doMutexUnlock(&c->pageMutex);
     int failed = 0;
     post(c, updateExecute, &failed);
@@ -1211,6 +1247,7 @@ void setScale(void *object, int32_t sx, int32_t) {
   updateScrSize(c);
   if (c->hitTester != nullptr)
     Edr_Hittest_setScale(c->hitTester, sx);
+  UnidispEdrViews_setScale(c->views, sx, sx);
 }
 
 void getRequiredSize(void *object, int64_t *w, int64_t *h) {
@@ -1242,6 +1279,7 @@ int replaceEdr(void *object, void *document) {
                              &c->hitTester);
   }
   Pal_Thread_doMutexUnlock(&c->pageMutex);
+  UnidispEdrViews_reset(c->views, doc);
   if (err == 0 && doc != nullptr) {
     err = registerFns(c, doc);
     if (err == 0 && c->view == nullptr && !c->dummy)
@@ -1383,6 +1421,7 @@ void suspendHq(void *object) {
   if (c->hq != nullptr)
     DispKit_RegionQueue_suspend(c->hq);
   c->hqSuspended = 1;
+  UnidispEdrViews_suspendHq(c->views);
 }
 void resumeHq(void *object) {
   ClientEdr *c = (ClientEdr *)object;
@@ -1395,6 +1434,7 @@ void resumeHq(void *object) {
   }
   if (c->hq != nullptr)
     DispKit_RegionQueue_resume(c->hq);
+  UnidispEdrViews_resumeHq(c->views);
 }
 void store(void *object, void *data) { ((ClientEdr *)object)->opaque = data; }
 void *retrieve(void *object) { return ((ClientEdr *)object)->opaque; }
@@ -1552,6 +1592,7 @@ void destroy(void *object) {
   Tiling_Item_destroy(c->view);
   if (c->lock != nullptr)
     Locking_Callback_clear(c->lock, c);
+  UnidispEdrViews_destroy(c->views);
   DocAreaHandler_destroy(c->areaHandler);
   DispKit_RegionList_destroy(c->dirty);
   // Discards the queued areas and stops the worker.
@@ -1693,6 +1734,9 @@ static int createClient(Kelda_Context *engine, UnidispClient *mgr, Edr *document
     err = 1;
   if (err == 0 && !dummy)
     err = DocAreaHandler_create(engine, &c->areaHandler, generateThumbnailCB, c);
+  if (err == 0 && !dummy)
+    err = UnidispEdrViews_create(engine, mgr, document, &c->base, lock, renderMode, stereo,
+                                 &c->views);
   updateDisplayInfo(c);
   if (err == 0 && document != nullptr)
     err = registerFns(c, document);

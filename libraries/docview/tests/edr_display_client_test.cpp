@@ -22,6 +22,7 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/docview/edr_visual.h"
+#include "libraries/docview/tests/support/visual_doc.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/alien_services.h"
@@ -766,6 +767,71 @@ TEST_F(EdrClient, MovieFrameDirtiesTheObjectsOwnBox) {
     sc.repaint();
     EXPECT_EQ(at(square), 0x1234);
     sc.close();
+  });
+}
+
+// Child views: a framed document is shown by a child client at its
+// container's box (the left and top edges one pixel out, as the view
+// places them), follows the page's scale, and goes when the page's
+// document is replaced.
+TEST_F(EdrClient, ChildViewsShowFramedDocumentsAtTheirContainers) {
+  withFlowDoc([&](Edr *&, Edr_Obj) {
+    VisualDoc parent(ctx), child(ctx);
+    Edr_Obj view = parent.frame(parent.section(), child);
+    Edr_Obj inner = child.group(child.section());
+    Layout_Container *cp = child.page(0, 0, 6, 6);
+    auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(
+        child.block(cp, inner, boxAt(0, 0, 6, 6)));
+    part->fillKind = Layout_Fill_Colour;
+    part->fill.colour = Layout_Colour{0, 0xff, 0, 0xff};
+    child.commit();
+    // 12, 21 to 111, 222 pixels at 96 dpi (exact in 16.16 inches).
+    auto px = [](int n) { return (int32_t)((int64_t)n * 65536 / 96); };
+    Layout_Container *r = parent.page(0, 0, 4, 3);
+    parent.viewContainer(r, view, BoundingBox{px(12), -px(222), px(111), -px(21)});
+    parent.commit();
+    Scene sc;
+    sc.open(ctx, parent.doc);
+    ASSERT_FALSE(HasFatalFailure());
+    layoutUpdate(parent.doc);
+    Pal_Thread_semaphoreWait(&finished);
+    sc.drain(ctx);
+    sc.repaint();
+    sc.host.png("child-view");
+    auto green = [&](int x, int y) {
+      return near(sc.host.rgb(Scene::Left + x, Scene::Top + y), 0x00ff00);
+    };
+    // The box maps inwards to {12, 21, 110, 221}; the view moves its left
+    // and top edges and its bottom one pixel out: origin (11, 20), area
+    // {11, 20, 110, 220}.
+    EXPECT_TRUE(green(60, 120));
+    EXPECT_TRUE(green(11, 20));
+    EXPECT_FALSE(green(10, 120));
+    EXPECT_FALSE(green(60, 19));
+    EXPECT_TRUE(green(109, 219));
+    EXPECT_FALSE(green(110, 120));
+    EXPECT_FALSE(green(60, 220));
+    // Twice the scale: the child follows.
+    auto *scaling = sc.query<IUnidispScaling>(iidUnidispScaling);
+    sc.locked([&] { IUnidispScaling_setScale(scaling, 0x20000, 0x20000); });
+    sc.repaint();
+    sc.host.png("child-view-zoomed");
+    EXPECT_TRUE(green(23, 41));
+    EXPECT_TRUE(green(150, 200));
+    EXPECT_FALSE(green(22, 200));
+    EXPECT_FALSE(green(150, 40));
+    // A new document for the page: the child goes.
+    auto *d = sc.query<IUnidispDocument>(iidUnidispDocument);
+    sc.locked([&] {
+      IUnidispScaling_setScale(scaling, 0x10000, 0x10000);
+      EXPECT_EQ(IUnidispDocument_replaceEdr(d, nullptr), 0);
+    });
+    sc.repaint();
+    EXPECT_FALSE(green(60, 120));
+    sc.close();
+    child.close();
+    parent.close();
+    Event_waitQueueEmpty(ctx->events);
   });
 }
 
