@@ -15,6 +15,7 @@
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_event.h"
@@ -33,6 +34,8 @@
 #include "libraries/rasteriser/wasp_rotate.h"
 #include "libraries/render/display_cont.h"
 #include "libraries/render/renderer.h"
+#include "libraries/render/tiling/edr_thumbnailer.h"
+#include "libraries/render/tiling/tiling_container.h"
 #include "libraries/render/tiling/tiling_item.h"
 
 namespace {
@@ -122,7 +125,10 @@ struct ClientEdr {
   UnidispEdrViews *views;
   HqItem *currentBand; // the band being handed to the manager, on the worker's post
   int refreshPending;
+  int panCarry; // the odd pixel of the last pan in the interleaved stereo modes
   int renderOnDemand;
+  int loadingState; // of the viewed section; 4: the section is not there
+  int noContent;    // the section is missing and no thumbnail stands in
   Point lastPointer;
   int mutexes; // the mutexes exist
   // The placeholder client: draws nothing, keeps page, size and position.
@@ -498,6 +504,10 @@ int renderTiling(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const
                  const BoundingBox *area, const BoundingBox *clip, const UnidispChange *, int) {
   ClientEdr *c = (ClientEdr *)object;
   swallow(Tiling_Item_setRotation(c->view, Wasp_Screen_getRotation(screen)));
+  if (c->noContent) {
+    paintColour(c, screen, clip, 0xC0C0C0);
+    return 0;
+  }
   if (c->synchronous) {
     Edr *doc;
     Edr_Layout_Page *page;
@@ -928,6 +938,66 @@ int documentUpdateFn(void *owner, void *, void *kindWord, void *pageRef, void *,
 
 typedef void (*EventHandlerFn)(void *data, UnidispClient *client, int reason);
 
+// The viewed page's position in the page list.
+int pagePosition(ClientEdr *c, int32_t *index) {
+  *index = 0;
+  Pal_Thread_doMutexLock(&c->pageMutex);
+  Edr *doc = c->doc;
+  int32_t section = c->section, page = c->page;
+  if (doc != nullptr)
+    Edr_createReference(doc);
+  Pal_Thread_doMutexUnlock(&c->pageMutex);
+  if (doc == nullptr)
+    return ErrNoDocument;
+  Edr_readLockDocument(doc);
+  int err = Edr_Layout_getDocumentPageNumber(index, doc, section, page);
+  Edr_readUnlockDocument(doc);
+  Edr_destroy(doc);
+  return err;
+}
+
+void readLoadingState(ClientEdr *c) {
+  Pal_Thread_doMutexLock(&c->pageMutex);
+  Edr *doc = c->doc;
+  int32_t section = c->section;
+  if (doc != nullptr)
+    Edr_createReference(doc);
+  Pal_Thread_doMutexUnlock(&c->pageMutex);
+  if (doc == nullptr) {
+    c->loadingState = 0;
+    return;
+  }
+  c->loadingState = Edr_getOnDemandLoadingState(doc, section);
+  Edr_destroy(doc);
+}
+
+// With an on-demand configuration the tiled view stands on the document
+// thumbnailer's thumbnail of its page while its tiles are not ready.
+void updateTilingContainerAndIndexViewed(ClientEdr *c) {
+  if (c->view == nullptr || c->onDemandConfig == nullptr)
+    return;
+  Pal_Thread_doMutexLock(&c->pageMutex);
+  Edr *doc = c->doc;
+  int noPage = c->section == 0 && c->page == 0;
+  if (doc != nullptr)
+    Edr_createReference(doc);
+  Pal_Thread_doMutexUnlock(&c->pageMutex);
+  EdrThumbnailer *t = doc != nullptr ? EdrThumbnailer_fromEdr(doc) : nullptr;
+  Tiling_Container *container = t != nullptr ? EdrThumbnailer_getTilingContainer(t) : nullptr;
+  int32_t index = 0;
+  int err = container != nullptr ? pagePosition(c, &index) : 0;
+  if (container != nullptr && err != 0) {
+    if (noPage)
+      index = 0;
+    else
+      container = nullptr;
+  }
+  swallow(Tiling_Item_setContainerAndIndexViewed(c->view, container, container ? index : 0,
+                                                 c->onDemandConfig != nullptr));
+  if (doc != nullptr)
+    Edr_destroy(doc);
+}
+
 void tilingNotifyExecute(void *key, void *) {
   ClientEdr *c = (ClientEdr *)key;
   Pal_Thread_doMutexLock(&c->pageMutex);
@@ -939,12 +1009,27 @@ void tilingNotifyExecute(void *key, void *) {
   Tiling_Item_getPendingArea(c->view, &area, &whole);
   if (whole)
     area = *BoundingBox_getMax();
+  // A missing section with nothing to stand in for it is painted grey.
+  readLoadingState(c);
+  int noContent = 0;
+  if (c->loadingState == 4) {
+    EdrThumbnailer *t = c->doc != nullptr ? EdrThumbnailer_fromEdr(c->doc) : nullptr;
+    Tiling_Container *container = t != nullptr ? EdrThumbnailer_getTilingContainer(t) : nullptr;
+    int32_t index = 0;
+    noContent = c->onDemandConfig == nullptr || container == nullptr ||
+                pagePosition(c, &index) != 0 ||
+                Tiling_Container_getThumbnailFailed(container, index);
+  }
+  if (noContent != c->noContent) {
+    c->noContent = noContent;
+    area = *BoundingBox_getMax();
+  }
   if (area.x0 < area.x1 && area.y0 < area.y1) {
     UnidispClient_contentChange(&c->base, &area, nullptr);
     UnidispManager_commitUpdates(manager(c));
   }
   Pal_Thread_doMutexLock(&c->pageMutex);
-  if (c->busy == 2) {
+  if (c->busy == 2 || (c->busy == 1 && c->noContent)) {
     sendEvent(c->engine, InfoUpdateFinished, c->doc);
     c->busy = 0;
   }
@@ -1054,6 +1139,19 @@ int movieFrameUpdateFn(void *owner, Edr_Display_FrameRef *ref, void *object, voi
   return 0;
 }
 
+int onDemandLoadingStateUpdateFn(void *owner, void *reference, void *) {
+  ClientEdr *c = (ClientEdr *)owner;
+  const Edr_Display_FrameRef *ref = (const Edr_Display_FrameRef *)reference;
+  if (ref == nullptr)
+    return 0;
+  Pal_Thread_doMutexLock(&c->pageMutex);
+  int mine = ref->doc == c->doc && ref->section == c->section && ref->page == c->page;
+  Pal_Thread_doMutexUnlock(&c->pageMutex);
+  if (mine)
+    swallow(Locking_Callback_post(c->lock, c, nullptr, tilingNotifyExecute, nullptr, nullptr));
+  return 0;
+}
+
 /* ---- thumbnails ---------------------------------------------------------------------------- */
 
 enum { ThumbnailMaxSide = 256, ThumbnailMaxAspect = 4 << 16 };
@@ -1158,7 +1256,8 @@ int registerFns(ClientEdr *c, Edr *doc) {
   if (c->dummy)
     return Edr_Display_registerUpdateFns(doc, c, documentUpdateFn, nullptr, nullptr, nullptr);
   return Edr_Display_registerUpdateFns(doc, c, documentUpdateFn, movieFrameUpdateFn,
-                                       thumbnailUpdateFn, nullptr);
+                                       thumbnailUpdateFn,
+                                       c->view ? onDemandLoadingStateUpdateFn : nullptr);
 }
 
 void deregisterFns(ClientEdr *c, Edr *doc) {
@@ -1166,7 +1265,8 @@ void deregisterFns(ClientEdr *c, Edr *doc) {
     Edr_Display_deregisterUpdateFns(doc, c, documentUpdateFn, nullptr, nullptr, nullptr);
   else
     Edr_Display_deregisterUpdateFns(doc, c, documentUpdateFn, movieFrameUpdateFn,
-                                    thumbnailUpdateFn, nullptr);
+                                    thumbnailUpdateFn,
+                                    c->view ? onDemandLoadingStateUpdateFn : nullptr);
 }
 
 void setPageViewed(ClientEdr *c, Edr *doc, int32_t section, int32_t page) {
@@ -1219,6 +1319,15 @@ int move(void *object, const Point *origin, const BoundingBox *area) {
 
 int pan(void *object, int dx, int dy) {
   ClientEdr *c = (ClientEdr *)object;
+  // Scanline and column stereo interleave rows or columns: pan by even
+  // steps and carry the odd pixel to the next pan.
+  int mode = UnidispContext_getStereoMode(c->engine);
+  int *axis = mode == 2 ? &dy : mode == 4 ? &dx : nullptr;
+  if (axis != nullptr) {
+    *axis += c->panCarry;
+    c->panCarry = *axis & 1;
+    *axis -= c->panCarry;
+  }
   UnidispManager_panClient(manager(c), &c->base, dx, dy);
   BoundingBox area;
   if (UnidispManager_getClientExtent(manager(c), &c->base, nullptr, &area) == 0)
@@ -1290,6 +1399,8 @@ int replaceEdr(void *object, void *document) {
       swallow(removeThumbnail(old, oldSection, oldPage, 1));
     Edr_destroy(old);
   }
+  updateTilingContainerAndIndexViewed(c);
+  readLoadingState(c);
   if (err == 0)
     resizeOrUpdateAll(c, 1);
   swallow(eventHandlerReset(c));
@@ -1319,6 +1430,8 @@ void changePage(void *object, int section, int number, int) {
     if (!Edr_Display_isPageViewed(doc, oldSection, oldPage))
       swallow(removeThumbnail(doc, oldSection, oldPage, 1));
   }
+  updateTilingContainerAndIndexViewed(c);
+  readLoadingState(c);
   if (c->hqSuspended && c->renderMode == 1)
     c->refreshPending = 1;
   if (c->view != nullptr && !c->synchronous) {
@@ -1390,7 +1503,11 @@ void setCacheZooming(void *object, int flag) {
   }
 }
 void setOnDemandConfig(void *object, void *config) {
-  ((ClientEdr *)object)->onDemandConfig = config;
+  ClientEdr *c = (ClientEdr *)object;
+  if ((config != nullptr) == (c->onDemandConfig != nullptr))
+    return;
+  c->onDemandConfig = config;
+  updateTilingContainerAndIndexViewed(c);
 }
 void setSynchronous(void *object, int flag) {
   ClientEdr *c = (ClientEdr *)object;
@@ -1659,7 +1776,7 @@ static int createClient(Kelda_Context *engine, UnidispClient *mgr, Edr *document
   IUnidispShowing_defaultInit(&c->showing, &c->base);
   if (tiled)
     c->showing.hide = hide;
-  if (tiled) {
+  if (tiled || stereo) {
     c->extent = IUnidispExtent{c, move, pan};
   } else {
     IUnidispExtent_defaultInit(&c->extent, &c->base);
@@ -1748,6 +1865,8 @@ static int createClient(Kelda_Context *engine, UnidispClient *mgr, Edr *document
   }
   if (direct && document != nullptr)
     setPageViewed(c, document, 0, 0);
+  readLoadingState(c);
+  updateTilingContainerAndIndexViewed(c);
   resizeOrUpdateAll(c, 0);
   *client = &c->base;
   return 0;

@@ -24,6 +24,8 @@
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/tests/support/visual_doc.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/images/image_cache.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/layout/tests/support/flow_doc.h"
@@ -34,6 +36,8 @@
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
+#include "libraries/render/tiling/edr_thumbnailer.h"
+#include "libraries/render/tiling/tiling_container.h"
 #include "libraries/render/tiling/tiling_context.h"
 
 namespace {
@@ -831,6 +835,120 @@ TEST_F(EdrClient, ChildViewsShowFramedDocumentsAtTheirContainers) {
     sc.close();
     child.close();
     parent.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// Tiled with the document thumbnailer: an on-demand configuration makes the
+// view a viewer of its page's thumbnail (once, whatever nonzero value
+// follows); a section that is not there, with no thumbnail to stand in,
+// paints the client grey until it arrives.
+TEST_F(EdrClient, TiledOnDemandThumbnailAndMissingSection) {
+  run([&] {
+    ASSERT_EQ(Tiling_Context_create(ctx), 0);
+    ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
+    ASSERT_EQ(ImageCache_initialise(ctx), 0);
+    EdrThumbnailer_register(ctx);
+  });
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    EdrThumbnailer *t = EdrThumbnailer_fromEdr(doc);
+    ASSERT_NE(t, nullptr);
+    Tiling_Container *container = EdrThumbnailer_getTilingContainer(t);
+    ASSERT_NE(container, nullptr);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished);
+    auto viewers = [&](int32_t index) {
+      Tiling_Context_lock(ctx->tiling);
+      int n = index < container->count && container->records[index] != nullptr
+                  ? DblList_count(&container->records[index]->viewers)
+                  : -1;
+      Tiling_Context_unlock(ctx->tiling);
+      return n;
+    };
+    EXPECT_EQ(viewers(0), 0);
+    auto *d = sc.query<IUnidispDocument>(iidUnidispDocument);
+    static int config1, config2;
+    sc.locked([&] { IUnidispDocument_setOnDemandConfig(d, &config1); });
+    EXPECT_EQ(viewers(0), 1);
+    sc.locked([&] { IUnidispDocument_setOnDemandConfig(d, &config2); });
+    EXPECT_EQ(viewers(0), 1);
+    sc.locked([&] { IUnidispDocument_changePage(d, 0, 1, 0); });
+    EXPECT_EQ(viewers(0), 0);
+    EXPECT_EQ(viewers(1), 1);
+    sc.locked([&] {
+      IUnidispDocument_changePage(d, 0, 0, 0);
+      IUnidispDocument_setOnDemandConfig(d, nullptr);
+    });
+
+    // The section goes missing; nothing stands in without a configuration.
+    auto grey = [&] { return near(sc.host.rgb(Scene::Left + 300, Scene::Top + 250), 0xC0C0C0); };
+    // Setting the state tells the displays.
+    Edr_setOnDemandLoadingState(doc, 0, 4);
+    sc.drain(ctx);
+    sc.repaint();
+    sc.host.png("tiled-no-content");
+    EXPECT_TRUE(grey());
+    Edr_setOnDemandLoadingState(doc, 0, 0);
+    sc.drain(ctx);
+    sc.repaint();
+    EXPECT_FALSE(grey());
+    sc.close();
+    Event_waitQueueEmpty(ctx->events);
+    // The thumbnailer goes with its document, before the tiling context.
+    Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+    doc = nullptr;
+    Tiling_Context_destroy(ctx);
+    ImageCache_finalise(ctx);
+  });
+}
+
+// Scanline stereo pans by even rows and carries the odd one; columns do the
+// same across.
+TEST_F(EdrClient, StereoPanCarriesTheOddPixel) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    UnidispClient *stereo = nullptr;
+    sc.locked([&] {
+      ASSERT_EQ(UnidispClientEdr_create(ctx, sc.top, doc, 0, sc.lock, 1, 1, &stereo), 0);
+      Point o{0, 0};
+      BoundingBox a{0, 0, 100, 100};
+      ASSERT_EQ(UnidispManager_addClient(sc.top, stereo, 4, nullptr, 0, &o, &a), 0);
+    });
+    struct Step {
+      int mode, dx, dy, x0, y0;
+    } steps[] = {{2, 0, 3, 0, 2}, {2, 0, 1, 0, 4}, {2, 5, 0, 5, 4}, {4, 3, 0, 7, 4},
+                 {4, 1, 3, 9, 7}, {0, 1, 1, 10, 8}};
+    for (const Step &k : steps) {
+      ctx->display->stereoMode = k.mode;
+      BoundingBox a{};
+      sc.locked([&] {
+        IUnidispExtent_pan(
+            (IUnidispExtent *)UnidispClient_queryInterface(stereo, iidUnidispExtent), k.dx, k.dy);
+        UnidispManager_getClientExtent(sc.top, stereo, nullptr, &a);
+      });
+      EXPECT_EQ(a.x0, k.x0) << k.mode << " " << k.dx << "," << k.dy;
+      EXPECT_EQ(a.y0, k.y0) << k.mode << " " << k.dx << "," << k.dy;
+    }
+    ctx->display->stereoMode = 0;
+    sc.locked([&] {
+      UnidispManager_removeClient(sc.top, stereo);
+      UnidispClient_destroy(stereo);
+    });
+    sc.close();
+    UnidispContext_finalise(ctx);
     Event_waitQueueEmpty(ctx->events);
   });
 }
