@@ -75,11 +75,15 @@ void Thumbnailer::drawPages(int onDemand) {
   run([&] {
     ASSERT_EQ(Tiling_Context_create(ctx), 0);
     ASSERT_EQ(Tiling_Context_setConfig(ctx, 64, 64, 20, 0, 0), 0);
+    // Without a property store the setting would read as 0 whatever was set.
+    if (ctx->properties == nullptr)
+      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"render-tests");
     Pal_Properties_setInt(ctx, ctx->properties, "render.on.demand", (uint32_t)onDemand, 0);
     EdrThumbnailer_register(ctx);
     d = std::make_unique<VisualDoc>(ctx);
     EdrThumbnailer *t = EdrThumbnailer_fromEdr(d->doc);
     ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->renderOnDemand, onDemand);
     c = EdrThumbnailer_getTilingContainer(t);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->count, 0);
