@@ -75,6 +75,7 @@ struct ClientEdr {
   IUnidispDeferredUpdate deferred;
   IUnidispOpaqueData opaqueData;
   IUnidispHitTestDisable hitTestDisable;
+  IUnidispGpu gpu;
   Kelda_Context *engine;
   Locking_Callback *lock;
   int embedded;
@@ -306,6 +307,67 @@ int hqUpdateArea(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen, const
   return 0;
 }
 
+// The page drawn into both eyes of a stereo screen, at depth -d for the
+// right eye and +d for the left one, then recombined over clip.
+int hqStereoUpdateArea(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen,
+                       const Point *origin, const Wasp_Transform *transform,
+                       const BoundingBox *clip) {
+  uint32_t mode = 0;
+  Wasp_Screen *left = nullptr, *right = nullptr;
+  Wasp_Screen_getStereo(screen, &mode, &left, &right);
+  int32_t depth = UnidispContext_getStereoDepth(c->engine);
+  Renderer_Options options = c->options;
+  Layout_Container *base = Edr_Layout_getPageBase(page);
+  const BoundingBox *box = Edr_Layout_docExtent(base);
+  Wasp_Transform t = *transform;
+  if (box != nullptr) {
+    t.tx -= (int32_t)((int64_t)box->x0 * t.a >> 16);
+    t.ty -= (int32_t)((int64_t)box->y1 * t.d >> 16);
+  }
+  const Wasp_Transform *rot = Wasp_Rotate_getRotTxFromScreen(screen);
+  if (rot != nullptr)
+    Wasp_Transform_update(&t, rot);
+  Wasp_Transform stereo;
+  Wasp_Screen_getStereoTransform(screen, &stereo);
+  Wasp_Transform_update(&t, &stereo);
+  Point o;
+  BoundingBox area;
+  Wasp_Screen_updateStereoOriginArea(mode, origin, &o, clip, &area);
+  int stereoMode = UnidispContext_getStereoMode(c->engine);
+  if (stereoMode == 3 || stereoMode == 6)
+    options.flags |= 0x10;
+  else
+    options.flags &= ~0x10u;
+  struct Eye {
+    Wasp_Screen *screen;
+    int32_t depth;
+    uint32_t flag;
+  } eyes[2] = {{right, -depth, 0x20}, {left, depth, 0x40}};
+  for (const Eye &e : eyes) {
+    if (e.screen == nullptr)
+      continue;
+    Unidisp_WaspContext dc = {};
+    Unidisp_WaspContext_getDc(nullptr, &dc, e.screen, &o, &area, 0);
+    dc.clip = &dc.clipBox;
+    Renderer_Options eyeOptions = options;
+    eyeOptions.flags = (options.flags & ~0x60u) | e.flag;
+    int32_t h = e.screen->colour.height;
+    BoundingBox up = {area.x0, h - area.y1, area.x1, h - area.y0};
+    int err = Wasp_Screen_clearRgbRect(e.screen, pageColour(base), 255, &up);
+    if (err != 0 && err != 265)
+      return err;
+    Renderer_Target target = {dc.screen, dc.clip, dc.originX, dc.originY};
+    err = DisplayCont_drawStereo(c->engine, base, &t, &target, &eyeOptions, e.depth);
+    if (err != 0)
+      return err;
+  }
+  Wasp_Screen_stereoRecombine(screen, clip);
+  return 0;
+}
+
+// Stereo drawing: allowed for this client and on for the display.
+int stereoOn(ClientEdr *c) { return c->stereo && UnidispContext_isStereoEnabled(c->engine); }
+
 void copyTransform(ClientEdr *c, Wasp_Transform *t) {
   Pal_Thread_doMutexLock(&c->infoMutex);
   *t = c->transform;
@@ -477,7 +539,8 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
   } else {
     Wasp_Transform t;
     copyTransform(c, &t);
-    err = hqUpdateArea(c, page, screen, origin, &t, clip, quality);
+    err = stereoOn(c) ? hqStereoUpdateArea(c, page, screen, origin, &t, clip)
+                      : hqUpdateArea(c, page, screen, origin, &t, clip, quality);
     if (err != 0) {
       swallow(err);
       int bg = renderPlaceholderBackground(c, screen, area, clip, 0, 0);
@@ -500,7 +563,7 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
 }
 
 // Tiled render: the ready tiles, the page colour elsewhere.
-int renderTiling(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin,
+int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen, const Point *origin,
                  const BoundingBox *area, const BoundingBox *clip, const UnidispChange *, int) {
   ClientEdr *c = (ClientEdr *)object;
   swallow(Tiling_Item_setRotation(c->view, Wasp_Screen_getRotation(screen)));
@@ -514,7 +577,9 @@ int renderTiling(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const
     if (claimViewedPage(c, &doc, &page) == 0) {
       Wasp_Transform t;
       copyTransform(c, &t);
-      swallow(hqUpdateArea(c, page, screen, origin, &t, clip, 1));
+      swallow(c->stereo && Wasp_Screen_isStereo(screen)
+                  ? hqStereoUpdateArea(c, page, screen, origin, &t, clip)
+                  : hqUpdateArea(c, page, screen, origin, &t, clip, 1));
       safeReleasePage(page, doc);
     } else {
       paintColour(c, screen, clip, 0xFFFFFF);
@@ -555,7 +620,8 @@ int renderTiling(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const
   }
   Point at = {area->x0, area->y0};
   (void)origin;
-  swallow(Tiling_Item_render(c->view, screen, &at, clip, nullptr));
+  swallow(Tiling_Item_render(c->view, screen, &at, clip,
+                             drawing != nullptr ? Wasp_Context_getModelList(drawing) : nullptr));
   Tiling_Item_release(c->view);
   return 0;
 }
@@ -575,7 +641,11 @@ int tilingRenderHandler(void *userData, Tiling_Item *, Wasp_Screen *screen, cons
   int err = claimViewedPage(c, &doc, &page);
   if (err != 0)
     return err == 0x1001 ? ErrNotRendered : err;
-  err = hqUpdateArea(c, page, screen, origin, &t, clip, 1);
+  if (c->renderOnDemand && Edr_Layout_Page_isPlaceHolder(page))
+    err = ErrNotRendered;
+  else
+    err = stereoOn(c) ? hqStereoUpdateArea(c, page, screen, origin, &t, clip)
+                      : hqUpdateArea(c, page, screen, origin, &t, clip, 1);
   safeReleasePage(page, doc);
   return err;
 }
@@ -589,7 +659,7 @@ int updateArea(ClientEdr *c, const BoundingBox *area) {
     BoundingBox all = {0, 0, (int32_t)(c->requiredWidth >> 16) + 1,
                        (int32_t)(c->requiredHeight >> 16) + 1};
     err = Tiling_Item_contentChange(c->view, area == BoundingBox_getMax() ? &all : area);
-  } else if (c->renderMode == 1 || c->hq == nullptr) {
+  } else if (c->renderMode == 1 || c->hq == nullptr || stereoOn(c)) {
     UnidispClient_contentChange(&c->base, area, nullptr);
   } else {
     // Each visible part goes to the high-quality worker.
@@ -1557,6 +1627,13 @@ void store(void *object, void *data) { ((ClientEdr *)object)->opaque = data; }
 void *retrieve(void *object) { return ((ClientEdr *)object)->opaque; }
 void setHitTestDisable(void *object, int flag) { ((ClientEdr *)object)->hitTestDisabled = flag; }
 
+// The tiled client's GPU models: its render with the clip as area and clip.
+int addModelsToList(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                    const Point *origin, const BoundingBox *clip, int opacity, void *) {
+  swallow(renderTiling(object, dc, screen, origin, clip, clip, nullptr, opacity));
+  return 1;
+}
+
 // The document box the display shows of the client (y up).
 void viewBox(ClientEdr *c, BoundingBox *view, Wasp_Transform *scaled) {
   copyTransform(c, scaled);
@@ -1668,6 +1745,7 @@ void *queryInterface(void *object, UnidispIid iid) {
   if (iid == iidUnidispDeferredUpdate) return &c->deferred;
   if (iid == iidUnidispOpaqueData) return &c->opaqueData;
   if (iid == iidUnidispHitTestDisable) return c->dummy ? nullptr : &c->hitTestDisable;
+  if (iid == iidUnidispGpu) return c->view != nullptr ? &c->gpu : nullptr;
   return nullptr;
 }
 
@@ -1794,6 +1872,7 @@ static int createClient(Kelda_Context *engine, UnidispClient *mgr, Edr *document
   c->deferred = IUnidispDeferredUpdate{c, suspendHq, resumeHq};
   c->opaqueData = IUnidispOpaqueData{c, store, retrieve};
   c->hitTestDisable = IUnidispHitTestDisable{c, setHitTestDisable};
+  c->gpu = IUnidispGpu{c, addModelsToList};
   c->transform = Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
   Renderer_initialiseOptions(engine, &c->options);
   c->options.boxQuality = c->options.imageQuality = c->options.pathQuality =

@@ -33,6 +33,7 @@
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
@@ -947,6 +948,98 @@ TEST_F(EdrClient, StereoPanCarriesTheOddPixel) {
       UnidispManager_removeClient(sc.top, stereo);
       UnidispClient_destroy(stereo);
     });
+    sc.close();
+    UnidispContext_finalise(ctx);
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// A stereo client on a display with stereo on draws the page into both eyes
+// and recombines them: at depth 0 the picture is the plain one up to the
+// interleaving.
+TEST_F(EdrClient, StereoDrawingAtDepthZeroEqualsThePlainPicture) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    UnidispClient *stereo = nullptr;
+    sc.locked([&] {
+      ASSERT_EQ(UnidispClientEdr_create(ctx, sc.top, doc, 0, sc.lock, 1, 1, &stereo), 0);
+    });
+    ASSERT_NE(stereo, nullptr);
+    auto draw = [&](int stereoOn) {
+      Wasp_Bitmap *bitmap = nullptr;
+      Wasp_Screen *screen = nullptr;
+      std::vector<uint16_t> out;
+      EXPECT_EQ(Wasp_Bitmap_create(&bitmap, 384, 288, Pixel_Format_b5g6r5, 0x10000), 0);
+      EXPECT_EQ(Wasp_Screen_createBitmap(ctx, &screen, bitmap), 0);
+      Wasp_Screen_setResolution(screen, UnidispManager_getResolution(sc.top));
+      if (stereoOn) {
+        EXPECT_EQ(Wasp_Screen_setStereo(screen, 2), 0);
+      }
+      ctx->display->stereoEnabled = stereoOn;
+      ctx->display->stereoMode = stereoOn ? 2 : 0;
+      ctx->display->stereoDepth = 0;
+      sc.locked([&] {
+        auto *d = (IUnidispDisplayable *)UnidispClient_queryInterface(stereo, iidUnidispDisplayable);
+        Point o{0, 0};
+        BoundingBox all{0, 0, 384, 288};
+        EXPECT_EQ(IUnidispDisplayable_render(d, nullptr, screen, &o, &all, &all, nullptr, 255), 0);
+      });
+      Wasp_Bitmap *shown = Wasp_Screen_getAsBitmap(screen);
+      for (int y = 0; y < 288; y++)
+        for (int x = 0; x < 384; x++)
+          out.push_back(((uint16_t *)(shown->pixels + (ptrdiff_t)y * shown->stride))[x]);
+      Wasp_Screen_destroy(screen);
+      Wasp_Bitmap_destroy(bitmap);
+      return out;
+    };
+    std::vector<uint16_t> plain = draw(0), both = draw(1);
+    ctx->display->stereoEnabled = 0;
+    ctx->display->stereoMode = 0;
+    ASSERT_EQ(plain.size(), both.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < plain.size(); i++) differ += plain[i] != both[i];
+    if (getenv("KELDA_VIEW_PNG") != nullptr) {
+      Host h;
+      for (int y = 0; y < 288; y++)
+        for (int x = 0; x < 384; x++) h.colour[(size_t)y * Width + x] = both[(size_t)y * 384 + x];
+      h.png("stereo-depth0");
+    }
+    // Each eye of the scanline mode is drawn at half the rows and the two are
+    // interleaved: edges of text and blocks differ a little, nothing more.
+    EXPECT_LT(differ, plain.size() / 10);
+    // And it is the page: the red band's colour at its middle.
+    EXPECT_EQ(both[(size_t)20 * 384 + 300], 0xF800);
+    EXPECT_EQ(both[(size_t)130 * 384 + 140], 0x001F); // the blue square
+    // An embedded client is never hit, whatever its hit-test flag; a plain
+    // one is, until its hits are disabled.
+    UnidispClient *embedded = nullptr;
+    sc.locked([&] {
+      ASSERT_EQ(UnidispClientEdr_create(ctx, sc.top, doc, 1, sc.lock, 1, 0, &embedded), 0);
+      struct Case {
+        UnidispClient *client;
+        int disabled, hits;
+      } cases[] = {{embedded, 0, 0}, {embedded, 1, 0}, {stereo, 0, 1}, {stereo, 1, 0}};
+      for (const Case &k : cases) {
+        auto *off = (IUnidispHitTestDisable *)UnidispClient_queryInterface(
+            k.client, iidUnidispHitTestDisable);
+        IUnidispHitTestDisable_setHitTestDisable(off, k.disabled);
+        UnidispHitData *hits = nullptr;
+        ASSERT_EQ(UnidispHitData_create(&hits), 0);
+        auto *d = (IUnidispDisplayable *)UnidispClient_queryInterface(k.client,
+                                                                    iidUnidispDisplayable);
+        IUnidispDisplayable_hitTest(d, 10, 10, 0, hits);
+        EXPECT_EQ(UnidispHitData_getCount(hits), k.hits) << (k.client == embedded) << k.disabled;
+        UnidispHitData_destroy(hits);
+      }
+      UnidispClient_destroy(embedded);
+    });
+    sc.locked([&] { UnidispClient_destroy(stereo); });
     sc.close();
     UnidispContext_finalise(ctx);
     Event_waitQueueEmpty(ctx->events);
