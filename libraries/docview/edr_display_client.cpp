@@ -24,6 +24,7 @@
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/images/image_placeholder.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -240,10 +241,8 @@ void updateScrSize(ClientEdr *c) {
 // corner at origin, through transform (document to client, unrotated).
 // Quality 0 and an over-limit quality 2 give 4871 (not drawn); a drawing
 // that runs out of memory is tried again in ever thinner strips.
-int hqUpdateArea(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen, const Point *origin,
-                 const Wasp_Transform *transform, const BoundingBox *clip, int quality) {
-  if (quality == 0)
-    return Error_Renderer_CostLimit;
+int hqDraw(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen, const Point *origin,
+           const Wasp_Transform *transform, const BoundingBox *clip, int quality) {
   Layout_Container *base = Edr_Layout_getPageBase(page);
   const BoundingBox *box = Edr_Layout_docExtent(base);
   // The page's top-left corner lands on the client's top-left corner.
@@ -367,6 +366,28 @@ int hqStereoUpdateArea(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen,
 
 // Stereo drawing: allowed for this client and on for the display.
 int stereoOn(ClientEdr *c) { return c->stereo && UnidispContext_isStereoEnabled(c->engine); }
+
+// hqDraw between claiming the shared render buffers (when the engine uses
+// them) and the memory reserve; 1 when the buffers cannot be had.
+int hqUpdateArea(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen, const Point *origin,
+                 const Wasp_Transform *transform, const BoundingBox *clip, int quality) {
+  if (quality == 0)
+    return Error_Renderer_CostLimit;
+  int claimed = 0;
+  if (Cde_extendedRenderBufferInUse(c->engine)) {
+    if (!Edr_Layout_claimRenderBuffer(c->engine, 0))
+      return 1;
+    claimed = 1;
+  }
+  int err = ReserveMem_requireBegin(c->engine, 1);
+  if (err == 0) {
+    err = hqDraw(c, page, screen, origin, transform, clip, quality);
+    ReserveMem_requireEnd(c->engine);
+  }
+  if (claimed)
+    Edr_Layout_freeRenderBuffer(c->engine);
+  return err;
+}
 
 void copyTransform(ClientEdr *c, Wasp_Transform *t) {
   Pal_Thread_doMutexLock(&c->infoMutex);
