@@ -18,6 +18,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_dump.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
@@ -1573,10 +1574,12 @@ int getPageNumber(void *object, int *section, int *number, int *position) {
 }
 
 void updateThumbnail(void *) {}
+int handleUIEvent(void *object, void *eventWords);
+
+// Sends the client its own "set flow mode" event.
 void setReflowOn(void *object, int flag) {
-  ClientEdr *c = (ClientEdr *)object;
-  c->flowMode = flag ? 1 : 0;
-  c->flowParameter = flag ? 0x30000 : 0;
+  int32_t event[5] = {0x10700, flag ? 1 : 0, flag ? 0x30000 : 0, 0, 0};
+  handleUIEvent(object, event);
 }
 int getReflowOn(void *object) { return ((ClientEdr *)object)->flowMode == 1; }
 void setCacheZooming(void *object, int flag) {
@@ -1698,6 +1701,26 @@ int handleUIEvent(void *object, void *eventWords) {
     Wasp_Transform_transformPointInverse(&p, Point{copy[2], copy[3]}, &scaled);
     copy[2] = c->docBox.x0 + p.x;
     copy[3] = c->docBox.y1 - p.y;
+  }
+  if (kind == 0x10600 || kind == 0x10601) {
+    // Debugging aids: the document, or its tree, printed.
+    Pal_Thread_doMutexLock(&c->pageMutex);
+    Edr *doc = c->doc;
+    if (doc != nullptr)
+      Edr_createReference(doc);
+    Pal_Thread_doMutexUnlock(&c->pageMutex);
+    if (doc != nullptr) {
+      if (kind == 0x10600)
+        Edr_dump(doc, 1);
+      else
+        Edr_dumpTree(doc, 1, 1, 1, 0);
+      Edr_destroy(doc);
+    }
+  } else if (kind == 0x10700) {
+    // Set the flow mode: remembered for getReflowOn. The result word's
+    // address does not fit the event's 32-bit words and is not written.
+    c->flowMode = e[1];
+    c->flowParameter = e[2];
   }
   if (kind >= 0x10020 && kind <= 0x10024) {
     Pal_Thread_doMutexLock(&c->pageMutex);

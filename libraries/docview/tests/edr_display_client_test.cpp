@@ -216,6 +216,7 @@ protected:
   static inline std::vector<int> kinds;
   static inline Pal_Thread_Semaphore finished, thumbnailMade;
   unsigned long refusals = 0;
+  bool ownStore = false;
 
   static void onInfo(Kelda_Context *, Event *e, void *, int *) {
     auto *p = (Edr_InfoEvent *)e->payload;
@@ -228,8 +229,10 @@ protected:
     FlowTest::SetUp();
     kinds.clear();
     refusals = AlienMemory_getRefusals();
-    if (ctx->properties == nullptr)
+    if (ctx->properties == nullptr) {
       ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"docview-tests");
+      ownStore = true;
+    }
     run([this] {
       ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 1000), 0);
       ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &thumbnailMade, 0, 1000), 0);
@@ -246,6 +249,11 @@ protected:
       Wasp_finalise(ctx);
       Pal_Thread_semaphoreDestroy(&finished);
       Pal_Thread_semaphoreDestroy(&thumbnailMade);
+      if (ownStore) {
+        Pal_Properties_finalise(ctx, ctx->properties);
+        ctx->properties = nullptr;
+        ownStore = false;
+      }
     });
     // The engine kept under the host's 64 MiB cap: nothing was refused.
     EXPECT_EQ(AlienMemory_getRefusals(), refusals);

@@ -42,6 +42,12 @@ protected:
   void SetUp() override {
     VisualTest::SetUp();
     run([this] {
+      // Without a property store "render.on.demand" would read as 0
+      // whatever a test sets.
+      if (ctx->properties == nullptr) {
+        ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"render-tests");
+        ownStore = true;
+      }
       ASSERT_EQ(Wasp_initialise(ctx), 0);
       ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
       ASSERT_EQ(ImageCache_initialise(ctx), 0);
@@ -52,9 +58,15 @@ protected:
       ImageCache_finalise(ctx);
       Edr_Renderer_finalise(ctx);
       Wasp_finalise(ctx);
+      if (ownStore) {
+        Pal_Properties_finalise(ctx, ctx->properties);
+        ctx->properties = nullptr;
+        ownStore = false;
+      }
     });
     VisualTest::TearDown();
   }
+  bool ownStore = false;
   // A page of 4 by 8 inches with a block of colour at 1, 2 inches, 2 by 1.
   void drawPages(int onDemand);
   void pageWithBlock(VisualDoc &d, Edr_Obj s, int32_t number, Layout_Colour colour) {
@@ -75,9 +87,6 @@ void Thumbnailer::drawPages(int onDemand) {
   run([&] {
     ASSERT_EQ(Tiling_Context_create(ctx), 0);
     ASSERT_EQ(Tiling_Context_setConfig(ctx, 64, 64, 20, 0, 0), 0);
-    // Without a property store the setting would read as 0 whatever was set.
-    if (ctx->properties == nullptr)
-      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"render-tests");
     Pal_Properties_setInt(ctx, ctx->properties, "render.on.demand", (uint32_t)onDemand, 0);
     EdrThumbnailer_register(ctx);
     d = std::make_unique<VisualDoc>(ctx);
