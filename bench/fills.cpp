@@ -1,8 +1,10 @@
-// Tiles (repeat, mirror, smoothed), nine-patches and the complex-fill cache
-// on a 256 x 256 tile and a 1024 x 600 screen of b5g6r5, beside pixman's
-// REPEAT_NORMAL and REPEAT_REFLECT with the same transform and memset as the
-// floor. Arguments: {size} with 0 the tile and 1 the screen; the tiles also
-// {mode}: 0 repeat, 1 mirror, 2 repeat smoothed.
+// Tiles (repeat, mirror, smoothed), nine-patches, gradients and the
+// complex-fill cache on a 256 x 256 tile and a 1024 x 600 screen of b5g6r5,
+// beside pixman's REPEAT_NORMAL and REPEAT_REFLECT with the same transform,
+// pixman's linear and radial gradients into r5g6b5, and memset as the floor.
+// Arguments: {size} with 0 the tile and 1 the screen; the tiles also
+// {mode}: 0 repeat, 1 mirror, 2 repeat smoothed; the gradients {kind}: 0
+// linear, 1 circular (radial), 2 square, and ours {dither}.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 #include <string.h>
@@ -11,6 +13,8 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/pixelcores/complex_fill.h"
+#include "libraries/pixelcores/gradient.h"
+#include "libraries/pixelcores/linearfill.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/screen.h"
@@ -137,6 +141,57 @@ void BM_ComplexFill(benchmark::State &state) {
   ComplexFill_finalise(ctx);
 }
 
+// Red, green, blue over half the area's width.
+Wasp_Bitmap *gradientRamp() {
+  Gradient_StopList list = {3, {{0, Gradient_rampWord(255, 0, 0, 255)},
+                                {128, Gradient_rampWord(0, 255, 0, 255)},
+                                {255, Gradient_rampWord(0, 0, 255, 255)}}};
+  Wasp_Bitmap *ramp = nullptr;
+  if (Gradient_makeBitmap(&ramp, &list, 1) != 0) return nullptr;
+  Gradient_fillBitmap(ramp, &list, 1);
+  return ramp;
+}
+
+void BM_Gradient(benchmark::State &state) {
+  Size z = sizes[state.range(0)];
+  int kind = (int)state.range(1), dither = (int)state.range(2);
+  Wasp_Bitmap *ramp = gradientRamp(), *dst = nullptr;
+  Wasp_Bitmap_create(&dst, z.w, z.h, Pixel_Format_b5g6r5, 96);
+  int32_t length = 4 * (z.w / 2); // one ramp length: half the width
+  for (auto _ : state) {
+    int err = ComplexFill_linearFill(dst, length, 0, 0, length, 0, 0, 0, 0, ramp, kind == 0,
+                                     dither, kind == 2);
+    benchmark::DoNotOptimize(err);
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)z.w * z.h * 2);
+  Wasp_Bitmap_destroy(ramp);
+  Wasp_Bitmap_destroy(dst);
+}
+
+void BM_PixmanGradient(benchmark::State &state) {
+  Size z = sizes[state.range(0)];
+  std::vector<uint16_t> dst((size_t)z.w * z.h);
+  pixman_image_t *d = pixman_image_create_bits(PIXMAN_r5g6b5, z.w, z.h, (uint32_t *)dst.data(),
+                                               z.w * 2);
+  pixman_gradient_stop_t stops[3] = {{pixman_double_to_fixed(0), {0xFFFF, 0, 0, 0xFFFF}},
+                                     {pixman_double_to_fixed(0.5), {0, 0xFFFF, 0, 0xFFFF}},
+                                     {pixman_double_to_fixed(1), {0, 0, 0xFFFF, 0xFFFF}}};
+  pixman_image_t *g;
+  if (state.range(1) == 0) {
+    pixman_point_fixed_t p1 = {0, 0}, p2 = {pixman_int_to_fixed(z.w / 2), 0};
+    g = pixman_image_create_linear_gradient(&p1, &p2, stops, 3);
+  } else {
+    pixman_point_fixed_t c = {0, 0};
+    g = pixman_image_create_radial_gradient(&c, &c, 0, pixman_int_to_fixed(z.w / 2), stops, 3);
+  }
+  pixman_image_set_repeat(g, PIXMAN_REPEAT_PAD);
+  for (auto _ : state)
+    pixman_image_composite32(PIXMAN_OP_SRC, g, nullptr, d, 0, 0, 0, 0, 0, 0, z.w, z.h);
+  state.SetBytesProcessed(state.iterations() * (int64_t)z.w * z.h * 2);
+  pixman_image_unref(g);
+  pixman_image_unref(d);
+}
+
 void tileArgs(benchmark::internal::Benchmark *b) {
   for (int size = 0; size < 2; size++)
     for (int mode = 0; mode < 3; mode++) b->Args({size, mode});
@@ -147,5 +202,7 @@ void tileArgs(benchmark::internal::Benchmark *b) {
 BENCHMARK(BM_Tile)->Apply(tileArgs);
 BENCHMARK(BM_PixmanTile)->Apply(tileArgs);
 BENCHMARK(BM_NinePatch)->DenseRange(0, 1);
+BENCHMARK(BM_Gradient)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}});
+BENCHMARK(BM_PixmanGradient)->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(BM_Memset)->DenseRange(0, 1);
 BENCHMARK(BM_ComplexFill)->ArgsProduct({{0, 1}, {0, 1}});

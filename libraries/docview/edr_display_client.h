@@ -35,3 +35,19 @@ int UnidispClientEdr_createDummy(Kelda_Context *engine, UnidispClient *manager,
                                  UnidispClient **client);
 // 1 when the client renders through tiles.
 int UnidispClientEdr_isTiled(UnidispClient *client);
+
+// The band the high-quality worker renders an area of width × height client
+// pixels in, with a buffer of bufferBytes (2 bytes a pixel, rows padded to
+// 4 bytes, in the device orientation of rotation): the side that is not
+// shorter is halved until the band fits, but never below 1. 0, or 19 when
+// not even one pixel fits (the area is then given up).
+int UnidispClientEdr_bandSize(int32_t width, int32_t height, int rotation, uint32_t bufferBytes,
+                              int32_t *bandWidth, int32_t *bandHeight);
+// The 16.16 size of a background placeholder tile for an image of
+// width × height pixels drawn at n / m (unscaled when n or m is 0; at least
+// one pixel). 0, or 19 for an empty image.
+int UnidispClientEdr_placeholderTile(int32_t width, int32_t height, int32_t n, int32_t m,
+                                     int64_t *tileWidth, int64_t *tileHeight);
+// Brings the zoom numerator *n within a factor of two of m: halved while
+// above 2m, doubled while below m / 2.
+void UnidispClientEdr_fitZoom(int32_t *n, int32_t m);

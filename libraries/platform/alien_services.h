@@ -26,6 +26,9 @@
 void *AlienMemory_malloc(unsigned int *size);
 // Releases a block from AlienMemory_malloc; null is ignored.
 void AlienMemory_free(void *mem);
+// How many AlienMemory_malloc calls have been refused since the process
+// started (the cap, or the process allocator failing).
+unsigned long AlienMemory_getRefusals(void);
 // The engine's core context as handed over by the engine; null before the
 // engine starts and after it has shut down. Any thread may call it.
 Quarel_Context *AlienMemory_getQuarelContext(void);

@@ -443,7 +443,7 @@ int CompactText_cost(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Bound
   const Layout_TextAttrs *a = p->attrs;
   Renderer_TextTarget tt;
   Renderer_TextTarget_init(&tt, target, p->colour, view, nullptr);
-  Cull cull;
+  Cull cull = {};
   int err = setupCull(o, p, visible, &cull);
   if (err != 0) return err;
   const int32_t costs[2] = {(int32_t)options->costGlyph, (int32_t)options->costGlyphUncached};
@@ -480,7 +480,7 @@ int CompactText_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Bound
   Renderer_TextTarget tt;
   Renderer_TextTarget_init(&tt, target, p->colour, view,
                            Renderer_getFillEffects(ctx, o->flags2 & Layout_Flag2_EffectMask));
-  Cull cull;
+  Cull cull = {};
   int err = setupCull(o, p, visible, &cull);
   Error_signalOomIfOom(err);
   if (err != 0) cull.active = 0;

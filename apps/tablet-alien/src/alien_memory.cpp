@@ -13,18 +13,23 @@
 #include "libraries/platform/alien_services.h"
 
 static std::atomic<unsigned long> currentAllocation{0};
+static std::atomic<unsigned long> refusals{0};
 
 void *AlienMemory_malloc(unsigned int *size) {
   if (size == nullptr) return nullptr;
   unsigned long need = (unsigned long)*size + ALIEN_MEMORY_HEADER;
   unsigned long now = currentAllocation.load();
   do {
-    if (need > ALIEN_MEMORY_CAP || now > ALIEN_MEMORY_CAP - need) return nullptr;
+    if (need > ALIEN_MEMORY_CAP || now > ALIEN_MEMORY_CAP - need) {
+      refusals++;
+      return nullptr;
+    }
   } while (!currentAllocation.compare_exchange_weak(now, now + need));
 
   unsigned char *block = (unsigned char *)malloc(need); // 16-byte aligned here
   if (block == nullptr) {
     currentAllocation -= need;
+    refusals++;
     return nullptr;
   }
   uint32_t n = *size;
@@ -40,6 +45,8 @@ void AlienMemory_free(void *mem) {
   currentAllocation -= (unsigned long)n + ALIEN_MEMORY_HEADER;
   free(block);
 }
+
+unsigned long AlienMemory_getRefusals(void) { return refusals.load(); }
 
 Quarel_Context *AlienMemory_getQuarelContext(void) {
   Alien_Context *ac = Alien_getGlobalContext();

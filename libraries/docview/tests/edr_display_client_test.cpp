@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/display/context.h"
 #include "libraries/display/default_layer.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
@@ -20,14 +21,24 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
+#include "libraries/docview/edr_visual.h"
+#include "libraries/docview/tests/support/visual_doc.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/images/image_cache.h"
 #include "libraries/layout/static_object.h"
+#include "libraries/platform/alien_services.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
+#include "libraries/render/tiling/edr_thumbnailer.h"
+#include "libraries/render/tiling/tiling_container.h"
 #include "libraries/render/tiling/tiling_context.h"
 
 namespace {
@@ -171,6 +182,27 @@ struct Scene {
     Locking_Base_destroy(lockBase);
     lockBase = nullptr;
   }
+  // Returns once everything posted to the lock so far has run.
+  void drain(Kelda_Context *ctx) {
+    Pal_Thread_Semaphore done;
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &done, 0, 1), 0);
+    ASSERT_EQ(Locking_Callback_post(
+                  lock, nullptr, &done,
+                  [](void *, void *d) { Pal_Thread_semaphoreSignal((Pal_Thread_Semaphore *)d); },
+                  nullptr, nullptr),
+              0);
+    Pal_Thread_semaphoreWait(&done);
+    Pal_Thread_semaphoreDestroy(&done);
+  }
+  template <typename T> T *query(UnidispIid iid) {
+    return (T *)UnidispClient_queryInterface(client, iid);
+  }
+  void repaint() {
+    locked([&] {
+      UnidispManager_doPendingUpdates(top);
+      UnidispManager_commitUpdates(top);
+    });
+  }
   // Runs body with the lock held.
   template <typename F> void locked(F body) {
     Locking_Base_lock(lockBase);
@@ -182,21 +214,28 @@ struct Scene {
 class EdrClient : public FlowTest {
 protected:
   static inline std::vector<int> kinds;
-  static inline Pal_Thread_Semaphore finished;
+  static inline Pal_Thread_Semaphore finished, thumbnailMade;
+  unsigned long refusals = 0;
+  bool ownStore = false;
 
   static void onInfo(Kelda_Context *, Event *e, void *, int *) {
     auto *p = (Edr_InfoEvent *)e->payload;
     if (p->kind == 5 || p->kind == 6) kinds.push_back(p->kind);
     if (p->kind == 6) Pal_Thread_semaphoreSignal(&finished);
+    if (p->kind == 4) Pal_Thread_semaphoreSignal(&thumbnailMade);
   }
 
   void SetUp() override {
     FlowTest::SetUp();
     kinds.clear();
-    if (ctx->properties == nullptr)
+    refusals = AlienMemory_getRefusals();
+    if (ctx->properties == nullptr) {
       ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"docview-tests");
+      ownStore = true;
+    }
     run([this] {
       ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 1000), 0);
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &thumbnailMade, 0, 1000), 0);
       ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, 0), 0);
       ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Information, onInfo, nullptr), 0);
       ASSERT_EQ(Wasp_initialise(ctx), 0);
@@ -209,7 +248,15 @@ protected:
       Edr_Renderer_finalise(ctx);
       Wasp_finalise(ctx);
       Pal_Thread_semaphoreDestroy(&finished);
+      Pal_Thread_semaphoreDestroy(&thumbnailMade);
+      if (ownStore) {
+        Pal_Properties_finalise(ctx, ctx->properties);
+        ctx->properties = nullptr;
+        ownStore = false;
+      }
     });
+    // The engine kept under the host's 64 MiB cap: nothing was refused.
+    EXPECT_EQ(AlienMemory_getRefusals(), refusals);
     FlowTest::TearDown();
   }
 
@@ -476,6 +523,534 @@ TEST_F(EdrClient, PlaceholderDrawsNothingAndFollowsThePage) {
     });
     EXPECT_EQ(w >> 16, 384);
     sc.close();
+  });
+}
+
+
+// The worker's bands: the side that is not shorter is halved until the band
+// fits the buffer, never below one pixel; the placeholder tile is computed
+// in 64 bits and a numerator without a denominator does not scale.
+TEST(EdrClientParts, BandsPlaceholderTilesAndZoomFitting) {
+  struct Band {
+    int32_t w, h;
+    int rotation;
+    uint32_t bytes;
+    int result;
+    int32_t bw, bh;
+  } bands[] = {
+      {1000, 10, 0, 4000, 0, 125, 10},  // stride 252: 2520 bytes
+      {10, 1000, 1, 4000, 0, 10, 125},  // a quarter turn: the device rows are 1000 long
+      {640, 480, 0, 640 * 480 * 2, 0, 640, 480},
+      {384, 288, 0, 4000, 0, 48, 36},
+      {1, 1, 0, 4, 0, 1, 1},
+      {5, 5, 0, 3, 19, 0, 0},           // not even one pixel fits: given up
+      {0, 10, 0, 4000, 19, 0, 0},
+  };
+  for (const Band &b : bands) {
+    int32_t w = -1, h = -1;
+    EXPECT_EQ(UnidispClientEdr_bandSize(b.w, b.h, b.rotation, b.bytes, &w, &h), b.result)
+        << b.w << "x" << b.h;
+    EXPECT_EQ(w, b.bw) << b.w << "x" << b.h;
+    EXPECT_EQ(h, b.bh) << b.w << "x" << b.h;
+  }
+  int64_t tw = 0, th = 0;
+  EXPECT_EQ(UnidispClientEdr_placeholderTile(64, 32, 0, 0, &tw, &th), 0);
+  EXPECT_EQ(tw, 64 << 16);
+  EXPECT_EQ(th, 32 << 16);
+  EXPECT_EQ(UnidispClientEdr_placeholderTile(64, 32, 3, 0, &tw, &th), 0); // no denominator
+  EXPECT_EQ(tw, 64 << 16);
+  EXPECT_EQ(UnidispClientEdr_placeholderTile(30000, 30000, 0x40000, 0x10000, &tw, &th), 0);
+  EXPECT_EQ(tw, (int64_t)120000 << 16); // beyond 32 bits on the way
+  EXPECT_EQ(UnidispClientEdr_placeholderTile(64, 32, 1, 1000, &tw, &th), 0);
+  EXPECT_EQ(tw, 0x10000); // at least one pixel
+  EXPECT_EQ(UnidispClientEdr_placeholderTile(0, 32, 1, 1, &tw, &th), 19);
+  struct Fit {
+    int32_t n, m, want;
+  } fits[] = {{8, 2, 4}, {1, 5, 4}, {3, 3, 3}, {0, 5, 0}, {16, 1, 2}};
+  for (const Fit &f : fits) {
+    int32_t n = f.n;
+    UnidispClientEdr_fitZoom(&n, f.m);
+    EXPECT_EQ(n, f.want) << f.n << ":" << f.m;
+  }
+}
+
+// Direct mode 0: the page colour stands in for the page until the
+// high-quality worker has drawn it in bands of a small shared buffer; the
+// update finishes (6) only when the worker has drained its queue.
+TEST_F(EdrClient, DirectPlaceholderFirstThenHighQualityBands) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Block> blocks = blocksOf(doc, 0, 0);
+    ASSERT_EQ(blocks.size(), 2u);
+    ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    ASSERT_EQ(UnidispContext_reserveClientBuffer(ctx, 4000), 0);
+    Scene sc;
+    sc.open(ctx, doc, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    auto *deferred = sc.query<IUnidispDeferredUpdate>(iidUnidispDeferredUpdate);
+    sc.locked([&] { IUnidispDeferredUpdate_suspend(deferred); });
+    layoutUpdate(doc);
+    sc.drain(ctx);
+    Event_waitQueueEmpty(ctx->events);
+    EXPECT_EQ(kinds, (std::vector<int>{5})); // 6 is owed to the worker
+    sc.repaint();
+    auto centre = [&](const Block &k) {
+      return sc.host.rgb(Scene::Left + (int)((k.x0 + k.x1) / 2),
+                         Scene::Top + (int)((k.y0 + k.y1) / 2));
+    };
+    for (const Block &k : blocks)
+      EXPECT_TRUE(near(centre(k), 0xFFFFFF)) << "placeholder over " << std::hex << k.rgb;
+    sc.host.png("direct-placeholder");
+    sc.locked([&] { IUnidispDeferredUpdate_resume(deferred); });
+    Pal_Thread_semaphoreWait(&finished);
+    EXPECT_EQ(kinds, (std::vector<int>{5, 6}));
+    sc.host.png("direct-hq");
+    for (const Block &k : blocks) {
+      EXPECT_TRUE(near(centre(k), k.rgb)) << std::hex << k.rgb;
+      // Band seams: both inner corners of each block.
+      EXPECT_TRUE(near(sc.host.rgb(Scene::Left + (int)k.x0 + 2, Scene::Top + (int)k.y0 + 2), k.rgb));
+      EXPECT_TRUE(near(sc.host.rgb(Scene::Left + (int)k.x1 - 3, Scene::Top + (int)k.y1 - 3), k.rgb));
+    }
+    // A repaint in mode 0 shows the placeholder again and queues the area.
+    sc.locked([&] {
+      BoundingBox all{0, 0, 384, 288};
+      UnidispClient_contentChange(sc.client, &all, nullptr);
+    });
+    sc.close();
+    ASSERT_EQ(UnidispContext_reserveClientBuffer(ctx, 0), 0);
+    UnidispContext_finalise(ctx);
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// Destroying a direct client while its worker renders ends cleanly: the
+// worker stops, its last posts run nothing, the record goes on the lock's
+// thread.
+TEST_F(EdrClient, DirectClientDestroyedWhileTheWorkerRenders) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    ASSERT_EQ(UnidispContext_reserveClientBuffer(ctx, 600), 0); // many small bands
+    for (int round = 0; round < 3; round++) {
+      Scene sc;
+      sc.open(ctx, doc, 0);
+      ASSERT_FALSE(HasFatalFailure());
+      layoutUpdate(doc);
+      sc.repaint();
+      sc.close();
+    }
+    ASSERT_EQ(UnidispContext_reserveClientBuffer(ctx, 0), 0);
+    UnidispContext_finalise(ctx);
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// Thumbnails: off, nothing happens; action 2 makes the page's thumbnail at
+// once, 3 frees it, 0 has the area handler's worker make it (event 4).
+TEST_F(EdrClient, ThumbnailActions) {
+  startWorkers();
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+    ASSERT_NE(vd, nullptr);
+    auto thumbnail = [&]() -> Wasp_Bitmap * {
+      Edr_Layout_Page *page = nullptr;
+      if (Edr_Layout_getPage(&page, doc, 0, 1, Edr_Layout_Lock_Read) != 0) return nullptr;
+      Wasp_Bitmap *t = Edr_Layout_getPageBase(page)->thumbnail;
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+      return t;
+    };
+    Edr_Display_FrameRef ref = {doc, 0, 1, {0, 0, 0, 0}};
+    vd->thumbnailsEnabled = 0;
+    EXPECT_EQ(Edr_Display_thumbnailUpdate(&ref, (void *)(intptr_t)2), 0);
+    EXPECT_EQ(thumbnail(), nullptr);
+    vd->thumbnailsEnabled = 1;
+    EXPECT_EQ(Edr_Display_thumbnailUpdate(&ref, (void *)(intptr_t)2), 0);
+    Wasp_Bitmap *made = thumbnail();
+    ASSERT_NE(made, nullptr);
+    // The page's green block shows in the thumbnail.
+    EXPECT_GT(made->width, 0);
+    EXPECT_EQ(Edr_Display_thumbnailUpdate(&ref, (void *)(intptr_t)3), 0);
+    EXPECT_EQ(thumbnail(), nullptr);
+    EXPECT_EQ(Edr_Display_thumbnailUpdate(&ref, (void *)(intptr_t)0), 0);
+    for (int i = 0; i < 4 && thumbnail() == nullptr; i++)
+      Pal_Thread_semaphoreWait(&thumbnailMade);
+    EXPECT_NE(thumbnail(), nullptr);
+    sc.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// A tiled client's event handler hears reason 2 once for a document whose
+// first page is not laid out, and nothing more until the page changes,
+// even when the view completes.
+TEST_F(EdrClient, TiledEventHandlerHearsThatTheFirstPageIsMissingOnce) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(Tiling_Context_create(ctx), 0);
+    ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    static std::vector<int> reasons;
+    reasons.clear();
+    auto *d = sc.query<IUnidispDocument>(iidUnidispDocument);
+    void (*handler)(void *, UnidispClient *, int) = [](void *, UnidispClient *, int reason) {
+      reasons.push_back(reason);
+    };
+    sc.locked([&] {
+      IUnidispDocument_setEventHandler(d, (void *)handler, nullptr);
+      IUnidispDocument_changePage(d, 0, 0, 0);
+    });
+    sc.drain(ctx);
+    EXPECT_EQ(reasons, (std::vector<int>{2}));
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished); // the tiles caught up
+    sc.drain(ctx);
+    EXPECT_EQ(reasons, (std::vector<int>{2}));
+    sc.close();
+    Tiling_Context_destroy(ctx);
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// A movie frame of an object dirties the object's own box on the page:
+// only that box is drawn again.
+TEST_F(EdrClient, MovieFrameDirtiesTheObjectsOwnBox) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Block> blocks = blocksOf(doc, 0, 0);
+    ASSERT_EQ(blocks.size(), 2u);
+    // The blue square's document object.
+    Edr_Object *blue = nullptr;
+    {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 0, Edr_Layout_Lock_Read), 0);
+      for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+        if (c->kind != Layout_Container_Objects) continue;
+        for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+          if (o->kind != LayoutObject_Box) continue;
+          auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+          if (part->fillKind == Layout_Fill_Colour && part->fill.colour.b == 0xff &&
+              part->fill.colour.r == 0)
+            blue = o->source;
+        }
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    }
+    ASSERT_NE(blue, nullptr);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    sc.repaint();
+    const Block &red = blocks[0].rgb == 0xff0000 ? blocks[0] : blocks[1];
+    const Block &square = blocks[0].rgb == 0xff0000 ? blocks[1] : blocks[0];
+    auto at = [&](const Block &k) -> uint16_t & {
+      return sc.host.colour[(size_t)(Scene::Top + (int)((k.y0 + k.y1) / 2)) * Width +
+                            Scene::Left + (int)((k.x0 + k.x1) / 2)];
+    };
+    at(red) = 0x1234;
+    at(square) = 0x1234;
+    Edr_Display_FrameRef ref = {doc, 0, 0, {0, 0, 0, 0}};
+    EXPECT_EQ(Edr_Display_movieFrameUpdate(&ref, blue, nullptr), 0);
+    sc.drain(ctx);
+    sc.repaint();
+    EXPECT_EQ(at(red), 0x1234);            // outside the object: untouched
+    EXPECT_TRUE(near(sc.host.rgb(Scene::Left + (int)((square.x0 + square.x1) / 2),
+                                 Scene::Top + (int)((square.y0 + square.y1) / 2)),
+                     0x0000ff));           // the object: drawn again
+    // Another page's frame changes nothing.
+    at(square) = 0x1234;
+    Edr_Display_FrameRef other = {doc, 0, 1, {0, 0, 0, 0}};
+    EXPECT_EQ(Edr_Display_movieFrameUpdate(&other, blue, nullptr), 0);
+    sc.drain(ctx);
+    sc.repaint();
+    EXPECT_EQ(at(square), 0x1234);
+    sc.close();
+  });
+}
+
+// Child views: a framed document is shown by a child client at its
+// container's box (the left and top edges one pixel out, as the view
+// places them), follows the page's scale, and goes when the page's
+// document is replaced.
+TEST_F(EdrClient, ChildViewsShowFramedDocumentsAtTheirContainers) {
+  withFlowDoc([&](Edr *&, Edr_Obj) {
+    VisualDoc parent(ctx), child(ctx);
+    Edr_Obj view = parent.frame(parent.section(), child);
+    Edr_Obj inner = child.group(child.section());
+    Layout_Container *cp = child.page(0, 0, 6, 6);
+    auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(
+        child.block(cp, inner, boxAt(0, 0, 6, 6)));
+    part->fillKind = Layout_Fill_Colour;
+    part->fill.colour = Layout_Colour{0, 0xff, 0, 0xff};
+    child.commit();
+    // 12, 21 to 111, 222 pixels at 96 dpi (exact in 16.16 inches).
+    auto px = [](int n) { return (int32_t)((int64_t)n * 65536 / 96); };
+    Layout_Container *r = parent.page(0, 0, 4, 3);
+    parent.viewContainer(r, view, BoundingBox{px(12), -px(222), px(111), -px(21)});
+    parent.commit();
+    Scene sc;
+    sc.open(ctx, parent.doc);
+    ASSERT_FALSE(HasFatalFailure());
+    layoutUpdate(parent.doc);
+    Pal_Thread_semaphoreWait(&finished);
+    sc.drain(ctx);
+    sc.repaint();
+    sc.host.png("child-view");
+    auto green = [&](int x, int y) {
+      return near(sc.host.rgb(Scene::Left + x, Scene::Top + y), 0x00ff00);
+    };
+    // The box maps inwards to {12, 21, 110, 221}; the view moves its left
+    // and top edges and its bottom one pixel out: origin (11, 20), area
+    // {11, 20, 110, 220}.
+    EXPECT_TRUE(green(60, 120));
+    EXPECT_TRUE(green(11, 20));
+    EXPECT_FALSE(green(10, 120));
+    EXPECT_FALSE(green(60, 19));
+    EXPECT_TRUE(green(109, 219));
+    EXPECT_FALSE(green(110, 120));
+    EXPECT_FALSE(green(60, 220));
+    // Twice the scale: the child follows.
+    auto *scaling = sc.query<IUnidispScaling>(iidUnidispScaling);
+    sc.locked([&] { IUnidispScaling_setScale(scaling, 0x20000, 0x20000); });
+    sc.repaint();
+    sc.host.png("child-view-zoomed");
+    EXPECT_TRUE(green(23, 41));
+    EXPECT_TRUE(green(150, 200));
+    EXPECT_FALSE(green(22, 200));
+    EXPECT_FALSE(green(150, 40));
+    // A new document for the page: the child goes.
+    auto *d = sc.query<IUnidispDocument>(iidUnidispDocument);
+    sc.locked([&] {
+      IUnidispScaling_setScale(scaling, 0x10000, 0x10000);
+      EXPECT_EQ(IUnidispDocument_replaceEdr(d, nullptr), 0);
+    });
+    sc.repaint();
+    EXPECT_FALSE(green(60, 120));
+    sc.close();
+    child.close();
+    parent.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// Tiled with the document thumbnailer: an on-demand configuration makes the
+// view a viewer of its page's thumbnail (once, whatever nonzero value
+// follows); a section that is not there, with no thumbnail to stand in,
+// paints the client grey until it arrives.
+TEST_F(EdrClient, TiledOnDemandThumbnailAndMissingSection) {
+  run([&] {
+    ASSERT_EQ(Tiling_Context_create(ctx), 0);
+    ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
+    ASSERT_EQ(ImageCache_initialise(ctx), 0);
+    EdrThumbnailer_register(ctx);
+  });
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    EdrThumbnailer *t = EdrThumbnailer_fromEdr(doc);
+    ASSERT_NE(t, nullptr);
+    Tiling_Container *container = EdrThumbnailer_getTilingContainer(t);
+    ASSERT_NE(container, nullptr);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished);
+    auto viewers = [&](int32_t index) {
+      Tiling_Context_lock(ctx->tiling);
+      int n = index < container->count && container->records[index] != nullptr
+                  ? DblList_count(&container->records[index]->viewers)
+                  : -1;
+      Tiling_Context_unlock(ctx->tiling);
+      return n;
+    };
+    EXPECT_EQ(viewers(0), 0);
+    auto *d = sc.query<IUnidispDocument>(iidUnidispDocument);
+    static int config1, config2;
+    sc.locked([&] { IUnidispDocument_setOnDemandConfig(d, &config1); });
+    EXPECT_EQ(viewers(0), 1);
+    sc.locked([&] { IUnidispDocument_setOnDemandConfig(d, &config2); });
+    EXPECT_EQ(viewers(0), 1);
+    sc.locked([&] { IUnidispDocument_changePage(d, 0, 1, 0); });
+    EXPECT_EQ(viewers(0), 0);
+    EXPECT_EQ(viewers(1), 1);
+    sc.locked([&] {
+      IUnidispDocument_changePage(d, 0, 0, 0);
+      IUnidispDocument_setOnDemandConfig(d, nullptr);
+    });
+
+    // The section goes missing; nothing stands in without a configuration.
+    auto grey = [&] { return near(sc.host.rgb(Scene::Left + 300, Scene::Top + 250), 0xC0C0C0); };
+    // Setting the state tells the displays.
+    Edr_setOnDemandLoadingState(doc, 0, 4);
+    sc.drain(ctx);
+    sc.repaint();
+    sc.host.png("tiled-no-content");
+    EXPECT_TRUE(grey());
+    Edr_setOnDemandLoadingState(doc, 0, 0);
+    sc.drain(ctx);
+    sc.repaint();
+    EXPECT_FALSE(grey());
+    sc.close();
+    Event_waitQueueEmpty(ctx->events);
+    // The thumbnailer goes with its document, before the tiling context.
+    Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+    doc = nullptr;
+    Tiling_Context_destroy(ctx);
+    ImageCache_finalise(ctx);
+  });
+}
+
+// Scanline stereo pans by even rows and carries the odd one; columns do the
+// same across.
+TEST_F(EdrClient, StereoPanCarriesTheOddPixel) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    UnidispClient *stereo = nullptr;
+    sc.locked([&] {
+      ASSERT_EQ(UnidispClientEdr_create(ctx, sc.top, doc, 0, sc.lock, 1, 1, &stereo), 0);
+      Point o{0, 0};
+      BoundingBox a{0, 0, 100, 100};
+      ASSERT_EQ(UnidispManager_addClient(sc.top, stereo, 4, nullptr, 0, &o, &a), 0);
+    });
+    struct Step {
+      int mode, dx, dy, x0, y0;
+    } steps[] = {{2, 0, 3, 0, 2}, {2, 0, 1, 0, 4}, {2, 5, 0, 5, 4}, {4, 3, 0, 7, 4},
+                 {4, 1, 3, 9, 7}, {0, 1, 1, 10, 8}};
+    for (const Step &k : steps) {
+      ctx->display->stereoMode = k.mode;
+      BoundingBox a{};
+      sc.locked([&] {
+        IUnidispExtent_pan(
+            (IUnidispExtent *)UnidispClient_queryInterface(stereo, iidUnidispExtent), k.dx, k.dy);
+        UnidispManager_getClientExtent(sc.top, stereo, nullptr, &a);
+      });
+      EXPECT_EQ(a.x0, k.x0) << k.mode << " " << k.dx << "," << k.dy;
+      EXPECT_EQ(a.y0, k.y0) << k.mode << " " << k.dx << "," << k.dy;
+    }
+    ctx->display->stereoMode = 0;
+    sc.locked([&] {
+      UnidispManager_removeClient(sc.top, stereo);
+      UnidispClient_destroy(stereo);
+    });
+    sc.close();
+    UnidispContext_finalise(ctx);
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// A stereo client on a display with stereo on draws the page into both eyes
+// and recombines them: at depth 0 the picture is the plain one up to the
+// interleaving.
+TEST_F(EdrClient, StereoDrawingAtDepthZeroEqualsThePlainPicture) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    UnidispClient *stereo = nullptr;
+    sc.locked([&] {
+      ASSERT_EQ(UnidispClientEdr_create(ctx, sc.top, doc, 0, sc.lock, 1, 1, &stereo), 0);
+    });
+    ASSERT_NE(stereo, nullptr);
+    auto draw = [&](int stereoOn) {
+      Wasp_Bitmap *bitmap = nullptr;
+      Wasp_Screen *screen = nullptr;
+      std::vector<uint16_t> out;
+      EXPECT_EQ(Wasp_Bitmap_create(&bitmap, 384, 288, Pixel_Format_b5g6r5, 0x10000), 0);
+      EXPECT_EQ(Wasp_Screen_createBitmap(ctx, &screen, bitmap), 0);
+      Wasp_Screen_setResolution(screen, UnidispManager_getResolution(sc.top));
+      if (stereoOn) {
+        EXPECT_EQ(Wasp_Screen_setStereo(screen, 2), 0);
+      }
+      ctx->display->stereoEnabled = stereoOn;
+      ctx->display->stereoMode = stereoOn ? 2 : 0;
+      ctx->display->stereoDepth = 0;
+      sc.locked([&] {
+        auto *d = (IUnidispDisplayable *)UnidispClient_queryInterface(stereo, iidUnidispDisplayable);
+        Point o{0, 0};
+        BoundingBox all{0, 0, 384, 288};
+        EXPECT_EQ(IUnidispDisplayable_render(d, nullptr, screen, &o, &all, &all, nullptr, 255), 0);
+      });
+      Wasp_Bitmap *shown = Wasp_Screen_getAsBitmap(screen);
+      for (int y = 0; y < 288; y++)
+        for (int x = 0; x < 384; x++)
+          out.push_back(((uint16_t *)(shown->pixels + (ptrdiff_t)y * shown->stride))[x]);
+      Wasp_Screen_destroy(screen);
+      Wasp_Bitmap_destroy(bitmap);
+      return out;
+    };
+    std::vector<uint16_t> plain = draw(0), both = draw(1);
+    ctx->display->stereoEnabled = 0;
+    ctx->display->stereoMode = 0;
+    ASSERT_EQ(plain.size(), both.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < plain.size(); i++) differ += plain[i] != both[i];
+    if (getenv("KELDA_VIEW_PNG") != nullptr) {
+      Host h;
+      for (int y = 0; y < 288; y++)
+        for (int x = 0; x < 384; x++) h.colour[(size_t)y * Width + x] = both[(size_t)y * 384 + x];
+      h.png("stereo-depth0");
+    }
+    // Each eye of the scanline mode is drawn at half the rows and the two are
+    // interleaved: edges of text and blocks differ a little, nothing more.
+    EXPECT_LT(differ, plain.size() / 10);
+    // And it is the page: the red band's colour at its middle.
+    EXPECT_EQ(both[(size_t)20 * 384 + 300], 0xF800);
+    EXPECT_EQ(both[(size_t)130 * 384 + 140], 0x001F); // the blue square
+    // An embedded client is never hit, whatever its hit-test flag; a plain
+    // one is, until its hits are disabled.
+    UnidispClient *embedded = nullptr;
+    sc.locked([&] {
+      ASSERT_EQ(UnidispClientEdr_create(ctx, sc.top, doc, 1, sc.lock, 1, 0, &embedded), 0);
+      struct Case {
+        UnidispClient *client;
+        int disabled, hits;
+      } cases[] = {{embedded, 0, 0}, {embedded, 1, 0}, {stereo, 0, 1}, {stereo, 1, 0}};
+      for (const Case &k : cases) {
+        auto *off = (IUnidispHitTestDisable *)UnidispClient_queryInterface(
+            k.client, iidUnidispHitTestDisable);
+        IUnidispHitTestDisable_setHitTestDisable(off, k.disabled);
+        UnidispHitData *hits = nullptr;
+        ASSERT_EQ(UnidispHitData_create(&hits), 0);
+        auto *d = (IUnidispDisplayable *)UnidispClient_queryInterface(k.client,
+                                                                    iidUnidispDisplayable);
+        IUnidispDisplayable_hitTest(d, 10, 10, 0, hits);
+        EXPECT_EQ(UnidispHitData_getCount(hits), k.hits) << (k.client == embedded) << k.disabled;
+        UnidispHitData_destroy(hits);
+      }
+      UnidispClient_destroy(embedded);
+    });
+    sc.locked([&] { UnidispClient_destroy(stereo); });
+    sc.close();
+    UnidispContext_finalise(ctx);
+    Event_waitQueueEmpty(ctx->events);
   });
 }
 

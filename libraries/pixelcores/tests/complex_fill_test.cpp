@@ -11,6 +11,7 @@
 #include "libraries/images/image_cache.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/box.h"
@@ -303,4 +304,88 @@ TEST(ComplexFill, AnImageStretchedOverItsBoxGoesThroughTheScaler) {
   EXPECT_GT(differing, 0);
   EXPECT_EQ(f.src.releases, 1);
   ComplexFill_BitmapTiled_destroy(&f.d, b);
+}
+
+// A long scroll over a page of many tiled fills: every step renders each
+// fill afresh (the area leaves the cached one), yet the cache keeps to its
+// limit and the engine's memory stays bounded by it.
+TEST(ComplexFill, ALongScrollKeepsMemoryWithinTheCachesLimit) {
+  Fill f;
+  const size_t limit = 256 * 1024;
+  ImageCache_setMaxSize(f.ctx, limit);
+  std::vector<ComplexFill_TiledDesc> fills(24, f.d);
+  std::vector<Wasp_Transform> transforms(fills.size(), f.t);
+  for (size_t i = 0; i < fills.size(); i++) {
+    transforms[i].tx = (int32_t)i * 3;
+    fills[i].transform = &transforms[i];
+    fills[i].handle = nullptr;
+  }
+  size_t base = Pal_Mem_Test_allocatedBytes(), peak = 0, cachePeak = 0;
+  for (int step = 0; step < 60; step++) {
+    for (size_t i = 0; i < fills.size(); i++) {
+      // 160 x 120 pixels (38,400 bytes), 50 rows further down each step.
+      BoundingBox area = {0, step * 50, 160, step * 50 + 120};
+      BoundingBox extent = area;
+      int format = 0;
+      Wasp_Bitmap *b = nullptr;
+      ASSERT_EQ(ComplexFill_BitmapTiled_create(&fills[i], &format, &b, &area, &extent, 0, 0,
+                                               f.screen, kRes),
+                0);
+      if (step == 59 && i == 0) {
+        // Still right after all that eviction.
+        BoundingBox want = area;
+        Wasp_Transform saved = f.t;
+        f.t = transforms[0];
+        EXPECT_EQ(Fill::pixels(b), f.fresh(want));
+        f.t = saved;
+      }
+      ComplexFill_BitmapTiled_destroy(&fills[i], b);
+      // A redraw inside it is a hit, which keeps the fill caching.
+      BoundingBox inner = {10, step * 50 + 10, 150, step * 50 + 110};
+      extent = inner;
+      ASSERT_EQ(ComplexFill_BitmapTiled_create(&fills[i], &format, &b, &inner, &extent, 0, 0,
+                                               f.screen, kRes),
+                0);
+      ComplexFill_BitmapTiled_destroy(&fills[i], b);
+      size_t now = 0;
+      ImageCache_getCurrentSize(f.ctx, &now);
+      EXPECT_LE(now, limit) << step << " " << i;
+      if (now > cachePeak) cachePeak = now;
+      size_t used = Pal_Mem_Test_allocatedBytes();
+      if (used > peak) peak = used;
+    }
+  }
+  // The cache was used up to its limit, not bypassed.
+  EXPECT_GT(cachePeak, limit - 2 * 160 * 120 * 2);
+  // The cache's limit, one bitmap being drawn and the handles.
+  EXPECT_LE(peak - base, limit + 160 * 120 * 2 + fills.size() * 1024);
+  for (ComplexFill_TiledDesc &d : fills) ComplexFill_CacheHandle_invalidate(d.handle);
+  ImageCache_setMaxSize(f.ctx, ImageCache_DefaultMaxSize);
+}
+
+// Real memory pressure: once the host refuses to grow the engine's heap,
+// the heap asks the caches for room and the unreferenced cached fill goes,
+// once; after the pressure the fill draws right again.
+TEST(ComplexFill, AHandleEvictedUnderMemoryPressureIsEvictedOnceAndRedrawsRight) {
+  Fill f;
+  BoundingBox area = {0, 0, 40, 30};
+  Wasp_Bitmap *a = nullptr;
+  ASSERT_EQ(f.create(area, &a), 0);
+  ComplexFill_BitmapTiled_destroy(&f.d, a);
+  ASSERT_NE(f.d.handle->bitmap, nullptr);
+  std::vector<void *> blocks;
+  for (int i = 0; i < 256 && f.d.handle->bitmap != nullptr; i++) {
+    void *p = Pal_Mem_malloc(512 * 1024);
+    if (p == nullptr) break;
+    blocks.push_back(p);
+  }
+  EXPECT_EQ(f.d.handle->bitmap, nullptr) << "evicted after " << blocks.size() << " blocks";
+  EXPECT_EQ(f.d.handle->state & ComplexFill_State_Cached, 0u);
+  for (void *p : blocks) Pal_Mem_free(p);
+  Wasp_Bitmap *b = nullptr;
+  ASSERT_EQ(f.create(area, &b), 0);
+  EXPECT_EQ(Fill::pixels(b), f.fresh(area));
+  EXPECT_EQ(f.src.claims, 2); // rendered again
+  ComplexFill_BitmapTiled_destroy(&f.d, b);
+  EXPECT_NE(f.d.handle->bitmap, nullptr); // cached again
 }

@@ -42,6 +42,12 @@ protected:
   void SetUp() override {
     VisualTest::SetUp();
     run([this] {
+      // Without a property store "render.on.demand" would read as 0
+      // whatever a test sets.
+      if (ctx->properties == nullptr) {
+        ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"render-tests");
+        ownStore = true;
+      }
       ASSERT_EQ(Wasp_initialise(ctx), 0);
       ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
       ASSERT_EQ(ImageCache_initialise(ctx), 0);
@@ -52,9 +58,15 @@ protected:
       ImageCache_finalise(ctx);
       Edr_Renderer_finalise(ctx);
       Wasp_finalise(ctx);
+      if (ownStore) {
+        Pal_Properties_finalise(ctx, ctx->properties);
+        ctx->properties = nullptr;
+        ownStore = false;
+      }
     });
     VisualTest::TearDown();
   }
+  bool ownStore = false;
   // A page of 4 by 8 inches with a block of colour at 1, 2 inches, 2 by 1.
   void drawPages(int onDemand);
   void pageWithBlock(VisualDoc &d, Edr_Obj s, int32_t number, Layout_Colour colour) {
@@ -80,6 +92,7 @@ void Thumbnailer::drawPages(int onDemand) {
     d = std::make_unique<VisualDoc>(ctx);
     EdrThumbnailer *t = EdrThumbnailer_fromEdr(d->doc);
     ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->renderOnDemand, onDemand);
     c = EdrThumbnailer_getTilingContainer(t);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->count, 0);

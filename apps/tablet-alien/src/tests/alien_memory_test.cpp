@@ -50,12 +50,20 @@ TEST(AlienMemory, CapHoldsAtItsEdge) {
 
 TEST(AlienMemory, OverflowingRequestIsRefused) {
   unsigned long before = Tablet_Memory_currentAllocation();
+  unsigned long refused = AlienMemory_getRefusals();
   for (unsigned size : {0xFFFFFFFFu, 0xFFFFFFF8u, (unsigned)ALIEN_MEMORY_CAP}) {
     unsigned n = size;
     EXPECT_EQ(AlienMemory_malloc(&n), nullptr) << size;
     EXPECT_EQ(n, size);
   }
   EXPECT_EQ(Tablet_Memory_currentAllocation(), before);
+  // Every refusal is counted; a granted block is not.
+  EXPECT_EQ(AlienMemory_getRefusals(), refused + 3);
+  unsigned small = 64;
+  void *p = AlienMemory_malloc(&small);
+  EXPECT_NE(p, nullptr);
+  AlienMemory_free(p);
+  EXPECT_EQ(AlienMemory_getRefusals(), refused + 3);
 }
 
 TEST(AlienMemory, BlocksAreAlignedAndFreeingGivesBackTheirSize) {
