@@ -232,3 +232,40 @@ int DispTree_Shape_getTransparency(DispTree *tree, const DispTree_Object *node);
 void DispTree_Shape_initialiseOpsLite(DispTree_NodeOps *ops);
 void DispTree_Shape_initialiseOpsExtra(DispTree_NodeOps *ops);
 void DispTree_Object_initialiseOps(DispTree_NodeOps *ops);
+
+// Hit test of a node-local box through world (axis-aligned) at the tree
+// resolution: *hit = 1 when the point's pixel lies inside it.
+int DispTree_boxHitTest(const BoundingBox *box, const Point *point, const Wasp_Transform *world,
+                        DispTree_Target *target, int32_t treeResolution, int *hit);
+
+/* ---- text nodes -------------------------------------------------------------------- */
+
+// Text nodes draw one run of text in a font: colour 0xRRGGBBAA (initially
+// opaque black), size 16.16 points (initially 12), the font's run flags as
+// the mode word and its three decoration words (underline count, thickness,
+// lines under spaces; initially 1, 0, 1). Sizes in tree units.
+struct Font_Handle;
+void DispTree_Text_initialiseOps(DispTree_NodeOps *ops);
+// bytes: UTF-8 (null or length 0: no text). The node takes its own
+// reference on font; without one it opens fontName ("sans-serif" when null)
+// with the request word style. On failure nothing is made.
+int DispTree_Text_create(DispTree *tree, const char *bytes, size_t length, struct Font_Handle *font,
+                         const char *fontName, uint32_t style, DispTree_Object **out);
+// Equal text changes nothing.
+int DispTree_Text_setText(DispTree *tree, DispTree_Object *node, const char *bytes, size_t length);
+int DispTree_Text_setFont(DispTree *tree, DispTree_Object *node, struct Font_Handle *font);
+void DispTree_Text_setFontSize(DispTree *tree, DispTree_Object *node, int32_t size);
+void DispTree_Text_setFontMode(DispTree *tree, DispTree_Object *node, uint32_t mode);
+// The colour is applied when drawing: a GPU snapshot is kept.
+void DispTree_Text_setColour(DispTree *tree, DispTree_Object *node, uint32_t colour);
+void DispTree_Text_setDecorations(DispTree *tree, DispTree_Object *node, const int32_t words[3]);
+void DispTree_Text_getDecorations(DispTree *tree, DispTree_Object *node, int32_t words[3]);
+// Measures length characters of text in the node's font and settings, up
+// to widthLimit (text units; Font_NoLimit for none): *count fitting
+// characters, *box in tree units (y up).
+int DispTree_Text_measureText(DispTree *tree, DispTree_Object *node, const uint16_t *text, int length,
+                              int32_t widthLimit, int *count, BoundingBox *box);
+// The font's ascent at the node's size in tree units (0 without a font).
+int DispTree_Text_getAscenderHeight(DispTree *tree, DispTree_Object *node, int32_t *out);
+// Whether the node holds a GPU snapshot and whether it is stale.
+int DispTree_Text_hasSnapshot(const DispTree_Object *node, int *built, int *stale);
