@@ -190,6 +190,58 @@ int DispTree_Fill_renderGradient(struct Kelda_Context *engine, struct Wasp_Figur
                                  int opacity, const struct Gradient_Fill *gradient, DispTree_Target *target,
                                  int32_t treeResolution, DispTree_GradientCache **cache);
 
+/* ---- image fills -------------------------------------------------------------------- */
+
+struct DispTree_Cache;
+struct DispTree_CacheHandle;
+struct Image_Handle;
+
+// Image flags of a fill: tile, the cheaper scaling, nine-patch.
+enum { DispTree_ImageFlag_Repeat = 1, DispTree_ImageFlag_Scaling = 2, DispTree_ImageFlag_NinePatch = 4 };
+// The bitmap a fill needs is not decoded yet: nothing was drawn.
+enum { DispTree_Error_NotDecoded = 19 };
+
+// A nine-patch: insets in image pixels and the size of the area it covers.
+typedef struct DispTree_NinePatch {
+  int32_t left, right, top, bottom;
+  int32_t width, height;
+} DispTree_NinePatch;
+
+// The shared handle for a source seen through transform's linear part
+// (and extra words, null for none), kept in *handle between draws: reused
+// while it matches, else released and replaced. 0 or 1.
+int DispTree_Fill_getSharedHandle(struct DispTree_Cache *cache, uintptr_t source, const Wasp_Transform *transform,
+                                  const uintptr_t *extra, struct DispTree_CacheHandle **handle);
+// Draws the figure filled with image through transform (image pixels to
+// tree units) at opacity: tiled (or placed), or as the nine-patch when the
+// flags ask and patch is given. first and second: the decode levels
+// accepted. *transparent: the image has an alpha plane. 16 for a missing
+// argument, 0 without drawing at opacity 0, 1 without a handle,
+// DispTree_Error_NotDecoded when the image has no pixels yet.
+int DispTree_Fill_renderImage(struct Kelda_Context *engine, struct Wasp_Figure *figure, const Wasp_Transform *transform,
+                              int opacity, uint32_t imageFlags, struct Image_Handle *image, DispTree_Target *target,
+                              int32_t treeResolution, int first, int second, struct DispTree_Cache *cache,
+                              struct DispTree_CacheHandle **handle, const DispTree_NinePatch *patch, int *transparent);
+
+// Nine-patch geometry for textured drawing: the quads covering the patch's
+// area (positions y up, texture coordinates in image pixels ÷ texture
+// size, v from the image's top). Insets wider than the area shrink (the
+// start one by half the excess); the middle band repeats, its last copy cut
+// short, or is stretched when it is one pixel wide (insets not one pixel)
+// or when the insets cover the whole image.
+typedef struct DispTree_Quad {
+  float x0, y0, x1, y1;
+  float u0, v0, u1, v1;
+} DispTree_Quad;
+void DispTree_NinePatch_fit(int32_t *start, int32_t *end, int32_t area);
+// *count quads; with quads null only counts. 1 when capacity is too small.
+int DispTree_NinePatch_quads(const DispTree_NinePatch *patch, int32_t imageWidth, int32_t imageHeight,
+                             int32_t textureWidth, int32_t textureHeight, DispTree_Quad *quads, int capacity,
+                             int *count);
+// Two triangles of five floats (x, y, z, u, v) each, v flipped to count
+// from the texture's bottom.
+void DispTree_setupQuad(const DispTree_Quad *quad, float *vertices);
+
 /* ---- shapes ------------------------------------------------------------------------ */
 
 enum { DispTree_Fill_None = 0, DispTree_Fill_Solid = 1, DispTree_Fill_Gradient = 2, DispTree_Fill_Image = 3,
