@@ -13,10 +13,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/tree/cache.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/images/image.h"
+#include "libraries/images/image_formats.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/path.h"
@@ -272,6 +276,159 @@ TEST_F(TreeImageFill, NinePatchGeometry) {
   EXPECT_FLOAT_EQ(v[25], 2);
   EXPECT_FLOAT_EQ(v[26], 10);
   EXPECT_FLOAT_EQ(v[29], 1);
+}
+
+// Writes an RGB PNG of w × h pixels given by colour(x, y) (0xRRGGBB, rows
+// from the top).
+template <typename F> void writePng(const std::string &path, int w, int h, F colour) {
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  png_init_io(p, f);
+  png_set_IHDR(p, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(p, info);
+  std::vector<uint8_t> row((size_t)w * 3);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      uint32_t c = colour(x, y);
+      row[(size_t)x * 3] = (uint8_t)(c >> 16);
+      row[(size_t)x * 3 + 1] = (uint8_t)(c >> 8);
+      row[(size_t)x * 3 + 2] = (uint8_t)c;
+    }
+    png_write_row(p, row.data());
+  }
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  fclose(f);
+}
+
+// Image nodes over files: the decoders and the file system started, a
+// tree of one unit per pixel at 96 pixels per inch.
+class TreeImageNode : public TreeImageFill {
+ protected:
+  void SetUp() override {
+    TreeImageFill::SetUp();
+    ASSERT_EQ(Image_Formats_initialise(KeldaTest_context()), 0);
+    ASSERT_EQ(Fs_initialise(KeldaTest_context(), Fs_Systems_registerFileFss), 0);
+    fs = true;
+    ASSERT_EQ(DispEng_initialise(KeldaTest_context(), &eng), 0);
+    DispTree_Options o;
+    DispTree_Options_initialise(&o);
+    o.treeResolution = 96;
+    o.resourceResolution = 96;
+    ASSERT_EQ(DispTree_create(DispEng_getDispTreeContext(eng), &o, &tree, &root), 0);
+  }
+  void TearDown() override {
+    DispTree_Object_destroy(tree, root);
+    DispTree_destroy(tree);
+    DispEng_finalise(eng);
+    if (fs)
+      Fs_finalise(KeldaTest_context(), Fs_Systems_registerFileFss);
+    for (const std::string &f : files)
+      unlink(f.c_str());
+    TreeImageFill::TearDown();
+  }
+  DispTree_Object *load(const std::string &path, int *err) {
+    Url *u = privateUrl("file://root" + path);
+    DispTree_Object *n = nullptr;
+    *err = DispTree_Image_createFromUrl(tree, u, &n);
+    Url_destroy(u);
+    if (n) {
+      EXPECT_EQ(DispTree_Object_append(tree, root, n), 0);
+      DispTree_Object_destroy(tree, n);
+    }
+    return n;
+  }
+  int render(Canvas &c) {
+    DispTree_Target t = {c.screen, nullptr, 0, 0};
+    return DispTree_Object_render(tree, root, &t);
+  }
+  bool fs = false;
+  DispEng *eng = nullptr;
+  DispTree *tree = nullptr;
+  DispTree_Object *root = nullptr;
+  std::vector<std::string> files;
+};
+
+TEST_F(TreeImageNode, ShowsAPngFileScaledAndIsHitOverItsBox) {
+  // 8 × 6: red left half, blue right half.
+  std::string path = "/tmp/kelda-tree-image-" + std::to_string(getpid()) + ".png";
+  files.push_back(path);
+  writePng(path, 8, 6, [](int x, int) { return x < 4 ? 0xFF0000u : 0x0000FFu; });
+  int err = -1;
+  DispTree_Object *n = load(path, &err);
+  ASSERT_EQ(err, 0);
+  ASSERT_NE(n, nullptr);
+  int32_t w = 0, h = 0, r = 0;
+  ASSERT_EQ(DispTree_Image_getInfo(tree, n, &w, &h, &r), 0);
+  EXPECT_TRUE(w == 8 && h == 6 && r == 96) << w << " " << h << " " << r;
+  BoundingBox b;
+  ASSERT_EQ(DispTree_Object_getBounds(tree, n, &b), 0);
+  EXPECT_TRUE(b.x0 == 0 && b.y0 == 0 && b.x1 == 8 && b.y1 == 6);
+  DispTree_Object_setPos(tree, n, 10, 10);
+  DispTree_Object_scale(tree, n, 4 << 16, 4 << 16);
+  Canvas c(96);
+  ASSERT_EQ(render(c), 0);
+  c.dump("image-node");
+  EXPECT_EQ(c.at(12, 20), Red);
+  EXPECT_EQ(c.at(40, 20), Blue);
+  EXPECT_EQ(c.at(9, 20), White);
+  EXPECT_EQ(c.at(43, 20), White);
+  EXPECT_EQ(c.at(20, 35), White);
+  Canvas hitScreen(96);
+  DispTree_Target target = {hitScreen.screen, nullptr, 0, 0};
+  struct Case {
+    Point p;
+    bool hit;
+  } cases[] = {{{12, 12}, true}, {{41, 33}, true}, {{9, 12}, false}, {{20, 35}, false}};
+  for (const Case &k : cases) {
+    DispTree_Object *got = nullptr;
+    ASSERT_EQ(DispTree_Object_hitTest(tree, root, &k.p, &target, &got), 0);
+    EXPECT_EQ(got == n, k.hit) << k.p.x << "," << k.p.y;
+    DispTree_Object_destroy(tree, got);
+  }
+  // A missing file makes no node.
+  DispTree_Object *none = load("/tmp/kelda-tree-image-missing.png", &err);
+  EXPECT_NE(err, 0);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(TreeImageNode, ShowsACorpusJpegDecodedSmall) {
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/jpeg/Landscape_0.jpg";
+  if (access(path.c_str(), R_OK) != 0)
+    GTEST_SKIP() << "corpus not present";
+  int err = -1;
+  DispTree_Object *n = load(path, &err);
+  ASSERT_EQ(err, 0);
+  int32_t w = 0, h = 0;
+  ASSERT_EQ(DispTree_Image_getInfo(tree, n, &w, &h, nullptr), 0);
+  EXPECT_TRUE(w == 1800 && h == 1200) << w << "x" << h;
+  // 1800 × 1200 shown at 1/20: 90 × 60 pixels, decoded at a reduced level.
+  DispTree_Object_scale(tree, n, 65536 / 20, 65536 / 20);
+  Canvas c(96);
+  ASSERT_EQ(render(c), 0);
+  c.dump("image-jpeg");
+  int white = 0;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < 90; x++)
+      white += c.at(x, y) == White;
+  EXPECT_LT(white, 90 * H / 10);
+  EXPECT_EQ(c.at(95, 30), White);
+  // Shown once, not tiled from a smaller decode: the sky across the top
+  // left is brighter than the ground below it.
+  auto brightness = [&](int y0, int y1) {
+    long sum = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = 0; x < 40; x++) {
+        uint16_t v = c.at(x, y);
+        sum += (v >> 11) * 2 + ((v >> 5) & 63) + (v & 31) * 2;
+      }
+    return sum / ((y1 - y0) * 40);
+  };
+  long sky = brightness(H - 12, H), ground = brightness(0, 12);
+  EXPECT_GT(sky, ground + 20) << sky << " " << ground;
 }
 
 } // namespace

@@ -242,6 +242,21 @@ int DispTree_NinePatch_quads(const DispTree_NinePatch *patch, int32_t imageWidth
 // from the texture's bottom.
 void DispTree_setupQuad(const DispTree_Quad *quad, float *vertices);
 
+/* ---- image nodes ------------------------------------------------------------------- */
+
+struct Url;
+// The image layer's option callback of a tree's images: the display
+// resolution (key 5) is the tree's resource resolution; data is the tree.
+int DispTree_setImageResolution(void *data, int key, void *value, int *type);
+void DispTree_Image_initialiseOps(DispTree_NodeOps *ops);
+// A node showing the picture at url over (0, 0, width, height) image
+// pixels at the resource resolution; its thumbnail, when the file has one,
+// serves small displays under thumbnail policies 2 and 6. A picture of no
+// size shows nothing. On failure nothing is made.
+int DispTree_Image_createFromUrl(DispTree *tree, const struct Url *url, DispTree_Object **out);
+int DispTree_Image_getInfo(DispTree *tree, DispTree_Object *node, int32_t *width, int32_t *height,
+                           int32_t *resolution);
+
 /* ---- shapes ------------------------------------------------------------------------ */
 
 enum { DispTree_Fill_None = 0, DispTree_Fill_Solid = 1, DispTree_Fill_Gradient = 2, DispTree_Fill_Image = 3,

@@ -21,6 +21,7 @@ struct ClaimRecord {
   Image_Handle *image;
   Image_Claim *claim;
   int first, second;
+  int expect, got; // the level the fill's transform is set for, and the one handed out
   Wasp_Bitmap *colour, *alpha;
   int count;
   int rightEye;
@@ -47,6 +48,12 @@ int claimFill(void *data, Wasp_Bitmap **source, int isAlpha) {
       r->claim = nullptr;
       r->colour = r->alpha = nullptr;
       return err;
+    }
+    // The fill's transform was set for one level.
+    r->got = (int)range.level;
+    if (r->got != r->expect) {
+      releaseAll(r);
+      return DispTree_Error_NotDecoded;
     }
   }
   if (isAlpha) {
@@ -126,9 +133,24 @@ int DispTree_Fill_renderImage(Kelda_Context *engine, Wasp_Figure *figure, const 
   if (DispTree_Fill_getSharedHandle(cache, (uintptr_t)(intptr_t)Image_getId(image), transform,
                                     patch ? extra : nullptr, handle))
     return Error_OutOfMemory;
+  // The fill maps the decoded bitmap's pixels, each 2^level image pixels,
+  // so the level is fixed before drawing: the coarsest the caller allows,
+  // or, when the image hands out another, that one in a second pass.
+  int lo = first < 0 ? 0 : first > 3 ? 3 : first, hi = second < lo ? lo : second > 3 ? 3 : second;
+  if (patch && (imageFlags & DispTree_ImageFlag_NinePatch))
+    lo = hi = 0; // the nine-patch maps area units, not image pixels
+  int expect = hi;
+  const Wasp_Transform *given = transform;
+  for (int pass = 0; pass < 2; pass++) {
+  Wasp_Transform levelled = *given;
+  levelled.a *= 1 << expect;
+  levelled.b *= 1 << expect;
+  levelled.c *= 1 << expect;
+  levelled.d *= 1 << expect;
+  transform = &levelled;
   int slot = Wasp_Screen_getStereoId(target->screen) == 0x40 ? 2 : 0;
   void **caches = DispTree_Cache_getHandleData(*handle);
-  ClaimRecord record = {image, nullptr, first, second, nullptr, nullptr, 0, slot == 2};
+  ClaimRecord record = {image, nullptr, lo, hi, expect, -1, nullptr, nullptr, 0, slot == 2};
   // Margins in the complex fill's order: start and end columns, end and
   // start rows.
   int32_t margins[4] = {};
@@ -201,6 +223,12 @@ int DispTree_Fill_renderImage(Kelda_Context *engine, Wasp_Figure *figure, const 
     caches[slot + 1] = nine ? (void *)alphaPatch.handle : (void *)alphaTiled.handle;
   releaseAll(&record);
   clearFigure(figure);
+  if (pass == 0 && err == DispTree_Error_NotDecoded && record.got >= 0 && record.got != expect) {
+    lo = hi = expect = record.got;
+    continue;
+  }
+  break;
+  }
   return err;
 }
 
