@@ -21,6 +21,15 @@ typedef struct Css_SelectorEntry {
   int count;
 } Css_SelectorEntry;
 
+// The sheets an import is read from, innermost first.
+typedef struct Css_ImportChain {
+  const struct Url *url;
+  const struct Css_ImportChain *parent;
+  int depth; // 0 for the sheet the parse began with
+} Css_ImportChain;
+
+enum { CSS_MAX_IMPORT_DEPTH = 8 };
+
 typedef struct CssParseParams {
   Kelda_Context *context;
   struct Edr *document;
@@ -31,6 +40,8 @@ typedef struct CssParseParams {
   int selectorCapacity;
   Css_ImportCallback importCallback;
   void *importData;
+  const struct Url *baseUrl;
+  const Css_ImportChain *chain;
   struct Edr_StyleRule *rule;
   int changed;
   Css_LexContext lexer;
@@ -52,3 +63,17 @@ int Css_isColor(Css_Value *value, const Css_Term *term);
 // Declarations up to "}" or end of data into params->rule.
 int Css_parseDeclarationList(CssParseParams *params);
 void Css_cleanupParams(CssParseParams *params);
+// Parses a sheet of n units whose imports hang below chain (null: a new
+// chain starting at baseUrl).
+int Css_parseSheet(Kelda_Context *context, struct Edr *document, const struct Url *baseUrl, const uint16_t *text,
+                   size_t n, struct Edr_StyleSheet *sheet, Css_ImportCallback importCallback, void *importData,
+                   const Css_ImportChain *chain);
+// One "@import" of the sheet being parsed: the URL text as written. 0, or
+// 1 or 51 when the parse must end.
+int Css_import(CssParseParams *params, const uint16_t *text, size_t length);
+// As css_readStyleSheet and css_readStyleSheetFh, below an import chain.
+int Css_readStyleSheetChain(Kelda_Context *context, struct Edr *document, struct Url *url,
+                            struct Edr_StyleSheet *sheet, const Css_ImportChain *chain);
+int Css_readStyleSheetFhChain(Kelda_Context *context, struct Edr *document, struct Url *url, struct File *file,
+                              struct Edr_StyleSheet *sheet, Css_ImportCallback importCallback, void *importData,
+                              const Css_ImportChain *chain);

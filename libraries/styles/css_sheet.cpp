@@ -379,9 +379,7 @@ int parseStylesheet(CssParseParams *p) {
     int blank = 1;
     for (const uint16_t *u = url.text.begin; u < url.text.end; u++)
       if (*u != ' ' && *u != '\t' && *u != '\n' && *u != '\r' && *u != '\f') blank = 0;
-    if (!blank && (listed == 0 || applicable) && p->importCallback != nullptr)
-      err = p->importCallback(url.text.begin, Css_stringLength(&url.text), p->importData,
-                              Edr_StyleSheet_getOrigin(p->sheet));
+    if (!blank && (listed == 0 || applicable)) err = Css_import(p, url.text.begin, Css_stringLength(&url.text));
     Css_stringCleanup(&url.text);
     if (err == 1 || err == 51) return err;
     next(p);
@@ -424,15 +422,21 @@ int parseStylesheet(CssParseParams *p) {
 
 } // namespace
 
-int css_parse(Kelda_Context *context, Edr *document, const uint16_t *text, long length, Edr_StyleSheet *sheet,
-              Css_ImportCallback importCallback, void *importData) {
-  if (document == nullptr || sheet == nullptr) return 8;
+int css_parse(Kelda_Context *context, Edr *document, const Url *baseUrl, const uint16_t *text, long length,
+              Edr_StyleSheet *sheet, Css_ImportCallback importCallback, void *importData) {
   size_t n = 0;
   if (text != nullptr) {
     if (length >= 0) n = (size_t)length;
     else
       while (text[n] != 0) n++;
   }
+  return Css_parseSheet(context, document, baseUrl, text, n, sheet, importCallback, importData, nullptr);
+}
+
+int Css_parseSheet(Kelda_Context *context, Edr *document, const Url *baseUrl, const uint16_t *text, size_t n,
+                   Edr_StyleSheet *sheet, Css_ImportCallback importCallback, void *importData,
+                   const Css_ImportChain *chain) {
+  if (document == nullptr || sheet == nullptr) return 8;
   CssParseParams *p = (CssParseParams *)Pal_Mem_calloc(1, sizeof(CssParseParams));
   if (p == nullptr) return 1;
   p->context = context;
@@ -441,6 +445,9 @@ int css_parse(Kelda_Context *context, Edr *document, const uint16_t *text, long 
   p->ruleUsable = 1;
   p->importCallback = importCallback;
   p->importData = importData;
+  p->baseUrl = baseUrl;
+  Css_ImportChain top = {baseUrl, nullptr, 0};
+  p->chain = chain ? chain : &top;
   int err = Css_LexContext_initialiseBuffer(&p->lexer, text, n);
   if (err == 0) {
     p->lexer.selectorMode = 1;

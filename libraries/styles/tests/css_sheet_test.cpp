@@ -12,6 +12,7 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -75,9 +76,13 @@ protected:
     return out;
   }
 
-  int parse(const std::string &text, Css_ImportCallback cb = nullptr, void *data = nullptr) {
+  int parse(const std::string &text, Css_ImportCallback cb = nullptr, void *data = nullptr,
+            const char *base = nullptr) {
     std::u16string w = wide(text);
-    return css_parse(ctx, doc, (const uint16_t *)w.data(), (long)w.size(), sheet, cb, data);
+    Url *baseUrl = base ? Url_createFromUtf8(base) : nullptr;
+    int err = css_parse(ctx, doc, baseUrl, (const uint16_t *)w.data(), (long)w.size(), sheet, cb, data);
+    Url_destroy(baseUrl);
+    return err;
   }
 };
 
@@ -119,25 +124,35 @@ TEST_F(CssSheet, SelectorsAndAtRules) {
   });
 }
 
-TEST_F(CssSheet, ImportsGoToTheCallbackOnlyAtTheStart) {
+TEST_F(CssSheet, ImportsGoToTheCallbackResolvedAndOnlyAtTheStart) {
   withDoc([&] {
     std::vector<std::string> urls;
-    auto cb = [](const uint16_t *url, size_t n, void *data, int32_t origin) {
-      std::string s;
-      for (size_t i = 0; i < n; i++) s += (char)url[i];
-      ((std::vector<std::string> *)data)->push_back(s + "@" + std::to_string(origin));
+    auto cb = [](Url *url, void *data, int32_t origin) {
+      char *s = Url_toUtf8String(url, Url_All);
+      ((std::vector<std::string> *)data)->push_back(std::string(s ? s : "?") + "@" + std::to_string(origin));
+      Pal_Mem_free(s);
+      Url_destroy(url);
       return 0;
     };
-    EXPECT_EQ(0, parse("@import url(a.css); @import \"b.css\" screen; @import c.css print; @import d.css; "
-                       "@import ''; p { color: red } @import e.css;",
-                       cb, &urls));
+    const char *base = "http://example.com/css/main.css";
+    EXPECT_EQ(0, parse("@import url(a.css); @import \"../b.css\" screen; @import c.css print; @import d.css; "
+                       "@import ''; @import url(file:///etc/x.css); @import url(http://example.com/css/main.css); "
+                       "p { color: red } @import e.css;",
+                       cb, &urls, base));
     ASSERT_EQ(3u, urls.size());
-    EXPECT_EQ("a.css@2", urls[0]);
-    EXPECT_EQ("b.css@2", urls[1]);
-    EXPECT_EQ("d.css@2", urls[2]);
+    EXPECT_EQ("http://example.com/css/a.css@2", urls[0]);
+    EXPECT_EQ("http://example.com/b.css@2", urls[1]);
+    EXPECT_EQ("http://example.com/css/d.css@2", urls[2]);
     EXPECT_EQ("p {1} 1", rules());
-    auto stop = [](const uint16_t *, size_t, void *, int32_t) { return 51; };
-    EXPECT_EQ(51, parse("@import a.css; p { color: red }", stop, nullptr));
+    // Without a base nothing is imported.
+    urls.clear();
+    EXPECT_EQ(0, parse("@import a.css; p { color: red }", cb, &urls));
+    EXPECT_TRUE(urls.empty());
+    auto stop = [](Url *url, void *, int32_t) {
+      Url_destroy(url);
+      return 51;
+    };
+    EXPECT_EQ(51, parse("@import a.css; p { color: red }", stop, nullptr, base));
   });
 }
 
