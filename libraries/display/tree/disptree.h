@@ -190,6 +190,73 @@ int DispTree_Fill_renderGradient(struct Kelda_Context *engine, struct Wasp_Figur
                                  int opacity, const struct Gradient_Fill *gradient, DispTree_Target *target,
                                  int32_t treeResolution, DispTree_GradientCache **cache);
 
+/* ---- image fills -------------------------------------------------------------------- */
+
+struct DispTree_Cache;
+struct DispTree_CacheHandle;
+struct Image_Handle;
+
+// Image flags of a fill: tile, the cheaper scaling, nine-patch.
+enum { DispTree_ImageFlag_Repeat = 1, DispTree_ImageFlag_Scaling = 2, DispTree_ImageFlag_NinePatch = 4 };
+// The bitmap a fill needs is not decoded yet: nothing was drawn.
+enum { DispTree_Error_NotDecoded = 19 };
+
+// A nine-patch: insets in image pixels and the size of the area it covers.
+typedef struct DispTree_NinePatch {
+  int32_t left, right, top, bottom;
+  int32_t width, height;
+} DispTree_NinePatch;
+
+// The shared handle for a source seen through transform's linear part
+// (and extra words, null for none), kept in *handle between draws: reused
+// while it matches, else released and replaced. 0 or 1.
+int DispTree_Fill_getSharedHandle(struct DispTree_Cache *cache, uintptr_t source, const Wasp_Transform *transform,
+                                  const uintptr_t *extra, struct DispTree_CacheHandle **handle);
+// Draws the figure filled with image through transform (image pixels to
+// tree units) at opacity: tiled (or placed), or as the nine-patch when the
+// flags ask and patch is given. first and second: the decode levels
+// accepted. *transparent: the image has an alpha plane. 16 for a missing
+// argument, 0 without drawing at opacity 0, 1 without a handle,
+// DispTree_Error_NotDecoded when the image has no pixels yet.
+int DispTree_Fill_renderImage(struct Kelda_Context *engine, struct Wasp_Figure *figure, const Wasp_Transform *transform,
+                              int opacity, uint32_t imageFlags, struct Image_Handle *image, DispTree_Target *target,
+                              int32_t treeResolution, int first, int second, struct DispTree_Cache *cache,
+                              struct DispTree_CacheHandle **handle, const DispTree_NinePatch *patch, int *transparent);
+
+// Nine-patch geometry for textured drawing: the quads covering the patch's
+// area (positions y up, texture coordinates in image pixels ÷ texture
+// size, v from the image's top). Insets wider than the area shrink (the
+// start one by half the excess); the middle band repeats, its last copy cut
+// short, or is stretched when it is one pixel wide (insets not one pixel)
+// or when the insets cover the whole image.
+typedef struct DispTree_Quad {
+  float x0, y0, x1, y1;
+  float u0, v0, u1, v1;
+} DispTree_Quad;
+void DispTree_NinePatch_fit(int32_t *start, int32_t *end, int32_t area);
+// *count quads; with quads null only counts. 1 when capacity is too small.
+int DispTree_NinePatch_quads(const DispTree_NinePatch *patch, int32_t imageWidth, int32_t imageHeight,
+                             int32_t textureWidth, int32_t textureHeight, DispTree_Quad *quads, int capacity,
+                             int *count);
+// Two triangles of five floats (x, y, z, u, v) each, v flipped to count
+// from the texture's bottom.
+void DispTree_setupQuad(const DispTree_Quad *quad, float *vertices);
+
+/* ---- image nodes ------------------------------------------------------------------- */
+
+struct Url;
+// The image layer's option callback of a tree's images: the display
+// resolution (key 5) is the tree's resource resolution; data is the tree.
+int DispTree_setImageResolution(void *data, int key, void *value, int *type);
+void DispTree_Image_initialiseOps(DispTree_NodeOps *ops);
+// A node showing the picture at url over (0, 0, width, height) image
+// pixels at the resource resolution; its thumbnail, when the file has one,
+// serves small displays under thumbnail policies 2 and 6. A picture of no
+// size shows nothing. On failure nothing is made.
+int DispTree_Image_createFromUrl(DispTree *tree, const struct Url *url, DispTree_Object **out);
+int DispTree_Image_getInfo(DispTree *tree, DispTree_Object *node, int32_t *width, int32_t *height,
+                           int32_t *resolution);
+
 /* ---- shapes ------------------------------------------------------------------------ */
 
 enum { DispTree_Fill_None = 0, DispTree_Fill_Solid = 1, DispTree_Fill_Gradient = 2, DispTree_Fill_Image = 3,
@@ -232,3 +299,40 @@ int DispTree_Shape_getTransparency(DispTree *tree, const DispTree_Object *node);
 void DispTree_Shape_initialiseOpsLite(DispTree_NodeOps *ops);
 void DispTree_Shape_initialiseOpsExtra(DispTree_NodeOps *ops);
 void DispTree_Object_initialiseOps(DispTree_NodeOps *ops);
+
+// Hit test of a node-local box through world (axis-aligned) at the tree
+// resolution: *hit = 1 when the point's pixel lies inside it.
+int DispTree_boxHitTest(const BoundingBox *box, const Point *point, const Wasp_Transform *world,
+                        DispTree_Target *target, int32_t treeResolution, int *hit);
+
+/* ---- text nodes -------------------------------------------------------------------- */
+
+// Text nodes draw one run of text in a font: colour 0xRRGGBBAA (initially
+// opaque black), size 16.16 points (initially 12), the font's run flags as
+// the mode word and its three decoration words (underline count, thickness,
+// lines under spaces; initially 1, 0, 1). Sizes in tree units.
+struct Font_Handle;
+void DispTree_Text_initialiseOps(DispTree_NodeOps *ops);
+// bytes: UTF-8 (null or length 0: no text). The node takes its own
+// reference on font; without one it opens fontName ("sans-serif" when null)
+// with the request word style. On failure nothing is made.
+int DispTree_Text_create(DispTree *tree, const char *bytes, size_t length, struct Font_Handle *font,
+                         const char *fontName, uint32_t style, DispTree_Object **out);
+// Equal text changes nothing.
+int DispTree_Text_setText(DispTree *tree, DispTree_Object *node, const char *bytes, size_t length);
+int DispTree_Text_setFont(DispTree *tree, DispTree_Object *node, struct Font_Handle *font);
+void DispTree_Text_setFontSize(DispTree *tree, DispTree_Object *node, int32_t size);
+void DispTree_Text_setFontMode(DispTree *tree, DispTree_Object *node, uint32_t mode);
+// The colour is applied when drawing: a GPU snapshot is kept.
+void DispTree_Text_setColour(DispTree *tree, DispTree_Object *node, uint32_t colour);
+void DispTree_Text_setDecorations(DispTree *tree, DispTree_Object *node, const int32_t words[3]);
+void DispTree_Text_getDecorations(DispTree *tree, DispTree_Object *node, int32_t words[3]);
+// Measures length characters of text in the node's font and settings, up
+// to widthLimit (text units; Font_NoLimit for none): *count fitting
+// characters, *box in tree units (y up).
+int DispTree_Text_measureText(DispTree *tree, DispTree_Object *node, const uint16_t *text, int length,
+                              int32_t widthLimit, int *count, BoundingBox *box);
+// The font's ascent at the node's size in tree units (0 without a font).
+int DispTree_Text_getAscenderHeight(DispTree *tree, DispTree_Object *node, int32_t *out);
+// Whether the node holds a GPU snapshot and whether it is stale.
+int DispTree_Text_hasSnapshot(const DispTree_Object *node, int *built, int *stale);

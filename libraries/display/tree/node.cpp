@@ -111,6 +111,8 @@ void DispTree_Context_initOpsLite(DispTree_Context *context, DispTree_NodeOps *o
 void DispTree_Context_initOpsFull(DispTree_Context *context, DispTree_NodeOps *ops) {
   DispTree_Context_initOpsLite(context, ops);
   DispTree_Shape_initialiseOpsExtra(&ops[DispTree_Kind_Shape]);
+  DispTree_Text_initialiseOps(&ops[DispTree_Kind_Text]);
+  DispTree_Image_initialiseOps(&ops[DispTree_Kind_Image]);
 }
 
 void DispTree_Context_destroy(DispTree_Context *context) {

@@ -1,0 +1,434 @@
+// Image fills of the display tree: a picture placed, tiled and stretched as
+// a nine-patch into a figure, handles shared between fills of one picture
+// at one scale, and the nine-patch geometry for textured drawing.
+//
+// Set KELDA_TREE_PNG to a folder to get the renders as PNG files.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/display/tree/cache.h"
+#include "libraries/display/tree/disptree.h"
+#include "libraries/docview/tests/support/mono_font.h"
+#include "libraries/images/image.h"
+#include "libraries/images/image_formats.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/screen.h"
+
+namespace {
+
+const int W = 100, H = 60;
+const uint16_t White = 0xFFFF, Red = 0xF800, Green = 0x07E0, Blue = 0x001F, Black = 0;
+
+struct Canvas {
+  Wasp_Screen *screen = nullptr;
+  std::vector<uint16_t> pixels;
+  explicit Canvas(int32_t resolution = 0x10000) {
+    pixels.assign((size_t)W * H, White);
+    EXPECT_EQ(Wasp_Screen_create(KeldaTest_context(), &screen, W, H, Pixel_Format_b5g6r5, resolution, pixels.data()),
+              0);
+  }
+  ~Canvas() { Wasp_Screen_destroy(screen); }
+  // y up, as the tree counts.
+  uint16_t at(int x, int y) const {
+    return ((const uint16_t *)Wasp_Bitmap_pixelAt(&screen->colour, 0, screen->colour.height - 1 - y))[x];
+  }
+  void dump(const char *name) const {
+    const char *dir = getenv("KELDA_TREE_PNG");
+    if (!dir)
+      return;
+    std::string path = std::string(dir) + "/" + name + ".png";
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f)
+      return;
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    png_init_io(p, f);
+    png_set_IHDR(p, info, W, H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(p, info);
+    std::vector<uint8_t> row((size_t)W * 3);
+    for (int y = H - 1; y >= 0; y--) {
+      for (int x = 0; x < W; x++) {
+        uint16_t v = at(x, y);
+        row[(size_t)x * 3] = (uint8_t)((v >> 11) * 255 / 31);
+        row[(size_t)x * 3 + 1] = (uint8_t)(((v >> 5) & 63) * 255 / 63);
+        row[(size_t)x * 3 + 2] = (uint8_t)((v & 31) * 255 / 31);
+      }
+      png_write_row(p, row.data());
+    }
+    png_write_end(p, info);
+    png_destroy_write_struct(&p, &info);
+    fclose(f);
+  }
+};
+
+// An image of w × h b5g6r5 pixels given by colour(x, y) (rows from the
+// bitmap's first).
+template <typename F> Image_Handle *makeImage(int w, int h, F colour) {
+  Wasp_Bitmap *b = nullptr;
+  EXPECT_EQ(Wasp_Bitmap_create(&b, w, h, Pixel_Format_b5g6r5, 96), 0);
+  if (!b)
+    return nullptr;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      ((uint16_t *)Wasp_Bitmap_pixelAt(b, 0, y))[x] = colour(x, y);
+  Image_Handle *image = nullptr;
+  EXPECT_EQ(Image_createFromWaspBitmap(KeldaTest_context(), b, nullptr, nullptr, nullptr, &image), 0);
+  if (!image)
+    Wasp_Bitmap_destroy(b);
+  return image;
+}
+
+// Fills box (tree units = pixels) of the canvas with image through t.
+struct Fill {
+  DispEng *eng = nullptr;
+  DispTree_Cache *cache = nullptr;
+  Wasp_Path *path = nullptr;
+  Fill() {
+    EXPECT_EQ(DispEng_initialise(KeldaTest_context(), &eng), 0);
+    cache = DispTree_Context_getCache(DispEng_getDispTreeContext(eng));
+  }
+  ~Fill() {
+    Wasp_Path_destroy(path);
+    DispEng_finalise(eng);
+  }
+  int draw(Canvas &c, BoundingBox box, Image_Handle *image, const Wasp_Transform &t, DispTree_CacheHandle **handle,
+           int opacity = 255, uint32_t flags = 0, const DispTree_NinePatch *patch = nullptr) {
+    int32_t resolution = c.screen->colour.resolution; // one tree unit per pixel
+    Wasp_Path_destroy(path);
+    path = nullptr;
+    EXPECT_EQ(Wasp_Path_create(&path, resolution), 0);
+    EXPECT_EQ(Wasp_Path_box(path, &box), 0);
+    Wasp_Figure *f = c.screen->figure;
+    static const Wasp_Transform id = {0x10000, 0, 0, 0x10000, 0, 0};
+    f->shapeKind = Wasp_FigureShape_Path;
+    f->shape.path.path = path;
+    f->shape.path.level = 3;
+    f->shape.path.transform = &id;
+    f->shape.path.stroked = 0;
+    f->shape.path.fillRule = 1;
+    DispTree_Target target = {c.screen, nullptr, 0, 0};
+    int transparent = -1;
+    int err = DispTree_Fill_renderImage(KeldaTest_context(), f, &t, opacity, flags, image, &target, resolution, 0, 0,
+                                        cache, handle, patch, &transparent);
+    EXPECT_EQ(transparent, 0);
+    f->shape.path.path = nullptr;
+    f->shape.path.transform = nullptr;
+    return err;
+  }
+};
+
+// The image system for the length of a test.
+class TreeImageFill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Image_initialise(KeldaTest_context(), nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    started = true;
+  }
+  void TearDown() override {
+    if (started)
+      Image_finalise(KeldaTest_context());
+  }
+  bool started = false;
+};
+
+Wasp_Transform scaled(int s, int tx = 0, int ty = 0) { return Wasp_Transform{s << 16, 0, 0, s << 16, tx, ty}; }
+
+TEST_F(TreeImageFill, PlacesAndTilesThePictureAndSharesHandles) {
+  // Four columns: red, green, blue, black.
+  const uint16_t columns[4] = {Red, Green, Blue, Black};
+  Image_Handle *image = makeImage(4, 4, [&](int x, int) { return columns[x]; });
+  ASSERT_NE(image, nullptr);
+  Fill fill;
+  Canvas c;
+  DispTree_CacheHandle *a = nullptr, *b = nullptr;
+  // Scaled by 5 over 20 × 20, then tiled over a second box at 40.
+  ASSERT_EQ(fill.draw(c, {0, 0, 20, 20}, image, scaled(5), &a), 0);
+  ASSERT_EQ(fill.draw(c, {40, 0, 80, 20}, image, scaled(5, 40), &b), 0);
+  c.dump("image-tiled");
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(c.at(5 * i + 2, 10), columns[i]) << i;
+    EXPECT_EQ(c.at(40 + 5 * i + 2, 10), columns[i]) << i;
+    EXPECT_EQ(c.at(60 + 5 * i + 2, 10), columns[i]) << "repeat " << i;
+  }
+  EXPECT_EQ(c.at(30, 10), White);
+  EXPECT_EQ(c.at(10, 30), White);
+  // One picture at one scale: one handle, held twice; moving keeps it.
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a->refCount, 2);
+  ASSERT_EQ(fill.draw(c, {0, 30, 20, 50}, image, scaled(5, 0, 30), &b), 0);
+  EXPECT_EQ(a, b);
+  // Another scale takes its own handle.
+  ASSERT_EQ(fill.draw(c, {0, 30, 40, 50}, image, scaled(10, 0, 30), &b), 0);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a->refCount, 1);
+  // Opacity 0 draws nothing; missing arguments are refused.
+  Canvas blank;
+  ASSERT_EQ(fill.draw(blank, {0, 0, 20, 20}, image, scaled(5), &a, 0), 0);
+  EXPECT_EQ(blank.at(2, 10), White);
+  Wasp_Transform t = scaled(1);
+  EXPECT_EQ(DispTree_Fill_renderImage(KeldaTest_context(), blank.screen->figure, &t, 255, 0, nullptr, nullptr, 0x10000,
+                                      0, 0, fill.cache, &a, nullptr, nullptr),
+            16);
+  // Half opacity blends the red column with the white background.
+  ASSERT_EQ(fill.draw(blank, {0, 0, 20, 20}, image, scaled(5), &a, 128), 0);
+  uint16_t half = blank.at(2, 10);
+  EXPECT_EQ(half >> 11, 31);
+  EXPECT_NEAR((half >> 5) & 63, 32, 2);
+  DispTree_Cache_releaseHandle(fill.cache, a);
+  DispTree_Cache_releaseHandle(fill.cache, b);
+  Image_destroy(image);
+}
+
+TEST_F(TreeImageFill, NinePatchKeepsItsCornersAndStretchesTheMiddle) {
+  // 6 × 6 at 96 pixels per inch: a red frame two pixels wide around a
+  // green middle, shown on a screen of the same resolution.
+  Image_Handle *image = makeImage(6, 6, [](int x, int y) {
+    return (x < 2 || x > 3 || y < 2 || y > 3) ? Red : Green;
+  });
+  ASSERT_NE(image, nullptr);
+  Fill fill;
+  Canvas c(96);
+  DispTree_CacheHandle *h = nullptr;
+  DispTree_NinePatch patch = {2, 2, 2, 2, 60, 40};
+  ASSERT_EQ(fill.draw(c, {10, 10, 70, 50}, image, scaled(1, 10, 10), &h, 255,
+                      DispTree_ImageFlag_NinePatch, &patch),
+            0);
+  c.dump("image-ninepatch");
+  struct Probe {
+    int x, y;
+    uint16_t want;
+  } probes[] = {
+      {10, 10, Red}, {11, 30, Red}, {69, 30, Red}, {40, 49, Red}, {40, 11, Red}, // the frame, two pixels
+      {12, 12, Green}, {40, 30, Green}, {67, 47, Green},                           // the stretched middle
+      {9, 30, White}, {70, 30, White},                                             // outside
+  };
+  for (const Probe &p : probes)
+    EXPECT_EQ(c.at(p.x, p.y), p.want) << p.x << "," << p.y;
+  DispTree_Cache_releaseHandle(fill.cache, h);
+  Image_destroy(image);
+}
+
+TEST_F(TreeImageFill, NinePatchGeometry) {
+  // Insets exceeding the area by 5 shrink by 2 (start) and 3 (end).
+  int32_t l = 10, r = 15;
+  DispTree_NinePatch_fit(&l, &r, 20);
+  EXPECT_EQ(l, 8);
+  EXPECT_EQ(r, 12);
+  struct Case {
+    DispTree_NinePatch patch;
+    int imageW, imageH;
+    int quads;
+  } cases[] = {
+      // Middle 4 wide over 40 - 4 = 36: 9 columns + 2 insets; rows likewise.
+      {{2, 2, 2, 2, 40, 40}, 8, 8, 11 * 11},
+      // Middle cut short: 38 - 4 = 34 over 4 is 9 copies (the last 2 wide).
+      {{2, 2, 2, 2, 38, 10}, 8, 8, 11 * 4},
+      // No insets: the image repeats over the area.
+      {{0, 0, 0, 0, 20, 8}, 8, 8, 3 * 1},
+      // A one-pixel middle between insets of 2 is one stretched column.
+      {{2, 2, 2, 2, 50, 50}, 5, 5, 3 * 3},
+      // A one-pixel middle after a one-pixel inset repeats.
+      {{1, 1, 1, 1, 10, 3}, 3, 3, 10 * 3},
+      // Insets covering the whole image: stretched, not divided by zero.
+      {{3, 3, 3, 3, 30, 30}, 6, 6, 3 * 3},
+  };
+  for (const Case &k : cases) {
+    int n = -1;
+    ASSERT_EQ(DispTree_NinePatch_quads(&k.patch, k.imageW, k.imageH, 16, 16, nullptr, 0, &n), 0);
+    EXPECT_EQ(n, k.quads) << k.patch.width << "x" << k.patch.height;
+  }
+  // The cut copy and the texture coordinates of the first case's corner
+  // and the second's last middle copy.
+  std::vector<DispTree_Quad> q(11 * 4);
+  int n = 0;
+  ASSERT_EQ(DispTree_NinePatch_quads(&cases[1].patch, 8, 8, 16, 16, q.data(), (int)q.size(), &n), 0);
+  // Top row first: its first quad is the top-left corner.
+  EXPECT_FLOAT_EQ(q[0].x0, 0);
+  EXPECT_FLOAT_EQ(q[0].x1, 2);
+  EXPECT_FLOAT_EQ(q[0].y1, 10);
+  EXPECT_FLOAT_EQ(q[0].y0, 8);
+  EXPECT_FLOAT_EQ(q[0].u1, 2.0f / 16);
+  EXPECT_FLOAT_EQ(q[9].x0, 34);
+  EXPECT_FLOAT_EQ(q[9].x1, 36);
+  EXPECT_FLOAT_EQ(q[9].u0, 2.0f / 16);
+  EXPECT_FLOAT_EQ(q[9].u1, 4.0f / 16);
+  EXPECT_EQ(DispTree_NinePatch_quads(&cases[1].patch, 8, 8, 16, 16, q.data(), 5, &n), 1);
+  // Two triangles, the texture's v flipped.
+  float v[30];
+  DispTree_setupQuad(&q[0], v);
+  EXPECT_FLOAT_EQ(v[0], 0);
+  EXPECT_FLOAT_EQ(v[1], 8);
+  EXPECT_FLOAT_EQ(v[4], 1 - 2.0f / 16);
+  EXPECT_FLOAT_EQ(v[25], 2);
+  EXPECT_FLOAT_EQ(v[26], 10);
+  EXPECT_FLOAT_EQ(v[29], 1);
+}
+
+// Writes an RGB PNG of w × h pixels given by colour(x, y) (0xRRGGBB, rows
+// from the top).
+template <typename F> void writePng(const std::string &path, int w, int h, F colour) {
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  png_init_io(p, f);
+  png_set_IHDR(p, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(p, info);
+  std::vector<uint8_t> row((size_t)w * 3);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      uint32_t c = colour(x, y);
+      row[(size_t)x * 3] = (uint8_t)(c >> 16);
+      row[(size_t)x * 3 + 1] = (uint8_t)(c >> 8);
+      row[(size_t)x * 3 + 2] = (uint8_t)c;
+    }
+    png_write_row(p, row.data());
+  }
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  fclose(f);
+}
+
+// Image nodes over files: the decoders and the file system started, a
+// tree of one unit per pixel at 96 pixels per inch.
+class TreeImageNode : public TreeImageFill {
+ protected:
+  void SetUp() override {
+    TreeImageFill::SetUp();
+    ASSERT_EQ(Image_Formats_initialise(KeldaTest_context()), 0);
+    ASSERT_EQ(Fs_initialise(KeldaTest_context(), Fs_Systems_registerFileFss), 0);
+    fs = true;
+    ASSERT_EQ(DispEng_initialise(KeldaTest_context(), &eng), 0);
+    DispTree_Options o;
+    DispTree_Options_initialise(&o);
+    o.treeResolution = 96;
+    o.resourceResolution = 96;
+    ASSERT_EQ(DispTree_create(DispEng_getDispTreeContext(eng), &o, &tree, &root), 0);
+  }
+  void TearDown() override {
+    DispTree_Object_destroy(tree, root);
+    DispTree_destroy(tree);
+    DispEng_finalise(eng);
+    if (fs)
+      Fs_finalise(KeldaTest_context(), Fs_Systems_registerFileFss);
+    for (const std::string &f : files)
+      unlink(f.c_str());
+    TreeImageFill::TearDown();
+  }
+  DispTree_Object *load(const std::string &path, int *err) {
+    Url *u = privateUrl("file://root" + path);
+    DispTree_Object *n = nullptr;
+    *err = DispTree_Image_createFromUrl(tree, u, &n);
+    Url_destroy(u);
+    if (n) {
+      EXPECT_EQ(DispTree_Object_append(tree, root, n), 0);
+      DispTree_Object_destroy(tree, n);
+    }
+    return n;
+  }
+  int render(Canvas &c) {
+    DispTree_Target t = {c.screen, nullptr, 0, 0};
+    return DispTree_Object_render(tree, root, &t);
+  }
+  bool fs = false;
+  DispEng *eng = nullptr;
+  DispTree *tree = nullptr;
+  DispTree_Object *root = nullptr;
+  std::vector<std::string> files;
+};
+
+TEST_F(TreeImageNode, ShowsAPngFileScaledAndIsHitOverItsBox) {
+  // 8 × 6: red left half, blue right half.
+  std::string path = "/tmp/kelda-tree-image-" + std::to_string(getpid()) + ".png";
+  files.push_back(path);
+  writePng(path, 8, 6, [](int x, int) { return x < 4 ? 0xFF0000u : 0x0000FFu; });
+  int err = -1;
+  DispTree_Object *n = load(path, &err);
+  ASSERT_EQ(err, 0);
+  ASSERT_NE(n, nullptr);
+  int32_t w = 0, h = 0, r = 0;
+  ASSERT_EQ(DispTree_Image_getInfo(tree, n, &w, &h, &r), 0);
+  EXPECT_TRUE(w == 8 && h == 6 && r == 96) << w << " " << h << " " << r;
+  BoundingBox b;
+  ASSERT_EQ(DispTree_Object_getBounds(tree, n, &b), 0);
+  EXPECT_TRUE(b.x0 == 0 && b.y0 == 0 && b.x1 == 8 && b.y1 == 6);
+  DispTree_Object_setPos(tree, n, 10, 10);
+  DispTree_Object_scale(tree, n, 4 << 16, 4 << 16);
+  Canvas c(96);
+  ASSERT_EQ(render(c), 0);
+  c.dump("image-node");
+  EXPECT_EQ(c.at(12, 20), Red);
+  EXPECT_EQ(c.at(40, 20), Blue);
+  EXPECT_EQ(c.at(9, 20), White);
+  EXPECT_EQ(c.at(43, 20), White);
+  EXPECT_EQ(c.at(20, 35), White);
+  Canvas hitScreen(96);
+  DispTree_Target target = {hitScreen.screen, nullptr, 0, 0};
+  struct Case {
+    Point p;
+    bool hit;
+  } cases[] = {{{12, 12}, true}, {{41, 33}, true}, {{9, 12}, false}, {{20, 35}, false}};
+  for (const Case &k : cases) {
+    DispTree_Object *got = nullptr;
+    ASSERT_EQ(DispTree_Object_hitTest(tree, root, &k.p, &target, &got), 0);
+    EXPECT_EQ(got == n, k.hit) << k.p.x << "," << k.p.y;
+    DispTree_Object_destroy(tree, got);
+  }
+  // A missing file makes no node.
+  DispTree_Object *none = load("/tmp/kelda-tree-image-missing.png", &err);
+  EXPECT_NE(err, 0);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(TreeImageNode, ShowsACorpusJpegDecodedSmall) {
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/jpeg/Landscape_0.jpg";
+  if (access(path.c_str(), R_OK) != 0)
+    GTEST_SKIP() << "corpus not present";
+  int err = -1;
+  DispTree_Object *n = load(path, &err);
+  ASSERT_EQ(err, 0);
+  int32_t w = 0, h = 0;
+  ASSERT_EQ(DispTree_Image_getInfo(tree, n, &w, &h, nullptr), 0);
+  EXPECT_TRUE(w == 1800 && h == 1200) << w << "x" << h;
+  // 1800 × 1200 shown at 1/20: 90 × 60 pixels, decoded at a reduced level.
+  DispTree_Object_scale(tree, n, 65536 / 20, 65536 / 20);
+  Canvas c(96);
+  ASSERT_EQ(render(c), 0);
+  c.dump("image-jpeg");
+  int white = 0;
+  for (int y = 0; y < H; y++)
+    for (int x = 0; x < 90; x++)
+      white += c.at(x, y) == White;
+  EXPECT_LT(white, 90 * H / 10);
+  EXPECT_EQ(c.at(95, 30), White);
+  // Shown once, not tiled from a smaller decode: the sky across the top
+  // left is brighter than the ground below it.
+  auto brightness = [&](int y0, int y1) {
+    long sum = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = 0; x < 40; x++) {
+        uint16_t v = c.at(x, y);
+        sum += (v >> 11) * 2 + ((v >> 5) & 63) + (v & 31) * 2;
+      }
+    return sum / ((y1 - y0) * 40);
+  };
+  long sky = brightness(H - 12, H), ground = brightness(0, 12);
+  EXPECT_GT(sky, ground + 20) << sky << " " << ground;
+}
+
+} // namespace
