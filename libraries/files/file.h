@@ -73,6 +73,7 @@ enum {
   File_Mode_Write = 0x4,
   File_Mode_List = 0x8,
   File_Mode_RandomAccess = 0x10,
+  File_Mode_Exclusive = 0x80,   // with write: create the file, fail when it exists
   File_Mode_LargeBlocks = 0x20,
   File_Mode_ContentCheck = 0x200,
   File_Mode_Private = 0x8000,   // added by the local service for private URLs
