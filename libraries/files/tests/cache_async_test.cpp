@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 
 namespace {
@@ -485,6 +487,40 @@ TEST_F(CacheAsync, ClosingTheLastFileOfAnUnfinishedDownloadDiscardsIt) {
   EXPECT_LT(run.stoppedAt, 4);
   EXPECT_EQ(run.fetchFileCloses, 1);
   EXPECT_EQ(find(kA), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> tempNames;
+
+void tempThread(void *) {
+  for (int i = 0; i < 20; i++) {
+    Url *url = nullptr;
+    if (File_getTempUrl(engine, (const uint16_t *)u"/", (const uint16_t *)u"t", &url) != 0) {
+      tempNames.push_back("error");
+      continue;
+    }
+    char *text = Url_toUtf8String(url, Url_All);
+    tempNames.push_back(text);
+    Pal_Mem_free(text);
+    Url_destroy(url);
+    Pal_Thread_yield(engine);
+  }
+}
+
+TEST_F(CacheAsync, TwoSoftThreadsNeverGetTheSameTemporaryName) {
+  tempNames.clear();
+  Pal_srand(7);
+  Pal_Thread_detach(spawn(1, tempThread, nullptr, "one"));
+  Pal_Thread_detach(spawn(1, tempThread, nullptr, "two"));
+  ASSERT_FALSE(enter());
+  ASSERT_EQ(tempNames.size(), 40u);
+  std::vector<std::string> sorted = tempNames;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(std::count(sorted.begin(), sorted.end(), "error"), 0);
 }
 
 } // namespace

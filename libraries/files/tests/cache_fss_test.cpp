@@ -17,7 +17,10 @@
 #include "libraries/files/tests/fs_fixture.h"
 #include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/time/pal_clock.h"
+#include "libraries/files/file_utils.h"
+#include "libraries/platform/error.h"
 
 namespace {
 
@@ -508,6 +511,98 @@ TEST_F(CachePersist, NothingIsWrittenWhileThePersistentLimitIsZero) {
   struct stat st;
   EXPECT_NE(stat((cacheDir() + "index.dat").c_str(), &st), 0);
   EXPECT_EQ(countDataFiles(), 0);
+}
+
+} // namespace
+
+// ---- Temporary files, copying and one-shot requests.
+
+namespace {
+
+std::string pathOf(const Url *url) {
+  char *text = Url_toUtf8String(url, Url_All);
+  std::string s = text != nullptr ? text : "";
+  Pal_Mem_free(text);
+  return s;
+}
+
+TEST_F(CacheTest, TemporaryFilesAreCreatedAndAnExistingOneIsNeverReused) {
+  ASSERT_EQ(mkdir((dir + "/tmp").c_str(), 0700), 0);
+  const uint16_t *folder = (const uint16_t *)u"/tmp";
+  const uint16_t *prefix = (const uint16_t *)u"doc";
+  Pal_srand(42);
+  Url *first = nullptr;
+  ASSERT_EQ(File_getTempUrl(ctx, folder, prefix, &first), 0);
+  std::string name = pathOf(first);
+  EXPECT_EQ(name.rfind("file://localhost/tmp/doc", 0), 0u) << name;
+  // The file exists (empty); give it content, then draw the same number.
+  std::string local = dir + name.substr(strlen("file://localhost"));
+  struct stat st;
+  ASSERT_EQ(stat(local.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  FILE *f = fopen(local.c_str(), "wb");
+  fputs("keep", f);
+  fclose(f);
+  Pal_srand(42);
+  Url *second = nullptr;
+  ASSERT_EQ(File_getTempUrl(ctx, folder, prefix, &second), 0);
+  EXPECT_NE(pathOf(second), name);
+  ASSERT_EQ(stat(local.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 4);
+  Url_destroy(first);
+  Url_destroy(second);
+  // A folder that does not exist gives no name.
+  Url *none = nullptr;
+  EXPECT_EQ(File_getTempUrl(ctx, (const uint16_t *)u"/absent", prefix, &none), 1);
+  EXPECT_EQ(none, nullptr);
+}
+
+TEST_F(CacheTest, TheTemporaryFolderLiesUnderTheDataDirectory) {
+  uint16_t *text = nullptr;
+  ASSERT_EQ(File_getBaseTempUrl(ctx, &text), 0);
+  EXPECT_EQ(std::u16string((const char16_t *)text), u"file://localhost/tmp/");
+  Pal_Mem_free(text);
+  EXPECT_EQ(File_getBaseTempUrl(ctx, nullptr), File_Err_BadArgument);
+}
+
+TEST_F(CacheTest, SimpleCopyWritesOnlyLocalFiles) {
+  std::string bytes = pattern(1000);
+  writeFile("from.bin", bytes);
+  Url *from = UrlOf("file://localhost/from.bin");
+  Url *to = UrlOf("file://localhost/to.bin");
+  Url *http = UrlOf("http://example.test/to.bin");
+  ASSERT_EQ(File_simpleCopy(ctx, from, to), 0);
+  FILE *f = fopen((dir + "/to.bin").c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::string back(2000, 0);
+  back.resize(fread(&back[0], 1, back.size(), f));
+  fclose(f);
+  EXPECT_EQ(back, bytes);
+  EXPECT_EQ(File_simpleCopy(ctx, from, http), File_Err_NotSupported);
+  EXPECT_EQ(File_simpleCopy(ctx, nullptr, to), Error_MissingArgument);
+  Url_destroy(from);
+  Url_destroy(to);
+  Url_destroy(http);
+}
+
+TEST_F(CacheTest, AOneShotRequestReportsTheServicesAnswer) {
+  int status = -1;
+  char *body = (char *)1;
+  uint32_t length = 7;
+  // No network in this build; form uploads are not offered either.
+  EXPECT_EQ(File_postCommand(ctx, "http://example.test/x", nullptr, &status, &body, &length), File_Err_Offline);
+  EXPECT_EQ(body, nullptr);
+  EXPECT_EQ(length, 0u);
+  Url_FileData form = {};
+  EXPECT_EQ(File_postCommand(ctx, "http://example.test/x", &form, &status, &body, &length), File_Err_NotSupported);
+  // A local file answers the local status, 200.
+  writeFile("answer.txt", "42");
+  EXPECT_EQ(File_postCommand(ctx, "file://localhost/answer.txt", nullptr, &status, &body, &length), 0);
+  EXPECT_EQ(status, 200);
+  ASSERT_NE(body, nullptr);
+  EXPECT_STREQ(body, "42");
+  EXPECT_EQ(length, 2u);
+  Pal_Mem_free(body);
 }
 
 } // namespace
