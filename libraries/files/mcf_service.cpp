@@ -16,6 +16,7 @@
 int Mcf_Component_isUrlType(Mcf_Store *s, uint32_t id, int *type);
 int Mcf_Component_openCount(Mcf_Component *c, int delta);
 int Mcf_Store_isComplete(Mcf_Store *s);
+int Mcf_Store_countAddresses(Mcf_Store *s);
 
 struct McfFss_Archive {
   Url_ArchiveInfo info; // first: the archive information of member addresses
@@ -328,10 +329,11 @@ int archiveOpen(Kelda_Context *context, State *state, const Url *address, McfFss
   return 0;
 }
 
-// References the service itself holds on an archive: the list entry's and
-// its own address's. (Member addresses are packed and hold none; the
-// parser holds none either, as closing waits for it to end.)
-int serviceRefs(McfFss_Archive *, int) { return 2; }
+// References the service itself holds on an archive: the list entry's, its
+// own address's and one for each member address (made from the own
+// address, they carry the archive). The parser holds none, as closing
+// waits for it to end.
+int serviceRefs(McfFss_Archive *a, int) { return 2 + (a->store != nullptr ? Mcf_Store_countAddresses(a->store) : 0); }
 
 void sweep(State *state, const Url *keep, int countParser, bool *present) {
   if (present != nullptr) *present = false;

@@ -654,6 +654,17 @@ int Mcf_Component_openCount(Mcf_Component *c, int delta) {
 
 int Mcf_Store_isComplete(Mcf_Store *s) { return s != nullptr && complete(s); }
 
+// Member addresses that hold a reference on the archive.
+int Mcf_Store_countAddresses(Mcf_Store *s) {
+  int n = 0;
+  for (Mcf_Component *c = s->first; c != nullptr; c = c->next) {
+    Url_ArchiveInfo *info = nullptr;
+    if (c->url != nullptr) Url_getArchiveInfo(c->url, &info);
+    n += info != nullptr;
+  }
+  return n;
+}
+
 void Mcf_Store_signalRoom(Mcf_Store *s) { Pal_Thread_semaphoreSignal(&s->room); }
 Mcf_MemManager *Mcf_Store_memManager(Mcf_Store *s) { return s->mm; }
 

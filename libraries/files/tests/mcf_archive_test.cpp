@@ -344,3 +344,75 @@ TEST_F(McfArchive, ArchivesOfAnotherVersionAreNotOpened) {
 }
 
 } // namespace
+
+namespace {
+
+struct StoreRun {
+  std::string bytes;
+  int tmpFilesWhileOpen = -1;
+  uint32_t store = 0;
+};
+StoreRun storeRun;
+std::string storeDir;
+
+int countTmp(const std::string &dir) {
+  std::string cmd = "ls " + dir + " | grep -c '\\.tmp$' > " + dir + "/n.txt";
+  if (system(cmd.c_str()) == -1) return -1;
+  FILE *f = fopen((dir + "/n.txt").c_str(), "r");
+  int n = -1;
+  if (f != nullptr) {
+    if (fscanf(f, "%d", &n) != 1) n = -1;
+    fclose(f);
+  }
+  return n;
+}
+
+void storeThread(void *) {
+  Url *url = UrlOf("file://localhost/st.mcf/s.bin");
+  McfFss_Archive *a = McfFss_vfsOpen(engine, url, File_Mode_Read);
+  if (a == nullptr) {
+    Url_destroy(url);
+    return;
+  }
+  // Memory budget 0, a temporary store of 1 MiB, nothing left in the file.
+  Mcf_MemManager *mm = Mcf_Store_memManager(McfFss_Archive_store(a));
+  Mcf_MemManager_setMaxRam(mm, 0);
+  Mcf_MemManager_setMaxTempDisk(mm, 1 << 20);
+  Mcf_MemManager_setOffsetMode(mm, 0);
+  File *f = nullptr;
+  if (File_open(url, File_Mode_Read, &f, nullptr, engine) == 0) {
+    for (;;) {
+      const unsigned char *data;
+      size_t n;
+      if (File_read(f, 4096, &data, &n) != 0) break;
+      storeRun.bytes.append((const char *)data, n);
+      File_readDone(f, n);
+      if (n == 0) break;
+    }
+    File_close(f);
+  }
+  Url_destroy(url);
+  uint32_t memory = 0;
+  Mcf_Archive_getStatus(a, &memory, &storeRun.store);
+  storeRun.tmpFilesWhileOpen = countTmp(storeDir);
+  McfFss_vfsOpenDone(a);
+  McfFss_vfsCloseUnusedArchives(engine);
+}
+
+TEST_F(McfArchive, TheTemporaryStoreHoldsPiecesAndIsDeletedAtClose) {
+  McfWriter w;
+  w.header();
+  std::string body = bytesOf(20000, 5);
+  w.component(1, "s.bin", "application/octet-stream", body);
+  write("st.mcf", w.out);
+  storeRun = StoreRun{};
+  storeDir = dir;
+  Pal_Thread_detach(spawn(1, storeThread, nullptr, "store"));
+  ASSERT_FALSE(enter());
+  EXPECT_TRUE(storeRun.bytes == body);
+  EXPECT_EQ(storeRun.store, 20000u);
+  EXPECT_EQ(storeRun.tmpFilesWhileOpen, 1);
+  EXPECT_EQ(countTmp(dir), 0); // closed as unused: the store is gone
+}
+
+} // namespace
