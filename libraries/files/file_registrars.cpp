@@ -60,7 +60,6 @@ int Fs_Systems_registerGoogleDocsFss(struct Kelda_Context *context, int flag) {
   return Fs_registerService(context, Fs_Slot_GoogleDocs, &s, flag);
 }
 
-int Fs_Systems_registerResFss(struct Kelda_Context *, int) { return 0; }
 
 int Fs_Systems_registerLegacy(struct Kelda_Context *context, int flag) {
   static const Fs_Registrar kOrder[] = {Fs_Systems_registerFileFss, Fs_Systems_registerZvfsFss,

@@ -15,8 +15,7 @@ int Fs_Systems_registerGoogleDocsFss(struct Kelda_Context *context, int flag);
 int Fs_Systems_registerCacheFss(struct Kelda_Context *context, int flag);
 // The theme-package archive service (mcf_service.cpp).
 int Fs_Systems_registerMcfFss(struct Kelda_Context *context, int flag);
-// The resource service is not part of this build yet: its registrar
-// registers nothing.
+// The resource service (res_service.cpp).
 int Fs_Systems_registerResFss(struct Kelda_Context *context, int flag);
 // File, Zvfs (with Zip), Http, Mem, Cache, Mcf, Res.
 int Fs_Systems_registerLegacy(struct Kelda_Context *context, int flag);

@@ -187,18 +187,17 @@ TEST_F(OpenRequests, UrlOperations) {
 
 TEST_F(OpenRequests, SetsAndRegistrars) {
   Fs *fs = Fs_get(ctx);
-  // The legacy set: File, Zvfs with Zip, Http, Mem, Cache, Mcf; Res
-  // registers nothing yet.
-  for (int slot : {1, 3, 5, 6, 7, 8, 9}) EXPECT_EQ(fs->services[slot].useCount, 1) << slot;
-  for (int slot : {0, 2, 4, 10, 11, 12, 13, 14, 15}) EXPECT_EQ(fs->services[slot].name, nullptr) << slot;
+  // The legacy set: File, Zvfs with Zip, Http, Mem, Cache, Mcf, Res.
+  for (int slot : {1, 3, 5, 6, 7, 8, 9, 15}) EXPECT_EQ(fs->services[slot].useCount, 1) << slot;
+  for (int slot : {0, 2, 4, 10, 11, 12, 13, 14}) EXPECT_EQ(fs->services[slot].name, nullptr) << slot;
   EXPECT_EQ(fs->services[Fs_Slot_Http].remote, 1);
   ASSERT_EQ(Fs_initialiseMultiple(ctx, fsRegister, 0x6A5EF00D), 0);
-  for (int slot : {1, 3, 5, 6, 7, 8, 9}) EXPECT_EQ(fs->services[slot].useCount, 2) << slot;
+  for (int slot : {1, 3, 5, 6, 7, 8, 9, 15}) EXPECT_EQ(fs->services[slot].useCount, 2) << slot;
   EXPECT_EQ(fs->services[Fs_Slot_Dropbox].useCount, 1);
   EXPECT_EQ(fs->services[Fs_Slot_GoogleDocs].useCount, 1);
   EXPECT_EQ(Fs_initialiseMultiple(ctx, fsRegister, 0x6A5EF00D), File_Err_NotSupported);
   Fs_finaliseMultiple(ctx, fsRegister, 0x6A5EF00D);
-  for (int slot : {1, 3, 5, 6, 7, 8, 9}) EXPECT_EQ(fs->services[slot].useCount, 1) << slot;
+  for (int slot : {1, 3, 5, 6, 7, 8, 9, 15}) EXPECT_EQ(fs->services[slot].useCount, 1) << slot;
   EXPECT_EQ(fs->services[Fs_Slot_Dropbox].useCount, 0);
   // The online-documents probe passes every file on.
   File *file = nullptr;

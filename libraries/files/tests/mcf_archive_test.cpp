@@ -14,6 +14,7 @@
 #include "libraries/files/mcf_archive.h"
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/time/pal_locale.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 
 namespace {
@@ -413,6 +414,89 @@ TEST_F(McfArchive, TheTemporaryStoreHoldsPiecesAndIsDeletedAtClose) {
   EXPECT_EQ(storeRun.store, 20000u);
   EXPECT_EQ(storeRun.tmpFilesWhileOpen, 1);
   EXPECT_EQ(countTmp(dir), 0); // closed as unused: the store is gone
+}
+
+} // namespace
+
+// ---- Resources.
+
+namespace {
+
+struct ResCase {
+  const char *url;
+  int err;
+  const char *bytes;
+  uint32_t slot;
+};
+std::vector<ResCase> resCases;
+std::vector<std::pair<int, std::string>> resResults;
+std::vector<uint32_t> resSlots;
+
+void resThread(void *) {
+  for (const ResCase &c : resCases) {
+    Url *url = UrlOf(c.url);
+    File *f = nullptr;
+    int err = File_open(url, File_Mode_Read, &f, nullptr, engine);
+    Url_destroy(url);
+    std::string bytes;
+    uint32_t slot = 0;
+    if (err == 0) {
+      slot = f->slot;
+      for (;;) {
+        const unsigned char *data;
+        size_t n;
+        if (File_read(f, 4096, &data, &n) != 0) break;
+        bytes.append((const char *)data, n);
+        File_readDone(f, n);
+        if (n == 0) break;
+      }
+      File_close(f);
+    }
+    resResults.push_back({err, bytes});
+    resSlots.push_back(slot);
+  }
+}
+
+TEST_F(McfArchive, ResourcesAreLocalisedInsideArchives) {
+  ASSERT_GE(Pal_setLocale("en-GB"), 0);
+  setenv("KELDA_DIRECTORY_RO", dir.c_str(), 1);
+  McfWriter w;
+  w.header();
+  w.component(1, "en-gb/img/a.png", "image/png", "british");
+  w.component(2, "img/a.png", "image/png", "plain");
+  w.component(3, "img/b.png", "image/png", "bee");
+  w.component(4, "fr-fr/img/a.png", "image/png", "french");
+  write("ui.mcf", w.out);
+  write("plain.txt", "local");
+  resCases = {
+      {"res://resource/ui.mcf/img/a.png", 0, "british", Fs_Slot_Mcf},
+      {"res://resource/ui.mcf/img/b.png", 0, "bee", Fs_Slot_Mcf},
+      {"res://resource/ui.mcf/img/a.png?locale=fr-FR", 0, "french", Fs_Slot_Mcf},
+      {"res://resource/ui.mcf/img/a.png?locale=fr", 0, "british", Fs_Slot_Mcf},
+      {"res://resource/ui.mcf/img/none.png", Mcf_Err_NoMember, "", 0},
+      {"res://resource/plain.txt", 0, "local", Fs_Slot_File},
+      {"res://root" , File_Err_Refused, "", 0},
+  };
+  std::string rootCase = "res://root" + dir + "/plain.txt";
+  resCases.back().url = rootCase.c_str(); // a document's res address never reaches "root"
+  resResults.clear();
+  resSlots.clear();
+  Pal_Thread_detach(spawn(1, resThread, nullptr, "res"));
+  ASSERT_FALSE(enter());
+  ASSERT_EQ(resResults.size(), resCases.size());
+  for (size_t i = 0; i < resCases.size(); i++) {
+    EXPECT_EQ(resResults[i].first, resCases[i].err) << resCases[i].url;
+    EXPECT_EQ(resResults[i].second, resCases[i].bytes) << resCases[i].url;
+    EXPECT_EQ(resSlots[i], resCases[i].slot) << resCases[i].url;
+  }
+  // An archive that does not exist answers at once.
+  resCases = {{"res://resource/none.mcf/img/a.png", 0, "", 0}};
+  resResults.clear();
+  resSlots.clear();
+  Pal_Thread_detach(spawn(1, resThread, nullptr, "res"));
+  ASSERT_FALSE(enter());
+  EXPECT_NE(resResults[0].first, 0);
+  EXPECT_NE(resResults[0].first, Mcf_Err_NoMember);
 }
 
 } // namespace
