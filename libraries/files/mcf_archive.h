@@ -76,6 +76,19 @@ const uint16_t *Mcf_Component_enumerateById(uint32_t *id, struct Mcf_Store *stor
 // the MIME type (any when null) among the start components with that id.
 const Url *Mcf_Component_getStartUrlFromId(struct Mcf_Store *store, const uint16_t *mime, uint32_t id);
 void Mcf_Component_freeAll(struct Mcf_Store *store, void *reserved);
+// Removes n bytes from the front of a chunk record.
+int Mcf_Component_updateDataSeek(void *chunk, uint32_t n);
+// *type 1 for an address-string component; 15878 for no such component.
+int Mcf_Component_getComponentType(struct Mcf_Store *store, uint32_t id, int *type);
+// The next component name after *name (the first when null); null at the
+// end. Waits for the parser.
+const uint16_t *Mcf_Component_enumerateByName(const uint16_t **name, struct Mcf_Store *store);
+// The next address string of a component with a whole header after *text.
+const uint16_t *Mcf_Component_enumerateUrlString(const uint16_t **text, struct Mcf_Store *store);
+// The next member address of the MIME type (any when null) after *address.
+const Url *Mcf_Component_enumerateStartByMime(const Url **address, const uint16_t *mime, struct Mcf_Store *store);
+int Mcf_Component_initialise(void);
+void Mcf_Component_finalise(void);
 
 // ---- Memory manager.
 int Mcf_MemManager_open(struct Mcf_MemManager **mm, struct Kelda_Context *context, struct McfFss_Archive *archive);
@@ -94,6 +107,9 @@ void Mcf_Store_signalRoom(struct Mcf_Store *store);
 int Mcf_MemManager_getCurrentRam(struct Mcf_MemManager *mm, uint32_t *bytes);
 int Mcf_MemManager_getCurrTempDisk(struct Mcf_MemManager *mm, uint32_t *bytes);
 int Mcf_MemManager_getErrorStatus(struct Mcf_MemManager *mm);
+int Mcf_MemManager_getMaxRam(struct Mcf_MemManager *mm, uint32_t *bytes);
+int Mcf_MemManager_getMaxTempDisk(struct Mcf_MemManager *mm, uint32_t *bytes);
+int Mcf_MemManager_getMode(struct Mcf_MemManager *mm, int *mode);
 
 // ---- The archive service (file-system slot 3).
 int McfFss_initialise(struct Kelda_Context *context);
@@ -133,4 +149,15 @@ int Mcf_Archive_getStatus(struct McfFss_Archive *archive, uint32_t *memory, uint
 struct Mcf_Store *McfFss_Archive_store(struct McfFss_Archive *archive);
 // The member address of the next start component of the MIME type after
 // *address (null to begin); null at the end.
+// 1 when url carries the information of an archive of this service.
+int McfFss_confirmResource(const Url *url, void *reserved);
+int McfFss_Archive_isMcfArchive(const struct Url_ArchiveInfo *info);
+// The store's enumerations (waiting for the parser); 864 for null arguments.
+int McfFss_enumerateArchive(struct McfFss_Archive *archive, const uint16_t **name);
+int McfFss_enumerateArchiveById(struct McfFss_Archive *archive, uint32_t *id, const uint16_t **name);
+int McfFss_enumerateArchiveUrlStrings(struct McfFss_Archive *archive, const uint16_t **text);
+// Finds the listed archive at address or opens it, directly or through the
+// cache; the caller adds its own reference.
+int McfFss_Archive_open(struct Kelda_Context *context, const Url *address, struct McfFss_Archive **archive);
+int McfFss_Archive_openCached(struct Kelda_Context *context, const Url *address, struct McfFss_Archive **archive);
 int McfFss_enumerateArchiveStart(struct McfFss_Archive *archive, const uint16_t *mime, const Url **address);

@@ -822,3 +822,43 @@ int Fs_Systems_registerMcfFss(struct Kelda_Context *context, int flag) {
   s.releaseFileLock = releaseFileLock;
   return Fs_registerService(context, Fs_Slot_Mcf, &s, flag);
 }
+
+// ---- Enumerations and tests of addresses.
+
+int McfFss_confirmResource(const Url *url, void *) {
+  Url_ArchiveInfo *info = nullptr;
+  Url_getArchiveInfo(url, &info);
+  return info != nullptr && McfFss_Archive_isMcfArchive(info);
+}
+
+int McfFss_Archive_isMcfArchive(const Url_ArchiveInfo *info) { return info != nullptr && info->slot == (int)kMcfSlot; }
+
+int McfFss_enumerateArchive(McfFss_Archive *a, const uint16_t **name) {
+  if (a == nullptr || name == nullptr || a->store == nullptr) return Mcf_Err_MissingArgument;
+  Mcf_Component_enumerateByName(name, a->store);
+  return 0;
+}
+
+int McfFss_enumerateArchiveById(McfFss_Archive *a, uint32_t *id, const uint16_t **name) {
+  if (a == nullptr || id == nullptr || name == nullptr || a->store == nullptr) return Mcf_Err_MissingArgument;
+  *name = Mcf_Component_enumerateById(id, a->store);
+  return 0;
+}
+
+int McfFss_enumerateArchiveUrlStrings(McfFss_Archive *a, const uint16_t **text) {
+  if (a == nullptr || text == nullptr || a->store == nullptr) return Mcf_Err_MissingArgument;
+  Mcf_Component_enumerateUrlString(text, a->store);
+  return 0;
+}
+
+int McfFss_Archive_open(Kelda_Context *context, const Url *address, McfFss_Archive **archive) {
+  State *state = stateOf(context);
+  if (state == nullptr || archive == nullptr) return Mcf_Err_MissingArgument;
+  return archiveOpen(context, state, address, archive, 0);
+}
+
+int McfFss_Archive_openCached(Kelda_Context *context, const Url *address, McfFss_Archive **archive) {
+  State *state = stateOf(context);
+  if (state == nullptr || archive == nullptr) return Mcf_Err_MissingArgument;
+  return archiveOpen(context, state, address, archive, 1);
+}

@@ -771,3 +771,104 @@ int Mcf_MemManager_getCurrTempDisk(Mcf_MemManager *mm, uint32_t *bytes) {
 }
 
 int Mcf_MemManager_getErrorStatus(Mcf_MemManager *mm) { return mm->lastError; }
+
+// ---- Remaining lookups and enumerations.
+
+namespace {
+
+bool headerComplete(const Mcf_Component *c) { return (c->bits & HeaderComplete) == HeaderComplete; }
+
+// The first component after `after` (from the first when null) that
+// accept takes; waits for the parser while none follows and the store is
+// not complete. Store lock held.
+template <typename Accept> Mcf_Component *enumWait(Mcf_Store *s, Mcf_Component *after, Accept accept) {
+  for (;;) {
+    for (Mcf_Component *c = after != nullptr ? after->next : s->first; c != nullptr; c = c->next) {
+      if (accept(c)) return c;
+    }
+    if (complete(s) || waitFor(s, WaitHeader, 0) != 0) return nullptr;
+  }
+}
+
+} // namespace
+
+int Mcf_Component_updateDataSeek(void *chunk, uint32_t n) {
+  if (chunk == nullptr) return Mcf_Err_Argument;
+  Range *r = (Range *)chunk;
+  r->length = r->length >= n ? r->length - n : 0;
+  r->position += n;
+  return 0;
+}
+
+int Mcf_Component_getComponentType(Mcf_Store *s, uint32_t id, int *type) {
+  if (s == nullptr || type == nullptr) return Mcf_Err_Argument;
+  return Mcf_Component_isUrlType(s, id, type);
+}
+
+const uint16_t *Mcf_Component_enumerateByName(const uint16_t **name, Mcf_Store *s) {
+  if (name == nullptr || s == nullptr) return nullptr;
+  Pal_Thread_doMutexLock(&s->lock);
+  Mcf_Component *after = nullptr;
+  if (*name != nullptr) Mcf_Component_getByName(*name, s, &after);
+  Mcf_Component *c = *name != nullptr && after == nullptr
+                         ? nullptr
+                         : enumWait(s, after, [](Mcf_Component *x) { return (x->bits & HasName) && x->name; });
+  *name = c != nullptr ? c->name : nullptr;
+  Pal_Thread_doMutexUnlock(&s->lock);
+  return *name;
+}
+
+const uint16_t *Mcf_Component_enumerateUrlString(const uint16_t **text, Mcf_Store *s) {
+  if (text == nullptr || s == nullptr) return nullptr;
+  Pal_Thread_doMutexLock(&s->lock);
+  Mcf_Component *after = nullptr;
+  if (*text != nullptr) {
+    for (Mcf_Component *c = s->first; c != nullptr && after == nullptr; c = c->next) {
+      if (c->urlString != nullptr && ustrcmp(c->urlString, *text) == 0) after = c;
+    }
+  }
+  Mcf_Component *c = *text != nullptr && after == nullptr
+                         ? nullptr
+                         : enumWait(s, after, [](Mcf_Component *x) { return headerComplete(x) && x->urlString; });
+  *text = c != nullptr ? c->urlString : nullptr;
+  Pal_Thread_doMutexUnlock(&s->lock);
+  return *text;
+}
+
+const Url *Mcf_Component_enumerateStartByMime(const Url **address, const uint16_t *mime, Mcf_Store *s) {
+  if (address == nullptr || s == nullptr) return nullptr;
+  Pal_Thread_doMutexLock(&s->lock);
+  Mcf_Component *after = nullptr;
+  if (*address != nullptr) {
+    for (Mcf_Component *c = s->first; c != nullptr && after == nullptr; c = c->next) {
+      if (c->url != nullptr && (c->url == *address || Url_cmpEquivalent(c->url, *address))) after = c;
+    }
+  }
+  Mcf_Component *c = *address != nullptr && after == nullptr
+                         ? nullptr
+                         : enumWait(s, after, [mime](Mcf_Component *x) {
+                             return headerComplete(x) && x->url != nullptr &&
+                                    (mime == nullptr || (x->mime != nullptr && ustrcmp(x->mime, mime) == 0));
+                           });
+  *address = c != nullptr ? c->url : nullptr;
+  Pal_Thread_doMutexUnlock(&s->lock);
+  return *address;
+}
+
+int Mcf_MemManager_getMaxRam(Mcf_MemManager *mm, uint32_t *bytes) {
+  *bytes = mm->maxMemory;
+  return 0;
+}
+
+int Mcf_MemManager_getMaxTempDisk(Mcf_MemManager *mm, uint32_t *bytes) {
+  *bytes = mm->maxStore;
+  return 0;
+}
+
+int Mcf_MemManager_getMode(Mcf_MemManager *mm, int *mode) {
+  *mode = mm->mode;
+  return 0;
+}
+
+int Mcf_Component_initialise(void) { return 0; }
+void Mcf_Component_finalise(void) {}

@@ -500,3 +500,61 @@ TEST_F(McfArchive, ResourcesAreLocalisedInsideArchives) {
 }
 
 } // namespace
+
+namespace {
+
+struct Enumerated {
+  std::vector<std::string> names, strings, starts;
+  int urlType = -1, dataType = -1;
+} enumerated;
+
+std::string narrow(const uint16_t *s) {
+  std::string out;
+  for (; s != nullptr && *s != 0; s++) out += (char)*s;
+  return out;
+}
+
+void enumThread(void *) {
+  Url *url = UrlOf("file://localhost/en.mcf/x");
+  McfFss_Archive *a = McfFss_vfsOpen(engine, url, File_Mode_Read);
+  Url_destroy(url);
+  if (a == nullptr) return;
+  const uint16_t *name = nullptr;
+  while (McfFss_enumerateArchive(a, &name) == 0 && name != nullptr) enumerated.names.push_back(narrow(name));
+  const uint16_t *text = nullptr;
+  while (McfFss_enumerateArchiveUrlStrings(a, &text) == 0 && text != nullptr) {
+    enumerated.strings.push_back(narrow(text));
+  }
+  const Url *start = nullptr;
+  static const uint16_t kPng[] = {'i', 'm', 'a', 'g', 'e', '/', 'p', 'n', 'g', 0};
+  while (McfFss_enumerateArchiveStart(a, kPng, &start) == 0 && start != nullptr) {
+    char *s = Url_toUtf8String(start, Url_All);
+    enumerated.starts.push_back(s != nullptr ? s : "");
+    Pal_Mem_free(s);
+  }
+  Mcf_Component_getComponentType(McfFss_Archive_store(a), 3, &enumerated.urlType);
+  Mcf_Component_getComponentType(McfFss_Archive_store(a), 1, &enumerated.dataType);
+  McfFss_vfsOpenDone(a);
+}
+
+TEST_F(McfArchive, EnumerationsOfNamesAddressStringsAndStartMembers) {
+  McfWriter w;
+  w.header({2, 1});
+  w.component(1, "one.png", "image/png", "1");
+  w.component(2, "two.png", "image/png", "2");
+  w.chunk(3, 0, McfWriter::componentHeader("link", "application/vnd.quarel.mcf.url", 0) +
+                    McfWriter::text("http://example.test/"));
+  w.component(4, "three.txt", "text/plain", "3");
+  write("en.mcf", w.out);
+  enumerated = Enumerated{};
+  Pal_Thread_detach(spawn(1, enumThread, nullptr, "enum"));
+  ASSERT_FALSE(enter());
+  EXPECT_EQ(enumerated.names, (std::vector<std::string>{"one.png", "two.png", "link", "three.txt"}));
+  EXPECT_EQ(enumerated.strings, (std::vector<std::string>{"http://example.test/"}));
+  EXPECT_EQ(enumerated.starts, (std::vector<std::string>{"file://localhost/en.mcf/two.png",
+                                                         "file://localhost/en.mcf/one.png"}));
+  EXPECT_EQ(enumerated.urlType, 1);
+  EXPECT_EQ(enumerated.dataType, 0);
+}
+
+} // namespace
