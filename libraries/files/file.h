@@ -32,6 +32,7 @@ enum {
   File_Err_UnknownItem = 771,   // information item unknown; no file given
   File_Err_UnknownSetItem = 772,
   File_Err_TooLarge = 773,      // more than 4096 bytes in one read or write
+  File_Err_BadArgument = 775,   // a required argument is missing
   File_Err_LoanOut = 776,       // a loan is already outstanding
   File_Err_NoLoan = 777,        // completion without a loan
   File_Err_WrongMode = 778,     // the file was not opened for this
@@ -50,6 +51,8 @@ enum {
   File_Err_ZipMode = 774,       // a package open that neither reads nor lists, or writes
   File_Err_Refused = 804,       // the URL may not reach the local file system
   File_Err_NoFolder = 802,      // listing a folder that nothing lies in
+  File_Err_RequestFailed = 808, // a one-shot request answered other than 200
+  File_Err_NotFound = 809,      // a one-shot request answered 404
   File_Err_Offline = 827,
   File_Err_NotCloudStorage = 847,
   File_Err_NotOnlineDocument = 848,
@@ -73,6 +76,7 @@ enum {
   File_Mode_Write = 0x4,
   File_Mode_List = 0x8,
   File_Mode_RandomAccess = 0x10,
+  File_Mode_Exclusive = 0x80,   // with write: create the file, fail when it exists
   File_Mode_LargeBlocks = 0x20,
   File_Mode_ContentCheck = 0x200,
   File_Mode_Private = 0x8000,   // added by the local service for private URLs

@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "libraries/files/file.h"
 #include "libraries/files/url_text.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -110,6 +111,54 @@ uint32_t FilePath_fileColourCode(int type) {
   case 56: return 0xAB009D;
   default: return 0xB4B4B4;
   }
+}
+
+uint32_t FilePath_fileType(const char *name, uint32_t *category, uint32_t *sortKey) {
+  if (category != nullptr) *category = 0;
+  if (sortKey != nullptr) *sortKey = 0x7FFFFFFF;
+  if (name == nullptr) return File_Type_Unknown;
+  size_t length = 0;
+  const char *ext = FilePath_getExtension(name, &length);
+  if (ext == nullptr || length == 0) return File_Type_Unknown;
+  // The extension as 16 bits (UTF-8 decoded; a 256-byte buffer).
+  uint16_t wide[128];
+  size_t k = 0;
+  for (size_t i = 0; i < length && k + 1 < 128;) {
+    unsigned char c = (unsigned char)ext[i];
+    uint32_t cp = c;
+    size_t n = 1;
+    if (c >= 0xE0 && i + 2 < length) {
+      cp = (uint32_t)(c & 0x0F) << 12 | (uint32_t)(ext[i + 1] & 0x3F) << 6 | (uint32_t)(ext[i + 2] & 0x3F);
+      n = 3;
+    } else if (c >= 0xC0 && i + 1 < length) {
+      cp = (uint32_t)(c & 0x1F) << 6 | (uint32_t)(ext[i + 1] & 0x3F);
+      n = 2;
+    }
+    wide[k++] = (uint16_t)cp;
+    i += n;
+  }
+  wide[k] = 0;
+  uint32_t type = File_getTypeFromFileExtension(wide, nullptr);
+  static const struct {
+    uint32_t category;
+    uint8_t types[8];
+  } kCategories[] = {{0x10000, {4, 8, 10, 16, 25, 32, 56}},     {0x20000, {21, 30, 31, 43, 44}},
+                     {0x40000, {3, 20, 22, 23, 40, 41, 42, 49}}, {0x80000, {35}},
+                     {0x100000, {5, 29}},                        {0x200000, {33, 48}},
+                     {0x400000, {6, 45}},                        {0x800000, {26, 27, 46, 47}},
+                     {0x1000000, {24}},                          {0x2000000, {39}}};
+  static const uint8_t kSortOrder[] = {24, 6, 45, 33, 48, 26, 46, 27, 47, 39, 29, 5, 16, 17, 25, 10, 4, 32, 8, 56};
+  for (const auto &row : kCategories) {
+    for (uint8_t t : row.types) {
+      if (t != 0 && t == type && category != nullptr) *category = row.category;
+    }
+  }
+  for (size_t i = 0; i < sizeof kSortOrder; i++) {
+    if (kSortOrder[i] == type && sortKey != nullptr) {
+      *sortKey = i < 15 ? (uint32_t)(i + 1) << 8 : (uint32_t)(i - 14) << 12;
+    }
+  }
+  return type;
 }
 
 const char *FilePath_getExtension(const char *name, size_t *length) {

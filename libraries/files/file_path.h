@@ -12,6 +12,10 @@ struct Kelda_Context;
 
 // Display colour (0xRRGGBB) of a file type id.
 uint32_t FilePath_fileColourCode(int type);
+// The file type id of a name by its extension (57 for none or a null name),
+// with its category bit and its sort key (0 and 0x7FFFFFFF for types
+// without); category and sortKey may be null.
+uint32_t FilePath_fileType(const char *name, uint32_t *category, uint32_t *sortKey);
 
 // ---- Components. Lengths may be null.
 // The extension with its dot, in the last component; null when none.

@@ -5,6 +5,7 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_memory.h"
 #include "libraries/files/file_service.h"
+#include "libraries/files/file_utils.h"
 #include "libraries/files/file_zip.h"
 #include "libraries/network/network_fss.h"
 
@@ -31,8 +32,6 @@ Fss httpOperations(const char *name) {
   return s;
 }
 
-int simpleCopy(struct Kelda_Context *, const Url *, const Url *) { return File_Err_Offline; }
-
 } // namespace
 
 int Fs_Systems_registerHttpFss(struct Kelda_Context *context, int flag) {
@@ -40,7 +39,7 @@ int Fs_Systems_registerHttpFss(struct Kelda_Context *context, int flag) {
   s.initialise = HttpFss_initialise;
   s.finalise = HttpFss_finalise;
   s.open = HttpFss_open;
-  s.copy = simpleCopy;
+  s.copy = File_simpleCopy;
   return Fs_registerService(context, Fs_Slot_Http, &s, flag);
 }
 
@@ -61,9 +60,6 @@ int Fs_Systems_registerGoogleDocsFss(struct Kelda_Context *context, int flag) {
   return Fs_registerService(context, Fs_Slot_GoogleDocs, &s, flag);
 }
 
-int Fs_Systems_registerMcfFss(struct Kelda_Context *, int) { return 0; }
-int Fs_Systems_registerResFss(struct Kelda_Context *, int) { return 0; }
-int Fs_Systems_registerCacheFss(struct Kelda_Context *, int) { return 0; }
 
 int Fs_Systems_registerLegacy(struct Kelda_Context *context, int flag) {
   static const Fs_Registrar kOrder[] = {Fs_Systems_registerFileFss, Fs_Systems_registerZvfsFss,

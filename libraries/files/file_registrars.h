@@ -11,10 +11,11 @@ struct Kelda_Context;
 int Fs_Systems_registerHttpFss(struct Kelda_Context *context, int flag);
 int Fs_Systems_registerDropboxFss(struct Kelda_Context *context, int flag);
 int Fs_Systems_registerGoogleDocsFss(struct Kelda_Context *context, int flag);
-// The theme-package, resource and caching services are not part of this
-// build yet: their registrars register nothing.
-int Fs_Systems_registerMcfFss(struct Kelda_Context *context, int flag);
-int Fs_Systems_registerResFss(struct Kelda_Context *context, int flag);
+// The caching service (cache/cache_service.cpp).
 int Fs_Systems_registerCacheFss(struct Kelda_Context *context, int flag);
+// The theme-package archive service (mcf_service.cpp).
+int Fs_Systems_registerMcfFss(struct Kelda_Context *context, int flag);
+// The resource service (res_service.cpp).
+int Fs_Systems_registerResFss(struct Kelda_Context *context, int flag);
 // File, Zvfs (with Zip), Http, Mem, Cache, Mcf, Res.
 int Fs_Systems_registerLegacy(struct Kelda_Context *context, int flag);

@@ -5,8 +5,34 @@
 
 #include <stdarg.h>
 #include <stddef.h>
+#include <stdint.h>
 
 struct File;
+struct Url;
+struct Url_FileData;
+struct Kelda_Context;
+
+// A new empty file with a random name in folder (the settings path
+// "Quarel_settingsPath" when null), named folder "/" prefix and a
+// hexadecimal number; created exclusively, so two callers never get the
+// same file and an existing file is never overwritten. 1 when 255 names
+// were all taken.
+int File_getTempUrl(struct Kelda_Context *context, const uint16_t *folder, const uint16_t *prefix,
+                    struct Url **url);
+// The Url text of the temporary folder: "file://localhost" and the
+// property "FileTemporaryPath" (default "/tmp/", a folder under the
+// application's data directory). A new 16-bit string; 775 without both
+// arguments.
+int File_getBaseTempUrl(struct Kelda_Context *context, uint16_t **text);
+// Copies from (any readable Url) into the local file to, 256 bytes at a
+// time. 16 without all three arguments, 769 when to is not a file Url.
+int File_simpleCopy(struct Kelda_Context *context, const struct Url *from, const struct Url *to);
+// A one-shot request for the Latin-1 Url text, as a multipart POST of
+// formFiles when given: *status the HTTP status, *body a new NUL-terminated
+// copy of the response (null when empty; the caller frees it), *length its
+// length. 809 for status 404, 808 for any other status than 200.
+int File_postCommand(struct Kelda_Context *context, const char *text, struct Url_FileData *formFiles, int *status,
+                     char **body, uint32_t *length);
 
 // Formats with the engine's printf into file through 1024-byte write loans.
 // The number of characters produced, or -1 for a null file or when no

@@ -1,6 +1,7 @@
 // The local file veneer; see file_veneer.h.
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_veneer.h"
+#include "libraries/files/file_volumes.h"
 
 #include <string.h>
 
@@ -38,6 +39,7 @@ struct FileVeneer_State {
   Block *blocks;
   size_t blockCount;
   uint32_t nextBlockId;
+  struct FileSysVeneer_Volumes *volumes; // file_volumes.cpp
 };
 
 struct FileVeneer_Handle {
@@ -109,7 +111,7 @@ bool isMemoryPath(FileVeneer_State *state, const char *path) {
 
 uint32_t hostFlags(uint32_t mode) {
   static const uint32_t kLow[16] = {0, 0x2, 0x9, 0x1, 0xD, 0x5, 0, 0, 0x2, 0, 0, 0, 0, 0, 0, 0};
-  return kLow[mode & 0xF] | ((mode & 0x7C00) >> 2);
+  return kLow[mode & 0xF] | ((mode & 0x7C00) >> 2) | ((mode & File_Mode_Exclusive) != 0 ? AlienFile_Exclusive : 0);
 }
 
 void convertInfo(const AlienFileInfo *in, File_Info *out) {
@@ -885,13 +887,31 @@ int FileVeneer_initialise(struct Kelda_Context *context) {
   while (n > 0 && state->prefix[n - 1] == '/') state->prefix[--n] = 0;
   state->prefixLength = n;
   fs->veneerState = state;
-  return 0;
+  int err = FileSysVeneer_initialise(context);
+  if (err != 0) {
+    Pal_Mem_free(state->prefix);
+    Pal_Mem_free(state);
+    fs->veneerState = nullptr;
+  }
+  return err;
+}
+
+FileSysVeneer_Volumes **FileVeneer_volumesOf(Kelda_Context *context) {
+  FileVeneer_State *state = stateOf(context);
+  return state != nullptr ? &state->volumes : nullptr;
+}
+
+const char *FileVeneer_prefix(Kelda_Context *context, size_t *length) {
+  FileVeneer_State *state = stateOf(context);
+  *length = state != nullptr ? state->prefixLength : 0;
+  return state != nullptr ? state->prefix : nullptr;
 }
 
 void FileVeneer_finalise(struct Kelda_Context *context) {
   AlienFile_finalise(hostOf(context));
   Fs *fs = Fs_get(context);
   if (fs == nullptr || fs->veneerState == nullptr) return;
+  FileSysVeneer_finalise(context);
   Pal_Mem_free(fs->veneerState->prefix);
   Pal_Mem_free(fs->veneerState->blocks);
   Pal_Mem_free(fs->veneerState);

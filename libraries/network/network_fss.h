@@ -36,6 +36,43 @@ int HttpFss_openConditional(struct File *file, const struct Url *url, uint32_t m
                             struct Kelda_Context *context, uint32_t lastModified, const char *entityTag,
                             int *modified);
 
+// The record handed with each event of an asynchronous fetch. Event 2
+// (response start): response, redirectTarget (null for the final
+// response), newContent (0 for a 304 answer), redirectStatus and
+// redirectFrom; the receiver may set stop, and validatorTime /
+// validatorTag for the redirected request. Event 4 (data): data and count.
+// Event 8 (complete): notReusable. Event 16 (error): error (0: none given).
+struct HttpFss_FetchEvent {
+  struct File *response;
+  struct Url *redirectTarget;
+  int newContent;
+  int redirectStatus;
+  struct Url *redirectFrom;
+  int stop;
+  uint32_t validatorTime;
+  const char *validatorTag;
+  const unsigned char *data;
+  size_t count;
+  int notReusable;
+  int error;
+};
+enum {
+  HttpFss_Event_ResponseStart = 2,
+  HttpFss_Event_Data = 4,
+  HttpFss_Event_Complete = 8,
+  HttpFss_Event_Error = 16
+};
+// Events go to callback(handle, event, data, record) from the network's
+// thread until it answers 0; progress(context, data, received, total).
+typedef int (*HttpFss_FetchCallback)(void *handle, int event, void *data, struct HttpFss_FetchEvent *record);
+typedef int (*HttpFss_ProgressCallback)(struct Kelda_Context *context, void *data, uint32_t received,
+                                        uint32_t total);
+// Starts a fetch whose events arrive through callback; *file is the fetch's
+// file, closed by the receiver. This build has no network stack: 827.
+int HttpFss_openAsync(struct Kelda_Context *context, const struct Url *url, int fetchValue, uint32_t mode,
+                      uint32_t eventMask, HttpFss_FetchCallback callback, void *data, uint32_t validatorTime,
+                      const char *validatorTag, HttpFss_ProgressCallback progress, struct File **file);
+
 int DropboxFss_open(struct File *file, const struct Url *url, uint32_t mode, uint32_t *grantedMode,
                     struct Kelda_Context *context);
 int DropboxFss_delete(struct Kelda_Context *context, const struct Url *url);
@@ -48,6 +85,12 @@ int GoogleDocsFss_open(struct File *file, const struct Url *url, uint32_t mode, 
                        struct Kelda_Context *context);
 int GoogleDocsFss_copy(struct Kelda_Context *context, const struct Url *from, const struct Url *to);
 int GoogleDocsFss_getInfoByUrl(const struct Url *url, uint32_t item, void **value, struct Kelda_Context *context);
+
+struct Url_FileData;
+// Adds a multipart form body (kind 1: files and fields) to url. Not part of
+// this build: 769.
+int Multipart_addPostFiles(struct Kelda_Context *context, struct Url *url, int kind, const void *fields,
+                           struct Url_FileData *files);
 
 int NetMan_configure(struct Kelda_Context *context);
 int TcpCache_configure(struct Kelda_Context *context);

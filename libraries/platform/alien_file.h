@@ -87,7 +87,8 @@ enum {
   AlienFile_Create = 1,
   AlienFile_ReadOnly = 2,
   AlienFile_Truncate = 4,
-  AlienFile_WriteOnly = 8
+  AlienFile_WriteOnly = 8,
+  AlienFile_Exclusive = 0x20 // with create: fail when the file exists
 };
 
 /* ---- files ----------------------------------------------------------------- */

@@ -2,7 +2,9 @@
 // properties of a rule, shorthands spread their values over several.
 #include <limits.h>
 
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/streams/markup.h"
 #include "libraries/styles/css_internal.h"
 #include "libraries/styles/edr_style.h"
@@ -584,9 +586,17 @@ static int applyMarquee(int propertyIndex, const Css_Value *v, Edr_StyleRule *ru
 
 // --- one declaration ----------------------------------------------------------
 
+static const unsigned long kStackGuard = 5120;
+
 int Css_processValue(CssParseParams *params, const Css_Term *terms, int count, int propertyIndex, int important,
                      Edr_StyleRule *rule, int *added, int *changed) {
   *added = 0;
+  // A soft thread near the end of its stack stops here instead of
+  // overflowing it (deep import chains).
+  if (Pal_Thread_self(params->context) != nullptr &&
+      Pal_Thread_getFreeStackSize(params->context, nullptr) <= kStackGuard) {
+    return Error_OutOfMemory;
+  }
   if (count > CSS_MAX_TERMS) count = CSS_MAX_TERMS;
   Css_Value values[CSS_MAX_TERMS + 1];
   int n = 0, err = 0, ignore = 0;

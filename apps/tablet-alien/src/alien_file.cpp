@@ -38,6 +38,7 @@ int AlienFile_open(Alien_Context *ac, const char *path, int flags) {
     mode = O_RDWR;
   if ((flags & AlienFile_Create) != 0) mode |= O_CREAT;
   if ((flags & AlienFile_Truncate) != 0) mode |= O_TRUNC;
+  if ((flags & (AlienFile_Create | AlienFile_Exclusive)) == (AlienFile_Create | AlienFile_Exclusive)) mode |= O_EXCL;
 
   // Opened without blocking so that a FIFO cannot stall the open; the flag
   // is dropped again once the file is known to be a regular one.

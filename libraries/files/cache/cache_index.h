@@ -102,3 +102,16 @@ int CacheFss_Index_readFile(struct Kelda_Context *context, const struct Url *ind
 int CacheFss_Index_writeFile(struct Kelda_Context *context, const struct Url *indexUrl,
                              const struct Url *backupUrl, const CacheFss_IndexRecord *records,
                              size_t count);
+
+struct CacheFss_Cache;
+struct CacheFss_SubCache;
+
+// Writes the index of the entries whose persistent slot is in subCache,
+// most recently used first. Nothing (0) while the cache shuts down, while
+// the index is being read or when the sub-cache keeps nothing.
+int CacheFss_Index_updateIndexFile(struct CacheFss_Cache *cache, struct CacheFss_SubCache *subCache);
+// Reads the index back into subCache: records whose data file is whole and
+// whose Url is not cached yet are linked; others are dropped and their data
+// files deleted. Records naming a data file other than a generated name in
+// the cache folder are dropped without touching any file.
+int CacheFss_Index_updateCacheFss(struct CacheFss_Cache *cache, struct CacheFss_SubCache *subCache);

@@ -12,14 +12,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-struct Url;
-
-// A reference-counted 8-bit string (entity tags shared between an entry and
-// the fetch that revalidates it). The handle is the record itself.
-struct CacheFss_StringRef {
-  int32_t refCount;
-  char text[1]; // NUL-terminated, allocated to its length
-};
+#include "libraries/files/cache/cache_fss.h"
 
 // A new counted string holding a copy of length bytes of text, count 1;
 // null when out of memory.
@@ -28,36 +21,6 @@ CacheFss_StringRef *CacheFss_StringRef_create(const char *text, size_t length);
 CacheFss_StringRef *CacheFss_StringRef_addRef(CacheFss_StringRef *ref);
 // Drops one reference, freeing the string at the last. Null is allowed.
 void CacheFss_StringRef_destroy(CacheFss_StringRef *ref);
-
-// Cache flag bits.
-enum {
-  CacheFss_Flag_CacheQueryUrls = 1,
-  CacheFss_Flag_CacheRedirections = 2
-};
-
-// The cache as far as the freshness rules see it.
-struct CacheFss_Cache {
-  struct Kelda_Context *context;
-  uint32_t flags;
-};
-
-// The response metadata of one cache entry.
-struct CacheFss_Entry {
-  CacheFss_Cache *cache;
-  uint32_t validatorTime;
-  CacheFss_StringRef *validatorTag;
-  int32_t cacheRule;
-  uint32_t date, lastModified, expires; // times
-  int32_t age, maxAge;                    // seconds
-  int32_t noCache;
-  CacheFss_StringRef *entityTag;
-  uint32_t requestTime, responseTime, dateValue; // times
-  int32_t correctedInitialAge, freshnessLifetime; // seconds
-  int32_t uncacheable;
-  struct Url *url; // not owned here; null for an entry wrapping an open file
-  uint64_t size;   // content length; 0 when none was announced
-  int32_t status;  // HTTP status code
-};
 
 // Sets every response field to absent (times -1, flags 0, no tag).
 void CacheFss_Meta_clear(CacheFss_Entry *entry);

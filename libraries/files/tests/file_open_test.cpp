@@ -124,7 +124,7 @@ TEST_F(OpenRequests, RequestBitsChooseTheRoad) {
       {"file://localhost/local.txt", 0x50001, 0, File_Err_NotSupported, 0}, // no conditional open
       {"file://localhost/local.txt", 0x1, 0, 0, (uint32_t)File_Mode_Read | (uint32_t)File_Request_Direct},
       {nullptr, 0x1, File_Option_Memory, 0, 0x40000011},                    // the Url is not looked at
-      {"http://example.com/a.doc", 0x1, 0, File_Err_NotSupported, 0},       // needs the cache
+      {"http://example.com/a.doc", 0x1, 0, File_Err_Offline, 0},            // through the cache
       {"http://example.com/a.doc", 0x10001, 0, File_Err_Offline, 0},        // past the cache
       {"file://localhost/missing.txt", 0x1, 0, File_Err_Open, 0},
   };
@@ -167,7 +167,7 @@ TEST_F(OpenRequests, UrlOperations) {
   EXPECT_EQ(Fs_Archive_releaseFileLock(from, ctx), 0);
   Url *about = UrlOf("about:blank");
   EXPECT_EQ(Fs_getOriginalUrl(about, &source, ctx), File_Err_NoService);
-  // Without a cache a cached open is a plain one.
+  // A cached open of a local file reads through the cache.
   File *file = nullptr;
   uint32_t granted = 0;
   ASSERT_EQ(File_openCached(from, File_Mode_Read, &file, &granted, ctx, nullptr, nullptr, 2), 0);
@@ -187,18 +187,17 @@ TEST_F(OpenRequests, UrlOperations) {
 
 TEST_F(OpenRequests, SetsAndRegistrars) {
   Fs *fs = Fs_get(ctx);
-  // The legacy set: File, Zvfs with Zip, Http, Mem; Mcf, Res and Cache
-  // register nothing yet.
-  for (int slot : {1, 5, 6, 8, 9}) EXPECT_EQ(fs->services[slot].useCount, 1) << slot;
-  for (int slot : {0, 2, 3, 4, 7, 10, 11, 12, 13, 14, 15}) EXPECT_EQ(fs->services[slot].name, nullptr) << slot;
+  // The legacy set: File, Zvfs with Zip, Http, Mem, Cache, Mcf, Res.
+  for (int slot : {1, 3, 5, 6, 7, 8, 9, 15}) EXPECT_EQ(fs->services[slot].useCount, 1) << slot;
+  for (int slot : {0, 2, 4, 10, 11, 12, 13, 14}) EXPECT_EQ(fs->services[slot].name, nullptr) << slot;
   EXPECT_EQ(fs->services[Fs_Slot_Http].remote, 1);
   ASSERT_EQ(Fs_initialiseMultiple(ctx, fsRegister, 0x6A5EF00D), 0);
-  for (int slot : {1, 5, 6, 8, 9}) EXPECT_EQ(fs->services[slot].useCount, 2) << slot;
+  for (int slot : {1, 3, 5, 6, 7, 8, 9, 15}) EXPECT_EQ(fs->services[slot].useCount, 2) << slot;
   EXPECT_EQ(fs->services[Fs_Slot_Dropbox].useCount, 1);
   EXPECT_EQ(fs->services[Fs_Slot_GoogleDocs].useCount, 1);
   EXPECT_EQ(Fs_initialiseMultiple(ctx, fsRegister, 0x6A5EF00D), File_Err_NotSupported);
   Fs_finaliseMultiple(ctx, fsRegister, 0x6A5EF00D);
-  for (int slot : {1, 5, 6, 8, 9}) EXPECT_EQ(fs->services[slot].useCount, 1) << slot;
+  for (int slot : {1, 3, 5, 6, 7, 8, 9, 15}) EXPECT_EQ(fs->services[slot].useCount, 1) << slot;
   EXPECT_EQ(fs->services[Fs_Slot_Dropbox].useCount, 0);
   // The online-documents probe passes every file on.
   File *file = nullptr;

@@ -197,4 +197,22 @@ TEST(FilePath, FileSizes) {
   }
 }
 
+TEST(FilePath, FileTypesCategoriesAndSortKeys) {
+  const struct {
+    const char *name;
+    uint32_t type, category, sortKey;
+  } cases[] = {
+      {"show.PPSX", 47, 0x800000, 0x900},   {"report.pdf", 24, 0x1000000, 0x100},
+      {"a/b/photo.png", 25, 0x10000, 0xF00}, {"plain", 57, 0, 0x7FFFFFFF},
+      {"x.unknownext", 57, 0, 0x7FFFFFFF},
+  };
+  for (const auto &c : cases) {
+    uint32_t category = 1, sortKey = 1;
+    EXPECT_EQ(FilePath_fileType(c.name, &category, &sortKey), c.type) << c.name;
+    EXPECT_EQ(category, c.category) << c.name;
+    EXPECT_EQ(sortKey, c.sortKey) << c.name;
+  }
+  EXPECT_EQ(FilePath_fileType(nullptr, nullptr, nullptr), 57u);
+}
+
 } // namespace
