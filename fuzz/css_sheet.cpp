@@ -1,5 +1,6 @@
 // Style sheets through the sheet parser into a document's sheet, on a soft
-// thread as the engine runs it: each input byte is one 16-bit unit.
+// thread as the engine runs it: each input byte is one 16-bit unit. Imports
+// are resolved against a local base and handed to a counting callback.
 // Nothing may read outside the input, fail to free what it made, or grow
 // engine memory.
 #include <stddef.h>
@@ -12,6 +13,7 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -28,8 +30,9 @@ const uint16_t *input;
 long inputLength;
 int imports;
 
-int onImport(const uint16_t *, size_t, void *, int32_t) {
+int onImport(Url *url, void *, int32_t) {
   imports++;
+  Url_destroy(url);
   return 0;
 }
 
@@ -42,7 +45,9 @@ void parseSheet(void *) {
     Edr_StyleSheet *sheet = nullptr;
     if (Edr_setStringDictionary(doc, Ustrdict_create(nullptr)) == 0 && Edr_StyleSheet_create(ctx, 2, &sheet) == 0) {
       if (Edr_StyleData_addStyleSheet(doc->styleData, sheet) == 0) {
-        (void)css_parse(ctx, doc, input, inputLength, sheet, onImport, nullptr);
+        Url *base = Url_createFromUtf8("file:///fuzz/sheets/main.css");
+        (void)css_parse(ctx, doc, base, input, inputLength, sheet, onImport, nullptr);
+        Url_destroy(base);
       } else {
         Edr_StyleSheet_destroy(sheet);
       }
