@@ -8,6 +8,7 @@
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
+#include "libraries/layout/reflow_hooks.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/layout_table.h"
 #include "libraries/layout/packer.h"
@@ -779,6 +780,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     pl.indent = 0;
     // Objects of the line.
     int status = -1;
+    int newPartition = 0;
     while (status < 0) {
       Layout_Item item = {};
       err = Layout_Iter_getNextObj(iter, &item);
@@ -833,6 +835,16 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         }
         continue;
       }
+      if (t == Edr_ObjectType_Image && s->mode == 2 && s->tabularContext != nullptr) {
+        int r = Layout_processImageTessalin(s, iter, &item, &newPartition);
+        if (r != 0 && r != Layout_Status_NoRoom) {
+          err = r;
+          break;
+        }
+        if (newPartition) break; // the line starts again in the next partition
+        if (r == Layout_Status_NoRoom) status = 0;
+        continue;
+      }
       if (t == Edr_ObjectType_Image || t == Edr_ObjectType_Path) {
         int r = t == Edr_ObjectType_Image ? Layout_processImage(s, iter, &item)
                                           : Layout_processPath(s, iter, &item);
@@ -879,6 +891,16 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (r == Layout_Status_NoRoom || r == Layout_Status_NothingToShow) status = 0;
     }
     if (err != 0) break;
+    if (newPartition) {
+      // The lists and the packer were replaced (reflow): nothing of the
+      // line is left; the next line starts at the new partition's top.
+      Layout_Iter_flushLine(iter);
+      Layout_Box_invalidate(&pl.contentBox);
+      pl.firstTop = firstFreeTop(s);
+      pl.indent = savedIndent;
+      pl.firstThing = 0;
+      continue;
+    }
     int hasContent = Edr_Layout_List_hasContent(s->lineList);
     if (status == Layout_Status_FloatsOnly) {
       Layout_Iter_flushLine(iter);

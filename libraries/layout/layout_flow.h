@@ -80,6 +80,11 @@ int Layout_Image_cropScale(int32_t size, int32_t low, int32_t high, int32_t *sca
 // Places the item's image on the line being built: 0, 4099 (the line ends;
 // the image was requeued or placed at its size) or an error.
 int Layout_processImage(Layout_State *state, Layout_Iter *iter, Layout_Item *item);
+// As Layout_processImage with an explicit width limit: an image wider than
+// the line but within the limit gives 4099 (nothing placed) in the flowing
+// modes, one wider than the limit is fitted to it; never requeued.
+int Layout_processImageWithin(Layout_State *state, Layout_Iter *iter, Layout_Item *item,
+                              int32_t maxWidth);
 // The width an image takes, margins, borders and padding included.
 int Layout_Image_getWidth(Layout_State *state, const Layout_Item *item, int32_t *width);
 

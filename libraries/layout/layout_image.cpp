@@ -186,6 +186,12 @@ int placeCropped(Layout_State *state, Edr_Layout_StaticObject *o, const Edr_Styl
 } // namespace
 
 int Layout_processImage(Layout_State *state, Layout_Iter *iter, Layout_Item *item) {
+  return Layout_processImageWithin(state, iter, item, 0x7FFFFFFF);
+}
+
+int Layout_processImageWithin(Layout_State *state, Layout_Iter *iter, Layout_Item *item,
+                              int32_t maxWidth) {
+  const int limited = maxWidth != 0x7FFFFFFF;
   Edr_Layout_StaticObject *o = nullptr;
   int err = Layout_makeImageUrlObject(state, &o, item);
   if (err == Layout_Status_NothingToShow) return 0;
@@ -216,7 +222,7 @@ int Layout_processImage(Layout_State *state, Layout_Iter *iter, Layout_Item *ite
   int status = 0;
   if (A < width) {
     // Try the next line (or the next free area) first.
-    if (A < state->containingWidth && item->requeueCount < 50) {
+    if (A < state->containingWidth && item->requeueCount < 50 && !limited) {
       Edr_Layout_StaticObject_destroy(o);
       item->requeueCount++;
       err = Layout_Iter_requeueFrom(iter, item);
@@ -225,8 +231,12 @@ int Layout_processImage(Layout_State *state, Layout_Iter *iter, Layout_Item *ite
     }
   }
   if (A < width) {
+    if (state->mode != 0 && limited && maxWidth > A) {
+      Edr_Layout_StaticObject_destroy(o);
+      return Layout_Status_NoRoom; // wider than the line though within the limit
+    }
     if (state->mode != 0) {
-      err = Layout_Image_scaleToFit(state, o, style, (int32_t)(A > 0 ? A : 1));
+      err = Layout_Image_scaleToFit(state, o, style, limited ? maxWidth : (int32_t)(A > 0 ? A : 1));
       if (err != 0) {
         Edr_Layout_StaticObject_destroy(o);
         if (err == 1) Error_setIgnoreErrOom();

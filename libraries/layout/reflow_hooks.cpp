@@ -2,12 +2,15 @@
 // records, and the processors that fill the reflow structure.
 #include "libraries/layout/reflow_hooks.h"
 
+#include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_iter.h"
+#include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/packer.h"
 #include "libraries/layout/page_list.h"
@@ -414,6 +417,73 @@ void Subdoc_destroyArg(void *record) {
   if (sd == nullptr) return;
   Subdoc_unlock(sd);
   Pal_Mem_free(sd);
+}
+
+int Layout_processImageTessalin(Layout_State *state, Layout_Iter *iter, Layout_Item *item,
+                                int *newPartition) {
+  *newPartition = 0;
+  TabularContext *c = state->tabularContext;
+  if (c == nullptr) return Layout_processImage(state, iter, item);
+  void *key = item->object;
+  int err = 0;
+  if (TabularStructure_exploring(c)) {
+    // The atomic pair, waiting after the partition at the cursor.
+    TabularContext copy = *c;
+    TabularStructure_nextPart(&copy);
+    const int pair[2] = {1, 0};
+    for (int i = 0; i < 2 && err == 0; i++) {
+      TabularContext *saved = state->tabularContext;
+      state->tabularContext = &copy;
+      err = Partition_begin(state, 1, 0, pair[i] ? key : nullptr);
+      state->tabularContext = saved;
+      if (err == 0) {
+        TabularStructure_invalidatePartition(&copy);
+        if (i == 0) TabularStructure_nextPart(&copy);
+      }
+    }
+    if (err != 0) return err;
+  }
+  Layout_CurrentBlock *cb = &state->block;
+  const int lineHasContent = (int64_t)cb->lineEndX - cb->lineStartX < state->containingWidth;
+  int32_t limit = 0x7FFFFFFF;
+  if (!lineHasContent) {
+    Cde *cde = state->ctx != nullptr ? state->ctx->cde : nullptr;
+    int32_t view = cde != nullptr && cde->flowModeParameter > 0 ? cde->flowModeParameter
+                                                                : TabularStructure_getLayoutWidth(c);
+    int64_t l = (int64_t)view - 2 * (int64_t)state->area.x0 - cb->leftInset;
+    limit = l < 1 ? 1 : (l > 0x7FFFFFFE ? 0x7FFFFFFE : (int32_t)l);
+  }
+  int r = Layout_processImageWithin(state, iter, item, limit);
+  if (lineHasContent || r != Layout_Status_NoRoom) return r;
+
+  // Too wide for the column: the image's own partition, when the structure
+  // holds one for it (otherwise it is fitted to the column).
+  TabularContext probe = *c;
+  if (!TabularStructure_hasAtomicPartition(&probe, key)) return Layout_processImage(state, iter, item);
+  err = Partition_end(state, 1, 0);
+  if (err != 0) return err;
+  *newPartition = 1;
+  *c = probe;
+  if (!TabularStructure_partitionHasContent(c)) {
+    err = Partition_begin(state, 0, 1, nullptr);
+    if (err != 0) return err;
+    cb->lineEndX = cb->lineStartX + limit;
+    r = Layout_processImageWithin(state, iter, item, limit);
+    cb->lineEndX = cb->lineStartX;
+    if (r == Layout_Status_NoRoom) r = 0;
+    if (r == 0) {
+      r = Edr_Layout_List_concatenate(state->list, state->lineList);
+      Edr_Layout_List_clear(state->lineList);
+    } else {
+      Edr_Layout_List_destroyContent(state->lineList);
+      Edr_Layout_List_clear(state->lineList);
+    }
+    err = Partition_end(state, 1, 0);
+    if (r != 0) return r;
+    if (err != 0) return err;
+  }
+  TabularStructure_nextPart(c);
+  return Partition_begin(state, 0, 1, nullptr);
 }
 
 int Layout_processViewTessalin(Layout_State *state, Edr_Obj view) {

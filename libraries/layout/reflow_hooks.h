@@ -27,6 +27,16 @@ int Layout_processBlockTessalin(Layout_State **state, struct Edr_Style_Context *
 // two partitions. 0, 1 or 4113.
 int Layout_processViewTessalin(Layout_State *state, struct Edr_Object *view);
 
+// The image processor of mode 2: an image wider than the column on an
+// empty line, but within the view's width, is laid out in an atomic
+// partition of its own (recorded waiting after the partition at the cursor
+// and taken up only when needed), fitted to the view's width; what follows
+// it starts the next partition. *newPartition is set when the content lists
+// and the packer were replaced (the caller starts a fresh line). The results
+// of Layout_processImage.
+int Layout_processImageTessalin(Layout_State *state, struct Layout_Iter *iter,
+                                struct Layout_Item *item, int *newPartition);
+
 // Starts a partition (a new part when newPartition, content lists and a
 // packer across the column when startContent) and ends the one at the
 // cursor (its box and container; lists and packer destroyed when release).

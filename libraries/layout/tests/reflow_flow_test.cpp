@@ -16,6 +16,9 @@
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/images/image.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/screen.h"
@@ -600,5 +603,109 @@ TEST_F(Reflow, LowMemoryShedsLaidOutBlocksAndALaterWalkRebuildsThem) {
     EXPECT_EQ(again.ys, before.ys);
     EXPECT_EQ(again.heights, before.heights);
     EXPECT_EQ(again.objects, before.objects);
+  });
+}
+
+namespace {
+
+class ReflowImage : public Reflow {
+protected:
+  void SetUp() override {
+    Reflow::SetUp();
+    run([this] { ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0); });
+  }
+  void TearDown() override {
+    run([this] { Image_finalise(ctx); });
+    Reflow::TearDown();
+  }
+};
+
+// An image object of w by h pixels at 96 dpi at the end of parent.
+Edr_Obj picture(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t w, int32_t h) {
+  Wasp_Bitmap *b = nullptr;
+  EXPECT_EQ(Wasp_Bitmap_create(&b, w, h, 5, 96), 0);
+  Image_Handle *image = nullptr;
+  EXPECT_EQ(Image_createFromWaspBitmap(ctx, b, nullptr, nullptr, nullptr, &image), 0);
+  Edr_Obj out = nullptr;
+  EXPECT_EQ(Edr_Primitive_imageHandle(doc, parent, 2, &out, image), 0);
+  return out;
+}
+
+} // namespace
+
+TEST_F(ReflowImage, AWideImageTakesItsOwnAtomicPartitionReusedAfterZooming) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    b.para(s, nullptr, "A short paragraph.");
+    Edr_Obj holder = b.block(s);
+    Edr_Obj image = picture(ctx, doc, holder, 240, 48); // 2.5 inches wide
+    b.text(holder, "Words after the picture.");
+    b.para(s, nullptr, "The end.");
+    layOut(doc); // a view 3 inches wide
+    // The view width stays with the engine while the view is shown.
+    ctx->cde->flowModeParameter = 3 * Inch;
+    struct Reset {
+      Kelda_Context *ctx;
+      ~Reset() { ctx->cde->flowModeParameter = 0; }
+    } reset{ctx};
+    Held h(doc);
+    ASSERT_NE(h.view, nullptr);
+    TabularStructure *ts = h.ts();
+    Part *rootPart = TabularStructure_getRootPart(ts);
+    ASSERT_NE(rootPart, nullptr);
+
+    struct Step {
+      int32_t zoom;
+      int atomic; // the picture is wider than the column
+    } steps[] = {{0x10000, 0}, {0x18000, 1}, {0x10000, 0}, {0x18000, 1}, {0x20000, 1}};
+    Part *atomicPart = nullptr;
+    for (const Step &st : steps) {
+      PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, st.zoom, 0);
+      (void)render(h.view);
+      Part *block = nullptr;
+      for (Part *p = rootPart->first; p != nullptr; p = p->next)
+        if (p->kind == Part_Block && p->blockId == holder) block = p;
+      ASSERT_NE(block, nullptr);
+      ASSERT_TRUE(block->processed) << st.zoom;
+      // Before the picture, the waiting atomic pair, then the rest.
+      std::vector<int> k = kinds(block);
+      ASSERT_EQ(k.size(), 3u) << st.zoom;
+      Part *atomic = block->first->next;
+      EXPECT_EQ(atomic->key, (void *)image) << st.zoom;
+      EXPECT_EQ(TabularStructure_isAtomicPartition(atomic), st.atomic) << st.zoom;
+      if (atomicPart == nullptr) atomicPart = atomic;
+      EXPECT_EQ(atomic, atomicPart) << "recorded once, reused at every zoom";
+      const int32_t W = TabularStructure_getScreenWidth(ts);
+      const int32_t column = W - 2 * (W / 50);
+      if (!st.atomic) {
+        EXPECT_EQ(k, (std::vector<int>{Part_Partition, Part_Invalid, Part_Invalid})) << st.zoom;
+        BoundingBox box;
+        ASSERT_EQ(TabularStructure_getPartitionBound(ts, block, block->first, &box), 0);
+        EXPECT_LE(box.x1 - box.x0, column + 2) << "fits the column";
+        EXPECT_GT(box.y1 - box.y0, Inch / 2) << "picture and words in one partition";
+      } else {
+        EXPECT_EQ(k, (std::vector<int>{Part_Partition, Part_Partition, Part_Partition})) << st.zoom;
+        BoundingBox box;
+        ASSERT_EQ(TabularStructure_getPartitionBound(ts, block, atomic, &box), 0);
+        EXPECT_EQ(box.x1 - box.x0, Inch * 5 / 2) << "the picture at its size, wider than the column";
+        EXPECT_GT(box.x1 - box.x0, column);
+        EXPECT_EQ(box.y1 - box.y0, Inch / 2) << "only the picture";
+        Edr_Layout_ContainerRef *ref = TabularStructure_getPartitionContent(atomic);
+        ASSERT_NE(ref, nullptr);
+        Layout_Container *chain = Edr_Layout_ContainerRef_chain(ref);
+        ASSERT_NE(chain, nullptr);
+        EXPECT_EQ(countObjects(chain), 1);
+        if (chain->content != nullptr)
+          EXPECT_EQ(((Edr_Layout_StaticObject *)chain->content)->kind, LayoutObject_ImageUrl);
+        Edr_Layout_ContainerRef_release(ref);
+        if (st.zoom == 0x18000) drawView(ctx, h.view, "reflow_wide_image");
+        BoundingBox after;
+        ASSERT_EQ(TabularStructure_getPartitionBound(ts, block, atomic->next, &after), 0);
+        EXPECT_GT(after.y1 - after.y0, 0) << "the words follow in the next partition";
+        EXPECT_LE(after.x1 - after.x0, column + 2);
+      }
+    }
   });
 }
