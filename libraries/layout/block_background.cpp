@@ -2,6 +2,12 @@
 // shared background of a reflow block.
 #include "libraries/layout/block_background.h"
 
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/images/image.h"
+#include "libraries/layout/layout_state.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -107,6 +113,53 @@ int Layout_Fill_makeBackgroundBox(const Layout_Fill_Params *params, Image_Handle
   part->fill.imageFill = fill;
   *object = o;
   return 0;
+}
+
+int Layout_Fill_makeBackground(Edr *doc, const Layout_Fill_Params *params, Edr_Object *source,
+                               Edr_Layout_StaticObject **object) {
+  *object = nullptr;
+  if (doc == nullptr || params == nullptr) return 0;
+  int err = 0;
+  Edr_readLockDocument(doc);
+  Edr_Obj group = nullptr;
+  for (Edr_Fill *f = doc->fills; f != nullptr; f = f->next)
+    if (f->number == params->fillId) {
+      group = f->group; // only the first entry counts
+      break;
+    }
+  Edr_Obj first = nullptr;
+  if (group != nullptr && Edr_getGroupData(group) != nullptr) first = Edr_getGroupData(group)->first;
+  Image_Handle *image = nullptr;
+  if (first != nullptr && Edr_Obj_isImage(doc, first)) {
+    Edr_ImageData *data = Edr_getImageUrlData(first);
+    if (data != nullptr && data->image != nullptr && Image_getDecodeSuccess(data->image))
+      image = data->image;
+  }
+  BoundingBox imageBox = {0, 0, 0, 0};
+  if (image != nullptr) {
+    // The image's own box, as an image object of the image has it.
+    Edr_Layout_StaticObject *u = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+    if (u == nullptr) {
+      err = 1;
+    } else {
+      Layout_ImageUrlPart *part = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(u);
+      part->image = image;
+      Image_Info info = {};
+      int resolution = 0;
+      if (Image_getInfo(image, &info, nullptr, nullptr) == 0 &&
+          Image_getDispRes(image, &resolution) == 0) {
+        part->width = info.width;
+        part->height = info.height;
+        part->resolution = resolution;
+        if (u->kind->getBBox(nullptr, u, &imageBox) != 0) imageBox = BoundingBox{0, 0, 0, 0};
+      }
+      Edr_Layout_StaticObject_destroy(u);
+    }
+  }
+  if (err == 0 && imageBox.x1 > imageBox.x0 && imageBox.y1 > imageBox.y0)
+    err = Layout_Fill_makeBackgroundBox(params, image, &imageBox, source, object);
+  Edr_readUnlockDocument(doc);
+  return err;
 }
 
 /* ---- block backgrounds ---------------------------------------------------------------- */
@@ -233,6 +286,32 @@ void BlockBackground_setTile(BlockBackground *bg, Edr_Layout_StaticObject *tile,
   }
   unlock(bg);
   Edr_Layout_StaticObject_destroy(old);
+}
+
+int BlockBackground_setBackground(BlockBackground *bg, Layout_State *state, Edr_Object *source,
+                                  const Edr_Style_Context *style) {
+  Edr_Style_Word w[2] = {};
+  int32_t fillId = 0;
+  int32_t c = code(style, Edr_StyleP_KeldaFillId, w);
+  if (c == Edr_StyleV__Number) fillId = w[0].i;
+  if (fillId != 0 && state != nullptr) {
+    BoundingBox box = {state->area.x0, -0x10000, state->area.x1, 0};
+    Layout_Fill_Params *params = nullptr;
+    int err = Layout_Fill_Params_create(style, fillId, &box, &params);
+    Edr_Layout_StaticObject *tile = nullptr;
+    if (err == 0) err = Layout_Fill_makeBackground(state->doc, params, source, &tile);
+    int32_t offset = 0;
+    if (tile != nullptr) {
+      tile->dy = 0;
+      Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(tile);
+      const BoundingBox *ib = &part->fill.imageFill->imageBox;
+      offset = params->yKind == Layout_FillPos_Length ? ib->y0 : -(ib->y1 - ib->y0);
+    }
+    Layout_Fill_Params_destroy(params);
+    if (err != 0) return err;
+    BlockBackground_setTile(bg, tile, offset);
+  }
+  return BlockBackground_setColour(bg, source, style);
 }
 
 void BlockBackground_validate(BlockBackground *bg, int32_t width) {

@@ -15,6 +15,8 @@
 
 struct Edr_Style_Context;
 struct Edr_Object;
+struct Edr;
+struct Layout_State;
 struct Image_Handle;
 
 // Fill parameters: the box a background covers, its position along x and y
@@ -53,6 +55,15 @@ int Layout_Fill_makeBackgroundBox(const Layout_Fill_Params *params, struct Image
                                   const BoundingBox *imageBox, struct Edr_Object *source,
                                   Edr_Layout_StaticObject **object);
 
+// The background box of the fill the parameters name: the first entry of
+// the document's fill list with that identifier whose group starts with a
+// decoded image gives a box as Layout_Fill_makeBackgroundBox makes it.
+// *object is null when there is nothing to show (no such fill, no image,
+// not decoded yet). 0, 1 (out of memory) or the document's error. Takes
+// the document's read lock.
+int Layout_Fill_makeBackground(struct Edr *doc, const Layout_Fill_Params *params,
+                               struct Edr_Object *source, Edr_Layout_StaticObject **object);
+
 typedef struct BlockBackground BlockBackground;
 
 // Reference count 1, every coordinate unset (0x80000000), no objects. A
@@ -71,6 +82,15 @@ int BlockBackground_setColour(BlockBackground *background, struct Edr_Object *so
 // destroyed at once when nobody draws, or retired until the draws end.
 void BlockBackground_setTile(BlockBackground *background, Edr_Layout_StaticObject *tile,
                              int32_t tileOffset);
+
+// The block's background from its style: an image tile from a non-zero
+// KeldaFillId (fill parameters over the state's area width, one inch high,
+// the tile offset from a length BackgroundPositionY or minus the image's
+// height) replacing the tile as _setTile does, then the colour box as
+// _setColour makes it. 0, 1 (out of memory) or the document's error.
+int BlockBackground_setBackground(BlockBackground *background, struct Layout_State *state,
+                                  struct Edr_Object *source,
+                                  const struct Edr_Style_Context *style);
 
 // A first width is stored; a different one is stored and the vertical
 // extents become unknown (the tile-top estimate keeps the last top).

@@ -8,7 +8,12 @@
 
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/images/image.h"
 #include "libraries/layout/block_background.h"
+#include "libraries/layout/layout_state.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
@@ -54,8 +59,20 @@ struct Props {
 
 class Backgrounds : public EdrTest {
 protected:
-  void with(Props &props, std::function<void(Edr_Style_Context *)> body) {
+  void SetUp() override {
+    EdrTest::SetUp();
+    run([this] { ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0); });
+  }
+  void TearDown() override {
+    run([this] { Image_finalise(ctx); });
+    EdrTest::TearDown();
+  }
+  // prepare (may be empty) runs on the document before the style is read.
+  void with(Props &props, std::function<void(Edr_Style_Context *)> body,
+            std::function<void(Edr *)> prepare = nullptr) {
     withDoc([&](Edr *&doc, Edr_Obj) {
+      if (prepare) prepare(doc);
+      document = doc;
       Edr_readLockDocument(doc);
       int changed = 0;
       Edr_StyleSheets_lock(doc, &changed);
@@ -69,6 +86,7 @@ protected:
       Edr_readUnlockDocument(doc);
     });
   }
+  Edr *document = nullptr;
 };
 
 TEST_F(Backgrounds, FillParametersComeFromTheStyle) {
@@ -238,6 +256,55 @@ TEST(BlockBackgroundExtents, AWidthChangeForgetsTheVerticalExtents) {
   EXPECT_EQ(d.boxes[0].y1, 905);
   EXPECT_EQ(d.boxes[0].y0, Unset);
   BlockBackground_destroy(bg);
+}
+
+// A block whose style names a fill gets a tile over its area's width with
+// the fill's image, and its colour box.
+TEST_F(Backgrounds, SetBackgroundFromTheStyle) {
+  int32_t number = 0;
+  Props props;
+  props.colour(Edr_StyleP_BackgroundColor, 0, 0, 255, 255)
+      .length(Edr_StyleP_BackgroundPositionY, In / 4);
+  Props withFill;
+  auto prepare = [&](Edr *doc) {
+    Edr_Obj group = nullptr;
+    ASSERT_EQ(Edr_getFillGroup(doc, &number, &group), 0);
+    Wasp_Bitmap *b = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&b, 96, 48, 5, 96), 0);
+    Image_Handle *image = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, b, nullptr, nullptr, nullptr, &image), 0);
+    Edr_Obj out = nullptr;
+    ASSERT_EQ(Edr_Primitive_imageHandle(doc, group, 2, &out, image), 0);
+    Edr_Object_releaseReference(doc, group);
+    props.number(Edr_StyleP_KeldaFillId, number);
+  };
+  with(
+      props,
+      [&](Edr_Style_Context *sc) {
+        Layout_State *state = Layout_State_createFirstState(nullptr);
+        ASSERT_NE(state, nullptr);
+        state->doc = document;
+        state->area = BoundingBox{0, Unset, 6 * In, 0};
+        BlockBackground *bg = BlockBackground_create(ctx);
+        ASSERT_EQ(BlockBackground_setBackground(bg, state, nullptr, sc), 0);
+        // The image's top a quarter inch below the tile's top.
+        EXPECT_EQ(BlockBackground_getTileBottomY(bg), -In / 4 - In / 2);
+        BlockBackground_validate(bg, 6 * In);
+        BlockBackground_setTop(bg, 0);
+        BlockBackground_setBottom(bg, -2 * In);
+        Drawn d;
+        EXPECT_EQ(BlockBackground_render(bg, record, &d, 0), 0);
+        ASSERT_EQ(d.objects.size(), 2u); // colour box, then the tile
+        Layout_BoxPart *colour = (Layout_BoxPart *)Edr_Layout_StaticObject_part(d.objects[0]);
+        EXPECT_EQ(colour->fillKind, Layout_Fill_Colour);
+        Layout_BoxPart *tilePart = (Layout_BoxPart *)Edr_Layout_StaticObject_part(d.objects[1]);
+        ASSERT_EQ(tilePart->fillKind, Layout_Fill_Image);
+        EXPECT_EQ(d.objects[1]->box.x1, 6 * In);
+        EXPECT_EQ(tilePart->fill.imageFill->imageBox.y1, -In / 4);
+        BlockBackground_destroy(bg);
+        Layout_State_destroy(state);
+      },
+      prepare);
 }
 
 // A renderer draws the tile; meanwhile the layout replaces it and a second
