@@ -9,6 +9,8 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/images/image.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_fill.h"
 #include "libraries/layout/layout_flow.h"
@@ -143,6 +145,38 @@ TEST(ImageCrop, ScaleAndOffsetOfTheVisiblePart) {
       EXPECT_EQ(offset, c.offset) << c.low;
     }
   }
+}
+
+// A fill's image becomes the background of a box, centred at 50 %; a fill
+// the document does not have gives nothing.
+TEST_F(ImageLayout, AFillImageCentredInItsBox) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj) {
+    const int32_t In = 0x10000;
+    int32_t number = 0;
+    Edr_Obj group = nullptr;
+    ASSERT_EQ(Edr_getFillGroup(doc, &number, &group), 0);
+    picture(ctx, doc, group, 96, 48); // 1 by 0.5 inch
+    Edr_Object_releaseReference(doc, group);
+    Layout_Fill_Params p = {};
+    p.fillId = number;
+    p.box = BoundingBox{In, In, 5 * In, 3 * In};
+    p.xValue = p.yValue = 0x320000;
+    Edr_Layout_StaticObject *o = nullptr;
+    ASSERT_EQ(Layout_Fill_makeBackground(doc, &p, nullptr, &o), 0);
+    ASSERT_NE(o, nullptr);
+    Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+    ASSERT_EQ(b->fillKind, Layout_Fill_Image);
+    EXPECT_NE(b->fill.imageFill->image, nullptr);
+    EXPECT_EQ(b->fill.imageFill->ownsImage, 0);
+    EXPECT_EQ(b->fill.imageFill->imageBox.x0, 2 * In + In / 2);
+    EXPECT_EQ(b->fill.imageFill->imageBox.x1, 3 * In + In / 2);
+    EXPECT_EQ(b->fill.imageFill->imageBox.y0, 2 * In - In / 4);
+    EXPECT_EQ(b->fill.imageFill->imageBox.y1, 2 * In + In / 4);
+    Edr_Layout_StaticObject_destroy(o);
+    p.fillId = number + 5;
+    ASSERT_EQ(Layout_Fill_makeBackground(doc, &p, nullptr, &o), 0);
+    EXPECT_EQ(o, nullptr);
+  });
 }
 
 TEST_F(ImageLayout, CropsLeavingNothingDropTheImage) {
