@@ -1,0 +1,382 @@
+// The display facade and the document view over a test host screen: the
+// facade's set-up, curtain, colours, rotation and finders; the view's
+// pan limits, zoom steps, point conversions, pans and close/reopen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "libraries/core/screen_db.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/docview/common_dispman.h"
+#include "libraries/docview/doc_view.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/static_object.h"
+#include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/event/locking.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/render/renderer.h"
+
+namespace {
+
+// A host screen of b5g6r5 pixels, top row first; it notes the rectangles
+// it is asked to show.
+struct TestScreen {
+  int width, height;
+  std::vector<uint16_t> pixels;
+  void *base = nullptr;
+  Kelda_Screen *screen = nullptr;
+  std::vector<std::vector<int32_t>> shown;
+
+  static int control(Kelda_Screen *s, void *provider, int op, void *arg) {
+    TestScreen *t = (TestScreen *)provider;
+    if (op == Kelda_Screen_Lock) t->base = t->pixels.data();
+    if (op == Kelda_Screen_Show && arg != nullptr) {
+      auto *list = (Kelda_Screen_AreaList *)arg;
+      t->shown.push_back({list->rectangles[0], list->rectangles[1], list->rectangles[2],
+                          list->rectangles[3]});
+    }
+    (void)s;
+    return 0;
+  }
+  void open(Kelda_Context *ctx, int w, int h, int dpi) {
+    width = w;
+    height = h;
+    pixels.assign((size_t)w * h, 0x1234);
+    ASSERT_EQ(Kelda_Screen_initialise(ctx, &screen), 0);
+    screen->flags |= Kelda_Screen_Flag_Indirect;
+    screen->width = w;
+    screen->height = h;
+    screen->resolution = dpi;
+    screen->base = &base;
+    screen->control = control;
+    screen->provider = this;
+  }
+  void close() { Kelda_Screen_finalise(screen); }
+  uint32_t rgb(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0x123456;
+    uint16_t v = pixels[(size_t)y * width + x];
+    return (uint32_t)((v >> 11) << 3) << 16 | (uint32_t)(((v >> 5) & 63) << 2) << 8 |
+           (uint32_t)((v & 31) << 3);
+  }
+};
+
+// Laid out: nothing has changed since (the document manager's mark).
+int laidOut(Edr *, Edr_Obj obj, int *, int *, void *) {
+  obj->flags &= ~(uint32_t)Edr_Flag_Changed;
+  return 0;
+}
+
+bool near(uint32_t a, uint32_t b) {
+  for (int s = 0; s < 24; s += 8) {
+    int d = (int)((a >> s) & 255) - (int)((b >> s) & 255);
+    if (d > 8 || d < -8) return false;
+  }
+  return true;
+}
+
+class DocView : public FlowTest {
+protected:
+  static inline std::vector<int> kinds;
+  static inline Pal_Thread_Semaphore finished;
+  static void onInfo(Kelda_Context *, Event *e, void *, int *) {
+    auto *p = (Edr_InfoEvent *)e->payload;
+    kinds.push_back(p->kind);
+    if (p->kind == 6) Pal_Thread_semaphoreSignal(&finished);
+  }
+  void SetUp() override {
+    FlowTest::SetUp();
+    kinds.clear();
+    if (ctx->properties == nullptr)
+      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"docview-tests");
+    run([this] {
+      ASSERT_EQ(Pal_Properties_initialiseCbHandlers(ctx), 0);
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 1000), 0);
+      ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, 0), 0);
+      ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Information, onInfo, nullptr), 0);
+      ASSERT_EQ(Wasp_initialise(ctx), 0);
+      ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      Event_deregisterHandler(ctx->events, Event_Type_Information, onInfo, nullptr);
+      Edr_Renderer_finalise(ctx);
+      Wasp_finalise(ctx);
+      Pal_Thread_semaphoreDestroy(&finished);
+      Pal_Properties_finaliseCbHandlers(ctx);
+    });
+    FlowTest::TearDown();
+  }
+
+  // One page of 4 × 3 inches: a red band on top, a blue square below.
+  void build(FlowDoc &b) {
+    Edr_Obj s = b.section("width:4in; height:3in; font-size:12pt; font-family:'Liberation Serif'");
+    b.para(s, "height:0.5in; background-color:#ff0000", "A red band");
+    b.block(s, "margin-left:1in; width:1in; height:1in; background-color:#0000ff");
+  }
+};
+
+const int W = 320, H = 240, Dpi = 96;
+
+// Creation: covered until visible; the colour's packing; the redraw mode;
+// rotation; destroy of null.
+TEST_F(DocView, FacadeStartsCoveredAndPaintsItsColour) {
+  run([&] {
+    struct Case {
+      uint32_t redrawMode;
+      int want;
+    } modes[] = {{0x10001, 2}, {0x10002, 2}, {0x10003, 1}, {0x10004, 1}, {0x10005, 0}, {7, 0}};
+    for (const Case &m : modes) {
+      Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", m.redrawMode, 0);
+      TestScreen ts;
+      ts.open(ctx, W, H, Dpi);
+      CommonDispman *f = nullptr;
+      ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0xFF000080u, &f), 0);
+      EXPECT_EQ(f->redrawMode, m.want) << std::hex << m.redrawMode;
+      EXPECT_EQ(f->colour, 0xFF0000FFu); // red in the low byte
+      EXPECT_EQ(f->kind, 1);
+      EXPECT_EQ(f->W, W);
+      EXPECT_EQ(f->H, H);
+      EXPECT_EQ(f->ops.getVisible(f), 0);
+      EXPECT_EQ(f->ops.getDisplay(f), f->display);
+      f->ops.destroy(f);
+      ts.close();
+    }
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
+
+    TestScreen ts;
+    ts.open(ctx, W, H, Dpi);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x808080ffu, &f), 0);
+    EXPECT_EQ(f->colour, 0xff808080u);
+    CommonDispman_Unidisp_destroy(f);
+    f = nullptr;
+    // Pure red; the curtain (same colour) covers, then the background shows.
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0xFF0000FFu, &f), 0);
+    f->ops.fullUpdate(f);
+    EXPECT_TRUE(near(ts.rgb(10, 10), 0xFF0000));
+    size_t before = ts.shown.size();
+    EXPECT_EQ(f->ops.setVisible(f, 1), 0);
+    EXPECT_EQ(f->visible, 1);
+    EXPECT_EQ(f->ops.setVisible(f, 1), 0); // the second time changes nothing
+    f->ops.fullUpdate(f);
+    EXPECT_GT(ts.shown.size(), before);
+    EXPECT_TRUE(near(ts.rgb(W - 1, H - 1), 0xFF0000));
+    // The whole screen was shown: y up from the bottom edge.
+    EXPECT_EQ(ts.shown.back(), (std::vector<int32_t>{0, 0, W, H}));
+
+    // Rotation: W and H swap for 1 and 3; 5 acts as 0.
+    struct Turn {
+      int r, w, h, displayRotation;
+    } turns[] = {{3, H, W, 1}, {5, W, H, 0}, {1, H, W, -1}, {2, W, H, 2}, {0, W, H, 0}};
+    for (const Turn &t : turns) {
+      f->ops.setDrawRotation(f, t.r);
+      EXPECT_EQ(f->W, t.w) << t.r;
+      EXPECT_EQ(f->H, t.h) << t.r;
+      EXPECT_EQ(UnidispManager_getRotation(f->manager), t.displayRotation) << t.r;
+      BoundingBox b;
+      f->ops.getFocusRectangle(f, &b);
+      EXPECT_EQ(b.x1, t.w);
+      EXPECT_EQ(b.y1, t.h);
+    }
+    UnidispClient *m = nullptr;
+    Locking_Base *lock = nullptr;
+    int shared = -1;
+    f->ops.getUnidispManager(f, &m, &lock, &shared);
+    EXPECT_EQ(m, f->manager);
+    EXPECT_EQ(lock, f->lock);
+    EXPECT_EQ(shared, 0);
+    EXPECT_EQ(f->ops.opaqueCacheGetMode(f), 1);
+    EXPECT_EQ(f->ops.opaqueCacheEnabled(f), 0);
+    float wi = 0, hi = 0;
+    f->ops.getMinPageSizeInInches(f, 0, &wi, &hi);
+    EXPECT_FLOAT_EQ(wi, (float)W / Dpi);
+    EXPECT_FLOAT_EQ(hi, (float)H / Dpi);
+    f->ops.destroy(f);
+    CommonDispman_Unidisp_destroy(nullptr);
+
+    // A screen without a resolution is refused.
+    ts.screen->resolution = 0;
+    EXPECT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0, &f), 8);
+    EXPECT_EQ(f, nullptr);
+    ts.close();
+  });
+}
+
+// The stereo refresh repaints only when a setting changed.
+TEST_F(DocView, StereoRefreshRedrawsOnlyOnChange) {
+  run([&] {
+    TestScreen ts;
+    ts.open(ctx, W, H, Dpi);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x00FF00FFu, &f), 0);
+    f->ops.setVisible(f, 1);
+    f->ops.fullUpdate(f);
+    size_t before = ts.shown.size();
+    Locking_Base_lock(f->lock);
+    CommonDispman_Unidisp_stereoRefresh(f);
+    Locking_Base_unlock(f->lock);
+    EXPECT_EQ(ts.shown.size(), before);
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_stereoDepth", 9, 0);
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_enableStereo", 1, 0);
+    Locking_Base_lock(f->lock);
+    CommonDispman_Unidisp_stereoRefresh(f);
+    UnidispManager_doPendingUpdates(f->manager);
+    UnidispManager_commitUpdates(f->manager);
+    Locking_Base_unlock(f->lock);
+    EXPECT_GT(ts.shown.size(), before);
+    f->ops.destroy(f);
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_stereoDepth", 0, 0);
+    Pal_Properties_setInt(ctx, ctx->properties, "Quarel_enableStereo", 0, 0);
+    ts.close();
+  });
+}
+
+// The view over a laid-out page: finders, conversions, pans, zooms and
+// limits, each checked against the page's own blocks.
+TEST_F(DocView, ViewFindsConvertsPansAndZooms) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_traverse(doc, laidOut, nullptr, nullptr, 0, root);
+    TestScreen ts;
+    ts.open(ctx, 640, 480, Dpi);
+    // Full-quality drawing, straight to the screen.
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x808080FFu, &f), 0);
+    UnidispDocView *v = nullptr;
+    ASSERT_EQ(f->ops.createDocView(f, doc, &v), 0);
+    f->ops.setVisible(f, 1);
+    f->ops.fullUpdate(f);
+    // The page sits at the top-left corner; the blue square is 1 inch in
+    // and 0.5 inch down.
+    BoundingBox page;
+    v->ops.getPageBoundingBox(v, &page);
+    EXPECT_EQ(page.x0, 0);
+    EXPECT_EQ(page.y0, 0);
+    EXPECT_EQ(page.x1, 384);
+    EXPECT_EQ(page.y1, 288);
+    EXPECT_TRUE(near(ts.rgb(140, 90), 0x0000FF));
+    EXPECT_TRUE(near(ts.rgb(20, 20), 0xFF0000));
+    EXPECT_TRUE(near(ts.rgb(500, 400), 0x808080));
+
+    // Document ↔ screen round trips within one pixel.
+    for (int32_t zoom : {0x8000, 0x10000, 0x18000, 0x30000}) {
+      v->ops.setZoom(v, zoom, 0, 0, 0, 0, 0);
+      EXPECT_EQ(v->ops.getZoom(v), zoom);
+      for (Point s : {Point{0, 0}, Point{100, 50}, Point{301, 203}}) {
+        Point d, back;
+        v->ops.convertPointScreenToDoc(v, doc, &s, &d);
+        v->ops.convertPointDocToScreen(v, doc, &d, &back);
+        EXPECT_LE(abs(back.x - s.x), 1) << zoom;
+        EXPECT_LE(abs(back.y - s.y), 1) << zoom;
+      }
+    }
+    v->ops.setZoom(v, 0x10000, 0, 0, 0, 0, 0);
+    // The document's top-left corner is the screen's origin at scale 1;
+    // one inch right and down in the document is 96 pixels right and up.
+    Point origin;
+    v->ops.getScreenOffset(v, &origin);
+    Point one = {origin.x + 0x10000, origin.y - 0x10000}, s;
+    v->ops.convertPointDocToScreen(v, doc, &one, &s);
+    EXPECT_EQ(s.x, 96);
+    EXPECT_EQ(s.y, 96);
+
+    // The finders name the document and page under the blue square.
+    Edr *found = nullptr;
+    Point dp;
+    EXPECT_EQ(f->ops.findDocAtScreenPoint(f, 140, 90, &found, &dp), 1);
+    EXPECT_EQ(found, doc);
+    EXPECT_EQ(f->ops.findDocAtScreenPoint(f, 600, 400, &found, &dp), 0);
+    Edr_Object *obj = nullptr;
+    Edr *objDoc = nullptr;
+    EXPECT_EQ(f->ops.findObjectAtScreenPoint(f, &obj, &objDoc, &dp, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, 140, 90, 0),
+              0);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(objDoc, doc);
+    Edr_Obj_releaseHandle(doc, obj);
+    obj = nullptr;
+    // Nothing at the far corner, but flag 0x10 probes the view centre.
+    EXPECT_EQ(f->ops.findObjectAtScreenPoint(f, &obj, &objDoc, &dp, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, 630, 470, 0),
+              0);
+    EXPECT_EQ(obj, nullptr);
+    v->ops.pan(v, 320 - 144, 240 - 96, 0, 0, 0); // the square's centre to the view's
+    f->ops.findObjectAtScreenPoint(f, &obj, &objDoc, &dp, nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, 630, 470, 0x10);
+    EXPECT_NE(obj, nullptr);
+    if (obj != nullptr) Edr_Obj_releaseHandle(doc, obj);
+    v->ops.pan(v, 144 - 320, 96 - 240, 0, 0, 0);
+
+    // A pan by (dx, dy) moves the square by (dx, dy).
+    v->ops.pan(v, 50, 30, 0, 0, 0);
+    f->ops.fullUpdate(f);
+    EXPECT_TRUE(near(ts.rgb(140 + 50, 90 + 30), 0x0000FF));
+    EXPECT_TRUE(near(ts.rgb(96 + 50 + 2, 48 + 30 + 2), 0x0000FF));
+    EXPECT_FALSE(near(ts.rgb(96 + 50 - 3, 48 + 30 + 2), 0x0000FF));
+    v->ops.getPageBoundingBox(v, &page);
+    EXPECT_EQ(page.x0, 50);
+    EXPECT_EQ(page.y0, 30);
+
+    // Zoom kinds 20 and 21 zoom nothing; a notified zoom sends 37 then 48.
+    int32_t z = v->ops.getZoom(v);
+    v->ops.setZoom(v, 0x20000, 0, 0, 20, 0, 1);
+    v->ops.setZoom(v, 0x20000, 0, 0, 21, 0, 1);
+    EXPECT_EQ(v->ops.getZoom(v), z);
+    kinds.clear();
+    v->ops.setZoom(v, 0x20000, 0, 0, 0, 0, 1);
+    Event_waitQueueEmpty(ctx->events);
+    std::vector<int> zoomKinds;
+    for (int k : kinds)
+      if (k == 37 || k == 48) zoomKinds.push_back(k);
+    EXPECT_EQ(zoomKinds, (std::vector<int>{37, 48}));
+
+    // Pan limits: an empty box clears them; close and reopen keep them.
+    BoundingBox lim;
+    BoundingBox flat = {0, 0, 10, 0};
+    v->ops.setPanLimits(v, &flat);
+    v->ops.getPanLimits(v, &lim);
+    EXPECT_EQ(lim.x1, 640);
+    EXPECT_EQ(lim.y1, 480);
+    BoundingBox want = {10, 20, 600, 400};
+    v->ops.setPanLimits(v, &want);
+    v->ops.getPagePanLimits(v, &lim);
+    EXPECT_TRUE(BoundingBox_eq(&lim, &want));
+    v->ops.close(v);
+    EXPECT_EQ(v->client, nullptr);
+    EXPECT_EQ(v->ops.getZoom(v), 0x1000);
+    v->ops.getPanLimits(v, &lim);
+    EXPECT_EQ(lim.x1, 640); // no client: the whole view
+    EXPECT_EQ(v->ops.reopen(v, doc), 0);
+    v->ops.getPanLimits(v, &lim);
+    EXPECT_TRUE(BoundingBox_eq(&lim, &want));
+    // Flow mode 7 is sent as 2 and the view answers 0 or 1 as they are.
+    EXPECT_EQ(v->ops.setFlowMode(v, 7, 0x30000), 0);
+    EXPECT_EQ(UnidispDocView_setFlowMode(nullptr, 0, 0), 16);
+    int32_t minZ, maxZ;
+    v->ops.getZoomLimits(v, &minZ, &maxZ);
+    EXPECT_EQ(minZ, 1);
+    EXPECT_EQ(maxZ, 0x1000000);
+    Edr *shown = nullptr;
+    int32_t pg = -1, sec = -1;
+    EXPECT_EQ(v->ops.getViewDocPageAndSection(v, &shown, &pg, &sec), 1);
+    EXPECT_EQ(shown, doc);
+    EXPECT_EQ(pg, 0);
+    v->ops.destroy(v);
+    f->ops.destroy(f);
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
+    ts.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+} // namespace
