@@ -13,17 +13,22 @@
 #include "libraries/platform/alien_services.h"
 
 static std::atomic<unsigned long> currentAllocation{0};
+static std::atomic<unsigned long> refusals{0};
 
 void *AlienMemory_malloc(unsigned int *size) {
   if (size == nullptr) return nullptr;
   unsigned long need = (unsigned long)*size + ALIEN_MEMORY_HEADER;
   unsigned long now = currentAllocation.load();
   do {
-    if (need > ALIEN_MEMORY_CAP || now > ALIEN_MEMORY_CAP - need) return nullptr;
+    if (need > ALIEN_MEMORY_CAP || now > ALIEN_MEMORY_CAP - need) {
+      refusals++;
+      return nullptr;
+    }
   } while (!currentAllocation.compare_exchange_weak(now, now + need));
 
   unsigned char *block = (unsigned char *)malloc(need); // 16-byte aligned here
   if (block == nullptr) {
+    refusals++;
     currentAllocation -= need;
     return nullptr;
   }
@@ -54,3 +59,5 @@ void *AlienMemory_mallocStack(int size) {
 void AlienMemory_freeStack(void *mem) { free(mem); }
 
 unsigned long Tablet_Memory_currentAllocation(void) { return currentAllocation.load(); }
+
+unsigned long Tablet_Memory_refusals(void) { return refusals.load(); }
