@@ -8,6 +8,7 @@
 #include "libraries/display/simple_clients.h"
 #include "libraries/docview/common_dispman.h"
 #include "libraries/docview/edr_display_client.h"
+#include "libraries/docview/edr_ruler.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_event.h"
@@ -161,8 +162,25 @@ void destroyClient(UnidispDocView *v) {
   v->client = nullptr;
 }
 
-// The rulers come with their client; until then the view frames nothing.
-int createRulers(UnidispDocView *v, Edr *doc) { return setRulersEdr(v, doc); }
+int createRulers(UnidispDocView *v, Edr *doc) {
+  CommonDispman *f = v->owner;
+  Locking_Callback *cb = Locking_Base_getCallback(v->lock);
+  int err = UnidispClientEdrRuler_create(f->context, f->manager, &v->verticalRuler, cb, 0,
+                                         UnidispDocView_rulerStateChange, v, RulerBackground,
+                                         RulerLine, RulerText, f->opaqueCache);
+  if (err == 0)
+    err = UnidispClientEdrRuler_create(f->context, f->manager, &v->horizontalRuler, cb, 1,
+                                       UnidispDocView_rulerStateChange, v, RulerBackground,
+                                       RulerLine, RulerText, f->opaqueCache);
+  if (err == 0)
+    err = UnidispClientBox_create(f->context, f->manager, 20, 20, RulerLine, f->opaqueCache,
+                                  &v->outerCorner);
+  if (err == 0)
+    err = UnidispClientBox_create(f->context, f->manager, 19, 19, RulerBackground, f->opaqueCache,
+                                  &v->innerCorner);
+  if (err == 0) err = setRulersEdr(v, doc);
+  return err;
+}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // facade's set-up, curtain, colours, rotation and finders; the view's
 // pan limits, zoom steps, point conversions, pans and close/reopen.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/docview/common_dispman.h"
 #include "libraries/docview/doc_view.h"
+#include "libraries/docview/edr_ruler.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/page_list.h"
@@ -58,6 +60,32 @@ struct TestScreen {
     screen->provider = this;
   }
   void close() { Kelda_Screen_finalise(screen); }
+  // Written for a person to look at when KELDA_VIEW_PNG names a folder.
+  void png(const char *name) const {
+    const char *dir = getenv("KELDA_VIEW_PNG");
+    if (dir == nullptr) return;
+    FILE *f = fopen((std::string(dir) + "/" + name + ".png").c_str(), "wb");
+    if (f == nullptr) return;
+    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(p);
+    png_init_io(p, f);
+    png_set_IHDR(p, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(p, info);
+    std::vector<uint8_t> row((size_t)width * 3);
+    for (int y = 0; y < height; y++) {
+      for (int x = 0; x < width; x++) {
+        uint32_t c = rgb(x, y);
+        row[x * 3] = (uint8_t)(c >> 16);
+        row[x * 3 + 1] = (uint8_t)(c >> 8);
+        row[x * 3 + 2] = (uint8_t)c;
+      }
+      png_write_row(p, row.data());
+    }
+    png_write_end(p, info);
+    png_destroy_write_struct(&p, &info);
+    fclose(f);
+  }
   uint32_t rgb(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0x123456;
     uint16_t v = pixels[(size_t)y * width + x];
@@ -371,6 +399,117 @@ TEST_F(DocView, ViewFindsConvertsPansAndZooms) {
     EXPECT_EQ(v->ops.getViewDocPageAndSection(v, &shown, &pg, &sec), 1);
     EXPECT_EQ(shown, doc);
     EXPECT_EQ(pg, 0);
+    v->ops.destroy(v);
+    f->ops.destroy(f);
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
+    ts.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// A ruler reports a state change only when its state changes: a page
+// without a table (1), no page (0).
+TEST_F(DocView, RulerReportsStateChangesOnly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Locking_Base *lock = nullptr;
+    ASSERT_EQ(Locking_Thread_create(ctx, &lock), 0);
+    static std::vector<int> states;
+    states.clear();
+    auto note = [](UnidispClient *, void *, int state) { states.push_back(state); };
+    UnidispClient *ruler = nullptr;
+    Locking_Base_lock(lock);
+    ASSERT_EQ(UnidispClientEdrRuler_create(ctx, nullptr, &ruler, Locking_Base_getCallback(lock), 0,
+                                           note, nullptr, 0xffc9c0b0, 0xff606040, 0xff404040, 0),
+              0);
+    auto *r = (IUnidispRuler *)UnidispClient_queryInterface(ruler, iidUnidispRuler);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(UnidispClient_isTransparent(ruler), 0);
+    IUnidispRuler_setDocument(r, doc);
+    IUnidispRuler_setPage(r, 0, 0); // the same page: no report
+    IUnidispRuler_setPage(r, 0, 9); // no such page
+    IUnidispRuler_setPage(r, 0, 8);
+    IUnidispRuler_setDocument(r, nullptr);
+    EXPECT_EQ(states, (std::vector<int>{1, 0}));
+    EXPECT_EQ(UnidispClientEdrRuler_getState(ruler), 0);
+    UnidispClient_destroy(ruler);
+    // A translucent background makes a transparent ruler.
+    ASSERT_EQ(UnidispClientEdrRuler_create(ctx, nullptr, &ruler, Locking_Base_getCallback(lock), 1,
+                                           nullptr, nullptr, 0x80c9c0b0, 0xff606040, 0xff404040, 0),
+              0);
+    EXPECT_EQ(UnidispClient_isTransparent(ruler), 1);
+    UnidispClient_destroy(ruler);
+    Locking_Base_unlock(lock);
+    Locking_Base_destroy(lock);
+  });
+}
+
+// Shown rulers take their strips from the pan limits and the margins, show
+// the corner boxes while either is shown, and tick every inch.
+TEST_F(DocView, RulersFrameTheView) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    TestScreen ts;
+    ts.open(ctx, W, H, Dpi);
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x808080FFu, &f), 0);
+    UnidispDocView *v = nullptr;
+    ASSERT_EQ(f->ops.createDocView(f, doc, &v), 0);
+    f->ops.setVisible(f, 1);
+    // A page without a table: the rulers know it, the view shows none.
+    EXPECT_EQ(UnidispClientEdrRuler_getState(v->verticalRuler), 1);
+    EXPECT_EQ(v->verticalShown + v->horizontalShown, 0);
+    BoundingBox whole = {0, 0, W, H}, lim;
+    v->ops.setPanLimits(v, &whole);
+    v->ops.getPagePanLimits(v, &lim);
+    EXPECT_TRUE(BoundingBox_eq(&lim, &whole));
+
+    // Both rulers reported with tables: strips of 20 pixels at the top and
+    // the left.
+    Locking_Base_lock(f->lock);
+    UnidispDocView_rulerStateChange(v->verticalRuler, v, 2);
+    UnidispDocView_rulerStateChange(v->horizontalRuler, v, 2);
+    Locking_Base_unlock(f->lock);
+    v->ops.getPagePanLimits(v, &lim);
+    BoundingBox framed = {20, 20, W, H};
+    EXPECT_TRUE(BoundingBox_eq(&lim, &framed)) << lim.x0 << "," << lim.y0;
+    int m[4] = {0, 0, 0, 0};
+    v->ops.adjustMargins(v, 0, &m[0], &m[1], &m[2], &m[3]);
+    EXPECT_EQ(m[0], 20);
+    EXPECT_EQ(m[2], 20);
+    v->ops.adjustMargins(v, 1, &m[0], &m[1], &m[2], &m[3]);
+    EXPECT_EQ(m[2], 40);
+    EXPECT_EQ(m[1], 20);
+    f->ops.fullUpdate(f);
+    ts.png("rulers");
+    const uint32_t background = 0xb0c0c9, line = 0x406060;
+    EXPECT_TRUE(near(ts.rgb(19, 5), line));      // the outer corner box
+    EXPECT_TRUE(near(ts.rgb(5, 5), background)); // the inner one
+    // The rulers' own pages have no table: ticks one inch apart.
+    EXPECT_TRUE(near(ts.rgb(10, 20 + 96), line));
+    EXPECT_TRUE(near(ts.rgb(10, 20 + 50), background));
+    EXPECT_TRUE(near(ts.rgb(20 + 96, 10), line));
+    EXPECT_TRUE(near(ts.rgb(20 + 50, 10), background));
+
+    // Hiding one keeps the corners; hiding the last takes them away.
+    Locking_Base_lock(f->lock);
+    UnidispDocView_rulerStateChange(v->verticalRuler, v, 1);
+    Locking_Base_unlock(f->lock);
+    f->ops.fullUpdate(f);
+    EXPECT_TRUE(near(ts.rgb(19, 5), line));
+    EXPECT_FALSE(near(ts.rgb(10, 20 + 96), line));
+    Locking_Base_lock(f->lock);
+    UnidispDocView_rulerStateChange(v->horizontalRuler, v, 0);
+    Locking_Base_unlock(f->lock);
+    f->ops.fullUpdate(f);
+    EXPECT_FALSE(near(ts.rgb(19, 5), line));
+    v->ops.getPagePanLimits(v, &lim);
+    EXPECT_TRUE(BoundingBox_eq(&lim, &whole));
     v->ops.destroy(v);
     f->ops.destroy(f);
     Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
