@@ -7,7 +7,7 @@
 #include "libraries/display/display.h"
 #include "libraries/display/simple_clients.h"
 #include "libraries/docview/common_dispman.h"
-#include "libraries/docview/edr_display_client.h"
+#include "libraries/docview/edr_flow_client.h"
 #include "libraries/docview/edr_ruler.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/edr.h"
@@ -99,13 +99,10 @@ int createFlowClient(UnidispDocView *v, Edr *doc) {
   Locking_Base_assertHeld(v->lock, 1);
   CommonDispman *f = v->owner;
   UnidispClient *client = nullptr;
-  int err = UnidispClientEdr_create(f->context, f->manager, doc, 0, Locking_Base_getCallback(v->lock),
-                                    f->redrawMode, 1, &client);
-  if (err == 0) err = UnidispCommandTargetDefault_initialise(client, f->context);
-  if (err != 0) {
-    UnidispClient_destroy(client);
-    return err;
-  }
+  int err = UnidispClientEdrFlow_create(f->context, f->manager, doc,
+                                        Locking_Base_getCallback(v->lock), f->redrawMode, 1, 0,
+                                        &client);
+  if (err != 0) return err;
   IUnidispOverlayOutline *o = rec<IUnidispOverlayOutline>(client, iidUnidispOverlayOutline);
   if (o != nullptr) {
     IUnidispOverlayOutline_setColour(o, OutlineColour);

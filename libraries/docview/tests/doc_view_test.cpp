@@ -12,7 +12,10 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/docview/common_dispman.h"
 #include "libraries/docview/doc_view.h"
+#include "libraries/docview/edr_flow_client.h"
+#include "libraries/docview/edr_pz_client.h"
 #include "libraries/docview/edr_ruler.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/page_list.h"
@@ -513,6 +516,154 @@ TEST_F(DocView, RulersFrameTheView) {
     v->ops.destroy(v);
     f->ops.destroy(f);
     Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
+    ts.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// The flow client keeps its content client for modes 0 and 1, swaps in the
+// pan-zoom client for mode 2 and back, and carries the outline colour,
+// suspensions, opaque data and position over each swap; mode 2 needs the
+// document's class bit 8.
+TEST_F(DocView, FlowClientSwapsItsContentWithTheMode) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    TestScreen ts;
+    ts.open(ctx, W, H, Dpi);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x808080FFu, &f), 0);
+    UnidispDocView *v = nullptr;
+    ASSERT_EQ(f->ops.createDocView(f, doc, &v), 0);
+    UnidispClient *flow = v->client;
+    UnidispClient *first = UnidispClientEdrFlow_getContent(flow);
+    ASSERT_NE(first, nullptr);
+    v->ops.pan(v, 30, 40, 0, 0, 0);
+    Locking_Base_lock(f->lock);
+    auto *outline = (IUnidispOverlayOutline *)UnidispClient_queryInterface(flow, iidUnidispOverlayOutline);
+    auto *deferred = (IUnidispDeferredUpdate *)UnidispClient_queryInterface(flow, iidUnidispDeferredUpdate);
+    auto *opaque = (IUnidispOpaqueData *)UnidispClient_queryInterface(flow, iidUnidispOpaqueData);
+    IUnidispOverlayOutline_setColour(outline, 0xff123456);
+    IUnidispDeferredUpdate_suspend(deferred);
+    IUnidispDeferredUpdate_suspend(deferred);
+    IUnidispDeferredUpdate_resume(deferred);
+    int word = 7;
+    opaque->store(opaque->object, &word);
+    Locking_Base_unlock(f->lock);
+
+    // Without class bit 8, mode 2 changes nothing.
+    v->ops.setFlowMode(v, 2, 0x30000);
+    EXPECT_EQ(UnidispClientEdrFlow_getMode(flow), 0);
+    EXPECT_EQ(UnidispClientEdrFlow_getContent(flow), first);
+    ASSERT_EQ(Edr_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt), 0);
+    v->ops.setFlowMode(v, 1, 0);
+    EXPECT_EQ(UnidispClientEdrFlow_getMode(flow), 1);
+    EXPECT_EQ(UnidispClientEdrFlow_getContent(flow), first); // 0 to 1 keeps it (never freed)
+    int mode = -1;
+    int32_t parameter = -1;
+    v->ops.getFlowMode(v, &mode, &parameter);
+    EXPECT_EQ(mode, 1);
+
+    v->ops.setFlowMode(v, 2, 0x30000);
+    UnidispClient *pz = UnidispClientEdrFlow_getContent(flow);
+    ASSERT_NE(pz, nullptr);
+    // A pan-zoom client (the document client answers hit-test exclusion,
+    // it does not); the old block may be reused, so addresses tell nothing.
+    Locking_Base_lock(f->lock);
+    EXPECT_EQ(UnidispClient_queryInterface(pz, iidUnidispHitTestDisable), nullptr);
+    Locking_Base_unlock(f->lock);
+    EXPECT_EQ(UnidispClientEdrFlow_getMode(flow), 2);
+    v->ops.getFlowMode(v, &mode, &parameter);
+    EXPECT_EQ(mode, 2);
+    EXPECT_EQ(parameter, 0x30000);
+    BoundingBox e;
+    Locking_Base_lock(f->lock);
+    UnidispClient_getExtent(pz, &e);
+    EXPECT_EQ(e.x0, 30); // shown where the document was
+    EXPECT_EQ(e.y0, 40);
+    EXPECT_EQ(UnidispClientEdrFlow_getSuspensions(flow), 1);
+    EXPECT_EQ(opaque->retrieve(opaque->object), &word);
+    auto *pzOpaque = (IUnidispOpaqueData *)UnidispClient_queryInterface(pz, iidUnidispOpaqueData);
+    EXPECT_EQ(pzOpaque->retrieve(pzOpaque->object), &word);
+    Locking_Base_unlock(f->lock);
+
+    // The toggle goes back to mode 0 with a document display client.
+    UnidispFlowEvent toggle = {UnidispFlow_ToggleMode, {0, 0, 0}};
+    Locking_Base_lock(f->lock);
+    EXPECT_EQ(UnidispClient_handleUIEvent(flow, &toggle), 1);
+    Locking_Base_unlock(f->lock);
+    EXPECT_EQ(UnidispClientEdrFlow_getMode(flow), 0);
+    UnidispClient *back = UnidispClientEdrFlow_getContent(flow);
+    ASSERT_NE(back, nullptr);
+    Locking_Base_lock(f->lock);
+    EXPECT_NE(UnidispClient_queryInterface(back, iidUnidispHitTestDisable), nullptr); // a document client
+    auto *backOutline = (IUnidispOverlayOutline *)UnidispClient_queryInterface(back, iidUnidispOverlayOutline);
+    (void)backOutline; // the document client draws no outline layer yet
+    UnidispClient_getExtent(back, &e);
+    EXPECT_EQ(e.x0, 30);
+    EXPECT_EQ(e.y0, 40);
+    EXPECT_EQ(UnidispClient_handleUIEvent(flow, &toggle), 1);
+    Locking_Base_unlock(f->lock);
+    EXPECT_EQ(UnidispClientEdrFlow_getMode(flow), 2);
+    f->ops.setVisible(f, 1);
+    f->ops.fullUpdate(f);
+    v->ops.destroy(v);
+    f->ops.destroy(f);
+    ts.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// The pan-zoom client on its own: 240 × 320 when fresh, pans only
+// vertically and only over a reflow view, and turns pointer positions into
+// document points (code 36 adds the last position).
+TEST_F(DocView, PanZoomClientPansVerticallyAndMapsPointers) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    TestScreen ts;
+    ts.open(ctx, W, H, Dpi);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x808080FFu, &f), 0);
+    Locking_Base_lock(f->lock);
+    UnidispClient *pz = nullptr;
+    ASSERT_EQ(UnidispClientEdrPz_create(ctx, f->manager, doc, 0, Locking_Base_getCallback(f->lock), &pz), 0);
+    BoundingBox e;
+    UnidispClient_getExtent(pz, &e);
+    EXPECT_EQ(e.x1 - e.x0, 240);
+    EXPECT_EQ(e.y1 - e.y0, 320);
+    int64_t w = 0, h = 0;
+    IUnidispScaling_getRequiredSize((IUnidispScaling *)UnidispClient_queryInterface(pz, iidUnidispScaling), &w, &h);
+    EXPECT_EQ(w, (int64_t)240 << 16);
+    EXPECT_EQ(h, (int64_t)320 << 16);
+    // This page was laid out without a reflow view: nothing moves.
+    UnidispClient_Extent_pan(pz, 25, 0);
+    UnidispClient_Extent_pan(pz, 0, -40);
+    UnidispClient_getExtent(pz, &e);
+    EXPECT_EQ(e.x0, 0);
+    EXPECT_EQ(e.y0, 0);
+    EXPECT_EQ(UnidispClientEdrPz_getScrollOffset(pz), 0);
+    // Pointer events: (x, y) on the client is (x, y - 320) in document
+    // rows; 36 is relative to the last position.
+    int32_t down[5] = {32, 0, 96, 400, 0};
+    UnidispClient_handleUIEvent(pz, down);
+    int32_t lx = 0, ly = 0;
+    UnidispClientEdrPz_getLastPointer(pz, &lx, &ly);
+    EXPECT_EQ(lx, 96);
+    EXPECT_EQ(ly, 80);
+    int32_t rel[5] = {36, 0, 4, 330, 0};
+    UnidispClient_handleUIEvent(pz, rel);
+    UnidispClientEdrPz_getLastPointer(pz, &lx, &ly);
+    EXPECT_EQ(lx, 100);
+    EXPECT_EQ(ly, 90);
+    auto *d = (IUnidispDocument *)UnidispClient_queryInterface(pz, iidUnidispDocument);
+    EXPECT_EQ(IUnidispDocument_getDoc(d), doc);
+    EXPECT_NE(IUnidispDocument_getReflowOn(d), 0);
+    UnidispClient_destroy(pz);
+    Locking_Base_unlock(f->lock);
+    f->ops.destroy(f);
     ts.close();
     Event_waitQueueEmpty(ctx->events);
   });
