@@ -23,6 +23,7 @@
 #include "libraries/rasteriser/screen.h"
 #include "libraries/render/tiling/edr_thumbnailer.h"
 #include "libraries/render/tiling/tiling_context.h"
+#include "ui/controls/docview_item.h"
 
 namespace {
 
@@ -177,8 +178,15 @@ int stereoRefreshCallback(Kelda_Context *, void *data, const char *, int) {
 
 /* ---- the slots --------------------------------------------------------------------------- */
 
-int getMinPageSizeInInches(CommonDispman *f, int, float *width, float *height) {
+int getMinPageSizeInInches(CommonDispman *f, int n, float *width, float *height) {
   double w = f->W, h = f->H;
+  if (f->itemManager != nullptr) {
+    int wi = 0, hi = 0;
+    Guard g(f->lock);
+    DocViewItemManager_getMinPageSize(f->itemManager, n, &wi, &hi);
+    w = wi;
+    h = hi;
+  }
   if (width != nullptr) *width = (float)(w * 65536.0 / f->resolution1616);
   if (height != nullptr) *height = (float)(h * 65536.0 / f->resolution1616);
   return 0;
@@ -367,12 +375,28 @@ void stopAtomicUpdate(CommonDispman *f) {
   UnidispManager_stopAtomicUpdate(f->manager);
 }
 
-// The item-manager slots act only with an embedder's item manager; none
-// of this engine's embedders supplies one yet.
-void getClipContentBox(CommonDispman *, BoundingBox *) {}
-void getPageAtPosition(CommonDispman *, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
-void motionTrackingEnable(CommonDispman *, int) {}
-void pageSizesChanged(CommonDispman *) {}
+// The item-manager slots act only with an embedder's item manager.
+void getClipContentBox(CommonDispman *f, BoundingBox *box) {
+  if (f->itemManager == nullptr) return;
+  Guard g(f->lock);
+  DocViewItemManager_getClipContentBox(f->itemManager, box);
+}
+void getPageAtPosition(CommonDispman *f, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
+                       intptr_t e) {
+  if (f->itemManager == nullptr) return;
+  Guard g(f->lock);
+  DocViewItemManager_getCellAtPosition(f->itemManager, a, b, c, d, e);
+}
+void motionTrackingEnable(CommonDispman *f, int flag) {
+  if (f->itemManager == nullptr) return;
+  Guard g(f->lock);
+  DocViewItemManager_motionTrackingEnable(f->itemManager, flag);
+}
+void pageSizesChanged(CommonDispman *f) {
+  if (f->itemManager == nullptr) return;
+  Guard g(f->lock);
+  DocViewItemManager_pageSizesChanged(f->itemManager);
+}
 
 int createDocView(CommonDispman *f, Edr *doc, UnidispDocView **view) {
   return UnidispDocView_create(f, doc, view);

@@ -27,6 +27,7 @@ struct UnidispClient;
 struct UnidispDisplay;
 struct Wasp_Screen;
 struct UnidispDocView;
+struct DocViewItemManager;
 
 typedef struct CommonDispman CommonDispman;
 
@@ -37,7 +38,7 @@ typedef int (*CommonDispman_FocusFilter)(void *data, struct Edr *doc, struct Edr
 // item manager (may be null: document views then run in own mode), its
 // display-manager client and its lock. The facade owns none of them.
 typedef struct CommonDispman_SharedConfig {
-  void *itemManager;
+  struct DocViewItemManager *itemManager;
   struct UnidispClient *manager;
   struct Locking_Base *lock;
 } CommonDispman_SharedConfig;
@@ -106,7 +107,7 @@ struct CommonDispman {
   int opaqueCache;
   int useHqCacheZoom;
   int redrawMode;
-  void *itemManager;
+  struct DocViewItemManager *itemManager; // the embedder's, or null
   struct Kelda_Screen *screen;
   CommonDispman_Ops ops;
 };

@@ -16,6 +16,7 @@
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/transform.h"
+#include "ui/controls/docview_item.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ void updatePanLimits(UnidispDocView *v) {
   Locking_Base_assertHeld(v->lock, 1);
   if (v->client == nullptr) return;
   BoundingBox b = v->requested;
+  if (v->item != nullptr) {
+    DocViewItem_setPanLimits(v->item, &b);
+    return;
+  }
   if (valid(b)) {
     if (v->verticalShown) b.x0 += UnidispDocView_RulerWidth;
     if (v->horizontalShown) b.y0 += UnidispDocView_RulerWidth;
@@ -75,6 +80,7 @@ void updatePanLimits(UnidispDocView *v) {
 void suspendHq(UnidispDocView *v) {
   Locking_Base_assertHeld(v->lock, 1);
   if (v->hqSuspended) return;
+  if (v->item != nullptr) DocViewItem_hqSuspend(v->item, 1);
   IUnidispDeferredUpdate *d = rec<IUnidispDeferredUpdate>(v->client, iidUnidispDeferredUpdate);
   if (d != nullptr) IUnidispDeferredUpdate_suspend(d);
   v->hqSuspended = 1;
@@ -83,6 +89,7 @@ void suspendHq(UnidispDocView *v) {
 void resumeHq(UnidispDocView *v) {
   Locking_Base_assertHeld(v->lock, 1);
   if (!v->hqSuspended) return;
+  if (v->item != nullptr) DocViewItem_hqSuspend(v->item, 0);
   IUnidispDeferredUpdate *d = rec<IUnidispDeferredUpdate>(v->client, iidUnidispDeferredUpdate);
   if (d != nullptr) IUnidispDeferredUpdate_resume(d);
   v->hqSuspended = 0;
@@ -111,6 +118,23 @@ int createFlowClient(UnidispDocView *v, Edr *doc) {
   v->client = client;
   v->hqSuspended = 0;
   return 0;
+}
+
+// Managed mode: the item manager's item for doc and its client; lock held.
+int createItem(UnidispDocView *v, Edr *doc) {
+  CommonDispman *f = v->owner;
+  int err = DocViewItemManager_createItem(f->itemManager, doc, f->redrawMode, 0, &v->item);
+  if (err != 0) return err;
+  v->client = DocViewItem_getUnidispClient(v->item);
+  v->hqSuspended = 0;
+  return 0;
+}
+
+void destroyItem(UnidispDocView *v) {
+  if (v->item == nullptr) return;
+  DocViewItemManager_destroyItem(v->owner->itemManager, v->item);
+  v->item = nullptr;
+  v->client = nullptr;
 }
 
 // Shows the client at z 0 at the top-left corner, sized to its document.
@@ -212,15 +236,21 @@ int UnidispDocView_create(CommonDispman *f, Edr *doc, UnidispDocView **out) {
       .setFlowMode = UnidispDocView_setFlowMode,
       .getFlowMode = UnidispDocView_getFlowMode,
       .adjustMargins = UnidispDocView_adjustMargins,
+      .setMargins = UnidispDocView_setMargins,
+      .getViewPanOffset = UnidispDocView_getViewPanOffset,
   };
   v->owner = f;
   v->lock = f->lock;
   int err;
   {
     Guard g(v->lock);
-    err = createFlowClient(v, doc);
-    if (err == 0) err = showClient(v);
-    if (err == 0) err = createRulers(v, doc);
+    if (f->itemManager != nullptr) {
+      err = createItem(v, doc);
+    } else {
+      err = createFlowClient(v, doc);
+      if (err == 0) err = showClient(v);
+      if (err == 0) err = createRulers(v, doc);
+    }
   }
   if (err != 0) {
     UnidispDocView_destroy(v);
@@ -234,9 +264,13 @@ void UnidispDocView_destroy(UnidispDocView *v) {
   if (v == nullptr) return;
   {
     Guard g(v->lock);
-    setRulersEdr(v, nullptr);
-    destroyRulers(v);
-    destroyClient(v);
+    if (v->item != nullptr) {
+      destroyItem(v);
+    } else {
+      setRulersEdr(v, nullptr);
+      destroyRulers(v);
+      destroyClient(v);
+    }
   }
   Pal_Mem_free(v);
 }
@@ -245,6 +279,10 @@ void UnidispDocView_close(UnidispDocView *v) {
   if (v == nullptr) return;
   Guard g(v->lock);
   if (v->client == nullptr) return;
+  if (v->item != nullptr) {
+    destroyItem(v);
+    return;
+  }
   swallow(setRulersEdr(v, nullptr));
   destroyClient(v);
 }
@@ -252,6 +290,12 @@ void UnidispDocView_close(UnidispDocView *v) {
 int UnidispDocView_reopen(UnidispDocView *v, Edr *doc) {
   if (v == nullptr) return UnidispDocView_Error_NullView;
   Guard g(v->lock);
+  if (v->owner->itemManager != nullptr) {
+    destroyItem(v);
+    int err = createItem(v, doc);
+    if (err == 0) updatePanLimits(v);
+    return err;
+  }
   destroyClient(v);
   int err = createFlowClient(v, doc);
   if (err != 0) return err;
@@ -291,11 +335,20 @@ void UnidispDocView_getScrollPosition(UnidispDocView *v, int32_t *x, int32_t *y)
   if (y != nullptr) *y = sy;
 }
 
-void UnidispDocView_pan(UnidispDocView *v, int dx, int dy, intptr_t, int kind, int extentOnly) {
+void UnidispDocView_pan(UnidispDocView *v, int dx, int dy, intptr_t arg, int kind, int extentOnly) {
   Guard g(v->lock);
   if (v->client == nullptr) return;
+  if ((kind == 9 || kind == 10) && v->item != nullptr) {
+    DocViewItem_animatePan(v->item, dx, dy, arg, kind);
+    commit(v);
+    return;
+  }
   if (kind == 2) suspendHq(v);
-  if (!extentOnly) swallow(UnidispClient_pan(v->client, dx, dy));
+  if (extentOnly) {
+    if (v->item != nullptr) DocViewItem_updateExtentFromClient(v->item);
+  } else {
+    swallow(UnidispClient_pan(v->client, dx, dy));
+  }
   if (kind == 3) resumeHq(v);
   positionRulers(v);
   commit(v);
@@ -384,7 +437,9 @@ void UnidispDocView_getPagePanLimits(UnidispDocView *v, BoundingBox *box) {
   if (box == nullptr) return;
   *box = BoundingBox{0, 0, v->owner->W, v->owner->H};
   Guard g(v->lock);
-  if (v->client != nullptr && valid(v->effective)) *box = v->effective;
+  if (v->client == nullptr) return;
+  if (v->item != nullptr) DocViewItem_getPagePanLimits(v->item, box);
+  else if (valid(v->effective)) *box = v->effective;
 }
 
 int UnidispDocView_getScreenOffset(UnidispDocView *v, Point *point) {
@@ -462,6 +517,12 @@ int UnidispDocView_changePageViewed(UnidispDocView *v, Edr *doc, int32_t section
   Guard g(v->lock);
   IUnidispDocument *d = rec<IUnidispDocument>(v->client, iidUnidispDocument);
   if (d == nullptr) return 0;
+  if (v->item != nullptr) {
+    DocViewItem_changePage(v->item, section, page, arg);
+    if (doc != nullptr) swallow(Edr_Layout_updateThumbnailsForPage(doc, thumbnailPage));
+    commit(v);
+    return 0;
+  }
   IUnidispDocument_changePage(d, section, page, arg);
   UnidispClient *rulers[2] = {v->horizontalRuler, v->verticalRuler};
   for (UnidispClient *r : rulers) {
@@ -505,6 +566,10 @@ void UnidispDocView_getFlowMode(UnidispDocView *v, int *mode, int32_t *parameter
 void UnidispDocView_adjustMargins(UnidispDocView *v, int rotation, int *m1, int *m2, int *m3,
                                   int *m4) {
   if (v == nullptr || v->client == nullptr) return;
+  if (v->item != nullptr) {
+    DocViewItem_adjustMargins(v->item, rotation, m1, m2, m3, m4);
+    return;
+  }
   int *a = nullptr, *b = nullptr;
   switch (rotation) {
   case 0: a = m1, b = m3; break;
@@ -515,6 +580,18 @@ void UnidispDocView_adjustMargins(UnidispDocView *v, int rotation, int *m1, int 
   }
   if (v->verticalShown && a != nullptr) *a += UnidispDocView_RulerWidth;
   if (v->horizontalShown && b != nullptr) *b += UnidispDocView_RulerWidth;
+}
+
+void UnidispDocView_setMargins(UnidispDocView *v, const void *margins, intptr_t arg) {
+  if (v == nullptr || v->item == nullptr) return;
+  Guard g(v->lock);
+  DocViewItem_setMargins(v->item, margins, arg);
+}
+
+Point UnidispDocView_getViewPanOffset(UnidispDocView *v, intptr_t a, intptr_t b) {
+  if (v == nullptr || v->item == nullptr) return Point{0, 0};
+  Guard g(v->lock);
+  return DocViewItem_getViewPanOffset(v->item, a, b);
 }
 
 void UnidispDocView_rulerStateChange(UnidispClient *ruler, void *data, int state) {

@@ -1,5 +1,9 @@
 // A document view: one document shown through the display-manager facade
-// (common_dispman.h). The application scrolls, pans, zooms, limits panning,
+// (common_dispman.h). With the facade's item manager (an embedder's) the
+// view runs in managed mode: the manager's item gives the client and takes
+// pan limits, page changes, animated pans and margins; the view draws no
+// rulers. Otherwise (own mode) it shows a flow client of its own with two
+// rulers and their corner boxes. The application scrolls, pans, zooms, limits panning,
 // converts points between screen and document, turns pages and switches
 // flow mode through it; every operation takes the facade's lock itself.
 //
@@ -16,6 +20,7 @@ struct CommonDispman;
 struct Edr;
 struct Locking_Base;
 struct UnidispClient;
+struct DocViewItem;
 
 typedef struct UnidispDocView UnidispDocView;
 
@@ -49,11 +54,13 @@ typedef struct UnidispDocView_Ops {
   int (*setFlowMode)(UnidispDocView *v, int mode, int32_t parameter);
   void (*getFlowMode)(UnidispDocView *v, int *mode, int32_t *parameter);
   void (*adjustMargins)(UnidispDocView *v, int rotation, int *m1, int *m2, int *m3, int *m4);
+  void (*setMargins)(UnidispDocView *v, const void *margins, intptr_t arg);
+  Point (*getViewPanOffset)(UnidispDocView *v, intptr_t a, intptr_t b);
 } UnidispDocView_Ops;
 
 struct UnidispDocView {
   struct CommonDispman *owner;
-  void *item; // never set: no embedder supplies an item manager yet
+  struct DocViewItem *item; // managed mode: the item manager's item for this view
   struct UnidispClient *client;
   struct Locking_Base *lock;
   BoundingBox requested; // all zero: none
@@ -115,6 +122,9 @@ int UnidispDocView_setFlowMode(UnidispDocView *v, int mode, int32_t parameter);
 void UnidispDocView_getFlowMode(UnidispDocView *v, int *mode, int32_t *parameter);
 void UnidispDocView_adjustMargins(UnidispDocView *v, int rotation, int *m1, int *m2, int *m3,
                                   int *m4);
+// Managed mode only: passed to the item (nothing, and (0, 0), in own mode).
+void UnidispDocView_setMargins(UnidispDocView *v, const void *margins, intptr_t arg);
+Point UnidispDocView_getViewPanOffset(UnidispDocView *v, intptr_t a, intptr_t b);
 
 // A ruler's report (0 no page, 1 a page without a table, 2 a page with a
 // table); the view shows or hides that ruler and its corner boxes.

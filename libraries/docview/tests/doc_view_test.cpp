@@ -26,6 +26,9 @@
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/renderer.h"
+#include "libraries/display/default_layer.h"
+#include "libraries/docview/edr_display_client.h"
+#include "ui/controls/docview_item.h"
 
 namespace {
 
@@ -664,6 +667,143 @@ TEST_F(DocView, PanZoomClientPansVerticallyAndMapsPointers) {
     UnidispClient_destroy(pz);
     Locking_Base_unlock(f->lock);
     f->ops.destroy(f);
+    ts.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// An embedder's item manager that notes what the views ask of it; its items
+// show a document display client in the embedder's tree.
+struct TestItems {
+  Kelda_Context *ctx;
+  UnidispClient *root;
+  Locking_Callback *post;
+  DocViewItemManager record;
+  struct Item {
+    DocViewItem record;
+    UnidispClient *client;
+  };
+  std::vector<Item *> live;
+  std::vector<std::string> calls;
+  BoundingBox limits = {0, 0, 0, 0};
+
+  static TestItems *of(void *o) { return (TestItems *)o; }
+  static int createItem(void *o, Edr *doc, int, int, DocViewItem **slot) {
+    TestItems *t = of(o);
+    Item *i = new Item{};
+    i->record.object = i;
+    i->record.getUnidispClient = [](void *io) { return ((Item *)io)->client; };
+    i->record.setPanLimits = [](void *, const BoundingBox *b) {
+      current->limits = *b;
+      current->calls.push_back("setPanLimits");
+    };
+    i->record.getPagePanLimits = [](void *, BoundingBox *b) { *b = BoundingBox{1, 2, 3, 4}; };
+    i->record.changePage = [](void *, int s, int p, int) {
+      current->calls.push_back("changePage " + std::to_string(s) + " " + std::to_string(p));
+    };
+    i->record.animatePan = [](void *, int dx, int dy, intptr_t, int kind) {
+      current->calls.push_back("animatePan " + std::to_string(dx) + " " + std::to_string(dy) + " " +
+                               std::to_string(kind));
+    };
+    i->record.hqSuspend = [](void *, int on) { current->calls.push_back("hqSuspend " + std::to_string(on)); };
+    int err = UnidispClientEdr_create(t->ctx, t->root, doc, 0, t->post, 1, 0, &i->client);
+    if (err == 0) err = UnidispCommandTargetDefault_initialise(i->client, t->ctx);
+    if (err != 0) {
+      UnidispClient_destroy(i->client);
+      delete i;
+      return err;
+    }
+    t->live.push_back(i);
+    t->calls.push_back("createItem");
+    *slot = &i->record;
+    return 0;
+  }
+  static void destroyItem(void *o, DocViewItem *item) {
+    TestItems *t = of(o);
+    Item *i = (Item *)item->object;
+    UnidispClient_destroy(i->client);
+    for (size_t k = 0; k < t->live.size(); k++)
+      if (t->live[k] == i) t->live.erase(t->live.begin() + (long)k);
+    delete i;
+    t->calls.push_back("destroyItem");
+  }
+  static inline TestItems *current = nullptr;
+};
+
+// The shared configuration: the embedder's manager, lock and item manager
+// serve the facade and its views, which then run in managed mode.
+TEST_F(DocView, SharedConfigurationDrivesTheItemManager) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    TestScreen ts;
+    ts.open(ctx, W, H, Dpi);
+    // The embedder's tree.
+    Locking_Base *lock = nullptr;
+    ASSERT_EQ(Locking_Thread_create(ctx, &lock), 0);
+    UnidispClient *constructor = nullptr, *top = nullptr;
+    ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &constructor), 0);
+    ASSERT_EQ(UnidispClientDisplay_create(ctx, constructor, &top), 0);
+    TestItems items;
+    TestItems::current = &items;
+    items.ctx = ctx;
+    items.root = top;
+    items.post = Locking_Base_getCallback(lock);
+    items.record = DocViewItemManager{};
+    items.record.object = &items;
+    items.record.createItem = TestItems::createItem;
+    items.record.destroyItem = TestItems::destroyItem;
+    items.record.motionTrackingEnable = [](void *, int flag) {
+      TestItems::current->calls.push_back("motionTracking " + std::to_string(flag));
+    };
+    items.record.getMinPageSize = [](void *, int, int *w, int *h) {
+      *w = 192;
+      *h = 96;
+    };
+    CommonDispman_SharedConfig shared = {&items.record, top, lock};
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Shared_create(ctx, &shared, ts.screen, 0x808080FFu, &f), 0);
+    EXPECT_EQ(f->display, nullptr);
+    int isShared = 0;
+    f->ops.getUnidispManager(f, nullptr, nullptr, &isShared);
+    EXPECT_EQ(isShared, 1);
+    float wi = 0, hi = 0;
+    f->ops.getMinPageSizeInInches(f, 0, &wi, &hi);
+    EXPECT_FLOAT_EQ(wi, 2.0f);
+    EXPECT_FLOAT_EQ(hi, 1.0f);
+    f->ops.motionTrackingEnable(f, 1);
+
+    UnidispDocView *v = nullptr;
+    ASSERT_EQ(f->ops.createDocView(f, doc, &v), 0);
+    ASSERT_NE(v->item, nullptr);
+    EXPECT_EQ(v->client, items.live.at(0)->client);
+    EXPECT_EQ(v->verticalRuler, nullptr); // no rulers in managed mode
+    BoundingBox want = {10, 20, 300, 200}, got;
+    v->ops.setPanLimits(v, &want);
+    EXPECT_TRUE(BoundingBox_eq(&items.limits, &want));
+    v->ops.getPagePanLimits(v, &got);
+    EXPECT_EQ(got.x0, 1);
+    EXPECT_EQ(got.y1, 4);
+    v->ops.pan(v, 5, 6, 0, 9, 0);
+    v->ops.pan(v, 1, 1, 0, 2, 0); // a gesture starts: high quality suspended
+    v->ops.pan(v, 1, 1, 0, 3, 0);
+    v->ops.changePageViewed(v, doc, 0, 0, 0, 0);
+    v->ops.close(v);
+    EXPECT_EQ(v->client, nullptr);
+    ASSERT_EQ(v->ops.reopen(v, doc), 0);
+    EXPECT_TRUE(BoundingBox_eq(&items.limits, &want)); // kept over close and reopen
+    v->ops.destroy(v);
+    EXPECT_TRUE(items.live.empty());
+    std::vector<std::string> expected = {"motionTracking 1", "createItem", "setPanLimits",
+                                         "animatePan 5 6 9", "hqSuspend 1", "hqSuspend 0",
+                                         "changePage 0 0", "destroyItem", "createItem",
+                                         "setPanLimits", "destroyItem"};
+    EXPECT_EQ(items.calls, expected);
+    f->ops.destroy(f);
+    UnidispClient_destroy(top);
+    UnidispClient_destroy(constructor);
+    Locking_Base_destroy(lock);
     ts.close();
     Event_waitQueueEmpty(ctx->events);
   });
