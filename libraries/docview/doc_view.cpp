@@ -10,6 +10,8 @@
 #include "libraries/docview/edr_flow_client.h"
 #include "libraries/docview/edr_ruler.h"
 #include "libraries/docview/visual_update.h"
+#include "libraries/editing/edr_selection.h"
+#include "libraries/layout/page_list.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/platform/error.h"
@@ -238,6 +240,10 @@ int UnidispDocView_create(CommonDispman *f, Edr *doc, UnidispDocView **out) {
       .adjustMargins = UnidispDocView_adjustMargins,
       .setMargins = UnidispDocView_setMargins,
       .getViewPanOffset = UnidispDocView_getViewPanOffset,
+      .getSelection = UnidispDocView_getSelection,
+      .setInsertionPoint = UnidispDocView_setInsertionPoint,
+      .pasteClip = UnidispDocView_pasteClip,
+      .getSelectionLimits = UnidispDocView_getSelectionLimits,
   };
   v->owner = f;
   v->lock = f->lock;
@@ -457,13 +463,14 @@ int UnidispDocView_getScreenOffset(UnidispDocView *v, Point *point) {
 int UnidispDocView_convertPointDocToScreen(UnidispDocView *v, Edr *, const Point *docPoint,
                                            Point *screenPoint) {
   if (docPoint == nullptr || screenPoint == nullptr) return UnidispDocView_Error_NullView;
+  Point in = *docPoint; // the output may be the input
   *screenPoint = Point{0, 0};
   Guard g(v->lock);
   if (v->client == nullptr) return 0;
   Wasp_Transform t;
   CommonDispman_Unidisp_docTransform(v->owner, v->client, &t);
   Point p;
-  CommonDispman_docToScreen(&t, docPoint, &p);
+  CommonDispman_docToScreen(&t, &in, &p);
   screenPoint->x = (int32_t)(((int64_t)p.x + 0x8000) >> 16);
   screenPoint->y = (int32_t)(((int64_t)p.y + 0x8000) >> 16);
   return 0;
@@ -472,12 +479,12 @@ int UnidispDocView_convertPointDocToScreen(UnidispDocView *v, Edr *, const Point
 int UnidispDocView_convertPointScreenToDoc(UnidispDocView *v, Edr *, const Point *screenPoint,
                                            Point *docPoint) {
   if (docPoint == nullptr || screenPoint == nullptr) return UnidispDocView_Error_NullView;
+  Point q = {(int32_t)((uint32_t)screenPoint->x << 16), (int32_t)((uint32_t)screenPoint->y << 16)};
   *docPoint = Point{0, 0};
   Guard g(v->lock);
   if (v->client == nullptr) return 0;
   Wasp_Transform t;
   CommonDispman_Unidisp_docTransform(v->owner, v->client, &t);
-  Point q = {(int32_t)((uint32_t)screenPoint->x << 16), (int32_t)((uint32_t)screenPoint->y << 16)};
   CommonDispman_screenToDoc(&t, &q, docPoint);
   return 0;
 }
@@ -592,6 +599,107 @@ Point UnidispDocView_getViewPanOffset(UnidispDocView *v, intptr_t a, intptr_t b)
   if (v == nullptr || v->item == nullptr) return Point{0, 0};
   Guard g(v->lock);
   return DocViewItem_getViewPanOffset(v->item, a, b);
+}
+
+int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y1,
+                                int refuseGroups, int exact, int mode) {
+  if (v == nullptr) return UnidispDocView_Error_NullView;
+  CommonDispman *f = v->owner;
+  uint32_t flags = exact ? 0 : 0x804;
+  Edr_Object *obj = nullptr;
+  Edr *doc = nullptr;
+  Point docPoint = {0, 0};
+  BoundingBox box = {0, 0, 0, 0};
+  int32_t offset = 0;
+  int after = 0;
+  f->ops.findObjectAtScreenPoint(f, &obj, &doc, &docPoint, nullptr, &box, nullptr, &offset, &after,
+                                 x0, y0, flags);
+  if (obj == nullptr) return 19;
+  if (refuseGroups && Edr_Obj_isGroup(doc, obj)) {
+    Edr_Obj_releaseHandle(doc, obj);
+    return 0x616;
+  }
+  Point first = {x0, y0}, second = {x1, y1};
+  int err = Edr_Sel_select(doc, obj, offset, after ? offset + 1 : offset, &docPoint, 1, mode,
+                           &offset, &after, &first, flags, &second);
+  Edr_Obj_releaseHandle(doc, obj);
+  return err;
+}
+
+int UnidispDocView_setInsertionPoint(UnidispDocView *v, int x, int y) {
+  return UnidispDocView_getSelection(v, x, y, x, y, 1, 0, 2);
+}
+
+int UnidispDocView_pasteClip(UnidispDocView *v, Edr *doc, int mode, int x, int y, int *result) {
+  if (v == nullptr) return UnidispDocView_Error_NullView;
+  Edr_Selection *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0) return err;
+  int needsPosition = Edr_Sel_pasteRequiresPosition(sel);
+  Edr_Sel_destroy(sel);
+  Edr *target = nullptr;
+  int32_t section = 0, page = 0;
+  Point point = {0, 0};
+  int found = 0;
+  {
+    Guard g(v->lock);
+    if (result != nullptr) *result = 0;
+    if (needsPosition) {
+      found = CommonDispman_Unidisp_contentAtScreenPoint(v->owner, x, y, &target, &section, &page,
+                                                         &point, nullptr);
+    } else {
+      IUnidispDocument *d = rec<IUnidispDocument>(v->client, iidUnidispDocument);
+      if (d != nullptr) {
+        target = (Edr *)IUnidispDocument_getDoc(d);
+        int s = 0, p = 0;
+        found = IUnidispDocument_getPageNumber(d, &s, &p, nullptr);
+        section = s;
+        page = p;
+      }
+    }
+  }
+  if (!found || target == nullptr) return 0;
+  int32_t index = 0;
+  err = Edr_Layout_getDocumentPageNumber(&index, target, section, page);
+  if (err != 0) return err;
+  return Edr_Sel_pasteClip(target, doc, mode, index, point.x, point.y, result);
+}
+
+int UnidispDocView_getSelectionLimits(UnidispDocView *v, int *startKind, int *endKind,
+                                      Point *start, Point *end, Point *end2, BoundingBox *box,
+                                      uint32_t *flags, uint32_t *capabilities) {
+  if (v == nullptr || start == nullptr || end == nullptr) return UnidispDocView_Error_NullView;
+  Edr *doc = nullptr;
+  int32_t page = 0, section = 0;
+  if (!UnidispDocView_getViewDocPageAndSection(v, &doc, &page, &section))
+    return UnidispDocView_Error_NoDocument;
+  int sk = 0, ek = 0;
+  Point e2 = {0, 0};
+  BoundingBox b = {0, 0, 0, 0};
+  uint32_t caps = 0;
+  int err = Edr_Sel_getLimits(doc, section, page, &sk, &ek, start, end, &e2, &b, flags);
+  if (err == 0) err = Edr_Sel_getCapabilities(doc, &caps);
+  if (err != 0) return err;
+  if (startKind != nullptr) *startKind = sk;
+  if (endKind != nullptr) *endKind = ek;
+  if (capabilities != nullptr) *capabilities = caps;
+  if (sk != 0 && err == 0) err = UnidispDocView_convertPointDocToScreen(v, doc, start, start);
+  if (ek != 0 && err == 0) {
+    err = UnidispDocView_convertPointDocToScreen(v, doc, end, end);
+    if (err == 0) err = UnidispDocView_convertPointDocToScreen(v, doc, &e2, &e2);
+  }
+  if (end2 != nullptr) *end2 = e2;
+  if (box != nullptr) {
+    if (b.x0 < b.x1 && b.y0 < b.y1) {
+      Point c0 = {b.x0, b.y1}, c1 = {b.x1, b.y0};
+      if (err == 0) err = UnidispDocView_convertPointDocToScreen(v, doc, &c0, &c0);
+      if (err == 0) err = UnidispDocView_convertPointDocToScreen(v, doc, &c1, &c1);
+      *box = BoundingBox{c0.x, c0.y, c1.x, c1.y};
+    } else {
+      *box = BoundingBox{0x7FFFFFFF, 0x7FFFFFFF, (int32_t)0x80000000, (int32_t)0x80000000};
+    }
+  }
+  return err;
 }
 
 void UnidispDocView_rulerStateChange(UnidispClient *ruler, void *data, int state) {

@@ -56,6 +56,13 @@ typedef struct UnidispDocView_Ops {
   void (*adjustMargins)(UnidispDocView *v, int rotation, int *m1, int *m2, int *m3, int *m4);
   void (*setMargins)(UnidispDocView *v, const void *margins, intptr_t arg);
   Point (*getViewPanOffset)(UnidispDocView *v, intptr_t a, intptr_t b);
+  int (*getSelection)(UnidispDocView *v, int x0, int y0, int x1, int y1, int refuseGroups,
+                      int exact, int mode);
+  int (*setInsertionPoint)(UnidispDocView *v, int x, int y);
+  int (*pasteClip)(UnidispDocView *v, struct Edr *doc, int mode, int x, int y, int *result);
+  int (*getSelectionLimits)(UnidispDocView *v, int *startKind, int *endKind, Point *start,
+                            Point *end, Point *end2, BoundingBox *box, uint32_t *flags,
+                            uint32_t *capabilities);
 } UnidispDocView_Ops;
 
 struct UnidispDocView {
@@ -125,6 +132,22 @@ void UnidispDocView_adjustMargins(UnidispDocView *v, int rotation, int *m1, int 
 // Managed mode only: passed to the item (nothing, and (0, 0), in own mode).
 void UnidispDocView_setMargins(UnidispDocView *v, const void *margins, intptr_t arg);
 Point UnidispDocView_getViewPanOffset(UnidispDocView *v, intptr_t a, intptr_t b);
+
+// Selects from the object under (x0, y0) (19 when there is none, 0x616 for
+// a group when refuseGroups is set); the selection's own result otherwise.
+int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y1,
+                                int refuseGroups, int exact, int mode);
+int UnidispDocView_setInsertionPoint(UnidispDocView *v, int x, int y);
+// Pastes the clipboard over doc's selection, or at screen point (x, y) when
+// the selection needs a position.
+int UnidispDocView_pasteClip(UnidispDocView *v, struct Edr *doc, int mode, int x, int y,
+                             int *result);
+// The selection's handles in screen coordinates: 16 without outputs, 8
+// without a shown document; an empty box is reported as
+// {0x7FFFFFFF, 0x7FFFFFFF, 0x80000000, 0x80000000}.
+int UnidispDocView_getSelectionLimits(UnidispDocView *v, int *startKind, int *endKind,
+                                      Point *start, Point *end, Point *end2, BoundingBox *box,
+                                      uint32_t *flags, uint32_t *capabilities);
 
 // A ruler's report (0 no page, 1 a page without a table, 2 a page with a
 // table); the view shows or hides that ruler and its corner boxes.

@@ -405,6 +405,25 @@ TEST_F(DocView, ViewFindsConvertsPansAndZooms) {
     EXPECT_EQ(v->ops.getViewDocPageAndSection(v, &shown, &pg, &sec), 1);
     EXPECT_EQ(shown, doc);
     EXPECT_EQ(pg, 0);
+    // Selection: nothing at the far corner (19), a group refused (0x616),
+    // and no selection to report: an empty box as the empty sentinel.
+    EXPECT_EQ(v->ops.getSelection(v, 630, 470, 630, 470, 0, 0, 0), 19);
+    EXPECT_EQ(v->ops.setInsertionPoint(v, 630, 470), 19);
+    EXPECT_EQ(v->ops.getSelection(v, 140, 90, 140, 90, 1, 1, 0), 0x616); // the square's group
+    int sk = -1, ek = -1;
+    Point p0, p1, p2;
+    BoundingBox selBox;
+    uint32_t selFlags = 1, caps = 1;
+    EXPECT_EQ(v->ops.getSelectionLimits(v, &sk, &ek, &p0, &p1, &p2, &selBox, &selFlags, &caps), 0);
+    EXPECT_EQ(sk, 0);
+    EXPECT_EQ(ek, 0);
+    EXPECT_EQ(selBox.x0, 0x7FFFFFFF);
+    EXPECT_EQ(selBox.y0, 0x7FFFFFFF);
+    EXPECT_EQ(selBox.x1, (int32_t)0x80000000);
+    EXPECT_EQ(selBox.y1, (int32_t)0x80000000);
+    EXPECT_EQ(v->ops.getSelectionLimits(v, &sk, &ek, nullptr, &p1, &p2, &selBox, &selFlags, &caps), 16);
+    int pasted = -1;
+    EXPECT_EQ(v->ops.pasteClip(v, doc, 0, 10, 10, &pasted), 19); // nothing to paste over
     v->ops.destroy(v);
     f->ops.destroy(f);
     Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
