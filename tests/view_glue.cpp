@@ -1,6 +1,7 @@
 // Glue linked into a test-only build of the viewer: once the engine has
 // started it builds a small document through the document model, lays it
-// out and shows it on the host screen through the display facade and a
+// out and shows it on the host screen through the display facade (in its own
+// configuration, made as the application framework makes it) and a
 // document view; touch drags then pan the view, '+' and '-' zoom it one
 // step about the view's centre, and every redraw repaints the screen.
 // Each action writes one line ("ViewGlue: ...") on the host's debug output.
@@ -14,8 +15,7 @@
 
 #include "app/fileviewer/fileviewer_product.h"
 #include "libraries/core/screen_db.h"
-#include "libraries/docview/common_dispman.h"
-#include "libraries/docview/doc_view.h"
+#include "app/simple/common_dispman_api.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupstyle.h"
@@ -103,9 +103,13 @@ void started(Quarel_Context *core) {
   if (err == 0 && Kelda_Screen_get(ctx, 0) == nullptr) err = TargScreen_initialise(ctx);
   Kelda_Screen *screen = Kelda_Screen_get(ctx, 0);
   if (err == 0) err = buildDocument();
-  if (err == 0) err = CommonDispman_Unidisp_create(ctx, nullptr, screen, 0x808080FFu, &g.facade);
-  if (err == 0) err = g.facade->ops.createDocView(g.facade, g.doc, &g.view);
-  if (err == 0) err = g.facade->ops.setVisible(g.facade, 1);
+  SimpleApp_DisplayConfig config;
+  SimpleApp_DisplayConfig_enableUnidisp(&config);
+  if (err == 0)
+    err = CommonDispman_create(&config, nullptr, ctx, screen, SimpleApp_getBackgroundColour(ctx),
+                               &g.facade);
+  if (err == 0) err = CommonDispman_createDocView(g.facade, g.doc, &g.view);
+  if (err == 0) err = CommonDispman_setVisible(g.facade, 1);
   char line[160];
   if (err == 0)
     usnprintfchar(line, sizeof line, "ViewGlue: shown %d %d %d\n", g.facade->W, g.facade->H,
@@ -116,17 +120,17 @@ void started(Quarel_Context *core) {
 }
 
 void zoomStep(int up) {
-  int32_t z = g.view->ops.getZoom(g.view);
+  int32_t z = CommonDocView_getZoom(g.view);
   int32_t next = up ? z * 2 : z / 2;
-  g.view->ops.setZoom(g.view, next, g.facade->W / 2, g.facade->H / 2, 0, 0, 0);
+  CommonDocView_setZoom(g.view, next, g.facade->W / 2, g.facade->H / 2, 0, 0, 0);
   char line[80];
-  usnprintfchar(line, sizeof line, "ViewGlue: zoom %d\n", (int)g.view->ops.getZoom(g.view));
+  usnprintfchar(line, sizeof line, "ViewGlue: zoom %d\n", (int)CommonDocView_getZoom(g.view));
   say(line);
 }
 
 void panTo(int x, int y) {
   int dx = x - g.lastX, dy = y - g.lastY;
-  if (dx != 0 || dy != 0) g.view->ops.pan(g.view, dx, dy, 0, 0, 0);
+  if (dx != 0 || dy != 0) CommonDocView_pan(g.view, dx, dy, 0, 0, 0);
   g.lastX = x;
   g.lastY = y;
 }
@@ -150,7 +154,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     if (g.down) {
       panTo((int)c, (int)d);
       BoundingBox b;
-      g.view->ops.getPageBoundingBox(g.view, &b);
+      CommonDocView_getPageBoundingBox(g.view, &b);
       char line[96];
       usnprintfchar(line, sizeof line, "ViewGlue: page at %d %d\n", b.x0, b.y0);
       say(line);
@@ -158,7 +162,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     g.down = false;
     break;
   case 19:
-    g.facade->ops.fullUpdate(g.facade);
+    CommonDispman_fullUpdate(g.facade);
     break;
   default:
     break;
@@ -166,9 +170,9 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
 }
 
 void stopping(Quarel_Context *) {
-  UnidispDocView_destroy(g.view);
+  CommonDocView_destroy(g.view);
   g.view = nullptr;
-  CommonDispman_Unidisp_destroy(g.facade);
+  CommonDispman_destroy(g.facade);
   g.facade = nullptr;
   if (g.doc != nullptr) {
     Edr_Obj_releaseHandle(g.doc, g.root);

@@ -11,6 +11,7 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/animation/animation_prepare.h"
 
 namespace {
 
@@ -245,6 +246,11 @@ int createContentClient(Flow *f, int mode) {
   if (f->suspensions > 0) {
     IUnidispDeferredUpdate *d = rec<IUnidispDeferredUpdate>(c, iidUnidispDeferredUpdate);
     if (d != nullptr) IUnidispDeferredUpdate_suspend(d);
+  }
+  err = UnidispAnimation_prepareForAnimation(f->ctx, c);
+  if (err != 0) {
+    destroyContent(f);
+    return err;
   }
   // Moves and pans of the content pass through the wrapper.
   IUnidispExtent *e = rec<IUnidispExtent>(c, iidUnidispExtent);
