@@ -29,6 +29,8 @@
 #include "libraries/display/default_layer.h"
 #include "libraries/docview/edr_display_client.h"
 #include "ui/controls/docview_item.h"
+#include "libraries/docview/tests/support/visual_doc.h"
+#include "libraries/excel/compact_table.h"
 
 namespace {
 
@@ -106,10 +108,10 @@ int laidOut(Edr *, Edr_Obj obj, int *, int *, void *) {
   return 0;
 }
 
-bool near(uint32_t a, uint32_t b) {
+bool near(uint32_t a, uint32_t b, int tolerance = 8) {
   for (int s = 0; s < 24; s += 8) {
     int d = (int)((a >> s) & 255) - (int)((b >> s) & 255);
-    if (d > 8 || d < -8) return false;
+    if (d > tolerance || d < -tolerance) return false;
   }
   return true;
 }
@@ -540,6 +542,65 @@ TEST_F(DocView, RulersFrameTheView) {
     Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
     ts.close();
     Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// A page with a spreadsheet table: both rulers appear with the table's
+// boundaries, letters over columns and numbers beside rows, none where a
+// cell is too narrow.
+TEST_F(DocView, RulersLabelTheTablesColumnsAndRows) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *page = d.page(0, 0, 4, 3);
+    Layout_Container *c = d.container(page, boxAt(0, 0, 4, 3));
+    Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_CompactTable, 0);
+    ASSERT_NE(o, nullptr);
+    o->box = boxAt(0, 0, 3, 2);
+    Layout_CompactTable_Rulers *rulers = Layout_CompactTable_Rulers_create(4, 5);
+    ASSERT_NE(rulers, nullptr);
+    // Columns 1, 0.5, 0.04 (under 6 pixels) and 1 inch; rows 0.25 inch but
+    // the third, 0.05 inch (a box of 5 pixels).
+    const double cols[4] = {1, 1.5, 1.54, 2.54}, rows[5] = {0.25, 0.5, 0.55, 0.8, 1.05};
+    for (int i = 0; i < 4; i++) rulers->columnEnds[i] = in(cols[i]);
+    for (int i = 0; i < 5; i++) rulers->rowEnds[i] = in(rows[i]);
+    ((Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o))->rulers = rulers;
+    VisualDoc::append(c, o);
+    d.commit();
+
+    TestScreen ts;
+    ts.open(ctx, W, H, Dpi);
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x808080FFu, &f), 0);
+    UnidispDocView *v = nullptr;
+    ASSERT_EQ(f->ops.createDocView(f, d.doc, &v), 0);
+    EXPECT_EQ(v->verticalShown, 1);
+    EXPECT_EQ(v->horizontalShown, 1);
+    f->ops.setVisible(f, 1);
+    f->ops.fullUpdate(f);
+    ts.png("table-rulers");
+    const uint32_t line = 0x406060, text = 0x404040, background = 0xb0c0c9;
+    // Boundaries where the document's columns and rows end.
+    for (double x : cols) EXPECT_TRUE(near(ts.rgb((int)(x * 96), 10), line)) << x;
+    for (double y : rows) EXPECT_TRUE(near(ts.rgb(10, (int)(y * 96)), line)) << y;
+    auto inked = [&](int x0, int y0, int x1, int y1) {
+      int count = 0;
+      for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+          if (!near(ts.rgb(x, y), background, 40) && !near(ts.rgb(x, y), line)) count++;
+      return count;
+    };
+    EXPECT_GT(inked(30, 2, 90, 18), 0);    // "A"
+    EXPECT_GT(inked(100, 2, 140, 18), 0);  // "B"
+    EXPECT_EQ(inked(145, 2, 148, 18), 0);  // the narrow column: no letter
+    EXPECT_GT(inked(152, 2, 240, 18), 0);  // "D"
+    EXPECT_GT(inked(2, 26, 18, 46), 0);    // "2"
+    EXPECT_EQ(inked(2, 49, 18, 52), 0);    // the thin row: no number
+    (void)text;
+    v->ops.destroy(v);
+    f->ops.destroy(f);
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
+    ts.close();
   });
 }
 
