@@ -35,6 +35,9 @@ struct Flow {
   IUnidispDeferredUpdate deferred;
   IUnidispOpaqueData opaqueData;
   IUnidispHitTestDisable hitTestDisable;
+  IUnidispEffectPrep effectPrep;
+  IUnidispEffect effect; // answered once the first effect layer was added
+  int effectReady;
   Kelda_Context *ctx;
   Locking_Callback *post;
   Edr *doc;
@@ -212,6 +215,25 @@ int replaceEdr(void *object, void *document) {
   return d != nullptr ? IUnidispDocument_replaceEdr(d, document) : 0;
 }
 
+// Adds an effect layer to the content: through its own effect-prep record
+// when it has no effect record yet. The wrapper's effect record forwards to
+// the content from then on.
+int addEffectLayer(void *object, intptr_t value) {
+  Flow *f = (Flow *)object;
+  if (f->content == nullptr) return 0;
+  if (UnidispClient_queryInterface(f->content, iidUnidispEffect) == nullptr) {
+    IUnidispEffectPrep *p = rec<IUnidispEffectPrep>(f->content, iidUnidispEffectPrep);
+    if (p == nullptr) return 0;
+    int result = IUnidispEffectPrep_addEffectLayer(p, value);
+    if (result != 0) return result;
+  }
+  if (!f->effectReady) {
+    IUnidispEffect_claimingIndirectInit(&f->effect, &f->claimable);
+    f->effectReady = 1;
+  }
+  return 0;
+}
+
 /* ---- content ------------------------------------------------------------------------------ */
 
 void destroyContent(Flow *f) {
@@ -345,6 +367,8 @@ void *query(void *object, UnidispIid iid) {
   if (iid == iidUnidispChangeMan) return &f->changeMan;
   if (iid == iidUnidispOpaqueData) return &f->opaqueData;
   if (iid == iidUnidispHitTestDisable) return &f->hitTestDisable;
+  if (iid == iidUnidispEffectPrep) return &f->effectPrep;
+  if (iid == iidUnidispEffect) return f->effectReady ? &f->effect : nullptr;
   return nullptr;
 }
 
@@ -390,6 +414,7 @@ int UnidispClientEdrFlow_create(Kelda_Context *ctx, UnidispClient *mgr, Edr *doc
   f->deferred = IUnidispDeferredUpdate{f, suspend, resume};
   f->opaqueData = IUnidispOpaqueData{f, opaqueStore, opaqueRetrieve};
   f->hitTestDisable = IUnidispHitTestDisable{f, setHitTestDisable};
+  f->effectPrep = IUnidispEffectPrep{f, addEffectLayer};
   f->ctx = ctx;
   f->post = post;
   if (doc != nullptr) Edr_createReference(doc);

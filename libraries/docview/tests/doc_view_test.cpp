@@ -16,6 +16,8 @@
 #include "libraries/docview/edr_pz_client.h"
 #include "libraries/docview/edr_ruler.h"
 #include "libraries/edr/edr_properties.h"
+#include "libraries/display/context.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/page_list.h"
@@ -242,6 +244,43 @@ TEST_F(DocView, FacadeStartsCoveredAndPaintsItsColour) {
     EXPECT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0, &f), 8);
     EXPECT_EQ(f, nullptr);
     ts.close();
+  });
+}
+
+// The client buffer is reserved only outside redraw mode 1; a new screen
+// takes over the display with its own size; the item-manager slots do
+// nothing in the own configuration.
+TEST_F(DocView, FacadeBufferScreenChangeAndOwnConfigurationSlots) {
+  run([&] {
+    TestScreen ts, other;
+    ts.open(ctx, W, H, Dpi);
+    other.open(ctx, 200, 100, 72);
+    CommonDispman *f = nullptr;
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x00FF00FFu, &f), 0);
+    EXPECT_EQ(ctx->display->bufferSize, 0u);
+    f->ops.destroy(f);
+    Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x00FF00FFu, &f), 0);
+    EXPECT_EQ(ctx->display->bufferSize, 71680u);
+    BoundingBox clip = {1, 2, 3, 4};
+    f->ops.getClipContentBox(f, &clip);
+    f->ops.getPageAtPosition(f, 1, 2, 3, 4, 5);
+    EXPECT_EQ(clip.x0, 1); // untouched
+    f->ops.setVisible(f, 1);
+    ASSERT_EQ(f->ops.changeScreen(f, other.screen), 0);
+    EXPECT_EQ(f->W, 200);
+    EXPECT_EQ(f->H, 100);
+    EXPECT_EQ(f->resolution, 72);
+    BoundingBox focus;
+    f->ops.getFocusRectangle(f, &focus);
+    EXPECT_EQ(focus.x1, 200);
+    f->ops.fullUpdate(f);
+    EXPECT_TRUE(near(other.rgb(199, 99), 0x00FF00));
+    EXPECT_EQ(other.shown.back(), (std::vector<int32_t>{0, 0, 200, 100}));
+    f->ops.destroy(f);
+    ts.close();
+    other.close();
   });
 }
 
@@ -633,6 +672,16 @@ TEST_F(DocView, FlowClientSwapsItsContentWithTheMode) {
     IUnidispDeferredUpdate_resume(deferred);
     int word = 7;
     opaque->store(opaque->object, &word);
+    Locking_Base_unlock(f->lock);
+
+    // No effect record until a layer was added; the content (a document
+    // client) takes none, so none appears.
+    Locking_Base_lock(f->lock);
+    EXPECT_EQ(UnidispClient_queryInterface(flow, iidUnidispEffect), nullptr);
+    auto *prep = (IUnidispEffectPrep *)UnidispClient_queryInterface(flow, iidUnidispEffectPrep);
+    ASSERT_NE(prep, nullptr);
+    EXPECT_EQ(IUnidispEffectPrep_addEffectLayer(prep, 1), 0);
+    EXPECT_EQ(UnidispClient_queryInterface(flow, iidUnidispEffect), nullptr);
     Locking_Base_unlock(f->lock);
 
     // Without class bit 8, mode 2 changes nothing.
