@@ -11,7 +11,10 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "ui/animation/animatee.h"
 #include "ui/animation/animation_prepare.h"
+
+#include <stddef.h>
 
 namespace {
 
@@ -38,6 +41,7 @@ struct Flow {
   IUnidispEffectPrep effectPrep;
   IUnidispEffect effect; // answered once the first effect layer was added
   int effectReady;
+  Animatee animatee; // forwards messages to the content's animatee
   Kelda_Context *ctx;
   Locking_Callback *post;
   Edr *doc;
@@ -234,6 +238,16 @@ int addEffectLayer(void *object, intptr_t value) {
   return 0;
 }
 
+intptr_t animateeMessage(Animatee *a, int message, intptr_t x, intptr_t y) {
+  Flow *f = (Flow *)((char *)a - offsetof(Flow, animatee));
+  Animatee *target =
+      f->content != nullptr ? (Animatee *)UnidispClient_queryInterface(f->content, iidUnidispAnimatee)
+                            : nullptr;
+  return target != nullptr ? Animatee_sendMessage(target, message, x, y) : 0;
+}
+
+void animateeDestroy(Animatee *) {} // part of the wrapper
+
 /* ---- content ------------------------------------------------------------------------------ */
 
 void destroyContent(Flow *f) {
@@ -368,6 +382,7 @@ void *query(void *object, UnidispIid iid) {
   if (iid == iidUnidispOpaqueData) return &f->opaqueData;
   if (iid == iidUnidispHitTestDisable) return &f->hitTestDisable;
   if (iid == iidUnidispEffectPrep) return &f->effectPrep;
+  if (iid == iidUnidispAnimatee) return &f->animatee;
   if (iid == iidUnidispEffect) return f->effectReady ? &f->effect : nullptr;
   return nullptr;
 }
@@ -415,6 +430,7 @@ int UnidispClientEdrFlow_create(Kelda_Context *ctx, UnidispClient *mgr, Edr *doc
   f->opaqueData = IUnidispOpaqueData{f, opaqueStore, opaqueRetrieve};
   f->hitTestDisable = IUnidispHitTestDisable{f, setHitTestDisable};
   f->effectPrep = IUnidispEffectPrep{f, addEffectLayer};
+  f->animatee = Animatee{ctx, 1, animateeMessage, animateeDestroy};
   f->ctx = ctx;
   f->post = post;
   if (doc != nullptr) Edr_createReference(doc);

@@ -31,6 +31,7 @@
 #include "libraries/display/default_layer.h"
 #include "libraries/docview/edr_display_client.h"
 #include "ui/controls/docview_item.h"
+#include "ui/animation/animatee.h"
 #include "libraries/docview/tests/support/visual_doc.h"
 #include "libraries/excel/compact_table.h"
 
@@ -682,6 +683,12 @@ TEST_F(DocView, FlowClientSwapsItsContentWithTheMode) {
     ASSERT_NE(prep, nullptr);
     EXPECT_EQ(IUnidispEffectPrep_addEffectLayer(prep, 1), 0);
     EXPECT_EQ(UnidispClient_queryInterface(flow, iidUnidispEffect), nullptr);
+    // Animation messages go to the content's animatee; the document client
+    // has none, so they answer 0.
+    auto *animatee = (Animatee *)UnidispClient_queryInterface(flow, iidUnidispAnimatee);
+    ASSERT_NE(animatee, nullptr);
+    EXPECT_EQ(animatee->refCount, 1);
+    EXPECT_EQ(Animatee_sendMessage(animatee, 3, 1, 2), 0);
     Locking_Base_unlock(f->lock);
 
     // Without class bit 8, mode 2 changes nothing.
