@@ -19,6 +19,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
+#include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 #include "libraries/render/display_cont.h"
 #include "libraries/render/renderer.h"
@@ -145,7 +146,9 @@ struct DrawState {
 int renderBlock(const TabularContent *content, void *data) {
   DrawState *s = (DrawState *)data;
   if (content->kind != 0 || content->container == nullptr) return 0;
-  Wasp_Transform t = {0x10000, 0, 0, 0x10000, -content->horizontalOffset, content->y};
+  // Partition space (y up, 0 at its top) to the view's (0 at the top of
+  // the visible area), then the zoom.
+  Wasp_Transform t = {0x10000, 0, 0, 0x10000, content->horizontalOffset, -content->y};
   Wasp_Transform_update(&t, &s->transform);
   return DisplayCont_draw(s->ctx, content->container, &t, &s->target, &s->options);
 }
@@ -170,18 +173,22 @@ int render(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point
     int resolution = UnidispManager_getResolution(manager(c));
     DrawState s = {};
     s.ctx = c->ctx;
-    int64_t a = (int64_t)c->scale * resolution;
-    s.transform = Wasp_Transform{(int32_t)a, 0, 0, (int32_t)a, 0, 0};
+    // The screen applies its resolution; the transform carries the zoom.
+    s.transform = Wasp_Transform{c->scale, 0, 0, c->scale, 0, 0};
     const Wasp_Transform *rot = Wasp_Rotate_getRotTxFromScreen(screen);
     if (rot != nullptr) Wasp_Transform_update(&s.transform, rot);
-    BoundingBox clipBox = *clip;
-    s.target = Renderer_Target{screen, &clipBox, origin->x, origin->y};
+    // Height 0: the origin is the client's top-left corner.
+    Unidisp_WaspContext dc = {};
+    Unidisp_WaspContext_getDc(nullptr, &dc, screen, origin, clip, 0);
+    dc.clip = &dc.clipBox;
+    s.target = Renderer_Target{dc.screen, dc.clip, dc.originX, dc.originY};
     Renderer_initialiseOptions(c->ctx, &s.options);
     s.options.boxQuality = s.options.imageQuality = s.options.pathQuality =
         s.options.textQuality = 15;
     int w = c->box.x1 - c->box.x0, h = c->box.y1 - c->box.y0;
-    PartialLayout_setPlacement(view, (int32_t)resolution << 16, w, h, c->scale,
-                               c->scrollOffset + h);
+    // Scale: screen pixels per document unit (1/65536 inch) in 16.16, which
+    // is the resolution itself; the pan is the scroll offset (y down).
+    PartialLayout_setPlacement(view, resolution, w, h, c->scale, c->scrollOffset);
     err = PartialLayout_renderArea(view, renderBlock, renderBackground, &s, &s);
   }
   releasePage(doc, page);

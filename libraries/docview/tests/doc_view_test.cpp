@@ -20,6 +20,8 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr_document.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/tests/support/flow_doc.h"
@@ -940,6 +942,66 @@ TEST_F(DocView, SharedConfigurationDrivesTheItemManager) {
     UnidispClient_destroy(top);
     UnidispClient_destroy(constructor);
     Locking_Base_destroy(lock);
+    ts.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// The pan-zoom client over a page laid out in the reflow mode: drawn
+// through the page's reflow view, panned vertically within its limits.
+TEST_F(DocView, PanZoomClientShowsAReflowedPage) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:'Liberation Serif'; font-size:12pt");
+    for (int i = 0; i < 30; i++) {
+      b.para(s, "height:0.3in; background-color:#0000ff", "");
+      b.para(s, nullptr, "Words of a paragraph that the reflow view lays out on demand.");
+    }
+    for (Edr_Obj o = Edr_getFirstObjectInGroup(doc->root); o != nullptr; o = Edr_getNextObjectInGroup(o))
+      o->flags |= Edr_Flag_Changed;
+    doc->isRoot = 0;
+    ctx->cde->flowMode = 2;
+    ctx->cde->flowModeParameter = 3 * 0x10000;
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ctx->cde->flowMode = 0;
+    ctx->cde->flowModeParameter = 0;
+    TestScreen ts;
+    ts.open(ctx, W, H, Dpi);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x808080FFu, &f), 0);
+    f->ops.setVisible(f, 1);
+    Locking_Base_lock(f->lock);
+    UnidispClient *pz = nullptr;
+    ASSERT_EQ(UnidispClientEdrPz_create(ctx, f->manager, doc, 0, Locking_Base_getCallback(f->lock), &pz), 0);
+    Point o{0, 0};
+    BoundingBox a{0, 0, 240, 240};
+    ASSERT_EQ(UnidispManager_addClient(f->manager, pz, 4, nullptr, 0, &o, &a), 0);
+    UnidispClient_Extent_move(pz, &a);
+    Locking_Base_unlock(f->lock);
+    f->ops.fullUpdate(f);
+    ts.png("reflow-top");
+    int blue = 0;
+    for (int y = 0; y < 240; y++)
+      if (near(ts.rgb(120, y), 0x0000FF)) blue++;
+    EXPECT_GT(blue, 10); // blue bands drawn through the reflow view
+    Locking_Base_lock(f->lock);
+    UnidispClient_Extent_pan(pz, 0, 50); // towards the top: held at the top
+    EXPECT_EQ(UnidispClientEdrPz_getScrollOffset(pz), 0);
+    UnidispClient_Extent_pan(pz, 0, -100); // the content follows the finger up
+    EXPECT_EQ(UnidispClientEdrPz_getScrollOffset(pz), 100);
+    UnidispClient_Extent_pan(pz, 0, -1000000); // held at the end
+    int32_t end = UnidispClientEdrPz_getScrollOffset(pz);
+    EXPECT_GT(end, 100);
+    EXPECT_LT(end, 1000000);
+    Locking_Base_unlock(f->lock);
+    f->ops.fullUpdate(f);
+    ts.png("reflow-end");
+    Locking_Base_lock(f->lock);
+    UnidispManager_removeClient(f->manager, pz);
+    UnidispClient_destroy(pz);
+    Locking_Base_unlock(f->lock);
+    f->ops.destroy(f);
     ts.close();
     Event_waitQueueEmpty(ctx->events);
   });
