@@ -22,6 +22,8 @@
 
 namespace {
 
+const FileViewer_Glue *glue = nullptr;
+
 // Which of a handler's words its trace line shows: bit i the word i as a
 // number; Text shows word 0 as 8-bit text. Pointers and times are left out
 // so that a run's trace does not depend on addresses or the clock.
@@ -75,8 +77,10 @@ int traceSlot(int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t
 }
 
 template <int Slot>
-int handler(Quarel_Context *, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
-  return traceSlot(Slot, a, b, c, d, e);
+int handler(Quarel_Context *core, intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
+  int result = traceSlot(Slot, a, b, c, d, e);
+  if (glue != nullptr && glue->handle != nullptr) glue->handle(core, Slot, a, b, c, d, e);
+  return result;
 }
 
 // The host's answers to user requests (the image-pick dialog) go on to the
@@ -181,11 +185,13 @@ void applicationThread(void *data) {
     CommonUserRequest_initialise(core);
     started = 1;
     trace("FileViewer: started\n");
+    if (glue != nullptr && glue->started != nullptr) glue->started(core);
   } else {
     trace("** Kelda_initialise failed\n");
   }
   // The loop runs even after a failed start, so that shut-down is heard.
   OsHooks_processEvents(ctx);
+  if (started && glue != nullptr && glue->stopping != nullptr) glue->stopping(core);
   CommonUserRequest_finalise(core);
   if (started) Kelda_finalise(ctx, Fs_Systems_registerLegacy);
   else Kelda_finalise_pre_properties(ctx, Fs_Systems_registerLegacy);
@@ -216,6 +222,8 @@ int productEntry(Quarel_Context *core, void *) {
 } // namespace
 
 Quarel_ProductEntry Quarel_EntryPoint_dispmanUe2FileViewer(void) { return productEntry; }
+
+void FileViewer_setGlue(const FileViewer_Glue *g) { glue = g; }
 
 int fsRegister(Kelda_Context *context, int flag) {
   static const Fs_Registrar kOrder[] = {Fs_Systems_registerFileFss,  Fs_Systems_registerMemFss,

@@ -33,6 +33,18 @@ void Layout_CompactTable_Background_destroy(void *background) { Pal_Mem_free(bac
 void Layout_CompactTable_Borders_destroy(void *borders) { Pal_Mem_free(borders); }
 void Layout_CompactTable_Rulers_destroy(void *rulers) { Pal_Mem_free(rulers); }
 
+Layout_CompactTable_Rulers *Layout_CompactTable_Rulers_create(int32_t columns, int32_t rows) {
+  if (columns < 0 || rows < 0 || columns > 0x100000 || rows > 0x1000000) return nullptr;
+  size_t bytes = sizeof(Layout_CompactTable_Rulers) + ((size_t)columns + (size_t)rows) * sizeof(int32_t);
+  auto *r = (Layout_CompactTable_Rulers *)Pal_Mem_calloc(1, bytes);
+  if (r == nullptr) return nullptr;
+  r->columns = columns;
+  r->rows = rows;
+  r->columnEnds = (int32_t *)(r + 1);
+  r->rowEnds = r->columnEnds + columns;
+  return r;
+}
+
 CompactTable_Workbook *CompactTable_Workbook_retrieveFromEdr(Edr *) { return nullptr; }
 CompactTable_Worksheet *CompactTable_Workbook_getWorksheetByIndex(CompactTable_Workbook *, int) {
   return nullptr;

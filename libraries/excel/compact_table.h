@@ -17,6 +17,23 @@ void CompactTable_destroy(CompactTable *table);
 
 extern const LayoutObject_Ops *const LayoutObject_CompactTable;
 
+// What the rulers of a document view read of a laid-out sheet block (the
+// block part's rulers word): the table's offsets and its header layout, the
+// column and row boundaries being cumulative right and bottom edges in
+// document units. One allocation: the arrays follow the record.
+typedef struct Layout_CompactTable_Rulers {
+  int32_t x1, x2;  // the table's two horizontal offsets
+  int32_t y;       // its vertical offset
+  int32_t headerX; // the header layout's horizontal offset
+  int32_t columns, rows;
+  int32_t *columnEnds;
+  int32_t *rowEnds;
+} Layout_CompactTable_Rulers;
+// A record with zeroed boundary arrays, freed by
+// Layout_CompactTable_Rulers_destroy; null when the counts are negative or
+// too large, or memory runs out.
+Layout_CompactTable_Rulers *Layout_CompactTable_Rulers_create(int32_t columns, int32_t rows);
+
 // The three owned parts of a spreadsheet block; null allowed.
 void Layout_CompactTable_Background_destroy(void *background);
 void Layout_CompactTable_Borders_destroy(void *borders);

@@ -56,3 +56,6 @@ void Alien_Context_destroy(Alien_Context *ac);
 
 // Live bytes counted against the memory cap (blocks plus their headers).
 unsigned long Tablet_Memory_currentAllocation(void);
+// Allocations refused since the start (the cap reached or the system out
+// of memory).
+unsigned long Tablet_Memory_refusals(void);

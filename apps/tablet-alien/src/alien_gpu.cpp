@@ -184,6 +184,43 @@ void AlienGpu_endRendering(Alien_Context *ac) {
   TabletPlatform_flush();
 }
 
+void Tablet_showScreenBuffer(Alien_Context *ac, const void *buffer, QuarelScreenFormat format,
+                             int width, int height, int stride) {
+  if (ac == nullptr || ac->glContext == nullptr || buffer == nullptr || width <= 0 ||
+      height <= 0)
+    return;
+  int bytes = format == QuarelScreenFormat_r8g8b8x8 ? 4 : format == QuarelScreenFormat_g8 ? 1 : 2;
+  // The texture takes rows without padding.
+  unsigned char *packed = nullptr;
+  const void *rows = buffer;
+  if (stride != width * bytes) {
+    packed = (unsigned char *)malloc((size_t)width * bytes * height);
+    if (packed == nullptr) return;
+    for (int y = 0; y < height; y++)
+      memcpy(packed + (size_t)y * width * bytes, (const unsigned char *)buffer + (size_t)y * stride,
+             (size_t)width * bytes);
+    rows = packed;
+  }
+  AlienGpu_beginRendering(ac);
+  unsigned image = AlienGpu_createImage(ac, format, width, height, (void *)rows);
+  if (image != 0) {
+    float w = (float)ac->screenWidth, h = (float)ac->screenHeight;
+    // x, y, z, u, v: the buffer's top row at the window's top.
+    const float vertices[4][5] = {{0, 0, 0, 0, 1}, {w, 0, 0, 1, 1}, {0, h, 0, 0, 0}, {w, h, 0, 1, 0}};
+    AlienVertexFormat vf = (AlienVertexFormat)(AlienVertexFormat_XYZ | AlienVertexFormat_TexUV);
+    unsigned vb = AlienGpu_createVertexBuffer(ac, vf, 4, (int)sizeof vertices, (void *)vertices);
+    AlienGpu_setModelTexture(ac, image);
+    AlienGpu_setModelVertexBuffer(ac, vb, vf, 4);
+    AlienGpu_setModelColour(ac, 0xFFFFFFFF);
+    AlienGpu_drawModel(ac, AlienPrimitiveType_TriangleStrip);
+    AlienGpu_destroyVertexBuffer(ac, vb);
+    AlienGpu_setModelTexture(ac, 0);
+    AlienGpu_destroyImage(ac, image);
+  }
+  AlienGpu_endRendering(ac);
+  free(packed);
+}
+
 void AlienGpu_beginImageUpdates(Alien_Context *ac) {
   if (ac == nullptr || ac->glContext == nullptr) return;
   bindEGLContext(ac->glContext);

@@ -28,6 +28,7 @@ void *AlienMemory_malloc(unsigned int *size) {
 
   unsigned char *block = (unsigned char *)malloc(need); // 16-byte aligned here
   if (block == nullptr) {
+    refusals++;
     currentAllocation -= need;
     refusals++;
     return nullptr;
@@ -61,3 +62,5 @@ void *AlienMemory_mallocStack(int size) {
 void AlienMemory_freeStack(void *mem) { free(mem); }
 
 unsigned long Tablet_Memory_currentAllocation(void) { return currentAllocation.load(); }
+
+unsigned long Tablet_Memory_refusals(void) { return refusals.load(); }

@@ -14,6 +14,7 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "libraries/core/quarel_api.h"
+#include "apps/tablet-alien/src/tablet_opengles.h"
 #include "libraries/platform/alien_services.h"
 
 /* ---- events and reports -------------------------------------------------- */
@@ -139,8 +140,10 @@ void AlienScreen_pagesChanged(Alien_Context *ac, int currentPage, int numPages) 
 void AlienScreen_update(Alien_Context *ac, void *buffer, QuarelScreenFormat format,
                         unsigned width, unsigned height, unsigned widthBytes, unsigned updateX,
                         unsigned updateY, unsigned updateWidth, unsigned updateHeight) {
-  (void)ac, (void)buffer, (void)format, (void)width, (void)height, (void)widthBytes;
+  // The whole buffer becomes the next frame: simple, and each call comes
+  // after a finished render, so every frame shows a whole state.
   (void)updateX, (void)updateY, (void)updateWidth, (void)updateHeight;
+  Tablet_showScreenBuffer(ac, buffer, format, (int)width, (int)height, (int)widthBytes);
 }
 
 /* ---- system ---------------------------------------------------------------- */

@@ -99,6 +99,8 @@ int main(int argc, char **argv) {
     fprintf(stderr, "tablet-alien: %lu bytes of engine memory left after shut-down\n", left);
     status = 1;
   }
+  unsigned long refused = Tablet_Memory_refusals();
+  if (refused != 0) fprintf(stderr, "tablet-alien: %lu engine allocations refused\n", refused);
   Tablet_Timer_destroy(ac);
   AlienThread_finalise(ac);
   Tablet_finaliseOpenGLES(ac);

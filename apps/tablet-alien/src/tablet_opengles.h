@@ -24,5 +24,10 @@ int Tablet_initialiseOpenGLES(Alien_Context *ac);
 // Gives the window a new buffer size; the next frame makes a new surface
 // (without a GL record only the window changes).
 void Tablet_resizeOpenGLES(Alien_Context *ac, int width, int height);
+// Shows the engine's screen buffer (width x height pixels of format, rows
+// stride bytes apart, top row first) as the window's next frame, stretched
+// over the whole window; a pending screenshot is taken of that frame.
+void Tablet_showScreenBuffer(Alien_Context *ac, const void *buffer, QuarelScreenFormat format,
+                             int width, int height, int stride);
 // Releases everything Tablet_initialiseOpenGLES made; null record accepted.
 void Tablet_finaliseOpenGLES(Alien_Context *ac);

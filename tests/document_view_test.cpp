@@ -1,0 +1,242 @@
+// A document on the host screen end to end: the test build of the viewer
+// builds a small document through the document model and shows it through
+// the display facade and a document view; the event script's drag pans it
+// and '+' zooms it; the script's screenshots are read back and compared.
+// Runs headless (Mesa surfaceless) and in a real window under a private
+// Xvfb.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "apps/tablet-alien/src/tests/xvfb_server.h"
+
+namespace {
+
+const int W = 640, H = 480;
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
+    const uint8_t *p = &rgb[((size_t)y * width + x) * 3];
+    return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+  }
+};
+
+bool readPng(const std::string &path, Image *image) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_read_struct(&p, &info, nullptr);
+    fclose(f);
+    return false;
+  }
+  png_init_io(p, f);
+  png_read_info(p, info);
+  png_set_strip_alpha(p);
+  png_set_strip_16(p);
+  png_read_update_info(p, info);
+  image->width = (int)png_get_image_width(p, info);
+  image->height = (int)png_get_image_height(p, info);
+  if (png_get_channels(p, info) != 3) {
+    png_destroy_read_struct(&p, &info, nullptr);
+    fclose(f);
+    return false;
+  }
+  image->rgb.assign((size_t)image->width * image->height * 3, 0);
+  for (int y = 0; y < image->height; y++)
+    png_read_row(p, &image->rgb[(size_t)y * image->width * 3], nullptr);
+  png_destroy_read_struct(&p, &info, nullptr);
+  fclose(f);
+  return true;
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance = 12) {
+  for (int s = 0; s < 24; s += 8) {
+    int d = (int)((a >> s) & 255) - (int)((b >> s) & 255);
+    if (d > tolerance || d < -tolerance) return false;
+  }
+  return true;
+}
+
+// The box of the pixels near colour (x1, y1 exclusive); empty when none.
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool empty() const { return x1 < 0; }
+};
+Box boxOf(const Image &image, uint32_t colour) {
+  Box b;
+  for (int y = 0; y < image.height; y++)
+    for (int x = 0; x < image.width; x++)
+      if (near(image.at(x, y), colour)) {
+        b.x0 = std::min(b.x0, x);
+        b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x + 1);
+        b.y1 = std::max(b.y1, y + 1);
+      }
+  return b;
+}
+
+struct Run {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the test build of the viewer with args and extra environment.
+Run runViewer(const std::vector<std::string> &args, const std::vector<std::string> &extra) {
+  Run run;
+  int fds[2];
+  if (pipe(fds) != 0) return run;
+  char home[] = "/tmp/view-home-XXXXXX";
+  if (mkdtemp(home) == nullptr) return run;
+  std::vector<std::string> env = {std::string("HOME=") + home,
+                                  std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
+                                  "PATH=/usr/bin:/bin"};
+  for (const std::string &e : extra) env.push_back(e);
+  std::vector<std::string> all = {KELDA_VIEW_VIEWER};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> envp, argv;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (std::string &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid;
+  int rc = posix_spawn(&pid, KELDA_VIEW_VIEWER, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc == 0) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, (size_t)n);
+    waitpid(pid, &run.status, 0);
+  }
+  close(fds[0]);
+  std::string rm = std::string("rm -rf '") + home + "'";
+  EXPECT_EQ(system(rm.c_str()), 0);
+  return run;
+}
+
+// The drag moves by (Dx, Dy); the zoom doubles about the view's centre.
+const int Dx = 40, Dy = 60;
+
+// Shows the document, drags, zooms; checks the three screenshots.
+void showPanAndZoom(const std::vector<std::string> &args, const std::vector<std::string> &env,
+                    const char *name) {
+  char dir[] = "/tmp/view-shots-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string d = dir, first = d + "/first.png", panned = d + "/panned.png",
+              zoomed = d + "/zoomed.png", script = d + "/script";
+  // One move carries the whole drag, so every frame after it shows the
+  // final position whenever the engine gets to it.
+  std::string text = "4000 screenshot " + first + "\n" +
+                     "5000 touch down 0 300 200\n" +
+                     "5100 touch move 0 " + std::to_string(300 + Dx) + " " + std::to_string(200 + Dy) + "\n" +
+                     "5200 touch up 0 " + std::to_string(300 + Dx) + " " + std::to_string(200 + Dy) + "\n" +
+                     "6500 screenshot " + panned + "\n" +
+                     "7500 key down +\n"
+                     "7600 key up +\n"
+                     "8500 screenshot " + zoomed + "\n" +
+                     "9500 exit\n";
+  FILE *f = fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+  std::vector<std::string> all = args;
+  all.insert(all.end(), {"--script", script, "--size", std::to_string(W) + "x" + std::to_string(H)});
+  Run run = runViewer(all, env);
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: shown 640 480 170"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: page at 40 60"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: zoom 131072"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: closed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("allocations refused"), std::string::npos) << run.out;
+
+  Image a, b, c;
+  ASSERT_TRUE(readPng(first, &a)) << run.out;
+  ASSERT_TRUE(readPng(panned, &b)) << run.out;
+  ASSERT_TRUE(readPng(zoomed, &c)) << run.out;
+  ASSERT_EQ(a.width, W);
+  ASSERT_EQ(a.height, H);
+  // Kept for a person to look at when asked.
+  if (const char *keep = getenv("KELDA_VIEW_PNG")) {
+    for (const char *n : {"first", "panned", "zoomed"}) {
+      std::string cp = std::string("cp ") + d + "/" + n + ".png " + keep + "/" + name + "-" + n + ".png";
+      EXPECT_EQ(system(cp.c_str()), 0);
+    }
+  }
+
+  // At 170 dpi with the page's top-left corner at the screen's: the band
+  // 3 × 0.5 inches, the square 0.5 inch in and below the band, the green
+  // block 1.5 inches in below the square; grey around the page.
+  struct Want {
+    uint32_t colour;
+    int x0, y0, x1, y1;
+  } blocks[] = {{0xFF0000, 0, 0, 510, 85},
+                {0x0000FF, 85, 85, 170, 170},
+                {0x00FF00, 255, 170, 425, 212}};
+  for (const Want &w : blocks) {
+    Box k = boxOf(a, w.colour);
+    ASSERT_FALSE(k.empty()) << std::hex << w.colour;
+    EXPECT_LE(abs(k.x0 - w.x0), 1) << std::hex << w.colour;
+    EXPECT_LE(abs(k.y0 - w.y0), 1) << std::hex << w.colour;
+    EXPECT_LE(abs(k.x1 - w.x1), 1) << std::hex << w.colour;
+    EXPECT_LE(abs(k.y1 - w.y1), 1) << std::hex << w.colour;
+  }
+  EXPECT_TRUE(near(a.at(600, 400), 0x808080)) << std::hex << a.at(600, 400);
+  EXPECT_TRUE(near(a.at(400, 300), 0xFFFFFF)) << std::hex << a.at(400, 300);
+
+  // The panned shot is the first moved by (Dx, Dy) over their overlap;
+  // what the pan uncovered is the grey background.
+  int differ = 0;
+  for (int y = 0; y + Dy < H; y++)
+    for (int x = 0; x + Dx < W; x++)
+      if (!near(b.at(x + Dx, y + Dy), a.at(x, y), 4)) differ++;
+  EXPECT_EQ(differ, 0);
+  EXPECT_TRUE(near(b.at(Dx / 2, Dy / 2), 0x808080));
+
+  // The zoom doubles every block about the view's centre.
+  const int cx = W / 2, cy = H / 2;
+  for (const Want &w : blocks) {
+    Box before = boxOf(b, w.colour), after = boxOf(c, w.colour);
+    ASSERT_FALSE(after.empty()) << std::hex << w.colour;
+    auto scaled = [](int v, int centre) { return centre + 2 * (v - centre); };
+    auto clampX = [](int v) { return std::max(0, std::min(W, v)); };
+    auto clampY = [](int v) { return std::max(0, std::min(H, v)); };
+    EXPECT_LE(abs(after.x0 - clampX(scaled(before.x0, cx))), 1) << std::hex << w.colour;
+    EXPECT_LE(abs(after.y0 - clampY(scaled(before.y0, cy))), 1) << std::hex << w.colour;
+    EXPECT_LE(abs(after.x1 - clampX(scaled(before.x1, cx))), 1) << std::hex << w.colour;
+    EXPECT_LE(abs(after.y1 - clampY(scaled(before.y1, cy))), 1) << std::hex << w.colour;
+  }
+  std::string rm = std::string("rm -rf '") + d + "'";
+  EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+TEST(DocumentView, ShownPannedAndZoomedHeadless) {
+  showPanAndZoom({"--headless"}, {}, "headless");
+}
+
+TEST(DocumentView, ShownPannedAndZoomedInARealWindow) {
+  if (!XvfbServer_available()) GTEST_SKIP() << "Xvfb is not installed";
+  std::string display, error;
+  pid_t server = XvfbServer_start("800x600x24", &display, &error);
+  ASSERT_GT(server, 0) << error;
+  showPanAndZoom({}, {"DISPLAY=" + display}, "x11");
+  XvfbServer_stop(server);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+// Glue linked into a test-only build of the viewer: once the engine has
+// started it builds a small document through the document model, lays it
+// out and shows it on the host screen through the display facade (in its own
+// configuration, made as the application framework makes it) and a
+// document view; touch drags then pan the view, '+' and '-' zoom it one
+// step about the view's centre, and every redraw repaints the screen.
+// Each action writes one line ("ViewGlue: ...") on the host's debug output.
+#include <dlfcn.h>
+#include <glob.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "app/fileviewer/fileviewer_product.h"
+#include "libraries/core/screen_db.h"
+#include "app/simple/common_dispman_api.h"
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/layout/layout.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/print/str_format.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/targscreen.h"
+#include "libraries/styles/css.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
+
+namespace {
+
+struct Glue {
+  Kelda_Context *ctx = nullptr;
+  bool ownsCde = false;
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  CommonDispman *facade = nullptr;
+  UnidispDocView *view = nullptr;
+  int lastX = 0, lastY = 0;
+  bool down = false;
+} g;
+
+void say(const char *text) { AlienDebug_output(text); }
+
+std::vector<uint16_t> utf16(const char *s) {
+  std::vector<uint16_t> out;
+  for (const unsigned char *p = (const unsigned char *)s; *p; p++) out.push_back(*p);
+  return out;
+}
+
+// A group under parent with its inline style.
+Edr_Obj group(Edr_Obj parent, const char *css) {
+  Edr_Obj obj = nullptr;
+  if (Edr_Primitive_group(g.doc, parent, 2, 0, &obj) != 0) return nullptr;
+  Edr_StyleRule *rule = nullptr;
+  if (Edr_StyleRule_create(&rule) != 0) return obj;
+  std::vector<uint16_t> w = utf16(css);
+  if (css_parseline(g.ctx, w.data(), (long)w.size(), rule) == 0)
+    Edr_Obj_setGroupInlineStyleRule(g.doc, obj, rule);
+  else
+    Edr_StyleRule_destroy(rule);
+  return obj;
+}
+
+int laidOut(Edr *, Edr_Obj obj, int *, int *, void *) {
+  obj->flags &= ~(uint32_t)Edr_Flag_Changed;
+  return 0;
+}
+
+// A page of 3 × 2 inches on a grey screen: a red band across the top,
+// a blue square and a green block below it.
+int buildDocument() {
+  int err = Edr_create(g.ctx, &g.doc, &g.root);
+  Edr_StyleSheet *sheet = nullptr;
+  if (err == 0) err = Edr_StyleSheet_create(g.ctx, Edr_StyleSheet_Author, &sheet);
+  if (err == 0) err = Edr_StyleData_addStyleSheet(g.doc->styleData, sheet);
+  if (err != 0) return err;
+  Edr_Obj s = group(g.root, "width:3in; height:2in; background-color:#ffffff");
+  group(s, "display:block; height:0.5in; background-color:#ff0000");
+  group(s, "display:block; margin-left:0.5in; width:0.5in; height:0.5in; background-color:#0000ff");
+  group(s, "display:block; margin-left:1.5in; width:1in; height:0.25in; background-color:#00ff00");
+  Edr_readLockDocument(g.doc);
+  err = Layout_walkEdr(g.doc, nullptr);
+  Edr_readUnlockDocument(g.doc);
+  if (err == 0) err = Edr_traverse(g.doc, laidOut, nullptr, nullptr, 0, g.root);
+  return err;
+}
+
+void started(Quarel_Context *core) {
+  g.ctx = core->keldaContext;
+  Kelda_Context *ctx = g.ctx;
+  int err = 0;
+  if (ctx->cde == nullptr) {
+    err = Cde_initialise(ctx, nullptr, 0);
+    g.ownsCde = err == 0;
+  }
+  // Full-quality drawing straight to the screen.
+  Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
+  if (err == 0 && Kelda_Screen_get(ctx, 0) == nullptr) err = TargScreen_initialise(ctx);
+  Kelda_Screen *screen = Kelda_Screen_get(ctx, 0);
+  if (err == 0) err = buildDocument();
+  SimpleApp_DisplayConfig config;
+  SimpleApp_DisplayConfig_enableUnidisp(&config);
+  if (err == 0)
+    err = CommonDispman_create(&config, nullptr, ctx, screen, SimpleApp_getBackgroundColour(ctx),
+                               &g.facade);
+  if (err == 0) err = CommonDispman_createDocView(g.facade, g.doc, &g.view);
+  if (err == 0) err = CommonDispman_setVisible(g.facade, 1);
+  char line[160];
+  if (err == 0)
+    usnprintfchar(line, sizeof line, "ViewGlue: shown %d %d %d\n", g.facade->W, g.facade->H,
+                  g.facade->resolution);
+  else
+    usnprintfchar(line, sizeof line, "ViewGlue: failed %d\n", err);
+  say(line);
+}
+
+void zoomStep(int up) {
+  int32_t z = CommonDocView_getZoom(g.view);
+  int32_t next = up ? z * 2 : z / 2;
+  CommonDocView_setZoom(g.view, next, g.facade->W / 2, g.facade->H / 2, 0, 0, 0);
+  char line[80];
+  usnprintfchar(line, sizeof line, "ViewGlue: zoom %d\n", (int)CommonDocView_getZoom(g.view));
+  say(line);
+}
+
+void panTo(int x, int y) {
+  int dx = x - g.lastX, dy = y - g.lastY;
+  if (dx != 0 || dy != 0) CommonDocView_pan(g.view, dx, dy, 0, 0, 0);
+  g.lastX = x;
+  g.lastY = y;
+}
+
+// Slots: 0 key press, 8 pointer down, 9 move, 10 up, 19 redraw.
+void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr_t d, intptr_t) {
+  if (g.view == nullptr) return;
+  switch (slot) {
+  case 0:
+    if (a == '+' || a == '-') zoomStep(a == '+');
+    break;
+  case 8:
+    g.down = true;
+    g.lastX = (int)c;
+    g.lastY = (int)d;
+    break;
+  case 9:
+    if (g.down) panTo((int)c, (int)d);
+    break;
+  case 10:
+    if (g.down) {
+      panTo((int)c, (int)d);
+      BoundingBox b;
+      CommonDocView_getPageBoundingBox(g.view, &b);
+      char line[96];
+      usnprintfchar(line, sizeof line, "ViewGlue: page at %d %d\n", b.x0, b.y0);
+      say(line);
+    }
+    g.down = false;
+    break;
+  case 19:
+    CommonDispman_fullUpdate(g.facade);
+    break;
+  default:
+    break;
+  }
+}
+
+void stopping(Quarel_Context *) {
+  CommonDocView_destroy(g.view);
+  g.view = nullptr;
+  CommonDispman_destroy(g.facade);
+  g.facade = nullptr;
+  if (g.doc != nullptr) {
+    Edr_Obj_releaseHandle(g.doc, g.root);
+    Edr_destroy(g.doc);
+    g.doc = nullptr;
+  }
+  if (g.ownsCde) Cde_finalise(g.ctx);
+  say("ViewGlue: closed\n");
+}
+
+void keepDriverLoaded() {
+  glob_t found;
+  if (glob("/usr/lib/*/dri/swrast_dri.so", 0, nullptr, &found) != 0) return;
+  for (size_t i = 0; i < found.gl_pathc; i++) dlopen(found.gl_pathv[i], RTLD_LAZY | RTLD_NODELETE);
+  globfree(&found);
+}
+
+const FileViewer_Glue Table = {started, handle, stopping};
+
+// Installed before main starts the engine. The GL driver stays loaded
+// until the process ends, so that the leak check at exit can still name
+// the blocks it keeps.
+struct Install {
+  Install() {
+    keepDriverLoaded();
+    FileViewer_setGlue(&Table);
+  }
+} install;
+
+} // namespace
