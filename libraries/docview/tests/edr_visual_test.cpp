@@ -249,9 +249,29 @@ TEST_F(Visual, ObjectBoxesAndFocusTests) {
     ASSERT_EQ(Edr_Focus_getUrl(l.d.doc, &url), 0);
     ASSERT_NE(url, nullptr);
     Url_destroy(url);
-    // Focusable groups by number in document order: a, bare, b.
-    Edr_Focus_focusById(l.d.doc, 2);
+    // What the focus is: a link, its focus number (after its text's) and
+    // whether it is active.
+    int32_t kind = -1, index = -2;
+    uint32_t flags = 9;
+    ASSERT_EQ(Edr_Focus_getInfo(l.d.doc, &kind, &url, &index, &flags), 0);
+    EXPECT_EQ(kind, Edr_Item_Link);
+    ASSERT_NE(url, nullptr);
+    Url_destroy(url);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(flags, 0u);
+    ASSERT_EQ(Edr_Layout_getItemInfo(l.d.doc, l.plain, &kind, &url, &index, nullptr), 0);
+    EXPECT_EQ(kind, Edr_Item_Other);
+    EXPECT_EQ(url, nullptr);
+    EXPECT_EQ(Edr_Layout_getItemInfo(l.d.doc, nullptr, &kind, &url, &index, nullptr),
+              Error_Edr_DeadHandle);
+    // Focus numbers in post-order, texts before their links: the text of
+    // a, a, plain text's neighbour bare, b's text, b.
+    Edr_Focus_focusById(l.d.doc, 4);
     EXPECT_EQ(l.d.visual()->focus, l.b);
+    ASSERT_EQ(Edr_Focus_remove(l.d.doc), 0);
+    ASSERT_EQ(Edr_Focus_getInfo(l.d.doc, &kind, &url, &index, &flags), 0);
+    EXPECT_EQ(kind, Edr_Item_Other);
+    EXPECT_EQ(index, -1);
     drain();
   });
 }
