@@ -4,6 +4,7 @@
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
+#include "libraries/edr/cde_event.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_document.h"
@@ -575,7 +576,8 @@ int Edr_Focus_remove(Edr *doc) {
   }
   int err = 0;
   if (loss) {
-    err = activate(doc, old, 4, 9);
+    err = CDE_Event_sendMouseEvent(doc, old, Cde_Event_MouseOut, nullptr, nullptr);
+    if (err == 0) err = activate(doc, old, 4, 9);
     if (err == 0) err = onFocusStrengthChange(doc, old, oldStrength, 0);
   }
   Edr_Obj_releaseHandle(doc, old);
@@ -595,7 +597,8 @@ int Edr_Focus_set(Edr *doc, Edr_Obj obj, void *area, int strength) {
   int err = Edr_Focus_remove(doc);
   if (err != 0) return err;
   if (obj != nullptr) {
-    err = activate(doc, obj, 4, 8);
+    err = CDE_Event_sendMouseEvent(doc, obj, Cde_Event_MouseOver, nullptr, nullptr);
+    if (err == 0) err = activate(doc, obj, 4, 8);
     if (err != 0) return err;
     // Focus inside a frame also focuses the frame in the parent.
     Edr *parent = nullptr;

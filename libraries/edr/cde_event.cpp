@@ -1,5 +1,7 @@
 #include "libraries/edr/cde_event.h"
 
+#include "libraries/docview/edr_visual.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/platform/memory/pal_mem.h"
 
@@ -73,4 +75,46 @@ void CDE_removeAllEventHandlers(Edr *doc, Edr_Obj group) {
   if (optional == nullptr) return;
   Edr_EventHandler_freeChain((Edr_EventHandler *)optional->eventHandlers);
   optional->eventHandlers = nullptr;
+}
+
+int CDE_Event_sendMouseEvent(Edr *doc, Edr_Obj obj, int type, const Point *first,
+                             const Point *second) {
+  if (doc == nullptr) return Error_MissingArgument;
+  Edr *target = doc;
+  Edr_Obj held = nullptr;
+  BoundingBox box = {0, 0, 0, 0};
+  int err = 0;
+  if (obj == nullptr) {
+    Edr_Focus_getEdr(doc, nullptr, &box, &target, &held, nullptr, nullptr);
+    if (held == nullptr) {
+      if (target != nullptr) Edr_destroy(target);
+      return 0;
+    }
+  } else {
+    err = Edr_Layout_getObjBox(doc, obj, &box, nullptr);
+    if (err != 0) return err;
+  }
+  intptr_t ev[Edr_ObjEvent_Words] = {};
+  ev[0] = Cde_Event_UserInput;
+  ev[1] = type;
+  if (first != nullptr) {
+    ev[3] = first->x;
+    ev[4] = first->y;
+  }
+  if (second != nullptr) {
+    ev[5] = second->x;
+    ev[6] = second->y;
+  } else if (box.x1 > box.x0 && box.y1 > box.y0) {
+    ev[5] = ((int64_t)box.x0 + box.x1) / 2;
+    ev[6] = ((int64_t)box.y0 + box.y1) / 2;
+  } else {
+    ev[5] = ev[6] = 0x7FFFFFFF;
+  }
+  ev[13] = 1;
+  err = Edr_Obj_activate(target, obj != nullptr ? obj : held, ev);
+  if (held != nullptr) {
+    Edr_Obj_releaseHandle(target, held);
+    Edr_destroy(target);
+  }
+  return err;
 }

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "libraries/edr/edr.h"
+#include "libraries/rasteriser/box.h"
 
 // One script handler of a group, chained in the order added.
 typedef struct Edr_EventHandler {
@@ -33,3 +34,15 @@ void CDE_getEventTypeProperties(int index, int out[2]);
 void CDE_removeAllEventHandlers(Edr *doc, Edr_Obj group);
 // Frees a chain of handler entries with their texts.
 void Edr_EventHandler_freeChain(Edr_EventHandler *entry);
+
+// Event categories of the DOM event record.
+enum { Cde_Event_UserInput = 2, Cde_Event_Load = 3, Cde_Event_Focus = 4, Cde_Event_Update = 5 };
+enum { Cde_Event_MouseOver = 16, Cde_Event_MouseOut = 19 };
+
+// Sends pointer event type to obj (null: the innermost focused object, in
+// its own document): words 3 and 4 the first point ((0, 0) when null),
+// words 5 and 6 the second point or else the centre of the object's
+// laid-out box (0x7FFFFFFF both when it has none), word 13 low byte 1.
+// The send's error (0 when nothing is focused), or the box lookup's.
+int CDE_Event_sendMouseEvent(Edr *doc, Edr_Obj obj, int type, const Point *first,
+                             const Point *second);

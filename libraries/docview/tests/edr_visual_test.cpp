@@ -90,7 +90,10 @@ TEST_F(Visual, SettingAndRemovingTheFocusSendTheirEventsInOrder) {
     Links l(ctx);
     ASSERT_EQ(Edr_Focus_set(l.d.doc, l.a, nullptr, 2), 0);
     drain();
-    EXPECT_EQ(domEvents, (std::vector<Ev>{{4, 8}, {4, 0x1C}}));
+    // Pointer over (at the centre of a's box), focus, strength.
+    EXPECT_EQ(domEvents, (std::vector<Ev>{{2, 16}, {4, 8}, {4, 0x1C}}));
+    EXPECT_EQ(lastPointerPoint.x, in(1.5));
+    EXPECT_EQ(lastPointerPoint.y, -in(1.25));
     Edr_VisualData *vd = l.d.visual();
     EXPECT_EQ(vd->focus, l.a);
     EXPECT_EQ(vd->strength, 2);
@@ -112,14 +115,14 @@ TEST_F(Visual, SettingAndRemovingTheFocusSendTheirEventsInOrder) {
     // Moving on blurs a (and drops its strength), then focuses b.
     ASSERT_EQ(Edr_Focus_set(l.d.doc, l.b, nullptr, 0), 0);
     drain();
-    EXPECT_EQ(domEvents, (std::vector<Ev>{{4, 9}, {4, 0x1D}, {4, 8}}));
+    EXPECT_EQ(domEvents, (std::vector<Ev>{{2, 19}, {4, 9}, {4, 0x1D}, {2, 16}, {4, 8}}));
     EXPECT_EQ(l.a1->flags1 & Layout_Flag1_FocusMask, Layout_Flag1_FocusLink);
     EXPECT_EQ(l.b1->flags1 & Layout_Flag1_FocusMask, Layout_Flag1_FocusMask);
 
     domEvents.clear();
     ASSERT_EQ(Edr_Focus_remove(l.d.doc), 0);
     drain();
-    EXPECT_EQ(domEvents, (std::vector<Ev>{{4, 9}}));
+    EXPECT_EQ(domEvents, (std::vector<Ev>{{2, 19}, {4, 9}}));
     EXPECT_EQ(vd->focus, nullptr);
     EXPECT_EQ(l.root->decorations, nullptr) << "the record goes with its last decoration";
   });
