@@ -7,6 +7,8 @@
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_traverse.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/layout/layout.h"
 #include "libraries/layout/text_attrs.h"
 
 namespace {
@@ -221,6 +223,45 @@ TEST_F(Traverse, AnchorsLieAtTheMeasuredTextPosition) {
     EXPECT_EQ(Edr_Visual_getAnchor(d.doc, t, 6, 0, nullptr, &page), Error_MissingArgument);
     ((Layout_TextPart *)Edr_Layout_StaticObject_part(first))->attrs = nullptr;
     ((Layout_TextPart *)Edr_Layout_StaticObject_part(second))->attrs = nullptr;
+  });
+}
+
+// A redraw asks the displays for the page and box of the object's first
+// representation; an image laid out at another display resolution (here:
+// one whose image is gone) does not count.
+TEST_F(Traverse, ARedrawNamesThePageAndBoxOfTheFirstRepresentation) {
+  static std::vector<Layout_DisplayRecord> updates;
+  updates.clear();
+  struct Fn {
+    static int update(void *, void *, void *, void *pageRef, void *, void *, void *) {
+      updates.push_back(*(const Layout_DisplayRecord *)pageRef);
+      return 0;
+    }
+  };
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj s = d.section();
+    Edr_Obj t = d.text(d.group(s), "redraw");
+    Edr_Obj picture = d.group(s);
+    Layout_Container *r0 = d.page(0, 0);
+    Layout_Container *r1 = d.page(0, 1);
+    Edr_Layout_StaticObject *image = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+    image->box = boxAt(3, 3, 1, 1);
+    image->source = picture;
+    VisualDoc::append(r0, image);
+    d.run(r1, t, boxAt(1, 2, 2, 0.5));
+    d.block(r1, picture, boxAt(4, 4, 1, 1));
+    d.run(r1, t, boxAt(1, 5, 2, 0.5));
+    d.commit();
+    ASSERT_EQ(Edr_Display_registerUpdateFns(d.doc, this, Fn::update, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Layout_queueObjectUpdate(ctx, d.doc, t, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(Layout_queueObjectUpdate(ctx, d.doc, picture, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(Layout_queueObjectUpdate(ctx, d.doc, d.root, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(updates.size(), 2u) << "nothing for an object with no representation";
+    EXPECT_EQ(updates[0].page, 1);
+    EXPECT_EQ(updates[0].box[3], -in(2));
+    EXPECT_EQ(updates[1].page, 1) << "the image on page 0 was drawn at another resolution";
+    EXPECT_EQ(updates[1].box[0], in(4));
   });
 }
 
