@@ -25,7 +25,13 @@ protected:
 };
 
 std::vector<Layout_SearchResultInfo> reports;
-void record(void *, int, const Layout_SearchResultInfo *info) { reports.push_back(*info); }
+std::vector<int32_t> progress; // pages reported searched
+void record(void *, int, const Layout_SearchResultInfo *info) {
+  if (info->kind == Layout_Search_Progress)
+    progress.push_back(info->page);
+  else
+    reports.push_back(*info);
+}
 
 // Paragraphs of text, one run each, a tenth of an inch per unit, one per
 // line down the pages (three lines a page).
@@ -70,6 +76,7 @@ struct Paragraphs {
   }
   Layout_SearchResultInfo step(int backward) {
     reports.clear();
+    progress.clear();
     Edr_readLockDocument(d.doc);
     Edr_readLockVisualData(d.doc);
     if (backward)
@@ -220,6 +227,7 @@ struct Restart {
 
 void restarting(void *user, int, const Layout_SearchResultInfo *info) {
   Restart *r = (Restart *)user;
+  if (info->kind == Layout_Search_Progress) return;
   r->kinds.push_back(info->kind);
   if (++r->calls == 1) {
     // From the worker's own callback: a new run replaces this one.
