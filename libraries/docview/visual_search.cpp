@@ -7,6 +7,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/editing/edr_selection.h"
@@ -621,7 +622,7 @@ int startSession(Edr *doc, int32_t page, int32_t x, int32_t y) {
     Pal_Mem_free(s);
     return err;
   }
-  if ((vd->searchFlags & Layout_Search_PerPage) && Edr_getOnDemandLoading(doc)) {
+  if ((vd->searchFlags & Layout_Search_PerPage) && Edr_Internal_getOnDemandLoading(doc)) {
     s->perPage = (PerPage *)Pal_Mem_calloc(1, sizeof(PerPage));
     if (s->perPage == nullptr) {
       Pal_Thread_doMutexDestroy(&s->mutex);
@@ -727,7 +728,7 @@ Result *resultById(Session *s, int32_t id) {
 // Draws a result again with mode after bringing it up to date.
 int rehighlight(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r, int mode) {
   int err = toDisplay(vd, u, r);
-  if (err == Layout_Search_Error_Gone && Edr_getOnDemandLoading(doc)) return 0;
+  if (err == Layout_Search_Error_Gone && Edr_Internal_getOnDemandLoading(doc)) return 0;
   if (err != 0) return err;
   err = highlight(doc, vd, u, &r->hit, mode);
   return err == Error_OutOfMemory ? 0 : err;
