@@ -23,6 +23,7 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/strings/text/ustring_fold.h"
+#include "libraries/strings/text/ustring_text.h"
 
 namespace {
 
@@ -720,6 +721,8 @@ int Layout_searchSetStopPosition(Edr *doc, int32_t page, int32_t x, int32_t y) {
 
 namespace {
 
+int isSpace(uint16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 Result *resultById(Session *s, int32_t id) {
   if (!s->listMode) return s->found ? s->current : nullptr;
   return id >= 0 && id < s->listCount ? s->list[id] : nullptr;
@@ -768,6 +771,71 @@ int Layout_searchSetCurrentListResult(Edr *doc, int32_t id) {
   }
   Pal_Mem_free(u.items);
   return err;
+}
+
+int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, uint16_t **text,
+                         int32_t *offset) {
+  *text = nullptr;
+  *offset = 0;
+  Session *s = sessionOf(doc);
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (s == nullptr || vd->searchText == nullptr) return Layout_Search_Error_NoSearch;
+  Result *r = resultById(s, id);
+  if (r == nullptr) return Layout_Search_Error_NoResult;
+  const Edr_Text *t = r->valid && r->startObj != nullptr &&
+                              Edr_getObjectType(r->startObj) == Edr_ObjectType_Text
+                          ? Edr_getTextData(r->startObj)
+                          : nullptr;
+  int32_t n = t == nullptr ? 0 : t->length, g = r->startOffset;
+  const uint16_t *all = t == nullptr ? nullptr : t->chars;
+  uint16_t *piece = nullptr;
+  if (all != nullptr && g >= 0 && g < n) {
+    // The piece starts on a word boundary at most `before` units back.
+    int32_t from = 0;
+    if (before > 0 && before < g) {
+      from = g - before - 1;
+      while (from < g && !(from == 0 || isSpace(all[from - 1]))) from++;
+    }
+    while (from < g && isSpace(all[from])) from++;
+    // ... and ends on one at most `after` units after the match.
+    int32_t matchEnd = r->endObj == r->startObj && r->endOffset < n ? r->endOffset + 1 : n;
+    int64_t want = (int64_t)matchEnd + (after > 0 ? after : 0);
+    int32_t to = want >= n ? n : (int32_t)want;
+    if (to < n) {
+      int32_t b = to;
+      while (b > matchEnd && !isSpace(all[b])) b--;
+      if (b > matchEnd) to = b;
+    }
+    if (to > from) {
+      const uint16_t *f = vd->searchText;
+      int keep = isSpace(f[0]);
+      for (int32_t i = 1; i < vd->searchTextLength && !keep; i++)
+        keep = isSpace(f[i]) && isSpace(f[i - 1]);
+      if (keep) {
+        piece = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(to - from + 1));
+        if (piece == nullptr) return Error_OutOfMemory;
+        for (int32_t i = from; i < to; i++) piece[i - from] = all[i];
+        piece[to - from] = 0;
+        *offset = g - from;
+      } else {
+        piece = Ustring_strndupStripWhitespace(all + from, to - from);
+        if (piece == nullptr) return Error_OutOfMemory;
+        *offset = Ustring_getOffsetCompressed(all + from, to - from, g - from);
+      }
+      if (*offset < 0 || *offset > (int32_t)ustrlen(piece)) {
+        Pal_Mem_free(piece);
+        piece = nullptr;
+      }
+    }
+  }
+  if (piece == nullptr) {
+    // No text to show around the hit: the search text itself.
+    *offset = 0;
+    piece = ustrdup(vd->searchText);
+    if (piece == nullptr) return Error_OutOfMemory;
+  }
+  *text = piece;
+  return 0;
 }
 
 void Layout_searchRestoreHighlight(Edr *doc) {
@@ -1067,14 +1135,10 @@ int opSetCurrentListResult(Edr *doc, int32_t id) {
   return Layout_searchSetCurrentListResult(doc, id);
 }
 
-int opGetText(Edr *doc, int32_t, int32_t, int32_t, uint16_t **text, int32_t *offset) {
+int opGetText(Edr *doc, int32_t id, int32_t before, int32_t after, uint16_t **text,
+              int32_t *offset) {
   Locked l(doc);
-  *text = nullptr;
-  *offset = 0;
-  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
-  if (sessionOf(doc) == nullptr || vd->searchText == nullptr) return Layout_Search_Error_NoSearch;
-  *text = ustrdup(vd->searchText);
-  return *text == nullptr ? Error_OutOfMemory : 0;
+  return Layout_searchGetText(doc, id, before, after, text, offset);
 }
 
 void opSplSetCurrentPage(Edr *doc, int32_t page) {

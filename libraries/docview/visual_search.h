@@ -117,6 +117,13 @@ int Layout_searchGetResultInfo(struct Edr *doc, int32_t id, Layout_SearchResultI
 // Makes result id the current one of the list, redrawing the old and new
 // current hits. 0, 4110, 4111 or the highlight's error.
 int Layout_searchSetCurrentListResult(struct Edr *doc, int32_t id);
+// The text around result id (outside list mode: the current one): at most
+// before units before the match and after units after it, cut at word
+// boundaries, white space collapsed unless the search text relies on it;
+// *offset the match's place in it. Without text to show, a copy of the
+// search text and offset 0. 0, 4110, 4111 or 1.
+int Layout_searchGetText(struct Edr *doc, int32_t id, int32_t before, int32_t after,
+                         uint16_t **text, int32_t *offset);
 // Draws the session's hits again after a relayout, finding them through
 // their document positions; a failure ends the session.
 void Layout_searchRestoreHighlight(struct Edr *doc);

@@ -1,10 +1,18 @@
 // Hit testing, nearest links, focus stepping and UI events.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "libraries/docview/geo_nav.h"
 #include "libraries/docview/hit_test.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_update.h"
+#include "libraries/edr/cde_event.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
@@ -312,6 +320,57 @@ TEST_F(HitTest, AHeldDirectionKeyStepsOnTheFirstDownAndOnTheUp) {
     EXPECT_EQ(g.d.visual()->focus, nullptr);
     Edr_Hittest_destroy(t);
     drain();
+  });
+}
+
+// A click on a server-side image map adds the point, in the image's own
+// pixels, to the link's query.
+TEST_F(HitTest, AServerImageMapAddsTheClickPositionToTheLink) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj link = d.link(d.group(d.section()), "http://example.com/map");
+    Edr_Obj image = nullptr, held = nullptr;
+    ASSERT_EQ(Edr_Object_createObject(d.doc, &image, Edr_ObjectType_Image, sizeof(Edr_ImageData)), 0);
+    memset(Edr_getImageUrlData(image), 0, sizeof(Edr_ImageData));
+    Edr_getImageUrlData(image)->requestedWidth = 200;
+    Edr_getImageUrlData(image)->requestedHeight = 100;
+    ASSERT_EQ(Edr_writeLockDocument(d.doc), 0);
+    ASSERT_EQ(Edr_insertObjectInternal(d.doc, link, Edr_InsertPosition_LastChild, image, nullptr, 1, &held), 0);
+    Edr_writeUnlockDocument(d.doc);
+    d.held.push_back(held);
+    Layout_Container *r = d.page(0, 0);
+    d.block(r, held, boxAt(1, 1, 2, 1));
+    d.commit();
+    EXPECT_EQ(CDE_isServerImageMap(d.doc, link), 0) << "not marked";
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property prop;
+    Edr_Style_initialiseProperty(&prop);
+    Edr_Style_setPropertyNumber(&prop, Cde_Style_ServerImageMap, 1);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &prop), 0);
+    ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(d.doc, link, rule), 0);
+    EXPECT_EQ(CDE_isServerImageMap(d.doc, link), 1);
+    // The middle of the 2 × 1 inch box, halfway up: pixel (100, 50).
+    Edr_DomEvent click = {};
+    click.word[5] = in(1);
+    click.word[6] = in(0.5);
+    click.word[16] = (intptr_t)link;
+    struct Case {
+      const char *url;
+      const char *query;
+    } cases[] = {{"http://example.com/map", "100,50"}, {"map", "100,50"}, {"ftp://example.com/map", nullptr}};
+    for (const Case &c : cases) {
+      Url *u = Url_createFromUtf8(c.url);
+      ASSERT_EQ(CDE_handleServerImageMap(d.doc, &click, u), 0);
+      char *q = nullptr;
+      Url_extractSegmentStr(u, Url_Query, &q);
+      if (c.query == nullptr)
+        EXPECT_EQ(q, nullptr) << c.url;
+      else
+        EXPECT_STREQ(q, c.query) << c.url;
+      Pal_Mem_free(q);
+      Url_destroy(u);
+    }
   });
 }
 

@@ -520,4 +520,35 @@ TEST_F(Search, DeselectingClearsNestedContainers) {
   });
 }
 
+// The text around a hit starts and ends on word boundaries.
+TEST_F(Search, TheTextAroundAHitIsCutAtWords) {
+  run([&] {
+    Paragraphs p(ctx, {{"the quick brown fox jumps over the lazy dog"}});
+    ASSERT_EQ(p.start(u"fox"), 0);
+    EXPECT_EQ(p.step(0).kind, Layout_Search_Found);
+    struct Case {
+      int32_t before, after;
+      const char16_t *text;
+      int32_t offset;
+    } cases[] = {{10, 10, u"brown fox jumps", 6},
+                 {0, 0, u"the quick brown fox", 16},
+                 {100, 100, u"the quick brown fox jumps over the lazy dog", 16}};
+    for (const Case &c : cases) {
+      uint16_t *text = nullptr;
+      int32_t offset = -1;
+      ASSERT_EQ(p.locked([&] { return Layout_searchGetText(p.d.doc, 0, c.before, c.after, &text, &offset); }), 0);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(std::u16string((const char16_t *)text), c.text) << c.before;
+      EXPECT_EQ(offset, c.offset);
+      Pal_Mem_free(text);
+    }
+    uint16_t *text = nullptr;
+    int32_t offset = 0;
+    EXPECT_EQ(p.locked([&] { return Layout_searchGetText(p.d.doc, 3, 1, 1, &text, &offset); }), 0)
+        << "outside list mode the id is not looked at";
+    Pal_Mem_free(text);
+    p.cancel();
+  });
+}
+
 } // namespace
