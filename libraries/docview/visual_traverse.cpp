@@ -8,6 +8,7 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/partial_layout.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -33,7 +34,18 @@ BoundingBox placed(const Edr_Layout_StaticObject *o, Point offset) {
 
 } // namespace
 
-int Edr_Visual_isReflow(const Edr_Layout_Page *page) { return page != nullptr && page->mode == 2; }
+namespace {
+
+// The reflow view a page shown in reflow mode carries on its first container.
+PartialLayout *reflowViewOf(const Edr_Layout_Page *page) {
+  return page != nullptr && page->root != nullptr ? page->root->reflow : nullptr;
+}
+
+} // namespace
+
+int Edr_Visual_isReflow(const Edr_Layout_Page *page) {
+  return page != nullptr && (page->mode == 2 || reflowViewOf(page) != nullptr);
+}
 
 void *Edr_Visual_traversePagesInPageList(Edr_Layout_Page *first, Edr_Visual_PageFn fn, void *data,
                                          int *stop) {
@@ -143,8 +155,12 @@ int Edr_Visual_traverseStaticObjsInContainer(Edr_Layout_Page *page, Layout_Conta
 
 int Edr_Visual_traverseStaticObjsInSinglePage(Edr_Layout_Page *page, Edr_Visual_ObjFn fn,
                                               void *data, int *stop) {
-  // Reflowed pages are walked through their containers as well: the reflow
-  // view keeps the page's own containers.
+  // A reflowed page is walked by its reflow view: the laid-out partitions
+  // from the reading position, each object where the view shows it.
+  if (PartialLayout *view = reflowViewOf(page)) {
+    int options = 0;
+    return PartialLayout_traverseStaticObjs(page, view, fn, data, &options);
+  }
   ObjWalk w = {fn, data};
   return Edr_Visual_traverseStaticContainerTree(page, page->root, objectsOfContainer, &w, stop);
 }
@@ -622,16 +638,36 @@ int Layout_queueObjectUpdate(Kelda_Context *, Edr *doc, Edr_Obj obj, void *, voi
   return Layout_Display_queueUpdate(&record, mode, flag);
 }
 
-int Edr_Layout_getScrollPos(Edr *doc, int32_t section, int32_t pageNumber, int32_t *, int32_t *) {
+namespace {
+
+// Reads a reflowed page's scroll state: the position (range, position) or
+// the directions still open (up, down). Other pages leave the outputs.
+int scrollState(Edr *doc, int32_t section, int32_t pageNumber, int32_t *a, int32_t *b,
+                int possible) {
   Edr_Layout_Page *page = nullptr;
   int err = Edr_Layout_getPage(&page, doc, section, pageNumber, Edr_Layout_Lock_Read);
   if (err != 0) return err;
-  // Reflowed pages keep their scroll state in their reflow view, which
-  // pages do not have yet: the outputs are left as they are.
+  if (PartialLayout *view = reflowViewOf(page)) {
+    int32_t x = 0, y = 0;
+    if (possible)
+      PartialLayout_scrollPossible(view, &x, &y);
+    else
+      err = PartialLayout_getScrollPos(view, &x, &y);
+    if (err == 0 && a != nullptr) *a = x;
+    if (err == 0 && b != nullptr) *b = y;
+  }
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  return 0;
+  return err;
 }
 
-int Edr_Layout_scrollPossible(Edr *doc, int32_t section, int32_t pageNumber, int32_t *, int32_t *) {
-  return Edr_Layout_getScrollPos(doc, section, pageNumber, nullptr, nullptr);
+} // namespace
+
+int Edr_Layout_getScrollPos(Edr *doc, int32_t section, int32_t pageNumber, int32_t *range,
+                            int32_t *position) {
+  return scrollState(doc, section, pageNumber, range, position, 0);
+}
+
+int Edr_Layout_scrollPossible(Edr *doc, int32_t section, int32_t pageNumber, int32_t *up,
+                              int32_t *down) {
+  return scrollState(doc, section, pageNumber, up, down, 1);
 }

@@ -110,8 +110,11 @@ int Edr_Visual_getAnchor(struct Edr *doc, struct Edr_Object *obj, int32_t textOf
 // found gives 0.
 int Layout_queueObjectUpdate(Kelda_Context *ctx, struct Edr *doc, struct Edr_Object *obj,
                              void *w1, void *w2, int mode, int flag);
-// Scroll state of a reflowed page; pages shown otherwise leave the outputs
+// Scroll state of a reflowed page from its reflow view: the scroll range
+// and position (screen units), or whether it can still scroll up and down
+// (0, 1, or 2 while not known). Pages shown otherwise leave the outputs
 // alone. 0 or the page lookup's error.
-int Edr_Layout_getScrollPos(struct Edr *doc, int32_t section, int32_t page, int32_t *x, int32_t *y);
-int Edr_Layout_scrollPossible(struct Edr *doc, int32_t section, int32_t page, int32_t *horizontal,
-                              int32_t *vertical);
+int Edr_Layout_getScrollPos(struct Edr *doc, int32_t section, int32_t page, int32_t *range,
+                            int32_t *position);
+int Edr_Layout_scrollPossible(struct Edr *doc, int32_t section, int32_t page, int32_t *up,
+                              int32_t *down);
