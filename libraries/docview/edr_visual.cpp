@@ -4,13 +4,16 @@
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
+#include "libraries/edr/cde_event.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_services.h"
 #include "libraries/editing/edr_selection.h"
+#include "libraries/files/url.h"
 #include "libraries/layout/boxlist.h"
 #include "libraries/layout/layout_utils.h"
 #include "libraries/layout/page_list.h"
@@ -573,7 +576,8 @@ int Edr_Focus_remove(Edr *doc) {
   }
   int err = 0;
   if (loss) {
-    err = activate(doc, old, 4, 9);
+    err = CDE_Event_sendMouseEvent(doc, old, Cde_Event_MouseOut, nullptr, nullptr);
+    if (err == 0) err = activate(doc, old, 4, 9);
     if (err == 0) err = onFocusStrengthChange(doc, old, oldStrength, 0);
   }
   Edr_Obj_releaseHandle(doc, old);
@@ -593,7 +597,8 @@ int Edr_Focus_set(Edr *doc, Edr_Obj obj, void *area, int strength) {
   int err = Edr_Focus_remove(doc);
   if (err != 0) return err;
   if (obj != nullptr) {
-    err = activate(doc, obj, 4, 8);
+    err = CDE_Event_sendMouseEvent(doc, obj, Cde_Event_MouseOver, nullptr, nullptr);
+    if (err == 0) err = activate(doc, obj, 4, 8);
     if (err != 0) return err;
     // Focus inside a frame also focuses the frame in the parent.
     Edr *parent = nullptr;
@@ -738,32 +743,12 @@ int Edr_Layout_getObjBox(Edr *doc, Edr_Obj obj, BoundingBox *box, int32_t *pageI
   return err;
 }
 
-namespace {
-
-struct ById {
-  int32_t id;
-  Edr_Obj found;
-};
-
-int byIdCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data) {
-  ById *b = (ById *)data;
-  if (Edr_findFocusableGroup(doc, obj) != obj) return 0;
-  if (b->id-- == 0) {
-    b->found = obj;
-    *stop = 1;
-  }
-  return 0;
-}
-
-} // namespace
-
 void Edr_Focus_focusById(Edr *doc, int32_t id) {
   if (doc == nullptr || id < 0) return;
-  ById b = {id, nullptr};
   Edr_Obj held = nullptr;
   Edr_readLockDocument(doc);
-  Edr_traverse(doc, byIdCb, nullptr, &b, 1, Edr_getRootGroup(doc));
-  if (b.found != nullptr && Edr_Object_claimReference(doc, b.found) == 0) held = b.found;
+  Edr_Obj found = Edr_Obj_findObjectById(doc, id);
+  if (found != nullptr && Edr_Object_claimReference(doc, found) == 0) held = found;
   Edr_readUnlockDocument(doc);
   if (held == nullptr) return;
   Edr_Focus_set(doc, held, nullptr, 0);
@@ -778,9 +763,55 @@ int Edr_Focus_getUrl(Edr *doc, struct Url **link) {
   Edr_Obj obj = nullptr;
   Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr);
   int err = 0;
-  if (obj != nullptr && Edr_getObjectType(obj) == Edr_ObjectType_Group && Edr_Object_isHyperlink(obj)) {
-    uint32_t flags = 0;
-    err = Edr_Obj_getHyperlink(fdoc, obj, link, &flags);
+  if (obj != nullptr) err = Edr_Obj_getActiveLink(fdoc, obj, link);
+  if (fdoc != nullptr) {
+    Edr_Obj_releaseHandle(fdoc, obj);
+    Edr_destroy(fdoc);
+  }
+  return err;
+}
+
+int Edr_Layout_getItemInfo(Edr *doc, Edr_Obj obj, int32_t *kind, struct Url **link,
+                           int32_t *focusIndex, int32_t *managerType) {
+  if (kind != nullptr) *kind = Edr_Item_Other;
+  if (link != nullptr) *link = nullptr;
+  if (doc == nullptr || obj == nullptr) return Error_Edr_DeadHandle;
+  Url *own = nullptr;
+  int err = Edr_Obj_getInfo(doc, obj, &own, managerType, focusIndex);
+  if (err != 0) return err;
+  if (kind != nullptr) {
+    if (own != nullptr) {
+      *kind = Edr_Item_Link;
+    } else {
+      Edr_readLockDocument(doc);
+      Edr_Obj group =
+          Edr_getObjectType(obj) == Edr_ObjectType_Group ? obj : Edr_getParentObject(obj);
+      if (Edr_findFocusableGroup(doc, group) != nullptr) *kind = Edr_Item_Focusable;
+      Edr_readUnlockDocument(doc);
+    }
+  }
+  if (link != nullptr)
+    *link = own;
+  else
+    Url_destroy(own);
+  return 0;
+}
+
+int Edr_Focus_getInfo(Edr *doc, int32_t *kind, struct Url **link, int32_t *focusIndex,
+                      uint32_t *flags) {
+  if (focusIndex != nullptr) *focusIndex = -1;
+  if (kind != nullptr) *kind = Edr_Item_Other;
+  if (link != nullptr) *link = nullptr;
+  if (flags != nullptr) *flags = 0;
+  if (doc == nullptr) return 0;
+  Edr *fdoc = nullptr;
+  Edr_Obj obj = nullptr;
+  int strength = 0;
+  Edr_Focus_getEdr(doc, nullptr, nullptr, &fdoc, &obj, nullptr, &strength);
+  int err = 0;
+  if (obj != nullptr) {
+    err = Edr_Layout_getItemInfo(fdoc, obj, kind, link, focusIndex, nullptr);
+    if (err == 0 && flags != nullptr && strength == 2) *flags |= 1;
   }
   if (fdoc != nullptr) {
     Edr_Obj_releaseHandle(fdoc, obj);

@@ -124,9 +124,23 @@ int Layout_Focus_addHighlight(struct Edr *doc, Edr_VisualData *visualData, struc
                               void *area, int strength, BoundingBox *box, int check);
 // 0 when obj can hold the focus (drawable); 4104 when nothing would be drawn.
 int canSetFocus(struct Edr *doc, struct Edr_Object *obj, void *area);
-// Focuses the id-th focusable group of the document (in document order)
+// Focuses the id-th object of the focus order (Edr_Obj_findObjectById)
 // with no area and strength 0; -1 does nothing.
 void Edr_Focus_focusById(struct Edr *doc, int32_t id);
 // *link = a copy of the innermost focused object's link (the caller
 // destroys it), or null. 0 or an error.
 int Edr_Focus_getUrl(struct Edr *doc, struct Url **link);
+
+// Item kinds of Edr_Layout_getItemInfo.
+enum { Edr_Item_Other = 0, Edr_Item_Focusable = 1, Edr_Item_Link = 2 };
+// What obj is to the user: kind 2 a link (*link a new copy, resolved), 1
+// another focusable item, 0 anything else; the focus number of its group
+// and the group's manager type. Every out optional. 0, 1537 (no document or
+// object) or the group lookup's error.
+int Edr_Layout_getItemInfo(struct Edr *doc, struct Edr_Object *obj, int32_t *kind,
+                           struct Url **link, int32_t *focusIndex, int32_t *managerType);
+// Edr_Layout_getItemInfo for the innermost focused object (kind 0, no link
+// and index -1 when nothing is focused); flags bit 0 when the focus is
+// active (strength 2). 0 or an error.
+int Edr_Focus_getInfo(struct Edr *doc, int32_t *kind, struct Url **link, int32_t *focusIndex,
+                      uint32_t *flags);

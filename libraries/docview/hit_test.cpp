@@ -15,7 +15,19 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/pal_debug.h"
+#include "libraries/docview/visual_update.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/text_path_renderer.h"
+
+namespace {
+
+int32_t scratchResolution(int32_t resolution) {
+  return 96 * (resolution > 0 && resolution < 0x10000 ? resolution : 1);
+}
+
+} // namespace
 
 int Edr_Hittest_create(Kelda_Context *ctx, Edr *doc, int32_t resolution, Edr_Hittest **out) {
   *out = (Edr_Hittest *)Pal_Mem_calloc(1, sizeof(Edr_Hittest));
@@ -25,10 +37,32 @@ int Edr_Hittest_create(Kelda_Context *ctx, Edr *doc, int32_t resolution, Edr_Hit
   (*out)->resolution = resolution;
   (*out)->scale = 0x10000;
   (*out)->keyDownCount = -1;
-  return 0;
+  int err = Wasp_Screen_create(ctx, &(*out)->scratch, 10, 10, 5, scratchResolution(resolution),
+                               nullptr);
+  if (err != 0) {
+    Edr_Hittest_destroy(*out);
+    *out = nullptr;
+  }
+  return err;
 }
 
-void Edr_Hittest_destroy(Edr_Hittest *t) { Pal_Mem_free(t); }
+void Edr_Hittest_destroy(Edr_Hittest *t) {
+  if (t == nullptr) return;
+  Wasp_Screen_destroy(t->scratch);
+  Pal_Mem_free(t);
+}
+
+void Edr_Hittest_getTransform(const Edr_Hittest *t, Point p, Wasp_Transform *out) {
+  // Paths count 65536 units to the inch and the scratch screen 96 ×
+  // resolution pixels: the transform zooms in document units and puts the
+  // point in the middle of the scratch pixel.
+  int64_t perInch = scratchResolution(t->resolution);
+  *out = Wasp_Transform{0x10000, 0, 0, 0x10000, -p.x, -p.y};
+  Wasp_Transform_scale(out, t->scale > 0 ? t->scale : 0x10000);
+  int32_t centre = (int32_t)(((int64_t)(2 * Edr_Hittest_ScratchPixel + 1) << 16) / (2 * perInch));
+  out->tx += centre;
+  out->ty += centre;
+}
 void Edr_Hittest_setScale(Edr_Hittest *t, int32_t scale) { t->scale = scale; }
 void Edr_Hittest_changeDoc(Edr_Hittest *t, Edr *doc) { t->doc = doc; }
 
@@ -43,6 +77,10 @@ struct PointQuery {
   Edr_Layout_StaticObject *hit;
   BoundingBox box;
   Edr_Layout_Page *first;
+  Edr_Layout_Page *page;
+  Wasp_Screen *screen;
+  Point screenPoint;
+  const Wasp_Transform *transform;
   uint32_t classFlags;
   int32_t textOffset;
   int after;
@@ -72,9 +110,25 @@ int testHitPoint(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layo
   if (o->flags1 & Layout_Flag1_Hidden) return 0;
   Point l = {q->query.x - offset.x - o->dx, q->query.y - offset.y - o->dy};
   if (l.x < o->box.x0 || l.x >= o->box.x1 || l.y < o->box.y0 || l.y >= o->box.y1) return 0;
-  // Selected editable objects: only where a selection is drawn, which a
-  // caret never is.
-  if ((q->classFlags & Edr_Nearest_EditableSelected) && Edr_Sel_Internal_isCaret(q->doc)) return 0;
+  if (q->classFlags & Edr_Nearest_EditableSelected) {
+    // Selected editable objects: only where a selection is drawn, which a
+    // caret never is.
+    if (Edr_Sel_Internal_isCaret(q->doc)) return 0;
+    int in = 0;
+    if (Edr_Visual_pointIsWithinDecorationLimits(q->doc, q->page, nullptr, q->screen, q->transform,
+                                                 q->screenPoint, &in) != 0 ||
+        !in)
+      return 0;
+  } else if (o->kind == LayoutObject_Path && q->screen != nullptr) {
+    // Paths hit exactly: drawn through the view moved by the origin.
+    Wasp_Transform view = {0x10000, 0, 0, 0x10000, offset.x, offset.y};
+    if (q->transform != nullptr) Wasp_Transform_update(&view, q->transform);
+    int in = 0;
+    if (Edr_Renderer_Path_checkPoint(o, &view, q->screen, q->screenPoint.x, q->screenPoint.y, 0, 0,
+                                     &in) != 0 ||
+        !in)
+      return 0;
+  }
   q->hit = o;
   q->local = Point{l.x - o->box.x0, l.y - o->box.y0};
   q->box = BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
@@ -96,13 +150,15 @@ int testHitPoint(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layo
 
 int Edr_Layout_getObjectAtDocPoint(Edr *doc, Edr_Obj *obj, Point *point,
                                    Edr_Layout_StaticObject **area, BoundingBox *box,
-                                   int32_t *textOffset, int *after, Edr_Layout_Page *page,
-                                   uint32_t classFlags) {
+                                   Wasp_Screen *screen, int32_t *textOffset, int *after,
+                                   Point screenPoint, const Wasp_Transform *transform,
+                                   Edr_Layout_Page *page, uint32_t classFlags) {
   if (obj != nullptr) *obj = nullptr;
   if (doc == nullptr || point == nullptr || page == nullptr) return Error_MissingArgument;
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
-  PointQuery q = {doc, *point, {0, 0}, nullptr, {0, 0, 0, 0}, vd == nullptr ? page : vd->pages,
-                  classFlags, 0, 0, 0};
+  PointQuery q = {doc, *point, {0, 0}, nullptr, {0, 0, 0, 0},
+                  vd == nullptr ? page : vd->pages, page, screen, screenPoint,
+                  transform, classFlags, 0, 0, 0};
   int stop = 0;
   int err = Edr_Visual_traverseStaticObjsInSinglePage(page, testHitPoint, &q, &stop);
   if (err == 0) err = q.err;
@@ -157,8 +213,11 @@ int Edr_Hittest_getObjectAtDocPoint(Edr_Hittest *t, Edr_Obj *obj, Edr **innerDoc
     doc = v->document;
   }
   *point = p;
-  int err = Edr_Layout_getObjectAtDocPoint(doc, obj, point, area, nullptr, textOffset, after,
-                                           current, classFlags);
+  Wasp_Transform transform;
+  Edr_Hittest_getTransform(t, p, &transform);
+  Point pixel = {Edr_Hittest_ScratchPixel, Edr_Hittest_ScratchPixel};
+  int err = Edr_Layout_getObjectAtDocPoint(doc, obj, point, area, nullptr, t->scratch, textOffset,
+                                           after, pixel, &transform, current, classFlags);
   if (err == 0 && innerDoc != nullptr) {
     Edr_createReference(doc);
     *innerDoc = doc;

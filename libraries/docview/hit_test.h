@@ -14,6 +14,8 @@
 struct Edr;
 struct Edr_Object;
 struct Edr_Layout_Page;
+struct Wasp_Screen;
+struct Wasp_Transform;
 typedef struct Edr_Layout_StaticObject Edr_Layout_StaticObject;
 
 // Result of a point query on an object changed since layout.
@@ -52,12 +54,17 @@ typedef struct Edr_UIEvent {
 
 typedef struct Edr_Hittest {
   struct Edr *doc;
-  int32_t resolution;
+  int32_t resolution; // the scratch screen has 96 × resolution pixels to the inch
   int32_t scale; // 16.16
   int32_t keyDownCount; // -1 when no key is held
   Kelda_Context *context;
+  struct Wasp_Screen *scratch; // 10 × 10 pixels for exact path tests
 } Edr_Hittest;
 
+// The scratch screen's point queries land on this pixel.
+enum { Edr_Hittest_ScratchPixel = 5 };
+
+// 0, 1 (no memory) or the scratch screen's error (nothing is returned).
 int Edr_Hittest_create(Kelda_Context *ctx, struct Edr *doc, int32_t resolution, Edr_Hittest **out);
 void Edr_Hittest_destroy(Edr_Hittest *tester);
 void Edr_Hittest_setScale(Edr_Hittest *tester, int32_t scale);
@@ -65,11 +72,19 @@ void Edr_Hittest_changeDoc(Edr_Hittest *tester, struct Edr *doc);
 
 // The object at *point on page (the last drawn wins): *obj claimed, *point
 // made relative to it, its laid-out object and box, text offset and after
-// flag. 0, 1559 (changed since layout) or an error; *obj null on failure.
+// flag. With a screen, path objects (and, for class 0x1000, selection
+// decorations) are tested exactly at pixel screenPoint of the screen, page
+// coordinates drawn through transform; without one paths hit by their box.
+// 0, 1559 (changed since layout) or an error; *obj null on failure.
 int Edr_Layout_getObjectAtDocPoint(struct Edr *doc, struct Edr_Object **obj, Point *point,
                                    Edr_Layout_StaticObject **area, BoundingBox *box,
-                                   int32_t *textOffset, int *after,
+                                   struct Wasp_Screen *screen, int32_t *textOffset, int *after,
+                                   Point screenPoint, const struct Wasp_Transform *transform,
                                    struct Edr_Layout_Page *page, uint32_t classFlags);
+// The transform that draws page coordinates for tester so that point lands
+// inside its scratch pixel.
+void Edr_Hittest_getTransform(const Edr_Hittest *tester, Point point,
+                              struct Wasp_Transform *transform);
 // As above through the page's views: *innerDoc (optional, a new reference)
 // is the document the object was found in, *point relative to it.
 int Edr_Hittest_getObjectAtDocPoint(Edr_Hittest *tester, struct Edr_Object **obj,

@@ -4,12 +4,14 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/fonts/font.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/rasteriser/transform.h"
+#include "libraries/render/compact_text.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/strings/text/ustring_text.h"
@@ -35,40 +37,81 @@ void freeOwned(Layout_Extract *r) {
 int Layout_extractStart(Layout_Extract **record, Edr_Layout_StaticObject *object) {
   *record = (Layout_Extract *)Pal_Mem_calloc(1, sizeof(Layout_Extract));
   if (*record == nullptr) return Error_OutOfMemory;
-  (*record)->object = object;
+  if (Layout_extractRestart(*record, object) != 0) {
+    Pal_Mem_free(*record);
+    *record = nullptr;
+    return Error_OutOfMemory;
+  }
   return 0;
 }
 
 int Layout_extractRestart(Layout_Extract *r, Edr_Layout_StaticObject *object) {
   freeOwned(r);
+  CompactText_finishExtract(r->compact);
+  r->compact = nullptr;
   r->object = object;
   r->length = 0;
   r->trailing = 0;
+  if (object != nullptr && object->kind == LayoutObject_CompactText) {
+    r->compact = CompactText_startExtract(object);
+    if (r->compact == nullptr) return Error_OutOfMemory;
+  }
   return 0;
 }
 
 void Layout_extractFinish(Layout_Extract *r) {
   if (r == nullptr) return;
+  CompactText_finishExtract(r->compact);
   freeOwned(r);
   Pal_Mem_free(r);
 }
 
-int Layout_extractCountSubstrings(const Edr_Layout_StaticObject *) { return 1; }
+int Layout_extractCountSubstrings(Edr_Layout_StaticObject *o) {
+  if (o != nullptr && o->kind == LayoutObject_CompactText) return CompactText_countSubstrings(o);
+  return 1;
+}
 
 int Layout_extractTextBox(Layout_Extract *r, BoundingBox *box) {
   Edr_Layout_StaticObject *o = r->object;
+  if (r->compact != nullptr) {
+    int err = CompactText_getInfo(r->compact, o, box, nullptr, nullptr, nullptr, 1);
+    if (err == 0) return 0;
+    *box = o->box;
+    return err;
+  }
   *box = BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
   return 0;
 }
 
 int Layout_extractText(Layout_Extract *r, const uint16_t **text, int32_t *length,
                        const uint16_t *docText, int32_t docLength, int mode) {
-  (void)mode;
   r->trailing = 0;
   freeOwned(r);
+  if (r->compact != nullptr) {
+    const uint16_t *piece = nullptr;
+    int32_t len = 0;
+    CompactText_extractText(r->compact, &piece, &len);
+    if (mode == 1 && len > 0) {
+      // Room for a terminator whatever the length, in whole 8-byte words.
+      size_t bytes = ((size_t)len * 2 + 2 + 7) & ~(size_t)7;
+      uint16_t *copy = (uint16_t *)Pal_Mem_calloc(1, bytes);
+      if (copy == nullptr) return Error_OutOfMemory;
+      memcpy(copy, piece, (size_t)len * 2);
+      const Layout_CompactTextPart *p =
+          (const Layout_CompactTextPart *)Edr_Layout_StaticObject_part(r->object);
+      if (p->attrs != nullptr && p->attrs->font != nullptr)
+        Font_getUnicodeString(p->attrs->font, copy, len);
+      r->text = copy;
+      r->ownsText = 1;
+      piece = copy;
+    }
+    r->length = len;
+    *text = piece;
+    *length = len;
+    return 0;
+  }
   Layout_TextPart *t = textOf(r->object);
   if (t == nullptr) {
-    // Compact and other kinds hold no text of their own here.
     *text = nullptr;
     *length = 0;
     return 0;

@@ -13,10 +13,11 @@ struct Edr;
 struct Edr_Object;
 struct Edr_Layout_Page;
 struct Layout_CompactTable_Extract;
+struct CompactText_Reader;
 typedef struct Edr_Layout_StaticObject Edr_Layout_StaticObject;
 
 typedef struct Layout_Extract {
-  void *compact; // extraction state of a compact text object; none in this engine yet
+  struct CompactText_Reader *compact; // extraction state of a compact text object, else null
   Edr_Layout_StaticObject *object;
   int32_t ownsText;
   uint16_t *text;
@@ -29,12 +30,18 @@ int Layout_extractStart(Layout_Extract **record, Edr_Layout_StaticObject *object
 int Layout_extractRestart(Layout_Extract *record, Edr_Layout_StaticObject *object);
 // Null allowed.
 void Layout_extractFinish(Layout_Extract *record);
-int Layout_extractCountSubstrings(const Edr_Layout_StaticObject *object);
+// The compact text's number of pieces, 1 for other kinds.
+int Layout_extractCountSubstrings(Edr_Layout_StaticObject *object);
+// The current piece's box (compact text: on error the object's own box and
+// the error), other kinds the object's box moved by its offset.
 int Layout_extractTextBox(Layout_Extract *record, BoundingBox *box);
 // The run's text (valid until the next call or finish) and length. With
 // the document text docText of docLength given, white space of the
 // document just after the run is added as trailing white space. A style
-// that collapses white space gets one space per run of it. 0 or an error.
+// that collapses white space gets one space per run of it. A compact text
+// object gives its next piece on each call (length 0 at the end); in mode 1
+// its glyph codes are turned into characters through the object's font.
+// 0 or an error (1 when the mode-1 copy cannot be made; outputs not set).
 int Layout_extractText(Layout_Extract *record, const uint16_t **text, int32_t *length,
                        const uint16_t *docText, int32_t docLength, int mode);
 // The whole text of a run's text object: 1 to go on, 0 at the end of a

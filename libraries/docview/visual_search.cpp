@@ -1,30 +1,55 @@
 #include "libraries/docview/visual_search.h"
 
 #include "libraries/docview/edr_visual.h"
+#include "libraries/docview/visual_extract.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/editing/edr_selection.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/strings/text/ustring_fold.h"
+#include "libraries/strings/text/ustring_text.h"
 
 namespace {
 
-// A matched place: the index of a unit in the document's unit sequence.
+// A matched place: units first..last of the run's unit sequence.
 struct Hit {
   int32_t start, end; // first and last unit
   int32_t page;
   BoundingBox box;
+};
+
+// A hit kept across relayouts: its units while the layout is unchanged, and
+// the document objects and text offsets of its ends, from which the units
+// are found again after a relayout.
+struct Result {
+  int32_t id;
+  Hit hit;
+  uint32_t updateId; // of the visual data when hit was last right
+  int valid;         // the document positions are set
+  Edr_Obj startObj, endObj; // claimed
+  int32_t startOffset, endOffset;
+  int32_t smallest, largest; // text sizes of the matched runs (16.16)
+};
+
+struct PerPage {
+  int32_t current, start, startX, startY;
+  int32_t lastResultPage; // -1 before any
 };
 
 struct Session {
@@ -33,7 +58,17 @@ struct Session {
   int found;
   int32_t startPage, startX, startY;
   int direction;
-  Hit current;
+  Result *current; // the current result (in list mode: an item of the list)
+  Result **list;   // list mode: every result, by id
+  int32_t listCount, listCapacity;
+  int32_t currentListId; // -1 before any
+  int listMode;
+  int gotoPending;
+  int32_t gotoPage;
+  int stopSet;
+  int32_t stopPage, stopX, stopY;
+  int32_t lastProgressPage;
+  PerPage *perPage;
   const char *locale;
   // The worker.
   Pal_Thread_Mutex mutex;
@@ -44,7 +79,8 @@ struct Session {
   Layout_SearchClaimFn claim;
   Layout_SearchReleaseFn release;
   Pal_Thread *worker;
-  int orphaned; // cancelled from the worker's own callback: the worker frees it
+  int32_t workers; // worker jobs still running on the session
+  int cancelled;   // off the visual data: the last worker to end frees it
 };
 
 // One laid-out unit of text.
@@ -53,8 +89,9 @@ struct Unit {
   int32_t page;
   Edr_Layout_StaticObject *object;
   Edr_Obj paragraph;
-  int32_t x, y; // the unit's top-left corner
-  int32_t x1;   // its right edge
+  int32_t offset; // in the document object's text
+  int32_t x, y;   // the unit's top-left corner
+  int32_t x1;     // its right edge
 };
 
 struct Units {
@@ -76,6 +113,7 @@ int32_t advanceOf(const Layout_TextPart *t, int32_t count) {
 
 // The document's units in reading order, folded.
 int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale, Units *u) {
+  u->count = 0;
   int32_t pageNumber = 0;
   for (Edr_Layout_Page *p = vd->pages; p != nullptr; p = p->next, pageNumber++) {
     for (Layout_Container *c = p->root; c != nullptr; c = c->next) {
@@ -93,6 +131,9 @@ int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale
           u->items = items;
           u->capacity = capacity;
         }
+        int32_t first = 0;
+        int err = Edr_Visual_getEdrTextOffset(doc, o->source, o, vd->pages, &first, nullptr);
+        if (err != 0) return err;
         for (int32_t i = 0; i < t->length; i++) {
           Unit &n = u->items[u->count++];
           n.mark = 0;
@@ -100,6 +141,7 @@ int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale
           n.page = pageNumber;
           n.object = o;
           n.paragraph = Edr_getParentObject(o->source);
+          n.offset = first + i;
           n.x = o->box.x0 + o->dx + advanceOf(t, i);
           n.x1 = o->box.x0 + o->dx + advanceOf(t, i + 1);
           n.y = o->box.y1 + o->dy;
@@ -129,19 +171,96 @@ int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t leng
   return j - i;
 }
 
-// Index of the first unit at or after the start point.
-int32_t startIndex(const Units *u, const Session *s) {
+// Index of the first unit at or after a point (x not less, y not greater).
+int32_t indexAt(const Units *u, int32_t page, int32_t x, int32_t y) {
   for (int32_t i = 0; i < u->count; i++) {
     const Unit &n = u->items[i];
-    if (n.page > s->startPage) return i;
-    if (n.page == s->startPage && n.x >= s->startX && n.y <= s->startY) return i;
+    if (n.page > page) return i;
+    if (n.page == page && n.x >= x && n.y <= y) return i;
   }
   return u->count;
 }
 
+// Index of the first unit of page (or of the first page after it).
+int32_t firstOfPage(const Units *u, int32_t page) {
+  int32_t i = 0;
+  while (i < u->count && u->items[i].page < page) i++;
+  return i;
+}
+
+/* ---- results ---- */
+
+void destroyResult(Edr *doc, Result *r) {
+  if (r == nullptr) return;
+  if (r->startObj != nullptr) Edr_Obj_releaseHandle(doc, r->startObj);
+  if (r->endObj != nullptr) Edr_Obj_releaseHandle(doc, r->endObj);
+  Pal_Mem_free(r);
+}
+
+// The document positions of a hit's ends; the caller holds the read lock.
+int toDocument(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
+  if (r->startObj != nullptr) Edr_Obj_releaseHandle(doc, r->startObj);
+  if (r->endObj != nullptr) Edr_Obj_releaseHandle(doc, r->endObj);
+  r->startObj = r->endObj = nullptr;
+  r->valid = 0;
+  const Unit &a = u->items[r->hit.start], &b = u->items[r->hit.end];
+  int err = Edr_Object_claimReference(doc, a.object->source);
+  if (err != 0) return err;
+  r->startObj = a.object->source;
+  err = Edr_Object_claimReference(doc, b.object->source);
+  if (err != 0) return err;
+  r->endObj = b.object->source;
+  r->startOffset = a.offset;
+  r->endOffset = b.offset;
+  r->valid = 1;
+  r->updateId = vd->updateId;
+  return 0;
+}
+
+// Brings a result's units up to date: unchanged while the layout is; else
+// found again by its document positions (4108 when they are gone).
+int toDisplay(Edr_VisualData *vd, const Units *u, Result *r) {
+  if (!r->valid) return Layout_Search_Error_Gone;
+  if (r->updateId == vd->updateId && r->hit.end < u->count) return 0;
+  int32_t start = -1, end = -1;
+  for (int32_t i = 0; i < u->count && end < 0; i++) {
+    const Unit &n = u->items[i];
+    if (start < 0 && n.object->source == r->startObj && n.offset == r->startOffset) start = i;
+    if (start >= 0 && n.object->source == r->endObj && n.offset == r->endOffset) end = i;
+  }
+  if (start < 0 || end < 0) return Layout_Search_Error_Gone;
+  r->hit.start = start;
+  r->hit.end = end;
+  r->hit.page = u->items[start].page;
+  r->updateId = vd->updateId;
+  return 0;
+}
+
+// Text sizes of the runs from the hit's first unit to its last.
+void textSizes(const Units *u, Result *r) {
+  r->smallest = r->largest = 0;
+  const Edr_Layout_StaticObject *last = nullptr;
+  for (int32_t i = r->hit.start; i <= r->hit.end; i++) {
+    const Edr_Layout_StaticObject *o = u->items[i].object;
+    if (o == last) continue;
+    last = o;
+    const Layout_TextPart *t = (const Layout_TextPart *)Edr_Layout_StaticObject_part(
+        (Edr_Layout_StaticObject *)o);
+    if (t->attrs == nullptr) continue;
+    int32_t size = t->attrs->fontSize;
+    if (r->smallest == 0 || size < r->smallest) r->smallest = size;
+    if (size > r->largest) r->largest = size;
+  }
+}
+
+/* ---- highlights ---- */
+
+// Highlight modes: bit 1 list colours, bit 2 replaces an identical highlight.
+enum { Highlight_Current = 1, Highlight_Listed = 2, Highlight_MadeCurrent = 5, Highlight_Demoted = 6 };
+
 // The highlight of units start..end: one box per run piece, outlined as one
-// path, on the page's first container.
-int highlight(Edr *doc, Edr_VisualData *vd, const Units *u, Hit *hit) {
+// path on the page's first container, in the colours the mode picks.
+int highlight(Edr *doc, Edr_VisualData *vd, const Units *u, Hit *hit, int mode) {
   Edr_Layout_Page *page = vd->pages;
   for (int32_t i = 0; page != nullptr && i < hit->page; i++) page = page->next;
   if (page == nullptr || page->root == nullptr) return 0;
@@ -165,27 +284,96 @@ int highlight(Edr *doc, Edr_VisualData *vd, const Units *u, Hit *hit) {
     Wasp_Path_destroy(path);
     return err;
   }
-  Edr_Visual_Colour f = vd->searchFill, bc = vd->searchBorder;
+  int listed = (mode & 2) != 0;
+  Edr_Visual_Colour f = listed ? vd->searchListFill : vd->searchFill;
+  Edr_Visual_Colour bc = listed ? vd->searchListBorder : vd->searchBorder;
+  int32_t width = listed ? vd->searchListBorderWidth : vd->searchBorderWidth;
   const uint8_t fill[4] = {f.r, f.g, f.b, f.a}, border[4] = {bc.r, bc.g, bc.b, bc.a};
   Edr_Display_FrameRef *none = nullptr;
   return Layout_updateDecorations(Edr_getContext(doc), none, page->root, Point{0, 0}, path, nullptr,
-                                  vd->searchBorderWidth, border, 1, fill, 2);
+                                  width, border, 1, fill, (mode & 4) ? 2 : 0);
+}
+
+// Removes the search highlights of a container chain, nested ones included.
+void deselectContainers(Layout_Container *c) {
+  for (; c != nullptr; c = c->next) {
+    if (c->kind == Layout_Container_Objects)
+      Layout_removeFocus(c, 0);
+    else if (c->kind == Layout_Container_Nested)
+      deselectContainers((Layout_Container *)c->content);
+  }
+}
+
+int32_t pageCount(Edr_VisualData *vd) {
+  int32_t n = 0;
+  for (Edr_Layout_Page *p = vd->pages; p != nullptr; p = p->next) n++;
+  return n;
+}
+
+// Per-page mode: after a run of one page, chooses the page of the next run
+// and turns an end or beginning that is not the document's into kind 7.
+void splHandleResult(Edr *doc, Session *s, Layout_SearchResultInfo *info, int direction) {
+  PerPage *pp = s->perPage;
+  int32_t n = pageCount(Edr_Internal_getVisualData(doc));
+  if (direction == 2 || n < 2) return;
+  int kind = info->kind;
+  int32_t next = -1;
+  if (kind == Layout_Search_Found) pp->current = pp->lastResultPage;
+  if (kind == Layout_Search_Nothing || kind == Layout_Search_Beginning || kind == Layout_Search_End) {
+    if (direction == 0 && kind == Layout_Search_End) {
+      s->status = 0;
+      next = pp->current + 1 >= n ? 0 : pp->current + 1;
+    } else if (direction == 1 &&
+               (kind == Layout_Search_Beginning ||
+                (kind == Layout_Search_Nothing && pp->current != pp->start))) {
+      s->status = 2;
+      next = pp->current == 0 ? n - 1 : pp->current - 1;
+    }
+    if (next >= 0) s->startX = s->startY = 0;
+  }
+  if ((kind == Layout_Search_End && pp->current != n - 1) ||
+      (kind == Layout_Search_Beginning && pp->current != 0) ||
+      (kind == Layout_Search_Nothing && pp->current != pp->start))
+    info->kind = Layout_Search_NextPage;
+  if (next >= 0) {
+    s->startPage = next;
+    pp->current = next;
+    Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+    if ((vd->searchFlags & Layout_Search_StopAtStart) && next == pp->start) {
+      s->stopSet = 1;
+      s->stopPage = next;
+      s->stopX = pp->startX;
+      s->stopY = pp->startY;
+    }
+  }
+  info->page = pp->current;
 }
 
 void removeHighlights(Edr_VisualData *vd) {
-  for (Edr_Layout_Page *p = vd->pages; p != nullptr; p = p->next)
-    if (p->root != nullptr) Layout_removeFocus(p->root, 0);
+  for (Edr_Layout_Page *p = vd->pages; p != nullptr; p = p->next) deselectContainers(p->root);
 }
 
-void notify(Edr *doc, Session *s, void *user, Layout_SearchResultFn fn, int kind, const Hit *hit) {
+void notify(Edr *doc, Session *s, void *user, Layout_SearchResultFn fn, int kind, const Result *r,
+            int32_t page) {
   if (fn == nullptr) return;
   Layout_SearchResultInfo info = {};
   info.kind = kind;
-  if (kind == Layout_Search_Found && hit != nullptr) {
-    info.box = hit->box;
-    info.page = hit->page;
-    info.zoomLargest = 0x7FFFFFFF;
+  info.page = page;
+  if (kind == Layout_Search_Found && r != nullptr) {
+    Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+    info.id = r->id;
+    info.box = r->hit.box;
+    info.page = r->hit.page;
+    info.zoomSmallest = vd->smallestTextTarget == 0 || r->smallest == 0
+                            ? 0
+                            : (int32_t)(((uint64_t)(uint32_t)vd->smallestTextTarget << 16) /
+                                        (uint32_t)r->smallest);
+    info.zoomLargest = vd->largestTextTarget == 0 || r->largest == 0
+                           ? 0x7FFFFFFF
+                           : (int32_t)(((uint64_t)(uint32_t)vd->largestTextTarget << 16) /
+                                       (uint32_t)r->largest);
   }
+  if (s->perPage != nullptr) splHandleResult(doc, s, &info, s->direction);
   // The callback runs without the locks: it may call back into the document.
   Edr_readUnlockVisualData(doc);
   Edr_readUnlockDocument(doc);
@@ -195,65 +383,228 @@ void notify(Edr *doc, Session *s, void *user, Layout_SearchResultFn fn, int kind
   Edr_readLockVisualData(doc);
 }
 
+// The worker running on s, or null.
+Pal_Thread *workerOf(Session *s) {
+  Pal_Thread_doMutexLock(&s->mutex);
+  Pal_Thread *w = s->worker;
+  Pal_Thread_doMutexUnlock(&s->mutex);
+  return w;
+}
+
+// Progress between pages: 1 when the run must end (the session went or the
+// worker is asked to stop; status 4 then).
+int betweenPages(Edr *doc, Session *s, void *user, Layout_SearchResultFn fn, int32_t page,
+                 Pal_Thread *onWorker) {
+  Kelda_Context *ctx = Edr_getContext(doc);
+  Pal_Thread_allowYield(ctx);
+  if (Pal_Thread_testShutdown(ctx)) {
+    s->status = 4;
+    return 1;
+  }
+  if (fn == nullptr || page == s->lastProgressPage) return 0;
+  s->lastProgressPage = page;
+  notify(doc, s, user, fn, Layout_Search_Progress, nullptr, page);
+  // Stopped, or replaced by a newer run on another worker.
+  return sessionOf(doc) != s || (onWorker != nullptr && workerOf(s) != onWorker);
+}
+
+// Where a run looks for first units of a match.
+struct Range {
+  int32_t from, to;
+  int32_t endBefore; // a backward match must end before this unit (-1: any)
+  int stopped;       // to or from is a stop position
+};
+
+Range rangeOf(const Session *s, const Units *u, int backward, int gotoPending) {
+  Range r = {0, u->count, -1, 0};
+  int32_t sp = indexAt(u, s->startPage, s->startX, s->startY);
+  int32_t cur = s->found && s->current != nullptr ? s->current->hit.start : -1;
+  int st = s->status;
+  if (!backward) {
+    r.from = st == 0 ? sp : (st == 1 || st == 3) && cur >= 0 ? cur + 1 : st == 2 ? 0 : sp;
+    r.to = st == 2 || st == 3 ? sp : u->count;
+    if (gotoPending) r.from = firstOfPage(u, s->gotoPage);
+  } else {
+    r.from = st == 0 || st == 3 ? 0 : sp;
+    if (st == 0 || st == 2) {
+      r.to = st == 0 ? sp : u->count;
+    } else {
+      r.to = u->count;
+      r.endBefore = s->found && s->current != nullptr ? s->current->hit.end : -1;
+    }
+    if (st == 3 && cur >= 0) r.to = cur;
+    if (gotoPending) r.to = firstOfPage(u, s->gotoPage);
+  }
+  if (s->perPage != nullptr) {
+    // One page a run.
+    int32_t pageFrom = firstOfPage(u, s->perPage->current);
+    int32_t pageTo = firstOfPage(u, s->perPage->current + 1);
+    if (r.from < pageFrom) r.from = pageFrom;
+    if (r.to > pageTo) r.to = pageTo;
+  }
+  // A stop position ends the run where the scan reaches it.
+  if (s->stopSet) {
+    int32_t at = indexAt(u, s->stopPage, s->stopX, s->stopY);
+    if (!backward && at >= r.from && at < r.to) {
+      r.to = at;
+      r.stopped = 1;
+    } else if (backward && at > r.from && at <= r.to) {
+      r.from = at;
+      r.stopped = 1;
+    }
+  }
+  return r;
+}
+
+// Collects the units and brings the current result up to date.
+int prepare(Edr *doc, Edr_VisualData *vd, Session *s, Units *u) {
+  int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, u);
+  if (err != 0 || s->current == nullptr || !s->found) return err;
+  err = toDisplay(vd, u, s->current);
+  if (err == Layout_Search_Error_Gone) {
+    s->found = 0;
+    if (!s->listMode) {
+      destroyResult(doc, s->current);
+      s->current = nullptr;
+    }
+    err = 0;
+  }
+  return err;
+}
+
+// Appends res to the result list; 0 or 1.
+int listAppend(Session *s, Result *res) {
+  if (s->listCount == s->listCapacity) {
+    int32_t capacity = s->listCapacity == 0 ? 8 : s->listCapacity * 2;
+    Result **list = (Result **)Pal_Mem_realloc(s->list, sizeof(Result *) * (size_t)capacity);
+    if (list == nullptr) return Error_OutOfMemory;
+    s->list = list;
+    s->listCapacity = capacity;
+  }
+  res->id = s->listCount;
+  s->list[s->listCount++] = res;
+  return 0;
+}
+
+// Makes hit the current result: kept in the list in list mode (the old
+// current hit back in list colours), else replacing the old one.
+int storeHit(Edr *doc, Edr_VisualData *vd, Session *s, const Units *u, const Hit &hit) {
+  Result *res = (Result *)Pal_Mem_calloc(1, sizeof(Result));
+  if (res == nullptr) return Error_OutOfMemory;
+  res->hit = hit;
+  if (s->listMode) {
+    if (listAppend(s, res) != 0) {
+      Pal_Mem_free(res);
+      return Error_OutOfMemory;
+    }
+    if (s->current != nullptr && toDisplay(vd, u, s->current) == 0) {
+      int h = highlight(doc, vd, u, &s->current->hit, Highlight_Demoted);
+      if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
+    }
+    s->currentListId = res->id;
+  } else {
+    destroyResult(doc, s->current);
+  }
+  s->current = res;
+  textSizes(u, res);
+  int h = highlight(doc, vd, u, &res->hit, s->listMode ? Highlight_MadeCurrent : Highlight_Current);
+  if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
+  h = toDocument(doc, vd, u, res);
+  if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
+  if (s->perPage != nullptr) s->perPage->lastResultPage = res->hit.page;
+  return 0;
+}
+
 int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   Session *s = sessionOf(doc);
   if (s == nullptr) return Layout_Search_Error_NoSearch;
+  s->direction = backward;
   if (vd->searchText == nullptr || vd->searchTextLength == 0) {
-    s->direction = backward;
-    notify(doc, s, user, fn, Layout_Search_NoText, nullptr);
+    notify(doc, s, user, fn, Layout_Search_NoText, nullptr, 0);
     return Layout_Search_Error_NoText;
   }
-  s->direction = backward;
   Units u = {nullptr, 0, 0, 0};
-  int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, &u);
+  int err = prepare(doc, vd, s, &u);
   if (err != 0) {
     Pal_Mem_free(u.items);
     return err;
   }
-  if (s->found) removeHighlights(vd);
-  // The range of first units, by status: from and to unit indexes.
-  int32_t sp = startIndex(&u, s);
-  int32_t cur = s->found ? s->current.start : -1;
-  int32_t from = 0, to = u.count, endBefore = -1;
-  int st = s->status;
-  if (!backward) {
-    from = st == 0 ? sp : (st == 1 || st == 3) && cur >= 0 ? cur + 1 : st == 2 ? 0 : sp;
-    to = st == 2 || st == 3 ? sp : u.count;
-  } else {
-    if (st == 0 || st == 3) from = 0;
-    else from = sp;
-    if (st == 0 || st == 2) to = st == 0 ? sp : u.count;
-    else {
-      to = u.count;
-      endBefore = s->found ? s->current.end : -1; // the match must end before the current one
-    }
-    if (st == 3 && cur >= 0) to = cur;
-  }
+  if (s->found && !s->listMode) removeHighlights(vd);
+  int gotoPending = s->gotoPending;
+  s->gotoPending = 0;
+  Range r = rangeOf(s, &u, backward, gotoPending);
+  uint32_t collectedAt = vd->updateId;
+  Pal_Thread *self = Pal_Thread_self(Edr_getContext(doc));
+  Pal_Thread *onWorker = self != nullptr && workerOf(s) == self ? self : nullptr;
   Hit hit = {-1, -1, 0, {0, 0, 0, 0}};
-  for (int32_t i = from; i < to && i < u.count; i++) {
+  int ended = 0;
+  int32_t page = r.from < u.count ? u.items[r.from].page : -1;
+  for (int32_t i = r.from; i < r.to && i < u.count; i++) {
+    if (u.items[i].page != page) {
+      int32_t next = u.items[i].page;
+      if (betweenPages(doc, s, user, fn, page, onWorker)) {
+        ended = 1;
+        break;
+      }
+      if (vd->updateId != collectedAt) {
+        // Laid out again while the callback ran: go on from the page
+        // reached in the new layout.
+        err = prepare(doc, vd, s, &u);
+        if (err != 0) break;
+        collectedAt = vd->updateId;
+        r = rangeOf(s, &u, backward, gotoPending);
+        hit = Hit{-1, -1, 0, {0, 0, 0, 0}};
+        int32_t at = firstOfPage(&u, next);
+        i = at > r.from ? at : r.from;
+        if (i >= r.to || i >= u.count) break;
+      }
+      page = next;
+    }
     int32_t n = matchAt(&u, i, vd->searchText, vd->searchTextLength);
     if (n == 0) continue;
-    if (endBefore >= 0 && i + n - 1 >= endBefore) continue;
+    if (r.endBefore >= 0 && i + n - 1 >= r.endBefore) continue;
     hit = Hit{i, i + n - 1, u.items[i].page, {0, 0, 0, 0}};
     if (!backward) break; // a backward run keeps the last hit of its range
   }
+  if (err == 0 && !ended && page >= 0 && betweenPages(doc, s, user, fn, page, onWorker)) ended = 1;
+  if (err == 0 && !ended && vd->updateId != collectedAt) {
+    // The last progress callback changed the layout: the hit's units moved.
+    hit = Hit{-1, -1, 0, {0, 0, 0, 0}};
+    err = prepare(doc, vd, s, &u);
+  }
+  if (err != 0 || ended) {
+    Pal_Mem_free(u.items);
+    if (err == 0 && s->status == 4 && sessionOf(doc) == s) {
+      notify(doc, s, user, fn, Layout_Search_Cancelled, nullptr, 0);
+      return Error_Shutdown;
+    }
+    return err; // stopped or replaced: nothing more to say
+  }
   int found = hit.start >= 0;
+  int st = s->status;
   if (!backward)
     s->status = (st == 2 || st == 3) ? (found ? 3 : 0) : (found ? 1 : 2);
   else
     s->status = (st == 1 || st == 2) ? (found ? 1 : 0) : (found ? 3 : 2);
-  s->found = found;
-  if (found) {
-    s->current = hit;
-    int h = highlight(doc, vd, &u, &s->current);
-    if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
+  if (!found && r.stopped) {
+    // Back at the stop position: the search is done there.
+    s->status = 0;
+    s->stopSet = 0;
   }
+  if (found) {
+    err = storeHit(doc, vd, s, &u, hit);
+    if (err != 0) {
+      Pal_Mem_free(u.items);
+      return err;
+    }
+  }
+  s->found = found;
   Pal_Mem_free(u.items);
   int kind = found ? Layout_Search_Found
              : s->status == 0 ? Layout_Search_Nothing
              : backward ? Layout_Search_Beginning : Layout_Search_End;
-  notify(doc, s, user, fn, kind, found ? &s->current : nullptr);
+  notify(doc, s, user, fn, kind, found ? s->current : nullptr, 0);
   return 0;
 }
 
@@ -272,7 +623,19 @@ int startSession(Edr *doc, int32_t page, int32_t x, int32_t y) {
     Pal_Mem_free(s);
     return err;
   }
+  if ((vd->searchFlags & Layout_Search_PerPage) && Edr_Internal_getOnDemandLoading(doc)) {
+    s->perPage = (PerPage *)Pal_Mem_calloc(1, sizeof(PerPage));
+    if (s->perPage == nullptr) {
+      Pal_Thread_doMutexDestroy(&s->mutex);
+      Pal_Mem_free(s);
+      return Error_OutOfMemory;
+    }
+    *s->perPage = PerPage{page, page, x, y, -1};
+  }
   s->doc = doc;
+  s->listMode = (vd->searchFlags & Layout_Search_List) != 0;
+  s->currentListId = -1;
+  s->lastProgressPage = -1;
   s->locale = Pal_getLocale();
   s->startPage = page;
   s->startX = x;
@@ -305,28 +668,251 @@ int Layout_searchStart(Edr *doc, const uint16_t *text, int32_t page, int32_t x, 
 int Layout_searchForward(Edr *doc, void *user, Layout_SearchResultFn fn) { return run(doc, 0, user, fn); }
 int Layout_searchBack(Edr *doc, void *user, Layout_SearchResultFn fn) { return run(doc, 1, user, fn); }
 
+int Layout_searchSnapToResult(Edr *doc, void *user, Layout_SearchResultFn fn) {
+  Session *s = sessionOf(doc);
+  if (s == nullptr) return Layout_Search_Error_NoSearch;
+  if (s->listMode) {
+    Result *r = s->currentListId >= 0 && s->currentListId < s->listCount ? s->list[s->currentListId]
+                                                                         : nullptr;
+    if (r == nullptr) {
+      s->direction = 2;
+      notify(doc, s, user, fn, Layout_Search_Nothing, nullptr, 0);
+      return Layout_Search_Error_NoResult;
+    }
+    s->current = r;
+    s->found = 1;
+  } else if (!s->found && (s->status == 0 || s->status == 2)) {
+    // Nothing yet: look the other way, twice if the first found nothing.
+    int back = s->direction == 0;
+    for (int i = 0; i < 2 && !s->found && (s->status == 0 || s->status == 2); i++) {
+      int err = run(doc, back, nullptr, nullptr);
+      if (err != 0) return err;
+      if ((s = sessionOf(doc)) == nullptr) return 0;
+    }
+  }
+  s->direction = 2;
+  int kind = s->found ? Layout_Search_Found
+             : s->status == 0 ? Layout_Search_Nothing
+             : Layout_Search_End;
+  notify(doc, s, user, fn, kind, s->found ? s->current : nullptr, 0);
+  return 0;
+}
+
+int Layout_searchGotoPage(Edr *doc, int32_t page) {
+  Session *s = sessionOf(doc);
+  if (s == nullptr) return Layout_Search_Error_NoSearch;
+  s->gotoPending = 1;
+  s->gotoPage = page;
+  int32_t r = s->found && s->current != nullptr ? s->current->hit.page : s->startPage;
+  if (page > s->startPage && r < s->startPage) s->status = 1;
+  if (page <= s->startPage && r >= s->startPage) s->status = 3;
+  return 0;
+}
+
+int Layout_searchSetStopPosition(Edr *doc, int32_t page, int32_t x, int32_t y) {
+  Session *s = sessionOf(doc);
+  if (s == nullptr) return 0;
+  s->stopSet = 1;
+  s->stopPage = page;
+  s->stopX = x;
+  s->stopY = y;
+  return 1;
+}
+
+namespace {
+
+int isSpace(uint16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+Result *resultById(Session *s, int32_t id) {
+  if (!s->listMode) return s->found ? s->current : nullptr;
+  return id >= 0 && id < s->listCount ? s->list[id] : nullptr;
+}
+
+// Draws a result again with mode after bringing it up to date.
+int rehighlight(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r, int mode) {
+  int err = toDisplay(vd, u, r);
+  if (err == Layout_Search_Error_Gone && Edr_Internal_getOnDemandLoading(doc)) return 0;
+  if (err != 0) return err;
+  err = highlight(doc, vd, u, &r->hit, mode);
+  return err == Error_OutOfMemory ? 0 : err;
+}
+
+} // namespace
+
+int Layout_searchGetResultInfo(Edr *doc, int32_t id, Layout_SearchResultInfo *info) {
+  Session *s = sessionOf(doc);
+  if (s == nullptr) return Layout_Search_Error_NoSearch;
+  Result *r = resultById(s, id);
+  if (r == nullptr) return Layout_Search_Error_NoResult;
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  *info = Layout_SearchResultInfo{r->id, Layout_Search_Found, r->hit.box, r->hit.page, 0, 0x7FFFFFFF};
+  if (vd->smallestTextTarget != 0 && r->smallest != 0)
+    info->zoomSmallest = (int32_t)(((uint64_t)(uint32_t)vd->smallestTextTarget << 16) / (uint32_t)r->smallest);
+  if (vd->largestTextTarget != 0 && r->largest != 0)
+    info->zoomLargest = (int32_t)(((uint64_t)(uint32_t)vd->largestTextTarget << 16) / (uint32_t)r->largest);
+  return 0;
+}
+
+int Layout_searchSetCurrentListResult(Edr *doc, int32_t id) {
+  Session *s = sessionOf(doc);
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (s == nullptr) return Layout_Search_Error_NoSearch;
+  if (vd->searchText == nullptr || vd->searchTextLength == 0) return Layout_Search_Error_NoText;
+  if (!s->listMode || id < 0 || id >= s->listCount) return Layout_Search_Error_NoResult;
+  Units u = {nullptr, 0, 0, 0};
+  int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, &u);
+  if (err == 0 && s->currentListId >= 0)
+    err = rehighlight(doc, vd, &u, s->list[s->currentListId], Highlight_Demoted);
+  if (err == 0) err = rehighlight(doc, vd, &u, s->list[id], Highlight_MadeCurrent);
+  if (err == 0) {
+    s->currentListId = id;
+    s->current = s->list[id];
+    s->found = 1;
+  }
+  Pal_Mem_free(u.items);
+  return err;
+}
+
+int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, uint16_t **text,
+                         int32_t *offset) {
+  *text = nullptr;
+  *offset = 0;
+  Session *s = sessionOf(doc);
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (s == nullptr || vd->searchText == nullptr) return Layout_Search_Error_NoSearch;
+  Result *r = resultById(s, id);
+  if (r == nullptr) return Layout_Search_Error_NoResult;
+  const Edr_Text *t = r->valid && r->startObj != nullptr &&
+                              Edr_getObjectType(r->startObj) == Edr_ObjectType_Text
+                          ? Edr_getTextData(r->startObj)
+                          : nullptr;
+  int32_t n = t == nullptr ? 0 : t->length, g = r->startOffset;
+  const uint16_t *all = t == nullptr ? nullptr : t->chars;
+  uint16_t *piece = nullptr;
+  if (all != nullptr && g >= 0 && g < n) {
+    // The piece starts on a word boundary at most `before` units back.
+    int32_t from = 0;
+    if (before > 0 && before < g) {
+      from = g - before - 1;
+      while (from < g && !(from == 0 || isSpace(all[from - 1]))) from++;
+    }
+    while (from < g && isSpace(all[from])) from++;
+    // ... and ends on one at most `after` units after the match.
+    int32_t matchEnd = r->endObj == r->startObj && r->endOffset < n ? r->endOffset + 1 : n;
+    int64_t want = (int64_t)matchEnd + (after > 0 ? after : 0);
+    int32_t to = want >= n ? n : (int32_t)want;
+    if (to < n) {
+      int32_t b = to;
+      while (b > matchEnd && !isSpace(all[b])) b--;
+      if (b > matchEnd) to = b;
+    }
+    if (to > from) {
+      const uint16_t *f = vd->searchText;
+      int keep = isSpace(f[0]);
+      for (int32_t i = 1; i < vd->searchTextLength && !keep; i++)
+        keep = isSpace(f[i]) && isSpace(f[i - 1]);
+      if (keep) {
+        piece = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(to - from + 1));
+        if (piece == nullptr) return Error_OutOfMemory;
+        for (int32_t i = from; i < to; i++) piece[i - from] = all[i];
+        piece[to - from] = 0;
+        *offset = g - from;
+      } else {
+        piece = Ustring_strndupStripWhitespace(all + from, to - from);
+        if (piece == nullptr) return Error_OutOfMemory;
+        *offset = Ustring_getOffsetCompressed(all + from, to - from, g - from);
+      }
+      if (*offset < 0 || *offset > (int32_t)ustrlen(piece)) {
+        Pal_Mem_free(piece);
+        piece = nullptr;
+      }
+    }
+  }
+  if (piece == nullptr) {
+    // No text to show around the hit: the search text itself.
+    *offset = 0;
+    piece = ustrdup(vd->searchText);
+    if (piece == nullptr) return Error_OutOfMemory;
+  }
+  *text = piece;
+  return 0;
+}
+
+void Layout_searchRestoreHighlight(Edr *doc) {
+  Session *s = sessionOf(doc);
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (s == nullptr || s->current == nullptr || !s->current->valid) return;
+  if (flowModeOf(doc) == 2) {
+    Layout_searchCancel(doc);
+    return;
+  }
+  removeHighlights(vd);
+  Units u = {nullptr, 0, 0, 0};
+  int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, &u);
+  if (err == 0 && s->listMode) {
+    for (int32_t i = 0; i < s->listCount && err == 0; i++)
+      err = rehighlight(doc, vd, &u, s->list[i],
+                        i == s->currentListId ? Highlight_Current : Highlight_Listed);
+  } else if (err == 0 && s->found) {
+    err = rehighlight(doc, vd, &u, s->current, Highlight_Current);
+  }
+  Pal_Mem_free(u.items);
+  if (err != 0) Layout_searchCancel(doc);
+}
+
+void Layout_splSearchSetCurrentPage(Edr *doc, int32_t page) {
+  Session *s = sessionOf(doc);
+  if (s != nullptr && s->perPage != nullptr) s->perPage->current = page;
+}
+
+void Layout_deselectAll(Edr *doc) {
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd != nullptr) removeHighlights(vd);
+}
+
 int Layout_searchStatus(Edr *doc) {
   Session *s = sessionOf(doc);
   return s == nullptr ? -1 : s->status;
 }
 
-void Layout_searchCancel(Edr *doc) {
+namespace {
+
+// Frees what a session holds, and the session.
+void freeSession(Session *s) {
+  if (s->listMode) {
+    for (int32_t i = 0; i < s->listCount; i++) destroyResult(s->doc, s->list[i]);
+  } else {
+    destroyResult(s->doc, s->current);
+  }
+  Pal_Mem_free(s->list);
+  Pal_Mem_free(s->perPage);
+  Pal_Thread_doMutexDestroy(&s->mutex);
+  Pal_Mem_free(s);
+}
+
+// Ends the session; outside list mode its current result goes to *keep
+// (when asked) instead of being freed.
+void cancelSession(Edr *doc, Result **keep) {
+  if (keep != nullptr) *keep = nullptr;
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   Session *s = sessionOf(doc);
   if (s == nullptr) return;
   removeHighlights(vd);
   vd->searchSession = nullptr;
   vd->searchActive = 0;
-  // A running worker is stopped and joined, unless this is its own
-  // callback: then the worker frees the session when it ends.
-  Pal_Thread_doMutexLock(&s->mutex);
-  if (s->job != nullptr && s->worker == Pal_Thread_self(Edr_getContext(doc))) {
-    s->orphaned = 1;
-    Pal_Thread_doMutexUnlock(&s->mutex);
-    return;
+  if (keep != nullptr && !s->listMode && s->found) {
+    *keep = s->current;
+    s->current = nullptr;
   }
-  Worker *job = s->job;
-  s->job = nullptr;
+  // A running worker is stopped and joined, unless this is its own
+  // callback. The session is freed by whoever lets go of it last: here, or
+  // the last worker still running on it.
+  Pal_Thread_doMutexLock(&s->mutex);
+  Worker *job = nullptr;
+  if (!(s->job != nullptr && s->worker == Pal_Thread_self(Edr_getContext(doc)))) {
+    job = s->job;
+    s->job = nullptr;
+  }
   Pal_Thread_doMutexUnlock(&s->mutex);
   if (job != nullptr) {
     if (Worker_shutdown(job) == Error_OutOfMemory) Error_setIgnoreErrOom();
@@ -336,15 +922,19 @@ void Layout_searchCancel(Edr *doc) {
     Edr_readLockDocument(doc);
     Edr_readLockVisualData(doc);
   }
-  Pal_Thread_doMutexDestroy(&s->mutex);
-  Pal_Mem_free(s);
+  Pal_Thread_doMutexLock(&s->mutex);
+  s->cancelled = 1;
+  int last = s->workers == 0;
+  Pal_Thread_doMutexUnlock(&s->mutex);
+  if (last) freeSession(s);
 }
 
+} // namespace
+
+void Layout_searchCancel(Edr *doc) { cancelSession(doc, nullptr); }
+
 void Layout_searchFreeSession(void *session) {
-  Session *s = (Session *)session;
-  if (s == nullptr) return;
-  Pal_Thread_doMutexDestroy(&s->mutex);
-  Pal_Mem_free(s);
+  if (session != nullptr) freeSession((Session *)session);
 }
 
 void Layout_searchDestroy(Edr *doc) {
@@ -388,11 +978,39 @@ void searchWorker(void *data) {
   Edr *doc = s->doc;
   Edr_readLockDocument(doc);
   Edr_readLockVisualData(doc);
-  int err = 0;
-  if (s->runDirection == 0)
-    err = Layout_searchForward(doc, s->user, s->result);
-  else if (s->runDirection == 1)
-    err = Layout_searchBack(doc, s->user, s->result);
+  int err = 0, skip = 0;
+  void *token = nullptr;
+  if (s->claim != nullptr) {
+    // The page the run will search is claimed without the locks.
+    int32_t page = s->perPage == nullptr ? s->startPage
+                   : s->runDirection == 2 && s->perPage->lastResultPage >= 0
+                       ? s->perPage->lastResultPage
+                       : s->perPage->current;
+    Layout_SearchClaimFn claim = s->claim;
+    void *user = s->user;
+    Edr_readUnlockVisualData(doc);
+    Edr_readUnlockDocument(doc);
+    skip = claim(user, page, &token) != 0;
+    Edr_readLockDocument(doc);
+    Edr_readLockVisualData(doc);
+  }
+  if (!skip && sessionOf(doc) == s) {
+    if (s->runDirection == 0)
+      err = Layout_searchForward(doc, s->user, s->result);
+    else if (s->runDirection == 1)
+      err = Layout_searchBack(doc, s->user, s->result);
+    else if (s->runDirection == 2)
+      err = Layout_searchSnapToResult(doc, s->user, s->result);
+  }
+  if (token != nullptr && s->release != nullptr) {
+    Layout_SearchReleaseFn release = s->release;
+    void *user = s->user;
+    Edr_readUnlockVisualData(doc);
+    Edr_readUnlockDocument(doc);
+    release(user, token);
+    Edr_readLockDocument(doc);
+    Edr_readLockVisualData(doc);
+  }
   if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
   // Detach only while the session still holds this job; a canceller that
   // took it joins it instead.
@@ -401,9 +1019,9 @@ void searchWorker(void *data) {
     Worker_detach(s->job);
     s->job = nullptr;
   }
-  int orphaned = s->orphaned;
+  int last = --s->workers == 0 && s->cancelled;
   Pal_Thread_doMutexUnlock(&s->mutex);
-  if (orphaned) Layout_searchFreeSession(s);
+  if (last) freeSession(s);
   Edr_readUnlockVisualData(doc);
   Edr_readUnlockDocument(doc);
 }
@@ -450,15 +1068,36 @@ int opExecute(Edr *doc, int direction, void *user, Layout_SearchResultFn result,
   s->release = release;
   Pal_Thread_doMutexLock(&s->mutex);
   s->worker = nullptr;
+  s->workers++;
   int err = Worker_createInternal(Edr_getContext(doc), &s->job, 1, workerStart, s, nullptr, 4096,
                                   "doSearchWorker");
+  if (err != 0) s->workers--;
   Pal_Thread_doMutexUnlock(&s->mutex);
   return err;
 }
 
 void opStop(Edr *doc) {
-  Locked l(doc);
-  Layout_searchCancel(doc);
+  Result *r = nullptr;
+  {
+    Locked l(doc);
+    cancelSession(doc, &r);
+  }
+  if (r == nullptr) return;
+  // The property "SearchToSelection" turns the hit into the selection.
+  Kelda_Context *ctx = Edr_getContext(doc);
+  if (r->valid && ctx != nullptr &&
+      Pal_Properties_getInt(ctx, ctx->properties, "SearchToSelection", 0) == 1) {
+    int err = Edr_Sel_select(doc, r->startObj, r->startOffset, r->startOffset, nullptr, 0, Edr_Sel_Mode_Set,
+                             nullptr, nullptr, nullptr, 0, nullptr);
+    if (err == 0)
+      err = Edr_Sel_select(doc, r->endObj, r->endOffset + 1, r->endOffset + 1, nullptr, 0, Edr_Sel_Mode_Extend,
+                           nullptr, nullptr, nullptr, 0, nullptr);
+    if (err == 0) err = Edr_Event_dispatchInfoActual(ctx, Edr_Info_Selection, doc, 0);
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+  }
+  Edr_readLockDocument(doc);
+  destroyResult(doc, r);
+  Edr_readUnlockDocument(doc);
 }
 
 int opResume(Edr *doc, int32_t page, int32_t x, int32_t y) {
@@ -481,40 +1120,38 @@ int opGotoPage(Edr *doc, int32_t page) {
   int err = Edr_Layout_countPages(doc, &n);
   if (err != 0 || page < 0 || page >= n) return err;
   Locked l(doc);
-  return sessionOf(doc) == nullptr ? Layout_Search_Error_NoSearch : 0;
+  return Layout_searchGotoPage(doc, page);
 }
 
-void opRestoreHighlight(Edr *) {}
+void opRestoreHighlight(Edr *doc) {
+  Locked l(doc);
+  Layout_searchRestoreHighlight(doc);
+}
 
 int opGetResultInfo(Edr *doc, int32_t id, Layout_SearchResultInfo *info) {
   Locked l(doc);
-  Session *s = sessionOf(doc);
-  if (s == nullptr) return Layout_Search_Error_NoSearch;
-  if (!s->found || id != 0) return Layout_Search_Error_NoResult;
-  *info = Layout_SearchResultInfo{0, Layout_Search_Found, s->current.box, s->current.page, 0, 0x7FFFFFFF};
-  return 0;
+  return Layout_searchGetResultInfo(doc, id, info);
 }
 
-int opSetCurrentListResult(Edr *doc, int32_t) {
+int opSetCurrentListResult(Edr *doc, int32_t id) {
   Locked l(doc);
-  return sessionOf(doc) == nullptr ? Layout_Search_Error_NoSearch : Layout_Search_Error_NoResult;
+  return Layout_searchSetCurrentListResult(doc, id);
 }
 
-int opGetText(Edr *doc, int32_t, int32_t, int32_t, uint16_t **text, int32_t *offset) {
+int opGetText(Edr *doc, int32_t id, int32_t before, int32_t after, uint16_t **text,
+              int32_t *offset) {
   Locked l(doc);
-  *text = nullptr;
-  *offset = 0;
-  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
-  if (sessionOf(doc) == nullptr || vd->searchText == nullptr) return Layout_Search_Error_NoSearch;
-  *text = ustrdup(vd->searchText);
-  return *text == nullptr ? Error_OutOfMemory : 0;
+  return Layout_searchGetText(doc, id, before, after, text, offset);
 }
 
-void opSplSetCurrentPage(Edr *, int32_t) {}
-
-int opSetStopPosition(Edr *doc, int32_t, int32_t, int32_t) {
+void opSplSetCurrentPage(Edr *doc, int32_t page) {
   Locked l(doc);
-  return 0;
+  Layout_splSearchSetCurrentPage(doc, page);
+}
+
+int opSetStopPosition(Edr *doc, int32_t page, int32_t x, int32_t y) {
+  Locked l(doc);
+  return Layout_searchSetStopPosition(doc, page, x, y);
 }
 
 const Layout_SearchApi searchApi = {

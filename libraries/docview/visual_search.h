@@ -40,7 +40,12 @@ enum {
 };
 
 // Search flags.
-enum { Layout_Search_MatchCase = 1, Layout_Search_List = 2, Layout_Search_PerPage = 4 };
+enum {
+  Layout_Search_MatchCase = 1,
+  Layout_Search_List = 2,
+  Layout_Search_PerPage = 4,    // one page a run, for documents loaded on demand
+  Layout_Search_StopAtStart = 8 // per page: stop where the search began
+};
 
 typedef struct Layout_SearchResultInfo {
   int32_t id;
@@ -101,6 +106,30 @@ int Layout_searchStart(struct Edr *doc, const uint16_t *text, int32_t page, int3
                        int32_t smallest, int32_t largest, uint32_t flags);
 int Layout_searchForward(struct Edr *doc, void *user, Layout_SearchResultFn result);
 int Layout_searchBack(struct Edr *doc, void *user, Layout_SearchResultFn result);
+// Snaps to the current result (list mode: the current list result, 4111
+// when there is none), looking the other way when there is no hit yet.
+int Layout_searchSnapToResult(struct Edr *doc, void *user, Layout_SearchResultFn result);
+int Layout_searchGotoPage(struct Edr *doc, int32_t page);
+// 1 when a session took the stop position, else 0.
+int Layout_searchSetStopPosition(struct Edr *doc, int32_t page, int32_t x, int32_t y);
+// The result with id (outside list mode: the current one). 0, 4110, 4111.
+int Layout_searchGetResultInfo(struct Edr *doc, int32_t id, Layout_SearchResultInfo *info);
+// Makes result id the current one of the list, redrawing the old and new
+// current hits. 0, 4110, 4111 or the highlight's error.
+int Layout_searchSetCurrentListResult(struct Edr *doc, int32_t id);
+// The text around result id (outside list mode: the current one): at most
+// before units before the match and after units after it, cut at word
+// boundaries, white space collapsed unless the search text relies on it;
+// *offset the match's place in it. Without text to show, a copy of the
+// search text and offset 0. 0, 4110, 4111 or 1.
+int Layout_searchGetText(struct Edr *doc, int32_t id, int32_t before, int32_t after,
+                         uint16_t **text, int32_t *offset);
+// Draws the session's hits again after a relayout, finding them through
+// their document positions; a failure ends the session.
+void Layout_searchRestoreHighlight(struct Edr *doc);
+void Layout_splSearchSetCurrentPage(struct Edr *doc, int32_t page);
+// Removes every search highlight of the document, nested containers too.
+void Layout_deselectAll(struct Edr *doc);
 void Layout_searchCancel(struct Edr *doc);
 void Layout_searchDestroy(struct Edr *doc);
 // Frees a session record left in visual data being destroyed.

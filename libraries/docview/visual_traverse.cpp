@@ -5,6 +5,8 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/images/image.h"
+#include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/partial_layout.h"
 #include "libraries/layout/text_attrs.h"
@@ -32,7 +34,18 @@ BoundingBox placed(const Edr_Layout_StaticObject *o, Point offset) {
 
 } // namespace
 
-int Edr_Visual_isReflow(const Edr_Layout_Page *page) { return page != nullptr && page->mode == 2; }
+namespace {
+
+// The reflow view a page shown in reflow mode carries on its first container.
+PartialLayout *reflowViewOf(const Edr_Layout_Page *page) {
+  return page != nullptr && page->root != nullptr ? page->root->reflow : nullptr;
+}
+
+} // namespace
+
+int Edr_Visual_isReflow(const Edr_Layout_Page *page) {
+  return page != nullptr && (page->mode == 2 || reflowViewOf(page) != nullptr);
+}
 
 void *Edr_Visual_traversePagesInPageList(Edr_Layout_Page *first, Edr_Visual_PageFn fn, void *data,
                                          int *stop) {
@@ -604,24 +617,44 @@ int Edr_Visual_getAnchor(Edr *doc, Edr_Obj obj, int32_t textOffset, int32_t, Poi
   return err;
 }
 
-int Layout_queueObjectUpdate(Kelda_Context *, Edr *doc, Edr_Obj obj, void *w1, void *w2, int, int) {
+namespace {
+
+// The first representation of an object, passing over images drawn at a
+// display resolution the image no longer has.
+int updateCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *c,
+             Point offset, int *stop) {
+  Position *p = (Position *)data;
+  if (o->source != p->obj) return 0;
+  if (o->kind == LayoutObject_ImageUrl) {
+    const Layout_ImageUrlPart *u = (const Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+    int resolution = 0;
+    int err = Image_getDispRes(u->image, &resolution);
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    if (err != 0 || resolution != u->resolution) return 0;
+  }
+  return positionCb(o, data, page, c, offset, stop);
+}
+
+} // namespace
+
+int Layout_queueObjectUpdate(Kelda_Context *, Edr *doc, Edr_Obj obj, void *, void *, int mode,
+                             int flag) {
   if (doc == nullptr || obj == nullptr) return 0;
   Position p = {obj, {0, 0, 0, 0}, nullptr};
   Edr_readLockDocument(doc);
   Edr_readLockVisualData(doc);
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   int stop = 0;
-  if (vd != nullptr) Edr_Visual_traverseStaticObjsInPageList(vd->pages, positionCb, &p, &stop);
-  Edr_Display_FrameRef ref = {doc, 0, 0, {p.box.x0, p.box.y0, p.box.x1, p.box.y1}};
+  if (vd != nullptr) Edr_Visual_traverseStaticObjsInPageList(vd->pages, updateCb, &p, &stop);
+  Layout_DisplayRecord record = {doc, 0, 0, {p.box.x0, p.box.y0, p.box.x1, p.box.y1}};
   if (p.page != nullptr) {
-    ref.section = p.page->section;
-    ref.page = p.page->page;
+    record.section = p.page->section;
+    record.page = p.page->page;
   }
   Edr_readUnlockVisualData(doc);
   Edr_readUnlockDocument(doc);
   if (p.page == nullptr) return 0;
-  int err = Edr_Display_movieFrameUpdate(&ref, w1, w2);
-  return err == Edr_Display_Error_NoFunction ? 0 : err;
+  return Layout_Display_queueUpdate(&record, mode, flag);
 }
 
 int Edr_Layout_getScrollPos(Edr *doc, int32_t section, int32_t pageNumber, int32_t *range,
@@ -653,5 +686,5 @@ int Edr_Layout_scrollPossible(Edr *doc, int32_t section, int32_t pageNumber, int
     if (down != nullptr) *down = d;
   }
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  return 0;
+  return err;
 }

@@ -103,9 +103,11 @@ int Edr_Visual_isReflow(const struct Edr_Layout_Page *page);
 // lies and the index of its page. 0, 16, 19 (not laid out) or an error.
 int Edr_Visual_getAnchor(struct Edr *doc, struct Edr_Object *obj, int32_t textOffset, int32_t unused,
                          Point *point, int32_t *pageIndex);
-// Asks for the area of obj's first representation to be drawn again (a
-// movie-frame update of its box). 0 or the update's result; nothing found
-// gives 0.
+// Asks the displays to draw the area of obj's first representation again
+// (a document update of its page and box with the given mode and flag);
+// an image counts only where it was laid out at the display resolution the
+// image has now. w1 and w2 are not read. 0 or the update's result; nothing
+// found gives 0.
 int Layout_queueObjectUpdate(Kelda_Context *ctx, struct Edr *doc, struct Edr_Object *obj,
                              void *w1, void *w2, int mode, int flag);
 // Scroll state of a reflowed page: its scroll range and position in screen

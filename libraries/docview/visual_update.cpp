@@ -332,6 +332,28 @@ void Layout_FocusBox_getBBox(Edr_Layout_Page *pages, BoundingBox *box) {
   }
 }
 
+int Edr_Visual_pointIsWithinDecorationLimits(Edr *doc, Edr_Layout_Page *page, const void *which,
+                                             Wasp_Screen *screen, const Wasp_Transform *transform,
+                                             Point point, int *hit) {
+  if (hit == nullptr) return Error_MissingArgument;
+  *hit = 0;
+  if (doc == nullptr || page == nullptr || screen == nullptr) return Error_MissingArgument;
+  int focus = which != nullptr;
+  for (Layout_Container *c = page->root; c != nullptr && !*hit; c = c->next) {
+    int err = 0;
+    for (Edr_Layout_StaticObject *o = Edr_Layout_lockDecorations(c); o != nullptr && !*hit;
+         o = o->next) {
+      if (o->kind != LayoutObject_Path || ((o->flags1 & Edr_Decoration_Focus) != 0) != focus)
+        continue;
+      err = Edr_Renderer_Path_checkPoint(o, transform, screen, point.x, point.y, 0, 0, hit);
+      if (err != 0) break;
+    }
+    Edr_Layout_unlockDecorations(c);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
 int Edr_Visual_getDecorationLimits(Edr *doc, int32_t section, int32_t pageNumber, int set,
                                    int *hasFirst, int *hasSecond, Point *first, Point *second,
                                    Point *attach, BoundingBox *bounds) {

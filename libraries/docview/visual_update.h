@@ -70,6 +70,13 @@ void Layout_removeFocus(struct Layout_Container *container, int which);
 void Layout_FocusBox_setStrength(struct Edr_VisualData *visualData, int strong);
 void Layout_FocusBox_getBBox(struct Edr_Layout_Page *pages, BoundingBox *box);
 
+// *hit = 1 when pixel point of screen lies inside a decoration of page
+// drawn through transform: focus decorations when which is set, the others
+// otherwise. 0, 16 (a required argument missing) or the path test's error.
+int Edr_Visual_pointIsWithinDecorationLimits(struct Edr *doc, struct Edr_Layout_Page *page,
+                                             const void *which, struct Wasp_Screen *screen,
+                                             const struct Wasp_Transform *transform, Point point,
+                                             int *hit);
 // Selection limits of one page: the first container's first point of the
 // set and the first second point after it, the joined bounds and attach
 // point. 0, 16 or the page lookup's error.

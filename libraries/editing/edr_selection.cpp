@@ -6,9 +6,28 @@ int Edr_Sel_Internal_isCaret(struct Edr *) { return 0; }
 
 int Edr_Sel_restoreHighlight(struct Edr *, int) { return 0; }
 
-int Edr_Sel_select(struct Edr *, struct Edr_Object *, int32_t, int32_t, const Point *, int, int,
+namespace {
+
+Edr_Sel_Call recorded[Edr_Sel_RecordSize];
+int recordedCount = 0;
+
+} // namespace
+
+int Edr_Sel_select(struct Edr *doc, struct Edr_Object *obj, int32_t start, int32_t, const Point *, int, int mode,
                    int32_t *, int *, const Point *, uint32_t, const Point *) {
-  return Error_NotFound;
+  if (recordedCount == Edr_Sel_RecordSize) {
+    for (int i = 1; i < Edr_Sel_RecordSize; i++) recorded[i - 1] = recorded[i];
+    recordedCount--;
+  }
+  recorded[recordedCount++] = Edr_Sel_Call{doc, obj, start, mode};
+  return 0;
+}
+
+int Edr_Sel_takeRecordedCalls(Edr_Sel_Call calls[Edr_Sel_RecordSize]) {
+  int n = recordedCount;
+  for (int i = 0; i < n; i++) calls[i] = recorded[i];
+  recordedCount = 0;
+  return n;
 }
 
 int Edr_Sel_get(struct Edr *, Edr_Selection **selection) {

@@ -1,6 +1,7 @@
 // The document's text selection, in its least form: a document never holds
 // a selection, so there is no caret and no highlight to restore, selecting
-// makes nothing, and every question about the selection is answered "none".
+// makes nothing (it only records the last calls, so that callers can be
+// checked), and every question about the selection is answered "none".
 #pragma once
 
 #include <stdint.h>
@@ -17,12 +18,24 @@ int Edr_Sel_Internal_isCaret(struct Edr *doc);
 // page); nothing to redraw in this form. 0.
 int Edr_Sel_restoreHighlight(struct Edr *doc, int page);
 
+// Selection modes: 0 a caret at (obj, offset), 6 extends the selection to it.
+enum { Edr_Sel_Mode_Set = 0, Edr_Sel_Mode_Extend = 6 };
 // Selects from obj (text offsets start to end) at the document point, by
-// mode; textOffset and after are the hit's and may be updated. 19 in this
-// form: nothing can be selected.
+// mode; textOffset and after are the hit's and may be updated. Null
+// arguments other than doc and obj are allowed. In this form the call is
+// only recorded (the last Edr_Sel_RecordSize are kept); 0.
 int Edr_Sel_select(struct Edr *doc, struct Edr_Object *obj, int32_t start, int32_t end,
                    const Point *docPoint, int flag, int mode, int32_t *textOffset, int *after,
                    const Point *screenStart, uint32_t flags, const Point *screenEnd);
+enum { Edr_Sel_RecordSize = 4 };
+typedef struct Edr_Sel_Call {
+  struct Edr *doc;
+  struct Edr_Object *obj;
+  int32_t offset; // the start offset
+  int mode;
+} Edr_Sel_Call;
+// The recorded calls, oldest first; their count. Clears the record.
+int Edr_Sel_takeRecordedCalls(Edr_Sel_Call calls[Edr_Sel_RecordSize]);
 // The current selection (*selection cleared first): 19 when there is none,
 // always in this form.
 int Edr_Sel_get(struct Edr *doc, Edr_Selection **selection);

@@ -1,7 +1,20 @@
 #include "libraries/edr/cde_event.h"
 
+#include "libraries/docview/edr_visual.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/docview/visual_traverse.h"
+#include "libraries/edr/edr_manager.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/styles/edr_style_rule.h"
 
 namespace {
 
@@ -29,11 +42,16 @@ uint16_t lower(uint16_t c) { return c >= 'A' && c <= 'Z' ? (uint16_t)(c + 32) : 
 } // namespace
 
 int CDE_event_initialise(Edr *doc) {
-  (void)doc;
-  return 0;
+  if (doc == nullptr) return Error_MissingArgument;
+  doc->clickState = (CdeClickState *)Pal_Mem_calloc(1, sizeof(CdeClickState));
+  return doc->clickState == nullptr ? Error_OutOfMemory : 0;
 }
 
-void CDE_event_finalise(Edr *doc) { (void)doc; }
+void CDE_event_finalise(Edr *doc) {
+  if (doc == nullptr) return;
+  Pal_Mem_free(doc->clickState);
+  doc->clickState = nullptr;
+}
 
 int CDE_getEventType(const uint16_t *name, int length) {
   if (name == nullptr || length < 0) return Cde_EventType_Count;
@@ -73,4 +91,236 @@ void CDE_removeAllEventHandlers(Edr *doc, Edr_Obj group) {
   if (optional == nullptr) return;
   Edr_EventHandler_freeChain((Edr_EventHandler *)optional->eventHandlers);
   optional->eventHandlers = nullptr;
+}
+
+int CDE_Event_sendMouseEvent(Edr *doc, Edr_Obj obj, int type, const Point *first,
+                             const Point *second) {
+  if (doc == nullptr) return Error_MissingArgument;
+  Edr *target = doc;
+  Edr_Obj held = nullptr;
+  BoundingBox box = {0, 0, 0, 0};
+  int err = 0;
+  if (obj == nullptr) {
+    Edr_Focus_getEdr(doc, nullptr, &box, &target, &held, nullptr, nullptr);
+    if (held == nullptr) {
+      if (target != nullptr) Edr_destroy(target);
+      return 0;
+    }
+  } else {
+    err = Edr_Layout_getObjBox(doc, obj, &box, nullptr);
+    if (err != 0) return err;
+  }
+  intptr_t ev[Edr_ObjEvent_Words] = {};
+  ev[0] = Cde_Event_UserInput;
+  ev[1] = type;
+  if (first != nullptr) {
+    ev[3] = first->x;
+    ev[4] = first->y;
+  }
+  if (second != nullptr) {
+    ev[5] = second->x;
+    ev[6] = second->y;
+  } else if (box.x1 > box.x0 && box.y1 > box.y0) {
+    ev[5] = ((int64_t)box.x0 + box.x1) / 2;
+    ev[6] = ((int64_t)box.y0 + box.y1) / 2;
+  } else {
+    ev[5] = ev[6] = 0x7FFFFFFF;
+  }
+  ev[13] = 1;
+  err = Edr_Obj_activate(target, obj != nullptr ? obj : held, ev);
+  if (held != nullptr) {
+    Edr_Obj_releaseHandle(target, held);
+    Edr_destroy(target);
+  }
+  return err;
+}
+
+namespace {
+
+// Writes v in decimal at text[n] (at most 20 units); the new length.
+int putDecimal(uint16_t *text, int n, int64_t v) {
+  uint64_t u = v < 0 ? (uint64_t)0 - (uint64_t)v : (uint64_t)v;
+  if (v < 0) text[n++] = '-';
+  uint16_t digits[20];
+  int k = 0;
+  do {
+    digits[k++] = (uint16_t)('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  while (k > 0) text[n++] = digits[--k];
+  return n;
+}
+
+} // namespace
+
+int CDE_isServerImageMap(Edr *doc, Edr_Obj group) {
+  if (doc == nullptr || group == nullptr || Edr_getObjectType(group) != Edr_ObjectType_Group)
+    return 0;
+  Edr_Obj image = Edr_getImageFromGroup(doc, group);
+  if (image == nullptr) return 0;
+  int isImage = Edr_getObjectType(image) == Edr_ObjectType_Image;
+  Edr_Obj_releaseHandle(doc, image);
+  if (!isImage) return 0;
+  Edr_StyleRule *rule = nullptr;
+  if (Edr_Obj_getGroupAttrStyleRule(doc, group, &rule) != 0 || rule == nullptr) return 0;
+  int map = Edr_StyleRule_getProperty(rule, Cde_Style_ServerImageMap) != nullptr;
+  Edr_StyleRule_destroy(rule);
+  return map;
+}
+
+int CDE_handleServerImageMap(Edr *doc, const Edr_DomEvent *event, Url *link) {
+  if (doc == nullptr || event == nullptr || link == nullptr) return 0;
+  int scheme = Url_getScheme(link);
+  if (scheme != Url_SchemeNone && scheme != Url_SchemeHttp && scheme != Url_SchemeHttps) return 0;
+  Edr_Obj target = (Edr_Obj)event->word[16];
+  if (target == nullptr) return 0;
+  Edr_Obj group = Edr_getObjectType(target) == Edr_ObjectType_Group ? target : Edr_getParentObject(target);
+  Edr_Obj image = Edr_getImageFromGroup(doc, group);
+  if (image == nullptr) return 0;
+  int err = 0;
+  if (Edr_getObjectType(image) == Edr_ObjectType_Image) {
+    const Edr_ImageData *d = Edr_getImageUrlData(image);
+    int64_t W = d->requestedWidth, H = d->requestedHeight;
+    if (W == 0 || H == 0) {
+      int32_t nw = 0, nh = 0;
+      Edr_Obj_getImageUrlNaturalSize(doc, image, &nw, &nh);
+      if (W == 0) W = nw;
+      if (H == 0) H = nh;
+    }
+    BoundingBox box = {0, 0, 0, 0};
+    Edr_Layout_getObjBox(doc, image, &box, nullptr);
+    int64_t w = (int64_t)box.x1 - box.x0, h = (int64_t)box.y1 - box.y0;
+    if (w > 0 && h > 0) {
+      int64_t x = (int32_t)event->word[5], y = (int32_t)event->word[6];
+      int64_t X = x * W / w, Y = (h - y) * H / h;
+      uint16_t text[28];
+      int n = putDecimal(text, 0, X);
+      text[n++] = ',';
+      n = putDecimal(text, n, Y);
+      text[n] = 0;
+      err = Url_alterSegment(link, Url_Query, text) ? 0 : Error_OutOfMemory;
+    }
+  }
+  Edr_Obj_releaseHandle(doc, image);
+  return err == Error_OutOfMemory ? Error_OutOfMemory : 0;
+}
+
+int CDE_runHandlers(Edr_Obj group, Edr *doc, int phase, int type) {
+  if (group == nullptr || Edr_getObjectType(group) != Edr_ObjectType_Group) return 0;
+  const Edr_GroupOptional *o = Edr_getGroupData(group)->optional;
+  int count = 0;
+  for (const Edr_EventHandler *h = o == nullptr ? nullptr : (const Edr_EventHandler *)o->eventHandlers;
+       h != nullptr; h = h->next)
+    if (h->phase == phase && h->type == type) count++;
+  if (count > 0) {
+    // Where handler code would run, the document is not held.
+    Edr_readUnlockDocument(doc);
+    Edr_readLockDocument(doc);
+  }
+  return count;
+}
+
+namespace {
+
+// A copy of event of another type aimed at the same target, sent through
+// the object's activation.
+void sendDerived(Edr *doc, const Edr_DomEvent *event, Edr_Obj target, int type) {
+  intptr_t ev[Edr_ObjEvent_Words];
+  for (int i = 0; i < Edr_ObjEvent_Words; i++) ev[i] = event->word[i];
+  ev[1] = type;
+  ev[2] = 0;
+  int err = Edr_Obj_activate(doc, target, ev);
+  if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+}
+
+enum { ClickWindow = 500 };
+
+} // namespace
+
+void CDE_handleDocumentEvent(Kelda_Context *ctx, Edr_DomEvent *event, Edr *doc) {
+  if (event == nullptr || doc == nullptr) return;
+  Edr_Obj target = (Edr_Obj)event->word[16];
+  int category = (int)event->word[0], type = (int)event->word[1];
+  Edr_readLockDocument(doc);
+  // The path from the root to the innermost group.
+  Edr_Obj *path = nullptr;
+  int32_t depth = 0;
+  Edr_Obj start = target == nullptr ? nullptr
+                  : Edr_getObjectType(target) == Edr_ObjectType_Group ? target
+                                                                     : Edr_getParentObject(target);
+  for (Edr_Obj g = start; g != nullptr; g = Edr_getParentObject(g)) depth++;
+  if (depth > 0) path = (Edr_Obj *)Pal_Mem_malloc(sizeof(Edr_Obj) * (size_t)depth);
+  if (depth > 0 && path == nullptr) {
+    Error_setIgnoreErrOom();
+    depth = 0;
+  }
+  int32_t k = depth;
+  for (Edr_Obj g = start; g != nullptr && k > 0; g = Edr_getParentObject(g)) path[--k] = g;
+  Edr_Obj defaultGroup = nullptr;
+  int defaultFlag = 0;
+  int bubbles[2] = {0, 0};
+  CDE_getEventTypeProperties(type, bubbles);
+  if (depth > 0) {
+    // Capture, root first.
+    for (int32_t i = 0; i + 1 < depth && !event->word[14]; i++) {
+      int manager = Edr_getManagerType(path[i]);
+      if (manager != Edr_Manager_None) {
+        defaultGroup = path[i];
+        if (manager == Edr_Manager_Movie) defaultFlag = 1;
+      }
+      CDE_runHandlers(path[i], doc, 1, type);
+    }
+    Edr_Obj t = path[depth - 1];
+    int manager = Edr_getManagerType(t);
+    if (manager == Edr_Manager_Movie || manager == Edr_Manager_BrowserPlugin ||
+        manager == Edr_Manager_Annotation) {
+      defaultGroup = t;
+      defaultFlag = 1;
+    } else if (!defaultFlag && category == Cde_Event_UserInput && doc->clickState != nullptr) {
+      CdeClickState *c = doc->clickState;
+      uint32_t now = Kelda_Timer_getUpTime(ctx == nullptr ? nullptr : ctx->core);
+      if (type == Cde_Event_MouseDown) {
+        c->pressed = t;
+        c->pressTime = now;
+      } else if (type == Cde_Event_MouseUp) {
+        if (c->pressed == t) {
+          Edr_readUnlockDocument(doc);
+          sendDerived(doc, event, t, Cde_Event_Click);
+          sendDerived(doc, event, t, Cde_Event_Activate);
+          c->clickCount = c->clickCount > 0 && now - c->lastClickTime <= ClickWindow ? c->clickCount + 1 : 1;
+          c->lastClickTime = now;
+          if (c->clickCount > 1) sendDerived(doc, event, t, Cde_Event_DoubleClick);
+          Edr_readLockDocument(doc);
+        } else {
+          c->pressed = nullptr;
+          c->pressTime = 0;
+        }
+      }
+    } else if (!defaultFlag && category == Cde_Event_Update) {
+      defaultGroup = t;
+      defaultFlag = 1;
+    }
+    if (!event->word[14]) CDE_runHandlers(t, doc, 0, type);
+    // Default action.
+    if (defaultFlag && !event->word[15] && category == Cde_Event_Update && defaultGroup != nullptr) {
+      defaultGroup->flags &= ~(uint32_t)Edr_Flag_UpdateRequested;
+      Edr_readUnlockDocument(doc);
+      if (event->word[4]) {
+        int err = event->word[3] ? Edr_notifyDocManager(doc)
+                                 : Layout_queueObjectUpdate(ctx, doc, defaultGroup, nullptr, nullptr, 0, 0);
+        if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+      }
+      Edr_readLockDocument(doc);
+    }
+    // Bubble, innermost first.
+    if (bubbles[0] && depth >= 2)
+      for (int32_t i = depth - 2; i >= 0 && !event->word[14]; i--) CDE_runHandlers(path[i], doc, 0, type);
+  }
+  Edr_readUnlockDocument(doc);
+  Pal_Mem_free(path);
+  if (event->word[2] && target != nullptr) {
+    event->word[2] = 0;
+    Edr_Obj_releaseHandle(doc, target);
+  }
+  if (category == Cde_Event_Load && type == 0) Edr_DocManager_activityCompleted(doc);
 }

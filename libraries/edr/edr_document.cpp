@@ -23,6 +23,7 @@
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_redirection.h"
+#include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/editing/edr_changeset.h"
@@ -466,6 +467,7 @@ void Edr_destroy(Edr *doc) {
 
   Edr_Redirection_finalise(doc);
   Edr_Properties_finalise(doc);
+  Edr_freeFontList(doc);
   Pal_Mem_free(doc->baseTarget);
   doc->baseTarget = nullptr;
   Edr_Display_finDocument(doc);

@@ -161,6 +161,11 @@ struct Edr {
   // Event-handler entries taken off groups, freed after the DOM dispatch
   // that may still walk them, or with the document.
   struct Edr_EventHandler *freeHandlers;
+  // Font names the document uses, each followed by ",": a Ustrbuffer made
+  // on the first declaration, freed with the document.
+  struct Ustrbuffer *fontList;
+  // Press and click times of the document's pointer events (cde_event.cpp).
+  struct CdeClickState *clickState;
 };
 
 // The document engine's list of documents and its count of documents still

@@ -13,7 +13,12 @@
 struct Event;
 struct Event_Context;
 
-enum { Edr_Info_DocumentDestroyed = 3 };
+enum {
+  Edr_Info_DocumentDestroyed = 3,
+  Edr_Info_Selection = 24, // the selection changed
+  Edr_Info_FlowModeOn = 25,
+  Edr_Info_FlowModeOff = 26
+};
 
 // Information event: kind, the document (for comparison only), a weak
 // reference to it, a value.

@@ -90,7 +90,10 @@ TEST_F(Visual, SettingAndRemovingTheFocusSendTheirEventsInOrder) {
     Links l(ctx);
     ASSERT_EQ(Edr_Focus_set(l.d.doc, l.a, nullptr, 2), 0);
     drain();
-    EXPECT_EQ(domEvents, (std::vector<Ev>{{4, 8}, {4, 0x1C}}));
+    // Pointer over (at the centre of a's box), focus, strength.
+    EXPECT_EQ(domEvents, (std::vector<Ev>{{2, 16}, {4, 8}, {4, 0x1C}}));
+    EXPECT_EQ(lastPointerPoint.x, in(1.5));
+    EXPECT_EQ(lastPointerPoint.y, -in(1.25));
     Edr_VisualData *vd = l.d.visual();
     EXPECT_EQ(vd->focus, l.a);
     EXPECT_EQ(vd->strength, 2);
@@ -112,14 +115,14 @@ TEST_F(Visual, SettingAndRemovingTheFocusSendTheirEventsInOrder) {
     // Moving on blurs a (and drops its strength), then focuses b.
     ASSERT_EQ(Edr_Focus_set(l.d.doc, l.b, nullptr, 0), 0);
     drain();
-    EXPECT_EQ(domEvents, (std::vector<Ev>{{4, 9}, {4, 0x1D}, {4, 8}}));
+    EXPECT_EQ(domEvents, (std::vector<Ev>{{2, 19}, {4, 9}, {4, 0x1D}, {2, 16}, {4, 8}}));
     EXPECT_EQ(l.a1->flags1 & Layout_Flag1_FocusMask, Layout_Flag1_FocusLink);
     EXPECT_EQ(l.b1->flags1 & Layout_Flag1_FocusMask, Layout_Flag1_FocusMask);
 
     domEvents.clear();
     ASSERT_EQ(Edr_Focus_remove(l.d.doc), 0);
     drain();
-    EXPECT_EQ(domEvents, (std::vector<Ev>{{4, 9}}));
+    EXPECT_EQ(domEvents, (std::vector<Ev>{{2, 19}, {4, 9}}));
     EXPECT_EQ(vd->focus, nullptr);
     EXPECT_EQ(l.root->decorations, nullptr) << "the record goes with its last decoration";
   });
@@ -249,9 +252,29 @@ TEST_F(Visual, ObjectBoxesAndFocusTests) {
     ASSERT_EQ(Edr_Focus_getUrl(l.d.doc, &url), 0);
     ASSERT_NE(url, nullptr);
     Url_destroy(url);
-    // Focusable groups by number in document order: a, bare, b.
-    Edr_Focus_focusById(l.d.doc, 2);
+    // What the focus is: a link, its focus number (after its text's) and
+    // whether it is active.
+    int32_t kind = -1, index = -2;
+    uint32_t flags = 9;
+    ASSERT_EQ(Edr_Focus_getInfo(l.d.doc, &kind, &url, &index, &flags), 0);
+    EXPECT_EQ(kind, Edr_Item_Link);
+    ASSERT_NE(url, nullptr);
+    Url_destroy(url);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(flags, 0u);
+    ASSERT_EQ(Edr_Layout_getItemInfo(l.d.doc, l.plain, &kind, &url, &index, nullptr), 0);
+    EXPECT_EQ(kind, Edr_Item_Other);
+    EXPECT_EQ(url, nullptr);
+    EXPECT_EQ(Edr_Layout_getItemInfo(l.d.doc, nullptr, &kind, &url, &index, nullptr),
+              Error_Edr_DeadHandle);
+    // Focus numbers in post-order, texts before their links: the text of
+    // a, a, plain text's neighbour bare, b's text, b.
+    Edr_Focus_focusById(l.d.doc, 4);
     EXPECT_EQ(l.d.visual()->focus, l.b);
+    ASSERT_EQ(Edr_Focus_remove(l.d.doc), 0);
+    ASSERT_EQ(Edr_Focus_getInfo(l.d.doc, &kind, &url, &index, &flags), 0);
+    EXPECT_EQ(kind, Edr_Item_Other);
+    EXPECT_EQ(index, -1);
     drain();
   });
 }

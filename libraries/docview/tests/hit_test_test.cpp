@@ -1,10 +1,21 @@
 // Hit testing, nearest links, focus stepping and UI events.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include "libraries/docview/geo_nav.h"
 #include "libraries/docview/hit_test.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/docview/visual_update.h"
+#include "libraries/edr/cde_event.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/transform.h"
 
 namespace {
 
@@ -36,7 +47,7 @@ TEST_F(HitTest, TheLastDrawnObjectWinsAndPointsBecomeRelative) {
       Edr_Obj obj = nullptr;
       BoundingBox box;
       ASSERT_EQ(Edr_Layout_getObjectAtDocPoint(d.doc, &obj, &pt, nullptr, &box, nullptr, nullptr,
-                                               d.pageAt(0), 0),
+                                               nullptr, Point{0, 0}, nullptr, d.pageAt(0), 0),
                 0);
       EXPECT_EQ(obj, c.expected) << c.x << "," << c.y;
       if (obj == over) {
@@ -45,6 +56,76 @@ TEST_F(HitTest, TheLastDrawnObjectWinsAndPointsBecomeRelative) {
       }
       Edr_Obj_releaseHandle(d.doc, obj);
     }
+  });
+}
+
+// Paths hit where they are drawn, not over their whole box; objects of
+// class 0x1000 only where a selection highlight is drawn.
+TEST_F(HitTest, PathsHitExactlyAndSelectedObjectsOnlyUnderTheSelection) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj p = d.group(d.section());
+    Edr_Obj tri = d.text(p, "triangle"), editable = d.text(p, "editable");
+    Layout_Container *r = d.page(0, 0);
+    d.shape(r, tri, boxAt(1, 1, 2, 2), true);
+    d.block(r, editable, boxAt(4, 1, 2, 1));
+    d.commit();
+    Edr_Hittest *t = nullptr;
+    ASSERT_EQ(Edr_Hittest_create(ctx, d.doc, 1, &t), 0);
+    // The triangle's corners lie at the box's top-left, bottom-left and
+    // bottom-right: its top-right half is empty.
+    struct Case {
+      double x, y;
+      Edr_Obj expected;
+    } cases[] = {{1.2, 2.8, tri}, {1.2, 1.2, tri}, {2.8, 2.8, tri}, {2.8, 1.2, nullptr},
+                 {2.2, 1.6, nullptr}, {1.6, 2.2, tri}};
+    for (const Case &c : cases) {
+      Point pt = {in(c.x), -in(c.y)};
+      Edr_Obj obj = nullptr;
+      ASSERT_EQ(Edr_Hittest_getObjectAtDocPoint(t, &obj, nullptr, &pt, nullptr, nullptr, nullptr,
+                                                d.pageAt(0), 0),
+                0);
+      EXPECT_EQ(obj, c.expected) << c.x << "," << c.y;
+      Edr_Obj_releaseHandle(d.doc, obj);
+    }
+    // Class 0x1000: nothing before a selection is drawn, then only under it.
+    auto at = [&](double x) {
+      Point pt = {in(x), -in(1.5)};
+      Edr_Obj obj = nullptr;
+      EXPECT_EQ(Edr_Hittest_getObjectAtDocPoint(t, &obj, nullptr, &pt, nullptr, nullptr, nullptr,
+                                                d.pageAt(0), Edr_Nearest_EditableSelected),
+                0);
+      Edr_Obj_releaseHandle(d.doc, obj);
+      return obj;
+    };
+    EXPECT_EQ(at(4.5), nullptr);
+    Wasp_Path *sel = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&sel, 0x10000), 0);
+    BoundingBox selBox = boxAt(4, 1, 1, 1);
+    ASSERT_EQ(Wasp_Path_box(sel, &selBox), 0);
+    const uint8_t colour[4] = {0, 0, 255, 64};
+    ASSERT_EQ(Layout_updateDecorations(ctx, nullptr, r, Point{0, 0}, sel, nullptr, 0, colour, 1,
+                                       colour, 0),
+              0);
+    EXPECT_EQ(at(4.5), editable);
+    EXPECT_EQ(at(5.5), nullptr) << "inside the object, outside the selection";
+    // The decoration test itself: a focus decoration is not a selection.
+    Wasp_Transform tr;
+    Edr_Hittest_getTransform(t, Point{in(4.5), -in(1.5)}, &tr);
+    int hit = -1;
+    Point pixel = {Edr_Hittest_ScratchPixel, Edr_Hittest_ScratchPixel};
+    EXPECT_EQ(Edr_Visual_pointIsWithinDecorationLimits(d.doc, d.pageAt(0), nullptr, t->scratch, &tr,
+                                                       pixel, &hit),
+              0);
+    EXPECT_EQ(hit, 1);
+    EXPECT_EQ(Edr_Visual_pointIsWithinDecorationLimits(d.doc, d.pageAt(0), r, t->scratch, &tr,
+                                                       pixel, &hit),
+              0);
+    EXPECT_EQ(hit, 0);
+    EXPECT_EQ(Edr_Visual_pointIsWithinDecorationLimits(d.doc, d.pageAt(0), nullptr, nullptr, &tr,
+                                                       pixel, &hit),
+              16);
+    Edr_Hittest_destroy(t);
   });
 }
 
@@ -239,6 +320,57 @@ TEST_F(HitTest, AHeldDirectionKeyStepsOnTheFirstDownAndOnTheUp) {
     EXPECT_EQ(g.d.visual()->focus, nullptr);
     Edr_Hittest_destroy(t);
     drain();
+  });
+}
+
+// A click on a server-side image map adds the point, in the image's own
+// pixels, to the link's query.
+TEST_F(HitTest, AServerImageMapAddsTheClickPositionToTheLink) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj link = d.link(d.group(d.section()), "http://example.com/map");
+    Edr_Obj image = nullptr, held = nullptr;
+    ASSERT_EQ(Edr_Object_createObject(d.doc, &image, Edr_ObjectType_Image, sizeof(Edr_ImageData)), 0);
+    memset(Edr_getImageUrlData(image), 0, sizeof(Edr_ImageData));
+    Edr_getImageUrlData(image)->requestedWidth = 200;
+    Edr_getImageUrlData(image)->requestedHeight = 100;
+    ASSERT_EQ(Edr_writeLockDocument(d.doc), 0);
+    ASSERT_EQ(Edr_insertObjectInternal(d.doc, link, Edr_InsertPosition_LastChild, image, nullptr, 1, &held), 0);
+    Edr_writeUnlockDocument(d.doc);
+    d.held.push_back(held);
+    Layout_Container *r = d.page(0, 0);
+    d.block(r, held, boxAt(1, 1, 2, 1));
+    d.commit();
+    EXPECT_EQ(CDE_isServerImageMap(d.doc, link), 0) << "not marked";
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property prop;
+    Edr_Style_initialiseProperty(&prop);
+    Edr_Style_setPropertyNumber(&prop, Cde_Style_ServerImageMap, 1);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &prop), 0);
+    ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(d.doc, link, rule), 0);
+    EXPECT_EQ(CDE_isServerImageMap(d.doc, link), 1);
+    // The middle of the 2 × 1 inch box, halfway up: pixel (100, 50).
+    Edr_DomEvent click = {};
+    click.word[5] = in(1);
+    click.word[6] = in(0.5);
+    click.word[16] = (intptr_t)link;
+    struct Case {
+      const char *url;
+      const char *query;
+    } cases[] = {{"http://example.com/map", "100,50"}, {"map", "100,50"}, {"ftp://example.com/map", nullptr}};
+    for (const Case &c : cases) {
+      Url *u = Url_createFromUtf8(c.url);
+      ASSERT_EQ(CDE_handleServerImageMap(d.doc, &click, u), 0);
+      char *q = nullptr;
+      Url_extractSegmentStr(u, Url_Query, &q);
+      if (c.query == nullptr)
+        EXPECT_EQ(q, nullptr) << c.url;
+      else
+        EXPECT_STREQ(q, c.query) << c.url;
+      Pal_Mem_free(q);
+      Url_destroy(u);
+    }
   });
 }
 

@@ -14,6 +14,8 @@
 #include "libraries/fonts/font.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/render/compact_text.h"
+#include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
 
 namespace {
@@ -100,6 +102,66 @@ TEST_F(Extract, OffsetsOfReflowedCapitalsAndOfPoints) {
       EXPECT_EQ(after, p.after) << p.x;
     }
     ((Layout_TextPart *)Edr_Layout_StaticObject_part(r2))->attrs = nullptr;
+  });
+}
+
+// A compact text object gives its pieces one by one; the mode-1 copy keeps
+// room for a terminator even when its size is a whole number of words.
+TEST_F(Extract, CompactTextGivesItsPiecesAndBoxes) {
+  run([&] {
+    CompactText_Builder b;
+    CompactText_initialise(&b);
+    const std::u16string one = u"Hello", two = u"world!!!";
+    ASSERT_EQ(CompactText_stringUnicodeXY(&b, in(1), -in(1), (const uint16_t *)one.data(), 5), 0);
+    ASSERT_EQ(CompactText_stringUnicodeXY(&b, in(1), -in(2), (const uint16_t *)two.data(), 8), 0);
+    CompactText_ready(&b);
+    Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_CompactText, 0);
+    ASSERT_NE(o, nullptr);
+    Layout_CompactTextPart *p = (Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);
+    p->data = b.buffer;
+    p->length = b.B;
+    o->box = boxAt(0, 0, 4, 3);
+    EXPECT_EQ(Layout_extractCountSubstrings(o), 2);
+    Layout_Extract *x = nullptr;
+    ASSERT_EQ(Layout_extractStart(&x, o), 0);
+    ASSERT_NE(x->compact, nullptr);
+    const uint16_t *text = nullptr;
+    int32_t n = 0;
+    ASSERT_EQ(Layout_extractText(x, &text, &n, nullptr, 0, 0), 0);
+    EXPECT_EQ(std::u16string((const char16_t *)text, (size_t)n), one);
+    EXPECT_EQ(x->ownsText, 0);
+    // Without a font the piece cannot be measured: the object's own box.
+    BoundingBox box;
+    EXPECT_NE(Layout_extractTextBox(x, &box), 0);
+    EXPECT_EQ(box.x1, in(4));
+    ASSERT_EQ(Layout_extractText(x, &text, &n, nullptr, 0, 1), 0);
+    EXPECT_EQ(std::u16string((const char16_t *)text, (size_t)n), two);
+    EXPECT_EQ(x->ownsText, 1);
+    EXPECT_EQ(text[8], 0) << "terminated (read past a 16-byte copy under ASan otherwise)";
+    ASSERT_EQ(Layout_extractText(x, &text, &n, nullptr, 0, 1), 0);
+    EXPECT_EQ(n, 0) << "the end";
+    // Restarting reads from the first piece again; with a font the piece's
+    // box lies at its pen position.
+    MonoFont mono(ctx);
+    Layout_TextAttrs attrs = {};
+    if (mono.font != nullptr) {
+      attrs.font = mono.font;
+      attrs.fontSize = 12 << 16;
+      p->attrs = &attrs;
+    }
+    ASSERT_EQ(Layout_extractRestart(x, o), 0);
+    ASSERT_EQ(Layout_extractText(x, &text, &n, nullptr, 0, 0), 0);
+    EXPECT_EQ(n, 5);
+    if (mono.font != nullptr) {
+      ASSERT_EQ(Layout_extractTextBox(x, &box), 0);
+      EXPECT_NEAR(box.x0, in(1), in(0.05));
+      EXPECT_NEAR(box.x1 - box.x0, in(0.5), in(0.05)) << "five characters of a tenth of an inch";
+    }
+    Layout_extractFinish(x);
+    p->attrs = nullptr;
+    p->data = nullptr;
+    Edr_Layout_StaticObject_destroy(o);
+    CompactText_finalise(&b);
   });
 }
 

@@ -1,12 +1,18 @@
 // Text search over laid-out pages: the table, runs, folding and the worker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_search.h"
 #include "libraries/docview/visual_update.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/editing/edr_selection.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/kelda_context.h"
 
@@ -25,7 +31,13 @@ protected:
 };
 
 std::vector<Layout_SearchResultInfo> reports;
-void record(void *, int, const Layout_SearchResultInfo *info) { reports.push_back(*info); }
+std::vector<int32_t> progress; // pages reported searched
+void record(void *, int, const Layout_SearchResultInfo *info) {
+  if (info->kind == Layout_Search_Progress)
+    progress.push_back(info->page);
+  else
+    reports.push_back(*info);
+}
 
 // Paragraphs of text, one run each, a tenth of an inch per unit, one per
 // line down the pages (three lines a page).
@@ -57,7 +69,9 @@ struct Paragraphs {
     }
     d.commit();
   }
-  ~Paragraphs() {
+  ~Paragraphs() { forget(); }
+  // The runs give back the shared style before they are destroyed.
+  void forget() {
     for (auto *r : runs) ((Layout_TextPart *)Edr_Layout_StaticObject_part(r))->attrs = nullptr;
   }
   int start(const char16_t *text, int page = 0, double y = 0, uint32_t flags = 0) {
@@ -70,6 +84,7 @@ struct Paragraphs {
   }
   Layout_SearchResultInfo step(int backward) {
     reports.clear();
+    progress.clear();
     Edr_readLockDocument(d.doc);
     Edr_readLockVisualData(d.doc);
     if (backward)
@@ -80,6 +95,28 @@ struct Paragraphs {
     Edr_readUnlockDocument(d.doc);
     EXPECT_EQ(reports.size(), 1u);
     return reports.empty() ? Layout_SearchResultInfo{} : reports[0];
+  }
+  // Runs f under the document and visual-data read locks.
+  template <typename F> auto locked(F f) {
+    Edr_readLockDocument(d.doc);
+    Edr_readLockVisualData(d.doc);
+    auto r = f();
+    Edr_readUnlockVisualData(d.doc);
+    Edr_readUnlockDocument(d.doc);
+    return r;
+  }
+  // Search highlights (their fills) on page n.
+  int highlights(int n) {
+    Layout_Container *c = d.pageAt(n)->root;
+    int count = 0;
+    for (Edr_Layout_StaticObject *o = Edr_Layout_lockDecorations(c); o != nullptr; o = o->next) {
+      Layout_PathPart *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      if (!(o->flags1 & Edr_Decoration_Focus) &&
+          ((Renderer_PathStyle *)part->attrs)->kind == Renderer_PathStyle_Fill)
+        count++;
+    }
+    Edr_Layout_unlockDecorations(c);
+    return count;
   }
   void cancel() {
     Edr_readLockDocument(d.doc);
@@ -220,6 +257,7 @@ struct Restart {
 
 void restarting(void *user, int, const Layout_SearchResultInfo *info) {
   Restart *r = (Restart *)user;
+  if (info->kind == Layout_Search_Progress) return;
   r->kinds.push_back(info->kind);
   if (++r->calls == 1) {
     // From the worker's own callback: a new run replaces this one.
@@ -244,6 +282,272 @@ TEST_F(Search, RunsOnTheWorkerAndCallbacksMayRestartOrStop) {
   run([&] {
     EXPECT_EQ(Edr_Layout_searchInProgress(p->d.doc), 0);
     delete p;
+  });
+}
+
+// Progress is reported once for each page a run passes through.
+TEST_F(Search, ProgressIsReportedOncePerPage) {
+  run([&] {
+    Paragraphs p(ctx, {{"one"}, {"two"}, {"three"}, {"four"}, {"five"}, {"six"}, {"seven"}, {"eight"}});
+    ASSERT_EQ(p.start(u"eight"), 0);
+    EXPECT_EQ(p.step(0).kind, Layout_Search_Found);
+    EXPECT_EQ(progress, (std::vector<int32_t>{0, 1, 2}));
+    p.cancel();
+  });
+}
+
+// List mode numbers the hits and keeps them highlighted; choosing one makes
+// it current.
+TEST_F(Search, ListModeNumbersHitsAndRecoloursTheCurrentOne) {
+  run([&] {
+    Paragraphs p(ctx, {{"cat"}, {"cat"}, {"cat"}});
+    ASSERT_EQ(p.start(u"cat", 0, 0, Layout_Search_List), 0);
+    for (int id = 0; id < 3; id++) EXPECT_EQ(p.step(0).id, id);
+    EXPECT_EQ(p.highlights(0), 3) << "every hit stays highlighted";
+    Edr_VisualData *vd = p.d.visual();
+    auto fillOf = [&](int line) {
+      // The fill colour of the highlight on the given line.
+      Layout_Container *c = p.d.pageAt(0)->root;
+      uint8_t r = 0;
+      for (Edr_Layout_StaticObject *o = Edr_Layout_lockDecorations(c); o != nullptr; o = o->next) {
+        Layout_PathPart *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+        if (((Renderer_PathStyle *)part->attrs)->kind == Renderer_PathStyle_Fill &&
+            o->box.y1 > -in(line + 1) - in(0.1) && o->box.y1 < -in(line + 1) + in(0.1))
+          r = part->fill.colour.a;
+      }
+      Edr_Layout_unlockDecorations(c);
+      return r;
+    };
+    vd->searchFill.a = 11;
+    vd->searchListFill.a = 22;
+    EXPECT_EQ(p.locked([&] { return Layout_searchSetCurrentListResult(p.d.doc, 1); }), 0);
+    EXPECT_EQ(fillOf(1), 11) << "hit 1 in the current colours";
+    EXPECT_EQ(fillOf(2), 22) << "hit 2 back in the list colours";
+    EXPECT_EQ(p.highlights(0), 3);
+    Layout_SearchResultInfo info;
+    EXPECT_EQ(p.locked([&] { return Layout_searchGetResultInfo(p.d.doc, 1, &info); }), 0);
+    EXPECT_EQ(info.box.y1, -in(2));
+    EXPECT_EQ(p.locked([&] { return Layout_searchSetCurrentListResult(p.d.doc, 5); }), 4111);
+    EXPECT_EQ(p.locked([&] { return Layout_searchGetResultInfo(p.d.doc, 5, &info); }), 4111);
+    p.cancel();
+    EXPECT_EQ(p.highlights(0), 0);
+  });
+}
+
+// After a relayout hits are found again through their document positions;
+// a hit whose text is no longer laid out is dropped.
+TEST_F(Search, HitsAreFoundAgainAfterARelayout) {
+  run([&] {
+    Paragraphs p(ctx, {{"dog"}, {"cat"}});
+    ASSERT_EQ(p.start(u"cat"), 0);
+    EXPECT_EQ(p.step(0).box.y1, -in(2));
+    uint32_t before = p.d.visual()->updateId;
+    // Laid out anew: the "cat" paragraph moves up a line, "dog" below it.
+    Edr_Obj dog = p.runs[0]->source, cat = p.runs[1]->source;
+    Layout_Container *page = p.d.page(0, 0);
+    Edr_Layout_StaticObject *c = p.d.run(page, cat, boxAt(1, 1, 0.3, 0.25));
+    Edr_Layout_StaticObject *g = p.d.run(page, dog, boxAt(1, 2, 0.3, 0.25));
+    for (auto *r : {c, g}) ((Layout_TextPart *)Edr_Layout_StaticObject_part(r))->attrs = &p.attrs;
+    p.forget();
+    p.runs = {c, g};
+    p.d.commit();
+    EXPECT_NE(p.d.visual()->updateId, before);
+    EXPECT_EQ(p.highlights(0), 0) << "the old highlight went with the old page";
+    p.locked([&] {
+      Layout_searchRestoreHighlight(p.d.doc);
+      return 0;
+    });
+    EXPECT_EQ(p.highlights(0), 1);
+    Layout_SearchResultInfo info;
+    // The hit's box is the new one once a run brings it up to date.
+    EXPECT_EQ(p.step(0).kind, Layout_Search_End);
+    EXPECT_EQ(p.locked([&] { return Layout_searchGetResultInfo(p.d.doc, 0, &info); }), 4111)
+        << "no hit after the current one: nothing current";
+    // Now the text disappears from the layout altogether.
+    ASSERT_EQ(p.start(u"dog"), 0);
+    EXPECT_EQ(p.step(0).box.y1, -in(2));
+    page = p.d.page(0, 0);
+    c = p.d.run(page, cat, boxAt(1, 1, 0.3, 0.25));
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(c))->attrs = &p.attrs;
+    p.forget();
+    p.runs = {c};
+    p.d.commit();
+    Layout_SearchResultInfo r = p.step(0);
+    EXPECT_EQ(r.kind, Layout_Search_End) << "the lost hit is dropped, the run goes on";
+    p.cancel();
+  });
+}
+
+// A stop position ends the search where it lies: the run reaching it
+// reports that nothing more is to be found.
+TEST_F(Search, AStopPositionEndsARun) {
+  run([&] {
+    Paragraphs p(ctx, {{"cat"}, {"cat"}, {"cat"}});
+    ASSERT_EQ(p.start(u"cat"), 0);
+    EXPECT_EQ(p.step(0).box.y1, -in(1));
+    EXPECT_EQ(p.locked([&] { return Layout_searchSetStopPosition(p.d.doc, 0, 0, -in(2)); }), 1);
+    Layout_SearchResultInfo r = p.step(0);
+    EXPECT_EQ(r.kind, Layout_Search_Nothing);
+    EXPECT_EQ(Layout_searchStatus(p.d.doc), 0);
+    p.cancel();
+    EXPECT_EQ(p.locked([&] { return Layout_searchSetStopPosition(p.d.doc, 0, 0, 0); }), 0);
+  });
+}
+
+// Stopping with "SearchToSelection" 1 selects the hit and tells the
+// application.
+TEST_F(Search, StoppingCanTurnTheHitIntoTheSelection) {
+  static std::vector<int32_t> infos;
+  infos.clear();
+  struct Rec {
+    static void info(Kelda_Context *, Event *e, void *, int *) {
+      infos.push_back(((Edr_InfoEvent *)e->payload)->kind);
+    }
+  };
+  run([&] {
+    ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Information, Rec::info, nullptr), 0);
+    ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"Search");
+    ASSERT_NE(ctx->properties, nullptr);
+    Paragraphs p(ctx, {{"the cat sat"}});
+    ASSERT_EQ(Edr_Layout_searchInit(ctx), 0);
+    Edr_Sel_Call calls[Edr_Sel_RecordSize];
+    Edr_Sel_takeRecordedCalls(calls);
+    for (int on : {0, 1}) {
+      Pal_Properties_setInt(ctx, ctx->properties, "SearchToSelection", (uint32_t)on, 0);
+      ASSERT_EQ(Edr_Layout_searchStart(p.d.doc, (const uint16_t *)u"cat", 0, 0, 0, 0, 0, 0), 0);
+      p.step(0);
+      Edr_Layout_searchStop(p.d.doc);
+      drain();
+      int n = Edr_Sel_takeRecordedCalls(calls);
+      if (!on) {
+        EXPECT_EQ(n, 0);
+        continue;
+      }
+      ASSERT_EQ(n, 2);
+      EXPECT_EQ(calls[0].obj, p.runs[0]->source);
+      EXPECT_EQ(calls[0].offset, 4);
+      EXPECT_EQ(calls[0].mode, Edr_Sel_Mode_Set);
+      EXPECT_EQ(calls[1].offset, 7);
+      EXPECT_EQ(calls[1].mode, Edr_Sel_Mode_Extend);
+      EXPECT_EQ(std::count(infos.begin(), infos.end(), Edr_Info_Selection), 1);
+    }
+    Event_deregisterHandler(ctx->events, Event_Type_Information, Rec::info, nullptr);
+    p.cancel();
+    Pal_Properties_finalise(ctx, ctx->properties);
+    ctx->properties = nullptr;
+  });
+}
+
+// Per-page mode on a document loaded on demand: one page a run, claimed
+// and released around it, going on with kind 7 until the document's end.
+TEST_F(Search, PerPageRunsGoOnPageByPage) {
+  static std::vector<std::pair<int, int32_t>> claims; // 1 claim / 2 release, page
+  claims.clear();
+  struct Cb {
+    static int claim(void *, int32_t page, void **token) {
+      claims.push_back({1, page});
+      *token = (void *)(intptr_t)(page + 1);
+      return 0;
+    }
+    static void release(void *, void *token) { claims.push_back({2, (int32_t)(intptr_t)token - 1}); }
+  };
+  static std::vector<Layout_SearchResultInfo> got;
+  got.clear();
+  static Pal_Thread_Semaphore done;
+  struct Result {
+    static void fn(void *, int, const Layout_SearchResultInfo *info) {
+      if (info->kind == Layout_Search_Progress) return;
+      got.push_back(*info);
+      Pal_Thread_semaphoreSignal(&done);
+    }
+  };
+  run([&] {
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &done, 0, 100), 0);
+    // Five pages of three lines; "zebra" nowhere.
+    Paragraphs p(ctx, {{"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"f"}, {"g"}, {"h"}, {"i"}, {"j"}, {"k"},
+                       {"l"}, {"m"}, {"n"}, {"o"}});
+    Edr_Internal_Class_set(p.d.doc, Edr_Class_OnDemand);
+    p.d.doc->pageOnDemand = 1;
+    ASSERT_EQ(Edr_Layout_searchInit(ctx), 0);
+    ASSERT_EQ(Edr_Layout_searchStart(p.d.doc, (const uint16_t *)u"zebra", 2, 0, 0, 0, 0,
+                                     Layout_Search_PerPage),
+              0);
+    struct Want {
+      int kind;
+      int32_t page;
+    } wants[] = {{Layout_Search_NextPage, 3}, {Layout_Search_NextPage, 4}, {Layout_Search_End, 0},
+                 {Layout_Search_NextPage, 1}};
+    for (const Want &w : wants) {
+      ASSERT_EQ(Edr_Layout_search(p.d.doc, 0, nullptr, Result::fn, Cb::claim, Cb::release), 0);
+      Pal_Thread_semaphoreWait(&done);
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got.back().kind, w.kind);
+      EXPECT_EQ(got.back().page, w.page);
+    }
+    Edr_Layout_searchDestroy(p.d.doc);
+    EXPECT_EQ(claims, (std::vector<std::pair<int, int32_t>>{
+                          {1, 2}, {2, 2}, {1, 3}, {2, 3}, {1, 4}, {2, 4}, {1, 0}, {2, 0}}));
+    Pal_Thread_semaphoreDestroy(&done);
+  });
+}
+
+// Clearing removes search highlights from nested containers too.
+TEST_F(Search, DeselectingClearsNestedContainers) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj t = d.text(d.group(d.section()), "x");
+    Layout_Container *root = d.page(0, 0);
+    Layout_Container *group = d.container(root, boxAt(0, 0, 2, 2));
+    Layout_Container *inner = nullptr;
+    ASSERT_EQ(Layout_Container_create(&inner, root, nullptr), 0);
+    group->kind = Layout_Container_Nested;
+    group->content = inner;
+    d.run(inner, t, boxAt(0.5, 0.5, 1, 0.25));
+    d.commit();
+    Wasp_Path *path = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+    BoundingBox b = boxAt(0.5, 0.5, 1, 0.25);
+    ASSERT_EQ(Wasp_Path_box(path, &b), 0);
+    const uint8_t c[4] = {1, 2, 3, 4};
+    ASSERT_EQ(Layout_updateDecorations(ctx, nullptr, inner, Point{0, 0}, path, nullptr, 0, c, 1, c, 0), 0);
+    ASSERT_NE(inner->decorations, nullptr);
+    Edr_readLockDocument(d.doc);
+    Edr_readLockVisualData(d.doc);
+    Layout_deselectAll(d.doc);
+    Edr_readUnlockVisualData(d.doc);
+    Edr_readUnlockDocument(d.doc);
+    EXPECT_EQ(inner->decorations, nullptr);
+  });
+}
+
+// The text around a hit starts and ends on word boundaries.
+TEST_F(Search, TheTextAroundAHitIsCutAtWords) {
+  run([&] {
+    Paragraphs p(ctx, {{"the quick brown fox jumps over the lazy dog"}});
+    ASSERT_EQ(p.start(u"fox"), 0);
+    EXPECT_EQ(p.step(0).kind, Layout_Search_Found);
+    struct Case {
+      int32_t before, after;
+      const char16_t *text;
+      int32_t offset;
+    } cases[] = {{10, 10, u"brown fox jumps", 6},
+                 {0, 0, u"the quick brown fox", 16},
+                 {100, 100, u"the quick brown fox jumps over the lazy dog", 16}};
+    for (const Case &c : cases) {
+      uint16_t *text = nullptr;
+      int32_t offset = -1;
+      ASSERT_EQ(p.locked([&] { return Layout_searchGetText(p.d.doc, 0, c.before, c.after, &text, &offset); }), 0);
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(std::u16string((const char16_t *)text), c.text) << c.before;
+      EXPECT_EQ(offset, c.offset);
+      Pal_Mem_free(text);
+    }
+    uint16_t *text = nullptr;
+    int32_t offset = 0;
+    EXPECT_EQ(p.locked([&] { return Layout_searchGetText(p.d.doc, 3, 1, 1, &text, &offset); }), 0)
+        << "outside list mode the id is not looked at";
+    Pal_Mem_free(text);
+    p.cancel();
   });
 }
 

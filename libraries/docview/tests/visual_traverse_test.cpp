@@ -7,6 +7,10 @@
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_traverse.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/partial_layout.h"
+#include "libraries/layout/reflow.h"
 #include "libraries/layout/text_attrs.h"
 
 namespace {
@@ -221,6 +225,124 @@ TEST_F(Traverse, AnchorsLieAtTheMeasuredTextPosition) {
     EXPECT_EQ(Edr_Visual_getAnchor(d.doc, t, 6, 0, nullptr, &page), Error_MissingArgument);
     ((Layout_TextPart *)Edr_Layout_StaticObject_part(first))->attrs = nullptr;
     ((Layout_TextPart *)Edr_Layout_StaticObject_part(second))->attrs = nullptr;
+  });
+}
+
+// A redraw asks the displays for the page and box of the object's first
+// representation; an image laid out at another display resolution (here:
+// one whose image is gone) does not count.
+TEST_F(Traverse, ARedrawNamesThePageAndBoxOfTheFirstRepresentation) {
+  static std::vector<Layout_DisplayRecord> updates;
+  updates.clear();
+  struct Fn {
+    static int update(void *, void *, void *, void *pageRef, void *, void *, void *) {
+      updates.push_back(*(const Layout_DisplayRecord *)pageRef);
+      return 0;
+    }
+  };
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj s = d.section();
+    Edr_Obj t = d.text(d.group(s), "redraw");
+    Edr_Obj picture = d.group(s);
+    Layout_Container *r0 = d.page(0, 0);
+    Layout_Container *r1 = d.page(0, 1);
+    Edr_Layout_StaticObject *image = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+    image->box = boxAt(3, 3, 1, 1);
+    image->source = picture;
+    VisualDoc::append(r0, image);
+    d.run(r1, t, boxAt(1, 2, 2, 0.5));
+    d.block(r1, picture, boxAt(4, 4, 1, 1));
+    d.run(r1, t, boxAt(1, 5, 2, 0.5));
+    d.commit();
+    ASSERT_EQ(Edr_Display_registerUpdateFns(d.doc, this, Fn::update, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Layout_queueObjectUpdate(ctx, d.doc, t, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(Layout_queueObjectUpdate(ctx, d.doc, picture, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(Layout_queueObjectUpdate(ctx, d.doc, d.root, nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(updates.size(), 2u) << "nothing for an object with no representation";
+    EXPECT_EQ(updates[0].page, 1);
+    EXPECT_EQ(updates[0].box[3], -in(2));
+    EXPECT_EQ(updates[1].page, 1) << "the image on page 0 was drawn at another resolution";
+    EXPECT_EQ(updates[1].box[0], in(4));
+  });
+}
+
+// A reflowed page is walked through its reflow view (the laid-out
+// partitions), not through the page's own containers, and reports the
+// view's scroll state.
+namespace reflowed {
+struct Part {
+  Edr_Layout_ContainerRef *ref;
+  BoundingBox box;
+};
+Edr_Layout_ContainerRef *content(void *r) {
+  Edr_Layout_ContainerRef_addRef(((Part *)r)->ref);
+  return ((Part *)r)->ref;
+}
+void area(void *r, BoundingBox *box) { *box = ((Part *)r)->box; }
+void destroy(void *r) {
+  Edr_Layout_ContainerRef_release(((Part *)r)->ref);
+  delete (Part *)r;
+}
+void memRed(void *) {}
+void destroyBlock(void *) {}
+Edr_Layout_ContainerRef *shown; // the one partition's content
+int process(void *, void *, TabularContext *c) {
+  Part *p = new Part{shown, BoundingBox{0, -in(0.25), in(3), 0}};
+  Edr_Layout_ContainerRef_addRef(shown);
+  int err = TabularStructure_addPartition(c, p, nullptr, content, area, destroy, memRed);
+  if (err != 0) destroy(p);
+  return err;
+}
+} // namespace reflowed
+
+TEST_F(Traverse, AReflowedPageIsWalkedThroughItsReflowView) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj p = d.group(d.section());
+    Edr_Obj paged = d.text(p, "paged"), flowing = d.text(p, "flowing");
+    Layout_Container *root = d.page(0, 0);
+    d.run(root, paged, boxAt(1, 1, 1, 0.25));
+    // The partition's content: a container holding one run.
+    Layout_Container tmpl = {};
+    tmpl.box = BoundingBox{0, -in(0.25), in(3), 0};
+    Layout_Container *chain = nullptr;
+    ASSERT_EQ(Layout_Container_create(&chain, &tmpl, nullptr), 0);
+    d.run(chain, flowing, BoundingBox{0, -in(0.25), in(1), 0});
+    ASSERT_EQ(Edr_Layout_ContainerRef_create(nullptr, chain, &reflowed::shown), 0);
+    TabularStructure *ts = nullptr;
+    ASSERT_EQ(TabularStructure_create(&ts, nullptr), 0);
+    static int block;
+    ASSERT_EQ(TabularStructure_addRootBlock(ts, &block, &block, reflowed::process, reflowed::destroyBlock, nullptr), 0);
+    PartialLayout *view = nullptr;
+    ASSERT_EQ(PartialLayout_create(ts, &view), 0);
+    root->reflow = view;
+    d.commit();
+    Edr_readLockDocument(d.doc);
+    Edr_readLockVisualData(d.doc);
+    PartialLayout_setPlacement(view, 96, 576, 384, 0x10000, 0);
+    EXPECT_EQ(Edr_Visual_isReflow(d.pageAt(0)), 1);
+    std::vector<Edr_Obj> seen;
+    struct W {
+      static int fn(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *, Layout_Container *,
+                    Point, int *) {
+        ((std::vector<Edr_Obj> *)data)->push_back(o->source);
+        return 0;
+      }
+    };
+    int stop = 0;
+    EXPECT_EQ(Edr_Visual_traverseStaticObjsInSinglePage(d.pageAt(0), W::fn, &seen, &stop), 0);
+    Edr_readUnlockVisualData(d.doc);
+    Edr_readUnlockDocument(d.doc);
+    EXPECT_EQ(seen, std::vector<Edr_Obj>{flowing});
+    int32_t range = -1, position = -1, up = -1, down = -1;
+    EXPECT_EQ(Edr_Layout_getScrollPos(d.doc, 0, 0, &range, &position), 0);
+    EXPECT_EQ(range, 0) << "all of it fits";
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(Edr_Layout_scrollPossible(d.doc, 0, 0, &up, &down), 0);
+    EXPECT_EQ(up, 0);
+    EXPECT_EQ(down, 0);
+    Edr_Layout_ContainerRef_release(reflowed::shown);
   });
 }
 

@@ -297,4 +297,45 @@ TEST_F(Focus, DisplayListIsNeededForShownDocumentsOnly) {
   }
 }
 
+// A press and a release on the same group make a click and an activation;
+// a second click within 500 ms of the first also a double click, one 501 ms
+// later starts counting again; a release elsewhere makes nothing.
+TEST_F(Focus, PressesAndReleasesMakeClicksAndDoubleClicks) {
+  deterministicClock(true);
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr_Obj a = group(doc, root, 5), b = group(doc, root, 5);
+    struct Step {
+      int type;
+      Edr_Obj target;
+      uint32_t time;
+      std::vector<intptr_t> sent;
+    } steps[] = {
+        {15, a, 1000, {}}, {18, a, 1100, {20, 24}},     // a click
+        {15, a, 1200, {}}, {18, a, 1600, {20, 24, 21}}, // 500 ms later: double
+        {15, a, 2000, {}}, {18, a, 2101, {20, 24}},     // 501 ms: counting again
+        {15, a, 2200, {}}, {18, b, 2300, {}},           // released elsewhere
+        {18, a, 2400, {}},                              // the press was forgotten
+    };
+    for (const Step &st : steps) {
+      seen.clear();
+      core->clockBase = st.time;
+      Edr_DomEvent e = {};
+      e.word[0] = 2;
+      e.word[1] = st.type;
+      e.word[16] = (intptr_t)st.target;
+      CDE_handleDocumentEvent(ctx, &e, doc);
+      drain();
+      std::vector<intptr_t> sent;
+      for (const Seen &x : seen) {
+        sent.push_back(x.kind);
+        EXPECT_EQ(x.obj, st.target);
+        Edr_Obj_releaseHandle(doc, x.obj); // the claim the derived event carries
+      }
+      EXPECT_EQ(sent, st.sent) << "at " << st.time;
+    }
+    Edr_Obj_releaseHandle(doc, a);
+    Edr_Obj_releaseHandle(doc, b);
+  });
+}
+
 } // namespace

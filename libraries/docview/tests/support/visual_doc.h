@@ -27,6 +27,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/text_path_renderer.h"
 
 static inline int32_t in(double inches) { return (int32_t)(inches * 65536); }
 
@@ -185,12 +186,24 @@ public:
     append(c, o);
     return o;
   }
-  // A path object (a rectangle) standing for obj.
-  Edr_Layout_StaticObject *shape(Layout_Container *c, Edr_Obj obj, BoundingBox box) {
+  // A filled path object standing for obj: a rectangle, or with triangle
+  // set the triangle of its bottom-left, top-left and bottom-right corners.
+  Edr_Layout_StaticObject *shape(Layout_Container *c, Edr_Obj obj, BoundingBox box,
+                                 bool triangle = false) {
     Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Path, 0);
     Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
     EXPECT_EQ(Wasp_Path_create(&p->path, 0x10000), 0);
-    EXPECT_EQ(Wasp_Path_box(p->path, &box), 0);
+    if (triangle) {
+      EXPECT_EQ(Wasp_Path_moveTo(p->path, box.x0, box.y0), 0);
+      EXPECT_EQ(Wasp_Path_lineTo(p->path, box.x0, box.y1), 0);
+      EXPECT_EQ(Wasp_Path_lineTo(p->path, box.x1, box.y0), 0);
+      EXPECT_EQ(Wasp_Path_close(p->path), 0);
+    } else {
+      EXPECT_EQ(Wasp_Path_box(p->path, &box), 0);
+    }
+    Renderer_PathStyle *style = (Renderer_PathStyle *)Pal_Mem_calloc(1, sizeof(Renderer_PathStyle));
+    style->kind = Renderer_PathStyle_Fill;
+    p->attrs = style;
     o->flags1 |= Layout_Flag1_OwnsData;
     o->box = box;
     o->source = obj;

@@ -19,11 +19,13 @@ class VisualTest : public EdrTest {
 protected:
   static inline std::vector<std::pair<intptr_t, intptr_t>> domEvents; // class, type
   static inline std::vector<Edr_Display_FrameRef> frames;
+  static inline Point lastPointerPoint; // words 5 and 6 of the last pointer event
 
   static void recorder(Kelda_Context *, Event *e, void *, int *) {
     if (e->type != Event_Type_Document) return;
     auto *p = (Edr_DomEvent *)e->payload;
     domEvents.push_back({p->word[0], p->word[1]});
+    if (p->word[0] == 2) lastPointerPoint = Point{(int32_t)p->word[5], (int32_t)p->word[6]};
   }
   static int movieFrame(void *, Edr_Display_FrameRef *f, void *, void *) {
     frames.push_back(*f);

@@ -1,0 +1,196 @@
+#include "libraries/edr/edr_services.h"
+
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/text/string_buffer.h"
+
+/* ---- focus lookup ---------------------------------------------------------------------------- */
+
+namespace {
+
+// One walk serves both lookups: it stops at a focus number or at an object.
+struct FocusCount {
+  int32_t counter; // starts at -1
+  Edr_Obj stopAt;
+  int32_t seek; // -1 for none
+  Edr_Obj found;
+};
+
+int countFocusableObjects(Edr *doc, Edr_Obj obj, int *stop, void *data) {
+  FocusCount *c = (FocusCount *)data;
+  if (Edr_isFocusableObject(doc, obj)) {
+    c->counter++;
+    if (c->counter == c->seek) {
+      c->found = obj;
+      *stop = 1;
+    }
+  }
+  if (obj == c->stopAt) *stop = 1;
+  return 0;
+}
+
+void countFocus(Edr *doc, FocusCount *c) {
+  int err = Edr_traverse(doc, nullptr, countFocusableObjects, c, 0, Edr_getRootGroup(doc));
+  if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+}
+
+// The nearest group from obj upwards whose optional record holds a link.
+Edr_Obj linkGroup(Edr_Obj group) {
+  for (Edr_Obj g = group; g != nullptr; g = Edr_getParentObject(g))
+    if (Edr_Object_isHyperlink(g)) return g;
+  return nullptr;
+}
+
+} // namespace
+
+Edr_Obj Edr_Obj_findObjectById(Edr *doc, int32_t n) {
+  if (doc == nullptr || n < 0) return nullptr;
+  FocusCount c = {-1, nullptr, n, nullptr};
+  countFocus(doc, &c);
+  return c.found;
+}
+
+int Edr_Obj_getInfo(Edr *doc, Edr_Obj obj, Url **link, int32_t *managerType, int32_t *focusIndex) {
+  if (link != nullptr) *link = nullptr;
+  if (managerType != nullptr) *managerType = 0;
+  if (focusIndex != nullptr) *focusIndex = -1;
+  if (doc == nullptr) return Error_MissingArgument;
+  if (doc->closing || doc->dying) return Error_Edr_Closing;
+  if (obj == nullptr || (obj->flags & Edr_Flag_Finalised)) return Error_Edr_DeadHandle;
+  Edr_readLockDocument(doc);
+  Edr_Obj group = Edr_getObjectType(obj) == Edr_ObjectType_Group ? obj : Edr_getParentObject(obj);
+  int err = 0;
+  if (group == nullptr) {
+    err = Error_Edr_NoParent;
+  } else {
+    if (link != nullptr) {
+      Edr_Obj g = linkGroup(group);
+      const Url *own = g == nullptr ? nullptr : Edr_getGroupData(g)->optional->hyperlink;
+      if (own != nullptr) err = Edr_Internal_resolveUrl(doc, own, link);
+    }
+    if (managerType != nullptr) *managerType = Edr_getManagerType(group);
+    if (err == 0 && focusIndex != nullptr) {
+      FocusCount c = {-1, group, -1, nullptr};
+      countFocus(doc, &c);
+      *focusIndex = c.counter;
+    }
+  }
+  Edr_readUnlockDocument(doc);
+  if (err != 0 && link != nullptr) {
+    Url_destroy(*link);
+    *link = nullptr;
+  }
+  return err;
+}
+
+int Edr_Obj_getActiveLink(Edr *doc, Edr_Obj obj, Url **link) {
+  return Edr_Obj_getInfo(doc, obj, link, nullptr, nullptr);
+}
+
+/* ---- fonts ------------------------------------------------------------------------------------ */
+
+namespace {
+
+// 1 when the list holds exactly name (n units) as one of its entries.
+int listed(const Ustrbuffer *list, const uint16_t *name, size_t n) {
+  size_t start = 0;
+  for (size_t i = 0; i < list->length; i++) {
+    if (list->data[i] != ',') continue;
+    if (i - start == n) {
+      size_t k = 0;
+      while (k < n && list->data[start + k] == name[k]) k++;
+      if (k == n) return 1;
+    }
+    start = i + 1;
+  }
+  return 0;
+}
+
+} // namespace
+
+int Edr_declareFont(Edr *doc, const uint16_t *name16, const char *name8) {
+  if (doc == nullptr || (name16 == nullptr && name8 == nullptr)) return Error_MissingArgument;
+  uint16_t *converted = nullptr;
+  if (name16 == nullptr) {
+    int err = Uconv_toUnicode(name8, &converted, 1, doc->context);
+    if (err != 0) return err;
+    name16 = converted;
+  }
+  size_t n = 0;
+  while (name16[n] != 0) n++;
+  int err = 0;
+  Edr_writeLockDocument(doc);
+  if (doc->fontList == nullptr) {
+    doc->fontList = (Ustrbuffer *)Pal_Mem_calloc(1, sizeof(Ustrbuffer));
+    if (doc->fontList == nullptr)
+      err = Error_OutOfMemory;
+    else
+      Ustrbuffer_initialise(doc->fontList, 32);
+  }
+  if (err == 0 && n > 0 && !listed(doc->fontList, name16, n)) {
+    size_t before = doc->fontList->length;
+    static const uint16_t comma = ',';
+    err = Ustrbuffer_append(doc->fontList, name16, n);
+    if (err == 0) err = Ustrbuffer_append(doc->fontList, &comma, 1);
+    // A name without its separator would run into the next one.
+    if (err != 0) doc->fontList->length = before;
+  }
+  Edr_writeUnlockDocument(doc);
+  Pal_Mem_free(converted);
+  return err;
+}
+
+void Edr_freeFontList(Edr *doc) {
+  if (doc == nullptr || doc->fontList == nullptr) return;
+  Ustrbuffer_finalise(doc->fontList);
+  Pal_Mem_free(doc->fontList);
+  doc->fontList = nullptr;
+}
+
+int Edr_getFontList(Edr *doc, uint16_t **list) {
+  if (list != nullptr) *list = nullptr;
+  if (doc == nullptr || list == nullptr) return Error_MissingArgument;
+  int err = 0;
+  Edr_readLockDocument(doc);
+  if (doc->fontList != nullptr && doc->fontList->length > 0) {
+    *list = Ustrbuffer_asString(doc->fontList);
+    if (*list == nullptr) err = Error_OutOfMemory;
+  }
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
+/* ---- flow mode -------------------------------------------------------------------------------- */
+
+int Cde_setFlowMode(Kelda_Context *ctx, Edr *doc, int32_t mode, int32_t parameter) {
+  if (ctx == nullptr || ctx->cde == nullptr) return 0;
+  Cde *cde = ctx->cde;
+  cde->flowMode = mode;
+  int on = mode == 1 || mode == 2;
+  cde->flowModeParameter = on ? parameter : 0;
+  return Edr_Event_dispatchInfoActual(ctx, on ? Edr_Info_FlowModeOn : Edr_Info_FlowModeOff, doc, 0);
+}
+
+void Cde_getFlowMode(Kelda_Context *ctx, int32_t *mode, int32_t *parameter) {
+  if (ctx == nullptr || ctx->cde == nullptr || mode == nullptr) return;
+  *mode = ctx->cde->flowMode;
+  if (parameter != nullptr && *mode != 0) *parameter = ctx->cde->flowModeParameter;
+}
+
+void Cde_setFontSize(Kelda_Context *ctx, int32_t size) {
+  if (ctx != nullptr && ctx->cde != nullptr) ctx->cde->flowFontSize = size;
+}
+
+int32_t Cde_getFontSize(Kelda_Context *ctx) {
+  return ctx == nullptr || ctx->cde == nullptr ? 0 : ctx->cde->flowFontSize;
+}

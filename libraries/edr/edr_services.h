@@ -1,0 +1,48 @@
+// Small services over a whole document: finding an object by its place in
+// the focus order and describing the group under the user's finger, the
+// list of fonts a document uses, and the document engine's flow (reflow)
+// mode and its font size.
+//
+// The focus order is the post-order of the tree from the root (an object
+// after its whole subtree) of the objects Edr_isFocusableObject accepts,
+// numbered from 0. An object's link is the one of its group or of the
+// nearest ancestor group that has one.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/platform/alien_types.h"
+
+struct Url;
+
+// The n-th object of the focus order (no reference), null when there are
+// fewer. The caller holds the read lock.
+Edr_Obj Edr_Obj_findObjectById(Edr *doc, int32_t n);
+// Describes obj's group (obj itself when a group, else its parent): *link a
+// new copy of its link resolved against the document, or null; its manager
+// type; the focus number of the last focusable object met up to and
+// including the group (-1 when none). Every out may be null. 0, 0x60a while
+// closing, 0x601 for a dead handle, 0x608 for an object without a group,
+// 1 out of memory.
+int Edr_Obj_getInfo(Edr *doc, Edr_Obj obj, struct Url **link, int32_t *managerType,
+                    int32_t *focusIndex);
+int Edr_Obj_getActiveLink(Edr *doc, Edr_Obj obj, struct Url **link);
+
+// Adds a font name (name16, or UTF-8 name8 when name16 is null) once to the
+// document's font list. 0, 16 (no document or name), 1 out of memory.
+int Edr_declareFont(Edr *doc, const uint16_t *name16, const char *name8);
+// Frees the list; the document's destruction calls it.
+void Edr_freeFontList(Edr *doc);
+// A new copy of the font list ("name,name,"), null when it is empty. 0 or
+// 16 for a missing argument.
+int Edr_getFontList(Edr *doc, uint16_t **list);
+
+// Flow mode 1 or 2 keeps its parameter and sends information event 25;
+// any other mode keeps parameter 0 and sends event 26. The dispatch's
+// result; 0 without a context or document engine.
+int Cde_setFlowMode(Kelda_Context *ctx, Edr *doc, int32_t mode, int32_t parameter);
+// *mode, and *parameter (optional) when the mode is not 0.
+void Cde_getFlowMode(Kelda_Context *ctx, int32_t *mode, int32_t *parameter);
+void Cde_setFontSize(Kelda_Context *ctx, int32_t size);
+int32_t Cde_getFontSize(Kelda_Context *ctx);

@@ -1,0 +1,141 @@
+// The focus order and the description of an object's group, the font list
+// and the flow-mode settings.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_services.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/memory/pal_mem.h"
+
+namespace {
+
+std::vector<std::pair<intptr_t, Edr *>> infos; // kind, document
+
+void infoRecorder(Kelda_Context *, Event *e, void *, int *) {
+  auto *p = (Edr_InfoEvent *)e->payload;
+  infos.push_back({p->kind, p->doc});
+}
+
+class Services : public EdrTest {
+protected:
+  static Edr_Obj group(Edr *doc, Edr_Obj parent) {
+    Edr_Obj g = nullptr;
+    EXPECT_EQ(Edr_Primitive_group(doc, parent, 2, 1, &g), 0);
+    return g;
+  }
+  static Edr_Obj text(Edr *doc, Edr_Obj parent) {
+    Edr_Obj t = nullptr;
+    EXPECT_EQ(Edr_Primitive_text(doc, parent, 2, &t, (const uint16_t *)u"x", 1), 0);
+    return t;
+  }
+  static Edr_Obj link(Edr *doc, Edr_Obj parent, const char *url) {
+    Edr_Obj g = group(doc, parent);
+    Url *u = Url_createFromUtf8(url);
+    EXPECT_EQ(Edr_Obj_setHyperlink(doc, g, u, 0), 0);
+    Url_destroy(u);
+    return g;
+  }
+  static std::string text8(const Url *u) {
+    if (u == nullptr) return "<null>";
+    char *s = Url_toUtf8String(u, 31);
+    std::string r = s == nullptr ? "" : s;
+    Pal_Mem_free(s);
+    return r;
+  }
+};
+
+// Two links, each with one text: the texts come before their groups in the
+// focus order (text 0, link 1, text 2, link 3).
+TEST_F(Services, FocusNumbersFollowThePostOrderAndLinksResolve) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *base = Url_createFromUtf8("http://example.com/dir/page.html");
+    ASSERT_EQ(Edr_setBaseUrl(doc, base), 0);
+    Url_destroy(base);
+    Edr_Obj section = group(doc, root);
+    Edr_Obj l1 = link(doc, section, "first.html"), t1 = text(doc, l1);
+    Edr_Obj l2 = link(doc, section, "/second.html"), t2 = text(doc, l2);
+    Edr_Obj plain = text(doc, section);
+    Edr_readLockDocument(doc);
+    Edr_Obj expected[] = {t1, l1, t2, l2};
+    for (int n = 0; n < 4; n++) EXPECT_EQ(Edr_Obj_findObjectById(doc, n), expected[n]) << n;
+    EXPECT_EQ(Edr_Obj_findObjectById(doc, 4), nullptr);
+    Edr_readUnlockDocument(doc);
+
+    struct Case {
+      Edr_Obj obj;
+      const char *link;
+      int32_t focus;
+    } cases[] = {{t1, "http://example.com/dir/first.html", 1},
+                 {l2, "http://example.com/second.html", 3},
+                 {t2, "http://example.com/second.html", 3},
+                 {plain, "<null>", 3}};
+    for (const Case &c : cases) {
+      Url *u = nullptr;
+      int32_t type = -1, focus = -2;
+      ASSERT_EQ(Edr_Obj_getInfo(doc, c.obj, &u, &type, &focus), 0);
+      EXPECT_EQ(text8(u), c.link);
+      EXPECT_EQ(focus, c.focus);
+      Url_destroy(u);
+    }
+    Url *u = nullptr;
+    EXPECT_EQ(Edr_Obj_getActiveLink(doc, t1, &u), 0);
+    EXPECT_EQ(text8(u), "http://example.com/dir/first.html");
+    Url_destroy(u);
+    EXPECT_EQ(Edr_Obj_getInfo(doc, root, nullptr, nullptr, nullptr), 0);
+    for (Edr_Obj o : {t1, l1, t2, l2, plain, section}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
+TEST_F(Services, FontNamesAreListedOnceAsWholeNames) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    uint16_t *list = nullptr;
+    EXPECT_EQ(Edr_getFontList(doc, &list), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(Edr_declareFont(doc, (const uint16_t *)u"Liberation Sans", nullptr), 0);
+    EXPECT_EQ(Edr_declareFont(doc, nullptr, "Liberation Sans"), 0);
+    EXPECT_EQ(Edr_declareFont(doc, nullptr, "Liberation"), 0) << "a prefix is another name";
+    EXPECT_EQ(Edr_declareFont(doc, nullptr, nullptr), Error_MissingArgument);
+    EXPECT_EQ(Edr_declareFont(nullptr, nullptr, "x"), Error_MissingArgument);
+    ASSERT_EQ(Edr_getFontList(doc, &list), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(std::u16string((const char16_t *)list), u"Liberation Sans,Liberation,");
+    Pal_Mem_free(list);
+  });
+}
+
+TEST_F(Services, FlowModeKeepsItsParameterOnlyWhenOn) {
+  run([&] {
+    ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0);
+    ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Information, infoRecorder, nullptr), 0);
+    infos.clear();
+    struct Case {
+      int32_t mode, parameter, kept, event;
+    } cases[] = {{1, 640, 640, 25}, {2, 320, 320, 25}, {3, 99, 0, 26}, {0, 5, 0, 26}};
+    for (const Case &c : cases) {
+      ASSERT_EQ(Cde_setFlowMode(ctx, nullptr, c.mode, c.parameter), 0);
+      int32_t mode = -1, parameter = -1;
+      Cde_getFlowMode(ctx, &mode, &parameter);
+      EXPECT_EQ(mode, c.mode);
+      EXPECT_EQ(parameter, c.mode == 0 ? -1 : c.kept) << "the parameter is read only when on";
+      EXPECT_EQ(ctx->cde->flowModeParameter, c.kept);
+      Event_waitQueueEmpty(ctx->events);
+      ASSERT_FALSE(infos.empty());
+      EXPECT_EQ(infos.back().first, c.event);
+    }
+    Cde_setFontSize(ctx, 0x90000);
+    EXPECT_EQ(Cde_getFontSize(ctx), 0x90000);
+    EXPECT_EQ(Cde_getFontSize(nullptr), 0);
+    Event_deregisterHandler(ctx->events, Event_Type_Information, infoRecorder, nullptr);
+  });
+}
+
+} // namespace
