@@ -241,8 +241,9 @@ int findObjectAtScreenPoint(CommonDispman *f, Edr_Object **obj, Edr **docOut, Po
     err = Edr_Layout_getNearestLinkObject(doc, &hit, &point, &laid, &hitBox, &offset, &isAfter,
                                           page, &ref, flags, &objDoc);
   } else {
-    err = Edr_Layout_getObjectAtDocPoint(doc, &hit, &point, &laid, &hitBox, &offset, &isAfter,
-                                         page, flags);
+    // No scratch screen here: paths hit by their boxes.
+    err = Edr_Layout_getObjectAtDocPoint(doc, &hit, &point, &laid, &hitBox, nullptr, &offset, &isAfter,
+                                         Point{0, 0}, nullptr, page, flags);
   }
   if (after != nullptr) *after = isAfter ? 1 : 0;
   if (hit != nullptr && (flags & 0x01)) {
