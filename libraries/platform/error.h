@@ -44,7 +44,7 @@ enum {
   Error_Fax = 0x2100,         // Image_Fax_Err_ (libraries/images/fax/fax_decoder.h)
   Error_Gif = 0x2200,         // Image_Gif_Err_ (libraries/images/gif/gif_decoder.h)
   Error_Jpeg = 0x2300,        // Image_Jpeg_Err_ (libraries/images/jpeg/jpeg_decoder.h)
-  Error_PdfSamples = 0x2600,  // Image_PdfSamples_Err_ (libraries/images/pdfsamples/pdfsamples_decoder.h)
+  Error_Pdfi = 0x2600,        // Image_Pdfi_Err_ (libraries/images/pdfi/pdfi_decoder.h)
   Error_Png = 0x2700,         // Image_Png_Err_ (libraries/images/png/png_decoder.h)
   Error_Ico = 0x2A00,         // Image_Ico_Err_ (libraries/images/ico/ico_decoder.h)
   Error_Stream = 0x3C00,      // EStream_Error_ (libraries/streams/estream.h)
