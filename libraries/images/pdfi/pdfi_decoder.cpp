@@ -68,24 +68,27 @@ const bool ValidPredictor[15] = {false, true, true, false, false, false, false, 
 
 // PNG reconstruction of one row in place (bytes modulo 256).
 void pngFilter(int kind, uint8_t *row, const uint8_t *prev, int32_t n, int32_t bpp) {
-  for (int32_t i = 0; i < n; i++) {
-    int left = i >= bpp ? row[i - bpp] : 0;
-    int up = prev[i];
-    int upLeft = i >= bpp ? prev[i - bpp] : 0;
-    int add = 0;
-    switch (kind) {
-    case 11: add = left; break;
-    case 12: add = up; break;
-    case 13: add = (left + up) / 2; break;
-    case 14: {
+  int32_t lead = bpp < n ? bpp : n;
+  switch (kind) {
+  case 11:
+    for (int32_t i = bpp; i < n; i++) row[i] = (uint8_t)(row[i] + row[i - bpp]);
+    break;
+  case 12:
+    for (int32_t i = 0; i < n; i++) row[i] = (uint8_t)(row[i] + prev[i]);
+    break;
+  case 13:
+    for (int32_t i = 0; i < lead; i++) row[i] = (uint8_t)(row[i] + prev[i] / 2);
+    for (int32_t i = bpp; i < n; i++) row[i] = (uint8_t)(row[i] + (row[i - bpp] + prev[i]) / 2);
+    break;
+  case 14:
+    for (int32_t i = 0; i < n; i++) {
+      int left = i >= bpp ? row[i - bpp] : 0, up = prev[i], upLeft = i >= bpp ? prev[i - bpp] : 0;
       int p = left + up - upLeft;
       int pa = p > left ? p - left : left - p, pb = p > up ? p - up : up - p, pc = p > upLeft ? p - upLeft : upLeft - p;
-      add = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
-      break;
+      row[i] = (uint8_t)(row[i] + (pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft));
     }
-    default: break;
-    }
-    row[i] = (uint8_t)(row[i] + add);
+    break;
+  default: break;
   }
 }
 
@@ -93,10 +96,10 @@ void pngFilter(int kind, uint8_t *row, const uint8_t *prev, int32_t n, int32_t b
 // distance, each sample adds the one distance places earlier.
 void expand(const uint8_t *packed, uint8_t *out, int32_t count, int bits, int32_t distance) {
   unsigned maskValue = (1u << bits) - 1;
-  for (int32_t i = 0; i < count; i++) {
-    if (bits == 8) {
-      out[i] = packed[i];
-    } else {
+  if (bits == 8) {
+    memcpy(out, packed, (size_t)count);
+  } else {
+    for (int32_t i = 0; i < count; i++) {
       int64_t bit = (int64_t)i * bits;
       out[i] = (uint8_t)((packed[bit >> 3] >> (8 - bits - (bit & 7))) & maskValue);
     }
@@ -399,8 +402,12 @@ int Image_Pdfi_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Imag
     }
     uint8_t *out = Wasp_Bitmap_pixelAt(bitmap, 0, row);
     uint8_t *a = alpha != nullptr ? Wasp_Bitmap_pixelAt(alpha, 0, row) : nullptr;
-    for (int32_t x = 0; x < declW; x++) {
-      int32_t sx = (int32_t)((int64_t)x * w.width / declW);
+    if (declW == w.width && bitmap->format == Pixel_Format_b5g6r5) {
+      memcpy(out, w.colourRow, (size_t)declW * 2);
+      if (a != nullptr) memcpy(a, w.alphaRow, (size_t)declW);
+    }
+    for (int32_t x = 0; (declW != w.width || bitmap->format != Pixel_Format_b5g6r5) && x < declW; x++) {
+      int32_t sx = declW == w.width ? x : (int32_t)((int64_t)x * w.width / declW);
       uint16_t p = w.colourRow[sx];
       if (bitmap->format == Pixel_Format_b5g6r5) {
         ((uint16_t *)out)[x] = p;
