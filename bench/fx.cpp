@@ -13,6 +13,7 @@
 #include "libraries/pixelcores/fx_stretch.h"
 #include "libraries/pixelcores/fx_triangle.h"
 #include "libraries/pixelcores/fxcore.h"
+#include "libraries/rasteriser/wasp_cpu.h"
 
 namespace {
 
@@ -109,13 +110,23 @@ void BM_StretchBilinearPixmanPeer(benchmark::State &st) {
 }
 BENCHMARK(BM_StretchBilinearPixmanPeer);
 
+// Opaque spans run on the rasteriser's fill: argument 0 its portable loop,
+// 1 its widest CPU variant.
+void forceVariant(benchmark::State &st) {
+  int variant = st.range(0) ? Wasp_Cpu_best() : Wasp_Cpu_Portable;
+  Wasp_Cpu_Test_force(variant);
+  st.SetLabel(Wasp_Cpu_name(variant));
+}
+
 void BM_SpanFill(benchmark::State &st) {
   Buffers b;
   BoundingBox all = {0, 0, W, H};
+  forceVariant(st);
   for (auto _ : st) FXCore2D_drawRect(b.core, b.dst, 0, 0, W, H, 0xFF336699, 1, &all);
+  Wasp_Cpu_Test_force(-1);
   bytes(st);
 }
-BENCHMARK(BM_SpanFill);
+BENCHMARK(BM_SpanFill)->Arg(0)->Arg(1);
 
 void BM_SpanFillMemsetPeer(benchmark::State &st) {
   Buffers b;
@@ -132,13 +143,15 @@ void BM_FlatTriangles(benchmark::State &st) {
   BoundingBox all = {0, 0, W, H};
   FXCore3D_ScreenVertex t1[3] = {{0, 0, 0, 0, 0, {}}, {W, 0, 0, 0, 0, {}}, {0, H, 0, 0, 0, {}}};
   FXCore3D_ScreenVertex t2[3] = {{W, 0, 0, 0, 0, {}}, {W, H, 0, 0, 0, {}}, {0, H, 0, 0, 0, {}}};
+  forceVariant(st);
   for (auto _ : st) {
     FXCore3D_drawTriangleType(b.core, b.dst, t1, 0xFF336699, nullptr, FXCore3D_Style_Flat, &all);
     FXCore3D_drawTriangleType(b.core, b.dst, t2, 0xFF336699, nullptr, FXCore3D_Style_Flat, &all);
   }
+  Wasp_Cpu_Test_force(-1);
   bytes(st);
 }
-BENCHMARK(BM_FlatTriangles);
+BENCHMARK(BM_FlatTriangles)->Arg(0)->Arg(1);
 
 void BM_RippleApply(benchmark::State &st) {
   std::vector<int16_t> a((size_t)W * H), c((size_t)W * H);

@@ -23,6 +23,46 @@ subset = [sid[n] for n in cffLib.cffExpertSubsetStrings]
 assert len(expert) == 166 and len(subset) == 87
 
 
+# The Expert Encoding by code (the CFF specification's appendix): codes and
+# the glyph names they carry; the names in code order are exactly the
+# expert charset, which the assertion below checks.
+EXPERT_CODES = {32: 'space', 33: 'exclamsmall', 34: 'Hungarumlautsmall', 36: 'dollaroldstyle',
+                37: 'dollarsuperior', 38: 'ampersandsmall', 39: 'Acutesmall', 40: 'parenleftsuperior',
+                41: 'parenrightsuperior', 42: 'twodotenleader', 43: 'onedotenleader', 44: 'comma',
+                45: 'hyphen', 46: 'period', 47: 'fraction', 58: 'colon', 59: 'semicolon',
+                60: 'commasuperior', 61: 'threequartersemdash', 62: 'periodsuperior',
+                63: 'questionsmall', 65: 'asuperior', 66: 'bsuperior', 67: 'centsuperior',
+                68: 'dsuperior', 69: 'esuperior', 73: 'isuperior', 76: 'lsuperior', 77: 'msuperior',
+                78: 'nsuperior', 79: 'osuperior', 82: 'rsuperior', 83: 'ssuperior', 84: 'tsuperior',
+                86: 'ff', 87: 'fi', 88: 'fl', 89: 'ffi', 90: 'ffl', 91: 'parenleftinferior',
+                93: 'parenrightinferior', 94: 'Circumflexsmall', 95: 'hyphensuperior', 96: 'Gravesmall',
+                123: 'colonmonetary', 124: 'onefitted', 125: 'rupiah', 126: 'Tildesmall',
+                161: 'exclamdownsmall', 162: 'centoldstyle', 163: 'Lslashsmall', 166: 'Scaronsmall',
+                167: 'Zcaronsmall', 168: 'Dieresissmall', 169: 'Brevesmall', 170: 'Caronsmall',
+                172: 'Dotaccentsmall', 175: 'Macronsmall', 178: 'figuredash', 179: 'hypheninferior',
+                182: 'Ogoneksmall', 183: 'Ringsmall', 184: 'Cedillasmall', 188: 'onequarter',
+                189: 'onehalf', 190: 'threequarters', 191: 'questiondownsmall', 192: 'oneeighth',
+                193: 'threeeighths', 194: 'fiveeighths', 195: 'seveneighths', 196: 'onethird',
+                197: 'twothirds', 220: 'centinferior', 221: 'dollarinferior', 222: 'periodinferior',
+                223: 'commainferior'}
+DIGITS = ['zero', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine']
+for i, d in enumerate(DIGITS):
+    EXPERT_CODES[48 + i] = d + 'oldstyle'
+    EXPERT_CODES[200 + i] = d + 'superior'
+    EXPERT_CODES[210 + i] = d + 'inferior'
+for i in range(26):
+    EXPERT_CODES[97 + i] = chr(65 + i) + 'small'
+for i, n in enumerate(['Agrave', 'Aacute', 'Acircumflex', 'Atilde', 'Adieresis', 'Aring', 'AE',
+                       'Ccedilla', 'Egrave', 'Eacute', 'Ecircumflex', 'Edieresis', 'Igrave',
+                       'Iacute', 'Icircumflex', 'Idieresis', 'Eth', 'Ntilde', 'Ograve', 'Oacute',
+                       'Ocircumflex', 'Otilde', 'Odieresis', 'OE', 'Oslash', 'Ugrave', 'Uacute',
+                       'Ucircumflex', 'Udieresis', 'Yacute', 'Thorn', 'Ydieresis']):
+    EXPERT_CODES[224 + i] = n + 'small'
+assert [EXPERT_CODES[c] for c in sorted(EXPERT_CODES)] == list(cffLib.cffIExpertStrings[1:])
+exp2unicode = [first.get(EXPERT_CODES[c], 0) if c in EXPERT_CODES else c for c in range(256)]
+assert exp2unicode[48] == 0xF730
+
+
 def table(name, values, ctype):
     s = 'const %s %s[%d] = {\n' % (ctype, name, len(values))
     for r in range(0, len(values), 8):
@@ -38,3 +78,4 @@ with open(out, 'w') as f:
     f.write(table('sid2unicode', [first.get(n, 0) for n in std], 'uint16_t'))
     f.write(table('expert_charset', expert, 'uint16_t'))
     f.write(table('expert_subset_charset', subset, 'uint16_t'))
+    f.write(table('exp2unicode', exp2unicode, 'uint16_t'))

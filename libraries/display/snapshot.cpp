@@ -218,14 +218,12 @@ void Unidisp_gpuSetupModel(Wasp_Screen *screen, const BoundingBox *area, const B
   Gpu_setup2DModel(model, (uint8_t)opacity, &t);
 }
 
-int Unidisp_gpuSnapshotAndRender(Kelda_Context *engine, UnidispClientRec *record,
-                                 UnidispClient *client, IUnidispDisplayable *displayable,
-                                 Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
-                                 const BoundingBox *area, const BoundingBox *clip, int opacity) {
-  (void)client;
-  Gpu_Model *model = UnidispClientDB_getModel(record);
+int Unidisp_gpuRenderModel(Kelda_Context *engine, Gpu_Model *model, int *valid,
+                           IUnidispDisplayable *displayable, Unidisp_WaspContext *dc,
+                           Wasp_Screen *screen, const Point *origin, const BoundingBox *area,
+                           const BoundingBox *clip, int opacity) {
   int err = 0;
-  if (!(UnidispClientDB_isModelValid(record) && Gpu_isCachedTexture(model->texture) &&
+  if (!(*valid && Gpu_isCachedTexture(model->texture) &&
         Gpu_isCachedVertexBuffer(model->vertexBuffer))) {
     Gpu_destroyTexture(model->texture);
     model->texture = nullptr;
@@ -237,7 +235,7 @@ int Unidisp_gpuSnapshotAndRender(Kelda_Context *engine, UnidispClientRec *record
       model->vertexBuffer = Gpu_createVertexBufferForTexture(
           model->texture, 0, 0, (float)(area->x1 - area->x0), (float)(area->y1 - area->y0));
     model->primitiveType = AlienPrimitiveType_TriangleStrip;
-    UnidispClientDB_setModelValid(record);
+    *valid = 1;
   }
   if (model->texture) {
     Unidisp_gpuSetupModel(screen, area, clip, opacity, model, nullptr);
@@ -254,6 +252,19 @@ int Unidisp_gpuSnapshotAndRender(Kelda_Context *engine, UnidispClientRec *record
       Gpu_drawModel(model->primitiveType);
     }
   }
+  return err;
+}
+
+int Unidisp_gpuSnapshotAndRender(Kelda_Context *engine, UnidispClientRec *record,
+                                 UnidispClient *client, IUnidispDisplayable *displayable,
+                                 Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
+                                 const BoundingBox *area, const BoundingBox *clip, int opacity) {
+  (void)client;
+  int valid = UnidispClientDB_isModelValid(record);
+  int err = Unidisp_gpuRenderModel(engine, UnidispClientDB_getModel(record), &valid, displayable,
+                                   dc, screen, origin, area, clip, opacity);
+  if (valid)
+    UnidispClientDB_setModelValid(record);
   return err;
 }
 

@@ -38,6 +38,14 @@ int Unidisp_gpuSnapshot(Kelda_Context *engine, IUnidispDisplayable *displayable,
                         Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
                         const BoundingBox *area, const BoundingBox *clip, int rotation,
                         Gpu_Texture **texture);
+// Draws the displayable on a GPU screen from model's texture, taking a new
+// snapshot (and setting *valid) when *valid is 0 or the texture or vertex
+// buffer was evicted; the model is appended to the context's model list
+// when it has one, else drawn at once.
+int Unidisp_gpuRenderModel(Kelda_Context *engine, Gpu_Model *model, int *valid,
+                           IUnidispDisplayable *displayable, Unidisp_WaspContext *dc,
+                           Wasp_Screen *screen, const Point *origin, const BoundingBox *area,
+                           const BoundingBox *clip, int opacity);
 // Draws the client on a GPU screen from its cached texture, taking a new
 // snapshot when the record's model is invalid or was evicted.
 int Unidisp_gpuSnapshotAndRender(Kelda_Context *engine, UnidispClientRec *record,

@@ -1076,7 +1076,8 @@ int CFF_interpret(CFF *cff, int fontIndex, Kelda_Context *ctx, PDF2UnicodeMap *r
     encoding = (uint16_t *)Pal_Mem_calloc(256, sizeof *encoding);
     if (encoding == nullptr) error = Error_OutOfMemory;
     else if (!top.hasEncoding || top.encoding == 0) memcpy(encoding, std2unicode, 256 * sizeof *encoding);
-    else if (top.encoding != 1) {
+    else if (top.encoding == 1) memcpy(encoding, exp2unicode, 256 * sizeof *encoding);
+    else {
       for (uint32_t g = 1; error == 0 && g < glyphs; g++) {
         if (encodingCodes[g] == 0) continue;
         uint16_t u = 0;

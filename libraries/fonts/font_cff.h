@@ -62,6 +62,9 @@ enum {
 extern const uint16_t sid2unicode[391];
 extern const uint16_t expert_charset[166];
 extern const uint16_t expert_subset_charset[87];
+// Unicode by code of the predefined Expert Encoding (unassigned codes map
+// to themselves).
+extern const uint16_t exp2unicode[256];
 
 struct CFF;
 

@@ -10,6 +10,7 @@
 #include "libraries/fonts/font_context.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_handle.h"
+#include "libraries/fonts/font_render.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/fonts/font_metrics.h"
 #include "libraries/fonts/font_object.h"
@@ -49,6 +50,12 @@ int openFont(Font_Context *fc, Font_Object *object, Font_OpenFont **out) {
   }
   Font_OpenFont *r = (Font_OpenFont *)Pal_Mem_calloc(1, sizeof *r);
   if (r == nullptr) return Error_OutOfMemory;
+  // The drawing records are made now, so that drawing allocates nothing.
+  if (Font_Figure_create(object, &r->figure) || Font_Lines_create(object, &r->lines)) {
+    Font_Figure_destroy(r->figure);
+    Pal_Mem_free(r);
+    return Error_OutOfMemory;
+  }
   r->refs = 1;
   r->object = object;
   Font_Object_ref(object);
@@ -70,6 +77,8 @@ void closeFont(Font_Context *fc, Font_OpenFont *r) {
       fc->openCount--;
       break;
     }
+  Font_Figure_destroy(r->figure);
+  Font_Lines_destroy(r->lines);
   Pal_Mem_free(r);
 }
 

@@ -13,6 +13,8 @@ struct Font_Object;
 struct Font_OpenFont {
   int refs;
   struct Font_Object *object;
+  struct Font_Figure *figure; // drawing state, set up for each run
+  struct Font_Lines *lines;   // decoration lines, set up for each run
 };
 
 struct Font_Handle {

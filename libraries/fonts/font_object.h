@@ -60,7 +60,10 @@ typedef int (*Font_GetWidthsFn)(Font_Object *font, const uint16_t *glyphs, int c
                                 const uint8_t *fontIndexOf, int16_t *xOffsets, uint16_t *advances);
 typedef int (*Font_ApplyKernsFn)(Font_Object *font, const uint16_t *glyphs, int count, int fontIndex,
                                  const uint8_t *fontIndexOf, int16_t *adjustments);
-typedef int (*Font_ExportFn)(Font_Object *font, int options,
+struct Font_Export_Options;
+// Writes the font as a program through write (which returns 0 or an error
+// that ends the export).
+typedef int (*Font_ExportFn)(Font_Object *font, struct Font_Export_Options *options,
                              int (*write)(void *data, const void *bytes, size_t size), void *data);
 typedef int (*Font_GetGlyphOffsetFn)(Font_Object *font, uint16_t glyph, uint32_t *offset,
                                      uint32_t *length);

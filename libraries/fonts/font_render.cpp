@@ -7,6 +7,8 @@
 #include "libraries/fonts/font_handle.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/fonts/font_outline.h"
+#include "libraries/fonts/font_render.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/box.h"
@@ -24,35 +26,11 @@ constexpr int NothingToDraw = Error_Wasp_PathUnusable; // 266
 constexpr uint32_t DecorationFlags = Font_Flag_Underline | Font_Flag_Overline |
                                      Font_Flag_Strike | Font_Flag_OtherDecoration;
 constexpr uint32_t LineKeyBit = 0x1000000;
-constexpr int MaxLines = 7;
-
-// The drawing state of one font of the handle for one run.
-struct FontFigure {
-  int masks;                 // coverage masks may be used
-  Wasp_Transform transform;  // the run's transform, translation in design units
-  int32_t scale;             // design units per text-space unit, 16.16
-  int32_t resolution;        // the destination screen's
-  Font_OpenFont *group;
-  Font_Object *object;
-};
-
-struct Run {
-  Font_Context *fc;
-  const Font_RenderParams *params;
-  uint32_t flags;
-  FontFigure figures[Font_MaxHandleFonts];
-  Wasp_Figure paint; // the figure shown for every glyph and line
-  const int32_t *costs;
-  int32_t *total;
-};
-
-typedef int (*GlyphFn)(Run *run, int font, uint16_t glyph, int32_t x);
 
 // A font unit (1/16384 em) value in text space at size' s.
 int32_t toText(int64_t v, int32_t s) { return (int32_t)(v * s / 65536); }
 int32_t mul16(int64_t a, int64_t b) { return (int32_t)(a * b / 65536); }
 
-// Shows mask or path at design-unit point (x, 0) of the figure.
 // The fixed stroke of outlined glyphs: one device pixel, bevelled, butt ends.
 Wasp_Stroke outlineStroke() {
   Wasp_Stroke s = {};
@@ -61,45 +39,25 @@ Wasp_Stroke outlineStroke() {
   return s;
 }
 
-int show(Run *run, const FontFigure *f, Wasp_ClipMask *mask, Wasp_Path *path, int32_t x,
-         int32_t fillRule, int stroked = 0) {
-  Point p = {x, 0}, at;
-  Wasp_Transform m = f->transform;
-  m.tx = m.ty = 0;
-  Wasp_Transform_transformPoint(&at, p, &m);
-  at.x += f->transform.tx;
-  at.y += f->transform.ty;
-  Wasp_Figure *fig = &run->paint;
-  Wasp_Transform placed = f->transform;
-  if (mask) {
-    fig->shapeKind = Wasp_FigureShape_ClipMask;
-    fig->shape.clipMask.mask = mask;
-    fig->shape.clipMask.unit = f->scale;
-    fig->shape.clipMask.x = at.x;
-    fig->shape.clipMask.y = at.y;
-  } else {
-    placed.tx = at.x;
-    placed.ty = at.y;
-    fig->shapeKind = Wasp_FigureShape_Path;
-    fig->shape.path = {};
-    fig->shape.path.path = path;
-    fig->shape.path.level = 3;
-    fig->shape.path.transform = &placed;
-    fig->shape.path.fillRule = fillRule;
-    if (stroked) {
-      fig->shape.path.stroked = 1;
-      fig->shape.path.stroke = outlineStroke();
-    }
-  }
-  fig->plotter = nullptr;
-  return Wasp_Figure_display(fig, run->params->fillEffects, run->params->effectData,
-                             run->params->target);
+int showMask(Font_Figure *f, Wasp_ClipMask *mask, int32_t x, int32_t y) {
+  f->object = mask;
+  f->flags |= Font_Figure_IsMask;
+  f->flags &= ~(uint32_t)Font_Figure_Stroked;
+  return Font_Figure_show(f, x, y);
+}
+
+int showPath(Font_Figure *f, Wasp_Path *path, int32_t x, int32_t y, int stroked) {
+  f->object = path;
+  f->flags &= ~(uint32_t)(Font_Figure_IsMask | Font_Figure_Stroked);
+  if (stroked) f->flags |= Font_Figure_Stroked;
+  return Font_Figure_show(f, x, y);
 }
 
 // Renders path into a mask at the figure's matrix (no translation) and
-// stores it; *mask the cached copy, or null when the cache refused it.
-int makeMask(Run *run, const FontFigure *f, uint32_t key, Wasp_Path *path, int effect,
-             Wasp_ClipMask **mask, int stroked = 0) {
+// stores it under key; *mask the cached copy, or null when the cache
+// refused it.
+int makeMask(Font_Context *fc, Font_OpenFont *group, const Font_Figure *f, uint32_t key, Wasp_Path *path,
+             int effect, Wasp_ClipMask **mask, int stroked) {
   *mask = nullptr;
   Wasp_Transform m = f->transform;
   m.tx = m.ty = 0;
@@ -108,16 +66,17 @@ int makeMask(Run *run, const FontFigure *f, uint32_t key, Wasp_Path *path, int e
   fig.shape.path.path = path;
   fig.shape.path.level = 3;
   fig.shape.path.transform = &m;
+  fig.shape.path.fillRule = f->fillSetting;
   if (stroked) {
     fig.shape.path.stroked = 1;
     fig.shape.path.stroke = outlineStroke();
   }
   Wasp_ClipMask *made = nullptr;
-  int err = Wasp_ClipMask_createFromPath(&made, &fig, run->params->target->screen, effect);
+  int err = Wasp_ClipMask_createFromPath(&made, &fig, f->target->screen, effect);
   if (err) return err;
   Wasp_ClipMask *cached = made;
-  if (Font_ClipMaskCache_insertItem(run->fc->clipMaskCache, f->group, key, &f->transform,
-                                    f->scale, f->resolution, &cached))
+  if (Font_ClipMaskCache_insertItem(fc->clipMaskCache, group, key, &f->transform, f->scale, f->resolution,
+                                    &cached))
     *mask = cached;
   Wasp_ClipMask_destroy(made);
   return 0;
@@ -130,22 +89,27 @@ uint32_t glyphKey(uint16_t glyph, uint32_t flags) {
   return glyph;
 }
 
-int drawGlyph(Run *run, int font, uint16_t glyph, int32_t x) {
-  FontFigure *f = &run->figures[font];
-  int32_t at = mul16(x, f->scale);
-  uint32_t key = glyphKey(glyph, run->flags);
-  Font_Context *fc = run->fc;
-  int masks = f->masks && fc->clipMaskCache;
+// The drawing glyph function: from the mask cache, else from the path
+// cache or the outline, through a new cached mask or as a path.
+int renderTextGlyph(const Font_GlyphWalk *w) {
+  int font = w->fontIndex[w->position] & 7;
+  uint16_t glyph = w->glyphs[w->position];
+  Font_OpenFont *group = w->fonts[font];
+  Font_Figure *f = group->figure;
+  Font_Context *fc = w->fontContext;
+  int32_t at = mul16(w->x, w->scales[font]);
+  uint32_t key = glyphKey(glyph, w->flags);
+  int masks = (f->flags & Font_Figure_Masks) && fc->clipMaskCache;
   Wasp_ClipMask *mask = nullptr;
-  if (masks && Font_ClipMaskCache_claimItem(fc->clipMaskCache, f->group, key, &f->transform,
-                                            f->scale, f->resolution, &mask))
-    return show(run, f, mask, nullptr, at, 0);
+  if (masks && Font_ClipMaskCache_claimItem(fc->clipMaskCache, group, key, &f->transform, f->scale,
+                                            f->resolution, &mask))
+    return showMask(f, mask, at, 0);
 
   Wasp_Path *path = nullptr, *own = nullptr;
-  if (!Font_PathCache_claimItem(fc->pathCache, f->group, glyph, &path)) {
+  if (!Font_PathCache_claimItem(fc->pathCache, group, glyph, &path)) {
     Font_Outline *outline = nullptr;
-    int err = f->object->getOutline ? f->object->getOutline(f->object, glyph, &outline)
-                                    : Error_BadArgument;
+    Font_Object *object = f->fontObject;
+    int err = object->getOutline ? object->getOutline(object, glyph, &outline) : Error_BadArgument;
     if (err) return err;
     err = Font_Outline_toPath(outline, &own);
     Font_Outline_destroy(outline);
@@ -153,7 +117,7 @@ int drawGlyph(Run *run, int font, uint16_t glyph, int32_t x) {
     Wasp_Path_compress(own);
     path = own;
     if (fc->pathCache) {
-      int stored = Font_PathCache_insertItem(fc->pathCache, f->group, glyph, &path);
+      int stored = Font_PathCache_insertItem(fc->pathCache, group, glyph, &path);
       Wasp_Path_destroy(own);
       own = nullptr;
       if (!stored) return 0; // larger than the whole cache: not drawn
@@ -161,49 +125,165 @@ int drawGlyph(Run *run, int font, uint16_t glyph, int32_t x) {
   }
   int err = 0;
   // Outlined glyphs are stroked instead of filled (edge effects win).
-  int outlined = (run->flags & Font_Flag_Outlined) &&
-                 !(run->flags & (Font_Flag_EdgeUpLeft | Font_Flag_EdgeDownRight));
+  int outlined = (w->flags & Font_Flag_Outlined) && !(w->flags & (Font_Flag_EdgeUpLeft | Font_Flag_EdgeDownRight));
   if (path->count >= 2) {
     path->resolution = f->scale;
     if (masks) {
-      int effect = run->flags & Font_Flag_EdgeUpLeft     ? Wasp_ClipMask_OutlineUpLeft
-                   : run->flags & Font_Flag_EdgeDownRight ? Wasp_ClipMask_OutlineDownRight
-                                                          : 0;
-      err = makeMask(run, f, key, path, effect, &mask, outlined);
-      if (err == 0 && mask) err = show(run, f, mask, nullptr, at, 0);
+      int effect = w->flags & Font_Flag_EdgeUpLeft     ? Wasp_ClipMask_OutlineUpLeft
+                   : w->flags & Font_Flag_EdgeDownRight ? Wasp_ClipMask_OutlineDownRight
+                                                        : 0;
+      err = makeMask(fc, group, f, key, path, effect, &mask, outlined);
+      if (err == 0 && mask) err = showMask(f, mask, at, 0);
     } else {
-      err = show(run, f, nullptr, path, at, 0, outlined);
+      err = showPath(f, path, at, 0, outlined);
     }
   }
   Wasp_Path_destroy(own);
   return err;
 }
 
-int costGlyph(Run *run, int font, uint16_t glyph, int32_t) {
-  FontFigure *f = &run->figures[font];
+struct CostData {
+  const int32_t *costs;
+  int32_t *total;
+};
+
+// The costing glyph function: a claim as a draw would make it.
+int costGlyph(const Font_GlyphWalk *w) {
+  int font = w->fontIndex[w->position] & 7;
+  Font_OpenFont *group = w->fonts[font];
+  const Font_Figure *f = group->figure;
+  const CostData *cd = (const CostData *)w->callerData;
   Wasp_ClipMask *mask = nullptr;
-  int hit = Font_ClipMaskCache_claimItem(run->fc->clipMaskCache, f->group, glyph, &f->transform,
-                                         f->scale, f->resolution, &mask);
-  *run->total += run->costs[hit ? 0 : 1];
+  int hit = Font_ClipMaskCache_claimItem(w->fontContext->clipMaskCache, group, w->glyphs[w->position],
+                                         &f->transform, f->scale, f->resolution, &mask);
+  *cd->total += cd->costs[hit ? 0 : 1];
   return 0;
 }
 
-// The decoration lines of font 0: offsets (design units) below or above
-// the baseline, and their thickness.
-struct Lines {
-  int count;
-  int32_t thickness;
-  int32_t offsets[MaxLines];
-};
+int isSpace(uint16_t c) { return c == 0x20 || c == 0xA0; }
 
-void setupLines(Lines *l, const Font_Object *font, uint32_t flags, int underlines,
-                int32_t thickness) {
+// The run's paint: the caller's colour and alpha sources, else opaque
+// black; a constant colour becomes grey for the engraved copy and the
+// edge effects.
+void makePaint(const Font_RenderParams *params, int grey, Wasp_Figure *paint) {
+  *paint = {};
+  if (params->paint) {
+    paint->colourKind = params->paint->colourKind;
+    paint->colour = params->paint->colour;
+    paint->alphaKind = params->paint->alphaKind;
+    paint->alpha = params->paint->alpha;
+  } else {
+    paint->colourKind = Wasp_FigureSource_Constant;
+    paint->colour.constant.format = 8;
+    paint->alphaKind = Wasp_FigureSource_Constant;
+    paint->alpha.constant.format = 1;
+    paint->alpha.constant.value = 255;
+  }
+  if (grey && paint->colourKind == Wasp_FigureSource_Constant)
+    paint->colour.constant.value =
+        paint->colour.constant.format == 1 ? (uint32_t)(grey & 0xFF) : (uint32_t)grey;
+}
+
+int renderPass(Font_Handle *h, int32_t size, uint32_t flags, const Font_Decoration *decoration,
+               const uint16_t *text, int count, int32_t letterSpacing, int32_t wordSpacing,
+               const Wasp_Transform *transform, const BoundingBox *clipBox,
+               const Font_RenderParams *params, int grey) {
+  Wasp_Figure paint;
+  makePaint(params, grey, &paint);
+  Font_RenderParams pass = *params;
+  pass.paint = &paint;
+  return Font_renderCore(h, size, flags, decoration, text, count, letterSpacing, wordSpacing, transform,
+                         clipBox, &pass, renderTextGlyph, nullptr);
+}
+
+} // namespace
+
+int Font_Figure_create(Font_Object *fontObject, Font_Figure **figure) {
+  *figure = (Font_Figure *)Pal_Mem_calloc(1, sizeof(Font_Figure));
+  if (*figure == nullptr) return Error_OutOfMemory;
+  (*figure)->fontObject = fontObject;
+  return 0;
+}
+
+void Font_Figure_destroy(Font_Figure *figure) { Pal_Mem_free(figure); }
+
+void Font_Figure_setup(Font_Figure *f, const Font_RenderParams *params, const Wasp_Transform *figureTransform,
+                       int32_t sizePrime, int32_t scale, uint32_t flags) {
+  (void)sizePrime;
+  if (params->paint) {
+    f->figure.colourKind = params->paint->colourKind;
+    f->figure.colour = params->paint->colour;
+    f->figure.alphaKind = params->paint->alphaKind;
+    f->figure.alpha = params->paint->alpha;
+  } else {
+    makePaint(params, 0, &f->figure);
+  }
+  f->figure.plotter = nullptr;
+  f->target = params->target;
+  f->resolution = params->target && params->target->screen ? params->target->screen->colour.resolution : 0;
+  f->transform = *figureTransform;
+  f->fillEffects = params->fillEffects;
+  f->effectData = params->effectData;
+  // Every outline this engine reads (TrueType, Type 1, CFF) fills by the
+  // non-zero rule.
+  f->fillSetting = 0;
+  f->scale = scale;
+  f->object = nullptr;
+  f->flags = flags & Font_Flag_NoMasks ? 0 : Font_Figure_Masks;
+}
+
+int Font_Figure_show(Font_Figure *f, int32_t x, int32_t y) {
+  Point p = {x, y}, at;
+  Wasp_Transform m = f->transform;
+  m.tx = m.ty = 0;
+  Wasp_Transform_transformPoint(&at, p, &m);
+  at.x += f->transform.tx;
+  at.y += f->transform.ty;
+  Wasp_Figure *fig = &f->figure;
+  Wasp_Transform placed = f->transform;
+  if (f->flags & Font_Figure_IsMask) {
+    fig->shapeKind = Wasp_FigureShape_ClipMask;
+    fig->shape.clipMask.mask = (Wasp_ClipMask *)f->object;
+    fig->shape.clipMask.unit = f->scale;
+    fig->shape.clipMask.x = at.x;
+    fig->shape.clipMask.y = at.y;
+  } else {
+    placed.tx = at.x;
+    placed.ty = at.y;
+    fig->shapeKind = Wasp_FigureShape_Path;
+    fig->shape.path = {};
+    fig->shape.path.path = (Wasp_Path *)f->object;
+    fig->shape.path.level = 3;
+    fig->shape.path.transform = &placed;
+    fig->shape.path.fillRule = f->fillSetting;
+    if (f->flags & Font_Figure_Stroked) {
+      fig->shape.path.stroked = 1;
+      fig->shape.path.stroke = outlineStroke();
+    }
+  }
+  fig->plotter = nullptr;
+  int err = Wasp_Figure_display(fig, f->fillEffects, f->effectData, f->target);
+  if (fig->shapeKind == Wasp_FigureShape_Path) fig->shape.path.transform = nullptr; // placed goes out of scope
+  return err;
+}
+
+int Font_Lines_create(Font_Object *fontObject, Font_Lines **lines) {
+  *lines = (Font_Lines *)Pal_Mem_calloc(1, sizeof(Font_Lines));
+  if (*lines == nullptr) return Error_OutOfMemory;
+  (*lines)->fontObject = fontObject;
+  return 0;
+}
+
+void Font_Lines_destroy(Font_Lines *lines) { Pal_Mem_free(lines); }
+
+void Font_Lines_setup(Font_Lines *l, uint32_t flags, int underlines, int32_t thickness) {
+  const Font_Object *font = l->fontObject;
   int64_t u = font->unitsPerEm;
   int32_t d = thickness > 0 ? thickness : (int32_t)(u * font->lineThickness / 16384);
   int n = (flags & Font_Flag_Strike ? 1 : flags & Font_Flag_OtherDecoration ? 2 : 0) +
           (flags & Font_Flag_Overline ? 1 : 0) +
           (flags & Font_Flag_Underline ? (underlines > 0 ? underlines : 0) : 0);
-  if (n > MaxLines) n = MaxLines;
+  if (n > Font_Lines_Max) n = Font_Lines_Max;
   int k = 0;
   int32_t h = (int32_t)(u * font->overlinePosition / 49152);
   if (flags & Font_Flag_Strike) {
@@ -212,8 +292,7 @@ void setupLines(Lines *l, const Font_Object *font, uint32_t flags, int underline
     l->offsets[k++] = h;
     if (k < n) l->offsets[k++] = h - 2 * d;
   }
-  if ((flags & Font_Flag_Overline) && k < n)
-    l->offsets[k++] = (int32_t)(u * font->overlinePosition / 16384) - d;
+  if ((flags & Font_Flag_Overline) && k < n) l->offsets[k++] = (int32_t)(u * font->overlinePosition / 16384) - d;
   int32_t y = (int32_t)(u * font->underlinePosition / 16384) - d;
   while (k < n) {
     l->offsets[k++] = y;
@@ -221,32 +300,30 @@ void setupLines(Lines *l, const Font_Object *font, uint32_t flags, int underline
   }
   l->count = n;
   l->thickness = d;
+  l->startX = l->endX = 0;
 }
 
-// Draws the lines from start to end (design units of font 0).
-int renderLines(Run *run, const Lines *l, int32_t start, int32_t end) {
+void Font_Lines_start(Font_Lines *lines, int32_t x) { lines->startX = x; }
+
+void Font_Lines_end(Font_Lines *lines, int32_t x) { lines->endX = x; }
+
+int Font_Lines_render(Font_Context *fc, Font_OpenFont *group, Font_Lines *l, Font_Figure *f) {
+  int32_t start = l->startX, end = l->endX;
   if (end < start) {
     int32_t t = start;
     start = end;
     end = t;
   }
-  FontFigure *f = &run->figures[0];
   int32_t width = end - start;
   if (width == 0) return 0; // an empty segment (a run starting at a skipped glyph)
   for (int i = 0; i < l->count; i++) {
     uint32_t key = ((uint32_t)width & 0xFFFF) | ((uint32_t)l->thickness << 16) | LineKeyBit;
-    int masks = f->masks && run->fc->clipMaskCache && width < 0x10000 && l->thickness < 0x100;
-    FontFigure placed = *f;
-    Point p = {start, l->offsets[i]}, at;
-    Wasp_Transform m = f->transform;
-    m.tx = m.ty = 0;
-    Wasp_Transform_transformPoint(&at, p, &m);
-    placed.transform.tx += at.x;
-    placed.transform.ty += at.y;
+    // Keys hold 16 bits of width and 8 of thickness: longer lines are paths.
+    int masks = (f->flags & Font_Figure_Masks) && fc->clipMaskCache && width < 0x10000 && l->thickness < 0x100;
     Wasp_ClipMask *mask = nullptr;
-    if (masks && Font_ClipMaskCache_claimItem(run->fc->clipMaskCache, f->group, key,
-                                              &f->transform, f->scale, f->resolution, &mask)) {
-      int err = show(run, &placed, mask, nullptr, 0, 0);
+    if (masks && Font_ClipMaskCache_claimItem(fc->clipMaskCache, group, key, &f->transform, f->scale,
+                                              f->resolution, &mask)) {
+      int err = showMask(f, mask, start, l->offsets[i]);
       if (err) return err;
       continue;
     }
@@ -254,27 +331,27 @@ int renderLines(Run *run, const Lines *l, int32_t start, int32_t end) {
     int err = Wasp_Path_create(&rect, f->scale);
     if (err) return err;
     if (!(err = Wasp_Path_moveTo(rect, 0, 0)) && !(err = Wasp_Path_lineTo(rect, width, 0)) &&
-        !(err = Wasp_Path_lineTo(rect, width, l->thickness)) &&
-        !(err = Wasp_Path_lineTo(rect, 0, l->thickness)))
+        !(err = Wasp_Path_lineTo(rect, width, l->thickness)) && !(err = Wasp_Path_lineTo(rect, 0, l->thickness)))
       err = Wasp_Path_close(rect);
+    int32_t fill = f->fillSetting;
+    f->fillSetting = 0;
     if (err == 0 && masks) {
-      err = makeMask(run, f, key, rect, 0, &mask);
-      if (err == 0 && mask) err = show(run, &placed, mask, nullptr, 0, 0);
+      err = makeMask(fc, group, f, key, rect, 0, &mask, 0);
+      if (err == 0 && mask) err = showMask(f, mask, start, l->offsets[i]);
     } else if (err == 0) {
-      err = show(run, &placed, nullptr, rect, 0, 0);
+      err = showPath(f, rect, start, l->offsets[i], 0);
     }
+    f->fillSetting = fill;
     Wasp_Path_destroy(rect);
     if (err) return err;
   }
   return 0;
 }
 
-int isSpace(uint16_t c) { return c == 0x20 || c == 0xA0; }
-
-int renderCore(Font_Handle *h, int32_t size, uint32_t flags, const Font_Decoration *decoration,
-               const uint16_t *text, int length, int32_t letterSpacing, int32_t wordSpacing,
-               const Wasp_Transform *transform, const BoundingBox *clipBox, Run *run,
-               GlyphFn glyphFn) {
+int Font_renderCore(Font_Handle *h, int32_t size, uint32_t flags, const Font_Decoration *decoration,
+                    const uint16_t *text, int length, int32_t letterSpacing, int32_t wordSpacing,
+                    const Wasp_Transform *transform, const BoundingBox *clipBox, const Font_RenderParams *params,
+                    Font_GlyphFunction glyphFunction, void *callerData) {
   const int32_t s = (size + 9) / 18;
   if (s <= 0 || length <= 0) return 0; // invisible text draws nothing
   Font_lock(h);
@@ -283,8 +360,9 @@ int renderCore(Font_Handle *h, int32_t size, uint32_t flags, const Font_Decorati
   int16_t *bearings = nullptr;
   uint32_t used = 0;
   int count = 0;
-  int err = Font_calculateWidths(h, flags, text, length, &fontOf, &glyphs, &bearings, &advances,
-                                 &chars, &used, &count);
+  int32_t scales[Font_MaxHandleFonts] = {};
+  int err = Font_calculateWidths(h, flags, text, length, &fontOf, &glyphs, &bearings, &advances, &chars, &used,
+                                 &count);
   if (err) goto done;
   {
     int32_t letter = letterSpacing ? (int32_t)((int64_t)letterSpacing * 65536 / s) : 0;
@@ -292,23 +370,17 @@ int renderCore(Font_Handle *h, int32_t size, uint32_t flags, const Font_Decorati
     if (flags & DecorationFlags) used |= 1;
     Wasp_Transform composed = h->transform;
     if (transform) Wasp_Transform_update(&composed, transform);
-    const Font_RenderParams *pr = run->params;
-    int32_t resolution = pr->target && pr->target->screen ? pr->target->screen->colour.resolution : 0;
     int highest = 0;
     for (int i = 0; i < h->count && i < Font_MaxHandleFonts; i++) {
       if (!(used & (1u << i))) continue;
       highest = i;
-      FontFigure *f = &run->figures[i];
-      f->group = h->fonts[i];
-      f->object = h->fonts[i]->object;
-      int64_t w = (int64_t)f->object->unitsPerEm * 262144 / s;
-      f->scale = w > 0 && w <= 0x7FFFFFFF ? (int32_t)w : 1;
-      f->transform = composed;
-      if (pr->extraTransform) Wasp_Transform_update(&f->transform, pr->extraTransform);
-      f->transform.tx = mul16(f->transform.tx, f->scale);
-      f->transform.ty = mul16(f->transform.ty, f->scale);
-      f->masks = !(flags & Font_Flag_NoMasks);
-      f->resolution = resolution;
+      int64_t w = (int64_t)h->fonts[i]->object->unitsPerEm * 262144 / s;
+      scales[i] = w > 0 && w <= 0x7FFFFFFF ? (int32_t)w : 1;
+      Wasp_Transform figureTransform = composed;
+      if (params->extraTransform) Wasp_Transform_update(&figureTransform, params->extraTransform);
+      figureTransform.tx = mul16(figureTransform.tx, scales[i]);
+      figureTransform.ty = mul16(figureTransform.ty, scales[i]);
+      Font_Figure_setup(h->fonts[i]->figure, params, &figureTransform, s, scales[i], flags);
     }
     int64_t width = 0;
     for (int i = 0; i < count; i++) {
@@ -328,8 +400,7 @@ int renderCore(Font_Handle *h, int32_t size, uint32_t flags, const Font_Decorati
       }
       int32_t left = count > 0 ? toText(bearings[0], s) : 0;
       if (count > 0 && bearings[0] == 0 && advances[0] == 0) left = -4096;
-      BoundingBox box = {left < 0 ? left : 0, toText(descent, s), toText(width, s),
-                         toText(ascent, s)};
+      BoundingBox box = {left < 0 ? left : 0, toText(descent, s), toText(width, s), toText(ascent, s)};
       if (box.x0 > box.x1) box.x1 = box.x0;
       BoundingBox runBox = box;
       BoundingBox_transform(&runBox, &composed);
@@ -343,6 +414,7 @@ int renderCore(Font_Handle *h, int32_t size, uint32_t flags, const Font_Decorati
         cull = 1;
       }
     }
+    Font_GlyphWalk walk = {h->context, scales, h->fonts, fontOf, glyphs, 0, 0, callerData, flags};
     int32_t x = 0;
     int seen = 0;
     for (int i = 0; i < count; i++) {
@@ -360,36 +432,37 @@ int renderCore(Font_Handle *h, int32_t size, uint32_t flags, const Font_Decorati
         else seen = 1;
       }
       if (draw) {
-        err = glyphFn(run, font, glyphs[p], x);
+        walk.x = x;
+        walk.position = p;
+        err = glyphFunction(&walk);
         if (err == NothingToDraw) err = 0;
         if (err) goto done;
       }
       x += adv + toText(letter + (chars[p] == 0x20 ? word : 0), s);
     }
-    if ((flags & DecorationFlags) && glyphFn == drawGlyph) {
-      Lines lines;
-      FontFigure *f0 = &run->figures[0];
-      setupLines(&lines, f0->object, flags, decoration ? decoration->underlineCount : 1,
-                 decoration && decoration->thickness > 0 ? mul16(decoration->thickness, f0->scale)
-                                                         : 0);
+    if ((flags & DecorationFlags) && glyphFunction == renderTextGlyph) {
+      Font_OpenFont *f0 = h->fonts[0];
+      Font_Lines *lines = f0->lines;
+      Font_Lines_setup(lines, flags, decoration ? decoration->underlineCount : 1,
+                       decoration && decoration->thickness > 0 ? mul16(decoration->thickness, scales[0]) : 0);
       int rtl = (flags & Font_Flag_RightToLeft) != 0;
       int spaces = decoration && decoration->underlineSpaces;
       int64_t pen = rtl ? toText(width, s) : 0;
       int open = 1;
-      int32_t start = mul16(pen, f0->scale);
+      Font_Lines_start(lines, mul16(pen, scales[0]));
       for (int i = 0; i <= count; i++) {
         int ends = i == count ||
-                   (!spaces && (isSpace(chars[i]) ||
-                                (glyphs[i] == 0 && (flags & Font_Flag_SkipMissing))));
+                   (!spaces && (isSpace(chars[i]) || (glyphs[i] == 0 && (flags & Font_Flag_SkipMissing))));
         if (ends) {
-          if (open && lines.count) {
-            err = renderLines(run, &lines, start, mul16(pen, f0->scale));
+          if (open && lines->count) {
+            Font_Lines_end(lines, mul16(pen, scales[0]));
+            err = Font_Lines_render(h->context, f0, lines, f0->figure);
             if (err) goto done;
           }
           open = 0;
         } else if (!open) {
           open = 1;
-          start = mul16(pen, f0->scale);
+          Font_Lines_start(lines, mul16(pen, scales[0]));
         }
         if (i == count) break;
         if (glyphs[i] == 0xFFFF) continue;
@@ -402,35 +475,6 @@ done:
   Font_unlock(h);
   return err;
 }
-
-int renderPass(Font_Handle *h, int32_t size, uint32_t flags, const Font_Decoration *decoration,
-               const uint16_t *text, int count, int32_t letterSpacing, int32_t wordSpacing,
-               const Wasp_Transform *transform, const BoundingBox *clipBox,
-               const Font_RenderParams *params, int grey) {
-  Run run = {};
-  run.fc = h->context;
-  run.params = params;
-  run.flags = flags;
-  if (params->paint) {
-    run.paint.colourKind = params->paint->colourKind;
-    run.paint.colour = params->paint->colour;
-    run.paint.alphaKind = params->paint->alphaKind;
-    run.paint.alpha = params->paint->alpha;
-  } else {
-    run.paint.colourKind = Wasp_FigureSource_Constant;
-    run.paint.colour.constant.format = 8;
-    run.paint.alphaKind = Wasp_FigureSource_Constant;
-    run.paint.alpha.constant.format = 1;
-    run.paint.alpha.constant.value = 255;
-  }
-  if (grey && run.paint.colourKind == Wasp_FigureSource_Constant)
-    run.paint.colour.constant.value = run.paint.colour.constant.format == 1 ? (uint32_t)(grey & 0xFF)
-                                                                             : (uint32_t)grey;
-  return renderCore(h, size, flags, decoration, text, count, letterSpacing, wordSpacing,
-                    transform, clipBox, &run, drawGlyph);
-}
-
-} // namespace
 
 int Font_renderText(Font_Handle *h, int32_t size, uint32_t flags,
                     const Font_Decoration *decoration, const uint16_t *text, int count,
@@ -461,14 +505,9 @@ int Font_getRenderTextCost(Font_Handle *h, int32_t size, uint32_t flags,
                            int32_t *total) {
   *total = 0;
   if (h == nullptr || params == nullptr || costs == nullptr) return Error_BadArgument;
-  Run run = {};
-  run.fc = h->context;
-  run.params = params;
-  run.flags = flags;
-  run.costs = costs;
-  run.total = total;
-  return renderCore(h, size, flags, decoration, text, count, letterSpacing, wordSpacing,
-                    transform, clipBox, &run, costGlyph);
+  CostData cd = {costs, total};
+  return Font_renderCore(h, size, flags, decoration, text, count, letterSpacing, wordSpacing, transform, clipBox,
+                         params, costGlyph, &cd);
 }
 
 int Font_getBoundingBox(Font_Handle *h, int32_t size, uint32_t flags,

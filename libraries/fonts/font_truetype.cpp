@@ -1,4 +1,5 @@
 #include "libraries/fonts/font_truetype.h"
+#include "libraries/fonts/font_export.h"
 
 #include <string.h>
 
@@ -645,7 +646,7 @@ int Font_TrueType_loadFont(Font_Object *font, uint32_t offset, int preferredKind
   }
   font->getOutline = stroke ? driver->getOutline : Font_TrueType_getOutline;
   font->getWidths = stroke ? driver->getWidths : Font_TrueType_getWidths;
-  font->exportFont = stroke ? driver->exportFont : nullptr;
+  font->exportFont = stroke ? driver->exportFont : Font_Generic_export;
   font->getGlyphOffset = stroke ? driver->getGlyphOffset : Font_TrueType_getGlyphOffset;
   font->mapCharsToGlyphs = Font_TrueType_mapCharsToGlyphs;
   font->applyKerns = Font_TrueType_applyKerns;

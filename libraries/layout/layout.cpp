@@ -12,6 +12,7 @@
 #include "libraries/layout/layout_table.h"
 #include "libraries/layout/packer.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/reflow_hooks.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
@@ -214,7 +215,8 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
       first->mode = w->mode;
       Edr_Style_Context_setFlags(style, (uint16_t)(w->mode == 2 ? 3 : 1));
     }
-    first->processBlock = Layout_processBlockOriginal;
+    first->processBlock = !w->root && first->mode == 2 ? Layout_processBlockTessalin
+                                                       : Layout_processBlockOriginal;
     if (first->mode != 0) first->flags |= Layout_Flag_Compat;
     if (!w->root && first->mode == 0) {
       switch (w->docType) {
@@ -299,7 +301,7 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
         Layout_State *s = page;
         err = Layout_processBlockObject(&s, &item, inset, inset, &margin, paginated ? 12 : 0);
         if (err == Layout_Status_NoRoom) err = 0;
-        if (!paginated && err == 0 && s->container != nullptr) {
+        if (!paginated && err == 0 && s->container != nullptr && first->mode != 2) {
           // The single page follows its content.
           BoundingBox *box = &s->container->box;
           if (first->mode == 0 && !atMost) {

@@ -12,6 +12,7 @@
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/packer.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/reflow.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/styles/edr_style_context.h"
@@ -38,6 +39,7 @@ int createPageChild(Layout_State *parent, Layout_State **child,
   Edr_Layout_List *list = nullptr;
   Layout_PageSequence *copy = nullptr;
   Layout_State *c = nullptr;
+  TabularStructure *tabular = nullptr;
   if (Layout_Container_create(&root, &tmpl, nullptr) != 0) goto oom;
   root->background = Layout_Colour{255, 255, 255, 255};
   list = Edr_Layout_List_create();
@@ -45,6 +47,7 @@ int createPageChild(Layout_State *parent, Layout_State **child,
   copy = (Layout_PageSequence *)Pal_Mem_malloc(sizeof(Layout_PageSequence));
   if (copy == nullptr) goto oom;
   *copy = *record;
+  if (parent->mode == 2 && TabularStructure_create(&tabular, parent->ctx) != 0) goto oom;
   if (Layout_State_newChild(parent, &c, parent) != 0) goto oom;
   c->children = nullptr;
   c->packer = packer;
@@ -55,11 +58,13 @@ int createPageChild(Layout_State *parent, Layout_State **child,
   c->pageSequence = copy;
   copy->pageState = c;
   c->parent = parent;
-  c->tabular = nullptr;
+  c->tabular = tabular;
+  c->tabularContext = nullptr;
   c->breakFn = c->area.y0 == (int32_t)0x80000000 ? Layout_Page_neverBreak : nextPage;
   *child = c;
   return 0;
 oom:
+  TabularStructure_destroy(tabular);
   Pal_Mem_free(copy);
   Edr_Layout_List_destroy(list);
   Edr_Layout_destroyContainerList(root);
@@ -174,7 +179,18 @@ int finishPage(Layout_State **state, int status) {
         }
       }
     }
-    int keep = err == 0 && (Edr_Internal_isRootDocument(doc) || Edr_Layout_List_hasContent(list));
+    // A reflowed page's content lies in its structure, not in its list.
+    int reflowed = p->mode == 2 && p->tabular != nullptr &&
+                   TabularStructure_getRootPart(p->tabular) != nullptr;
+    int keep = err == 0 && (Edr_Internal_isRootDocument(doc) || reflowed ||
+                            Edr_Layout_List_hasContent(list));
+    if (keep && p->mode == 2 && p->tabular != nullptr) {
+      err = Edr_Layout_setTabularStructure(root, p->tabular);
+      if (err == 0)
+        p->tabular = nullptr; // the page's reflow view owns it now
+      else
+        keep = 0;
+    }
     if (keep && list->clipping) err = Edr_Layout_List_associateWithContainers(p->ctx, list, root);
     if (keep && err == 0) {
       if (!list->clipping) {
@@ -208,6 +224,8 @@ int finishPage(Layout_State **state, int status) {
   }
   Packer_destroy(p->packer);
   p->packer = nullptr;
+  TabularStructure_destroy(p->tabular);
+  p->tabular = nullptr;
   Edr_Layout_List_destroy(list);
   p->list = nullptr;
   p->container = nullptr;

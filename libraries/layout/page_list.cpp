@@ -10,6 +10,7 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/layout/layout_status.h"
+#include "libraries/layout/partial_layout.h"
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event_notify.h"
@@ -283,7 +284,20 @@ int Edr_Layout_restrictPan(Edr *doc, int32_t section, int32_t pageNumber, int32_
   Edr_Layout_Page *p = nullptr;
   int err = Edr_Layout_getPage(&p, doc, section, pageNumber, Edr_Layout_Lock_Read);
   if (err != 0) return err;
+  if (p->root != nullptr && p->root->reflow != nullptr) {
+    int32_t bottom, top;
+    PartialLayout_restrictPan(p->root->reflow, outX, outY, &bottom, &top);
+  }
   Edr_Layout_releasePage(p, Edr_Layout_Lock_Read);
+  return 0;
+}
+
+int Edr_Layout_setTabularStructure(Layout_Container *container, TabularStructure *tabular) {
+  PartialLayout *view = nullptr;
+  int err = PartialLayout_create(tabular, &view);
+  if (err != 0) return err;
+  PartialLayout_destroy(container->reflow);
+  container->reflow = view;
   return 0;
 }
 
@@ -340,7 +354,7 @@ Layout_Container *Edr_Layout_destroyContainerList(Layout_Container *container) {
     }
     Pal_Mem_free(container->transform);
     Edr_Layout_destroyDecorations(container->decorations);
-    Pal_Mem_free(container->reflow); // the reflow structure comes with reflow layout
+    PartialLayout_destroy(container->reflow);
     Wasp_Bitmap_destroy(container->thumbnail);
     Wasp_Bitmap_destroy(container->thumbnailScaled);
     Pal_Mem_free(container->aux);
@@ -477,6 +491,7 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
   Edr_Layout_Page *p = *link;
   int same = p != nullptr && p->section == section && p->page == pageNumber;
   Layout_Container *doomed = nullptr;
+  int replaced = 0;
   Edr_Layout_Page *removed = nullptr;
   int inserted = 0;
   Edr_Layout_StartPosition none = {};
@@ -539,9 +554,14 @@ int Edr_Layout_addPage(Edr *doc, int32_t section, int32_t pageNumber, int mode,
       p->root = root;
       p->mode = mode;
       doomed = old;
+      replaced = mode == 2 && oldMode == 2;
     }
   }
   Edr_writeUnlockVisualData(doc);
+  // A page laid out again keeps its reading position.
+  if (replaced && root->reflow != nullptr && doomed->reflow != nullptr &&
+      PartialLayout_copyPosition(&root->reflow, &doomed->reflow) == 1)
+    Error_setIgnoreErrOom();
   if (cut) sendInfo(doc, Layout_Info_PageCut, 0);
   if (removed != nullptr) {
     sendInfo(doc, Layout_Info_PagesRemoved, 0);

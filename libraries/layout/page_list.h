@@ -18,6 +18,7 @@
 typedef struct Edr Edr;
 struct Wasp_Bitmap;
 struct PartialLayout;
+struct TabularStructure;
 
 enum {
   Layout_Container_Objects = 0,
@@ -107,11 +108,13 @@ int Edr_Layout_getDocumentSize(Edr *doc, int32_t section, int32_t pageNumber, fl
 // documents; null for others. 0 or an error.
 int Edr_Layout_getPageTitle(Edr *doc, int32_t index, int32_t maxLength, char **title);
 // The pan position (x, y) restricted by the page's reflow view; without one
-// (the only case until reflow pages exist) the position is kept. 0 or the
-// page lookup's error.
+// the position is kept. 0 or the page lookup's error.
 int Edr_Layout_restrictPan(Edr *doc, int32_t section, int32_t pageNumber, int32_t x, int32_t y,
                            int32_t *outX, int32_t *outY);
 int Edr_Layout_isTessalined(const Layout_Container *container);
+// Gives the container a reflow view over tabular, which the view owns from
+// then on. 0 or 1 (tabular still the caller's).
+int Edr_Layout_setTabularStructure(Layout_Container *container, TabularStructure *tabular);
 const BoundingBox *Edr_Layout_docExtent(const Layout_Container *container);
 
 /* ---- building the list -------------------------------------------------------------- */

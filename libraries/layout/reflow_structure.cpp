@@ -86,13 +86,24 @@ void destroyTree(Part *p) {
   }
 }
 
-// Under the structure's lock (and the nested ones, taken here).
-void treeInvalidate(Part *block, int release) {
-  for (Part *c = block->first; c != nullptr; c = c->next) {
+// Under the structure's lock (and the nested ones, taken here). Without
+// recursion over blocks: reflowed documents nest blocks without bound.
+void treeInvalidate(Part *top, int release) {
+  Part *block = top;
+  Part *c = top->first;
+  for (;;) {
+    if (c == nullptr) {
+      block->laidOut = 0;
+      if (block == top) return;
+      c = block->next;
+      block = block->parent;
+      continue;
+    }
     switch (c->kind) {
     case Part_Block:
-      treeInvalidate(c, release);
-      break;
+      block = c;
+      c = c->first;
+      continue;
     case Part_Subdoc: {
       TabularStructure *nested = c->lock != nullptr ? c->lock(c->record) : nullptr;
       if (nested != nullptr) {
@@ -118,8 +129,8 @@ void treeInvalidate(Part *block, int release) {
       }
       break;
     }
+    c = c->next;
   }
-  block->laidOut = 0;
 }
 
 // The box of a block laid out at another width, estimated for width w.

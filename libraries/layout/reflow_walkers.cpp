@@ -260,12 +260,21 @@ int renderPartition(TabularWalker *walker, Part *, Part *part, const BoundingBox
 int renderSubdoc(TabularWalker *walker, Part *sub) {
   RenderWalker *rw = (RenderWalker *)walker;
   int holds = rw->start.subdoc == sub;
-  if (!walker->handling && !holds) return 0;
+  if (!walker->handling && !holds && rw->atomicSearch) return 0;
   TabularStructure *outer = rw->ts;
   TabularStructure *nested = TabularStructure_lockSubdoc(sub);
   if (nested == nullptr) {
     TabularStructure_unlockSubdoc(sub);
     walker->handling = 1;
+    return 0;
+  }
+  if (!walker->handling && !holds) {
+    // Above the view: positioned at its end, not drawn.
+    Part *root = TabularStructure_getRootPart(nested);
+    TabularPosition p = {TabularPosition_End, nullptr, root, firstChildOf(nested, root, 1), 0, 0,
+                         0};
+    TabularStructure_setPos(nested, &p);
+    TabularStructure_unlockSubdoc(sub);
     return 0;
   }
   TabularPosition saved = rw->start;
@@ -545,12 +554,33 @@ int TabularStructure_traverse(TabularStructure *ts, TabularContentCallback conte
   rw.data = userData;
   rw.height = 0x7FFFFFFF;
   rw.w.process = 0;
+  if (TabularStructure_getRootPart(ts) == nullptr) return 0;
   if (all) {
     rw.w.relayout = 0;
     rw.w.handling = 1;
-    rw.y = 0;
+    // From the top of the document, in the view's frame: the document's top
+    // lies as far above the view's top as what was laid out before the
+    // reading position, plus its offset.
+    ScrollWalker sw = {};
+    sw.w.onNewChild = scrollNewChild;
+    sw.w.handlePartition = scrollPartition;
+    sw.w.onSubdoc = scrollSubdoc;
+    sw.w.handling = 1;
+    sw.ts = ts;
+    DocStack stack;
+    TabularStructure_initialiseDocStack(&stack);
+    TabularStructure_getDocStack(ts, &stack, &sw.target);
+    TabularStructure_finaliseDocStack(&stack);
+    int err = TabularStructure_walk(ts, &sw.w, nullptr);
+    if (err != 0) {
+      Error_signalOomIfOom(err);
+      return err;
+    }
+    if (!sw.reached)
+      sw.result = sw.target.kind == TabularPosition_End ? sw.total + sw.target.offset
+                                                        : sw.target.offset;
+    rw.y = -sw.result;
   }
-  if (TabularStructure_getRootPart(ts) == nullptr) return 0;
   int err = TabularStructure_walk(ts, &rw.w, nullptr);
   if (err == 1) Error_setIgnoreErrOom();
   return err;

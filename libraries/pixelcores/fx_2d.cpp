@@ -3,6 +3,7 @@
 
 #include "libraries/pixelcores/fxcore.h"
 #include "libraries/platform/runtime/pal_maths.h"
+#include "libraries/rasteriser/wasp_cpu.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ uint16_t pointMix(uint32_t colour, uint16_t old) {
   return (uint16_t)((r & 0xF800) | ((g & 0xFC00) >> 5) | ((b >> 11) & 0x1F));
 }
 
+// Opaque spans go through the rasteriser's fill, which has CPU variants.
 void hlineCore(const FXCore *, uint16_t c, int32_t n, uint16_t *d, uint8_t *, uint8_t *, uint8_t) {
-  for (int32_t i = 0; i < n; i++) d[i] = c;
+  if (n > 0) Wasp_pixelCores->fill16(d, c, (size_t)n);
 }
 void hlineAlpha(const FXCore *, uint16_t c, int32_t n, uint16_t *d, uint8_t *, uint8_t *,
                 uint8_t a) {

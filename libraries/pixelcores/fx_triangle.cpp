@@ -4,6 +4,7 @@
 #include "libraries/pixelcores/fx_triangle.h"
 #include "libraries/pixelcores/fx_textured.h"
 #include "libraries/pixelcores/fxcore.h"
+#include "libraries/rasteriser/wasp_cpu.h"
 
 namespace {
 
@@ -218,8 +219,7 @@ void FX_Tri_drawCol(const FX_TriSetup *s, const FX_TriTarget *t) {
   if (!bufferOk(t)) return;
   uint16_t c = FXCore_colourTo565(t->colour);
   walk(s, t->clip, [&](const Span &sp) {
-    uint16_t *row = rowPixels(t->buffer, sp.y);
-    for (int32_t x = sp.xs; x < sp.xe; x++) row[x] = c;
+    if (sp.xe > sp.xs) Wasp_pixelCores->fill16(rowPixels(t->buffer, sp.y) + sp.xs, c, (size_t)(sp.xe - sp.xs));
   });
 }
 

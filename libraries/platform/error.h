@@ -32,6 +32,7 @@ enum {
   Error_Edr = 0x600,          // the document model
   Error_Font = 0x900,         // Error_Font_ (libraries/fonts/font_error.h)
   Error_PSType1 = 0xB00,      // Error_PSType1_ (libraries/fonts/font_type1.h)
+  Error_CMap = 0xC00,         // Error_CMap_ (libraries/fonts/font_cidmap.h)
   Error_CFF = 0xD00,          // Error_CFF_ (libraries/fonts/font_cff.h)
   Error_Ole = 0xE00,          // compound files (libraries/word/ole/ole.h)
   Error_Layout = 0x1000,      // Layout_Status_ (libraries/layout/layout_status.h)

@@ -751,6 +751,8 @@ TEST_F(FontProgramsTest, CffRealsAndFontSets) {
                    Error_CFF_EncodingCodes, 0, 0, 0});
   cases.push_back({"encoding format 0x81", CffSpec{glyphs, {}, {}, {}, {0x81, 1, 65, 2, 0}, {}, {}}, 0, 0, 1000,
                    0x20, 1638});
+  const std::vector<uint8_t> expertTop = {140, 16}; // Encoding 1: the predefined Expert Encoding
+  cases.push_back({"Expert encoding", CffSpec{glyphs, expertTop, {}, {}, {}, {}, {}}, 0, 0, 1000, 0x20, 1638});
   cases.push_back({"charset format 3", CffSpec{glyphs, {}, {}, {3, 0, 1}, {}, {}, {}}, 0, Error_CFF_CharsetFormat,
                    0, 0, 0});
   cases.push_back({"empty global subroutine", CffSpec{glyphs, {}, {}, {}, {}, {{}}, {}}, Error_CFF_IndexRange, 0, 0,
@@ -774,7 +776,12 @@ TEST_F(FontProgramsTest, CffRealsAndFontSets) {
       EXPECT_NE(glyphOf(font, c.code), 0) << c.what;
       EXPECT_EQ(advanceOf(font, c.code), c.advance) << c.what;
       ASSERT_NE(encoding, nullptr);
-      EXPECT_EQ(encoding[65], c.spec.encoding.empty() ? 0x41 : 0x20) << c.what;
+      if (c.spec.topExtra == expertTop) {
+        EXPECT_EQ(encoding[65], 0xF6E9) << c.what; // asuperior
+        EXPECT_EQ(encoding[48], 0xF730) << c.what; // zerooldstyle
+        EXPECT_EQ(encoding[35], 35) << c.what;     // unassigned
+      } else
+        EXPECT_EQ(encoding[65], c.spec.encoding.empty() ? 0x41 : 0x20) << c.what;
       Font_Embedded_destroy(ctx, (Font_Embedded *)font);
     }
     Pal_Mem_free(encoding);

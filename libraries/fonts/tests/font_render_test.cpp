@@ -15,6 +15,9 @@
 
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_cache.h"
+#include "libraries/fonts/font_forge.h"
+#include "libraries/fonts/font_object.h"
+#include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_handle.h"
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -452,4 +455,70 @@ TEST_F(FontRender, OutlinedGlyphsAreStrokedNotFilled) {
     EXPECT_GT(ink(), 0) << extra;
     EXPECT_LT(ink(), filled) << extra;
   }
+}
+
+// An engraved run draws a light copy, then the run; when the copy fails
+// (here its first allocation) the run is not drawn at all.
+TEST_F(FontRender, EngravedFirstPassFailureStopsTheSecond) {
+  ASSERT_EQ(draw("Hi", Font_Flag_Engraved), 0);
+  int both = ink();
+  clear();
+  ASSERT_EQ(draw("Hi", 0), 0);
+  EXPECT_GT(both, ink()); // the offset copy adds ink
+  Pal_Properties_setInt(ctx, ctx->properties, "cache.clipmask.size", 0, 0);
+  Pal_Properties_setInt(ctx, ctx->properties, "cache.path.size", 0, 0);
+  ASSERT_EQ(Font_cacheReInit(ctx), 0); // no caches: every glyph is read afresh
+  clear();
+  Pal_Mem_Test_failAllocation(1, 1);
+  int err = draw("Hi", Font_Flag_Engraved | Font_Flag_NoMasks);
+  Pal_Mem_Test_disarm();
+  EXPECT_EQ(err, Error_OutOfMemory);
+  EXPECT_EQ(ink(), 0);
+}
+
+// A glyph with no contours (EN SPACE) draws nothing and succeeds; spaces
+// are drawn only from embedded and forged fonts, whose space glyph may
+// have ink.
+TEST_F(FontRender, EmptyOutlinesAndSpacesOfForgedFonts) {
+  Font_CacheStats before = maskStats();
+  ASSERT_EQ(draw("\xE2", 0), 0); // U+00E2 has ink: the control
+  EXPECT_GT(ink(), 0);
+  clear();
+  std::u16string en = u"\u2002\u2002";
+  Wasp_Transform t = at(4, 7);
+  ASSERT_EQ(Font_renderText(h, 12 << 16, 0, nullptr, (const uint16_t *)en.data(), (int)en.size(), 0, 0, &t,
+                            nullptr, &params),
+            0);
+  EXPECT_EQ(ink(), 0);
+  EXPECT_EQ(maskStats().inserts, before.inserts + 1); // only the â
+
+  // A forged font whose space is a filled square.
+  Font_Object *forged = nullptr;
+  ASSERT_EQ(Font_Forge_create(ctx, nullptr, 1000, 0, &forged), 0);
+  Font_Outline *square = nullptr;
+  ASSERT_EQ(Font_Outline_create(&square, 1), 0);
+  Font_Outline_Bezier_rMoveTo(square, 0, 0);
+  Font_Outline_Bezier_rLineTo(square, 600, 0);
+  Font_Outline_Bezier_rLineTo(square, 0, 600);
+  Font_Outline_Bezier_rLineTo(square, -600, 0);
+  Font_Outline_Bezier_close(square);
+  ASSERT_EQ(Font_Outline_createDone(square), 0);
+  ASSERT_EQ(Font_Forge_addOutline(forged, ' ', square, 0, 700), 0);
+  ASSERT_EQ(Font_Forge_createDone(ctx, forged), 0);
+  char name[64];
+  Font_Forge_getName(forged, name, sizeof name);
+  const char *names[] = {name};
+  Font_Handle *fh = nullptr;
+  ASSERT_EQ(Font_open(ctx, names, 1, 3, nullptr, &fh), 0);
+  ASSERT_EQ(fh->fonts[0]->object->kind, (uint32_t)Font_Kind_Forged);
+  std::u16string space = u" ";
+  clear();
+  ASSERT_EQ(Font_renderText(fh, 12 << 16, 0, nullptr, (const uint16_t *)space.data(), 1, 0, 0, &t, nullptr, &params),
+            0);
+  EXPECT_GT(ink(), 20);
+  clear();
+  ASSERT_EQ(Font_renderText(h, 12 << 16, 0, nullptr, (const uint16_t *)space.data(), 1, 0, 0, &t, nullptr, &params),
+            0);
+  EXPECT_EQ(ink(), 0);
+  Font_close(fh);
 }

@@ -4,6 +4,7 @@
 // exactly as the layout hooks do it (parts recorded at the cursor, reused on
 // the next layout).
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <memory>
 #include <string>
@@ -331,6 +332,57 @@ TEST(ReflowStructure, RelayoutReusesPartsAndADifferentSequenceIsAMismatch) {
   EXPECT_EQ(TabularStructure_walk(d.ts, &mismatch.w, nullptr), 4113);
 }
 
+TEST(ReflowStructure, DeeplyNestedBlocksAreWalkedInvalidatedAndDestroyed) {
+  // Nested blocks are laid out one by one, so nothing bounds their depth:
+  // no operation on the tree may recurse over it. The structure is used on
+  // a thread with a small stack that a recursion this deep would overflow.
+  const int Depth = 20000;
+  Item deepest = B({P(0.25)});
+  for (int i = 1; i < Depth; i++) {
+    Item n{'B', 0, {}};
+    n.children.push_back(P(0.25));
+    n.children.push_back(std::move(deepest));
+    deepest = std::move(n);
+  }
+  std::vector<Item> content;
+  content.push_back(std::move(deepest));
+  Doc d(std::move(content));
+  struct Run {
+    Doc *d;
+    size_t partitions = 0;
+    int32_t position = 0, kind = 0;
+  } run{&d};
+  auto body = [](void *arg) -> void * {
+    Run *r = (Run *)arg;
+    TabularStructure *ts = r->d->ts;
+    TabularStructure_setScreenDimensions(ts, 6 * Inch, 4 * Inch);
+    Recorder rec = recorder(1, 1);
+    if (TabularStructure_walk(ts, &rec.w, nullptr) != 0) return nullptr;
+    r->partitions = rec.partitions.size();
+    TabularStructure_invalidate(ts);
+    TabularStructure_pan(ts, 3640 + Depth / 2 * (Inch / 4));
+    TabularPosition p;
+    TabularStructure_getPos(ts, &p);
+    r->kind = p.kind;
+    int32_t range = 0;
+    TabularStructure_getScrollPos(ts, &range, &r->position);
+    TabularStructure_destroy(ts);
+    r->d->ts = nullptr;
+    return nullptr;
+  };
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256 * 1024);
+  pthread_t t;
+  ASSERT_EQ(pthread_create(&t, &attr, body, &run), 0);
+  pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(run.partitions, (size_t)Depth);
+  EXPECT_EQ(run.kind, 1);
+  EXPECT_EQ(run.position, 3640 + Depth / 2 * (Inch / 4));
+  EXPECT_EQ(d.ts, nullptr);
+}
+
 TEST(ReflowStructure, EstimatedBoxesForBlocksLaidOutAtAnotherWidth) {
   struct Case {
     int32_t x0, y0, x1, w;
@@ -427,6 +479,30 @@ TEST(ReflowStructure, NestedSubdocumentsAndTheTenLevelStack) {
   EXPECT_EQ(inner.kind, 1);
   EXPECT_EQ(inner.offset, Inch / 4);
   TabularStructure_finaliseDocStack(&stack);
+  // Drawn from there: the quarter inch left of the fifth level's first
+  // partition, then its half inch, the sixth level's, and so on down, each
+  // nested document announced before and after its content.
+  struct Rendered {
+    std::vector<int32_t> ys;
+    int before = 0, after = 0;
+  } rendered;
+  auto onItem = [](const TabularContent *c, void *data) {
+    Rendered *r = (Rendered *)data;
+    if (c->kind == 0) r->ys.push_back(c->y);
+    if (c->kind == 1) r->before++;
+    if (c->kind == 2) {
+      r->after++;
+      EXPECT_GE(c->yAfter, c->y);
+    }
+    return 0;
+  };
+  ASSERT_EQ(TabularStructure_renderArea(outer, onItem, nullptr, &rendered, nullptr), 0);
+  ASSERT_GE(rendered.ys.size(), 5u);
+  EXPECT_EQ(rendered.ys[0], -Inch / 4);
+  for (size_t i = 1; i < rendered.ys.size(); i++)
+    EXPECT_EQ(rendered.ys[i], rendered.ys[i - 1] + Inch / 2) << i;
+  EXPECT_EQ(rendered.before, rendered.after);
+  EXPECT_GT(rendered.before, 0);
   // Back up by the same amount: the start again.
   ASSERT_EQ(TabularStructure_pan(outer, -(5 * Inch / 2 + Inch / 4)), 0);
   TabularPosition p;
@@ -724,6 +800,14 @@ TEST(PartialLayoutView, PlacementPansZoomsAndScrollState) {
   dy = 100000;
   PartialLayout_restrictPan(v, &dx, &dy, &bottom, &top);
   EXPECT_NEAR(dy, range, 1);
+  // A sideways pan with no atomic part in view moves nothing sideways and
+  // restricts the vertical pan as usual.
+  dx = 30;
+  dy = -50;
+  PartialLayout_restrictPan(v, &dx, &dy, &bottom, &top);
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, 0);
+  EXPECT_EQ(bottom, (int32_t)0x80000000);
 
   // Zoom 2: the partition at the top keeps the relative place.
   PartialLayout_setPlacement(v, scale, W, H, 0x10000, 96 + 48 + 5); // half-way in the 2nd
@@ -756,6 +840,28 @@ TEST(PartialLayoutView, AShortDocumentStaysAtTheTopMargin) {
   PartialLayout_scrollPossible(v, &up, &down);
   EXPECT_EQ(up, 0);
   EXPECT_EQ(down, 0);
+  PartialLayout_destroy(v);
+  d->ts = nullptr;
+  delete d;
+}
+
+TEST(PartialLayoutView, SidewaysPansMoveTheWidePictureInTheMiddle) {
+  Item pic{'A', 8 * Inch, {}};
+  Doc *d = new Doc({P(1), pic, P(1)});
+  PartialLayout *v = nullptr;
+  ASSERT_EQ(PartialLayout_create(d->ts, &v), 0);
+  PartialLayout_setPlacement(v, 96, 576, 288, 0x10000, 0); // 6 x 3 inches
+  int32_t dx = 48, dy = 20, bottom = 0, top = 0;
+  PartialLayout_restrictPan(v, &dx, &dy, &bottom, &top);
+  EXPECT_EQ(dx, 48) << "half an inch sideways";
+  EXPECT_EQ(dy, 20) << "the vertical pan is left alone once something moved";
+  int32_t screenTop = PartialLayout_screenTopInDocUnits(v);
+  EXPECT_EQ(top, screenTop - (3640 + Inch));
+  EXPECT_EQ(bottom, screenTop - (3640 + 2 * Inch));
+  // No further than the picture's right edge allows.
+  dx = 10000;
+  PartialLayout_restrictPan(v, &dx, &dy, &bottom, &top);
+  EXPECT_EQ(dx, (8 * Inch - 6 * Inch + 2 * (6 * Inch / 50) - Inch / 2) * 96 / Inch);
   PartialLayout_destroy(v);
   d->ts = nullptr;
   delete d;
