@@ -1,8 +1,8 @@
 // Outside bytes through the image framework with the built-in decoders
-// (GIF, JPEG, PNG, WBMP) registered: recognition, the size pass and a full decode claimed at full
-// size and at a scaled size. Every run must end without reading or writing
+// (GIF, JPEG, BMP, WBMP, PNG, ICO) registered: recognition, the size pass
+// and a full decode claimed at full size and at a scaled size. Every run must end without reading or writing
 // outside its buffers, without hanging and without leaking. Seeds: the
-// corpus's gif/, png/, jpeg/ and wbmp/ folders.
+// corpus's gif/, png/, jpeg/, bmp/, ico/ and wbmp/ folders.
 #include <stddef.h>
 #include <stdint.h>
 

@@ -12,6 +12,7 @@
 #include "libraries/files/file_registrars.h"
 #include "libraries/files/file_zip.h"
 #include "libraries/fonts/font.h"
+#include "libraries/images/image_formats.h"
 #include "libraries/platform/alien_config.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/error.h"
@@ -150,8 +151,6 @@ struct Product {
   Pal_Thread *thread;
 };
 
-int registerImageFormats(Kelda_Context *) { return 0; }
-
 const uint16_t PropertySetName[] = {'p', 'r', 'o', 'p', 'e', 'r', 't', 'y', 0};
 const uint16_t FontRoot[] = {'f', 'i', 'l', 'e', ':', '/', '/', '/', 'u', 's', 'r', '/',
                              's', 'h', 'a', 'r', 'e', '/', 'f', 'o', 'n', 't', 's', '/', 0};
@@ -175,7 +174,7 @@ void applicationThread(void *data) {
                                                    CurrentDirectory);
     err = Kelda_initialise_post_propertiesCommon(
         ctx, nullptr, FontRoot, resources != nullptr ? resources : CurrentDirectory,
-        registerImageFormats, nullptr, nullptr);
+        Image_Formats_initialise, nullptr, nullptr);
     Pal_Mem_free(resources);
   }
   // The host's fonts ("Quarel_fontsDirectory"); never a reason to stop.

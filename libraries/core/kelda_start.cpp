@@ -10,6 +10,7 @@
 #include "libraries/files/file_cache_index.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
+#include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -19,6 +20,7 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/pixelcores/complex_fill.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/renderer.h"
 #include "libraries/platform/event/shutdown.h"
@@ -158,6 +160,13 @@ void stopFileCache(Kelda_Context *ctx, const StartArgs *) { Error_signalOomIfOom
 int startMimeout(Kelda_Context *ctx, const StartArgs *) { return Mimeout_initialise(ctx); }
 void stopMimeout(Kelda_Context *ctx, const StartArgs *) { Mimeout_finalise(ctx); }
 
+// The image system, started without decode workers: pictures decode on
+// demand in the thread that claims them.
+int startImage(Kelda_Context *ctx, const StartArgs *a) {
+  return Image_initialise(ctx, a->resourceDirectory, Image_Start_NoWorkers, Pixel_Format_b5g6r5);
+}
+void stopImage(Kelda_Context *ctx, const StartArgs *) { Image_finalise(ctx); }
+
 int startImageFormats(Kelda_Context *ctx, const StartArgs *a) { return a->registerImageFormats(ctx); }
 
 int startScreens(Kelda_Context *ctx, const StartArgs *) { return ScreenDB_initialise(ctx); }
@@ -221,7 +230,7 @@ const Step PostSteps[] = {
     {"Ole", nullptr, nullptr},
     {"Mimeout", startMimeout, stopMimeout},
     {"Wmf", nullptr, nullptr},
-    {"Image", nullptr, nullptr},
+    {"Image", startImage, stopImage},
     {"ImageFormats", startImageFormats, nullptr},
     {"ImagePlaceholder", nullptr, nullptr},
     {"ComplexFill", startComplexFill, stopComplexFill},

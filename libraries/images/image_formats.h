@@ -1,5 +1,6 @@
 // The built-in decoders, registered together with the image system once it
-// has started: JPEG, PNG and WBMP in this build.
+// has started: GIF, JPEG, BMP, WBMP, PNG and ICO, in that order (a tie in
+// recognition goes to the earlier one).
 #pragma once
 
 struct Kelda_Context;

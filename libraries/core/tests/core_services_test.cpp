@@ -91,7 +91,7 @@ TEST_F(StartOrder, BothPathsRunInOrderAndFinaliseInReverse) {
 TEST_F(StartOrder, AFailingStepUnwindsWhatCameBefore) {
   onCore([&] { EXPECT_EQ(startAndStop(ctx), 0); }); // the core thread's own records, once
   const char *steps[] = {"ShutdownCallbacks", "Worker", "Event", "FileSystems", "Uconv",
-                         "SSheet", "Choices", "FileCache", "Mimeout", "ImageFormats",
+                         "SSheet", "Choices", "FileCache", "Mimeout", "Image", "ImageFormats",
                          "Css", "ScreenDB", "AppFinalise", "AgentList", "Db"};
   Kelda_Start_setTrace(recordStep, nullptr);
   for (const char *step : steps) {
