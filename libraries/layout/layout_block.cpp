@@ -1198,19 +1198,10 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
     Packer_destroy(packer);
     return 1;
   }
-  Edr_Layout_List *savedList = s->list;
-  Packer *savedPacker = s->packer;
-  int32_t savedWidth = s->containingWidth;
-  BoundingBox savedPositioned = s->positionedBox, savedBlock = s->blockBox;
-  Layout_BreakFn savedBreak = s->breakFn;
+  Layout_FlowTarget saved;
   int32_t savedInTextBox = s->inTextBox;
-  s->list = list;
-  s->packer = packer;
-  s->containingWidth = x1 - x;
-  s->positionedBox = box;
-  s->breakFn = Layout_Page_neverBreak;
+  Layout_State_redirectFlow(s, list, packer, &box, &saved);
   s->inTextBox = 1;
-  Layout_Box_invalidate(&s->blockBox);
   Margin m;
   Margin_init(&m);
   int err = Layout_processBlockObject(state, item, 0, 0, &m, 0);
@@ -1235,19 +1226,14 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
   }
   if (err == 0) {
     Edr_Layout_List_foldZordering(list, Layout_ZOrder_Normal, 0);
-    err = Edr_Layout_List_concatenate(savedList, list);
+    err = Edr_Layout_List_concatenate(saved.list, list);
   } else {
     Edr_Layout_List_destroyContent(list);
   }
   Edr_Layout_List_destroy(list);
   Packer_destroy(packer);
-  s->list = savedList;
-  s->packer = savedPacker;
-  s->containingWidth = savedWidth;
-  s->positionedBox = savedPositioned;
-  s->breakFn = savedBreak;
+  Layout_State_restoreFlow(s, &saved);
   s->inTextBox = savedInTextBox;
-  s->blockBox = savedBlock;
   if (err == 0) Layout_Box_join(&s->blockBox, &content);
   return err;
 }

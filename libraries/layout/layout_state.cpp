@@ -1,6 +1,7 @@
 #include "libraries/layout/layout_state.h"
 
 #include "libraries/edr/edr_document.h"
+#include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_utils.h"
 #include "libraries/layout/number.h"
 #include "libraries/layout/packer.h"
@@ -278,4 +279,25 @@ uint16_t *Layout_Counter_getText(Layout_State *state, int32_t style) {
   text[n] = 0;
   Pal_Mem_free(values);
   return text;
+}
+
+void Layout_State_redirectFlow(Layout_State *state, Edr_Layout_List *list, Packer *packer, const BoundingBox *box,
+                               Layout_FlowTarget *saved) {
+  *saved = {state->list, state->packer, state->containingWidth, state->positionedBox, state->blockBox,
+            state->breakFn};
+  state->list = list;
+  state->packer = packer;
+  state->containingWidth = box->x1 - box->x0;
+  state->positionedBox = *box;
+  state->breakFn = Layout_Page_neverBreak;
+  Layout_Box_invalidate(&state->blockBox);
+}
+
+void Layout_State_restoreFlow(Layout_State *state, const Layout_FlowTarget *saved) {
+  state->list = saved->list;
+  state->packer = saved->packer;
+  state->containingWidth = saved->containingWidth;
+  state->positionedBox = saved->positionedBox;
+  state->blockBox = saved->blockBox;
+  state->breakFn = saved->breakFn;
 }

@@ -225,6 +225,24 @@ int Layout_State_pushBlock(Layout_State *state);
 void Layout_State_popBlock(Layout_State *state);
 int Layout_State_blockNeedsPacker(const Layout_State *state);
 
+// Where content is being laid out: the list and packer it goes to, the
+// containing width, the positioned and block boxes and the break function.
+typedef struct Layout_FlowTarget {
+  struct Edr_Layout_List *list;
+  struct Packer *packer;
+  int32_t containingWidth;
+  BoundingBox positionedBox;
+  BoundingBox blockBox;
+  Layout_BreakFn breakFn;
+} Layout_FlowTarget;
+
+// Saves the state's flow target in *saved and sends content into list and
+// packer over box instead (never breaking a page, no block laid out yet).
+void Layout_State_redirectFlow(Layout_State *state, struct Edr_Layout_List *list, struct Packer *packer,
+                               const BoundingBox *box, Layout_FlowTarget *saved);
+// Puts back a flow target saved by Layout_State_redirectFlow.
+void Layout_State_restoreFlow(Layout_State *state, const Layout_FlowTarget *saved);
+
 int Layout_StateList_create(Layout_StateList **list, Layout_State *first);
 void Layout_StateList_add(Layout_StateList *list, Layout_State *state);
 void Layout_StateList_remove(Layout_StateList *list, Layout_State *state);

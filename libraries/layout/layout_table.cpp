@@ -957,18 +957,9 @@ int layOutBox(Layout_State **state, Edr_Obj object, Edr_Style_Context *style, in
     Packer_destroy(packer);
     return 1;
   }
-  Edr_Layout_List *savedList = s->list;
-  Packer *savedPacker = s->packer;
-  int32_t savedWidth = s->containingWidth;
-  BoundingBox savedPositioned = s->positionedBox, savedBlock = s->blockBox;
-  Layout_BreakFn savedBreak = s->breakFn;
+  Layout_FlowTarget saved;
   int32_t savedSuppress = s->marginSuppress;
-  s->list = l;
-  s->packer = packer;
-  s->containingWidth = x1 - x0;
-  s->positionedBox = box;
-  s->breakFn = Layout_Page_neverBreak;
-  Layout_Box_invalidate(&s->blockBox);
+  Layout_State_redirectFlow(s, l, packer, &box, &saved);
   Margin m;
   Margin_init(&m);
   Layout_Item item = {};
@@ -978,12 +969,7 @@ int layOutBox(Layout_State **state, Edr_Obj object, Edr_Style_Context *style, in
   s = *state;
   *used = s->blockBox;
   if (leftover != nullptr) *leftover = Margin_value(&m);
-  s->list = savedList;
-  s->packer = savedPacker;
-  s->containingWidth = savedWidth;
-  s->positionedBox = savedPositioned;
-  s->blockBox = savedBlock;
-  s->breakFn = savedBreak;
+  Layout_State_restoreFlow(s, &saved);
   s->marginSuppress = savedSuppress;
   Packer_destroy(packer);
   if (err != 0) {

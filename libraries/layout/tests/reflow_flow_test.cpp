@@ -697,8 +697,9 @@ TEST_F(ReflowImage, AWideImageTakesItsOwnAtomicPartitionReusedAfterZooming) {
         Layout_Container *chain = Edr_Layout_ContainerRef_chain(ref);
         ASSERT_NE(chain, nullptr);
         EXPECT_EQ(countObjects(chain), 1);
-        if (chain->content != nullptr)
+        if (chain->content != nullptr) {
           EXPECT_EQ(((Edr_Layout_StaticObject *)chain->content)->kind, LayoutObject_ImageUrl);
+        }
         Edr_Layout_ContainerRef_release(ref);
         if (st.zoom == 0x18000) drawView(ctx, h.view, "reflow_wide_image");
         BoundingBox after;
