@@ -215,7 +215,9 @@ int DispTree_Fill_renderImage(Kelda_Context *engine, Wasp_Figure *figure, const 
   dc.clip = target->clip;
   dc.originX = target->originX;
   dc.originY = target->originY;
-  err = Wasp_Figure_display(figure, nullptr, nullptr, &dc);
+  // A picture's own alpha is scaled by the opacity through an alpha tint.
+  DispTree_OpacityTint tint;
+  err = Wasp_Figure_display(figure, nullptr, hasAlpha ? DispTree_opacityTint(opacity, &tint) : nullptr, &dc);
   // Whatever the fills kept goes back into the shared handle.
   int nine = patch && (imageFlags & DispTree_ImageFlag_NinePatch);
   caches[slot] = nine ? (void *)colourPatch.handle : (void *)colourTiled.handle;
