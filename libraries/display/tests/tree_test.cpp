@@ -536,4 +536,28 @@ TEST(DisplayTree, GradientFillsRunAcrossTheShapeAndGiveWayToSolidFills) {
   Gradient_Style_destroy(style);
 }
 
+TEST(DisplayTree, AGradientsVaryingAlphaIsScaledByTheNodesOpacity) {
+  // Opaque black fading to transparent, over white: at half opacity the
+  // opaque end is a mid grey, not black.
+  Tree t;
+  DispTree_Object *r = t.rect(t.root, {10, 10, 110, 40}, 0);
+  Gradient_Style *style = nullptr;
+  ASSERT_EQ(Gradient_Style_create(&style, 2), 0);
+  style->kind = Gradient_Style_Linear;
+  style->geometry[2] = 0x10000;
+  Gradient_Stop a = {0, Gradient_stopColour(0, 0, 0, 255)}, b = {0x10000, Gradient_stopColour(0, 0, 0, 0)};
+  ASSERT_EQ(Gradient_StyleStops_fill(style, 0, &a), 0);
+  ASSERT_EQ(Gradient_StyleStops_fill(style, 1, &b), 0);
+  ASSERT_EQ(DispTree_Shape_setGradientFill(t.tree, r, style), 0);
+  Screen full;
+  ASSERT_EQ(t.render(full), 0);
+  EXPECT_LT(red5(full.at(12, 25)), 3);
+  DispTree_Object_setSoloOpacity(t.tree, r, 128);
+  Screen half;
+  ASSERT_EQ(t.render(half), 0);
+  EXPECT_NEAR(red5(half.at(12, 25)), 15, 3);
+  EXPECT_EQ(half.at(108, 25), Background);
+  Gradient_Style_destroy(style);
+}
+
 } // namespace
