@@ -23,7 +23,7 @@ subset = [sid[n] for n in cffLib.cffExpertSubsetStrings]
 assert len(expert) == 166 and len(subset) == 87
 
 
-# The Expert Encoding by code (the CFF specification's appendix): codes and
+# The Expert Encoding by code (as the CFF font format defines it): codes and
 # the glyph names they carry; the names in code order are exactly the
 # expert charset, which the assertion below checks.
 EXPERT_CODES = {32: 'space', 33: 'exclamsmall', 34: 'Hungarumlautsmall', 36: 'dollaroldstyle',

@@ -229,10 +229,10 @@ int renderSoftware(L *l, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
   Point top = {area->x0, area->y0};
   Unidisp_WaspContext_getDc(nullptr, &own, screen, &top, clip, h);
   own.modelList = dc ? dc->modelList : nullptr;
-  int16_t tint[2] = {(int16_t)(used + used / 128), 0};
-  Wasp_Effect tintLink = {Wasp_Effect_AlphaTint, tint, nullptr};
+  int16_t tint[2];
+  Wasp_Effect tintLink;
   const Reflection plain = {0, 0};
-  int err = Reflection_apply(&plain, r->colour, r->alpha, nullptr, used < 255 ? &tintLink : nullptr, &own);
+  int err = Reflection_apply(&plain, r->colour, r->alpha, nullptr, Wasp_Effect_opacityTint(used, tint, &tintLink), &own);
 
   if (!cached) {
     freeResult(r);

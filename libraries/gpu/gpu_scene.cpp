@@ -130,17 +130,17 @@ uint32_t fnvHashString(const char *string, uint32_t hash) {
 Scene3D *Scene3D_createScene(Scene3D_Node *root, Camera *camera, const FXCore3D_Light *light) {
   Scene3D *scene = (Scene3D *)Pal_Mem_calloc(1, sizeof *scene);
   if (scene == nullptr) return nullptr;
-  if (root == nullptr) {
+  int madeRoot = root == nullptr;
+  if (madeRoot) {
     root = Scene3D_createNode(nullptr, nullptr, "root");
     if (root == nullptr) {
       Pal_Mem_free(scene);
       return nullptr;
     }
-    scene->ownsRoot = 1;
   }
   scene->drawList = (Scene3D_Node **)Pal_Mem_malloc(sizeof *scene->drawList * 256);
   if (scene->drawList == nullptr) {
-    if (scene->ownsRoot) Scene3D_destroyNode(root);
+    if (madeRoot) Scene3D_destroyNode(root);
     Pal_Mem_free(scene);
     return nullptr;
   }

@@ -52,7 +52,6 @@ struct Scene3D {
   int32_t count;
   int32_t capacity;
   int32_t reserved;
-  int32_t ownsRoot;
 };
 
 // A scene over root, or over a new node named "root" (owned) when root is

@@ -132,3 +132,12 @@ void Wasp_makeGammaTable(double power, int brightness, int contrast, uint8_t *ta
     table[i] = v <= 0.0 || v != v ? 0 : v >= 255.0 ? 255 : (uint8_t)(int)v;
   }
 }
+
+const Wasp_Effect *Wasp_Effect_opacityTint(int opacity, int16_t data[2], Wasp_Effect *link) {
+  if (opacity >= 255) return nullptr;
+  if (opacity < 0) opacity = 0;
+  data[0] = (int16_t)(opacity + opacity / 128);
+  data[1] = 0;
+  *link = {Wasp_Effect_AlphaTint, data, nullptr};
+  return link;
+}

@@ -20,3 +20,9 @@ extern const Wasp_EffectDescriptor *const Wasp_Effect_AlphaTint;
 // clamp(trunc(base + k × (255 (i/255)^power − 128) / 255)), with
 // base = brightness + 128 and k = max(0, contrast + 255).
 void Wasp_makeGammaTable(double power, int brightness, int contrast, uint8_t *table);
+
+struct Wasp_Effect;
+// An alpha-tint node that scales 8-bit alpha by opacity (0-255, scale
+// opacity + opacity / 128): fills data and link, which the caller keeps
+// alive while drawing, and returns link; null at full opacity.
+const struct Wasp_Effect *Wasp_Effect_opacityTint(int opacity, int16_t data[2], struct Wasp_Effect *link);

@@ -4,15 +4,7 @@
 #include "libraries/display/tree/cache.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/rasteriser/stroke.h"
-#include "libraries/rasteriser/wasp_effect.h"
 
-// An alpha effect that scales a figure's varying alpha by an opacity: the
-// link and its data live in the caller's record. Null at full opacity.
-struct DispTree_OpacityTint {
-  int16_t data[2];
-  Wasp_Effect link;
-};
-const Wasp_Effect *DispTree_opacityTint(int opacity, DispTree_OpacityTint *tint);
 
 enum {
   DispTree_Stale_Bounds = 1,

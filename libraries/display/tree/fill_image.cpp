@@ -13,6 +13,8 @@
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/rasteriser/wasp_effect.h"
+#include "ui/animation/colour_filter.h"
 
 namespace {
 
@@ -216,8 +218,10 @@ int DispTree_Fill_renderImage(Kelda_Context *engine, Wasp_Figure *figure, const 
   dc.originX = target->originX;
   dc.originY = target->originY;
   // A picture's own alpha is scaled by the opacity through an alpha tint.
-  DispTree_OpacityTint tint;
-  err = Wasp_Figure_display(figure, nullptr, hasAlpha ? DispTree_opacityTint(opacity, &tint) : nullptr, &dc);
+  int16_t tint[2];
+  Wasp_Effect tintLink;
+  err = Wasp_Figure_display(figure, nullptr, hasAlpha ? Wasp_Effect_opacityTint(opacity, tint, &tintLink) : nullptr,
+                            &dc);
   // Whatever the fills kept goes back into the shared handle.
   int nine = patch && (imageFlags & DispTree_ImageFlag_NinePatch);
   caches[slot] = nine ? (void *)colourPatch.handle : (void *)colourTiled.handle;

@@ -14,6 +14,7 @@
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/rasteriser/wasp_effect.h"
 #include "ui/animation/colour_filter.h"
 
 /* ---- fills --------------------------------------------------------------------------- */
@@ -54,15 +55,6 @@ int DispTree_Fill_renderSolid(Kelda_Context *engine, Wasp_Figure *figure, uint32
   figure->plotter = nullptr;
   Unidisp_WaspContext dc = dcOf(target);
   return Wasp_Figure_display(figure, nullptr, nullptr, &dc);
-}
-
-const Wasp_Effect *DispTree_opacityTint(int opacity, DispTree_OpacityTint *tint) {
-  if (opacity >= 255) return nullptr;
-  if (opacity < 0) opacity = 0;
-  tint->data[0] = (int16_t)(opacity + opacity / 128);
-  tint->data[1] = 0;
-  tint->link = {Wasp_Effect_AlphaTint, tint->data, nullptr};
-  return &tint->link;
 }
 
 int DispTree_Fill_renderGradient(Kelda_Context *engine, Wasp_Figure *figure, const Wasp_Transform *world, int opacity,
@@ -108,8 +100,9 @@ int DispTree_Fill_renderGradient(Kelda_Context *engine, Wasp_Figure *figure, con
   figure->plotter = nullptr;
   Unidisp_WaspContext dc = dcOf(target);
   // A varying alpha is scaled by the opacity through an alpha tint.
-  DispTree_OpacityTint tint;
-  const Wasp_Effect *alphaChain = g->uniformAlpha ? nullptr : DispTree_opacityTint(opacity, &tint);
+  int16_t tint[2];
+  Wasp_Effect tintLink;
+  const Wasp_Effect *alphaChain = g->uniformAlpha ? nullptr : Wasp_Effect_opacityTint(opacity, tint, &tintLink);
   int err = Wasp_Figure_display(figure, nullptr, alphaChain, &dc);
   if (!g->uniformColour)
     (*cache)->colour = colour.handle;

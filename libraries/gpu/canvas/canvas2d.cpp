@@ -209,12 +209,7 @@ int setGradient(Canvas2D *c, const CanvasGradient *g, Wasp_Figure *f, Wasp_Scree
     fill->alpha = {nullptr, fill->ramp, &fill->transform, c->context, res, 1, shape};
     f->alphaKind = Wasp_FigureSource_Provider;
     f->alpha.provider = {ComplexFill_LinearAlpha_create, ComplexFill_LinearAlpha_destroy, &fill->alpha};
-    if (G != 255) {
-      fill->tint[0] = (int16_t)(G + (G >> 7));
-      fill->tint[1] = 0;
-      fill->tintLink = {Wasp_Effect_AlphaTint, fill->tint, nullptr};
-      *alphaChain = &fill->tintLink;
-    }
+    *alphaChain = Wasp_Effect_opacityTint(G, fill->tint, &fill->tintLink);
   }
   return 0;
 }
