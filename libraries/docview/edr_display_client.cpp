@@ -20,6 +20,8 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_dump.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_services.h"
+#include "libraries/docview/doc_view.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/locking.h"
@@ -1578,8 +1580,8 @@ int handleUIEvent(void *object, void *eventWords);
 
 // Sends the client its own "set flow mode" event.
 void setReflowOn(void *object, int flag) {
-  int32_t event[5] = {0x10700, flag ? 1 : 0, flag ? 0x30000 : 0, 0, 0};
-  handleUIEvent(object, event);
+  UnidispFlowEvent event = {UnidispFlow_SetMode, {flag ? 1 : 0, flag ? 0x30000 : 0, 0}};
+  handleUIEvent(object, &event);
 }
 int getReflowOn(void *object) { return ((ClientEdr *)object)->flowMode == 1; }
 void setCacheZooming(void *object, int flag) {
@@ -1682,10 +1684,37 @@ int handleUIEvent(void *object, void *eventWords) {
   ClientEdr *c = (ClientEdr *)object;
   const int32_t *e = (const int32_t *)eventWords;
   uint32_t kind = (uint32_t)e[0];
-  // The event's words are 32 bits wide and cannot carry the addresses of
-  // result words: the flow mode is read through getReflowOn instead.
-  if (kind == 0x10701)
+  // Flow-mode events carry pointer-sized words (the addresses of their
+  // result words).
+  if (kind == UnidispFlow_GetMode) {
+    const UnidispFlowEvent *f = (const UnidispFlowEvent *)eventWords;
+    if (f->words[0] != 0)
+      *(intptr_t *)f->words[0] = c->flowMode;
+    if (f->words[1] != 0)
+      *(intptr_t *)f->words[1] = c->flowParameter;
+    if (f->words[2] != 0)
+      *(intptr_t *)f->words[2] = 0;
     return 1;
+  }
+  if (kind == UnidispFlow_SetMode) {
+    const UnidispFlowEvent *f = (const UnidispFlowEvent *)eventWords;
+    c->flowMode = (int)f->words[0];
+    c->flowParameter = (int)f->words[1];
+    Pal_Thread_doMutexLock(&c->pageMutex);
+    Edr *doc = c->doc;
+    if (doc != nullptr)
+      Edr_createReference(doc);
+    Pal_Thread_doMutexUnlock(&c->pageMutex);
+    int err = 0;
+    if (doc != nullptr) {
+      err = Cde_setFlowMode(c->engine, doc, c->flowMode, c->flowParameter);
+      Error_signalOomIfOom(err);
+      Edr_destroy(doc);
+    }
+    if (f->words[2] != 0)
+      *(intptr_t *)f->words[2] = err != 0 ? 2 : 0;
+    return 1;
+  }
   int32_t copy[5] = {e[0], e[1], e[2], e[3], e[4]};
   BoundingBox view;
   Wasp_Transform scaled;
@@ -1716,11 +1745,6 @@ int handleUIEvent(void *object, void *eventWords) {
         Edr_dumpTree(doc, 1, 1, 1, 0);
       Edr_destroy(doc);
     }
-  } else if (kind == 0x10700) {
-    // Set the flow mode: remembered for getReflowOn. The result word's
-    // address does not fit the event's 32-bit words and is not written.
-    c->flowMode = e[1];
-    c->flowParameter = e[2];
   }
   if (kind >= 0x10020 && kind <= 0x10024) {
     Pal_Thread_doMutexLock(&c->pageMutex);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_services.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
@@ -705,6 +706,13 @@ TEST_F(DocView, FlowClientSwapsItsContentWithTheMode) {
     int32_t parameter = -1;
     v->ops.getFlowMode(v, &mode, &parameter);
     EXPECT_EQ(mode, 1);
+    // The document engine keeps the mode and the flow-mode font size.
+    int32_t engineMode = -1, engineParameter = -1;
+    Cde_getFlowMode(ctx, &engineMode, &engineParameter);
+    EXPECT_EQ(engineMode, 1);
+    v->ops.setFontSize(v, 0x90000);
+    EXPECT_EQ(v->ops.getFontSize(v), 0x90000);
+    EXPECT_EQ(Cde_getFontSize(ctx), 0x90000);
 
     v->ops.setFlowMode(v, 2, 0x30000);
     UnidispClient *pz = UnidispClientEdrFlow_getContent(flow);
@@ -718,6 +726,9 @@ TEST_F(DocView, FlowClientSwapsItsContentWithTheMode) {
     v->ops.getFlowMode(v, &mode, &parameter);
     EXPECT_EQ(mode, 2);
     EXPECT_EQ(parameter, 0x30000);
+    Cde_getFlowMode(ctx, &engineMode, &engineParameter);
+    EXPECT_EQ(engineMode, 2);
+    EXPECT_EQ(engineParameter, 0x30000);
     BoundingBox e;
     Locking_Base_lock(f->lock);
     UnidispClient_getExtent(pz, &e);

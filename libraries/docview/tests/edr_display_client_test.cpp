@@ -16,6 +16,8 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/display/simple_clients.h"
 #include "libraries/docview/edr_display_client.h"
+#include "libraries/docview/doc_view.h"
+#include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/layout/page_list.h"
@@ -449,14 +451,32 @@ TEST_F(EdrClient, DirectPageNavigationAndPageNumbers) {
                                  Scene::Top + (int)((green[0].y0 + green[0].y1) / 2)),
                      0x00ff00));
     sc.host.png("direct-page2");
-    // Getting the flow mode is answered at once (1); the mode itself is
-    // read through the document record.
-    int32_t get[5] = {0x10701, 0, 0, 0, 0};
+    // Getting the flow mode is answered at once (1) into the event's
+    // result words; setting it reaches the document engine.
+    intptr_t mode = -1, parameter = -1, spare = -1;
+    UnidispFlowEvent get = {UnidispFlow_GetMode, {(intptr_t)&mode, (intptr_t)&parameter,
+                                                  (intptr_t)&spare}};
     sc.locked([&] {
-      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, get), 1);
+      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, &get), 1);
+      EXPECT_EQ(mode, 0);
+      EXPECT_EQ(spare, 0);
       EXPECT_EQ(IUnidispDocument_getReflowOn(d), 0);
       IUnidispDocument_setReflowOn(d, 1);
       EXPECT_NE(IUnidispDocument_getReflowOn(d), 0);
+      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, &get), 1);
+      EXPECT_EQ(mode, 1);
+      EXPECT_EQ(parameter, 0x30000);
+      int32_t engineMode = 0, engineParameter = 0;
+      Cde_getFlowMode(ctx, &engineMode, &engineParameter);
+      EXPECT_EQ(engineMode, 1);
+      EXPECT_EQ(engineParameter, 0x30000);
+      intptr_t result = -1;
+      UnidispFlowEvent off = {UnidispFlow_SetMode, {0, 0, (intptr_t)&result}};
+      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, &off), 1);
+      EXPECT_EQ(result, 0);
+      Cde_getFlowMode(ctx, &engineMode, &engineParameter);
+      EXPECT_EQ(engineMode, 0);
+      EXPECT_EQ(IUnidispDocument_getReflowOn(d), 0);
     });
     // Replacing the document starts again from its first page.
     sc.locked([&] {
