@@ -5,6 +5,7 @@
 
 #include "libraries/display/context.h"
 #include "libraries/display/display.h"
+#include "libraries/display/outline_layer.h"
 #include "libraries/display/region/brush.h"
 #include "libraries/display/region/queue.h"
 #include "libraries/display/region/region.h"
@@ -1982,6 +1983,9 @@ static int createClient(Kelda_Context *engine, UnidispClient *mgr, Edr *document
       err = Edr_Hittest_create(engine, document, UnidispManager_getResolution(mgr),
                                &c->hitTester);
   }
+  // From here on the outline layer stands in front of the client's lookup.
+  if (err == 0)
+    err = UnidispOverlayOutline_initialise(engine, &c->base);
   if (err == 0 && (DispKit_Brush_create(engine, &c->brush) != 0 ||
                    Wasp_Bitmap_createEmpty(&c->scratch1) != 0 ||
                    Wasp_Bitmap_createEmpty(&c->scratch2) != 0 ||

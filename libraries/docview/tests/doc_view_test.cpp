@@ -640,6 +640,66 @@ TEST_F(DocView, RulersLabelTheTablesColumnsAndRows) {
     EXPECT_GT(inked(2, 26, 18, 46), 0);    // "2"
     EXPECT_EQ(inked(2, 49, 18, 52), 0);    // the thin row: no number
     (void)text;
+
+    // Turned a quarter, a half and three quarters, the rulers lie at the top
+    // and the left of the turned display, where the page and the labels are
+    // drawn, and look the same there: the picture near the corner, mapped
+    // back, equals the upright one.
+    const int reach = W < H ? W : H;
+    std::vector<uint32_t> upright((size_t)reach * reach);
+    for (int y = 0; y < reach; y++)
+      for (int x = 0; x < reach; x++) upright[(size_t)y * reach + x] = ts.rgb(x, y);
+    struct Turn {
+      int r;
+      int (*x)(int, int); // display point to screen pixel
+      int (*y)(int, int);
+    } turns[] = {{1, [](int, int y) { return y; }, [](int x, int) { return H - 1 - x; }},
+                 {2, [](int x, int) { return W - 1 - x; }, [](int, int y) { return H - 1 - y; }},
+                 {3, [](int, int y) { return W - 1 - y; }, [](int x, int) { return x; }}};
+    for (const Turn &t : turns) {
+      f->ops.setDrawRotation(f, t.r);
+      f->ops.fullUpdate(f);
+      ts.png(("table-rulers-turn" + std::to_string(t.r)).c_str());
+      auto at = [&](int x, int y) { return ts.rgb(t.x(x, y), t.y(x, y)); };
+      for (double x : cols)
+        if (x * 96 < reach) {
+          EXPECT_TRUE(near(at((int)(x * 96), 10), line)) << t.r << " " << x;
+        }
+      for (double y : rows)
+        if (y * 96 < reach) {
+          EXPECT_TRUE(near(at(10, (int)(y * 96)), line)) << t.r << " " << y;
+        }
+      // The strips pixel for pixel (the corner boxes aside), except inside
+      // the labels' cells, where turned glyphs may land a few pixels apart:
+      // there the same amount of ink.
+      struct Cell { int x0, y0, x1, y1; } cells[] = {{21, 1, 95, 19},  {97, 1, 143, 19},
+                                                    {149, 1, 239, 19}, {1, 25, 19, 47},
+                                                    {1, 53, 19, 71},  {1, 77, 19, 95}};
+      auto inCell = [&](int x, int y) {
+        for (const Cell &c : cells)
+          if (x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1) return true;
+        return false;
+      };
+      int differ = 0;
+      for (int y = 0; y < reach; y++)
+        for (int x = 0; x < reach; x++) {
+          if ((x >= 20 && y >= 20) || (x < 20 && y < 20) || inCell(x, y)) continue;
+          if (!near(at(x, y), upright[(size_t)y * reach + x], 40)) differ++;
+        }
+      EXPECT_EQ(differ, 0) << "turn " << t.r;
+      for (const Cell &c : cells) {
+        int before = 0, after = 0;
+        for (int y = c.y0; y < c.y1; y++)
+          for (int x = c.x0; x < c.x1; x++) {
+            uint32_t u = upright[(size_t)y * reach + x], v = at(x, y);
+            before += !near(u, background, 40) && !near(u, line);
+            after += !near(v, background, 40) && !near(v, line);
+          }
+        EXPECT_GT(before, 0);
+        EXPECT_NEAR(after, before, 3) << "turn " << t.r << " cell " << c.x0 << "," << c.y0;
+      }
+    }
+    f->ops.setDrawRotation(f, 0);
     v->ops.destroy(v);
     f->ops.destroy(f);
     Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);

@@ -346,6 +346,30 @@ protected:
       check(left, topY, 1.0, "first");
       EXPECT_TRUE(near(host.rgb(10, 10), 0x808080));
 
+      // The outline overlay frames the client's area one pixel wide, over
+      // the page, while it is enabled.
+      auto *outline = (IUnidispOverlayOutline *)UnidispClient_queryInterface(
+          client, iidUnidispOverlayOutline);
+      ASSERT_NE(outline, nullptr);
+      const int right = left + 383, bottom = topY + 287;
+      struct Edge { int x, y, insideX, insideY; } edges[] = {
+          {left, topY + 200, left + 2, topY + 200}, {right, topY + 200, right - 2, topY + 200},
+          {left + 192, topY, left + 192, topY + 2}, {left + 192, bottom, left + 192, bottom - 2}};
+      sc.locked([&] {
+        IUnidispOverlayOutline_setColour(outline, 0x000000);
+        IUnidispOverlayOutline_enable(outline, 1);
+      });
+      sc.repaint();
+      host.png(std::string(name) + "-outlined");
+      for (const Edge &e : edges) {
+        EXPECT_EQ(host.rgb(e.x, e.y), 0u) << "edge " << e.x << "," << e.y;
+        EXPECT_NE(host.rgb(e.insideX, e.insideY), 0u) << "inside " << e.insideX << "," << e.insideY;
+      }
+      EXPECT_NE(host.rgb(left - 1, topY + 200), 0u); // nothing outside the client
+      sc.locked([&] { IUnidispOverlayOutline_enable(outline, 0); });
+      sc.repaint();
+      for (const Edge &e : edges) EXPECT_NE(host.rgb(e.x, e.y), 0u) << "edge " << e.x << "," << e.y;
+
       Locking_Base_lock(lockBase);
       UnidispClient_pan(client, 30, 20);
       Locking_Base_unlock(lockBase);
