@@ -108,9 +108,8 @@ BoundingBox clientBox(Pz *c, const BoundingBox *docBox) {
   Wasp_Transform t = {c->scale, 0, 0, c->scale, 0, 0};
   BoundingBox out = {0, 0, 0, 0};
   Coord_docBoxToScreenBox(docBox, &t, 0, 0, resolution, &out, 0);
-  out.y0 -= c->scrollOffset;
-  out.y1 -= c->scrollOffset;
-  return out;
+  // Document y grows upwards from the top of the reflowed content.
+  return BoundingBox{out.x0, -out.y1 - c->scrollOffset, out.x1, -out.y0 - c->scrollOffset};
 }
 
 void updateExecute(void *key, void *) {
@@ -272,9 +271,13 @@ int renderDecorations(Pz *c, Layout_Container *base, DrawState *s) {
   Edr_Layout_StaticObject *first = Edr_Layout_lockDecorations(base);
   int err = 0;
   if (first != nullptr) {
-    Renderer_Target target = s->target;
-    target.originY -= c->scrollOffset;
-    err = Renderer_renderDisplayList(s->ctx, first, BoundingBox_getMax(), &s->transform, &target,
+    // The scroll offset in document units, y up: the content moves up.
+    int resolution = UnidispManager_getResolution(manager(c));
+    int64_t per = (int64_t)resolution * c->scale;
+    int64_t up = per > 0 ? ((int64_t)c->scrollOffset << 32) / per : 0;
+    Wasp_Transform t = {0x10000, 0, 0, 0x10000, 0, (int32_t)up};
+    Wasp_Transform_update(&t, &s->transform);
+    err = Renderer_renderDisplayList(s->ctx, first, BoundingBox_getMax(), &t, &s->target,
                                      &s->options, nullptr);
   }
   Edr_Layout_unlockDecorations(base);

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "libraries/edr/edr_services.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/docview/visual_update.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
@@ -1056,6 +1059,76 @@ TEST_F(DocView, PanZoomClientShowsAReflowedPage) {
     for (int y = 0; y < 240; y++)
       if (near(ts.rgb(120, y), 0x0000FF)) blue++;
     EXPECT_GT(blue, 10); // blue bands drawn through the reflow view
+    // The document engine was told the page is shown reflowed.
+    int32_t engineMode = 0, engineParameter = 0;
+    Cde_getFlowMode(ctx, &engineMode, &engineParameter);
+    EXPECT_EQ(engineMode, 2);
+    EXPECT_EQ(engineParameter, 0xA0000);
+
+    // Returns once the work posted to the view's lock so far has run.
+    auto drain = [&] {
+      Pal_Thread_Semaphore done;
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &done, 0, 1), 0);
+      ASSERT_EQ(Locking_Callback_post(
+                    Locking_Base_getCallback(f->lock), nullptr, &done,
+                    [](void *, void *d) { Pal_Thread_semaphoreSignal((Pal_Thread_Semaphore *)d); },
+                    nullptr, nullptr),
+                0);
+      Pal_Thread_semaphoreWait(&done);
+      Pal_Thread_semaphoreDestroy(&done);
+    };
+    // A moving picture's frame on the shown page repaints its box only: a
+    // document inch square at the top-left is the screen's 96-pixel square
+    // (the host takes rectangles y up).
+    size_t shown = ts.shown.size();
+    Edr_Display_FrameRef frame = {doc, 0, 0, {0, -in(1), in(1), 0}};
+    EXPECT_EQ(Edr_Display_movieFrameUpdate(&frame, nullptr, nullptr), 0);
+    drain();
+    ASSERT_GT(ts.shown.size(), shown);
+    const std::vector<int32_t> &r = ts.shown.back();
+    EXPECT_NEAR(r[0], 0, 1);
+    EXPECT_NEAR(r[2], 96, 1);
+    EXPECT_NEAR(r[3], H, 1);
+    EXPECT_NEAR(r[1], H - 96, 1);
+    // Thumbnails: the shown page's is announced, another page's is not this
+    // client's (4114), and kind 1 is not its concern.
+    Edr_Display_FrameRef shownPage = {doc, 0, 0, {0, 0, 0, 0}}, other = {doc, 0, 7, {0, 0, 0, 0}};
+    EXPECT_EQ(Edr_Display_thumbnailUpdate(&shownPage, (void *)(intptr_t)2), 0);
+    EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)0), 4114);
+    EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)1), 0);
+
+    // A highlight decorating the page is drawn over the reflowed content, and
+    // scrolls with it.
+    {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 0, 0), 0);
+      Layout_Container *base = Edr_Layout_getPageBase(page);
+      ASSERT_NE(base, nullptr);
+      Wasp_Path *path = nullptr;
+      ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+      BoundingBox mark = boxAt(1.5, 0.5, 0.5, 0.5), out;
+      ASSERT_EQ(Wasp_Path_box(path, &mark), 0);
+      const uint8_t red[4] = {255, 0, 0, 255};
+      ASSERT_EQ(Layout_updateDecorations(ctx, nullptr, base, Point{0, 0}, path, &out, 0, red, 1,
+                                         red, 0),
+                0);
+      Edr_Layout_releasePage(page, 0);
+    }
+    f->ops.fullUpdate(f);
+    ts.png("reflow-highlight");
+    EXPECT_TRUE(near(ts.rgb(168, 72), 0xFF0000)); // 1.75 in across, 0.75 in down
+    EXPECT_FALSE(near(ts.rgb(130, 72), 0xFF0000));
+    EXPECT_FALSE(near(ts.rgb(168, 40), 0xFF0000));
+    Locking_Base_lock(f->lock);
+    UnidispClient_Extent_pan(pz, 0, -30);
+    EXPECT_EQ(UnidispClientEdrPz_getScrollOffset(pz), 30);
+    Locking_Base_unlock(f->lock);
+    f->ops.fullUpdate(f);
+    EXPECT_TRUE(near(ts.rgb(168, 30), 0xFF0000));
+    EXPECT_FALSE(near(ts.rgb(168, 80), 0xFF0000));
+    Locking_Base_lock(f->lock);
+    UnidispClient_Extent_pan(pz, 0, 30);
+    Locking_Base_unlock(f->lock);
     Locking_Base_lock(f->lock);
     UnidispClient_Extent_pan(pz, 0, 50); // towards the top: held at the top
     EXPECT_EQ(UnidispClientEdrPz_getScrollOffset(pz), 0);
