@@ -6,6 +6,9 @@
 #include "libraries/display/context.h"
 #include "libraries/display/display.h"
 #include "libraries/display/outline_layer.h"
+#include "libraries/display/snapshot.h"
+#include "libraries/gpu/gpu.h"
+#include "libraries/gpu/gpu_maths.h"
 #include "libraries/display/region/brush.h"
 #include "libraries/display/region/queue.h"
 #include "libraries/display/region/region.h"
@@ -100,6 +103,12 @@ struct ClientEdr {
   void *eventHandler;
   void *eventHandlerData;
   int flowMode, flowParameter;
+  // GPU screens: the synchronous snapshot of the client, or the page-colour
+  // quad of the tiled background, built for a client of modelWidth ×
+  // modelHeight.
+  Gpu_Model pageModel;
+  int pageModelValid;
+  int32_t modelWidth, modelHeight;
   // Guarded by pageMutex.
   Pal_Thread_Mutex pageMutex;
   Edr *doc;
@@ -404,6 +413,13 @@ void paintColour(ClientEdr *c, Wasp_Screen *screen, const BoundingBox *box, uint
     return;
   DispKit_Brush_setPlaneFill(c->brush, colour);
   swallow(DispKit_Brush_paint(c->brush, Wasp_Screen_getAsBitmap(screen), box));
+  // Off-screen snapshots carry an alpha plane: the colour is opaque there.
+  if (Wasp_Screen_getAsAlphaBitmap(screen) != nullptr) {
+    int32_t h = Wasp_Screen_getRotHeight(screen);
+    BoundingBox up = {box->x0, h - box->y1, box->x1, h - box->y0}, u;
+    Wasp_Rotate_unrotateBoxInScreen(&up, &u, screen, 1);
+    swallow(Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, colour & 0xFFFFFF, 255, &u));
+  }
 }
 
 int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -588,14 +604,96 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
 }
 
 // Tiled render: the ready tiles, the page colour elsewhere.
+// Drops the page model's texture and vertex buffer.
+void invalidateGpuModel(ClientEdr *c) {
+  Gpu_destroyTexture(c->pageModel.texture);
+  Gpu_destroyVertexBuffer(c->pageModel.vertexBuffer);
+  c->pageModel.texture = nullptr;
+  c->pageModel.vertexBuffer = nullptr;
+  c->pageModelValid = 0;
+}
+
+// The model appended to the drawing context's list, or drawn at once within
+// the clip.
+void drawGpuModel(Gpu_Model *m, Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                  const BoundingBox *clip) {
+  DblList *list = dc != nullptr ? Wasp_Context_getModelList(dc) : nullptr;
+  if (list != nullptr) {
+    Gpu_appendModelToList(m, list);
+    return;
+  }
+  int32_t h = Wasp_Screen_getRotHeight(screen);
+  BoundingBox up = {clip->x0, h - clip->y1, clip->x1, h - clip->y0}, device;
+  Wasp_Rotate_unrotateBoxInScreen(&up, &device, screen, 1);
+  Gpu_setBoundingBox(&device);
+  Gpu_setStandard2dCameraTransform();
+  Gpu_setEntireModel(m);
+  Gpu_drawModel(m->primitiveType);
+}
+
+// The tiled background on a GPU screen: a quad of the client's area in the
+// page colour (0xBBGGRR), under the tiles. 0, or 1 when the quad cannot be
+// made.
+int drawColourQuad(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                   const BoundingBox *area, const BoundingBox *clip, uint32_t colour) {
+  Gpu_Model *m = &c->pageModel;
+  if (m->texture != nullptr)
+    invalidateGpuModel(c);
+  int32_t h = Wasp_Screen_getRotHeight(screen);
+  BoundingBox up = {area->x0, h - area->y1, area->x1, h - area->y0}, box;
+  Wasp_Rotate_unrotateBoxInScreen(&up, &box, screen, 1);
+  int32_t w = box.x1 - box.x0, ht = box.y1 - box.y0;
+  if (m->vertexBuffer == nullptr || w != c->modelWidth || ht != c->modelHeight ||
+      !Gpu_isCachedVertexBuffer(m->vertexBuffer)) {
+    Gpu_destroyVertexBuffer(m->vertexBuffer);
+    const float W = (float)w, H = (float)ht;
+    const float v[4][3] = {{0, 0, 0}, {W, 0, 0}, {0, H, 0}, {W, H, 0}};
+    m->vertexBuffer = Gpu_createVertexBuffer(AlienVertexFormat_XYZ, 4, (int)sizeof v, v, nullptr);
+    c->modelWidth = w;
+    c->modelHeight = ht;
+    if (m->vertexBuffer == nullptr)
+      return 1;
+  }
+  m->colour = Gpu_preMultiplyRGBA((colour & 0xff) << 24 | ((colour >> 8) & 0xff) << 16 |
+                                  ((colour >> 16) & 0xff) << 8 | 0xff);
+  MatrixF_setIdentityMatrix((MatrixF *)&m->transform);
+  m->transform.m[12] = (float)box.x0;
+  m->transform.m[13] = (float)box.y0; // y up from the screen's bottom edge
+  m->primitiveType = AlienPrimitiveType_TriangleStrip;
+  drawGpuModel(m, dc, screen, clip);
+  return 0;
+}
+
+// Synchronous on a GPU screen: the client drawn once into a texture and
+// shown from it until its size changes or it is evicted.
+int renderSynchronousGpu(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                         const Point *origin, const BoundingBox *area, const BoundingBox *clip,
+                         int opacity) {
+  int32_t w = area->x1 - area->x0, h = area->y1 - area->y0;
+  if (c->pageModel.texture != nullptr && (w != c->modelWidth || h != c->modelHeight))
+    invalidateGpuModel(c);
+  if (c->pageModel.texture == nullptr)
+    c->pageModelValid = 0;
+  c->modelWidth = w;
+  c->modelHeight = h;
+  int err = Unidisp_gpuRenderModel(c->engine, &c->pageModel, &c->pageModelValid,
+                                   &c->displayable, dc, screen, origin, area, clip, opacity);
+  if (err != 0)
+    return err;
+  return c->pageModel.texture == nullptr ? 1 : 0;
+}
+
 int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen, const Point *origin,
-                 const BoundingBox *area, const BoundingBox *clip, const UnidispChange *, int) {
+                 const BoundingBox *area, const BoundingBox *clip, const UnidispChange *, int opacity) {
   ClientEdr *c = (ClientEdr *)object;
+  int gpu = Wasp_Screen_getUsingGpu(screen);
   swallow(Tiling_Item_setRotation(c->view, Wasp_Screen_getRotation(screen)));
   if (c->noContent) {
     paintColour(c, screen, clip, 0xC0C0C0);
     return 0;
   }
+  if (c->synchronous && gpu)
+    return renderSynchronousGpu(c, drawing, screen, origin, area, clip, opacity);
   if (c->synchronous) {
     Edr *doc;
     Edr_Layout_Page *page;
@@ -633,7 +731,12 @@ int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen
     inter.y1 = inter.y1 < clip->y1 ? inter.y1 : clip->y1;
     any = inter.x0 < inter.x1 && inter.y0 < inter.y1;
   }
-  if (!any) {
+  if (gpu) {
+    // One quad under the tiles; the placeholder texture and the thumbnail
+    // model are not drawn on the GPU.
+    if (drawColourQuad(c, drawing, screen, area, clip, colour) != 0)
+      Error_setIgnoreErrOom();
+  } else if (!any) {
     renderTilingBackground(c, screen, area, clip, thumbnail, colour, n, m);
   } else {
     BoundingBox bands[4] = {{clip->x0, clip->y0, clip->x1, inter.y0},
@@ -679,6 +782,8 @@ int tilingRenderHandler(void *userData, Tiling_Item *, Wasp_Screen *screen, cons
 
 int updateArea(ClientEdr *c, const BoundingBox *area) {
   int err = 0;
+  if (c->synchronous)
+    invalidateGpuModel(c);
   if (c->view != nullptr) {
     updateDisplayInfo(c);
     BoundingBox all = {0, 0, (int32_t)(c->requiredWidth >> 16) + 1,
@@ -1611,6 +1716,7 @@ void setSynchronous(void *object, int flag) {
   int on = flag != 0;
   if (on == c->synchronous)
     return;
+  invalidateGpuModel(c);
   if (on) {
     BoundingBox empty = {0, 0, 0, 0};
     setTilingExtent(c, &empty, 0);
@@ -1840,6 +1946,7 @@ void destroy(void *object) {
   ClientEdr *c = (ClientEdr *)object;
   if (c == nullptr)
     return;
+  invalidateGpuModel(c);
   if (c->mutexes) {
     Pal_Thread_doMutexLock(&c->pageMutex);
     if (c->view != nullptr && c->busy != 0) {
