@@ -109,6 +109,10 @@ struct ClientEdr {
   Gpu_Model pageModel;
   int pageModelValid;
   int32_t modelWidth, modelHeight;
+  // GPU screens: the tiled placeholder background (texture and tiled vertex
+  // buffer shared by name between clients) and the image size it tiles.
+  Gpu_Model placeholderModel;
+  int32_t placeholderWidth, placeholderHeight;
   // Guarded by pageMutex.
   Pal_Thread_Mutex pageMutex;
   Edr *doc;
@@ -605,6 +609,13 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
 
 // Tiled render: the ready tiles, the page colour elsewhere.
 // Drops the page model's texture and vertex buffer.
+void releasePlaceholderModel(ClientEdr *c) {
+  Gpu_destroyTexture(c->placeholderModel.texture);
+  Gpu_destroyVertexBuffer(c->placeholderModel.vertexBuffer);
+  c->placeholderModel.texture = nullptr;
+  c->placeholderModel.vertexBuffer = nullptr;
+}
+
 void invalidateGpuModel(ClientEdr *c) {
   Gpu_destroyTexture(c->pageModel.texture);
   Gpu_destroyVertexBuffer(c->pageModel.vertexBuffer);
@@ -661,6 +672,64 @@ int drawColourQuad(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
   m->transform.m[13] = (float)box.y0; // y up from the screen's bottom edge
   m->primitiveType = AlienPrimitiveType_TriangleStrip;
   drawGpuModel(m, dc, screen, clip);
+  return 0;
+}
+
+// The placeholder background on a GPU screen (unturned screens): the image
+// as a texture, tiled over a square twice the larger screen side, scaled
+// by the view's zoom (n : m, brought within a factor of two) with its tiles
+// starting at the area's corner. 0, or 19 without a placeholder image or
+// GPU resources (the caller then uses the page colour).
+int drawPlaceholderModel(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                         const BoundingBox *area, const BoundingBox *clip, int32_t n, int32_t m) {
+  if (Wasp_Screen_getRotation(screen) != 0)
+    return 19;
+  Gpu_Model *pm = &c->placeholderModel;
+  if (pm->texture == nullptr || !Gpu_isCachedTexture(pm->texture)) {
+    Gpu_destroyTexture(pm->texture);
+    pm->texture = nullptr;
+    Wasp_Bitmap *image = ImagePlaceholder_retrieveRot(c->engine, PlaceholderBackground, screen);
+    if (image == nullptr)
+      image = ImagePlaceholder_retrieve(c->engine, PlaceholderBackground);
+    if (image == nullptr)
+      return 19;
+    pm->texture = Gpu_createTextureFromWaspBitmap(image, nullptr,
+                                                  "documentBackgroundPlaceholderTex");
+    if (pm->texture == nullptr)
+      return 19;
+    c->placeholderWidth = Wasp_Bitmap_getRotWidth(image);
+    c->placeholderHeight = Wasp_Bitmap_getRotHeight(image);
+    Gpu_destroyVertexBuffer(pm->vertexBuffer);
+    pm->vertexBuffer = nullptr;
+  }
+  if (pm->vertexBuffer == nullptr || !Gpu_isCachedVertexBuffer(pm->vertexBuffer)) {
+    Gpu_destroyVertexBuffer(pm->vertexBuffer);
+    pm->vertexBuffer = Gpu_findVertexBuffer("documentBackgroundPlaceholderVB");
+    if (pm->vertexBuffer == nullptr) {
+      int32_t w = screen->colour.width, h = screen->colour.height;
+      float side = 2.0f * (float)(w > h ? w : h);
+      pm->vertexBuffer = Gpu_createVertexBufferForTextureTiled(
+          pm->texture, 0, 0, (float)c->placeholderWidth, (float)c->placeholderHeight, side, side,
+          "documentBackgroundPlaceholderVB");
+    }
+    if (pm->vertexBuffer == nullptr)
+      return 19;
+  }
+  double scale = n != 0 && m != 0 ? (double)n / m : 1.0;
+  double tileW = scale * c->placeholderWidth, tileH = scale * c->placeholderHeight;
+  double x = area->x0, y = (double)screen->colour.height - area->y1;
+  // Whole tiles towards the screen keep the pattern's phase and let one
+  // buffer serve any pan.
+  if (tileW > 0 && x < 0) x += tileW * (double)(int64_t)(-x / tileW);
+  if (tileH > 0 && y < 0) y += tileH * (double)(int64_t)(-y / tileH);
+  pm->colour = 0xFFFFFFFFu;
+  MatrixF_setIdentityMatrix((MatrixF *)&pm->transform);
+  pm->transform.m[0] = (float)scale;
+  pm->transform.m[5] = (float)scale;
+  pm->transform.m[12] = (float)x;
+  pm->transform.m[13] = (float)y;
+  pm->primitiveType = AlienPrimitiveType_TriangleStrip;
+  drawGpuModel(pm, dc, screen, clip);
   return 0;
 }
 
@@ -732,9 +801,15 @@ int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen
     any = inter.x0 < inter.x1 && inter.y0 < inter.y1;
   }
   if (gpu) {
-    // One quad under the tiles; the placeholder texture and the thumbnail
-    // model are not drawn on the GPU.
-    if (drawColourQuad(c, drawing, screen, area, clip, colour) != 0)
+    // One background under the tiles: the placeholder pattern without an
+    // on-demand configuration, else (or failing that) the page colour.
+    int done = 0;
+    if (c->onDemandConfig == nullptr) {
+      int32_t zn = n, zm = m;
+      UnidispClientEdr_fitZoom(&zn, zm);
+      done = drawPlaceholderModel(c, drawing, screen, area, clip, zn, zm) == 0;
+    }
+    if (!done && drawColourQuad(c, drawing, screen, area, clip, colour) != 0)
       Error_setIgnoreErrOom();
   } else if (!any) {
     renderTilingBackground(c, screen, area, clip, thumbnail, colour, n, m);
@@ -1947,6 +2022,7 @@ void destroy(void *object) {
   if (c == nullptr)
     return;
   invalidateGpuModel(c);
+  releasePlaceholderModel(c);
   if (c->mutexes) {
     Pal_Thread_doMutexLock(&c->pageMutex);
     if (c->view != nullptr && c->busy != 0) {
