@@ -1103,3 +1103,40 @@ TEST_F(EdrClient, FirstViewTiled) { firstView(true, "tiled"); }
 TEST_F(EdrClient, FirstViewDirect) { firstView(false, "direct"); }
 
 } // namespace
+
+namespace {
+
+// A press on a link, in the client's pixels, reaches the hit tester as the
+// link's document point and focuses it; a relative move then a second press
+// makes it active; a press beside it clears the focus.
+TEST_F(EdrClient, APointerPressFocusesTheLinkUnderIt) {
+  withFlowDoc([&](Edr *&, Edr_Obj) {
+    VisualDoc d(ctx);
+    Edr_Obj link = d.link(d.group(d.section()));
+    Edr_Obj t = d.text(link, "link");
+    Layout_Container *r = d.page(0, 0, 4, 3);
+    d.run(r, t, boxAt(1, 1, 1, 0.25)); // 96..192 by 96..120 pixels
+    d.commit();
+    Scene sc;
+    sc.open(ctx, d.doc);
+    ASSERT_FALSE(HasFatalFailure());
+    sc.repaint();
+    sc.locked([&] {
+      int32_t press[5] = {0x20, 1, 144, 108, 0};
+      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, press), 1);
+      EXPECT_EQ(d.visual()->focus, link);
+      EXPECT_EQ(d.visual()->strength, 0);
+      // Moved by (10, 2) from the last position, still on the link.
+      int32_t move[5] = {0x24, 1, 10, 2, 0};
+      UnidispClient_handleUIEvent(sc.client, move);
+      UnidispClient_handleUIEvent(sc.client, press);
+      EXPECT_EQ(d.visual()->strength, 2);
+      int32_t beside[5] = {0x20, 1, 144, 200, 0};
+      UnidispClient_handleUIEvent(sc.client, beside);
+      EXPECT_EQ(d.visual()->focus, nullptr);
+    });
+    sc.close();
+  });
+}
+
+} // namespace
