@@ -2,6 +2,8 @@
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_extract.h"
+#include "libraries/docview/visual_select.h"
+#include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
@@ -87,6 +89,9 @@ struct Session {
 struct Unit {
   uint16_t folded, mark;
   int32_t page;
+  Edr_Layout_Page *pageRecord;
+  Layout_Container *container;
+  int32_t index; // in the object's text
   Edr_Layout_StaticObject *object;
   Edr_Obj paragraph;
   int32_t offset; // in the document object's text
@@ -111,55 +116,76 @@ int32_t advanceOf(const Layout_TextPart *t, int32_t count) {
   return w;
 }
 
+struct Collect {
+  Edr *doc;
+  Edr_VisualData *vd;
+  int matchCase;
+  const char *locale;
+  Units *u;
+  int32_t pageNumber;
+};
+
+int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *c,
+              Point offset, int *) {
+  Collect *k = (Collect *)data;
+  Units *u = k->u;
+  if (o->kind != LayoutObject_Text || (o->flags1 & Layout_Flag1_Hidden) || o->source == nullptr)
+    return 0;
+  if (Edr_Obj_isExcludedFromSearch(k->doc, o->source)) return 0;
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  if (t->text == nullptr || t->length <= 0) return 0;
+  if (u->count + t->length > u->capacity) {
+    int32_t capacity = (u->capacity + t->length) * 2;
+    Unit *items = (Unit *)Pal_Mem_realloc(u->items, sizeof(Unit) * (size_t)capacity);
+    if (items == nullptr) return Error_OutOfMemory;
+    u->items = items;
+    u->capacity = capacity;
+  }
+  int32_t first = 0;
+  int err = Edr_Visual_getEdrTextOffset(k->doc, o->source, o, k->vd->pages, &first, nullptr);
+  if (err != 0) return err;
+  Edr_Obj paragraph = Layout_paragraphOf(k->doc, o->source);
+  int32_t x = o->box.x0 + o->dx + offset.x, before = 0;
+  for (int32_t i = 0; i < t->length; i++) {
+    Unit &n = u->items[u->count++];
+    n.mark = 0;
+    n.folded = Ustring_convertForComparison(t->text[i], &n.mark, k->matchCase, k->locale);
+    n.page = k->pageNumber;
+    n.pageRecord = page;
+    n.container = c;
+    n.index = i;
+    n.object = o;
+    n.paragraph = paragraph;
+    n.offset = first + i;
+    int32_t after = advanceOf(t, i + 1);
+    n.x = x + before;
+    n.x1 = x + after;
+    n.y = o->box.y1 + o->dy + offset.y;
+    before = after;
+  }
+  return 0;
+}
+
 // The document's units in reading order, folded.
 int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale, Units *u) {
   u->count = 0;
-  int32_t pageNumber = 0;
-  for (Edr_Layout_Page *p = vd->pages; p != nullptr; p = p->next, pageNumber++) {
-    for (Layout_Container *c = p->root; c != nullptr; c = c->next) {
-      if (c->kind != Layout_Container_Objects) continue;
-      for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-        if (o->kind != LayoutObject_Text || (o->flags1 & Layout_Flag1_Hidden) || o->source == nullptr)
-          continue;
-        if (Edr_Obj_isExcludedFromSearch(doc, o->source)) continue;
-        Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-        if (t->text == nullptr || t->length <= 0) continue;
-        if (u->count + t->length > u->capacity) {
-          int32_t capacity = (u->capacity + t->length) * 2;
-          Unit *items = (Unit *)Pal_Mem_realloc(u->items, sizeof(Unit) * (size_t)capacity);
-          if (items == nullptr) return Error_OutOfMemory;
-          u->items = items;
-          u->capacity = capacity;
-        }
-        int32_t first = 0;
-        int err = Edr_Visual_getEdrTextOffset(doc, o->source, o, vd->pages, &first, nullptr);
-        if (err != 0) return err;
-        for (int32_t i = 0; i < t->length; i++) {
-          Unit &n = u->items[u->count++];
-          n.mark = 0;
-          n.folded = Ustring_convertForComparison(t->text[i], &n.mark, matchCase, locale);
-          n.page = pageNumber;
-          n.object = o;
-          n.paragraph = Edr_getParentObject(o->source);
-          n.offset = first + i;
-          n.x = o->box.x0 + o->dx + advanceOf(t, i);
-          n.x1 = o->box.x0 + o->dx + advanceOf(t, i + 1);
-          n.y = o->box.y1 + o->dy;
-        }
-      }
-    }
+  Collect k = {doc, vd, matchCase, locale, u, 0};
+  for (Edr_Layout_Page *p = vd->pages; p != nullptr; p = p->next, k.pageNumber++) {
+    int stop = 0;
+    int err = Edr_Visual_traverseStaticObjsInSinglePage(p, collectCb, &k, &stop);
+    if (err != 0) return err;
   }
   return 0;
 }
 
 // The length in units of a match of the folded pattern at unit i, or 0. A
-// match stays within one page and one paragraph.
+// match stays within one paragraph, which may go on over a page break.
 int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t length) {
   int32_t k = 0, j = i;
   while (k < length) {
     if (j >= u->count) return 0;
     const Unit &n = u->items[j];
-    if (j > i && (n.page != u->items[i].page || n.paragraph != u->items[i].paragraph)) return 0;
+    if (j > i && n.paragraph != u->items[i].paragraph) return 0;
     if (n.folded != pattern[k]) return 0;
     k++;
     if (n.mark != 0) {
@@ -255,53 +281,23 @@ void textSizes(const Units *u, Result *r) {
 
 /* ---- highlights ---- */
 
-// Highlight modes: bit 1 list colours, bit 2 replaces an identical highlight.
-enum { Highlight_Current = 1, Highlight_Listed = 2, Highlight_MadeCurrent = 5, Highlight_Demoted = 6 };
+enum {
+  Highlight_Current = Layout_Select_Current,
+  Highlight_Listed = Layout_Select_Listed,
+  Highlight_MadeCurrent = Layout_Select_MadeCurrent,
+  Highlight_Demoted = Layout_Select_Demoted
+};
 
-// The highlight of units start..end: one box per run piece, outlined as one
-// path on the page's first container, in the colours the mode picks.
-int highlight(Edr *doc, Edr_VisualData *vd, const Units *u, Hit *hit, int mode) {
-  Edr_Layout_Page *page = vd->pages;
-  for (int32_t i = 0; page != nullptr && i < hit->page; i++) page = page->next;
-  if (page == nullptr || page->root == nullptr) return 0;
-  Wasp_Path *path = nullptr;
-  int err = Wasp_Path_create(&path, 0x10000);
-  if (err != 0) return err;
-  BoundingBox first = {0, 0, 0, 0};
-  for (int32_t i = hit->start; i <= hit->end && err == 0;) {
-    const Unit &a = u->items[i];
-    int32_t j = i;
-    while (j + 1 <= hit->end && u->items[j + 1].object == a.object) j++;
-    const Edr_Layout_StaticObject *o = a.object;
-    BoundingBox b = {a.x, o->box.y0 + o->dy, u->items[j].x1 > a.x ? u->items[j].x1 : o->box.x1 + o->dx,
-                     o->box.y1 + o->dy};
-    if (i == hit->start) first = b;
-    err = Wasp_Path_box(path, &b);
-    i = j + 1;
-  }
-  hit->box = first;
-  if (err != 0) {
-    Wasp_Path_destroy(path);
-    return err;
-  }
-  int listed = (mode & 2) != 0;
-  Edr_Visual_Colour f = listed ? vd->searchListFill : vd->searchFill;
-  Edr_Visual_Colour bc = listed ? vd->searchListBorder : vd->searchBorder;
-  int32_t width = listed ? vd->searchListBorderWidth : vd->searchBorderWidth;
-  const uint8_t fill[4] = {f.r, f.g, f.b, f.a}, border[4] = {bc.r, bc.g, bc.b, bc.a};
-  Edr_Display_FrameRef *none = nullptr;
-  return Layout_updateDecorations(Edr_getContext(doc), none, page->root, Point{0, 0}, path, nullptr,
-                                  width, border, 1, fill, (mode & 4) ? 2 : 0);
+Layout_DisplayPosition displayPosition(Edr *doc, const Unit &n) {
+  return Layout_DisplayPosition{doc, n.page, n.pageRecord, n.container, n.object, 0, n.index, 0};
 }
 
-// Removes the search highlights of a container chain, nested ones included.
-void deselectContainers(Layout_Container *c) {
-  for (; c != nullptr; c = c->next) {
-    if (c->kind == Layout_Container_Objects)
-      Layout_removeFocus(c, 0);
-    else if (c->kind == Layout_Container_Nested)
-      deselectContainers((Layout_Container *)c->content);
-  }
+// Highlights units start..end in the colours the mode picks; the hit's box
+// becomes the highlight's first line.
+int highlight(Edr *doc, Edr_VisualData *, const Units *u, Hit *hit, int mode) {
+  Layout_DisplayPosition a = displayPosition(doc, u->items[hit->start]),
+                         b = displayPosition(doc, u->items[hit->end]);
+  return Layout_selectText(doc, &a, &b, &hit->box, mode);
 }
 
 int32_t pageCount(Edr_VisualData *vd) {
@@ -347,10 +343,6 @@ void splHandleResult(Edr *doc, Session *s, Layout_SearchResultInfo *info, int di
     }
   }
   info->page = pp->current;
-}
-
-void removeHighlights(Edr_VisualData *vd) {
-  for (Edr_Layout_Page *p = vd->pages; p != nullptr; p = p->next) deselectContainers(p->root);
 }
 
 void notify(Edr *doc, Session *s, void *user, Layout_SearchResultFn fn, int kind, const Result *r,
@@ -530,7 +522,7 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     Pal_Mem_free(u.items);
     return err;
   }
-  if (s->found && !s->listMode) removeHighlights(vd);
+  if (s->found && !s->listMode) Layout_deselectAll(doc);
   int gotoPending = s->gotoPending;
   s->gotoPending = 0;
   Range r = rangeOf(s, &u, backward, gotoPending);
@@ -846,7 +838,7 @@ void Layout_searchRestoreHighlight(Edr *doc) {
     Layout_searchCancel(doc);
     return;
   }
-  removeHighlights(vd);
+  Layout_deselectAll(doc);
   Units u = {nullptr, 0, 0, 0};
   int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, &u);
   if (err == 0 && s->listMode) {
@@ -863,11 +855,6 @@ void Layout_searchRestoreHighlight(Edr *doc) {
 void Layout_splSearchSetCurrentPage(Edr *doc, int32_t page) {
   Session *s = sessionOf(doc);
   if (s != nullptr && s->perPage != nullptr) s->perPage->current = page;
-}
-
-void Layout_deselectAll(Edr *doc) {
-  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
-  if (vd != nullptr) removeHighlights(vd);
 }
 
 int Layout_searchStatus(Edr *doc) {
@@ -897,7 +884,7 @@ void cancelSession(Edr *doc, Result **keep) {
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   Session *s = sessionOf(doc);
   if (s == nullptr) return;
-  removeHighlights(vd);
+  Layout_deselectAll(doc);
   vd->searchSession = nullptr;
   vd->searchActive = 0;
   if (keep != nullptr && !s->listMode && s->found) {

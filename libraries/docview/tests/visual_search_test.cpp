@@ -197,6 +197,22 @@ TEST_F(Search, MatchesRestartAfterAFailedStartAndStayInsideAParagraph) {
   });
 }
 
+TEST_F(Search, AHitOverAPageBreakIsHighlightedOnBothPages) {
+  run([&] {
+    Paragraphs p(ctx, {{"one"}, {"two"}, {"ab", "cd"}});
+    if (p.mono.font == nullptr) GTEST_SKIP() << "Liberation Mono is not installed";
+    ASSERT_EQ(p.start(u"bc"), 0);
+    Layout_SearchResultInfo r = p.step(0);
+    EXPECT_EQ(r.kind, Layout_Search_Found);
+    EXPECT_EQ(r.page, 0);
+    EXPECT_EQ(r.box.y1, -in(3)); // the first line's box: the end of page 0
+    EXPECT_NEAR(r.box.x0, in(1.1), 64);
+    EXPECT_EQ(p.highlights(0), 1);
+    EXPECT_EQ(p.highlights(1), 1);
+    p.cancel();
+  });
+}
+
 TEST_F(Search, FoldingIgnoresCaseAndWidthUnlessCaseMatters) {
   run([&] {
     Paragraphs p(ctx, {{"say HELLO"}});
