@@ -9,6 +9,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_nodetrail.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
@@ -44,7 +45,8 @@ struct Result {
   Hit hit;
   uint32_t updateId; // of the visual data when hit was last right
   int valid;         // the document positions are set
-  Edr_Obj startObj, endObj; // claimed
+  Edr_Obj startObj, endObj; // claimed; null in documents loaded on demand
+  int32_t *startTrail, *endTrail; // documents loaded on demand: node trails
   int32_t startOffset, endOffset;
   int32_t smallest, largest; // text sizes of the matched runs (16.16)
 };
@@ -216,43 +218,108 @@ int32_t firstOfPage(const Units *u, int32_t page) {
 
 /* ---- results ---- */
 
-void destroyResult(Edr *doc, Result *r) {
-  if (r == nullptr) return;
+// Node trails of objects, made and followed under the caller's read lock:
+// in a document loaded on demand objects come and go with their pages, so a
+// hit keeps the path to its objects rather than the objects.
+int32_t *trailOf(Edr *doc, Edr_Obj obj) {
+  int32_t positions[Edr_NodeTrail_MaxEntries];
+  int32_t depth = 0;
+  for (Edr_Obj o = obj; o != nullptr; o = o->parent) {
+    if (depth == Edr_NodeTrail_MaxEntries) return nullptr;
+    if (o->parent == nullptr) {
+      if (o != doc->root) return nullptr;
+      positions[depth++] = 0;
+      break;
+    }
+    int32_t index = 0;
+    for (Edr_Obj c = Edr_getGroupData(o->parent)->first; c != nullptr && c != o; c = c->next) index++;
+    positions[depth++] = index;
+  }
+  int32_t *t = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * (size_t)(depth + 1));
+  if (t == nullptr) return nullptr;
+  for (int32_t i = 0; i < depth; i++) t[i] = positions[depth - 1 - i];
+  t[depth] = -1;
+  return t;
+}
+
+Edr_Obj followTrail(Edr *doc, const int32_t *trail) {
+  if (trail == nullptr || trail[0] != 0) return nullptr;
+  Edr_Obj o = doc->root;
+  for (int32_t i = 1; o != nullptr && trail[i] >= 0; i++) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) return nullptr;
+    Edr_Obj c = Edr_getGroupData(o)->first;
+    for (int32_t k = 0; c != nullptr && k < trail[i]; k++) c = c->next;
+    o = c;
+  }
+  return o;
+}
+
+Edr_Obj startOf(Edr *doc, const Result *r) {
+  return r->startTrail != nullptr ? followTrail(doc, r->startTrail) : r->startObj;
+}
+Edr_Obj endOf(Edr *doc, const Result *r) {
+  return r->endTrail != nullptr ? followTrail(doc, r->endTrail) : r->endObj;
+}
+
+void clearPositions(Edr *doc, Result *r) {
   if (r->startObj != nullptr) Edr_Obj_releaseHandle(doc, r->startObj);
   if (r->endObj != nullptr) Edr_Obj_releaseHandle(doc, r->endObj);
+  r->startObj = r->endObj = nullptr;
+  Pal_Mem_free(r->startTrail);
+  Pal_Mem_free(r->endTrail);
+  r->startTrail = r->endTrail = nullptr;
+  r->valid = 0;
+}
+
+void destroyResult(Edr *doc, Result *r) {
+  if (r == nullptr) return;
+  clearPositions(doc, r);
   Pal_Mem_free(r);
 }
 
 // The document positions of a hit's ends; the caller holds the read lock.
+// While they cannot be made the hit is still known by its units until the
+// layout changes.
 int toDocument(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
-  if (r->startObj != nullptr) Edr_Obj_releaseHandle(doc, r->startObj);
-  if (r->endObj != nullptr) Edr_Obj_releaseHandle(doc, r->endObj);
-  r->startObj = r->endObj = nullptr;
-  r->valid = 0;
+  clearPositions(doc, r);
+  r->updateId = vd->updateId;
   const Unit &a = u->items[r->hit.start], &b = u->items[r->hit.end];
-  int err = Edr_Object_claimReference(doc, a.object->source);
-  if (err != 0) return err;
-  r->startObj = a.object->source;
-  err = Edr_Object_claimReference(doc, b.object->source);
-  if (err != 0) return err;
-  r->endObj = b.object->source;
+  if (Edr_Internal_getOnDemandLoading(doc)) {
+    r->startTrail = trailOf(doc, a.object->source);
+    r->endTrail = trailOf(doc, b.object->source);
+    if (r->startTrail == nullptr || r->endTrail == nullptr) {
+      clearPositions(doc, r);
+      return Error_OutOfMemory;
+    }
+  } else {
+    int err = Edr_Object_claimReference(doc, a.object->source);
+    if (err != 0) return err;
+    r->startObj = a.object->source;
+    err = Edr_Object_claimReference(doc, b.object->source);
+    if (err != 0) {
+      clearPositions(doc, r);
+      return err;
+    }
+    r->endObj = b.object->source;
+  }
   r->startOffset = a.offset;
   r->endOffset = b.offset;
   r->valid = 1;
-  r->updateId = vd->updateId;
   return 0;
 }
 
 // Brings a result's units up to date: unchanged while the layout is; else
 // found again by its document positions (4108 when they are gone).
-int toDisplay(Edr_VisualData *vd, const Units *u, Result *r) {
-  if (!r->valid) return Layout_Search_Error_Gone;
+int toDisplay(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
   if (r->updateId == vd->updateId && r->hit.end < u->count) return 0;
+  if (!r->valid) return Layout_Search_Error_Gone;
+  Edr_Obj startObj = startOf(doc, r), endObj = endOf(doc, r);
+  if (startObj == nullptr || endObj == nullptr) return Layout_Search_Error_Gone;
   int32_t start = -1, end = -1;
   for (int32_t i = 0; i < u->count && end < 0; i++) {
     const Unit &n = u->items[i];
-    if (start < 0 && n.object->source == r->startObj && n.offset == r->startOffset) start = i;
-    if (start >= 0 && n.object->source == r->endObj && n.offset == r->endOffset) end = i;
+    if (start < 0 && n.object->source == startObj && n.offset == r->startOffset) start = i;
+    if (start >= 0 && n.object->source == endObj && n.offset == r->endOffset) end = i;
   }
   if (start < 0 || end < 0) return Layout_Search_Error_Gone;
   r->hit.start = start;
@@ -452,7 +519,7 @@ Range rangeOf(const Session *s, const Units *u, int backward, int gotoPending) {
 int prepare(Edr *doc, Edr_VisualData *vd, Session *s, Units *u) {
   int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, u);
   if (err != 0 || s->current == nullptr || !s->found) return err;
-  err = toDisplay(vd, u, s->current);
+  err = toDisplay(doc, vd, u, s->current);
   if (err == Layout_Search_Error_Gone) {
     s->found = 0;
     if (!s->listMode) {
@@ -489,7 +556,7 @@ int storeHit(Edr *doc, Edr_VisualData *vd, Session *s, const Units *u, const Hit
       Pal_Mem_free(res);
       return Error_OutOfMemory;
     }
-    if (s->current != nullptr && toDisplay(vd, u, s->current) == 0) {
+    if (s->current != nullptr && toDisplay(doc, vd, u, s->current) == 0) {
       int h = highlight(doc, vd, u, &s->current->hit, Highlight_Demoted);
       if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
     }
@@ -722,7 +789,7 @@ Result *resultById(Session *s, int32_t id) {
 
 // Draws a result again with mode after bringing it up to date.
 int rehighlight(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r, int mode) {
-  int err = toDisplay(vd, u, r);
+  int err = toDisplay(doc, vd, u, r);
   if (err == Layout_Search_Error_Gone && Edr_Internal_getOnDemandLoading(doc)) return 0;
   if (err != 0) return err;
   err = highlight(doc, vd, u, &r->hit, mode);
@@ -774,9 +841,9 @@ int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, ui
   if (s == nullptr || vd->searchText == nullptr) return Layout_Search_Error_NoSearch;
   Result *r = resultById(s, id);
   if (r == nullptr) return Layout_Search_Error_NoResult;
-  const Edr_Text *t = r->valid && r->startObj != nullptr &&
-                              Edr_getObjectType(r->startObj) == Edr_ObjectType_Text
-                          ? Edr_getTextData(r->startObj)
+  Edr_Obj startObj = r->valid ? startOf(doc, r) : nullptr;
+  const Edr_Text *t = startObj != nullptr && Edr_getObjectType(startObj) == Edr_ObjectType_Text
+                          ? Edr_getTextData(startObj)
                           : nullptr;
   int32_t n = t == nullptr ? 0 : t->length, g = r->startOffset;
   const uint16_t *all = t == nullptr ? nullptr : t->chars;
@@ -790,7 +857,7 @@ int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, ui
     }
     while (from < g && isSpace(all[from])) from++;
     // ... and ends on one at most `after` units after the match.
-    int32_t matchEnd = r->endObj == r->startObj && r->endOffset < n ? r->endOffset + 1 : n;
+    int32_t matchEnd = endOf(doc, r) == startObj && r->endOffset < n ? r->endOffset + 1 : n;
     int64_t want = (int64_t)matchEnd + (after > 0 ? after : 0);
     int32_t to = want >= n ? n : (int32_t)want;
     if (to < n) {
@@ -1074,11 +1141,25 @@ void opStop(Edr *doc) {
   Kelda_Context *ctx = Edr_getContext(doc);
   if (r->valid && ctx != nullptr &&
       Pal_Properties_getInt(ctx, ctx->properties, "SearchToSelection", 0) == 1) {
-    int err = Edr_Sel_select(doc, r->startObj, r->startOffset, r->startOffset, nullptr, 0, Edr_Sel_Mode_Set,
-                             nullptr, nullptr, nullptr, 0, nullptr);
+    // Trails are followed to claimed objects here: the locks are not held.
+    Edr_Obj a = r->startObj, b = r->endObj;
+    Edr *unused = nullptr;
+    int err = 0;
+    if (r->startTrail != nullptr) {
+      err = Edr_NodeTrail_getHandle(doc, r->startTrail, &a, &unused);
+      if (err == 0 && Edr_NodeTrail_getHandle(doc, r->endTrail, &b, &unused) != 0) b = nullptr;
+      if (b == nullptr) err = Layout_Search_Error_Gone;
+    }
     if (err == 0)
-      err = Edr_Sel_select(doc, r->endObj, r->endOffset + 1, r->endOffset + 1, nullptr, 0, Edr_Sel_Mode_Extend,
+      err = Edr_Sel_select(doc, a, r->startOffset, r->startOffset, nullptr, 0, Edr_Sel_Mode_Set,
                            nullptr, nullptr, nullptr, 0, nullptr);
+    if (err == 0)
+      err = Edr_Sel_select(doc, b, r->endOffset + 1, r->endOffset + 1, nullptr, 0, Edr_Sel_Mode_Extend,
+                           nullptr, nullptr, nullptr, 0, nullptr);
+    if (r->startTrail != nullptr) {
+      if (a != nullptr) Edr_Obj_releaseHandle(doc, a);
+      if (b != nullptr) Edr_Obj_releaseHandle(doc, b);
+    }
     if (err == 0) err = Edr_Event_dispatchInfoActual(ctx, Edr_Info_Selection, doc, 0);
     if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
   }

@@ -394,6 +394,41 @@ TEST_F(Search, HitsAreFoundAgainAfterARelayout) {
   });
 }
 
+// In a document loaded on demand a hit holds the paths to its objects, not
+// the objects, and is found again through them after a relayout.
+TEST_F(Search, OnDemandHitsAreKeptAsNodeTrails) {
+  run([&] {
+    Paragraphs p(ctx, {{"dog"}, {"cat"}});
+    Edr_Internal_Class_set(p.d.doc, Edr_Class_OnDemand);
+    p.d.doc->pageOnDemand = 1;
+    Edr_Obj dog = p.runs[0]->source, cat = p.runs[1]->source;
+    uint32_t refs = Edr_Object_refCount(cat);
+    ASSERT_EQ(p.start(u"cat"), 0);
+    EXPECT_EQ(p.step(0).box.y1, -in(2));
+    EXPECT_EQ(Edr_Object_refCount(cat), refs) << "no reference held";
+    Layout_Container *page = p.d.page(0, 0);
+    Edr_Layout_StaticObject *c = p.d.run(page, cat, boxAt(1, 1, 0.3, 0.25));
+    Edr_Layout_StaticObject *g = p.d.run(page, dog, boxAt(1, 2, 0.3, 0.25));
+    for (auto *r : {c, g}) ((Layout_TextPart *)Edr_Layout_StaticObject_part(r))->attrs = &p.attrs;
+    p.forget();
+    p.runs = {c, g};
+    p.d.commit();
+    p.locked([&] {
+      Layout_searchRestoreHighlight(p.d.doc);
+      return 0;
+    });
+    EXPECT_EQ(p.highlights(0), 1);
+    Layout_SearchResultInfo info;
+    ASSERT_EQ(p.locked([&] { return Layout_searchGetResultInfo(p.d.doc, 0, &info); }), 0);
+    uint16_t *text = nullptr;
+    int32_t offset = -1;
+    ASSERT_EQ(p.locked([&] { return Layout_searchGetText(p.d.doc, 0, 10, 10, &text, &offset); }), 0);
+    EXPECT_EQ(std::u16string((const char16_t *)text), u"cat");
+    Pal_Mem_free(text);
+    p.cancel();
+  });
+}
+
 // A stop position ends the search where it lies: the run reaching it
 // reports that nothing more is to be found.
 TEST_F(Search, AStopPositionEndsARun) {
