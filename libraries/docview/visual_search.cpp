@@ -73,7 +73,7 @@ struct Session {
   int32_t stopPage, stopX, stopY;
   int32_t lastProgressPage;
   PerPage *perPage;
-  const char *locale;
+  char locale[16]; // the current locale's name in lower case ("ja-jp")
   // The worker.
   Pal_Thread_Mutex mutex;
   Worker *job;
@@ -106,6 +106,16 @@ struct Units {
   int32_t count, capacity;
   int err;
 };
+
+// The current locale's name in lower case, as the folding compares it (the
+// locale table spells the country in capitals).
+void lowerLocale(char out[16]) {
+  const char *name = Pal_getLocale();
+  int i = 0;
+  for (; name != nullptr && name[i] != 0 && i < 15; i++)
+    out[i] = name[i] >= 'A' && name[i] <= 'Z' ? (char)(name[i] - 'A' + 'a') : name[i];
+  out[i] = 0;
+}
 
 Session *sessionOf(Edr *doc) {
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
@@ -181,7 +191,9 @@ int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale
 }
 
 // The length in units of a match of the folded pattern at unit i, or 0. A
-// match stays within one paragraph, which may go on over a page break.
+// match stays within one paragraph, which may go on over a page break. A
+// kana that ends the match and is followed by a separate sound mark (in the
+// same run or the next one) is another letter: no match.
 int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t length) {
   int32_t k = 0, j = i;
   while (k < length) {
@@ -195,6 +207,12 @@ int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t leng
       k++;
     }
     j++;
+  }
+  if (j < u->count && j > i) {
+    const Unit &last = u->items[j - 1], &next = u->items[j];
+    if (last.mark == 0 && next.paragraph == last.paragraph && Ustring_isAccent(next.folded) &&
+        Ustring_accentMayFollow(last.folded))
+      return 0;
   }
   return j - i;
 }
@@ -695,7 +713,7 @@ int startSession(Edr *doc, int32_t page, int32_t x, int32_t y) {
   s->listMode = (vd->searchFlags & Layout_Search_List) != 0;
   s->currentListId = -1;
   s->lastProgressPage = -1;
-  s->locale = Pal_getLocale();
+  lowerLocale(s->locale);
   s->startPage = page;
   s->startX = x;
   s->startY = y;
@@ -712,8 +730,10 @@ int Layout_searchStart(Edr *doc, const uint16_t *text, int32_t page, int32_t x, 
   if (vd == nullptr) return Layout_Search_Error_NoSearch;
   if (text == nullptr || text[0] == 0) return Layout_Search_Error_NoText;
   if (flowModeOf(doc) == 2) return Layout_Search_Error_FlowMode;
+  char locale[16];
+  lowerLocale(locale);
   uint16_t *folded = Ustring_convertStringForComparison(text, (flags & Layout_Search_MatchCase) != 0,
-                                                        Pal_getLocale());
+                                                        locale);
   if (folded == nullptr) return Error_OutOfMemory;
   Pal_Mem_free(vd->searchText);
   vd->searchText = folded;

@@ -13,6 +13,7 @@
 #include "libraries/editing/edr_selection.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/time/pal_locale.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/kelda_context.h"
 
@@ -243,6 +244,53 @@ TEST_F(Search, FoldingIgnoresCaseAndWidthUnlessCaseMatters) {
   });
 }
 
+// Kana with sound marks, written whole or as a letter and a separate mark
+// (here in the next run), and the yen sign, which is the backslash in
+// Japanese.
+TEST_F(Search, KanaSoundMarksAndTheYenSign) {
+  run([&] {
+    Paragraphs p(ctx, {});
+    Edr_Obj s = p.d.section();
+    static const uint16_t split[] = {0x304B, 0x3099, 0x3042}, whole[] = {0x304C},
+                          yen[] = {0x00A5, '1', '0', '0'};
+    Layout_Container *c = p.d.page(0, 0);
+    int line = 0;
+    auto para = [&](const uint16_t *chars, int n, std::vector<int> cuts) {
+      Edr_Obj t = nullptr;
+      EXPECT_EQ(Edr_Primitive_text(p.d.doc, p.d.group(s), 2, &t, chars, n), 0);
+      int at = 0;
+      cuts.push_back(n);
+      for (int cut : cuts) {
+        p.d.run(c, t, at, cut - at, boxAt(1 + 0.1 * at, 1 + line, 0.1 * (cut - at), 0.25));
+        at = cut;
+      }
+      line++;
+      return t;
+    };
+    para(split, 3, {1}); // the mark begins the second run
+    para(whole, 1, {});
+    para(yen, 4, {});
+    p.d.commit();
+    auto hits = [&](const char16_t *text) {
+      std::vector<int> lines;
+      EXPECT_EQ(p.start(text), 0);
+      for (int i = 0; i < 3; i++) {
+        Layout_SearchResultInfo info = p.step(0);
+        if (info.kind == Layout_Search_Found) lines.push_back((int)(-info.box.y1 / in(1)) - 1);
+      }
+      return lines;
+    };
+    EXPECT_EQ(hits(u"\u304C"), (std::vector<int>{0, 1})) << "voiced ka, whole or split";
+    EXPECT_EQ(hits(u"\u304B"), (std::vector<int>{})) << "ka alone is another letter";
+    EXPECT_EQ(hits(u"\u304B\u3099\u3042"), (std::vector<int>{0})) << "the mark given apart";
+    ASSERT_GE(Pal_setLocale("ja-jp"), 0);
+    EXPECT_EQ(hits(u"\\100"), (std::vector<int>{2})) << "the yen sign in Japanese";
+    ASSERT_GE(Pal_setLocale("en-gb"), 0);
+    EXPECT_EQ(hits(u"\\100"), (std::vector<int>{})) << "only in Japanese";
+    p.cancel();
+  });
+}
+
 TEST_F(Search, HitsAreHighlightedOneAtATime) {
   run([&] {
     Paragraphs p(ctx, {{"cat"}, {"cat"}});
@@ -298,6 +346,68 @@ TEST_F(Search, RunsOnTheWorkerAndCallbacksMayRestartOrStop) {
   run([&] {
     EXPECT_EQ(Edr_Layout_searchInProgress(p->d.doc), 0);
     delete p;
+  });
+}
+
+struct Replace {
+  Edr *doc;
+  int progress;
+  std::vector<Layout_SearchResultInfo> reports;
+};
+
+void replacing(void *user, int, const Layout_SearchResultInfo *info) {
+  Replace *r = (Replace *)user;
+  if (info->kind != Layout_Search_Progress) {
+    r->reports.push_back(*info);
+    return;
+  }
+  if (++r->progress == 1) {
+    // While the backward run works: a snap is dropped, a forward run takes
+    // its place.
+    EXPECT_EQ(Edr_Layout_search(r->doc, 2, r, replacing, nullptr, nullptr), 0);
+    EXPECT_EQ(Edr_Layout_search(r->doc, 0, r, replacing, nullptr, nullptr), 0);
+  }
+}
+
+TEST_F(Search, ASnapWhileARunWorksIsDroppedAndAForwardRunReplacesABackwardOne) {
+  Paragraphs *p = nullptr;
+  Replace r = {nullptr, 0, {}};
+  run([&] {
+    // "cat" on page 0 (before the start) and on page 1 (after it).
+    p = new Paragraphs(ctx, {{"cat"}, {"x"}, {"y"}, {"dog"}, {"cat"}});
+    r.doc = p->d.doc;
+    ASSERT_EQ(Edr_Layout_searchInit(ctx), 0);
+    ASSERT_EQ(Edr_Layout_searchStart(p->d.doc, (const uint16_t *)u"cat", 1, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(Edr_Layout_search(p->d.doc, 1, &r, replacing, nullptr, nullptr), 0);
+  });
+  ASSERT_EQ(r.reports.size(), 1u) << "only the forward run reports";
+  EXPECT_EQ(r.reports[0].kind, Layout_Search_Found);
+  EXPECT_EQ(r.reports[0].page, 1);
+  run([&] {
+    EXPECT_EQ(Edr_Layout_searchInProgress(p->d.doc), 1) << "the session stays until stopped";
+    Edr_Layout_searchStop(p->d.doc);
+    EXPECT_EQ(Edr_Layout_searchInProgress(p->d.doc), 0);
+    delete p;
+  });
+}
+
+TEST_F(Search, GotoPageMovesTheNextRun) {
+  run([&] {
+    Paragraphs p(ctx, {{"cat"}, {"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"cat"}, {"f"}, {"g"}, {"cat"}});
+    ASSERT_EQ(p.start(u"cat"), 0);
+    ASSERT_EQ(p.locked([&] { return Layout_searchGotoPage(p.d.doc, 2); }), 0);
+    Layout_SearchResultInfo r = p.step(0);
+    EXPECT_EQ(r.kind, Layout_Search_Found);
+    EXPECT_EQ(r.page, 2);
+    r = p.step(0);
+    EXPECT_EQ(r.page, 3);
+    EXPECT_EQ(p.step(0).kind, Layout_Search_End);
+    // Backwards from page 3: the hits before it, nearest first.
+    ASSERT_EQ(p.locked([&] { return Layout_searchGotoPage(p.d.doc, 3); }), 0);
+    r = p.step(1);
+    EXPECT_EQ(r.kind, Layout_Search_Found);
+    EXPECT_EQ(r.page, 2);
+    p.cancel();
   });
 }
 
