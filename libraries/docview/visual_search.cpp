@@ -93,7 +93,9 @@ struct Unit {
   int32_t page;
   Edr_Layout_Page *pageRecord;
   Layout_Container *container;
-  int32_t index; // in the object's text
+  int32_t substring; // text piece of the object (compact text has several)
+  int32_t index;     // in that piece
+  int32_t piece;     // compact text: a number of its own per piece, else -1
   Edr_Layout_StaticObject *object;
   Edr_Obj paragraph;
   int32_t offset; // in the document object's text
@@ -135,26 +137,88 @@ struct Collect {
   const char *locale;
   Units *u;
   int32_t pageNumber;
+  int32_t pieces; // compact-text pieces numbered so far
+  Layout_Extract *extract;
 };
+
+int reserve(Units *u, int32_t more) {
+  if (u->count + more <= u->capacity) return 0;
+  int32_t capacity = (u->capacity + more) * 2;
+  Unit *items = (Unit *)Pal_Mem_realloc(u->items, sizeof(Unit) * (size_t)capacity);
+  if (items == nullptr) return Error_OutOfMemory;
+  u->items = items;
+  u->capacity = capacity;
+  return 0;
+}
+
+// The pieces of a compact text object, each matched on its own (they are
+// cells or lines placed apart); their offsets count the object's units.
+int collectCompact(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page,
+                   Layout_Container *c, Point offset) {
+  Units *u = k->u;
+  const Layout_CompactTextPart *part =
+      (const Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);
+  int err = 0;
+  if (k->extract == nullptr)
+    err = Layout_extractStart(&k->extract, o);
+  else
+    err = Layout_extractRestart(k->extract, o);
+  if (err != 0) return err;
+  Edr_Obj paragraph = o->source != nullptr ? Layout_paragraphOf(k->doc, o->source) : nullptr;
+  int32_t pieces = Layout_extractCountSubstrings(o), total = 0;
+  for (int32_t i = 0; i < pieces; i++) {
+    const uint16_t *text = nullptr;
+    int32_t length = 0;
+    err = Layout_extractText(k->extract, &text, &length, nullptr, 0, 1);
+    if (err != 0) return err;
+    if (length <= 0) continue;
+    BoundingBox box;
+    if (Layout_extractTextBox(k->extract, &box) != 0) {
+      total += length;
+      continue; // not measurable: not shown either
+    }
+    if ((err = reserve(u, length)) != 0) return err;
+    int32_t before = 0;
+    for (int32_t j = 0; j < length; j++) {
+      Unit &n = u->items[u->count++];
+      n.mark = 0;
+      n.folded = Ustring_convertForComparison(text[j], &n.mark, k->matchCase, k->locale);
+      n.page = k->pageNumber;
+      n.pageRecord = page;
+      n.container = c;
+      n.substring = i;
+      n.index = j;
+      n.piece = k->pieces;
+      n.object = o;
+      n.paragraph = paragraph;
+      n.offset = total + j;
+      int32_t after = 0;
+      if (part->attrs != nullptr) Layout_TextAttrs_measure(part->attrs, text, j + 1, &after);
+      n.x = box.x0 + offset.x + before;
+      n.x1 = box.x0 + offset.x + after;
+      n.y = box.y1 + offset.y;
+      before = after;
+    }
+    total += length;
+    k->pieces++;
+  }
+  return 0;
+}
 
 int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *c,
               Point offset, int *) {
   Collect *k = (Collect *)data;
   Units *u = k->u;
-  if (o->kind != LayoutObject_Text || (o->flags1 & Layout_Flag1_Hidden) || o->source == nullptr)
-    return 0;
-  if (Edr_Obj_isExcludedFromSearch(k->doc, o->source)) return 0;
+  if (o->flags1 & Layout_Flag1_Hidden) return 0;
+  if (o->source != nullptr && Edr_Obj_isExcludedFromSearch(k->doc, o->source)) return 0;
+  if (o->kind == LayoutObject_CompactText) return collectCompact(k, o, page, c, offset);
+  if (o->kind != LayoutObject_Text || o->source == nullptr) return 0;
   Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
   if (t->text == nullptr || t->length <= 0) return 0;
-  if (u->count + t->length > u->capacity) {
-    int32_t capacity = (u->capacity + t->length) * 2;
-    Unit *items = (Unit *)Pal_Mem_realloc(u->items, sizeof(Unit) * (size_t)capacity);
-    if (items == nullptr) return Error_OutOfMemory;
-    u->items = items;
-    u->capacity = capacity;
-  }
+  int err = reserve(u, t->length);
+  if (err != 0) return err;
   int32_t first = 0;
-  int err = Edr_Visual_getEdrTextOffset(k->doc, o->source, o, k->vd->pages, &first, nullptr);
+  err = Edr_Visual_getEdrTextOffset(k->doc, o->source, o, k->vd->pages, &first, nullptr);
   if (err != 0) return err;
   Edr_Obj paragraph = Layout_paragraphOf(k->doc, o->source);
   int32_t x = o->box.x0 + o->dx + offset.x, before = 0;
@@ -165,7 +229,9 @@ int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
     n.page = k->pageNumber;
     n.pageRecord = page;
     n.container = c;
+    n.substring = 0;
     n.index = i;
+    n.piece = -1;
     n.object = o;
     n.paragraph = paragraph;
     n.offset = first + i;
@@ -181,13 +247,14 @@ int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
 // The document's units in reading order, folded.
 int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale, Units *u) {
   u->count = 0;
-  Collect k = {doc, vd, matchCase, locale, u, 0};
-  for (Edr_Layout_Page *p = vd->pages; p != nullptr; p = p->next, k.pageNumber++) {
+  Collect k = {doc, vd, matchCase, locale, u, 0, 0, nullptr};
+  int err = 0;
+  for (Edr_Layout_Page *p = vd->pages; p != nullptr && err == 0; p = p->next, k.pageNumber++) {
     int stop = 0;
-    int err = Edr_Visual_traverseStaticObjsInSinglePage(p, collectCb, &k, &stop);
-    if (err != 0) return err;
+    err = Edr_Visual_traverseStaticObjsInSinglePage(p, collectCb, &k, &stop);
   }
-  return 0;
+  Layout_extractFinish(k.extract);
+  return err;
 }
 
 // The length in units of a match of the folded pattern at unit i, or 0. A
@@ -199,7 +266,7 @@ int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t leng
   while (k < length) {
     if (j >= u->count) return 0;
     const Unit &n = u->items[j];
-    if (j > i && n.paragraph != u->items[i].paragraph) return 0;
+    if (j > i && (n.paragraph != u->items[i].paragraph || n.piece != u->items[i].piece)) return 0;
     if (n.folded != pattern[k]) return 0;
     k++;
     if (n.mark != 0) {
@@ -210,7 +277,8 @@ int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t leng
   }
   if (j < u->count && j > i) {
     const Unit &last = u->items[j - 1], &next = u->items[j];
-    if (last.mark == 0 && next.paragraph == last.paragraph && Ustring_isAccent(next.folded) &&
+    if (last.mark == 0 && next.paragraph == last.paragraph && next.piece == last.piece &&
+        Ustring_isAccent(next.folded) &&
         Ustring_accentMayFollow(last.folded))
       return 0;
   }
@@ -302,6 +370,8 @@ int toDocument(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
   clearPositions(doc, r);
   r->updateId = vd->updateId;
   const Unit &a = u->items[r->hit.start], &b = u->items[r->hit.end];
+  if (a.object->source == nullptr || b.object->source == nullptr)
+    return Layout_Search_Error_Gone; // text of no document object: known by its units only
   if (Edr_Internal_getOnDemandLoading(doc)) {
     r->startTrail = trailOf(doc, a.object->source);
     r->endTrail = trailOf(doc, b.object->source);
@@ -355,10 +425,12 @@ void textSizes(const Units *u, Result *r) {
     const Edr_Layout_StaticObject *o = u->items[i].object;
     if (o == last) continue;
     last = o;
-    const Layout_TextPart *t = (const Layout_TextPart *)Edr_Layout_StaticObject_part(
-        (Edr_Layout_StaticObject *)o);
-    if (t->attrs == nullptr) continue;
-    int32_t size = t->attrs->fontSize;
+    const void *part = Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)o);
+    const Layout_TextAttrs *attrs = o->kind == LayoutObject_CompactText
+                                        ? ((const Layout_CompactTextPart *)part)->attrs
+                                        : ((const Layout_TextPart *)part)->attrs;
+    if (attrs == nullptr) continue;
+    int32_t size = attrs->fontSize;
     if (r->smallest == 0 || size < r->smallest) r->smallest = size;
     if (size > r->largest) r->largest = size;
   }
@@ -374,7 +446,8 @@ enum {
 };
 
 Layout_DisplayPosition displayPosition(Edr *doc, const Unit &n) {
-  return Layout_DisplayPosition{doc, n.page, n.pageRecord, n.container, n.object, 0, n.index, 0};
+  return Layout_DisplayPosition{doc, n.page, n.pageRecord, n.container, n.object, n.substring,
+                                n.index, 0};
 }
 
 // Highlights units start..end in the colours the mode picks; the hit's box

@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_iterator.h"
+#include "libraries/fonts/font.h"
 #include "libraries/layout/boxlist.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/static_object.h"
@@ -51,7 +52,8 @@ int untransformedBox(Layout_Extract *r, const uint16_t *text, int32_t length, in
   Edr_Layout_StaticObject *o = r->object;
   const Layout_TextAttrs *attrs = attrsOf(o);
   m->transform = o->transform;
-  m->rtl = attrs != nullptr && (attrs->decoration & Layout_Text_Rtl) != 0;
+  m->rtl = attrs != nullptr && (r->compact != nullptr ? (attrs->styleFlags & Font_Flag_RightToLeft)
+                                                      : (attrs->decoration & Layout_Text_Rtl)) != 0;
   m->letterSpacing = attrs != nullptr ? attrs->letterSpacing : 0;
   m->position = Point{o->dx, o->dy};
   int err = 0;

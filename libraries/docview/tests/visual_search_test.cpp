@@ -14,6 +14,7 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/time/pal_locale.h"
+#include "libraries/render/compact_text.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/kelda_context.h"
 
@@ -288,6 +289,52 @@ TEST_F(Search, KanaSoundMarksAndTheYenSign) {
     ASSERT_GE(Pal_setLocale("en-gb"), 0);
     EXPECT_EQ(hits(u"\\100"), (std::vector<int>{})) << "only in Japanese";
     p.cancel();
+  });
+}
+
+// Compact text is searched piece by piece: a match never joins two pieces
+// (cells or lines placed apart), and its hit is highlighted where the piece
+// lies.
+TEST_F(Search, CompactTextPiecesAreSearchedAndHighlighted) {
+  run([&] {
+    CompactText_Builder b;
+    CompactText_initialise(&b);
+    const std::u16string one = u"Hello", two = u"worlds";
+    // The builder's y grows downwards.
+    ASSERT_EQ(CompactText_stringUnicodeXY(&b, in(1), in(1), (const uint16_t *)one.data(), 5), 0);
+    ASSERT_EQ(CompactText_stringUnicodeXY(&b, in(2), in(2), (const uint16_t *)two.data(), 6), 0);
+    CompactText_ready(&b);
+    {
+      Paragraphs p(ctx, {});
+      if (p.mono.font == nullptr) {
+        CompactText_finalise(&b);
+        GTEST_SKIP() << "Liberation Mono is not installed";
+      }
+      p.d.section();
+      Layout_Container *c = p.d.page(0, 0);
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_CompactText, 0);
+      ASSERT_NE(o, nullptr);
+      Layout_CompactTextPart *part = (Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);
+      part->data = b.buffer;
+      part->length = b.B;
+      part->attrs = &p.attrs;
+      o->box = boxAt(0, 0, 4, 3);
+      VisualDoc::append(c, o);
+      p.d.commit();
+      ASSERT_EQ(p.start(u"world"), 0);
+      Layout_SearchResultInfo r = p.step(0);
+      EXPECT_EQ(r.kind, Layout_Search_Found);
+      EXPECT_NEAR(r.box.x0, in(2), in(0.02));
+      EXPECT_NEAR(r.box.x1, in(2.5), in(0.02)) << "five of the six units";
+      EXPECT_EQ(p.highlights(0), 1);
+      EXPECT_EQ(p.step(0).kind, Layout_Search_End);
+      ASSERT_EQ(p.start(u"ow"), 0);
+      EXPECT_EQ(p.step(0).kind, Layout_Search_End) << "not across two pieces";
+      p.cancel();
+      part->attrs = nullptr;
+      part->data = nullptr;
+    }
+    CompactText_finalise(&b);
   });
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "libraries/docview/tests/support/bitmap_png.h"
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_extract.h"
@@ -10,6 +11,7 @@
 #include "libraries/docview/visual_update.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/wasp.h"
 #include "libraries/render/renderer.h"
 
 namespace {
@@ -112,6 +114,69 @@ TEST_F(Select, PiecesOfLinesAreBoxedAndTheFirstLineReported) {
     ASSERT_EQ(t.select(t.at(0, page, a, 6), t.at(0, page, b, 2), nullptr,
                        Layout_Select_MadeCurrent), 0);
     EXPECT_EQ(fills(page).size(), 2u);
+  });
+}
+
+// Drawn, the highlight covers the selected text of both lines in the search
+// colour and nothing else.
+TEST_F(Select, TheHighlightIsDrawnUnderTheSelectedText) {
+  run([&] {
+    ASSERT_EQ(Wasp_initialise(ctx), 0);
+    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    {
+      Text t(ctx);
+      if (t.mono.font == nullptr) GTEST_SKIP() << "Liberation fonts not installed";
+      Edr_Obj text = t.d.text(t.d.group(t.section), "hello world again");
+      Layout_Container *page = t.d.page(0, 0, 4, 3);
+      Edr_Layout_StaticObject *a = t.run(page, text, 0, 12, boxAt(1, 1, 1.2, 0.25));
+      Edr_Layout_StaticObject *b = t.run(page, text, 12, 5, boxAt(1, 1.25, 0.5, 0.25));
+      // As layout places runs: the box around the baseline's start, moved
+      // there by the placement (the baseline 0.2 inch below the line's top).
+      for (auto *r : {a, b}) {
+        ((Layout_TextPart *)Edr_Layout_StaticObject_part(r))->colour = Layout_Colour{0, 0, 0, 255};
+        BoundingBox box = r->box;
+        r->dx = box.x0;
+        r->dy = box.y1 - in(0.2);
+        r->box = BoundingBox{0, -in(0.05), box.x1 - box.x0, in(0.2)};
+      }
+      t.d.commit();
+      Edr_VisualData *vd = t.d.visual();
+      vd->searchFill = Edr_Visual_Colour{255, 255, 0, 128}; // the text shows through
+      vd->searchBorderWidth = 0;
+      ASSERT_EQ(t.select(t.at(0, page, a, 6), t.at(0, page, b, 2), nullptr), 0);
+      Wasp_Bitmap *bm = nullptr;
+      // 100 pixels to the inch.
+      ASSERT_EQ(Edr_Layout_generateThumbnailForPage(t.d.doc, 0, &bm, 400, 300, 0, nullptr, 0x20000),
+                0);
+      ASSERT_NE(bm, nullptr);
+      writeBitmapPng(bm, "search_highlight");
+      const uint32_t white = 0xF8FCF8;
+      auto yellowish = [](uint32_t c) { return c >> 16 >= 0xF0 && ((c >> 8) & 0xFF) >= 0xF0 &&
+                                               (c & 0xFF) >= 0x60 && (c & 0xFF) <= 0x90; };
+      struct {
+        int x, y;
+        bool lit;
+      } probes[] = {
+          {215, 112, true},  // the space after "world", selected
+          {155, 112, false}, // the space before it, not
+          {215, 101, true},  // the top of the first line's box
+          {215, 124, true},  // and its bottom
+          {215, 99, false},  // above it
+          {225, 112, false}, // beyond the first line's run
+          {101, 126, true},  // the start of the second line
+          {155, 137, false}, // after "again"
+      };
+      for (auto &p : probes) {
+        uint32_t c = bitmapPixel(bm, p.x, p.y);
+        if (p.lit)
+          EXPECT_TRUE(yellowish(c)) << p.x << "," << p.y << " " << std::hex << c;
+        else
+          EXPECT_EQ(c, white) << p.x << "," << p.y;
+      }
+      Wasp_Bitmap_destroy(bm);
+    }
+    Edr_Renderer_finalise(ctx);
+    Wasp_finalise(ctx);
   });
 }
 
