@@ -87,27 +87,51 @@ struct Session {
   int cancelled;   // off the visual data: the last worker to end frees it
 };
 
-// One laid-out unit of text.
-struct Unit {
-  uint16_t folded, mark;
+// A piece of laid-out text whose units are collected: a text run, or one
+// piece of a compact text object.
+struct Run {
   int32_t page;
   Edr_Layout_Page *pageRecord;
   Layout_Container *container;
-  int32_t substring; // text piece of the object (compact text has several)
-  int32_t index;     // in that piece
-  int32_t piece;     // compact text: a number of its own per piece, else -1
   Edr_Layout_StaticObject *object;
   Edr_Obj paragraph;
-  int32_t offset; // in the document object's text
-  int32_t x, y;   // the unit's top-left corner
-  int32_t x1;     // its right edge
+  int32_t substring;   // text piece of the object (compact text has several)
+  int32_t piece;       // compact text: a number of its own per piece, else -1
+  int32_t firstUnit;   // index of its first unit
+  int32_t firstOffset; // offset of its first unit in the document object's text
+  int32_t y;           // top edge of its units
+  int32_t x;           // left edge of its first unit
+  int measured;        // the units' x are set (text runs are measured when asked)
+};
+
+// One laid-out unit of text, kept small: a document can have millions.
+struct Unit {
+  uint16_t folded, mark;
+  int32_t run;
+  int32_t x; // left edge
 };
 
 struct Units {
   Unit *items;
   int32_t count, capacity;
-  int err;
+  Run *runs;
+  int32_t runCount, runCapacity;
 };
+
+const Run &runOf(const Units *u, int32_t i) { return u->runs[u->items[i].run]; }
+int32_t pageOf(const Units *u, int32_t i) { return runOf(u, i).page; }
+int32_t offsetOf(const Units *u, int32_t i) {
+  const Run &r = runOf(u, i);
+  return r.firstOffset + (i - r.firstUnit);
+}
+
+void freeUnits(Units *u) {
+  Pal_Mem_free(u->items);
+  Pal_Mem_free(u->runs);
+  u->items = nullptr;
+  u->runs = nullptr;
+  u->count = u->capacity = u->runCount = u->runCapacity = 0;
+}
 
 // The current locale's name in lower case, as the folding compares it (the
 // locale table spells the country in capitals).
@@ -124,9 +148,9 @@ Session *sessionOf(Edr *doc) {
   return vd == nullptr ? nullptr : (Session *)vd->searchSession;
 }
 
-int32_t advanceOf(const Layout_TextPart *t, int32_t count) {
+int32_t unitWidth(const Layout_TextPart *t, int32_t i) {
   int32_t w = 0;
-  if (t->attrs != nullptr && count > 0) Layout_TextAttrs_measure(t->attrs, t->text, count, &w);
+  Layout_TextAttrs_measure(t->attrs, t->text + i, 1, &w);
   return w;
 }
 
@@ -141,13 +165,29 @@ struct Collect {
   Layout_Extract *extract;
 };
 
-int reserve(Units *u, int32_t more) {
-  if (u->count + more <= u->capacity) return 0;
-  int32_t capacity = (u->capacity + more) * 2;
-  Unit *items = (Unit *)Pal_Mem_realloc(u->items, sizeof(Unit) * (size_t)capacity);
-  if (items == nullptr) return Error_OutOfMemory;
-  u->items = items;
-  u->capacity = capacity;
+// Room for more units and one more run; the new run (index returned in
+// *run) is filled from r. 0 or 1.
+int addRun(Units *u, int32_t more, const Run &r, int32_t *run) {
+  if (u->count + more > u->capacity) {
+    int64_t want = (int64_t)u->count + more;
+    int64_t capacity = u->capacity + u->capacity / 2;
+    if (capacity < want) capacity = want + 1024;
+    if (capacity > 0x7FFFFFFF / (int64_t)sizeof(Unit)) return Error_OutOfMemory;
+    Unit *items = (Unit *)Pal_Mem_realloc(u->items, sizeof(Unit) * (size_t)capacity);
+    if (items == nullptr) return Error_OutOfMemory;
+    u->items = items;
+    u->capacity = (int32_t)capacity;
+  }
+  if (u->runCount == u->runCapacity) {
+    int32_t capacity = u->runCapacity == 0 ? 64 : u->runCapacity * 2;
+    Run *runs = (Run *)Pal_Mem_realloc(u->runs, sizeof(Run) * (size_t)capacity);
+    if (runs == nullptr) return Error_OutOfMemory;
+    u->runs = runs;
+    u->runCapacity = capacity;
+  }
+  *run = u->runCount;
+  u->runs[u->runCount++] = r;
+  u->runs[*run].firstUnit = u->count;
   return 0;
 }
 
@@ -177,27 +217,18 @@ int collectCompact(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page
       total += length;
       continue; // not measurable: not shown either
     }
-    if ((err = reserve(u, length)) != 0) return err;
+    int32_t run = 0;
+    Run r = {k->pageNumber, page, c, o, paragraph, i, k->pieces, 0, total, box.y1 + offset.y,
+             box.x0 + offset.x, 1};
+    if ((err = addRun(u, length, r, &run)) != 0) return err;
     int32_t before = 0;
     for (int32_t j = 0; j < length; j++) {
       Unit &n = u->items[u->count++];
       n.mark = 0;
       n.folded = Ustring_convertForComparison(text[j], &n.mark, k->matchCase, k->locale);
-      n.page = k->pageNumber;
-      n.pageRecord = page;
-      n.container = c;
-      n.substring = i;
-      n.index = j;
-      n.piece = k->pieces;
-      n.object = o;
-      n.paragraph = paragraph;
-      n.offset = total + j;
-      int32_t after = 0;
-      if (part->attrs != nullptr) Layout_TextAttrs_measure(part->attrs, text, j + 1, &after);
+      n.run = run;
       n.x = box.x0 + offset.x + before;
-      n.x1 = box.x0 + offset.x + after;
-      n.y = box.y1 + offset.y;
-      before = after;
+      if (part->attrs != nullptr) Layout_TextAttrs_measure(part->attrs, text, j + 1, &before);
     }
     total += length;
     k->pieces++;
@@ -215,38 +246,41 @@ int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Lay
   if (o->kind != LayoutObject_Text || o->source == nullptr) return 0;
   Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
   if (t->text == nullptr || t->length <= 0) return 0;
-  int err = reserve(u, t->length);
-  if (err != 0) return err;
   int32_t first = 0;
-  err = Edr_Visual_getEdrTextOffset(k->doc, o->source, o, k->vd->pages, &first, nullptr);
+  int err = Edr_Visual_getEdrTextOffset(k->doc, o->source, o, k->vd->pages, &first, nullptr);
   if (err != 0) return err;
-  Edr_Obj paragraph = Layout_paragraphOf(k->doc, o->source);
-  int32_t x = o->box.x0 + o->dx + offset.x, before = 0;
+  Run r = {k->pageNumber, page, c, o, Layout_paragraphOf(k->doc, o->source), 0, -1, 0, first,
+           o->box.y1 + o->dy + offset.y, o->box.x0 + o->dx + offset.x, 0};
+  int32_t run = 0;
+  if ((err = addRun(u, t->length, r, &run)) != 0) return err;
   for (int32_t i = 0; i < t->length; i++) {
     Unit &n = u->items[u->count++];
     n.mark = 0;
     n.folded = Ustring_convertForComparison(t->text[i], &n.mark, k->matchCase, k->locale);
-    n.page = k->pageNumber;
-    n.pageRecord = page;
-    n.container = c;
-    n.substring = 0;
-    n.index = i;
-    n.piece = -1;
-    n.object = o;
-    n.paragraph = paragraph;
-    n.offset = first + i;
-    int32_t after = advanceOf(t, i + 1);
-    n.x = x + before;
-    n.x1 = x + after;
-    n.y = o->box.y1 + o->dy + offset.y;
-    before = after;
+    n.run = run;
+    n.x = 0;
   }
   return 0;
+}
+
+// Sets the x of a text run's units: only runs compared with a point are
+// measured, one unit at a time.
+void measureRun(Units *u, int32_t run) {
+  Run &r = u->runs[run];
+  if (r.measured) return;
+  r.measured = 1;
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(r.object);
+  int32_t x = r.x;
+  for (int32_t i = 0; i < t->length && r.firstUnit + i < u->count; i++) {
+    u->items[r.firstUnit + i].x = x;
+    x += t->attrs != nullptr ? unitWidth(t, i) : 0;
+  }
 }
 
 // The document's units in reading order, folded.
 int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale, Units *u) {
   u->count = 0;
+  u->runCount = 0;
   Collect k = {doc, vd, matchCase, locale, u, 0, 0, nullptr};
   int err = 0;
   for (Edr_Layout_Page *p = vd->pages; p != nullptr && err == 0; p = p->next, k.pageNumber++) {
@@ -266,7 +300,10 @@ int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t leng
   while (k < length) {
     if (j >= u->count) return 0;
     const Unit &n = u->items[j];
-    if (j > i && (n.paragraph != u->items[i].paragraph || n.piece != u->items[i].piece)) return 0;
+    if (j > i && n.run != u->items[i].run) {
+      const Run &a = runOf(u, i), &b = runOf(u, j);
+      if (a.paragraph != b.paragraph || a.piece != b.piece) return 0;
+    }
     if (n.folded != pattern[k]) return 0;
     k++;
     if (n.mark != 0) {
@@ -277,20 +314,22 @@ int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t leng
   }
   if (j < u->count && j > i) {
     const Unit &last = u->items[j - 1], &next = u->items[j];
-    if (last.mark == 0 && next.paragraph == last.paragraph && next.piece == last.piece &&
-        Ustring_isAccent(next.folded) &&
-        Ustring_accentMayFollow(last.folded))
+    const Run &a = runOf(u, j - 1), &b = runOf(u, j);
+    if (last.mark == 0 && a.paragraph == b.paragraph && a.piece == b.piece &&
+        Ustring_isAccent(next.folded) && Ustring_accentMayFollow(last.folded))
       return 0;
   }
   return j - i;
 }
 
 // Index of the first unit at or after a point (x not less, y not greater).
-int32_t indexAt(const Units *u, int32_t page, int32_t x, int32_t y) {
+int32_t indexAt(Units *u, int32_t page, int32_t x, int32_t y) {
   for (int32_t i = 0; i < u->count; i++) {
-    const Unit &n = u->items[i];
-    if (n.page > page) return i;
-    if (n.page == page && n.x >= x && n.y <= y) return i;
+    const Run &r = runOf(u, i);
+    if (r.page > page) return i;
+    if (r.page != page || r.y > y) continue;
+    measureRun(u, u->items[i].run);
+    if (u->items[i].x >= x) return i;
   }
   return u->count;
 }
@@ -298,7 +337,7 @@ int32_t indexAt(const Units *u, int32_t page, int32_t x, int32_t y) {
 // Index of the first unit of page (or of the first page after it).
 int32_t firstOfPage(const Units *u, int32_t page) {
   int32_t i = 0;
-  while (i < u->count && u->items[i].page < page) i++;
+  while (i < u->count && pageOf(u, i) < page) i++;
   return i;
 }
 
@@ -369,7 +408,7 @@ void destroyResult(Edr *doc, Result *r) {
 int toDocument(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
   clearPositions(doc, r);
   r->updateId = vd->updateId;
-  const Unit &a = u->items[r->hit.start], &b = u->items[r->hit.end];
+  const Run &a = runOf(u, r->hit.start), &b = runOf(u, r->hit.end);
   if (a.object->source == nullptr || b.object->source == nullptr)
     return Layout_Search_Error_Gone; // text of no document object: known by its units only
   if (Edr_Internal_getOnDemandLoading(doc)) {
@@ -390,8 +429,8 @@ int toDocument(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
     }
     r->endObj = b.object->source;
   }
-  r->startOffset = a.offset;
-  r->endOffset = b.offset;
+  r->startOffset = offsetOf(u, r->hit.start);
+  r->endOffset = offsetOf(u, r->hit.end);
   r->valid = 1;
   return 0;
 }
@@ -405,14 +444,14 @@ int toDisplay(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
   if (startObj == nullptr || endObj == nullptr) return Layout_Search_Error_Gone;
   int32_t start = -1, end = -1;
   for (int32_t i = 0; i < u->count && end < 0; i++) {
-    const Unit &n = u->items[i];
-    if (start < 0 && n.object->source == startObj && n.offset == r->startOffset) start = i;
-    if (start >= 0 && n.object->source == endObj && n.offset == r->endOffset) end = i;
+    const Run &n = runOf(u, i);
+    if (start < 0 && n.object->source == startObj && offsetOf(u, i) == r->startOffset) start = i;
+    if (start >= 0 && n.object->source == endObj && offsetOf(u, i) == r->endOffset) end = i;
   }
   if (start < 0 || end < 0) return Layout_Search_Error_Gone;
   r->hit.start = start;
   r->hit.end = end;
-  r->hit.page = u->items[start].page;
+  r->hit.page = pageOf(u, start);
   r->updateId = vd->updateId;
   return 0;
 }
@@ -422,7 +461,7 @@ void textSizes(const Units *u, Result *r) {
   r->smallest = r->largest = 0;
   const Edr_Layout_StaticObject *last = nullptr;
   for (int32_t i = r->hit.start; i <= r->hit.end; i++) {
-    const Edr_Layout_StaticObject *o = u->items[i].object;
+    const Edr_Layout_StaticObject *o = runOf(u, i).object;
     if (o == last) continue;
     last = o;
     const void *part = Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)o);
@@ -445,16 +484,17 @@ enum {
   Highlight_Demoted = Layout_Select_Demoted
 };
 
-Layout_DisplayPosition displayPosition(Edr *doc, const Unit &n) {
+Layout_DisplayPosition displayPosition(Edr *doc, const Units *u, int32_t i) {
+  const Run &n = runOf(u, i);
   return Layout_DisplayPosition{doc, n.page, n.pageRecord, n.container, n.object, n.substring,
-                                n.index, 0};
+                                i - n.firstUnit, 0};
 }
 
 // Highlights units start..end in the colours the mode picks; the hit's box
 // becomes the highlight's first line.
 int highlight(Edr *doc, Edr_VisualData *, const Units *u, Hit *hit, int mode) {
-  Layout_DisplayPosition a = displayPosition(doc, u->items[hit->start]),
-                         b = displayPosition(doc, u->items[hit->end]);
+  Layout_DisplayPosition a = displayPosition(doc, u, hit->start),
+                         b = displayPosition(doc, u, hit->end);
   return Layout_selectText(doc, &a, &b, &hit->box, mode);
 }
 
@@ -565,7 +605,7 @@ struct Range {
   int stopped;       // to or from is a stop position
 };
 
-Range rangeOf(const Session *s, const Units *u, int backward, int gotoPending) {
+Range rangeOf(const Session *s, Units *u, int backward, int gotoPending) {
   Range r = {0, u->count, -1, 0};
   int32_t sp = indexAt(u, s->startPage, s->startX, s->startY);
   int32_t cur = s->found && s->current != nullptr ? s->current->hit.start : -1;
@@ -674,10 +714,10 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     notify(doc, s, user, fn, Layout_Search_NoText, nullptr, 0);
     return Layout_Search_Error_NoText;
   }
-  Units u = {nullptr, 0, 0, 0};
+  Units u = {nullptr, 0, 0, nullptr, 0, 0};
   int err = prepare(doc, vd, s, &u);
   if (err != 0) {
-    Pal_Mem_free(u.items);
+    freeUnits(&u);
     return err;
   }
   if (s->found && !s->listMode) Layout_deselectAll(doc);
@@ -689,10 +729,10 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
   Pal_Thread *onWorker = self != nullptr && workerOf(s) == self ? self : nullptr;
   Hit hit = {-1, -1, 0, {0, 0, 0, 0}};
   int ended = 0;
-  int32_t page = r.from < u.count ? u.items[r.from].page : -1;
+  int32_t page = r.from < u.count ? pageOf(&u, r.from) : -1;
   for (int32_t i = r.from; i < r.to && i < u.count; i++) {
-    if (u.items[i].page != page) {
-      int32_t next = u.items[i].page;
+    if (pageOf(&u, i) != page) {
+      int32_t next = pageOf(&u, i);
       if (betweenPages(doc, s, user, fn, page, onWorker)) {
         ended = 1;
         break;
@@ -714,7 +754,7 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     int32_t n = matchAt(&u, i, vd->searchText, vd->searchTextLength);
     if (n == 0) continue;
     if (r.endBefore >= 0 && i + n - 1 >= r.endBefore) continue;
-    hit = Hit{i, i + n - 1, u.items[i].page, {0, 0, 0, 0}};
+    hit = Hit{i, i + n - 1, pageOf(&u, i), {0, 0, 0, 0}};
     if (!backward) break; // a backward run keeps the last hit of its range
   }
   if (err == 0 && !ended && page >= 0 && betweenPages(doc, s, user, fn, page, onWorker)) ended = 1;
@@ -724,7 +764,7 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     err = prepare(doc, vd, s, &u);
   }
   if (err != 0 || ended) {
-    Pal_Mem_free(u.items);
+    freeUnits(&u);
     if (err == 0 && s->status == 4 && sessionOf(doc) == s) {
       notify(doc, s, user, fn, Layout_Search_Cancelled, nullptr, 0);
       return Error_Shutdown;
@@ -745,12 +785,12 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
   if (found) {
     err = storeHit(doc, vd, s, &u, hit);
     if (err != 0) {
-      Pal_Mem_free(u.items);
+      freeUnits(&u);
       return err;
     }
   }
   s->found = found;
-  Pal_Mem_free(u.items);
+  freeUnits(&u);
   int kind = found ? Layout_Search_Found
              : s->status == 0 ? Layout_Search_Nothing
              : backward ? Layout_Search_Beginning : Layout_Search_End;
@@ -911,7 +951,7 @@ int Layout_searchSetCurrentListResult(Edr *doc, int32_t id) {
   if (s == nullptr) return Layout_Search_Error_NoSearch;
   if (vd->searchText == nullptr || vd->searchTextLength == 0) return Layout_Search_Error_NoText;
   if (!s->listMode || id < 0 || id >= s->listCount) return Layout_Search_Error_NoResult;
-  Units u = {nullptr, 0, 0, 0};
+  Units u = {nullptr, 0, 0, nullptr, 0, 0};
   int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, &u);
   if (err == 0 && s->currentListId >= 0)
     err = rehighlight(doc, vd, &u, s->list[s->currentListId], Highlight_Demoted);
@@ -921,7 +961,7 @@ int Layout_searchSetCurrentListResult(Edr *doc, int32_t id) {
     s->current = s->list[id];
     s->found = 1;
   }
-  Pal_Mem_free(u.items);
+  freeUnits(&u);
   return err;
 }
 
@@ -999,7 +1039,7 @@ void Layout_searchRestoreHighlight(Edr *doc) {
     return;
   }
   Layout_deselectAll(doc);
-  Units u = {nullptr, 0, 0, 0};
+  Units u = {nullptr, 0, 0, nullptr, 0, 0};
   int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, &u);
   if (err == 0 && s->listMode) {
     for (int32_t i = 0; i < s->listCount && err == 0; i++)
@@ -1008,7 +1048,7 @@ void Layout_searchRestoreHighlight(Edr *doc) {
   } else if (err == 0 && s->found) {
     err = rehighlight(doc, vd, &u, s->current, Highlight_Current);
   }
-  Pal_Mem_free(u.items);
+  freeUnits(&u);
   if (err != 0) Layout_searchCancel(doc);
 }
 
