@@ -216,6 +216,65 @@ TEST_F(HitTest, LinkOrderStepsWrapUnlessForbidden) {
   });
 }
 
+// Link order goes through framed documents: a frame stands for its
+// document's links, and at their end the order goes on after the frame.
+TEST_F(HitTest, LinkOrderStepsThroughFramedDocuments) {
+  run([&] {
+    VisualDoc parent(ctx), child(ctx);
+    Edr_Obj cs = child.group(child.section());
+    Edr_Obj c1 = child.link(cs), c2 = child.link(cs);
+    Layout_Container *cr = child.page(0, 0, 3, 3);
+    child.run(cr, child.text(c1, "one"), boxAt(0.5, 0.5, 1, 0.25));
+    child.run(cr, child.text(c2, "two"), boxAt(0.5, 1.5, 1, 0.25));
+    child.commit();
+    Edr_Obj ps = parent.group(parent.section());
+    Edr_Obj a = parent.link(ps);
+    Edr_Obj frameGroup = nullptr;
+    Edr_Obj view = parent.frame(ps, child, &frameGroup);
+    Edr_Obj b = parent.link(ps);
+    Layout_Container *r = parent.page(0, 0);
+    parent.run(r, parent.text(a, "a"), boxAt(1, 1, 1, 0.25));
+    parent.viewContainer(r, view, boxAt(1, 2, 3, 3));
+    parent.run(r, parent.text(b, "b"), boxAt(1, 6, 1, 0.25));
+    parent.commit();
+
+    auto focus = [&]() -> std::pair<Edr *, Edr_Obj> {
+      Edr *fdoc = nullptr;
+      Edr_Obj obj = nullptr;
+      Edr_Focus_getEdr(parent.doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr);
+      std::pair<Edr *, Edr_Obj> out = {fdoc, obj};
+      if (obj != nullptr) Edr_Obj_releaseHandle(fdoc, obj);
+      if (fdoc != nullptr) Edr_destroy(fdoc);
+      return out;
+    };
+    ASSERT_EQ(Edr_Focus_set(parent.doc, a, nullptr, 0), 0);
+    struct Step {
+      int direction;
+      Edr *doc;
+      Edr_Obj obj;
+    } steps[] = {
+        {GeoNav_Right, child.doc, c1}, {GeoNav_Right, child.doc, c2},
+        {GeoNav_Right, parent.doc, b}, {GeoNav_Right | GeoNav_NoWrap, parent.doc, b},
+        {GeoNav_Right, parent.doc, a}, {GeoNav_Left, parent.doc, b},
+        {GeoNav_Left, child.doc, c2},  {GeoNav_Left | 2, parent.doc, a},
+    };
+    for (const Step &k : steps) {
+      ASSERT_EQ(Edr_Focus_step(parent.doc, k.direction, nullptr), 0);
+      auto f = focus();
+      EXPECT_EQ(f.first, k.doc) << "direction " << std::hex << k.direction;
+      EXPECT_EQ(f.second, k.obj) << "direction " << std::hex << k.direction;
+    }
+    EXPECT_EQ(child.visual()->focus, nullptr) << "leaving the frame took its focus";
+    // A frame focused as a whole starts the order at its document's links.
+    ASSERT_EQ(Edr_Focus_set(parent.doc, frameGroup, nullptr, 0), 0);
+    ASSERT_EQ(Edr_Focus_step(parent.doc, GeoNav_Right, nullptr), 0);
+    EXPECT_EQ(focus().second, c1);
+    ASSERT_EQ(Edr_Focus_remove(parent.doc), 0);
+    drain();
+    child.close();
+  });
+}
+
 TEST_F(HitTest, NothingFocusedLeavesTheFocusAndReportsStatus2) {
   run([&] {
     Grid g(ctx);
