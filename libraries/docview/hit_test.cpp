@@ -432,11 +432,27 @@ int walkNearest(Nearest *n, Edr *doc, Edr_Layout_Page *page, int onlyThis) {
 int Edr_Layout_getNearestLinkObject(Edr *doc, Edr_Obj *obj, Point *point,
                                     Edr_Layout_StaticObject **area, BoundingBox *box,
                                     int32_t *textOffset, int *after, Edr_Layout_Page *page,
-                                    const BoundingBox *ref, uint32_t flags, Edr **objDoc) {
+                                    const BoundingBox *ref, uint32_t flags, Edr **objDoc,
+                                    Wasp_Screen *screen, const Wasp_Transform *transform,
+                                    Edr_Layout_Page *decorationPage) {
   if (obj != nullptr) *obj = nullptr;
   if (objDoc != nullptr) *objDoc = nullptr;
   if (area != nullptr) *area = nullptr;
   if (doc == nullptr || point == nullptr || page == nullptr) return 0;
+  if ((flags & Edr_Nearest_EditableSelected) && screen != nullptr && transform != nullptr &&
+      decorationPage != nullptr) {
+    // Selected objects only under a drawn selection: the same test for
+    // every candidate, so made once.
+    Point t;
+    Wasp_Transform_transformPoint(&t, *point, transform);
+    int64_t res = screen->colour.resolution > 0 ? screen->colour.resolution : 0x10000;
+    Point pixel = {(int32_t)(((int64_t)t.x * res) >> 16), (int32_t)(((int64_t)t.y * res) >> 16)};
+    int in = 0;
+    if (Edr_Visual_pointIsWithinDecorationLimits(doc, decorationPage, nullptr, screen, transform,
+                                                 pixel, &in) != 0 ||
+        !in)
+      return 0;
+  }
   Kelda_Context *ctx = Edr_getContext(doc);
   Nearest n = {};
   n.doc = doc;

@@ -109,6 +109,32 @@ TEST_F(HitTest, PathsHitExactlyAndSelectedObjectsOnlyUnderTheSelection) {
               0);
     EXPECT_EQ(at(4.5), editable);
     EXPECT_EQ(at(5.5), nullptr) << "inside the object, outside the selection";
+    // The nearest selected object: likewise only from a point under the
+    // selection, tested on the tester's screen (the editable object being
+    // the one the editing hooks call editable).
+    static Edr_Obj editableOne;
+    editableOne = editable;
+    d.doc->editCallbacks.isObjEditable = [](Edr *, Edr_Obj o, int *yes, void *) {
+      *yes = o == editableOne;
+      return 0;
+    };
+    auto nearest = [&](double x) {
+      Point pt = {in(x), -in(1.5)};
+      Wasp_Transform tr;
+      Edr_Hittest_getTransform(t, pt, &tr);
+      Edr_Obj obj = nullptr;
+      Edr *objDoc = nullptr;
+      EXPECT_EQ(Edr_Layout_getNearestLinkObject(d.doc, &obj, &pt, nullptr, nullptr, nullptr, nullptr,
+                                                d.pageAt(0), nullptr, Edr_Nearest_EditableSelected,
+                                                &objDoc, t->scratch, &tr, d.pageAt(0)),
+                0);
+      if (obj != nullptr) Edr_Obj_releaseHandle(objDoc, obj);
+      if (objDoc != nullptr) Edr_destroy(objDoc);
+      return obj;
+    };
+    EXPECT_EQ(nearest(4.5), editable);
+    EXPECT_EQ(nearest(5.5), nullptr);
+    d.doc->editCallbacks.isObjEditable = nullptr;
     // The decoration test itself: a focus decoration is not a selection.
     Wasp_Transform tr;
     Edr_Hittest_getTransform(t, Point{in(4.5), -in(1.5)}, &tr);
