@@ -206,7 +206,15 @@ int Edr_Hittest_getObjectAtDocPoint(Edr_Hittest *t, Edr_Obj *obj, Edr **innerDoc
       if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
       break;
     }
+    // Into the shown page: from the frame's top-left corner, back through
+    // the container's transform and the view's (a view without one shows
+    // its page unscaled).
     p = Point{p.x - view->box.x0, p.y - view->box.y1};
+    if (view->transform != nullptr && Wasp_Transform_determinant(view->transform) != 0)
+      Wasp_Transform_transformPointInverse(&p, p, view->transform);
+    Wasp_Transform vt = {v->transform[0], v->transform[1], v->transform[2],
+                         v->transform[3], v->transform[4], v->transform[5]};
+    if (Wasp_Transform_determinant(&vt) != 0) Wasp_Transform_transformPointInverse(&p, p, &vt);
     if (held != nullptr) Edr_Layout_releasePage(held, Edr_Layout_Lock_Read);
     held = sub;
     current = sub;

@@ -180,6 +180,27 @@ TEST_F(HitTest, PointsInsideAFrameFindTheFramedDocumentsObjects) {
     EXPECT_EQ(pt.x, in(0.5));
     Edr_Obj_releaseHandle(child.doc, obj);
     Edr_destroy(innerDoc);
+    // A view shown at twice its size: the point maps back through it.
+    const int32_t twice[6] = {0x20000, 0, 0, 0x20000, 0, 0};
+    memcpy(Edr_getViewData(view)->transform, twice, sizeof twice);
+    struct Case {
+      double x, y;
+      Edr_Obj expected;
+    } cases[] = {{3.5, 4.5, nullptr}, {4.9, 5.9, inner}};
+    for (const Case &k : cases) {
+      pt = {in(k.x), -in(k.y)};
+      obj = nullptr;
+      innerDoc = nullptr;
+      ASSERT_EQ(Edr_Hittest_getObjectAtDocPoint(t, &obj, &innerDoc, &pt, nullptr, nullptr, nullptr,
+                                                parent.pageAt(0), 0),
+                0);
+      EXPECT_EQ(obj, k.expected) << k.x;
+      if (obj != nullptr) {
+        EXPECT_NEAR(pt.x, in(0.45), 2) << "(2.9, 2.9) in the frame is (1.45, 1.45) in its page";
+        Edr_Obj_releaseHandle(child.doc, obj);
+      }
+      if (innerDoc != nullptr) Edr_destroy(innerDoc);
+    }
     Edr_Hittest_destroy(t);
     child.close();
   });
