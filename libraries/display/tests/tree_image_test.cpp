@@ -267,15 +267,15 @@ TEST_F(TreeImageFill, NinePatchGeometry) {
   EXPECT_FLOAT_EQ(q[9].u0, 2.0f / 16);
   EXPECT_FLOAT_EQ(q[9].u1, 4.0f / 16);
   EXPECT_EQ(DispTree_NinePatch_quads(&cases[1].patch, 8, 8, 16, 16, q.data(), 5, &n), 1);
-  // Two triangles, the texture's v flipped.
+  // Two triangles, the texture's v counting from the picture's top row.
   float v[30];
   DispTree_setupQuad(&q[0], v);
   EXPECT_FLOAT_EQ(v[0], 0);
   EXPECT_FLOAT_EQ(v[1], 8);
-  EXPECT_FLOAT_EQ(v[4], 1 - 2.0f / 16);
+  EXPECT_FLOAT_EQ(v[4], 2.0f / 16);
   EXPECT_FLOAT_EQ(v[25], 2);
   EXPECT_FLOAT_EQ(v[26], 10);
-  EXPECT_FLOAT_EQ(v[29], 1);
+  EXPECT_FLOAT_EQ(v[29], 0);
 }
 
 // Writes an RGB PNG of w × h pixels given by colour(x, y) (0xRRGGBB, rows
