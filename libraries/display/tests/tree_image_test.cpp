@@ -18,6 +18,7 @@
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/tree/cache.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/display/tree/disptree_internal.h"
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
@@ -429,6 +430,185 @@ TEST_F(TreeImageNode, ShowsACorpusJpegDecodedSmall) {
   };
   long sky = brightness(H - 12, H), ground = brightness(0, 12);
   EXPECT_GT(sky, ground + 20) << sky << " " << ground;
+}
+
+
+// Shapes filled with pictures, on the image-node fixture's tree (one unit a
+// pixel at 96 pixels per inch).
+class TreeShapeImage : public TreeImageNode {
+ protected:
+  DispTree_Object *shape(BoundingBox box, int32_t x, int32_t y) {
+    DispTree_Object *n = nullptr;
+    EXPECT_EQ(DispTree_Shape_createRectangle(tree, &box, &n), 0);
+    if (!n)
+      return nullptr;
+    EXPECT_EQ(DispTree_Object_append(tree, root, n), 0);
+    DispTree_Object_destroy(tree, n);
+    DispTree_Object_setPos(tree, n, x, y);
+    return n;
+  }
+};
+
+TEST_F(TreeShapeImage, OrientationsTurnAndMirrorThePicture) {
+  // 2 × 2: red, green over blue, black (rows from the top).
+  const uint16_t colours[2][2] = {{Red, Green}, {Blue, Black}};
+  Image_Handle *image = makeImage(2, 2, [&](int x, int y) { return colours[y][x]; });
+  ASSERT_NE(image, nullptr);
+  DispTree_Object *n = shape({0, 0, 40, 40}, 10, 10);
+  ASSERT_EQ(DispTree_Shape_setImageFill(tree, n, &image), 0);
+  EXPECT_EQ(image, nullptr);
+  DispTree_Shape_setImageFillTileSize(tree, n, 40, 40);
+  int32_t info[10];
+  DispTree_Shape_getImageFillInfo(tree, n, info);
+  EXPECT_TRUE(info[0] == 2 && info[1] == 2 && info[2] == 96 && info[3] == 0 && info[4] == 40 && info[5] == 40 &&
+              info[8] == 1 && info[9] == 0);
+  // Quadrant centres in picture units (y up from the picture's bottom).
+  const float qx[4] = {0.5f, 1.5f, 0.5f, 1.5f}, qy[4] = {1.5f, 1.5f, 0.5f, 0.5f};
+  auto shown = [&](int o, uint16_t out[4]) {
+    DispTree_Shape_setImageFillOrientation(tree, n, o);
+    Canvas c(96);
+    ASSERT_EQ(render(c), 0);
+    if (o == 1)
+      c.dump("shape-image-orientation-1");
+    for (int q = 0; q < 4; q++)
+      out[q] = c.at(10 + (int)(qx[q] * 20), 10 + (int)(qy[q] * 20));
+  };
+  uint16_t upright[4];
+  shown(0, upright);
+  EXPECT_TRUE(upright[0] == Red && upright[1] == Green && upright[2] == Blue && upright[3] == Black);
+  for (int o = 1; o <= 9; o++) {
+    uint16_t got[4];
+    shown(o, got);
+    // The orientation moves the picture's point p to T(p): the quadrant
+    // there shows what p showed upright.
+    Wasp_Transform t;
+    DispTree_ImageFill_orientation(o == 8 ? 0 : o, 2, 2, &t);
+    for (int p = 0; p < 4; p++) {
+      float x = (t.a * qx[p] + t.c * qy[p]) / 65536.0f + t.tx, y = (t.b * qx[p] + t.d * qy[p]) / 65536.0f + t.ty;
+      int q = (x > 1 ? 1 : 0) + (y > 1 ? 0 : 2);
+      EXPECT_EQ(got[q], upright[p]) << "orientation " << o << " quadrant " << q;
+    }
+  }
+  // A half turn really turns: red at the bottom right.
+  uint16_t turned[4];
+  shown(2, turned);
+  EXPECT_EQ(turned[3], Red);
+}
+
+TEST_F(TreeShapeImage, SnappedRectangleUnderAPixelIsDrawnOnePixelWide) {
+  // A screen of a quarter of the tree's resolution: four units a pixel.
+  Image_Handle *image = makeImage(4, 4, [](int, int) { return Red; });
+  DispTree_Object *n = shape({40, 40, 42, 80}, 0, 0); // half a pixel wide
+  ASSERT_EQ(DispTree_Shape_setImageFill(tree, n, &image), 0);
+  {
+    Canvas c(24);
+    ASSERT_EQ(render(c), 0);
+    uint16_t v = c.at(10, 15);
+    EXPECT_NE(v, Red);
+    EXPECT_NE(v, White);
+  }
+  DispTree_Shape_setFlags(tree, n, DispTree_ShapeFlag_Snap, DispTree_ShapeFlag_Snap);
+  Canvas c(24);
+  ASSERT_EQ(render(c), 0);
+  c.dump("shape-image-snapped");
+  EXPECT_EQ(c.at(10, 15), Red);
+  EXPECT_EQ(c.at(9, 15), White);
+  EXPECT_EQ(c.at(11, 15), White);
+  EXPECT_EQ(DispTree_Shape_getTransparency(tree, n), 0); // the picture drawn was opaque
+}
+
+TEST_F(TreeShapeImage, PicturesAreHitWhereTheyHaveAlpha) {
+  // 8 × 8 blue, the right half fully transparent.
+  Wasp_Bitmap *b = nullptr, *a = nullptr;
+  ASSERT_EQ(Wasp_Bitmap_create(&b, 8, 8, Pixel_Format_b5g6r5, 96), 0);
+  ASSERT_EQ(Wasp_Bitmap_create(&a, 8, 8, Pixel_Format_g8, 96), 0);
+  for (int y = 0; y < 8; y++)
+    for (int x = 0; x < 8; x++) {
+      ((uint16_t *)Wasp_Bitmap_pixelAt(b, 0, y))[x] = Blue;
+      Wasp_Bitmap_pixelAt(a, 0, y)[x] = x < 4 ? 255 : 0;
+    }
+  Image_Handle *image = nullptr;
+  ASSERT_EQ(Image_createFromWaspBitmap(KeldaTest_context(), b, a, nullptr, nullptr, &image), 0);
+  DispTree_Object *n = shape({0, 0, 40, 40}, 10, 10);
+  ASSERT_EQ(DispTree_Shape_setImageFill(tree, n, &image), 0);
+  DispTree_Shape_setImageFillTileSize(tree, n, 40, 40);
+  Canvas c(96);
+  ASSERT_EQ(render(c), 0);
+  EXPECT_EQ(c.at(20, 30), Blue);
+  EXPECT_EQ(c.at(40, 30), White);
+  EXPECT_EQ(DispTree_Shape_getTransparency(tree, n), 1);
+  Wasp_Screen *hit = nullptr;
+  ASSERT_EQ(Wasp_Screen_createAlphaAllocate(KeldaTest_context(), &hit, W, H, Pixel_Format_b5g6r5, 96, Pixel_Format_g8),
+            0);
+  for (int y = 0; y < H; y++)
+    memset(Wasp_Bitmap_pixelAt(&hit->alpha, 0, y), 0, W);
+  DispTree_Target target = {hit, nullptr, 0, 0};
+  struct Case {
+    Point p;
+    bool hit;
+  } cases[] = {{{20, 30}, true}, {{12, 12}, true}, {{40, 30}, false}, {{5, 30}, false}, {{20, 55}, false}};
+  for (const Case &k : cases) {
+    DispTree_Object *got = nullptr;
+    ASSERT_EQ(DispTree_Object_hitTest(tree, root, &k.p, &target, &got), 0);
+    EXPECT_EQ(got == n, k.hit) << k.p.x << "," << k.p.y;
+    DispTree_Object_destroy(tree, got);
+  }
+  Wasp_Screen_destroy(hit);
+}
+
+TEST_F(TreeShapeImage, ShapesShowingOneFileAtOneScaleShareAHandle) {
+  std::string path = "/tmp/kelda-tree-shape-" + std::to_string(getpid()) + ".png";
+  files.push_back(path);
+  writePng(path, 8, 6, [](int x, int) { return x < 4 ? 0xFF0000u : 0x0000FFu; });
+  Url *u = privateUrl("file://root" + path);
+  DispTree_Object *a = shape({0, 0, 16, 12}, 0, 0), *b = shape({0, 0, 16, 12}, 40, 20);
+  ASSERT_EQ(DispTree_Shape_setImageFillFromUrl(tree, a, u), 0);
+  ASSERT_EQ(DispTree_Shape_setImageFillFromUrl(tree, b, u), 0);
+  Url_destroy(u);
+  EXPECT_EQ(DispTree_Shape_getFillType(a), DispTree_Fill_Image);
+  Canvas c(96);
+  ASSERT_EQ(render(c), 0);
+  c.dump("shape-image-shared");
+  EXPECT_EQ(c.at(2, 2), Red);
+  EXPECT_EQ(c.at(46, 22), Blue);
+  EXPECT_EQ(c.at(50, 22), Red); // tiled: the second copy begins at 8
+  DispTree_ShapeData *da = DispTree_Shape_dataOf(a), *db = DispTree_Shape_dataOf(b);
+  ASSERT_NE(da->fillHandle, nullptr);
+  EXPECT_EQ(da->fillHandle, db->fillHandle);
+  EXPECT_EQ(da->fillHandle->refCount, 2);
+  // Another scale takes another handle; removing the fill releases it.
+  DispTree_Shape_setImageFillTileSize(tree, b, 16, 12);
+  ASSERT_EQ(render(c), 0);
+  EXPECT_NE(da->fillHandle, db->fillHandle);
+  EXPECT_EQ(da->fillHandle->refCount, 1);
+  DispTree_Shape_setSolidFill(tree, b, 0x00FF00FF);
+  EXPECT_EQ(db->fillHandle, nullptr);
+  // A missing file is refused and leaves the fill as it was.
+  Url *missing = privateUrl("file://root/tmp/kelda-tree-shape-missing.png");
+  EXPECT_NE(DispTree_Shape_setImageFillFromUrl(tree, a, missing), 0);
+  Url_destroy(missing);
+  EXPECT_EQ(DispTree_Shape_getFillType(a), DispTree_Fill_Image);
+}
+
+TEST_F(TreeShapeImage, NinePatchShapeKeepsItsFrame) {
+  Image_Handle *image = makeImage(6, 6, [](int x, int y) { return (x < 2 || x > 3 || y < 2 || y > 3) ? Red : Green; });
+  DispTree_Object *n = shape({0, 0, 60, 40}, 10, 10);
+  ASSERT_EQ(DispTree_Shape_setImageFill(tree, n, &image), 0);
+  const int32_t insets[4] = {2, 2, 2, 2};
+  DispTree_Shape_setPatchDetails(tree, n, insets, 60, 40);
+  int32_t info[10];
+  DispTree_Shape_getImageFillInfo(tree, n, info);
+  EXPECT_TRUE(info[0] == 60 && info[1] == 40 && info[3] == 1 && info[4] == 2 && info[7] == 2);
+  Canvas c(96);
+  ASSERT_EQ(render(c), 0);
+  c.dump("shape-image-ninepatch");
+  EXPECT_EQ(c.at(10, 30), Red);
+  EXPECT_EQ(c.at(11, 30), Red);
+  EXPECT_EQ(c.at(40, 30), Green);
+  EXPECT_EQ(c.at(69, 30), Red);
+  EXPECT_EQ(c.at(40, 10), Red);
+  EXPECT_EQ(c.at(40, 49), Red);
+  EXPECT_EQ(c.at(71, 30), White);
 }
 
 } // namespace

@@ -150,7 +150,10 @@ void snappedBox(DispTree *tree, DispTree_Object *node, DispTree_ShapeData *s, Di
   BoundingBox b;
   Wasp_Path_getBoundingBox(nullptr, s->path, &node->world, &b);
   int64_t S = target->screen->colour.resolution, R = tree->treeResolution;
-  auto edge = [&](int32_t v, int32_t origin) -> int64_t { return ((int64_t)v * S * 256 + 0x7FFF) / R + (int64_t)origin * 256; };
+  // In 1/256 pixel, rounded to nearest (half down).
+  auto edge = [&](int32_t v, int32_t origin) -> int64_t {
+    return ((int64_t)v * S * 256 + (R - 1) / 2) / R + (int64_t)origin * 256;
+  };
   int64_t x0 = edge(b.x0, target->originX) >> 8, y0 = edge(b.y0, target->originY) >> 8;
   int64_t x1 = (edge(b.x1, target->originX) + 255) >> 8, y1 = (edge(b.y1, target->originY) + 255) >> 8;
   if (x1 <= x0)
