@@ -10,6 +10,8 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/docview/tests/support/mono_font.h"
+#include "libraries/images/image_formats.h"
 #include "libraries/gpu/gpu.h"
 #include "libraries/gpu/tests/gpu_test_fixture.h"
 #include "libraries/images/image.h"
@@ -26,11 +28,14 @@ struct Tree {
   DispEng *eng = nullptr;
   DispTree *tree = nullptr;
   DispTree_Object *root = nullptr;
-  Tree() {
+  // resource: the resolution pictures are shown at (one picture pixel a
+  // tree unit by default).
+  explicit Tree(int32_t resource = Res) {
     EXPECT_EQ(DispEng_initialise(KeldaTest_context(), &eng), 0);
     DispTree_Options o;
     DispTree_Options_initialise(&o);
     o.treeResolution = Res;
+    o.resourceResolution = resource;
     EXPECT_EQ(DispTree_create(DispEng_getDispTreeContext(eng), &o, &tree, &root), 0);
   }
   ~Tree() {
@@ -295,6 +300,68 @@ TEST_F(TreeGpu, PicturesDrawAsTexturesAndAgreeWithSoftware) {
   // The same picture a second time comes from the kept texture.
   std::vector<uint8_t> again = frame(t);
   EXPECT_EQ(again, shot);
+}
+
+
+TEST_F(TreeGpu, NinePatchInsetsShrinkToANarrowArea) {
+  Tree t;
+  // 16 × 8: six red columns, four green, six blue; insets of six each side
+  // over an area ten pixels wide: each inset gives up one pixel.
+  Image_Handle *image = picture(16, 8, [](int x, int) { return (uint16_t)(x < 6 ? 0xF800 : x < 10 ? 0x07E0 : 0x001F); },
+                                [](int, int) { return 255; }, false);
+  DispTree_Object *n = t.rect(t.root, {0, 0, 10, 8});
+  DispTree_Object_setPos(t.tree, n, 10, 10);
+  ASSERT_EQ(DispTree_Shape_setImageFill(t.tree, n, &image), 0);
+  const int32_t insets[4] = {6, 6, 0, 0};
+  DispTree_Shape_setPatchDetails(t.tree, n, insets, 10, 8);
+  std::vector<uint8_t> shot = frame(t);
+  writePng(shot, "tree-ninepatch");
+  for (int x = 10; x < 20; x++) {
+    const uint8_t *p = at(shot, x, H - 1 - 14);
+    if (x < 15)
+      EXPECT_TRUE(p[0] > 245 && p[1] < 10 && p[2] < 10) << x;
+    else
+      EXPECT_TRUE(p[0] < 10 && p[1] < 10 && p[2] > 245) << x;
+  }
+  EXPECT_GT(at(shot, 20, H - 1 - 14)[1], 245); // white past the area
+}
+
+
+TEST_F(TreeGpu, ImageNodesShowTheirFileAsATexture) {
+  ASSERT_EQ(Image_Formats_initialise(ctx), 0);
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  // 8 × 6: red left half, blue right half.
+  std::string path = "/tmp/kelda-tree-gpu-" + std::to_string(getpid()) + ".png";
+  std::vector<uint8_t> rgba(8 * 6 * 4);
+  for (int i = 0; i < 48; i++) {
+    bool left = i % 8 < 4;
+    rgba[i * 4] = left ? 255 : 0;
+    rgba[i * 4 + 2] = left ? 0 : 255;
+    rgba[i * 4 + 3] = 255;
+  }
+  ASSERT_EQ(TabletPlatform_writePng(path.c_str(), rgba.data(), 8, 6, 32, 0), 0);
+  {
+    Tree t;
+    Url *u = privateUrl("file://root" + path);
+    DispTree_Object *n = nullptr;
+    ASSERT_EQ(DispTree_Image_createFromUrl(t.tree, u, &n), 0);
+    Url_destroy(u);
+    t.add(t.root, n);
+    DispTree_Object_setPos(t.tree, n, 10, 10);
+    DispTree_Object_scale(t.tree, n, 4 << 16, 4 << 16);
+    std::vector<uint8_t> shot = frame(t);
+    writePng(shot, "tree-image-node");
+    const uint8_t *red = at(shot, 14, H - 1 - 20), *blue = at(shot, 38, H - 1 - 20), *out = at(shot, 45, H - 1 - 20);
+    EXPECT_TRUE(red[0] > 245 && red[2] < 10);
+    EXPECT_TRUE(blue[0] < 10 && blue[2] > 245);
+    EXPECT_TRUE(out[0] > 245 && out[1] > 245 && out[2] > 245);
+    int far = 0, inked = 0;
+    compare(t, shot, &far, &inked, "tree-image-node-software");
+    EXPECT_GT(inked, 300);
+    EXPECT_LE(far, inked / 100) << far << " of " << inked;
+  }
+  unlink(path.c_str());
+  Fs_finalise(ctx, Fs_Systems_registerFileFss);
 }
 
 } // namespace

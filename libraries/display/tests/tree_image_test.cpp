@@ -611,4 +611,47 @@ TEST_F(TreeShapeImage, NinePatchShapeKeepsItsFrame) {
   EXPECT_EQ(c.at(71, 30), White);
 }
 
+
+TEST_F(TreeShapeImage, CorpusPhotosTakeTheirOwnOrientation) {
+  // The same landscape stored upright, mirrored (EXIF 2) and upside down
+  // mirrored (EXIF 4): with orientation 8 each shows upright.
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/jpeg/";
+  if (access((dir + "Landscape_0.jpg").c_str(), R_OK) != 0)
+    GTEST_SKIP() << "corpus not present";
+  auto show = [&](const char *file, int orientation, std::vector<uint16_t> &out) {
+    DispTree_Object *n = shape({0, 0, 90, 60}, 0, 0);
+    Url *u = privateUrl("file://root" + dir + file);
+    ASSERT_EQ(DispTree_Shape_setImageFillFromUrl(tree, n, u), 0);
+    Url_destroy(u);
+    DispTree_Shape_setImageFillTileSize(tree, n, 90, 60);
+    DispTree_Shape_setImageFillOrientation(tree, n, orientation);
+    Canvas c(96);
+    ASSERT_EQ(render(c), 0);
+    c.dump((std::string("shape-photo-") + file + "-" + std::to_string(orientation)).c_str());
+    out.clear();
+    for (int y = 0; y < 60; y++)
+      for (int x = 0; x < 90; x++)
+        out.push_back(c.at(x, y));
+    DispTree_Object_remove(tree, n);
+  };
+  // Mean difference per channel step between two renders.
+  auto distance = [](const std::vector<uint16_t> &a, const std::vector<uint16_t> &b) {
+    long sum = 0;
+    for (size_t i = 0; i < a.size(); i++)
+      sum += abs((a[i] >> 11) - (b[i] >> 11)) + abs(((a[i] >> 5) & 63) / 2 - ((b[i] >> 5) & 63) / 2) +
+             abs((a[i] & 31) - (b[i] & 31));
+    return (double)sum / (double)a.size();
+  };
+  std::vector<uint16_t> upright, mirrored, own2, own4;
+  show("Landscape_0.jpg", 8, upright);
+  show("Landscape_2.jpg", 0, mirrored);
+  show("Landscape_2.jpg", 8, own2);
+  show("Landscape_4.jpg", 8, own4);
+  ASSERT_EQ(upright.size(), 5400u);
+  double far = distance(upright, mirrored);
+  EXPECT_GT(far, 6.0);
+  EXPECT_LT(distance(upright, own2), far / 4);
+  EXPECT_LT(distance(upright, own4), far / 4);
+}
+
 } // namespace
