@@ -654,4 +654,54 @@ TEST_F(TreeShapeImage, CorpusPhotosTakeTheirOwnOrientation) {
   EXPECT_LT(distance(upright, own4), far / 4);
 }
 
+
+TEST_F(TreeShapeImage, ThumbnailsServeUnderBothPolicies) {
+  // A 300 × 225 photo holding a smaller thumbnail.
+  std::string file = std::string(KELDA_CORPUS_DIR) + "/jpeg/flower2.jpg";
+  if (access(file.c_str(), R_OK) != 0)
+    GTEST_SKIP() << "corpus not present";
+  Url *u = privateUrl("file://root" + file);
+  // The picture shown in a w × h box under a policy, as a shape fill and as
+  // an image node.
+  auto show = [&](int32_t w, int32_t h, int policy, bool node, std::vector<uint16_t> &out) {
+    DispTree_Object *n = nullptr;
+    if (node) {
+      ASSERT_EQ(DispTree_Image_createFromUrl(tree, u, &n), 0);
+      ASSERT_EQ(DispTree_Object_append(tree, root, n), 0);
+      DispTree_Object_destroy(tree, n);
+      DispTree_Object_scale(tree, n, (int32_t)(((int64_t)w << 16) / 300), (int32_t)(((int64_t)h << 16) / 225));
+    } else {
+      n = shape({0, 0, w, h}, 0, 0);
+      ASSERT_EQ(DispTree_Shape_setImageFillFromUrl(tree, n, u), 0);
+      DispTree_Shape_setImageFillTileSize(tree, n, w, h);
+    }
+    DispTree_Object_setThumbnailPolicy(tree, n, policy);
+    Canvas c(96);
+    ASSERT_EQ(render(c), 0);
+    out.clear();
+    for (int y = 0; y < H; y++)
+      for (int x = 0; x < W; x++)
+        out.push_back(c.at(x, y));
+    DispTree_Object_remove(tree, n);
+  };
+  for (bool node : {false, true}) {
+    std::vector<uint16_t> plain, two, six;
+    // Shown large (a part of it at twice its size, the thumbnail more than
+    // twice enlarged): policy 2 keeps the full picture, policy 6 takes the
+    // thumbnail.
+    show(600, 450, 0, node, plain);
+    show(600, 450, 2, node, two);
+    show(600, 450, 6, node, six);
+    EXPECT_EQ(two, plain) << node;
+    EXPECT_NE(six, plain) << node;
+    // Shown small, both policies take the thumbnail.
+    show(60, 45, 0, node, plain);
+    show(60, 45, 2, node, two);
+    show(60, 45, 6, node, six);
+    EXPECT_EQ(two, six) << node;
+    EXPECT_NE(two, plain) << node;
+  }
+  Url_destroy(u);
+}
+
 } // namespace
