@@ -205,4 +205,41 @@ TEST(EffectLayer, RemoveRestoresTheClient) {
   EXPECT_EQ(r.at(35, 35), 0xFFFF);
 }
 
+
+TEST(EffectLayer, InterleavedStereoEyesShowAlternateRowsOfThePicture) {
+  Rig r;
+  Shadow sh = {0x000000, 1, 4, 3, 2, 0};
+  ASSERT_EQ(UnidispClient_setShadow(&r.rect->base, &sh), 0);
+  IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(&r.rect->base, iidUnidispDisplayable);
+  BoundingBox e = r.extent();
+  Point origin{20, 10};
+  // The picture on a plain screen, and on each eye of an interleaved one.
+  std::vector<uint16_t> mono(80 * 64, 0xFFFF), both(80 * 64, 0xFFFF);
+  Wasp_Screen *m = nullptr, *s = nullptr;
+  ASSERT_EQ(Wasp_Screen_create(r.ctx, &m, 80, 64, Pixel_Format_b5g6r5, 96, mono.data()), 0);
+  ASSERT_EQ(Wasp_Screen_create(r.ctx, &s, 80, 64, Pixel_Format_b5g6r5, 96, both.data()), 0);
+  ASSERT_EQ(Wasp_Screen_setStereo(s, 2), 0);
+  uint32_t mode = 0;
+  Wasp_Screen *left = nullptr, *right = nullptr;
+  Wasp_Screen_getStereo(s, &mode, &left, &right);
+  ASSERT_TRUE(left && right);
+  ASSERT_EQ(IUnidispDisplayable_render(d, nullptr, m, &origin, &e, &e, nullptr, 255), 0);
+  ASSERT_EQ(IUnidispDisplayable_render(d, nullptr, left, &origin, &e, &e, nullptr, 255), 0);
+  ASSERT_EQ(IUnidispDisplayable_render(d, nullptr, right, &origin, &e, &e, nullptr, 255), 0);
+  // Row j of an eye below the extent's top shows picture row 2j (left) or
+  // 2j + 1 (right), as the plain screen shows it.
+  int inked = 0;
+  for (int j = 0; 2 * j + 1 < e.y1 - e.y0; j++)
+    for (int x = e.x0; x < e.x1 && e.y0 + j >= 0; x++) {
+      uint16_t l = *(uint16_t *)Wasp_Bitmap_pixelAt(&left->colour, x, e.y0 + j);
+      uint16_t rr = *(uint16_t *)Wasp_Bitmap_pixelAt(&right->colour, x, e.y0 + j);
+      ASSERT_EQ(l, mono[(size_t)(e.y0 + 2 * j) * 80 + x]) << x << "," << j;
+      ASSERT_EQ(rr, mono[(size_t)(e.y0 + 2 * j + 1) * 80 + x]) << x << "," << j;
+      inked += l != 0xFFFF;
+    }
+  EXPECT_GT(inked, 200);
+  Wasp_Screen_destroy(s);
+  Wasp_Screen_destroy(m);
+}
+
 } // namespace
