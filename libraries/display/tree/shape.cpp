@@ -97,6 +97,26 @@ int shapeComponents(DispTree_Object *node) {
   return (s->bgColour != 0) + 1 + (s->thickness > 0 && s->lineColour != 0);
 }
 
+// Whether the rectangle, through its world transform, covers exactly the
+// target's clip (whole pixels only).
+bool coversClip(DispTree *tree, DispTree_Object *node, DispTree_ShapeData *s, DispTree_Target *target) {
+  if (!(s->shapeFlags & DispTree_ShapeFlag_Rectangle) || !target->clip || node->world.b || node->world.c)
+    return false;
+  BoundingBox b;
+  if (Wasp_Path_getBoundingBox(nullptr, s->path, &node->world, &b) != 0)
+    return false;
+  int64_t S = target->screen->colour.resolution, R = tree->treeResolution;
+  const int32_t edges[4] = {b.x0, b.y0, b.x1, b.y1};
+  const int32_t origins[4] = {target->originX, target->originY, target->originX, target->originY};
+  const int32_t clip[4] = {target->clip->x0, target->clip->y0, target->clip->x1, target->clip->y1};
+  for (int i = 0; i < 4; i++) {
+    int64_t v = (int64_t)edges[i] * S;
+    if (R <= 0 || v % R != 0 || origins[i] + v / R != clip[i])
+      return false;
+  }
+  return true;
+}
+
 Gpu_VertexBuffer *plainBuffer(const float *xyz, int count) {
   return Gpu_createVertexBuffer(AlienVertexFormat_XYZ, count, count * 3 * (int)sizeof(float), xyz, nullptr);
 }
@@ -201,8 +221,14 @@ int shapeRender(DispTree *tree, DispTree_Object *node, DispTree_Target *target) 
   Wasp_Figure *figure = screen->figure;
   Kelda_Context *engine = tree->context->engine;
   DispTree_Shape_setupFigure(s, figure, &node->world, 0);
-  if (s->bgColour != 0)
+  if (s->bgColour != 0) {
+    // A rectangle that is exactly the clip fills the clip without
+    // rasterising its path.
+    if (coversClip(tree, node, s, target))
+      figure->shapeKind = Wasp_FigureShape_Screen;
     Error_signalOomIfOom(DispTree_Fill_renderSolid(engine, figure, s->bgColour, node->soloOpacity, target));
+    figure->shapeKind = Wasp_FigureShape_Path;
+  }
   if (s->fillType == DispTree_Fill_Solid)
     Error_signalOomIfOom(DispTree_Fill_renderSolid(engine, figure, s->solidColour, node->soloOpacity, target));
   else if (s->fillType == DispTree_Fill_Gradient)
