@@ -364,4 +364,26 @@ TEST_F(TreeGpu, ImageNodesShowTheirFileAsATexture) {
   Fs_finalise(ctx, Fs_Systems_registerFileFss);
 }
 
+
+TEST_F(TreeGpu, OrientationsAgreeWithSoftware) {
+  Tree t;
+  // 20 × 20 in quadrants red, green over blue, black (rows from the top).
+  Image_Handle *image = picture(20, 20, [](int x, int y) { return (uint16_t)(y < 10 ? (x < 10 ? 0xF800 : 0x07E0) : (x < 10 ? 0x001F : 0)); },
+                                [](int, int) { return 255; }, false);
+  DispTree_Object *n = t.rect(t.root, {0, 0, 20, 20});
+  DispTree_Object_setPos(t.tree, n, 30, 30);
+  ASSERT_EQ(DispTree_Shape_setImageFill(t.tree, n, &image), 0);
+  DispTree_Shape_setImageFillTileSize(t.tree, n, 20, 20);
+  for (int o = 0; o < 8; o++) {
+    DispTree_Shape_setImageFillOrientation(t.tree, n, o);
+    std::vector<uint8_t> shot = frame(t);
+    if (o == 1)
+      writePng(shot, "tree-orientation-1");
+    int far = 0, inked = 0;
+    compare(t, shot, &far, &inked, "tree-orientation-software");
+    EXPECT_GT(inked, 100) << o;
+    EXPECT_EQ(far, 0) << "orientation " << o;
+  }
+}
+
 } // namespace

@@ -210,7 +210,10 @@ struct DispTree_CacheHandle;
 struct Image_Handle;
 
 // Image flags of a fill: tile, the cheaper scaling, nine-patch.
-enum { DispTree_ImageFlag_Repeat = 1, DispTree_ImageFlag_Scaling = 2, DispTree_ImageFlag_NinePatch = 4 };
+// On GPU screens bits 8-11 carry the orientation (0-7) of the picture
+// within each copy.
+enum { DispTree_ImageFlag_Repeat = 1, DispTree_ImageFlag_Scaling = 2, DispTree_ImageFlag_NinePatch = 4,
+       DispTree_ImageFlag_OrientationShift = 8 };
 // The bitmap a fill needs is not decoded yet: nothing was drawn.
 enum { DispTree_Error_NotDecoded = 19 };
 

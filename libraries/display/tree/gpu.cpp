@@ -148,13 +148,14 @@ Gpu_VertexBuffer *quadBuffer(const DispTree_Quad *quads, int count) {
   return b;
 }
 
-// Textured quads (two triangles each) covering the area [X0, X1] × [Y0, Y1]
+// Textured triangles (two a copy) covering the area [X0, X1] × [Y0, Y1]
 // with copies of the picture (sx × sy pixels, the first with its bottom
-// left corner at (ox, oy), its top row at the top; us, vs: the picture's
-// extent in the texture): every copy that meets the area, or only the
-// first. Null when out of memory or too many copies.
+// left corner at (ox, oy); us, vs: the picture's extent in the texture),
+// turned or mirrored within each copy by the orientation: every copy that
+// meets the area, or only the first. Null when out of memory or too many
+// copies.
 Gpu_VertexBuffer *copiesBuffer(float X0, float Y0, float X1, float Y1, float ox, float oy, float sx, float sy,
-                               float us, float vs, int repeat) {
+                               float us, float vs, int repeat, int orientation) {
   if (sx <= 0 || sy <= 0 || X1 <= X0 || Y1 <= Y0)
     return nullptr;
   double i0 = 0, i1 = 0, j0 = 0, j1 = 0;
@@ -167,7 +168,12 @@ Gpu_VertexBuffer *copiesBuffer(float X0, float Y0, float X1, float Y1, float ox,
   double cells = (i1 - i0 + 1) * (j1 - j0 + 1);
   if (cells < 1 || cells > 16384)
     return nullptr;
-  float *v = (float *)Pal_Mem_malloc(sizeof(float) * 30 * (size_t)cells);
+  // The orientation maps the picture's point p to q within the unit box;
+  // a vertex at q shows p = L⁻¹(q − t), L a signed permutation.
+  Wasp_Transform o;
+  DispTree_ImageFill_orientation(orientation, 1, 1, &o);
+  const float a = (float)(o.a / 65536), b = (float)(o.b / 65536), c = (float)(o.c / 65536), d = (float)(o.d / 65536);
+  Gpu_TexturedVertex *v = (Gpu_TexturedVertex *)Pal_Mem_malloc(sizeof(Gpu_TexturedVertex) * 6 * (size_t)cells);
   if (!v)
     return nullptr;
   int n = 0;
@@ -178,15 +184,19 @@ Gpu_VertexBuffer *copiesBuffer(float X0, float Y0, float X1, float Y1, float ox,
       float y0 = cy0 > Y0 ? cy0 : Y0, y1 = cy0 + sy < Y1 ? cy0 + sy : Y1;
       if (x1 <= x0 || y1 <= y0)
         continue;
-      // Texture coordinates count from the picture's top row.
-      DispTree_Quad q = {x0, y0, x1, y1, (x0 - cx0) / sx * us, (cy0 + sy - y1) / sy * vs, (x1 - cx0) / sx * us,
-                         (cy0 + sy - y0) / sy * vs};
-      DispTree_setupQuad(&q, v + 30 * n++);
+      const float xs[6] = {x0, x1, x0, x1, x0, x1}, ys[6] = {y0, y0, y1, y0, y1, y1};
+      for (int k = 0; k < 6; k++) {
+        float qx = (xs[k] - cx0) / sx - (float)o.tx, qy = (ys[k] - cy0) / sy - (float)o.ty;
+        float px = a * qx + b * qy, py = c * qx + d * qy;
+        // Texture coordinates count from the picture's top row.
+        v[n++] = {xs[k], ys[k], 0, px * us, (1 - py) * vs};
+      }
     }
-  Gpu_VertexBuffer *b =
-      n ? Gpu_createVertexBuffer(Gpu_TexturedVertexFormat, 6 * n, (int)sizeof(float) * 30 * n, v, nullptr) : nullptr;
+  Gpu_VertexBuffer *buffer =
+      n ? Gpu_createVertexBuffer(Gpu_TexturedVertexFormat, n, (int)sizeof(Gpu_TexturedVertex) * n, v, nullptr)
+        : nullptr;
   Pal_Mem_free(v);
-  return b;
+  return buffer;
 }
 
 } // namespace
@@ -314,7 +324,8 @@ int DispTree_Fill_gpuRenderImage(Kelda_Context *engine, Gpu_Model *model, const 
       float sy = (float)info.height * (float)(key->d < 0 ? -(int64_t)key->d : key->d) / 65536.0f * t;
       model->vertexBuffer = copiesBuffer(X0, Y0, X0 + areaW, Y0 + areaH, (float)key->tx * t, (float)key->ty * t, sx,
                                          sy, (float)pw / (float)tw, (float)ph / (float)th,
-                                         (imageFlags & DispTree_ImageFlag_Repeat) != 0);
+                                         (imageFlags & DispTree_ImageFlag_Repeat) != 0,
+                                         (int)((imageFlags >> DispTree_ImageFlag_OrientationShift) & 15));
       model->primitiveType = AlienPrimitiveType_TriangleList;
     }
     if (err == 0 && !model->vertexBuffer)

@@ -72,6 +72,7 @@ struct Geometry {
   Wasp_Transform thumb; // thumbnail pixels to the same
   Wasp_Transform thumbKey;
   int useFull, thumbExists, useThumb;
+  int orientation; // the one applied
   DispTree_NinePatch thumbPatch;
 };
 
@@ -83,7 +84,10 @@ int geometry(DispTree *tree, DispTree_Object *node, DispTree_ImageFill *f, int32
   if (err)
     return err;
   Wasp_Transform o;
-  DispTree_ImageFill_orientation(f->orientation == 8 ? info.orientation : f->orientation, f->width, f->height, &o);
+  g->orientation = f->orientation == 8 ? info.orientation : f->orientation;
+  if (g->orientation < 0 || g->orientation > 7)
+    g->orientation = 0;
+  DispTree_ImageFill_orientation(g->orientation, f->width, f->height, &o);
   g->T = o;
   Wasp_Transform_update(&g->T, &f->fill);
   Wasp_Transform_update(&g->T, &node->world);
@@ -246,6 +250,8 @@ int DispTree_ImageFill_render(DispTree *tree, DispTree_Object *node, DispTree_Ta
   uint32_t flags = f->flags | ((s->shapeFlags & DispTree_ShapeFlag_ImageFlag2) ? 2 : 0);
   int nine = (flags & FlagNinePatch) != 0;
   int transparent = 1;
+  if (gpu && !nine)
+    flags |= (uint32_t)(g.orientation & 15) << DispTree_ImageFlag_OrientationShift;
   if (g.useThumb) {
     if (gpu)
       err = DispTree_Fill_gpuRenderImage(engine, &s->fillModel, s->path, &node->world, &g.thumbKey, opacity, flags,
