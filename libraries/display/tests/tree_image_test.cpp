@@ -279,6 +279,59 @@ TEST_F(TreeImageFill, NinePatchGeometry) {
   EXPECT_FLOAT_EQ(v[29], 0);
 }
 
+TEST_F(TreeImageFill, EachEyeKeepsItsOwnFillCaches) {
+  Image_Handle *image = makeImage(4, 4, [](int x, int) { return x < 2 ? Red : Blue; });
+  ASSERT_NE(image, nullptr);
+  Fill fill;
+  // A stereo screen whose eyes are screens of their own.
+  std::vector<uint16_t> px((size_t)W * H, White);
+  Wasp_Screen *s = nullptr;
+  ASSERT_EQ(Wasp_Screen_create(KeldaTest_context(), &s, W, H, Pixel_Format_b5g6r5, 0x10000, px.data()), 0);
+  ASSERT_EQ(Wasp_Screen_setStereo(s, 6), 0);
+  uint32_t mode = 0;
+  Wasp_Screen *left = nullptr, *right = nullptr;
+  Wasp_Screen_getStereo(s, &mode, &left, &right);
+  ASSERT_TRUE(left && right);
+  ASSERT_EQ(Wasp_Screen_getStereoId(right), 0x40u);
+  DispTree_CacheHandle *h = nullptr;
+  auto draw = [&](Wasp_Screen *eye) {
+    Wasp_Path *path = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+    BoundingBox box = {0, 0, 20, 20};
+    ASSERT_EQ(Wasp_Path_box(path, &box), 0);
+    static const Wasp_Transform id = {0x10000, 0, 0, 0x10000, 0, 0};
+    Wasp_Figure *f = eye->figure;
+    f->shapeKind = Wasp_FigureShape_Path;
+    f->shape.path.path = path;
+    f->shape.path.level = 3;
+    f->shape.path.transform = &id;
+    f->shape.path.stroked = 0;
+    f->shape.path.fillRule = 1;
+    DispTree_Target target = {eye, nullptr, 0, 0};
+    Wasp_Transform t = scaled(5);
+    EXPECT_EQ(DispTree_Fill_renderImage(KeldaTest_context(), f, &t, 255, 0, image, &target, 0x10000, 0, 0, fill.cache,
+                                        &h, nullptr, nullptr),
+              0);
+    f->shape.path.path = nullptr;
+    f->shape.path.transform = nullptr;
+    Wasp_Path_destroy(path);
+  };
+  draw(left);
+  ASSERT_NE(h, nullptr);
+  void **caches = DispTree_Cache_getHandleData(h);
+  EXPECT_NE(caches[0], nullptr);
+  EXPECT_EQ(caches[2], nullptr);
+  void *leftCache = caches[0];
+  draw(right);
+  caches = DispTree_Cache_getHandleData(h);
+  EXPECT_EQ(caches[0], leftCache);
+  EXPECT_NE(caches[2], nullptr);
+  EXPECT_NE(caches[2], leftCache);
+  DispTree_Cache_releaseHandle(fill.cache, h);
+  Wasp_Screen_destroy(s);
+  Image_destroy(image);
+}
+
 // Writes an RGB PNG of w × h pixels given by colour(x, y) (0xRRGGBB, rows
 // from the top).
 template <typename F> void writePng(const std::string &path, int w, int h, F colour) {
