@@ -280,9 +280,10 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
     if (w != l->modelWidth || h != l->modelHeight) dropModel(l);
     l->modelWidth = w;
     l->modelHeight = h;
-    int opacity = alpha * l->opacity / 255;
+    // The snapshot is the layer's own software picture, which carries the
+    // layer's opacity already: the model takes only the render alpha.
     int err = Unidisp_gpuRenderModel(l->engine, &l->model, &l->modelValid, &l->displayable, dc, screen, origin,
-                                     area, clip, opacity);
+                                     area, clip, alpha);
     if (err) return err;
     return l->model.texture ? 0 : 1;
   }
