@@ -13,8 +13,11 @@
 // decode lock until Image_release. Decoders are written against
 // image_decoder.h.
 //
-// In this build the image system has no worker threads: every instance is
-// synchronous (decoded on demand by claims and size reads).
+// Unless started with Image_Start_NoWorkers, two "imageJob" soft threads
+// decode queued instances in the background; synchronous instances (flag
+// 0x1, and every instance without workers) are decoded on demand by claims
+// and size reads. Animated pictures continue on a detached worker, timed by
+// a plug-in control (plugin_control.h).
 #pragma once
 
 #include <stdint.h>
@@ -63,7 +66,7 @@ enum {
 enum {
   Image_Start_NoWorkers = 1,
   Image_Start_KeepSources = 2,
-  Image_Start_AsyncQueue = 4 // refused with 8 until the asynchronous queue exists
+  Image_Start_AsyncQueue = 4 // refused with 8: there is no asynchronous queue
 };
 
 // Creation flags (low 16 bits of the flags argument). Beside them the
@@ -194,11 +197,30 @@ int Image_wait(Image_Handle *image, int conditions);
 // system was started with Image_Start_KeepSources; else null), the format id
 // and whether the image has an option callback. Outputs may be null.
 int Image_getSource(Image_Handle *image, struct EStream **stream, int *format, int *hasOption);
-// Stop the decode behind a handle (its worker or animation). Only queued,
-// running and animated instances are affected; a synchronous image has no
-// such work, so these answer 0 and change nothing.
+// Stop the decode behind a handle. A detached animation has its clock
+// stopped and stays. Otherwise a queued instance (and with Image_stop also
+// a running or animated one) leaves the handle on a still copy of what was
+// decoded so far (a failed one when nothing was), while the worker is
+// interrupted. Other instances are left as they are. 0, or the copy's
+// error (the handle then stays where it was).
 int Image_stop(Image_Handle *image);
 int Image_stopPending(Image_Handle *image);
+// Moves the instance to the head of the workers' queue.
+void Image_prioritise(Image_Handle *image);
+// Pause and resume the workers' taking of remote sources (counted); a
+// wake-up missed meanwhile is given back on the last resume.
+void Image_suspendWorkers(Kelda_Context *ctx);
+void Image_resumeWorkers(Kelda_Context *ctx);
+
+/* ---- animation -------------------------------------------------------------------------------- */
+
+// Start (from the beginning or from a pause), restart from the first frame,
+// stop (rewinds) and pause the animation clock of an animated image;
+// nothing for other images. Start and restart return the clock's error.
+int Image_startAnimation(Image_Handle *image);
+int Image_restartAnimation(Image_Handle *image);
+int Image_stopAnimation(Image_Handle *image);
+int Image_pauseAnimation(Image_Handle *image);
 
 /* ---- one-call loading ------------------------------------------------------------------------ */
 

@@ -185,6 +185,13 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
 
   Image_Bitmaps *source = nullptr;
   Image_Bitmaps temporary = {};
+  Image_Bitmaps frameEntry = {}; // the current frame of an animation (not owned)
+  if (err == 0 && i->animKind == 2 && (wantBitmap || wantAlpha)) {
+    err = Image_Internal_animClaim(i, &c->frame, &frameEntry.alpha);
+    frameEntry.bitmap = c->frame;
+    if (transform != nullptr && c->frame != nullptr) source = &frameEntry;
+    scaledCurrent = true; // nothing to decode: the frame is what there is
+  }
   if (err == 0 && (wantBitmap || wantAlpha) && !scaledCurrent) {
     c->basic = Image_BitmapsList_findBasic(i);
     if (c->basic == nullptr) err = Error_OutOfMemory;
@@ -215,7 +222,7 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
       wantAlpha = alpha != nullptr && (i->status & Image_Status_Alpha);
     }
   }
-  if (err == 0 && transform != nullptr && !scaledCurrent && source != nullptr &&
+  if (err == 0 && transform != nullptr && (!scaledCurrent || source == &frameEntry) && source != nullptr &&
       (source->bitmap != nullptr || source->alpha != nullptr))
     err = scaleInto(i, source, c->derived, transform, wantBitmap, wantAlpha);
   Image_Bitmaps_cleanupBitmaps(&temporary);
@@ -223,7 +230,7 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
     Image_release(image, c);
     return err;
   }
-  const Image_Bitmaps *out = transform != nullptr ? c->derived : c->basic;
+  const Image_Bitmaps *out = transform != nullptr ? c->derived : (i->animKind == 2 ? &frameEntry : c->basic);
   if (out != nullptr && stereo && transform == nullptr) {
     err = eyeView(wantBitmap ? out->bitmap : nullptr, rightEye, &c->stereoBitmap);
     if (err == 0) err = eyeView(wantAlpha ? out->alpha : nullptr, rightEye, &c->stereoAlpha);
@@ -248,6 +255,7 @@ void Image_release(Image_Handle *image, Image_Claim *claim) {
   if (claim == nullptr) return;
   Wasp_Bitmap_destroy(claim->stereoBitmap);
   Wasp_Bitmap_destroy(claim->stereoAlpha);
+  if (claim->frame != nullptr) Image_Internal_animRelease(claim->imdec, claim->frame);
   Image_Bitmaps_lose(claim->basic);
   Image_Bitmaps_lose(claim->derived);
   Pal_Thread_doMutexUnlock(&claim->imdec->decodeLock);

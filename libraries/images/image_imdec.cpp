@@ -1,4 +1,5 @@
 #include "libraries/images/image_internal.h"
+#include "libraries/images/plugin_control.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -50,7 +51,7 @@ int Image_Imdec_create(Kelda_Context *ctx, Image_Source *source, Image_ProgressF
     i->nextState = i->state;
     i->failureKind = Image_Failure_None;
     i->decoderIndex = -1;
-    i->workerIndex = -2;
+    i->workerIndex = -1;
     if (s->lowMemoryAnimations)
       i->flags |= Image_Flag_LowMemoryAnimation | Image_Flag_Priority;
     else
@@ -106,10 +107,25 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec) {
   Pal_Thread_doMutexLock(&imdec->handlesMutex);
   bool held = imdec->handles != nullptr;
   Pal_Thread_doMutexUnlock(&imdec->handlesMutex);
+  // A worker still decoding the instance is interrupted and waited for;
+  // the instance may have been shared again meanwhile.
+  while (!held && imdec->workerIndex >= 0 && s->workers[imdec->workerIndex] != nullptr) {
+    Pal_Thread_shutdown(s->workers[imdec->workerIndex]);
+    Pal_Thread_doMutexUnlock(&s->mutex);
+    Pal_Thread_semaphoreWait(&imdec->done);
+    Pal_Thread_doMutexLock(&s->mutex);
+    Pal_Thread_doMutexLock(&imdec->handlesMutex);
+    held = imdec->handles != nullptr;
+    Pal_Thread_doMutexUnlock(&imdec->handlesMutex);
+  }
   if (held) {
     Pal_Thread_doMutexUnlock(&s->mutex);
     return;
   }
+  Image_Internal_removeDetached(imdec);
+  // The clock goes first: its alarm handler takes the decode lock.
+  PluginControl_destroy(imdec->control);
+  imdec->control = nullptr;
   Pal_Thread_doMutexLock(&imdec->decodeLock);
   Pal_Thread_doMutexUnlock(&imdec->decodeLock);
   if (imdec->prev != nullptr)
@@ -123,6 +139,8 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec) {
   Pal_Thread_doMutexUnlock(&s->mutex);
 
   Pal_Thread_doMutexLock(&imdec->decodeLock);
+  Image_Internal_animDestroy(imdec);
+  Image_Internal_freeKept(imdec);
   Image_BitmapsList_closedown(imdec);
   Pal_Thread_doMutexUnlock(&imdec->decodeLock);
 
