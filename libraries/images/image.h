@@ -29,6 +29,7 @@ struct Url;
 struct File;
 struct EStream;
 struct Wasp_Bitmap;
+struct Wasp_ColTrans;
 
 typedef struct Image_Handle Image_Handle;
 typedef struct Image_Imdec Image_Imdec;
@@ -258,10 +259,13 @@ typedef struct Image_Transform {
 // outputs may be null. *status: the failure kind of a failed image, else 0.
 // With a transform the result is the transform's sub-box of the image
 // scaled to its size, made from a decode that fits the full-decode budget.
-// Colour transforms and squims are not offered in this build (8). On
-// success the instance's decode lock is held until Image_release.
+// With a colour transform (not the identity) the channels it affects are
+// handed out transformed, from a kept entry remade only when the picture,
+// level or transform changed; a colour transform together with a target
+// transform is refused (8). On success the instance's decode lock is held
+// until Image_release.
 int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
-                const void *colourTransform, int claimFlags, const Image_Transform *transform,
+                const struct Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
                 struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha, int *status, Image_Claim **claim);
 void Image_release(Image_Handle *image, Image_Claim *claim);
 

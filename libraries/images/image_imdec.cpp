@@ -182,6 +182,7 @@ Image_Bitmaps *findEntry(Image_Imdec *imdec, int scaled) {
 
 Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec) { return findEntry(imdec, 0); }
 Image_Bitmaps *Image_BitmapsList_findScaled(Image_Imdec *imdec) { return findEntry(imdec, 1); }
+Image_Bitmaps *Image_BitmapsList_findColTrans(Image_Imdec *imdec) { return findEntry(imdec, 2); }
 
 void Image_Bitmaps_cleanupBitmaps(Image_Bitmaps *entry) {
   if (entry == nullptr) return;

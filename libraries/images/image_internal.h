@@ -90,8 +90,10 @@ typedef struct Image_Bitmaps {
   int32_t level;
   int32_t generation;
   uint32_t flags; // 0x1 claimed shared, 0x2 listed
-  int scaled;      // made for a transform (below)
+  int scaled;      // 1 made for a transform (below), 2 colour-transformed
   Image_Transform transform;
+  int hasColTrans;
+  int32_t colTrans[8]; // the colour transform it was made with
 } Image_Bitmaps;
 
 enum {
@@ -222,6 +224,7 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec);
 // with one reference more; null when out of memory.
 Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec);
 Image_Bitmaps *Image_BitmapsList_findScaled(Image_Imdec *imdec);
+Image_Bitmaps *Image_BitmapsList_findColTrans(Image_Imdec *imdec);
 void Image_Bitmaps_cleanupBitmaps(Image_Bitmaps *entry);
 void Image_Bitmaps_setBitmaps(Image_Bitmaps *entry, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);
 // Bytes of the entry's bitmaps (64 bits).
