@@ -231,6 +231,10 @@ int Image_pauseAnimation(Image_Handle *image);
 // outputs are null.
 int Image_loadBitmapUrl(Kelda_Context *ctx, const struct Url *url, struct Wasp_Bitmap **bitmap,
                         struct Wasp_Bitmap **alpha);
+// The size of the picture at url, read only when a decoder is certain of
+// its format (score 100); *found 1 with both sides. 0 with found 0 for
+// anything else that reads, or the first error met.
+int Image_getInfoFromUrl(Kelda_Context *ctx, const struct Url *url, int32_t *width, int32_t *height, int *found);
 // The same from a URL text.
 int Image_loadBitmap(Kelda_Context *ctx, const uint16_t *url, struct Wasp_Bitmap **bitmap,
                      struct Wasp_Bitmap **alpha);

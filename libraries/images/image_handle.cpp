@@ -674,6 +674,35 @@ int Image_loadBitmapUrl(Kelda_Context *ctx, const Url *url, Wasp_Bitmap **bitmap
   return err;
 }
 
+int Image_getInfoFromUrl(Kelda_Context *ctx, const Url *url, int32_t *width, int32_t *height, int *found) {
+  if (width != nullptr) *width = 0;
+  if (height != nullptr) *height = 0;
+  if (found != nullptr) *found = 0;
+  if (Image_getSystem(ctx) == nullptr || url == nullptr) return Error_MissingArgument;
+  File *file = nullptr;
+  int err = File_open(url, 1, &file, nullptr, ctx);
+  if (err != 0) return err;
+  int score = 0, type = 0;
+  err = Image_recogniseFile(ctx, file, &score, &type);
+  if (err != 0 || score != 100) {
+    Error_signalOomIfOom(File_close(file));
+    return err;
+  }
+  // Only a certain recognition is worth a decode of the header.
+  Image_Handle *h = nullptr;
+  err = Image_createFromFile(ctx, file, nullptr, nullptr, 0, 0, Image_Flag_Synchronous | 0x4, &h);
+  if (err != 0) return err;
+  Image_Info info = {};
+  err = Image_getInfo(h, &info, nullptr, nullptr);
+  if (err == 0 && info.dimensionsFromData && info.width != 0 && info.height != 0) {
+    if (width != nullptr) *width = info.width;
+    if (height != nullptr) *height = info.height;
+    if (found != nullptr) *found = 1;
+  }
+  Image_destroy(h);
+  return err;
+}
+
 int Image_loadBitmap(Kelda_Context *ctx, const uint16_t *url, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha) {
   if (bitmap != nullptr) *bitmap = nullptr;
   if (alpha != nullptr) *alpha = nullptr;

@@ -160,6 +160,13 @@ TEST_F(Images, FileUrlsAndOpenFilesAreReadThroughTheFileLayer) {
   FILE *f = fopen((dir + "/cat.syn").c_str(), "wb");
   ASSERT_NE(f, nullptr);
   fwrite(bytes.data(), 1, bytes.size(), f);
+  fwrite(std::vector<uint8_t>(8).data(), 1, 8, f); // 12 bytes at least for file recognition
+  fclose(f);
+  auto sure = Synthetic_picture(100, 9, 6, 0x11);
+  f = fopen((dir + "/sure.syn").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(sure.data(), 1, sure.size(), f);
+  fwrite(std::vector<uint8_t>(8).data(), 1, 8, f);
   fclose(f);
   setenv("KELDA_DIRECTORY", dir.c_str(), 1);
   ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
@@ -200,11 +207,27 @@ TEST_F(Images, FileUrlsAndOpenFilesAreReadThroughTheFileLayer) {
     EXPECT_EQ(Image_getLastFatalError(h), File_Err_Open);
     EXPECT_EQ(Image_getDecodeSuccess(h), 0);
     Image_destroy(h);
+
+    // The size from a URL needs a certain recognition (score 100).
+    int32_t w = -1, hh = -1;
+    int found = -1;
+    EXPECT_EQ(Image_getInfoFromUrl(ctx, url, &w, &hh, &found), 0);
+    EXPECT_EQ(found, 0); // scored 80
+    EXPECT_EQ(w, 0);
+    Url *sureUrl = Url_createFromUtf8("file:///sure.syn");
+    EXPECT_EQ(Image_getInfoFromUrl(ctx, sureUrl, &w, &hh, &found), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(w, 9);
+    EXPECT_EQ(hh, 6);
+    EXPECT_EQ(Image_getInfoFromUrl(ctx, missing, &w, &hh, &found), File_Err_Open);
+    EXPECT_EQ(found, 0);
+    Url_destroy(sureUrl);
     Url_destroy(missing);
     Url_destroy(url);
   });
   Fs_finalise(ctx, Fs_Systems_registerFileFss);
   unsetenv("KELDA_DIRECTORY");
+  unlink((dir + "/sure.syn").c_str());
   unlink((dir + "/cat.syn").c_str());
   rmdir(dir.c_str());
 }
