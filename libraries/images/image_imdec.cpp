@@ -138,9 +138,9 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec) {
     s->last = imdec->prev;
   Pal_Thread_doMutexUnlock(&s->mutex);
 
+  Image_Internal_freeKept(imdec); // gives its frames back under the decode lock
   Pal_Thread_doMutexLock(&imdec->decodeLock);
   Image_Internal_animDestroy(imdec);
-  Image_Internal_freeKept(imdec);
   Image_BitmapsList_closedown(imdec);
   Pal_Thread_doMutexUnlock(&imdec->decodeLock);
 

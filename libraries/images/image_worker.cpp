@@ -113,8 +113,10 @@ void imageJob(void *data) {
 // Ends an animation that finished (err 0) or failed.
 void endAnimation(Kelda_Context *ctx, Image_Imdec *i, int err) {
   if (err != 0) PluginControl_deactivate(i->control);
-  Pal_Thread_doMutexLock(&i->decodeLock);
+  // The decoder gives its frames back through the frame services, which
+  // take the decode lock themselves.
   Image_Internal_freeKept(i);
+  Pal_Thread_doMutexLock(&i->decodeLock);
   if (err != 0) {
     i->state = Image_State_Failed;
     i->failureKind = Image_Failure_Decode;

@@ -6,6 +6,7 @@
 #include <list>
 #include <vector>
 
+#include "libraries/images/gif/gif_decoder.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/images/plugin_control.h"
 #include "libraries/images/tests/synthetic_decoder.h"
@@ -67,6 +68,18 @@ protected:
               0);
     int v = b == nullptr ? -1 : *Wasp_Bitmap_pixelAt(b, 0, 0);
     if (flags != nullptr) Image_getInfoClaimed(h, claim, nullptr, nullptr, flags);
+    Image_release(h, claim);
+    return v;
+  }
+  // Pixel (x, y) of the claimed picture in b5g6r5 and its alpha (-1 without).
+  std::pair<int, int> pixel(Image_Handle *h, int x, int y) {
+    Wasp_Bitmap *b = nullptr, *a = nullptr;
+    Image_Claim *claim = nullptr;
+    EXPECT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                          nullptr, &b, &a, nullptr, &claim),
+              0);
+    std::pair<int, int> v = {b == nullptr ? -1 : *(uint16_t *)Wasp_Bitmap_pixelAt(b, x, y),
+                             a == nullptr ? -1 : *Wasp_Bitmap_pixelAt(a, x, y)};
     Image_release(h, claim);
     return v;
   }
@@ -452,6 +465,125 @@ TEST_F(Workers, PlayOnceStopsAdvancingAfterTheFirstLoop) {
   at(1400);
   run([&] {
     EXPECT_EQ(c.published, published); // the detached worker skips it now
+    Image_destroy(h);
+  });
+}
+
+/* ---- animated GIF ------------------------------------------------------------------------------ */
+
+struct GifFrameSpec {
+  int left, top, width, height;
+  int delay, disposal, transparent; // transparent -1 for none
+  std::vector<uint8_t> indices;
+};
+
+// Literal LZW codes at minimum code size 2, cleared often enough that the
+// code size stays 3.
+std::vector<uint8_t> literalCodes(const std::vector<uint8_t> &indices) {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](int code) {
+    bits |= (uint32_t)code << count;
+    count += 3;
+    while (count >= 8) {
+      out.push_back((uint8_t)bits);
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  for (size_t i = 0; i < indices.size(); i++) {
+    if (i % 2 == 0) put(4);
+    put(indices[i]);
+  }
+  put(5);
+  if (count > 0) out.push_back((uint8_t)bits);
+  return out;
+}
+
+// A 2 x 2 GIF89a of red, green and blue (exact in b5g6r5) with a looping
+// extension asking for loops repeats.
+std::vector<uint8_t> animatedGif(const std::vector<GifFrameSpec> &frames, int loops) {
+  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0,
+                            0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  const uint8_t app[] = {'!', 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
+                         3, 1, (uint8_t)loops, 0, 0};
+  g.insert(g.end(), app, app + sizeof app);
+  for (const GifFrameSpec &f : frames) {
+    uint8_t packed = (uint8_t)((f.disposal << 2) | (f.transparent >= 0 ? 1 : 0));
+    const uint8_t gce[] = {'!', 0xF9, 4, packed, (uint8_t)f.delay, 0, (uint8_t)(f.transparent < 0 ? 0 : f.transparent), 0};
+    g.insert(g.end(), gce, gce + 8);
+    const uint8_t d[] = {',', (uint8_t)f.left, 0, (uint8_t)f.top, 0, (uint8_t)f.width, 0, (uint8_t)f.height, 0, 0};
+    g.insert(g.end(), d, d + 10);
+    g.push_back(2);
+    std::vector<uint8_t> data = literalCodes(f.indices);
+    g.push_back((uint8_t)data.size());
+    g.insert(g.end(), data.begin(), data.end());
+    g.push_back(0);
+  }
+  g.push_back(';');
+  return g;
+}
+
+TEST_F(Workers, AnimatedGifFramesComposeAndLoopOnTheClock) {
+  enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},   // red, 100 ms
+                          {1, 1, 1, 1, 20, 2, -1, {2}},            // green dot, 200 ms, then cleared
+                          {0, 0, 2, 2, 5, 0, 0, {0, 3, 0, 0}}},    // blue dot over the rest, 100 ms
+                         1);                                       // one repeat: two passes
+  Image_Handle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_Detached);
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255));
+  });
+  at(1100);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255)); // built on the first frame
+    EXPECT_EQ(pixel(h, 1, 1), std::make_pair((int)Green, 255));
+  });
+  at(1300);
+  run([&] {
+    EXPECT_EQ(pixel(h, 1, 0), std::make_pair((int)Blue, 255));
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255)); // transparent: what was there stays
+    EXPECT_EQ(pixel(h, 1, 1).second, 0);                       // the green dot was disposed of
+  });
+  at(1400); // the second pass starts over
+  run([&] {
+    EXPECT_EQ(pixel(h, 1, 0), std::make_pair((int)Red, 255));
+    int loop = 0;
+    EXPECT_EQ(Image_getInfo(h, nullptr, &loop, nullptr), 0);
+    EXPECT_EQ(loop, 1);
+  });
+  at(1500);
+  at(1700);
+  at(1800);
+  at(2500);
+  run([&] {
+    // Two passes played: the last frame stays.
+    EXPECT_EQ(pixel(h, 1, 0), std::make_pair((int)Blue, 255));
+    EXPECT_EQ(state(h), Image_State_Detached);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Workers, AGifDecodedOnDemandStaysAStillOfItsFirstFrame) {
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}}}, 0);
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    Image_Handle *h = fromBytes(gif, 0x8 | 0x4 | Image_Flag_Synchronous);
+    Wasp_Bitmap *b = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, 0, nullptr, &b, nullptr, nullptr,
+                          &claim),
+              0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(b, 1, 1), 0xF800);
+    Image_release(h, claim);
+    EXPECT_EQ(state(h), Image_State_Idle);
     Image_destroy(h);
   });
 }
