@@ -9,6 +9,7 @@
 #include "libraries/images/gif/gif_decoder.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/images/plugin_control.h"
+#include "libraries/images/tests/reference_images.h"
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/event/event_internal.h"
@@ -586,6 +587,77 @@ TEST_F(Workers, AGifDecodedOnDemandStaysAStillOfItsFirstFrame) {
     EXPECT_EQ(state(h), Image_State_Idle);
     Image_destroy(h);
   });
+}
+
+// The composited frames of animated corpus GIFs, taken from the animation
+// as its clock reaches each frame's time, against the reference decoder's
+// coalesced frames: equal colour where both are opaque, transparent where
+// the reference is.
+TEST_F(Workers, AnimatedCorpusGifsMatchTheReferenceFrameByFrame) {
+  const char *names[] = {"any-disposal.gif", "dispose_bgnd.gif", "fire.gif", "multiple_comments.gif", "iss634.gif"};
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/gif/";
+  if (access(dir.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  if (!referenceDecoderPresent()) GTEST_SKIP() << "reference decoder absent";
+  run([&] { EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0); });
+  for (const char *name : names) {
+    std::string path = dir + name;
+    std::string info = runCommand(std::string(ReferenceConvert) + " '" + path + "' -coalesce -format '%w %h %T\\n' info:");
+    std::vector<int> delays;
+    int width = 0, height = 0;
+    for (size_t at = 0; at < info.size();) {
+      size_t end = info.find('\n', at);
+      if (end == std::string::npos) end = info.size();
+      int w = 0, h = 0, d = 0;
+      if (sscanf(info.substr(at, end - at).c_str(), "%d %d %d", &w, &h, &d) == 3) {
+        width = w;
+        height = h;
+        delays.push_back(d);
+      }
+      at = end + 1;
+    }
+    std::string rgba = runCommand(std::string(ReferenceConvert) + " '" + path + "' -coalesce -depth 8 rgba:-");
+    size_t frameBytes = (size_t)width * height * 4;
+    ASSERT_EQ(rgba.size(), frameBytes * delays.size()) << name;
+    std::vector<uint8_t> bytes = readFile(path);
+    Image_Handle *h = nullptr;
+    uint32_t time = core->clockBase + 1000; // engine time only moves forwards
+    at(time);
+    run([&] { h = fromBytes(bytes, 0x8 | 0x4); });
+    size_t frames = std::min<size_t>(delays.size(), 12);
+    for (size_t k = 0; k < frames; k++) {
+      if (k > 0) time += (uint32_t)(delays[k - 1] < 10 ? 10 : delays[k - 1]) * 10;
+      at(time);
+      run([&] {
+        Wasp_Bitmap *b = nullptr, *a = nullptr;
+        Image_Claim *claim = nullptr;
+        ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                              nullptr, &b, &a, nullptr, &claim),
+                  0);
+        ASSERT_NE(b, nullptr) << name << " frame " << k;
+        ASSERT_EQ(b->width, width) << name;
+        ASSERT_EQ(b->height, height) << name;
+        const uint8_t *ref = (const uint8_t *)rgba.data() + frameBytes * k;
+        std::vector<uint8_t> rgbx(ref, ref + frameBytes);
+        std::vector<uint8_t> expect = toB5g6r5(ctx, rgbx.data(), width, height);
+        int wrong = 0;
+        for (int y = 0; y < height; y++) {
+          for (int x = 0; x < width; x++) {
+            int refAlpha = ref[((size_t)y * width + x) * 4 + 3];
+            int ours = a == nullptr ? 255 : *Wasp_Bitmap_pixelAt(a, x, y);
+            if (refAlpha == 0) {
+              wrong += ours != 0;
+            } else {
+              uint16_t want = *(const uint16_t *)&expect[((size_t)y * width + x) * 2];
+              wrong += ours != 255 || *(const uint16_t *)Wasp_Bitmap_pixelAt(b, x, y) != want;
+            }
+          }
+        }
+        EXPECT_EQ(wrong, 0) << name << " frame " << k;
+        Image_release(h, claim);
+      });
+    }
+    run([&] { Image_destroy(h); });
+  }
 }
 
 } // namespace
