@@ -67,7 +67,7 @@ enum {
 enum {
   Image_Start_NoWorkers = 1,
   Image_Start_KeepSources = 2,
-  Image_Start_AsyncQueue = 4 // refused with 8: there is no asynchronous queue
+  Image_Start_AsyncQueue = 4 // start the queue of asynchronous images
 };
 
 // Creation flags (low 16 bits of the flags argument). Beside them the
@@ -112,6 +112,8 @@ typedef int (*Image_OptionFn)(void *data, int key, void *value, int *type);
 typedef int (*Image_ProgressFn)(Kelda_Context *ctx, void *data, int a, int b, int c, int d);
 typedef void (*Image_ChangedFn)(void *user, int x, int y, int width, int height);
 typedef void (*Image_ResizeFn)(void *user, int width, int height, int resolution);
+// Asynchronous images: (data, image, error, failure kind).
+typedef void (*Image_AsyncInfoFn)(void *data, Image_Handle *image, int error, int failureKind);
 
 typedef struct Image_Info {
   int32_t width;  // presented width (halved for a side-by-side stereo pair)
@@ -272,6 +274,42 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
                 const struct Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
                 struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha, int *status, Image_Claim **claim);
 void Image_release(Image_Handle *image, Image_Claim *claim);
+
+/* ---- asynchronous images ---------------------------------------------------------------------- */
+
+// Images made with Image_Flag_Async are not decoded by the workers: their
+// users ask for the information and for decodes at level ranges, either at
+// once in the calling thread or on the queue thread of a system started
+// with Image_Start_AsyncQueue. Requesters of the same levels share one
+// decode. Modes: 0 only report, 1 work now in this thread, 2 queue it.
+typedef struct Image_AsyncHandle Image_AsyncHandle;
+typedef void (*Image_AsyncDecodeFn)(void *data, Image_AsyncHandle *handle, int error, int failureKind);
+
+enum { Image_Async_Report = 0, Image_Async_Now = 1, Image_Async_Queue = 2 };
+// Information states: 0 not asked, 1 asked, 2 known, 3 failed.
+// Decode handle states: 0 idle, 1 requested, 2 delivered (waiting for an
+// acknowledgement, which holds further queued decodes back), 3 delivered,
+// 4 failed.
+
+// Stores the info callback (clearing the changed and resize callbacks);
+// called at once when the information is known or failed.
+void Image_asyncInfoSetCallback(Image_Handle *image, Image_AsyncInfoFn callback, void *data);
+int Image_asyncInfoRequest(Image_Handle *image, int mode, int *state, int *failureKind, int32_t *width,
+                           int32_t *height, uint8_t *orientation, uint32_t *flags);
+// A requester of the levels [startLevel, maximumLevel]; the formats are
+// the system's. 0 or 1.
+int Image_asyncDecodeCreate(Image_Handle *image, int colourFormat, int alphaFormat, uint32_t startLevel,
+                            uint32_t maximumLevel, Image_AsyncDecodeFn callback, void *data,
+                            Image_AsyncHandle **handle);
+// The handle's state, and the bitmaps (owned by the request) once delivered.
+int Image_asyncDecodeClaim(Image_Handle *image, Image_AsyncHandle *handle, int mode, int *state, int *failureKind,
+                           struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha);
+void Image_asyncDecodeAcknowl(Image_Handle *image, Image_AsyncHandle *handle);
+void Image_asyncDecodeRelease(Image_Handle *image, Image_AsyncHandle *handle);
+void Image_asyncDecodeDestroy(Image_Handle *image, Image_AsyncHandle *handle);
+int Image_asyncDecodeGetId(Image_Handle *image, Image_AsyncHandle *handle);
+int Image_asyncDecodeCompareSettings(Image_Handle *image, Image_AsyncHandle *handle, int colourFormat,
+                                     int alphaFormat, uint32_t startLevel, uint32_t maximumLevel);
 
 /* ---- detached decoding ------------------------------------------------------------------------ */
 

@@ -73,6 +73,14 @@ int Image_Imdec_create(Kelda_Context *ctx, Image_Source *source, Image_ProgressF
         Pal_Thread_doMutexDestroy(&i->handlesMutex);
       }
     }
+    if (err == 0 && (flags & Image_Flag_Async)) {
+      err = Image_AsyncRequest_create(i, &i->request);
+      if (err != 0) {
+        Pal_Thread_semaphoreDestroy(&i->done);
+        Pal_Thread_doMutexDestroy(&i->decodeLock);
+        Pal_Thread_doMutexDestroy(&i->handlesMutex);
+      }
+    }
   }
   if (err != 0) {
     if (option != nullptr && optionData != nullptr) Error_signalOomIfOom(option(optionData, 0, nullptr, nullptr));
@@ -138,6 +146,8 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec) {
     s->last = imdec->prev;
   Pal_Thread_doMutexUnlock(&s->mutex);
 
+  Image_AsyncRequest_destroy(imdec, imdec->request); // waits for a queued job that runs
+  imdec->request = nullptr;
   Image_Internal_freeKept(imdec); // gives its frames back under the decode lock
   Pal_Thread_doMutexLock(&imdec->decodeLock);
   Image_Internal_animDestroy(imdec);

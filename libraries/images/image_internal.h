@@ -51,6 +51,7 @@ struct Image_System {
   int proxyMaxWidth, proxyMaxHeight;
   int cachedFullDecodeThreshold;
   int partialImageDecode;
+  struct Image_AsyncQueue *queue; // start-up flag 4
 };
 
 // Where an instance gets its bytes.
@@ -72,7 +73,8 @@ struct Image_Handle {
   Image_Handle *next;
   Image_ChangedFn changed;
   Image_ResizeFn resize;
-  void *info;
+  Image_AsyncInfoFn info; // asynchronous images: told when the information is known
+  void *infoData;
   void *user;
   int dispRes;
   Kelda_Context *ctx;
@@ -157,6 +159,7 @@ struct Image_Imdec {
   int updatePosted;
   int stopRequested;
   Image_DecodeData *kept; // the decode data the detached worker continues with
+  struct Image_AsyncRequest *request; // creation flag 0x4000
   struct PluginControl *control;
   int frameCount;
   int lowMemoryWantAlpha;
@@ -263,6 +266,14 @@ void Image_Internal_queued(Image_Imdec *imdec);
 // The decoder's context and the kept decode data of a finished animation.
 void Image_Internal_cleanupDecoder(Image_DecodeData *dd);
 void Image_Internal_freeKept(Image_Imdec *imdec);
+
+/* ---- asynchronous requests ---- */
+int Image_AsyncRequest_create(Image_Imdec *imdec, struct Image_AsyncRequest **out);
+// Takes every job of the instance off the queue (waiting for a running one)
+// and frees the request with its entries.
+void Image_AsyncRequest_destroy(Image_Imdec *imdec, struct Image_AsyncRequest *request);
+int Image_AsyncQueue_create(Kelda_Context *ctx, struct Image_AsyncQueue **out);
+void Image_AsyncQueue_destroy(struct Image_AsyncQueue *queue);
 
 /* ---- animation ---- */
 int Image_Internal_animClaim(Image_Imdec *imdec, struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha);

@@ -57,7 +57,6 @@ int Image_initialise(Kelda_Context *ctx, const uint16_t *string, int flags, int 
     ctx->images->refs++;
     return 0;
   }
-  if (flags & Image_Start_AsyncQueue) return Error_BadArgument;
   Image_System *s = (Image_System *)Pal_Mem_calloc(1, sizeof *s);
   if (s == nullptr) return Error_OutOfMemory;
   s->flags = (uint32_t)flags;
@@ -93,11 +92,12 @@ int Image_initialise(Kelda_Context *ctx, const uint16_t *string, int flags, int 
       err = Image_Internal_startWorker(ctx, k);
       if (err == 0) s->workerCount = k + 1;
     }
-    if (err != 0) {
-      s->refs = 0;
-      Image_finalise(ctx);
-      return err;
-    }
+  }
+  if (err == 0 && (flags & Image_Start_AsyncQueue)) err = Image_AsyncQueue_create(ctx, &s->queue);
+  if (err != 0) {
+    s->refs = 0;
+    Image_finalise(ctx);
+    return err;
   }
   return 0;
 }
@@ -119,6 +119,8 @@ void Image_finaliseJoin(Kelda_Context *ctx) {
   if (s == nullptr || s->refs > 0) return;
   for (int k = 0; k < 2; k++) Image_Internal_stopWorker(ctx, k);
   s->workerCount = 0;
+  Image_AsyncQueue_destroy(s->queue);
+  s->queue = nullptr;
 }
 
 void Image_finaliseData(Kelda_Context *ctx) {

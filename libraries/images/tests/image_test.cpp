@@ -79,7 +79,7 @@ TEST_F(Images, RegistryKeepsTheFirstOfAFormatAndHoldsFifteen) {
   });
 }
 
-TEST_F(Images, StartUpSettingsAndRefusedFlags) {
+TEST_F(Images, StartUpSettings) {
   run([this] {
     Image_System *s = ctx->images;
     EXPECT_EQ(s->maxImageSize, (int)Image_DefaultMaxSize); // 0 is not "no limit"
@@ -87,9 +87,6 @@ TEST_F(Images, StartUpSettingsAndRefusedFlags) {
     EXPECT_TRUE(s->flags & Image_SystemFlag_FixedSubsample); // "DynamicSubsampling" 0
     EXPECT_EQ(s->workerCount, 0);
     EXPECT_EQ(s->defaultWidth, 30);
-    Kelda_Context other = {};
-    EXPECT_EQ(Image_initialise(&other, nullptr, Image_Start_AsyncQueue, 5), Error_BadArgument);
-    EXPECT_EQ(other.images, nullptr);
   });
 }
 

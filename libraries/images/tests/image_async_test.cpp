@@ -1,0 +1,208 @@
+// Asynchronous images with the synthetic decoder: information and decode
+// requests at once and on the queue thread, shared entries, the hold-back
+// after a delivery, priorities, and destruction during a queued decode.
+#include <gtest/gtest.h>
+
+#include <list>
+#include <vector>
+
+#include "libraries/images/image_internal.h"
+#include "libraries/images/tests/synthetic_decoder.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/streams/estream.h"
+
+namespace {
+
+class AsyncImages : public EngineThreads {
+protected:
+  void SetUp() override {
+    EngineThreads::SetUp();
+    Synthetic_reset();
+    run([this] {
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers | Image_Start_AsyncQueue, Pixel_Format_b5g6r5),
+                0);
+      ASSERT_NE(ctx->images->queue, nullptr);
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &started, 0, 100), 0);
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &gate, 0, 100), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      EXPECT_EQ(ctx->images->first, nullptr);
+      Image_finalise(ctx);
+    });
+    EXPECT_EQ(ctx->images, nullptr);
+    EngineThreads::TearDown();
+  }
+  Image_Handle *fromBytes(const std::vector<uint8_t> &bytes, uint32_t flags = 0) {
+    store.push_back(bytes);
+    EStream *s = EStream_fromMemory(store.back().data(), store.back().size());
+    Image_Handle *h = nullptr;
+    EXPECT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, Image_Flag_Async | flags, &h), 0);
+    return h;
+  }
+  std::list<std::vector<uint8_t>> store;
+  Pal_Thread_Semaphore started = {}, gate = {};
+};
+
+std::vector<int> delivered;
+void onDecode(void *data, Image_AsyncHandle *, int error, int) { delivered.push_back((int)(intptr_t)data * 10 + (error != 0)); }
+std::vector<int> infos;
+void onInfo(void *, Image_Handle *, int error, int kind) { infos.push_back(error == 0 ? 0 : kind); }
+
+TEST_F(AsyncImages, InformationAtOnceAndOnTheQueue) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  infos.clear();
+  Image_Handle *a = nullptr, *b = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    a = fromBytes(Synthetic_picture(90, 40, 30, 1));
+    b = fromBytes(Synthetic_picture(90, 20, 10, 2));
+    int state = -1, kind = 0;
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(Image_asyncInfoRequest(a, Image_Async_Now, &state, &kind, &w, &h, nullptr, nullptr), 0);
+    EXPECT_EQ(state, 2);
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 30);
+    Image_asyncInfoSetCallback(b, onInfo, nullptr);
+    EXPECT_EQ(Image_asyncInfoRequest(b, Image_Async_Queue, &state, nullptr, &w, &h, nullptr, nullptr), 0);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(c.converts, 0); // a size read only
+  });
+  run([&] {
+    EXPECT_EQ(infos, (std::vector<int>{0}));
+    int state = -1;
+    int32_t w = 0;
+    EXPECT_EQ(Image_asyncInfoRequest(b, Image_Async_Report, &state, nullptr, &w, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(state, 2);
+    EXPECT_EQ(w, 20);
+    Image_Handle *bad = fromBytes({'n', 'o', 'p', 'e'});
+    int kind = 0;
+    EXPECT_EQ(Image_asyncInfoRequest(bad, Image_Async_Now, &state, &kind, nullptr, nullptr, nullptr, nullptr),
+              Image_Error_UnknownFormat);
+    EXPECT_EQ(state, 3);
+    EXPECT_EQ(kind, Image_Failure_Format);
+    Image_destroy(bad);
+    Image_destroy(a);
+    Image_destroy(b);
+  });
+}
+
+TEST_F(AsyncImages, RequestersOfTheSameLevelsShareOneDecode) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    Image_Handle *img = fromBytes(Synthetic_picture(90, 16, 16, 0x55));
+    Image_AsyncHandle *x = nullptr, *y = nullptr, *z = nullptr;
+    ASSERT_EQ(Image_asyncDecodeCreate(img, 5, 1, 0, 0, nullptr, nullptr, &x), 0);
+    ASSERT_EQ(Image_asyncDecodeCreate(img, 5, 1, 0, 0, nullptr, nullptr, &y), 0);
+    ASSERT_EQ(Image_asyncDecodeCreate(img, 5, 1, 1, 3, nullptr, nullptr, &z), 0);
+    EXPECT_EQ(Image_asyncDecodeGetId(img, x), Image_asyncDecodeGetId(img, y));
+    EXPECT_NE(Image_asyncDecodeGetId(img, x), Image_asyncDecodeGetId(img, z));
+    EXPECT_EQ(Image_asyncDecodeCompareSettings(img, z, 5, 1, 1, 3), 1);
+    int state = -1;
+    Wasp_Bitmap *b1 = nullptr, *b2 = nullptr;
+    EXPECT_EQ(Image_asyncDecodeClaim(img, x, Image_Async_Now, &state, nullptr, &b1, nullptr), 0);
+    EXPECT_EQ(state, 3);
+    ASSERT_NE(b1, nullptr);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(b1, 0, 0), 0x55);
+    EXPECT_EQ(Image_asyncDecodeClaim(img, y, Image_Async_Report, &state, nullptr, &b2, nullptr), 0);
+    EXPECT_EQ(state, 3);
+    EXPECT_EQ(b2, b1); // one decode for both
+    EXPECT_EQ(c.converts, 1);
+    // Released, the entry keeps its picture for the next claim.
+    Image_asyncDecodeRelease(img, x);
+    EXPECT_EQ(Image_asyncDecodeClaim(img, x, Image_Async_Report, &state, nullptr, &b2, nullptr), 0);
+    EXPECT_EQ(state, 3);
+    EXPECT_EQ(c.converts, 1);
+    Image_asyncDecodeDestroy(img, x);
+    Image_asyncDecodeDestroy(img, y);
+    Image_asyncDecodeDestroy(img, z);
+    Image_asyncDecodeDestroy(img, nullptr);
+    Image_destroy(img);
+  });
+}
+
+TEST_F(AsyncImages, AQueuedDeliveryHoldsBackDecodesUntilAcknowledged) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  delivered.clear();
+  Image_Handle *one = nullptr, *two = nullptr, *thumb = nullptr, *later = nullptr;
+  Image_AsyncHandle *h1 = nullptr, *h2 = nullptr, *ht = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    one = fromBytes(Synthetic_picture(90, 8, 8, 1));
+    two = fromBytes(Synthetic_picture(90, 8, 8, 2));
+    thumb = fromBytes(Synthetic_picture(90, 4, 4, 3), Image_Flag_Thumbnail);
+    ASSERT_EQ(Image_asyncDecodeCreate(one, 5, 1, 0, 0, onDecode, (void *)1, &h1), 0);
+    ASSERT_EQ(Image_asyncDecodeCreate(two, 5, 1, 0, 0, onDecode, (void *)2, &h2), 0);
+    ASSERT_EQ(Image_asyncDecodeCreate(thumb, 5, 1, 0, 0, onDecode, (void *)3, &ht), 0);
+    int state = -1;
+    EXPECT_EQ(Image_asyncDecodeClaim(one, h1, Image_Async_Queue, &state, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(Image_asyncDecodeClaim(two, h2, Image_Async_Queue, &state, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Image_asyncDecodeClaim(thumb, ht, Image_Async_Queue, &state, nullptr, nullptr, nullptr), 0);
+  });
+  // The thumbnail went first, then the queue held the rest back.
+  EXPECT_EQ(delivered, (std::vector<int>{30}));
+  run([&] {
+    int state = -1;
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(Image_asyncDecodeClaim(thumb, ht, Image_Async_Report, &state, nullptr, &b, nullptr), 0);
+    EXPECT_EQ(state, 2);
+    ASSERT_NE(b, nullptr);
+    // Information still runs while decodes are held.
+    later = fromBytes(Synthetic_picture(90, 7, 7, 4));
+    EXPECT_EQ(Image_asyncInfoRequest(later, Image_Async_Queue, &state, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  });
+  run([&] {
+    int state = -1;
+    EXPECT_EQ(Image_asyncInfoRequest(later, Image_Async_Report, &state, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(state, 2);
+    EXPECT_EQ(delivered.size(), 1u);
+    Image_asyncDecodeAcknowl(thumb, ht);
+  });
+  EXPECT_EQ(delivered, (std::vector<int>{30, 10}));
+  run([&] { Image_asyncDecodeAcknowl(one, h1); });
+  EXPECT_EQ(delivered, (std::vector<int>{30, 10, 20}));
+  run([&] {
+    Image_asyncDecodeDestroy(one, h1);
+    Image_asyncDecodeDestroy(two, h2);
+    Image_asyncDecodeDestroy(thumb, ht);
+    Image_destroy(one);
+    Image_destroy(two);
+    Image_destroy(thumb);
+    Image_destroy(later);
+  });
+}
+
+TEST_F(AsyncImages, DestroyingDuringAQueuedDecodeInterruptsItAndWaits) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.started = &started;
+  c.gate = &gate;
+  Image_Handle *img = nullptr;
+  Image_AsyncHandle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    img = fromBytes(Synthetic_picture(90, 8, 8, 1));
+    ASSERT_EQ(Image_asyncDecodeCreate(img, 5, 1, 0, 0, nullptr, nullptr, &h), 0);
+    EXPECT_EQ(Image_asyncDecodeClaim(img, h, Image_Async_Queue, nullptr, nullptr, nullptr, nullptr), 0);
+  });
+  run([&] {
+    unsigned waiting = 0;
+    Pal_Thread_semaphoreValue(&started, &waiting);
+    EXPECT_EQ(waiting, 1u); // the decode is at the gate
+    Image_asyncDecodeDestroy(img, h); // the queued job still holds a reference
+    Image_destroy(img);
+    EXPECT_EQ(c.interrupted, 1);
+    EXPECT_EQ(ctx->images->first, nullptr);
+  });
+}
+
+} // namespace
