@@ -6,6 +6,15 @@
 #include <list>
 #include <vector>
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/images/async_image.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/kelda_context.h"
@@ -203,6 +212,93 @@ TEST_F(AsyncImages, DestroyingDuringAQueuedDecodeInterruptsItAndWaits) {
     EXPECT_EQ(c.interrupted, 1);
     EXPECT_EQ(ctx->images->first, nullptr);
   });
+}
+
+std::vector<uint32_t> statuses;
+void onStatus(void *, AsyncImage *, uint32_t status, int) { statuses.push_back(status); }
+
+// An asynchronous image by URL through the local file service: its
+// information and full picture come through the queue, with the status word
+// following each step; a missing file fails its information.
+TEST_F(AsyncImages, AnAsyncImageFollowsItsStatusThroughTheQueue) {
+  char tmpl[] = "/tmp/kelda-async-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  auto bytes = Synthetic_picture(90, 12, 9, 0x66);
+  FILE *f = fopen((dir + "/pic.syn").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  statuses.clear();
+  AsyncImage *a = nullptr, *missing = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    Url *url = Url_createFromUtf8("file:///pic.syn");
+    ASSERT_EQ(AsyncImage_create(ctx, url, 96, nullptr, 0, &a), 0);
+    Url_destroy(url);
+    AsyncImage_setCallback(a, onStatus, nullptr, nullptr, nullptr);
+    int pending = 0, id = 0;
+    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, &id), Error_BadArgument); // no information yet
+    AsyncImage_setConfig(a, AsyncImage_Config_Queue);
+    AsyncImage_requestInfo(a);
+    EXPECT_EQ(AsyncImage_setPlaceholder(a, 5, nullptr), Error_BadArgument);
+    Url *gone = Url_createFromUtf8("file:///gone.syn");
+    ASSERT_EQ(AsyncImage_create(ctx, gone, 96, nullptr, 1, &missing), 0);
+    Url_destroy(gone);
+    AsyncImage_requestInfo(missing);
+  });
+  run([&] {
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(AsyncImage_getInfo(a, &w, &h, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(w, 12);
+    EXPECT_EQ(h, 9);
+    int pending = 0, id = 0;
+    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, &id), 0);
+    EXPECT_EQ(pending, 1);
+    EXPECT_NE(id, -1);
+    uint32_t status = 0;
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_TRUE(status & AsyncImage_Pending);
+    uint32_t bad = 0;
+    int error = 0;
+    AsyncImage_getStatus(missing, &bad, &error);
+    EXPECT_EQ(bad & 0x9u, 0x9u);
+    EXPECT_NE(error, 0);
+  });
+  run([&] {
+    uint32_t status = 0;
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_EQ(status & 0x304u, 0x304u); // the awaited full picture arrived
+    int got = 0;
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(AsyncImage_getBitmaps(a, &got, &b, nullptr), 0);
+    EXPECT_EQ(got, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(b, 0, 0), 0x66);
+    // Asked, then known, then pending, then arrived.
+    std::vector<uint32_t> expect = {0x1, 0x3, 0x23, 0x327};
+    EXPECT_EQ(statuses, expect);
+    AsyncImage *copy = nullptr;
+    ASSERT_EQ(AsyncImage_copy(a, &copy), 0);
+    uint32_t copied = 0;
+    AsyncImage_getStatus(copy, &copied, nullptr);
+    EXPECT_EQ(copied, status & 0x1F);
+    AsyncImage_clearDecodeFlags(a, 0);
+    AsyncImage_release(a);
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_EQ(status & 0x3E0u, 0u);
+    AsyncImage_destroy(copy);
+    AsyncImage_destroy(a);
+    AsyncImage_destroy(missing);
+  });
+  Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  unsetenv("KELDA_DIRECTORY");
+  unlink((dir + "/pic.syn").c_str());
+  rmdir(dir.c_str());
 }
 
 } // namespace
