@@ -16,6 +16,7 @@
 #include "libraries/files/url.h"
 #include "libraries/images/async_image.h"
 #include "libraries/images/image_internal.h"
+#include "libraries/images/jpeg/jpeg_decoder.h"
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/tests/engine_fixture.h"
@@ -299,6 +300,63 @@ TEST_F(AsyncImages, AnAsyncImageFollowsItsStatusThroughTheQueue) {
   unsetenv("KELDA_DIRECTORY");
   unlink((dir + "/pic.syn").c_str());
   rmdir(dir.c_str());
+}
+
+// A JPEG carrying a thumbnail: the first full claim waits for the
+// thumbnail as a preview, which holds the queue until it is acknowledged,
+// and then for the full picture.
+TEST_F(AsyncImages, AJpegThumbnailComesFirstAsAPreview) {
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/jpeg";
+  if (access((dir + "/flower2.jpg").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  AsyncImage *a = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Jpeg_getDecoder()), 0);
+    Url *url = Url_createFromUtf8("file:///flower2.jpg");
+    ASSERT_EQ(AsyncImage_create(ctx, url, 96, nullptr, 0, &a), 0);
+    Url_destroy(url);
+    AsyncImage_setConfig(a, AsyncImage_Config_Queue);
+    AsyncImage_requestInfo(a);
+  });
+  run([&] {
+    int thumbnail = 0;
+    int32_t w = 0;
+    ASSERT_EQ(AsyncImage_getInfo(a, &w, nullptr, &thumbnail, nullptr, nullptr), 1);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(thumbnail, 1);
+    int pending = 0;
+    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, nullptr), 0);
+    EXPECT_EQ(pending, 1);
+    uint32_t status = 0;
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_EQ(status & 0x3A0u, 0x20u);
+  });
+  run([&] {
+    uint32_t status = 0;
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_EQ(status & 0x3A0u, 0xA0u); // the preview is there; the full picture waits
+    int present = 0;
+    int32_t tw = 0;
+    EXPECT_EQ(AsyncImage_getThumbInfo(a, &present, &tw, nullptr), 0);
+    EXPECT_GT(tw, 0);
+    EXPECT_LT(tw, 300);
+    AsyncImage_clearDecodeFlags(a, 1); // the preview was shown
+  });
+  run([&] {
+    uint32_t status = 0;
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_EQ(status & 0x304u, 0x304u);
+    int got = 0;
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(AsyncImage_getBitmaps(a, &got, &b, nullptr), 0);
+    EXPECT_EQ(got, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width, 300);
+    AsyncImage_destroy(a);
+  });
+  Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  unsetenv("KELDA_DIRECTORY");
 }
 
 } // namespace
