@@ -126,7 +126,7 @@ typedef struct Layout_ImageUrlPart {
   Layout_Colour tint;
   int32_t width, height;
   int32_t resolution;
-  void *groupRef;
+  const uint16_t *altText; // alternative text (NUL-terminated, not owned), or null
 } Layout_ImageUrlPart;
 
 typedef struct Layout_CompactTablePart {

@@ -397,6 +397,12 @@ int DisplayList_fitText(const uint16_t *text, Font_Handle *font, int32_t size,
   return 0;
 }
 
+const uint16_t *DisplayList_getAltText(const Edr_Layout_StaticObject *o) {
+  if (o == nullptr || o->kind != LayoutObject_ImageUrl) return nullptr;
+  return ((const Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(
+              (Edr_Layout_StaticObject *)o))->altText;
+}
+
 void DisplayList_measureAltText(Kelda_Context *ctx, const uint16_t *text, BoundingBox *box) {
   *box = {0, 0, 0, 0};
   if (text == nullptr) return;

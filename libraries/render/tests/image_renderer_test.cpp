@@ -1,8 +1,27 @@
 // Pictures: a bitmap object drawn into its box, at quarter turns and
-// mirrored, clipped, with opacity; a turn that is not a quarter turn.
+// mirrored, clipped, with opacity; a turn that is not a quarter turn;
+// pictures of image handles (partial claims, previews, frames) and the
+// picture fills of boxes and paths.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "libraries/images/image.h"
+#include "libraries/images/image_placeholder.h"
+#include "libraries/images/png/png_decoder.h"
+#include "libraries/images/png/png_encoder.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/render/box_renderer.h"
+#include "libraries/render/text_path_renderer.h"
+#include "libraries/streams/estream.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/display_list.h"
 #include "libraries/render/image_renderer.h"
@@ -146,4 +165,307 @@ TEST(RenderImage, BoxOfAPictureFollowsItsResolutionAndTransform) {
   ASSERT_EQ(o->kind->cost(ctx, o, nullptr, nullptr, nullptr, &options, &cost), 0);
   EXPECT_EQ(cost, 77u);
   DisplayList_destroy(l); // frees the bitmap the object owns
+}
+
+/* ---- pictures of image handles, frames and picture fills ------------------------------- */
+
+namespace {
+
+// An image system without workers that decodes PNG, and the placeholders.
+class RenderPictures : public EngineThreads {
+protected:
+  void SetUp() override {
+    EngineThreads::SetUp();
+    run([this] {
+      ASSERT_EQ(PngCreate_initialise(), 0);
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+      ASSERT_EQ(Image_registerDecoder(ctx, Image_Png_getDecoder()), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      for (Image_Handle *h : images) Image_destroy(h);
+      ImagePlaceholder_finalise(ctx);
+      Image_finalise(ctx);
+      PngCreate_finalise();
+    });
+    EngineThreads::TearDown();
+  }
+
+  // The PNG of a bitmap (taken over and freed).
+  std::vector<uint8_t> pngOf(Wasp_Bitmap *b) {
+    uint8_t *data = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(PngCreate_waspBitmapToPngMem(b, nullptr, &data, &length, nullptr), 0);
+    std::vector<uint8_t> bytes(data, data + length);
+    Pal_Mem_free(data);
+    Wasp_Bitmap_destroy(b);
+    return bytes;
+  }
+  // An image over bytes (kept alive by the fixture) at dpi.
+  Image_Handle *imageOf(const std::vector<uint8_t> &bytes, int dpi) {
+    store.push_back(bytes);
+    Image_Handle *h = nullptr;
+    EXPECT_EQ(Image_createFromEStream(ctx, EStream_fromMemory(store.back().data(), store.back().size()),
+                                      nullptr, nullptr, 0, 0, 4, &h),
+              0);
+    if (h != nullptr) {
+      Image_setDispRes(h, dpi);
+      images.push_back(h);
+    }
+    return h;
+  }
+  // The quadrants picture as an image of 8 dpi.
+  Image_Handle *quadrantImage() { return imageOf(pngOf(quadrants()), 8); }
+  // A 96 × 96 picture at 96 dpi whose pixel data is damaged.
+  Image_Handle *damagedImage() {
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(Wasp_Bitmap_create(&b, 96, 96, Pixel_Format_b5g6r5, kDpi), 0);
+    for (int r = 0; r < 96; r++) memset(b->pixels + (ptrdiff_t)r * b->stride, r * 7, 96 * 2);
+    std::vector<uint8_t> bytes = pngOf(b);
+    for (size_t i = 8; i + 8 < bytes.size(); i++)
+      if (memcmp(&bytes[i], "IDAT", 4) == 0) {
+        for (size_t k = i + 4; k < i + 40 && k < bytes.size(); k++) bytes[k] ^= 0x5A;
+        break;
+      }
+    return imageOf(bytes, 96);
+  }
+  // The placeholders, read from files written from the compiled-in pictures.
+  void startPlaceholders(const std::string &dir) {
+    mkdir((dir + "/res").c_str(), 0700);
+    mkdir((dir + "/res/image").c_str(), 0700);
+    for (const ImagePlaceholder_Picture &p : ImagePlaceholder_pictures) {
+      std::string name = p.romName;
+      std::ofstream(dir + "/res/image/" + name.substr(name.rfind('/') + 1), std::ios::binary)
+          .write((const char *)p.data, p.size);
+    }
+    const char *saved = getenv("KELDA_DIRECTORY");
+    std::string keep = saved != nullptr ? saved : "";
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+    int err = ImagePlaceholder_initialise(ctx, (const uint16_t *)u"file://localhost/res");
+    if (saved != nullptr)
+      setenv("KELDA_DIRECTORY", keep.c_str(), 1);
+    else
+      unsetenv("KELDA_DIRECTORY");
+    ASSERT_EQ(err, 0);
+    ASSERT_NE(ImagePlaceholder_retrieve(ctx, ImagePlaceholder_Damaged), nullptr);
+  }
+
+  std::list<std::vector<uint8_t>> store;
+  std::vector<Image_Handle *> images;
+};
+
+BoundingBox everything() { return {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}; }
+const Wasp_Transform kIdentity = {0x10000, 0, 0, 0x10000, 0, 0};
+
+// Draws an image object of image at pixel (6, 6) through transform t.
+int drawImage(RenderScreen &s, Image_Handle *image, Wasp_Transform *t = nullptr, Renderer_Info *info = nullptr,
+              const uint16_t *altText = nullptr) {
+  s.clear();
+  DisplayList *l = DisplayList_create();
+  DisplayObject *o = nullptr;
+  EXPECT_EQ(DisplayList_addImage(s.ctx, l, &o, px(6), px(6), t, image, rgba(0, 0, 0, 255), 0), 0);
+  if (o == nullptr) {
+    DisplayList_destroy(l);
+    return -1;
+  }
+  ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->altText = altText;
+  BoundingBox all = everything();
+  int err = o->kind->draw(s.ctx, o, &all, &kIdentity, &s.target, &s.options, info);
+  DisplayList_destroy(l);
+  return err;
+}
+
+} // namespace
+
+TEST_F(RenderPictures, ImageObjectsDrawTheirDecodedPictureAtQuarterTurnsAndClipped) {
+  run([this] {
+    RenderScreen s(60, 60);
+    Image_Handle *image = quadrantImage();
+    Renderer_Info info = {7, 0};
+    ASSERT_EQ(drawImage(s, image, nullptr, &info), 0);
+    s.writePng("image_url_upright");
+    EXPECT_EQ(s.at(12, 48), kRed);
+    EXPECT_EQ(s.at(48, 48), kGreen);
+    EXPECT_EQ(s.at(12, 12), kBlue);
+    EXPECT_EQ(s.at(48, 12), kBlack);
+    EXPECT_EQ(s.countNot(kWhite), 48 * 48);
+    EXPECT_EQ(info.subsampled, 7u); // a full-size decode reports nothing
+    uint32_t cost = 0;
+    DisplayList *l = DisplayList_create();
+    DisplayObject *o = nullptr;
+    ASSERT_EQ(DisplayList_addImage(ctx, l, &o, 0, 0, nullptr, image, 0, 0), 0);
+    ASSERT_EQ(o->kind->cost(ctx, o, nullptr, nullptr, nullptr, &s.options, &cost), 0);
+    EXPECT_EQ(cost, s.options.costImage); // decoded: the cached cost
+    DisplayList_destroy(l);
+
+    // A quarter turn, and the same drawn in partial mode clipped to the
+    // left half (the claim asks for that part only) in each mode.
+    const int32_t e = px(48);
+    Wasp_Transform quarter = {0, 0x10000, -0x10000, 0, e, 0};
+    ASSERT_EQ(drawImage(s, image, own(quarter)), 0);
+    EXPECT_EQ(s.at(12, 48), kGreen);
+    EXPECT_EQ(s.at(12, 12), kRed);
+    EXPECT_EQ(s.at(48, 12), kBlue);
+    const Wasp_Transform turns[] = {kIdentity, quarter, {-0x10000, 0, 0, -0x10000, e, e},
+                                    {0, 0x10000, 0x10000, 0, 0, 0}};
+    for (uint32_t mode : {Renderer_Flag_PartialDecode1, Renderer_Flag_PartialDecode2})
+      for (const Wasp_Transform &t : turns) {
+        ASSERT_EQ(drawImage(s, image, own(t)), 0);
+        std::vector<uint16_t> whole = s.pixels;
+        BoundingBox clip = {0, 0, 30, 60};
+        s.options.flags |= mode;
+        s.target.clip = &clip;
+        ASSERT_EQ(drawImage(s, image, own(t)), 0);
+        s.options.flags &= ~mode;
+        s.target.clip = nullptr;
+        // The same colours away from the quadrants' edges, where the two
+        // ways of scaling blend differently (one source pixel is 12 here).
+        int differ = 0, drawn = 0;
+        for (int y = 0; y < 60; y++)
+          for (int x = 0; x < 60; x++) {
+            uint16_t want = x < 30 ? whole[(size_t)(59 - y) * 60 + x] : kWhite;
+            if (abs(x - 30) > 7 && abs(y - 30) > 7) differ += s.at(x, y) != want;
+            drawn += s.at(x, y) != kWhite;
+          }
+        EXPECT_EQ(differ, 0) << "mode " << mode << " transform " << t.a << "," << t.b;
+        EXPECT_EQ(drawn, 24 * 48);
+      }
+  });
+}
+
+TEST_F(RenderPictures, PreviewsThatMayNotDecodeFallBackToASmallSharedCopy) {
+  run([this] {
+    RenderScreen s(60, 60);
+    // Not decoded yet: a preview may not decode, so the small shared copy
+    // is drawn (nearest neighbour keeps the quadrants exact).
+    s.options.previewResolution = 4;
+    s.options.flags |= Renderer_Flag_Coarse;
+    ASSERT_EQ(drawImage(s, quadrantImage()), 0);
+    s.writePng("image_url_preview");
+    EXPECT_EQ(s.at(12, 48), kRed);
+    EXPECT_EQ(s.at(48, 12), kBlack);
+    EXPECT_EQ(s.countNot(kWhite), 48 * 48);
+  });
+}
+
+TEST_F(RenderPictures, ALargePictureThatFailedShowsAFrameWithItsIconAndText) {
+  run([this] {
+    RenderFonts fonts;
+    if (fonts.start(8) != 0) GTEST_SKIP() << "fonts not installed";
+    startPlaceholders(fonts.dir);
+    RenderScreen s(110, 110);
+    Image_Handle *image = damagedImage();
+    const uint16_t *text = (const uint16_t *)u"Harbour at dusk";
+    ASSERT_EQ(drawImage(s, image, nullptr, nullptr, text), 0);
+    s.writePng("image_url_frame");
+    // Grey at half opacity inside, the outline in black, the icon at the
+    // top left (its grey and black pixels at half opacity), text beside it.
+    const uint16_t grey = s.at(60, 20);
+    EXPECT_EQ(grey >> 11, (uint32_t)(((160 * 127 + 255 * 128) / 255) >> 3));
+    EXPECT_EQ(s.at(6, 50) >> 11, 0u); // the outline, just inside the frame
+    EXPECT_EQ(s.at(3, 50), kWhite);   // outside
+    int icon = 0, words = 0;
+    for (int y = 76; y < 98; y++)
+      for (int x = 9; x < 32; x++) icon += s.at(x, y) != grey;
+    for (int y = 40; y < 98; y++)
+      for (int x = 36; x < 98; x++) words += (s.at(x, y) >> 11) < 8;
+    EXPECT_GT(icon, 40);
+    EXPECT_GT(words, 20);
+
+    // An object 6000 units square draws the frame alone; 5000 wide, nothing.
+    const int32_t side = px(96);
+    for (int32_t width : {6000, 5000}) {
+      Wasp_Transform t = {(int32_t)((int64_t)width * 65536 / side), 0, 0,
+                          (int32_t)((int64_t)6000 * 65536 / side), 0, 0};
+      ASSERT_EQ(drawImage(s, image, own(t), nullptr, text), 0);
+      if (width == 6000)
+        EXPECT_GT(s.countNot(kWhite), 50);
+      else
+        EXPECT_EQ(s.countNot(kWhite), 0);
+    }
+  });
+}
+
+namespace {
+
+// A box 57 pixels high at (0, 0) filled with image by kind, the image's own
+// box at pixel (x, y) 24 pixels square. (Multiples of 3 pixels are whole
+// document units.)
+int drawBoxFill(RenderScreen &s, Image_Handle *image, int32_t kind, int32_t x, int32_t y,
+                int32_t boxWidth = 60) {
+  s.clear();
+  DisplayList *l = DisplayList_create();
+  DisplayObject *o = nullptr;
+  EXPECT_EQ(DisplayList_addBox(s.ctx, l, &o, 0, 0, px(boxWidth), px(57), nullptr,
+                               rgba(0, 0, 0, 255), 0, 0),
+            0);
+  Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  Layout_ImageFill fill = {image, 0, {px(x), px(y), px(x + 24), px(y + 24)}};
+  b->fillKind = kind;
+  b->fill.imageFill = &fill;
+  BoundingBox all = everything();
+  int err = o->kind->draw(s.ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr);
+  b->fillKind = Layout_Fill_None;
+  DisplayList_destroy(l);
+  return err;
+}
+
+} // namespace
+
+TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
+  run([this] {
+    RenderScreen s(64, 64);
+    Image_Handle *image = quadrantImage();
+    // Placed: the picture at its image box, clipped by the box.
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_Image, 12, 21), 0);
+    s.writePng("box_picture_placed");
+    EXPECT_EQ(s.at(15, 40), kRed);
+    EXPECT_EQ(s.at(30, 25), kBlack);
+    EXPECT_EQ(s.countNot(kWhite), 24 * 24);
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_Image, -6, 21), 0);
+    EXPECT_EQ(s.countNot(kWhite), 18 * 24); // the box starts at pixel 0
+
+    // Repeated: copies every 24 pixels both ways, clipped to the box.
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_ImageTiled, 12, 21), 0);
+    s.writePng("box_picture_tiled");
+    EXPECT_EQ(s.countNot(kWhite), 60 * 57);
+    for (int dx : {0, 24})
+      for (int dy : {-24, 0}) {
+        EXPECT_EQ(s.at(15 + dx, 40 + dy), kRed) << dx << "," << dy;
+        EXPECT_EQ(s.at(30 + dx, 25 + dy), kBlack) << dx << "," << dy;
+      }
+    // A box narrower than one tile shows one column.
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_ImageTiled, 3, 21, 9), 0);
+    EXPECT_EQ(s.countNot(kWhite), 9 * 57);
+    EXPECT_EQ(s.at(5, 40), kRed);
+    EXPECT_EQ(s.at(5, 25), kBlue);
+    EXPECT_EQ(s.at(5, 50), kBlue);
+    EXPECT_EQ(s.at(5, 16), kRed);
+
+    // Stretched over a path's own box.
+    s.clear();
+    DisplayList *l = DisplayList_create();
+    Wasp_Path *path = nullptr;
+    BoundingBox rect = {0, 0, px(42), px(21)};
+    ASSERT_EQ(Renderer_createPathFromBox(&path, &rect, 0x10000, 0), 0);
+    Renderer_PathStyle *style = (Renderer_PathStyle *)Pal_Mem_calloc(1, sizeof *style);
+    style->kind = Renderer_PathStyle_Fill;
+    DisplayObject *o = nullptr;
+    ASSERT_EQ(DisplayList_addPath(ctx, l, &o, px(9), px(9), nullptr, path, style, 0, 7), 0);
+    Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+    Layout_ImageFill fill = {image, 0, {0, 0, 0, 0}};
+    p->fillKind = Layout_Fill_Stretched;
+    p->fill.imageFill = &fill;
+    BoundingBox all = everything();
+    ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+    s.writePng("path_picture_stretched");
+    EXPECT_EQ(s.countNot(kWhite), 42 * 21);
+    EXPECT_EQ(s.at(15, 25), kRed);
+    EXPECT_EQ(s.at(45, 25), kGreen);
+    EXPECT_EQ(s.at(15, 14), kBlue);
+    EXPECT_EQ(s.at(45, 14), kBlack);
+    p->fillKind = Layout_Fill_None;
+    DisplayList_destroy(l);
+  });
 }
