@@ -35,9 +35,6 @@ enum {
   Renderer_Border_Outset = 9
 };
 
-// A picture stretched over the shape's own box (paths).
-enum { Layout_Fill_Stretched = 3 };
-
 // What a fill draws: kind 1 a colour word (r, g, b, opacity bytes from the
 // lowest), kind 2 a Gradient_Fill, kinds 3-5 a Layout_ImageFill; other
 // kinds draw nothing.

@@ -251,6 +251,22 @@ protected:
     ASSERT_NE(ImagePlaceholder_retrieve(ctx, ImagePlaceholder_Damaged), nullptr);
   }
 
+  // Every allocation failure of workload, on a soft thread: clean, or
+  // recovered by a retry. A first clean run lets the screen grow the work
+  // buffers it keeps.
+  void expectEveryFailureClean_(Pal_Mem_Test_Workload workload, void *data) {
+    run([&] {
+      ASSERT_EQ(workload(data), 0);
+      Pal_Mem_Test_Report report;
+      EXPECT_EQ(Pal_Mem_Test_everyFailure(workload, data,
+                                          Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne,
+                                          &report),
+                0)
+          << "allocation " << report.failedAt << " fault " << report.fault;
+      EXPECT_GT(report.allocations, 10u);
+    });
+  }
+
   std::list<std::vector<uint8_t>> store;
   std::vector<Image_Handle *> images;
 };
@@ -468,4 +484,71 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
     p->fillKind = Layout_Fill_None;
     DisplayList_destroy(l);
   });
+}
+
+namespace {
+
+struct FailureRun {
+  RenderScreen *screen;
+  Image_Handle *image;
+};
+
+} // namespace
+
+TEST_F(RenderPictures, EveryFailedAllocationOfAPictureDrawIsCleanOrRecovered) {
+  Image_Handle *image = nullptr;
+  RenderScreen s(60, 60);
+  // Decoded first: the decoded picture stays with the image.
+  run([&] {
+    image = quadrantImage();
+    ASSERT_EQ(drawImage(s, image), 0);
+  });
+  FailureRun failures = {&s, image};
+  // Clipped and turned, so that every step of the draw allocates.
+  BoundingBox clip = {0, 0, 40, 60};
+  s.target.clip = &clip;
+  expectEveryFailureClean_(
+      [](void *data) {
+        FailureRun *r = (FailureRun *)data;
+        DisplayList *l = DisplayList_create();
+        if (l == nullptr) return 1;
+        DisplayObject *o = nullptr;
+        Wasp_Transform *t = (Wasp_Transform *)Pal_Mem_malloc(sizeof *t);
+        if (t != nullptr) *t = {0, 0x10000, -0x10000, 0, px(48), 0};
+        int err = t == nullptr ? 1
+                               : DisplayList_addImage(r->screen->ctx, l, &o, px(6), px(6), t,
+                                                      r->image, rgba(0, 0, 0, 200), 0);
+        if (err != 0) Pal_Mem_free(t);
+        BoundingBox all = everything();
+        if (err == 0)
+          err = o->kind->draw(r->screen->ctx, o, &all, &kIdentity, &r->screen->target,
+                              &r->screen->options, nullptr);
+        DisplayList_destroy(l);
+        return err;
+      },
+      &failures);
+  s.target.clip = nullptr;
+  // A repeated picture fill: the tiles are joined into larger bitmaps.
+  expectEveryFailureClean_(
+      [](void *data) {
+        FailureRun *r = (FailureRun *)data;
+        DisplayList *l = DisplayList_create();
+        if (l == nullptr) return 1;
+        DisplayObject *o = nullptr;
+        int err = DisplayList_addBox(r->screen->ctx, l, &o, 0, 0, px(60), px(57), nullptr,
+                                     rgba(0, 0, 0, 255), 0, 0);
+        Layout_ImageFill fill = {r->image, 0, {px(3), px(3), px(27), px(27)}};
+        BoundingBox all = everything();
+        if (err == 0) {
+          Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+          b->fillKind = Layout_Fill_ImageTiled;
+          b->fill.imageFill = &fill;
+          err = o->kind->draw(r->screen->ctx, o, &all, &kIdentity, &r->screen->target,
+                              &r->screen->options, nullptr);
+          b->fillKind = Layout_Fill_None;
+        }
+        DisplayList_destroy(l);
+        return err;
+      },
+      &failures);
 }
