@@ -486,9 +486,7 @@ int Image_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const BoundingBox
       // Scaled into a bitmap of the visible size; a partial claim already
       // has that size and is copied as it is.
       const bool asIs = partialClaim && bitmap->width == vw && bitmap->height == vh;
-      const int32_t sw = asIs ? vw : dw, sh = asIs ? vh : dh;
-      const int32_t sx = asIs ? 0 : colOffset, sy = asIs ? 0 : rowOffset;
-      const bool fromPart = partialClaim && !asIs;
+      const bool whole = !partialClaim;
       auto quality = [&](int format) {
         if (asIs || (options->flags & Renderer_Flag_Coarse) || (drawFlags & Draw_OnOffMask))
           return 0;
@@ -497,46 +495,77 @@ int Image_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const BoundingBox
         int cap = (int)(options->imageQuality * 2 / 15);
         return q < cap ? q : cap;
       };
-      if (err == 0 && alpha != nullptr) {
-        err = Wasp_Bitmap_create(&s.scaledAlpha, vw, vh, Pixel_Format_g8, sres);
-        if (err == 0)
-          err = Wasp_Bitmap_scale(ctx, alpha, fromPart ? vw : sw, fromPart ? vh : sh,
-                                  s.scaledAlpha, fromPart ? 0 : sx, fromPart ? 0 : sy,
-                                  quality(Pixel_Format_g8));
-      }
-      if (err == 0) err = Wasp_Bitmap_create(&s.scaled, vw, vh, screenFormat, sres);
-      if (err == 0)
-        err = Wasp_Bitmap_scale(ctx, bitmap, fromPart ? vw : sw, fromPart ? vh : sh, s.scaled,
-                                fromPart ? 0 : sx, fromPart ? 0 : sy, quality(screenFormat));
-      // The opacity goes into this draw's own alpha plane once, for every
-      // tile.
+      // The window (w × h at the given offsets, rows from the y1 edge) of
+      // the picture scaled to fullW × fullH, with the opacity in its own
+      // alpha plane; *shown is the opacity left for the display function.
       uint32_t shown = opacity;
-      if (err == 0 && s.scaledAlpha != nullptr && opacity != 255) {
-        Wasp_Bitmap *a = s.scaledAlpha;
-        for (int32_t y = 0; y < a->height; y++) {
-          uint8_t *row = a->pixels + (ptrdiff_t)y * a->stride;
-          for (int32_t x = 0; x < a->width; x++)
-            row[x] = (uint8_t)((row[x] * opacity + 127) / 255);
+      auto scaleWindow = [&](int32_t w, int32_t h, int32_t fullW, int32_t fullH, int32_t colOff,
+                             int32_t rowOff) {
+        Wasp_Bitmap_destroy(s.scaled);
+        Wasp_Bitmap_destroy(s.scaledAlpha);
+        s.scaled = s.scaledAlpha = nullptr;
+        int e = 0;
+        if (alpha != nullptr) {
+          e = Wasp_Bitmap_create(&s.scaledAlpha, w, h, Pixel_Format_g8, sres);
+          if (e == 0)
+            e = Wasp_Bitmap_scale(ctx, alpha, fullW, fullH, s.scaledAlpha, colOff, rowOff,
+                                  quality(Pixel_Format_g8));
         }
-        shown = 255;
-      }
-      Wasp_Bitmap *tile = s.scaled, *tileAlpha = s.scaledAlpha;
-      int32_t stepX = vw, stepY = vh, across = columns, down = rows;
-      if (err == 0 && (columns > 1 || rows > 1)) {
-        int joinErr = Wasp_Bitmap_compositeTile(tile, tileAlpha, &s.joined, &s.joinedAlpha,
-                                                &across, &down, &stepX, &stepY, 0x8000);
-        if (joinErr == 0) {
-          tile = s.joined;
-          if (tileAlpha != nullptr) tileAlpha = s.joinedAlpha;
-        } else if (joinErr != 275) {
-          err = joinErr;
+        if (e == 0) e = Wasp_Bitmap_create(&s.scaled, w, h, screenFormat, sres);
+        if (e == 0)
+          e = Wasp_Bitmap_scale(ctx, bitmap, fullW, fullH, s.scaled, colOff, rowOff,
+                                quality(screenFormat));
+        shown = opacity;
+        if (e == 0 && s.scaledAlpha != nullptr && opacity != 255) {
+          Wasp_Bitmap *a = s.scaledAlpha;
+          for (int32_t y = 0; y < a->height; y++) {
+            uint8_t *row = a->pixels + (ptrdiff_t)y * a->stride;
+            for (int32_t x = 0; x < a->width; x++)
+              row[x] = (uint8_t)((row[x] * opacity + 127) / 255);
+          }
+          shown = 255;
         }
+        return e;
+      };
+      const bool tiled = columns > 1 || rows > 1;
+      // Tiles larger than the screen are each scaled only where they show.
+      const bool bigTiles =
+          tiled && (int64_t)dw * dh > (int64_t)screen->colour.width * screen->colour.height;
+      if (err == 0 && bigTiles) {
+        for (int32_t row = 0; row < rows && err == 0; row++)
+          for (int32_t col = 0; col < columns && err == 0; col++) {
+            const BoundingBox tileBox = {firstX + col * dw, firstY + row * dh,
+                                         firstX + (col + 1) * dw, firstY + (row + 1) * dh};
+            BoundingBox part = tileBox;
+            BoundingBox_intersect(&part, &screenBox);
+            if (target->clip != nullptr) BoundingBox_intersect(&part, target->clip);
+            if (part.x0 >= part.x1 || part.y0 >= part.y1) continue;
+            err = scaleWindow(part.x1 - part.x0, part.y1 - part.y0, dw, dh,
+                              part.x0 - tileBox.x0, tileBox.y1 - part.y1);
+            if (err == 0 && (s.scaledAlpha != nullptr || shown != 0))
+              err = display(s.scaled, s.scaledAlpha, shown, target, part.x0, part.y0, o, data);
+          }
+      } else if (err == 0) {
+        err = whole ? scaleWindow(vw, vh, dw, dh, colOffset, rowOffset)
+                    : scaleWindow(vw, vh, vw, vh, 0, 0);
+        Wasp_Bitmap *tile = s.scaled, *tileAlpha = s.scaledAlpha;
+        int32_t stepX = vw, stepY = vh, across = columns, down = rows;
+        if (err == 0 && tiled) {
+          int joinErr = Wasp_Bitmap_compositeTile(tile, tileAlpha, &s.joined, &s.joinedAlpha,
+                                                  &across, &down, &stepX, &stepY, 0x8000);
+          if (joinErr == 0) {
+            tile = s.joined;
+            if (tileAlpha != nullptr) tileAlpha = s.joinedAlpha;
+          } else if (joinErr != 275) {
+            err = joinErr;
+          }
+        }
+        if (err == 0 && (tileAlpha != nullptr || shown != 0))
+          for (int32_t row = 0; row < down && err == 0; row++)
+            for (int32_t col = 0; col < across && err == 0; col++)
+              err = display(tile, tileAlpha, shown, target, firstX + col * stepX,
+                            firstY + row * stepY, o, data);
       }
-      if (err == 0 && (tileAlpha != nullptr || shown != 0))
-        for (int32_t row = 0; row < down && err == 0; row++)
-          for (int32_t col = 0; col < across && err == 0; col++)
-            err = display(tile, tileAlpha, shown, target, firstX + col * stepX,
-                          firstY + row * stepY, o, data);
     }
     if (isUrl && err == 0 && bitmap != nullptr && range.level > 0 && info != nullptr)
       info->subsampled = 1;

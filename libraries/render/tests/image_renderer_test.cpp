@@ -409,7 +409,7 @@ namespace {
 // box at pixel (x, y) 24 pixels square. (Multiples of 3 pixels are whole
 // document units.)
 int drawBoxFill(RenderScreen &s, Image_Handle *image, int32_t kind, int32_t x, int32_t y,
-                int32_t boxWidth = 60) {
+                int32_t boxWidth = 60, int32_t side = 24) {
   s.clear();
   DisplayList *l = DisplayList_create();
   DisplayObject *o = nullptr;
@@ -417,7 +417,7 @@ int drawBoxFill(RenderScreen &s, Image_Handle *image, int32_t kind, int32_t x, i
                                rgba(0, 0, 0, 255), 0, 0),
             0);
   Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  Layout_ImageFill fill = {image, 0, {px(x), px(y), px(x + 24), px(y + 24)}};
+  Layout_ImageFill fill = {image, 0, {px(x), px(y), px(x + side), px(y + side)}};
   b->fillKind = kind;
   b->fill.imageFill = &fill;
   BoundingBox all = everything();
@@ -458,6 +458,18 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
     EXPECT_EQ(s.at(5, 25), kBlue);
     EXPECT_EQ(s.at(5, 50), kBlue);
     EXPECT_EQ(s.at(5, 16), kRed);
+    // Tiles larger than the screen: each is scaled where it shows.
+    s.options.flags |= Renderer_Flag_Coarse;
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_ImageTiled, -30, -30, 60, 72), 0);
+    s.options.flags &= ~Renderer_Flag_Coarse;
+    s.writePng("box_picture_big_tiles");
+    EXPECT_EQ(s.countNot(kWhite), 60 * 57);
+    const struct {
+      int x, y;
+      uint16_t colour;
+    } big[] = {{3, 20, kRed},  {20, 20, kGreen}, {3, 3, kBlue},   {20, 3, kBlack},
+               {45, 20, kRed}, {3, 50, kBlue},   {20, 50, kBlack}, {45, 50, kBlue}};
+    for (const auto &b : big) EXPECT_EQ(s.at(b.x, b.y), b.colour) << b.x << "," << b.y;
 
     // Stretched over a path's own box.
     s.clear();
