@@ -107,9 +107,12 @@ const Orientation orientations[8] = {
     {{2, 1, 0, 3}, rot90FlipY}, {{0, 3, 2, 1}, rot270FlipY},
 };
 
+// A coordinate in screen units to the nearest pixel edge. (Document units
+// lose a fraction of a pixel when a picture's size is converted to them; the
+// nearest edge keeps a picture shown at its own resolution at its size.)
 int32_t toPixel(int32_t v, int32_t screenRes, int32_t origin) {
   int64_t s = (int64_t)v * ((int64_t)screenRes * 256) / 65536 + (int64_t)origin * 256;
-  return (int32_t)(s >> 8);
+  return (int32_t)((s + 128) >> 8);
 }
 
 // The claim of the visible part of a destination dw × dh pixels in the

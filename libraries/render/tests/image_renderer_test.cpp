@@ -6,9 +6,12 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <string>
 #include <vector>
@@ -563,4 +566,88 @@ TEST_F(RenderPictures, EveryFailedAllocationOfAPictureDrawIsCleanOrRecovered) {
         return err;
       },
       &failures);
+}
+
+namespace {
+
+// libpng's own rows as RGBA (expanded, 8 bits, grey as RGB, interlace
+// resolved: the transforms the engine's decoder asks for); empty on error.
+std::vector<uint8_t> libpngRgba(const std::vector<uint8_t> &bytes, int *w, int *h) {
+  struct Reader {
+    const std::vector<uint8_t> *bytes;
+    size_t at;
+  } reader = {&bytes, 0};
+  std::vector<uint8_t> out;
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_read_struct(&p, &info, nullptr);
+    return {};
+  }
+  png_set_read_fn(p, &reader, [](png_structp png, png_bytep data, size_t n) {
+    Reader *r = (Reader *)png_get_io_ptr(png);
+    if (r->at + n > r->bytes->size()) png_error(png, "short");
+    memcpy(data, r->bytes->data() + r->at, n);
+    r->at += n;
+  });
+  png_read_info(p, info);
+  png_set_expand(p);
+  png_set_strip_16(p);
+  png_set_gray_to_rgb(p);
+  png_set_add_alpha(p, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(p);
+  png_read_update_info(p, info);
+  *w = (int)png_get_image_width(p, info);
+  *h = (int)png_get_image_height(p, info);
+  out.assign((size_t)*w * *h * 4, 0);
+  std::vector<png_bytep> rows((size_t)*h);
+  for (int y = 0; y < *h; y++) rows[(size_t)y] = &out[(size_t)y * *w * 4];
+  png_read_image(p, rows.data());
+  png_destroy_read_struct(&p, &info, nullptr);
+  return out;
+}
+
+} // namespace
+
+TEST_F(RenderPictures, CorpusPicturesDrawnOneToOneMatchTheReferenceDecoder) {
+  const std::string dir = std::string(KELDA_CORPUS_DIR) + "/png/";
+  if (access(dir.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  // Opaque colour, grey, palette, interlaced, and 16-bit with alpha.
+  for (const char *name : {"f04n2c08.png", "basi0g08.png", "basn3p08.png", "basi2c08.png",
+                           "basn6a16.png", "tbbn3p08.png"}) {
+    std::ifstream in(dir + name, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int w = 0, h = 0;
+    std::vector<uint8_t> reference = libpngRgba(bytes, &w, &h);
+    ASSERT_FALSE(reference.empty()) << name;
+    run([&] {
+      RenderScreen s(w + 6, h + 6);
+      Image_Handle *image = imageOf(bytes, kDpi);
+      DisplayList *l = DisplayList_create();
+      DisplayObject *o = nullptr;
+      ASSERT_EQ(DisplayList_addImage(ctx, l, &o, px(3), px(3), nullptr, image, rgba(0, 0, 0), 0), 0);
+      BoundingBox all = everything();
+      ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+      DisplayList_destroy(l);
+      s.writePng(std::string("corpus_") + name);
+      // Over white, in place, at its own size: within one step of each 5-
+      // or 6-bit channel where opaque, two where blended (the engine blends
+      // 5- and 6-bit values).
+      int off = 0;
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          const uint8_t *p = &reference[((size_t)y * w + x) * 4];
+          uint32_t c[3];
+          for (int k = 0; k < 3; k++) c[k] = (p[k] * p[3] + 255 * (255 - p[3]) + 127) / 255;
+          uint16_t want = rgb565(c[0], c[1], c[2]), got = s.at(3 + x, 3 + h - 1 - y);
+          int dr = abs((got >> 11) - (want >> 11)), dg = abs(((got >> 5) & 63) - ((want >> 5) & 63)),
+              db = abs((got & 31) - (want & 31));
+          int limit = p[3] == 255 || p[3] == 0 ? 1 : 2;
+          if ((dr > limit || dg > limit || db > limit) && off++ < 3)
+            ADD_FAILURE() << name << " " << x << "," << y << " got " << got << " want " << want;
+        }
+      EXPECT_EQ(off, 0) << name;
+      EXPECT_LE(s.countNot(kWhite), w * h) << name; // nothing outside its box
+    });
+  }
 }
