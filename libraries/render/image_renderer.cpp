@@ -450,7 +450,7 @@ int Image_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const BoundingBox
       int status = 0;
       err = Image_claim(image, drawFormat, Pixel_Format_g8, &range, nullptr, claimFlags,
                         partialClaim ? &transform : nullptr, &bitmap, &alpha, &status, &claim);
-      if (err == Image_Error_WouldDecode) {
+      if (err == Image_Error_WouldDecode && imageInfo.width > 0 && imageInfo.height > 0) {
         const int32_t iw = imageInfo.width, ih = imageInfo.height;
         const int32_t dpi = res >> 16;
         int64_t pw = (int64_t)options->previewResolution * iw / dpi + 1;
