@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@
 #include "libraries/images/async_image.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
-#include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
 
@@ -54,10 +57,21 @@ void writeRgbPng(const std::string &path, int w, int h, uint32_t (*colour)(int x
   fclose(f);
 }
 
-class TreeAsyncFill : public EngineThreads {
+// Runs fn on a soft thread, then the scheduler until everything (the image
+// queue's thread included) is idle.
+void run(std::function<void()> fn) {
+  Pal_Thread *t = nullptr;
+  ASSERT_EQ(Pal_Thread_create(KeldaTest_context(), &t, 2,
+                              [](void *p) { (*(std::function<void()> *)p)(); }, &fn, "async-fill", 0),
+            0);
+  Pal_Thread_detach(t);
+  KeldaTest_runSchedulerToIdle();
+}
+
+class TreeAsyncFill : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineThreads::SetUp();
+    ASSERT_EQ(KeldaTest_startSoftThreads(), 0);
     std::string stem = "/tmp/kelda-tree-async-" + std::to_string(getpid());
     picture = stem + "-picture.png";
     placeholder = stem + "-placeholder.png";
@@ -102,7 +116,6 @@ class TreeAsyncFill : public EngineThreads {
     });
     unlink(picture.c_str());
     unlink(placeholder.c_str());
-    EngineThreads::TearDown();
   }
   // Clears the canvas and renders the tree; 0 or the render's error.
   int render() {
@@ -140,6 +153,7 @@ class TreeAsyncFill : public EngineThreads {
     png_destroy_write_struct(&p, &info);
     fclose(f);
   }
+  Kelda_Context *ctx = KeldaTest_context();
   std::string picture, placeholder;
   std::vector<uint16_t> pixels;
   DispEng *eng = nullptr;
