@@ -19,6 +19,7 @@
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
+#include "libraries/gpu/tests/gpu_test_fixture.h"
 #include "libraries/images/async_image.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
@@ -68,9 +69,13 @@ void run(std::function<void()> fn) {
   KeldaTest_runSchedulerToIdle();
 }
 
-class TreeAsyncFill : public ::testing::Test {
+// A tree with one 40 × 30 rectangle and an asynchronous image of the
+// picture with the placeholder for its first state, over Base (a plain
+// test, or a headless GPU).
+template <class Base> class AsyncRig : public Base {
  protected:
   void SetUp() override {
+    Base::SetUp();
     ASSERT_EQ(KeldaTest_startSoftThreads(), 0);
     std::string stem = "/tmp/kelda-tree-async-" + std::to_string(getpid());
     picture = stem + "-picture.png";
@@ -116,6 +121,7 @@ class TreeAsyncFill : public ::testing::Test {
     });
     unlink(picture.c_str());
     unlink(placeholder.c_str());
+    Base::TearDown();
   }
   // Clears the canvas and renders the tree; 0 or the render's error.
   int render() {
@@ -124,7 +130,7 @@ class TreeAsyncFill : public ::testing::Test {
     return DispTree_Object_render(tree, root, &t);
   }
   // y up, as the tree counts.
-  uint16_t at(int x, int y) const { return pixels[(size_t)(H - 1 - y) * W + x]; }
+  uint16_t px(int x, int y) const { return pixels[(size_t)(H - 1 - y) * W + x]; }
   void dump(const char *name) const {
     const char *dir = getenv("KELDA_TREE_PNG");
     if (!dir)
@@ -163,6 +169,33 @@ class TreeAsyncFill : public ::testing::Test {
   AsyncImage *image = nullptr;
 };
 
+class TreeAsyncFill : public AsyncRig<::testing::Test> {};
+
+class TreeAsyncFillGpu : public AsyncRig<GpuTest> {
+ protected:
+  void SetUp() override {
+    width = W;
+    height = H;
+    AsyncRig<GpuTest>::SetUp();
+  }
+  // Renders the tree on the GPU screen (on this thread, which holds the GL
+  // context); the pixel at (x, y up) as 0xRRGGBB.
+  std::vector<uint8_t> renderGpu() {
+    Wasp_Screen_setUsingGpu(screen, 1);
+    Gpu_beginRendering();
+    Gpu_clearScreen(0xFFFFFFFF);
+    DispTree_Target t = {screen, nullptr, 0, 0};
+    EXPECT_EQ(DispTree_Object_render(tree, root, &t), 0);
+    Gpu_endRendering();
+    Wasp_Screen_setUsingGpu(screen, 0);
+    return snapshot();
+  }
+  uint32_t rgb(const std::vector<uint8_t> &shot, int x, int y) {
+    const uint8_t *q = at(shot, x, H - 1 - y);
+    return (uint32_t)q[0] << 16 | (uint32_t)q[1] << 8 | q[2];
+  }
+};
+
 TEST_F(TreeAsyncFill, ShowsThePlaceholderUntilThePictureArrives) {
   run([this] {
     // The size is not known yet: the fill takes the placeholder's (4 × 4),
@@ -174,9 +207,9 @@ TEST_F(TreeAsyncFill, ShowsThePlaceholderUntilThePictureArrives) {
     DispTree_Shape_setImageFillTileSize(tree, shape, 40, 30);
     ASSERT_EQ(render(), 0);
     dump("async-waiting");
-    EXPECT_EQ(at(5, 15), Green);
-    EXPECT_EQ(at(35, 15), Green);
-    EXPECT_EQ(at(45, 15), White);
+    EXPECT_EQ(px(5, 15), Green);
+    EXPECT_EQ(px(35, 15), Green);
+    EXPECT_EQ(px(45, 15), White);
     uint32_t status = 0;
     AsyncImage_getStatus(image, &status, nullptr);
     EXPECT_TRUE(status & AsyncImage_InfoAsked);
@@ -191,8 +224,8 @@ TEST_F(TreeAsyncFill, ShowsThePlaceholderUntilThePictureArrives) {
     DispTree_Shape_setImageFillTileSize(tree, shape, 40, 30);
     ASSERT_EQ(render(), 0);
     dump("async-pending");
-    EXPECT_EQ(at(5, 15), Green);
-    EXPECT_EQ(at(35, 15), Green);
+    EXPECT_EQ(px(5, 15), Green);
+    EXPECT_EQ(px(35, 15), Green);
     uint32_t status = 0;
     AsyncImage_getStatus(image, &status, nullptr);
     EXPECT_TRUE(status & AsyncImage_Pending);
@@ -206,16 +239,16 @@ TEST_F(TreeAsyncFill, ShowsThePlaceholderUntilThePictureArrives) {
     AsyncImage_getStatus(image, &status, nullptr);
     EXPECT_TRUE(status & AsyncImage_FullReady);
     ASSERT_EQ(render(), 0);
-    EXPECT_EQ(at(5, 15), Green);
+    EXPECT_EQ(px(5, 15), Green);
     DispTree_Shape_resetImageFillAsync(tree, shape);
     for (int pass = 0; pass < 2; pass++) {
       ASSERT_EQ(render(), 0);
       dump("async-arrived");
-      EXPECT_EQ(at(5, 15), Red) << pass;
-      EXPECT_EQ(at(12, 2), Red);
-      EXPECT_EQ(at(28, 27), Blue);
-      EXPECT_EQ(at(35, 15), Blue);
-      EXPECT_EQ(at(45, 15), White);
+      EXPECT_EQ(px(5, 15), Red) << pass;
+      EXPECT_EQ(px(12, 2), Red);
+      EXPECT_EQ(px(28, 27), Blue);
+      EXPECT_EQ(px(35, 15), Blue);
+      EXPECT_EQ(px(45, 15), White);
     }
   });
 }
@@ -231,7 +264,7 @@ TEST_F(TreeAsyncFill, AFillRemovedWhileItsDecodeIsPendingLeavesTheImageToItsOwne
     AsyncImage_getStatus(image, &status, nullptr);
     EXPECT_TRUE(status & AsyncImage_Pending);
     ASSERT_EQ(render(), 0);
-    EXPECT_EQ(at(5, 5), Green);
+    EXPECT_EQ(px(5, 5), Green);
     // Removed from the tree while the decode is on the queue.
     DispTree_Object_remove(tree, shape);
     shape = nullptr;
@@ -241,8 +274,40 @@ TEST_F(TreeAsyncFill, AFillRemovedWhileItsDecodeIsPendingLeavesTheImageToItsOwne
     AsyncImage_getStatus(image, &status, nullptr);
     EXPECT_TRUE(status & AsyncImage_FullReady);
     ASSERT_EQ(render(), 0);
-    EXPECT_EQ(at(5, 5), White);
+    EXPECT_EQ(px(5, 5), White);
   });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TreeAsyncFillGpu, ShowsThePlaceholderThenThePictureAsTextures) {
+  run([this] {
+    AsyncImage_requestInfo(image);
+  });
+  run([this] {
+    // The decode is queued by a first render and arrives meanwhile.
+    ASSERT_EQ(DispTree_Shape_setImageFillAsync(tree, shape, image, 0), 0);
+    DispTree_Shape_setImageFillTileSize(tree, shape, 40, 30);
+    ASSERT_EQ(render(), 0);
+  });
+  uint32_t status = 0;
+  AsyncImage_getStatus(image, &status, nullptr);
+  ASSERT_TRUE(status & AsyncImage_FullReady);
+  // The placeholder stays until a reset, then the picture.
+  std::vector<uint8_t> shot = renderGpu();
+  writePng(shot, "tree-async-placeholder");
+  EXPECT_EQ(rgb(shot, 5, 15), 0x00FF00u) << lastPng;
+  EXPECT_EQ(rgb(shot, 45, 15), 0xFFFFFFu);
+  DispTree_Shape_resetImageFillAsync(tree, shape);
+  shot = renderGpu();
+  writePng(shot, "tree-async-picture");
+  EXPECT_EQ(rgb(shot, 5, 15), 0xFF0000u) << lastPng;
+  EXPECT_EQ(rgb(shot, 12, 2), 0xFF0000u);
+  EXPECT_EQ(rgb(shot, 28, 27), 0x0000FFu);
+  EXPECT_EQ(rgb(shot, 35, 15), 0x0000FFu);
+  EXPECT_EQ(rgb(shot, 45, 15), 0xFFFFFFu);
 }
 
 } // namespace
