@@ -156,12 +156,27 @@ int Unidisp_snapshotDisplayable(Kelda_Context *engine, Unidisp_WaspContext *dc, 
   return err;
 }
 
+// An area beyond the 16.16 range of a model's transform (the maximum box of a
+// full-screen client) is cut down to the screen: a texture could not hold it
+// and only the screen's part is ever seen.
+static BoundingBox gpuArea(const BoundingBox *area, Wasp_Screen *screen) {
+  const int32_t limit = 32767;
+  if (area->x0 >= -limit && area->y0 >= -limit && area->x1 <= limit && area->y1 <= limit)
+    return *area;
+  BoundingBox b = *area;
+  BoundingBox s = {0, 0, Wasp_Screen_getRotWidth(screen), Wasp_Screen_getRotHeight(screen)};
+  BoundingBox_intersect(&b, &s);
+  return b;
+}
+
 int Unidisp_gpuSnapshot(Kelda_Context *engine, IUnidispDisplayable *displayable,
                         Unidisp_WaspContext *dc, Wasp_Screen *screen, const Point *origin,
-                        const BoundingBox *area, const BoundingBox *clip, int rotation,
+                        const BoundingBox *whole, const BoundingBox *clip, int rotation,
                         Gpu_Texture **texture) {
   if (!texture)
     return 0;
+  BoundingBox cut = gpuArea(whole, screen);
+  const BoundingBox *area = &cut;
   const BoundingBox *b = area->x0 < area->x1 && area->y0 < area->y1 ? area : clip;
   int w = b->x1 - b->x0, h = b->y1 - b->y0;
   if (w < 0 || h < 0)
@@ -223,6 +238,8 @@ int Unidisp_gpuRenderModel(Kelda_Context *engine, Gpu_Model *model, int *valid,
                            Wasp_Screen *screen, const Point *origin, const BoundingBox *area,
                            const BoundingBox *clip, int opacity) {
   int err = 0;
+  BoundingBox cut = gpuArea(area, screen);
+  area = &cut;
   if (!(*valid && Gpu_isCachedTexture(model->texture) &&
         Gpu_isCachedVertexBuffer(model->vertexBuffer))) {
     Gpu_destroyTexture(model->texture);

@@ -238,6 +238,17 @@ int DispTree_Fill_renderImage(struct Kelda_Context *engine, struct Wasp_Figure *
                               int opacity, uint32_t imageFlags, struct Image_Handle *image, DispTree_Target *target,
                               int32_t treeResolution, int first, int second, struct DispTree_Cache *cache,
                               struct DispTree_CacheHandle **handle, const DispTree_NinePatch *patch, int *transparent);
+struct AsyncImage;
+// As DispTree_Fill_renderImage over the bitmaps of the asynchronous image's
+// current claim (thumbnail or full picture, claimed and released by the
+// caller): transform maps the claimed bitmap's pixels; source keys the
+// shared handle; hasAlpha: the picture has an alpha plane. No nine-patch.
+// DispTree_Error_NotDecoded when the claim has no bitmap yet.
+int DispTree_Fill_renderAsyncImage(struct Kelda_Context *engine, struct Wasp_Figure *figure,
+                                   const Wasp_Transform *transform, int opacity, uint32_t imageFlags,
+                                   struct AsyncImage *image, uintptr_t source, int hasAlpha, DispTree_Target *target,
+                                   int32_t treeResolution, struct DispTree_Cache *cache,
+                                   struct DispTree_CacheHandle **handle);
 
 // Nine-patch geometry for textured drawing: the quads covering the patch's
 // area (positions y up, texture coordinates in image pixels ÷ texture
@@ -273,6 +284,15 @@ int DispTree_Fill_gpuRenderImage(struct Kelda_Context *engine, struct Gpu_Model 
                                  int first, int second, DispTree *tree, struct DispTree_Cache *cache,
                                  struct DispTree_CacheHandle **handle, const DispTree_NinePatch *patch,
                                  int *transparent);
+// The GPU counterpart of DispTree_Fill_renderAsyncImage: the bitmaps of
+// the asynchronous image's current claim as a texture named by its URL and
+// size; key maps the claimed bitmap's pixels. No nine-patch or padding.
+int DispTree_Fill_gpuRenderAsyncImage(struct Kelda_Context *engine, struct Gpu_Model *model,
+                                      const struct Wasp_Path *path, const Wasp_Transform *world,
+                                      const Wasp_Transform *key, int opacity, uint32_t imageFlags,
+                                      struct AsyncImage *image, uintptr_t source, DispTree_Target *target,
+                                      int32_t treeResolution, DispTree *tree, struct DispTree_Cache *cache,
+                                      struct DispTree_CacheHandle **handle, int *transparent);
 
 /* ---- image nodes ------------------------------------------------------------------- */
 
@@ -334,6 +354,18 @@ int DispTree_Shape_getTransparency(DispTree *tree, const DispTree_Object *node);
 // resource resolution until told otherwise. 16, the image's error, or 1.
 int DispTree_Shape_setImageFill(DispTree *tree, DispTree_Object *node, struct Image_Handle **image);
 int DispTree_Shape_setImageFillFromUrl(DispTree *tree, DispTree_Object *node, const struct Url *url);
+// Fills the shape with an asynchronous image, which stays its caller's (it
+// must outlive the fill). waiting: its size is not known yet; the fill's
+// size is then its placeholder's (30 × 30 without one). Until the picture's
+// bitmaps arrive the placeholder is shown; the decode state persists
+// between renders. The result of reading the placeholder's information.
+int DispTree_Shape_setImageFillAsync(DispTree *tree, DispTree_Object *node, struct AsyncImage *image, int waiting);
+// Starts the sequence placeholder, thumbnail, full picture again.
+void DispTree_Shape_resetImageFillAsync(DispTree *tree, DispTree_Object *node);
+// Asks ahead of drawing for what an asynchronous fill will need on a
+// screen of the resolution: the information while waiting for it, else the
+// thumbnail or the full decode at the levels the node needs.
+int DispTree_Shape_prepareImageFillAsync(DispTree *tree, DispTree_Object *node, int32_t resolution);
 void DispTree_Shape_setImageFillOpacity(DispTree *tree, DispTree_Object *node, int opacity);
 void DispTree_Shape_setImageFillRepeat(DispTree *tree, DispTree_Object *node, int on);
 // 0 none, 1-7 quarter turns and mirrors of the picture within its box, 8

@@ -5,6 +5,7 @@
 // claimed from the image layer only while a fill is being prepared.
 #include "libraries/display/tree/disptree_internal.h"
 
+#include "libraries/images/async_image.h"
 #include "libraries/images/image.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/platform/error.h"
@@ -21,6 +22,7 @@ namespace {
 // One draw's claim, shared by its colour and alpha fills.
 struct ClaimRecord {
   Image_Handle *image;
+  AsyncImage *async; // pixels from its current claim, which the caller holds
   Image_Claim *claim;
   int first, second;
   int expect, got; // the level the fill's transform is set for, and the one handed out
@@ -30,7 +32,7 @@ struct ClaimRecord {
 };
 
 void releaseAll(ClaimRecord *r) {
-  if (r->claim)
+  if (r->claim && !r->async)
     Image_release(r->image, r->claim);
   r->claim = nullptr;
   r->colour = r->alpha = nullptr;
@@ -40,7 +42,13 @@ void releaseAll(ClaimRecord *r) {
 int claimFill(void *data, Wasp_Bitmap **source, int isAlpha) {
   ClaimRecord *r = (ClaimRecord *)data;
   *source = nullptr;
-  if (r->count == 0) {
+  if (r->count == 0 && r->async) {
+    int delivered = 0;
+    int err = AsyncImage_getBitmaps(r->async, &delivered, &r->colour, &r->alpha);
+    if (err || !delivered)
+      r->colour = r->alpha = nullptr;
+    r->got = 0;
+  } else if (r->count == 0) {
     Image_ClaimRange range = {(uint32_t)r->first, (uint32_t)r->second, 0};
     int status = 0;
     int err = Image_claim(r->image, Pixel_bestFormat(Pixel_Format_b5g6r5), Pixel_bestFormat(Pixel_Format_g8), &range,
@@ -106,23 +114,15 @@ int DispTree_Fill_getSharedHandle(DispTree_Cache *cache, uintptr_t source, const
   return *handle ? 0 : Error_OutOfMemory;
 }
 
-int DispTree_Fill_renderImage(Kelda_Context *engine, Wasp_Figure *figure, const Wasp_Transform *transform,
-                              int opacity, uint32_t imageFlags, Image_Handle *image, DispTree_Target *target,
-                              int32_t treeResolution, int first, int second, DispTree_Cache *cache,
-                              DispTree_CacheHandle **handle, const DispTree_NinePatch *patch, int *transparent) {
-  if (transparent)
-    *transparent = 0;
-  if (!engine || !figure || !transform || !image || !target || !target->screen || !cache || !handle)
-    return Error_MissingArgument;
-  if (opacity <= 0)
-    return 0;
-  uint32_t flags = 0;
-  int err = Image_getInfo(image, nullptr, nullptr, &flags);
-  if (err)
-    return err;
-  int hasAlpha = (flags & Image_Status_Alpha) != 0;
-  if (transparent)
-    *transparent = hasAlpha;
+namespace {
+
+// Draws the figure filled with a plain image (claimed at the levels) or
+// with the bitmaps of an asynchronous image's current claim (level 0).
+int renderPicture(Kelda_Context *engine, Wasp_Figure *figure, const Wasp_Transform *transform, int opacity,
+                  uint32_t imageFlags, Image_Handle *image, AsyncImage *async, uintptr_t source, int hasAlpha,
+                  DispTree_Target *target, int32_t treeResolution, int first, int second, DispTree_Cache *cache,
+                  DispTree_CacheHandle **handle, const DispTree_NinePatch *patch) {
+  int err = 0;
   uintptr_t extra[6] = {};
   if (patch) {
     extra[0] = (uintptr_t)(intptr_t)patch->left;
@@ -132,8 +132,7 @@ int DispTree_Fill_renderImage(Kelda_Context *engine, Wasp_Figure *figure, const 
     extra[4] = (uintptr_t)(intptr_t)patch->width;
     extra[5] = (uintptr_t)(intptr_t)patch->height;
   }
-  if (DispTree_Fill_getSharedHandle(cache, (uintptr_t)(intptr_t)Image_getId(image), transform,
-                                    patch ? extra : nullptr, handle))
+  if (DispTree_Fill_getSharedHandle(cache, source, transform, patch ? extra : nullptr, handle))
     return Error_OutOfMemory;
   // The fill maps the decoded bitmap's pixels, each 2^level image pixels,
   // so the level is fixed before drawing: the coarsest the caller allows,
@@ -152,7 +151,7 @@ int DispTree_Fill_renderImage(Kelda_Context *engine, Wasp_Figure *figure, const 
   transform = &levelled;
   int slot = Wasp_Screen_getStereoId(target->screen) == 0x40 ? 2 : 0;
   void **caches = DispTree_Cache_getHandleData(*handle);
-  ClaimRecord record = {image, nullptr, lo, hi, expect, -1, nullptr, nullptr, 0, slot == 2};
+  ClaimRecord record = {image, async, nullptr, lo, hi, expect, -1, nullptr, nullptr, 0, slot == 2};
   // Margins in the complex fill's order: start and end columns, end and
   // start rows.
   int32_t margins[4] = {};
@@ -236,6 +235,42 @@ int DispTree_Fill_renderImage(Kelda_Context *engine, Wasp_Figure *figure, const 
   break;
   }
   return err;
+}
+
+} // namespace
+
+int DispTree_Fill_renderImage(Kelda_Context *engine, Wasp_Figure *figure, const Wasp_Transform *transform,
+                              int opacity, uint32_t imageFlags, Image_Handle *image, DispTree_Target *target,
+                              int32_t treeResolution, int first, int second, DispTree_Cache *cache,
+                              DispTree_CacheHandle **handle, const DispTree_NinePatch *patch, int *transparent) {
+  if (transparent)
+    *transparent = 0;
+  if (!engine || !figure || !transform || !image || !target || !target->screen || !cache || !handle)
+    return Error_MissingArgument;
+  if (opacity <= 0)
+    return 0;
+  uint32_t flags = 0;
+  int err = Image_getInfo(image, nullptr, nullptr, &flags);
+  if (err)
+    return err;
+  int hasAlpha = (flags & Image_Status_Alpha) != 0;
+  if (transparent)
+    *transparent = hasAlpha;
+  return renderPicture(engine, figure, transform, opacity, imageFlags, image, nullptr,
+                       (uintptr_t)(intptr_t)Image_getId(image), hasAlpha, target, treeResolution, first, second,
+                       cache, handle, patch);
+}
+
+int DispTree_Fill_renderAsyncImage(Kelda_Context *engine, Wasp_Figure *figure, const Wasp_Transform *transform,
+                                   int opacity, uint32_t imageFlags, AsyncImage *image, uintptr_t source,
+                                   int hasAlpha, DispTree_Target *target, int32_t treeResolution,
+                                   DispTree_Cache *cache, DispTree_CacheHandle **handle) {
+  if (!engine || !figure || !transform || !image || !target || !target->screen || !cache || !handle)
+    return Error_MissingArgument;
+  if (opacity <= 0)
+    return 0;
+  return renderPicture(engine, figure, transform, opacity, imageFlags & ~(uint32_t)DispTree_ImageFlag_NinePatch,
+                       nullptr, image, source, hasAlpha, target, treeResolution, 0, 0, cache, handle, nullptr);
 }
 
 void DispTree_NinePatch_fit(int32_t *left, int32_t *right, int32_t area) {

@@ -8,6 +8,7 @@
 
 #include "libraries/files/url.h"
 #include "libraries/gpu/gpu.h"
+#include "libraries/images/async_image.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -106,9 +107,9 @@ int padded(const Wasp_Bitmap *from, int p, Wasp_Bitmap **out) {
 // The texture's name: the picture's URL with its size and the finest
 // decode level used, so that a thumbnail (another size) or a coarser decode
 // of the same file is another texture. Null when out of memory.
-char *textureName(Image_Handle *image, const Image_Info *info, int level) {
-  Url *url = Image_getUrl(image);
+char *textureName(Url *url, const Image_Info *info, int level, int32_t id) {
   char *u = url ? Url_toUtf8String(url, 31) : nullptr;
+  Url_destroy(url);
   size_t n = u ? strlen(u) : 0;
   char *name = (char *)Pal_Mem_malloc(n + 60);
   if (name) {
@@ -116,7 +117,7 @@ char *textureName(Image_Handle *image, const Image_Info *info, int level) {
       memcpy(name, u, n);
     char *p = name + n;
     // Pictures without a URL are named by their identity.
-    const int32_t parts[4] = {info->width, info->height, level, u ? 0 : Image_getId(image)};
+    const int32_t parts[4] = {info->width, info->height, level, u ? 0 : id};
     const char marks[4] = {'#', 'x', '@', '!'};
     for (int i = 0; i < (u ? 3 : 4); i++) {
       *p++ = marks[i];
@@ -199,30 +200,25 @@ Gpu_VertexBuffer *copiesBuffer(float X0, float Y0, float X1, float Y1, float ox,
   return buffer;
 }
 
-} // namespace
 
-int DispTree_Fill_gpuRenderImage(Kelda_Context *engine, Gpu_Model *model, const Wasp_Path *path,
-                                 const Wasp_Transform *world, const Wasp_Transform *key, int opacity,
-                                 uint32_t imageFlags, Image_Handle *image, int32_t decodeWidth, int32_t decodeHeight,
-                                 int padding, DispTree_Target *target, int32_t treeResolution, int first, int second,
-                                 DispTree *tree, DispTree_Cache *cache, DispTree_CacheHandle **handle,
-                                 const DispTree_NinePatch *patch, int *transparent) {
-  (void)decodeWidth;
-  (void)decodeHeight;
-  if (transparent)
-    *transparent = 0;
-  if (!engine || !model || !path || !world || !key || !image || !target || !target->screen || !tree || !cache ||
-      !handle || treeResolution <= 0)
-    return Error_MissingArgument;
-  if (opacity <= 0)
-    return 0;
-  Image_Info info = {};
-  uint32_t flags = 0;
-  int err = Image_getInfo(image, &info, nullptr, &flags);
-  if (err)
-    return err;
-  if (transparent)
-    *transparent = (flags & Image_Status_Alpha) != 0;
+// Where a picture's pixels come from: a plain image claimed at the levels,
+// or the bitmaps of an asynchronous image's current claim (held by the
+// caller). info: the size the key transform maps.
+struct Source {
+  Image_Handle *image;
+  AsyncImage *async;
+  uintptr_t id;
+  Image_Info info;
+  Wasp_Bitmap *colour, *alpha; // an asynchronous image's
+};
+
+int gpuRenderPicture(Gpu_Model *model, const Wasp_Path *path, const Wasp_Transform *world, const Wasp_Transform *key,
+                     int opacity, uint32_t imageFlags, Source *src, int padding, DispTree_Target *target,
+                     int32_t treeResolution, int first, int second, DispTree *tree, DispTree_Cache *cache,
+                     DispTree_CacheHandle **handle, const DispTree_NinePatch *patch) {
+  int err = 0;
+  Image_Handle *image = src->image;
+  const Image_Info &info = src->info;
   int nine = patch && (imageFlags & DispTree_ImageFlag_NinePatch);
   uintptr_t extra[6] = {};
   if (nine) {
@@ -230,8 +226,7 @@ int DispTree_Fill_gpuRenderImage(Kelda_Context *engine, Gpu_Model *model, const 
     for (int i = 0; i < 6; i++)
       extra[i] = (uintptr_t)(intptr_t)w[i];
   }
-  if (DispTree_Fill_getSharedHandle(cache, (uintptr_t)(intptr_t)Image_getId(image), key, nine ? extra : nullptr,
-                                    handle))
+  if (DispTree_Fill_getSharedHandle(cache, src->id, key, nine ? extra : nullptr, handle))
     return Error_OutOfMemory;
   float t = (float)target->screen->colour.resolution / (float)treeResolution;
   BoundingBox box;
@@ -241,7 +236,8 @@ int DispTree_Fill_gpuRenderImage(Kelda_Context *engine, Gpu_Model *model, const 
   float X0 = box.x0 * t, Y0 = box.y0 * t, areaW = (box.x1 - box.x0) * t, areaH = (box.y1 - box.y0) * t;
   if (areaW <= 0 || areaH <= 0)
     return 0;
-  char *name = textureName(image, &info, nine ? 0 : second);
+  char *name = src->async ? textureName(AsyncImage_getUrl(src->async), &info, 0, (int32_t)src->id)
+                          : textureName(Image_getUrl(image), &info, nine ? 0 : second, Image_getId(image));
   if (model->texture) {
     // Another picture (a thumbnail, another decode): start again.
     const char *had = model->texture->header.name;
@@ -260,8 +256,13 @@ int DispTree_Fill_gpuRenderImage(Kelda_Context *engine, Gpu_Model *model, const 
     } else {
       Wasp_Bitmap *colour = nullptr, *alpha = nullptr, *pc = nullptr, *pa = nullptr;
       Image_Claim *claim = nullptr;
-      err = claimPicture(image, nine ? 0 : first, nine ? 0 : second, Wasp_Screen_getStereoId(target->screen) == 0x40,
-                         &colour, &alpha, &claim);
+      if (src->async) {
+        colour = src->colour;
+        alpha = src->alpha;
+      } else {
+        err = claimPicture(image, nine ? 0 : first, nine ? 0 : second,
+                           Wasp_Screen_getStereoId(target->screen) == 0x40, &colour, &alpha, &claim);
+      }
       if (err == 0 && padding > 0 && !nine) {
         err = padded(colour, padding, &pc);
         if (err == 0)
@@ -342,4 +343,61 @@ int DispTree_Fill_gpuRenderImage(Kelda_Context *engine, Gpu_Model *model, const 
   model->colour = (uint32_t)(opacity > 255 ? 255 : opacity) * 0x01010101u;
   DispTree_gpuDrawModel(tree, model, target);
   return 0;
+}
+
+} // namespace
+
+int DispTree_Fill_gpuRenderImage(Kelda_Context *engine, Gpu_Model *model, const Wasp_Path *path,
+                                 const Wasp_Transform *world, const Wasp_Transform *key, int opacity,
+                                 uint32_t imageFlags, Image_Handle *image, int32_t decodeWidth, int32_t decodeHeight,
+                                 int padding, DispTree_Target *target, int32_t treeResolution, int first, int second,
+                                 DispTree *tree, DispTree_Cache *cache, DispTree_CacheHandle **handle,
+                                 const DispTree_NinePatch *patch, int *transparent) {
+  (void)decodeWidth;
+  (void)decodeHeight;
+  if (transparent)
+    *transparent = 0;
+  if (!engine || !model || !path || !world || !key || !image || !target || !target->screen || !tree || !cache ||
+      !handle || treeResolution <= 0)
+    return Error_MissingArgument;
+  if (opacity <= 0)
+    return 0;
+  Source src = {image, nullptr, (uintptr_t)(intptr_t)Image_getId(image), {}, nullptr, nullptr};
+  uint32_t flags = 0;
+  int err = Image_getInfo(image, &src.info, nullptr, &flags);
+  if (err)
+    return err;
+  if (transparent)
+    *transparent = (flags & Image_Status_Alpha) != 0;
+  return gpuRenderPicture(model, path, world, key, opacity, imageFlags, &src, padding, target, treeResolution, first,
+                          second, tree, cache, handle, patch);
+}
+
+int DispTree_Fill_gpuRenderAsyncImage(Kelda_Context *engine, Gpu_Model *model, const Wasp_Path *path,
+                                      const Wasp_Transform *world, const Wasp_Transform *key, int opacity,
+                                      uint32_t imageFlags, AsyncImage *image, uintptr_t source,
+                                      DispTree_Target *target, int32_t treeResolution, DispTree *tree,
+                                      DispTree_Cache *cache, DispTree_CacheHandle **handle, int *transparent) {
+  if (transparent)
+    *transparent = 0;
+  if (!engine || !model || !path || !world || !key || !image || !target || !target->screen || !tree || !cache ||
+      !handle || treeResolution <= 0)
+    return Error_MissingArgument;
+  if (opacity <= 0)
+    return 0;
+  Source src = {nullptr, image, source, {}, nullptr, nullptr};
+  int delivered = 0;
+  int err = AsyncImage_getBitmaps(image, &delivered, &src.colour, &src.alpha);
+  if (err)
+    return err;
+  if (!delivered || !src.colour)
+    return DispTree_Error_NotDecoded;
+  // The key transform maps the claimed bitmap's pixels.
+  src.info.width = src.colour->width;
+  src.info.height = src.colour->height;
+  if (transparent)
+    *transparent = src.alpha != nullptr;
+  return gpuRenderPicture(model, path, world, key, opacity,
+                          imageFlags & ~(uint32_t)DispTree_ImageFlag_NinePatch, &src, 0, target, treeResolution, 0,
+                          0, tree, cache, handle, nullptr);
 }

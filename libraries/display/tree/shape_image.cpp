@@ -6,6 +6,8 @@
 // texture (GPU screens).
 #include "libraries/display/tree/disptree_internal.h"
 
+#include "libraries/files/url.h"
+#include "libraries/images/async_image.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -29,6 +31,14 @@ struct DispTree_ImageFill {
   int32_t patch[4]; // left, right, top, bottom
   Image_Handle *image;
   Image_Handle *thumbnail;
+  // An asynchronous fill: the picture (owned by its caller), whether its
+  // size is still the placeholder's, the decode state (0 nothing, 1
+  // placeholder, 2 thumbnail, 3 full picture shown) and the last render's
+  // thumbnail decision (-1 none yet).
+  AsyncImage *async;
+  int waiting;
+  int decodeState;
+  int lastUseThumb;
 };
 
 namespace {
@@ -80,7 +90,17 @@ int geometry(DispTree *tree, DispTree_Object *node, DispTree_ImageFill *f, int32
   *g = Geometry{};
   Image_Info info = {};
   uint32_t flags = 0;
-  int err = Image_getInfo(f->image, &info, nullptr, &flags);
+  int err = 0;
+  if (f->async) {
+    int thumb = 0;
+    uint8_t orientation = 0;
+    if (!f->waiting && AsyncImage_getInfo(f->async, nullptr, nullptr, &thumb, nullptr, &orientation)) {
+      info.orientation = orientation;
+      flags = thumb ? HasThumbnail : 0;
+    }
+  } else {
+    err = Image_getInfo(f->image, &info, nullptr, &flags);
+  }
   if (err)
     return err;
   Wasp_Transform o;
@@ -95,13 +115,31 @@ int geometry(DispTree *tree, DispTree_Object *node, DispTree_ImageFill *f, int32
   if (!(flags & HasThumbnail))
     return 0;
   int policy = thumbnailPolicy(node);
-  if (!f->thumbKnown && policy) {
+  if (f->async && !f->thumbKnown) {
+    // Asked again until the thumbnail's size is known or it fails.
+    int present = 0;
+    err = AsyncImage_getThumbInfo(f->async, &present, &f->thumbWidth, &f->thumbHeight);
+    if (err == 0 && !present) {
+      int pending = 0;
+      err = AsyncImage_claim(f->async, AsyncImage_Claim_Preview, 0, 0, &pending, nullptr);
+      if (err == 0) {
+        AsyncImage_release(f->async);
+        err = AsyncImage_getThumbInfo(f->async, &present, &f->thumbWidth, &f->thumbHeight);
+      }
+    }
+    f->thumbKnown = err != 0 || present;
+    if (!present)
+      f->thumbWidth = f->thumbHeight = 0;
+    if (err)
+      return err;
+  } else if (!f->async && !f->thumbKnown && policy) {
     f->thumbKnown = 1;
     Url *url = Image_getUrl(f->image);
     Image_Info ti = {};
     err = url ? Image_create(tree->context->engine, url, nullptr, nullptr, DispTree_setImageResolution, tree, 0, 0,
                              5 | Image_Flag_Thumbnail, &f->thumbnail)
               : Error_MissingArgument;
+    Url_destroy(url);
     if (err == 0)
       err = Image_getInfo(f->thumbnail, &ti, nullptr, nullptr);
     if (err == 0)
@@ -117,7 +155,7 @@ int geometry(DispTree *tree, DispTree_Object *node, DispTree_ImageFill *f, int32
     if (err)
       return err;
   }
-  if (f->thumbnail && f->thumbWidth > 0 && f->thumbHeight > 0 && f->width > 0 && f->height > 0) {
+  if ((f->thumbnail || f->async) && f->thumbWidth > 0 && f->thumbHeight > 0 && f->width > 0 && f->height > 0) {
     g->thumbExists = 1;
     Wasp_Transform scale = {(int32_t)(((int64_t)f->width << 16) / f->thumbWidth), 0, 0,
                             (int32_t)(((int64_t)f->height << 16) / f->thumbHeight), 0, 0};
@@ -165,6 +203,138 @@ void snappedBox(DispTree *tree, DispTree_Object *node, DispTree_ShapeData *s, Di
   if (y1 <= y0)
     y1 = y0 + 1;
   *out = BoundingBox{(int32_t)x0, (int32_t)y0, (int32_t)x1, (int32_t)y1};
+}
+
+// The bitmap level an asynchronous decode delivered: its width against the
+// picture's.
+int deliveredLevel(AsyncImage *async, int32_t width) {
+  int got = 0;
+  Wasp_Bitmap *b = nullptr;
+  if (AsyncImage_getBitmaps(async, &got, &b, nullptr) || !b || width <= 0)
+    return 0;
+  for (int level = 0; level < 4; level++)
+    if (((width + (1 << level) - 1) >> level) == b->width || (width >> level) == b->width)
+      return level;
+  return 0;
+}
+
+// Draws the bitmaps of the asynchronous image's current claim (ready)
+// through transform (claimed pixels to tree units; key: the same before the
+// world, for the shared handle and the GPU copies). 1 when drawn.
+int drawClaimed(DispTree *tree, DispTree_Object *node, DispTree_ImageFill *f, DispTree_Target *target,
+                const Wasp_Transform *transform, const Wasp_Transform *key, int opacity, uint32_t flags, int id,
+                int *transparent) {
+  DispTree_ShapeData *s = DispTree_shapeData(node);
+  Kelda_Context *engine = tree->context->engine;
+  int got = 0;
+  Wasp_Bitmap *colour = nullptr, *alpha = nullptr;
+  AsyncImage_getBitmaps(f->async, &got, &colour, &alpha);
+  *transparent = alpha != nullptr;
+  uintptr_t source = id >= 0 ? (uintptr_t)id : (uintptr_t)f->async;
+  int err;
+  if (Wasp_Screen_getUsingGpu(target->screen))
+    err = DispTree_Fill_gpuRenderAsyncImage(engine, &s->fillModel, s->path, &node->world, key, opacity, flags,
+                                            f->async, source, target, tree->treeResolution, tree,
+                                            tree->context->cache, &s->fillHandle, transparent);
+  else
+    err = DispTree_Fill_renderAsyncImage(engine, target->screen->figure, transform, opacity, flags, f->async, source,
+                                         alpha != nullptr, target, tree->treeResolution, tree->context->cache,
+                                         &s->fillHandle);
+  if (err == Error_OutOfMemory)
+    Error_setIgnoreErrOom();
+  return err == 0;
+}
+
+Wasp_Transform levelled(const Wasp_Transform &t, int level) {
+  Wasp_Transform l = t;
+  l.a *= 1 << level;
+  l.b *= 1 << level;
+  l.c *= 1 << level;
+  l.d *= 1 << level;
+  return l;
+}
+
+// The image step for an asynchronous picture: the thumbnail or the full
+// decode when their bitmaps are there, else the placeholder; the decode
+// state persists between renders.
+int renderAsync(DispTree *tree, DispTree_Object *node, DispTree_ImageFill *f, const Geometry *g,
+                DispTree_Target *target, int opacity, uint32_t flags, int32_t S, int32_t R) {
+  DispTree_ShapeData *s = DispTree_shapeData(node);
+  int gpu = Wasp_Screen_getUsingGpu(target->screen);
+  if (f->waiting) {
+    if (f->decodeState == 0)
+      AsyncImage_requestInfo(f->async);
+  } else {
+    if (f->lastUseThumb != g->useThumb)
+      f->decodeState = 0;
+    f->lastUseThumb = g->useThumb;
+    int tryThumb = 0;
+    for (int round = 0; round < 2; round++) {
+      int pending = 1, id = -1, transparent = 1;
+      if (f->decodeState == 2 || (f->decodeState == 0 && (g->useThumb || tryThumb))) {
+        int drawn = 0;
+        if (AsyncImage_claim(f->async, AsyncImage_Claim_Thumb, 0, 0, &pending, &id) == 0 && !pending) {
+          f->decodeState = 2;
+          drawn = drawClaimed(tree, node, f, target, &g->thumb, &g->thumbKey, opacity, flags, id, &transparent);
+        }
+        AsyncImage_release(f->async);
+        if (!drawn)
+          f->decodeState = 0;
+        break;
+      }
+      if (f->decodeState == 0 && !g->useFull)
+        break;
+      if (f->decodeState != 3 && f->decodeState != 0)
+        break;
+      int first = 0, second = 0;
+      DispTree_Object_getSubsampleLevels(node, &first, &second, &g->T, S, R, f->width, f->height);
+      int drawn = 0;
+      int err = AsyncImage_claim(f->async, AsyncImage_Claim_Full, (uint32_t)first, (uint32_t)second, &pending, &id);
+      if (err == 0 && !pending) {
+        f->decodeState = 3;
+        int level = deliveredLevel(f->async, f->width);
+        Wasp_Transform t = levelled(g->T, level), key = levelled(f->fill, level);
+        drawn = drawClaimed(tree, node, f, target, &t, &key, opacity, flags, id, &transparent);
+        if (drawn && !transparent)
+          s->shapeFlags |= (uint32_t)DispTree_ShapeFlag_Opaque;
+        else
+          s->shapeFlags &= ~(uint32_t)DispTree_ShapeFlag_Opaque;
+      }
+      AsyncImage_release(f->async);
+      if (drawn)
+        break;
+      f->decodeState = 0;
+      if (!g->thumbExists)
+        break;
+      tryThumb = 1;
+    }
+  }
+  if (f->decodeState >= 2)
+    return 0;
+  // Nothing of the picture yet: its placeholder stretched over the fill.
+  f->decodeState = 1;
+  s->shapeFlags &= ~(uint32_t)DispTree_ShapeFlag_Opaque;
+  Image_Handle *placeholder = AsyncImage_getPlaceholder(f->async);
+  Image_Info info = {};
+  if (!placeholder || Image_getInfo(placeholder, &info, nullptr, nullptr) || info.width <= 0 || info.height <= 0)
+    return 0;
+  Wasp_Transform key = {(int32_t)(((int64_t)f->width << 16) / info.width), 0, 0,
+                        (int32_t)(((int64_t)f->height << 16) / info.height), 0, 0};
+  Wasp_Transform_update(&key, &f->fill);
+  Wasp_Transform t = key;
+  Wasp_Transform_update(&t, &node->world);
+  int transparent = 1, err;
+  uint32_t plain = flags & ~((uint32_t)15 << DispTree_ImageFlag_OrientationShift);
+  if (gpu)
+    err = DispTree_Fill_gpuRenderImage(tree->context->engine, &s->fillModel, s->path, &node->world, &key, opacity,
+                                       plain, placeholder, 0, 0, 0, target, R, 0, 0, tree, tree->context->cache,
+                                       &s->fillHandle, nullptr, &transparent);
+  else
+    err = DispTree_Fill_renderImage(tree->context->engine, target->screen->figure, &t, opacity, plain, placeholder,
+                                    target, R, 0, 0, tree->context->cache, &s->fillHandle, nullptr, &transparent);
+  if (err == Error_OutOfMemory)
+    Error_setIgnoreErrOom();
+  return 0;
 }
 
 } // namespace
@@ -217,7 +387,7 @@ void DispTree_ImageFill_destroy(DispTree *tree, DispTree_ShapeData *s) {
 int DispTree_ImageFill_render(DispTree *tree, DispTree_Object *node, DispTree_Target *target) {
   DispTree_ShapeData *s = DispTree_shapeData(node);
   DispTree_ImageFill *f = s->imageFill;
-  if (!f || !f->image || f->width <= 0 || f->height <= 0)
+  if (!f || (!f->image && !f->async) || f->width <= 0 || f->height <= 0)
     return 0;
   Kelda_Context *engine = tree->context->engine;
   int32_t R = tree->treeResolution, S = target->screen->colour.resolution;
@@ -252,7 +422,9 @@ int DispTree_ImageFill_render(DispTree *tree, DispTree_Object *node, DispTree_Ta
   int transparent = 1;
   if (gpu && !nine)
     flags |= (uint32_t)(g.orientation & 15) << DispTree_ImageFlag_OrientationShift;
-  if (g.useThumb) {
+  if (f->async) {
+    err = renderAsync(tree, node, f, &g, &own, opacity, flags, S, R);
+  } else if (g.useThumb) {
     if (gpu)
       err = DispTree_Fill_gpuRenderImage(engine, &s->fillModel, s->path, &node->world, &g.thumbKey, opacity, flags,
                                          f->thumbnail, f->decodeWidth, f->decodeHeight, f->padding, &own, R, 0, 0,
@@ -274,7 +446,9 @@ int DispTree_ImageFill_render(DispTree *tree, DispTree_Object *node, DispTree_Ta
       err = DispTree_Fill_renderImage(engine, figure, &g.T, opacity, flags, f->image, &own, R, first, second,
                                       tree->context->cache, &s->fillHandle, nine ? &patch : nullptr, &transparent);
   }
-  if (transparent)
+  if (f->async) {
+    // renderAsync keeps the opaque flag.
+  } else if (transparent)
     s->shapeFlags &= ~(uint32_t)DispTree_ShapeFlag_Opaque;
   else
     s->shapeFlags |= (uint32_t)DispTree_ShapeFlag_Opaque;
@@ -319,6 +493,88 @@ int DispTree_Shape_setImageFill(DispTree *tree, DispTree_Object *node, Image_Han
   s->fillType = DispTree_Fill_Image;
   changed(tree, node);
   return 0;
+}
+
+int DispTree_Shape_setImageFillAsync(DispTree *tree, DispTree_Object *node, AsyncImage *image, int waiting) {
+  DispTree_ShapeData *s = shapeOf(node);
+  if (!tree || !s || !image)
+    return Error_MissingArgument;
+  int32_t width = 0, height = 0;
+  int err = 0;
+  if (waiting) {
+    // The placeholder's size until the picture's is known.
+    Image_Handle *placeholder = AsyncImage_getPlaceholder(image);
+    Image_Info info = {};
+    width = height = 30;
+    if (placeholder) {
+      err = Image_getInfo(placeholder, &info, nullptr, nullptr);
+      width = err == 0 ? info.width : 0;
+      height = err == 0 ? info.height : 0;
+    }
+  } else {
+    AsyncImage_getInfo(image, &width, &height, nullptr, nullptr, nullptr);
+  }
+  DispTree_ImageFill *f = (DispTree_ImageFill *)Pal_Mem_calloc(1, sizeof *f);
+  if (!f)
+    return Error_OutOfMemory;
+  DispTree_Shape_setNoFill(tree, node);
+  resetTransform(tree, f);
+  f->opacity = 255;
+  f->width = width > 0 && height > 0 ? width : 0;
+  f->height = width > 0 && height > 0 ? height : 0;
+  f->flags = FlagRepeat;
+  f->async = image;
+  f->waiting = waiting != 0;
+  f->lastUseThumb = -1;
+  s->imageFill = f;
+  s->fillType = DispTree_Fill_Image;
+  changed(tree, node);
+  return err;
+}
+
+void DispTree_Shape_resetImageFillAsync(DispTree *tree, DispTree_Object *node) {
+  DispTree_ImageFill *f = fillOf(node);
+  if (!tree || !f || !f->async)
+    return;
+  f->decodeState = 0;
+}
+
+int DispTree_Shape_prepareImageFillAsync(DispTree *tree, DispTree_Object *node, int32_t resolution) {
+  DispTree_ImageFill *f = fillOf(node);
+  if (!tree || !f || !f->async)
+    return 0;
+  if (f->waiting) {
+    AsyncImage_requestInfo(f->async);
+    return 0;
+  }
+  Geometry g;
+  int err = geometry(tree, node, f, resolution, &g);
+  if (err)
+    return err == Error_OutOfMemory ? 0 : err;
+  int pending = 1, got = 0;
+  Wasp_Bitmap *b = nullptr;
+  if (g.useThumb) {
+    err = AsyncImage_claim(f->async, AsyncImage_Claim_Thumb, 0, 0, &pending, nullptr);
+    if (err == 0)
+      AsyncImage_getBitmaps(f->async, &got, &b, nullptr);
+    AsyncImage_release(f->async);
+    if (got && b)
+      return 0;
+  }
+  if (g.useFull) {
+    int first = 0, second = 0;
+    DispTree_Object_getSubsampleLevels(node, &first, &second, &g.T, resolution, tree->treeResolution, f->width,
+                                       f->height);
+    err = AsyncImage_claim(f->async, AsyncImage_Claim_Full, (uint32_t)first, (uint32_t)second, &pending, nullptr);
+    if (err == 0)
+      AsyncImage_getBitmaps(f->async, &got, &b, nullptr);
+    AsyncImage_release(f->async);
+  }
+  if (err == Error_OutOfMemory) {
+    Error_setIgnoreErrOom();
+    err = 0;
+  }
+  return err;
 }
 
 int DispTree_Shape_setImageFillFromUrl(DispTree *tree, DispTree_Object *node, const Url *url) {
