@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
+#include "libraries/edr/cde_load.h"
 #include "libraries/edr/cde_ondemand.h"
+#include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
@@ -227,6 +229,37 @@ TEST_F(OnDemand, ARequestIsServedOnTheDocumentsJobBeforeTheFirstPassGoesOn) {
     Edr_endDa(doc);
     EXPECT_GT(paged.loaded.size(), before);
     Pal_Thread_semaphoreDestroy(&served.ready);
+  });
+}
+
+} // namespace
+
+namespace {
+
+class OnDemandTogether : public OnDemand {};
+
+// Each page processor runs on a 16 KiB job and waits there for the manager's
+// pass, which needs one of the pool's two 18 KiB workers: with four
+// documents loading at once, the pool must keep one of those for the passes.
+TEST_F(OnDemandTogether, FourDocumentsLoadingOnDemandAllFinishTheirFirstPass) {
+  startWorkers();
+  Edr *docs[4] = {};
+  run([&] {
+    for (Edr *&doc : docs) {
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      paged_doc(doc, root, 6);
+      Edr_Obj_releaseHandle(doc, root);
+      // Shown: each loaded page gets the manager's pass.
+      ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr), 0);
+    }
+    for (Edr *doc : docs) ASSERT_EQ(Cde_loadDoc(ctx, doc, nullptr, nullptr, 0), 0);
+  });
+  // The scheduler is idle once every job has finished or is stuck.
+  for (Edr *doc : docs) EXPECT_EQ(Cde_getOnDemandMode(doc), Cde_OnDemand_Finished);
+  EXPECT_EQ(paged.loaded.size(), 24u);
+  run([&] {
+    for (Edr *doc : docs) Edr_destroy(doc);
   });
 }
 
