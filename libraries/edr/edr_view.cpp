@@ -116,8 +116,11 @@ int Edr_Primitive_htmlView(Edr *doc, Edr_Obj frame) {
       load->agentData[1] = (void *)(intptr_t)0x2800;
       load->agentData[4] = (void *)(intptr_t)0x60;
       Edr_incFramesRefCount(doc);
-      // The frame stays empty when its load cannot start.
-      if (CDE_transition(ctx, nested, blank, &ref, Cde_Transition_Frame, load) != 0) Edr_decFramesRefCount(doc);
+      // The frame stays empty when its load cannot start, and says so.
+      if (CDE_transition(ctx, nested, blank, &ref, Cde_Transition_Frame, load) != 0) {
+        Edr_decFramesRefCount(doc);
+        err = Error_Edr_LoadNotStarted;
+      }
       blank = nullptr; // taken over
     }
   }

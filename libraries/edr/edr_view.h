@@ -24,8 +24,9 @@ int Edr_Obj_changeView(Kelda_Context *ctx, Edr *doc, Edr_Obj view, Edr *nested, 
 // Makes frame (a group) show a new empty document: the frame gets a thin
 // grey border where its attribute style sets none, a view of the new
 // temporary document is appended to it, and "about:blank" starts loading
-// into it. 0 (also when the load could not start: the frame stays empty),
-// 1, or the error of making the document or its view.
+// into it. 0; 0x62a when the load could not start (the frame stays empty
+// and is not counted as loading); 1, or the error of making the document
+// or its view.
 int Edr_Primitive_htmlView(Edr *doc, Edr_Obj frame);
 // The first child of frame that is a view, or null (also for null
 // arguments or a frame that is not a group). No lock, no claim.

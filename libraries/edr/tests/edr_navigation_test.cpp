@@ -241,6 +241,26 @@ TEST_F(Navigation, FramesGetABorderAndAnEmptyDocumentLoadingIntoThem) {
   });
 }
 
+TEST_F(Navigation, AFrameWhoseLoadCannotStartSaysSo) {
+  run([&] {
+    // A secure top document that refused insecure content: "about:blank"
+    // may not load into its frame.
+    Edr *a = make("https://example.com/page");
+    ASSERT_EQ(Edr_setAllowInsecure(a, Cde_Insecure_Refused), 0);
+    Edr_Obj f = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(a, Edr_getRootGroup(a), 2, Edr_GroupType_Frame, &f), 0);
+    int framesBefore = a->framesRefCount;
+    EXPECT_EQ(Edr_Primitive_htmlView(a, f), Error_Edr_LoadNotStarted);
+    EXPECT_EQ(a->framesRefCount, framesBefore);
+    EXPECT_NE(Edr_Internal_getViewFromFrame(a, f), nullptr);
+    drain();
+    EXPECT_TRUE(transitions.empty());
+    EXPECT_EQ(asks, 0);
+    Edr_Obj_releaseHandle(a, f);
+    release();
+  });
+}
+
 TEST_F(Navigation, CreatingAViewStylesItsGroupToFillItsContainer) {
   run([&] {
     Edr *a = make(), *b = make();
