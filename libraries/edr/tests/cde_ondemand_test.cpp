@@ -9,6 +9,7 @@
 #include "libraries/edr/cde_load.h"
 #include "libraries/edr/cde_ondemand.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
@@ -20,13 +21,25 @@ struct PagedAgent {
   std::vector<int> cleared;
   int failPage = -1;  // translatePage fails once for this page
   int failCode = 0;
+  int seamPage = -1;  // the content of this page cannot be allocated, once
 };
 PagedAgent *current = nullptr;
 
-int translatePage(void *, int page) {
+int translatePage(void *doc, int page) {
   if (page == current->failPage) {
     current->failPage = -1;
     return current->failCode;
+  }
+  if (page == current->seamPage) {
+    // The page's content is built as a reader would; its first allocation fails.
+    current->seamPage = -1;
+    Edr_Obj section = Edr_getSectionGroup((Edr *)doc, page), g = nullptr;
+    Pal_Mem_Test_failAllocation(1, 1);
+    int err = Edr_Primitive_group((Edr *)doc, section, 2, 0, &g);
+    Pal_Mem_Test_disarm();
+    Edr_Obj_releaseHandle((Edr *)doc, g);
+    Edr_Obj_releaseHandle((Edr *)doc, section);
+    if (err != 0) return err;
   }
   current->loaded.push_back(page);
   return 0;
@@ -114,8 +127,7 @@ TEST_F(OnDemand, RunningOutOfMemoryInTheFirstPassSwitchesToWindowMode) {
     CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
     od->before = od->after = 2;
     od->selectedPage = 5;
-    paged.failPage = 12;
-    paged.failCode = Error_OutOfMemory;
+    paged.seamPage = 12; // an allocation of its content fails
     EXPECT_EQ(Cde_onDemandProcess(doc), 0); // out of memory is not reported
     EXPECT_EQ(Cde_getOnDemandMode(doc), Cde_OnDemand_Window);
     for (int i = 0; i < 20; i++) {
