@@ -106,6 +106,34 @@ TEST_F(BrokerInEngine, TheHostsAnswerReachesTheRequesterOnceThroughItsNotificati
   EXPECT_EQ(refused.cleanups, 1);
 }
 
+struct Waiting {
+  Quarel_Context *core;
+  QuarelUserRequest_Transition transition;
+  Heard heard;
+  int result = -1;
+};
+
+TEST_F(BrokerInEngine, AWaitingRequestIsHandledOnTheCoreThreadAndAnsweredOnce) {
+  // Asked from a soft thread other than the core thread, as it must be.
+  Waiting w = {core, {}, {}, -1};
+  Pal_Thread *t = nullptr;
+  ASSERT_EQ(Pal_Thread_create(
+                ctx, &t, 3,
+                [](void *data) {
+                  Waiting *w = (Waiting *)data;
+                  w->result = CommonUserRequest_requestWait(w->core, nullptr, QuarelUserRequest_Type_Transition,
+                                                            &w->transition, nullptr, cleaned, heard, &w->heard);
+                },
+                &w, "asker", 0),
+            0);
+  Pal_Thread_detach(t);
+  drain();
+  EXPECT_EQ(w.result, 1);
+  EXPECT_EQ(w.heard.results, std::vector<int>{QuarelUserRequest_Result_Accepted});
+  EXPECT_EQ(w.transition.response, QuarelUserRequest_Transition_Accept);
+  EXPECT_EQ(w.heard.cleanups, 1);
+}
+
 TEST_F(BrokerInEngine, ALaterHandlerForATypeReplacesTheEarlierOne) {
   onCore([&] {
     ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_String, firstHandler, noTerminate, nullptr), 1);
