@@ -135,6 +135,17 @@ void CDE_getEventTypeProperties(int index, int out[2]) {
   out[1] = eventTypes[index].cancelable;
 }
 
+void CDE_stopPropagation(Edr_DomEvent *event) {
+  if (event != nullptr) event->word[14] = 1;
+}
+
+void CDE_preventDefault(Edr_DomEvent *event) {
+  if (event == nullptr) return;
+  int props[2];
+  CDE_getEventTypeProperties((int)event->word[1], props);
+  event->word[15] = props[1];
+}
+
 void Edr_EventHandler_freeChain(Edr_EventHandler *entry) {
   while (entry != nullptr) {
     Edr_EventHandler *next = entry->next;

@@ -59,6 +59,12 @@ int CDE_getEventType(const uint16_t *name, int length);
 const char *CDE_getEventName(int index);
 // out = {bubbles, cancelable}; zeros outside 0-29.
 void CDE_getEventTypeProperties(int index, int out[2]);
+struct Edr_DomEvent;
+// Stops the event's propagation (stopped = 1).
+void CDE_stopPropagation(struct Edr_DomEvent *event);
+// Prevents the event's default action when its type can be cancelled
+// (prevented = the type's cancelable flag).
+void CDE_preventDefault(struct Edr_DomEvent *event);
 // Frees every event handler of a group (and their texts) and empties the
 // chain; nothing for a group without handlers.
 void CDE_removeAllEventHandlers(Edr *doc, Edr_Obj group);

@@ -402,8 +402,9 @@ TEST_F(Navigation, AClickFollowsItsLinkAndAPreventedClickDoesNot) {
     Edr_DomEvent click = {};
     click.word[0] = Cde_Event_UserInput;
     click.word[1] = Cde_Event_Click;
-    click.word[15] = 1;
     click.word[16] = (intptr_t)text;
+    CDE_preventDefault(&click);
+    EXPECT_EQ(click.word[15], 1);
     CDE_handleDocumentEvent(ctx, &click, doc);
     drain();
     EXPECT_TRUE(transitions.empty());
@@ -412,11 +413,14 @@ TEST_F(Navigation, AClickFollowsItsLinkAndAPreventedClickDoesNot) {
     drain();
     EXPECT_EQ(transitions.size(), 1u);
 
-    // A prevented onload still completes the document's activity.
+    // An onload cannot be cancelled; even marked prevented it still
+    // completes the document's activity.
     Edr_DocManager_activityStarted(doc);
     int32_t before = doc->activityCount;
     Edr_DomEvent load = {};
     load.word[0] = Cde_Event_Load;
+    CDE_preventDefault(&load);
+    EXPECT_EQ(load.word[15], 0);
     load.word[15] = 1;
     load.word[16] = (intptr_t)Edr_getRootGroup(doc);
     CDE_handleDocumentEvent(ctx, &load, doc);
