@@ -1,7 +1,14 @@
 #include "libraries/edr/cde_event.h"
 
 #include "libraries/docview/edr_visual.h"
+#include "libraries/core/version.h"
+#include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_domref.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/platform/event/event.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_groupstyle.h"
@@ -41,16 +48,69 @@ uint16_t lower(uint16_t c) { return c >= 'A' && c <= 'Z' ? (uint16_t)(c + 32) : 
 
 } // namespace
 
+namespace {
+
+void documentEventHandler(Kelda_Context *ctx, Event *e, void *data, int *release) {
+  (void)release;
+  CDE_handleDocumentEvent(ctx, (Edr_DomEvent *)e->payload, (Edr *)data);
+}
+
+} // namespace
+
+void CDE_handleScriptRunEvent(Kelda_Context *ctx, Event *e, void *data, int *release) {
+  (void)ctx;
+  (void)e;
+  (void)data;
+  (void)release;
+}
+
 int CDE_event_initialise(Edr *doc) {
   if (doc == nullptr) return Error_MissingArgument;
   doc->clickState = (CdeClickState *)Pal_Mem_calloc(1, sizeof(CdeClickState));
-  return doc->clickState == nullptr ? Error_OutOfMemory : 0;
+  if (doc->clickState == nullptr) return Error_OutOfMemory;
+  Kelda_Context *ctx = doc->context;
+  if (ctx == nullptr || ctx->events == nullptr) return 0; // DOM events then go nowhere
+  // Bit 0 of the engine's flags gives each document its own thread; else a
+  // pool job drains the list whenever events arrive, or, in an engine
+  // without a worker pool, its owner does (CDE_processDocumentEvents).
+  int flags = ctx->cde != nullptr && (ctx->cde->flags & 1) != 0 ? Event_Flag_OwnThread
+              : ctx->workerPool != nullptr                     ? 0
+                                                               : Event_Flag_Polled;
+  int err = Event_initialiseWithOptions(ctx, &doc->domEvents, flags);
+  if (err == 0) err = Event_registerHandler(ctx, doc->domEvents, Event_Type_Document, documentEventHandler, doc);
+  if (err == 0)
+    err = Event_registerHandler(ctx, doc->domEvents, Event_Type_ScriptRun, CDE_handleScriptRunEvent, doc);
+  if (err != 0) {
+    Event_deregisterHandler(doc->domEvents, Event_Type_Document, documentEventHandler, doc);
+    Event_finalise(&doc->domEvents);
+    Pal_Mem_free(doc->clickState);
+    doc->clickState = nullptr;
+  }
+  return err;
+}
+
+void CDE_event_shutdown(Edr *doc) {
+  if (doc == nullptr || doc->domEvents == nullptr) return;
+  Event_freeze(doc->domEvents);
+  Event_waitQueueEmpty(doc->domEvents);
+  Error_signalOomIfOom(Event_deregisterHandler(doc->domEvents, Event_Type_Document, documentEventHandler, doc));
+  Error_signalOomIfOom(Event_deregisterHandler(doc->domEvents, Event_Type_ScriptRun, CDE_handleScriptRunEvent, doc));
 }
 
 void CDE_event_finalise(Edr *doc) {
   if (doc == nullptr) return;
+  if (doc->domEvents != nullptr) {
+    CDE_event_shutdown(doc);
+    Event_finalise(&doc->domEvents);
+  }
   Pal_Mem_free(doc->clickState);
   doc->clickState = nullptr;
+}
+
+Event_Context *CDE_getDocumentEvents(Edr *doc) { return doc == nullptr ? nullptr : doc->domEvents; }
+
+void CDE_processDocumentEvents(Edr *doc) {
+  if (doc != nullptr && doc->domEvents != nullptr) Event_waitQueueEmpty(doc->domEvents);
 }
 
 int CDE_getEventType(const uint16_t *name, int length) {
@@ -73,6 +133,17 @@ void CDE_getEventTypeProperties(int index, int out[2]) {
   if (index < 0 || index >= Cde_EventType_Count) return;
   out[0] = eventTypes[index].bubbles;
   out[1] = eventTypes[index].cancelable;
+}
+
+void CDE_stopPropagation(Edr_DomEvent *event) {
+  if (event != nullptr) event->word[14] = 1;
+}
+
+void CDE_preventDefault(Edr_DomEvent *event) {
+  if (event == nullptr) return;
+  int props[2];
+  CDE_getEventTypeProperties((int)event->word[1], props);
+  event->word[15] = props[1];
 }
 
 void Edr_EventHandler_freeChain(Edr_EventHandler *entry) {
@@ -235,6 +306,28 @@ void sendDerived(Edr *doc, const Edr_DomEvent *event, Edr_Obj target, int type) 
 
 enum { ClickWindow = 500 };
 
+// Opens the link of linkGroup, clicked with event, where its target says.
+void followLink(Kelda_Context *ctx, Edr *doc, const Edr_DomEvent *event, Edr_Obj linkGroup) {
+  Url *url = nullptr;
+  uint32_t linkFlags = 0;
+  int err = Edr_Obj_getHyperlink(doc, linkGroup, &url, &linkFlags);
+  if (err != 0 || url == nullptr) {
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    return;
+  }
+  Edr_DomRef ref;
+  if (Edr_Dom_getTransitionDomRef(ctx, doc, linkGroup, &ref) != 0) Edr_setNewRootDomRef(&ref);
+  Edr_Obj target = (Edr_Obj)event->word[16];
+  if (target != nullptr) {
+    Edr_Obj group = Edr_getObjectType(target) == Edr_ObjectType_Group ? target : Edr_getParentObject(target);
+    if (CDE_isServerImageMap(doc, group) && CDE_handleServerImageMap(doc, event, url) != 0)
+      Error_setIgnoreErrOom();
+  }
+  err = CDE_transition(ctx, doc, url, &ref, (linkFlags & 2) != 0 ? 0x81 : 1, nullptr);
+  Edr_destroyDomRef(&ref);
+  if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+}
+
 } // namespace
 
 void CDE_handleDocumentEvent(Kelda_Context *ctx, Edr_DomEvent *event, Edr *doc) {
@@ -242,6 +335,16 @@ void CDE_handleDocumentEvent(Kelda_Context *ctx, Edr_DomEvent *event, Edr *doc) 
   Edr_Obj target = (Edr_Obj)event->word[16];
   int category = (int)event->word[0], type = (int)event->word[1];
   Edr_readLockDocument(doc);
+  if (doc->closing) {
+    // Left over from a document being destroyed: only what it holds goes.
+    Edr_readUnlockDocument(doc);
+    if (event->word[2] && target != nullptr) {
+      event->word[2] = 0;
+      Edr_Obj_releaseHandle(doc, target);
+    }
+    return;
+  }
+  Edr_Obj linkGroup = nullptr;
   // The path from the root to the innermost group.
   Edr_Obj *path = nullptr;
   int32_t depth = 0;
@@ -263,6 +366,7 @@ void CDE_handleDocumentEvent(Kelda_Context *ctx, Edr_DomEvent *event, Edr *doc) 
   if (depth > 0) {
     // Capture, root first.
     for (int32_t i = 0; i + 1 < depth && !event->word[14]; i++) {
+      if (Edr_Object_isHyperlink(path[i])) linkGroup = path[i];
       int manager = Edr_getManagerType(path[i]);
       if (manager != Edr_Manager_None) {
         defaultGroup = path[i];
@@ -300,6 +404,7 @@ void CDE_handleDocumentEvent(Kelda_Context *ctx, Edr_DomEvent *event, Edr *doc) 
       defaultGroup = t;
       defaultFlag = 1;
     }
+    if (Edr_Object_isHyperlink(t)) linkGroup = t;
     if (!event->word[14]) CDE_runHandlers(t, doc, 0, type);
     // Default action.
     if (defaultFlag && !event->word[15] && category == Cde_Event_Update && defaultGroup != nullptr) {
@@ -316,11 +421,105 @@ void CDE_handleDocumentEvent(Kelda_Context *ctx, Edr_DomEvent *event, Edr *doc) 
     if (bubbles[0] && depth >= 2)
       for (int32_t i = depth - 2; i >= 0 && !event->word[14]; i--) CDE_runHandlers(path[i], doc, 0, type);
   }
+  if (linkGroup != nullptr && Edr_Object_claimReference(doc, linkGroup) != 0) {
+    Error_setIgnoreErrOom();
+    linkGroup = nullptr;
+  }
   Edr_readUnlockDocument(doc);
   Pal_Mem_free(path);
+  if (linkGroup != nullptr) {
+    if (!event->word[15] && category == Cde_Event_UserInput && type == Cde_Event_Click)
+      followLink(ctx, doc, event, linkGroup);
+    Edr_Obj_releaseHandle(doc, linkGroup);
+  }
+  if (doc->freeHandlers != nullptr) {
+    Edr_writeLockDocumentNonInterruptible(doc);
+    Edr_EventHandler_freeChain(doc->freeHandlers);
+    doc->freeHandlers = nullptr;
+    Edr_writeUnlockDocument(doc);
+  }
   if (event->word[2] && target != nullptr) {
     event->word[2] = 0;
     Edr_Obj_releaseHandle(doc, target);
   }
   if (category == Cde_Event_Load && type == 0) Edr_DocManager_activityCompleted(doc);
+}
+
+int CDE_transition(Kelda_Context *ctx, Edr *doc, Url *target, const Edr_DomRef *ref, int flags,
+                   Kelda_AgentLoadData *loadData) {
+  if (target == nullptr) {
+    Kelda_AgentLoadData_destroy(&loadData);
+    return Cde_Transition_Failed;
+  }
+  if (Url_getScheme(target) == Url_SchemeJavascript) {
+    Url_destroy(target);
+    Kelda_AgentLoadData_destroy(&loadData);
+    return Cde_Transition_Script;
+  }
+  Url *source = nullptr;
+  if (doc != nullptr) {
+    if (Edr_getSourceUrl(doc, &source) == Error_OutOfMemory) Error_setIgnoreErrOom();
+    if (source != nullptr) {
+      if ((flags & 0x10) == 0) {
+        Url_setCacheRule(source, 1);
+        Error_signalOomIfOom(Edr_setSourceUrl(doc, source));
+      }
+      Url *resolved = nullptr;
+      if (Edr_resolveUrl(doc, target, &resolved) == 0 && resolved != nullptr) {
+        if (Url_getFileData(target) != nullptr) Url_setFileData(resolved, Url_copyFileData(Url_getFileData(target)));
+        Url_destroy(target);
+        target = resolved;
+      }
+    }
+    Edr *top = nullptr;
+    if (!Edr_isTop(doc)) Edr_getTop(doc, &top);
+    if (top != nullptr) {
+      int allowed = CDE_checkAllowUnsecuredObj(ctx, top, target, (flags & 0x10) == 0);
+      Edr_destroy(top);
+      if (!allowed) {
+        Url_destroy(source);
+        Url_destroy(target);
+        Kelda_AgentLoadData_destroy(&loadData);
+        return Cde_Transition_Failed;
+      }
+    }
+  }
+  Edr_DomRef copy;
+  if (ref == nullptr || Edr_copyDomRef(ref, &copy) != 0) Edr_setNewRootDomRef(&copy);
+  // The page names itself to the target only as its referrer rules allow:
+  // never from a secure page to an insecure one, and as the document's
+  // policy (or the user) says.
+  if (source != nullptr) {
+    if (Edr_checkSendHttpReferrer(doc, target, source)) Url_setRefererFromUrl(target, source, 0);
+    Url_destroy(source);
+  }
+  int err = Edr_Event_dispatchTransition(ctx, doc, target, &copy, flags, loadData);
+  return err == 0 ? Cde_Transition_Dispatched : Cde_Transition_Failed;
+}
+
+int CDE_checkAllowUnsecuredObj(Kelda_Context *ctx, Edr *top, const Url *target, int askAgain) {
+  if (top == nullptr || target == nullptr) return 1;
+  Url *page = nullptr;
+  int err = Edr_getSourceUrl(top, &page);
+  if (err != 0 || page == nullptr) {
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    return 0;
+  }
+  bool tested = Url_getScheme(page) == Url_SchemeHttps && Url_getScheme(target) != Url_SchemeHttps;
+  Url_destroy(page);
+  if (!tested) return 1;
+  if (Pal_Thread_semaphoreWaitInterruptible(&top->insecureContent) != 0) return 0;
+  int state = Edr_getAllowInsecure(top);
+  int allowed = state == Cde_Insecure_Allowed;
+  if (state == Cde_Insecure_NotAsked || (state == Cde_Insecure_Refused && askAgain)) {
+    Edr_ConfirmRecord q = {};
+    q.kind = 2;
+    q.text1 = Url_toUtf8String(target, Url_All);
+    q.answer = 1;
+    allowed = q.text1 != nullptr && Edr_Event_dispatchEdrConfirm(top, ctx, &q) == 0 && q.answer == 1;
+    Pal_Mem_free(q.text1);
+    if (Edr_setAllowInsecure(top, allowed ? Cde_Insecure_Allowed : Cde_Insecure_Refused) != 0) allowed = 0;
+  }
+  Pal_Thread_semaphoreSignal(&top->insecureContent);
+  return allowed ? 1 : 0;
 }

@@ -1,7 +1,8 @@
 // The document engine's events on a document: the table of DOM event types
-// (names, bubbling, cancelling) and the chains of script event handlers that
-// hang off groups. A document has no event list of its own yet: DOM events
-// go to the engine's main event system.
+// (names, bubbling, cancelling), the chains of script event handlers that
+// hang off groups, the dispatch of DOM events on each document's own event
+// list (capture, target, bubble, clicks made of presses and releases, links
+// followed), and link transitions with their insecure-content question.
 #pragma once
 
 #include <stdint.h>
@@ -31,15 +32,39 @@ typedef struct CdeClickState {
   int32_t clickCount;
 } CdeClickState;
 
-// Makes (and frees) the document's click state. 0 or 1.
+struct Event;
+struct Event_Context;
+struct Url;
+struct Edr_DomRef;
+struct Kelda_AgentLoadData;
+
+// Makes the document's click state and its own event list, with
+// CDE_handleDocumentEvent registered on it. 0, 1 or the event system's error.
 int CDE_event_initialise(Edr *doc);
+// Stops the event list taking events, handles those queued and removes the
+// handlers (destruction calls it once the document is closing).
+void CDE_event_shutdown(Edr *doc);
+// Shuts the list down when still needed, frees it and the click state.
 void CDE_event_finalise(Edr *doc);
+// The document's event list, or null.
+struct Event_Context *CDE_getDocumentEvents(Edr *doc);
+// Handles the events queued on the document's list now (used where no
+// worker pool drains it) or waits until they have been handled.
+void CDE_processDocumentEvents(Edr *doc);
+// Accepts script-run events; there is no script engine to run them.
+void CDE_handleScriptRunEvent(Kelda_Context *ctx, struct Event *e, void *data, int *release);
 // The index of the type named name (length units, any case); 30 for none.
 int CDE_getEventType(const uint16_t *name, int length);
 // The type's name ("onload" ...), or null outside 0-29.
 const char *CDE_getEventName(int index);
 // out = {bubbles, cancelable}; zeros outside 0-29.
 void CDE_getEventTypeProperties(int index, int out[2]);
+struct Edr_DomEvent;
+// Stops the event's propagation (stopped = 1).
+void CDE_stopPropagation(struct Edr_DomEvent *event);
+// Prevents the event's default action when its type can be cancelled
+// (prevented = the type's cancelable flag).
+void CDE_preventDefault(struct Edr_DomEvent *event);
 // Frees every event handler of a group (and their texts) and empties the
 // chain; nothing for a group without handlers.
 void CDE_removeAllEventHandlers(Edr *doc, Edr_Obj group);
@@ -89,3 +114,27 @@ int CDE_runHandlers(Edr_Obj group, Edr *doc, int phase, int type);
 // double click; update events redraw or relay out their group; a finished
 // onload completes an activity. A claimed target (word 2) is released.
 void CDE_handleDocumentEvent(Kelda_Context *ctx, struct Edr_DomEvent *event, Edr *doc);
+
+// Results of CDE_transition, and the flags its callers use.
+enum { Cde_Transition_Dispatched = 0, Cde_Transition_Script = 1, Cde_Transition_Failed = 2 };
+enum {
+  Cde_Transition_Link = 1,
+  Cde_Transition_LinkFlagged = 0x81,
+  Cde_Transition_Frame = 16, // bit 0x10: keep the cache rule, never ask again
+  Cde_Transition_Redirection = 33
+};
+// Asks for target to be loaded into ref's place (null: a new root), from
+// doc (null allowed): resolved against doc's source, refused when the top
+// document is secure and the user refuses insecure content, with the
+// referrer its rules allow. The event takes target and loadData over (they
+// are destroyed in every other case). 0, 1 for a script URL, 2 refused or
+// failed.
+int CDE_transition(Kelda_Context *ctx, Edr *doc, struct Url *target, const struct Edr_DomRef *ref, int flags,
+                   struct Kelda_AgentLoadData *loadData);
+// A top document's answer to insecure content.
+enum { Cde_Insecure_NotAsked = 0, Cde_Insecure_Refused = 1, Cde_Insecure_Allowed = 2 };
+// 1 when top may load target: anything but an insecure target of a top
+// shown over https is allowed; for that the user is asked once (again after
+// a refusal only with askAgain) and the answer is kept. A top without a
+// readable source is refused (0).
+int CDE_checkAllowUnsecuredObj(Kelda_Context *ctx, Edr *top, const struct Url *target, int askAgain);

@@ -55,7 +55,8 @@ enum {
   Error_Edr_NoSuchAttribute = Error_Edr + 0x1D,
   Error_Edr_BadHandler = Error_Edr + 0x20,    // an event type or form not known
   Error_Edr_LastSection = Error_Edr + 0x28,
-  Error_Edr_RefCountFull = Error_Edr + 0x29   // a claim would overflow the 16-bit count
+  Error_Edr_RefCountFull = Error_Edr + 0x29,  // a claim would overflow the 16-bit count
+  Error_Edr_LoadNotStarted = Error_Edr + 0x2A // a frame's load could not be started
 };
 
 // Object kinds (the low four bits of an object's flags word).

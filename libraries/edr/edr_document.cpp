@@ -458,6 +458,7 @@ void Edr_destroy(Edr *doc) {
   Edr_Visual_internal_clearFocus(doc, vr->visualData);
   Edr_writeUnlockDocument(doc);
   deregisterEventHandlers(ctx, doc);
+  CDE_event_shutdown(doc);
 
   Edr_ThreadManager_shutdown(doc);
   Edr_ThreadManager_finalise(doc);

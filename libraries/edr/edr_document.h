@@ -166,6 +166,10 @@ struct Edr {
   struct Ustrbuffer *fontList;
   // Press and click times of the document's pointer events (cde_event.cpp).
   struct CdeClickState *clickState;
+  // The document's own event list, on which its DOM events are handled.
+  struct Event_Context *domEvents;
+  // Timed redirection: delay (ms), target (owned), job, timer id.
+  struct Edr_Redirection *redirection;
 };
 
 // The document engine's list of documents and its count of documents still

@@ -1,6 +1,9 @@
 #include "libraries/edr/edr_event.h"
 
+#include "libraries/core/version.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_domref.h"
+#include "libraries/files/url.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/event_notify.h"
@@ -197,8 +200,8 @@ int Edr_Event_dispatchRequest(Kelda_Context *ctx, const Edr_RequestEvent *reques
   return send(ctx, e);
 }
 
-int Edr_Event_dispatchDocument(Kelda_Context *ctx, const Edr_DomEvent *record) {
-  if (record == nullptr) return Error_MissingArgument;
+int Edr_Event_dispatchDocument(Edr *doc, const Edr_DomEvent *record) {
+  if (record == nullptr || doc == nullptr) return Error_MissingArgument;
   Edr_DomEvent *p = (Edr_DomEvent *)Event_Mem_malloc(nullptr, sizeof *p);
   Event *e = p == nullptr ? nullptr : makeEvent(Event_Type_Document, p, nullptr);
   if (e == nullptr) {
@@ -206,6 +209,33 @@ int Edr_Event_dispatchDocument(Kelda_Context *ctx, const Edr_DomEvent *record) {
     return Error_OutOfMemory;
   }
   *p = *record;
+  if (doc->domEvents != nullptr) return Event_dispatch(doc->domEvents, e);
+  return send(doc->context, e);
+}
+
+int Edr_Event_dispatchTransition(Kelda_Context *ctx, Edr *doc, Url *target, Edr_DomRef *ref, int32_t flags,
+                                 Kelda_AgentLoadData *loadData) {
+  Edr_TransitionEvent *p = (Edr_TransitionEvent *)Event_Mem_calloc(nullptr, 1, sizeof *p);
+  Edr_DomRef *r = (Edr_DomRef *)Event_Mem_malloc(nullptr, sizeof(Edr_DomRef));
+  Event *e = p == nullptr || r == nullptr ? nullptr : makeEvent(Event_Type_Transition, p, nullptr);
+  if (e == nullptr) {
+    Event_Mem_free(nullptr, p);
+    Event_Mem_free(nullptr, r);
+    Url_destroy(target);
+    if (ref != nullptr) Edr_destroyDomRef(ref);
+    Kelda_AgentLoadData_destroy(&loadData);
+    return Error_OutOfMemory;
+  }
+  if (ref != nullptr)
+    *r = *ref;
+  else
+    Edr_setInvalidDomRef(r);
+  p->weak = newWeak(doc);
+  if (doc != nullptr) Edr_WeakRef_createForParent(&p->parentWeak, doc);
+  p->target = target;
+  p->ref = r;
+  p->flags = flags;
+  p->loadData = loadData;
   return send(ctx, e);
 }
 
@@ -308,6 +338,35 @@ int Edr_Event_copy(Event *source, Event *destination) {
     destination->payload = d;
     return 0;
   }
+  case Event_Type_Transition: {
+    const Edr_TransitionEvent *s = (const Edr_TransitionEvent *)src;
+    Edr_TransitionEvent *d = (Edr_TransitionEvent *)Event_Mem_calloc(nullptr, 1, sizeof *d);
+    Edr_DomRef *r = (Edr_DomRef *)Event_Mem_malloc(nullptr, sizeof(Edr_DomRef));
+    int err = d == nullptr || r == nullptr ? Error_OutOfMemory : 0;
+    if (err == 0 && s->target != nullptr && (d->target = Url_copy(s->target)) == nullptr) err = Error_OutOfMemory;
+    if (err == 0 && s->loadData != nullptr &&
+        (d->loadData = s->loadData->copy == nullptr ? nullptr : s->loadData->copy(s->loadData)) == nullptr)
+      err = Error_OutOfMemory;
+    if (err == 0) err = Edr_copyDomRef(s->ref, r);
+    if (err != 0) {
+      if (d != nullptr) {
+        Url_destroy(d->target);
+        Kelda_AgentLoadData_destroy(&d->loadData);
+      }
+      Event_Mem_free(nullptr, r);
+      Event_Mem_free(nullptr, d);
+      return err;
+    }
+    d->ref = r;
+    d->weak = s->weak;
+    d->parentWeak = s->parentWeak;
+    addWeak(d->weak);
+    addWeak(d->parentWeak);
+    d->flags = s->flags;
+    d->word = s->word;
+    destination->payload = d;
+    return 0;
+  }
   case Event_Type_ScriptRun: {
     const Edr_ScriptRunEvent *s = (const Edr_ScriptRunEvent *)src;
     Edr_ScriptRunEvent *d = (Edr_ScriptRunEvent *)Event_Mem_calloc(nullptr, 1, sizeof *d);
@@ -350,6 +409,18 @@ void Edr_Event_destroy(Event *event, void *dataWord) {
   case Event_Type_Document:
     if (keyUpOwnsBlock((Edr_DomEvent *)p)) Event_Mem_free(nullptr, (void *)((Edr_DomEvent *)p)->word[4]);
     break;
+  case Event_Type_Transition: {
+    Edr_TransitionEvent *t = (Edr_TransitionEvent *)p;
+    dropWeak(t->weak);
+    dropWeak(t->parentWeak);
+    Url_destroy(t->target);
+    Kelda_AgentLoadData_destroy(&t->loadData);
+    if (t->ref != nullptr) {
+      Edr_destroyDomRef(t->ref);
+      Event_Mem_free(nullptr, t->ref);
+    }
+    break;
+  }
   case Event_Type_ScriptRun:
     dropWeak(((Edr_ScriptRunEvent *)p)->weak);
     Event_Mem_free(nullptr, ((Edr_ScriptRunEvent *)p)->text);

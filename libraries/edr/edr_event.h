@@ -63,6 +63,20 @@ typedef struct Edr_DomEvent {
 } Edr_DomEvent;
 enum { Edr_DomEvent_KeyUp = 14 };
 
+// Transition event: a link, frame or redirection asks for target to be
+// loaded into the place ref names. Everything in it is owned by the event.
+struct Url;
+struct Kelda_AgentLoadData;
+typedef struct Edr_TransitionEvent {
+  Edr_WeakRef weak;       // the document the transition starts from, or null
+  Edr_WeakRef parentWeak; // its parent, or null
+  struct Url *target;
+  struct Edr_DomRef *ref; // event memory
+  int32_t flags;          // 1 a followed link, 0x81 one with link flag 2, 16 a frame, 33 a redirection
+  intptr_t word;
+  struct Kelda_AgentLoadData *loadData;
+} Edr_TransitionEvent;
+
 typedef struct Edr_ThumbEvent {
   intptr_t word0;
   Edr_WeakRef weak;
@@ -94,7 +108,15 @@ int Edr_Event_dispatchErrorActual(Edr *doc, Kelda_Context *ctx, int32_t category
 // the event takes the references of its kind. Texts of an input request are
 // taken over.
 int Edr_Event_dispatchRequest(Kelda_Context *ctx, const Edr_RequestEvent *request, Edr *doc);
-int Edr_Event_dispatchDocument(Kelda_Context *ctx, const Edr_DomEvent *record);
+// The record goes to doc's own event list (the engine's main one when doc
+// has none).
+int Edr_Event_dispatchDocument(Edr *doc, const Edr_DomEvent *record);
+// Transition on the engine's main event system. The event takes over
+// target, *ref (copied into event memory; the caller's words must not be
+// destroyed afterwards) and loadData, and destroys them when it cannot be
+// made (1).
+int Edr_Event_dispatchTransition(Kelda_Context *ctx, Edr *doc, struct Url *target, struct Edr_DomRef *ref,
+                                 int32_t flags, struct Kelda_AgentLoadData *loadData);
 int Edr_Event_dispatchThumb(Edr *doc, Kelda_Context *ctx, intptr_t word0, intptr_t word2, intptr_t word3);
 // The weak reference and the text are taken over (destroyed on failure).
 int Edr_Event_dispatchScriptRun(Kelda_Context *ctx, const Edr_ScriptRunEvent *run);

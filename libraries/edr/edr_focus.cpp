@@ -261,7 +261,7 @@ int Edr_Obj_activate(Edr *doc, Edr_Obj obj, const intptr_t event[Edr_ObjEvent_Wo
     referenced = true;
     record.word[2] = 1;
   }
-  int err = Edr_Event_dispatchDocument(doc->context, &record);
+  int err = Edr_Event_dispatchDocument(doc, &record);
   if (err != 0 && referenced) Edr_Internal_decRefcount(doc, obj);
   return err;
 }

@@ -13,6 +13,14 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/string_buffer.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
 
 /* ---- focus lookup ---------------------------------------------------------------------------- */
 
@@ -157,10 +165,123 @@ void Edr_freeFontList(Edr *doc) {
   doc->fontList = nullptr;
 }
 
+namespace {
+
+// Names met while reading the style sheets, declared once the sheets are
+// let go (declaring takes the write lock).
+struct FontNames {
+  uint16_t **names;
+  int count;
+  int capacity;
+  uint16_t *scheme; // the first font scheme met, owned
+};
+
+int keepName(FontNames *f, uint16_t *name) {
+  if (name == nullptr) return Error_OutOfMemory;
+  if (f->count == f->capacity) {
+    int capacity = f->capacity == 0 ? 16 : f->capacity * 2;
+    uint16_t **grown = (uint16_t **)Pal_Mem_realloc(f->names, sizeof(uint16_t *) * (size_t)capacity);
+    if (grown == nullptr) {
+      Pal_Mem_free(name);
+      return Error_OutOfMemory;
+    }
+    f->names = grown;
+    f->capacity = capacity;
+  }
+  f->names[f->count++] = name;
+  return 0;
+}
+
+int readRuleFont(const Edr_StyleRule *rule, FontNames *f) {
+  if (f->scheme == nullptr) {
+    const Edr_Style_Property *theme = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaDrawingTheme);
+    if (theme != nullptr && theme->valueCode == Edr_StyleV__Rule && theme->value.p != nullptr) {
+      const Edr_Style_Property *scheme =
+          Edr_StyleRule_getProperty((const Edr_StyleRule *)theme->value.p, Edr_StyleP_KeldaFontScheme);
+      if (scheme != nullptr && scheme->valueCode == Edr_StyleV__String) {
+        f->scheme = Edr_Style_getPropertyString(scheme);
+        if (f->scheme == nullptr) return Error_OutOfMemory;
+      }
+    }
+  }
+  static const int32_t families[] = {Edr_StyleP_FontFamily, Edr_StyleP_KeldaLatinFont,
+                                     Edr_StyleP_KeldaComplexScriptFont, Edr_StyleP_KeldaEastAsianFont,
+                                     Edr_StyleP_KeldaSymbolFont};
+  for (int32_t type : families) {
+    const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, type);
+    if (p == nullptr || p->valueCode != Edr_StyleV__String) continue;
+    uint16_t *name = Edr_Style_getPropertyString(p);
+    if (name == nullptr) return Error_OutOfMemory;
+    // "+mj-lt" and the like name theme fonts, not fonts.
+    if (name[0] == '-' || name[0] == '+' || name[0] == 0) {
+      Pal_Mem_free(name);
+      continue;
+    }
+    int err = keepName(f, name);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+// Every run after a ':' up to the next ',' is a font name.
+int readScheme(const uint16_t *scheme, FontNames *f) {
+  for (const uint16_t *p = scheme; *p != 0; p++) {
+    if (*p != ':') continue;
+    const uint16_t *start = p + 1, *end = start;
+    while (*end != 0 && *end != ',') end++;
+    if (end > start) {
+      int err = keepName(f, ustrndup(start, (size_t)(end - start)));
+      if (err != 0) return err;
+    }
+    p = end - 1;
+  }
+  return 0;
+}
+
+int readStylesheetFonts(Edr *doc, FontNames *f) {
+  int err = 0;
+  Edr_readLockDocument(doc);
+  for (Edr_StyleSheet *sheet = Edr_StyleData_firstStyleSheet(doc->styleData); sheet != nullptr;) {
+    Edr_StyleSheet_lock(sheet);
+    for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr && err == 0;
+         r = Edr_StyleSheet_nextRule(sheet, r))
+      err = readRuleFont(r, f);
+    Edr_StyleSheet_unlock(sheet);
+    Edr_StyleSheet *next = err == 0 ? Edr_StyleData_nextStyleSheet(doc->styleData, sheet) : nullptr;
+    Edr_StyleSheet_destroy(sheet);
+    sheet = next;
+  }
+  for (int i = 0; i < doc->sharedRuleCount && err == 0; i++)
+    if (doc->sharedRules[i].rule != nullptr) err = readRuleFont(doc->sharedRules[i].rule, f);
+  Edr_readUnlockDocument(doc);
+  if (err == 0 && f->scheme != nullptr) err = readScheme(f->scheme, f);
+  return err;
+}
+
+} // namespace
+
+int Edr_discoverFonts(Edr *doc) {
+  if (doc == nullptr) return Error_MissingArgument;
+  Edr_readLockDocument(doc);
+  bool empty = doc->fontList == nullptr || doc->fontList->length == 0;
+  Edr_readUnlockDocument(doc);
+  if (!empty) return 0;
+  FontNames f = {nullptr, 0, 0, nullptr};
+  int err = readStylesheetFonts(doc, &f);
+  for (int i = 0; i < f.count; i++) {
+    if (err == 0) err = Edr_declareFont(doc, f.names[i], nullptr);
+    Pal_Mem_free(f.names[i]);
+  }
+  Pal_Mem_free(f.names);
+  Pal_Mem_free(f.scheme);
+  return err;
+}
+
 int Edr_getFontList(Edr *doc, uint16_t **list) {
   if (list != nullptr) *list = nullptr;
   if (doc == nullptr || list == nullptr) return Error_MissingArgument;
-  int err = 0;
+  int err = Edr_discoverFonts(doc);
+  if (err != 0) return err;
   Edr_readLockDocument(doc);
   if (doc->fontList != nullptr && doc->fontList->length > 0) {
     *list = Ustrbuffer_asString(doc->fontList);
@@ -193,4 +314,67 @@ void Cde_setFontSize(Kelda_Context *ctx, int32_t size) {
 
 int32_t Cde_getFontSize(Kelda_Context *ctx) {
   return ctx == nullptr || ctx->cde == nullptr ? 0 : ctx->cde->flowFontSize;
+}
+
+/* ---- background image ------------------------------------------------------------------------- */
+
+namespace {
+
+// The image object of the body's fill, or null; 0x601 when the root's
+// first child is missing or not a group. Read lock held by the caller.
+int getBackgroundImageObject(Edr *doc, Edr_Obj *image) {
+  *image = nullptr;
+  Edr_Obj body = Edr_getFirstObjectInGroup(Edr_getRootGroup(doc));
+  if (body == nullptr || Edr_getObjectType(body) != Edr_ObjectType_Group) return Error_Edr_DeadHandle;
+  Edr_StyleSheets_lock(doc, nullptr);
+  Edr_Style_Context *sc = nullptr;
+  int err = Edr_Style_Context_createFromObject(doc, &sc, body);
+  if (err == 0) {
+    uint16_t code = 0;
+    Edr_Style_Word words[2] = {};
+    Edr_Style_getProperty(sc, Edr_StyleP_KeldaFillId, &code, words);
+    Edr_Style_Context_destroy(sc);
+    int32_t number = code == Edr_StyleV__Number ? words[0].i : 0;
+    for (const Edr_Fill *f = number == 0 ? nullptr : doc->fills; f != nullptr; f = f->next) {
+      if (f->number != number) continue;
+      Edr_Obj first = f->group == nullptr ? nullptr : Edr_getFirstObjectInGroup(f->group);
+      if (first != nullptr && Edr_getObjectType(first) == Edr_ObjectType_Image) *image = first;
+      break;
+    }
+  }
+  Edr_StyleSheets_unlock(doc);
+  return err;
+}
+
+} // namespace
+
+int Edr_hasBackgroundImage(Edr *doc) {
+  if (doc == nullptr) return 0;
+  Edr_readLockDocument(doc);
+  Edr_Obj image = nullptr;
+  int err = getBackgroundImageObject(doc, &image);
+  Edr_readUnlockDocument(doc);
+  return err == 0 && image != nullptr;
+}
+
+int Edr_getBackgroundImageUrl(Edr *doc, Url **url) {
+  *url = nullptr;
+  if (doc == nullptr) return Error_MissingArgument;
+  Edr_readLockDocument(doc);
+  Edr_Obj image = nullptr;
+  int err = getBackgroundImageObject(doc, &image);
+  if (err == 0 && image != nullptr) {
+    const Url *source = Edr_getImageUrlData(image)->source;
+    if (source != nullptr && (*url = Url_copy(source)) == nullptr) err = Error_OutOfMemory;
+  }
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
+/* ---- movie frames ----------------------------------------------------------------------------- */
+
+int Edr_movieFrameUpdate(Edr *doc, Edr_Display_FrameRef *frame, void *extra) {
+  if (doc == nullptr || frame == nullptr) return Error_MissingArgument;
+  frame->doc = doc;
+  return Edr_Display_movieFrameUpdate(frame, extra, nullptr);
 }

@@ -34,9 +34,25 @@ int Edr_Obj_getActiveLink(Edr *doc, Edr_Obj obj, struct Url **link);
 int Edr_declareFont(Edr *doc, const uint16_t *name16, const char *name8);
 // Frees the list; the document's destruction calls it.
 void Edr_freeFontList(Edr *doc);
-// A new copy of the font list ("name,name,"), null when it is empty. 0 or
-// 16 for a missing argument.
+// When the font list is still empty, fills it from the fonts the style
+// sheets and shared rules name (theme references such as "+mn-lt" left
+// out) and from the drawing theme's font scheme ("prefix:name,..."). 0, 16
+// for a null doc, 1.
+int Edr_discoverFonts(Edr *doc);
+// A new copy of the font list ("name,name,"), discovered first when empty;
+// null when there are no fonts. 0, 16 for a missing argument, 1.
 int Edr_getFontList(Edr *doc, uint16_t **list);
+
+// The background image: the first child, an image, of the fill whose
+// number the body (the root's first child) has as its "KeldaFillId".
+int Edr_hasBackgroundImage(Edr *doc);
+// A copy of its URL in *url, or null without one. 0, 1, 0x601 when the
+// root's first child is not a group, or the style computation's error.
+int Edr_getBackgroundImageUrl(Edr *doc, struct Url **url);
+
+struct Edr_Display_FrameRef;
+// Hands a new movie frame of doc to its displays' movie-frame functions.
+int Edr_movieFrameUpdate(Edr *doc, struct Edr_Display_FrameRef *frame, void *extra);
 
 // Flow mode 1 or 2 keeps its parameter and sends information event 25;
 // any other mode keeps parameter 0 and sends event 26. The dispatch's

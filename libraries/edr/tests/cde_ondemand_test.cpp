@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "libraries/core/agent_list.h"
+#include "libraries/edr/cde_load.h"
 #include "libraries/edr/cde_ondemand.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
@@ -18,13 +21,25 @@ struct PagedAgent {
   std::vector<int> cleared;
   int failPage = -1;  // translatePage fails once for this page
   int failCode = 0;
+  int seamPage = -1;  // the content of this page cannot be allocated, once
 };
 PagedAgent *current = nullptr;
 
-int translatePage(void *, int page) {
+int translatePage(void *doc, int page) {
   if (page == current->failPage) {
     current->failPage = -1;
     return current->failCode;
+  }
+  if (page == current->seamPage) {
+    // The page's content is built as a reader would; its first allocation fails.
+    current->seamPage = -1;
+    Edr_Obj section = Edr_getSectionGroup((Edr *)doc, page), g = nullptr;
+    Pal_Mem_Test_failAllocation(1, 1);
+    int err = Edr_Primitive_group((Edr *)doc, section, 2, 0, &g);
+    Pal_Mem_Test_disarm();
+    Edr_Obj_releaseHandle((Edr *)doc, g);
+    Edr_Obj_releaseHandle((Edr *)doc, section);
+    if (err != 0) return err;
   }
   current->loaded.push_back(page);
   return 0;
@@ -112,8 +127,7 @@ TEST_F(OnDemand, RunningOutOfMemoryInTheFirstPassSwitchesToWindowMode) {
     CdeOnDemand *od = Edr_getCdeOnDemandData(doc);
     od->before = od->after = 2;
     od->selectedPage = 5;
-    paged.failPage = 12;
-    paged.failCode = Error_OutOfMemory;
+    paged.seamPage = 12; // an allocation of its content fails
     EXPECT_EQ(Cde_onDemandProcess(doc), 0); // out of memory is not reported
     EXPECT_EQ(Cde_getOnDemandMode(doc), Cde_OnDemand_Window);
     for (int i = 0; i < 20; i++) {
@@ -227,6 +241,37 @@ TEST_F(OnDemand, ARequestIsServedOnTheDocumentsJobBeforeTheFirstPassGoesOn) {
     Edr_endDa(doc);
     EXPECT_GT(paged.loaded.size(), before);
     Pal_Thread_semaphoreDestroy(&served.ready);
+  });
+}
+
+} // namespace
+
+namespace {
+
+class OnDemandTogether : public OnDemand {};
+
+// Each page processor runs on a 16 KiB job and waits there for the manager's
+// pass, which needs one of the pool's two 18 KiB workers: with four
+// documents loading at once, the pool must keep one of those for the passes.
+TEST_F(OnDemandTogether, FourDocumentsLoadingOnDemandAllFinishTheirFirstPass) {
+  startWorkers();
+  Edr *docs[4] = {};
+  run([&] {
+    for (Edr *&doc : docs) {
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      paged_doc(doc, root, 6);
+      Edr_Obj_releaseHandle(doc, root);
+      // Shown: each loaded page gets the manager's pass.
+      ASSERT_EQ(Edr_Display_registerUpdateFns(doc, this, nullptr, nullptr, nullptr, nullptr), 0);
+    }
+    for (Edr *doc : docs) ASSERT_EQ(Cde_loadDoc(ctx, doc, nullptr, nullptr, 0), 0);
+  });
+  // The scheduler is idle once every job has finished or is stuck.
+  for (Edr *doc : docs) EXPECT_EQ(Cde_getOnDemandMode(doc), Cde_OnDemand_Finished);
+  EXPECT_EQ(paged.loaded.size(), 24u);
+  run([&] {
+    for (Edr *doc : docs) Edr_destroy(doc);
   });
 }
 

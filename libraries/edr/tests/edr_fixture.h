@@ -42,6 +42,30 @@ protected:
   }
 };
 
+#include "libraries/edr/cde_event.h"
+#include "libraries/platform/event/event.h"
+
+// Handles the DOM events queued on every document's own event list (polled
+// where the engine has no worker pool), with observer, when given, seeing
+// each of them after the document's own handler; then the main queue.
+static inline void drainDocumentEvents(Kelda_Context *ctx, Event_HandlerFn observer = nullptr) {
+  for (int round = 0; round < 2; round++) {
+    Edr_DocList_traverse(
+        ctx,
+        [](Edr *d, void *data, int *) {
+          Event_HandlerFn fn = (Event_HandlerFn)data;
+          Event_Context *ec = CDE_getDocumentEvents(d);
+          if (ec == nullptr) return 0;
+          if (fn != nullptr) Event_registerHandler(Edr_getContext(d), ec, Event_Type_Document, fn, nullptr);
+          CDE_processDocumentEvents(d);
+          if (fn != nullptr) Event_deregisterHandler(ec, Event_Type_Document, fn, nullptr);
+          return 0;
+        },
+        (void *)observer);
+    if (ctx->events != nullptr) Event_waitQueueEmpty(ctx->events);
+  }
+}
+
 // Reference count of an object, read without the mutex (the test thread is
 // the only one running).
 static inline uint32_t refs(Edr_Obj obj) { return Edr_Object_refCount(obj); }

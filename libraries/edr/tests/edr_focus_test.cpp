@@ -72,7 +72,7 @@ protected:
     });
     EdrTest::TearDown();
   }
-  void drain() { Event_waitQueueEmpty(ctx->events); }
+  void drain() { drainDocumentEvents(ctx, recorder); }
   static void handler(Edr *doc, Edr_Obj g, int type, const char *text, intptr_t dynamicKey = 0,
                       intptr_t listener = 0, int expect = 0) {
     std::u16string t = u16(text);
@@ -240,8 +240,8 @@ TEST_F(Focus, UpdateRequestsWithoutTargetAreSentOnce) {
     EXPECT_EQ(seen[0].word3, 0);
     EXPECT_EQ(seen[2].word3, 4);
     EXPECT_EQ(seen[2].obj, g);
-    // Each event holds a reference on its target until its handler runs.
-    EXPECT_EQ(refs(g), 4u);
+    // Each event held a reference on its target, which its handling gave back.
+    EXPECT_EQ(refs(g), 1u);
     Edr_Obj_releaseHandle(doc, g);
   });
 }

@@ -10,7 +10,16 @@
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_redirection.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_services.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/platform/time/pal_clock.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/event/event.h"
@@ -138,4 +147,148 @@ TEST_F(Services, FlowModeKeepsItsParameterOnlyWhenOn) {
   });
 }
 
+
+std::u16string fontsOf(Edr *doc) {
+  uint16_t *list = nullptr;
+  EXPECT_EQ(Edr_getFontList(doc, &list), 0);
+  std::u16string r = list == nullptr ? u"<none>" : std::u16string((const char16_t *)list);
+  Pal_Mem_free(list);
+  return r;
+}
+
+uint16_t *dup16(const char16_t *s) { return ustrdup((const uint16_t *)s); }
+
+TEST_F(Services, FontsAreDiscoveredFromTheSheetsAndTheThemeScheme) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    Edr_StyleSheet *sheet = nullptr;
+    ASSERT_EQ(Edr_StyleSheet_create(ctx, 8, &sheet), 0);
+    Edr_StyleRule *rule = nullptr, *theme = nullptr, *scheme = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property p;
+    Edr_Style_initialiseProperty(&p);
+    Edr_Style_setPropertyString(&p, Edr_StyleP_FontFamily, dup16(u"Serif One"), 9);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    Edr_Style_initialiseProperty(&p);
+    Edr_Style_setPropertyString(&p, Edr_StyleP_KeldaLatinFont, dup16(u"+mn-lt"), 6); // a theme reference
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &rule), 0);
+    // A drawing theme whose scheme names two fonts, one already listed.
+    ASSERT_EQ(Edr_StyleRule_create(&theme), 0);
+    ASSERT_EQ(Edr_StyleRule_create(&scheme), 0);
+    Edr_Style_initialiseProperty(&p);
+    Edr_Style_setPropertyString(&p, Edr_StyleP_KeldaFontScheme, dup16(u"major:Sans Two,minor:Serif One,empty:"), 37);
+    ASSERT_EQ(Edr_StyleRule_addProperty(scheme, &p), 0);
+    Edr_Style_initialiseProperty(&p);
+    Edr_Style_setPropertyRule(&p, Edr_StyleP_KeldaDrawingTheme, scheme);
+    ASSERT_EQ(Edr_StyleRule_addProperty(theme, &p), 0);
+    ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &theme), 0);
+    ASSERT_EQ(Edr_addStyleSheetOnly(doc, sheet), 0);
+    EXPECT_EQ(fontsOf(doc), u"Serif One,Sans Two,");
+    // Discovery runs only while the list is empty.
+    ASSERT_EQ(Edr_declareFont(doc, nullptr, "Mono"), 0);
+    EXPECT_EQ(Edr_discoverFonts(doc), 0);
+    EXPECT_EQ(fontsOf(doc), u"Serif One,Sans Two,Mono,");
+    EXPECT_EQ(Edr_discoverFonts(nullptr), Error_MissingArgument);
+  });
+}
+
+TEST_F(Services, TheBackgroundImageIsTheBodysFill) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *u = nullptr;
+    EXPECT_EQ(Edr_getBackgroundImageUrl(doc, &u), Error_Edr_DeadHandle) << "no body";
+    Edr_Obj t = text(doc, root);
+    EXPECT_FALSE(Edr_hasBackgroundImage(doc)) << "the root's first child is a text";
+    Edr_Obj_destroy(doc, t);
+    Edr_Obj body = group(doc, root);
+    EXPECT_FALSE(Edr_hasBackgroundImage(doc)) << "no fill id";
+    // Fill 1 holds an image; the body names it.
+    int32_t number = 0;
+    Edr_Obj fill = nullptr, image = nullptr, out = nullptr;
+    ASSERT_EQ(Edr_getFillGroup(doc, &number, &fill), 0);
+    ASSERT_EQ(Edr_Object_createObject(doc, &image, Edr_ObjectType_Image, sizeof(Edr_ImageData)), 0);
+    memset(Edr_getImageUrlData(image), 0, sizeof(Edr_ImageData));
+    Edr_getImageUrlData(image)->source = Url_createFromUtf8("http://example.com/back.png");
+    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+    ASSERT_EQ(Edr_insertObjectInternal(doc, fill, Edr_InsertPosition_LastChild, image, nullptr, 1, &out), 0);
+    Edr_writeUnlockDocument(doc);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property p;
+    Edr_Style_initialiseProperty(&p);
+    Edr_Style_setPropertyNumber(&p, Edr_StyleP_KeldaFillId, number);
+    ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    ASSERT_EQ(Edr_Obj_setGroupInlineStyleRule(doc, body, rule), 0);
+    EXPECT_TRUE(Edr_hasBackgroundImage(doc));
+    ASSERT_EQ(Edr_getBackgroundImageUrl(doc, &u), 0);
+    ASSERT_NE(u, nullptr);
+    char *text8 = Url_toUtf8String(u, Url_All);
+    EXPECT_STREQ(text8, "http://example.com/back.png");
+    Pal_Mem_free(text8);
+    Url_destroy(u);
+    Edr_Obj_releaseHandle(doc, out);
+    Edr_Obj_releaseHandle(doc, fill);
+    Edr_Obj_releaseHandle(doc, body);
+  });
+}
+
+std::vector<std::string> redirected;
+void transitionRecorder(Kelda_Context *, Event *e, void *, int *) {
+  auto *t = (Edr_TransitionEvent *)e->payload;
+  char *u = Url_toUtf8String(t->target, Url_All);
+  redirected.push_back(std::to_string(t->flags) + " " + (u == nullptr ? "" : u));
+  Pal_Mem_free(u);
+}
+
+class Redirection : public EdrTest {
+protected:
+  void SetUp() override {
+    EdrTest::SetUp();
+    deterministicClock(true);
+    core->clockBase = 1000;
+    startEvents();
+    run([this] {
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Transition, transitionRecorder, nullptr), 0);
+    });
+    startWorkers();
+    redirected.clear();
+  }
+  void TearDown() override {
+    run([this] { Event_deregisterHandler(ctx->events, Event_Type_Transition, transitionRecorder, nullptr); });
+    EdrTest::TearDown();
+  }
+  void at(uint32_t t) {
+    core->clockBase = t;
+    Kelda_Timer_updateSystemTime(core);
+    enter();
+    run([this] { Event_waitQueueEmpty(ctx->events); });
+  }
+};
+
+TEST_F(Redirection, ATimedRedirectionNavigatesWhenDueAndACancelledOneNever) {
+  Edr *doc = nullptr, *other = nullptr;
+  run([&] {
+    Edr_Obj root = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+    Edr_Obj_releaseHandle(doc, root);
+    ASSERT_EQ(Edr_create(ctx, &other, &root), 0);
+    Edr_Obj_releaseHandle(other, root);
+    for (Edr *d : {doc, other}) {
+      Url *s = Url_createFromUtf8("http://example.com/old/");
+      ASSERT_EQ(Edr_setSourceUrl(d, s), 0);
+      Url_destroy(s);
+    }
+    ASSERT_EQ(Edr_Redirection_setTimed(doc, 500, Url_createFromUtf8("new.html")), 0);
+    ASSERT_EQ(Edr_Redirection_setTimed(other, 200, Url_createFromUtf8("never.html")), 0);
+    Edr_Redirection_cancel(other);
+  });
+  at(1499);
+  EXPECT_TRUE(redirected.empty());
+  at(1500);
+  EXPECT_EQ(redirected, (std::vector<std::string>{"33 http://example.com/old/new.html"}));
+  run([&] {
+    Edr_destroy(doc);
+    Edr_destroy(other);
+  });
+}
 } // namespace

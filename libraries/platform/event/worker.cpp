@@ -105,13 +105,31 @@ void startOn(Pool *pool, Worker *job, Slot *slot) {
   pool->idle--;
 }
 
+// Idle slots with room for the largest stack, other than except.
+int idleLargest(const Pool *pool, const Slot *except) {
+  int n = 0;
+  for (const Slot &s : pool->slots)
+    if (&s != except && s.job == nullptr && s.thread != nullptr && s.stackSize >= Worker_LargestStack) n++;
+  return n;
+}
+
+// Whether slot may run a job needing stackNeeded: the last idle slot with
+// room for the largest stack is kept for a job that needs it, so jobs that
+// wait for such a job (a page processor waiting for a manager pass) can
+// never take every slot it could run on.
+bool mayTake(const Pool *pool, const Slot *slot, unsigned stackNeeded) {
+  if (slot->stackSize < stackNeeded) return false;
+  if (slot->stackSize < Worker_LargestStack || stackNeeded >= Worker_LargestStack) return true;
+  return idleLargest(pool, slot) > 0;
+}
+
 // The next queued job this slot may take, taken off its queue; called with
 // the pool mutex held, the slot counted as idle.
 Worker *takeQueued(Pool *pool, Slot *slot) {
   for (int c = Classes - 1; c >= 0; c--) {
     if (pool->idle < Classes - c) continue;
     for (Worker *w = pool->queueHead[c]; w != nullptr; w = w->next) {
-      if (w->stackNeeded <= slot->stackSize) {
+      if (mayTake(pool, slot, w->stackNeeded)) {
         dequeue(pool, w);
         return w;
       }
@@ -304,7 +322,7 @@ int Worker_createInternal(Kelda_Context *ctx, Worker **out, int jobClass, Worker
   *out = job;
   if (pool->idle >= Classes - jobClass) {
     for (Slot &s : pool->slots) {
-      if (s.job == nullptr && s.thread != nullptr && s.stackSize >= stackNeeded) {
+      if (s.job == nullptr && s.thread != nullptr && mayTake(pool, &s, stackNeeded)) {
         startOn(pool, job, &s);
         Pal_Thread_doMutexUnlock(&pool->poolMutex);
         Pal_Thread_semaphoreSignal(&s.wake);

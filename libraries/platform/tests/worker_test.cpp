@@ -49,7 +49,8 @@ TEST_F(Workers, LowerClassesLeaveTheLastIdleWorkersToUrgentOnes) {
     jobs.push_back(submit(0, blocking, 7)); // two idle: queued
     jobs.push_back(submit(1, blocking, 8)); // class 1 needs two: starts
     jobs.push_back(submit(1, blocking, 9)); // one idle: queued
-    jobs.push_back(submit(2, blocking, 10)); // class 2 takes the last
+    // Class 2 takes the last (a big one, which only a job needing it may take).
+    jobs.push_back(submit(2, blocking, 10, 0x4800));
   });
   std::vector<long> started(log_);
   std::sort(started.begin(), started.end());
@@ -65,6 +66,26 @@ TEST_F(Workers, LowerClassesLeaveTheLastIdleWorkersToUrgentOnes) {
     for (Worker *w : jobs) Worker_join(w);
   });
   EXPECT_EQ(std::count(log_.begin(), log_.end(), 7), 1);
+}
+
+TEST_F(Workers, TheLastIdleBigWorkerIsKeptForAJobThatNeedsIt) {
+  Worker *mid[4];
+  Worker *big = nullptr;
+  run([&] {
+    // Three 16 KiB jobs take both 16 KiB workers and one of the two big ones.
+    for (long n = 0; n < 3; n++) mid[n] = submit(1, blocking, n + 1, 0x4000);
+    mid[3] = submit(1, blocking, 4, 0x4000); // would take the last big worker: waits
+    big = submit(1, quick, 5, 0x4800);       // runs there instead
+  });
+  std::vector<long> started(log_);
+  std::sort(started.begin(), started.end());
+  EXPECT_EQ(started, (std::vector<long>{1, 2, 3, 5}));
+  run([&] {
+    release(4);
+    for (Worker *w : mid) Worker_join(w);
+    Worker_join(big);
+  });
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), 4), 1);
 }
 
 TEST_F(Workers, ABigStackJobWaitsForABigWorkerAndAnOversizedOneIsRefused) {

@@ -38,15 +38,10 @@ protected:
     frames.clear();
     run([this] {
       ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0);
-      ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Document, recorder, nullptr), 0);
     });
   }
-  void TearDown() override {
-    run([this] { Event_deregisterHandler(ctx->events, Event_Type_Document, recorder, nullptr); });
-    EdrTest::TearDown();
-  }
-  // Delivers the queued events.
-  void drain() { Event_waitQueueEmpty(ctx->events); }
+  // Delivers the queued events (the documents' own DOM events first).
+  void drain() { drainDocumentEvents(ctx, recorder); }
   // Counts movie frames of d.
   void watchFrames(VisualDoc &d) {
     ASSERT_EQ(Edr_Display_registerUpdateFns(d.doc, this, nullptr, movieFrame, nullptr, nullptr), 0);

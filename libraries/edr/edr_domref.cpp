@@ -1,0 +1,428 @@
+#include "libraries/edr/edr_domref.h"
+
+#include "libraries/docview/edr_visual.h"
+#include "libraries/docview/visual_update.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustrdict.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+const Edr_DomRef constantRefs[2] = {{Edr_DomRef_Invalid, nullptr, nullptr}, {Edr_DomRef_NewRoot, nullptr, nullptr}};
+
+uint16_t lower(uint16_t c) { return c >= 'A' && c <= 'Z' ? (uint16_t)(c + 32) : c; }
+
+// 1 when text equals the ASCII name ignoring case.
+int sameName(const uint16_t *text, const char *name) {
+  size_t i = 0;
+  for (; name[i] != '\0'; i++)
+    if (text[i] == 0 || lower(text[i]) != (uint16_t)name[i]) return 0;
+  return text[i] == 0;
+}
+
+size_t nameLength(const uint16_t *name, int length) { return length > 0 ? (size_t)length : ustrlen(name); }
+
+struct Search {
+  int32_t nameId;
+  int32_t idId;
+  int32_t groupType;
+  Edr_Obj found;
+};
+
+int domSearchCallback(Edr *doc, Edr_Obj obj, int *stop, void *data) {
+  Search *s = (Search *)data;
+  if (Edr_getObjectType(obj) != Edr_ObjectType_Group) return 0;
+  if (s->groupType != 0 && Edr_getGroupData(obj)->type != s->groupType) return 0;
+  int32_t name = 0, id = 0;
+  Edr_Internal_Obj_getGroupString(doc, obj, 1, &name);
+  Edr_Internal_Obj_getGroupString(doc, obj, 0, &id);
+  if ((s->nameId != 0 && name == s->nameId) || (s->idId != 0 && id == s->idId)) {
+    s->found = obj;
+    *stop = 1;
+  }
+  return 0;
+}
+
+struct FamilySearch {
+  Edr_DomRef *ref;
+  int32_t groupType;
+  const uint16_t *name;
+  int length;
+  Edr *top; // null: every document
+};
+
+int searchOne(Edr *doc, void *data, int *stop) {
+  FamilySearch *f = (FamilySearch *)data;
+  if (f->top != nullptr) {
+    Edr *top = nullptr;
+    Edr_getTop(doc, &top);
+    bool same = top == f->top;
+    Edr_destroy(top);
+    if (!same) return 0;
+  }
+  Edr_Obj found = nullptr;
+  int err = Edr_Dom_searchByString(doc, &found, f->groupType, f->name, f->length);
+  if (err != 0) return err;
+  if (found != nullptr) {
+    Edr_setDomRef(f->ref, doc, found);
+    *stop = 1;
+  }
+  return 0;
+}
+
+// The frame reference of doc's parent (top set: its top document), or a new
+// root when there is none.
+int relativeFrameRef(Edr *doc, bool top, Edr_DomRef *ref) {
+  Edr *other = nullptr;
+  if (top)
+    Edr_getTop(doc, &other);
+  else
+    Edr_getParent(doc, &other);
+  if (other == nullptr) {
+    Edr_setNewRootDomRef(ref);
+    return 0;
+  }
+  int err = Edr_Dom_getFrameRef(other, ref);
+  Edr_destroy(other);
+  return err;
+}
+
+/* ---- anchors ---- */
+
+// The next (forward) or previous object after obj in document order,
+// climbing out of groups; null past the root. Read lock held.
+Edr_Obj step(Edr_Obj obj, bool forward) {
+  for (Edr_Obj o = obj; o != nullptr; o = Edr_getParentObject(o)) {
+    Edr_Obj s = forward ? Edr_getNextObjectInGroup(o) : Edr_getPreviousObjectInGroup(o);
+    if (s != nullptr) return s;
+  }
+  return nullptr;
+}
+
+bool nonEmpty(const BoundingBox &b) { return b.x0 < b.x1 && b.y0 < b.y1; }
+
+int anchorPass(Edr *doc, Edr_Obj element, bool forward, BoundingBox *box, int32_t *page, bool *done) {
+  Edr_Obj cur = element;
+  if (Edr_Object_claimReference(doc, cur) != 0) return 0;
+  for (;;) {
+    int32_t p = -1;
+    int err = Edr_Layout_getObjBox(doc, cur, box, &p);
+    if (err != 0) {
+      Edr_Obj_releaseHandle(doc, cur);
+      return err;
+    }
+    if (nonEmpty(*box)) {
+      if (page != nullptr) *page = p;
+      *done = true;
+      break;
+    }
+    Edr_readLockDocument(doc);
+    Edr_Obj next = step(cur, forward);
+    if (next != nullptr && Edr_Object_claimReference(doc, next) != 0) next = nullptr;
+    Edr_readUnlockDocument(doc);
+    Edr_Obj_releaseHandle(doc, cur);
+    cur = next;
+    if (cur == nullptr) return 0;
+  }
+  Edr_Obj_releaseHandle(doc, cur);
+  return 0;
+}
+
+/* ---- next link ---- */
+
+struct Collect {
+  Edr *doc;
+  Edr_HandleArray *array;
+  int err;
+};
+
+int collectArea(Edr *doc, Edr_Obj obj, Edr_Layout_StaticObject *, const BoundingBox *, void *data, int,
+                int *stop) {
+  Collect *c = (Collect *)data;
+  if (doc != c->doc) return 0;
+  Edr_Obj g = Edr_findFocusableGroup(doc, obj);
+  if (g == nullptr || Edr_HandleArray_isIn(c->array, g)) return 0;
+  int err = Edr_HandleArray_addItem(doc, c->array, g);
+  if (err != 0) {
+    c->err = err;
+    *stop = 1;
+  }
+  return 0;
+}
+
+struct Order {
+  Edr_HandleArray *array;
+  int next; // the position the next collected group goes to
+  Edr_Obj current;
+  int currentPos;
+};
+
+int nextLinkCallback(Edr *, Edr_Obj obj, int *, int *skip, void *data) {
+  Order *o = (Order *)data;
+  if (!Edr_HandleArray_isIn(o->array, obj)) return 0;
+  Edr_HandleArray_bringToPos(o->array, obj, o->next);
+  if (obj == o->current) o->currentPos = o->next;
+  o->next++;
+  *skip = 1;
+  return 0;
+}
+
+} // namespace
+
+void Edr_setInvalidDomRef(Edr_DomRef *ref) { *ref = constantRefs[0]; }
+
+Edr_DomRef *Edr_setNewRootDomRef(Edr_DomRef *ref) {
+  *ref = constantRefs[1];
+  return ref;
+}
+
+const Edr_DomRef *Edr_getDomRef(int index) { return index == 1 ? &constantRefs[1] : &constantRefs[0]; }
+
+void Edr_setDomRef(Edr_DomRef *ref, Edr *doc, Edr_Obj object) {
+  ref->kind = Edr_DomRef_Place;
+  ref->doc = nullptr;
+  Edr_WeakRef_create(&ref->doc, doc);
+  ref->object = object;
+}
+
+int Edr_isDomRef(const Edr_DomRef *ref, int kind) { return ref != nullptr && ref->kind == kind; }
+
+int Edr_areDomRefsEqual(const Edr_DomRef *a, const Edr_DomRef *b) {
+  if (a == nullptr || b == nullptr || a->kind != b->kind) return 0;
+  if (a->kind == Edr_DomRef_Invalid) return 1;
+  return a->doc == b->doc && a->object == b->object;
+}
+
+Edr_WeakRef Edr_Dom_getWeakRef(const Edr_DomRef *ref) { return ref == nullptr ? nullptr : ref->doc; }
+
+int Edr_Dom_getDocHandle(const Edr_DomRef *ref, Edr **doc, Edr_Obj *object) {
+  *doc = nullptr;
+  *object = nullptr;
+  Edr *d = nullptr;
+  Edr_WeakRef_getEdr(ref->doc, &d);
+  if (d == nullptr) return Error_Edr_DeadHandle;
+  if (ref->object != nullptr) {
+    int err = Edr_Obj_claimHandle(d, ref->object, object);
+    if (err != 0) {
+      *object = nullptr;
+      Edr_destroy(d);
+      return err;
+    }
+  }
+  *doc = d;
+  return 0;
+}
+
+int Edr_copyDomRef(const Edr_DomRef *source, Edr_DomRef *destination) {
+  if (source->doc == nullptr) {
+    destination->kind = source->kind;
+    destination->doc = nullptr;
+    destination->object = source->object;
+    return 0;
+  }
+  Edr *d = nullptr;
+  Edr_WeakRef_getEdr(source->doc, &d);
+  if (d == nullptr) {
+    Edr_setInvalidDomRef(destination);
+    return 0;
+  }
+  Edr_Obj claimed = nullptr;
+  if (source->object != nullptr) {
+    int err = Edr_Obj_claimHandle(d, source->object, &claimed);
+    if (err != 0) {
+      Edr_destroy(d);
+      return err;
+    }
+  }
+  Edr_destroy(d);
+  Edr_WeakRef_createReference(source->doc);
+  *destination = *source;
+  return 0;
+}
+
+void Edr_destroyDomRef(Edr_DomRef *ref) {
+  if (ref == nullptr || ref->doc == nullptr) return;
+  Edr *d = nullptr;
+  Edr_WeakRef_getEdr(ref->doc, &d);
+  if (d != nullptr) {
+    if (ref->object != nullptr) Edr_Obj_releaseHandle(d, ref->object);
+    Edr_destroy(d);
+  }
+  Edr_WeakRef_destroy(ref->doc);
+}
+
+int Edr_Dom_getFrameRef(Edr *doc, Edr_DomRef *ref) {
+  Edr_setInvalidDomRef(ref);
+  Edr *parent = nullptr;
+  Edr_getParent(doc, &parent);
+  if (parent == nullptr) {
+    Edr_setNewRootDomRef(ref);
+    return 0;
+  }
+  Edr_Obj view = nullptr;
+  int err = Edr_getParentView(doc, &view);
+  if (err == 0 && view == nullptr) err = Error_Edr_DeadHandle;
+  if (err == 0) {
+    Edr_Obj frame = nullptr;
+    if (Edr_Obj_getParent(parent, view, &frame) != 0 || frame == nullptr)
+      err = Error_Edr_DeadHandle;
+    else
+      Edr_setDomRef(ref, parent, frame);
+  }
+  Edr_Obj_releaseHandle(parent, view);
+  Edr_destroy(parent);
+  return err;
+}
+
+int Edr_Dom_searchByString(Edr *doc, Edr_Obj *object, int32_t groupType, const uint16_t *name,
+                           int length) {
+  *object = nullptr;
+  if (doc == nullptr || name == nullptr) return 0;
+  size_t n = nameLength(name, length);
+  uint16_t *hashed = (uint16_t *)Pal_Mem_malloc((n + 2) * sizeof(uint16_t));
+  if (hashed == nullptr) return Error_OutOfMemory;
+  hashed[0] = '#';
+  for (size_t i = 0; i < n; i++) hashed[i + 1] = name[i];
+  hashed[n + 1] = 0;
+  int err = 0;
+  Edr_readLockDocument(doc);
+  if (doc->dictionary != nullptr) {
+    Search s = {Ustrdict_findStringLen(doc->dictionary, name, n), Ustrdict_findString(doc->dictionary, hashed),
+                groupType, nullptr};
+    if (s.nameId != 0 || s.idId != 0) {
+      err = Edr_traverse(doc, nullptr, domSearchCallback, &s, 1, Edr_getRootGroup(doc));
+      if (err == 0 && s.found != nullptr) {
+        err = Edr_Object_claimReference(doc, s.found);
+        if (err == 0) *object = s.found;
+      }
+    }
+  }
+  Edr_readUnlockDocument(doc);
+  Pal_Mem_free(hashed);
+  return err;
+}
+
+int Edr_Dom_searchGlobally(Kelda_Context *ctx, Edr_DomRef *ref, int32_t groupType, const uint16_t *name,
+                           int length, Edr *family) {
+  Edr_setInvalidDomRef(ref);
+  Edr *top = nullptr;
+  if (family != nullptr) {
+    Edr_getTop(family, &top);
+    if (top == nullptr) return 0; // the family is going away
+  }
+  FamilySearch f = {ref, groupType, name, length, top};
+  int err = Edr_DocList_traverse(ctx, searchOne, &f);
+  Edr_destroy(top);
+  return err;
+}
+
+int Edr_Dom_getDomRefFromTarget(Kelda_Context *ctx, Edr *doc, const uint16_t *target, Edr_DomRef *ref) {
+  Edr_setInvalidDomRef(ref);
+  if (target == nullptr) return 0;
+  if (sameName(target, "_self")) return Edr_Dom_getFrameRef(doc, ref);
+  if (sameName(target, "_blank")) {
+    Edr_setNewRootDomRef(ref);
+    return 0;
+  }
+  if (sameName(target, "_parent")) return relativeFrameRef(doc, false, ref);
+  if (sameName(target, "_top")) return relativeFrameRef(doc, true, ref);
+  int err = Edr_Dom_searchGlobally(ctx, ref, Edr_GroupType_Frame, target, 0, doc);
+  if (err == 0 && Edr_isDomRef(ref, Edr_DomRef_Invalid))
+    err = Edr_Dom_searchGlobally(ctx, ref, Edr_GroupType_InlineFrame, target, 0, doc);
+  return err;
+}
+
+int Edr_Dom_getTransitionDomRef(Kelda_Context *ctx, Edr *doc, Edr_Obj link, Edr_DomRef *ref) {
+  Edr_setInvalidDomRef(ref);
+  uint16_t *target = nullptr;
+  int err = Edr_Obj_getGroupTarget(doc, link, &target);
+  if (err != 0) return err;
+  if (target == nullptr) {
+    err = Edr_getBaseTarget(doc, &target);
+    if (err != 0) return err;
+    if (target != nullptr && sameName(target, "_blank")) {
+      Pal_Mem_free(target);
+      target = ustrdupchar("_self");
+      if (target == nullptr) return Error_OutOfMemory;
+    }
+  }
+  err = Edr_Dom_getDomRefFromTarget(ctx, doc, target, ref);
+  Pal_Mem_free(target);
+  if (err == 0 && Edr_isDomRef(ref, Edr_DomRef_Invalid)) Edr_setNewRootDomRef(ref);
+  return err;
+}
+
+int Edr_Dom_getAnchorBox(Edr *doc, const uint16_t *name, BoundingBox *box, int32_t *page) {
+  if (doc == nullptr || name == nullptr || box == nullptr) return Error_MissingArgument;
+  *box = BoundingBox{0, 0, 0, 0};
+  Edr_Obj element = nullptr;
+  if (name[0] != 0) {
+    int err = Edr_Dom_searchByString(doc, &element, 0, name, 0);
+    if (err != 0) return err;
+  }
+  if (element == nullptr) {
+    if (name[0] != 0 && !sameName(name, "top")) return 0;
+    if (page != nullptr) *page = 0;
+    return Edr_Layout_getPageBox(doc, 0, 0, box);
+  }
+  bool done = false;
+  int err = anchorPass(doc, element, true, box, page, &done);
+  if (err == 0 && !done) err = anchorPass(doc, element, false, box, page, &done);
+  Edr_Obj_releaseHandle(doc, element);
+  if (err == 0 && done) {
+    if (box->x0 < 0) box->x0 = 0;
+    if (box->y1 > 0) box->y1 = 0;
+  }
+  return err;
+}
+
+int Edr_Dom_nextLink(Edr *doc, Edr_Obj current, Edr_Obj *next, int flags, int *found) {
+  *next = nullptr;
+  *found = 0;
+  if (doc == nullptr) return Error_MissingArgument;
+  int direction = (flags >> 8) & 0xF;
+  bool backwards = direction == 4 || direction == 8;
+  int steps = flags & 0xFF;
+  if (steps == 0) steps = 1;
+  Edr_HandleArray array;
+  Edr_HandleArray_initialise(&array);
+  // The laid-out focusable groups (the walk of the pages takes the read lock
+  // itself), then their document order under the read lock.
+  Collect c = {doc, &array, 0};
+  int err = Edr_Layout_traverseFocusableAreas(doc, collectArea, -1, &c);
+  if (err == 0) err = c.err;
+  Edr_readLockDocument(doc);
+  if (err == 0 && array.count > 0) {
+    Order o = {&array, 0, current, -1};
+    err = Edr_traverse(doc, nextLinkCallback, nullptr, &o, 1, Edr_getRootGroup(doc));
+    if (err == 0) {
+      int pos = o.currentPos >= 0 ? o.currentPos : backwards ? o.next : -1;
+      pos += backwards ? -steps : steps;
+      if (pos >= 0 && pos < o.next) {
+        err = Edr_Object_claimReference(doc, array.items[pos]);
+        if (err == 0) {
+          *next = array.items[pos];
+          *found = 1;
+        }
+      }
+    }
+  }
+  Edr_readUnlockDocument(doc);
+  Edr_HandleArray_finalise(doc, &array);
+  return err;
+}
+
+int Edr_Dom_allElementsCallback(Edr *doc, Edr_Obj object, int *stop, void *data) {
+  (void)stop;
+  Edr_AllElementsData *d = (Edr_AllElementsData *)data;
+  if (Edr_getObjectType(object) != Edr_ObjectType_Group || Edr_getGroupData(object)->type != d->groupType)
+    return 0;
+  return Edr_HandleArray_addItem(doc, d->array, object);
+}

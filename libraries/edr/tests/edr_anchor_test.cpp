@@ -1,0 +1,94 @@
+// Anchor boxes for fragment names and the step to the next link, on laid-out
+// documents.
+#include <gtest/gtest.h>
+
+#include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_domref.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/strings/text/ustrdict.h"
+
+namespace {
+
+class Anchors : public VisualTest {
+protected:
+  static Edr_Obj named(VisualDoc &d, Edr_Obj parent, const char16_t *name) {
+    Edr_Obj g = d.group(parent);
+    std::u16string n(name);
+    EXPECT_EQ(Edr_Obj_setGroupNameString(d.doc, g, (const uint16_t *)n.c_str(), n.size()), 0);
+    return g;
+  }
+  static BoundingBox anchor(Edr *doc, const char16_t *name, int expect = 0) {
+    BoundingBox box = {1, 1, 1, 1};
+    int32_t page = -2;
+    EXPECT_EQ(Edr_Dom_getAnchorBox(doc, (const uint16_t *)name, &box, &page), expect);
+    return box;
+  }
+};
+
+bool operator==(const BoundingBox &a, const BoundingBox &b) {
+  return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
+TEST_F(Anchors, AnchorsTakeTheNearestLaidOutBoxAndTopTheFirstPage) {
+  run([&] {
+    VisualDoc d(ctx);
+    ASSERT_EQ(Edr_setStringDictionary(d.doc, Ustrdict_create(nullptr)), 0);
+    Edr_Obj s = d.section();
+    Edr_Obj first = named(d, s, u"first"); // empty: takes the next box
+    Edr_Obj t1 = d.text(s, "one");
+    Edr_Obj t2 = d.text(s, "two");
+    Edr_Obj last = named(d, s, u"last"); // nothing after it: the previous box
+    (void)first;
+    (void)last;
+    Layout_Container *page = d.page(0, 0);
+    const BoundingBox b1 = boxAt(1, 2, 2, 0.5), b2 = boxAt(1, 3, 2, 0.5);
+    d.run(page, t1, b1);
+    d.run(page, t2, b2);
+    d.commit();
+    EXPECT_TRUE(anchor(d.doc, u"first") == b1);
+    EXPECT_TRUE(anchor(d.doc, u"LAST") == b2);
+    const BoundingBox pageBox = {0, -in(11), in(8.5), 0};
+    EXPECT_TRUE(anchor(d.doc, u"") == pageBox);
+    EXPECT_TRUE(anchor(d.doc, u"Top") == pageBox);
+    EXPECT_TRUE(anchor(d.doc, u"nowhere") == (BoundingBox{0, 0, 0, 0}));
+    BoundingBox box;
+    EXPECT_EQ(Edr_Dom_getAnchorBox(d.doc, nullptr, &box, nullptr), Error_MissingArgument);
+  });
+}
+
+TEST_F(Anchors, NextLinkStepsThroughLaidOutLinksInDocumentOrder) {
+  run([&] {
+    VisualDoc d(ctx);
+    Edr_Obj s = d.section();
+    Edr_Obj links[4];
+    Edr_Obj texts[4];
+    for (int i = 0; i < 4; i++) {
+      links[i] = d.link(s);
+      texts[i] = d.text(links[i], "link");
+    }
+    Layout_Container *page = d.page(0, 0);
+    // Laid out in another order than the document's.
+    for (int i = 3; i >= 0; i--) d.run(page, texts[i], boxAt(1, 1 + i, 1, 0.25));
+    d.commit();
+    struct Case {
+      int from; // -1: no current link
+      int flags;
+      int expect; // -1: none
+    } cases[] = {
+        {0, 1, 1},      {0, 0, 1},     {1, 2, 3},          {2, 3, -1}, // three steps from the last but one
+        {3, 0x401, 2}, {3, 0x803, 0}, {0, 0x401, -1},     {-1, 1, 0},
+        {-1, 0x401, 3}, {-1, 4, 3},    {-1, 0x405, -1},
+    };
+    for (const Case &c : cases) {
+      Edr_Obj next = nullptr;
+      int found = -1;
+      ASSERT_EQ(Edr_Dom_nextLink(d.doc, c.from < 0 ? nullptr : links[c.from], &next, c.flags, &found), 0);
+      EXPECT_EQ(next, c.expect < 0 ? nullptr : links[c.expect]) << c.from << " " << c.flags;
+      EXPECT_EQ(found, c.expect < 0 ? 0 : 1);
+      Edr_Obj_releaseHandle(d.doc, next);
+    }
+  });
+}
+
+} // namespace
