@@ -243,9 +243,8 @@ int Unidisp_gpuRenderModel(Kelda_Context *engine, Gpu_Model *model, int *valid,
     if (list) {
       Gpu_appendModelToList(model, list);
     } else {
-      int32_t h = Wasp_Screen_getRotHeight(screen);
-      BoundingBox f = {clip->x0, h - clip->y1, clip->x1, h - clip->y0}, device;
-      Wasp_Rotate_unrotateBoxInScreen(&f, &device, screen, 0);
+      BoundingBox device;
+      Wasp_Rotate_displayBoxToScreenUp(clip, &device, screen);
       Gpu_setBoundingBox(&device);
       Gpu_setStandard2dCameraTransform();
       Gpu_setEntireModel(model);

@@ -268,7 +268,7 @@ int hqDraw(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen, const Point
     t.tx -= (int32_t)((int64_t)box->x0 * t.a >> 16);
     t.ty -= (int32_t)((int64_t)box->y1 * t.d >> 16);
   }
-  const Wasp_Transform *rot = Wasp_Rotate_getRotTxFromScreen(screen);
+  const Wasp_Transform *rot = Wasp_Rotate_getDisplayTurnTx(screen);
   if (rot != nullptr)
     Wasp_Transform_update(&t, rot);
   // Height 0: the origin is the client's top-left corner, where the page's
@@ -286,9 +286,7 @@ int hqDraw(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen, const Point
     if (cost > options.costLimit)
       return Error_Renderer_CostLimit;
   }
-  int32_t h = screen->colour.height;
-  BoundingBox up = {clip->x0, h - clip->y1, clip->x1, h - clip->y0};
-  int err = Wasp_Screen_clearRgbRect(screen, pageColour(base), 255, &up);
+  int err = Wasp_Screen_clearRgbRect(screen, pageColour(base), 255, &dc.clipBox);
   if (err != 0 && err != 265)
     return err;
   Renderer_Target target = {dc.screen, dc.clip, dc.originX, dc.originY};
@@ -340,7 +338,7 @@ int hqStereoUpdateArea(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen,
     t.tx -= (int32_t)((int64_t)box->x0 * t.a >> 16);
     t.ty -= (int32_t)((int64_t)box->y1 * t.d >> 16);
   }
-  const Wasp_Transform *rot = Wasp_Rotate_getRotTxFromScreen(screen);
+  const Wasp_Transform *rot = Wasp_Rotate_getDisplayTurnTx(screen);
   if (rot != nullptr)
     Wasp_Transform_update(&t, rot);
   Wasp_Transform stereo;
@@ -419,9 +417,8 @@ void paintColour(ClientEdr *c, Wasp_Screen *screen, const BoundingBox *box, uint
   swallow(DispKit_Brush_paint(c->brush, Wasp_Screen_getAsBitmap(screen), box));
   // Off-screen snapshots carry an alpha plane: the colour is opaque there.
   if (Wasp_Screen_getAsAlphaBitmap(screen) != nullptr) {
-    int32_t h = Wasp_Screen_getRotHeight(screen);
-    BoundingBox up = {box->x0, h - box->y1, box->x1, h - box->y0}, u;
-    Wasp_Rotate_unrotateBoxInScreen(&up, &u, screen, 1);
+    BoundingBox u;
+    Wasp_Rotate_displayBoxToScreenUp(box, &u, screen);
     swallow(Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, colour & 0xFFFFFF, 255, &u));
   }
 }
@@ -633,9 +630,8 @@ void drawGpuModel(Gpu_Model *m, Unidisp_WaspContext *dc, Wasp_Screen *screen,
     Gpu_appendModelToList(m, list);
     return;
   }
-  int32_t h = Wasp_Screen_getRotHeight(screen);
-  BoundingBox up = {clip->x0, h - clip->y1, clip->x1, h - clip->y0}, device;
-  Wasp_Rotate_unrotateBoxInScreen(&up, &device, screen, 1);
+  BoundingBox device;
+  Wasp_Rotate_displayBoxToScreenUp(clip, &device, screen);
   Gpu_setBoundingBox(&device);
   Gpu_setStandard2dCameraTransform();
   Gpu_setEntireModel(m);
@@ -650,9 +646,8 @@ int drawColourQuad(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
   Gpu_Model *m = &c->pageModel;
   if (m->texture != nullptr)
     invalidateGpuModel(c);
-  int32_t h = Wasp_Screen_getRotHeight(screen);
-  BoundingBox up = {area->x0, h - area->y1, area->x1, h - area->y0}, box;
-  Wasp_Rotate_unrotateBoxInScreen(&up, &box, screen, 1);
+  BoundingBox box;
+  Wasp_Rotate_displayBoxToScreenUp(area, &box, screen);
   int32_t w = box.x1 - box.x0, ht = box.y1 - box.y0;
   if (m->vertexBuffer == nullptr || w != c->modelWidth || ht != c->modelHeight ||
       !Gpu_isCachedVertexBuffer(m->vertexBuffer)) {
