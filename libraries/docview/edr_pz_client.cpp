@@ -220,7 +220,7 @@ int thumbnailUpdateFn(void *owner, void *reference, void *word) {
   Pal_Thread_doMutexLock(&c->mutex);
   int mine = ref->doc == c->doc && ref->section == c->section && ref->page == c->page;
   Pal_Thread_doMutexUnlock(&c->mutex);
-  if (!mine) return 4114;
+  if (!mine) return Edr_Display_ThumbnailNotShown;
   Edr_Layout_Page *page = nullptr;
   int err = Edr_Layout_getPage(&page, ref->doc, ref->section, ref->page, 0);
   if (err != 0) return err;

@@ -1137,6 +1137,33 @@ TEST_F(DocView, PanZoomClientShowsAReflowedPage) {
     EXPECT_EQ(Edr_Display_thumbnailUpdate(&shownPage, (void *)(intptr_t)2), 0);
     EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)0), 4114);
     EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)1), 0);
+    // A second view of the document registered after this client still
+    // hears about the page this client does not show.
+    {
+      struct Seen {
+        int calls = 0;
+        int32_t page = -1;
+        intptr_t kind = -1;
+      } seen;
+      auto record = [](void *owner, void *reference, void *word) {
+        Seen *s = (Seen *)owner;
+        s->calls++;
+        s->page = ((const Edr_Display_FrameRef *)reference)->page;
+        s->kind = (intptr_t)word;
+        return 0;
+      };
+      ASSERT_EQ(Edr_Display_registerUpdateFns(doc, &seen, nullptr, nullptr, record, nullptr), 0);
+      EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)0), 0);
+      EXPECT_EQ(seen.calls, 1);
+      EXPECT_EQ(seen.page, 7);
+      EXPECT_EQ(seen.kind, 0);
+      // The shown page is still this client's: the later view hears it too,
+      // since the client answered 0.
+      EXPECT_EQ(Edr_Display_thumbnailUpdate(&shownPage, (void *)(intptr_t)2), 0);
+      EXPECT_EQ(seen.calls, 2);
+      Edr_Display_deregisterUpdateFns(doc, &seen, nullptr, nullptr, record, nullptr);
+      EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)0), 4114);
+    }
 
     // A highlight decorating the page is drawn over the reflowed content, and
     // scrolls with it.
