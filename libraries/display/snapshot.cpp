@@ -199,7 +199,9 @@ void Unidisp_gpuSetupModel(Wasp_Screen *screen, const BoundingBox *area, const B
   Wasp_Transform t;
   Wasp_Transform_setId(&t);
   t.tx = area->x0 * 65536;
-  t.ty = (Wasp_Screen_getRotHeight(screen) - area->y1) * 65536;
+  // y up from the bottom of the screen as stored; the turn below adds the
+  // rest of the move.
+  t.ty = (height - area->y1) * 65536;
   int rotation = Wasp_Screen_getRotation(screen);
   if (rotation == 1 || rotation == 2 || rotation == -1) {
     Wasp_Transform_update(&t, Wasp_Rotate_getRotTxFromScreen(screen));
