@@ -230,10 +230,8 @@ int MgrDef_cacheResize(M *m) {
 
 // Fills box (rotated, y down) of the screen with colour at alpha 255.
 static void clearArea(Wasp_Screen *screen, const BoundingBox *box, uint32_t colour) {
-  BoundingBox u;
-  Wasp_Rotate_unrotateBoxInScreen(box, &u, screen, 1);
-  int32_t h = screen->colour.height;
-  BoundingBox up = {u.x0, h - u.y1, u.x1, h - u.y0};
+  BoundingBox up;
+  Wasp_Rotate_displayBoxToScreenUp(box, &up, screen);
   Error_signalOomIfOom(Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, colour, 255, &up));
 }
 

@@ -56,10 +56,8 @@ static int drawOnGpu(O *o, Unidisp_WaspContext *dc, Wasp_Screen *screen, const B
     Gpu_appendModelToList(m, list);
     return 0;
   }
-  BoundingBox u;
-  Wasp_Rotate_unrotateBoxInScreen(clip, &u, screen, 1);
-  int32_t H = screen->colour.height;
-  BoundingBox update = {u.x0, H - u.y1, u.x1, H - u.y0};
+  BoundingBox update;
+  Wasp_Rotate_displayBoxToScreenUp(clip, &update, screen);
   Gpu_setBoundingBox(&update);
   Gpu_setStandard2dCameraTransform();
   Gpu_setEntireModel(m);

@@ -116,9 +116,7 @@ static int colourRender(void *object, Unidisp_WaspContext *dc, Wasp_Screen *scre
   if (Wasp_Screen_getUsingGpu(screen)) {
     BoundingBox saved, device;
     Gpu_getBoundingBox(&saved);
-    int32_t h = Wasp_Screen_getRotHeight(screen);
-    BoundingBox f = {clip->x0, h - clip->y1, clip->x1, h - clip->y0};
-    Wasp_Rotate_unrotateBoxInScreen(&f, &device, screen, 0);
+    Wasp_Rotate_displayBoxToScreenUp(clip, &device, screen);
     Gpu_setBoundingBox(&device);
     Gpu_clearScreen(r << 24 | g << 16 | b << 8 | 0xff); // 0xRRGGBBAA
     Gpu_setBoundingBox(&saved);
@@ -213,10 +211,8 @@ static int boxRender(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, c
   if (Wasp_Screen_getAsAlphaBitmap(screen)) {
     // A screen with an alpha plane (a snapshot for the GPU): the colour and
     // its coverage go in, to be blended when the snapshot is drawn.
-    BoundingBox u;
-    Wasp_Rotate_unrotateBoxInScreen(clip, &u, screen, 1);
-    int32_t h = screen->colour.height;
-    BoundingBox up = {u.x0, h - u.y1, u.x1, h - u.y0};
+    BoundingBox up;
+    Wasp_Rotate_displayBoxToScreenUp(clip, &up, screen);
     uint32_t alpha = c->displayable.isTransparent(c) ? c->colour >> 24 : 255;
     int err = Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, c->colour & 0xffffff, alpha,
                                     &up);

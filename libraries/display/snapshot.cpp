@@ -214,7 +214,9 @@ void Unidisp_gpuSetupModel(Wasp_Screen *screen, const BoundingBox *area, const B
   Wasp_Transform t;
   Wasp_Transform_setId(&t);
   t.tx = area->x0 * 65536;
-  t.ty = (Wasp_Screen_getRotHeight(screen) - area->y1) * 65536;
+  // y up from the bottom of the screen as stored; the turn below adds the
+  // rest of the move.
+  t.ty = (height - area->y1) * 65536;
   int rotation = Wasp_Screen_getRotation(screen);
   if (rotation == 1 || rotation == 2 || rotation == -1) {
     Wasp_Transform_update(&t, Wasp_Rotate_getRotTxFromScreen(screen));
@@ -260,9 +262,8 @@ int Unidisp_gpuRenderModel(Kelda_Context *engine, Gpu_Model *model, int *valid,
     if (list) {
       Gpu_appendModelToList(model, list);
     } else {
-      int32_t h = Wasp_Screen_getRotHeight(screen);
-      BoundingBox f = {clip->x0, h - clip->y1, clip->x1, h - clip->y0}, device;
-      Wasp_Rotate_unrotateBoxInScreen(&f, &device, screen, 0);
+      BoundingBox device;
+      Wasp_Rotate_displayBoxToScreenUp(clip, &device, screen);
       Gpu_setBoundingBox(&device);
       Gpu_setStandard2dCameraTransform();
       Gpu_setEntireModel(model);

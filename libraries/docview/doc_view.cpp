@@ -186,6 +186,35 @@ void destroyClient(UnidispDocView *v) {
   v->client = nullptr;
 }
 
+// The strip a shown ruler takes along the display's top or left edge.
+BoundingBox rulerArea(bool vertical, int32_t width, int32_t height) {
+  return vertical ? BoundingBox{0, UnidispDocView_RulerWidth, UnidispDocView_RulerWidth, height}
+                  : BoundingBox{UnidispDocView_RulerWidth, 0, width, UnidispDocView_RulerWidth};
+}
+
+// The display was attached again (a turn or a new screen): shown rulers run
+// the length of its new edges, and the whole area is drawn again.
+int displayResized(void *data, Observe_Subject *, void *, void *) {
+  UnidispDocView *v = (UnidispDocView *)data;
+  BoundingBox d = {0, 0, 0, 0};
+  UnidispManager_getDisplayArea(v->owner->manager, &d);
+  struct Strip {
+    UnidispClient *ruler;
+    int shown;
+    bool vertical;
+  } strips[2] = {{v->verticalRuler, v->verticalShown, true},
+                 {v->horizontalRuler, v->horizontalShown, false}};
+  for (const Strip &s : strips) {
+    if (!s.shown || s.ruler == nullptr) continue;
+    BoundingBox area = rulerArea(s.vertical, d.x1 - d.x0, d.y1 - d.y0);
+    Point origin = {area.x0, area.y0};
+    swallow(UnidispClient_Extent_moveWithOrigin(s.ruler, &origin, &area));
+  }
+  UnidispManager_updateDisplayArea(v->owner->manager, &d);
+  commit(v);
+  return 0;
+}
+
 int createRulers(UnidispDocView *v, Edr *doc) {
   CommonDispman *f = v->owner;
   Locking_Callback *cb = Locking_Base_getCallback(v->lock);
@@ -259,6 +288,11 @@ int UnidispDocView_create(CommonDispman *f, Edr *doc, UnidispDocView **out) {
       err = createFlowClient(v, doc);
       if (err == 0) err = showClient(v);
       if (err == 0) err = createRulers(v, doc);
+      if (err == 0) {
+        v->resizeObserver = Observe_Observer{displayResized, v};
+        err = UnidispObservable_addObserver(f->manager, &v->resizeObserver, nullptr);
+        v->observing = err == 0;
+      }
     }
   }
   if (err != 0) {
@@ -273,6 +307,7 @@ void UnidispDocView_destroy(UnidispDocView *v) {
   if (v == nullptr) return;
   {
     Guard g(v->lock);
+    if (v->observing) UnidispObservable_removeObserver(v->owner->manager, &v->resizeObserver);
     if (v->item != nullptr) {
       destroyItem(v);
     } else {
@@ -732,8 +767,7 @@ void UnidispDocView_rulerStateChange(UnidispClient *ruler, void *data, int state
     }
   } else if (state == 2 && !shown) {
     Point origin = {0, 0};
-    BoundingBox area = vertical ? BoundingBox{0, UnidispDocView_RulerWidth, UnidispDocView_RulerWidth, f->H}
-                                : BoundingBox{UnidispDocView_RulerWidth, 0, f->W, UnidispDocView_RulerWidth};
+    BoundingBox area = rulerArea(vertical, f->W, f->H);
     origin = Point{area.x0, area.y0};
     swallow(UnidispClient_showWithExtent(ruler, 4, nullptr, vertical ? 1 : 2, &origin, &area));
     UnidispClient_Extent_move(ruler, &area);

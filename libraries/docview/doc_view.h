@@ -14,6 +14,7 @@
 
 #include <stdint.h>
 
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/rasteriser/box.h"
 
 struct CommonDispman;
@@ -81,6 +82,8 @@ struct UnidispDocView {
   struct UnidispClient *innerCorner;
   int verticalShown;
   int horizontalShown;
+  Observe_Observer resizeObserver; // told when the display changes size or turns
+  int observing;
   UnidispDocView_Ops ops;
 };
 

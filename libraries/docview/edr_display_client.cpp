@@ -268,7 +268,7 @@ int hqDraw(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen, const Point
     t.tx -= (int32_t)((int64_t)box->x0 * t.a >> 16);
     t.ty -= (int32_t)((int64_t)box->y1 * t.d >> 16);
   }
-  const Wasp_Transform *rot = Wasp_Rotate_getRotTxFromScreen(screen);
+  const Wasp_Transform *rot = Wasp_Rotate_getDisplayTurnTx(screen);
   if (rot != nullptr)
     Wasp_Transform_update(&t, rot);
   // Height 0: the origin is the client's top-left corner, where the page's
@@ -286,9 +286,7 @@ int hqDraw(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen, const Point
     if (cost > options.costLimit)
       return Error_Renderer_CostLimit;
   }
-  int32_t h = screen->colour.height;
-  BoundingBox up = {clip->x0, h - clip->y1, clip->x1, h - clip->y0};
-  int err = Wasp_Screen_clearRgbRect(screen, pageColour(base), 255, &up);
+  int err = Wasp_Screen_clearRgbRect(screen, pageColour(base), 255, &dc.clipBox);
   if (err != 0 && err != 265)
     return err;
   Renderer_Target target = {dc.screen, dc.clip, dc.originX, dc.originY};
@@ -340,7 +338,7 @@ int hqStereoUpdateArea(ClientEdr *c, Edr_Layout_Page *page, Wasp_Screen *screen,
     t.tx -= (int32_t)((int64_t)box->x0 * t.a >> 16);
     t.ty -= (int32_t)((int64_t)box->y1 * t.d >> 16);
   }
-  const Wasp_Transform *rot = Wasp_Rotate_getRotTxFromScreen(screen);
+  const Wasp_Transform *rot = Wasp_Rotate_getDisplayTurnTx(screen);
   if (rot != nullptr)
     Wasp_Transform_update(&t, rot);
   Wasp_Transform stereo;
@@ -419,9 +417,8 @@ void paintColour(ClientEdr *c, Wasp_Screen *screen, const BoundingBox *box, uint
   swallow(DispKit_Brush_paint(c->brush, Wasp_Screen_getAsBitmap(screen), box));
   // Off-screen snapshots carry an alpha plane: the colour is opaque there.
   if (Wasp_Screen_getAsAlphaBitmap(screen) != nullptr) {
-    int32_t h = Wasp_Screen_getRotHeight(screen);
-    BoundingBox up = {box->x0, h - box->y1, box->x1, h - box->y0}, u;
-    Wasp_Rotate_unrotateBoxInScreen(&up, &u, screen, 1);
+    BoundingBox u;
+    Wasp_Rotate_displayBoxToScreenUp(box, &u, screen);
     swallow(Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, colour & 0xFFFFFF, 255, &u));
   }
 }
@@ -624,6 +621,13 @@ void invalidateGpuModel(ClientEdr *c) {
   c->pageModelValid = 0;
 }
 
+// A model given in display pixels from the area's bottom-left corner (y up),
+// by way of within, placed on the screen as it is turned; opaque.
+void placeAreaModel(Wasp_Screen *screen, const BoundingBox *area, const BoundingBox *clip,
+                    Gpu_Model *m, const Wasp_Transform *within) {
+  Unidisp_gpuSetupModel(screen, area, clip, 255, m, within);
+}
+
 // The model appended to the drawing context's list, or drawn at once within
 // the clip.
 void drawGpuModel(Gpu_Model *m, Unidisp_WaspContext *dc, Wasp_Screen *screen,
@@ -633,9 +637,8 @@ void drawGpuModel(Gpu_Model *m, Unidisp_WaspContext *dc, Wasp_Screen *screen,
     Gpu_appendModelToList(m, list);
     return;
   }
-  int32_t h = Wasp_Screen_getRotHeight(screen);
-  BoundingBox up = {clip->x0, h - clip->y1, clip->x1, h - clip->y0}, device;
-  Wasp_Rotate_unrotateBoxInScreen(&up, &device, screen, 1);
+  BoundingBox device;
+  Wasp_Rotate_displayBoxToScreenUp(clip, &device, screen);
   Gpu_setBoundingBox(&device);
   Gpu_setStandard2dCameraTransform();
   Gpu_setEntireModel(m);
@@ -650,9 +653,8 @@ int drawColourQuad(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
   Gpu_Model *m = &c->pageModel;
   if (m->texture != nullptr)
     invalidateGpuModel(c);
-  int32_t h = Wasp_Screen_getRotHeight(screen);
-  BoundingBox up = {area->x0, h - area->y1, area->x1, h - area->y0}, box;
-  Wasp_Rotate_unrotateBoxInScreen(&up, &box, screen, 1);
+  BoundingBox box;
+  Wasp_Rotate_displayBoxToScreenUp(area, &box, screen);
   int32_t w = box.x1 - box.x0, ht = box.y1 - box.y0;
   if (m->vertexBuffer == nullptr || w != c->modelWidth || ht != c->modelHeight ||
       !Gpu_isCachedVertexBuffer(m->vertexBuffer)) {
@@ -675,15 +677,13 @@ int drawColourQuad(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
   return 0;
 }
 
-// The placeholder background on a GPU screen (unturned screens): the image
-// as a texture, tiled over a square twice the larger screen side, scaled
-// by the view's zoom (n : m, brought within a factor of two) with its tiles
-// starting at the area's corner. 0, or 19 without a placeholder image or
-// GPU resources (the caller then uses the page colour).
+// The placeholder background on a GPU screen: the image as a texture, tiled
+// over a square twice the larger screen side, scaled by the view's zoom
+// (n : m, brought within a factor of two) with its tiles starting at the
+// area's corner, turned with the screen. 0, or 19 without a placeholder
+// image or GPU resources (the caller then uses the page colour).
 int drawPlaceholderModel(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
                          const BoundingBox *area, const BoundingBox *clip, int32_t n, int32_t m) {
-  if (Wasp_Screen_getRotation(screen) != 0)
-    return 19;
   Gpu_Model *pm = &c->placeholderModel;
   if (pm->texture == nullptr || !Gpu_isCachedTexture(pm->texture)) {
     Gpu_destroyTexture(pm->texture);
@@ -717,19 +717,35 @@ int drawPlaceholderModel(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *scr
   }
   double scale = n != 0 && m != 0 ? (double)n / m : 1.0;
   double tileW = scale * c->placeholderWidth, tileH = scale * c->placeholderHeight;
-  double x = area->x0, y = (double)screen->colour.height - area->y1;
-  // Whole tiles towards the screen keep the pattern's phase and let one
-  // buffer serve any pan.
-  if (tileW > 0 && x < 0) x += tileW * (double)(int64_t)(-x / tileW);
-  if (tileH > 0 && y < 0) y += tileH * (double)(int64_t)(-y / tileH);
+  // In the display (y up from the area's bottom-left corner): whole tiles
+  // towards the screen keep the pattern's phase and let one buffer serve
+  // any pan.
+  int32_t displayHeight = Wasp_Screen_getRotHeight(screen);
+  double x = area->x0, y = (double)displayHeight - area->y1, dx = 0, dy = 0;
+  if (tileW > 0 && x < 0) dx = tileW * (double)(int64_t)(-x / tileW);
+  if (tileH > 0 && y < 0) dy = tileH * (double)(int64_t)(-y / tileH);
+  // Then placed and turned as every model of the area is.
+  Wasp_Transform place = {(int32_t)(scale * 65536.0), 0, 0, (int32_t)(scale * 65536.0),
+                          (int32_t)(dx * 65536.0), (int32_t)(dy * 65536.0)};
+  placeAreaModel(screen, area, clip, pm, &place);
   pm->colour = 0xFFFFFFFFu;
-  MatrixF_setIdentityMatrix((MatrixF *)&pm->transform);
-  pm->transform.m[0] = (float)scale;
-  pm->transform.m[5] = (float)scale;
-  pm->transform.m[12] = (float)x;
-  pm->transform.m[13] = (float)y;
   pm->primitiveType = AlienPrimitiveType_TriangleStrip;
   drawGpuModel(pm, dc, screen, clip);
+  return 0;
+}
+
+// The background from the claimed thumbnail's GPU model, the thumbnail
+// stretched over the area. 0, or 19 without a texture or vertex buffer.
+int drawThumbnailModel(Unidisp_WaspContext *dc, Wasp_Screen *screen, const BoundingBox *area,
+                       const BoundingBox *clip, Gpu_Model *m, const Wasp_Bitmap *thumbnail) {
+  int32_t bw = thumbnail->width, bh = thumbnail->height;
+  if (m->texture == nullptr || m->vertexBuffer == nullptr || bw <= 0 || bh <= 0)
+    return 19;
+  int64_t aw = area->x1 - area->x0, ah = area->y1 - area->y0;
+  Wasp_Transform stretch = {(int32_t)((aw << 16) / bw), 0, 0, (int32_t)((ah << 16) / bh), 0, 0};
+  placeAreaModel(screen, area, clip, m, &stretch);
+  m->primitiveType = AlienPrimitiveType_TriangleStrip;
+  drawGpuModel(m, dc, screen, clip);
   return 0;
 }
 
@@ -784,7 +800,8 @@ int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen
   Tiling_Item_getZoomStateData(c->view, &n, nullptr, &m, nullptr);
   BoundingBox ready;
   Wasp_Bitmap *thumbnail = nullptr;
-  Tiling_Item_claim(c->view, &ready, &thumbnail, nullptr);
+  Gpu_Model *thumbnailModel = nullptr;
+  Tiling_Item_claim(c->view, &ready, &thumbnail, gpu ? &thumbnailModel : nullptr);
   if (ready.x0 < ready.x1 && ready.y0 < ready.y1) {
     ready.x0 += area->x0;
     ready.x1 += area->x0;
@@ -802,13 +819,16 @@ int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen
   }
   if (gpu) {
     // One background under the tiles: the placeholder pattern without an
-    // on-demand configuration, else (or failing that) the page colour.
+    // on-demand configuration, else (or failing that) the thumbnail, else
+    // the page colour.
     int done = 0;
     if (c->onDemandConfig == nullptr) {
       int32_t zn = n, zm = m;
       UnidispClientEdr_fitZoom(&zn, zm);
       done = drawPlaceholderModel(c, drawing, screen, area, clip, zn, zm) == 0;
     }
+    if (!done && thumbnailModel != nullptr && thumbnail != nullptr)
+      done = drawThumbnailModel(drawing, screen, area, clip, thumbnailModel, thumbnail) == 0;
     if (!done && drawColourQuad(c, drawing, screen, area, clip, colour) != 0)
       Error_setIgnoreErrOom();
   } else if (!any) {
@@ -2073,6 +2093,15 @@ void destroy(void *object) {
 }
 
 } // namespace
+
+int UnidispClientEdr_drawThumbnailModel(Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                                        const BoundingBox *area, const BoundingBox *clip,
+                                        Gpu_Model *model, const Wasp_Bitmap *thumbnail) {
+  if (screen == nullptr || area == nullptr || clip == nullptr || model == nullptr ||
+      thumbnail == nullptr)
+    return 19;
+  return drawThumbnailModel(dc, screen, area, clip, model, thumbnail);
+}
 
 // Draws nothing: the placeholder client.
 static int renderNothing(void *, Unidisp_WaspContext *, Wasp_Screen *, const Point *, const BoundingBox *,

@@ -16,6 +16,8 @@
 #include "libraries/display/client.h"
 
 struct Edr;
+struct Gpu_Model;
+struct Wasp_Bitmap;
 struct Kelda_Context;
 struct Locking_Callback;
 
@@ -51,3 +53,11 @@ int UnidispClientEdr_placeholderTile(int32_t width, int32_t height, int32_t n, i
 // Brings the zoom numerator *n within a factor of two of m: halved while
 // above 2m, doubled while below m / 2.
 void UnidispClientEdr_fitZoom(int32_t *n, int32_t m);
+// Draws the background of a tiled client's area from a thumbnail's GPU model
+// (texture and vertex buffer over the thumbnail's pixels): stretched over
+// area, turned with the screen, appended to dc's model list when it has one,
+// else drawn at once within clip. 0, or 19 when the model has no texture or
+// vertex buffer or the thumbnail is empty.
+int UnidispClientEdr_drawThumbnailModel(Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                                        const BoundingBox *area, const BoundingBox *clip,
+                                        struct Gpu_Model *model, const struct Wasp_Bitmap *thumbnail);

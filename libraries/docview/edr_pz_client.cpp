@@ -220,7 +220,7 @@ int thumbnailUpdateFn(void *owner, void *reference, void *word) {
   Pal_Thread_doMutexLock(&c->mutex);
   int mine = ref->doc == c->doc && ref->section == c->section && ref->page == c->page;
   Pal_Thread_doMutexUnlock(&c->mutex);
-  if (!mine) return 4114;
+  if (!mine) return Edr_Display_ThumbnailNotShown;
   Edr_Layout_Page *page = nullptr;
   int err = Edr_Layout_getPage(&page, ref->doc, ref->section, ref->page, 0);
   if (err != 0) return err;
@@ -304,7 +304,7 @@ int render(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point
     s.ctx = c->ctx;
     // The screen applies its resolution; the transform carries the zoom.
     s.transform = Wasp_Transform{c->scale, 0, 0, c->scale, 0, 0};
-    const Wasp_Transform *rot = Wasp_Rotate_getRotTxFromScreen(screen);
+    const Wasp_Transform *rot = Wasp_Rotate_getDisplayTurnTx(screen);
     if (rot != nullptr) Wasp_Transform_update(&s.transform, rot);
     // Height 0: the origin is the client's top-left corner.
     Unidisp_WaspContext dc = {};

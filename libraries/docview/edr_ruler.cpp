@@ -162,12 +162,9 @@ void fill(Wasp_Screen *screen, BoundingBox b, const BoundingBox *clip, uint32_t 
   if (b.x1 > clip->x1) b.x1 = clip->x1;
   if (b.y1 > clip->y1) b.y1 = clip->y1;
   if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
-  // y up from the turned display's bottom edge, then back into the screen's
-  // natural orientation, as drawing contexts map their clip (so the strips
-  // lie where the page and the labels are drawn).
-  int32_t h = Wasp_Screen_getRotHeight(screen);
-  BoundingBox up = {b.x0, h - b.y1, b.x1, h - b.y0}, u;
-  Wasp_Rotate_unrotateBoxInScreen(&up, &u, screen, 1);
+  // Into the screen's stored pixels as drawing contexts map their clip.
+  BoundingBox u;
+  Wasp_Rotate_displayBoxToScreenUp(&b, &u, screen);
   Error_signalOomIfOom(Wasp_Screen_clearRgbRect(screen, colour & 0xFFFFFF, 255, &u));
 }
 
@@ -256,7 +253,7 @@ int drawLabel(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bound
   Wasp_Transform t = {0x10000, 0, 0, 0x10000, -(int32_t)(((int64_t)tb[0] + tb[2]) / 2),
                       -(int32_t)(((int64_t)tb[1] + tb[3]) / 2)};
   // Glyphs turn with the display.
-  const Wasp_Transform *turn = Wasp_Rotate_getRotTxFromScreen(screen);
+  const Wasp_Transform *turn = Wasp_Rotate_getDisplayTurnTx(screen);
   if (turn != nullptr) Wasp_Transform_update(&t, turn);
   return Font_renderText(r->font, size, 0, nullptr, text, n, 0, 0, &t, nullptr, &tt.params);
 }

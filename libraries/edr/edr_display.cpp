@@ -57,6 +57,11 @@ int runKind(Edr *doc, Kind kind, const Args &a) {
       if (d->thumbnail == nullptr) continue;
       r = d->thumbnail(d->owner, a.w[0], a.w[1]);
     }
+    // A display that does not show the page leaves it to the others.
+    if (r == Edr_Display_ThumbnailNotShown && kind == Thumbnail) {
+      if (result == Edr_Display_Error_NoFunction) result = r;
+      continue;
+    }
     result = r;
     if (r != 0) break;
   }

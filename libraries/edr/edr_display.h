@@ -16,7 +16,9 @@
 
 enum {
   Edr_Display_Error_NoFunction = 0x8C00, // no registered set has the function
-  Edr_Display_Error_NotFound = 0x8C01    // no registry, or handle not registered
+  Edr_Display_Error_NotFound = 0x8C01,   // no registry, or handle not registered
+  // A thumbnail function's answer for a page its display does not show.
+  Edr_Display_ThumbnailNotShown = 4114
 };
 
 // The page reference handed to document updates and thumbnails starts with
@@ -62,6 +64,9 @@ int Edr_Display_isPageViewed(Edr *doc, int32_t section, int32_t page);
 
 // Call each set's function in order until one answers nonzero; that answer,
 // 0 when every called function gave 0, 0x8C00 when no set has the function.
+// A thumbnail function answering Edr_Display_ThumbnailNotShown passes the
+// update on to the later sets; that answer stands only when no later set
+// answers otherwise.
 // pageRef / ref point at a record whose first word is the document.
 int Edr_Display_documentUpdate(void *w1, void *w2, void *pageRef, void *w4, void *w5, void *w6);
 int Edr_Display_movieFrameUpdate(Edr_Display_FrameRef *frame, void *w1, void *w2); // 16 for null frame

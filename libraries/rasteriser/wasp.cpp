@@ -77,11 +77,10 @@ Unidisp_WaspContext *Unidisp_WaspContext_getDc(void *, Unidisp_WaspContext *cont
                                                Wasp_Screen *screen, const Point *point,
                                                const BoundingBox *box, int32_t height) {
   context->screen = screen;
-  int32_t H = Wasp_Screen_getRotHeight(screen);
-  Wasp_Rotate_unrotatePointInScreen(point->x, H - point->y - height, &context->originX,
-                                    &context->originY, screen, 1);
-  BoundingBox up = {box->x0, H - box->y1, box->x1, H - box->y0};
-  Wasp_Rotate_unrotateBoxInScreen(&up, &context->clipBox, screen, 1);
+  // The origin is the area's bottom-left corner in display space.
+  Wasp_Rotate_displayPointToScreenUp(point->x, point->y + height, &context->originX,
+                                     &context->originY, screen);
+  Wasp_Rotate_displayBoxToScreenUp(box, &context->clipBox, screen);
   BoundingBox whole = {0, 0, screen->colour.width, screen->colour.height};
   BoundingBox_intersect(&context->clipBox, &whole);
   return context;

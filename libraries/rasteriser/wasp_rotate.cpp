@@ -125,6 +125,27 @@ const Wasp_Transform *Wasp_Rotate_getRotTxFromScreen(const Wasp_Screen *screen) 
   return rotTx(Wasp_Screen_getRotation(screen));
 }
 
+void Wasp_Rotate_displayBoxToScreenUp(const BoundingBox *box, BoundingBox *out,
+                                      const Wasp_Screen *screen) {
+  BoundingBox u;
+  Wasp_Rotate_unrotateBoxInScreen(box, &u, screen, 1);
+  int32_t h = screen->colour.height;
+  *out = {u.x0, h - u.y1, u.x1, h - u.y0};
+}
+
+void Wasp_Rotate_displayPointToScreenUp(int32_t x, int32_t y, int32_t *ox, int32_t *oy,
+                                        const Wasp_Screen *screen) {
+  int32_t ux = x, uy = y;
+  Wasp_Rotate_unrotatePointInScreen(x, y, &ux, &uy, screen, 1);
+  *ox = ux;
+  *oy = screen != nullptr ? screen->colour.height - uy : uy;
+}
+
+const Wasp_Transform *Wasp_Rotate_getDisplayTurnTx(const Wasp_Screen *screen) {
+  int32_t rotation = Wasp_Screen_getRotation(screen);
+  return rotTx(rotation == 1 || rotation == -1 ? -rotation : rotation);
+}
+
 // The view of plane source under the stored (row-down) box u, clipped to it.
 static void subarea(Wasp_Bitmap *view, const Wasp_Bitmap *source, const BoundingBox *box) {
   BoundingBox u;

@@ -42,6 +42,20 @@ void Wasp_Rotate_rotateDims(int32_t rotation, int32_t w, int32_t h, int32_t *ow,
 const Wasp_Transform *Wasp_Rotate_getRotTx(const Wasp_Bitmap *bitmap);
 const Wasp_Transform *Wasp_Rotate_getRotTxFromScreen(const Wasp_Screen *screen);
 
+// Display space (the screen as turned, y down) to the rasteriser's drawing
+// space (the screen's stored pixels counted from the bottom row, y up). The
+// box is mapped as sub-area views and update reports map it (unrotated with
+// direction 1, row-down), then counted from the bottom; the point (a pixel
+// corner) the same way. Both leave unturned screens merely flipped.
+void Wasp_Rotate_displayBoxToScreenUp(const BoundingBox *box, BoundingBox *out,
+                                      const Wasp_Screen *screen);
+void Wasp_Rotate_displayPointToScreenUp(int32_t x, int32_t y, int32_t *ox, int32_t *oy,
+                                        const Wasp_Screen *screen);
+// The turn that carries content drawn in display space (y down, relative to
+// a drawing origin) into the screen's stored orientation, matching the two
+// mappings above: the screen's turn transform of the opposite rotation.
+const Wasp_Transform *Wasp_Rotate_getDisplayTurnTx(const Wasp_Screen *screen);
+
 // Re-points view at the part of source under box (source's displayed
 // coordinates). The box is clipped to the source first; an empty result
 // leaves a 0 × 0 view at the source's first pixel.

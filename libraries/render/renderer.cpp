@@ -229,12 +229,13 @@ int Renderer_renderDisplayListStereo(Kelda_Context *ctx, Edr_Layout_StaticObject
     memcpy(copy, o, size);
     Wasp_Transform shifted = transform != nullptr ? *transform : *Wasp_Transform_getId();
     int32_t s = e * Renderer_getStereoDepth(o, e, decorations);
+    // The shift is along the display's x, turned with the content.
     if (rotation == 1)
-      shifted.ty += s;
+      shifted.ty -= s;
     else if (rotation == 2)
       shifted.tx -= s;
     else if (rotation == -1)
-      shifted.ty -= s;
+      shifted.ty += s;
     else
       shifted.tx += s;
     BoundingBox area;

@@ -656,14 +656,55 @@ TEST_F(DocView, RulersLabelTheTablesColumnsAndRows) {
       int r;
       int (*x)(int, int); // display point to screen pixel
       int (*y)(int, int);
-    } turns[] = {{1, [](int, int y) { return y; }, [](int x, int) { return H - 1 - x; }},
+    } turns[] = {{1, [](int, int y) { return W - 1 - y; }, [](int x, int) { return x; }},
                  {2, [](int x, int) { return W - 1 - x; }, [](int, int y) { return H - 1 - y; }},
-                 {3, [](int, int y) { return W - 1 - y; }, [](int x, int) { return x; }}};
+                 {3, [](int, int y) { return y; }, [](int x, int) { return H - 1 - x; }}};
+    // Every pixel that changed since before lies in a rectangle shown to the
+    // host since shownFrom (rectangles y up from the bottom edge).
+    auto allShown = [&](const std::vector<uint16_t> &before, size_t shownFrom) {
+      int missed = 0, changed = 0;
+      for (int y = 0; y < H; y++)
+        for (int x = 0; x < W; x++) {
+          if (ts.pixels[(size_t)y * W + x] == before[(size_t)y * W + x]) continue;
+          changed++;
+          bool in = false;
+          for (size_t i = shownFrom; i < ts.shown.size() && !in; i++) {
+            const std::vector<int32_t> &r = ts.shown[i];
+            in = x >= r[0] && x < r[2] && H - 1 - y >= r[1] && H - 1 - y < r[3];
+          }
+          missed += !in;
+        }
+      EXPECT_GT(changed, 0);
+      return missed;
+    };
     for (const Turn &t : turns) {
+      // The turn alone repaints the whole display and shows it.
+      std::vector<uint16_t> before = ts.pixels;
+      size_t shownFrom = ts.shown.size();
       f->ops.setDrawRotation(f, t.r);
-      f->ops.fullUpdate(f);
+      EXPECT_EQ(allShown(before, shownFrom), 0) << "turn " << t.r;
       ts.png(("table-rulers-turn" + std::to_string(t.r)).c_str());
       auto at = [&](int x, int y) { return ts.rgb(t.x(x, y), t.y(x, y)); };
+      // The rulers run the whole length of the turned edges; the corner
+      // boxes sit in the turned display's top-left corner.
+      const int tw = t.r == 2 ? W : H, th = t.r == 2 ? H : W;
+      EXPECT_TRUE(near(at(10, th - 3), background)) << t.r;
+      EXPECT_TRUE(near(at(tw - 3, 10), background)) << t.r;
+      EXPECT_TRUE(near(at(19, 5), line)) << t.r;
+      EXPECT_TRUE(near(at(5, 19), line)) << t.r;
+      EXPECT_TRUE(near(at(5, 5), background)) << t.r;
+      EXPECT_FALSE(near(at(25, 25), background)) << t.r; // the page
+      // A change in one part of the turned display is shown where it was
+      // drawn: hiding the row ruler and showing it again.
+      for (int state : {1, 2}) {
+        before = ts.pixels;
+        shownFrom = ts.shown.size();
+        Locking_Base_lock(f->lock);
+        UnidispDocView_rulerStateChange(v->verticalRuler, v, state);
+        Locking_Base_unlock(f->lock);
+        UnidispManager_commitUpdates(f->manager);
+        EXPECT_EQ(allShown(before, shownFrom), 0) << "turn " << t.r << " state " << state;
+      }
       for (double x : cols)
         if (x * 96 < reach) {
           EXPECT_TRUE(near(at((int)(x * 96), 10), line)) << t.r << " " << x;
@@ -686,7 +727,7 @@ TEST_F(DocView, RulersLabelTheTablesColumnsAndRows) {
       int differ = 0;
       for (int y = 0; y < reach; y++)
         for (int x = 0; x < reach; x++) {
-          if ((x >= 20 && y >= 20) || (x < 20 && y < 20) || inCell(x, y)) continue;
+          if (inCell(x, y)) continue;
           if (!near(at(x, y), upright[(size_t)y * reach + x], 40)) differ++;
         }
       EXPECT_EQ(differ, 0) << "turn " << t.r;
@@ -1096,6 +1137,33 @@ TEST_F(DocView, PanZoomClientShowsAReflowedPage) {
     EXPECT_EQ(Edr_Display_thumbnailUpdate(&shownPage, (void *)(intptr_t)2), 0);
     EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)0), 4114);
     EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)1), 0);
+    // A second view of the document registered after this client still
+    // hears about the page this client does not show.
+    {
+      struct Seen {
+        int calls = 0;
+        int32_t page = -1;
+        intptr_t kind = -1;
+      } seen;
+      auto record = [](void *owner, void *reference, void *word) {
+        Seen *s = (Seen *)owner;
+        s->calls++;
+        s->page = ((const Edr_Display_FrameRef *)reference)->page;
+        s->kind = (intptr_t)word;
+        return 0;
+      };
+      ASSERT_EQ(Edr_Display_registerUpdateFns(doc, &seen, nullptr, nullptr, record, nullptr), 0);
+      EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)0), 0);
+      EXPECT_EQ(seen.calls, 1);
+      EXPECT_EQ(seen.page, 7);
+      EXPECT_EQ(seen.kind, 0);
+      // The shown page is still this client's: the later view hears it too,
+      // since the client answered 0.
+      EXPECT_EQ(Edr_Display_thumbnailUpdate(&shownPage, (void *)(intptr_t)2), 0);
+      EXPECT_EQ(seen.calls, 2);
+      Edr_Display_deregisterUpdateFns(doc, &seen, nullptr, nullptr, record, nullptr);
+      EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)0), 4114);
+    }
 
     // A highlight decorating the page is drawn over the reflowed content, and
     // scrolls with it.

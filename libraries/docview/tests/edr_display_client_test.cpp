@@ -45,7 +45,9 @@
 
 namespace {
 
-const int Width = 640, Height = 480, Dpi = 96;
+// The display's size; one test widens it for its own run.
+int Width = 640, Height = 480;
+const int Dpi = 96;
 
 // The host's screen: one b5g6r5 buffer, top row first.
 struct Host {
@@ -664,6 +666,80 @@ TEST_F(EdrClient, DirectPlaceholderFirstThenHighQualityBands) {
     });
     sc.close();
     ASSERT_EQ(UnidispContext_reserveClientBuffer(ctx, 0), 0);
+    UnidispContext_finalise(ctx);
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// A page wider than 1000 pixels on a display as wide: the high-quality
+// worker's bands are narrower than half a row of the display, and together
+// they draw every pixel of the page; with a buffer of one pixel every pixel
+// is a band of its own and the page still comes out whole.
+TEST_F(EdrClient, DirectBandsSplitARowOfAWideDisplay) {
+  struct Size {
+    int w, h;
+    Size() : w(Width), h(Height) {
+      Width = 1100;
+      Height = 380;
+    }
+    ~Size() {
+      Width = w;
+      Height = h;
+    }
+  } wide;
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:10.5in; height:3in; font-size:12pt; font-family:'Liberation Serif'");
+    b.block(s, "width:10.5in; height:0.5in; background-color:#ff0000");
+    b.block(s, "margin-left:9.5in; width:0.75in; height:1in; background-color:#0000ff");
+    b.block(s, "width:1in; height:0.5in; background-color:#00ff00");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Block> blocks = blocksOf(doc, 0, 0);
+    ASSERT_EQ(blocks.size(), 3u);
+    ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    for (uint32_t bytes : {64000u, 4u}) {
+      kinds.clear();
+      ASSERT_EQ(UnidispContext_reserveClientBuffer(ctx, bytes), 0);
+      Scene sc;
+      sc.open(ctx, doc, 0);
+      ASSERT_FALSE(HasFatalFailure());
+      int32_t bw = 0, bh = 0;
+      EXPECT_EQ(UnidispClientEdr_bandSize(1008, 288, 0, bytes, &bw, &bh), 0);
+      EXPECT_LT(bw, 1008 / 2);
+      if (bytes == 4) {
+        EXPECT_EQ(bw, 1);
+        EXPECT_EQ(bh, 1);
+      }
+      auto *deferred = sc.query<IUnidispDeferredUpdate>(iidUnidispDeferredUpdate);
+      sc.locked([&] { IUnidispDeferredUpdate_suspend(deferred); });
+      layoutUpdate(doc);
+      sc.drain(ctx);
+      Event_waitQueueEmpty(ctx->events);
+      sc.repaint();
+      // The page colour stands in until the worker has drawn the bands.
+      const Block &far = blocks[1];
+      EXPECT_TRUE(near(sc.host.rgb(Scene::Left + (int)((far.x0 + far.x1) / 2),
+                                   Scene::Top + (int)((far.y0 + far.y1) / 2)),
+                       0xFFFFFF));
+      sc.locked([&] { IUnidispDeferredUpdate_resume(deferred); });
+      Pal_Thread_semaphoreWait(&finished);
+      EXPECT_EQ(kinds, (std::vector<int>{5, 6})) << bytes;
+      sc.host.png(bytes > 4 ? "direct-wide-bands" : "direct-wide-pixel-bands");
+      int32_t xRight = 0;
+      for (const Block &k : blocks) {
+        int x0 = Scene::Left + (int)k.x0 + 1, x1 = Scene::Left + (int)k.x1 - 2;
+        int y0 = Scene::Top + (int)k.y0 + 1, y1 = Scene::Top + (int)k.y1 - 2;
+        xRight = xRight > x1 ? xRight : x1;
+        int wrong = 0;
+        for (int y = y0; y <= y1; y += 3)
+          for (int x = x0; x <= x1; x++)
+            wrong += !near(sc.host.rgb(x, y), k.rgb);
+        EXPECT_EQ(wrong, 0) << bytes << " " << std::hex << k.rgb;
+      }
+      EXPECT_GT(xRight, 1000); // the blue block lies past the 1000th pixel
+      sc.close();
+      ASSERT_EQ(UnidispContext_reserveClientBuffer(ctx, 0), 0);
+    }
     UnidispContext_finalise(ctx);
     Event_waitQueueEmpty(ctx->events);
   });

@@ -27,7 +27,46 @@ int loading(void *owner, void *, void *state) {
   return 5;
 }
 
+int thumbNotShown(void *owner, void *, void *) {
+  calls += "N" + std::to_string((intptr_t)owner);
+  return Edr_Display_ThumbnailNotShown;
+}
+int thumbFails(void *owner, void *, void *) {
+  calls += "F" + std::to_string((intptr_t)owner);
+  return 9;
+}
+
 class Display : public EdrTest {};
+
+// A display that does not show a page passes its thumbnail update on to the
+// later ones; its answer stands only when nobody else answers.
+TEST_F(Display, ThumbnailUpdatesPassOverDisplaysNotShowingThePage) {
+  typedef int (*Fn)(void *, void *, void *);
+  struct Case {
+    Fn sets[3];
+    int result;
+    const char *calls;
+  } cases[] = {
+      {{thumbNotShown, thumb, nullptr}, 0, "N1T2"},
+      {{thumbNotShown, nullptr, nullptr}, Edr_Display_ThumbnailNotShown, "N1"},
+      {{thumbNotShown, thumbNotShown, nullptr}, Edr_Display_ThumbnailNotShown, "N1N2"},
+      {{thumbNotShown, thumbFails, thumb}, 9, "N1F2"},
+      {{thumb, thumbNotShown, thumb}, 0, "T1N2T3"},
+      {{thumbFails, thumb, nullptr}, 9, "F1"},
+  };
+  for (const Case &c : cases) {
+    withDoc([&](Edr *&doc, Edr_Obj) {
+      Edr *ref[1] = {doc};
+      for (intptr_t i = 0; i < 3; i++)
+        if (c.sets[i] != nullptr)
+          ASSERT_EQ(Edr_Display_registerUpdateFns(doc, (void *)(i + 1), nullptr, nullptr, c.sets[i],
+                                                  nullptr), 0);
+      calls.clear();
+      EXPECT_EQ(Edr_Display_thumbnailUpdate(ref, nullptr), c.result) << c.calls;
+      EXPECT_EQ(calls, c.calls);
+    });
+  }
+}
 
 TEST_F(Display, SetsAreCalledInOrderUntilOneAnswers) {
   withDoc([&](Edr *&doc, Edr_Obj) {

@@ -16,6 +16,7 @@
 #include "libraries/rasteriser/plotter.h"
 #include "libraries/rasteriser/plotter_spread.h"
 #include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/wasp.h"
 #include "libraries/rasteriser/wasp_error.h"
 #include "libraries/rasteriser/wasp_rotate.h"
 
@@ -458,6 +459,61 @@ TEST(Stereo, PackedColumnsAndDualScreen) {
   Wasp_Screen_destroy(s);
   Wasp_Bitmap_destroy(lb);
   Wasp_Bitmap_destroy(rb);
+}
+
+
+// On a turned screen the drawing context, the sub-area views and update
+// reports name the same pixels for a display box, and a display turned by
+// -1 (a quarter turn clockwise of the picture) has its top-left corner at
+// the screen's top-right: the drawing origin lands there and content drawn
+// along the display's x runs down the screen.
+TEST(Rotate, DrawingContextsAndSubareaViewsAgreeOnTurnedScreens) {
+  const int W = 12, H = 8;
+  struct Case {
+    int rotation;
+    int cornerCol, cornerRow; // memory pixel of display pixel (0, 0)
+    int alongCol, alongRow;   // memory step of display x + 1
+  } cases[] = {{0, 0, 0, 1, 0}, {-1, W - 1, 0, 0, 1}, {1, 0, H - 1, 0, -1}, {2, W - 1, H - 1, -1, 0}};
+  for (const Case &c : cases) {
+    std::vector<uint8_t> mem((size_t)W * H, 0);
+    Wasp_Screen *s = nullptr;
+    ASSERT_EQ(Wasp_Screen_create(KeldaTest_context(), &s, W, H, 1, 1, mem.data()), 0);
+    Wasp_Screen_setRotation(s, c.rotation);
+    BoundingBox box = {1, 2, 4, 5};
+    Unidisp_WaspContext dc = {};
+    Point origin = {0, 0};
+    Unidisp_WaspContext_getDc(nullptr, &dc, s, &origin, &box, 0);
+    ASSERT_EQ(Wasp_Screen_clearRect(s, Pixel_Format_g8, 200, 255, &dc.clipBox), 0);
+    // The sub-area view of the same box holds exactly the cleared pixels.
+    Wasp_Bitmap view = {};
+    Wasp_Bitmap_alterFromBitmapSubarea(&view, &s->colour, &box);
+    int inView = 0, set = 0;
+    for (int r = 0; r < view.height; r++)
+      for (int x = 0; x < view.width; x++) inView += *Wasp_Bitmap_pixelAt(&view, x, r) == 200;
+    for (uint8_t v : mem) set += v == 200;
+    EXPECT_EQ(inView, 9) << c.rotation;
+    EXPECT_EQ(set, 9) << c.rotation;
+    // The display's top-left pixel and the one after it along x.
+    std::fill(mem.begin(), mem.end(), 0);
+    BoundingBox corner = {0, 0, 2, 1};
+    Unidisp_WaspContext_getDc(nullptr, &dc, s, &origin, &corner, 0);
+    Wasp_Screen_clearRect(s, Pixel_Format_g8, 200, 255, &dc.clipBox);
+    EXPECT_EQ(mem[(size_t)c.cornerRow * W + c.cornerCol], 200) << c.rotation;
+    EXPECT_EQ(mem[(size_t)(c.cornerRow + c.alongRow) * W + c.cornerCol + c.alongCol], 200)
+        << c.rotation;
+    // The origin (y up, from the bottom row) is that corner, and the content
+    // turn carries the display's x to the same step (the y-down step flipped).
+    int32_t ox, oy;
+    Wasp_Rotate_displayPointToScreenUp(0, 0, &ox, &oy, s);
+    EXPECT_EQ(dc.originX, ox);
+    EXPECT_EQ(ox - (c.cornerCol == W - 1 ? 1 : 0), c.cornerCol) << c.rotation;
+    EXPECT_EQ(H - oy - (c.cornerRow == H - 1 ? 1 : 0), c.cornerRow) << c.rotation;
+    Point step;
+    Wasp_Transform_transformPoint(&step, Point{0x10000, 0}, Wasp_Rotate_getDisplayTurnTx(s));
+    EXPECT_EQ(step.x, c.alongCol * 0x10000) << c.rotation;
+    EXPECT_EQ(step.y, c.alongRow * 0x10000) << c.rotation;
+    Wasp_Screen_destroy(s);
+  }
 }
 
 } // namespace

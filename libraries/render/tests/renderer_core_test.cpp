@@ -254,7 +254,7 @@ TEST_F(RendererCore, StereoShiftsACopyAlongTheRotatedXAxis) {
   o->kindByte = 4; // depth 5
   struct Case {
     int32_t rotation, dx, dy;
-  } cases[] = {{0, 15, 0}, {1, 0, 15}, {2, -15, 0}, {-1, 0, -15}};
+  } cases[] = {{0, 15, 0}, {1, 0, -15}, {2, -15, 0}, {-1, 0, 15}};
   for (const Case &c : cases) {
     Wasp_Screen_setRotation(s.screen, c.rotation);
     calls.clear();

@@ -11,6 +11,7 @@
 #include "libraries/docview/edr_display_client.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/rasteriser/wasp_rotate.h"
 
 namespace {
 
@@ -285,4 +286,58 @@ TEST_F(TilingGpu, ADocumentClientPaintsThePageColourUnderItsTiles) {
   UnidispDisplay_destroy(UnidispManager_displayDetach(root));
   UnidispClient_destroy(root);
   UnidispClient_destroy(ctor);
+}
+
+// A tiled client's background from its thumbnail's GPU model: the thumbnail
+// stretched over the client's area and upright in the display however the
+// screen is turned (its top half red, its bottom half blue on the left and
+// green on the right), nothing outside the area.
+TEST_F(TilingGpu, AThumbnailModelFillsTheAreaUprightInEveryTurn) {
+  Wasp_Bitmap *thumb = nullptr;
+  ASSERT_EQ(Wasp_Bitmap_create(&thumb, 20, 16, Pixel_Format_b5g6r5, 96), 0);
+  for (int y = 0; y < 16; y++)
+    for (int x = 0; x < 20; x++)
+      *(uint16_t *)Wasp_Bitmap_pixelAt(thumb, x, y) = y < 8 ? 0xF800 : x < 10 ? 0x001F : 0x07E0;
+  Gpu_Model model = {};
+  Gpu_beginTextureUpdate();
+  model.texture = Gpu_createTextureFromWaspBitmap(thumb, nullptr, nullptr);
+  if (model.texture != nullptr)
+    model.vertexBuffer = Gpu_createVertexBufferForTexture(model.texture, 0, 0, 20, 16);
+  Gpu_endTextureUpdate();
+  ASSERT_NE(model.texture, nullptr);
+  ASSERT_NE(model.vertexBuffer, nullptr);
+  std::vector<uint16_t> pixels((size_t)width * height, 0);
+  Wasp_Screen *screen = nullptr;
+  ASSERT_EQ(Wasp_Screen_create(ctx, &screen, width, height, Pixel_Format_b5g6r5, 96, pixels.data()), 0);
+  Wasp_Screen_setUsingGpu(screen, 1);
+  const BoundingBox area{40, 30, 200, 150};
+  for (int rotation : {0, -1, 1, 2}) {
+    Wasp_Screen_setRotation(screen, rotation);
+    Gpu_beginRendering();
+    Gpu_clearScreen(0xFF00FFFF);
+    EXPECT_EQ(UnidispClientEdr_drawThumbnailModel(nullptr, screen, &area, &area, &model, thumb), 0);
+    Gpu_endRendering();
+    std::vector<uint8_t> shot = snapshot();
+    writePng(shot, ("client-thumbnail-turn" + std::to_string(rotation)).c_str());
+    // The screen pixel under a display pixel, as update reports name it.
+    auto rgb = [&](int x, int y) {
+      BoundingBox d{x, y, x + 1, y + 1}, u;
+      Wasp_Rotate_unrotateBoxInScreen(&d, &u, screen, 1);
+      const uint8_t *p = at(shot, u.x0, u.y0);
+      return (uint32_t)(p[0] > 200) << 16 | (uint32_t)(p[1] > 200) << 8 | (uint32_t)(p[2] > 200);
+    };
+    EXPECT_EQ(rgb(42, 32), 0x010000u) << rotation << " " << lastPng;    // top left: red
+    EXPECT_EQ(rgb(197, 32), 0x010000u) << rotation;                     // top right: red
+    EXPECT_EQ(rgb(42, 147), 0x000001u) << rotation;                     // bottom left: blue
+    EXPECT_EQ(rgb(197, 147), 0x000100u) << rotation;                    // bottom right: green
+    EXPECT_EQ(rgb(38, 90), 0x010001u) << rotation;                      // outside: magenta
+    EXPECT_EQ(rgb(120, 152), 0x010001u) << rotation;
+  }
+  // Nothing to draw from: refused.
+  Gpu_Model empty = {};
+  EXPECT_EQ(UnidispClientEdr_drawThumbnailModel(nullptr, screen, &area, &area, &empty, thumb), 19);
+  Wasp_Screen_destroy(screen);
+  Gpu_destroyVertexBuffer(model.vertexBuffer);
+  Gpu_destroyTexture(model.texture);
+  Wasp_Bitmap_destroy(thumb);
 }

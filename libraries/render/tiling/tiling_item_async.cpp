@@ -88,9 +88,8 @@ int Tiling_Item_render(Tiling_Item *item, Wasp_Screen *screen, const Point *orig
   BoundingBox savedClip;
   if (gpu) {
     Gpu_getBoundingBox(&savedClip);
-    int32_t h = Wasp_Screen_getRotHeight(screen);
-    BoundingBox flipped = {area->x0, h - area->y1, area->x1, h - area->y0}, clip;
-    Wasp_Rotate_unrotateBoxInScreen(&flipped, &clip, screen, 0);
+    BoundingBox clip;
+    Wasp_Rotate_displayBoxToScreenUp(area, &clip, screen);
     Gpu_setBoundingBox(&clip);
   }
   if (item->zoomState != 0) {
