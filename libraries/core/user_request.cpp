@@ -366,8 +366,11 @@ int CommonUserRequest_requestWait(Quarel_Context *core, Quarel_View *view, Quare
   }
   int w = Pal_Thread_semaphoreWaitInterruptible(&r->internal->done);
   if (w == 0) {
+    // A request that failed (its queued event dropped, its answer not
+    // delivered) did not complete.
+    int completed = r->result != QuarelUserRequest_Result_Error;
     CommonUserRequest_releaseReference(r);
-    return 1;
+    return completed;
   }
   ignoreOom(w);
   CommonUserRequest_requestTerminate(core, r);

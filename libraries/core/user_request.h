@@ -34,7 +34,9 @@ void CommonUserRequest_finalise(Quarel_Context *core);
 // waits. 1 when the result is Accepted, else 0.
 int CommonUserRequest_request(Quarel_Context *core, Quarel_View *view, QuarelUserRequest_Type type,
                               void *requestData, CommonUserRequest_AnswerFn answer, void *userData);
-// Handled on the core thread while the caller waits: 1 when it completed.
+// Handled on the core thread while the caller waits: 1 when it completed
+// (answered Accepted or Rejected); 0 when it failed (result Error: refused,
+// or dropped because the core queue shut down) or the wait was cut short.
 // Never call this on the core thread.
 int CommonUserRequest_requestWait(Quarel_Context *core, Quarel_View *view, QuarelUserRequest_Type type,
                                   void *requestData, CommonUserRequest_CopyFn copy,

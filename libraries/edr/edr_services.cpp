@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/files/url.h"
+#include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -378,3 +379,42 @@ int Edr_movieFrameUpdate(Edr *doc, Edr_Display_FrameRef *frame, void *extra) {
   frame->doc = doc;
   return Edr_Display_movieFrameUpdate(frame, extra, nullptr);
 }
+
+/* ---- image animations ------------------------------------------------------------------------- */
+
+namespace {
+
+int animTraverse(Edr *doc, int restart);
+
+// Stops or restarts the animation of an image object that has an image,
+// and walks the document a view shows.
+int animTraverseCallback(Edr *, Edr_Obj obj, int *, void *data) {
+  int restart = *(const int *)data;
+  switch (Edr_getObjectType(obj)) {
+  case Edr_ObjectType_Image: {
+    Image_Handle *image = Edr_getImageUrlData(obj)->image;
+    if (image == nullptr) return 0;
+    return restart ? Image_restartAnimation(image) : Image_stopAnimation(image);
+  }
+  case Edr_ObjectType_View: {
+    Edr *nested = Edr_getViewData(obj)->document;
+    return nested == nullptr ? 0 : animTraverse(nested, restart);
+  }
+  default:
+    return 0;
+  }
+}
+
+// The whole tree of doc under its read lock; the first error ends the walk.
+int animTraverse(Edr *doc, int restart) {
+  Edr_readLockDocument(doc);
+  int err = Edr_traverse(doc, nullptr, animTraverseCallback, &restart, 0, Edr_getRootGroup(doc));
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
+} // namespace
+
+int Edr_stopImageAnimations(Edr *doc) { return doc == nullptr ? Error_MissingArgument : animTraverse(doc, 0); }
+
+int Edr_restartImageAnimations(Edr *doc) { return doc == nullptr ? Error_MissingArgument : animTraverse(doc, 1); }

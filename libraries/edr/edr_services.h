@@ -1,6 +1,7 @@
 // Small services over a whole document: finding an object by its place in
 // the focus order and describing the group under the user's finger, the
-// list of fonts a document uses, and the document engine's flow (reflow)
+// list of fonts a document uses, its background image, stopping and
+// restarting its animated images, and the document engine's flow (reflow)
 // mode and its font size.
 //
 // The focus order is the post-order of the tree from the root (an object
@@ -49,6 +50,13 @@ int Edr_hasBackgroundImage(Edr *doc);
 // A copy of its URL in *url, or null without one. 0, 1, 0x601 when the
 // root's first child is not a group, or the style computation's error.
 int Edr_getBackgroundImageUrl(Edr *doc, struct Url **url);
+
+// Stop (the picture stays on its frame, the clock rewound) or restart from
+// the first frame every animated image of doc and of the documents its views show, each document
+// under its own read lock. 0, 16 for a null doc, or the first error met
+// (1 out of memory).
+int Edr_stopImageAnimations(Edr *doc);
+int Edr_restartImageAnimations(Edr *doc);
 
 struct Edr_Display_FrameRef;
 // Hands a new movie frame of doc to its displays' movie-frame functions.

@@ -10,6 +10,7 @@
 #include "libraries/core/user_request.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/event/worker.h"
+#include "libraries/platform/thread/pal_thread.h"
 
 namespace core_test {
 namespace {
@@ -179,6 +180,77 @@ TEST_F(BrokerInEngine, AWithdrawnRequestIsNeverAnsweredAndCleanedUpOnce) {
   drain();
   EXPECT_TRUE(h.results.empty());
   EXPECT_EQ(h.cleanups, 1);
+}
+
+Pal_Thread_Semaphore gate;
+// Keeps the core thread until the test opens the gate, then accepts.
+void blockingHandler(Quarel_Context *core, QuarelUserRequest_Request *request, void *) {
+  handled.push_back("blocking");
+  Pal_Thread_semaphoreWait(&gate);
+  request->result = QuarelUserRequest_Result_Accepted;
+  CommonUserRequest_internalNotify(core, request, nullptr);
+}
+
+struct WaitingString {
+  Quarel_Context *core;
+  QuarelUserRequest_String text;
+  Heard heard;
+  int result = -1;
+};
+
+void askAndWait(void *data) {
+  WaitingString *w = (WaitingString *)data;
+  w->result = CommonUserRequest_requestWait(w->core, nullptr, QuarelUserRequest_Type_String, &w->text, nullptr,
+                                            cleaned, heard, &w->heard);
+}
+
+TEST_F(BrokerInEngine, AWaitingRequestWhoseQueuedEventIsDroppedAtShutDownHearsErrorOnce) {
+  onCore([&] {
+    // This test shuts the engine down itself; nothing else runs on workers.
+    ShutdownCallbacks_run(ctx);
+    while (ctx->workerPool != nullptr) Worker_finalise(ctx);
+    ShutdownCallbacks_finalise(ctx);
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &gate, 0, 1), 0);
+    ASSERT_EQ(CommonUserRequest_registerHandler(core, QuarelUserRequest_Type_String, blockingHandler, noTerminate,
+                                                nullptr),
+              1);
+  });
+  drain();
+  // The first request keeps the core thread in its handler; the second
+  // one's event waits in the core queue behind it.
+  WaitingString first = {core, {}, {}, -1}, second = {core, {}, {}, -1};
+  for (WaitingString *w : {&first, &second}) {
+    Pal_Thread *t = nullptr;
+    ASSERT_EQ(Pal_Thread_create(ctx, &t, 3, askAndWait, w, "asker", 0), 0);
+    Pal_Thread_detach(t);
+    drain();
+  }
+  EXPECT_EQ(handled, std::vector<const char *>{"blocking"});
+  EXPECT_EQ(first.result, -1);
+  EXPECT_EQ(second.result, -1);
+  // Shutting down closes the core queue: the handler's answer can no longer
+  // be delivered to the core thread and the queued request is dropped.
+  Pal_Thread_semaphoreSignal(&gate);
+  ASSERT_EQ(shutDown(), 1);
+  EXPECT_EQ(handled.size(), 1u);
+  for (WaitingString *w : {&first, &second}) {
+    EXPECT_EQ(w->result, 0);
+    EXPECT_EQ(w->heard.results, std::vector<int>{QuarelUserRequest_Result_Error});
+    EXPECT_EQ(w->heard.cleanups, 1);
+  }
+}
+
+TEST_F(BrokerInEngine, AWaitingRequestTheHostRefusesAtOnceHearsErrorOnce) {
+  // The host refuses what it cannot show (strings) and says so through its
+  // notification.
+  WaitingString w = {core, {}, {}, -1};
+  Pal_Thread *t = nullptr;
+  ASSERT_EQ(Pal_Thread_create(ctx, &t, 3, askAndWait, &w, "asker", 0), 0);
+  Pal_Thread_detach(t);
+  drain();
+  EXPECT_EQ(w.result, 0);
+  EXPECT_EQ(w.heard.results, std::vector<int>{QuarelUserRequest_Result_Error});
+  EXPECT_EQ(w.heard.cleanups, 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <list>
 #include <vector>
 
 #include "libraries/edr/edr_event.h"
@@ -22,6 +23,12 @@
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/url.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_view.h"
+#include "libraries/images/gif/gif_decoder.h"
+#include "libraries/images/image.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/streams/estream.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem.h"
 
@@ -291,4 +298,147 @@ TEST_F(Redirection, ATimedRedirectionNavigatesWhenDueAndACancelledOneNever) {
     Edr_destroy(other);
   });
 }
+
+/* ---- image animations ------------------------------------------------------------------------- */
+
+// A 2 x 2 GIF89a looping for ever through whole frames of the given palette
+// colours (1 red, 2 green, 3 blue), each shown for 100 ms.
+std::vector<uint8_t> loopingGif(const std::vector<uint8_t> &colours) {
+  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0,
+                            0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  const uint8_t app[] = {'!', 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+  g.insert(g.end(), app, app + sizeof app);
+  for (uint8_t c : colours) {
+    const uint8_t frame[] = {'!', 0xF9, 4, 0, 10, 0, 0, 0,     // 100 ms, no transparency
+                             ',', 0, 0, 0, 0, 2, 0, 2, 0, 0, 2}; // whole picture, LZW size 2
+    g.insert(g.end(), frame, frame + sizeof frame);
+    // Codes of 3 bits: clear, c, c, clear, c, c, end.
+    uint32_t bits = 0;
+    int count = 0;
+    std::vector<uint8_t> data;
+    for (int code : {4, (int)c, (int)c, 4, (int)c, (int)c, 5}) {
+      bits |= (uint32_t)code << count;
+      for (count += 3; count >= 8; count -= 8, bits >>= 8) data.push_back((uint8_t)bits);
+    }
+    if (count > 0) data.push_back((uint8_t)bits);
+    g.push_back((uint8_t)data.size());
+    g.insert(g.end(), data.begin(), data.end());
+    g.push_back(0);
+  }
+  g.push_back(';');
+  return g;
+}
+
+// Animated GIFs decoded by the image system's workers, their frames timed
+// by the deterministic clock.
+class ImageAnimations : public EdrTest {
+protected:
+  void SetUp() override {
+    EdrTest::SetUp();
+    deterministicClock(true);
+    core->clockBase = 1000;
+    startEvents();
+    run([this] {
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      ASSERT_EQ(Image_initialise(ctx, nullptr, 0, Pixel_Format_b5g6r5), 0);
+      ASSERT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] { Image_finalise(ctx); });
+    EdrTest::TearDown();
+  }
+  void at(uint32_t t) {
+    core->clockBase = t;
+    Kelda_Timer_updateSystemTime(core);
+    enter();
+  }
+  // An image object of the GIF as the last child of root.
+  Edr_Obj image(Edr *doc, Edr_Obj root, const std::vector<uint8_t> &gif) {
+    store.push_back(gif);
+    EStream *s = EStream_fromMemory(store.back().data(), store.back().size());
+    Image_Handle *h = nullptr;
+    EXPECT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, 0x8 | 0x4 | Image_Flag_NoShare, &h), 0);
+    Edr_Obj obj = nullptr;
+    EXPECT_EQ(Edr_Primitive_imageHandle(doc, root, 2, &obj, h), 0);
+    return obj;
+  }
+  // The colour of the picture an image object shows now (b5g6r5).
+  static int colour(Edr_Obj obj) {
+    Image_Handle *h = Edr_getImageUrlData(obj)->image;
+    Wasp_Bitmap *b = nullptr;
+    Image_Claim *claim = nullptr;
+    EXPECT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode, nullptr,
+                          &b, nullptr, nullptr, &claim),
+              0);
+    int v = b == nullptr ? -1 : *(uint16_t *)Wasp_Bitmap_pixelAt(b, 1, 1);
+    Image_release(h, claim);
+    return v;
+  }
+  std::list<std::vector<uint8_t>> store;
+};
+
+TEST_F(ImageAnimations, StoppingKeepsEachFrameAndRestartingPlaysFromTheFirst) {
+  enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
+  const int32_t identity[6] = {0x10000, 0, 0, 0x10000, 0, 0};
+  Edr *doc = nullptr, *framed = nullptr;
+  Edr_Obj docRoot = nullptr, framedRoot = nullptr, top = nullptr, still = nullptr, inFrame = nullptr;
+  run([&] {
+    ASSERT_EQ(Edr_create(ctx, &doc, &docRoot), 0);
+    ASSERT_EQ(Edr_create(ctx, &framed, &framedRoot), 0);
+    top = image(doc, docRoot, loopingGif({1, 2, 3}));
+    still = image(doc, docRoot, loopingGif({3}));
+    inFrame = image(framed, framedRoot, loopingGif({2, 3, 1}));
+    // An image object whose image is not made yet is passed over.
+    Edr_Obj later = nullptr;
+    ASSERT_EQ(Edr_Object_createObject(doc, &later, Edr_ObjectType_Image, sizeof(Edr_ImageData)), 0);
+    memset(Edr_getImageUrlData(later), 0, sizeof(Edr_ImageData));
+    Edr_getImageUrlData(later)->document = doc;
+    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+    EXPECT_EQ(Edr_insertObjectInternal(doc, docRoot, Edr_InsertPosition_LastChild, later, nullptr, 1, nullptr), 0);
+    Edr_writeUnlockDocument(doc);
+    Edr_Obj view = nullptr;
+    ASSERT_EQ(Edr_Primitive_view(doc, docRoot, 2, &view, framed, identity, 0, 0), 0);
+    Edr_Obj_releaseHandle(doc, view);
+  });
+  at(1100);
+  run([&] {
+    EXPECT_EQ(colour(top), Green);
+    EXPECT_EQ(colour(inFrame), Blue);
+    EXPECT_EQ(colour(still), Blue);
+    EXPECT_EQ(Edr_stopImageAnimations(doc), 0);
+  });
+  at(1200);
+  at(1600);
+  run([&] {
+    // Stopped on the frames they showed, the framed document's image too.
+    EXPECT_EQ(colour(top), Green);
+    EXPECT_EQ(colour(inFrame), Blue);
+    EXPECT_EQ(Edr_restartImageAnimations(doc), 0);
+  });
+  run([&] {
+    EXPECT_EQ(colour(top), Red);
+    EXPECT_EQ(colour(inFrame), Green);
+  });
+  at(1700);
+  run([&] {
+    EXPECT_EQ(colour(top), Green);
+    EXPECT_EQ(colour(inFrame), Blue);
+    EXPECT_EQ(colour(still), Blue);
+  });
+  at(1800);
+  run([&] {
+    EXPECT_EQ(colour(top), Blue);
+    EXPECT_EQ(colour(inFrame), Red);
+    EXPECT_EQ(Edr_stopImageAnimations(nullptr), Error_MissingArgument);
+    Edr_Obj_releaseHandle(doc, top);
+    Edr_Obj_releaseHandle(doc, still);
+    Edr_Obj_releaseHandle(framed, inFrame);
+    Edr_Obj_releaseHandle(framed, framedRoot);
+    Edr_Obj_releaseHandle(doc, docRoot);
+    Edr_destroy(framed);
+    Edr_destroy(doc);
+  });
+}
+
 } // namespace
