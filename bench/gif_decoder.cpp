@@ -2,7 +2,8 @@
 // decoding the same first frame from memory (DGifOpen, DGifGetLine row by
 // row, de-interlaced), each row looked up in the colour table and run through
 // the same r8g8b8x8 → b5g6r5 converter. Read the ratio of each pair's times
-// (same run, same machine load).
+// (same run, same machine load). fire.gif is interlaced and animated: both
+// sides decode its first frame only.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 #include <stdio.h>
@@ -145,7 +146,7 @@ void giflibRun(void *data) {
   r->seconds = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-const char *const Files[] = {"gif/wedge.gif", "gif/test.colors.gif", "gif/treescap-interlaced.gif"};
+const char *const Files[] = {"gif/wedge.gif", "gif/test.colors.gif", "gif/fire.gif"};
 
 void measure(benchmark::State &state, bool framework) {
   const char *name = Files[state.range(0)];
@@ -177,5 +178,6 @@ void BM_GifGiflib(benchmark::State &s) { measure(s, false); }
 
 } // namespace
 
-BENCHMARK(BM_GifFramework)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GifGiflib)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A fixed count: each run's soft thread costs more real time than it measures.
+BENCHMARK(BM_GifFramework)->DenseRange(0, 2)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GifGiflib)->DenseRange(0, 2)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
