@@ -4,8 +4,11 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/bitmap_convert.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/estream_adapters.h"
+
+#include <cstring>
 
 namespace {
 
@@ -617,11 +620,88 @@ int Image_Decoder_getStripe(Image_DecodeData *dd, Wasp_Bitmap **bitmap, Wasp_Bit
   return 0;
 }
 
+int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alphaFormat, int wantAlpha,
+                               int transparent, int32_t *outputBox) {
+  Image_Imdec *i = dd->imdec;
+  lockUnlessIdle(i);
+  i->animKind = 1;
+  dd->colourFormat = colourFormat;
+  dd->alphaFormat = alphaFormat;
+  if (transparent)
+    i->status |= Image_Status_Transparent;
+  else
+    i->status &= ~(uint32_t)Image_Status_Transparent;
+  resetProgress(dd);
+  Wasp_Bitmap_destroy(dd->stripe);
+  Wasp_Bitmap_destroy(dd->stripeAlpha);
+  dd->stripe = dd->stripeAlpha = nullptr;
+  if (outputBox != nullptr) {
+    outputBox[0] = outputBox[1] = 0;
+    outputBox[2] = dd->outWidth;
+    outputBox[3] = dd->outHeight;
+  }
+  if (!wantAlpha) i->status &= ~(uint32_t)Image_Status_Alpha;
+  int err = 0;
+  if (i->current == nullptr) {
+    err = Error_MissingArgument;
+  } else if (dd->extraShift != 0 && dd->stripeRows != 0) {
+    // The fixed reducers serve b5g6r5 colour and g8 alpha; a stripe holds
+    // whole blocks of 2^shift rows so that no block straddles two stripes.
+    if (colourFormat != Pixel_Format_b5g6r5 || (wantAlpha && alphaFormat != Pixel_Format_g8))
+      err = Image_Error_Reduced;
+    int32_t block = (int32_t)1 << dd->extraShift;
+    dd->stripeRows = (dd->stripeRows + block - 1) / block * block;
+    if (err == 0) err = generateBaseBitmap(dd, i->current, wantAlpha != 0);
+    if (err == 0)
+      err = Wasp_Bitmap_create(&dd->stripe, dd->outWidth, dd->stripeRows, Pixel_Format_b5g6r5, dd->resolution);
+    if (err == 0 && wantAlpha)
+      err = Wasp_Bitmap_create(&dd->stripeAlpha, dd->outWidth, dd->stripeRows, Pixel_Format_g8, dd->resolution);
+    if (err != 0) {
+      Wasp_Bitmap_destroy(dd->stripe);
+      Wasp_Bitmap_destroy(dd->stripeAlpha);
+      dd->stripe = dd->stripeAlpha = nullptr;
+    }
+  } else {
+    err = generateBaseBitmap(dd, i->current, wantAlpha != 0);
+  }
+  if (err == 0 && !idle(i)) i->generation++;
+  unlockUnlessIdle(i);
+  return err;
+}
+
+namespace {
+
+// Reduces the stripe in place and copies its reduced rows into the stored
+// bitmap from row (stripe row >> shift) on.
+void reduceStripeInto(const Image_DecodeData *dd, Wasp_Bitmap *stripe, Wasp_Bitmap *stored, bool is565,
+                      int32_t rows) {
+  if (stripe == nullptr || stored == nullptr) return;
+  int shift = dd->extraShift;
+  uint8_t *pixels = Wasp_Bitmap_pixelAt(stripe, 0, 0);
+  ptrdiff_t stride = stripe->stride;
+  (is565 ? Wasp_Bitmap_subSample565 : Wasp_Bitmap_subSample8)[shift](pixels, stride, stripe->width, rows);
+  int32_t first = dd->stripeRow >> shift;
+  int32_t count = (rows + (1 << shift) - 1) >> shift;
+  int32_t width = (stripe->width + (1 << shift) - 1) >> shift;
+  if (width > stored->width) width = stored->width;
+  size_t bytes = (size_t)width * (is565 ? 2 : 1);
+  for (int32_t k = 0; k < count && first + k < stored->height; k++) {
+    if (first + k < 0) continue;
+    memcpy(Wasp_Bitmap_pixelAt(stored, 0, first + k), pixels + (ptrdiff_t)(k << shift) * stride, bytes);
+  }
+}
+
+} // namespace
+
 int Image_Decoder_returnStripe(Image_DecodeData *dd, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha) {
-  (void)dd;
-  (void)bitmap;
-  (void)alpha;
-  return 0; // stripes are written in place in this build
+  Image_Imdec *i = dd->imdec;
+  if (dd->stripe == nullptr || dd->extraShift < 1 || dd->extraShift > 3 || i->current == nullptr) return 0;
+  int32_t rows = dd->outHeight - dd->stripeRow;
+  if (rows > dd->stripeRows) rows = dd->stripeRows;
+  if (rows <= 0) return 0;
+  if (bitmap == dd->stripe) reduceStripeInto(dd, dd->stripe, i->current->bitmap, true, rows);
+  if (alpha != nullptr && alpha == dd->stripeAlpha) reduceStripeInto(dd, dd->stripeAlpha, i->current->alpha, false, rows);
+  return 0;
 }
 
 int Image_Decoder_getOutputBox(Image_DecodeData *dd, int32_t box[4]) {

@@ -84,6 +84,13 @@ int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t hei
 // must reduce rows, 0x1C16 when too large.
 int Image_Decoder_getBitmap(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, int colourFormat,
                             struct Wasp_Bitmap **alpha, int alphaFormat, int transparent);
+// As getBitmap, for a decoder that writes in stripes (stripe rows given to
+// setDimensions): when the framework adds halvings, rows go into stripe
+// bitmaps (b5g6r5 colour, g8 alpha; other formats give 0x1C0E) that
+// returnStripe reduces into the stored bitmap. The output box, when asked,
+// is the part of the output rows the stored bitmap covers.
+int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alphaFormat, int wantAlpha,
+                               int transparent, int32_t *outputBox);
 // The bitmap to write rows from row on into; without stripe bitmaps the
 // stored bitmap itself and the whole output height.
 int Image_Decoder_getStripe(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha,
@@ -93,6 +100,8 @@ int Image_Decoder_getStripe(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, s
 // only a part of the picture; else 0 and the whole output. A decoder may
 // leave the rest of the bitmap as it was handed over.
 int Image_Decoder_getOutputBox(Image_DecodeData *dd, int32_t box[4]);
+// Hands a written stripe back: stripe bitmaps are reduced into the stored
+// bitmap; the stored bitmap itself needs nothing.
 int Image_Decoder_returnStripe(Image_DecodeData *dd, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);
 // Progress; 51 when the thread is asked to shut down. Notifies the handles
 // at most every 100 calls or 500 ms, and whenever the whole image is dirty.

@@ -5,6 +5,8 @@
 #include "libraries/rasteriser/pixel_convert.h"
 #include "libraries/streams/estream.h"
 
+#include <cstring>
+
 namespace {
 
 enum { kMaxCodes = 4096, kMaxBits = 12 };
@@ -100,11 +102,19 @@ bool appIs(const uint8_t *b, int n, const char *id) {
   return true;
 }
 
+int readExtensionBody(EStream *s, GifContext *g, uint8_t label);
+
 // Reads one extension after its '!': graphic control, looping, or skipped.
 int readExtension(EStream *s, GifContext *g) {
   uint8_t label = 0;
   int err = getByte(s, &label);
   if (err != 0) return err;
+  return readExtensionBody(s, g, label);
+}
+
+// The extension after its label.
+int readExtensionBody(EStream *s, GifContext *g, uint8_t label) {
+  int err = 0;
   if (label == 0xF9) {
     uint8_t n = 0;
     err = getByte(s, &n);
@@ -150,8 +160,9 @@ int nextDescriptor(EStream *s, GifContext *g, bool *found) {
     int err = getByte(s, &intro);
     if (err == Image_Gif_Err_Truncated) return 0;
     if (err != 0) return err;
-    if (intro == '!') {
-      err = readExtension(s, g);
+    if (intro == '!' || intro == 0xF9) {
+      // A graphic control whose '!' is missing still counts.
+      err = intro == '!' ? readExtension(s, g) : readExtensionBody(s, g, intro);
       if (err != 0) return err;
       continue;
     }
@@ -230,10 +241,12 @@ int readToFirstFrame(EStream *s, Frame *f, bool *found) {
       *found = true;
       return 0;
     }
-    if (intro != '!') return 0; // the trailer, or a stray byte that ends the image
-    uint8_t label = 0;
-    err = getByte(s, &label);
-    if (err != 0) return err;
+    if (intro != '!' && intro != 0xF9) return 0; // the trailer, or a stray byte that ends the image
+    uint8_t label = intro; // a graphic control whose '!' is missing still counts
+    if (intro == '!') {
+      err = getByte(s, &label);
+      if (err != 0) return err;
+    }
     if (label == 0xF9) {
       uint8_t n = 0;
       err = getByte(s, &n);
@@ -298,6 +311,18 @@ struct Writer {
   bool progress;     // report rows to the framework (the first frame)
 };
 
+// The interlace pass of the row the writer is at.
+int passOf(const Writer *w) {
+  static const int32_t start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+  int32_t n = w->line, h = w->f->height;
+  for (int p = 0; p < 4; p++) {
+    int32_t rows = h > start[p] ? (h - start[p] + step[p] - 1) / step[p] : 0;
+    if (n < rows) return p;
+    n -= rows;
+  }
+  return 3;
+}
+
 int placeRow(Writer *w, const uint8_t *indices, int32_t frameRow) {
   int32_t y = w->f->top + frameRow;
   if (frameRow >= w->f->height || y >= w->f->screenHeight || w->visible <= 0) return 0;
@@ -325,7 +350,24 @@ int placeRow(Writer *w, const uint8_t *indices, int32_t frameRow) {
       if (a != nullptr) a[x] = 255;
     }
   }
-  return w->progress ? Image_Decoder_moreDecoded(w->dd, w->f->left, y, w->visible, 1) : 0;
+  int32_t rows = 1;
+  if (w->progress && !w->masked && w->f->interlaced) {
+    // A preview while the first frame arrives: an early pass's row also
+    // fills the rows below it that later passes will write.
+    static const int32_t repeat[4] = {8, 4, 2, 1};
+    int32_t pass = passOf(w);
+    rows = repeat[pass];
+    if (rows > w->f->height - frameRow) rows = w->f->height - frameRow;
+    if (rows > w->f->screenHeight - y) rows = w->f->screenHeight - y;
+    size_t colourBytes = (size_t)w->visible * Pixel_getSize(w->bitmap->format);
+    for (int32_t k = 1; k < rows; k++) {
+      memcpy(Wasp_Bitmap_pixelAt(w->bitmap, w->f->left, y + k), target, colourBytes);
+      if (w->alpha != nullptr)
+        memcpy(Wasp_Bitmap_pixelAt(w->alpha, w->f->left, y + k), Wasp_Bitmap_pixelAt(w->alpha, w->f->left, y),
+               (size_t)w->visible);
+    }
+  }
+  return w->progress ? Image_Decoder_moreDecoded(w->dd, w->f->left, y, w->visible, rows) : 0;
 }
 
 // Interlaced rows go in passes: every 8th row from 0, every 8th from 4,
@@ -432,6 +474,18 @@ int declare(Image_DecodeData *dd, const Frame *f) {
 }
 
 } // namespace
+
+int Image_Gif_Stream_bufferAll(EStream *s) {
+  int32_t position = 0;
+  if (s->seek == nullptr || EStream_meta(s, EStream_Meta_Position, &position) != 0) return 0; // read as it comes
+  for (;;) {
+    s->cursor = s->end;
+    if (EStream_fillBuffer(s, 0) <= 0) break;
+  }
+  int err = EStream_lastError(s);
+  if (err != 0) return err;
+  return EStream_seek(s, position);
+}
 
 void Image_Gif_clipFrameToScreen(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y, int32_t *width,
                                  int32_t *height) {
@@ -590,6 +644,8 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
     err = nextDescriptor(s, g, &found);
     if (err != 0 || !found) found = false; // a damaged tail leaves the still picture
     err = 0;
+    // Fetch the rest of the data now, before the frames are played.
+    if (found && !(params->flags & Image_Flag_Priority) && Image_Gif_Stream_bufferAll(s) != 0) found = false;
     if (found) {
       Control second = g->coming;
       err = Image_Decoder_initAnimation(dd, 1, params->colourFormat, params->alphaFormat, 3);

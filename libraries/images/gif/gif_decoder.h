@@ -39,6 +39,11 @@ int Image_Gif_initialiseContext(Kelda_Context *ctx, Image_DecodeData *dd, uint32
 void Image_Gif_finaliseContext(Image_DecodeData *dd, void *contextWord);
 // A stop rewinds the animation to its first frame at clock 0.
 int Image_Gif_animCtrl(Kelda_Context *ctx, void *contextWord, Image_DecodeData *dd, int command);
+// Reads the stream to its end through its buffer (so that data still
+// arriving is fetched) and seeks back to where it was; the stream's error
+// if reading failed. A stream that cannot seek or tell its position is left
+// as it is (0).
+int Image_Gif_Stream_bufferAll(struct EStream *stream);
 // Lowers *width so that x + width stays within screenWidth, and *height
 // likewise; either pointer may be null.
 void Image_Gif_clipFrameToScreen(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y, int32_t *width,

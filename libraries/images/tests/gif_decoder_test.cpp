@@ -5,6 +5,7 @@
 
 #include "libraries/images/gif/gif_decoder.h"
 #include "libraries/images/image_formats.h"
+#include "libraries/streams/estream.h"
 #include "libraries/images/tests/codec_fixture.h"
 
 #ifdef KELDA_HAVE_GIFLIB
@@ -150,16 +151,23 @@ TEST_F(GifDecoder, TransparencyOffsetAndClipping) {
     GifFrame f;
     f.left = 2, f.top = 1, f.width = 3, f.height = 3, f.transparent = 1;
     f.indices = {2, 1, 3, 3, 2, 1, 1, 1, 1};
-    Decoded d = decode(makeGif(4, 3, f));
-    ASSERT_TRUE(d.ok()) << d.fatal;
-    ASSERT_EQ(d.width, 4);
-    ASSERT_EQ(d.height, 3);
-    ASSERT_EQ(d.alpha.size(), 12u);
-    const uint8_t alpha[12] = {0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 255};
-    for (int i = 0; i < 12; i++) EXPECT_EQ(d.alpha[i], alpha[i]) << i;
-    EXPECT_EQ(at(d, 2, 1), colour(2));
-    EXPECT_EQ(at(d, 2, 2), colour(3));
-    EXPECT_EQ(at(d, 3, 2), colour(2));
+    std::vector<uint8_t> file = makeGif(4, 3, f);
+    std::vector<uint8_t> withoutBang = file;
+    ASSERT_EQ(withoutBang[25], '!');
+    ASSERT_EQ(withoutBang[26], 0xF9);
+    withoutBang.erase(withoutBang.begin() + 25); // a graphic control whose '!' is missing
+    for (const std::vector<uint8_t> &bytes : {file, withoutBang}) {
+      Decoded d = decode(bytes);
+      ASSERT_TRUE(d.ok()) << d.fatal;
+      ASSERT_EQ(d.width, 4);
+      ASSERT_EQ(d.height, 3);
+      ASSERT_EQ(d.alpha.size(), 12u);
+      const uint8_t alpha[12] = {0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 255};
+      for (int i = 0; i < 12; i++) EXPECT_EQ(d.alpha[i], alpha[i]) << i;
+      EXPECT_EQ(at(d, 2, 1), colour(2));
+      EXPECT_EQ(at(d, 2, 2), colour(3));
+      EXPECT_EQ(at(d, 3, 2), colour(2));
+    }
   });
 }
 
@@ -180,6 +188,41 @@ TEST_F(GifDecoder, InterlacedRowsAtAnyHeight) {
       for (int r = 0; r < height; r++) EXPECT_EQ(at(d, 1, r), colour(r % 4)) << height << " row " << r;
     }
   });
+}
+
+TEST_F(GifDecoder, InterlacedFirstPassesPreviewTheRowsBelow) {
+  run([&] {
+    // The data ends after the first pass (rows 0 and 8) of a 16-row frame,
+    // and after the first two passes (rows 0, 8 and 4, 12) of another: each
+    // row written so far stands in for the rows below it until later passes
+    // write them.
+    struct Case {
+      std::vector<uint8_t> rows; // colours in file order
+      int want[16];
+    } cases[] = {
+        {{1, 2}, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2}},
+        {{1, 2, 3, 0}, {1, 1, 1, 1, 3, 3, 3, 3, 2, 2, 2, 2, 0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+      GifFrame f;
+      f.width = 2, f.height = 16, f.interlaced = true;
+      for (uint8_t r : c.rows) f.indices.insert(f.indices.end(), 2, r);
+      Decoded d = decode(makeGif(2, 16, f));
+      ASSERT_TRUE(d.ok()) << d.fatal;
+      for (int r = 0; r < 16; r++) EXPECT_EQ(at(d, 1, r), colour(c.want[r])) << c.rows.size() << " row " << r;
+    }
+  });
+}
+
+TEST(GifStream, BufferingAllComesBackToWhereItWas) {
+  const char text[] = "GIF89a and the rest";
+  EStream *s = EStream_fromMemory(text, sizeof text - 1);
+  ASSERT_NE(s, nullptr);
+  for (int k = 0; k < 6; k++) EStream_getByte(s);
+  EXPECT_EQ(Image_Gif_Stream_bufferAll(s), 0);
+  EXPECT_EQ(EStream_getByte(s), ' ');
+  EXPECT_EQ(EStream_getByte(s), 'a');
+  EStream_destroy(s);
 }
 
 TEST_F(GifDecoder, DamagedFilesEndWithAnErrorCode) {

@@ -445,6 +445,58 @@ TEST_F(Services, SizesAreCheckedAndFixedOnceFinal) {
   });
 }
 
+// A 64 x 47 picture written in stripes while the framework halves twice:
+// each stored row is the mean of four written rows, in its place.
+TEST_F(Services, StripesAreReducedIntoTheStoredBitmap) {
+  with(Image_Flag_FixedSubsample, [&](Image_DecodeData &dd, Image_Imdec &i) {
+    ctx->images->subsampleThreshold = 20; // 64 x 47 → 32 x 24 → 16 x 12 (192 ≤ 400)
+    int32_t halvings = 0;
+    ASSERT_EQ(Image_Decoder_setDimensions(&dd, 64, 47, 72, 10, 3, &halvings, 0), 0);
+    ASSERT_EQ(dd.extraShift, 2);
+    // Formats the fixed reducers do not serve cannot be reduced.
+    EXPECT_EQ(Image_Decoder_stripeBitmap(&dd, Pixel_Format_r8g8b8x8, Pixel_Format_g8, 0, 0, nullptr),
+              Image_Error_Reduced);
+    int32_t box[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(Image_Decoder_stripeBitmap(&dd, Pixel_Format_b5g6r5, Pixel_Format_g8, 1, 0, box), 0);
+    EXPECT_EQ(box[2], 64);
+    EXPECT_EQ(box[3], 47);
+    EXPECT_EQ(dd.stripeRows, 12); // whole blocks of 4 rows
+    int32_t row = 0, stripes = 0;
+    while (row < dd.outHeight) {
+      Wasp_Bitmap *b = nullptr, *a = nullptr;
+      int32_t rows = 0;
+      ASSERT_EQ(Image_Decoder_getStripe(&dd, &b, &a, row, &rows), 0);
+      ASSERT_EQ(b, dd.stripe);
+      ASSERT_NE(a, nullptr);
+      ASSERT_GT(rows, 0);
+      for (int32_t k = 0; k < rows; k++)
+        for (int32_t x = 0; x < b->width; x++) {
+          ((uint16_t *)Wasp_Bitmap_pixelAt(b, 0, k))[x] = (uint16_t)(((row + k) & 63) << 5); // green = row
+          Wasp_Bitmap_pixelAt(a, 0, k)[x] = (uint8_t)(2 * (row + k) + x);
+        }
+      ASSERT_EQ(Image_Decoder_returnStripe(&dd, b, a), 0);
+      row += rows;
+      stripes++;
+    }
+    EXPECT_EQ(stripes, 4);
+    Wasp_Bitmap *stored = i.current->bitmap, *alpha = i.current->alpha;
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(stored->width, 16);
+    EXPECT_EQ(stored->height, 12);
+    for (int32_t r = 0; r < 12; r++) {
+      // Rows 4r to 4r + 3 (the last block has 3 rows: 44 to 46).
+      int32_t last = 4 * r + 3 < 47 ? 4 * r + 3 : 46;
+      int32_t green = ((uint16_t *)Wasp_Bitmap_pixelAt(stored, 0, r))[5] >> 5;
+      EXPECT_GE(green, 4 * r) << r;
+      EXPECT_LE(green, last) << r;
+      EXPECT_NEAR(Wasp_Bitmap_pixelAt(alpha, 0, r)[5], (2 * (4 * r + last) / 2) + 21.5, 1.0) << r;
+    }
+    Wasp_Bitmap_destroy(dd.stripe);
+    Wasp_Bitmap_destroy(dd.stripeAlpha);
+  });
+}
+
 TEST_F(Services, TheStoredBitmapIsBoundedBeforeItIsMade) {
   with(0, [&](Image_DecodeData &dd, Image_Imdec &) {
     ctx->images->maxImageSize = 4000 * 3000; // 2 bytes a pixel need twice that
