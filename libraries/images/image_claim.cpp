@@ -67,6 +67,29 @@ int decodeInto(Image_Imdec *i, Image_Bitmaps *entry, uint32_t lo, uint32_t hi, i
   return err;
 }
 
+// Asks the decode of a temporary entry at level for the part of the picture
+// t's sub-box is scaled from, with room for the scaler's reach.
+void askRegion(Image_Imdec *i, const Image_Transform *t, uint32_t level) {
+  i->region[0] = i->region[2] = 0;
+  if (t->width <= 0 || t->height <= 0 || level > 30) return;
+  const int64_t sw = ((int64_t)i->width + ((int64_t)1 << level) - 1) >> level;
+  const int64_t sh = ((int64_t)i->height + ((int64_t)1 << level) - 1) >> level;
+  const int64_t reach = 4;
+  int64_t x0 = (int64_t)t->x0 * sw / t->width - reach, y0 = (int64_t)t->y0 * sh / t->height - reach;
+  int64_t x1 = ((int64_t)t->x1 * sw + t->width - 1) / t->width + reach;
+  int64_t y1 = ((int64_t)t->y1 * sh + t->height - 1) / t->height + reach;
+  if (x0 < 0) x0 = 0;
+  if (y0 < 0) y0 = 0;
+  if (x1 > sw) x1 = sw;
+  if (y1 > sh) y1 = sh;
+  if (x0 >= x1 || y0 >= y1) return;
+  i->region[0] = (int32_t)x0;
+  i->region[1] = (int32_t)y0;
+  i->region[2] = (int32_t)x1;
+  i->region[3] = (int32_t)y1;
+  i->regionLevel = (int32_t)level;
+}
+
 // Scales the transform's sub-box of source into the derived entry.
 int scaleInto(Image_Imdec *i, const Image_Bitmaps *source, Image_Bitmaps *derived, const Image_Transform *t,
               bool wantBitmap, bool wantAlpha) {
@@ -277,8 +300,13 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
     if (err == 0 && idle && (missing(source) || outside(source))) {
       if (claimFlags & Image_Claim_NeverDecode)
         err = Image_Error_WouldDecode;
-      else
+      else {
+        // A temporary entry is only scaled from: its decode may serve the
+        // part that is scaled.
+        if (direct) askRegion(i, transform, lo);
         err = decodeInto(i, source, lo, hi, transform != nullptr && !direct);
+        i->region[0] = i->region[2] = 0;
+      }
       wantAlpha = alpha != nullptr && (i->status & Image_Status_Alpha);
     }
   }

@@ -249,6 +249,10 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
   if (err == 0) {
     dd->imdec = i;
     dd->dynamic = dynamic;
+    if (!sizeOnly) {
+      for (int k = 0; k < 4; k++) dd->region[k] = i->region[k];
+      dd->regionLevel = i->regionLevel;
+    }
     err = openStream(ctx, i);
     if (err != 0) category = 2;
   }
@@ -698,6 +702,32 @@ int Image_Decoder_returnStripe(Image_DecodeData *dd, Wasp_Bitmap *bitmap, Wasp_B
   if (bitmap == dd->stripe) reduceStripeInto(dd, dd->stripe, i->current->bitmap, true, rows);
   if (alpha != nullptr && alpha == dd->stripeAlpha) reduceStripeInto(dd, dd->stripeAlpha, i->current->alpha, false, rows);
   return 0;
+}
+
+int Image_Decoder_getOutputBox(Image_DecodeData *dd, int32_t box[4]) {
+  box[0] = box[1] = 0;
+  box[2] = dd->outWidth;
+  box[3] = dd->outHeight;
+  const int32_t *r = dd->region;
+  if (r[0] >= r[2] || r[1] >= r[3]) return 0;
+  // To reduced pixels at the pass's level, then to output pixels.
+  int64_t b[4] = {r[0], r[1], r[2], r[3]};
+  int d = dd->level - dd->regionLevel;
+  for (int k = 0; k < 4; k++) {
+    if (d > 0)
+      b[k] = k < 2 ? b[k] >> d : (b[k] + ((int64_t)1 << d) - 1) >> d;
+    else if (d < 0)
+      b[k] = d > -32 ? b[k] << -d : (k < 2 ? 0 : INT32_MAX);
+    b[k] = b[k] << dd->extraShift;
+  }
+  int64_t x0 = b[0] < 0 ? 0 : b[0], y0 = b[1] < 0 ? 0 : b[1];
+  int64_t x1 = b[2] > dd->outWidth ? dd->outWidth : b[2], y1 = b[3] > dd->outHeight ? dd->outHeight : b[3];
+  if (x0 >= x1 || y0 >= y1 || (x0 == 0 && y0 == 0 && x1 == dd->outWidth && y1 == dd->outHeight)) return 0;
+  box[0] = (int32_t)x0;
+  box[1] = (int32_t)y0;
+  box[2] = (int32_t)x1;
+  box[3] = (int32_t)y1;
+  return 1;
 }
 
 int Image_Decoder_moreDecoded(Image_DecodeData *dd, int32_t x, int32_t y, int32_t width, int32_t height) {

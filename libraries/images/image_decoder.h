@@ -67,6 +67,10 @@ struct Image_DecodeData {
   int32_t requestedLevel; // raised after running out of memory
   int32_t frameToggle;
   int32_t dynamic; // dynamic subsampling asked by the pass's caller
+  // The part of the picture the pass serves (x0, y0, x1, y1, rows down, in
+  // pixels at regionLevel halvings); x0 >= x1: all of it.
+  int32_t region[4];
+  int32_t regionLevel;
 };
 
 // Reports the full size. The decoder's halving capacity is *halvings (0
@@ -91,6 +95,11 @@ int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alpha
 // stored bitmap itself and the whole output height.
 int Image_Decoder_getStripe(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha,
                             int32_t row, int32_t *rows);
+// After setDimensions: 1 and the part of the output the pass must produce
+// (x0, y0, x1, y1 in output pixels, rows down, exclusive ends) when it serves
+// only a part of the picture; else 0 and the whole output. A decoder may
+// leave the rest of the bitmap as it was handed over.
+int Image_Decoder_getOutputBox(Image_DecodeData *dd, int32_t box[4]);
 // Hands a written stripe back: stripe bitmaps are reduced into the stored
 // bitmap; the stored bitmap itself needs nothing.
 int Image_Decoder_returnStripe(Image_DecodeData *dd, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);

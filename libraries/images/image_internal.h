@@ -170,6 +170,10 @@ struct Image_Imdec {
   uint32_t command[2];
   Pal_Thread_Semaphore freeSem, expireSem;
   int singleFrame, singleFramePending;
+  // The part of the picture the next decode outside the kept entries needs
+  // (rows down, at regionLevel halvings); x0 >= x1: all of it.
+  int32_t region[4];
+  int32_t regionLevel;
 };
 
 // One frame of an animation's ring.

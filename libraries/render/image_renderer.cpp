@@ -295,6 +295,8 @@ int Image_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const BoundingBox
     const Layout_ImageUrlPart *part = (const Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
     image = part->image;
     if (image == nullptr) return 0;
+    // A picture being drawn is decoded before those still waiting.
+    Image_prioritise(image);
     uint32_t status = 0;
     int err = Image_getInfo(image, &imageInfo, nullptr, &status);
     if (err != 0) return err;

@@ -433,22 +433,43 @@ int decodeRows(Image_Jpeg_Instance *j, const Image_DecodeParams *params, Convert
       (cs->alpha->format != Pixel_Format_g8 || cs->alpha->width != j->outputWidth ||
        cs->alpha->height != j->outputHeight))
     cs->alpha = nullptr;
+  // A single-scan picture of which only a part is needed decodes that part:
+  // the columns widened by an iMCU each side (upsampling differs at a crop
+  // edge), the rows from two iMCU rows above it (the upsampler's context) to
+  // its end. The rest of the bitmap stays as it was handed over.
+  int32_t box[4];
+  const bool region = !jpeg_has_multiple_scans(&j->cinfo) && cs->alpha == nullptr && !j->thumbnailMode &&
+                      Image_Decoder_getOutputBox(j->decodeData, box) != 0;
   jpeg_start_decompress(&j->cinfo);
   if ((int32_t)j->cinfo.output_components != cs->components) raise(j, Image_Jpeg_Err_Corrupt);
+  JDIMENSION firstColumn = 0, columns = j->cinfo.output_width, endRow = j->cinfo.output_height;
+  if (region) {
+    const int32_t mcuW = j->cinfo.max_h_samp_factor * j->cinfo.min_DCT_scaled_size;
+    const int32_t mcuH = j->cinfo.max_v_samp_factor * j->cinfo.min_DCT_scaled_size;
+    firstColumn = box[0] > mcuW ? (JDIMENSION)(box[0] - mcuW) : 0;
+    JDIMENSION end = (JDIMENSION)box[2] + (JDIMENSION)mcuW;
+    if (end > j->cinfo.output_width) end = j->cinfo.output_width;
+    columns = end - firstColumn;
+    jpeg_crop_scanline(&j->cinfo, &firstColumn, &columns);
+    if (firstColumn + columns > (JDIMENSION)j->outputWidth) raise(j, Image_Jpeg_Err_Corrupt);
+    JDIMENSION firstRow = box[1] > 2 * mcuH ? (JDIMENSION)(box[1] - 2 * mcuH) : 0;
+    if (firstRow > 0) jpeg_skip_scanlines(&j->cinfo, firstRow);
+    endRow = (JDIMENSION)box[3];
+  }
   Jpeg_RowConverter convert = Jpeg_getRowConverter(cs->space);
   bool wide = cs->bitmap->format == Pixel_Format_r8g8b8x8;
   bool tables = j->decodeTables != nullptr && j->tableCount == cs->components;
-  while (j->cinfo.output_scanline < j->cinfo.output_height) {
+  while (j->cinfo.output_scanline < endRow && j->cinfo.output_scanline < j->cinfo.output_height) {
     int32_t y = (int32_t)j->cinfo.output_scanline;
     JSAMPROW rows[1] = {j->row};
     if (jpeg_read_scanlines(&j->cinfo, rows, 1) != 1) break;
     if (tables) {
-      size_t n = (size_t)j->outputWidth * cs->components;
+      size_t n = (size_t)columns * cs->components;
       for (size_t k = 0; k < n; k++) j->row[k] = j->decodeTables[(k % cs->components) * 256 + j->row[k]];
     }
-    uint8_t *out = Wasp_Bitmap_pixelAt(cs->bitmap, 0, y);
-    convert(j->row, (uint16_t *)out, j->outputWidth, 0, j->outputWidth);
-    if (wide) Jpeg_widenRow565(out, j->outputWidth);
+    uint8_t *out = Wasp_Bitmap_pixelAt(cs->bitmap, (int32_t)firstColumn, y);
+    convert(j->row, (uint16_t *)out, (int32_t)columns, 0, (int32_t)columns);
+    if (wide) Jpeg_widenRow565(out, (int32_t)columns);
     if (cs->alpha != nullptr) {
       // The mask's row; what the mask does not hold is opaque.
       uint8_t *a = Wasp_Bitmap_pixelAt(cs->alpha, 0, y);

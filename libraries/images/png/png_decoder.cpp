@@ -34,7 +34,8 @@ struct Png_DecodeState {
   png_bytepp rowPointers;
   size_t rowBytes;
   int32_t firstRow, lastRow;
-  int passDone; // an interlaced pass ended: report the whole picture
+  int passRows;    // rows the current interlaced pass delivered
+  int notifyError; // the report at the end of a pass failed
   const Wasp_Pixel_ConvRgba *converter;
   const Wasp_Pixel_ConvRgbx *opaqueConverter;
 };
@@ -156,7 +157,14 @@ void gotRow(png_structp png, png_bytep newRow, png_uint_32 rowNumber, int pass) 
   }
   (void)pass;
   if (st->interlaced) {
-    if (rowNumber + 1 == st->height) st->passDone = 1;
+    // Each pass that brought pixels shows the whole picture once, however
+    // many passes one piece of data ends.
+    if (newRow != nullptr) st->passRows++;
+    if (rowNumber + 1 == st->height && st->passRows > 0) {
+      st->passRows = 0;
+      if (st->notifyError == 0)
+        st->notifyError = Image_Decoder_moreDecoded(st->decodeData, 0, 0, (int32_t)st->width, (int32_t)st->height);
+    }
     return;
   }
   if ((int32_t)rowNumber < st->firstRow) st->firstRow = (int32_t)rowNumber;
@@ -214,10 +222,9 @@ int pump(Png_DecodeState *st, png_structp png, png_infop info, EStream *b) {
     int err = feed(st, png, info, data, n);
     if (st->sizeOnly && st->stop) return err;
     if (err == 0 && !st->sizeOnly) {
-      if (st->interlaced && st->passDone) {
-        st->passDone = 0;
-        err = Image_Decoder_moreDecoded(st->decodeData, 0, 0, (int32_t)st->width, (int32_t)st->height);
-      } else if (!st->interlaced && st->lastRow >= st->firstRow) {
+      if (st->interlaced) {
+        err = st->notifyError;
+      } else if (st->lastRow >= st->firstRow) {
         err = Image_Decoder_moreDecoded(st->decodeData, 0, st->firstRow, (int32_t)st->width,
                                         st->lastRow - st->firstRow + 1);
         st->firstRow = (int32_t)st->height;

@@ -13,6 +13,8 @@
 #include "libraries/images/jpeg/jpeg_decoder.h"
 #include "libraries/images/jpeg/jpeg_metadata.h"
 #include "libraries/images/tests/codec_fixture.h"
+#include "libraries/pixelcores/scalers.h"
+#include "libraries/rasteriser/box.h"
 
 namespace {
 
@@ -393,6 +395,100 @@ TEST_F(JpegDecoder, AThumbnailRequestDecodesTheEmbeddedThumbnail) {
     ASSERT_TRUE(thumb.ok()) << thumb.fatal;
     EXPECT_EQ(thumb.width, 16);
     EXPECT_EQ(thumb.height, 8);
+  });
+}
+
+// A baseline 400 × 320 picture with 2 × 2 chroma subsampling and detail in
+// every block.
+std::vector<uint8_t> detailedBaselineJpeg() {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char *out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = 400;
+  c.image_height = 320;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(400 * 3);
+  while (c.next_scanline < c.image_height) {
+    uint32_t y = c.next_scanline;
+    for (uint32_t x = 0; x < 400; x++) {
+      row[x * 3] = (uint8_t)(x * 5 + y * 3);
+      row[x * 3 + 1] = (uint8_t)((x ^ y) * 7);
+      row[x * 3 + 2] = (uint8_t)(((x / 3) * (y / 5)) & 0xFF);
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> bytes(out, out + size);
+  free(out);
+  return bytes;
+}
+
+// A claim whose preferred level is too big to keep decodes the part it
+// scales, at the first level that fits: the result equals the same part of
+// a whole decode at that level scaled the same way (the crop and the skipped
+// rows change no pixel of the part), also for a file that ends below it.
+TEST_F(JpegDecoder, ARegionEqualsTheSamePartOfAWholeDecode) {
+  const std::vector<uint8_t> whole = detailedBaselineJpeg();
+  // Cut where the rows below about a third of the picture begin.
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + (ptrdiff_t)(whole.size() * 2 / 5));
+  struct Case {
+    const char *name;
+    const std::vector<uint8_t> *bytes;
+    int level; // the first level that fits the budget
+    Image_Transform t;
+  } cases[] = {
+      {"middle, enlarged from half size", &whole, 1, {300, 240, 0, 90, 70, 210, 170}},
+      {"right edge, from quarter size", &whole, 2, {150, 120, 0, 97, 40, 150, 100}},
+      {"top, of a file cut below it", &cut, 1, {300, 240, 0, 40, 0, 260, 48}},
+  };
+  run([&] {
+    const int32_t budgetDefault = ctx->images->cachedFullDecodeThreshold;
+    for (const Case &c : cases) {
+      // The reference: the whole picture at the level, scaled as a claim
+      // scales its source.
+      ctx->images->cachedFullDecodeThreshold = budgetDefault;
+      Decoded full = decode(whole, nullptr, c.level);
+      ASSERT_TRUE(full.ok()) << c.name;
+      Wasp_Bitmap *source = nullptr, *want = nullptr;
+      ASSERT_EQ(Wasp_Bitmap_create(&source, full.width, full.height, Pixel_Format_b5g6r5, 72), 0);
+      for (int32_t y = 0; y < full.height; y++)
+        memcpy(Wasp_Bitmap_pixelAt(source, 0, y), &full.pixels[(size_t)y * full.width * 2], (size_t)full.width * 2);
+      const Image_Transform &t = c.t;
+      ASSERT_EQ(Wasp_Bitmap_create(&want, t.x1 - t.x0, t.y1 - t.y0, Pixel_Format_b5g6r5, 72), 0);
+      BoundingBox box = {t.x0, t.height - t.y1, t.x1, t.height - t.y0};
+      ASSERT_EQ(Wasp_Bitmap_scaleSubarea(ctx, source->width, source->height, nullptr, source, t.width, t.height, &box,
+                                         want,
+                                         Image_Internal_getScaleQuality(source->width, source->height, t.width,
+                                                                        t.height, Pixel_Format_b5g6r5)),
+                0);
+      // The budget holds that level's picture (with room for an alpha plane)
+      // and no larger one.
+      ctx->images->cachedFullDecodeThreshold =
+          full.height * (int32_t)(Wasp_Bitmap_naturalStride(full.width, Pixel_Format_b5g6r5) +
+                                  Wasp_Bitmap_naturalStride(full.width, Pixel_Format_g8));
+      Decoded part = decode(*c.bytes, &t);
+      ASSERT_TRUE(part.ok()) << c.name << " claim " << part.claimError << " fatal " << part.fatal;
+      ASSERT_EQ(part.width, t.x1 - t.x0) << c.name;
+      ASSERT_EQ(part.height, t.y1 - t.y0) << c.name;
+      int differ = 0;
+      for (int32_t y = 0; y < part.height; y++)
+        differ += memcmp(Wasp_Bitmap_pixelAt(want, 0, y), &part.pixels[(size_t)y * part.width * 2],
+                         (size_t)part.width * 2) != 0;
+      EXPECT_EQ(differ, 0) << c.name << ": rows differ";
+      Wasp_Bitmap_destroy(source);
+      Wasp_Bitmap_destroy(want);
+    }
+    ctx->images->cachedFullDecodeThreshold = budgetDefault;
   });
 }
 

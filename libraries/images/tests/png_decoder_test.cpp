@@ -8,6 +8,7 @@
 
 #include "libraries/images/png/png_decoder.h"
 #include "libraries/images/tests/codec_fixture.h"
+#include "libraries/platform/event/event_internal.h"
 
 namespace {
 
@@ -314,6 +315,91 @@ TEST_F(PngDecoder, EveryAllocationFailureEndsCleanly) {
         << "allocation " << report.failedAt << " fault " << report.fault;
     EXPECT_GE(report.allocations, 5u);
   });
+}
+
+// Decoded in the background, an interlaced picture is shown after each of
+// its passes that brought pixels: the handle hears of the whole picture once
+// per pass, and once more when the decode ends; a non-interlaced one hears
+// of bands of rows as they arrive.
+class PngOnWorkers : public EngineThreads {
+protected:
+  void SetUp() override {
+    EngineThreads::SetUp();
+    startEvents();
+    run([this] {
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      ASSERT_EQ(Image_initialise(ctx, nullptr, 0, Pixel_Format_b5g6r5), 0);
+      ctx->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
+      ASSERT_EQ(Image_registerDecoder(ctx, Image_Png_getDecoder()), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] { Image_finalise(ctx); });
+    EngineThreads::TearDown();
+  }
+  struct Heard {
+    int whole = 0, parts = 0;
+    int32_t width = 0, height = 0;
+  };
+  static void changed(void *user, int x, int y, int width, int height) {
+    Heard *h = (Heard *)user;
+    if (x == 0 && y == 0 && width == h->width && height == h->height)
+      h->whole++;
+    else
+      h->parts++;
+  }
+  // Decodes bytes on the workers; what the handle heard until it was idle.
+  Heard decodeInBackground(const std::vector<uint8_t> &bytes, uint32_t width, uint32_t height) {
+    Heard heard;
+    heard.width = (int32_t)width;
+    heard.height = (int32_t)height;
+    Image_Handle *h = nullptr;
+    run([&] {
+      EXPECT_GE(ctx->images->workerCount, 1);
+      EStream *s = EStream_fromMemory(bytes.data(), bytes.size());
+      ASSERT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, 4, &h), 0);
+      Image_setCallBackFunctions(h, changed, nullptr, &heard);
+    });
+    // The scheduler ran until idle: the workers finished the picture.
+    run([&] {
+      ASSERT_NE(h, nullptr);
+      EXPECT_EQ(h->imdec->state, Image_State_Idle) << "failure " << Image_getLastFatalError(h);
+      Image_Info info = {};
+      uint32_t flags = 0;
+      EXPECT_EQ(Image_getInfo(h, &info, nullptr, &flags), 0);
+      EXPECT_TRUE(flags & Image_Info_Complete);
+      Image_destroy(h);
+    });
+    return heard;
+  }
+};
+
+TEST_F(PngOnWorkers, AnInterlacedPictureIsShownOncePerPass) {
+  struct Case {
+    const char *name;
+    uint32_t width, height;
+    int interlace;
+    int passes; // passes that hold pixels
+  } cases[] = {
+      {"interlaced, all seven passes hold pixels", 37, 29, PNG_INTERLACE_ADAM7, 7},
+      {"interlaced 1 x 1: only the first pass holds pixels", 1, 1, PNG_INTERLACE_ADAM7, 1},
+      {"interlaced 5 x 1: passes 1, 2, 4 and 6 hold pixels", 5, 1, PNG_INTERLACE_ADAM7, 4},
+  };
+  for (const Case &c : cases) {
+    PngSpec s;
+    s.width = c.width;
+    s.height = c.height;
+    s.interlace = c.interlace;
+    std::vector<uint8_t> bytes = makePng(s);
+    Heard heard = decodeInBackground(bytes, c.width, c.height);
+    EXPECT_EQ(heard.whole, c.passes + 1) << c.name;
+  }
+  PngSpec plain;
+  plain.width = 40;
+  plain.height = 300;
+  Heard heard = decodeInBackground(makePng(plain), 40, 300);
+  EXPECT_EQ(heard.whole, 1);
+  EXPECT_GE(heard.parts, 2); // the size not yet known, then bands of rows
 }
 
 } // namespace

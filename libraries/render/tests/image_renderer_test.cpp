@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -20,6 +21,7 @@
 #include "libraries/images/image_placeholder.h"
 #include "libraries/images/png/png_decoder.h"
 #include "libraries/images/png/png_encoder.h"
+#include "libraries/platform/event/event_internal.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/render/box_renderer.h"
@@ -174,14 +176,20 @@ TEST(RenderImage, BoxOfAPictureFollowsItsResolutionAndTransform) {
 
 namespace {
 
-// An image system without workers that decodes PNG, and the placeholders.
+// An image system that decodes PNG (without workers unless a test asks for
+// them), and the placeholders.
 class RenderPictures : public EngineThreads {
 protected:
+  uint32_t imageStart = Image_Start_NoWorkers;
   void SetUp() override {
     EngineThreads::SetUp();
+    if (imageStart == 0) startEvents();
     run([this] {
+      if (imageStart == 0) {
+        ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      }
       ASSERT_EQ(PngCreate_initialise(), 0);
-      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+      ASSERT_EQ(Image_initialise(ctx, nullptr, imageStart, Pixel_Format_b5g6r5), 0);
       ASSERT_EQ(Image_registerDecoder(ctx, Image_Png_getDecoder()), 0);
     });
   }
@@ -403,6 +411,159 @@ TEST_F(RenderPictures, ALargePictureThatFailedShowsAFrameWithItsIconAndText) {
       else
         EXPECT_EQ(s.countNot(kWhite), 0);
     }
+  });
+}
+
+namespace {
+
+// Pictures decoded by the background workers.
+class RenderPicturesOnWorkers : public RenderPictures {
+protected:
+  RenderPicturesOnWorkers() { imageStart = 0; }
+};
+
+void pngWrite(png_structp png, png_bytep data, png_size_t n) {
+  std::vector<uint8_t> *out = (std::vector<uint8_t> *)png_get_io_ptr(png);
+  out->insert(out->end(), data, data + n);
+}
+void pngFlush(png_structp) {}
+
+// An interlaced, opaque red PNG of side × side pixels at 96 dpi, with white
+// columns 4, 12, 20 … (which the first pass does not reach).
+std::vector<uint8_t> interlacedRed(uint32_t side) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, pngWrite, pngFlush);
+  png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_pHYs(png, info, 3780, 3780, PNG_RESOLUTION_METER); // 96 dpi
+  png_write_info(png, info);
+  std::vector<uint8_t> row((size_t)side * 3);
+  for (uint32_t x = 0; x < side; x++) {
+    row[x * 3] = 255;
+    if (x % 8 == 4) row[x * 3 + 1] = row[x * 3 + 2] = 255;
+  }
+  std::vector<png_bytep> rows(side, row.data());
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// Holds the worker decoding a picture at its first pass: the changed
+// callback (on the worker) lets the test know and waits for its leave.
+struct FirstPassHold {
+  Pal_Thread_Semaphore shown = {}, gate = {};
+  int32_t side = 0;
+  int passes = 0;
+  static void changed(void *user, int x, int y, int width, int height) {
+    FirstPassHold *h = (FirstPassHold *)user;
+    if (x != 0 || y != 0 || width != h->side || height != h->side || h->passes++ != 0) return;
+    Pal_Thread_semaphoreSignal(&h->shown);
+    Pal_Thread_semaphoreWait(&h->gate);
+  }
+};
+
+} // namespace
+
+TEST_F(RenderPicturesOnWorkers, FinishedPicturesOnlyLeaveOutAPictureStillDecoding) {
+  static FirstPassHold hold;
+  hold = FirstPassHold{};
+  hold.side = 48;
+  Image_Handle *image = nullptr;
+  run([&] {
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &hold.shown, 0, 1), 0);
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &hold.gate, 0, 1), 0);
+    image = imageOf(interlacedRed(48), 96);
+    ASSERT_NE(image, nullptr);
+    Image_setCallBackFunctions(image, FirstPassHold::changed, nullptr, &hold);
+    Pal_Thread_semaphoreWait(&hold.shown); // the worker holds after the first pass
+    uint32_t flags = 0;
+    ASSERT_EQ(Image_getInfo(image, nullptr, nullptr, &flags), 0);
+    EXPECT_FALSE(flags & Image_Info_Complete);
+
+    RenderScreen s(60, 60);
+    auto red = [&] {
+      int n = 0;
+      for (int y = 0; y < 60; y++)
+        for (int x = 0; x < 60; x++) n += s.at(x, y) == kRed;
+      return n;
+    };
+    // Half done: drawn as far as it is (the first pass shows every eighth
+    // pixel as a block of 8 × 8, so no white columns yet) ...
+    ASSERT_EQ(drawImage(s, image), 0);
+    s.writePng("image_url_first_pass");
+    EXPECT_EQ(red(), 48 * 48);
+    // ... or, for finished pictures only, left out: the frame stands in.
+    s.options.flags |= Renderer_Flag_FinishedImagesOnly;
+    ASSERT_EQ(drawImage(s, image), 0);
+    s.writePng("image_url_first_pass_finished_only");
+    EXPECT_EQ(red(), 0);
+    EXPECT_EQ(s.at(3, 30), kWhite);
+    EXPECT_NE(s.at(30, 30), kWhite);
+    Pal_Thread_semaphoreSignal(&hold.gate);
+  });
+  run([&] {
+    uint32_t flags = 0;
+    ASSERT_EQ(Image_getInfo(image, nullptr, nullptr, &flags), 0);
+    EXPECT_TRUE(flags & Image_Info_Complete);
+    EXPECT_EQ(hold.passes, 8); // seven passes and the end
+    RenderScreen s(60, 60);
+    s.options.flags |= Renderer_Flag_FinishedImagesOnly;
+    ASSERT_EQ(drawImage(s, image), 0);
+    EXPECT_EQ(s.countNot(kWhite), 48 * 48 - 6 * 48); // the white columns are in
+    EXPECT_EQ(s.at(6 + 3, 30), kRed);
+    EXPECT_EQ(s.at(6 + 4, 30), kWhite);
+  });
+}
+
+TEST_F(RenderPicturesOnWorkers, APictureOfUnknownSizeMakesRoomForItsAlternativeText) {
+  run([this] {
+    RenderFonts fonts;
+    if (fonts.start(8) != 0) GTEST_SKIP() << "fonts not installed";
+    const uint16_t *text = (const uint16_t *)u"Harbour at dusk";
+    Image_Handle *image = imageOf(interlacedRed(48), 96);
+    ASSERT_NE(image, nullptr);
+    // The workers have not started on it: its size is not from its data.
+    Image_Info info = {};
+    ASSERT_EQ(Image_getInfo(image, &info, nullptr, nullptr), 0);
+    ASSERT_FALSE(info.dimensionsFromData);
+    auto box = [&](const uint16_t *alt) {
+      DisplayList *l = DisplayList_create();
+      DisplayObject *o = nullptr;
+      BoundingBox b = {};
+      EXPECT_EQ(DisplayList_addImage(ctx, l, &o, 0, 0, nullptr, image, rgba(0, 0, 0, 255), 0), 0);
+      if (o != nullptr) {
+        ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->altText = alt;
+        EXPECT_EQ(o->kind->getBBox(ctx, o, &b), 0);
+      }
+      DisplayList_destroy(l);
+      return b;
+    };
+    BoundingBox measured = {};
+    DisplayList_measureAltText(ctx, text, &measured);
+    ASSERT_LT(measured.x0, measured.x1);
+    const BoundingBox plain = box(nullptr), roomy = box(text);
+    // The text's room starts 21480 units right of the picture's left edge and
+    // a margin below its top, and is the text's size and a margin more.
+    EXPECT_EQ(roomy.x0, plain.x0);
+    EXPECT_EQ(roomy.y0, plain.y0);
+    EXPECT_EQ(roomy.x1, std::max(plain.x1, plain.x0 + 21480 + (measured.x1 - measured.x0) + 3276));
+    EXPECT_EQ(roomy.y1, std::max(plain.y1, plain.y0 + 3276 + (measured.y1 - measured.y0) + 3276));
+    EXPECT_GT(roomy.x1, plain.x1);
+
+    // Once the picture's own size is read, the box is the picture's alone.
+    ASSERT_EQ(Image_wait(image, 1), 0);
+    ASSERT_EQ(Image_getInfo(image, &info, nullptr, nullptr), 0);
+    EXPECT_TRUE(info.dimensionsFromData);
+    const BoundingBox known = box(text);
+    EXPECT_EQ(known.x1 - known.x0, px(48));
+    EXPECT_EQ(known.y1 - known.y0, px(48));
   });
 }
 
