@@ -171,6 +171,7 @@ struct BlockBackground {
   Edr_Layout_StaticObject *tile;
   Edr_Layout_StaticObject *retired; // chained through next
   int32_t bottom, top, tileTop, tileTopEstimate, width, tileOffset;
+  int32_t tileHeight; // of the tile's image: its box is unset while the top is unknown
   int32_t references;
   int32_t drawing; // draws running now
 };
@@ -279,6 +280,12 @@ void BlockBackground_setTile(BlockBackground *bg, Edr_Layout_StaticObject *tile,
   Edr_Layout_StaticObject *old = bg->tile;
   bg->tile = tile;
   bg->tileOffset = tileOffset;
+  bg->tileHeight = 0;
+  if (tile != nullptr && tile->kind == LayoutObject_Box) {
+    Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(tile);
+    if (part->fillKind == Layout_Fill_Image && part->fill.imageFill != nullptr)
+      bg->tileHeight = part->fill.imageFill->imageBox.y1 - part->fill.imageFill->imageBox.y0;
+  }
   if (old != nullptr && bg->drawing > 0) {
     old->next = bg->retired;
     bg->retired = old;
@@ -366,6 +373,13 @@ int32_t BlockBackground_getTileBottomY(BlockBackground *bg) {
   return v;
 }
 
+int32_t BlockBackground_getTileHeight(BlockBackground *bg) {
+  lock(bg);
+  int32_t v = bg->tileHeight;
+  unlock(bg);
+  return v;
+}
+
 int BlockBackground_render(BlockBackground *bg, BlockBackground_Draw draw, void *data,
                            int32_t yOffset) {
   int gone = 0;
@@ -385,7 +399,7 @@ int BlockBackground_render(BlockBackground *bg, BlockBackground_Draw draw, void 
     Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(t);
     if (part->fillKind == Layout_Fill_Image && part->fill.imageFill != nullptr) {
       BoundingBox *ib = &part->fill.imageFill->imageBox;
-      int32_t h = ib->y1 - ib->y0;
+      int32_t h = bg->tileHeight;
       if (bg->tileTop == Unset || bg->tileOffset == Unset) {
         ib->y0 = ib->y1 = Unset;
       } else {

@@ -101,6 +101,8 @@ void BlockBackground_setBottom(BlockBackground *background, int32_t bottom);
 int32_t BlockBackground_getBottom(BlockBackground *background);
 int32_t BlockBackground_getTileTopEstimate(BlockBackground *background);
 int32_t BlockBackground_getTileBottomY(BlockBackground *background);
+// The height of the tile's image (0 without an image tile).
+int32_t BlockBackground_getTileHeight(BlockBackground *background);
 
 typedef int (*BlockBackground_Draw)(Edr_Layout_StaticObject *object, void *data);
 // Draws the colour box (inset 2 % of the width on each side) and then, when

@@ -856,7 +856,30 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         }
         continue;
       }
-      if (t != Edr_ObjectType_Text) continue; // views: not laid out here
+      if (t == Edr_ObjectType_View && s->mode == 2 && s->tabularContext != nullptr) {
+        // The view's document follows in the reflow structure, on lines of
+        // its own.
+        if ((int64_t)cb->lineEndX - cb->lineStartX < s->containingWidth) {
+          err = Layout_Iter_requeueFrom(iter, &item);
+          status = Layout_Status_LineBreak;
+          break;
+        }
+        err = Layout_processViewTessalin(s, item.object);
+        if (err != 0) break;
+        newPartition = 1;
+        break;
+      }
+      if (t == Edr_ObjectType_View) {
+        int r = Layout_processInlineView(s, iter, &item, item.object);
+        if (r == Layout_Status_NoRoom) {
+          status = 0;
+        } else if (r != 0) {
+          err = r;
+          break;
+        }
+        continue;
+      }
+      if (t != Edr_ObjectType_Text) continue;
       Layout_TextAttrs attrs;
       err = Layout_getTextAttrs(s, item.style, &attrs);
       if (err != 0) break;

@@ -88,6 +88,27 @@ int Layout_processImageWithin(Layout_State *state, Layout_Iter *iter, Layout_Ite
 // The width an image takes, margins, borders and padding included.
 int Layout_Image_getWidth(Layout_State *state, const Layout_Item *item, int32_t *width);
 
+/* ---- embedded views ------------------------------------------------------------ */
+
+struct Wasp_Transform;
+// Places a view in the line: a container of the page shows the view's
+// document, carried by a hidden placeholder box. 0, 4099 (put back for the
+// next line) or an error.
+int Layout_processInlineView(Layout_State *state, Layout_Iter *iter, Layout_Item *item,
+                             struct Edr_Object *view);
+// The size of the first laid-out page of the view's document (0 by 0 when
+// there is none); the parent lays out again when it changes. 0.
+int Layout_getViewSize(struct Edr_Object *view, int32_t *width, int32_t *height);
+// Scales width x height to newWidth, keeping the proportions; transform
+// (may be null) gets the scale. Nothing happens to an empty size.
+void Layout_View_scaleToWidth(int32_t newWidth, int32_t *width, int32_t *height,
+                              struct Wasp_Transform *transform);
+// The hidden box that stands for container (may be null) in list: at
+// position, or placed in the line when position is null. 0 or 1.
+int Layout_boxForCntr(Layout_State *state, struct Edr_Layout_List *list, struct Edr_Object *object,
+                      const struct Edr_Style_Context *style, int32_t width, int32_t height,
+                      const Point *position, struct Layout_Container *container);
+
 /* ---- positioned content ------------------------------------------------------- */
 
 // Places every object iter gives (until it stops) at explicit origins: at

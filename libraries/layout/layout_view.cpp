@@ -1,0 +1,176 @@
+// Embedded views in the line: a view object shows a page of another
+// document in a container of the page, which a hidden placeholder box
+// carries along wherever the line moves.
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_manager.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/layout_style.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+const int32_t DefaultViewWidth = 204800, DefaultViewHeight = 102400;
+
+void subdocNotify(Edr *sub) { Error_signalOomIfOom(Edr_notifyParentLayout(sub)); }
+
+// A view's container is made again each time the view is laid out (a line
+// undone and laid out once more): the old one goes.
+void dropOldContainer(Layout_Container *root, Edr_Obj view) {
+  for (Layout_Container **link = &root->next; *link != nullptr; link = &(*link)->next) {
+    Layout_Container *c = *link;
+    if (c->kind == Layout_Container_View && c->content == view) {
+      *link = c->next;
+      c->next = nullptr;
+      Edr_Layout_destroyContainerList(c);
+      return;
+    }
+  }
+}
+
+} // namespace
+
+int Layout_getViewSize(Edr_Obj view, int32_t *width, int32_t *height) {
+  *width = *height = 0;
+  Edr_View *data = view != nullptr ? Edr_getViewData(view) : nullptr;
+  if (data == nullptr || data->document == nullptr) return 0;
+  Edr_Layout_Page *page = nullptr;
+  int err = Edr_Layout_getPage(&page, data->document, data->section, data->page,
+                               Edr_Layout_Lock_Read);
+  if (err == 0 && page != nullptr) {
+    Layout_Container *base = Edr_Layout_getPageBase(page);
+    if (base != nullptr && base->box.x1 > base->box.x0 && base->box.y1 > base->box.y0) {
+      *width = base->box.x1 - base->box.x0;
+      *height = base->box.y1 - base->box.y0;
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  } else {
+    Error_signalOomIfOom(err);
+  }
+  // Whatever size the page has now, the parent lays out again when it
+  // changes.
+  Edr_DocManager_setNotifyHandler(data->document, subdocNotify, *width, *height);
+  return 0;
+}
+
+void Layout_View_scaleToWidth(int32_t newWidth, int32_t *width, int32_t *height,
+                              Wasp_Transform *transform) {
+  if (*width == 0 || *height == 0) return;
+  int64_t h = (int64_t)*height * newWidth / *width;
+  int32_t newHeight = h > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)h;
+  if (transform != nullptr) {
+    int64_t sx = ((int64_t)newWidth << 16) / *width, sy = ((int64_t)newHeight << 16) / *height;
+    *transform = Wasp_Transform{(int32_t)sx, 0, 0, (int32_t)sy, 0, 0};
+  }
+  *width = newWidth;
+  *height = newHeight;
+}
+
+int Layout_boxForCntr(Layout_State *state, Edr_Layout_List *list, Edr_Obj object,
+                      const Edr_Style_Context *style, int32_t width, int32_t height,
+                      const Point *position, Layout_Container *container) {
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+  if (o == nullptr) return 1;
+  o->box = BoundingBox{0, 0, width, height};
+  o->source = object;
+  o->flags1 |= Layout_Flag1_Hidden;
+  Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  for (int i = 0; i < 4; i++) part->sides[i] = Layout_BorderSide{0, Layout_Colour{0, 0, 0, 255}, 0};
+  part->fillKind = Layout_Fill_Colour;
+  part->fill.colour = Layout_Colour{0, 0, 0, 0};
+  part->container = container;
+  if (position != nullptr) {
+    o->dx = position->x;
+    o->dy = position->y;
+  } else {
+    Layout_getVerticalAlignment(state, style, o);
+    Layout_Utils_placeInlineObject(o, style, &state->block.lineStartX, &state->block.lineEndX, 0,
+                                   0);
+  }
+  if (container != nullptr)
+    container->box = BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx,
+                                 o->box.y1 + o->dy};
+  if (Edr_Layout_List_setZorder(list, container != nullptr ? Layout_ZOrder_Normal : 0) == nullptr) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 1;
+  }
+  if (container != nullptr)
+    Edr_Layout_List_addToEnd(list, o);
+  else
+    Edr_Layout_List_addToBeginning(list, o);
+  if (container == nullptr) Edr_Layout_List_setZorder(list, Layout_ZOrder_Normal);
+  return 0;
+}
+
+int Layout_processInlineView(Layout_State *state, Layout_Iter *iter, Layout_Item *item,
+                             Edr_Obj view) {
+  Edr_View *data = Edr_getViewData(view);
+  if (data == nullptr || state->container == nullptr) return 0;
+  const Edr_Style_Context *style = item->style;
+  int32_t width = DefaultViewWidth, height = DefaultViewHeight;
+  int expand = style != nullptr &&
+               Layout_Style_propHasValue(style, Edr_StyleP_Display, Edr_StyleV_KeldaInlineExpand);
+  if (expand || state->mode != 0) {
+    int err = Layout_getViewSize(view, &width, &height);
+    if (err != 0) return err;
+  } else if (style != nullptr) {
+    Layout_Style_getRelOrAbsLength(style, Edr_StyleP_Width, &width, state->containingWidth);
+    int32_t base = state->area.y0 == (int32_t)0x80000000 ? state->containingWidth
+                                                          : state->area.y1 - state->area.y0;
+    Layout_Style_getRelOrAbsLength(style, Edr_StyleP_Height, &height, base);
+  }
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  Layout_CurrentBlock *cb = &state->block;
+  int64_t free = (int64_t)cb->lineEndX - cb->lineStartX;
+  Wasp_Transform scale = {0x10000, 0, 0, 0x10000, 0, 0};
+  int scaled = 0;
+  if (free < width) {
+    int lineHasContent = free < state->containingWidth;
+    if (lineHasContent && item->requeueCount < 50) {
+      item->requeueCount++;
+      int err = Layout_Iter_requeueFrom(iter, item);
+      return err != 0 ? err : Layout_Status_NoRoom;
+    }
+    if (state->mode != 0 && free > 0) {
+      if (data->document != nullptr && Edr_Internal_Class_test(data->document, 2)) {
+        width = (int32_t)free;
+      } else {
+        Layout_View_scaleToWidth((int32_t)free, &width, &height, &scale);
+        scaled = 1;
+      }
+    }
+  }
+  Layout_Container *root = state->container;
+  dropOldContainer(root, view);
+  Layout_Container *c = nullptr;
+  int err = Layout_Container_create(&c, root, view);
+  if (err != 0) return err;
+  if (scaled) {
+    c->transform = (Wasp_Transform *)Pal_Mem_malloc(sizeof(Wasp_Transform));
+    if (c->transform == nullptr) {
+      Edr_Layout_destroyContainerList(c);
+      return 1;
+    }
+    *c->transform = scale;
+  }
+  // The container stays with its placeholder, which the line moves.
+  err = Layout_boxForCntr(state, state->lineList, view, style, width, height, nullptr, c);
+  if (err != 0) {
+    Edr_Layout_destroyContainerList(c);
+    return err;
+  }
+  c->next = root->next;
+  root->next = c;
+  return 0;
+}
