@@ -778,6 +778,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (rtl && !(word && pl.indent > 0 && endX < E)) cb->lineEndX -= pl.indent;
     }
     pl.indent = 0;
+    if (cb->markerTab && Layout_Marker_indent(s) > 0) Layout_Marker_tab(s, style, M, C, E, pl.direction);
     // Objects of the line.
     int status = -1;
     int newPartition = 0;

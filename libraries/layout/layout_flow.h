@@ -37,6 +37,11 @@ int Layout_Marker_build(Layout_State *state, struct Edr_Style_Context *style, st
 int32_t Layout_Marker_indent(const Layout_State *state);
 void Layout_Marker_place(Layout_State *state, struct Edr_Layout_List *line, int32_t baseline, int rtl);
 void Layout_Marker_drop(Layout_State *state);
+// An inside marker whose text ended in a TAB moves the first line's start
+// to the block's next explicit tab stop (1/16 inch when there is none or it
+// lies beyond the line); the marker keeps its place before that gap.
+void Layout_Marker_tab(Layout_State *state, const struct Edr_Style_Context *style, int32_t maxWidth,
+                       int32_t contentLeft, int32_t extent, int32_t direction);
 
 int Layout_getTextAttrs(Layout_State *state, const Edr_Style_Context *style,
                         Layout_TextAttrs *attrs);

@@ -4,6 +4,7 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/fonts/font.h"
+#include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -1094,6 +1095,29 @@ int makeBox(Table *t, Edr_Style_Context *style, Edr_Obj object, const BoundingBo
   return 0;
 }
 
+// The picture fill (KeldaFillId) of the table or a cell, over its box inside
+// the borders, drawn above the box's colour and below the content.
+int addBackground(Table *t, Edr_Style_Context *style, Edr_Obj object, const BoundingBox *box,
+                  const Layout_Edges *border, int hidden, Edr_Layout_List *list) {
+  int32_t fillId = 0;
+  if (style == nullptr || !Layout_Style_getNumber(style, Edr_StyleP_KeldaFillId, &fillId) ||
+      fillId == 0)
+    return 0;
+  BoundingBox fb = {sat((int64_t)box->x0 + border->left), sat((int64_t)box->y0 + border->bottom),
+                    sat((int64_t)box->x1 - border->right), sat((int64_t)box->y1 - border->top)};
+  if (fb.x0 >= fb.x1 || fb.y0 >= fb.y1) return 0;
+  Layout_Fill_Params *params = nullptr;
+  int err = Layout_Fill_Params_create(style, fillId, &fb, &params);
+  Edr_Layout_StaticObject *o = nullptr;
+  if (err == 0) err = Layout_Fill_makeBackground(t->state->doc, params, object, &o);
+  Layout_Fill_Params_destroy(params);
+  if (o != nullptr) {
+    if (hidden) o->flags1 |= Layout_Flag1_Hidden;
+    Edr_Layout_List_addToEnd(list, o);
+  }
+  return err;
+}
+
 typedef struct Placement {
   int32_t X;           // the table's left edge as the cells were laid out
   int32_t width;       // the table's width
@@ -1132,6 +1156,7 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   Edr_Layout_StaticObject *box = nullptr;
   if (err == 0) err = makeBox(t, t->style, t->object, &tb, hidden, 0, &box);
   if (box != nullptr) Edr_Layout_List_addToEnd(part, box);
+  if (err == 0) err = addBackground(t, t->style, t->object, &tb, &t->border, hidden, part);
   int32_t dxPart = x - pl->X;
   for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
     Cell *c = &t->cells[i];
@@ -1155,6 +1180,8 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
     err = makeBox(t, c->style, c->object, &cb, c->hidden || hidden, 1, &cellBox);
     if (err != 0) break;
     if (cellBox != nullptr) Edr_Layout_List_addToEnd(part, cellBox);
+    err = addBackground(t, c->style, c->object, &cb, &c->border, c->hidden || hidden, part);
+    if (err != 0) break;
     // Vertical alignment of the content within the cell.
     int32_t T = cy1 - c->border.top - c->padding.top;
     int32_t B = cy0 + c->border.bottom + c->padding.bottom;

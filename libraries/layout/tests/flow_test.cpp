@@ -762,6 +762,54 @@ TEST_F(Flow, ListRulesStyleTheirMarkers) {
   }
 }
 
+// An inside marker whose text ends in a TAB: the item's first text starts at
+// the next explicit tab stop, or 1/16 inch after the marker without one;
+// the marker stays at the content's left edge.
+TEST_F(Flow, AMarkerEndingInATabMovesTheTextToTheNextStop) {
+  struct Case {
+    bool stop;
+    double textX; // inches
+  } cases[] = {{true, 1.5}, {false, -1}};
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.stop);
+      FlowDoc b(doc, root);
+      b.type(301);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+      Edr_Obj list = b.block(s, "margin-left:0.5in");
+      b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      Edr_Obj item = b.block(list, "display:list-item; list-style-position:inside");
+      b.length(item, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+      if (c.stop) b.tabStops(item, {{3 * 65536 / 2, 0}});
+      b.text(item, "item");
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      ruleString(rule, Edr_StyleP_Content, u"1.\t");
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      const TextObject *marker = nullptr, *text = nullptr;
+      std::vector<TextObject> objects = textObjects(doc);
+      for (const TextObject &o : objects) {
+        if (o.source == item && o.text == u"1.") marker = &o;
+        if (o.text == u"item") text = &o;
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(text, nullptr);
+      EXPECT_NEAR(marker->x, 65536 / 2, 4) << "at the content's left edge";
+      if (c.textX > 0) {
+        EXPECT_NEAR(text->x, c.textX * 65536, 4);
+      } else {
+        EXPECT_GT(text->x, marker->x + 4096);
+        EXPECT_LT(text->x, marker->x + 65536 / 4) << "the marker's width and 1/16 inch";
+      }
+    });
+  }
+}
+
 TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);

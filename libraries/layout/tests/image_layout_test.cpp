@@ -2,6 +2,8 @@
 // next line, and their widths in table columns.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_updateq.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
@@ -524,3 +529,123 @@ TEST_F(ImageLayout, GradientFills) {
 }
 
 } // namespace
+
+// Picture fills drawn by a table and its cells (over their boxes inside the
+// borders), a picture as a list item's marker, and a fill whose picture was
+// put off: laying out asks for it.
+TEST_F(ImageLayout, PictureFillsOfTablesCellsAndListMarkers) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    int32_t fill = 0, later = 0;
+    Edr_Obj group = nullptr;
+    ASSERT_EQ(Edr_getFillGroup(doc, &fill, &group), 0);
+    picture(ctx, doc, group, 96, 48); // 1 by 0.5 inch
+    Edr_Object_releaseReference(doc, group);
+    ASSERT_EQ(Edr_getFillGroup(doc, &later, &group), 0);
+    ASSERT_NE(later, fill);
+    Url *url = Url_createFromUtf8("file:///nowhere/later.png");
+    Edr_Obj deferred = nullptr;
+    ASSERT_EQ(Edr_Primitive_imageUrl(doc, group, 2, &deferred, url, 96, 0, 0, 0, 0,
+                                     Edr_Image_Deferred),
+              0);
+    Url_destroy(url);
+    Edr_Object_releaseReference(doc, group);
+
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj table = b.block(s, "border:2pt solid black");
+    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    b.number(table, Edr_StyleP_KeldaFillId, fill);
+    Edr_Obj row = b.block(table);
+    b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+    Edr_Obj cells[2];
+    for (int i = 0; i < 2; i++) {
+      cells[i] = b.block(row, "width:2in; height:1in; border:1pt solid black");
+      b.keyword(cells[i], Edr_StyleP_Display, Edr_StyleV_TableCell);
+      b.number(cells[i], Edr_StyleP_KeldaFillId, i == 0 ? fill : later);
+      b.text(cells[i], "cell");
+    }
+    Edr_Obj list = b.block(s, "margin-left:1in");
+    b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+    Edr_Obj item = b.block(list, "display:list-item");
+    b.number(item, Edr_StyleP_KeldaListImageId, fill);
+    {
+      const char16_t name[] = u"bullet.png";
+      uint16_t *copy = (uint16_t *)Pal_Mem_malloc(sizeof(name));
+      for (size_t i = 0; i < sizeof(name) / 2; i++) copy[i] = (uint16_t)name[i];
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyString(&p, Edr_StyleP_ListStyleImage, copy, 10);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+    }
+    b.text(item, "item");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    std::vector<Edr_Layout_StaticObject *> order;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+        order.push_back(o);
+    }
+    auto placed = [](const Edr_Layout_StaticObject *o) {
+      return BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx,
+                         o->box.y1 + o->dy};
+    };
+    // Each fill comes right after its own box and lies inside its borders.
+    struct Want {
+      Edr_Obj object;
+      int32_t border;
+    } wants[] = {{table, FlowPt(2)}, {cells[0], FlowPt(1)}};
+    for (const Want &w : wants) {
+      size_t at = order.size();
+      for (size_t i = 0; i < order.size(); i++)
+        if (order[i]->source == w.object && order[i]->kind == LayoutObject_Box) {
+          at = i;
+          break;
+        }
+      ASSERT_LT(at + 1, order.size());
+      Edr_Layout_StaticObject *fillBox = order[at + 1];
+      ASSERT_EQ(fillBox->kind, LayoutObject_Box);
+      auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(fillBox);
+      ASSERT_EQ(part->fillKind, Layout_Fill_Image);
+      BoundingBox outer = placed(order[at]), inner = placed(fillBox);
+      EXPECT_NEAR(inner.x0, outer.x0 + w.border, 2);
+      EXPECT_NEAR(inner.x1, outer.x1 - w.border, 2);
+      EXPECT_NEAR(inner.y1, outer.y1 - w.border, 2);
+      EXPECT_NEAR(inner.y0, outer.y0 + w.border, 2);
+      const BoundingBox &ib = part->fill.imageFill->imageBox;
+      EXPECT_EQ(ib.x1 - ib.x0, In);
+      EXPECT_EQ(ib.y1 - ib.y0, In / 2);
+    }
+    // The second cell's picture is not there yet: no fill, and it was asked for.
+    int secondFills = 0;
+    for (Edr_Layout_StaticObject *o : order)
+      if (o->source == cells[1] && o->kind == LayoutObject_Box &&
+          ((Layout_BoxPart *)Edr_Layout_StaticObject_part(o))->fillKind == Layout_Fill_Image)
+        secondFills++;
+    EXPECT_EQ(secondFills, 0);
+    EXPECT_EQ(Edr_getImageUrlData(deferred)->imageFlags & Edr_Image_Deferred, 0u);
+    // The picture marker: 1 by 0.5 inch, its right edge where the text starts.
+    const Edr_Layout_StaticObject *marker = nullptr, *text = nullptr;
+    for (Edr_Layout_StaticObject *o : order) {
+      if (o->kind == LayoutObject_ImageUrl && o->source == item) marker = o;
+      if (o->kind == LayoutObject_Text && o->source != nullptr &&
+          Edr_getParentObject(o->source) == item)
+        text = o;
+    }
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(text, nullptr);
+    BoundingBox m = placed(marker);
+    EXPECT_EQ(m.x1 - m.x0, In);
+    EXPECT_EQ(m.y1 - m.y0, In / 2);
+    EXPECT_NEAR(m.x1, placed(text).x0, 4);
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    if (const char *dir = getenv("KELDA_FLOW_PNG"))
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/picture_fills.png").c_str()), 0);
+    Edr_UpdateQ_cancel(doc, 2);
+    Edr_UpdateQ_apply(doc);
+    Edr_Obj_releaseHandle(doc, deferred);
+  });
+}
