@@ -124,6 +124,8 @@ typedef struct Table {
   int32_t minimum, maximum;
   int32_t *colMin, *colMax, *colFixed, *colPercent, *colWidth;
   int32_t *rowHeight, *rowExplicit;
+  int32_t *rowNext; // a split run's row heights on the next page
+  int bandSplit;    // the part being emitted ends inside a run of spanned rows
 } Table;
 
 void Table_free(Table *t) {
@@ -142,7 +144,7 @@ void Table_free(Table *t) {
   Pal_Mem_free(t->columnStyles);
   Pal_Mem_free(t->groupFirst);
   int32_t **arrays[] = {&t->colMin, &t->colMax, &t->colFixed, &t->colPercent, &t->colWidth,
-                        &t->rowHeight, &t->rowExplicit};
+                        &t->rowHeight, &t->rowExplicit, &t->rowNext};
   for (int32_t **a : arrays) {
     Pal_Mem_free(*a);
     *a = nullptr;
@@ -1176,6 +1178,9 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
       bx0 = nx0;
     }
     BoundingBox cb = {bx0, cy0, bx1, cy1};
+    // A cell below the cut of a split run shows on the next page only.
+    if (t->bandSplit && cy0 >= cy1 && (c->list == nullptr || !Edr_Layout_List_hasContent(c->list)))
+      continue;
     Edr_Layout_StaticObject *cellBox = nullptr;
     err = makeBox(t, c->style, c->object, &cb, c->hidden || hidden, 1, &cellBox);
     if (err != 0) break;
@@ -1317,6 +1322,92 @@ void continueRow(Table *t, int32_t r) {
     h = max32(h, sat((int64_t)contentHeight(c) + cellExtraHeight(t, c)));
   }
   t->rowHeight[r] = h;
+}
+
+// Splits the run of rows r0..r1 (held together by row spans) that is
+// taller than room: every cell keeps what lies above the cut and goes on
+// with the rest on the next page; the rows' heights are cut to room, and
+// what is left of them is kept for the next page. 1 when split.
+int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
+  *err = 0;
+  if (t->rowNext == nullptr) {
+    t->rowNext = (int32_t *)Pal_Mem_calloc((size_t)t->rows, sizeof(int32_t));
+    if (t->rowNext == nullptr) {
+      *err = 1;
+      return 0;
+    }
+  }
+  int anyKept = 0, anyMoved = 0;
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->row < r0 || c->row >= r1) continue;
+    int64_t above = sumRange(t->rowHeight, r0, c->row);
+    int32_t cellRoom = sat((int64_t)room - above - cellExtraHeight(t, c));
+    int kept = 0;
+    *err = splitList(c->list, cellRoom > 0 ? -cellRoom : 0, &c->rest, &kept);
+    if (*err != 0) break;
+    anyKept |= kept;
+    anyMoved |= c->rest != nullptr;
+  }
+  if (*err == 0 && anyMoved && anyKept) {
+    int64_t start = 0;
+    for (int32_t r = r0; r < r1; r++) {
+      int64_t end = start + t->rowHeight[r];
+      int64_t below = (end > room ? end - room : 0) - (start > room ? start - room : 0);
+      int64_t here = (end < room ? end : room) - (start < room ? start : room);
+      t->rowNext[r] = sat(below);
+      t->rowHeight[r] = sat(here);
+      start = end;
+    }
+    for (int32_t i = 0; i < t->cellCount; i++) {
+      Cell *c = &t->cells[i];
+      if (c->row < r0 || c->row >= r1 || c->rest == nullptr) continue;
+      c->valign = Edr_StyleV_Top;
+      Layout_Box_invalidate(&c->used);
+      if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
+    }
+    t->bandSplit = 1;
+    return 1;
+  }
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->rest == nullptr) continue;
+    if (*err == 0) {
+      BoundingBox b;
+      Edr_Layout_List_getBoundingBox(c->list, &b);
+      Edr_Layout_List_moveByOffset(c->rest, 0, Layout_Box_valid(&b) ? b.y0 : 0);
+      if (Edr_Layout_List_concatenate(c->list, c->rest) != 0) *err = 1;
+    } else {
+      Edr_Layout_List_destroyContent(c->rest);
+    }
+    Edr_Layout_List_destroy(c->rest);
+    c->rest = nullptr;
+  }
+  return 0;
+}
+
+// After a split run's first part: the rows keep what was left of them,
+// grown where a cell's remaining content needs more.
+void continueBand(Table *t, int32_t r0, int32_t r1) {
+  t->bandSplit = 0;
+  for (int32_t r = r0; r < r1; r++) t->rowHeight[r] = t->rowNext[r];
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->row < r0 || c->row >= r1) continue;
+    if (c->list != nullptr) {
+      Edr_Layout_List_destroyContent(c->list);
+      Edr_Layout_List_destroy(c->list);
+    }
+    c->list = c->rest;
+    c->rest = nullptr;
+    Layout_Box_invalidate(&c->used);
+    if (c->list == nullptr) continue;
+    Edr_Layout_List_getBoundingBox(c->list, &c->used);
+    int32_t end = c->row + c->rowSpan > r1 ? r1 : c->row + c->rowSpan;
+    int64_t need = (int64_t)contentHeight(c) + cellExtraHeight(t, c);
+    int64_t have = sumRange(t->rowHeight, c->row, end);
+    if (have < need) t->rowHeight[end - 1] = sat(t->rowHeight[end - 1] + (need - have));
+  }
 }
 
 // The end of the run of rows starting at r0 that no cell spans across.
@@ -1478,11 +1569,14 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       used += more;
       r1 = next;
     }
-    // A single row taller than the room left on the page is split there.
-    int split = 0;
-    if (pl.paginated && area.y0 != Unbounded && r1 == r0 + 1 && top - used < area.y0) {
+    // A row, or a run of rows held together by row spans, taller than the
+    // room left on the page is split there.
+    int split = 0, band = r1 > r0 + 1;
+    if (pl.paginated && area.y0 != Unbounded && r1 == bandEnd(t, reach, r0) && top - used < area.y0) {
       int64_t room = (int64_t)top - area.y0 - fixedRows;
-      if (room > 0x10000 / 4) split = splitRow(t, r0, (int32_t)room, &err);
+      if (room > 0x10000 / 4)
+        split = band ? splitBand(t, r0, r1, (int32_t)room, &err)
+                     : splitRow(t, r0, (int32_t)room, &err);
       if (err != 0) break;
     }
     int last = r1 >= t->rows && !split;
@@ -1490,7 +1584,9 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     err = emitPart(s, t, &pl, r0, r1, x, top, last && !captionBelow ? bottomMargin : 0, &h);
     if (err != 0) break;
     top = sat((int64_t)top - h);
-    if (split)
+    if (split && band)
+      continueBand(t, r0, r1);
+    else if (split)
       continueRow(t, r0);
     else
       r0 = r1;

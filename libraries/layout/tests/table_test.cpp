@@ -454,6 +454,61 @@ TEST_F(Table, ARowTallerThanAPageIsSplit) {
   });
 }
 
+// A run of rows held together by a cell spanning them, taller than a page:
+// split like a single row, every line once and in order, nothing below a
+// page's bottom, the cells of the later row where their row continues.
+TEST_F(Table, ARunOfSpannedRowsTallerThanAPageIsSplit) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
+    b.para(s, nullptr, "Above.");
+    Edr_Obj tb = t.table(s, "border:1pt solid #000000");
+    Edr_Obj r1 = t.row(tb);
+    Edr_Obj tall = t.cell(r1, nullptr, "border:1pt solid #000000", 1, 3);
+    for (int i = 0; i < 30; i++) b.para(tall, nullptr, ("line" + std::to_string(i)).c_str());
+    t.cell(r1, "first", "border:1pt solid #000000");
+    t.cell(t.row(tb), "second", "border:1pt solid #000000");
+    Edr_Obj third = t.cell(t.row(tb), nullptr, "border:1pt solid #000000");
+    for (int i = 0; i < 12; i++) b.para(third, nullptr, ("third" + std::to_string(i)).c_str());
+    b.para(s, nullptr, "After.");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "spanned");
+    std::vector<std::string> texts = pageTexts(doc);
+    ASSERT_GE(texts.size(), 3u);
+    std::string all;
+    for (const std::string &p : texts) all += p + "\n";
+    std::vector<std::string> want = {"Above.", "first", "second"};
+    for (int i = 0; i < 30; i++) want.push_back("line" + std::to_string(i));
+    for (int i = 0; i < 12; i++) want.push_back("third" + std::to_string(i));
+    want.push_back("After.");
+    size_t lineAt = 0;
+    for (const std::string &w : want) {
+      size_t found = all.find(w + "\n");
+      ASSERT_NE(found, std::string::npos) << w;
+      EXPECT_EQ(all.find(w + "\n", found + 1), std::string::npos) << w;
+      if (w.rfind("line", 0) == 0 || w.rfind("third", 0) == 0) {
+        if (w == "third0") lineAt = 0; // the two cells run side by side
+        EXPECT_GE(found, lineAt) << w;
+        lineAt = found;
+      }
+    }
+    EXPECT_NE(texts.back().find("After."), std::string::npos);
+    int32_t count = 0;
+    Edr_Layout_countPages(doc, &count);
+    for (int32_t i = 0; i < count; i++) {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read), 0);
+      for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+        if (c->kind != Layout_Container_Objects) continue;
+        for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+          EXPECT_GE(o->box.y0 + o->dy, -2 * In - 2) << i;
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    }
+  });
+}
+
 struct FailureRun {
   Edr *doc;
   Edr_Obj root;
