@@ -390,9 +390,14 @@ int Layout_processBlockObjectIgnorePosition(Layout_State **state, const Layout_I
   }
   case Edr_StyleV_KeldaMultiColumn:
     return Layout_processColumns(state, style, item->object, margin);
+  case Edr_StyleV_KeldaFramesVertical:
+  case Edr_StyleV_KeldaFramesHorizontal:
+    if (s->mode == 2 && s->tabular == nullptr && s->tabularContext == nullptr) break;
+    return Layout_processFrameset(state, style, item->object, s->block.display, margin);
   default:
-    return s->processBlock(state, style, item->object, margin);
+    break;
   }
+  return s->processBlock(state, style, item->object, margin);
 }
 
 int Layout_processBlockOriginal(Layout_State **state, Edr_Style_Context *style, Edr_Obj block,

@@ -108,6 +108,15 @@ int Layout_getViewSize(struct Edr_Object *view, int32_t *width, int32_t *height)
 // (may be null) gets the scale. Nothing happens to an empty size.
 void Layout_View_scaleToWidth(int32_t newWidth, int32_t *width, int32_t *height,
                               struct Wasp_Transform *transform);
+// Lays the frames of a frameset (item) out from position, one below the
+// other, or side by side for a horizontal frameset in pages; position moves
+// past them and *size (may be null) gets the frameset's size. 0 or an error.
+int Layout_processFrames(Layout_State *state, const Layout_Item *item, int32_t display,
+                         Point *position, Point *size, int depth);
+// A frameset block at the top of the first free area; nothing flows beside
+// it. 0, 4099 (no area) or an error.
+int Layout_processFrameset(Layout_State **state, struct Edr_Style_Context *style,
+                           struct Edr_Object *frameset, int32_t display, struct Margin *margin);
 // The hidden box that stands for container (may be null) in list: at
 // position, or placed in the line when position is null. 0 or 1.
 int Layout_boxForCntr(Layout_State *state, struct Edr_Layout_List *list, struct Edr_Object *object,

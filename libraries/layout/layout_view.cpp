@@ -9,7 +9,9 @@
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
+#include "libraries/layout/packer.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/reflow_hooks.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/transform.h"
@@ -21,6 +23,10 @@
 namespace {
 
 const int32_t DefaultViewWidth = 204800, DefaultViewHeight = 102400;
+
+int32_t sat64(int64_t v) {
+  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v;
+}
 
 void subdocNotify(Edr *sub) { Error_signalOomIfOom(Edr_notifyParentLayout(sub)); }
 
@@ -173,4 +179,154 @@ int Layout_processInlineView(Layout_State *state, Layout_Iter *iter, Layout_Item
   c->next = root->next;
   root->next = c;
   return 0;
+}
+
+/* ---- framesets ----------------------------------------------------------------------- */
+
+namespace {
+
+const int MaxFramesetDepth = 16;
+
+int isFrameset(int32_t display) {
+  return display == Edr_StyleV_KeldaFramesVertical || display == Edr_StyleV_KeldaFramesHorizontal;
+}
+
+// One frame's view at position, b inside the frame's border B.
+int placeFrame(Layout_State *state, Edr_Obj view, const Layout_BorderSide *B, int32_t b,
+               const Point *position, int32_t *width, int32_t *height) {
+  int err = Layout_getViewSize(view, width, height);
+  if (err != 0) return err;
+  Layout_Container *root = state->container;
+  if (root == nullptr) return 0;
+  Wasp_Transform scale = {0x10000, 0, 0, 0x10000, 0, 0};
+  int scaled = 0;
+  int64_t left = (int64_t)state->area.x1 - position->x;
+  if (state->mode != 0 && left > 0 && *width > left) {
+    Layout_View_scaleToWidth((int32_t)left, width, height, &scale);
+    scaled = 1;
+  }
+  dropOldContainer(root, view);
+  Layout_Container *c = nullptr;
+  err = Layout_Container_create(&c, root, view);
+  if (err != 0) return err;
+  if (scaled) {
+    c->transform = (Wasp_Transform *)Pal_Mem_malloc(sizeof(Wasp_Transform));
+    if (c->transform == nullptr) {
+      Edr_Layout_destroyContainerList(c);
+      return 1;
+    }
+    *c->transform = scale;
+  }
+  int32_t x = position->x, y = position->y;
+  c->box = BoundingBox{sat64(x + (int64_t)b), sat64((int64_t)y - b - *height),
+                       sat64((int64_t)x + b + *width), sat64((int64_t)y - b)};
+  Layout_Box_join(&state->blockBox, &c->box);
+  if (state->doc != nullptr && !state->doc->isRoot && state->list != nullptr) {
+    // The frame's border around the view.
+    Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+    if (o == nullptr) {
+      Edr_Layout_destroyContainerList(c);
+      return 1;
+    }
+    o->box = BoundingBox{0, sat64(-(int64_t)*height - 2 * (int64_t)b), sat64((int64_t)*width + 2 * (int64_t)b), 0};
+    o->dx = x;
+    o->dy = y;
+    o->source = view;
+    Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+    for (int i = 0; i < 4; i++) part->sides[i] = *B;
+    part->fillKind = Layout_Fill_Colour;
+    part->fill.colour = Layout_Colour{0, 0, 0, 0};
+    if (Edr_Layout_List_setZorder(state->list, Layout_ZOrder_Normal) == nullptr) {
+      Edr_Layout_StaticObject_destroy(o);
+      Edr_Layout_destroyContainerList(c);
+      return 1;
+    }
+    Edr_Layout_List_addToEnd(state->list, o);
+  }
+  c->next = root->next;
+  root->next = c;
+  return 0;
+}
+
+} // namespace
+
+int Layout_processFrames(Layout_State *state, const Layout_Item *item, int32_t display,
+                         Point *position, Point *size, int depth) {
+  if (size != nullptr) *size = Point{0, 0};
+  if (item == nullptr || item->object == nullptr || depth >= MaxFramesetDepth) return 0;
+  int horizontal = display == Edr_StyleV_KeldaFramesHorizontal && state->mode == 0;
+  const int32_t x0 = position->x, y0 = position->y;
+  int64_t cross = 0;
+  int err = 0;
+  for (Edr_Obj child = Edr_getFirstObjectInGroup(item->object); child != nullptr && err == 0;
+       child = Edr_getNextObjectInGroup(child)) {
+    if (Edr_getObjectType(child) != Edr_ObjectType_Group) continue;
+    Edr_Style_Context *cs = nullptr;
+    err = Edr_Style_Context_create(state->doc, &cs, item->style, child);
+    if (err != 0) break;
+    Layout_BorderSide B = {0, Layout_Colour{0, 0, 0, 255}, 0};
+    int32_t b = 0;
+    if (Layout_setOneBorder(&B, cs, Edr_StyleP_BorderTopStyle) && B.stroke != 0 && B.width > 0)
+      b = B.width;
+    else
+      B = Layout_BorderSide{0, Layout_Colour{0, 0, 0, 255}, 0};
+    int32_t childDisplay = 0;
+    Layout_Style_getValue(cs, Edr_StyleP_Display, &childDisplay);
+    int32_t w = 0, h = 0;
+    int placed = 0;
+    if (isFrameset(childDisplay)) {
+      Layout_Item nested = {cs, child, 0, 0, 0, 0};
+      Point p = *position, sz = {0, 0};
+      err = Layout_processFrames(state, &nested, childDisplay, &p, &sz, depth + 1);
+      w = sz.x;
+      h = sz.y;
+      b = 0;
+      placed = 1;
+    } else {
+      Edr_Obj view = Edr_getFirstObjectInGroup(child);
+      if (view != nullptr && Edr_getObjectType(view) == Edr_ObjectType_View) {
+        if (state->mode == 2 && state->tabularContext != nullptr) {
+          err = Layout_processViewTessalin(state, view);
+        } else {
+          err = placeFrame(state, view, &B, b, position, &w, &h);
+          placed = 1;
+        }
+      }
+    }
+    Edr_Style_Context_destroy(cs);
+    if (err != 0 || !placed) continue;
+    int64_t along = horizontal ? (int64_t)w + 2 * (int64_t)b : (int64_t)h + 2 * (int64_t)b;
+    int64_t across = horizontal ? (int64_t)h + 2 * (int64_t)b : (int64_t)w + 2 * (int64_t)b;
+    if (across > cross) cross = across;
+    if (horizontal)
+      position->x = sat64(position->x + along);
+    else
+      position->y = sat64(position->y - along);
+  }
+  if (size != nullptr) {
+    int32_t c = sat64(cross);
+    *size = horizontal ? Point{sat64((int64_t)position->x - x0), c}
+                       : Point{c, sat64((int64_t)y0 - position->y)};
+  }
+  return err;
+}
+
+int Layout_processFrameset(Layout_State **state, Edr_Style_Context *style, Edr_Obj frameset,
+                           int32_t display, Margin *margin) {
+  Layout_State *s = *state;
+  if (s->packer == nullptr) return 0;
+  BoundingBox *a = nullptr;
+  Packer_firstFreeArea(s->packer, &a, Packer_LeftToRight);
+  if (a == nullptr) return Layout_Status_NoRoom;
+  Point position = {a->x0, sat64((int64_t)a->y1 - Margin_value(margin))};
+  const int32_t top = position.y;
+  Layout_Item item = {style, frameset, 0, 0, 0, 0};
+  Point size = {0, 0};
+  int err = Layout_processFrames(s, &item, display, &position, &size, 0);
+  if (err != 0) return err;
+  Margin_interrupt(margin);
+  if (size.y <= 0) return 0;
+  // Nothing flows beside the frameset.
+  BoundingBox band = {(int32_t)0x80000000, sat64((int64_t)top - size.y), 0x7FFFFFFF, 0x7FFFFFFF};
+  return Packer_place(s->packer, &band);
 }

@@ -642,8 +642,9 @@ TEST_F(ImageLayout, PictureFillsOfTablesCellsAndListMarkers) {
     EXPECT_EQ(m.y1 - m.y0, In / 2);
     EXPECT_NEAR(m.x1, placed(text).x0, 4);
     Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-    if (const char *dir = getenv("KELDA_FLOW_PNG"))
+    if (const char *dir = getenv("KELDA_FLOW_PNG")) {
       EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/picture_fills.png").c_str()), 0);
+    }
     Edr_UpdateQ_cancel(doc, 2);
     Edr_UpdateQ_apply(doc);
     Edr_Obj_releaseHandle(doc, deferred);

@@ -175,3 +175,62 @@ TEST(ViewScale, ScalingToAWidthKeepsTheProportions) {
     EXPECT_EQ(t.d, c.scale);
   }
 }
+
+// A frameset side by side in pages: each frame's view inside its border,
+// the next frame after the first one's border, the text after it below the
+// frameset; one below the other in the flow mode.
+TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  for (int flow = 0; flow < 2; flow++) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(flow);
+      Edr *wide = nestedPage(ctx, "width:300pt; height:100pt");
+      Edr *narrow = nestedPage(ctx, "width:200pt; height:100pt");
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:10in; height:9in; font-family:Liberation Sans; font-size:12pt");
+      Edr_Obj fs = b.block(s);
+      b.keyword(fs, Edr_StyleP_Display, Edr_StyleV_KeldaFramesHorizontal);
+      Edr_Obj views[2];
+      Edr *docs[2] = {wide, narrow};
+      for (int i = 0; i < 2; i++) views[i] = viewOf(doc, b.block(fs, "border:2pt solid #000000"), docs[i]);
+      b.para(s, nullptr, "After the frames.");
+      if (flow) {
+        for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
+             g = Edr_getNextObjectInGroup(g))
+          g->flags |= Edr_Flag_Changed;
+        ctx->cde->flowMode = 1;
+        ctx->cde->flowModeParameter = 10 * In;
+      }
+      EXPECT_EQ(FlowDoc_layout(doc), 0);
+      ctx->cde->flowMode = 0;
+      ctx->cde->flowModeParameter = 0;
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+      Found f[2] = {find(page->root, views[0]), find(page->root, views[1])};
+      ASSERT_NE(f[0].container, nullptr);
+      ASSERT_NE(f[1].container, nullptr);
+      const BoundingBox &a = f[0].container->box, &c = f[1].container->box;
+      const int32_t B = FlowPt(2);
+      EXPECT_NEAR(a.x1 - a.x0, FlowPt(300), 2);
+      EXPECT_NEAR(c.x1 - c.x0, FlowPt(200), 2);
+      EXPECT_NEAR(a.y1, page->root->box.y1 - B, 2) << "inside the border";
+      if (!flow) {
+        EXPECT_NEAR(a.x0, page->root->box.x0 + B, 2);
+        // 300 + 2 x 2 points on: the second frame's view.
+        EXPECT_NEAR(c.x0, a.x0 + FlowPt(304), 2);
+        EXPECT_EQ(c.y1, a.y1);
+      } else {
+        EXPECT_EQ(c.x0, a.x0);
+        EXPECT_NEAR(c.y1, a.y0 - 2 * B, 2) << "below the first frame";
+      }
+      // The text after the frameset starts below it.
+      ASSERT_FALSE(f[0].texts.empty());
+      int32_t lowest = flow ? c.y0 - B : a.y0 - B;
+      EXPECT_LE(f[0].texts.back().second, lowest + 2);
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+      for (Edr_Obj v : views) Edr_Obj_releaseHandle(doc, v);
+      Edr_destroy(wide);
+      Edr_destroy(narrow);
+    });
+  }
+}
