@@ -831,7 +831,18 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       }
       Edr_ObjectType t = Edr_getObjectType(item.object);
       if (t == Edr_ObjectType_Group) {
-        if (valueOf(item.style, Edr_StyleP_Display) == Edr_StyleV_Inline) {
+        int32_t d = valueOf(item.style, Edr_StyleP_Display);
+        if (d == Edr_StyleV_KeldaInlineScale || d == Edr_StyleV_KeldaInlineExpand) {
+          int r = Layout_processInlineScale(s, iter, &item);
+          if (r == Layout_Status_NoRoom) {
+            status = 0;
+          } else if (r != 0) {
+            err = r;
+            break;
+          }
+          continue;
+        }
+        if (d == Edr_StyleV_Inline) {
           Layout_Edges m, b, p;
           Layout_Style_getMargins(item.style, &m, &b, &p, s->containingWidth);
           if (rtl)

@@ -108,6 +108,10 @@ int Layout_getViewSize(struct Edr_Object *view, int32_t *width, int32_t *height)
 // (may be null) gets the scale. Nothing happens to an empty size.
 void Layout_View_scaleToWidth(int32_t newWidth, int32_t *width, int32_t *height,
                               struct Wasp_Transform *transform);
+// A scaled inline group in the line: its pictures and views one after the
+// other inside its margin, border and padding, or the room of an empty group
+// of a set size. 0, 4099 (put back for the next line) or an error.
+int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Item *item);
 // Lays the frames of a frameset (item) out from position, one below the
 // other, or side by side for a horizontal frameset in pages; position moves
 // past them and *size (may be null) gets the frameset's size. 0 or an error.

@@ -118,8 +118,22 @@ int Layout_boxForCntr(Layout_State *state, Edr_Layout_List *list, Edr_Obj object
   return 0;
 }
 
+namespace {
+
+// As Layout_processInlineView; without iter a view that does not fit gives
+// 4099 and nothing is put back (the caller decides).
+int inlineView(Layout_State *state, Layout_Iter *iter, Layout_Item *item, Edr_Obj view);
+
+} // namespace
+
 int Layout_processInlineView(Layout_State *state, Layout_Iter *iter, Layout_Item *item,
                              Edr_Obj view) {
+  return inlineView(state, iter, item, view);
+}
+
+namespace {
+
+int inlineView(Layout_State *state, Layout_Iter *iter, Layout_Item *item, Edr_Obj view) {
   Edr_View *data = Edr_getViewData(view);
   if (data == nullptr || state->container == nullptr) return 0;
   const Edr_Style_Context *style = item->style;
@@ -144,6 +158,7 @@ int Layout_processInlineView(Layout_State *state, Layout_Iter *iter, Layout_Item
   if (free < width) {
     int lineHasContent = free < state->containingWidth;
     if (lineHasContent && item->requeueCount < 50) {
+      if (iter == nullptr) return Layout_Status_NoRoom;
       item->requeueCount++;
       int err = Layout_Iter_requeueFrom(iter, item);
       return err != 0 ? err : Layout_Status_NoRoom;
@@ -179,6 +194,118 @@ int Layout_processInlineView(Layout_State *state, Layout_Iter *iter, Layout_Item
   c->next = root->next;
   root->next = c;
   return 0;
+}
+
+} // namespace
+
+/* ---- scaled inline groups ------------------------------------------------------------ */
+
+int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Item *item) {
+  const Edr_Style_Context *style = item->style;
+  Layout_Edges m = {}, b = {}, p = {};
+  if (style != nullptr) Layout_Style_getMargins(style, &m, &b, &p, state->containingWidth);
+  Layout_CurrentBlock *cb = &state->block;
+  Edr_Obj first = Edr_getFirstObjectInGroup(item->object);
+  if (first == nullptr) {
+    // An empty group of a set size keeps its room in the line.
+    int32_t w = 0, h = 0;
+    if (style == nullptr || !Layout_Style_getLength(style, Edr_StyleP_Width, &w) ||
+        !Layout_Style_getLength(style, Edr_StyleP_Height, &h) || w <= 0 || h <= 0)
+      return 0;
+    Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+    if (o == nullptr) return 1;
+    o->box = BoundingBox{0, 0, w, h};
+    o->source = item->object;
+    if (Layout_Style_isHidden(style, 0, (state->flags & Layout_Flag_Hidden) != 0))
+      o->flags1 |= Layout_Flag1_Hidden;
+    Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+    for (int i = 0; i < 4; i++) part->sides[i] = Layout_BorderSide{0, Layout_Colour{0, 0, 0, 255}, 0};
+    part->fillKind = Layout_Fill_Colour;
+    part->fill.colour = Layout_Colour{0, 0, 0, 0};
+    Layout_Utils_placeInlineObject(o, style, &cb->lineStartX, &cb->lineEndX, m.left, m.right);
+    if (Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal) == nullptr) {
+      Edr_Layout_StaticObject_destroy(o);
+      return 1;
+    }
+    Edr_Layout_List_addToEnd(state->lineList, o);
+    return 0;
+  }
+  // The pictures and views of the group, one after the other in the line,
+  // inside the group's margin, border and padding.
+  int rtl = style != nullptr && Layout_Style_propHasValue(style, Edr_StyleP_Direction, Edr_StyleV_Rtl);
+  int32_t startExtra = sat64((int64_t)m.left + b.left + p.left);
+  int32_t endExtra = sat64((int64_t)m.right + b.right + p.right);
+  int32_t savedStart = cb->lineStartX, savedEnd = cb->lineEndX;
+  if (rtl)
+    cb->lineEndX = sat64((int64_t)cb->lineEndX - startExtra);
+  else
+    cb->lineStartX = sat64((int64_t)cb->lineStartX + startExtra);
+  int placed = 0, err = 0;
+  for (Edr_Obj child = first; child != nullptr && err == 0; child = Edr_getNextObjectInGroup(child)) {
+    Edr_ObjectType t = Edr_getObjectType(child);
+    if (t != Edr_ObjectType_View && t != Edr_ObjectType_Image) break; // anything else ends it
+    // Pictures and views take the group's style.
+    Edr_Style_Context *cs = item->style;
+    if (cs != nullptr) Edr_Style_Context_newRef(cs);
+    Layout_Item ci = {cs, child, 0, 0, 0, item->requeueCount};
+    int r, lineFull = 0;
+    if (t == Edr_ObjectType_View) {
+      r = inlineView(state, nullptr, &ci, child);
+    } else {
+      // The group goes to the next line when its first picture does not fit
+      // after what the line holds. Otherwise a picture too wide is placed
+      // all the same in pages and ends the line; in the flow modes it is
+      // fitted to what is left of the line.
+      r = -1;
+      if (!placed && iter != nullptr && item->requeueCount < 50 &&
+          (int64_t)savedEnd - savedStart < state->containingWidth) {
+        int32_t w = 0;
+        r = Layout_Image_getWidth(state, &ci, &w);
+        if (r == 0) r = (int64_t)cb->lineEndX - cb->lineStartX < w ? Layout_Status_NoRoom : -1;
+      }
+      if (r == -1) {
+        r = Layout_processImageWithin(state, iter, &ci, 0x7FFFFFFE);
+        if (r == Layout_Status_NoRoom) {
+          lineFull = 1;
+          int64_t free = (int64_t)cb->lineEndX - cb->lineStartX;
+          r = 0;
+          if (state->mode != 0 && free > 0) {
+            r = Layout_processImageWithin(state, iter, &ci, (int32_t)free);
+            if (r == Layout_Status_NoRoom) r = 0;
+          }
+        }
+      }
+    }
+    Edr_Style_Context_destroy(cs);
+    if (lineFull) {
+      placed = 1;
+      if (r == 0) r = Layout_Status_NoRoom;
+      err = r;
+      break;
+    }
+    if (r == Layout_Status_NoRoom) {
+      if (!placed && iter != nullptr && (int64_t)savedEnd - savedStart < state->containingWidth &&
+          item->requeueCount < 50) {
+        // Nothing of the group fits after what the line holds: next line.
+        cb->lineStartX = savedStart;
+        cb->lineEndX = savedEnd;
+        item->requeueCount++;
+        err = Layout_Iter_requeueFrom(iter, item);
+        return err != 0 ? err : Layout_Status_NoRoom;
+      }
+      break;
+    }
+    if (r != 0) {
+      err = r;
+      break;
+    }
+    placed = 1;
+  }
+  if (rtl)
+    cb->lineEndX = sat64((int64_t)cb->lineEndX - endExtra);
+  else
+    cb->lineStartX = sat64((int64_t)cb->lineStartX + endExtra);
+  return err;
 }
 
 /* ---- framesets ----------------------------------------------------------------------- */

@@ -650,3 +650,52 @@ TEST_F(ImageLayout, PictureFillsOfTablesCellsAndListMarkers) {
     Edr_Obj_releaseHandle(doc, deferred);
   });
 }
+
+// A scaled inline group puts its pictures side by side in the line inside
+// its margin; an empty one of a set size keeps its room; a group that does
+// not fit after other content goes to the next line whole.
+TEST_F(ImageLayout, ScaledInlineGroupsPlaceTheirPicturesInTheLine) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:4in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "Before");
+    Edr_Obj g = b.span(p, "margin-left:0.5in");
+    b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    picture(ctx, doc, g, 96, 48);
+    picture(ctx, doc, g, 96, 48);
+    Edr_Obj empty = b.span(p, "width:0.25in; height:0.25in");
+    b.keyword(empty, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    Edr_Obj q = b.block(s);
+    b.text(q, "A line of words first");
+    Edr_Obj h = b.span(q);
+    b.keyword(h, Edr_StyleP_Display, Edr_StyleV_KeldaInlineExpand);
+    picture(ctx, doc, h, 288, 48); // 3 inches: not after the words
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Placed> r = images(doc);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].y1, r[1].y1) << "one line";
+    EXPECT_NEAR(r[1].x0, r[0].x1, 2) << "side by side";
+    EXPECT_GT(r[0].x0, In / 2) << "after the text and the margin";
+    EXPECT_LT(r[2].y1, r[0].y0) << "the wide group below";
+    EXPECT_NEAR(r[2].x0, 0, 2) << "at the start of its own line";
+    // The empty group's room: a box a quarter inch wide after the pictures.
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    int boxes = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+        if (o->kind == LayoutObject_Box && o->source == empty) {
+          boxes++;
+          EXPECT_NEAR(o->box.x1 - o->box.x0, In / 4, 2);
+          EXPECT_NEAR(o->box.x0 + o->dx, r[1].x1, 2);
+        }
+    }
+    EXPECT_EQ(boxes, 1);
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    if (const char *dir = getenv("KELDA_FLOW_PNG")) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/inline_scale.png").c_str()), 0);
+    }
+  });
+}
