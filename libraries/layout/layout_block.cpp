@@ -657,6 +657,18 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     if (err != 0) return err;
     marker = s->shared->marker;
     pl.indent += Layout_Marker_indent(s);
+    if (marker != nullptr && !s->shared->markerInside && s->mode != 0) {
+      // In a flow mode the margin an outside marker would hang in may be
+      // off the screen: the content makes room for it instead.
+      int32_t W = s->shared->markerWidth;
+      if (pl.direction == Edr_StyleV_Rtl)
+        pl.contentRight = sat((int64_t)pl.contentRight + W);
+      else
+        pl.contentLeft = sat((int64_t)pl.contentLeft + W);
+      pl.contentWidth = pl.contentWidth > W ? pl.contentWidth - W : 0;
+      cb->contentLeft = pl.contentLeft;
+      cb->contentRight = pl.contentRight;
+    }
   }
   Edr_Layout_List *savedLine = s->lineList;
   s->lineList = Edr_Layout_List_create();

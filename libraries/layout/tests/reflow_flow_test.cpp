@@ -988,3 +988,42 @@ TEST_F(Reflow, AViewInALineBecomesASubDocumentBetweenPartitions) {
     Edr_destroy(nested);
   });
 }
+
+// Outside list markers in the reflow view: the text makes room for the
+// marker instead of letting it hang left of the column, off the screen.
+TEST_F(Reflow, OutsideMarkersStayInsideTheColumn) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    Edr_Obj list = b.block(s);
+    b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+    Edr_Obj item = b.para(list, "display:list-item; list-style-type:disc", "item text");
+    layOut(doc);
+    Held h(doc);
+    ASSERT_NE(h.view, nullptr);
+    PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, 0);
+    struct Xs {
+      std::vector<std::pair<Edr_Obj, int32_t>> texts; // source, left edge
+    } xs;
+    auto cb = [](const TabularContent *c, void *data) {
+      if (c->kind != 0) return 0;
+      for (auto *o = (Edr_Layout_StaticObject *)c->container->content; o != nullptr; o = o->next)
+        if (o->kind == LayoutObject_Text)
+          ((Xs *)data)->texts.push_back({o->source, o->box.x0 + o->dx});
+      return 0;
+    };
+    ASSERT_EQ(PartialLayout_renderArea(h.view, cb, nullptr, &xs, nullptr), 0);
+    int32_t W = TabularStructure_getScreenWidth(h.ts());
+    const int32_t none = 0x7FFFFFFF;
+    int32_t marker = none, text = none;
+    for (auto &t : xs.texts) {
+      if (t.first == item) marker = t.second; // the marker's source is the item
+      else if (t.first != nullptr && Edr_getParentObject(t.first) == item) text = t.second;
+    }
+    ASSERT_NE(marker, none);
+    ASSERT_NE(text, none);
+    EXPECT_GE(marker, W / 50) << "not left of the column";
+    EXPECT_GE(text, marker + 0x3000 - 2) << "the text after the marker's 3/16 inch";
+  });
+}
