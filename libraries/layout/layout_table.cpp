@@ -1604,6 +1604,20 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     x = sat((int64_t)area.x0 + offsetX);
     top = area.y1;
   }
+  if (err == 0 && captionList != nullptr && pl.paginated && area.y0 != Unbounded &&
+      (int64_t)top - captionHeight < area.y0) {
+    // A caption below that does not fit under the last rows goes to the
+    // next page.
+    BoundingBox *na = nullptr;
+    Layout_State *before = *state;
+    err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
+    s = *state;
+    if (err == 0 && *state != before && na != nullptr) {
+      area = *na;
+      x = sat((int64_t)area.x0 + offsetX);
+      top = area.y1;
+    }
+  }
   if (err == 0 && captionList != nullptr) {
     Edr_Layout_List_moveByOffset(captionList, x - pl.X, top);
     err = Edr_Layout_List_concatenate(s->list, captionList);

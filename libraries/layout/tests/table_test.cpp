@@ -509,6 +509,34 @@ TEST_F(Table, ARunOfSpannedRowsTallerThanAPageIsSplit) {
   });
 }
 
+// A caption below the table that does not fit under the last rows starts
+// the next page instead of running past the bottom.
+TEST_F(Table, ACaptionBelowThatDoesNotFitGoesToTheNextPage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
+    b.para(s, nullptr, "Above.");
+    Edr_Obj tb = t.table(s);
+    Edr_Obj cap = t.group(tb, Edr_StyleV_TableCaption, "vertical-align:bottom");
+    b.text(cap, "caption");
+    t.cell(t.row(tb), "cell", "height:1.7in");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<std::string> texts = pageTexts(doc);
+    ASSERT_EQ(texts.size(), 2u) << FlowDump_pages(doc);
+    EXPECT_NE(texts[0].find("cell"), std::string::npos);
+    EXPECT_EQ(texts[1], "caption");
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+        EXPECT_GE(o->box.y0 + o->dy, -2 * In - 2);
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  });
+}
+
 struct FailureRun {
   Edr *doc;
   Edr_Obj root;
