@@ -10,6 +10,7 @@
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/packer.h"
+#include "libraries/layout/path_object.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/reflow_hooks.h"
 #include "libraries/platform/error.h"
@@ -200,6 +201,93 @@ int inlineView(Layout_State *state, Layout_Iter *iter, Layout_Item *item, Edr_Ob
 
 /* ---- scaled inline groups ------------------------------------------------------------ */
 
+namespace {
+
+// An invisible box of w x h placed in the line: the canvas drawings are
+// scaled onto. *canvas is the placed object (owned by the line list).
+int placeCanvas(Layout_State *state, const Edr_Style_Context *style, Edr_Obj source, int32_t w,
+                int32_t h, Edr_Layout_StaticObject **canvas) {
+  *canvas = nullptr;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+  if (o == nullptr) return 1;
+  o->box = BoundingBox{0, 0, w, h};
+  o->source = source;
+  o->flags1 |= Layout_Flag1_Hidden;
+  Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  for (int i = 0; i < 4; i++) part->sides[i] = Layout_BorderSide{0, Layout_Colour{0, 0, 0, 255}, 0};
+  part->fillKind = Layout_Fill_Colour;
+  part->fill.colour = Layout_Colour{0, 0, 0, 0};
+  Layout_Utils_placeInlineObject(o, style, &state->block.lineStartX, &state->block.lineEndX, 0, 0);
+  if (Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal) == nullptr) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 1;
+  }
+  Edr_Layout_List_addToEnd(state->lineList, o);
+  *canvas = o;
+  return 0;
+}
+
+// The fill of the drawing (a group whose first child is a path) scaled onto
+// the canvas: both axes by the canvas's width over the group's Width when
+// those differ, or each on its own (canvas over drawing size) when the
+// group's EmptyCells is Show; the y axis flipped so that the drawing's top
+// is the canvas's top; cut to the canvas.
+int drawOnCanvas(Layout_State *state, const Layout_Item *group, Edr_Obj drawing,
+                 const Edr_Layout_StaticObject *canvas, Edr_Layout_List *list) {
+  Edr_Style_Context *ds = nullptr;
+  int err = Edr_Style_Context_create(state->doc, &ds, group->style, drawing);
+  if (err != 0) return err;
+  Layout_Item pathItem = {ds, Edr_getFirstObjectInGroup(drawing), 0, 0, 0, 0};
+  Edr_Layout_StaticObject *stroke = nullptr, *fill = nullptr;
+  err = Layout_makePathObjects(state, &pathItem, &stroke, &fill);
+  Edr_Style_Context_destroy(ds);
+  Layout_PathObject_destroy(stroke); // the drawing's stroke is not used here
+  if (err != 0 || fill == nullptr) return err;
+  BoundingBox pb = fill->box;
+  int32_t cw = canvas->box.x1 - canvas->box.x0, ch = canvas->box.y1 - canvas->box.y0;
+  int32_t pw = pb.x1 - pb.x0, ph = pb.y1 - pb.y0;
+  int64_t sx = 0x10000, sy = 0x10000;
+  int32_t width = 0;
+  if (Layout_Style_propHasValue(group->style, Edr_StyleP_EmptyCells, Edr_StyleV_Show)) {
+    if (pw > 0) sx = ((int64_t)cw << 16) / pw;
+    if (ph > 0) sy = ((int64_t)ch << 16) / ph;
+  } else if (Layout_Style_getLength(group->style, Edr_StyleP_Width, &width) && width > 0 &&
+             width != cw) {
+    sx = sy = ((int64_t)cw << 16) / width;
+  }
+  Wasp_Transform *t = (Wasp_Transform *)Pal_Mem_malloc(sizeof(Wasp_Transform));
+  if (t == nullptr) {
+    Layout_PathObject_destroy(fill);
+    return 1;
+  }
+  // x' = sx (x - x0); y' = ch - sy (y - y0): the drawing's first row at the
+  // canvas's top.
+  *t = Wasp_Transform{sat64(sx), 0, 0, sat64(-sy), sat64(-(sx * pb.x0 >> 16)),
+                      sat64(ch + (sy * pb.y0 >> 16))};
+  Pal_Mem_free(fill->transform);
+  fill->transform = t;
+  err = fill->kind->getBBox(state->ctx, fill, &fill->box);
+  if (err != 0) {
+    Layout_PathObject_destroy(fill);
+    return err;
+  }
+  BoundingBox &b = fill->box;
+  if (b.x0 < 0) b.x0 = 0;
+  if (b.y0 < 0) b.y0 = 0;
+  if (b.x1 > cw) b.x1 = cw;
+  if (b.y1 > ch) b.y1 = ch;
+  fill->dx = canvas->dx + canvas->box.x0;
+  fill->dy = canvas->dy + canvas->box.y0;
+  if (Edr_Layout_List_setZorder(list, Layout_ZOrder_Normal) == nullptr) {
+    Layout_PathObject_destroy(fill);
+    return 1;
+  }
+  Edr_Layout_List_addToBeginning(list, fill);
+  return 0;
+}
+
+} // namespace
+
 int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Item *item) {
   const Edr_Style_Context *style = item->style;
   Layout_Edges m = {}, b = {}, p = {};
@@ -241,8 +329,34 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
   else
     cb->lineStartX = sat64((int64_t)cb->lineStartX + startExtra);
   int placed = 0, err = 0;
+  Edr_Layout_StaticObject *canvas = nullptr; // the placed canvas, owned by the line list
+  Edr_Layout_List *drawings = nullptr;       // drawings scaled onto it
   for (Edr_Obj child = first; child != nullptr && err == 0; child = Edr_getNextObjectInGroup(child)) {
     Edr_ObjectType t = Edr_getObjectType(child);
+    Edr_Obj firstOfChild = t == Edr_ObjectType_Group ? Edr_getFirstObjectInGroup(child) : nullptr;
+    if (firstOfChild != nullptr && Edr_getObjectType(firstOfChild) == Edr_ObjectType_Path) {
+      // A drawing: onto the canvas, made of the group's size when nothing
+      // was placed yet.
+      int32_t w = 0, h = 0;
+      if (canvas == nullptr && !placed && style != nullptr &&
+          Layout_Style_getLength(style, Edr_StyleP_Width, &w) &&
+          Layout_Style_getLength(style, Edr_StyleP_Height, &h) && w > 0 && h > 0) {
+        err = placeCanvas(state, style, item->object, w, h, &canvas);
+        if (err != 0) break;
+        placed = 1;
+      }
+      if (canvas != nullptr) {
+        if (drawings == nullptr) {
+          drawings = Edr_Layout_List_create();
+          if (drawings == nullptr) {
+            err = 1;
+            break;
+          }
+        }
+        err = drawOnCanvas(state, item, child, canvas, drawings);
+      }
+      continue;
+    }
     if (t != Edr_ObjectType_View && t != Edr_ObjectType_Image) break; // anything else ends it
     // Pictures and views take the group's style.
     Edr_Style_Context *cs = item->style;
@@ -300,6 +414,14 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
       break;
     }
     placed = 1;
+  }
+  if (drawings != nullptr) {
+    if (err == 0 || err == Layout_Status_NoRoom) {
+      int e = Edr_Layout_List_concatenate(state->lineList, drawings);
+      if (e != 0) err = e;
+    }
+    if (err != 0 && err != Layout_Status_NoRoom) Edr_Layout_List_destroyContent(drawings);
+    Edr_Layout_List_destroy(drawings);
   }
   if (rtl)
     cb->lineEndX = sat64((int64_t)cb->lineEndX - endExtra);

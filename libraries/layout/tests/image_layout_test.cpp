@@ -699,3 +699,60 @@ TEST_F(ImageLayout, ScaledInlineGroupsPlaceTheirPicturesInTheLine) {
     }
   });
 }
+
+// A drawing on a 2 by 1 inch canvas whose path spans 4 by 2 inches is drawn
+// at half size inside the canvas (scaled on each axis with EmptyCells
+// Show); the canvas takes its room in the line.
+TEST_F(ImageLayout, DrawingsAreScaledOntoTheirCanvas) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "Canvas:");
+    Edr_Obj g = b.span(p, "width:2in; height:1in");
+    b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    b.keyword(g, Edr_StyleP_EmptyCells, Edr_StyleV_Show);
+    Edr_Obj drawing = b.span(g, "color:#0000ff");
+    b.keyword(drawing, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
+    rectangle(doc, drawing, 4 * In, 2 * In);
+    b.text(p, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    const Edr_Layout_StaticObject *canvas = nullptr, *fill = nullptr, *after = nullptr;
+    int paths = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind == LayoutObject_Box && o->source == g) canvas = o;
+        if (o->kind == LayoutObject_Path) {
+          fill = o;
+          paths++;
+        }
+        if (o->kind == LayoutObject_Text && o->box.x0 + o->dx > In) after = o;
+      }
+    }
+    EXPECT_EQ(paths, 1) << "the drawing only on its canvas";
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(canvas->flags1 & Layout_Flag1_Hidden);
+    BoundingBox cb = {canvas->box.x0 + canvas->dx, canvas->box.y0 + canvas->dy,
+                      canvas->box.x1 + canvas->dx, canvas->box.y1 + canvas->dy};
+    EXPECT_EQ(cb.x1 - cb.x0, 2 * In);
+    EXPECT_EQ(cb.y1 - cb.y0, In);
+    BoundingBox fb = {fill->box.x0 + fill->dx, fill->box.y0 + fill->dy, fill->box.x1 + fill->dx,
+                      fill->box.y1 + fill->dy};
+    EXPECT_NEAR(fb.x0, cb.x0, 300);
+    EXPECT_NEAR(fb.x1, cb.x1, 300) << "4 inches drawn in 2";
+    EXPECT_NEAR(fb.y0, cb.y0, 300);
+    EXPECT_NEAR(fb.y1, cb.y1, 300) << "2 inches drawn in 1";
+    ASSERT_NE(fill->transform, nullptr);
+    EXPECT_EQ(fill->transform->a, 0x8000);
+    ASSERT_NE(after, nullptr);
+    EXPECT_GE(after->box.x0 + after->dx, cb.x1 - 2) << "the text after the canvas";
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    if (const char *dir = getenv("KELDA_FLOW_PNG")) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/canvas.png").c_str()), 0);
+    }
+  });
+}
