@@ -756,3 +756,38 @@ TEST_F(ImageLayout, DrawingsAreScaledOntoTheirCanvas) {
     }
   });
 }
+
+// A picture in a link takes the focus mark, and the link's access key gets
+// its hint over the picture's top-left corner.
+TEST_F(ImageLayout, PicturesInLinksAreFocusableAndShowTheirAccessKey) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    doc->docType = 302; // hypertext: group type 16 is a link
+    Edr_Obj link = group(doc, p, 16);
+    b.number(link, Edr_StyleP_WapAccessKey, 5);
+    Edr_Obj image = picture(ctx, doc, link, 96, 48);
+    Edr_Obj plain = picture(ctx, doc, p, 96, 48);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    const Edr_Layout_StaticObject *linked = nullptr, *other = nullptr, *hint = nullptr;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind == LayoutObject_ImageUrl && o->source == image) linked = o;
+        if (o->kind == LayoutObject_ImageUrl && o->source == plain) other = o;
+        if (o->kind == LayoutObject_Box && o->box.x1 - o->box.x0 == 5000) hint = o;
+      }
+    }
+    ASSERT_NE(linked, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(linked->flags1 & Layout_Flag1_FocusMask, Layout_Flag1_FocusLink);
+    EXPECT_EQ(other->flags1 & Layout_Flag1_FocusMask, 0);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->dx, linked->box.x0 + linked->dx);
+    EXPECT_EQ(hint->dy, linked->box.y1 + linked->dy);
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  });
+}
