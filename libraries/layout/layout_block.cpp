@@ -656,8 +656,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     err = Layout_Marker_build(s, style, block);
     if (err != 0) return err;
     marker = s->shared->marker;
-    pl.indent += Layout_Marker_indent(s);
-    if (marker != nullptr && !s->shared->markerInside && s->mode != 0) {
+    pl.indent = Layout_Marker_firstLineIndent(s, pl.indent, pl.contentLeft);
+    if (marker != nullptr && s->shared->markerKind == Edr_StyleV_Outside && s->mode != 0) {
       // In a flow mode the margin an outside marker would hang in may be
       // off the screen: the content makes room for it instead.
       int32_t W = s->shared->markerWidth;

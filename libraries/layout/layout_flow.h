@@ -35,6 +35,11 @@ typedef struct Layout_Tabs {
 int Layout_Marker_build(Layout_State *state, struct Edr_Style_Context *style, struct Edr_Object *block);
 // The text indent an inside marker adds (0 without a pending marker).
 int32_t Layout_Marker_indent(const Layout_State *state);
+// The first line's text indent with the pending marker's position applied
+// (inside: after the marker; a length: the marker at that distance from the
+// layout area's edge; run-in: in the hanging indent); contentLeft is the
+// content's left offset in the layout area. May widen the marker's slot.
+int32_t Layout_Marker_firstLineIndent(Layout_State *state, int32_t indent, int32_t contentLeft);
 void Layout_Marker_place(Layout_State *state, struct Edr_Layout_List *line, int32_t baseline, int rtl);
 void Layout_Marker_drop(Layout_State *state);
 // An inside marker whose text ended in a TAB moves the first line's start

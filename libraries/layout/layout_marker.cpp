@@ -117,6 +117,9 @@ void dropPending(Layout_StateShared *sh) {
 } // namespace
 
 namespace {
+int32_t sat32(int64_t v) {
+  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v;
+}
 int pend(Layout_State *s, const Edr_Style_Context *style, Edr_Style_Context *markerStyle,
          Edr_Layout_StaticObject *o);
 } // namespace
@@ -285,23 +288,59 @@ int pend(Layout_State *s, const Edr_Style_Context *style, Edr_Style_Context *mar
   Layout_StateShared *sh = s->shared;
   // Where it stands: inside the content or hanging before it.
   uint16_t pos = 0;
-  Edr_Style_getProperty(style, Edr_StyleP_ListStylePosition, &pos, nullptr);
-  int32_t kind = Edr_StyleV_Inside;
-  if (pos != 0 || (s->flags & Layout_Flag_ListReset)) {
+  Edr_Style_Word pw[2] = {};
+  Edr_Style_getProperty(style, Edr_StyleP_ListStylePosition, &pos, pw);
+  int32_t kind = Edr_StyleV_Inside, offset = 0;
+  if (pos == Edr_StyleV__Length) {
+    kind = Edr_StyleV__Length;
+    offset = pw[0].i;
+  } else if (pos != 0 || (s->flags & Layout_Flag_ListReset)) {
     int32_t v = 0;
     Layout_Style_getValue(style, Edr_StyleP_ListStylePosition, &v);
-    kind = v == Edr_StyleV_Inside ? Edr_StyleV_Inside : Edr_StyleV_Outside;
+    kind = v == Edr_StyleV_Inside || v == Edr_StyleV_RunIn ? v : Edr_StyleV_Outside;
   }
   int32_t width = o->box.x1 - o->box.x0;
-  if (!(s->flags & Layout_Flag_WordDoc) && width < MinMarkerWidth) width = MinMarkerWidth;
+  if (!(s->flags & Layout_Flag_WordDoc) && kind != Edr_StyleV_RunIn && width < MinMarkerWidth)
+    width = MinMarkerWidth;
   sh->marker = o;
   sh->markerWidth = width;
   sh->markerInside = kind == Edr_StyleV_Inside;
+  sh->markerKind = kind;
+  sh->markerOffset = offset;
   Edr_Style_Context_destroy(markerStyle);
   return 0;
 }
 
 } // namespace
+
+int32_t Layout_Marker_firstLineIndent(Layout_State *s, int32_t indent, int32_t contentLeft) {
+  Layout_StateShared *sh = s->shared;
+  if (sh->marker == nullptr) return indent;
+  int32_t W = sh->markerWidth;
+  switch (sh->markerKind) {
+  case Edr_StyleV_Inside:
+    return sat32((int64_t)indent + W);
+  case Edr_StyleV__Length: {
+    // The marker starts the length from the layout area's edge; the text
+    // follows it, or stays where it is with the marker's slot widened.
+    int64_t S = (int64_t)sh->markerOffset + W - contentLeft;
+    if (S >= 1) return sat32(indent + S);
+    sh->markerWidth = sat32((int64_t)contentLeft - sh->markerOffset);
+    return indent;
+  }
+  case Edr_StyleV_RunIn: {
+    // In the first line's hanging indent, or the text right after it.
+    int64_t I = indent;
+    if (W < (I < 0 ? -I : I)) {
+      sh->markerWidth = sat32(I < 0 ? -I : I);
+      return I < 0 ? 0 : indent;
+    }
+    return sat32(I < 0 ? I + W : W);
+  }
+  default:
+    return indent;
+  }
+}
 
 int32_t Layout_Marker_indent(const Layout_State *s) {
   const Layout_StateShared *sh = s->shared;
