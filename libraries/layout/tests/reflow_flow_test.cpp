@@ -532,6 +532,8 @@ struct FailureRun {
 
 // Lays the document out reflowed, then places, draws, pans and zooms the
 // view; everything is given back at the end.
+int ignoreBackground(Edr_Layout_StaticObject *, void *) { return 0; }
+
 int reflowWorkload(void *data) {
   FailureRun *f = (FailureRun *)data;
   markChanged(f->doc);
@@ -547,10 +549,10 @@ int reflowWorkload(void *data) {
     if (v != nullptr) {
       Drawn d;
       PartialLayout_setPlacement(v, Scale, ScreenW, ScreenH, 0x10000, 0);
-      PartialLayout_renderArea(v, draw, nullptr, &d, nullptr);
+      PartialLayout_renderArea(v, draw, ignoreBackground, &d, nullptr);
       PartialLayout_setPlacement(v, Scale, ScreenW, ScreenH, 0x10000, 300);
       PartialLayout_setPlacement(v, Scale, ScreenW, ScreenH, 0x20000, 300);
-      PartialLayout_renderArea(v, draw, nullptr, &d, nullptr);
+      PartialLayout_renderArea(v, draw, ignoreBackground, &d, nullptr);
       int32_t range, position;
       PartialLayout_getScrollPos(v, &range, &position);
     }

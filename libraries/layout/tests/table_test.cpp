@@ -564,7 +564,10 @@ TEST_F(Table, EveryAllocationFailureEndsCleanly) {
     b.text(cap, "caption");
     for (int i = 0; i < 4; i++) {
       Edr_Obj r = t.row(tb);
-      t.cell(r, "a cell", "border:1pt solid #000000", 1, i == 0 ? 2 : 1);
+      Edr_Obj c = t.cell(r, "a cell", "border:1pt solid #000000", 1, i == 0 ? 2 : 1);
+      // The first two rows, held together, are taller than a page: split.
+      if (i == 0)
+        for (int k = 0; k < 8; k++) b.para(c, nullptr, "line");
       t.cell(r, "another cell", "border:1pt solid #000000");
     }
     b.para(s, nullptr, "after");

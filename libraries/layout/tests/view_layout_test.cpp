@@ -8,12 +8,15 @@
 
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_view.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
@@ -233,4 +236,53 @@ TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
       Edr_destroy(narrow);
     });
   }
+}
+
+namespace {
+
+struct ViewRun {
+  Edr *doc;
+};
+
+int viewWorkload(void *data) {
+  Edr *doc = ((ViewRun *)data)->doc;
+  for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
+       g = Edr_getNextObjectInGroup(g))
+    g->flags |= Edr_Flag_Changed;
+  int err = FlowDoc_layout(doc);
+  Edr_Layout_destroyPageList(doc);
+  Layout_TextAttrs_compact(&Edr_getLayoutContext(doc)->cache);
+  return err;
+}
+
+} // namespace
+
+// Views in lines, a frameset and a scaled inline group laid out while each
+// allocation in turn fails: an error or success, nothing leaked.
+TEST_F(ViewLayout, EveryAllocationFailureEndsCleanly) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr *nested = nestedPage(ctx, "width:2in; height:1in");
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "Before ");
+    std::vector<Edr_Obj> views;
+    views.push_back(viewOf(doc, p, nested));
+    Edr_Obj g = b.span(p);
+    b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    views.push_back(viewOf(doc, g, nested));
+    Edr_Obj fs = b.block(s);
+    b.keyword(fs, Edr_StyleP_Display, Edr_StyleV_KeldaFramesVertical);
+    for (int i = 0; i < 2; i++) views.push_back(viewOf(doc, b.block(fs, "border:1pt solid #000000"), nested));
+    ViewRun run = {doc};
+    ASSERT_EQ(viewWorkload(&run), 0); // opens the fonts
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(viewWorkload, &run, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault << " leaked "
+        << report.leakedBytes;
+    EXPECT_GT(report.runs, 50u);
+    for (Edr_Obj v : views) Edr_Obj_releaseHandle(doc, v);
+    Edr_destroy(nested);
+  });
 }
