@@ -791,3 +791,26 @@ TEST_F(ImageLayout, PicturesInLinksAreFocusableAndShowTheirAccessKey) {
     Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
   });
 }
+
+// A picture cropped to a 1-inch box takes a 1-inch line: what the crop cuts
+// off above and below does not count.
+TEST_F(ImageLayout, ACroppedPictureTakesTheHeightOfItsBox) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj g = b.span(b.block(s), "width:1in; height:1in");
+    b.number(g, Edr_StyleP_ClipTop, 0x4000);
+    b.number(g, Edr_StyleP_ClipBottom, 0x4000);
+    picture(ctx, doc, g, 20, 20);
+    b.para(s, nullptr, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::string dump = FlowDump_pages(doc);
+    size_t at = dump.find("\"after\"");
+    ASSERT_NE(at, std::string::npos);
+    size_t line = dump.rfind(" line ", at);
+    ASSERT_NE(line, std::string::npos);
+    double baseline = atof(dump.c_str() + line + 6);
+    EXPECT_LT(baseline, -72) << dump;
+    EXPECT_GT(baseline, -72 - 20) << dump; // within a line below the 1-inch picture
+  });
+}
