@@ -4,6 +4,7 @@
 // client does it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1027,5 +1028,61 @@ TEST_F(Reflow, OutsideMarkersStayInsideTheColumn) {
     ASSERT_NE(text, none);
     EXPECT_GE(marker, W / 50) << "not left of the column";
     EXPECT_GE(text, marker + 0x3000 - 2) << "the text after the marker's 3/16 inch";
+  });
+}
+
+// A frameset in the reflow view: each frame's view follows as a nested
+// document, one after the other.
+TEST_F(Reflow, FramesOfAFramesetBecomeSubDocuments) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr *nested = nullptr;
+    Edr_Obj nestedRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &nested, &nestedRoot), 0);
+    {
+      FlowDoc n(nested, nestedRoot);
+      n.para(n.section("font-family:Arial; font-size:12pt"), nullptr, "A frame's page.");
+      layOut(nested);
+    }
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    b.para(s, nullptr, "Above the frames.");
+    Edr_Obj fs = b.block(s);
+    b.keyword(fs, Edr_StyleP_Display, Edr_StyleV_KeldaFramesVertical);
+    const int32_t identity[6] = {0x10000, 0, 0, 0x10000, 0, 0};
+    Edr_Obj views[2] = {};
+    for (Edr_Obj &v : views)
+      ASSERT_EQ(Edr_Primitive_view(doc, b.block(fs), 2, &v, nested, identity, 0, 0), 0);
+    layOut(doc);
+    Held h(doc);
+    ASSERT_NE(h.view, nullptr);
+    PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, 0);
+    std::vector<int> seen;
+    auto cb = [](const TabularContent *item, void *data) {
+      ((std::vector<int> *)data)->push_back(item->kind);
+      return 0;
+    };
+    ASSERT_EQ(PartialLayout_renderArea(h.view, cb, nullptr, &seen, nullptr), 0);
+    std::vector<void *> keys;
+    std::function<void(Part *)> visit = [&](Part *p) {
+      for (Part *q = p->first; q != nullptr; q = q->next) {
+        if (q->kind == Part_Subdoc) keys.push_back(q->key);
+        if (q->kind == Part_Block) visit(q);
+      }
+    };
+    visit(TabularStructure_getRootPart(h.ts()));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], (void *)views[0]);
+    EXPECT_EQ(keys[1], (void *)views[1]);
+    int before = 0, after = 0;
+    for (int k : seen) {
+      before += k == 1;
+      after += k == 2;
+    }
+    EXPECT_EQ(before, 2) << "both frames drawn";
+    EXPECT_EQ(after, 2);
+    for (Edr_Obj v : views) Edr_Obj_releaseHandle(doc, v);
+    Edr_Obj_releaseHandle(nested, nestedRoot);
+    Edr_destroy(nested);
   });
 }
