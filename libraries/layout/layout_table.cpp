@@ -1,5 +1,6 @@
 #include "libraries/layout/layout_table.h"
 
+#include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
@@ -1153,7 +1154,9 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   Edr_Layout_List *part = Edr_Layout_List_create();
   if (part == nullptr) return 1;
   int err = 0;
-  if (Edr_Layout_List_setZorder(part, 0) == nullptr) err = 1;
+  // Word documents keep their tables' boxes over what lies behind the text.
+  int32_t docType = t->doc != nullptr ? t->doc->docType : 0;
+  if (Edr_Layout_List_setZorder(part, docType == 301 || docType == 309 ? 2 : 0) == nullptr) err = 1;
   int hidden = Layout_Style_isHidden(t->style, 1, 0);
   Edr_Layout_StaticObject *box = nullptr;
   if (err == 0) err = makeBox(t, t->style, t->object, &tb, hidden, 0, &box);
