@@ -127,7 +127,15 @@ typedef struct Table {
   int32_t *rowHeight, *rowExplicit;
   int32_t *rowNext; // a split run's row heights on the next page
   int bandSplit;    // the part being emitted ends inside a run of spanned rows
+  // The strip of columns being laid out (flow mode 1, a table wider than
+  // the view); stripEnd 0: all columns.
+  int32_t stripFirst, stripEnd;
 } Table;
+
+// The cell starts in the strip of columns being laid out.
+inline int inStrip(const Table *t, const Cell *c) {
+  return t->stripEnd == 0 || (c->col >= t->stripFirst && c->col < t->stripEnd);
+}
 
 void Table_free(Table *t) {
   for (int32_t i = 0; i < t->cellCount; i++) {
@@ -988,8 +996,11 @@ int layOutBox(Layout_State **state, Edr_Obj object, Edr_Style_Context *style, in
 // Cell content box edges as laid out, relative to the table's left edge X.
 void cellColumns(const Table *t, const Cell *c, int32_t X, int32_t *x0, int32_t *x1) {
   int32_t hx2 = t->spacingX;
-  int32_t before = sumRange(t->colWidth, 0, c->col);
-  int32_t cols = sumRange(t->colWidth, c->col, c->col + c->colSpan);
+  int32_t first = t->stripEnd != 0 ? t->stripFirst : 0;
+  int32_t end = c->col + c->colSpan;
+  if (t->stripEnd != 0 && end > t->stripEnd) end = t->stripEnd;
+  int32_t before = sumRange(t->colWidth, first, c->col);
+  int32_t cols = sumRange(t->colWidth, c->col, end);
   *x0 = sat((int64_t)X + t->border.left + hx2 + before);
   *x1 = sat((int64_t)X + t->border.left + before + cols);
 }
@@ -997,6 +1008,7 @@ void cellColumns(const Table *t, const Cell *c, int32_t X, int32_t *x0, int32_t 
 int layOutCells(Layout_State **state, Table *t, int32_t X) {
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
+    if (!inStrip(t, c)) continue;
     int err = Pal_Thread_testShutdown((*state)->ctx);
     if (err != 0) return err;
     int32_t bx0, bx1;
@@ -1030,6 +1042,7 @@ int rowHeights(Table *t) {
   int32_t maxSpan = 1;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
+    if (!inStrip(t, c)) continue;
     if (c->rowSpan > maxSpan) maxSpan = c->rowSpan;
     if (c->rowSpan != 1) continue;
     int32_t extra = cellExtraHeight(t, c);
@@ -1042,7 +1055,7 @@ int rowHeights(Table *t) {
   for (int32_t span = 2; span <= maxSpan; span++) {
     for (int32_t i = 0; i < t->cellCount; i++) {
       Cell *c = &t->cells[i];
-      if (c->rowSpan != span) continue;
+      if (c->rowSpan != span || !inStrip(t, c)) continue;
       int32_t end = c->row + span > n ? n : c->row + span;
       int32_t count = end - c->row;
       if (count <= 0) continue;
@@ -1165,7 +1178,7 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   int32_t dxPart = x - pl->X;
   for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
     Cell *c = &t->cells[i];
-    if (c->row < r0 || c->row >= r1) continue;
+    if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     int32_t bx0, bx1;
     cellColumns(t, c, x, &bx0, &bx1);
     int32_t above = sumRange(t->rowHeight, r0, c->row);
@@ -1209,7 +1222,7 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   if (err == 0 && Edr_Layout_List_setZorder(part, Layout_ZOrder_Normal) == nullptr) err = 1;
   for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
     Cell *c = &t->cells[i];
-    if (c->row < r0 || c->row >= r1 || c->list == nullptr) continue;
+    if (c->row < r0 || c->row >= r1 || c->list == nullptr || !inStrip(t, c)) continue;
     err = Edr_Layout_List_concatenate(part, c->list);
     Edr_Layout_List_destroy(c->list);
     c->list = nullptr;
@@ -1272,7 +1285,7 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
   int anyKept = 0, anyMoved = 0;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
-    if (c->row != r) continue;
+    if (c->row != r || !inStrip(t, c)) continue;
     int32_t cellRoom = sat((int64_t)room - cellExtraHeight(t, c));
     int kept = 0;
     *err = splitList(c->list, -cellRoom, &c->rest, &kept);
@@ -1283,7 +1296,7 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
   if (*err == 0 && anyMoved && anyKept) {
     for (int32_t i = 0; i < t->cellCount; i++) {
       Cell *c = &t->cells[i];
-      if (c->row != r) continue;
+      if (c->row != r || !inStrip(t, c)) continue;
       c->valign = Edr_StyleV_Top;
       if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
     }
@@ -1313,7 +1326,7 @@ void continueRow(Table *t, int32_t r) {
   int32_t h = 0;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
-    if (c->row != r) continue;
+    if (c->row != r || !inStrip(t, c)) continue;
     if (c->list != nullptr) {
       Edr_Layout_List_destroyContent(c->list);
       Edr_Layout_List_destroy(c->list);
@@ -1343,7 +1356,7 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
   int anyKept = 0, anyMoved = 0;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
-    if (c->row < r0 || c->row >= r1) continue;
+    if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     int64_t above = sumRange(t->rowHeight, r0, c->row);
     int32_t cellRoom = sat((int64_t)room - above - cellExtraHeight(t, c));
     int kept = 0;
@@ -1364,7 +1377,7 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
     }
     for (int32_t i = 0; i < t->cellCount; i++) {
       Cell *c = &t->cells[i];
-      if (c->row < r0 || c->row >= r1 || c->rest == nullptr) continue;
+      if (c->row < r0 || c->row >= r1 || c->rest == nullptr || !inStrip(t, c)) continue;
       c->valign = Edr_StyleV_Top;
       Layout_Box_invalidate(&c->used);
       if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
@@ -1396,7 +1409,7 @@ void continueBand(Table *t, int32_t r0, int32_t r1) {
   for (int32_t r = r0; r < r1; r++) t->rowHeight[r] = t->rowNext[r];
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
-    if (c->row < r0 || c->row >= r1) continue;
+    if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     if (c->list != nullptr) {
       Edr_Layout_List_destroyContent(c->list);
       Edr_Layout_List_destroy(c->list);
@@ -1463,6 +1476,34 @@ int findArea(Layout_State **state, const Table *t, BoundingBox *out) {
   return 0;
 }
 
+// The strip of columns from t->stripFirst: columns taken while they fit in
+// areaWidth (at least one), the width left over spread over them in
+// proportion to their room up to their maximum widths. Sets t->stripEnd and
+// the strip's column widths (from the fitted ones); returns its table width.
+int32_t nextStrip(Table *t, int32_t areaWidth, const int32_t *fitted) {
+  int32_t n = t->columns;
+  int64_t R = (int64_t)t->border.left + t->border.right + t->spacingX;
+  int64_t avail = (int64_t)areaWidth - R;
+  int32_t c0 = t->stripFirst, e = c0;
+  int64_t used = 0;
+  while (e < n && (e == c0 || used + fitted[e] <= avail)) used += fitted[e++];
+  t->stripEnd = e;
+  for (int32_t k = 0; k < n; k++) t->colWidth[k] = fitted[k];
+  int64_t left = avail - used;
+  if (!(c0 == 0 && e == n) && left > 0) {
+    int64_t total = 0;
+    for (int32_t k = c0; k < e; k++) total += max32(0, t->colMax[k] - t->colWidth[k]);
+    for (int32_t k = c0; k < e && total > 0; k++) {
+      int64_t room = max32(0, t->colMax[k] - t->colWidth[k]);
+      int64_t share = left * room / total;
+      t->colWidth[k] = sat(t->colWidth[k] + share);
+      left -= share;
+      total -= room;
+    }
+  }
+  return sat(R + sumRange(t->colWidth, c0, e));
+}
+
 int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin *margin) {
   BoundingBox area;
   int err = findArea(state, t, &area);
@@ -1477,6 +1518,18 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   Placement pl = {};
   pl.width = fitWidths(t, areaWidth, room);
   Pal_Mem_free(room);
+  // In the flow mode a table wider than the view is cut into strips of
+  // columns, one below the other.
+  int strips = s->mode == 1 && pl.width > areaWidth && n > 1;
+  int32_t *fitted = nullptr;
+  t->stripFirst = 0;
+  t->stripEnd = n;
+  if (strips) {
+    fitted = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * (size_t)n);
+    if (fitted == nullptr) return 1;
+    for (int32_t k = 0; k < n; k++) fitted[k] = t->colWidth[k];
+    pl.width = nextStrip(t, areaWidth, fitted);
+  }
   pl.paginated = s->pageSequence != nullptr && s->pageSequence->paginated;
   int32_t fl = valueOf(style, Edr_StyleP_Float);
   pl.floats = fl == Edr_StyleV_Left || fl == Edr_StyleV_Right;
@@ -1560,53 +1613,75 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     if (err == 0 && captionHeight > 0) err = placeBand(s, &pl, cb, 0);
     top = cb.y0;
   }
-  int32_t r0 = 0;
-  while (err == 0 && r0 < t->rows) {
-    // Take runs of rows while they fit; the first run of a part always.
-    int32_t r1 = bandEnd(t, reach, r0);
-    int64_t used = (int64_t)fixedRows + sumRange(t->rowHeight, r0, r1);
-    while (r1 < t->rows) {
-      int32_t next = bandEnd(t, reach, r1);
-      int64_t more = sumRange(t->rowHeight, r1, next);
-      if (pl.paginated && area.y0 != Unbounded && top - used - more < area.y0) break;
-      used += more;
-      r1 = next;
-    }
-    // A row, or a run of rows held together by row spans, taller than the
-    // room left on the page is split there.
-    int split = 0, band = r1 > r0 + 1;
-    if (pl.paginated && area.y0 != Unbounded && r1 == bandEnd(t, reach, r0) && top - used < area.y0) {
-      int64_t room = (int64_t)top - area.y0 - fixedRows;
-      if (room > 0x10000 / 4)
-        split = band ? splitBand(t, r0, r1, (int32_t)room, &err)
-                     : splitRow(t, r0, (int32_t)room, &err);
+  for (;;) {
+    // A strip of columns (all of them unless the table is cut into strips).
+    int lastStrip = !strips || t->stripEnd >= t->columns;
+    int64_t stripHeight = 0;
+    int32_t r0 = 0;
+    while (err == 0 && r0 < t->rows) {
+      // Take runs of rows while they fit; the first run of a part always.
+      int32_t r1 = bandEnd(t, reach, r0);
+      int64_t used = (int64_t)fixedRows + sumRange(t->rowHeight, r0, r1);
+      while (r1 < t->rows) {
+        int32_t next = bandEnd(t, reach, r1);
+        int64_t more = sumRange(t->rowHeight, r1, next);
+        if (pl.paginated && area.y0 != Unbounded && top - used - more < area.y0) break;
+        used += more;
+        r1 = next;
+      }
+      // A row, or a run of rows held together by row spans, taller than the
+      // room left on the page is split there.
+      int split = 0, band = r1 > r0 + 1;
+      if (pl.paginated && area.y0 != Unbounded && r1 == bandEnd(t, reach, r0) && top - used < area.y0) {
+        int64_t room = (int64_t)top - area.y0 - fixedRows;
+        if (room > 0x10000 / 4)
+          split = band ? splitBand(t, r0, r1, (int32_t)room, &err)
+                       : splitRow(t, r0, (int32_t)room, &err);
+        if (err != 0) break;
+      }
+      int last = r1 >= t->rows && !split;
+      int32_t h = 0;
+      err = emitPart(s, t, &pl, r0, r1, x, top,
+                     last && lastStrip && !captionBelow ? bottomMargin : 0, &h);
       if (err != 0) break;
+      top = sat((int64_t)top - h);
+      stripHeight += h;
+      if (split && band)
+        continueBand(t, r0, r1);
+      else if (split)
+        continueRow(t, r0);
+      else
+        r0 = r1;
+      if (last) break;
+      BoundingBox *na = nullptr;
+      Layout_State *before = *state;
+      err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
+      if (err != 0) break;
+      s = *state;
+      if (*state == before || na == nullptr) {
+        // No further page: the rest continues below.
+        continue;
+      }
+      area = *na;
+      x = sat((int64_t)area.x0 + offsetX);
+      top = area.y1;
     }
-    int last = r1 >= t->rows && !split;
-    int32_t h = 0;
-    err = emitPart(s, t, &pl, r0, r1, x, top, last && !captionBelow ? bottomMargin : 0, &h);
-    if (err != 0) break;
-    top = sat((int64_t)top - h);
-    if (split && band)
-      continueBand(t, r0, r1);
-    else if (split)
-      continueRow(t, r0);
-    else
-      r0 = r1;
-    if (last) break;
-    BoundingBox *na = nullptr;
-    Layout_State *before = *state;
-    err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
-    if (err != 0) break;
+    if (err != 0 || lastStrip) break;
+    // The next strip goes below this one, 1/64 of its height further down.
+    top = sat((int64_t)top - stripHeight / 64);
+    t->stripFirst = t->stripEnd;
+    pl.width = nextStrip(t, areaWidth, fitted);
+    int32_t **rows[] = {&t->rowHeight, &t->rowExplicit, &t->rowNext};
+    for (int32_t **a : rows) {
+      Pal_Mem_free(*a);
+      *a = nullptr;
+    }
+    err = layOutCells(state, t, pl.X);
     s = *state;
-    if (*state == before || na == nullptr) {
-      // No further page: the rest continues below.
-      continue;
-    }
-    area = *na;
-    x = sat((int64_t)area.x0 + offsetX);
-    top = area.y1;
+    if (err == 0) err = rowHeights(t);
+    if (err != 0) break;
   }
+  Pal_Mem_free(fitted);
   if (err == 0 && captionList != nullptr && pl.paginated && area.y0 != Unbounded &&
       (int64_t)top - captionHeight < area.y0) {
     // A caption below that does not fit under the last rows goes to the

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/cde.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
@@ -534,6 +536,79 @@ TEST_F(Table, ACaptionBelowThatDoesNotFitGoesToTheNextPage) {
         EXPECT_GE(o->box.y0 + o->dy, -2 * In - 2);
     }
     Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  });
+}
+
+// In the flow mode a table wider than the view (in a section without pages)
+// is cut into strips of columns laid out one below the other, each within
+// the view, with a gap of 1/64 of a strip's height between them.
+TEST_F(Table, InTheFlowModeAWideTableIsCutIntoStripsOfColumns) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    b.type(302);
+    Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj tb = t.table(s, "border:1pt solid #000000");
+    for (int r = 0; r < 2; r++) {
+      Edr_Obj row = t.row(tb);
+      for (int c = 0; c < 10; c++)
+        t.cell(row, ("Cell" + std::to_string(r) + "x" + std::to_string(c) + "wide").c_str(),
+               "border:1pt solid #000000");
+    }
+    b.para(s, nullptr, "After.");
+    for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
+         g = Edr_getNextObjectInGroup(g))
+      g->flags |= Edr_Flag_Changed;
+    ctx->cde->flowMode = 1;
+    ctx->cde->flowModeParameter = 6 * In;
+    EXPECT_EQ(FlowDoc_layout(doc), 0);
+    ctx->cde->flowMode = 0;
+    ctx->cde->flowModeParameter = 0;
+    drawPages(ctx, doc, "strips");
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    struct Run {
+      std::string text;
+      int32_t x0, x1, y;
+    };
+    std::vector<Run> runs;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind != LayoutObject_Text) continue;
+        auto *tp = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+        std::string text;
+        for (int32_t i = 0; i < tp->length; i++) text += (char)tp->text[i];
+        runs.push_back({text, o->box.x0 + o->dx, o->box.x1 + o->dx, o->box.y1 + o->dy});
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    auto at = [&](const std::string &text) -> const Run * {
+      for (const Run &r : runs)
+        if (r.text == text) return &r;
+      return nullptr;
+    };
+    int strips = 1;
+    for (int c = 0; c < 10; c++) {
+      const Run *a = at("Cell0x" + std::to_string(c) + "wide");
+      const Run *z = at("Cell1x" + std::to_string(c) + "wide");
+      ASSERT_NE(a, nullptr) << c;
+      ASSERT_NE(z, nullptr) << c;
+      EXPECT_LE(a->x1, 6 * In) << c << " inside the view";
+      EXPECT_LT(z->y, a->y) << "the second row below the first";
+      if (c == 0) continue;
+      const Run *left = at("Cell0x" + std::to_string(c - 1) + "wide");
+      const Run *below = at("Cell1x" + std::to_string(c - 1) + "wide");
+      if (a->x0 < left->x0) {
+        strips++;
+        EXPECT_LT(a->y, below->y - FlowPt(12)) << c << " the next strip below the last";
+      } else {
+        EXPECT_EQ(a->y, left->y) << c << " the same strip, the same row";
+      }
+    }
+    EXPECT_GE(strips, 2);
+    ASSERT_NE(at("After."), nullptr);
+    EXPECT_LT(at("After.")->y, at("Cell1x9wide")->y);
   });
 }
 
