@@ -232,7 +232,7 @@ int drawLabel(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bound
   if (r->font == nullptr || b.x0 >= b.x1 || b.y0 >= b.y1) return 0;
   uint16_t text[SSheet_Utils_MaxColumnRef + 8];
   int n = 0;
-  while (label[n] != '\0' && n < (int)(sizeof text / sizeof text[0])) {
+  while (n < (int)(sizeof text / sizeof text[0]) && label[n] != '\0') {
     text[n] = (uint16_t)label[n];
     n++;
   }

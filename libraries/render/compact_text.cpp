@@ -180,9 +180,12 @@ struct Cull {
 
 int setupCull(const Edr_Layout_StaticObject *o, const Layout_CompactTextPart *p,
               const BoundingBox *visible, Cull *cull) {
-  cull->active = o->transform == nullptr && p->mode != CompactText_ModeVertical &&
-                 visible != nullptr;
-  if (!cull->active) return 0;
+  // Every field is set whatever the outcome: an inactive record has an
+  // empty clip and glyph.
+  *cull = Cull{0, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+  if (o->transform != nullptr || p->mode == CompactText_ModeVertical || visible == nullptr)
+    return 0;
+  cull->active = 1;
   cull->clip = *visible;
   cull->rtl = (p->attrs->styleFlags & Font_Flag_RightToLeft) != 0;
   static const uint16_t eight = '8';
@@ -443,7 +446,7 @@ int CompactText_cost(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Bound
   const Layout_TextAttrs *a = p->attrs;
   Renderer_TextTarget tt;
   Renderer_TextTarget_init(&tt, target, p->colour, view, nullptr);
-  Cull cull = {};
+  Cull cull;
   int err = setupCull(o, p, visible, &cull);
   if (err != 0) return err;
   const int32_t costs[2] = {(int32_t)options->costGlyph, (int32_t)options->costGlyphUncached};
@@ -480,7 +483,7 @@ int CompactText_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Bound
   Renderer_TextTarget tt;
   Renderer_TextTarget_init(&tt, target, p->colour, view,
                            Renderer_getFillEffects(ctx, o->flags2 & Layout_Flag2_EffectMask));
-  Cull cull = {};
+  Cull cull;
   int err = setupCull(o, p, visible, &cull);
   Error_signalOomIfOom(err);
   if (err != 0) cull.active = 0;

@@ -1219,4 +1219,124 @@ TEST_F(DocView, PanZoomClientShowsAReflowedPage) {
   });
 }
 
+// A block's background colour in a reflowed document is drawn behind its
+// lines through the pan-zoom client, over the column, and scrolls with them.
+TEST_F(DocView, PanZoomClientDrawsReflowedBlockBackgrounds) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:'Liberation Serif'; font-size:12pt");
+    for (int i = 0; i < 3; i++) b.para(s, nullptr, "Plain words above the coloured block.");
+    Edr_Obj green = b.block(s, "background-color:#00c000");
+    for (int i = 0; i < 8; i++) b.para(green, nullptr, "Words on a green ground.");
+    for (int i = 0; i < 20; i++) b.para(s, nullptr, "Plain words below the coloured block.");
+    for (Edr_Obj o = Edr_getFirstObjectInGroup(doc->root); o != nullptr; o = Edr_getNextObjectInGroup(o))
+      o->flags |= Edr_Flag_Changed;
+    doc->isRoot = 0;
+    ctx->cde->flowMode = 2;
+    ctx->cde->flowModeParameter = 3 * 0x10000;
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ctx->cde->flowMode = 0;
+    ctx->cde->flowModeParameter = 0;
+    TestScreen ts;
+    ts.open(ctx, W, H, Dpi);
+    CommonDispman *f = nullptr;
+    ASSERT_EQ(CommonDispman_Unidisp_create(ctx, nullptr, ts.screen, 0x808080FFu, &f), 0);
+    f->ops.setVisible(f, 1);
+    Locking_Base_lock(f->lock);
+    UnidispClient *pz = nullptr;
+    ASSERT_EQ(UnidispClientEdrPz_create(ctx, f->manager, doc, 0, Locking_Base_getCallback(f->lock), &pz), 0);
+    Point o{0, 0};
+    BoundingBox a{0, 0, 240, 240};
+    ASSERT_EQ(UnidispManager_addClient(f->manager, pz, 4, nullptr, 0, &o, &a), 0);
+    UnidispClient_Extent_move(pz, &a);
+    Locking_Base_unlock(f->lock);
+
+    // The green rows at column x of the client: first and last, and whether
+    // they run unbroken between.
+    struct Run {
+      int top = -1, bottom = -1, gaps = 0;
+    };
+    auto greenRun = [&](int x) {
+      Run r;
+      for (int y = 0; y < 240; y++) {
+        if (!near(ts.rgb(x, y), 0x00C000, 12)) continue;
+        if (r.top < 0) r.top = y;
+        else if (y != r.bottom + 1) r.gaps++;
+        r.bottom = y;
+      }
+      return r;
+    };
+    auto scrollTo = [&](int offset) {
+      Locking_Base_lock(f->lock);
+      UnidispClient_Extent_pan(pz, 0, UnidispClientEdrPz_getScrollOffset(pz) - offset);
+      EXPECT_EQ(UnidispClientEdrPz_getScrollOffset(pz), offset);
+      Locking_Base_unlock(f->lock);
+      f->ops.fullUpdate(f);
+    };
+    f->ops.fullUpdate(f);
+    ts.png("reflow-background-top");
+    // Right of the short lines the ground is green from the block's first
+    // line to its last, unbroken, below the three plain lines; across, it
+    // fills the column (1/50 of the width in from each side), not the margins
+    // nor beyond the client.
+    const int X = 230;
+    Run top = greenRun(X);
+    ASSERT_GE(top.top, 0) << "no block background drawn";
+    EXPECT_EQ(top.gaps, 0);
+    EXPECT_GT(top.top, 30);                  // three lines of 12-point text above
+    EXPECT_GT(top.bottom - top.top, 8 * 14); // eight lines on the ground
+    EXPECT_LT(top.bottom, 239);
+    int first = -1, last = -1;
+    for (int x = 0; x < W; x++)
+      if (near(ts.rgb(x, top.top), 0x00C000, 12)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    EXPECT_NEAR(first, 240 / 50, 1);
+    EXPECT_NEAR(last, 240 - 240 / 50 - 1, 1);
+    EXPECT_FALSE(near(ts.rgb(X, top.top - 2), 0x00C000, 12));
+    EXPECT_FALSE(near(ts.rgb(X, top.bottom + 2), 0x00C000, 12));
+    // The text is drawn over the ground, not hidden by it.
+    int ink = 0;
+    for (int y = top.top; y <= top.bottom; y++)
+      for (int x = 10; x < 150; x++)
+        if ((ts.rgb(x, y) & 0xFFFFFF) < 0x404040) ink++;
+    EXPECT_GT(ink, 200);
+
+    // Panned by 20 pixels the ground moves up by exactly 20.
+    scrollTo(20);
+    ts.png("reflow-background-panned");
+    Run panned = greenRun(X);
+    EXPECT_EQ(panned.top, top.top - 20);
+    EXPECT_EQ(panned.bottom, top.bottom - 20);
+    EXPECT_EQ(panned.gaps, 0);
+    // Panned into the block, its top above the view: green from the first
+    // row to the same bottom, moved up.
+    int into = top.top + 30;
+    scrollTo(into);
+    ts.png("reflow-background-inside");
+    Run inside = greenRun(X);
+    EXPECT_EQ(inside.top, 0);
+    EXPECT_EQ(inside.bottom, top.bottom - into);
+    EXPECT_EQ(inside.gaps, 0);
+    // Past the block: no green at all.
+    scrollTo(top.bottom + 10);
+    EXPECT_LT(greenRun(X).top, 0);
+    // And back at the top the first picture returns.
+    scrollTo(0);
+    Run again = greenRun(X);
+    EXPECT_EQ(again.top, top.top);
+    EXPECT_EQ(again.bottom, top.bottom);
+
+    Locking_Base_lock(f->lock);
+    UnidispManager_removeClient(f->manager, pz);
+    UnidispClient_destroy(pz);
+    Locking_Base_unlock(f->lock);
+    f->ops.destroy(f);
+    ts.close();
+    Event_waitQueueEmpty(ctx->events);
+  });
+}
+
 } // namespace

@@ -762,6 +762,103 @@ TEST_F(Flow, ListRulesStyleTheirMarkers) {
   }
 }
 
+// Markers at a length from the layout area's edge and run-in markers in the
+// first line's hanging indent (items 1.5 inches from the page's edge).
+TEST_F(Flow, MarkerPositionsByLengthAndRunIn) {
+  struct Case {
+    double length;  // > 0: the position as a length; 0: run-in
+    double indent;  // text-indent, inches
+    double markerX; // inches
+    double textX;   // inches; < 0: the marker's width after markerX
+  } cases[] = {
+      {0.25, 0, 0.25, 1.5},  // before the content: the text stays
+      {1.5, 0, 1.5, -1},     // at the content's edge: the text follows the marker
+      {0, -0.5, 1.0, 1.5},   // run-in in a half-inch hanging indent
+      {0, 0, 1.5, -1},       // run-in without one: the text right after it
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.length);
+      SCOPED_TRACE(c.indent);
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("margin-left:1in; font-family:Arial; font-size:12pt");
+      Edr_Obj list = b.block(s, "margin-left:0.5in");
+      b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      std::string css = "display:list-item; list-style-type:decimal; text-indent:" +
+                        std::to_string(c.indent) + "in";
+      Edr_Obj item = b.para(list, css.c_str(), "item text");
+      if (c.length > 0)
+        b.length(item, Edr_StyleP_ListStylePosition, (int32_t)(c.length * 65536));
+      else
+        b.keyword(item, Edr_StyleP_ListStylePosition, Edr_StyleV_RunIn);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      const TextObject *marker = nullptr, *text = nullptr;
+      std::vector<TextObject> objects = textObjects(doc);
+      for (const TextObject &o : objects) {
+        if (o.source == item && o.text == u"1. ") marker = &o;
+        if (o.text.rfind(u"item", 0) == 0) text = &o;
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(text, nullptr);
+      EXPECT_NEAR(marker->x, c.markerX * 65536, 4);
+      if (c.textX > 0) {
+        EXPECT_NEAR(text->x, c.textX * 65536, 4);
+      } else {
+        EXPECT_GT(text->x, marker->x + 65536 / 16) << "after the marker";
+        EXPECT_LT(text->x, marker->x + 65536 / 3);
+      }
+    });
+  }
+}
+
+// An inside marker whose text ends in a TAB: the item's first text starts at
+// the next explicit tab stop, or 1/16 inch after the marker without one;
+// the marker stays at the content's left edge.
+TEST_F(Flow, AMarkerEndingInATabMovesTheTextToTheNextStop) {
+  struct Case {
+    bool stop;
+    double textX; // inches
+  } cases[] = {{true, 1.5}, {false, -1}};
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.stop);
+      FlowDoc b(doc, root);
+      b.type(301);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+      Edr_Obj list = b.block(s, "margin-left:0.5in");
+      b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      Edr_Obj item = b.block(list, "display:list-item; list-style-position:inside");
+      b.length(item, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+      if (c.stop) b.tabStops(item, {{3 * 65536 / 2, 0}});
+      b.text(item, "item");
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      ruleString(rule, Edr_StyleP_Content, u"1.\t");
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      const TextObject *marker = nullptr, *text = nullptr;
+      std::vector<TextObject> objects = textObjects(doc);
+      for (const TextObject &o : objects) {
+        if (o.source == item && o.text == u"1.") marker = &o;
+        if (o.text == u"item") text = &o;
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(text, nullptr);
+      EXPECT_NEAR(marker->x, 65536 / 2, 4) << "at the content's left edge";
+      if (c.textX > 0) {
+        EXPECT_NEAR(text->x, c.textX * 65536, 4);
+      } else {
+        EXPECT_GT(text->x, marker->x + 4096);
+        EXPECT_LT(text->x, marker->x + 65536 / 4) << "the marker's width and 1/16 inch";
+      }
+    });
+  }
+}
+
 TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
