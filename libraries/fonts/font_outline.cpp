@@ -521,7 +521,11 @@ int Font_Outline_toPath(Font_Outline *o, Wasp_Path **out) {
   Wasp_Path *path = nullptr;
   int error = Wasp_Path_create(&path, 0x10000);
   if (error) return error;
-  if (o != nullptr && o->data != nullptr && o->lastSize)
+  // About two words of path per byte of point records: a guess that saves
+  // the path's doublings, not a limit.
+  if (o != nullptr && o->data != nullptr && o->lastSize && usedSize(o) < ((size_t)1 << 20))
+    error = Wasp_Path_reserve(path, usedSize(o) * 2 + 16);
+  if (error == 0 && o != nullptr && o->data != nullptr && o->lastSize)
     error = o->kind == Font_Outline_Bspline ? bsplineToPath(o, path) : bezierToPath(o, path);
   if (error) {
     Wasp_Path_destroy(path);

@@ -114,13 +114,16 @@ int renderTextGlyph(const Font_GlyphWalk *w) {
     err = Font_Outline_toPath(outline, &own);
     Font_Outline_destroy(outline);
     if (err) return err;
-    Wasp_Path_compress(own);
     path = own;
     if (fc->pathCache) {
+      // Only a path kept in the cache is worth the compact form.
+      Wasp_Path_compress(own);
       int stored = Font_PathCache_insertItem(fc->pathCache, group, glyph, &path);
       Wasp_Path_destroy(own);
       own = nullptr;
       if (!stored) return 0; // larger than the whole cache: not drawn
+    } else {
+      Wasp_Path_complete(own);
     }
   }
   int err = 0;

@@ -9,6 +9,8 @@
 
 static const uint32_t OpenMode = File_Mode_Read | File_Mode_RandomAccess;
 static const size_t MaxLoan = 4096;
+// Reads of half a window or more go to the file directly.
+static const uint32_t WindowSize = Font_Stream_WindowSize;
 
 static void closeQuietly(File *file) { Error_signalOomIfOom(File_close(file)); }
 
@@ -48,10 +50,17 @@ int Font_Stream_create(Kelda_Context *ctx, const Url *url, File *file, uint32_t 
   return 0;
 }
 
+static void dropWindow(Font_Stream *s) {
+  Pal_Mem_free(s->windows);
+  s->windows = NULL;
+  for (int i = 0; i < Font_Stream_Windows; i++) s->windowLength[i] = 0;
+}
+
 void Font_Stream_destroy(Font_Stream *s) {
   if (s == NULL) return;
   Font_Stream_closeFrame(s);
   Error_signalOomIfOom(Font_Stream_close(s));
+  dropWindow(s);
   if (s->url) Url_destroy(s->url);
   else closeQuietly(s->file);
   Pal_Mem_free(s);
@@ -71,6 +80,7 @@ int Font_Stream_open(Kelda_Context *ctx, Font_Stream *s) {
 
 int Font_Stream_close(Font_Stream *s) {
   if (s == NULL || !s->open) return 0;
+  dropWindow(s);
   if (s->url) {
     int error = File_close(s->file);
     if (error) return error;
@@ -90,7 +100,6 @@ int Font_Stream_openFrame(Kelda_Context *ctx, Font_Stream *s, uint32_t offset, u
   int error = Font_Stream_open(ctx, s);
   if (error) return error;
   if (!fits(s, offset, size)) error = Error_Font_FrameSize;
-  if (error == 0) error = File_setPos(s->file, offset);
   if (error) {
     Error_signalOomIfOom(Font_Stream_close(s));
     return error;
@@ -120,33 +129,93 @@ static int inFrame(const Font_Stream *s, size_t n) {
 int Font_Stream_jumpFrame(Font_Stream *s, uint32_t n) {
   if (n == 0) return 0;
   if (!inFrame(s, n)) return Error_Font_FrameSkip;
-  int error = File_setPos(s->file, (uint64_t)s->frameStart + s->framePos + n);
-  if (error == 0) s->framePos += n;
+  s->framePos += n;
+  return 0;
+}
+
+// Reads n bytes at the file's position into out; a file that ends early
+// gives Error_Font_FrameSize. *got counts the bytes delivered.
+static int readFile(File *file, unsigned char *out, size_t n, size_t *got) {
+  *got = 0;
+  while (n > 0) {
+    size_t piece = n < MaxLoan ? n : MaxLoan;
+    const unsigned char *data = NULL;
+    size_t length = 0;
+    int error = File_read(file, piece, &data, &length);
+    if (error) return error;
+    if (length < piece) {
+      // The file ended early: give nothing of this piece.
+      File_readDone(file, 0);
+      return Error_Font_FrameSize;
+    }
+    memcpy(out, data, piece);
+    error = File_readDone(file, piece);
+    if (error) return error;
+    out += piece;
+    n -= piece;
+    *got += piece;
+  }
+  return 0;
+}
+
+// Fills window i from at: up to WindowSize bytes, fewer at the file's end.
+static int fillWindow(Font_Stream *s, int i, uint32_t at) {
+  s->windowLength[i] = 0;
+  if (s->windows == NULL) {
+    s->windows = (unsigned char *)Pal_Mem_malloc((size_t)Font_Stream_Windows * WindowSize);
+    if (s->windows == NULL) return Error_OutOfMemory;
+  }
+  unsigned char *window = s->windows + (size_t)i * WindowSize;
+  uint32_t want = s->size - at < WindowSize ? s->size - at : WindowSize;
+  int error = File_setPos(s->file, at);
+  if (error) return error;
+  s->windowStart[i] = at;
+  uint32_t have = 0;
+  while (have < want) {
+    uint32_t piece = want - have < MaxLoan ? want - have : (uint32_t)MaxLoan;
+    const unsigned char *data = NULL;
+    size_t length = 0;
+    error = File_read(s->file, piece, &data, &length);
+    if (error) break;
+    if (length > piece) length = piece;
+    memcpy(window + have, data, length);
+    error = File_readDone(s->file, length);
+    if (error) break;
+    have += (uint32_t)length;
+    // A file shorter than its recorded size keeps the bytes it had; the
+    // caller checks what it needs.
+    if (length < piece) break;
+  }
+  s->windowLength[i] = error ? 0 : have;
   return error;
 }
 
 int Font_Stream_getBlock(Font_Stream *s, void *dst, size_t n) {
   if (n == 0) return 0;
   if (!inFrame(s, n)) return Error_Font_FrameSkip;
-  unsigned char *out = (unsigned char *)dst;
-  while (n > 0) {
-    size_t piece = n < MaxLoan ? n : MaxLoan;
-    const unsigned char *data = NULL;
-    size_t length = 0;
-    int error = File_read(s->file, piece, &data, &length);
-    if (error) return error;
-    if (length < piece) {
-      // The file ended early: give nothing of this piece.
-      File_readDone(s->file, 0);
-      return Error_Font_FrameSize;
-    }
-    memcpy(out, data, piece);
-    error = File_readDone(s->file, piece);
-    if (error) return error;
-    out += piece;
-    n -= piece;
-    s->framePos += (uint32_t)piece;
+  uint32_t at = s->frameStart + s->framePos; // inside the file: the frame fits
+  if (n >= WindowSize / 2) {
+    int error = File_setPos(s->file, at);
+    size_t got = 0;
+    if (error == 0) error = readFile(s->file, (unsigned char *)dst, n, &got);
+    s->framePos += (uint32_t)got;
+    return error;
   }
+  int w = -1, oldest = 0;
+  for (int i = 0; i < Font_Stream_Windows && w < 0; i++) {
+    uint32_t start = s->windowStart[i], length = s->windowLength[i];
+    if (length && at >= start && at - start <= length && n <= length - (at - start)) w = i;
+    else if (s->windowUsed[i] < s->windowUsed[oldest]) oldest = i;
+  }
+  if (w < 0) {
+    w = oldest;
+    int error = fillWindow(s, w, at);
+    if (error) return error;
+    if (n > s->windowLength[w]) return Error_Font_FrameSize; // the file ended early
+  }
+  s->windowUsed[w] = ++s->tick;
+  memcpy(dst, s->windows + (size_t)w * WindowSize + (at - s->windowStart[w]), n);
+  s->framePos += (uint32_t)n;
   return 0;
 }
 

@@ -26,6 +26,8 @@ enum {
   Font_Stream_BigEndian = 24     // sfnt tables and collections (any value but 23)
 };
 
+enum { Font_Stream_Windows = 8, Font_Stream_WindowSize = 4096 };
+
 struct Font_Stream {
   struct Url *url;   // private copy, or null for a stream made over an open file
   int open;          // 1 while a file is open for the stream
@@ -35,6 +37,14 @@ struct Font_Stream {
   uint32_t frameStart;
   uint32_t frameSize; // 0: no frame open
   uint32_t framePos;  // relative to frameStart
+  // Read-ahead copies of a few stretches of the file: small reads (a glyph,
+  // a table entry) are served from them without a file call. Dropped when
+  // the file is closed.
+  unsigned char *windows;   // Font_Stream_Windows blocks of Font_Stream_WindowSize
+  uint32_t windowStart[Font_Stream_Windows];
+  uint32_t windowLength[Font_Stream_Windows]; // 0: empty
+  uint32_t windowUsed[Font_Stream_Windows];   // the tick of the last read from each
+  uint32_t tick;
 };
 
 // With url: measures the file (opened and closed again) and keeps a copy of

@@ -62,6 +62,19 @@ static int reserve(Wasp_Path *p, size_t k) {
   return 0;
 }
 
+int Wasp_Path_reserve(Wasp_Path *p, size_t words) {
+  if (p->state == Wasp_PathState_Compressed) return Error_BadArgument;
+  if (words > SIZE_MAX / sizeof(int32_t) - used(p)) return Error_OutOfMemory;
+  if (used(p) + words <= p->capacity) return 0;
+  int32_t *data = (int32_t *)Pal_Mem_realloc(p->data, (used(p) + words) * sizeof(int32_t));
+  if (data == NULL) return Error_OutOfMemory;
+  p->end = data + used(p);
+  p->lastMove = rebase(p->lastMove, p->data, data);
+  p->data = data;
+  p->capacity = used(p) + words;
+  return 0;
+}
+
 // Appends tag and n points from xy; the state must allow it.
 static int append(Wasp_Path *p, int32_t tag, const int32_t *xy, int n, int32_t state) {
   int error = reserve(p, 1 + 2 * (size_t)n);

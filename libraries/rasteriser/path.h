@@ -66,6 +66,9 @@ typedef int (*Wasp_Path_ElementFn)(const int32_t *points, void *context, const i
 // *path = a new empty path with a 32-word buffer; 0 or 1 (nothing allocated).
 int Wasp_Path_create(Wasp_Path **path, int32_t resolution);
 void Wasp_Path_destroy(Wasp_Path *path);
+// Room for words more words of elements without growing; 0, or an error
+// (a compressed path, no memory).
+int Wasp_Path_reserve(Wasp_Path *path, size_t words);
 // Empties the path (a compressed one becomes plain); keeps the buffer.
 void Wasp_Path_clear(Wasp_Path *path);
 // A move replaces a move that is the last element. Drawing elements need an

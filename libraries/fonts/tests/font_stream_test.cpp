@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <vector>
 
@@ -176,6 +177,58 @@ TEST_F(FontStreamTest, MissingFileAndAllocationFailures) {
   Pal_Mem_Test_Report r;
   EXPECT_EQ(Pal_Mem_Test_everyFailure(work, &f, 0, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault;
+}
+
+// Small reads scattered over a file larger than the read-ahead copies, in an
+// order that revisits, straddles and evicts them, give the file's bytes; a
+// stream whose claimed size passes the file's end reads up to the end.
+TEST_F(FontStreamTest, ScatteredSmallReadsGiveTheFilesBytes) {
+  std::vector<unsigned char> big(100000);
+  for (size_t i = 0; i < big.size(); i++) big[i] = (unsigned char)(i * 13 + i / 251);
+  uint32_t id;
+  ASSERT_EQ(FileVeneer_registerBlock(ctx, big.data(), (uint32_t)big.size(), (uint32_t)big.size(), nullptr, &id), 0);
+  char text[64];
+  snprintf(text, sizeof text, "file://root/RAM:%x/.ttf", id);
+  uint16_t *wide = ustrdupchar(text);
+  Url *bigUrl = Url_createPrivate(wide);
+  Pal_Mem_free(wide);
+  ASSERT_NE(bigUrl, nullptr);
+  Font_Stream *s = nullptr;
+  ASSERT_EQ(Font_Stream_create(ctx, bigUrl, nullptr, 0, Font_Stream_BigEndian, &s), 0);
+  const uint32_t offsets[] = {0,     16380, 16383, 99990, 50000, 3,     70000, 30000, 16384,
+                              99999, 60000, 12,    8191,  8192,  45000, 99000, 5,     70001};
+  for (int pass = 0; pass < 2; pass++) {
+    for (uint32_t at : offsets) {
+      uint32_t n = at + 9 <= big.size() ? 9 : (uint32_t)big.size() - at;
+      ASSERT_EQ(Font_Stream_openFrame(ctx, s, at, n), 0);
+      unsigned char got[9] = {};
+      ASSERT_EQ(Font_Stream_getBlock(s, got, n), 0) << at;
+      EXPECT_EQ(0, memcmp(got, big.data() + at, n)) << at;
+    }
+    // A frame read in pieces with a skip between them.
+    ASSERT_EQ(Font_Stream_openFrame(ctx, s, 16000, 8000), 0);
+    unsigned char a[500], b[3000];
+    ASSERT_EQ(Font_Stream_getBlock(s, a, sizeof a), 0);
+    ASSERT_EQ(Font_Stream_jumpFrame(s, 300), 0);
+    ASSERT_EQ(Font_Stream_getBlock(s, b, sizeof b), 0);
+    EXPECT_EQ(0, memcmp(a, big.data() + 16000, sizeof a));
+    EXPECT_EQ(0, memcmp(b, big.data() + 16800, sizeof b));
+    EXPECT_EQ(Font_Stream_getFramePos(s), 3800u);
+    EXPECT_EQ(Font_Stream_close(s), 0); // the second pass reads after a reopen
+  }
+  Font_Stream_destroy(s);
+
+  File *file = nullptr;
+  ASSERT_EQ(File_open(bigUrl, File_Mode_Read, &file, nullptr, ctx), 0);
+  Font_Stream *over = nullptr;
+  ASSERT_EQ(Font_Stream_create(ctx, nullptr, file, 120000, Font_Stream_BigEndian, &over), 0);
+  ASSERT_EQ(Font_Stream_openFrame(ctx, over, 99990, 20), 0);
+  unsigned char tail[20];
+  ASSERT_EQ(Font_Stream_getBlock(over, tail, 10), 0);
+  EXPECT_EQ(0, memcmp(tail, big.data() + 99990, 10));
+  EXPECT_EQ(Font_Stream_getBlock(over, tail, 1), Error_Font_FrameSize);
+  Font_Stream_destroy(over);
+  Url_destroy(bigUrl);
 }
 
 } // namespace
