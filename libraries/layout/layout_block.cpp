@@ -778,9 +778,21 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (rtl && !(word && pl.indent > 0 && endX < E)) cb->lineEndX -= pl.indent;
     }
     pl.indent = 0;
-    // Objects of the line.
+    // Objects of the line. Objects whose direction is not the block's are
+    // collected in a list of their own, placed as one run where they began.
     int status = -1;
     int newPartition = 0;
+    Edr_Layout_List *mainLine = s->lineList, *opposite = nullptr;
+    auto lineEmpty = [&]() {
+      return !Edr_Layout_List_hasContent(mainLine) &&
+             (opposite == nullptr || !Edr_Layout_List_hasContent(opposite));
+    };
+    auto placeOpposite = [&]() {
+      if (opposite == nullptr) return;
+      s->lineList = mainLine;
+      Layout_Utils_placeInlineList(mainLine, &opposite, pl.direction, &cb->lineStartX,
+                                   &cb->lineEndX);
+    };
     while (status < 0) {
       Layout_Item item = {};
       err = Layout_Iter_getNextObj(iter, &item);
@@ -792,7 +804,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (item.floatGroup) {
         err = Layout_Iter_defer(iter, &item);
         if (err != 0) break;
-        if (!Edr_Layout_List_hasContent(s->lineList)) status = Layout_Status_FloatsOnly;
+        if (lineEmpty()) status = Layout_Status_FloatsOnly;
         continue;
       }
       if (s->mode != 2 && (valueOf(item.style, Edr_StyleP_KeldaTextBoxVerticalAlignment) != 0 ||
@@ -824,11 +836,22 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         break; // the break object itself takes no room
       }
       Edr_ObjectType t = Edr_getObjectType(item.object);
+      int itemRtl = valueOf(item.style, Edr_StyleP_Direction) == Edr_StyleV_Rtl;
+      if (itemRtl != rtl && opposite == nullptr && s->mode != 2) {
+        opposite = Edr_Layout_List_create();
+        if (opposite == nullptr) {
+          err = 1;
+          break;
+        }
+        s->lineList = opposite;
+      } else if (itemRtl == rtl && opposite != nullptr) {
+        placeOpposite();
+      }
       if (t == Edr_ObjectType_Group) {
         if (valueOf(item.style, Edr_StyleP_Display) == Edr_StyleV_Inline) {
           Layout_Edges m, b, p;
           Layout_Style_getMargins(item.style, &m, &b, &p, s->containingWidth);
-          if (rtl)
+          if (itemRtl)
             cb->lineEndX -= m.right + b.right + p.right;
           else
             cb->lineStartX += m.left + b.left + p.left;
@@ -889,6 +912,16 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         if (err != 0) break;
       }
       if (r == Layout_Status_NoRoom || r == Layout_Status_NothingToShow) status = 0;
+    }
+    if (opposite != nullptr) {
+      if (err != 0 || newPartition) {
+        Edr_Layout_List_destroyContent(opposite);
+        Edr_Layout_List_destroy(opposite);
+        opposite = nullptr;
+        s->lineList = mainLine;
+      } else {
+        placeOpposite();
+      }
     }
     if (err != 0) break;
     if (newPartition) {

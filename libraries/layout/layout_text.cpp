@@ -484,7 +484,14 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
         width = vb[2] - vb[0];
         err = createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
                                advance, box);
-        if (err == 0) state->block.lineStartX += advance - width;
+        if (err == 0) {
+          // The spaces hang past the run's end: right of it left to right,
+          // left of it right to left.
+          if (attrs->decoration & Layout_Text_Rtl)
+            state->block.lineEndX -= advance - width;
+          else
+            state->block.lineStartX += advance - width;
+        }
       } else {
         err = createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
                                width, box);

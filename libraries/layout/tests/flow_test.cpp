@@ -147,6 +147,12 @@ void buildGolden(FlowDoc &b) {
   b.para(rtl, "text-align:right",
          "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d");
   b.para(rtl, nullptr, "Right to left text starts at the right edge of the column.");
+  Edr_Obj mixed = b.block(rtl, nullptr);
+  b.text(mixed, "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d ");
+  Edr_Obj ltr = b.span(mixed, "direction:ltr; font-family:'Courier New'");
+  b.text(ltr, "left to ");
+  b.text(ltr, "right");
+  b.text(mixed, " \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d");
 }
 
 TEST_F(Flow, GoldenDocument) {
@@ -486,6 +492,53 @@ const TextRun *findRun(const std::vector<TextRun> &r, int32_t page, const std::s
   for (const TextRun &run : r)
     if (run.page == page && run.text.rfind(text, 0) == 0) return &run;
   return nullptr;
+}
+
+TEST_F(Flow, OppositeDirectionRunsStayTogether) {
+  // A run of the other direction is laid out in its own direction and
+  // placed as one piece where it begins in the line.
+  struct Case {
+    const char *block, *run;
+  } cases[] = {{"direction:ltr", "direction:rtl"}, {"direction:rtl", "direction:ltr"}};
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:6in; height:2in; font-family:Arial; font-size:12pt");
+      Edr_Obj p = b.block(s, c.block);
+      b.text(p, "before ");
+      Edr_Obj run = b.span(p, c.run);
+      b.text(run, "first ");
+      b.text(run, "second");
+      b.text(p, " after");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextRun> r = runs(doc);
+      const TextRun *before = findRun(r, 0, "before"), *first = findRun(r, 0, "first"),
+                    *second = findRun(r, 0, "second"), *after = findRun(r, 0, " after");
+      ASSERT_TRUE(before && first && second && after) << c.block;
+      EXPECT_EQ(before->y, after->y) << c.block; // one line
+      // The block's own direction orders before, the run and after; the
+      // run orders its words the other way.
+      int ltr = std::string(c.block) == "direction:ltr";
+      int32_t sign = ltr ? 1 : -1;
+      EXPECT_GT(sign * (first->x - before->x), 0) << c.block;
+      EXPECT_GT(sign * (second->x - before->x), 0) << c.block;
+      EXPECT_GT(sign * (after->x - first->x), 0) << c.block;
+      EXPECT_GT(sign * (after->x - second->x), 0) << c.block;
+      EXPECT_LT(sign * (second->x - first->x), 0) << c.block;
+      // The run stands against its neighbours with the spaces between.
+      int32_t lo = std::min(first->x, second->x);
+      int32_t hi = std::max(first->x + first->w, second->x + second->w);
+      if (ltr) {
+        EXPECT_GT(lo, before->x + before->w);
+        EXPECT_LT(lo, before->x + before->w + FlowPt(8));
+        EXPECT_GE(after->x, hi); // " after" holds its space
+      } else {
+        EXPECT_LT(hi, before->x);
+        EXPECT_GT(hi, before->x - FlowPt(8));
+        EXPECT_LE(after->x + after->w, lo);
+      }
+    });
+  }
 }
 
 TEST_F(Flow, MasterPagesFirstEvenAndOdd) {
