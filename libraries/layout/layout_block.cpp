@@ -16,6 +16,7 @@
 #include "libraries/layout/path_object.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
@@ -562,6 +563,140 @@ int32_t firstFreeTop(Layout_State *s) {
 
 } // namespace
 
+namespace {
+
+// Places content that flows as one piece of a line (a block, an absolute
+// group or positioned content with inline text wrapping): laid out at the
+// line start with its top `Height` above the baseline, then moved along the
+// line by its width. Layout_Status_NoRoom when it does not fit the rest of a
+// line that has content (it is put back); 0 or an error otherwise.
+int placeInlineContent(Layout_State **state, Layout_Iter *iter, Layout_Item *item,
+                       int64_t availableHeight, int lineEmpty, int rtl) {
+  Layout_State *s = *state;
+  Layout_CurrentBlock *cb = &s->block;
+  int32_t w = 0, h = 0;
+  int hasWidth = Layout_Style_getLength(item->style, Edr_StyleP_Width, &w) && w >= 0;
+  if (!hasWidth) w = 0;
+  int32_t rest = cb->lineEndX - cb->lineStartX;
+  if (w > rest && !lineEmpty && s->mode != 2) {
+    int err = Layout_Iter_requeueFrom(iter, item);
+    return err != 0 ? err : Layout_Status_NoRoom;
+  }
+  if (!Layout_Style_getLength(item->style, Edr_StyleP_Height, &h) || h < 0 || h > availableHeight)
+    h = 0;
+  Edr_Layout_List *own = Edr_Layout_List_create();
+  if (own == nullptr) return 1;
+  Edr_Layout_List *savedList = s->list;
+  BoundingBox savedBox = s->blockBox;
+  s->list = own;
+  int32_t x = rtl ? cb->lineEndX - w : cb->lineStartX;
+  int err = 0;
+  if (isGroup(item->object)) {
+    err = Layout_processTextBox(state, item, x, h);
+  } else {
+    err = Layout_Iter_requeueFrom(iter, item);
+    if (err == 0) {
+      Layout_Iter_StopAtGroup(iter);
+      err = Layout_handlePositionedOrigins(state, iter, nullptr, x, -h, 0);
+      Layout_Iter_AllowGroup(iter);
+    }
+  }
+  s = *state;
+  cb = &s->block;
+  s->list = savedList;
+  s->blockBox = savedBox;
+  BoundingBox box;
+  Edr_Layout_List_getBoundingBox(own, &box);
+  int32_t width = w;
+  if (!hasWidth && Layout_Box_valid(&box) && box.x1 > box.x0) width = box.x1 - box.x0;
+  if (err == 0 && s->mode == 2 && width > rest && rest > 0) {
+    // Too wide for the rest of a reflowed line: scaled down to fit.
+    int32_t scale = (int32_t)(((int64_t)rest << 16) / width);
+    Wasp_Transform t = {scale, 0, 0, scale, 0, 0};
+    err = Edr_Layout_List_transform(s, own, Point{x, 0}, &t);
+    width = rest;
+  }
+  if (err == 0) err = Edr_Layout_List_concatenate(s->lineList, own);
+  if (err != 0) Edr_Layout_List_destroyContent(own);
+  Edr_Layout_List_destroy(own);
+  if (err != 0) return err;
+  if (rtl)
+    cb->lineEndX -= width;
+  else
+    cb->lineStartX += width;
+  return 0;
+}
+
+// Lays the content after an absolutely positioning object (up to the next
+// one) out as a block of its own in the region that the positioned box's
+// Left, Top, Width and Height give.
+int placeRegion(Layout_State **state, Layout_Iter *iter, Edr_Obj object,
+                Edr_Style_Context *style) {
+  Layout_State *s = *state;
+  int32_t left = 0, top = 0, w = 0x2AAAAAAA, h = 0x2AAAAAAA;
+  int err = 0;
+  for (;;) {
+    // The style objects that follow give the region's place and size.
+    Layout_Item next = {};
+    err = Layout_Iter_getNextObj(iter, &next);
+    if (err != 0) return err;
+    if (next.object == nullptr) break;
+    const Edr_Style_Property *p = Edr_getObjectType(next.object) == Edr_ObjectType_Style
+                                      ? Edr_getStyleData(next.object)
+                                      : nullptr;
+    int32_t *slot = p == nullptr                       ? nullptr
+                    : p->type == Edr_StyleP_Left   ? &left
+                    : p->type == Edr_StyleP_Top    ? &top
+                    : p->type == Edr_StyleP_Width  ? &w
+                    : p->type == Edr_StyleP_Height ? &h
+                                                   : nullptr;
+    if (slot == nullptr) {
+      err = Layout_Iter_requeueFrom(iter, &next);
+      if (err != 0) return err;
+      break;
+    }
+    if (p->valueCode == Edr_StyleV__Length) *slot = p->value.i;
+  }
+  const BoundingBox pb = s->positionedBox;
+  BoundingBox region = {sat((int64_t)pb.x0 + left), sat((int64_t)pb.y1 - top - h),
+                        sat((int64_t)pb.x0 + left + w), sat((int64_t)pb.y1 - top)};
+  Layout_Iter_StopAtInlinePositioning(iter);
+  if (region.x0 >= region.x1 || region.y0 >= region.y1) {
+    // Nowhere to show it: its content is passed over.
+    Layout_Item item = {};
+    do err = Layout_Iter_getNextObj(iter, &item);
+    while (err == 0 && item.object != nullptr);
+  } else {
+    Packer *packer = nullptr;
+    err = Packer_create(&region, &packer);
+    if (err == 0 && (err = Layout_State_pushBlock(s)) != 0) Packer_destroy(packer);
+    if (err == 0) {
+      Layout_State_CurrentBlock_init(s, style, 0, 0);
+      s->block.margins.left = s->block.margins.right = 0;
+      Layout_FlowTarget saved;
+      BoundingBox savedArea = s->area;
+      Layout_State_redirectFlow(s, s->list, packer, &region, &saved);
+      s->positionedBox = pb;
+      s->area = region;
+      Margin m;
+      Margin_init(&m);
+      err = Layout_placeBlock(state, object, iter, style, &m);
+      s = *state;
+      BoundingBox inner = s->blockBox;
+      Layout_State_restoreFlow(s, &saved);
+      s->area = savedArea;
+      Layout_Box_join(&s->blockBox, &inner);
+      Packer_destroy(packer);
+      Layout_State_popBlock(s);
+    }
+  }
+  Layout_Iter_AllowInlinePositioning(iter);
+  Layout_Iter_flushLine(iter);
+  return err;
+}
+
+} // namespace
+
 int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
                       Edr_Style_Context *style, Margin *margin) {
   Layout_State *s = *state;
@@ -647,7 +782,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       pl.indent -= ml;
   }
   Edr_Layout_StaticObject *marker = nullptr;
-  if (cb->display == Edr_StyleV_ListItem) {
+  // A region laid out for a positioning object is no list item of its own.
+  int groupBlock = isGroup(block);
+  if (cb->display == Edr_StyleV_ListItem && groupBlock) {
     err = Layout_Marker_build(s, style, block);
     if (err != 0) return err;
     marker = s->shared->marker;
@@ -697,7 +834,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     err = Layout_Iter_advanceToObjectLineage(iter, s->shared->lineage);
   pl.firstTop = top;
   // Shapes anchored in the block that its text wraps around.
-  if (err == 0 && s->mode != 2 && (type == 301 || (type >= 303 && type <= 311))) {
+  if (err == 0 && groupBlock && s->mode != 2 && (type == 301 || (type >= 303 && type <= 311))) {
     err = Layout_handleWrappingObjects(state, style, block, la->x0 + pl.contentLeft, top);
     s = *state;
     cb = &s->block;
@@ -814,6 +951,22 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (Layout_isBlockLevel(item.style, item.object) ||
           Layout_isAbsolutePosition(item.style, item.object) ||
           Layout_isInlinePosition(item.object)) {
+        int32_t wrapping = valueOf(item.style, Edr_StyleP_KeldaTextWrapping);
+        if (wrapping == Edr_StyleV_Inline || (s->mode == 2 && wrapping != 0)) {
+          // Flows in the line as one piece.
+          placeOpposite();
+          int r = placeInlineContent(state, iter, &item, availH, lineEmpty(), rtl);
+          if (r == Layout_Status_NoRoom) {
+            status = 0;
+            break;
+          }
+          if (r != 0) {
+            err = r;
+            break;
+          }
+          pendingSpace = 0;
+          continue;
+        }
         err = Layout_Iter_requeueFrom(iter, &item);
         status = Layout_Status_BlockEndsLine;
         break;
@@ -1096,14 +1249,20 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         continue;
       }
       if (Layout_isInlinePosition(next.object)) {
-        // A positioning object: what follows it, up to the next one, is
-        // placed at its origin within the positioned box.
         const Edr_Style_Property *pos = Edr_getStyleData(next.object);
-        int32_t ox = 0, oy = 0;
-        if (pos->valueCode == Edr_StyleV__PositionedOrigins) {
-          ox = pos->value.i;
-          oy = pos->extra.i;
+        if (pos->valueCode != Edr_StyleV__PositionedOrigins) {
+          // What follows, up to the next positioning object, is a block
+          // of its own in the region the positioning object gives.
+          Layout_Iter_flushLine(iter);
+          err = placeRegion(state, iter, next.object, style);
+          s = *state;
+          cb = &s->block;
+          if (err != 0) break;
+          continue;
         }
+        // Positioned origins: what follows, up to the next positioning
+        // object, is placed at the origins within the positioned box.
+        int32_t ox = pos->value.i, oy = pos->extra.i;
         Layout_Iter_flushLine(iter);
         Layout_Iter_StopAtInlinePositioning(iter);
         err = Layout_handlePositionedOrigins(state, iter, style, sat((int64_t)s->positionedBox.x0 + ox),
@@ -1164,7 +1323,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       box.y0 -= pl.padding.bottom + pl.borders.bottom;
       Edr_Layout_StaticObject *border = nullptr;
       // A cell's borders and background are drawn by its table.
-      if (cb->display != Edr_StyleV_TableCell)
+      if (cb->display != Edr_StyleV_TableCell && groupBlock)
         err = Layout_Utils_makeBorderObject(s, style, block, &box, &pl.borders, 1, &border);
       if (err == 0 && border != nullptr) {
         if (Edr_Layout_List_setZorder(s->list, 0) == nullptr) {
@@ -1255,6 +1414,14 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
       err = Layout_getFontHeight(s, style, &ascent, &descent);
       BoundingBox cut = {x, sat((int64_t)top - h - ascent - descent), x1, top};
       if (err == 0) err = Edr_Layout_List_cropToBox(list, &cut, 0);
+    }
+    const Wasp_Transform *transform =
+        (const Wasp_Transform *)Layout_Style_getTransform(style, Edr_StyleP_KeldaTransform);
+    if (err == 0 && transform != nullptr) {
+      // Turned or scaled about the box's centre.
+      if (h == 0x2AAAAAAA) h = used;
+      Point centre = {sat((int64_t)x + w / 2), sat((int64_t)top - h / 2)};
+      err = Edr_Layout_List_transform(s, list, centre, transform);
     }
   }
   if (err == 0) {

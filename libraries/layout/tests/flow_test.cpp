@@ -541,6 +541,103 @@ TEST_F(Flow, OppositeDirectionRunsStayTogether) {
   }
 }
 
+TEST_F(Flow, InlineContentFlowsInTheLine) {
+  // A block whose text wrapping is Inline is one piece of its line: its
+  // Height above the baseline, the line going on after its Width. One that
+  // does not fit the rest of a line with content starts the next line.
+  struct Case {
+    int32_t width;
+    bool sameLine;
+  } cases[] = {{FlowPt(72), true}, {FlowPt(410), false}};
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:6in; height:4in; font-family:Arial; font-size:12pt");
+      Edr_Obj p = b.block(s);
+      b.text(p, "before ");
+      Edr_Obj inl = b.block(p, "font-size:10pt");
+      b.keyword(inl, Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Inline);
+      b.length(inl, Edr_StyleP_Width, c.width);
+      b.length(inl, Edr_StyleP_Height, FlowPt(36));
+      b.text(inl, "boxed");
+      b.text(p, " after");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextRun> r = runs(doc);
+      const TextRun *before = findRun(r, 0, "before"), *boxed = findRun(r, 0, "boxed"),
+                    *after = findRun(r, 0, c.sameLine ? " after" : "after");
+      ASSERT_TRUE(before && boxed && after) << c.width;
+      if (c.sameLine) {
+        EXPECT_EQ(before->y, after->y);
+        // The box's top stands half an inch above the line's baseline.
+        int32_t boxTop = boxed->y + boxed->top; // the text's top within the box
+        EXPECT_LE(boxTop, before->y + FlowPt(36));
+        EXPECT_GT(boxTop, before->y + FlowPt(24));
+        EXPECT_GT(boxed->x, before->x + before->w);
+        EXPECT_NEAR(after->x, boxed->x + c.width, FlowPt(4));
+      } else {
+        EXPECT_NEAR(boxed->x, 0, 2);
+        EXPECT_LT(runTop(*boxed), before->y);
+        EXPECT_LT(after->y, boxed->y - FlowPt(24)); // below the box
+      }
+    });
+  }
+}
+
+TEST_F(Flow, PositionedRegionsAndTransformedTextBoxes) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:6in; height:4in; font-family:Arial; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "flowing");
+    // A region 1 inch from the left, 2 inches down, 1.5 inches wide.
+    Edr_Style_Property prop;
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyType(&prop, Edr_StyleP_Position, Edr_StyleV_Absolute);
+    ASSERT_EQ(Edr_Primitive_style(doc, p, 2, nullptr, &prop), 0);
+    const int32_t region[3][2] = {{Edr_StyleP_Left, 72}, {Edr_StyleP_Top, 144}, {Edr_StyleP_Width, 108}};
+    for (const auto &v : region) {
+      Edr_Style_clearProperty(&prop);
+      Edr_Style_setPropertyLength(&prop, v[0], FlowPt(v[1]));
+      ASSERT_EQ(Edr_Primitive_style(doc, p, 2, nullptr, &prop), 0);
+    }
+    b.text(p, "placed in a region of its own that wraps its words");
+    // A text box scaled twice as large about its centre.
+    Edr_Obj q = b.block(s);
+    b.text(q, "a box scaled twice as large:");
+    Edr_Obj box = b.block(q);
+    b.keyword(box, Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Inline);
+    b.length(box, Edr_StyleP_Width, FlowPt(72));
+    b.length(box, Edr_StyleP_Height, FlowPt(72));
+    int32_t twice[6] = {2 * 65536, 0, 0, 2 * 65536, 0, 0};
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyTransform(&prop, Edr_StyleP_KeldaTransform, twice);
+    b.add(box, &prop);
+    b.text(box, "big");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    if (getenv("KELDA_FLOW_PNG") != nullptr)
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *flowing = findRun(r, 0, "flowing"), *placed = findRun(r, 0, "placed"),
+                  *x = findRun(r, 0, "a box"), *big = findRun(r, 0, "big");
+    ASSERT_TRUE(flowing && placed && x && big);
+    EXPECT_EQ(placed->x, FlowPt(72));
+    EXPECT_LE(runTop(*placed), -FlowPt(144));
+    EXPECT_GT(runTop(*placed), -FlowPt(150));
+    int32_t right = 0, lines = 0;
+    for (const TextRun &run : r)
+      if (run.x >= FlowPt(72) && run.y < -FlowPt(144) && run.text != "big") {
+        right = std::max(right, run.x + run.w);
+        lines++;
+      }
+    EXPECT_GE(lines, 3);
+    EXPECT_LE(right, FlowPt(180) + 2);
+    // The scaled text's offset from the box centre doubles: it starts an
+    // inch left of where it would, given the box's inch-wide centre.
+    int32_t centre = x->x + x->w + FlowPt(36);
+    EXPECT_NEAR(big->x, centre - 2 * (centre - (x->x + x->w)), 4);
+  });
+}
+
 TEST_F(Flow, MasterPagesFirstEvenAndOdd) {
   // Page 1 takes the First groups, page 2 the Even and page 3 the Odd
   // ones, through header and footer numbers or through a master page
