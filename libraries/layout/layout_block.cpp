@@ -5,7 +5,10 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
+#include "libraries/layout/layout_fill.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/reflow_hooks.h"
@@ -113,33 +116,130 @@ int nextPageFirstArea(Layout_State **state, BoundingBox **area, int direction,
   return 0;
 }
 
-int Layout_Utils_makeBorderObject(Layout_State *, const Edr_Style_Context *style, Edr_Obj source,
-                                  const BoundingBox *box, const Layout_Edges *, int force,
+int Layout_Utils_makeBorderObject(Layout_State *state, Edr_Layout_List *list,
+                                  const Edr_Style_Context *style, Edr_Obj source,
+                                  const BoundingBox *box, const Layout_Edges *borders, int force,
+                                  int pageBackground, int keepHyperlink,
                                   Edr_Layout_StaticObject **out) {
   *out = nullptr;
   Layout_BorderSide sides[6] = {};
   static const int32_t props[4] = {Edr_StyleP_BorderLeftStyle, Edr_StyleP_BorderTopStyle,
                                    Edr_StyleP_BorderBottomStyle, Edr_StyleP_BorderRightStyle};
   int visible = 0;
-  for (int i = 0; i < 4; i++)
-    if (Layout_setOneBorder(&sides[i], style, props[i]) && sides[i].stroke != 0 &&
-        sides[i].width > 0)
-      visible = 1;
-  Layout_Colour fill;
-  Layout_Style_getColor(style, Edr_StyleP_BackgroundColor, &fill, 0);
-  int filled = fill.a != 0;
-  if (!visible && !filled && !force) return 0;
+  for (int i = 0; i < 4; i++) {
+    if (!Layout_setOneBorder(&sides[i], style, props[i])) continue;
+    if (borders != nullptr) {
+      // The edges the block was laid out with (outlines, sides it leaves off).
+      const int32_t widths[4] = {borders->left, borders->top, borders->bottom, borders->right};
+      sides[i].width = widths[i];
+    }
+    if (sides[i].stroke != 0 && sides[i].width > 0) visible = 1;
+  }
+  // The fill covers the content and the padding, inside the borders.
+  BoundingBox fillBox = *box;
+  if (borders != nullptr) {
+    fillBox.x0 += borders->left;
+    fillBox.x1 -= borders->right;
+    fillBox.y0 += borders->bottom;
+    fillBox.y1 -= borders->top;
+  }
+  int err = 0;
+  int pageTakes = 0;
+  Layout_PageSequence *seq = state != nullptr ? state->pageSequence : nullptr;
+  if (!pageBackground && seq != nullptr && seq->pageStyle == nullptr &&
+      valueOf(style, Edr_StyleP_KeldaBackgroundOrigin) == Edr_StyleV_Page) {
+    // The page draws this background over its whole area.
+    seq->pageStyle = (Edr_Style_Context *)style;
+    Edr_Style_Context_newRef(seq->pageStyle);
+    pageTakes = 1;
+  } else {
+    int32_t fillId = 0;
+    if (list != nullptr && state != nullptr &&
+        Layout_Style_getNumber(style, Edr_StyleP_KeldaFillId, &fillId) && fillId != 0) {
+      // A picture or pattern fill under the content.
+      Layout_Fill_Params *params = nullptr;
+      Edr_Layout_StaticObject *background = nullptr;
+      err = Layout_Fill_Params_create(style, fillId, &fillBox, &params);
+      if (err == 0) err = Layout_Fill_makeBackground(state->doc, params, source, &background);
+      Layout_Fill_Params_destroy(params);
+      if (err == 0 && background != nullptr) Edr_Layout_List_addToBeginning(list, background);
+      if (err != 0) return err;
+    }
+  }
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
   if (o == nullptr) return 1;
   Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
   for (int i = 0; i < 6; i++) b->sides[i] = sides[i];
-  if (filled) {
-    b->fillKind = Layout_Fill_Colour;
-    b->fill.colour = fill;
-  }
   o->box = *box;
   o->source = source;
-  if (!visible && !filled) o->flags1 |= Layout_Flag1_Hidden;
+  int inheritedHidden = state != nullptr && (state->flags & Layout_Flag_Hidden) != 0;
+  if (Layout_Style_isHidden(style, 0, inheritedHidden)) o->flags1 |= Layout_Flag1_Hidden;
+  int keep = visible || force;
+  Edr_Style_Word w[2] = {};
+  uint16_t code = 0;
+  Edr_Style_getProperty(style, Edr_StyleP_KeldaGradient, &code, w);
+  if (code == Edr_StyleV__Gradient && w[0].p != nullptr &&
+      valueOf(style, Edr_StyleP_Color) != Edr_StyleV_GradientFilled) {
+    Edr_Style_Word pw[2] = {};
+    uint16_t pc = 0;
+    Edr_Style_getProperty(style, Edr_StyleP_KeldaPalette, &pc, pw);
+    const Edr_Style_Palette *palette =
+        pc == Edr_StyleV__Palette ? (const Edr_Style_Palette *)pw[0].p : nullptr;
+    Layout_FillOut fill = {};
+    err = Layout_addGradientFill(&fill, (const Edr_Style_Gradient *)w[0].p, &fillBox, palette);
+    if (err != 0 && err != 8) {
+      Edr_Layout_StaticObject_destroy(o);
+      return err;
+    }
+    err = 0;
+    b->fillKind = fill.kind;
+    if (fill.kind == Layout_Fill_Gradient)
+      b->fill.gradient = fill.gradient;
+    else
+      b->fill.colour = fill.colour;
+    keep = 1;
+  } else {
+    Layout_Colour fill = {0, 0, 0, 0};
+    if (!pageTakes) {
+      Layout_Style_getColor(style, Edr_StyleP_BackgroundColor, &fill, 17);
+      if (fill.a == 0) {
+        // A shading colour shows where the background is transparent.
+        Layout_Colour shade;
+        Layout_Style_getColor(style, Edr_StyleP_BackgroundShadingColor, &shade, 17);
+        if (shade.a != 0) fill = shade;
+      }
+    }
+    if (fill.a != 0) {
+      b->fillKind = Layout_Fill_Colour;
+      b->fill.colour = fill;
+      keep = 1;
+    } else if (pageBackground) {
+      // A page's box shows the default page colour; the page's container
+      // draws that colour already, so it alone keeps no box.
+      Edr_Style_Color page;
+      Edr_Style_setStandardColor(&page, 16);
+      b->fillKind = Layout_Fill_Colour;
+      b->fill.colour = Layout_Colour{page.r, page.g, page.b, page.a};
+    }
+  }
+  if (!keep && source != nullptr && !pageBackground) {
+    // Named boxes and boxes of a set size stay, for links and hit tests
+    // (a page is found by its container).
+    int32_t v = 0;
+    auto sizedBy = [&](int32_t property) {
+      return Layout_Style_getLength(style, property, &v) ||
+             valueOf(style, property) == Edr_StyleV__Percent;
+    };
+    int sized = sizedBy(Edr_StyleP_Width) && sizedBy(Edr_StyleP_Height);
+    Edr_Obj first = isGroup(source) ? Edr_getFirstObjectInGroup(source) : nullptr;
+    int imageGroup = first != nullptr && Edr_getObjectType(first) == Edr_ObjectType_Image;
+    keep = Edr_Obj_hasNameOrId(source) || (sized && !imageGroup) ||
+           (keepHyperlink && Edr_Object_isHyperlink(source));
+  }
+  if (!keep) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 0;
+  }
   *out = o;
   return 0;
 }
@@ -1324,7 +1424,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       Edr_Layout_StaticObject *border = nullptr;
       // A cell's borders and background are drawn by its table.
       if (cb->display != Edr_StyleV_TableCell && groupBlock)
-        err = Layout_Utils_makeBorderObject(s, style, block, &box, &pl.borders, 1, &border);
+        err = Layout_Utils_makeBorderObject(s, s->list, style, block, &box, &pl.borders, 1, 0, 1,
+                                            &border);
       if (err == 0 && border != nullptr) {
         if (Edr_Layout_List_setZorder(s->list, 0) == nullptr) {
           Edr_Layout_StaticObject_destroy(border);

@@ -165,18 +165,15 @@ int finishPage(Layout_State **state, int status) {
       Layout_Colour c;
       Layout_Style_getColor(style, Edr_StyleP_BackgroundColor, &c, 16);
       root->background = c.a == 0 ? Layout_Colour{255, 255, 255, 255} : c;
-      Layout_Edges none = {};
       Edr_Layout_StaticObject *border = nullptr;
-      err = Layout_Utils_makeBorderObject(p, style, p->block.sectionObject, &root->box, &none, 0,
-                                          &border);
+      if (Edr_Layout_List_useBase(list) == nullptr)
+        err = 1;
+      else
+        err = Layout_Utils_makeBorderObject(p, list, style, p->block.sectionObject, &root->box,
+                                            nullptr, 0, 1, 0, &border);
       if (err == 0 && border != nullptr) {
-        if (Edr_Layout_List_useBase(list) == nullptr) {
-          Edr_Layout_StaticObject_destroy(border);
-          err = 1;
-        } else {
-          Edr_Layout_List_addToBeginning(list, border);
-          Layout_Box_joinObject(&p->blockBox, border);
-        }
+        Edr_Layout_List_addToBeginning(list, border);
+        Layout_Box_joinObject(&p->blockBox, border);
       }
     }
     // A reflowed page's content lies in its structure, not in its list.

@@ -31,6 +31,10 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/images/image.h"
+#include "libraries/rasteriser/bitmap.h"
 
 namespace {
 
@@ -483,6 +487,128 @@ TEST_F(Flow, BorderObjectsAndPageNumbers) {
       if (run.text.rfind("page", 0) != 0 && run.text != "boxed") numbers += run.text + std::to_string(run.page) + " ";
     EXPECT_EQ(numbers, "I0 II1 II1 ");
   });
+}
+
+// A box object as laid out: its box on the page and its fill.
+struct PlacedBox {
+  BoundingBox box;
+  int32_t fillKind;
+  Layout_Colour colour;
+};
+
+// The box objects of page index whose source is object, in list order, and
+// the page's background colour.
+std::vector<PlacedBox> boxesOf(Edr *doc, int32_t index, Edr_Obj object, Layout_Colour *page) {
+  std::vector<PlacedBox> out;
+  Edr_Layout_Page *p = nullptr;
+  if (Edr_Layout_getPageContainer(&p, doc, index, Edr_Layout_Lock_Read) != 0) return out;
+  *page = p->root->background;
+  for (Layout_Container *c = p->root; c != nullptr; c = c->next) {
+    if (c->kind != Layout_Container_Objects) continue;
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+      if (o->kind == LayoutObject_Box && o->source == object) {
+        auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+        PlacedBox b = {{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy},
+                       part->fillKind, {0, 0, 0, 0}};
+        if (part->fillKind == Layout_Fill_Colour) b.colour = part->fill.colour;
+        out.push_back(b);
+      }
+  }
+  Edr_Layout_releasePage(p, Edr_Layout_Lock_Read);
+  return out;
+}
+
+// With the image system, for fills that show pictures.
+class FlowImages : public FlowTest {
+protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    run([this] { ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0); });
+  }
+  void TearDown() override {
+    run([this] { Image_finalise(ctx); });
+    FlowTest::TearDown();
+  }
+};
+
+TEST_F(FlowImages, BorderObjectFills) {
+  // What fills a block's box: a gradient, the background colour, the
+  // shading colour where the background is transparent, the page (the
+  // background moves to it), a fill's picture under the box.
+  enum Kind { Shading, ShadingUnder, Gradient, PageOrigin, Picture };
+  for (Kind kind : {Shading, ShadingUnder, Gradient, PageOrigin, Picture}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:3in; height:2in; font-size:12pt");
+      const char *css = kind == ShadingUnder ? "background-color:#0000ff" : nullptr;
+      if (kind == PageOrigin) css = "background-color:#ff0000";
+      Edr_Obj p = b.para(s, css, "filled");
+      Edr_Style_Property prop;
+      Edr_Style_clearProperty(&prop);
+      const uint8_t green[4] = {0, 255, 0, 255};
+      Edr_Style_setPropertyColor(&prop, Edr_StyleP_BackgroundShadingColor, green);
+      if (kind == Shading || kind == ShadingUnder) b.add(p, &prop);
+      if (kind == Gradient) {
+        Edr_Style_Gradient *g = nullptr;
+        ASSERT_EQ(Edr_Style_Gradient_create(&g, 2), 0);
+        Edr_Style_GradientStop a = {}, z = {};
+        Edr_Style_Color_setRgba(&a.color, 0xFF0000FF);
+        z.position = 0x10000;
+        Edr_Style_Color_setRgba(&z.color, 0x0000FFFF);
+        Edr_Style_GradientStops_fill(g, 0, &a);
+        Edr_Style_GradientStops_fill(g, 1, &z);
+        Edr_Style_clearProperty(&prop);
+        Edr_Style_setPropertyType(&prop, Edr_StyleP_KeldaGradient, Edr_StyleV__Gradient);
+        prop.value.p = g;
+        b.add(p, &prop);
+        Edr_Style_Gradient_destroy(g);
+      }
+      if (kind == PageOrigin) b.keyword(p, Edr_StyleP_KeldaBackgroundOrigin, Edr_StyleV_Page);
+      if (kind == Picture) {
+        int32_t number = 0;
+        Edr_Obj group = nullptr;
+        ASSERT_EQ(Edr_getFillGroup(doc, &number, &group), 0);
+        Wasp_Bitmap *bitmap = nullptr;
+        ASSERT_EQ(Wasp_Bitmap_create(&bitmap, 48, 48, 5, 96), 0);
+        Image_Handle *image = nullptr;
+        ASSERT_EQ(Image_createFromWaspBitmap(ctx, bitmap, nullptr, nullptr, nullptr, &image), 0);
+        ASSERT_EQ(Edr_Primitive_imageHandle(doc, group, 2, nullptr, image), 0);
+        Edr_Object_releaseReference(doc, group);
+        b.number(p, Edr_StyleP_KeldaFillId, number);
+      }
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      Layout_Colour page = {};
+      std::vector<PlacedBox> boxes = boxesOf(doc, 0, p, &page);
+      if (kind == Picture) {
+        // The block's own box first, then the picture over the block's
+        // width, both under the text.
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].fillKind, Layout_Fill_Image);
+        EXPECT_EQ(boxes[1].box.x1 - boxes[1].box.x0, 3 * 65536);
+        return;
+      }
+      ASSERT_EQ(boxes.size(), 1u) << kind;
+      const PlacedBox *part = &boxes[0];
+      switch (kind) {
+      case Shading:
+        EXPECT_EQ(part->fillKind, Layout_Fill_Colour);
+        EXPECT_EQ(part->colour.g, 255);
+        break;
+      case ShadingUnder:
+        EXPECT_EQ(part->colour.b, 255); // the background colour wins
+        break;
+      case Gradient:
+        EXPECT_EQ(part->fillKind, Layout_Fill_Gradient);
+        break;
+      default:
+        // The page shows the background; the block's box stays clear.
+        EXPECT_EQ(page.r, 255);
+        EXPECT_EQ(page.g, 0);
+        EXPECT_EQ(part->colour.a, 0);
+        break;
+      }
+    });
+  }
 }
 
 // The top of a run on its page (0 at the page top, negative below).
