@@ -299,6 +299,30 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
       o->box.y0 -= grow;
     }
   }
+  if (!hidden && valueOf(item->style, Edr_StyleP_Display) == Edr_StyleV_Inline &&
+      Layout_Style_getPosition(item->style) == Edr_StyleV_Static &&
+      (valueOf(item->style, Edr_StyleP_Float) == 0 ||
+       valueOf(item->style, Edr_StyleP_Float) == Edr_StyleV_None)) {
+    // The inline element's background and borders around this piece.
+    Layout_Edges m, b, p;
+    Layout_Style_getMargins(item->style, &m, &b, &p, state->containingWidth);
+    BoundingBox around = {o->box.x0 - p.left - b.left, o->box.y0 - p.bottom - b.bottom,
+                          o->box.x1 + p.right + b.right, o->box.y1 + p.top + b.top};
+    Edr_Obj element = Edr_getParentObject(item->object);
+    Edr_Layout_StaticObject *border = nullptr;
+    int err = Layout_Utils_makeBorderObject(state, nullptr, item->style,
+                                            element != nullptr ? element : item->object, &around,
+                                            &b, 0, 0, 0, &border);
+    if (err != 0) {
+      Edr_Layout_StaticObject_destroy(o);
+      return err;
+    }
+    if (border != nullptr) {
+      border->dx = o->dx;
+      border->dy = o->dy;
+      Edr_Layout_List_addToEnd(state->lineList, border);
+    }
+  }
   Edr_Layout_List_addToEnd(state->lineList, o);
   (void)advance;
   return 0;

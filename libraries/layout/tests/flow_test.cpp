@@ -764,6 +764,36 @@ TEST_F(Flow, PositionedRegionsAndTransformedTextBoxes) {
   });
 }
 
+TEST_F(Flow, InlineElementsDrawTheirBackgroundAroundTheirText) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:2in; font-family:Arial; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "plain ");
+    Edr_Obj marked = b.span(p, "background-color:#ffff00; padding:2pt");
+    b.text(marked, "marked");
+    b.text(p, " plain");
+    Edr_Obj quiet = b.span(p, "font-weight:bold");
+    b.text(quiet, " bold");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    if (getenv("KELDA_FLOW_PNG") != nullptr)
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    Layout_Colour page = {};
+    std::vector<PlacedBox> boxes = boxesOf(doc, 0, marked, &page);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].colour.r, 255);
+    EXPECT_EQ(boxes[0].colour.b, 0);
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *run = findRun(r, 0, "marked");
+    ASSERT_NE(run, nullptr);
+    // Around the text by the padding.
+    EXPECT_EQ(boxes[0].box.x0, run->x - FlowPt(2));
+    EXPECT_EQ(boxes[0].box.x1, run->x + run->w + FlowPt(2));
+    EXPECT_GT(boxes[0].box.y1, run->y + run->top);
+    EXPECT_TRUE(boxesOf(doc, 0, quiet, &page).empty()); // nothing to draw, no box
+  });
+}
+
 TEST_F(Flow, MasterPagesFirstEvenAndOdd) {
   // Page 1 takes the First groups, page 2 the Even and page 3 the Odd
   // ones, through header and footer numbers or through a master page
