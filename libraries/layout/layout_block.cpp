@@ -5,6 +5,7 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_text.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
@@ -1152,6 +1153,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (itemWs == Edr_StyleV_Pre || itemWs == Edr_StyleV_Wrap)
         attrs.decoration &= ~(uint32_t)Layout_Text_Collapse;
       int textLeft = 0;
+      const Edr_Text *td = Edr_getTextData(item.object);
+      int lineBreak = td != nullptr && td->chars != nullptr && item.offset >= 0 &&
+                      item.offset < td->length && td->chars[item.offset] == 11;
       int r = Layout_processText(s, &attrs, tabs, &item, L, &pendingSpace, &tabPending, itemWs,
                                  &textLeft);
       if (r != 0 && r != Layout_Status_NoRoom && r != Layout_Status_NothingToShow) {
@@ -1165,6 +1169,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         if (err != 0) break;
       }
       if (r == Layout_Status_NoRoom || r == Layout_Status_NothingToShow) status = 0;
+      if (r == 0 && lineBreak) status = Layout_Status_LineBreak; // a vertical tab
     }
     if (opposite != nullptr) {
       if (err != 0 || newPartition) {

@@ -12,6 +12,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/strings/text/ustring_text.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -244,7 +245,7 @@ namespace {
 
 int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const Layout_Item *item,
                      int copy, int32_t length, const uint16_t *text, int32_t width,
-                     int32_t advance, const int32_t box[4]) {
+                     int32_t advance, const int32_t box[4], int mark = 0) {
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
   if (o == nullptr) return 1;
   Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
@@ -254,7 +255,12 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
     if (state->pageSequence != nullptr) state->pageSequence->blink = 1;
   }
   int hidden = 0;
-  if (length == 1 && text[0] == 9)
+  if (mark) {
+    // The shown form of a formatting character: only when marks are shown.
+    o->flags3 |= Layout_Flag3_FormattingMark;
+    if (mark == 12 || mark == 14) o->flags3 |= Layout_Flag3_PageMark;
+    hidden = valueOf(item->style, Edr_StyleP_Visibility) != Edr_StyleV_Visible;
+  } else if (length == 1 && text[0] == 9)
     hidden = (state->flags & Layout_Flag_Hidden) != 0;
   else
     hidden = Layout_Style_isHidden(item->style, 0, (state->flags & Layout_Flag_Hidden) != 0);
@@ -281,9 +287,15 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
   o->box = BoundingBox{0, box[1], width, box[3]};
   Layout_getVerticalAlignment(state, item->style, o);
   int32_t dy = o->dy;
+  int32_t lineX = state->block.lineStartX, lineEnd = state->block.lineEndX;
   Layout_Utils_placeInlineObject(o, item->style, &state->block.lineStartX, &state->block.lineEndX,
                                  0, 0);
   o->dy = dy;
+  if (mark) {
+    // A mark takes no room on the line.
+    state->block.lineStartX = lineX;
+    state->block.lineEndX = lineEnd;
+  }
   int32_t fontSize = 0;
   if (Layout_Style_getLength(item->style, Edr_StyleP_FontSize, &fontSize)) {
     if (!hidden || state->lineFontSize == 0)
@@ -299,7 +311,7 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
       o->box.y0 -= grow;
     }
   }
-  if (!hidden && valueOf(item->style, Edr_StyleP_Display) == Edr_StyleV_Inline &&
+  if (!hidden && !mark && valueOf(item->style, Edr_StyleP_Display) == Edr_StyleV_Inline &&
       Layout_Style_getPosition(item->style) == Edr_StyleV_Static &&
       (valueOf(item->style, Edr_StyleP_Float) == 0 ||
        valueOf(item->style, Edr_StyleP_Float) == Edr_StyleV_None)) {
@@ -381,12 +393,13 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   int collapse = whiteSpace == Edr_StyleV_Normal || whiteSpace == Edr_StyleV_Nowrap;
   int32_t pos = 0;
   if (collapse && *pendingSpace) {
-    while (pos < n && Layout_isSpace(text[pos]) && !(tabs != nullptr && !*tabPending && text[pos] == 9))
+    while (pos < n && Layout_isSpace(text[pos]) && text[pos] != 11 &&
+           !(tabs != nullptr && !*tabPending && text[pos] == 9))
       pos++;
   }
   *pendingSpace = 0;
   *tabPending = 0;
-  int full = 0, err = 0;
+  int full = 0, err = 0, runs = 0, afterBreak = 0;
   Font_Decoration deco;
   Layout_TextAttrs_decoration(attrs, &deco);
   while (pos < n && !full) {
@@ -417,7 +430,11 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     // The run: up to the next TAB with tabs, CR/LF outside Normal and Nowrap.
     int32_t end = pos;
     if (text[pos] == 11) {
+      // A vertical tab ends the line: it starts the next call and is the
+      // last thing on its line.
+      if (runs > 0) break;
       end = pos + 1;
+      afterBreak = 1;
     } else {
       while (end < n) {
         uint16_t c = text[end];
@@ -428,6 +445,25 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
       }
     }
     if (end == pos) break;
+    runs++;
+    const uint16_t *shown = end - pos == 1 ? Ustring_replacementFormattingCharacter(text[pos]) : nullptr;
+    if (shown != nullptr) {
+      // A formatting character alone: its replacement text, measured without
+      // a limit, stands in for it and takes no room.
+      int32_t length = 0;
+      while (shown[length] != 0) length++;
+      int32_t box[4] = {};
+      int fit = 0;
+      err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco, Font_NoLimit,
+                             shown, length, 0, 0, &fit, box);
+      if (err == 0)
+        err = createTextObject(state, attrs, item, 1, length, shown, box[2] - box[0], 0, box,
+                               text[pos]);
+      if (err != 0) break;
+      pos = end;
+      if (afterBreak) break;
+      continue;
+    }
     int32_t limit = Font_NoLimit;
     int noLimit = (whiteSpace == Edr_StyleV_Nowrap && !Edr_Layout_List_hasContent(state->lineList)) ||
                   whiteSpace == Edr_StyleV_Pre || !(state->flags & Layout_Flag_Wrap);
@@ -523,9 +559,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
       if (err != 0) break;
     }
     pos += consumed;
-    if (!full && pos < n && text[pos] == 11) {
-      // a vertical tab ends the line after its run
-    }
+    if (afterBreak) break;
   }
   int endsInSpace = n > 0 && Layout_isSpace(text[n - 1]);
   Pal_Mem_free(copy);

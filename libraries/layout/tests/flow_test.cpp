@@ -794,6 +794,48 @@ TEST_F(Flow, InlineElementsDrawTheirBackgroundAroundTheirText) {
   });
 }
 
+TEST_F(Flow, FormattingMarksAndVerticalTabs) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:4in; height:3in; font-family:Arial; font-size:12pt");
+    // A vertical tab ends its line; the text after it starts the next one.
+    b.para(s, nullptr, "first part\vsecond part");
+    // A paragraph of only its paragraph mark is one line of its font high,
+    // the mark hidden; shown when formatting marks are visible.
+    Edr_Obj empty = b.para(s, "font-size:20pt", "\xe2\x80\xa9");
+    Edr_Obj shown = b.para(s, "visibility:visible", "\xe2\x80\xa9");
+    b.para(s, nullptr, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *first = findRun(r, 0, "first"), *second = findRun(r, 0, "second"),
+                  *after = findRun(r, 0, "after");
+    ASSERT_TRUE(first && second && after);
+    EXPECT_EQ(second->x, 0);
+    EXPECT_LT(second->y, first->y - FlowPt(10));
+    Layout_Colour page = {};
+    std::vector<PlacedBox> boxes = boxesOf(doc, 0, empty, &page);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_GT(boxes[0].box.y1 - boxes[0].box.y0, FlowPt(20)); // the 20-point font's line
+    EXPECT_LT(boxes[0].box.y1 - boxes[0].box.y0, FlowPt(26));
+    int hiddenMarks = 0, shownMarks = 0;
+    Edr_Layout_Page *pg = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&pg, doc, 0, Edr_Layout_Lock_Read), 0);
+    for (auto *o = (Edr_Layout_StaticObject *)pg->root->content; o != nullptr; o = o->next) {
+      if (o->kind != LayoutObject_Text || !(o->flags3 & Layout_Flag3_FormattingMark)) continue;
+      auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+      // A pilcrow stands in for a paragraph mark, a bent arrow for a line break.
+      EXPECT_TRUE(t->text[0] == 0xB6 || t->text[0] == 0x21B2) << t->text[0];
+      if (o->source == Edr_getFirstObjectInGroup(shown))
+        shownMarks += !(o->flags1 & Layout_Flag1_Hidden);
+      else
+        hiddenMarks += (o->flags1 & Layout_Flag1_Hidden) != 0;
+    }
+    Edr_Layout_releasePage(pg, Edr_Layout_Lock_Read);
+    EXPECT_EQ(shownMarks, 1);
+    EXPECT_EQ(hiddenMarks, 2); // the vertical tab's and the empty paragraph's
+  });
+}
+
 TEST_F(Flow, MasterPagesFirstEvenAndOdd) {
   // Page 1 takes the First groups, page 2 the Even and page 3 the Odd
   // ones, through header and footer numbers or through a master page
