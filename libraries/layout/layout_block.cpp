@@ -1410,11 +1410,24 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     } else {
       pl.contentBox = BoundingBox{c, pl.firstTop, c, pl.firstTop};
     }
+    if (Edr_Style_Context_hasAfterPseudoElem(style)) {
+      // Content after the block may clear floats: the block reaches down
+      // to where that content would start.
+      Edr_Style_Context *after = nullptr;
+      err = Edr_Style_Context_createAfterPseudo(s->doc, style, block, &after);
+      if (err == 0 && after != nullptr) {
+        err = Layout_processClear(s, after);
+        BoundingBox *f = nullptr;
+        Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+        if (f != nullptr && f->y1 < pl.contentBox.y0) pl.contentBox.y0 = f->y1;
+      }
+      Edr_Style_Context_destroy(after);
+    }
     BoundingBox box = pl.contentBox;
     Edr_Obj root = Edr_getRootGroup(s->doc);
     int sectionChild = Edr_getParentObject(block) == root;
     int textBox = Edr_Style_isExplicitProperty(style, Edr_StyleP_KeldaTextBoxVerticalAlignment);
-    if (!sectionChild && !textBox) {
+    if (err == 0 && !sectionChild && !textBox) {
       int shrink = (s->flags & Layout_Flag_ShrinkToFit) != 0;
       if (!pl.fixedWidth && !shrink && pl.available < 0x1FFFFFFF &&
           box.x1 - box.x0 < pl.contentWidth)

@@ -28,6 +28,7 @@ typedef struct Layout_Tabs {
   int32_t extent;
   const struct Edr_Style_Tabstops *stops; // the style's stops; null for none
   int32_t direction;
+  int32_t spread; // above 0: stop i stands at spread × (i + 1) (a narrow reflowed line)
 } Layout_Tabs;
 
 // List markers: built when a list item's block starts (pending in the

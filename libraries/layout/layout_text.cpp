@@ -53,6 +53,9 @@ const uint16_t *getText(const Layout_Item *item, int32_t *length) {
   int32_t insert = 0;
   Layout_Style_getValue(item->style, Edr_StyleP_KeldaInsertPageNumber, &insert);
   if (insert != 0 && insert != Edr_StyleV_None) return nullptr;
+  if (Layout_Style_propHasValue(item->style, Edr_StyleP_Display, Edr_StyleV_DrawingPlaceholder) ||
+      valueOf(item->style, Edr_StyleP_ClickHerePlaceholder) != 0)
+    return nullptr;
   Edr_Text *t = Edr_getTextData(item->object);
   if (t == nullptr || t->chars == nullptr || item->offset >= t->length) return nullptr;
   *length = t->length - item->offset;
@@ -202,6 +205,11 @@ Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *re
   if (code == Edr_StyleV__Tabstops && w[0].p != nullptr &&
       ((const Edr_Style_Tabstops *)w[0].p)->count > 0)
     record->stops = (const Edr_Style_Tabstops *)w[0].p;
+  record->spread = 0;
+  if (reflow && record->stops != nullptr &&
+      lineWidth < record->stops->stops[record->stops->count - 1].position)
+    // A line narrower than the stops spreads them evenly over its width.
+    record->spread = lineWidth / record->stops->count;
   return record;
 }
 
@@ -216,7 +224,8 @@ int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lin
   if (r->stops != nullptr) {
     int32_t count = r->stops->count;
     for (int32_t i = 0; i < count; i++) {
-      int64_t pos = (int64_t)r->origin + r->stops->stops[i].position;
+      int64_t pos = (int64_t)r->origin +
+                    (r->spread > 0 ? (int64_t)r->spread * (i + 1) : r->stops->stops[i].position);
       int32_t kind = r->stops->stops[i].flags & Edr_Style_Tab_AlignMask;
       if (pos <= p) continue;
       if (i == count - 1 && kind != 0 && kind != 5) return 4096;
@@ -349,6 +358,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   int32_t total = 0;
   const uint16_t *text = nullptr;
   uint16_t *number = nullptr; // the page number's text
+  int placeholder = 0;
   int32_t insert = valueOf(item->style, Edr_StyleP_KeldaInsertPageNumber);
   if (insert != 0 && insert != Edr_StyleV_None &&
       Edr_getObjectType(item->object) == Edr_ObjectType_Text) {
@@ -362,6 +372,20 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     number[length] = 0;
     text = number + item->offset;
     total = length - item->offset;
+  } else if (Layout_Style_propHasValue(item->style, Edr_StyleP_Display,
+                                       Edr_StyleV_DrawingPlaceholder) ||
+             valueOf(item->style, Edr_StyleP_ClickHerePlaceholder) != 0) {
+    // A placeholder shows its prompt instead of its own text.
+    int drawing = Layout_Style_propHasValue(item->style, Edr_StyleP_Display,
+                                            Edr_StyleV_DrawingPlaceholder);
+    const uint16_t *prompt = (const uint16_t *)Layout_Style_getString(
+        item->style, drawing ? Edr_StyleP_KeldaFooterOdd : Edr_StyleP_ClickHerePlaceholder);
+    int32_t length = 0;
+    while (prompt != nullptr && prompt[length] != 0) length++;
+    if (item->offset >= length) return 0;
+    text = prompt + item->offset;
+    total = length - item->offset;
+    placeholder = 1;
   } else {
     text = getText(item, &total);
   }
@@ -388,7 +412,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     }
     text = copy;
   }
-  int mustCopy = copy != nullptr || number != nullptr;
+  int mustCopy = copy != nullptr || number != nullptr || placeholder;
   Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);
   int collapse = whiteSpace == Edr_StyleV_Normal || whiteSpace == Edr_StyleV_Nowrap;
   int32_t pos = 0;

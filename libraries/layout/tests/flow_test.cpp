@@ -836,6 +836,30 @@ TEST_F(Flow, FormattingMarksAndVerticalTabs) {
   });
 }
 
+TEST_F(Flow, PlaceholdersShowTheirPrompt) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:4in; height:3in; font-family:Arial; font-size:12pt");
+    struct Case {
+      int32_t property, display;
+    } cases[] = {{Edr_StyleP_ClickHerePlaceholder, 0},
+                 {Edr_StyleP_KeldaFooterOdd, Edr_StyleV_DrawingPlaceholder}};
+    for (const Case &c : cases) {
+      Edr_Obj p = b.block(s);
+      Edr_Obj field = b.span(p);
+      std::u16string prompt = c.display ? u"Click to add a picture" : u"Click here to type";
+      Edr_Style_Property prop;
+      Edr_Style_clearProperty(&prop);
+      Edr_Style_setPropertyString(&prop, c.property, (uint16_t *)prompt.data(), (int32_t)prompt.size());
+      b.add(field, &prop);
+      if (c.display) b.keyword(field, Edr_StyleP_Display, c.display);
+      b.text(field, "x");
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    EXPECT_EQ(FlowDump_text(doc), "Click here to type\nClick to add a picture\n--\n");
+  });
+}
+
 TEST_F(Flow, MasterPagesFirstEvenAndOdd) {
   // Page 1 takes the First groups, page 2 the Even and page 3 the Odd
   // ones, through header and footer numbers or through a master page
@@ -1244,6 +1268,9 @@ TEST(FlowTabs, MovesToTheNextTabStop) {
     EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in), c.want)
         << c.x << " " << c.interval;
   }
+  // Stops spread over a narrow reflowed line: stop i at width / count × (i + 1).
+  Layout_Tabs spread = {0, in / 2, 0, 0, one, 0, in * 3 / 4};
+  EXPECT_EQ(Layout_getMoveToNextTabstop(&spread, in / 2, in * 3 / 2, 1, in * 3 / 2), in / 4);
   Edr_Style_Tabstops_destroy(one);
   Edr_Style_Tabstops_destroy(aligned);
 }
