@@ -112,7 +112,6 @@ int nextPageFirstArea(Layout_State **state, BoundingBox **area, int direction,
   if (err != 0) return err;
   if (!broke) return 0;
   Layout_State *n = *state;
-  n->flags &= ~(uint32_t)Layout_Flag_AtTop;
   if (area != nullptr) Packer_firstFreeArea(n->packer, area, direction);
   return 0;
 }

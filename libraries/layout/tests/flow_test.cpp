@@ -1483,3 +1483,23 @@ TEST_F(Flow, DeepNestingIsCutOffWithAnEvent) {
 }
 
 } // namespace
+
+TEST_F(Flow, FixedHeightBlocksTakeTheirRoomOnEveryPage) {
+  // Blocks of a page's height without content: one a page, none over
+  // another, also after a block that went on to a new page.
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:1in");
+    std::vector<Edr_Obj> blocks;
+    for (int i = 0; i < 5; i++) blocks.push_back(b.block(s, "height:1in; background-color:#cccccc"));
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(pages(doc), 5);
+    for (int32_t i = 0; i < 5; i++) {
+      Layout_Colour page = {};
+      std::vector<PlacedBox> boxes = boxesOf(doc, i, blocks[i], &page);
+      ASSERT_EQ(boxes.size(), 1u) << i;
+      EXPECT_EQ(boxes[0].box.y1, 0) << i;
+      EXPECT_EQ(boxes[0].box.y0, -65536) << i;
+    }
+  });
+}
