@@ -1503,3 +1503,39 @@ TEST_F(Flow, FixedHeightBlocksTakeTheirRoomOnEveryPage) {
     }
   });
 }
+
+TEST_F(Flow, HeaderTablesRepeatOnEveryPage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:4in; height:2in; font-family:Arial; font-size:12pt");
+    for (int k = 0; k < 3; k++) b.number(s, Edr_StyleP_KeldaHeaderFirst + k, 1);
+    Edr_Obj header = b.master(1, 0);
+    auto group = [&](Edr_Obj parent, int32_t display) {
+      Edr_Obj g = b.block(parent, "border:1pt solid #000000");
+      b.keyword(g, Edr_StyleP_Display, display);
+      return g;
+    };
+    Edr_Obj row = group(group(header, Edr_StyleV_Table), Edr_StyleV_TableRow);
+    b.text(group(row, Edr_StyleV_TableCell), "left cell");
+    b.text(group(row, Edr_StyleV_TableCell), "right cell");
+    for (int i = 0; i < 12; i++) b.para(s, nullptr, "body text line");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    const char *png = getenv("KELDA_FLOW_PNG");
+    if (png != nullptr)
+      for (int32_t i = 0; i < pages(doc); i++)
+        EXPECT_EQ(FlowDraw_page(ctx, doc, i, (std::string(png) + std::to_string(i) + ".png").c_str()), 0);
+    ASSERT_GE(pages(doc), 2);
+    std::vector<TextRun> r = runs(doc);
+    for (int32_t page = 0; page < pages(doc); page++) {
+      const TextRun *left = findRun(r, page, "left cell"), *right = findRun(r, page, "right cell");
+      ASSERT_TRUE(left && right) << page;
+      EXPECT_EQ(left->y, right->y) << page;
+      EXPECT_LT(left->x, right->x) << page;
+      // The body starts below the header.
+      int32_t highestBody = INT32_MIN;
+      for (const TextRun &run : r)
+        if (run.page == page && run.text == "body text line") highestBody = std::max(highestBody, runTop(run));
+      EXPECT_LT(highestBody, left->y) << page;
+    }
+  });
+}
