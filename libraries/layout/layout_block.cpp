@@ -315,7 +315,10 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
   Layout_CurrentBlock *b = &s->block;
   int absolute = (s->flags & Layout_Flag_Absolute) != 0;
   int floated = (s->flags & Layout_Flag_Floated) != 0;
-  int relative = !absolute && !floated;
+  // A block in a context of its own (a new context block, hidden or
+  // overflowing content) lies beside floats instead of around them.
+  int context = !absolute && !floated && (s->flags & Layout_Flag_Relative) == 0;
+  int relative = !absolute && !floated && !context;
   Layout_Edges margins = b->margins;
   int err = 0;
   if (!absolute) err = Layout_processClear(s, item->style);
@@ -350,11 +353,27 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
                                                 : (int64_t)r;
   if (p <= 0) p = r;
   BoundingBox box;
-  if (absolute)
+  if (absolute) {
     box = BoundingBox{s->positionedBox.x0, Unbounded, sat((int64_t)s->positionedBox.x0 + p),
                       s->positionedBox.y1};
-  else
+  } else if (context) {
+    // From the first free area, as wide as it at least.
+    BoundingBox *free = nullptr;
+    Packer_firstFreeArea(s->packer, &free, Packer_LeftToRight);
+    const BoundingBox *la = Packer_getLayoutArea(s->packer);
+    int overflowing = (s->flags & Layout_Flag_Overflow) &&
+                      !(s->flags & Layout_Flag_OverflowHidden) &&
+                      b->display != Edr_StyleV_KeldaNewContextBlock;
+    int32_t x0 = overflowing ? sat((int64_t)la->x0 + b->leftInset) : free != nullptr ? free->x0 : 0;
+    int64_t w = (s->flags & Layout_Flag_HasWidth) ? (int64_t)b->width + margins.left + margins.right
+                                                  : (int64_t)margins.left + margins.right;
+    int64_t x1 = (int64_t)x0 + (w > 0 ? w : 0);
+    if (free != nullptr && x1 < free->x1) x1 = free->x1;
+    box = BoundingBox{x0, Unbounded, sat(x1), free != nullptr ? free->y1 : 0};
+    b->leftInset = b->rightInset = 0; // the box starts at the parent's content edge
+  } else {
     box = BoundingBox{0, Unbounded, (int32_t)(p > r ? p : r), 0};
+  }
   if (box.x0 >= box.x1) box.x1 = box.x0 + 1;
   Packer *packer = nullptr;
   if (Packer_create(&box, &packer) != 0) {
@@ -397,6 +416,13 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
         bb.y1 += dy;
         s->blockBox = bb;
       }
+    } else if (context) {
+      // Laid out in place; everything beside it up to its bottom is taken.
+      bb.y1 += margins.top;
+      bb.y0 -= margins.bottom;
+      BoundingBox band = {(int32_t)0x80000000, bb.y0, 0x7FFFFFFF, 0x7FFFFFFF};
+      err = Packer_place(s->packer, &band);
+      s->blockBox = bb;
     } else {
       // Absolute: takes no room in the flow.
       int32_t containing = r;
@@ -448,8 +474,9 @@ int Layout_processBlockObject(Layout_State **state, const Layout_Item *item, int
     s->flags &= ~(uint32_t)Layout_Flag_Hidden;
   s->marginSuppress = suppressionMask;
   int absolute = (s->flags & Layout_Flag_Absolute) != 0;
-  int special = s->mode != 2 && (s->flags & (Layout_Flag_Floated | Layout_Flag_Absolute |
-                                             Layout_Flag_Relative)) != 0 &&
+  int special = s->mode != 2 &&
+                ((s->flags & (Layout_Flag_Floated | Layout_Flag_Absolute | Layout_Flag_Relative)) != 0 ||
+                 (Edr_Internal_docType(s->doc) == 302 && Layout_State_blockNeedsPacker(s))) &&
                 item->object != s->block.sectionObject;
   if (special)
     err = positioned(state, item, margin);
@@ -1421,6 +1448,22 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         if (f != nullptr && f->y1 < pl.contentBox.y0) pl.contentBox.y0 = f->y1;
       }
       Edr_Style_Context_destroy(after);
+    }
+    if (err == 0 && (s->flags & Layout_Flag_OverflowHidden) && type == 302 && s->mode != 2 &&
+        Edr_Layout_List_hasContent(s->list)) {
+      // Hidden overflow: the block keeps its width (and height) and what
+      // lies outside them is cut away. The block's list is its own here.
+      int32_t w = pl.contentBox.x1 - pl.contentBox.x0;
+      if (pl.fixedWidth)
+        w = pl.contentWidth;
+      else if (w > pl.available)
+        w = pl.available;
+      pl.contentBox.x1 = pl.contentBox.x0 + w;
+      if (pl.height >= 0) pl.contentBox.y0 = pl.contentBox.y1 - pl.height;
+      s->rightmostX = s->lowestY = 0;
+      BoundingBox clip = {pl.contentBox.x0 - pl.padding.left, pl.contentBox.y0 - pl.padding.bottom,
+                          pl.contentBox.x1 + pl.padding.right, pl.contentBox.y1 + pl.padding.top};
+      err = Edr_Layout_List_cropToBox(s->list, &clip, 0);
     }
     BoundingBox box = pl.contentBox;
     Edr_Obj root = Edr_getRootGroup(s->doc);

@@ -1539,3 +1539,44 @@ TEST_F(Flow, HeaderTablesRepeatOnEveryPage) {
     }
   });
 }
+
+TEST_F(Flow, HiddenOverflowBlocksStandBesideFloatsAndCutTheirContent) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(302);
+    Edr_Obj s = b.section("width:5in; font-family:Arial; font-size:12pt");
+    Edr_Obj f = b.block(s, "float:left; width:1.5in; height:0.5in");
+    b.text(f, "float");
+    b.para(s, "overflow:hidden", kWords);
+    b.para(s, nullptr, "after the block");
+    b.para(s, "overflow:hidden; height:30pt", kLorem);
+    b.para(s, nullptr, "below the cut");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    if (getenv("KELDA_FLOW_PNG") != nullptr)
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    std::vector<TextRun> r = runs(doc);
+    // Every line of the first block beside the float, even below its bottom.
+    int32_t lowest = INT32_MAX, lines = 0;
+    for (const TextRun &run : r)
+      if (run.text.find("one") != std::string::npos || run.text.find("twenty") != std::string::npos ||
+          run.text.find("ten") != std::string::npos) {
+        EXPECT_NEAR(run.x, FlowPt(108), 4) << run.text;
+        lowest = std::min(lowest, run.y);
+      }
+    for (const TextRun &run : r)
+      if (std::abs(run.x - FlowPt(108)) <= 4) lines++;
+    EXPECT_GE(lines, 2);
+    const TextRun *after = findRun(r, 0, "after the block"), *below = findRun(r, 0, "below the cut");
+    ASSERT_TRUE(after && below);
+    EXPECT_EQ(after->x, 0); // below the block, back at the left edge
+    EXPECT_LT(after->y, lowest);
+    // The second block keeps its 30 points: lines past them are cut, and
+    // what follows starts right below.
+    int32_t kept = 0;
+    for (const TextRun &run : r)
+      if (run.y < after->y && run.y > below->y) kept++;
+    EXPECT_GE(kept, 1);
+    EXPECT_LE(kept, 3);
+    EXPECT_GT(below->y, after->y - FlowPt(30) - FlowPt(32));
+  });
+}
