@@ -1188,6 +1188,18 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         err = r;
         break;
       }
+      if (!textLeft && r == 0 && Edr_getNextObjectInGroup(item.object) == nullptr &&
+          valueOf(item.style, Edr_StyleP_Display) == Edr_StyleV_Inline &&
+          isGroup(Edr_getParentObject(item.object))) {
+        // The end of an inline element: its end-side margin, border and
+        // padding follow its last text.
+        Layout_Edges m, b, p;
+        Layout_Style_getMargins(item.style, &m, &b, &p, s->containingWidth);
+        if (itemRtl)
+          cb->lineEndX -= m.left + b.left + p.left;
+        else
+          cb->lineStartX += m.right + b.right + p.right;
+      }
       if (textLeft) {
         if (r == Layout_Status_NoRoom && itemWs == Edr_StyleV_Wrap)
           err = Layout_skipSpaces(s, nullptr, &item);

@@ -791,6 +791,10 @@ TEST_F(Flow, InlineElementsDrawTheirBackgroundAroundTheirText) {
     EXPECT_EQ(boxes[0].box.x1, run->x + run->w + FlowPt(2));
     EXPECT_GT(boxes[0].box.y1, run->y + run->top);
     EXPECT_TRUE(boxesOf(doc, 0, quiet, &page).empty()); // nothing to draw, no box
+    // The text after the element starts after its end padding.
+    const TextRun *plain = findRun(r, 0, " plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->x, boxes[0].box.x1);
   });
 }
 
