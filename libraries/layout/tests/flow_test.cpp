@@ -1380,7 +1380,18 @@ TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:2in; height:1.25in; font-size:20pt");
-    for (int i = 0; i < 6; i++) b.para(s, nullptr, "line");
+    for (int i = 0; i < 4; i++) b.para(s, nullptr, "line");
+    // A run of the other direction, a highlighted element and a block in
+    // the line.
+    Edr_Obj mixed = b.block(s);
+    b.text(mixed, "a ");
+    b.text(b.span(mixed, "direction:rtl"), "b c");
+    b.text(b.span(mixed, "background-color:#ffff00"), " d");
+    Edr_Obj inl = b.block(mixed);
+    b.keyword(inl, Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Inline);
+    b.length(inl, Edr_StyleP_Width, FlowPt(20));
+    b.text(inl, "e");
+    b.para(s, nullptr, "line");
     b.number(s, Edr_StyleP_KeldaHeaderFirst, 1);
     b.number(s, Edr_StyleP_KeldaFooterEven, 1);
     b.para(b.master(1, 0), "font-size:8pt", "header");
