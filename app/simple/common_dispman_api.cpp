@@ -102,3 +102,9 @@ int CommonDocView_convertPointScreenToDoc(UnidispDocView *v, Edr *doc, const Poi
 int CommonDocView_setFlowMode(UnidispDocView *v, int mode, int32_t parameter) {
   return SLOT(v, setFlowMode) ? v->ops.setFlowMode(v, mode, parameter) : 0;
 }
+void CommonDocView_setFontSize(UnidispDocView *v, int32_t size) {
+  if (SLOT(v, setFontSize)) v->ops.setFontSize(v, size);
+}
+int32_t CommonDocView_getFontSize(UnidispDocView *v) {
+  return SLOT(v, getFontSize) ? v->ops.getFontSize(v) : 0;
+}

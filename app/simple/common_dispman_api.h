@@ -67,3 +67,5 @@ int CommonDocView_convertPointDocToScreen(UnidispDocView *v, struct Edr *doc, co
 int CommonDocView_convertPointScreenToDoc(UnidispDocView *v, struct Edr *doc, const Point *in,
                                           Point *out);
 int CommonDocView_setFlowMode(UnidispDocView *v, int mode, int32_t parameter);
+void CommonDocView_setFontSize(UnidispDocView *v, int32_t size);
+int32_t CommonDocView_getFontSize(UnidispDocView *v);

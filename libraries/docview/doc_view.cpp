@@ -14,6 +14,7 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_services.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/locking.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -237,6 +238,8 @@ int UnidispDocView_create(CommonDispman *f, Edr *doc, UnidispDocView **out) {
       .clearHqUpdates = UnidispDocView_clearHqUpdates,
       .setFlowMode = UnidispDocView_setFlowMode,
       .getFlowMode = UnidispDocView_getFlowMode,
+      .setFontSize = UnidispDocView_setFontSize,
+      .getFontSize = UnidispDocView_getFontSize,
       .adjustMargins = UnidispDocView_adjustMargins,
       .setMargins = UnidispDocView_setMargins,
       .getViewPanOffset = UnidispDocView_getViewPanOffset,
@@ -568,6 +571,16 @@ void UnidispDocView_getFlowMode(UnidispDocView *v, int *mode, int32_t *parameter
   }
   *mode = m == 0 || m == 1 ? (int)m : 2;
   if (parameter != nullptr) *parameter = (int32_t)p;
+}
+
+void UnidispDocView_setFontSize(UnidispDocView *v, int32_t size) {
+  if (v == nullptr || v->owner == nullptr) return;
+  Cde_setFontSize(v->owner->context, size);
+}
+
+int32_t UnidispDocView_getFontSize(UnidispDocView *v) {
+  if (v == nullptr || v->owner == nullptr || v->owner->kind != 1) return 0;
+  return Cde_getFontSize(v->owner->context);
 }
 
 void UnidispDocView_adjustMargins(UnidispDocView *v, int rotation, int *m1, int *m2, int *m3,

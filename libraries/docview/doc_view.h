@@ -53,6 +53,8 @@ typedef struct UnidispDocView_Ops {
   void (*clearHqUpdates)(UnidispDocView *v);
   int (*setFlowMode)(UnidispDocView *v, int mode, int32_t parameter);
   void (*getFlowMode)(UnidispDocView *v, int *mode, int32_t *parameter);
+  void (*setFontSize)(UnidispDocView *v, int32_t size);
+  int32_t (*getFontSize)(UnidispDocView *v);
   void (*adjustMargins)(UnidispDocView *v, int rotation, int *m1, int *m2, int *m3, int *m4);
   void (*setMargins)(UnidispDocView *v, const void *margins, intptr_t arg);
   Point (*getViewPanOffset)(UnidispDocView *v, intptr_t a, intptr_t b);
@@ -127,6 +129,10 @@ void UnidispDocView_clearHqUpdates(UnidispDocView *v);
 // Modes 0 and 1 as given, anything larger becomes 2. 16 for a null view.
 int UnidispDocView_setFlowMode(UnidispDocView *v, int mode, int32_t parameter);
 void UnidispDocView_getFlowMode(UnidispDocView *v, int *mode, int32_t *parameter);
+// The flow-mode font size (16.16 points) kept by the document engine; get
+// answers 0 unless the view's facade has its own display.
+void UnidispDocView_setFontSize(UnidispDocView *v, int32_t size);
+int32_t UnidispDocView_getFontSize(UnidispDocView *v);
 void UnidispDocView_adjustMargins(UnidispDocView *v, int rotation, int *m1, int *m2, int *m3,
                                   int *m4);
 // Managed mode only: passed to the item (nothing, and (0, 0), in own mode).

@@ -5,6 +5,10 @@
 
 #include "libraries/display/context.h"
 #include "libraries/display/display.h"
+#include "libraries/display/outline_layer.h"
+#include "libraries/display/snapshot.h"
+#include "libraries/gpu/gpu.h"
+#include "libraries/gpu/gpu_maths.h"
 #include "libraries/display/region/brush.h"
 #include "libraries/display/region/queue.h"
 #include "libraries/display/region/region.h"
@@ -20,6 +24,8 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_dump.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_services.h"
+#include "libraries/docview/doc_view.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/locking.h"
@@ -97,6 +103,16 @@ struct ClientEdr {
   void *eventHandler;
   void *eventHandlerData;
   int flowMode, flowParameter;
+  // GPU screens: the synchronous snapshot of the client, or the page-colour
+  // quad of the tiled background, built for a client of modelWidth ×
+  // modelHeight.
+  Gpu_Model pageModel;
+  int pageModelValid;
+  int32_t modelWidth, modelHeight;
+  // GPU screens: the tiled placeholder background (texture and tiled vertex
+  // buffer shared by name between clients) and the image size it tiles.
+  Gpu_Model placeholderModel;
+  int32_t placeholderWidth, placeholderHeight;
   // Guarded by pageMutex.
   Pal_Thread_Mutex pageMutex;
   Edr *doc;
@@ -401,6 +417,13 @@ void paintColour(ClientEdr *c, Wasp_Screen *screen, const BoundingBox *box, uint
     return;
   DispKit_Brush_setPlaneFill(c->brush, colour);
   swallow(DispKit_Brush_paint(c->brush, Wasp_Screen_getAsBitmap(screen), box));
+  // Off-screen snapshots carry an alpha plane: the colour is opaque there.
+  if (Wasp_Screen_getAsAlphaBitmap(screen) != nullptr) {
+    int32_t h = Wasp_Screen_getRotHeight(screen);
+    BoundingBox up = {box->x0, h - box->y1, box->x1, h - box->y0}, u;
+    Wasp_Rotate_unrotateBoxInScreen(&up, &u, screen, 1);
+    swallow(Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, colour & 0xFFFFFF, 255, &u));
+  }
 }
 
 int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -585,14 +608,161 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
 }
 
 // Tiled render: the ready tiles, the page colour elsewhere.
+// Drops the page model's texture and vertex buffer.
+void releasePlaceholderModel(ClientEdr *c) {
+  Gpu_destroyTexture(c->placeholderModel.texture);
+  Gpu_destroyVertexBuffer(c->placeholderModel.vertexBuffer);
+  c->placeholderModel.texture = nullptr;
+  c->placeholderModel.vertexBuffer = nullptr;
+}
+
+void invalidateGpuModel(ClientEdr *c) {
+  Gpu_destroyTexture(c->pageModel.texture);
+  Gpu_destroyVertexBuffer(c->pageModel.vertexBuffer);
+  c->pageModel.texture = nullptr;
+  c->pageModel.vertexBuffer = nullptr;
+  c->pageModelValid = 0;
+}
+
+// The model appended to the drawing context's list, or drawn at once within
+// the clip.
+void drawGpuModel(Gpu_Model *m, Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                  const BoundingBox *clip) {
+  DblList *list = dc != nullptr ? Wasp_Context_getModelList(dc) : nullptr;
+  if (list != nullptr) {
+    Gpu_appendModelToList(m, list);
+    return;
+  }
+  int32_t h = Wasp_Screen_getRotHeight(screen);
+  BoundingBox up = {clip->x0, h - clip->y1, clip->x1, h - clip->y0}, device;
+  Wasp_Rotate_unrotateBoxInScreen(&up, &device, screen, 1);
+  Gpu_setBoundingBox(&device);
+  Gpu_setStandard2dCameraTransform();
+  Gpu_setEntireModel(m);
+  Gpu_drawModel(m->primitiveType);
+}
+
+// The tiled background on a GPU screen: a quad of the client's area in the
+// page colour (0xBBGGRR), under the tiles. 0, or 1 when the quad cannot be
+// made.
+int drawColourQuad(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                   const BoundingBox *area, const BoundingBox *clip, uint32_t colour) {
+  Gpu_Model *m = &c->pageModel;
+  if (m->texture != nullptr)
+    invalidateGpuModel(c);
+  int32_t h = Wasp_Screen_getRotHeight(screen);
+  BoundingBox up = {area->x0, h - area->y1, area->x1, h - area->y0}, box;
+  Wasp_Rotate_unrotateBoxInScreen(&up, &box, screen, 1);
+  int32_t w = box.x1 - box.x0, ht = box.y1 - box.y0;
+  if (m->vertexBuffer == nullptr || w != c->modelWidth || ht != c->modelHeight ||
+      !Gpu_isCachedVertexBuffer(m->vertexBuffer)) {
+    Gpu_destroyVertexBuffer(m->vertexBuffer);
+    const float W = (float)w, H = (float)ht;
+    const float v[4][3] = {{0, 0, 0}, {W, 0, 0}, {0, H, 0}, {W, H, 0}};
+    m->vertexBuffer = Gpu_createVertexBuffer(AlienVertexFormat_XYZ, 4, (int)sizeof v, v, nullptr);
+    c->modelWidth = w;
+    c->modelHeight = ht;
+    if (m->vertexBuffer == nullptr)
+      return 1;
+  }
+  m->colour = Gpu_preMultiplyRGBA((colour & 0xff) << 24 | ((colour >> 8) & 0xff) << 16 |
+                                  ((colour >> 16) & 0xff) << 8 | 0xff);
+  MatrixF_setIdentityMatrix((MatrixF *)&m->transform);
+  m->transform.m[12] = (float)box.x0;
+  m->transform.m[13] = (float)box.y0; // y up from the screen's bottom edge
+  m->primitiveType = AlienPrimitiveType_TriangleStrip;
+  drawGpuModel(m, dc, screen, clip);
+  return 0;
+}
+
+// The placeholder background on a GPU screen (unturned screens): the image
+// as a texture, tiled over a square twice the larger screen side, scaled
+// by the view's zoom (n : m, brought within a factor of two) with its tiles
+// starting at the area's corner. 0, or 19 without a placeholder image or
+// GPU resources (the caller then uses the page colour).
+int drawPlaceholderModel(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                         const BoundingBox *area, const BoundingBox *clip, int32_t n, int32_t m) {
+  if (Wasp_Screen_getRotation(screen) != 0)
+    return 19;
+  Gpu_Model *pm = &c->placeholderModel;
+  if (pm->texture == nullptr || !Gpu_isCachedTexture(pm->texture)) {
+    Gpu_destroyTexture(pm->texture);
+    pm->texture = nullptr;
+    Wasp_Bitmap *image = ImagePlaceholder_retrieveRot(c->engine, PlaceholderBackground, screen);
+    if (image == nullptr)
+      image = ImagePlaceholder_retrieve(c->engine, PlaceholderBackground);
+    if (image == nullptr)
+      return 19;
+    pm->texture = Gpu_createTextureFromWaspBitmap(image, nullptr,
+                                                  "documentBackgroundPlaceholderTex");
+    if (pm->texture == nullptr)
+      return 19;
+    c->placeholderWidth = Wasp_Bitmap_getRotWidth(image);
+    c->placeholderHeight = Wasp_Bitmap_getRotHeight(image);
+    Gpu_destroyVertexBuffer(pm->vertexBuffer);
+    pm->vertexBuffer = nullptr;
+  }
+  if (pm->vertexBuffer == nullptr || !Gpu_isCachedVertexBuffer(pm->vertexBuffer)) {
+    Gpu_destroyVertexBuffer(pm->vertexBuffer);
+    pm->vertexBuffer = Gpu_findVertexBuffer("documentBackgroundPlaceholderVB");
+    if (pm->vertexBuffer == nullptr) {
+      int32_t w = screen->colour.width, h = screen->colour.height;
+      float side = 2.0f * (float)(w > h ? w : h);
+      pm->vertexBuffer = Gpu_createVertexBufferForTextureTiled(
+          pm->texture, 0, 0, (float)c->placeholderWidth, (float)c->placeholderHeight, side, side,
+          "documentBackgroundPlaceholderVB");
+    }
+    if (pm->vertexBuffer == nullptr)
+      return 19;
+  }
+  double scale = n != 0 && m != 0 ? (double)n / m : 1.0;
+  double tileW = scale * c->placeholderWidth, tileH = scale * c->placeholderHeight;
+  double x = area->x0, y = (double)screen->colour.height - area->y1;
+  // Whole tiles towards the screen keep the pattern's phase and let one
+  // buffer serve any pan.
+  if (tileW > 0 && x < 0) x += tileW * (double)(int64_t)(-x / tileW);
+  if (tileH > 0 && y < 0) y += tileH * (double)(int64_t)(-y / tileH);
+  pm->colour = 0xFFFFFFFFu;
+  MatrixF_setIdentityMatrix((MatrixF *)&pm->transform);
+  pm->transform.m[0] = (float)scale;
+  pm->transform.m[5] = (float)scale;
+  pm->transform.m[12] = (float)x;
+  pm->transform.m[13] = (float)y;
+  pm->primitiveType = AlienPrimitiveType_TriangleStrip;
+  drawGpuModel(pm, dc, screen, clip);
+  return 0;
+}
+
+// Synchronous on a GPU screen: the client drawn once into a texture and
+// shown from it until its size changes or it is evicted.
+int renderSynchronousGpu(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *screen,
+                         const Point *origin, const BoundingBox *area, const BoundingBox *clip,
+                         int opacity) {
+  int32_t w = area->x1 - area->x0, h = area->y1 - area->y0;
+  if (c->pageModel.texture != nullptr && (w != c->modelWidth || h != c->modelHeight))
+    invalidateGpuModel(c);
+  if (c->pageModel.texture == nullptr)
+    c->pageModelValid = 0;
+  c->modelWidth = w;
+  c->modelHeight = h;
+  int err = Unidisp_gpuRenderModel(c->engine, &c->pageModel, &c->pageModelValid,
+                                   &c->displayable, dc, screen, origin, area, clip, opacity);
+  if (err != 0)
+    return err;
+  return c->pageModel.texture == nullptr ? 1 : 0;
+}
+
 int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen, const Point *origin,
-                 const BoundingBox *area, const BoundingBox *clip, const UnidispChange *, int) {
+                 const BoundingBox *area, const BoundingBox *clip, const UnidispChange *, int opacity) {
   ClientEdr *c = (ClientEdr *)object;
+  int gpu = Wasp_Screen_getUsingGpu(screen);
   swallow(Tiling_Item_setRotation(c->view, Wasp_Screen_getRotation(screen)));
   if (c->noContent) {
     paintColour(c, screen, clip, 0xC0C0C0);
     return 0;
   }
+  if (c->synchronous && gpu)
+    return renderSynchronousGpu(c, drawing, screen, origin, area, clip, opacity);
   if (c->synchronous) {
     Edr *doc;
     Edr_Layout_Page *page;
@@ -630,7 +800,18 @@ int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen
     inter.y1 = inter.y1 < clip->y1 ? inter.y1 : clip->y1;
     any = inter.x0 < inter.x1 && inter.y0 < inter.y1;
   }
-  if (!any) {
+  if (gpu) {
+    // One background under the tiles: the placeholder pattern without an
+    // on-demand configuration, else (or failing that) the page colour.
+    int done = 0;
+    if (c->onDemandConfig == nullptr) {
+      int32_t zn = n, zm = m;
+      UnidispClientEdr_fitZoom(&zn, zm);
+      done = drawPlaceholderModel(c, drawing, screen, area, clip, zn, zm) == 0;
+    }
+    if (!done && drawColourQuad(c, drawing, screen, area, clip, colour) != 0)
+      Error_setIgnoreErrOom();
+  } else if (!any) {
     renderTilingBackground(c, screen, area, clip, thumbnail, colour, n, m);
   } else {
     BoundingBox bands[4] = {{clip->x0, clip->y0, clip->x1, inter.y0},
@@ -676,6 +857,8 @@ int tilingRenderHandler(void *userData, Tiling_Item *, Wasp_Screen *screen, cons
 
 int updateArea(ClientEdr *c, const BoundingBox *area) {
   int err = 0;
+  if (c->synchronous)
+    invalidateGpuModel(c);
   if (c->view != nullptr) {
     updateDisplayInfo(c);
     BoundingBox all = {0, 0, (int32_t)(c->requiredWidth >> 16) + 1,
@@ -1578,8 +1761,8 @@ int handleUIEvent(void *object, void *eventWords);
 
 // Sends the client its own "set flow mode" event.
 void setReflowOn(void *object, int flag) {
-  int32_t event[5] = {0x10700, flag ? 1 : 0, flag ? 0x30000 : 0, 0, 0};
-  handleUIEvent(object, event);
+  UnidispFlowEvent event = {UnidispFlow_SetMode, {flag ? 1 : 0, flag ? 0x30000 : 0, 0}};
+  handleUIEvent(object, &event);
 }
 int getReflowOn(void *object) { return ((ClientEdr *)object)->flowMode == 1; }
 void setCacheZooming(void *object, int flag) {
@@ -1608,6 +1791,7 @@ void setSynchronous(void *object, int flag) {
   int on = flag != 0;
   if (on == c->synchronous)
     return;
+  invalidateGpuModel(c);
   if (on) {
     BoundingBox empty = {0, 0, 0, 0};
     setTilingExtent(c, &empty, 0);
@@ -1682,10 +1866,37 @@ int handleUIEvent(void *object, void *eventWords) {
   ClientEdr *c = (ClientEdr *)object;
   const int32_t *e = (const int32_t *)eventWords;
   uint32_t kind = (uint32_t)e[0];
-  // The event's words are 32 bits wide and cannot carry the addresses of
-  // result words: the flow mode is read through getReflowOn instead.
-  if (kind == 0x10701)
+  // Flow-mode events carry pointer-sized words (the addresses of their
+  // result words).
+  if (kind == UnidispFlow_GetMode) {
+    const UnidispFlowEvent *f = (const UnidispFlowEvent *)eventWords;
+    if (f->words[0] != 0)
+      *(intptr_t *)f->words[0] = c->flowMode;
+    if (f->words[1] != 0)
+      *(intptr_t *)f->words[1] = c->flowParameter;
+    if (f->words[2] != 0)
+      *(intptr_t *)f->words[2] = 0;
     return 1;
+  }
+  if (kind == UnidispFlow_SetMode) {
+    const UnidispFlowEvent *f = (const UnidispFlowEvent *)eventWords;
+    c->flowMode = (int)f->words[0];
+    c->flowParameter = (int)f->words[1];
+    Pal_Thread_doMutexLock(&c->pageMutex);
+    Edr *doc = c->doc;
+    if (doc != nullptr)
+      Edr_createReference(doc);
+    Pal_Thread_doMutexUnlock(&c->pageMutex);
+    int err = 0;
+    if (doc != nullptr) {
+      err = Cde_setFlowMode(c->engine, doc, c->flowMode, c->flowParameter);
+      Error_signalOomIfOom(err);
+      Edr_destroy(doc);
+    }
+    if (f->words[2] != 0)
+      *(intptr_t *)f->words[2] = err != 0 ? 2 : 0;
+    return 1;
+  }
   int32_t copy[5] = {e[0], e[1], e[2], e[3], e[4]};
   BoundingBox view;
   Wasp_Transform scaled;
@@ -1716,11 +1927,6 @@ int handleUIEvent(void *object, void *eventWords) {
         Edr_dumpTree(doc, 1, 1, 1, 0);
       Edr_destroy(doc);
     }
-  } else if (kind == 0x10700) {
-    // Set the flow mode: remembered for getReflowOn. The result word's
-    // address does not fit the event's 32-bit words and is not written.
-    c->flowMode = e[1];
-    c->flowParameter = e[2];
   }
   if (kind >= 0x10020 && kind <= 0x10024) {
     Pal_Thread_doMutexLock(&c->pageMutex);
@@ -1815,6 +2021,8 @@ void destroy(void *object) {
   ClientEdr *c = (ClientEdr *)object;
   if (c == nullptr)
     return;
+  invalidateGpuModel(c);
+  releasePlaceholderModel(c);
   if (c->mutexes) {
     Pal_Thread_doMutexLock(&c->pageMutex);
     if (c->view != nullptr && c->busy != 0) {
@@ -1958,6 +2166,9 @@ static int createClient(Kelda_Context *engine, UnidispClient *mgr, Edr *document
       err = Edr_Hittest_create(engine, document, UnidispManager_getResolution(mgr),
                                &c->hitTester);
   }
+  // From here on the outline layer stands in front of the client's lookup.
+  if (err == 0)
+    err = UnidispOverlayOutline_initialise(engine, &c->base);
   if (err == 0 && (DispKit_Brush_create(engine, &c->brush) != 0 ||
                    Wasp_Bitmap_createEmpty(&c->scratch1) != 0 ||
                    Wasp_Bitmap_createEmpty(&c->scratch2) != 0 ||

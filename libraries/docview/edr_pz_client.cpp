@@ -4,12 +4,16 @@
 #include "libraries/display/client.h"
 #include "libraries/display/display.h"
 #include "libraries/display/region/brush.h"
+#include "libraries/display/region/region.h"
 #include "libraries/docview/doc_view.h"
 #include "libraries/docview/hit_test.h"
+#include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_dump.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_services.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/partial_layout.h"
 #include "libraries/platform/error.h"
@@ -48,11 +52,11 @@ struct Pz {
   int32_t lastX, lastY;
   Edr_Hittest *hitTester;
   DispKit_Brush *background;
-  Pal_Thread_Mutex mutex; // guards doc, section, page, dirty and pendingFinish
+  Pal_Thread_Mutex mutex; // guards doc, section, page, regions and pendingFinish
   int mutexReady;
   Edr *doc;
   int section, page;
-  int dirty;         // a repaint of the whole client is owed
+  DispKit_RegionList *regions; // document boxes (or the maximal box) owed a repaint
   int pendingFinish; // event 6 is owed after it
   void *opaque;
 };
@@ -96,13 +100,34 @@ PartialLayout *reflowView(Edr_Layout_Page *page) {
 
 /* ---- updates ------------------------------------------------------------------------------ */
 
+// A document box of the shown page as a box of the client (display
+// coordinates relative to the client, the scroll taken off).
+BoundingBox clientBox(Pz *c, const BoundingBox *docBox) {
+  if (BoundingBox_isMax(docBox)) return *docBox;
+  int resolution = UnidispManager_getResolution(manager(c));
+  Wasp_Transform t = {c->scale, 0, 0, c->scale, 0, 0};
+  BoundingBox out = {0, 0, 0, 0};
+  Coord_docBoxToScreenBox(docBox, &t, 0, 0, resolution, &out, 0);
+  // Document y grows upwards from the top of the reflowed content.
+  return BoundingBox{out.x0, -out.y1 - c->scrollOffset, out.x1, -out.y0 - c->scrollOffset};
+}
+
 void updateExecute(void *key, void *) {
   Pz *c = (Pz *)key;
-  Pal_Thread_doMutexLock(&c->mutex);
-  int dirty = c->dirty, finish = c->pendingFinish;
-  c->dirty = c->pendingFinish = 0;
-  Pal_Thread_doMutexUnlock(&c->mutex);
-  if (dirty) UnidispClient_contentChange(&c->base, BoundingBox_getMax(), nullptr);
+  bool finish = false;
+  for (;;) {
+    BoundingBox box;
+    Pal_Thread_doMutexLock(&c->mutex);
+    int got = DispKit_RegionList_pop(c->regions, &box);
+    if (c->pendingFinish) {
+      c->pendingFinish = 0;
+      finish = true;
+    }
+    Pal_Thread_doMutexUnlock(&c->mutex);
+    if (!got) break;
+    BoundingBox area = clientBox(c, &box);
+    UnidispClient_contentChange(&c->base, &area, nullptr);
+  }
   UnidispManager_commitUpdates(manager(c));
   if (finish) sendInfo(c, InfoUpdateFinished);
 }
@@ -123,15 +148,95 @@ int documentUpdateFn(void *owner, void *, void *kindWord, void *pageRef, void *,
     int err = Locking_Callback_post(c->post, c, c, updateExecute, nullptr, nullptr);
     if (err == 0) {
       Pal_Thread_doMutexLock(&c->mutex);
-      c->dirty = 1;
-      if (started) c->pendingFinish = 1;
+      err = DispKit_RegionList_add(c->regions, BoundingBox_getMax());
+      if (err == 0 && started) c->pendingFinish = 1;
       Pal_Thread_doMutexUnlock(&c->mutex);
-      return 0;
+      if (err == 0) return 0;
     }
     swallow(err);
   }
   if (started) sendInfo(c, InfoUpdateFinished);
   return 0;
+}
+
+struct MovieBox {
+  BoundingBox box;
+};
+
+// The object's own box when the given one is empty or unbounded, moved to
+// page coordinates.
+int getDocRelativeBoxCB(Edr_Layout_StaticObject *object, Point offset, void *data) {
+  MovieBox *m = (MovieBox *)data;
+  BoundingBox b = m->box;
+  if (b.x0 >= b.x1 || b.y0 >= b.y1 || b.x0 < -0x1FFFFFFF || b.y0 < -0x1FFFFFFF ||
+      b.x1 > 0x1FFFFFFE || b.y1 > 0x1FFFFFFE)
+    b = object->box;
+  int64_t dx = (int64_t)offset.x + object->dx, dy = (int64_t)offset.y + object->dy;
+  auto clamp = [](int64_t v) {
+    return (int32_t)(v < -0x7FFFFFFF ? -0x7FFFFFFF : v > 0x7FFFFFFF ? 0x7FFFFFFF : v);
+  };
+  m->box = BoundingBox{clamp(b.x0 + dx), clamp(b.y0 + dy), clamp(b.x1 + dx), clamp(b.y1 + dy)};
+  return 0;
+}
+
+// A moving picture on the shown page drew a new frame: its box is repainted.
+int movieFrameUpdateFn(void *owner, Edr_Display_FrameRef *ref, void *object, void *request) {
+  Pz *c = (Pz *)owner;
+  if (ref == nullptr) return 0;
+  Pal_Thread_doMutexLock(&c->mutex);
+  int mine = ref->doc == c->doc && ref->section == c->section && ref->page == c->page;
+  Pal_Thread_doMutexUnlock(&c->mutex);
+  if (!mine) return 0;
+  MovieBox m = {{ref->box[0], ref->box[1], ref->box[2], ref->box[3]}};
+  if (object != nullptr) {
+    Edr_Layout_Page *page = nullptr;
+    int err = Edr_Layout_getPage(&page, ref->doc, ref->section, ref->page, 0);
+    if (err != 0) return err;
+    int found = 0;
+    err = Edr_Layout_applyToPageVisualRepresentation(page, (Edr_Object *)object,
+                                                     getDocRelativeBoxCB, &m, &found, 0);
+    Edr_Layout_releasePage(page, 0);
+    if (err != 0) return err;
+  }
+  if (m.box.x0 >= m.box.x1 || m.box.y0 >= m.box.y1) m.box = *BoundingBox_getMax();
+  Pal_Thread_doMutexLock(&c->mutex);
+  int err = DispKit_RegionList_add(c->regions, &m.box);
+  Pal_Thread_doMutexUnlock(&c->mutex);
+  if (err == 0) swallow(Locking_Callback_post(c->post, c, c, updateExecute, nullptr, nullptr));
+  swallow(err);
+  if (request != nullptr)
+    return Edr_Display_doUpdateCallback(c->ctx, (const Edr_Display_UpdateRequest *)request,
+                                        (void *)(intptr_t)1);
+  return 0;
+}
+
+// A thumbnail of the shown page was made or is wanted: the application
+// hears that it is ready.
+int thumbnailUpdateFn(void *owner, void *reference, void *word) {
+  Pz *c = (Pz *)owner;
+  const Edr_Display_FrameRef *ref = (const Edr_Display_FrameRef *)reference;
+  intptr_t kind = (intptr_t)word;
+  if (ref == nullptr || (kind != 0 && kind != 2)) return 0;
+  Pal_Thread_doMutexLock(&c->mutex);
+  int mine = ref->doc == c->doc && ref->section == c->section && ref->page == c->page;
+  Pal_Thread_doMutexUnlock(&c->mutex);
+  if (!mine) return 4114;
+  Edr_Layout_Page *page = nullptr;
+  int err = Edr_Layout_getPage(&page, ref->doc, ref->section, ref->page, 0);
+  if (err != 0) return err;
+  Edr_Layout_releasePage(page, 0);
+  swallow(Edr_Event_dispatchThumb(ref->doc, c->ctx, ref->section, ref->page, 0));
+  return 0;
+}
+
+int registerFns(Pz *c, Edr *doc) {
+  return Edr_Display_registerUpdateFns(doc, c, documentUpdateFn, movieFrameUpdateFn,
+                                       thumbnailUpdateFn, nullptr);
+}
+
+void deregisterFns(Pz *c, Edr *doc) {
+  Edr_Display_deregisterUpdateFns(doc, c, documentUpdateFn, movieFrameUpdateFn,
+                                  thumbnailUpdateFn, nullptr);
 }
 
 /* ---- drawing ------------------------------------------------------------------------------ */
@@ -153,7 +258,31 @@ int renderBlock(const TabularContent *content, void *data) {
   return DisplayCont_draw(s->ctx, content->container, &t, &s->target, &s->options);
 }
 
-int renderBackground(Edr_Layout_StaticObject *, void *) { return 0; }
+// A block background: boxes relative to the top of the visible area.
+int renderBackground(Edr_Layout_StaticObject *list, void *data) {
+  DrawState *s = (DrawState *)data;
+  return Renderer_renderDisplayList(s->ctx, list, BoundingBox_getMax(), &s->transform, &s->target,
+                                    &s->options, nullptr);
+}
+
+// The page's decorations (focus, selection and search highlights), placed
+// as the reflowed content: the scroll offset moves them up.
+int renderDecorations(Pz *c, Layout_Container *base, DrawState *s) {
+  Edr_Layout_StaticObject *first = Edr_Layout_lockDecorations(base);
+  int err = 0;
+  if (first != nullptr) {
+    // The scroll offset in document units, y up: the content moves up.
+    int resolution = UnidispManager_getResolution(manager(c));
+    int64_t per = (int64_t)resolution * c->scale;
+    int64_t up = per > 0 ? ((int64_t)c->scrollOffset << 32) / per : 0;
+    Wasp_Transform t = {0x10000, 0, 0, 0x10000, 0, (int32_t)up};
+    Wasp_Transform_update(&t, &s->transform);
+    err = Renderer_renderDisplayList(s->ctx, first, BoundingBox_getMax(), &t, &s->target,
+                                     &s->options, nullptr);
+  }
+  Edr_Layout_unlockDecorations(base);
+  return err;
+}
 
 int render(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point *origin,
            const BoundingBox *, const BoundingBox *clip, const UnidispChange *, int) {
@@ -190,6 +319,7 @@ int render(void *object, Unidisp_WaspContext *, Wasp_Screen *screen, const Point
     // is the resolution itself; the pan is the scroll offset (y down).
     PartialLayout_setPlacement(view, resolution, w, h, c->scale, c->scrollOffset);
     err = PartialLayout_renderArea(view, renderBlock, renderBackground, &s, &s);
+    if (err == 0 && base != nullptr) err = renderDecorations(c, base, &s);
   }
   releasePage(doc, page);
   return err;
@@ -244,13 +374,35 @@ int handleUIEvent(void *object, void *event) {
   Pz *c = (Pz *)object;
   const int32_t *words = (const int32_t *)event;
   if (words[0] == UnidispFlow_SetMode) {
-    // The reflow view takes every mode as reflow; its parameter is the
-    // document's (the document's flow-mode setting is not kept yet).
+    // The reflow view shows every mode as reflow: the document engine is
+    // told mode 2 with the given parameter.
     const UnidispFlowEvent *e = (const UnidispFlowEvent *)event;
-    if (e->words[2] != 0) *(intptr_t *)e->words[2] = 0;
+    Pal_Thread_doMutexLock(&c->mutex);
+    Edr *doc = c->doc;
+    if (doc != nullptr) Edr_createReference(doc);
+    Pal_Thread_doMutexUnlock(&c->mutex);
+    int err = 0;
+    if (doc != nullptr) {
+      err = Cde_setFlowMode(c->ctx, doc, 2, (int32_t)e->words[1]);
+      swallow(err);
+      Edr_destroy(doc);
+    }
+    if (e->words[2] != 0) *(intptr_t *)e->words[2] = err != 0 ? 2 : 0;
     return 1;
   }
   if (words[0] == UnidispFlow_GetMode) return 1;
+  if (words[0] == 0x10600 || words[0] == 0x10601) {
+    // Debugging aids: the document, or its tree, printed.
+    Pal_Thread_doMutexLock(&c->mutex);
+    Edr *doc = c->doc;
+    if (doc != nullptr) Edr_createReference(doc);
+    Pal_Thread_doMutexUnlock(&c->mutex);
+    if (doc != nullptr) {
+      if (words[0] == 0x10600) Edr_dump(doc, 1);
+      else Edr_dumpTree(doc, 1, 1, 1, 0);
+      Edr_destroy(doc);
+    }
+  }
   int resolution = UnidispManager_getResolution(manager(c));
   int64_t a = (int64_t)c->scale * resolution;
   if (a <= 0) return 0;
@@ -294,7 +446,7 @@ int handleUIEvent(void *object, void *event) {
 int replaceEdr(void *object, void *document) {
   Pz *c = (Pz *)object;
   if (c->doc != nullptr)
-    Edr_Display_deregisterUpdateFns(c->doc, c, documentUpdateFn, nullptr, nullptr, nullptr);
+    deregisterFns(c, c->doc);
   Edr *doc = (Edr *)document;
   Pal_Thread_doMutexLock(&c->mutex);
   Edr *old = c->doc;
@@ -307,7 +459,7 @@ int replaceEdr(void *object, void *document) {
   if (old != nullptr) Edr_destroy(old);
   int err = 0;
   if (doc != nullptr) {
-    err = Edr_Display_registerUpdateFns(doc, c, documentUpdateFn, nullptr, nullptr, nullptr);
+    err = registerFns(c, doc);
     if (err == 0) UnidispClient_contentChange(&c->base, BoundingBox_getMax(), nullptr);
   }
   return err;
@@ -373,10 +525,11 @@ void *query(void *object, UnidispIid iid) {
 void destroy(void *object) {
   Pz *c = (Pz *)object;
   if (c->doc != nullptr) {
-    Edr_Display_deregisterUpdateFns(c->doc, c, documentUpdateFn, nullptr, nullptr, nullptr);
+    deregisterFns(c, c->doc);
     Edr_destroy(c->doc);
   }
   if (c->post != nullptr) Locking_Callback_clear(c->post, c);
+  DispKit_RegionList_destroy(c->regions);
   Edr_Hittest_destroy(c->hitTester);
   DispKit_Brush_destroy(c->background);
   if (c->mutexReady) Pal_Thread_doMutexDestroy(&c->mutex);
@@ -421,10 +574,15 @@ int UnidispClientEdrPz_create(Kelda_Context *ctx, UnidispClient *mgr, Edr *doc, 
     int resolution = mgr != nullptr ? UnidispManager_getResolution(mgr) : 96;
     err = Edr_Hittest_create(ctx, doc, resolution, &c->hitTester);
   }
+  if (err == 0) {
+    c->regions = DispKit_RegionList_create(100, 1);
+    if (c->regions == nullptr) err = Error_OutOfMemory;
+  }
   if (err == 0 && doc != nullptr) {
     Edr_createReference(doc);
     c->doc = doc;
-    err = Edr_Display_registerUpdateFns(doc, c, documentUpdateFn, nullptr, nullptr, nullptr);
+    swallow(Cde_setFlowMode(ctx, doc, 2, 0xA0000));
+    err = registerFns(c, doc);
   }
   if (err != 0) {
     destroy(c);

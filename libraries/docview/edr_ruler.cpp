@@ -11,6 +11,7 @@
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/rasteriser/wasp_rotate.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/layout/page_list.h"
@@ -161,9 +162,13 @@ void fill(Wasp_Screen *screen, BoundingBox b, const BoundingBox *clip, uint32_t 
   if (b.x1 > clip->x1) b.x1 = clip->x1;
   if (b.y1 > clip->y1) b.y1 = clip->y1;
   if (b.x0 >= b.x1 || b.y0 >= b.y1) return;
-  int32_t h = screen->colour.height;
-  BoundingBox up = {b.x0, h - b.y1, b.x1, h - b.y0};
-  Error_signalOomIfOom(Wasp_Screen_clearRgbRect(screen, colour & 0xFFFFFF, 255, &up));
+  // y up from the turned display's bottom edge, then back into the screen's
+  // natural orientation, as drawing contexts map their clip (so the strips
+  // lie where the page and the labels are drawn).
+  int32_t h = Wasp_Screen_getRotHeight(screen);
+  BoundingBox up = {b.x0, h - b.y1, b.x1, h - b.y0}, u;
+  Wasp_Rotate_unrotateBoxInScreen(&up, &u, screen, 1);
+  Error_signalOomIfOom(Wasp_Screen_clearRgbRect(screen, colour & 0xFFFFFF, 255, &u));
 }
 
 // A one-pixel line in ruler coordinates: across the strip at along, or
@@ -250,6 +255,9 @@ int drawLabel(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bound
                            Wasp_Transform_getId(), nullptr);
   Wasp_Transform t = {0x10000, 0, 0, 0x10000, -(int32_t)(((int64_t)tb[0] + tb[2]) / 2),
                       -(int32_t)(((int64_t)tb[1] + tb[3]) / 2)};
+  // Glyphs turn with the display.
+  const Wasp_Transform *turn = Wasp_Rotate_getRotTxFromScreen(screen);
+  if (turn != nullptr) Wasp_Transform_update(&t, turn);
   return Font_renderText(r->font, size, 0, nullptr, text, n, 0, 0, &t, nullptr, &tt.params);
 }
 

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_services.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/docview/visual_update.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
@@ -639,6 +643,66 @@ TEST_F(DocView, RulersLabelTheTablesColumnsAndRows) {
     EXPECT_GT(inked(2, 26, 18, 46), 0);    // "2"
     EXPECT_EQ(inked(2, 49, 18, 52), 0);    // the thin row: no number
     (void)text;
+
+    // Turned a quarter, a half and three quarters, the rulers lie at the top
+    // and the left of the turned display, where the page and the labels are
+    // drawn, and look the same there: the picture near the corner, mapped
+    // back, equals the upright one.
+    const int reach = W < H ? W : H;
+    std::vector<uint32_t> upright((size_t)reach * reach);
+    for (int y = 0; y < reach; y++)
+      for (int x = 0; x < reach; x++) upright[(size_t)y * reach + x] = ts.rgb(x, y);
+    struct Turn {
+      int r;
+      int (*x)(int, int); // display point to screen pixel
+      int (*y)(int, int);
+    } turns[] = {{1, [](int, int y) { return y; }, [](int x, int) { return H - 1 - x; }},
+                 {2, [](int x, int) { return W - 1 - x; }, [](int, int y) { return H - 1 - y; }},
+                 {3, [](int, int y) { return W - 1 - y; }, [](int x, int) { return x; }}};
+    for (const Turn &t : turns) {
+      f->ops.setDrawRotation(f, t.r);
+      f->ops.fullUpdate(f);
+      ts.png(("table-rulers-turn" + std::to_string(t.r)).c_str());
+      auto at = [&](int x, int y) { return ts.rgb(t.x(x, y), t.y(x, y)); };
+      for (double x : cols)
+        if (x * 96 < reach) {
+          EXPECT_TRUE(near(at((int)(x * 96), 10), line)) << t.r << " " << x;
+        }
+      for (double y : rows)
+        if (y * 96 < reach) {
+          EXPECT_TRUE(near(at(10, (int)(y * 96)), line)) << t.r << " " << y;
+        }
+      // The strips pixel for pixel (the corner boxes aside), except inside
+      // the labels' cells, where turned glyphs may land a few pixels apart:
+      // there the same amount of ink.
+      struct Cell { int x0, y0, x1, y1; } cells[] = {{21, 1, 95, 19},  {97, 1, 143, 19},
+                                                    {149, 1, 239, 19}, {1, 25, 19, 47},
+                                                    {1, 53, 19, 71},  {1, 77, 19, 95}};
+      auto inCell = [&](int x, int y) {
+        for (const Cell &c : cells)
+          if (x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1) return true;
+        return false;
+      };
+      int differ = 0;
+      for (int y = 0; y < reach; y++)
+        for (int x = 0; x < reach; x++) {
+          if ((x >= 20 && y >= 20) || (x < 20 && y < 20) || inCell(x, y)) continue;
+          if (!near(at(x, y), upright[(size_t)y * reach + x], 40)) differ++;
+        }
+      EXPECT_EQ(differ, 0) << "turn " << t.r;
+      for (const Cell &c : cells) {
+        int before = 0, after = 0;
+        for (int y = c.y0; y < c.y1; y++)
+          for (int x = c.x0; x < c.x1; x++) {
+            uint32_t u = upright[(size_t)y * reach + x], v = at(x, y);
+            before += !near(u, background, 40) && !near(u, line);
+            after += !near(v, background, 40) && !near(v, line);
+          }
+        EXPECT_GT(before, 0);
+        EXPECT_NEAR(after, before, 3) << "turn " << t.r << " cell " << c.x0 << "," << c.y0;
+      }
+    }
+    f->ops.setDrawRotation(f, 0);
     v->ops.destroy(v);
     f->ops.destroy(f);
     Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);
@@ -705,6 +769,13 @@ TEST_F(DocView, FlowClientSwapsItsContentWithTheMode) {
     int32_t parameter = -1;
     v->ops.getFlowMode(v, &mode, &parameter);
     EXPECT_EQ(mode, 1);
+    // The document engine keeps the mode and the flow-mode font size.
+    int32_t engineMode = -1, engineParameter = -1;
+    Cde_getFlowMode(ctx, &engineMode, &engineParameter);
+    EXPECT_EQ(engineMode, 1);
+    v->ops.setFontSize(v, 0x90000);
+    EXPECT_EQ(v->ops.getFontSize(v), 0x90000);
+    EXPECT_EQ(Cde_getFontSize(ctx), 0x90000);
 
     v->ops.setFlowMode(v, 2, 0x30000);
     UnidispClient *pz = UnidispClientEdrFlow_getContent(flow);
@@ -718,6 +789,9 @@ TEST_F(DocView, FlowClientSwapsItsContentWithTheMode) {
     v->ops.getFlowMode(v, &mode, &parameter);
     EXPECT_EQ(mode, 2);
     EXPECT_EQ(parameter, 0x30000);
+    Cde_getFlowMode(ctx, &engineMode, &engineParameter);
+    EXPECT_EQ(engineMode, 2);
+    EXPECT_EQ(engineParameter, 0x30000);
     BoundingBox e;
     Locking_Base_lock(f->lock);
     UnidispClient_getExtent(pz, &e);
@@ -985,6 +1059,76 @@ TEST_F(DocView, PanZoomClientShowsAReflowedPage) {
     for (int y = 0; y < 240; y++)
       if (near(ts.rgb(120, y), 0x0000FF)) blue++;
     EXPECT_GT(blue, 10); // blue bands drawn through the reflow view
+    // The document engine was told the page is shown reflowed.
+    int32_t engineMode = 0, engineParameter = 0;
+    Cde_getFlowMode(ctx, &engineMode, &engineParameter);
+    EXPECT_EQ(engineMode, 2);
+    EXPECT_EQ(engineParameter, 0xA0000);
+
+    // Returns once the work posted to the view's lock so far has run.
+    auto drain = [&] {
+      Pal_Thread_Semaphore done;
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &done, 0, 1), 0);
+      ASSERT_EQ(Locking_Callback_post(
+                    Locking_Base_getCallback(f->lock), nullptr, &done,
+                    [](void *, void *d) { Pal_Thread_semaphoreSignal((Pal_Thread_Semaphore *)d); },
+                    nullptr, nullptr),
+                0);
+      Pal_Thread_semaphoreWait(&done);
+      Pal_Thread_semaphoreDestroy(&done);
+    };
+    // A moving picture's frame on the shown page repaints its box only: a
+    // document inch square at the top-left is the screen's 96-pixel square
+    // (the host takes rectangles y up).
+    size_t shown = ts.shown.size();
+    Edr_Display_FrameRef frame = {doc, 0, 0, {0, -in(1), in(1), 0}};
+    EXPECT_EQ(Edr_Display_movieFrameUpdate(&frame, nullptr, nullptr), 0);
+    drain();
+    ASSERT_GT(ts.shown.size(), shown);
+    const std::vector<int32_t> &r = ts.shown.back();
+    EXPECT_NEAR(r[0], 0, 1);
+    EXPECT_NEAR(r[2], 96, 1);
+    EXPECT_NEAR(r[3], H, 1);
+    EXPECT_NEAR(r[1], H - 96, 1);
+    // Thumbnails: the shown page's is announced, another page's is not this
+    // client's (4114), and kind 1 is not its concern.
+    Edr_Display_FrameRef shownPage = {doc, 0, 0, {0, 0, 0, 0}}, other = {doc, 0, 7, {0, 0, 0, 0}};
+    EXPECT_EQ(Edr_Display_thumbnailUpdate(&shownPage, (void *)(intptr_t)2), 0);
+    EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)0), 4114);
+    EXPECT_EQ(Edr_Display_thumbnailUpdate(&other, (void *)(intptr_t)1), 0);
+
+    // A highlight decorating the page is drawn over the reflowed content, and
+    // scrolls with it.
+    {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 0, 0), 0);
+      Layout_Container *base = Edr_Layout_getPageBase(page);
+      ASSERT_NE(base, nullptr);
+      Wasp_Path *path = nullptr;
+      ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+      BoundingBox mark = boxAt(1.5, 0.5, 0.5, 0.5), out;
+      ASSERT_EQ(Wasp_Path_box(path, &mark), 0);
+      const uint8_t red[4] = {255, 0, 0, 255};
+      ASSERT_EQ(Layout_updateDecorations(ctx, nullptr, base, Point{0, 0}, path, &out, 0, red, 1,
+                                         red, 0),
+                0);
+      Edr_Layout_releasePage(page, 0);
+    }
+    f->ops.fullUpdate(f);
+    ts.png("reflow-highlight");
+    EXPECT_TRUE(near(ts.rgb(168, 72), 0xFF0000)); // 1.75 in across, 0.75 in down
+    EXPECT_FALSE(near(ts.rgb(130, 72), 0xFF0000));
+    EXPECT_FALSE(near(ts.rgb(168, 40), 0xFF0000));
+    Locking_Base_lock(f->lock);
+    UnidispClient_Extent_pan(pz, 0, -30);
+    EXPECT_EQ(UnidispClientEdrPz_getScrollOffset(pz), 30);
+    Locking_Base_unlock(f->lock);
+    f->ops.fullUpdate(f);
+    EXPECT_TRUE(near(ts.rgb(168, 30), 0xFF0000));
+    EXPECT_FALSE(near(ts.rgb(168, 80), 0xFF0000));
+    Locking_Base_lock(f->lock);
+    UnidispClient_Extent_pan(pz, 0, 30);
+    Locking_Base_unlock(f->lock);
     Locking_Base_lock(f->lock);
     UnidispClient_Extent_pan(pz, 0, 50); // towards the top: held at the top
     EXPECT_EQ(UnidispClientEdrPz_getScrollOffset(pz), 0);

@@ -16,6 +16,8 @@
 #include "libraries/display/manager_default.h"
 #include "libraries/display/simple_clients.h"
 #include "libraries/docview/edr_display_client.h"
+#include "libraries/docview/doc_view.h"
+#include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/layout/page_list.h"
@@ -344,6 +346,30 @@ protected:
       check(left, topY, 1.0, "first");
       EXPECT_TRUE(near(host.rgb(10, 10), 0x808080));
 
+      // The outline overlay frames the client's area one pixel wide, over
+      // the page, while it is enabled.
+      auto *outline = (IUnidispOverlayOutline *)UnidispClient_queryInterface(
+          client, iidUnidispOverlayOutline);
+      ASSERT_NE(outline, nullptr);
+      const int right = left + 383, bottom = topY + 287;
+      struct Edge { int x, y, insideX, insideY; } edges[] = {
+          {left, topY + 200, left + 2, topY + 200}, {right, topY + 200, right - 2, topY + 200},
+          {left + 192, topY, left + 192, topY + 2}, {left + 192, bottom, left + 192, bottom - 2}};
+      sc.locked([&] {
+        IUnidispOverlayOutline_setColour(outline, 0x000000);
+        IUnidispOverlayOutline_enable(outline, 1);
+      });
+      sc.repaint();
+      host.png(std::string(name) + "-outlined");
+      for (const Edge &e : edges) {
+        EXPECT_EQ(host.rgb(e.x, e.y), 0u) << "edge " << e.x << "," << e.y;
+        EXPECT_NE(host.rgb(e.insideX, e.insideY), 0u) << "inside " << e.insideX << "," << e.insideY;
+      }
+      EXPECT_NE(host.rgb(left - 1, topY + 200), 0u); // nothing outside the client
+      sc.locked([&] { IUnidispOverlayOutline_enable(outline, 0); });
+      sc.repaint();
+      for (const Edge &e : edges) EXPECT_NE(host.rgb(e.x, e.y), 0u) << "edge " << e.x << "," << e.y;
+
       Locking_Base_lock(lockBase);
       UnidispClient_pan(client, 30, 20);
       Locking_Base_unlock(lockBase);
@@ -449,14 +475,32 @@ TEST_F(EdrClient, DirectPageNavigationAndPageNumbers) {
                                  Scene::Top + (int)((green[0].y0 + green[0].y1) / 2)),
                      0x00ff00));
     sc.host.png("direct-page2");
-    // Getting the flow mode is answered at once (1); the mode itself is
-    // read through the document record.
-    int32_t get[5] = {0x10701, 0, 0, 0, 0};
+    // Getting the flow mode is answered at once (1) into the event's
+    // result words; setting it reaches the document engine.
+    intptr_t mode = -1, parameter = -1, spare = -1;
+    UnidispFlowEvent get = {UnidispFlow_GetMode, {(intptr_t)&mode, (intptr_t)&parameter,
+                                                  (intptr_t)&spare}};
     sc.locked([&] {
-      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, get), 1);
+      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, &get), 1);
+      EXPECT_EQ(mode, 0);
+      EXPECT_EQ(spare, 0);
       EXPECT_EQ(IUnidispDocument_getReflowOn(d), 0);
       IUnidispDocument_setReflowOn(d, 1);
       EXPECT_NE(IUnidispDocument_getReflowOn(d), 0);
+      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, &get), 1);
+      EXPECT_EQ(mode, 1);
+      EXPECT_EQ(parameter, 0x30000);
+      int32_t engineMode = 0, engineParameter = 0;
+      Cde_getFlowMode(ctx, &engineMode, &engineParameter);
+      EXPECT_EQ(engineMode, 1);
+      EXPECT_EQ(engineParameter, 0x30000);
+      intptr_t result = -1;
+      UnidispFlowEvent off = {UnidispFlow_SetMode, {0, 0, (intptr_t)&result}};
+      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, &off), 1);
+      EXPECT_EQ(result, 0);
+      Cde_getFlowMode(ctx, &engineMode, &engineParameter);
+      EXPECT_EQ(engineMode, 0);
+      EXPECT_EQ(IUnidispDocument_getReflowOn(d), 0);
     });
     // Replacing the document starts again from its first page.
     sc.locked([&] {
@@ -1057,5 +1101,42 @@ TEST_F(EdrClient, StereoDrawingAtDepthZeroEqualsThePlainPicture) {
 TEST_F(EdrClient, FirstViewTiled) { firstView(true, "tiled"); }
 
 TEST_F(EdrClient, FirstViewDirect) { firstView(false, "direct"); }
+
+} // namespace
+
+namespace {
+
+// A press on a link, in the client's pixels, reaches the hit tester as the
+// link's document point and focuses it; a relative move then a second press
+// makes it active; a press beside it clears the focus.
+TEST_F(EdrClient, APointerPressFocusesTheLinkUnderIt) {
+  withFlowDoc([&](Edr *&, Edr_Obj) {
+    VisualDoc d(ctx);
+    Edr_Obj link = d.link(d.group(d.section()));
+    Edr_Obj t = d.text(link, "link");
+    Layout_Container *r = d.page(0, 0, 4, 3);
+    d.run(r, t, boxAt(1, 1, 1, 0.25)); // 96..192 by 96..120 pixels
+    d.commit();
+    Scene sc;
+    sc.open(ctx, d.doc);
+    ASSERT_FALSE(HasFatalFailure());
+    sc.repaint();
+    sc.locked([&] {
+      int32_t press[5] = {0x20, 1, 144, 108, 0};
+      EXPECT_EQ(UnidispClient_handleUIEvent(sc.client, press), 1);
+      EXPECT_EQ(d.visual()->focus, link);
+      EXPECT_EQ(d.visual()->strength, 0);
+      // Moved by (10, 2) from the last position, still on the link.
+      int32_t move[5] = {0x24, 1, 10, 2, 0};
+      UnidispClient_handleUIEvent(sc.client, move);
+      UnidispClient_handleUIEvent(sc.client, press);
+      EXPECT_EQ(d.visual()->strength, 2);
+      int32_t beside[5] = {0x20, 1, 144, 200, 0};
+      UnidispClient_handleUIEvent(sc.client, beside);
+      EXPECT_EQ(d.visual()->focus, nullptr);
+    });
+    sc.close();
+  });
+}
 
 } // namespace

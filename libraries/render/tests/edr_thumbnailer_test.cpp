@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/edr/cde_ondemand.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/images/image_cache.h"
 #include "libraries/layout/layout.h"
 #include "libraries/rasteriser/wasp.h"
@@ -156,6 +160,105 @@ TEST_F(Thumbnailer, PagesGetThumbnailsOfTheirContent) { drawPages(0); }
 
 // The document does not load on demand: every request is answered at once.
 TEST_F(Thumbnailer, PagesRequestedOnDemandAreDrawnAtOnceWhenLoaded) { drawPages(1); }
+
+// The document engine's queued requests other than the test's own place
+// holder, under its mutex.
+int queuedRequests(CdeOnDemand *od, CdeOnDemandRequest *holder) {
+  int n = 0;
+  Pal_Thread_doMutexLock(&od->mutex);
+  for (CdeOnDemandRequest *q = od->requests; q != nullptr; q = q->next)
+    if (q != holder) n++;
+  Pal_Thread_doMutexUnlock(&od->mutex);
+  return n;
+}
+
+// A document that loads page by page: a thumbnail asked on demand waits for
+// its page, is drawn once the page arrives and its request is then ended;
+// a request whose viewer leaves first is cancelled. The test plays the
+// document engine's page processor: it holds the head of the request queue
+// (so that no load job starts) and announces pages as the processor does,
+// under the mutex, on the queued request.
+TEST_F(Thumbnailer, APageRequestedOnDemandIsDrawnWhenItArrives) {
+  std::unique_ptr<VisualDoc> d;
+  Tiling_Container *c = nullptr;
+  Tiling_Item *viewer = nullptr;
+  EdrThumbnailer *t = nullptr;
+  CdeOnDemand *od = nullptr;
+  CdeOnDemandRequest *holder = nullptr;
+  run([&] {
+    ASSERT_EQ(Tiling_Context_create(ctx), 0);
+    ASSERT_EQ(Tiling_Context_setConfig(ctx, 64, 64, 20, 0, 0), 0);
+    Pal_Properties_setInt(ctx, ctx->properties, "render.on.demand", 1, 0);
+    Pal_Properties_setInt(ctx, ctx->properties, "page.on.demand", 1, 0);
+    EdrThumbnailer_register(ctx);
+    d = std::make_unique<VisualDoc>(ctx);
+    ASSERT_EQ(Edr_Class_set(d->doc, Edr_Class_OnDemand), 0);
+    ASSERT_EQ(Edr_getOnDemandLoading(d->doc), 1);
+    od = Edr_getCdeOnDemandData(d->doc);
+    ASSERT_NE(od, nullptr);
+    holder = (CdeOnDemandRequest *)Pal_Mem_calloc(1, sizeof(CdeOnDemandRequest));
+    ASSERT_NE(holder, nullptr);
+    holder->page = -1;
+    od->requests = holder;
+    t = EdrThumbnailer_fromEdr(d->doc);
+    ASSERT_NE(t, nullptr);
+    c = EdrThumbnailer_getTilingContainer(t);
+    Edr_Obj s = d->section();
+    pageWithBlock(*d, s, 0, Layout_Colour{255, 0, 0, 255});
+    pageWithBlock(*d, s, 1, Layout_Colour{0, 0, 255, 255});
+    d->commit();
+    ASSERT_EQ(Tiling_Container_setNumThumbnailItems(c, 2), 0);
+    ASSERT_EQ(Tiling_Item_create(ctx, nullptr, noTiles, nullptr, &viewer), 0);
+    BoundingBox e = {0, 0, 100, 200};
+    Tiling_Item_setExtent(viewer, &e, 0x10000, 0x10000, 1);
+    Tiling_Item_setWindow(viewer, &e);
+    ASSERT_EQ(Tiling_Item_setContainerAndIndexViewed(viewer, c, 1, 1), 0);
+  });
+  ASSERT_NE(od, nullptr);
+  // Asked, not drawn: the thumbnailer waits for the page.
+  EXPECT_EQ(Tiling_Container_getThumbnail(c, 1), nullptr);
+  EXPECT_EQ(Tiling_Container_getThumbnailFailed(c, 1), 0);
+  ASSERT_NE(t->requests, nullptr);
+  EXPECT_EQ(t->requests->page, 1);
+  EXPECT_EQ(t->requests->loaded, 0);
+  EXPECT_EQ(queuedRequests(od, holder), 1);
+  // The page arrives.
+  run([&] {
+    Pal_Thread_doMutexLock(&od->mutex);
+    for (CdeOnDemandRequest *q = od->requests; q != nullptr; q = q->next)
+      if (q != holder && q->page == 1) {
+        q->notify(q->userData, q, 1);
+        q->done = 1;
+      }
+    Pal_Thread_doMutexUnlock(&od->mutex);
+  });
+  Wasp_Bitmap *b = Tiling_Container_getThumbnail(c, 1);
+  ASSERT_NE(b, nullptr);
+  writePng(b, "ondemand-page1");
+  EXPECT_EQ(rgb(b, 64, 80), 0x0000F8u);
+  EXPECT_EQ(rgb(b, 5, 5), 0xF8FCF8u);
+  EXPECT_EQ(t->requests, nullptr);
+  EXPECT_EQ(queuedRequests(od, holder), 0);
+  // A second page is asked, and its only viewer leaves before it arrives.
+  run([&] { ASSERT_EQ(Tiling_Item_setContainerAndIndexViewed(viewer, c, 0, 1), 0); });
+  ASSERT_NE(t->requests, nullptr);
+  EXPECT_EQ(t->requests->page, 0);
+  EXPECT_EQ(queuedRequests(od, holder), 1);
+  run([&] { Tiling_Item_setContainerAndIndexViewed(viewer, nullptr, -1, 0); });
+  EXPECT_EQ(t->requests, nullptr);
+  EXPECT_EQ(queuedRequests(od, holder), 0);
+  EXPECT_EQ(Tiling_Container_getThumbnail(c, 0), nullptr);
+  run([&] {
+    Pal_Thread_doMutexLock(&od->mutex);
+    od->requests = holder->next;
+    Pal_Thread_doMutexUnlock(&od->mutex);
+    Pal_Mem_free(holder);
+    Tiling_Item_destroy(viewer);
+    d.reset();
+    Tiling_Context_destroy(ctx);
+    Pal_Properties_setInt(ctx, ctx->properties, "page.on.demand", 0, 0);
+  });
+}
 
 TEST_F(Thumbnailer, WithoutTilingThereIsNoContainer) {
   run([&] {

@@ -4,6 +4,13 @@
 #include "libraries/gpu/tests/gpu_test_fixture.h"
 #include "libraries/display/region/brush.h"
 #include "libraries/render/tests/tiling_fixture.h"
+#include "libraries/display/client.h"
+#include "libraries/display/display.h"
+#include "libraries/display/manager_default.h"
+#include "libraries/display/tests/display_fixture.h"
+#include "libraries/docview/edr_display_client.h"
+#include "libraries/platform/event/locking.h"
+#include "libraries/rasteriser/wasp.h"
 
 namespace {
 
@@ -183,3 +190,99 @@ TEST_F(TilingGpu, ZoomCopiesBackIntoTextures) {
 }
 
 } // namespace
+
+namespace {
+
+// A lock for a client shown by hand: held by the test throughout, nothing
+// posted ever runs.
+struct HeldLock {
+  Locking_Base base;
+  static void nothing(Locking_Base *) {}
+  static void held(Locking_Base *, int) {}
+  static int reserve(Locking_Base *, Locking_Queue_Item **out) {
+    *out = nullptr;
+    return 0;
+  }
+  static int post(Locking_Base *, void *, void *, Locking_ExecuteFn, Locking_CleanupFn,
+                  Locking_Queue_Item *) {
+    return 0;
+  }
+  static void clear(Locking_Base *, void *) {}
+  HeldLock() {
+    base.destroy = nothing;
+    base.lock = nothing;
+    base.unlock = nothing;
+    base.assertHeld = held;
+    base.callback = Locking_Callback{&base, reserve, post, post, clear, held};
+  }
+};
+
+} // namespace
+
+// A tiled document client on a GPU screen: with no tile ready, its area is
+// one quad in the page colour (white without a page) drawn at once or handed
+// to the drawing context's model list; a synchronous client is drawn from a
+// texture snapshot of itself.
+TEST_F(TilingGpu, ADocumentClientPaintsThePageColourUnderItsTiles) {
+  ASSERT_EQ(Tiling_Context_setConfig(ctx, 128, 128, 30, 0, 0), 0);
+  TestHost host(width, height);
+  UnidispDisplay *display = nullptr;
+  UnidispClient *ctor = nullptr, *root = nullptr, *client = nullptr;
+  ASSERT_EQ(UnidispDisplay_create(ctx, width, height, 96, TestHost::lock, TestHost::unlock,
+                                  TestHost::update, nullptr, nullptr, &host, 0, &display),
+            0);
+  ASSERT_EQ(UnidispManagerDefaultConstructor_create(0, 0, &ctor), 0);
+  ASSERT_EQ(UnidispClientDisplay_create(ctx, ctor, &root), 0);
+  ASSERT_EQ(UnidispManager_displayAttach(root, display), 1);
+  HeldLock lock;
+  ASSERT_EQ(UnidispClientEdr_create(ctx, root, nullptr, 0, &lock.base.callback, 1, 0, &client), 0);
+  EXPECT_EQ(UnidispClientEdr_isTiled(client), 1);
+
+  std::vector<uint16_t> pixels((size_t)width * height, 0);
+  Wasp_Screen *screen = nullptr;
+  ASSERT_EQ(Wasp_Screen_create(ctx, &screen, width, height, Pixel_Format_b5g6r5, 96, pixels.data()), 0);
+  Wasp_Screen_setUsingGpu(screen, 1);
+  Point origin{40, 30};
+  BoundingBox area{40, 30, 200, 150};
+  auto frame = [&](const char *name) {
+    Gpu_beginRendering();
+    Gpu_clearScreen(0xFF00FFFF);
+    EXPECT_EQ(UnidispClient_render(client, nullptr, screen, &origin, &area, &area, nullptr, 255), 0);
+    Gpu_endRendering();
+    std::vector<uint8_t> shot = snapshot();
+    writePng(shot, name);
+    auto white = [&](int x, int y) {
+      const uint8_t *p = at(shot, x, y);
+      return p[0] > 245 && p[1] > 245 && p[2] > 245;
+    };
+    for (Point p : {Point{40, 30}, Point{199, 149}, Point{120, 90}, Point{199, 30}})
+      EXPECT_TRUE(white(p.x, p.y)) << name << " " << p.x << "," << p.y;
+    for (Point p : {Point{39, 90}, Point{200, 90}, Point{120, 29}, Point{120, 150}})
+      EXPECT_FALSE(white(p.x, p.y)) << name << " " << p.x << "," << p.y;
+  };
+  frame("client-colour-quad");
+
+  // With a model list the quad is handed on, once, for the caller to draw.
+  Unidisp_WaspContext *dc = Unidisp_WaspContext_create();
+  ASSERT_NE(dc, nullptr);
+  DblList models;
+  DblList_initialise(&models);
+  Wasp_Context_setModelList(dc, &models);
+  EXPECT_EQ(UnidispClient_render(client, dc, screen, &origin, &area, &area, nullptr, 255), 0);
+  EXPECT_EQ(DblList_count(&models), 1);
+  Gpu_clearModelList(&models);
+  Unidisp_WaspContext_destroy(dc);
+
+  // Synchronous: the client's own drawing, as one texture.
+  auto *doc = (IUnidispDocument *)UnidispClient_queryInterface(client, iidUnidispDocument);
+  ASSERT_NE(doc, nullptr);
+  IUnidispDocument_setSynchronous(doc, 1);
+  frame("client-synchronous");
+  frame("client-synchronous-again"); // from the kept texture
+
+  Wasp_Screen_destroy(screen);
+  UnidispClient_destroy(client);
+  UnidispDisplay_destroy(UnidispManager_displayDetach(root));
+  UnidispClient_destroy(root);
+  UnidispClient_destroy(ctor);
+}
