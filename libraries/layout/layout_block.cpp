@@ -1188,17 +1188,26 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         err = r;
         break;
       }
-      if (!textLeft && r == 0 && Edr_getNextObjectInGroup(item.object) == nullptr &&
-          valueOf(item.style, Edr_StyleP_Display) == Edr_StyleV_Inline &&
-          isGroup(Edr_getParentObject(item.object))) {
-        // The end of an inline element: its end-side margin, border and
-        // padding follow its last text.
-        Layout_Edges m, b, p;
-        Layout_Style_getMargins(item.style, &m, &b, &p, s->containingWidth);
-        if (itemRtl)
-          cb->lineEndX -= m.left + b.left + p.left;
-        else
-          cb->lineStartX += m.right + b.right + p.right;
+      if (!textLeft && r == 0) {
+        // The end of inline elements: the end-side margin, border and
+        // padding of each element that this text ends follow it.
+        Edr_Obj o = item.object;
+        Edr_Style_Context *ctx = item.style, *owned = nullptr;
+        while (ctx != nullptr && Edr_getNextObjectInGroup(o) == nullptr &&
+               valueOf(ctx, Edr_StyleP_Display) == Edr_StyleV_Inline &&
+               isGroup(Edr_getParentObject(o))) {
+          Layout_Edges m, b, p;
+          Layout_Style_getMargins(ctx, &m, &b, &p, s->containingWidth);
+          if (itemRtl)
+            cb->lineEndX -= m.left + b.left + p.left;
+          else
+            cb->lineStartX += m.right + b.right + p.right;
+          o = Edr_getParentObject(o);
+          ctx = Edr_Style_Context_getParent(ctx);
+          Edr_Style_Context_destroy(owned);
+          owned = ctx;
+        }
+        Edr_Style_Context_destroy(owned);
       }
       if (textLeft) {
         if (r == Layout_Status_NoRoom && itemWs == Edr_StyleV_Wrap)

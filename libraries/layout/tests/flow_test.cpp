@@ -775,6 +775,10 @@ TEST_F(Flow, InlineElementsDrawTheirBackgroundAroundTheirText) {
     b.text(p, " plain");
     Edr_Obj quiet = b.span(p, "font-weight:bold");
     b.text(quiet, " bold");
+    // Nested elements ending together: both end paddings follow.
+    Edr_Obj outer = b.span(p, "padding-right:6pt");
+    b.text(b.span(outer, "padding-right:4pt"), "x");
+    b.text(p, "y");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     if (getenv("KELDA_FLOW_PNG") != nullptr)
       EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
@@ -795,6 +799,9 @@ TEST_F(Flow, InlineElementsDrawTheirBackgroundAroundTheirText) {
     const TextRun *plain = findRun(r, 0, " plain");
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->x, boxes[0].box.x1);
+    const TextRun *x = findRun(r, 0, "x"), *y = findRun(r, 0, "y");
+    ASSERT_TRUE(x && y);
+    EXPECT_NEAR(y->x, x->x + x->w + FlowPt(10), 4);
   });
 }
 
