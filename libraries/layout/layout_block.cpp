@@ -796,6 +796,7 @@ int placeRegion(Layout_State **state, Layout_Iter *iter, Edr_Obj object,
   } else {
     Packer *packer = nullptr;
     err = Packer_create(&region, &packer);
+    if (err == 0) Packer_setOverrun(packer, 1); // content taller than the region spills over
     if (err == 0 && (err = Layout_State_pushBlock(s)) != 0) Packer_destroy(packer);
     if (err == 0) {
       Layout_State_CurrentBlock_init(s, style, 0, 0);
@@ -809,6 +810,12 @@ int placeRegion(Layout_State **state, Layout_Iter *iter, Edr_Obj object,
       Margin_init(&m);
       err = Layout_placeBlock(state, object, iter, style, &m);
       s = *state;
+      if (err == Layout_Status_NoRoom) {
+        // What found no room in the region is not shown.
+        Layout_Item rest = {};
+        do err = Layout_Iter_getNextObj(iter, &rest);
+        while (err == 0 && rest.object != nullptr);
+      }
       BoundingBox inner = s->blockBox;
       Layout_State_restoreFlow(s, &saved);
       s->area = savedArea;

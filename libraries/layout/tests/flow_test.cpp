@@ -727,6 +727,19 @@ TEST_F(Flow, PositionedRegionsAndTransformedTextBoxes) {
       ASSERT_EQ(Edr_Primitive_style(doc, p, 2, nullptr, &prop), 0);
     }
     b.text(p, "placed in a region of its own that wraps its words");
+    // A region lower than its text: its first line spills over, the rest
+    // is cut, and the layout goes on.
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyType(&prop, Edr_StyleP_Position, Edr_StyleV_Absolute);
+    ASSERT_EQ(Edr_Primitive_style(doc, p, 2, nullptr, &prop), 0);
+    const int32_t low[4][2] = {{Edr_StyleP_Left, 216}, {Edr_StyleP_Top, 144}, {Edr_StyleP_Width, 72},
+                               {Edr_StyleP_Height, 6}};
+    for (const auto &v : low) {
+      Edr_Style_clearProperty(&prop);
+      Edr_Style_setPropertyLength(&prop, v[0], FlowPt(v[1]));
+      ASSERT_EQ(Edr_Primitive_style(doc, p, 2, nullptr, &prop), 0);
+    }
+    b.text(p, "spilling over a low region");
     // A text box scaled twice as large about its centre.
     Edr_Obj q = b.block(s);
     b.text(q, "a box scaled twice as large:");
@@ -743,6 +756,7 @@ TEST_F(Flow, PositionedRegionsAndTransformedTextBoxes) {
     if (getenv("KELDA_FLOW_PNG") != nullptr)
       EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
     std::vector<TextRun> r = runs(doc);
+    EXPECT_NE(findRun(r, 0, "spilling"), nullptr);
     const TextRun *flowing = findRun(r, 0, "flowing"), *placed = findRun(r, 0, "placed"),
                   *x = findRun(r, 0, "a box"), *big = findRun(r, 0, "big");
     ASSERT_TRUE(flowing && placed && x && big);
@@ -751,7 +765,7 @@ TEST_F(Flow, PositionedRegionsAndTransformedTextBoxes) {
     EXPECT_GT(runTop(*placed), -FlowPt(150));
     int32_t right = 0, lines = 0;
     for (const TextRun &run : r)
-      if (run.x >= FlowPt(72) && run.y < -FlowPt(144) && run.text != "big") {
+      if (run.x >= FlowPt(72) && run.x < FlowPt(200) && run.y < -FlowPt(144) && run.text != "big") {
         right = std::max(right, run.x + run.w);
         lines++;
       }
