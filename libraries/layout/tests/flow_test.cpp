@@ -31,7 +31,9 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/images/image.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -1614,5 +1616,62 @@ TEST_F(Flow, HiddenOverflowBlocksStandBesideFloatsAndCutTheirContent) {
     EXPECT_GE(kept, 1);
     EXPECT_LE(kept, 3);
     EXPECT_GT(below->y, after->y - FlowPt(30) - FlowPt(32));
+  });
+}
+
+TEST_F(FlowImages, ShapesInFrontInAFooterStayWithTheFooter) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(301); // a word-processing document: shapes are anchored
+    Edr_Obj s = b.section("width:3in; height:3in; font-family:Arial; font-size:12pt");
+    b.number(s, Edr_StyleP_KeldaFooterFirst, 1);
+    b.para(s, nullptr, "body");
+    Edr_Obj fp = b.block(b.master(1, 1));
+    b.text(fp, "footer");
+    // A shape: a group whose attribute rule anchors it in front of the text.
+    Edr_Obj shape = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, fp, 2, 0, &shape), 0);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    const int32_t keywords[4][2] = {{Edr_StyleP_Display, Edr_StyleV_Inline},
+                                    {Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Front},
+                                    {Edr_StyleP_KeldaImageAnchorHorizontal, Edr_StyleV_Paragraph},
+                                    {Edr_StyleP_KeldaImageAnchorVertical, Edr_StyleV_Paragraph}};
+    Edr_Style_Property prop;
+    for (const auto &k : keywords) {
+      Edr_Style_clearProperty(&prop);
+      Edr_Style_setPropertyType(&prop, k[0], (uint16_t)k[1]);
+      ASSERT_EQ(Edr_StyleRule_addProperty(rule, &prop), 0);
+    }
+    for (int32_t property : {Edr_StyleP_Width, Edr_StyleP_Height}) {
+      Edr_Style_clearProperty(&prop);
+      Edr_Style_setPropertyLength(&prop, property, 65536 / 4);
+      ASSERT_EQ(Edr_StyleRule_addProperty(rule, &prop), 0);
+    }
+    ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, shape, rule), 0);
+    Wasp_Bitmap *bitmap = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&bitmap, 24, 24, 5, 96), 0);
+    Image_Handle *image = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, bitmap, nullptr, nullptr, nullptr, &image), 0);
+    ASSERT_EQ(Edr_Primitive_imageHandle(doc, shape, 2, nullptr, image), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *footer = findRun(r, 0, "footer");
+    ASSERT_NE(footer, nullptr);
+    // The picture is on the page, at the footer's top (the footer stands
+    // at the page's foot), not where the footer was laid out before it moved.
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    int found = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+        if (o->kind == LayoutObject_ImageUrl) {
+          found++;
+          EXPECT_NEAR(o->box.y1 + o->dy, runTop(*footer), 65536 / 8);
+        }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    EXPECT_EQ(found, 1);
   });
 }
