@@ -457,17 +457,56 @@ int stepFocus_GeoNav(Edr *D, int direction, const BoundingBox *visible, GeoNav_A
 
 namespace {
 
-struct Links {
-  Edr_Obj *items;
-  int count, capacity, err;
+// The links of a document family in focus order: a frame holding a
+// document stands for that document's links, in its place.
+struct Link {
+  Edr *doc;
+  Edr_Obj obj;
+  Edr *framed; // a frame: the document it shows (where a focused frame starts
+               // from; never a target itself)
 };
+
+struct Links {
+  Link *items;
+  int count, capacity, err;
+  Edr *doc;  // the document being walked
+  int depth; // of frames entered
+};
+
+// Frames inside frames deeper than this are not entered (a document framing
+// itself would otherwise never end).
+constexpr int MaxFrameDepth = 16;
+
+// The document shown by a frame group (its view child's), or null.
+Edr *framedDocument(Edr_Obj group) {
+  if (Edr_getObjectType(group) != Edr_ObjectType_Group) return nullptr;
+  for (Edr_Obj c = Edr_getGroupData(group)->first; c != nullptr; c = c->next)
+    if (Edr_getObjectType(c) == Edr_ObjectType_View && Edr_getViewData(c)->document != nullptr)
+      return Edr_getViewData(c)->document;
+  return nullptr;
+}
+
+int linkCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data);
+
+void addLinksOf(Links *l, Edr *doc) {
+  Edr *outer = l->doc;
+  l->doc = doc;
+  l->depth++;
+  Edr_readLockDocument(doc);
+  int err = Edr_traverse(doc, linkCb, nullptr, l, 1, Edr_getRootGroup(doc));
+  Edr_readUnlockDocument(doc);
+  if (err != 0 && l->err == 0) l->err = err;
+  l->depth--;
+  l->doc = outer;
+}
 
 int linkCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data) {
   Links *l = (Links *)data;
-  if (Edr_findFocusableGroup(doc, obj) != obj) return 0;
+  Edr *framed = framedDocument(obj);
+  if (framed == nullptr && Edr_findFocusableGroup(doc, obj) != obj) return 0;
   if (l->count == l->capacity) {
     int capacity = l->capacity == 0 ? 16 : l->capacity * 2;
-    Edr_Obj *items = (Edr_Obj *)Pal_Mem_realloc(l->items, sizeof(Edr_Obj) * (size_t)capacity);
+    Link *items = (Link *)Pal_Mem_realloc(l->items, sizeof(Link) * (size_t)capacity);
     if (items == nullptr) {
       l->err = Error_OutOfMemory;
       *stop = 1;
@@ -476,7 +515,11 @@ int linkCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data) {
     l->items = items;
     l->capacity = capacity;
   }
-  l->items[l->count++] = obj;
+  l->items[l->count++] = Link{doc, obj, framed};
+  if (framed != nullptr && l->depth < MaxFrameDepth) {
+    addLinksOf(l, framed);
+    if (l->err != 0) *stop = 1;
+  }
   return 0;
 }
 
@@ -489,18 +532,22 @@ int stepFocus(Edr *D, int direction, const BoundingBox *, GeoNav_AcceptFn accept
   Edr *fdoc = nullptr;
   Edr_Obj focused = nullptr;
   Edr_Focus_getEdr(D, nullptr, nullptr, &fdoc, &focused, nullptr, nullptr);
-  if (focused == nullptr) {
+  // A frame focused as a whole reports its document with nothing in it.
+  if (focused == nullptr && (fdoc == nullptr || fdoc == D)) {
     if (fdoc != nullptr) Edr_destroy(fdoc);
     return 0;
   }
-  Links links = {nullptr, 0, 0, 0};
-  Edr_readLockDocument(fdoc);
-  int err = Edr_traverse(fdoc, linkCb, nullptr, &links, 1, Edr_getRootGroup(fdoc));
-  Edr_readUnlockDocument(fdoc);
-  if (err == 0) err = links.err;
+  // Every link of the starting document and the documents framed in it: at
+  // the end of a framed document the order goes on after its frame, and
+  // only the starting document wraps.
+  Links links = {nullptr, 0, 0, 0, nullptr, 0};
+  addLinksOf(&links, D);
+  int err = links.err;
   int at = -1;
   for (int i = 0; i < links.count; i++)
-    if (links.items[i] == focused) at = i;
+    if (focused != nullptr ? links.items[i].obj == focused && links.items[i].doc == fdoc
+                           : links.items[i].framed == fdoc)
+      at = i;
   int backwards = (direction & (GeoNav_Up | GeoNav_Left)) != 0;
   int steps = direction & 0xFF;
   if (steps == 0) steps = 1;
@@ -513,8 +560,10 @@ int stepFocus(Edr *D, int direction, const BoundingBox *, GeoNav_AcceptFn accept
     }
     at = next;
     moves++;
-    if (links.items[at] == focused) break;
-    int check = canSetFocus(fdoc, links.items[at], nullptr);
+    const Link &k = links.items[at];
+    if (k.obj == focused && k.doc == fdoc) break;
+    if (k.framed != nullptr) continue;
+    int check = canSetFocus(k.doc, k.obj, nullptr);
     if (check == Edr_Visual_NothingToDraw) continue;
     if (check != 0) {
       result = check;
@@ -524,20 +573,24 @@ int stepFocus(Edr *D, int direction, const BoundingBox *, GeoNav_AcceptFn accept
     int answer = 0;
     if (accept != nullptr) {
       BoundingBox box;
-      Edr_Layout_getObjBox(fdoc, links.items[at], &box, nullptr);
-      toStart(D, fdoc, &box);
-      answer = accept(D, fdoc, links.items[at], &box, direction, data);
+      Edr_Layout_getObjBox(k.doc, k.obj, &box, nullptr);
+      toStart(D, k.doc, &box);
+      answer = accept(D, k.doc, k.obj, &box, direction, data);
       if (status != nullptr) *status = answer;
       if (answer == 1) {
         steps = 1;
         continue;
       }
     }
-    if (answer == 0) result = Edr_Focus_set(fdoc, links.items[at], nullptr, 0);
+    if (answer == 0) {
+      // Into or out of a frame: the old focus goes first.
+      if (k.doc != fdoc && Edr_Focus_remove(D) == Error_OutOfMemory) Error_setIgnoreErrOom();
+      result = Edr_Focus_set(k.doc, k.obj, nullptr, 0);
+    }
     break;
   }
   Pal_Mem_free(links.items);
-  Edr_Obj_releaseHandle(fdoc, focused);
+  if (focused != nullptr) Edr_Obj_releaseHandle(fdoc, focused);
   Edr_destroy(fdoc);
   return result;
 }

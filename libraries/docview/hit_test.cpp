@@ -206,7 +206,15 @@ int Edr_Hittest_getObjectAtDocPoint(Edr_Hittest *t, Edr_Obj *obj, Edr **innerDoc
       if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
       break;
     }
+    // Into the shown page: from the frame's top-left corner, back through
+    // the container's transform and the view's (a view without one shows
+    // its page unscaled).
     p = Point{p.x - view->box.x0, p.y - view->box.y1};
+    if (view->transform != nullptr && Wasp_Transform_determinant(view->transform) != 0)
+      Wasp_Transform_transformPointInverse(&p, p, view->transform);
+    Wasp_Transform vt = {v->transform[0], v->transform[1], v->transform[2],
+                         v->transform[3], v->transform[4], v->transform[5]};
+    if (Wasp_Transform_determinant(&vt) != 0) Wasp_Transform_transformPointInverse(&p, p, &vt);
     if (held != nullptr) Edr_Layout_releasePage(held, Edr_Layout_Lock_Read);
     held = sub;
     current = sub;
@@ -432,11 +440,27 @@ int walkNearest(Nearest *n, Edr *doc, Edr_Layout_Page *page, int onlyThis) {
 int Edr_Layout_getNearestLinkObject(Edr *doc, Edr_Obj *obj, Point *point,
                                     Edr_Layout_StaticObject **area, BoundingBox *box,
                                     int32_t *textOffset, int *after, Edr_Layout_Page *page,
-                                    const BoundingBox *ref, uint32_t flags, Edr **objDoc) {
+                                    const BoundingBox *ref, uint32_t flags, Edr **objDoc,
+                                    Wasp_Screen *screen, const Wasp_Transform *transform,
+                                    Edr_Layout_Page *decorationPage) {
   if (obj != nullptr) *obj = nullptr;
   if (objDoc != nullptr) *objDoc = nullptr;
   if (area != nullptr) *area = nullptr;
   if (doc == nullptr || point == nullptr || page == nullptr) return 0;
+  if ((flags & Edr_Nearest_EditableSelected) && screen != nullptr && transform != nullptr &&
+      decorationPage != nullptr) {
+    // Selected objects only under a drawn selection: the same test for
+    // every candidate, so made once.
+    Point t;
+    Wasp_Transform_transformPoint(&t, *point, transform);
+    int64_t res = screen->colour.resolution > 0 ? screen->colour.resolution : 0x10000;
+    Point pixel = {(int32_t)(((int64_t)t.x * res) >> 16), (int32_t)(((int64_t)t.y * res) >> 16)};
+    int in = 0;
+    if (Edr_Visual_pointIsWithinDecorationLimits(doc, decorationPage, nullptr, screen, transform,
+                                                 pixel, &in) != 0 ||
+        !in)
+      return 0;
+  }
   Kelda_Context *ctx = Edr_getContext(doc);
   Nearest n = {};
   n.doc = doc;

@@ -93,12 +93,19 @@ int Edr_Hittest_getObjectAtDocPoint(Edr_Hittest *tester, struct Edr_Object **obj
                                     int *after, struct Edr_Layout_Page *page, uint32_t classFlags);
 // The object nearest *point by the flags' mode (page and the following
 // pages and their framed documents unless flags has 0x200); reference box
-// ref. *obj claimed, *objDoc a new reference. 0 or an error.
+// ref. *obj claimed, *objDoc a new reference. 0 or an error. Class 0x1000
+// finds nothing while the selection is a caret, and, given a renderer
+// screen, the transform drawing the page on it and the page holding the
+// selection's decorations, nothing unless *point lies inside a drawn
+// selection there.
 int Edr_Layout_getNearestLinkObject(struct Edr *doc, struct Edr_Object **obj, Point *point,
                                     Edr_Layout_StaticObject **area, BoundingBox *box,
                                     int32_t *textOffset, int *after,
                                     struct Edr_Layout_Page *page, const BoundingBox *ref,
-                                    uint32_t flags, struct Edr **objDoc);
+                                    uint32_t flags, struct Edr **objDoc,
+                                    struct Wasp_Screen *screen = nullptr,
+                                    const struct Wasp_Transform *transform = nullptr,
+                                    struct Edr_Layout_Page *decorationPage = nullptr);
 // 1 when the event was consumed.
 int Edr_Hittest_handleUIEvent(Edr_Hittest *tester, struct Edr_Layout_Page *page,
                               const Edr_UIEvent *event, const BoundingBox *visible);

@@ -2,11 +2,14 @@
 
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_extract.h"
+#include "libraries/docview/visual_select.h"
+#include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
+#include "libraries/edr/edr_nodetrail.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
@@ -42,7 +45,8 @@ struct Result {
   Hit hit;
   uint32_t updateId; // of the visual data when hit was last right
   int valid;         // the document positions are set
-  Edr_Obj startObj, endObj; // claimed
+  Edr_Obj startObj, endObj; // claimed; null in documents loaded on demand
+  int32_t *startTrail, *endTrail; // documents loaded on demand: node trails
   int32_t startOffset, endOffset;
   int32_t smallest, largest; // text sizes of the matched runs (16.16)
 };
@@ -69,7 +73,7 @@ struct Session {
   int32_t stopPage, stopX, stopY;
   int32_t lastProgressPage;
   PerPage *perPage;
-  const char *locale;
+  char locale[16]; // the current locale's name in lower case ("ja-jp")
   // The worker.
   Pal_Thread_Mutex mutex;
   Worker *job;
@@ -83,83 +87,223 @@ struct Session {
   int cancelled;   // off the visual data: the last worker to end frees it
 };
 
-// One laid-out unit of text.
-struct Unit {
-  uint16_t folded, mark;
+// A piece of laid-out text whose units are collected: a text run, or one
+// piece of a compact text object.
+struct Run {
   int32_t page;
+  Edr_Layout_Page *pageRecord;
+  Layout_Container *container;
   Edr_Layout_StaticObject *object;
   Edr_Obj paragraph;
-  int32_t offset; // in the document object's text
-  int32_t x, y;   // the unit's top-left corner
-  int32_t x1;     // its right edge
+  int32_t substring;   // text piece of the object (compact text has several)
+  int32_t piece;       // compact text: a number of its own per piece, else -1
+  int32_t firstUnit;   // index of its first unit
+  int32_t firstOffset; // offset of its first unit in the document object's text
+  int32_t y;           // top edge of its units
+  int32_t x;           // left edge of its first unit
+  int measured;        // the units' x are set (text runs are measured when asked)
+};
+
+// One laid-out unit of text, kept small: a document can have millions.
+struct Unit {
+  uint16_t folded, mark;
+  int32_t run;
+  int32_t x; // left edge
 };
 
 struct Units {
   Unit *items;
   int32_t count, capacity;
-  int err;
+  Run *runs;
+  int32_t runCount, runCapacity;
 };
+
+const Run &runOf(const Units *u, int32_t i) { return u->runs[u->items[i].run]; }
+int32_t pageOf(const Units *u, int32_t i) { return runOf(u, i).page; }
+int32_t offsetOf(const Units *u, int32_t i) {
+  const Run &r = runOf(u, i);
+  return r.firstOffset + (i - r.firstUnit);
+}
+
+void freeUnits(Units *u) {
+  Pal_Mem_free(u->items);
+  Pal_Mem_free(u->runs);
+  u->items = nullptr;
+  u->runs = nullptr;
+  u->count = u->capacity = u->runCount = u->runCapacity = 0;
+}
+
+// The current locale's name in lower case, as the folding compares it (the
+// locale table spells the country in capitals).
+void lowerLocale(char out[16]) {
+  const char *name = Pal_getLocale();
+  int i = 0;
+  for (; name != nullptr && name[i] != 0 && i < 15; i++)
+    out[i] = name[i] >= 'A' && name[i] <= 'Z' ? (char)(name[i] - 'A' + 'a') : name[i];
+  out[i] = 0;
+}
 
 Session *sessionOf(Edr *doc) {
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   return vd == nullptr ? nullptr : (Session *)vd->searchSession;
 }
 
-int32_t advanceOf(const Layout_TextPart *t, int32_t count) {
+int32_t unitWidth(const Layout_TextPart *t, int32_t i) {
   int32_t w = 0;
-  if (t->attrs != nullptr && count > 0) Layout_TextAttrs_measure(t->attrs, t->text, count, &w);
+  Layout_TextAttrs_measure(t->attrs, t->text + i, 1, &w);
   return w;
+}
+
+struct Collect {
+  Edr *doc;
+  Edr_VisualData *vd;
+  int matchCase;
+  const char *locale;
+  Units *u;
+  int32_t pageNumber;
+  int32_t pieces; // compact-text pieces numbered so far
+  Layout_Extract *extract;
+};
+
+// Room for more units and one more run; the new run (index returned in
+// *run) is filled from r. 0 or 1.
+int addRun(Units *u, int32_t more, const Run &r, int32_t *run) {
+  if (u->count + more > u->capacity) {
+    int64_t want = (int64_t)u->count + more;
+    int64_t capacity = u->capacity + u->capacity / 2;
+    if (capacity < want) capacity = want + 1024;
+    if (capacity > 0x7FFFFFFF / (int64_t)sizeof(Unit)) return Error_OutOfMemory;
+    Unit *items = (Unit *)Pal_Mem_realloc(u->items, sizeof(Unit) * (size_t)capacity);
+    if (items == nullptr) return Error_OutOfMemory;
+    u->items = items;
+    u->capacity = (int32_t)capacity;
+  }
+  if (u->runCount == u->runCapacity) {
+    int32_t capacity = u->runCapacity == 0 ? 64 : u->runCapacity * 2;
+    Run *runs = (Run *)Pal_Mem_realloc(u->runs, sizeof(Run) * (size_t)capacity);
+    if (runs == nullptr) return Error_OutOfMemory;
+    u->runs = runs;
+    u->runCapacity = capacity;
+  }
+  *run = u->runCount;
+  u->runs[u->runCount++] = r;
+  u->runs[*run].firstUnit = u->count;
+  return 0;
+}
+
+// The pieces of a compact text object, each matched on its own (they are
+// cells or lines placed apart); their offsets count the object's units.
+int collectCompact(Collect *k, Edr_Layout_StaticObject *o, Edr_Layout_Page *page,
+                   Layout_Container *c, Point offset) {
+  Units *u = k->u;
+  const Layout_CompactTextPart *part =
+      (const Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);
+  int err = 0;
+  if (k->extract == nullptr)
+    err = Layout_extractStart(&k->extract, o);
+  else
+    err = Layout_extractRestart(k->extract, o);
+  if (err != 0) return err;
+  Edr_Obj paragraph = o->source != nullptr ? Layout_paragraphOf(k->doc, o->source) : nullptr;
+  int32_t pieces = Layout_extractCountSubstrings(o), total = 0;
+  for (int32_t i = 0; i < pieces; i++) {
+    const uint16_t *text = nullptr;
+    int32_t length = 0;
+    err = Layout_extractText(k->extract, &text, &length, nullptr, 0, 1);
+    if (err != 0) return err;
+    if (length <= 0) continue;
+    BoundingBox box;
+    if (Layout_extractTextBox(k->extract, &box) != 0) {
+      total += length;
+      continue; // not measurable: not shown either
+    }
+    int32_t run = 0;
+    Run r = {k->pageNumber, page, c, o, paragraph, i, k->pieces, 0, total, box.y1 + offset.y,
+             box.x0 + offset.x, 1};
+    if ((err = addRun(u, length, r, &run)) != 0) return err;
+    int32_t before = 0;
+    for (int32_t j = 0; j < length; j++) {
+      Unit &n = u->items[u->count++];
+      n.mark = 0;
+      n.folded = Ustring_convertForComparison(text[j], &n.mark, k->matchCase, k->locale);
+      n.run = run;
+      n.x = box.x0 + offset.x + before;
+      if (part->attrs != nullptr) Layout_TextAttrs_measure(part->attrs, text, j + 1, &before);
+    }
+    total += length;
+    k->pieces++;
+  }
+  return 0;
+}
+
+int collectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *c,
+              Point offset, int *) {
+  Collect *k = (Collect *)data;
+  Units *u = k->u;
+  if (o->flags1 & Layout_Flag1_Hidden) return 0;
+  if (o->source != nullptr && Edr_Obj_isExcludedFromSearch(k->doc, o->source)) return 0;
+  if (o->kind == LayoutObject_CompactText) return collectCompact(k, o, page, c, offset);
+  if (o->kind != LayoutObject_Text || o->source == nullptr) return 0;
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  if (t->text == nullptr || t->length <= 0) return 0;
+  int32_t first = 0;
+  int err = Edr_Visual_getEdrTextOffset(k->doc, o->source, o, k->vd->pages, &first, nullptr);
+  if (err != 0) return err;
+  Run r = {k->pageNumber, page, c, o, Layout_paragraphOf(k->doc, o->source), 0, -1, 0, first,
+           o->box.y1 + o->dy + offset.y, o->box.x0 + o->dx + offset.x, 0};
+  int32_t run = 0;
+  if ((err = addRun(u, t->length, r, &run)) != 0) return err;
+  for (int32_t i = 0; i < t->length; i++) {
+    Unit &n = u->items[u->count++];
+    n.mark = 0;
+    n.folded = Ustring_convertForComparison(t->text[i], &n.mark, k->matchCase, k->locale);
+    n.run = run;
+    n.x = 0;
+  }
+  return 0;
+}
+
+// Sets the x of a text run's units: only runs compared with a point are
+// measured, one unit at a time.
+void measureRun(Units *u, int32_t run) {
+  Run &r = u->runs[run];
+  if (r.measured) return;
+  r.measured = 1;
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(r.object);
+  int32_t x = r.x;
+  for (int32_t i = 0; i < t->length && r.firstUnit + i < u->count; i++) {
+    u->items[r.firstUnit + i].x = x;
+    x += t->attrs != nullptr ? unitWidth(t, i) : 0;
+  }
 }
 
 // The document's units in reading order, folded.
 int collectUnits(Edr *doc, Edr_VisualData *vd, int matchCase, const char *locale, Units *u) {
   u->count = 0;
-  int32_t pageNumber = 0;
-  for (Edr_Layout_Page *p = vd->pages; p != nullptr; p = p->next, pageNumber++) {
-    for (Layout_Container *c = p->root; c != nullptr; c = c->next) {
-      if (c->kind != Layout_Container_Objects) continue;
-      for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-        if (o->kind != LayoutObject_Text || (o->flags1 & Layout_Flag1_Hidden) || o->source == nullptr)
-          continue;
-        if (Edr_Obj_isExcludedFromSearch(doc, o->source)) continue;
-        Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-        if (t->text == nullptr || t->length <= 0) continue;
-        if (u->count + t->length > u->capacity) {
-          int32_t capacity = (u->capacity + t->length) * 2;
-          Unit *items = (Unit *)Pal_Mem_realloc(u->items, sizeof(Unit) * (size_t)capacity);
-          if (items == nullptr) return Error_OutOfMemory;
-          u->items = items;
-          u->capacity = capacity;
-        }
-        int32_t first = 0;
-        int err = Edr_Visual_getEdrTextOffset(doc, o->source, o, vd->pages, &first, nullptr);
-        if (err != 0) return err;
-        for (int32_t i = 0; i < t->length; i++) {
-          Unit &n = u->items[u->count++];
-          n.mark = 0;
-          n.folded = Ustring_convertForComparison(t->text[i], &n.mark, matchCase, locale);
-          n.page = pageNumber;
-          n.object = o;
-          n.paragraph = Edr_getParentObject(o->source);
-          n.offset = first + i;
-          n.x = o->box.x0 + o->dx + advanceOf(t, i);
-          n.x1 = o->box.x0 + o->dx + advanceOf(t, i + 1);
-          n.y = o->box.y1 + o->dy;
-        }
-      }
-    }
+  u->runCount = 0;
+  Collect k = {doc, vd, matchCase, locale, u, 0, 0, nullptr};
+  int err = 0;
+  for (Edr_Layout_Page *p = vd->pages; p != nullptr && err == 0; p = p->next, k.pageNumber++) {
+    int stop = 0;
+    err = Edr_Visual_traverseStaticObjsInSinglePage(p, collectCb, &k, &stop);
   }
-  return 0;
+  Layout_extractFinish(k.extract);
+  return err;
 }
 
 // The length in units of a match of the folded pattern at unit i, or 0. A
-// match stays within one page and one paragraph.
+// match stays within one paragraph, which may go on over a page break. A
+// kana that ends the match and is followed by a separate sound mark (in the
+// same run or the next one) is another letter: no match.
 int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t length) {
   int32_t k = 0, j = i;
   while (k < length) {
     if (j >= u->count) return 0;
     const Unit &n = u->items[j];
-    if (j > i && (n.page != u->items[i].page || n.paragraph != u->items[i].paragraph)) return 0;
+    if (j > i && n.run != u->items[i].run) {
+      const Run &a = runOf(u, i), &b = runOf(u, j);
+      if (a.paragraph != b.paragraph || a.piece != b.piece) return 0;
+    }
     if (n.folded != pattern[k]) return 0;
     k++;
     if (n.mark != 0) {
@@ -168,15 +312,24 @@ int32_t matchAt(const Units *u, int32_t i, const uint16_t *pattern, int32_t leng
     }
     j++;
   }
+  if (j < u->count && j > i) {
+    const Unit &last = u->items[j - 1], &next = u->items[j];
+    const Run &a = runOf(u, j - 1), &b = runOf(u, j);
+    if (last.mark == 0 && a.paragraph == b.paragraph && a.piece == b.piece &&
+        Ustring_isAccent(next.folded) && Ustring_accentMayFollow(last.folded))
+      return 0;
+  }
   return j - i;
 }
 
 // Index of the first unit at or after a point (x not less, y not greater).
-int32_t indexAt(const Units *u, int32_t page, int32_t x, int32_t y) {
+int32_t indexAt(Units *u, int32_t page, int32_t x, int32_t y) {
   for (int32_t i = 0; i < u->count; i++) {
-    const Unit &n = u->items[i];
-    if (n.page > page) return i;
-    if (n.page == page && n.x >= x && n.y <= y) return i;
+    const Run &r = runOf(u, i);
+    if (r.page > page) return i;
+    if (r.page != page || r.y > y) continue;
+    measureRun(u, u->items[i].run);
+    if (u->items[i].x >= x) return i;
   }
   return u->count;
 }
@@ -184,54 +337,121 @@ int32_t indexAt(const Units *u, int32_t page, int32_t x, int32_t y) {
 // Index of the first unit of page (or of the first page after it).
 int32_t firstOfPage(const Units *u, int32_t page) {
   int32_t i = 0;
-  while (i < u->count && u->items[i].page < page) i++;
+  while (i < u->count && pageOf(u, i) < page) i++;
   return i;
 }
 
 /* ---- results ---- */
 
-void destroyResult(Edr *doc, Result *r) {
-  if (r == nullptr) return;
+// Node trails of objects, made and followed under the caller's read lock:
+// in a document loaded on demand objects come and go with their pages, so a
+// hit keeps the path to its objects rather than the objects.
+int32_t *trailOf(Edr *doc, Edr_Obj obj) {
+  int32_t positions[Edr_NodeTrail_MaxEntries];
+  int32_t depth = 0;
+  for (Edr_Obj o = obj; o != nullptr; o = o->parent) {
+    if (depth == Edr_NodeTrail_MaxEntries) return nullptr;
+    if (o->parent == nullptr) {
+      if (o != doc->root) return nullptr;
+      positions[depth++] = 0;
+      break;
+    }
+    int32_t index = 0;
+    for (Edr_Obj c = Edr_getGroupData(o->parent)->first; c != nullptr && c != o; c = c->next) index++;
+    positions[depth++] = index;
+  }
+  int32_t *t = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * (size_t)(depth + 1));
+  if (t == nullptr) return nullptr;
+  for (int32_t i = 0; i < depth; i++) t[i] = positions[depth - 1 - i];
+  t[depth] = -1;
+  return t;
+}
+
+Edr_Obj followTrail(Edr *doc, const int32_t *trail) {
+  if (trail == nullptr || trail[0] != 0) return nullptr;
+  Edr_Obj o = doc->root;
+  for (int32_t i = 1; o != nullptr && trail[i] >= 0; i++) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) return nullptr;
+    Edr_Obj c = Edr_getGroupData(o)->first;
+    for (int32_t k = 0; c != nullptr && k < trail[i]; k++) c = c->next;
+    o = c;
+  }
+  return o;
+}
+
+Edr_Obj startOf(Edr *doc, const Result *r) {
+  return r->startTrail != nullptr ? followTrail(doc, r->startTrail) : r->startObj;
+}
+Edr_Obj endOf(Edr *doc, const Result *r) {
+  return r->endTrail != nullptr ? followTrail(doc, r->endTrail) : r->endObj;
+}
+
+void clearPositions(Edr *doc, Result *r) {
   if (r->startObj != nullptr) Edr_Obj_releaseHandle(doc, r->startObj);
   if (r->endObj != nullptr) Edr_Obj_releaseHandle(doc, r->endObj);
+  r->startObj = r->endObj = nullptr;
+  Pal_Mem_free(r->startTrail);
+  Pal_Mem_free(r->endTrail);
+  r->startTrail = r->endTrail = nullptr;
+  r->valid = 0;
+}
+
+void destroyResult(Edr *doc, Result *r) {
+  if (r == nullptr) return;
+  clearPositions(doc, r);
   Pal_Mem_free(r);
 }
 
 // The document positions of a hit's ends; the caller holds the read lock.
+// While they cannot be made the hit is still known by its units until the
+// layout changes.
 int toDocument(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
-  if (r->startObj != nullptr) Edr_Obj_releaseHandle(doc, r->startObj);
-  if (r->endObj != nullptr) Edr_Obj_releaseHandle(doc, r->endObj);
-  r->startObj = r->endObj = nullptr;
-  r->valid = 0;
-  const Unit &a = u->items[r->hit.start], &b = u->items[r->hit.end];
-  int err = Edr_Object_claimReference(doc, a.object->source);
-  if (err != 0) return err;
-  r->startObj = a.object->source;
-  err = Edr_Object_claimReference(doc, b.object->source);
-  if (err != 0) return err;
-  r->endObj = b.object->source;
-  r->startOffset = a.offset;
-  r->endOffset = b.offset;
-  r->valid = 1;
+  clearPositions(doc, r);
   r->updateId = vd->updateId;
+  const Run &a = runOf(u, r->hit.start), &b = runOf(u, r->hit.end);
+  if (a.object->source == nullptr || b.object->source == nullptr)
+    return Layout_Search_Error_Gone; // text of no document object: known by its units only
+  if (Edr_Internal_getOnDemandLoading(doc)) {
+    r->startTrail = trailOf(doc, a.object->source);
+    r->endTrail = trailOf(doc, b.object->source);
+    if (r->startTrail == nullptr || r->endTrail == nullptr) {
+      clearPositions(doc, r);
+      return Error_OutOfMemory;
+    }
+  } else {
+    int err = Edr_Object_claimReference(doc, a.object->source);
+    if (err != 0) return err;
+    r->startObj = a.object->source;
+    err = Edr_Object_claimReference(doc, b.object->source);
+    if (err != 0) {
+      clearPositions(doc, r);
+      return err;
+    }
+    r->endObj = b.object->source;
+  }
+  r->startOffset = offsetOf(u, r->hit.start);
+  r->endOffset = offsetOf(u, r->hit.end);
+  r->valid = 1;
   return 0;
 }
 
 // Brings a result's units up to date: unchanged while the layout is; else
 // found again by its document positions (4108 when they are gone).
-int toDisplay(Edr_VisualData *vd, const Units *u, Result *r) {
-  if (!r->valid) return Layout_Search_Error_Gone;
+int toDisplay(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
   if (r->updateId == vd->updateId && r->hit.end < u->count) return 0;
+  if (!r->valid) return Layout_Search_Error_Gone;
+  Edr_Obj startObj = startOf(doc, r), endObj = endOf(doc, r);
+  if (startObj == nullptr || endObj == nullptr) return Layout_Search_Error_Gone;
   int32_t start = -1, end = -1;
   for (int32_t i = 0; i < u->count && end < 0; i++) {
-    const Unit &n = u->items[i];
-    if (start < 0 && n.object->source == r->startObj && n.offset == r->startOffset) start = i;
-    if (start >= 0 && n.object->source == r->endObj && n.offset == r->endOffset) end = i;
+    const Run &n = runOf(u, i);
+    if (start < 0 && n.object->source == startObj && offsetOf(u, i) == r->startOffset) start = i;
+    if (start >= 0 && n.object->source == endObj && offsetOf(u, i) == r->endOffset) end = i;
   }
   if (start < 0 || end < 0) return Layout_Search_Error_Gone;
   r->hit.start = start;
   r->hit.end = end;
-  r->hit.page = u->items[start].page;
+  r->hit.page = pageOf(u, start);
   r->updateId = vd->updateId;
   return 0;
 }
@@ -241,13 +461,15 @@ void textSizes(const Units *u, Result *r) {
   r->smallest = r->largest = 0;
   const Edr_Layout_StaticObject *last = nullptr;
   for (int32_t i = r->hit.start; i <= r->hit.end; i++) {
-    const Edr_Layout_StaticObject *o = u->items[i].object;
+    const Edr_Layout_StaticObject *o = runOf(u, i).object;
     if (o == last) continue;
     last = o;
-    const Layout_TextPart *t = (const Layout_TextPart *)Edr_Layout_StaticObject_part(
-        (Edr_Layout_StaticObject *)o);
-    if (t->attrs == nullptr) continue;
-    int32_t size = t->attrs->fontSize;
+    const void *part = Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)o);
+    const Layout_TextAttrs *attrs = o->kind == LayoutObject_CompactText
+                                        ? ((const Layout_CompactTextPart *)part)->attrs
+                                        : ((const Layout_TextPart *)part)->attrs;
+    if (attrs == nullptr) continue;
+    int32_t size = attrs->fontSize;
     if (r->smallest == 0 || size < r->smallest) r->smallest = size;
     if (size > r->largest) r->largest = size;
   }
@@ -255,53 +477,25 @@ void textSizes(const Units *u, Result *r) {
 
 /* ---- highlights ---- */
 
-// Highlight modes: bit 1 list colours, bit 2 replaces an identical highlight.
-enum { Highlight_Current = 1, Highlight_Listed = 2, Highlight_MadeCurrent = 5, Highlight_Demoted = 6 };
+enum {
+  Highlight_Current = Layout_Select_Current,
+  Highlight_Listed = Layout_Select_Listed,
+  Highlight_MadeCurrent = Layout_Select_MadeCurrent,
+  Highlight_Demoted = Layout_Select_Demoted
+};
 
-// The highlight of units start..end: one box per run piece, outlined as one
-// path on the page's first container, in the colours the mode picks.
-int highlight(Edr *doc, Edr_VisualData *vd, const Units *u, Hit *hit, int mode) {
-  Edr_Layout_Page *page = vd->pages;
-  for (int32_t i = 0; page != nullptr && i < hit->page; i++) page = page->next;
-  if (page == nullptr || page->root == nullptr) return 0;
-  Wasp_Path *path = nullptr;
-  int err = Wasp_Path_create(&path, 0x10000);
-  if (err != 0) return err;
-  BoundingBox first = {0, 0, 0, 0};
-  for (int32_t i = hit->start; i <= hit->end && err == 0;) {
-    const Unit &a = u->items[i];
-    int32_t j = i;
-    while (j + 1 <= hit->end && u->items[j + 1].object == a.object) j++;
-    const Edr_Layout_StaticObject *o = a.object;
-    BoundingBox b = {a.x, o->box.y0 + o->dy, u->items[j].x1 > a.x ? u->items[j].x1 : o->box.x1 + o->dx,
-                     o->box.y1 + o->dy};
-    if (i == hit->start) first = b;
-    err = Wasp_Path_box(path, &b);
-    i = j + 1;
-  }
-  hit->box = first;
-  if (err != 0) {
-    Wasp_Path_destroy(path);
-    return err;
-  }
-  int listed = (mode & 2) != 0;
-  Edr_Visual_Colour f = listed ? vd->searchListFill : vd->searchFill;
-  Edr_Visual_Colour bc = listed ? vd->searchListBorder : vd->searchBorder;
-  int32_t width = listed ? vd->searchListBorderWidth : vd->searchBorderWidth;
-  const uint8_t fill[4] = {f.r, f.g, f.b, f.a}, border[4] = {bc.r, bc.g, bc.b, bc.a};
-  Edr_Display_FrameRef *none = nullptr;
-  return Layout_updateDecorations(Edr_getContext(doc), none, page->root, Point{0, 0}, path, nullptr,
-                                  width, border, 1, fill, (mode & 4) ? 2 : 0);
+Layout_DisplayPosition displayPosition(Edr *doc, const Units *u, int32_t i) {
+  const Run &n = runOf(u, i);
+  return Layout_DisplayPosition{doc, n.page, n.pageRecord, n.container, n.object, n.substring,
+                                i - n.firstUnit, 0};
 }
 
-// Removes the search highlights of a container chain, nested ones included.
-void deselectContainers(Layout_Container *c) {
-  for (; c != nullptr; c = c->next) {
-    if (c->kind == Layout_Container_Objects)
-      Layout_removeFocus(c, 0);
-    else if (c->kind == Layout_Container_Nested)
-      deselectContainers((Layout_Container *)c->content);
-  }
+// Highlights units start..end in the colours the mode picks; the hit's box
+// becomes the highlight's first line.
+int highlight(Edr *doc, Edr_VisualData *, const Units *u, Hit *hit, int mode) {
+  Layout_DisplayPosition a = displayPosition(doc, u, hit->start),
+                         b = displayPosition(doc, u, hit->end);
+  return Layout_selectText(doc, &a, &b, &hit->box, mode);
 }
 
 int32_t pageCount(Edr_VisualData *vd) {
@@ -347,10 +541,6 @@ void splHandleResult(Edr *doc, Session *s, Layout_SearchResultInfo *info, int di
     }
   }
   info->page = pp->current;
-}
-
-void removeHighlights(Edr_VisualData *vd) {
-  for (Edr_Layout_Page *p = vd->pages; p != nullptr; p = p->next) deselectContainers(p->root);
 }
 
 void notify(Edr *doc, Session *s, void *user, Layout_SearchResultFn fn, int kind, const Result *r,
@@ -415,7 +605,7 @@ struct Range {
   int stopped;       // to or from is a stop position
 };
 
-Range rangeOf(const Session *s, const Units *u, int backward, int gotoPending) {
+Range rangeOf(const Session *s, Units *u, int backward, int gotoPending) {
   Range r = {0, u->count, -1, 0};
   int32_t sp = indexAt(u, s->startPage, s->startX, s->startY);
   int32_t cur = s->found && s->current != nullptr ? s->current->hit.start : -1;
@@ -460,7 +650,7 @@ Range rangeOf(const Session *s, const Units *u, int backward, int gotoPending) {
 int prepare(Edr *doc, Edr_VisualData *vd, Session *s, Units *u) {
   int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, u);
   if (err != 0 || s->current == nullptr || !s->found) return err;
-  err = toDisplay(vd, u, s->current);
+  err = toDisplay(doc, vd, u, s->current);
   if (err == Layout_Search_Error_Gone) {
     s->found = 0;
     if (!s->listMode) {
@@ -497,7 +687,7 @@ int storeHit(Edr *doc, Edr_VisualData *vd, Session *s, const Units *u, const Hit
       Pal_Mem_free(res);
       return Error_OutOfMemory;
     }
-    if (s->current != nullptr && toDisplay(vd, u, s->current) == 0) {
+    if (s->current != nullptr && toDisplay(doc, vd, u, s->current) == 0) {
       int h = highlight(doc, vd, u, &s->current->hit, Highlight_Demoted);
       if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
     }
@@ -524,13 +714,13 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     notify(doc, s, user, fn, Layout_Search_NoText, nullptr, 0);
     return Layout_Search_Error_NoText;
   }
-  Units u = {nullptr, 0, 0, 0};
+  Units u = {nullptr, 0, 0, nullptr, 0, 0};
   int err = prepare(doc, vd, s, &u);
   if (err != 0) {
-    Pal_Mem_free(u.items);
+    freeUnits(&u);
     return err;
   }
-  if (s->found && !s->listMode) removeHighlights(vd);
+  if (s->found && !s->listMode) Layout_deselectAll(doc);
   int gotoPending = s->gotoPending;
   s->gotoPending = 0;
   Range r = rangeOf(s, &u, backward, gotoPending);
@@ -539,10 +729,10 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
   Pal_Thread *onWorker = self != nullptr && workerOf(s) == self ? self : nullptr;
   Hit hit = {-1, -1, 0, {0, 0, 0, 0}};
   int ended = 0;
-  int32_t page = r.from < u.count ? u.items[r.from].page : -1;
+  int32_t page = r.from < u.count ? pageOf(&u, r.from) : -1;
   for (int32_t i = r.from; i < r.to && i < u.count; i++) {
-    if (u.items[i].page != page) {
-      int32_t next = u.items[i].page;
+    if (pageOf(&u, i) != page) {
+      int32_t next = pageOf(&u, i);
       if (betweenPages(doc, s, user, fn, page, onWorker)) {
         ended = 1;
         break;
@@ -564,7 +754,7 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     int32_t n = matchAt(&u, i, vd->searchText, vd->searchTextLength);
     if (n == 0) continue;
     if (r.endBefore >= 0 && i + n - 1 >= r.endBefore) continue;
-    hit = Hit{i, i + n - 1, u.items[i].page, {0, 0, 0, 0}};
+    hit = Hit{i, i + n - 1, pageOf(&u, i), {0, 0, 0, 0}};
     if (!backward) break; // a backward run keeps the last hit of its range
   }
   if (err == 0 && !ended && page >= 0 && betweenPages(doc, s, user, fn, page, onWorker)) ended = 1;
@@ -574,7 +764,7 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     err = prepare(doc, vd, s, &u);
   }
   if (err != 0 || ended) {
-    Pal_Mem_free(u.items);
+    freeUnits(&u);
     if (err == 0 && s->status == 4 && sessionOf(doc) == s) {
       notify(doc, s, user, fn, Layout_Search_Cancelled, nullptr, 0);
       return Error_Shutdown;
@@ -595,12 +785,12 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
   if (found) {
     err = storeHit(doc, vd, s, &u, hit);
     if (err != 0) {
-      Pal_Mem_free(u.items);
+      freeUnits(&u);
       return err;
     }
   }
   s->found = found;
-  Pal_Mem_free(u.items);
+  freeUnits(&u);
   int kind = found ? Layout_Search_Found
              : s->status == 0 ? Layout_Search_Nothing
              : backward ? Layout_Search_Beginning : Layout_Search_End;
@@ -636,7 +826,7 @@ int startSession(Edr *doc, int32_t page, int32_t x, int32_t y) {
   s->listMode = (vd->searchFlags & Layout_Search_List) != 0;
   s->currentListId = -1;
   s->lastProgressPage = -1;
-  s->locale = Pal_getLocale();
+  lowerLocale(s->locale);
   s->startPage = page;
   s->startX = x;
   s->startY = y;
@@ -653,8 +843,10 @@ int Layout_searchStart(Edr *doc, const uint16_t *text, int32_t page, int32_t x, 
   if (vd == nullptr) return Layout_Search_Error_NoSearch;
   if (text == nullptr || text[0] == 0) return Layout_Search_Error_NoText;
   if (flowModeOf(doc) == 2) return Layout_Search_Error_FlowMode;
+  char locale[16];
+  lowerLocale(locale);
   uint16_t *folded = Ustring_convertStringForComparison(text, (flags & Layout_Search_MatchCase) != 0,
-                                                        Pal_getLocale());
+                                                        locale);
   if (folded == nullptr) return Error_OutOfMemory;
   Pal_Mem_free(vd->searchText);
   vd->searchText = folded;
@@ -730,7 +922,7 @@ Result *resultById(Session *s, int32_t id) {
 
 // Draws a result again with mode after bringing it up to date.
 int rehighlight(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r, int mode) {
-  int err = toDisplay(vd, u, r);
+  int err = toDisplay(doc, vd, u, r);
   if (err == Layout_Search_Error_Gone && Edr_Internal_getOnDemandLoading(doc)) return 0;
   if (err != 0) return err;
   err = highlight(doc, vd, u, &r->hit, mode);
@@ -759,7 +951,7 @@ int Layout_searchSetCurrentListResult(Edr *doc, int32_t id) {
   if (s == nullptr) return Layout_Search_Error_NoSearch;
   if (vd->searchText == nullptr || vd->searchTextLength == 0) return Layout_Search_Error_NoText;
   if (!s->listMode || id < 0 || id >= s->listCount) return Layout_Search_Error_NoResult;
-  Units u = {nullptr, 0, 0, 0};
+  Units u = {nullptr, 0, 0, nullptr, 0, 0};
   int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, &u);
   if (err == 0 && s->currentListId >= 0)
     err = rehighlight(doc, vd, &u, s->list[s->currentListId], Highlight_Demoted);
@@ -769,7 +961,7 @@ int Layout_searchSetCurrentListResult(Edr *doc, int32_t id) {
     s->current = s->list[id];
     s->found = 1;
   }
-  Pal_Mem_free(u.items);
+  freeUnits(&u);
   return err;
 }
 
@@ -782,9 +974,9 @@ int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, ui
   if (s == nullptr || vd->searchText == nullptr) return Layout_Search_Error_NoSearch;
   Result *r = resultById(s, id);
   if (r == nullptr) return Layout_Search_Error_NoResult;
-  const Edr_Text *t = r->valid && r->startObj != nullptr &&
-                              Edr_getObjectType(r->startObj) == Edr_ObjectType_Text
-                          ? Edr_getTextData(r->startObj)
+  Edr_Obj startObj = r->valid ? startOf(doc, r) : nullptr;
+  const Edr_Text *t = startObj != nullptr && Edr_getObjectType(startObj) == Edr_ObjectType_Text
+                          ? Edr_getTextData(startObj)
                           : nullptr;
   int32_t n = t == nullptr ? 0 : t->length, g = r->startOffset;
   const uint16_t *all = t == nullptr ? nullptr : t->chars;
@@ -798,7 +990,7 @@ int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, ui
     }
     while (from < g && isSpace(all[from])) from++;
     // ... and ends on one at most `after` units after the match.
-    int32_t matchEnd = r->endObj == r->startObj && r->endOffset < n ? r->endOffset + 1 : n;
+    int32_t matchEnd = endOf(doc, r) == startObj && r->endOffset < n ? r->endOffset + 1 : n;
     int64_t want = (int64_t)matchEnd + (after > 0 ? after : 0);
     int32_t to = want >= n ? n : (int32_t)want;
     if (to < n) {
@@ -846,8 +1038,8 @@ void Layout_searchRestoreHighlight(Edr *doc) {
     Layout_searchCancel(doc);
     return;
   }
-  removeHighlights(vd);
-  Units u = {nullptr, 0, 0, 0};
+  Layout_deselectAll(doc);
+  Units u = {nullptr, 0, 0, nullptr, 0, 0};
   int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, &u);
   if (err == 0 && s->listMode) {
     for (int32_t i = 0; i < s->listCount && err == 0; i++)
@@ -856,18 +1048,13 @@ void Layout_searchRestoreHighlight(Edr *doc) {
   } else if (err == 0 && s->found) {
     err = rehighlight(doc, vd, &u, s->current, Highlight_Current);
   }
-  Pal_Mem_free(u.items);
+  freeUnits(&u);
   if (err != 0) Layout_searchCancel(doc);
 }
 
 void Layout_splSearchSetCurrentPage(Edr *doc, int32_t page) {
   Session *s = sessionOf(doc);
   if (s != nullptr && s->perPage != nullptr) s->perPage->current = page;
-}
-
-void Layout_deselectAll(Edr *doc) {
-  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
-  if (vd != nullptr) removeHighlights(vd);
 }
 
 int Layout_searchStatus(Edr *doc) {
@@ -897,7 +1084,7 @@ void cancelSession(Edr *doc, Result **keep) {
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   Session *s = sessionOf(doc);
   if (s == nullptr) return;
-  removeHighlights(vd);
+  Layout_deselectAll(doc);
   vd->searchSession = nullptr;
   vd->searchActive = 0;
   if (keep != nullptr && !s->listMode && s->found) {
@@ -1087,11 +1274,25 @@ void opStop(Edr *doc) {
   Kelda_Context *ctx = Edr_getContext(doc);
   if (r->valid && ctx != nullptr &&
       Pal_Properties_getInt(ctx, ctx->properties, "SearchToSelection", 0) == 1) {
-    int err = Edr_Sel_select(doc, r->startObj, r->startOffset, r->startOffset, nullptr, 0, Edr_Sel_Mode_Set,
-                             nullptr, nullptr, nullptr, 0, nullptr);
+    // Trails are followed to claimed objects here: the locks are not held.
+    Edr_Obj a = r->startObj, b = r->endObj;
+    Edr *unused = nullptr;
+    int err = 0;
+    if (r->startTrail != nullptr) {
+      err = Edr_NodeTrail_getHandle(doc, r->startTrail, &a, &unused);
+      if (err == 0 && Edr_NodeTrail_getHandle(doc, r->endTrail, &b, &unused) != 0) b = nullptr;
+      if (b == nullptr) err = Layout_Search_Error_Gone;
+    }
     if (err == 0)
-      err = Edr_Sel_select(doc, r->endObj, r->endOffset + 1, r->endOffset + 1, nullptr, 0, Edr_Sel_Mode_Extend,
+      err = Edr_Sel_select(doc, a, r->startOffset, r->startOffset, nullptr, 0, Edr_Sel_Mode_Set,
                            nullptr, nullptr, nullptr, 0, nullptr);
+    if (err == 0)
+      err = Edr_Sel_select(doc, b, r->endOffset + 1, r->endOffset + 1, nullptr, 0, Edr_Sel_Mode_Extend,
+                           nullptr, nullptr, nullptr, 0, nullptr);
+    if (r->startTrail != nullptr) {
+      if (a != nullptr) Edr_Obj_releaseHandle(doc, a);
+      if (b != nullptr) Edr_Obj_releaseHandle(doc, b);
+    }
     if (err == 0) err = Edr_Event_dispatchInfoActual(ctx, Edr_Info_Selection, doc, 0);
     if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
   }

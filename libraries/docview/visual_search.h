@@ -14,6 +14,7 @@
 
 #include <stdint.h>
 
+#include "libraries/docview/visual_select.h"
 #include "libraries/platform/alien_types.h"
 #include "libraries/rasteriser/box.h"
 
@@ -128,8 +129,6 @@ int Layout_searchGetText(struct Edr *doc, int32_t id, int32_t before, int32_t af
 // their document positions; a failure ends the session.
 void Layout_searchRestoreHighlight(struct Edr *doc);
 void Layout_splSearchSetCurrentPage(struct Edr *doc, int32_t page);
-// Removes every search highlight of the document, nested containers too.
-void Layout_deselectAll(struct Edr *doc);
 void Layout_searchCancel(struct Edr *doc);
 void Layout_searchDestroy(struct Edr *doc);
 // Frees a session record left in visual data being destroyed.

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/docview/edr_visual.h"
+#include "libraries/docview/visual_thumbnail.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_display.h"
@@ -17,7 +18,6 @@
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
-#include "libraries/render/display_cont.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/renderer.h"
 #include "libraries/render/text_path_renderer.h"
@@ -596,8 +596,11 @@ int drawThumbnail(Edr *doc, Edr_Layout_Page *page, Wasp_Bitmap *bitmap, int32_t 
   Renderer_Options options;
   Renderer_initialiseOptions(ctx, &options);
   options.flags |= Renderer_Flag_FinishedImagesOnly | 0x8;
-  Renderer_Target target = {screen, nullptr, originX, originY};
-  err = DisplayCont_draw(ctx, Edr_Layout_getPageBase(page), &t, &target, &options);
+  // The whole bitmap, with the page's top-left corner at the box's (x0, y1):
+  // the pages that view containers show are drawn into their places.
+  BoundingBox area = {originX, originY < 0 ? originY : 0,
+                      bitmap->width > originX ? bitmap->width : originX, originY};
+  err = renderContainerTree(Edr_Layout_getPageBase(page), &area, screen, &t, &options, ctx);
   Wasp_Screen_destroy(screen);
   return err;
 }

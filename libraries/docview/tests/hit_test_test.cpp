@@ -109,6 +109,32 @@ TEST_F(HitTest, PathsHitExactlyAndSelectedObjectsOnlyUnderTheSelection) {
               0);
     EXPECT_EQ(at(4.5), editable);
     EXPECT_EQ(at(5.5), nullptr) << "inside the object, outside the selection";
+    // The nearest selected object: likewise only from a point under the
+    // selection, tested on the tester's screen (the editable object being
+    // the one the editing hooks call editable).
+    static Edr_Obj editableOne;
+    editableOne = editable;
+    d.doc->editCallbacks.isObjEditable = [](Edr *, Edr_Obj o, int *yes, void *) {
+      *yes = o == editableOne;
+      return 0;
+    };
+    auto nearest = [&](double x) {
+      Point pt = {in(x), -in(1.5)};
+      Wasp_Transform tr;
+      Edr_Hittest_getTransform(t, pt, &tr);
+      Edr_Obj obj = nullptr;
+      Edr *objDoc = nullptr;
+      EXPECT_EQ(Edr_Layout_getNearestLinkObject(d.doc, &obj, &pt, nullptr, nullptr, nullptr, nullptr,
+                                                d.pageAt(0), nullptr, Edr_Nearest_EditableSelected,
+                                                &objDoc, t->scratch, &tr, d.pageAt(0)),
+                0);
+      if (obj != nullptr) Edr_Obj_releaseHandle(objDoc, obj);
+      if (objDoc != nullptr) Edr_destroy(objDoc);
+      return obj;
+    };
+    EXPECT_EQ(nearest(4.5), editable);
+    EXPECT_EQ(nearest(5.5), nullptr);
+    d.doc->editCallbacks.isObjEditable = nullptr;
     // The decoration test itself: a focus decoration is not a selection.
     Wasp_Transform tr;
     Edr_Hittest_getTransform(t, Point{in(4.5), -in(1.5)}, &tr);
@@ -154,6 +180,27 @@ TEST_F(HitTest, PointsInsideAFrameFindTheFramedDocumentsObjects) {
     EXPECT_EQ(pt.x, in(0.5));
     Edr_Obj_releaseHandle(child.doc, obj);
     Edr_destroy(innerDoc);
+    // A view shown at twice its size: the point maps back through it.
+    const int32_t twice[6] = {0x20000, 0, 0, 0x20000, 0, 0};
+    memcpy(Edr_getViewData(view)->transform, twice, sizeof twice);
+    struct Case {
+      double x, y;
+      Edr_Obj expected;
+    } cases[] = {{3.5, 4.5, nullptr}, {4.9, 5.9, inner}};
+    for (const Case &k : cases) {
+      pt = {in(k.x), -in(k.y)};
+      obj = nullptr;
+      innerDoc = nullptr;
+      ASSERT_EQ(Edr_Hittest_getObjectAtDocPoint(t, &obj, &innerDoc, &pt, nullptr, nullptr, nullptr,
+                                                parent.pageAt(0), 0),
+                0);
+      EXPECT_EQ(obj, k.expected) << k.x;
+      if (obj != nullptr) {
+        EXPECT_NEAR(pt.x, in(0.45), 2) << "(2.9, 2.9) in the frame is (1.45, 1.45) in its page";
+        Edr_Obj_releaseHandle(child.doc, obj);
+      }
+      if (innerDoc != nullptr) Edr_destroy(innerDoc);
+    }
     Edr_Hittest_destroy(t);
     child.close();
   });
@@ -213,6 +260,65 @@ TEST_F(HitTest, LinkOrderStepsWrapUnlessForbidden) {
     ASSERT_EQ(Edr_Focus_step(g.d.doc, GeoNav_Left | 2, nullptr), 0);
     EXPECT_EQ(g.d.visual()->focus, g.links[1]) << "the low byte skips links";
     drain();
+  });
+}
+
+// Link order goes through framed documents: a frame stands for its
+// document's links, and at their end the order goes on after the frame.
+TEST_F(HitTest, LinkOrderStepsThroughFramedDocuments) {
+  run([&] {
+    VisualDoc parent(ctx), child(ctx);
+    Edr_Obj cs = child.group(child.section());
+    Edr_Obj c1 = child.link(cs), c2 = child.link(cs);
+    Layout_Container *cr = child.page(0, 0, 3, 3);
+    child.run(cr, child.text(c1, "one"), boxAt(0.5, 0.5, 1, 0.25));
+    child.run(cr, child.text(c2, "two"), boxAt(0.5, 1.5, 1, 0.25));
+    child.commit();
+    Edr_Obj ps = parent.group(parent.section());
+    Edr_Obj a = parent.link(ps);
+    Edr_Obj frameGroup = nullptr;
+    Edr_Obj view = parent.frame(ps, child, &frameGroup);
+    Edr_Obj b = parent.link(ps);
+    Layout_Container *r = parent.page(0, 0);
+    parent.run(r, parent.text(a, "a"), boxAt(1, 1, 1, 0.25));
+    parent.viewContainer(r, view, boxAt(1, 2, 3, 3));
+    parent.run(r, parent.text(b, "b"), boxAt(1, 6, 1, 0.25));
+    parent.commit();
+
+    auto focus = [&]() -> std::pair<Edr *, Edr_Obj> {
+      Edr *fdoc = nullptr;
+      Edr_Obj obj = nullptr;
+      Edr_Focus_getEdr(parent.doc, nullptr, nullptr, &fdoc, &obj, nullptr, nullptr);
+      std::pair<Edr *, Edr_Obj> out = {fdoc, obj};
+      if (obj != nullptr) Edr_Obj_releaseHandle(fdoc, obj);
+      if (fdoc != nullptr) Edr_destroy(fdoc);
+      return out;
+    };
+    ASSERT_EQ(Edr_Focus_set(parent.doc, a, nullptr, 0), 0);
+    struct Step {
+      int direction;
+      Edr *doc;
+      Edr_Obj obj;
+    } steps[] = {
+        {GeoNav_Right, child.doc, c1}, {GeoNav_Right, child.doc, c2},
+        {GeoNav_Right, parent.doc, b}, {GeoNav_Right | GeoNav_NoWrap, parent.doc, b},
+        {GeoNav_Right, parent.doc, a}, {GeoNav_Left, parent.doc, b},
+        {GeoNav_Left, child.doc, c2},  {GeoNav_Left | 2, parent.doc, a},
+    };
+    for (const Step &k : steps) {
+      ASSERT_EQ(Edr_Focus_step(parent.doc, k.direction, nullptr), 0);
+      auto f = focus();
+      EXPECT_EQ(f.first, k.doc) << "direction " << std::hex << k.direction;
+      EXPECT_EQ(f.second, k.obj) << "direction " << std::hex << k.direction;
+    }
+    EXPECT_EQ(child.visual()->focus, nullptr) << "leaving the frame took its focus";
+    // A frame focused as a whole starts the order at its document's links.
+    ASSERT_EQ(Edr_Focus_set(parent.doc, frameGroup, nullptr, 0), 0);
+    ASSERT_EQ(Edr_Focus_step(parent.doc, GeoNav_Right, nullptr), 0);
+    EXPECT_EQ(focus().second, c1);
+    ASSERT_EQ(Edr_Focus_remove(parent.doc), 0);
+    drain();
+    child.close();
   });
 }
 

@@ -13,6 +13,8 @@
 #include "libraries/editing/edr_selection.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/time/pal_locale.h"
+#include "libraries/render/compact_text.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/kelda_context.h"
 
@@ -197,6 +199,22 @@ TEST_F(Search, MatchesRestartAfterAFailedStartAndStayInsideAParagraph) {
   });
 }
 
+TEST_F(Search, AHitOverAPageBreakIsHighlightedOnBothPages) {
+  run([&] {
+    Paragraphs p(ctx, {{"one"}, {"two"}, {"ab", "cd"}});
+    if (p.mono.font == nullptr) GTEST_SKIP() << "Liberation Mono is not installed";
+    ASSERT_EQ(p.start(u"bc"), 0);
+    Layout_SearchResultInfo r = p.step(0);
+    EXPECT_EQ(r.kind, Layout_Search_Found);
+    EXPECT_EQ(r.page, 0);
+    EXPECT_EQ(r.box.y1, -in(3)); // the first line's box: the end of page 0
+    EXPECT_NEAR(r.box.x0, in(1.1), 64);
+    EXPECT_EQ(p.highlights(0), 1);
+    EXPECT_EQ(p.highlights(1), 1);
+    p.cancel();
+  });
+}
+
 TEST_F(Search, FoldingIgnoresCaseAndWidthUnlessCaseMatters) {
   run([&] {
     Paragraphs p(ctx, {{"say HELLO"}});
@@ -224,6 +242,99 @@ TEST_F(Search, FoldingIgnoresCaseAndWidthUnlessCaseMatters) {
       EXPECT_EQ(pages, k.pages) << "flags " << k.flags;
     }
     p.cancel();
+  });
+}
+
+// Kana with sound marks, written whole or as a letter and a separate mark
+// (here in the next run), and the yen sign, which is the backslash in
+// Japanese.
+TEST_F(Search, KanaSoundMarksAndTheYenSign) {
+  run([&] {
+    Paragraphs p(ctx, {});
+    Edr_Obj s = p.d.section();
+    static const uint16_t split[] = {0x304B, 0x3099, 0x3042}, whole[] = {0x304C},
+                          yen[] = {0x00A5, '1', '0', '0'};
+    Layout_Container *c = p.d.page(0, 0);
+    int line = 0;
+    auto para = [&](const uint16_t *chars, int n, std::vector<int> cuts) {
+      Edr_Obj t = nullptr;
+      EXPECT_EQ(Edr_Primitive_text(p.d.doc, p.d.group(s), 2, &t, chars, n), 0);
+      int at = 0;
+      cuts.push_back(n);
+      for (int cut : cuts) {
+        p.d.run(c, t, at, cut - at, boxAt(1 + 0.1 * at, 1 + line, 0.1 * (cut - at), 0.25));
+        at = cut;
+      }
+      line++;
+      return t;
+    };
+    para(split, 3, {1}); // the mark begins the second run
+    para(whole, 1, {});
+    para(yen, 4, {});
+    p.d.commit();
+    auto hits = [&](const char16_t *text) {
+      std::vector<int> lines;
+      EXPECT_EQ(p.start(text), 0);
+      for (int i = 0; i < 3; i++) {
+        Layout_SearchResultInfo info = p.step(0);
+        if (info.kind == Layout_Search_Found) lines.push_back((int)(-info.box.y1 / in(1)) - 1);
+      }
+      return lines;
+    };
+    EXPECT_EQ(hits(u"\u304C"), (std::vector<int>{0, 1})) << "voiced ka, whole or split";
+    EXPECT_EQ(hits(u"\u304B"), (std::vector<int>{})) << "ka alone is another letter";
+    EXPECT_EQ(hits(u"\u304B\u3099\u3042"), (std::vector<int>{0})) << "the mark given apart";
+    ASSERT_GE(Pal_setLocale("ja-jp"), 0);
+    EXPECT_EQ(hits(u"\\100"), (std::vector<int>{2})) << "the yen sign in Japanese";
+    ASSERT_GE(Pal_setLocale("en-gb"), 0);
+    EXPECT_EQ(hits(u"\\100"), (std::vector<int>{})) << "only in Japanese";
+    p.cancel();
+  });
+}
+
+// Compact text is searched piece by piece: a match never joins two pieces
+// (cells or lines placed apart), and its hit is highlighted where the piece
+// lies.
+TEST_F(Search, CompactTextPiecesAreSearchedAndHighlighted) {
+  run([&] {
+    CompactText_Builder b;
+    CompactText_initialise(&b);
+    const std::u16string one = u"Hello", two = u"worlds";
+    // The builder's y grows downwards.
+    ASSERT_EQ(CompactText_stringUnicodeXY(&b, in(1), in(1), (const uint16_t *)one.data(), 5), 0);
+    ASSERT_EQ(CompactText_stringUnicodeXY(&b, in(2), in(2), (const uint16_t *)two.data(), 6), 0);
+    CompactText_ready(&b);
+    {
+      Paragraphs p(ctx, {});
+      if (p.mono.font == nullptr) {
+        CompactText_finalise(&b);
+        GTEST_SKIP() << "Liberation Mono is not installed";
+      }
+      p.d.section();
+      Layout_Container *c = p.d.page(0, 0);
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_CompactText, 0);
+      ASSERT_NE(o, nullptr);
+      Layout_CompactTextPart *part = (Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);
+      part->data = b.buffer;
+      part->length = b.B;
+      part->attrs = &p.attrs;
+      o->box = boxAt(0, 0, 4, 3);
+      VisualDoc::append(c, o);
+      p.d.commit();
+      ASSERT_EQ(p.start(u"world"), 0);
+      Layout_SearchResultInfo r = p.step(0);
+      EXPECT_EQ(r.kind, Layout_Search_Found);
+      EXPECT_NEAR(r.box.x0, in(2), in(0.02));
+      EXPECT_NEAR(r.box.x1, in(2.5), in(0.02)) << "five of the six units";
+      EXPECT_EQ(p.highlights(0), 1);
+      EXPECT_EQ(p.step(0).kind, Layout_Search_End);
+      ASSERT_EQ(p.start(u"ow"), 0);
+      EXPECT_EQ(p.step(0).kind, Layout_Search_End) << "not across two pieces";
+      p.cancel();
+      part->attrs = nullptr;
+      part->data = nullptr;
+    }
+    CompactText_finalise(&b);
   });
 }
 
@@ -282,6 +393,68 @@ TEST_F(Search, RunsOnTheWorkerAndCallbacksMayRestartOrStop) {
   run([&] {
     EXPECT_EQ(Edr_Layout_searchInProgress(p->d.doc), 0);
     delete p;
+  });
+}
+
+struct Replace {
+  Edr *doc;
+  int progress;
+  std::vector<Layout_SearchResultInfo> reports;
+};
+
+void replacing(void *user, int, const Layout_SearchResultInfo *info) {
+  Replace *r = (Replace *)user;
+  if (info->kind != Layout_Search_Progress) {
+    r->reports.push_back(*info);
+    return;
+  }
+  if (++r->progress == 1) {
+    // While the backward run works: a snap is dropped, a forward run takes
+    // its place.
+    EXPECT_EQ(Edr_Layout_search(r->doc, 2, r, replacing, nullptr, nullptr), 0);
+    EXPECT_EQ(Edr_Layout_search(r->doc, 0, r, replacing, nullptr, nullptr), 0);
+  }
+}
+
+TEST_F(Search, ASnapWhileARunWorksIsDroppedAndAForwardRunReplacesABackwardOne) {
+  Paragraphs *p = nullptr;
+  Replace r = {nullptr, 0, {}};
+  run([&] {
+    // "cat" on page 0 (before the start) and on page 1 (after it).
+    p = new Paragraphs(ctx, {{"cat"}, {"x"}, {"y"}, {"dog"}, {"cat"}});
+    r.doc = p->d.doc;
+    ASSERT_EQ(Edr_Layout_searchInit(ctx), 0);
+    ASSERT_EQ(Edr_Layout_searchStart(p->d.doc, (const uint16_t *)u"cat", 1, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(Edr_Layout_search(p->d.doc, 1, &r, replacing, nullptr, nullptr), 0);
+  });
+  ASSERT_EQ(r.reports.size(), 1u) << "only the forward run reports";
+  EXPECT_EQ(r.reports[0].kind, Layout_Search_Found);
+  EXPECT_EQ(r.reports[0].page, 1);
+  run([&] {
+    EXPECT_EQ(Edr_Layout_searchInProgress(p->d.doc), 1) << "the session stays until stopped";
+    Edr_Layout_searchStop(p->d.doc);
+    EXPECT_EQ(Edr_Layout_searchInProgress(p->d.doc), 0);
+    delete p;
+  });
+}
+
+TEST_F(Search, GotoPageMovesTheNextRun) {
+  run([&] {
+    Paragraphs p(ctx, {{"cat"}, {"a"}, {"b"}, {"c"}, {"d"}, {"e"}, {"cat"}, {"f"}, {"g"}, {"cat"}});
+    ASSERT_EQ(p.start(u"cat"), 0);
+    ASSERT_EQ(p.locked([&] { return Layout_searchGotoPage(p.d.doc, 2); }), 0);
+    Layout_SearchResultInfo r = p.step(0);
+    EXPECT_EQ(r.kind, Layout_Search_Found);
+    EXPECT_EQ(r.page, 2);
+    r = p.step(0);
+    EXPECT_EQ(r.page, 3);
+    EXPECT_EQ(p.step(0).kind, Layout_Search_End);
+    // Backwards from page 3: the hits before it, nearest first.
+    ASSERT_EQ(p.locked([&] { return Layout_searchGotoPage(p.d.doc, 3); }), 0);
+    r = p.step(1);
+    EXPECT_EQ(r.kind, Layout_Search_Found);
+    EXPECT_EQ(r.page, 2);
+    p.cancel();
   });
 }
 
@@ -374,6 +547,41 @@ TEST_F(Search, HitsAreFoundAgainAfterARelayout) {
     p.d.commit();
     Layout_SearchResultInfo r = p.step(0);
     EXPECT_EQ(r.kind, Layout_Search_End) << "the lost hit is dropped, the run goes on";
+    p.cancel();
+  });
+}
+
+// In a document loaded on demand a hit holds the paths to its objects, not
+// the objects, and is found again through them after a relayout.
+TEST_F(Search, OnDemandHitsAreKeptAsNodeTrails) {
+  run([&] {
+    Paragraphs p(ctx, {{"dog"}, {"cat"}});
+    Edr_Internal_Class_set(p.d.doc, Edr_Class_OnDemand);
+    p.d.doc->pageOnDemand = 1;
+    Edr_Obj dog = p.runs[0]->source, cat = p.runs[1]->source;
+    uint32_t refs = Edr_Object_refCount(cat);
+    ASSERT_EQ(p.start(u"cat"), 0);
+    EXPECT_EQ(p.step(0).box.y1, -in(2));
+    EXPECT_EQ(Edr_Object_refCount(cat), refs) << "no reference held";
+    Layout_Container *page = p.d.page(0, 0);
+    Edr_Layout_StaticObject *c = p.d.run(page, cat, boxAt(1, 1, 0.3, 0.25));
+    Edr_Layout_StaticObject *g = p.d.run(page, dog, boxAt(1, 2, 0.3, 0.25));
+    for (auto *r : {c, g}) ((Layout_TextPart *)Edr_Layout_StaticObject_part(r))->attrs = &p.attrs;
+    p.forget();
+    p.runs = {c, g};
+    p.d.commit();
+    p.locked([&] {
+      Layout_searchRestoreHighlight(p.d.doc);
+      return 0;
+    });
+    EXPECT_EQ(p.highlights(0), 1);
+    Layout_SearchResultInfo info;
+    ASSERT_EQ(p.locked([&] { return Layout_searchGetResultInfo(p.d.doc, 0, &info); }), 0);
+    uint16_t *text = nullptr;
+    int32_t offset = -1;
+    ASSERT_EQ(p.locked([&] { return Layout_searchGetText(p.d.doc, 0, 10, 10, &text, &offset); }), 0);
+    EXPECT_EQ(std::u16string((const char16_t *)text), u"cat");
+    Pal_Mem_free(text);
     p.cancel();
   });
 }

@@ -279,6 +279,20 @@ TEST_F(Decorations, AThumbnailShowsThePageContentAtItsScale) {
       Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
       part->fillKind = Layout_Fill_Colour;
       part->fill.colour = Layout_Colour{255, 0, 0, 255};
+      // A frame 4 inches down showing a page of another document: a blue
+      // block half an inch into it.
+      VisualDoc child(ctx);
+      Edr_Obj cs = child.section();
+      Layout_Container *croot = child.page(0, 0, 2, 2);
+      Edr_Layout_StaticObject *co = child.block(croot, cs, boxAt(0.5, 0.5, 1, 1));
+      Layout_BoxPart *cpart = (Layout_BoxPart *)Edr_Layout_StaticObject_part(co);
+      cpart->fillKind = Layout_Fill_Colour;
+      cpart->fill.colour = Layout_Colour{0, 0, 255, 255};
+      child.commit();
+      Edr_Obj view = d.frame(s, child);
+      const int32_t identity[6] = {0x10000, 0, 0, 0x10000, 0, 0};
+      memcpy(Edr_getViewData(view)->transform, identity, sizeof identity);
+      d.viewContainer(root, view, boxAt(1, 4, 2, 2));
       d.commit();
       // Fitting 100 by 200 pixels: 25 pixels to the inch.
       Wasp_Bitmap *b = nullptr;
@@ -288,12 +302,13 @@ TEST_F(Decorations, AThumbnailShowsThePageContentAtItsScale) {
       EXPECT_EQ(b->width, 100);
       EXPECT_EQ(b->height, 200);
       thumbPng(b, "thumbnail_block");
-      const uint32_t red = 0xF80000, white = 0xF8FCF8;
+      const uint32_t red = 0xF80000, white = 0xF8FCF8, blue = 0x0000F8;
       struct { int x, y; uint32_t rgb; } probes[] = {
           {27, 52, red}, {50, 62, red}, {72, 73, red},     // inside, near every corner
           {22, 62, white}, {78, 62, white},                 // left and right of it
           {50, 47, white}, {50, 78, white},                 // above and below it
           {5, 5, white}, {95, 195, white},                  // the paper's corners
+          {50, 125, blue}, {30, 105, white}, {50, 145, white}, // the framed page's block
       };
       for (auto &p : probes)
         EXPECT_EQ(thumbPixel(b, p.x, p.y), p.rgb) << p.x << "," << p.y;
