@@ -6,6 +6,8 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_updateq.h"
+#include "libraries/edr/edr_image.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout_state.h"
 #include "libraries/layout/layout_style.h"
@@ -115,15 +117,15 @@ int Layout_Fill_makeBackgroundBox(const Layout_Fill_Params *params, Image_Handle
   return 0;
 }
 
-int Layout_Fill_makeBackground(Edr *doc, const Layout_Fill_Params *params, Edr_Object *source,
-                               Edr_Layout_StaticObject **object) {
+int Layout_Fill_getImage(Edr *doc, int32_t fillId, Edr_Object *source,
+                         Edr_Layout_StaticObject **object) {
   *object = nullptr;
-  if (doc == nullptr || params == nullptr) return 0;
+  if (doc == nullptr || fillId == 0) return 0;
   int err = 0;
   Edr_readLockDocument(doc);
   Edr_Obj group = nullptr;
   for (Edr_Fill *f = doc->fills; f != nullptr; f = f->next)
-    if (f->number == params->fillId) {
+    if (f->number == fillId) {
       group = f->group; // only the first entry counts
       break;
     }
@@ -132,33 +134,57 @@ int Layout_Fill_makeBackground(Edr *doc, const Layout_Fill_Params *params, Edr_O
   Image_Handle *image = nullptr;
   if (first != nullptr && Edr_Obj_isImage(doc, first)) {
     Edr_ImageData *data = Edr_getImageUrlData(first);
-    if (data != nullptr && data->image != nullptr && Image_getDecodeSuccess(data->image))
+    if (data != nullptr && data->image != nullptr && Image_getDecodeSuccess(data->image)) {
       image = data->image;
+    } else if (data != nullptr && (data->imageFlags & Edr_Image_Deferred)) {
+      // A picture nothing asked for yet: load it now; the document is laid
+      // out again when it arrives.
+      data->imageFlags &= ~(uint32_t)Edr_Image_Deferred;
+      if (Edr_UpdateQ_image(doc, first, 1) == 1) err = 1; // else only nothing shows now
+    }
   }
-  BoundingBox imageBox = {0, 0, 0, 0};
   if (image != nullptr) {
-    // The image's own box, as an image object of the image has it.
+    // An image object of the picture, as an image in the text would have.
     Edr_Layout_StaticObject *u = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
     if (u == nullptr) {
       err = 1;
     } else {
       Layout_ImageUrlPart *part = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(u);
       part->image = image;
+      part->tint = Layout_Colour{255, 255, 255, 255};
       Image_Info info = {};
       int resolution = 0;
+      BoundingBox box = {0, 0, 0, 0};
       if (Image_getInfo(image, &info, nullptr, nullptr) == 0 &&
           Image_getDispRes(image, &resolution) == 0) {
         part->width = info.width;
         part->height = info.height;
         part->resolution = resolution;
-        if (u->kind->getBBox(nullptr, u, &imageBox) != 0) imageBox = BoundingBox{0, 0, 0, 0};
+        if (u->kind->getBBox(nullptr, u, &box) != 0) box = BoundingBox{0, 0, 0, 0};
       }
-      Edr_Layout_StaticObject_destroy(u);
+      u->box = box;
+      u->source = source != nullptr ? source : first;
+      if (box.x1 > box.x0 && box.y1 > box.y0)
+        *object = u;
+      else
+        Edr_Layout_StaticObject_destroy(u);
     }
   }
-  if (err == 0 && imageBox.x1 > imageBox.x0 && imageBox.y1 > imageBox.y0)
-    err = Layout_Fill_makeBackgroundBox(params, image, &imageBox, source, object);
   Edr_readUnlockDocument(doc);
+  return err;
+}
+
+int Layout_Fill_makeBackground(Edr *doc, const Layout_Fill_Params *params, Edr_Object *source,
+                               Edr_Layout_StaticObject **object) {
+  *object = nullptr;
+  if (params == nullptr) return 0;
+  Edr_Layout_StaticObject *u = nullptr;
+  int err = Layout_Fill_getImage(doc, params->fillId, source, &u);
+  if (err == 0 && u != nullptr) {
+    Layout_ImageUrlPart *part = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(u);
+    err = Layout_Fill_makeBackgroundBox(params, part->image, &u->box, source, object);
+  }
+  Edr_Layout_StaticObject_destroy(u);
   return err;
 }
 
@@ -171,6 +197,7 @@ struct BlockBackground {
   Edr_Layout_StaticObject *tile;
   Edr_Layout_StaticObject *retired; // chained through next
   int32_t bottom, top, tileTop, tileTopEstimate, width, tileOffset;
+  int32_t tileHeight; // of the tile's image: its box is unset while the top is unknown
   int32_t references;
   int32_t drawing; // draws running now
 };
@@ -279,6 +306,12 @@ void BlockBackground_setTile(BlockBackground *bg, Edr_Layout_StaticObject *tile,
   Edr_Layout_StaticObject *old = bg->tile;
   bg->tile = tile;
   bg->tileOffset = tileOffset;
+  bg->tileHeight = 0;
+  if (tile != nullptr && tile->kind == LayoutObject_Box) {
+    Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(tile);
+    if (part->fillKind == Layout_Fill_Image && part->fill.imageFill != nullptr)
+      bg->tileHeight = part->fill.imageFill->imageBox.y1 - part->fill.imageFill->imageBox.y0;
+  }
   if (old != nullptr && bg->drawing > 0) {
     old->next = bg->retired;
     bg->retired = old;
@@ -366,6 +399,13 @@ int32_t BlockBackground_getTileBottomY(BlockBackground *bg) {
   return v;
 }
 
+int32_t BlockBackground_getTileHeight(BlockBackground *bg) {
+  lock(bg);
+  int32_t v = bg->tileHeight;
+  unlock(bg);
+  return v;
+}
+
 int BlockBackground_render(BlockBackground *bg, BlockBackground_Draw draw, void *data,
                            int32_t yOffset) {
   int gone = 0;
@@ -385,7 +425,7 @@ int BlockBackground_render(BlockBackground *bg, BlockBackground_Draw draw, void 
     Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(t);
     if (part->fillKind == Layout_Fill_Image && part->fill.imageFill != nullptr) {
       BoundingBox *ib = &part->fill.imageFill->imageBox;
-      int32_t h = ib->y1 - ib->y0;
+      int32_t h = bg->tileHeight;
       if (bg->tileTop == Unset || bg->tileOffset == Unset) {
         ib->y0 = ib->y1 = Unset;
       } else {

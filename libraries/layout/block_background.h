@@ -55,12 +55,21 @@ int Layout_Fill_makeBackgroundBox(const Layout_Fill_Params *params, struct Image
                                   const BoundingBox *imageBox, struct Edr_Object *source,
                                   Edr_Layout_StaticObject **object);
 
+// The picture of the fill identifier: an image object (not owning the
+// image) of the first entry of the document's fill list with that
+// identifier whose group starts with a decoded image, source as its source
+// (null: the image object). *object is null when there is nothing to show;
+// a picture whose load was put off is asked for, so that the document is
+// laid out again when it arrives. 0 or 1. Takes the read lock.
+int Layout_Fill_getImage(struct Edr *doc, int32_t fillId, struct Edr_Object *source,
+                         Edr_Layout_StaticObject **object);
+
 // The background box of the fill the parameters name: the first entry of
 // the document's fill list with that identifier whose group starts with a
 // decoded image gives a box as Layout_Fill_makeBackgroundBox makes it.
 // *object is null when there is nothing to show (no such fill, no image,
-// not decoded yet). 0, 1 (out of memory) or the document's error. Takes
-// the document's read lock.
+// not decoded yet: a put-off load is started as Layout_Fill_getImage
+// does). 0 or 1 (out of memory). Takes the document's read lock.
 int Layout_Fill_makeBackground(struct Edr *doc, const Layout_Fill_Params *params,
                                struct Edr_Object *source, Edr_Layout_StaticObject **object);
 
@@ -101,6 +110,8 @@ void BlockBackground_setBottom(BlockBackground *background, int32_t bottom);
 int32_t BlockBackground_getBottom(BlockBackground *background);
 int32_t BlockBackground_getTileTopEstimate(BlockBackground *background);
 int32_t BlockBackground_getTileBottomY(BlockBackground *background);
+// The height of the tile's image (0 without an image tile).
+int32_t BlockBackground_getTileHeight(BlockBackground *background);
 
 typedef int (*BlockBackground_Draw)(Edr_Layout_StaticObject *object, void *data);
 // Draws the colour box (inset 2 % of the width on each side) and then, when

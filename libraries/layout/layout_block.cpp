@@ -518,9 +518,14 @@ int Layout_processBlockObjectIgnorePosition(Layout_State **state, const Layout_I
   }
   case Edr_StyleV_KeldaMultiColumn:
     return Layout_processColumns(state, style, item->object, margin);
+  case Edr_StyleV_KeldaFramesVertical:
+  case Edr_StyleV_KeldaFramesHorizontal:
+    if (s->mode == 2 && s->tabular == nullptr && s->tabularContext == nullptr) break;
+    return Layout_processFrameset(state, style, item->object, s->block.display, margin);
   default:
-    return s->processBlock(state, style, item->object, margin);
+    break;
   }
+  return s->processBlock(state, style, item->object, margin);
 }
 
 int Layout_processBlockOriginal(Layout_State **state, Edr_Style_Context *style, Edr_Obj block,
@@ -922,7 +927,19 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     err = Layout_Marker_build(s, style, block);
     if (err != 0) return err;
     marker = s->shared->marker;
-    pl.indent += Layout_Marker_indent(s);
+    pl.indent = Layout_Marker_firstLineIndent(s, pl.indent, pl.contentLeft);
+    if (marker != nullptr && s->shared->markerKind == Edr_StyleV_Outside && s->mode != 0) {
+      // In a flow mode the margin an outside marker would hang in may be
+      // off the screen: the content makes room for it instead.
+      int32_t W = s->shared->markerWidth;
+      if (pl.direction == Edr_StyleV_Rtl)
+        pl.contentRight = sat((int64_t)pl.contentRight + W);
+      else
+        pl.contentLeft = sat((int64_t)pl.contentLeft + W);
+      pl.contentWidth = pl.contentWidth > W ? pl.contentWidth - W : 0;
+      cb->contentLeft = pl.contentLeft;
+      cb->contentRight = pl.contentRight;
+    }
   }
   Edr_Layout_List *savedLine = s->lineList;
   s->lineList = Edr_Layout_List_create();
@@ -1049,6 +1066,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (rtl && !(word && pl.indent > 0 && endX < E)) cb->lineEndX -= pl.indent;
     }
     pl.indent = 0;
+    if (cb->markerTab && Layout_Marker_indent(s) > 0) Layout_Marker_tab(s, style, M, C, E, pl.direction);
     // Objects of the line. Objects whose direction is not the block's are
     // collected in a list of their own, placed as one run where they began.
     int status = -1;
@@ -1135,7 +1153,18 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         placeOpposite();
       }
       if (t == Edr_ObjectType_Group) {
-        if (valueOf(item.style, Edr_StyleP_Display) == Edr_StyleV_Inline) {
+        int32_t d = valueOf(item.style, Edr_StyleP_Display);
+        if (d == Edr_StyleV_KeldaInlineScale || d == Edr_StyleV_KeldaInlineExpand) {
+          int r = Layout_processInlineScale(s, iter, &item);
+          if (r == Layout_Status_NoRoom) {
+            status = 0;
+          } else if (r != 0) {
+            err = r;
+            break;
+          }
+          continue;
+        }
+        if (d == Edr_StyleV_Inline) {
           Layout_Edges m, b, p;
           Layout_Style_getMargins(item.style, &m, &b, &p, s->containingWidth);
           if (itemRtl)
@@ -1166,7 +1195,30 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         }
         continue;
       }
-      if (t != Edr_ObjectType_Text) continue; // views: not laid out here
+      if (t == Edr_ObjectType_View && s->mode == 2 && s->tabularContext != nullptr) {
+        // The view's document follows in the reflow structure, on lines of
+        // its own.
+        if ((int64_t)cb->lineEndX - cb->lineStartX < s->containingWidth) {
+          err = Layout_Iter_requeueFrom(iter, &item);
+          status = Layout_Status_LineBreak;
+          break;
+        }
+        err = Layout_processViewTessalin(s, item.object);
+        if (err != 0) break;
+        newPartition = 1;
+        break;
+      }
+      if (t == Edr_ObjectType_View) {
+        int r = Layout_processInlineView(s, iter, &item, item.object);
+        if (r == Layout_Status_NoRoom) {
+          status = 0;
+        } else if (r != 0) {
+          err = r;
+          break;
+        }
+        continue;
+      }
+      if (t != Edr_ObjectType_Text) continue;
       Layout_TextAttrs attrs;
       err = Layout_getTextAttrs(s, item.style, &attrs);
       if (err != 0) break;

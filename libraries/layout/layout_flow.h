@@ -36,8 +36,18 @@ typedef struct Layout_Tabs {
 int Layout_Marker_build(Layout_State *state, struct Edr_Style_Context *style, struct Edr_Object *block);
 // The text indent an inside marker adds (0 without a pending marker).
 int32_t Layout_Marker_indent(const Layout_State *state);
+// The first line's text indent with the pending marker's position applied
+// (inside: after the marker; a length: the marker at that distance from the
+// layout area's edge; run-in: in the hanging indent); contentLeft is the
+// content's left offset in the layout area. May widen the marker's slot.
+int32_t Layout_Marker_firstLineIndent(Layout_State *state, int32_t indent, int32_t contentLeft);
 void Layout_Marker_place(Layout_State *state, struct Edr_Layout_List *line, int32_t baseline, int rtl);
 void Layout_Marker_drop(Layout_State *state);
+// An inside marker whose text ended in a TAB moves the first line's start
+// to the block's next explicit tab stop (1/16 inch when there is none or it
+// lies beyond the line); the marker keeps its place before that gap.
+void Layout_Marker_tab(Layout_State *state, const struct Edr_Style_Context *style, int32_t maxWidth,
+                       int32_t contentLeft, int32_t extent, int32_t direction);
 
 int Layout_getTextAttrs(Layout_State *state, const Edr_Style_Context *style,
                         Layout_TextAttrs *attrs);
@@ -88,6 +98,40 @@ int Layout_processImageWithin(Layout_State *state, Layout_Iter *iter, Layout_Ite
                               int32_t maxWidth);
 // The width an image takes, margins, borders and padding included.
 int Layout_Image_getWidth(Layout_State *state, const Layout_Item *item, int32_t *width);
+
+/* ---- embedded views ------------------------------------------------------------ */
+
+struct Wasp_Transform;
+// Places a view in the line: a container of the page shows the view's
+// document, carried by a hidden placeholder box. 0, 4099 (put back for the
+// next line) or an error.
+int Layout_processInlineView(Layout_State *state, Layout_Iter *iter, Layout_Item *item,
+                             struct Edr_Object *view);
+// The size of the first laid-out page of the view's document (0 by 0 when
+// there is none); the parent lays out again when it changes. 0.
+int Layout_getViewSize(struct Edr_Object *view, int32_t *width, int32_t *height);
+// Scales width x height to newWidth, keeping the proportions; transform
+// (may be null) gets the scale. Nothing happens to an empty size.
+void Layout_View_scaleToWidth(int32_t newWidth, int32_t *width, int32_t *height,
+                              struct Wasp_Transform *transform);
+// A scaled inline group in the line: its pictures and views one after the
+// other inside its margin, border and padding, or the room of an empty group
+// of a set size. 0, 4099 (put back for the next line) or an error.
+int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Item *item);
+// Lays the frames of a frameset (item) out from position, one below the
+// other, or side by side for a horizontal frameset in pages; position moves
+// past them and *size (may be null) gets the frameset's size. 0 or an error.
+int Layout_processFrames(Layout_State *state, const Layout_Item *item, int32_t display,
+                         Point *position, Point *size, int depth);
+// A frameset block at the top of the first free area; nothing flows beside
+// it. 0, 4099 (no area) or an error.
+int Layout_processFrameset(Layout_State **state, struct Edr_Style_Context *style,
+                           struct Edr_Object *frameset, int32_t display, struct Margin *margin);
+// The hidden box that stands for container (may be null) in list: at
+// position, or placed in the line when position is null. 0 or 1.
+int Layout_boxForCntr(Layout_State *state, struct Edr_Layout_List *list, struct Edr_Object *object,
+                      const struct Edr_Style_Context *style, int32_t width, int32_t height,
+                      const Point *position, struct Layout_Container *container);
 
 /* ---- positioned content ------------------------------------------------------- */
 

@@ -134,6 +134,14 @@ int Layout_Image_cropScale(int32_t size, int32_t low, int32_t high, int32_t *sca
 
 namespace {
 
+// A placed image in a link takes the focus mark; the first leaf of a group
+// with an access key gets its hint. 0 or 1.
+int markPlaced(Layout_State *state, Edr_Layout_StaticObject *o, const Edr_Style_Context *style) {
+  if (state->doc != nullptr) Layout_Utils_setFocusability(state->doc, o);
+  return Layout_addAccessKeyHint(state, o->source, style, state->lineList, Point{o->dx, o->dy},
+                                 &o->box);
+}
+
 // Shows the part of the image between the crop fractions in a W by H box at
 // the line start: the image is scaled so that part fills the box, and a
 // clip of the box cuts the rest away.
@@ -176,6 +184,7 @@ int placeCropped(Layout_State *state, Edr_Layout_StaticObject *o, const Edr_Styl
   o->dy = oy - o->box.y0;
   Edr_Layout_List_addToEnd(state->lineList, o);
   err = Edr_Layout_List_pop(state->lineList);
+  if (err == 0) err = markPlaced(state, o, style);
   if (rtl)
     cb->lineEndX -= W;
   else
@@ -261,7 +270,8 @@ int Layout_processImageWithin(Layout_State *state, Layout_Iter *iter, Layout_Ite
     return 1;
   }
   Edr_Layout_List_addToEnd(state->lineList, o);
-  return status;
+  int err2 = markPlaced(state, o, style);
+  return err2 != 0 ? err2 : status;
 }
 
 int Layout_Image_scaleToFit(Layout_State *state, Edr_Layout_StaticObject *o,

@@ -5,6 +5,7 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/fonts/font.h"
+#include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_style.h"
@@ -115,10 +116,31 @@ void dropPending(Layout_StateShared *sh) {
 
 } // namespace
 
+namespace {
+int32_t sat32(int64_t v) {
+  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v;
+}
+int pend(Layout_State *s, const Edr_Style_Context *style, Edr_Style_Context *markerStyle,
+         Edr_Layout_StaticObject *o);
+} // namespace
+
 int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block) {
   Layout_StateShared *sh = s->shared;
   dropPending(sh);
   s->block.markerTab = 0;
+  // A picture as the marker.
+  int32_t imageId = 0;
+  if (Layout_Style_getNumber(style, Edr_StyleP_KeldaListImageId, &imageId) && imageId != 0 &&
+      Layout_Style_getString(style, Edr_StyleP_ListStyleImage) != nullptr) {
+    Edr_Layout_StaticObject *image = nullptr;
+    int err = Layout_Fill_getImage(s->doc, imageId, block, &image);
+    if (err != 0) return err == 1 ? 1 : 0; // other failures: no marker
+    if (image != nullptr) {
+      if (Layout_Style_isHidden(style, 0, (s->flags & Layout_Flag_Hidden) != 0))
+        image->flags1 |= Layout_Flag1_Hidden;
+      return pend(s, style, nullptr, image);
+    }
+  }
   uint16_t code = 0;
   Edr_Style_Word w[2] = {};
   Edr_Style_getProperty(style, Edr_StyleP_ListStyleType, &code, w);
@@ -255,22 +277,69 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     Edr_Style_Context_destroy(markerStyle);
     return err;
   }
+  return pend(s, style, markerStyle, o);
+}
+
+namespace {
+
+// Makes o the pending marker of the item whose style is style.
+int pend(Layout_State *s, const Edr_Style_Context *style, Edr_Style_Context *markerStyle,
+         Edr_Layout_StaticObject *o) {
+  Layout_StateShared *sh = s->shared;
   // Where it stands: inside the content or hanging before it.
   uint16_t pos = 0;
-  Edr_Style_getProperty(style, Edr_StyleP_ListStylePosition, &pos, nullptr);
-  int32_t kind = Edr_StyleV_Inside;
-  if (pos != 0 || (s->flags & Layout_Flag_ListReset)) {
+  Edr_Style_Word pw[2] = {};
+  Edr_Style_getProperty(style, Edr_StyleP_ListStylePosition, &pos, pw);
+  int32_t kind = Edr_StyleV_Inside, offset = 0;
+  if (pos == Edr_StyleV__Length) {
+    kind = Edr_StyleV__Length;
+    offset = pw[0].i;
+  } else if (pos != 0 || (s->flags & Layout_Flag_ListReset)) {
     int32_t v = 0;
     Layout_Style_getValue(style, Edr_StyleP_ListStylePosition, &v);
-    kind = v == Edr_StyleV_Inside ? Edr_StyleV_Inside : Edr_StyleV_Outside;
+    kind = v == Edr_StyleV_Inside || v == Edr_StyleV_RunIn ? v : Edr_StyleV_Outside;
   }
   int32_t width = o->box.x1 - o->box.x0;
-  if (!(s->flags & Layout_Flag_WordDoc) && width < MinMarkerWidth) width = MinMarkerWidth;
+  if (!(s->flags & Layout_Flag_WordDoc) && kind != Edr_StyleV_RunIn && width < MinMarkerWidth)
+    width = MinMarkerWidth;
   sh->marker = o;
   sh->markerWidth = width;
   sh->markerInside = kind == Edr_StyleV_Inside;
+  sh->markerKind = kind;
+  sh->markerOffset = offset;
   Edr_Style_Context_destroy(markerStyle);
   return 0;
+}
+
+} // namespace
+
+int32_t Layout_Marker_firstLineIndent(Layout_State *s, int32_t indent, int32_t contentLeft) {
+  Layout_StateShared *sh = s->shared;
+  if (sh->marker == nullptr) return indent;
+  int32_t W = sh->markerWidth;
+  switch (sh->markerKind) {
+  case Edr_StyleV_Inside:
+    return sat32((int64_t)indent + W);
+  case Edr_StyleV__Length: {
+    // The marker starts the length from the layout area's edge; the text
+    // follows it, or stays where it is with the marker's slot widened.
+    int64_t S = (int64_t)sh->markerOffset + W - contentLeft;
+    if (S >= 1) return sat32(indent + S);
+    sh->markerWidth = sat32((int64_t)contentLeft - sh->markerOffset);
+    return indent;
+  }
+  case Edr_StyleV_RunIn: {
+    // In the first line's hanging indent, or the text right after it.
+    int64_t I = indent;
+    if (W < (I < 0 ? -I : I)) {
+      sh->markerWidth = sat32(I < 0 ? -I : I);
+      return I < 0 ? 0 : indent;
+    }
+    return sat32(I < 0 ? I + W : W);
+  }
+  default:
+    return indent;
+  }
 }
 
 int32_t Layout_Marker_indent(const Layout_State *s) {
@@ -301,3 +370,27 @@ void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baselin
 }
 
 void Layout_Marker_drop(Layout_State *s) { dropPending(s->shared); }
+
+void Layout_Marker_tab(Layout_State *s, const Edr_Style_Context *style, int32_t maxWidth,
+                       int32_t contentLeft, int32_t extent, int32_t direction) {
+  Layout_StateShared *sh = s->shared;
+  if (sh->marker == nullptr || !sh->markerInside || style == nullptr ||
+      Edr_Style_Context_isReflow(style))
+    return;
+  Layout_Tabs record;
+  Layout_Tabs *tabs = Layout_applyTabbing(style, &record, maxWidth, s->mode == 2);
+  if (tabs == nullptr) return;
+  tabs->lineStart = contentLeft;
+  tabs->extent = extent;
+  tabs->direction = direction;
+  Layout_CurrentBlock *cb = &s->block;
+  int64_t free = (int64_t)cb->lineEndX - cb->lineStartX;
+  int32_t advance = Layout_getMoveToNextTabstop(tabs, cb->lineStartX, cb->lineEndX, 0, maxWidth);
+  if (advance <= 0 || advance > free) advance = 4096;
+  if (direction == Edr_StyleV_Rtl)
+    cb->lineEndX -= advance;
+  else
+    cb->lineStartX += advance;
+  // The marker goes before the first object by its width and the gap.
+  sh->markerWidth += advance;
+}

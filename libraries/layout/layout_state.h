@@ -210,6 +210,8 @@ typedef struct Layout_StateShared {
   struct Edr_Layout_StaticObject *marker;
   int32_t markerWidth;
   int32_t markerInside;
+  int32_t markerKind;   // Edr_StyleV_Inside / _Outside / _RunIn, or _Length with markerOffset
+  int32_t markerOffset; // a length position's distance from the layout area's edge
 } Layout_StateShared;
 
 Layout_State *Layout_State_createFirstState(Edr *doc);

@@ -1,9 +1,11 @@
 #include "libraries/layout/layout_table.h"
 
+#include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/fonts/font.h"
+#include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -123,7 +125,17 @@ typedef struct Table {
   int32_t minimum, maximum;
   int32_t *colMin, *colMax, *colFixed, *colPercent, *colWidth;
   int32_t *rowHeight, *rowExplicit;
+  int32_t *rowNext; // a split run's row heights on the next page
+  int bandSplit;    // the part being emitted ends inside a run of spanned rows
+  // The strip of columns being laid out (flow mode 1, a table wider than
+  // the view); stripEnd 0: all columns.
+  int32_t stripFirst, stripEnd;
 } Table;
+
+// The cell starts in the strip of columns being laid out.
+inline int inStrip(const Table *t, const Cell *c) {
+  return t->stripEnd == 0 || (c->col >= t->stripFirst && c->col < t->stripEnd);
+}
 
 void Table_free(Table *t) {
   for (int32_t i = 0; i < t->cellCount; i++) {
@@ -141,7 +153,7 @@ void Table_free(Table *t) {
   Pal_Mem_free(t->columnStyles);
   Pal_Mem_free(t->groupFirst);
   int32_t **arrays[] = {&t->colMin, &t->colMax, &t->colFixed, &t->colPercent, &t->colWidth,
-                        &t->rowHeight, &t->rowExplicit};
+                        &t->rowHeight, &t->rowExplicit, &t->rowNext};
   for (int32_t **a : arrays) {
     Pal_Mem_free(*a);
     *a = nullptr;
@@ -984,8 +996,11 @@ int layOutBox(Layout_State **state, Edr_Obj object, Edr_Style_Context *style, in
 // Cell content box edges as laid out, relative to the table's left edge X.
 void cellColumns(const Table *t, const Cell *c, int32_t X, int32_t *x0, int32_t *x1) {
   int32_t hx2 = t->spacingX;
-  int32_t before = sumRange(t->colWidth, 0, c->col);
-  int32_t cols = sumRange(t->colWidth, c->col, c->col + c->colSpan);
+  int32_t first = t->stripEnd != 0 ? t->stripFirst : 0;
+  int32_t end = c->col + c->colSpan;
+  if (t->stripEnd != 0 && end > t->stripEnd) end = t->stripEnd;
+  int32_t before = sumRange(t->colWidth, first, c->col);
+  int32_t cols = sumRange(t->colWidth, c->col, end);
   *x0 = sat((int64_t)X + t->border.left + hx2 + before);
   *x1 = sat((int64_t)X + t->border.left + before + cols);
 }
@@ -993,6 +1008,7 @@ void cellColumns(const Table *t, const Cell *c, int32_t X, int32_t *x0, int32_t 
 int layOutCells(Layout_State **state, Table *t, int32_t X) {
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
+    if (!inStrip(t, c)) continue;
     int err = Pal_Thread_testShutdown((*state)->ctx);
     if (err != 0) return err;
     int32_t bx0, bx1;
@@ -1026,6 +1042,7 @@ int rowHeights(Table *t) {
   int32_t maxSpan = 1;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
+    if (!inStrip(t, c)) continue;
     if (c->rowSpan > maxSpan) maxSpan = c->rowSpan;
     if (c->rowSpan != 1) continue;
     int32_t extra = cellExtraHeight(t, c);
@@ -1038,7 +1055,7 @@ int rowHeights(Table *t) {
   for (int32_t span = 2; span <= maxSpan; span++) {
     for (int32_t i = 0; i < t->cellCount; i++) {
       Cell *c = &t->cells[i];
-      if (c->rowSpan != span) continue;
+      if (c->rowSpan != span || !inStrip(t, c)) continue;
       int32_t end = c->row + span > n ? n : c->row + span;
       int32_t count = end - c->row;
       if (count <= 0) continue;
@@ -1095,6 +1112,29 @@ int makeBox(Table *t, Edr_Style_Context *style, Edr_Obj object, const BoundingBo
   return 0;
 }
 
+// The picture fill (KeldaFillId) of the table or a cell, over its box inside
+// the borders, drawn above the box's colour and below the content.
+int addBackground(Table *t, Edr_Style_Context *style, Edr_Obj object, const BoundingBox *box,
+                  const Layout_Edges *border, int hidden, Edr_Layout_List *list) {
+  int32_t fillId = 0;
+  if (style == nullptr || !Layout_Style_getNumber(style, Edr_StyleP_KeldaFillId, &fillId) ||
+      fillId == 0)
+    return 0;
+  BoundingBox fb = {sat((int64_t)box->x0 + border->left), sat((int64_t)box->y0 + border->bottom),
+                    sat((int64_t)box->x1 - border->right), sat((int64_t)box->y1 - border->top)};
+  if (fb.x0 >= fb.x1 || fb.y0 >= fb.y1) return 0;
+  Layout_Fill_Params *params = nullptr;
+  int err = Layout_Fill_Params_create(style, fillId, &fb, &params);
+  Edr_Layout_StaticObject *o = nullptr;
+  if (err == 0) err = Layout_Fill_makeBackground(t->state->doc, params, object, &o);
+  Layout_Fill_Params_destroy(params);
+  if (o != nullptr) {
+    if (hidden) o->flags1 |= Layout_Flag1_Hidden;
+    Edr_Layout_List_addToEnd(list, o);
+  }
+  return err;
+}
+
 typedef struct Placement {
   int32_t X;           // the table's left edge as the cells were laid out
   int32_t width;       // the table's width
@@ -1128,15 +1168,18 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   Edr_Layout_List *part = Edr_Layout_List_create();
   if (part == nullptr) return 1;
   int err = 0;
-  if (Edr_Layout_List_setZorder(part, 0) == nullptr) err = 1;
+  // Word documents keep their tables' boxes over what lies behind the text.
+  int32_t docType = t->doc != nullptr ? t->doc->docType : 0;
+  if (Edr_Layout_List_setZorder(part, docType == 301 || docType == 309 ? 2 : 0) == nullptr) err = 1;
   int hidden = Layout_Style_isHidden(t->style, 1, 0);
   Edr_Layout_StaticObject *box = nullptr;
   if (err == 0) err = makeBox(t, t->style, t->object, &tb, hidden, 0, &box);
   if (box != nullptr) Edr_Layout_List_addToEnd(part, box);
+  if (err == 0) err = addBackground(t, t->style, t->object, &tb, &t->border, hidden, part);
   int32_t dxPart = x - pl->X;
   for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
     Cell *c = &t->cells[i];
-    if (c->row < r0 || c->row >= r1) continue;
+    if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     int32_t bx0, bx1;
     cellColumns(t, c, x, &bx0, &bx1);
     int32_t above = sumRange(t->rowHeight, r0, c->row);
@@ -1152,10 +1195,15 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
       bx0 = nx0;
     }
     BoundingBox cb = {bx0, cy0, bx1, cy1};
+    // A cell below the cut of a split run shows on the next page only.
+    if (t->bandSplit && cy0 >= cy1 && (c->list == nullptr || !Edr_Layout_List_hasContent(c->list)))
+      continue;
     Edr_Layout_StaticObject *cellBox = nullptr;
     err = makeBox(t, c->style, c->object, &cb, c->hidden || hidden, 1, &cellBox);
     if (err != 0) break;
     if (cellBox != nullptr) Edr_Layout_List_addToEnd(part, cellBox);
+    err = addBackground(t, c->style, c->object, &cb, &c->border, c->hidden || hidden, part);
+    if (err != 0) break;
     // Vertical alignment of the content within the cell.
     int32_t T = cy1 - c->border.top - c->padding.top;
     int32_t B = cy0 + c->border.bottom + c->padding.bottom;
@@ -1175,7 +1223,7 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   if (err == 0 && Edr_Layout_List_setZorder(part, Layout_ZOrder_Normal) == nullptr) err = 1;
   for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
     Cell *c = &t->cells[i];
-    if (c->row < r0 || c->row >= r1 || c->list == nullptr) continue;
+    if (c->row < r0 || c->row >= r1 || c->list == nullptr || !inStrip(t, c)) continue;
     err = Edr_Layout_List_concatenate(part, c->list);
     Edr_Layout_List_destroy(c->list);
     c->list = nullptr;
@@ -1238,7 +1286,7 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
   int anyKept = 0, anyMoved = 0;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
-    if (c->row != r) continue;
+    if (c->row != r || !inStrip(t, c)) continue;
     int32_t cellRoom = sat((int64_t)room - cellExtraHeight(t, c));
     int kept = 0;
     *err = splitList(c->list, -cellRoom, &c->rest, &kept);
@@ -1249,7 +1297,7 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
   if (*err == 0 && anyMoved && anyKept) {
     for (int32_t i = 0; i < t->cellCount; i++) {
       Cell *c = &t->cells[i];
-      if (c->row != r) continue;
+      if (c->row != r || !inStrip(t, c)) continue;
       c->valign = Edr_StyleV_Top;
       if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
     }
@@ -1279,7 +1327,7 @@ void continueRow(Table *t, int32_t r) {
   int32_t h = 0;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
-    if (c->row != r) continue;
+    if (c->row != r || !inStrip(t, c)) continue;
     if (c->list != nullptr) {
       Edr_Layout_List_destroyContent(c->list);
       Edr_Layout_List_destroy(c->list);
@@ -1291,6 +1339,92 @@ void continueRow(Table *t, int32_t r) {
     h = max32(h, sat((int64_t)contentHeight(c) + cellExtraHeight(t, c)));
   }
   t->rowHeight[r] = h;
+}
+
+// Splits the run of rows r0..r1 (held together by row spans) that is
+// taller than room: every cell keeps what lies above the cut and goes on
+// with the rest on the next page; the rows' heights are cut to room, and
+// what is left of them is kept for the next page. 1 when split.
+int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
+  *err = 0;
+  if (t->rowNext == nullptr) {
+    t->rowNext = (int32_t *)Pal_Mem_calloc((size_t)t->rows, sizeof(int32_t));
+    if (t->rowNext == nullptr) {
+      *err = 1;
+      return 0;
+    }
+  }
+  int anyKept = 0, anyMoved = 0;
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
+    int64_t above = sumRange(t->rowHeight, r0, c->row);
+    int32_t cellRoom = sat((int64_t)room - above - cellExtraHeight(t, c));
+    int kept = 0;
+    *err = splitList(c->list, cellRoom > 0 ? -cellRoom : 0, &c->rest, &kept);
+    if (*err != 0) break;
+    anyKept |= kept;
+    anyMoved |= c->rest != nullptr;
+  }
+  if (*err == 0 && anyMoved && anyKept) {
+    int64_t start = 0;
+    for (int32_t r = r0; r < r1; r++) {
+      int64_t end = start + t->rowHeight[r];
+      int64_t below = (end > room ? end - room : 0) - (start > room ? start - room : 0);
+      int64_t here = (end < room ? end : room) - (start < room ? start : room);
+      t->rowNext[r] = sat(below);
+      t->rowHeight[r] = sat(here);
+      start = end;
+    }
+    for (int32_t i = 0; i < t->cellCount; i++) {
+      Cell *c = &t->cells[i];
+      if (c->row < r0 || c->row >= r1 || c->rest == nullptr || !inStrip(t, c)) continue;
+      c->valign = Edr_StyleV_Top;
+      Layout_Box_invalidate(&c->used);
+      if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
+    }
+    t->bandSplit = 1;
+    return 1;
+  }
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->rest == nullptr) continue;
+    if (*err == 0) {
+      BoundingBox b;
+      Edr_Layout_List_getBoundingBox(c->list, &b);
+      Edr_Layout_List_moveByOffset(c->rest, 0, Layout_Box_valid(&b) ? b.y0 : 0);
+      if (Edr_Layout_List_concatenate(c->list, c->rest) != 0) *err = 1;
+    } else {
+      Edr_Layout_List_destroyContent(c->rest);
+    }
+    Edr_Layout_List_destroy(c->rest);
+    c->rest = nullptr;
+  }
+  return 0;
+}
+
+// After a split run's first part: the rows keep what was left of them,
+// grown where a cell's remaining content needs more.
+void continueBand(Table *t, int32_t r0, int32_t r1) {
+  t->bandSplit = 0;
+  for (int32_t r = r0; r < r1; r++) t->rowHeight[r] = t->rowNext[r];
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
+    if (c->list != nullptr) {
+      Edr_Layout_List_destroyContent(c->list);
+      Edr_Layout_List_destroy(c->list);
+    }
+    c->list = c->rest;
+    c->rest = nullptr;
+    Layout_Box_invalidate(&c->used);
+    if (c->list == nullptr) continue;
+    Edr_Layout_List_getBoundingBox(c->list, &c->used);
+    int32_t end = c->row + c->rowSpan > r1 ? r1 : c->row + c->rowSpan;
+    int64_t need = (int64_t)contentHeight(c) + cellExtraHeight(t, c);
+    int64_t have = sumRange(t->rowHeight, c->row, end);
+    if (have < need) t->rowHeight[end - 1] = sat(t->rowHeight[end - 1] + (need - have));
+  }
 }
 
 // The end of the run of rows starting at r0 that no cell spans across.
@@ -1343,6 +1477,34 @@ int findArea(Layout_State **state, const Table *t, BoundingBox *out) {
   return 0;
 }
 
+// The strip of columns from t->stripFirst: columns taken while they fit in
+// areaWidth (at least one), the width left over spread over them in
+// proportion to their room up to their maximum widths. Sets t->stripEnd and
+// the strip's column widths (from the fitted ones); returns its table width.
+int32_t nextStrip(Table *t, int32_t areaWidth, const int32_t *fitted) {
+  int32_t n = t->columns;
+  int64_t R = (int64_t)t->border.left + t->border.right + t->spacingX;
+  int64_t avail = (int64_t)areaWidth - R;
+  int32_t c0 = t->stripFirst, e = c0;
+  int64_t used = 0;
+  while (e < n && (e == c0 || used + fitted[e] <= avail)) used += fitted[e++];
+  t->stripEnd = e;
+  for (int32_t k = 0; k < n; k++) t->colWidth[k] = fitted[k];
+  int64_t left = avail - used;
+  if (!(c0 == 0 && e == n) && left > 0) {
+    int64_t total = 0;
+    for (int32_t k = c0; k < e; k++) total += max32(0, t->colMax[k] - t->colWidth[k]);
+    for (int32_t k = c0; k < e && total > 0; k++) {
+      int64_t room = max32(0, t->colMax[k] - t->colWidth[k]);
+      int64_t share = left * room / total;
+      t->colWidth[k] = sat(t->colWidth[k] + share);
+      left -= share;
+      total -= room;
+    }
+  }
+  return sat(R + sumRange(t->colWidth, c0, e));
+}
+
 int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin *margin) {
   BoundingBox area;
   int err = findArea(state, t, &area);
@@ -1357,6 +1519,18 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   Placement pl = {};
   pl.width = fitWidths(t, areaWidth, room);
   Pal_Mem_free(room);
+  // In the flow mode a table wider than the view is cut into strips of
+  // columns, one below the other.
+  int strips = s->mode == 1 && pl.width > areaWidth && n > 1;
+  int32_t *fitted = nullptr;
+  t->stripFirst = 0;
+  t->stripEnd = n;
+  if (strips) {
+    fitted = (int32_t *)Pal_Mem_malloc(sizeof(int32_t) * (size_t)n);
+    if (fitted == nullptr) return 1;
+    for (int32_t k = 0; k < n; k++) fitted[k] = t->colWidth[k];
+    pl.width = nextStrip(t, areaWidth, fitted);
+  }
   pl.paginated = s->pageSequence != nullptr && s->pageSequence->paginated;
   int32_t fl = valueOf(style, Edr_StyleP_Float);
   pl.floats = fl == Edr_StyleV_Left || fl == Edr_StyleV_Right;
@@ -1440,47 +1614,88 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     if (err == 0 && captionHeight > 0) err = placeBand(s, &pl, cb, 0);
     top = cb.y0;
   }
-  int32_t r0 = 0;
-  while (err == 0 && r0 < t->rows) {
-    // Take runs of rows while they fit; the first run of a part always.
-    int32_t r1 = bandEnd(t, reach, r0);
-    int64_t used = (int64_t)fixedRows + sumRange(t->rowHeight, r0, r1);
-    while (r1 < t->rows) {
-      int32_t next = bandEnd(t, reach, r1);
-      int64_t more = sumRange(t->rowHeight, r1, next);
-      if (pl.paginated && area.y0 != Unbounded && top - used - more < area.y0) break;
-      used += more;
-      r1 = next;
-    }
-    // A single row taller than the room left on the page is split there.
-    int split = 0;
-    if (pl.paginated && area.y0 != Unbounded && r1 == r0 + 1 && top - used < area.y0) {
-      int64_t room = (int64_t)top - area.y0 - fixedRows;
-      if (room > 0x10000 / 4) split = splitRow(t, r0, (int32_t)room, &err);
+  for (;;) {
+    // A strip of columns (all of them unless the table is cut into strips).
+    int lastStrip = !strips || t->stripEnd >= t->columns;
+    int64_t stripHeight = 0;
+    int32_t r0 = 0;
+    while (err == 0 && r0 < t->rows) {
+      // Take runs of rows while they fit; the first run of a part always.
+      int32_t r1 = bandEnd(t, reach, r0);
+      int64_t used = (int64_t)fixedRows + sumRange(t->rowHeight, r0, r1);
+      while (r1 < t->rows) {
+        int32_t next = bandEnd(t, reach, r1);
+        int64_t more = sumRange(t->rowHeight, r1, next);
+        if (pl.paginated && area.y0 != Unbounded && top - used - more < area.y0) break;
+        used += more;
+        r1 = next;
+      }
+      // A row, or a run of rows held together by row spans, taller than the
+      // room left on the page is split there.
+      int split = 0, band = r1 > r0 + 1;
+      if (pl.paginated && area.y0 != Unbounded && r1 == bandEnd(t, reach, r0) && top - used < area.y0) {
+        int64_t room = (int64_t)top - area.y0 - fixedRows;
+        if (room > 0x10000 / 4)
+          split = band ? splitBand(t, r0, r1, (int32_t)room, &err)
+                       : splitRow(t, r0, (int32_t)room, &err);
+        if (err != 0) break;
+      }
+      int last = r1 >= t->rows && !split;
+      int32_t h = 0;
+      err = emitPart(s, t, &pl, r0, r1, x, top,
+                     last && lastStrip && !captionBelow ? bottomMargin : 0, &h);
       if (err != 0) break;
+      top = sat((int64_t)top - h);
+      stripHeight += h;
+      if (split && band)
+        continueBand(t, r0, r1);
+      else if (split)
+        continueRow(t, r0);
+      else
+        r0 = r1;
+      if (last) break;
+      BoundingBox *na = nullptr;
+      Layout_State *before = *state;
+      err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
+      if (err != 0) break;
+      s = *state;
+      if (*state == before || na == nullptr) {
+        // No further page: the rest continues below.
+        continue;
+      }
+      area = *na;
+      x = sat((int64_t)area.x0 + offsetX);
+      top = area.y1;
     }
-    int last = r1 >= t->rows && !split;
-    int32_t h = 0;
-    err = emitPart(s, t, &pl, r0, r1, x, top, last && !captionBelow ? bottomMargin : 0, &h);
+    if (err != 0 || lastStrip) break;
+    // The next strip goes below this one, 1/64 of its height further down.
+    top = sat((int64_t)top - stripHeight / 64);
+    t->stripFirst = t->stripEnd;
+    pl.width = nextStrip(t, areaWidth, fitted);
+    int32_t **rows[] = {&t->rowHeight, &t->rowExplicit, &t->rowNext};
+    for (int32_t **a : rows) {
+      Pal_Mem_free(*a);
+      *a = nullptr;
+    }
+    err = layOutCells(state, t, pl.X);
+    s = *state;
+    if (err == 0) err = rowHeights(t);
     if (err != 0) break;
-    top = sat((int64_t)top - h);
-    if (split)
-      continueRow(t, r0);
-    else
-      r0 = r1;
-    if (last) break;
+  }
+  Pal_Mem_free(fitted);
+  if (err == 0 && captionList != nullptr && pl.paginated && area.y0 != Unbounded &&
+      (int64_t)top - captionHeight < area.y0) {
+    // A caption below that does not fit under the last rows goes to the
+    // next page.
     BoundingBox *na = nullptr;
     Layout_State *before = *state;
     err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
-    if (err != 0) break;
     s = *state;
-    if (*state == before || na == nullptr) {
-      // No further page: the rest continues below.
-      continue;
+    if (err == 0 && *state != before && na != nullptr) {
+      area = *na;
+      x = sat((int64_t)area.x0 + offsetX);
+      top = area.y1;
     }
-    area = *na;
-    x = sat((int64_t)area.x0 + offsetX);
-    top = area.y1;
   }
   if (err == 0 && captionList != nullptr) {
     Edr_Layout_List_moveByOffset(captionList, x - pl.X, top);

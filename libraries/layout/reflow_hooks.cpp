@@ -7,6 +7,7 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_iter.h"
@@ -36,7 +37,7 @@ struct TessalinBlock {
   Edr_Style_Context *style;    // one reference, until the first layout
   Margin margin;
   int32_t counter;
-  void *background; // the block background (none are made yet)
+  BlockBackground *background; // of a block with a colour or a fill, else null
 };
 
 struct TessalinPartition {
@@ -46,6 +47,8 @@ struct TessalinPartition {
 };
 
 int boxEmpty(const BoundingBox *b) { return b->x0 >= b->x1 || b->y0 >= b->y1; }
+
+int hasBackground(const Edr_Style_Context *style);
 
 TessalinBlock *Block_create(Layout_State *state, Edr_Style_Context *style, const Margin *margin) {
   TessalinBlock *b = (TessalinBlock *)Pal_Mem_calloc(1, sizeof(TessalinBlock));
@@ -64,6 +67,15 @@ TessalinBlock *Block_create(Layout_State *state, Edr_Style_Context *style, const
   else
     Margin_init(&b->margin);
   b->counter = Layout_Counter_getCounter(state);
+  if (style != nullptr && hasBackground(style)) {
+    b->background = BlockBackground_create(state->ctx);
+    if (b->background == nullptr) {
+      Edr_Style_Context_destroy(b->style);
+      Layout_StateShared_deleteRef(b->shared);
+      Pal_Mem_free(b);
+      return nullptr;
+    }
+  }
   return b;
 }
 
@@ -257,6 +269,7 @@ void Partition_destroy(void *record) {
 void Block_destroy(void *record) {
   TessalinBlock *b = (TessalinBlock *)record;
   if (b == nullptr) return;
+  BlockBackground_destroy(b->background);
   Edr_Style_Context_destroy(b->style);
   Layout_StateShared_deleteRef(b->shared);
   Pal_Mem_free(b);
@@ -353,10 +366,14 @@ int Block_process(void *record, void *blockObject, TabularContext *context) {
   if (err == 0 && style != nullptr) {
     err = Partition_begin(s, TabularStructure_exploring(context), 1, nullptr);
     if (err == 0) {
-      Layout_State_CurrentBlock_init(s, style, 0, 0);
-      s->block.blockAlign = b->blockAlign;
-      Margin margin = b->margin;
-      err = Layout_processBlockOriginal(&s, style, object, &margin);
+      if (b->background != nullptr)
+        err = BlockBackground_setBackground(b->background, s, object, style);
+      if (err == 0) {
+        Layout_State_CurrentBlock_init(s, style, 0, 0);
+        s->block.blockAlign = b->blockAlign;
+        Margin margin = b->margin;
+        err = Layout_processBlockOriginal(&s, style, object, &margin);
+      }
       int32_t h = 0;
       if (hasBackground(style) && !Layout_Style_getLength(style, Edr_StyleP_Height, &h)) h = 0;
       int e = Partition_end(s, 1, h);

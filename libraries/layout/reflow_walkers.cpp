@@ -1,9 +1,11 @@
 // The operations of the reflow view built on the generic walk: panning,
 // restricting pans, gap minimisation and scroll flags, the scroll position,
 // zoom changes, rendering, traversal and sideways moves of atomic parts.
+#include "libraries/layout/block_background.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/reflow.h"
 #include "libraries/platform/error.h"
+#include "libraries/render/layout_objects.h"
 
 namespace {
 
@@ -206,6 +208,9 @@ struct RenderWalker {
   int64_t bestDistance;
   int64_t bestTop, bestBottom;
   Part *best;
+  // Block backgrounds: the block a measuring walk looks for the end of.
+  Part *target;
+  int reachedTarget;
 };
 
 void renderNewChild(TabularWalker *walker, Part *block, Part *child) {
@@ -325,6 +330,199 @@ void renderInit(RenderWalker *rw, TabularStructure *ts) {
   rw->y = -(int64_t)rw->start.offset;
   rw->firstPartition = 1;
   rw->bestDistance = INT64_MAX;
+}
+
+/* ---- block backgrounds ------------------------------------------------------------------- */
+
+// A measuring walk ends where the block being drawn ends.
+void measureEndBlock(TabularWalker *walker, Part *block) {
+  RenderWalker *rw = (RenderWalker *)walker;
+  if (block != rw->target) return;
+  rw->reachedTarget = 1;
+  walker->stop = 1;
+}
+
+// Finds how far above the top of the view a block starts: walks backwards
+// from the reading position, adding the heights of the partitions above it
+// to the offset, until the block's start.
+struct TopWalker {
+  TabularWalker w;
+  TabularStructure *ts;
+  TabularPosition start;
+  Part *target;
+  Part *skip; // the partition of the reading position, counted by its offset
+  int64_t y;  // upwards from the top of the view
+  int64_t height;
+  int found;
+};
+
+void topNewChild(TabularWalker *walker, Part *, Part *child) {
+  TopWalker *tw = (TopWalker *)walker;
+  if (walker->handling) return;
+  Part *at = tw->start.subdoc != nullptr ? tw->start.subdoc : tw->start.child;
+  if (at != nullptr && child == at) {
+    walker->handling = 1;
+    tw->skip = child;
+  }
+}
+
+int topPartition(TabularWalker *walker, Part *, Part *part, const BoundingBox *box) {
+  TopWalker *tw = (TopWalker *)walker;
+  if (part == tw->skip || boxEmpty(box)) return 0;
+  tw->y += (int64_t)box->y1 - box->y0;
+  if (tw->y > tw->height) walker->stop = 1;
+  return 0;
+}
+
+int topSubdoc(TabularWalker *walker, Part *sub) {
+  TopWalker *tw = (TopWalker *)walker;
+  // The sub-document holding the position is counted by the offset alone.
+  if (sub == tw->skip || !walker->handling) return 0;
+  TabularStructure *nested = TabularStructure_lockSubdoc(sub);
+  int err = 0;
+  if (nested != nullptr) {
+    TabularStructure *outer = tw->ts;
+    tw->ts = nested;
+    err = TabularStructure_walkSubdoc(outer, nested, walker, nullptr);
+    tw->ts = outer;
+  }
+  TabularStructure_unlockSubdoc(sub);
+  return err;
+}
+
+void topEndBlock(TabularWalker *walker, Part *block) {
+  TopWalker *tw = (TopWalker *)walker;
+  if (block != tw->target) return;
+  tw->found = walker->handling;
+  walker->stop = 1;
+}
+
+struct BackgroundDraw {
+  RenderWalker *rw;
+  Part *block;
+  BlockBackground *bg;
+};
+
+int onePart(TabularStructure *ts, Part *block) {
+  TabularContext c = {ts, 0, block, nullptr};
+  TabularStructure_enterCriticalSection(&c);
+  int one = block->first != nullptr && block->first == block->last;
+  TabularStructure_leaveCriticalSection(&c);
+  return one;
+}
+
+// Completes what the background does not know yet (its bottom, its top,
+// where its image lies) and hands the object to the walk's callback, in
+// the frame of the view: y = 0 at its top, negative below.
+int drawBackground(Edr_Layout_StaticObject *object, void *data) {
+  BackgroundDraw *d = (BackgroundDraw *)data;
+  RenderWalker *rw = d->rw;
+  if (object->box.y0 == Unset) {
+    RenderWalker m;
+    renderInit(&m, rw->ts);
+    m.w.onEndBlock = measureEndBlock;
+    m.target = d->block;
+    int err = TabularStructure_walk(rw->ts, &m.w, nullptr);
+    if (err != 0) return err;
+    object->box.y0 = m.y >= m.height ? -m.height : m.w.handling ? sat(-m.y) : 0;
+  }
+  if (object->box.y1 == Unset) object->box.y1 = 0;
+  if (object->kind == LayoutObject_Box) {
+    Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(object);
+    if (part->fillKind == Layout_Fill_Image && part->fill.imageFill != nullptr &&
+        part->fill.imageFill->imageBox.y0 == Unset) {
+      int64_t top = 0;
+      int found = 0;
+      if (onePart(rw->ts, d->block)) {
+        top = rw->start.offset;
+        found = 1;
+      } else {
+        TopWalker tw = {};
+        tw.w.onNewChild = topNewChild;
+        tw.w.handlePartition = topPartition;
+        tw.w.onSubdoc = topSubdoc;
+        tw.w.onEndBlock = topEndBlock;
+        tw.w.backwards = 1;
+        tw.w.process = 1;
+        tw.w.relayout = 1;
+        tw.ts = rw->ts;
+        tw.start = rw->start;
+        tw.target = d->block;
+        tw.y = rw->start.offset;
+        tw.height = rw->height;
+        int err = TabularStructure_walk(rw->ts, &tw.w, nullptr);
+        if (err != 0) return err;
+        if (tw.found && tw.y <= rw->height) {
+          top = tw.y;
+          found = 1;
+        }
+      }
+      if (found) {
+        BlockBackground_setTop(d->bg, sat(top - rw->bgRefPoint));
+      } else {
+        int32_t e = BlockBackground_getTileTopEstimate(d->bg);
+        if (e != Unset) {
+          BlockBackground_setTileTop(d->bg, e);
+          top = (int64_t)e + rw->bgRefPoint;
+        } else {
+          BlockBackground_setTileTop(d->bg, sat(-(int64_t)rw->bgRefPoint));
+          top = 0;
+        }
+      }
+      BoundingBox *ib = &part->fill.imageFill->imageBox;
+      ib->y0 = sat(top + BlockBackground_getTileBottomY(d->bg));
+      ib->y1 = sat((int64_t)ib->y0 + BlockBackground_getTileHeight(d->bg));
+    }
+  }
+  return rw->background(object, rw->userData);
+}
+
+// The position lies in block (or before the document's start).
+int positionInside(const TabularPosition *p, Part *block) {
+  if (p->kind == TabularPosition_Start) return 1;
+  Part *at = p->subdoc != nullptr ? p->subdoc : p->child != nullptr ? p->child : p->block;
+  for (; at != nullptr; at = at->parent)
+    if (at == block) return 1;
+  return 0;
+}
+
+void renderNewBlock(TabularWalker *walker, Part *block) {
+  RenderWalker *rw = (RenderWalker *)walker;
+  BlockBackground *bg = (BlockBackground *)TabularStructure_getBlockBackground(block);
+  if (bg == nullptr) return;
+  BlockBackground_validate(bg, rw->width);
+  int draw;
+  if (walker->handling) {
+    BlockBackground_setTop(bg, sat(-(int64_t)rw->bgRefPoint - rw->y));
+    draw = 1;
+  } else {
+    int32_t bottom = BlockBackground_getBottom(bg);
+    draw = bottom == Unset ? positionInside(&rw->start, block)
+                           : bottom < -(int64_t)rw->bgRefPoint;
+  }
+  if (!draw) return;
+  // A block met at a new width builds its background again when it is laid
+  // out: that happens now rather than after its old tile is drawn.
+  if (walker->relayout) {
+    BoundingBox box;
+    int err = TabularStructure_getPartitionBound(rw->ts, block, nullptr, &box);
+    if (err != 0) {
+      if (err == 1) Error_setIgnoreErrOom();
+      return;
+    }
+  }
+  BackgroundDraw d = {rw, block, bg};
+  int err = BlockBackground_render(bg, drawBackground, &d, rw->bgRefPoint);
+  if (err == 1) Error_setIgnoreErrOom();
+}
+
+void renderEndBlock(TabularWalker *walker, Part *block) {
+  RenderWalker *rw = (RenderWalker *)walker;
+  if (!walker->handling || walker->stop) return;
+  BlockBackground *bg = (BlockBackground *)TabularStructure_getBlockBackground(block);
+  if (bg == nullptr) return;
+  BlockBackground_validate(bg, rw->width);
+  BlockBackground_setBottom(bg, sat(-(int64_t)rw->bgRefPoint - rw->y));
 }
 
 /* ---- scroll position walker --------------------------------------------------------- */
@@ -540,6 +738,10 @@ int TabularStructure_renderArea(TabularStructure *ts, TabularContentCallback con
   rw.background = background;
   rw.data = data;
   rw.userData = userData;
+  if (background != nullptr) {
+    rw.w.onNewBlock = renderNewBlock;
+    rw.w.onEndBlock = renderEndBlock;
+  }
   if (rw.y >= rw.height || TabularStructure_getRootPart(ts) == nullptr) return 0;
   int err = TabularStructure_walk(ts, &rw.w, nullptr);
   if (err == 1) Error_setIgnoreErrOom();

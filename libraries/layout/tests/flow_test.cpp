@@ -755,8 +755,9 @@ TEST_F(Flow, PositionedRegionsAndTransformedTextBoxes) {
     b.add(box, &prop);
     b.text(box, "big");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    if (getenv("KELDA_FLOW_PNG") != nullptr)
+    if (getenv("KELDA_FLOW_PNG") != nullptr) {
       EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    }
     std::vector<TextRun> r = runs(doc);
     EXPECT_NE(findRun(r, 0, "spilling"), nullptr);
     const TextRun *flowing = findRun(r, 0, "flowing"), *placed = findRun(r, 0, "placed"),
@@ -796,8 +797,9 @@ TEST_F(Flow, InlineElementsDrawTheirBackgroundAroundTheirText) {
     b.text(b.span(outer, "padding-right:4pt"), "x");
     b.text(p, "y");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    if (getenv("KELDA_FLOW_PNG") != nullptr)
+    if (getenv("KELDA_FLOW_PNG") != nullptr) {
       EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    }
     Layout_Colour page = {};
     std::vector<PlacedBox> boxes = boxesOf(doc, 0, marked, &page);
     ASSERT_EQ(boxes.size(), 1u);
@@ -1161,6 +1163,103 @@ TEST_F(Flow, ListRulesStyleTheirMarkers) {
   }
 }
 
+// Markers at a length from the layout area's edge and run-in markers in the
+// first line's hanging indent (items 1.5 inches from the page's edge).
+TEST_F(Flow, MarkerPositionsByLengthAndRunIn) {
+  struct Case {
+    double length;  // > 0: the position as a length; 0: run-in
+    double indent;  // text-indent, inches
+    double markerX; // inches
+    double textX;   // inches; < 0: the marker's width after markerX
+  } cases[] = {
+      {0.25, 0, 0.25, 1.5},  // before the content: the text stays
+      {1.5, 0, 1.5, -1},     // at the content's edge: the text follows the marker
+      {0, -0.5, 1.0, 1.5},   // run-in in a half-inch hanging indent
+      {0, 0, 1.5, -1},       // run-in without one: the text right after it
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.length);
+      SCOPED_TRACE(c.indent);
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("margin-left:1in; font-family:Arial; font-size:12pt");
+      Edr_Obj list = b.block(s, "margin-left:0.5in");
+      b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      std::string css = "display:list-item; list-style-type:decimal; text-indent:" +
+                        std::to_string(c.indent) + "in";
+      Edr_Obj item = b.para(list, css.c_str(), "item text");
+      if (c.length > 0)
+        b.length(item, Edr_StyleP_ListStylePosition, (int32_t)(c.length * 65536));
+      else
+        b.keyword(item, Edr_StyleP_ListStylePosition, Edr_StyleV_RunIn);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      const TextObject *marker = nullptr, *text = nullptr;
+      std::vector<TextObject> objects = textObjects(doc);
+      for (const TextObject &o : objects) {
+        if (o.source == item && o.text == u"1. ") marker = &o;
+        if (o.text.rfind(u"item", 0) == 0) text = &o;
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(text, nullptr);
+      EXPECT_NEAR(marker->x, c.markerX * 65536, 4);
+      if (c.textX > 0) {
+        EXPECT_NEAR(text->x, c.textX * 65536, 4);
+      } else {
+        EXPECT_GT(text->x, marker->x + 65536 / 16) << "after the marker";
+        EXPECT_LT(text->x, marker->x + 65536 / 3);
+      }
+    });
+  }
+}
+
+// An inside marker whose text ends in a TAB: the item's first text starts at
+// the next explicit tab stop, or 1/16 inch after the marker without one;
+// the marker stays at the content's left edge.
+TEST_F(Flow, AMarkerEndingInATabMovesTheTextToTheNextStop) {
+  struct Case {
+    bool stop;
+    double textX; // inches
+  } cases[] = {{true, 1.5}, {false, -1}};
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.stop);
+      FlowDoc b(doc, root);
+      b.type(301);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+      Edr_Obj list = b.block(s, "margin-left:0.5in");
+      b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      Edr_Obj item = b.block(list, "display:list-item; list-style-position:inside");
+      b.length(item, Edr_StyleP_KeldaTabstopWidth, 65536 / 2);
+      if (c.stop) b.tabStops(item, {{3 * 65536 / 2, 0}});
+      b.text(item, "item");
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      ruleString(rule, Edr_StyleP_Content, u"1.\t");
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      const TextObject *marker = nullptr, *text = nullptr;
+      std::vector<TextObject> objects = textObjects(doc);
+      for (const TextObject &o : objects) {
+        if (o.source == item && o.text == u"1.") marker = &o;
+        if (o.text == u"item") text = &o;
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(text, nullptr);
+      EXPECT_NEAR(marker->x, 65536 / 2, 4) << "at the content's left edge";
+      if (c.textX > 0) {
+        EXPECT_NEAR(text->x, c.textX * 65536, 4);
+      } else {
+        EXPECT_GT(text->x, marker->x + 4096);
+        EXPECT_LT(text->x, marker->x + 65536 / 4) << "the marker's width and 1/16 inch";
+      }
+    });
+  }
+}
+
 TEST_F(Flow, ListsInsideListItemsLoseTheirMargins) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -1291,7 +1390,7 @@ TEST(FlowTabs, MovesToTheNextTabStop) {
       {nullptr, in / 2, in / 2, 0, 0},                        // no explicit stop
   };
   for (const Case &c : cases) {
-    Layout_Tabs r = {0, c.interval, 0, 0, c.stops, 0};
+    Layout_Tabs r = {0, c.interval, 0, 0, c.stops, 0, 0};
     EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in), c.want)
         << c.x << " " << c.interval;
   }
@@ -1559,9 +1658,10 @@ TEST_F(Flow, HeaderTablesRepeatOnEveryPage) {
     for (int i = 0; i < 12; i++) b.para(s, nullptr, "body text line");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     const char *png = getenv("KELDA_FLOW_PNG");
-    if (png != nullptr)
+    if (png != nullptr) {
       for (int32_t i = 0; i < pages(doc); i++)
         EXPECT_EQ(FlowDraw_page(ctx, doc, i, (std::string(png) + std::to_string(i) + ".png").c_str()), 0);
+    }
     ASSERT_GE(pages(doc), 2);
     std::vector<TextRun> r = runs(doc);
     for (int32_t page = 0; page < pages(doc); page++) {
@@ -1590,8 +1690,9 @@ TEST_F(Flow, HiddenOverflowBlocksStandBesideFloatsAndCutTheirContent) {
     b.para(s, "overflow:hidden; height:30pt", kLorem);
     b.para(s, nullptr, "below the cut");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    if (getenv("KELDA_FLOW_PNG") != nullptr)
+    if (getenv("KELDA_FLOW_PNG") != nullptr) {
       EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    }
     std::vector<TextRun> r = runs(doc);
     // Every line of the first block beside the float, even below its bottom.
     int32_t lowest = INT32_MAX, lines = 0;

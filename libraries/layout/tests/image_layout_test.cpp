@@ -2,6 +2,8 @@
 // next line, and their widths in table columns.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_updateq.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
@@ -524,3 +529,288 @@ TEST_F(ImageLayout, GradientFills) {
 }
 
 } // namespace
+
+// Picture fills drawn by a table and its cells (over their boxes inside the
+// borders), a picture as a list item's marker, and a fill whose picture was
+// put off: laying out asks for it.
+TEST_F(ImageLayout, PictureFillsOfTablesCellsAndListMarkers) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    int32_t fill = 0, later = 0;
+    Edr_Obj group = nullptr;
+    ASSERT_EQ(Edr_getFillGroup(doc, &fill, &group), 0);
+    picture(ctx, doc, group, 96, 48); // 1 by 0.5 inch
+    Edr_Object_releaseReference(doc, group);
+    ASSERT_EQ(Edr_getFillGroup(doc, &later, &group), 0);
+    ASSERT_NE(later, fill);
+    Url *url = Url_createFromUtf8("file:///nowhere/later.png");
+    Edr_Obj deferred = nullptr;
+    ASSERT_EQ(Edr_Primitive_imageUrl(doc, group, 2, &deferred, url, 96, 0, 0, 0, 0,
+                                     Edr_Image_Deferred),
+              0);
+    Url_destroy(url);
+    Edr_Object_releaseReference(doc, group);
+
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj table = b.block(s, "border:2pt solid black");
+    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    b.number(table, Edr_StyleP_KeldaFillId, fill);
+    Edr_Obj row = b.block(table);
+    b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+    Edr_Obj cells[2];
+    for (int i = 0; i < 2; i++) {
+      cells[i] = b.block(row, "width:2in; height:1in; border:1pt solid black");
+      b.keyword(cells[i], Edr_StyleP_Display, Edr_StyleV_TableCell);
+      b.number(cells[i], Edr_StyleP_KeldaFillId, i == 0 ? fill : later);
+      b.text(cells[i], "cell");
+    }
+    Edr_Obj list = b.block(s, "margin-left:1in");
+    b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+    Edr_Obj item = b.block(list, "display:list-item");
+    b.number(item, Edr_StyleP_KeldaListImageId, fill);
+    {
+      const char16_t name[] = u"bullet.png";
+      uint16_t *copy = (uint16_t *)Pal_Mem_malloc(sizeof(name));
+      for (size_t i = 0; i < sizeof(name) / 2; i++) copy[i] = (uint16_t)name[i];
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyString(&p, Edr_StyleP_ListStyleImage, copy, 10);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+    }
+    b.text(item, "item");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    std::vector<Edr_Layout_StaticObject *> order;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+        order.push_back(o);
+    }
+    auto placed = [](const Edr_Layout_StaticObject *o) {
+      return BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx,
+                         o->box.y1 + o->dy};
+    };
+    // Each fill comes right after its own box and lies inside its borders.
+    struct Want {
+      Edr_Obj object;
+      int32_t border;
+    } wants[] = {{table, FlowPt(2)}, {cells[0], FlowPt(1)}};
+    for (const Want &w : wants) {
+      size_t at = order.size();
+      for (size_t i = 0; i < order.size(); i++)
+        if (order[i]->source == w.object && order[i]->kind == LayoutObject_Box) {
+          at = i;
+          break;
+        }
+      ASSERT_LT(at + 1, order.size());
+      Edr_Layout_StaticObject *fillBox = order[at + 1];
+      ASSERT_EQ(fillBox->kind, LayoutObject_Box);
+      auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(fillBox);
+      ASSERT_EQ(part->fillKind, Layout_Fill_Image);
+      BoundingBox outer = placed(order[at]), inner = placed(fillBox);
+      EXPECT_NEAR(inner.x0, outer.x0 + w.border, 2);
+      EXPECT_NEAR(inner.x1, outer.x1 - w.border, 2);
+      EXPECT_NEAR(inner.y1, outer.y1 - w.border, 2);
+      EXPECT_NEAR(inner.y0, outer.y0 + w.border, 2);
+      const BoundingBox &ib = part->fill.imageFill->imageBox;
+      EXPECT_EQ(ib.x1 - ib.x0, In);
+      EXPECT_EQ(ib.y1 - ib.y0, In / 2);
+    }
+    // The second cell's picture is not there yet: no fill, and it was asked for.
+    int secondFills = 0;
+    for (Edr_Layout_StaticObject *o : order)
+      if (o->source == cells[1] && o->kind == LayoutObject_Box &&
+          ((Layout_BoxPart *)Edr_Layout_StaticObject_part(o))->fillKind == Layout_Fill_Image)
+        secondFills++;
+    EXPECT_EQ(secondFills, 0);
+    EXPECT_EQ(Edr_getImageUrlData(deferred)->imageFlags & Edr_Image_Deferred, 0u);
+    // The picture marker: 1 by 0.5 inch, its right edge where the text starts.
+    const Edr_Layout_StaticObject *marker = nullptr, *text = nullptr;
+    for (Edr_Layout_StaticObject *o : order) {
+      if (o->kind == LayoutObject_ImageUrl && o->source == item) marker = o;
+      if (o->kind == LayoutObject_Text && o->source != nullptr &&
+          Edr_getParentObject(o->source) == item)
+        text = o;
+    }
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(text, nullptr);
+    BoundingBox m = placed(marker);
+    EXPECT_EQ(m.x1 - m.x0, In);
+    EXPECT_EQ(m.y1 - m.y0, In / 2);
+    EXPECT_NEAR(m.x1, placed(text).x0, 4);
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    if (const char *dir = getenv("KELDA_FLOW_PNG")) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/picture_fills.png").c_str()), 0);
+    }
+    Edr_UpdateQ_cancel(doc, 2);
+    Edr_UpdateQ_apply(doc);
+    Edr_Obj_releaseHandle(doc, deferred);
+  });
+}
+
+// A scaled inline group puts its pictures side by side in the line inside
+// its margin; an empty one of a set size keeps its room; a group that does
+// not fit after other content goes to the next line whole.
+TEST_F(ImageLayout, ScaledInlineGroupsPlaceTheirPicturesInTheLine) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:4in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "Before");
+    Edr_Obj g = b.span(p, "margin-left:0.5in");
+    b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    picture(ctx, doc, g, 96, 48);
+    picture(ctx, doc, g, 96, 48);
+    Edr_Obj empty = b.span(p, "width:0.25in; height:0.25in");
+    b.keyword(empty, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    Edr_Obj q = b.block(s);
+    b.text(q, "A line of words first");
+    Edr_Obj h = b.span(q);
+    b.keyword(h, Edr_StyleP_Display, Edr_StyleV_KeldaInlineExpand);
+    picture(ctx, doc, h, 288, 48); // 3 inches: not after the words
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Placed> r = images(doc);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].y1, r[1].y1) << "one line";
+    EXPECT_NEAR(r[1].x0, r[0].x1, 2) << "side by side";
+    EXPECT_GT(r[0].x0, In / 2) << "after the text and the margin";
+    EXPECT_LT(r[2].y1, r[0].y0) << "the wide group below";
+    EXPECT_NEAR(r[2].x0, 0, 2) << "at the start of its own line";
+    // The empty group's room: a box a quarter inch wide after the pictures.
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    int boxes = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+        if (o->kind == LayoutObject_Box && o->source == empty) {
+          boxes++;
+          EXPECT_NEAR(o->box.x1 - o->box.x0, In / 4, 2);
+          EXPECT_NEAR(o->box.x0 + o->dx, r[1].x1, 2);
+        }
+    }
+    EXPECT_EQ(boxes, 1);
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    if (const char *dir = getenv("KELDA_FLOW_PNG")) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/inline_scale.png").c_str()), 0);
+    }
+  });
+}
+
+// A drawing on a 2 by 1 inch canvas whose path spans 4 by 2 inches is drawn
+// at half size inside the canvas (scaled on each axis with EmptyCells
+// Show); the canvas takes its room in the line.
+TEST_F(ImageLayout, DrawingsAreScaledOntoTheirCanvas) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "Canvas:");
+    Edr_Obj g = b.span(p, "width:2in; height:1in");
+    b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    b.keyword(g, Edr_StyleP_EmptyCells, Edr_StyleV_Show);
+    Edr_Obj drawing = b.span(g, "color:#0000ff");
+    b.keyword(drawing, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
+    rectangle(doc, drawing, 4 * In, 2 * In);
+    b.text(p, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    const Edr_Layout_StaticObject *canvas = nullptr, *fill = nullptr, *after = nullptr;
+    int paths = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind == LayoutObject_Box && o->source == g) canvas = o;
+        if (o->kind == LayoutObject_Path) {
+          fill = o;
+          paths++;
+        }
+        if (o->kind == LayoutObject_Text && o->box.x0 + o->dx > In) after = o;
+      }
+    }
+    EXPECT_EQ(paths, 1) << "the drawing only on its canvas";
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(canvas->flags1 & Layout_Flag1_Hidden);
+    BoundingBox cb = {canvas->box.x0 + canvas->dx, canvas->box.y0 + canvas->dy,
+                      canvas->box.x1 + canvas->dx, canvas->box.y1 + canvas->dy};
+    EXPECT_EQ(cb.x1 - cb.x0, 2 * In);
+    EXPECT_EQ(cb.y1 - cb.y0, In);
+    BoundingBox fb = {fill->box.x0 + fill->dx, fill->box.y0 + fill->dy, fill->box.x1 + fill->dx,
+                      fill->box.y1 + fill->dy};
+    EXPECT_NEAR(fb.x0, cb.x0, 300);
+    EXPECT_NEAR(fb.x1, cb.x1, 300) << "4 inches drawn in 2";
+    EXPECT_NEAR(fb.y0, cb.y0, 300);
+    EXPECT_NEAR(fb.y1, cb.y1, 300) << "2 inches drawn in 1";
+    ASSERT_NE(fill->transform, nullptr);
+    EXPECT_EQ(fill->transform->a, 0x8000);
+    ASSERT_NE(after, nullptr);
+    EXPECT_GE(after->box.x0 + after->dx, cb.x1 - 2) << "the text after the canvas";
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    if (const char *dir = getenv("KELDA_FLOW_PNG")) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/canvas.png").c_str()), 0);
+    }
+  });
+}
+
+// A picture in a link takes the focus mark, and the link's access key gets
+// its hint over the picture's top-left corner.
+TEST_F(ImageLayout, PicturesInLinksAreFocusableAndShowTheirAccessKey) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    doc->docType = 302; // hypertext: group type 16 is a link
+    Edr_Obj link = group(doc, p, 16);
+    b.number(link, Edr_StyleP_WapAccessKey, 5);
+    Edr_Obj image = picture(ctx, doc, link, 96, 48);
+    Edr_Obj plain = picture(ctx, doc, p, 96, 48);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    const Edr_Layout_StaticObject *linked = nullptr, *other = nullptr, *hint = nullptr;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind == LayoutObject_ImageUrl && o->source == image) linked = o;
+        if (o->kind == LayoutObject_ImageUrl && o->source == plain) other = o;
+        if (o->kind == LayoutObject_Box && o->box.x1 - o->box.x0 == 5000) hint = o;
+      }
+    }
+    ASSERT_NE(linked, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(linked->flags1 & Layout_Flag1_FocusMask, Layout_Flag1_FocusLink);
+    EXPECT_EQ(other->flags1 & Layout_Flag1_FocusMask, 0);
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->dx, linked->box.x0 + linked->dx);
+    EXPECT_EQ(hint->dy, linked->box.y1 + linked->dy);
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  });
+}
+
+// A picture cropped to a 1-inch box takes a 1-inch line: what the crop cuts
+// off above and below does not count.
+TEST_F(ImageLayout, ACroppedPictureTakesTheHeightOfItsBox) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj g = b.span(b.block(s), "width:1in; height:1in");
+    b.number(g, Edr_StyleP_ClipTop, 0x4000);
+    b.number(g, Edr_StyleP_ClipBottom, 0x4000);
+    picture(ctx, doc, g, 20, 20);
+    b.para(s, nullptr, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::string dump = FlowDump_pages(doc);
+    size_t at = dump.find("\"after\"");
+    ASSERT_NE(at, std::string::npos);
+    size_t line = dump.rfind(" line ", at);
+    ASSERT_NE(line, std::string::npos);
+    double baseline = atof(dump.c_str() + line + 6);
+    EXPECT_LT(baseline, -72) << dump;
+    EXPECT_GT(baseline, -72 - 20) << dump; // within a line below the 1-inch picture
+  });
+}

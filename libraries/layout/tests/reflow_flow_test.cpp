@@ -4,6 +4,7 @@
 // client does it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_view.h"
 #include "libraries/images/image.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/figure.h"
@@ -174,6 +177,23 @@ int drawContent(const TabularContent *item, void *data) {
   return 0;
 }
 
+// Colour boxes in light grey, tiles as a darker frame around the image.
+int drawBackdrop(Edr_Layout_StaticObject *o, void *data) {
+  Canvas *cv = (Canvas *)data;
+  Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  BoundingBox b = {o->box.x0 + o->dx, o->box.y0, o->box.x1 + o->dx, o->box.y1};
+  if (part->fillKind == Layout_Fill_Image && part->fill.imageFill != nullptr)
+    b = part->fill.imageFill->imageBox;
+  uint8_t v = part->fillKind == Layout_Fill_Colour ? 225 : 160;
+  int c0 = (int)((int64_t)b.x0 * 96 / 65536), c1 = (int)((int64_t)b.x1 * 96 / 65536);
+  int r0 = (int)(-(int64_t)b.y1 * 96 / 65536), r1 = (int)(-(int64_t)b.y0 * 96 / 65536);
+  for (int r = r0 < 0 ? 0 : r0; r < r1 && r < cv->h; r++)
+    for (int c = c0 < 0 ? 0 : c0; c < c1 && c < cv->w; c++)
+      if (v == 225 || r == r0 || r == r1 - 1 || c == c0 || c == c1 - 1)
+        *Wasp_Bitmap_pixelAt(&cv->screen->colour, c, r) = v;
+  return 0;
+}
+
 void drawView(Kelda_Context *ctx, PartialLayout *v, const std::string &name) {
   const char *dir = getenv("KELDA_REFLOW_PNG");
   if (dir == nullptr) return;
@@ -186,7 +206,7 @@ void drawView(Kelda_Context *ctx, PartialLayout *v, const std::string &name) {
   if (err == 0) {
     for (int y = 0; y < cv.h; y++)
       memset(Wasp_Bitmap_pixelAt(&cv.screen->colour, 0, y), 255, (size_t)cv.w);
-    PartialLayout_renderArea(v, drawContent, nullptr, &cv, nullptr);
+    PartialLayout_renderArea(v, drawContent, drawBackdrop, &cv, &cv);
     rasterWritePng(&cv.screen->colour, (std::string(dir) + "/" + name + ".png").c_str());
   }
   Wasp_Screen_destroy(cv.screen);
@@ -513,6 +533,8 @@ struct FailureRun {
 
 // Lays the document out reflowed, then places, draws, pans and zooms the
 // view; everything is given back at the end.
+int ignoreBackground(Edr_Layout_StaticObject *, void *) { return 0; }
+
 int reflowWorkload(void *data) {
   FailureRun *f = (FailureRun *)data;
   markChanged(f->doc);
@@ -528,10 +550,10 @@ int reflowWorkload(void *data) {
     if (v != nullptr) {
       Drawn d;
       PartialLayout_setPlacement(v, Scale, ScreenW, ScreenH, 0x10000, 0);
-      PartialLayout_renderArea(v, draw, nullptr, &d, nullptr);
+      PartialLayout_renderArea(v, draw, ignoreBackground, &d, nullptr);
       PartialLayout_setPlacement(v, Scale, ScreenW, ScreenH, 0x10000, 300);
       PartialLayout_setPlacement(v, Scale, ScreenW, ScreenH, 0x20000, 300);
-      PartialLayout_renderArea(v, draw, nullptr, &d, nullptr);
+      PartialLayout_renderArea(v, draw, ignoreBackground, &d, nullptr);
       int32_t range, position;
       PartialLayout_getScrollPos(v, &range, &position);
     }
@@ -708,5 +730,359 @@ TEST_F(ReflowImage, AWideImageTakesItsOwnAtomicPartitionReusedAfterZooming) {
         EXPECT_LE(after.x1 - after.x0, column + 2);
       }
     }
+  });
+}
+
+namespace {
+
+struct Shown {
+  std::vector<std::pair<Layout_Container *, std::pair<int32_t, int32_t>>> partitions; // y, h
+  struct Bg {
+    int kind; // fill kind
+    BoundingBox box, image;
+  };
+  std::vector<Bg> backgrounds;
+  // The top and bottom (downwards from the view's top) of what is drawn
+  // of the partitions of containers.
+  bool extent(const std::vector<Layout_Container *> &containers, int32_t *top, int32_t *bottom) {
+    bool any = false;
+    for (auto &p : partitions)
+      for (Layout_Container *c : containers)
+        if (p.first == c) {
+          if (!any || p.second.first < *top) *top = p.second.first;
+          if (!any || p.second.first + p.second.second > *bottom)
+            *bottom = p.second.first + p.second.second;
+          any = true;
+        }
+    return any;
+  }
+};
+
+int showContent(const TabularContent *item, void *data) {
+  if (item->kind == 0)
+    ((Shown *)data)->partitions.push_back(
+        {item->container, {item->y, item->container->box.y1 - item->container->box.y0}});
+  return 0;
+}
+
+int showBackground(Edr_Layout_StaticObject *o, void *data) {
+  Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  Shown::Bg bg = {part->fillKind, o->box, {}};
+  bg.box.x0 += o->dx;
+  bg.box.x1 += o->dx;
+  if (part->fillKind == Layout_Fill_Image) bg.image = part->fill.imageFill->imageBox;
+  ((Shown *)data)->backgrounds.push_back(bg);
+  return 0;
+}
+
+Shown show(PartialLayout *v) {
+  Shown s;
+  EXPECT_EQ(PartialLayout_renderArea(v, showContent, showBackground, &s, &s), 0);
+  return s;
+}
+
+// The partitions under block, in order, nested blocks included.
+void partitionsOf(Part *block, std::vector<Part *> *out) {
+  for (Part *p = block->first; p != nullptr; p = p->next) {
+    if (p->kind == Part_Block)
+      partitionsOf(p, out);
+    else if (p->kind == Part_Partition)
+      out->push_back(p);
+  }
+}
+
+std::vector<Layout_Container *> containersOf(Part *block) {
+  std::vector<Part *> parts;
+  partitionsOf(block, &parts);
+  std::vector<Layout_Container *> v;
+  for (Part *p : parts) {
+    Edr_Layout_ContainerRef *ref = TabularStructure_getPartitionContent(p);
+    if (ref == nullptr) continue;
+    v.push_back(Edr_Layout_ContainerRef_chain(ref));
+    Edr_Layout_ContainerRef_release(ref);
+  }
+  return v;
+}
+
+Part *blockOf(Part *root, Edr_Obj object) {
+  for (Part *p = root->first; p != nullptr; p = p->next)
+    if (p->kind == Part_Block && p->blockId == object) return p;
+  return nullptr;
+}
+
+} // namespace
+
+// Backgrounds are drawn behind the blocks that have them as the view
+// moves: from the block's own partitions when they are in view, from what
+// the earlier drawing learnt when the block starts above the view, and by
+// measuring when a new zoom made its extent unknown.
+TEST_F(ReflowImage, BlockBackgroundsFollowTheirBlocks) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    int32_t fillNumber = 0;
+    Edr_Obj fillGroup = nullptr;
+    ASSERT_EQ(Edr_getFillGroup(doc, &fillNumber, &fillGroup), 0);
+    picture(ctx, doc, fillGroup, 96, 48); // 1 x 0.5 inch
+    Edr_Object_releaseReference(doc, fillGroup);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    b.para(s, nullptr, "Above the coloured block.");
+    Edr_Obj coloured = b.block(s, "background-color:#c0c0ff");
+    for (int i = 0; i < 6; i++) b.para(coloured, nullptr, ("Coloured " + std::to_string(i)).c_str());
+    Edr_Obj tiled = b.block(s);
+    b.number(tiled, Edr_StyleP_KeldaFillId, fillNumber);
+    for (int i = 0; i < 8; i++) b.para(tiled, nullptr, ("Tiled " + std::to_string(i)).c_str());
+    for (int i = 0; i < 30; i++) b.para(s, nullptr, Words);
+    layOut(doc);
+    ctx->cde->flowModeParameter = 3 * Inch;
+    struct Reset {
+      Kelda_Context *ctx;
+      ~Reset() { ctx->cde->flowModeParameter = 0; }
+    } reset{ctx};
+    Held h(doc);
+    ASSERT_NE(h.view, nullptr);
+    TabularStructure *ts = h.ts();
+
+    // At the top both blocks are in view, from their first partition to
+    // their last; the tile's image hangs from the block's top.
+    PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, 0);
+    Shown top = show(h.view);
+    drawView(ctx, h.view, "reflow_backgrounds_top");
+    Part *rootPart = TabularStructure_getRootPart(ts);
+    Part *colouredPart = blockOf(rootPart, coloured), *tiledPart = blockOf(rootPart, tiled);
+    ASSERT_NE(colouredPart, nullptr);
+    ASSERT_NE(tiledPart, nullptr);
+    int32_t W = TabularStructure_getScreenWidth(ts), H = TabularStructure_getScreenHeight(ts);
+    int32_t cTop = 0, cBottom = 0, tTop = 0, tBottom = 0;
+    ASSERT_TRUE(top.extent(containersOf(colouredPart), &cTop, &cBottom));
+    ASSERT_TRUE(top.extent(containersOf(tiledPart), &tTop, &tBottom));
+    ASSERT_LT(tBottom, H) << "both blocks fit the view";
+    ASSERT_EQ(top.backgrounds.size(), 2u);
+    const Shown::Bg &colour = top.backgrounds[0], &tile = top.backgrounds[1];
+    EXPECT_EQ(colour.kind, Layout_Fill_Colour);
+    EXPECT_EQ(colour.box.x0, W / 50);
+    EXPECT_EQ(colour.box.x1, W - W / 50);
+    EXPECT_EQ(colour.box.y1, -cTop);
+    EXPECT_EQ(colour.box.y0, -cBottom);
+    EXPECT_EQ(tile.kind, Layout_Fill_Image);
+    EXPECT_EQ(tile.box.y1, -tTop);
+    EXPECT_EQ(tile.box.y0, -tBottom);
+    EXPECT_EQ(tile.image.y1, -tTop);
+    EXPECT_EQ(tile.image.y1 - tile.image.y0, Inch / 2);
+
+    // Panned into the coloured block: its top lies above the view now, by
+    // as much as the drawing moved.
+    int32_t panPx = (int32_t)(((int64_t)cTop + (cBottom - cTop) / 2) * Scale / Inch);
+    PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, panPx);
+    Shown down = show(h.view);
+    drawView(ctx, h.view, "reflow_backgrounds_panned");
+    ASSERT_FALSE(down.partitions.empty());
+    int32_t moved = 0;
+    bool common = false;
+    for (auto &p : top.partitions)
+      if (p.first == down.partitions[0].first) {
+        moved = p.second.first - down.partitions[0].second.first;
+        common = true;
+      }
+    ASSERT_TRUE(common);
+    EXPECT_NEAR(moved, (int64_t)panPx * Inch / Scale, Inch / Scale);
+    ASSERT_EQ(down.backgrounds.size(), 2u);
+    EXPECT_EQ(down.backgrounds[0].box.y1, -(cTop - moved));
+    EXPECT_EQ(down.backgrounds[0].box.y0, -(cBottom - moved));
+    EXPECT_GT(down.backgrounds[0].box.y1, 0) << "starts above the view";
+    EXPECT_EQ(down.backgrounds[1].box.y1, -(tTop - moved));
+
+    // Into the tiled block and zoomed: the extents are unknown at the new
+    // width. The tile runs from the view's top to the block's measured end;
+    // its image stays at the block's top, found by walking back from the
+    // reading position. The coloured block above is not drawn.
+    panPx = (int32_t)(((int64_t)tTop + (tBottom - tTop) / 2) * Scale / Inch);
+    PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, panPx);
+    PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x18000, panPx);
+    Shown zoomed = show(h.view);
+    drawView(ctx, h.view, "reflow_backgrounds_zoomed");
+    W = TabularStructure_getScreenWidth(ts);
+    H = TabularStructure_getScreenHeight(ts);
+    TabularPosition pos;
+    TabularStructure_getPos(ts, &pos);
+    std::vector<Part *> tiledParts;
+    partitionsOf(tiledPart, &tiledParts);
+    int64_t above = pos.offset;
+    bool inside = false;
+    for (Part *p : tiledParts) {
+      if (p == pos.child) {
+        inside = true;
+        break;
+      }
+      BoundingBox box;
+      ASSERT_EQ(TabularStructure_getPartitionBound(ts, p->parent, p, &box), 0);
+      if (box.x0 < box.x1 && box.y0 < box.y1) above += box.y1 - box.y0;
+    }
+    ASSERT_TRUE(inside) << "the reading position is in the tiled block";
+    int32_t zTop = 0, zBottom = 0;
+    ASSERT_TRUE(zoomed.extent(containersOf(tiledPart), &zTop, &zBottom));
+    ASSERT_EQ(zoomed.backgrounds.size(), 1u);
+    const Shown::Bg &z = zoomed.backgrounds[0];
+    EXPECT_EQ(z.kind, Layout_Fill_Image);
+    EXPECT_EQ(z.box.x0, W / 50) << "over the column at the new width";
+    EXPECT_EQ(z.box.x1, W - W / 50);
+    EXPECT_EQ(z.box.y1, 0);
+    EXPECT_EQ(z.box.y0, -(zBottom < H ? zBottom : H));
+    EXPECT_EQ(z.image.y1, above);
+    EXPECT_EQ(z.image.y1 - z.image.y0, Inch / 2);
+  });
+}
+
+// A view in a reflowed paragraph: the paragraph's partition ends before it,
+// the nested document follows as a sub-document part, and the words after
+// it start the next partition. Drawing passes into the nested document's
+// own reflow view.
+TEST_F(Reflow, AViewInALineBecomesASubDocumentBetweenPartitions) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr *nested = nullptr;
+    Edr_Obj nestedRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &nested, &nestedRoot), 0);
+    {
+      FlowDoc n(nested, nestedRoot);
+      Edr_Obj ns = n.section("font-family:Arial; font-size:12pt");
+      n.para(ns, nullptr, "Inside the nested document.");
+      layOut(nested);
+    }
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "Words before the view");
+    const int32_t identity[6] = {0x10000, 0, 0, 0x10000, 0, 0};
+    Edr_Obj view = nullptr;
+    ASSERT_EQ(Edr_Primitive_view(doc, p, 2, &view, nested, identity, 0, 0), 0);
+    b.text(p, "and words after it.");
+    layOut(doc);
+    Held h(doc);
+    ASSERT_NE(h.view, nullptr);
+    PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, 0);
+    struct Seen {
+      std::vector<int> kinds;
+      int nestedObjects = 0;
+    } seen;
+    auto cb = [](const TabularContent *item, void *data) {
+      Seen *s = (Seen *)data;
+      s->kinds.push_back(item->kind);
+      return 0;
+    };
+    ASSERT_EQ(PartialLayout_renderArea(h.view, cb, nullptr, &seen, nullptr), 0);
+    Part *block = blockOf(TabularStructure_getRootPart(h.ts()), p);
+    ASSERT_NE(block, nullptr);
+    ASSERT_TRUE(block->processed);
+    EXPECT_EQ(kinds(block), (std::vector<int>{Part_Partition, Part_Subdoc, Part_Partition}));
+    EXPECT_EQ(block->first->next->key, (void *)view);
+    // Before the view, the nested partition announced and drawn, after it.
+    drawView(ctx, h.view, "reflow_view");
+    std::vector<int> want = {0, 1, 0, 2, 0};
+    EXPECT_EQ(seen.kinds, want);
+    for (Part *q = block->first; q != nullptr; q = q->next) {
+      if (q->kind != Part_Partition) continue;
+      BoundingBox box;
+      ASSERT_EQ(TabularStructure_getPartitionBound(h.ts(), block, q, &box), 0);
+      EXPECT_GT(box.y1 - box.y0, 0) << "words on each side";
+    }
+    Edr_Obj_releaseHandle(doc, view);
+    Edr_Obj_releaseHandle(nested, nestedRoot);
+    Edr_destroy(nested);
+  });
+}
+
+// Outside list markers in the reflow view: the text makes room for the
+// marker instead of letting it hang left of the column, off the screen.
+TEST_F(Reflow, OutsideMarkersStayInsideTheColumn) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    Edr_Obj list = b.block(s);
+    b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+    Edr_Obj item = b.para(list, "display:list-item; list-style-type:disc", "item text");
+    layOut(doc);
+    Held h(doc);
+    ASSERT_NE(h.view, nullptr);
+    PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, 0);
+    struct Xs {
+      std::vector<std::pair<Edr_Obj, int32_t>> texts; // source, left edge
+    } xs;
+    auto cb = [](const TabularContent *c, void *data) {
+      if (c->kind != 0) return 0;
+      for (auto *o = (Edr_Layout_StaticObject *)c->container->content; o != nullptr; o = o->next)
+        if (o->kind == LayoutObject_Text)
+          ((Xs *)data)->texts.push_back({o->source, o->box.x0 + o->dx});
+      return 0;
+    };
+    ASSERT_EQ(PartialLayout_renderArea(h.view, cb, nullptr, &xs, nullptr), 0);
+    int32_t W = TabularStructure_getScreenWidth(h.ts());
+    const int32_t none = 0x7FFFFFFF;
+    int32_t marker = none, text = none;
+    for (auto &t : xs.texts) {
+      if (t.first == item) marker = t.second; // the marker's source is the item
+      else if (t.first != nullptr && Edr_getParentObject(t.first) == item) text = t.second;
+    }
+    ASSERT_NE(marker, none);
+    ASSERT_NE(text, none);
+    EXPECT_GE(marker, W / 50) << "not left of the column";
+    EXPECT_GE(text, marker + 0x3000 - 2) << "the text after the marker's 3/16 inch";
+  });
+}
+
+// A frameset in the reflow view: each frame's view follows as a nested
+// document, one after the other.
+TEST_F(Reflow, FramesOfAFramesetBecomeSubDocuments) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr *nested = nullptr;
+    Edr_Obj nestedRoot = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &nested, &nestedRoot), 0);
+    {
+      FlowDoc n(nested, nestedRoot);
+      n.para(n.section("font-family:Arial; font-size:12pt"), nullptr, "A frame's page.");
+      layOut(nested);
+    }
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+    b.para(s, nullptr, "Above the frames.");
+    Edr_Obj fs = b.block(s);
+    b.keyword(fs, Edr_StyleP_Display, Edr_StyleV_KeldaFramesVertical);
+    const int32_t identity[6] = {0x10000, 0, 0, 0x10000, 0, 0};
+    Edr_Obj views[2] = {};
+    for (Edr_Obj &v : views)
+      ASSERT_EQ(Edr_Primitive_view(doc, b.block(fs), 2, &v, nested, identity, 0, 0), 0);
+    layOut(doc);
+    Held h(doc);
+    ASSERT_NE(h.view, nullptr);
+    PartialLayout_setPlacement(h.view, Scale, ScreenW, ScreenH, 0x10000, 0);
+    std::vector<int> seen;
+    auto cb = [](const TabularContent *item, void *data) {
+      ((std::vector<int> *)data)->push_back(item->kind);
+      return 0;
+    };
+    ASSERT_EQ(PartialLayout_renderArea(h.view, cb, nullptr, &seen, nullptr), 0);
+    std::vector<void *> keys;
+    std::function<void(Part *)> visit = [&](Part *p) {
+      for (Part *q = p->first; q != nullptr; q = q->next) {
+        if (q->kind == Part_Subdoc) keys.push_back(q->key);
+        if (q->kind == Part_Block) visit(q);
+      }
+    };
+    visit(TabularStructure_getRootPart(h.ts()));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], (void *)views[0]);
+    EXPECT_EQ(keys[1], (void *)views[1]);
+    int before = 0, after = 0;
+    for (int k : seen) {
+      before += k == 1;
+      after += k == 2;
+    }
+    EXPECT_EQ(before, 2) << "both frames drawn";
+    EXPECT_EQ(after, 2);
+    for (Edr_Obj v : views) Edr_Obj_releaseHandle(doc, v);
+    Edr_Obj_releaseHandle(nested, nestedRoot);
+    Edr_destroy(nested);
   });
 }

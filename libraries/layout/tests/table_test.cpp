@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/cde.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
@@ -454,6 +456,162 @@ TEST_F(Table, ARowTallerThanAPageIsSplit) {
   });
 }
 
+// A run of rows held together by a cell spanning them, taller than a page:
+// split like a single row, every line once and in order, nothing below a
+// page's bottom, the cells of the later row where their row continues.
+TEST_F(Table, ARunOfSpannedRowsTallerThanAPageIsSplit) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
+    b.para(s, nullptr, "Above.");
+    Edr_Obj tb = t.table(s, "border:1pt solid #000000");
+    Edr_Obj r1 = t.row(tb);
+    Edr_Obj tall = t.cell(r1, nullptr, "border:1pt solid #000000", 1, 3);
+    for (int i = 0; i < 30; i++) b.para(tall, nullptr, ("line" + std::to_string(i)).c_str());
+    t.cell(r1, "first", "border:1pt solid #000000");
+    t.cell(t.row(tb), "second", "border:1pt solid #000000");
+    Edr_Obj third = t.cell(t.row(tb), nullptr, "border:1pt solid #000000");
+    for (int i = 0; i < 12; i++) b.para(third, nullptr, ("third" + std::to_string(i)).c_str());
+    b.para(s, nullptr, "After.");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "spanned");
+    std::vector<std::string> texts = pageTexts(doc);
+    ASSERT_GE(texts.size(), 3u);
+    std::string all;
+    for (const std::string &p : texts) all += p + "\n";
+    std::vector<std::string> want = {"Above.", "first", "second"};
+    for (int i = 0; i < 30; i++) want.push_back("line" + std::to_string(i));
+    for (int i = 0; i < 12; i++) want.push_back("third" + std::to_string(i));
+    want.push_back("After.");
+    size_t lineAt = 0;
+    for (const std::string &w : want) {
+      size_t found = all.find(w + "\n");
+      ASSERT_NE(found, std::string::npos) << w;
+      EXPECT_EQ(all.find(w + "\n", found + 1), std::string::npos) << w;
+      if (w.rfind("line", 0) == 0 || w.rfind("third", 0) == 0) {
+        if (w == "third0") lineAt = 0; // the two cells run side by side
+        EXPECT_GE(found, lineAt) << w;
+        lineAt = found;
+      }
+    }
+    EXPECT_NE(texts.back().find("After."), std::string::npos);
+    int32_t count = 0;
+    Edr_Layout_countPages(doc, &count);
+    for (int32_t i = 0; i < count; i++) {
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read), 0);
+      for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+        if (c->kind != Layout_Container_Objects) continue;
+        for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+          EXPECT_GE(o->box.y0 + o->dy, -2 * In - 2) << i;
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    }
+  });
+}
+
+// A caption below the table that does not fit under the last rows starts
+// the next page instead of running past the bottom.
+TEST_F(Table, ACaptionBelowThatDoesNotFitGoesToTheNextPage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
+    b.para(s, nullptr, "Above.");
+    Edr_Obj tb = t.table(s);
+    Edr_Obj cap = t.group(tb, Edr_StyleV_TableCaption, "vertical-align:bottom");
+    b.text(cap, "caption");
+    t.cell(t.row(tb), "cell", "height:1.7in");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<std::string> texts = pageTexts(doc);
+    ASSERT_EQ(texts.size(), 2u) << FlowDump_pages(doc);
+    EXPECT_NE(texts[0].find("cell"), std::string::npos);
+    EXPECT_EQ(texts[1], "caption");
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+        EXPECT_GE(o->box.y0 + o->dy, -2 * In - 2);
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  });
+}
+
+// In the flow mode a table wider than the view (in a section without pages)
+// is cut into strips of columns laid out one below the other, each within
+// the view, with a gap of 1/64 of a strip's height between them.
+TEST_F(Table, InTheFlowModeAWideTableIsCutIntoStripsOfColumns) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    b.type(302);
+    Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj tb = t.table(s, "border:1pt solid #000000");
+    for (int r = 0; r < 2; r++) {
+      Edr_Obj row = t.row(tb);
+      for (int c = 0; c < 10; c++)
+        t.cell(row, ("Cell" + std::to_string(r) + "x" + std::to_string(c) + "wide").c_str(),
+               "border:1pt solid #000000");
+    }
+    b.para(s, nullptr, "After.");
+    for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
+         g = Edr_getNextObjectInGroup(g))
+      g->flags |= Edr_Flag_Changed;
+    ctx->cde->flowMode = 1;
+    ctx->cde->flowModeParameter = 6 * In;
+    EXPECT_EQ(FlowDoc_layout(doc), 0);
+    ctx->cde->flowMode = 0;
+    ctx->cde->flowModeParameter = 0;
+    drawPages(ctx, doc, "strips");
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    struct Run {
+      std::string text;
+      int32_t x0, x1, y;
+    };
+    std::vector<Run> runs;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind != LayoutObject_Text) continue;
+        auto *tp = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+        std::string text;
+        for (int32_t i = 0; i < tp->length; i++) text += (char)tp->text[i];
+        runs.push_back({text, o->box.x0 + o->dx, o->box.x1 + o->dx, o->box.y1 + o->dy});
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    auto at = [&](const std::string &text) -> const Run * {
+      for (const Run &r : runs)
+        if (r.text == text) return &r;
+      return nullptr;
+    };
+    int strips = 1;
+    for (int c = 0; c < 10; c++) {
+      const Run *a = at("Cell0x" + std::to_string(c) + "wide");
+      const Run *z = at("Cell1x" + std::to_string(c) + "wide");
+      ASSERT_NE(a, nullptr) << c;
+      ASSERT_NE(z, nullptr) << c;
+      EXPECT_LE(a->x1, 6 * In) << c << " inside the view";
+      EXPECT_LT(z->y, a->y) << "the second row below the first";
+      if (c == 0) continue;
+      const Run *left = at("Cell0x" + std::to_string(c - 1) + "wide");
+      const Run *below = at("Cell1x" + std::to_string(c - 1) + "wide");
+      if (a->x0 < left->x0) {
+        strips++;
+        EXPECT_LT(a->y, below->y - FlowPt(12)) << c << " the next strip below the last";
+      } else {
+        EXPECT_EQ(a->y, left->y) << c << " the same strip, the same row";
+      }
+    }
+    EXPECT_GE(strips, 2);
+    ASSERT_NE(at("After."), nullptr);
+    EXPECT_LT(at("After.")->y, at("Cell1x9wide")->y);
+  });
+}
+
 struct FailureRun {
   Edr *doc;
   Edr_Obj root;
@@ -481,7 +639,10 @@ TEST_F(Table, EveryAllocationFailureEndsCleanly) {
     b.text(cap, "caption");
     for (int i = 0; i < 4; i++) {
       Edr_Obj r = t.row(tb);
-      t.cell(r, "a cell", "border:1pt solid #000000", 1, i == 0 ? 2 : 1);
+      Edr_Obj c = t.cell(r, "a cell", "border:1pt solid #000000", 1, i == 0 ? 2 : 1);
+      // The first two rows, held together, are taller than a page: split.
+      if (i == 0)
+        for (int k = 0; k < 8; k++) b.para(c, nullptr, "line");
       t.cell(r, "another cell", "border:1pt solid #000000");
     }
     b.para(s, nullptr, "after");
