@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "libraries/edr/cde.h"
+#include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/fonts/font.h"
@@ -37,6 +38,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/images/image.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/strings/text/ustrdict.h"
 
 namespace {
 
@@ -444,6 +446,116 @@ TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
     EXPECT_GE(pages(doc), 1);
     for (const TextRun &r : runs(doc)) EXPECT_NE(r.text, "never reached");
   });
+}
+
+// Counts its turns: each time another thread of its priority gives up the
+// processor, it runs once and hands it straight back.
+struct TurnCounter {
+  bool stop;
+  int turns;
+};
+
+void countTurns(void *data) {
+  TurnCounter *c = (TurnCounter *)data;
+  while (!c->stop) {
+    c->turns++;
+    Pal_Thread_yield(Pal_Thread_context(nullptr));
+  }
+}
+
+// A long paragraph lets other threads of the layout's priority run every 32
+// lines: with a thread slice of nothing every allowed yield switches, so a
+// second thread's turns count the layout's yields. A one-line paragraph
+// gives the turns of every other yield point of the walk (once the fonts
+// are loaded).
+TEST_F(Flow, LongParagraphsYieldEveryThirtyTwoLines) {
+  deterministicClock(true);
+  int savedSlice = s->threadSlice;
+  s->threadSlice = 0;
+  auto yieldsFor = [&](int lines) {
+    int turns = -1;
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj sec = b.section("width:2in; height:100in; font-size:8pt");
+      std::string text;
+      for (int i = 0; i < lines; i++) text += i ? "\nline" : "line";
+      b.para(sec, "white-space:pre", text.c_str());
+      TurnCounter counter = {false, 0};
+      Pal_Thread *t = nullptr;
+      ASSERT_EQ(Pal_Thread_create(ctx, &t, Pal_Thread_getPriority(Pal_Thread_self(ctx)), countTurns,
+                                  &counter, "counter", 0),
+                0);
+      EXPECT_EQ(FlowDoc_layout(doc), 0);
+      int seen = counter.turns;
+      counter.stop = true;
+      EXPECT_EQ(Pal_Thread_join(t), 0);
+      EXPECT_EQ(pages(doc), 1);
+      EXPECT_EQ((int)runs(doc).size(), lines); // one run a line
+      turns = seen;
+    });
+    return turns;
+  };
+  yieldsFor(1); // the first layout also loads the fonts
+  int base = yieldsFor(1);
+  EXPECT_GT(base, 0); // the walk's own yield points at blocks and pages
+  for (int lines : {31, 32, 63, 64, 200}) {
+    SCOPED_TRACE(lines);
+    EXPECT_EQ(yieldsFor(lines) - base, lines / 32);
+  }
+  s->threadSlice = savedSlice;
+}
+
+// Content after a block that clears floats: the block's :after rule clears
+// both sides, so what follows starts below a float inside the block instead
+// of beside it.
+TEST_F(Flow, AnAfterRuleThatClearsPushesTheNextBlockBelowTheFloats) {
+  for (bool rule : {false, true}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(rule);
+      FlowDoc b(doc, root);
+      Edr_Obj sec = b.section("width:4in; font-family:Arial; font-size:12pt");
+      Edr_Obj holder = b.block(sec);
+      b.text(b.block(holder, "float:left; width:1in; height:1in"), "float");
+      b.text(holder, "beside");
+      b.para(sec, nullptr, "next");
+      if (rule) {
+        if (doc->dictionary == nullptr) {
+          ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+        }
+        int32_t type = 0;
+        ASSERT_EQ(Edr_Dict_addCharString(doc, "clearfix", &type), 0);
+        Edr_getGroupData(holder)->type = type;
+        Edr_StyleRule *r = nullptr;
+        ASSERT_EQ(Edr_StyleRule_create(&r), 0);
+        ASSERT_EQ(Edr_StyleRule_addSelector(r, type, Edr_Pseudo_After, 0), 0);
+        Edr_StyleRule_setSpecificity(r, 1);
+        Edr_Style_Property p;
+        Edr_Style_clearProperty(&p);
+        Edr_Style_setPropertyType(&p, Edr_StyleP_Clear, Edr_StyleV_Both);
+        ASSERT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+        Edr_StyleSheet *sheet = nullptr;
+        ASSERT_EQ(Edr_StyleSheet_create(ctx, Edr_StyleSheet_Author, &sheet), 0);
+        ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &r), 0);
+        ASSERT_EQ(Edr_StyleData_addStyleSheet(doc->styleData, sheet), 0);
+      }
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      const TextRun *floated = nullptr, *next = nullptr;
+      std::vector<TextRun> r = runs(doc);
+      for (const TextRun &run : r) {
+        if (run.text == "float") floated = &run;
+        if (run.text == "next") next = &run;
+      }
+      ASSERT_NE(floated, nullptr);
+      ASSERT_NE(next, nullptr);
+      if (rule) {
+        EXPECT_NEAR(next->x, 0, 4);
+        EXPECT_LE(next->y, floated->y - 65536 + FlowPt(14)) << "below the float's inch"; // y grows up
+      } else {
+        EXPECT_NEAR(next->x, 65536, 4) << "beside the float";
+        EXPECT_GT(next->y, floated->y - 65536 / 2);
+      }
+    });
+  }
 }
 
 TEST_F(Flow, BorderObjectsAndPageNumbers) {
