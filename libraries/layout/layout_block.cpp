@@ -5,7 +5,11 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
+#include "libraries/layout/layout_fill.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/reflow_hooks.h"
@@ -16,6 +20,7 @@
 #include "libraries/layout/path_object.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
@@ -107,38 +112,134 @@ int nextPageFirstArea(Layout_State **state, BoundingBox **area, int direction,
   if (err != 0) return err;
   if (!broke) return 0;
   Layout_State *n = *state;
-  n->flags &= ~(uint32_t)Layout_Flag_AtTop;
   if (area != nullptr) Packer_firstFreeArea(n->packer, area, direction);
   return 0;
 }
 
-int Layout_Utils_makeBorderObject(Layout_State *, const Edr_Style_Context *style, Edr_Obj source,
-                                  const BoundingBox *box, const Layout_Edges *, int force,
+int Layout_Utils_makeBorderObject(Layout_State *state, Edr_Layout_List *list,
+                                  const Edr_Style_Context *style, Edr_Obj source,
+                                  const BoundingBox *box, const Layout_Edges *borders, int force,
+                                  int pageBackground, int keepHyperlink,
                                   Edr_Layout_StaticObject **out) {
   *out = nullptr;
   Layout_BorderSide sides[6] = {};
   static const int32_t props[4] = {Edr_StyleP_BorderLeftStyle, Edr_StyleP_BorderTopStyle,
                                    Edr_StyleP_BorderBottomStyle, Edr_StyleP_BorderRightStyle};
   int visible = 0;
-  for (int i = 0; i < 4; i++)
-    if (Layout_setOneBorder(&sides[i], style, props[i]) && sides[i].stroke != 0 &&
-        sides[i].width > 0)
-      visible = 1;
-  Layout_Colour fill;
-  Layout_Style_getColor(style, Edr_StyleP_BackgroundColor, &fill, 0);
-  int filled = fill.a != 0;
-  if (!visible && !filled && !force) return 0;
+  for (int i = 0; i < 4; i++) {
+    if (!Layout_setOneBorder(&sides[i], style, props[i])) continue;
+    if (borders != nullptr) {
+      // The edges the block was laid out with (outlines, sides it leaves off).
+      const int32_t widths[4] = {borders->left, borders->top, borders->bottom, borders->right};
+      sides[i].width = widths[i];
+    }
+    if (sides[i].stroke != 0 && sides[i].width > 0) visible = 1;
+  }
+  // The fill covers the content and the padding, inside the borders.
+  BoundingBox fillBox = *box;
+  if (borders != nullptr) {
+    fillBox.x0 += borders->left;
+    fillBox.x1 -= borders->right;
+    fillBox.y0 += borders->bottom;
+    fillBox.y1 -= borders->top;
+  }
+  int err = 0;
+  int pageTakes = 0;
+  Layout_PageSequence *seq = state != nullptr ? state->pageSequence : nullptr;
+  if (!pageBackground && seq != nullptr && seq->pageStyle == nullptr &&
+      valueOf(style, Edr_StyleP_KeldaBackgroundOrigin) == Edr_StyleV_Page) {
+    // The page draws this background over its whole area.
+    seq->pageStyle = (Edr_Style_Context *)style;
+    Edr_Style_Context_newRef(seq->pageStyle);
+    pageTakes = 1;
+  } else {
+    int32_t fillId = 0;
+    if (list != nullptr && state != nullptr &&
+        Layout_Style_getNumber(style, Edr_StyleP_KeldaFillId, &fillId) && fillId != 0) {
+      // A picture or pattern fill under the content.
+      Layout_Fill_Params *params = nullptr;
+      Edr_Layout_StaticObject *background = nullptr;
+      err = Layout_Fill_Params_create(style, fillId, &fillBox, &params);
+      if (err == 0) err = Layout_Fill_makeBackground(state->doc, params, source, &background);
+      Layout_Fill_Params_destroy(params);
+      if (err == 0 && background != nullptr) Edr_Layout_List_addToBeginning(list, background);
+      if (err != 0) return err;
+    }
+  }
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
   if (o == nullptr) return 1;
   Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
   for (int i = 0; i < 6; i++) b->sides[i] = sides[i];
-  if (filled) {
-    b->fillKind = Layout_Fill_Colour;
-    b->fill.colour = fill;
-  }
   o->box = *box;
   o->source = source;
-  if (!visible && !filled) o->flags1 |= Layout_Flag1_Hidden;
+  int inheritedHidden = state != nullptr && (state->flags & Layout_Flag_Hidden) != 0;
+  if (Layout_Style_isHidden(style, 0, inheritedHidden)) o->flags1 |= Layout_Flag1_Hidden;
+  int keep = visible || force;
+  Edr_Style_Word w[2] = {};
+  uint16_t code = 0;
+  Edr_Style_getProperty(style, Edr_StyleP_KeldaGradient, &code, w);
+  if (code == Edr_StyleV__Gradient && w[0].p != nullptr &&
+      valueOf(style, Edr_StyleP_Color) != Edr_StyleV_GradientFilled) {
+    Edr_Style_Word pw[2] = {};
+    uint16_t pc = 0;
+    Edr_Style_getProperty(style, Edr_StyleP_KeldaPalette, &pc, pw);
+    const Edr_Style_Palette *palette =
+        pc == Edr_StyleV__Palette ? (const Edr_Style_Palette *)pw[0].p : nullptr;
+    Layout_FillOut fill = {};
+    err = Layout_addGradientFill(&fill, (const Edr_Style_Gradient *)w[0].p, &fillBox, palette);
+    if (err != 0 && err != 8) {
+      Edr_Layout_StaticObject_destroy(o);
+      return err;
+    }
+    err = 0;
+    b->fillKind = fill.kind;
+    if (fill.kind == Layout_Fill_Gradient)
+      b->fill.gradient = fill.gradient;
+    else
+      b->fill.colour = fill.colour;
+    keep = 1;
+  } else {
+    Layout_Colour fill = {0, 0, 0, 0};
+    if (!pageTakes) {
+      Layout_Style_getColor(style, Edr_StyleP_BackgroundColor, &fill, 17);
+      if (fill.a == 0) {
+        // A shading colour shows where the background is transparent.
+        Layout_Colour shade;
+        Layout_Style_getColor(style, Edr_StyleP_BackgroundShadingColor, &shade, 17);
+        if (shade.a != 0) fill = shade;
+      }
+    }
+    if (fill.a != 0) {
+      b->fillKind = Layout_Fill_Colour;
+      b->fill.colour = fill;
+      keep = 1;
+    } else if (pageBackground) {
+      // A page's box shows the default page colour; the page's container
+      // draws that colour already, so it alone keeps no box.
+      Edr_Style_Color page;
+      Edr_Style_setStandardColor(&page, 16);
+      b->fillKind = Layout_Fill_Colour;
+      b->fill.colour = Layout_Colour{page.r, page.g, page.b, page.a};
+    }
+  }
+  if (!keep && source != nullptr && !pageBackground) {
+    // Named boxes and boxes of a set size stay, for links and hit tests
+    // (a page is found by its container).
+    int32_t v = 0;
+    auto sizedBy = [&](int32_t property) {
+      return Layout_Style_getLength(style, property, &v) ||
+             valueOf(style, property) == Edr_StyleV__Percent;
+    };
+    int sized = sizedBy(Edr_StyleP_Width) && sizedBy(Edr_StyleP_Height);
+    Edr_Obj first = isGroup(source) ? Edr_getFirstObjectInGroup(source) : nullptr;
+    int imageGroup = first != nullptr && Edr_getObjectType(first) == Edr_ObjectType_Image;
+    keep = Edr_Obj_hasNameOrId(source) || (sized && !imageGroup) ||
+           (keepHyperlink && Edr_Object_isHyperlink(source));
+  }
+  if (!keep) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 0;
+  }
   *out = o;
   return 0;
 }
@@ -214,7 +315,10 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
   Layout_CurrentBlock *b = &s->block;
   int absolute = (s->flags & Layout_Flag_Absolute) != 0;
   int floated = (s->flags & Layout_Flag_Floated) != 0;
-  int relative = !absolute && !floated;
+  // A block in a context of its own (a new context block, hidden or
+  // overflowing content) lies beside floats instead of around them.
+  int context = !absolute && !floated && (s->flags & Layout_Flag_Relative) == 0;
+  int relative = !absolute && !floated && !context;
   Layout_Edges margins = b->margins;
   int err = 0;
   if (!absolute) err = Layout_processClear(s, item->style);
@@ -249,11 +353,27 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
                                                 : (int64_t)r;
   if (p <= 0) p = r;
   BoundingBox box;
-  if (absolute)
+  if (absolute) {
     box = BoundingBox{s->positionedBox.x0, Unbounded, sat((int64_t)s->positionedBox.x0 + p),
                       s->positionedBox.y1};
-  else
+  } else if (context) {
+    // From the first free area, as wide as it at least.
+    BoundingBox *free = nullptr;
+    Packer_firstFreeArea(s->packer, &free, Packer_LeftToRight);
+    const BoundingBox *la = Packer_getLayoutArea(s->packer);
+    int overflowing = (s->flags & Layout_Flag_Overflow) &&
+                      !(s->flags & Layout_Flag_OverflowHidden) &&
+                      b->display != Edr_StyleV_KeldaNewContextBlock;
+    int32_t x0 = overflowing ? sat((int64_t)la->x0 + b->leftInset) : free != nullptr ? free->x0 : 0;
+    int64_t w = (s->flags & Layout_Flag_HasWidth) ? (int64_t)b->width + margins.left + margins.right
+                                                  : (int64_t)margins.left + margins.right;
+    int64_t x1 = (int64_t)x0 + (w > 0 ? w : 0);
+    if (free != nullptr && x1 < free->x1) x1 = free->x1;
+    box = BoundingBox{x0, Unbounded, sat(x1), free != nullptr ? free->y1 : 0};
+    b->leftInset = b->rightInset = 0; // the box starts at the parent's content edge
+  } else {
     box = BoundingBox{0, Unbounded, (int32_t)(p > r ? p : r), 0};
+  }
   if (box.x0 >= box.x1) box.x1 = box.x0 + 1;
   Packer *packer = nullptr;
   if (Packer_create(&box, &packer) != 0) {
@@ -296,6 +416,13 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
         bb.y1 += dy;
         s->blockBox = bb;
       }
+    } else if (context) {
+      // Laid out in place; everything beside it up to its bottom is taken.
+      bb.y1 += margins.top;
+      bb.y0 -= margins.bottom;
+      BoundingBox band = {(int32_t)0x80000000, bb.y0, 0x7FFFFFFF, 0x7FFFFFFF};
+      err = Packer_place(s->packer, &band);
+      s->blockBox = bb;
     } else {
       // Absolute: takes no room in the flow.
       int32_t containing = r;
@@ -347,8 +474,9 @@ int Layout_processBlockObject(Layout_State **state, const Layout_Item *item, int
     s->flags &= ~(uint32_t)Layout_Flag_Hidden;
   s->marginSuppress = suppressionMask;
   int absolute = (s->flags & Layout_Flag_Absolute) != 0;
-  int special = s->mode != 2 && (s->flags & (Layout_Flag_Floated | Layout_Flag_Absolute |
-                                             Layout_Flag_Relative)) != 0 &&
+  int special = s->mode != 2 &&
+                ((s->flags & (Layout_Flag_Floated | Layout_Flag_Absolute | Layout_Flag_Relative)) != 0 ||
+                 (Edr_Internal_docType(s->doc) == 302 && Layout_State_blockNeedsPacker(s))) &&
                 item->object != s->block.sectionObject;
   if (special)
     err = positioned(state, item, margin);
@@ -567,6 +695,147 @@ int32_t firstFreeTop(Layout_State *s) {
 
 } // namespace
 
+namespace {
+
+// Places content that flows as one piece of a line (a block, an absolute
+// group or positioned content with inline text wrapping): laid out at the
+// line start with its top `Height` above the baseline, then moved along the
+// line by its width. Layout_Status_NoRoom when it does not fit the rest of a
+// line that has content (it is put back); 0 or an error otherwise.
+int placeInlineContent(Layout_State **state, Layout_Iter *iter, Layout_Item *item,
+                       int64_t availableHeight, int lineEmpty, int rtl) {
+  Layout_State *s = *state;
+  Layout_CurrentBlock *cb = &s->block;
+  int32_t w = 0, h = 0;
+  int hasWidth = Layout_Style_getLength(item->style, Edr_StyleP_Width, &w) && w >= 0;
+  if (!hasWidth) w = 0;
+  int32_t rest = cb->lineEndX - cb->lineStartX;
+  if (w > rest && !lineEmpty && s->mode != 2) {
+    int err = Layout_Iter_requeueFrom(iter, item);
+    return err != 0 ? err : Layout_Status_NoRoom;
+  }
+  if (!Layout_Style_getLength(item->style, Edr_StyleP_Height, &h) || h < 0 || h > availableHeight)
+    h = 0;
+  Edr_Layout_List *own = Edr_Layout_List_create();
+  if (own == nullptr) return 1;
+  Edr_Layout_List *savedList = s->list;
+  BoundingBox savedBox = s->blockBox;
+  s->list = own;
+  int32_t x = rtl ? cb->lineEndX - w : cb->lineStartX;
+  int err = 0;
+  if (isGroup(item->object)) {
+    err = Layout_processTextBox(state, item, x, h);
+  } else {
+    err = Layout_Iter_requeueFrom(iter, item);
+    if (err == 0) {
+      Layout_Iter_StopAtGroup(iter);
+      err = Layout_handlePositionedOrigins(state, iter, nullptr, x, -h, 0);
+      Layout_Iter_AllowGroup(iter);
+    }
+  }
+  s = *state;
+  cb = &s->block;
+  s->list = savedList;
+  s->blockBox = savedBox;
+  BoundingBox box;
+  Edr_Layout_List_getBoundingBox(own, &box);
+  int32_t width = w;
+  if (!hasWidth && Layout_Box_valid(&box) && box.x1 > box.x0) width = box.x1 - box.x0;
+  if (err == 0 && s->mode == 2 && width > rest && rest > 0) {
+    // Too wide for the rest of a reflowed line: scaled down to fit.
+    int32_t scale = (int32_t)(((int64_t)rest << 16) / width);
+    Wasp_Transform t = {scale, 0, 0, scale, 0, 0};
+    err = Edr_Layout_List_transform(s, own, Point{x, 0}, &t);
+    width = rest;
+  }
+  if (err == 0) err = Edr_Layout_List_concatenate(s->lineList, own);
+  if (err != 0) Edr_Layout_List_destroyContent(own);
+  Edr_Layout_List_destroy(own);
+  if (err != 0) return err;
+  if (rtl)
+    cb->lineEndX -= width;
+  else
+    cb->lineStartX += width;
+  return 0;
+}
+
+// Lays the content after an absolutely positioning object (up to the next
+// one) out as a block of its own in the region that the positioned box's
+// Left, Top, Width and Height give.
+int placeRegion(Layout_State **state, Layout_Iter *iter, Edr_Obj object,
+                Edr_Style_Context *style) {
+  Layout_State *s = *state;
+  int32_t left = 0, top = 0, w = 0x2AAAAAAA, h = 0x2AAAAAAA;
+  int err = 0;
+  for (;;) {
+    // The style objects that follow give the region's place and size.
+    Layout_Item next = {};
+    err = Layout_Iter_getNextObj(iter, &next);
+    if (err != 0) return err;
+    if (next.object == nullptr) break;
+    const Edr_Style_Property *p = Edr_getObjectType(next.object) == Edr_ObjectType_Style
+                                      ? Edr_getStyleData(next.object)
+                                      : nullptr;
+    int32_t *slot = p == nullptr                       ? nullptr
+                    : p->type == Edr_StyleP_Left   ? &left
+                    : p->type == Edr_StyleP_Top    ? &top
+                    : p->type == Edr_StyleP_Width  ? &w
+                    : p->type == Edr_StyleP_Height ? &h
+                                                   : nullptr;
+    if (slot == nullptr) {
+      err = Layout_Iter_requeueFrom(iter, &next);
+      if (err != 0) return err;
+      break;
+    }
+    if (p->valueCode == Edr_StyleV__Length) *slot = p->value.i;
+  }
+  const BoundingBox pb = s->positionedBox;
+  BoundingBox region = {sat((int64_t)pb.x0 + left), sat((int64_t)pb.y1 - top - h),
+                        sat((int64_t)pb.x0 + left + w), sat((int64_t)pb.y1 - top)};
+  Layout_Iter_StopAtInlinePositioning(iter);
+  if (region.x0 >= region.x1 || region.y0 >= region.y1) {
+    // Nowhere to show it: its content is passed over.
+    Layout_Item item = {};
+    do err = Layout_Iter_getNextObj(iter, &item);
+    while (err == 0 && item.object != nullptr);
+  } else {
+    Packer *packer = nullptr;
+    err = Packer_create(&region, &packer);
+    if (err == 0) Packer_setOverrun(packer, 1); // content taller than the region spills over
+    if (err == 0 && (err = Layout_State_pushBlock(s)) != 0) Packer_destroy(packer);
+    if (err == 0) {
+      Layout_State_CurrentBlock_init(s, style, 0, 0);
+      s->block.margins.left = s->block.margins.right = 0;
+      Layout_FlowTarget saved;
+      BoundingBox savedArea = s->area;
+      Layout_State_redirectFlow(s, s->list, packer, &region, &saved);
+      s->positionedBox = pb;
+      s->area = region;
+      Margin m;
+      Margin_init(&m);
+      err = Layout_placeBlock(state, object, iter, style, &m);
+      s = *state;
+      if (err == Layout_Status_NoRoom) {
+        // What found no room in the region is not shown.
+        Layout_Item rest = {};
+        do err = Layout_Iter_getNextObj(iter, &rest);
+        while (err == 0 && rest.object != nullptr);
+      }
+      BoundingBox inner = s->blockBox;
+      Layout_State_restoreFlow(s, &saved);
+      s->area = savedArea;
+      Layout_Box_join(&s->blockBox, &inner);
+      Packer_destroy(packer);
+      Layout_State_popBlock(s);
+    }
+  }
+  Layout_Iter_AllowInlinePositioning(iter);
+  Layout_Iter_flushLine(iter);
+  return err;
+}
+
+} // namespace
+
 int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
                       Edr_Style_Context *style, Margin *margin) {
   Layout_State *s = *state;
@@ -652,7 +921,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       pl.indent -= ml;
   }
   Edr_Layout_StaticObject *marker = nullptr;
-  if (cb->display == Edr_StyleV_ListItem) {
+  // A region laid out for a positioning object is no list item of its own.
+  int groupBlock = isGroup(block);
+  if (cb->display == Edr_StyleV_ListItem && groupBlock) {
     err = Layout_Marker_build(s, style, block);
     if (err != 0) return err;
     marker = s->shared->marker;
@@ -714,7 +985,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     err = Layout_Iter_advanceToObjectLineage(iter, s->shared->lineage);
   pl.firstTop = top;
   // Shapes anchored in the block that its text wraps around.
-  if (err == 0 && s->mode != 2 && (type == 301 || (type >= 303 && type <= 311))) {
+  if (err == 0 && groupBlock && s->mode != 2 && (type == 301 || (type >= 303 && type <= 311))) {
     err = Layout_handleWrappingObjects(state, style, block, la->x0 + pl.contentLeft, top);
     s = *state;
     cb = &s->block;
@@ -796,9 +1067,21 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     }
     pl.indent = 0;
     if (cb->markerTab && Layout_Marker_indent(s) > 0) Layout_Marker_tab(s, style, M, C, E, pl.direction);
-    // Objects of the line.
+    // Objects of the line. Objects whose direction is not the block's are
+    // collected in a list of their own, placed as one run where they began.
     int status = -1;
     int newPartition = 0;
+    Edr_Layout_List *mainLine = s->lineList, *opposite = nullptr;
+    auto lineEmpty = [&]() {
+      return !Edr_Layout_List_hasContent(mainLine) &&
+             (opposite == nullptr || !Edr_Layout_List_hasContent(opposite));
+    };
+    auto placeOpposite = [&]() {
+      if (opposite == nullptr) return;
+      s->lineList = mainLine;
+      Layout_Utils_placeInlineList(mainLine, &opposite, pl.direction, &cb->lineStartX,
+                                   &cb->lineEndX);
+    };
     while (status < 0) {
       Layout_Item item = {};
       err = Layout_Iter_getNextObj(iter, &item);
@@ -810,7 +1093,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (item.floatGroup) {
         err = Layout_Iter_defer(iter, &item);
         if (err != 0) break;
-        if (!Edr_Layout_List_hasContent(s->lineList)) status = Layout_Status_FloatsOnly;
+        if (lineEmpty()) status = Layout_Status_FloatsOnly;
         continue;
       }
       if (s->mode != 2 && (valueOf(item.style, Edr_StyleP_KeldaTextBoxVerticalAlignment) != 0 ||
@@ -820,6 +1103,22 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (Layout_isBlockLevel(item.style, item.object) ||
           Layout_isAbsolutePosition(item.style, item.object) ||
           Layout_isInlinePosition(item.object)) {
+        int32_t wrapping = valueOf(item.style, Edr_StyleP_KeldaTextWrapping);
+        if (wrapping == Edr_StyleV_Inline || (s->mode == 2 && wrapping != 0)) {
+          // Flows in the line as one piece.
+          placeOpposite();
+          int r = placeInlineContent(state, iter, &item, availH, lineEmpty(), rtl);
+          if (r == Layout_Status_NoRoom) {
+            status = 0;
+            break;
+          }
+          if (r != 0) {
+            err = r;
+            break;
+          }
+          pendingSpace = 0;
+          continue;
+        }
         err = Layout_Iter_requeueFrom(iter, &item);
         status = Layout_Status_BlockEndsLine;
         break;
@@ -842,6 +1141,17 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         break; // the break object itself takes no room
       }
       Edr_ObjectType t = Edr_getObjectType(item.object);
+      int itemRtl = valueOf(item.style, Edr_StyleP_Direction) == Edr_StyleV_Rtl;
+      if (itemRtl != rtl && opposite == nullptr && s->mode != 2) {
+        opposite = Edr_Layout_List_create();
+        if (opposite == nullptr) {
+          err = 1;
+          break;
+        }
+        s->lineList = opposite;
+      } else if (itemRtl == rtl && opposite != nullptr) {
+        placeOpposite();
+      }
       if (t == Edr_ObjectType_Group) {
         int32_t d = valueOf(item.style, Edr_StyleP_Display);
         if (d == Edr_StyleV_KeldaInlineScale || d == Edr_StyleV_KeldaInlineExpand) {
@@ -857,7 +1167,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         if (d == Edr_StyleV_Inline) {
           Layout_Edges m, b, p;
           Layout_Style_getMargins(item.style, &m, &b, &p, s->containingWidth);
-          if (rtl)
+          if (itemRtl)
             cb->lineEndX -= m.right + b.right + p.right;
           else
             cb->lineStartX += m.left + b.left + p.left;
@@ -928,11 +1238,35 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (itemWs == Edr_StyleV_Pre || itemWs == Edr_StyleV_Wrap)
         attrs.decoration &= ~(uint32_t)Layout_Text_Collapse;
       int textLeft = 0;
+      const Edr_Text *td = Edr_getTextData(item.object);
+      int lineBreak = td != nullptr && td->chars != nullptr && item.offset >= 0 &&
+                      item.offset < td->length && td->chars[item.offset] == 11;
       int r = Layout_processText(s, &attrs, tabs, &item, L, &pendingSpace, &tabPending, itemWs,
                                  &textLeft);
       if (r != 0 && r != Layout_Status_NoRoom && r != Layout_Status_NothingToShow) {
         err = r;
         break;
+      }
+      if (!textLeft && r == 0) {
+        // The end of inline elements: the end-side margin, border and
+        // padding of each element that this text ends follow it.
+        Edr_Obj o = item.object;
+        Edr_Style_Context *ctx = item.style, *owned = nullptr;
+        while (ctx != nullptr && Edr_getNextObjectInGroup(o) == nullptr &&
+               valueOf(ctx, Edr_StyleP_Display) == Edr_StyleV_Inline &&
+               isGroup(Edr_getParentObject(o))) {
+          Layout_Edges m, b, p;
+          Layout_Style_getMargins(ctx, &m, &b, &p, s->containingWidth);
+          if (itemRtl)
+            cb->lineEndX -= m.left + b.left + p.left;
+          else
+            cb->lineStartX += m.right + b.right + p.right;
+          o = Edr_getParentObject(o);
+          ctx = Edr_Style_Context_getParent(ctx);
+          Edr_Style_Context_destroy(owned);
+          owned = ctx;
+        }
+        Edr_Style_Context_destroy(owned);
       }
       if (textLeft) {
         if (r == Layout_Status_NoRoom && itemWs == Edr_StyleV_Wrap)
@@ -941,6 +1275,17 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         if (err != 0) break;
       }
       if (r == Layout_Status_NoRoom || r == Layout_Status_NothingToShow) status = 0;
+      if (r == 0 && lineBreak) status = Layout_Status_LineBreak; // a vertical tab
+    }
+    if (opposite != nullptr) {
+      if (err != 0 || newPartition) {
+        Edr_Layout_List_destroyContent(opposite);
+        Edr_Layout_List_destroy(opposite);
+        opposite = nullptr;
+        s->lineList = mainLine;
+      } else {
+        placeOpposite();
+      }
     }
     if (err != 0) break;
     if (newPartition) {
@@ -1115,14 +1460,20 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         continue;
       }
       if (Layout_isInlinePosition(next.object)) {
-        // A positioning object: what follows it, up to the next one, is
-        // placed at its origin within the positioned box.
         const Edr_Style_Property *pos = Edr_getStyleData(next.object);
-        int32_t ox = 0, oy = 0;
-        if (pos->valueCode == Edr_StyleV__PositionedOrigins) {
-          ox = pos->value.i;
-          oy = pos->extra.i;
+        if (pos->valueCode != Edr_StyleV__PositionedOrigins) {
+          // What follows, up to the next positioning object, is a block
+          // of its own in the region the positioning object gives.
+          Layout_Iter_flushLine(iter);
+          err = placeRegion(state, iter, next.object, style);
+          s = *state;
+          cb = &s->block;
+          if (err != 0) break;
+          continue;
         }
+        // Positioned origins: what follows, up to the next positioning
+        // object, is placed at the origins within the positioned box.
+        int32_t ox = pos->value.i, oy = pos->extra.i;
         Layout_Iter_flushLine(iter);
         Layout_Iter_StopAtInlinePositioning(iter);
         err = Layout_handlePositionedOrigins(state, iter, style, sat((int64_t)s->positionedBox.x0 + ox),
@@ -1165,11 +1516,40 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     } else {
       pl.contentBox = BoundingBox{c, pl.firstTop, c, pl.firstTop};
     }
+    if (Edr_Style_Context_hasAfterPseudoElem(style)) {
+      // Content after the block may clear floats: the block reaches down
+      // to where that content would start.
+      Edr_Style_Context *after = nullptr;
+      err = Edr_Style_Context_createAfterPseudo(s->doc, style, block, &after);
+      if (err == 0 && after != nullptr) {
+        err = Layout_processClear(s, after);
+        BoundingBox *f = nullptr;
+        Packer_firstFreeArea(s->packer, &f, Packer_LeftToRight);
+        if (f != nullptr && f->y1 < pl.contentBox.y0) pl.contentBox.y0 = f->y1;
+      }
+      Edr_Style_Context_destroy(after);
+    }
+    if (err == 0 && (s->flags & Layout_Flag_OverflowHidden) && type == 302 && s->mode != 2 &&
+        Edr_Layout_List_hasContent(s->list)) {
+      // Hidden overflow: the block keeps its width (and height) and what
+      // lies outside them is cut away. The block's list is its own here.
+      int32_t w = pl.contentBox.x1 - pl.contentBox.x0;
+      if (pl.fixedWidth)
+        w = pl.contentWidth;
+      else if (w > pl.available)
+        w = pl.available;
+      pl.contentBox.x1 = pl.contentBox.x0 + w;
+      if (pl.height >= 0) pl.contentBox.y0 = pl.contentBox.y1 - pl.height;
+      s->rightmostX = s->lowestY = 0;
+      BoundingBox clip = {pl.contentBox.x0 - pl.padding.left, pl.contentBox.y0 - pl.padding.bottom,
+                          pl.contentBox.x1 + pl.padding.right, pl.contentBox.y1 + pl.padding.top};
+      err = Edr_Layout_List_cropToBox(s->list, &clip, 0);
+    }
     BoundingBox box = pl.contentBox;
     Edr_Obj root = Edr_getRootGroup(s->doc);
     int sectionChild = Edr_getParentObject(block) == root;
     int textBox = Edr_Style_isExplicitProperty(style, Edr_StyleP_KeldaTextBoxVerticalAlignment);
-    if (!sectionChild && !textBox) {
+    if (err == 0 && !sectionChild && !textBox) {
       int shrink = (s->flags & Layout_Flag_ShrinkToFit) != 0;
       if (!pl.fixedWidth && !shrink && pl.available < 0x1FFFFFFF &&
           box.x1 - box.x0 < pl.contentWidth)
@@ -1183,8 +1563,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       box.y0 -= pl.padding.bottom + pl.borders.bottom;
       Edr_Layout_StaticObject *border = nullptr;
       // A cell's borders and background are drawn by its table.
-      if (cb->display != Edr_StyleV_TableCell)
-        err = Layout_Utils_makeBorderObject(s, style, block, &box, &pl.borders, 1, &border);
+      if (cb->display != Edr_StyleV_TableCell && groupBlock)
+        err = Layout_Utils_makeBorderObject(s, s->list, style, block, &box, &pl.borders, 1, 0, 1,
+                                            &border);
       if (err == 0 && border != nullptr) {
         if (Edr_Layout_List_setZorder(s->list, 0) == nullptr) {
           Edr_Layout_StaticObject_destroy(border);
@@ -1274,6 +1655,14 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
       err = Layout_getFontHeight(s, style, &ascent, &descent);
       BoundingBox cut = {x, sat((int64_t)top - h - ascent - descent), x1, top};
       if (err == 0) err = Edr_Layout_List_cropToBox(list, &cut, 0);
+    }
+    const Wasp_Transform *transform =
+        (const Wasp_Transform *)Layout_Style_getTransform(style, Edr_StyleP_KeldaTransform);
+    if (err == 0 && transform != nullptr) {
+      // Turned or scaled about the box's centre.
+      if (h == 0x2AAAAAAA) h = used;
+      Point centre = {sat((int64_t)x + w / 2), sat((int64_t)top - h / 2)};
+      err = Edr_Layout_List_transform(s, list, centre, transform);
     }
   }
   if (err == 0) {

@@ -28,6 +28,7 @@ typedef struct Layout_Tabs {
   int32_t extent;
   const struct Edr_Style_Tabstops *stops; // the style's stops; null for none
   int32_t direction;
+  int32_t spread; // above 0: stop i stands at spread × (i + 1) (a narrow reflowed line)
 } Layout_Tabs;
 
 // List markers: built when a list item's block starts (pending in the
@@ -189,9 +190,18 @@ int Layout_masterPage(Layout_State *page, Edr_Style_Context *style);
 // that hides overflow. 0 or an error.
 int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t x, int32_t top);
 
-// A box object over box with the style's borders and background; *out null
-// when there is nothing to draw (unless force).
-int Layout_Utils_makeBorderObject(Layout_State *state, const Edr_Style_Context *style,
-                                  Edr_Obj source, const BoundingBox *box,
-                                  const Layout_Edges *borders, int force,
+// A box object over box (content, padding and borders) with the style's
+// borders and background: a gradient (KeldaGradient), else the background
+// colour, else the shading colour; side widths from borders when given
+// (null: the style's). A picture or pattern fill (KeldaFillId) adds its
+// background box at the beginning of list (may be null: none). A background
+// whose origin is the page goes to the page (state's page sequence) the
+// first time, and the box itself stays transparent; with pageBackground a
+// transparent fill becomes the default page colour. *out is null when there
+// is nothing to draw or keep (unless force; named or sized boxes are kept,
+// and hyperlinks with keepHyperlink). 0 or an error.
+int Layout_Utils_makeBorderObject(Layout_State *state, struct Edr_Layout_List *list,
+                                  const Edr_Style_Context *style, Edr_Obj source,
+                                  const BoundingBox *box, const Layout_Edges *borders, int force,
+                                  int pageBackground, int keepHyperlink,
                                   Edr_Layout_StaticObject **out);

@@ -165,18 +165,15 @@ int finishPage(Layout_State **state, int status) {
       Layout_Colour c;
       Layout_Style_getColor(style, Edr_StyleP_BackgroundColor, &c, 16);
       root->background = c.a == 0 ? Layout_Colour{255, 255, 255, 255} : c;
-      Layout_Edges none = {};
       Edr_Layout_StaticObject *border = nullptr;
-      err = Layout_Utils_makeBorderObject(p, style, p->block.sectionObject, &root->box, &none, 0,
-                                          &border);
+      if (Edr_Layout_List_useBase(list) == nullptr)
+        err = 1;
+      else
+        err = Layout_Utils_makeBorderObject(p, list, style, p->block.sectionObject, &root->box,
+                                            nullptr, 0, 1, 0, &border);
       if (err == 0 && border != nullptr) {
-        if (Edr_Layout_List_useBase(list) == nullptr) {
-          Edr_Layout_StaticObject_destroy(border);
-          err = 1;
-        } else {
-          Edr_Layout_List_addToBeginning(list, border);
-          Layout_Box_joinObject(&p->blockBox, border);
-        }
+        Edr_Layout_List_addToBeginning(list, border);
+        Layout_Box_joinObject(&p->blockBox, border);
       }
     }
     // A reflowed page's content lies in its structure, not in its list.
@@ -256,7 +253,8 @@ bool boxEmpty(const BoundingBox &b) { return b.x0 >= b.x1 || b.y0 >= b.y1; }
 // packer's used box afterwards.
 int layOutGroup(Layout_State *s, Edr_Obj group, Edr_Style_Context *parent,
                 Edr_Style_Context *own, Packer *packer, Edr_Layout_List *list, int32_t left,
-                int32_t right) {
+                int32_t right, Edr_Layout_List **second) {
+  *second = nullptr;
   Edr_Style_Context *style = own;
   if (style == nullptr) {
     int err = Edr_Style_Context_create(s->doc, &style, parent, group);
@@ -282,6 +280,7 @@ int layOutGroup(Layout_State *s, Edr_Obj group, Edr_Style_Context *parent,
   Layout_State *t = s;
   int err = Layout_processBlockObject(&t, &item, left, right, &m, 0);
   if (err == Layout_Status_NoRoom) err = 0;
+  *second = s->joinList; // drawn over the page's content; the caller places it
   s->list = savedList;
   s->joinList = savedJoin;
   s->packer = savedPacker;
@@ -296,6 +295,24 @@ int layOutGroup(Layout_State *s, Edr_Obj group, Edr_Style_Context *parent,
 // Header, footer and body of the page's master page: the body on the page
 // itself, the header from the top of the area and the footer up from its
 // bottom (both left out of the page's flow by the caller's reservations).
+// Joins a master group's second list, moved up by dy, into the page's
+// second list; with drop, or on failure, its content goes. 0 or 1.
+int joinSecond(Layout_State *page, Edr_Layout_List *second, int32_t dy, int drop) {
+  if (second == nullptr) return 0;
+  int err = 0;
+  if (!drop) {
+    Edr_Layout_List_moveByOffset(second, 0, dy);
+    if (page->joinList == nullptr) {
+      page->joinList = second;
+      return 0;
+    }
+    err = Edr_Layout_List_concatenate(page->joinList, second);
+  }
+  if (drop || err != 0) Edr_Layout_List_destroyContent(second);
+  Edr_Layout_List_destroy(second);
+  return err;
+}
+
 int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, Edr_Obj footer,
                   Edr_Obj body, int32_t *headerHeight, int32_t *footerHeight) {
   const BoundingBox area = page->area;
@@ -305,7 +322,10 @@ int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, 
   if (body != nullptr) {
     Packer *packer = nullptr;
     err = Packer_create(&area, &packer) != 0 ? 1 : 0;
-    if (err == 0) err = layOutGroup(page, body, style, nullptr, packer, page->list, 0, 0);
+    Edr_Layout_List *second = nullptr;
+    if (err == 0) err = layOutGroup(page, body, style, nullptr, packer, page->list, 0, 0, &second);
+    int joined = joinSecond(page, second, 0, err != 0);
+    if (err == 0) err = joined;
     Packer_destroy(packer);
   }
   int32_t left = 0, right = 0;
@@ -320,7 +340,9 @@ int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, 
     Packer *packer = nullptr;
     Edr_Layout_List *list = Edr_Layout_List_create();
     if (list == nullptr || Packer_create(&area, &packer) != 0) err = 1;
-    if (err == 0) err = layOutGroup(page, header, style, nullptr, packer, list, left, right);
+    Edr_Layout_List *second = nullptr;
+    if (err == 0) err = layOutGroup(page, header, style, nullptr, packer, list, left, right, &second);
+    int dropped = err != 0;
     if (err == 0) {
       BoundingBox *used = nullptr;
       Packer_usedArea(packer, &used);
@@ -329,10 +351,13 @@ int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, 
       if (page->mode != 0 && (int64_t)area.y1 - area.y0 < 4 * h) {
         Edr_Layout_List_destroyContent(list);
         h = 0;
+        dropped = 1;
       }
       *headerHeight = h > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)h;
       err = Edr_Layout_List_concatenate(page->list, list);
     }
+    int joined = joinSecond(page, second, 0, dropped || err != 0);
+    if (err == 0) err = joined;
     if (list != nullptr) {
       if (err != 0) Edr_Layout_List_destroyContent(list);
       Edr_Layout_List_destroy(list);
@@ -361,7 +386,8 @@ int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, 
       BoundingBox above = {ext.x0, line, ext.x1, ext.y1};
       err = Packer_place(packer, &above) != 0 ? 1 : 0;
     }
-    if (err == 0) err = layOutGroup(page, footer, style, own, packer, list, left, right);
+    Edr_Layout_List *second = nullptr;
+    if (err == 0) err = layOutGroup(page, footer, style, own, packer, list, left, right, &second);
     int64_t moved = 0;
     if (err == 0 && flowsBelow) {
       BoundingBox *used = nullptr;
@@ -376,6 +402,9 @@ int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, 
       *footerHeight = fh > 0x7FFFFFFF ? 0x7FFFFFFF : fh < 0 ? 0 : (int32_t)fh;
       err = Edr_Layout_List_concatenate(page->list, list);
     }
+    // The footer's second list moves with it.
+    int joined = joinSecond(page, second, (int32_t)moved, err != 0);
+    if (err == 0) err = joined;
     if (list != nullptr) {
       if (err != 0) Edr_Layout_List_destroyContent(list);
       Edr_Layout_List_destroy(list);

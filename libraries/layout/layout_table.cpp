@@ -1097,7 +1097,8 @@ int rowHeights(Table *t) {
 // A box object for the table or a cell over box.
 int makeBox(Table *t, Edr_Style_Context *style, Edr_Obj object, const BoundingBox *box, int hidden,
             int cell, Edr_Layout_StaticObject **out) {
-  int err = Layout_Utils_makeBorderObject(t->state, style, object, box, nullptr, 1, out);
+  int err = Layout_Utils_makeBorderObject(t->state, nullptr, style, object, box, nullptr, 1, 0, 0,
+                                          out);
   if (err != 0 || *out == nullptr) return err;
   if (cell && t->cellBorders) {
     Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(*out);

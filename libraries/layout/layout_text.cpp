@@ -12,6 +12,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/strings/text/ustring_text.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -52,6 +53,9 @@ const uint16_t *getText(const Layout_Item *item, int32_t *length) {
   int32_t insert = 0;
   Layout_Style_getValue(item->style, Edr_StyleP_KeldaInsertPageNumber, &insert);
   if (insert != 0 && insert != Edr_StyleV_None) return nullptr;
+  if (Layout_Style_propHasValue(item->style, Edr_StyleP_Display, Edr_StyleV_DrawingPlaceholder) ||
+      valueOf(item->style, Edr_StyleP_ClickHerePlaceholder) != 0)
+    return nullptr;
   Edr_Text *t = Edr_getTextData(item->object);
   if (t == nullptr || t->chars == nullptr || item->offset >= t->length) return nullptr;
   *length = t->length - item->offset;
@@ -201,6 +205,11 @@ Layout_Tabs *Layout_applyTabbing(const Edr_Style_Context *style, Layout_Tabs *re
   if (code == Edr_StyleV__Tabstops && w[0].p != nullptr &&
       ((const Edr_Style_Tabstops *)w[0].p)->count > 0)
     record->stops = (const Edr_Style_Tabstops *)w[0].p;
+  record->spread = 0;
+  if (reflow && record->stops != nullptr &&
+      lineWidth < record->stops->stops[record->stops->count - 1].position)
+    // A line narrower than the stops spreads them evenly over its width.
+    record->spread = lineWidth / record->stops->count;
   return record;
 }
 
@@ -215,7 +224,8 @@ int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lin
   if (r->stops != nullptr) {
     int32_t count = r->stops->count;
     for (int32_t i = 0; i < count; i++) {
-      int64_t pos = (int64_t)r->origin + r->stops->stops[i].position;
+      int64_t pos = (int64_t)r->origin +
+                    (r->spread > 0 ? (int64_t)r->spread * (i + 1) : r->stops->stops[i].position);
       int32_t kind = r->stops->stops[i].flags & Edr_Style_Tab_AlignMask;
       if (pos <= p) continue;
       if (i == count - 1 && kind != 0 && kind != 5) return 4096;
@@ -244,7 +254,7 @@ namespace {
 
 int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const Layout_Item *item,
                      int copy, int32_t length, const uint16_t *text, int32_t width,
-                     int32_t advance, const int32_t box[4]) {
+                     int32_t advance, const int32_t box[4], int mark = 0) {
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
   if (o == nullptr) return 1;
   Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
@@ -254,7 +264,12 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
     if (state->pageSequence != nullptr) state->pageSequence->blink = 1;
   }
   int hidden = 0;
-  if (length == 1 && text[0] == 9)
+  if (mark) {
+    // The shown form of a formatting character: only when marks are shown.
+    o->flags3 |= Layout_Flag3_FormattingMark;
+    if (mark == 12 || mark == 14) o->flags3 |= Layout_Flag3_PageMark;
+    hidden = valueOf(item->style, Edr_StyleP_Visibility) != Edr_StyleV_Visible;
+  } else if (length == 1 && text[0] == 9)
     hidden = (state->flags & Layout_Flag_Hidden) != 0;
   else
     hidden = Layout_Style_isHidden(item->style, 0, (state->flags & Layout_Flag_Hidden) != 0);
@@ -281,9 +296,15 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
   o->box = BoundingBox{0, box[1], width, box[3]};
   Layout_getVerticalAlignment(state, item->style, o);
   int32_t dy = o->dy;
+  int32_t lineX = state->block.lineStartX, lineEnd = state->block.lineEndX;
   Layout_Utils_placeInlineObject(o, item->style, &state->block.lineStartX, &state->block.lineEndX,
                                  0, 0);
   o->dy = dy;
+  if (mark) {
+    // A mark takes no room on the line.
+    state->block.lineStartX = lineX;
+    state->block.lineEndX = lineEnd;
+  }
   int32_t fontSize = 0;
   if (Layout_Style_getLength(item->style, Edr_StyleP_FontSize, &fontSize)) {
     if (!hidden || state->lineFontSize == 0)
@@ -297,6 +318,30 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
     if (grow > 0) {
       o->box.y1 += grow;
       o->box.y0 -= grow;
+    }
+  }
+  if (!hidden && !mark && valueOf(item->style, Edr_StyleP_Display) == Edr_StyleV_Inline &&
+      Layout_Style_getPosition(item->style) == Edr_StyleV_Static &&
+      (valueOf(item->style, Edr_StyleP_Float) == 0 ||
+       valueOf(item->style, Edr_StyleP_Float) == Edr_StyleV_None)) {
+    // The inline element's background and borders around this piece.
+    Layout_Edges m, b, p;
+    Layout_Style_getMargins(item->style, &m, &b, &p, state->containingWidth);
+    BoundingBox around = {o->box.x0 - p.left - b.left, o->box.y0 - p.bottom - b.bottom,
+                          o->box.x1 + p.right + b.right, o->box.y1 + p.top + b.top};
+    Edr_Obj element = Edr_getParentObject(item->object);
+    Edr_Layout_StaticObject *border = nullptr;
+    int err = Layout_Utils_makeBorderObject(state, nullptr, item->style,
+                                            element != nullptr ? element : item->object, &around,
+                                            &b, 0, 0, 0, &border);
+    if (err != 0) {
+      Edr_Layout_StaticObject_destroy(o);
+      return err;
+    }
+    if (border != nullptr) {
+      border->dx = o->dx;
+      border->dy = o->dy;
+      Edr_Layout_List_addToEnd(state->lineList, border);
     }
   }
   Edr_Layout_List_addToEnd(state->lineList, o);
@@ -313,6 +358,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   int32_t total = 0;
   const uint16_t *text = nullptr;
   uint16_t *number = nullptr; // the page number's text
+  int placeholder = 0;
   int32_t insert = valueOf(item->style, Edr_StyleP_KeldaInsertPageNumber);
   if (insert != 0 && insert != Edr_StyleV_None &&
       Edr_getObjectType(item->object) == Edr_ObjectType_Text) {
@@ -326,6 +372,20 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     number[length] = 0;
     text = number + item->offset;
     total = length - item->offset;
+  } else if (Layout_Style_propHasValue(item->style, Edr_StyleP_Display,
+                                       Edr_StyleV_DrawingPlaceholder) ||
+             valueOf(item->style, Edr_StyleP_ClickHerePlaceholder) != 0) {
+    // A placeholder shows its prompt instead of its own text.
+    int drawing = Layout_Style_propHasValue(item->style, Edr_StyleP_Display,
+                                            Edr_StyleV_DrawingPlaceholder);
+    const uint16_t *prompt = (const uint16_t *)Layout_Style_getString(
+        item->style, drawing ? Edr_StyleP_KeldaFooterOdd : Edr_StyleP_ClickHerePlaceholder);
+    int32_t length = 0;
+    while (prompt != nullptr && prompt[length] != 0) length++;
+    if (item->offset >= length) return 0;
+    text = prompt + item->offset;
+    total = length - item->offset;
+    placeholder = 1;
   } else {
     text = getText(item, &total);
   }
@@ -352,17 +412,18 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     }
     text = copy;
   }
-  int mustCopy = copy != nullptr || number != nullptr;
+  int mustCopy = copy != nullptr || number != nullptr || placeholder;
   Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);
   int collapse = whiteSpace == Edr_StyleV_Normal || whiteSpace == Edr_StyleV_Nowrap;
   int32_t pos = 0;
   if (collapse && *pendingSpace) {
-    while (pos < n && Layout_isSpace(text[pos]) && !(tabs != nullptr && !*tabPending && text[pos] == 9))
+    while (pos < n && Layout_isSpace(text[pos]) && text[pos] != 11 &&
+           !(tabs != nullptr && !*tabPending && text[pos] == 9))
       pos++;
   }
   *pendingSpace = 0;
   *tabPending = 0;
-  int full = 0, err = 0;
+  int full = 0, err = 0, runs = 0, afterBreak = 0;
   Font_Decoration deco;
   Layout_TextAttrs_decoration(attrs, &deco);
   while (pos < n && !full) {
@@ -393,7 +454,11 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     // The run: up to the next TAB with tabs, CR/LF outside Normal and Nowrap.
     int32_t end = pos;
     if (text[pos] == 11) {
+      // A vertical tab ends the line: it starts the next call and is the
+      // last thing on its line.
+      if (runs > 0) break;
       end = pos + 1;
+      afterBreak = 1;
     } else {
       while (end < n) {
         uint16_t c = text[end];
@@ -404,6 +469,25 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
       }
     }
     if (end == pos) break;
+    runs++;
+    const uint16_t *shown = end - pos == 1 ? Ustring_replacementFormattingCharacter(text[pos]) : nullptr;
+    if (shown != nullptr) {
+      // A formatting character alone: its replacement text, measured without
+      // a limit, stands in for it and takes no room.
+      int32_t length = 0;
+      while (shown[length] != 0) length++;
+      int32_t box[4] = {};
+      int fit = 0;
+      err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco, Font_NoLimit,
+                             shown, length, 0, 0, &fit, box);
+      if (err == 0)
+        err = createTextObject(state, attrs, item, 1, length, shown, box[2] - box[0], 0, box,
+                               text[pos]);
+      if (err != 0) break;
+      pos = end;
+      if (afterBreak) break;
+      continue;
+    }
     int32_t limit = Font_NoLimit;
     int noLimit = (whiteSpace == Edr_StyleV_Nowrap && !Edr_Layout_List_hasContent(state->lineList)) ||
                   whiteSpace == Edr_StyleV_Pre || !(state->flags & Layout_Flag_Wrap);
@@ -484,7 +568,14 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
         width = vb[2] - vb[0];
         err = createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
                                advance, box);
-        if (err == 0) state->block.lineStartX += advance - width;
+        if (err == 0) {
+          // The spaces hang past the run's end: right of it left to right,
+          // left of it right to left.
+          if (attrs->decoration & Layout_Text_Rtl)
+            state->block.lineEndX -= advance - width;
+          else
+            state->block.lineStartX += advance - width;
+        }
       } else {
         err = createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
                                width, box);
@@ -492,9 +583,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
       if (err != 0) break;
     }
     pos += consumed;
-    if (!full && pos < n && text[pos] == 11) {
-      // a vertical tab ends the line after its run
-    }
+    if (afterBreak) break;
   }
   int endsInSpace = n > 0 && Layout_isSpace(text[n - 1]);
   Pal_Mem_free(copy);

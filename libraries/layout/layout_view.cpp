@@ -328,7 +328,13 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
     cb->lineEndX = sat64((int64_t)cb->lineEndX - startExtra);
   else
     cb->lineStartX = sat64((int64_t)cb->lineStartX + startExtra);
-  int placed = 0, err = 0;
+  // The group's objects gather in a list of their own so that the border
+  // and background can be drawn around them, under them, in the line.
+  Edr_Layout_List *line = state->lineList;
+  Edr_Layout_List *own = Edr_Layout_List_create();
+  if (own == nullptr) return 1;
+  state->lineList = own;
+  int placed = 0, err = 0, requeued = 0;
   Edr_Layout_StaticObject *canvas = nullptr; // the placed canvas, owned by the line list
   Edr_Layout_List *drawings = nullptr;       // drawings scaled onto it
   for (Edr_Obj child = first; child != nullptr && err == 0; child = Edr_getNextObjectInGroup(child)) {
@@ -405,7 +411,8 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
         cb->lineEndX = savedEnd;
         item->requeueCount++;
         err = Layout_Iter_requeueFrom(iter, item);
-        return err != 0 ? err : Layout_Status_NoRoom;
+        if (err == 0) err = Layout_Status_NoRoom;
+        requeued = 1;
       }
       break;
     }
@@ -415,14 +422,46 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
     }
     placed = 1;
   }
+  state->lineList = line;
+  BoundingBox around;
+  Edr_Layout_List_getBoundingBox(own, &around);
+  if (placed && !requeued && (err == 0 || err == Layout_Status_NoRoom) && style != nullptr &&
+      around.x0 <= around.x1 && around.y0 <= around.y1) {
+    // The group's border and background around its pictures, views and
+    // canvas, under them.
+    around.x0 = sat64((int64_t)around.x0 - p.left - b.left);
+    around.x1 = sat64((int64_t)around.x1 + p.right + b.right);
+    around.y0 = sat64((int64_t)around.y0 - p.bottom - b.bottom);
+    around.y1 = sat64((int64_t)around.y1 + p.top + b.top);
+    Edr_Layout_StaticObject *border = nullptr;
+    int e = Layout_Utils_makeBorderObject(state, line, style, item->object, &around, &b, 0, 0, 0,
+                                          &border);
+    if (e == 0 && border != nullptr) {
+      if (Edr_Layout_List_setZorder(line, 0) == nullptr) {
+        Edr_Layout_StaticObject_destroy(border);
+        e = 1;
+      } else {
+        Edr_Layout_List_addToEnd(line, border);
+      }
+      if (Edr_Layout_List_setZorder(line, Layout_ZOrder_Normal) == nullptr) e = 1;
+    }
+    if (e != 0) err = e;
+  }
+  // The line list owns what was placed, whatever happened.
+  if (Edr_Layout_List_concatenate(line, own) != 0) {
+    Edr_Layout_List_destroyContent(own);
+    if (err == 0 || err == Layout_Status_NoRoom) err = 1;
+  }
+  Edr_Layout_List_destroy(own);
   if (drawings != nullptr) {
     if (err == 0 || err == Layout_Status_NoRoom) {
-      int e = Edr_Layout_List_concatenate(state->lineList, drawings);
+      int e = Edr_Layout_List_concatenate(line, drawings);
       if (e != 0) err = e;
     }
     if (err != 0 && err != Layout_Status_NoRoom) Edr_Layout_List_destroyContent(drawings);
     Edr_Layout_List_destroy(drawings);
   }
+  if (requeued) return err;
   if (rtl)
     cb->lineEndX = sat64((int64_t)cb->lineEndX - endExtra);
   else

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "libraries/edr/cde.h"
+#include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/fonts/font.h"
@@ -31,6 +32,13 @@
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/images/image.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/strings/text/ustrdict.h"
 
 namespace {
 
@@ -147,6 +155,12 @@ void buildGolden(FlowDoc &b) {
   b.para(rtl, "text-align:right",
          "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d");
   b.para(rtl, nullptr, "Right to left text starts at the right edge of the column.");
+  Edr_Obj mixed = b.block(rtl, nullptr);
+  b.text(mixed, "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d ");
+  Edr_Obj ltr = b.span(mixed, "direction:ltr; font-family:'Courier New'");
+  b.text(ltr, "left to ");
+  b.text(ltr, "right");
+  b.text(mixed, " \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d");
 }
 
 TEST_F(Flow, GoldenDocument) {
@@ -434,6 +448,116 @@ TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
   });
 }
 
+// Counts its turns: each time another thread of its priority gives up the
+// processor, it runs once and hands it straight back.
+struct TurnCounter {
+  bool stop;
+  int turns;
+};
+
+void countTurns(void *data) {
+  TurnCounter *c = (TurnCounter *)data;
+  while (!c->stop) {
+    c->turns++;
+    Pal_Thread_yield(Pal_Thread_context(nullptr));
+  }
+}
+
+// A long paragraph lets other threads of the layout's priority run every 32
+// lines: with a thread slice of nothing every allowed yield switches, so a
+// second thread's turns count the layout's yields. A one-line paragraph
+// gives the turns of every other yield point of the walk (once the fonts
+// are loaded).
+TEST_F(Flow, LongParagraphsYieldEveryThirtyTwoLines) {
+  deterministicClock(true);
+  int savedSlice = s->threadSlice;
+  s->threadSlice = 0;
+  auto yieldsFor = [&](int lines) {
+    int turns = -1;
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj sec = b.section("width:2in; height:100in; font-size:8pt");
+      std::string text;
+      for (int i = 0; i < lines; i++) text += i ? "\nline" : "line";
+      b.para(sec, "white-space:pre", text.c_str());
+      TurnCounter counter = {false, 0};
+      Pal_Thread *t = nullptr;
+      ASSERT_EQ(Pal_Thread_create(ctx, &t, Pal_Thread_getPriority(Pal_Thread_self(ctx)), countTurns,
+                                  &counter, "counter", 0),
+                0);
+      EXPECT_EQ(FlowDoc_layout(doc), 0);
+      int seen = counter.turns;
+      counter.stop = true;
+      EXPECT_EQ(Pal_Thread_join(t), 0);
+      EXPECT_EQ(pages(doc), 1);
+      EXPECT_EQ((int)runs(doc).size(), lines); // one run a line
+      turns = seen;
+    });
+    return turns;
+  };
+  yieldsFor(1); // the first layout also loads the fonts
+  int base = yieldsFor(1);
+  EXPECT_GT(base, 0); // the walk's own yield points at blocks and pages
+  for (int lines : {31, 32, 63, 64, 200}) {
+    SCOPED_TRACE(lines);
+    EXPECT_EQ(yieldsFor(lines) - base, lines / 32);
+  }
+  s->threadSlice = savedSlice;
+}
+
+// Content after a block that clears floats: the block's :after rule clears
+// both sides, so what follows starts below a float inside the block instead
+// of beside it.
+TEST_F(Flow, AnAfterRuleThatClearsPushesTheNextBlockBelowTheFloats) {
+  for (bool rule : {false, true}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(rule);
+      FlowDoc b(doc, root);
+      Edr_Obj sec = b.section("width:4in; font-family:Arial; font-size:12pt");
+      Edr_Obj holder = b.block(sec);
+      b.text(b.block(holder, "float:left; width:1in; height:1in"), "float");
+      b.text(holder, "beside");
+      b.para(sec, nullptr, "next");
+      if (rule) {
+        if (doc->dictionary == nullptr) {
+          ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+        }
+        int32_t type = 0;
+        ASSERT_EQ(Edr_Dict_addCharString(doc, "clearfix", &type), 0);
+        Edr_getGroupData(holder)->type = type;
+        Edr_StyleRule *r = nullptr;
+        ASSERT_EQ(Edr_StyleRule_create(&r), 0);
+        ASSERT_EQ(Edr_StyleRule_addSelector(r, type, Edr_Pseudo_After, 0), 0);
+        Edr_StyleRule_setSpecificity(r, 1);
+        Edr_Style_Property p;
+        Edr_Style_clearProperty(&p);
+        Edr_Style_setPropertyType(&p, Edr_StyleP_Clear, Edr_StyleV_Both);
+        ASSERT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+        Edr_StyleSheet *sheet = nullptr;
+        ASSERT_EQ(Edr_StyleSheet_create(ctx, Edr_StyleSheet_Author, &sheet), 0);
+        ASSERT_EQ(Edr_StyleSheet_addRule(sheet, &r), 0);
+        ASSERT_EQ(Edr_StyleData_addStyleSheet(doc->styleData, sheet), 0);
+      }
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      const TextRun *floated = nullptr, *next = nullptr;
+      std::vector<TextRun> r = runs(doc);
+      for (const TextRun &run : r) {
+        if (run.text == "float") floated = &run;
+        if (run.text == "next") next = &run;
+      }
+      ASSERT_NE(floated, nullptr);
+      ASSERT_NE(next, nullptr);
+      if (rule) {
+        EXPECT_NEAR(next->x, 0, 4);
+        EXPECT_LE(next->y, floated->y - 65536 + FlowPt(14)) << "below the float's inch"; // y grows up
+      } else {
+        EXPECT_NEAR(next->x, 65536, 4) << "beside the float";
+        EXPECT_GT(next->y, floated->y - 65536 / 2);
+      }
+    });
+  }
+}
+
 TEST_F(Flow, BorderObjectsAndPageNumbers) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -479,6 +603,128 @@ TEST_F(Flow, BorderObjectsAndPageNumbers) {
   });
 }
 
+// A box object as laid out: its box on the page and its fill.
+struct PlacedBox {
+  BoundingBox box;
+  int32_t fillKind;
+  Layout_Colour colour;
+};
+
+// The box objects of page index whose source is object, in list order, and
+// the page's background colour.
+std::vector<PlacedBox> boxesOf(Edr *doc, int32_t index, Edr_Obj object, Layout_Colour *page) {
+  std::vector<PlacedBox> out;
+  Edr_Layout_Page *p = nullptr;
+  if (Edr_Layout_getPageContainer(&p, doc, index, Edr_Layout_Lock_Read) != 0) return out;
+  *page = p->root->background;
+  for (Layout_Container *c = p->root; c != nullptr; c = c->next) {
+    if (c->kind != Layout_Container_Objects) continue;
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+      if (o->kind == LayoutObject_Box && o->source == object) {
+        auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+        PlacedBox b = {{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy},
+                       part->fillKind, {0, 0, 0, 0}};
+        if (part->fillKind == Layout_Fill_Colour) b.colour = part->fill.colour;
+        out.push_back(b);
+      }
+  }
+  Edr_Layout_releasePage(p, Edr_Layout_Lock_Read);
+  return out;
+}
+
+// With the image system, for fills that show pictures.
+class FlowImages : public FlowTest {
+protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    run([this] { ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0); });
+  }
+  void TearDown() override {
+    run([this] { Image_finalise(ctx); });
+    FlowTest::TearDown();
+  }
+};
+
+TEST_F(FlowImages, BorderObjectFills) {
+  // What fills a block's box: a gradient, the background colour, the
+  // shading colour where the background is transparent, the page (the
+  // background moves to it), a fill's picture under the box.
+  enum Kind { Shading, ShadingUnder, Gradient, PageOrigin, Picture };
+  for (Kind kind : {Shading, ShadingUnder, Gradient, PageOrigin, Picture}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:3in; height:2in; font-size:12pt");
+      const char *css = kind == ShadingUnder ? "background-color:#0000ff" : nullptr;
+      if (kind == PageOrigin) css = "background-color:#ff0000";
+      Edr_Obj p = b.para(s, css, "filled");
+      Edr_Style_Property prop;
+      Edr_Style_clearProperty(&prop);
+      const uint8_t green[4] = {0, 255, 0, 255};
+      Edr_Style_setPropertyColor(&prop, Edr_StyleP_BackgroundShadingColor, green);
+      if (kind == Shading || kind == ShadingUnder) b.add(p, &prop);
+      if (kind == Gradient) {
+        Edr_Style_Gradient *g = nullptr;
+        ASSERT_EQ(Edr_Style_Gradient_create(&g, 2), 0);
+        Edr_Style_GradientStop a = {}, z = {};
+        Edr_Style_Color_setRgba(&a.color, 0xFF0000FF);
+        z.position = 0x10000;
+        Edr_Style_Color_setRgba(&z.color, 0x0000FFFF);
+        Edr_Style_GradientStops_fill(g, 0, &a);
+        Edr_Style_GradientStops_fill(g, 1, &z);
+        Edr_Style_clearProperty(&prop);
+        Edr_Style_setPropertyType(&prop, Edr_StyleP_KeldaGradient, Edr_StyleV__Gradient);
+        prop.value.p = g;
+        b.add(p, &prop);
+        Edr_Style_Gradient_destroy(g);
+      }
+      if (kind == PageOrigin) b.keyword(p, Edr_StyleP_KeldaBackgroundOrigin, Edr_StyleV_Page);
+      if (kind == Picture) {
+        int32_t number = 0;
+        Edr_Obj group = nullptr;
+        ASSERT_EQ(Edr_getFillGroup(doc, &number, &group), 0);
+        Wasp_Bitmap *bitmap = nullptr;
+        ASSERT_EQ(Wasp_Bitmap_create(&bitmap, 48, 48, 5, 96), 0);
+        Image_Handle *image = nullptr;
+        ASSERT_EQ(Image_createFromWaspBitmap(ctx, bitmap, nullptr, nullptr, nullptr, &image), 0);
+        ASSERT_EQ(Edr_Primitive_imageHandle(doc, group, 2, nullptr, image), 0);
+        Edr_Object_releaseReference(doc, group);
+        b.number(p, Edr_StyleP_KeldaFillId, number);
+      }
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      Layout_Colour page = {};
+      std::vector<PlacedBox> boxes = boxesOf(doc, 0, p, &page);
+      if (kind == Picture) {
+        // The block's own box first, then the picture over the block's
+        // width, both under the text.
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].fillKind, Layout_Fill_Image);
+        EXPECT_EQ(boxes[1].box.x1 - boxes[1].box.x0, 3 * 65536);
+        return;
+      }
+      ASSERT_EQ(boxes.size(), 1u) << kind;
+      const PlacedBox *part = &boxes[0];
+      switch (kind) {
+      case Shading:
+        EXPECT_EQ(part->fillKind, Layout_Fill_Colour);
+        EXPECT_EQ(part->colour.g, 255);
+        break;
+      case ShadingUnder:
+        EXPECT_EQ(part->colour.b, 255); // the background colour wins
+        break;
+      case Gradient:
+        EXPECT_EQ(part->fillKind, Layout_Fill_Gradient);
+        break;
+      default:
+        // The page shows the background; the block's box stays clear.
+        EXPECT_EQ(page.r, 255);
+        EXPECT_EQ(page.g, 0);
+        EXPECT_EQ(part->colour.a, 0);
+        break;
+      }
+    });
+  }
+}
+
 // The top of a run on its page (0 at the page top, negative below).
 int32_t runTop(const TextRun &r) { return r.top + r.y; }
 
@@ -486,6 +732,273 @@ const TextRun *findRun(const std::vector<TextRun> &r, int32_t page, const std::s
   for (const TextRun &run : r)
     if (run.page == page && run.text.rfind(text, 0) == 0) return &run;
   return nullptr;
+}
+
+TEST_F(Flow, OppositeDirectionRunsStayTogether) {
+  // A run of the other direction is laid out in its own direction and
+  // placed as one piece where it begins in the line.
+  struct Case {
+    const char *block, *run;
+  } cases[] = {{"direction:ltr", "direction:rtl"}, {"direction:rtl", "direction:ltr"}};
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:6in; height:2in; font-family:Arial; font-size:12pt");
+      Edr_Obj p = b.block(s, c.block);
+      b.text(p, "before ");
+      Edr_Obj run = b.span(p, c.run);
+      b.text(run, "first ");
+      b.text(run, "second");
+      b.text(p, " after");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextRun> r = runs(doc);
+      const TextRun *before = findRun(r, 0, "before"), *first = findRun(r, 0, "first"),
+                    *second = findRun(r, 0, "second"), *after = findRun(r, 0, " after");
+      ASSERT_TRUE(before && first && second && after) << c.block;
+      EXPECT_EQ(before->y, after->y) << c.block; // one line
+      // The block's own direction orders before, the run and after; the
+      // run orders its words the other way.
+      int ltr = std::string(c.block) == "direction:ltr";
+      int32_t sign = ltr ? 1 : -1;
+      EXPECT_GT(sign * (first->x - before->x), 0) << c.block;
+      EXPECT_GT(sign * (second->x - before->x), 0) << c.block;
+      EXPECT_GT(sign * (after->x - first->x), 0) << c.block;
+      EXPECT_GT(sign * (after->x - second->x), 0) << c.block;
+      EXPECT_LT(sign * (second->x - first->x), 0) << c.block;
+      // The run stands against its neighbours with the spaces between.
+      int32_t lo = std::min(first->x, second->x);
+      int32_t hi = std::max(first->x + first->w, second->x + second->w);
+      if (ltr) {
+        EXPECT_GT(lo, before->x + before->w);
+        EXPECT_LT(lo, before->x + before->w + FlowPt(8));
+        EXPECT_GE(after->x, hi); // " after" holds its space
+      } else {
+        EXPECT_LT(hi, before->x);
+        EXPECT_GT(hi, before->x - FlowPt(8));
+        EXPECT_LE(after->x + after->w, lo);
+      }
+    });
+  }
+}
+
+TEST_F(Flow, InlineContentFlowsInTheLine) {
+  // A block whose text wrapping is Inline is one piece of its line: its
+  // Height above the baseline, the line going on after its Width. One that
+  // does not fit the rest of a line with content starts the next line.
+  struct Case {
+    int32_t width;
+    bool sameLine;
+  } cases[] = {{FlowPt(72), true}, {FlowPt(410), false}};
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:6in; height:4in; font-family:Arial; font-size:12pt");
+      Edr_Obj p = b.block(s);
+      b.text(p, "before ");
+      Edr_Obj inl = b.block(p, "font-size:10pt");
+      b.keyword(inl, Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Inline);
+      b.length(inl, Edr_StyleP_Width, c.width);
+      b.length(inl, Edr_StyleP_Height, FlowPt(36));
+      b.text(inl, "boxed");
+      b.text(p, " after");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<TextRun> r = runs(doc);
+      const TextRun *before = findRun(r, 0, "before"), *boxed = findRun(r, 0, "boxed"),
+                    *after = findRun(r, 0, c.sameLine ? " after" : "after");
+      ASSERT_TRUE(before && boxed && after) << c.width;
+      if (c.sameLine) {
+        EXPECT_EQ(before->y, after->y);
+        // The box's top stands half an inch above the line's baseline.
+        int32_t boxTop = boxed->y + boxed->top; // the text's top within the box
+        EXPECT_LE(boxTop, before->y + FlowPt(36));
+        EXPECT_GT(boxTop, before->y + FlowPt(24));
+        EXPECT_GT(boxed->x, before->x + before->w);
+        EXPECT_NEAR(after->x, boxed->x + c.width, FlowPt(4));
+      } else {
+        EXPECT_NEAR(boxed->x, 0, 2);
+        EXPECT_LT(runTop(*boxed), before->y);
+        EXPECT_LT(after->y, boxed->y - FlowPt(24)); // below the box
+      }
+    });
+  }
+}
+
+TEST_F(Flow, PositionedRegionsAndTransformedTextBoxes) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:6in; height:4in; font-family:Arial; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "flowing");
+    // A region 1 inch from the left, 2 inches down, 1.5 inches wide.
+    Edr_Style_Property prop;
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyType(&prop, Edr_StyleP_Position, Edr_StyleV_Absolute);
+    ASSERT_EQ(Edr_Primitive_style(doc, p, 2, nullptr, &prop), 0);
+    const int32_t region[3][2] = {{Edr_StyleP_Left, 72}, {Edr_StyleP_Top, 144}, {Edr_StyleP_Width, 108}};
+    for (const auto &v : region) {
+      Edr_Style_clearProperty(&prop);
+      Edr_Style_setPropertyLength(&prop, v[0], FlowPt(v[1]));
+      ASSERT_EQ(Edr_Primitive_style(doc, p, 2, nullptr, &prop), 0);
+    }
+    b.text(p, "placed in a region of its own that wraps its words");
+    // A region lower than its text: its first line spills over, the rest
+    // is cut, and the layout goes on.
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyType(&prop, Edr_StyleP_Position, Edr_StyleV_Absolute);
+    ASSERT_EQ(Edr_Primitive_style(doc, p, 2, nullptr, &prop), 0);
+    const int32_t low[4][2] = {{Edr_StyleP_Left, 216}, {Edr_StyleP_Top, 144}, {Edr_StyleP_Width, 72},
+                               {Edr_StyleP_Height, 6}};
+    for (const auto &v : low) {
+      Edr_Style_clearProperty(&prop);
+      Edr_Style_setPropertyLength(&prop, v[0], FlowPt(v[1]));
+      ASSERT_EQ(Edr_Primitive_style(doc, p, 2, nullptr, &prop), 0);
+    }
+    b.text(p, "spilling over a low region");
+    // A text box scaled twice as large about its centre.
+    Edr_Obj q = b.block(s);
+    b.text(q, "a box scaled twice as large:");
+    Edr_Obj box = b.block(q);
+    b.keyword(box, Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Inline);
+    b.length(box, Edr_StyleP_Width, FlowPt(72));
+    b.length(box, Edr_StyleP_Height, FlowPt(72));
+    int32_t twice[6] = {2 * 65536, 0, 0, 2 * 65536, 0, 0};
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyTransform(&prop, Edr_StyleP_KeldaTransform, twice);
+    b.add(box, &prop);
+    b.text(box, "big");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    if (getenv("KELDA_FLOW_PNG") != nullptr) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    }
+    std::vector<TextRun> r = runs(doc);
+    EXPECT_NE(findRun(r, 0, "spilling"), nullptr);
+    const TextRun *flowing = findRun(r, 0, "flowing"), *placed = findRun(r, 0, "placed"),
+                  *x = findRun(r, 0, "a box"), *big = findRun(r, 0, "big");
+    ASSERT_TRUE(flowing && placed && x && big);
+    EXPECT_EQ(placed->x, FlowPt(72));
+    EXPECT_LE(runTop(*placed), -FlowPt(144));
+    EXPECT_GT(runTop(*placed), -FlowPt(150));
+    int32_t right = 0, lines = 0;
+    for (const TextRun &run : r)
+      if (run.x >= FlowPt(72) && run.x < FlowPt(200) && run.y < -FlowPt(144) && run.text != "big") {
+        right = std::max(right, run.x + run.w);
+        lines++;
+      }
+    EXPECT_GE(lines, 3);
+    EXPECT_LE(right, FlowPt(180) + 2);
+    // The scaled text's offset from the box centre doubles: it starts an
+    // inch left of where it would, given the box's inch-wide centre.
+    int32_t centre = x->x + x->w + FlowPt(36);
+    EXPECT_NEAR(big->x, centre - 2 * (centre - (x->x + x->w)), 4);
+  });
+}
+
+TEST_F(Flow, InlineElementsDrawTheirBackgroundAroundTheirText) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:2in; font-family:Arial; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "plain ");
+    Edr_Obj marked = b.span(p, "background-color:#ffff00; padding:2pt");
+    b.text(marked, "marked");
+    b.text(p, " plain");
+    Edr_Obj quiet = b.span(p, "font-weight:bold");
+    b.text(quiet, " bold");
+    // Nested elements ending together: both end paddings follow.
+    Edr_Obj outer = b.span(p, "padding-right:6pt");
+    b.text(b.span(outer, "padding-right:4pt"), "x");
+    b.text(p, "y");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    if (getenv("KELDA_FLOW_PNG") != nullptr) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    }
+    Layout_Colour page = {};
+    std::vector<PlacedBox> boxes = boxesOf(doc, 0, marked, &page);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].colour.r, 255);
+    EXPECT_EQ(boxes[0].colour.b, 0);
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *run = findRun(r, 0, "marked");
+    ASSERT_NE(run, nullptr);
+    // Around the text by the padding.
+    EXPECT_EQ(boxes[0].box.x0, run->x - FlowPt(2));
+    EXPECT_EQ(boxes[0].box.x1, run->x + run->w + FlowPt(2));
+    EXPECT_GT(boxes[0].box.y1, run->y + run->top);
+    EXPECT_TRUE(boxesOf(doc, 0, quiet, &page).empty()); // nothing to draw, no box
+    // The text after the element starts after its end padding.
+    const TextRun *plain = findRun(r, 0, " plain");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->x, boxes[0].box.x1);
+    const TextRun *x = findRun(r, 0, "x"), *y = findRun(r, 0, "y");
+    ASSERT_TRUE(x && y);
+    EXPECT_NEAR(y->x, x->x + x->w + FlowPt(10), 4);
+  });
+}
+
+TEST_F(Flow, FormattingMarksAndVerticalTabs) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:4in; height:3in; font-family:Arial; font-size:12pt");
+    // A vertical tab ends its line; the text after it starts the next one.
+    b.para(s, nullptr, "first part\vsecond part");
+    // A paragraph of only its paragraph mark is one line of its font high,
+    // the mark hidden; shown when formatting marks are visible.
+    Edr_Obj empty = b.para(s, "font-size:20pt", "\xe2\x80\xa9");
+    Edr_Obj shown = b.para(s, "visibility:visible", "\xe2\x80\xa9");
+    b.para(s, nullptr, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *first = findRun(r, 0, "first"), *second = findRun(r, 0, "second"),
+                  *after = findRun(r, 0, "after");
+    ASSERT_TRUE(first && second && after);
+    EXPECT_EQ(second->x, 0);
+    EXPECT_LT(second->y, first->y - FlowPt(10));
+    Layout_Colour page = {};
+    std::vector<PlacedBox> boxes = boxesOf(doc, 0, empty, &page);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_GT(boxes[0].box.y1 - boxes[0].box.y0, FlowPt(20)); // the 20-point font's line
+    EXPECT_LT(boxes[0].box.y1 - boxes[0].box.y0, FlowPt(26));
+    int hiddenMarks = 0, shownMarks = 0;
+    Edr_Layout_Page *pg = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&pg, doc, 0, Edr_Layout_Lock_Read), 0);
+    for (auto *o = (Edr_Layout_StaticObject *)pg->root->content; o != nullptr; o = o->next) {
+      if (o->kind != LayoutObject_Text || !(o->flags3 & Layout_Flag3_FormattingMark)) continue;
+      auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+      // A pilcrow stands in for a paragraph mark, a bent arrow for a line break.
+      EXPECT_TRUE(t->text[0] == 0xB6 || t->text[0] == 0x21B2) << t->text[0];
+      if (o->source == Edr_getFirstObjectInGroup(shown))
+        shownMarks += !(o->flags1 & Layout_Flag1_Hidden);
+      else
+        hiddenMarks += (o->flags1 & Layout_Flag1_Hidden) != 0;
+    }
+    Edr_Layout_releasePage(pg, Edr_Layout_Lock_Read);
+    EXPECT_EQ(shownMarks, 1);
+    EXPECT_EQ(hiddenMarks, 2); // the vertical tab's and the empty paragraph's
+  });
+}
+
+TEST_F(Flow, PlaceholdersShowTheirPrompt) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:4in; height:3in; font-family:Arial; font-size:12pt");
+    struct Case {
+      int32_t property, display;
+    } cases[] = {{Edr_StyleP_ClickHerePlaceholder, 0},
+                 {Edr_StyleP_KeldaFooterOdd, Edr_StyleV_DrawingPlaceholder}};
+    for (const Case &c : cases) {
+      Edr_Obj p = b.block(s);
+      Edr_Obj field = b.span(p);
+      std::u16string prompt = c.display ? u"Click to add a picture" : u"Click here to type";
+      Edr_Style_Property prop;
+      Edr_Style_clearProperty(&prop);
+      Edr_Style_setPropertyString(&prop, c.property, (uint16_t *)prompt.data(), (int32_t)prompt.size());
+      b.add(field, &prop);
+      if (c.display) b.keyword(field, Edr_StyleP_Display, c.display);
+      b.text(field, "x");
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    EXPECT_EQ(FlowDump_text(doc), "Click here to type\nClick to add a picture\n--\n");
+  });
 }
 
 TEST_F(Flow, MasterPagesFirstEvenAndOdd) {
@@ -989,10 +1502,13 @@ TEST(FlowTabs, MovesToTheNextTabStop) {
       {nullptr, in / 2, in / 2, 0, 0},                        // no explicit stop
   };
   for (const Case &c : cases) {
-    Layout_Tabs r = {0, c.interval, 0, 0, c.stops, 0};
+    Layout_Tabs r = {0, c.interval, 0, 0, c.stops, 0, 0};
     EXPECT_EQ(Layout_getMoveToNextTabstop(&r, c.x, 8 * in, c.useDefault, 8 * in), c.want)
         << c.x << " " << c.interval;
   }
+  // Stops spread over a narrow reflowed line: stop i at width / count × (i + 1).
+  Layout_Tabs spread = {0, in / 2, 0, 0, one, 0, in * 3 / 4};
+  EXPECT_EQ(Layout_getMoveToNextTabstop(&spread, in / 2, in * 3 / 2, 1, in * 3 / 2), in / 4);
   Edr_Style_Tabstops_destroy(one);
   Edr_Style_Tabstops_destroy(aligned);
 }
@@ -1098,7 +1614,18 @@ TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:2in; height:1.25in; font-size:20pt");
-    for (int i = 0; i < 6; i++) b.para(s, nullptr, "line");
+    for (int i = 0; i < 4; i++) b.para(s, nullptr, "line");
+    // A run of the other direction, a highlighted element and a block in
+    // the line.
+    Edr_Obj mixed = b.block(s);
+    b.text(mixed, "a ");
+    b.text(b.span(mixed, "direction:rtl"), "b c");
+    b.text(b.span(mixed, "background-color:#ffff00"), " d");
+    Edr_Obj inl = b.block(mixed);
+    b.keyword(inl, Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Inline);
+    b.length(inl, Edr_StyleP_Width, FlowPt(20));
+    b.text(inl, "e");
+    b.para(s, nullptr, "line");
     b.number(s, Edr_StyleP_KeldaHeaderFirst, 1);
     b.number(s, Edr_StyleP_KeldaFooterEven, 1);
     b.para(b.master(1, 0), "font-size:8pt", "header");
@@ -1205,3 +1732,159 @@ TEST_F(Flow, DeepNestingIsCutOffWithAnEvent) {
 }
 
 } // namespace
+
+TEST_F(Flow, FixedHeightBlocksTakeTheirRoomOnEveryPage) {
+  // Blocks of a page's height without content: one a page, none over
+  // another, also after a block that went on to a new page.
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; height:1in");
+    std::vector<Edr_Obj> blocks;
+    for (int i = 0; i < 5; i++) blocks.push_back(b.block(s, "height:1in; background-color:#cccccc"));
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(pages(doc), 5);
+    for (int32_t i = 0; i < 5; i++) {
+      Layout_Colour page = {};
+      std::vector<PlacedBox> boxes = boxesOf(doc, i, blocks[i], &page);
+      ASSERT_EQ(boxes.size(), 1u) << i;
+      EXPECT_EQ(boxes[0].box.y1, 0) << i;
+      EXPECT_EQ(boxes[0].box.y0, -65536) << i;
+    }
+  });
+}
+
+TEST_F(Flow, HeaderTablesRepeatOnEveryPage) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:4in; height:2in; font-family:Arial; font-size:12pt");
+    for (int k = 0; k < 3; k++) b.number(s, Edr_StyleP_KeldaHeaderFirst + k, 1);
+    Edr_Obj header = b.master(1, 0);
+    auto group = [&](Edr_Obj parent, int32_t display) {
+      Edr_Obj g = b.block(parent, "border:1pt solid #000000");
+      b.keyword(g, Edr_StyleP_Display, display);
+      return g;
+    };
+    Edr_Obj row = group(group(header, Edr_StyleV_Table), Edr_StyleV_TableRow);
+    b.text(group(row, Edr_StyleV_TableCell), "left cell");
+    b.text(group(row, Edr_StyleV_TableCell), "right cell");
+    for (int i = 0; i < 12; i++) b.para(s, nullptr, "body text line");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    const char *png = getenv("KELDA_FLOW_PNG");
+    if (png != nullptr) {
+      for (int32_t i = 0; i < pages(doc); i++)
+        EXPECT_EQ(FlowDraw_page(ctx, doc, i, (std::string(png) + std::to_string(i) + ".png").c_str()), 0);
+    }
+    ASSERT_GE(pages(doc), 2);
+    std::vector<TextRun> r = runs(doc);
+    for (int32_t page = 0; page < pages(doc); page++) {
+      const TextRun *left = findRun(r, page, "left cell"), *right = findRun(r, page, "right cell");
+      ASSERT_TRUE(left && right) << page;
+      EXPECT_EQ(left->y, right->y) << page;
+      EXPECT_LT(left->x, right->x) << page;
+      // The body starts below the header.
+      int32_t highestBody = INT32_MIN;
+      for (const TextRun &run : r)
+        if (run.page == page && run.text == "body text line") highestBody = std::max(highestBody, runTop(run));
+      EXPECT_LT(highestBody, left->y) << page;
+    }
+  });
+}
+
+TEST_F(Flow, HiddenOverflowBlocksStandBesideFloatsAndCutTheirContent) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(302);
+    Edr_Obj s = b.section("width:5in; font-family:Arial; font-size:12pt");
+    Edr_Obj f = b.block(s, "float:left; width:1.5in; height:0.5in");
+    b.text(f, "float");
+    b.para(s, "overflow:hidden", kWords);
+    b.para(s, nullptr, "after the block");
+    b.para(s, "overflow:hidden; height:30pt", kLorem);
+    b.para(s, nullptr, "below the cut");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    if (getenv("KELDA_FLOW_PNG") != nullptr) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    }
+    std::vector<TextRun> r = runs(doc);
+    // Every line of the first block beside the float, even below its bottom.
+    int32_t lowest = INT32_MAX, lines = 0;
+    for (const TextRun &run : r)
+      if (run.text.find("one") != std::string::npos || run.text.find("twenty") != std::string::npos ||
+          run.text.find("ten") != std::string::npos) {
+        EXPECT_NEAR(run.x, FlowPt(108), 4) << run.text;
+        lowest = std::min(lowest, run.y);
+      }
+    for (const TextRun &run : r)
+      if (std::abs(run.x - FlowPt(108)) <= 4) lines++;
+    EXPECT_GE(lines, 2);
+    const TextRun *after = findRun(r, 0, "after the block"), *below = findRun(r, 0, "below the cut");
+    ASSERT_TRUE(after && below);
+    EXPECT_EQ(after->x, 0); // below the block, back at the left edge
+    EXPECT_LT(after->y, lowest);
+    // The second block keeps its 30 points: lines past them are cut, and
+    // what follows starts right below.
+    int32_t kept = 0;
+    for (const TextRun &run : r)
+      if (run.y < after->y && run.y > below->y) kept++;
+    EXPECT_GE(kept, 1);
+    EXPECT_LE(kept, 3);
+    EXPECT_GT(below->y, after->y - FlowPt(30) - FlowPt(32));
+  });
+}
+
+TEST_F(FlowImages, ShapesInFrontInAFooterStayWithTheFooter) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(301); // a word-processing document: shapes are anchored
+    Edr_Obj s = b.section("width:3in; height:3in; font-family:Arial; font-size:12pt");
+    b.number(s, Edr_StyleP_KeldaFooterFirst, 1);
+    b.para(s, nullptr, "body");
+    Edr_Obj fp = b.block(b.master(1, 1));
+    b.text(fp, "footer");
+    // A shape: a group whose attribute rule anchors it in front of the text.
+    Edr_Obj shape = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, fp, 2, 0, &shape), 0);
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+    const int32_t keywords[4][2] = {{Edr_StyleP_Display, Edr_StyleV_Inline},
+                                    {Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Front},
+                                    {Edr_StyleP_KeldaImageAnchorHorizontal, Edr_StyleV_Paragraph},
+                                    {Edr_StyleP_KeldaImageAnchorVertical, Edr_StyleV_Paragraph}};
+    Edr_Style_Property prop;
+    for (const auto &k : keywords) {
+      Edr_Style_clearProperty(&prop);
+      Edr_Style_setPropertyType(&prop, k[0], (uint16_t)k[1]);
+      ASSERT_EQ(Edr_StyleRule_addProperty(rule, &prop), 0);
+    }
+    for (int32_t property : {Edr_StyleP_Width, Edr_StyleP_Height}) {
+      Edr_Style_clearProperty(&prop);
+      Edr_Style_setPropertyLength(&prop, property, 65536 / 4);
+      ASSERT_EQ(Edr_StyleRule_addProperty(rule, &prop), 0);
+    }
+    ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, shape, rule), 0);
+    Wasp_Bitmap *bitmap = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&bitmap, 24, 24, 5, 96), 0);
+    Image_Handle *image = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, bitmap, nullptr, nullptr, nullptr, &image), 0);
+    ASSERT_EQ(Edr_Primitive_imageHandle(doc, shape, 2, nullptr, image), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *footer = findRun(r, 0, "footer");
+    ASSERT_NE(footer, nullptr);
+    // The picture is on the page, at the footer's top (the footer stands
+    // at the page's foot), not where the footer was laid out before it moved.
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    int found = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next)
+        if (o->kind == LayoutObject_ImageUrl) {
+          found++;
+          EXPECT_NEAR(o->box.y1 + o->dy, runTop(*footer), 65536 / 8);
+        }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    EXPECT_EQ(found, 1);
+  });
+}

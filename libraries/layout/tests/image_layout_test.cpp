@@ -4,6 +4,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -696,6 +698,63 @@ TEST_F(ImageLayout, ScaledInlineGroupsPlaceTheirPicturesInTheLine) {
     Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
     if (const char *dir = getenv("KELDA_FLOW_PNG")) {
       EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/inline_scale.png").c_str()), 0);
+    }
+  });
+}
+
+// A scaled inline group's border and background surround its pictures
+// (inside its padding) and are drawn under them; the text after the group
+// follows its right border and margin.
+TEST_F(ImageLayout, ScaledInlineGroupsDrawTheirBorderAroundThePictures) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "Before");
+    Edr_Obj g = b.span(p, "margin:0 6pt; border:2pt solid #ff0000; padding:4pt; "
+                          "background-color:#ffff00");
+    b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    picture(ctx, doc, g, 96, 48);
+    picture(ctx, doc, g, 48, 96);
+    b.text(p, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Placed> r = images(doc);
+    ASSERT_EQ(r.size(), 2u);
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    const Edr_Layout_StaticObject *border = nullptr, *after = nullptr;
+    int borders = 0, seenPicture = 0, borderAfterPicture = 0;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        if (o->kind == LayoutObject_ImageUrl) seenPicture = 1;
+        if (o->kind == LayoutObject_Box && o->source == g) {
+          border = o;
+          borders++;
+          if (seenPicture) borderAfterPicture = 1;
+        }
+        if (o->kind == LayoutObject_Text && o->box.x0 + o->dx > r[1].x1) after = o;
+      }
+    }
+    ASSERT_EQ(borders, 1);
+    EXPECT_FALSE(borderAfterPicture) << "the background under the pictures";
+    auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)border);
+    EXPECT_EQ(part->fillKind, Layout_Fill_Colour);
+    EXPECT_EQ(part->fill.colour.r, 255);
+    EXPECT_EQ(part->fill.colour.b, 0);
+    EXPECT_EQ(part->sides[0].width, FlowPt(2));
+    BoundingBox bb = {border->box.x0 + border->dx, border->box.y0 + border->dy,
+                      border->box.x1 + border->dx, border->box.y1 + border->dy};
+    const int32_t inset = FlowPt(6); // border and padding
+    EXPECT_NEAR(bb.x0, r[0].x0 - inset, 2);
+    EXPECT_NEAR(bb.x1, r[1].x1 + inset, 2);
+    EXPECT_NEAR(bb.y1, std::max(r[0].y1, r[1].y1) + inset, 2) << "around the taller picture";
+    EXPECT_NEAR(bb.y0, std::min(r[0].y0, r[1].y0) - inset, 2);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NEAR(after->box.x0 + after->dx, bb.x1 + FlowPt(6), 300) << "after the right margin";
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    if (const char *dir = getenv("KELDA_FLOW_PNG")) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(dir) + "/inline_border.png").c_str()), 0);
     }
   });
 }
