@@ -21,6 +21,7 @@ typedef UnidispLayerBitmapEffect L;
 namespace {
 
 const uint32_t StereoSideBySide = 0xA;
+const uint32_t StereoInterleaved = 2; // the stereo mode of scanline-interleaved screens
 
 int isEmpty(const BoundingBox *b) { return b->x0 >= b->x1 || b->y0 >= b->y1; }
 UnidispClient *outer(L *l) { return l->refMan.manager; }
@@ -229,10 +230,31 @@ int renderSoftware(L *l, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
   Point top = {area->x0, area->y0};
   Unidisp_WaspContext_getDc(nullptr, &own, screen, &top, clip, h);
   own.modelList = dc ? dc->modelList : nullptr;
+  Wasp_Bitmap *colour = r->colour, *alphaPlane = r->alpha;
+  uint32_t flags = Wasp_Screen_getFlags(screen), eye = flags & Wasp_Screen_EyeMask;
+  if ((flags & Wasp_Screen_StereoMask) == StereoInterleaved && (eye == Wasp_Screen_LeftEye || eye == Wasp_Screen_RightEye)) {
+    // One eye shows every other row: the first of each pair for the left
+    // eye, the second for the right; the picture then lies half as high.
+    int second = eye == Wasp_Screen_RightEye;
+    Wasp_Bitmap *planes[2] = {r->colour, r->alpha};
+    for (int i = 0; i < 2; i++) {
+      Wasp_Bitmap *v = &l->views[i];
+      *v = *planes[i];
+      v->ownsPixels = 0;
+      v->pixels = planes[i]->pixels + (second ? planes[i]->stride : 0);
+      v->stride = planes[i]->stride * 2;
+      v->height = second ? planes[i]->height / 2 : (planes[i]->height + 1) / 2;
+    }
+    colour = &l->views[0];
+    alphaPlane = &l->views[1];
+    own.originY += second ? (h + 1) / 2 : h / 2;
+  }
   int16_t tint[2];
   Wasp_Effect tintLink;
   const Reflection plain = {0, 0};
-  int err = Reflection_apply(&plain, r->colour, r->alpha, nullptr, Wasp_Effect_opacityTint(used, tint, &tintLink), &own);
+  int err = colour->height > 0 ? Reflection_apply(&plain, colour, alphaPlane, nullptr,
+                                                  Wasp_Effect_opacityTint(used, tint, &tintLink), &own)
+                               : 0;
 
   if (!cached) {
     freeResult(r);
@@ -258,9 +280,10 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
     if (w != l->modelWidth || h != l->modelHeight) dropModel(l);
     l->modelWidth = w;
     l->modelHeight = h;
-    int opacity = alpha * l->opacity / 255;
+    // The snapshot is the layer's own software picture, which carries the
+    // layer's opacity already: the model takes only the render alpha.
     int err = Unidisp_gpuRenderModel(l->engine, &l->model, &l->modelValid, &l->displayable, dc, screen, origin,
-                                     area, clip, opacity);
+                                     area, clip, alpha);
     if (err) return err;
     return l->model.texture ? 0 : 1;
   }

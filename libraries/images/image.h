@@ -13,8 +13,11 @@
 // decode lock until Image_release. Decoders are written against
 // image_decoder.h.
 //
-// In this build the image system has no worker threads: every instance is
-// synchronous (decoded on demand by claims and size reads).
+// Unless started with Image_Start_NoWorkers, two "imageJob" soft threads
+// decode queued instances in the background; synchronous instances (flag
+// 0x1, and every instance without workers) are decoded on demand by claims
+// and size reads. Animated pictures continue on a detached worker, timed by
+// a plug-in control (plugin_control.h).
 #pragma once
 
 #include <stdint.h>
@@ -26,6 +29,7 @@ struct Url;
 struct File;
 struct EStream;
 struct Wasp_Bitmap;
+struct Wasp_ColTrans;
 
 typedef struct Image_Handle Image_Handle;
 typedef struct Image_Imdec Image_Imdec;
@@ -63,7 +67,7 @@ enum {
 enum {
   Image_Start_NoWorkers = 1,
   Image_Start_KeepSources = 2,
-  Image_Start_AsyncQueue = 4 // refused with 8 until the asynchronous queue exists
+  Image_Start_AsyncQueue = 4 // start the queue of asynchronous images
 };
 
 // Creation flags (low 16 bits of the flags argument). Beside them the
@@ -108,6 +112,8 @@ typedef int (*Image_OptionFn)(void *data, int key, void *value, int *type);
 typedef int (*Image_ProgressFn)(Kelda_Context *ctx, void *data, int a, int b, int c, int d);
 typedef void (*Image_ChangedFn)(void *user, int x, int y, int width, int height);
 typedef void (*Image_ResizeFn)(void *user, int width, int height, int resolution);
+// Asynchronous images: (data, image, error, failure kind).
+typedef void (*Image_AsyncInfoFn)(void *data, Image_Handle *image, int error, int failureKind);
 
 typedef struct Image_Info {
   int32_t width;  // presented width (halved for a side-by-side stereo pair)
@@ -194,11 +200,30 @@ int Image_wait(Image_Handle *image, int conditions);
 // system was started with Image_Start_KeepSources; else null), the format id
 // and whether the image has an option callback. Outputs may be null.
 int Image_getSource(Image_Handle *image, struct EStream **stream, int *format, int *hasOption);
-// Stop the decode behind a handle (its worker or animation). Only queued,
-// running and animated instances are affected; a synchronous image has no
-// such work, so these answer 0 and change nothing.
+// Stop the decode behind a handle. A detached animation has its clock
+// stopped and stays. Otherwise a queued instance (and with Image_stop also
+// a running or animated one) leaves the handle on a still copy of what was
+// decoded so far (a failed one when nothing was), while the worker is
+// interrupted. Other instances are left as they are. 0, or the copy's
+// error (the handle then stays where it was).
 int Image_stop(Image_Handle *image);
 int Image_stopPending(Image_Handle *image);
+// Moves the instance to the head of the workers' queue.
+void Image_prioritise(Image_Handle *image);
+// Pause and resume the workers' taking of remote sources (counted); a
+// wake-up missed meanwhile is given back on the last resume.
+void Image_suspendWorkers(Kelda_Context *ctx);
+void Image_resumeWorkers(Kelda_Context *ctx);
+
+/* ---- animation -------------------------------------------------------------------------------- */
+
+// Start (from the beginning or from a pause), restart from the first frame,
+// stop (rewinds) and pause the animation clock of an animated image;
+// nothing for other images. Start and restart return the clock's error.
+int Image_startAnimation(Image_Handle *image);
+int Image_restartAnimation(Image_Handle *image);
+int Image_stopAnimation(Image_Handle *image);
+int Image_pauseAnimation(Image_Handle *image);
 
 /* ---- one-call loading ------------------------------------------------------------------------ */
 
@@ -208,6 +233,10 @@ int Image_stopPending(Image_Handle *image);
 // outputs are null.
 int Image_loadBitmapUrl(Kelda_Context *ctx, const struct Url *url, struct Wasp_Bitmap **bitmap,
                         struct Wasp_Bitmap **alpha);
+// The size of the picture at url, read only when a decoder is certain of
+// its format (score 100); *found 1 with both sides. 0 with found 0 for
+// anything else that reads, or the first error met.
+int Image_getInfoFromUrl(Kelda_Context *ctx, const struct Url *url, int32_t *width, int32_t *height, int *found);
 // The same from a URL text.
 int Image_loadBitmap(Kelda_Context *ctx, const uint16_t *url, struct Wasp_Bitmap **bitmap,
                      struct Wasp_Bitmap **alpha);
@@ -236,12 +265,51 @@ typedef struct Image_Transform {
 // outputs may be null. *status: the failure kind of a failed image, else 0.
 // With a transform the result is the transform's sub-box of the image
 // scaled to its size, made from a decode that fits the full-decode budget.
-// Colour transforms and squims are not offered in this build (8). On
-// success the instance's decode lock is held until Image_release.
+// With a colour transform (not the identity) the channels it affects are
+// handed out transformed, from a kept entry remade only when the picture,
+// level or transform changed; a colour transform together with a target
+// transform is refused (8). On success the instance's decode lock is held
+// until Image_release.
 int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
-                const void *colourTransform, int claimFlags, const Image_Transform *transform,
+                const struct Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
                 struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha, int *status, Image_Claim **claim);
 void Image_release(Image_Handle *image, Image_Claim *claim);
+
+/* ---- asynchronous images ---------------------------------------------------------------------- */
+
+// Images made with Image_Flag_Async are not decoded by the workers: their
+// users ask for the information and for decodes at level ranges, either at
+// once in the calling thread or on the queue thread of a system started
+// with Image_Start_AsyncQueue. Requesters of the same levels share one
+// decode. Modes: 0 only report, 1 work now in this thread, 2 queue it.
+typedef struct Image_AsyncHandle Image_AsyncHandle;
+typedef void (*Image_AsyncDecodeFn)(void *data, Image_AsyncHandle *handle, int error, int failureKind);
+
+enum { Image_Async_Report = 0, Image_Async_Now = 1, Image_Async_Queue = 2 };
+// Information states: 0 not asked, 1 asked, 2 known, 3 failed.
+// Decode handle states: 0 idle, 1 requested, 2 delivered (waiting for an
+// acknowledgement, which holds further queued decodes back), 3 delivered,
+// 4 failed.
+
+// Stores the info callback (clearing the changed and resize callbacks);
+// called at once when the information is known or failed.
+void Image_asyncInfoSetCallback(Image_Handle *image, Image_AsyncInfoFn callback, void *data);
+int Image_asyncInfoRequest(Image_Handle *image, int mode, int *state, int *failureKind, int32_t *width,
+                           int32_t *height, uint8_t *orientation, uint32_t *flags);
+// A requester of the levels [startLevel, maximumLevel]; the formats are
+// the system's. 0 or 1.
+int Image_asyncDecodeCreate(Image_Handle *image, int colourFormat, int alphaFormat, uint32_t startLevel,
+                            uint32_t maximumLevel, Image_AsyncDecodeFn callback, void *data,
+                            Image_AsyncHandle **handle);
+// The handle's state, and the bitmaps (owned by the request) once delivered.
+int Image_asyncDecodeClaim(Image_Handle *image, Image_AsyncHandle *handle, int mode, int *state, int *failureKind,
+                           struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha);
+void Image_asyncDecodeAcknowl(Image_Handle *image, Image_AsyncHandle *handle);
+void Image_asyncDecodeRelease(Image_Handle *image, Image_AsyncHandle *handle);
+void Image_asyncDecodeDestroy(Image_Handle *image, Image_AsyncHandle *handle);
+int Image_asyncDecodeGetId(Image_Handle *image, Image_AsyncHandle *handle);
+int Image_asyncDecodeCompareSettings(Image_Handle *image, Image_AsyncHandle *handle, int colourFormat,
+                                     int alphaFormat, uint32_t startLevel, uint32_t maximumLevel);
 
 /* ---- detached decoding ------------------------------------------------------------------------ */
 

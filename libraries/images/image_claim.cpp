@@ -4,6 +4,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/box.h"
+#include "libraries/rasteriser/pixel_convert.h"
 
 int Image_Internal_getScaleQuality(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth,
                                    int32_t targetHeight, int format) {
@@ -115,18 +116,77 @@ int eyeView(const Wasp_Bitmap *pair, bool right, Wasp_Bitmap **view) {
   return 0;
 }
 
+void colTransWords(const Wasp_ColTrans *x, int32_t w[8]) {
+  const int32_t v[8] = {x->mulR, x->mulG, x->mulB, x->mulA, x->offR, x->offG, x->offB, x->offA};
+  for (int k = 0; k < 8; k++) w[k] = v[k];
+}
+
+bool affectsColour(const int32_t w[8]) {
+  return w[0] != 0x10000 || w[1] != 0x10000 || w[2] != 0x10000 || w[4] != 0 || w[5] != 0 || w[6] != 0;
+}
+bool affectsAlpha(const int32_t w[8]) { return w[3] != 0x10000 || w[7] != 0; }
+
+// A transformed copy of from (formats the transform does not serve are
+// copied unchanged).
+int transformed(const Wasp_Bitmap *from, const Wasp_ColTrans *x, Wasp_Bitmap **out) {
+  *out = nullptr;
+  int err = Wasp_Bitmap_copy(from, out);
+  if (err == 0) err = Wasp_Bitmap_applyColTrans(*out, *out, x);
+  if (err != 0) {
+    Wasp_Bitmap_destroy(*out);
+    *out = nullptr;
+  }
+  return err;
+}
+
+// Brings the colour-transformed entry up to date with source and x for the
+// channels asked; the channels x leaves alone come from source.
+int colourTransform_(Image_Imdec *i, const Image_Bitmaps *source, Image_Bitmaps *entry, const Wasp_ColTrans *x,
+                    const int32_t w[8], bool wantBitmap, bool wantAlpha, Image_Bitmaps *out) {
+  bool colour = wantBitmap && affectsColour(w) && source->bitmap != nullptr;
+  bool alpha = wantAlpha && affectsAlpha(w) && source->alpha != nullptr;
+  bool current = i->animKind != 2 && entry->hasColTrans && entry->generation >= i->generation &&
+                 entry->level == source->level;
+  for (int k = 0; k < 8 && current; k++) current = entry->colTrans[k] == w[k];
+  if (current && colour && (entry->bitmap == nullptr || entry->width != source->bitmap->width)) current = false;
+  if (current && alpha && entry->alpha == nullptr) current = false;
+  if (!current) {
+    Image_Bitmaps_cleanupBitmaps(entry);
+    Wasp_Bitmap *b = nullptr, *a = nullptr;
+    int err = colour ? transformed(source->bitmap, x, &b) : 0;
+    if (err == 0 && alpha) err = transformed(source->alpha, x, &a);
+    if (err != 0) {
+      Wasp_Bitmap_destroy(b);
+      return err;
+    }
+    Image_Bitmaps_setBitmaps(entry, b, a);
+    entry->level = source->level;
+    entry->generation = i->generation;
+    entry->hasColTrans = 1;
+    for (int k = 0; k < 8; k++) entry->colTrans[k] = w[k];
+  }
+  *out = *source;
+  if (colour) out->bitmap = entry->bitmap;
+  if (alpha) out->alpha = entry->alpha;
+  return 0;
+}
+
 } // namespace
 
 int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
-                const void *colourTransform, int claimFlags, const Image_Transform *transform, Wasp_Bitmap **bitmap,
+                const Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform, Wasp_Bitmap **bitmap,
                 Wasp_Bitmap **alpha, int *status, Image_Claim **claim) {
   if (bitmap != nullptr) *bitmap = nullptr;
   if (alpha != nullptr) *alpha = nullptr;
   if (status != nullptr) *status = -1;
   if (claim != nullptr) *claim = nullptr;
   if (image == nullptr || claim == nullptr) return Error_MissingArgument;
-  // Colour-transformed claims are not offered in this build.
-  if (colourTransform != nullptr) return Error_BadArgument;
+  int32_t words[8];
+  if (colourTransform != nullptr) {
+    colTransWords(colourTransform, words);
+    if (!affectsColour(words) && !affectsAlpha(words)) colourTransform = nullptr; // the identity
+  }
+  if (colourTransform != nullptr && transform != nullptr) return Error_BadArgument;
   uint32_t lo = range != nullptr ? range->lowest : 0, hi = range != nullptr ? range->highest : 0;
   if (range != nullptr) range->level = 0;
   Image_Claim *c = (Image_Claim *)Pal_Mem_calloc(1, sizeof *c);
@@ -185,6 +245,13 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
 
   Image_Bitmaps *source = nullptr;
   Image_Bitmaps temporary = {};
+  Image_Bitmaps frameEntry = {}; // the current frame of an animation (not owned)
+  if (err == 0 && i->animKind == 2 && (wantBitmap || wantAlpha)) {
+    err = Image_Internal_animClaim(i, &c->frame, &frameEntry.alpha);
+    frameEntry.bitmap = c->frame;
+    if (transform != nullptr && c->frame != nullptr) source = &frameEntry;
+    scaledCurrent = true; // nothing to decode: the frame is what there is
+  }
   if (err == 0 && (wantBitmap || wantAlpha) && !scaledCurrent) {
     c->basic = Image_BitmapsList_findBasic(i);
     if (c->basic == nullptr) err = Error_OutOfMemory;
@@ -215,7 +282,7 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
       wantAlpha = alpha != nullptr && (i->status & Image_Status_Alpha);
     }
   }
-  if (err == 0 && transform != nullptr && !scaledCurrent && source != nullptr &&
+  if (err == 0 && transform != nullptr && (!scaledCurrent || source == &frameEntry) && source != nullptr &&
       (source->bitmap != nullptr || source->alpha != nullptr))
     err = scaleInto(i, source, c->derived, transform, wantBitmap, wantAlpha);
   Image_Bitmaps_cleanupBitmaps(&temporary);
@@ -223,7 +290,19 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
     Image_release(image, c);
     return err;
   }
-  const Image_Bitmaps *out = transform != nullptr ? c->derived : c->basic;
+  const Image_Bitmaps *out = transform != nullptr ? c->derived : (i->animKind == 2 ? &frameEntry : c->basic);
+  Image_Bitmaps mixed = {};
+  if (colourTransform != nullptr && out != nullptr && (out->bitmap != nullptr || out->alpha != nullptr)) {
+    c->derived = Image_BitmapsList_findColTrans(i);
+    err = c->derived == nullptr
+              ? Error_OutOfMemory
+              : colourTransform_(i, out, c->derived, colourTransform, words, wantBitmap, wantAlpha, &mixed);
+    if (err != 0) {
+      Image_release(image, c);
+      return err;
+    }
+    out = &mixed;
+  }
   if (out != nullptr && stereo && transform == nullptr) {
     err = eyeView(wantBitmap ? out->bitmap : nullptr, rightEye, &c->stereoBitmap);
     if (err == 0) err = eyeView(wantAlpha ? out->alpha : nullptr, rightEye, &c->stereoAlpha);
@@ -248,6 +327,7 @@ void Image_release(Image_Handle *image, Image_Claim *claim) {
   if (claim == nullptr) return;
   Wasp_Bitmap_destroy(claim->stereoBitmap);
   Wasp_Bitmap_destroy(claim->stereoAlpha);
+  if (claim->frame != nullptr) Image_Internal_animRelease(claim->imdec, claim->frame);
   Image_Bitmaps_lose(claim->basic);
   Image_Bitmaps_lose(claim->derived);
   Pal_Thread_doMutexUnlock(&claim->imdec->decodeLock);

@@ -101,7 +101,9 @@ int rewind(EStream *stream) {
   return e == EStream_Error_CannotSeek ? 0 : e;
 }
 
-void cleanupDecoder(Image_DecodeData *dd) {
+} // namespace
+
+void Image_Internal_cleanupDecoder(Image_DecodeData *dd) {
   Image_Imdec *i = dd->imdec;
   Image_DecoderOps *d = decoderOf(i);
   if (d != nullptr && d->finaliseContext != nullptr) d->finaliseContext(dd, i->contextWord);
@@ -110,6 +112,8 @@ void cleanupDecoder(Image_DecodeData *dd) {
   Wasp_Bitmap_destroy(dd->stripeAlpha);
   dd->stripe = dd->stripeAlpha = nullptr;
 }
+
+namespace {
 
 void readSizeHeader(Image_Imdec *i, int *err) {
   if (i->presentedFromHeader) return;
@@ -273,7 +277,7 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
           attempt = Image_Error_NoBitmap;
       }
       // A still image's decoder context goes with the pass.
-      if (attempt != 0 || !(i->status & Image_Status_Detached)) cleanupDecoder(dd);
+      if (attempt != 0 || !(i->status & Image_Status_Detached)) Image_Internal_cleanupDecoder(dd);
       err = attempt;
       if (err == Error_OutOfMemory && (!(i->flags & Image_Flag_FixedSubsample) || dynamic) &&
           dd->level >= dd->requestedLevel && dd->level < maximumLevel) {
@@ -285,10 +289,18 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
     fullFailed = err != 0;
   }
   if (fullFailed && i->current != nullptr) {
+    lockUnlessIdle(i);
     Image_Bitmaps_cleanupBitmaps(i->current);
     i->status &= ~(uint32_t)Image_Status_Transparent;
+    unlockUnlessIdle(i);
   }
-  Pal_Mem_free(dd);
+  // An animation continues on the detached worker with this decode data.
+  if (err == 0 && !sizeOnly && (i->status & Image_Status_Detached)) {
+    Image_Internal_freeKept(i);
+    i->kept = dd;
+  } else {
+    Pal_Mem_free(dd);
+  }
 
   int next = 0, kind = 0;
   Image_Internal_nextState(i, err, category, sizeOnly, wasIdle, &next, &kind);

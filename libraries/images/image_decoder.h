@@ -15,6 +15,7 @@
 
 struct EStream;
 struct Wasp_Bitmap;
+struct Image_Frame;
 
 typedef struct Image_DecodeData Image_DecodeData;
 
@@ -95,3 +96,40 @@ void Image_Decoder_closeStream(Image_DecodeData *dd);
 void Image_Decoder_removeAlphaBitmap(Image_DecodeData *dd);
 int Image_Decoder_isThumbnail(Image_DecodeData *dd);
 int Image_Decoder_getMaxAnimLoops(Image_DecodeData *dd);
+
+/* ---- detached decoding and animation ---------------------------------------------------------- */
+
+// Results of the frame services (not failures).
+enum {
+  Image_Anim_NothingToDo = Error_Image + 0x07, // come back when a frame is freed
+  Image_Anim_MoreToDo = Error_Image + 0x08,    // come back at once
+  Image_Anim_FrameReady = Error_Image + 0x14   // a frame was published
+};
+
+// Animation commands handed to animCtrl: 0x1 the play state changed, 0x2
+// playing, 0x4 stopped (rewind to the first frame).
+enum { Image_AnimCommand_Changed = 0x1, Image_AnimCommand_Playing = 0x2, Image_AnimCommand_Rewind = 0x4 };
+
+// Called during convert: the picture continues on the detached worker,
+// which calls convert again for each frame step.
+void Image_Decoder_detach(Image_DecodeData *dd);
+// Makes the ring of frames (at least 2) of the destination size and starts
+// the animation clock. 0x1C04 when the bitmap made so far differs in size or
+// format, or 1.
+int Image_Decoder_initAnimation(Image_DecodeData *dd, int wantAlpha, int colourFormat, int alphaFormat,
+                                int frames);
+// A free frame to draw the next picture into, held by the decoder. On the
+// detached worker: 0x1C08 every other call (others get their turn), 0x1C07
+// when no frame is free. Elsewhere it waits for a free frame (51 on a
+// shutdown request).
+int Image_Decoder_newFrame(Image_DecodeData *dd, struct Image_Frame **frame, struct Wasp_Bitmap **bitmap,
+                           struct Wasp_Bitmap **alpha);
+// Shows frame at timeMs on the animation clock (after frames of an equal
+// time); arms the clock's alarm.
+int Image_Decoder_publishFrame(Image_DecodeData *dd, struct Image_Frame *frame, uint32_t timeMs, int loop);
+void Image_Decoder_doneFrame(Image_DecodeData *dd, struct Image_Frame *frame);
+// 0 for an unpublished frame; else 0x1C07 on the detached worker, or waits
+// until the frame has been shown and expired.
+int Image_Decoder_expireFrame(Image_DecodeData *dd, struct Image_Frame *frame);
+// Leaves only the current frame shown, at time 0 (a rewound animation).
+void Image_Decoder_flushFrames(Image_DecodeData *dd);

@@ -207,6 +207,7 @@ int Image_Internal_create(Kelda_Context *ctx, Image_Source *source, Image_Progre
     return err;
   }
   Image_Imdec_newHandle(imdec, h);
+  if (!shared) Image_Internal_queued(imdec);
   Pal_Thread_doMutexUnlock(&s->mutex);
   *image = h;
 
@@ -425,11 +426,6 @@ void Image_destroy(Image_Handle *image) {
   Image_Handle_destroy(image);
 }
 
-void Image_halt(Image_Handle *image) {
-  if (image == nullptr || image->imdec == nullptr || Image_getSystem(image->ctx) == nullptr) return;
-  detach(image, Image_Handle_getImdec(image, 1));
-}
-
 /* ---- getters ---------------------------------------------------------------------------------- */
 
 uint32_t Image_Internal_getFlags(Image_Imdec *i) {
@@ -467,7 +463,7 @@ int Image_getInfo(Image_Handle *image, Image_Info *info, int *loop, uint32_t *fl
     if (err == 0) fillInfo(i, info);
   }
   if (err == 0) {
-    if (loop != nullptr) *loop = 0;
+    if (loop != nullptr) *loop = Image_Internal_animLoopNumber(i);
     if (flags != nullptr) *flags = Image_Internal_getFlags(i);
   }
   Pal_Thread_doMutexUnlock(&i->decodeLock);
@@ -479,7 +475,7 @@ int Image_getInfoClaimed(Image_Handle *image, Image_Claim *claim, Image_Info *in
   if (claim == nullptr || claim->imdec == nullptr) return Error_MissingArgument;
   Image_Imdec *i = claim->imdec;
   if (info != nullptr) fillInfo(i, info);
-  if (loop != nullptr) *loop = 0;
+  if (loop != nullptr) *loop = Image_Internal_animLoopNumber(i);
   if (flags != nullptr) *flags = Image_Internal_getFlags(i);
   return 0;
 }
@@ -602,8 +598,20 @@ void Image_Internal_imageUpdated(Image_Imdec *imdec) {
 int Image_wait(Image_Handle *image, int conditions) {
   if (image == nullptr) return Error_MissingArgument;
   if (!(conditions & 1)) return 0;
-  // Without workers the size is read here, in the caller's thread, so one
-  // test settles the condition.
+  // A queued or running instance: wait for its worker's pass (signalled on
+  // the done semaphore); then, or at once for an instance decoded on
+  // demand, the size is read here, in the caller's thread.
+  for (;;) {
+    Image_Imdec *i = Image_Handle_getImdec(image, 2);
+    if (i == nullptr) return 0;
+    int state = i->state;
+    bool final = i->dimensionsFinal;
+    Pal_Thread_doMutexUnlock(&i->decodeLock);
+    bool busy = state >= Image_State_Local && state <= Image_State_Finishing;
+    if (!busy || final || Image_getSystem(image->ctx)->workerCount == 0) break;
+    int err = Pal_Thread_semaphoreWaitInterruptible(&i->done);
+    if (err != 0) return err;
+  }
   Image_Info info;
   int err = Image_getInfo(image, &info, nullptr, nullptr);
   Error_signalOomIfOom(err);
@@ -629,23 +637,6 @@ int Image_getSource(Image_Handle *image, EStream **stream, int *format, int *has
   Pal_Thread_doMutexUnlock(&i->decodeLock);
   return err;
 }
-
-namespace {
-// Queued, running and animated instances only exist with workers and
-// animations; a synchronous instance is left as it is.
-int stopCommon(Image_Handle *image) {
-  if (image == nullptr) return Error_MissingArgument;
-  Image_System *s = Image_getSystem(image->ctx);
-  if (s == nullptr) return 0;
-  Image_Imdec *i = Image_Handle_getImdec(image, 1);
-  (void)i;
-  Pal_Thread_doMutexUnlock(&s->mutex);
-  return 0;
-}
-} // namespace
-
-int Image_stop(Image_Handle *image) { return stopCommon(image); }
-int Image_stopPending(Image_Handle *image) { return stopCommon(image); }
 
 /* ---- one-call loading ------------------------------------------------------------------------- */
 
@@ -680,6 +671,35 @@ int Image_loadBitmapUrl(Kelda_Context *ctx, const Url *url, Wasp_Bitmap **bitmap
       *alpha = nullptr;
     }
   }
+  return err;
+}
+
+int Image_getInfoFromUrl(Kelda_Context *ctx, const Url *url, int32_t *width, int32_t *height, int *found) {
+  if (width != nullptr) *width = 0;
+  if (height != nullptr) *height = 0;
+  if (found != nullptr) *found = 0;
+  if (Image_getSystem(ctx) == nullptr || url == nullptr) return Error_MissingArgument;
+  File *file = nullptr;
+  int err = File_open(url, 1, &file, nullptr, ctx);
+  if (err != 0) return err;
+  int score = 0, type = 0;
+  err = Image_recogniseFile(ctx, file, &score, &type);
+  if (err != 0 || score != 100) {
+    Error_signalOomIfOom(File_close(file));
+    return err;
+  }
+  // Only a certain recognition is worth a decode of the header.
+  Image_Handle *h = nullptr;
+  err = Image_createFromFile(ctx, file, nullptr, nullptr, 0, 0, Image_Flag_Synchronous | 0x4, &h);
+  if (err != 0) return err;
+  Image_Info info = {};
+  err = Image_getInfo(h, &info, nullptr, nullptr);
+  if (err == 0 && info.dimensionsFromData && info.width != 0 && info.height != 0) {
+    if (width != nullptr) *width = info.width;
+    if (height != nullptr) *height = info.height;
+    if (found != nullptr) *found = 1;
+  }
+  Image_destroy(h);
   return err;
 }
 

@@ -1,4 +1,5 @@
 #include "libraries/images/image_internal.h"
+#include "libraries/images/plugin_control.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -50,7 +51,7 @@ int Image_Imdec_create(Kelda_Context *ctx, Image_Source *source, Image_ProgressF
     i->nextState = i->state;
     i->failureKind = Image_Failure_None;
     i->decoderIndex = -1;
-    i->workerIndex = -2;
+    i->workerIndex = -1;
     if (s->lowMemoryAnimations)
       i->flags |= Image_Flag_LowMemoryAnimation | Image_Flag_Priority;
     else
@@ -68,6 +69,14 @@ int Image_Imdec_create(Kelda_Context *ctx, Image_Source *source, Image_ProgressF
     if (err == 0) {
       err = Pal_Thread_semaphoreInit(ctx, &i->done, 0, 1);
       if (err != 0) {
+        Pal_Thread_doMutexDestroy(&i->decodeLock);
+        Pal_Thread_doMutexDestroy(&i->handlesMutex);
+      }
+    }
+    if (err == 0 && (flags & Image_Flag_Async)) {
+      err = Image_AsyncRequest_create(i, &i->request);
+      if (err != 0) {
+        Pal_Thread_semaphoreDestroy(&i->done);
         Pal_Thread_doMutexDestroy(&i->decodeLock);
         Pal_Thread_doMutexDestroy(&i->handlesMutex);
       }
@@ -106,10 +115,25 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec) {
   Pal_Thread_doMutexLock(&imdec->handlesMutex);
   bool held = imdec->handles != nullptr;
   Pal_Thread_doMutexUnlock(&imdec->handlesMutex);
+  // A worker still decoding the instance is interrupted and waited for;
+  // the instance may have been shared again meanwhile.
+  while (!held && imdec->workerIndex >= 0 && s->workers[imdec->workerIndex] != nullptr) {
+    Pal_Thread_shutdown(s->workers[imdec->workerIndex]);
+    Pal_Thread_doMutexUnlock(&s->mutex);
+    Pal_Thread_semaphoreWait(&imdec->done);
+    Pal_Thread_doMutexLock(&s->mutex);
+    Pal_Thread_doMutexLock(&imdec->handlesMutex);
+    held = imdec->handles != nullptr;
+    Pal_Thread_doMutexUnlock(&imdec->handlesMutex);
+  }
   if (held) {
     Pal_Thread_doMutexUnlock(&s->mutex);
     return;
   }
+  Image_Internal_removeDetached(imdec);
+  // The clock goes first: its alarm handler takes the decode lock.
+  PluginControl_destroy(imdec->control);
+  imdec->control = nullptr;
   Pal_Thread_doMutexLock(&imdec->decodeLock);
   Pal_Thread_doMutexUnlock(&imdec->decodeLock);
   if (imdec->prev != nullptr)
@@ -122,7 +146,11 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec) {
     s->last = imdec->prev;
   Pal_Thread_doMutexUnlock(&s->mutex);
 
+  Image_AsyncRequest_destroy(imdec, imdec->request); // waits for a queued job that runs
+  imdec->request = nullptr;
+  Image_Internal_freeKept(imdec); // gives its frames back under the decode lock
   Pal_Thread_doMutexLock(&imdec->decodeLock);
+  Image_Internal_animDestroy(imdec);
   Image_BitmapsList_closedown(imdec);
   Pal_Thread_doMutexUnlock(&imdec->decodeLock);
 
@@ -164,6 +192,7 @@ Image_Bitmaps *findEntry(Image_Imdec *imdec, int scaled) {
 
 Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec) { return findEntry(imdec, 0); }
 Image_Bitmaps *Image_BitmapsList_findScaled(Image_Imdec *imdec) { return findEntry(imdec, 1); }
+Image_Bitmaps *Image_BitmapsList_findColTrans(Image_Imdec *imdec) { return findEntry(imdec, 2); }
 
 void Image_Bitmaps_cleanupBitmaps(Image_Bitmaps *entry) {
   if (entry == nullptr) return;

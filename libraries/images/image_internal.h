@@ -31,6 +31,17 @@ struct Image_System {
   uint16_t *string;
   Pal_Thread_Mutex detachedMutex;
   int detachedSuspensions;
+  // Decode workers ("imageJob" soft threads).
+  Pal_Thread *workers[2];
+  Pal_Thread_Semaphore jobSem;   // one signal per queued instance
+  int workerSuspensions;
+  int deferredWakeups;           // signals consumed while suspended
+  int detachedWorker;            // -1 none, -2 wanted, else that worker's index
+  Pal_Thread_Semaphore detachedWake;
+  Image_Imdec *firstDetached;
+  Pal_Thread_Mutex wantMutex;
+  int wantCount;                 // threads waiting for the detached lock
+  int shuttingDown;
   // Settings.
   int defaultWidth, defaultHeight;
   int lowMemoryAnimations;
@@ -40,6 +51,7 @@ struct Image_System {
   int proxyMaxWidth, proxyMaxHeight;
   int cachedFullDecodeThreshold;
   int partialImageDecode;
+  struct Image_AsyncQueue *queue; // start-up flag 4
 };
 
 // Where an instance gets its bytes.
@@ -61,7 +73,8 @@ struct Image_Handle {
   Image_Handle *next;
   Image_ChangedFn changed;
   Image_ResizeFn resize;
-  void *info;
+  Image_AsyncInfoFn info; // asynchronous images: told when the information is known
+  void *infoData;
   void *user;
   int dispRes;
   Kelda_Context *ctx;
@@ -79,8 +92,10 @@ typedef struct Image_Bitmaps {
   int32_t level;
   int32_t generation;
   uint32_t flags; // 0x1 claimed shared, 0x2 listed
-  int scaled;      // made for a transform (below)
+  int scaled;      // 1 made for a transform (below), 2 colour-transformed
   Image_Transform transform;
+  int hasColTrans;
+  int32_t colTrans[8]; // the colour transform it was made with
 } Image_Bitmaps;
 
 enum {
@@ -139,13 +154,42 @@ struct Image_Imdec {
   int32_t generation;
   void *instanceWord;
   void *contextWord;
+  // Detached decoding and animation.
+  Image_Imdec *nextDetached;
+  int updatePosted;
+  int stopRequested;
+  Image_DecodeData *kept; // the decode data the detached worker continues with
+  struct Image_AsyncRequest *request; // creation flag 0x4000
+  struct PluginControl *control;
+  int frameCount;
+  int lowMemoryWantAlpha;
+  int lastLoop;
+  struct Image_Frame *frames;
+  struct Image_Frame *shown; // published, by display time; the first is current
+  struct Image_Frame *freeFrames;
+  uint32_t command[2];
+  Pal_Thread_Semaphore freeSem, expireSem;
+  int singleFrame, singleFramePending;
 };
+
+// One frame of an animation's ring.
+typedef struct Image_Frame {
+  int published;
+  int waiter;
+  int refs;
+  uint32_t time;
+  struct Image_Frame *next;
+  int loop;
+  struct Wasp_Bitmap *bitmap;
+  struct Wasp_Bitmap *alpha;
+} Image_Frame;
 
 struct Image_Claim {
   Image_Imdec *imdec;
   Image_Bitmaps *basic;
   Image_Bitmaps *derived; // a scaled entry: private, or listed (flag 0x2)
   struct Wasp_Bitmap *stereoBitmap, *stereoAlpha; // views of one eye, owning no pixels
+  struct Wasp_Bitmap *frame;                      // the animation frame held, or null
 };
 
 // The scaling quality for a source and target size in format: 2 (high) when
@@ -183,6 +227,7 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec);
 // with one reference more; null when out of memory.
 Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec);
 Image_Bitmaps *Image_BitmapsList_findScaled(Image_Imdec *imdec);
+Image_Bitmaps *Image_BitmapsList_findColTrans(Image_Imdec *imdec);
 void Image_Bitmaps_cleanupBitmaps(Image_Bitmaps *entry);
 void Image_Bitmaps_setBitmaps(Image_Bitmaps *entry, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);
 // Bytes of the entry's bitmaps (64 bits).
@@ -208,5 +253,35 @@ void Image_Internal_closeFile(Image_Imdec *imdec, int all);
 // The next state and failure kind of a pass.
 void Image_Internal_nextState(Image_Imdec *imdec, int error, int category, int sizeOnly, int wasIdle,
                               int *nextState, int *failureKind);
+/* ---- workers and detached decoding ---- */
+int Image_Internal_startWorker(Kelda_Context *ctx, int index);
+void Image_Internal_stopWorker(Kelda_Context *ctx, int index);
+void Image_Internal_wakeupDetached(Kelda_Context *ctx);
+void Image_Internal_detach(Image_Imdec *imdec);
+void Image_Internal_removeDetached(Image_Imdec *imdec);
+void Image_Internal_lockDetached(Image_System *s);
+void Image_Internal_unlockDetached(Image_System *s);
+// Signals the job semaphore for an instance waiting for a worker.
+void Image_Internal_queued(Image_Imdec *imdec);
+// The decoder's context and the kept decode data of a finished animation.
+void Image_Internal_cleanupDecoder(Image_DecodeData *dd);
+void Image_Internal_freeKept(Image_Imdec *imdec);
+
+/* ---- asynchronous requests ---- */
+int Image_AsyncRequest_create(Image_Imdec *imdec, struct Image_AsyncRequest **out);
+// Takes every job of the instance off the queue (waiting for a running one)
+// and frees the request with its entries.
+void Image_AsyncRequest_destroy(Image_Imdec *imdec, struct Image_AsyncRequest *request);
+int Image_AsyncQueue_create(Kelda_Context *ctx, struct Image_AsyncQueue **out);
+void Image_AsyncQueue_destroy(struct Image_AsyncQueue *queue);
+
+/* ---- animation ---- */
+int Image_Internal_animClaim(Image_Imdec *imdec, struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha);
+void Image_Internal_animRelease(Image_Imdec *imdec, struct Wasp_Bitmap *bitmap);
+void Image_Internal_animDestroy(Image_Imdec *imdec);
+int Image_Internal_animLoopNumber(Image_Imdec *imdec);
+int Image_Internal_pendingFrames(Image_Imdec *imdec);
+void Image_Internal_initAnimCommand(uint32_t command[2]);
+
 // Parses an "X-Image:" header: 1 with both sides (1 to 65535), else 0.
 int Image_Internal_parseXImage(const char *text, int32_t *width, int32_t *height);

@@ -14,6 +14,14 @@ int readInt(Kelda_Context *ctx, const char *key, uint32_t fallback) {
   return (int)Pal_Properties_getInt(ctx, ctx->properties, key, fallback);
 }
 
+void destroyLocks(Image_System *s) {
+  Pal_Thread_semaphoreDestroy(&s->detachedWake);
+  Pal_Thread_semaphoreDestroy(&s->jobSem);
+  Pal_Thread_doMutexDestroy(&s->wantMutex);
+  Pal_Thread_doMutexDestroy(&s->detachedMutex);
+  Pal_Thread_doMutexDestroy(&s->mutex);
+}
+
 void freeSystem(Image_System *s) {
   Pal_Mem_free(s->string);
   Pal_Mem_free(s);
@@ -49,13 +57,12 @@ int Image_initialise(Kelda_Context *ctx, const uint16_t *string, int flags, int 
     ctx->images->refs++;
     return 0;
   }
-  if (flags & Image_Start_AsyncQueue) return Error_BadArgument;
   Image_System *s = (Image_System *)Pal_Mem_calloc(1, sizeof *s);
   if (s == nullptr) return Error_OutOfMemory;
-  // No decode workers in this build: every instance decodes on demand.
-  s->flags = (uint32_t)flags | Image_Start_NoWorkers;
+  s->flags = (uint32_t)flags;
   s->refs = 1;
   s->workerCount = 0;
+  s->detachedWorker = -1;
   static const uint16_t empty[1] = {0};
   s->string = ustrdup(string != nullptr ? string : empty);
   if (s->string == nullptr) {
@@ -70,29 +77,57 @@ int Image_initialise(Kelda_Context *ctx, const uint16_t *string, int flags, int 
     return err;
   }
   err = Pal_Thread_mutexInit(ctx, &s->detachedMutex);
+  if (err == 0) err = Pal_Thread_mutexInit(ctx, &s->wantMutex);
+  if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &s->jobSem, 0, 0x7FFFFFFF);
+  if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &s->detachedWake, 0, 0x7FFFFFFF);
   if (err != 0) {
-    Pal_Thread_doMutexDestroy(&s->mutex);
+    destroyLocks(s);
     freeSystem(s);
     return err;
   }
   ctx->images = s;
   Image_config(ctx);
+  if (!(flags & Image_Start_NoWorkers)) {
+    for (int k = 0; k < 2 && err == 0; k++) {
+      err = Image_Internal_startWorker(ctx, k);
+      if (err == 0) s->workerCount = k + 1;
+    }
+  }
+  if (err == 0 && (flags & Image_Start_AsyncQueue)) err = Image_AsyncQueue_create(ctx, &s->queue);
+  if (err != 0) {
+    s->refs = 0;
+    Image_finalise(ctx);
+    return err;
+  }
   return 0;
 }
 
 void Image_finaliseThreads(Kelda_Context *ctx) {
   Image_System *s = Image_getSystem(ctx);
-  if (s != nullptr) s->refs--;
+  if (s == nullptr) return;
+  if (s->refs > 0) s->refs--;
+  if (s->refs > 0) return;
+  Pal_Thread_doMutexLock(&s->mutex);
+  s->shuttingDown = 1;
+  Pal_Thread_doMutexUnlock(&s->mutex);
+  for (Pal_Thread *w : s->workers)
+    if (w != nullptr) Pal_Thread_shutdown(w);
 }
 
-void Image_finaliseJoin(Kelda_Context *ctx) { (void)ctx; }
+void Image_finaliseJoin(Kelda_Context *ctx) {
+  Image_System *s = Image_getSystem(ctx);
+  if (s == nullptr || s->refs > 0) return;
+  for (int k = 0; k < 2; k++) Image_Internal_stopWorker(ctx, k);
+  s->workerCount = 0;
+  Image_AsyncQueue_destroy(s->queue);
+  s->queue = nullptr;
+}
 
 void Image_finaliseData(Kelda_Context *ctx) {
   Image_System *s = Image_getSystem(ctx);
   if (s == nullptr || s->refs > 0) return;
   // Instances still listed are leaked by their holders; they are not freed.
-  Pal_Thread_doMutexDestroy(&s->detachedMutex);
-  Pal_Thread_doMutexDestroy(&s->mutex);
+  destroyLocks(s);
   for (Image_DecoderOps *&d : s->decoders) {
     if (d == nullptr) continue;
     if (d->finalise != nullptr) d->finalise(d);
@@ -144,17 +179,17 @@ int Image_registerDecoder(Kelda_Context *ctx, Image_DecoderOps *decoder) {
 void Image_suspendDetached(Kelda_Context *ctx) {
   Image_System *s = Image_getSystem(ctx);
   if (s == nullptr) return;
-  Pal_Thread_doMutexLock(&s->detachedMutex);
+  Image_Internal_lockDetached(s);
   s->detachedSuspensions++;
-  Pal_Thread_doMutexUnlock(&s->detachedMutex);
+  Image_Internal_unlockDetached(s);
 }
 
 void Image_resumeDetached(Kelda_Context *ctx) {
   Image_System *s = Image_getSystem(ctx);
   if (s == nullptr) return;
-  Pal_Thread_doMutexLock(&s->detachedMutex);
+  Image_Internal_lockDetached(s);
   if (s->detachedSuspensions > 0) s->detachedSuspensions--;
-  Pal_Thread_doMutexUnlock(&s->detachedMutex);
+  Image_Internal_unlockDetached(s);
 }
 
 int Image_detachedSuspensions(Kelda_Context *ctx) {

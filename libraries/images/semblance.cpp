@@ -12,7 +12,6 @@ struct Semblance {
   Kelda_Context *ctx;
   Wasp_Bitmap *bitmap, *alpha;
   Wasp_Bitmap *rotated, *rotatedAlpha;
-  int32_t offsetX, offsetY;
   Wasp_Figure *figure;
 };
 
@@ -52,15 +51,12 @@ int Semblance_hasAlpha(const Semblance *s) { return s != nullptr && s->alpha != 
 namespace {
 
 // Keeps *copy turned to the screen's rotation; false when that fails.
-bool turned(const Wasp_Screen *screen, Wasp_Bitmap *original, Wasp_Bitmap **copy, int32_t *dx, int32_t *dy) {
+bool turned(const Wasp_Screen *screen, Wasp_Bitmap *original, Wasp_Bitmap **copy) {
   int32_t rotation = Wasp_Screen_getRotation(screen);
   if (*copy != nullptr && Wasp_Bitmap_getRotation(*copy) == rotation) return true;
   if (*copy != original) Wasp_Bitmap_destroy(*copy);
   *copy = nullptr;
-  int32_t x = 0, y = 0;
-  *copy = Wasp_Rotate_getRotBmFromScreen(screen, original, &x, &y);
-  if (dx != nullptr) *dx = x;
-  if (dy != nullptr) *dy = y;
+  *copy = Wasp_Rotate_getRotBmFromScreen(screen, original, nullptr, nullptr);
   return *copy != nullptr;
 }
 
@@ -68,17 +64,19 @@ bool turned(const Wasp_Screen *screen, Wasp_Bitmap *original, Wasp_Bitmap **copy
 
 int Semblance_paint(Semblance *s, Wasp_Screen *screen, Semblance_Point position, const BoundingBox *clip) {
   if (s == nullptr || screen == nullptr || clip == nullptr) return Error_MissingArgument;
-  if (!turned(screen, s->bitmap, &s->rotated, &s->offsetX, &s->offsetY)) return Error_OutOfMemory;
-  if (s->alpha != nullptr && !turned(screen, s->alpha, &s->rotatedAlpha, nullptr, nullptr)) return Error_OutOfMemory;
+  if (!turned(screen, s->bitmap, &s->rotated)) return Error_OutOfMemory;
+  if (s->alpha != nullptr && !turned(screen, s->alpha, &s->rotatedAlpha)) return Error_OutOfMemory;
   // In the reader's view (y down from the top of the rotated screen): the
-  // picture's top-left corner and the clip box.
+  // picture's box and the clip box, turned back onto the screen the way the
+  // turned copies were made (a screen of rotation 1 shows the reader's
+  // right along its own upward edge).
   int32_t height = Wasp_Screen_getRotHeight(screen);
   int32_t topX = position.x, topY = height - s->bitmap->height - position.y;
+  BoundingBox picture = {topX, topY, topX + s->bitmap->width, topY + s->bitmap->height};
   BoundingBox box = {clip->x0, height - clip->y1, clip->x1, height - clip->y0};
-  int32_t sx = 0, sy = 0;
-  Wasp_Rotate_unrotatePointInScreen(topX, topY, &sx, &sy, screen, 0);
-  BoundingBox screenBox;
-  Wasp_Rotate_unrotateBoxInScreen(&box, &screenBox, screen, 0);
+  BoundingBox screenPicture, screenBox;
+  Wasp_Rotate_unrotateBoxInScreen(&picture, &screenPicture, screen, 1);
+  Wasp_Rotate_unrotateBoxInScreen(&box, &screenBox, screen, 1);
   // The figure measures from the screen's bottom-left corner.
   int32_t screenHeight = screen->colour.height;
   Unidisp_WaspContext target = {};
@@ -89,8 +87,8 @@ int Semblance_paint(Semblance *s, Wasp_Screen *screen, Semblance_Point position,
   f->shapeKind = Wasp_FigureShape_Screen;
   f->colourKind = Wasp_FigureSource_Bitmap;
   f->colour.bitmap.bitmap = s->rotated;
-  f->colour.bitmap.x = sx + s->offsetX;
-  f->colour.bitmap.y = screenHeight - sy - s->rotated->height + s->offsetY;
+  f->colour.bitmap.x = screenPicture.x0;
+  f->colour.bitmap.y = screenHeight - screenPicture.y1;
   if (s->rotatedAlpha != nullptr) {
     f->alphaKind = Wasp_FigureSource_Bitmap;
     f->alpha.bitmap.bitmap = s->rotatedAlpha;

@@ -121,7 +121,8 @@ void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *o) {
   } else if (o->kind == LayoutObject_Box) {
     Layout_BoxPart *b = (Layout_BoxPart *)part;
     if (b->fillKind == Layout_Fill_Gradient) Gradient_Fill_destroy(b->fill.gradient);
-    if (b->fillKind == Layout_Fill_Image) destroyImageFill(b->fill.imageFill);
+    if (b->fillKind == Layout_Fill_Image || b->fillKind == Layout_Fill_ImageTiled)
+      destroyImageFill(b->fill.imageFill);
   }
   Pal_Mem_free(o->transform);
   Pal_Mem_free(o);
@@ -139,7 +140,8 @@ void Edr_Layout_StaticObject_moveByOffset(Edr_Layout_StaticObject *o, int32_t dx
     if (o->kind != LayoutObject_Box) return;
     Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
     if (b->container == nullptr) {
-      if (b->fillKind == Layout_Fill_Image && b->fill.imageFill != nullptr) {
+      if ((b->fillKind == Layout_Fill_Image || b->fillKind == Layout_Fill_ImageTiled) &&
+          b->fill.imageFill != nullptr) {
         BoundingBox *ib = &b->fill.imageFill->imageBox;
         ib->x0 += dx;
         ib->x1 += dx;

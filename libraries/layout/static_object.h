@@ -126,7 +126,7 @@ typedef struct Layout_ImageUrlPart {
   Layout_Colour tint;
   int32_t width, height;
   int32_t resolution;
-  void *groupRef;
+  const uint16_t *altText; // alternative text (NUL-terminated, not owned), or null
 } Layout_ImageUrlPart;
 
 typedef struct Layout_CompactTablePart {
@@ -147,7 +147,9 @@ typedef struct Layout_CompactTextPart {
   int32_t mode;   // 258: characters stacked vertically; anything else: horizontal runs
 } Layout_CompactTextPart;
 
-// The image-fill record of a box or path fill (kinds 4 and 5).
+// The image-fill record of a picture fill: kind 3 stretches the image over
+// the shape's own box (paths), kind 4 places it on imageBox, kind 5 places
+// it there and repeats it over the shape.
 typedef struct Layout_ImageFill {
   struct Image_Handle *image;
   int32_t ownsImage;
@@ -158,6 +160,7 @@ enum {
   Layout_Fill_None = 0,
   Layout_Fill_Colour = 1,
   Layout_Fill_Gradient = 2,
+  Layout_Fill_Stretched = 3,
   Layout_Fill_Image = 4,
   Layout_Fill_ImageTiled = 5
 };

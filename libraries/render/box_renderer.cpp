@@ -1,6 +1,7 @@
 // Boxes, their borders and fills. See box_renderer.h for the contract.
 #include "libraries/render/box_renderer.h"
 
+#include "libraries/images/image.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/pixelcores/linearfill.h"
@@ -9,9 +10,12 @@
 #include "libraries/rasteriser/figure.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/scanconv.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp.h"
+#include "libraries/render/image_renderer.h"
+#include "libraries/render/layout_objects.h"
 
 namespace {
 
@@ -102,7 +106,100 @@ int drawGradient(Kelda_Context *ctx, const Gradient_Fill *g, Wasp_Figure *figure
   return err;
 }
 
+// A picture fill: the image drawn as an image-URL object placed on the
+// target box (a stretched fill: the shape's own box; a box's image fill: the
+// record's image box), clipped by the shape already loaded into the figure,
+// and repeated over the shape's pixel box when the kind repeats.
+int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t kind,
+                  const Layout_ImageFill *fill, Wasp_Figure *figure, const BoundingBox *visible,
+                  const Wasp_Transform *fillTransform, Renderer_Target *target,
+                  Renderer_Options *options) {
+  if (fill->image == nullptr) return 0;
+  Image_Info info = {};
+  int err = Image_getInfo(fill->image, &info, nullptr, nullptr);
+  int resolution = 0;
+  if (err == 0) err = Image_getDispRes(fill->image, &resolution);
+  if (err != 0) return err;
+  struct {
+    Edr_Layout_StaticObject header;
+    Layout_ImageUrlPart part;
+  } picture = {};
+  if (object != nullptr) picture.header = *object;
+  picture.header.kind = LayoutObject_ImageUrl;
+  picture.header.next = nullptr;
+  picture.header.transform = nullptr;
+  picture.header.dx = picture.header.dy = 0;
+  picture.part.image = fill->image;
+  picture.part.tint = Layout_Colour{0, 0, 0, 255};
+  picture.part.width = info.width;
+  picture.part.height = info.height;
+  picture.part.resolution = resolution;
+  BoundingBox natural;
+  err = Edr_Renderer_Image_getBBox(ctx, &picture.header, &natural);
+  if (err != 0) return err;
+  BoundingBox place = fill->imageBox;
+  if (kind == Layout_Fill_Stretched) {
+    err = Wasp_Path_getBoundingBox(ctx, figure->shape.path.path, nullptr, &place);
+    if (err != 0) return err;
+  }
+  const int64_t nw = (int64_t)natural.x1 - natural.x0, nh = (int64_t)natural.y1 - natural.y0;
+  const int64_t pw = (int64_t)place.x1 - place.x0, ph = (int64_t)place.y1 - place.y0;
+  if (nw <= 0 || nh <= 0 || pw <= 0 || ph <= 0) return 0;
+  const int64_t sx = (pw << 16) / nw, sy = (ph << 16) / nh;
+  if (sx <= 0 || sy <= 0 || sx > INT32_MAX || sy > INT32_MAX) return 0;
+  Wasp_Transform place16 = {(int32_t)sx, 0, 0, (int32_t)sy,
+                            (int32_t)(place.x0 - ((natural.x0 * sx) >> 16)),
+                            (int32_t)(place.y0 - ((natural.y0 * sy) >> 16))};
+  picture.header.transform = &place16;
+  picture.header.box = natural;
+
+  // The shape's pixel box is the area a repeat covers.
+  Wasp_Screen *screen = target->screen;
+  BoundingBox areaPixels;
+  const int repeat = kind == Layout_Fill_ImageTiled;
+  if (repeat) {
+    BoundingBox r;
+    err = Wasp_Path_getRenderBox(ctx, figure, screen->colour.resolution, &r);
+    if (err == Error_Renderer_Nothing) return 0;
+    if (err != 0) return err;
+    areaPixels = {target->originX + (r.x0 >> 8), target->originY + (r.y0 >> 8),
+                  target->originX + (r.x1 >> 8) + 1, target->originY + (r.y1 >> 8) + 1};
+  }
+  err = Image_draw(ctx, &picture.header, visible, fillTransform, target,
+                   repeat ? &areaPixels : nullptr, repeat, repeat, options, 0, Box_display,
+                   figure, nullptr);
+  Renderer_setSolid(figure, 0, 0);
+  return err;
+}
+
 } // namespace
+
+int Box_display(Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha, uint32_t opacity,
+                Renderer_Target *target, int32_t x, int32_t y, Edr_Layout_StaticObject *object,
+                void *data) {
+  Wasp_Figure *figure = (Wasp_Figure *)data;
+  if (figure == nullptr) return Error_BadArgument;
+  figure->colourKind = Wasp_FigureSource_Bitmap;
+  figure->colour.bitmap.bitmap = bitmap;
+  figure->colour.bitmap.x = x - target->originX;
+  figure->colour.bitmap.y = y - target->originY;
+  if (alpha != nullptr) {
+    figure->alphaKind = Wasp_FigureSource_Bitmap;
+    figure->alpha.bitmap.bitmap = alpha;
+    figure->alpha.bitmap.x = figure->colour.bitmap.x;
+    figure->alpha.bitmap.y = figure->colour.bitmap.y;
+  } else {
+    figure->alphaKind = Wasp_FigureSource_Constant;
+    figure->alpha.constant.format = Pixel_Format_g8;
+    figure->alpha.constant.value = opacity & 255;
+  }
+  figure->plotter = nullptr;
+  const Wasp_Effect *effects =
+      object != nullptr ? Renderer_getFillEffects(target->screen->context,
+                                                  object->flags2 & Layout_Flag2_EffectMask)
+                        : nullptr;
+  return Renderer_displayFigure(figure, effects, target);
+}
 
 /* ---- shared drawing -------------------------------------------------------------------- */
 
@@ -137,10 +234,11 @@ uint32_t getR8G8B8X8(uint32_t colour, int contrast) {
 
 /* ---- fills -------------------------------------------------------------------------------- */
 
-int Edr_Renderer_drawFill(Kelda_Context *ctx, Edr_Layout_StaticObject *, const Renderer_FillDesc *fill,
-                          Wasp_Figure *figure, const BoundingBox *,
-                          const Wasp_Transform *fillTransform, const Wasp_Effect *effects,
-                          Renderer_Target *target, Renderer_Options *) {
+int Edr_Renderer_drawFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object,
+                          const Renderer_FillDesc *fill, Wasp_Figure *figure,
+                          const BoundingBox *visible, const Wasp_Transform *fillTransform,
+                          const Wasp_Effect *effects, Renderer_Target *target,
+                          Renderer_Options *options) {
   if (fill->kind == Layout_Fill_Colour) {
     if ((fill->colour >> 24) == 0) return 0;
     Renderer_setSolid(figure, fill->colour, fill->colour >> 24);
@@ -149,6 +247,11 @@ int Edr_Renderer_drawFill(Kelda_Context *ctx, Edr_Layout_StaticObject *, const R
   if (fill->kind == Layout_Fill_Gradient && fill->record != nullptr)
     return drawGradient(ctx, (const Gradient_Fill *)fill->record, figure, fillTransform, effects,
                         target);
+  if ((fill->kind == Layout_Fill_Stretched || fill->kind == Layout_Fill_Image ||
+       fill->kind == Layout_Fill_ImageTiled) &&
+      fill->record != nullptr && figure->shapeKind == Wasp_FigureShape_Path)
+    return drawImageFill(ctx, object, fill->kind, (const Layout_ImageFill *)fill->record, figure,
+                         visible, fillTransform, target, options);
   return 0;
 }
 

@@ -4,8 +4,11 @@
 // solid sides, no diagonals) or each of its six borders in the styles
 // dotted, dashed, solid, double, groove, ridge, inset and outset. Every
 // shape goes through the target screen's scratch figure. Fills are a plain
-// colour or a gradient; the picture fills of boxes belong to the image
-// renderer and draw nothing here.
+// colour, a gradient or a picture (Layout_ImageFill): stretched over the
+// shape's box (kind 3), placed on the record's image box (kind 4), or placed
+// there and repeated over the shape (kind 5). Pictures go through the image
+// renderer, which hands each scaled bitmap to Box_display; the shape in the
+// figure clips them.
 #pragma once
 
 #include <stdint.h>
@@ -17,6 +20,7 @@ struct Wasp_Figure;
 struct Wasp_Path;
 struct Wasp_Transform;
 struct Wasp_Effect;
+struct Wasp_Bitmap;
 
 // Border styles.
 enum {
@@ -32,7 +36,8 @@ enum {
 };
 
 // What a fill draws: kind 1 a colour word (r, g, b, opacity bytes from the
-// lowest), kind 2 a Gradient_Fill; other kinds draw nothing.
+// lowest), kind 2 a Gradient_Fill, kinds 3-5 a Layout_ImageFill; other
+// kinds draw nothing.
 typedef struct Renderer_FillDesc {
   int32_t kind;
   uint32_t colour;
@@ -60,6 +65,13 @@ int Edr_Renderer_drawFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object,
                           const BoundingBox *visible, const struct Wasp_Transform *fillTransform,
                           const struct Wasp_Effect *effects, Renderer_Target *target,
                           Renderer_Options *options);
+
+// Puts one bitmap of a picture fill on the target through the figure (data)
+// that holds the shape: bottom-left pixel at target pixel (x, y); the alpha
+// plane, or the opacity when there is none; the object's fill effects.
+int Box_display(struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha, uint32_t opacity,
+                Renderer_Target *target, int32_t x, int32_t y, Edr_Layout_StaticObject *object,
+                void *data);
 
 // One border of side 0 (y1), 1 (y0), 2 (x0), 3 (x1), 4 or 5 (diagonals) along
 // (x1, y1)-(x2, y2), in the coordinates of transform; e1 and e2 are the

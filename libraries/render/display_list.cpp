@@ -223,6 +223,14 @@ void DisplayObject_destroy(DisplayObject *o) {
     if (owns(o)) Wasp_Bitmap_destroy(((Layout_ImagePart *)part)->bitmap);
   } else if (o->kind == LayoutObject_ImageUrl) {
     if (owns(o)) Image_destroy(((Layout_ImageUrlPart *)part)->image);
+  } else if (o->kind == LayoutObject_Box) {
+    // A picture fill's record, and its image when the record holds it.
+    Layout_BoxPart *b = (Layout_BoxPart *)part;
+    if (owns(o) && (b->fillKind == Layout_Fill_Image || b->fillKind == Layout_Fill_ImageTiled) &&
+        b->fill.imageFill != nullptr) {
+      if (b->fill.imageFill->ownsImage) Image_destroy(b->fill.imageFill->image);
+      Pal_Mem_free(b->fill.imageFill);
+    }
   }
   Pal_Mem_free(o->transform);
   Pal_Mem_free(o);
@@ -395,6 +403,12 @@ int DisplayList_fitText(const uint16_t *text, Font_Handle *font, int32_t size,
     if (!(y + descent > box->y0)) return 0;
   }
   return 0;
+}
+
+const uint16_t *DisplayList_getAltText(const Edr_Layout_StaticObject *o) {
+  if (o == nullptr || o->kind != LayoutObject_ImageUrl) return nullptr;
+  return ((const Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(
+              (Edr_Layout_StaticObject *)o))->altText;
 }
 
 void DisplayList_measureAltText(Kelda_Context *ctx, const uint16_t *text, BoundingBox *box) {

@@ -127,6 +127,8 @@ typedef int (*DisplayList_LineFn)(const uint16_t *text, struct Font_Handle *font
 // descent stays inside the box. 0 or the first error.
 int DisplayList_fitText(const uint16_t *text, struct Font_Handle *font, int32_t size,
                         const BoundingBox *box, DisplayList_LineFn line, void *user);
+// The alternative text of an image-URL object; null for every other kind.
+const uint16_t *DisplayList_getAltText(const Edr_Layout_StaticObject *object);
 // The box of text at 8 pt in the alternative-text font; zeros for null text.
 void DisplayList_measureAltText(Kelda_Context *ctx, const uint16_t *text, BoundingBox *box);
 // Draws text in opaque black at 8 pt fitted into box.

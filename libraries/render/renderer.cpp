@@ -109,7 +109,7 @@ void Renderer_initialiseOptions(Kelda_Context *ctx, Renderer_Options *o) {
 }
 
 void Renderer_initialiseInfo(Renderer_Info *info) {
-  info->reserved = 0;
+  info->subsampled = 0;
   info->flags = 0;
 }
 

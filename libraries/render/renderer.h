@@ -84,7 +84,7 @@ enum { Renderer_Info_Reported = 2 };
 
 // What a draw reports back; callers that do not care pass null.
 typedef struct Renderer_Info {
-  uint32_t reserved;
+  uint32_t subsampled; // 1: a picture was drawn from a subsampled decode
   uint32_t flags; // Renderer_Info_Reported: an object with its report bit was met
 } Renderer_Info;
 

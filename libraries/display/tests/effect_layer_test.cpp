@@ -10,6 +10,7 @@
 #include "libraries/display/effect_layer.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/display/tests/display_fixture.h"
+#include "libraries/gpu/tests/gpu_test_fixture.h"
 #include "libraries/images/image_cache.h"
 #include "libraries/pixelcores/convolve.h"
 #include "libraries/rasteriser/screen.h"
@@ -203,6 +204,99 @@ TEST(EffectLayer, RemoveRestoresTheClient) {
   UnidispManager_commitUpdates(r.root);
   EXPECT_EQ(r.at(35, 20), 0xF800);
   EXPECT_EQ(r.at(35, 35), 0xFFFF);
+}
+
+
+TEST(EffectLayer, InterleavedStereoEyesShowAlternateRowsOfThePicture) {
+  Rig r;
+  Shadow sh = {0x000000, 1, 4, 3, 2, 0};
+  ASSERT_EQ(UnidispClient_setShadow(&r.rect->base, &sh), 0);
+  IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(&r.rect->base, iidUnidispDisplayable);
+  BoundingBox e = r.extent();
+  Point origin{20, 10};
+  // The picture on a plain screen, and on each eye of an interleaved one.
+  std::vector<uint16_t> mono(80 * 64, 0xFFFF), both(80 * 64, 0xFFFF);
+  Wasp_Screen *m = nullptr, *s = nullptr;
+  ASSERT_EQ(Wasp_Screen_create(r.ctx, &m, 80, 64, Pixel_Format_b5g6r5, 96, mono.data()), 0);
+  ASSERT_EQ(Wasp_Screen_create(r.ctx, &s, 80, 64, Pixel_Format_b5g6r5, 96, both.data()), 0);
+  ASSERT_EQ(Wasp_Screen_setStereo(s, 2), 0);
+  uint32_t mode = 0;
+  Wasp_Screen *left = nullptr, *right = nullptr;
+  Wasp_Screen_getStereo(s, &mode, &left, &right);
+  ASSERT_TRUE(left && right);
+  ASSERT_EQ(IUnidispDisplayable_render(d, nullptr, m, &origin, &e, &e, nullptr, 255), 0);
+  ASSERT_EQ(IUnidispDisplayable_render(d, nullptr, left, &origin, &e, &e, nullptr, 255), 0);
+  ASSERT_EQ(IUnidispDisplayable_render(d, nullptr, right, &origin, &e, &e, nullptr, 255), 0);
+  // Row j of an eye below the extent's top shows picture row 2j (left) or
+  // 2j + 1 (right), as the plain screen shows it.
+  int inked = 0;
+  for (int j = 0; 2 * j + 1 < e.y1 - e.y0; j++)
+    for (int x = e.x0; x < e.x1 && e.y0 + j >= 0; x++) {
+      uint16_t l = *(uint16_t *)Wasp_Bitmap_pixelAt(&left->colour, x, e.y0 + j);
+      uint16_t rr = *(uint16_t *)Wasp_Bitmap_pixelAt(&right->colour, x, e.y0 + j);
+      ASSERT_EQ(l, mono[(size_t)(e.y0 + 2 * j) * 80 + x]) << x << "," << j;
+      ASSERT_EQ(rr, mono[(size_t)(e.y0 + 2 * j + 1) * 80 + x]) << x << "," << j;
+      inked += l != 0xFFFF;
+    }
+  EXPECT_GT(inked, 200);
+  Wasp_Screen_destroy(s);
+  Wasp_Screen_destroy(m);
+}
+
+
+// The rig's display is made and given a shadow before GPU rendering
+// starts, so that its own screen draws in software; the layer is then drawn
+// onto a GPU screen.
+class EffectLayerGpu : public GpuTest {
+ protected:
+  void SetUp() override {
+    rig = new Rig;
+    Shadow sh = {0x000000, 1, 4, 3, 2, 0};
+    EXPECT_EQ(UnidispClient_setShadow(&rig->rect->base, &sh), 0);
+    UnidispManager_commitUpdates(rig->root);
+    width = 80;
+    height = 64;
+    GpuTest::SetUp();
+  }
+  void TearDown() override {
+    GpuTest::TearDown();
+    delete rig;
+  }
+  Rig *rig = nullptr;
+};
+
+TEST_F(EffectLayerGpu, ThePictureDrawnAsATextureAgreesWithSoftware) {
+  Rig &r = *rig;
+  IUnidispDisplayable *d = (IUnidispDisplayable *)UnidispClient_queryInterface(&r.rect->base, iidUnidispDisplayable);
+  BoundingBox e = r.extent();
+  Point origin{20, 10};
+  std::vector<uint16_t> soft(80 * 64, 0xFFFF), gpuPx(80 * 64, 0xFFFF);
+  Wasp_Screen *s = nullptr, *g = nullptr;
+  ASSERT_EQ(Wasp_Screen_create(r.ctx, &s, 80, 64, Pixel_Format_b5g6r5, 96, soft.data()), 0);
+  ASSERT_EQ(Wasp_Screen_create(r.ctx, &g, 80, 64, Pixel_Format_b5g6r5, 96, gpuPx.data()), 0);
+  Wasp_Screen_setUsingGpu(g, 1);
+  ASSERT_EQ(IUnidispDisplayable_render(d, nullptr, s, &origin, &e, &e, nullptr, 255), 0);
+  Gpu_beginRendering();
+  Gpu_clearScreen(0xFFFFFFFF);
+  EXPECT_EQ(IUnidispDisplayable_render(d, nullptr, g, &origin, &e, &e, nullptr, 255), 0);
+  Gpu_endRendering();
+  std::vector<uint8_t> shot = snapshot();
+  writePng(shot, "effect-layer-shadow");
+  EXPECT_NE(r.layer->model.texture, nullptr);
+  int far = 0, inked = 0;
+  for (int y = 0; y < 64; y++)
+    for (int x = 0; x < 80; x++) {
+      uint16_t v = soft[(size_t)y * 80 + x];
+      const uint8_t *q = at(shot, x, y);
+      inked += v != 0xFFFF;
+      // The texture holds b5g6r5 colour: one 5-bit step and 2 levels.
+      far += abs(q[0] - (v >> 11) * 255 / 31) > 10 || abs(q[1] - ((v >> 5) & 63) * 255 / 63) > 10 ||
+             abs(q[2] - (v & 31) * 255 / 31) > 10;
+    }
+  EXPECT_GT(inked, 600);
+  EXPECT_LE(far, inked / 100) << far << " of " << inked;
+  Wasp_Screen_destroy(g);
+  Wasp_Screen_destroy(s);
 }
 
 } // namespace

@@ -299,6 +299,28 @@ TEST(DisplayTree, ClipsLimitTheNodeButNotItsChildren) {
   EXPECT_GT(green6(s2.at(80, 60)), 60);
 }
 
+TEST(DisplayTree, ABackgroundThatIsTheClipFillsItExactly) {
+  // Drawn with a clip that is exactly the rectangle (the plain fill of the
+  // clip), and with a clip one pixel larger (the path): the same pixels.
+  Tree t;
+  DispTree_Object *r = t.rect(t.root, {10, 10, 40, 30}, 0, 0x0000FFFF);
+  DispTree_Object_setPos(t.tree, r, 5, 4);
+  BoundingBox exact = {15, 14, 45, 34}, wider = {14, 13, 46, 35};
+  Screen a, b;
+  ASSERT_EQ(t.render(a, &exact), 0);
+  ASSERT_EQ(t.render(b, &wider), 0);
+  EXPECT_EQ(a.differences(b), 0);
+  EXPECT_EQ(blue5(a.at(15, 14)), 31);
+  EXPECT_EQ(blue5(a.at(44, 33)), 31);
+  EXPECT_EQ(a.at(45, 33), Background);
+  EXPECT_EQ(a.at(14, 14), Background);
+  // A clip of the same size elsewhere is not filled.
+  BoundingBox aside = {60, 40, 90, 60};
+  Screen c;
+  ASSERT_EQ(t.render(c, &aside), 0);
+  EXPECT_EQ(c.at(70, 50), Background);
+}
+
 TEST(DisplayTree, SettersMarkOnlyChangesAndRemovalReportsOldBoxesOnce) {
   Tree t;
   DispTree_Object *r = t.rect(t.root, {10, 10, 30, 20}, 0xFF0000FF);
@@ -558,6 +580,19 @@ TEST(DisplayTree, AGradientsVaryingAlphaIsScaledByTheNodesOpacity) {
   EXPECT_NEAR(red5(half.at(12, 25)), 15, 3);
   EXPECT_EQ(half.at(108, 25), Background);
   Gradient_Style_destroy(style);
+}
+
+TEST(DisplayTree, OnlyTheFullConfigurationInstallsTheMetafileTextHook) {
+  DispEng *full = nullptr, *lite = nullptr;
+  ASSERT_EQ(DispEng_initialise(KeldaTest_context(), &full), 0);
+  ASSERT_EQ(DispEng_initialiseLite(KeldaTest_context(), &lite), 0);
+  EXPECT_NE(DispTree_Context_getWmfOutputText(DispEng_getDispTreeContext(full)), nullptr);
+  EXPECT_EQ(DispTree_Context_getWmfOutputText(DispEng_getDispTreeContext(lite)), nullptr);
+  // The reduced configuration has no image or text kinds.
+  EXPECT_EQ(DispTree_Context_getOps(DispEng_getDispTreeContext(lite), DispTree_Kind_Text)->render, nullptr);
+  DispEng_finalise(full);
+  DispEng_finalise(lite);
+  DispEng_finalise(nullptr);
 }
 
 } // namespace

@@ -82,6 +82,10 @@ void DispTree_Context_destroy(DispTree_Context *context);
 const DispTree_NodeOps *DispTree_Context_getOps(const DispTree_Context *context, int kind);
 struct Kelda_Context *DispTree_Context_getKelda(const DispTree_Context *context);
 struct DispTree_Cache *DispTree_Context_getCache(const DispTree_Context *context);
+// The hook metafile playback builds text nodes through (set by the full
+// configuration, cleared by the reduced one).
+void DispTree_Context_setWmfOutputText(DispTree_Context *context, void *hook);
+void *DispTree_Context_getWmfOutputText(const DispTree_Context *context);
 
 /* ---- trees ------------------------------------------------------------------------- */
 
@@ -101,6 +105,12 @@ int32_t DispTree_getResourceRes(const DispTree *tree);
 // Tree resolution × 65536 ÷ resource resolution.
 int32_t DispTree_getResourceToTreeScale(const DispTree *tree);
 void DispTree_setDebugFlags(DispTree *tree, uint32_t flags);
+// With a model list (a DblList of Gpu_ModelNode, see libraries/gpu/gpu.h)
+// GPU renders add their models to it for the caller to draw; without one
+// (null) they draw at once.
+struct DblList;
+void DispTree_setGpuModelList(DispTree *tree, struct DblList *list);
+struct DblList *DispTree_getGpuModelList(const DispTree *tree);
 int DispTree_setSubsampleMode(DispTree *tree, int mode, int first, int second);
 int DispTree_setThumbnailPolicy(DispTree *tree, int policy);
 
@@ -155,6 +165,9 @@ void DispTree_Object_getSubsampleLevels(const DispTree_Object *node, int *first,
                                         const Wasp_Transform *transform, int32_t numerator,
                                         int32_t denominator, int32_t width, int32_t height);
 
+// A debugging entry; does nothing.
+void DispTree_Object_dump(const DispTree_Object *node);
+
 /* ---- rendering and hit testing ------------------------------------------------------ */
 
 int DispTree_Object_render(DispTree *tree, DispTree_Object *node, DispTree_Target *target);
@@ -197,7 +210,10 @@ struct DispTree_CacheHandle;
 struct Image_Handle;
 
 // Image flags of a fill: tile, the cheaper scaling, nine-patch.
-enum { DispTree_ImageFlag_Repeat = 1, DispTree_ImageFlag_Scaling = 2, DispTree_ImageFlag_NinePatch = 4 };
+// On GPU screens bits 8-11 carry the orientation (0-7) of the picture
+// within each copy.
+enum { DispTree_ImageFlag_Repeat = 1, DispTree_ImageFlag_Scaling = 2, DispTree_ImageFlag_NinePatch = 4,
+       DispTree_ImageFlag_OrientationShift = 8 };
 // The bitmap a fill needs is not decoded yet: nothing was drawn.
 enum { DispTree_Error_NotDecoded = 19 };
 
@@ -238,9 +254,25 @@ void DispTree_NinePatch_fit(int32_t *start, int32_t *end, int32_t area);
 int DispTree_NinePatch_quads(const DispTree_NinePatch *patch, int32_t imageWidth, int32_t imageHeight,
                              int32_t textureWidth, int32_t textureHeight, DispTree_Quad *quads, int capacity,
                              int *count);
-// Two triangles of five floats (x, y, z, u, v) each, v flipped to count
-// from the texture's bottom.
+// Two triangles of five floats (x, y, z, u, v) each, v counting from the
+// texture's top row as the GPU layer's pictures do.
 void DispTree_setupQuad(const DispTree_Quad *quad, float *vertices);
+
+struct Gpu_Model;
+// The GPU counterpart of DispTree_Fill_renderImage: the picture as a
+// texture (named by its URL, so shared by every node showing it) over the
+// path's bounding box seen through world, drawn at once or added to the
+// tree's model list; the model keeps texture and geometry while the GPU
+// cache holds them. key: the transform the shared handle is kept for, and
+// whose scale sets a tiled picture's copy size. padding: transparent pixels
+// around the texture. Results as DispTree_Fill_renderImage.
+int DispTree_Fill_gpuRenderImage(struct Kelda_Context *engine, struct Gpu_Model *model, const struct Wasp_Path *path,
+                                 const Wasp_Transform *world, const Wasp_Transform *key, int opacity,
+                                 uint32_t imageFlags, struct Image_Handle *image, int32_t decodeWidth,
+                                 int32_t decodeHeight, int padding, DispTree_Target *target, int32_t treeResolution,
+                                 int first, int second, DispTree *tree, struct DispTree_Cache *cache,
+                                 struct DispTree_CacheHandle **handle, const DispTree_NinePatch *patch,
+                                 int *transparent);
 
 /* ---- image nodes ------------------------------------------------------------------- */
 
@@ -296,6 +328,34 @@ int DispTree_Shape_getLineJoinStyle(const DispTree_Object *node);
 int DispTree_Shape_getStartCapStyle(const DispTree_Object *node);
 int DispTree_Shape_getEndCapStyle(const DispTree_Object *node);
 int DispTree_Shape_getTransparency(DispTree *tree, const DispTree_Object *node);
+
+// Image fills. The shape takes the image (the caller's pointer is cleared
+// in every case); the picture is tiled from the shape's origin at the
+// resource resolution until told otherwise. 16, the image's error, or 1.
+int DispTree_Shape_setImageFill(DispTree *tree, DispTree_Object *node, struct Image_Handle **image);
+int DispTree_Shape_setImageFillFromUrl(DispTree *tree, DispTree_Object *node, const struct Url *url);
+void DispTree_Shape_setImageFillOpacity(DispTree *tree, DispTree_Object *node, int opacity);
+void DispTree_Shape_setImageFillRepeat(DispTree *tree, DispTree_Object *node, int on);
+// 0 none, 1-7 quarter turns and mirrors of the picture within its box, 8
+// the picture's own orientation.
+void DispTree_Shape_setImageFillOrientation(DispTree *tree, DispTree_Object *node, int orientation);
+void DispTree_Shape_setImageFillOffset(DispTree *tree, DispTree_Object *node, int32_t x, int32_t y);
+void DispTree_Shape_setImagePaddingSize(DispTree *tree, DispTree_Object *node, int pixels);
+void DispTree_Shape_setImageDecodeSize(DispTree *tree, DispTree_Object *node, int32_t width, int32_t height);
+// One copy of the picture covers tileWidth × tileHeight tree units.
+void DispTree_Shape_setImageFillTileSize(DispTree *tree, DispTree_Object *node, int32_t tileWidth,
+                                         int32_t tileHeight);
+// Draws the picture as a nine-patch (insets left, right, top, bottom in
+// image pixels) over width × height.
+void DispTree_Shape_setPatchDetails(DispTree *tree, DispTree_Object *node, const int32_t values[4], int32_t width,
+                                    int32_t height);
+// width, height, resource resolution, nine-patch flag, then the four insets
+// or the displayed width and height and two zeros, repeat, orientation;
+// all zero without an image fill.
+void DispTree_Shape_getImageFillInfo(DispTree *tree, DispTree_Object *node, int32_t out[10]);
+// The orientation transform of a w × h picture (0 and above 7: identity).
+void DispTree_ImageFill_orientation(int orientation, int32_t w, int32_t h, Wasp_Transform *t);
+
 void DispTree_Shape_initialiseOpsLite(DispTree_NodeOps *ops);
 void DispTree_Shape_initialiseOpsExtra(DispTree_NodeOps *ops);
 void DispTree_Object_initialiseOps(DispTree_NodeOps *ops);

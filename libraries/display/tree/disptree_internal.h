@@ -3,6 +3,7 @@
 
 #include "libraries/display/tree/cache.h"
 #include "libraries/display/tree/disptree.h"
+#include "libraries/gpu/gpu.h"
 #include "libraries/rasteriser/stroke.h"
 
 
@@ -72,10 +73,24 @@ struct DispTree_ShapeData {
   DispTree_GradientCache *gradientCache;
   int fillRule;
   uint32_t shapeFlags; // bit 0 rectangle, 1 snap, 2 image flag 2, 31 last image opaque
-  uint32_t gpuRebuild;
+  struct DispTree_ImageFill *imageFill; // fill type 3
+  struct DispTree_CacheHandle *fillHandle;
+  uint32_t gpuRebuild; // bit 0 background quad, 1 outline band, 2 fill geometry and texture
+  // GPU state: background, outline and fill models; the box quad (also the
+  // solid fill's geometry) and the outline band belong to the shape.
+  Gpu_Model bgModel, lineModel, fillModel;
+  Gpu_VertexBuffer *quad, *band;
 };
 
-enum { DispTree_ShapeFlag_Rectangle = 1 };
+enum { DispTree_ShapeFlag_Rectangle = 1, DispTree_ShapeFlag_Snap = 2, DispTree_ShapeFlag_ImageFlag2 = 4,
+       DispTree_ShapeFlag_Opaque = (int)0x80000000u };
+
+// The shape data of a shape node, null for other kinds.
+DispTree_ShapeData *DispTree_Shape_dataOf(DispTree_Object *node);
+// Image fills of shapes (shape_image.cpp): the record's removal and the
+// image step of a shape's render.
+void DispTree_ImageFill_destroy(DispTree *tree, DispTree_ShapeData *shape);
+int DispTree_ImageFill_render(DispTree *tree, DispTree_Object *node, DispTree_Target *target);
 
 static inline DispTree_ShapeData *DispTree_shapeData(const DispTree_Object *node) {
   return (DispTree_ShapeData *)(void *)node->data;
@@ -96,6 +111,17 @@ void DispTree_Shape_setupFigure(DispTree_ShapeData *shape, struct Wasp_Figure *f
 // The 16.16 pixels-per-tree-unit scale of a screen for a tree; 0 when the
 // screen's resolution is not positive.
 int32_t DispTree_screenScale(const DispTree *tree, const struct Wasp_Screen *screen);
+
+// GPU drawing: pixels per tree unit; a model's matrix for geometry whose
+// origin lies at (x, y) pixels in the node's space; drawing a model at once
+// (camera, viewport, clip) or adding it to the tree's model list; releasing
+// a model's texture and geometry.
+struct Gpu_Model;
+float DispTree_gpuScale(const DispTree *tree, const struct Wasp_Screen *screen);
+void DispTree_gpuSetupModel(struct Gpu_Model *model, const Wasp_Transform *world, float t,
+                            const DispTree_Target *target, float x, float y);
+void DispTree_gpuDrawModel(DispTree *tree, struct Gpu_Model *model, const DispTree_Target *target);
+void DispTree_gpuDropModel(struct Gpu_Model *model);
 
 // Pre-order walk: visit returns 0 to go on, a DispTree_Walk_* flag or an error.
 enum { DispTree_Walk_Skip = -1, DispTree_Walk_Stop = -2 };

@@ -336,12 +336,13 @@ int DispTree_NinePatch_quads(const DispTree_NinePatch *patch, int32_t imageWidth
 }
 
 void DispTree_setupQuad(const DispTree_Quad *quad, float *vertices) {
-  // Two triangles of (x, y, z, u, v); v counts from the texture's bottom.
+  // Two triangles of (x, y, z, u, v); v counts from the texture's top row,
+  // as the GPU layer uploads pictures.
   const float xs[6] = {quad->x0, quad->x1, quad->x0, quad->x1, quad->x0, quad->x1};
   const float ys[6] = {quad->y0, quad->y0, quad->y1, quad->y0, quad->y1, quad->y1};
   const float us[6] = {quad->u0, quad->u1, quad->u0, quad->u1, quad->u0, quad->u1};
   // The image's top row (v0) is at the quad's top edge (y1).
-  const float vs[6] = {1 - quad->v1, 1 - quad->v1, 1 - quad->v0, 1 - quad->v1, 1 - quad->v0, 1 - quad->v0};
+  const float vs[6] = {quad->v1, quad->v1, quad->v0, quad->v1, quad->v0, quad->v0};
   for (int i = 0; i < 6; i++) {
     float *v = vertices + i * 5;
     v[0] = xs[i];

@@ -22,6 +22,7 @@ struct ImageData {
   DispTree_CacheHandle *handle;
   Image_Handle *thumbnail;
   int32_t thumbWidth, thumbHeight;
+  Gpu_Model model; // GPU screens: the picture as a texture over the box
 };
 
 ImageData *dataOf(DispTree_Object *node) { return (ImageData *)(void *)node->data; }
@@ -37,6 +38,7 @@ void imageFinal(DispTree *tree, DispTree_Object *node) {
   Wasp_Path_destroy(d->path);
   if (d->handle)
     DispTree_Cache_releaseHandle(tree->context->cache, d->handle);
+  DispTree_gpuDropModel(&d->model);
   *d = ImageData{};
 }
 
@@ -96,14 +98,21 @@ int imageRender(DispTree *tree, DispTree_Object *node, DispTree_Target *target) 
   int err = 0, transparent = 0;
   int policy = (node->visibility & 0xC0) == 0x80 ? 2 : (node->visibility & 0xC0) == 0xC0 ? 6 : 0;
   bool done = false;
+  int gpu = Wasp_Screen_getUsingGpu(target->screen);
+  const Wasp_Transform key = {f, 0, 0, f, 0, 0};
   if (d->thumbnail && d->thumbWidth > 0 && d->thumbHeight > 0 && (policy == 2 || policy == 6)) {
     Wasp_Transform thumb = {(int32_t)(((int64_t)d->width << 16) / d->thumbWidth), 0, 0,
                             (int32_t)(((int64_t)d->height << 16) / d->thumbHeight), 0, 0};
     Wasp_Transform_update(&thumb, &T);
     if (policy == 6 || thumbnailFits(&thumb, S, R)) {
       DispTree_CacheHandle *own = nullptr;
-      err = DispTree_Fill_renderImage(engine, figure, &thumb, node->soloOpacity, 0, d->thumbnail, target, R, 0, 0,
-                                      tree->context->cache, &own, nullptr, &transparent);
+      if (gpu)
+        err = DispTree_Fill_gpuRenderImage(engine, &d->model, d->path, &node->world, &key, node->soloOpacity, 0,
+                                           d->thumbnail, 0, 0, 0, target, R, 0, 0, tree, tree->context->cache, &own,
+                                           nullptr, &transparent);
+      else
+        err = DispTree_Fill_renderImage(engine, figure, &thumb, node->soloOpacity, 0, d->thumbnail, target, R, 0, 0,
+                                        tree->context->cache, &own, nullptr, &transparent);
       if (own)
         DispTree_Cache_releaseHandle(tree->context->cache, own);
       done = true;
@@ -112,8 +121,13 @@ int imageRender(DispTree *tree, DispTree_Object *node, DispTree_Target *target) 
   if (!done) {
     int first = 0, second = 0;
     DispTree_Object_getSubsampleLevels(node, &first, &second, &T, S, R, d->width, d->height);
-    err = DispTree_Fill_renderImage(engine, figure, &T, node->soloOpacity, 0, d->image, target, R, first, second,
-                                    tree->context->cache, &d->handle, nullptr, &transparent);
+    if (gpu)
+      err = DispTree_Fill_gpuRenderImage(engine, &d->model, d->path, &node->world, &key, node->soloOpacity, 0,
+                                         d->image, 0, 0, 0, target, R, first, second, tree, tree->context->cache,
+                                         &d->handle, nullptr, &transparent);
+    else
+      err = DispTree_Fill_renderImage(engine, figure, &T, node->soloOpacity, 0, d->image, target, R, first, second,
+                                      tree->context->cache, &d->handle, nullptr, &transparent);
   }
   figure->shape.path.path = nullptr;
   figure->shape.path.transform = nullptr;

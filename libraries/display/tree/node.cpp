@@ -4,6 +4,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/wmf/vector_graphic.h"
 
 const BoundingBox DispTree_emptyBox = {0x7FFFFFFF, 0x7FFFFFFF, (int32_t)0x80000000, (int32_t)0x80000000};
 
@@ -65,6 +66,7 @@ static int engineCreate(Kelda_Context *engine, DispTree_Context_Filler filler, D
   }
   e->engine = engine;
   *out = e;
+  Error_signalOomIfOom(WMF_Core_initialise());
   return 0;
 }
 
@@ -79,6 +81,7 @@ void DispEng_finalise(DispEng *eng) {
     return;
   DispTree_Context_destroy(eng->context);
   Pal_Mem_free(eng);
+  WMF_Core_finalise();
 }
 Kelda_Context *DispEng_getKeldaContext(const DispEng *eng) { return eng ? eng->engine : nullptr; }
 DispTree_Context *DispEng_getDispTreeContext(const DispEng *eng) { return eng ? eng->context : nullptr; }
@@ -110,6 +113,7 @@ void DispTree_Context_initOpsLite(DispTree_Context *context, DispTree_NodeOps *o
 
 void DispTree_Context_initOpsFull(DispTree_Context *context, DispTree_NodeOps *ops) {
   DispTree_Context_initOpsLite(context, ops);
+  context->wmfOutputText = (void *)VectorGraphic_createDispTreeText;
   DispTree_Shape_initialiseOpsExtra(&ops[DispTree_Kind_Shape]);
   DispTree_Text_initialiseOps(&ops[DispTree_Kind_Text]);
   DispTree_Image_initialiseOps(&ops[DispTree_Kind_Image]);
@@ -121,6 +125,24 @@ void DispTree_Context_destroy(DispTree_Context *context) {
   DispTree_Cache_destroy(context->cache);
   Pal_Mem_free(context);
 }
+
+void DispTree_Context_setWmfOutputText(DispTree_Context *context, void *hook) {
+  if (context)
+    context->wmfOutputText = hook;
+}
+void *DispTree_Context_getWmfOutputText(const DispTree_Context *context) {
+  return context ? context->wmfOutputText : nullptr;
+}
+
+void DispTree_setGpuModelList(DispTree *tree, struct DblList *list) {
+  if (tree)
+    tree->gpuModelList = list;
+}
+struct DblList *DispTree_getGpuModelList(const DispTree *tree) {
+  return tree ? (struct DblList *)tree->gpuModelList : nullptr;
+}
+
+void DispTree_Object_dump(const DispTree_Object *) {}
 
 DispTree_Cache *DispTree_Context_getCache(const DispTree_Context *context) {
   return context ? context->cache : nullptr;

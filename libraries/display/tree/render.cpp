@@ -460,7 +460,44 @@ int DispTree_pathHitTest(Wasp_Path *path, const Point *point, const Wasp_Transfo
   return err;
 }
 
-int DispTree_shapeHitTest(DispTree *, DispTree_Object *node, const Point *point, const Wasp_Transform *world,
+int DispTree_shapeHitTest(DispTree *tree, DispTree_Object *node, const Point *point, const Wasp_Transform *world,
                           DispTree_Target *target, int *hit) {
-  return DispTree_pathHitTest(DispTree_Shape_getPath(node), point, world, target, hit);
+  if (DispTree_Shape_getFillType(node) != DispTree_Fill_Image)
+    return DispTree_pathHitTest(DispTree_Shape_getPath(node), point, world, target, hit);
+  // A picture is hit where it draws alpha: its pixel under the point is
+  // drawn into the target's cleared alpha plane and read back; the pixel
+  // is restored afterwards.
+  if (!hit)
+    return Error_MissingArgument;
+  *hit = 0;
+  if (!tree || !point || !target || !target->screen)
+    return Error_MissingArgument;
+  Wasp_Screen *screen = target->screen;
+  if (screen->alpha.format != Pixel_Format_g8 || point->x < 0 || point->y < 0 || point->x >= screen->colour.width ||
+      point->y >= screen->colour.height)
+    return 0;
+  int32_t row = Wasp_Screen_rowUpToMemoryRow(screen, point->y);
+  uint8_t *colourBase = Wasp_Screen_colourPixels(screen), *alphaBase = Wasp_Screen_alphaPixels(screen);
+  if (!colourBase || !alphaBase)
+    return 0;
+  int bpp = screen->colour.format == Pixel_Format_g8 ? 1 : screen->colour.format == Pixel_Format_b5g6r5 ? 2 : 4;
+  uint8_t *a = alphaBase + (ptrdiff_t)row * screen->alpha.stride + point->x;
+  uint8_t *c = colourBase + (ptrdiff_t)row * screen->colour.stride + (ptrdiff_t)point->x * bpp;
+  uint8_t savedAlpha = *a, savedColour[4];
+  memcpy(savedColour, c, (size_t)bpp);
+  *a = 0;
+  BoundingBox pixel = {point->x, point->y, point->x + 1, point->y + 1};
+  DispTree_Target one = *target;
+  one.clip = &pixel;
+  uint8_t solo = node->soloOpacity;
+  node->soloOpacity = 255;
+  Wasp_Transform savedWorld = node->world;
+  node->world = *world;
+  int err = node->ops->render(tree, node, &one);
+  node->world = savedWorld;
+  node->soloOpacity = solo;
+  *hit = *a != 0;
+  *a = savedAlpha;
+  memcpy(c, savedColour, (size_t)bpp);
+  return err;
 }

@@ -27,8 +27,10 @@ int shapeInit(DispTree *tree, DispTree_Object *node) {
   return 0;
 }
 
-void removeFill(DispTree_ShapeData *s) {
+void removeFill(DispTree *tree, DispTree_ShapeData *s) {
   // Solid fills own nothing.
+  if (s->fillType == DispTree_Fill_Image || s->fillType == DispTree_Fill_Vector)
+    DispTree_ImageFill_destroy(tree, s);
   if (s->fillType == DispTree_Fill_Gradient) {
     Gradient_Fill_destroy(s->gradient);
     s->gradient = nullptr;
@@ -42,10 +44,23 @@ void removeFill(DispTree_ShapeData *s) {
   s->fillType = DispTree_Fill_None;
 }
 
-void shapeFinal(DispTree *, DispTree_Object *node) {
+// Drops the fill model's geometry (unless it is the box quad) and texture.
+void dropFillModel(DispTree_ShapeData *s) {
+  if (s->fillModel.vertexBuffer != s->quad)
+    Gpu_destroyVertexBuffer(s->fillModel.vertexBuffer);
+  s->fillModel.vertexBuffer = nullptr;
+  Gpu_destroyTexture(s->fillModel.texture);
+  s->fillModel.texture = nullptr;
+}
+
+void shapeFinal(DispTree *tree, DispTree_Object *node) {
   DispTree_ShapeData *s = DispTree_shapeData(node);
   Wasp_Path_destroy(s->path);
-  removeFill(s);
+  removeFill(tree, s);
+  dropFillModel(s);
+  Gpu_destroyVertexBuffer(s->quad);
+  Gpu_destroyVertexBuffer(s->band);
+  s->quad = s->band = nullptr;
 }
 
 void strokeOf(const DispTree_ShapeData *s, Wasp_Stroke *stroke) {
@@ -82,19 +97,145 @@ int shapeComponents(DispTree_Object *node) {
   return (s->bgColour != 0) + 1 + (s->thickness > 0 && s->lineColour != 0);
 }
 
+// Whether the rectangle, through its world transform, covers exactly the
+// target's clip (whole pixels only).
+bool coversClip(DispTree *tree, DispTree_Object *node, DispTree_ShapeData *s, DispTree_Target *target) {
+  if (!(s->shapeFlags & DispTree_ShapeFlag_Rectangle) || !target->clip || node->world.b || node->world.c)
+    return false;
+  BoundingBox b;
+  if (Wasp_Path_getBoundingBox(nullptr, s->path, &node->world, &b) != 0)
+    return false;
+  int64_t S = target->screen->colour.resolution, R = tree->treeResolution;
+  const int32_t edges[4] = {b.x0, b.y0, b.x1, b.y1};
+  const int32_t origins[4] = {target->originX, target->originY, target->originX, target->originY};
+  const int32_t clip[4] = {target->clip->x0, target->clip->y0, target->clip->x1, target->clip->y1};
+  for (int i = 0; i < 4; i++) {
+    int64_t v = (int64_t)edges[i] * S;
+    if (R <= 0 || v % R != 0 || origins[i] + v / R != clip[i])
+      return false;
+  }
+  return true;
+}
+
+Gpu_VertexBuffer *plainBuffer(const float *xyz, int count) {
+  return Gpu_createVertexBuffer(AlienVertexFormat_XYZ, count, count * 3 * (int)sizeof(float), xyz, nullptr);
+}
+
+// Draws one plain-coloured model of the shape when its alpha, scaled by the
+// solo opacity, is not 0.
+void drawPlain(DispTree *tree, DispTree_Object *node, Gpu_Model *model, Gpu_VertexBuffer *buffer, uint32_t colour,
+               DispTree_Target *target) {
+  if (!buffer)
+    return;
+  int alpha = node->soloOpacity * (int)(colour & 0xFF) / 255;
+  if (alpha <= 0)
+    return;
+  model->vertexBuffer = buffer;
+  model->texture = nullptr;
+  model->colour = Gpu_preMultiplyRGBA((colour & 0xFFFFFF00u) | (uint32_t)alpha);
+  model->primitiveType = AlienPrimitiveType_TriangleStrip;
+  DispTree_gpuDrawModel(tree, model, target);
+}
+
+// The shape on a GPU screen: background and solid fill as its box, the
+// outline as a band round the box, image fills as textured geometry.
+int renderGpu(DispTree *tree, DispTree_Object *node, DispTree_Target *target) {
+  DispTree_ShapeData *s = DispTree_shapeData(node);
+  if (s->gpuRebuild & 1) {
+    if (s->fillModel.vertexBuffer == s->quad)
+      s->fillModel.vertexBuffer = nullptr;
+    Gpu_destroyVertexBuffer(s->quad);
+    s->quad = nullptr;
+  }
+  if (s->gpuRebuild & 2) {
+    Gpu_destroyVertexBuffer(s->band);
+    s->band = nullptr;
+  }
+  if (s->gpuRebuild & 4)
+    dropFillModel(s);
+  s->gpuRebuild = 0;
+  float t = DispTree_gpuScale(tree, target->screen);
+  BoundingBox b;
+  Wasp_Path_getRawBoundingBox(nullptr, s->path, &b);
+  if (b.x0 > b.x1 || b.y0 > b.y1 || t <= 0)
+    return 0;
+  float X0 = b.x0 * t, Y0 = b.y0 * t, X1 = b.x1 * t, Y1 = b.y1 * t;
+  if (!Gpu_isCachedVertexBuffer(s->quad)) {
+    if (s->fillModel.vertexBuffer == s->quad)
+      s->fillModel.vertexBuffer = nullptr;
+    Gpu_destroyVertexBuffer(s->quad);
+    const float q[12] = {X0, Y0, 0, X1, Y0, 0, X0, Y1, 0, X1, Y1, 0};
+    s->quad = plainBuffer(q, 4);
+    if (!s->quad)
+      return Error_OutOfMemory;
+  }
+  Gpu_Model *models[3] = {&s->bgModel, &s->lineModel, &s->fillModel};
+  for (Gpu_Model *m : models)
+    DispTree_gpuSetupModel(m, &node->world, t, target, 0, 0);
+  drawPlain(tree, node, &s->bgModel, s->quad, s->bgColour, target);
+  int err = 0;
+  Wasp_Figure *figure = target->screen->figure;
+  switch (s->fillType) {
+  case DispTree_Fill_Solid:
+    if (s->fillModel.texture)
+      dropFillModel(s);
+    drawPlain(tree, node, &s->fillModel, s->quad, s->solidColour, target);
+    break;
+  case DispTree_Fill_Gradient:
+    DispTree_Shape_setupFigure(s, figure, &node->world, 0);
+    err = DispTree_Fill_renderGradient(tree->context->engine, figure, &node->world, node->soloOpacity, s->gradient,
+                                       target, tree->treeResolution, &s->gradientCache);
+    break;
+  case DispTree_Fill_Image:
+    if (s->fillModel.vertexBuffer == s->quad)
+      s->fillModel.vertexBuffer = nullptr;
+    err = DispTree_ImageFill_render(tree, node, target);
+    break;
+  default:
+    break;
+  }
+  Error_signalOomIfOom(err);
+  if (s->thickness >= 1) {
+    if (!Gpu_isCachedVertexBuffer(s->band)) {
+      Gpu_destroyVertexBuffer(s->band);
+      float o = 0.6f + (float)s->thickness * t * 0.5f;
+      const float v[30] = {X0 - o, Y0 - o, 0, X0 + o, Y0 + o, 0, X1 + o, Y0 - o, 0, X1 - o, Y0 + o, 0,
+                           X1 + o, Y1 + o, 0, X1 - o, Y1 - o, 0, X0 - o, Y1 + o, 0, X0 + o, Y1 - o, 0,
+                           X0 - o, Y0 - o, 0, X0 + o, Y0 + o, 0};
+      s->band = plainBuffer(v, 10);
+    }
+    if (!s->band)
+      Error_signalOomIfOom(Error_OutOfMemory);
+    drawPlain(tree, node, &s->lineModel, s->band, s->lineColour, target);
+  }
+  figure->shape.path.path = nullptr;
+  figure->shape.path.transform = nullptr;
+  return 0;
+}
+
 int shapeRender(DispTree *tree, DispTree_Object *node, DispTree_Target *target) {
+  if (Wasp_Screen_getUsingGpu(target->screen))
+    return renderGpu(tree, node, target);
   DispTree_ShapeData *s = DispTree_shapeData(node);
   Wasp_Screen *screen = target->screen;
   Wasp_Figure *figure = screen->figure;
   Kelda_Context *engine = tree->context->engine;
   DispTree_Shape_setupFigure(s, figure, &node->world, 0);
-  if (s->bgColour != 0)
+  if (s->bgColour != 0) {
+    // A rectangle that is exactly the clip fills the clip without
+    // rasterising its path.
+    if (coversClip(tree, node, s, target))
+      figure->shapeKind = Wasp_FigureShape_Screen;
     Error_signalOomIfOom(DispTree_Fill_renderSolid(engine, figure, s->bgColour, node->soloOpacity, target));
+    figure->shapeKind = Wasp_FigureShape_Path;
+  }
   if (s->fillType == DispTree_Fill_Solid)
     Error_signalOomIfOom(DispTree_Fill_renderSolid(engine, figure, s->solidColour, node->soloOpacity, target));
   else if (s->fillType == DispTree_Fill_Gradient)
     Error_signalOomIfOom(DispTree_Fill_renderGradient(engine, figure, &node->world, node->soloOpacity, s->gradient,
                                                       target, tree->treeResolution, &s->gradientCache));
+  else if (s->fillType == DispTree_Fill_Image)
+    Error_signalOomIfOom(DispTree_ImageFill_render(tree, node, target));
   if (s->thickness >= 1) {
     DispTree_Shape_setupFigure(s, figure, &node->world, 1);
     Error_signalOomIfOom(DispTree_Fill_renderSolid(engine, figure, s->lineColour, node->soloOpacity, target));
@@ -131,6 +272,8 @@ DispTree_ShapeData *shapeOf(DispTree_Object *node) {
 }
 
 } // namespace
+
+DispTree_ShapeData *DispTree_Shape_dataOf(DispTree_Object *node) { return shapeOf(node); }
 
 void DispTree_Shape_setupFigure(DispTree_ShapeData *s, Wasp_Figure *figure, const Wasp_Transform *world, int stroked) {
   figure->shapeKind = Wasp_FigureShape_Path;
@@ -313,7 +456,7 @@ void DispTree_Shape_setNoFill(DispTree *tree, DispTree_Object *node) {
   DispTree_ShapeData *s = shapeOf(node);
   if (!s || s->fillType == DispTree_Fill_None)
     return;
-  removeFill(s);
+  removeFill(tree, s);
   s->gpuRebuild |= 4;
   DispTree_Object_changed(tree, node, 0);
 }
@@ -323,7 +466,7 @@ void DispTree_Shape_setSolidFill(DispTree *tree, DispTree_Object *node, uint32_t
   if (!s)
     return;
   if (s->fillType != DispTree_Fill_Solid || s->fillRule != 1) {
-    removeFill(s);
+    removeFill(tree, s);
     s->fillType = DispTree_Fill_Solid;
     s->fillRule = 1;
     s->solidColour = colour;
@@ -341,7 +484,7 @@ int DispTree_Shape_setGradientFill(DispTree *tree, DispTree_Object *node, const 
   DispTree_ShapeData *s = shapeOf(node);
   if (!s || !style)
     return Error_MissingArgument;
-  removeFill(s);
+  removeFill(tree, s);
   s->gpuRebuild |= 4;
   BoundingBox bounds;
   int err = DispTree_Object_getBounds(tree, node, &bounds);

@@ -55,6 +55,135 @@ struct Frame {
   uint8_t palette[256 * 3]; // unused entries stay black
 };
 
+// A graphic control extension: what it says of the frame after it.
+struct Control {
+  int32_t delay; // hundredths of a second
+  int32_t transparent;
+  int disposal;
+};
+
+enum {
+  State_None = 0,
+  State_First = 1,
+  State_Animating = 2,  // reading the blocks after a frame
+  State_Pending = 3,    // a frame's descriptor is read, its slot not yet had
+  State_Still = 4,
+  State_Finished = 5    // the loop limit is reached: the last frame stays
+};
+
+// What one decode keeps between the detached worker's steps.
+struct GifContext {
+  EStream *s; // the stream of the latest step
+  Frame f;
+  uint8_t global[256 * 3];
+  bool haveGlobal;
+  int32_t start; // stream position of the first block after the global table
+  int state;
+  Control coming, previous;
+  int32_t prevLeft, prevTop, prevWidth, prevHeight;
+  Image_Frame *prevFrame; // the frame the next one is built on (held)
+  Wasp_Bitmap *prevBitmap, *prevAlpha;
+  int completed;          // passes over all frames
+  int loopLimit;          // passes to play; 0 without limit
+  int maxLoops;
+  uint32_t time;          // ms at which the next frame is due
+};
+
+const Control kNoControl = {0, -1, 0};
+
+uint32_t delayMs(int32_t delay) { return (uint32_t)(delay < 10 ? 10 : delay) * 10; }
+
+bool appIs(const uint8_t *b, int n, const char *id) {
+  if (n < 11) return false;
+  for (int k = 0; k < 11; k++)
+    if (b[k] != (uint8_t)id[k]) return false;
+  return true;
+}
+
+// Reads one extension after its '!': graphic control, looping, or skipped.
+int readExtension(EStream *s, GifContext *g) {
+  uint8_t label = 0;
+  int err = getByte(s, &label);
+  if (err != 0) return err;
+  if (label == 0xF9) {
+    uint8_t n = 0;
+    err = getByte(s, &n);
+    if (err != 0) return err;
+    uint8_t body[255];
+    err = getBlock(s, body, n);
+    if (err != 0) return err;
+    g->coming.transparent = (n >= 4 && (body[0] & 1)) ? body[3] : -1;
+    g->coming.delay = n >= 3 ? le16(body + 1) : 0;
+    g->coming.disposal = n >= 1 ? (body[0] >> 2) & 7 : 0;
+  } else if (label == 0xFF) {
+    uint8_t n = 0;
+    err = getByte(s, &n);
+    if (err != 0) return err;
+    uint8_t body[255];
+    err = getBlock(s, body, n);
+    if (err != 0 || n == 0) return err;
+    if (appIs(body, n, "NETSCAPE2.0") || appIs(body, n, "ANIMEXTS1.0")) {
+      for (;;) {
+        err = getByte(s, &n);
+        if (err != 0 || n == 0) return err;
+        err = getBlock(s, body, n);
+        if (err != 0) return err;
+        if (n >= 3 && (body[0] & 7) == 1) {
+          int count = le16(body + 1);
+          g->loopLimit = count == 0 ? 0 : count + 1;
+          if (g->maxLoops > 0 && (g->loopLimit == 0 || g->maxLoops < g->loopLimit)) g->loopLimit = g->maxLoops;
+        }
+      }
+    }
+  }
+  return skipSubBlocks(s); // the rest of any extension
+}
+
+// Reads blocks up to the next image descriptor (its rectangle and colour
+// table into g->f, the coming graphic control made its own). *found is false
+// at the trailer, a stray byte or the end of the data, which end the image.
+int nextDescriptor(EStream *s, GifContext *g, bool *found) {
+  *found = false;
+  Frame *f = &g->f;
+  for (;;) {
+    uint8_t intro = 0;
+    int err = getByte(s, &intro);
+    if (err == Image_Gif_Err_Truncated) return 0;
+    if (err != 0) return err;
+    if (intro == '!') {
+      err = readExtension(s, g);
+      if (err != 0) return err;
+      continue;
+    }
+    if (intro != ',') return 0;
+    uint8_t d[9];
+    err = getBlock(s, d, 9);
+    if (err != 0) return err;
+    g->prevLeft = f->left;
+    g->prevTop = f->top;
+    g->prevWidth = f->width;
+    g->prevHeight = f->height;
+    f->left = le16(d);
+    f->top = le16(d + 2);
+    f->width = le16(d + 4);
+    f->height = le16(d + 6);
+    f->interlaced = (d[8] & 0x40) != 0;
+    if (d[8] & 0x80) {
+      clearBytes(f->palette, sizeof f->palette);
+      err = getBlock(s, f->palette, 3 << ((d[8] & 7) + 1));
+      if (err != 0) return err;
+    } else if (g->haveGlobal) {
+      for (size_t k = 0; k < sizeof f->palette; k++) f->palette[k] = g->global[k];
+    } else {
+      return Image_Gif_Err_NoColourTable;
+    }
+    if (f->width == 0 || f->height == 0) return Image_Gif_Err_EmptyFrame;
+    f->transparent = g->coming.transparent;
+    *found = true;
+    return 0;
+  }
+}
+
 // Reads the header, the global table and the blocks up to the first image
 // descriptor. *found is false when the file ends before one.
 int readToFirstFrame(EStream *s, Frame *f, bool *found) {
@@ -162,8 +291,11 @@ struct Writer {
   Wasp_Bitmap *bitmap, *alpha;
   const Wasp_Pixel_ConvRgbx *conv;
   uint8_t *rgbx;     // one row of visible pixels
+  uint8_t *scratch;  // the same row in device pixels (masked rows)
   int32_t visible;   // frame width cut at the screen's right edge
   int32_t line, pass; // rows written and interlace pass
+  bool masked;       // transparent pixels keep what the frame was built on
+  bool progress;     // report rows to the framework (the first frame)
 };
 
 int placeRow(Writer *w, const uint8_t *indices, int32_t frameRow) {
@@ -176,13 +308,24 @@ int placeRow(Writer *w, const uint8_t *indices, int32_t frameRow) {
     w->rgbx[4 * x + 2] = c[2];
     w->rgbx[4 * x + 3] = 0;
   }
-  Wasp_Pixel_convertBlockRgbx(w->conv, w->rgbx, 0, w->visible, 1, Wasp_Bitmap_pixelAt(w->bitmap, w->f->left, y),
-                              w->bitmap->stride);
-  if (w->alpha != nullptr) {
-    uint8_t *a = Wasp_Bitmap_pixelAt(w->alpha, w->f->left, y);
-    for (int32_t x = 0; x < w->visible; x++) a[x] = (int32_t)indices[x] == w->f->transparent ? 0 : 255;
+  uint8_t *target = Wasp_Bitmap_pixelAt(w->bitmap, w->f->left, y);
+  if (!w->masked) {
+    Wasp_Pixel_convertBlockRgbx(w->conv, w->rgbx, 0, w->visible, 1, target, w->bitmap->stride);
+    if (w->alpha != nullptr) {
+      uint8_t *a = Wasp_Bitmap_pixelAt(w->alpha, w->f->left, y);
+      for (int32_t x = 0; x < w->visible; x++) a[x] = (int32_t)indices[x] == w->f->transparent ? 0 : 255;
+    }
+  } else {
+    Wasp_Pixel_convertBlockRgbx(w->conv, w->rgbx, 0, w->visible, 1, w->scratch, (ptrdiff_t)w->visible * 4);
+    size_t size = Pixel_getSize(w->bitmap->format);
+    uint8_t *a = w->alpha != nullptr ? Wasp_Bitmap_pixelAt(w->alpha, w->f->left, y) : nullptr;
+    for (int32_t x = 0; x < w->visible; x++) {
+      if ((int32_t)indices[x] == w->f->transparent) continue;
+      for (size_t k = 0; k < size; k++) target[x * size + k] = w->scratch[x * size + k];
+      if (a != nullptr) a[x] = 255;
+    }
   }
-  return Image_Decoder_moreDecoded(w->dd, w->f->left, y, w->visible, 1);
+  return w->progress ? Image_Decoder_moreDecoded(w->dd, w->f->left, y, w->visible, 1) : 0;
 }
 
 // Interlaced rows go in passes: every 8th row from 0, every 8th from 4,
@@ -317,45 +460,249 @@ int Image_Gif_getDimensions(Kelda_Context *, void *, EStream *stream, Image_Deco
   return err;
 }
 
-int Image_Gif_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image_DecodeData *dd,
+int Image_Gif_initialiseContext(Kelda_Context *, Image_DecodeData *dd, uint32_t, void **contextWord) {
+  *contextWord = nullptr;
+  GifContext *g = (GifContext *)Pal_Mem_calloc(1, sizeof *g);
+  if (g == nullptr) return Error_OutOfMemory;
+  g->coming = g->previous = kNoControl;
+  g->loopLimit = 1; // a file without a looping extension plays once
+  g->maxLoops = Image_Decoder_getMaxAnimLoops(dd);
+  *contextWord = g;
+  return 0;
+}
+
+void Image_Gif_finaliseContext(Image_DecodeData *dd, void *contextWord) {
+  GifContext *g = (GifContext *)contextWord;
+  if (g == nullptr) return;
+  Image_Decoder_doneFrame(dd, g->prevFrame);
+  Pal_Mem_free(g);
+}
+
+namespace {
+
+// Sets up a writer for the frame at hand into bitmap (and alpha).
+int startWriter(Kelda_Context *ctx, GifContext *g, Image_DecodeData *dd, int colourFormat, Wasp_Bitmap *bitmap,
+                Wasp_Bitmap *alpha, Writer *w) {
+  *w = Writer{};
+  const Wasp_Pixel_ConvRgbx *conv = Wasp_Pixel_getConvRgbx(ctx, colourFormat);
+  if (conv == nullptr) return Image_Gif_Err_NoConverter;
+  w->dd = dd;
+  w->f = &g->f;
+  w->bitmap = bitmap;
+  w->alpha = alpha;
+  w->conv = conv;
+  w->visible = g->f.width;
+  Image_Gif_clipFrameToScreen(g->f.screenWidth, g->f.screenHeight, g->f.left, g->f.top, &w->visible, nullptr);
+  w->rgbx = (uint8_t *)Pal_Mem_malloc((size_t)g->f.width * 8 + 8);
+  if (w->rgbx == nullptr) return Error_OutOfMemory;
+  w->scratch = w->rgbx + (size_t)g->f.width * 4 + 4;
+  return 0;
+}
+
+void clearAlpha(Wasp_Bitmap *alpha, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (alpha == nullptr) return;
+  if (x < 0 || y < 0 || x >= alpha->width || y >= alpha->height) return;
+  if (width > alpha->width - x) width = alpha->width - x;
+  if (height > alpha->height - y) height = alpha->height - y;
+  for (int32_t row = y; row < y + height; row++) clearBytes(Wasp_Bitmap_pixelAt(alpha, x, row), (size_t)width);
+}
+
+void copyPixels(const Wasp_Bitmap *from, Wasp_Bitmap *to) {
+  if (from == nullptr || to == nullptr || from->format != to->format || from->width != to->width ||
+      from->height != to->height)
+    return;
+  size_t bytes = (size_t)from->width * Pixel_getSize(from->format);
+  for (int32_t y = 0; y < from->height; y++) {
+    const uint8_t *a = Wasp_Bitmap_pixelAt(from, 0, y);
+    uint8_t *b = Wasp_Bitmap_pixelAt(to, 0, y);
+    for (size_t k = 0; k < bytes; k++) b[k] = a[k];
+  }
+}
+
+// The frame at hand is done: the next frame's time moves on and what it
+// builds on is decided by the frame's disposal.
+void frameDone(GifContext *g, Image_DecodeData *dd, Image_Frame *frame, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha) {
+  if (frame != nullptr) {
+    if (g->coming.disposal == 3) {
+      Image_Decoder_doneFrame(dd, frame); // the next frame builds on the one before
+    } else {
+      Image_Decoder_doneFrame(dd, g->prevFrame);
+      g->prevFrame = frame;
+      g->prevBitmap = bitmap;
+      g->prevAlpha = alpha;
+    }
+  }
+  g->time += delayMs(g->coming.delay);
+  g->previous = g->coming;
+  g->coming = kNoControl;
+}
+
+// The first frame, decoded into the framework's bitmap with progress.
+int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd,
+               const Image_DecodeParams *params) {
+  uint8_t b[13];
+  int err = getBlock(s, b, 13);
+  if (err != 0) return err == Image_Gif_Err_Truncated ? Image_Gif_Err_Signature : err;
+  if (!checkSignature(b)) return Image_Gif_Err_Signature;
+  Frame *f = &g->f;
+  f->is89a = b[4] != '7';
+  f->screenWidth = le16(b + 6);
+  f->screenHeight = le16(b + 8);
+  f->transparent = -1;
+  g->haveGlobal = (b[10] & 0x80) != 0;
+  int tableBytes = g->haveGlobal ? 3 << ((b[10] & 7) + 1) : 0;
+  if (g->haveGlobal) {
+    err = getBlock(s, g->global, tableBytes);
+    if (err != 0) return err;
+  }
+  g->start = 13 + tableBytes;
+  bool found = false;
+  err = nextDescriptor(s, g, &found);
+  if (err != 0) return err;
+  if (!found) return f->is89a ? (int)Image_Error_NoBitmap : (int)Image_Gif_Err_BadBlock;
+  if (!f->is89a) {
+    f->screenWidth = f->width;
+    f->screenHeight = f->height;
+  }
+  g->state = State_First;
+  err = declare(dd, f);
+  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+  if (err == 0)
+    err = Image_Decoder_getBitmap(dd, &bitmap, params->colourFormat, &alpha, params->alphaFormat, f->transparent >= 0);
+  if (err == 0 && (bitmap == nullptr || bitmap->width != f->screenWidth || bitmap->height != f->screenHeight))
+    err = Image_Error_Reduced;
+  if (err != 0) return err;
+  // What the frame does not cover stays transparent.
+  clearAlpha(alpha, 0, 0, alpha == nullptr ? 0 : alpha->width, alpha == nullptr ? 0 : alpha->height);
+  Writer w;
+  err = startWriter(ctx, g, dd, params->colourFormat, bitmap, alpha, &w);
+  w.progress = true;
+  if (err == 0) err = decodeLzw(s, &w);
+  Pal_Mem_free(w.rgbx);
+  if (err != 0) return err;
+  bool opaque = f->transparent < 0 && f->left == 0 && f->top == 0 && f->width == f->screenWidth &&
+                f->height == f->screenHeight;
+  // Later frames only for a picture decoded in the background.
+  bool animate = (params->flags & 0x8) && !(params->flags & Image_Flag_Synchronous);
+  if (animate) {
+    Control first = g->coming;
+    g->coming = kNoControl;
+    err = nextDescriptor(s, g, &found);
+    if (err != 0 || !found) found = false; // a damaged tail leaves the still picture
+    err = 0;
+    if (found) {
+      Control second = g->coming;
+      err = Image_Decoder_initAnimation(dd, 1, params->colourFormat, params->alphaFormat, 3);
+      Image_Frame *frame = nullptr;
+      Wasp_Bitmap *frameBitmap = nullptr, *frameAlpha = nullptr;
+      if (err == 0) err = Image_Decoder_newFrame(dd, &frame, &frameBitmap, &frameAlpha);
+      if (err == 0) err = Image_Decoder_publishFrame(dd, frame, 0, 0);
+      if (err != 0) {
+        Image_Decoder_doneFrame(dd, frame);
+        return err;
+      }
+      g->coming = first;
+      frameDone(g, dd, frame, frameBitmap, frameAlpha);
+      g->coming = second;
+      g->state = State_Pending;
+      Image_Decoder_detach(dd);
+      return 0;
+    }
+  }
+  if (opaque) Image_Decoder_removeAlphaBitmap(dd);
+  g->state = State_Still;
+  return 0;
+}
+
+// One step on the detached worker: reads up to the next frame and draws it
+// into a frame of the ring. 0x1C14 when a frame was published (and every
+// call once the loop limit is reached), 0x1C07 / 0x1C08 when the ring asks
+// to come back, 0 at the end of a damaged file.
+int animationStep(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd,
+                  const Image_DecodeParams *params) {
+  for (;;) {
+    if (g->state == State_Finished) return Image_Anim_FrameReady;
+    if (g->state == State_Animating) {
+      bool found = false;
+      int err = nextDescriptor(s, g, &found);
+      if (err != 0) return err == Image_Gif_Err_Truncated ? 0 : err;
+      if (!found) {
+        // One pass over the frames is complete.
+        g->completed++;
+        if (g->loopLimit != 0 && g->completed >= g->loopLimit) {
+          g->state = State_Finished;
+          continue;
+        }
+        err = EStream_seek(s, g->start);
+        if (err != 0) return err;
+        Image_Decoder_doneFrame(dd, g->prevFrame);
+        g->prevFrame = nullptr;
+        g->prevBitmap = g->prevAlpha = nullptr;
+        g->previous = g->coming = kNoControl;
+        g->f.left = g->f.top = g->f.width = g->f.height = 0;
+        continue;
+      }
+      g->state = State_Pending;
+    }
+    Image_Frame *frame = nullptr;
+    Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+    int err = Image_Decoder_newFrame(dd, &frame, &bitmap, &alpha);
+    if (err != 0) return err;
+    // The frame starts from the composite it builds on.
+    if (g->prevFrame != nullptr) {
+      copyPixels(g->prevBitmap, bitmap);
+      copyPixels(g->prevAlpha, alpha);
+      if (g->previous.disposal == 2) clearAlpha(alpha, g->prevLeft, g->prevTop, g->prevWidth, g->prevHeight);
+    } else {
+      clearAlpha(alpha, 0, 0, alpha == nullptr ? 0 : alpha->width, alpha == nullptr ? 0 : alpha->height);
+    }
+    Writer w;
+    err = startWriter(ctx, g, dd, params->colourFormat, bitmap, alpha, &w);
+    w.masked = g->f.transparent >= 0 && g->prevFrame != nullptr;
+    if (err == 0) err = decodeLzw(s, &w);
+    Pal_Mem_free(w.rgbx);
+    if (err != 0) {
+      Image_Decoder_doneFrame(dd, frame);
+      // A damaged later frame ends the animation on the frames shown so far.
+      return err == Image_Gif_Err_Truncated || err == Image_Gif_Err_CodeSize ? 0 : err;
+    }
+    err = Image_Decoder_publishFrame(dd, frame, g->time, g->completed);
+    frameDone(g, dd, frame, bitmap, alpha);
+    g->state = State_Animating;
+    return err != 0 ? err : Image_Anim_FrameReady;
+  }
+}
+
+} // namespace
+
+int Image_Gif_convert(Kelda_Context *ctx, void *contextWord, void *, EStream *stream, Image_DecodeData *dd,
                       const Image_DecodeParams *params) {
   const Wasp_Pixel_ConvRgbx *conv = Wasp_Pixel_getConvRgbx(ctx, params->colourFormat);
   if (conv == nullptr) return Image_Gif_Err_NoConverter;
   size_t pixelSize = Pixel_getSize(params->colourFormat);
   if (pixelSize != 2 && pixelSize != 4) return Image_Gif_Err_NoConverter;
-  Frame *f = (Frame *)Pal_Mem_calloc(1, sizeof *f);
-  if (f == nullptr) return Error_OutOfMemory;
-  Writer w = {};
-  bool found = false;
-  int err = readToFirstFrame(stream, f, &found);
-  if (err == 0 && !found) err = f->is89a ? (int)Image_Error_NoBitmap : (int)Image_Gif_Err_BadBlock;
-  if (err == 0 && (f->width == 0 || f->height == 0)) err = Image_Gif_Err_EmptyFrame;
-  if (err == 0) err = declare(dd, f);
-  if (err == 0)
-    err = Image_Decoder_getBitmap(dd, &w.bitmap, params->colourFormat, &w.alpha, params->alphaFormat,
-                                  f->transparent >= 0);
-  if (err == 0 && (w.bitmap == nullptr || w.bitmap->width != f->screenWidth || w.bitmap->height != f->screenHeight))
-    err = Image_Error_Reduced;
-  if (err == 0 && w.alpha != nullptr) {
-    // what the frame does not cover stays transparent
-    for (int32_t y = 0; y < w.alpha->height; y++) clearBytes(Wasp_Bitmap_pixelAt(w.alpha, 0, y), (size_t)w.alpha->width);
-  }
-  if (err == 0) {
-    w.dd = dd;
-    w.f = f;
-    w.conv = conv;
-    w.visible = f->width;
-    Image_Gif_clipFrameToScreen(f->screenWidth, f->screenHeight, f->left, f->top, &w.visible, nullptr);
-    w.rgbx = (uint8_t *)Pal_Mem_malloc((size_t)f->width * 4 + 4);
-    if (w.rgbx == nullptr) err = Error_OutOfMemory;
-  }
-  if (err == 0) err = decodeLzw(stream, &w);
-  bool opaque = f->transparent < 0 && f->left == 0 && f->top == 0 && f->width == f->screenWidth &&
-                f->height == f->screenHeight;
-  if (err == 0 && opaque) Image_Decoder_removeAlphaBitmap(dd);
-  Pal_Mem_free(w.rgbx);
-  Pal_Mem_free(f);
-  return err;
+  GifContext *g = (GifContext *)contextWord;
+  if (g == nullptr) return Error_MissingArgument;
+  g->s = stream;
+  if (g->state == State_None) return firstFrame(ctx, stream, g, dd, params);
+  if (g->state == State_Still) return 0;
+  return animationStep(ctx, stream, g, dd, params);
+}
+
+int Image_Gif_animCtrl(Kelda_Context *, void *contextWord, Image_DecodeData *dd, int command) {
+  GifContext *g = (GifContext *)contextWord;
+  if (g == nullptr || g->s == nullptr || !(command & Image_AnimCommand_Rewind)) return 0;
+  // Stopped: start again from the first frame at clock 0.
+  g->completed = 0;
+  g->state = State_Animating;
+  g->time = 0;
+  Image_Decoder_flushFrames(dd);
+  Image_Decoder_doneFrame(dd, g->prevFrame);
+  g->prevFrame = nullptr;
+  g->prevBitmap = g->prevAlpha = nullptr;
+  g->previous = g->coming = kNoControl;
+  g->f.left = g->f.top = g->f.width = g->f.height = 0;
+  return EStream_seek(g->s, g->start);
 }
 
 Image_DecoderOps *Image_Gif_getDecoder(void) {
@@ -366,6 +713,9 @@ Image_DecoderOps *Image_Gif_getDecoder(void) {
   ops->recognise = Image_Gif_recognise;
   ops->getDimensions = Image_Gif_getDimensions;
   ops->convert = Image_Gif_convert;
+  ops->initialiseContext = Image_Gif_initialiseContext;
+  ops->finaliseContext = Image_Gif_finaliseContext;
+  ops->animCtrl = Image_Gif_animCtrl;
   ops->formatInfo = Image_Gif_formatInfo;
   return ops;
 }

@@ -1,7 +1,12 @@
-// The GIF decoder: GIF87a and GIF89a files, first frame only, decoded into
-// the framework's bitmap with an alpha plane when the frame has a
-// transparent index. The frame is placed on the logical screen; areas the
-// frame does not cover are transparent.
+// The GIF decoder: GIF87a and GIF89a files. The first frame is decoded
+// into the framework's bitmap with an alpha plane when the frame has a
+// transparent index; the frame is placed on the logical screen and areas it
+// does not cover are transparent. A picture decoded in the background (flag
+// 0x8 without 0x1) with more frames becomes an animation: the first frame is
+// published at once, the rest one per step on the detached worker into a
+// ring of three frames, each drawn over the composite its predecessor's
+// disposal leaves, at the delays of their graphic controls, for the passes
+// the looping extension asks (once without it).
 #pragma once
 
 #include <stdint.h>
@@ -30,6 +35,10 @@ int Image_Gif_getDimensions(Kelda_Context *ctx, void *instance, struct EStream *
 int Image_Gif_convert(Kelda_Context *ctx, void *contextWord, void *instance, struct EStream *stream,
                       Image_DecodeData *dd, const Image_DecodeParams *params);
 int Image_Gif_formatInfo(void);
+int Image_Gif_initialiseContext(Kelda_Context *ctx, Image_DecodeData *dd, uint32_t flags, void **contextWord);
+void Image_Gif_finaliseContext(Image_DecodeData *dd, void *contextWord);
+// A stop rewinds the animation to its first frame at clock 0.
+int Image_Gif_animCtrl(Kelda_Context *ctx, void *contextWord, Image_DecodeData *dd, int command);
 // Lowers *width so that x + width stays within screenWidth, and *height
 // likewise; either pointer may be null.
 void Image_Gif_clipFrameToScreen(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y, int32_t *width,

@@ -24,8 +24,10 @@ enum {
   kStatusThumbnail = 0x80000,
   kStatusSingleScan = 0x20000,
   kOptionRanges = 16,
+  kOptionMask = 19,
   kOptionFamily = 29,
-  kFamilyCmyk = 4
+  kFamilyCmyk = 4,
+  kStatusAlpha = 0x400000
 };
 
 struct ErrorManager {
@@ -61,6 +63,11 @@ struct Image_Jpeg_Instance {
   int hasThumbnail;
   uint8_t orientation;
   JSAMPLE *row; // one output row of samples
+  // An alpha mask the image's creator hands: one byte per pixel of the
+  // full-size picture, rows of image-width bytes (not owned).
+  const uint8_t *mask;
+  uint32_t maskBytes;
+  int hasMask;
 };
 
 namespace {
@@ -310,6 +317,7 @@ uint32_t statusFlags(Image_Jpeg_Instance *j, EStream *stream) {
   if (EStream_meta(stream, EStream_Meta_FileType, &type) == 0 && type == kFileTypeStereo) flags |= kStatusStereo;
   if (j->hasThumbnail) flags |= kStatusThumbnail;
   if (!jpeg_has_multiple_scans(&j->cinfo)) flags |= kStatusSingleScan;
+  if (j->hasMask) flags |= kStatusAlpha;
   return flags;
 }
 
@@ -344,6 +352,29 @@ int optionValue(const Image_DecodeParams *p, int key, void *value, int *size) {
   return p->option(p->optionData, key, value, size);
 }
 
+// The alpha mask of key 19: a reference to a block holding a 32-bit byte
+// count and the mask bytes. A mask is for the full-size picture, so the
+// library's halvings are turned off; a thumbnail ignores it.
+int readMask(Image_Jpeg_Instance *j, Image_OptionFn option, void *data) {
+  j->hasMask = 0;
+  j->mask = nullptr;
+  j->maskBytes = 0;
+  if (option == nullptr || j->thumbnailMode) return 0;
+  int size = -1;
+  int err = option(data, kOptionMask, nullptr, &size);
+  if (err != 0 || size != (int)sizeof(void *)) return err;
+  const uint8_t *block = nullptr;
+  err = option(data, kOptionMask, &block, &size);
+  if (err != 0 || block == nullptr) return err;
+  uint32_t count = 0;
+  memcpy(&count, block, sizeof count);
+  j->mask = block + sizeof count;
+  j->maskBytes = count;
+  j->hasMask = 1;
+  j->levels = 0;
+  return 0;
+}
+
 // Decode ranges: per component a table mapping each sample.
 int buildDecodeTables(Image_Jpeg_Instance *j, const Image_DecodeParams *p) {
   int size = -1;
@@ -374,6 +405,7 @@ int buildDecodeTables(Image_Jpeg_Instance *j, const Image_DecodeParams *p) {
 
 struct ConvertState {
   Wasp_Bitmap *bitmap;
+  Wasp_Bitmap *alpha; // with a mask
   int space;
   int components;
 };
@@ -392,10 +424,15 @@ int decodeRows(Image_Jpeg_Instance *j, const Image_DecodeParams *params, Convert
   }
   j->outputWidth = (int32_t)j->cinfo.output_width;
   j->outputHeight = (int32_t)j->cinfo.output_height;
-  err = Image_Decoder_getBitmap(j->decodeData, &cs->bitmap, params->colourFormat, nullptr, params->alphaFormat, 0);
+  err = Image_Decoder_getBitmap(j->decodeData, &cs->bitmap, params->colourFormat,
+                                j->hasMask ? &cs->alpha : nullptr, params->alphaFormat, 0);
   if (err != 0) return err;
   if (cs->bitmap == nullptr || cs->bitmap->width != j->outputWidth || cs->bitmap->height != j->outputHeight)
     return Image_Error_Reduced;
+  if (cs->alpha != nullptr &&
+      (cs->alpha->format != Pixel_Format_g8 || cs->alpha->width != j->outputWidth ||
+       cs->alpha->height != j->outputHeight))
+    cs->alpha = nullptr;
   jpeg_start_decompress(&j->cinfo);
   if ((int32_t)j->cinfo.output_components != cs->components) raise(j, Image_Jpeg_Err_Corrupt);
   Jpeg_RowConverter convert = Jpeg_getRowConverter(cs->space);
@@ -412,6 +449,15 @@ int decodeRows(Image_Jpeg_Instance *j, const Image_DecodeParams *params, Convert
     uint8_t *out = Wasp_Bitmap_pixelAt(cs->bitmap, 0, y);
     convert(j->row, (uint16_t *)out, j->outputWidth, 0, j->outputWidth);
     if (wide) Jpeg_widenRow565(out, j->outputWidth);
+    if (cs->alpha != nullptr) {
+      // The mask's row; what the mask does not hold is opaque.
+      uint8_t *a = Wasp_Bitmap_pixelAt(cs->alpha, 0, y);
+      uint64_t start = (uint64_t)y * (uint64_t)j->outputWidth;
+      uint64_t have = start < j->maskBytes ? j->maskBytes - start : 0;
+      size_t n = have < (uint64_t)j->outputWidth ? (size_t)have : (size_t)j->outputWidth;
+      if (n > 0) memcpy(a, j->mask + start, n);
+      memset(a + n, 0xFF, (size_t)j->outputWidth - n);
+    }
     if (y < j->firstRow) j->firstRow = y;
     if (y > j->lastRow) j->lastRow = y;
   }
@@ -463,7 +509,7 @@ void Image_Jpeg_streamClose(Kelda_Context *, void *instance, EStream *) {
 }
 
 int Image_Jpeg_getDimensions(Kelda_Context *ctx, void *instance, EStream *stream, Image_DecodeData *dd,
-                             Image_OptionFn, void *) {
+                             Image_OptionFn option, void *optionData) {
   Image_Jpeg_Instance *j = (Image_Jpeg_Instance *)instance;
   if (j == nullptr) return Error_MissingArgument;
   j->ctx = ctx;
@@ -472,6 +518,7 @@ int Image_Jpeg_getDimensions(Kelda_Context *ctx, void *instance, EStream *stream
     err = jumpResult(j);
   } else {
     err = prepare(j, stream, dd);
+    if (err == 0) err = readMask(j, option, optionData);
     if (err == 0) {
       int32_t levels = j->levels;
       err = Image_Decoder_setDimensions(dd, (int32_t)j->cinfo.image_width, (int32_t)j->cinfo.image_height, j->dpi, 0,
@@ -497,6 +544,7 @@ int Image_Jpeg_convert(Kelda_Context *ctx, void *, void *instance, EStream *stre
     err = jumpResult(j);
   } else {
     err = prepare(j, stream, dd);
+    if (err == 0) err = readMask(j, params->option, params->optionData);
     if (err == 0) err = buildDecodeTables(j, params);
     if (err == 0) {
       cs.space = spaceOf(j->cinfo.jpeg_color_space);

@@ -7,6 +7,10 @@
 #include "libraries/images/image_formats.h"
 #include "libraries/images/tests/codec_fixture.h"
 
+#ifdef KELDA_HAVE_GIFLIB
+#include <gif_lib.h>
+#endif
+
 namespace {
 
 class GifDecoder : public CodecImages {
@@ -255,5 +259,65 @@ TEST_F(GifDecoder, CorpusFilesDecodeAtTheirScreenSize) {
                  decode(readFile(std::string(KELDA_CORPUS_DIR) + "/gif/treescap-interlaced.gif")));
   });
 }
+
+#ifdef KELDA_HAVE_GIFLIB
+// The first frame of every corpus GIF that giflib reads, against giflib's
+// raster: the frame's colours from its table where the index is not the
+// transparent one, transparent there and outside the frame.
+TEST_F(GifDecoder, FirstFramesMatchGiflib) {
+  std::vector<std::string> files = corpusFiles("gif", {".gif"});
+  if (files.empty()) GTEST_SKIP() << "corpus absent";
+  int compared = 0;
+  run([&] {
+    for (const std::string &path : files) {
+      int error = 0;
+      GifFileType *gif = DGifOpenFileName(path.c_str(), &error);
+      if (gif == nullptr) continue;
+      if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1 || gif->SWidth <= 0 || gif->SHeight <= 0 ||
+          (size_t)gif->SWidth * gif->SHeight > 4000000) {
+        DGifCloseFile(gif, &error);
+        continue;
+      }
+      const SavedImage &frame = gif->SavedImages[0];
+      const GifImageDesc &desc = frame.ImageDesc;
+      const ColorMapObject *map = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
+      GraphicsControlBlock gcb = {0, false, 0, NO_TRANSPARENT_COLOR};
+      DGifSavedExtensionToGCB(gif, 0, &gcb);
+      Decoded d = decode(readFile(path));
+      std::string name = path.substr(path.rfind('/') + 1);
+      if (map == nullptr || !d.ok()) {
+        ADD_FAILURE() << name << ": giflib reads it, ours does not (" << d.fatal << ")";
+        DGifCloseFile(gif, &error);
+        continue;
+      }
+      ASSERT_EQ(d.width, gif->SWidth) << name;
+      ASSERT_EQ(d.height, gif->SHeight) << name;
+      int wrong = 0;
+      for (int y = 0; y < d.height; y++) {
+        for (int x = 0; x < d.width; x++) {
+          int alpha = d.alpha.empty() ? 255 : d.alpha[(size_t)y * d.width + x];
+          const uint8_t *p = &d.pixels[((size_t)y * d.width + x) * 4];
+          int fx = x - desc.Left, fy = y - desc.Top;
+          if (fx < 0 || fy < 0 || fx >= desc.Width || fy >= desc.Height) {
+            wrong += alpha != 0;
+            continue;
+          }
+          int index = frame.RasterBits[(size_t)fy * desc.Width + fx];
+          if (index == gcb.TransparentColor) {
+            wrong += alpha != 0;
+            continue;
+          }
+          GifColorType c = index < map->ColorCount ? map->Colors[index] : GifColorType{0, 0, 0};
+          wrong += alpha != 255 || p[0] != c.Red || p[1] != c.Green || p[2] != c.Blue;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << name;
+      compared++;
+      DGifCloseFile(gif, &error);
+    }
+  });
+  EXPECT_GT(compared, 10);
+}
+#endif
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/pixel_convert.h"
 #include "libraries/streams/estream.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST_F(Images, RegistryKeepsTheFirstOfAFormatAndHoldsFifteen) {
   });
 }
 
-TEST_F(Images, StartUpSettingsAndRefusedFlags) {
+TEST_F(Images, StartUpSettings) {
   run([this] {
     Image_System *s = ctx->images;
     EXPECT_EQ(s->maxImageSize, (int)Image_DefaultMaxSize); // 0 is not "no limit"
@@ -86,9 +87,6 @@ TEST_F(Images, StartUpSettingsAndRefusedFlags) {
     EXPECT_TRUE(s->flags & Image_SystemFlag_FixedSubsample); // "DynamicSubsampling" 0
     EXPECT_EQ(s->workerCount, 0);
     EXPECT_EQ(s->defaultWidth, 30);
-    Kelda_Context other = {};
-    EXPECT_EQ(Image_initialise(&other, nullptr, Image_Start_AsyncQueue, 5), Error_BadArgument);
-    EXPECT_EQ(other.images, nullptr);
   });
 }
 
@@ -159,6 +157,13 @@ TEST_F(Images, FileUrlsAndOpenFilesAreReadThroughTheFileLayer) {
   FILE *f = fopen((dir + "/cat.syn").c_str(), "wb");
   ASSERT_NE(f, nullptr);
   fwrite(bytes.data(), 1, bytes.size(), f);
+  fwrite(std::vector<uint8_t>(8).data(), 1, 8, f); // 12 bytes at least for file recognition
+  fclose(f);
+  auto sure = Synthetic_picture(100, 9, 6, 0x11);
+  f = fopen((dir + "/sure.syn").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(sure.data(), 1, sure.size(), f);
+  fwrite(std::vector<uint8_t>(8).data(), 1, 8, f);
   fclose(f);
   setenv("KELDA_DIRECTORY", dir.c_str(), 1);
   ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
@@ -199,11 +204,27 @@ TEST_F(Images, FileUrlsAndOpenFilesAreReadThroughTheFileLayer) {
     EXPECT_EQ(Image_getLastFatalError(h), File_Err_Open);
     EXPECT_EQ(Image_getDecodeSuccess(h), 0);
     Image_destroy(h);
+
+    // The size from a URL needs a certain recognition (score 100).
+    int32_t w = -1, hh = -1;
+    int found = -1;
+    EXPECT_EQ(Image_getInfoFromUrl(ctx, url, &w, &hh, &found), 0);
+    EXPECT_EQ(found, 0); // scored 80
+    EXPECT_EQ(w, 0);
+    Url *sureUrl = Url_createFromUtf8("file:///sure.syn");
+    EXPECT_EQ(Image_getInfoFromUrl(ctx, sureUrl, &w, &hh, &found), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(w, 9);
+    EXPECT_EQ(hh, 6);
+    EXPECT_EQ(Image_getInfoFromUrl(ctx, missing, &w, &hh, &found), File_Err_Open);
+    EXPECT_EQ(found, 0);
+    Url_destroy(sureUrl);
     Url_destroy(missing);
     Url_destroy(url);
   });
   Fs_finalise(ctx, Fs_Systems_registerFileFss);
   unsetenv("KELDA_DIRECTORY");
+  unlink((dir + "/sure.syn").c_str());
   unlink((dir + "/cat.syn").c_str());
   rmdir(dir.c_str());
 }
@@ -727,6 +748,56 @@ TEST_F(Images, EveryAllocationFailureBetweenCreateAndReleaseEndsCleanly) {
     EXPECT_EQ(Pal_Mem_Test_everyFailure(createClaimRelease, nullptr, Pal_Mem_Test_AllowRecovery, &report), 0)
         << "allocation " << report.failedAt << " fault " << report.fault;
     EXPECT_GE(report.allocations, 5u);
+  });
+}
+
+TEST_F(Images, AColourTransformedClaimIsKeptUntilTheTransformChanges) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  run([&] {
+    add(&c);
+    Image_Handle *h = fromBytes(Synthetic_picture(90, 6, 4, 0xFF), Image_Flag_Synchronous);
+    auto claim = [&](const Wasp_ColTrans *x, Wasp_Bitmap **b, const Image_Transform *t = nullptr) {
+      Image_Claim *cl = nullptr;
+      int err = Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, x, 0, t, b, nullptr, nullptr, &cl);
+      return std::make_pair(err, cl);
+    };
+    Wasp_Bitmap *basic = nullptr, *red = nullptr, *again = nullptr, *other = nullptr;
+    auto r = claim(nullptr, &basic);
+    ASSERT_EQ(r.first, 0);
+    uint16_t white = *(uint16_t *)Wasp_Bitmap_pixelAt(basic, 0, 0);
+    Image_release(h, r.second);
+    const Wasp_ColTrans identity = {0x10000, 0x10000, 0x10000, 0x10000, 0, 0, 0, 0};
+    r = claim(&identity, &again);
+    EXPECT_EQ(again, basic); // the identity is no transform
+    Image_release(h, r.second);
+    const Wasp_ColTrans noRed = {0, 0x10000, 0x10000, 0x10000, 0, 0, 0, 0};
+    r = claim(&noRed, &red);
+    ASSERT_EQ(r.first, 0);
+    ASSERT_NE(red, nullptr);
+    EXPECT_NE(red, basic);
+    uint16_t px = *(uint16_t *)Wasp_Bitmap_pixelAt(red, 5, 3);
+    EXPECT_EQ(px & 0xF800, 0);                // red gone (the top five bits)
+    EXPECT_EQ(px & 0x07FF, white & 0x07FF); // green and blue kept
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(basic, 5, 3), white); // the basic picture untouched
+    Image_release(h, r.second);
+    r = claim(&noRed, &again);
+    EXPECT_EQ(again, red); // kept, not remade
+    Image_release(h, r.second);
+    const Wasp_ColTrans half = {0x8000, 0x8000, 0x8000, 0x10000, 0, 0, 0, 0};
+    r = claim(&half, &other);
+    ASSERT_EQ(r.first, 0);
+    uint16_t hp = *(uint16_t *)Wasp_Bitmap_pixelAt(other, 0, 0);
+    EXPECT_GT(hp & 0x1F, 0); // halved blue
+    EXPECT_LT(hp & 0x1F, 0x1F);
+    Image_release(h, r.second);
+    const Wasp_ColTrans alphaOnly = {0x10000, 0x10000, 0x10000, 0x8000, 0, 0, 0, 0};
+    r = claim(&alphaOnly, &again);
+    EXPECT_EQ(again, basic); // an image without alpha: nothing to transform
+    Image_release(h, r.second);
+    Image_Transform t = {3, 2, 0, 0, 0, 3, 2};
+    EXPECT_EQ(claim(&noRed, &again, &t).first, Error_BadArgument);
+    Image_destroy(h);
   });
 }
 

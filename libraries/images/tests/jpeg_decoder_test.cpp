@@ -332,6 +332,39 @@ TEST_F(JpegDecoder, DecodeRangesInvertAGreyPicture) {
   });
 }
 
+// Key 19: a reference to a mask block (byte count, then the bytes).
+int maskOption(void *data, int key, void *value, int *type) {
+  if (type == nullptr) return 0; // the image is gone
+  if (key != 19) {
+    *type = -1;
+    return 0;
+  }
+  *type = (int)sizeof(void *);
+  if (value != nullptr) memcpy(value, &data, sizeof data);
+  return 0;
+}
+
+TEST_F(JpegDecoder, AMaskFromTheCreatorBecomesTheAlphaPlane) {
+  std::vector<uint8_t> bytes = makeJpeg(16, 8, 3, 0, 0);
+  // Five rows of mask: the rest of the picture stays opaque.
+  std::vector<uint8_t> block(4 + 16 * 5);
+  uint32_t count = 16 * 5;
+  memcpy(block.data(), &count, 4);
+  for (uint32_t k = 0; k < count; k++) block[4 + k] = (uint8_t)(k * 3);
+  run([&] {
+    Decoded plain = decode(bytes);
+    Decoded masked = decode(bytes, nullptr, -1, 4 | Image_Flag_NoShare, maskOption, block.data());
+    ASSERT_TRUE(plain.ok());
+    ASSERT_TRUE(masked.ok());
+    EXPECT_TRUE(plain.alpha.empty());
+    EXPECT_EQ(masked.pixels, plain.pixels);
+    EXPECT_TRUE(masked.infoFlags & 0x400000);
+    ASSERT_EQ(masked.alpha.size(), 16u * 8);
+    for (size_t k = 0; k < masked.alpha.size(); k++)
+      EXPECT_EQ(masked.alpha[k], k < count ? block[4 + k] : 0xFF) << k;
+  });
+}
+
 // An EXIF segment whose IFD1 holds an embedded JPEG thumbnail.
 std::vector<uint8_t> thumbnailSegment(const std::vector<uint8_t> &thumbnail) {
   std::vector<uint8_t> s = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};

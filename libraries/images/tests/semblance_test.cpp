@@ -1,5 +1,5 @@
-// Semblances painted and tiled on an unrotated screen: the bottom edge
-// anchoring, opacity without alpha, and the tiling grid.
+// Semblances painted and tiled: the bottom edge anchoring, opacity without
+// alpha, the tiling grid, and painting on turned screens.
 #include <gtest/gtest.h>
 
 #include "libraries/core/tests/support/test_support.h"
@@ -77,6 +77,43 @@ TEST(Semblances, TilingCoversTheAreaOnTheOriginsGrid) {
       wrong += sc.at(x, y) != want;
     }
   EXPECT_EQ(wrong, 0);
+  Semblance_destroy(s);
+}
+
+TEST(Semblances, OnATurnedScreenThePictureStaysUprightForTheReader) {
+  Semblance *s = nullptr;
+  ASSERT_EQ(Semblance_createFromFile(KeldaTest_context(), nullptr, stripes, &s), 0);
+  BoundingBox all = {0, 0, 64, 40};
+  Screen upright(64, 40);
+  ASSERT_EQ(Semblance_paint(s, upright.screen, {5, 3}, &all), 0);
+  // The reader's pixel (x, y) on the physical screen, for a half turn and
+  // for the two quarter turns.
+  struct Turn {
+    int32_t rotation, w, h;
+  } turns[] = {{2, 64, 40}, {1, 40, 64}, {-1, 40, 64}};
+  int quarterWays[2] = {-1, -1};
+  for (const Turn &t : turns) {
+    Screen sc(t.w, t.h);
+    Wasp_Screen_setRotation(sc.screen, t.rotation);
+    ASSERT_EQ(Wasp_Screen_getRotWidth(sc.screen), 64);
+    ASSERT_EQ(Wasp_Screen_getRotHeight(sc.screen), 40);
+    ASSERT_EQ(Semblance_paint(s, sc.screen, {5, 3}, &all), 0);
+    int wrong[2] = {0, 0};
+    for (int32_t y = 0; y < 40; y++)
+      for (int32_t x = 0; x < 64; x++) {
+        uint16_t want = upright.at(x, y);
+        if (t.rotation == 2) {
+          wrong[0] += sc.at(63 - x, 39 - y) != want;
+          wrong[1] = 1;
+        } else {
+          wrong[0] += sc.at(y, 63 - x) != want;
+          wrong[1] += sc.at(39 - y, x) != want;
+        }
+      }
+    EXPECT_TRUE(wrong[0] == 0 || wrong[1] == 0) << "rotation " << t.rotation;
+    if (t.rotation != 2) quarterWays[t.rotation > 0] = wrong[0] == 0 ? 0 : 1;
+  }
+  EXPECT_NE(quarterWays[0], quarterWays[1]); // the two quarter turns go opposite ways
   Semblance_destroy(s);
 }
 

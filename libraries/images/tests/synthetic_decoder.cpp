@@ -62,9 +62,37 @@ int getDimensions(Kelda_Context *, void *, EStream *s, Image_DecodeData *dd, Ima
   return Image_Decoder_setDimensions(dd, w, h, 72, 0, 0, nullptr, 0);
 }
 
+void fill(Wasp_Bitmap *bitmap, int value) {
+  for (int32_t y = 0; y < bitmap->height; y++) {
+    uint8_t *row = Wasp_Bitmap_pixelAt(bitmap, 0, y);
+    for (size_t k = 0; k < (size_t)bitmap->width * Pixel_getSize(bitmap->format); k++) row[k] = (uint8_t)value;
+  }
+}
+
+// One frame step on the detached worker.
+int animationStep(SyntheticControl *c, Image_DecodeData *dd) {
+  c->steps++;
+  if (c->published >= c->frames) return 0;
+  Image_Frame *frame = nullptr;
+  Wasp_Bitmap *bitmap = nullptr;
+  int err = Image_Decoder_newFrame(dd, &frame, &bitmap, nullptr);
+  if (err != 0) return err;
+  fill(bitmap, c->pixel + c->published);
+  int loop = c->loopFrom > 0 && c->published >= c->loopFrom ? 1 : 0;
+  err = Image_Decoder_publishFrame(dd, frame, (uint32_t)c->published * c->delay, loop);
+  Image_Decoder_doneFrame(dd, frame);
+  c->published++;
+  return err != 0 ? err : Image_Anim_FrameReady;
+}
+
 template <int N>
 int convertOf(Kelda_Context *, void *, void *, EStream *s, Image_DecodeData *dd, const Image_DecodeParams *params) {
   SyntheticControl *c = byFormat[N];
+  if (c->published > 0 && c->frames > 0) {
+    int r = animationStep(c, dd);
+    c->stepResults.push_back(r);
+    return r;
+  }
   c->converts++;
   int w, h, p;
   int err = readHeader(s, &w, &h, &p);
@@ -80,11 +108,40 @@ int convertOf(Kelda_Context *, void *, void *, EStream *s, Image_DecodeData *dd,
   err = Image_Decoder_getBitmap(dd, &bitmap, params->colourFormat, c->wantAlpha ? &alpha : nullptr,
                                 params->alphaFormat, 0);
   if (err != 0) return err;
-  for (int32_t y = 0; y < bitmap->height; y++) {
-    uint8_t *row = Wasp_Bitmap_pixelAt(bitmap, 0, y);
-    for (size_t k = 0; k < (size_t)bitmap->width * Pixel_getSize(bitmap->format); k++) row[k] = (uint8_t)p;
+  fill(bitmap, p);
+  if (c->gate != nullptr) {
+    Pal_Thread_semaphoreSignal(c->started);
+    err = Pal_Thread_semaphoreWaitInterruptible(c->gate);
+    if (err != 0) {
+      c->interrupted++;
+      return err;
+    }
+  }
+  if (c->frames > 0) {
+    c->pixel = p;
+    err = Image_Decoder_initAnimation(dd, 0, params->colourFormat, params->alphaFormat, c->ring);
+    Image_Frame *frame = nullptr;
+    Wasp_Bitmap *first = nullptr;
+    if (err == 0) err = Image_Decoder_newFrame(dd, &frame, &first, nullptr);
+    if (err == 0) {
+      err = Image_Decoder_publishFrame(dd, frame, 0, 0);
+      Image_Decoder_doneFrame(dd, frame);
+      c->published = 1;
+    }
+    if (err == 0 && c->detach && c->frames > 1) Image_Decoder_detach(dd);
+    return err;
   }
   return Image_Decoder_moreDecoded(dd, 0, 0, w, h);
+}
+
+int animCtrl(Kelda_Context *, void *, Image_DecodeData *dd, int command) {
+  for (const Registered &r : registered) {
+    if (r.control->frames == 0) continue;
+    r.control->animCtrlCalls++;
+    r.control->lastCommand = command;
+    if (command & Image_AnimCommand_Rewind) Image_Decoder_flushFrames(dd);
+  }
+  return 0;
 }
 int (*const convertFns[16])(Kelda_Context *, void *, void *, EStream *, Image_DecodeData *,
                             const Image_DecodeParams *) = {
@@ -111,6 +168,7 @@ Image_DecoderOps *Synthetic_getDecoder(SyntheticControl *control) {
   ops->recognise = recogniseFns[slot];
   ops->getDimensions = getDimensions;
   ops->convert = convertFns[slot];
+  if (control->hasAnimCtrl) ops->animCtrl = animCtrl;
   if (control->format != 0) ops->formatInfo = formatFns[slot];
   return ops;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "libraries/images/image_decoder.h"
+#include "libraries/platform/thread/pal_thread.h"
 
 struct SyntheticControl {
   int format = 7;            // formatInfo's answer; 0: no formatInfo slot
@@ -20,6 +21,26 @@ struct SyntheticControl {
   int recogniseCalls = 0;
   int converts = 0;
   std::vector<int> levelsTried;
+  // A convert that, once its bitmap is filled, signals started and waits
+  // (interruptibly) on gate: a decode caught in the middle.
+  Pal_Thread_Semaphore *started = nullptr;
+  Pal_Thread_Semaphore *gate = nullptr;
+  int interrupted = 0; // waits on gate cut short by a shutdown request
+  // Animation: frames > 0 publishes that many frames, delay ms apart, pixel
+  // value + frame index, in a ring of ring frames; the first is published by
+  // the first pass, which detaches (when detach is set) for the rest.
+  int frames = 0;
+  uint32_t delay = 100;
+  int ring = 2;
+  bool detach = true;
+  int loopFrom = 0;   // frames from this index on carry loop number 1
+  int pixel = 0;      // the first frame's value
+  int published = 0;
+  int steps = 0;      // convert calls on the detached worker
+  std::vector<int> stepResults;
+  bool hasAnimCtrl = true;
+  int animCtrlCalls = 0;
+  int lastCommand = 0;
 };
 
 // A decoder record (engine heap) driven by control; register it with

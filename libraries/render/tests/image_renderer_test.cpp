@@ -1,8 +1,30 @@
 // Pictures: a bitmap object drawn into its box, at quarter turns and
-// mirrored, clipped, with opacity; a turn that is not a quarter turn.
+// mirrored, clipped, with opacity; a turn that is not a quarter turn;
+// pictures of image handles (partial claims, previews, frames) and the
+// picture fills of boxes and paths.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <string.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "libraries/images/image.h"
+#include "libraries/images/image_placeholder.h"
+#include "libraries/images/png/png_decoder.h"
+#include "libraries/images/png/png_encoder.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/render/box_renderer.h"
+#include "libraries/render/text_path_renderer.h"
+#include "libraries/streams/estream.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/display_list.h"
 #include "libraries/render/image_renderer.h"
@@ -146,4 +168,486 @@ TEST(RenderImage, BoxOfAPictureFollowsItsResolutionAndTransform) {
   ASSERT_EQ(o->kind->cost(ctx, o, nullptr, nullptr, nullptr, &options, &cost), 0);
   EXPECT_EQ(cost, 77u);
   DisplayList_destroy(l); // frees the bitmap the object owns
+}
+
+/* ---- pictures of image handles, frames and picture fills ------------------------------- */
+
+namespace {
+
+// An image system without workers that decodes PNG, and the placeholders.
+class RenderPictures : public EngineThreads {
+protected:
+  void SetUp() override {
+    EngineThreads::SetUp();
+    run([this] {
+      ASSERT_EQ(PngCreate_initialise(), 0);
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+      ASSERT_EQ(Image_registerDecoder(ctx, Image_Png_getDecoder()), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      for (Image_Handle *h : images) Image_destroy(h);
+      ImagePlaceholder_finalise(ctx);
+      Image_finalise(ctx);
+      PngCreate_finalise();
+    });
+    EngineThreads::TearDown();
+  }
+
+  // The PNG of a bitmap (taken over and freed).
+  std::vector<uint8_t> pngOf(Wasp_Bitmap *b) {
+    uint8_t *data = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(PngCreate_waspBitmapToPngMem(b, nullptr, &data, &length, nullptr), 0);
+    std::vector<uint8_t> bytes(data, data + length);
+    Pal_Mem_free(data);
+    Wasp_Bitmap_destroy(b);
+    return bytes;
+  }
+  // An image over bytes (kept alive by the fixture) at dpi.
+  Image_Handle *imageOf(const std::vector<uint8_t> &bytes, int dpi) {
+    store.push_back(bytes);
+    Image_Handle *h = nullptr;
+    EXPECT_EQ(Image_createFromEStream(ctx, EStream_fromMemory(store.back().data(), store.back().size()),
+                                      nullptr, nullptr, 0, 0, 4, &h),
+              0);
+    if (h != nullptr) {
+      Image_setDispRes(h, dpi);
+      images.push_back(h);
+    }
+    return h;
+  }
+  // The quadrants picture as an image of 8 dpi.
+  Image_Handle *quadrantImage() { return imageOf(pngOf(quadrants()), 8); }
+  // A 96 × 96 picture at 96 dpi whose pixel data is damaged.
+  Image_Handle *damagedImage() {
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(Wasp_Bitmap_create(&b, 96, 96, Pixel_Format_b5g6r5, kDpi), 0);
+    for (int r = 0; r < 96; r++) memset(b->pixels + (ptrdiff_t)r * b->stride, r * 7, 96 * 2);
+    std::vector<uint8_t> bytes = pngOf(b);
+    for (size_t i = 8; i + 8 < bytes.size(); i++)
+      if (memcmp(&bytes[i], "IDAT", 4) == 0) {
+        for (size_t k = i + 4; k < i + 40 && k < bytes.size(); k++) bytes[k] ^= 0x5A;
+        break;
+      }
+    return imageOf(bytes, 96);
+  }
+  // The placeholders, read from files written from the compiled-in pictures.
+  void startPlaceholders(const std::string &dir) {
+    mkdir((dir + "/res").c_str(), 0700);
+    mkdir((dir + "/res/image").c_str(), 0700);
+    for (const ImagePlaceholder_Picture &p : ImagePlaceholder_pictures) {
+      std::string name = p.romName;
+      std::ofstream(dir + "/res/image/" + name.substr(name.rfind('/') + 1), std::ios::binary)
+          .write((const char *)p.data, p.size);
+    }
+    const char *saved = getenv("KELDA_DIRECTORY");
+    std::string keep = saved != nullptr ? saved : "";
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+    int err = ImagePlaceholder_initialise(ctx, (const uint16_t *)u"file://localhost/res");
+    if (saved != nullptr)
+      setenv("KELDA_DIRECTORY", keep.c_str(), 1);
+    else
+      unsetenv("KELDA_DIRECTORY");
+    ASSERT_EQ(err, 0);
+    ASSERT_NE(ImagePlaceholder_retrieve(ctx, ImagePlaceholder_Damaged), nullptr);
+  }
+
+  // Every allocation failure of workload, on a soft thread: clean, or
+  // recovered by a retry. A first clean run lets the screen grow the work
+  // buffers it keeps.
+  void expectEveryFailureClean_(Pal_Mem_Test_Workload workload, void *data) {
+    run([&] {
+      ASSERT_EQ(workload(data), 0);
+      Pal_Mem_Test_Report report;
+      EXPECT_EQ(Pal_Mem_Test_everyFailure(workload, data,
+                                          Pal_Mem_Test_AllowRecovery | Pal_Mem_Test_OnlyThatOne,
+                                          &report),
+                0)
+          << "allocation " << report.failedAt << " fault " << report.fault;
+      EXPECT_GT(report.allocations, 10u);
+    });
+  }
+
+  std::list<std::vector<uint8_t>> store;
+  std::vector<Image_Handle *> images;
+};
+
+BoundingBox everything() { return {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}; }
+const Wasp_Transform kIdentity = {0x10000, 0, 0, 0x10000, 0, 0};
+
+// Draws an image object of image at pixel (6, 6) through transform t.
+int drawImage(RenderScreen &s, Image_Handle *image, Wasp_Transform *t = nullptr, Renderer_Info *info = nullptr,
+              const uint16_t *altText = nullptr) {
+  s.clear();
+  DisplayList *l = DisplayList_create();
+  DisplayObject *o = nullptr;
+  EXPECT_EQ(DisplayList_addImage(s.ctx, l, &o, px(6), px(6), t, image, rgba(0, 0, 0, 255), 0), 0);
+  if (o == nullptr) {
+    DisplayList_destroy(l);
+    return -1;
+  }
+  ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->altText = altText;
+  BoundingBox all = everything();
+  int err = o->kind->draw(s.ctx, o, &all, &kIdentity, &s.target, &s.options, info);
+  DisplayList_destroy(l);
+  return err;
+}
+
+} // namespace
+
+TEST_F(RenderPictures, ImageObjectsDrawTheirDecodedPictureAtQuarterTurnsAndClipped) {
+  run([this] {
+    RenderScreen s(60, 60);
+    Image_Handle *image = quadrantImage();
+    Renderer_Info info = {7, 0};
+    ASSERT_EQ(drawImage(s, image, nullptr, &info), 0);
+    s.writePng("image_url_upright");
+    EXPECT_EQ(s.at(12, 48), kRed);
+    EXPECT_EQ(s.at(48, 48), kGreen);
+    EXPECT_EQ(s.at(12, 12), kBlue);
+    EXPECT_EQ(s.at(48, 12), kBlack);
+    EXPECT_EQ(s.countNot(kWhite), 48 * 48);
+    EXPECT_EQ(info.subsampled, 7u); // a full-size decode reports nothing
+    uint32_t cost = 0;
+    DisplayList *l = DisplayList_create();
+    DisplayObject *o = nullptr;
+    ASSERT_EQ(DisplayList_addImage(ctx, l, &o, 0, 0, nullptr, image, 0, 0), 0);
+    ASSERT_EQ(o->kind->cost(ctx, o, nullptr, nullptr, nullptr, &s.options, &cost), 0);
+    EXPECT_EQ(cost, s.options.costImage); // decoded: the cached cost
+    DisplayList_destroy(l);
+
+    // A quarter turn, and the same drawn in partial mode clipped to the
+    // left half (the claim asks for that part only) in each mode.
+    const int32_t e = px(48);
+    Wasp_Transform quarter = {0, 0x10000, -0x10000, 0, e, 0};
+    ASSERT_EQ(drawImage(s, image, own(quarter)), 0);
+    EXPECT_EQ(s.at(12, 48), kGreen);
+    EXPECT_EQ(s.at(12, 12), kRed);
+    EXPECT_EQ(s.at(48, 12), kBlue);
+    const Wasp_Transform turns[] = {kIdentity, quarter, {-0x10000, 0, 0, -0x10000, e, e},
+                                    {0, 0x10000, 0x10000, 0, 0, 0}};
+    for (uint32_t mode : {Renderer_Flag_PartialDecode1, Renderer_Flag_PartialDecode2})
+      for (const Wasp_Transform &t : turns) {
+        ASSERT_EQ(drawImage(s, image, own(t)), 0);
+        std::vector<uint16_t> whole = s.pixels;
+        BoundingBox clip = {0, 0, 30, 60};
+        s.options.flags |= mode;
+        s.target.clip = &clip;
+        ASSERT_EQ(drawImage(s, image, own(t)), 0);
+        s.options.flags &= ~mode;
+        s.target.clip = nullptr;
+        // The same colours away from the quadrants' edges, where the two
+        // ways of scaling blend differently (one source pixel is 12 here).
+        int differ = 0, drawn = 0;
+        for (int y = 0; y < 60; y++)
+          for (int x = 0; x < 60; x++) {
+            uint16_t want = x < 30 ? whole[(size_t)(59 - y) * 60 + x] : kWhite;
+            if (abs(x - 30) > 7 && abs(y - 30) > 7) differ += s.at(x, y) != want;
+            drawn += s.at(x, y) != kWhite;
+          }
+        EXPECT_EQ(differ, 0) << "mode " << mode << " transform " << t.a << "," << t.b;
+        EXPECT_EQ(drawn, 24 * 48);
+      }
+  });
+}
+
+TEST_F(RenderPictures, PreviewsThatMayNotDecodeFallBackToASmallSharedCopy) {
+  run([this] {
+    RenderScreen s(60, 60);
+    // Not decoded yet: a preview may not decode, so the small shared copy
+    // is drawn (nearest neighbour keeps the quadrants exact).
+    s.options.previewResolution = 4;
+    s.options.flags |= Renderer_Flag_Coarse;
+    ASSERT_EQ(drawImage(s, quadrantImage()), 0);
+    s.writePng("image_url_preview");
+    EXPECT_EQ(s.at(12, 48), kRed);
+    EXPECT_EQ(s.at(48, 12), kBlack);
+    EXPECT_EQ(s.countNot(kWhite), 48 * 48);
+  });
+}
+
+TEST_F(RenderPictures, ALargePictureThatFailedShowsAFrameWithItsIconAndText) {
+  run([this] {
+    RenderFonts fonts;
+    if (fonts.start(8) != 0) GTEST_SKIP() << "fonts not installed";
+    startPlaceholders(fonts.dir);
+    RenderScreen s(110, 110);
+    Image_Handle *image = damagedImage();
+    const uint16_t *text = (const uint16_t *)u"Harbour at dusk";
+    ASSERT_EQ(drawImage(s, image, nullptr, nullptr, text), 0);
+    s.writePng("image_url_frame");
+    // Grey at half opacity inside, the outline in black, the icon at the
+    // top left (its grey and black pixels at half opacity), text beside it.
+    const uint16_t grey = s.at(60, 20);
+    EXPECT_EQ(grey >> 11, (uint32_t)(((160 * 127 + 255 * 128) / 255) >> 3));
+    EXPECT_EQ(s.at(6, 50) >> 11, 0u); // the outline, just inside the frame
+    EXPECT_EQ(s.at(3, 50), kWhite);   // outside
+    int icon = 0, words = 0;
+    for (int y = 76; y < 98; y++)
+      for (int x = 9; x < 32; x++) icon += s.at(x, y) != grey;
+    for (int y = 40; y < 98; y++)
+      for (int x = 36; x < 98; x++) words += (s.at(x, y) >> 11) < 8;
+    EXPECT_GT(icon, 40);
+    EXPECT_GT(words, 20);
+
+    // An object 6000 units square draws the frame alone; 5000 wide, nothing.
+    const int32_t side = px(96);
+    for (int32_t width : {6000, 5000}) {
+      Wasp_Transform t = {(int32_t)((int64_t)width * 65536 / side), 0, 0,
+                          (int32_t)((int64_t)6000 * 65536 / side), 0, 0};
+      ASSERT_EQ(drawImage(s, image, own(t), nullptr, text), 0);
+      if (width == 6000)
+        EXPECT_GT(s.countNot(kWhite), 50);
+      else
+        EXPECT_EQ(s.countNot(kWhite), 0);
+    }
+  });
+}
+
+namespace {
+
+// A box 57 pixels high at (0, 0) filled with image by kind, the image's own
+// box at pixel (x, y) 24 pixels square. (Multiples of 3 pixels are whole
+// document units.)
+int drawBoxFill(RenderScreen &s, Image_Handle *image, int32_t kind, int32_t x, int32_t y,
+                int32_t boxWidth = 60, int32_t side = 24) {
+  s.clear();
+  DisplayList *l = DisplayList_create();
+  DisplayObject *o = nullptr;
+  EXPECT_EQ(DisplayList_addBox(s.ctx, l, &o, 0, 0, px(boxWidth), px(57), nullptr,
+                               rgba(0, 0, 0, 255), 0, 0),
+            0);
+  Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  Layout_ImageFill fill = {image, 0, {px(x), px(y), px(x + side), px(y + side)}};
+  b->fillKind = kind;
+  b->fill.imageFill = &fill;
+  BoundingBox all = everything();
+  int err = o->kind->draw(s.ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr);
+  b->fillKind = Layout_Fill_None;
+  DisplayList_destroy(l);
+  return err;
+}
+
+} // namespace
+
+TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
+  run([this] {
+    RenderScreen s(64, 64);
+    Image_Handle *image = quadrantImage();
+    // Placed: the picture at its image box, clipped by the box.
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_Image, 12, 21), 0);
+    s.writePng("box_picture_placed");
+    EXPECT_EQ(s.at(15, 40), kRed);
+    EXPECT_EQ(s.at(30, 25), kBlack);
+    EXPECT_EQ(s.countNot(kWhite), 24 * 24);
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_Image, -6, 21), 0);
+    EXPECT_EQ(s.countNot(kWhite), 18 * 24); // the box starts at pixel 0
+
+    // Repeated: copies every 24 pixels both ways, clipped to the box.
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_ImageTiled, 12, 21), 0);
+    s.writePng("box_picture_tiled");
+    EXPECT_EQ(s.countNot(kWhite), 60 * 57);
+    for (int dx : {0, 24})
+      for (int dy : {-24, 0}) {
+        EXPECT_EQ(s.at(15 + dx, 40 + dy), kRed) << dx << "," << dy;
+        EXPECT_EQ(s.at(30 + dx, 25 + dy), kBlack) << dx << "," << dy;
+      }
+    // A box narrower than one tile shows one column.
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_ImageTiled, 3, 21, 9), 0);
+    EXPECT_EQ(s.countNot(kWhite), 9 * 57);
+    EXPECT_EQ(s.at(5, 40), kRed);
+    EXPECT_EQ(s.at(5, 25), kBlue);
+    EXPECT_EQ(s.at(5, 50), kBlue);
+    EXPECT_EQ(s.at(5, 16), kRed);
+    // Tiles larger than the screen: each is scaled where it shows.
+    s.options.flags |= Renderer_Flag_Coarse;
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_ImageTiled, -30, -30, 60, 72), 0);
+    s.options.flags &= ~Renderer_Flag_Coarse;
+    s.writePng("box_picture_big_tiles");
+    EXPECT_EQ(s.countNot(kWhite), 60 * 57);
+    const struct {
+      int x, y;
+      uint16_t colour;
+    } big[] = {{3, 20, kRed},  {20, 20, kGreen}, {3, 3, kBlue},   {20, 3, kBlack},
+               {45, 20, kRed}, {3, 50, kBlue},   {20, 50, kBlack}, {45, 50, kBlue}};
+    for (const auto &b : big) EXPECT_EQ(s.at(b.x, b.y), b.colour) << b.x << "," << b.y;
+
+    // Stretched over a path's own box.
+    s.clear();
+    DisplayList *l = DisplayList_create();
+    Wasp_Path *path = nullptr;
+    BoundingBox rect = {0, 0, px(42), px(21)};
+    ASSERT_EQ(Renderer_createPathFromBox(&path, &rect, 0x10000, 0), 0);
+    Renderer_PathStyle *style = (Renderer_PathStyle *)Pal_Mem_calloc(1, sizeof *style);
+    style->kind = Renderer_PathStyle_Fill;
+    DisplayObject *o = nullptr;
+    ASSERT_EQ(DisplayList_addPath(ctx, l, &o, px(9), px(9), nullptr, path, style, 0, 7), 0);
+    Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+    Layout_ImageFill fill = {image, 0, {0, 0, 0, 0}};
+    p->fillKind = Layout_Fill_Stretched;
+    p->fill.imageFill = &fill;
+    BoundingBox all = everything();
+    ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+    s.writePng("path_picture_stretched");
+    EXPECT_EQ(s.countNot(kWhite), 42 * 21);
+    EXPECT_EQ(s.at(15, 25), kRed);
+    EXPECT_EQ(s.at(45, 25), kGreen);
+    EXPECT_EQ(s.at(15, 14), kBlue);
+    EXPECT_EQ(s.at(45, 14), kBlack);
+    p->fillKind = Layout_Fill_None;
+    DisplayList_destroy(l);
+  });
+}
+
+namespace {
+
+struct FailureRun {
+  RenderScreen *screen;
+  Image_Handle *image;
+};
+
+} // namespace
+
+TEST_F(RenderPictures, EveryFailedAllocationOfAPictureDrawIsCleanOrRecovered) {
+  Image_Handle *image = nullptr;
+  RenderScreen s(60, 60);
+  // Decoded first: the decoded picture stays with the image.
+  run([&] {
+    image = quadrantImage();
+    ASSERT_EQ(drawImage(s, image), 0);
+  });
+  FailureRun failures = {&s, image};
+  // Clipped and turned, so that every step of the draw allocates.
+  BoundingBox clip = {0, 0, 40, 60};
+  s.target.clip = &clip;
+  expectEveryFailureClean_(
+      [](void *data) {
+        FailureRun *r = (FailureRun *)data;
+        DisplayList *l = DisplayList_create();
+        if (l == nullptr) return 1;
+        DisplayObject *o = nullptr;
+        Wasp_Transform *t = (Wasp_Transform *)Pal_Mem_malloc(sizeof *t);
+        if (t != nullptr) *t = {0, 0x10000, -0x10000, 0, px(48), 0};
+        int err = t == nullptr ? 1
+                               : DisplayList_addImage(r->screen->ctx, l, &o, px(6), px(6), t,
+                                                      r->image, rgba(0, 0, 0, 200), 0);
+        if (err != 0) Pal_Mem_free(t);
+        BoundingBox all = everything();
+        if (err == 0)
+          err = o->kind->draw(r->screen->ctx, o, &all, &kIdentity, &r->screen->target,
+                              &r->screen->options, nullptr);
+        DisplayList_destroy(l);
+        return err;
+      },
+      &failures);
+  s.target.clip = nullptr;
+  // A repeated picture fill: the tiles are joined into larger bitmaps.
+  expectEveryFailureClean_(
+      [](void *data) {
+        FailureRun *r = (FailureRun *)data;
+        DisplayList *l = DisplayList_create();
+        if (l == nullptr) return 1;
+        DisplayObject *o = nullptr;
+        int err = DisplayList_addBox(r->screen->ctx, l, &o, 0, 0, px(60), px(57), nullptr,
+                                     rgba(0, 0, 0, 255), 0, 0);
+        Layout_ImageFill fill = {r->image, 0, {px(3), px(3), px(27), px(27)}};
+        BoundingBox all = everything();
+        if (err == 0) {
+          Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+          b->fillKind = Layout_Fill_ImageTiled;
+          b->fill.imageFill = &fill;
+          err = o->kind->draw(r->screen->ctx, o, &all, &kIdentity, &r->screen->target,
+                              &r->screen->options, nullptr);
+          b->fillKind = Layout_Fill_None;
+        }
+        DisplayList_destroy(l);
+        return err;
+      },
+      &failures);
+}
+
+namespace {
+
+// libpng's own rows as RGBA (expanded, 8 bits, grey as RGB, interlace
+// resolved: the transforms the engine's decoder asks for); empty on error.
+std::vector<uint8_t> libpngRgba(const std::vector<uint8_t> &bytes, int *w, int *h) {
+  struct Reader {
+    const std::vector<uint8_t> *bytes;
+    size_t at;
+  } reader = {&bytes, 0};
+  std::vector<uint8_t> out;
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_read_struct(&p, &info, nullptr);
+    return {};
+  }
+  png_set_read_fn(p, &reader, [](png_structp png, png_bytep data, size_t n) {
+    Reader *r = (Reader *)png_get_io_ptr(png);
+    if (r->at + n > r->bytes->size()) png_error(png, "short");
+    memcpy(data, r->bytes->data() + r->at, n);
+    r->at += n;
+  });
+  png_read_info(p, info);
+  png_set_expand(p);
+  png_set_strip_16(p);
+  png_set_gray_to_rgb(p);
+  png_set_add_alpha(p, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(p);
+  png_read_update_info(p, info);
+  *w = (int)png_get_image_width(p, info);
+  *h = (int)png_get_image_height(p, info);
+  out.assign((size_t)*w * *h * 4, 0);
+  std::vector<png_bytep> rows((size_t)*h);
+  for (int y = 0; y < *h; y++) rows[(size_t)y] = &out[(size_t)y * *w * 4];
+  png_read_image(p, rows.data());
+  png_destroy_read_struct(&p, &info, nullptr);
+  return out;
+}
+
+} // namespace
+
+TEST_F(RenderPictures, CorpusPicturesDrawnOneToOneMatchTheReferenceDecoder) {
+  const std::string dir = std::string(KELDA_CORPUS_DIR) + "/png/";
+  if (access(dir.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  // Opaque colour, grey, palette, interlaced, and 16-bit with alpha.
+  for (const char *name : {"f04n2c08.png", "basi0g08.png", "basn3p08.png", "basi2c08.png",
+                           "basn6a16.png", "tbbn3p08.png"}) {
+    std::ifstream in(dir + name, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int w = 0, h = 0;
+    std::vector<uint8_t> reference = libpngRgba(bytes, &w, &h);
+    ASSERT_FALSE(reference.empty()) << name;
+    run([&] {
+      RenderScreen s(w + 6, h + 6);
+      Image_Handle *image = imageOf(bytes, kDpi);
+      DisplayList *l = DisplayList_create();
+      DisplayObject *o = nullptr;
+      ASSERT_EQ(DisplayList_addImage(ctx, l, &o, px(3), px(3), nullptr, image, rgba(0, 0, 0), 0), 0);
+      BoundingBox all = everything();
+      ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+      DisplayList_destroy(l);
+      s.writePng(std::string("corpus_") + name);
+      // Over white, in place, at its own size: within one step of each 5-
+      // or 6-bit channel where opaque, two where blended (the engine blends
+      // 5- and 6-bit values).
+      int off = 0;
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+          const uint8_t *p = &reference[((size_t)y * w + x) * 4];
+          uint32_t c[3];
+          for (int k = 0; k < 3; k++) c[k] = (p[k] * p[3] + 255 * (255 - p[3]) + 127) / 255;
+          uint16_t want = rgb565(c[0], c[1], c[2]), got = s.at(3 + x, 3 + h - 1 - y);
+          int dr = abs((got >> 11) - (want >> 11)), dg = abs(((got >> 5) & 63) - ((want >> 5) & 63)),
+              db = abs((got & 31) - (want & 31));
+          int limit = p[3] == 255 || p[3] == 0 ? 1 : 2;
+          if ((dr > limit || dg > limit || db > limit) && off++ < 3)
+            ADD_FAILURE() << name << " " << x << "," << y << " got " << got << " want " << want;
+        }
+      EXPECT_EQ(off, 0) << name;
+      EXPECT_LE(s.countNot(kWhite), w * h) << name; // nothing outside its box
+    });
+  }
 }

@@ -1,0 +1,362 @@
+// Asynchronous images with the synthetic decoder: information and decode
+// requests at once and on the queue thread, shared entries, the hold-back
+// after a delivery, priorities, and destruction during a queued decode.
+#include <gtest/gtest.h>
+
+#include <list>
+#include <vector>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/images/async_image.h"
+#include "libraries/images/image_internal.h"
+#include "libraries/images/jpeg/jpeg_decoder.h"
+#include "libraries/images/tests/synthetic_decoder.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/streams/estream.h"
+
+namespace {
+
+class AsyncImages : public EngineThreads {
+protected:
+  void SetUp() override {
+    EngineThreads::SetUp();
+    Synthetic_reset();
+    run([this] {
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers | Image_Start_AsyncQueue, Pixel_Format_b5g6r5),
+                0);
+      ASSERT_NE(ctx->images->queue, nullptr);
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &started, 0, 100), 0);
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &gate, 0, 100), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      EXPECT_EQ(ctx->images->first, nullptr);
+      Image_finalise(ctx);
+    });
+    EXPECT_EQ(ctx->images, nullptr);
+    EngineThreads::TearDown();
+  }
+  Image_Handle *fromBytes(const std::vector<uint8_t> &bytes, uint32_t flags = 0) {
+    store.push_back(bytes);
+    EStream *s = EStream_fromMemory(store.back().data(), store.back().size());
+    Image_Handle *h = nullptr;
+    EXPECT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, Image_Flag_Async | flags, &h), 0);
+    return h;
+  }
+  std::list<std::vector<uint8_t>> store;
+  Pal_Thread_Semaphore started = {}, gate = {};
+};
+
+std::vector<int> delivered;
+void onDecode(void *data, Image_AsyncHandle *, int error, int) { delivered.push_back((int)(intptr_t)data * 10 + (error != 0)); }
+std::vector<int> infos;
+void onInfo(void *, Image_Handle *, int error, int kind) { infos.push_back(error == 0 ? 0 : kind); }
+
+TEST_F(AsyncImages, InformationAtOnceAndOnTheQueue) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  infos.clear();
+  Image_Handle *a = nullptr, *b = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    a = fromBytes(Synthetic_picture(90, 40, 30, 1));
+    b = fromBytes(Synthetic_picture(90, 20, 10, 2));
+    int state = -1, kind = 0;
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(Image_asyncInfoRequest(a, Image_Async_Now, &state, &kind, &w, &h, nullptr, nullptr), 0);
+    EXPECT_EQ(state, 2);
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 30);
+    Image_asyncInfoSetCallback(b, onInfo, nullptr);
+    EXPECT_EQ(Image_asyncInfoRequest(b, Image_Async_Queue, &state, nullptr, &w, &h, nullptr, nullptr), 0);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(c.converts, 0); // a size read only
+  });
+  run([&] {
+    EXPECT_EQ(infos, (std::vector<int>{0}));
+    int state = -1;
+    int32_t w = 0;
+    EXPECT_EQ(Image_asyncInfoRequest(b, Image_Async_Report, &state, nullptr, &w, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(state, 2);
+    EXPECT_EQ(w, 20);
+    Image_Handle *bad = fromBytes({'n', 'o', 'p', 'e'});
+    int kind = 0;
+    EXPECT_EQ(Image_asyncInfoRequest(bad, Image_Async_Now, &state, &kind, nullptr, nullptr, nullptr, nullptr),
+              Image_Error_UnknownFormat);
+    EXPECT_EQ(state, 3);
+    EXPECT_EQ(kind, Image_Failure_Format);
+    Image_destroy(bad);
+    Image_destroy(a);
+    Image_destroy(b);
+  });
+}
+
+TEST_F(AsyncImages, RequestersOfTheSameLevelsShareOneDecode) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    Image_Handle *img = fromBytes(Synthetic_picture(90, 16, 16, 0x55));
+    Image_AsyncHandle *x = nullptr, *y = nullptr, *z = nullptr;
+    ASSERT_EQ(Image_asyncDecodeCreate(img, 5, 1, 0, 0, nullptr, nullptr, &x), 0);
+    ASSERT_EQ(Image_asyncDecodeCreate(img, 5, 1, 0, 0, nullptr, nullptr, &y), 0);
+    ASSERT_EQ(Image_asyncDecodeCreate(img, 5, 1, 1, 3, nullptr, nullptr, &z), 0);
+    EXPECT_EQ(Image_asyncDecodeGetId(img, x), Image_asyncDecodeGetId(img, y));
+    EXPECT_NE(Image_asyncDecodeGetId(img, x), Image_asyncDecodeGetId(img, z));
+    EXPECT_EQ(Image_asyncDecodeCompareSettings(img, z, 5, 1, 1, 3), 1);
+    int state = -1;
+    Wasp_Bitmap *b1 = nullptr, *b2 = nullptr;
+    EXPECT_EQ(Image_asyncDecodeClaim(img, x, Image_Async_Now, &state, nullptr, &b1, nullptr), 0);
+    EXPECT_EQ(state, 3);
+    ASSERT_NE(b1, nullptr);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(b1, 0, 0), 0x55);
+    EXPECT_EQ(Image_asyncDecodeClaim(img, y, Image_Async_Report, &state, nullptr, &b2, nullptr), 0);
+    EXPECT_EQ(state, 3);
+    EXPECT_EQ(b2, b1); // one decode for both
+    EXPECT_EQ(c.converts, 1);
+    // Released, the entry keeps its picture for the next claim.
+    Image_asyncDecodeRelease(img, x);
+    EXPECT_EQ(Image_asyncDecodeClaim(img, x, Image_Async_Report, &state, nullptr, &b2, nullptr), 0);
+    EXPECT_EQ(state, 3);
+    EXPECT_EQ(c.converts, 1);
+    Image_asyncDecodeDestroy(img, x);
+    Image_asyncDecodeDestroy(img, y);
+    Image_asyncDecodeDestroy(img, z);
+    Image_asyncDecodeDestroy(img, nullptr);
+    Image_destroy(img);
+  });
+}
+
+TEST_F(AsyncImages, AQueuedDeliveryHoldsBackDecodesUntilAcknowledged) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  delivered.clear();
+  Image_Handle *one = nullptr, *two = nullptr, *thumb = nullptr, *later = nullptr;
+  Image_AsyncHandle *h1 = nullptr, *h2 = nullptr, *ht = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    one = fromBytes(Synthetic_picture(90, 8, 8, 1));
+    two = fromBytes(Synthetic_picture(90, 8, 8, 2));
+    thumb = fromBytes(Synthetic_picture(90, 4, 4, 3), Image_Flag_Thumbnail);
+    ASSERT_EQ(Image_asyncDecodeCreate(one, 5, 1, 0, 0, onDecode, (void *)1, &h1), 0);
+    ASSERT_EQ(Image_asyncDecodeCreate(two, 5, 1, 0, 0, onDecode, (void *)2, &h2), 0);
+    ASSERT_EQ(Image_asyncDecodeCreate(thumb, 5, 1, 0, 0, onDecode, (void *)3, &ht), 0);
+    int state = -1;
+    EXPECT_EQ(Image_asyncDecodeClaim(one, h1, Image_Async_Queue, &state, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(state, 1);
+    EXPECT_EQ(Image_asyncDecodeClaim(two, h2, Image_Async_Queue, &state, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Image_asyncDecodeClaim(thumb, ht, Image_Async_Queue, &state, nullptr, nullptr, nullptr), 0);
+  });
+  // The thumbnail went first, then the queue held the rest back.
+  EXPECT_EQ(delivered, (std::vector<int>{30}));
+  run([&] {
+    int state = -1;
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(Image_asyncDecodeClaim(thumb, ht, Image_Async_Report, &state, nullptr, &b, nullptr), 0);
+    EXPECT_EQ(state, 2);
+    ASSERT_NE(b, nullptr);
+    // Information still runs while decodes are held.
+    later = fromBytes(Synthetic_picture(90, 7, 7, 4));
+    EXPECT_EQ(Image_asyncInfoRequest(later, Image_Async_Queue, &state, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  });
+  run([&] {
+    int state = -1;
+    EXPECT_EQ(Image_asyncInfoRequest(later, Image_Async_Report, &state, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(state, 2);
+    EXPECT_EQ(delivered.size(), 1u);
+    Image_asyncDecodeAcknowl(thumb, ht);
+  });
+  EXPECT_EQ(delivered, (std::vector<int>{30, 10}));
+  run([&] { Image_asyncDecodeAcknowl(one, h1); });
+  EXPECT_EQ(delivered, (std::vector<int>{30, 10, 20}));
+  run([&] {
+    Image_asyncDecodeDestroy(one, h1);
+    Image_asyncDecodeDestroy(two, h2);
+    Image_asyncDecodeDestroy(thumb, ht);
+    Image_destroy(one);
+    Image_destroy(two);
+    Image_destroy(thumb);
+    Image_destroy(later);
+  });
+}
+
+TEST_F(AsyncImages, DestroyingDuringAQueuedDecodeInterruptsItAndWaits) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.started = &started;
+  c.gate = &gate;
+  Image_Handle *img = nullptr;
+  Image_AsyncHandle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    img = fromBytes(Synthetic_picture(90, 8, 8, 1));
+    ASSERT_EQ(Image_asyncDecodeCreate(img, 5, 1, 0, 0, nullptr, nullptr, &h), 0);
+    EXPECT_EQ(Image_asyncDecodeClaim(img, h, Image_Async_Queue, nullptr, nullptr, nullptr, nullptr), 0);
+  });
+  run([&] {
+    unsigned waiting = 0;
+    Pal_Thread_semaphoreValue(&started, &waiting);
+    EXPECT_EQ(waiting, 1u); // the decode is at the gate
+    Image_asyncDecodeDestroy(img, h); // the queued job still holds a reference
+    Image_destroy(img);
+    EXPECT_EQ(c.interrupted, 1);
+    EXPECT_EQ(ctx->images->first, nullptr);
+  });
+}
+
+std::vector<uint32_t> statuses;
+void onStatus(void *, AsyncImage *, uint32_t status, int) { statuses.push_back(status); }
+
+// An asynchronous image by URL through the local file service: its
+// information and full picture come through the queue, with the status word
+// following each step; a missing file fails its information.
+TEST_F(AsyncImages, AnAsyncImageFollowsItsStatusThroughTheQueue) {
+  char tmpl[] = "/tmp/kelda-async-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  auto bytes = Synthetic_picture(90, 12, 9, 0x66);
+  FILE *f = fopen((dir + "/pic.syn").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  statuses.clear();
+  AsyncImage *a = nullptr, *missing = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(&c)), 0);
+    Url *url = Url_createFromUtf8("file:///pic.syn");
+    ASSERT_EQ(AsyncImage_create(ctx, url, 96, nullptr, 0, &a), 0);
+    Url_destroy(url);
+    AsyncImage_setCallback(a, onStatus, nullptr, nullptr, nullptr);
+    int pending = 0, id = 0;
+    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, &id), Error_BadArgument); // no information yet
+    AsyncImage_setConfig(a, AsyncImage_Config_Queue);
+    AsyncImage_requestInfo(a);
+    EXPECT_EQ(AsyncImage_setPlaceholder(a, 5, nullptr), Error_BadArgument);
+    Url *gone = Url_createFromUtf8("file:///gone.syn");
+    ASSERT_EQ(AsyncImage_create(ctx, gone, 96, nullptr, 1, &missing), 0);
+    Url_destroy(gone);
+    AsyncImage_requestInfo(missing);
+  });
+  run([&] {
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(AsyncImage_getInfo(a, &w, &h, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(w, 12);
+    EXPECT_EQ(h, 9);
+    int pending = 0, id = 0;
+    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, &id), 0);
+    EXPECT_EQ(pending, 1);
+    EXPECT_NE(id, -1);
+    uint32_t status = 0;
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_TRUE(status & AsyncImage_Pending);
+    uint32_t bad = 0;
+    int error = 0;
+    AsyncImage_getStatus(missing, &bad, &error);
+    EXPECT_EQ(bad & 0x9u, 0x9u);
+    EXPECT_NE(error, 0);
+  });
+  run([&] {
+    uint32_t status = 0;
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_EQ(status & 0x304u, 0x304u); // the awaited full picture arrived
+    int got = 0;
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(AsyncImage_getBitmaps(a, &got, &b, nullptr), 0);
+    EXPECT_EQ(got, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(b, 0, 0), 0x66);
+    // Asked, then known, then pending, then arrived.
+    std::vector<uint32_t> expect = {0x1, 0x3, 0x23, 0x327};
+    EXPECT_EQ(statuses, expect);
+    AsyncImage *copy = nullptr;
+    ASSERT_EQ(AsyncImage_copy(a, &copy), 0);
+    uint32_t copied = 0;
+    AsyncImage_getStatus(copy, &copied, nullptr);
+    EXPECT_EQ(copied, status & 0x1F);
+    AsyncImage_clearDecodeFlags(a, 0);
+    AsyncImage_release(a);
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_EQ(status & 0x3E0u, 0u);
+    AsyncImage_destroy(copy);
+    AsyncImage_destroy(a);
+    AsyncImage_destroy(missing);
+  });
+  Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  unsetenv("KELDA_DIRECTORY");
+  unlink((dir + "/pic.syn").c_str());
+  rmdir(dir.c_str());
+}
+
+// A JPEG carrying a thumbnail: the first full claim waits for the
+// thumbnail as a preview, which holds the queue until it is acknowledged,
+// and then for the full picture.
+TEST_F(AsyncImages, AJpegThumbnailComesFirstAsAPreview) {
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/jpeg";
+  if (access((dir + "/flower2.jpg").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  AsyncImage *a = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Jpeg_getDecoder()), 0);
+    Url *url = Url_createFromUtf8("file:///flower2.jpg");
+    ASSERT_EQ(AsyncImage_create(ctx, url, 96, nullptr, 0, &a), 0);
+    Url_destroy(url);
+    AsyncImage_setConfig(a, AsyncImage_Config_Queue);
+    AsyncImage_requestInfo(a);
+  });
+  run([&] {
+    int thumbnail = 0;
+    int32_t w = 0;
+    ASSERT_EQ(AsyncImage_getInfo(a, &w, nullptr, &thumbnail, nullptr, nullptr), 1);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(thumbnail, 1);
+    int pending = 0;
+    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, nullptr), 0);
+    EXPECT_EQ(pending, 1);
+    uint32_t status = 0;
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_EQ(status & 0x3A0u, 0x20u);
+  });
+  run([&] {
+    uint32_t status = 0;
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_EQ(status & 0x3A0u, 0xA0u); // the preview is there; the full picture waits
+    int present = 0;
+    int32_t tw = 0;
+    EXPECT_EQ(AsyncImage_getThumbInfo(a, &present, &tw, nullptr), 0);
+    EXPECT_GT(tw, 0);
+    EXPECT_LT(tw, 300);
+    AsyncImage_clearDecodeFlags(a, 1); // the preview was shown
+  });
+  run([&] {
+    uint32_t status = 0;
+    AsyncImage_getStatus(a, &status, nullptr);
+    EXPECT_EQ(status & 0x304u, 0x304u);
+    int got = 0;
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(AsyncImage_getBitmaps(a, &got, &b, nullptr), 0);
+    EXPECT_EQ(got, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width, 300);
+    AsyncImage_destroy(a);
+  });
+  Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  unsetenv("KELDA_DIRECTORY");
+}
+
+} // namespace

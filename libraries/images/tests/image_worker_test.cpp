@@ -1,0 +1,663 @@
+// Background decoding with the synthetic decoder: the "imageJob" workers,
+// suspension, stopping and halting, destruction during a decode, the
+// presentation clock, and animations on the detached worker timed by it.
+#include <gtest/gtest.h>
+
+#include <list>
+#include <vector>
+
+#include "libraries/images/gif/gif_decoder.h"
+#include "libraries/images/image_internal.h"
+#include "libraries/images/plugin_control.h"
+#include "libraries/images/tests/reference_images.h"
+#include "libraries/images/tests/synthetic_decoder.h"
+#include "libraries/platform/alien_services.h"
+#include "libraries/platform/event/event_internal.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/streams/estream.h"
+
+namespace {
+
+class Workers : public EngineThreads {
+protected:
+  void SetUp() override {
+    EngineThreads::SetUp();
+    Synthetic_reset();
+    deterministicClock(true);
+    core->clockBase = 1000;
+    startEvents();
+    run([this] {
+      ASSERT_EQ(Event_startTimer(ctx, ctx->events), 0);
+      ASSERT_EQ(Image_initialise(ctx, nullptr, 0, Pixel_Format_b5g6r5), 0);
+      ctx->images->flags &= ~(uint32_t)Image_SystemFlag_FixedSubsample;
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &started, 0, 100), 0);
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &gate, 0, 100), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      // Every test leaves no instance behind.
+      EXPECT_EQ(ctx->images->first, nullptr);
+      Image_finalise(ctx);
+    });
+    EXPECT_EQ(ctx->images, nullptr);
+    EngineThreads::TearDown();
+  }
+  // Engine time to t, delivering the host's timer expiry.
+  void at(uint32_t t) {
+    core->clockBase = t;
+    Kelda_Timer_updateSystemTime(core);
+    enter();
+  }
+  void add(SyntheticControl *c) { EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(c)), 0); }
+  Image_Handle *fromBytes(const std::vector<uint8_t> &bytes, uint32_t flags = 0) {
+    store.push_back(bytes);
+    EStream *s = EStream_fromMemory(store.back().data(), store.back().size());
+    Image_Handle *h = nullptr;
+    EXPECT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, flags, &h), 0);
+    return h;
+  }
+  // The first byte of the claimed bitmap (-1 without one) and the info flags.
+  int firstByte(Image_Handle *h, uint32_t *flags = nullptr) {
+    Wasp_Bitmap *b = nullptr;
+    Image_Claim *claim = nullptr;
+    int status = 0;
+    EXPECT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                          nullptr, &b, nullptr, &status, &claim),
+              0);
+    int v = b == nullptr ? -1 : *Wasp_Bitmap_pixelAt(b, 0, 0);
+    if (flags != nullptr) Image_getInfoClaimed(h, claim, nullptr, nullptr, flags);
+    Image_release(h, claim);
+    return v;
+  }
+  // Pixel (x, y) of the claimed picture in b5g6r5 and its alpha (-1 without).
+  std::pair<int, int> pixel(Image_Handle *h, int x, int y) {
+    Wasp_Bitmap *b = nullptr, *a = nullptr;
+    Image_Claim *claim = nullptr;
+    EXPECT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                          nullptr, &b, &a, nullptr, &claim),
+              0);
+    std::pair<int, int> v = {b == nullptr ? -1 : *(uint16_t *)Wasp_Bitmap_pixelAt(b, x, y),
+                             a == nullptr ? -1 : *Wasp_Bitmap_pixelAt(a, x, y)};
+    Image_release(h, claim);
+    return v;
+  }
+  int state(Image_Handle *h) { return h->imdec == nullptr ? 0 : h->imdec->state; }
+  std::list<std::vector<uint8_t>> store;
+  Pal_Thread_Semaphore started = {}, gate = {};
+};
+
+TEST_F(Workers, QueuedImagesAreDecodedInTheBackground) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  Image_Handle *a = nullptr, *b = nullptr;
+  run([&] {
+    add(&c);
+    EXPECT_EQ(ctx->images->workerCount, 2);
+    a = fromBytes(Synthetic_picture(90, 40, 30, 7));
+    b = fromBytes(Synthetic_picture(90, 20, 10, 9));
+    EXPECT_EQ(state(a), Image_State_Local);
+    EXPECT_EQ(firstByte(a), -1); // nothing decoded yet, and a claim never decodes it here
+  });
+  // The scheduler ran until idle: the workers took both.
+  run([&] {
+    EXPECT_EQ(state(a), Image_State_Idle);
+    EXPECT_EQ(state(b), Image_State_Idle);
+    EXPECT_EQ(firstByte(a), 7);
+    EXPECT_EQ(firstByte(b), 9);
+    Image_Info info = {};
+    EXPECT_EQ(Image_getInfo(a, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(info.width, 40);
+    EXPECT_EQ(c.converts, 2);
+    Image_destroy(a);
+    Image_destroy(b);
+  });
+}
+
+TEST_F(Workers, ImageWaitWaitsForTheWorkersPass) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  run([&] {
+    add(&c);
+    Image_Handle *a = fromBytes(Synthetic_picture(90, 33, 22, 5));
+    EXPECT_EQ(Image_wait(a, 1), 0);
+    Image_Info info = {};
+    EXPECT_EQ(Image_getInfo(a, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(info.width, 33);
+    EXPECT_TRUE(info.dimensionsFinal);
+    Image_destroy(a);
+  });
+}
+
+TEST_F(Workers, SuspendedWorkersStillDecodeLocalSourcesAndDeferRemoteOnes) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  Image_Handle *local = nullptr, *remote = nullptr;
+  run([&] {
+    add(&c);
+    Image_suspendWorkers(ctx);
+    local = fromBytes(Synthetic_picture(90, 8, 8, 1));
+    remote = fromBytes(Synthetic_picture(90, 8, 8, 2));
+    remote->imdec->state = Image_State_Remote; // as a URL on a server
+  });
+  run([&] {
+    EXPECT_EQ(state(local), Image_State_Idle);
+    EXPECT_EQ(state(remote), Image_State_Remote);
+    EXPECT_GE(ctx->images->deferredWakeups, 1);
+    Image_resumeWorkers(ctx);
+    EXPECT_EQ(ctx->images->deferredWakeups, 0);
+  });
+  run([&] {
+    EXPECT_EQ(state(remote), Image_State_Idle);
+    EXPECT_EQ(firstByte(remote), 2);
+    Image_destroy(local);
+    Image_destroy(remote);
+  });
+}
+
+TEST_F(Workers, StoppingARunningDecodeLeavesAStillCopyAndInterruptsTheWorker) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.started = &started;
+  c.gate = &gate;
+  Image_Handle *h = nullptr;
+  int oldId = 0;
+  run([&] {
+    add(&c);
+    h = fromBytes(Synthetic_picture(90, 16, 12, 0x42));
+    oldId = Image_getId(h);
+  });
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_Decoding); // caught at the gate
+    EXPECT_EQ(Image_stopPending(h), 0);        // only queued decodes: nothing happens
+    EXPECT_EQ(Image_getId(h), oldId);
+    EXPECT_EQ(Image_stop(h), 0);
+    EXPECT_NE(Image_getId(h), oldId);
+    EXPECT_EQ(state(h), Image_State_Idle);
+    EXPECT_EQ(c.interrupted, 1);
+    uint32_t flags = 0;
+    EXPECT_EQ(firstByte(h, &flags), 0x42); // what was decoded so far
+    EXPECT_TRUE(flags & Image_Status_StillCopy);
+    Image_Info info = {};
+    EXPECT_EQ(Image_getInfo(h, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(info.width, 16);
+    // The instance left is the copy only.
+    EXPECT_EQ(ctx->images->first, h->imdec);
+    EXPECT_EQ(ctx->images->last, h->imdec);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Workers, StopPendingOnAQueuedImageLeavesAFailedStillWithTheOldSize) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  run([&] {
+    add(&c);
+    Image_Handle *h = nullptr;
+    store.push_back(Synthetic_picture(90, 64, 48, 3));
+    EStream *s = EStream_fromMemory(store.back().data(), store.back().size());
+    ASSERT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 50, 40, 0, &h), 0);
+    EXPECT_EQ(state(h), Image_State_Local);
+    int sizes[2] = {0, 0};
+    struct Cb {
+      static void resize(void *u, int w, int hh, int) {
+        ((int *)u)[0] = w;
+        ((int *)u)[1] = hh;
+      }
+    };
+    Image_setCallBackFunctions(h, nullptr, Cb::resize, sizes);
+    EXPECT_EQ(Image_stopPending(h), 0);
+    EXPECT_EQ(state(h), Image_State_Failed);
+    EXPECT_EQ(sizes[0], 50); // told the size it keeps
+    EXPECT_EQ(sizes[1], 40);
+    EXPECT_EQ(firstByte(h), -1);
+    Image_destroy(h);
+  });
+  run([&] { EXPECT_EQ(c.converts, 0); });
+}
+
+TEST_F(Workers, DestroyingDuringADecodeWaitsForTheWorker) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.started = &started;
+  c.gate = &gate;
+  Image_Handle *h = nullptr, *second = nullptr;
+  run([&] {
+    add(&c);
+    h = fromBytes(Synthetic_picture(90, 16, 12, 1));
+  });
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_Decoding);
+    ASSERT_EQ(Image_createFromImage(h, &second), 0);
+    Image_halt(h); // another handle holds the instance: it stays
+    EXPECT_EQ(h->imdec, nullptr);
+    EXPECT_NE(ctx->images->first, nullptr);
+    Image_destroy(h);
+    Image_destroy(second); // the last: the worker is interrupted and waited for
+    EXPECT_EQ(c.interrupted, 1);
+    EXPECT_EQ(ctx->images->first, nullptr);
+  });
+}
+
+/* ---- the presentation clock ----------------------------------------------------------------- */
+
+std::vector<uint32_t> alarms;
+std::vector<int> changes;
+PluginControl *rearming = nullptr;
+
+void onAlarm(Kelda_Context *, void *data) {
+  alarms.push_back(Pal_ms_clock());
+  if (data != nullptr && alarms.size() == 1) {
+    PluginControl_setAlarmInAlarm(rearming, 0, 900);
+    PluginControl_setAlarmInAlarm(rearming, 0, 800);
+  }
+}
+void onChange(PluginControl *, void *, const PluginControl_Change *change) {
+  changes.push_back(change->oldState * 10 + change->newState);
+}
+
+TEST_F(Workers, ClockPausesResumesAndRewinds) {
+  alarms.clear();
+  changes.clear();
+  PluginControl *p = nullptr;
+  run([&] {
+    ASSERT_EQ(PluginControl_create(ctx, &p), 0);
+    PluginControl_setStreamAlarmHandler(p, 0, onAlarm, nullptr);
+    PluginControl_setStreamStateChangeHandler(p, 0, onChange, nullptr);
+    EXPECT_EQ(PluginControl_start(p), 0);
+  });
+  at(1700);
+  uint32_t ms = 0;
+  run([&] {
+    PluginControl_pause(p);
+    PluginControl_read(p, &ms);
+    EXPECT_EQ(ms, 700u);
+    EXPECT_EQ(PluginControl_setAlarm(p, 0, 1000), 0);
+    EXPECT_EQ(PluginControl_setAlarm(p, 0, 2000), 0); // the first alarm stays
+  });
+  at(6700); // five seconds later: still paused
+  run([&] {
+    PluginControl_read(p, &ms);
+    EXPECT_EQ(ms, 700u);
+    EXPECT_EQ(PluginControl_start(p), 0);
+  });
+  at(6999);
+  EXPECT_TRUE(alarms.empty());
+  at(7000); // 300 ms after the restart
+  EXPECT_EQ(alarms, (std::vector<uint32_t>{7000}));
+  run([&] {
+    EXPECT_EQ(PluginControl_setAlarm(p, 1, 5000), 0);
+    PluginControl_stop(p);
+    PluginControl_read(p, &ms);
+    EXPECT_EQ(ms, 0u);
+    EXPECT_EQ(PluginControl_start(p), 0); // from 0, with no alarm left
+  });
+  at(20000);
+  EXPECT_EQ(alarms.size(), 1u);
+  run([&] {
+    PluginControl_read(p, &ms);
+    EXPECT_EQ(ms, 13000u);
+    PluginControl_deactivate(p);
+    PluginControl_deactivate(p);
+    EXPECT_EQ(PluginControl_start(p), 0);
+    EXPECT_EQ(PluginControl_getState(p), PluginControl_Deactivated);
+    PluginControl_destroy(p);
+  });
+  // stopped->playing, playing->paused, paused->playing, playing->stopped,
+  // stopped->playing, playing->deactivated.
+  EXPECT_EQ(changes, (std::vector<int>{1, 12, 21, 10, 1, 14}));
+}
+
+TEST_F(Workers, AnAlarmRearmedTwiceFromItsHandlerKeepsTheEarlierTime) {
+  alarms.clear();
+  run([&] {
+    ASSERT_EQ(PluginControl_create(ctx, &rearming), 0);
+    PluginControl_setStreamAlarmHandler(rearming, 0, onAlarm, (void *)1);
+    EXPECT_EQ(PluginControl_start(rearming), 0);
+    EXPECT_EQ(PluginControl_setAlarm(rearming, 0, 100), 0);
+  });
+  at(1100);
+  at(1850);
+  EXPECT_EQ(alarms, (std::vector<uint32_t>{1100, 1850})); // re-armed at 800, not 900
+  run([&] { PluginControl_destroy(rearming); });
+}
+
+/* ---- animations ------------------------------------------------------------------------------ */
+
+TEST_F(Workers, AnimationFramesFollowTheClockOnTheDetachedWorker) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.frames = 4;
+  c.ring = 2;
+  Image_Handle *h = nullptr;
+  static int notified;
+  notified = 0;
+  struct Cb {
+    static void changed(void *, int, int, int, int) { notified++; }
+  };
+  run([&] {
+    add(&c);
+    h = fromBytes(Synthetic_picture(90, 10, 10, 20));
+    Image_setCallBackFunctions(h, Cb::changed, nullptr, nullptr);
+  });
+  uint32_t flags = 0;
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_Detached);
+    EXPECT_EQ(ctx->images->detachedWorker >= 0, true);
+    EXPECT_EQ(firstByte(h, &flags), 20);
+    EXPECT_TRUE(flags & Image_Info_Animated);
+    // Both ring frames are shown (0 and 100): the decoder was told to wait.
+    EXPECT_EQ(c.published, 2);
+    EXPECT_EQ(c.stepResults.back(), Image_Anim_NothingToDo);
+    EXPECT_EQ(Image_Internal_pendingFrames(h->imdec), 1);
+  });
+  int before = notified;
+  at(1100); // frame 1 due: frame 0 is freed and the decoder fills it
+  run([&] {
+    EXPECT_EQ(firstByte(h), 21);
+    EXPECT_GT(notified, before);
+    EXPECT_EQ(c.published, 3);
+  });
+  at(1250);
+  at(1300);
+  run([&] {
+    EXPECT_EQ(firstByte(h), 23);
+    EXPECT_EQ(c.published, 4);
+  });
+  at(1400);
+  run([&] {
+    // After the last frame the decoder ends the animation; its last frame stays.
+    EXPECT_EQ(state(h), Image_State_Idle);
+    EXPECT_EQ(firstByte(h), 23);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Workers, TheAlarmMakesTheLastDueFrameCurrentAndRearmsForTheNext) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.frames = 5;
+  c.ring = 4;
+  Image_Handle *h = nullptr;
+  run([&] {
+    add(&c);
+    h = fromBytes(Synthetic_picture(90, 4, 4, 50));
+  });
+  // A decoder step makes one frame per wake-up of the detached worker.
+  for (int k = 0; k < 4 && c.published < 4; k++) run([&] { Image_Internal_wakeupDetached(ctx); });
+  run([&] { EXPECT_EQ(c.published, 4); }); // 0, 100, 200 and 300 shown ahead of the clock
+  at(1250);                                // the alarm for 100 comes late
+  run([&] {
+    EXPECT_EQ(firstByte(h), 52); // 200 is current; 0 and 100 expired
+    Image_Frame *f = h->imdec->shown;
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->time, 200u);
+    ASSERT_NE(f->next, nullptr);
+    EXPECT_EQ(f->next->time, 300u);
+    EXPECT_EQ(c.published, 5); // a freed frame took the last picture
+  });
+  at(1300);
+  run([&] {
+    EXPECT_EQ(firstByte(h), 53);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Workers, StoppingTheClockRewindsThroughTheDecodersAnimationControl) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.frames = 100;
+  c.ring = 2;
+  Image_Handle *h = nullptr;
+  run([&] {
+    add(&c);
+    h = fromBytes(Synthetic_picture(90, 4, 4, 10));
+  });
+  at(1100);
+  run([&] {
+    EXPECT_EQ(firstByte(h), 11);
+    EXPECT_EQ(Image_stop(h), 0); // a detached animation: only its clock stops
+    EXPECT_EQ(state(h), Image_State_Detached);
+  });
+  run([&] {
+    EXPECT_EQ(c.animCtrlCalls, 1);
+    EXPECT_EQ(c.lastCommand & (Image_AnimCommand_Changed | Image_AnimCommand_Rewind),
+              Image_AnimCommand_Changed | Image_AnimCommand_Rewind);
+    // Flushed: the current frame starts the clock again at 0.
+    EXPECT_EQ(h->imdec->shown->time, 0u);
+    EXPECT_EQ(firstByte(h), 11);
+    EXPECT_EQ(Image_startAnimation(h), 0);
+  });
+  run([&] {
+    EXPECT_EQ(c.lastCommand & Image_AnimCommand_Playing, Image_AnimCommand_Playing);
+    EXPECT_EQ(Image_pauseAnimation(h), 0);
+    EXPECT_EQ(PluginControl_getState(h->imdec->control), PluginControl_Paused);
+    Image_halt(h); // the last handle: the animation and its clock go
+    EXPECT_EQ(ctx->images->first, nullptr);
+    EXPECT_EQ(ctx->images->firstDetached, nullptr);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Workers, PlayOnceStopsAdvancingAfterTheFirstLoop) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.frames = 50;
+  c.ring = 2;
+  c.loopFrom = 2;
+  Image_Handle *h = nullptr;
+  run([&] {
+    add(&c);
+    h = fromBytes(Synthetic_picture(90, 4, 4, 10), Image_Flag_PlayOnce);
+  });
+  at(1100);
+  at(1200); // frame 2 carries loop 1
+  int published = 0;
+  run([&] {
+    EXPECT_EQ(firstByte(h), 12);
+    int loop = -1;
+    EXPECT_EQ(Image_getInfo(h, nullptr, &loop, nullptr), 0);
+    EXPECT_EQ(loop, 1);
+    published = c.published;
+  });
+  at(1300);
+  at(1400);
+  run([&] {
+    EXPECT_EQ(c.published, published); // the detached worker skips it now
+    Image_destroy(h);
+  });
+}
+
+/* ---- animated GIF ------------------------------------------------------------------------------ */
+
+struct GifFrameSpec {
+  int left, top, width, height;
+  int delay, disposal, transparent; // transparent -1 for none
+  std::vector<uint8_t> indices;
+};
+
+// Literal LZW codes at minimum code size 2, cleared often enough that the
+// code size stays 3.
+std::vector<uint8_t> literalCodes(const std::vector<uint8_t> &indices) {
+  std::vector<uint8_t> out;
+  uint32_t bits = 0;
+  int count = 0;
+  auto put = [&](int code) {
+    bits |= (uint32_t)code << count;
+    count += 3;
+    while (count >= 8) {
+      out.push_back((uint8_t)bits);
+      bits >>= 8;
+      count -= 8;
+    }
+  };
+  for (size_t i = 0; i < indices.size(); i++) {
+    if (i % 2 == 0) put(4);
+    put(indices[i]);
+  }
+  put(5);
+  if (count > 0) out.push_back((uint8_t)bits);
+  return out;
+}
+
+// A 2 x 2 GIF89a of red, green and blue (exact in b5g6r5) with a looping
+// extension asking for loops repeats.
+std::vector<uint8_t> animatedGif(const std::vector<GifFrameSpec> &frames, int loops) {
+  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0,
+                            0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  const uint8_t app[] = {'!', 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
+                         3, 1, (uint8_t)loops, 0, 0};
+  g.insert(g.end(), app, app + sizeof app);
+  for (const GifFrameSpec &f : frames) {
+    uint8_t packed = (uint8_t)((f.disposal << 2) | (f.transparent >= 0 ? 1 : 0));
+    const uint8_t gce[] = {'!', 0xF9, 4, packed, (uint8_t)f.delay, 0, (uint8_t)(f.transparent < 0 ? 0 : f.transparent), 0};
+    g.insert(g.end(), gce, gce + 8);
+    const uint8_t d[] = {',', (uint8_t)f.left, 0, (uint8_t)f.top, 0, (uint8_t)f.width, 0, (uint8_t)f.height, 0, 0};
+    g.insert(g.end(), d, d + 10);
+    g.push_back(2);
+    std::vector<uint8_t> data = literalCodes(f.indices);
+    g.push_back((uint8_t)data.size());
+    g.insert(g.end(), data.begin(), data.end());
+    g.push_back(0);
+  }
+  g.push_back(';');
+  return g;
+}
+
+TEST_F(Workers, AnimatedGifFramesComposeAndLoopOnTheClock) {
+  enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},   // red, 100 ms
+                          {1, 1, 1, 1, 20, 2, -1, {2}},            // green dot, 200 ms, then cleared
+                          {0, 0, 2, 2, 5, 0, 0, {0, 3, 0, 0}}},    // blue dot over the rest, 100 ms
+                         1);                                       // one repeat: two passes
+  Image_Handle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_Detached);
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255));
+  });
+  at(1100);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255)); // built on the first frame
+    EXPECT_EQ(pixel(h, 1, 1), std::make_pair((int)Green, 255));
+  });
+  at(1300);
+  run([&] {
+    EXPECT_EQ(pixel(h, 1, 0), std::make_pair((int)Blue, 255));
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255)); // transparent: what was there stays
+    EXPECT_EQ(pixel(h, 1, 1).second, 0);                       // the green dot was disposed of
+  });
+  at(1400); // the second pass starts over
+  run([&] {
+    EXPECT_EQ(pixel(h, 1, 0), std::make_pair((int)Red, 255));
+    int loop = 0;
+    EXPECT_EQ(Image_getInfo(h, nullptr, &loop, nullptr), 0);
+    EXPECT_EQ(loop, 1);
+  });
+  at(1500);
+  at(1700);
+  at(1800);
+  at(2500);
+  run([&] {
+    // Two passes played: the last frame stays.
+    EXPECT_EQ(pixel(h, 1, 0), std::make_pair((int)Blue, 255));
+    EXPECT_EQ(state(h), Image_State_Detached);
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Workers, AGifDecodedOnDemandStaysAStillOfItsFirstFrame) {
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}}}, 0);
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    Image_Handle *h = fromBytes(gif, 0x8 | 0x4 | Image_Flag_Synchronous);
+    Wasp_Bitmap *b = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, 0, nullptr, &b, nullptr, nullptr,
+                          &claim),
+              0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(b, 1, 1), 0xF800);
+    Image_release(h, claim);
+    EXPECT_EQ(state(h), Image_State_Idle);
+    Image_destroy(h);
+  });
+}
+
+// The composited frames of animated corpus GIFs, taken from the animation
+// as its clock reaches each frame's time, against the reference decoder's
+// coalesced frames: equal colour where both are opaque, transparent where
+// the reference is.
+TEST_F(Workers, AnimatedCorpusGifsMatchTheReferenceFrameByFrame) {
+  const char *names[] = {"any-disposal.gif", "dispose_bgnd.gif", "fire.gif", "multiple_comments.gif", "iss634.gif"};
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/gif/";
+  if (access(dir.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  if (!referenceDecoderPresent()) GTEST_SKIP() << "reference decoder absent";
+  run([&] { EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0); });
+  for (const char *name : names) {
+    std::string path = dir + name;
+    std::string info = runCommand(std::string(ReferenceConvert) + " '" + path + "' -coalesce -format '%w %h %T\\n' info:");
+    std::vector<int> delays;
+    int width = 0, height = 0;
+    for (size_t at = 0; at < info.size();) {
+      size_t end = info.find('\n', at);
+      if (end == std::string::npos) end = info.size();
+      int w = 0, h = 0, d = 0;
+      if (sscanf(info.substr(at, end - at).c_str(), "%d %d %d", &w, &h, &d) == 3) {
+        width = w;
+        height = h;
+        delays.push_back(d);
+      }
+      at = end + 1;
+    }
+    std::string rgba = runCommand(std::string(ReferenceConvert) + " '" + path + "' -coalesce -depth 8 rgba:-");
+    size_t frameBytes = (size_t)width * height * 4;
+    ASSERT_EQ(rgba.size(), frameBytes * delays.size()) << name;
+    std::vector<uint8_t> bytes = readFile(path);
+    Image_Handle *h = nullptr;
+    uint32_t time = core->clockBase + 1000; // engine time only moves forwards
+    at(time);
+    run([&] { h = fromBytes(bytes, 0x8 | 0x4); });
+    size_t frames = std::min<size_t>(delays.size(), 12);
+    for (size_t k = 0; k < frames; k++) {
+      if (k > 0) time += (uint32_t)(delays[k - 1] < 10 ? 10 : delays[k - 1]) * 10;
+      at(time);
+      run([&] {
+        Wasp_Bitmap *b = nullptr, *a = nullptr;
+        Image_Claim *claim = nullptr;
+        ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                              nullptr, &b, &a, nullptr, &claim),
+                  0);
+        ASSERT_NE(b, nullptr) << name << " frame " << k;
+        ASSERT_EQ(b->width, width) << name;
+        ASSERT_EQ(b->height, height) << name;
+        const uint8_t *ref = (const uint8_t *)rgba.data() + frameBytes * k;
+        std::vector<uint8_t> rgbx(ref, ref + frameBytes);
+        std::vector<uint8_t> expect = toB5g6r5(ctx, rgbx.data(), width, height);
+        int wrong = 0;
+        for (int y = 0; y < height; y++) {
+          for (int x = 0; x < width; x++) {
+            int refAlpha = ref[((size_t)y * width + x) * 4 + 3];
+            int ours = a == nullptr ? 255 : *Wasp_Bitmap_pixelAt(a, x, y);
+            if (refAlpha == 0) {
+              wrong += ours != 0;
+            } else {
+              uint16_t want = *(const uint16_t *)&expect[((size_t)y * width + x) * 2];
+              wrong += ours != 255 || *(const uint16_t *)Wasp_Bitmap_pixelAt(b, x, y) != want;
+            }
+          }
+        }
+        EXPECT_EQ(wrong, 0) << name << " frame " << k;
+        Image_release(h, claim);
+      });
+    }
+    run([&] { Image_destroy(h); });
+  }
+}
+
+} // namespace
