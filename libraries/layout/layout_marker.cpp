@@ -111,7 +111,9 @@ int ruleStyle(Layout_State *s, Edr_Style_Context *style, Edr_StyleRule *rule,
 
 void dropPending(Layout_StateShared *sh) {
   if (sh->marker != nullptr) Edr_Layout_StaticObject_destroy(sh->marker);
+  if (sh->markerBorder != nullptr) Edr_Layout_StaticObject_destroy(sh->markerBorder);
   sh->marker = nullptr;
+  sh->markerBorder = nullptr;
 }
 
 } // namespace
@@ -153,6 +155,7 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
   int err = 0;
   int hidden = 0;
   Edr_Style_Context *markerStyle = nullptr;
+  int wordRule = 0; // a Word rule marker: it takes the item's border and background
   if (code == Edr_StyleV__Rule) {
     // A list rule of a word-processing document: its properties style the
     // marker; its text is Content, the counter of its list type, or a
@@ -161,6 +164,8 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     err = ruleStyle(s, style, (Edr_StyleRule *)w[0].p, &markerStyle, &hidden);
     if (err != 0 || markerStyle == nullptr) return err;
     style = markerStyle;
+    int32_t docType = Edr_Internal_docType(s->doc);
+    wordRule = docType == 301 || docType == 309;
     int32_t listType = 0;
     Layout_Style_getValue(style, Edr_StyleP_ListStyleType, &listType);
     const uint16_t *content = (const uint16_t *)Layout_Style_getString(style, Edr_StyleP_Content);
@@ -277,7 +282,27 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     Edr_Style_Context_destroy(markerStyle);
     return err;
   }
-  return pend(s, style, markerStyle, o);
+  Edr_Layout_StaticObject *border = nullptr;
+  if (wordRule) {
+    // The item's border and background around the marker, its padding and
+    // border widths outside the marker's box.
+    Layout_Edges m, b, p;
+    Layout_Style_getMargins(style, &m, &b, &p, s->containingWidth);
+    BoundingBox around = {sat32((int64_t)o->box.x0 - p.left - b.left),
+                          sat32((int64_t)o->box.y0 - p.bottom - b.bottom),
+                          sat32((int64_t)o->box.x1 + p.right + b.right),
+                          sat32((int64_t)o->box.y1 + p.top + b.top)};
+    err = Layout_Utils_makeBorderObject(s, nullptr, style, block, &around, &b, 0, 0, 0, &border);
+    if (err != 0) {
+      Edr_Layout_StaticObject_destroy(o);
+      Edr_Style_Context_destroy(markerStyle);
+      return err;
+    }
+    if (border != nullptr && (o->flags1 & Layout_Flag1_Hidden)) border->flags1 |= Layout_Flag1_Hidden;
+  }
+  err = pend(s, style, markerStyle, o);
+  s->shared->markerBorder = border;
+  return err;
 }
 
 namespace {
@@ -365,6 +390,13 @@ void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baselin
   int32_t x = rtl ? edge + sh->markerWidth - w : edge - sh->markerWidth;
   m->dx = x - m->box.x0;
   m->dy = baseline;
+  if (sh->markerBorder != nullptr) {
+    // Under the marker, moved with it.
+    sh->markerBorder->dx = m->dx;
+    sh->markerBorder->dy = m->dy;
+    Edr_Layout_List_addToEnd(line, sh->markerBorder);
+    sh->markerBorder = nullptr;
+  }
   Edr_Layout_List_addToEnd(line, m);
   sh->marker = nullptr;
 }

@@ -98,6 +98,7 @@ void Layout_StateShared_deleteRef(Layout_StateShared *shared) {
   Layout_InlineGroup_rewindList(&shared->groups[1], nullptr);
   Pal_Mem_free(shared->lineage);
   if (shared->marker != nullptr) Edr_Layout_StaticObject_destroy(shared->marker);
+  if (shared->markerBorder != nullptr) Edr_Layout_StaticObject_destroy(shared->markerBorder);
   Pal_Mem_free(shared);
 }
 

@@ -208,6 +208,7 @@ typedef struct Layout_StateShared {
   // The list marker waiting for its item's first line (owned), its slot
   // width and whether it stands inside the content.
   struct Edr_Layout_StaticObject *marker;
+  struct Edr_Layout_StaticObject *markerBorder; // a Word rule marker's border and background
   int32_t markerWidth;
   int32_t markerInside;
   int32_t markerKind;   // Edr_StyleV_Inside / _Outside / _RunIn, or _Length with markerOffset

@@ -1275,6 +1275,62 @@ TEST_F(Flow, ListRulesStyleTheirMarkers) {
   }
 }
 
+// A Word rule marker takes its item's background around it (the item's
+// padding outside the marker's box), drawn right under the marker; other
+// documents' rule markers take none.
+TEST_F(Flow, WordRuleMarkersTakeTheItemsBackground) {
+  for (int32_t docType : {301, 0}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(docType);
+      FlowDoc b(doc, root);
+      if (docType != 0) b.type(docType);
+      Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
+      Edr_Obj list = b.block(s, "margin-left:0.5in");
+      b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+      Edr_Obj item = b.block(list, "display:list-item; background-color:#00ff00; padding:3pt");
+      b.text(item, "item");
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+      ruleString(rule, Edr_StyleP_Content, u"1.");
+      Edr_Style_Property p;
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyRule(&p, Edr_StyleP_ListStyleType, rule);
+      b.add(item, &p);
+      Edr_Style_destroyProperty(&p);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+      const Edr_Layout_StaticObject *marker = nullptr, *before = nullptr;
+      for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+        if (c->kind != Layout_Container_Objects) continue;
+        const Edr_Layout_StaticObject *prev = nullptr;
+        for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+          if (o->kind == LayoutObject_Text && o->source == item) {
+            marker = o;
+            before = prev;
+          }
+          prev = o;
+        }
+      }
+      ASSERT_NE(marker, nullptr);
+      ASSERT_NE(before, nullptr);
+      bool markerBox = before->kind == LayoutObject_Box && before->source == item;
+      EXPECT_EQ(markerBox, docType == 301);
+      if (markerBox) {
+        auto *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)before);
+        EXPECT_EQ(part->fillKind, Layout_Fill_Colour);
+        EXPECT_EQ(part->fill.colour.g, 255);
+        EXPECT_EQ(before->dx, marker->dx);
+        EXPECT_EQ(before->dy, marker->dy);
+        EXPECT_NEAR(before->box.x0, marker->box.x0 - FlowPt(3), 2);
+        EXPECT_NEAR(before->box.x1, marker->box.x1 + FlowPt(3), 2);
+        EXPECT_NEAR(before->box.y1, marker->box.y1 + FlowPt(3), 2);
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    });
+  }
+}
+
 // Markers at a length from the layout area's edge and run-in markers in the
 // first line's hanging indent (items 1.5 inches from the page's edge).
 TEST_F(Flow, MarkerPositionsByLengthAndRunIn) {
