@@ -529,6 +529,7 @@ int stepFocus(Edr *D, int direction, const BoundingBox *, GeoNav_AcceptFn accept
   if (result == 0) at.obj = focused;
   if (focused == nullptr && backwards) result = climb(&at);
   int depth = 0, wraps = 0;
+  Place first = {nullptr, nullptr}; // compared only, not held
   for (int moves = 0; result == 0 && moves < MaxMoves; moves++) {
     Edr_Obj next = nullptr;
     int found = 0;
@@ -547,7 +548,10 @@ int stepFocus(Edr *D, int direction, const BoundingBox *, GeoNav_AcceptFn accept
     wraps = 0;
     if (at.obj != nullptr) Edr_Obj_releaseHandle(at.doc, at.obj);
     at.obj = next;
-    if (next == focused && at.doc == fdoc) break;
+    // Back at the focus, or at the first link met (the focus is not in
+    // the order): a whole round found nothing.
+    if ((next == focused && at.doc == fdoc) || (next == first.obj && at.doc == first.doc)) break;
+    if (first.obj == nullptr) first = Place{at.doc, next};
     if (Edr *framed = Edr_Dom_getFramedDocument(next)) {
       if (depth < MaxFrameDepth) {
         enter(&at, framed);
