@@ -5,6 +5,7 @@
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_domref.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/page_list.h"
@@ -457,69 +458,46 @@ int stepFocus_GeoNav(Edr *D, int direction, const BoundingBox *visible, GeoNav_A
 
 namespace {
 
-// The links of a document family in focus order: a frame holding a
-// document stands for that document's links, in its place.
-struct Link {
-  Edr *doc;
-  Edr_Obj obj;
-  Edr *framed; // a frame: the document it shows (where a focused frame starts
-               // from; never a target itself)
-};
-
-struct Links {
-  Link *items;
-  int count, capacity, err;
-  Edr *doc;  // the document being walked
-  int depth; // of frames entered
-};
-
 // Frames inside frames deeper than this are not entered (a document framing
 // itself would otherwise never end).
 constexpr int MaxFrameDepth = 16;
+// Links looked at in one step at most (a guard against orders that never
+// come back to where they began).
+constexpr int MaxMoves = 1 << 16;
 
-// The document shown by a frame group (its view child's), or null.
-Edr *framedDocument(Edr_Obj group) {
-  if (Edr_getObjectType(group) != Edr_ObjectType_Group) return nullptr;
-  for (Edr_Obj c = Edr_getGroupData(group)->first; c != nullptr; c = c->next)
-    if (Edr_getObjectType(c) == Edr_ObjectType_View && Edr_getViewData(c)->document != nullptr)
-      return Edr_getViewData(c)->document;
-  return nullptr;
+// A place in the link order of a document family: a link of doc, or the
+// start (end, walking backwards) of doc's links when obj is null. Both are
+// held: a reference to doc, a claim on obj.
+struct Place {
+  Edr *doc;
+  Edr_Obj obj;
+};
+
+void release(Place *p) {
+  if (p->obj != nullptr) Edr_Obj_releaseHandle(p->doc, p->obj);
+  if (p->doc != nullptr) Edr_destroy(p->doc);
+  *p = Place{nullptr, nullptr};
 }
 
-int linkCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data);
-
-void addLinksOf(Links *l, Edr *doc) {
-  Edr *outer = l->doc;
-  l->doc = doc;
-  l->depth++;
-  Edr_readLockDocument(doc);
-  int err = Edr_traverse(doc, linkCb, nullptr, l, 1, Edr_getRootGroup(doc));
-  Edr_readUnlockDocument(doc);
-  if (err != 0 && l->err == 0) l->err = err;
-  l->depth--;
-  l->doc = outer;
+// Moves to the start of doc's links.
+void enter(Place *p, Edr *doc) {
+  Edr_createReference(doc);
+  release(p);
+  *p = Place{doc, nullptr};
 }
 
-int linkCb(Edr *doc, Edr_Obj obj, int *stop, int *, void *data) {
-  Links *l = (Links *)data;
-  Edr *framed = framedDocument(obj);
-  if (framed == nullptr && Edr_findFocusableGroup(doc, obj) != obj) return 0;
-  if (l->count == l->capacity) {
-    int capacity = l->capacity == 0 ? 16 : l->capacity * 2;
-    Link *items = (Link *)Pal_Mem_realloc(l->items, sizeof(Link) * (size_t)capacity);
-    if (items == nullptr) {
-      l->err = Error_OutOfMemory;
-      *stop = 1;
-      return 0;
-    }
-    l->items = items;
-    l->capacity = capacity;
-  }
-  l->items[l->count++] = Link{doc, obj, framed};
-  if (framed != nullptr && l->depth < MaxFrameDepth) {
-    addLinksOf(l, framed);
-    if (l->err != 0) *stop = 1;
-  }
+// Moves to the frame showing p's document, in the document holding it.
+int climb(Place *p) {
+  Edr_DomRef ref;
+  int err = Edr_Dom_getFrameRef(p->doc, &ref);
+  if (err != 0) return err;
+  Place up = {nullptr, nullptr};
+  if (Edr_isDomRef(&ref, Edr_DomRef_Place)) err = Edr_Dom_getDocHandle(&ref, &up.doc, &up.obj);
+  else err = Error_Edr_DeadHandle;
+  Edr_destroyDomRef(&ref);
+  if (err != 0) return err;
+  release(p);
+  *p = up;
   return 0;
 }
 
@@ -537,33 +515,51 @@ int stepFocus(Edr *D, int direction, const BoundingBox *, GeoNav_AcceptFn accept
     if (fdoc != nullptr) Edr_destroy(fdoc);
     return 0;
   }
-  // Every link of the starting document and the documents framed in it: at
-  // the end of a framed document the order goes on after its frame, and
-  // only the starting document wraps.
-  Links links = {nullptr, 0, 0, 0, nullptr, 0};
-  addLinksOf(&links, D);
-  int err = links.err;
-  int at = -1;
-  for (int i = 0; i < links.count; i++)
-    if (focused != nullptr ? links.items[i].obj == focused && links.items[i].doc == fdoc
-                           : links.items[i].framed == fdoc)
-      at = i;
   int backwards = (direction & (GeoNav_Up | GeoNav_Left)) != 0;
+  int flags = (int)Edr_Dom_NextLink_Frames | (backwards ? (int)GeoNav_Left : (int)GeoNav_Right) | 1;
   int steps = direction & 0xFF;
   if (steps == 0) steps = 1;
-  int result = err;
-  for (int moves = 0; err == 0 && at >= 0 && moves < links.count * 2 + steps; ) {
-    int next = at + (backwards ? -1 : 1);
-    if (next < 0 || next >= links.count) {
-      if (direction & GeoNav_NoWrap) break;
-      next = backwards ? links.count - 1 : 0;
+  // The walk follows the document's link order; a frame stands for its
+  // document's links, at their end the order goes on after the frame, and
+  // only the starting document wraps. A frame focused as a whole starts at
+  // its document's links (forwards) or at the frame (backwards).
+  Place at = {nullptr, nullptr};
+  enter(&at, fdoc);
+  int result = focused != nullptr ? Edr_Object_claimReference(fdoc, focused) : 0;
+  if (result == 0) at.obj = focused;
+  if (focused == nullptr && backwards) result = climb(&at);
+  int depth = 0, wraps = 0;
+  Place first = {nullptr, nullptr}; // compared only, not held
+  for (int moves = 0; result == 0 && moves < MaxMoves; moves++) {
+    Edr_Obj next = nullptr;
+    int found = 0;
+    result = Edr_Dom_nextLink(at.doc, at.obj, &next, flags, &found);
+    if (result != 0) break;
+    if (!found) {
+      if (at.doc != D) {
+        result = climb(&at);
+        depth--;
+        continue;
+      }
+      if ((direction & GeoNav_NoWrap) || ++wraps > 1) break;
+      enter(&at, D);
+      continue;
     }
-    at = next;
-    moves++;
-    const Link &k = links.items[at];
-    if (k.obj == focused && k.doc == fdoc) break;
-    if (k.framed != nullptr) continue;
-    int check = canSetFocus(k.doc, k.obj, nullptr);
+    wraps = 0;
+    if (at.obj != nullptr) Edr_Obj_releaseHandle(at.doc, at.obj);
+    at.obj = next;
+    // Back at the focus, or at the first link met (the focus is not in
+    // the order): a whole round found nothing.
+    if ((next == focused && at.doc == fdoc) || (next == first.obj && at.doc == first.doc)) break;
+    if (first.obj == nullptr) first = Place{at.doc, next};
+    if (Edr *framed = Edr_Dom_getFramedDocument(next)) {
+      if (depth < MaxFrameDepth) {
+        enter(&at, framed);
+        depth++;
+      }
+      continue;
+    }
+    int check = canSetFocus(at.doc, next, nullptr);
     if (check == Edr_Visual_NothingToDraw) continue;
     if (check != 0) {
       result = check;
@@ -573,9 +569,9 @@ int stepFocus(Edr *D, int direction, const BoundingBox *, GeoNav_AcceptFn accept
     int answer = 0;
     if (accept != nullptr) {
       BoundingBox box;
-      Edr_Layout_getObjBox(k.doc, k.obj, &box, nullptr);
-      toStart(D, k.doc, &box);
-      answer = accept(D, k.doc, k.obj, &box, direction, data);
+      Edr_Layout_getObjBox(at.doc, next, &box, nullptr);
+      toStart(D, at.doc, &box);
+      answer = accept(D, at.doc, next, &box, direction, data);
       if (status != nullptr) *status = answer;
       if (answer == 1) {
         steps = 1;
@@ -584,12 +580,12 @@ int stepFocus(Edr *D, int direction, const BoundingBox *, GeoNav_AcceptFn accept
     }
     if (answer == 0) {
       // Into or out of a frame: the old focus goes first.
-      if (k.doc != fdoc && Edr_Focus_remove(D) == Error_OutOfMemory) Error_setIgnoreErrOom();
-      result = Edr_Focus_set(k.doc, k.obj, nullptr, 0);
+      if (at.doc != fdoc && Edr_Focus_remove(D) == Error_OutOfMemory) Error_setIgnoreErrOom();
+      result = Edr_Focus_set(at.doc, next, nullptr, 0);
     }
     break;
   }
-  Pal_Mem_free(links.items);
+  release(&at);
   if (focused != nullptr) Edr_Obj_releaseHandle(fdoc, focused);
   Edr_destroy(fdoc);
   return result;

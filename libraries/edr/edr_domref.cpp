@@ -162,11 +162,19 @@ struct Order {
   int next; // the position the next collected group goes to
   Edr_Obj current;
   int currentPos;
+  bool frames; // frames showing a document count as links
 };
 
-int nextLinkCallback(Edr *, Edr_Obj obj, int *, int *skip, void *data) {
+int nextLinkCallback(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *data) {
   Order *o = (Order *)data;
-  if (!Edr_HandleArray_isIn(o->array, obj)) return 0;
+  if (!Edr_HandleArray_isIn(o->array, obj)) {
+    if (!o->frames || Edr_Dom_getFramedDocument(obj) == nullptr) return 0;
+    int err = Edr_HandleArray_addItem(doc, o->array, obj);
+    if (err != 0) {
+      *stop = 1;
+      return err;
+    }
+  }
   Edr_HandleArray_bringToPos(o->array, obj, o->next);
   if (obj == o->current) o->currentPos = o->next;
   o->next++;
@@ -383,6 +391,14 @@ int Edr_Dom_getAnchorBox(Edr *doc, const uint16_t *name, BoundingBox *box, int32
   return err;
 }
 
+Edr *Edr_Dom_getFramedDocument(Edr_Obj group) {
+  if (group == nullptr || Edr_getObjectType(group) != Edr_ObjectType_Group) return nullptr;
+  for (Edr_Obj c = Edr_getGroupData(group)->first; c != nullptr; c = c->next)
+    if (Edr_getObjectType(c) == Edr_ObjectType_View && Edr_getViewData(c)->document != nullptr)
+      return Edr_getViewData(c)->document;
+  return nullptr;
+}
+
 int Edr_Dom_nextLink(Edr *doc, Edr_Obj current, Edr_Obj *next, int flags, int *found) {
   *next = nullptr;
   *found = 0;
@@ -399,8 +415,9 @@ int Edr_Dom_nextLink(Edr *doc, Edr_Obj current, Edr_Obj *next, int flags, int *f
   int err = Edr_Layout_traverseFocusableAreas(doc, collectArea, -1, &c);
   if (err == 0) err = c.err;
   Edr_readLockDocument(doc);
-  if (err == 0 && array.count > 0) {
-    Order o = {&array, 0, current, -1};
+  bool frames = (flags & Edr_Dom_NextLink_Frames) != 0;
+  if (err == 0 && (array.count > 0 || frames)) {
+    Order o = {&array, 0, current, -1, frames};
     err = Edr_traverse(doc, nextLinkCallback, nullptr, &o, 1, Edr_getRootGroup(doc));
     if (err == 0) {
       int pos = o.currentPos >= 0 ? o.currentPos : backwards ? o.next : -1;

@@ -61,13 +61,19 @@ int Edr_Dom_getDomRefFromTarget(Kelda_Context *ctx, Edr *doc, const uint16_t *ta
 // The place link opens into: its own target, else the document's base
 // target ("_blank" there counts as "_self"); nothing found gives a new root.
 int Edr_Dom_getTransitionDomRef(Kelda_Context *ctx, Edr *doc, Edr_Obj link, Edr_DomRef *ref);
+// The document shown by a frame group (through its view child), or null;
+// no reference is taken.
+struct Edr *Edr_Dom_getFramedDocument(Edr_Obj group);
 // The box to scroll to for the fragment name: the named element's laid-out
 // box, or that of the nearest element after (else before) it that has one;
 // the first page for "" and "top". 16 for null arguments.
 int Edr_Dom_getAnchorBox(Edr *doc, const uint16_t *name, BoundingBox *box, int32_t *page);
 // The link steps (flags bits 0-7, 0 meaning 1) after current, or before it
 // when flags bits 8-11 are 4 or 8, among the laid-out focusable groups in
-// document order; *next claimed and *found 1, or null and 0.
+// document order; *next claimed and *found 1, or null and 0. With
+// Edr_Dom_NextLink_Frames in flags, the groups framing a document count as
+// links too, in their place.
+enum { Edr_Dom_NextLink_Frames = 0x10000 };
 int Edr_Dom_nextLink(Edr *doc, Edr_Obj current, Edr_Obj *next, int flags, int *found);
 
 // A walk callback adding every group of data->groupType to data->array.

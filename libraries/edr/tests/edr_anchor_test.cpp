@@ -91,4 +91,44 @@ TEST_F(Anchors, NextLinkStepsThroughLaidOutLinksInDocumentOrder) {
   });
 }
 
+// A frame showing a document is passed over, or counted as a link in its
+// place when asked for.
+TEST_F(Anchors, NextLinkCountsFramesOnlyWhenAsked) {
+  run([&] {
+    VisualDoc parent(ctx), child(ctx);
+    child.page(0, 0, 3, 3);
+    child.commit();
+    Edr_Obj s = parent.section();
+    Edr_Obj a = parent.link(s);
+    Edr_Obj frameGroup = nullptr;
+    Edr_Obj view = parent.frame(s, child, &frameGroup);
+    Edr_Obj b = parent.link(s);
+    Layout_Container *page = parent.page(0, 0);
+    parent.run(page, parent.text(a, "a"), boxAt(1, 1, 1, 0.25));
+    parent.viewContainer(page, view, boxAt(1, 2, 3, 3));
+    parent.run(page, parent.text(b, "b"), boxAt(1, 6, 1, 0.25));
+    parent.commit();
+    EXPECT_EQ(Edr_Dom_getFramedDocument(frameGroup), child.doc);
+    EXPECT_EQ(Edr_Dom_getFramedDocument(a), nullptr);
+    struct Case {
+      Edr_Obj from;
+      int flags;
+      Edr_Obj expect;
+    } cases[] = {
+        {a, 1, b}, {a, Edr_Dom_NextLink_Frames | 1, frameGroup}, {frameGroup, Edr_Dom_NextLink_Frames | 1, b},
+        {b, Edr_Dom_NextLink_Frames | 0x401, frameGroup}, {b, 0x401, a},
+    };
+    for (const Case &c : cases) {
+      Edr_Obj next = nullptr;
+      int found = -1;
+      ASSERT_EQ(Edr_Dom_nextLink(parent.doc, c.from, &next, c.flags, &found), 0);
+      EXPECT_EQ(next, c.expect) << std::hex << c.flags;
+      EXPECT_EQ(found, 1);
+      Edr_Obj_releaseHandle(parent.doc, next);
+    }
+    parent.close();
+    child.close();
+  });
+}
+
 } // namespace
