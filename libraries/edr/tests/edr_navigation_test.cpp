@@ -110,7 +110,9 @@ protected:
     EXPECT_EQ(Edr_Primitive_group(parent, Edr_getRootGroup(parent), 2, Edr_GroupType_Frame, &f), 0);
     std::u16string n = u16(name);
     EXPECT_EQ(Edr_Obj_setGroupNameString(parent, f, U(n), n.size()), 0);
-    if (child != nullptr) EXPECT_EQ(Edr_Primitive_view(parent, f, 2, &v, child, identity, 0, 0), 0);
+    if (child != nullptr) {
+      EXPECT_EQ(Edr_Primitive_view(parent, f, 2, &v, child, identity, 0, 0), 0);
+    }
     Edr_Obj_releaseHandle(parent, v);
     handles.push_back({parent, f});
     return f;
@@ -312,7 +314,9 @@ TEST_F(Navigation, TargetNamesResolveWithinTheirOwnFamilyOnly) {
       EXPECT_EQ(Edr_Dom_getDomRefFromTarget(ctx, c.from, U(t), &ref), 0) << c.target;
       EXPECT_EQ(ref.kind, c.kind) << c.target;
       EXPECT_EQ(ref.object, c.object) << c.target;
-      if (c.kind == Edr_DomRef_Place) EXPECT_TRUE(Edr_WeakRef_compareEdr(ref.doc, top)) << c.target;
+      if (c.kind == Edr_DomRef_Place) {
+        EXPECT_TRUE(Edr_WeakRef_compareEdr(ref.doc, top)) << c.target;
+      }
       Edr_destroyDomRef(&ref);
     }
     // From the stranger's child, "main" is the stranger's own frame.
