@@ -1278,6 +1278,25 @@ int splitList(Edr_Layout_List *list, int32_t cut, Edr_Layout_List **rest, int *k
   return 0;
 }
 
+// Undoes a split that gained nothing: every cell's rest is joined back
+// below what it kept (or dropped when *err is already set).
+void putBackRests(Table *t, int *err) {
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->rest == nullptr) continue;
+    if (*err == 0) {
+      BoundingBox b;
+      Edr_Layout_List_getBoundingBox(c->list, &b);
+      Edr_Layout_List_moveByOffset(c->rest, 0, Layout_Box_valid(&b) ? b.y0 : 0);
+      if (Edr_Layout_List_concatenate(c->list, c->rest) != 0) *err = 1;
+    } else {
+      Edr_Layout_List_destroyContent(c->rest);
+    }
+    Edr_Layout_List_destroy(c->rest);
+    c->rest = nullptr;
+  }
+}
+
 // Splits the cells of row r (a row no span crosses) so that the row fits in
 // room: what lies below goes on with the cells on the next page. 1 when the
 // row was split.
@@ -1305,20 +1324,7 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
     return 1;
   }
   // Nothing to gain: put everything back.
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
-    if (c->rest == nullptr) continue;
-    if (*err == 0) {
-      BoundingBox b;
-      Edr_Layout_List_getBoundingBox(c->list, &b);
-      Edr_Layout_List_moveByOffset(c->rest, 0, Layout_Box_valid(&b) ? b.y0 : 0);
-      if (Edr_Layout_List_concatenate(c->list, c->rest) != 0) *err = 1;
-    } else {
-      Edr_Layout_List_destroyContent(c->rest);
-    }
-    Edr_Layout_List_destroy(c->rest);
-    c->rest = nullptr;
-  }
+  putBackRests(t, err);
   return 0;
 }
 
@@ -1386,20 +1392,7 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
     t->bandSplit = 1;
     return 1;
   }
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
-    if (c->rest == nullptr) continue;
-    if (*err == 0) {
-      BoundingBox b;
-      Edr_Layout_List_getBoundingBox(c->list, &b);
-      Edr_Layout_List_moveByOffset(c->rest, 0, Layout_Box_valid(&b) ? b.y0 : 0);
-      if (Edr_Layout_List_concatenate(c->list, c->rest) != 0) *err = 1;
-    } else {
-      Edr_Layout_List_destroyContent(c->rest);
-    }
-    Edr_Layout_List_destroy(c->rest);
-    c->rest = nullptr;
-  }
+  putBackRests(t, err);
   return 0;
 }
 
