@@ -1328,20 +1328,26 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
   return 0;
 }
 
+// A split cell goes on with what was left of it: the part already placed
+// is dropped.
+void takeRest(Cell *c) {
+  if (c->list != nullptr) {
+    Edr_Layout_List_destroyContent(c->list);
+    Edr_Layout_List_destroy(c->list);
+  }
+  c->list = c->rest;
+  c->rest = nullptr;
+  Layout_Box_invalidate(&c->used);
+  if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
+}
+
 // After a split row's first part: its cells go on with what was left.
 void continueRow(Table *t, int32_t r) {
   int32_t h = 0;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
     if (c->row != r || !inStrip(t, c)) continue;
-    if (c->list != nullptr) {
-      Edr_Layout_List_destroyContent(c->list);
-      Edr_Layout_List_destroy(c->list);
-    }
-    c->list = c->rest;
-    c->rest = nullptr;
-    Layout_Box_invalidate(&c->used);
-    if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
+    takeRest(c);
     h = max32(h, sat((int64_t)contentHeight(c) + cellExtraHeight(t, c)));
   }
   t->rowHeight[r] = h;
@@ -1404,15 +1410,8 @@ void continueBand(Table *t, int32_t r0, int32_t r1) {
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
     if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
-    if (c->list != nullptr) {
-      Edr_Layout_List_destroyContent(c->list);
-      Edr_Layout_List_destroy(c->list);
-    }
-    c->list = c->rest;
-    c->rest = nullptr;
-    Layout_Box_invalidate(&c->used);
+    takeRest(c);
     if (c->list == nullptr) continue;
-    Edr_Layout_List_getBoundingBox(c->list, &c->used);
     int32_t end = c->row + c->rowSpan > r1 ? r1 : c->row + c->rowSpan;
     int64_t need = (int64_t)contentHeight(c) + cellExtraHeight(t, c);
     int64_t have = sumRange(t->rowHeight, c->row, end);
