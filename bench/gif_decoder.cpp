@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/image_bench.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
@@ -24,39 +25,10 @@
 
 namespace {
 
-Kelda_Context *engine;
-using Clock = std::chrono::steady_clock;
-
-std::vector<uint8_t> readCorpus(const char *name) {
-  std::vector<uint8_t> bytes;
-  FILE *f = fopen((std::string(KELDA_CORPUS_DIR) + "/" + name).c_str(), "rb");
-  if (f == nullptr) return bytes;
-  uint8_t buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  fclose(f);
-  return bytes;
-}
-
-void onSoftThread(void (*fn)(void *), void *data) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
-
 bool up() {
-  if (KeldaTest_startSoftThreads() != 0) return false;
-  engine = KeldaTest_context();
-  static bool registered;
-  if (registered) return true;
-  onSoftThread(
-      [](void *) {
-        if (engine->images == nullptr && Image_initialise(engine, nullptr, Image_Start_NoWorkers, 5) != 0) return;
-        registered = Image_Formats_initialise(engine) == 0;
-      },
-      nullptr);
-  return registered;
+  return upImages([] {
+    return Image_Formats_initialise(engine) == 0;
+  });
 }
 
 struct Run {

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "fuzz/fuzz_image_run.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
@@ -21,22 +22,5 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > 1 << 20) return 0;
-  Kelda_Context *ctx = KeldaTest_context();
-  for (int scaled = 0; scaled < 2; scaled++) {
-    EStream *s = EStream_fromMemory(data, size);
-    if (s == nullptr) return 0;
-    Image_Handle *h = nullptr;
-    if (Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, 4 | Image_Flag_NoShare, &h) != 0) return 0;
-    Image_Info info = {};
-    Image_getInfo(h, &info, nullptr, nullptr);
-    Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
-    Image_Claim *claim = nullptr;
-    int status = 0;
-    Image_Transform t = {37, 23, 0, 0, 0, 37, 23};
-    if (Image_claim(h, 5, 1, nullptr, nullptr, 0, scaled ? &t : nullptr, &bitmap, &alpha, &status, &claim) == 0)
-      Image_release(h, claim);
-    Image_destroy(h);
-  }
-  return 0;
+  return fuzzImageRun(data, size, 4);
 }

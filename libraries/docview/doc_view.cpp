@@ -9,10 +9,12 @@
 #include "libraries/docview/common_dispman.h"
 #include "libraries/docview/edr_flow_client.h"
 #include "libraries/docview/edr_ruler.h"
+#include "libraries/docview/visual_traverse.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/platform/error.h"
@@ -233,6 +235,22 @@ int createRulers(UnidispDocView *v, Edr *doc) {
                                   &v->innerCorner);
   if (err == 0) err = setRulersEdr(v, doc);
   return err;
+}
+
+// The box given (the object's own box when that is empty or unbounded),
+// moved to page coordinates where the object is drawn.
+int getDocRelativeBoxCB(Edr_Layout_StaticObject *object, Point offset, void *data) {
+  BoundingBox *box = (BoundingBox *)data;
+  BoundingBox b = *box;
+  if (b.x0 >= b.x1 || b.y0 >= b.y1 || b.x0 < -0x1FFFFFFF || b.y0 < -0x1FFFFFFF ||
+      b.x1 > 0x1FFFFFFE || b.y1 > 0x1FFFFFFE)
+    b = object->box;
+  int64_t dx = (int64_t)offset.x + object->dx, dy = (int64_t)offset.y + object->dy;
+  auto clamp = [](int64_t v) {
+    return (int32_t)(v < -0x7FFFFFFF ? -0x7FFFFFFF : v > 0x7FFFFFFF ? 0x7FFFFFFF : v);
+  };
+  *box = BoundingBox{clamp(b.x0 + dx), clamp(b.y0 + dy), clamp(b.x1 + dx), clamp(b.y1 + dy)};
+  return 0;
 }
 
 } // namespace
@@ -779,4 +797,20 @@ void UnidispDocView_rulerStateChange(UnidispClient *ruler, void *data, int state
     }
   }
   updatePanLimits(v);
+}
+
+int UnidispDocView_movieFrameBox(const Edr_Display_FrameRef *ref, void *object, BoundingBox *box) {
+  *box = BoundingBox{ref->box[0], ref->box[1], ref->box[2], ref->box[3]};
+  if (object != nullptr) {
+    Edr_Layout_Page *page = nullptr;
+    int err = Edr_Layout_getPage(&page, ref->doc, ref->section, ref->page, Edr_Layout_Lock_Read);
+    if (err != 0) return err;
+    int found = 0;
+    err = Edr_Layout_applyToPageVisualRepresentation(page, (Edr_Object *)object,
+                                                     getDocRelativeBoxCB, box, &found, 0);
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    if (err != 0) return err;
+  }
+  if (box->x0 >= box->x1 || box->y0 >= box->y1) *box = *BoundingBox_getMax();
+  return 0;
 }

@@ -22,6 +22,7 @@ struct Edr;
 struct Locking_Base;
 struct UnidispClient;
 struct DocViewItem;
+struct Edr_Display_FrameRef;
 
 typedef struct UnidispDocView UnidispDocView;
 
@@ -157,6 +158,13 @@ int UnidispDocView_pasteClip(UnidispDocView *v, struct Edr *doc, int mode, int x
 int UnidispDocView_getSelectionLimits(UnidispDocView *v, int *startKind, int *endKind,
                                       Point *start, Point *end, Point *end2, BoundingBox *box,
                                       uint32_t *flags, uint32_t *capabilities);
+
+// The box a moving picture's new frame covers on ref's page, in page
+// coordinates: ref's box (the object's own box where that is empty or
+// unbounded) moved to where object is drawn; the whole plane when that comes
+// out empty. Fails when the page cannot be had.
+int UnidispDocView_movieFrameBox(const struct Edr_Display_FrameRef *ref, void *object,
+                                 BoundingBox *box);
 
 // A ruler's report (0 no page, 1 a page without a table, 2 a page with a
 // table); the view shows or hides that ruler and its corner boxes.

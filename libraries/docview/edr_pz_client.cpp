@@ -159,26 +159,6 @@ int documentUpdateFn(void *owner, void *, void *kindWord, void *pageRef, void *,
   return 0;
 }
 
-struct MovieBox {
-  BoundingBox box;
-};
-
-// The object's own box when the given one is empty or unbounded, moved to
-// page coordinates.
-int getDocRelativeBoxCB(Edr_Layout_StaticObject *object, Point offset, void *data) {
-  MovieBox *m = (MovieBox *)data;
-  BoundingBox b = m->box;
-  if (b.x0 >= b.x1 || b.y0 >= b.y1 || b.x0 < -0x1FFFFFFF || b.y0 < -0x1FFFFFFF ||
-      b.x1 > 0x1FFFFFFE || b.y1 > 0x1FFFFFFE)
-    b = object->box;
-  int64_t dx = (int64_t)offset.x + object->dx, dy = (int64_t)offset.y + object->dy;
-  auto clamp = [](int64_t v) {
-    return (int32_t)(v < -0x7FFFFFFF ? -0x7FFFFFFF : v > 0x7FFFFFFF ? 0x7FFFFFFF : v);
-  };
-  m->box = BoundingBox{clamp(b.x0 + dx), clamp(b.y0 + dy), clamp(b.x1 + dx), clamp(b.y1 + dy)};
-  return 0;
-}
-
 // A moving picture on the shown page drew a new frame: its box is repainted.
 int movieFrameUpdateFn(void *owner, Edr_Display_FrameRef *ref, void *object, void *request) {
   Pz *c = (Pz *)owner;
@@ -187,20 +167,11 @@ int movieFrameUpdateFn(void *owner, Edr_Display_FrameRef *ref, void *object, voi
   int mine = ref->doc == c->doc && ref->section == c->section && ref->page == c->page;
   Pal_Thread_doMutexUnlock(&c->mutex);
   if (!mine) return 0;
-  MovieBox m = {{ref->box[0], ref->box[1], ref->box[2], ref->box[3]}};
-  if (object != nullptr) {
-    Edr_Layout_Page *page = nullptr;
-    int err = Edr_Layout_getPage(&page, ref->doc, ref->section, ref->page, 0);
-    if (err != 0) return err;
-    int found = 0;
-    err = Edr_Layout_applyToPageVisualRepresentation(page, (Edr_Object *)object,
-                                                     getDocRelativeBoxCB, &m, &found, 0);
-    Edr_Layout_releasePage(page, 0);
-    if (err != 0) return err;
-  }
-  if (m.box.x0 >= m.box.x1 || m.box.y0 >= m.box.y1) m.box = *BoundingBox_getMax();
+  BoundingBox box;
+  int err = UnidispDocView_movieFrameBox(ref, object, &box);
+  if (err != 0) return err;
   Pal_Thread_doMutexLock(&c->mutex);
-  int err = DispKit_RegionList_add(c->regions, &m.box);
+  err = DispKit_RegionList_add(c->regions, &box);
   Pal_Thread_doMutexUnlock(&c->mutex);
   if (err == 0) swallow(Locking_Callback_post(c->post, c, c, updateExecute, nullptr, nullptr));
   swallow(err);

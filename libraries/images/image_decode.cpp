@@ -564,12 +564,10 @@ void resetProgress(Image_DecodeData *dd) {
   dd->nextUpdate = 0;
 }
 
-} // namespace
-
-int Image_Decoder_getBitmap(Image_DecodeData *dd, Wasp_Bitmap **bitmap, int colourFormat, Wasp_Bitmap **alpha,
-                            int alphaFormat, int transparent) {
-  if (bitmap != nullptr) *bitmap = nullptr;
-  if (alpha != nullptr) *alpha = nullptr;
+// Locks the instance (unless idle) for a new output in the given formats:
+// transparency as asked, progress reset and no stripe left over. The caller
+// unlocks it.
+void beginOutput(Image_DecodeData *dd, int colourFormat, int alphaFormat, int transparent) {
   Image_Imdec *i = dd->imdec;
   lockUnlessIdle(i);
   i->animKind = 1;
@@ -580,10 +578,20 @@ int Image_Decoder_getBitmap(Image_DecodeData *dd, Wasp_Bitmap **bitmap, int colo
   else
     i->status &= ~(uint32_t)Image_Status_Transparent;
   resetProgress(dd);
-  dd->stripeRows = 0;
   Wasp_Bitmap_destroy(dd->stripe);
   Wasp_Bitmap_destroy(dd->stripeAlpha);
   dd->stripe = dd->stripeAlpha = nullptr;
+}
+
+} // namespace
+
+int Image_Decoder_getBitmap(Image_DecodeData *dd, Wasp_Bitmap **bitmap, int colourFormat, Wasp_Bitmap **alpha,
+                            int alphaFormat, int transparent) {
+  if (bitmap != nullptr) *bitmap = nullptr;
+  if (alpha != nullptr) *alpha = nullptr;
+  Image_Imdec *i = dd->imdec;
+  beginOutput(dd, colourFormat, alphaFormat, transparent);
+  dd->stripeRows = 0;
   if (alpha == nullptr) i->status &= ~(uint32_t)Image_Status_Alpha;
   int err = 0;
   if (dd->extraShift != 0)
@@ -623,18 +631,7 @@ int Image_Decoder_getStripe(Image_DecodeData *dd, Wasp_Bitmap **bitmap, Wasp_Bit
 int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alphaFormat, int wantAlpha,
                                int transparent, int32_t *outputBox) {
   Image_Imdec *i = dd->imdec;
-  lockUnlessIdle(i);
-  i->animKind = 1;
-  dd->colourFormat = colourFormat;
-  dd->alphaFormat = alphaFormat;
-  if (transparent)
-    i->status |= Image_Status_Transparent;
-  else
-    i->status &= ~(uint32_t)Image_Status_Transparent;
-  resetProgress(dd);
-  Wasp_Bitmap_destroy(dd->stripe);
-  Wasp_Bitmap_destroy(dd->stripeAlpha);
-  dd->stripe = dd->stripeAlpha = nullptr;
+  beginOutput(dd, colourFormat, alphaFormat, transparent);
   if (outputBox != nullptr) {
     outputBox[0] = outputBox[1] = 0;
     outputBox[2] = dd->outWidth;

@@ -1278,6 +1278,25 @@ int splitList(Edr_Layout_List *list, int32_t cut, Edr_Layout_List **rest, int *k
   return 0;
 }
 
+// Undoes a split that gained nothing: every cell's rest is joined back
+// below what it kept (or dropped when *err is already set).
+void putBackRests(Table *t, int *err) {
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    Cell *c = &t->cells[i];
+    if (c->rest == nullptr) continue;
+    if (*err == 0) {
+      BoundingBox b;
+      Edr_Layout_List_getBoundingBox(c->list, &b);
+      Edr_Layout_List_moveByOffset(c->rest, 0, Layout_Box_valid(&b) ? b.y0 : 0);
+      if (Edr_Layout_List_concatenate(c->list, c->rest) != 0) *err = 1;
+    } else {
+      Edr_Layout_List_destroyContent(c->rest);
+    }
+    Edr_Layout_List_destroy(c->rest);
+    c->rest = nullptr;
+  }
+}
+
 // Splits the cells of row r (a row no span crosses) so that the row fits in
 // room: what lies below goes on with the cells on the next page. 1 when the
 // row was split.
@@ -1305,21 +1324,21 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
     return 1;
   }
   // Nothing to gain: put everything back.
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
-    if (c->rest == nullptr) continue;
-    if (*err == 0) {
-      BoundingBox b;
-      Edr_Layout_List_getBoundingBox(c->list, &b);
-      Edr_Layout_List_moveByOffset(c->rest, 0, Layout_Box_valid(&b) ? b.y0 : 0);
-      if (Edr_Layout_List_concatenate(c->list, c->rest) != 0) *err = 1;
-    } else {
-      Edr_Layout_List_destroyContent(c->rest);
-    }
-    Edr_Layout_List_destroy(c->rest);
-    c->rest = nullptr;
-  }
+  putBackRests(t, err);
   return 0;
+}
+
+// A split cell goes on with what was left of it: the part already placed
+// is dropped.
+void takeRest(Cell *c) {
+  if (c->list != nullptr) {
+    Edr_Layout_List_destroyContent(c->list);
+    Edr_Layout_List_destroy(c->list);
+  }
+  c->list = c->rest;
+  c->rest = nullptr;
+  Layout_Box_invalidate(&c->used);
+  if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
 }
 
 // After a split row's first part: its cells go on with what was left.
@@ -1328,14 +1347,7 @@ void continueRow(Table *t, int32_t r) {
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
     if (c->row != r || !inStrip(t, c)) continue;
-    if (c->list != nullptr) {
-      Edr_Layout_List_destroyContent(c->list);
-      Edr_Layout_List_destroy(c->list);
-    }
-    c->list = c->rest;
-    c->rest = nullptr;
-    Layout_Box_invalidate(&c->used);
-    if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
+    takeRest(c);
     h = max32(h, sat((int64_t)contentHeight(c) + cellExtraHeight(t, c)));
   }
   t->rowHeight[r] = h;
@@ -1386,20 +1398,7 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
     t->bandSplit = 1;
     return 1;
   }
-  for (int32_t i = 0; i < t->cellCount; i++) {
-    Cell *c = &t->cells[i];
-    if (c->rest == nullptr) continue;
-    if (*err == 0) {
-      BoundingBox b;
-      Edr_Layout_List_getBoundingBox(c->list, &b);
-      Edr_Layout_List_moveByOffset(c->rest, 0, Layout_Box_valid(&b) ? b.y0 : 0);
-      if (Edr_Layout_List_concatenate(c->list, c->rest) != 0) *err = 1;
-    } else {
-      Edr_Layout_List_destroyContent(c->rest);
-    }
-    Edr_Layout_List_destroy(c->rest);
-    c->rest = nullptr;
-  }
+  putBackRests(t, err);
   return 0;
 }
 
@@ -1411,15 +1410,8 @@ void continueBand(Table *t, int32_t r0, int32_t r1) {
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
     if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
-    if (c->list != nullptr) {
-      Edr_Layout_List_destroyContent(c->list);
-      Edr_Layout_List_destroy(c->list);
-    }
-    c->list = c->rest;
-    c->rest = nullptr;
-    Layout_Box_invalidate(&c->used);
+    takeRest(c);
     if (c->list == nullptr) continue;
-    Edr_Layout_List_getBoundingBox(c->list, &c->used);
     int32_t end = c->row + c->rowSpan > r1 ? r1 : c->row + c->rowSpan;
     int64_t need = (int64_t)contentHeight(c) + cellExtraHeight(t, c);
     int64_t have = sumRange(t->rowHeight, c->row, end);

@@ -45,6 +45,21 @@ void dropOldContainer(Layout_Container *root, Edr_Obj view) {
   }
 }
 
+// A hidden box of w x h at the origin with no borders and a clear fill,
+// standing for source. Null when out of memory.
+Edr_Layout_StaticObject *hiddenBox(Edr_Obj source, int32_t w, int32_t h) {
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+  if (o == nullptr) return nullptr;
+  o->box = BoundingBox{0, 0, w, h};
+  o->source = source;
+  o->flags1 |= Layout_Flag1_Hidden;
+  Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  for (int i = 0; i < 4; i++) part->sides[i] = Layout_BorderSide{0, Layout_Colour{0, 0, 0, 255}, 0};
+  part->fillKind = Layout_Fill_Colour;
+  part->fill.colour = Layout_Colour{0, 0, 0, 0};
+  return o;
+}
+
 } // namespace
 
 int Layout_getViewSize(Edr_Obj view, int32_t *width, int32_t *height) {
@@ -86,16 +101,9 @@ void Layout_View_scaleToWidth(int32_t newWidth, int32_t *width, int32_t *height,
 int Layout_boxForCntr(Layout_State *state, Edr_Layout_List *list, Edr_Obj object,
                       const Edr_Style_Context *style, int32_t width, int32_t height,
                       const Point *position, Layout_Container *container) {
-  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+  Edr_Layout_StaticObject *o = hiddenBox(object, width, height);
   if (o == nullptr) return 1;
-  o->box = BoundingBox{0, 0, width, height};
-  o->source = object;
-  o->flags1 |= Layout_Flag1_Hidden;
-  Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  for (int i = 0; i < 4; i++) part->sides[i] = Layout_BorderSide{0, Layout_Colour{0, 0, 0, 255}, 0};
-  part->fillKind = Layout_Fill_Colour;
-  part->fill.colour = Layout_Colour{0, 0, 0, 0};
-  part->container = container;
+  ((Layout_BoxPart *)Edr_Layout_StaticObject_part(o))->container = container;
   if (position != nullptr) {
     o->dx = position->x;
     o->dy = position->y;
@@ -208,15 +216,8 @@ namespace {
 int placeCanvas(Layout_State *state, const Edr_Style_Context *style, Edr_Obj source, int32_t w,
                 int32_t h, Edr_Layout_StaticObject **canvas) {
   *canvas = nullptr;
-  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Box, 0);
+  Edr_Layout_StaticObject *o = hiddenBox(source, w, h);
   if (o == nullptr) return 1;
-  o->box = BoundingBox{0, 0, w, h};
-  o->source = source;
-  o->flags1 |= Layout_Flag1_Hidden;
-  Layout_BoxPart *part = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  for (int i = 0; i < 4; i++) part->sides[i] = Layout_BorderSide{0, Layout_Colour{0, 0, 0, 255}, 0};
-  part->fillKind = Layout_Fill_Colour;
-  part->fill.colour = Layout_Colour{0, 0, 0, 0};
   Layout_Utils_placeInlineObject(o, style, &state->block.lineStartX, &state->block.lineEndX, 0, 0);
   if (Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal) == nullptr) {
     Edr_Layout_StaticObject_destroy(o);

@@ -179,6 +179,24 @@ int Box_display(Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha, uint32_t opacity,
                 void *data) {
   Wasp_Figure *figure = (Wasp_Figure *)data;
   if (figure == nullptr) return Error_BadArgument;
+  return Renderer_displayBitmap(figure, bitmap, alpha, opacity, target, x, y, object);
+}
+
+/* ---- shared drawing -------------------------------------------------------------------- */
+
+int Renderer_displayFigure(Wasp_Figure *figure, const Wasp_Effect *effects,
+                           const Renderer_Target *target) {
+  Unidisp_WaspContext dc = {};
+  dc.screen = target->screen;
+  dc.clip = target->clip;
+  dc.originX = target->originX;
+  dc.originY = target->originY;
+  return Wasp_Figure_display(figure, effects, nullptr, &dc);
+}
+
+int Renderer_displayBitmap(Wasp_Figure *figure, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha,
+                           uint32_t opacity, Renderer_Target *target, int32_t x, int32_t y,
+                           const Edr_Layout_StaticObject *object) {
   figure->colourKind = Wasp_FigureSource_Bitmap;
   figure->colour.bitmap.bitmap = bitmap;
   figure->colour.bitmap.x = x - target->originX;
@@ -199,18 +217,6 @@ int Box_display(Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha, uint32_t opacity,
                                                   object->flags2 & Layout_Flag2_EffectMask)
                         : nullptr;
   return Renderer_displayFigure(figure, effects, target);
-}
-
-/* ---- shared drawing -------------------------------------------------------------------- */
-
-int Renderer_displayFigure(Wasp_Figure *figure, const Wasp_Effect *effects,
-                           const Renderer_Target *target) {
-  Unidisp_WaspContext dc = {};
-  dc.screen = target->screen;
-  dc.clip = target->clip;
-  dc.originX = target->originX;
-  dc.originY = target->originY;
-  return Wasp_Figure_display(figure, effects, nullptr, &dc);
 }
 
 void Renderer_setSolid(Wasp_Figure *figure, uint32_t rgb, uint32_t opacity) {

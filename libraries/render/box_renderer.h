@@ -88,5 +88,11 @@ uint32_t getR8G8B8X8(uint32_t colour, int contrast);
 // Draws the figure into the target with the effect chain.
 int Renderer_displayFigure(struct Wasp_Figure *figure, const struct Wasp_Effect *effects,
                            const Renderer_Target *target);
+// Draws bitmap with its top left at x, y of the target's page: alpha is its
+// alpha plane, or else the low 8 bits of opacity hold for all of it; the
+// effects are object's (none when object is null).
+int Renderer_displayBitmap(struct Wasp_Figure *figure, struct Wasp_Bitmap *bitmap,
+                           struct Wasp_Bitmap *alpha, uint32_t opacity, Renderer_Target *target,
+                           int32_t x, int32_t y, const Edr_Layout_StaticObject *object);
 // Sets a solid colour source and a constant opacity (clears the plotter).
 void Renderer_setSolid(struct Wasp_Figure *figure, uint32_t rgb, uint32_t opacity);

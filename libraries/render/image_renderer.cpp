@@ -250,26 +250,7 @@ int Image_display(Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha, uint32_t opacity,
     }
   }
   figure->shapeKind = Wasp_FigureShape_Screen;
-  figure->colourKind = Wasp_FigureSource_Bitmap;
-  figure->colour.bitmap.bitmap = bitmap;
-  figure->colour.bitmap.x = x - target->originX;
-  figure->colour.bitmap.y = y - target->originY;
-  if (alpha != nullptr) {
-    figure->alphaKind = Wasp_FigureSource_Bitmap;
-    figure->alpha.bitmap.bitmap = alpha;
-    figure->alpha.bitmap.x = figure->colour.bitmap.x;
-    figure->alpha.bitmap.y = figure->colour.bitmap.y;
-  } else {
-    figure->alphaKind = Wasp_FigureSource_Constant;
-    figure->alpha.constant.format = Pixel_Format_g8;
-    figure->alpha.constant.value = opacity;
-  }
-  figure->plotter = nullptr;
-  const Wasp_Effect *effects =
-      object != nullptr
-          ? Renderer_getFillEffects(screen->context, object->flags2 & Layout_Flag2_EffectMask)
-          : nullptr;
-  int err = Renderer_displayFigure(figure, effects, target);
+  int err = Renderer_displayBitmap(figure, bitmap, alpha, opacity, target, x, y, object);
   // The figure must not keep pointers to this draw's bitmaps.
   Renderer_setSolid(figure, 0, 0);
   return err;

@@ -6,7 +6,6 @@
 // Set KELDA_TREE_PNG to a folder to get the renders as PNG files.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/display/tests/support/tree_png.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/files/file_fss.h"
@@ -33,30 +33,6 @@ namespace {
 
 const int W = 60, H = 40;
 const uint16_t White = 0xFFFF, Red = 0xF800, Green = 0x07E0, Blue = 0x001F;
-
-void writeRgbPng(const std::string &path, int w, int h, uint32_t (*colour)(int x, int y)) {
-  FILE *f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(p);
-  png_init_io(p, f);
-  png_set_IHDR(p, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(p, info);
-  std::vector<uint8_t> row((size_t)w * 3);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) {
-      uint32_t c = colour(x, y);
-      row[(size_t)x * 3] = (uint8_t)(c >> 16);
-      row[(size_t)x * 3 + 1] = (uint8_t)(c >> 8);
-      row[(size_t)x * 3 + 2] = (uint8_t)c;
-    }
-    png_write_row(p, row.data());
-  }
-  png_write_end(p, info);
-  png_destroy_write_struct(&p, &info);
-  fclose(f);
-}
 
 // Runs fn on a soft thread, then the scheduler until everything (the image
 // queue's thread included) is idle.
@@ -131,34 +107,7 @@ template <class Base> class AsyncRig : public Base {
   }
   // y up, as the tree counts.
   uint16_t px(int x, int y) const { return pixels[(size_t)(H - 1 - y) * W + x]; }
-  void dump(const char *name) const {
-    const char *dir = getenv("KELDA_TREE_PNG");
-    if (!dir)
-      return;
-    std::string path = std::string(dir) + "/" + name + ".png";
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-      return;
-    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(p);
-    png_init_io(p, f);
-    png_set_IHDR(p, info, W, H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(p, info);
-    std::vector<uint8_t> row((size_t)W * 3);
-    for (int y = 0; y < H; y++) {
-      for (int x = 0; x < W; x++) {
-        uint16_t v = pixels[(size_t)y * W + x];
-        row[(size_t)x * 3] = (uint8_t)((v >> 11) * 255 / 31);
-        row[(size_t)x * 3 + 1] = (uint8_t)(((v >> 5) & 63) * 255 / 63);
-        row[(size_t)x * 3 + 2] = (uint8_t)((v & 31) * 255 / 31);
-      }
-      png_write_row(p, row.data());
-    }
-    png_write_end(p, info);
-    png_destroy_write_struct(&p, &info);
-    fclose(f);
-  }
+  void dump(const char *name) const { dumpTreePng(name, W, H, [this](int x, int y) { return px(x, y); }); }
   Kelda_Context *ctx = KeldaTest_context();
   std::string picture, placeholder;
   std::vector<uint16_t> pixels;

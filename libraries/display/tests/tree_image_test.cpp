@@ -5,7 +5,6 @@
 // Set KELDA_TREE_PNG to a folder to get the renders as PNG files.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +16,7 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/tree/cache.h"
+#include "libraries/display/tests/support/tree_png.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/display/tree/disptree_internal.h"
 #include "libraries/docview/tests/support/mono_font.h"
@@ -45,34 +45,7 @@ struct Canvas {
   uint16_t at(int x, int y) const {
     return ((const uint16_t *)Wasp_Bitmap_pixelAt(&screen->colour, 0, screen->colour.height - 1 - y))[x];
   }
-  void dump(const char *name) const {
-    const char *dir = getenv("KELDA_TREE_PNG");
-    if (!dir)
-      return;
-    std::string path = std::string(dir) + "/" + name + ".png";
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-      return;
-    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(p);
-    png_init_io(p, f);
-    png_set_IHDR(p, info, W, H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(p, info);
-    std::vector<uint8_t> row((size_t)W * 3);
-    for (int y = H - 1; y >= 0; y--) {
-      for (int x = 0; x < W; x++) {
-        uint16_t v = at(x, y);
-        row[(size_t)x * 3] = (uint8_t)((v >> 11) * 255 / 31);
-        row[(size_t)x * 3 + 1] = (uint8_t)(((v >> 5) & 63) * 255 / 63);
-        row[(size_t)x * 3 + 2] = (uint8_t)((v & 31) * 255 / 31);
-      }
-      png_write_row(p, row.data());
-    }
-    png_write_end(p, info);
-    png_destroy_write_struct(&p, &info);
-    fclose(f);
-  }
+  void dump(const char *name) const { dumpTreePng(name, W, H, [this](int x, int y) { return at(x, y); }); }
 };
 
 // An image of w × h b5g6r5 pixels given by colour(x, y) (rows from the
@@ -332,32 +305,6 @@ TEST_F(TreeImageFill, EachEyeKeepsItsOwnFillCaches) {
   Image_destroy(image);
 }
 
-// Writes an RGB PNG of w × h pixels given by colour(x, y) (0xRRGGBB, rows
-// from the top).
-template <typename F> void writePng(const std::string &path, int w, int h, F colour) {
-  FILE *f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(p);
-  png_init_io(p, f);
-  png_set_IHDR(p, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(p, info);
-  std::vector<uint8_t> row((size_t)w * 3);
-  for (int y = 0; y < h; y++) {
-    for (int x = 0; x < w; x++) {
-      uint32_t c = colour(x, y);
-      row[(size_t)x * 3] = (uint8_t)(c >> 16);
-      row[(size_t)x * 3 + 1] = (uint8_t)(c >> 8);
-      row[(size_t)x * 3 + 2] = (uint8_t)c;
-    }
-    png_write_row(p, row.data());
-  }
-  png_write_end(p, info);
-  png_destroy_write_struct(&p, &info);
-  fclose(f);
-}
-
 // Image nodes over files: the decoders and the file system started, a
 // tree of one unit per pixel at 96 pixels per inch.
 class TreeImageNode : public TreeImageFill {
@@ -410,7 +357,7 @@ TEST_F(TreeImageNode, ShowsAPngFileScaledAndIsHitOverItsBox) {
   // 8 × 6: red left half, blue right half.
   std::string path = "/tmp/kelda-tree-image-" + std::to_string(getpid()) + ".png";
   files.push_back(path);
-  writePng(path, 8, 6, [](int x, int) { return x < 4 ? 0xFF0000u : 0x0000FFu; });
+  writeRgbPng(path, 8, 6, [](int x, int) { return x < 4 ? 0xFF0000u : 0x0000FFu; });
   int err = -1;
   DispTree_Object *n = load(path, &err);
   ASSERT_EQ(err, 0);
@@ -612,7 +559,7 @@ TEST_F(TreeShapeImage, PicturesAreHitWhereTheyHaveAlpha) {
 TEST_F(TreeShapeImage, ShapesShowingOneFileAtOneScaleShareAHandle) {
   std::string path = "/tmp/kelda-tree-shape-" + std::to_string(getpid()) + ".png";
   files.push_back(path);
-  writePng(path, 8, 6, [](int x, int) { return x < 4 ? 0xFF0000u : 0x0000FFu; });
+  writeRgbPng(path, 8, 6, [](int x, int) { return x < 4 ? 0xFF0000u : 0x0000FFu; });
   Url *u = privateUrl("file://root" + path);
   DispTree_Object *a = shape({0, 0, 16, 12}, 0, 0), *b = shape({0, 0, 16, 12}, 40, 20);
   ASSERT_EQ(DispTree_Shape_setImageFillFromUrl(tree, a, u), 0);

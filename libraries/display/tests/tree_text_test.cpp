@@ -8,7 +8,6 @@
 // Set KELDA_TREE_PNG to a folder to get the renders as PNG files.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/display/tests/support/tree_png.h"
 #include "libraries/display/tree/disptree.h"
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/fonts/font.h"
@@ -59,34 +59,7 @@ struct Canvas {
       *box = b;
     return n;
   }
-  void dump(const char *name) const {
-    const char *dir = getenv("KELDA_TREE_PNG");
-    if (!dir)
-      return;
-    std::string path = std::string(dir) + "/" + name + ".png";
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-      return;
-    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(p);
-    png_init_io(p, f);
-    png_set_IHDR(p, info, W, H, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(p, info);
-    std::vector<uint8_t> row((size_t)W * 3);
-    for (int y = H - 1; y >= 0; y--) {
-      for (int x = 0; x < W; x++) {
-        uint16_t v = at(x, y);
-        row[(size_t)x * 3] = (uint8_t)((v >> 11) * 255 / 31);
-        row[(size_t)x * 3 + 1] = (uint8_t)(((v >> 5) & 63) * 255 / 63);
-        row[(size_t)x * 3 + 2] = (uint8_t)((v & 31) * 255 / 31);
-      }
-      png_write_row(p, row.data());
-    }
-    png_write_end(p, info);
-    png_destroy_write_struct(&p, &info);
-    fclose(f);
-  }
+  void dump(const char *name) const { dumpTreePng(name, W, H, [this](int x, int y) { return at(x, y); }); }
 };
 
 // A tree at the given resolution (tree units per inch, 16.16 factor of the

@@ -2,11 +2,11 @@
 // facade's set-up, curtain, colours, rotation and finders; the view's
 // pan limits, zoom steps, point conversions, pans and close/reopen.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
 
+#include "libraries/docview/tests/support/bitmap_png.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/edr/edr_display.h"
@@ -79,29 +79,7 @@ struct TestScreen {
   void close() { Kelda_Screen_finalise(screen); }
   // Written for a person to look at when KELDA_VIEW_PNG names a folder.
   void png(const char *name) const {
-    const char *dir = getenv("KELDA_VIEW_PNG");
-    if (dir == nullptr) return;
-    FILE *f = fopen((std::string(dir) + "/" + name + ".png").c_str(), "wb");
-    if (f == nullptr) return;
-    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(p);
-    png_init_io(p, f);
-    png_set_IHDR(p, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(p, info);
-    std::vector<uint8_t> row((size_t)width * 3);
-    for (int y = 0; y < height; y++) {
-      for (int x = 0; x < width; x++) {
-        uint32_t c = rgb(x, y);
-        row[x * 3] = (uint8_t)(c >> 16);
-        row[x * 3 + 1] = (uint8_t)(c >> 8);
-        row[x * 3 + 2] = (uint8_t)c;
-      }
-      png_write_row(p, row.data());
-    }
-    png_write_end(p, info);
-    png_destroy_write_struct(&p, &info);
-    fclose(f);
+    writeRgbViewPng(name, width, height, [this](int x, int y) { return rgb(x, y); });
   }
   uint32_t rgb(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return 0x123456;

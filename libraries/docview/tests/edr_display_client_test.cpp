@@ -3,13 +3,13 @@
 // in-memory display, tiled and direct; coloured blocks land where the
 // layout put them and follow pans and zooms.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <stdlib.h>
 
 #include <string>
 #include <vector>
 
+#include "libraries/docview/tests/support/bitmap_png.h"
 #include "libraries/display/context.h"
 #include "libraries/display/default_layer.h"
 #include "libraries/display/display.h"
@@ -63,29 +63,7 @@ struct Host {
            (uint32_t)((v & 31) << 3);
   }
   void png(const std::string &name) const {
-    const char *dir = getenv("KELDA_VIEW_PNG");
-    if (dir == nullptr) return;
-    FILE *f = fopen((std::string(dir) + "/" + name + ".png").c_str(), "wb");
-    if (f == nullptr) return;
-    png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(p);
-    png_init_io(p, f);
-    png_set_IHDR(p, info, Width, Height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(p, info);
-    std::vector<uint8_t> row((size_t)Width * 3);
-    for (int y = 0; y < Height; y++) {
-      for (int x = 0; x < Width; x++) {
-        uint32_t c = rgb(x, y);
-        row[x * 3] = (uint8_t)(c >> 16);
-        row[x * 3 + 1] = (uint8_t)(c >> 8);
-        row[x * 3 + 2] = (uint8_t)c;
-      }
-      png_write_row(p, row.data());
-    }
-    png_write_end(p, info);
-    png_destroy_write_struct(&p, &info);
-    fclose(f);
+    writeRgbViewPng(name.c_str(), Width, Height, [this](int x, int y) { return rgb(x, y); });
   }
 };
 

@@ -1,6 +1,7 @@
 // Page thumbnails drawn with the pages their views show.
 #include <gtest/gtest.h>
 
+#include "libraries/docview/tests/support/bitmap_png.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_thumbnail.h"
 #include "libraries/edr/cde.h"
@@ -8,50 +9,11 @@
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/renderer.h"
 
-#include <png.h>
-#include <stdio.h>
-#include <stdlib.h>
-
 namespace {
 
 class Thumbnails : public VisualTest {};
 
 const uint32_t White = 0xF8FCF8, Red = 0xF80000, Blue = 0x0000F8, Green = 0x00FC00;
-
-// The b5g6r5 pixel at column x of row y from the top, as 8-bit RGB.
-uint32_t pixel(const Wasp_Bitmap *b, int x, int y) {
-  const uint8_t *row = b->pixels + (ptrdiff_t)y * b->stride;
-  uint16_t v = (uint16_t)(row[x * 2] | row[x * 2 + 1] << 8);
-  return (uint32_t)((v >> 11) << 3) << 16 | (uint32_t)(((v >> 5) & 63) << 2) << 8 |
-         (uint32_t)((v & 31) << 3);
-}
-
-// Writes the bitmap to $KELDA_VIEW_PNG/<name>.png when that is set.
-void writePng(const Wasp_Bitmap *b, const char *name) {
-  const char *dir = getenv("KELDA_VIEW_PNG");
-  if (dir == nullptr) return;
-  FILE *f = fopen((std::string(dir) + "/" + name + ".png").c_str(), "wb");
-  if (f == nullptr) return;
-  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(p);
-  png_init_io(p, f);
-  png_set_IHDR(p, info, b->width, b->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(p, info);
-  std::vector<uint8_t> row((size_t)b->width * 3);
-  for (int y = 0; y < b->height; y++) {
-    for (int x = 0; x < b->width; x++) {
-      uint32_t c = pixel(b, x, y);
-      row[x * 3] = (uint8_t)(c >> 16);
-      row[x * 3 + 1] = (uint8_t)(c >> 8);
-      row[x * 3 + 2] = (uint8_t)c;
-    }
-    png_write_row(p, row.data());
-  }
-  png_write_end(p, info);
-  png_destroy_write_struct(&p, &info);
-  fclose(f);
-}
 
 Edr_Layout_StaticObject *filled(VisualDoc &d, Layout_Container *c, Edr_Obj obj, BoundingBox box,
                                 Layout_Colour colour) {
@@ -104,7 +66,7 @@ TEST_F(Thumbnails, APageIsDrawnWithThePagesItsViewsShow) {
       EXPECT_EQ(b->width, 100);
       EXPECT_EQ(b->height, 200);
       EXPECT_EQ(b->resolution, 25);
-      writePng(b, "thumbnail_views");
+      writeBitmapPng(b, "thumbnail_views");
       struct {
         int x, y;
         uint32_t rgb;
@@ -116,7 +78,7 @@ TEST_F(Thumbnails, APageIsDrawnWithThePagesItsViewsShow) {
           {5, 180, Blue},   {40, 180, White},                 // the second frame
           {80, 20, White},                                    // the frame showing nothing
       };
-      for (auto &p : probes) EXPECT_EQ(pixel(b, p.x, p.y), p.rgb) << p.x << "," << p.y;
+      for (auto &p : probes) EXPECT_EQ(bitmapPixel(b, p.x, p.y), p.rgb) << p.x << "," << p.y;
       Wasp_Bitmap_destroy(b);
 
       // Missing pages give no bitmap and no error.

@@ -1,16 +1,13 @@
 // Decorations of containers, thumbnail windows and thumbnail sizes.
 #include <gtest/gtest.h>
 
+#include "libraries/docview/tests/support/bitmap_png.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_update.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/renderer.h"
-
-#include <png.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 namespace {
 
@@ -230,42 +227,6 @@ TEST_F(Decorations, ATooSmallCallerBitmapFailsWith8) {
   });
 }
 
-// The b5g6r5 pixel at column x of row y counted from the bitmap's top, as
-// 8-bit red, green and blue.
-uint32_t thumbPixel(const Wasp_Bitmap *b, int x, int y) {
-  const uint8_t *row = b->pixels + (ptrdiff_t)y * b->stride;
-  uint16_t v = (uint16_t)(row[x * 2] | row[x * 2 + 1] << 8);
-  return (uint32_t)((v >> 11) << 3) << 16 | (uint32_t)(((v >> 5) & 63) << 2) << 8 |
-         (uint32_t)((v & 31) << 3);
-}
-
-// Writes the bitmap to $KELDA_VIEW_PNG/<name>.png when that is set.
-void thumbPng(const Wasp_Bitmap *b, const char *name) {
-  const char *dir = getenv("KELDA_VIEW_PNG");
-  if (dir == nullptr) return;
-  FILE *f = fopen((std::string(dir) + "/" + name + ".png").c_str(), "wb");
-  if (f == nullptr) return;
-  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(p);
-  png_init_io(p, f);
-  png_set_IHDR(p, info, b->width, b->height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(p, info);
-  std::vector<uint8_t> row((size_t)b->width * 3);
-  for (int y = 0; y < b->height; y++) {
-    for (int x = 0; x < b->width; x++) {
-      uint32_t c = thumbPixel(b, x, y);
-      row[x * 3] = (uint8_t)(c >> 16);
-      row[x * 3 + 1] = (uint8_t)(c >> 8);
-      row[x * 3 + 2] = (uint8_t)c;
-    }
-    png_write_row(p, row.data());
-  }
-  png_write_end(p, info);
-  png_destroy_write_struct(&p, &info);
-  fclose(f);
-}
-
 TEST_F(Decorations, AThumbnailShowsThePageContentAtItsScale) {
   run([&] {
     ASSERT_EQ(Wasp_initialise(ctx), 0);
@@ -301,7 +262,7 @@ TEST_F(Decorations, AThumbnailShowsThePageContentAtItsScale) {
       ASSERT_NE(b, nullptr);
       EXPECT_EQ(b->width, 100);
       EXPECT_EQ(b->height, 200);
-      thumbPng(b, "thumbnail_block");
+      writeBitmapPng(b, "thumbnail_block");
       const uint32_t red = 0xF80000, white = 0xF8FCF8, blue = 0x0000F8;
       struct { int x, y; uint32_t rgb; } probes[] = {
           {27, 52, red}, {50, 62, red}, {72, 73, red},     // inside, near every corner
@@ -311,7 +272,7 @@ TEST_F(Decorations, AThumbnailShowsThePageContentAtItsScale) {
           {50, 125, blue}, {30, 105, white}, {50, 145, white}, // the framed page's block
       };
       for (auto &p : probes)
-        EXPECT_EQ(thumbPixel(b, p.x, p.y), p.rgb) << p.x << "," << p.y;
+        EXPECT_EQ(bitmapPixel(b, p.x, p.y), p.rgb) << p.x << "," << p.y;
       // A clip box (pixels, y up from the bottom) of the upper 140 rows from
       // 40 pixels in: the block shifts left by 40.
       Wasp_Bitmap *half = nullptr;
@@ -321,10 +282,10 @@ TEST_F(Decorations, AThumbnailShowsThePageContentAtItsScale) {
       ASSERT_NE(half, nullptr);
       EXPECT_EQ(half->width, 60);
       EXPECT_EQ(half->height, 140);
-      thumbPng(half, "thumbnail_block_clipped");
-      EXPECT_EQ(thumbPixel(half, 10, 62), red);
-      EXPECT_EQ(thumbPixel(half, 40, 62), white);
-      EXPECT_EQ(thumbPixel(half, 10, 40), white);
+      writeBitmapPng(half, "thumbnail_block_clipped");
+      EXPECT_EQ(bitmapPixel(half, 10, 62), red);
+      EXPECT_EQ(bitmapPixel(half, 40, 62), white);
+      EXPECT_EQ(bitmapPixel(half, 10, 40), white);
       Wasp_Bitmap_destroy(half);
       Wasp_Bitmap_destroy(b);
     }

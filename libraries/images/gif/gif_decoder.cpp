@@ -149,6 +149,22 @@ int readExtensionBody(EStream *s, GifContext *g, uint8_t label) {
   return skipSubBlocks(s); // the rest of any extension
 }
 
+// Takes the 9 bytes d of an image descriptor into f (its rectangle and
+// interlacing) and reads the frame's own colour table after them when the
+// descriptor says it has one.
+int takeDescriptor(EStream *s, Frame *f, const uint8_t d[9]) {
+  f->left = le16(d);
+  f->top = le16(d + 2);
+  f->width = le16(d + 4);
+  f->height = le16(d + 6);
+  f->interlaced = (d[8] & 0x40) != 0;
+  if (d[8] & 0x80) {
+    clearBytes(f->palette, sizeof f->palette);
+    return getBlock(s, f->palette, 3 << ((d[8] & 7) + 1));
+  }
+  return 0;
+}
+
 // Reads blocks up to the next image descriptor (its rectangle and colour
 // table into g->f, the coming graphic control made its own). *found is false
 // at the trailer, a stray byte or the end of the data, which end the image.
@@ -174,19 +190,11 @@ int nextDescriptor(EStream *s, GifContext *g, bool *found) {
     g->prevTop = f->top;
     g->prevWidth = f->width;
     g->prevHeight = f->height;
-    f->left = le16(d);
-    f->top = le16(d + 2);
-    f->width = le16(d + 4);
-    f->height = le16(d + 6);
-    f->interlaced = (d[8] & 0x40) != 0;
-    if (d[8] & 0x80) {
-      clearBytes(f->palette, sizeof f->palette);
-      err = getBlock(s, f->palette, 3 << ((d[8] & 7) + 1));
-      if (err != 0) return err;
-    } else if (g->haveGlobal) {
+    err = takeDescriptor(s, f, d);
+    if (err != 0) return err;
+    if (!(d[8] & 0x80)) {
+      if (!g->haveGlobal) return Image_Gif_Err_NoColourTable;
       for (size_t k = 0; k < sizeof f->palette; k++) f->palette[k] = g->global[k];
-    } else {
-      return Image_Gif_Err_NoColourTable;
     }
     if (f->width == 0 || f->height == 0) return Image_Gif_Err_EmptyFrame;
     f->transparent = g->coming.transparent;
@@ -222,18 +230,9 @@ int readToFirstFrame(EStream *s, Frame *f, bool *found) {
       uint8_t d[9];
       err = getBlock(s, d, 9);
       if (err != 0) return err;
-      f->left = le16(d);
-      f->top = le16(d + 2);
-      f->width = le16(d + 4);
-      f->height = le16(d + 6);
-      f->interlaced = (d[8] & 0x40) != 0;
-      if (d[8] & 0x80) {
-        clearBytes(f->palette, sizeof f->palette);
-        err = getBlock(s, f->palette, 3 << ((d[8] & 7) + 1));
-        if (err != 0) return err;
-      } else if (!haveGlobal) {
-        return Image_Gif_Err_NoColourTable;
-      }
+      err = takeDescriptor(s, f, d);
+      if (err != 0) return err;
+      if (!(d[8] & 0x80) && !haveGlobal) return Image_Gif_Err_NoColourTable;
       if (!f->is89a) {
         f->screenWidth = f->width;
         f->screenHeight = f->height;

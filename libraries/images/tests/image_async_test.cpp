@@ -17,6 +17,7 @@
 #include "libraries/images/async_image.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/images/jpeg/jpeg_decoder.h"
+#include "libraries/images/tests/image_threads_fixture.h"
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/tests/engine_fixture.h"
@@ -25,10 +26,10 @@
 
 namespace {
 
-class AsyncImages : public EngineThreads {
+class AsyncImages : public ImageThreads {
 protected:
   void SetUp() override {
-    EngineThreads::SetUp();
+    ImageThreads::SetUp();
     Synthetic_reset();
     run([this] {
       ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers | Image_Start_AsyncQueue, Pixel_Format_b5g6r5),
@@ -38,23 +39,9 @@ protected:
       ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &gate, 0, 100), 0);
     });
   }
-  void TearDown() override {
-    run([this] {
-      EXPECT_EQ(ctx->images->first, nullptr);
-      Image_finalise(ctx);
-    });
-    EXPECT_EQ(ctx->images, nullptr);
-    EngineThreads::TearDown();
-  }
   Image_Handle *fromBytes(const std::vector<uint8_t> &bytes, uint32_t flags = 0) {
-    store.push_back(bytes);
-    EStream *s = EStream_fromMemory(store.back().data(), store.back().size());
-    Image_Handle *h = nullptr;
-    EXPECT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, Image_Flag_Async | flags, &h), 0);
-    return h;
+    return imageOver(bytes, Image_Flag_Async | flags);
   }
-  std::list<std::vector<uint8_t>> store;
-  Pal_Thread_Semaphore started = {}, gate = {};
 };
 
 std::vector<int> delivered;

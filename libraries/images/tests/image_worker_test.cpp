@@ -9,6 +9,7 @@
 #include "libraries/images/gif/gif_decoder.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/images/plugin_control.h"
+#include "libraries/images/tests/image_threads_fixture.h"
 #include "libraries/images/tests/reference_images.h"
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/alien_services.h"
@@ -20,10 +21,10 @@
 
 namespace {
 
-class Workers : public EngineThreads {
+class Workers : public ImageThreads {
 protected:
   void SetUp() override {
-    EngineThreads::SetUp();
+    ImageThreads::SetUp();
     Synthetic_reset();
     deterministicClock(true);
     core->clockBase = 1000;
@@ -36,15 +37,6 @@ protected:
       ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &gate, 0, 100), 0);
     });
   }
-  void TearDown() override {
-    run([this] {
-      // Every test leaves no instance behind.
-      EXPECT_EQ(ctx->images->first, nullptr);
-      Image_finalise(ctx);
-    });
-    EXPECT_EQ(ctx->images, nullptr);
-    EngineThreads::TearDown();
-  }
   // Engine time to t, delivering the host's timer expiry.
   void at(uint32_t t) {
     core->clockBase = t;
@@ -52,13 +44,7 @@ protected:
     enter();
   }
   void add(SyntheticControl *c) { EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(c)), 0); }
-  Image_Handle *fromBytes(const std::vector<uint8_t> &bytes, uint32_t flags = 0) {
-    store.push_back(bytes);
-    EStream *s = EStream_fromMemory(store.back().data(), store.back().size());
-    Image_Handle *h = nullptr;
-    EXPECT_EQ(Image_createFromEStream(ctx, s, nullptr, nullptr, 0, 0, flags, &h), 0);
-    return h;
-  }
+  Image_Handle *fromBytes(const std::vector<uint8_t> &bytes, uint32_t flags = 0) { return imageOver(bytes, flags); }
   // The first byte of the claimed bitmap (-1 without one) and the info flags.
   int firstByte(Image_Handle *h, uint32_t *flags = nullptr) {
     Wasp_Bitmap *b = nullptr;
@@ -85,8 +71,6 @@ protected:
     return v;
   }
   int state(Image_Handle *h) { return h->imdec == nullptr ? 0 : h->imdec->state; }
-  std::list<std::vector<uint8_t>> store;
-  Pal_Thread_Semaphore started = {}, gate = {};
 };
 
 TEST_F(Workers, QueuedImagesAreDecodedInTheBackground) {

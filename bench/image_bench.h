@@ -1,0 +1,60 @@
+// Support shared by the image decoder benchmarks: reading corpus files,
+// running work on a soft thread and bringing up the image framework.
+#pragma once
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/images/image.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/thread/pal_thread.h"
+
+namespace {
+
+Kelda_Context *engine;
+using Clock = std::chrono::steady_clock;
+
+inline std::vector<uint8_t> readCorpus(const char *name) {
+  std::vector<uint8_t> bytes;
+  FILE *f = fopen((std::string(KELDA_CORPUS_DIR) + "/" + name).c_str(), "rb");
+  if (f == nullptr) return bytes;
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  fclose(f);
+  return bytes;
+}
+
+inline void onSoftThread(void (*fn)(void *), void *data) {
+  Pal_Thread *t = nullptr;
+  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
+  Pal_Thread_detach(t);
+  KeldaTest_runSchedulerToIdle();
+}
+
+// Starts the soft threads and, once per program, the image framework
+// (without workers) and the decoders registerDecoders adds, both on a soft
+// thread. False when any of it failed.
+inline bool upImages(bool (*registerDecoders)()) {
+  if (KeldaTest_startSoftThreads() != 0) return false;
+  engine = KeldaTest_context();
+  static bool registered;
+  if (registered) return true;
+  struct Job {
+    bool (*registerDecoders)();
+  } job{registerDecoders};
+  onSoftThread(
+      [](void *data) {
+        if (engine->images == nullptr && Image_initialise(engine, nullptr, Image_Start_NoWorkers, 5) != 0) return;
+        registered = ((Job *)data)->registerDecoders();
+      },
+      &job);
+  return registered;
+}
+
+} // namespace
