@@ -310,37 +310,124 @@ int placeFloat(Layout_State **state, Edr_Layout_List *list, BoundingBox box, int
   return Packer_place(s->packer, &obstacle);
 }
 
-int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
+// The horizontal move that puts a block whose auto margins align it to
+// the right or the centre of the column between its margins; never left
+// of its left margin.
+int32_t autoMarginMove(const Layout_State *s, const BoundingBox *box, const Layout_Edges *margins,
+                       int32_t leftInset, int32_t rightInset) {
+  const BoundingBox *la = Packer_getLayoutArea(s->packer);
+  int64_t v = (int64_t)la->x0 + leftInset + margins->left;
+  int64_t e = (int64_t)la->x1 - rightInset - margins->right;
+  int64_t dx = 0;
+  switch (s->block.blockAlign) {
+  case Edr_StyleV_Left:
+    dx = v - box->x0;
+    break;
+  case Edr_StyleV_Right:
+    dx = e - box->x1;
+    break;
+  case Edr_StyleV_Center:
+    dx = ((v - box->x0) + (e - box->x1)) / 2;
+    break;
+  default:
+    return 0;
+  }
+  if (box->x0 + dx < v) dx = v - box->x0;
+  return sat(dx);
+}
+
+// Where each level of a list began and ended, so that what a block adds
+// to it (at either end of any level, or in new levels) can be moved.
+typedef struct ListMark {
+  Edr_Layout_Level *level;
+  Edr_Layout_StaticObject *first;
+  Edr_Layout_StaticObject **lastLink;
+} ListMark;
+
+ListMark *markList(const Edr_Layout_List *list, int32_t *count) {
+  int32_t n = 0;
+  for (Edr_Layout_Level *l = list->first; l != nullptr; l = l->next) n++;
+  *count = n;
+  ListMark *marks = (ListMark *)Pal_Mem_malloc(sizeof(ListMark) * (size_t)(n > 0 ? n : 1));
+  if (marks == nullptr) return nullptr;
+  n = 0;
+  for (Edr_Layout_Level *l = list->first; l != nullptr; l = l->next)
+    marks[n++] = ListMark{l, l->first, l->lastLink};
+  return marks;
+}
+
+void moveAdded(Edr_Layout_List *list, const ListMark *marks, int32_t count, int32_t dx,
+               int32_t dy) {
+  for (Edr_Layout_Level *l = list->first; l != nullptr; l = l->next) {
+    const ListMark *m = nullptr;
+    for (int32_t i = 0; i < count && m == nullptr; i++)
+      if (marks[i].level == l) m = &marks[i];
+    Edr_Layout_StaticObject *o = l->first;
+    if (m != nullptr && m->first != nullptr) {
+      for (; o != nullptr && o != m->first; o = o->next) Edr_Layout_StaticObject_moveByOffset(o, dx, dy);
+      o = *m->lastLink;
+    }
+    for (; o != nullptr; o = o->next) Edr_Layout_StaticObject_moveByOffset(o, dx, dy);
+  }
+}
+
+int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, int autoAligned) {
   Layout_State *s = *state;
   Layout_CurrentBlock *b = &s->block;
   int absolute = (s->flags & Layout_Flag_Absolute) != 0;
   int floated = (s->flags & Layout_Flag_Floated) != 0;
+  int relative = !absolute && !floated && (s->flags & Layout_Flag_Relative) != 0;
   // A block in a context of its own (a new context block, hidden or
   // overflowing content) lies beside floats instead of around them.
-  int context = !absolute && !floated && (s->flags & Layout_Flag_Relative) == 0;
-  int relative = !absolute && !floated && !context;
+  int context = !absolute && !floated && !relative && Layout_State_blockNeedsPacker(s);
   Layout_Edges margins = b->margins;
+  int32_t leftInset = b->leftInset, rightInset = b->rightInset;
+  if (s->flags & Layout_Flag_Overflow) autoAligned = 0;
   int err = 0;
   if (!absolute) err = Layout_processClear(s, item->style);
   if (err != 0) return err;
-  if (relative) {
-    // Laid out in place, then moved without moving what follows.
-    Edr_Layout_Level *level = s->list->current;
-    Edr_Layout_StaticObject **mark = level->lastLink;
+  s->moveX = s->moveY = 0;
+  if (!absolute && !floated && !context) {
+    // Laid out in place, then moved without moving what follows: by its
+    // offsets when relative, between its margins when they are auto.
+    Edr_Layout_List *list = s->list;
+    Edr_Layout_Level *level = list->current;
+    int32_t count = 0;
+    ListMark *marks = markList(list, &count);
+    if (marks == nullptr) return 1;
+    BoundingBox saved = s->blockBox;
+    Layout_Box_invalidate(&s->blockBox);
     err = Layout_processBlockObjectIgnorePosition(state, item, margin);
-    if (err != 0 || *state != s || s->list->current != level) return err;
+    if (*state != s || s->list != list || list->current != level) {
+      Pal_Mem_free(marks);
+      return err;
+    }
+    BoundingBox bb = s->blockBox;
+    s->blockBox = saved;
+    if (err != 0) {
+      Pal_Mem_free(marks);
+      return err;
+    }
     int32_t containing = s->containingWidth;
     int32_t left = 0, top = 0, dx = 0, dy = 0;
-    if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &left, containing))
-      dx = left;
-    else if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &left, containing))
-      dx = -left;
-    if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Top, &top, containing))
-      dy = -top;
-    else if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &top, containing))
-      dy = top;
-    for (Edr_Layout_StaticObject *o = *mark; o != nullptr; o = o->next)
-      Edr_Layout_StaticObject_moveByOffset(o, dx, dy);
+    if (autoAligned && Layout_Box_valid(&bb)) {
+      dx = autoMarginMove(s, &bb, &margins, leftInset, rightInset);
+      bb.x0 += dx;
+      bb.x1 += dx;
+    }
+    if (Layout_Box_valid(&bb)) Layout_Box_join(&s->blockBox, &bb);
+    if (relative) {
+      if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &left, containing))
+        dx += left;
+      else if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &left, containing))
+        dx -= left;
+      if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Top, &top, containing))
+        dy = -top;
+      else if (Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &top, containing))
+        dy = top;
+    }
+    if (dx != 0 || dy != 0) moveAdded(list, marks, count, dx, dy);
+    Pal_Mem_free(marks);
     return 0;
   }
   Edr_Layout_List *savedList = s->list;
@@ -396,7 +483,17 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
   s->containingWidth = savedWidth;
   if (err == 0 && Layout_Box_valid(&s->blockBox)) {
     BoundingBox bb = s->blockBox;
-    int32_t dx = 0, dy = 0;
+    // A shrink-to-fit block aligned right or centred was laid out across
+    // the whole width and keeps its content's left edge: move it back.
+    int32_t dx = floated ? 0 : s->moveX, dy = 0;
+    bb.x0 += dx;
+    bb.x1 += dx;
+    if (context && autoAligned) {
+      int32_t m = autoMarginMove(s, &bb, &margins, leftInset, rightInset);
+      bb.x0 += m;
+      bb.x1 += m;
+      dx += m;
+    }
     if (floated) {
       if ((s->flags & Layout_Flag_HasWidth) && b->display != Edr_StyleV_Table &&
           b->display != Edr_StyleV_TableCell) {
@@ -429,11 +526,13 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
       int32_t v = 0;
       if (valueOf(item->style, Edr_StyleP_Left) == Edr_StyleV_Auto &&
           Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &v, containing))
-        dx = s->positionedBox.x1 - v - (bb.x1 + margins.right);
+        dx = s->positionedBox.x1 - v - (bb.x1 + margins.right) + s->moveX;
       if (valueOf(item->style, Edr_StyleP_Top) == Edr_StyleV_Auto &&
           Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &v, containing))
         dy = s->positionedBox.y0 + v - (bb.y0 - margins.bottom);
-      if (bb.x1 + dx > s->rightmostX) s->rightmostX = bb.x1 + dx;
+      bb.x0 += dx - s->moveX;
+      bb.x1 += dx - s->moveX;
+      if (bb.x1 > s->rightmostX) s->rightmostX = bb.x1;
       if (bb.y0 + dy < s->lowestY) s->lowestY = bb.y0 + dy;
       Layout_Box_invalidate(&s->blockBox);
     }
@@ -451,6 +550,7 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin) {
   else
     Edr_Layout_List_destroyContent(list);
   Edr_Layout_List_destroy(list);
+  s->moveX = s->moveY = 0;
   return err;
 }
 
@@ -474,12 +574,18 @@ int Layout_processBlockObject(Layout_State **state, const Layout_Item *item, int
     s->flags &= ~(uint32_t)Layout_Flag_Hidden;
   s->marginSuppress = suppressionMask;
   int absolute = (s->flags & Layout_Flag_Absolute) != 0;
+  int hypertext = Edr_Internal_docType(s->doc) == 302;
+  // Auto margins align a hypertext block whatever its width: it is laid
+  // out, then moved between its margins.
+  int autoAligned = hypertext && !absolute && s->block.blockAlign != 0 &&
+                    (valueOf(item->style, Edr_StyleP_MarginLeft) == Edr_StyleV_Auto ||
+                     valueOf(item->style, Edr_StyleP_MarginRight) == Edr_StyleV_Auto);
   int special = s->mode != 2 &&
                 ((s->flags & (Layout_Flag_Floated | Layout_Flag_Absolute | Layout_Flag_Relative)) != 0 ||
-                 (Edr_Internal_docType(s->doc) == 302 && Layout_State_blockNeedsPacker(s))) &&
+                 (hypertext && (Layout_State_blockNeedsPacker(s) || autoAligned))) &&
                 item->object != s->block.sectionObject;
   if (special)
-    err = positioned(state, item, margin);
+    err = positioned(state, item, margin, autoAligned);
   else
     err = Layout_processBlockObjectIgnorePosition(state, item, margin);
   s = *state;
@@ -1375,7 +1481,14 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     Edr_Layout_List_clear(s->lineList);
     if (err != 0) break;
     if (hasContent || lineH > 0) {
-      Layout_Box_join(&pl.contentBox, &lineBox);
+      BoundingBox used = lineBox;
+      if ((s->flags & Layout_Flag_ShrinkToFit) && !pl.fixedWidth && hasContent && slack > 0) {
+        // A shrink-to-fit block is as wide as its text, not its lines.
+        used.x0 = startX + offset;
+        used.x1 = endX - (slack - offset);
+        if (used.x1 < used.x0) used.x1 = used.x0;
+      }
+      Layout_Box_join(&pl.contentBox, &used);
       BoundingBox band = {la->x0, lineTop - lineH, la->x1, la->y1};
       if (Packer_moreSpaceOnLine(s->packer, &lineBox)) {
         if (rtl)
@@ -1513,6 +1626,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       if (!((s->flags & Layout_Flag_ShrinkToFit) && !pl.fixedWidth &&
             (pl.textAlign == Edr_StyleV_Right || pl.textAlign == Edr_StyleV_Center)))
         pl.contentBox.x0 = c;
+      else
+        s->moveX = c - pl.contentBox.x0;
     } else {
       pl.contentBox = BoundingBox{c, pl.firstTop, c, pl.firstTop};
     }

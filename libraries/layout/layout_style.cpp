@@ -547,8 +547,10 @@ void Layout_State_CurrentBlock_init(Layout_State *state, const Edr_Style_Context
   const int32_t unsetBelow = -1431655763;
   int32_t bottomOffset = 0;
   if (absolute) {
-    int32_t pw = box.x1 - box.x0, ph = box.y1 - box.y0;
-    int32_t vbase = ph > 0x2AAAAAAA ? pw : ph;
+    // The positioned box may have no bottom (or no right edge).
+    int64_t pw64 = (int64_t)box.x1 - box.x0, ph = (int64_t)box.y1 - box.y0;
+    int32_t pw = pw64 > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)pw64;
+    int32_t vbase = ph > 0x2AAAAAAA ? pw : (int32_t)ph;
     int32_t top = 0, bottom = 0, left = 0, right = 0;
     int hasTop = Layout_Style_getRelOrAbsLength(s, Edr_StyleP_Top, &top, vbase);
     int hasBottom = Layout_Style_getRelOrAbsLength(s, Edr_StyleP_Bottom, &bottom, vbase);

@@ -1888,6 +1888,64 @@ TEST_F(Flow, HiddenOverflowBlocksStandBesideFloatsAndCutTheirContent) {
   });
 }
 
+TEST_F(Flow, AutoMarginsAndShrinkToFitBlocksAreMovedIntoPlaceInHypertext) {
+  // A 5-inch page of a hypertext document: tables whose auto margins
+  // centre them or push them right, a block of no width with auto margins
+  // (it fills the column), and a float of no width whose text is aligned
+  // right (it shrinks to its line, at the left edge, with text beside it).
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(302);
+    Edr_Obj s = b.section("width:5in; height:6in; font-family:Arial; font-size:12pt");
+    auto table = [&](const char *css, const char *text) {
+      Edr_Obj tb = b.block(s, css);
+      b.keyword(tb, Edr_StyleP_Display, Edr_StyleV_Table);
+      Edr_Obj row = b.block(tb, nullptr);
+      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+      Edr_Obj cell = b.block(row, "border:1pt solid #000000");
+      b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+      b.text(cell, text);
+      return cell;
+    };
+    Edr_Obj centredCell = table("margin-left:auto; margin-right:auto", "centred");
+    table("margin-left:auto", "right");
+    table(nullptr, "left");
+    b.para(s, "margin-left:auto; margin-right:auto; text-align:center", "filled");
+    Edr_Obj abs = b.block(s, "float:left; text-align:right");
+    b.text(abs, "shrunk to its line");
+    b.para(s, nullptr, "beside");
+    b.para(s, "margin-left:auto; margin-right:auto; width:2in", "fixed");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    if (getenv("KELDA_FLOW_PNG") != nullptr) {
+      EXPECT_EQ(FlowDraw_page(ctx, doc, 0, getenv("KELDA_FLOW_PNG")), 0);
+    }
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *centred = findRun(r, 0, "centred"), *right = findRun(r, 0, "right"),
+                  *left = findRun(r, 0, "left"), *filled = findRun(r, 0, "filled"),
+                  *shrunk = findRun(r, 0, "shrunk to its line"), *fixed = findRun(r, 0, "fixed"),
+                  *beside = findRun(r, 0, "beside");
+    ASSERT_TRUE(centred && right && left && filled && shrunk && fixed && beside);
+    const int32_t page = 5 * 65536;
+    // The same cell padding and border on either side of the text.
+    int32_t inset = left->x;
+    EXPECT_GE(inset, 0);
+    EXPECT_LT(inset, FlowPt(12));
+    EXPECT_NEAR(centred->x - inset, page - (centred->x + centred->w + inset), 4);
+    // The cell's border moved with its text.
+    Layout_Colour colour = {};
+    std::vector<PlacedBox> boxes = boxesOf(doc, 0, centredCell, &colour);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NEAR(boxes[0].box.x0, centred->x - inset, 4);
+    EXPECT_NEAR(boxes[0].box.x1, centred->x + centred->w + inset, 4);
+    EXPECT_NEAR(right->x + right->w + inset, page, 4);
+    EXPECT_NEAR(filled->x, (page - filled->w) / 2, 4);
+    EXPECT_NEAR(fixed->x, page / 2 - 65536, 4);
+    EXPECT_NEAR(shrunk->x, 0, 4);
+    EXPECT_NEAR(beside->x, shrunk->x + shrunk->w, FlowPt(2));
+    EXPECT_EQ(beside->y, shrunk->y);
+  });
+}
+
 TEST_F(FlowImages, ShapesInFrontInAFooterStayWithTheFooter) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
