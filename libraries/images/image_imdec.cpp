@@ -305,3 +305,19 @@ int Image_BitmapsList_hasBitmaps(Image_Imdec *imdec) {
   CacheMan_unlock(imdec->ctx);
   return found;
 }
+
+void Image_addCacheReference(Image_Claim *claim) {
+  if (claim == nullptr || claim->basic == nullptr) return;
+  Image_Bitmaps *e = claim->basic;
+  Kelda_Context *ctx = e->owner->ctx;
+  CacheMan_lock(ctx);
+  uint64_t size = Image_Bitmaps_getSize(e);
+  if (e->cache.size == 0 && size != 0) (void)ImageCache_encacheLocked(ctx, &e->cache, (size_t)size);
+  ImageCache_addReferenceLocked(ctx, &e->cache);
+  CacheMan_unlock(ctx);
+}
+
+void Image_removeCacheReference(Image_Claim *claim) {
+  if (claim == nullptr || claim->basic == nullptr) return;
+  (void)ImageCache_removeReference(claim->basic->owner->ctx, &claim->basic->cache);
+}

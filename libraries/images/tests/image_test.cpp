@@ -330,6 +330,20 @@ TEST_F(Images, UnclaimedBitmapsAreCachedEvictedUnderPressureAndRedecoded) {
     EXPECT_EQ(c.converts, 2);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(*Wasp_Bitmap_pixelAt(bitmap, 7, 3), 0x44);
+    Image_addCacheReference(claim); // kept beyond the release
+    Image_release(h, claim);
+    EXPECT_EQ(cached(), before + decoded);
+    pressure(0x7FFFFFFF);
+    EXPECT_EQ(cached(), before + decoded);
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, Image_Claim_NeverDecode, nullptr, &bitmap, nullptr, nullptr,
+                          &claim),
+              0);
+    Image_removeCacheReference(claim);
+    Image_release(h, claim);
+    pressure(1);
+    EXPECT_EQ(cached(), before);
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, nullptr, &claim), 0);
+    EXPECT_EQ(c.converts, 3);
     Image_release(h, claim);
     EXPECT_EQ(cached(), before + decoded);
     Image_destroy(h); // takes its entries out of the cache
