@@ -274,6 +274,12 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
                 const struct Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
                 struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha, int *status, Image_Claim **claim);
 void Image_release(Image_Handle *image, Image_Claim *claim);
+// Add or drop one user of the claim's decoded (unscaled) bitmaps, keeping
+// them from eviction beyond the release; the add first accounts bitmaps that
+// are outside the image cache with their present size. Claims without such
+// bitmaps: nothing.
+void Image_addCacheReference(Image_Claim *claim);
+void Image_removeCacheReference(Image_Claim *claim);
 
 /* ---- asynchronous images ---------------------------------------------------------------------- */
 

@@ -1,6 +1,7 @@
 #include "libraries/images/image_internal.h"
 #include "libraries/images/plugin_control.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
@@ -174,25 +175,61 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec) {
 /* ---- bitmaps entries -------------------------------------------------------------------------- */
 
 namespace {
-Image_Bitmaps *findEntry(Image_Imdec *imdec, int scaled) {
+// The image cache's evict callback (cache lock held, entry already out of
+// the cache's list): frees the bitmaps, unlinks the entry from its
+// instance's list and frees it.
+void evictEntry(Kelda_Context *, ImageCache_Entry *cacheEntry) {
+  Image_Bitmaps *entry = (Image_Bitmaps *)cacheEntry;
+  Image_Imdec *imdec = entry->owner;
+  for (Image_Bitmaps **link = &imdec->bitmaps; *link != nullptr; link = &(*link)->next)
+    if (*link == entry) {
+      *link = entry->next;
+      break;
+    }
+  if (imdec->current == entry) imdec->current = nullptr;
+  Image_Bitmaps_cleanupBitmaps(entry);
+  Pal_Mem_free(entry);
+}
+
+Image_Bitmaps *walk(Image_Imdec *imdec, int scaled) {
   Image_Bitmaps *e = imdec->bitmaps;
   while (e != nullptr && e->scaled != scaled) e = e->next;
-  if (e == nullptr) {
-    e = (Image_Bitmaps *)Pal_Mem_calloc(1, sizeof *e);
-    if (e == nullptr) return nullptr;
-    e->flags = 0x2;
-    e->scaled = scaled;
-    e->next = imdec->bitmaps;
-    imdec->bitmaps = e;
+  return e;
+}
+
+Image_Bitmaps *findEntry(Image_Imdec *imdec, int scaled, bool create) {
+  Kelda_Context *ctx = imdec->ctx;
+  CacheMan_lock(ctx);
+  Image_Bitmaps *e = walk(imdec, scaled);
+  if (e == nullptr && create) {
+    // No allocation under the cache lock: allocate outside and walk again.
+    CacheMan_unlock(ctx);
+    Image_Bitmaps *fresh = (Image_Bitmaps *)Pal_Mem_calloc(1, sizeof *fresh);
+    if (fresh == nullptr) return nullptr;
+    CacheMan_lock(ctx);
+    e = walk(imdec, scaled);
+    if (e != nullptr) {
+      Pal_Mem_free(fresh);
+    } else {
+      e = fresh;
+      ImageCache_clearEntry(&e->cache, evictEntry);
+      e->flags = 0x2;
+      e->scaled = scaled;
+      e->owner = imdec;
+      e->next = imdec->bitmaps;
+      imdec->bitmaps = e;
+    }
   }
-  e->refs++;
+  if (e != nullptr) ImageCache_addReferenceLocked(ctx, &e->cache);
+  CacheMan_unlock(ctx);
   return e;
 }
 } // namespace
 
-Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec) { return findEntry(imdec, 0); }
-Image_Bitmaps *Image_BitmapsList_findScaled(Image_Imdec *imdec) { return findEntry(imdec, 1); }
-Image_Bitmaps *Image_BitmapsList_findColTrans(Image_Imdec *imdec) { return findEntry(imdec, 2); }
+Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec) { return findEntry(imdec, 0, true); }
+Image_Bitmaps *Image_BitmapsList_findScaled(Image_Imdec *imdec) { return findEntry(imdec, 1, true); }
+Image_Bitmaps *Image_BitmapsList_findColTrans(Image_Imdec *imdec) { return findEntry(imdec, 2, true); }
+Image_Bitmaps *Image_BitmapsList_lookupBasic(Image_Imdec *imdec) { return findEntry(imdec, 0, false); }
 
 void Image_Bitmaps_cleanupBitmaps(Image_Bitmaps *entry) {
   if (entry == nullptr) return;
@@ -230,24 +267,57 @@ void Image_Bitmaps_lose(Image_Bitmaps *entry) {
     Pal_Mem_free(entry);
     return;
   }
-  // Listed entries stay with their instance until it goes (the image cache
-  // that would account them is not part of this build).
-  if (entry->refs > 0) entry->refs--;
+  Image_Imdec *i = entry->owner;
+  Kelda_Context *ctx = i->ctx;
+  bool idle = i->state == Image_State_Idle ||
+              (i->state == Image_State_Finishing && i->nextState == Image_State_Idle);
+  bool keep = idle && !(i->flags & Image_Flag_DropUnclaimed) && !(entry->flags & 0x1);
+  CacheMan_lock(ctx);
+  if (ImageCache_removeReferenceLocked(ctx, &entry->cache) == 0) {
+    ImageCache_decacheLocked(ctx, &entry->cache);
+    uint64_t size = Image_Bitmaps_getSize(entry);
+    // A refused entry is evicted at once (its callback frees it).
+    if (keep && size != 0 && ImageCache_encacheLocked(ctx, &entry->cache, (size_t)size) == 0)
+      evictEntry(ctx, &entry->cache);
+  }
+  CacheMan_unlock(ctx);
 }
 
 void Image_BitmapsList_closedown(Image_Imdec *imdec) {
+  Kelda_Context *ctx = imdec->ctx;
+  CacheMan_lock(ctx);
   Image_Bitmaps *e = imdec->bitmaps;
   while (e != nullptr) {
     Image_Bitmaps *next = e->next;
+    ImageCache_decacheLocked(ctx, &e->cache);
     Image_Bitmaps_cleanupBitmaps(e);
     Pal_Mem_free(e);
     e = next;
   }
   imdec->bitmaps = imdec->current = nullptr;
+  CacheMan_unlock(ctx);
 }
 
 int Image_BitmapsList_hasBitmaps(Image_Imdec *imdec) {
-  for (Image_Bitmaps *e = imdec->bitmaps; e != nullptr; e = e->next)
-    if (e->bitmap != nullptr) return 1;
-  return 0;
+  int found = 0;
+  CacheMan_lock(imdec->ctx);
+  for (Image_Bitmaps *e = imdec->bitmaps; e != nullptr && !found; e = e->next) found = e->bitmap != nullptr;
+  CacheMan_unlock(imdec->ctx);
+  return found;
+}
+
+void Image_addCacheReference(Image_Claim *claim) {
+  if (claim == nullptr || claim->basic == nullptr) return;
+  Image_Bitmaps *e = claim->basic;
+  Kelda_Context *ctx = e->owner->ctx;
+  CacheMan_lock(ctx);
+  uint64_t size = Image_Bitmaps_getSize(e);
+  if (e->cache.size == 0 && size != 0) (void)ImageCache_encacheLocked(ctx, &e->cache, (size_t)size);
+  ImageCache_addReferenceLocked(ctx, &e->cache);
+  CacheMan_unlock(ctx);
+}
+
+void Image_removeCacheReference(Image_Claim *claim) {
+  if (claim == nullptr || claim->basic == nullptr) return;
+  (void)ImageCache_removeReference(claim->basic->owner->ctx, &claim->basic->cache);
 }

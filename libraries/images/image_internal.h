@@ -6,6 +6,7 @@
 
 #include "libraries/images/image.h"
 #include "libraries/images/image_decoder.h"
+#include "libraries/images/image_cache.h"
 #include "libraries/platform/thread/pal_thread.h"
 
 struct EStream;
@@ -83,8 +84,11 @@ struct Image_Handle {
 
 // A bitmap (and alpha plane) an instance produced, at a subsample level.
 typedef struct Image_Bitmaps {
+  // Listed entries are accounted in the image cache while no claim uses them
+  // (cache.references counts the users); eviction frees the entry.
+  ImageCache_Entry cache;
   struct Image_Bitmaps *next; // in the instance's list
-  int refs;
+  struct Image_Imdec *owner;  // listed entries: the instance
   struct Wasp_Bitmap *bitmap;
   struct Wasp_Bitmap *alpha;
   int32_t width, height, resolution;
@@ -236,7 +240,13 @@ void Image_Bitmaps_cleanupBitmaps(Image_Bitmaps *entry);
 void Image_Bitmaps_setBitmaps(Image_Bitmaps *entry, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);
 // Bytes of the entry's bitmaps (64 bits).
 uint64_t Image_Bitmaps_getSize(const Image_Bitmaps *entry);
+// Drops a user. A private entry is freed; a listed one without users goes
+// back into the image cache as most recently used when its instance is idle
+// (or finishing into idle), was not created with Image_Flag_DropUnclaimed and
+// the entry was not handed out shared; otherwise it stays outside the cache.
 void Image_Bitmaps_lose(Image_Bitmaps *entry);
+// The basic entry with one user more when it exists; never creates one.
+Image_Bitmaps *Image_BitmapsList_lookupBasic(Image_Imdec *imdec);
 void Image_BitmapsList_closedown(Image_Imdec *imdec);
 int Image_BitmapsList_hasBitmaps(Image_Imdec *imdec);
 

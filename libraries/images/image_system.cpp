@@ -80,6 +80,8 @@ int Image_initialise(Kelda_Context *ctx, const uint16_t *string, int flags, int 
   if (err == 0) err = Pal_Thread_mutexInit(ctx, &s->wantMutex);
   if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &s->jobSem, 0, 0x7FFFFFFF);
   if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &s->detachedWake, 0, 0x7FFFFFFF);
+  // Decoded bitmaps no claim uses are accounted in the image cache.
+  if (err == 0) err = ImageCache_initialise(ctx);
   if (err != 0) {
     destroyLocks(s);
     freeSystem(s);
@@ -136,6 +138,7 @@ void Image_finaliseData(Kelda_Context *ctx) {
   }
   ctx->images = nullptr;
   freeSystem(s);
+  ImageCache_finalise(ctx);
 }
 
 void Image_finalise(Kelda_Context *ctx) {

@@ -5,6 +5,7 @@
 // stopping of an image's decode and the switching of a handle to another
 // instance.
 #include "libraries/images/image_internal.h"
+#include "libraries/platform/memory/cacheman.h"
 #include "libraries/images/plugin_control.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -121,7 +122,13 @@ void endAnimation(Kelda_Context *ctx, Image_Imdec *i, int err) {
     i->state = Image_State_Failed;
     i->failureKind = Image_Failure_Decode;
     i->error = err;
-    for (Image_Bitmaps *e = i->bitmaps; e != nullptr; e = e->next) Image_Bitmaps_cleanupBitmaps(e);
+    CacheMan_lock(ctx);
+    for (Image_Bitmaps *e = i->bitmaps; e != nullptr; e = e->next) {
+      // Nothing left to account: out of the cache (the entry stays listed).
+      ImageCache_decacheLocked(ctx, &e->cache);
+      Image_Bitmaps_cleanupBitmaps(e);
+    }
+    CacheMan_unlock(ctx);
   } else {
     i->state = Image_State_Idle;
     i->failureKind = Image_Failure_None;
@@ -236,21 +243,20 @@ Image_Imdec *stillCopy(Kelda_Context *ctx, Image_Imdec *old, int *err) {
   if (!queued) {
     Wasp_Bitmap *from = nullptr, *fromAlpha = nullptr;
     bool anim = old->animKind == 2;
+    Image_Bitmaps *held = nullptr; // a user of the basic entry while copying (no eviction)
     if (anim)
       Image_Internal_animClaim(old, &from, &fromAlpha);
     else if (old->current != nullptr) {
       from = old->current->bitmap;
       fromAlpha = old->current->alpha;
-    } else {
-      for (Image_Bitmaps *e = old->bitmaps; e != nullptr && from == nullptr; e = e->next)
-        if (!e->scaled) {
-          from = e->bitmap;
-          fromAlpha = e->alpha;
-        }
+    } else if ((held = Image_BitmapsList_lookupBasic(old)) != nullptr) {
+      from = held->bitmap;
+      fromAlpha = held->alpha;
     }
     if (from != nullptr) *err = Wasp_Bitmap_copy(from, &bitmap);
     if (*err == 0 && fromAlpha != nullptr) *err = Wasp_Bitmap_copy(fromAlpha, &alpha);
     if (anim && from != nullptr) Image_Internal_animRelease(old, from);
+    Image_Bitmaps_lose(held);
   }
   Image_Bitmaps *entry = nullptr;
   if (*err == 0 && bitmap != nullptr) {

@@ -17,6 +17,7 @@
 #include "libraries/images/image_internal.h"
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/pixel_convert.h"
@@ -262,6 +263,104 @@ TEST_F(Images, ClaimDecodesOnDemandAndKeepsTheBitmap) {
     EXPECT_TRUE(flags & Image_Info_Drawable);
     Image_destroy(h);
   });
+}
+
+// A released decode is accounted in the image cache; memory pressure (the
+// memory manager's evict call) gives it back, and the next claim decodes
+// the picture again from its file. A claimed bitmap is never given back.
+TEST_F(Images, UnclaimedBitmapsAreCachedEvictedUnderPressureAndRedecoded) {
+  char tmpl[] = "/tmp/kelda-images-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  auto bytes = Synthetic_picture(80, 8, 4, 0x44);
+  bytes.resize(bytes.size() + 8); // 12 bytes at least for file recognition
+  FILE *f = fopen((dir + "/cat.syn").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+  setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  run([this] {
+    SyntheticControl c;
+    add(&c);
+    auto cached = [this] {
+      size_t n = 0;
+      ImageCache_getCurrentSize(ctx, &n);
+      return n;
+    };
+    auto pressure = [this](int want) {
+      CacheMan_lock(ctx);
+      int bytes = want;
+      ImageCache_Internal_evict(ctx, &bytes, CACHEMAN_COST_NOTHING);
+      CacheMan_unlock(ctx);
+    };
+    const size_t decoded = 4 * Wasp_Bitmap_naturalStride(8, 5);
+    size_t before = cached();
+    Url *url = Url_createFromUtf8("file:///cat.syn");
+    Image_Handle *h = nullptr;
+    ASSERT_EQ(Image_create(ctx, url, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, &h), 0);
+    Wasp_Bitmap *bitmap = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, nullptr, &claim), 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(c.converts, 1);
+    EXPECT_EQ(cached(), before); // in use: not accounted yet
+    pressure(0x7FFFFFFF);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(bitmap, 7, 3), 0x44);
+    Image_release(h, claim);
+    EXPECT_EQ(cached(), before + decoded);
+
+    // Claimed again from the cache: listed but not evictable while held.
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, Image_Claim_NeverDecode, nullptr, &bitmap, nullptr, nullptr,
+                          &claim),
+              0);
+    pressure(0x7FFFFFFF);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(bitmap, 7, 3), 0x44);
+    Image_release(h, claim);
+    EXPECT_EQ(c.converts, 1);
+
+    pressure(1);
+    EXPECT_EQ(cached(), before);
+    EXPECT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, Image_Claim_NeverDecode, nullptr, &bitmap, nullptr, nullptr,
+                          &claim),
+              Image_Error_WouldDecode);
+    int status = -1;
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, &status, &claim), 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(c.converts, 2);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(bitmap, 7, 3), 0x44);
+    Image_addCacheReference(claim); // kept beyond the release
+    Image_release(h, claim);
+    EXPECT_EQ(cached(), before + decoded);
+    pressure(0x7FFFFFFF);
+    EXPECT_EQ(cached(), before + decoded);
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, Image_Claim_NeverDecode, nullptr, &bitmap, nullptr, nullptr,
+                          &claim),
+              0);
+    Image_removeCacheReference(claim);
+    Image_release(h, claim);
+    pressure(1);
+    EXPECT_EQ(cached(), before);
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, nullptr, &claim), 0);
+    EXPECT_EQ(c.converts, 3);
+    Image_release(h, claim);
+    EXPECT_EQ(cached(), before + decoded);
+    Image_destroy(h); // takes its entries out of the cache
+    EXPECT_EQ(cached(), before);
+
+    // Instances that drop what is unclaimed keep nothing in the cache.
+    ASSERT_EQ(Image_create(ctx, url, nullptr, nullptr, nullptr, nullptr, 0, 0, Image_Flag_DropUnclaimed, &h), 0);
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, nullptr, &claim), 0);
+    Image_release(h, claim);
+    EXPECT_EQ(cached(), before);
+    Image_destroy(h);
+    Url_destroy(url);
+  });
+  Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  unsetenv("KELDA_DIRECTORY");
+  unlink((dir + "/cat.syn").c_str());
+  rmdir(dir.c_str());
 }
 
 TEST_F(Images, RecognitionOffersShortDataBreaksTiesEarlyAndStopsAt100) {
