@@ -39,7 +39,7 @@ bench: setup
 
 fuzz: setup
 	@if command -v clang++ >/dev/null; then \
-		CXX=clang++ CC=clang $(CONFIGURE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DKELDA_FUZZ=ON $(CMAKE_COMMON) && \
+		export CXX=clang++ CC=clang; $(CONFIGURE) -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DKELDA_FUZZ=ON $(CMAKE_COMMON) && \
 		cmake --build build/fuzz -j$(JOBS); \
 	else echo "clang is not installed: no fuzz targets"; fi
 
