@@ -5,42 +5,24 @@
 // (clear to the page colour, then draw). The difference is what the client
 // adds: claiming the page, the transform, the manager's walk and the copy
 // into the display. Counter: engine bytes allocated after the set-up.
-#include <benchmark/benchmark.h>
+#include "bench/layout_bench.h"
 
-#include <chrono>
-#include <string>
 #include <vector>
 
-#include "libraries/core/tests/support/test_support.h"
 #include "libraries/display/default_layer.h"
 #include "libraries/display/display.h"
 #include "libraries/display/manager_default.h"
 #include "libraries/docview/edr_display_client.h"
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
-#include "libraries/files/file_fss.h"
-#include "libraries/files/file_service.h"
-#include "libraries/files/url.h"
-#include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/event/locking.h"
-#include "libraries/platform/kelda_context.h"
-#include "libraries/platform/memory/pal_mem.h"
-#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/display_cont.h"
 #include "libraries/render/renderer.h"
-#include "libraries/strings/text/ustring.h"
-#include "libraries/styles/css.h"
-#include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
 
 namespace {
 
@@ -50,9 +32,6 @@ const char *kText =
     "between words and moving on to the next page when a line no longer fits. Each run of "
     "text is measured with the font it is drawn with, so the lines end where the real glyph "
     "advances say they must.";
-
-using Clock = std::chrono::steady_clock;
-Kelda_Context *engine;
 
 struct Host {
   std::vector<uint16_t> colour = std::vector<uint16_t>((size_t)W * H, 0);
@@ -74,44 +53,12 @@ struct View {
 };
 View view;
 
-Url *privateUrl(const std::string &text) {
-  uint16_t *wide = ustrdupchar(text.c_str());
-  Url *url = Url_createPrivate(wide);
-  Pal_Mem_free(wide);
-  return url;
-}
-
-void onSoftThread(void (*fn)(void *), void *data) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
-
-void styled(Edr *doc, Edr_Obj g, const char *css) {
-  Edr_StyleRule *rule = nullptr;
-  if (Edr_StyleRule_create(&rule) != 0) return;
-  uint16_t *w = ustrdupchar(css);
-  css_parseline(engine, w, -1, rule);
-  Pal_Mem_free(w);
-  Edr_Obj_setGroupInlineStyleRule(doc, g, rule);
-}
-
 void setUpView(void *) {
   View &v = view;
-  if (engine->cde == nullptr && Cde_initialise(engine, nullptr, 0) != 0) return;
-  Fs_initialise(engine, Fs_Systems_registerFileFss);
-  if (engine->fonts == nullptr) Font_initialise_pre(engine);
-  Url *url = privateUrl("file://root/usr/share/fonts/truetype/liberation2/");
-  Font_installFonts(engine, url);
-  Url_destroy(url);
+  if (!layoutServicesUp()) return;
   if (Wasp_initialise(engine) != 0 || Renderer_initialiseCore(engine) != 0) return;
   Edr_Obj root = nullptr;
-  if (Edr_create(engine, &v.doc, &root) != 0) return;
-  Edr_StyleSheet *sheet = nullptr;
-  if (Edr_StyleSheet_create(engine, Edr_StyleSheet_Author, &sheet) != 0 ||
-      Edr_StyleData_addStyleSheet(v.doc->styleData, sheet) != 0)
-    return;
+  if (!newStyledDocument(&v.doc, &root)) return;
   uint16_t *text = ustrdupchar(kText);
   int length = ustrlen(text);
   Edr_Obj section = nullptr;
@@ -162,8 +109,7 @@ void setUpView(void *) {
 
 bool setUp() {
   if (engine != nullptr) return view.ok;
-  if (KeldaTest_startSoftThreads() != 0) return false;
-  engine = KeldaTest_context();
+  if (!engineUp()) return false;
   onSoftThread(setUpView, nullptr);
   return view.ok;
 }

@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-#include "libraries/core/tests/support/test_support.h"
+#include "bench/bench_support.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_primitive.h"
@@ -24,22 +24,6 @@ const uint16_t sentence[] = {'T', 'h', 'e', ' ', 'q', 'u', 'i', 'c', 'k', ' ', '
                              'n', ' ', 'f', 'o', 'x', ' ', 'j', 'u', 'm', 'p', 's', '.'};
 const int sentenceLength = sizeof sentence / sizeof sentence[0];
 
-Kelda_Context *engine;
-
-bool engineUp() {
-  if (KeldaTest_startSoftThreads() != 0) return false;
-  engine = KeldaTest_context();
-  return true;
-}
-
-// Runs fn(data) on a soft thread until it ends.
-void onSoftThread(void (*fn)(void *), void *data) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
-
 struct Run {
   double seconds;
   size_t bytes; // engine bytes held by the built tree
@@ -47,7 +31,6 @@ struct Run {
   bool ok;
 };
 
-using Clock = std::chrono::steady_clock;
 
 int countPre(Edr *, Edr_Obj, int *, int *, void *data) {
   ++*(long *)data;

@@ -5,19 +5,13 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include "libraries/core/tests/support/test_support.h"
+#include "bench/bench_support.h"
 #include "libraries/images/image.h"
-#include "libraries/platform/kelda_context.h"
-#include "libraries/platform/thread/pal_thread.h"
 
 namespace {
-
-Kelda_Context *engine;
-using Clock = std::chrono::steady_clock;
 
 inline std::vector<uint8_t> readCorpus(const char *name) {
   std::vector<uint8_t> bytes;
@@ -30,19 +24,11 @@ inline std::vector<uint8_t> readCorpus(const char *name) {
   return bytes;
 }
 
-inline void onSoftThread(void (*fn)(void *), void *data) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
-
 // Starts the soft threads and, once per program, the image framework
 // (without workers) and the decoders registerDecoders adds, both on a soft
 // thread. False when any of it failed.
 inline bool upImages(bool (*registerDecoders)()) {
-  if (KeldaTest_startSoftThreads() != 0) return false;
-  engine = KeldaTest_context();
+  if (!engineUp()) return false;
   static bool registered;
   if (registered) return true;
   struct Job {

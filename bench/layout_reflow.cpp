@@ -5,33 +5,14 @@
 // order, at that width with the flow layout, the floor of any layout of the
 // text (no peer takes this input). Counters: pan steps and the peak engine
 // bytes above the built document.
-#include <benchmark/benchmark.h>
+#include "bench/layout_bench.h"
 
-#include <chrono>
-#include <string>
-
-#include "libraries/core/tests/support/test_support.h"
-#include "libraries/edr/cde.h"
-#include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
-#include "libraries/files/file_fss.h"
-#include "libraries/files/file_service.h"
-#include "libraries/files/url.h"
-#include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/partial_layout.h"
-#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/heap.h"
-#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
-#include "libraries/platform/thread/pal_thread.h"
-#include "libraries/strings/text/ustring.h"
-#include "libraries/styles/css.h"
-#include "libraries/styles/edr_style_rule.h"
-#include "libraries/styles/edr_style_sheet.h"
 
 namespace {
 
@@ -44,45 +25,7 @@ const char *kText =
     "text is measured with the font it is drawn with, so the lines end where the real glyph "
     "advances say they must, and the pages follow one another as the text flows on.";
 
-Kelda_Context *engine;
-using Clock = std::chrono::steady_clock;
-
-Url *privateUrl(const std::string &text) {
-  uint16_t *wide = ustrdupchar(text.c_str());
-  Url *url = Url_createPrivate(wide);
-  Pal_Mem_free(wide);
-  return url;
-}
-
-bool engineUp() {
-  if (KeldaTest_startSoftThreads() != 0) return false;
-  engine = KeldaTest_context();
-  return true;
-}
-
-void onSoftThread(void (*fn)(void *), void *data) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
-
-struct Run {
-  int mode; // 0 panning through the reflow view, 1 flow layout once at the same width
-  double seconds;
-  int32_t steps;
-  size_t peak;
-  bool ok;
-};
-
-void styled(Edr *doc, Edr_Obj g, const char *css) {
-  Edr_StyleRule *rule = nullptr;
-  if (Edr_StyleRule_create(&rule) != 0) return;
-  uint16_t *w = ustrdupchar(css);
-  css_parseline(engine, w, -1, rule);
-  Pal_Mem_free(w);
-  Edr_Obj_setGroupInlineStyleRule(doc, g, rule);
-}
+// LayoutRun.mode: 0 panning through the reflow view, 1 flow layout once at the same width
 
 int drawNothing(const TabularContent *, void *data) {
   ++*(int *)data;
@@ -90,26 +33,13 @@ int drawNothing(const TabularContent *, void *data) {
 }
 
 void run(void *data) {
-  Run *r = (Run *)data;
+  LayoutRun *r = (LayoutRun *)data;
   r->ok = false;
-  static bool started = false;
-  if (!started) {
-    if (engine->cde == nullptr && Cde_initialise(engine, nullptr, 0) != 0) return;
-    Fs_initialise(engine, Fs_Systems_registerFileFss);
-    if (engine->fonts == nullptr) Font_initialise_pre(engine);
-    Url *url = privateUrl("file://root/usr/share/fonts/truetype/liberation2/");
-    Font_installFonts(engine, url);
-    Url_destroy(url);
-    started = true;
-  }
+  if (!layoutServicesUp()) return;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
-  if (Edr_create(engine, &doc, &root) != 0) return;
+  if (!newStyledDocument(&doc, &root)) return;
   doc->isRoot = 0;
-  Edr_StyleSheet *sheet = nullptr;
-  if (Edr_StyleSheet_create(engine, Edr_StyleSheet_Author, &sheet) != 0 ||
-      Edr_StyleData_addStyleSheet(doc->styleData, sheet) != 0)
-    return;
   uint16_t *text = ustrdupchar(kText);
   int length = ustrlen(text);
   Edr_Obj section = nullptr;
@@ -130,7 +60,7 @@ void run(void *data) {
   Edr_readLockDocument(doc);
   int err = Layout_walkEdr(doc, nullptr);
   Edr_readUnlockDocument(doc);
-  r->steps = 0;
+  r->count = 0;
   if (err == 0 && r->mode == 0) {
     // The pan-zoom client's part: place, draw, restrict the next step, pan.
     Edr_Layout_Page *page = nullptr;
@@ -145,7 +75,7 @@ void run(void *data) {
       PartialLayout_restrictPan(view, &dx, &dy, &bottom, &top);
       if (dy <= 1) break;
       pan += dy;
-      r->steps++;
+      r->count++;
     }
     if (page != nullptr) Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
   }
@@ -161,25 +91,7 @@ void run(void *data) {
   r->ok = err == 0;
 }
 
-void measure(benchmark::State &state, int mode) {
-  if (!engineUp()) {
-    state.SkipWithError("soft threads could not start");
-    return;
-  }
-  Run r{};
-  r.mode = mode;
-  onSoftThread(run, &r);
-  for (auto _ : state) {
-    onSoftThread(run, &r);
-    if (!r.ok) {
-      state.SkipWithError("the document could not be laid out");
-      return;
-    }
-    state.SetIterationTime(r.seconds);
-  }
-  state.counters["pan_steps"] = r.steps;
-  state.counters["peak_bytes"] = (double)r.peak;
-}
+void measure(benchmark::State &state, int mode) { measureLayout(state, mode, run, "pan_steps"); }
 
 // Panning from the top to the bottom of a 500-block document reflowed for a
 // 3-inch view, 200 pixels a step, every block laid out on demand.

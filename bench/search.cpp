@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-#include "libraries/core/tests/support/test_support.h"
+#include "bench/bench_support.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_search.h"
 #include "libraries/edr/cde.h"
@@ -29,22 +29,6 @@ namespace {
 
 const int kPages = 200, kLines = 40;
 const char *kLine = "Search steps through the laid-out text of every page in reading order.";
-
-Kelda_Context *engine;
-using Clock = std::chrono::steady_clock;
-
-bool engineUp() {
-  if (KeldaTest_startSoftThreads() != 0) return false;
-  engine = KeldaTest_context();
-  return true;
-}
-
-void onSoftThread(void (*fn)(void *), void *data) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
 
 struct Run {
   int plain; // 1: fold and scan the runs' text only

@@ -1,0 +1,44 @@
+// Support shared by the benchmark programs: the engine context the test
+// support brings up, running work on a soft thread to its end, and private
+// file URLs. Each program is one translation unit, so the state here is its
+// own.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+Kelda_Context *engine;
+using Clock = std::chrono::steady_clock;
+
+// Starts the soft threads and points engine at the test context.
+inline bool engineUp() {
+  if (KeldaTest_startSoftThreads() != 0) return false;
+  engine = KeldaTest_context();
+  return true;
+}
+
+// Runs fn(data) on a soft thread until it ends.
+inline void onSoftThread(void (*fn)(void *), void *data) {
+  Pal_Thread *t = nullptr;
+  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
+  Pal_Thread_detach(t);
+  KeldaTest_runSchedulerToIdle();
+}
+
+inline Url *privateUrl(const std::string &text) {
+  uint16_t *wide = ustrdupchar(text.c_str());
+  Url *url = Url_createPrivate(wide);
+  Pal_Mem_free(wide);
+  return url;
+}
+
+} // namespace
