@@ -474,8 +474,9 @@ static int shortcutSpecialCase(CssParseParams *params, const Css_Term *terms, co
     for (int b = 0; b < e.ny; b++) {
       if (e.xs[a] != e.ys[b]) continue;
       shared[ns++] = e.xs[a];
-      for (int k = a; k + 1 < e.nx; k++) e.xs[k] = e.xs[k + 1];
-      for (int k = b; k + 1 < e.ny; k++) e.ys[k] = e.ys[k + 1];
+      // At most two of each: dropping the first moves the second down.
+      if (a == 0 && e.nx == 2) e.xs[0] = e.xs[1];
+      if (b == 0 && e.ny == 2) e.ys[0] = e.ys[1];
       e.nx--;
       e.ny--;
       a--;

@@ -119,7 +119,7 @@ int readExtensionBody(EStream *s, GifContext *g, uint8_t label) {
     uint8_t n = 0;
     err = getByte(s, &n);
     if (err != 0) return err;
-    uint8_t body[255];
+    uint8_t body[255] = {};
     err = getBlock(s, body, n);
     if (err != 0) return err;
     g->coming.transparent = (n >= 4 && (body[0] & 1)) ? body[3] : -1;
@@ -129,7 +129,7 @@ int readExtensionBody(EStream *s, GifContext *g, uint8_t label) {
     uint8_t n = 0;
     err = getByte(s, &n);
     if (err != 0) return err;
-    uint8_t body[255];
+    uint8_t body[255] = {};
     err = getBlock(s, body, n);
     if (err != 0 || n == 0) return err;
     if (appIs(body, n, "NETSCAPE2.0") || appIs(body, n, "ANIMEXTS1.0")) {
@@ -250,7 +250,7 @@ int readToFirstFrame(EStream *s, Frame *f, bool *found) {
       uint8_t n = 0;
       err = getByte(s, &n);
       if (err != 0) return err;
-      uint8_t body[255];
+      uint8_t body[255] = {};
       err = getBlock(s, body, n);
       if (err != 0) return err;
       f->transparent = (n >= 4 && (body[0] & 1)) ? body[3] : -1;
