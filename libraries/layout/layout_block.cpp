@@ -778,6 +778,13 @@ void lineSpacing(Layout_State *s, const Edr_Style_Context *style, const Place *p
 // layout goes on in the next one, or on the next page after the last.
 int columnBreak(Layout_State **state, const Margin *margin) {
   Layout_State *s = *state;
+  // A bottomless last area that cannot break (a table cell, a section
+  // without pages) has no next column: taking all of it would leave no
+  // room for what follows, so the break only ends the line.
+  const Packer *p = s->packer;
+  if (s->breakFn == Layout_Page_neverBreak && Packer_getLayoutArea(p)->y0 == Unbounded &&
+      (p->currentArea == nullptr || p->currentArea->next == nullptr))
+    return 0;
   BoundingBox whole = *Packer_getLayoutArea(s->packer);
   int err = Packer_place(s->packer, &whole);
   BoundingBox *f = nullptr;

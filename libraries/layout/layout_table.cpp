@@ -1005,10 +1005,12 @@ int layOutBox(Layout_State **state, Edr_Obj object, Edr_Style_Context *style, in
   s = *state;
   *used = s->blockBox;
   // Floats lie outside the blocks that hold them but inside the box: what
-  // the packer holds reaches down to the lowest of them.
+  // the packer holds reaches down to the lowest of them (not when a break
+  // took the whole bottomless area).
   BoundingBox *placed = nullptr;
   Packer_usedArea(packer, &placed);
-  if (placed != nullptr && placed->x0 < placed->x1 && placed->y0 < placed->y1) {
+  if (placed != nullptr && placed->x0 < placed->x1 && placed->y0 < placed->y1 &&
+      placed->y0 != Unbounded) {
     if (!Layout_Box_valid(used))
       *used = *placed;
     else if (placed->y0 < used->y0)

@@ -734,8 +734,10 @@ TEST_F(Table, SplitCellsAreAlignedInEachOfTheirParts) {
 }
 
 // Floats in a cell are inside it: the cell's row is as tall as the float,
-// and the next row starts below it.
-TEST_F(Table, FloatsInACellMakeItsRowTallEnough) {
+// and the next row starts below it. A column break in a cell (whose area
+// has no bottom and no next column) only ends the line: nothing after it
+// is lost and the row stays as tall as its content.
+TEST_F(Table, FloatsAndBreaksInACellStayInsideIt) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     T t{b};
@@ -748,6 +750,11 @@ TEST_F(Table, FloatsInACellMakeItsRowTallEnough) {
     b.text(f, "floated");
     b.text(p, "the float");
     t.cell(t.row(tb), "next row", line);
+    Edr_Obj broken = t.cell(t.row(tb), nullptr, line);
+    b.para(broken, nullptr, "before the break");
+    b.breakAfter(broken, Edr_StyleV_BreakColumn);
+    b.para(broken, nullptr, "after the break");
+    t.cell(t.row(tb), "last row", line);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     drawPages(ctx, doc, "cellfloat");
     std::vector<Placed> all = placedObjects(doc);
@@ -759,6 +766,14 @@ TEST_F(Table, FloatsInACellMakeItsRowTallEnough) {
     EXPECT_GE(floatBox->box.y0, cellBox->box.y0) << "the float inside its cell";
     EXPECT_LE(floatBox->box.y1, cellBox->box.y1);
     EXPECT_LT(next->box.y1, floatBox->box.y0) << "the next row below the float";
+    const Placed *before = textOf(all, "before the break"), *after = textOf(all, "after the break");
+    const Placed *lastRow = textOf(all, "last row");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(lastRow, nullptr);
+    EXPECT_LT(after->box.y1, before->box.y0 + 2);
+    EXPECT_LT(lastRow->box.y1, after->box.y0);
+    EXPECT_GT(lastRow->box.y0, next->box.y0 - In);
   });
 }
 
