@@ -11,9 +11,12 @@
 
 #include "libraries/docview/visual_animation.h"
 #include "libraries/edr/cde.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/layout/page_list.h"
-#include "libraries/layout/text_attrs.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/layout/layout.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -410,5 +413,58 @@ TEST_F(Hypertext, ADocumentIsLaidOutFromItsContentGroup) {
     std::vector<Placed> runs = firstPageRuns(doc);
     EXPECT_EQ(count(runs, "first"), 1);
     EXPECT_EQ(count(runs, "second"), 1);
+  });
+}
+
+/* ---- memory -------------------------------------------------------------------------- */
+
+namespace {
+
+struct Workload {
+  Edr *doc;
+  Edr_Obj root;
+};
+
+int layOutAgain(void *data) {
+  Workload *w = (Workload *)data;
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(w->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+    s->flags |= Edr_Flag_Changed;
+  int err = FlowDoc_layout(w->doc);
+  Edr_Layout_destroyPageList(w->doc);
+  Layout_TextAttrs_compact(&Edr_getLayoutContext(w->doc)->cache);
+  return err;
+}
+
+} // namespace
+
+TEST_F(Hypertext, EveryAllocationFailureEndsCleanly) {
+  // A content group holding a marquee, a table with stray text and an
+  // absolute block.
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(302);
+    Edr_Obj html = b.block(b.section("width:3in"), "font-family:Arial; font-size:12pt");
+    b.block(html, "display:none");
+    Edr_Obj body = b.block(html);
+    Edr_Obj m = b.block(body, "width:1in; padding:1pt");
+    b.keyword(m, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+    b.text(m, "moving words");
+    Edr_Obj t = tableGroup(b, body, Edr_StyleV_Table);
+    b.text(t, "stray");
+    b.text(tableGroup(b, tableGroup(b, t, Edr_StyleV_TableRow), Edr_StyleV_TableCell), "cell");
+    b.para(body, "position:absolute; top:1in; right:0; border:1pt solid #000000", "absolute");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    std::vector<Placed> runs = firstPageRuns(doc);
+    for (const char *text : {"moving", "stray", "cell", "absolute"}) EXPECT_EQ(count(runs, text), 1) << text;
+    Edr_Layout_Page *page = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+    EXPECT_EQ(page->marquee, 1);
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    Workload w = {doc, root};
+    ASSERT_EQ(layOutAgain(&w), 0);
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(layOutAgain, &w, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GT(report.runs, 50u);
   });
 }
