@@ -556,10 +556,9 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
                               (int64_t)outer.x1 - margins.right);
         uint32_t centred = Layout_Flag_LeftSet | Layout_Flag_RightSet | Layout_Flag_HasWidth;
         int32_t l = 0, rr = 0;
-        int32_t outerWidth = sat((int64_t)outer.x1 - outer.x0);
         if (b->blockAlign == Edr_StyleV_Center && (s->flags & centred) == centred &&
-            Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &l, outerWidth) &&
-            Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &rr, outerWidth))
+            Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &l, containing) &&
+            Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &rr, containing))
           m = sat((int64_t)m + ((int64_t)l - rr) / 2);
         dx += m;
       }

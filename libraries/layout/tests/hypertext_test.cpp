@@ -337,6 +337,9 @@ TEST_F(Hypertext, AbsoluteBlocksWithoutAWidthShrinkToTheirContent) {
       // The width is the content's: padding and border come on top.
       {"top:5in; left:0; right:0; width:2in; margin-left:auto; margin-right:auto",
        In * 3 / 2 - edge, In * 7 / 2 + edge, 5 * In},
+      // Centred in the 4 inches between the offsets.
+      {"top:6in; left:1in; right:0; width:2in; margin-left:auto; margin-right:auto", 2 * In - edge,
+       4 * In + edge, 6 * In},
   };
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -367,13 +370,9 @@ TEST_F(Hypertext, AbsoluteBlocksWithoutAWidthShrinkToTheirContent) {
       EXPECT_NEAR(box[0].x0, x0, 4) << c.css;
       EXPECT_NEAR(box[0].x1, x1, 4) << c.css;
       EXPECT_NEAR(box[0].y1, -c.top, 4) << c.css;
-      if (c.x0 == INT32_MIN || c.x1 == INT32_MIN) {
-        // Shrunk to the text: the text starts inside the border.
-        EXPECT_NEAR(text->x0, box[0].x0 + edge, 4) << c.css;
-      }
-      if (c.x0 != INT32_MIN && c.x1 != INT32_MIN && k == 4) {
-        EXPECT_NEAR(text->x0, box[0].x0 + edge, 4) << c.css;
-      }
+      // The text starts inside the border: shrunk boxes hold just the
+      // text, and moved boxes took their text along.
+      EXPECT_NEAR(text->x0, box[0].x0 + edge, 4) << c.css;
     }
   });
 }
