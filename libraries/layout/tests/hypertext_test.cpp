@@ -437,8 +437,8 @@ int layOutAgain(void *data) {
 } // namespace
 
 TEST_F(Hypertext, EveryAllocationFailureEndsCleanly) {
-  // A content group holding a marquee, a table with stray text and an
-  // absolute block.
+  // A content group holding a marquee with a marquee inside, a table with
+  // stray text and a marquee in its cell, and an absolute block.
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     b.type(302);
@@ -448,13 +448,21 @@ TEST_F(Hypertext, EveryAllocationFailureEndsCleanly) {
     Edr_Obj m = b.block(body, "width:1in; padding:1pt");
     b.keyword(m, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
     b.text(m, "moving words");
+    Edr_Obj inner = b.block(m);
+    b.keyword(inner, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+    b.text(inner, "inner");
     Edr_Obj t = tableGroup(b, body, Edr_StyleV_Table);
     b.text(t, "stray");
-    b.text(tableGroup(b, tableGroup(b, t, Edr_StyleV_TableRow), Edr_StyleV_TableCell), "cell");
+    Edr_Obj cell = tableGroup(b, tableGroup(b, t, Edr_StyleV_TableRow), Edr_StyleV_TableCell);
+    b.text(cell, "cell");
+    Edr_Obj inCell = b.block(cell);
+    b.keyword(inCell, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+    b.text(inCell, "in a cell");
     b.para(body, "position:absolute; top:1in; right:0; border:1pt solid #000000", "absolute");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<Placed> runs = firstPageRuns(doc);
-    for (const char *text : {"moving", "stray", "cell", "absolute"}) EXPECT_EQ(count(runs, text), 1) << text;
+    for (const char *text : {"moving", "inner", "stray", "cell", "in a cell", "absolute"})
+      EXPECT_EQ(count(runs, text), 1) << text;
     Edr_Layout_Page *page = nullptr;
     ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
     EXPECT_EQ(page->marquee, 1);
