@@ -170,8 +170,9 @@ typedef struct Walk {
 
 int hypertextLike(int32_t type) { return type == 208 || type == 302; }
 
-// Lays out section i (steps of one section); *cleared when its changed flag
-// may be cleared.
+// Lays out section i (steps of one section); with content given, the block
+// laid out is that group, in a context below contentParentStyle, in place
+// of the section object.
 int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *parentStyle,
                   Edr_Obj content, Edr_Style_Context *contentParentStyle) {
   Edr *doc = w->doc;
