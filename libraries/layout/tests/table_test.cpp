@@ -550,7 +550,10 @@ TEST_F(Table, InTheFlowModeAWideTableIsCutIntoStripsOfColumns) {
     FlowDoc b(doc, root);
     T t{b};
     b.type(302);
-    Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
+    // A document group holding an empty head and the body, which is laid out.
+    Edr_Obj html = b.block(b.section(), "font-family:Liberation Sans; font-size:12pt");
+    b.block(html, "display:none");
+    Edr_Obj s = b.block(html);
     Edr_Obj tb = t.table(s, "border:1pt solid #000000");
     for (int r = 0; r < 2; r++) {
       Edr_Obj row = t.row(tb);
