@@ -162,7 +162,8 @@ int Layout_Utils_makeBorderObject(Layout_State *state, Edr_Layout_List *list,
       err = Layout_Fill_Params_create(style, fillId, &fillBox, &params);
       if (err == 0) err = Layout_Fill_makeBackground(state->doc, params, source, &background);
       Layout_Fill_Params_destroy(params);
-      if (err == 0 && background != nullptr) Edr_Layout_List_addToBeginning(list, background);
+      if (err == 0 && background != nullptr)
+        Edr_Layout_storeObject(state, list, background, Layout_Store_AtBeginning);
       if (err != 0) return err;
     }
   }
@@ -1686,7 +1687,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
           Edr_Layout_StaticObject_destroy(border);
           err = 1;
         } else {
-          Edr_Layout_List_addToBeginning(s->list, border);
+          Edr_Layout_storeObject(s, s->list, border, Layout_Store_AtBeginning);
           Edr_Layout_List_setZorder(s->list, Layout_ZOrder_Normal);
         }
       }

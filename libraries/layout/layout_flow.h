@@ -185,6 +185,21 @@ int Layout_masterPage(Layout_State *page, Edr_Style_Context *style);
 
 /* ---- boxes ---------------------------------------------------------------------- */
 
+// Stores a static object made for state into list: at its beginning when
+// flags has Layout_Store_AtBeginning, else at its end.
+enum { Layout_Store_AtBeginning = 2 };
+void Edr_Layout_storeObject(Layout_State *state, struct Edr_Layout_List *list,
+                            Edr_Layout_StaticObject *object, int flags);
+// Holds the state's page open: while its page sequence's lock count is
+// above 0 a page break leaves the page unfinished (a table continuing on
+// the next page claims it once per page it moves on from).
+void Layout_claimPageLock(Layout_State *state);
+// Gives back count claims of the state's page sequence; when none is left,
+// every earlier page of the section that was held open is finished, first
+// to last. 0, or the finishing error (4115 when a held page was the last
+// one a restart asked for).
+int Layout_releasePageLock(Layout_State *state, int32_t count);
+
 // Lays a text box out at x with its top at top: its own width and height,
 // content aligned to the top, middle or bottom, cut when it overflows a box
 // that hides overflow. 0 or an error.

@@ -394,10 +394,10 @@ void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baselin
     // Under the marker, moved with it.
     sh->markerBorder->dx = m->dx;
     sh->markerBorder->dy = m->dy;
-    Edr_Layout_List_addToEnd(line, sh->markerBorder);
+    Edr_Layout_storeObject(s, line, sh->markerBorder, 0);
     sh->markerBorder = nullptr;
   }
-  Edr_Layout_List_addToEnd(line, m);
+  Edr_Layout_storeObject(s, line, m, 0);
   sh->marker = nullptr;
 }
 

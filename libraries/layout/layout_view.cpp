@@ -120,9 +120,9 @@ int Layout_boxForCntr(Layout_State *state, Edr_Layout_List *list, Edr_Obj object
     return 1;
   }
   if (container != nullptr)
-    Edr_Layout_List_addToEnd(list, o);
+    Edr_Layout_storeObject(state, list, o, 0);
   else
-    Edr_Layout_List_addToBeginning(list, o);
+    Edr_Layout_storeObject(state, list, o, Layout_Store_AtBeginning);
   if (container == nullptr) Edr_Layout_List_setZorder(list, Layout_ZOrder_Normal);
   return 0;
 }
@@ -223,7 +223,7 @@ int placeCanvas(Layout_State *state, const Edr_Style_Context *style, Edr_Obj sou
     Edr_Layout_StaticObject_destroy(o);
     return 1;
   }
-  Edr_Layout_List_addToEnd(state->lineList, o);
+  Edr_Layout_storeObject(state, state->lineList, o, 0);
   *canvas = o;
   return 0;
 }
@@ -283,7 +283,7 @@ int drawOnCanvas(Layout_State *state, const Layout_Item *group, Edr_Obj drawing,
     Layout_PathObject_destroy(fill);
     return 1;
   }
-  Edr_Layout_List_addToBeginning(list, fill);
+  Edr_Layout_storeObject(state, list, fill, Layout_Store_AtBeginning);
   return 0;
 }
 
@@ -316,7 +316,7 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
       Edr_Layout_StaticObject_destroy(o);
       return 1;
     }
-    Edr_Layout_List_addToEnd(state->lineList, o);
+    Edr_Layout_storeObject(state, state->lineList, o, 0);
     return 0;
   }
   // The pictures and views of the group, one after the other in the line,
@@ -442,7 +442,7 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
         Edr_Layout_StaticObject_destroy(border);
         e = 1;
       } else {
-        Edr_Layout_List_addToEnd(line, border);
+        Edr_Layout_storeObject(state, line, border, 0);
       }
       if (Edr_Layout_List_setZorder(line, Layout_ZOrder_Normal) == nullptr) e = 1;
     }
@@ -530,7 +530,7 @@ int placeFrame(Layout_State *state, Edr_Obj view, const Layout_BorderSide *B, in
       Edr_Layout_destroyContainerList(c);
       return 1;
     }
-    Edr_Layout_List_addToEnd(state->list, o);
+    Edr_Layout_storeObject(state, state->list, o, 0);
   }
   c->next = root->next;
   root->next = c;
