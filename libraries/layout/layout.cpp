@@ -6,6 +6,7 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -226,7 +227,8 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
   if (err == 0) {
     // Mode and flags.
     first->mode = 0;
-    if (!w->root && w->mode != 0 && w->viewWidth >= 1) {
+    // Only documents whose importer declared them reflowable flow.
+    if (!w->root && w->mode != 0 && w->viewWidth >= 1 && Edr_Internal_Class_test(doc, 1)) {
       first->mode = w->mode;
       Edr_Style_Context_setFlags(style, (uint16_t)(w->mode == 2 ? 3 : 1));
     }

@@ -1174,6 +1174,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     }
     pl.indent = 0;
     if (cb->markerTab && Layout_Marker_indent(s) > 0) Layout_Marker_tab(s, style, M, C, E, pl.direction);
+    // Where the line's first object will start.
+    int32_t lineEdge = rtl ? cb->lineEndX : cb->lineStartX;
     // Objects of the line. Objects whose direction is not the block's are
     // collected in a list of their own, placed as one run where they began.
     int status = -1;
@@ -1473,6 +1475,13 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         slack = 0;
       Edr_Layout_List_moveByOffset(s->lineList, offset, baseline);
       Layout_Marker_place(s, s->lineList, baseline, rtl);
+    } else if (type == 302 && s->shared->marker != nullptr) {
+      // A hypertext list item shows its marker on its first line even when
+      // that line is empty (its content starts with a block, or it has
+      // none); the line is then at least as tall as the marker.
+      int32_t h = Layout_Marker_placeOnEmptyLine(s, s->lineList, lineTop, lineEdge, rtl);
+      if (lineH == 0) lineH = h;
+      hasContent = 1;
     }
     BoundingBox lineBox = {startX, lineTop - lineH, endX, lineTop};
     int keepsBand = status == Layout_Status_ColumnBreak || status == Layout_Status_PageBreak ||

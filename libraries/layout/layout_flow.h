@@ -42,6 +42,13 @@ int32_t Layout_Marker_indent(const Layout_State *state);
 // content's left offset in the layout area. May widen the marker's slot.
 int32_t Layout_Marker_firstLineIndent(Layout_State *state, int32_t indent, int32_t contentLeft);
 void Layout_Marker_place(Layout_State *state, struct Edr_Layout_List *line, int32_t baseline, int rtl);
+// Puts the pending marker on a line that has no object (hypertext lists do
+// not wait for a line with content): its top at the line's top, its slot
+// ending at edge, where the line's first object would have started (its
+// right end for right to left). Returns the marker's height (0 when there
+// is no marker pending).
+int32_t Layout_Marker_placeOnEmptyLine(Layout_State *state, struct Edr_Layout_List *line,
+                                       int32_t lineTop, int32_t edge, int rtl);
 void Layout_Marker_drop(Layout_State *state);
 // An inside marker whose text ended in a TAB moves the first line's start
 // to the block's next explicit tab stop (1/16 inch when there is none or it

@@ -598,8 +598,16 @@ int Layout_masterPage(Layout_State *page, Edr_Style_Context *style) {
     int err = masterContent(page, style, header, footer, body, &headerHeight, &footerHeight);
     if (err != 0) return err;
   }
-  if (!rec->paginated) return 0;
   const BoundingBox area = page->area;
+  if (!rec->paginated) {
+    // A page without a bottom has no margins to put its header in: the
+    // content starts below it (and the footer goes below the content).
+    if (headerHeight > 0) {
+      BoundingBox strip = {area.x0, area.y1 - headerHeight, area.x1, area.y1};
+      if (Packer_place(page->packer, &strip) != 0) return 1;
+    }
+    return 0;
+  }
   int32_t top = 0, bottom = 0;
   if (Layout_Style_getLength(style, Edr_StyleP_MarginTop, &top)) {
     if (top < 0)

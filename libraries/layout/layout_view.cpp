@@ -173,7 +173,8 @@ int inlineView(Layout_State *state, Layout_Iter *iter, Layout_Item *item, Edr_Ob
       return err != 0 ? err : Layout_Status_NoRoom;
     }
     if (state->mode != 0 && free > 0) {
-      if (data->document != nullptr && Edr_Internal_Class_test(data->document, 2)) {
+      // A reflowable document is laid out to the width; others are scaled.
+      if (data->document != nullptr && Edr_Internal_Class_test(data->document, 1)) {
         width = (int32_t)free;
       } else {
         Layout_View_scaleToWidth((int32_t)free, &width, &height, &scale);
