@@ -19,6 +19,7 @@
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -236,6 +237,47 @@ TEST_F(FlowWalk, AFooterOfAPageWithoutABottomFollowsTheContent) {
   int32_t grown = (results[0].page.y1 - results[0].page.y0) -
                   (results[1].page.y1 - results[1].page.y0);
   EXPECT_NEAR(-grown, 2 * headerRoom + FlowPt(9), 2);
+}
+
+struct FailureRun {
+  Edr *doc;
+  Edr_Obj root;
+};
+
+int layoutWorkload(void *data) {
+  FailureRun *f = (FailureRun *)data;
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+    s->flags |= Edr_Flag_Changed;
+  int err = FlowDoc_layout(f->doc);
+  Edr_Layout_destroyPageList(f->doc);
+  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
+  return err;
+}
+
+// Every allocation failure while laying out a page without a bottom, with
+// a header, a footer and a list whose first item starts with a block, ends
+// in an error or a page, never a leak.
+TEST_F(FlowWalk, EveryAllocationFailureOfABottomlessMasterPageEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(302);
+    Edr_Obj s = b.section("width:3in; font-size:12pt");
+    b.number(s, Edr_StyleP_KeldaHeaderFirst, 1);
+    b.number(s, Edr_StyleP_KeldaFooterFirst, 2);
+    b.para(b.master(1, 0), nullptr, "header");
+    Edr_Obj footer = b.master(2, 1);
+    b.para(footer, nullptr, "footer");
+    Edr_Obj list = b.block(s);
+    b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+    b.para(b.block(list, "display:list-item"), nullptr, "item");
+    b.para(s, nullptr, "after");
+    FailureRun f = {doc, root};
+    ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GT(report.runs, 50u);
+  });
 }
 
 // In a hypertext document a list item's marker does not wait for a line
