@@ -156,34 +156,24 @@ void dropFooter(Layout_PageSequence *rec) {
   rec->footer = rec->footerSecond = nullptr;
 }
 
-// Puts a page's pending footer below its content: the page's box, whose
-// bottom the content has fixed, grows down by the footer's room. A page
-// whose bottom is still unknown drops its footer. 0 or 1.
-int placeFooter(Layout_State *p, Layout_PageSequence *rec, Edr_Layout_List *list,
-                BoundingBox *box) {
-  if (box->y0 == (int32_t)0x80000000 || box->y0 > box->y1) {
-    dropFooter(rec);
-    return 0;
-  }
-  int64_t dy = (int64_t)box->y0 - p->area.y1;
+// Puts a page's pending footer, laid out from top, below its content into
+// the page's list (its second list last, over everything): the page's box,
+// whose bottom the content has fixed, grows down by the footer's room. A
+// page whose bottom is still unknown drops its footer. 0 or 1.
+int placeFooter(Layout_PageSequence *rec, Edr_Layout_List *list, BoundingBox *box, int32_t top) {
+  int err = 0;
+  int64_t dy = (int64_t)box->y0 - top;
   int64_t bottom = (int64_t)box->y0 - rec->footerHeight;
-  if (dy < -0x7FFFFFFF || bottom < -0x7FFFFFFF) {
-    dropFooter(rec);
-    return 0;
-  }
-  Edr_Layout_List_moveByOffset(rec->footer, 0, (int32_t)dy);
-  int err = Edr_Layout_List_concatenate(list, rec->footer);
-  if (err == 0 && rec->footerSecond != nullptr) {
-    // Drawn over the page's content, as the second list of a footer is.
-    Edr_Layout_List_moveByOffset(rec->footerSecond, 0, (int32_t)dy);
-    if (p->joinList == nullptr) {
-      p->joinList = rec->footerSecond;
-      rec->footerSecond = nullptr;
-    } else {
-      err = Edr_Layout_List_concatenate(p->joinList, rec->footerSecond);
+  if (box->y0 != (int32_t)0x80000000 && box->y0 <= box->y1 && dy >= -0x7FFFFFFF &&
+      bottom >= -0x7FFFFFFF) {
+    Edr_Layout_List *lists[2] = {rec->footer, rec->footerSecond};
+    for (Edr_Layout_List *l : lists) {
+      if (l == nullptr || err != 0) continue;
+      Edr_Layout_List_moveByOffset(l, 0, (int32_t)dy);
+      err = Edr_Layout_List_concatenate(list, l);
     }
+    if (err == 0) box->y0 = (int32_t)bottom;
   }
-  if (err == 0) box->y0 = (int32_t)bottom;
   dropFooter(rec);
   return err;
 }
@@ -214,13 +204,13 @@ int finishPage(Layout_State **state, int status) {
   Edr *doc = p->doc;
   int err = 0, handed = 0;
   if (p->children != nullptr) Layout_StateList_finish(p->children);
-  if (rec != nullptr && rec->footer != nullptr && list != nullptr && root != nullptr)
-    err = placeFooter(p, rec, list, &root->box);
-  if (err == 0 && p->joinList != nullptr && list != nullptr) {
+  if (p->joinList != nullptr && list != nullptr) {
     err = Edr_Layout_List_concatenate(list, p->joinList);
     Edr_Layout_List_destroy(p->joinList);
     p->joinList = nullptr;
   }
+  if (err == 0 && rec != nullptr && rec->footer != nullptr && list != nullptr && root != nullptr)
+    err = placeFooter(rec, list, &root->box, p->area.y1);
   if (list != nullptr) Edr_Layout_List_setMobility(list, 0);
   if (err == 0 && root != nullptr && rec != nullptr && list != nullptr &&
       root->box.x0 < root->box.x1 && root->box.y0 < root->box.y1) {
