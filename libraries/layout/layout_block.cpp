@@ -165,7 +165,8 @@ int Layout_Utils_makeBorderObject(Layout_State *state, Edr_Layout_List *list,
       err = Layout_Fill_Params_create(style, fillId, &fillBox, &params);
       if (err == 0) err = Layout_Fill_makeBackground(state->doc, params, source, &background);
       Layout_Fill_Params_destroy(params);
-      if (err == 0 && background != nullptr) Edr_Layout_List_addToBeginning(list, background);
+      if (err == 0 && background != nullptr)
+        Edr_Layout_storeObject(state, list, background, Layout_Store_AtBeginning);
       if (err != 0) return err;
     }
   }
@@ -1330,6 +1331,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     }
     pl.indent = 0;
     if (cb->markerTab && Layout_Marker_indent(s) > 0) Layout_Marker_tab(s, style, M, C, E, pl.direction);
+    // Where the line's first object will start.
+    int32_t lineEdge = rtl ? cb->lineEndX : cb->lineStartX;
     // Objects of the line. Objects whose direction is not the block's are
     // collected in a list of their own, placed as one run where they began.
     int status = -1;
@@ -1630,6 +1633,13 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         slack = 0;
       Edr_Layout_List_moveByOffset(s->lineList, offset, baseline);
       Layout_Marker_place(s, s->lineList, baseline, rtl);
+    } else if (type == 302 && s->shared->marker != nullptr) {
+      // A hypertext list item shows its marker on its first line even when
+      // that line is empty (its content starts with a block, or it has
+      // none); the line is then at least as tall as the marker.
+      int32_t h = Layout_Marker_placeOnEmptyLine(s, s->lineList, lineTop, lineEdge, rtl);
+      if (lineH == 0) lineH = h;
+      hasContent = 1;
     }
     BoundingBox lineBox = {startX, lineTop - lineH, endX, lineTop};
     int keepsBand = status == Layout_Status_ColumnBreak || status == Layout_Status_PageBreak ||
@@ -1863,7 +1873,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
           Edr_Layout_StaticObject_destroy(border);
           err = 1;
         } else {
-          Edr_Layout_List_addToBeginning(s->list, border);
+          Edr_Layout_storeObject(s, s->list, border, Layout_Store_AtBeginning);
           Edr_Layout_List_setZorder(s->list, Layout_ZOrder_Normal);
         }
       }

@@ -182,7 +182,7 @@ int placeCropped(Layout_State *state, Edr_Layout_StaticObject *o, const Edr_Styl
   }
   o->dx = x + ox - o->box.x0;
   o->dy = oy - o->box.y0;
-  Edr_Layout_List_addToEnd(state->lineList, o);
+  Edr_Layout_storeObject(state, state->lineList, o, 0);
   err = Edr_Layout_List_pop(state->lineList);
   if (err == 0) err = markPlaced(state, o, style);
   if (rtl)
@@ -269,7 +269,7 @@ int Layout_processImageWithin(Layout_State *state, Layout_Iter *iter, Layout_Ite
     Edr_Layout_StaticObject_destroy(o);
     return 1;
   }
-  Edr_Layout_List_addToEnd(state->lineList, o);
+  Edr_Layout_storeObject(state, state->lineList, o, 0);
   int err2 = markPlaced(state, o, style);
   return err2 != 0 ? err2 : status;
 }

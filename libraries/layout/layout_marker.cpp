@@ -394,11 +394,31 @@ void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baselin
     // Under the marker, moved with it.
     sh->markerBorder->dx = m->dx;
     sh->markerBorder->dy = m->dy;
-    Edr_Layout_List_addToEnd(line, sh->markerBorder);
+    Edr_Layout_storeObject(s, line, sh->markerBorder, 0);
     sh->markerBorder = nullptr;
   }
-  Edr_Layout_List_addToEnd(line, m);
+  Edr_Layout_storeObject(s, line, m, 0);
   sh->marker = nullptr;
+}
+
+int32_t Layout_Marker_placeOnEmptyLine(Layout_State *s, Edr_Layout_List *line, int32_t lineTop,
+                                        int32_t edge, int rtl) {
+  Layout_StateShared *sh = s->shared;
+  Edr_Layout_StaticObject *m = sh->marker;
+  if (m == nullptr) return 0;
+  int32_t w = m->box.x1 - m->box.x0;
+  int64_t x = rtl ? (int64_t)edge + sh->markerWidth - w : (int64_t)edge - sh->markerWidth;
+  m->dx = sat32(x - m->box.x0);
+  m->dy = sat32((int64_t)lineTop - m->box.y1);
+  if (sh->markerBorder != nullptr) {
+    sh->markerBorder->dx = m->dx;
+    sh->markerBorder->dy = m->dy;
+    Edr_Layout_storeObject(s, line, sh->markerBorder, 0);
+    sh->markerBorder = nullptr;
+  }
+  Edr_Layout_storeObject(s, line, m, 0);
+  sh->marker = nullptr;
+  return sat32((int64_t)m->box.y1 - m->box.y0);
 }
 
 void Layout_Marker_drop(Layout_State *s) { dropPending(s->shared); }

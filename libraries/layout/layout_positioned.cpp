@@ -167,7 +167,7 @@ int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
     }
     for (Edr_Layout_StaticObject *o : objects) {
       if (o == nullptr) continue;
-      Edr_Layout_List_addToEnd(list, o);
+      Edr_Layout_storeObject(s, list, o, 0);
       Layout_Box_joinObject(&s->blockBox, o);
     }
   }

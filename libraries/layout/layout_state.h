@@ -76,6 +76,12 @@ typedef struct Layout_PageSequence {
   // pending text indent, marker pending.
   intptr_t start[5];
   struct Layout_State *pageState;
+  // A page without a bottom: its footer, laid out from the area's top and
+  // put below the content when the page is finished (owned lists, null
+  // when none), and the room it takes there.
+  struct Edr_Layout_List *footer;
+  struct Edr_Layout_List *footerSecond;
+  int32_t footerHeight;
 } Layout_PageSequence;
 
 typedef struct Layout_CounterFrame {

@@ -1172,7 +1172,7 @@ int addBackground(Table *t, Edr_Style_Context *style, Edr_Obj object, const Boun
   Layout_Fill_Params_destroy(params);
   if (o != nullptr) {
     if (hidden) o->flags1 |= Layout_Flag1_Hidden;
-    Edr_Layout_List_addToEnd(list, o);
+    Edr_Layout_storeObject(t->state, list, o, 0);
   }
   return err;
 }
@@ -1216,7 +1216,7 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   int hidden = Layout_Style_isHidden(t->style, 1, 0);
   Edr_Layout_StaticObject *box = nullptr;
   if (err == 0) err = makeBox(t, t->style, t->object, &tb, hidden, 0, &box);
-  if (box != nullptr) Edr_Layout_List_addToEnd(part, box);
+  if (box != nullptr) Edr_Layout_storeObject(s, part, box, 0);
   if (err == 0) err = addBackground(t, t->style, t->object, &tb, &t->border, hidden, part);
   int32_t dxPart = x - pl->X;
   for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
@@ -1243,7 +1243,7 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
     Edr_Layout_StaticObject *cellBox = nullptr;
     err = makeBox(t, c->style, c->object, &cb, c->hidden || hidden, 1, &cellBox);
     if (err != 0) break;
-    if (cellBox != nullptr) Edr_Layout_List_addToEnd(part, cellBox);
+    if (cellBox != nullptr) Edr_Layout_storeObject(s, part, cellBox, 0);
     err = addBackground(t, c->style, c->object, &cb, &c->border, c->hidden || hidden, part);
     if (err != 0) break;
     // Vertical alignment of the content within the cell.
@@ -1637,6 +1637,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     }
   }
   int32_t x = sat((int64_t)area.x0 + offsetX);
+  int32_t held = 0; // page locks claimed by the table's continuations
   if (err == 0 && captionList != nullptr && !captionBelow) {
     Edr_Layout_List_moveByOffset(captionList, x - pl.X, top);
     err = Edr_Layout_List_concatenate(s->list, captionList);
@@ -1686,9 +1687,16 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       else
         r0 = r1;
       if (last) break;
+      // The table continues beyond its page: the page stays open until the
+      // table ends.
       BoundingBox *na = nullptr;
       Layout_State *before = *state;
+      Layout_claimPageLock(before);
       err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
+      if (*state != before)
+        held++;
+      else if (before->pageSequence != nullptr)
+        before->pageSequence->lockCount--;
       if (err != 0) break;
       s = *state;
       if (*state == before || na == nullptr) {
@@ -1740,6 +1748,14 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     Edr_Layout_List_destroy(captionList);
   }
   Pal_Mem_free(reach);
+  // The pages the table held are finished now; after a failure the walk
+  // finishes them.
+  if (held > 0) {
+    if (err == 0)
+      err = Layout_releasePageLock(*state, held);
+    else if ((*state)->pageSequence != nullptr)
+      (*state)->pageSequence->lockCount -= held;
+  }
   return err;
 }
 

@@ -120,9 +120,9 @@ int Layout_boxForCntr(Layout_State *state, Edr_Layout_List *list, Edr_Obj object
     return 1;
   }
   if (container != nullptr)
-    Edr_Layout_List_addToEnd(list, o);
+    Edr_Layout_storeObject(state, list, o, 0);
   else
-    Edr_Layout_List_addToBeginning(list, o);
+    Edr_Layout_storeObject(state, list, o, Layout_Store_AtBeginning);
   if (container == nullptr) Edr_Layout_List_setZorder(list, Layout_ZOrder_Normal);
   return 0;
 }
@@ -173,7 +173,8 @@ int inlineView(Layout_State *state, Layout_Iter *iter, Layout_Item *item, Edr_Ob
       return err != 0 ? err : Layout_Status_NoRoom;
     }
     if (state->mode != 0 && free > 0) {
-      if (data->document != nullptr && Edr_Internal_Class_test(data->document, 2)) {
+      // A reflowable document is laid out to the width; others are scaled.
+      if (data->document != nullptr && Edr_Internal_Class_test(data->document, 1)) {
         width = (int32_t)free;
       } else {
         Layout_View_scaleToWidth((int32_t)free, &width, &height, &scale);
@@ -223,7 +224,7 @@ int placeCanvas(Layout_State *state, const Edr_Style_Context *style, Edr_Obj sou
     Edr_Layout_StaticObject_destroy(o);
     return 1;
   }
-  Edr_Layout_List_addToEnd(state->lineList, o);
+  Edr_Layout_storeObject(state, state->lineList, o, 0);
   *canvas = o;
   return 0;
 }
@@ -290,7 +291,7 @@ int drawOnCanvas(Layout_State *state, const Layout_Item *group, Edr_Obj drawing,
     Layout_PathObject_destroy(fill);
     return 1;
   }
-  Edr_Layout_List_addToBeginning(list, fill);
+  Edr_Layout_storeObject(state, list, fill, Layout_Store_AtBeginning);
   return 0;
 }
 
@@ -323,7 +324,7 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
       Edr_Layout_StaticObject_destroy(o);
       return 1;
     }
-    Edr_Layout_List_addToEnd(state->lineList, o);
+    Edr_Layout_storeObject(state, state->lineList, o, 0);
     return 0;
   }
   // The pictures and views of the group, one after the other in the line,
@@ -450,7 +451,7 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
         Edr_Layout_StaticObject_destroy(border);
         e = 1;
       } else {
-        Edr_Layout_List_addToEnd(line, border);
+        Edr_Layout_storeObject(state, line, border, 0);
       }
       if (Edr_Layout_List_setZorder(line, Layout_ZOrder_Normal) == nullptr) e = 1;
     }
@@ -538,7 +539,7 @@ int placeFrame(Layout_State *state, Edr_Obj view, const Layout_BorderSide *B, in
       Edr_Layout_destroyContainerList(c);
       return 1;
     }
-    Edr_Layout_List_addToEnd(state->list, o);
+    Edr_Layout_storeObject(state, state->list, o, 0);
   }
   c->next = root->next;
   root->next = c;

@@ -2,6 +2,7 @@
 
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/layout_fill.h"
+#include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/render/layout_objects.h"
@@ -161,7 +162,7 @@ int Layout_processPath(Layout_State *state, Layout_Iter *iter, Layout_Item *item
     return 1;
   }
   // The fill first, so that the stroke is drawn over it.
-  if (fill != nullptr) Edr_Layout_List_addToEnd(state->lineList, fill);
-  if (stroke != nullptr) Edr_Layout_List_addToEnd(state->lineList, stroke);
+  if (fill != nullptr) Edr_Layout_storeObject(state, state->lineList, fill, 0);
+  if (stroke != nullptr) Edr_Layout_storeObject(state, state->lineList, stroke, 0);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_display.h"
@@ -1092,6 +1093,7 @@ TEST_F(Flow, MasterPageReservations) {
       }
       b.para(s, nullptr, "body");
       doc->isRoot = c.mode == 0;
+      Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
       ctx->cde->flowMode = c.mode;
       ctx->cde->flowModeParameter = c.mode != 0 ? 4 * 65536 : 0;
       ASSERT_EQ(FlowDoc_layout(doc), 0);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/cde.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/edr/edr_display.h"
@@ -565,6 +566,7 @@ TEST_F(Table, InTheFlowModeAWideTableIsCutIntoStripsOfColumns) {
     for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
          g = Edr_getNextObjectInGroup(g))
       g->flags |= Edr_Flag_Changed;
+    Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
     ctx->cde->flowMode = 1;
     ctx->cde->flowModeParameter = 6 * In;
     EXPECT_EQ(FlowDoc_layout(doc), 0);

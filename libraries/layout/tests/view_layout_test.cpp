@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
@@ -124,39 +125,50 @@ TEST_F(ViewLayout, AViewTakesItsPlaceInTheLine) {
 }
 
 // In the flow mode the view takes its page's size, scaled to the line when
-// wider, the container carrying the scale.
+// wider, the container carrying the scale; a reflowable document is laid
+// out to the line's width instead, unscaled.
 TEST_F(ViewLayout, InTheFlowModeAWideViewIsScaledToTheLine) {
   if (!fontsReady) GTEST_SKIP() << "fonts not installed";
-  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
-    Edr *nested = nestedPage(ctx, "width:4in; height:2in");
-    FlowDoc b(doc, root);
-    Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
-    Edr_Obj p = b.block(s);
-    Edr_Obj view = viewOf(doc, p, nested);
-    for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
-         g = Edr_getNextObjectInGroup(g))
-      g->flags |= Edr_Flag_Changed;
-    ctx->cde->flowMode = 1;
-    ctx->cde->flowModeParameter = 2 * In;
-    EXPECT_EQ(FlowDoc_layout(doc), 0);
-    ctx->cde->flowMode = 0;
-    ctx->cde->flowModeParameter = 0;
-    Edr_Layout_Page *page = nullptr;
-    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
-    Found f = find(page->root, view);
-    ASSERT_NE(f.container, nullptr);
-    const BoundingBox &c = f.container->box;
-    int32_t w = c.x1 - c.x0, h = c.y1 - c.y0;
-    EXPECT_LE(w, 2 * In);
-    EXPECT_GT(w, In);
-    EXPECT_NEAR(h, w / 2, 2) << "the page's proportions kept";
-    ASSERT_NE(f.container->transform, nullptr);
-    EXPECT_NEAR(f.container->transform->a, (int64_t)w * 0x10000 / (4 * In), 2);
-    EXPECT_NEAR(f.container->transform->d, f.container->transform->a, 4);
-    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-    Edr_Obj_releaseHandle(doc, view);
-    Edr_destroy(nested);
-  });
+  for (int reflowable = 0; reflowable < 2; reflowable++) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(reflowable);
+      Edr *nested = nestedPage(ctx, "width:4in; height:2in");
+      if (reflowable) Edr_Internal_Class_set(nested, Edr_Class_Reflowable);
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
+      Edr_Obj p = b.block(s);
+      Edr_Obj view = viewOf(doc, p, nested);
+      for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
+           g = Edr_getNextObjectInGroup(g))
+        g->flags |= Edr_Flag_Changed;
+      Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
+      ctx->cde->flowMode = 1;
+      ctx->cde->flowModeParameter = 2 * In;
+      EXPECT_EQ(FlowDoc_layout(doc), 0);
+      ctx->cde->flowMode = 0;
+      ctx->cde->flowModeParameter = 0;
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+      Found f = find(page->root, view);
+      ASSERT_NE(f.container, nullptr);
+      const BoundingBox &c = f.container->box;
+      int32_t w = c.x1 - c.x0, h = c.y1 - c.y0;
+      EXPECT_LE(w, 2 * In);
+      EXPECT_GT(w, In);
+      if (reflowable) {
+        EXPECT_EQ(h, 2 * In) << "its own height";
+        EXPECT_EQ(f.container->transform, nullptr);
+      } else {
+        EXPECT_NEAR(h, w / 2, 2) << "the page's proportions kept";
+        ASSERT_NE(f.container->transform, nullptr);
+        EXPECT_NEAR(f.container->transform->a, (int64_t)w * 0x10000 / (4 * In), 2);
+        EXPECT_NEAR(f.container->transform->d, f.container->transform->a, 4);
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+      Edr_Obj_releaseHandle(doc, view);
+      Edr_destroy(nested);
+    });
+  }
 }
 
 TEST(ViewScale, ScalingToAWidthKeepsTheProportions) {
@@ -201,6 +213,7 @@ TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
         for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
              g = Edr_getNextObjectInGroup(g))
           g->flags |= Edr_Flag_Changed;
+        Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
         ctx->cde->flowMode = 1;
         ctx->cde->flowModeParameter = 10 * In;
       }
