@@ -291,6 +291,13 @@ TEST_F(FlowWalk, HypertextListMarkersTakeAnEmptyFirstLine) {
       FlowDoc b(doc, root);
       b.type(type);
       Edr_Obj s = b.section("width:4in; font-family:Liberation Sans; font-size:12pt");
+      if (type == 302) {
+        // A hypertext document lays out its body: a document group holding
+        // an empty head and the body.
+        Edr_Obj html = b.block(s);
+        b.block(html, "display:none");
+        s = b.block(html);
+      }
       Edr_Obj list = b.block(s, "margin-left:0.5in");
       b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
       Edr_Obj first = b.block(list, "display:list-item");

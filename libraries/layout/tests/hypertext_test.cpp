@@ -12,6 +12,7 @@
 #include "libraries/docview/visual_animation.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_focus.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/text_attrs.h"
@@ -218,6 +219,7 @@ TEST_F(Hypertext, OnlyMarqueesRunWiderThanAFlowingView) {
       Edr_Obj g = b.block(s, "width:6in; overflow:hidden");
       if (marquee) b.keyword(g, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
       b.text(g, kLong);
+      Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
       ctx->cde->flowMode = 1;
       ctx->cde->flowModeParameter = 4 * In;
       EXPECT_EQ(FlowDoc_layout(doc), 0);
