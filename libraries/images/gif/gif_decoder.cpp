@@ -70,7 +70,15 @@ enum {
   State_Animating = 2,  // reading the blocks after a frame
   State_Pending = 3,    // a frame's descriptor is read, its slot not yet had
   State_Still = 4,
-  State_Finished = 5    // the loop limit is reached: the last frame stays
+  State_Finished = 5,   // the loop limit is reached: the last frame stays
+  State_OnDemand = 6    // low-memory animation: frames rendered from the frame table
+};
+
+// Where a frame of a low-memory animation ends, and how it is shown.
+struct FrameRecord {
+  uint32_t disposal;
+  uint32_t delay; // hundredths of a second
+  uint32_t end;   // stream position just after the frame's image data
 };
 
 // What one decode keeps between the detached worker's steps.
@@ -89,6 +97,10 @@ struct GifContext {
   int loopLimit;          // passes to play; 0 without limit
   int maxLoops;
   uint32_t time;          // ms at which the next frame is due
+  // Low-memory animations: every frame of the file, and the one shown.
+  FrameRecord *table;
+  int tableCount, tableCapacity;
+  int index;
 };
 
 const Control kNoControl = {0, -1, 0};
@@ -528,6 +540,7 @@ void Image_Gif_finaliseContext(Image_DecodeData *dd, void *contextWord) {
   GifContext *g = (GifContext *)contextWord;
   if (g == nullptr) return;
   Image_Decoder_doneFrame(dd, g->prevFrame);
+  Pal_Mem_free(g->table);
   Pal_Mem_free(g);
 }
 
@@ -590,6 +603,37 @@ void frameDone(GifContext *g, Image_DecodeData *dd, Image_Frame *frame, Wasp_Bit
   g->coming = kNoControl;
 }
 
+int appendRecord(GifContext *g, const Control &c, uint32_t end) {
+  if (g->tableCount == g->tableCapacity) {
+    int capacity = g->tableCapacity == 0 ? 4 : g->tableCapacity * 2;
+    FrameRecord *t = (FrameRecord *)Pal_Mem_realloc(g->table, (size_t)capacity * sizeof *t);
+    if (t == nullptr) return Error_OutOfMemory;
+    g->table = t;
+    g->tableCapacity = capacity;
+  }
+  g->table[g->tableCount++] = {(uint32_t)c.disposal, (uint32_t)c.delay, end};
+  return 0;
+}
+
+// The frame table of a low-memory animation: the first frame (drawn, its
+// data ending at firstEnd, shown by first), then every later frame up to
+// the trailer, skipped over from the second frame's descriptor on. The
+// table stops before a frame that is damaged, as the animation would.
+int recordFrames(EStream *s, GifContext *g, const Control &first, uint32_t firstEnd) {
+  int err = appendRecord(g, first, firstEnd);
+  for (bool found = true; err == 0 && found;) {
+    uint8_t minSize = 0;
+    int32_t end = 0;
+    if (getByte(s, &minSize) != 0 || minSize < 1 || minSize > 8 || skipSubBlocks(s) != 0 ||
+        EStream_meta(s, EStream_Meta_Position, &end) != 0)
+      break;
+    err = appendRecord(g, g->coming, (uint32_t)end);
+    g->coming = kNoControl;
+    if (err == 0 && nextDescriptor(s, g, &found) != 0) found = false;
+  }
+  return err;
+}
+
 // The first frame, decoded into the framework's bitmap with progress.
 int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd,
                const Image_DecodeParams *params) {
@@ -633,6 +677,11 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
   if (err == 0) err = decodeLzw(s, &w);
   Pal_Mem_free(w.rgbx);
   if (err != 0) return err;
+  // A low-memory animation replays its frames from their positions.
+  bool lowMemory = (params->flags & Image_Flag_LowMemoryAnimation) != 0;
+  int32_t firstEnd = 0;
+  if (lowMemory && (s->seek == nullptr || EStream_meta(s, EStream_Meta_Position, &firstEnd) != 0))
+    lowMemory = false;
   bool opaque = f->transparent < 0 && f->left == 0 && f->top == 0 && f->width == f->screenWidth &&
                 f->height == f->screenHeight;
   // Later frames only for a picture decoded in the background.
@@ -645,6 +694,26 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
     err = 0;
     // Fetch the rest of the data now, before the frames are played.
     if (found && !(params->flags & Image_Flag_Priority) && Image_Gif_Stream_bufferAll(s) != 0) found = false;
+    if (found && lowMemory) {
+      err = recordFrames(s, g, first, (uint32_t)firstEnd);
+      if (err != 0) return err;
+      found = g->tableCount >= 2; // else a still of the first frame
+    }
+    if (found && lowMemory) {
+      g->coming = g->previous = kNoControl;
+      g->index = 0;
+      g->completed = 0;
+      g->time = delayMs(g->table[0].delay);
+      err = Image_Decoder_initAnimation(dd, 1, params->colourFormat, params->alphaFormat, 3);
+      Image_Frame *frame = nullptr;
+      if (err == 0) err = Image_Decoder_newFrame(dd, &frame, nullptr, nullptr);
+      if (err == 0) err = Image_Decoder_publishFrame(dd, frame, 0, 0);
+      Image_Decoder_doneFrame(dd, frame); // shown; nothing is built on it
+      if (err != 0) return err;
+      g->state = State_OnDemand;
+      Image_Decoder_detach(dd);
+      return 0;
+    }
     if (found) {
       Control second = g->coming;
       err = Image_Decoder_initAnimation(dd, 1, params->colourFormat, params->alphaFormat, 3);
@@ -667,6 +736,74 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
   if (opaque) Image_Decoder_removeAlphaBitmap(dd);
   g->state = State_Still;
   return 0;
+}
+
+// Draws the frame whose descriptor was read into a new frame of the ring,
+// over the composite it builds on. The frame is held on success.
+int drawFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd, const Image_DecodeParams *params,
+              Image_Frame **frame, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha) {
+  int err = Image_Decoder_newFrame(dd, frame, bitmap, alpha);
+  if (err != 0) return err;
+  Wasp_Bitmap *b = *bitmap, *a = *alpha;
+  if (b == nullptr) {
+    Image_Decoder_doneFrame(dd, *frame);
+    return Error_MissingArgument;
+  }
+  if (g->prevFrame != nullptr) {
+    copyPixels(g->prevBitmap, b);
+    copyPixels(g->prevAlpha, a);
+    if (g->previous.disposal == 2) clearAlpha(a, g->prevLeft, g->prevTop, g->prevWidth, g->prevHeight);
+  } else {
+    clearAlpha(a, 0, 0, a == nullptr ? 0 : a->width, a == nullptr ? 0 : a->height);
+  }
+  Writer w;
+  err = startWriter(ctx, g, dd, params->colourFormat, b, a, &w);
+  w.masked = g->f.transparent >= 0 && g->prevFrame != nullptr;
+  if (err == 0) err = decodeLzw(s, &w);
+  Pal_Mem_free(w.rgbx);
+  if (err != 0) Image_Decoder_doneFrame(dd, *frame);
+  return err;
+}
+
+// Renders the current frame of a low-memory animation: the frames before it
+// are drawn again from their positions in the stream, each over the
+// composite the one before leaves; frames disposed of by restoring what was
+// under them leave nothing behind and are skipped. Only the current frame
+// is published; every frame is given back.
+int replay(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd, const Image_DecodeParams *params) {
+  if (g->index < 0 || g->index >= g->tableCount) return 0;
+  g->coming = g->previous = kNoControl;
+  g->prevFrame = nullptr;
+  g->prevBitmap = g->prevAlpha = nullptr;
+  g->f.left = g->f.top = g->f.width = g->f.height = 0;
+  int err = 0;
+  for (int k = 0; k <= g->index && err == 0; k++) {
+    if (g->table[k].disposal == 3 && k != g->index) continue;
+    err = EStream_seek(s, k == 0 ? g->start : (int32_t)g->table[k - 1].end);
+    bool found = false;
+    if (err == 0) err = nextDescriptor(s, g, &found);
+    if (err == 0 && !found) err = Image_Gif_Err_Truncated;
+    Image_Frame *frame = nullptr;
+    Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+    if (err == 0) err = drawFrame(ctx, s, g, dd, params, &frame, &bitmap, &alpha);
+    if (err != 0) break;
+    if (k == g->index)
+      err = Image_Decoder_publishFrame(dd, frame, g->time - delayMs(g->table[k].delay), g->completed);
+    if (g->coming.disposal == 3) {
+      Image_Decoder_doneFrame(dd, frame);
+    } else {
+      Image_Decoder_doneFrame(dd, g->prevFrame);
+      g->prevFrame = frame;
+      g->prevBitmap = bitmap;
+      g->prevAlpha = alpha;
+    }
+    g->previous = g->coming;
+    g->coming = kNoControl;
+  }
+  Image_Decoder_doneFrame(dd, g->prevFrame);
+  g->prevFrame = nullptr;
+  g->prevBitmap = g->prevAlpha = nullptr;
+  return err;
 }
 
 // One step on the detached worker: reads up to the next frame and draws it
@@ -701,26 +838,10 @@ int animationStep(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeDat
     }
     Image_Frame *frame = nullptr;
     Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
-    int err = Image_Decoder_newFrame(dd, &frame, &bitmap, &alpha);
-    if (err != 0) return err;
-    // The frame starts from the composite it builds on.
-    if (g->prevFrame != nullptr) {
-      copyPixels(g->prevBitmap, bitmap);
-      copyPixels(g->prevAlpha, alpha);
-      if (g->previous.disposal == 2) clearAlpha(alpha, g->prevLeft, g->prevTop, g->prevWidth, g->prevHeight);
-    } else {
-      clearAlpha(alpha, 0, 0, alpha == nullptr ? 0 : alpha->width, alpha == nullptr ? 0 : alpha->height);
-    }
-    Writer w;
-    err = startWriter(ctx, g, dd, params->colourFormat, bitmap, alpha, &w);
-    w.masked = g->f.transparent >= 0 && g->prevFrame != nullptr;
-    if (err == 0) err = decodeLzw(s, &w);
-    Pal_Mem_free(w.rgbx);
-    if (err != 0) {
-      Image_Decoder_doneFrame(dd, frame);
-      // A damaged later frame ends the animation on the frames shown so far.
-      return err == Image_Gif_Err_Truncated || err == Image_Gif_Err_CodeSize ? 0 : err;
-    }
+    int err = drawFrame(ctx, s, g, dd, params, &frame, &bitmap, &alpha);
+    if (err == Image_Anim_NothingToDo || err == Image_Anim_MoreToDo || err == Error_Shutdown) return err;
+    // A damaged later frame ends the animation on the frames shown so far.
+    if (err != 0) return err == Image_Gif_Err_Truncated || err == Image_Gif_Err_CodeSize ? 0 : err;
     err = Image_Decoder_publishFrame(dd, frame, g->time, g->completed);
     frameDone(g, dd, frame, bitmap, alpha);
     g->state = State_Animating;
@@ -741,7 +862,31 @@ int Image_Gif_convert(Kelda_Context *ctx, void *contextWord, void *, EStream *st
   g->s = stream;
   if (g->state == State_None) return firstFrame(ctx, stream, g, dd, params);
   if (g->state == State_Still) return 0;
+  if (g->state == State_OnDemand) {
+    const uint32_t onDemand = (uint32_t)Image_Flag_LowMemoryAnimation | (uint32_t)Image_Status_Detached;
+    return (params->flags & onDemand) == onDemand ? replay(ctx, stream, g, dd, params) : 0;
+  }
   return animationStep(ctx, stream, g, dd, params);
+}
+
+int Image_Gif_frameAlarm(Image_DecodeData *, void *contextWord, int advance, uint32_t *timeMs, int *loop) {
+  GifContext *g = (GifContext *)contextWord;
+  if (g == nullptr || g->state != State_OnDemand || g->tableCount == 0) return 0;
+  if (advance) {
+    int next = g->index + 1;
+    if (next >= g->tableCount) {
+      // A pass over the frames is complete: the last frame stays once the
+      // passes asked for are played.
+      if (g->loopLimit != 0 && g->completed + 1 >= g->loopLimit) return 0;
+      g->completed++;
+      next = 0;
+    }
+    g->index = next;
+    g->time += delayMs((int32_t)g->table[next].delay);
+  }
+  *timeMs = g->time;
+  if (loop != nullptr) *loop = g->completed;
+  return 1;
 }
 
 int Image_Gif_animCtrl(Kelda_Context *, void *contextWord, Image_DecodeData *dd, int command) {
@@ -771,6 +916,7 @@ Image_DecoderOps *Image_Gif_getDecoder(void) {
   ops->initialiseContext = Image_Gif_initialiseContext;
   ops->finaliseContext = Image_Gif_finaliseContext;
   ops->animCtrl = Image_Gif_animCtrl;
+  ops->frameAlarm = Image_Gif_frameAlarm;
   ops->formatInfo = Image_Gif_formatInfo;
   return ops;
 }

@@ -510,7 +510,32 @@ std::vector<uint8_t> animatedGif(const std::vector<GifFrameSpec> &frames, int lo
   return g;
 }
 
-TEST_F(Workers, AnimatedGifFramesComposeAndLoopOnTheClock) {
+// Animated GIFs in both modes: frames from the ring of the detached worker,
+// or with "LowMemoryAnimations" on rendered by the decoder when claimed and
+// dropped when released.
+class AnimatedGif : public Workers, public testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    Workers::SetUp();
+    run([this] { ctx->images->lowMemoryAnimations = GetParam(); });
+  }
+  bool lowMemory() const { return GetParam(); }
+  // Frames holding bitmaps (between claims a low-memory animation keeps
+  // none once its first frame has had its time).
+  int framesWithBitmaps(Image_Handle *h) {
+    int n = 0;
+    Image_Imdec *i = h->imdec;
+    for (int k = 0; i != nullptr && i->frames != nullptr && k < i->frameCapacity; k++)
+      n += i->frames[k].bitmap != nullptr || i->frames[k].alpha != nullptr;
+    return n;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, AnimatedGif, testing::Bool(), [](const testing::TestParamInfo<bool> &p) {
+  return std::string(p.param ? "LowMemory" : "Ring");
+});
+
+TEST_P(AnimatedGif, FramesComposeAndLoopOnTheClock) {
   enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
   auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},   // red, 100 ms
                           {1, 1, 1, 1, 20, 2, -1, {2}},            // green dot, 200 ms, then cleared
@@ -522,13 +547,18 @@ TEST_F(Workers, AnimatedGifFramesComposeAndLoopOnTheClock) {
     h = fromBytes(gif, 0x8 | 0x4);
   });
   run([&] {
-    EXPECT_EQ(state(h), Image_State_Detached);
+    EXPECT_EQ(state(h), lowMemory() ? Image_State_LowMemoryAnim : Image_State_Detached);
+    EXPECT_EQ((h->imdec->flags & Image_Flag_LowMemoryAnimation) != 0, lowMemory());
     EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255));
   });
   at(1100);
   run([&] {
     EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255)); // built on the first frame
     EXPECT_EQ(pixel(h, 1, 1), std::make_pair((int)Green, 255));
+    if (lowMemory()) {
+      EXPECT_EQ(framesWithBitmaps(h), 0);
+      EXPECT_EQ(ctx->images->firstDetached, nullptr); // never on the detached worker
+    }
   });
   at(1300);
   run([&] {
@@ -550,7 +580,11 @@ TEST_F(Workers, AnimatedGifFramesComposeAndLoopOnTheClock) {
   run([&] {
     // Two passes played: the last frame stays.
     EXPECT_EQ(pixel(h, 1, 0), std::make_pair((int)Blue, 255));
-    EXPECT_EQ(state(h), Image_State_Detached);
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255));
+    EXPECT_EQ(state(h), lowMemory() ? Image_State_AnimEnded : Image_State_Detached);
+    int loop = 0;
+    EXPECT_EQ(Image_getInfo(h, nullptr, &loop, nullptr), 0);
+    EXPECT_EQ(loop, 1);
     Image_destroy(h);
   });
 }
@@ -577,7 +611,7 @@ TEST_F(Workers, AGifDecodedOnDemandStaysAStillOfItsFirstFrame) {
 // as its clock reaches each frame's time, against the reference decoder's
 // coalesced frames: equal colour where both are opaque, transparent where
 // the reference is.
-TEST_F(Workers, AnimatedCorpusGifsMatchTheReferenceFrameByFrame) {
+TEST_P(AnimatedGif, CorpusFilesMatchTheReferenceFrameByFrame) {
   const char *names[] = {"any-disposal.gif", "dispose_bgnd.gif", "fire.gif", "multiple_comments.gif", "iss634.gif"};
   std::string dir = std::string(KELDA_CORPUS_DIR) + "/gif/";
   if (access(dir.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
@@ -638,6 +672,9 @@ TEST_F(Workers, AnimatedCorpusGifsMatchTheReferenceFrameByFrame) {
         }
         EXPECT_EQ(wrong, 0) << name << " frame " << k;
         Image_release(h, claim);
+        if (lowMemory() && k > 0) {
+          EXPECT_EQ(framesWithBitmaps(h), 0) << name << " frame " << k;
+        }
       });
     }
     run([&] { Image_destroy(h); });
