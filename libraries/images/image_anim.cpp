@@ -157,6 +157,29 @@ void animAlarm(Kelda_Context *ctx, void *data) {
   if (changed) Image_Internal_imageUpdated(i);
 }
 
+// A stopped low-memory animation goes back to its first frame, due again
+// at clock 0 once the clock restarts; the alarm, which the stop cleared, is
+// armed for the frame after it. (Ring animations rewind on the detached
+// worker, which low-memory ones never reach.)
+void rewindLowMemory(Image_Imdec *i) {
+  Pal_Thread_doMutexLock(&i->decodeLock);
+  Image_DecoderOps *d = decoderOf(i);
+  bool lowMemory = Image_Internal_lowMemoryAnim(i) && (i->status & Image_Status_Detached) && i->kept != nullptr &&
+                   (i->state == Image_State_LowMemoryAnim || i->state == Image_State_AnimEnded);
+  uint32_t time = 0;
+  bool arm = false;
+  if (lowMemory && d->animCtrl != nullptr &&
+      d->animCtrl(i->ctx, i->contextWord, i->kept, Image_AnimCommand_Changed | Image_AnimCommand_Rewind) == 0) {
+    i->state = Image_State_LowMemoryAnim;
+    i->lastLoop = 0;
+    arm = d->frameAlarm(i->kept, i->contextWord, 0, &time, nullptr) != 0;
+  }
+  PluginControl *control = i->control;
+  Pal_Thread_doMutexUnlock(&i->decodeLock);
+  if (arm) Error_signalOomIfOom(PluginControl_setAlarm(control, 0, time));
+  if (lowMemory) Image_Internal_imageUpdated(i);
+}
+
 void animStateChange(PluginControl *control, void *data, const PluginControl_Change *change) {
   Image_Imdec *i = (Image_Imdec *)data;
   if (change->oldState == change->newState) return;
@@ -176,6 +199,7 @@ void animStateChange(PluginControl *control, void *data, const PluginControl_Cha
     c[0] &= ~(uint32_t)Image_AnimCommand_Playing;
   }
   PluginControl_unlock(control);
+  if (change->newState == PluginControl_Stopped) rewindLowMemory(i);
   Image_Internal_wakeupDetached(i->ctx);
 }
 

@@ -892,6 +892,14 @@ int Image_Gif_frameAlarm(Image_DecodeData *, void *contextWord, int advance, uin
 int Image_Gif_animCtrl(Kelda_Context *, void *contextWord, Image_DecodeData *dd, int command) {
   GifContext *g = (GifContext *)contextWord;
   if (g == nullptr || g->s == nullptr || !(command & Image_AnimCommand_Rewind)) return 0;
+  if (g->state == State_OnDemand) {
+    // Low memory: the first frame is rendered again when claimed.
+    if (g->tableCount == 0) return 0;
+    g->index = 0;
+    g->completed = 0;
+    g->time = delayMs((int32_t)g->table[0].delay);
+    return 0;
+  }
   // Stopped: start again from the first frame at clock 0.
   g->completed = 0;
   g->state = State_Animating;

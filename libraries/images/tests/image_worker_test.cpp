@@ -589,6 +589,51 @@ TEST_P(AnimatedGif, FramesComposeAndLoopOnTheClock) {
   });
 }
 
+TEST_P(AnimatedGif, RestartingAfterTheLastLoopPlaysFromTheFirstFrame) {
+  enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},  // red, 100 ms
+                          {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}},  // green, 100 ms
+                          {0, 0, 2, 2, 10, 0, -1, {3, 3, 3, 3}}}, // blue, 100 ms
+                         0);
+  // The looping extension asks for 0 repeats, which is endless: drop it to
+  // play once.
+  gif.erase(gif.begin() + 25, gif.begin() + 44);
+  Image_Handle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  for (uint32_t t : {1100u, 1200u, 1300u, 1400u}) at(t);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0).first, (int)Blue); // played once: the last frame stays
+    if (lowMemory()) {
+      EXPECT_EQ(state(h), Image_State_AnimEnded);
+    }
+    EXPECT_EQ(Image_restartAnimation(h), 0);
+  });
+  at(1401);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0).first, (int)Red);
+    if (lowMemory()) {
+      EXPECT_EQ(state(h), Image_State_LowMemoryAnim);
+    }
+  });
+  at(1501);
+  run([&] { EXPECT_EQ(pixel(h, 0, 0).first, (int)Green); });
+  // Paused, the clock and the picture stay; started again, it goes on.
+  run([&] { EXPECT_EQ(Image_pauseAnimation(h), 0); });
+  at(3000);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0).first, (int)Green);
+    EXPECT_EQ(Image_startAnimation(h), 0);
+  });
+  at(3100);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0).first, (int)Blue);
+    Image_destroy(h);
+  });
+}
+
 TEST_F(Workers, AGifDecodedOnDemandStaysAStillOfItsFirstFrame) {
   auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}}}, 0);
   run([&] {
