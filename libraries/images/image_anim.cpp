@@ -109,7 +109,9 @@ void enterSingleFrame(Image_Imdec *i) {
 void askDecoder(Image_Imdec *i, Image_DecoderOps *d, int advance) {
   uint32_t time = 0;
   int loop = i->lastLoop;
-  int more = i->kept != nullptr ? d->frameAlarm(i->kept, i->contextWord, advance, &time, &loop) : 0;
+  // Played once: nothing moves on past the first frame of a second pass.
+  bool once = advance && (i->flags & Image_Flag_PlayOnce) && i->lastLoop != 0;
+  int more = i->kept != nullptr && !once ? d->frameAlarm(i->kept, i->contextWord, advance, &time, &loop) : 0;
   if (advance) i->lastLoop = loop;
   if (more)
     PluginControl_setAlarmInAlarm(i->control, 0, time);

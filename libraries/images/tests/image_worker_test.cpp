@@ -634,6 +634,73 @@ TEST_P(AnimatedGif, RestartingAfterTheLastLoopPlaysFromTheFirstFrame) {
   });
 }
 
+// A claim of a low-memory animation renders its frame: every allocation
+// failure on the way ends with no picture and nothing left behind, and a
+// stop leaves a still copy of the frame the clock is at.
+TEST_F(Workers, LowMemoryFramesRenderCleanlyAndStopLeavesTheCurrentOne) {
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},  // red
+                          {1, 1, 1, 1, 10, 0, -1, {2}},           // green dot
+                          {0, 0, 2, 2, 10, 0, 0, {0, 3, 0, 0}}},  // blue dot over the rest
+                         0);
+  static Image_Handle *h;
+  h = nullptr;
+  run([&] {
+    ctx->images->lowMemoryAnimations = 1;
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  at(1100);
+  at(1200); // the third frame, built on both before it
+  struct Work {
+    static int claimOnce(void *) {
+      Wasp_Bitmap *b = nullptr, *a = nullptr;
+      Image_Claim *claim = nullptr;
+      int err = Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, 0, nullptr, &b, &a, nullptr,
+                            &claim);
+      if (err != 0) return err;
+      bool right = b != nullptr && a != nullptr && *(uint16_t *)Wasp_Bitmap_pixelAt(b, 1, 0) == 0x001F &&
+                   *(uint16_t *)Wasp_Bitmap_pixelAt(b, 1, 1) == 0x07E0 && *Wasp_Bitmap_pixelAt(a, 0, 1) == 255;
+      Image_release(h, claim);
+      return right ? 0 : Error_OutOfMemory;
+    }
+  };
+  expectEveryFailureClean(Work::claimOnce, 10);
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_LowMemoryAnim);
+    int oldId = Image_getId(h);
+    EXPECT_EQ(Image_stop(h), 0);
+    EXPECT_NE(Image_getId(h), oldId);
+    EXPECT_EQ(state(h), Image_State_Idle);
+    uint32_t flags = 0;
+    firstByte(h, &flags);
+    EXPECT_TRUE(flags & Image_Status_StillCopy);
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair(0xF800, 255));
+    EXPECT_EQ(pixel(h, 1, 0), std::make_pair(0x001F, 255));
+    EXPECT_EQ(pixel(h, 1, 1), std::make_pair(0x07E0, 255));
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Workers, ALowMemoryAnimationPlayedOnceEndsAtTheStartOfItsSecondPass) {
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}}}, 0);
+  Image_Handle *h = nullptr;
+  run([&] {
+    ctx->images->lowMemoryAnimations = 1;
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4 | Image_Flag_PlayOnce);
+  });
+  at(1100);
+  at(1200); // the second pass, loop 1
+  run([&] { EXPECT_EQ(state(h), Image_State_LowMemoryAnim); });
+  at(1300);
+  at(1400);
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_AnimEnded);
+    EXPECT_EQ(pixel(h, 0, 0).first, 0xF800);
+    Image_destroy(h);
+  });
+}
+
 TEST_F(Workers, AGifDecodedOnDemandStaysAStillOfItsFirstFrame) {
   auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}}}, 0);
   run([&] {
