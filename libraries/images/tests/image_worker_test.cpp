@@ -701,6 +701,53 @@ TEST_F(Workers, ALowMemoryAnimationPlayedOnceEndsAtTheStartOfItsSecondPass) {
   });
 }
 
+// Cut files and the corpus's GIFs, damaged ones included, in low-memory
+// mode: an animation needs two whole frames; the rest stay still pictures,
+// and claims along the clock never fail.
+TEST_F(Workers, LowMemoryAnimationsOfDamagedFilesEndCleanly) {
+  std::vector<GifFrameSpec> frames = {{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},
+                                      {1, 1, 1, 1, 10, 2, -1, {2}},
+                                      {0, 0, 2, 2, 3, 3, 0, {0, 3, 0, 0}}};
+  auto gif = animatedGif(frames, 0);
+  // Where the second frame's data ends (its block terminator included).
+  size_t secondEnd = animatedGif({frames[0], frames[1]}, 0).size() - 1;
+  std::vector<std::vector<uint8_t>> files;
+  for (size_t n = 30; n < gif.size(); n++) files.emplace_back(gif.begin(), gif.begin() + n);
+  size_t cuts = files.size();
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/gif/";
+  for (const char *name : {"any-disposal.gif", "dispose_bgnd.gif", "fire.gif", "iss634.gif",
+                                  "issue-208-block-type-beta.gif", "decompression_bomb_extents.gif", "zero_width.gif",
+                                  "alpha_gif_a.gif", "x-trans.gif", "multiple_comments.gif"})
+    if (access((dir + name).c_str(), R_OK) == 0) files.push_back(readFile(dir + name));
+  run([&] {
+    ctx->images->lowMemoryAnimations = 1;
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+  });
+  uint32_t time = core->clockBase;
+  for (size_t k = 0; k < files.size(); k++) {
+    Image_Handle *h = nullptr;
+    run([&] { h = fromBytes(files[k], 0x8 | 0x4); });
+    if (k < cuts) {
+      bool animates = files[k].size() >= secondEnd;
+      run([&] { EXPECT_EQ(state(h) == Image_State_LowMemoryAnim, animates) << files[k].size(); });
+    }
+    for (int step = 0; step < 6; step++) {
+      time += 100;
+      at(time);
+      run([&] {
+        Wasp_Bitmap *b = nullptr;
+        Image_Claim *claim = nullptr;
+        EXPECT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                              nullptr, &b, nullptr, nullptr, &claim),
+                  0)
+            << k;
+        Image_release(h, claim);
+      });
+    }
+    run([&] { Image_destroy(h); });
+  }
+}
+
 TEST_F(Workers, AGifDecodedOnDemandStaysAStillOfItsFirstFrame) {
   auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}}}, 0);
   run([&] {
