@@ -19,6 +19,10 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
 
+#ifdef KELDA_HAVE_GIFLIB
+#include <gif_lib.h>
+#endif
+
 namespace {
 
 class Workers : public ImageThreads {
@@ -839,5 +843,143 @@ TEST_P(AnimatedGif, CorpusFilesMatchTheReferenceFrameByFrame) {
     run([&] { Image_destroy(h); });
   }
 }
+
+#ifdef KELDA_HAVE_GIFLIB
+// An animated GIF as giflib reads it: each frame composed from the rasters
+// with the file's disposals (restore-to-background leaves the area
+// transparent, as there is no background colour), the time each frame is
+// shown (delays of 0-9 hundredths count as 10) and the passes to play (the
+// last looping extension's count + 1; 0 for endless; 1 without one).
+struct GiflibAnimation {
+  int width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> rgba; // one composed frame each
+  std::vector<uint32_t> shownMs;
+  int passes = 1;
+};
+
+bool giflibAnimation(const std::string &path, GiflibAnimation *out) {
+  int error = 0;
+  GifFileType *gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return false;
+  bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount >= 2 && gif->SWidth > 0 && gif->SHeight > 0 &&
+            (size_t)gif->SWidth * gif->SHeight <= 1000000;
+  if (!ok) {
+    DGifCloseFile(gif, &error);
+    return false;
+  }
+  out->width = gif->SWidth;
+  out->height = gif->SHeight;
+  auto loops = [&](const ExtensionBlock *blocks, int count) {
+    bool looping = false;
+    for (int k = 0; k < count; k++) {
+      const ExtensionBlock &b = blocks[k];
+      if (b.Function == APPLICATION_EXT_FUNC_CODE)
+        looping = b.ByteCount >= 11 && (memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 || memcmp(b.Bytes, "ANIMEXTS1.0", 11) == 0);
+      else if (b.Function == CONTINUE_EXT_FUNC_CODE && looping && b.ByteCount >= 3 && (b.Bytes[0] & 7) == 1) {
+        int n = b.Bytes[1] | b.Bytes[2] << 8;
+        out->passes = n == 0 ? 0 : n + 1;
+      }
+    }
+  };
+  std::vector<uint8_t> canvas((size_t)out->width * out->height * 4, 0);
+  for (int f = 0; f < gif->ImageCount; f++) {
+    const SavedImage &image = gif->SavedImages[f];
+    loops(image.ExtensionBlocks, image.ExtensionBlockCount);
+    const GifImageDesc &d = image.ImageDesc;
+    const ColorMapObject *map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
+    GraphicsControlBlock gcb = {0, false, 0, NO_TRANSPARENT_COLOR};
+    DGifSavedExtensionToGCB(gif, f, &gcb);
+    std::vector<uint8_t> before = canvas;
+    for (int y = 0; y < d.Height && d.Top + y < out->height; y++) {
+      for (int x = 0; x < d.Width && d.Left + x < out->width; x++) {
+        int index = image.RasterBits[(size_t)y * d.Width + x];
+        if (index == gcb.TransparentColor) continue;
+        GifColorType c = map != nullptr && index < map->ColorCount ? map->Colors[index] : GifColorType{0, 0, 0};
+        uint8_t *p = &canvas[((size_t)(d.Top + y) * out->width + d.Left + x) * 4];
+        p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
+      }
+    }
+    out->rgba.push_back(canvas);
+    out->shownMs.push_back((uint32_t)(gcb.DelayTime < 10 ? 10 : gcb.DelayTime) * 10);
+    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+      for (int y = d.Top; y < d.Top + d.Height && y < out->height; y++)
+        for (int x = d.Left; x < d.Left + d.Width && x < out->width; x++) canvas[((size_t)y * out->width + x) * 4 + 3] = 0;
+    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
+      canvas = before;
+    }
+  }
+  loops(gif->ExtensionBlocks, gif->ExtensionBlockCount);
+  DGifCloseFile(gif, &error);
+  return true;
+}
+
+// Every animated corpus GIF that giflib reads, played on the clock through
+// its first pass and into the next one (or past its end when it plays
+// once): each frame as composed from giflib's rasters, shown for its delay.
+TEST_P(AnimatedGif, CorpusAnimationsPlayAsComposedFromGiflibsRasters) {
+  std::vector<std::string> paths;
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/gif/";
+  for (const char *name : {"any-disposal.gif", "decompression_bomb_extents.gif", "dispose_bgnd.gif",
+                           "duplicate_number_of_loops.gif", "fire.gif", "iss634.gif", "multiple_comments.gif"})
+    if (access((dir + name).c_str(), R_OK) == 0) paths.push_back(dir + name);
+  if (paths.empty()) GTEST_SKIP() << "corpus absent";
+  run([&] { EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0); });
+  int played = 0;
+  for (const std::string &path : paths) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    GiflibAnimation ref;
+    if (!giflibAnimation(path, &ref)) continue;
+    played++;
+    // The frame each instant shows: k over the first pass, then the first
+    // frame of the second pass (or the last frame again when it plays once).
+    size_t n = ref.rgba.size();
+    std::vector<std::pair<size_t, int>> expected; // frame, loop number
+    for (size_t k = 0; k < n; k++) expected.push_back({k, 0});
+    expected.push_back(ref.passes == 1 ? std::make_pair(n - 1, 0) : std::make_pair((size_t)0, 1));
+    Image_Handle *h = nullptr;
+    uint32_t time = core->clockBase + 1000;
+    at(time);
+    run([&] { h = fromBytes(readFile(path), 0x8 | 0x4); });
+    for (size_t step = 0; step < expected.size(); step++) {
+      if (step > 0) time += ref.shownMs[step - 1];
+      at(time);
+      run([&] {
+        auto [k, loop] = expected[step];
+        Wasp_Bitmap *b = nullptr, *a = nullptr;
+        Image_Claim *claim = nullptr;
+        ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                              nullptr, &b, &a, nullptr, &claim),
+                  0);
+        ASSERT_NE(b, nullptr) << name << " step " << step;
+        ASSERT_EQ(b->width, ref.width) << name;
+        ASSERT_EQ(b->height, ref.height) << name;
+        std::vector<uint8_t> rgbx = ref.rgba[k];
+        std::vector<uint8_t> want = toB5g6r5(ctx, rgbx.data(), ref.width, ref.height);
+        int wrong = 0;
+        for (int y = 0; y < ref.height; y++) {
+          for (int x = 0; x < ref.width; x++) {
+            size_t at = (size_t)y * ref.width + x;
+            int ours = a == nullptr ? 255 : *Wasp_Bitmap_pixelAt(a, x, y);
+            if (ref.rgba[k][at * 4 + 3] == 0)
+              wrong += ours != 0;
+            else
+              wrong += ours != 255 || *(const uint16_t *)Wasp_Bitmap_pixelAt(b, x, y) != *(const uint16_t *)&want[at * 2];
+          }
+        }
+        EXPECT_EQ(wrong, 0) << name << " step " << step << " frame " << k;
+        int shownLoop = -1;
+        Image_getInfoClaimed(h, claim, nullptr, &shownLoop, nullptr);
+        EXPECT_EQ(shownLoop, loop) << name << " step " << step;
+        Image_release(h, claim);
+      });
+    }
+    if (lowMemory() && ref.passes == 1) {
+      run([&] { EXPECT_EQ(state(h), Image_State_AnimEnded) << name; });
+    }
+    run([&] { Image_destroy(h); });
+  }
+  EXPECT_GE(played, 5);
+}
+#endif
 
 } // namespace
