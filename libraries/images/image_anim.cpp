@@ -326,21 +326,24 @@ int Image_Decoder_newFrame(Image_DecodeData *dd, Image_Frame **frame, Wasp_Bitma
   lockAnim(i);
   Image_Frame *f = i->freeFrames;
   if (f == nullptr && i->singleFrame) {
-    // Rendering on demand: any slot nobody holds or shows takes new bitmaps.
+    // Rendering on demand: any slot nobody holds or shows will do.
     for (int k = 0; k < i->frameCapacity && f == nullptr; k++)
       if (i->frames[k].refs == 0 && !i->frames[k].published) f = &i->frames[k];
     if (f != nullptr) {
       int k = (int)(f - i->frames);
       if (k >= i->frameCount) i->frameCount = k + 1;
-      dropBitmaps(f);
-      int err = makeBitmaps(dd, f, i->lowMemoryWantAlpha && alpha != nullptr);
-      if (err != 0) {
-        dropBitmaps(f);
-        unlockAnim(i);
-        return err;
-      }
       f->next = nullptr;
       i->freeFrames = f;
+    }
+  }
+  if (f != nullptr && i->singleFrame && f->bitmap == nullptr) {
+    // Its bitmaps went with the last claim.
+    dropBitmaps(f);
+    int err = makeBitmaps(dd, f, i->lowMemoryWantAlpha && alpha != nullptr);
+    if (err != 0) {
+      dropBitmaps(f);
+      unlockAnim(i);
+      return err;
     }
   }
   if (f == nullptr) {

@@ -738,71 +738,69 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
   return 0;
 }
 
+// Writes the frame whose descriptor was read into bitmap and alpha: over
+// the composite they hold, after the previous frame's disposal, or (not
+// over) onto a clear alpha plane.
+int writeFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd,
+               const Image_DecodeParams *params, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha, bool over) {
+  if (!over)
+    clearAlpha(alpha, 0, 0, alpha == nullptr ? 0 : alpha->width, alpha == nullptr ? 0 : alpha->height);
+  else if (g->previous.disposal == 2)
+    clearAlpha(alpha, g->prevLeft, g->prevTop, g->prevWidth, g->prevHeight);
+  Writer w;
+  int err = startWriter(ctx, g, dd, params->colourFormat, bitmap, alpha, &w);
+  w.masked = g->f.transparent >= 0 && over;
+  if (err == 0) err = decodeLzw(s, &w);
+  Pal_Mem_free(w.rgbx);
+  return err;
+}
+
 // Draws the frame whose descriptor was read into a new frame of the ring,
-// over the composite it builds on. The frame is held on success.
+// over a copy of the composite it builds on. The frame is held on success.
 int drawFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd, const Image_DecodeParams *params,
               Image_Frame **frame, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha) {
   int err = Image_Decoder_newFrame(dd, frame, bitmap, alpha);
   if (err != 0) return err;
-  Wasp_Bitmap *b = *bitmap, *a = *alpha;
-  if (b == nullptr) {
+  if (*bitmap == nullptr) {
     Image_Decoder_doneFrame(dd, *frame);
     return Error_MissingArgument;
   }
   if (g->prevFrame != nullptr) {
-    copyPixels(g->prevBitmap, b);
-    copyPixels(g->prevAlpha, a);
-    if (g->previous.disposal == 2) clearAlpha(a, g->prevLeft, g->prevTop, g->prevWidth, g->prevHeight);
-  } else {
-    clearAlpha(a, 0, 0, a == nullptr ? 0 : a->width, a == nullptr ? 0 : a->height);
+    copyPixels(g->prevBitmap, *bitmap);
+    copyPixels(g->prevAlpha, *alpha);
   }
-  Writer w;
-  err = startWriter(ctx, g, dd, params->colourFormat, b, a, &w);
-  w.masked = g->f.transparent >= 0 && g->prevFrame != nullptr;
-  if (err == 0) err = decodeLzw(s, &w);
-  Pal_Mem_free(w.rgbx);
+  err = writeFrame(ctx, s, g, dd, params, *bitmap, *alpha, g->prevFrame != nullptr);
   if (err != 0) Image_Decoder_doneFrame(dd, *frame);
   return err;
 }
 
-// Renders the current frame of a low-memory animation: the frames before it
-// are drawn again from their positions in the stream, each over the
-// composite the one before leaves; frames disposed of by restoring what was
-// under them leave nothing behind and are skipped. Only the current frame
-// is published; every frame is given back.
+// Renders the current frame of a low-memory animation into one frame: the
+// frames before it are written again in place from their positions in the
+// stream, each after the disposal of the one before; frames disposed of by
+// restoring what was under them leave nothing behind and are skipped. The
+// frame is published and given back.
 int replay(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd, const Image_DecodeParams *params) {
   if (g->index < 0 || g->index >= g->tableCount) return 0;
   g->coming = g->previous = kNoControl;
-  g->prevFrame = nullptr;
-  g->prevBitmap = g->prevAlpha = nullptr;
   g->f.left = g->f.top = g->f.width = g->f.height = 0;
-  int err = 0;
+  Image_Frame *frame = nullptr;
+  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+  int err = Image_Decoder_newFrame(dd, &frame, &bitmap, &alpha);
+  if (err == 0 && bitmap == nullptr) err = Error_MissingArgument;
+  bool over = false;
   for (int k = 0; k <= g->index && err == 0; k++) {
     if (g->table[k].disposal == 3 && k != g->index) continue;
     err = EStream_seek(s, k == 0 ? g->start : (int32_t)g->table[k - 1].end);
     bool found = false;
     if (err == 0) err = nextDescriptor(s, g, &found);
     if (err == 0 && !found) err = Image_Gif_Err_Truncated;
-    Image_Frame *frame = nullptr;
-    Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
-    if (err == 0) err = drawFrame(ctx, s, g, dd, params, &frame, &bitmap, &alpha);
-    if (err != 0) break;
-    if (k == g->index)
-      err = Image_Decoder_publishFrame(dd, frame, g->time - delayMs(g->table[k].delay), g->completed);
-    if (g->coming.disposal == 3) {
-      Image_Decoder_doneFrame(dd, frame);
-    } else {
-      Image_Decoder_doneFrame(dd, g->prevFrame);
-      g->prevFrame = frame;
-      g->prevBitmap = bitmap;
-      g->prevAlpha = alpha;
-    }
+    if (err == 0) err = writeFrame(ctx, s, g, dd, params, bitmap, alpha, over);
+    over = true;
     g->previous = g->coming;
     g->coming = kNoControl;
   }
-  Image_Decoder_doneFrame(dd, g->prevFrame);
-  g->prevFrame = nullptr;
-  g->prevBitmap = g->prevAlpha = nullptr;
+  if (err == 0) err = Image_Decoder_publishFrame(dd, frame, g->time - delayMs(g->table[g->index].delay), g->completed);
+  Image_Decoder_doneFrame(dd, frame);
   return err;
 }
 

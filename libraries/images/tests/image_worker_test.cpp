@@ -967,6 +967,9 @@ TEST_P(AnimatedGif, CorpusAnimationsPlayAsComposedFromGiflibsRasters) {
           }
         }
         EXPECT_EQ(wrong, 0) << name << " step " << step << " frame " << k;
+        if (lowMemory()) {
+          EXPECT_EQ(framesWithBitmaps(h), 1) << name << " step " << step; // the claimed one alone
+        }
         int shownLoop = -1;
         Image_getInfoClaimed(h, claim, nullptr, &shownLoop, nullptr);
         EXPECT_EQ(shownLoop, loop) << name << " step " << step;
