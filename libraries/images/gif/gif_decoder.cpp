@@ -93,6 +93,7 @@ struct GifContext {
   int32_t prevLeft, prevTop, prevWidth, prevHeight;
   Image_Frame *prevFrame; // the frame the next one is built on (held)
   Wasp_Bitmap *prevBitmap, *prevAlpha;
+  int32_t prevFrameRect[4]; // its left, top, width and height
   int completed;          // passes over all frames
   int loopLimit;          // passes to play; 0 without limit
   int maxLoops;
@@ -585,21 +586,36 @@ void copyPixels(const Wasp_Bitmap *from, Wasp_Bitmap *to) {
   }
 }
 
-// The frame at hand is done: the next frame's time moves on and what it
-// builds on is decided by the frame's disposal.
-void frameDone(GifContext *g, Image_DecodeData *dd, Image_Frame *frame, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha) {
+// The frame at hand (at rect: left, top, width, height) is done: the next
+// frame's time moves on and what it builds on is decided by the frame's
+// disposal.
+void frameDone(GifContext *g, Image_DecodeData *dd, Image_Frame *frame, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha,
+               const int32_t rect[4]) {
+  bool restored = false;
   if (frame != nullptr) {
     if (g->coming.disposal == 3) {
       Image_Decoder_doneFrame(dd, frame); // the next frame builds on the one before
+      restored = g->prevFrame != nullptr;
     } else {
       Image_Decoder_doneFrame(dd, g->prevFrame);
       g->prevFrame = frame;
       g->prevBitmap = bitmap;
       g->prevAlpha = alpha;
+      for (int k = 0; k < 4; k++) g->prevFrameRect[k] = rect[k];
     }
   }
   g->time += delayMs(g->coming.delay);
-  g->previous = g->coming;
+  if (restored) {
+    // As if the frame had not been: the disposal of the frame built on, and
+    // its rectangle (read back as the previous one at the next descriptor),
+    // stay in force.
+    g->f.left = g->prevFrameRect[0];
+    g->f.top = g->prevFrameRect[1];
+    g->f.width = g->prevFrameRect[2];
+    g->f.height = g->prevFrameRect[3];
+  } else {
+    g->previous = g->coming;
+  }
   g->coming = kNoControl;
 }
 
@@ -726,7 +742,8 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
         return err;
       }
       g->coming = first;
-      frameDone(g, dd, frame, frameBitmap, frameAlpha);
+      const int32_t firstRect[4] = {g->prevLeft, g->prevTop, g->prevWidth, g->prevHeight};
+      frameDone(g, dd, frame, frameBitmap, frameAlpha, firstRect);
       g->coming = second;
       g->state = State_Pending;
       Image_Decoder_detach(dd);
@@ -841,7 +858,8 @@ int animationStep(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeDat
     // A damaged later frame ends the animation on the frames shown so far.
     if (err != 0) return err == Image_Gif_Err_Truncated || err == Image_Gif_Err_CodeSize ? 0 : err;
     err = Image_Decoder_publishFrame(dd, frame, g->time, g->completed);
-    frameDone(g, dd, frame, bitmap, alpha);
+    const int32_t rect[4] = {g->f.left, g->f.top, g->f.width, g->f.height};
+    frameDone(g, dd, frame, bitmap, alpha, rect);
     g->state = State_Animating;
     return err != 0 ? err : Image_Anim_FrameReady;
   }

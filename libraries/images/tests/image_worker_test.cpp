@@ -593,6 +593,34 @@ TEST_P(AnimatedGif, FramesComposeAndLoopOnTheClock) {
   });
 }
 
+TEST_P(AnimatedGif, AFrameRestoredToPreviousLeavesTheDisposalBeforeItInForce) {
+  enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, // red
+                          {1, 1, 1, 1, 10, 2, -1, {2}},          // green dot, then cleared
+                          {0, 0, 1, 1, 10, 3, -1, {3}},          // blue dot, then restored
+                          {1, 0, 1, 1, 10, 0, -1, {3}}},         // blue dot on what is left
+                         0);
+  Image_Handle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  at(1100);
+  at(1200);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Blue, 255));
+    EXPECT_EQ(pixel(h, 1, 1).second, 0); // the green dot's area was cleared
+  });
+  at(1300);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255)); // the blue dot restored away
+    EXPECT_EQ(pixel(h, 1, 0), std::make_pair((int)Blue, 255));
+    EXPECT_EQ(pixel(h, 1, 1).second, 0); // still cleared
+    EXPECT_EQ(pixel(h, 0, 1), std::make_pair((int)Red, 255));
+    Image_destroy(h);
+  });
+}
+
 TEST_P(AnimatedGif, RestartingAfterTheLastLoopPlaysFromTheFirstFrame) {
   enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
   auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},  // red, 100 ms
