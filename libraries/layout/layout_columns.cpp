@@ -262,7 +262,9 @@ int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Ob
     if (q->colData == data) q->colData = nullptr;
   }
   s = *state;
-  Packer_setMargins(s->packer, ml, mr, mt, mb);
+  // After a failure the page the columns ended in may be finished already
+  // (its packer gone).
+  if (s->packer != nullptr) Packer_setMargins(s->packer, ml, mr, mt, mb);
   Pal_Mem_free(data);
   Pal_Mem_free(table);
   return err;

@@ -148,12 +148,19 @@ typedef struct Layout_CompactTextPart {
 } Layout_CompactTextPart;
 
 // The image-fill record of a picture fill: kind 3 stretches the image over
-// the shape's own box (paths), kind 4 places it on imageBox, kind 5 places
-// it there and repeats it over the shape.
+// the shape's own box (paths), kind 4 places it on imageBox and repeats it
+// over the shape as repeat says, kind 5 places it there and repeats it both
+// ways. The tint's alpha is the picture's opacity; width, height (pixels)
+// and resolution (dots per inch) are the image's, 0 when not known (the
+// renderer then asks the image).
 typedef struct Layout_ImageFill {
   struct Image_Handle *image;
   int32_t ownsImage;
   BoundingBox imageBox; // where the image lies, moved with the box
+  int32_t repeat;       // style keyword: Repeat, RepeatX, RepeatY; others none
+  Layout_Colour tint;
+  int32_t width, height;
+  int32_t resolution;
 } Layout_ImageFill;
 
 enum {
