@@ -262,8 +262,8 @@ int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Ob
     if (q->colData == data) q->colData = nullptr;
   }
   s = *state;
-  // After a failure the page the columns ended in may be finished already
-  // (its packer gone).
+  // After a failure past a page break the page left behind is finished
+  // and has no packer any more.
   if (s->packer != nullptr) Packer_setMargins(s->packer, ml, mr, mt, mb);
   Pal_Mem_free(data);
   Pal_Mem_free(table);

@@ -19,7 +19,11 @@
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_fill.h"
 #include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_iter.h"
+#include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_state.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_sheet.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/edr/edr_primitive.h"
@@ -1035,5 +1039,68 @@ TEST_F(ImageLayout, EveryAllocationFailureOfAMixedDocumentEndsWithOutOfMemory) {
         << "allocation " << report.failedAt << " fault " << report.fault;
     EXPECT_GT(report.runs, 100u);
     EXPECT_EQ(f.otherErrors, 0);
+  });
+}
+
+// A picture without a size that is wider than the rest of the line goes to
+// the next line, 50 times at most; then, in the flow mode, it is placed at
+// its own size with 0x1003 (the line ends after it).
+TEST_F(ImageLayout, AnUnsizedPictureIsRequeuedFiftyTimesThenPlaced) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in");
+    Edr_Obj p = b.block(s);
+    Edr_Obj image = picture(ctx, doc, p, 192, 96); // 2 by 1 inches
+    Edr_readLockDocument(doc);
+    int changed = 0;
+    Edr_StyleSheets_lock(doc, &changed);
+    Edr_Style_Context *style = nullptr;
+    ASSERT_EQ(Edr_Style_Context_create(doc, &style, nullptr, p), 0);
+    Layout_State *state = Layout_State_createFirstState(doc);
+    ASSERT_NE(state, nullptr);
+    state->containingWidth = 3 * In;
+    state->mode = 0;
+    Edr_Layout_List *line = Edr_Layout_List_create();
+    ASSERT_NE(line, nullptr);
+    state->lineList = line;
+    Layout_Iter *it = nullptr;
+    ASSERT_EQ(Layout_Iter_create(&it, state, p, style, 0), 0);
+    struct Case {
+      int32_t requeues; // already made at this offset
+      int status;
+      bool placed;
+    } cases[] = {{0, Layout_Status_NoRoom, false},
+                 {49, Layout_Status_NoRoom, false},
+                 {50, Layout_Status_NoRoom, true}};
+    for (const Case &c : cases) {
+      Layout_Item item = {};
+      ASSERT_EQ(Layout_Iter_getNextObj(it, &item), 0);
+      ASSERT_EQ(item.object, image);
+      item.requeueCount = c.requeues;
+      state->block.lineStartX = 0;
+      state->block.lineEndX = In; // an inch left of a 3-inch line
+      EXPECT_EQ(Layout_processImage(state, it, &item), c.status) << c.requeues;
+      Edr_Layout_StaticObject *o = Edr_Layout_List_getStart(line);
+      EXPECT_EQ(o != nullptr, c.placed) << c.requeues;
+      if (o != nullptr) {
+        EXPECT_EQ(o->box.x1 - o->box.x0, 2 * In);
+        EXPECT_EQ(state->block.lineStartX, 2 * In);
+      } else {
+        EXPECT_EQ(item.requeueCount, c.requeues + 1) << c.requeues;
+        // Requeued: the iterator hands the picture out again.
+        Layout_Item again = {};
+        ASSERT_EQ(Layout_Iter_getNextObj(it, &again), 0);
+        EXPECT_EQ(again.object, image);
+        Layout_Iter_requeueFrom(it, &again);
+      }
+      if (!c.placed) continue;
+      Edr_Layout_List_destroyContent(line);
+    }
+    Layout_Iter_destroy(it);
+    Edr_Layout_List_destroy(line);
+    Layout_State_destroy(state);
+    Edr_Style_Context_destroy(style);
+    Edr_StyleSheets_unlock(doc);
+    Edr_readUnlockDocument(doc);
   });
 }
