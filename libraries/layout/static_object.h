@@ -150,9 +150,10 @@ typedef struct Layout_CompactTextPart {
 // The image-fill record of a picture fill: kind 3 stretches the image over
 // the shape's own box (paths), kind 4 places it on imageBox and repeats it
 // over the shape as repeat says, kind 5 places it there and repeats it both
-// ways. The tint's alpha is the picture's opacity; width, height (pixels)
-// and resolution (dots per inch) are the image's, 0 when not known (the
-// renderer then asks the image).
+// ways. Width, height (pixels), resolution (dots per inch) and tint are the
+// picture's body as layout measured it; the tint's alpha is its opacity. A
+// record without a body (width or height 0) is drawn at the image's own
+// size and resolution, opaque.
 typedef struct Layout_ImageFill {
   struct Image_Handle *image;
   int32_t ownsImage;

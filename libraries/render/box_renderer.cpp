@@ -116,14 +116,19 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
                   const Wasp_Transform *fillTransform, Renderer_Target *target,
                   Renderer_Options *options) {
   if (fill->image == nullptr) return 0;
-  // The record's size and resolution as layout measured them; the image's
-  // own when the record does not know them.
+  // The picture's body as layout measured it (size, resolution, tint); a
+  // record without one is drawn at the image's own size, opaque.
+  const int hasBody = fill->width > 0 && fill->height > 0;
   Image_Info info = {};
-  info.width = fill->width;
-  info.height = fill->height;
-  int resolution = fill->resolution;
+  int resolution = 0;
   int err = 0;
-  if (info.width <= 0 || info.height <= 0) err = Image_getInfo(fill->image, &info, nullptr, nullptr);
+  if (hasBody) {
+    info.width = fill->width;
+    info.height = fill->height;
+    resolution = fill->resolution;
+  } else {
+    err = Image_getInfo(fill->image, &info, nullptr, nullptr);
+  }
   if (err == 0 && resolution <= 0) err = Image_getDispRes(fill->image, &resolution);
   if (err != 0) return err;
   struct {
@@ -136,7 +141,8 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
   picture.header.transform = nullptr;
   picture.header.dx = picture.header.dy = 0;
   picture.part.image = fill->image;
-  picture.part.tint = fill->tint; // its alpha is the picture's opacity
+  // The tint's alpha is the picture's opacity.
+  picture.part.tint = hasBody ? fill->tint : Layout_Colour{0, 0, 0, 255};
   picture.part.width = info.width;
   picture.part.height = info.height;
   picture.part.resolution = resolution;

@@ -1123,6 +1123,7 @@ struct TextObject {
   int32_t x, size; // left edge on the page, font size
   Edr_Obj source;
   bool hidden;
+  std::string font; // the face's name
 };
 
 std::vector<TextObject> textObjects(Edr *doc) {
@@ -1134,9 +1135,10 @@ std::vector<TextObject> textObjects(Edr *doc) {
     for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
       if (o->kind != LayoutObject_Text) continue;
       auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+      const char *font = t->attrs != nullptr ? Font_getDefaultName(t->attrs->font) : nullptr;
       out.push_back({std::u16string((const char16_t *)t->text, (size_t)t->length), o->box.x0 + o->dx,
                      t->attrs != nullptr ? t->attrs->fontSize : 0, o->source,
-                     (o->flags1 & Layout_Flag1_Hidden) != 0});
+                     (o->flags1 & Layout_Flag1_Hidden) != 0, font != nullptr ? font : ""});
     }
   }
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
@@ -1183,6 +1185,8 @@ TEST_F(Flow, ListMarkersStandBeforeTheFirstLine) {
       if (c.markerX >= 0) EXPECT_NEAR(marker->x, c.markerX * 65536, 4);
       else EXPECT_LT(marker->x, text->x);
       EXPECT_NEAR(marker->size, c.courier ? 15 * 65536 : 12 * 65536, 100);
+      // "courier" is Liberation Mono here.
+      EXPECT_EQ(marker->font.rfind("Liberation Mono", 0) == 0, c.courier) << marker->font;
       // The second item numbers on.
       if (c.marker == u"1. ") {
         int twos = 0;

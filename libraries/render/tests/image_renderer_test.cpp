@@ -583,8 +583,21 @@ int drawBoxFill(RenderScreen &s, Image_Handle *image, int32_t kind, int32_t x, i
                                rgba(0, 0, 0, 255), 0, 0),
             0);
   Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  Layout_ImageFill fill = {image, 0, {px(x), px(y), px(x + side), px(y + side)}, repeat,
-                           {0, 0, 0, alpha}, 0, 0, 0};
+  Layout_ImageFill fill = {};
+  fill.image = image;
+  fill.imageBox = {px(x), px(y), px(x + side), px(y + side)};
+  fill.repeat = repeat;
+  fill.tint = {0, 0, 0, alpha};
+  if (alpha != 255) {
+    // A body as layout gives it: the tint counts only with one.
+    Image_Info info = {};
+    int res = 0;
+    EXPECT_EQ(Image_getInfo(image, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(Image_getDispRes(image, &res), 0);
+    fill.width = info.width;
+    fill.height = info.height;
+    fill.resolution = res;
+  }
   b->fillKind = kind;
   b->fill.imageFill = &fill;
   BoundingBox all = everything();
@@ -666,7 +679,8 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
     DisplayObject *o = nullptr;
     ASSERT_EQ(DisplayList_addPath(ctx, l, &o, px(9), px(9), nullptr, path, style, 0, 7), 0);
     Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
-    Layout_ImageFill fill = {image, 0, {0, 0, 0, 0}, 0, {0, 0, 0, 255}, 0, 0, 0};
+    Layout_ImageFill fill = {};
+    fill.image = image;
     p->fillKind = Layout_Fill_Stretched;
     p->fill.imageFill = &fill;
     BoundingBox all = everything();
@@ -733,8 +747,9 @@ TEST_F(RenderPictures, EveryFailedAllocationOfAPictureDrawIsCleanOrRecovered) {
         DisplayObject *o = nullptr;
         int err = DisplayList_addBox(r->screen->ctx, l, &o, 0, 0, px(60), px(57), nullptr,
                                      rgba(0, 0, 0, 255), 0, 0);
-        Layout_ImageFill fill = {r->image, 0, {px(3), px(3), px(27), px(27)}, 0,
-                                 {0, 0, 0, 255}, 0, 0, 0};
+        Layout_ImageFill fill = {};
+        fill.image = r->image;
+        fill.imageBox = {px(3), px(3), px(27), px(27)};
         BoundingBox all = everything();
         if (err == 0) {
           Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
