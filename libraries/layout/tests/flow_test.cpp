@@ -448,6 +448,51 @@ TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
   });
 }
 
+// Shuts the layout thread down when the second page is handed over.
+int publishedPages = 0;
+int stopOnSecondPage(void *owner, void *, void *, void *, void *, void *, void *) {
+  if (++publishedPages == 2) Pal_Thread_shutdown((Pal_Thread *)owner);
+  return 0;
+}
+
+// A table that goes on over the next page holds neither page back: both are
+// handed over as they are finished, while the rest of the section is still
+// to be laid out.
+TEST_F(Flow, PagesAfterAPageCrossingTableAreHandedOverAsTheyFinish) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:1.5in; font-size:10pt");
+    Edr_Obj table = b.block(s);
+    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    for (int i = 0; i < 12; i++) {
+      Edr_Obj row = b.block(table);
+      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+      Edr_Obj cell = b.block(row);
+      b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+      b.text(cell, ("row" + std::to_string(i)).c_str());
+    }
+    for (int i = 0; i < 40; i++) b.para(s, nullptr, "after the table");
+    b.para(s, nullptr, "never reached");
+    Pal_Thread *self = Pal_Thread_self(ctx);
+    publishedPages = 0;
+    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnSecondPage, nullptr, nullptr, nullptr), 0);
+    doc->autoDisplay = 1;
+    EXPECT_EQ(FlowDoc_layout(doc), 51);
+    Pal_Thread_cancelShutdown(ctx);
+    doc->autoDisplay = 0;
+    Edr_Display_deregisterUpdateFns(doc, self, stopOnSecondPage, nullptr, nullptr, nullptr);
+    EXPECT_GE(pages(doc), 2);
+    bool first = false, last = false;
+    for (const TextRun &r : runs(doc)) {
+      EXPECT_NE(r.text, "never reached");
+      first = first || r.text == "row0";
+      last = last || r.text == "row11";
+    }
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(last) << "the table's end is on a page handed over";
+  });
+}
+
 // Counts its turns: each time another thread of its priority gives up the
 // processor, it runs once and hands it straight back.
 struct TurnCounter {
