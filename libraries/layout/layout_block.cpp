@@ -163,7 +163,7 @@ int Layout_Utils_makeBorderObject(Layout_State *state, Edr_Layout_List *list,
       Layout_Fill_Params *params = nullptr;
       Edr_Layout_StaticObject *background = nullptr;
       err = Layout_Fill_Params_create(style, fillId, &fillBox, &params);
-      if (err == 0) err = Layout_Fill_makeBackground(state->doc, params, source, &background);
+      if (err == 0) err = Layout_Fill_makeBackground(state, params, source, &background);
       Layout_Fill_Params_destroy(params);
       if (err == 0 && background != nullptr)
         Edr_Layout_storeObject(state, list, background, Layout_Store_AtBeginning);

@@ -135,7 +135,7 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
   if (Layout_Style_getNumber(style, Edr_StyleP_KeldaListImageId, &imageId) && imageId != 0 &&
       Layout_Style_getString(style, Edr_StyleP_ListStyleImage) != nullptr) {
     Edr_Layout_StaticObject *image = nullptr;
-    int err = Layout_Fill_getImage(s->doc, imageId, block, &image);
+    int err = Layout_Fill_getImage(s, imageId, block, &image);
     if (err != 0) return err == 1 ? 1 : 0; // other failures: no marker
     if (image != nullptr) {
       if (Layout_Style_isHidden(style, 0, (s->flags & Layout_Flag_Hidden) != 0))

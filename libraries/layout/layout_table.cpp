@@ -1168,7 +1168,7 @@ int addBackground(Table *t, Edr_Style_Context *style, Edr_Obj object, const Boun
   Layout_Fill_Params *params = nullptr;
   int err = Layout_Fill_Params_create(style, fillId, &fb, &params);
   Edr_Layout_StaticObject *o = nullptr;
-  if (err == 0) err = Layout_Fill_makeBackground(t->state->doc, params, object, &o);
+  if (err == 0) err = Layout_Fill_makeBackground(t->state, params, object, &o);
   Layout_Fill_Params_destroy(params);
   if (o != nullptr) {
     if (hidden) o->flags1 |= Layout_Flag1_Hidden;

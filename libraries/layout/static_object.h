@@ -148,12 +148,20 @@ typedef struct Layout_CompactTextPart {
 } Layout_CompactTextPart;
 
 // The image-fill record of a picture fill: kind 3 stretches the image over
-// the shape's own box (paths), kind 4 places it on imageBox, kind 5 places
-// it there and repeats it over the shape.
+// the shape's own box (paths), kind 4 places it on imageBox and repeats it
+// over the shape as repeat says, kind 5 places it there and repeats it both
+// ways. Width, height (pixels), resolution (dots per inch) and tint are the
+// picture's body as layout measured it; the tint's alpha is its opacity. A
+// record without a body (width or height 0) is drawn at the image's own
+// size and resolution, opaque.
 typedef struct Layout_ImageFill {
   struct Image_Handle *image;
   int32_t ownsImage;
   BoundingBox imageBox; // where the image lies, moved with the box
+  int32_t repeat;       // style keyword: Repeat, RepeatX, RepeatY; others none
+  Layout_Colour tint;
+  int32_t width, height;
+  int32_t resolution;
 } Layout_ImageFill;
 
 enum {

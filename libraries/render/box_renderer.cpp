@@ -16,6 +16,7 @@
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style_ids.h"
 
 namespace {
 
@@ -115,10 +116,20 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
                   const Wasp_Transform *fillTransform, Renderer_Target *target,
                   Renderer_Options *options) {
   if (fill->image == nullptr) return 0;
+  // The picture's body as layout measured it (size, resolution, tint); a
+  // record without one is drawn at the image's own size, opaque.
+  const int hasBody = fill->width > 0 && fill->height > 0;
   Image_Info info = {};
-  int err = Image_getInfo(fill->image, &info, nullptr, nullptr);
   int resolution = 0;
-  if (err == 0) err = Image_getDispRes(fill->image, &resolution);
+  int err = 0;
+  if (hasBody) {
+    info.width = fill->width;
+    info.height = fill->height;
+    resolution = fill->resolution;
+  } else {
+    err = Image_getInfo(fill->image, &info, nullptr, nullptr);
+  }
+  if (err == 0 && resolution <= 0) err = Image_getDispRes(fill->image, &resolution);
   if (err != 0) return err;
   struct {
     Edr_Layout_StaticObject header;
@@ -130,7 +141,8 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
   picture.header.transform = nullptr;
   picture.header.dx = picture.header.dy = 0;
   picture.part.image = fill->image;
-  picture.part.tint = Layout_Colour{0, 0, 0, 255};
+  // The tint's alpha is the picture's opacity.
+  picture.part.tint = hasBody ? fill->tint : Layout_Colour{0, 0, 0, 255};
   picture.part.width = info.width;
   picture.part.height = info.height;
   picture.part.resolution = resolution;
@@ -156,7 +168,14 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
   // The shape's pixel box is the area a repeat covers.
   Wasp_Screen *screen = target->screen;
   BoundingBox areaPixels;
-  const int repeat = kind == Layout_Fill_ImageTiled;
+  // A placed picture repeats as its record says; a tiled one both ways.
+  const int repeatX = kind == Layout_Fill_ImageTiled ||
+                      (kind == Layout_Fill_Image && (fill->repeat == Edr_StyleV_Repeat ||
+                                                     fill->repeat == Edr_StyleV_RepeatX));
+  const int repeatY = kind == Layout_Fill_ImageTiled ||
+                      (kind == Layout_Fill_Image && (fill->repeat == Edr_StyleV_Repeat ||
+                                                     fill->repeat == Edr_StyleV_RepeatY));
+  const int repeat = repeatX || repeatY;
   if (repeat) {
     BoundingBox r;
     err = Wasp_Path_getRenderBox(ctx, figure, screen->colour.resolution, &r);
@@ -166,7 +185,7 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
                   target->originX + (r.x1 >> 8) + 1, target->originY + (r.y1 >> 8) + 1};
   }
   err = Image_draw(ctx, &picture.header, visible, fillTransform, target,
-                   repeat ? &areaPixels : nullptr, repeat, repeat, options, 0, Box_display,
+                   repeat ? &areaPixels : nullptr, repeatX, repeatY, options, 0, Box_display,
                    figure, nullptr);
   Renderer_setSolid(figure, 0, 0);
   return err;

@@ -449,6 +449,51 @@ TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
   });
 }
 
+// Shuts the layout thread down when the second page is handed over.
+int publishedPages = 0;
+int stopOnSecondPage(void *owner, void *, void *, void *, void *, void *, void *) {
+  if (++publishedPages == 2) Pal_Thread_shutdown((Pal_Thread *)owner);
+  return 0;
+}
+
+// A table that goes on over the next page holds neither page back: both are
+// handed over as they are finished, while the rest of the section is still
+// to be laid out.
+TEST_F(Flow, PagesAfterAPageCrossingTableAreHandedOverAsTheyFinish) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:1.5in; font-size:10pt");
+    Edr_Obj table = b.block(s);
+    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    for (int i = 0; i < 12; i++) {
+      Edr_Obj row = b.block(table);
+      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+      Edr_Obj cell = b.block(row);
+      b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+      b.text(cell, ("row" + std::to_string(i)).c_str());
+    }
+    for (int i = 0; i < 40; i++) b.para(s, nullptr, "after the table");
+    b.para(s, nullptr, "never reached");
+    Pal_Thread *self = Pal_Thread_self(ctx);
+    publishedPages = 0;
+    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnSecondPage, nullptr, nullptr, nullptr), 0);
+    doc->autoDisplay = 1;
+    EXPECT_EQ(FlowDoc_layout(doc), 51);
+    Pal_Thread_cancelShutdown(ctx);
+    doc->autoDisplay = 0;
+    Edr_Display_deregisterUpdateFns(doc, self, stopOnSecondPage, nullptr, nullptr, nullptr);
+    EXPECT_GE(pages(doc), 2);
+    bool first = false, last = false;
+    for (const TextRun &r : runs(doc)) {
+      EXPECT_NE(r.text, "never reached");
+      first = first || r.text == "row0";
+      last = last || r.text == "row11";
+    }
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(last) << "the table's end is on a page handed over";
+  });
+}
+
 // Counts its turns: each time another thread of its priority gives up the
 // processor, it runs once and hands it straight back.
 struct TurnCounter {
@@ -1125,6 +1170,7 @@ struct TextObject {
   int32_t x, size; // left edge on the page, font size
   Edr_Obj source;
   bool hidden;
+  std::string font; // the face's name
 };
 
 std::vector<TextObject> textObjects(Edr *doc) {
@@ -1136,9 +1182,10 @@ std::vector<TextObject> textObjects(Edr *doc) {
     for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
       if (o->kind != LayoutObject_Text) continue;
       auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+      const char *font = t->attrs != nullptr ? Font_getDefaultName(t->attrs->font) : nullptr;
       out.push_back({std::u16string((const char16_t *)t->text, (size_t)t->length), o->box.x0 + o->dx,
                      t->attrs != nullptr ? t->attrs->fontSize : 0, o->source,
-                     (o->flags1 & Layout_Flag1_Hidden) != 0});
+                     (o->flags1 & Layout_Flag1_Hidden) != 0, font != nullptr ? font : ""});
     }
   }
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
@@ -1185,6 +1232,8 @@ TEST_F(Flow, ListMarkersStandBeforeTheFirstLine) {
       if (c.markerX >= 0) EXPECT_NEAR(marker->x, c.markerX * 65536, 4);
       else EXPECT_LT(marker->x, text->x);
       EXPECT_NEAR(marker->size, c.courier ? 15 * 65536 : 12 * 65536, 100);
+      // "courier" is Liberation Mono here.
+      EXPECT_EQ(marker->font.rfind("Liberation Mono", 0) == 0, c.courier) << marker->font;
       // The second item numbers on.
       if (c.marker == u"1. ") {
         int twos = 0;

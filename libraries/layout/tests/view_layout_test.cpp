@@ -3,6 +3,10 @@
 // flow mode and moving to the next line.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -14,6 +18,9 @@
 #include "libraries/edr/edr_view.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_iter.h"
+#include "libraries/layout/layout_state.h"
+#include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/text_attrs.h"
@@ -21,6 +28,8 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_sheet.h"
 
 namespace {
 
@@ -171,6 +180,72 @@ TEST_F(ViewLayout, InTheFlowModeAWideViewIsScaledToTheLine) {
   }
 }
 
+// A view wider than the rest of a line that has content is put back for
+// the next line, 50 times at most; then it is placed where it is,
+// overflowing the line.
+TEST_F(ViewLayout, AViewPutBackFiftyTimesIsPlacedAnyway) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Edr *nested = nestedPage(ctx, "width:4in; height:2in");
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in");
+    Edr_Obj p = b.block(s);
+    Edr_Obj view = viewOf(doc, p, nested);
+    Edr_readLockDocument(doc);
+    int changed = 0;
+    Edr_StyleSheets_lock(doc, &changed);
+    Edr_Style_Context *style = nullptr;
+    ASSERT_EQ(Edr_Style_Context_create(doc, &style, nullptr, p), 0);
+    Layout_State *state = Layout_State_createFirstState(doc);
+    ASSERT_NE(state, nullptr);
+    state->containingWidth = 3 * In;
+    Layout_Container *page = nullptr;
+    ASSERT_EQ(Layout_Container_create(&page, nullptr, nullptr), 0);
+    state->container = page;
+    Edr_Layout_List *line = Edr_Layout_List_create();
+    ASSERT_NE(line, nullptr);
+    state->lineList = line;
+    Layout_Iter *it = nullptr;
+    ASSERT_EQ(Layout_Iter_create(&it, state, p, style, 0), 0);
+    struct Case {
+      int32_t requeues; // already made
+      int status;
+    } cases[] = {{0, Layout_Status_NoRoom}, {49, Layout_Status_NoRoom}, {50, 0}};
+    for (const Case &c : cases) {
+      Layout_Item item = {};
+      ASSERT_EQ(Layout_Iter_getNextObj(it, &item), 0);
+      ASSERT_EQ(item.object, view);
+      item.requeueCount = c.requeues;
+      state->block.lineStartX = 2 * In; // an inch left after other content
+      state->block.lineEndX = 3 * In;
+      EXPECT_EQ(Layout_processInlineView(state, it, &item, view), c.status) << c.requeues;
+      Found f = find(page, view);
+      if (c.status != 0) {
+        EXPECT_EQ(f.container, nullptr) << c.requeues;
+        EXPECT_EQ(item.requeueCount, c.requeues + 1);
+        Layout_Item again = {};
+        ASSERT_EQ(Layout_Iter_getNextObj(it, &again), 0);
+        EXPECT_EQ(again.object, view);
+        Layout_Iter_requeueFrom(it, &again);
+        continue;
+      }
+      ASSERT_NE(f.container, nullptr);
+      EXPECT_EQ(f.container->box.x1 - f.container->box.x0, 204800) << "its own width";
+      EXPECT_EQ(f.container->transform, nullptr);
+    }
+    Layout_Iter_destroy(it);
+    Edr_Layout_List_destroyContent(line);
+    Edr_Layout_List_destroy(line);
+    Edr_Layout_destroyContainerList(page);
+    Layout_State_destroy(state);
+    Edr_Style_Context_destroy(style);
+    Edr_StyleSheets_unlock(doc);
+    Edr_readUnlockDocument(doc);
+    Edr_Obj_releaseHandle(doc, view);
+    Edr_destroy(nested);
+  });
+}
+
 TEST(ViewScale, ScalingToAWidthKeepsTheProportions) {
   struct Case {
     int32_t w, h, to, wantW, wantH, scale;
@@ -235,6 +310,17 @@ TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
         // 300 + 2 x 2 points on: the second frame's view.
         EXPECT_NEAR(c.x0, a.x0 + FlowPt(304), 2);
         EXPECT_EQ(c.y1, a.y1);
+        // The frames with their borders make the frameset 508 points wide.
+        int32_t left = 0x7FFFFFFF, right = (int32_t)0x80000000;
+        for (Layout_Container *k = page->root; k != nullptr; k = k->next) {
+          if (k->kind != Layout_Container_Objects) continue;
+          for (auto *o = (Edr_Layout_StaticObject *)k->content; o != nullptr; o = o->next)
+            if (o->kind == LayoutObject_Box && std::abs(o->box.y1 - o->box.y0 - FlowPt(104)) <= 2) {
+              left = std::min(left, o->box.x0 + o->dx);
+              right = std::max(right, o->box.x1 + o->dx);
+            }
+        }
+        EXPECT_NEAR(right - left, FlowPt(508), 4);
       } else {
         EXPECT_EQ(c.x0, a.x0);
         EXPECT_NEAR(c.y1, a.y0 - 2 * B, 2) << "below the first frame";
