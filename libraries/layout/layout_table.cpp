@@ -1243,12 +1243,23 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
     Edr_Layout_StaticObject *cellBox = nullptr;
     err = makeBox(t, c->style, c->object, &cb, c->hidden || hidden, 1, &cellBox);
     if (err != 0) break;
+    if (cellBox != nullptr && t->wordLayout) {
+      // Word cells whose top and bottom borders match reach up over the
+      // border above them by their own top border.
+      const Layout_BoxPart *bp = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(cellBox);
+      const Layout_BorderSide &top = bp->sides[Layout_Side_Top];
+      const Layout_BorderSide &bottom = bp->sides[Layout_Side_Bottom];
+      if (top.stroke == bottom.stroke && top.width == bottom.width && top.width > 0) {
+        cb.y1 = sat((int64_t)cb.y1 + top.width);
+        cellBox->box.y1 = cb.y1;
+      }
+    }
     if (cellBox != nullptr) Edr_Layout_storeObject(s, part, cellBox, 0);
     err = addBackground(t, c->style, c->object, &cb, &c->border, c->hidden || hidden, part);
     if (err != 0) break;
     // Vertical alignment of the content within the cell.
-    int32_t T = cy1 - c->border.top - c->padding.top;
-    int32_t B = cy0 + c->border.bottom + c->padding.bottom;
+    int32_t T = cb.y1 - c->border.top - c->padding.top;
+    int32_t B = cb.y0 + c->border.bottom + c->padding.bottom;
     int32_t U = Layout_Box_valid(&c->used) ? c->used.y0 : 0;
     int32_t A = 0;
     int32_t dy;

@@ -824,6 +824,53 @@ TEST_F(Table, WordTablesPlaceCellsByTheirRunningLeftOffset) {
   });
 }
 
+// A Word table cell whose top and bottom borders are alike (stroke and
+// width) reaches up by its top border over the row's top edge, its content
+// with it; any other cell, or any cell of another table layout, starts at
+// the row's top. The bottom stays where the row ends.
+TEST_F(Table, WordCellsWithMatchingBordersReachUpByTheirTopBorder) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    b.type(301);
+    Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    struct Case {
+      int word;
+      const char *bottom;
+      int32_t grows;
+    } cases[] = {
+        {1, "border-bottom:3pt solid #000000", FlowPt(3)},
+        {1, "border-bottom:2pt solid #000000", 0},
+        {1, "border-bottom:3pt dotted #000000", 0},
+        {1, "border-bottom:none", 0},
+        {0, "border-bottom:3pt solid #000000", 0},
+    };
+    std::vector<Edr_Obj> tables, cells;
+    for (size_t k = 0; k < std::size(cases); k++) {
+      Edr_Obj tb = t.table(s, "border-collapse:collapse; margin-bottom:0.5in");
+      if (cases[k].word) b.keyword(tb, Edr_StyleP_TableLayout, Edr_StyleV_KeldaWordTableLayout);
+      std::string css = "width:2in; border-top:3pt solid #000000; " + std::string(cases[k].bottom);
+      cells.push_back(t.cell(t.row(tb), ("cell" + std::to_string(k)).c_str(), css));
+      tables.push_back(tb);
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "wordborders");
+    std::vector<Placed> all = placedObjects(doc);
+    int32_t textGap = INT32_MIN;
+    for (size_t k = 0; k < std::size(cases); k++) {
+      const Placed *table = boxOf(all, tables[k]), *cell = boxOf(all, cells[k]);
+      const Placed *text = textOf(all, "cell" + std::to_string(k));
+      ASSERT_NE(table, nullptr) << k;
+      ASSERT_NE(cell, nullptr) << k;
+      ASSERT_NE(text, nullptr) << k;
+      EXPECT_NEAR(cell->box.y1 - table->box.y1, cases[k].grows, 1) << k;
+      EXPECT_EQ(cell->box.y0, table->box.y0) << k;
+      if (textGap == INT32_MIN) textGap = cell->box.y1 - text->box.y1;
+      EXPECT_EQ(cell->box.y1 - text->box.y1, textGap) << k << " the content moves with the top";
+    }
+  });
+}
+
 struct FailureRun {
   Edr *doc;
   Edr_Obj root;
