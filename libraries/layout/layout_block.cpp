@@ -441,8 +441,12 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
   if (p <= 0) p = r;
   BoundingBox box;
   if (absolute) {
-    box = BoundingBox{s->positionedBox.x0, Unbounded, sat((int64_t)s->positionedBox.x0 + p),
-                      s->positionedBox.y1};
+    // The positioned box is the content box within the margins and borders;
+    // the block is laid out from its margin edge.
+    const BoundingBox &pb = s->positionedBox;
+    box = BoundingBox{sat((int64_t)pb.x0 - margins.left - b->borders.left), Unbounded,
+                      sat((int64_t)pb.x1 + margins.right + b->borders.right),
+                      sat((int64_t)pb.y1 + margins.top + b->borders.top)};
   } else if (context) {
     // From the first free area, as wide as it at least.
     BoundingBox *free = nullptr;
@@ -522,14 +526,19 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
       s->blockBox = bb;
     } else {
       // Absolute: takes no room in the flow.
+      // The positioned box already stands its offsets and margins in from
+      // the containing box; a block placed by its right or bottom offset
+      // moves so that its border box ends at that box's edge.
       int32_t containing = r;
       int32_t v = 0;
+      const BoundingBox &pb = s->positionedBox;
       if (valueOf(item->style, Edr_StyleP_Left) == Edr_StyleV_Auto &&
           Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &v, containing))
-        dx = s->positionedBox.x1 - v - (bb.x1 + margins.right) + s->moveX;
+        dx = sat((int64_t)pb.x1 + b->borders.right - bb.x1 + s->moveX);
       if (valueOf(item->style, Edr_StyleP_Top) == Edr_StyleV_Auto &&
-          Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &v, containing))
-        dy = s->positionedBox.y0 + v - (bb.y0 - margins.bottom);
+          Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &v, containing) &&
+          pb.y0 >= -1431655763)
+        dy = sat((int64_t)pb.y0 - b->borders.bottom - bb.y0);
       bb.x0 += dx - s->moveX;
       bb.x1 += dx - s->moveX;
       if (bb.x1 > s->rightmostX) s->rightmostX = bb.x1;
@@ -835,7 +844,7 @@ int placeInlineContent(Layout_State **state, Layout_Iter *iter, Layout_Item *ite
     err = Layout_Iter_requeueFrom(iter, item);
     if (err == 0) {
       Layout_Iter_StopAtGroup(iter);
-      err = Layout_handlePositionedOrigins(state, iter, nullptr, x, -h, 0);
+      err = Layout_handlePositionedOrigins(state, iter, nullptr, x, -h, 0, 0);
       Layout_Iter_AllowGroup(iter);
     }
   }
@@ -983,7 +992,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
   pl.contentRight = pl.margins.right + pl.borders.right + pl.padding.right + cb->rightInset;
   pl.contentWidth = avail - (pl.contentLeft - cb->leftInset) - (pl.contentRight - cb->rightInset);
   if (pl.fixedWidth) {
-    int32_t w = absolute ? avail : cb->width;
+    // An absolute block's area is its margin box.
+    int32_t w = absolute ? sat((int64_t)avail - pl.margins.left - pl.margins.right) : cb->width;
     pl.contentWidth = w - pl.borders.left - pl.borders.right - pl.padding.left - pl.padding.right;
     pl.contentRight = areaWidth - pl.contentLeft - pl.contentWidth;
     if (pl.contentRight < 0) {
@@ -1590,7 +1600,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         Layout_Iter_flushLine(iter);
         Layout_Iter_StopAtInlinePositioning(iter);
         err = Layout_handlePositionedOrigins(state, iter, style, sat((int64_t)s->positionedBox.x0 + ox),
-                                             sat((int64_t)oy - s->positionedBox.y1), 0);
+                                             sat((int64_t)oy - s->positionedBox.y1), 0, 0);
         Layout_Iter_AllowInlinePositioning(iter);
         Layout_Iter_flushLine(iter);
         s = *state;
@@ -1746,10 +1756,15 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
     Packer_destroy(packer);
     return 1;
   }
+  const Wasp_Transform *transform =
+      (const Wasp_Transform *)Layout_Style_getTransform(style, Edr_StyleP_KeldaTransform);
   Layout_FlowTarget saved;
   int32_t savedInTextBox = s->inTextBox;
+  intptr_t savedTransformed = s->block.hasTransform;
   Layout_State_redirectFlow(s, list, packer, &box, &saved);
   s->inTextBox = 1;
+  // Pictures inside become shapes that turn with the text.
+  s->block.hasTransform = transform != nullptr || savedTransformed != 0;
   Margin m;
   Margin_init(&m);
   int err = Layout_processBlockObject(state, item, 0, 0, &m, 0);
@@ -1771,8 +1786,6 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
       BoundingBox cut = {x, sat((int64_t)top - h - ascent - descent), x1, top};
       if (err == 0) err = Edr_Layout_List_cropToBox(list, &cut, 0);
     }
-    const Wasp_Transform *transform =
-        (const Wasp_Transform *)Layout_Style_getTransform(style, Edr_StyleP_KeldaTransform);
     if (err == 0 && transform != nullptr) {
       // Turned or scaled about the box's centre.
       if (h == 0x2AAAAAAA) h = used;
@@ -1790,6 +1803,7 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
   Packer_destroy(packer);
   Layout_State_restoreFlow(s, &saved);
   s->inTextBox = savedInTextBox;
+  s->block.hasTransform = savedTransformed;
   if (err == 0) Layout_Box_join(&s->blockBox, &content);
   return err;
 }

@@ -154,6 +154,9 @@ typedef struct Layout_ImageFill {
   struct Image_Handle *image;
   int32_t ownsImage;
   BoundingBox imageBox; // where the image lies, moved with the box
+  // Kind 3: the 16.16 fractions of the image cut off at its left, bottom,
+  // right and top (0 or positive); the rest is stretched over the shape.
+  int32_t crop[4];
 } Layout_ImageFill;
 
 enum {

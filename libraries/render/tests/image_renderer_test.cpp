@@ -581,7 +581,7 @@ int drawBoxFill(RenderScreen &s, Image_Handle *image, int32_t kind, int32_t x, i
                                rgba(0, 0, 0, 255), 0, 0),
             0);
   Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  Layout_ImageFill fill = {image, 0, {px(x), px(y), px(x + side), px(y + side)}};
+  Layout_ImageFill fill = {image, 0, {px(x), px(y), px(x + side), px(y + side)}, {}};
   b->fillKind = kind;
   b->fill.imageFill = &fill;
   BoundingBox all = everything();
@@ -646,7 +646,7 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
     DisplayObject *o = nullptr;
     ASSERT_EQ(DisplayList_addPath(ctx, l, &o, px(9), px(9), nullptr, path, style, 0, 7), 0);
     Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
-    Layout_ImageFill fill = {image, 0, {0, 0, 0, 0}};
+    Layout_ImageFill fill = {image, 0, {0, 0, 0, 0}, {}};
     p->fillKind = Layout_Fill_Stretched;
     p->fill.imageFill = &fill;
     BoundingBox all = everything();
@@ -657,6 +657,22 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
     EXPECT_EQ(s.at(45, 25), kGreen);
     EXPECT_EQ(s.at(15, 14), kBlue);
     EXPECT_EQ(s.at(45, 14), kBlack);
+    // Cropped: the half the left crop leaves is stretched over the path;
+    // crops that leave nothing draw nothing.
+    fill.crop[0] = 0x8000;
+    s.clear();
+    ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+    s.writePng("path_picture_cropped");
+    EXPECT_EQ(s.countNot(kWhite), 42 * 21);
+    // Only the picture's right half: green below, black above.
+    EXPECT_EQ(s.at(30, 25), kGreen);
+    EXPECT_EQ(s.at(45, 25), kGreen);
+    EXPECT_EQ(s.at(30, 14), kBlack);
+    EXPECT_EQ(s.at(45, 14), kBlack);
+    fill.crop[2] = 0x8000;
+    s.clear();
+    ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+    EXPECT_EQ(s.countNot(kWhite), 0);
     p->fillKind = Layout_Fill_None;
     DisplayList_destroy(l);
   });
@@ -713,7 +729,7 @@ TEST_F(RenderPictures, EveryFailedAllocationOfAPictureDrawIsCleanOrRecovered) {
         DisplayObject *o = nullptr;
         int err = DisplayList_addBox(r->screen->ctx, l, &o, 0, 0, px(60), px(57), nullptr,
                                      rgba(0, 0, 0, 255), 0, 0);
-        Layout_ImageFill fill = {r->image, 0, {px(3), px(3), px(27), px(27)}};
+        Layout_ImageFill fill = {r->image, 0, {px(3), px(3), px(27), px(27)}, {}};
         BoundingBox all = everything();
         if (err == 0) {
           Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
