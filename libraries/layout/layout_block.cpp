@@ -841,10 +841,14 @@ int placeInlineContent(Layout_State **state, Layout_Iter *iter, Layout_Item *ite
   if (isGroup(item->object)) {
     err = Layout_processTextBox(state, item, x, h);
   } else {
+    // Positioned content: up to the next group or the end of the group the
+    // object stands in.
     err = Layout_Iter_requeueFrom(iter, item);
     if (err == 0) {
       Layout_Iter_StopAtGroup(iter);
+      Layout_Iter_StopOutside(iter, Edr_getParentObject(item->object));
       err = Layout_handlePositionedOrigins(state, iter, nullptr, x, -h, 0, 0);
+      Layout_Iter_StopOutside(iter, nullptr);
       Layout_Iter_AllowGroup(iter);
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_primitive.h"
@@ -16,6 +17,8 @@
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
@@ -525,6 +528,111 @@ TEST_F(Positioned, PicturesInTurnedTextBoxesBecomeFilledShapes) {
       });
     });
   }
+}
+
+// A drawing in an inline group wrapped Inline is one piece of its line:
+// its shapes stand at their origins from the line start, and the line goes
+// on after the group's Width.
+TEST_F(Positioned, ADrawingWrappedInlineTakesItsWidthInTheLine) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:6in; height:4in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    b.text(p, "before");
+    Edr_Obj drawing = b.span(p);
+    b.keyword(drawing, Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Inline);
+    b.length(drawing, Edr_StyleP_Width, In);
+    b.length(drawing, Edr_StyleP_Height, In / 2);
+    // A drawing's shapes take their styles from the style objects before
+    // them.
+    origin(doc, drawing, In / 4, In / 8);
+    Edr_Style_Property prop;
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyType(&prop, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
+    ASSERT_EQ(Edr_Primitive_style(doc, drawing, 2, nullptr, &prop), 0);
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyTransform(&prop, Edr_StyleP_KeldaTransform, (int32_t *)&kTwice);
+    ASSERT_EQ(Edr_Primitive_style(doc, drawing, 2, nullptr, &prop), 0); // a copy
+    ASSERT_EQ(Edr_Primitive_path(doc, drawing, 2, nullptr, box(0, 0, In / 2, In / 4)), 0);
+    b.text(p, "after");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    TextRun before = runOf(doc, "before"), after = runOf(doc, "after");
+    ASSERT_NE(before.x, Layout_Unset);
+    ASSERT_NE(after.x, Layout_Unset);
+    withPage(doc, 0, [&](const std::vector<Placed> &all) {
+      const Placed *path = find(all, LayoutObject_Path);
+      ASSERT_NE(path, nullptr);
+      ASSERT_NE(path->transform, nullptr);
+      int32_t start = after.x - In; // the group's room ends where "after" starts
+      EXPECT_GT(start, before.x);
+      EXPECT_EQ(path->dx, start + In / 4);
+      EXPECT_EQ(after.y, before.y); // one line
+      EXPECT_NEAR(path->box.x1 - path->box.x0, In, In / 32);
+    });
+  });
+}
+
+struct FailureRun {
+  Edr *doc;
+  Edr_Obj root;
+};
+
+int layoutWorkload(void *data) {
+  FailureRun *f = (FailureRun *)data;
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+    s->flags |= Edr_Flag_Changed;
+  int err = FlowDoc_layout(f->doc);
+  Edr_Layout_destroyPageList(f->doc);
+  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
+  return err;
+}
+
+// Every allocation that fails while transformed, clipped and compact
+// content and a turned text box with a picture are laid out ends the
+// layout with an error and leaks nothing.
+TEST_F(Positioned, EveryAllocationFailureEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:6in; height:4in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj slide = b.block(s);
+    origin(doc, slide, In, In);
+    clip(doc, slide, box(0, -In, 2 * In, 0));
+    Edr_Obj g = shapeSpan(b, slide, In, In / 2, &kTwice);
+    b.keyword(g, Edr_StyleP_KeldaPathStyle, Edr_StyleV_FilledAndStroked);
+    Edr_Obj turned = b.span(slide, "text-align:center");
+    transformOf(b, turned, kQuarterTurn);
+    b.text(turned, "Turned");
+    clip(doc, slide, nullptr);
+    CompactText_Builder text;
+    CompactText_initialise(&text);
+    const uint16_t hello[] = {'H', 'i'};
+    ASSERT_EQ(CompactText_stringUnicodeXY(&text, 0, 0, hello, 2), 0);
+    ASSERT_EQ(CompactText_emit(doc, b.span(slide), &text, 1), 0);
+    CompactPath_Builder paths;
+    CompactPath_initialise(&paths);
+    ASSERT_EQ(CompactPath_addPath(&paths, box(0, 0, In, In), &CompactPath_defaultAttrs), 0);
+    Edr_Obj cp = b.span(slide);
+    transformOf(b, cp, kTwice);
+    ASSERT_EQ(Edr_Primitive_compactPath(doc, cp, 2, nullptr, paths.words, (int)paths.used), 0);
+    CompactPath_finalise(&paths);
+    Edr_Obj q = b.block(s);
+    b.text(q, "a box:");
+    Edr_Obj tb = b.block(q);
+    b.keyword(tb, Edr_StyleP_KeldaTextWrapping, Edr_StyleV_Inline);
+    b.length(tb, Edr_StyleP_Width, In);
+    b.length(tb, Edr_StyleP_Height, In);
+    transformOf(b, tb, kQuarterTurn);
+    Edr_Obj pic = b.span(tb, "width:0.5in; height:0.5in");
+    b.number(pic, Edr_StyleP_ClipLeft, 0x4000);
+    picture(ctx, doc, pic, 48, 48);
+    b.para(s, "position:absolute; left:1in; top:2in; margin-left:0.25in", "placed");
+    FailureRun f = {doc, root};
+    ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts and decodes the picture
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GT(report.runs, 50u);
+  });
 }
 
 } // namespace
