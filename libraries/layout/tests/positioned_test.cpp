@@ -474,6 +474,36 @@ TEST_F(Positioned, ShapesAnchoredToTheLineStandAtItsStart) {
   }
 }
 
+// In an anchored shape the origins turn with the transform in force, as
+// the shapes do.
+TEST_F(Positioned, AnchoredShapesTurnTheirOriginsWithTheirShapes) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.type(301);
+    Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    Edr_Obj g = anchored(ctx, doc, p, Edr_StyleV_Front, Edr_StyleV_Page, 0, 0, 3 * In, 2 * In);
+    Edr_Style_Property prop;
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyTransform(&prop, Edr_StyleP_KeldaTransform, (int32_t *)&kTwice);
+    ASSERT_EQ(Edr_Primitive_style(doc, g, 2, nullptr, &prop), 0); // a copy
+    Edr_Style_clearProperty(&prop);
+    Edr_Style_setPropertyType(&prop, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
+    ASSERT_EQ(Edr_Primitive_style(doc, g, 2, nullptr, &prop), 0);
+    origin(doc, g, In, In / 2);
+    ASSERT_EQ(Edr_Primitive_path(doc, g, 2, nullptr, box(0, 0, In / 2, In / 4)), 0);
+    b.text(p, "text");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    withPage(doc, 0, [&](const std::vector<Placed> &all) {
+      const Placed *path = find(all, LayoutObject_Path);
+      ASSERT_NE(path, nullptr);
+      EXPECT_EQ(path->dx, 2 * In);
+      EXPECT_EQ(path->dy, -In);
+      EXPECT_NEAR(path->box.x1 - path->box.x0, In, In / 32);
+    });
+  });
+}
+
 // Pictures inside a turned text box become rectangles filled with the
 // picture, which turn with the text; a positive crop goes into the fill.
 TEST_F(Positioned, PicturesInTurnedTextBoxesBecomeFilledShapes) {
