@@ -170,9 +170,11 @@ typedef struct Walk {
 
 int hypertextLike(int32_t type) { return type == 208 || type == 302; }
 
-// Lays out section i (steps of one section); *cleared when its changed flag
-// may be cleared.
-int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *parentStyle) {
+// Lays out section i (steps of one section); with content given, the block
+// laid out is that group, in a context below contentParentStyle, in place
+// of the section object.
+int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *parentStyle,
+                  Edr_Obj content, Edr_Style_Context *contentParentStyle) {
   Edr *doc = w->doc;
   int prune = 0;
   if (!hypertextLike(w->docType) && w->request == nullptr) {
@@ -185,7 +187,8 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
   if (first == nullptr) return 1;
   first->ctx = w->ctx;
   first->layoutContext = w->layout;
-  first->block.sectionObject = section;
+  // A hypertext document's section is laid out from its content object.
+  first->block.sectionObject = content != nullptr ? content : section;
   Layout_PageSequence *seq = first->pageSequence;
   if (w->request != nullptr) {
     first->shared->restart = w->request;
@@ -291,10 +294,13 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
                                   &first->shared->lineage);
         lockSheets(doc);
       }
+      Edr_Style_Context *contentStyle = nullptr;
+      if (err == 0 && content != nullptr)
+        err = Edr_Style_Context_create(doc, &contentStyle, contentParentStyle, content);
       if (err == 0) {
         Layout_Item item = {};
-        item.style = style;
-        item.object = section;
+        item.style = contentStyle != nullptr ? contentStyle : style;
+        item.object = content != nullptr ? content : section;
         int32_t inset = first->mode != 0 ? width / 128 : 0;
         Margin margin;
         Margin_init(&margin);
@@ -330,6 +336,7 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
             box->y0 = box->y1 - minHeight;
         }
       }
+      Edr_Style_Context_destroy(contentStyle);
     }
     status = err;
   }
@@ -404,6 +411,21 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
   Edr_Obj root = doc->root;
   Edr_Style_Context *rootStyle = nullptr;
   err = Edr_Style_Context_create(doc, &rootStyle, nullptr, root);
+  // A hypertext document with a content group (its body) lays out that
+  // group in place of the section holding it, in a context of its parent.
+  Edr_Obj content = nullptr, contentSection = nullptr;
+  Edr_Style_Context *contentParentStyle = nullptr;
+  if (err == 0 && w.docType == 302) {
+    Edr_Obj c = Edr_Internal_getContentObject(doc);
+    Edr_Obj parent = c != nullptr ? Edr_getParentObject(c) : nullptr;
+    if (c != nullptr && parent != nullptr && Edr_getObjectType(c) == Edr_ObjectType_Group) {
+      err = Edr_Style_Context_create(doc, &contentParentStyle, rootStyle, parent);
+      content = c;
+      contentSection = parent;
+      while (contentSection != nullptr && Edr_getParentObject(contentSection) != root)
+        contentSection = Edr_getParentObject(contentSection);
+    }
+  }
   int32_t index = -1;
   int onDemand = Edr_Internal_getOnDemandLoading(doc);
   for (Edr_Obj child = Edr_getFirstObjectInGroup(root);
@@ -418,7 +440,9 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
     index++;
     if (index >= lo && index <= hi &&
         (Edr_isObjectChanged(child) || request != nullptr || (!onDemand && changed))) {
-      err = layoutSection(&w, child, index, rootStyle);
+      int fromContent = content != nullptr && child == contentSection;
+      err = layoutSection(&w, child, index, rootStyle, fromContent ? content : nullptr,
+                          contentParentStyle);
       if (err == Layout_Status_RestartDone) err = 0;
     }
     if (doc->forThumbnail) break;
@@ -429,6 +453,7 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
     lockSheets(doc);
   }
   Layout_closeDoc(w.layout);
+  Edr_Style_Context_destroy(contentParentStyle);
   Edr_Style_Context_destroy(rootStyle);
   Edr_StyleData_destroyCache(doc->styleData);
   Pal_Thread_doMutexUnlock(&w.layout->mutex);

@@ -56,6 +56,7 @@ typedef struct Layout_CurrentBlock {
   intptr_t hasTransform;
   int32_t leftInset;
   int32_t blockAlign; // Left 100, Right 134, Center 52 or 0
+  int32_t freeWidth;  // a marquee's room: the free width where it starts
 } Layout_CurrentBlock;
 
 // The page-sequence record that travels from page to page: the first page's

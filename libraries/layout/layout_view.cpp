@@ -228,6 +228,13 @@ int placeCanvas(Layout_State *state, const Edr_Style_Context *style, Edr_Obj sou
   return 0;
 }
 
+// A group without a type of its own (a plain group) only holds other
+// objects: it is not a drawing even when it starts with a path.
+int isPlainContainer(Edr_Obj group) {
+  const Edr_Group *g = Edr_getGroupData(group);
+  return g != nullptr && g->type == 0;
+}
+
 // The fill of the drawing (a group whose first child is a path) scaled onto
 // the canvas: both axes by the canvas's width over the group's Width when
 // those differ, or each on its own (canvas over drawing size) when the
@@ -341,7 +348,8 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
   for (Edr_Obj child = first; child != nullptr && err == 0; child = Edr_getNextObjectInGroup(child)) {
     Edr_ObjectType t = Edr_getObjectType(child);
     Edr_Obj firstOfChild = t == Edr_ObjectType_Group ? Edr_getFirstObjectInGroup(child) : nullptr;
-    if (firstOfChild != nullptr && Edr_getObjectType(firstOfChild) == Edr_ObjectType_Path) {
+    if (firstOfChild != nullptr && Edr_getObjectType(firstOfChild) == Edr_ObjectType_Path &&
+        !isPlainContainer(child)) {
       // A drawing: onto the canvas, made of the group's size when nothing
       // was placed yet.
       int32_t w = 0, h = 0;

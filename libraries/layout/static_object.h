@@ -202,7 +202,8 @@ Edr_Layout_StaticObject *Edr_Layout_StaticObject_create(const LayoutObject_Ops *
                                                         size_t extra);
 // Frees the object and what it owns; null allowed.
 void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *object);
-// Moves by (dx, dy), honouring the fixed flags; a box carries its container.
+// Moves by (dx, dy), honouring the fixed flags; a box carries its container
+// (its box, clips and, for a container of objects, all of its objects).
 void Edr_Layout_StaticObject_moveByOffset(Edr_Layout_StaticObject *object, int32_t dx, int32_t dy);
 
 /* ---- clip lists ------------------------------------------------------------------- */

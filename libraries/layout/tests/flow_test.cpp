@@ -1896,7 +1896,10 @@ TEST_F(Flow, AutoMarginsAndShrinkToFitBlocksAreMovedIntoPlaceInHypertext) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     b.type(302);
-    Edr_Obj s = b.section("width:5in; height:6in; font-family:Arial; font-size:12pt");
+    // A document group holding an empty head and the body, which is laid out.
+    Edr_Obj html = b.block(b.section("width:5in; height:6in"), "font-family:Arial; font-size:12pt");
+    b.block(html, "display:none");
+    Edr_Obj s = b.block(html);
     auto table = [&](const char *css, const char *text) {
       Edr_Obj tb = b.block(s, css);
       b.keyword(tb, Edr_StyleP_Display, Edr_StyleV_Table);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/images/image.h"
@@ -759,9 +760,11 @@ TEST_F(ImageLayout, ScaledInlineGroupsDrawTheirBorderAroundThePictures) {
   });
 }
 
-// A drawing on a 2 by 1 inch canvas whose path spans 4 by 2 inches is drawn
-// at half size inside the canvas (scaled on each axis with EmptyCells
-// Show); the canvas takes its room in the line.
+// A drawing (a shape group, which has a group type) on a 2 by 1 inch
+// canvas whose path spans 4 by 2 inches is drawn at half size inside the
+// canvas (scaled on each axis with EmptyCells Show); the canvas takes its
+// room in the line. The same path in a plain group (no type) is no drawing:
+// it ends the scaled group before anything is placed.
 TEST_F(ImageLayout, DrawingsAreScaledOntoTheirCanvas) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -772,9 +775,15 @@ TEST_F(ImageLayout, DrawingsAreScaledOntoTheirCanvas) {
     b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
     b.keyword(g, Edr_StyleP_EmptyCells, Edr_StyleV_Show);
     Edr_Obj drawing = b.span(g, "color:#0000ff");
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, drawing, 13), 0); // a shape
     b.keyword(drawing, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
     rectangle(doc, drawing, 4 * In, 2 * In);
     b.text(p, "after");
+    Edr_Obj plainCanvas = b.span(p, "width:2in; height:1in");
+    b.keyword(plainCanvas, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    Edr_Obj plain = b.span(plainCanvas, "color:#ff0000");
+    b.keyword(plain, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
+    rectangle(doc, plain, 4 * In, 2 * In);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     Edr_Layout_Page *page = nullptr;
     ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
@@ -784,6 +793,7 @@ TEST_F(ImageLayout, DrawingsAreScaledOntoTheirCanvas) {
       if (c->kind != Layout_Container_Objects) continue;
       for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
         if (o->kind == LayoutObject_Box && o->source == g) canvas = o;
+        EXPECT_NE(o->source, plainCanvas) << "nothing of the plain group";
         if (o->kind == LayoutObject_Path) {
           fill = o;
           paths++;

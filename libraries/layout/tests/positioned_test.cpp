@@ -360,11 +360,13 @@ TextRun runOf(Edr *doc, const char *text) {
 
 // An absolutely positioned block is laid out from its margin edge: its
 // text starts inside its margin, border and padding once, wherever its
-// offsets put it.
+// offsets put it. A page without a bottom (a hypertext one) measures
+// bottom offsets from the default page's foot.
 TEST_F(Positioned, AbsoluteBlocksStartInsideTheirMarginsOnce) {
   struct Case {
     const char *css;
     int32_t x, top;
+    bool bottomless = false;
   } cases[] = {
       {"left:1in; top:1in", In, -In},
       {"left:1in; top:1in; margin-left:0.5in; margin-top:0.25in", In + In / 2, -In - In / 4},
@@ -372,12 +374,16 @@ TEST_F(Positioned, AbsoluteBlocksStartInsideTheirMarginsOnce) {
        -In / 2},
       {"right:1in; top:0; width:1in; margin-right:0.5in", 3 * In + In / 2, 0},
       {"left:0; bottom:1in", 0, -3 * In + FlowPt(13.8)}, // its line ends an inch above the bottom
+      {"left:0; bottom:1in; margin-bottom:0.5in", 0, -5 * In / 2 + FlowPt(13.8)},
+      {"left:0; bottom:1in; margin-bottom:0.5in", 0, -766306 + 3 * In / 2 + FlowPt(13.8), true},
   };
   for (const Case &c : cases) {
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
       SCOPED_TRACE(c.css);
       FlowDoc b(doc, root);
-      Edr_Obj s = b.section("width:6in; height:4in; font-family:Liberation Sans; font-size:12pt");
+      if (c.bottomless) b.type(302);
+      Edr_Obj s = b.section(c.bottomless ? "width:6in; font-family:Liberation Sans; font-size:12pt"
+                                         : "width:6in; height:4in; font-family:Liberation Sans; font-size:12pt");
       b.para(s, nullptr, "first");
       b.para(s, (std::string("position:absolute; ") + c.css).c_str(), "placed");
       b.para(s, nullptr, "second");
