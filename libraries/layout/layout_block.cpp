@@ -545,9 +545,11 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
       s->blockBox = bb;
     } else {
       // Absolute: takes no room in the flow. Its offsets and auto margins
-      // place it in the box it is positioned in.
+      // place it in the box it is positioned in (outer); its own positioned
+      // box already stands its offsets, margins and borders in from there.
       const BoundingBox &outer =
           s->shared->top != nullptr ? s->shared->top->positionedBox : s->positionedBox;
+      const BoundingBox &pb = s->positionedBox;
       int32_t containing = sat((int64_t)outer.x1 - outer.x0);
       int32_t v = 0;
       if (autoAligned) {
@@ -563,14 +565,22 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
           m = sat((int64_t)m + ((int64_t)l - rr) / 2);
         dx += m;
       }
+      // Placed by its right offset: the border box ends at the positioned
+      // box's right edge.
       if (valueOf(item->style, Edr_StyleP_Left) == Edr_StyleV_Auto &&
           Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &v, containing))
-        dx = sat((int64_t)outer.x1 - v - (bb.x1 + margins.right) + s->moveX);
+        dx = sat((int64_t)pb.x1 + b->borders.right - bb.x1 + s->moveX);
       if (valueOf(item->style, Edr_StyleP_Top) == Edr_StyleV_Auto &&
           Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &v, containing)) {
-        // A box without a bottom measures from the default page's foot.
-        int64_t foot = outer.y0 >= -1431655763 ? (int64_t)outer.y0 : -766306;
-        dy = sat(foot + v - (bb.y0 - margins.bottom));
+        // Placed by its bottom offset: the border box sits on the positioned
+        // box's bottom. In a box without a bottom, a block of no height has
+        // as bottom the offset above the default page's foot, which its
+        // margin box meets; one of a height was placed by it in the flow.
+        int32_t height = 0;
+        int unshrunk = outer.y0 < -1431655763 &&
+                       !(Layout_Style_getHeight(item->style, &height, 0, containing) && height > 0);
+        int64_t edge = unshrunk ? (int64_t)pb.y0 + margins.bottom : (int64_t)pb.y0 - b->borders.bottom;
+        dy = sat(edge - bb.y0);
       }
       bb.x0 += dx - s->moveX;
       bb.x1 += dx - s->moveX;
@@ -910,10 +920,14 @@ int placeInlineContent(Layout_State **state, Layout_Iter *iter, Layout_Item *ite
   if (isGroup(item->object)) {
     err = Layout_processTextBox(state, item, x, h);
   } else {
+    // Positioned content: up to the next group or the end of the group the
+    // object stands in.
     err = Layout_Iter_requeueFrom(iter, item);
     if (err == 0) {
       Layout_Iter_StopAtGroup(iter);
-      err = Layout_handlePositionedOrigins(state, iter, nullptr, x, -h, 0);
+      Layout_Iter_StopOutside(iter, Edr_getParentObject(item->object));
+      err = Layout_handlePositionedOrigins(state, iter, nullptr, x, -h, 0, 0);
+      Layout_Iter_StopOutside(iter, nullptr);
       Layout_Iter_AllowGroup(iter);
     }
   }
@@ -1138,7 +1152,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
   pl.contentRight = pl.margins.right + pl.borders.right + pl.padding.right + cb->rightInset;
   pl.contentWidth = avail - (pl.contentLeft - cb->leftInset) - (pl.contentRight - cb->rightInset);
   if (pl.fixedWidth) {
-    int32_t w = absolute ? avail - pl.margins.left - pl.margins.right : cb->width;
+    // An absolute block's area is its margin box.
+    int32_t w = absolute ? sat((int64_t)avail - pl.margins.left - pl.margins.right) : cb->width;
     pl.contentWidth = w - pl.borders.left - pl.borders.right - pl.padding.left - pl.padding.right;
     pl.contentRight = areaWidth - pl.contentLeft - pl.contentWidth;
     if (pl.contentRight < 0) {
@@ -1758,7 +1773,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         Layout_Iter_flushLine(iter);
         Layout_Iter_StopAtInlinePositioning(iter);
         err = Layout_handlePositionedOrigins(state, iter, style, sat((int64_t)s->positionedBox.x0 + ox),
-                                             sat((int64_t)oy - s->positionedBox.y1), 0);
+                                             sat((int64_t)oy - s->positionedBox.y1), 0, 0);
         Layout_Iter_AllowInlinePositioning(iter);
         Layout_Iter_flushLine(iter);
         s = *state;
@@ -1933,10 +1948,15 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
     Packer_destroy(packer);
     return 1;
   }
+  const Wasp_Transform *transform =
+      (const Wasp_Transform *)Layout_Style_getTransform(style, Edr_StyleP_KeldaTransform);
   Layout_FlowTarget saved;
   int32_t savedInTextBox = s->inTextBox;
+  intptr_t savedTransformed = s->block.hasTransform;
   Layout_State_redirectFlow(s, list, packer, &box, &saved);
   s->inTextBox = 1;
+  // Pictures inside become shapes that turn with the text.
+  s->block.hasTransform = transform != nullptr || savedTransformed != 0;
   Margin m;
   Margin_init(&m);
   int err = Layout_processBlockObject(state, item, 0, 0, &m, 0);
@@ -1958,8 +1978,6 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
       BoundingBox cut = {x, sat((int64_t)top - h - ascent - descent), x1, top};
       if (err == 0) err = Edr_Layout_List_cropToBox(list, &cut, 0);
     }
-    const Wasp_Transform *transform =
-        (const Wasp_Transform *)Layout_Style_getTransform(style, Edr_StyleP_KeldaTransform);
     if (err == 0 && transform != nullptr) {
       // Turned or scaled about the box's centre.
       if (h == 0x2AAAAAAA) h = used;
@@ -1977,6 +1995,7 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
   Packer_destroy(packer);
   Layout_State_restoreFlow(s, &saved);
   s->inTextBox = savedInTextBox;
+  s->block.hasTransform = savedTransformed;
   if (err == 0) Layout_Box_join(&s->blockBox, &content);
   return err;
 }

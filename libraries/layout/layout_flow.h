@@ -145,12 +145,21 @@ int Layout_boxForCntr(Layout_State *state, struct Edr_Layout_List *list, struct 
 // Places every object iter gives (until it stops) at explicit origins: at
 // (x + ox, -(y + oy)), y growing downwards from the positioned content's
 // top, where (ox, oy) is the origin set by the last positioned-origins style
-// object (0, 0 at first). Texts align on the origin by their TextAlign and
+// object (0, 0 at first; turned by that object's KeldaTransform when
+// transformOrigins). Texts align on the origin by their TextAlign and
 // VerticalAlign; images hang from it when flipImages, else stand on it;
-// block-level groups become text boxes there. With a numeric Zindex in
-// style the objects go to that z-order. 0 or an error.
+// block-level groups become text boxes there; clip style objects push and
+// pop clips there. Paths, texts, images and compact texts and paths take
+// their KeldaTransform. With a numeric Zindex in style the objects go to
+// that z-order. 0 or an error.
 int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
-                                   Edr_Style_Context *style, int32_t x, int32_t y, int flipImages);
+                                   Edr_Style_Context *style, int32_t x, int32_t y, int flipImages,
+                                   int transformOrigins);
+// Gives a new static object a transform: composed after its own, or a copy
+// (transform may be null: nothing happens); its box is recomputed by its
+// kind. On failure the object has no transform. 0 or an error.
+int Layout_copyTransform(Layout_State *state, Edr_Layout_StaticObject *object,
+                         const struct Wasp_Transform *transform);
 
 // Lays out the shapes anchored in block that text wraps around (Square,
 // Tight, Through, TopAndBottom: their area is taken from the packer;

@@ -162,6 +162,9 @@ typedef struct Layout_ImageFill {
   Layout_Colour tint;
   int32_t width, height;
   int32_t resolution;
+  // Kind 3: the 16.16 fractions of the image cut off at its left, bottom,
+  // right and top (0 or positive); the rest is stretched over the shape.
+  int32_t crop[4];
 } Layout_ImageFill;
 
 enum {

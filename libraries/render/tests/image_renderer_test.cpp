@@ -691,6 +691,22 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
     EXPECT_EQ(s.at(45, 25), kGreen);
     EXPECT_EQ(s.at(15, 14), kBlue);
     EXPECT_EQ(s.at(45, 14), kBlack);
+    // Cropped: the half the left crop leaves is stretched over the path;
+    // crops that leave nothing draw nothing.
+    fill.crop[0] = 0x8000;
+    s.clear();
+    ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+    s.writePng("path_picture_cropped");
+    EXPECT_EQ(s.countNot(kWhite), 42 * 21);
+    // Only the picture's right half: green below, black above.
+    EXPECT_EQ(s.at(30, 25), kGreen);
+    EXPECT_EQ(s.at(45, 25), kGreen);
+    EXPECT_EQ(s.at(30, 14), kBlack);
+    EXPECT_EQ(s.at(45, 14), kBlack);
+    fill.crop[2] = 0x8000;
+    s.clear();
+    ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+    EXPECT_EQ(s.countNot(kWhite), 0);
     p->fillKind = Layout_Fill_None;
     DisplayList_destroy(l);
   });
