@@ -192,5 +192,16 @@ int Layout_Iter_advanceToObjectLineage(Layout_Iter *it, const Edr_Lineage *linea
 void Layout_Iter_StopAtGroup(Layout_Iter *it) { it->stopAtGroup = 1; }
 void Layout_Iter_AllowGroup(Layout_Iter *it) { it->stopAtGroup = 0; }
 void Layout_Iter_StopOutside(Layout_Iter *it, Edr_Obj group) { it->stopOutside = group; }
+
+int Layout_Iter_isInside(const Layout_Iter *it, Edr_Obj group) {
+  if (it->index >= it->count) return Edr_Iterator_isInside(it->iter, group);
+  // An object read ahead: the walk's own markers have no parent and stand
+  // inside the group they come before.
+  Edr_Obj o = Edr_getParentObject(it->queue[it->index].object);
+  if (o == nullptr) return 1;
+  while (o != nullptr && o != group) o = Edr_getParentObject(o);
+  return o != nullptr;
+}
+
 void Layout_Iter_StopAtInlinePositioning(Layout_Iter *it) { it->stopAtInlinePositioning = 1; }
 void Layout_Iter_AllowInlinePositioning(Layout_Iter *it) { it->stopAtInlinePositioning = 0; }

@@ -59,6 +59,9 @@ void Layout_Iter_AllowGroup(Layout_Iter *iter);
 // Stops the iterator at the first object that is not inside group (null:
 // no such stop).
 void Layout_Iter_StopOutside(Layout_Iter *iter, Edr_Obj group);
+// 1 when the next object the iterator hands out lies inside group (the walk
+// went into the group), else 0.
+int Layout_Iter_isInside(const Layout_Iter *iter, Edr_Obj group);
 void Layout_Iter_StopAtInlinePositioning(Layout_Iter *iter);
 void Layout_Iter_AllowInlinePositioning(Layout_Iter *iter);
 // An inline style object that positions what follows (Position set to

@@ -373,13 +373,16 @@ int32_t lengthOr0(const Edr_Style_Context *style, int32_t property) {
   return Layout_Style_getLength(style, property, &v) ? v : 0;
 }
 
-// Lays one anchored shape out and reserves its area. x, y: the block's
-// content left edge and top.
-int wrapShape(Layout_State **state, Edr_Obj shape, Edr_Style_Context *style,
-              Edr_Style_Context *blockStyle, int32_t x, int32_t y) {
+// Lays one anchored shape out, or the rest of one after a group in it, and
+// reserves its area. iter hands out the shape's content; it is stopped at
+// groups and at the shape's end. x, y: the block's content left edge and
+// top; (ox, oy): an origin the content starts from, added to Left and Top.
+int wrapShape(Layout_State **state, Layout_Iter *iter, Edr_Obj shape, Edr_Style_Context *style,
+              Edr_Style_Context *blockStyle, int32_t x, int32_t y, int32_t ox, int32_t oy) {
   Layout_State *s = *state;
   int32_t wrap = valueOf(style, Edr_StyleP_KeldaTextWrapping);
-  int32_t left = lengthOr0(style, Edr_StyleP_Left), top = lengthOr0(style, Edr_StyleP_Top);
+  int32_t left = sat((int64_t)lengthOr0(style, Edr_StyleP_Left) + ox);
+  int32_t top = sat((int64_t)lengthOr0(style, Edr_StyleP_Top) + oy);
   int32_t width = lengthOr0(style, Edr_StyleP_Width), height = lengthOr0(style, Edr_StyleP_Height);
   if (width < 0) width = 0;
   if (height < 0) height = 0;
@@ -414,22 +417,18 @@ int wrapShape(Layout_State **state, Edr_Obj shape, Edr_Style_Context *style,
     if (Y > la->y1) Y = la->y1;
     if (la->y0 != (int32_t)0x80000000 && Y - height < la->y0) Y = (int64_t)la->y0 + height;
   }
-  Layout_Iter *iter = nullptr;
-  int err = Layout_Iter_create(&iter, s, shape, style, s->mode == 2);
-  if (err != 0) return err;
-  Layout_Iter_StopAtGroup(iter);
   Edr_Layout_List *list = Edr_Layout_List_create();
-  if (list == nullptr) {
-    Layout_Iter_destroy(iter);
-    return 1;
-  }
+  if (list == nullptr) return 1;
   Edr_Layout_List *saved = s->list;
   BoundingBox savedBox = s->blockBox;
   s->list = list;
-  err = Layout_handlePositionedOrigins(state, iter, style, sat(X), sat(-Y), 1, 1);
+  Layout_Iter_StopAtGroup(iter);
+  Layout_Iter_StopOutside(iter, shape);
+  int err = Layout_handlePositionedOrigins(state, iter, style, sat(X), sat(-Y), 1, 1);
+  Layout_Iter_StopOutside(iter, nullptr);
+  Layout_Iter_AllowGroup(iter);
   s = *state;
   s->list = saved;
-  Layout_Iter_destroy(iter);
   if (err == 0 && (wrap == Edr_StyleV_Behind || wrap == Edr_StyleV_Front)) {
     // Drawn behind or over the page's content; no text moves.
     s->blockBox = savedBox;
@@ -464,24 +463,59 @@ int wrapShape(Layout_State **state, Edr_Obj shape, Edr_Style_Context *style,
   return err;
 }
 
-int wrapGroups(Layout_State **state, Edr_Obj group, Edr_Style_Context *style,
-               Edr_Style_Context *blockStyle, int32_t x, int32_t y, int depth) {
-  if (depth > 32) return 0;
-  for (Edr_Obj child = Edr_getFirstObjectInGroup(group); child != nullptr;
-       child = Edr_getNextObjectInGroup(child)) {
-    if (Edr_getObjectType(child) != Edr_ObjectType_Group) continue;
-    Layout_State *s = *state;
-    Edr_Style_Context *cs = nullptr;
-    int err = Edr_Style_Context_create(s->doc, &cs, style, child);
-    if (err != 0) return err;
-    if (isWrapping(valueOf(cs, Edr_StyleP_KeldaTextWrapping)))
-      err = wrapShape(state, child, cs, blockStyle, x, y);
-    else if (!Layout_isDisplayBlock(cs))
-      err = wrapGroups(state, child, cs, blockStyle, x, y, depth + 1);
-    Edr_Style_Context_destroy(cs);
+int wrapWalk(Layout_State **state, Layout_Iter *iter, Edr_Style_Context *blockStyle, int32_t x,
+             int32_t y, int depth);
+
+// One object of the walk over a wrapping block whose style wraps text: a
+// shape group, or what follows a group inside a shape.
+int wrapItem(Layout_State **state, Layout_Iter *iter, Layout_Item *item,
+             Edr_Style_Context *blockStyle, int32_t x, int32_t y, int depth) {
+  Edr_Obj parent = Edr_getParentObject(item->object);
+  if (Edr_getObjectType(item->object) == Edr_ObjectType_Group) {
+    if (Layout_Iter_isInside(iter, item->object))
+      return wrapShape(state, iter, item->object, item->style, blockStyle, x, y, 0, 0);
+    // A group the walk does not go into (a block, a drawing): its content
+    // through a walk of its own.
+    if (depth >= 32) return 0;
+    Layout_Iter *own = nullptr;
+    int err = Layout_Iter_create(&own, *state, item->object, item->style, (*state)->mode == 2);
+    if (err == 0) err = wrapShape(state, own, item->object, item->style, blockStyle, x, y, 0, 0);
+    if (err == 0) err = wrapWalk(state, own, blockStyle, x, y, depth + 1);
+    Layout_Iter_destroy(own);
+    return err;
+  }
+  if (parent == nullptr) return 0; // the walk's own marker before a group
+  // The rest of a shape after a group in it: a positioned origin it starts
+  // with moves the shape's anchor; anything else is its first object.
+  int32_t ox = 0, oy = 0;
+  const Edr_Style_Property *p =
+      Edr_getObjectType(item->object) == Edr_ObjectType_Style ? Edr_getStyleData(item->object)
+                                                               : nullptr;
+  if (p != nullptr && p->type == Edr_StyleP_Position &&
+      p->valueCode == Edr_StyleV__PositionedOrigins) {
+    ox = p->value.i;
+    oy = p->extra.i;
+  } else {
+    int err = Layout_Iter_requeueFrom(iter, item);
     if (err != 0) return err;
   }
-  return 0;
+  return wrapShape(state, iter, parent, item->style, blockStyle, x, y, ox, oy);
+}
+
+// Lays out every shape the walk hands out. depth: walks of groups it does
+// not go into, one inside another.
+int wrapWalk(Layout_State **state, Layout_Iter *iter, Edr_Style_Context *blockStyle, int32_t x,
+             int32_t y, int depth) {
+  int err = 0;
+  while (err == 0) {
+    Layout_Iter_flushLine(iter);
+    Layout_Item item = {};
+    err = Layout_Iter_getNextObj(iter, &item);
+    if (err != 0 || item.object == nullptr) break;
+    if (isWrapping(valueOf(item.style, Edr_StyleP_KeldaTextWrapping)))
+      err = wrapItem(state, iter, &item, blockStyle, x, y, depth);
+  }
+  return err;
 }
 
 } // namespace
@@ -489,5 +523,15 @@ int wrapGroups(Layout_State **state, Edr_Obj group, Edr_Style_Context *style,
 int Layout_handleWrappingObjects(Layout_State **state, Edr_Style_Context *style, Edr_Obj block,
                                  int32_t x, int32_t y) {
   if (!Edr_isWrappingGroup(block)) return 0;
-  return wrapGroups(state, block, style, style, x, y, 0);
+  Layout_State *s = *state;
+  Layout_Iter *iter = nullptr;
+  int err = Layout_Iter_create(&iter, s, block, style, s->mode == 2);
+  if (err != 0) return err;
+  // The walk is the block's while its shapes are laid out.
+  Layout_Iter *blockIter = s->block.iter;
+  s->block.iter = iter;
+  err = wrapWalk(state, iter, style, x, y, 0);
+  (*state)->block.iter = blockIter;
+  Layout_Iter_destroy(iter);
+  return err;
 }

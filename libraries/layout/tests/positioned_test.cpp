@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "libraries/edr/edr_focus.h"
@@ -510,6 +511,74 @@ TEST_F(Positioned, AnchoredShapesTurnTheirOriginsWithTheirShapes) {
   });
 }
 
+// A group inside an anchored shape ends the shape's first run of content;
+// the rest is laid out again from the shape's anchor, and an origin that
+// starts it moves the anchor (Left and Top), so a wrapped shape keeps the
+// moved part inside the area and text clear of it. A block shape, which
+// the block's walk does not go into, is walked on its own alike.
+TEST_F(Positioned, AnOriginAfterAGroupInAShapeMovesItsAnchor) {
+  struct Case {
+    int32_t wrap;
+    int32_t ox;
+    int32_t secondX; // where the second picture starts
+    int32_t display;
+  } cases[] = {
+      {Edr_StyleV_Front, 2 * In, 3 * In, Edr_StyleV_Inline},
+      // At 6.5 inches the inch-wide shape would stand out of the 6-inch
+      // area: it is kept inside.
+      {Edr_StyleV_Square, 5 * In + In / 2, 5 * In, Edr_StyleV_Inline},
+      {Edr_StyleV_Front, 2 * In, 3 * In, Edr_StyleV_Block},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.wrap);
+      SCOPED_TRACE(c.display);
+      FlowDoc b(doc, root);
+      b.type(301);
+      Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+      Edr_Obj p = b.block(s);
+      Edr_Obj g = anchored(ctx, doc, p, c.wrap, Edr_StyleV_Page, In, In, In, In / 2);
+      b.keyword(g, Edr_StyleP_Display, c.display);
+      b.span(g); // an empty group
+      origin(doc, g, c.ox, In / 2);
+      picture(ctx, doc, g, 48, 24);
+      for (int i = 0; i < 40; i++) b.text(p, "words beside the shape ");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      if (getenv("KELDA_FLOW_PNG") != nullptr) {
+        std::string png =
+            std::string(getenv("KELDA_FLOW_PNG")) + "origin" + std::to_string(c.wrap) +
+                          std::to_string(c.display) + ".png";
+        EXPECT_EQ(FlowDraw_page(ctx, doc, 0, png.c_str()), 0);
+      }
+      withPage(doc, 0, [&](const std::vector<Placed> &all) {
+        std::vector<const Placed *> pictures;
+        for (const Placed &q : all)
+          if (q.kind == LayoutObject_ImageUrl) pictures.push_back(&q);
+        ASSERT_EQ(pictures.size(), 2u);
+        // Both take the shape's size; the first stays left of the moved one.
+        const Placed *first = pictures[0], *second = pictures[1];
+        if (first->box.x0 > second->box.x0) std::swap(first, second);
+        EXPECT_NEAR(first->box.x0, In, 2);
+        EXPECT_NEAR(first->box.y1, -In, 2);
+        EXPECT_NEAR(second->box.x0, c.secondX, 2);
+        EXPECT_NEAR(second->box.y1, -In - In / 2, 2);
+        int beside = 0;
+        for (const Placed &q : all) {
+          if (q.kind != LayoutObject_Text) continue;
+          bool across = q.box.y0 < -In - In / 2 && q.box.y1 > -2 * In;
+          if (c.wrap == Edr_StyleV_Square && across) {
+            EXPECT_LE(q.box.x1, c.secondX + 2) << q.text; // clear of the moved part
+            beside++;
+          }
+        }
+        if (c.wrap == Edr_StyleV_Square) {
+          EXPECT_GT(beside, 0);
+        }
+      });
+    });
+  }
+}
+
 // Pictures inside a turned text box become rectangles filled with the
 // picture, which turn with the text; a positive crop goes into the fill.
 TEST_F(Positioned, PicturesInTurnedTextBoxesBecomeFilledShapes) {
@@ -624,8 +693,8 @@ int layoutWorkload(void *data) {
 }
 
 // Every allocation that fails while transformed, clipped and compact
-// content and a turned text box with a picture are laid out ends the
-// layout with an error and leaks nothing.
+// content, a turned text box with a picture and an anchored shape are laid
+// out ends the layout with an error and leaks nothing.
 TEST_F(Positioned, EveryAllocationFailureEndsCleanly) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -662,6 +731,14 @@ TEST_F(Positioned, EveryAllocationFailureEndsCleanly) {
     b.number(pic, Edr_StyleP_ClipLeft, 0x4000);
     picture(ctx, doc, pic, 48, 48);
     b.para(s, "position:absolute; left:1in; top:2in; margin-left:0.25in", "placed");
+    b.type(301);
+    Edr_Obj w = b.block(s);
+    Edr_Obj shape =
+        anchored(ctx, doc, w, Edr_StyleV_Square, Edr_StyleV_Paragraph, 0, 0, In, In / 2);
+    b.span(shape);
+    origin(doc, shape, In, 0);
+    picture(ctx, doc, shape, 48, 24);
+    b.text(w, "wrapped");
     FailureRun f = {doc, root};
     ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts and decodes the picture
     Pal_Mem_Test_Report report;
