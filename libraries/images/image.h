@@ -30,6 +30,7 @@ struct File;
 struct EStream;
 struct Wasp_Bitmap;
 struct Wasp_ColTrans;
+struct Wasp_Squim;
 
 typedef struct Image_Handle Image_Handle;
 typedef struct Image_Imdec Image_Imdec;
@@ -273,6 +274,14 @@ typedef struct Image_Transform {
 int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
                 const struct Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
                 struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha, int *status, Image_Claim **claim);
+// As Image_claim, handing out a run-length copy (b5g6r5 colour, g8 alpha;
+// other formats give 8) of the picture that would be claimed, owned by the
+// claim: remade on every such claim, kept in the image cache after release
+// like the bitmaps. A picture without an alpha plane gives no squim (and
+// the claim succeeds). 16 for a null squim output.
+int Image_claimSquim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
+                     const struct Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
+                     struct Wasp_Squim **squim, int *status, Image_Claim **claim);
 void Image_release(Image_Handle *image, Image_Claim *claim);
 // Add or drop one user of the claim's decoded (unscaled) bitmaps, keeping
 // them from eviction beyond the release; the add first accounts bitmaps that

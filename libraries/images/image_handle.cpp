@@ -369,6 +369,7 @@ int Image_createFromWaspBitmap(Kelda_Context *ctx, Wasp_Bitmap *bitmap, Wasp_Bit
     imdec->status |= Image_Status_Alpha;
   else
     imdec->status &= ~(uint32_t)Image_Status_Alpha;
+  imdec->alphaReported = alpha != nullptr;
   Image_Bitmaps_setBitmaps(entry, bitmap, alpha);
   Image_Bitmaps_lose(entry);
   Image_Imdec_newHandle(imdec, h);
