@@ -156,6 +156,7 @@ int convertOf(Kelda_Context *, void *, void *, EStream *s, Image_DecodeData *dd,
                                 params->alphaFormat, 0);
   if (err != 0) return err;
   fill(bitmap, p);
+  if (alpha != nullptr) fill(alpha, p); // the pixel value is the alpha too
   if (c->gate != nullptr) {
     Pal_Thread_semaphoreSignal(c->started);
     err = Pal_Thread_semaphoreWaitInterruptible(c->gate);
