@@ -162,6 +162,14 @@ void setBlock(Image_AsyncQueue *q, int on) {
 
 Image_AsyncQueue *queueOf(Image_Imdec *i) { return Image_getSystem(i->ctx)->queue; }
 
+} // namespace
+
+void Image_AsyncQueue_wake(Image_AsyncQueue *q) {
+  if (q != nullptr) Pal_Thread_semaphoreSignal(&q->wake);
+}
+
+namespace {
+
 /* ---- jobs ------------------------------------------------------------------------------------- */
 
 int jobReady(Image_Imdec *i, void *) {

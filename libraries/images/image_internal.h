@@ -53,6 +53,11 @@ struct Image_System {
   int cachedFullDecodeThreshold;
   int partialImageDecode;
   struct Image_AsyncQueue *queue; // start-up flag 4
+  // Progress relays of remote sources, looked up by id: the file layer keeps
+  // a relay's data after the source is gone, so it gets an id, not a pointer.
+  Pal_Thread_Mutex relayMutex;
+  struct Image_ProgressRelay *relays;
+  uint32_t nextRelay;
 };
 
 // Where an instance gets its bytes.
@@ -322,6 +327,8 @@ int Image_AsyncRequest_create(Image_Imdec *imdec, struct Image_AsyncRequest **ou
 void Image_AsyncRequest_destroy(Image_Imdec *imdec, struct Image_AsyncRequest *request);
 int Image_AsyncQueue_create(Kelda_Context *ctx, struct Image_AsyncQueue **out);
 void Image_AsyncQueue_destroy(struct Image_AsyncQueue *queue);
+// Lets the queue thread look at its jobs again (a source became ready).
+void Image_AsyncQueue_wake(struct Image_AsyncQueue *queue);
 
 /* ---- animation ---- */
 int Image_Internal_animClaim(Image_Imdec *imdec, struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha);
