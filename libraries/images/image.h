@@ -264,8 +264,12 @@ typedef struct Image_Transform {
 
 // Claims the decoded bitmap (and alpha plane) in the given formats; the
 // outputs may be null. *status: the failure kind of a failed image, else 0.
-// With a transform the result is the transform's sub-box of the image
-// scaled to its size, made from a decode that fits the full-decode budget.
+// With a transform (its sub-box inside its size, else 8) the result is the
+// transform's sub-box of the image scaled to its size, made from a decode
+// that fits the full-decode budget, or, when none at a level fine enough
+// fits, from a decode outside the kept bitmaps of only the part scaled
+// (decoders that write in stripes; others decode the whole picture at the
+// first level that fits).
 // With a colour transform (not the identity) the channels it affects are
 // handed out transformed, from a kept entry remade only when the picture,
 // level or transform changed; a colour transform together with a target

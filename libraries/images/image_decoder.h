@@ -81,9 +81,13 @@ struct Image_DecodeData {
 };
 
 // Reports the full size. The decoder's halving capacity is *halvings (0
-// when null); on return *halvings is how many it must apply. 0x1C05 for a
-// side of 0 or above 65535, 0x1C04 when the size changed after it became
-// final, or the option callback's error.
+// when null); on return *halvings is how many it must apply. A decoder that
+// writes in stripes (stripe rows > 0) serves a claim's target: the picture
+// is halved (by the decoder first, then up to three times by the framework)
+// while it stays at least the target's size, and only the part scaling
+// needs is stored. Status 0x400000 says the picture has an alpha plane.
+// 0x1C05 for a side of 0 or above 65535, 0x1C04 when the size changed after
+// it became final, or the option callback's error.
 int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t height, int32_t resolution,
                                 int32_t stripeRows, int32_t fixedShift, int32_t *halvings, uint32_t status);
 // The whole stored bitmap (and alpha plane when alpha is not null) to
