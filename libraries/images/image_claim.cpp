@@ -62,15 +62,17 @@ uint32_t fittingLevel(const Image_Imdec *i, int bitmapFormat, int alphaFormat) {
 // the part of the picture scaling to the target needs (a decoder that
 // cannot serve a target decodes the whole picture from level lo on); the
 // instance takes its next state. 0 with or without bitmaps, or the pass's
-// error.
+// error; *outOfMemory (may be null) says the pass ran out of memory at every
+// level it tried (the condition itself is dropped).
 int decodeInto(Image_Imdec *i, Image_Bitmaps *entry, uint32_t lo, uint32_t hi, const Image_Transform *target,
-               int dynamic) {
+               int dynamic, int *outOfMemory = nullptr) {
   int kind = 0, oom = 0;
   int start = lo > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)lo;
   int maxLevel = hi > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)hi;
   int err = Image_Internal_processFile(i->ctx, i, &kind, start, maxLevel, entry, 0, target, dynamic, &oom);
   i->current = nullptr; // the entry may be the claim's own temporary one
   if (oom) Error_setIgnoreErrOom();
+  if (outOfMemory != nullptr) *outOfMemory = oom;
   i->state = i->nextState;
   if (err != 0 || i->state == Image_State_Failed || oom) Image_Bitmaps_cleanupBitmaps(entry);
   return err;
@@ -328,9 +330,18 @@ int claimCommon(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
     if (err == 0 && idle && (missing(source) || outside(source))) {
       if (claimFlags & Image_Claim_NeverDecode)
         err = Image_Error_WouldDecode;
-      else
+      else {
+        int oom = 0;
         err = direct ? decodeInto(i, source, lo, hi, transform, 0)
-                     : decodeInto(i, source, lo, hi, nullptr, transform != nullptr);
+                     : decodeInto(i, source, lo, hi, nullptr, transform != nullptr, &oom);
+        if (err == 0 && oom && transform != nullptr && !direct) {
+          // No level that would be kept could be decoded: decode only the
+          // part scaled, at any level.
+          Image_Bitmaps_cleanupBitmaps(c->basic);
+          source = &temporary;
+          err = decodeInto(i, source, 0, 0xFFFFFFFFu, transform, 0);
+        }
+      }
       wantAlpha = (alpha != nullptr || squim != nullptr) && (i->status & Image_Status_Alpha);
     }
   }

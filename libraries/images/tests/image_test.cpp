@@ -1045,6 +1045,31 @@ TEST_F(Images, AClaimTooBigToKeepDecodesOnlyThePartItScales) {
   });
 }
 
+// A scaled claim whose decode to keep runs out of memory at every level it
+// may keep falls back to decoding only the part it scales.
+TEST_F(Images, AScaledClaimOutOfMemoryAtEveryKeptLevelDecodesThePartItScales) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.stripeRows = 16;
+  c.oomAboveBytes = 2000; // level 3 (50 x 38) is 3800 bytes
+  run([&] {
+    add(&c);
+    Image_Handle *h = fromBytes(Synthetic_picture(90, 400, 300, 0));
+    Image_Transform t = {50, 38, 0, 0, 0, 10, 10};
+    Wasp_Bitmap *bitmap = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, &t, &bitmap, nullptr, nullptr, &claim), 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width, 10);
+    EXPECT_EQ(bitmap->height, 10);
+    EXPECT_EQ(c.levelsTried, (std::vector<int>{0, 1, 2, 3, 3}));
+    EXPECT_EQ(claim->basic->bitmap, nullptr);
+    Image_release(h, claim);
+    EXPECT_EQ(Image_getLastFatalError(h), 0);
+    Image_destroy(h);
+  });
+}
+
 // The keep budget (0x280000 bytes) holds a 1000 x 1000 b5g6r5 picture but
 // not with a g8 alpha plane beside it: only a decoder that reports an alpha
 // plane makes a claim at 800 x 800 decode apart instead of keeping level 0.

@@ -149,6 +149,8 @@ int convertOf(Kelda_Context *, void *, void *, EStream *s, Image_DecodeData *dd,
   c->levelsTried.push_back(dd->level);
   if (dd->level < c->oomBelowLevel) return Error_OutOfMemory;
   if (c->failWith != 0) return c->failWith;
+  if (c->oomAboveBytes > 0 && (int64_t)dd->destWidth * dd->destHeight * 2 > c->oomAboveBytes)
+    return Error_OutOfMemory;
   if (!c->takeBitmap) return 0;
   if (c->stripeRows > 0) return stripes(c, dd, params);
   Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;

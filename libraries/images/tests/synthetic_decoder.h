@@ -23,6 +23,7 @@ struct SyntheticControl {
   int rowsWritten = 0;
   int oomBelowLevel = -1;    // convert runs out of memory while the level is below this
   int failWith = 0;          // convert's result after setDimensions
+  int64_t oomAboveBytes = 0; // > 0: out of memory for a stored b5g6r5 bitmap above this
   bool takeBitmap = true;    // convert asks for its bitmap
   bool wantAlpha = false;
   int recogniseCalls = 0;
