@@ -4,6 +4,7 @@
 #include "libraries/images/image_internal.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/estream_adapters.h"
@@ -363,7 +364,18 @@ int makeUrlSource(Kelda_Context *ctx, const Url *url, UrlSource **out) {
     Pal_Mem_free(u);
     return Error_OutOfMemory;
   }
-  (void)ctx;
+  // With both proxy limits set, the server is told the largest size wanted.
+  Image_System *s = Image_getSystem(ctx);
+  if (s != nullptr && s->proxyMaxWidth != 0 && s->proxyMaxHeight != 0) {
+    char header[80];
+    usnprintfchar(header, sizeof header, "X-Quarel-Params: fw:%d,fh:%d\r\n", s->proxyMaxWidth, s->proxyMaxHeight);
+    int err = Url_addHeaders(u->url, header);
+    if (err != 0) {
+      Url_destroy(u->url);
+      Pal_Mem_free(u);
+      return err;
+    }
+  }
   u->local = !schemeIsRemote(url) && Url_getScheme(url) != Url_SchemeMcf;
   u->ops.reopenable = u->local;
   u->ops.cacheable = urlCacheable;

@@ -135,6 +135,35 @@ TEST_F(Images, EquivalentUrlsShareAnInstanceStreamsNever) {
   });
 }
 
+// URL sources ask a proxy for the largest size wanted only when both
+// limits are set.
+TEST_F(Images, TheProxyHeaderNeedsBothLimits) {
+  struct Case {
+    int width, height;
+    const char *header; // null: none
+  } cases[] = {{0, 0, nullptr}, {640, 0, nullptr}, {0, 480, nullptr}, {640, 480, "X-Quarel-Params: fw:640,fh:480\r\n"}};
+  run([&] {
+    for (const Case &k : cases) {
+      ctx->images->proxyMaxWidth = k.width;
+      ctx->images->proxyMaxHeight = k.height;
+      Url *url = Url_create((const uint16_t *)u"file:///tmp/kelda-none.syn");
+      ASSERT_NE(url, nullptr);
+      Image_Handle *h = nullptr;
+      ASSERT_EQ(Image_create(ctx, url, nullptr, nullptr, nullptr, nullptr, 0, 0, Image_Flag_NoShare, &h), 0);
+      Url_destroy(url);
+      Url *kept = Image_getUrl(h);
+      ASSERT_NE(kept, nullptr);
+      const char *header = Url_getHeader(kept);
+      if (k.header == nullptr)
+        EXPECT_TRUE(header == nullptr || strstr(header, "X-Quarel-Params") == nullptr) << k.width << "x" << k.height;
+      else
+        EXPECT_STREQ(header, k.header);
+      Url_destroy(kept);
+      Image_destroy(h);
+    }
+  });
+}
+
 TEST_F(Images, AUrlWithoutSegmentsMakesAFailedImage) {
   run([this] {
     Image_Handle *h = nullptr;
