@@ -7,6 +7,7 @@
 // bytes above the built document.
 #include "bench/layout_bench.h"
 
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
@@ -54,6 +55,7 @@ void run(void *data) {
   }
   size_t base = Pal_Mem_Test_allocatedBytes();
   Heap_resetPeakAlloc();
+  Edr_Internal_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
   engine->cde->flowMode = r->mode == 0 ? 2 : 1;
   engine->cde->flowModeParameter = ViewWidth;
   auto start = Clock::now();

@@ -37,6 +37,10 @@ int Edr_Sel_get(struct Edr *, Edr_Selection **selection) {
 
 void Edr_Sel_destroy(Edr_Selection *) {}
 
+struct Edr_Object *Edr_Sel_firstObject(struct Edr *, const Edr_Selection *) { return nullptr; }
+
+struct Edr_Object *Edr_Sel_lastObject(struct Edr *, const Edr_Selection *) { return nullptr; }
+
 int Edr_Sel_pasteRequiresPosition(const Edr_Selection *) { return 0; }
 
 int Edr_Sel_getLimits(struct Edr *, int32_t, int32_t, int *startKind, int *endKind, Point *start,

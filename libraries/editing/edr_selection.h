@@ -41,6 +41,10 @@ int Edr_Sel_takeRecordedCalls(Edr_Sel_Call calls[Edr_Sel_RecordSize]);
 int Edr_Sel_get(struct Edr *doc, Edr_Selection **selection);
 // Null accepted.
 void Edr_Sel_destroy(Edr_Selection *selection);
+// The first and the last document object of the selection; null in this
+// form (there is no selection to ask about).
+struct Edr_Object *Edr_Sel_firstObject(struct Edr *doc, const Edr_Selection *selection);
+struct Edr_Object *Edr_Sel_lastObject(struct Edr *doc, const Edr_Selection *selection);
 // 1 when pasting over this selection needs a screen position.
 int Edr_Sel_pasteRequiresPosition(const Edr_Selection *selection);
 // The selection's handles on page (section, page): kinds 0 (none), the

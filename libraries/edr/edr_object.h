@@ -140,12 +140,14 @@ typedef struct Edr_CompactText {
 } Edr_CompactText;
 
 // The words of a compact path, shared by every object that shows them; the
-// last sharer frees it.
+// last sharer frees it. From box on, the block has the layout of a drawable
+// compact-path block (box, word count, use count, words), so that a layout
+// object can point at &box[0] directly.
 typedef struct Edr_CompactPathBlock {
+  int32_t users;  // objects pointing here; the last one frees the block
   int32_t box[4];
   int32_t count;  // words
   int32_t shares; // objects and handed-out references pointing here
-  int32_t users;  // objects pointing here; the last one frees the block
   int32_t words[1];
 } Edr_CompactPathBlock;
 

@@ -7,6 +7,12 @@
 // -> expired by the alarm or a flush -> free once no claim holds them. All
 // of it is guarded by the instance's decode lock; a decoder running on
 // demand in a claiming thread already holds it.
+//
+// A low-memory animation (creation flag 0x2000000, a decoder with
+// frameAlarm) shows its first frame from the ring; once that frame has had
+// its time the ring is dropped (single-frame mode): the alarm asks the
+// decoder to move on, and each claim has the decoder render the current
+// frame, whose bitmaps go again when the claim is released.
 #include "libraries/images/image_internal.h"
 #include "libraries/images/plugin_control.h"
 #include "libraries/platform/kelda_context.h"
@@ -15,7 +21,9 @@
 
 namespace {
 
-bool onDemand(const Image_Imdec *i) { return i->state == Image_State_Idle; }
+// Frames touched only by a thread that already holds the decode lock: a
+// decode on demand, or a low-memory animation rendering in a claim.
+bool onDemand(const Image_Imdec *i) { return i->state == Image_State_Idle || i->singleFrame; }
 void lockAnim(Image_Imdec *i) {
   if (!onDemand(i)) Pal_Thread_doMutexLock(&i->decodeLock);
 }
@@ -31,6 +39,7 @@ void maybeFree(Image_Imdec *i, Image_Frame *f) {
   f->time = 0;
   f->next = i->freeFrames;
   i->freeFrames = f;
+  if (i->singleFrame) return; // nobody waits: frames are made on demand
   if (detached(i))
     Image_Internal_wakeupDetached(i->ctx);
   else
@@ -58,15 +67,56 @@ void expireUpTo(Image_Imdec *i, Image_Frame *keep) {
   }
 }
 
+void dropBitmaps(Image_Frame *f) {
+  Wasp_Bitmap_destroy(f->bitmap);
+  Wasp_Bitmap_destroy(f->alpha);
+  f->bitmap = f->alpha = nullptr;
+}
+
 void freeFrames(Image_Imdec *i) {
-  for (int k = 0; k < i->frameCount; k++) {
-    Wasp_Bitmap_destroy(i->frames[k].bitmap);
-    Wasp_Bitmap_destroy(i->frames[k].alpha);
-  }
+  if (i->frames != nullptr)
+    for (int k = 0; k < i->frameCapacity; k++) dropBitmaps(&i->frames[k]);
   Pal_Mem_free(i->frames);
   i->frames = nullptr;
+  i->frameCount = i->frameCapacity = 0;
+  i->shown = i->freeFrames = nullptr;
+}
+
+Image_DecoderOps *decoderOf(const Image_Imdec *i) {
+  Image_System *s = Image_getSystem(i->ctx);
+  return s == nullptr || i->decoderIndex < 0 ? nullptr : s->decoders[i->decoderIndex];
+}
+
+// The ring goes: every frame loses its bitmaps and its place, and frames are
+// made again when a claim has the decoder render one.
+void enterSingleFrame(Image_Imdec *i) {
+  for (int k = 0; k < i->frameCapacity; k++) {
+    Image_Frame *f = &i->frames[k];
+    dropBitmaps(f);
+    f->refs = f->published = f->waiter = 0;
+    f->next = nullptr;
+    f->time = 0;
+  }
   i->frameCount = 0;
   i->shown = i->freeFrames = nullptr;
+  i->singleFrame = 1;
+  i->singleFramePending = 0;
+}
+
+// Asks a low-memory animation's decoder for the next alarm (advance 0: when
+// the frame after the current one is due; 1: move on to it). The clock is
+// re-armed, or the animation has ended. Decode lock held.
+void askDecoder(Image_Imdec *i, Image_DecoderOps *d, int advance) {
+  uint32_t time = 0;
+  int loop = i->lastLoop;
+  // Played once: nothing moves on past the first frame of a second pass.
+  bool once = advance && (i->flags & Image_Flag_PlayOnce) && i->lastLoop != 0;
+  int more = i->kept != nullptr && !once ? d->frameAlarm(i->kept, i->contextWord, advance, &time, &loop) : 0;
+  if (advance) i->lastLoop = loop;
+  if (more)
+    PluginControl_setAlarmInAlarm(i->control, 0, time);
+  else
+    i->state = Image_State_AnimEnded;
 }
 
 // Channel 0's alarm: the last due frame becomes current, the ones before it
@@ -76,7 +126,14 @@ void animAlarm(Kelda_Context *ctx, void *data) {
   Image_Imdec *i = (Image_Imdec *)data;
   Pal_Thread_doMutexLock(&i->decodeLock);
   bool changed = false;
-  if (i->control != nullptr) {
+  Image_DecoderOps *d = decoderOf(i);
+  bool lowMemory = Image_Internal_lowMemoryAnim(i) && (i->status & Image_Status_Detached) &&
+                   i->state != Image_State_AnimEnded;
+  if (i->control != nullptr && lowMemory && (i->singleFrame || i->singleFramePending)) {
+    if (!i->singleFrame) enterSingleFrame(i);
+    askDecoder(i, d, 1);
+    changed = true;
+  } else if (i->control != nullptr) {
     uint32_t now = 0;
     PluginControl_read(i->control, &now);
     Image_Frame *due = nullptr;
@@ -85,7 +142,13 @@ void animAlarm(Kelda_Context *ctx, void *data) {
       i->lastLoop = due->loop;
       changed = due != i->shown;
       expireUpTo(i, due);
-      if (due->next != nullptr) PluginControl_setAlarmInAlarm(i->control, 0, due->next->time);
+      if (due->next != nullptr) {
+        PluginControl_setAlarmInAlarm(i->control, 0, due->next->time);
+      } else if (lowMemory) {
+        // The last frame of the ring: from its end on the decoder renders.
+        i->singleFramePending = 1;
+        askDecoder(i, d, 0);
+      }
     } else if (i->shown != nullptr) {
       PluginControl_setAlarmInAlarm(i->control, 0, i->shown->time);
     }
@@ -94,6 +157,29 @@ void animAlarm(Kelda_Context *ctx, void *data) {
   }
   Pal_Thread_doMutexUnlock(&i->decodeLock);
   if (changed) Image_Internal_imageUpdated(i);
+}
+
+// A stopped low-memory animation goes back to its first frame, due again
+// at clock 0 once the clock restarts; the alarm, which the stop cleared, is
+// armed for the frame after it. (Ring animations rewind on the detached
+// worker, which low-memory ones never reach.)
+void rewindLowMemory(Image_Imdec *i) {
+  Pal_Thread_doMutexLock(&i->decodeLock);
+  Image_DecoderOps *d = decoderOf(i);
+  bool lowMemory = Image_Internal_lowMemoryAnim(i) && (i->status & Image_Status_Detached) && i->kept != nullptr &&
+                   (i->state == Image_State_LowMemoryAnim || i->state == Image_State_AnimEnded);
+  uint32_t time = 0;
+  bool arm = false;
+  if (lowMemory && d->animCtrl != nullptr &&
+      d->animCtrl(i->ctx, i->contextWord, i->kept, Image_AnimCommand_Changed | Image_AnimCommand_Rewind) == 0) {
+    i->state = Image_State_LowMemoryAnim;
+    i->lastLoop = 0;
+    arm = d->frameAlarm(i->kept, i->contextWord, 0, &time, nullptr) != 0;
+  }
+  PluginControl *control = i->control;
+  Pal_Thread_doMutexUnlock(&i->decodeLock);
+  if (arm) Error_signalOomIfOom(PluginControl_setAlarm(control, 0, time));
+  if (lowMemory) Image_Internal_imageUpdated(i);
 }
 
 void animStateChange(PluginControl *control, void *data, const PluginControl_Change *change) {
@@ -115,6 +201,7 @@ void animStateChange(PluginControl *control, void *data, const PluginControl_Cha
     c[0] &= ~(uint32_t)Image_AnimCommand_Playing;
   }
   PluginControl_unlock(control);
+  if (change->newState == PluginControl_Stopped) rewindLowMemory(i);
   Image_Internal_wakeupDetached(i->ctx);
 }
 
@@ -175,12 +262,17 @@ int Image_Decoder_initAnimation(Image_DecodeData *dd, int wantAlpha, int colourF
     }
   }
   freeFrames(i);
+  i->singleFrame = i->singleFramePending = 0;
+  // A low-memory animation fills only its first frame: the decoder renders
+  // the later ones when they are claimed.
+  bool lowMemory = Image_Internal_lowMemoryAnim(i) != 0;
   int n = frames < 2 ? 2 : frames;
   i->frames = (Image_Frame *)Pal_Mem_calloc((size_t)n, sizeof(Image_Frame));
   if (i->frames == nullptr) err = Error_OutOfMemory;
   bool sems = false;
   if (err == 0) {
-    i->frameCount = n;
+    i->frameCapacity = n;
+    i->frameCount = lowMemory ? 1 : n;
     if (i->flags & Image_Flag_LowMemoryAnimation) i->lowMemoryWantAlpha = wantAlpha;
     Pal_Thread_semaphoreDestroy(&i->freeSem);
     Pal_Thread_semaphoreDestroy(&i->expireSem);
@@ -188,9 +280,9 @@ int Image_Decoder_initAnimation(Image_DecodeData *dd, int wantAlpha, int colourF
     if (err == 0) err = Pal_Thread_semaphoreInit(i->ctx, &i->expireSem, 1, 0x7FFFFFFF);
     sems = err == 0;
   }
-  for (int k = 0; err == 0 && k < n; k++) {
+  for (int k = 0; err == 0 && k < i->frameCount; k++) {
     Image_Frame *f = &i->frames[k];
-    f->next = k + 1 < n ? &i->frames[k + 1] : nullptr;
+    f->next = k + 1 < i->frameCount ? &i->frames[k + 1] : nullptr;
     if (k == 0 && entry != nullptr && entry->bitmap != nullptr) {
       f->bitmap = entry->bitmap;
       f->alpha = entry->alpha;
@@ -233,6 +325,27 @@ int Image_Decoder_newFrame(Image_DecodeData *dd, Image_Frame **frame, Wasp_Bitma
   }
   lockAnim(i);
   Image_Frame *f = i->freeFrames;
+  if (f == nullptr && i->singleFrame) {
+    // Rendering on demand: any slot nobody holds or shows will do.
+    for (int k = 0; k < i->frameCapacity && f == nullptr; k++)
+      if (i->frames[k].refs == 0 && !i->frames[k].published) f = &i->frames[k];
+    if (f != nullptr) {
+      int k = (int)(f - i->frames);
+      if (k >= i->frameCount) i->frameCount = k + 1;
+      f->next = nullptr;
+      i->freeFrames = f;
+    }
+  }
+  if (f != nullptr && i->singleFrame && f->bitmap == nullptr) {
+    // Its bitmaps went with the last claim.
+    dropBitmaps(f);
+    int err = makeBitmaps(dd, f, i->lowMemoryWantAlpha && alpha != nullptr);
+    if (err != 0) {
+      dropBitmaps(f);
+      unlockAnim(i);
+      return err;
+    }
+  }
   if (f == nullptr) {
     unlockAnim(i);
     return Image_Anim_NothingToDo;
@@ -259,6 +372,7 @@ int Image_Decoder_publishFrame(Image_DecodeData *dd, Image_Frame *frame, uint32_
   frame->next = *link;
   *link = frame;
   if (loop != 0) i->status |= Image_Status_NewFrame;
+  if (i->singleFrame) return 0; // rendered for a claim: the decoder's frameAlarm keeps the time
   int shownCount = 0;
   for (Image_Frame *f = i->shown; f != nullptr; f = f->next) shownCount++;
   PluginControl *control = i->control;
@@ -316,6 +430,22 @@ void Image_Decoder_flushFrames(Image_DecodeData *dd) {
 int Image_Internal_animClaim(Image_Imdec *i, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha) {
   *bitmap = nullptr;
   if (alpha != nullptr) *alpha = nullptr;
+  if (i->singleFrame) {
+    // The decoder renders the current frame into a frame of its own; what
+    // it built on goes at once.
+    Image_DecoderOps *d = decoderOf(i);
+    Image_System *s = Image_getSystem(i->ctx);
+    if (i->shown == nullptr && d != nullptr && i->kept != nullptr && s != nullptr) {
+      const Image_DecodeParams params = {Image_Internal_getFlags(i), s->colourFormat, s->alphaFormat, i->option,
+                                         i->optionData};
+      int err = d->convert(i->ctx, i->contextWord, i->instanceWord, i->stream, i->kept, &params);
+      if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    }
+    for (int k = 0; k < i->frameCapacity; k++)
+      if (!i->frames[k].published && i->frames[k].refs == 0) dropBitmaps(&i->frames[k]);
+    i->freeFrames = nullptr;
+    if (i->shown == nullptr) i->frameCount = 0;
+  }
   Image_Frame *f = i->shown;
   if (f == nullptr) return 0;
   f->refs++;
@@ -326,10 +456,23 @@ int Image_Internal_animClaim(Image_Imdec *i, Wasp_Bitmap **bitmap, Wasp_Bitmap *
 
 void Image_Internal_animRelease(Image_Imdec *i, Wasp_Bitmap *bitmap) {
   if (bitmap == nullptr) return;
-  for (int k = 0; k < i->frameCount; k++) {
+  for (int k = 0; k < i->frameCapacity; k++) {
     Image_Frame *f = &i->frames[k];
     if (f->bitmap != bitmap) continue;
     if (f->refs > 0) f->refs--;
+    if (i->singleFrame && f->refs == 0) {
+      // Nothing of the animation is kept between claims.
+      for (int j = 0; j < i->frameCapacity; j++) {
+        Image_Frame *g = &i->frames[j];
+        if (g->refs > 0) continue;
+        dropBitmaps(g);
+        g->published = 0;
+        g->next = nullptr;
+      }
+      i->shown = i->freeFrames = nullptr;
+      i->frameCount = 0;
+      return;
+    }
     maybeFree(i, f);
     return;
   }
@@ -344,9 +487,15 @@ void Image_Internal_animDestroy(Image_Imdec *i) {
     Pal_Thread_semaphoreDestroy(&i->expireSem);
   }
   i->lastLoop = 0;
+  i->singleFrame = i->singleFramePending = 0;
 }
 
 int Image_Internal_animLoopNumber(Image_Imdec *i) { return i->lastLoop; }
+
+int Image_Internal_lowMemoryAnim(Image_Imdec *i) {
+  Image_DecoderOps *d = decoderOf(i);
+  return (i->flags & Image_Flag_LowMemoryAnimation) && d != nullptr && d->frameAlarm != nullptr ? 1 : 0;
+}
 
 int Image_Internal_pendingFrames(Image_Imdec *i) { return i->shown != nullptr && i->shown->next != nullptr ? 1 : 0; }
 

@@ -1,5 +1,6 @@
 #include "libraries/files/file.h"
 #include "libraries/images/image_internal.h"
+#include "libraries/images/plugin_control.h"
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -26,6 +27,16 @@ void lockUnlessIdle(Image_Imdec *i) {
 }
 void unlockUnlessIdle(Image_Imdec *i) {
   if (!idle(i)) Pal_Thread_doMutexUnlock(&i->decodeLock);
+}
+
+// As above, also skipped while a low-memory animation renders a frame for
+// a claim, whose thread holds the lock.
+bool claimRenders(const Image_Imdec *i) { return idle(i) || i->singleFrame; }
+void lockUnlessClaimRenders(Image_Imdec *i) {
+  if (!claimRenders(i)) Pal_Thread_doMutexLock(&i->decodeLock);
+}
+void unlockUnlessClaimRenders(Image_Imdec *i) {
+  if (!claimRenders(i)) Pal_Thread_doMutexUnlock(&i->decodeLock);
 }
 
 int32_t ceilShift(int32_t side, int shift) {
@@ -281,6 +292,12 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
         if (attempt == 0 && !(i->status & Image_Status_Detached) && i->animKind != 2 &&
             (i->current == nullptr || i->current->bitmap == nullptr))
           attempt = Image_Error_NoBitmap;
+        // A low-memory animation is timed by its decoder from here on.
+        if (attempt == 0 && (i->status & Image_Status_Detached) && Image_Internal_lowMemoryAnim(i)) {
+          uint32_t time = 0;
+          if (d->frameAlarm(dd, i->contextWord, 0, &time, nullptr) != 0)
+            attempt = PluginControl_setAlarm(i->control, 0, time);
+        }
       }
       // A still image's decoder context goes with the pass.
       if (attempt != 0 || !(i->status & Image_Status_Detached)) Image_Internal_cleanupDecoder(dd);
@@ -306,8 +323,11 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
     unlockUnlessIdle(i);
   }
   // An animation continues on the detached worker with this decode data.
+  // The target belongs to the claim that ran the pass; later frames (and a
+  // low-memory animation's frames rendered for claims) are whole.
   if (err == 0 && !sizeOnly && (i->status & Image_Status_Detached)) {
     Image_Internal_freeKept(i);
+    dd->target = nullptr;
     i->kept = dd;
   } else {
     Pal_Mem_free(dd);
@@ -797,20 +817,20 @@ int Image_Decoder_moreDecoded(Image_DecodeData *dd, int32_t x, int32_t y, int32_
 void Image_Decoder_addFlags(Image_DecodeData *dd, uint32_t flags) {
   if (dd == nullptr || dd->imdec == nullptr) return;
   Image_Imdec *i = dd->imdec;
-  lockUnlessIdle(i);
+  lockUnlessClaimRenders(i);
   i->status |= flags;
   if (flags & Image_Status_Alpha) i->alphaReported = 1;
-  unlockUnlessIdle(i);
+  unlockUnlessClaimRenders(i);
 }
 
 void Image_Decoder_setTransparent(Image_DecodeData *dd, int on) {
   Image_Imdec *i = dd->imdec;
-  lockUnlessIdle(i);
+  lockUnlessClaimRenders(i);
   if (on)
     i->status |= Image_Status_Transparent;
   else
     i->status &= ~(uint32_t)Image_Status_Transparent;
-  unlockUnlessIdle(i);
+  unlockUnlessClaimRenders(i);
 }
 
 void Image_Decoder_setOrientation(Image_DecodeData *dd, uint8_t orientation) {

@@ -42,6 +42,13 @@ struct Image_DecoderOps {
                        Image_OptionFn option, void *optionData);
   int (*convert)(Kelda_Context *ctx, void *contextWord, void *instanceWord, struct EStream *stream,
                  Image_DecodeData *dd, const Image_DecodeParams *params);
+  // Low-memory animations (creation flag 0x2000000), after the pass that
+  // detached: without advance, the clock time (ms) at which the next frame
+  // is due; with advance, moves on to the next frame and gives the time the
+  // one after it is due and, when loop is not null, its loop number. 1
+  // while the animation goes on, 0 once it has ended (the current frame
+  // stays). convert called with both 0x1000000 and 0x2000000 in the flags
+  // renders the current frame into one frame and publishes it.
   int (*frameAlarm)(Image_DecodeData *dd, void *contextWord, int advance, uint32_t *timeMs, int *loop);
   int (*animCtrl)(Kelda_Context *ctx, void *contextWord, Image_DecodeData *dd, int command);
   int (*formatInfo)(void);

@@ -173,7 +173,8 @@ struct Image_Imdec {
   Image_DecodeData *kept; // the decode data the detached worker continues with
   struct Image_AsyncRequest *request; // creation flag 0x4000
   struct PluginControl *control;
-  int frameCount;
+  int frameCount;    // frames in use (low-memory mode: slots rendered into since the last release)
+  int frameCapacity; // slots of the frame array
   int lowMemoryWantAlpha;
   int lastLoop;
   struct Image_Frame *frames;
@@ -181,6 +182,9 @@ struct Image_Imdec {
   struct Image_Frame *freeFrames;
   uint32_t command[2];
   Pal_Thread_Semaphore freeSem, expireSem;
+  // Low-memory animations: after the first frame, frames are rendered by
+  // the decoder when claimed (single-frame mode) and timed by its
+  // frameAlarm; pending switches the mode on at the next alarm.
   int singleFrame, singleFramePending;
   struct Image_Squims *squims; // run-length copies, newest first
   // 1 once a decoder said the picture has an alpha plane (status 0x400000
@@ -336,6 +340,9 @@ void Image_Internal_animRelease(Image_Imdec *imdec, struct Wasp_Bitmap *bitmap);
 void Image_Internal_animDestroy(Image_Imdec *imdec);
 int Image_Internal_animLoopNumber(Image_Imdec *imdec);
 int Image_Internal_pendingFrames(Image_Imdec *imdec);
+// 1 for an instance made with Image_Flag_LowMemoryAnimation whose decoder
+// produces frames on demand (has frameAlarm).
+int Image_Internal_lowMemoryAnim(Image_Imdec *imdec);
 void Image_Internal_initAnimCommand(uint32_t command[2]);
 
 // Parses an "X-Image:" header: 1 with both sides (1 to 65535), else 0.

@@ -111,15 +111,19 @@ int Layout_Fill_makeBackgroundBox(const Layout_Fill_Params *params, Image_Handle
   fill->ownsImage = 0;
   fill->imageBox = BoundingBox{imageBox->x0 + x, imageBox->y0 + y, imageBox->x1 + x,
                                imageBox->y1 + y};
+  fill->repeat = params->repeat;
+  // A picture's tint: the text colour's black, at the fill's opacity.
+  fill->tint = Layout_Colour{0, 0, 0, params->alpha};
   part->fillKind = Layout_Fill_Image;
   part->fill.imageFill = fill;
   *object = o;
   return 0;
 }
 
-int Layout_Fill_getImage(Edr *doc, int32_t fillId, Edr_Object *source,
+int Layout_Fill_getImage(Layout_State *state, int32_t fillId, Edr_Object *source,
                          Edr_Layout_StaticObject **object) {
   *object = nullptr;
+  Edr *doc = state != nullptr ? state->doc : nullptr;
   if (doc == nullptr || fillId == 0) return 0;
   int err = 0;
   Edr_readLockDocument(doc);
@@ -150,8 +154,11 @@ int Layout_Fill_getImage(Edr *doc, int32_t fillId, Edr_Object *source,
       err = 1;
     } else {
       Layout_ImageUrlPart *part = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(u);
+      // Without a style of its own the picture is hidden only where its
+      // surroundings are.
+      if (state->flags & Layout_Flag_Hidden) u->flags1 |= Layout_Flag1_Hidden;
       part->image = image;
-      part->tint = Layout_Colour{255, 255, 255, 255};
+      part->tint = Layout_Colour{0, 0, 0, 255};
       Image_Info info = {};
       int resolution = 0;
       BoundingBox box = {0, 0, 0, 0};
@@ -160,7 +167,7 @@ int Layout_Fill_getImage(Edr *doc, int32_t fillId, Edr_Object *source,
         part->width = info.width;
         part->height = info.height;
         part->resolution = resolution;
-        if (u->kind->getBBox(nullptr, u, &box) != 0) box = BoundingBox{0, 0, 0, 0};
+        if (u->kind->getBBox(state->ctx, u, &box) != 0) box = BoundingBox{0, 0, 0, 0};
       }
       u->box = box;
       u->source = source != nullptr ? source : first;
@@ -174,15 +181,23 @@ int Layout_Fill_getImage(Edr *doc, int32_t fillId, Edr_Object *source,
   return err;
 }
 
-int Layout_Fill_makeBackground(Edr *doc, const Layout_Fill_Params *params, Edr_Object *source,
-                               Edr_Layout_StaticObject **object) {
+int Layout_Fill_makeBackground(Layout_State *state, const Layout_Fill_Params *params,
+                               Edr_Object *source, Edr_Layout_StaticObject **object) {
   *object = nullptr;
   if (params == nullptr) return 0;
   Edr_Layout_StaticObject *u = nullptr;
-  int err = Layout_Fill_getImage(doc, params->fillId, source, &u);
+  int err = Layout_Fill_getImage(state, params->fillId, source, &u);
   if (err == 0 && u != nullptr) {
     Layout_ImageUrlPart *part = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(u);
-    err = Layout_Fill_makeBackgroundBox(params, part->image, &u->box, source, object);
+    err = Layout_Fill_makeBackgroundBox(params, part->image, &u->box, u->source, object);
+    if (err == 0) {
+      Edr_Layout_StaticObject *o = *object;
+      o->flags1 |= u->flags1 & Layout_Flag1_Hidden;
+      Layout_ImageFill *fill = ((Layout_BoxPart *)Edr_Layout_StaticObject_part(o))->fill.imageFill;
+      fill->width = part->width;
+      fill->height = part->height;
+      fill->resolution = part->resolution;
+    }
   }
   Edr_Layout_StaticObject_destroy(u);
   return err;
@@ -332,7 +347,7 @@ int BlockBackground_setBackground(BlockBackground *bg, Layout_State *state, Edr_
     Layout_Fill_Params *params = nullptr;
     int err = Layout_Fill_Params_create(style, fillId, &box, &params);
     Edr_Layout_StaticObject *tile = nullptr;
-    if (err == 0) err = Layout_Fill_makeBackground(state->doc, params, source, &tile);
+    if (err == 0) err = Layout_Fill_makeBackground(state, params, source, &tile);
     int32_t offset = 0;
     if (tile != nullptr) {
       tile->dy = 0;

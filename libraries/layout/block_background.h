@@ -48,29 +48,34 @@ void Layout_Fill_placeImage(const Layout_Fill_Params *params, const BoundingBox 
                             int32_t *x, int32_t *y);
 
 // A box over the parameters' box with an image fill of image (not owned),
-// whose own box is imageBox, placed by Layout_Fill_placeImage. The tint is
-// opaque white with the parameters' alpha. 0 or 1 (out of memory); the
-// caller owns *object.
+// whose own box is imageBox, placed by Layout_Fill_placeImage and repeated
+// as the parameters' repeat keyword says. The tint is black with the
+// parameters' alpha; the image's size and resolution are left unknown (0).
+// 0 or 1 (out of memory); the caller owns *object.
 int Layout_Fill_makeBackgroundBox(const Layout_Fill_Params *params, struct Image_Handle *image,
                                   const BoundingBox *imageBox, struct Edr_Object *source,
                                   Edr_Layout_StaticObject **object);
 
-// The picture of the fill identifier: an image object (not owning the
-// image) of the first entry of the document's fill list with that
-// identifier whose group starts with a decoded image, source as its source
-// (null: the image object). *object is null when there is nothing to show;
-// a picture whose load was put off is asked for, so that the document is
-// laid out again when it arrives. 0 or 1. Takes the read lock.
-int Layout_Fill_getImage(struct Edr *doc, int32_t fillId, struct Edr_Object *source,
+// The picture of the fill identifier in the state's document: an image
+// object (not owning the image, opaque black tint) of the first entry of the
+// document's fill list with that identifier whose group starts with a
+// decoded image, source as its source (null: the image object), hidden when
+// the state lies inside hidden content. *object is null when there is
+// nothing to show; a picture whose load was put off is asked for, so that
+// the document is laid out again when it arrives. 0 or 1. Takes the read
+// lock.
+int Layout_Fill_getImage(struct Layout_State *state, int32_t fillId, struct Edr_Object *source,
                          Edr_Layout_StaticObject **object);
 
 // The background box of the fill the parameters name: the first entry of
 // the document's fill list with that identifier whose group starts with a
-// decoded image gives a box as Layout_Fill_makeBackgroundBox makes it.
-// *object is null when there is nothing to show (no such fill, no image,
-// not decoded yet: a put-off load is started as Layout_Fill_getImage
-// does). 0 or 1 (out of memory). Takes the document's read lock.
-int Layout_Fill_makeBackground(struct Edr *doc, const Layout_Fill_Params *params,
+// decoded image gives a box as Layout_Fill_makeBackgroundBox makes it,
+// hidden as Layout_Fill_getImage's picture is, its record holding the
+// image's size and resolution. *object is null when there is nothing to
+// show (no such fill, no image, not decoded yet: a put-off load is started
+// as Layout_Fill_getImage does). 0 or 1 (out of memory). Takes the
+// document's read lock.
+int Layout_Fill_makeBackground(struct Layout_State *state, const Layout_Fill_Params *params,
                                struct Edr_Object *source, Edr_Layout_StaticObject **object);
 
 typedef struct BlockBackground BlockBackground;

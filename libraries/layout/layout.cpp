@@ -6,6 +6,8 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/editing/edr_selection.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
@@ -50,8 +52,21 @@ int Layout_openDoc(Layout_Context *context, Edr *doc) {
     context->hasMutex = 1;
   }
   context->lookup[0] = context->lookup[1] = -1;
+  context->selection[0] = context->selection[1] = -1;
   Layout_Font_layoutStarting(&context->fonts);
   return 0;
+}
+
+int32_t Layout_Selection_notePage(int32_t selection[2], int32_t page, int holdsFirst,
+                                  int holdsLast) {
+  if (selection[1] == -2) return -1;
+  if (selection[0] == -1 && holdsFirst) selection[0] = page;
+  if (holdsLast) selection[1] = page;
+  // Wait while the page may still be one of the selection's (or the next).
+  if (selection[0] < 0 || selection[1] < 0 || (int64_t)page <= (int64_t)selection[1] + 1)
+    return -1;
+  selection[1] = -2;
+  return selection[0];
 }
 
 void Layout_closeDoc(Layout_Context *context) {
@@ -101,7 +116,6 @@ int Layout_Display_queueFullUpdate(const Layout_DisplayRecord *record, int thumb
 int Layout_Display_update(const Layout_DisplayRecord *record, int mode, Layout_Container *root,
                           int status, int marquee, int blink, int placeholder,
                           int32_t highlightPage, const Edr_Layout_StartPosition *start) {
-  (void)highlightPage; // no selection to restore yet
   Edr *doc = record->doc;
   unlockSheets(doc);
   int err = Edr_Layout_addPage(doc, record->section, record->page, mode, root, status, marquee,
@@ -111,6 +125,8 @@ int Layout_Display_update(const Layout_DisplayRecord *record, int mode, Layout_C
     Edr_Layout_destroyContainerList(root);
     return err;
   }
+  if (highlightPage >= 0 && Edr_Sel_restoreHighlight(doc, highlightPage) == 1)
+    Error_setIgnoreErrOom();
   if (Edr_Internal_isAutoDisplay(doc)) {
     Edr_setDispmanRunning(doc, 0);
     if (Layout_Display_queueUpdate(record, placeholder ? 0 : 1, 1) == 1) Error_setIgnoreErrOom();
@@ -170,9 +186,11 @@ typedef struct Walk {
 
 int hypertextLike(int32_t type) { return type == 208 || type == 302; }
 
-// Lays out section i (steps of one section); *cleared when its changed flag
-// may be cleared.
-int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *parentStyle) {
+// Lays out section i (steps of one section); with content given, the block
+// laid out is that group, in a context below contentParentStyle, in place
+// of the section object.
+int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *parentStyle,
+                  Edr_Obj content, Edr_Style_Context *contentParentStyle) {
   Edr *doc = w->doc;
   int prune = 0;
   if (!hypertextLike(w->docType) && w->request == nullptr) {
@@ -185,7 +203,8 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
   if (first == nullptr) return 1;
   first->ctx = w->ctx;
   first->layoutContext = w->layout;
-  first->block.sectionObject = section;
+  // A hypertext document's section is laid out from its content object.
+  first->block.sectionObject = content != nullptr ? content : section;
   Layout_PageSequence *seq = first->pageSequence;
   if (w->request != nullptr) {
     first->shared->restart = w->request;
@@ -211,7 +230,8 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
   if (err == 0) {
     // Mode and flags.
     first->mode = 0;
-    if (!w->root && w->mode != 0 && w->viewWidth >= 1) {
+    // Only documents whose importer declared them reflowable flow.
+    if (!w->root && w->mode != 0 && w->viewWidth >= 1 && Edr_Internal_Class_test(doc, 1)) {
       first->mode = w->mode;
       Edr_Style_Context_setFlags(style, (uint16_t)(w->mode == 2 ? 3 : 1));
     }
@@ -291,10 +311,13 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
                                   &first->shared->lineage);
         lockSheets(doc);
       }
+      Edr_Style_Context *contentStyle = nullptr;
+      if (err == 0 && content != nullptr)
+        err = Edr_Style_Context_create(doc, &contentStyle, contentParentStyle, content);
       if (err == 0) {
         Layout_Item item = {};
-        item.style = style;
-        item.object = section;
+        item.style = contentStyle != nullptr ? contentStyle : style;
+        item.object = content != nullptr ? content : section;
         int32_t inset = first->mode != 0 ? width / 128 : 0;
         Margin margin;
         Margin_init(&margin);
@@ -330,6 +353,7 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
             box->y0 = box->y1 - minHeight;
         }
       }
+      Edr_Style_Context_destroy(contentStyle);
     }
     status = err;
   }
@@ -359,6 +383,17 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
   Edr_Style_Context_destroy(style);
 done:
   if (err != 0 && err != Layout_Status_RestartDone) return err;
+  if (w->layout->selection[1] >= 0) {
+    // The selection ends on a page of this section: restore its highlight.
+    unlockSheets(doc);
+    int e = Edr_Sel_restoreHighlight(doc, w->layout->selection[0]);
+    lockSheets(doc);
+    w->layout->selection[1] = -2;
+    if (e == 1)
+      Error_setIgnoreErrOom();
+    else if (e != 0)
+      return e;
+  }
   Pal_Thread_doMutexLock(&doc->mutex);
   section->flags &= ~Edr_Flag_Changed;
   Pal_Thread_doMutexUnlock(&doc->mutex);
@@ -404,6 +439,21 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
   Edr_Obj root = doc->root;
   Edr_Style_Context *rootStyle = nullptr;
   err = Edr_Style_Context_create(doc, &rootStyle, nullptr, root);
+  // A hypertext document with a content group (its body) lays out that
+  // group in place of the section holding it, in a context of its parent.
+  Edr_Obj content = nullptr, contentSection = nullptr;
+  Edr_Style_Context *contentParentStyle = nullptr;
+  if (err == 0 && w.docType == 302) {
+    Edr_Obj c = Edr_Internal_getContentObject(doc);
+    Edr_Obj parent = c != nullptr ? Edr_getParentObject(c) : nullptr;
+    if (c != nullptr && parent != nullptr && Edr_getObjectType(c) == Edr_ObjectType_Group) {
+      err = Edr_Style_Context_create(doc, &contentParentStyle, rootStyle, parent);
+      content = c;
+      contentSection = parent;
+      while (contentSection != nullptr && Edr_getParentObject(contentSection) != root)
+        contentSection = Edr_getParentObject(contentSection);
+    }
+  }
   int32_t index = -1;
   int onDemand = Edr_Internal_getOnDemandLoading(doc);
   for (Edr_Obj child = Edr_getFirstObjectInGroup(root);
@@ -418,7 +468,9 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
     index++;
     if (index >= lo && index <= hi &&
         (Edr_isObjectChanged(child) || request != nullptr || (!onDemand && changed))) {
-      err = layoutSection(&w, child, index, rootStyle);
+      int fromContent = content != nullptr && child == contentSection;
+      err = layoutSection(&w, child, index, rootStyle, fromContent ? content : nullptr,
+                          contentParentStyle);
       if (err == Layout_Status_RestartDone) err = 0;
     }
     if (doc->forThumbnail) break;
@@ -429,6 +481,7 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
     lockSheets(doc);
   }
   Layout_closeDoc(w.layout);
+  Edr_Style_Context_destroy(contentParentStyle);
   Edr_Style_Context_destroy(rootStyle);
   Edr_StyleData_destroyCache(doc->styleData);
   Pal_Thread_doMutexUnlock(&w.layout->mutex);

@@ -24,8 +24,11 @@ struct Edr_Layout_StartPosition;
 typedef struct Layout_Context {
   Layout_FontList fonts;
   Layout_TextAttrsCache cache;
-  int32_t lookup[2];    // reset to -1 by every pass
-  int32_t selection[2]; // first and last page of the selection; -1 unknown
+  int32_t lookup[2]; // reset to -1 by every pass
+  // The document pages of the selection's first and last object as the
+  // pass finds them: -1 unknown, -2 once its highlight has been restored.
+  // Reset to -1 by every pass.
+  int32_t selection[2];
   Pal_Thread_Mutex mutex; // over the caches; made by the first pass
   int32_t hasMutex;
 } Layout_Context;
@@ -54,6 +57,14 @@ void Layout_finalise(void);
 int Layout_initialiseDoc(Layout_Context **context);
 // Closes the fonts and frees the cache and the context; null allowed.
 void Layout_finaliseDoc(Layout_Context *context);
+// Brings the selection words up to date with a finished page: page is its
+// document page number, holdsFirst and holdsLast whether it shows the
+// selection's first and last object. Returns the page whose highlight is
+// to be restored now (the selection's first page, once layout has gone
+// more than one page past its last page; the words are then done), or -1.
+int32_t Layout_Selection_notePage(int32_t selection[2], int32_t page, int holdsFirst,
+                                  int holdsLast);
+
 // Start of a pass: 16 for a null context, else 0.
 int Layout_openDoc(Layout_Context *context, Edr *doc);
 // End of a pass: drops unused cache entries. Null allowed.

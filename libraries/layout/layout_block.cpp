@@ -1,12 +1,14 @@
 // Block elements: pushing a block, positioning floats and absolute and
 // relative blocks, and placing a block's content line by line into the
 // free areas of the page's packer.
+#include "libraries/docview/visual_animation.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_iterator.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_fill.h"
@@ -20,6 +22,7 @@
 #include "libraries/layout/path_object.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
@@ -160,9 +163,10 @@ int Layout_Utils_makeBorderObject(Layout_State *state, Edr_Layout_List *list,
       Layout_Fill_Params *params = nullptr;
       Edr_Layout_StaticObject *background = nullptr;
       err = Layout_Fill_Params_create(style, fillId, &fillBox, &params);
-      if (err == 0) err = Layout_Fill_makeBackground(state->doc, params, source, &background);
+      if (err == 0) err = Layout_Fill_makeBackground(state, params, source, &background);
       Layout_Fill_Params_destroy(params);
-      if (err == 0 && background != nullptr) Edr_Layout_List_addToBeginning(list, background);
+      if (err == 0 && background != nullptr)
+        Edr_Layout_storeObject(state, list, background, Layout_Store_AtBeginning);
       if (err != 0) return err;
     }
   }
@@ -311,13 +315,8 @@ int placeFloat(Layout_State **state, Edr_Layout_List *list, BoundingBox box, int
 }
 
 // The horizontal move that puts a block whose auto margins align it to
-// the right or the centre of the column between its margins; never left
-// of its left margin.
-int32_t autoMarginMove(const Layout_State *s, const BoundingBox *box, const Layout_Edges *margins,
-                       int32_t leftInset, int32_t rightInset) {
-  const BoundingBox *la = Packer_getLayoutArea(s->packer);
-  int64_t v = (int64_t)la->x0 + leftInset + margins->left;
-  int64_t e = (int64_t)la->x1 - rightInset - margins->right;
+// the right or the centre of the room from v to e; never left of v.
+int32_t alignMove(const Layout_State *s, const BoundingBox *box, int64_t v, int64_t e) {
   int64_t dx = 0;
   switch (s->block.blockAlign) {
   case Edr_StyleV_Left:
@@ -334,6 +333,14 @@ int32_t autoMarginMove(const Layout_State *s, const BoundingBox *box, const Layo
   }
   if (box->x0 + dx < v) dx = v - box->x0;
   return sat(dx);
+}
+
+// As alignMove, between the margins in the column.
+int32_t autoMarginMove(const Layout_State *s, const BoundingBox *box, const Layout_Edges *margins,
+                       int32_t leftInset, int32_t rightInset) {
+  const BoundingBox *la = Packer_getLayoutArea(s->packer);
+  return alignMove(s, box, (int64_t)la->x0 + leftInset + margins->left,
+                   (int64_t)la->x1 - rightInset - margins->right);
 }
 
 // Where each level of a list began and ended, so that what a block adds
@@ -436,13 +443,21 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
   Edr_Layout_List *list = Edr_Layout_List_create();
   if (list == nullptr) return 1;
   int32_t r = absolute ? s->positionedBox.x1 - s->positionedBox.x0 : s->containingWidth;
+  int marquee = (s->flags & Layout_Flag_Marquee) != 0;
   int64_t p = (s->flags & Layout_Flag_HasWidth) ? (int64_t)b->width + margins.left + margins.right
                                                 : (int64_t)r;
   if (p <= 0) p = r;
+  // A flowing view keeps blocks within the width they are given; only a
+  // marquee runs on beyond it.
+  if (s->mode != 0 && !marquee && p > r) p = r;
   BoundingBox box;
   if (absolute) {
-    box = BoundingBox{s->positionedBox.x0, Unbounded, sat((int64_t)s->positionedBox.x0 + p),
-                      s->positionedBox.y1};
+    // The positioned box (inside the margins and borders) grown back to the
+    // block's margin edges.
+    const BoundingBox &pb = s->positionedBox;
+    box = BoundingBox{sat((int64_t)pb.x0 - margins.left - b->borders.left), Unbounded,
+                      sat((int64_t)pb.x1 + margins.right + b->borders.right),
+                      sat((int64_t)pb.y1 + margins.top + b->borders.top)};
   } else if (context) {
     // From the first free area, as wide as it at least.
     BoundingBox *free = nullptr;
@@ -454,7 +469,15 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
     int32_t x0 = overflowing ? sat((int64_t)la->x0 + b->leftInset) : free != nullptr ? free->x0 : 0;
     int64_t w = (s->flags & Layout_Flag_HasWidth) ? (int64_t)b->width + margins.left + margins.right
                                                   : (int64_t)margins.left + margins.right;
+    if (s->mode != 0 && !marquee && w > r) w = r;
     int64_t x1 = (int64_t)x0 + (w > 0 ? w : 0);
+    if (marquee) {
+      // The room the marquee shows its content in: the free width where
+      // it starts.
+      int64_t end = (int64_t)la->x1 - b->rightInset;
+      if (free != nullptr && free->x1 < end) end = free->x1;
+      b->freeWidth = end > x0 ? sat(end - x0) : 0;
+    }
     if (free != nullptr && x1 < free->x1) x1 = free->x1;
     box = BoundingBox{x0, Unbounded, sat(x1), free != nullptr ? free->y1 : 0};
     b->leftInset = b->rightInset = 0; // the box starts at the parent's content edge
@@ -521,15 +544,44 @@ int positioned(Layout_State **state, const Layout_Item *item, Margin *margin, in
       err = Packer_place(s->packer, &band);
       s->blockBox = bb;
     } else {
-      // Absolute: takes no room in the flow.
-      int32_t containing = r;
+      // Absolute: takes no room in the flow. Its offsets and auto margins
+      // place it in the box it is positioned in (outer); its own positioned
+      // box already stands its offsets, margins and borders in from there.
+      const BoundingBox &outer =
+          s->shared->top != nullptr ? s->shared->top->positionedBox : s->positionedBox;
+      const BoundingBox &pb = s->positionedBox;
+      int32_t containing = sat((int64_t)outer.x1 - outer.x0);
       int32_t v = 0;
+      if (autoAligned) {
+        // Between its margins; centred between two offsets, it also moves
+        // by half their difference.
+        int32_t m = alignMove(s, &bb, (int64_t)outer.x0 + margins.left,
+                              (int64_t)outer.x1 - margins.right);
+        uint32_t centred = Layout_Flag_LeftSet | Layout_Flag_RightSet | Layout_Flag_HasWidth;
+        int32_t l = 0, rr = 0;
+        if (b->blockAlign == Edr_StyleV_Center && (s->flags & centred) == centred &&
+            Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Left, &l, containing) &&
+            Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &rr, containing))
+          m = sat((int64_t)m + ((int64_t)l - rr) / 2);
+        dx += m;
+      }
+      // Placed by its right offset: the border box ends at the positioned
+      // box's right edge.
       if (valueOf(item->style, Edr_StyleP_Left) == Edr_StyleV_Auto &&
           Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Right, &v, containing))
-        dx = s->positionedBox.x1 - v - (bb.x1 + margins.right) + s->moveX;
+        dx = sat((int64_t)pb.x1 + b->borders.right - bb.x1 + s->moveX);
       if (valueOf(item->style, Edr_StyleP_Top) == Edr_StyleV_Auto &&
-          Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &v, containing))
-        dy = s->positionedBox.y0 + v - (bb.y0 - margins.bottom);
+          Layout_Style_getRelOrAbsLength(item->style, Edr_StyleP_Bottom, &v, containing)) {
+        // Placed by its bottom offset: the border box sits on the positioned
+        // box's bottom. In a box without a bottom, a block of no height has
+        // as bottom the offset above the default page's foot, which its
+        // margin box meets; one of a height was placed by it in the flow.
+        int32_t height = 0;
+        int unshrunk = outer.y0 < -1431655763 &&
+                       !(Layout_Style_getHeight(item->style, &height, 0, containing) && height > 0);
+        int64_t edge = unshrunk ? (int64_t)pb.y0 + margins.bottom : (int64_t)pb.y0 - b->borders.bottom;
+        dy = sat(edge - bb.y0);
+      }
       bb.x0 += dx - s->moveX;
       bb.x1 += dx - s->moveX;
       if (bb.x1 > s->rightmostX) s->rightmostX = bb.x1;
@@ -563,7 +615,27 @@ int Layout_processBlockObject(Layout_State **state, const Layout_Item *item, int
   Layout_State *s = *state;
   int err = Pal_Thread_testShutdown(s->ctx);
   if (err != 0) return err;
-  if (valueOf(item->style, Edr_StyleP_Display) == Edr_StyleV_None) return 0;
+  int32_t display = valueOf(item->style, Edr_StyleP_Display);
+  if (display == Edr_StyleV_None) return 0;
+  int hypertext = Edr_Internal_docType(s->doc) == 302;
+  if (hypertext && s->mode != 2 && display == Edr_StyleV_Table && s->tablePass != nullptr &&
+      *s->tablePass == 0) {
+    // A table of a hypertext document first lays out what it holds outside
+    // its cells and caption (stray text and blocks): above the table, in
+    // the style of the table's parent. A pass that finds nothing changes
+    // nothing, not even the margin pending above the table.
+    BoundingBox saved = s->blockBox;
+    Layout_Box_invalidate(&s->blockBox);
+    Margin inside = *margin;
+    *s->tablePass = 1;
+    err = Layout_processBlockObject(state, item, leftInset, rightInset, &inside, suppressionMask);
+    s = *state;
+    *s->tablePass = 0;
+    int placed = Layout_Box_valid(&s->blockBox);
+    Layout_Box_join(&s->blockBox, &saved);
+    if (err != 0) return err;
+    if (placed) *margin = inside;
+  }
   if (Edr_getManagerType(item->object) == Edr_Manager_Drawing) return 0;
   if (Layout_State_pushBlock(s) != 0) return 1;
   Layout_State_CurrentBlock_init(s, item->style, leftInset, rightInset);
@@ -574,10 +646,9 @@ int Layout_processBlockObject(Layout_State **state, const Layout_Item *item, int
     s->flags &= ~(uint32_t)Layout_Flag_Hidden;
   s->marginSuppress = suppressionMask;
   int absolute = (s->flags & Layout_Flag_Absolute) != 0;
-  int hypertext = Edr_Internal_docType(s->doc) == 302;
   // Auto margins align a hypertext block whatever its width: it is laid
   // out, then moved between its margins.
-  int autoAligned = hypertext && !absolute && s->block.blockAlign != 0 &&
+  int autoAligned = hypertext && s->block.blockAlign != 0 &&
                     (valueOf(item->style, Edr_StyleP_MarginLeft) == Edr_StyleV_Auto ||
                      valueOf(item->style, Edr_StyleP_MarginRight) == Edr_StyleV_Auto);
   int special = s->mode != 2 &&
@@ -612,6 +683,13 @@ int Layout_processBlockObjectIgnorePosition(Layout_State **state, const Layout_I
     return s->processBlock(state, style, item->object, margin);
   }
   case Edr_StyleV_Table: {
+    if (s->tablePass != nullptr && *s->tablePass) {
+      // What the table holds outside its cells, in its parent's style.
+      Edr_Style_Context *parent = Edr_Style_Context_getParent(style);
+      int err = s->processBlock(state, parent != nullptr ? parent : style, item->object, margin);
+      Edr_Style_Context_destroy(parent);
+      return err;
+    }
     uint32_t flags = s->flags;
     s->flags &= ~(uint32_t)Layout_Flag_ShrinkToFit;
     int err = Layout_processClear(s, style);
@@ -622,6 +700,9 @@ int Layout_processBlockObjectIgnorePosition(Layout_State **state, const Layout_I
                       (flags & Layout_Flag_ShrinkToFit);
     return err;
   }
+  case Edr_StyleV_TableCell:
+    if (s->tablePass != nullptr && *s->tablePass) return 0; // laid out by its table
+    break;
   case Edr_StyleV_KeldaMultiColumn:
     return Layout_processColumns(state, style, item->object, margin);
   case Edr_StyleV_KeldaFramesVertical:
@@ -778,6 +859,13 @@ void lineSpacing(Layout_State *s, const Edr_Style_Context *style, const Place *p
 // layout goes on in the next one, or on the next page after the last.
 int columnBreak(Layout_State **state, const Margin *margin) {
   Layout_State *s = *state;
+  // A bottomless last area that cannot break (a table cell, a section
+  // without pages) has no next column: taking all of it would leave no
+  // room for what follows, so the break only ends the line.
+  const Packer *p = s->packer;
+  if (s->breakFn == Layout_Page_neverBreak && Packer_getLayoutArea(p)->y0 == Unbounded &&
+      (p->currentArea == nullptr || p->currentArea->next == nullptr))
+    return 0;
   BoundingBox whole = *Packer_getLayoutArea(s->packer);
   int err = Packer_place(s->packer, &whole);
   BoundingBox *f = nullptr;
@@ -832,10 +920,14 @@ int placeInlineContent(Layout_State **state, Layout_Iter *iter, Layout_Item *ite
   if (isGroup(item->object)) {
     err = Layout_processTextBox(state, item, x, h);
   } else {
+    // Positioned content: up to the next group or the end of the group the
+    // object stands in.
     err = Layout_Iter_requeueFrom(iter, item);
     if (err == 0) {
       Layout_Iter_StopAtGroup(iter);
-      err = Layout_handlePositionedOrigins(state, iter, nullptr, x, -h, 0);
+      Layout_Iter_StopOutside(iter, Edr_getParentObject(item->object));
+      err = Layout_handlePositionedOrigins(state, iter, nullptr, x, -h, 0, 0);
+      Layout_Iter_StopOutside(iter, nullptr);
       Layout_Iter_AllowGroup(iter);
     }
   }
@@ -940,6 +1032,78 @@ int placeRegion(Layout_State **state, Layout_Iter *iter, Edr_Obj object,
   return err;
 }
 
+// 1 when item is a table caption or lies inside one below block.
+int inCaption(Edr *doc, const Layout_Item &item, Edr_Obj block) {
+  if (valueOf(item.style, Edr_StyleP_Display) == Edr_StyleV_TableCaption) return 1;
+  for (Edr_Obj o = Edr_getParentObject(item.object); o != nullptr && o != block;
+       o = Edr_getParentObject(o))
+    if (Edr_Obj_Internal_getStyleValue(doc, o, Edr_StyleP_Display) == Edr_StyleV_TableCaption)
+      return 1;
+  return 0;
+}
+
+// Turns a marquee block's laid-out list into a marquee: a container of
+// the page with clip as its box and clip path takes every object of the
+// list (behind a hidden box that marks where the block's content starts),
+// its moving parameters come from KeldaMarquee or the defaults, and a
+// hidden box in the list stands for the container, so that moving the
+// block moves the marquee. contentWidth and contentHeight are the size of
+// the content that moves. 0 or 1.
+int makeMarquee(Layout_State *s, Edr_Obj block, const Edr_Style_Context *style,
+                const BoundingBox *clip, int32_t contentWidth, int32_t contentHeight) {
+  Layout_Container *root = s->container;
+  if (root == nullptr) return 0;
+  Layout_Container *c = nullptr;
+  int err = Layout_Container_create(&c, root, nullptr);
+  if (err != 0) return err;
+  Layout_Marquee *m = (Layout_Marquee *)Pal_Mem_calloc(1, sizeof(Layout_Marquee));
+  if (m == nullptr) {
+    Edr_Layout_destroyContainerList(c);
+    return 1;
+  }
+  c->aux = m;
+  c->box = *clip;
+  // In the page's chain from now on: the page destroys it with its content.
+  c->next = root->next;
+  root->next = c;
+  if (s->pageSequence != nullptr) s->pageSequence->marquee = 1;
+  int32_t w = clip->x1 - clip->x0, h = clip->y1 - clip->y0;
+  Point at = {clip->x0, clip->y0};
+  err = Layout_boxForCntr(s, s->list, block, style, w, h, &at, nullptr);
+  if (err != 0) return err;
+  Edr_Layout_List_aggregateZordered(s->list, c);
+  Edr_Style_Marquee params;
+  Edr_Style_Marquee_setDefaults(&params);
+  uint16_t code = 0;
+  Edr_Style_Word value[2] = {};
+  Edr_Style_getProperty(style, Edr_StyleP_KeldaMarquee, &code, value);
+  if (code == Edr_StyleV__Marquee && value[0].p != nullptr)
+    params = *(const Edr_Style_Marquee *)value[0].p;
+  m->tag = Layout_Marquee_Tag;
+  m->behaviour = params.behaviour;
+  m->direction = params.direction;
+  m->amount = params.scrollAmount;
+  m->delay = params.scrollDelay;
+  m->loop = params.loop;
+  Layout_Marquee_initialise(c, contentWidth, contentHeight);
+  err = Layout_boxForCntr(s, s->list, block, style, w, h, &at, c);
+  if (err != 0) return err;
+  // Drawn through a clip of its box; without memory for it the marquee
+  // simply is not clipped beyond its box.
+  Wasp_Path *path = nullptr;
+  Edr_Layout_Clip *clipRecord = nullptr;
+  if (Wasp_Path_create(&path, 0x10000) == 0 && Wasp_Path_box(path, &c->box) == 0 &&
+      (clipRecord = (Edr_Layout_Clip *)Pal_Mem_calloc(1, sizeof(Edr_Layout_Clip))) != nullptr) {
+    clipRecord->path = path;
+    clipRecord->ownsPath = 1;
+    c->clips = clipRecord;
+  } else {
+    Wasp_Path_destroy(path);
+    Error_setIgnoreErrOom();
+  }
+  return 0;
+}
+
 } // namespace
 
 int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
@@ -971,8 +1135,13 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       !Edr_Style_isExplicitProperty(style, Edr_StyleP_MarginTop))
     pl.margins.top = 0;
   int isTable = cb->display == Edr_StyleV_Table || cb->display == Edr_StyleV_TableCell;
+  int tablePass = s->tablePass != nullptr && *s->tablePass;
+  int tablePassTable = tablePass && cb->display == Edr_StyleV_Table;
   int absolute = (s->flags & Layout_Flag_Absolute) != 0;
-  if (!isTable && (absolute || ((s->flags & Layout_Flag_HasWidth) &&
+  // An absolute block of no width between two offsets fills the space
+  // between them; with one offset it shrinks to its content, as a float.
+  int shrinkAbsolute = absolute && (s->flags & Layout_Flag_ShrinkToFit);
+  if (!isTable && ((absolute && !shrinkAbsolute) || ((s->flags & Layout_Flag_HasWidth) &&
                                 (int64_t)cb->width + pl.margins.left + pl.margins.right <= areaWidth)))
     pl.fixedWidth = 1;
   pl.indent = 0;
@@ -983,7 +1152,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
   pl.contentRight = pl.margins.right + pl.borders.right + pl.padding.right + cb->rightInset;
   pl.contentWidth = avail - (pl.contentLeft - cb->leftInset) - (pl.contentRight - cb->rightInset);
   if (pl.fixedWidth) {
-    int32_t w = absolute ? avail : cb->width;
+    // An absolute block's area is its margin box.
+    int32_t w = absolute ? sat((int64_t)avail - pl.margins.left - pl.margins.right) : cb->width;
     pl.contentWidth = w - pl.borders.left - pl.borders.right - pl.padding.left - pl.padding.right;
     pl.contentRight = areaWidth - pl.contentLeft - pl.contentWidth;
     if (pl.contentRight < 0) {
@@ -1007,6 +1177,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
   pl.textAlign = cb->textAlign;
   pl.direction = cb->direction;
   pl.height = Layout_Style_getHeight(style, &v, 1, s->containingWidth) ? v : -1;
+  // The stray-content pass of a table lays the table out in its parent's
+  // style: the parent's height is not the height of that content.
+  if (tablePassTable) pl.height = -1;
   Edr_Style_Word w[2] = {};
   uint16_t code = 0;
   Edr_Style_getProperty(style, Edr_StyleP_KeldaLineHeight, &code, w);
@@ -1173,6 +1346,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     }
     pl.indent = 0;
     if (cb->markerTab && Layout_Marker_indent(s) > 0) Layout_Marker_tab(s, style, M, C, E, pl.direction);
+    // Where the line's first object will start.
+    int32_t lineEdge = rtl ? cb->lineEndX : cb->lineStartX;
     // Objects of the line. Objects whose direction is not the block's are
     // collected in a list of their own, placed as one run where they began.
     int status = -1;
@@ -1196,6 +1371,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         status = Layout_Status_BlockEndsLine;
         break;
       }
+      if (tablePass && inCaption(s->doc, item, block)) continue; // the table lays it out
       if (item.floatGroup) {
         err = Layout_Iter_defer(iter, &item);
         if (err != 0) break;
@@ -1472,6 +1648,13 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         slack = 0;
       Edr_Layout_List_moveByOffset(s->lineList, offset, baseline);
       Layout_Marker_place(s, s->lineList, baseline, rtl);
+    } else if (type == 302 && s->shared->marker != nullptr) {
+      // A hypertext list item shows its marker on its first line even when
+      // that line is empty (its content starts with a block, or it has
+      // none); the line is then at least as tall as the marker.
+      int32_t h = Layout_Marker_placeOnEmptyLine(s, s->lineList, lineTop, lineEdge, rtl);
+      if (lineH == 0) lineH = h;
+      hasContent = 1;
     }
     BoundingBox lineBox = {startX, lineTop - lineH, endX, lineTop};
     int keepsBand = status == Layout_Status_ColumnBreak || status == Layout_Status_PageBreak ||
@@ -1590,7 +1773,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
         Layout_Iter_flushLine(iter);
         Layout_Iter_StopAtInlinePositioning(iter);
         err = Layout_handlePositionedOrigins(state, iter, style, sat((int64_t)s->positionedBox.x0 + ox),
-                                             sat((int64_t)oy - s->positionedBox.y1), 0);
+                                             sat((int64_t)oy - s->positionedBox.y1), 0, 0);
         Layout_Iter_AllowInlinePositioning(iter);
         Layout_Iter_flushLine(iter);
         s = *state;
@@ -1621,6 +1804,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     if ((s->flags & encloses) || valueOf(style, Edr_StyleP_Height) != Edr_StyleV_Auto)
       Layout_Box_join(&pl.contentBox, &pl.floatBox);
     int32_t c = la->x0 + pl.contentLeft;
+    // A table's stray-content pass that found nothing ends here: no box,
+    // no border, nothing taken from the packer.
+    int passEnds = tablePass && !Layout_Box_valid(&pl.contentBox);
     if (Layout_Box_valid(&pl.contentBox)) {
       if (pl.contentBox.y1 < pl.firstTop) pl.contentBox.y1 = pl.firstTop;
       if (!((s->flags & Layout_Flag_ShrinkToFit) && !pl.fixedWidth &&
@@ -1631,7 +1817,7 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     } else {
       pl.contentBox = BoundingBox{c, pl.firstTop, c, pl.firstTop};
     }
-    if (Edr_Style_Context_hasAfterPseudoElem(style)) {
+    if (!passEnds && Edr_Style_Context_hasAfterPseudoElem(style)) {
       // Content after the block may clear floats: the block reaches down
       // to where that content would start.
       Edr_Style_Context *after = nullptr;
@@ -1644,27 +1830,42 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       }
       Edr_Style_Context_destroy(after);
     }
-    if (err == 0 && (s->flags & Layout_Flag_OverflowHidden) && type == 302 && s->mode != 2 &&
+    int marquee = (s->flags & Layout_Flag_Marquee) && type == 302 && s->mode != 2;
+    int hiddenOverflow = !marquee && (s->flags & Layout_Flag_OverflowHidden) && type == 302 &&
+                         s->mode != 2;
+    if (err == 0 && !passEnds && (marquee || hiddenOverflow) &&
         Edr_Layout_List_hasContent(s->list)) {
-      // Hidden overflow: the block keeps its width (and height) and what
-      // lies outside them is cut away. The block's list is its own here.
-      int32_t w = pl.contentBox.x1 - pl.contentBox.x0;
-      if (pl.fixedWidth)
+      // The block keeps its width (and height); a marquee shows its content
+      // moving through that window, hidden overflow is cut away. The
+      // block's list is its own here.
+      int32_t contentWidth = pl.contentBox.x1 - pl.contentBox.x0;
+      int32_t contentHeight = pl.contentBox.y1 - pl.contentBox.y0;
+      int32_t w = contentWidth;
+      if (marquee) {
+        int32_t parentWidth = s->shared->top != nullptr ? s->shared->top->containingWidth
+                                                        : s->containingWidth;
+        if (!Layout_Style_getWidth(style, &w, 1, parentWidth) || w < 0)
+          w = cb->freeWidth < parentWidth ? cb->freeWidth : parentWidth;
+      } else if (pl.fixedWidth) {
         w = pl.contentWidth;
-      else if (w > pl.available)
+      } else if (w > pl.available) {
         w = pl.available;
-      pl.contentBox.x1 = pl.contentBox.x0 + w;
-      if (pl.height >= 0) pl.contentBox.y0 = pl.contentBox.y1 - pl.height;
+      }
+      pl.contentBox.x1 = sat((int64_t)pl.contentBox.x0 + w);
+      if (pl.height >= 0) pl.contentBox.y0 = sat((int64_t)pl.contentBox.y1 - pl.height);
       s->rightmostX = s->lowestY = 0;
       BoundingBox clip = {pl.contentBox.x0 - pl.padding.left, pl.contentBox.y0 - pl.padding.bottom,
                           pl.contentBox.x1 + pl.padding.right, pl.contentBox.y1 + pl.padding.top};
-      err = Edr_Layout_List_cropToBox(s->list, &clip, 0);
+      if (marquee)
+        err = makeMarquee(s, block, style, &clip, contentWidth, contentHeight);
+      else
+        err = Edr_Layout_List_cropToBox(s->list, &clip, 0);
     }
     BoundingBox box = pl.contentBox;
     Edr_Obj root = Edr_getRootGroup(s->doc);
     int sectionChild = Edr_getParentObject(block) == root;
     int textBox = Edr_Style_isExplicitProperty(style, Edr_StyleP_KeldaTextBoxVerticalAlignment);
-    if (err == 0 && !sectionChild && !textBox) {
+    if (err == 0 && !passEnds && !sectionChild && !textBox) {
       int shrink = (s->flags & Layout_Flag_ShrinkToFit) != 0;
       if (!pl.fixedWidth && !shrink && pl.available < 0x1FFFFFFF &&
           box.x1 - box.x0 < pl.contentWidth)
@@ -1677,8 +1878,9 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
       box.y1 += pl.padding.top + pl.borders.top;
       box.y0 -= pl.padding.bottom + pl.borders.bottom;
       Edr_Layout_StaticObject *border = nullptr;
-      // A cell's borders and background are drawn by its table.
-      if (cb->display != Edr_StyleV_TableCell && groupBlock)
+      // A cell's borders and background are drawn by its table, and so
+      // are a table's in its stray-content pass.
+      if (cb->display != Edr_StyleV_TableCell && groupBlock && !tablePassTable)
         err = Layout_Utils_makeBorderObject(s, s->list, style, block, &box, &pl.borders, 1, 0, 1,
                                             &border);
       if (err == 0 && border != nullptr) {
@@ -1686,13 +1888,13 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
           Edr_Layout_StaticObject_destroy(border);
           err = 1;
         } else {
-          Edr_Layout_List_addToBeginning(s->list, border);
+          Edr_Layout_storeObject(s, s->list, border, Layout_Store_AtBeginning);
           Edr_Layout_List_setZorder(s->list, Layout_ZOrder_Normal);
         }
       }
     }
-    Layout_Box_join(&s->blockBox, &box);
-    if (err == 0 && (s->flags & Layout_Flag_AtTop) && !textBox &&
+    if (!passEnds) Layout_Box_join(&s->blockBox, &box);
+    if (err == 0 && !passEnds && (s->flags & Layout_Flag_AtTop) && !textBox &&
         !(isTable && s->insideTable != nullptr && *s->insideTable)) {
       BoundingBox band = box;
       if (pl.height >= 0 && band.y1 - band.y0 < pl.height) band.y0 = band.y1 - pl.height;
@@ -1746,10 +1948,15 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
     Packer_destroy(packer);
     return 1;
   }
+  const Wasp_Transform *transform =
+      (const Wasp_Transform *)Layout_Style_getTransform(style, Edr_StyleP_KeldaTransform);
   Layout_FlowTarget saved;
   int32_t savedInTextBox = s->inTextBox;
+  intptr_t savedTransformed = s->block.hasTransform;
   Layout_State_redirectFlow(s, list, packer, &box, &saved);
   s->inTextBox = 1;
+  // Pictures inside become shapes that turn with the text.
+  s->block.hasTransform = transform != nullptr || savedTransformed != 0;
   Margin m;
   Margin_init(&m);
   int err = Layout_processBlockObject(state, item, 0, 0, &m, 0);
@@ -1771,8 +1978,6 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
       BoundingBox cut = {x, sat((int64_t)top - h - ascent - descent), x1, top};
       if (err == 0) err = Edr_Layout_List_cropToBox(list, &cut, 0);
     }
-    const Wasp_Transform *transform =
-        (const Wasp_Transform *)Layout_Style_getTransform(style, Edr_StyleP_KeldaTransform);
     if (err == 0 && transform != nullptr) {
       // Turned or scaled about the box's centre.
       if (h == 0x2AAAAAAA) h = used;
@@ -1790,6 +1995,7 @@ int Layout_processTextBox(Layout_State **state, const Layout_Item *item, int32_t
   Packer_destroy(packer);
   Layout_State_restoreFlow(s, &saved);
   s->inTextBox = savedInTextBox;
+  s->block.hasTransform = savedTransformed;
   if (err == 0) Layout_Box_join(&s->blockBox, &content);
   return err;
 }

@@ -162,6 +162,25 @@ int finishColBlock(Layout_State **state, int) {
   return err;
 }
 
+// Removes a column state that has not moved on from its parent s, with
+// everything laid out in it.
+void dropColBlock(Layout_State *s, Layout_State *q) {
+  if (q->children != nullptr) {
+    Layout_StateList_finish(q->children);
+    Layout_StateList_recDestroy(q->children);
+    q->children = nullptr;
+  }
+  Edr_Layout_List *lists[2] = {q->list, q->joinList};
+  for (Edr_Layout_List *l : lists) {
+    if (l == nullptr) continue;
+    Edr_Layout_List_destroyContent(l);
+    Edr_Layout_List_destroy(l);
+  }
+  Packer_destroy(q->packer);
+  if (s->children != nullptr) Layout_StateList_remove(s->children, q);
+  Layout_State_destroy(q);
+}
+
 // The columns of area: as many of the style's as fit (at most 100), or one
 // column of the whole width.
 void buildColumnTable(const Layout_State *s, const Edr_Style_Context *style, int32_t W,
@@ -224,23 +243,44 @@ int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Ob
     Packer_setMargins(s->packer, ml, mr, mt, mb);
     return 1;
   }
-  int valid = area.x0 < area.x1 && area.y0 < area.y1;
-  buildColumnTable(s, style, valid ? area.x1 - area.x0 : 1, table);
-  data->table = table;
-  data->count = table->count;
   Layout_State *q = nullptr;
-  err = createColBlockChild(s, &q, &area, data);
-  if (err == 0) {
-    Layout_Box_invalidate(&q->blockBox);
-    q->marginSuppress = 15;
-    Margin cm;
-    Margin_init(&cm);
-    err = Layout_State_pushBlock(q);
+  BoundingBox box = area;
+  for (;;) {
+    int valid = area.x0 < area.x1 && area.y0 < area.y1;
+    buildColumnTable(s, style, valid ? area.x1 - area.x0 : 1, table);
+    *data = Layout_ColData{};
+    data->table = table;
+    data->count = table->count;
+    err = createColBlockChild(s, &q, &area, data);
     if (err == 0) {
-      Layout_State_CurrentBlock_init(q, style, 0, 0);
-      err = q->processBlock(&q, style, block, &cm);
-      Layout_State_popBlock(q);
+      Layout_Box_invalidate(&q->blockBox);
+      q->marginSuppress = 15;
+      Margin cm;
+      Margin_init(&cm);
+      err = Layout_State_pushBlock(q);
+      if (err == 0) {
+        Layout_State_CurrentBlock_init(q, style, 0, 0);
+        err = q->processBlock(&q, style, block, &cm);
+        Layout_State_popBlock(q);
+      }
     }
+    if (err != 0 || q == nullptr) break;
+    // The box the columns take: as wide as the columns and their gaps, down
+    // to the area's bottom (in a bottomless area, down to the content).
+    int64_t span = 0;
+    for (int32_t i = 0; i < table->count; i++) span += (int64_t)table->widths[i] + table->gaps[i];
+    box = BoundingBox{data->area.x0, data->area.y0, sat(data->area.x0 + span), data->area.y1};
+    if (box.y0 == (int32_t)0x80000000)
+      box.y0 = Layout_Box_valid(&q->blockBox) ? q->blockBox.y0 : box.y1;
+    // Columns that went on to another page stay; columns wider than their
+    // area are tried again in the next free area, when there is one.
+    if (q->parent != s || box.x1 <= area.x1) break;
+    BoundingBox *next = nullptr;
+    Packer_nextFreeArea(s->packer, &next);
+    if (next == nullptr) break;
+    area = *next;
+    dropColBlock(s, q);
+    q = nullptr;
   }
   if (q != nullptr) {
     // The caller goes on in the page the columns ended in; the block takes
@@ -248,13 +288,6 @@ int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Ob
     Layout_State *page = q->parent;
     *state = page;
     if (err == 0) {
-      int64_t span = 0;
-      for (int32_t i = 0; i < table->count; i++) span += (int64_t)table->widths[i] + table->gaps[i];
-      BoundingBox box = {data->area.x0, data->area.y0, sat(data->area.x0 + span), data->area.y1};
-      if (box.y0 == (int32_t)0x80000000) {
-        // A bottomless area: down to the content.
-        box.y0 = Layout_Box_valid(&q->blockBox) ? q->blockBox.y0 : box.y1;
-      }
       Layout_Box_join(&page->blockBox, &box);
       BoundingBox band = {(int32_t)0x80000000, box.y0, 0x7FFFFFFF, box.y1};
       if (band.y0 < band.y1) err = Packer_place(page->packer, &band);
@@ -262,7 +295,9 @@ int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Ob
     if (q->colData == data) q->colData = nullptr;
   }
   s = *state;
-  Packer_setMargins(s->packer, ml, mr, mt, mb);
+  // After a failure past a page break the page left behind is finished
+  // and has no packer any more.
+  if (s->packer != nullptr) Packer_setMargins(s->packer, ml, mr, mt, mb);
   Pal_Mem_free(data);
   Pal_Mem_free(table);
   return err;

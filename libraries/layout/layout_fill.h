@@ -8,6 +8,7 @@
 struct Edr_Style_Gradient;
 struct Edr_Style_Palette;
 struct Gradient_Fill;
+struct Gradient_Style;
 
 // The fill an object gets: kind Layout_Fill_Colour with colour, or
 // Layout_Fill_Gradient with gradient (owned by the caller).
@@ -16,6 +17,16 @@ typedef struct Layout_FillOut {
   Layout_Colour colour;
   struct Gradient_Fill *gradient;
 } Layout_FillOut;
+
+// The fill layer's gradient style of gradient: its units, spread method,
+// shape, geometry and stops, the colours of index stops taken from palette
+// (with the stop's alpha, then its colour transforms). 0 with *style (the
+// caller destroys it), or 0 with *style null when a stop needs a palette and
+// there is none; 8 when gradient is null or an index is not below the
+// palette's count; 1 out of memory.
+int Layout_Fill_gradientStyle(const struct Edr_Style_Gradient *gradient,
+                              const struct Edr_Style_Palette *palette,
+                              struct Gradient_Style **style);
 
 // A gradient fill of gradient over box. Stops that take their colour from
 // the palette need one: without a palette the fill is a fully transparent

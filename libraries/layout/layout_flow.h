@@ -42,6 +42,13 @@ int32_t Layout_Marker_indent(const Layout_State *state);
 // content's left offset in the layout area. May widen the marker's slot.
 int32_t Layout_Marker_firstLineIndent(Layout_State *state, int32_t indent, int32_t contentLeft);
 void Layout_Marker_place(Layout_State *state, struct Edr_Layout_List *line, int32_t baseline, int rtl);
+// Puts the pending marker on a line that has no object (hypertext lists do
+// not wait for a line with content): its top at the line's top, its slot
+// ending at edge, where the line's first object would have started (its
+// right end for right to left). Returns the marker's height (0 when there
+// is no marker pending).
+int32_t Layout_Marker_placeOnEmptyLine(Layout_State *state, struct Edr_Layout_List *line,
+                                       int32_t lineTop, int32_t edge, int rtl);
 void Layout_Marker_drop(Layout_State *state);
 // An inside marker whose text ended in a TAB moves the first line's start
 // to the block's next explicit tab stop (1/16 inch when there is none or it
@@ -138,12 +145,21 @@ int Layout_boxForCntr(Layout_State *state, struct Edr_Layout_List *list, struct 
 // Places every object iter gives (until it stops) at explicit origins: at
 // (x + ox, -(y + oy)), y growing downwards from the positioned content's
 // top, where (ox, oy) is the origin set by the last positioned-origins style
-// object (0, 0 at first). Texts align on the origin by their TextAlign and
+// object (0, 0 at first; turned by that object's KeldaTransform when
+// transformOrigins). Texts align on the origin by their TextAlign and
 // VerticalAlign; images hang from it when flipImages, else stand on it;
-// block-level groups become text boxes there. With a numeric Zindex in
-// style the objects go to that z-order. 0 or an error.
+// block-level groups become text boxes there; clip style objects push and
+// pop clips there. Paths, texts, images and compact texts and paths take
+// their KeldaTransform. With a numeric Zindex in style the objects go to
+// that z-order. 0 or an error.
 int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
-                                   Edr_Style_Context *style, int32_t x, int32_t y, int flipImages);
+                                   Edr_Style_Context *style, int32_t x, int32_t y, int flipImages,
+                                   int transformOrigins);
+// Gives a new static object a transform: composed after its own, or a copy
+// (transform may be null: nothing happens); its box is recomputed by its
+// kind. On failure the object has no transform. 0 or an error.
+int Layout_copyTransform(Layout_State *state, Edr_Layout_StaticObject *object,
+                         const struct Wasp_Transform *transform);
 
 // Lays out the shapes anchored in block that text wraps around (Square,
 // Tight, Through, TopAndBottom: their area is taken from the packer;
@@ -184,6 +200,21 @@ int Layout_Page_neverBreak(Layout_State **state, int reason, int *broke, const M
 int Layout_masterPage(Layout_State *page, Edr_Style_Context *style);
 
 /* ---- boxes ---------------------------------------------------------------------- */
+
+// Stores a static object made for state into list: at its beginning when
+// flags has Layout_Store_AtBeginning, else at its end.
+enum { Layout_Store_AtBeginning = 2 };
+void Edr_Layout_storeObject(Layout_State *state, struct Edr_Layout_List *list,
+                            Edr_Layout_StaticObject *object, int flags);
+// Holds the state's page open: while its page sequence's lock count is
+// above 0 a page break leaves the page unfinished (a table continuing on
+// the next page claims it once per page it moves on from).
+void Layout_claimPageLock(Layout_State *state);
+// Gives back count claims of the state's page sequence; when none is left,
+// every earlier page of the section that was held open is finished, first
+// to last. 0, or the finishing error (4115 when a held page was the last
+// one a restart asked for).
+int Layout_releasePageLock(Layout_State *state, int32_t count);
 
 // Lays a text box out at x with its top at top: its own width and height,
 // content aligned to the top, middle or bottom, cut when it overflows a box

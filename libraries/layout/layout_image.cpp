@@ -8,6 +8,7 @@
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/layout/packer.h"
+#include "libraries/layout/path_object.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/transform.h"
@@ -182,7 +183,7 @@ int placeCropped(Layout_State *state, Edr_Layout_StaticObject *o, const Edr_Styl
   }
   o->dx = x + ox - o->box.x0;
   o->dy = oy - o->box.y0;
-  Edr_Layout_List_addToEnd(state->lineList, o);
+  Edr_Layout_storeObject(state, state->lineList, o, 0);
   err = Edr_Layout_List_pop(state->lineList);
   if (err == 0) err = markPlaced(state, o, style);
   if (rtl)
@@ -210,8 +211,13 @@ int Layout_processImageWithin(Layout_State *state, Layout_Iter *iter, Layout_Ite
   int32_t right = style ? clipFraction(style, Edr_StyleP_ClipRight) : 0;
   int32_t top = style ? clipFraction(style, Edr_StyleP_ClipTop) : 0;
   int32_t bottom = style ? clipFraction(style, Edr_StyleP_ClipBottom) : 0;
-  int cropped = left != 0 || right != 0 || top != 0 || bottom != 0;
-  if (cropped && ((int64_t)left + right >= 0x10000 || (int64_t)top + bottom >= 0x10000)) {
+  // In a turned text box the image becomes a path that shows the part the
+  // fractions leave; only negative fractions are cut with a clip there.
+  const int turned = state->block.hasTransform != 0;
+  int cropped = turned ? left < 0 || right < 0 || top < 0 || bottom < 0
+                       : left != 0 || right != 0 || top != 0 || bottom != 0;
+  if ((left != 0 || right != 0 || top != 0 || bottom != 0) &&
+      ((int64_t)left + right >= 0x10000 || (int64_t)top + bottom >= 0x10000)) {
     // Nothing of the image is left to show.
     Edr_Layout_StaticObject_destroy(o);
     return 0;
@@ -265,11 +271,19 @@ int Layout_processImageWithin(Layout_State *state, Layout_Iter *iter, Layout_Ite
     o->dx = cb->lineStartX - o->box.x0;
     cb->lineStartX += width;
   }
+  if (turned) {
+    const int32_t crop[4] = {left, bottom, right, top};
+    Edr_Layout_StaticObject *shape = nullptr;
+    err = Layout_PathObject_createImageFill(state, item, o, crop, &shape);
+    Edr_Layout_StaticObject_destroy(o);
+    if (err != 0) return err;
+    o = shape;
+  }
   if (Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal) == nullptr) {
     Edr_Layout_StaticObject_destroy(o);
     return 1;
   }
-  Edr_Layout_List_addToEnd(state->lineList, o);
+  Edr_Layout_storeObject(state, state->lineList, o, 0);
   int err2 = markPlaced(state, o, style);
   return err2 != 0 ? err2 : status;
 }

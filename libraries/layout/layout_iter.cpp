@@ -98,6 +98,16 @@ int Layout_Iter_getNextObj(Layout_Iter *it, Layout_Item *item) {
       return 0;
     }
   }
+  // The walk's own marker objects have no parent and stand inside.
+  if (it->stopOutside != nullptr && Edr_getParentObject(item->object) != nullptr) {
+    Edr_Obj o = Edr_getParentObject(item->object);
+    while (o != nullptr && o != it->stopOutside) o = Edr_getParentObject(o);
+    if (o == nullptr) {
+      Layout_Iter_requeueFrom(it, item);
+      item->object = nullptr;
+      return 0;
+    }
+  }
   if (it->stopAtInlinePositioning && Layout_isInlinePosition(item->object)) {
     Layout_Iter_requeueFrom(it, item);
     item->object = nullptr;
@@ -181,5 +191,6 @@ int Layout_Iter_advanceToObjectLineage(Layout_Iter *it, const Edr_Lineage *linea
 
 void Layout_Iter_StopAtGroup(Layout_Iter *it) { it->stopAtGroup = 1; }
 void Layout_Iter_AllowGroup(Layout_Iter *it) { it->stopAtGroup = 0; }
+void Layout_Iter_StopOutside(Layout_Iter *it, Edr_Obj group) { it->stopOutside = group; }
 void Layout_Iter_StopAtInlinePositioning(Layout_Iter *it) { it->stopAtInlinePositioning = 1; }
 void Layout_Iter_AllowInlinePositioning(Layout_Iter *it) { it->stopAtInlinePositioning = 0; }

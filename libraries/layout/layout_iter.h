@@ -38,6 +38,7 @@ typedef struct Layout_Iter {
   int32_t stopAtInlinePositioning;
   int32_t stopAtGroup;
   int32_t reflow;
+  Edr_Obj stopOutside; // stop at the first object outside this group; null: none
 } Layout_Iter;
 
 int Layout_Iter_create(Layout_Iter **out, Layout_State *state, Edr_Obj startObject,
@@ -55,6 +56,9 @@ void Layout_Iter_flushLine(Layout_Iter *iter);
 int Layout_Iter_advanceToObjectLineage(Layout_Iter *iter, const struct Edr_Lineage *lineage);
 void Layout_Iter_StopAtGroup(Layout_Iter *iter);
 void Layout_Iter_AllowGroup(Layout_Iter *iter);
+// Stops the iterator at the first object that is not inside group (null:
+// no such stop).
+void Layout_Iter_StopOutside(Layout_Iter *iter, Edr_Obj group);
 void Layout_Iter_StopAtInlinePositioning(Layout_Iter *iter);
 void Layout_Iter_AllowInlinePositioning(Layout_Iter *iter);
 // An inline style object that positions what follows (Position set to

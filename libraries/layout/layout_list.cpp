@@ -727,7 +727,7 @@ int Edr_Layout_List_cropToBox(Edr_Layout_List *list, const BoundingBox *box, int
   return 0;
 }
 
-int Edr_Layout_List_transform(Layout_State *, Edr_Layout_List *list, Point origin,
+int Edr_Layout_List_transform(Layout_State *state, Edr_Layout_List *list, Point origin,
                               const Wasp_Transform *transform) {
   auto combine = [&](Wasp_Transform **t) {
     if (*t == nullptr) return Wasp_Transform_dup(transform, t);
@@ -742,6 +742,12 @@ int Edr_Layout_List_transform(Layout_State *, Edr_Layout_List *list, Point origi
       o->dx = q.x + origin.x;
       o->dy = q.y + origin.y;
       int err = combine(&o->transform);
+      // Kinds that measure themselves from their data get their box again
+      // (a box object's box is its data and stays).
+      if (err == 0 && (o->kind == LayoutObject_Text || o->kind == LayoutObject_Path ||
+                       o->kind == LayoutObject_Image || o->kind == LayoutObject_ImageUrl ||
+                       o->kind == LayoutObject_CompactText || o->kind == LayoutObject_CompactPath))
+        err = o->kind->getBBox(state != nullptr ? state->ctx : nullptr, o, &o->box);
       if (err != 0) return err;
     }
     if (list->clipping && l->clips != nullptr) {

@@ -135,7 +135,7 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
   if (Layout_Style_getNumber(style, Edr_StyleP_KeldaListImageId, &imageId) && imageId != 0 &&
       Layout_Style_getString(style, Edr_StyleP_ListStyleImage) != nullptr) {
     Edr_Layout_StaticObject *image = nullptr;
-    int err = Layout_Fill_getImage(s->doc, imageId, block, &image);
+    int err = Layout_Fill_getImage(s, imageId, block, &image);
     if (err != 0) return err == 1 ? 1 : 0; // other failures: no marker
     if (image != nullptr) {
       if (Layout_Style_isHidden(style, 0, (s->flags & Layout_Flag_Hidden) != 0))
@@ -394,11 +394,31 @@ void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baselin
     // Under the marker, moved with it.
     sh->markerBorder->dx = m->dx;
     sh->markerBorder->dy = m->dy;
-    Edr_Layout_List_addToEnd(line, sh->markerBorder);
+    Edr_Layout_storeObject(s, line, sh->markerBorder, 0);
     sh->markerBorder = nullptr;
   }
-  Edr_Layout_List_addToEnd(line, m);
+  Edr_Layout_storeObject(s, line, m, 0);
   sh->marker = nullptr;
+}
+
+int32_t Layout_Marker_placeOnEmptyLine(Layout_State *s, Edr_Layout_List *line, int32_t lineTop,
+                                        int32_t edge, int rtl) {
+  Layout_StateShared *sh = s->shared;
+  Edr_Layout_StaticObject *m = sh->marker;
+  if (m == nullptr) return 0;
+  int32_t w = m->box.x1 - m->box.x0;
+  int64_t x = rtl ? (int64_t)edge + sh->markerWidth - w : (int64_t)edge - sh->markerWidth;
+  m->dx = sat32(x - m->box.x0);
+  m->dy = sat32((int64_t)lineTop - m->box.y1);
+  if (sh->markerBorder != nullptr) {
+    sh->markerBorder->dx = m->dx;
+    sh->markerBorder->dy = m->dy;
+    Edr_Layout_storeObject(s, line, sh->markerBorder, 0);
+    sh->markerBorder = nullptr;
+  }
+  Edr_Layout_storeObject(s, line, m, 0);
+  sh->marker = nullptr;
+  return sat32((int64_t)m->box.y1 - m->box.y0);
 }
 
 void Layout_Marker_drop(Layout_State *s) { dropPending(s->shared); }

@@ -6,6 +6,7 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_sections.h"
+#include "libraries/editing/edr_selection.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
@@ -96,6 +97,8 @@ int nextPage(Layout_State **state, int, int *broke, const Margin *margin) {
     rec.page++;
     rec.pageStyle = nullptr;
     rec.marquee = rec.blink = 0;
+    rec.footer = rec.footerSecond = nullptr;
+    rec.footerHeight = 0;
     rec.start[0] = rec.start[1] = 0;
     if (s->insideTable == nullptr || *s->insideTable == 0) {
       Layout_Item item = {};
@@ -143,6 +146,55 @@ int nextPage(Layout_State **state, int, int *broke, const Margin *margin) {
   return 0;
 }
 
+void dropFooter(Layout_PageSequence *rec) {
+  Edr_Layout_List *lists[2] = {rec->footer, rec->footerSecond};
+  for (Edr_Layout_List *l : lists) {
+    if (l == nullptr) continue;
+    Edr_Layout_List_destroyContent(l);
+    Edr_Layout_List_destroy(l);
+  }
+  rec->footer = rec->footerSecond = nullptr;
+}
+
+// Puts a page's pending footer, laid out from top, below its content into
+// the page's list (its second list last, over everything): the page's box,
+// whose bottom the content has fixed, grows down by the footer's room. A
+// page whose bottom is still unknown drops its footer. 0 or 1.
+int placeFooter(Layout_PageSequence *rec, Edr_Layout_List *list, BoundingBox *box, int32_t top) {
+  int err = 0;
+  int64_t dy = (int64_t)box->y0 - top;
+  int64_t bottom = (int64_t)box->y0 - rec->footerHeight;
+  if (box->y0 != (int32_t)0x80000000 && box->y0 <= box->y1 && dy >= -0x7FFFFFFF &&
+      bottom >= -0x7FFFFFFF) {
+    Edr_Layout_List *lists[2] = {rec->footer, rec->footerSecond};
+    for (Edr_Layout_List *l : lists) {
+      if (l == nullptr || err != 0) continue;
+      Edr_Layout_List_moveByOffset(l, 0, (int32_t)dy);
+      err = Edr_Layout_List_concatenate(list, l);
+    }
+    if (err == 0) box->y0 = (int32_t)bottom;
+  }
+  dropFooter(rec);
+  return err;
+}
+
+// Notes whether the finished page (its chain root) shows the ends of the
+// document's selection; the page whose highlight is to be restored as the
+// page is handed over, or -1.
+int32_t selectionPage(Layout_State *p, Layout_Container *root) {
+  Layout_Context *lc = p->layoutContext;
+  Edr_Selection *selection = nullptr;
+  if (lc == nullptr || Edr_Sel_get(p->doc, &selection) != 0 || selection == nullptr) return -1;
+  int32_t page = p->pageSequence->page + p->pageSequence->docPageBase;
+  Edr_Obj first = Edr_Sel_firstObject(p->doc, selection);
+  Edr_Obj last = Edr_Sel_lastObject(p->doc, selection);
+  int holdsFirst = lc->selection[0] == -1 && first != nullptr &&
+                   Layout_Container_hasObject(root, first);
+  int holdsLast = last != nullptr && Layout_Container_hasObject(root, last);
+  Edr_Sel_destroy(selection);
+  return Layout_Selection_notePage(lc->selection, page, holdsFirst, holdsLast);
+}
+
 int finishPage(Layout_State **state, int status) {
   Layout_State *p = *state;
   p->finishFn = nullptr;
@@ -157,6 +209,8 @@ int finishPage(Layout_State **state, int status) {
     Edr_Layout_List_destroy(p->joinList);
     p->joinList = nullptr;
   }
+  if (err == 0 && rec != nullptr && rec->footer != nullptr && list != nullptr && root != nullptr)
+    err = placeFooter(rec, list, &root->box, p->area.y1);
   if (list != nullptr) Edr_Layout_List_setMobility(list, 0);
   if (err == 0 && root != nullptr && rec != nullptr && list != nullptr &&
       root->box.x0 < root->box.x1 && root->box.y0 < root->box.y1) {
@@ -172,7 +226,7 @@ int finishPage(Layout_State **state, int status) {
         err = Layout_Utils_makeBorderObject(p, list, style, p->block.sectionObject, &root->box,
                                             nullptr, 0, 1, 0, &border);
       if (err == 0 && border != nullptr) {
-        Edr_Layout_List_addToBeginning(list, border);
+        Edr_Layout_storeObject(p, list, border, Layout_Store_AtBeginning);
         Layout_Box_joinObject(&p->blockBox, border);
       }
     }
@@ -195,6 +249,7 @@ int finishPage(Layout_State **state, int status) {
         Layout_Container_sort(root);
       }
       root->page = rec->page;
+      int32_t highlight = selectionPage(p, root);
       const intptr_t *request = p->shared->restart;
       if (request != nullptr && rec->page > request[Layout_Request_LastPage]) {
         // Beyond what the restart asked for.
@@ -209,7 +264,8 @@ int finishPage(Layout_State **state, int status) {
         for (int i = 0; i < 5; i++) start.words[i] = rec->start[i];
         handed = 1;
         err = Layout_Display_update(&record, p->mode, root, status, rec->marquee, rec->blink,
-                                    (p->flags & Layout_Flag_Placeholder) != 0, -1, &start);
+                                    (p->flags & Layout_Flag_Placeholder) != 0, highlight,
+                                    &start);
         if (err == 0 && request != nullptr && rec->page == request[Layout_Request_LastPage])
           err = Layout_Status_RestartDone;
       }
@@ -228,6 +284,7 @@ int finishPage(Layout_State **state, int status) {
   p->container = nullptr;
   if (rec != nullptr) {
     Edr_Style_Context_destroy(rec->pageStyle);
+    dropFooter(rec);
     Pal_Mem_free(rec);
   }
   p->pageSequence = nullptr;
@@ -313,6 +370,50 @@ int joinSecond(Layout_State *page, Edr_Layout_List *second, int32_t dy, int drop
   return err;
 }
 
+// The footer of a page without a bottom: laid out from the area's top on
+// lists of its own, kept in the page's record until the page is finished
+// and its bottom is known (placeFooter). 0 or an error.
+int bottomlessFooter(Layout_State *page, Edr_Style_Context *style, Edr_Obj footer, int32_t left,
+                     int32_t right) {
+  Layout_PageSequence *rec = page->pageSequence;
+  if (rec == nullptr || rec->footer != nullptr) return 0;
+  const BoundingBox area = page->area;
+  Edr_Style_Context *own = nullptr;
+  int err = Edr_Style_Context_create(page->doc, &own, style, footer);
+  int32_t bottomMargin = 0;
+  if (err == 0) Layout_Style_getLength(own, Edr_StyleP_MarginBottom, &bottomMargin);
+  Packer *packer = nullptr;
+  Edr_Layout_List *list = nullptr, *second = nullptr;
+  if (err == 0) {
+    list = Edr_Layout_List_create();
+    if (list == nullptr || Packer_create(&area, &packer) != 0) err = 1;
+  }
+  // The footer is no content of the page: it leaves the page's extent alone.
+  int32_t rightmost = page->rightmostX, lowest = page->lowestY;
+  if (err == 0) err = layOutGroup(page, footer, style, own, packer, list, left, right, &second);
+  page->rightmostX = rightmost;
+  page->lowestY = lowest;
+  if (err == 0) {
+    BoundingBox *used = nullptr;
+    Packer_usedArea(packer, &used);
+    int64_t h = (boxEmpty(*used) ? 0 : (int64_t)area.y1 - used->y0) +
+                (bottomMargin > 0 ? bottomMargin : 0);
+    rec->footer = list;
+    rec->footerSecond = second;
+    rec->footerHeight = h > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)h;
+    list = second = nullptr;
+  }
+  Edr_Layout_List *lists[2] = {list, second};
+  for (Edr_Layout_List *l : lists) {
+    if (l == nullptr) continue;
+    Edr_Layout_List_destroyContent(l);
+    Edr_Layout_List_destroy(l);
+  }
+  Packer_destroy(packer);
+  Edr_Style_Context_destroy(own);
+  return err;
+}
+
 int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, Edr_Obj footer,
                   Edr_Obj body, int32_t *headerHeight, int32_t *footerHeight) {
   const BoundingBox area = page->area;
@@ -364,7 +465,8 @@ int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, 
     }
     Packer_destroy(packer);
   }
-  // A footer needs a bottom to stand on.
+  if (err == 0 && footer != nullptr && area.y0 == (int32_t)0x80000000)
+    err = bottomlessFooter(page, style, footer, left, right);
   if (err == 0 && footer != nullptr && area.y0 != (int32_t)0x80000000) {
     BoundingBox ext = area;
     ext.y0 = area.y0 < -0x40000000 ? (int32_t)0x80000000 : 2 * area.y0 - area.y1;
@@ -418,6 +520,28 @@ int masterContent(Layout_State *page, Edr_Style_Context *style, Edr_Obj header, 
 
 } // namespace
 
+void Layout_claimPageLock(Layout_State *state) {
+  if (state != nullptr && state->pageSequence != nullptr) state->pageSequence->lockCount++;
+}
+
+int Layout_releasePageLock(Layout_State *state, int32_t count) {
+  Layout_PageSequence *rec = state != nullptr ? state->pageSequence : nullptr;
+  if (rec == nullptr || count <= 0) return 0;
+  rec->lockCount = rec->lockCount > count ? rec->lockCount - count : 0;
+  if (rec->lockCount > 0) return 0;
+  // The pages the lock held open: every unfinished page before this one.
+  Layout_State *page = rec->pageState;
+  if (page == nullptr || page->parent == nullptr || page->parent->children == nullptr) return 0;
+  for (Layout_State *c = page->parent->children->first; c != nullptr && c != page;
+       c = c->nextSibling) {
+    if (c->finishFn == nullptr) continue;
+    Layout_State *p = c;
+    int err = c->finishFn(&p, 0);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
 int Layout_Page_neverBreak(Layout_State **, int, int *broke, const Margin *) {
   *broke = 0;
   return 0;
@@ -464,8 +588,16 @@ int Layout_masterPage(Layout_State *page, Edr_Style_Context *style) {
     int err = masterContent(page, style, header, footer, body, &headerHeight, &footerHeight);
     if (err != 0) return err;
   }
-  if (!rec->paginated) return 0;
   const BoundingBox area = page->area;
+  if (!rec->paginated) {
+    // A page without a bottom has no margins to put its header in: the
+    // content starts below it (and the footer goes below the content).
+    if (headerHeight > 0) {
+      BoundingBox strip = {area.x0, area.y1 - headerHeight, area.x1, area.y1};
+      if (Packer_place(page->packer, &strip) != 0) return 1;
+    }
+    return 0;
+  }
   int32_t top = 0, bottom = 0;
   if (Layout_Style_getLength(style, Edr_StyleP_MarginTop, &top)) {
     if (top < 0)

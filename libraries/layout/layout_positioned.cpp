@@ -3,10 +3,13 @@
 // object holding positioned origins sets the origin; each text, image or
 // path that follows is placed at the origin, texts aligned on it by their
 // TextAlign and VerticalAlign; block-level groups become text boxes there.
+#include <stddef.h>
+
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
+#include "libraries/layout/number.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
@@ -14,6 +17,8 @@
 #include "libraries/layout/path_object.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/render/compact_path.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
@@ -34,40 +39,90 @@ int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
   return v;
 }
 
-// A text object for the item's text from its offset, its box measured, at
-// (x, y) aligned by the style. *out null for an empty text.
-int positionedText(Layout_State *s, const Layout_Item *item, int32_t x, int32_t y,
-                   Edr_Layout_StaticObject **out) {
-  *out = nullptr;
+// The item's text from its offset, or its page number in the style's
+// numbering; *owned receives a copy to free for the page number.
+const uint16_t *itemText(const Layout_State *s, const Layout_Item *item, int32_t *length,
+                         uint16_t **owned, int *err) {
+  *length = 0;
+  *owned = nullptr;
+  *err = 0;
+  int32_t insert = valueOf(item->style, Edr_StyleP_KeldaInsertPageNumber);
+  if (insert != 0 && insert != Edr_StyleV_None) {
+    const Layout_PageSequence *rec = s->pageSequence;
+    int32_t value = rec != nullptr ? rec->page + rec->docPageBase + 1 : 1;
+    int32_t n = Number_num2string(value, insert, nullptr);
+    if (n <= 0 || item->offset >= n) return nullptr;
+    uint16_t *number = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(n + 1));
+    if (number == nullptr) {
+      *err = 1;
+      return nullptr;
+    }
+    Number_num2string(value, insert, number);
+    number[n] = 0;
+    *owned = number;
+    *length = n - item->offset;
+    return number + item->offset;
+  }
   Edr_Text *t = Edr_getTextData(item->object);
-  if (t == nullptr || t->chars == nullptr || item->offset >= t->length) return 0;
-  const uint16_t *text = t->chars + item->offset;
-  int32_t length = t->length - item->offset;
+  if (t == nullptr || t->chars == nullptr || item->offset >= t->length) return nullptr;
+  *length = t->length - item->offset;
+  return t->chars + item->offset;
+}
+
+// A text object for the item's text at (x, y), aligned on that point by the
+// style's TextAlign and VerticalAlign; with a transform the alignment offset
+// is transformed too and the text takes the transform. *out null for an
+// empty text.
+int positionedText(Layout_State *s, const Layout_Item *item, int32_t x, int32_t y,
+                   const Wasp_Transform *transform, Edr_Layout_StaticObject **out) {
+  *out = nullptr;
+  int32_t length = 0;
+  uint16_t *number = nullptr;
+  int err = 0;
+  const uint16_t *text = itemText(s, item, &length, &number, &err);
+  if (text == nullptr || length <= 0) {
+    Pal_Mem_free(number);
+    return err;
+  }
   Layout_TextAttrs attrs;
-  int err = Layout_getTextAttrs(s, item->style, &attrs);
-  if (err != 0) return err;
-  Font_Decoration deco;
-  Layout_TextAttrs_decoration(&attrs, &deco);
+  Edr_Layout_StaticObject *o = nullptr;
+  Layout_TextPart *part = nullptr;
   int32_t box[4] = {};
   int fit = 0;
-  err = Font_measureText(attrs.font, attrs.fontSize, attrs.decoration, &deco, Font_NoLimit, text,
-                         length, attrs.letterSpacing, attrs.wordSpacing, &fit, box);
-  if (err != 0) return err;
-  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
-  if (o == nullptr) return 1;
-  Layout_TextPart *part = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-  part->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
-  if (part->text == nullptr) {
-    Edr_Layout_StaticObject_destroy(o);
-    return 1;
+  err = Layout_getTextAttrs(s, item->style, &attrs);
+  if (err == 0) {
+    Font_Decoration deco;
+    Layout_TextAttrs_decoration(&attrs, &deco);
+    err = Font_measureText(attrs.font, attrs.fontSize, attrs.decoration, &deco, Font_NoLimit, text,
+                           length, attrs.letterSpacing, attrs.wordSpacing, &fit, box);
   }
-  for (int32_t i = 0; i < length; i++) part->text[i] = text[i];
-  part->text[length] = 0;
-  part->length = length;
-  o->flags1 |= Layout_Flag1_OwnsData;
-  if (Layout_TextAttrs_getCached(&s->layoutContext->cache, &attrs, &part->attrs) != 0) {
+  if (err == 0) {
+    o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+    if (o == nullptr) err = 1;
+  }
+  if (err == 0) {
+    part = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+    o->flags1 |= Layout_Flag1_OwnsData;
+    if (number != nullptr && item->offset == 0) {
+      part->text = number;
+      number = nullptr;
+    } else {
+      part->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length + 1));
+      if (part->text == nullptr) {
+        err = 1;
+      } else {
+        for (int32_t i = 0; i < length; i++) part->text[i] = text[i];
+        part->text[length] = 0;
+      }
+    }
+    part->length = length;
+  }
+  Pal_Mem_free(number);
+  if (err == 0 && Layout_TextAttrs_getCached(&s->layoutContext->cache, &attrs, &part->attrs) != 0)
+    err = 1;
+  if (err != 0) {
     Edr_Layout_StaticObject_destroy(o);
-    return 1;
+    return err;
   }
   o->flags2 |= Layout_Flag2_CachedAttrs;
   Layout_Style_getColor(item->style, Edr_StyleP_Color, &part->colour, 1);
@@ -83,28 +138,134 @@ int positionedText(Layout_State *s, const Layout_Item *item, int32_t x, int32_t 
                : va == Edr_StyleV_Top    ? o->box.y1
                : va == Edr_StyleV_Bottom ? o->box.y0
                                          : 0;
-  o->dx = sat((int64_t)x + dx);
-  o->dy = sat((int64_t)y - dy);
+  Point offset = {dx, -dy};
+  if (transform != nullptr) {
+    Point turned;
+    Wasp_Transform_transformPoint(&turned, offset, transform);
+    offset = turned;
+    err = Layout_copyTransform(s, o, transform);
+    if (err != 0) {
+      Edr_Layout_StaticObject_destroy(o);
+      return err;
+    }
+  }
+  o->dx = sat((int64_t)x + offset.x);
+  o->dy = sat((int64_t)y + offset.y);
   *out = o;
   return 0;
 }
 
+// A compact-text object for the item's compact text, in the style's text
+// attributes (white space kept as it is) and colour. *out null when it has
+// no extent.
+int compactText(Layout_State *s, const Layout_Item *item, Edr_Layout_StaticObject **out) {
+  *out = nullptr;
+  Edr_CompactText *data = Edr_getCompactTextData(item->object);
+  if (data == nullptr || data->length <= 0) return 0;
+  Layout_TextAttrs attrs;
+  int err = Layout_getTextAttrs(s, item->style, &attrs);
+  if (err != 0) return err;
+  attrs.decoration &= ~(uint32_t)Layout_Text_Collapse;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_CompactText, 0);
+  if (o == nullptr) return 1;
+  Layout_CompactTextPart *part = (Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);
+  if (Layout_TextAttrs_getCached(&s->layoutContext->cache, &attrs, &part->attrs) != 0) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 1;
+  }
+  o->flags2 |= Layout_Flag2_CachedAttrs;
+  Layout_Style_getColor(item->style, Edr_StyleP_Color, &part->colour, 1);
+  part->data = data->bytes; // the document's
+  part->length = data->length;
+  part->mode = valueOf(item->style, Edr_StyleP_Direction);
+  o->source = item->object;
+  if (Layout_Style_isHidden(item->style, 0, (s->flags & Layout_Flag_Hidden) != 0))
+    o->flags1 |= Layout_Flag1_Hidden;
+  err = o->kind->getBBox(s->ctx, o, &o->box);
+  if (err != 0 || o->box.x0 >= o->box.x1 || o->box.y0 >= o->box.y1) {
+    Edr_Layout_StaticObject_destroy(o);
+    return err == 1 ? 1 : 0; // a text that cannot be measured shows nothing
+  }
+  *out = o;
+  return 0;
+}
+
+// A compact drawing: the object points at the document's block, which has
+// the drawable layout from its box on. *out null when it has no extent.
+static_assert(offsetof(Edr_CompactPathBlock, count) - offsetof(Edr_CompactPathBlock, box) ==
+                      4 * sizeof(int32_t) &&
+                  offsetof(Edr_CompactPathBlock, words) - offsetof(Edr_CompactPathBlock, box) ==
+                      CompactPath_BlockHead * sizeof(int32_t),
+              "a document block is drawable from its box on");
+
+int compactPath(Layout_State *s, const Layout_Item *item, Edr_Layout_StaticObject **out) {
+  *out = nullptr;
+  Edr_CompactPathBlock *block = *Edr_getCompactPathData(item->object);
+  if (block == nullptr || block->count <= 0) return 0;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_CompactPath, 0);
+  if (o == nullptr) return 1;
+  ((Layout_CompactPathPart *)Edr_Layout_StaticObject_part(o))->block = block->box;
+  o->source = item->object;
+  if (Layout_Style_isHidden(item->style, 0, (s->flags & Layout_Flag_Hidden) != 0))
+    o->flags1 |= Layout_Flag1_Hidden;
+  int err = o->kind->getBBox(s->ctx, o, &o->box);
+  if (err != 0 || o->box.x0 >= o->box.x1 || o->box.y0 >= o->box.y1) {
+    Edr_Layout_StaticObject_destroy(o);
+    return err;
+  }
+  *out = o;
+  return 0;
+}
+
+// Joins the object's placed box, cut to the clip box when that is valid,
+// into box.
+void joinClipped(BoundingBox *box, const Edr_Layout_StaticObject *o, const BoundingBox *clip) {
+  BoundingBox b = {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy};
+  if (Layout_Box_valid(clip)) {
+    if (b.x0 < clip->x0) b.x0 = clip->x0;
+    if (b.y0 < clip->y0) b.y0 = clip->y0;
+    if (b.x1 > clip->x1) b.x1 = clip->x1;
+    if (b.y1 > clip->y1) b.y1 = clip->y1;
+    if (b.x0 > b.x1 || b.y0 > b.y1) return; // clipped away
+  }
+  Layout_Box_join(box, &b);
+}
+
 } // namespace
 
+int Layout_copyTransform(Layout_State *state, Edr_Layout_StaticObject *object,
+                         const Wasp_Transform *transform) {
+  if (transform == nullptr) return 0;
+  if (object->transform != nullptr) {
+    Wasp_Transform_update(object->transform, transform);
+  } else if (Wasp_Transform_dup(transform, &object->transform) != 0) {
+    return 1;
+  }
+  int err = object->kind->getBBox(state->ctx, object, &object->box);
+  if (err != 0) {
+    Pal_Mem_free(object->transform);
+    object->transform = nullptr;
+  }
+  return err;
+}
+
 int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
-                                   Edr_Style_Context *style, int32_t x, int32_t y, int flipImages) {
+                                   Edr_Style_Context *style, int32_t x, int32_t y, int flipImages,
+                                   int transformOrigins) {
   Layout_State *s = *state;
-  Edr_Layout_List *list = s->list;
+  Edr_Layout_List *savedList = s->list;
   Edr_Layout_List *own = nullptr;
   int32_t z = 0;
   if (style != nullptr && Layout_Style_getNumber(style, Edr_StyleP_Zindex, &z)) {
     own = Edr_Layout_List_create();
     if (own == nullptr) return 1;
-    list = own;
+    s->list = own;
   }
   int32_t ox = 0, oy = 0;
   int err = 0;
   uint32_t count = 0;
+  BoundingBox clipBox; // the last clip pushed here
+  Layout_Box_invalidate(&clipBox);
   for (;;) {
     Layout_Item item = {};
     err = Layout_Iter_getNextObj(iter, &item);
@@ -114,63 +275,81 @@ int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
     Edr_ObjectType type = Edr_getObjectType(item.object);
     if (type == Edr_ObjectType_Group) {
       if (s->mode != 2 && Layout_isBlockLevel(item.style, item.object)) {
-        Edr_Layout_List *saved = s->list;
-        s->list = list;
         err = Layout_processTextBox(state, &item, px, py);
         s = *state;
-        s->list = saved;
         if (err != 0) break;
       }
       continue;
     }
+    const Wasp_Transform *T =
+        item.style != nullptr
+            ? (const Wasp_Transform *)Layout_Style_getTransform(item.style, Edr_StyleP_KeldaTransform)
+            : nullptr;
     if (type == Edr_ObjectType_Style) {
       const Edr_Style_Property *p = Edr_getStyleData(item.object);
-      if (p != nullptr && p->type == Edr_StyleP_Position &&
-          p->valueCode == Edr_StyleV__PositionedOrigins) {
-        ox = p->value.i;
-        oy = p->extra.i;
+      if (p == nullptr) continue;
+      if (p->type == Edr_StyleP_KeldaClipPath) {
+        const int32_t at[2] = {px, py};
+        BoundingBox box;
+        Layout_Box_invalidate(&box);
+        err = Layout_processClip(s, item.object, T, at, &box);
+        if (err != 0) break;
+        clipBox = box; // a pop leaves no clip box
+      } else if (p->type == Edr_StyleP_Position && p->valueCode == Edr_StyleV__PositionedOrigins) {
+        Point origin = {p->value.i, p->extra.i};
+        if (transformOrigins && T != nullptr) Wasp_Transform_transformPoint(&origin, origin, T);
+        ox = origin.x;
+        oy = origin.y;
       }
       continue;
     }
     Edr_Layout_StaticObject *objects[2] = {nullptr, nullptr};
     if (type == Edr_ObjectType_Text) {
-      err = positionedText(s, &item, px, py, &objects[0]);
+      err = positionedText(s, &item, px, py, T, &objects[0]);
     } else if (type == Edr_ObjectType_Image) {
       err = Layout_makeImageUrlObject(s, &objects[0], &item);
-      if (err == 0) err = Layout_applyScalingToImage(s, item.style, objects[0], 0, 0);
+      if (err == 0)
+        err = T != nullptr ? Layout_copyTransform(s, objects[0], T)
+                           : Layout_applyScalingToImage(s, item.style, objects[0], 0, 0);
       if (err == Layout_Status_NothingToShow) {
         Edr_Layout_StaticObject_destroy(objects[0]);
         objects[0] = nullptr;
         err = 0;
       } else if (err == 0) {
+        // Hanging from the origin, or standing on it.
         objects[0]->dx = px - objects[0]->box.x0;
-        objects[0]->dy = py - objects[0]->box.y1;
-        if (!flipImages) objects[0]->dy = py - objects[0]->box.y0;
+        objects[0]->dy = flipImages ? py - objects[0]->box.y1 : py - objects[0]->box.y0;
       }
-    } else if (type == Edr_ObjectType_Path) {
-      // The fill first, so that the outline is drawn over it.
-      err = Layout_makePathObjects(s, &item, &objects[1], &objects[0]);
-      for (Edr_Layout_StaticObject *o : objects)
-        if (o != nullptr) {
-          o->dx = px;
-          o->dy = py;
-        }
+    } else if (type == Edr_ObjectType_Path || type == Edr_ObjectType_CompactText ||
+               type == Edr_ObjectType_CompactPath) {
+      if (type == Edr_ObjectType_Path) // the fill first, so that the outline is drawn over it
+        err = Layout_makePathObjects(s, &item, &objects[1], &objects[0]);
+      else if (type == Edr_ObjectType_CompactText)
+        err = compactText(s, &item, &objects[0]);
+      else
+        err = compactPath(s, &item, &objects[0]);
+      for (Edr_Layout_StaticObject *&o : objects) {
+        if (err != 0 || o == nullptr) continue;
+        err = Layout_copyTransform(s, o, T);
+        o->dx = px;
+        o->dy = py;
+      }
     }
+    if (err == 0 && (objects[0] != nullptr || objects[1] != nullptr) &&
+        Edr_Layout_List_setZorder(s->list, Layout_ZOrder_Normal) == nullptr)
+      err = 1;
     if (err != 0) {
       for (Edr_Layout_StaticObject *o : objects) Edr_Layout_StaticObject_destroy(o);
       break;
     }
-    if (Edr_Layout_List_setZorder(list, Layout_ZOrder_Normal) == nullptr) {
-      for (Edr_Layout_StaticObject *o : objects) Edr_Layout_StaticObject_destroy(o);
-      err = 1;
-      break;
-    }
     for (Edr_Layout_StaticObject *o : objects) {
       if (o == nullptr) continue;
-      Edr_Layout_List_addToEnd(list, o);
-      Layout_Box_joinObject(&s->blockBox, o);
+      Edr_Layout_storeObject(s, s->list, o, 0);
+      joinClipped(&s->blockBox, o, &clipBox);
     }
   }
+  s = *state;
+  s->list = savedList;
   if (own != nullptr) {
     if (err == 0) {
       Edr_Layout_List_foldZordering(own, Edr_Layout_ZOrderFromCssZIndex(z), 0);
@@ -247,7 +426,7 @@ int wrapShape(Layout_State **state, Edr_Obj shape, Edr_Style_Context *style,
   Edr_Layout_List *saved = s->list;
   BoundingBox savedBox = s->blockBox;
   s->list = list;
-  err = Layout_handlePositionedOrigins(state, iter, style, sat(X), sat(-Y), 1);
+  err = Layout_handlePositionedOrigins(state, iter, style, sat(X), sat(-Y), 1, 1);
   s = *state;
   s->list = saved;
   Layout_Iter_destroy(iter);

@@ -56,6 +56,7 @@ typedef struct Layout_CurrentBlock {
   intptr_t hasTransform;
   int32_t leftInset;
   int32_t blockAlign; // Left 100, Right 134, Center 52 or 0
+  int32_t freeWidth;  // a marquee's room: the free width where it starts
 } Layout_CurrentBlock;
 
 // The page-sequence record that travels from page to page: the first page's
@@ -75,6 +76,12 @@ typedef struct Layout_PageSequence {
   // pending text indent, marker pending.
   intptr_t start[5];
   struct Layout_State *pageState;
+  // A page without a bottom: its footer, laid out from the area's top and
+  // put below the content when the page is finished (owned lists, null
+  // when none), and the room it takes there.
+  struct Edr_Layout_List *footer;
+  struct Edr_Layout_List *footerSecond;
+  int32_t footerHeight;
 } Layout_PageSequence;
 
 typedef struct Layout_CounterFrame {

@@ -504,6 +504,7 @@ void Layout_State_CurrentBlock_init(Layout_State *state, const Edr_Style_Context
   if (code(s, Edr_StyleP_CounterReset) == Edr_StyleV_ListItem) state->flags |= Layout_Flag_ListReset;
 
   b->blockAlign = 0;
+  b->freeWidth = containing;
   b->offsetFlags = 0;
   b->contentLeft = b->contentRight = 0;
   b->lineStartX = b->lineEndX = 0;

@@ -100,6 +100,7 @@ typedef struct Cell {
   Edr_Layout_List *rest; // content continued on the next page, or null
   BoundingBox used;      // the content's box as laid out (top at 0)
   int32_t layoutX;       // the content box's x0 as laid out
+  int32_t wordLeft;      // Word table layout: the cell's left offset within its row
   int hidden;
 } Cell;
 
@@ -114,6 +115,8 @@ typedef struct Table {
   int32_t *occupancy;
   int32_t occupancyCount, occupancyCapacity;
   int32_t currentRow, currentColumn;
+  int32_t rowValign;  // the row's vertical alignment, taken by its Baseline cells
+  int32_t wordOffset; // Word table layout: where the row's next cell starts
   Edr_Obj caption;
   Edr_Style_Context **columnStyles; // owned contexts, null entries allowed
   uint8_t *groupFirst;
@@ -205,6 +208,15 @@ void tableInfo(Table *t, Layout_State *s) {
   if (t->height < 0) t->height = 0;
 }
 
+// Baseline, Bottom, Middle or Top, else 0.
+int32_t verticalAlign(const Edr_Style_Context *style) {
+  int32_t va = valueOf(style, Edr_StyleP_VerticalAlign);
+  return va == Edr_StyleV_Baseline || va == Edr_StyleV_Bottom || va == Edr_StyleV_Middle ||
+                 va == Edr_StyleV_Top
+             ? va
+             : 0;
+}
+
 // Merges the style of the cell's column into its (private) style.
 int columnStyling(Table *t, Edr_Style_Context **style, int32_t column) {
   if (column >= t->columnStyleCount || t->columnStyles[column] == nullptr) return 0;
@@ -249,10 +261,8 @@ int addCell(Table *t, Edr_Obj object, Edr_Style_Context *style, int32_t rowIndex
   lengthOrPixels(style, Edr_StyleP_Height, &c->height, nullptr);
   if (rowHeight > 0) c->height = rowHeight;
   if (c->height < 0) c->height = 0;
-  int32_t va = valueOf(style, Edr_StyleP_VerticalAlign);
-  if (va == Edr_StyleV_Baseline || va == Edr_StyleV_Bottom || va == Edr_StyleV_Middle ||
-      va == Edr_StyleV_Top)
-    c->valign = va;
+  c->valign = verticalAlign(style);
+  if (c->valign == Edr_StyleV_Baseline) c->valign = t->rowValign;
   Layout_Edges margins, padding;
   Layout_Style_getMargins(style, &margins, &c->border, &padding, t->state->containingWidth);
   int32_t p = t->cellPadding;
@@ -265,6 +275,8 @@ int addCell(Table *t, Edr_Obj object, Edr_Style_Context *style, int32_t rowIndex
     c->padding.right = padding.right;
   if (t->cellBorders) c->border = Layout_Edges{OnePixel, OnePixel, OnePixel, OnePixel};
   c->hidden = Layout_Style_isHidden(style, 1, 0);
+  c->wordLeft = t->wordOffset;
+  t->wordOffset = sat((int64_t)t->wordOffset + c->width);
   t->cellCount++;
   int32_t end = c->col + c->colSpan;
   if (growInts(&t->occupancy, &t->occupancyCapacity, end) != 0) return 1;
@@ -291,6 +303,11 @@ int processRowChildren(Table *t, Edr_Obj row, Edr_Style_Context *style, int32_t 
     int32_t d = valueOf(cs, Edr_StyleP_Display);
     if (d == Edr_StyleV_TableCell) {
       if (valueOf(cs, Edr_StyleP_KeldaTableCellVerticalMerging) == Edr_StyleV_VerticallyMergedCell) {
+        // Covered by the cell above that starts the merge; its width still
+        // moves the row's next cell along in the Word table layout.
+        int32_t w = 0;
+        if (lengthOrPixels(cs, Edr_StyleP_Width, &w, nullptr) && w > 0)
+          t->wordOffset = sat((int64_t)t->wordOffset + w);
         Edr_Style_Context_destroy(cs);
         continue;
       }
@@ -298,9 +315,11 @@ int processRowChildren(Table *t, Edr_Obj row, Edr_Style_Context *style, int32_t 
       if (err != 0) return err;
       continue;
     }
-    if (d == Edr_StyleV_TableRow)
+    if (d == Edr_StyleV_TableRow) {
+      int32_t valign = t->rowValign;
       err = processRow(t, child, cs, 1, 0, 0);
-    else if (d < Edr_StyleV_InlineTable || d > Edr_StyleV_TableRowGroup ||
+      t->rowValign = valign;
+    } else if (d < Edr_StyleV_InlineTable || d > Edr_StyleV_TableRowGroup ||
              d < Edr_StyleV_Table)
       err = processRowChildren(t, child, cs, rowIndex, rowHeight);
     Edr_Style_Context_destroy(cs);
@@ -318,6 +337,11 @@ int processRow(Table *t, Edr_Obj group, Edr_Style_Context *style, int, int32_t, 
   if (rowIndex + 1 > t->rows) t->rows = rowIndex + 1;
   int32_t h = 0;
   if (!Layout_Style_getLength(style, Edr_StyleP_Height, &h) || h < 0) h = 0;
+  t->rowValign = verticalAlign(style);
+  // Every row's cells start again at the row's left margin (also outside
+  // pages: carried over, the offsets would push each row further right).
+  t->wordOffset = 0;
+  lengthOrPixels(style, Edr_StyleP_MarginLeft, &t->wordOffset, nullptr);
   return processRowChildren(t, group, style, rowIndex, h);
 }
 
@@ -980,6 +1004,18 @@ int layOutBox(Layout_State **state, Edr_Obj object, Edr_Style_Context *style, in
   int err = Layout_processBlockObject(state, &item, 0, 0, &m, 15);
   s = *state;
   *used = s->blockBox;
+  // Floats lie outside the blocks that hold them but inside the box: what
+  // the packer holds reaches down to the lowest of them (not when a break
+  // took the whole bottomless area).
+  BoundingBox *placed = nullptr;
+  Packer_usedArea(packer, &placed);
+  if (placed != nullptr && placed->x0 < placed->x1 && placed->y0 < placed->y1 &&
+      placed->y0 != Unbounded) {
+    if (!Layout_Box_valid(used))
+      *used = *placed;
+    else if (placed->y0 < used->y0)
+      used->y0 = placed->y0;
+  }
   if (leftover != nullptr) *leftover = Margin_value(&m);
   Layout_State_restoreFlow(s, &saved);
   s->marginSuppress = savedSuppress;
@@ -1001,6 +1037,12 @@ void cellColumns(const Table *t, const Cell *c, int32_t X, int32_t *x0, int32_t 
   if (t->stripEnd != 0 && end > t->stripEnd) end = t->stripEnd;
   int32_t before = sumRange(t->colWidth, first, c->col);
   int32_t cols = sumRange(t->colWidth, c->col, end);
+  if (t->wordLayout && c->width > 0) {
+    // Word tables place each cell after the cells before it in its row,
+    // as wide as it says, wherever the grid's columns lie.
+    before = c->wordLeft;
+    cols = c->width;
+  }
   *x0 = sat((int64_t)X + t->border.left + hx2 + before);
   *x1 = sat((int64_t)X + t->border.left + before + cols);
 }
@@ -1126,11 +1168,11 @@ int addBackground(Table *t, Edr_Style_Context *style, Edr_Obj object, const Boun
   Layout_Fill_Params *params = nullptr;
   int err = Layout_Fill_Params_create(style, fillId, &fb, &params);
   Edr_Layout_StaticObject *o = nullptr;
-  if (err == 0) err = Layout_Fill_makeBackground(t->state->doc, params, object, &o);
+  if (err == 0) err = Layout_Fill_makeBackground(t->state, params, object, &o);
   Layout_Fill_Params_destroy(params);
   if (o != nullptr) {
     if (hidden) o->flags1 |= Layout_Flag1_Hidden;
-    Edr_Layout_List_addToEnd(list, o);
+    Edr_Layout_storeObject(t->state, list, o, 0);
   }
   return err;
 }
@@ -1174,7 +1216,7 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
   int hidden = Layout_Style_isHidden(t->style, 1, 0);
   Edr_Layout_StaticObject *box = nullptr;
   if (err == 0) err = makeBox(t, t->style, t->object, &tb, hidden, 0, &box);
-  if (box != nullptr) Edr_Layout_List_addToEnd(part, box);
+  if (box != nullptr) Edr_Layout_storeObject(s, part, box, 0);
   if (err == 0) err = addBackground(t, t->style, t->object, &tb, &t->border, hidden, part);
   int32_t dxPart = x - pl->X;
   for (int32_t i = 0; i < t->cellCount && err == 0; i++) {
@@ -1201,12 +1243,23 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
     Edr_Layout_StaticObject *cellBox = nullptr;
     err = makeBox(t, c->style, c->object, &cb, c->hidden || hidden, 1, &cellBox);
     if (err != 0) break;
-    if (cellBox != nullptr) Edr_Layout_List_addToEnd(part, cellBox);
+    if (cellBox != nullptr && t->wordLayout) {
+      // Word cells whose top and bottom borders match reach up over the
+      // border above them by their own top border.
+      const Layout_BoxPart *bp = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(cellBox);
+      const Layout_BorderSide &top = bp->sides[Layout_Side_Top];
+      const Layout_BorderSide &bottom = bp->sides[Layout_Side_Bottom];
+      if (top.stroke == bottom.stroke && top.width == bottom.width && top.width > 0) {
+        cb.y1 = sat((int64_t)cb.y1 + top.width);
+        cellBox->box.y1 = cb.y1;
+      }
+    }
+    if (cellBox != nullptr) Edr_Layout_storeObject(s, part, cellBox, 0);
     err = addBackground(t, c->style, c->object, &cb, &c->border, c->hidden || hidden, part);
     if (err != 0) break;
     // Vertical alignment of the content within the cell.
-    int32_t T = cy1 - c->border.top - c->padding.top;
-    int32_t B = cy0 + c->border.bottom + c->padding.bottom;
+    int32_t T = cb.y1 - c->border.top - c->padding.top;
+    int32_t B = cb.y0 + c->border.bottom + c->padding.bottom;
     int32_t U = Layout_Box_valid(&c->used) ? c->used.y0 : 0;
     int32_t A = 0;
     int32_t dy;
@@ -1317,7 +1370,6 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
     for (int32_t i = 0; i < t->cellCount; i++) {
       Cell *c = &t->cells[i];
       if (c->row != r || !inStrip(t, c)) continue;
-      c->valign = Edr_StyleV_Top;
       if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
     }
     t->rowHeight[r] = room;
@@ -1391,7 +1443,6 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
     for (int32_t i = 0; i < t->cellCount; i++) {
       Cell *c = &t->cells[i];
       if (c->row < r0 || c->row >= r1 || c->rest == nullptr || !inStrip(t, c)) continue;
-      c->valign = Edr_StyleV_Top;
       Layout_Box_invalidate(&c->used);
       if (c->list != nullptr) Edr_Layout_List_getBoundingBox(c->list, &c->used);
     }
@@ -1597,6 +1648,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     }
   }
   int32_t x = sat((int64_t)area.x0 + offsetX);
+  int32_t held = 0; // page locks claimed by the table's continuations
   if (err == 0 && captionList != nullptr && !captionBelow) {
     Edr_Layout_List_moveByOffset(captionList, x - pl.X, top);
     err = Edr_Layout_List_concatenate(s->list, captionList);
@@ -1646,9 +1698,16 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       else
         r0 = r1;
       if (last) break;
+      // The table continues beyond its page: the page stays open until the
+      // table ends.
       BoundingBox *na = nullptr;
       Layout_State *before = *state;
+      Layout_claimPageLock(before);
       err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
+      if (*state != before)
+        held++;
+      else if (before->pageSequence != nullptr)
+        before->pageSequence->lockCount--;
       if (err != 0) break;
       s = *state;
       if (*state == before || na == nullptr) {
@@ -1700,6 +1759,14 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     Edr_Layout_List_destroy(captionList);
   }
   Pal_Mem_free(reach);
+  // The pages the table held are finished now; after a failure the walk
+  // finishes them.
+  if (held > 0) {
+    if (err == 0)
+      err = Layout_releasePageLock(*state, held);
+    else if ((*state)->pageSequence != nullptr)
+      (*state)->pageSequence->lockCount -= held;
+  }
   return err;
 }
 

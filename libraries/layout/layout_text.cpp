@@ -341,10 +341,10 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
     if (border != nullptr) {
       border->dx = o->dx;
       border->dy = o->dy;
-      Edr_Layout_List_addToEnd(state->lineList, border);
+      Edr_Layout_storeObject(state, state->lineList, border, 0);
     }
   }
-  Edr_Layout_List_addToEnd(state->lineList, o);
+  Edr_Layout_storeObject(state, state->lineList, o, 0);
   (void)advance;
   return 0;
 }

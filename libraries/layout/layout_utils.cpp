@@ -244,6 +244,14 @@ int Layout_Utils_setFocusability(Edr *doc, Edr_Layout_StaticObject *o) {
   return focusable;
 }
 
+void Edr_Layout_storeObject(Layout_State *, Edr_Layout_List *list, Edr_Layout_StaticObject *object,
+                            int flags) {
+  if (flags & Layout_Store_AtBeginning)
+    Edr_Layout_List_addToBeginning(list, object);
+  else
+    Edr_Layout_List_addToEnd(list, object);
+}
+
 int Layout_addAccessKeyHint(Layout_State *state, Edr_Obj object, const Edr_Style_Context *style,
                             Edr_Layout_List *list, Point offset, const BoundingBox *box) {
   if (style == nullptr || object == nullptr) return 0;
@@ -261,7 +269,7 @@ int Layout_addAccessKeyHint(Layout_State *state, Edr_Obj object, const Edr_Style
   Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(hint);
   b->fillKind = Layout_Fill_Colour;
   b->fill.colour = Layout_Colour{0, 0, 255, 128};
-  Edr_Layout_List_addToEnd(list, hint);
+  Edr_Layout_storeObject(state, list, hint, 0);
   return 0;
 }
 

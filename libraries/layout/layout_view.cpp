@@ -120,9 +120,9 @@ int Layout_boxForCntr(Layout_State *state, Edr_Layout_List *list, Edr_Obj object
     return 1;
   }
   if (container != nullptr)
-    Edr_Layout_List_addToEnd(list, o);
+    Edr_Layout_storeObject(state, list, o, 0);
   else
-    Edr_Layout_List_addToBeginning(list, o);
+    Edr_Layout_storeObject(state, list, o, Layout_Store_AtBeginning);
   if (container == nullptr) Edr_Layout_List_setZorder(list, Layout_ZOrder_Normal);
   return 0;
 }
@@ -173,7 +173,8 @@ int inlineView(Layout_State *state, Layout_Iter *iter, Layout_Item *item, Edr_Ob
       return err != 0 ? err : Layout_Status_NoRoom;
     }
     if (state->mode != 0 && free > 0) {
-      if (data->document != nullptr && Edr_Internal_Class_test(data->document, 2)) {
+      // A reflowable document is laid out to the width; others are scaled.
+      if (data->document != nullptr && Edr_Internal_Class_test(data->document, 1)) {
         width = (int32_t)free;
       } else {
         Layout_View_scaleToWidth((int32_t)free, &width, &height, &scale);
@@ -223,9 +224,16 @@ int placeCanvas(Layout_State *state, const Edr_Style_Context *style, Edr_Obj sou
     Edr_Layout_StaticObject_destroy(o);
     return 1;
   }
-  Edr_Layout_List_addToEnd(state->lineList, o);
+  Edr_Layout_storeObject(state, state->lineList, o, 0);
   *canvas = o;
   return 0;
+}
+
+// A group without a type of its own (a plain group) only holds other
+// objects: it is not a drawing even when it starts with a path.
+int isPlainContainer(Edr_Obj group) {
+  const Edr_Group *g = Edr_getGroupData(group);
+  return g != nullptr && g->type == 0;
 }
 
 // The fill of the drawing (a group whose first child is a path) scaled onto
@@ -283,7 +291,7 @@ int drawOnCanvas(Layout_State *state, const Layout_Item *group, Edr_Obj drawing,
     Layout_PathObject_destroy(fill);
     return 1;
   }
-  Edr_Layout_List_addToBeginning(list, fill);
+  Edr_Layout_storeObject(state, list, fill, Layout_Store_AtBeginning);
   return 0;
 }
 
@@ -316,7 +324,7 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
       Edr_Layout_StaticObject_destroy(o);
       return 1;
     }
-    Edr_Layout_List_addToEnd(state->lineList, o);
+    Edr_Layout_storeObject(state, state->lineList, o, 0);
     return 0;
   }
   // The pictures and views of the group, one after the other in the line,
@@ -341,7 +349,8 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
   for (Edr_Obj child = first; child != nullptr && err == 0; child = Edr_getNextObjectInGroup(child)) {
     Edr_ObjectType t = Edr_getObjectType(child);
     Edr_Obj firstOfChild = t == Edr_ObjectType_Group ? Edr_getFirstObjectInGroup(child) : nullptr;
-    if (firstOfChild != nullptr && Edr_getObjectType(firstOfChild) == Edr_ObjectType_Path) {
+    if (firstOfChild != nullptr && Edr_getObjectType(firstOfChild) == Edr_ObjectType_Path &&
+        !isPlainContainer(child)) {
       // A drawing: onto the canvas, made of the group's size when nothing
       // was placed yet.
       int32_t w = 0, h = 0;
@@ -442,7 +451,7 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
         Edr_Layout_StaticObject_destroy(border);
         e = 1;
       } else {
-        Edr_Layout_List_addToEnd(line, border);
+        Edr_Layout_storeObject(state, line, border, 0);
       }
       if (Edr_Layout_List_setZorder(line, Layout_ZOrder_Normal) == nullptr) e = 1;
     }
@@ -530,7 +539,7 @@ int placeFrame(Layout_State *state, Edr_Obj view, const Layout_BorderSide *B, in
       Edr_Layout_destroyContainerList(c);
       return 1;
     }
-    Edr_Layout_List_addToEnd(state->list, o);
+    Edr_Layout_storeObject(state, state->list, o, 0);
   }
   c->next = root->next;
   root->next = c;

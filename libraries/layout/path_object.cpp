@@ -2,6 +2,7 @@
 
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/layout_fill.h"
+#include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/render/layout_objects.h"
@@ -108,6 +109,63 @@ int makePathObject(Layout_State *state, const Layout_Item *item, int stroke, int
 
 } // namespace
 
+int Layout_PathObject_createImageFill(Layout_State *state, const Layout_Item *item,
+                                      const Edr_Layout_StaticObject *image, const int32_t crop[4],
+                                      Edr_Layout_StaticObject **out) {
+  *out = nullptr;
+  const Layout_ImageUrlPart *picture =
+      (const Layout_ImageUrlPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)image);
+  const BoundingBox &b = image->box;
+  Wasp_Path *path = nullptr;
+  int err = Wasp_Path_create(&path, 0x10000);
+  if (err == 0) err = Wasp_Path_moveTo(path, b.x0, b.y0);
+  if (err == 0) err = Wasp_Path_lineTo(path, b.x1, b.y0);
+  if (err == 0) err = Wasp_Path_lineTo(path, b.x1, b.y1);
+  if (err == 0) err = Wasp_Path_lineTo(path, b.x0, b.y1);
+  if (err == 0) err = Wasp_Path_close(path);
+  Edr_Layout_StaticObject *o = nullptr;
+  Renderer_PathStyle *attrs = nullptr;
+  Layout_ImageFill *fill = nullptr;
+  if (err == 0) {
+    o = Edr_Layout_StaticObject_create(LayoutObject_Path, 0);
+    attrs = (Renderer_PathStyle *)Pal_Mem_calloc(1, sizeof(Renderer_PathStyle));
+    fill = (Layout_ImageFill *)Pal_Mem_calloc(1, sizeof(Layout_ImageFill));
+    if (o == nullptr || attrs == nullptr || fill == nullptr) err = 1;
+  }
+  if (err != 0) {
+    Wasp_Path_destroy(path);
+    Pal_Mem_free(o);
+    Pal_Mem_free(attrs);
+    Pal_Mem_free(fill);
+    return err;
+  }
+  const Edr_Style_Context *style = item->style;
+  int32_t winding = 0;
+  if (style != nullptr) Layout_Style_getValue(style, Edr_StyleP_KeldaWindingRule, &winding);
+  attrs->kind = Renderer_PathStyle_Fill;
+  attrs->fillRule = winding == Edr_StyleV_NonZero ? 0 : 1;
+  fill->image = picture->image; // the document's
+  fill->imageBox = b;
+  for (int i = 0; i < 4; i++) fill->crop[i] = crop[i] > 0 ? crop[i] : 0;
+  Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+  p->path = path;
+  p->attrs = attrs;
+  p->fillKind = Layout_Fill_Stretched;
+  p->fill.imageFill = fill;
+  o->flags1 = (uint8_t)((o->flags1 & ~Layout_Flag1_FocusMask) | Layout_Flag1_OwnsData |
+                        (image->flags1 & (Layout_Flag1_Hidden | Layout_Flag1_FocusMask)));
+  o->source = image->source;
+  err = o->kind->getBBox(state->ctx, o, &o->box);
+  if (err != 0) {
+    Layout_PathObject_destroy(o);
+    return err;
+  }
+  o->dx = image->dx;
+  o->dy = image->dy;
+  *out = o;
+  return 0;
+}
+
 int Layout_makePathObjects(Layout_State *state, const Layout_Item *item,
                            Edr_Layout_StaticObject **stroke, Edr_Layout_StaticObject **fill) {
   *stroke = *fill = nullptr;
@@ -161,7 +219,7 @@ int Layout_processPath(Layout_State *state, Layout_Iter *iter, Layout_Item *item
     return 1;
   }
   // The fill first, so that the stroke is drawn over it.
-  if (fill != nullptr) Edr_Layout_List_addToEnd(state->lineList, fill);
-  if (stroke != nullptr) Edr_Layout_List_addToEnd(state->lineList, stroke);
+  if (fill != nullptr) Edr_Layout_storeObject(state, state->lineList, fill, 0);
+  if (stroke != nullptr) Edr_Layout_storeObject(state, state->lineList, stroke, 0);
   return 0;
 }

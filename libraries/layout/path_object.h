@@ -17,3 +17,11 @@ int Layout_makePathObjects(Layout_State *state, const Layout_Item *item,
 // Places the item's path on the line being built: 0, 4099 (the rest of the
 // line is too narrow; requeued for the next line up to 50 times) or 1.
 int Layout_processPath(Layout_State *state, Layout_Iter *iter, Layout_Item *item);
+// A filled rectangle over a placed image's box that shows the image
+// stretched over it, less the crop fractions (16.16; left, bottom, right,
+// top; only positive ones count): the form an image takes where it is
+// turned with its text. The object owns its path and fill record, shares
+// the image, and takes the image's offset and visibility. 0 or an error.
+int Layout_PathObject_createImageFill(Layout_State *state, const Layout_Item *item,
+                                      const Edr_Layout_StaticObject *image, const int32_t crop[4],
+                                      Edr_Layout_StaticObject **out);

@@ -128,38 +128,44 @@ void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *o) {
   Pal_Mem_free(o);
 }
 
-void Edr_Layout_StaticObject_moveByOffset(Edr_Layout_StaticObject *o, int32_t dx, int32_t dy) {
-  // A box that stands for a container carries the container and its first
-  // object along; the chain is followed iteratively.
-  while (o != nullptr) {
-    if (o->flags2 & Layout_Flag2_FixedX) dx = 0;
-    if (o->flags2 & Layout_Flag2_FixedY) dy = 0;
-    if (dx == 0 && dy == 0) return;
-    o->dx += dx;
-    o->dy += dy;
-    if (o->kind != LayoutObject_Box) return;
-    Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-    if (b->container == nullptr) {
-      if ((b->fillKind == Layout_Fill_Image || b->fillKind == Layout_Fill_ImageTiled) &&
-          b->fill.imageFill != nullptr) {
-        BoundingBox *ib = &b->fill.imageFill->imageBox;
-        ib->x0 += dx;
-        ib->x1 += dx;
-        ib->y0 += dy;
-        ib->y1 += dy;
-      }
-      return;
+namespace {
+
+// A box that stands for a container carries the container along: its box,
+// its clip paths and, for a container of objects (a marquee), every object
+// of its chain, nested containers included up to a fixed depth.
+void moveObject(Edr_Layout_StaticObject *o, int32_t dx, int32_t dy, int depth) {
+  if (o->flags2 & Layout_Flag2_FixedX) dx = 0;
+  if (o->flags2 & Layout_Flag2_FixedY) dy = 0;
+  if (dx == 0 && dy == 0) return;
+  o->dx += dx;
+  o->dy += dy;
+  if (o->kind != LayoutObject_Box) return;
+  Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  if (b->container == nullptr) {
+    if ((b->fillKind == Layout_Fill_Image || b->fillKind == Layout_Fill_ImageTiled) &&
+        b->fill.imageFill != nullptr) {
+      BoundingBox *ib = &b->fill.imageFill->imageBox;
+      ib->x0 += dx;
+      ib->x1 += dx;
+      ib->y0 += dy;
+      ib->y1 += dy;
     }
-    Layout_Container *c = b->container;
-    c->box = BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx,
-                         o->box.y1 + o->dy};
-    for (Edr_Layout_Clip *clip = c->clips; clip != nullptr; clip = clip->next)
-      if (clip->path != nullptr) Wasp_Path_translate(clip->path, dx, dy);
-    if (c->kind != Layout_Container_Objects) return;
-    Edr_Layout_StaticObject *first = (Edr_Layout_StaticObject *)c->content;
-    if (first == o) return;
-    o = first;
+    return;
   }
+  Layout_Container *c = b->container;
+  c->box = BoundingBox{o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx,
+                       o->box.y1 + o->dy};
+  for (Edr_Layout_Clip *clip = c->clips; clip != nullptr; clip = clip->next)
+    if (clip->path != nullptr) Wasp_Path_translate(clip->path, dx, dy);
+  if (c->kind != Layout_Container_Objects || depth >= 64) return;
+  for (Edr_Layout_StaticObject *x = (Edr_Layout_StaticObject *)c->content; x != nullptr; x = x->next)
+    if (x != o) moveObject(x, dx, dy, depth + 1);
+}
+
+} // namespace
+
+void Edr_Layout_StaticObject_moveByOffset(Edr_Layout_StaticObject *o, int32_t dx, int32_t dy) {
+  if (o != nullptr) moveObject(o, dx, dy, 0);
 }
 
 /* ---- clip lists --------------------------------------------------------------------- */

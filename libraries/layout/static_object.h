@@ -148,12 +148,23 @@ typedef struct Layout_CompactTextPart {
 } Layout_CompactTextPart;
 
 // The image-fill record of a picture fill: kind 3 stretches the image over
-// the shape's own box (paths), kind 4 places it on imageBox, kind 5 places
-// it there and repeats it over the shape.
+// the shape's own box (paths), kind 4 places it on imageBox and repeats it
+// over the shape as repeat says, kind 5 places it there and repeats it both
+// ways. Width, height (pixels), resolution (dots per inch) and tint are the
+// picture's body as layout measured it; the tint's alpha is its opacity. A
+// record without a body (width or height 0) is drawn at the image's own
+// size and resolution, opaque.
 typedef struct Layout_ImageFill {
   struct Image_Handle *image;
   int32_t ownsImage;
   BoundingBox imageBox; // where the image lies, moved with the box
+  int32_t repeat;       // style keyword: Repeat, RepeatX, RepeatY; others none
+  Layout_Colour tint;
+  int32_t width, height;
+  int32_t resolution;
+  // Kind 3: the 16.16 fractions of the image cut off at its left, bottom,
+  // right and top (0 or positive); the rest is stretched over the shape.
+  int32_t crop[4];
 } Layout_ImageFill;
 
 enum {
@@ -199,7 +210,8 @@ Edr_Layout_StaticObject *Edr_Layout_StaticObject_create(const LayoutObject_Ops *
                                                         size_t extra);
 // Frees the object and what it owns; null allowed.
 void Edr_Layout_StaticObject_destroy(Edr_Layout_StaticObject *object);
-// Moves by (dx, dy), honouring the fixed flags; a box carries its container.
+// Moves by (dx, dy), honouring the fixed flags; a box carries its container
+// (its box, clips and, for a container of objects, all of its objects).
 void Edr_Layout_StaticObject_moveByOffset(Edr_Layout_StaticObject *object, int32_t dx, int32_t dy);
 
 /* ---- clip lists ------------------------------------------------------------------- */

@@ -16,6 +16,7 @@
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style_ids.h"
 
 namespace {
 
@@ -107,18 +108,29 @@ int drawGradient(Kelda_Context *ctx, const Gradient_Fill *g, Wasp_Figure *figure
 }
 
 // A picture fill: the image drawn as an image-URL object placed on the
-// target box (a stretched fill: the shape's own box; a box's image fill: the
-// record's image box), clipped by the shape already loaded into the figure,
+// target box (a stretched fill: the part of the image the record's crop
+// leaves, over the shape's own box; a box's image fill: the record's image
+// box), clipped by the shape already loaded into the figure,
 // and repeated over the shape's pixel box when the kind repeats.
 int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t kind,
                   const Layout_ImageFill *fill, Wasp_Figure *figure, const BoundingBox *visible,
                   const Wasp_Transform *fillTransform, Renderer_Target *target,
                   Renderer_Options *options) {
   if (fill->image == nullptr) return 0;
+  // The picture's body as layout measured it (size, resolution, tint); a
+  // record without one is drawn at the image's own size, opaque.
+  const int hasBody = fill->width > 0 && fill->height > 0;
   Image_Info info = {};
-  int err = Image_getInfo(fill->image, &info, nullptr, nullptr);
   int resolution = 0;
-  if (err == 0) err = Image_getDispRes(fill->image, &resolution);
+  int err = 0;
+  if (hasBody) {
+    info.width = fill->width;
+    info.height = fill->height;
+    resolution = fill->resolution;
+  } else {
+    err = Image_getInfo(fill->image, &info, nullptr, nullptr);
+  }
+  if (err == 0 && resolution <= 0) err = Image_getDispRes(fill->image, &resolution);
   if (err != 0) return err;
   struct {
     Edr_Layout_StaticObject header;
@@ -130,7 +142,8 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
   picture.header.transform = nullptr;
   picture.header.dx = picture.header.dy = 0;
   picture.part.image = fill->image;
-  picture.part.tint = Layout_Colour{0, 0, 0, 255};
+  // The tint's alpha is the picture's opacity.
+  picture.part.tint = hasBody ? fill->tint : Layout_Colour{0, 0, 0, 255};
   picture.part.width = info.width;
   picture.part.height = info.height;
   picture.part.resolution = resolution;
@@ -138,25 +151,41 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
   err = Edr_Renderer_Image_getBBox(ctx, &picture.header, &natural);
   if (err != 0) return err;
   BoundingBox place = fill->imageBox;
+  BoundingBox shown = natural; // the part of the image that covers place
   if (kind == Layout_Fill_Stretched) {
     err = Wasp_Path_getBoundingBox(ctx, figure->shape.path.path, nullptr, &place);
     if (err != 0) return err;
+    const int64_t w = (int64_t)natural.x1 - natural.x0, h = (int64_t)natural.y1 - natural.y0;
+    int64_t cut[4];
+    for (int i = 0; i < 4; i++) cut[i] = fill->crop[i] > 0 ? fill->crop[i] : 0;
+    if (cut[0] + cut[2] >= 0x10000 || cut[1] + cut[3] >= 0x10000) return 0; // nothing left
+    shown.x0 = (int32_t)(natural.x0 + ((w * cut[0]) >> 16));
+    shown.x1 = (int32_t)(natural.x1 - ((w * cut[2]) >> 16));
+    shown.y0 = (int32_t)(natural.y0 + ((h * cut[1]) >> 16));
+    shown.y1 = (int32_t)(natural.y1 - ((h * cut[3]) >> 16));
   }
-  const int64_t nw = (int64_t)natural.x1 - natural.x0, nh = (int64_t)natural.y1 - natural.y0;
+  const int64_t nw = (int64_t)shown.x1 - shown.x0, nh = (int64_t)shown.y1 - shown.y0;
   const int64_t pw = (int64_t)place.x1 - place.x0, ph = (int64_t)place.y1 - place.y0;
   if (nw <= 0 || nh <= 0 || pw <= 0 || ph <= 0) return 0;
   const int64_t sx = (pw << 16) / nw, sy = (ph << 16) / nh;
   if (sx <= 0 || sy <= 0 || sx > INT32_MAX || sy > INT32_MAX) return 0;
   Wasp_Transform place16 = {(int32_t)sx, 0, 0, (int32_t)sy,
-                            (int32_t)(place.x0 - ((natural.x0 * sx) >> 16)),
-                            (int32_t)(place.y0 - ((natural.y0 * sy) >> 16))};
+                            (int32_t)(place.x0 - ((shown.x0 * sx) >> 16)),
+                            (int32_t)(place.y0 - ((shown.y0 * sy) >> 16))};
   picture.header.transform = &place16;
   picture.header.box = natural;
 
   // The shape's pixel box is the area a repeat covers.
   Wasp_Screen *screen = target->screen;
   BoundingBox areaPixels;
-  const int repeat = kind == Layout_Fill_ImageTiled;
+  // A placed picture repeats as its record says; a tiled one both ways.
+  const int repeatX = kind == Layout_Fill_ImageTiled ||
+                      (kind == Layout_Fill_Image && (fill->repeat == Edr_StyleV_Repeat ||
+                                                     fill->repeat == Edr_StyleV_RepeatX));
+  const int repeatY = kind == Layout_Fill_ImageTiled ||
+                      (kind == Layout_Fill_Image && (fill->repeat == Edr_StyleV_Repeat ||
+                                                     fill->repeat == Edr_StyleV_RepeatY));
+  const int repeat = repeatX || repeatY;
   if (repeat) {
     BoundingBox r;
     err = Wasp_Path_getRenderBox(ctx, figure, screen->colour.resolution, &r);
@@ -166,7 +195,7 @@ int drawImageFill(Kelda_Context *ctx, Edr_Layout_StaticObject *object, int32_t k
                   target->originX + (r.x1 >> 8) + 1, target->originY + (r.y1 >> 8) + 1};
   }
   err = Image_draw(ctx, &picture.header, visible, fillTransform, target,
-                   repeat ? &areaPixels : nullptr, repeat, repeat, options, 0, Box_display,
+                   repeat ? &areaPixels : nullptr, repeatX, repeatY, options, 0, Box_display,
                    figure, nullptr);
   Renderer_setSolid(figure, 0, 0);
   return err;

@@ -1054,6 +1054,7 @@ TEST_F(DocView, PanZoomClientShowsAReflowedPage) {
     for (Edr_Obj o = Edr_getFirstObjectInGroup(doc->root); o != nullptr; o = Edr_getNextObjectInGroup(o))
       o->flags |= Edr_Flag_Changed;
     doc->isRoot = 0;
+    Edr_Internal_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
     ctx->cde->flowMode = 2;
     ctx->cde->flowModeParameter = 3 * 0x10000;
     ASSERT_EQ(FlowDoc_layout(doc), 0);
@@ -1211,6 +1212,7 @@ TEST_F(DocView, PanZoomClientDrawsReflowedBlockBackgrounds) {
     for (Edr_Obj o = Edr_getFirstObjectInGroup(doc->root); o != nullptr; o = Edr_getNextObjectInGroup(o))
       o->flags |= Edr_Flag_Changed;
     doc->isRoot = 0;
+    Edr_Internal_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
     ctx->cde->flowMode = 2;
     ctx->cde->flowModeParameter = 3 * 0x10000;
     ASSERT_EQ(FlowDoc_layout(doc), 0);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "libraries/docview/visual_traverse.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_object.h"
@@ -27,6 +28,7 @@ protected:
          s = Edr_getNextObjectInGroup(s))
       s->flags |= Edr_Flag_Changed;
     doc->isRoot = 0;
+    Edr_Internal_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
     ctx->cde->flowMode = reflow ? 2 : 0;
     ctx->cde->flowModeParameter = reflow ? 3 * 0x10000 : 0;
     EXPECT_EQ(FlowDoc_layout(doc), 0);

@@ -57,10 +57,12 @@ TEST_F(Display, ThumbnailUpdatesPassOverDisplaysNotShowingThePage) {
   for (const Case &c : cases) {
     withDoc([&](Edr *&doc, Edr_Obj) {
       Edr *ref[1] = {doc};
-      for (intptr_t i = 0; i < 3; i++)
-        if (c.sets[i] != nullptr)
+      for (intptr_t i = 0; i < 3; i++) {
+        if (c.sets[i] != nullptr) {
           ASSERT_EQ(Edr_Display_registerUpdateFns(doc, (void *)(i + 1), nullptr, nullptr, c.sets[i],
                                                   nullptr), 0);
+        }
+      }
       calls.clear();
       EXPECT_EQ(Edr_Display_thumbnailUpdate(ref, nullptr), c.result) << c.calls;
       EXPECT_EQ(calls, c.calls);

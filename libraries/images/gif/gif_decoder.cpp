@@ -70,7 +70,15 @@ enum {
   State_Animating = 2,  // reading the blocks after a frame
   State_Pending = 3,    // a frame's descriptor is read, its slot not yet had
   State_Still = 4,
-  State_Finished = 5    // the loop limit is reached: the last frame stays
+  State_Finished = 5,   // the loop limit is reached: the last frame stays
+  State_OnDemand = 6    // low-memory animation: frames rendered from the frame table
+};
+
+// Where a frame of a low-memory animation ends, and how it is shown.
+struct FrameRecord {
+  uint32_t disposal;
+  uint32_t delay; // hundredths of a second
+  uint32_t end;   // stream position just after the frame's image data
 };
 
 // What one decode keeps between the detached worker's steps.
@@ -85,10 +93,15 @@ struct GifContext {
   int32_t prevLeft, prevTop, prevWidth, prevHeight;
   Image_Frame *prevFrame; // the frame the next one is built on (held)
   Wasp_Bitmap *prevBitmap, *prevAlpha;
+  int32_t prevFrameRect[4]; // its left, top, width and height
   int completed;          // passes over all frames
   int loopLimit;          // passes to play; 0 without limit
   int maxLoops;
   uint32_t time;          // ms at which the next frame is due
+  // Low-memory animations: every frame of the file, and the one shown.
+  FrameRecord *table;
+  int tableCount, tableCapacity;
+  int index;
 };
 
 const Control kNoControl = {0, -1, 0};
@@ -528,6 +541,7 @@ void Image_Gif_finaliseContext(Image_DecodeData *dd, void *contextWord) {
   GifContext *g = (GifContext *)contextWord;
   if (g == nullptr) return;
   Image_Decoder_doneFrame(dd, g->prevFrame);
+  Pal_Mem_free(g->table);
   Pal_Mem_free(g);
 }
 
@@ -572,22 +586,68 @@ void copyPixels(const Wasp_Bitmap *from, Wasp_Bitmap *to) {
   }
 }
 
-// The frame at hand is done: the next frame's time moves on and what it
-// builds on is decided by the frame's disposal.
-void frameDone(GifContext *g, Image_DecodeData *dd, Image_Frame *frame, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha) {
+// The frame at hand (at rect: left, top, width, height) is done: the next
+// frame's time moves on and what it builds on is decided by the frame's
+// disposal.
+void frameDone(GifContext *g, Image_DecodeData *dd, Image_Frame *frame, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha,
+               const int32_t rect[4]) {
+  bool restored = false;
   if (frame != nullptr) {
     if (g->coming.disposal == 3) {
       Image_Decoder_doneFrame(dd, frame); // the next frame builds on the one before
+      restored = g->prevFrame != nullptr;
     } else {
       Image_Decoder_doneFrame(dd, g->prevFrame);
       g->prevFrame = frame;
       g->prevBitmap = bitmap;
       g->prevAlpha = alpha;
+      for (int k = 0; k < 4; k++) g->prevFrameRect[k] = rect[k];
     }
   }
   g->time += delayMs(g->coming.delay);
-  g->previous = g->coming;
+  if (restored) {
+    // As if the frame had not been: the disposal of the frame built on, and
+    // its rectangle (read back as the previous one at the next descriptor),
+    // stay in force.
+    g->f.left = g->prevFrameRect[0];
+    g->f.top = g->prevFrameRect[1];
+    g->f.width = g->prevFrameRect[2];
+    g->f.height = g->prevFrameRect[3];
+  } else {
+    g->previous = g->coming;
+  }
   g->coming = kNoControl;
+}
+
+int appendRecord(GifContext *g, const Control &c, uint32_t end) {
+  if (g->tableCount == g->tableCapacity) {
+    int capacity = g->tableCapacity == 0 ? 4 : g->tableCapacity * 2;
+    FrameRecord *t = (FrameRecord *)Pal_Mem_realloc(g->table, (size_t)capacity * sizeof *t);
+    if (t == nullptr) return Error_OutOfMemory;
+    g->table = t;
+    g->tableCapacity = capacity;
+  }
+  g->table[g->tableCount++] = {(uint32_t)c.disposal, (uint32_t)c.delay, end};
+  return 0;
+}
+
+// The frame table of a low-memory animation: the first frame (drawn, its
+// data ending at firstEnd, shown by first), then every later frame up to
+// the trailer, skipped over from the second frame's descriptor on. The
+// table stops before a frame that is damaged, as the animation would.
+int recordFrames(EStream *s, GifContext *g, const Control &first, uint32_t firstEnd) {
+  int err = appendRecord(g, first, firstEnd);
+  for (bool found = true; err == 0 && found;) {
+    uint8_t minSize = 0;
+    int32_t end = 0;
+    if (getByte(s, &minSize) != 0 || minSize < 1 || minSize > 8 || skipSubBlocks(s) != 0 ||
+        EStream_meta(s, EStream_Meta_Position, &end) != 0)
+      break;
+    err = appendRecord(g, g->coming, (uint32_t)end);
+    g->coming = kNoControl;
+    if (err == 0 && nextDescriptor(s, g, &found) != 0) found = false;
+  }
+  return err;
 }
 
 // The first frame, decoded into the framework's bitmap with progress.
@@ -633,6 +693,11 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
   if (err == 0) err = decodeLzw(s, &w);
   Pal_Mem_free(w.rgbx);
   if (err != 0) return err;
+  // A low-memory animation replays its frames from their positions.
+  bool lowMemory = (params->flags & Image_Flag_LowMemoryAnimation) != 0;
+  int32_t firstEnd = 0;
+  if (lowMemory && (s->seek == nullptr || EStream_meta(s, EStream_Meta_Position, &firstEnd) != 0))
+    lowMemory = false;
   bool opaque = f->transparent < 0 && f->left == 0 && f->top == 0 && f->width == f->screenWidth &&
                 f->height == f->screenHeight;
   // Later frames only for a picture decoded in the background.
@@ -645,6 +710,26 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
     err = 0;
     // Fetch the rest of the data now, before the frames are played.
     if (found && !(params->flags & Image_Flag_Priority) && Image_Gif_Stream_bufferAll(s) != 0) found = false;
+    if (found && lowMemory) {
+      err = recordFrames(s, g, first, (uint32_t)firstEnd);
+      if (err != 0) return err;
+      found = g->tableCount >= 2; // else a still of the first frame
+    }
+    if (found && lowMemory) {
+      g->coming = g->previous = kNoControl;
+      g->index = 0;
+      g->completed = 0;
+      g->time = delayMs(g->table[0].delay);
+      err = Image_Decoder_initAnimation(dd, 1, params->colourFormat, params->alphaFormat, 3);
+      Image_Frame *frame = nullptr;
+      if (err == 0) err = Image_Decoder_newFrame(dd, &frame, nullptr, nullptr);
+      if (err == 0) err = Image_Decoder_publishFrame(dd, frame, 0, 0);
+      Image_Decoder_doneFrame(dd, frame); // shown; nothing is built on it
+      if (err != 0) return err;
+      g->state = State_OnDemand;
+      Image_Decoder_detach(dd);
+      return 0;
+    }
     if (found) {
       Control second = g->coming;
       err = Image_Decoder_initAnimation(dd, 1, params->colourFormat, params->alphaFormat, 3);
@@ -657,7 +742,8 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
         return err;
       }
       g->coming = first;
-      frameDone(g, dd, frame, frameBitmap, frameAlpha);
+      const int32_t firstRect[4] = {g->prevLeft, g->prevTop, g->prevWidth, g->prevHeight};
+      frameDone(g, dd, frame, frameBitmap, frameAlpha, firstRect);
       g->coming = second;
       g->state = State_Pending;
       Image_Decoder_detach(dd);
@@ -667,6 +753,72 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
   if (opaque) Image_Decoder_removeAlphaBitmap(dd);
   g->state = State_Still;
   return 0;
+}
+
+// Writes the frame whose descriptor was read into bitmap and alpha: over
+// the composite they hold, after the previous frame's disposal, or (not
+// over) onto a clear alpha plane.
+int writeFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd,
+               const Image_DecodeParams *params, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha, bool over) {
+  if (!over)
+    clearAlpha(alpha, 0, 0, alpha == nullptr ? 0 : alpha->width, alpha == nullptr ? 0 : alpha->height);
+  else if (g->previous.disposal == 2)
+    clearAlpha(alpha, g->prevLeft, g->prevTop, g->prevWidth, g->prevHeight);
+  Writer w;
+  int err = startWriter(ctx, g, dd, params->colourFormat, bitmap, alpha, &w);
+  w.masked = g->f.transparent >= 0 && over;
+  if (err == 0) err = decodeLzw(s, &w);
+  Pal_Mem_free(w.rgbx);
+  return err;
+}
+
+// Draws the frame whose descriptor was read into a new frame of the ring,
+// over a copy of the composite it builds on. The frame is held on success.
+int drawFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd, const Image_DecodeParams *params,
+              Image_Frame **frame, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha) {
+  int err = Image_Decoder_newFrame(dd, frame, bitmap, alpha);
+  if (err != 0) return err;
+  if (*bitmap == nullptr) {
+    Image_Decoder_doneFrame(dd, *frame);
+    return Error_MissingArgument;
+  }
+  if (g->prevFrame != nullptr) {
+    copyPixels(g->prevBitmap, *bitmap);
+    copyPixels(g->prevAlpha, *alpha);
+  }
+  err = writeFrame(ctx, s, g, dd, params, *bitmap, *alpha, g->prevFrame != nullptr);
+  if (err != 0) Image_Decoder_doneFrame(dd, *frame);
+  return err;
+}
+
+// Renders the current frame of a low-memory animation into one frame: the
+// frames before it are written again in place from their positions in the
+// stream, each after the disposal of the one before; frames disposed of by
+// restoring what was under them leave nothing behind and are skipped. The
+// frame is published and given back.
+int replay(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *dd, const Image_DecodeParams *params) {
+  if (g->index < 0 || g->index >= g->tableCount) return 0;
+  g->coming = g->previous = kNoControl;
+  g->f.left = g->f.top = g->f.width = g->f.height = 0;
+  Image_Frame *frame = nullptr;
+  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+  int err = Image_Decoder_newFrame(dd, &frame, &bitmap, &alpha);
+  if (err == 0 && bitmap == nullptr) err = Error_MissingArgument;
+  bool over = false;
+  for (int k = 0; k <= g->index && err == 0; k++) {
+    if (g->table[k].disposal == 3 && k != g->index) continue;
+    err = EStream_seek(s, k == 0 ? g->start : (int32_t)g->table[k - 1].end);
+    bool found = false;
+    if (err == 0) err = nextDescriptor(s, g, &found);
+    if (err == 0 && !found) err = Image_Gif_Err_Truncated;
+    if (err == 0) err = writeFrame(ctx, s, g, dd, params, bitmap, alpha, over);
+    over = true;
+    g->previous = g->coming;
+    g->coming = kNoControl;
+  }
+  if (err == 0) err = Image_Decoder_publishFrame(dd, frame, g->time - delayMs(g->table[g->index].delay), g->completed);
+  Image_Decoder_doneFrame(dd, frame);
+  return err;
 }
 
 // One step on the detached worker: reads up to the next frame and draws it
@@ -701,28 +853,13 @@ int animationStep(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeDat
     }
     Image_Frame *frame = nullptr;
     Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
-    int err = Image_Decoder_newFrame(dd, &frame, &bitmap, &alpha);
-    if (err != 0) return err;
-    // The frame starts from the composite it builds on.
-    if (g->prevFrame != nullptr) {
-      copyPixels(g->prevBitmap, bitmap);
-      copyPixels(g->prevAlpha, alpha);
-      if (g->previous.disposal == 2) clearAlpha(alpha, g->prevLeft, g->prevTop, g->prevWidth, g->prevHeight);
-    } else {
-      clearAlpha(alpha, 0, 0, alpha == nullptr ? 0 : alpha->width, alpha == nullptr ? 0 : alpha->height);
-    }
-    Writer w;
-    err = startWriter(ctx, g, dd, params->colourFormat, bitmap, alpha, &w);
-    w.masked = g->f.transparent >= 0 && g->prevFrame != nullptr;
-    if (err == 0) err = decodeLzw(s, &w);
-    Pal_Mem_free(w.rgbx);
-    if (err != 0) {
-      Image_Decoder_doneFrame(dd, frame);
-      // A damaged later frame ends the animation on the frames shown so far.
-      return err == Image_Gif_Err_Truncated || err == Image_Gif_Err_CodeSize ? 0 : err;
-    }
+    int err = drawFrame(ctx, s, g, dd, params, &frame, &bitmap, &alpha);
+    if (err == Image_Anim_NothingToDo || err == Image_Anim_MoreToDo || err == Error_Shutdown) return err;
+    // A damaged later frame ends the animation on the frames shown so far.
+    if (err != 0) return err == Image_Gif_Err_Truncated || err == Image_Gif_Err_CodeSize ? 0 : err;
     err = Image_Decoder_publishFrame(dd, frame, g->time, g->completed);
-    frameDone(g, dd, frame, bitmap, alpha);
+    const int32_t rect[4] = {g->f.left, g->f.top, g->f.width, g->f.height};
+    frameDone(g, dd, frame, bitmap, alpha, rect);
     g->state = State_Animating;
     return err != 0 ? err : Image_Anim_FrameReady;
   }
@@ -741,12 +878,44 @@ int Image_Gif_convert(Kelda_Context *ctx, void *contextWord, void *, EStream *st
   g->s = stream;
   if (g->state == State_None) return firstFrame(ctx, stream, g, dd, params);
   if (g->state == State_Still) return 0;
+  if (g->state == State_OnDemand) {
+    const uint32_t onDemand = (uint32_t)Image_Flag_LowMemoryAnimation | (uint32_t)Image_Status_Detached;
+    return (params->flags & onDemand) == onDemand ? replay(ctx, stream, g, dd, params) : 0;
+  }
   return animationStep(ctx, stream, g, dd, params);
+}
+
+int Image_Gif_frameAlarm(Image_DecodeData *, void *contextWord, int advance, uint32_t *timeMs, int *loop) {
+  GifContext *g = (GifContext *)contextWord;
+  if (g == nullptr || g->state != State_OnDemand || g->tableCount == 0) return 0;
+  if (advance) {
+    int next = g->index + 1;
+    if (next >= g->tableCount) {
+      // A pass over the frames is complete: the last frame stays once the
+      // passes asked for are played.
+      if (g->loopLimit != 0 && g->completed + 1 >= g->loopLimit) return 0;
+      g->completed++;
+      next = 0;
+    }
+    g->index = next;
+    g->time += delayMs((int32_t)g->table[next].delay);
+  }
+  *timeMs = g->time;
+  if (loop != nullptr) *loop = g->completed;
+  return 1;
 }
 
 int Image_Gif_animCtrl(Kelda_Context *, void *contextWord, Image_DecodeData *dd, int command) {
   GifContext *g = (GifContext *)contextWord;
   if (g == nullptr || g->s == nullptr || !(command & Image_AnimCommand_Rewind)) return 0;
+  if (g->state == State_OnDemand) {
+    // Low memory: the first frame is rendered again when claimed.
+    if (g->tableCount == 0) return 0;
+    g->index = 0;
+    g->completed = 0;
+    g->time = delayMs((int32_t)g->table[0].delay);
+    return 0;
+  }
   // Stopped: start again from the first frame at clock 0.
   g->completed = 0;
   g->state = State_Animating;
@@ -771,6 +940,7 @@ Image_DecoderOps *Image_Gif_getDecoder(void) {
   ops->initialiseContext = Image_Gif_initialiseContext;
   ops->finaliseContext = Image_Gif_finaliseContext;
   ops->animCtrl = Image_Gif_animCtrl;
+  ops->frameAlarm = Image_Gif_frameAlarm;
   ops->formatInfo = Image_Gif_formatInfo;
   return ops;
 }

@@ -6,7 +6,10 @@
 // published at once, the rest one per step on the detached worker into a
 // ring of three frames, each drawn over the composite its predecessor's
 // disposal leaves, at the delays of their graphic controls, for the passes
-// the looping extension asks (once without it).
+// the looping extension asks (once without it). With flag 0x2000000 (low
+// memory) the decode records where each frame ends instead; the framework
+// then has the current frame rendered when it is claimed, replayed from the
+// frames it builds on.
 #pragma once
 
 #include <stdint.h>
@@ -37,6 +40,12 @@ int Image_Gif_convert(Kelda_Context *ctx, void *contextWord, void *instance, str
 int Image_Gif_formatInfo(void);
 int Image_Gif_initialiseContext(Kelda_Context *ctx, Image_DecodeData *dd, uint32_t flags, void **contextWord);
 void Image_Gif_finaliseContext(Image_DecodeData *dd, void *contextWord);
+// Low-memory animations (flag 0x2000000): without advance, the clock time
+// at which the frame after the current one is due; with advance, moves on
+// to it (after the last frame, to the first of the next pass) and gives the
+// time the one after is due and the passes completed. 0 once the passes
+// the file asks for are played.
+int Image_Gif_frameAlarm(Image_DecodeData *dd, void *contextWord, int advance, uint32_t *timeMs, int *loop);
 // A stop rewinds the animation to its first frame at clock 0.
 int Image_Gif_animCtrl(Kelda_Context *ctx, void *contextWord, Image_DecodeData *dd, int command);
 // Reads the stream to its end through its buffer (so that data still

@@ -26,8 +26,13 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/squim.h"
 #include "libraries/streams/estream.h"
 #include "libraries/strings/text/ustring.h"
+
+#ifdef KELDA_HAVE_GIFLIB
+#include <gif_lib.h>
+#endif
 
 namespace {
 
@@ -520,7 +525,32 @@ std::vector<uint8_t> animatedGif(const std::vector<GifFrameSpec> &frames, int lo
   return g;
 }
 
-TEST_F(Workers, AnimatedGifFramesComposeAndLoopOnTheClock) {
+// Animated GIFs in both modes: frames from the ring of the detached worker,
+// or with "LowMemoryAnimations" on rendered by the decoder when claimed and
+// dropped when released.
+class AnimatedGif : public Workers, public testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    Workers::SetUp();
+    run([this] { ctx->images->lowMemoryAnimations = GetParam(); });
+  }
+  bool lowMemory() const { return GetParam(); }
+  // Frames holding bitmaps (between claims a low-memory animation keeps
+  // none once its first frame has had its time).
+  int framesWithBitmaps(Image_Handle *h) {
+    int n = 0;
+    Image_Imdec *i = h->imdec;
+    for (int k = 0; i != nullptr && i->frames != nullptr && k < i->frameCapacity; k++)
+      n += i->frames[k].bitmap != nullptr || i->frames[k].alpha != nullptr;
+    return n;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, AnimatedGif, testing::Bool(), [](const testing::TestParamInfo<bool> &p) {
+  return std::string(p.param ? "LowMemory" : "Ring");
+});
+
+TEST_P(AnimatedGif, FramesComposeAndLoopOnTheClock) {
   enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
   auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},   // red, 100 ms
                           {1, 1, 1, 1, 20, 2, -1, {2}},            // green dot, 200 ms, then cleared
@@ -532,13 +562,18 @@ TEST_F(Workers, AnimatedGifFramesComposeAndLoopOnTheClock) {
     h = fromBytes(gif, 0x8 | 0x4);
   });
   run([&] {
-    EXPECT_EQ(state(h), Image_State_Detached);
+    EXPECT_EQ(state(h), lowMemory() ? Image_State_LowMemoryAnim : Image_State_Detached);
+    EXPECT_EQ((h->imdec->flags & Image_Flag_LowMemoryAnimation) != 0, lowMemory());
     EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255));
   });
   at(1100);
   run([&] {
     EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255)); // built on the first frame
     EXPECT_EQ(pixel(h, 1, 1), std::make_pair((int)Green, 255));
+    if (lowMemory()) {
+      EXPECT_EQ(framesWithBitmaps(h), 0);
+      EXPECT_EQ(ctx->images->firstDetached, nullptr); // never on the detached worker
+    }
   });
   at(1300);
   run([&] {
@@ -560,9 +595,244 @@ TEST_F(Workers, AnimatedGifFramesComposeAndLoopOnTheClock) {
   run([&] {
     // Two passes played: the last frame stays.
     EXPECT_EQ(pixel(h, 1, 0), std::make_pair((int)Blue, 255));
-    EXPECT_EQ(state(h), Image_State_Detached);
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255));
+    EXPECT_EQ(state(h), lowMemory() ? Image_State_AnimEnded : Image_State_Detached);
+    int loop = 0;
+    EXPECT_EQ(Image_getInfo(h, nullptr, &loop, nullptr), 0);
+    EXPECT_EQ(loop, 1);
     Image_destroy(h);
   });
+}
+
+// Scaled and squim claims of an animation serve the current frame; a
+// low-memory animation renders it for them and keeps nothing afterwards.
+TEST_P(AnimatedGif, ScaledAndSquimClaimsShowTheCurrentFrame) {
+  enum { Red = 0xF800, Green = 0x07E0 };
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, 0, {1, 1, 1, 0}}, // red, a transparent corner
+                          {1, 1, 1, 1, 10, 0, -1, {2}}},        // green dot in it
+                         0);
+  Image_Handle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  at(1100);
+  run([&] {
+    const Image_Transform t = {4, 4, 0, 0, 0, 4, 4};
+    Wasp_Bitmap *b = nullptr, *a = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode, &t, &b,
+                          &a, nullptr, &claim),
+              0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width, 4);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(b, 0, 0), Red);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(b, 3, 3), Green);
+    Image_release(h, claim);
+    if (lowMemory()) {
+      EXPECT_EQ(framesWithBitmaps(h), 0);
+    }
+    Wasp_Squim *squim = nullptr;
+    ASSERT_EQ(Image_claimSquim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                               &t, &squim, nullptr, &claim),
+              0);
+    ASSERT_NE(squim, nullptr);
+    EXPECT_EQ(Wasp_Squim_getWidth(squim), 4);
+    EXPECT_EQ(Wasp_Squim_getHeight(squim), 4);
+    EXPECT_EQ(Wasp_Squim_isTransparent(squim), 0); // the green dot filled the corner
+    Image_release(h, claim);
+    if (lowMemory()) {
+      EXPECT_EQ(framesWithBitmaps(h), 0);
+    }
+    Image_destroy(h);
+  });
+}
+
+TEST_P(AnimatedGif, AFrameRestoredToPreviousLeavesTheDisposalBeforeItInForce) {
+  enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, // red
+                          {1, 1, 1, 1, 10, 2, -1, {2}},          // green dot, then cleared
+                          {0, 0, 1, 1, 10, 3, -1, {3}},          // blue dot, then restored
+                          {1, 0, 1, 1, 10, 0, -1, {3}}},         // blue dot on what is left
+                         0);
+  Image_Handle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  at(1100);
+  at(1200);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Blue, 255));
+    EXPECT_EQ(pixel(h, 1, 1).second, 0); // the green dot's area was cleared
+  });
+  at(1300);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair((int)Red, 255)); // the blue dot restored away
+    EXPECT_EQ(pixel(h, 1, 0), std::make_pair((int)Blue, 255));
+    EXPECT_EQ(pixel(h, 1, 1).second, 0); // still cleared
+    EXPECT_EQ(pixel(h, 0, 1), std::make_pair((int)Red, 255));
+    Image_destroy(h);
+  });
+}
+
+TEST_P(AnimatedGif, RestartingAfterTheLastLoopPlaysFromTheFirstFrame) {
+  enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},  // red, 100 ms
+                          {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}},  // green, 100 ms
+                          {0, 0, 2, 2, 10, 0, -1, {3, 3, 3, 3}}}, // blue, 100 ms
+                         0);
+  // The looping extension asks for 0 repeats, which is endless: drop it to
+  // play once.
+  gif.erase(gif.begin() + 25, gif.begin() + 44);
+  Image_Handle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  for (uint32_t t : {1100u, 1200u, 1300u, 1400u}) at(t);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0).first, (int)Blue); // played once: the last frame stays
+    if (lowMemory()) {
+      EXPECT_EQ(state(h), Image_State_AnimEnded);
+    }
+    EXPECT_EQ(Image_restartAnimation(h), 0);
+  });
+  at(1401);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0).first, (int)Red);
+    if (lowMemory()) {
+      EXPECT_EQ(state(h), Image_State_LowMemoryAnim);
+    }
+  });
+  at(1501);
+  run([&] { EXPECT_EQ(pixel(h, 0, 0).first, (int)Green); });
+  // Paused, the clock and the picture stay; started again, it goes on.
+  run([&] { EXPECT_EQ(Image_pauseAnimation(h), 0); });
+  at(3000);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0).first, (int)Green);
+    EXPECT_EQ(Image_startAnimation(h), 0);
+  });
+  at(3100);
+  run([&] {
+    EXPECT_EQ(pixel(h, 0, 0).first, (int)Blue);
+    Image_destroy(h);
+  });
+}
+
+// A claim of a low-memory animation renders its frame: every allocation
+// failure on the way ends with no picture and nothing left behind, and a
+// stop leaves a still copy of the frame the clock is at.
+TEST_F(Workers, LowMemoryFramesRenderCleanlyAndStopLeavesTheCurrentOne) {
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},  // red
+                          {1, 1, 1, 1, 10, 0, -1, {2}},           // green dot
+                          {0, 0, 2, 2, 10, 0, 0, {0, 3, 0, 0}}},  // blue dot over the rest
+                         0);
+  static Image_Handle *h;
+  h = nullptr;
+  run([&] {
+    ctx->images->lowMemoryAnimations = 1;
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  at(1100);
+  at(1200); // the third frame, built on both before it
+  struct Work {
+    static int claimOnce(void *) {
+      Wasp_Bitmap *b = nullptr, *a = nullptr;
+      Image_Claim *claim = nullptr;
+      int err = Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, 0, nullptr, &b, &a, nullptr,
+                            &claim);
+      if (err != 0) return err;
+      bool right = b != nullptr && a != nullptr && *(uint16_t *)Wasp_Bitmap_pixelAt(b, 1, 0) == 0x001F &&
+                   *(uint16_t *)Wasp_Bitmap_pixelAt(b, 1, 1) == 0x07E0 && *Wasp_Bitmap_pixelAt(a, 0, 1) == 255;
+      Image_release(h, claim);
+      return right ? 0 : Error_OutOfMemory;
+    }
+  };
+  expectEveryFailureClean(Work::claimOnce, 10);
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_LowMemoryAnim);
+    int oldId = Image_getId(h);
+    EXPECT_EQ(Image_stop(h), 0);
+    EXPECT_NE(Image_getId(h), oldId);
+    EXPECT_EQ(state(h), Image_State_Idle);
+    uint32_t flags = 0;
+    firstByte(h, &flags);
+    EXPECT_TRUE(flags & Image_Status_StillCopy);
+    EXPECT_EQ(pixel(h, 0, 0), std::make_pair(0xF800, 255));
+    EXPECT_EQ(pixel(h, 1, 0), std::make_pair(0x001F, 255));
+    EXPECT_EQ(pixel(h, 1, 1), std::make_pair(0x07E0, 255));
+    Image_destroy(h);
+  });
+}
+
+TEST_F(Workers, ALowMemoryAnimationPlayedOnceEndsAtTheStartOfItsSecondPass) {
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}}}, 0);
+  Image_Handle *h = nullptr;
+  run([&] {
+    ctx->images->lowMemoryAnimations = 1;
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4 | Image_Flag_PlayOnce);
+  });
+  at(1100);
+  at(1200); // the second pass, loop 1
+  run([&] { EXPECT_EQ(state(h), Image_State_LowMemoryAnim); });
+  at(1300);
+  at(1400);
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_AnimEnded);
+    EXPECT_EQ(pixel(h, 0, 0).first, 0xF800);
+    Image_destroy(h);
+  });
+}
+
+// Cut files and the corpus's GIFs, damaged ones included, in low-memory
+// mode: an animation needs two whole frames; the rest stay still pictures,
+// and claims along the clock never fail.
+TEST_F(Workers, LowMemoryAnimationsOfDamagedFilesEndCleanly) {
+  std::vector<GifFrameSpec> frames = {{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}},
+                                      {1, 1, 1, 1, 10, 2, -1, {2}},
+                                      {0, 0, 2, 2, 3, 3, 0, {0, 3, 0, 0}}};
+  auto gif = animatedGif(frames, 0);
+  // Where the second frame's data ends (its block terminator included).
+  size_t secondEnd = animatedGif({frames[0], frames[1]}, 0).size() - 1;
+  std::vector<std::vector<uint8_t>> files;
+  for (size_t n = 30; n < gif.size(); n++) files.emplace_back(gif.begin(), gif.begin() + n);
+  size_t cuts = files.size();
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/gif/";
+  for (const char *name : {"any-disposal.gif", "dispose_bgnd.gif", "fire.gif", "iss634.gif",
+                                  "issue-208-block-type-beta.gif", "decompression_bomb_extents.gif", "zero_width.gif",
+                                  "alpha_gif_a.gif", "x-trans.gif", "multiple_comments.gif"})
+    if (access((dir + name).c_str(), R_OK) == 0) files.push_back(readFile(dir + name));
+  run([&] {
+    ctx->images->lowMemoryAnimations = 1;
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+  });
+  uint32_t time = core->clockBase;
+  for (size_t k = 0; k < files.size(); k++) {
+    Image_Handle *h = nullptr;
+    run([&] { h = fromBytes(files[k], 0x8 | 0x4); });
+    if (k < cuts) {
+      bool animates = files[k].size() >= secondEnd;
+      run([&] { EXPECT_EQ(state(h) == Image_State_LowMemoryAnim, animates) << files[k].size(); });
+    }
+    for (int step = 0; step < 6; step++) {
+      time += 100;
+      at(time);
+      run([&] {
+        Wasp_Bitmap *b = nullptr;
+        Image_Claim *claim = nullptr;
+        EXPECT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                              nullptr, &b, nullptr, nullptr, &claim),
+                  0)
+            << k;
+        Image_release(h, claim);
+      });
+    }
+    run([&] { Image_destroy(h); });
+  }
 }
 
 TEST_F(Workers, AGifDecodedOnDemandStaysAStillOfItsFirstFrame) {
@@ -587,7 +857,7 @@ TEST_F(Workers, AGifDecodedOnDemandStaysAStillOfItsFirstFrame) {
 // as its clock reaches each frame's time, against the reference decoder's
 // coalesced frames: equal colour where both are opaque, transparent where
 // the reference is.
-TEST_F(Workers, AnimatedCorpusGifsMatchTheReferenceFrameByFrame) {
+TEST_P(AnimatedGif, CorpusFilesMatchTheReferenceFrameByFrame) {
   const char *names[] = {"any-disposal.gif", "dispose_bgnd.gif", "fire.gif", "multiple_comments.gif", "iss634.gif"};
   std::string dir = std::string(KELDA_CORPUS_DIR) + "/gif/";
   if (access(dir.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
@@ -648,6 +918,9 @@ TEST_F(Workers, AnimatedCorpusGifsMatchTheReferenceFrameByFrame) {
         }
         EXPECT_EQ(wrong, 0) << name << " frame " << k;
         Image_release(h, claim);
+        if (lowMemory() && k > 0) {
+          EXPECT_EQ(framesWithBitmaps(h), 0) << name << " frame " << k;
+        }
       });
     }
     run([&] { Image_destroy(h); });
@@ -816,5 +1089,146 @@ TEST_F(Workers, ARemotePictureOpensAtOnceAndIsDecodedWhenItsResponseStarts) {
   });
   EXPECT_EQ(system((std::string("rm -rf ") + tmpl).c_str()), 0);
 }
+
+#ifdef KELDA_HAVE_GIFLIB
+// An animated GIF as giflib reads it: each frame composed from the rasters
+// with the file's disposals (restore-to-background leaves the area
+// transparent, as there is no background colour), the time each frame is
+// shown (delays of 0-9 hundredths count as 10) and the passes to play (the
+// last looping extension's count + 1; 0 for endless; 1 without one).
+struct GiflibAnimation {
+  int width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> rgba; // one composed frame each
+  std::vector<uint32_t> shownMs;
+  int passes = 1;
+};
+
+bool giflibAnimation(const std::string &path, GiflibAnimation *out) {
+  int error = 0;
+  GifFileType *gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return false;
+  bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount >= 2 && gif->SWidth > 0 && gif->SHeight > 0 &&
+            (size_t)gif->SWidth * gif->SHeight <= 1000000;
+  if (!ok) {
+    DGifCloseFile(gif, &error);
+    return false;
+  }
+  out->width = gif->SWidth;
+  out->height = gif->SHeight;
+  auto loops = [&](const ExtensionBlock *blocks, int count) {
+    bool looping = false;
+    for (int k = 0; k < count; k++) {
+      const ExtensionBlock &b = blocks[k];
+      if (b.Function == APPLICATION_EXT_FUNC_CODE)
+        looping = b.ByteCount >= 11 && (memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0 || memcmp(b.Bytes, "ANIMEXTS1.0", 11) == 0);
+      else if (b.Function == CONTINUE_EXT_FUNC_CODE && looping && b.ByteCount >= 3 && (b.Bytes[0] & 7) == 1) {
+        int n = b.Bytes[1] | b.Bytes[2] << 8;
+        out->passes = n == 0 ? 0 : n + 1;
+      }
+    }
+  };
+  std::vector<uint8_t> canvas((size_t)out->width * out->height * 4, 0);
+  for (int f = 0; f < gif->ImageCount; f++) {
+    const SavedImage &image = gif->SavedImages[f];
+    loops(image.ExtensionBlocks, image.ExtensionBlockCount);
+    const GifImageDesc &d = image.ImageDesc;
+    const ColorMapObject *map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
+    GraphicsControlBlock gcb = {0, false, 0, NO_TRANSPARENT_COLOR};
+    DGifSavedExtensionToGCB(gif, f, &gcb);
+    std::vector<uint8_t> before = canvas;
+    for (int y = 0; y < d.Height && d.Top + y < out->height; y++) {
+      for (int x = 0; x < d.Width && d.Left + x < out->width; x++) {
+        int index = image.RasterBits[(size_t)y * d.Width + x];
+        if (index == gcb.TransparentColor) continue;
+        GifColorType c = map != nullptr && index < map->ColorCount ? map->Colors[index] : GifColorType{0, 0, 0};
+        uint8_t *p = &canvas[((size_t)(d.Top + y) * out->width + d.Left + x) * 4];
+        p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
+      }
+    }
+    out->rgba.push_back(canvas);
+    out->shownMs.push_back((uint32_t)(gcb.DelayTime < 10 ? 10 : gcb.DelayTime) * 10);
+    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+      for (int y = d.Top; y < d.Top + d.Height && y < out->height; y++)
+        for (int x = d.Left; x < d.Left + d.Width && x < out->width; x++) canvas[((size_t)y * out->width + x) * 4 + 3] = 0;
+    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
+      canvas = before;
+    }
+  }
+  loops(gif->ExtensionBlocks, gif->ExtensionBlockCount);
+  DGifCloseFile(gif, &error);
+  return true;
+}
+
+// Every animated corpus GIF that giflib reads, played on the clock through
+// its first pass and into the next one (or past its end when it plays
+// once): each frame as composed from giflib's rasters, shown for its delay.
+TEST_P(AnimatedGif, CorpusAnimationsPlayAsComposedFromGiflibsRasters) {
+  std::vector<std::string> paths;
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/gif/";
+  for (const char *name : {"any-disposal.gif", "decompression_bomb_extents.gif", "dispose_bgnd.gif",
+                           "duplicate_number_of_loops.gif", "fire.gif", "iss634.gif", "multiple_comments.gif"})
+    if (access((dir + name).c_str(), R_OK) == 0) paths.push_back(dir + name);
+  if (paths.empty()) GTEST_SKIP() << "corpus absent";
+  run([&] { EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0); });
+  int played = 0;
+  for (const std::string &path : paths) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    GiflibAnimation ref;
+    if (!giflibAnimation(path, &ref)) continue;
+    played++;
+    // The frame each instant shows: k over the first pass, then the first
+    // frame of the second pass (or the last frame again when it plays once).
+    size_t n = ref.rgba.size();
+    std::vector<std::pair<size_t, int>> expected; // frame, loop number
+    for (size_t k = 0; k < n; k++) expected.push_back({k, 0});
+    expected.push_back(ref.passes == 1 ? std::make_pair(n - 1, 0) : std::make_pair((size_t)0, 1));
+    Image_Handle *h = nullptr;
+    uint32_t time = core->clockBase + 1000;
+    at(time);
+    run([&] { h = fromBytes(readFile(path), 0x8 | 0x4); });
+    for (size_t step = 0; step < expected.size(); step++) {
+      if (step > 0) time += ref.shownMs[step - 1];
+      at(time);
+      run([&] {
+        auto [k, loop] = expected[step];
+        Wasp_Bitmap *b = nullptr, *a = nullptr;
+        Image_Claim *claim = nullptr;
+        ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                              nullptr, &b, &a, nullptr, &claim),
+                  0);
+        ASSERT_NE(b, nullptr) << name << " step " << step;
+        ASSERT_EQ(b->width, ref.width) << name;
+        ASSERT_EQ(b->height, ref.height) << name;
+        std::vector<uint8_t> rgbx = ref.rgba[k];
+        std::vector<uint8_t> want = toB5g6r5(ctx, rgbx.data(), ref.width, ref.height);
+        int wrong = 0;
+        for (int y = 0; y < ref.height; y++) {
+          for (int x = 0; x < ref.width; x++) {
+            size_t at = (size_t)y * ref.width + x;
+            int ours = a == nullptr ? 255 : *Wasp_Bitmap_pixelAt(a, x, y);
+            if (ref.rgba[k][at * 4 + 3] == 0)
+              wrong += ours != 0;
+            else
+              wrong += ours != 255 || *(const uint16_t *)Wasp_Bitmap_pixelAt(b, x, y) != *(const uint16_t *)&want[at * 2];
+          }
+        }
+        EXPECT_EQ(wrong, 0) << name << " step " << step << " frame " << k;
+        if (lowMemory()) {
+          EXPECT_EQ(framesWithBitmaps(h), 1) << name << " step " << step; // the claimed one alone
+        }
+        int shownLoop = -1;
+        Image_getInfoClaimed(h, claim, nullptr, &shownLoop, nullptr);
+        EXPECT_EQ(shownLoop, loop) << name << " step " << step;
+        Image_release(h, claim);
+      });
+    }
+    if (lowMemory() && ref.passes == 1) {
+      run([&] { EXPECT_EQ(state(h), Image_State_AnimEnded) << name; });
+    }
+    run([&] { Image_destroy(h); });
+  }
+  EXPECT_GE(played, 5);
+}
+#endif
 
 } // namespace

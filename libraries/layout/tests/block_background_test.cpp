@@ -13,10 +13,12 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout_state.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
@@ -47,6 +49,11 @@ struct Props {
   Props &number(int32_t id, int32_t v) {
     Edr_Style_Property p = {};
     Edr_Style_setPropertyNumber(&p, id, v);
+    return add(p);
+  }
+  Props &keyword(int32_t id, int32_t v) {
+    Edr_Style_Property p = {};
+    Edr_Style_setPropertyType(&p, id, (uint16_t)v);
     return add(p);
   }
   Props &colour(int32_t id, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -142,10 +149,13 @@ TEST(BackgroundImage, Placement) {
     EXPECT_EQ(x, c.x) << c.xKind << " " << c.xValue;
     EXPECT_EQ(y, c.y) << c.yKind << " " << c.yValue;
   }
-  // The box made from it carries the placed image.
+  // The box made from it carries the placed image, the repeat keyword and
+  // a black tint at the fill's opacity.
   Layout_Fill_Params p = {};
   p.box = BoundingBox{In, In, 5 * In, 3 * In};
   p.xValue = p.yValue = 0x320000;
+  p.repeat = Edr_StyleV_RepeatY;
+  p.alpha = 200;
   Edr_Layout_StaticObject *o = nullptr;
   ASSERT_EQ(Layout_Fill_makeBackgroundBox(&p, nullptr, &image, nullptr, &o), 0);
   ASSERT_NE(o, nullptr);
@@ -156,6 +166,9 @@ TEST(BackgroundImage, Placement) {
   ASSERT_EQ(b->fillKind, Layout_Fill_Image);
   EXPECT_EQ(b->fill.imageFill->imageBox.x0, 2 * In + In / 2);
   EXPECT_EQ(b->fill.imageFill->imageBox.y1, 2 * In + In / 4);
+  EXPECT_EQ(b->fill.imageFill->repeat, Edr_StyleV_RepeatY);
+  EXPECT_EQ(b->fill.imageFill->tint.a, 200);
+  EXPECT_EQ(b->fill.imageFill->tint.r + b->fill.imageFill->tint.g + b->fill.imageFill->tint.b, 0);
   Edr_Layout_StaticObject_destroy(o);
 }
 
@@ -264,7 +277,8 @@ TEST_F(Backgrounds, SetBackgroundFromTheStyle) {
   int32_t number = 0;
   Props props;
   props.colour(Edr_StyleP_BackgroundColor, 0, 0, 255, 255)
-      .length(Edr_StyleP_BackgroundPositionY, In / 4);
+      .length(Edr_StyleP_BackgroundPositionY, In / 4)
+      .keyword(Edr_StyleP_BackgroundRepeat, Edr_StyleV_RepeatX);
   Props withFill;
   auto prepare = [&](Edr *doc) {
     Edr_Obj group = nullptr;
@@ -301,6 +315,7 @@ TEST_F(Backgrounds, SetBackgroundFromTheStyle) {
         ASSERT_EQ(tilePart->fillKind, Layout_Fill_Image);
         EXPECT_EQ(d.objects[1]->box.x1, 6 * In);
         EXPECT_EQ(tilePart->fill.imageFill->imageBox.y1, -In / 4);
+        EXPECT_EQ(tilePart->fill.imageFill->repeat, Edr_StyleV_RepeatX);
         BlockBackground_destroy(bg);
         Layout_State_destroy(state);
       },
@@ -332,6 +347,63 @@ TEST_F(Backgrounds, AReplacedTileLivesUntilEveryDrawEnds) {
     EXPECT_EQ(outer.boxes[0].x1, 10 * In);
     ASSERT_EQ(inner.objects.size(), 1u);
     EXPECT_NE(inner.objects[0], first);
+  });
+}
+
+// The same on two soft threads: a renderer thread stops inside its draw of
+// the tile; the layout replaces the tile, draws the new one to the end and
+// drops its reference; only then does the renderer go on and read its tile.
+struct RendererThread {
+  BlockBackground *bg;
+  Pal_Thread_Semaphore entered, release;
+  Edr_Layout_StaticObject *drawn = nullptr;
+  BoundingBox seen = {};
+  int result = -1;
+};
+
+int drawAndWait(Edr_Layout_StaticObject *o, void *data) {
+  RendererThread *r = (RendererThread *)data;
+  r->drawn = o;
+  Pal_Thread_semaphoreSignal(&r->entered);
+  Pal_Thread_semaphoreWait(&r->release);
+  r->seen = o->box; // AddressSanitizer reports this read if the tile went
+  return 0;
+}
+
+void renderOnThread(void *data) {
+  RendererThread *r = (RendererThread *)data;
+  r->result = BlockBackground_render(r->bg, drawAndWait, r, 0);
+}
+
+TEST_F(Backgrounds, ATileReplacedWhileAnotherThreadDrawsItLivesUntilThatDrawReturns) {
+  run([this] {
+    RendererThread r;
+    r.bg = BlockBackground_create(ctx);
+    ASSERT_NE(r.bg, nullptr);
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &r.entered, 0, 1), 0);
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &r.release, 0, 1), 0);
+    BlockBackground_validate(r.bg, 10 * In);
+    BlockBackground_setTop(r.bg, 0);
+    BlockBackground_setBottom(r.bg, -In);
+    Edr_Layout_StaticObject *first = tile();
+    BlockBackground_setTile(r.bg, first, 0);
+    Pal_Thread *t = nullptr;
+    ASSERT_EQ(Pal_Thread_create(ctx, &t, 3, renderOnThread, &r, "bg-renderer", 0), 0);
+    Pal_Thread_semaphoreWait(&r.entered);
+    EXPECT_EQ(r.drawn, first);
+    BlockBackground_setTile(r.bg, tile(), 0);
+    Drawn mine;
+    EXPECT_EQ(BlockBackground_render(r.bg, record, &mine, 0), 0); // ends first
+    ASSERT_EQ(mine.objects.size(), 1u);
+    EXPECT_NE(mine.objects[0], first);
+    BlockBackground_destroy(r.bg); // the renderer's reference keeps it
+    Pal_Thread_semaphoreSignal(&r.release);
+    ASSERT_EQ(Pal_Thread_join(t), 0);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.seen.x1, 10 * In);
+    EXPECT_EQ(r.seen.y0, -In);
+    Pal_Thread_semaphoreDestroy(&r.entered);
+    Pal_Thread_semaphoreDestroy(&r.release);
   });
 }
 

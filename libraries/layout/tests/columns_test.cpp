@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
@@ -168,6 +171,74 @@ TEST_F(Columns, RightToLeftBreaksManyColumnsAndNone) {
     EXPECT_EQ(c100->page, c99->page + 1);
     EXPECT_EQ(c100->x, 0);
     EXPECT_EQ(find(r, "whole")->x, 0);
+  });
+}
+
+// Columns wider than the free area beside a float (2 inches, a 2.5-inch
+// gap, then 1.5 inches, in the 4 inches right of a 2-inch float) are tried
+// again in the next free area: below the float, across the whole 6 inches,
+// where both columns fit. Nothing of the first try stays.
+TEST_F(Columns, ColumnsThatDoNotFitBesideAFloatGoBelowIt) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:6in; height:4in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj f = b.block(s, "float:left; width:2in; height:1in");
+    b.text(f, "float");
+    Edr_Obj block = b.block(s);
+    columns(b, block, {{2 * In, 5 * In / 2}, {3 * In / 2, 0}});
+    // Twenty lines: beside the float they would all fit in one column.
+    lines(b, block, "w", 20);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "retry");
+    std::vector<TextRun> r = runs(doc);
+    const TextRun *fl = find(r, "float"), *w0 = find(r, "w0");
+    ASSERT_NE(fl, nullptr);
+    ASSERT_NE(w0, nullptr);
+    EXPECT_EQ(w0->x, 0);
+    EXPECT_LE(w0->y, fl->y - In + FlowPt(14)) << "below the float";
+    const TextRun *second = nullptr;
+    for (int i = 0; i < 20; i++) {
+      std::string name = "w" + std::to_string(i);
+      int copies = 0;
+      for (const TextRun &run : r) copies += run.text == name;
+      EXPECT_EQ(copies, 1) << name;
+      const TextRun *w = find(r, name);
+      ASSERT_NE(w, nullptr) << name;
+      EXPECT_EQ(w->page, 0) << name;
+      EXPECT_TRUE(w->x == 0 || w->x == 4 * In + In / 2) << name << " " << w->x;
+      if (second == nullptr && w->x != 0) second = w;
+    }
+    ASSERT_NE(second, nullptr) << "the second column is used";
+    EXPECT_EQ(second->y, w0->y);
+  });
+}
+
+int layoutWorkload(void *data) {
+  Edr *doc = (Edr *)data;
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(doc->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+    s->flags |= Edr_Flag_Changed;
+  int err = FlowDoc_layout(doc);
+  Edr_Layout_destroyPageList(doc);
+  Layout_TextAttrs_compact(&Edr_getLayoutContext(doc)->cache);
+  return err;
+}
+
+// Columns tried again below a float, and continued on the next page:
+// every allocation failure ends with an error and leaks nothing.
+TEST_F(Columns, EveryAllocationFailureEndsCleanly) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:1.5in; font-size:12pt");
+    b.text(b.block(s, "float:left; width:1in; height:0.5in"), "float");
+    Edr_Obj block = b.block(s);
+    columns(b, block, {{In, 3 * In / 2}, {In / 2, 0}});
+    lines(b, block, "w", 12);
+    b.para(s, nullptr, "after");
+    ASSERT_EQ(layoutWorkload(doc), 0); // opens the fonts
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, doc, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GT(report.runs, 100u);
   });
 }
 

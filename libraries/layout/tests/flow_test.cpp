@@ -10,9 +10,11 @@
 #include <map>
 #include <vector>
 
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
@@ -26,6 +28,7 @@
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -260,6 +263,27 @@ TEST_F(Flow, SectionsThumbnailsAndHypertext) {
     EXPECT_EQ(page->root, before);
     Edr_Layout_releasePage(page, 0);
   });
+  // Pages are outdated and pruned when their section is laid out again,
+  // except in a hypertext document: a section of an embedded document
+  // that comes out empty (no page handed over) loses its old page, but
+  // keeps it in hypertext.
+  for (int32_t type : {0, 302}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(type);
+      FlowDoc b(doc, root);
+      b.type(type);
+      Edr_Obj s = b.section("width:3in; height:2in");
+      Edr_Obj p = b.para(s, nullptr, "soon hidden");
+      doc->isRoot = 0;
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      ASSERT_EQ(pages(doc), 1);
+      b.keyword(p, Edr_StyleP_Display, Edr_StyleV_None);
+      s->flags |= Edr_Flag_Changed;
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      doc->isRoot = 1;
+      EXPECT_EQ(pages(doc), type == 302 ? 1 : 0);
+    });
+  }
 }
 
 TEST_F(Flow, FloatToleranceAndPositionedBlocks) {
@@ -382,6 +406,75 @@ TEST_F(Flow, LineHeights) {
   }
 }
 
+// Each line of a one-section document, top line first: its baseline and
+// the left and right ends of its text.
+struct LineEnds {
+  int32_t y, left, right;
+};
+
+std::vector<LineEnds> lineEnds(Edr *doc) {
+  std::vector<LineEnds> out;
+  for (const TextRun &r : runs(doc)) {
+    auto l = std::find_if(out.begin(), out.end(), [&](const LineEnds &e) { return e.y == r.y; });
+    if (l == out.end()) {
+      out.push_back({r.y, r.x, r.x + r.w});
+    } else {
+      l->left = std::min(l->left, r.x);
+      l->right = std::max(l->right, r.x + r.w);
+    }
+  }
+  return out;
+}
+
+TEST_F(Flow, JustifiedAndRightToLeftLines) {
+  // A 2-inch column. Justified lines reach both edges, except the last one
+  // and the one ending at a forced line break (after the first "twenty").
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:2in; font-family:Arial; font-size:12pt");
+    Edr_Obj p = b.para(s, "text-align:justify", kWords);
+    b.breakAfter(p, Edr_StyleV_BreakLine);
+    b.text(p, kWords);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    int32_t breakY = 0;
+    for (const TextRun &run : runs(doc))
+      if (run.text.find("twenty") != std::string::npos) {
+        breakY = run.y;
+        break;
+      }
+    std::vector<LineEnds> lines = lineEnds(doc);
+    ASSERT_GE(lines.size(), 6u);
+    for (size_t i = 0; i < lines.size(); i++) {
+      bool widened = lines[i].y != breakY && i + 1 < lines.size();
+      EXPECT_EQ(lines[i].left, 0) << i;
+      EXPECT_LE(lines[i].right, 2 * 65536 + 2) << i;
+      EXPECT_EQ(lines[i].right > 2 * 65536 - FlowPt(1), widened) << i;
+    }
+  });
+  // A right-to-left line stays at the right edge when aligned Right and
+  // moves by the whole slack to the left edge when aligned Left.
+  struct Case {
+    const char *css;
+    bool atRight;
+  } cases[] = {{"direction:rtl; text-align:right", true}, {"direction:rtl; text-align:left", false}};
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("width:3in; font-family:Arial; font-size:12pt");
+      b.para(s, c.css, "short line");
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      std::vector<LineEnds> lines = lineEnds(doc);
+      ASSERT_EQ(lines.size(), 1u) << c.css;
+      if (c.atRight) {
+        EXPECT_NEAR(lines[0].right, 3 * 65536, 2) << c.css;
+      } else {
+        EXPECT_NEAR(lines[0].left, 0, 2) << c.css;
+      }
+      EXPECT_LT(lines[0].right - lines[0].left, 65536) << c.css;
+    });
+  }
+}
+
 TEST_F(Flow, VerticalAlignmentOfText) {
   // "x" then a span: the span's baseline against the line's.
   const char *cases[] = {"vertical-align:super", "vertical-align:sub", "vertical-align:text-top",
@@ -445,6 +538,51 @@ TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
     Edr_Display_deregisterUpdateFns(doc, self, stopOnFirstPage, nullptr, nullptr, nullptr);
     EXPECT_GE(pages(doc), 1);
     for (const TextRun &r : runs(doc)) EXPECT_NE(r.text, "never reached");
+  });
+}
+
+// Shuts the layout thread down when the second page is handed over.
+int publishedPages = 0;
+int stopOnSecondPage(void *owner, void *, void *, void *, void *, void *, void *) {
+  if (++publishedPages == 2) Pal_Thread_shutdown((Pal_Thread *)owner);
+  return 0;
+}
+
+// A table that goes on over the next page holds neither page back: both are
+// handed over as they are finished, while the rest of the section is still
+// to be laid out.
+TEST_F(Flow, PagesAfterAPageCrossingTableAreHandedOverAsTheyFinish) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:1.5in; font-size:10pt");
+    Edr_Obj table = b.block(s);
+    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    for (int i = 0; i < 12; i++) {
+      Edr_Obj row = b.block(table);
+      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+      Edr_Obj cell = b.block(row);
+      b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+      b.text(cell, ("row" + std::to_string(i)).c_str());
+    }
+    for (int i = 0; i < 40; i++) b.para(s, nullptr, "after the table");
+    b.para(s, nullptr, "never reached");
+    Pal_Thread *self = Pal_Thread_self(ctx);
+    publishedPages = 0;
+    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnSecondPage, nullptr, nullptr, nullptr), 0);
+    doc->autoDisplay = 1;
+    EXPECT_EQ(FlowDoc_layout(doc), 51);
+    Pal_Thread_cancelShutdown(ctx);
+    doc->autoDisplay = 0;
+    Edr_Display_deregisterUpdateFns(doc, self, stopOnSecondPage, nullptr, nullptr, nullptr);
+    EXPECT_GE(pages(doc), 2);
+    bool first = false, last = false;
+    for (const TextRun &r : runs(doc)) {
+      EXPECT_NE(r.text, "never reached");
+      first = first || r.text == "row0";
+      last = last || r.text == "row11";
+    }
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(last) << "the table's end is on a page handed over";
   });
 }
 
@@ -1092,6 +1230,7 @@ TEST_F(Flow, MasterPageReservations) {
       }
       b.para(s, nullptr, "body");
       doc->isRoot = c.mode == 0;
+      Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
       ctx->cde->flowMode = c.mode;
       ctx->cde->flowModeParameter = c.mode != 0 ? 4 * 65536 : 0;
       ASSERT_EQ(FlowDoc_layout(doc), 0);
@@ -1123,6 +1262,7 @@ struct TextObject {
   int32_t x, size; // left edge on the page, font size
   Edr_Obj source;
   bool hidden;
+  std::string font; // the face's name
 };
 
 std::vector<TextObject> textObjects(Edr *doc) {
@@ -1134,9 +1274,10 @@ std::vector<TextObject> textObjects(Edr *doc) {
     for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
       if (o->kind != LayoutObject_Text) continue;
       auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+      const char *font = t->attrs != nullptr ? Font_getDefaultName(t->attrs->font) : nullptr;
       out.push_back({std::u16string((const char16_t *)t->text, (size_t)t->length), o->box.x0 + o->dx,
                      t->attrs != nullptr ? t->attrs->fontSize : 0, o->source,
-                     (o->flags1 & Layout_Flag1_Hidden) != 0});
+                     (o->flags1 & Layout_Flag1_Hidden) != 0, font != nullptr ? font : ""});
     }
   }
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
@@ -1183,6 +1324,8 @@ TEST_F(Flow, ListMarkersStandBeforeTheFirstLine) {
       if (c.markerX >= 0) EXPECT_NEAR(marker->x, c.markerX * 65536, 4);
       else EXPECT_LT(marker->x, text->x);
       EXPECT_NEAR(marker->size, c.courier ? 15 * 65536 : 12 * 65536, 100);
+      // "courier" is Liberation Mono here.
+      EXPECT_EQ(marker->font.rfind("Liberation Mono", 0) == 0, c.courier) << marker->font;
       // The second item numbers on.
       if (c.marker == u"1. ") {
         int twos = 0;
@@ -1608,42 +1751,62 @@ TEST_F(Flow, LinesMoveWholeToTheNextPage) {
 TEST_F(Flow, RestartAndMutations) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
+    Edr_Obj first = b.section("width:2in; height:1in");
+    b.para(first, nullptr, "before");
     Edr_Obj s = b.section("width:2in; height:1in; font-size:20pt");
     for (int i = 0; i < 9; i++) b.para(s, nullptr, ("line " + std::to_string(i)).c_str());
+    Edr_Obj last = b.section("width:2in; height:1in");
+    b.para(last, nullptr, "after");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    ASSERT_EQ(pages(doc), 3);
+    ASSERT_EQ(pages(doc), 5);
+    // The pages of the sections before and after.
+    Layout_Container *others[2];
+    Edr_Layout_Page *page = nullptr;
+    for (int32_t k = 0; k < 2; k++) {
+      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 2 * k, 0, 0), 0);
+      others[k] = page->root;
+      Edr_Layout_releasePage(page, 0);
+    }
     Layout_Container *roots[3];
     Edr_Layout_StartPosition start1 = {};
     for (int32_t i = 0; i < 3; i++) {
-      Edr_Layout_Page *page = nullptr;
-      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, i, 0), 0);
+      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 1, i, 0), 0);
       roots[i] = page->root;
       if (i == 1) start1 = page->start;
       Edr_Layout_releasePage(page, 0);
     }
     EXPECT_NE(start1.words[0], 0);
-    // Page 1 again: laid out from its start, numbered 1; page 2 untouched.
-    Layout_RestartRequest request = {{0, 1, 1}};
+    // Page 1 of section 1 again: laid out from its start, numbered 1; page
+    // 2 and the other sections untouched, even when they are changed.
+    first->flags |= Edr_Flag_Changed;
+    last->flags |= Edr_Flag_Changed;
+    Layout_RestartRequest request = {{1, 1, 1}};
     for (int k = 0; k < 5; k++) request.words[Layout_Request_Object + k] = start1.words[k];
     ASSERT_EQ(FlowDoc_layout(doc, &request), 0);
-    ASSERT_EQ(pages(doc), 3);
+    ASSERT_EQ(pages(doc), 5);
     std::vector<TextRun> r = runs(doc);
-    ASSERT_EQ(r.size(), 9u);
-    EXPECT_EQ(r[3].text, "line 3");
-    EXPECT_EQ(r[3].page, 1);
-    Edr_Layout_Page *page = nullptr;
-    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 1, 0), 0);
+    ASSERT_EQ(r.size(), 11u);
+    EXPECT_EQ(r[4].text, "line 3");
+    EXPECT_EQ(r[4].page, 1);
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 1, 1, 0), 0);
     EXPECT_NE(page->root, roots[1]);
     Edr_Layout_releasePage(page, 0);
-    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 0, 2, 0), 0);
+    ASSERT_EQ(Edr_Layout_getPage(&page, doc, 1, 2, 0), 0);
     EXPECT_EQ(page->root, roots[2]);
     Edr_Layout_releasePage(page, 0);
+    for (int32_t k = 0; k < 2; k++) {
+      ASSERT_EQ(Edr_Layout_getPage(&page, doc, 2 * k, 0, 0), 0);
+      EXPECT_EQ(page->root, others[k]) << "section " << 2 * k;
+      Edr_Layout_releasePage(page, 0);
+    }
+    EXPECT_TRUE(Edr_isObjectChanged(first));
+    EXPECT_TRUE(Edr_isObjectChanged(last));
     // Mutations: a page laid out again gives 4, one never laid out 1.
-    Layout_Mutation m = {0, 1};
+    Layout_Mutation m = {1, 1};
     EXPECT_EQ(Layout_Mutation_apply(doc, &m), 4);
     m.page = 7;
     EXPECT_EQ(Layout_Mutation_apply(doc, &m), 1);
-    EXPECT_EQ(pages(doc), 3);
+    EXPECT_EQ(pages(doc), 5);
   });
 }
 
@@ -1651,6 +1814,7 @@ struct FailureRun {
   Edr *doc;
   Edr_Obj root;
   int32_t pagesAfterFailure;
+  int otherError; // a failure reported as anything but out of memory
 };
 
 int layoutWorkload(void *data) {
@@ -1661,6 +1825,7 @@ int layoutWorkload(void *data) {
   int32_t n = 0;
   Edr_Layout_countPages(f->doc, &n);
   if (err != 0 && n > f->pagesAfterFailure) f->pagesAfterFailure = n;
+  if (err != 0 && err != 1 && f->otherError == 0) f->otherError = err;
   Edr_Layout_destroyPageList(f->doc);
   Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
   return err;
@@ -1686,13 +1851,16 @@ TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
     b.number(s, Edr_StyleP_KeldaFooterEven, 1);
     b.para(b.master(1, 0), "font-size:8pt", "header");
     b.para(b.master(1, 1), "font-size:8pt", "footer");
-    FailureRun f = {doc, root, 0};
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(pages(doc), 3);
+    FailureRun f = {doc, root, 0, 0};
     ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts
     Pal_Mem_Test_Report report;
     EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
         << "allocation " << report.failedAt << " fault " << report.fault;
     EXPECT_GT(report.runs, 100u);
     EXPECT_GT(f.pagesAfterFailure, 0); // pages handed over before a failure stay
+    EXPECT_EQ(f.otherError, 0);
   });
 }
 
@@ -1775,8 +1943,18 @@ TEST_F(Flow, CroppingKeepsCharactersMoreThanHalfInside) {
   });
 }
 
+// The kinds of the information events delivered.
+std::vector<int32_t> infoKinds;
+
+void recordInfo(Kelda_Context *, Event *e, void *, int *) {
+  if (e->type == Event_Type_Information) infoKinds.push_back(((Edr_InfoEvent *)e->payload)->kind);
+}
+
 TEST_F(Flow, DeepNestingIsCutOffWithAnEvent) {
+  startEvents();
+  infoKinds.clear();
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Information, recordInfo, nullptr), 0);
     FlowDoc b(doc, root);
     Edr_Obj s = b.section();
     Edr_Obj g = s;
@@ -1784,7 +1962,10 @@ TEST_F(Flow, DeepNestingIsCutOffWithAnEvent) {
     b.text(g, "deep");
     EXPECT_EQ(FlowDoc_layout(doc), Layout_Status_StackExhausted);
     EXPECT_TRUE(Edr_isObjectChanged(s)); // laid out again by the next run
+    Event_waitQueueEmpty(ctx->events);
+    Event_deregisterHandler(ctx->events, Event_Type_Information, recordInfo, nullptr);
   });
+  EXPECT_NE(std::find(infoKinds.begin(), infoKinds.end(), Layout_Info_StackExhausted), infoKinds.end());
 }
 
 } // namespace
@@ -1896,7 +2077,10 @@ TEST_F(Flow, AutoMarginsAndShrinkToFitBlocksAreMovedIntoPlaceInHypertext) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     b.type(302);
-    Edr_Obj s = b.section("width:5in; height:6in; font-family:Arial; font-size:12pt");
+    // A document group holding an empty head and the body, which is laid out.
+    Edr_Obj html = b.block(b.section("width:5in; height:6in"), "font-family:Arial; font-size:12pt");
+    b.block(html, "display:none");
+    Edr_Obj s = b.block(html);
     auto table = [&](const char *css, const char *text) {
       Edr_Obj tb = b.block(s, css);
       b.keyword(tb, Edr_StyleP_Display, Edr_StyleV_Table);

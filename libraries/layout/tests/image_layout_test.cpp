@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/images/image.h"
@@ -18,12 +20,21 @@
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_fill.h"
 #include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_iter.h"
+#include "libraries/layout/layout_status.h"
+#include "libraries/layout/layout_state.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_sheet.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/pixelcores/gradient.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
@@ -154,8 +165,10 @@ TEST(ImageCrop, ScaleAndOffsetOfTheVisiblePart) {
   }
 }
 
-// A fill's image becomes the background of a box, centred at 50 %; a fill
-// the document does not have gives nothing.
+// A fill's image becomes the background of a box, centred at 50 %, its
+// record carrying the repeat keyword, the fill's opacity and the image's
+// size and resolution; inside hidden content the box is hidden; a fill the
+// document does not have gives nothing.
 TEST_F(ImageLayout, AFillImageCentredInItsBox) {
   withFlowDoc([&](Edr *&doc, Edr_Obj) {
     const int32_t In = 0x10000;
@@ -164,25 +177,46 @@ TEST_F(ImageLayout, AFillImageCentredInItsBox) {
     ASSERT_EQ(Edr_getFillGroup(doc, &number, &group), 0);
     picture(ctx, doc, group, 96, 48); // 1 by 0.5 inch
     Edr_Object_releaseReference(doc, group);
+    Layout_State *state = Layout_State_createFirstState(doc);
+    ASSERT_NE(state, nullptr);
     Layout_Fill_Params p = {};
     p.fillId = number;
     p.box = BoundingBox{In, In, 5 * In, 3 * In};
     p.xValue = p.yValue = 0x320000;
-    Edr_Layout_StaticObject *o = nullptr;
-    ASSERT_EQ(Layout_Fill_makeBackground(doc, &p, nullptr, &o), 0);
-    ASSERT_NE(o, nullptr);
-    Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-    ASSERT_EQ(b->fillKind, Layout_Fill_Image);
-    EXPECT_NE(b->fill.imageFill->image, nullptr);
-    EXPECT_EQ(b->fill.imageFill->ownsImage, 0);
-    EXPECT_EQ(b->fill.imageFill->imageBox.x0, 2 * In + In / 2);
-    EXPECT_EQ(b->fill.imageFill->imageBox.x1, 3 * In + In / 2);
-    EXPECT_EQ(b->fill.imageFill->imageBox.y0, 2 * In - In / 4);
-    EXPECT_EQ(b->fill.imageFill->imageBox.y1, 2 * In + In / 4);
-    Edr_Layout_StaticObject_destroy(o);
+    p.repeat = Edr_StyleV_RepeatX;
+    p.alpha = 127;
+    struct Case {
+      uint32_t stateFlags;
+      bool hidden;
+    } cases[] = {{0, false}, {Layout_Flag_Hidden, true}};
+    for (const Case &c : cases) {
+      state->flags = c.stateFlags;
+      Edr_Layout_StaticObject *o = nullptr;
+      ASSERT_EQ(Layout_Fill_makeBackground(state, &p, nullptr, &o), 0);
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ((o->flags1 & Layout_Flag1_Hidden) != 0, c.hidden);
+      Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+      ASSERT_EQ(b->fillKind, Layout_Fill_Image);
+      const Layout_ImageFill *f = b->fill.imageFill;
+      EXPECT_NE(f->image, nullptr);
+      EXPECT_EQ(f->ownsImage, 0);
+      EXPECT_EQ(f->imageBox.x0, 2 * In + In / 2);
+      EXPECT_EQ(f->imageBox.x1, 3 * In + In / 2);
+      EXPECT_EQ(f->imageBox.y0, 2 * In - In / 4);
+      EXPECT_EQ(f->imageBox.y1, 2 * In + In / 4);
+      EXPECT_EQ(f->repeat, Edr_StyleV_RepeatX);
+      EXPECT_EQ(f->tint.a, 127);
+      EXPECT_EQ(f->width, 96);
+      EXPECT_EQ(f->height, 48);
+      EXPECT_EQ(f->resolution, 96);
+      EXPECT_NE(o->source, nullptr); // the picture's own object without a source
+      Edr_Layout_StaticObject_destroy(o);
+    }
     p.fillId = number + 5;
-    ASSERT_EQ(Layout_Fill_makeBackground(doc, &p, nullptr, &o), 0);
+    Edr_Layout_StaticObject *o = nullptr;
+    ASSERT_EQ(Layout_Fill_makeBackground(state, &p, nullptr, &o), 0);
     EXPECT_EQ(o, nullptr);
+    Layout_State_destroy(state);
   });
 }
 
@@ -501,6 +535,66 @@ TEST_F(ImageLayout, GradientFills) {
       Edr_Style_Gradient_destroy(g);
     }
     Edr_Style_Palette_destroy(palette);
+    // The header reaches the fill layer's style: units and spread method in
+    // its producer words when known, the shape and its geometry, the fifth
+    // geometry word of linear and radial shapes after the four.
+    struct Header {
+      int32_t units, spread, shape;
+      int32_t producer0, producer1, kind, fifth;
+    } headers[] = {
+        {1, 2, Edr_Style_Gradient_Linear, 1, 2, Gradient_Style_Linear, 5},
+        {0, 1, Edr_Style_Gradient_Radial, 0, 1, Gradient_Style_Radial, 5},
+        {1, 0, Edr_Style_Gradient_Square, 1, 0, Gradient_Style_Rectangular, 0},
+        {2, 3, 7, 0, 0, Gradient_Style_Linear, 0}, // unknown values: the defaults
+        {-1, -1, Edr_Style_Gradient_Linear, 0, 0, Gradient_Style_Linear, 5},
+    };
+    for (const Header &h : headers) {
+      Edr_Style_Gradient *g = twoStops(-1);
+      g->units = h.units;
+      g->spreadMethod = h.spread;
+      g->shape = h.shape;
+      for (int i = 0; i < 5; i++) g->geometry[i] = i + 1;
+      Gradient_Style *style = nullptr;
+      ASSERT_EQ(Layout_Fill_gradientStyle(g, nullptr, &style), 0);
+      ASSERT_NE(style, nullptr);
+      EXPECT_EQ(style->producer[0], h.producer0) << h.shape;
+      EXPECT_EQ(style->producer[1], h.producer1) << h.shape;
+      EXPECT_EQ(style->kind, h.kind) << h.shape;
+      EXPECT_EQ(style->geometry[0], h.shape == 7 ? 0 : 1) << h.shape;
+      EXPECT_EQ(style->geometry[3], h.shape == 7 ? 0 : 4) << h.shape;
+      EXPECT_EQ(style->scaled, h.fifth) << h.shape;
+      ASSERT_EQ(style->count, 2);
+      EXPECT_EQ(style->stops[0].colour, 0xFF0000FFu);
+      EXPECT_EQ(style->stops[1].position, 0x10000);
+      Gradient_Style_destroy(style);
+      Edr_Style_Gradient_destroy(g);
+    }
+    // The fifth word picks a diagonal linear gradient's variant: the fill is
+    // the one the fill layer makes for that variant.
+    for (int32_t fifth : {0, 1}) {
+      Edr_Style_Gradient *g = twoStops(-1);
+      const int32_t geometry[5] = {0, 0, 0x10000, 0x8000, fifth};
+      for (int i = 0; i < 5; i++) g->geometry[i] = geometry[i];
+      BoundingBox wide = {0, 0, 4 * In, In};
+      Layout_FillOut out = {};
+      ASSERT_EQ(Layout_addGradientFill(&out, g, &wide, nullptr), 0);
+      Gradient_Style *ref = nullptr;
+      ASSERT_EQ(Gradient_Style_create(&ref, 2), 0);
+      for (int i = 0; i < 4; i++) ref->geometry[i] = geometry[i];
+      ref->scaled = fifth;
+      Gradient_Stop a = {0, 0xFF0000FF}, z = {0x10000, 0x0000FFFF};
+      Gradient_StyleStops_fill(ref, 0, &a);
+      Gradient_StyleStops_fill(ref, 1, &z);
+      Gradient_Fill *expected = nullptr;
+      ASSERT_EQ(Gradient_Fill_create(&expected, ref, &wide), 0);
+      ASSERT_NE(out.gradient, nullptr);
+      EXPECT_EQ(memcmp(&out.gradient->transform, &expected->transform, sizeof(Wasp_Transform)), 0)
+          << fifth;
+      Gradient_Fill_destroy(expected);
+      Gradient_Style_destroy(ref);
+      Gradient_Fill_destroy(out.gradient);
+      Edr_Style_Gradient_destroy(g);
+    }
     // A gradient-filled path: its fill object carries the gradient.
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:3in; height:3in");
@@ -759,9 +853,11 @@ TEST_F(ImageLayout, ScaledInlineGroupsDrawTheirBorderAroundThePictures) {
   });
 }
 
-// A drawing on a 2 by 1 inch canvas whose path spans 4 by 2 inches is drawn
-// at half size inside the canvas (scaled on each axis with EmptyCells
-// Show); the canvas takes its room in the line.
+// A drawing (a shape group, which has a group type) on a 2 by 1 inch
+// canvas whose path spans 4 by 2 inches is drawn at half size inside the
+// canvas (scaled on each axis with EmptyCells Show); the canvas takes its
+// room in the line. The same path in a plain group (no type) is no drawing:
+// it ends the scaled group before anything is placed.
 TEST_F(ImageLayout, DrawingsAreScaledOntoTheirCanvas) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
@@ -772,9 +868,15 @@ TEST_F(ImageLayout, DrawingsAreScaledOntoTheirCanvas) {
     b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
     b.keyword(g, Edr_StyleP_EmptyCells, Edr_StyleV_Show);
     Edr_Obj drawing = b.span(g, "color:#0000ff");
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, drawing, 13), 0); // a shape
     b.keyword(drawing, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
     rectangle(doc, drawing, 4 * In, 2 * In);
     b.text(p, "after");
+    Edr_Obj plainCanvas = b.span(p, "width:2in; height:1in");
+    b.keyword(plainCanvas, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    Edr_Obj plain = b.span(plainCanvas, "color:#ff0000");
+    b.keyword(plain, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
+    rectangle(doc, plain, 4 * In, 2 * In);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     Edr_Layout_Page *page = nullptr;
     ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
@@ -784,6 +886,7 @@ TEST_F(ImageLayout, DrawingsAreScaledOntoTheirCanvas) {
       if (c->kind != Layout_Container_Objects) continue;
       for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
         if (o->kind == LayoutObject_Box && o->source == g) canvas = o;
+        EXPECT_NE(o->source, plainCanvas) << "nothing of the plain group";
         if (o->kind == LayoutObject_Path) {
           fill = o;
           paths++;
@@ -871,5 +974,143 @@ TEST_F(ImageLayout, ACroppedPictureTakesTheHeightOfItsBox) {
     double baseline = atof(dump.c_str() + line + 6);
     EXPECT_LT(baseline, -72) << dump;
     EXPECT_GT(baseline, -72 - 20) << dump; // within a line below the 1-inch picture
+  });
+}
+
+namespace {
+
+struct MixedRun {
+  Edr *doc;
+  Edr_Obj root;
+  int otherErrors; // failures reported with anything but out of memory
+};
+
+int layoutMixed(void *data) {
+  MixedRun *f = (MixedRun *)data;
+  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
+    s->flags |= Edr_Flag_Changed;
+  int err = FlowDoc_layout(f->doc);
+  if (err != 0 && err != 1) f->otherErrors++;
+  Edr_Layout_destroyPageList(f->doc);
+  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
+  return err;
+}
+
+} // namespace
+
+// A document with a table, a list, a picture, a picture fill and columns:
+// every allocation that fails while it is laid out ends the layout with 1
+// (or is recovered from) and leaves no memory behind.
+TEST_F(ImageLayout, EveryAllocationFailureOfAMixedDocumentEndsWithOutOfMemory) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    int32_t fill = 0;
+    Edr_Obj fillGroup = nullptr;
+    ASSERT_EQ(Edr_getFillGroup(doc, &fill, &fillGroup), 0);
+    picture(ctx, doc, fillGroup, 24, 12);
+    Edr_Object_releaseReference(doc, fillGroup);
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:2in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj table = b.block(s, "border:1pt solid black");
+    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    b.number(table, Edr_StyleP_KeldaFillId, fill);
+    for (int i = 0; i < 2; i++) {
+      Edr_Obj row = b.block(table);
+      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+      for (int k = 0; k < 2; k++) {
+        Edr_Obj cell = b.block(row, "border:1pt solid black");
+        b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+        b.text(cell, "cell");
+      }
+    }
+    Edr_Obj list = b.block(s, "margin-left:0.5in; list-style-type:decimal");
+    b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
+    b.para(list, "display:list-item", "one");
+    b.para(list, "display:list-item; list-style-type:circle", "two");
+    picture(ctx, doc, b.block(s), 48, 48);
+    Edr_Obj cols = b.block(s);
+    Edr_Style_Columns *c = nullptr;
+    ASSERT_EQ(Edr_Style_Columns_create(&c, 2, 0, 0), 0);
+    for (int32_t i = 0; i < 2; i++) {
+      Edr_Style_Column col = {In, In / 4};
+      Edr_Style_Columns_fill(c, i, &col);
+    }
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaColumns, Edr_StyleV__Columns);
+    p.value.p = c;
+    b.add(cols, &p);
+    Edr_Style_Columns_destroy(c);
+    b.keyword(cols, Edr_StyleP_Display, Edr_StyleV_KeldaMultiColumn);
+    for (int i = 0; i < 8; i++) b.para(cols, nullptr, "column text");
+    MixedRun f = {doc, root, 0};
+    ASSERT_EQ(layoutMixed(&f), 0); // opens the fonts
+    Pal_Mem_Test_Report report;
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutMixed, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
+        << "allocation " << report.failedAt << " fault " << report.fault;
+    EXPECT_GT(report.runs, 100u);
+    EXPECT_EQ(f.otherErrors, 0);
+  });
+}
+
+// A picture without a size that is wider than the rest of the line goes to
+// the next line, 50 times at most; then, in the flow mode, it is placed at
+// its own size with 0x1003 (the line ends after it).
+TEST_F(ImageLayout, AnUnsizedPictureIsRequeuedFiftyTimesThenPlaced) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:3in; height:9in");
+    Edr_Obj p = b.block(s);
+    Edr_Obj image = picture(ctx, doc, p, 192, 96); // 2 by 1 inches
+    Edr_readLockDocument(doc);
+    int changed = 0;
+    Edr_StyleSheets_lock(doc, &changed);
+    Edr_Style_Context *style = nullptr;
+    ASSERT_EQ(Edr_Style_Context_create(doc, &style, nullptr, p), 0);
+    Layout_State *state = Layout_State_createFirstState(doc);
+    ASSERT_NE(state, nullptr);
+    state->containingWidth = 3 * In;
+    state->mode = 0;
+    Edr_Layout_List *line = Edr_Layout_List_create();
+    ASSERT_NE(line, nullptr);
+    state->lineList = line;
+    Layout_Iter *it = nullptr;
+    ASSERT_EQ(Layout_Iter_create(&it, state, p, style, 0), 0);
+    struct Case {
+      int32_t requeues; // already made at this offset
+      int status;
+      bool placed;
+    } cases[] = {{0, Layout_Status_NoRoom, false},
+                 {49, Layout_Status_NoRoom, false},
+                 {50, Layout_Status_NoRoom, true}};
+    for (const Case &c : cases) {
+      Layout_Item item = {};
+      ASSERT_EQ(Layout_Iter_getNextObj(it, &item), 0);
+      ASSERT_EQ(item.object, image);
+      item.requeueCount = c.requeues;
+      state->block.lineStartX = 0;
+      state->block.lineEndX = In; // an inch left of a 3-inch line
+      EXPECT_EQ(Layout_processImage(state, it, &item), c.status) << c.requeues;
+      Edr_Layout_StaticObject *o = Edr_Layout_List_getStart(line);
+      EXPECT_EQ(o != nullptr, c.placed) << c.requeues;
+      if (o != nullptr) {
+        EXPECT_EQ(o->box.x1 - o->box.x0, 2 * In);
+        EXPECT_EQ(state->block.lineStartX, 2 * In);
+      } else {
+        EXPECT_EQ(item.requeueCount, c.requeues + 1) << c.requeues;
+        // Requeued: the iterator hands the picture out again.
+        Layout_Item again = {};
+        ASSERT_EQ(Layout_Iter_getNextObj(it, &again), 0);
+        EXPECT_EQ(again.object, image);
+        Layout_Iter_requeueFrom(it, &again);
+      }
+      if (!c.placed) continue;
+      Edr_Layout_List_destroyContent(line);
+    }
+    Layout_Iter_destroy(it);
+    Edr_Layout_List_destroy(line);
+    Layout_State_destroy(state);
+    Edr_Style_Context_destroy(style);
+    Edr_StyleSheets_unlock(doc);
+    Edr_readUnlockDocument(doc);
   });
 }

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/cde.h"
 #include "libraries/fonts/font.h"
 #include "libraries/layout/layout.h"
@@ -61,6 +62,7 @@ protected:
   void layOut(Edr *doc, double inches = 3.0) {
     markChanged(doc);
     doc->isRoot = 0;
+    Edr_Internal_Class_set(doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
     ctx->cde->flowMode = 2;
     ctx->cde->flowModeParameter = (int32_t)(inches * Inch);
     EXPECT_EQ(FlowDoc_layout(doc), 0);
@@ -492,6 +494,7 @@ TEST_F(Reflow, DisplaySideWalksWhileTheLayoutThreadLaysOutAgain) {
         Pal_Thread_semaphoreWait(&holding);
         markChanged(d);
         d->isRoot = 0;
+        Edr_Internal_Class_set(d, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
         ctx->cde->flowMode = 2;
         ctx->cde->flowModeParameter = 3 * Inch;
         inPass = 1;
@@ -539,6 +542,7 @@ int reflowWorkload(void *data) {
   FailureRun *f = (FailureRun *)data;
   markChanged(f->doc);
   f->doc->isRoot = 0;
+  Edr_Internal_Class_set(f->doc, Edr_Class_Reflowable | Edr_Class_ReflowableAlt);
   f->ctx->cde->flowMode = 2;
   f->ctx->cde->flowModeParameter = 3 * Inch;
   int err = FlowDoc_layout(f->doc);

@@ -3,12 +3,16 @@
 // installed Liberation fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/cde.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/edr/edr_display.h"
@@ -547,7 +551,10 @@ TEST_F(Table, InTheFlowModeAWideTableIsCutIntoStripsOfColumns) {
     FlowDoc b(doc, root);
     T t{b};
     b.type(302);
-    Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
+    // A document group holding an empty head and the body, which is laid out.
+    Edr_Obj html = b.block(b.section(), "font-family:Liberation Sans; font-size:12pt");
+    b.block(html, "display:none");
+    Edr_Obj s = b.block(html);
     Edr_Obj tb = t.table(s, "border:1pt solid #000000");
     for (int r = 0; r < 2; r++) {
       Edr_Obj row = t.row(tb);
@@ -559,6 +566,7 @@ TEST_F(Table, InTheFlowModeAWideTableIsCutIntoStripsOfColumns) {
     for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
          g = Edr_getNextObjectInGroup(g))
       g->flags |= Edr_Flag_Changed;
+    Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
     ctx->cde->flowMode = 1;
     ctx->cde->flowModeParameter = 6 * In;
     EXPECT_EQ(FlowDoc_layout(doc), 0);
@@ -609,6 +617,257 @@ TEST_F(Table, InTheFlowModeAWideTableIsCutIntoStripsOfColumns) {
     EXPECT_GE(strips, 2);
     ASSERT_NE(at("After."), nullptr);
     EXPECT_LT(at("After.")->y, at("Cell1x9wide")->y);
+  });
+}
+
+// Everything laid out, page by page, with its box on the page.
+struct Placed {
+  int32_t page;
+  Edr_Obj source;
+  const LayoutObject_Ops *kind;
+  BoundingBox box;
+  std::string text;
+};
+
+std::vector<Placed> placedObjects(Edr *doc) {
+  std::vector<Placed> out;
+  int32_t count = 0;
+  Edr_Layout_countPages(doc, &count);
+  for (int32_t i = 0; i < count; i++) {
+    Edr_Layout_Page *page = nullptr;
+    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) continue;
+    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
+      if (c->kind != Layout_Container_Objects) continue;
+      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+        Placed p = {i, o->source, o->kind,
+                    {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy},
+                    ""};
+        if (o->kind == LayoutObject_Text) {
+          auto *tp = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+          for (int32_t k = 0; k < tp->length; k++) p.text += (char)tp->text[k];
+        }
+        out.push_back(p);
+      }
+    }
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  }
+  return out;
+}
+
+// The box object drawn for source on page (page -1: any page).
+const Placed *boxOf(const std::vector<Placed> &all, Edr_Obj source, int32_t page = -1) {
+  for (const Placed &p : all)
+    if (p.kind == LayoutObject_Box && p.source == source && (page < 0 || p.page == page)) return &p;
+  return nullptr;
+}
+
+const Placed *textOf(const std::vector<Placed> &all, const std::string &text) {
+  for (const Placed &p : all)
+    if (p.kind == LayoutObject_Text && p.text == text) return &p;
+  return nullptr;
+}
+
+// A row split over pages: every part of a cell is aligned within the part
+// of the cell on its own page. Cell B (12 lines) beside cell A (30 lines)
+// fills the first page; its last lines go on to the second page, in a part
+// of the row as tall as A's part there, where they sit at the top, in the
+// middle or at the bottom. Baseline is the row's alignment, and in pages
+// Baseline itself keeps to the top.
+TEST_F(Table, SplitCellsAreAlignedInEachOfTheirParts) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    const char *line = "border:1pt solid #000000";
+    enum { Top, Middle, Bottom };
+    struct Case {
+      const char *row, *cell;
+      int want;
+    } cases[] = {
+        {"", "", Top},
+        {"", "vertical-align:middle;", Middle},
+        {"", "vertical-align:bottom;", Bottom},
+        {"", "vertical-align:baseline;", Top},
+        {"vertical-align:middle", "vertical-align:baseline;", Middle},
+        {"vertical-align:bottom", "vertical-align:top;", Top},
+    };
+    std::vector<Edr_Obj> cells;
+    for (size_t k = 0; k < std::size(cases); k++) {
+      Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
+      Edr_Obj r = t.row(t.table(s, line), cases[k].row);
+      Edr_Obj a = t.cell(r, nullptr, line);
+      for (int i = 0; i < 30; i++) b.para(a, nullptr, ("a" + std::to_string(i)).c_str());
+      Edr_Obj c = t.cell(r, nullptr, std::string(cases[k].cell) + line);
+      for (int i = 0; i < 12; i++)
+        b.para(c, nullptr, ("k" + std::to_string(k) + "b" + std::to_string(i)).c_str());
+      cells.push_back(c);
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "splitalign");
+    std::vector<Placed> all = placedObjects(doc);
+    for (size_t k = 0; k < std::size(cases); k++) {
+      std::string prefix = "k" + std::to_string(k) + "b";
+      const Placed *last = textOf(all, prefix + "11");
+      const Placed *first = textOf(all, prefix + "0");
+      ASSERT_NE(last, nullptr) << k;
+      ASSERT_NE(first, nullptr) << k;
+      ASSERT_GT(last->page, first->page) << k << " the cell goes on to the next page";
+      const Placed *box = boxOf(all, cells[k], last->page);
+      ASSERT_NE(box, nullptr) << k;
+      // The cell's lines on that page.
+      int32_t top = INT32_MIN, bottom = INT32_MAX;
+      for (const Placed &p : all) {
+        if (p.page != last->page || p.kind != LayoutObject_Text || p.text.rfind(prefix, 0) != 0)
+          continue;
+        top = std::max(top, p.box.y1);
+        bottom = std::min(bottom, p.box.y0);
+      }
+      int32_t above = box->box.y1 - top, below = bottom - box->box.y0;
+      ASSERT_GT(box->box.y1 - box->box.y0, 4 * (top - bottom)) << k << " a tall part, few lines";
+      switch (cases[k].want) {
+      case Top:
+        EXPECT_LT(above, FlowPt(6)) << k;
+        break;
+      case Middle:
+        EXPECT_NEAR(above, below, FlowPt(6)) << k;
+        break;
+      case Bottom:
+        EXPECT_LT(below, FlowPt(6)) << k;
+        break;
+      }
+    }
+  });
+}
+
+// Floats in a cell are inside it: the cell's row is as tall as the float,
+// and the next row starts below it. A column break in a cell (whose area
+// has no bottom and no next column) only ends the line: nothing after it
+// is lost and the row stays as tall as its content.
+TEST_F(Table, FloatsAndBreaksInACellStayInsideIt) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    const char *line = "border:1pt solid #000000";
+    Edr_Obj tb = t.table(s, line);
+    Edr_Obj c = t.cell(t.row(tb), nullptr, line);
+    Edr_Obj p = b.para(c, nullptr, "beside ");
+    Edr_Obj f = b.block(p, "float:left; width:1in; height:1.5in; border:1pt solid #ff0000");
+    b.text(f, "floated");
+    b.text(p, "the float");
+    t.cell(t.row(tb), "next row", line);
+    Edr_Obj broken = t.cell(t.row(tb), nullptr, line);
+    b.para(broken, nullptr, "before the break");
+    b.breakAfter(broken, Edr_StyleV_BreakColumn);
+    b.para(broken, nullptr, "after the break");
+    t.cell(t.row(tb), "last row", line);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "cellfloat");
+    std::vector<Placed> all = placedObjects(doc);
+    const Placed *floatBox = boxOf(all, f), *cellBox = boxOf(all, c), *next = textOf(all, "next row");
+    ASSERT_NE(floatBox, nullptr);
+    ASSERT_NE(cellBox, nullptr);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NEAR(floatBox->box.y1 - floatBox->box.y0, 3 * In / 2, FlowPt(3));
+    EXPECT_GE(floatBox->box.y0, cellBox->box.y0) << "the float inside its cell";
+    EXPECT_LE(floatBox->box.y1, cellBox->box.y1);
+    EXPECT_LT(next->box.y1, floatBox->box.y0) << "the next row below the float";
+    const Placed *before = textOf(all, "before the break"), *after = textOf(all, "after the break");
+    const Placed *lastRow = textOf(all, "last row");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(lastRow, nullptr);
+    EXPECT_LT(after->box.y1, before->box.y0 + 2);
+    EXPECT_LT(lastRow->box.y1, after->box.y0);
+    EXPECT_GT(lastRow->box.y0, next->box.y0 - In);
+  });
+}
+
+// Word tables place each cell after the cells before it in its row, as
+// wide as it says: rows of different cell widths keep their own edges,
+// a row's left margin moves its cells, and a vertically merged cell (not
+// in the grid) still takes its width.
+TEST_F(Table, WordTablesPlaceCellsByTheirRunningLeftOffset) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    b.type(301);
+    Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj tb = t.table(s, "border-collapse:collapse");
+    b.keyword(tb, Edr_StyleP_TableLayout, Edr_StyleV_KeldaWordTableLayout);
+    const char *line = "border:1pt solid #000000;";
+    Edr_Obj r = t.row(tb, "margin-left:0.5in");
+    Edr_Obj a = t.cell(r, "a", std::string(line) + "width:2in");
+    Edr_Obj bb = t.cell(r, "b", std::string(line) + "width:1in");
+    r = t.row(tb);
+    Edr_Obj p = t.cell(r, "p", std::string(line) + "width:1in", 1, 2);
+    Edr_Obj q = t.cell(r, "q", std::string(line) + "width:2in");
+    r = t.row(tb);
+    Edr_Obj merged = t.cell(r, nullptr, std::string(line) + "width:1in");
+    b.keyword(merged, Edr_StyleP_KeldaTableCellVerticalMerging, Edr_StyleV_VerticallyMergedCell);
+    Edr_Obj z = t.cell(r, "z", std::string(line) + "width:2in");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "wordtable");
+    std::vector<Placed> all = placedObjects(doc);
+    struct Want {
+      Edr_Obj cell;
+      int32_t left, width; // from p's left edge
+    } wants[] = {{a, In / 2, 2 * In}, {bb, 5 * In / 2, In}, {p, 0, In}, {q, In, 2 * In}, {z, In, 2 * In}};
+    const Placed *origin = boxOf(all, p);
+    ASSERT_NE(origin, nullptr);
+    EXPECT_EQ(boxOf(all, merged), nullptr);
+    for (const Want &w : wants) {
+      const Placed *box = boxOf(all, w.cell);
+      ASSERT_NE(box, nullptr);
+      EXPECT_NEAR(box->box.x0 - origin->box.x0, w.left, 2) << (int)(&w - wants);
+      EXPECT_NEAR(box->box.x1 - box->box.x0, w.width, 2) << (int)(&w - wants);
+    }
+  });
+}
+
+// A Word table cell whose top and bottom borders are alike (stroke and
+// width) reaches up by its top border over the row's top edge, its content
+// with it; any other cell, or any cell of another table layout, starts at
+// the row's top. The bottom stays where the row ends.
+TEST_F(Table, WordCellsWithMatchingBordersReachUpByTheirTopBorder) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    b.type(301);
+    Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+    struct Case {
+      int word;
+      const char *bottom;
+      int32_t grows;
+    } cases[] = {
+        {1, "border-bottom:3pt solid #000000", FlowPt(3)},
+        {1, "border-bottom:2pt solid #000000", 0},
+        {1, "border-bottom:3pt dotted #000000", 0},
+        {1, "border-bottom:none", 0},
+        {0, "border-bottom:3pt solid #000000", 0},
+    };
+    std::vector<Edr_Obj> tables, cells;
+    for (size_t k = 0; k < std::size(cases); k++) {
+      Edr_Obj tb = t.table(s, "border-collapse:collapse; margin-bottom:0.5in");
+      if (cases[k].word) b.keyword(tb, Edr_StyleP_TableLayout, Edr_StyleV_KeldaWordTableLayout);
+      std::string css = "width:2in; border-top:3pt solid #000000; " + std::string(cases[k].bottom);
+      cells.push_back(t.cell(t.row(tb), ("cell" + std::to_string(k)).c_str(), css));
+      tables.push_back(tb);
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPages(ctx, doc, "wordborders");
+    std::vector<Placed> all = placedObjects(doc);
+    int32_t textGap = INT32_MIN;
+    for (size_t k = 0; k < std::size(cases); k++) {
+      const Placed *table = boxOf(all, tables[k]), *cell = boxOf(all, cells[k]);
+      const Placed *text = textOf(all, "cell" + std::to_string(k));
+      ASSERT_NE(table, nullptr) << k;
+      ASSERT_NE(cell, nullptr) << k;
+      ASSERT_NE(text, nullptr) << k;
+      EXPECT_NEAR(cell->box.y1 - table->box.y1, cases[k].grows, 1) << k;
+      EXPECT_EQ(cell->box.y0, table->box.y0) << k;
+      if (textGap == INT32_MIN) textGap = cell->box.y1 - text->box.y1;
+      EXPECT_EQ(cell->box.y1 - text->box.y1, textGap) << k << " the content moves with the top";
+    }
   });
 }
 

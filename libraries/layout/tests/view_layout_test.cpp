@@ -3,9 +3,14 @@
 // flow mode and moving to the next line.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_focus.h"
@@ -13,6 +18,9 @@
 #include "libraries/edr/edr_view.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
+#include "libraries/layout/layout_iter.h"
+#include "libraries/layout/layout_state.h"
+#include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/text_attrs.h"
@@ -20,6 +28,8 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_sheet.h"
 
 namespace {
 
@@ -124,36 +134,113 @@ TEST_F(ViewLayout, AViewTakesItsPlaceInTheLine) {
 }
 
 // In the flow mode the view takes its page's size, scaled to the line when
-// wider, the container carrying the scale.
+// wider, the container carrying the scale; a reflowable document is laid
+// out to the line's width instead, unscaled.
 TEST_F(ViewLayout, InTheFlowModeAWideViewIsScaledToTheLine) {
+  if (!fontsReady) GTEST_SKIP() << "fonts not installed";
+  for (int reflowable = 0; reflowable < 2; reflowable++) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(reflowable);
+      Edr *nested = nestedPage(ctx, "width:4in; height:2in");
+      if (reflowable) Edr_Internal_Class_set(nested, Edr_Class_Reflowable);
+      FlowDoc b(doc, root);
+      Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
+      Edr_Obj p = b.block(s);
+      Edr_Obj view = viewOf(doc, p, nested);
+      for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
+           g = Edr_getNextObjectInGroup(g))
+        g->flags |= Edr_Flag_Changed;
+      Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
+      ctx->cde->flowMode = 1;
+      ctx->cde->flowModeParameter = 2 * In;
+      EXPECT_EQ(FlowDoc_layout(doc), 0);
+      ctx->cde->flowMode = 0;
+      ctx->cde->flowModeParameter = 0;
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+      Found f = find(page->root, view);
+      ASSERT_NE(f.container, nullptr);
+      const BoundingBox &c = f.container->box;
+      int32_t w = c.x1 - c.x0, h = c.y1 - c.y0;
+      EXPECT_LE(w, 2 * In);
+      EXPECT_GT(w, In);
+      if (reflowable) {
+        EXPECT_EQ(h, 2 * In) << "its own height";
+        EXPECT_EQ(f.container->transform, nullptr);
+      } else {
+        EXPECT_NEAR(h, w / 2, 2) << "the page's proportions kept";
+        ASSERT_NE(f.container->transform, nullptr);
+        EXPECT_NEAR(f.container->transform->a, (int64_t)w * 0x10000 / (4 * In), 2);
+        EXPECT_NEAR(f.container->transform->d, f.container->transform->a, 4);
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+      Edr_Obj_releaseHandle(doc, view);
+      Edr_destroy(nested);
+    });
+  }
+}
+
+// A view wider than the rest of a line that has content is put back for
+// the next line, 50 times at most; then it is placed where it is,
+// overflowing the line.
+TEST_F(ViewLayout, AViewPutBackFiftyTimesIsPlacedAnyway) {
   if (!fontsReady) GTEST_SKIP() << "fonts not installed";
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     Edr *nested = nestedPage(ctx, "width:4in; height:2in");
     FlowDoc b(doc, root);
-    Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj s = b.section("width:3in; height:9in");
     Edr_Obj p = b.block(s);
     Edr_Obj view = viewOf(doc, p, nested);
-    for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
-         g = Edr_getNextObjectInGroup(g))
-      g->flags |= Edr_Flag_Changed;
-    ctx->cde->flowMode = 1;
-    ctx->cde->flowModeParameter = 2 * In;
-    EXPECT_EQ(FlowDoc_layout(doc), 0);
-    ctx->cde->flowMode = 0;
-    ctx->cde->flowModeParameter = 0;
-    Edr_Layout_Page *page = nullptr;
-    ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
-    Found f = find(page->root, view);
-    ASSERT_NE(f.container, nullptr);
-    const BoundingBox &c = f.container->box;
-    int32_t w = c.x1 - c.x0, h = c.y1 - c.y0;
-    EXPECT_LE(w, 2 * In);
-    EXPECT_GT(w, In);
-    EXPECT_NEAR(h, w / 2, 2) << "the page's proportions kept";
-    ASSERT_NE(f.container->transform, nullptr);
-    EXPECT_NEAR(f.container->transform->a, (int64_t)w * 0x10000 / (4 * In), 2);
-    EXPECT_NEAR(f.container->transform->d, f.container->transform->a, 4);
-    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    Edr_readLockDocument(doc);
+    int changed = 0;
+    Edr_StyleSheets_lock(doc, &changed);
+    Edr_Style_Context *style = nullptr;
+    ASSERT_EQ(Edr_Style_Context_create(doc, &style, nullptr, p), 0);
+    Layout_State *state = Layout_State_createFirstState(doc);
+    ASSERT_NE(state, nullptr);
+    state->containingWidth = 3 * In;
+    Layout_Container *page = nullptr;
+    ASSERT_EQ(Layout_Container_create(&page, nullptr, nullptr), 0);
+    state->container = page;
+    Edr_Layout_List *line = Edr_Layout_List_create();
+    ASSERT_NE(line, nullptr);
+    state->lineList = line;
+    Layout_Iter *it = nullptr;
+    ASSERT_EQ(Layout_Iter_create(&it, state, p, style, 0), 0);
+    struct Case {
+      int32_t requeues; // already made
+      int status;
+    } cases[] = {{0, Layout_Status_NoRoom}, {49, Layout_Status_NoRoom}, {50, 0}};
+    for (const Case &c : cases) {
+      Layout_Item item = {};
+      ASSERT_EQ(Layout_Iter_getNextObj(it, &item), 0);
+      ASSERT_EQ(item.object, view);
+      item.requeueCount = c.requeues;
+      state->block.lineStartX = 2 * In; // an inch left after other content
+      state->block.lineEndX = 3 * In;
+      EXPECT_EQ(Layout_processInlineView(state, it, &item, view), c.status) << c.requeues;
+      Found f = find(page, view);
+      if (c.status != 0) {
+        EXPECT_EQ(f.container, nullptr) << c.requeues;
+        EXPECT_EQ(item.requeueCount, c.requeues + 1);
+        Layout_Item again = {};
+        ASSERT_EQ(Layout_Iter_getNextObj(it, &again), 0);
+        EXPECT_EQ(again.object, view);
+        Layout_Iter_requeueFrom(it, &again);
+        continue;
+      }
+      ASSERT_NE(f.container, nullptr);
+      EXPECT_EQ(f.container->box.x1 - f.container->box.x0, 204800) << "its own width";
+      EXPECT_EQ(f.container->transform, nullptr);
+    }
+    Layout_Iter_destroy(it);
+    Edr_Layout_List_destroyContent(line);
+    Edr_Layout_List_destroy(line);
+    Edr_Layout_destroyContainerList(page);
+    Layout_State_destroy(state);
+    Edr_Style_Context_destroy(style);
+    Edr_StyleSheets_unlock(doc);
+    Edr_readUnlockDocument(doc);
     Edr_Obj_releaseHandle(doc, view);
     Edr_destroy(nested);
   });
@@ -201,6 +288,7 @@ TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
         for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
              g = Edr_getNextObjectInGroup(g))
           g->flags |= Edr_Flag_Changed;
+        Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
         ctx->cde->flowMode = 1;
         ctx->cde->flowModeParameter = 10 * In;
       }
@@ -222,6 +310,17 @@ TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
         // 300 + 2 x 2 points on: the second frame's view.
         EXPECT_NEAR(c.x0, a.x0 + FlowPt(304), 2);
         EXPECT_EQ(c.y1, a.y1);
+        // The frames with their borders make the frameset 508 points wide.
+        int32_t left = 0x7FFFFFFF, right = (int32_t)0x80000000;
+        for (Layout_Container *k = page->root; k != nullptr; k = k->next) {
+          if (k->kind != Layout_Container_Objects) continue;
+          for (auto *o = (Edr_Layout_StaticObject *)k->content; o != nullptr; o = o->next)
+            if (o->kind == LayoutObject_Box && std::abs(o->box.y1 - o->box.y0 - FlowPt(104)) <= 2) {
+              left = std::min(left, o->box.x0 + o->dx);
+              right = std::max(right, o->box.x1 + o->dx);
+            }
+        }
+        EXPECT_NEAR(right - left, FlowPt(508), 4);
       } else {
         EXPECT_EQ(c.x0, a.x0);
         EXPECT_NEAR(c.y1, a.y0 - 2 * B, 2) << "below the first frame";

@@ -32,6 +32,7 @@
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/tests/render_test_util.h"
+#include "libraries/styles/edr_style_ids.h"
 
 namespace {
 
@@ -573,7 +574,8 @@ namespace {
 // box at pixel (x, y) 24 pixels square. (Multiples of 3 pixels are whole
 // document units.)
 int drawBoxFill(RenderScreen &s, Image_Handle *image, int32_t kind, int32_t x, int32_t y,
-                int32_t boxWidth = 60, int32_t side = 24) {
+                int32_t boxWidth = 60, int32_t side = 24, int32_t repeat = 0,
+                uint8_t alpha = 255) {
   s.clear();
   DisplayList *l = DisplayList_create();
   DisplayObject *o = nullptr;
@@ -581,7 +583,21 @@ int drawBoxFill(RenderScreen &s, Image_Handle *image, int32_t kind, int32_t x, i
                                rgba(0, 0, 0, 255), 0, 0),
             0);
   Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
-  Layout_ImageFill fill = {image, 0, {px(x), px(y), px(x + side), px(y + side)}};
+  Layout_ImageFill fill = {};
+  fill.image = image;
+  fill.imageBox = {px(x), px(y), px(x + side), px(y + side)};
+  fill.repeat = repeat;
+  fill.tint = {0, 0, 0, alpha};
+  if (alpha != 255) {
+    // A body as layout gives it: the tint counts only with one.
+    Image_Info info = {};
+    int res = 0;
+    EXPECT_EQ(Image_getInfo(image, &info, nullptr, nullptr), 0);
+    EXPECT_EQ(Image_getDispRes(image, &res), 0);
+    fill.width = info.width;
+    fill.height = info.height;
+    fill.resolution = res;
+  }
   b->fillKind = kind;
   b->fill.imageFill = &fill;
   BoundingBox all = everything();
@@ -615,6 +631,23 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
         EXPECT_EQ(s.at(15 + dx, 40 + dy), kRed) << dx << "," << dy;
         EXPECT_EQ(s.at(30 + dx, 25 + dy), kBlack) << dx << "," << dy;
       }
+    // A placed picture repeats as its keyword says: along x, y, both or not.
+    const struct {
+      int32_t repeat, shown;
+    } repeats[] = {{Edr_StyleV_Repeat, 60 * 57},  {Edr_StyleV_RepeatX, 60 * 24},
+                   {Edr_StyleV_RepeatY, 24 * 57}, {Edr_StyleV_NoRepeat, 24 * 24}};
+    for (const auto &r : repeats) {
+      ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_Image, 12, 21, 60, 24, r.repeat), 0);
+      EXPECT_EQ(s.countNot(kWhite), r.shown) << r.repeat;
+      EXPECT_EQ(s.at(15, 40), kRed) << r.repeat;
+    }
+    // The tint's alpha is the picture's opacity: red over white goes pink.
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_Image, 12, 21, 60, 24, 0, 127), 0);
+    EXPECT_EQ(s.countNot(kWhite), 24 * 24);
+    EXPECT_NE(s.at(15, 40), kRed);
+    EXPECT_EQ(s.at(15, 40) >> 11, 31u); // still full red
+    ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_Image, 12, 21, 60, 24, 0, 0), 0);
+    EXPECT_EQ(s.countNot(kWhite), 0);
     // A box narrower than one tile shows one column.
     ASSERT_EQ(drawBoxFill(s, image, Layout_Fill_ImageTiled, 3, 21, 9), 0);
     EXPECT_EQ(s.countNot(kWhite), 9 * 57);
@@ -646,7 +679,8 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
     DisplayObject *o = nullptr;
     ASSERT_EQ(DisplayList_addPath(ctx, l, &o, px(9), px(9), nullptr, path, style, 0, 7), 0);
     Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
-    Layout_ImageFill fill = {image, 0, {0, 0, 0, 0}};
+    Layout_ImageFill fill = {};
+    fill.image = image;
     p->fillKind = Layout_Fill_Stretched;
     p->fill.imageFill = &fill;
     BoundingBox all = everything();
@@ -657,6 +691,22 @@ TEST_F(RenderPictures, BoxesShowPlacedRepeatedAndStretchedPictures) {
     EXPECT_EQ(s.at(45, 25), kGreen);
     EXPECT_EQ(s.at(15, 14), kBlue);
     EXPECT_EQ(s.at(45, 14), kBlack);
+    // Cropped: the half the left crop leaves is stretched over the path;
+    // crops that leave nothing draw nothing.
+    fill.crop[0] = 0x8000;
+    s.clear();
+    ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+    s.writePng("path_picture_cropped");
+    EXPECT_EQ(s.countNot(kWhite), 42 * 21);
+    // Only the picture's right half: green below, black above.
+    EXPECT_EQ(s.at(30, 25), kGreen);
+    EXPECT_EQ(s.at(45, 25), kGreen);
+    EXPECT_EQ(s.at(30, 14), kBlack);
+    EXPECT_EQ(s.at(45, 14), kBlack);
+    fill.crop[2] = 0x8000;
+    s.clear();
+    ASSERT_EQ(o->kind->draw(ctx, o, &all, &kIdentity, &s.target, &s.options, nullptr), 0);
+    EXPECT_EQ(s.countNot(kWhite), 0);
     p->fillKind = Layout_Fill_None;
     DisplayList_destroy(l);
   });
@@ -713,7 +763,9 @@ TEST_F(RenderPictures, EveryFailedAllocationOfAPictureDrawIsCleanOrRecovered) {
         DisplayObject *o = nullptr;
         int err = DisplayList_addBox(r->screen->ctx, l, &o, 0, 0, px(60), px(57), nullptr,
                                      rgba(0, 0, 0, 255), 0, 0);
-        Layout_ImageFill fill = {r->image, 0, {px(3), px(3), px(27), px(27)}};
+        Layout_ImageFill fill = {};
+        fill.image = r->image;
+        fill.imageBox = {px(3), px(3), px(27), px(27)};
         BoundingBox all = everything();
         if (err == 0) {
           Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
