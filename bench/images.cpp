@@ -3,7 +3,11 @@
 //   asks for its bitmap) beside making and filling that bitmap directly;
 // - a 4000 x 3000 picture claimed at 200 x 150 (a decode at the level that
 //   fits the full-decode budget, then scaling) beside Wasp_Bitmap_scale
-//   alone from a bitmap of that level.
+//   alone from a bitmap of that level;
+// - a claim and release of a 1000 x 1000 picture whose decode is in the
+//   image cache beside a plain image-cache lookup of an entry of that size
+//   (reference, touch, release), counter "ratio" the claim's time over the
+//   lookup's.
 // Counters: the ratio of the framework's time to the bare work's.
 #include <benchmark/benchmark.h>
 #include <string.h>
@@ -11,6 +15,7 @@
 #include <chrono>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/images/image_cache.h"
 #include "libraries/images/image_decoder.h"
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/kelda_context.h"
@@ -155,6 +160,73 @@ void BM_BitmapMadeDirectly(benchmark::State &s) { measure(s, bareRun, Run{1000, 
 void BM_ScaledClaim4000x3000(benchmark::State &s) { measure(s, claimRun, Run{4000, 3000, &small, 0, false}); }
 void BM_ScaleAloneFrom1000x750(benchmark::State &s) { measure(s, bareRun, Run{1000, 750, &small, 0, false}); }
 
+// A cached claim: the picture is decoded once, then claimed and released
+// count times; beside it the same count of lookups of a listed cache entry.
+// An iteration's time is that of its count claims.
+struct CachedRun {
+  int count;
+  double claimSeconds, lookupSeconds;
+  bool ok;
+};
+
+void cachedClaimRun(void *data) {
+  CachedRun *r = (CachedRun *)data;
+  r->ok = false;
+  uint8_t bytes[7] = {'N', 'U', 'L', 1000 & 0xFF, 1000 >> 8, 1000 & 0xFF, 1000 >> 8};
+  Image_Handle *h = nullptr;
+  if (Image_createFromEStream(engine, EStream_fromMemory(bytes, sizeof bytes), nullptr, nullptr, 0, 0, 0, &h) != 0)
+    return;
+  Wasp_Bitmap *b = nullptr;
+  Image_Claim *claim = nullptr;
+  bool ok = Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &b, nullptr, nullptr, &claim) == 0 && b != nullptr;
+  if (claim != nullptr) Image_release(h, claim);
+  auto start = Clock::now();
+  for (int k = 0; k < r->count && ok; k++) {
+    ok = Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &b, nullptr, nullptr, &claim) == 0 && b != nullptr;
+    if (claim != nullptr) Image_release(h, claim);
+  }
+  r->claimSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  Image_destroy(h);
+  // The plain lookup: an entry of the same size listed in the cache.
+  ImageCache_Entry entry;
+  ImageCache_clearEntry(&entry, [](Kelda_Context *, ImageCache_Entry *) {});
+  ok = ok && ImageCache_encache(engine, &entry, 1000 * 1000 * 2) == 1;
+  start = Clock::now();
+  for (int k = 0; k < r->count && ok; k++) {
+    ImageCache_addReference(engine, &entry);
+    ImageCache_touch(engine, &entry);
+    ImageCache_removeReference(engine, &entry);
+  }
+  r->lookupSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  ImageCache_decache(engine, &entry);
+  r->ok = ok;
+}
+
+void BM_CachedClaimBesideCacheLookup(benchmark::State &state) {
+  if (!up()) {
+    state.SkipWithError("the image system could not start");
+    return;
+  }
+  CachedRun r = {1000, 0, 0, false};
+  double claims = 0, lookups = 0;
+  for (auto _ : state) {
+    onSoftThread(cachedClaimRun, &r);
+    if (!r.ok) {
+      state.SkipWithError("the run failed");
+      return;
+    }
+    claims += r.claimSeconds;
+    lookups += r.lookupSeconds;
+    state.SetIterationTime(r.claimSeconds);
+  }
+  // Per claim and per lookup, and their ratio.
+  const double n = (double)state.iterations() * r.count;
+  state.counters["claim_ns"] = n > 0 ? claims * 1e9 / n : 0;
+  state.counters["lookup_ns"] = n > 0 ? lookups * 1e9 / n : 0;
+  state.counters["ratio"] = lookups > 0 ? claims / lookups : 0;
+}
+
+BENCHMARK(BM_CachedClaimBesideCacheLookup)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecodePassNullDecoder)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BitmapMadeDirectly)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScaledClaim4000x3000)->UseManualTime()->Unit(benchmark::kMicrosecond);

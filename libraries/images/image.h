@@ -30,6 +30,7 @@ struct File;
 struct EStream;
 struct Wasp_Bitmap;
 struct Wasp_ColTrans;
+struct Wasp_Squim;
 
 typedef struct Image_Handle Image_Handle;
 typedef struct Image_Imdec Image_Imdec;
@@ -263,8 +264,12 @@ typedef struct Image_Transform {
 
 // Claims the decoded bitmap (and alpha plane) in the given formats; the
 // outputs may be null. *status: the failure kind of a failed image, else 0.
-// With a transform the result is the transform's sub-box of the image
-// scaled to its size, made from a decode that fits the full-decode budget.
+// With a transform (its sub-box inside its size, else 8) the result is the
+// transform's sub-box of the image scaled to its size, made from a decode
+// that fits the full-decode budget, or, when none at a level fine enough
+// fits, from a decode outside the kept bitmaps of only the part scaled
+// (decoders that write in stripes; others decode the whole picture at the
+// first level that fits).
 // With a colour transform (not the identity) the channels it affects are
 // handed out transformed, from a kept entry remade only when the picture,
 // level or transform changed; a colour transform together with a target
@@ -273,6 +278,14 @@ typedef struct Image_Transform {
 int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
                 const struct Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
                 struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha, int *status, Image_Claim **claim);
+// As Image_claim, handing out a run-length copy (b5g6r5 colour, g8 alpha;
+// other formats give 8) of the picture that would be claimed, owned by the
+// claim: remade on every such claim, kept in the image cache after release
+// like the bitmaps. A picture without an alpha plane gives no squim (and
+// the claim succeeds). 16 for a null squim output.
+int Image_claimSquim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
+                     const struct Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
+                     struct Wasp_Squim **squim, int *status, Image_Claim **claim);
 void Image_release(Image_Handle *image, Image_Claim *claim);
 // Add or drop one user of the claim's decoded (unscaled) bitmaps, keeping
 // them from eviction beyond the release; the add first accounts bitmaps that

@@ -162,6 +162,14 @@ void setBlock(Image_AsyncQueue *q, int on) {
 
 Image_AsyncQueue *queueOf(Image_Imdec *i) { return Image_getSystem(i->ctx)->queue; }
 
+} // namespace
+
+void Image_AsyncQueue_wake(Image_AsyncQueue *q) {
+  if (q != nullptr) Pal_Thread_semaphoreSignal(&q->wake);
+}
+
+namespace {
+
 /* ---- jobs ------------------------------------------------------------------------------------- */
 
 int jobReady(Image_Imdec *i, void *) {
@@ -200,7 +208,7 @@ void infoJob(Image_Imdec *i, void *) {
   if (r->infoState == Info_Asked) {
     Pal_Thread_doMutexUnlock(&i->handlesMutex);
     int kind = 0;
-    int err = Image_Internal_processFile(i->ctx, i, &kind, 0, 0x7FFFFFFF, nullptr, 1, 0, nullptr);
+    int err = Image_Internal_processFile(i->ctx, i, &kind, 0, 0x7FFFFFFF, nullptr, 1, nullptr, 0, nullptr);
     Pal_Thread_doMutexLock(&i->handlesMutex);
     if (err == 0 && i->nextState == Image_State_Failed) err = i->error != 0 ? i->error : Image_Error_NoData;
     if (err == 0) {
@@ -239,7 +247,7 @@ void decode(Image_Imdec *i, Image_AsyncHandle *h, bool queued) {
     Image_Bitmaps record = {};
     int kind = 0;
     int err = Image_Internal_processFile(i->ctx, i, &kind, (int)(e->startLevel > 0x7FFFFFFF ? 0x7FFFFFFF : e->startLevel),
-                                         (int)(e->maximumLevel > 0x7FFFFFFF ? 0x7FFFFFFF : e->maximumLevel), &record, 0,
+                                         (int)(e->maximumLevel > 0x7FFFFFFF ? 0x7FFFFFFF : e->maximumLevel), &record, 0, nullptr,
                                          0, nullptr);
     i->current = nullptr;
     if (err == 0 && i->nextState == Image_State_Failed) {

@@ -5,6 +5,7 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/rasteriser/pixel_convert.h"
+#include "libraries/rasteriser/squim.h"
 
 int Image_Internal_getScaleQuality(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth,
                                    int32_t targetHeight, int format) {
@@ -14,7 +15,9 @@ int Image_Internal_getScaleQuality(int32_t sourceWidth, int32_t sourceHeight, in
 
 namespace {
 
-bool sameTransform(const Image_Transform &a, const Image_Transform &b) {
+bool sameTransform(const Image_Bitmaps *e, const Image_Transform &b) {
+  if (!e->hasTransform) return false;
+  const Image_Transform &a = e->transform;
   return a.width == b.width && a.height == b.height && a.reserved == b.reserved && a.x0 == b.x0 && a.y0 == b.y0 &&
          a.x1 == b.x1 && a.y1 == b.y1;
 }
@@ -35,7 +38,8 @@ uint32_t preferredLevel(const Image_Imdec *i, const Image_Transform *t) {
   }
 }
 
-// The first level whose bitmap (and alpha) fit the full-decode budget.
+// The first level whose bitmap (and alpha, once a decoder said the picture
+// has one) fit the full-decode budget.
 uint32_t fittingLevel(const Image_Imdec *i, int bitmapFormat, int alphaFormat) {
   Image_System *s = Image_getSystem(i->ctx);
   int64_t budget = s->cachedFullDecodeThreshold;
@@ -43,7 +47,8 @@ uint32_t fittingLevel(const Image_Imdec *i, int bitmapFormat, int alphaFormat) {
   int32_t w = i->width, h = i->height;
   for (uint32_t level = 0; level < 32; level++) {
     int64_t size = (int64_t)h * (int64_t)Wasp_Bitmap_naturalStride(w, bitmapFormat);
-    if (i->status & Image_Status_Alpha) size += (int64_t)h * (int64_t)Wasp_Bitmap_naturalStride(w, alphaFormat);
+    if ((i->status & Image_Status_Alpha) && i->alphaReported)
+      size += (int64_t)h * (int64_t)Wasp_Bitmap_naturalStride(w, alphaFormat);
     if (size <= budget) return level;
     int32_t hw = halve(w), hh = halve(h);
     if (hw == w && hh == h) return level;
@@ -53,51 +58,39 @@ uint32_t fittingLevel(const Image_Imdec *i, int bitmapFormat, int alphaFormat) {
   return 31;
 }
 
-// Decodes entry at a level in [lo, hi] in this thread; the instance takes
-// its next state. 0 with or without bitmaps, or the pass's error.
-int decodeInto(Image_Imdec *i, Image_Bitmaps *entry, uint32_t lo, uint32_t hi, int dynamic) {
+// Decodes entry at a level in [lo, hi] in this thread, or, with a target,
+// the part of the picture scaling to the target needs (a decoder that
+// cannot serve a target decodes the whole picture from level lo on); the
+// instance takes its next state. 0 with or without bitmaps, or the pass's
+// error; *outOfMemory (may be null) says the pass ran out of memory at every
+// level it tried (the condition itself is dropped).
+int decodeInto(Image_Imdec *i, Image_Bitmaps *entry, uint32_t lo, uint32_t hi, const Image_Transform *target,
+               int dynamic, int *outOfMemory = nullptr) {
   int kind = 0, oom = 0;
   int start = lo > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)lo;
   int maxLevel = hi > 0x7FFFFFFFu ? 0x7FFFFFFF : (int)hi;
-  int err = Image_Internal_processFile(i->ctx, i, &kind, start, maxLevel, entry, 0, dynamic, &oom);
+  int err = Image_Internal_processFile(i->ctx, i, &kind, start, maxLevel, entry, 0, target, dynamic, &oom);
   i->current = nullptr; // the entry may be the claim's own temporary one
   if (oom) Error_setIgnoreErrOom();
+  if (outOfMemory != nullptr) *outOfMemory = oom;
   i->state = i->nextState;
   if (err != 0 || i->state == Image_State_Failed || oom) Image_Bitmaps_cleanupBitmaps(entry);
   return err;
 }
 
-// Asks the decode of a temporary entry at level for the part of the picture
-// t's sub-box is scaled from, with room for the scaler's reach.
-void askRegion(Image_Imdec *i, const Image_Transform *t, uint32_t level) {
-  i->region[0] = i->region[2] = 0;
-  if (t->width <= 0 || t->height <= 0 || level > 30) return;
-  const int64_t sw = ((int64_t)i->width + ((int64_t)1 << level) - 1) >> level;
-  const int64_t sh = ((int64_t)i->height + ((int64_t)1 << level) - 1) >> level;
-  const int64_t reach = 4;
-  int64_t x0 = (int64_t)t->x0 * sw / t->width - reach, y0 = (int64_t)t->y0 * sh / t->height - reach;
-  int64_t x1 = ((int64_t)t->x1 * sw + t->width - 1) / t->width + reach;
-  int64_t y1 = ((int64_t)t->y1 * sh + t->height - 1) / t->height + reach;
-  if (x0 < 0) x0 = 0;
-  if (y0 < 0) y0 = 0;
-  if (x1 > sw) x1 = sw;
-  if (y1 > sh) y1 = sh;
-  if (x0 >= x1 || y0 >= y1) return;
-  i->region[0] = (int32_t)x0;
-  i->region[1] = (int32_t)y0;
-  i->region[2] = (int32_t)x1;
-  i->region[3] = (int32_t)y1;
-  i->regionLevel = (int32_t)level;
-}
-
-// Scales the transform's sub-box of source into the derived entry.
+// Scales the transform's sub-box of source into the derived entry. A source
+// with a transform holds only the part (its transform's sub-box) of a
+// picture of its transform's size.
 int scaleInto(Image_Imdec *i, const Image_Bitmaps *source, Image_Bitmaps *derived, const Image_Transform *t,
               bool wantBitmap, bool wantAlpha) {
   Image_Bitmaps_cleanupBitmaps(derived);
   int32_t w = t->x1 - t->x0, h = t->y1 - t->y0;
   if (w <= 0 || h <= 0 || t->width <= 0 || t->height <= 0) return Error_BadArgument;
-  // The caller's box has y growing downwards; the scaler takes row-up boxes.
+  // The caller's boxes have y growing downwards; the scaler takes row-up boxes.
   BoundingBox box = {t->x0, t->height - t->y1, t->x1, t->height - t->y0};
+  BoundingBox held = {0, 0, 0, 0};
+  const Image_Transform &st = source->transform;
+  if (source->hasTransform) held = {st.x0, st.height - st.y1, st.x1, st.height - st.y0};
   Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
   int err = 0;
   const Wasp_Bitmap *parts[2] = {wantBitmap ? source->bitmap : nullptr, wantAlpha ? source->alpha : nullptr};
@@ -105,11 +98,13 @@ int scaleInto(Image_Imdec *i, const Image_Bitmaps *source, Image_Bitmaps *derive
   for (int k = 0; k < 2 && err == 0; k++) {
     const Wasp_Bitmap *from = parts[k];
     if (from == nullptr) continue;
+    const int32_t fullWidth = source->hasTransform ? st.width : from->width;
+    const int32_t fullHeight = source->hasTransform ? st.height : from->height;
     err = Wasp_Bitmap_create(outs[k], w, h, from->format, from->resolution);
     if (err == 0)
-      err = Wasp_Bitmap_scaleSubarea(i->ctx, from->width, from->height, nullptr, from, t->width, t->height, &box,
-                                     *outs[k],
-                                     Image_Internal_getScaleQuality(from->width, from->height, t->width, t->height,
+      err = Wasp_Bitmap_scaleSubarea(i->ctx, fullWidth, fullHeight, source->hasTransform ? &held : nullptr, from,
+                                     t->width, t->height, &box, *outs[k],
+                                     Image_Internal_getScaleQuality(fullWidth, fullHeight, t->width, t->height,
                                                                     from->format));
   }
   if (err != 0) {
@@ -119,6 +114,7 @@ int scaleInto(Image_Imdec *i, const Image_Bitmaps *source, Image_Bitmaps *derive
   }
   Image_Bitmaps_setBitmaps(derived, bitmap, alpha);
   derived->level = source->level;
+  derived->hasTransform = 1;
   derived->transform = *t;
   derived->generation = i->generation;
   return 0;
@@ -196,11 +192,35 @@ int colourTransform_(Image_Imdec *i, const Image_Bitmaps *source, Image_Bitmaps 
 
 } // namespace
 
-int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
-                const Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform, Wasp_Bitmap **bitmap,
-                Wasp_Bitmap **alpha, int *status, Image_Claim **claim) {
+namespace {
+
+// A run-length copy of the colour and alpha handed out, remade on every
+// claim that asks for one, in the squim entry of the key.
+int makeSquim(Image_Imdec *i, Image_Claim *c, int key, const Wasp_Bitmap *colour, const Wasp_Bitmap *alpha,
+              int32_t level, Wasp_Squim **out) {
+  if (colour->format != Pixel_Format_b5g6r5 || alpha->format != Pixel_Format_g8) return Error_BadArgument;
+  Image_Squims *e = Image_SquimsList_find(i, key);
+  if (e == nullptr) return Error_OutOfMemory;
+  if (key == 0)
+    c->basicSquim = e;
+  else
+    c->derivedSquim = e;
+  Wasp_Squim_destroy(e->squim);
+  e->squim = Wasp_Squim_create(colour, alpha);
+  if (e->squim == nullptr) return Error_OutOfMemory;
+  e->level = level;
+  e->generation = i->generation;
+  *out = e->squim;
+  return 0;
+}
+
+// The one claim routine: any of bitmap, alpha and squim may be asked.
+int claimCommon(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
+                const Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
+                Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha, Wasp_Squim **squim, int *status, Image_Claim **claim) {
   if (bitmap != nullptr) *bitmap = nullptr;
   if (alpha != nullptr) *alpha = nullptr;
+  if (squim != nullptr) *squim = nullptr;
   if (status != nullptr) *status = -1;
   if (claim != nullptr) *claim = nullptr;
   if (image == nullptr || claim == nullptr) return Error_MissingArgument;
@@ -210,6 +230,11 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
     if (!affectsColour(words) && !affectsAlpha(words)) colourTransform = nullptr; // the identity
   }
   if (colourTransform != nullptr && transform != nullptr) return Error_BadArgument;
+  if (transform != nullptr &&
+      (transform->width <= 0 || transform->height <= 0 || transform->x0 < 0 || transform->y0 < 0 ||
+       transform->x1 > transform->width || transform->y1 > transform->height || transform->x0 >= transform->x1 ||
+       transform->y0 >= transform->y1))
+    return Error_BadArgument;
   uint32_t lo = range != nullptr ? range->lowest : 0, hi = range != nullptr ? range->highest : 0;
   if (range != nullptr) range->level = 0;
   Image_Claim *c = (Image_Claim *)Pal_Mem_calloc(1, sizeof *c);
@@ -239,8 +264,10 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
     hi = 0xFFFFFFFFu;
   }
   if (status != nullptr) *status = 0;
-  bool wantBitmap = bitmap != nullptr;
-  bool wantAlpha = alpha != nullptr && (i->status & Image_Status_Alpha);
+  // A squim needs the colour and the alpha; a picture without an alpha plane
+  // gives no alpha and no squim.
+  bool wantBitmap = bitmap != nullptr || squim != nullptr;
+  bool wantAlpha = (alpha != nullptr || squim != nullptr) && (i->status & Image_Status_Alpha);
   bool idle = i->state == Image_State_Idle;
   int err = 0;
   auto outside = [&](const Image_Bitmaps *e) { return (uint32_t)e->level < lo || (uint32_t)e->level > hi; };
@@ -256,7 +283,7 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
                                                           : (Image_Bitmaps *)Pal_Mem_calloc(1, sizeof(Image_Bitmaps));
     if (c->derived == nullptr) err = Error_OutOfMemory;
     if (err == 0)
-      scaledCurrent = i->animKind != 2 && sameTransform(c->derived->transform, *transform) &&
+      scaledCurrent = i->animKind != 2 && sameTransform(c->derived, *transform) &&
                       c->derived->generation >= i->generation && !missing(c->derived) &&
                       (c->derived->bitmap != nullptr || c->derived->alpha != nullptr);
     // The size decides which decode fits; read it first when unknown.
@@ -288,11 +315,14 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
         hi = p;
       } else {
         // Even the preferred level is too big to keep: decode outside the
-        // basic entry at the first level that fits, and scale from that.
+        // basic entry only the part the transform's sub-box is scaled from
+        // (a decoder without stripes decodes the whole picture at the first
+        // level that fits), and scale from that.
         bool reusable = !missing(c->basic) && (uint32_t)c->basic->level <= p;
         if (!reusable) {
           direct = true;
-          lo = hi = f;
+          lo = f;
+          hi = 0xFFFFFFFFu;
           source = &temporary;
         }
       }
@@ -301,13 +331,18 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
       if (claimFlags & Image_Claim_NeverDecode)
         err = Image_Error_WouldDecode;
       else {
-        // A temporary entry is only scaled from: its decode may serve the
-        // part that is scaled.
-        if (direct) askRegion(i, transform, lo);
-        err = decodeInto(i, source, lo, hi, transform != nullptr && !direct);
-        i->region[0] = i->region[2] = 0;
+        int oom = 0;
+        err = direct ? decodeInto(i, source, lo, hi, transform, 0)
+                     : decodeInto(i, source, lo, hi, nullptr, transform != nullptr, &oom);
+        if (err == 0 && oom && transform != nullptr && !direct) {
+          // No level that would be kept could be decoded: decode only the
+          // part scaled, at any level.
+          Image_Bitmaps_cleanupBitmaps(c->basic);
+          source = &temporary;
+          err = decodeInto(i, source, 0, 0xFFFFFFFFu, transform, 0);
+        }
       }
-      wantAlpha = alpha != nullptr && (i->status & Image_Status_Alpha);
+      wantAlpha = (alpha != nullptr || squim != nullptr) && (i->status & Image_Status_Alpha);
     }
   }
   if (err == 0 && transform != nullptr && (!scaledCurrent || source == &frameEntry) && source != nullptr &&
@@ -340,14 +375,50 @@ int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_Cl
     }
   }
   if (out != nullptr) {
-    if (wantBitmap) *bitmap = stereo && transform == nullptr ? c->stereoBitmap : out->bitmap;
-    if (wantAlpha) *alpha = stereo && transform == nullptr ? c->stereoAlpha : out->alpha;
+    const bool view = stereo && transform == nullptr;
+    Wasp_Bitmap *colourOut = view ? c->stereoBitmap : out->bitmap;
+    Wasp_Bitmap *alphaOut = view ? c->stereoAlpha : out->alpha;
+    if (wantAlpha && squim != nullptr && colourOut != nullptr && alphaOut != nullptr) {
+      const int key = colourTransform != nullptr ? 2 : transform != nullptr ? 1 : 0;
+      err = makeSquim(i, c, key, colourOut, alphaOut, out->level, squim);
+      if (err != 0) {
+        Image_release(image, c);
+        return err;
+      }
+    }
+    if (bitmap != nullptr) *bitmap = colourOut;
+    if (alpha != nullptr && wantAlpha) *alpha = alphaOut;
     if (range != nullptr && out->bitmap != nullptr) range->level = (uint32_t)out->level;
-    if ((claimFlags & Image_Claim_SharedScaled) && c->derived != nullptr) c->derived->flags |= 0x1;
+    if (claimFlags & Image_Claim_SharedScaled) {
+      if (c->derived != nullptr) c->derived->flags |= 0x1;
+      Image_Squims *handed = c->derivedSquim != nullptr ? c->derivedSquim : c->basicSquim;
+      if (handed != nullptr) handed->flags |= 0x1;
+    }
   }
   if (status != nullptr) *status = i->state == Image_State_Failed ? i->failureKind : 0;
   *claim = c;
   return 0;
+}
+
+} // namespace
+
+int Image_claim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
+                const Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
+                Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha, int *status, Image_Claim **claim) {
+  return claimCommon(image, bitmapFormat, alphaFormat, range, colourTransform, claimFlags, transform, bitmap, alpha,
+                     nullptr, status, claim);
+}
+
+int Image_claimSquim(Image_Handle *image, int bitmapFormat, int alphaFormat, Image_ClaimRange *range,
+                     const Wasp_ColTrans *colourTransform, int claimFlags, const Image_Transform *transform,
+                     Wasp_Squim **squim, int *status, Image_Claim **claim) {
+  if (squim == nullptr) {
+    if (status != nullptr) *status = -1;
+    if (claim != nullptr) *claim = nullptr;
+    return Error_MissingArgument;
+  }
+  return claimCommon(image, bitmapFormat, alphaFormat, range, colourTransform, claimFlags, transform, nullptr,
+                     nullptr, squim, status, claim);
 }
 
 void Image_release(Image_Handle *image, Image_Claim *claim) {
@@ -358,6 +429,8 @@ void Image_release(Image_Handle *image, Image_Claim *claim) {
   if (claim->frame != nullptr) Image_Internal_animRelease(claim->imdec, claim->frame);
   Image_Bitmaps_lose(claim->basic);
   Image_Bitmaps_lose(claim->derived);
+  Image_Squims_lose(claim->basicSquim);
+  Image_Squims_lose(claim->derivedSquim);
   Pal_Thread_doMutexUnlock(&claim->imdec->decodeLock);
   Pal_Mem_free(claim);
 }

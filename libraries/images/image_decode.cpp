@@ -1,11 +1,13 @@
 #include "libraries/files/file.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/images/plugin_control.h"
+#include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/bitmap_convert.h"
+#include "libraries/rasteriser/box.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/estream_adapters.h"
 
@@ -247,8 +249,8 @@ int Image_Internal_getFormat(Image_Imdec *i) {
 }
 
 int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureKind, int startLevel,
-                               int maximumLevel, Image_Bitmaps *bitmaps, int sizeOnly, int dynamic,
-                               int *outOfMemory) {
+                               int maximumLevel, Image_Bitmaps *bitmaps, int sizeOnly,
+                               const Image_Transform *target, int dynamic, int *outOfMemory) {
   if (outOfMemory != nullptr) *outOfMemory = 0;
   Image_System *s = Image_getSystem(ctx);
   bool wasIdle = idle(i);
@@ -260,10 +262,7 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
   if (err == 0) {
     dd->imdec = i;
     dd->dynamic = dynamic;
-    if (!sizeOnly) {
-      for (int k = 0; k < 4; k++) dd->region[k] = i->region[k];
-      dd->regionLevel = i->regionLevel;
-    }
+    if (!sizeOnly) dd->target = target;
     err = openStream(ctx, i);
     if (err != 0) category = 2;
   }
@@ -312,6 +311,11 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
     }
     fullFailed = err != 0;
   }
+  if (!sizeOnly && err == 0 && i->current != nullptr) {
+    lockUnlessIdle(i);
+    if (i->current->alpha != nullptr && (i->status & Image_Status_Alpha)) i->alphaReported = 1;
+    unlockUnlessIdle(i);
+  }
   if (fullFailed && i->current != nullptr) {
     lockUnlessIdle(i);
     Image_Bitmaps_cleanupBitmaps(i->current);
@@ -319,8 +323,11 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
     unlockUnlessIdle(i);
   }
   // An animation continues on the detached worker with this decode data.
+  // The target belongs to the claim that ran the pass; later frames (and a
+  // low-memory animation's frames rendered for claims) are whole.
   if (err == 0 && !sizeOnly && (i->status & Image_Status_Detached)) {
     Image_Internal_freeKept(i);
+    dd->target = nullptr;
     i->kept = dd;
   } else {
     Pal_Mem_free(dd);
@@ -440,7 +447,45 @@ int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t hei
     i->presentedHeight = height;
   }
   int dec = 0, extra = 0;
-  if (!dd->dynamic && (i->flags & Image_Flag_FixedSubsample)) {
+  const Image_Transform *t = dd->target;
+  const bool targeted = t != nullptr && stripeRows != 0 && t->width > 0 && t->height > 0;
+  if (i->current != nullptr) i->current->hasTransform = 0;
+  if (targeted) {
+    // Halve while both sides stay at least the target's: the decoder first,
+    // as far as it can, then the framework, at most three times.
+    int32_t w = width, h = height;
+    auto halves = [&] { return (w > 1 || h > 1) && (w + 1) / 2 >= t->width && (h + 1) / 2 >= t->height; };
+    for (; dec < capacity && halves(); dec++) {
+      w = (w + 1) / 2;
+      h = (h + 1) / 2;
+    }
+    dd->outWidth = w;
+    dd->outHeight = h;
+    for (; extra < 3 && halves(); extra++) {
+      w = (w + 1) / 2;
+      h = (h + 1) / 2;
+    }
+    // The part of the reduced picture that scaling to the target needs for
+    // its sub-box (worked out row-up, as the scaler checks it).
+    const BoundingBox want = {t->x0, t->height - t->y1, t->x1, t->height - t->y0};
+    BoundingBox need = {0, 0, w, h};
+    if (want.x0 < want.x1 && want.y0 < want.y1)
+      Wasp_Bitmap_calcScaleInputSubarea(w, h, t->width, t->height, &want, nullptr, &need);
+    if (need.x0 >= need.x1 || need.y0 >= need.y1) need = {0, 0, w, h};
+    dd->reduced = {w, h, 0, need.x0, h - need.y1, need.x1, h - need.y0};
+    dd->destWidth = need.x1 - need.x0;
+    dd->destHeight = need.y1 - need.y0;
+    const int32_t *b = &dd->reduced.x0;
+    for (int k = 0; k < 4; k++) {
+      int64_t v = (int64_t)b[k] << extra, limit = k % 2 == 0 ? dd->outWidth : dd->outHeight;
+      dd->outputBox[k] = (int32_t)(v < limit ? v : limit);
+    }
+    dd->resolution = resolution < 1 ? 1 : resolution;
+    if (i->current != nullptr) {
+      i->current->hasTransform = 1;
+      i->current->transform = dd->reduced;
+    }
+  } else if (!dd->dynamic && (i->flags & Image_Flag_FixedSubsample)) {
     int64_t t = s->subsampleThreshold;
     int32_t w = width, h = height, r = resolution;
     if (t != 0) {
@@ -479,6 +524,11 @@ int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t hei
     int32_t r = resolution <= 0 ? 1 : ceilShift(resolution, dec + extra);
     dd->resolution = r < 1 ? 1 : r;
   }
+  if (!targeted) {
+    dd->outputBox[0] = dd->outputBox[1] = 0;
+    dd->outputBox[2] = dd->outWidth;
+    dd->outputBox[3] = dd->outHeight;
+  }
   dd->extraShift = extra;
   dd->level = dec + extra;
   if (halvings != nullptr) *halvings = dec;
@@ -496,6 +546,7 @@ int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t hei
   i->dimensionsFromData = 1;
   i->dimensionsFinal = 1;
   i->status |= status;
+  if (status & Image_Status_Alpha) i->alphaReported = 1;
   bool changed = width != oldW || height != oldH || resolution != oldR || !i->sizeGiven;
   unlockUnlessIdle(i);
   if (!idle(i) && changed) {
@@ -649,27 +700,27 @@ int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alpha
                                int transparent, int32_t *outputBox) {
   Image_Imdec *i = dd->imdec;
   beginOutput(dd, colourFormat, alphaFormat, transparent);
-  if (outputBox != nullptr) {
-    outputBox[0] = outputBox[1] = 0;
-    outputBox[2] = dd->outWidth;
-    outputBox[3] = dd->outHeight;
-  }
+  if (outputBox != nullptr)
+    for (int k = 0; k < 4; k++) outputBox[k] = dd->outputBox[k];
   if (!wantAlpha) i->status &= ~(uint32_t)Image_Status_Alpha;
+  const bool reduce = dd->extraShift != 0 && dd->stripeRows != 0;
+  const bool targeted = dd->target != nullptr && dd->stripeRows != 0;
   int err = 0;
   if (i->current == nullptr) {
     err = Error_MissingArgument;
-  } else if (dd->extraShift != 0 && dd->stripeRows != 0) {
-    // The fixed reducers serve b5g6r5 colour and g8 alpha; a stripe holds
-    // whole blocks of 2^shift rows so that no block straddles two stripes.
-    if (colourFormat != Pixel_Format_b5g6r5 || (wantAlpha && alphaFormat != Pixel_Format_g8))
-      err = Image_Error_Reduced;
-    int32_t block = (int32_t)1 << dd->extraShift;
-    dd->stripeRows = (dd->stripeRows + block - 1) / block * block;
+  } else if (reduce || targeted) {
+    if (reduce) {
+      // The fixed reducers serve b5g6r5 colour and g8 alpha; a stripe holds
+      // whole blocks of 2^shift rows so that no block straddles two stripes.
+      if (colourFormat != Pixel_Format_b5g6r5 || (wantAlpha && alphaFormat != Pixel_Format_g8))
+        err = Image_Error_Reduced;
+      int32_t block = (int32_t)1 << dd->extraShift;
+      dd->stripeRows = (dd->stripeRows + block - 1) / block * block;
+    }
     if (err == 0) err = generateBaseBitmap(dd, i->current, wantAlpha != 0);
-    if (err == 0)
-      err = Wasp_Bitmap_create(&dd->stripe, dd->outWidth, dd->stripeRows, Pixel_Format_b5g6r5, dd->resolution);
+    if (err == 0) err = Wasp_Bitmap_create(&dd->stripe, dd->outWidth, dd->stripeRows, colourFormat, dd->resolution);
     if (err == 0 && wantAlpha)
-      err = Wasp_Bitmap_create(&dd->stripeAlpha, dd->outWidth, dd->stripeRows, Pixel_Format_g8, dd->resolution);
+      err = Wasp_Bitmap_create(&dd->stripeAlpha, dd->outWidth, dd->stripeRows, alphaFormat, dd->resolution);
     if (err != 0) {
       Wasp_Bitmap_destroy(dd->stripe);
       Wasp_Bitmap_destroy(dd->stripeAlpha);
@@ -685,23 +736,34 @@ int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alpha
 
 namespace {
 
-// Reduces the stripe in place and copies its reduced rows into the stored
-// bitmap from row (stripe row >> shift) on.
-void reduceStripeInto(const Image_DecodeData *dd, Wasp_Bitmap *stripe, Wasp_Bitmap *stored, bool is565,
-                      int32_t rows) {
-  if (stripe == nullptr || stored == nullptr) return;
-  int shift = dd->extraShift;
+// Moves a returned stripe of rows output rows into the stored bitmap: with
+// an extra shift the stripe is first reduced in place (each reduced row
+// lands at the start of its block's first row). Reduced row r, column c
+// goes to the stored bitmap's row r - y0, column c - x0, where (x0, y0) is
+// the corner of the part the stored bitmap holds; what falls outside it is
+// dropped.
+void moveStripeInto(const Image_DecodeData *dd, Wasp_Bitmap *stripe, Wasp_Bitmap *stored, int32_t rows) {
+  if (stripe == nullptr || stored == nullptr || stripe->format != stored->format) return;
+  const int shift = dd->extraShift;
+  const bool is565 = stripe->format == Pixel_Format_b5g6r5;
+  if (shift < 0 || shift > 3 || (shift > 0 && !is565 && stripe->format != Pixel_Format_g8)) return;
   uint8_t *pixels = Wasp_Bitmap_pixelAt(stripe, 0, 0);
-  ptrdiff_t stride = stripe->stride;
-  (is565 ? Wasp_Bitmap_subSample565 : Wasp_Bitmap_subSample8)[shift](pixels, stride, stripe->width, rows);
-  int32_t first = dd->stripeRow >> shift;
-  int32_t count = (rows + (1 << shift) - 1) >> shift;
-  int32_t width = (stripe->width + (1 << shift) - 1) >> shift;
+  const ptrdiff_t stride = stripe->stride;
+  if (shift > 0) (is565 ? Wasp_Bitmap_subSample565 : Wasp_Bitmap_subSample8)[shift](pixels, stride, stripe->width, rows);
+  const bool targeted = dd->target != nullptr;
+  const int32_t x0 = targeted ? dd->reduced.x0 : 0, y0 = targeted ? dd->reduced.y0 : 0;
+  const int32_t first = dd->stripeRow >> shift;
+  const int32_t count = (rows + (1 << shift) - 1) >> shift;
+  const int32_t reducedWidth = (stripe->width + (1 << shift) - 1) >> shift;
+  int32_t width = reducedWidth - x0;
   if (width > stored->width) width = stored->width;
-  size_t bytes = (size_t)width * (is565 ? 2 : 1);
-  for (int32_t k = 0; k < count && first + k < stored->height; k++) {
-    if (first + k < 0) continue;
-    memcpy(Wasp_Bitmap_pixelAt(stored, 0, first + k), pixels + (ptrdiff_t)(k << shift) * stride, bytes);
+  if (width <= 0) return;
+  const size_t size = (size_t)Pixel_getSize(stripe->format);
+  for (int32_t k = 0; k < count; k++) {
+    const int32_t to = first + k - y0;
+    if (to < 0 || to >= stored->height) continue;
+    memcpy(Wasp_Bitmap_pixelAt(stored, 0, to), pixels + (ptrdiff_t)(k << shift) * stride + (size_t)x0 * size,
+           (size_t)width * size);
   }
 }
 
@@ -709,39 +771,13 @@ void reduceStripeInto(const Image_DecodeData *dd, Wasp_Bitmap *stripe, Wasp_Bitm
 
 int Image_Decoder_returnStripe(Image_DecodeData *dd, Wasp_Bitmap *bitmap, Wasp_Bitmap *alpha) {
   Image_Imdec *i = dd->imdec;
-  if (dd->stripe == nullptr || dd->extraShift < 1 || dd->extraShift > 3 || i->current == nullptr) return 0;
+  if (dd->stripe == nullptr || i->current == nullptr) return 0;
   int32_t rows = dd->outHeight - dd->stripeRow;
   if (rows > dd->stripeRows) rows = dd->stripeRows;
   if (rows <= 0) return 0;
-  if (bitmap == dd->stripe) reduceStripeInto(dd, dd->stripe, i->current->bitmap, true, rows);
-  if (alpha != nullptr && alpha == dd->stripeAlpha) reduceStripeInto(dd, dd->stripeAlpha, i->current->alpha, false, rows);
+  if (bitmap == dd->stripe) moveStripeInto(dd, dd->stripe, i->current->bitmap, rows);
+  if (alpha != nullptr && alpha == dd->stripeAlpha) moveStripeInto(dd, dd->stripeAlpha, i->current->alpha, rows);
   return 0;
-}
-
-int Image_Decoder_getOutputBox(Image_DecodeData *dd, int32_t box[4]) {
-  box[0] = box[1] = 0;
-  box[2] = dd->outWidth;
-  box[3] = dd->outHeight;
-  const int32_t *r = dd->region;
-  if (r[0] >= r[2] || r[1] >= r[3]) return 0;
-  // To reduced pixels at the pass's level, then to output pixels.
-  int64_t b[4] = {r[0], r[1], r[2], r[3]};
-  int d = dd->level - dd->regionLevel;
-  for (int k = 0; k < 4; k++) {
-    if (d > 0)
-      b[k] = k < 2 ? b[k] >> d : (b[k] + ((int64_t)1 << d) - 1) >> d;
-    else if (d < 0)
-      b[k] = d > -32 ? b[k] << -d : (k < 2 ? 0 : INT32_MAX);
-    b[k] = b[k] << dd->extraShift;
-  }
-  int64_t x0 = b[0] < 0 ? 0 : b[0], y0 = b[1] < 0 ? 0 : b[1];
-  int64_t x1 = b[2] > dd->outWidth ? dd->outWidth : b[2], y1 = b[3] > dd->outHeight ? dd->outHeight : b[3];
-  if (x0 >= x1 || y0 >= y1 || (x0 == 0 && y0 == 0 && x1 == dd->outWidth && y1 == dd->outHeight)) return 0;
-  box[0] = (int32_t)x0;
-  box[1] = (int32_t)y0;
-  box[2] = (int32_t)x1;
-  box[3] = (int32_t)y1;
-  return 1;
 }
 
 int Image_Decoder_moreDecoded(Image_DecodeData *dd, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -783,6 +819,7 @@ void Image_Decoder_addFlags(Image_DecodeData *dd, uint32_t flags) {
   Image_Imdec *i = dd->imdec;
   lockUnlessClaimRenders(i);
   i->status |= flags;
+  if (flags & Image_Status_Alpha) i->alphaReported = 1;
   unlockUnlessClaimRenders(i);
 }
 
@@ -825,6 +862,7 @@ void Image_Decoder_removeAlphaBitmap(Image_DecodeData *dd) {
     Image_Bitmaps_setBitmaps(i->current, i->current->bitmap, nullptr);
   }
   i->status &= ~(uint32_t)Image_Status_Alpha;
+  i->alphaReported = 0;
   if (!idle(i)) i->generation++;
   unlockUnlessIdle(i);
 }

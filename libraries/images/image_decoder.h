@@ -74,16 +74,27 @@ struct Image_DecodeData {
   int32_t requestedLevel; // raised after running out of memory
   int32_t frameToggle;
   int32_t dynamic; // dynamic subsampling asked by the pass's caller
-  // The part of the picture the pass serves (x0, y0, x1, y1, rows down, in
-  // pixels at regionLevel halvings); x0 >= x1: all of it.
-  int32_t region[4];
-  int32_t regionLevel;
+  // A claim's scaling target, or null. With a target and stripes the pass
+  // decodes only the part of the picture that scaling to the target's size
+  // needs for its sub-box, at the smallest size not below the target.
+  const Image_Transform *target;
+  // With a target and stripes: the size after every halving and the part of
+  // it the stored bitmap holds (x0, y0, x1, y1, rows down).
+  Image_Transform reduced;
+  // The part of the output the stored bitmap covers, in output pixels (x0,
+  // y0, x1, y1, rows down, exclusive ends); the whole output without a
+  // target.
+  int32_t outputBox[4];
 };
 
 // Reports the full size. The decoder's halving capacity is *halvings (0
-// when null); on return *halvings is how many it must apply. 0x1C05 for a
-// side of 0 or above 65535, 0x1C04 when the size changed after it became
-// final, or the option callback's error.
+// when null); on return *halvings is how many it must apply. A decoder that
+// writes in stripes (stripe rows > 0) serves a claim's target: the picture
+// is halved (by the decoder first, then up to three times by the framework)
+// while it stays at least the target's size, and only the part scaling
+// needs is stored. Status 0x400000 says the picture has an alpha plane.
+// 0x1C05 for a side of 0 or above 65535, 0x1C04 when the size changed after
+// it became final, or the option callback's error.
 int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t height, int32_t resolution,
                                 int32_t stripeRows, int32_t fixedShift, int32_t *halvings, uint32_t status);
 // The whole stored bitmap (and alpha plane when alpha is not null) to
@@ -92,21 +103,22 @@ int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t hei
 int Image_Decoder_getBitmap(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, int colourFormat,
                             struct Wasp_Bitmap **alpha, int alphaFormat, int transparent);
 // As getBitmap, for a decoder that writes in stripes (stripe rows given to
-// setDimensions): when the framework adds halvings, rows go into stripe
-// bitmaps (b5g6r5 colour, g8 alpha; other formats give 0x1C0E) that
-// returnStripe reduces into the stored bitmap. The output box, when asked,
-// is the part of the output rows the stored bitmap covers.
+// setDimensions). Rows go into stripe bitmaps that returnStripe moves into
+// the stored bitmap when the framework adds halvings (b5g6r5 colour, g8
+// alpha; other formats give 0x1C0E) or when the pass serves a claim's
+// target; otherwise getStripe hands out the stored bitmap itself. The output
+// box, when asked, is the part of the output (x0, y0, x1, y1 in output
+// pixels, rows down, exclusive ends) the stored bitmap covers: a decoder may
+// skip what lies outside it (rows and columns it decodes anyway are
+// dropped).
 int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alphaFormat, int wantAlpha,
                                int transparent, int32_t *outputBox);
-// The bitmap to write rows from row on into; without stripe bitmaps the
-// stored bitmap itself and the whole output height.
+// The bitmap to write output rows from row on into, and how many rows it
+// takes. With stripe bitmaps: a stripe (its first row is row); without: the
+// stored bitmap itself and the whole output height (row must then be 0; any
+// other row gives 0 and leaves the outputs as they were).
 int Image_Decoder_getStripe(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha,
                             int32_t row, int32_t *rows);
-// After setDimensions: 1 and the part of the output the pass must produce
-// (x0, y0, x1, y1 in output pixels, rows down, exclusive ends) when it serves
-// only a part of the picture; else 0 and the whole output. A decoder may
-// leave the rest of the bitmap as it was handed over.
-int Image_Decoder_getOutputBox(Image_DecodeData *dd, int32_t box[4]);
 // Hands a written stripe back: stripe bitmaps are reduced into the stored
 // bitmap; the stored bitmap itself needs nothing.
 int Image_Decoder_returnStripe(Image_DecodeData *dd, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);

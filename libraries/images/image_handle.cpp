@@ -4,6 +4,7 @@
 #include "libraries/images/image_internal.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/estream_adapters.h"
@@ -54,7 +55,9 @@ void Image_Handle_setImdec(Image_Handle *handle, Image_Imdec *imdec) {
 
 namespace {
 
-// A URL or an open file.
+// A URL or an open file. A source that is not local opens its URL when the
+// instance is made: the open's error waits for the first stream, and the
+// file tells the workers when it has opened or failed (isReady).
 struct UrlSource {
   Image_Source ops;
   int local;
@@ -64,6 +67,8 @@ struct UrlSource {
   int deferredError;
   Image_ProgressFn progress;
   void *progressData;
+  Kelda_Context *ctx;
+  uint32_t relay; // the progress relay's id, 0 without one
 };
 
 int urlCacheCompare(Kelda_Context *, Image_Source *self, Image_Source *other);
@@ -88,14 +93,126 @@ bool schemeIsRemote(const Url *url) {
 
 int urlIsRemote(Kelda_Context *, Image_Source *self) { return schemeIsRemote(((UrlSource *)self)->url) ? 1 : 0; }
 
-int urlPrepare(Kelda_Context *, Image_Source *self, Image_ProgressFn progress, void *progressData) {
-  UrlSource *u = (UrlSource *)self;
-  u->progress = progress;
-  u->progressData = progressData;
+} // namespace
+
+// What the file layer's progress of one source's open becomes: the
+// source's progress callback with (bytes received since the last report,
+// growth of the expected total, 0 on the first report and 1 later, 0).
+struct Image_ProgressRelay {
+  Image_ProgressRelay *next;
+  uint32_t id;
+  Image_ProgressFn progress;
+  void *data;
+  uint64_t received, total;
+  int reports;
+};
+
+namespace {
+
+int addRelay(Kelda_Context *ctx, UrlSource *u) {
+  if (u->progress == nullptr || u->relay != 0) return 0;
+  Image_System *s = Image_getSystem(ctx);
+  Image_ProgressRelay *r = (Image_ProgressRelay *)Pal_Mem_calloc(1, sizeof *r);
+  if (r == nullptr) return Error_OutOfMemory;
+  r->progress = u->progress;
+  r->data = u->progressData;
+  Pal_Thread_doMutexLock(&s->relayMutex);
+  if (++s->nextRelay == 0) s->nextRelay = 1;
+  r->id = s->nextRelay;
+  r->next = s->relays;
+  s->relays = r;
+  Pal_Thread_doMutexUnlock(&s->relayMutex);
+  u->relay = r->id;
   return 0;
 }
 
-int urlIsReady(Kelda_Context *, Image_Source *) { return 1; }
+void removeRelay(Kelda_Context *ctx, UrlSource *u) {
+  Image_System *s = Image_getSystem(ctx);
+  if (u->relay == 0 || s == nullptr) return;
+  Pal_Thread_doMutexLock(&s->relayMutex);
+  for (Image_ProgressRelay **link = &s->relays; *link != nullptr; link = &(*link)->next)
+    if ((*link)->id == u->relay) {
+      Image_ProgressRelay *r = *link;
+      *link = r->next;
+      Pal_Mem_free(r);
+      break;
+    }
+  Pal_Thread_doMutexUnlock(&s->relayMutex);
+  u->relay = 0;
+}
+
+// The file layer's progress callback (on whichever thread fetches): data is
+// a relay id. A relay whose source is gone is not found.
+void relayProgress(void *data, uint64_t received, uint64_t total) {
+  Kelda_Context *ctx = Pal_Thread_context(Pal_Thread_self(nullptr));
+  Image_System *s = Image_getSystem(ctx);
+  if (s == nullptr) return;
+  const uint32_t id = (uint32_t)(uintptr_t)data;
+  Image_ProgressFn progress = nullptr;
+  void *progressData = nullptr;
+  uint64_t more = 0, grown = 0;
+  int phase = 0;
+  Pal_Thread_doMutexLock(&s->relayMutex);
+  for (Image_ProgressRelay *r = s->relays; r != nullptr; r = r->next) {
+    if (r->id != id) continue;
+    more = received > r->received ? received - r->received : 0;
+    grown = total > r->total ? total - r->total : 0;
+    if (received > r->received) r->received = received;
+    if (total > r->total) r->total = total;
+    phase = r->reports++ == 0 ? 0 : 1;
+    progress = r->progress;
+    progressData = r->data;
+    break;
+  }
+  Pal_Thread_doMutexUnlock(&s->relayMutex);
+  if (progress == nullptr) return;
+  const int a = more > 0x7FFFFFFF ? 0x7FFFFFFF : (int)more, b = grown > 0x7FFFFFFF ? 0x7FFFFFFF : (int)grown;
+  // The answer (894: a download limit was reached) has nowhere to go here.
+  Error_signalOomIfOom(progress(ctx, progressData, a, b, phase, 0));
+}
+
+int openRemote(Kelda_Context *ctx, UrlSource *u, File **file) {
+  return File_openCached(u->url, File_Mode_Read, file, nullptr, ctx, u->relay != 0 ? relayProgress : nullptr,
+                         (void *)(uintptr_t)u->relay, 0);
+}
+
+// The file's open or failure: a worker (or the queue thread) may now take
+// the instance. Keeps listening.
+int urlNonBlock(void *data, uint32_t, void *) {
+  UrlSource *u = (UrlSource *)data;
+  Image_System *s = Image_getSystem(u->ctx);
+  if (s != nullptr) {
+    if (s->workerCount > 0) Pal_Thread_semaphoreSignal(&s->jobSem);
+    Image_AsyncQueue_wake(s->queue);
+  }
+  return 1;
+}
+
+int urlPrepare(Kelda_Context *ctx, Image_Source *self, Image_ProgressFn progress, void *progressData) {
+  UrlSource *u = (UrlSource *)self;
+  u->ctx = ctx;
+  u->progress = progress;
+  u->progressData = progressData;
+  if (u->local) return 0;
+  int err = addRelay(ctx, u);
+  if (err == 0) err = openRemote(ctx, u, &u->file);
+  if (err == 0) {
+    err = File_NonBlock_setCallback(u->file, urlNonBlock, u, 0x11);
+    if (err != 0) {
+      Error_signalOomIfOom(File_close(u->file));
+      u->file = nullptr;
+    }
+  }
+  u->deferredError = err;
+  return 0;
+}
+
+// Ready to read once the file opened or failed (a source without an open
+// file is always ready).
+int urlIsReady(Kelda_Context *, Image_Source *self) {
+  UrlSource *u = (UrlSource *)self;
+  return u->file == nullptr ? 1 : (File_NonBlock_status(u->file) & 0x11) != 0;
+}
 
 // A stream over the source's file: an open file is handed to the stream
 // (only once), a URL is opened anew for every pass. The stream buffers the
@@ -112,9 +229,7 @@ int urlGetEStream(Kelda_Context *ctx, Image_Source *self, EStream **stream) {
     return Image_Error_NoData; // an open file is read by one stream only
   } else {
     if (u->url == nullptr) return Image_Error_NoData;
-    int err = schemeIsRemote(u->url)
-                  ? File_openCached(u->url, File_Mode_Read, &file, nullptr, ctx, nullptr, nullptr, 0)
-                  : File_open(u->url, File_Mode_Read, &file, nullptr, ctx);
+    int err = schemeIsRemote(u->url) ? openRemote(ctx, u, &file) : File_open(u->url, File_Mode_Read, &file, nullptr, ctx);
     if (err != 0) return err;
   }
   int err = EStream_createFromFs(file, stream, 1, 1);
@@ -122,9 +237,10 @@ int urlGetEStream(Kelda_Context *ctx, Image_Source *self, EStream **stream) {
   return err;
 }
 
-void urlDestroy(Kelda_Context *, Image_Source *self) {
+void urlDestroy(Kelda_Context *ctx, Image_Source *self) {
   UrlSource *u = (UrlSource *)self;
   if (u->file != nullptr) Error_signalOomIfOom(File_close(u->file));
+  removeRelay(ctx, u);
   Url_destroy(u->url);
   Error_signalOomIfOom(u->deferredError);
   Pal_Mem_free(u);
@@ -248,7 +364,18 @@ int makeUrlSource(Kelda_Context *ctx, const Url *url, UrlSource **out) {
     Pal_Mem_free(u);
     return Error_OutOfMemory;
   }
-  (void)ctx;
+  // With both proxy limits set, the server is told the largest size wanted.
+  Image_System *s = Image_getSystem(ctx);
+  if (s != nullptr && s->proxyMaxWidth != 0 && s->proxyMaxHeight != 0) {
+    char header[80];
+    usnprintfchar(header, sizeof header, "X-Quarel-Params: fw:%d,fh:%d\r\n", s->proxyMaxWidth, s->proxyMaxHeight);
+    int err = Url_addHeaders(u->url, header);
+    if (err != 0) {
+      Url_destroy(u->url);
+      Pal_Mem_free(u);
+      return err;
+    }
+  }
   u->local = !schemeIsRemote(url) && Url_getScheme(url) != Url_SchemeMcf;
   u->ops.reopenable = u->local;
   u->ops.cacheable = urlCacheable;
@@ -369,6 +496,7 @@ int Image_createFromWaspBitmap(Kelda_Context *ctx, Wasp_Bitmap *bitmap, Wasp_Bit
     imdec->status |= Image_Status_Alpha;
   else
     imdec->status &= ~(uint32_t)Image_Status_Alpha;
+  imdec->alphaReported = alpha != nullptr;
   Image_Bitmaps_setBitmaps(entry, bitmap, alpha);
   Image_Bitmaps_lose(entry);
   Image_Imdec_newHandle(imdec, h);

@@ -4,6 +4,7 @@
 #include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/squim.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/estream_adapters.h"
 
@@ -153,6 +154,7 @@ void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec) {
   Pal_Thread_doMutexLock(&imdec->decodeLock);
   Image_Internal_animDestroy(imdec);
   Image_BitmapsList_closedown(imdec);
+  Image_SquimsList_closedown(imdec);
   Pal_Thread_doMutexUnlock(&imdec->decodeLock);
 
   Pal_Thread_doMutexLock(&imdec->decodeLock);
@@ -302,6 +304,89 @@ int Image_BitmapsList_hasBitmaps(Image_Imdec *imdec) {
   int found = 0;
   CacheMan_lock(imdec->ctx);
   for (Image_Bitmaps *e = imdec->bitmaps; e != nullptr && !found; e = e->next) found = e->bitmap != nullptr;
+  CacheMan_unlock(imdec->ctx);
+  return found;
+}
+
+/* ---- squim entries ---------------------------------------------------------------------------- */
+
+namespace {
+// The image cache's evict callback of squim entries (cache lock held, entry
+// out of the cache's list): unlinks and frees the entry with its squim.
+void evictSquims(Kelda_Context *, ImageCache_Entry *cacheEntry) {
+  Image_Squims *entry = (Image_Squims *)cacheEntry;
+  for (Image_Squims **link = &entry->owner->squims; *link != nullptr; link = &(*link)->next)
+    if (*link == entry) {
+      *link = entry->next;
+      break;
+    }
+  Wasp_Squim_destroy(entry->squim);
+  Pal_Mem_free(entry);
+}
+} // namespace
+
+Image_Squims *Image_SquimsList_find(Image_Imdec *imdec, int scaled) {
+  Kelda_Context *ctx = imdec->ctx;
+  // Allocated first, so that no allocation happens under the cache lock.
+  Image_Squims *fresh = (Image_Squims *)Pal_Mem_calloc(1, sizeof *fresh);
+  if (fresh == nullptr) return nullptr;
+  CacheMan_lock(ctx);
+  Image_Squims *e = imdec->squims;
+  while (e != nullptr && e->scaled != scaled) e = e->next;
+  if (e != nullptr) {
+    Pal_Mem_free(fresh);
+  } else {
+    e = fresh;
+    ImageCache_clearEntry(&e->cache, evictSquims);
+    e->scaled = scaled;
+    e->owner = imdec;
+    e->next = imdec->squims;
+    imdec->squims = e;
+  }
+  ImageCache_addReferenceLocked(ctx, &e->cache);
+  CacheMan_unlock(ctx);
+  return e;
+}
+
+uint64_t Image_Squims_getSize(const Image_Squims *entry) {
+  int32_t size = entry == nullptr || entry->squim == nullptr ? 0 : Wasp_Squim_getSize(entry->squim);
+  return size > 0 ? (uint64_t)size : 0;
+}
+
+void Image_Squims_lose(Image_Squims *entry) {
+  if (entry == nullptr) return;
+  Image_Imdec *i = entry->owner;
+  Kelda_Context *ctx = i->ctx;
+  bool keep = i->state == Image_State_Idle && !(i->flags & Image_Flag_DropUnclaimed) && !(entry->flags & 0x1);
+  CacheMan_lock(ctx);
+  if (ImageCache_removeReferenceLocked(ctx, &entry->cache) == 0) {
+    ImageCache_decacheLocked(ctx, &entry->cache);
+    uint64_t size = Image_Squims_getSize(entry);
+    if (keep && size != 0 && ImageCache_encacheLocked(ctx, &entry->cache, (size_t)size) == 0)
+      evictSquims(ctx, &entry->cache);
+  }
+  CacheMan_unlock(ctx);
+}
+
+void Image_SquimsList_closedown(Image_Imdec *imdec) {
+  Kelda_Context *ctx = imdec->ctx;
+  CacheMan_lock(ctx);
+  Image_Squims *e = imdec->squims;
+  while (e != nullptr) {
+    Image_Squims *next = e->next;
+    ImageCache_decacheLocked(ctx, &e->cache);
+    Wasp_Squim_destroy(e->squim);
+    Pal_Mem_free(e);
+    e = next;
+  }
+  imdec->squims = nullptr;
+  CacheMan_unlock(ctx);
+}
+
+int Image_SquimsList_hasSquim(Image_Imdec *imdec) {
+  int found = 0;
+  CacheMan_lock(imdec->ctx);
+  for (Image_Squims *e = imdec->squims; e != nullptr && !found; e = e->next) found = e->squim != nullptr;
   CacheMan_unlock(imdec->ctx);
   return found;
 }

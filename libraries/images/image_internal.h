@@ -53,6 +53,11 @@ struct Image_System {
   int cachedFullDecodeThreshold;
   int partialImageDecode;
   struct Image_AsyncQueue *queue; // start-up flag 4
+  // Progress relays of remote sources, looked up by id: the file layer keeps
+  // a relay's data after the source is gone, so it gets an id, not a pointer.
+  Pal_Thread_Mutex relayMutex;
+  struct Image_ProgressRelay *relays;
+  uint32_t nextRelay;
 };
 
 // Where an instance gets its bytes.
@@ -97,6 +102,9 @@ typedef struct Image_Bitmaps {
   int32_t generation;
   uint32_t flags; // 0x1 claimed shared, 0x2 listed
   int scaled;      // 1 made for a transform (below), 2 colour-transformed
+  // With hasTransform: a scaled entry's target, or, for a decode that served
+  // a target, the reduced picture's size and the part of it held.
+  int hasTransform;
   Image_Transform transform;
   int hasColTrans;
   int32_t colTrans[8]; // the colour transform it was made with
@@ -178,10 +186,10 @@ struct Image_Imdec {
   // the decoder when claimed (single-frame mode) and timed by its
   // frameAlarm; pending switches the mode on at the next alarm.
   int singleFrame, singleFramePending;
-  // The part of the picture the next decode outside the kept entries needs
-  // (rows down, at regionLevel halvings); x0 >= x1: all of it.
-  int32_t region[4];
-  int32_t regionLevel;
+  struct Image_Squims *squims; // run-length copies, newest first
+  // 1 once a decoder said the picture has an alpha plane (status 0x400000
+  // only says it may have one).
+  int alphaReported;
 };
 
 // One frame of an animation's ring.
@@ -196,10 +204,26 @@ typedef struct Image_Frame {
   struct Wasp_Bitmap *alpha;
 } Image_Frame;
 
+// A run-length copy (Wasp_Squim) of an instance's picture: of the basic
+// entry, the scaled one or the colour-transformed one (scaled as in
+// Image_Bitmaps). Always listed; accounted in the image cache like the
+// bitmaps entries.
+typedef struct Image_Squims {
+  ImageCache_Entry cache;
+  struct Image_Squims *next;
+  struct Image_Imdec *owner;
+  struct Wasp_Squim *squim;
+  int32_t level;
+  int32_t generation;
+  uint32_t flags; // 0x1 claimed shared
+  int scaled;
+} Image_Squims;
+
 struct Image_Claim {
   Image_Imdec *imdec;
   Image_Bitmaps *basic;
   Image_Bitmaps *derived; // a scaled entry: private, or listed (flag 0x2)
+  Image_Squims *basicSquim, *derivedSquim;
   struct Wasp_Bitmap *stereoBitmap, *stereoAlpha; // views of one eye, owning no pixels
   struct Wasp_Bitmap *frame;                      // the animation frame held, or null
 };
@@ -254,14 +278,29 @@ Image_Bitmaps *Image_BitmapsList_lookupBasic(Image_Imdec *imdec);
 void Image_BitmapsList_closedown(Image_Imdec *imdec);
 int Image_BitmapsList_hasBitmaps(Image_Imdec *imdec);
 
+/* ---- squim entries ---- */
+// The squim entry of the key (scaled: 0 basic, 1 scaled, 2 colour-
+// transformed), found or created, with one reference more; null when out of
+// memory (the entry is allocated before the list is searched).
+Image_Squims *Image_SquimsList_find(Image_Imdec *imdec, int scaled);
+// Drops a claim's reference; a squim without users goes back into the image
+// cache when the instance is idle, was not made with
+// Image_Flag_DropUnclaimed and the entry was not handed out shared.
+void Image_Squims_lose(Image_Squims *entry);
+uint64_t Image_Squims_getSize(const Image_Squims *entry);
+void Image_SquimsList_closedown(Image_Imdec *imdec);
+int Image_SquimsList_hasSquim(Image_Imdec *imdec);
+
 /* ---- the decode pass ---- */
 // Runs one pass on an idle instance (owned by the caller). The outcome is
 // left in the instance (next state, error, failure kind). 0, or 51 on a
 // shutdown request; *outOfMemory (may be null) reports a pass that ran out
 // of memory and stayed idle.
+// With a target (null: none) the decoder scales while it decodes (see
+// Image_DecodeData.target); the record then gets the reduced transform.
 int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *imdec, int *failureKind, int startLevel,
-                               int maximumLevel, Image_Bitmaps *bitmaps, int sizeOnly, int dynamic,
-                               int *outOfMemory);
+                               int maximumLevel, Image_Bitmaps *bitmaps, int sizeOnly,
+                               const Image_Transform *target, int dynamic, int *outOfMemory);
 int Image_Internal_getDimensions(Image_Imdec *imdec, int *state, int *failureKind);
 int Image_Internal_getFormat(Image_Imdec *imdec);
 // With Image_Start_KeepSources: a tee over the open stream, which becomes a
@@ -292,6 +331,8 @@ int Image_AsyncRequest_create(Image_Imdec *imdec, struct Image_AsyncRequest **ou
 void Image_AsyncRequest_destroy(Image_Imdec *imdec, struct Image_AsyncRequest *request);
 int Image_AsyncQueue_create(Kelda_Context *ctx, struct Image_AsyncQueue **out);
 void Image_AsyncQueue_destroy(struct Image_AsyncQueue *queue);
+// Lets the queue thread look at its jobs again (a source became ready).
+void Image_AsyncQueue_wake(struct Image_AsyncQueue *queue);
 
 /* ---- animation ---- */
 int Image_Internal_animClaim(Image_Imdec *imdec, struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha);

@@ -17,6 +17,7 @@ int readInt(Kelda_Context *ctx, const char *key, uint32_t fallback) {
 void destroyLocks(Image_System *s) {
   Pal_Thread_semaphoreDestroy(&s->detachedWake);
   Pal_Thread_semaphoreDestroy(&s->jobSem);
+  Pal_Thread_doMutexDestroy(&s->relayMutex);
   Pal_Thread_doMutexDestroy(&s->wantMutex);
   Pal_Thread_doMutexDestroy(&s->detachedMutex);
   Pal_Thread_doMutexDestroy(&s->mutex);
@@ -78,6 +79,7 @@ int Image_initialise(Kelda_Context *ctx, const uint16_t *string, int flags, int 
   }
   err = Pal_Thread_mutexInit(ctx, &s->detachedMutex);
   if (err == 0) err = Pal_Thread_mutexInit(ctx, &s->wantMutex);
+  if (err == 0) err = Pal_Thread_mutexInit(ctx, &s->relayMutex);
   if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &s->jobSem, 0, 0x7FFFFFFF);
   if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &s->detachedWake, 0, 0x7FFFFFFF);
   // Decoded bitmaps no claim uses are accounted in the image cache.

@@ -79,7 +79,7 @@ void imageJob(void *data) {
       i->nextState = Image_State_Failed;
       i->error = Error_OutOfMemory;
     } else {
-      (void)Image_Internal_processFile(ctx, i, &kind, 0, 0x7FFFFFFF, entry, 0, 0, nullptr);
+      (void)Image_Internal_processFile(ctx, i, &kind, 0, 0x7FFFFFFF, entry, 0, nullptr, 0, nullptr);
     }
     Pal_Thread_doMutexLock(&s->mutex);
     Pal_Thread_doMutexLock(&i->decodeLock);

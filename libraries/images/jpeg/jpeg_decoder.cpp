@@ -27,7 +27,8 @@ enum {
   kOptionMask = 19,
   kOptionFamily = 29,
   kFamilyCmyk = 4,
-  kStatusAlpha = 0x400000
+  kStatusAlpha = 0x400000,
+  kStripeRows = 8
 };
 
 struct ErrorManager {
@@ -404,18 +405,20 @@ int buildDecodeTables(Image_Jpeg_Instance *j, const Image_DecodeParams *p) {
 }
 
 struct ConvertState {
-  Wasp_Bitmap *bitmap;
-  Wasp_Bitmap *alpha; // with a mask
   int space;
   int components;
 };
 
 // The decode proper, under the jump (returns normally only on success).
 int decodeRows(Image_Jpeg_Instance *j, const Image_DecodeParams *params, ConvertState *cs, EStream *stream) {
+  Image_DecodeData *dd = j->decodeData;
   int32_t levels = j->levels;
   if (jpeg_has_multiple_scans(&j->cinfo) && levels > 3) levels = 3;
-  int err = Image_Decoder_setDimensions(j->decodeData, (int32_t)j->cinfo.image_width, (int32_t)j->cinfo.image_height,
-                                        j->dpi, 0, 3, &levels, statusFlags(j, stream));
+  // Stripes only for a claim's scaling target: the framework then keeps the
+  // part of the picture the claim scales, at the size it scales from.
+  const int32_t stripeRows = dd->target != nullptr ? kStripeRows : 0;
+  int err = Image_Decoder_setDimensions(dd, (int32_t)j->cinfo.image_width, (int32_t)j->cinfo.image_height, j->dpi,
+                                        stripeRows, 3, &levels, statusFlags(j, stream));
   if (err != 0) return err;
   if (levels > 0) {
     j->cinfo.scale_num = 1;
@@ -424,26 +427,21 @@ int decodeRows(Image_Jpeg_Instance *j, const Image_DecodeParams *params, Convert
   }
   j->outputWidth = (int32_t)j->cinfo.output_width;
   j->outputHeight = (int32_t)j->cinfo.output_height;
-  err = Image_Decoder_getBitmap(j->decodeData, &cs->bitmap, params->colourFormat,
-                                j->hasMask ? &cs->alpha : nullptr, params->alphaFormat, 0);
-  if (err != 0) return err;
-  if (cs->bitmap == nullptr || cs->bitmap->width != j->outputWidth || cs->bitmap->height != j->outputHeight)
-    return Image_Error_Reduced;
-  if (cs->alpha != nullptr &&
-      (cs->alpha->format != Pixel_Format_g8 || cs->alpha->width != j->outputWidth ||
-       cs->alpha->height != j->outputHeight))
-    cs->alpha = nullptr;
-  // A single-scan picture of which only a part is needed decodes that part:
-  // the columns widened by an iMCU each side (upsampling differs at a crop
-  // edge), the rows from two iMCU rows above it (the upsampler's context) to
-  // its end. The rest of the bitmap stays as it was handed over.
   int32_t box[4];
-  const bool region = !jpeg_has_multiple_scans(&j->cinfo) && cs->alpha == nullptr && !j->thumbnailMode &&
-                      Image_Decoder_getOutputBox(j->decodeData, box) != 0;
+  err = Image_Decoder_stripeBitmap(dd, params->colourFormat, params->alphaFormat, j->hasMask, 0, box);
+  if (err != 0) return err;
+  if (dd->outWidth != j->outputWidth || dd->outHeight != j->outputHeight) return Image_Error_Reduced;
   jpeg_start_decompress(&j->cinfo);
   if ((int32_t)j->cinfo.output_components != cs->components) raise(j, Image_Jpeg_Err_Corrupt);
+  // A single-scan picture of which only a part is kept decodes that part:
+  // the columns widened by an iMCU each side (upsampling differs at a crop
+  // edge), the rows from two iMCU rows above it (the upsampler's context,
+  // from the start of a block the framework reduces) to its end. Rows and
+  // columns decoded beyond the part are dropped by the framework.
   JDIMENSION firstColumn = 0, columns = j->cinfo.output_width, endRow = j->cinfo.output_height;
-  if (region) {
+  const bool part = box[0] < box[2] && box[1] < box[3] &&
+                    (box[0] > 0 || box[1] > 0 || box[2] < j->outputWidth || box[3] < j->outputHeight);
+  if (part && !jpeg_has_multiple_scans(&j->cinfo)) {
     const int32_t mcuW = j->cinfo.max_h_samp_factor * j->cinfo.min_DCT_scaled_size;
     const int32_t mcuH = j->cinfo.max_v_samp_factor * j->cinfo.min_DCT_scaled_size;
     firstColumn = box[0] > mcuW ? (JDIMENSION)(box[0] - mcuW) : 0;
@@ -452,36 +450,53 @@ int decodeRows(Image_Jpeg_Instance *j, const Image_DecodeParams *params, Convert
     columns = end - firstColumn;
     jpeg_crop_scanline(&j->cinfo, &firstColumn, &columns);
     if (firstColumn + columns > (JDIMENSION)j->outputWidth) raise(j, Image_Jpeg_Err_Corrupt);
-    JDIMENSION firstRow = box[1] > 2 * mcuH ? (JDIMENSION)(box[1] - 2 * mcuH) : 0;
-    if (firstRow > 0) jpeg_skip_scanlines(&j->cinfo, firstRow);
+    int32_t first = box[1] > 2 * mcuH ? box[1] - 2 * mcuH : 0;
+    first &= ~(((int32_t)1 << dd->extraShift) - 1);
+    if (first > 0) jpeg_skip_scanlines(&j->cinfo, (JDIMENSION)first);
     endRow = (JDIMENSION)box[3];
   }
   Jpeg_RowConverter convert = Jpeg_getRowConverter(cs->space);
-  bool wide = cs->bitmap->format == Pixel_Format_r8g8b8x8;
   bool tables = j->decodeTables != nullptr && j->tableCount == cs->components;
+  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+  int32_t base = 0, left = 0;
   while (j->cinfo.output_scanline < endRow && j->cinfo.output_scanline < j->cinfo.output_height) {
     int32_t y = (int32_t)j->cinfo.output_scanline;
+    if (left == 0) {
+      if (bitmap != nullptr) Image_Decoder_returnStripe(dd, bitmap, alpha);
+      bitmap = alpha = nullptr;
+      int32_t rows = 0;
+      err = Image_Decoder_getStripe(dd, &bitmap, &alpha, y, &rows);
+      if (err != 0) return err;
+      base = dd->stripeRow;
+      left = base + rows - y;
+      if (bitmap == nullptr || left <= 0 || bitmap->width < (int32_t)(firstColumn + columns) ||
+          base + bitmap->height < y + left)
+        return Image_Error_Reduced;
+      if (alpha != nullptr && (alpha->format != Pixel_Format_g8 || alpha->width < j->outputWidth)) alpha = nullptr;
+    }
     JSAMPROW rows[1] = {j->row};
     if (jpeg_read_scanlines(&j->cinfo, rows, 1) != 1) break;
     if (tables) {
       size_t n = (size_t)columns * cs->components;
       for (size_t k = 0; k < n; k++) j->row[k] = j->decodeTables[(k % cs->components) * 256 + j->row[k]];
     }
-    uint8_t *out = Wasp_Bitmap_pixelAt(cs->bitmap, (int32_t)firstColumn, y);
+    uint8_t *out = Wasp_Bitmap_pixelAt(bitmap, (int32_t)firstColumn, y - base);
     convert(j->row, (uint16_t *)out, (int32_t)columns, 0, (int32_t)columns);
-    if (wide) Jpeg_widenRow565(out, (int32_t)columns);
-    if (cs->alpha != nullptr) {
+    if (bitmap->format == Pixel_Format_r8g8b8x8) Jpeg_widenRow565(out, (int32_t)columns);
+    if (alpha != nullptr && j->hasMask) {
       // The mask's row; what the mask does not hold is opaque.
-      uint8_t *a = Wasp_Bitmap_pixelAt(cs->alpha, 0, y);
+      uint8_t *a = Wasp_Bitmap_pixelAt(alpha, 0, y - base);
       uint64_t start = (uint64_t)y * (uint64_t)j->outputWidth;
       uint64_t have = start < j->maskBytes ? j->maskBytes - start : 0;
       size_t n = have < (uint64_t)j->outputWidth ? (size_t)have : (size_t)j->outputWidth;
       if (n > 0) memcpy(a, j->mask + start, n);
       memset(a + n, 0xFF, (size_t)j->outputWidth - n);
     }
+    left--;
     if (y < j->firstRow) j->firstRow = y;
     if (y > j->lastRow) j->lastRow = y;
   }
+  if (bitmap != nullptr) Image_Decoder_returnStripe(dd, bitmap, alpha);
   reportRows(j);
   return 0;
 }

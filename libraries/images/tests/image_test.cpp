@@ -21,6 +21,9 @@
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/pixel_convert.h"
+#include "libraries/pixelcores/scalers.h"
+#include "libraries/rasteriser/box.h"
+#include "libraries/rasteriser/squim.h"
 #include "libraries/streams/estream.h"
 
 namespace {
@@ -129,6 +132,35 @@ TEST_F(Images, EquivalentUrlsShareAnInstanceStreamsNever) {
     Image_destroy(second);
     Url_destroy(a);
     Url_destroy(b);
+  });
+}
+
+// URL sources ask a proxy for the largest size wanted only when both
+// limits are set.
+TEST_F(Images, TheProxyHeaderNeedsBothLimits) {
+  struct Case {
+    int width, height;
+    const char *header; // null: none
+  } cases[] = {{0, 0, nullptr}, {640, 0, nullptr}, {0, 480, nullptr}, {640, 480, "X-Quarel-Params: fw:640,fh:480\r\n"}};
+  run([&] {
+    for (const Case &k : cases) {
+      ctx->images->proxyMaxWidth = k.width;
+      ctx->images->proxyMaxHeight = k.height;
+      Url *url = Url_create((const uint16_t *)u"file:///tmp/kelda-none.syn");
+      ASSERT_NE(url, nullptr);
+      Image_Handle *h = nullptr;
+      ASSERT_EQ(Image_create(ctx, url, nullptr, nullptr, nullptr, nullptr, 0, 0, Image_Flag_NoShare, &h), 0);
+      Url_destroy(url);
+      Url *kept = Image_getUrl(h);
+      ASSERT_NE(kept, nullptr);
+      const char *header = Url_getHeader(kept);
+      if (k.header == nullptr)
+        EXPECT_TRUE(header == nullptr || strstr(header, "X-Quarel-Params") == nullptr) << k.width << "x" << k.height;
+      else
+        EXPECT_STREQ(header, k.header);
+      Url_destroy(kept);
+      Image_destroy(h);
+    }
   });
 }
 
@@ -883,6 +915,18 @@ int createClaimRelease(void *) {
       if (none) err = Error_OutOfMemory;
     }
   }
+  if (err == 0) {
+    // A squim of the part of the picture decoded apart (nothing fits the
+    // budget the test sets).
+    Image_Transform t = {30, 20, 0, 5, 5, 25, 15};
+    Wasp_Squim *squim = nullptr;
+    err = Image_claimSquim(h, 5, 1, nullptr, nullptr, 0, &t, &squim, nullptr, &claim);
+    if (err == 0) {
+      bool none = squim == nullptr;
+      Image_release(h, claim);
+      if (none) err = Error_OutOfMemory;
+    }
+  }
   Image_destroy(h);
   return err;
 }
@@ -890,7 +934,12 @@ int createClaimRelease(void *) {
 TEST_F(Images, EveryAllocationFailureBetweenCreateAndReleaseEndsCleanly) {
   static SyntheticControl c;
   c = SyntheticControl{};
-  run([this] { add(&c); });
+  c.wantAlpha = c.reportAlpha = true;
+  c.stripeRows = 8;
+  run([this] {
+    add(&c);
+    ctx->images->cachedFullDecodeThreshold = 1000;
+  });
   work = {ctx, Synthetic_picture(90, 40, 30, 3)};
   run([] {
     // The scaler may fall back to nearest neighbour when its tables cannot
@@ -948,6 +997,186 @@ TEST_F(Images, AColourTransformedClaimIsKeptUntilTheTransformChanges) {
     Image_release(h, r.second);
     Image_Transform t = {3, 2, 0, 0, 0, 3, 2};
     EXPECT_EQ(claim(&noRed, &again, &t).first, Error_BadArgument);
+    Image_destroy(h);
+  });
+}
+
+// A claim whose picture is too big to keep at the level it would scale from
+// has the decoder write stripes of the part it scales at the smallest size
+// not below the target; the result equals that part of a whole decode at the
+// same level scaled alike, and nothing of it stays in the basic entry.
+TEST_F(Images, AClaimTooBigToKeepDecodesOnlyThePartItScales) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.stripeRows = 16;
+  struct Case {
+    const char *name;
+    int capacity;
+    int width, height;
+    Image_Transform t;
+    int level; // halvings that keep the picture at least the target's size
+  } cases[] = {
+      {"enlarged from full size", 0, 300, 200, {600, 400, 0, 100, 50, 300, 150}, 0},
+      {"halved by the decoder", 1, 300, 200, {140, 90, 0, 10, 20, 70, 60}, 1},
+      {"halved past the decoder by the framework", 1, 640, 480, {70, 50, 0, 0, 10, 40, 50}, 3},
+      {"the bottom-right corner", 0, 333, 201, {150, 90, 0, 120, 70, 150, 90}, 1},
+  };
+  run([&] {
+    add(&c);
+    const int32_t budget = ctx->images->cachedFullDecodeThreshold;
+    for (const Case &k : cases) {
+      c.capacity = k.capacity;
+      ctx->images->cachedFullDecodeThreshold = budget;
+      Image_Handle *whole = fromBytes(Synthetic_picture(90, k.width, k.height, 0));
+      Wasp_Bitmap *full = nullptr, *part = nullptr, *want = nullptr;
+      Image_Claim *claim = nullptr;
+      Image_ClaimRange range = {(uint32_t)k.level, (uint32_t)k.level, 0};
+      ASSERT_EQ(Image_claim(whole, 5, 1, &range, nullptr, 0, nullptr, &full, nullptr, nullptr, &claim), 0) << k.name;
+      ASSERT_NE(full, nullptr) << k.name;
+      ASSERT_EQ(full->width, (k.width + (1 << k.level) - 1) >> k.level) << k.name;
+      const Image_Transform &t = k.t;
+      ASSERT_EQ(Wasp_Bitmap_create(&want, t.x1 - t.x0, t.y1 - t.y0, 5, 72), 0);
+      BoundingBox box = {t.x0, t.height - t.y1, t.x1, t.height - t.y0};
+      ASSERT_EQ(Wasp_Bitmap_scaleSubarea(ctx, full->width, full->height, nullptr, full, t.width, t.height, &box, want,
+                                         Image_Internal_getScaleQuality(full->width, full->height, t.width, t.height, 5)),
+                0);
+      const int32_t fullWidth = full->width;
+      const int32_t outWidth = (k.width + (1 << k.capacity) - 1) >> k.capacity;
+      const int32_t outHeight = (k.height + (1 << k.capacity) - 1) >> k.capacity;
+      Image_release(whole, claim);
+      Image_destroy(whole);
+
+      ctx->images->cachedFullDecodeThreshold = 1000; // no level fits
+      c.outputBoxes.clear();
+      c.storedWidths.clear();
+      c.rowsWritten = 0;
+      Image_Handle *h = fromBytes(Synthetic_picture(90, k.width, k.height, 0));
+      ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, &t, &part, nullptr, nullptr, &claim), 0) << k.name;
+      ASSERT_NE(part, nullptr) << k.name;
+      ASSERT_EQ(part->width, t.x1 - t.x0) << k.name;
+      ASSERT_EQ(part->height, t.y1 - t.y0) << k.name;
+      int differ = 0;
+      for (int32_t y = 0; y < part->height; y++)
+        differ += memcmp(Wasp_Bitmap_pixelAt(want, 0, y), Wasp_Bitmap_pixelAt(part, 0, y), (size_t)part->width * 2) != 0;
+      EXPECT_EQ(differ, 0) << k.name << ": rows differ";
+      // Only a part was asked for, kept and written.
+      ASSERT_EQ(c.outputBoxes.size(), 1u) << k.name;
+      const std::vector<int32_t> &ob = c.outputBoxes[0];
+      EXPECT_TRUE(ob[0] > 0 || ob[1] > 0 || ob[2] < outWidth || ob[3] < outHeight) << k.name;
+      EXPECT_LT(c.storedWidths[0], fullWidth) << k.name;
+      EXPECT_LT(c.rowsWritten, outHeight) << k.name;
+      EXPECT_TRUE(claim->basic == nullptr || claim->basic->bitmap == nullptr) << k.name;
+      Image_release(h, claim);
+      Image_destroy(h);
+      Wasp_Bitmap_destroy(want);
+    }
+    ctx->images->cachedFullDecodeThreshold = budget;
+  });
+}
+
+// A scaled claim whose decode to keep runs out of memory at every level it
+// may keep falls back to decoding only the part it scales.
+TEST_F(Images, AScaledClaimOutOfMemoryAtEveryKeptLevelDecodesThePartItScales) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.stripeRows = 16;
+  c.oomAboveBytes = 2000; // level 3 (50 x 38) is 3800 bytes
+  run([&] {
+    add(&c);
+    Image_Handle *h = fromBytes(Synthetic_picture(90, 400, 300, 0));
+    Image_Transform t = {50, 38, 0, 0, 0, 10, 10};
+    Wasp_Bitmap *bitmap = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, &t, &bitmap, nullptr, nullptr, &claim), 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->width, 10);
+    EXPECT_EQ(bitmap->height, 10);
+    EXPECT_EQ(c.levelsTried, (std::vector<int>{0, 1, 2, 3, 3}));
+    EXPECT_EQ(claim->basic->bitmap, nullptr);
+    Image_release(h, claim);
+    EXPECT_EQ(Image_getLastFatalError(h), 0);
+    Image_destroy(h);
+  });
+}
+
+// The keep budget (0x280000 bytes) holds a 1000 x 1000 b5g6r5 picture but
+// not with a g8 alpha plane beside it: only a decoder that reports an alpha
+// plane makes a claim at 800 x 800 decode apart instead of keeping level 0.
+TEST_F(Images, TheKeepBudgetCountsAlphaOnlyWhenTheDecoderReportsIt) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  run([&] {
+    add(&c);
+    for (bool alpha : {false, true}) {
+      c.reportAlpha = c.wantAlpha = alpha;
+      Image_Handle *h = fromBytes(Synthetic_picture(90, 1000, 1000, 7));
+      Image_Transform t = {800, 800, 0, 0, 0, 800, 800};
+      Wasp_Bitmap *bitmap = nullptr, *a = nullptr;
+      Image_Claim *claim = nullptr;
+      ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, &t, &bitmap, &a, nullptr, &claim), 0);
+      ASSERT_NE(bitmap, nullptr);
+      EXPECT_EQ(a != nullptr, alpha);
+      ASSERT_NE(claim->basic, nullptr);
+      EXPECT_EQ(claim->basic->bitmap != nullptr, !alpha) << "alpha " << alpha;
+      if (!alpha) {
+        EXPECT_EQ(claim->basic->level, 0);
+      }
+      Image_release(h, claim);
+      Image_destroy(h);
+    }
+  });
+}
+
+// Squims are made from what the claim would hand out (basic or scaled),
+// remade on each claim, kept in the image cache after release unless handed
+// out shared, and absent for a picture without alpha.
+TEST_F(Images, SquimsAreMadeFromWhatAClaimHandsOut) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  run([&] {
+    add(&c);
+    c.wantAlpha = true;
+    Image_Handle *h = fromBytes(Synthetic_picture(90, 30, 20, 0x80));
+    Wasp_Squim *squim = nullptr;
+    Image_Claim *claim = nullptr;
+    int status = -1;
+    ASSERT_EQ(Image_claimSquim(h, 5, 1, nullptr, nullptr, 0, nullptr, &squim, &status, &claim), 0);
+    ASSERT_NE(squim, nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Wasp_Squim_getWidth(squim), 30);
+    EXPECT_EQ(Wasp_Squim_getHeight(squim), 20);
+    EXPECT_EQ(Wasp_Squim_isTransparent(squim), 1); // alpha 0x80 throughout
+    Image_Squims *entry = claim->basicSquim;
+    ASSERT_NE(entry, nullptr);
+    const int32_t size = Wasp_Squim_getSize(squim);
+    Image_release(h, claim);
+    EXPECT_EQ(entry->cache.size, (size_t)size); // listed in the image cache
+
+    struct Case {
+      Image_Transform t;
+      int flags;
+      bool cached;
+    } cases[] = {{{20, 10, 0, 0, 0, 20, 10}, 0, true},
+                 {{60, 40, 0, 10, 10, 50, 30}, Image_Claim_SharedScaled, false}};
+    for (const Case &k : cases) {
+      Wasp_Squim *scaled = nullptr;
+      ASSERT_EQ(Image_claimSquim(h, 5, 1, nullptr, nullptr, k.flags, &k.t, &scaled, nullptr, &claim), 0);
+      ASSERT_NE(scaled, nullptr);
+      EXPECT_EQ(Wasp_Squim_getWidth(scaled), k.t.x1 - k.t.x0);
+      EXPECT_EQ(Wasp_Squim_getHeight(scaled), k.t.y1 - k.t.y0);
+      Image_Squims *e = claim->derivedSquim;
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(claim->basicSquim, nullptr);
+      Image_release(h, claim);
+      EXPECT_EQ(e->cache.size != 0, k.cached) << k.flags;
+    }
+    Image_destroy(h);
+
+    c.wantAlpha = false;
+    h = fromBytes(Synthetic_picture(90, 30, 20, 0x80));
+    ASSERT_EQ(Image_claimSquim(h, 5, 1, nullptr, nullptr, 0, nullptr, &squim, nullptr, &claim), 0);
+    EXPECT_EQ(squim, nullptr);
+    Image_release(h, claim);
     Image_destroy(h);
   });
 }

@@ -6,18 +6,29 @@
 #include <list>
 #include <vector>
 
+#include <stdlib.h>
+
+#include <string>
+
+#include "libraries/files/cache/cache_fss.h"
+#include "libraries/files/file_registrars.h"
+#include "libraries/files/file_service.h"
+#include "libraries/files/url.h"
 #include "libraries/images/gif/gif_decoder.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/images/plugin_control.h"
 #include "libraries/images/tests/image_threads_fixture.h"
 #include "libraries/images/tests/reference_images.h"
 #include "libraries/images/tests/synthetic_decoder.h"
+#include "libraries/network/network_fss.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/event/event_internal.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/squim.h"
 #include "libraries/streams/estream.h"
+#include "libraries/strings/text/ustring.h"
 
 #ifdef KELDA_HAVE_GIFLIB
 #include <gif_lib.h>
@@ -593,6 +604,50 @@ TEST_P(AnimatedGif, FramesComposeAndLoopOnTheClock) {
   });
 }
 
+// Scaled and squim claims of an animation serve the current frame; a
+// low-memory animation renders it for them and keeps nothing afterwards.
+TEST_P(AnimatedGif, ScaledAndSquimClaimsShowTheCurrentFrame) {
+  enum { Red = 0xF800, Green = 0x07E0 };
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, 0, {1, 1, 1, 0}}, // red, a transparent corner
+                          {1, 1, 1, 1, 10, 0, -1, {2}}},        // green dot in it
+                         0);
+  Image_Handle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  at(1100);
+  run([&] {
+    const Image_Transform t = {4, 4, 0, 0, 0, 4, 4};
+    Wasp_Bitmap *b = nullptr, *a = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode, &t, &b,
+                          &a, nullptr, &claim),
+              0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width, 4);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(b, 0, 0), Red);
+    EXPECT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(b, 3, 3), Green);
+    Image_release(h, claim);
+    if (lowMemory()) {
+      EXPECT_EQ(framesWithBitmaps(h), 0);
+    }
+    Wasp_Squim *squim = nullptr;
+    ASSERT_EQ(Image_claimSquim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, Image_Claim_NeverDecode,
+                               &t, &squim, nullptr, &claim),
+              0);
+    ASSERT_NE(squim, nullptr);
+    EXPECT_EQ(Wasp_Squim_getWidth(squim), 4);
+    EXPECT_EQ(Wasp_Squim_getHeight(squim), 4);
+    EXPECT_EQ(Wasp_Squim_isTransparent(squim), 0); // the green dot filled the corner
+    Image_release(h, claim);
+    if (lowMemory()) {
+      EXPECT_EQ(framesWithBitmaps(h), 0);
+    }
+    Image_destroy(h);
+  });
+}
+
 TEST_P(AnimatedGif, AFrameRestoredToPreviousLeavesTheDisposalBeforeItInForce) {
   enum { Red = 0xF800, Green = 0x07E0, Blue = 0x001F };
   auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, // red
@@ -870,6 +925,169 @@ TEST_P(AnimatedGif, CorpusFilesMatchTheReferenceFrameByFrame) {
     }
     run([&] { Image_destroy(h); });
   }
+}
+
+// ---- A remote picture: the caching file service with a scripted fetch
+// that holds its response until the test lets it go.
+
+struct RemoteFetch {
+  Kelda_Context *ctx = nullptr;
+  HttpFss_FetchCallback callback = nullptr;
+  void *data = nullptr;
+  HttpFss_ProgressCallback progress = nullptr;
+  Pal_Thread_Semaphore *go = nullptr;
+  std::vector<uint8_t> body;
+  int opens = 0;
+};
+RemoteFetch remote;
+const uint32_t kRemoteSlot = 12;
+
+int remoteClose(File *) { return 0; }
+int remoteGetInfo(File *, uint32_t item, void **value) {
+  static uint64_t length;
+  static int32_t status = 200;
+  *value = nullptr;
+  if (item == File_Info_Length) {
+    length = remote.body.size();
+    *value = &length;
+    return 0;
+  }
+  if (item == File_Info_HttpStatus) {
+    *value = &status;
+    return 0;
+  }
+  return File_Err_UnknownItem;
+}
+int remoteGetHeader(File *, const char *, const char **value) {
+  *value = nullptr;
+  return 0;
+}
+int remoteGetAllHeaders(File *, const char **text) {
+  *text = "";
+  return 0;
+}
+
+File *remoteFile() {
+  File *f = nullptr;
+  EXPECT_EQ(fs_createFcb(nullptr, &f), 0);
+  f->context = remote.ctx;
+  f->slot = kRemoteSlot;
+  return f;
+}
+
+// The response in two pieces, each with its progress report.
+void remoteScript(void *) {
+  Pal_Thread_semaphoreWait(remote.go);
+  HttpFss_FetchEvent record = {};
+  File *response = remoteFile();
+  record.response = response;
+  record.newContent = 1;
+  int more = remote.callback(nullptr, HttpFss_Event_ResponseStart, remote.data, &record);
+  File_close(response);
+  const size_t half = remote.body.size() / 2;
+  const size_t pieces[2][2] = {{0, half}, {half, remote.body.size()}};
+  for (const auto &piece : pieces) {
+    if (!more) return;
+    record = {};
+    record.data = remote.body.data() + piece[0];
+    record.count = piece[1] - piece[0];
+    more = remote.callback(nullptr, HttpFss_Event_Data, remote.data, &record);
+    remote.progress(remote.ctx, remote.data, (uint32_t)record.count, (uint32_t)remote.body.size());
+    Pal_Thread_yield(remote.ctx);
+  }
+  record = {};
+  if (more) remote.callback(nullptr, HttpFss_Event_Complete, remote.data, &record);
+}
+
+int remoteOpenAsync(Kelda_Context *context, const Url *, int, uint32_t, uint32_t, HttpFss_FetchCallback callback,
+                    void *data, uint32_t, const char *, HttpFss_ProgressCallback progress, File **file) {
+  remote.opens++;
+  remote.callback = callback;
+  remote.data = data;
+  remote.progress = progress;
+  Pal_Thread *t = nullptr;
+  int err = Pal_Thread_create(context, &t, 1, remoteScript, nullptr, "fetch", 0);
+  if (err != 0) return err;
+  Pal_Thread_detach(t);
+  *file = remoteFile();
+  return 0;
+}
+
+struct ProgressLog {
+  std::vector<std::vector<int>> calls; // (received, total growth, phase) after creation's (0, 0, 3)
+};
+int logProgress(Kelda_Context *, void *data, int a, int b, int c, int d) {
+  ((ProgressLog *)data)->calls.push_back({a, b, c, d});
+  return 0;
+}
+
+// A picture at an http: URL is opened when it is created: it waits in the
+// remote queue (not ready) until its response starts, then a worker decodes
+// it while the rest arrives, and the creator's progress callback hears the
+// bytes as they come.
+TEST_F(Workers, ARemotePictureOpensAtOnceAndIsDecodedWhenItsResponseStarts) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  char tmpl[] = "/tmp/kelda-remote-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  setenv("KELDA_DIRECTORY", tmpl, 1);
+  remote = RemoteFetch{};
+  remote.ctx = ctx;
+  remote.body = Synthetic_picture(90, 12, 9, 0x5A);
+  remote.body.resize(64, 0);
+  static Pal_Thread_Semaphore go;
+  static ProgressLog log;
+  log = ProgressLog{};
+  Image_Handle *h = nullptr;
+  run([&] {
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+    Fss &service = Fs_get(ctx)->services[kRemoteSlot];
+    service.name = "Remote";
+    service.close = remoteClose;
+    service.getInfo = remoteGetInfo;
+    service.getHeader = remoteGetHeader;
+    service.getAllHeaders = remoteGetAllHeaders;
+    CacheFss_get(ctx)->openAsync = remoteOpenAsync;
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &go, 0, 1), 0);
+    remote.go = &go;
+    add(&c);
+    Url *url = Url_create((const uint16_t *)u"http://example.test/picture.syn");
+    ASSERT_NE(url, nullptr);
+    ASSERT_EQ(Image_create(ctx, url, logProgress, &log, nullptr, nullptr, 0, 0, 0, &h), 0);
+    Url_destroy(url);
+    EXPECT_EQ(remote.opens, 1); // opened at once
+  });
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_Remote); // not ready: no worker took it
+    EXPECT_EQ(h->imdec->source->isReady(ctx, h->imdec->source), 0);
+    EXPECT_EQ(c.converts, 0);
+    Pal_Thread_semaphoreSignal(&go);
+  });
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_Idle);
+    EXPECT_EQ(firstByte(h), 0x5A);
+    EXPECT_EQ(c.converts, 1);
+    EXPECT_EQ(remote.opens, 1); // the early open was decoded, not a second one
+    // Creation's report, then the bytes as they came.
+    ASSERT_GE(log.calls.size(), 3u);
+    EXPECT_EQ(log.calls[0], (std::vector<int>{0, 0, 3, 0}));
+    EXPECT_EQ(log.calls[1][2], 0);
+    int received = 0, total = 0;
+    for (size_t k = 1; k < log.calls.size(); k++) {
+      received += log.calls[k][0];
+      total += log.calls[k][1];
+      if (k > 1) {
+        EXPECT_EQ(log.calls[k][2], 1);
+      }
+    }
+    EXPECT_EQ(received, 64);
+    EXPECT_EQ(total, 64);
+    Image_destroy(h);
+    Pal_Thread_semaphoreDestroy(&go);
+    Fs_get(ctx)->services[kRemoteSlot] = Fss{};
+    Fs_finalise(ctx, Fs_Systems_registerLegacy);
+  });
+  EXPECT_EQ(system((std::string("rm -rf ") + tmpl).c_str()), 0);
 }
 
 #ifdef KELDA_HAVE_GIFLIB

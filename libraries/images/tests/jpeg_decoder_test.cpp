@@ -433,10 +433,12 @@ std::vector<uint8_t> detailedBaselineJpeg() {
   return bytes;
 }
 
-// A claim whose preferred level is too big to keep decodes the part it
-// scales, at the first level that fits: the result equals the same part of
-// a whole decode at that level scaled the same way (the crop and the skipped
-// rows change no pixel of the part), also for a file that ends below it.
+// A claim whose preferred level is too big to keep decodes only the part it
+// scales, at the smallest size not below the target: the result equals the
+// same part of a whole decode at that level scaled the same way (the crop,
+// the skipped rows and the dropped stripes change no pixel of the part),
+// also for a file that ends below it. The budget leaves the decode no
+// room for an alpha plane, which a JPEG without a mask does not have.
 TEST_F(JpegDecoder, ARegionEqualsTheSamePartOfAWholeDecode) {
   const std::vector<uint8_t> whole = detailedBaselineJpeg();
   // Cut where the rows below about a third of the picture begin.
@@ -444,12 +446,13 @@ TEST_F(JpegDecoder, ARegionEqualsTheSamePartOfAWholeDecode) {
   struct Case {
     const char *name;
     const std::vector<uint8_t> *bytes;
-    int level; // the first level that fits the budget
+    int level; // the halvings that keep the picture at least the target's size
     Image_Transform t;
   } cases[] = {
-      {"middle, enlarged from half size", &whole, 1, {300, 240, 0, 90, 70, 210, 170}},
-      {"right edge, from quarter size", &whole, 2, {150, 120, 0, 97, 40, 150, 100}},
-      {"top, of a file cut below it", &cut, 1, {300, 240, 0, 40, 0, 260, 48}},
+      {"middle, enlarged from full size", &whole, 0, {600, 480, 0, 90, 70, 210, 170}},
+      {"right edge, from half size", &whole, 1, {150, 120, 0, 97, 40, 150, 100}},
+      {"shrunk by the framework past the library's eighth", &whole, 4, {20, 16, 0, 3, 2, 17, 15}},
+      {"top, of a file cut below it", &cut, 0, {400, 320, 0, 40, 0, 260, 48}},
   };
   run([&] {
     const int32_t budgetDefault = ctx->images->cachedFullDecodeThreshold;
@@ -471,11 +474,10 @@ TEST_F(JpegDecoder, ARegionEqualsTheSamePartOfAWholeDecode) {
                                          Image_Internal_getScaleQuality(source->width, source->height, t.width,
                                                                         t.height, Pixel_Format_b5g6r5)),
                 0);
-      // The budget holds that level's picture (with room for an alpha plane)
-      // and no larger one.
+      // The budget is just too small for that level's picture without an
+      // alpha plane.
       ctx->images->cachedFullDecodeThreshold =
-          full.height * (int32_t)(Wasp_Bitmap_naturalStride(full.width, Pixel_Format_b5g6r5) +
-                                  Wasp_Bitmap_naturalStride(full.width, Pixel_Format_g8));
+          full.height * (int32_t)Wasp_Bitmap_naturalStride(full.width, Pixel_Format_b5g6r5) - 1;
       Decoded part = decode(*c.bytes, &t);
       ASSERT_TRUE(part.ok()) << c.name << " claim " << part.claimError << " fatal " << part.fatal;
       ASSERT_EQ(part.width, t.x1 - t.x0) << c.name;

@@ -1,5 +1,7 @@
 #include "libraries/images/tests/synthetic_decoder.h"
 
+#include "libraries/images/image_internal.h"
+
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
@@ -55,18 +57,61 @@ int readHeader(EStream *s, int *w, int *h, int *pixel) {
   return 0;
 }
 
-int getDimensions(Kelda_Context *, void *, EStream *s, Image_DecodeData *dd, Image_OptionFn, void *) {
+template <int N> int getDimensionsOf(Kelda_Context *, void *, EStream *s, Image_DecodeData *dd, Image_OptionFn, void *) {
+  SyntheticControl *c = byFormat[N];
   int w, h, p;
   int err = readHeader(s, &w, &h, &p);
   if (err != 0) return err;
-  return Image_Decoder_setDimensions(dd, w, h, 72, 0, 0, nullptr, 0);
+  return Image_Decoder_setDimensions(dd, w, h, 72, 0, 0, nullptr,
+                                     c != nullptr && c->reportAlpha ? (uint32_t)Image_Status_Alpha : 0u);
 }
+int (*const dimensionFns[16])(Kelda_Context *, void *, EStream *, Image_DecodeData *, Image_OptionFn, void *) = {
+    getDimensionsOf<0>,  getDimensionsOf<1>,  getDimensionsOf<2>,  getDimensionsOf<3>,
+    getDimensionsOf<4>,  getDimensionsOf<5>,  getDimensionsOf<6>,  getDimensionsOf<7>,
+    getDimensionsOf<8>,  getDimensionsOf<9>,  getDimensionsOf<10>, getDimensionsOf<11>,
+    getDimensionsOf<12>, getDimensionsOf<13>, getDimensionsOf<14>, getDimensionsOf<15>};
 
 void fill(Wasp_Bitmap *bitmap, int value) {
   for (int32_t y = 0; y < bitmap->height; y++) {
     uint8_t *row = Wasp_Bitmap_pixelAt(bitmap, 0, y);
     for (size_t k = 0; k < (size_t)bitmap->width * Pixel_getSize(bitmap->format); k++) row[k] = (uint8_t)value;
   }
+}
+
+// The stripe mode: the pattern over the output box, stripe by stripe from
+// the start of the reduction block the box begins in.
+int stripes(SyntheticControl *c, Image_DecodeData *dd, const Image_DecodeParams *params) {
+  int32_t box[4] = {-1, -1, -1, -1};
+  int err = Image_Decoder_stripeBitmap(dd, params->colourFormat, params->alphaFormat, c->wantAlpha, 0, box);
+  if (err != 0) return err;
+  c->outputBoxes.push_back({box[0], box[1], box[2], box[3]});
+  Image_Imdec *i = dd->imdec;
+  c->storedWidths.push_back(i->current != nullptr && i->current->bitmap != nullptr ? i->current->bitmap->width : 0);
+  int32_t row = box[1] & ~(((int32_t)1 << dd->extraShift) - 1);
+  while (row < box[3]) {
+    Wasp_Bitmap *b = nullptr, *a = nullptr;
+    int32_t rows = 0;
+    err = Image_Decoder_getStripe(dd, &b, c->wantAlpha ? &a : nullptr, row, &rows);
+    if (err != 0) return err;
+    if (b == nullptr || rows <= 0) return Image_Error_Reduced;
+    int32_t base = dd->stripeRow;
+    for (int32_t y = row; y < base + rows && y < box[3]; y++) {
+      for (int32_t x = 0; x < dd->outWidth && x < b->width; x++) {
+        uint8_t *px = Wasp_Bitmap_pixelAt(b, x, y - base);
+        uint16_t v = Synthetic_patternAt(x, y);
+        if (b->format == Pixel_Format_b5g6r5)
+          *(uint16_t *)px = v;
+        else
+          for (int k = 0; k < Pixel_getSize(b->format); k++) px[k] = (uint8_t)v;
+        if (a != nullptr) *Wasp_Bitmap_pixelAt(a, x, y - base) = Synthetic_alphaAt(x, y);
+      }
+      c->rowsWritten++;
+    }
+    err = Image_Decoder_returnStripe(dd, b, a);
+    if (err != 0) return err;
+    row = base + rows;
+  }
+  return 0;
 }
 
 // One frame step on the detached worker.
@@ -98,17 +143,22 @@ int convertOf(Kelda_Context *, void *, void *, EStream *s, Image_DecodeData *dd,
   int err = readHeader(s, &w, &h, &p);
   if (err != 0) return err;
   int32_t halvings = c->capacity;
-  err = Image_Decoder_setDimensions(dd, w, h, 72, c->stripeRows, 0, &halvings, 0);
+  err = Image_Decoder_setDimensions(dd, w, h, 72, c->stripeRows, 0, &halvings,
+                                    c->reportAlpha ? (uint32_t)Image_Status_Alpha : 0u);
   if (err != 0) return err;
   c->levelsTried.push_back(dd->level);
   if (dd->level < c->oomBelowLevel) return Error_OutOfMemory;
   if (c->failWith != 0) return c->failWith;
+  if (c->oomAboveBytes > 0 && (int64_t)dd->destWidth * dd->destHeight * 2 > c->oomAboveBytes)
+    return Error_OutOfMemory;
   if (!c->takeBitmap) return 0;
+  if (c->stripeRows > 0) return stripes(c, dd, params);
   Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
   err = Image_Decoder_getBitmap(dd, &bitmap, params->colourFormat, c->wantAlpha ? &alpha : nullptr,
                                 params->alphaFormat, 0);
   if (err != 0) return err;
   fill(bitmap, p);
+  if (alpha != nullptr) fill(alpha, p); // the pixel value is the alpha too
   if (c->gate != nullptr) {
     Pal_Thread_semaphoreSignal(c->started);
     err = Pal_Thread_semaphoreWaitInterruptible(c->gate);
@@ -166,12 +216,18 @@ Image_DecoderOps *Synthetic_getDecoder(SyntheticControl *control) {
   registered.push_back({ops, control});
   ops->finalise = finalise;
   ops->recognise = recogniseFns[slot];
-  ops->getDimensions = getDimensions;
+  ops->getDimensions = dimensionFns[slot];
   ops->convert = convertFns[slot];
   if (control->hasAnimCtrl) ops->animCtrl = animCtrl;
   if (control->format != 0) ops->formatInfo = formatFns[slot];
   return ops;
 }
+
+uint16_t Synthetic_patternAt(int32_t x, int32_t y) {
+  return (uint16_t)(((x * 3) & 31) | (((y * 2) & 63) << 5) | ((((x + y) >> 2) & 31) << 11));
+}
+
+uint8_t Synthetic_alphaAt(int32_t x, int32_t y) { return (uint8_t)(x * 5 + y); }
 
 std::vector<uint8_t> Synthetic_picture(int score, int width, int height, uint8_t pixel) {
   return {'S', 'Y', 'N', (uint8_t)score, (uint8_t)width, (uint8_t)(width >> 8), (uint8_t)height,

@@ -13,9 +13,17 @@
 struct SyntheticControl {
   int format = 7;            // formatInfo's answer; 0: no formatInfo slot
   int capacity = 0;          // halvings the decoder can do itself
+  // Stripe rows > 0: convert writes through stripeBitmap and getStripe a
+  // pattern of its output coordinates (Synthetic_patternAt) instead of the
+  // pixel value, only over the output box it is given.
   int stripeRows = 0;
+  bool reportAlpha = false; // setDimensions says the picture has an alpha plane
+  std::vector<std::vector<int32_t>> outputBoxes; // each stripe decode's
+  std::vector<int32_t> storedWidths;             // each decode's stored bitmap
+  int rowsWritten = 0;
   int oomBelowLevel = -1;    // convert runs out of memory while the level is below this
   int failWith = 0;          // convert's result after setDimensions
+  int64_t oomAboveBytes = 0; // > 0: out of memory for a stored b5g6r5 bitmap above this
   bool takeBitmap = true;    // convert asks for its bitmap
   bool wantAlpha = false;
   int recogniseCalls = 0;
@@ -48,5 +56,8 @@ struct SyntheticControl {
 Image_DecoderOps *Synthetic_getDecoder(SyntheticControl *control);
 // The bytes of a synthetic picture.
 std::vector<uint8_t> Synthetic_picture(int score, int width, int height, uint8_t pixel);
+// The stripe mode's colour (b5g6r5) and alpha at output pixel (x, y).
+uint16_t Synthetic_patternAt(int32_t x, int32_t y);
+uint8_t Synthetic_alphaAt(int32_t x, int32_t y);
 // Forgets every record made (call before each test).
 void Synthetic_reset();
