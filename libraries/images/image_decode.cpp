@@ -524,7 +524,12 @@ void fillWhite(Wasp_Bitmap *b) {
 }
 
 void fillZero(Wasp_Bitmap *b) {
+  if (b->height <= 0) return;
   size_t rowBytes = Wasp_Bitmap_naturalStride(b->width, b->format);
+  if (b->stride > 0 && (size_t)b->stride == rowBytes) {
+    memset(Wasp_Bitmap_pixelAt(b, 0, 0), 0, rowBytes * (size_t)b->height);
+    return;
+  }
   for (int32_t y = 0; y < b->height; y++) memset(Wasp_Bitmap_pixelAt(b, 0, y), 0, rowBytes);
 }
 
