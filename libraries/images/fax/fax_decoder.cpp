@@ -17,7 +17,7 @@ struct Code {
   int run;
 };
 
-const Code WhiteCodes[] = {
+constexpr Code WhiteCodes[] = {
     {"00110101", 0},      {"000111", 1},        {"0111", 2},          {"1000", 3},          {"1011", 4},
     {"1100", 5},          {"1110", 6},          {"1111", 7},          {"10011", 8},         {"10100", 9},
     {"00111", 10},        {"01000", 11},        {"001000", 12},       {"000011", 13},       {"110100", 14},
@@ -39,7 +39,7 @@ const Code WhiteCodes[] = {
     {"010011011", 1728},
 };
 
-const Code BlackCodes[] = {
+constexpr Code BlackCodes[] = {
     {"0000110111", 0},      {"010", 1},             {"11", 2},              {"10", 3},
     {"011", 4},             {"0011", 5},            {"0010", 6},            {"00011", 7},
     {"000101", 8},          {"000100", 9},          {"0000100", 10},        {"0000101", 11},
@@ -67,7 +67,7 @@ const Code BlackCodes[] = {
 
 // Make-up codes longer than 1728, the same for both colours, and the
 // end-of-line code.
-const Code SharedCodes[] = {
+constexpr Code SharedCodes[] = {
     {"00000001000", 1792},  {"00000001100", 1856},  {"00000001101", 1920},  {"000000010010", 1984},
     {"000000010011", 2048}, {"000000010100", 2112}, {"000000010101", 2176}, {"000000010110", 2240},
     {"000000010111", 2304}, {"000000011100", 2368}, {"000000011101", 2432}, {"000000011110", 2496},
@@ -80,7 +80,7 @@ struct ModeCode {
   uint16_t value;
   uint8_t length, mode;
 };
-const ModeCode ModeCodes[] = {
+constexpr ModeCode ModeCodes[] = {
     {0x1, 1, ModeV0},   {0x3, 3, ModeVR1},  {0x2, 3, ModeVL1},  {0x1, 3, ModeHorizontal},
     {0x1, 4, ModePass}, {0x3, 6, ModeVR2},  {0x2, 6, ModeVL2},  {0x3, 7, ModeVR3},
     {0x2, 7, ModeVL3},  {0x1, 7, ModeExt},
