@@ -66,26 +66,31 @@ void *getArray(Options *o, int key, int32_t minimum, int32_t *size) {
 const bool ValidPredictor[15] = {false, true, true, false, false, false, false, false,
                                  false, false, true, true, true, true, true};
 
-// PNG reconstruction of one row in place (bytes modulo 256).
-void pngFilter(int kind, uint8_t *row, const uint8_t *prev, int32_t n, int32_t bpp) {
+// PNG reconstruction of one row from the filtered bytes src into row
+// (bytes modulo 256); src may be row itself.
+void pngFilter(int kind, uint8_t *row, const uint8_t *src, const uint8_t *prev, int32_t n, int32_t bpp) {
   int32_t lead = bpp < n ? bpp : n;
   switch (kind) {
+  case 10:
+    if (src != row) memcpy(row, src, (size_t)n);
+    break;
   case 11:
-    for (int32_t i = bpp; i < n; i++) row[i] = (uint8_t)(row[i] + row[i - bpp]);
+    if (src != row) memcpy(row, src, (size_t)lead);
+    for (int32_t i = bpp; i < n; i++) row[i] = (uint8_t)(src[i] + row[i - bpp]);
     break;
   case 12:
-    for (int32_t i = 0; i < n; i++) row[i] = (uint8_t)(row[i] + prev[i]);
+    for (int32_t i = 0; i < n; i++) row[i] = (uint8_t)(src[i] + prev[i]);
     break;
   case 13:
-    for (int32_t i = 0; i < lead; i++) row[i] = (uint8_t)(row[i] + prev[i] / 2);
-    for (int32_t i = bpp; i < n; i++) row[i] = (uint8_t)(row[i] + (row[i - bpp] + prev[i]) / 2);
+    for (int32_t i = 0; i < lead; i++) row[i] = (uint8_t)(src[i] + prev[i] / 2);
+    for (int32_t i = bpp; i < n; i++) row[i] = (uint8_t)(src[i] + (row[i - bpp] + prev[i]) / 2);
     break;
   case 14:
     for (int32_t i = 0; i < n; i++) {
       int left = i >= bpp ? row[i - bpp] : 0, up = prev[i], upLeft = i >= bpp ? prev[i - bpp] : 0;
       int p = left + up - upLeft;
       int pa = p > left ? p - left : left - p, pb = p > up ? p - up : up - p, pc = p > upLeft ? p - upLeft : upLeft - p;
-      row[i] = (uint8_t)(row[i] + (pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft));
+      row[i] = (uint8_t)(src[i] + (pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft));
     }
     break;
   default: break;
@@ -152,7 +157,7 @@ struct Work {
   uint8_t *fifo;
   int32_t fifoLen;
   uint8_t *readRow, *prevRow, *sampleBuffer, *samples;
-  uint8_t *sampleRow; // the current sample row: sampleBuffer, readRow or prevRow
+  const uint8_t *sampleRow; // the current sample row: sampleBuffer, readRow, prevRow or the stream's window
   uint16_t *colourRow;
   uint8_t *alphaRow;
   bool haveRow;
@@ -168,15 +173,23 @@ int nextSampleRow(EStream *s, Work *w) {
     if (w->predictor >= 10 && readExact(s, &filter, 1) < 1) return shortRead(s);
     int kind = w->predictor >= 10 ? filter + 10 : w->predictor;
     if (kind < 0 || kind >= 15 || !ValidPredictor[kind]) return Image_Pdfi_Err_Bad;
-    if (readExact(s, w->readRow, w->readBytes) < w->readBytes) return shortRead(s);
+    // A row wholly in the stream's window is read from there; it stays
+    // valid until the stream is read again, after the row is converted.
+    const uint8_t *src = w->readRow;
+    if (s->end - s->cursor >= w->readBytes) {
+      src = s->cursor;
+      s->cursor += w->readBytes;
+    } else if (readExact(s, w->readRow, w->readBytes) < w->readBytes) {
+      return shortRead(s);
+    }
     if (w->predictor >= 10) {
-      pngFilter(kind, w->readRow, w->prevRow, w->readBytes, w->bpp);
+      pngFilter(kind, w->readRow, src, w->prevRow, w->readBytes, w->bpp);
       uint8_t *t = w->prevRow;
       w->prevRow = w->readRow;
       w->readRow = t;
       w->sampleRow = w->prevRow;
     } else {
-      w->sampleRow = w->readRow;
+      w->sampleRow = src;
     }
     return 0;
   }
@@ -190,14 +203,14 @@ int nextSampleRow(EStream *s, Work *w) {
     if (kind < 0 || kind >= 15 || !ValidPredictor[kind]) return Image_Pdfi_Err_Bad;
     if (readExact(s, w->readRow, w->readBytes) < w->readBytes) return shortRead(s);
     if (w->predictor >= 10) {
-      pngFilter(kind, w->readRow, w->prevRow, w->readBytes, w->bpp);
+      pngFilter(kind, w->readRow, w->readRow, w->prevRow, w->readBytes, w->bpp);
       memcpy(w->prevRow, w->readRow, (size_t)w->readBytes);
     }
     memcpy(w->fifo + w->fifoLen, w->readRow, (size_t)w->readBytes);
     w->fifoLen += w->readBytes;
   }
+  memcpy(w->sampleBuffer, w->fifo, (size_t)w->rowBytes);
   w->sampleRow = w->sampleBuffer;
-  memcpy(w->sampleRow, w->fifo, (size_t)w->rowBytes);
   w->fifoLen -= w->rowBytes;
   memmove(w->fifo, w->fifo + w->rowBytes, (size_t)w->fifoLen);
   return 0;
