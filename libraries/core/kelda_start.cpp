@@ -160,10 +160,11 @@ void stopFileCache(Kelda_Context *ctx, const StartArgs *) { Error_signalOomIfOom
 int startMimeout(Kelda_Context *ctx, const StartArgs *) { return Mimeout_initialise(ctx); }
 void stopMimeout(Kelda_Context *ctx, const StartArgs *) { Mimeout_finalise(ctx); }
 
-// The image system, started without decode workers: pictures decode on
-// demand in the thread that claims them.
+// The image system with its two "imageJob" workers: pictures decode in the
+// background and animations run on the detached worker; the shutdown
+// callbacks stop the workers before the soft threads go.
 int startImage(Kelda_Context *ctx, const StartArgs *a) {
-  return Image_initialise(ctx, a->resourceDirectory, Image_Start_NoWorkers, Pixel_Format_b5g6r5);
+  return Image_initialise(ctx, a->resourceDirectory, 0, Pixel_Format_b5g6r5);
 }
 void stopImage(Kelda_Context *ctx, const StartArgs *) { Image_finalise(ctx); }
 

@@ -5,6 +5,7 @@
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/progress.h"
 #include "libraries/edr/cde.h"
+#include "libraries/docview/visual_traverse.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/platform/event/worker.h"
@@ -319,6 +320,17 @@ void Edr_ImageUrl_status(Edr_Obj obj, int target) {
   d->status = (d->status & ~7) | target;
 }
 
+namespace {
+
+// Asks the displays to draw the object's area again (out of memory is
+// ignorable).
+void queueRedraw(Edr *doc, Edr_Obj obj) {
+  int err = Layout_queueObjectUpdate(doc->context, doc, obj, nullptr, nullptr, 1, 0);
+  if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+}
+
+} // namespace
+
 void Edr_ImageUrl_update(void *user, int x, int y, int width, int height) {
   Edr_Obj obj = (Edr_Obj)user;
   Edr_ImageData *d = data(obj);
@@ -352,9 +364,15 @@ void Edr_ImageUrl_update(void *user, int x, int y, int width, int height) {
       Url_destroy(own);
     }
     Edr_ImageUrl_status(obj, Edr_Image_Idle);
-    return; // the redraw of the area comes with the layout queue
+    // A picture decoded in the background shows only once its area is
+    // drawn again.
+    queueRedraw(doc, obj);
+    return;
   }
-  if (animated && !wasAnimating) return;
+  if (animated && !wasAnimating) {
+    queueRedraw(doc, obj);
+    return;
+  }
   if (!animated && (int64_t)d->naturalWidth * d->naturalHeight < 1024) return;
   Edr_Display_FrameRef frame = {};
   frame.doc = doc;

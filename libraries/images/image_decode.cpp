@@ -559,30 +559,46 @@ int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t hei
 
 namespace {
 
-// Fills a new bitmap with the white of its format.
+// Fills a new bitmap with the white of its format: the first row pixel by
+// pixel, the others copied from it. Formats without a white stay as they are.
 void fillWhite(Wasp_Bitmap *b) {
-  for (int32_t y = 0; y < b->height; y++) {
-    uint8_t *row = Wasp_Bitmap_pixelAt(b, 0, y);
-    for (int32_t x = 0; x < b->width; x++) {
-      switch (b->format) {
-      case Pixel_Format_g8: row[x] = 0xFF; break;
-      case Pixel_Format_b4g4r4x4: ((uint16_t *)row)[x] = 0x0FFF; break;
-      case Pixel_Format_b5g6r5_alt:
-      case Pixel_Format_b5g6r5: ((uint16_t *)row)[x] = 0xFFFF; break;
-      case Pixel_Format_r5g5b5x1: ((uint16_t *)row)[x] = 0x7FFF; break;
-      case Pixel_Format_r8g8b8x8: ((uint32_t *)row)[x] = 0x00FFFFFF; break;
-      default: return;
-      }
-    }
+  if (b->height <= 0 || b->width <= 0) return;
+  uint8_t *first = Wasp_Bitmap_pixelAt(b, 0, 0);
+  switch (b->format) {
+  case Pixel_Format_g8:
+  case Pixel_Format_b5g6r5_alt:
+  case Pixel_Format_b5g6r5:
+    memset(first, 0xFF, Wasp_Bitmap_naturalStride(b->width, b->format));
+    break;
+  case Pixel_Format_b4g4r4x4:
+  case Pixel_Format_r5g5b5x1: {
+    uint16_t white = b->format == Pixel_Format_b4g4r4x4 ? 0x0FFF : 0x7FFF;
+    for (int32_t x = 0; x < b->width; x++) ((uint16_t *)first)[x] = white;
+    break;
   }
+  case Pixel_Format_r8g8b8x8:
+    for (int32_t x = 0; x < b->width; x++) ((uint32_t *)first)[x] = 0x00FFFFFF;
+    break;
+  default: return;
+  }
+  size_t rowBytes = Wasp_Bitmap_naturalStride(b->width, b->format);
+  bool sameBytes = true;
+  for (size_t k = 1; k < rowBytes && sameBytes; k++) sameBytes = first[k] == first[0];
+  if (sameBytes && b->stride > 0 && (size_t)b->stride == rowBytes) {
+    memset(first, first[0], rowBytes * (size_t)b->height);
+    return;
+  }
+  for (int32_t y = 1; y < b->height; y++) memcpy(Wasp_Bitmap_pixelAt(b, 0, y), first, rowBytes);
 }
 
 void fillZero(Wasp_Bitmap *b) {
+  if (b->height <= 0) return;
   size_t rowBytes = Wasp_Bitmap_naturalStride(b->width, b->format);
-  for (int32_t y = 0; y < b->height; y++) {
-    uint8_t *row = Wasp_Bitmap_pixelAt(b, 0, y);
-    for (size_t k = 0; k < rowBytes; k++) row[k] = 0;
+  if (b->stride > 0 && (size_t)b->stride == rowBytes) {
+    memset(Wasp_Bitmap_pixelAt(b, 0, 0), 0, rowBytes * (size_t)b->height);
+    return;
   }
+  for (int32_t y = 0; y < b->height; y++) memset(Wasp_Bitmap_pixelAt(b, 0, y), 0, rowBytes);
 }
 
 int generateBaseBitmap(Image_DecodeData *dd, Image_Bitmaps *entry, bool withAlpha) {

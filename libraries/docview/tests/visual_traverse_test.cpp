@@ -8,6 +8,9 @@
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/images/image.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/partial_layout.h"
 #include "libraries/layout/reflow.h"
@@ -264,6 +267,55 @@ TEST_F(Traverse, ARedrawNamesThePageAndBoxOfTheFirstRepresentation) {
     EXPECT_EQ(updates[0].box[3], -in(2));
     EXPECT_EQ(updates[1].page, 1) << "the image on page 0 was drawn at another resolution";
     EXPECT_EQ(updates[1].box[0], in(4));
+  });
+}
+
+// A picture whose decode ends (the image framework calls the object's
+// progress callback from its worker) asks the displays to draw its area
+// again; without that, a picture decoded in the background would stay
+// unseen until something else redraws the page.
+TEST_F(Traverse, APictureThatFinishesDecodingIsDrawnAgain) {
+  static std::vector<Layout_DisplayRecord> updates;
+  updates.clear();
+  struct Fn {
+    static int update(void *, void *, void *, void *pageRef, void *, void *, void *) {
+      updates.push_back(*(const Layout_DisplayRecord *)pageRef);
+      return 0;
+    }
+  };
+  run([&] {
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    {
+      VisualDoc d(ctx);
+      Edr_Obj s = d.section();
+      Wasp_Bitmap *b = nullptr;
+      ASSERT_EQ(Wasp_Bitmap_create(&b, 48, 48, Pixel_Format_b5g6r5, 96), 0);
+      Image_Handle *image = nullptr;
+      ASSERT_EQ(Image_createFromWaspBitmap(ctx, b, nullptr, nullptr, nullptr, &image), 0);
+      Image_setDispRes(image, 96);
+      Edr_Obj picture = nullptr;
+      ASSERT_EQ(Edr_Primitive_imageHandle(d.doc, s, 2, &picture, image), 0);
+      d.held.push_back(picture);
+      Layout_Container *r = d.page(0, 0);
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+      Layout_ImageUrlPart *u = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+      u->image = image; // the object keeps the handle
+      u->resolution = 96;
+      o->box = boxAt(2, 3, 0.5, 0.5);
+      o->source = picture;
+      VisualDoc::append(r, o);
+      d.commit();
+      ASSERT_EQ(Edr_Display_registerUpdateFns(d.doc, this, Fn::update, nullptr, nullptr, nullptr), 0);
+      uint32_t flags = 0;
+      ASSERT_EQ(Image_getInfo(image, nullptr, nullptr, &flags), 0);
+      ASSERT_NE(flags & Image_Info_Complete, 0u);
+      Edr_ImageUrl_update(picture, 0, 0, 48, 48);
+      ASSERT_EQ(updates.size(), 1u);
+      EXPECT_EQ(updates[0].page, 0);
+      EXPECT_EQ(updates[0].box[0], in(2));
+      EXPECT_EQ(updates[0].box[3], -in(3));
+    }
+    Image_finalise(ctx);
   });
 }
 

@@ -113,14 +113,36 @@ void putPalette(uint8_t *dst, const uint8_t *palette, unsigned index) {
   const uint8_t *e = palette + 4 * index;
   dst[0] = e[0], dst[1] = e[1], dst[2] = e[2], dst[3] = 0;
 }
+// An entry as one r8g8b8x8 word (x 0), written in one store.
+inline uint32_t entryWord(const uint8_t *palette, unsigned index) {
+  uint32_t v;
+  memcpy(&v, palette + 4 * index, 4);
+  return v & 0x00FFFFFFu; // the entries are little-endian r, g, b, x
+}
+inline void putWord(uint8_t *dst, uint32_t v) { memcpy(dst, &v, 4); }
+
 void rowPalette1(const uint8_t *s, const uint8_t *pal, const int *, uint8_t *d, int32_t w) {
-  for (int32_t x = 0; x < w; x++) putPalette(d + 4 * x, pal, (s[x >> 3] >> (7 - (x & 7))) & 1);
+  const uint32_t c[2] = {entryWord(pal, 0), entryWord(pal, 1)};
+  int32_t x = 0;
+  for (; x + 8 <= w; x += 8) {
+    unsigned byte = s[x >> 3];
+    for (int b = 0; b < 8; b++) putWord(d + 4 * (x + b), c[(byte >> (7 - b)) & 1]);
+  }
+  for (; x < w; x++) putWord(d + 4 * x, c[(s[x >> 3] >> (7 - (x & 7))) & 1]);
 }
 void rowPalette4(const uint8_t *s, const uint8_t *pal, const int *, uint8_t *d, int32_t w) {
-  for (int32_t x = 0; x < w; x++) putPalette(d + 4 * x, pal, (x & 1) ? s[x >> 1] & 15 : s[x >> 1] >> 4);
+  uint32_t c[16];
+  for (unsigned i = 0; i < 16; i++) c[i] = entryWord(pal, i);
+  int32_t x = 0;
+  for (; x + 2 <= w; x += 2) {
+    unsigned byte = s[x >> 1];
+    putWord(d + 4 * x, c[byte >> 4]);
+    putWord(d + 4 * x + 4, c[byte & 15]);
+  }
+  if (x < w) putWord(d + 4 * x, c[s[x >> 1] >> 4]);
 }
 void rowPalette8(const uint8_t *s, const uint8_t *pal, const int *, uint8_t *d, int32_t w) {
-  for (int32_t x = 0; x < w; x++) putPalette(d + 4 * x, pal, s[x]);
+  for (int32_t x = 0; x < w; x++) putWord(d + 4 * x, entryWord(pal, s[x]));
 }
 void row16_555(const uint8_t *s, const uint8_t *, const int *, uint8_t *d, int32_t w) {
   for (int32_t x = 0; x < w; x++) {
@@ -134,12 +156,15 @@ void row16_555(const uint8_t *s, const uint8_t *, const int *, uint8_t *d, int32
 }
 void row24(const uint8_t *s, const uint8_t *, const int *, uint8_t *d, int32_t w) {
   for (int32_t x = 0; x < w; x++) {
-    d[4 * x] = s[3 * x + 2], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x], d[4 * x + 3] = 0;
+    const uint8_t *p = s + 3 * x;
+    putWord(d + 4 * x, (uint32_t)p[2] | (uint32_t)p[1] << 8 | (uint32_t)p[0] << 16);
   }
 }
 void row32(const uint8_t *s, const uint8_t *, const int *, uint8_t *d, int32_t w) {
   for (int32_t x = 0; x < w; x++) {
-    d[4 * x] = s[4 * x + 2], d[4 * x + 1] = s[4 * x + 1], d[4 * x + 2] = s[4 * x], d[4 * x + 3] = 0;
+    uint32_t v;
+    memcpy(&v, s + 4 * x, 4); // b, g, r, x from the low byte up
+    putWord(d + 4 * x, (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16);
   }
 }
 

@@ -5,7 +5,6 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
-#include "libraries/streams/bitbuffer.h"
 #include "libraries/streams/estream.h"
 
 namespace {
@@ -18,7 +17,7 @@ struct Code {
   int run;
 };
 
-const Code WhiteCodes[] = {
+constexpr Code WhiteCodes[] = {
     {"00110101", 0},      {"000111", 1},        {"0111", 2},          {"1000", 3},          {"1011", 4},
     {"1100", 5},          {"1110", 6},          {"1111", 7},          {"10011", 8},         {"10100", 9},
     {"00111", 10},        {"01000", 11},        {"001000", 12},       {"000011", 13},       {"110100", 14},
@@ -40,7 +39,7 @@ const Code WhiteCodes[] = {
     {"010011011", 1728},
 };
 
-const Code BlackCodes[] = {
+constexpr Code BlackCodes[] = {
     {"0000110111", 0},      {"010", 1},             {"11", 2},              {"10", 3},
     {"011", 4},             {"0011", 5},            {"0010", 6},            {"00011", 7},
     {"000101", 8},          {"000100", 9},          {"0000100", 10},        {"0000101", 11},
@@ -68,7 +67,7 @@ const Code BlackCodes[] = {
 
 // Make-up codes longer than 1728, the same for both colours, and the
 // end-of-line code.
-const Code SharedCodes[] = {
+constexpr Code SharedCodes[] = {
     {"00000001000", 1792},  {"00000001100", 1856},  {"00000001101", 1920},  {"000000010010", 1984},
     {"000000010011", 2048}, {"000000010100", 2112}, {"000000010101", 2176}, {"000000010110", 2240},
     {"000000010111", 2304}, {"000000011100", 2368}, {"000000011101", 2432}, {"000000011110", 2496},
@@ -76,165 +75,262 @@ const Code SharedCodes[] = {
 };
 
 // Two-dimensional modes.
-enum Mode { ModeEol, ModePass, ModeHorizontal, ModeV0, ModeVR1, ModeVR2, ModeVR3, ModeVL1, ModeVL2, ModeVL3, ModeExt };
+enum Mode : uint8_t { ModeNone, ModeEol, ModePass, ModeHorizontal, ModeV0, ModeVR1, ModeVR2, ModeVR3, ModeVL1, ModeVL2, ModeVL3, ModeExt };
 struct ModeCode {
   uint16_t value;
   uint8_t length, mode;
 };
-// Most frequent first.
-const ModeCode ModeCodes[] = {
+constexpr ModeCode ModeCodes[] = {
     {0x1, 1, ModeV0},   {0x3, 3, ModeVR1},  {0x2, 3, ModeVL1},  {0x1, 3, ModeHorizontal},
     {0x1, 4, ModePass}, {0x3, 6, ModeVR2},  {0x2, 6, ModeVL2},  {0x3, 7, ModeVR3},
-    {0x2, 7, ModeVL3},  {0x1, 7, ModeExt},  {0x1, 12, ModeEol},
+    {0x2, 7, ModeVL3},  {0x1, 7, ModeExt},
 };
 
-// A lookup entry for 13 peeked bits: run << 4 | length; 0 no code.
-void fillLookup(uint16_t *table, const Code *codes, size_t count) {
+// The code tables, made when the program is compiled.
+// Run-length lookup for 13 peeked bits: run << 4 | length; 0 no code.
+struct RunTable {
+  uint16_t entry[1 << kLookupBits];
+};
+constexpr void fillLookup(RunTable &t, const Code *codes, size_t count) {
   for (size_t i = 0; i < count; i++) {
-    int len = (int)strlen(codes[i].bits);
+    int len = 0;
     uint32_t value = 0;
-    for (int b = 0; b < len; b++) value = value << 1 | (uint32_t)(codes[i].bits[b] - '0');
+    for (const char *b = codes[i].bits; *b != '\0'; b++, len++) value = value << 1 | (uint32_t)(*b - '0');
     uint32_t first = value << (kLookupBits - len), n = 1u << (kLookupBits - len);
-    for (uint32_t k = 0; k < n; k++) table[first + k] = (uint16_t)(codes[i].run << 4 | len);
+    for (uint32_t k = 0; k < n; k++) t.entry[first + k] = (uint16_t)(codes[i].run << 4 | len);
+  }
+}
+constexpr RunTable makeRunTable(bool white) {
+  RunTable t = {};
+  if (white)
+    fillLookup(t, WhiteCodes, sizeof WhiteCodes / sizeof *WhiteCodes);
+  else
+    fillLookup(t, BlackCodes, sizeof BlackCodes / sizeof *BlackCodes);
+  fillLookup(t, SharedCodes, sizeof SharedCodes / sizeof *SharedCodes);
+  return t;
+}
+constexpr RunTable WhiteTable = makeRunTable(true), BlackTable = makeRunTable(false);
+
+// Mode lookup for 7 peeked bits: mode << 4 | length; ModeNone when the 7
+// bits are zeros (an end-of-line code or bad data, told apart on 12 bits).
+struct ModeTable {
+  uint8_t entry[128];
+};
+constexpr ModeTable makeModeTable() {
+  ModeTable t = {};
+  for (const ModeCode &c : ModeCodes) {
+    uint32_t first = (uint32_t)c.value << (7 - c.length), n = 1u << (7 - c.length);
+    for (uint32_t k = 0; k < n; k++) t.entry[first + k] = (uint8_t)(c.mode << 4 | c.length);
+  }
+  return t;
+}
+constexpr ModeTable ModeLookup = makeModeTable();
+
+// A most-significant-bit-first reader over the stream, 64 bits ahead.
+// Past the end of the data it reads 1-bits.
+struct Bits {
+  EStream *stream;
+  uint64_t acc; // unread bits, left-aligned
+  int n;        // how many of acc's bits are valid
+  int32_t pos;  // bits consumed since the start of the stream
+  int32_t end;  // bit position of the end once met, else -1
+};
+
+inline void refill(Bits *b) {
+  while (b->n <= 56) {
+    int c = EStream_getByte(b->stream);
+    if (c < 0) {
+      if (b->end == -1) b->end = b->pos + b->n;
+      c = 0xFF;
+    }
+    b->acc |= (uint64_t)c << (56 - b->n);
+    b->n += 8;
   }
 }
 
+// The next k bits (1..32), left unread.
+inline uint32_t peek(Bits *b, int k) {
+  if (b->n < k) refill(b);
+  return (uint32_t)(b->acc >> (64 - k));
+}
+
+inline void consume(Bits *b, int k) {
+  if (b->n < k) refill(b);
+  b->acc <<= k;
+  b->n -= k;
+  b->pos += k;
+}
+
+inline uint32_t take(Bits *b, int k) {
+  uint32_t v = peek(b, k);
+  consume(b, k);
+  return v;
+}
+
+// A coded row as its changing elements: the columns where the colour
+// changes, the first to black, then alternately, starting from an
+// imaginary white column before the first. Three copies of the width close
+// the list, so that lookups past its end read the width.
+struct Line {
+  int32_t *change;
+  int32_t count;
+};
+
+// The row being decoded, kept in locals by the row decoders: the bit
+// reader, and the row painted up to `end` with its last run white or not.
+struct Row {
+  Bits bits;
+  int32_t *change;
+  int32_t count;
+  int32_t end;
+  int white;
+  int32_t width;
+};
+
 struct Fax {
   Image_DecodeData *dd;
-  BitBuffer bb;
-  int32_t pos; // bits consumed since the start
+  Bits bits;
   int32_t width, height;
-  uint8_t *cur, *ref; // 1 white, 0 black
-  uint16_t *white, *black; // 8192 entries each
+  Line cur, ref;
   // Output.
   Wasp_Bitmap *bitmap, *alpha;
   int pixelMode; // 2: 32-bit colour, 1: 16-bit colour, 0: image mask
   int32_t row;
-  uint32_t value0, value1; // colour values (or alpha values of a mask) for 0 and 1 bytes
+  uint32_t value0, value1; // colour values (or alpha values of a mask) for black and white
   uint32_t maskColour;
+  // 1 when white is what the new bitmap was filled with: white runs are
+  // then left as they are.
+  int whiteIsBackground;
 };
 
-bool atEnd(const Fax *f) { return f->bb.end != -1 && f->pos >= f->bb.end; }
+bool atEnd(const Bits &b) { return b.end != -1 && b.pos >= b.end; }
 
-uint32_t peek(Fax *f, int n) {
-  uint32_t v = BitBuffer_readBits(&f->bb, n);
-  f->bb.available += n;
-  f->bb.position -= n;
-  return v;
+// A white row, not yet painted.
+Row startRow(Fax *f) { return Row{f->bits, f->cur.change, 0, 0, 1, f->width}; }
+
+// Paints the row from where it stands up to column to in one colour.
+inline void paint(Row &r, int32_t to, int white) {
+  if (to <= r.end) return;
+  if (white != r.white) {
+    r.change[r.count++] = r.end;
+    r.white = white;
+  }
+  r.end = to;
 }
 
-void consume(Fax *f, int n) {
-  BitBuffer_readBits(&f->bb, n);
-  f->pos += n;
+// Ends the row (the part not painted is white): the reader goes back, the
+// row's count is kept.
+void endRow(Fax *f, Row &r) {
+  paint(r, r.width, 1);
+  f->bits = r.bits;
+  f->cur.count = r.count;
 }
 
 // One run-length code: its run, kEndOfLine for an end-of-line code or
 // fill (left unread), -1 for bits that are no code.
-int readCode(Fax *f, const uint16_t *table) {
-  uint32_t bits = peek(f, kLookupBits);
+inline int readCode(Row &r, const RunTable &table) {
+  uint32_t bits = peek(&r.bits, kLookupBits);
   if (bits <= 1) return kEndOfLine;
-  uint16_t e = table[bits];
+  uint16_t e = table.entry[bits];
   if (e == 0) return -1;
   int run = e >> 4;
   if (run == kEndOfLine) return kEndOfLine;
-  consume(f, e & 15);
+  consume(&r.bits, e & 15);
   return run;
 }
 
 // Consumes an end-of-line code, with any fill zeros before it, when one is
 // next: 1, else 0 with nothing consumed.
-int consumeEndOfLine(Fax *f) {
-  uint32_t bits = peek(f, 12);
+int consumeEndOfLine(Bits *b) {
+  uint32_t bits = peek(b, 12);
   if (bits == 1) {
-    consume(f, 12);
+    consume(b, 12);
     return 1;
   }
   if (bits != 0) return 0;
   // Fill: zeros up to the 1 that ends the code.
-  consume(f, 12);
-  while (!atEnd(f) && peek(f, 1) == 0) consume(f, 1);
-  consume(f, 1);
+  consume(b, 12);
+  while (!atEnd(*b) && peek(b, 1) == 0) consume(b, 1);
+  consume(b, 1);
   return 1;
 }
 
-void paint(uint8_t *line, int32_t from, int32_t to, int white) {
-  if (to > from) memset(line + from, white ? 1 : 0, (size_t)(to - from));
-}
-
 // One run of one colour (make-up codes then a terminating code) from *a0.
-void runLength(Fax *f, int32_t *a0, int *bad, int white) {
+inline void runLength(Row &r, int32_t *a0, int *bad, int white) {
+  const RunTable &table = white ? WhiteTable : BlackTable;
   for (;;) {
-    int run = readCode(f, white ? f->white : f->black);
-    if (run < 0 || run == kEndOfLine || *a0 + run > f->width) {
+    int run = readCode(r, table);
+    if (run < 0 || run == kEndOfLine || *a0 + run > r.width) {
       *bad = 1;
       return;
     }
-    paint(f->cur, *a0, *a0 + run, white);
     *a0 += run;
+    paint(r, *a0, white);
     if (run < 64) return;
   }
 }
 
 void line1d(Fax *f, int *bad) {
+  Row r = startRow(f);
   int32_t a0 = 0;
   int white = 1;
-  while (a0 < f->width && !*bad) {
-    runLength(f, &a0, bad, white);
+  while (a0 < r.width && !*bad) {
+    runLength(r, &a0, bad, white);
     white = !white;
   }
+  endRow(f, r);
 }
 
-// b1: the first changing element on the reference line right of a0 whose
-// colour is opposite to the current one. At the start of the line a0 is an
-// imaginary white element before the first.
-int32_t findB1(const Fax *f, int32_t a0, int start, int white) {
-  uint8_t opposite = white ? 0 : 1;
-  int32_t b = start ? 0 : a0 + 1;
-  if (start) {
-    if (b < f->width && f->ref[0] == opposite) return 0;
-    b = 1;
-  }
-  for (; b < f->width; b++)
-    if (f->ref[b] == opposite && f->ref[b - 1] != opposite) return b;
-  return f->width;
-}
-
-int32_t nextChange(const Fax *f, int32_t from) {
-  if (from >= f->width) return f->width;
-  uint8_t c = f->ref[from];
-  int32_t b = from;
-  while (b < f->width && f->ref[b] == c) b++;
-  return b;
-}
-
-int line2d(Fax *f, int *bad) {
+// The body of line2d on the row in locals.
+int codes2d(Row &r, const int32_t *ref, int *bad) {
   int32_t a0 = 0;
   int white = 1, start = 1;
-  while (a0 < f->width && !*bad) {
-    uint32_t bits = peek(f, 12);
-    if (bits == 0) return Image_Fax_Err_BadData;
-    int mode = -1, len = 0;
-    for (const ModeCode &c : ModeCodes) {
-      if ((bits >> (12 - c.length)) == c.value) {
-        mode = c.mode;
-        len = c.length;
+  // The first changing element of the reference row right of a0 (of
+  // either colour); a0 only moves right, so neither does this.
+  int32_t j = 0;
+  while (a0 < r.width && !*bad) {
+    uint32_t entry = ModeLookup.entry[peek(&r.bits, 7)];
+    int mode = (int)(entry >> 4), len = (int)(entry & 15);
+    if (mode == ModeNone) {
+      if (peek(&r.bits, 12) != 1) return Image_Fax_Err_BadData;
+      *bad = 1; // an end-of-line code inside a row
+      break;
+    }
+    consume(&r.bits, len);
+    // b1: the first changing element right of a0 whose colour is opposite
+    // to the current one (changes to black have even indices); b2 the one
+    // after it. At the start of the row a0 stands before the first column.
+    int32_t limit = start ? -1 : a0;
+    while (ref[j] <= limit) j++;
+    int32_t i = j + ((j & 1) != (white ? 0 : 1));
+    int32_t b1 = ref[i];
+    start = 0;
+    if (mode >= ModeV0 && mode <= ModeVL3) {
+      static const int offsets[] = {0, 0, 0, 0, 0, 1, 2, 3, -1, -2, -3};
+      int32_t a1 = b1 + offsets[mode];
+      if (a1 > r.width || a1 < a0) {
+        *bad = 1;
         break;
       }
+      paint(r, a1, white);
+      white = !white;
+      a0 = a1;
+      continue;
     }
-    if (mode < 0) return Image_Fax_Err_BadData;
-    if (mode == ModeEol) {
-      *bad = 1;
-      break;
-    }
-    consume(f, len);
     switch (mode) {
     case ModeHorizontal:
-      runLength(f, &a0, bad, white);
-      if (!*bad) runLength(f, &a0, bad, !white);
+      runLength(r, &a0, bad, white);
+      if (!*bad) runLength(r, &a0, bad, !white);
       break;
-    case ModeExt: {
-      uint32_t kind = BitBuffer_readBits(&f->bb, 3);
-      f->pos += 3;
+    case ModePass: {
+      int32_t b2 = ref[i + 1];
+      if (b2 > r.width) b2 = r.width;
+      paint(r, b2, white);
+      a0 = b2;
+      break;
+    }
+    default: { // ModeExt
+      uint32_t kind = take(&r.bits, 3);
       if (kind != 7) {
         *bad = 1;
         break;
@@ -242,92 +338,105 @@ int line2d(Fax *f, int *bad) {
       // Uncompressed mode.
       for (;;) {
         int zeros = 0;
-        while (zeros < 12 && peek(f, 1) == 0) {
-          consume(f, 1);
+        while (zeros < 12 && peek(&r.bits, 1) == 0) {
+          consume(&r.bits, 1);
           zeros++;
         }
-        consume(f, 1); // the 1 that ends the group
-        if (atEnd(f)) {
+        consume(&r.bits, 1); // the 1 that ends the group
+        if (atEnd(r.bits)) {
           *bad = 1;
           break;
         }
         if (zeros <= 5) {
-          if (a0 + zeros > f->width) {
+          if (a0 + zeros > r.width) {
             *bad = 1;
             break;
           }
-          paint(f->cur, a0, a0 + zeros, 1);
           a0 += zeros;
+          paint(r, a0, 1);
           if (zeros < 5) {
-            if (a0 >= f->width) {
+            if (a0 >= r.width) {
               *bad = 1;
               break;
             }
-            f->cur[a0++] = 0;
+            paint(r, ++a0, 0);
           }
           continue;
         }
         int count = zeros - 6;
-        if (count < 0 || a0 + count > f->width) {
+        if (count < 0 || a0 + count > r.width) {
           *bad = 1;
           break;
         }
-        paint(f->cur, a0, a0 + count, 1);
         a0 += count;
-        white = BitBuffer_readBits(&f->bb, 1) == 0;
-        f->pos += 1;
+        paint(r, a0, 1);
+        white = take(&r.bits, 1) == 0;
         break;
       }
       break;
     }
-    case ModePass: {
-      int32_t b1 = findB1(f, a0, start, white);
-      int32_t b2 = nextChange(f, b1);
-      if (b2 > f->width) b2 = f->width;
-      paint(f->cur, a0, b2, white);
-      a0 = b2;
-      break;
     }
-    default: {
-      static const int offsets[] = {0, 0, 0, 0, 1, 2, 3, -1, -2, -3};
-      int32_t b1 = findB1(f, a0, start, white);
-      int32_t a1 = b1 + offsets[mode];
-      if (a1 > f->width || a1 < a0) {
-        *bad = 1;
-        break;
-      }
-      paint(f->cur, a0, a1, white);
-      white = !white;
-      a0 = a1;
-      break;
-    }
-    }
-    start = 0;
   }
   return 0;
 }
 
-// Writes the current line into the bitmap and swaps the line buffers.
+int line2d(Fax *f, int *bad) {
+  Row r = startRow(f);
+  int err = codes2d(r, f->ref.change, bad);
+  endRow(f, r);
+  return err;
+}
+
+// Closes the current row's list.
+void finishLine(Fax *f) {
+  Line &c = f->cur;
+  c.change[c.count] = c.change[c.count + 1] = c.change[c.count + 2] = f->width;
+}
+
+// Fills columns from..to of a row of 16- or 32-bit pixels; a value whose
+// bytes are all alike (black and white mostly are) goes through memset.
+inline void fillRun(uint16_t *p, int32_t from, int32_t to, uint16_t value) {
+  if (to <= from) return;
+  if ((value & 0xFF) == (value >> 8))
+    memset(p + from, value & 0xFF, (size_t)(to - from) * 2);
+  else
+    for (int32_t x = from; x < to; x++) p[x] = value;
+}
+inline void fillRun(uint32_t *p, int32_t from, int32_t to, uint32_t value) {
+  if (to <= from) return;
+  if (value == (value & 0xFF) * 0x01010101u)
+    memset(p + from, (int)(value & 0xFF), (size_t)(to - from) * 4);
+  else
+    for (int32_t x = from; x < to; x++) p[x] = value;
+}
+
+// Writes the current row into the bitmap, run by run, and makes it the
+// reference row.
 int lineEnd(Fax *f) {
   uint8_t *c = Wasp_Bitmap_pixelAt(f->bitmap, 0, f->row);
-  if (f->pixelMode == 2) {
-    uint32_t *p = (uint32_t *)c;
-    for (int32_t x = 0; x < f->width; x++) p[x] = f->cur[x] ? f->value1 : f->value0;
-  } else if (f->pixelMode == 1) {
-    uint16_t *p = (uint16_t *)c;
-    for (int32_t x = 0; x < f->width; x++) p[x] = (uint16_t)(f->cur[x] ? f->value1 : f->value0);
-  } else {
+  uint8_t *a = f->pixelMode == 0 ? Wasp_Bitmap_pixelAt(f->alpha, 0, f->row) : nullptr;
+  if (f->pixelMode == 0) {
     int size = Pixel_getSize(f->bitmap->format);
-    for (int32_t x = 0; x < f->width; x++) {
-      if (size == 4)
-        ((uint32_t *)c)[x] = f->maskColour;
-      else if (size == 2)
-        ((uint16_t *)c)[x] = (uint16_t)f->maskColour;
-    }
-    uint8_t *a = Wasp_Bitmap_pixelAt(f->alpha, 0, f->row);
-    for (int32_t x = 0; x < f->width; x++) a[x] = (uint8_t)(f->cur[x] ? f->value1 : f->value0);
+    if (size == 4)
+      fillRun((uint32_t *)c, 0, f->width, f->maskColour);
+    else if (size == 2)
+      fillRun((uint16_t *)c, 0, f->width, (uint16_t)f->maskColour);
   }
-  uint8_t *t = f->ref;
+  // Run k ends at change k (the last at the width); even runs are white.
+  const int32_t *change = f->cur.change;
+  const int32_t n = f->cur.count;
+  const int32_t first = f->whiteIsBackground ? 1 : 0, step = f->whiteIsBackground ? 2 : 1;
+  for (int32_t k = first; k <= n; k += step) {
+    int32_t from = k == 0 ? 0 : change[k - 1], to = k < n ? change[k] : f->width;
+    uint32_t v = (k & 1) ? f->value0 : f->value1;
+    if (f->pixelMode == 1)
+      fillRun((uint16_t *)c, from, to, (uint16_t)v);
+    else if (f->pixelMode == 2)
+      fillRun((uint32_t *)c, from, to, v);
+    else if (to > from)
+      memset(a + from, (int)(uint8_t)v, (size_t)(to - from));
+  }
+  Line t = f->ref;
   f->ref = f->cur;
   f->cur = t;
   int err = Image_Decoder_moreDecoded(f->dd, 0, f->row, f->width, 1);
@@ -337,24 +446,24 @@ int lineEnd(Fax *f) {
 
 int decode(Kelda_Context *ctx, Fax *f, int k, int endOfLine, int byteAlign, int endOfBlock, int damagedAllowed,
            EStream *stream) {
-  int err = BitBuffer_construct(&f->bb, stream);
+  int32_t bytes = 0;
+  int err = EStream_meta(stream, EStream_Meta_Position, &bytes);
   if (err != 0) return err;
-  f->pos = f->bb.position;
+  f->bits = Bits{stream, 0, 0, bytes * 8, -1};
   if (f->height == 0) return Image_Fax_Err_NoHeight;
-  consumeEndOfLine(f);
+  Bits *b = &f->bits;
+  consumeEndOfLine(b);
   int damaged = 0, lastBad = 0;
   while (f->row < f->height) {
     err = Pal_Thread_testShutdown(ctx);
     if (err != 0) return err;
     int bad = 0;
-    memset(f->cur, 1, (size_t)f->width);
     if (k == 0) {
       line1d(f, &bad);
     } else if (k < 0) {
       err = line2d(f, &bad);
     } else {
-      int oneD = BitBuffer_readBits(&f->bb, 1) == 1;
-      f->pos += 1;
+      int oneD = take(b, 1) == 1;
       if (oneD)
         line1d(f, &bad);
       else if (f->row == 0)
@@ -365,29 +474,32 @@ int decode(Kelda_Context *ctx, Fax *f, int k, int endOfLine, int byteAlign, int 
     if (err != 0) return err;
     if (bad) {
       if (damagedAllowed == 0 || !endOfLine || k < 0 || ++damaged > damagedAllowed) return Image_Fax_Err_BadData;
-      if (f->row == 0 || lastBad)
-        memset(f->cur, 1, (size_t)f->width);
-      else
-        memcpy(f->cur, f->ref, (size_t)f->width);
+      // A white row, or a copy of the row before.
+      f->cur.count = 0;
+      if (f->row != 0 && !lastBad) {
+        f->cur.count = f->ref.count;
+        memcpy(f->cur.change, f->ref.change, (size_t)f->ref.count * sizeof(int32_t));
+      }
       // Slide to the next end-of-line code; none before the data ends is
       // a failure.
-      while (peek(f, 12) != 1) {
-        if (atEnd(f)) return Image_Fax_Err_BadData;
-        consume(f, 1);
+      while (peek(b, 12) != 1) {
+        if (atEnd(*b)) return Image_Fax_Err_BadData;
+        consume(b, 1);
       }
     }
+    finishLine(f);
     lastBad = bad;
-    int eol = consumeEndOfLine(f);
+    int eol = consumeEndOfLine(b);
     if (endOfLine && !eol) return Image_Fax_Err_BadData;
     int blockEnd = 0;
     if (endOfBlock && eol) {
       int more = 0;
-      while (more < 5 && consumeEndOfLine(f)) more++;
+      while (more < 5 && consumeEndOfLine(b)) more++;
       blockEnd = k < 0 ? more >= 1 : more >= 5;
     }
     if (byteAlign) {
-      int skip = (8 - f->pos % 8) % 8;
-      if (skip != 0) consume(f, skip);
+      int skip = (8 - b->pos % 8) % 8;
+      if (skip != 0) consume(b, skip);
     }
     err = lineEnd(f);
     if (err != 0) return err;
@@ -506,20 +618,21 @@ int Image_Fax_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
       }
     }
   }
-  // Line buffers and the two code lookups in one block.
-  size_t lookup = (size_t)1 << kLookupBits;
-  uint8_t *block = (uint8_t *)Pal_Mem_malloc(2 * lookup * sizeof(uint16_t) + 2 * (size_t)width);
+  if (f.pixelMode == 1)
+    f.whiteIsBackground = *(const uint16_t *)Wasp_Bitmap_pixelAt(f.bitmap, 0, 0) == (uint16_t)f.value1;
+  else if (f.pixelMode == 2)
+    f.whiteIsBackground = *(const uint32_t *)Wasp_Bitmap_pixelAt(f.bitmap, 0, 0) == f.value1;
+  else
+    f.whiteIsBackground = *Wasp_Bitmap_pixelAt(f.alpha, 0, 0) == (uint8_t)f.value1;
+  // The two rows' lists of changing elements, in one block: at most one
+  // change per column, and three closing entries.
+  size_t entries = (size_t)width + 4;
+  int32_t *block = (int32_t *)Pal_Mem_malloc(2 * entries * sizeof(int32_t));
   if (block == nullptr) return Error_OutOfMemory;
-  f.white = (uint16_t *)block;
-  f.black = f.white + lookup;
-  memset(block, 0, 2 * lookup * sizeof(uint16_t));
-  fillLookup(f.white, WhiteCodes, sizeof WhiteCodes / sizeof *WhiteCodes);
-  fillLookup(f.white, SharedCodes, sizeof SharedCodes / sizeof *SharedCodes);
-  fillLookup(f.black, BlackCodes, sizeof BlackCodes / sizeof *BlackCodes);
-  fillLookup(f.black, SharedCodes, sizeof SharedCodes / sizeof *SharedCodes);
-  f.cur = block + 2 * lookup * sizeof(uint16_t);
-  f.ref = f.cur + width;
-  memset(f.ref, 1, (size_t)width);
+  f.cur.change = block;
+  f.ref.change = block + entries;
+  f.ref.count = 0; // the row before the first is white
+  f.ref.change[0] = f.ref.change[1] = f.ref.change[2] = width;
   err = decode(ctx, &f, k, eol, align, eob, damaged, stream);
   if (!mask) Image_Decoder_removeAlphaBitmap(dd);
   Pal_Mem_free(block);

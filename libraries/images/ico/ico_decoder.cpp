@@ -1,5 +1,7 @@
 #include "libraries/images/ico/ico_decoder.h"
 
+#include <string.h>
+
 #include "libraries/images/bmp/bmp_decoder.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -13,6 +15,19 @@ enum { kFileHeader = 6, kEntry = 16, kBitmapHeader = 40, kSideMax = 256 };
 
 uint32_t le32(const uint8_t *p) { return p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+
+// The alpha of eight columns for each byte of the AND mask (first column
+// in the top bit): 0 where the bit is set, 255 where it is clear.
+struct MaskTable {
+  uint8_t bytes[256][8];
+};
+constexpr MaskTable makeMaskTable() {
+  MaskTable t = {};
+  for (unsigned v = 0; v < 256; v++)
+    for (int k = 0; k < 8; k++) t.bytes[v][k] = (v & (0x80u >> k)) ? 0 : 255;
+  return t;
+}
+constexpr MaskTable MaskAlpha = makeMaskTable();
 
 // Makes n bytes available: 0, the stream's error or 10754.
 int verifyAvailableBuffer(EStream *b, int n) {
@@ -192,11 +207,20 @@ int Image_Ico_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
       err = verifyAvailableBuffer(b, maskBytes);
       if (err != 0) break;
       uint8_t *a = Wasp_Bitmap_pixelAt(alpha, 0, y);
-      for (int32_t x = 0; x < width; x++) {
-        int clear = (b->cursor[x >> 3] >> (7 - (x & 7))) & 1;
-        a[x] = clear ? 0 : 255;
-        someClear |= clear;
-        someOpaque |= !clear;
+      const uint8_t *mask = b->cursor;
+      int32_t x = 0;
+      for (; x + 8 <= width; x += 8) {
+        unsigned bits = mask[x >> 3];
+        someClear |= bits != 0;
+        someOpaque |= bits != 0xFF;
+        memcpy(a + x, MaskAlpha.bytes[bits], 8);
+      }
+      if (x < width) {
+        int n = width - x;
+        unsigned bits = mask[x >> 3] & (0xFF00u >> n); // the row's columns only
+        someClear |= bits != 0;
+        someOpaque |= bits != (0xFF00u >> n & 0xFF);
+        memcpy(a + x, MaskAlpha.bytes[bits], (size_t)n);
       }
       b->cursor += maskBytes;
     }

@@ -66,26 +66,31 @@ void *getArray(Options *o, int key, int32_t minimum, int32_t *size) {
 const bool ValidPredictor[15] = {false, true, true, false, false, false, false, false,
                                  false, false, true, true, true, true, true};
 
-// PNG reconstruction of one row in place (bytes modulo 256).
-void pngFilter(int kind, uint8_t *row, const uint8_t *prev, int32_t n, int32_t bpp) {
+// PNG reconstruction of one row from the filtered bytes src into row
+// (bytes modulo 256); src may be row itself.
+void pngFilter(int kind, uint8_t *row, const uint8_t *src, const uint8_t *prev, int32_t n, int32_t bpp) {
   int32_t lead = bpp < n ? bpp : n;
   switch (kind) {
+  case 10:
+    if (src != row) memcpy(row, src, (size_t)n);
+    break;
   case 11:
-    for (int32_t i = bpp; i < n; i++) row[i] = (uint8_t)(row[i] + row[i - bpp]);
+    if (src != row) memcpy(row, src, (size_t)lead);
+    for (int32_t i = bpp; i < n; i++) row[i] = (uint8_t)(src[i] + row[i - bpp]);
     break;
   case 12:
-    for (int32_t i = 0; i < n; i++) row[i] = (uint8_t)(row[i] + prev[i]);
+    for (int32_t i = 0; i < n; i++) row[i] = (uint8_t)(src[i] + prev[i]);
     break;
   case 13:
-    for (int32_t i = 0; i < lead; i++) row[i] = (uint8_t)(row[i] + prev[i] / 2);
-    for (int32_t i = bpp; i < n; i++) row[i] = (uint8_t)(row[i] + (row[i - bpp] + prev[i]) / 2);
+    for (int32_t i = 0; i < lead; i++) row[i] = (uint8_t)(src[i] + prev[i] / 2);
+    for (int32_t i = bpp; i < n; i++) row[i] = (uint8_t)(src[i] + (row[i - bpp] + prev[i]) / 2);
     break;
   case 14:
     for (int32_t i = 0; i < n; i++) {
       int left = i >= bpp ? row[i - bpp] : 0, up = prev[i], upLeft = i >= bpp ? prev[i - bpp] : 0;
       int p = left + up - upLeft;
       int pa = p > left ? p - left : left - p, pb = p > up ? p - up : up - p, pc = p > upLeft ? p - upLeft : upLeft - p;
-      row[i] = (uint8_t)(row[i] + (pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft));
+      row[i] = (uint8_t)(src[i] + (pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft));
     }
     break;
   default: break;
@@ -151,14 +156,43 @@ struct Work {
   int32_t rowBytes, readBytes, bpp; // V, L and the PNG bytes per pixel
   uint8_t *fifo;
   int32_t fifoLen;
-  uint8_t *readRow, *prevRow, *sampleRow, *samples;
+  uint8_t *readRow, *prevRow, *sampleBuffer, *samples;
+  const uint8_t *sampleRow; // the current sample row: sampleBuffer, readRow, prevRow or the stream's window
   uint16_t *colourRow;
   uint8_t *alphaRow;
   bool haveRow;
 };
 
-// The next V-byte sample row: 0, kEnd at the end of the data, or an error.
+// The next V-byte sample row into w->sampleRow: 0, kEnd at the end of the
+// data, or an error.
 int nextSampleRow(EStream *s, Work *w) {
+  if (w->fifoLen == 0 && w->readBytes == w->rowBytes) {
+    // A read row is a sample row: it is used where it was read (and, with
+    // PNG predictors, unfiltered and kept as the row before the next).
+    uint8_t filter = 0;
+    if (w->predictor >= 10 && readExact(s, &filter, 1) < 1) return shortRead(s);
+    int kind = w->predictor >= 10 ? filter + 10 : w->predictor;
+    if (kind < 0 || kind >= 15 || !ValidPredictor[kind]) return Image_Pdfi_Err_Bad;
+    // A row wholly in the stream's window is read from there; it stays
+    // valid until the stream is read again, after the row is converted.
+    const uint8_t *src = w->readRow;
+    if (s->end - s->cursor >= w->readBytes) {
+      src = s->cursor;
+      s->cursor += w->readBytes;
+    } else if (readExact(s, w->readRow, w->readBytes) < w->readBytes) {
+      return shortRead(s);
+    }
+    if (w->predictor >= 10) {
+      pngFilter(kind, w->readRow, src, w->prevRow, w->readBytes, w->bpp);
+      uint8_t *t = w->prevRow;
+      w->prevRow = w->readRow;
+      w->readRow = t;
+      w->sampleRow = w->prevRow;
+    } else {
+      w->sampleRow = src;
+    }
+    return 0;
+  }
   while (w->fifoLen < w->rowBytes) {
     int kind = w->predictor;
     if (w->predictor >= 10) {
@@ -169,13 +203,14 @@ int nextSampleRow(EStream *s, Work *w) {
     if (kind < 0 || kind >= 15 || !ValidPredictor[kind]) return Image_Pdfi_Err_Bad;
     if (readExact(s, w->readRow, w->readBytes) < w->readBytes) return shortRead(s);
     if (w->predictor >= 10) {
-      pngFilter(kind, w->readRow, w->prevRow, w->readBytes, w->bpp);
+      pngFilter(kind, w->readRow, w->readRow, w->prevRow, w->readBytes, w->bpp);
       memcpy(w->prevRow, w->readRow, (size_t)w->readBytes);
     }
     memcpy(w->fifo + w->fifoLen, w->readRow, (size_t)w->readBytes);
     w->fifoLen += w->readBytes;
   }
-  memcpy(w->sampleRow, w->fifo, (size_t)w->rowBytes);
+  memcpy(w->sampleBuffer, w->fifo, (size_t)w->rowBytes);
+  w->sampleRow = w->sampleBuffer;
   w->fifoLen -= w->rowBytes;
   memmove(w->fifo, w->fifo + w->rowBytes, (size_t)w->fifoLen);
   return 0;
@@ -377,11 +412,12 @@ int Image_Pdfi_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Imag
       w.fifo = w.alphaRow + w.width;
       w.readRow = w.fifo + w.rowBytes + w.readBytes;
       w.prevRow = w.readRow + w.readBytes;
-      w.sampleRow = w.prevRow + w.readBytes;
-      w.samples = w.sampleRow + w.rowBytes;
+      w.sampleBuffer = w.prevRow + w.readBytes;
+      w.samples = w.sampleBuffer + w.rowBytes;
     }
   }
   int64_t lastSource = -1;
+  const bool direct = err == 0 && declW == w.width && declH == w.height && bitmap->format == Pixel_Format_b5g6r5;
   for (int32_t row = 0; err == 0 && row < declH; row++) {
     err = Pal_Thread_testShutdown(ctx);
     if (err != 0) break;
@@ -391,18 +427,36 @@ int Image_Pdfi_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Imag
       int e = nextSampleRow(filter, &w);
       if (e == kEnd && w.predictor >= 10 && w.haveRow) {
         // PNG-predicted data that ends early repeats its last row.
+        if (direct) {
+          memcpy(Wasp_Bitmap_pixelAt(bitmap, 0, row), Wasp_Bitmap_pixelAt(bitmap, 0, row - 1), (size_t)declW * 2);
+          if (alpha != nullptr)
+            memcpy(Wasp_Bitmap_pixelAt(alpha, 0, row), Wasp_Bitmap_pixelAt(alpha, 0, row - 1), (size_t)declW);
+        }
       } else if (e != 0) {
         err = e == kEnd ? Image_Pdfi_Err_Bad : e;
         break;
       } else {
         w.haveRow = true;
-        expand(w.sampleRow, w.samples, w.width * w.comps, w.bits, w.predictor == 2 ? w.comps : 0);
-        convertRow(w.samples, w.colourRow, w.alphaRow, w.width, decode, colourKey, fill, palette, paletteBytes / 3);
+        // Whole 8-bit samples are converted where they are.
+        const uint8_t *samples = w.sampleRow;
+        if (w.bits != 8 || w.predictor == 2) {
+          expand(w.sampleRow, w.samples, w.width * w.comps, w.bits, w.predictor == 2 ? w.comps : 0);
+          samples = w.samples;
+        }
+        if (direct) {
+          // Every row is a new sample row at the bitmap's own width and
+          // format: converted straight into the bitmap.
+          uint8_t *a = alpha != nullptr ? Wasp_Bitmap_pixelAt(alpha, 0, row) : w.alphaRow;
+          convertRow(samples, (uint16_t *)Wasp_Bitmap_pixelAt(bitmap, 0, row), a, w.width, decode, colourKey, fill,
+                     palette, paletteBytes / 3);
+        } else {
+          convertRow(samples, w.colourRow, w.alphaRow, w.width, decode, colourKey, fill, palette, paletteBytes / 3);
+        }
       }
     }
     uint8_t *out = Wasp_Bitmap_pixelAt(bitmap, 0, row);
     uint8_t *a = alpha != nullptr ? Wasp_Bitmap_pixelAt(alpha, 0, row) : nullptr;
-    if (declW == w.width && bitmap->format == Pixel_Format_b5g6r5) {
+    if (!direct && declW == w.width && bitmap->format == Pixel_Format_b5g6r5) {
       memcpy(out, w.colourRow, (size_t)declW * 2);
       if (a != nullptr) memcpy(a, w.alphaRow, (size_t)declW);
     }

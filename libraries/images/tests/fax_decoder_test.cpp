@@ -217,6 +217,10 @@ TEST_F(FaxDecoder, ImageMasksAndColours) {
     uint32_t colours[2] = {0x000000, 0xFFFFFF};
     o.arrays[17].assign((uint8_t *)colours, (uint8_t *)colours + 8);
     EXPECT_EQ(picture(decodeFax(row, o)), "bbbbwwww");
+    // Over a black background (option 40) the white runs are written too.
+    FaxOptions dark;
+    dark.values = {{1, 8}, {2, 1}, {40, 0}};
+    EXPECT_EQ(picture(decodeFax(row, dark)), "wwwwbbbb");
   });
 }
 
