@@ -631,6 +631,39 @@ TEST_F(Services, ProgressIsThrottled) {
   });
 }
 
+// Half a second after the last report the next rows are reported at once,
+// and the box is scaled to the presented size (as an "X-Image:" header sets
+// it) without overflow at the largest sides.
+TEST_F(Services, ProgressAfterHalfASecondInThePresentedSize) {
+  deterministicClock(true);
+  core->clockBase = 10000;
+  with(0, [&](Image_DecodeData &dd, Image_Imdec &i) {
+    static std::vector<std::vector<int>> boxes;
+    boxes.clear();
+    Image_Handle h = {};
+    h.changed = [](void *, int x, int y, int w, int hh) { boxes.push_back({x, y, w, hh}); };
+    i.handles = &h;
+    ASSERT_EQ(Pal_Thread_mutexInit(ctx, &i.handlesMutex), 0);
+    ASSERT_EQ(Image_Decoder_setDimensions(&dd, 65535, 65535, 72, 0, 0, nullptr, 0), 0);
+    i.presentedWidth = i.presentedHeight = 60000;
+    i.state = Image_State_Decoding;
+    dd.dirty[0] = dd.dirty[1] = INT32_MAX; // nothing reported yet, as a new output starts
+    dd.dirty[2] = dd.dirty[3] = INT32_MIN;
+    dd.nextUpdate = 10500;
+    EXPECT_EQ(Image_Decoder_moreDecoded(&dd, 0, 65000, 65535, 10), 0);
+    EXPECT_TRUE(boxes.empty());
+    core->clockBase = 10500;
+    EXPECT_EQ(Image_Decoder_moreDecoded(&dd, 0, 65010, 65535, 525), 0);
+    // Rows 65000 to 65534 of 65535 are rows 59510 to 59999 of 60000.
+    EXPECT_EQ(boxes, (std::vector<std::vector<int>>{{0, 59510, 60000, 490}}));
+    EXPECT_EQ(Image_Decoder_moreDecoded(&dd, 0, 0, 65535, 1), 0);
+    EXPECT_EQ(boxes.size(), 1u); // the next half second has not passed
+    i.state = Image_State_Idle;
+    i.handles = nullptr;
+    Pal_Thread_doMutexDestroy(&i.handlesMutex);
+  });
+}
+
 TEST_F(Images, OutOfMemoryRetriesOneLevelSmallerUnlessFixed) {
   run([this] {
     SyntheticControl c;

@@ -209,6 +209,42 @@ TEST_F(Workers, StoppingARunningDecodeLeavesAStillCopyAndInterruptsTheWorker) {
   });
 }
 
+// What a claim held while the worker decodes is not accounted in the image
+// cache when released; once the image is finished it is.
+TEST_F(Workers, AReleaseDuringDecodingLeavesTheBitmapOutsideTheCache) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.started = &started;
+  c.gate = &gate;
+  Image_Handle *h = nullptr;
+  size_t before = 0;
+  auto cached = [this] {
+    size_t n = 0;
+    ImageCache_getCurrentSize(ctx, &n);
+    return n;
+  };
+  run([&] {
+    add(&c);
+    before = cached();
+    h = fromBytes(Synthetic_picture(90, 16, 12, 0x42));
+  });
+  run([&] {
+    ASSERT_EQ(state(h), Image_State_Decoding); // caught at the gate
+    EXPECT_EQ(firstByte(h), 0x42);             // claimed and released
+    EXPECT_EQ(cached(), before);
+    Pal_Thread_semaphoreSignal(&gate);
+  });
+  run([&] {
+    // The worker's pass ended on a finished image: its entry went in.
+    EXPECT_EQ(state(h), Image_State_Idle);
+    EXPECT_EQ(cached(), before + 12 * Wasp_Bitmap_naturalStride(16, 5));
+    EXPECT_EQ(firstByte(h), 0x42);
+    EXPECT_EQ(cached(), before + 12 * Wasp_Bitmap_naturalStride(16, 5));
+    Image_destroy(h);
+    EXPECT_EQ(cached(), before);
+  });
+}
+
 TEST_F(Workers, StopPendingOnAQueuedImageLeavesAFailedStillWithTheOldSize) {
   static SyntheticControl c;
   c = SyntheticControl{};
