@@ -985,4 +985,36 @@ TEST_F(Images, AColourTransformedClaimIsKeptUntilTheTransformChanges) {
   });
 }
 
+// A colour transform that changes only the alpha multiplier: the claim gets
+// the basic colour bitmap and a transformed copy of the alpha plane.
+TEST_F(Images, AnAlphaOnlyColourTransformLeavesTheColourBitmapAlone) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.wantAlpha = true;
+  run([&] {
+    add(&c);
+    Image_Handle *h = fromBytes(Synthetic_picture(90, 3, 2, 0x55), Image_Flag_Synchronous);
+    Wasp_Bitmap *basic = nullptr, *basicAlpha = nullptr, *b = nullptr, *a = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, 0, nullptr, &basic, &basicAlpha,
+                          nullptr, &claim),
+              0);
+    ASSERT_NE(basicAlpha, nullptr);
+    for (int32_t y = 0; y < 2; y++)
+      for (int32_t x = 0; x < 3; x++) *Wasp_Bitmap_pixelAt(basicAlpha, x, y) = 200;
+    Image_release(h, claim);
+    const Wasp_ColTrans alphaOnly = {0x10000, 0x10000, 0x10000, 0x8000, 0, 0, 0, 0};
+    ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, &alphaOnly, 0, nullptr, &b, &a, nullptr,
+                          &claim),
+              0);
+    EXPECT_EQ(b, basic);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, basicAlpha);
+    EXPECT_NEAR(*Wasp_Bitmap_pixelAt(a, 2, 1), 100, 1);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(basicAlpha, 2, 1), 200);
+    Image_release(h, claim);
+    Image_destroy(h);
+  });
+}
+
 } // namespace
