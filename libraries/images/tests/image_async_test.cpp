@@ -20,6 +20,7 @@
 #include "libraries/images/tests/image_threads_fixture.h"
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
@@ -112,11 +113,39 @@ TEST_F(AsyncImages, RequestersOfTheSameLevelsShareOneDecode) {
     EXPECT_EQ(state, 3);
     EXPECT_EQ(b2, b1); // one decode for both
     EXPECT_EQ(c.converts, 1);
-    // Released, the entry keeps its picture for the next claim.
+    // Released by both, the entry keeps its picture in the image cache for
+    // the next claim, which takes it out again.
+    auto cached = [this] {
+      size_t n = 0;
+      ImageCache_getCurrentSize(ctx, &n);
+      return n;
+    };
+    size_t before = cached(), decoded = 16 * Wasp_Bitmap_naturalStride(16, 5);
     Image_asyncDecodeRelease(img, x);
+    EXPECT_EQ(cached(), before); // y still holds it
+    Image_asyncDecodeRelease(img, y);
+    EXPECT_EQ(cached(), before + decoded);
     EXPECT_EQ(Image_asyncDecodeClaim(img, x, Image_Async_Report, &state, nullptr, &b2, nullptr), 0);
     EXPECT_EQ(state, 3);
     EXPECT_EQ(c.converts, 1);
+    EXPECT_EQ(cached(), before);
+    // Evicted while nobody holds it: the next claim decodes again.
+    Image_asyncDecodeRelease(img, x);
+    CacheMan_lock(ctx);
+    int bytes = 0x7FFFFFFF;
+    ImageCache_Internal_evict(ctx, &bytes, CACHEMAN_COST_NOTHING);
+    CacheMan_unlock(ctx);
+    EXPECT_EQ(cached(), before);
+    EXPECT_EQ(Image_asyncDecodeClaim(img, x, Image_Async_Report, &state, nullptr, &b2, nullptr), 0);
+    EXPECT_EQ(state, 0); // nothing to hand out without a decode
+    b2 = nullptr;
+    EXPECT_EQ(Image_asyncDecodeClaim(img, x, Image_Async_Now, &state, nullptr, &b2, nullptr), 0);
+    EXPECT_EQ(state, 3);
+    ASSERT_NE(b2, nullptr);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(b2, 15, 15), 0x55);
+    EXPECT_EQ(c.converts, 2);
+    Image_asyncDecodeRelease(img, x);
+    EXPECT_EQ(cached(), before + decoded);
     Image_asyncDecodeDestroy(img, x);
     Image_asyncDecodeDestroy(img, y);
     Image_asyncDecodeDestroy(img, z);
