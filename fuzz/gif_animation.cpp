@@ -7,6 +7,8 @@
 // without leaking. Seeds: the corpus's gif/ folder.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/images/gif/gif_decoder.h"
@@ -16,6 +18,7 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -102,6 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 1 << 18) return 0;
+  size_t before = Heap_getAllocCount();
   for (int lowMemory = 0; lowMemory < 2; lowMemory++) {
     Run r = {data, size, lowMemory, nullptr, 0};
     onSoftThread(create, &r);
@@ -113,6 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       onSoftThread(claim, &r);
     }
     onSoftThread(destroy, &r);
+  }
+  // The engine heap is not seen by the leak checker: what the run made must
+  // be back. The worker and timer records the engine keeps between runs
+  // change by a few hundred bytes; a lost frame, table or bitmap is more.
+  size_t after = Heap_getAllocCount();
+  if (after > before + 4096) {
+    fprintf(stderr, "engine heap: %zu bytes before the run, %zu after\n", before, after);
+    abort();
   }
   return 0;
 }
