@@ -311,8 +311,31 @@ TEST_F(AsyncImages, AnAsyncImageFollowsItsStatusThroughTheQueue) {
     AsyncImage_getStatus(a, &status, nullptr);
     EXPECT_EQ(status & 0x3E0u, 0u);
     AsyncImage_destroy(copy);
-    AsyncImage_destroy(a);
     AsyncImage_destroy(missing);
+    // Released, the picture waits in the image cache for the next claim.
+    int pending = 1;
+    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, nullptr), 0);
+    EXPECT_EQ(pending, 0);
+    AsyncImage_release(a);
+    EXPECT_EQ(c.converts, 1);
+    // Evicted, the next claim decodes it again.
+    CacheMan_lock(ctx);
+    int bytes = 0x7FFFFFFF;
+    ImageCache_Internal_evict(ctx, &bytes, CACHEMAN_COST_NOTHING);
+    CacheMan_unlock(ctx);
+    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, nullptr), 0);
+    EXPECT_EQ(pending, 1);
+  });
+  run([&] {
+    int got = 0;
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(AsyncImage_getBitmaps(a, &got, &b, nullptr), 0);
+    EXPECT_EQ(got, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(b, 11, 8), 0x66);
+    EXPECT_EQ(c.converts, 2);
+    AsyncImage_release(a);
+    AsyncImage_destroy(a);
   });
   Fs_finalise(ctx, Fs_Systems_registerFileFss);
   unsetenv("KELDA_DIRECTORY");
