@@ -359,6 +359,9 @@ int AsyncImage_claim(AsyncImage *a, int mode, uint32_t startLevel, uint32_t maxi
       int state = 0;
       Image_asyncDecodeClaim(a->image, a->full, Image_Async_Report, &state, nullptr, nullptr, nullptr);
       got = delivered(state);
+      // Its decode was released and then evicted from the image cache:
+      // asked again, as a first claim would.
+      if (state == 0 && !(a->waited & Wait_Full)) err = readFull(a, &got);
     }
   }
   if (pending != nullptr) *pending = got ? 0 : 1;

@@ -5,6 +5,7 @@
 // back after a delivery until the consumer acknowledges it.
 #include "libraries/images/image_internal.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 
@@ -17,7 +18,11 @@ struct Image_AsyncHandle {
   int state;
 };
 
+// A decode entry's bitmaps are accounted in the image cache while no
+// requester holds them delivered (its record comes first, for the evict
+// callback); eviction frees them and the next claim decodes again.
 typedef struct Image_AsyncEntry {
+  ImageCache_Entry cache;
   struct Image_AsyncEntry *next;
   Image_AsyncHandle *handles;
   uint32_t startLevel, maximumLevel;
@@ -226,6 +231,65 @@ void notify(Image_AsyncHandle *h) {
   if (h->callback != nullptr) h->callback(h->data, h, h->entry->error, h->entry->failureKind);
 }
 
+/* ---- decode entries in the image cache ----------------------------------------------------------- */
+
+// The image cache's evict callback (CacheMan_lock held): the bitmaps go and
+// the entry is to be decoded again.
+void evictEntry(Kelda_Context *, ImageCache_Entry *cacheEntry) {
+  Image_AsyncEntry *e = (Image_AsyncEntry *)cacheEntry;
+  Wasp_Bitmap_destroy(e->bitmap);
+  Wasp_Bitmap_destroy(e->alpha);
+  e->bitmap = e->alpha = nullptr;
+  if (e->state == 1) e->state = 0;
+}
+
+uint64_t entrySize(const Image_AsyncEntry *e) {
+  uint64_t size = 0;
+  const Wasp_Bitmap *parts[2] = {e->bitmap, e->alpha};
+  for (const Wasp_Bitmap *b : parts)
+    if (b != nullptr) size += (uint64_t)b->height * Wasp_Bitmap_naturalStride(b->width, b->format);
+  return size;
+}
+
+bool holds(const Image_AsyncHandle *h) { return h->state == Handle_Waiting || h->state == Handle_Delivered; }
+
+// After a change of its requesters' states (handles mutex held): a decoded
+// entry that nobody holds goes into the image cache, one that is held comes
+// out of it. An entry too large for the cache is evicted at once.
+void settleEntry(Kelda_Context *ctx, Image_AsyncEntry *e) {
+  bool held = false;
+  for (const Image_AsyncHandle *h = e->handles; h != nullptr && !held; h = h->next) held = holds(h);
+  CacheMan_lock(ctx);
+  if (held || e->state != 1) {
+    ImageCache_decacheLocked(ctx, &e->cache);
+  } else {
+    uint64_t size = entrySize(e);
+    if (size == 0 || (size_t)size != size || ImageCache_encacheLocked(ctx, &e->cache, (size_t)size) == 0) {
+      ImageCache_decacheLocked(ctx, &e->cache);
+      evictEntry(ctx, &e->cache);
+    }
+  }
+  CacheMan_unlock(ctx);
+}
+
+// Takes an entry's bitmaps for a requester (handles mutex held): true when
+// it is decoded and, from now on, out of the cache's reach.
+bool takeEntry(Kelda_Context *ctx, Image_AsyncEntry *e) {
+  CacheMan_lock(ctx);
+  bool decoded = e->state == 1;
+  if (decoded) ImageCache_decacheLocked(ctx, &e->cache);
+  CacheMan_unlock(ctx);
+  return decoded;
+}
+
+// Frees an entry (handles mutex held), out of the cache first.
+void freeEntry(Kelda_Context *ctx, Image_AsyncEntry *e) {
+  ImageCache_decache(ctx, &e->cache);
+  Wasp_Bitmap_destroy(e->bitmap);
+  Wasp_Bitmap_destroy(e->alpha);
+  Pal_Mem_free(e);
+}
+
 // Runs a decode for handle (queued or not).
 void decode(Image_Imdec *i, Image_AsyncHandle *h, bool queued) {
   Image_AsyncRequest *r = i->request;
@@ -236,7 +300,7 @@ void decode(Image_Imdec *i, Image_AsyncHandle *h, bool queued) {
   } else if (e->state == 2) {
     h->state = Handle_Failed;
     if (queued) notify(h);
-  } else if (e->state == 1) {
+  } else if (takeEntry(i->ctx, e)) {
     h->state = queued ? Handle_Waiting : Handle_Delivered;
     if (queued) {
       setBlock(queueOf(i), 1);
@@ -281,6 +345,7 @@ void decode(Image_Imdec *i, Image_AsyncHandle *h, bool queued) {
       if (queued) notify(h);
     }
     Image_Bitmaps_cleanupBitmaps(&record);
+    settleEntry(i->ctx, e); // released meanwhile: nobody holds it
   }
   Pal_Thread_doMutexUnlock(&i->handlesMutex);
   Pal_Thread_doMutexUnlock(&r->mutex);
@@ -317,9 +382,9 @@ void freeHandle(Image_Imdec *i, Image_AsyncHandle *h) {
         break;
       }
     }
-    Wasp_Bitmap_destroy(e->bitmap);
-    Wasp_Bitmap_destroy(e->alpha);
-    Pal_Mem_free(e);
+    freeEntry(i->ctx, e);
+  } else {
+    settleEntry(i->ctx, e);
   }
   Pal_Thread_doMutexUnlock(&i->handlesMutex);
   Pal_Mem_free(h);
@@ -392,9 +457,7 @@ void Image_AsyncRequest_destroy(Image_Imdec *imdec, Image_AsyncRequest *r) {
       hn = h->next;
       Pal_Mem_free(h); // requesters that outlive their image lose their handles
     }
-    Wasp_Bitmap_destroy(e->bitmap);
-    Wasp_Bitmap_destroy(e->alpha);
-    Pal_Mem_free(e);
+    freeEntry(imdec->ctx, e);
   }
   Pal_Thread_doMutexDestroy(&r->mutex);
   Pal_Mem_free(r);
@@ -476,6 +539,7 @@ int Image_asyncDecodeCreate(Image_Handle *image, int colourFormat, int alphaForm
       Pal_Mem_free(h);
       return Error_OutOfMemory;
     }
+    ImageCache_clearEntry(&e->cache, evictEntry);
     e->startLevel = startLevel;
     e->maximumLevel = maximumLevel;
     e->id = Image_getSystem(i->ctx)->nextId++;
@@ -505,7 +569,7 @@ int Image_asyncDecodeClaim(Image_Handle *image, Image_AsyncHandle *h, int mode, 
   Pal_Thread_doMutexLock(&i->handlesMutex);
   Image_AsyncEntry *e = h->entry;
   if (h->state == Handle_Idle) {
-    if (e->state == 1) {
+    if (takeEntry(i->ctx, e)) {
       h->state = Handle_Delivered;
     } else if (e->state == 2) {
       h->state = Handle_Failed;
@@ -556,8 +620,9 @@ void Image_asyncDecodeRelease(Image_Handle *image, Image_AsyncHandle *h) {
     if (h->state == Handle_Waiting) setBlock(queueOf(i), 0);
     h->state = Handle_Idle;
   }
-  // The entry keeps its bitmaps for later claims until its last requester
-  // goes.
+  // Held by nobody now, the entry keeps its bitmaps in the image cache for
+  // later claims.
+  settleEntry(i->ctx, h->entry);
   Pal_Thread_doMutexUnlock(&i->handlesMutex);
 }
 

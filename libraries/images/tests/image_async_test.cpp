@@ -17,9 +17,12 @@
 #include "libraries/images/async_image.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/images/jpeg/jpeg_decoder.h"
+#include "libraries/images/jpeg/jpeg_encoder.h"
 #include "libraries/images/tests/image_threads_fixture.h"
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/cacheman.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
@@ -112,11 +115,39 @@ TEST_F(AsyncImages, RequestersOfTheSameLevelsShareOneDecode) {
     EXPECT_EQ(state, 3);
     EXPECT_EQ(b2, b1); // one decode for both
     EXPECT_EQ(c.converts, 1);
-    // Released, the entry keeps its picture for the next claim.
+    // Released by both, the entry keeps its picture in the image cache for
+    // the next claim, which takes it out again.
+    auto cached = [this] {
+      size_t n = 0;
+      ImageCache_getCurrentSize(ctx, &n);
+      return n;
+    };
+    size_t before = cached(), decoded = 16 * Wasp_Bitmap_naturalStride(16, 5);
     Image_asyncDecodeRelease(img, x);
+    EXPECT_EQ(cached(), before); // y still holds it
+    Image_asyncDecodeRelease(img, y);
+    EXPECT_EQ(cached(), before + decoded);
     EXPECT_EQ(Image_asyncDecodeClaim(img, x, Image_Async_Report, &state, nullptr, &b2, nullptr), 0);
     EXPECT_EQ(state, 3);
     EXPECT_EQ(c.converts, 1);
+    EXPECT_EQ(cached(), before);
+    // Evicted while nobody holds it: the next claim decodes again.
+    Image_asyncDecodeRelease(img, x);
+    CacheMan_lock(ctx);
+    int bytes = 0x7FFFFFFF;
+    ImageCache_Internal_evict(ctx, &bytes, CACHEMAN_COST_NOTHING);
+    CacheMan_unlock(ctx);
+    EXPECT_EQ(cached(), before);
+    EXPECT_EQ(Image_asyncDecodeClaim(img, x, Image_Async_Report, &state, nullptr, &b2, nullptr), 0);
+    EXPECT_EQ(state, 0); // nothing to hand out without a decode
+    b2 = nullptr;
+    EXPECT_EQ(Image_asyncDecodeClaim(img, x, Image_Async_Now, &state, nullptr, &b2, nullptr), 0);
+    EXPECT_EQ(state, 3);
+    ASSERT_NE(b2, nullptr);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(b2, 15, 15), 0x55);
+    EXPECT_EQ(c.converts, 2);
+    Image_asyncDecodeRelease(img, x);
+    EXPECT_EQ(cached(), before + decoded);
     Image_asyncDecodeDestroy(img, x);
     Image_asyncDecodeDestroy(img, y);
     Image_asyncDecodeDestroy(img, z);
@@ -280,8 +311,31 @@ TEST_F(AsyncImages, AnAsyncImageFollowsItsStatusThroughTheQueue) {
     AsyncImage_getStatus(a, &status, nullptr);
     EXPECT_EQ(status & 0x3E0u, 0u);
     AsyncImage_destroy(copy);
-    AsyncImage_destroy(a);
     AsyncImage_destroy(missing);
+    // Released, the picture waits in the image cache for the next claim.
+    int pending = 1;
+    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, nullptr), 0);
+    EXPECT_EQ(pending, 0);
+    AsyncImage_release(a);
+    EXPECT_EQ(c.converts, 1);
+    // Evicted, the next claim decodes it again.
+    CacheMan_lock(ctx);
+    int bytes = 0x7FFFFFFF;
+    ImageCache_Internal_evict(ctx, &bytes, CACHEMAN_COST_NOTHING);
+    CacheMan_unlock(ctx);
+    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, nullptr), 0);
+    EXPECT_EQ(pending, 1);
+  });
+  run([&] {
+    int got = 0;
+    Wasp_Bitmap *b = nullptr;
+    EXPECT_EQ(AsyncImage_getBitmaps(a, &got, &b, nullptr), 0);
+    EXPECT_EQ(got, 1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(b, 11, 8), 0x66);
+    EXPECT_EQ(c.converts, 2);
+    AsyncImage_release(a);
+    AsyncImage_destroy(a);
   });
   Fs_finalise(ctx, Fs_Systems_registerFileFss);
   unsetenv("KELDA_DIRECTORY");
@@ -289,61 +343,118 @@ TEST_F(AsyncImages, AnAsyncImageFollowsItsStatusThroughTheQueue) {
   rmdir(dir.c_str());
 }
 
+// An EXIF segment whose IFD1 holds an embedded JPEG thumbnail.
+std::vector<uint8_t> thumbnailSegment(const std::vector<uint8_t> &thumbnail) {
+  std::vector<uint8_t> s = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
+  auto u16 = [&](uint32_t v) { s.push_back((uint8_t)(v >> 8)), s.push_back((uint8_t)v); };
+  auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); };
+  u16(0);  // IFD0: no entries
+  u32(14); // IFD1
+  u16(3);
+  u16(259), u16(3), u32(1), u16(6), u16(0);
+  u16(513), u16(4), u32(1), u32(14 + 2 + 3 * 12 + 4);
+  u16(514), u16(4), u32(1), u32((uint32_t)thumbnail.size());
+  u32(0);
+  s.insert(s.end(), thumbnail.begin(), thumbnail.end());
+  return s;
+}
+
+// A grey width x height JPEG from the engine's encoder.
+std::vector<uint8_t> greyJpeg(int32_t width, int32_t height) {
+  Wasp_Bitmap *b = nullptr;
+  EXPECT_EQ(Wasp_Bitmap_create(&b, width, height, Pixel_Format_b5g6r5, 72), 0);
+  for (int32_t y = 0; y < height; y++)
+    for (int32_t x = 0; x < width; x++) ((uint16_t *)Wasp_Bitmap_pixelAt(b, 0, y))[x] = 0x8410;
+  uint8_t *data = nullptr;
+  size_t length = 0;
+  EXPECT_EQ(Jpeg_fromBitmap(b, &data, &length, 90), 0);
+  std::vector<uint8_t> out(data, data + length);
+  Pal_Mem_free(data);
+  Wasp_Bitmap_destroy(b);
+  return out;
+}
+
 // A JPEG carrying a thumbnail: the first full claim waits for the
 // thumbnail as a preview, which holds the queue until it is acknowledged,
-// and then for the full picture.
+// and then for the full picture. A 64 x 48 fixture with a 16 x 12
+// thumbnail made here, and the corpus's flower2.jpg when present.
 TEST_F(AsyncImages, AJpegThumbnailComesFirstAsAPreview) {
-  std::string dir = std::string(KELDA_CORPUS_DIR) + "/jpeg";
-  if (access((dir + "/flower2.jpg").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
-  setenv("KELDA_DIRECTORY", dir.c_str(), 1);
-  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
-  AsyncImage *a = nullptr;
+  char tmpl[] = "/tmp/kelda-async-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string fixtures = tmpl;
+  std::vector<uint8_t> main, exif;
   run([&] {
-    EXPECT_EQ(Image_registerDecoder(ctx, Image_Jpeg_getDecoder()), 0);
-    Url *url = Url_createFromUtf8("file:///flower2.jpg");
-    ASSERT_EQ(AsyncImage_create(ctx, url, 96, nullptr, 0, &a), 0);
-    Url_destroy(url);
-    AsyncImage_setConfig(a, AsyncImage_Config_Queue);
-    AsyncImage_requestInfo(a);
+    main = greyJpeg(64, 48);
+    exif = thumbnailSegment(greyJpeg(16, 12));
   });
-  run([&] {
-    int thumbnail = 0;
-    int32_t w = 0;
-    ASSERT_EQ(AsyncImage_getInfo(a, &w, nullptr, &thumbnail, nullptr, nullptr), 1);
-    EXPECT_EQ(w, 300);
-    EXPECT_EQ(thumbnail, 1);
-    int pending = 0;
-    EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, nullptr), 0);
-    EXPECT_EQ(pending, 1);
-    uint32_t status = 0;
-    AsyncImage_getStatus(a, &status, nullptr);
-    EXPECT_EQ(status & 0x3A0u, 0x20u);
-  });
-  run([&] {
-    uint32_t status = 0;
-    AsyncImage_getStatus(a, &status, nullptr);
-    EXPECT_EQ(status & 0x3A0u, 0xA0u); // the preview is there; the full picture waits
-    int present = 0;
-    int32_t tw = 0;
-    EXPECT_EQ(AsyncImage_getThumbInfo(a, &present, &tw, nullptr), 0);
-    EXPECT_GT(tw, 0);
-    EXPECT_LT(tw, 300);
-    AsyncImage_clearDecodeFlags(a, 1); // the preview was shown
-  });
-  run([&] {
-    uint32_t status = 0;
-    AsyncImage_getStatus(a, &status, nullptr);
-    EXPECT_EQ(status & 0x304u, 0x304u);
-    int got = 0;
-    Wasp_Bitmap *b = nullptr;
-    EXPECT_EQ(AsyncImage_getBitmaps(a, &got, &b, nullptr), 0);
-    EXPECT_EQ(got, 1);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->width, 300);
-    AsyncImage_destroy(a);
-  });
-  Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  ASSERT_GT(main.size(), 2u);
+  std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xE1, (uint8_t)((exif.size() + 2) >> 8), (uint8_t)(exif.size() + 2)};
+  file.insert(file.end(), exif.begin(), exif.end());
+  file.insert(file.end(), main.begin() + 2, main.end());
+  FILE *f = fopen((fixtures + "/thumbed.jpg").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(file.data(), 1, file.size(), f);
+  fclose(f);
+  struct Case {
+    std::string dir, name;
+    int32_t width;
+  };
+  std::vector<Case> cases = {{fixtures, "thumbed.jpg", 64}};
+  std::string corpus = std::string(KELDA_CORPUS_DIR) + "/jpeg";
+  if (access((corpus + "/flower2.jpg").c_str(), R_OK) == 0) cases.push_back({corpus, "flower2.jpg", 300});
+  run([&] { EXPECT_EQ(Image_registerDecoder(ctx, Image_Jpeg_getDecoder()), 0); });
+  for (const Case &c : cases) {
+    setenv("KELDA_DIRECTORY", c.dir.c_str(), 1);
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    AsyncImage *a = nullptr;
+    run([&] {
+      Url *url = Url_createFromUtf8(("file:///" + c.name).c_str());
+      ASSERT_EQ(AsyncImage_create(ctx, url, 96, nullptr, 0, &a), 0);
+      Url_destroy(url);
+      AsyncImage_setConfig(a, AsyncImage_Config_Queue);
+      AsyncImage_requestInfo(a);
+    });
+    run([&] {
+      int thumbnail = 0;
+      int32_t w = 0;
+      ASSERT_EQ(AsyncImage_getInfo(a, &w, nullptr, &thumbnail, nullptr, nullptr), 1) << c.name;
+      EXPECT_EQ(w, c.width);
+      EXPECT_EQ(thumbnail, 1) << c.name;
+      int pending = 0;
+      EXPECT_EQ(AsyncImage_claim(a, AsyncImage_Claim_Full, 0, 0, &pending, nullptr), 0);
+      EXPECT_EQ(pending, 1);
+      uint32_t status = 0;
+      AsyncImage_getStatus(a, &status, nullptr);
+      EXPECT_EQ(status & 0x3A0u, 0x20u) << c.name;
+    });
+    run([&] {
+      uint32_t status = 0;
+      AsyncImage_getStatus(a, &status, nullptr);
+      EXPECT_EQ(status & 0x3A0u, 0xA0u) << c.name; // the preview is there; the full picture waits
+      int present = 0;
+      int32_t tw = 0;
+      EXPECT_EQ(AsyncImage_getThumbInfo(a, &present, &tw, nullptr), 0);
+      EXPECT_GT(tw, 0);
+      EXPECT_LT(tw, c.width);
+      AsyncImage_clearDecodeFlags(a, 1); // the preview was shown
+    });
+    run([&] {
+      uint32_t status = 0;
+      AsyncImage_getStatus(a, &status, nullptr);
+      EXPECT_EQ(status & 0x304u, 0x304u) << c.name;
+      int got = 0;
+      Wasp_Bitmap *b = nullptr;
+      EXPECT_EQ(AsyncImage_getBitmaps(a, &got, &b, nullptr), 0);
+      EXPECT_EQ(got, 1);
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->width, c.width);
+      AsyncImage_destroy(a);
+    });
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  }
   unsetenv("KELDA_DIRECTORY");
+  unlink((fixtures + "/thumbed.jpg").c_str());
+  rmdir(fixtures.c_str());
 }
 
 } // namespace

@@ -663,6 +663,39 @@ TEST_F(Services, ProgressIsThrottled) {
   });
 }
 
+// Half a second after the last report the next rows are reported at once,
+// and the box is scaled to the presented size (as an "X-Image:" header sets
+// it) without overflow at the largest sides.
+TEST_F(Services, ProgressAfterHalfASecondInThePresentedSize) {
+  deterministicClock(true);
+  core->clockBase = 10000;
+  with(0, [&](Image_DecodeData &dd, Image_Imdec &i) {
+    static std::vector<std::vector<int>> boxes;
+    boxes.clear();
+    Image_Handle h = {};
+    h.changed = [](void *, int x, int y, int w, int hh) { boxes.push_back({x, y, w, hh}); };
+    i.handles = &h;
+    ASSERT_EQ(Pal_Thread_mutexInit(ctx, &i.handlesMutex), 0);
+    ASSERT_EQ(Image_Decoder_setDimensions(&dd, 65535, 65535, 72, 0, 0, nullptr, 0), 0);
+    i.presentedWidth = i.presentedHeight = 60000;
+    i.state = Image_State_Decoding;
+    dd.dirty[0] = dd.dirty[1] = INT32_MAX; // nothing reported yet, as a new output starts
+    dd.dirty[2] = dd.dirty[3] = INT32_MIN;
+    dd.nextUpdate = 10500;
+    EXPECT_EQ(Image_Decoder_moreDecoded(&dd, 0, 65000, 65535, 10), 0);
+    EXPECT_TRUE(boxes.empty());
+    core->clockBase = 10500;
+    EXPECT_EQ(Image_Decoder_moreDecoded(&dd, 0, 65010, 65535, 525), 0);
+    // Rows 65000 to 65534 of 65535 are rows 59510 to 59999 of 60000.
+    EXPECT_EQ(boxes, (std::vector<std::vector<int>>{{0, 59510, 60000, 490}}));
+    EXPECT_EQ(Image_Decoder_moreDecoded(&dd, 0, 0, 65535, 1), 0);
+    EXPECT_EQ(boxes.size(), 1u); // the next half second has not passed
+    i.state = Image_State_Idle;
+    i.handles = nullptr;
+    Pal_Thread_doMutexDestroy(&i.handlesMutex);
+  });
+}
+
 TEST_F(Images, OutOfMemoryRetriesOneLevelSmallerUnlessFixed) {
   run([this] {
     SyntheticControl c;
@@ -1176,6 +1209,34 @@ TEST_F(Images, SquimsAreMadeFromWhatAClaimHandsOut) {
     h = fromBytes(Synthetic_picture(90, 30, 20, 0x80));
     ASSERT_EQ(Image_claimSquim(h, 5, 1, nullptr, nullptr, 0, nullptr, &squim, nullptr, &claim), 0);
     EXPECT_EQ(squim, nullptr);
+
+// A colour transform that changes only the alpha multiplier: the claim gets
+// the basic colour bitmap and a transformed copy of the alpha plane.
+TEST_F(Images, AnAlphaOnlyColourTransformLeavesTheColourBitmapAlone) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.wantAlpha = true;
+  run([&] {
+    add(&c);
+    Image_Handle *h = fromBytes(Synthetic_picture(90, 3, 2, 0x55), Image_Flag_Synchronous);
+    Wasp_Bitmap *basic = nullptr, *basicAlpha = nullptr, *b = nullptr, *a = nullptr;
+    Image_Claim *claim = nullptr;
+    ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, nullptr, 0, nullptr, &basic, &basicAlpha,
+                          nullptr, &claim),
+              0);
+    ASSERT_NE(basicAlpha, nullptr);
+    for (int32_t y = 0; y < 2; y++)
+      for (int32_t x = 0; x < 3; x++) *Wasp_Bitmap_pixelAt(basicAlpha, x, y) = 200;
+    Image_release(h, claim);
+    const Wasp_ColTrans alphaOnly = {0x10000, 0x10000, 0x10000, 0x8000, 0, 0, 0, 0};
+    ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, nullptr, &alphaOnly, 0, nullptr, &b, &a, nullptr,
+                          &claim),
+              0);
+    EXPECT_EQ(b, basic);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, basicAlpha);
+    EXPECT_NEAR(*Wasp_Bitmap_pixelAt(a, 2, 1), 100, 1);
+    EXPECT_EQ(*Wasp_Bitmap_pixelAt(basicAlpha, 2, 1), 200);
     Image_release(h, claim);
     Image_destroy(h);
   });

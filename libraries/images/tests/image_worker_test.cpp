@@ -156,6 +156,37 @@ TEST_F(Workers, SuspendedWorkersStillDecodeLocalSourcesAndDeferRemoteOnes) {
   });
 }
 
+// A remote picture whose source says it is not ready: the workers pass it
+// over, unopened, until it is ready and queued again.
+bool sourceReady;
+int gatedIsReady(Kelda_Context *, Image_Source *) { return sourceReady ? 1 : 0; }
+
+TEST_F(Workers, ARemoteSourceWaitsUntilItIsReady) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  sourceReady = false;
+  Image_Handle *h = nullptr;
+  run([&] {
+    add(&c);
+    h = fromBytes(Synthetic_picture(90, 6, 5, 0x37));
+    h->imdec->state = Image_State_Remote; // as a URL on a server
+    h->imdec->source->isReady = gatedIsReady;
+  });
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_Remote);
+    EXPECT_EQ(c.recogniseCalls, 0);
+    EXPECT_EQ(c.converts, 0);
+    sourceReady = true;
+    Image_Internal_queued(h->imdec);
+  });
+  run([&] {
+    EXPECT_EQ(state(h), Image_State_Idle);
+    EXPECT_EQ(c.converts, 1);
+    EXPECT_EQ(firstByte(h), 0x37);
+    Image_destroy(h);
+  });
+}
+
 TEST_F(Workers, StoppingARunningDecodeLeavesAStillCopyAndInterruptsTheWorker) {
   static SyntheticControl c;
   c = SyntheticControl{};
@@ -186,6 +217,42 @@ TEST_F(Workers, StoppingARunningDecodeLeavesAStillCopyAndInterruptsTheWorker) {
     EXPECT_EQ(ctx->images->first, h->imdec);
     EXPECT_EQ(ctx->images->last, h->imdec);
     Image_destroy(h);
+  });
+}
+
+// What a claim held while the worker decodes is not accounted in the image
+// cache when released; once the image is finished it is.
+TEST_F(Workers, AReleaseDuringDecodingLeavesTheBitmapOutsideTheCache) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.started = &started;
+  c.gate = &gate;
+  Image_Handle *h = nullptr;
+  size_t before = 0;
+  auto cached = [this] {
+    size_t n = 0;
+    ImageCache_getCurrentSize(ctx, &n);
+    return n;
+  };
+  run([&] {
+    add(&c);
+    before = cached();
+    h = fromBytes(Synthetic_picture(90, 16, 12, 0x42));
+  });
+  run([&] {
+    ASSERT_EQ(state(h), Image_State_Decoding); // caught at the gate
+    EXPECT_EQ(firstByte(h), 0x42);             // claimed and released
+    EXPECT_EQ(cached(), before);
+    Pal_Thread_semaphoreSignal(&gate);
+  });
+  run([&] {
+    // The worker's pass ended on a finished image: its entry went in.
+    EXPECT_EQ(state(h), Image_State_Idle);
+    EXPECT_EQ(cached(), before + 12 * Wasp_Bitmap_naturalStride(16, 5));
+    EXPECT_EQ(firstByte(h), 0x42);
+    EXPECT_EQ(cached(), before + 12 * Wasp_Bitmap_naturalStride(16, 5));
+    Image_destroy(h);
+    EXPECT_EQ(cached(), before);
   });
 }
 
@@ -348,8 +415,11 @@ TEST_F(Workers, AnimationFramesFollowTheClockOnTheDetachedWorker) {
     EXPECT_EQ(firstByte(h, &flags), 20);
     EXPECT_TRUE(flags & Image_Info_Animated);
     // Both ring frames are shown (0 and 100): the decoder was told to wait.
+    // Every other frame request on the detached worker yields to the other
+    // animations (0x1C08) before it is served.
     EXPECT_EQ(c.published, 2);
-    EXPECT_EQ(c.stepResults.back(), Image_Anim_NothingToDo);
+    EXPECT_EQ(c.stepResults,
+              (std::vector<int>{Image_Anim_FrameReady, Image_Anim_MoreToDo, Image_Anim_NothingToDo}));
     EXPECT_EQ(Image_Internal_pendingFrames(h->imdec), 1);
   });
   int before = notified;
