@@ -1209,6 +1209,10 @@ TEST_F(Images, SquimsAreMadeFromWhatAClaimHandsOut) {
     h = fromBytes(Synthetic_picture(90, 30, 20, 0x80));
     ASSERT_EQ(Image_claimSquim(h, 5, 1, nullptr, nullptr, 0, nullptr, &squim, nullptr, &claim), 0);
     EXPECT_EQ(squim, nullptr);
+    Image_release(h, claim);
+    Image_destroy(h);
+  });
+}
 
 // A colour transform that changes only the alpha multiplier: the claim gets
 // the basic colour bitmap and a transformed copy of the alpha plane.
