@@ -39,10 +39,16 @@ uint32_t preferredLevel(const Image_Imdec *i, const Image_Transform *t) {
 }
 
 // The first level whose bitmap (and alpha, once a decoder said the picture
-// has one) fit the full-decode budget.
+// has one) fit the full-decode budget: the smaller of the threshold and half
+// the image cache's maximum, as what is kept ends up in the cache.
 uint32_t fittingLevel(const Image_Imdec *i, int bitmapFormat, int alphaFormat) {
   Image_System *s = Image_getSystem(i->ctx);
   int64_t budget = s->cachedFullDecodeThreshold;
+  if (i->ctx->imageCache != nullptr) {
+    size_t cacheMax = 0;
+    ImageCache_getMaxSize(i->ctx, &cacheMax);
+    if ((uint64_t)cacheMax / 2 < (uint64_t)budget) budget = (int64_t)(cacheMax / 2);
+  }
   if (budget < 1024) return 0x7FFFFFFF;
   int32_t w = i->width, h = i->height;
   for (uint32_t level = 0; level < 32; level++) {

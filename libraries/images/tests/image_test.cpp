@@ -18,6 +18,8 @@
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/cacheman.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/tests/engine_fixture.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/pixel_convert.h"
@@ -847,6 +849,67 @@ TEST_F(Images, AScaledClaimDecodesWithinTheBudgetAndScales) {
     EXPECT_EQ(c.converts, 2);
     EXPECT_EQ(basic->bitmap == nullptr ? 0 : basic->bitmap->width, basicWidth);
     Image_destroy(h);
+  });
+}
+
+// A 4000 x 3000 picture claimed at 200 x 150 never holds more engine memory
+// than the claim budget (what the decode to keep may take: the smaller of the
+// threshold and half the image cache's maximum) plus the scaled result. The
+// kept level sits below the budget by more than the scaler's working plane
+// (source rows by target width). The slack covers the records of the claim
+// and of its decode pass, the heap's block headers and the scaler's tables
+// (about 4 KiB measured); it is far below any bitmap the claim could wrongly
+// keep or copy (a level-4 decode alone is 94000 bytes).
+TEST_F(Images, AClaimAt200x150OfA4000x3000PictureStaysWithinTheBudgetPlusTheResult) {
+  static SyntheticControl c;
+  c = SyntheticControl{};
+  c.stripeRows = 16;
+  const size_t slack = 16 * 1024;
+  struct Case {
+    const char *name;
+    int capacity; // halvings the decoder does; the framework halves the rest
+    bool alpha;
+    size_t cacheMax; // 0: the default
+    uint32_t level;  // of the decode kept
+  } cases[] = {
+      {"halved by the decoder", 5, false, 0, 2},
+      {"halved by the framework, with alpha", 0, true, 0, 2},       // 2250000 bytes kept
+      {"half the image cache is the budget", 0, true, 0x180000, 3}, // 786432: level 2 is over
+  };
+  run([&] {
+    add(&c);
+    size_t cacheDefault = 0;
+    ImageCache_getMaxSize(ctx, &cacheDefault);
+    for (const Case &k : cases) {
+      c.capacity = k.capacity;
+      c.reportAlpha = c.wantAlpha = k.alpha;
+      ImageCache_setMaxSize(ctx, k.cacheMax != 0 ? k.cacheMax : cacheDefault);
+      size_t budget = (size_t)ctx->images->cachedFullDecodeThreshold;
+      if (k.cacheMax != 0 && k.cacheMax / 2 < budget) budget = k.cacheMax / 2;
+      const size_t result = 200 * 150 * (k.alpha ? 3 : 2);
+      Image_Handle *h = fromBytes(Synthetic_picture(90, 4000, 3000, 0));
+      Image_Transform t = {200, 150, 0, 0, 0, 200, 150};
+      Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+      Image_Claim *claim = nullptr;
+      Image_ClaimRange range = {0, 0, 0};
+      const size_t before = Pal_Mem_Test_allocatedBytes();
+      Heap_resetPeakAlloc();
+      ASSERT_EQ(Image_claim(h, Pixel_Format_b5g6r5, Pixel_Format_g8, &range, nullptr, 0, &t, &bitmap,
+                            k.alpha ? &alpha : nullptr, nullptr, &claim),
+                0)
+          << k.name;
+      const size_t peak = Heap_getPeakAlloc() - before;
+      ASSERT_NE(bitmap, nullptr) << k.name;
+      EXPECT_EQ(bitmap->width, 200) << k.name;
+      EXPECT_EQ(bitmap->height, 150) << k.name;
+      EXPECT_EQ(alpha != nullptr, k.alpha) << k.name;
+      EXPECT_EQ(range.level, k.level) << k.name;
+      EXPECT_LE(Image_Bitmaps_getSize(claim->basic), budget) << k.name;
+      EXPECT_LE(peak, budget + result + slack) << k.name;
+      Image_release(h, claim);
+      Image_destroy(h);
+    }
+    ImageCache_setMaxSize(ctx, cacheDefault);
   });
 }
 
