@@ -23,8 +23,7 @@
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
-#include "libraries/layout/text_attrs.h"
-#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
@@ -147,15 +146,9 @@ TEST_F(ViewLayout, InTheFlowModeAWideViewIsScaledToTheLine) {
       Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
       Edr_Obj p = b.block(s);
       Edr_Obj view = viewOf(doc, p, nested);
-      for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
-           g = Edr_getNextObjectInGroup(g))
-        g->flags |= Edr_Flag_Changed;
+      FlowDoc_markChanged(doc);
       Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
-      ctx->cde->flowMode = 1;
-      ctx->cde->flowModeParameter = 2 * In;
-      EXPECT_EQ(FlowDoc_layout(doc), 0);
-      ctx->cde->flowMode = 0;
-      ctx->cde->flowModeParameter = 0;
+      EXPECT_EQ(FlowDoc_layoutInFlowMode(ctx, doc, 1, 2 * In), 0);
       Edr_Layout_Page *page = nullptr;
       ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
       Found f = find(page->root, view);
@@ -285,16 +278,10 @@ TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
       for (int i = 0; i < 2; i++) views[i] = viewOf(doc, b.block(fs, "border:2pt solid #000000"), docs[i]);
       b.para(s, nullptr, "After the frames.");
       if (flow) {
-        for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
-             g = Edr_getNextObjectInGroup(g))
-          g->flags |= Edr_Flag_Changed;
+        FlowDoc_markChanged(doc);
         Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
-        ctx->cde->flowMode = 1;
-        ctx->cde->flowModeParameter = 10 * In;
       }
-      EXPECT_EQ(FlowDoc_layout(doc), 0);
-      ctx->cde->flowMode = 0;
-      ctx->cde->flowModeParameter = 0;
+      EXPECT_EQ(FlowDoc_layoutInFlowMode(ctx, doc, flow ? 1 : 0, flow ? 10 * In : 0), 0);
       Edr_Layout_Page *page = nullptr;
       ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
       Found f[2] = {find(page->root, views[0]), find(page->root, views[1])};
@@ -337,25 +324,6 @@ TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
   }
 }
 
-namespace {
-
-struct ViewRun {
-  Edr *doc;
-};
-
-int viewWorkload(void *data) {
-  Edr *doc = ((ViewRun *)data)->doc;
-  for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
-       g = Edr_getNextObjectInGroup(g))
-    g->flags |= Edr_Flag_Changed;
-  int err = FlowDoc_layout(doc);
-  Edr_Layout_destroyPageList(doc);
-  Layout_TextAttrs_compact(&Edr_getLayoutContext(doc)->cache);
-  return err;
-}
-
-} // namespace
-
 // Views in lines, a frameset and a scaled inline group laid out while each
 // allocation in turn fails: an error or success, nothing leaked.
 TEST_F(ViewLayout, EveryAllocationFailureEndsCleanly) {
@@ -374,13 +342,7 @@ TEST_F(ViewLayout, EveryAllocationFailureEndsCleanly) {
     Edr_Obj fs = b.block(s);
     b.keyword(fs, Edr_StyleP_Display, Edr_StyleV_KeldaFramesVertical);
     for (int i = 0; i < 2; i++) views.push_back(viewOf(doc, b.block(fs, "border:1pt solid #000000"), nested));
-    ViewRun run = {doc};
-    ASSERT_EQ(viewWorkload(&run), 0); // opens the fonts
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(viewWorkload, &run, Pal_Mem_Test_AllowRecovery, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault << " leaked "
-        << report.leakedBytes;
-    EXPECT_GT(report.runs, 50u);
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 50);
     for (Edr_Obj v : views) Edr_Obj_releaseHandle(doc, v);
     Edr_destroy(nested);
   });
