@@ -1002,20 +1002,12 @@ TEST_F(ImageLayout, AnUnsizedPictureIsRequeuedFiftyTimesThenPlaced) {
     Edr_Obj s = b.section("width:3in; height:9in");
     Edr_Obj p = b.block(s);
     Edr_Obj image = FlowDoc_picture(ctx, doc, p, 192, 96); // 2 by 1 inches
-    Edr_readLockDocument(doc);
-    int changed = 0;
-    Edr_StyleSheets_lock(doc, &changed);
-    Edr_Style_Context *style = nullptr;
-    ASSERT_EQ(Edr_Style_Context_create(doc, &style, nullptr, p), 0);
-    Layout_State *state = Layout_State_createFirstState(doc);
-    ASSERT_NE(state, nullptr);
-    state->containingWidth = 3 * In;
+    FlowLineProbe probe;
+    ASSERT_NO_FATAL_FAILURE(probe.open(doc, p, 3 * In));
+    Layout_State *state = probe.state;
+    Edr_Layout_List *line = probe.line;
+    Layout_Iter *it = probe.it;
     state->mode = 0;
-    Edr_Layout_List *line = Edr_Layout_List_create();
-    ASSERT_NE(line, nullptr);
-    state->lineList = line;
-    Layout_Iter *it = nullptr;
-    ASSERT_EQ(Layout_Iter_create(&it, state, p, style, 0), 0);
     struct Case {
       int32_t requeues; // already made at this offset
       int status;
@@ -1047,11 +1039,6 @@ TEST_F(ImageLayout, AnUnsizedPictureIsRequeuedFiftyTimesThenPlaced) {
       if (!c.placed) continue;
       Edr_Layout_List_destroyContent(line);
     }
-    Layout_Iter_destroy(it);
-    Edr_Layout_List_destroy(line);
-    Layout_State_destroy(state);
-    Edr_Style_Context_destroy(style);
-    Edr_StyleSheets_unlock(doc);
-    Edr_readUnlockDocument(doc);
+    probe.close();
   });
 }

@@ -184,22 +184,13 @@ TEST_F(ViewLayout, AViewPutBackFiftyTimesIsPlacedAnyway) {
     Edr_Obj s = b.section("width:3in; height:9in");
     Edr_Obj p = b.block(s);
     Edr_Obj view = viewOf(doc, p, nested);
-    Edr_readLockDocument(doc);
-    int changed = 0;
-    Edr_StyleSheets_lock(doc, &changed);
-    Edr_Style_Context *style = nullptr;
-    ASSERT_EQ(Edr_Style_Context_create(doc, &style, nullptr, p), 0);
-    Layout_State *state = Layout_State_createFirstState(doc);
-    ASSERT_NE(state, nullptr);
-    state->containingWidth = 3 * In;
+    FlowLineProbe probe;
+    ASSERT_NO_FATAL_FAILURE(probe.open(doc, p, 3 * In));
+    Layout_State *state = probe.state;
+    Layout_Iter *it = probe.it;
     Layout_Container *page = nullptr;
     ASSERT_EQ(Layout_Container_create(&page, nullptr, nullptr), 0);
     state->container = page;
-    Edr_Layout_List *line = Edr_Layout_List_create();
-    ASSERT_NE(line, nullptr);
-    state->lineList = line;
-    Layout_Iter *it = nullptr;
-    ASSERT_EQ(Layout_Iter_create(&it, state, p, style, 0), 0);
     struct Case {
       int32_t requeues; // already made
       int status;
@@ -226,14 +217,8 @@ TEST_F(ViewLayout, AViewPutBackFiftyTimesIsPlacedAnyway) {
       EXPECT_EQ(f.container->box.x1 - f.container->box.x0, 204800) << "its own width";
       EXPECT_EQ(f.container->transform, nullptr);
     }
-    Layout_Iter_destroy(it);
-    Edr_Layout_List_destroyContent(line);
-    Edr_Layout_List_destroy(line);
+    probe.close();
     Edr_Layout_destroyContainerList(page);
-    Layout_State_destroy(state);
-    Edr_Style_Context_destroy(style);
-    Edr_StyleSheets_unlock(doc);
-    Edr_readUnlockDocument(doc);
     Edr_Obj_releaseHandle(doc, view);
     Edr_destroy(nested);
   });

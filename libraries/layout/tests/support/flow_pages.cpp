@@ -11,6 +11,8 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
+#include "libraries/layout/layout_iter.h"
+#include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -18,6 +20,8 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_sheet.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
 
@@ -185,4 +189,35 @@ int FlowDoc_layoutYields(Kelda_Context *ctx, Edr *doc) {
   counter.stop = true;
   EXPECT_EQ(Pal_Thread_join(t), 0);
   return seen;
+}
+
+void FlowLineProbe::open(Edr *d, Edr_Obj group, int32_t containingWidth) {
+  doc = d;
+  Edr_readLockDocument(doc);
+  int changed = 0;
+  Edr_StyleSheets_lock(doc, &changed);
+  ASSERT_EQ(Edr_Style_Context_create(doc, &style, nullptr, group), 0);
+  state = Layout_State_createFirstState(doc);
+  ASSERT_NE(state, nullptr);
+  state->containingWidth = containingWidth;
+  line = Edr_Layout_List_create();
+  ASSERT_NE(line, nullptr);
+  state->lineList = line;
+  ASSERT_EQ(Layout_Iter_create(&it, state, group, style, 0), 0);
+}
+
+void FlowLineProbe::close() {
+  if (it != nullptr) Layout_Iter_destroy(it);
+  if (line != nullptr) {
+    Edr_Layout_List_destroyContent(line);
+    Edr_Layout_List_destroy(line);
+  }
+  if (state != nullptr) Layout_State_destroy(state);
+  if (style != nullptr) Edr_Style_Context_destroy(style);
+  Edr_StyleSheets_unlock(doc);
+  Edr_readUnlockDocument(doc);
+  it = nullptr;
+  line = nullptr;
+  state = nullptr;
+  style = nullptr;
 }

@@ -14,9 +14,13 @@
 #include "libraries/layout/tests/support/flow_doc.h"
 
 struct BoundingBox;
+struct Edr_Layout_List;
 struct Edr_Layout_Page;
 struct Edr_Layout_StaticObject;
+struct Edr_Style_Context;
 struct Layout_Container;
+struct Layout_Iter;
+struct Layout_State;
 
 // FlowTest with the image system started (without workers), for
 // documents that hold pictures.
@@ -83,3 +87,19 @@ void FlowDoc_expectEveryFailureEndsCleanly(Edr *doc, unsigned minRuns,
 // turns count the layout's yields. The turns, or -1 when the thread could
 // not be made.
 int FlowDoc_layoutYields(Kelda_Context *ctx, Edr *doc);
+
+// A first layout state over group with an empty line and an iterator at
+// the group's start, for taking the line's steps by hand. Holds the
+// document's read lock and its style sheets' lock while open.
+struct FlowLineProbe {
+  // containingWidth in 16.16 inches; expects every part to be made.
+  void open(Edr *doc, Edr_Obj group, int32_t containingWidth);
+  // Destroys what the line holds and all the probe made; unlocks.
+  void close();
+
+  Edr *doc = nullptr;
+  Edr_Style_Context *style = nullptr;
+  Layout_State *state = nullptr;
+  Edr_Layout_List *line = nullptr;
+  Layout_Iter *it = nullptr;
+};
