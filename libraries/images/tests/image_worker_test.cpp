@@ -60,6 +60,16 @@ protected:
   }
   void add(SyntheticControl *c) { EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(c)), 0); }
   Image_Handle *fromBytes(const std::vector<uint8_t> &bytes, uint32_t flags = 0) { return imageOver(bytes, flags); }
+  // Registers the synthetic decoder over c and opens its picture of width x
+  // height whose pixels start at first, on the engine's thread.
+  Image_Handle *openSynthetic(SyntheticControl *c, int32_t width, int32_t height, uint8_t first, uint32_t flags = 0) {
+    Image_Handle *h = nullptr;
+    run([&] {
+      add(c);
+      h = fromBytes(Synthetic_picture(90, width, height, first), flags);
+    });
+    return h;
+  }
   // The first byte of the claimed bitmap (-1 without one) and the info flags.
   int firstByte(Image_Handle *h, uint32_t *flags = nullptr) {
     Wasp_Bitmap *b = nullptr;
@@ -449,11 +459,7 @@ TEST_F(Workers, TheAlarmMakesTheLastDueFrameCurrentAndRearmsForTheNext) {
   c = SyntheticControl{};
   c.frames = 5;
   c.ring = 4;
-  Image_Handle *h = nullptr;
-  run([&] {
-    add(&c);
-    h = fromBytes(Synthetic_picture(90, 4, 4, 50));
-  });
+  Image_Handle *h = openSynthetic(&c, 4, 4, 50);
   // A decoder step makes one frame per wake-up of the detached worker.
   for (int k = 0; k < 4 && c.published < 4; k++) run([&] { Image_Internal_wakeupDetached(ctx); });
   run([&] { EXPECT_EQ(c.published, 4); }); // 0, 100, 200 and 300 shown ahead of the clock
@@ -479,11 +485,7 @@ TEST_F(Workers, StoppingTheClockRewindsThroughTheDecodersAnimationControl) {
   c = SyntheticControl{};
   c.frames = 100;
   c.ring = 2;
-  Image_Handle *h = nullptr;
-  run([&] {
-    add(&c);
-    h = fromBytes(Synthetic_picture(90, 4, 4, 10));
-  });
+  Image_Handle *h = openSynthetic(&c, 4, 4, 10);
   at(1100);
   run([&] {
     EXPECT_EQ(firstByte(h), 11);
@@ -516,11 +518,7 @@ TEST_F(Workers, PlayOnceStopsAdvancingAfterTheFirstLoop) {
   c.frames = 50;
   c.ring = 2;
   c.loopFrom = 2;
-  Image_Handle *h = nullptr;
-  run([&] {
-    add(&c);
-    h = fromBytes(Synthetic_picture(90, 4, 4, 10), Image_Flag_PlayOnce);
-  });
+  Image_Handle *h = openSynthetic(&c, 4, 4, 10, Image_Flag_PlayOnce);
   at(1100);
   at(1200); // frame 2 carries loop 1
   int published = 0;
