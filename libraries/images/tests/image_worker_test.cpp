@@ -60,6 +60,12 @@ protected:
   }
   void add(SyntheticControl *c) { EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(c)), 0); }
   Image_Handle *fromBytes(const std::vector<uint8_t> &bytes, uint32_t flags = 0) { return imageOver(bytes, flags); }
+  // Resets c so that its decodes signal started and then wait at the gate.
+  void holdAtGate(SyntheticControl *c) {
+    *c = SyntheticControl{};
+    c->started = &started;
+    c->gate = &gate;
+  }
   // Registers the synthetic decoder over c and opens its picture of width x
   // height whose pixels start at first, on the engine's thread.
   Image_Handle *openSynthetic(SyntheticControl *c, int32_t width, int32_t height, uint8_t first, uint32_t flags = 0) {
@@ -199,9 +205,7 @@ TEST_F(Workers, ARemoteSourceWaitsUntilItIsReady) {
 
 TEST_F(Workers, StoppingARunningDecodeLeavesAStillCopyAndInterruptsTheWorker) {
   static SyntheticControl c;
-  c = SyntheticControl{};
-  c.started = &started;
-  c.gate = &gate;
+  holdAtGate(&c);
   Image_Handle *h = nullptr;
   int oldId = 0;
   run([&] {
@@ -234,9 +238,7 @@ TEST_F(Workers, StoppingARunningDecodeLeavesAStillCopyAndInterruptsTheWorker) {
 // cache when released; once the image is finished it is.
 TEST_F(Workers, AReleaseDuringDecodingLeavesTheBitmapOutsideTheCache) {
   static SyntheticControl c;
-  c = SyntheticControl{};
-  c.started = &started;
-  c.gate = &gate;
+  holdAtGate(&c);
   Image_Handle *h = nullptr;
   size_t before = 0;
   auto cached = [this] {
@@ -296,14 +298,8 @@ TEST_F(Workers, StopPendingOnAQueuedImageLeavesAFailedStillWithTheOldSize) {
 
 TEST_F(Workers, DestroyingDuringADecodeWaitsForTheWorker) {
   static SyntheticControl c;
-  c = SyntheticControl{};
-  c.started = &started;
-  c.gate = &gate;
-  Image_Handle *h = nullptr, *second = nullptr;
-  run([&] {
-    add(&c);
-    h = fromBytes(Synthetic_picture(90, 16, 12, 1));
-  });
+  holdAtGate(&c);
+  Image_Handle *h = openSynthetic(&c, 16, 12, 1), *second = nullptr;
   run([&] {
     EXPECT_EQ(state(h), Image_State_Decoding);
     ASSERT_EQ(Image_createFromImage(h, &second), 0);
