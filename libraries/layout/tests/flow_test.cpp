@@ -487,11 +487,27 @@ TEST_F(Flow, VerticalAlignmentOfText) {
   }
 }
 
-// A display that asks the laying-out thread to shut down when it is told of
-// the first page.
-int stopOnFirstPage(void *owner, void *, void *, void *, void *, void *, void *) {
-  Pal_Thread_shutdown((Pal_Thread *)owner);
+// Pages handed over to the display, and the one on which it asks the
+// laying-out thread to shut down.
+int publishedPages = 0, shutdownPage = 0;
+int stopOnPage(void *owner, void *, void *, void *, void *, void *, void *) {
+  if (++publishedPages == shutdownPage) Pal_Thread_shutdown((Pal_Thread *)owner);
   return 0;
+}
+
+// Lays doc out with that display, shutting down when page (1 the first) is
+// handed over; the layout's result.
+int layoutShutDownOnPage(Kelda_Context *ctx, Edr *doc, int page) {
+  Pal_Thread *self = Pal_Thread_self(ctx);
+  publishedPages = 0;
+  shutdownPage = page;
+  EXPECT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnPage, nullptr, nullptr, nullptr), 0);
+  doc->autoDisplay = 1;
+  int err = FlowDoc_layout(doc);
+  Pal_Thread_cancelShutdown(ctx);
+  doc->autoDisplay = 0;
+  Edr_Display_deregisterUpdateFns(doc, self, stopOnPage, nullptr, nullptr, nullptr);
+  return err;
 }
 
 TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
@@ -502,23 +518,10 @@ TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
     for (int i = 0; i < 60; i++) text += i ? "\nline" : "line";
     b.para(s, "white-space:pre", text.c_str());
     b.para(s, nullptr, "never reached");
-    Pal_Thread *self = Pal_Thread_self(ctx);
-    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnFirstPage, nullptr, nullptr, nullptr), 0);
-    doc->autoDisplay = 1;
-    EXPECT_EQ(FlowDoc_layout(doc), 51);
-    Pal_Thread_cancelShutdown(ctx);
-    doc->autoDisplay = 0;
-    Edr_Display_deregisterUpdateFns(doc, self, stopOnFirstPage, nullptr, nullptr, nullptr);
+    EXPECT_EQ(layoutShutDownOnPage(ctx, doc, 1), 51);
     EXPECT_GE(FlowPages_count(doc), 1);
     for (const TextRun &r : runs(doc)) EXPECT_NE(r.text, "never reached");
   });
-}
-
-// Shuts the layout thread down when the second page is handed over.
-int publishedPages = 0;
-int stopOnSecondPage(void *owner, void *, void *, void *, void *, void *, void *) {
-  if (++publishedPages == 2) Pal_Thread_shutdown((Pal_Thread *)owner);
-  return 0;
 }
 
 // A table that goes on over the next page holds neither page back: both are
@@ -539,14 +542,7 @@ TEST_F(Flow, PagesAfterAPageCrossingTableAreHandedOverAsTheyFinish) {
     }
     for (int i = 0; i < 40; i++) b.para(s, nullptr, "after the table");
     b.para(s, nullptr, "never reached");
-    Pal_Thread *self = Pal_Thread_self(ctx);
-    publishedPages = 0;
-    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnSecondPage, nullptr, nullptr, nullptr), 0);
-    doc->autoDisplay = 1;
-    EXPECT_EQ(FlowDoc_layout(doc), 51);
-    Pal_Thread_cancelShutdown(ctx);
-    doc->autoDisplay = 0;
-    Edr_Display_deregisterUpdateFns(doc, self, stopOnSecondPage, nullptr, nullptr, nullptr);
+    EXPECT_EQ(layoutShutDownOnPage(ctx, doc, 2), 51);
     EXPECT_GE(FlowPages_count(doc), 2);
     bool first = false, last = false;
     for (const TextRun &r : runs(doc)) {
