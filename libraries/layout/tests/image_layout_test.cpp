@@ -236,14 +236,7 @@ TEST_F(ImageLayout, AnImageWidensItsTableColumn) {
 
 // A w by h rectangle path (16.16 inches) at the end of parent.
 void rectangle(Edr *doc, Edr_Obj parent, int32_t w, int32_t h) {
-  Wasp_Path *path = nullptr;
-  ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
-  Wasp_Path_moveTo(path, 0, 0);
-  Wasp_Path_lineTo(path, w, 0);
-  Wasp_Path_lineTo(path, w, h);
-  Wasp_Path_lineTo(path, 0, h);
-  Wasp_Path_close(path);
-  ASSERT_EQ(Edr_Primitive_path(doc, parent, 2, nullptr, path), 0);
+  ASSERT_EQ(Edr_Primitive_path(doc, parent, 2, nullptr, FlowPath_box(0, 0, w, h)), 0);
 }
 
 TEST_F(ImageLayout, PathsBecomeFillAndStrokeObjects) {

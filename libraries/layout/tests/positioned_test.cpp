@@ -90,15 +90,12 @@ const Placed *find(const std::vector<Placed> &all, const LayoutObject_Ops *kind,
   return nullptr;
 }
 
-Wasp_Path *box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  Wasp_Path *path = nullptr;
-  EXPECT_EQ(Wasp_Path_create(&path, 0x10000), 0);
-  Wasp_Path_moveTo(path, x0, y0);
-  Wasp_Path_lineTo(path, x1, y0);
-  Wasp_Path_lineTo(path, x1, y1);
-  Wasp_Path_lineTo(path, x0, y1);
-  Wasp_Path_close(path);
-  return path;
+// Gives group g the transform t.
+void transformOf(FlowDoc &b, Edr_Obj g, const Wasp_Transform &t) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyTransform(&p, Edr_StyleP_KeldaTransform, (int32_t *)&t);
+  b.add(g, &p);
 }
 
 // A filled w by h rectangle path in its own span of parent, with a
@@ -107,21 +104,9 @@ Edr_Obj shapeSpan(FlowDoc &b, Edr_Obj parent, int32_t w, int32_t h,
                   const Wasp_Transform *t = nullptr) {
   Edr_Obj g = b.span(parent);
   b.keyword(g, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
-  if (t != nullptr) {
-    Edr_Style_Property p;
-    Edr_Style_clearProperty(&p);
-    Edr_Style_setPropertyTransform(&p, Edr_StyleP_KeldaTransform, (int32_t *)t);
-    b.add(g, &p);
-  }
-  EXPECT_EQ(Edr_Primitive_path(b.doc, g, 2, nullptr, box(0, 0, w, h)), 0);
+  if (t != nullptr) transformOf(b, g, *t);
+  EXPECT_EQ(Edr_Primitive_path(b.doc, g, 2, nullptr, FlowPath_box(0, 0, w, h)), 0);
   return g;
-}
-
-void transformOf(FlowDoc &b, Edr_Obj g, const Wasp_Transform &t) {
-  Edr_Style_Property p;
-  Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyTransform(&p, Edr_StyleP_KeldaTransform, (int32_t *)&t);
-  b.add(g, &p);
 }
 
 const Wasp_Transform kTwice = {2 * In, 0, 0, 2 * In, 0, 0};
@@ -186,7 +171,7 @@ TEST_F(Positioned, ClipsCutWhatFollowsUntilTheyArePopped) {
     Edr_Obj s = b.section("width:10in; height:7.5in; font-family:Liberation Sans; font-size:20pt");
     Edr_Obj slide = b.block(s);
     FlowDoc_origin(doc, slide, 2 * In, In);
-    clip(doc, slide, box(0, -In, In, 0));
+    clip(doc, slide, FlowPath_box(0, -In, In, 0));
     shapeSpan(b, slide, 3 * In, 3 * In);
     clip(doc, slide, nullptr);
     FlowDoc_origin(doc, slide, 6 * In, In);
@@ -235,8 +220,8 @@ TEST_F(Positioned, CompactTextsAndPathsStandAtTheirOrigins) {
     CompactPath_initialise(&paths);
     CompactPath_Attrs attrs = CompactPath_defaultAttrs;
     attrs.fillColour = 0xFF0000FF;
-    ASSERT_EQ(CompactPath_addPath(&paths, box(0, 0, In, In / 2), &attrs), 0);
-    ASSERT_EQ(CompactPath_addPath(&paths, box(In, 0, 2 * In, In / 2), &attrs), 0);
+    ASSERT_EQ(CompactPath_addPath(&paths, FlowPath_box(0, 0, In, In / 2), &attrs), 0);
+    ASSERT_EQ(CompactPath_addPath(&paths, FlowPath_box(In, 0, 2 * In, In / 2), &attrs), 0);
     for (const Wasp_Transform *t : {(const Wasp_Transform *)nullptr, &kTwice}) {
       Edr_Obj g = b.span(slide);
       if (t != nullptr) transformOf(b, g, *t);
@@ -444,7 +429,7 @@ TEST_F(Positioned, AnchoredShapesTurnTheirOriginsWithTheirShapes) {
     Edr_Style_setPropertyType(&prop, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
     ASSERT_EQ(Edr_Primitive_style(doc, g, 2, nullptr, &prop), 0);
     FlowDoc_origin(doc, g, In, In / 2);
-    ASSERT_EQ(Edr_Primitive_path(doc, g, 2, nullptr, box(0, 0, In / 2, In / 4)), 0);
+    ASSERT_EQ(Edr_Primitive_path(doc, g, 2, nullptr, FlowPath_box(0, 0, In / 2, In / 4)), 0);
     b.text(p, "text");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     withPage(doc, 0, [&](const std::vector<Placed> &all) {
@@ -604,7 +589,7 @@ TEST_F(Positioned, ADrawingWrappedInlineTakesItsWidthInTheLine) {
     Edr_Style_clearProperty(&prop);
     Edr_Style_setPropertyTransform(&prop, Edr_StyleP_KeldaTransform, (int32_t *)&kTwice);
     ASSERT_EQ(Edr_Primitive_style(doc, drawing, 2, nullptr, &prop), 0); // a copy
-    ASSERT_EQ(Edr_Primitive_path(doc, drawing, 2, nullptr, box(0, 0, In / 2, In / 4)), 0);
+    ASSERT_EQ(Edr_Primitive_path(doc, drawing, 2, nullptr, FlowPath_box(0, 0, In / 2, In / 4)), 0);
     b.text(p, "after");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     TextRun before = runOf(doc, "before"), after = runOf(doc, "after");
@@ -632,7 +617,7 @@ TEST_F(Positioned, EveryAllocationFailureEndsCleanly) {
     Edr_Obj s = b.section("width:6in; height:4in; font-family:Liberation Sans; font-size:12pt");
     Edr_Obj slide = b.block(s);
     FlowDoc_origin(doc, slide, In, In);
-    clip(doc, slide, box(0, -In, 2 * In, 0));
+    clip(doc, slide, FlowPath_box(0, -In, 2 * In, 0));
     Edr_Obj g = shapeSpan(b, slide, In, In / 2, &kTwice);
     b.keyword(g, Edr_StyleP_KeldaPathStyle, Edr_StyleV_FilledAndStroked);
     Edr_Obj turned = b.span(slide, "text-align:center");
@@ -646,7 +631,8 @@ TEST_F(Positioned, EveryAllocationFailureEndsCleanly) {
     ASSERT_EQ(CompactText_emit(doc, b.span(slide), &text, 1), 0);
     CompactPath_Builder paths;
     CompactPath_initialise(&paths);
-    ASSERT_EQ(CompactPath_addPath(&paths, box(0, 0, In, In), &CompactPath_defaultAttrs), 0);
+    ASSERT_EQ(CompactPath_addPath(&paths, FlowPath_box(0, 0, In, In), &CompactPath_defaultAttrs),
+              0);
     Edr_Obj cp = b.span(slide);
     transformOf(b, cp, kTwice);
     ASSERT_EQ(Edr_Primitive_compactPath(doc, cp, 2, nullptr, paths.words, (int)paths.used), 0);

@@ -18,6 +18,7 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
@@ -95,6 +96,18 @@ void FlowDoc_origin(Edr *doc, Edr_Obj parent, int32_t x, int32_t y) {
   Edr_Style_clearProperty(&p);
   Edr_Style_setPropertyPosition(&p, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, x, y);
   ASSERT_EQ(Edr_Primitive_style(doc, parent, 2, nullptr, &p), 0);
+}
+
+Wasp_Path *FlowPath_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  Wasp_Path *path = nullptr;
+  EXPECT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+  if (path == nullptr) return nullptr;
+  Wasp_Path_moveTo(path, x0, y0);
+  Wasp_Path_lineTo(path, x1, y0);
+  Wasp_Path_lineTo(path, x1, y1);
+  Wasp_Path_lineTo(path, x0, y1);
+  Wasp_Path_close(path);
+  return path;
 }
 
 void FlowDoc_columns(FlowDoc &b, Edr_Obj group,

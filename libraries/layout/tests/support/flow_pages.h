@@ -14,6 +14,7 @@
 #include "libraries/layout/tests/support/flow_doc.h"
 
 struct BoundingBox;
+struct Wasp_Path;
 struct Edr_Layout_List;
 struct Edr_Layout_Page;
 struct Edr_Layout_StaticObject;
@@ -56,6 +57,9 @@ void FlowDraw_pagesIfAsked(Kelda_Context *ctx, Edr *doc, const char *name);
 Edr_Obj FlowDoc_picture(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t w, int32_t h);
 // A positioned-origins style object at the end of parent.
 void FlowDoc_origin(Edr *doc, Edr_Obj parent, int32_t x, int32_t y);
+// A closed rectangle path from (x0, y0) to (x1, y1), or null when it
+// cannot be made.
+Wasp_Path *FlowPath_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // Gives group the columns (width, gap after) in 16.16 inches and makes it a
 // column block.
 void FlowDoc_columns(FlowDoc &b, Edr_Obj group,
