@@ -531,13 +531,10 @@ TEST_F(Flow, PagesAfterAPageCrossingTableAreHandedOverAsTheyFinish) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:3in; height:1.5in; font-size:10pt");
-    Edr_Obj table = b.block(s);
-    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table);
     for (int i = 0; i < 12; i++) {
-      Edr_Obj row = b.block(table);
-      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
-      Edr_Obj cell = b.block(row);
-      b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+      Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
+      Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell);
       b.text(cell, ("row" + std::to_string(i)).c_str());
     }
     for (int i = 0; i < 40; i++) b.para(s, nullptr, "after the table");
@@ -1912,9 +1909,7 @@ TEST_F(Flow, HeaderTablesRepeatOnEveryPage) {
     for (int k = 0; k < 3; k++) b.number(s, Edr_StyleP_KeldaHeaderFirst + k, 1);
     Edr_Obj header = b.master(1, 0);
     auto group = [&](Edr_Obj parent, int32_t display) {
-      Edr_Obj g = b.block(parent, "border:1pt solid #000000");
-      b.keyword(g, Edr_StyleP_Display, display);
-      return g;
+      return b.displayBlock(parent, display, "border:1pt solid #000000");
     };
     Edr_Obj row = group(group(header, Edr_StyleV_Table), Edr_StyleV_TableRow);
     b.text(group(row, Edr_StyleV_TableCell), "left cell");
@@ -1997,12 +1992,9 @@ TEST_F(Flow, AutoMarginsAndShrinkToFitBlocksAreMovedIntoPlaceInHypertext) {
     b.block(html, "display:none");
     Edr_Obj s = b.block(html);
     auto table = [&](const char *css, const char *text) {
-      Edr_Obj tb = b.block(s, css);
-      b.keyword(tb, Edr_StyleP_Display, Edr_StyleV_Table);
-      Edr_Obj row = b.block(tb, nullptr);
-      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
-      Edr_Obj cell = b.block(row, "border:1pt solid #000000");
-      b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+      Edr_Obj tb = b.displayBlock(s, Edr_StyleV_Table, css);
+      Edr_Obj row = b.displayBlock(tb, Edr_StyleV_TableRow, nullptr);
+      Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell, "border:1pt solid #000000");
       b.text(cell, text);
       return cell;
     };

@@ -118,15 +118,12 @@ TEST_F(FlowWalk, ATableHoldsItsPagesOnlyUntilItEnds) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
     b.para(s, nullptr, "Above.");
-    Edr_Obj table = b.block(s, "border:1pt solid #000000");
-    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table, "border:1pt solid #000000");
     const int Rows = 28;
     for (int i = 0; i < Rows; i++) {
-      Edr_Obj row = b.block(table);
-      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+      Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
       for (const char *column : {"a", "b"}) {
-        Edr_Obj cell = b.block(row, "border:1pt solid #000000");
-        b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+        Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell, "border:1pt solid #000000");
         b.text(cell, ("r" + std::to_string(i) + column).c_str());
       }
     }

@@ -111,8 +111,7 @@ TEST_F(Hypertext, MarqueeBlocksMoveTheirContentInAClippedContainer) {
       b.type(302);
       Edr_Obj s = b.section("width:5in; font-family:Arial; font-size:12pt");
       b.para(s, nullptr, "before");
-      Edr_Obj m = b.block(s, c.css);
-      b.keyword(m, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+      Edr_Obj m = b.displayBlock(s, Edr_StyleV__Wap_Marquee, c.css);
       if (c.own) {
         Edr_Style_Marquee *params = nullptr;
         ASSERT_EQ(Edr_Style_Marquee_create(&params), 0);
@@ -236,11 +235,6 @@ TEST_F(Hypertext, OnlyMarqueesRunWiderThanAFlowingView) {
 
 namespace {
 
-Edr_Obj tableGroup(FlowDoc &b, Edr_Obj parent, int32_t display, const char *css = nullptr) {
-  Edr_Obj g = b.block(parent, css);
-  b.keyword(g, Edr_StyleP_Display, display);
-  return g;
-}
 
 } // namespace
 
@@ -253,14 +247,14 @@ TEST_F(Hypertext, WhatATableHoldsOutsideItsCellsComesFirst) {
     b.type(302);
     Edr_Obj s = b.section("width:5in; font-family:Arial; font-size:12pt");
     b.para(s, nullptr, "above");
-    Edr_Obj t = tableGroup(b, s, Edr_StyleV_Table, "font-size:20pt");
+    Edr_Obj t = b.displayBlock(s, Edr_StyleV_Table, "font-size:20pt");
     b.text(t, "stray text");
-    Edr_Obj caption = tableGroup(b, t, Edr_StyleV_TableCaption);
+    Edr_Obj caption = b.displayBlock(t, Edr_StyleV_TableCaption);
     b.text(caption, "caption");
-    Edr_Obj row = tableGroup(b, t, Edr_StyleV_TableRow);
-    Edr_Obj cell = tableGroup(b, row, Edr_StyleV_TableCell, "border:1pt solid #000000");
+    Edr_Obj row = b.displayBlock(t, Edr_StyleV_TableRow);
+    Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell, "border:1pt solid #000000");
     b.text(cell, "cell one");
-    b.text(tableGroup(b, row, Edr_StyleV_TableCell), "cell two");
+    b.text(b.displayBlock(row, Edr_StyleV_TableCell), "cell two");
     b.para(row, nullptr, "stray block");
     b.para(s, nullptr, "below");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
@@ -295,9 +289,9 @@ TEST_F(Hypertext, ATableWithNothingOutsideItsCellsKeepsTheMarginAboveIt) {
     b.type(302);
     Edr_Obj s = b.section("width:5in; font-family:Arial; font-size:12pt");
     b.para(s, "margin-bottom:0.5in", "above");
-    Edr_Obj t = tableGroup(b, s, Edr_StyleV_Table);
-    Edr_Obj row = tableGroup(b, t, Edr_StyleV_TableRow);
-    b.text(tableGroup(b, row, Edr_StyleV_TableCell), "cell");
+    Edr_Obj t = b.displayBlock(s, Edr_StyleV_Table);
+    Edr_Obj row = b.displayBlock(t, Edr_StyleV_TableRow);
+    b.text(b.displayBlock(row, Edr_StyleV_TableCell), "cell");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<Placed> runs = firstPageRuns(doc);
     const Placed *above = FlowPages_find(runs, "above"), *cell = FlowPages_find(runs, "cell");
@@ -416,18 +410,15 @@ TEST_F(Hypertext, EveryAllocationFailureEndsCleanly) {
     Edr_Obj html = b.block(b.section("width:3in"), "font-family:Arial; font-size:12pt");
     b.block(html, "display:none");
     Edr_Obj body = b.block(html);
-    Edr_Obj m = b.block(body, "width:1in; padding:1pt");
-    b.keyword(m, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+    Edr_Obj m = b.displayBlock(body, Edr_StyleV__Wap_Marquee, "width:1in; padding:1pt");
     b.text(m, "moving words");
-    Edr_Obj inner = b.block(m);
-    b.keyword(inner, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+    Edr_Obj inner = b.displayBlock(m, Edr_StyleV__Wap_Marquee);
     b.text(inner, "inner");
-    Edr_Obj t = tableGroup(b, body, Edr_StyleV_Table);
+    Edr_Obj t = b.displayBlock(body, Edr_StyleV_Table);
     b.text(t, "stray");
-    Edr_Obj cell = tableGroup(b, tableGroup(b, t, Edr_StyleV_TableRow), Edr_StyleV_TableCell);
+    Edr_Obj cell = b.displayBlock(b.displayBlock(t, Edr_StyleV_TableRow), Edr_StyleV_TableCell);
     b.text(cell, "cell");
-    Edr_Obj inCell = b.block(cell);
-    b.keyword(inCell, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+    Edr_Obj inCell = b.displayBlock(cell, Edr_StyleV__Wap_Marquee);
     b.text(inCell, "in a cell");
     b.para(body, "position:absolute; top:1in; right:0; border:1pt solid #000000", "absolute");
     ASSERT_EQ(FlowDoc_layout(doc), 0);

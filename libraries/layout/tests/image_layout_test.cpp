@@ -220,12 +220,9 @@ TEST_F(ImageLayout, AnImageWidensItsTableColumn) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:1in; height:9in; font-size:12pt");
-    Edr_Obj table = b.block(s);
-    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
-    Edr_Obj row = b.block(table);
-    b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
-    Edr_Obj cell = b.block(row);
-    b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table);
+    Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
+    Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell);
     FlowDoc_picture(ctx, doc, cell, 192, 10);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<Placed> r = images(doc);
@@ -602,11 +599,9 @@ TEST_F(ImageLayout, PictureFillsOfTablesCellsAndListMarkers) {
 
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:5in; height:9in; font-family:Liberation Sans; font-size:12pt");
-    Edr_Obj table = b.block(s, "border:2pt solid black");
-    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table, "border:2pt solid black");
     b.number(table, Edr_StyleP_KeldaFillId, fill);
-    Edr_Obj row = b.block(table);
-    b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+    Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
     Edr_Obj cells[2];
     for (int i = 0; i < 2; i++) {
       cells[i] = b.block(row, "width:2in; height:1in; border:1pt solid black");
@@ -960,15 +955,12 @@ TEST_F(ImageLayout, EveryAllocationFailureOfAMixedDocumentEndsWithOutOfMemory) {
     Edr_Object_releaseReference(doc, fillGroup);
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:3in; height:2in; font-family:Liberation Sans; font-size:12pt");
-    Edr_Obj table = b.block(s, "border:1pt solid black");
-    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table, "border:1pt solid black");
     b.number(table, Edr_StyleP_KeldaFillId, fill);
     for (int i = 0; i < 2; i++) {
-      Edr_Obj row = b.block(table);
-      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+      Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
       for (int k = 0; k < 2; k++) {
-        Edr_Obj cell = b.block(row, "border:1pt solid black");
-        b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+        Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell, "border:1pt solid black");
         b.text(cell, "cell");
       }
     }

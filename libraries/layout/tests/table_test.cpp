@@ -42,9 +42,7 @@ struct T {
   // A group with the declarations and the display value (the style sheets
   // read table displays as blocks of their own context).
   Edr_Obj group(Edr_Obj parent, int32_t display, const std::string &css) {
-    Edr_Obj g = b.block(parent, css.c_str());
-    b.keyword(g, Edr_StyleP_Display, display);
-    return g;
+    return b.displayBlock(parent, display, css.c_str());
   }
   Edr_Obj table(Edr_Obj parent, const std::string &css = "") {
     return group(parent, Edr_StyleV_Table, css);

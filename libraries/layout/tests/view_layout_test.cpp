@@ -256,8 +256,7 @@ TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
       Edr *narrow = nestedPage(ctx, "width:200pt; height:100pt");
       FlowDoc b(doc, root);
       Edr_Obj s = b.section("width:10in; height:9in; font-family:Liberation Sans; font-size:12pt");
-      Edr_Obj fs = b.block(s);
-      b.keyword(fs, Edr_StyleP_Display, Edr_StyleV_KeldaFramesHorizontal);
+      Edr_Obj fs = b.displayBlock(s, Edr_StyleV_KeldaFramesHorizontal);
       Edr_Obj views[2];
       Edr *docs[2] = {wide, narrow};
       for (int i = 0; i < 2; i++) views[i] = viewOf(doc, b.block(fs, "border:2pt solid #000000"), docs[i]);
@@ -324,8 +323,7 @@ TEST_F(ViewLayout, EveryAllocationFailureEndsCleanly) {
     Edr_Obj g = b.span(p);
     b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
     views.push_back(viewOf(doc, g, nested));
-    Edr_Obj fs = b.block(s);
-    b.keyword(fs, Edr_StyleP_Display, Edr_StyleV_KeldaFramesVertical);
+    Edr_Obj fs = b.displayBlock(s, Edr_StyleV_KeldaFramesVertical);
     for (int i = 0; i < 2; i++) views.push_back(viewOf(doc, b.block(fs, "border:1pt solid #000000"), nested));
     FlowDoc_expectEveryFailureEndsCleanly(doc, 50);
     for (Edr_Obj v : views) Edr_Obj_releaseHandle(doc, v);
