@@ -599,6 +599,16 @@ protected:
     run([this] { ctx->images->lowMemoryAnimations = GetParam(); });
   }
   bool lowMemory() const { return GetParam(); }
+  // Registers the GIF decoder and opens gif as an animation on the
+  // engine's thread.
+  Image_Handle *openGif(const std::vector<uint8_t> &gif) {
+    Image_Handle *h = nullptr;
+    run([&] {
+      EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+      h = fromBytes(gif, 0x8 | 0x4);
+    });
+    return h;
+  }
   // Frames holding bitmaps (between claims a low-memory animation keeps
   // none once its first frame has had its time).
   int framesWithBitmaps(Image_Handle *h) {
@@ -620,11 +630,7 @@ TEST_P(AnimatedGif, FramesComposeAndLoopOnTheClock) {
                           {1, 1, 1, 1, 20, 2, -1, {2}},            // green dot, 200 ms, then cleared
                           {0, 0, 2, 2, 5, 0, 0, {0, 3, 0, 0}}},    // blue dot over the rest, 100 ms
                          1);                                       // one repeat: two passes
-  Image_Handle *h = nullptr;
-  run([&] {
-    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
-    h = fromBytes(gif, 0x8 | 0x4);
-  });
+  Image_Handle *h = openGif(gif);
   run([&] {
     EXPECT_EQ(state(h), lowMemory() ? Image_State_LowMemoryAnim : Image_State_Detached);
     EXPECT_EQ((h->imdec->flags & Image_Flag_LowMemoryAnimation) != 0, lowMemory());
@@ -675,11 +681,7 @@ TEST_P(AnimatedGif, ScaledAndSquimClaimsShowTheCurrentFrame) {
   auto gif = animatedGif({{0, 0, 2, 2, 10, 0, 0, {1, 1, 1, 0}}, // red, a transparent corner
                           {1, 1, 1, 1, 10, 0, -1, {2}}},        // green dot in it
                          0);
-  Image_Handle *h = nullptr;
-  run([&] {
-    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
-    h = fromBytes(gif, 0x8 | 0x4);
-  });
+  Image_Handle *h = openGif(gif);
   at(1100);
   run([&] {
     const Image_Transform t = {4, 4, 0, 0, 0, 4, 4};
@@ -719,11 +721,7 @@ TEST_P(AnimatedGif, AFrameRestoredToPreviousLeavesTheDisposalBeforeItInForce) {
                           {0, 0, 1, 1, 10, 3, -1, {3}},          // blue dot, then restored
                           {1, 0, 1, 1, 10, 0, -1, {3}}},         // blue dot on what is left
                          0);
-  Image_Handle *h = nullptr;
-  run([&] {
-    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
-    h = fromBytes(gif, 0x8 | 0x4);
-  });
+  Image_Handle *h = openGif(gif);
   at(1100);
   at(1200);
   run([&] {
@@ -749,11 +747,7 @@ TEST_P(AnimatedGif, RestartingAfterTheLastLoopPlaysFromTheFirstFrame) {
   // The looping extension asks for 0 repeats, which is endless: drop it to
   // play once.
   gif.erase(gif.begin() + 25, gif.begin() + 44);
-  Image_Handle *h = nullptr;
-  run([&] {
-    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
-    h = fromBytes(gif, 0x8 | 0x4);
-  });
+  Image_Handle *h = openGif(gif);
   for (uint32_t t : {1100u, 1200u, 1300u, 1400u}) at(t);
   run([&] {
     EXPECT_EQ(pixel(h, 0, 0).first, (int)Blue); // played once: the last frame stays
