@@ -261,6 +261,24 @@ uint64_t Image_Bitmaps_getSize(const Image_Bitmaps *entry) {
   return size;
 }
 
+namespace {
+// Drops a claim's reference to a shared entry. The last one takes it out of
+// the cache and, where keep, puts it back at its size for a later claim; an
+// entry the cache refuses is evicted at once (evict frees it).
+template <typename Entry>
+void loseShared(Kelda_Context *ctx, Entry *entry, bool keep, uint64_t (*getSize)(const Entry *),
+                void (*evict)(Kelda_Context *, ImageCache_Entry *)) {
+  CacheMan_lock(ctx);
+  if (ImageCache_removeReferenceLocked(ctx, &entry->cache) == 0) {
+    ImageCache_decacheLocked(ctx, &entry->cache);
+    uint64_t size = getSize(entry);
+    if (keep && size != 0 && ImageCache_encacheLocked(ctx, &entry->cache, (size_t)size) == 0)
+      evict(ctx, &entry->cache);
+  }
+  CacheMan_unlock(ctx);
+}
+} // namespace
+
 void Image_Bitmaps_lose(Image_Bitmaps *entry) {
   if (entry == nullptr) return;
   if (!(entry->flags & 0x2)) {
@@ -274,15 +292,7 @@ void Image_Bitmaps_lose(Image_Bitmaps *entry) {
   bool idle = i->state == Image_State_Idle ||
               (i->state == Image_State_Finishing && i->nextState == Image_State_Idle);
   bool keep = idle && !(i->flags & Image_Flag_DropUnclaimed) && !(entry->flags & 0x1);
-  CacheMan_lock(ctx);
-  if (ImageCache_removeReferenceLocked(ctx, &entry->cache) == 0) {
-    ImageCache_decacheLocked(ctx, &entry->cache);
-    uint64_t size = Image_Bitmaps_getSize(entry);
-    // A refused entry is evicted at once (its callback frees it).
-    if (keep && size != 0 && ImageCache_encacheLocked(ctx, &entry->cache, (size_t)size) == 0)
-      evictEntry(ctx, &entry->cache);
-  }
-  CacheMan_unlock(ctx);
+  loseShared(ctx, entry, keep, Image_Bitmaps_getSize, evictEntry);
 }
 
 void Image_BitmapsList_closedown(Image_Imdec *imdec) {
@@ -358,14 +368,7 @@ void Image_Squims_lose(Image_Squims *entry) {
   Image_Imdec *i = entry->owner;
   Kelda_Context *ctx = i->ctx;
   bool keep = i->state == Image_State_Idle && !(i->flags & Image_Flag_DropUnclaimed) && !(entry->flags & 0x1);
-  CacheMan_lock(ctx);
-  if (ImageCache_removeReferenceLocked(ctx, &entry->cache) == 0) {
-    ImageCache_decacheLocked(ctx, &entry->cache);
-    uint64_t size = Image_Squims_getSize(entry);
-    if (keep && size != 0 && ImageCache_encacheLocked(ctx, &entry->cache, (size_t)size) == 0)
-      evictSquims(ctx, &entry->cache);
-  }
-  CacheMan_unlock(ctx);
+  loseShared(ctx, entry, keep, Image_Squims_getSize, evictSquims);
 }
 
 void Image_SquimsList_closedown(Image_Imdec *imdec) {

@@ -116,6 +116,23 @@ void dropPending(Layout_StateShared *sh) {
   sh->markerBorder = nullptr;
 }
 
+// Stores the pending marker in line at offset (dx, dy), with its border
+// under it, moved with it; nothing is pending after.
+void storePending(Layout_State *s, Edr_Layout_List *line, int32_t dx, int32_t dy) {
+  Layout_StateShared *sh = s->shared;
+  Edr_Layout_StaticObject *m = sh->marker;
+  m->dx = dx;
+  m->dy = dy;
+  if (sh->markerBorder != nullptr) {
+    sh->markerBorder->dx = dx;
+    sh->markerBorder->dy = dy;
+    Edr_Layout_storeObject(s, line, sh->markerBorder, 0);
+    sh->markerBorder = nullptr;
+  }
+  Edr_Layout_storeObject(s, line, m, 0);
+  sh->marker = nullptr;
+}
+
 } // namespace
 
 namespace {
@@ -388,17 +405,7 @@ void Layout_Marker_place(Layout_State *s, Edr_Layout_List *line, int32_t baselin
   if (!found) return;
   int32_t w = m->box.x1 - m->box.x0;
   int32_t x = rtl ? edge + sh->markerWidth - w : edge - sh->markerWidth;
-  m->dx = x - m->box.x0;
-  m->dy = baseline;
-  if (sh->markerBorder != nullptr) {
-    // Under the marker, moved with it.
-    sh->markerBorder->dx = m->dx;
-    sh->markerBorder->dy = m->dy;
-    Edr_Layout_storeObject(s, line, sh->markerBorder, 0);
-    sh->markerBorder = nullptr;
-  }
-  Edr_Layout_storeObject(s, line, m, 0);
-  sh->marker = nullptr;
+  storePending(s, line, x - m->box.x0, baseline);
 }
 
 int32_t Layout_Marker_placeOnEmptyLine(Layout_State *s, Edr_Layout_List *line, int32_t lineTop,
@@ -408,16 +415,7 @@ int32_t Layout_Marker_placeOnEmptyLine(Layout_State *s, Edr_Layout_List *line, i
   if (m == nullptr) return 0;
   int32_t w = m->box.x1 - m->box.x0;
   int64_t x = rtl ? (int64_t)edge + sh->markerWidth - w : (int64_t)edge - sh->markerWidth;
-  m->dx = sat32(x - m->box.x0);
-  m->dy = sat32((int64_t)lineTop - m->box.y1);
-  if (sh->markerBorder != nullptr) {
-    sh->markerBorder->dx = m->dx;
-    sh->markerBorder->dy = m->dy;
-    Edr_Layout_storeObject(s, line, sh->markerBorder, 0);
-    sh->markerBorder = nullptr;
-  }
-  Edr_Layout_storeObject(s, line, m, 0);
-  sh->marker = nullptr;
+  storePending(s, line, sat32(x - m->box.x0), sat32((int64_t)lineTop - m->box.y1));
   return sat32((int64_t)m->box.y1 - m->box.y0);
 }
 

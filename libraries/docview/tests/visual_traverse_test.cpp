@@ -231,18 +231,19 @@ TEST_F(Traverse, AnchorsLieAtTheMeasuredTextPosition) {
   });
 }
 
+// The page records of the redraws asked of the displays, in order.
+std::vector<Layout_DisplayRecord> updates;
+
+int recordUpdate(void *, void *, void *, void *pageRef, void *, void *, void *) {
+  updates.push_back(*(const Layout_DisplayRecord *)pageRef);
+  return 0;
+}
+
 // A redraw asks the displays for the page and box of the object's first
 // representation; an image laid out at another display resolution (here:
 // one whose image is gone) does not count.
 TEST_F(Traverse, ARedrawNamesThePageAndBoxOfTheFirstRepresentation) {
-  static std::vector<Layout_DisplayRecord> updates;
   updates.clear();
-  struct Fn {
-    static int update(void *, void *, void *, void *pageRef, void *, void *, void *) {
-      updates.push_back(*(const Layout_DisplayRecord *)pageRef);
-      return 0;
-    }
-  };
   run([&] {
     VisualDoc d(ctx);
     Edr_Obj s = d.section();
@@ -258,7 +259,7 @@ TEST_F(Traverse, ARedrawNamesThePageAndBoxOfTheFirstRepresentation) {
     d.block(r1, picture, boxAt(4, 4, 1, 1));
     d.run(r1, t, boxAt(1, 5, 2, 0.5));
     d.commit();
-    ASSERT_EQ(Edr_Display_registerUpdateFns(d.doc, this, Fn::update, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(Edr_Display_registerUpdateFns(d.doc, this, recordUpdate, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(Layout_queueObjectUpdate(ctx, d.doc, t, nullptr, nullptr, 0, 0), 0);
     EXPECT_EQ(Layout_queueObjectUpdate(ctx, d.doc, picture, nullptr, nullptr, 0, 0), 0);
     EXPECT_EQ(Layout_queueObjectUpdate(ctx, d.doc, d.root, nullptr, nullptr, 0, 0), 0);
@@ -275,14 +276,7 @@ TEST_F(Traverse, ARedrawNamesThePageAndBoxOfTheFirstRepresentation) {
 // again; without that, a picture decoded in the background would stay
 // unseen until something else redraws the page.
 TEST_F(Traverse, APictureThatFinishesDecodingIsDrawnAgain) {
-  static std::vector<Layout_DisplayRecord> updates;
   updates.clear();
-  struct Fn {
-    static int update(void *, void *, void *, void *pageRef, void *, void *, void *) {
-      updates.push_back(*(const Layout_DisplayRecord *)pageRef);
-      return 0;
-    }
-  };
   run([&] {
     ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
     {
@@ -305,7 +299,7 @@ TEST_F(Traverse, APictureThatFinishesDecodingIsDrawnAgain) {
       o->source = picture;
       VisualDoc::append(r, o);
       d.commit();
-      ASSERT_EQ(Edr_Display_registerUpdateFns(d.doc, this, Fn::update, nullptr, nullptr, nullptr), 0);
+      ASSERT_EQ(Edr_Display_registerUpdateFns(d.doc, this, recordUpdate, nullptr, nullptr, nullptr), 0);
       uint32_t flags = 0;
       ASSERT_EQ(Image_getInfo(image, nullptr, nullptr, &flags), 0);
       ASSERT_NE(flags & Image_Info_Complete, 0u);

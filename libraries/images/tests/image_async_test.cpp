@@ -18,6 +18,7 @@
 #include "libraries/images/image_internal.h"
 #include "libraries/images/jpeg/jpeg_decoder.h"
 #include "libraries/images/jpeg/jpeg_encoder.h"
+#include "libraries/images/tests/exif_segment.h"
 #include "libraries/images/tests/image_threads_fixture.h"
 #include "libraries/images/tests/synthetic_decoder.h"
 #include "libraries/platform/kelda_context.h"
@@ -343,22 +344,6 @@ TEST_F(AsyncImages, AnAsyncImageFollowsItsStatusThroughTheQueue) {
   rmdir(dir.c_str());
 }
 
-// An EXIF segment whose IFD1 holds an embedded JPEG thumbnail.
-std::vector<uint8_t> thumbnailSegment(const std::vector<uint8_t> &thumbnail) {
-  std::vector<uint8_t> s = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
-  auto u16 = [&](uint32_t v) { s.push_back((uint8_t)(v >> 8)), s.push_back((uint8_t)v); };
-  auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); };
-  u16(0);  // IFD0: no entries
-  u32(14); // IFD1
-  u16(3);
-  u16(259), u16(3), u32(1), u16(6), u16(0);
-  u16(513), u16(4), u32(1), u32(14 + 2 + 3 * 12 + 4);
-  u16(514), u16(4), u32(1), u32((uint32_t)thumbnail.size());
-  u32(0);
-  s.insert(s.end(), thumbnail.begin(), thumbnail.end());
-  return s;
-}
-
 // A grey width x height JPEG from the engine's encoder.
 std::vector<uint8_t> greyJpeg(int32_t width, int32_t height) {
   Wasp_Bitmap *b = nullptr;
@@ -385,7 +370,7 @@ TEST_F(AsyncImages, AJpegThumbnailComesFirstAsAPreview) {
   std::vector<uint8_t> main, exif;
   run([&] {
     main = greyJpeg(64, 48);
-    exif = thumbnailSegment(greyJpeg(16, 12));
+    exif = exifThumbnailSegment(greyJpeg(16, 12));
   });
   ASSERT_GT(main.size(), 2u);
   std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xE1, (uint8_t)((exif.size() + 2) >> 8), (uint8_t)(exif.size() + 2)};

@@ -60,6 +60,22 @@ protected:
   }
   void add(SyntheticControl *c) { EXPECT_EQ(Image_registerDecoder(ctx, Synthetic_getDecoder(c)), 0); }
   Image_Handle *fromBytes(const std::vector<uint8_t> &bytes, uint32_t flags = 0) { return imageOver(bytes, flags); }
+  // Resets c so that its decodes signal started and then wait at the gate.
+  void holdAtGate(SyntheticControl *c) {
+    *c = SyntheticControl{};
+    c->started = &started;
+    c->gate = &gate;
+  }
+  // Registers the synthetic decoder over c and opens its picture of width x
+  // height whose pixels start at first, on the engine's thread.
+  Image_Handle *openSynthetic(SyntheticControl *c, int32_t width, int32_t height, uint8_t first, uint32_t flags = 0) {
+    Image_Handle *h = nullptr;
+    run([&] {
+      add(c);
+      h = fromBytes(Synthetic_picture(90, width, height, first), flags);
+    });
+    return h;
+  }
   // The first byte of the claimed bitmap (-1 without one) and the info flags.
   int firstByte(Image_Handle *h, uint32_t *flags = nullptr) {
     Wasp_Bitmap *b = nullptr;
@@ -189,9 +205,7 @@ TEST_F(Workers, ARemoteSourceWaitsUntilItIsReady) {
 
 TEST_F(Workers, StoppingARunningDecodeLeavesAStillCopyAndInterruptsTheWorker) {
   static SyntheticControl c;
-  c = SyntheticControl{};
-  c.started = &started;
-  c.gate = &gate;
+  holdAtGate(&c);
   Image_Handle *h = nullptr;
   int oldId = 0;
   run([&] {
@@ -224,9 +238,7 @@ TEST_F(Workers, StoppingARunningDecodeLeavesAStillCopyAndInterruptsTheWorker) {
 // cache when released; once the image is finished it is.
 TEST_F(Workers, AReleaseDuringDecodingLeavesTheBitmapOutsideTheCache) {
   static SyntheticControl c;
-  c = SyntheticControl{};
-  c.started = &started;
-  c.gate = &gate;
+  holdAtGate(&c);
   Image_Handle *h = nullptr;
   size_t before = 0;
   auto cached = [this] {
@@ -286,14 +298,8 @@ TEST_F(Workers, StopPendingOnAQueuedImageLeavesAFailedStillWithTheOldSize) {
 
 TEST_F(Workers, DestroyingDuringADecodeWaitsForTheWorker) {
   static SyntheticControl c;
-  c = SyntheticControl{};
-  c.started = &started;
-  c.gate = &gate;
-  Image_Handle *h = nullptr, *second = nullptr;
-  run([&] {
-    add(&c);
-    h = fromBytes(Synthetic_picture(90, 16, 12, 1));
-  });
+  holdAtGate(&c);
+  Image_Handle *h = openSynthetic(&c, 16, 12, 1), *second = nullptr;
   run([&] {
     EXPECT_EQ(state(h), Image_State_Decoding);
     ASSERT_EQ(Image_createFromImage(h, &second), 0);
@@ -449,11 +455,7 @@ TEST_F(Workers, TheAlarmMakesTheLastDueFrameCurrentAndRearmsForTheNext) {
   c = SyntheticControl{};
   c.frames = 5;
   c.ring = 4;
-  Image_Handle *h = nullptr;
-  run([&] {
-    add(&c);
-    h = fromBytes(Synthetic_picture(90, 4, 4, 50));
-  });
+  Image_Handle *h = openSynthetic(&c, 4, 4, 50);
   // A decoder step makes one frame per wake-up of the detached worker.
   for (int k = 0; k < 4 && c.published < 4; k++) run([&] { Image_Internal_wakeupDetached(ctx); });
   run([&] { EXPECT_EQ(c.published, 4); }); // 0, 100, 200 and 300 shown ahead of the clock
@@ -479,11 +481,7 @@ TEST_F(Workers, StoppingTheClockRewindsThroughTheDecodersAnimationControl) {
   c = SyntheticControl{};
   c.frames = 100;
   c.ring = 2;
-  Image_Handle *h = nullptr;
-  run([&] {
-    add(&c);
-    h = fromBytes(Synthetic_picture(90, 4, 4, 10));
-  });
+  Image_Handle *h = openSynthetic(&c, 4, 4, 10);
   at(1100);
   run([&] {
     EXPECT_EQ(firstByte(h), 11);
@@ -516,11 +514,7 @@ TEST_F(Workers, PlayOnceStopsAdvancingAfterTheFirstLoop) {
   c.frames = 50;
   c.ring = 2;
   c.loopFrom = 2;
-  Image_Handle *h = nullptr;
-  run([&] {
-    add(&c);
-    h = fromBytes(Synthetic_picture(90, 4, 4, 10), Image_Flag_PlayOnce);
-  });
+  Image_Handle *h = openSynthetic(&c, 4, 4, 10, Image_Flag_PlayOnce);
   at(1100);
   at(1200); // frame 2 carries loop 1
   int published = 0;
@@ -605,6 +599,16 @@ protected:
     run([this] { ctx->images->lowMemoryAnimations = GetParam(); });
   }
   bool lowMemory() const { return GetParam(); }
+  // Registers the GIF decoder and opens gif as an animation on the
+  // engine's thread.
+  Image_Handle *openGif(const std::vector<uint8_t> &gif) {
+    Image_Handle *h = nullptr;
+    run([&] {
+      EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+      h = fromBytes(gif, 0x8 | 0x4);
+    });
+    return h;
+  }
   // Frames holding bitmaps (between claims a low-memory animation keeps
   // none once its first frame has had its time).
   int framesWithBitmaps(Image_Handle *h) {
@@ -626,11 +630,7 @@ TEST_P(AnimatedGif, FramesComposeAndLoopOnTheClock) {
                           {1, 1, 1, 1, 20, 2, -1, {2}},            // green dot, 200 ms, then cleared
                           {0, 0, 2, 2, 5, 0, 0, {0, 3, 0, 0}}},    // blue dot over the rest, 100 ms
                          1);                                       // one repeat: two passes
-  Image_Handle *h = nullptr;
-  run([&] {
-    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
-    h = fromBytes(gif, 0x8 | 0x4);
-  });
+  Image_Handle *h = openGif(gif);
   run([&] {
     EXPECT_EQ(state(h), lowMemory() ? Image_State_LowMemoryAnim : Image_State_Detached);
     EXPECT_EQ((h->imdec->flags & Image_Flag_LowMemoryAnimation) != 0, lowMemory());
@@ -681,11 +681,7 @@ TEST_P(AnimatedGif, ScaledAndSquimClaimsShowTheCurrentFrame) {
   auto gif = animatedGif({{0, 0, 2, 2, 10, 0, 0, {1, 1, 1, 0}}, // red, a transparent corner
                           {1, 1, 1, 1, 10, 0, -1, {2}}},        // green dot in it
                          0);
-  Image_Handle *h = nullptr;
-  run([&] {
-    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
-    h = fromBytes(gif, 0x8 | 0x4);
-  });
+  Image_Handle *h = openGif(gif);
   at(1100);
   run([&] {
     const Image_Transform t = {4, 4, 0, 0, 0, 4, 4};
@@ -725,11 +721,7 @@ TEST_P(AnimatedGif, AFrameRestoredToPreviousLeavesTheDisposalBeforeItInForce) {
                           {0, 0, 1, 1, 10, 3, -1, {3}},          // blue dot, then restored
                           {1, 0, 1, 1, 10, 0, -1, {3}}},         // blue dot on what is left
                          0);
-  Image_Handle *h = nullptr;
-  run([&] {
-    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
-    h = fromBytes(gif, 0x8 | 0x4);
-  });
+  Image_Handle *h = openGif(gif);
   at(1100);
   at(1200);
   run([&] {
@@ -755,11 +747,7 @@ TEST_P(AnimatedGif, RestartingAfterTheLastLoopPlaysFromTheFirstFrame) {
   // The looping extension asks for 0 repeats, which is endless: drop it to
   // play once.
   gif.erase(gif.begin() + 25, gif.begin() + 44);
-  Image_Handle *h = nullptr;
-  run([&] {
-    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
-    h = fromBytes(gif, 0x8 | 0x4);
-  });
+  Image_Handle *h = openGif(gif);
   for (uint32_t t : {1100u, 1200u, 1300u, 1400u}) at(t);
   run([&] {
     EXPECT_EQ(pixel(h, 0, 0).first, (int)Blue); // played once: the last frame stays

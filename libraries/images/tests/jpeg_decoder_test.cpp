@@ -13,6 +13,7 @@
 #include "libraries/images/jpeg/jpeg_decoder.h"
 #include "libraries/images/jpeg/jpeg_metadata.h"
 #include "libraries/images/tests/codec_fixture.h"
+#include "libraries/images/tests/exif_segment.h"
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/rasteriser/box.h"
 
@@ -367,25 +368,10 @@ TEST_F(JpegDecoder, AMaskFromTheCreatorBecomesTheAlphaPlane) {
   });
 }
 
-// An EXIF segment whose IFD1 holds an embedded JPEG thumbnail.
-std::vector<uint8_t> thumbnailSegment(const std::vector<uint8_t> &thumbnail) {
-  std::vector<uint8_t> s = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
-  auto u16 = [&](uint32_t v) { s.push_back((uint8_t)(v >> 8)), s.push_back((uint8_t)v); };
-  auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v & 0xFFFF); };
-  u16(0);  // IFD0: no entries
-  u32(14); // IFD1
-  u16(3);
-  u16(259), u16(3), u32(1), u16(6), u16(0);
-  u16(513), u16(4), u32(1), u32(14 + 2 + 3 * 12 + 4);
-  u16(514), u16(4), u32(1), u32((uint32_t)thumbnail.size());
-  u32(0);
-  s.insert(s.end(), thumbnail.begin(), thumbnail.end());
-  s.push_back(0); // the thumbnail does not end the segment
-  return s;
-}
-
 TEST_F(JpegDecoder, AThumbnailRequestDecodesTheEmbeddedThumbnail) {
-  std::vector<uint8_t> bytes = makeJpeg(64, 48, 3, 1, 72, {{JPEG_APP0 + 1, thumbnailSegment(makeJpeg(16, 8, 3, 0, 0))}});
+  // A byte follows the thumbnail: it does not end the segment.
+  std::vector<uint8_t> bytes =
+      makeJpeg(64, 48, 3, 1, 72, {{JPEG_APP0 + 1, exifThumbnailSegment(makeJpeg(16, 8, 3, 0, 0), 1)}});
   run([&] {
     Decoded normal = decode(bytes);
     ASSERT_TRUE(normal.ok());

@@ -10,9 +10,8 @@
 #include "libraries/edr/edr_focus.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
-#include "libraries/layout/text_attrs.h"
-#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -24,23 +23,6 @@ class Columns : public FlowTest {};
 
 const int32_t In = 65536;
 
-// Gives group the columns (width, gap after) in 16.16 inches.
-void columns(FlowDoc &b, Edr_Obj group, const std::vector<std::pair<int32_t, int32_t>> &list) {
-  Edr_Style_Columns *cols = nullptr;
-  ASSERT_EQ(Edr_Style_Columns_create(&cols, (int32_t)list.size(), 0, 0), 0);
-  for (size_t i = 0; i < list.size(); i++) {
-    Edr_Style_Column c = {list[i].first, list[i].second};
-    Edr_Style_Columns_fill(cols, (int32_t)i, &c);
-  }
-  Edr_Style_Property p;
-  Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaColumns, Edr_StyleV__Columns);
-  p.value.p = cols;
-  b.add(group, &p);
-  Edr_Style_Columns_destroy(cols);
-  b.keyword(group, Edr_StyleP_Display, Edr_StyleV_KeldaMultiColumn);
-}
-
 struct TextRun {
   int32_t page, x, y;
   std::string text;
@@ -48,39 +30,11 @@ struct TextRun {
 
 std::vector<TextRun> runs(Edr *doc) {
   std::vector<TextRun> out;
-  int32_t count = 0;
-  Edr_Layout_countPages(doc, &count);
-  for (int32_t i = 0; i < count; i++) {
-    Edr_Layout_Page *page = nullptr;
-    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) continue;
-    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
-      if (c->kind != Layout_Container_Objects) continue;
-      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-        if (o->kind != LayoutObject_Text) continue;
-        auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-        std::string text;
-        for (int32_t k = 0; k < t->length; k++) text += (char)t->text[k];
-        out.push_back({i, o->dx + o->box.x0, o->dy, text});
-      }
-    }
-    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  }
+  FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t i, Edr_Layout_StaticObject *o) {
+    if (o->kind == LayoutObject_Text)
+      out.push_back({i, o->dx + o->box.x0, o->dy, FlowPages_text(o)});
+  });
   return out;
-}
-
-const TextRun *find(const std::vector<TextRun> &r, const std::string &text) {
-  for (const TextRun &run : r)
-    if (run.text.rfind(text, 0) == 0) return &run;
-  return nullptr;
-}
-
-void drawPages(Kelda_Context *ctx, Edr *doc, const char *name) {
-  const char *png = getenv("KELDA_FLOW_PNG");
-  if (png == nullptr) return;
-  int32_t count = 0;
-  Edr_Layout_countPages(doc, &count);
-  for (int32_t i = 0; i < count; i++)
-    EXPECT_EQ(FlowDraw_page(ctx, doc, i, (std::string(png) + name + std::to_string(i) + ".png").c_str()), 0);
 }
 
 // Paragraphs "name0" ... of one line each.
@@ -95,36 +49,36 @@ TEST_F(Columns, ColumnsFillInOrderAndContinueOnTheNextPage) {
     Edr_Obj s = b.section("width:5in; height:1in; font-family:Liberation Sans; font-size:12pt");
     b.para(s, nullptr, "Above");
     Edr_Obj block = b.block(s);
-    columns(b, block, {{2 * In, In / 2}, {2 * In, In / 2}, {2 * In, In / 2}});
+    FlowDoc_columns(b, block, {{2 * In, In / 2}, {2 * In, In / 2}, {2 * In, In / 2}});
     lines(b, block, "w", 10);
     b.para(s, nullptr, "Below");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    drawPages(ctx, doc, "columns");
+    FlowDraw_pagesIfAsked(ctx, doc, "columns");
     std::vector<TextRun> r = runs(doc);
     // Four lines of 13.8 points fit under "Above" in the first column.
-    ASSERT_NE(find(r, "w0"), nullptr);
+    ASSERT_NE(FlowPages_find(r, "w0"), nullptr);
     std::vector<int32_t> xs;
     for (int i = 0; i < 10; i++) {
-      const TextRun *found = find(r, "w" + std::to_string(i));
+      const TextRun *found = FlowPages_find(r, "w" + std::to_string(i));
       ASSERT_NE(found, nullptr) << i;
       xs.push_back(found->x);
       EXPECT_TRUE(found->x == 0 || found->x == 2 * In + In / 2) << i << " " << found->x;
     }
-    EXPECT_EQ(find(r, "w0")->page, 0);
-    EXPECT_EQ(find(r, "w0")->x, 0);
+    EXPECT_EQ(FlowPages_find(r, "w0")->page, 0);
+    EXPECT_EQ(FlowPages_find(r, "w0")->x, 0);
     // The second column starts at the top of the column block.
     const TextRun *second = nullptr;
     for (int i = 0; i < 10 && second == nullptr; i++)
-      if (xs[i] != 0) second = find(r, "w" + std::to_string(i));
+      if (xs[i] != 0) second = FlowPages_find(r, "w" + std::to_string(i));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->page, 0);
-    EXPECT_EQ(second->y, find(r, "w0")->y);
+    EXPECT_EQ(second->y, FlowPages_find(r, "w0")->y);
     // The rest continues in the columns of the next page.
-    EXPECT_GT(find(r, "w9")->page, 0);
+    EXPECT_GT(FlowPages_find(r, "w9")->page, 0);
     // The block takes the rest of its last page: what follows starts on a
     // new page.
-    EXPECT_GT(find(r, "Below")->page, find(r, "w9")->page);
-    EXPECT_EQ(find(r, "Below")->x, 0);
+    EXPECT_GT(FlowPages_find(r, "Below")->page, FlowPages_find(r, "w9")->page);
+    EXPECT_EQ(FlowPages_find(r, "Below")->x, 0);
   });
 }
 
@@ -134,7 +88,7 @@ TEST_F(Columns, RightToLeftBreaksManyColumnsAndNone) {
     // Right to left: the first column is the rightmost; BreakColumn moves on.
     Edr_Obj s = b.section("width:5in; height:3in; direction:rtl; font-family:Liberation Sans; font-size:12pt");
     Edr_Obj block = b.block(s);
-    columns(b, block, {{2 * In, In}, {2 * In, 0}});
+    FlowDoc_columns(b, block, {{2 * In, In}, {2 * In, 0}});
     b.para(block, nullptr, "first");
     b.breakAfter(block, Edr_StyleV_BreakColumn);
     b.para(block, nullptr, "second");
@@ -142,7 +96,7 @@ TEST_F(Columns, RightToLeftBreaksManyColumnsAndNone) {
     s = b.section("width:200in; height:1in; font-family:Liberation Sans; font-size:12pt");
     block = b.block(s);
     std::vector<std::pair<int32_t, int32_t>> many(150, {In, 0});
-    columns(b, block, many);
+    FlowDoc_columns(b, block, many);
     for (int i = 0; i < 150; i++) {
       b.para(block, nullptr, ("c" + std::to_string(i)).c_str());
       b.breakAfter(block, Edr_StyleV_BreakColumn);
@@ -150,11 +104,11 @@ TEST_F(Columns, RightToLeftBreaksManyColumnsAndNone) {
     // No columns: one column of the whole width.
     s = b.section("width:5in; height:1in; font-family:Liberation Sans; font-size:12pt");
     block = b.block(s);
-    columns(b, block, {});
+    FlowDoc_columns(b, block, {});
     b.para(block, nullptr, "whole width");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<TextRun> r = runs(doc);
-    const TextRun *first = find(r, "first"), *second = find(r, "second");
+    const TextRun *first = FlowPages_find(r, "first"), *second = FlowPages_find(r, "second");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->page, second->page);
@@ -164,13 +118,13 @@ TEST_F(Columns, RightToLeftBreaksManyColumnsAndNone) {
     EXPECT_GE(first->x, 3 * In);
     // Column 99 is the last on the first page of the second section; the
     // column after it starts the next page at the left.
-    const TextRun *c99 = find(r, "c99"), *c100 = find(r, "c100");
+    const TextRun *c99 = FlowPages_find(r, "c99"), *c100 = FlowPages_find(r, "c100");
     ASSERT_NE(c99, nullptr);
     ASSERT_NE(c100, nullptr);
     EXPECT_EQ(c99->x, 99 * In);
     EXPECT_EQ(c100->page, c99->page + 1);
     EXPECT_EQ(c100->x, 0);
-    EXPECT_EQ(find(r, "whole")->x, 0);
+    EXPECT_EQ(FlowPages_find(r, "whole")->x, 0);
   });
 }
 
@@ -185,13 +139,13 @@ TEST_F(Columns, ColumnsThatDoNotFitBesideAFloatGoBelowIt) {
     Edr_Obj f = b.block(s, "float:left; width:2in; height:1in");
     b.text(f, "float");
     Edr_Obj block = b.block(s);
-    columns(b, block, {{2 * In, 5 * In / 2}, {3 * In / 2, 0}});
+    FlowDoc_columns(b, block, {{2 * In, 5 * In / 2}, {3 * In / 2, 0}});
     // Twenty lines: beside the float they would all fit in one column.
     lines(b, block, "w", 20);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    drawPages(ctx, doc, "retry");
+    FlowDraw_pagesIfAsked(ctx, doc, "retry");
     std::vector<TextRun> r = runs(doc);
-    const TextRun *fl = find(r, "float"), *w0 = find(r, "w0");
+    const TextRun *fl = FlowPages_find(r, "float"), *w0 = FlowPages_find(r, "w0");
     ASSERT_NE(fl, nullptr);
     ASSERT_NE(w0, nullptr);
     EXPECT_EQ(w0->x, 0);
@@ -202,7 +156,7 @@ TEST_F(Columns, ColumnsThatDoNotFitBesideAFloatGoBelowIt) {
       int copies = 0;
       for (const TextRun &run : r) copies += run.text == name;
       EXPECT_EQ(copies, 1) << name;
-      const TextRun *w = find(r, name);
+      const TextRun *w = FlowPages_find(r, name);
       ASSERT_NE(w, nullptr) << name;
       EXPECT_EQ(w->page, 0) << name;
       EXPECT_TRUE(w->x == 0 || w->x == 4 * In + In / 2) << name << " " << w->x;
@@ -213,16 +167,6 @@ TEST_F(Columns, ColumnsThatDoNotFitBesideAFloatGoBelowIt) {
   });
 }
 
-int layoutWorkload(void *data) {
-  Edr *doc = (Edr *)data;
-  for (Edr_Obj s = Edr_getFirstObjectInGroup(doc->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
-    s->flags |= Edr_Flag_Changed;
-  int err = FlowDoc_layout(doc);
-  Edr_Layout_destroyPageList(doc);
-  Layout_TextAttrs_compact(&Edr_getLayoutContext(doc)->cache);
-  return err;
-}
-
 // Columns tried again below a float, and continued on the next page:
 // every allocation failure ends with an error and leaks nothing.
 TEST_F(Columns, EveryAllocationFailureEndsCleanly) {
@@ -231,14 +175,10 @@ TEST_F(Columns, EveryAllocationFailureEndsCleanly) {
     Edr_Obj s = b.section("width:3in; height:1.5in; font-size:12pt");
     b.text(b.block(s, "float:left; width:1in; height:0.5in"), "float");
     Edr_Obj block = b.block(s);
-    columns(b, block, {{In, 3 * In / 2}, {In / 2, 0}});
+    FlowDoc_columns(b, block, {{In, 3 * In / 2}, {In / 2, 0}});
     lines(b, block, "w", 12);
     b.para(s, nullptr, "after");
-    ASSERT_EQ(layoutWorkload(doc), 0); // opens the fonts
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, doc, Pal_Mem_Test_AllowRecovery, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault;
-    EXPECT_GT(report.runs, 100u);
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 100);
   });
 }
 

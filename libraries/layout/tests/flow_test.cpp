@@ -28,6 +28,7 @@
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -57,41 +58,13 @@ struct TextRun {
 
 std::vector<TextRun> runs(Edr *doc) {
   std::vector<TextRun> out;
-  int32_t count = 0;
-  Edr_Layout_countPages(doc, &count);
-  for (int32_t i = 0; i < count; i++) {
-    Edr_Layout_Page *page = nullptr;
-    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) continue;
-    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
-      if (c->kind != Layout_Container_Objects) continue;
-      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-        if (o->kind != LayoutObject_Text) continue;
-        auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-        std::string text;
-        for (int32_t k = 0; k < t->length; k++) text += (char)t->text[k];
-        out.push_back({page->page, o->dx, o->dy, o->box.x1 - o->box.x0, text, o->box.y1,
-                       t->attrs != nullptr ? t->attrs->fontSize : 0});
-      }
-    }
-    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  }
+  FlowPages_eachObject(doc, [&](const Edr_Layout_Page *page, int32_t, Edr_Layout_StaticObject *o) {
+    if (o->kind != LayoutObject_Text) return;
+    auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+    out.push_back({page->page, o->dx, o->dy, o->box.x1 - o->box.x0, FlowPages_text(o), o->box.y1,
+                   t->attrs != nullptr ? t->attrs->fontSize : 0});
+  });
   return out;
-}
-
-// The box of page index.
-BoundingBox pageBox(Edr *doc, int32_t index) {
-  Edr_Layout_Page *page = nullptr;
-  BoundingBox b = {0, 0, 0, 0};
-  if (Edr_Layout_getPageContainer(&page, doc, index, Edr_Layout_Lock_Read) != 0) return b;
-  b = page->root->box;
-  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  return b;
-}
-
-int32_t pages(Edr *doc) {
-  int32_t n = 0;
-  Edr_Layout_countPages(doc, &n);
-  return n;
 }
 
 const char *kWords =
@@ -206,8 +179,8 @@ TEST_F(Flow, PageSizes) {
       Edr_Obj s = b.section(c.css);
       b.para(s, "margin-bottom:0.5in", "Some text.");
       ASSERT_EQ(FlowDoc_layout(doc), 0);
-      ASSERT_EQ(pages(doc), 1) << c.css;
-      BoundingBox box = pageBox(doc, 0);
+      ASSERT_EQ(FlowPages_count(doc), 1) << c.css;
+      BoundingBox box = FlowPages_box(doc, 0);
       EXPECT_EQ(box.x1 - box.x0, c.width) << c.css;
       if (c.height >= 0) {
         EXPECT_EQ(box.y1 - box.y0, c.height) << c.css;
@@ -230,7 +203,7 @@ TEST_F(Flow, SectionsThumbnailsAndHypertext) {
     b.para(b.section(), nullptr, "third");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<int32_t> sections;
-    for (int32_t i = 0; i < pages(doc); i++) {
+    for (int32_t i = 0; i < FlowPages_count(doc); i++) {
       int32_t sec = -1, pg = -1;
       Edr_Layout_getSectionAndPage(&sec, &pg, doc, i);
       sections.push_back(sec);
@@ -241,7 +214,7 @@ TEST_F(Flow, SectionsThumbnailsAndHypertext) {
     for (Edr_Obj s = Edr_getFirstObjectInGroup(root); s != nullptr; s = Edr_getNextObjectInGroup(s))
       s->flags |= Edr_Flag_Changed;
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    EXPECT_EQ(pages(doc), 1);
+    EXPECT_EQ(FlowPages_count(doc), 1);
     doc->forThumbnail = 0;
   });
   // A hypertext document keeps pages it does not lay out again.
@@ -252,7 +225,7 @@ TEST_F(Flow, SectionsThumbnailsAndHypertext) {
     b.para(s0, nullptr, "first");
     b.para(b.section(), nullptr, "second");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    ASSERT_EQ(pages(doc), 2);
+    ASSERT_EQ(FlowPages_count(doc), 2);
     Edr_Layout_Page *page = nullptr;
     ASSERT_EQ(Edr_Layout_getPage(&page, doc, 1, 0, 0), 0);
     Layout_Container *before = page->root;
@@ -276,12 +249,12 @@ TEST_F(Flow, SectionsThumbnailsAndHypertext) {
       Edr_Obj p = b.para(s, nullptr, "soon hidden");
       doc->isRoot = 0;
       ASSERT_EQ(FlowDoc_layout(doc), 0);
-      ASSERT_EQ(pages(doc), 1);
+      ASSERT_EQ(FlowPages_count(doc), 1);
       b.keyword(p, Edr_StyleP_Display, Edr_StyleV_None);
       s->flags |= Edr_Flag_Changed;
       ASSERT_EQ(FlowDoc_layout(doc), 0);
       doc->isRoot = 1;
-      EXPECT_EQ(pages(doc), type == 302 ? 1 : 0);
+      EXPECT_EQ(FlowPages_count(doc), type == 302 ? 1 : 0);
     });
   }
 }
@@ -514,11 +487,27 @@ TEST_F(Flow, VerticalAlignmentOfText) {
   }
 }
 
-// A display that asks the laying-out thread to shut down when it is told of
-// the first page.
-int stopOnFirstPage(void *owner, void *, void *, void *, void *, void *, void *) {
-  Pal_Thread_shutdown((Pal_Thread *)owner);
+// Pages handed over to the display, and the one on which it asks the
+// laying-out thread to shut down.
+int publishedPages = 0, shutdownPage = 0;
+int stopOnPage(void *owner, void *, void *, void *, void *, void *, void *) {
+  if (++publishedPages == shutdownPage) Pal_Thread_shutdown((Pal_Thread *)owner);
   return 0;
+}
+
+// Lays doc out with that display, shutting down when page (1 the first) is
+// handed over; the layout's result.
+int layoutShutDownOnPage(Kelda_Context *ctx, Edr *doc, int page) {
+  Pal_Thread *self = Pal_Thread_self(ctx);
+  publishedPages = 0;
+  shutdownPage = page;
+  EXPECT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnPage, nullptr, nullptr, nullptr), 0);
+  doc->autoDisplay = 1;
+  int err = FlowDoc_layout(doc);
+  Pal_Thread_cancelShutdown(ctx);
+  doc->autoDisplay = 0;
+  Edr_Display_deregisterUpdateFns(doc, self, stopOnPage, nullptr, nullptr, nullptr);
+  return err;
 }
 
 TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
@@ -529,23 +518,10 @@ TEST_F(Flow, ShutdownMidWalkKeepsThePagesFinished) {
     for (int i = 0; i < 60; i++) text += i ? "\nline" : "line";
     b.para(s, "white-space:pre", text.c_str());
     b.para(s, nullptr, "never reached");
-    Pal_Thread *self = Pal_Thread_self(ctx);
-    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnFirstPage, nullptr, nullptr, nullptr), 0);
-    doc->autoDisplay = 1;
-    EXPECT_EQ(FlowDoc_layout(doc), 51);
-    Pal_Thread_cancelShutdown(ctx);
-    doc->autoDisplay = 0;
-    Edr_Display_deregisterUpdateFns(doc, self, stopOnFirstPage, nullptr, nullptr, nullptr);
-    EXPECT_GE(pages(doc), 1);
+    EXPECT_EQ(layoutShutDownOnPage(ctx, doc, 1), 51);
+    EXPECT_GE(FlowPages_count(doc), 1);
     for (const TextRun &r : runs(doc)) EXPECT_NE(r.text, "never reached");
   });
-}
-
-// Shuts the layout thread down when the second page is handed over.
-int publishedPages = 0;
-int stopOnSecondPage(void *owner, void *, void *, void *, void *, void *, void *) {
-  if (++publishedPages == 2) Pal_Thread_shutdown((Pal_Thread *)owner);
-  return 0;
 }
 
 // A table that goes on over the next page holds neither page back: both are
@@ -555,26 +531,16 @@ TEST_F(Flow, PagesAfterAPageCrossingTableAreHandedOverAsTheyFinish) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:3in; height:1.5in; font-size:10pt");
-    Edr_Obj table = b.block(s);
-    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table);
     for (int i = 0; i < 12; i++) {
-      Edr_Obj row = b.block(table);
-      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
-      Edr_Obj cell = b.block(row);
-      b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+      Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
+      Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell);
       b.text(cell, ("row" + std::to_string(i)).c_str());
     }
     for (int i = 0; i < 40; i++) b.para(s, nullptr, "after the table");
     b.para(s, nullptr, "never reached");
-    Pal_Thread *self = Pal_Thread_self(ctx);
-    publishedPages = 0;
-    ASSERT_EQ(Edr_Display_registerUpdateFns(doc, self, stopOnSecondPage, nullptr, nullptr, nullptr), 0);
-    doc->autoDisplay = 1;
-    EXPECT_EQ(FlowDoc_layout(doc), 51);
-    Pal_Thread_cancelShutdown(ctx);
-    doc->autoDisplay = 0;
-    Edr_Display_deregisterUpdateFns(doc, self, stopOnSecondPage, nullptr, nullptr, nullptr);
-    EXPECT_GE(pages(doc), 2);
+    EXPECT_EQ(layoutShutDownOnPage(ctx, doc, 2), 51);
+    EXPECT_GE(FlowPages_count(doc), 2);
     bool first = false, last = false;
     for (const TextRun &r : runs(doc)) {
       EXPECT_NE(r.text, "never reached");
@@ -584,21 +550,6 @@ TEST_F(Flow, PagesAfterAPageCrossingTableAreHandedOverAsTheyFinish) {
     EXPECT_TRUE(first);
     EXPECT_TRUE(last) << "the table's end is on a page handed over";
   });
-}
-
-// Counts its turns: each time another thread of its priority gives up the
-// processor, it runs once and hands it straight back.
-struct TurnCounter {
-  bool stop;
-  int turns;
-};
-
-void countTurns(void *data) {
-  TurnCounter *c = (TurnCounter *)data;
-  while (!c->stop) {
-    c->turns++;
-    Pal_Thread_yield(Pal_Thread_context(nullptr));
-  }
 }
 
 // A long paragraph lets other threads of the layout's priority run every 32
@@ -618,18 +569,9 @@ TEST_F(Flow, LongParagraphsYieldEveryThirtyTwoLines) {
       std::string text;
       for (int i = 0; i < lines; i++) text += i ? "\nline" : "line";
       b.para(sec, "white-space:pre", text.c_str());
-      TurnCounter counter = {false, 0};
-      Pal_Thread *t = nullptr;
-      ASSERT_EQ(Pal_Thread_create(ctx, &t, Pal_Thread_getPriority(Pal_Thread_self(ctx)), countTurns,
-                                  &counter, "counter", 0),
-                0);
-      EXPECT_EQ(FlowDoc_layout(doc), 0);
-      int seen = counter.turns;
-      counter.stop = true;
-      EXPECT_EQ(Pal_Thread_join(t), 0);
-      EXPECT_EQ(pages(doc), 1);
+      turns = FlowDoc_layoutYields(ctx, doc);
+      EXPECT_EQ(FlowPages_count(doc), 1);
       EXPECT_EQ((int)runs(doc).size(), lines); // one run a line
-      turns = seen;
     });
     return turns;
   };
@@ -771,17 +713,7 @@ std::vector<PlacedBox> boxesOf(Edr *doc, int32_t index, Edr_Obj object, Layout_C
 }
 
 // With the image system, for fills that show pictures.
-class FlowImages : public FlowTest {
-protected:
-  void SetUp() override {
-    FlowTest::SetUp();
-    run([this] { ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0); });
-  }
-  void TearDown() override {
-    run([this] { Image_finalise(ctx); });
-    FlowTest::TearDown();
-  }
-};
+class FlowImages : public FlowImageTest {};
 
 TEST_F(FlowImages, BorderObjectFills) {
   // What fills a block's box: a gradient, the background colour, the
@@ -1167,7 +1099,7 @@ TEST_F(Flow, MasterPagesFirstEvenAndOdd) {
         if (i < 2) b.breakAfter(p, Edr_StyleV_BreakPage);
       }
       ASSERT_EQ(FlowDoc_layout(doc), 0);
-      ASSERT_EQ(pages(doc), 3);
+      ASSERT_EQ(FlowPages_count(doc), 3);
       std::vector<TextRun> r = runs(doc);
       for (int k = 0; k < 3; k++) {
         SCOPED_TRACE(std::string(names[k]) + (viaMaster ? " via master page" : ""));
@@ -1231,11 +1163,7 @@ TEST_F(Flow, MasterPageReservations) {
       b.para(s, nullptr, "body");
       doc->isRoot = c.mode == 0;
       Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
-      ctx->cde->flowMode = c.mode;
-      ctx->cde->flowModeParameter = c.mode != 0 ? 4 * 65536 : 0;
-      ASSERT_EQ(FlowDoc_layout(doc), 0);
-      ctx->cde->flowMode = 0;
-      ctx->cde->flowModeParameter = 0;
+      ASSERT_EQ(FlowDoc_layoutInFlowMode(ctx, doc, c.mode, c.mode != 0 ? 4 * 65536 : 0), 0);
       doc->isRoot = 1;
       std::vector<TextRun> r = runs(doc);
       const TextRun *body = findRun(r, 0, "body");
@@ -1744,7 +1672,7 @@ TEST_F(Flow, LinesMoveWholeToTheNextPage) {
       EXPECT_GT(run.y, -65536);
     }
     EXPECT_EQ(perPage, 3); // 20-point lines: three fit an inch
-    EXPECT_EQ(pages(doc), 2);
+    EXPECT_EQ(FlowPages_count(doc), 2);
   });
 }
 
@@ -1758,7 +1686,7 @@ TEST_F(Flow, RestartAndMutations) {
     Edr_Obj last = b.section("width:2in; height:1in");
     b.para(last, nullptr, "after");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    ASSERT_EQ(pages(doc), 5);
+    ASSERT_EQ(FlowPages_count(doc), 5);
     // The pages of the sections before and after.
     Layout_Container *others[2];
     Edr_Layout_Page *page = nullptr;
@@ -1783,7 +1711,7 @@ TEST_F(Flow, RestartAndMutations) {
     Layout_RestartRequest request = {{1, 1, 1}};
     for (int k = 0; k < 5; k++) request.words[Layout_Request_Object + k] = start1.words[k];
     ASSERT_EQ(FlowDoc_layout(doc, &request), 0);
-    ASSERT_EQ(pages(doc), 5);
+    ASSERT_EQ(FlowPages_count(doc), 5);
     std::vector<TextRun> r = runs(doc);
     ASSERT_EQ(r.size(), 11u);
     EXPECT_EQ(r[4].text, "line 3");
@@ -1806,28 +1734,23 @@ TEST_F(Flow, RestartAndMutations) {
     EXPECT_EQ(Layout_Mutation_apply(doc, &m), 4);
     m.page = 7;
     EXPECT_EQ(Layout_Mutation_apply(doc, &m), 1);
-    EXPECT_EQ(pages(doc), 5);
+    EXPECT_EQ(FlowPages_count(doc), 5);
   });
 }
 
 struct FailureRun {
   Edr *doc;
-  Edr_Obj root;
   int32_t pagesAfterFailure;
   int otherError; // a failure reported as anything but out of memory
 };
 
 int layoutWorkload(void *data) {
   FailureRun *f = (FailureRun *)data;
-  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
-    s->flags |= Edr_Flag_Changed;
-  int err = FlowDoc_layout(f->doc);
-  int32_t n = 0;
-  Edr_Layout_countPages(f->doc, &n);
+  int err = FlowDoc_relayout(f->doc);
+  int32_t n = FlowPages_count(f->doc);
   if (err != 0 && n > f->pagesAfterFailure) f->pagesAfterFailure = n;
   if (err != 0 && err != 1 && f->otherError == 0) f->otherError = err;
-  Edr_Layout_destroyPageList(f->doc);
-  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
+  FlowDoc_dropLayout(f->doc);
   return err;
 }
 
@@ -1852,13 +1775,9 @@ TEST_F(Flow, EveryAllocationFailureEndsCleanly) {
     b.para(b.master(1, 0), "font-size:8pt", "header");
     b.para(b.master(1, 1), "font-size:8pt", "footer");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    ASSERT_EQ(pages(doc), 3);
-    FailureRun f = {doc, root, 0, 0};
-    ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault;
-    EXPECT_GT(report.runs, 100u);
+    ASSERT_EQ(FlowPages_count(doc), 3);
+    FailureRun f = {doc, 0, 0};
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 100, layoutWorkload, &f);
     EXPECT_GT(f.pagesAfterFailure, 0); // pages handed over before a failure stay
     EXPECT_EQ(f.otherError, 0);
   });
@@ -1875,7 +1794,7 @@ TEST_F(Flow, PeakMemoryOfTwentyPages) {
     Heap_resetPeakAlloc();
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     size_t peak = Heap_getPeakAlloc() - base;
-    EXPECT_EQ(pages(doc), 20); // about 209 KB when measured
+    EXPECT_EQ(FlowPages_count(doc), 20); // about 209 KB when measured
     EXPECT_LT(peak, 400u * 1024) << peak;
   });
 }
@@ -1898,13 +1817,6 @@ Edr_Layout_StaticObject *monoText(const char *s, const Layout_TextAttrs &attrs, 
   return o;
 }
 
-std::string textOf(Edr_Layout_StaticObject *o) {
-  auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-  std::string s;
-  for (int32_t i = 0; i < t->length; i++) s += (char)t->text[i];
-  return s;
-}
-
 TEST_F(Flow, CroppingKeepsCharactersMoreThanHalfInside) {
   run([&] {
     // Liberation Mono: every character has the same advance A.
@@ -1925,15 +1837,15 @@ TEST_F(Flow, CroppingKeepsCharactersMoreThanHalfInside) {
     // An edge at 2.6 A keeps "abc" (c is 60 % inside), at 2.4 A "ab".
     BoundingBox clip = {0, -100, a * 26 / 10, 100};
     ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
-    EXPECT_EQ(textOf(list->first->first), "abc");
+    EXPECT_EQ(FlowPages_text(list->first->first), "abc");
     clip.x1 = a * 24 / 10;
     ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
-    EXPECT_EQ(textOf(list->first->first), "ab");
+    EXPECT_EQ(FlowPages_text(list->first->first), "ab");
     EXPECT_EQ(b->box.x0, 0);
     // From the left: "ab" loses "a"; "b" has 60 % inside and stays.
     clip = BoundingBox{a * 14 / 10, -100, 100 * a, 100};
     ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
-    EXPECT_EQ(textOf(list->first->first), "b");
+    EXPECT_EQ(FlowPages_text(list->first->first), "b");
     EXPECT_EQ(list->first->first->dx, a);
     clip.x0 = a * 16 / 10; // now "b" and "x" of "wx" have only 40 % inside
     ASSERT_EQ(Edr_Layout_List_cropToBox(list, &clip, 0), 0);
@@ -1979,7 +1891,7 @@ TEST_F(Flow, FixedHeightBlocksTakeTheirRoomOnEveryPage) {
     std::vector<Edr_Obj> blocks;
     for (int i = 0; i < 5; i++) blocks.push_back(b.block(s, "height:1in; background-color:#cccccc"));
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    ASSERT_EQ(pages(doc), 5);
+    ASSERT_EQ(FlowPages_count(doc), 5);
     for (int32_t i = 0; i < 5; i++) {
       Layout_Colour page = {};
       std::vector<PlacedBox> boxes = boxesOf(doc, i, blocks[i], &page);
@@ -1997,9 +1909,7 @@ TEST_F(Flow, HeaderTablesRepeatOnEveryPage) {
     for (int k = 0; k < 3; k++) b.number(s, Edr_StyleP_KeldaHeaderFirst + k, 1);
     Edr_Obj header = b.master(1, 0);
     auto group = [&](Edr_Obj parent, int32_t display) {
-      Edr_Obj g = b.block(parent, "border:1pt solid #000000");
-      b.keyword(g, Edr_StyleP_Display, display);
-      return g;
+      return b.displayBlock(parent, display, "border:1pt solid #000000");
     };
     Edr_Obj row = group(group(header, Edr_StyleV_Table), Edr_StyleV_TableRow);
     b.text(group(row, Edr_StyleV_TableCell), "left cell");
@@ -2008,12 +1918,12 @@ TEST_F(Flow, HeaderTablesRepeatOnEveryPage) {
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     const char *png = getenv("KELDA_FLOW_PNG");
     if (png != nullptr) {
-      for (int32_t i = 0; i < pages(doc); i++)
+      for (int32_t i = 0; i < FlowPages_count(doc); i++)
         EXPECT_EQ(FlowDraw_page(ctx, doc, i, (std::string(png) + std::to_string(i) + ".png").c_str()), 0);
     }
-    ASSERT_GE(pages(doc), 2);
+    ASSERT_GE(FlowPages_count(doc), 2);
     std::vector<TextRun> r = runs(doc);
-    for (int32_t page = 0; page < pages(doc); page++) {
+    for (int32_t page = 0; page < FlowPages_count(doc); page++) {
       const TextRun *left = findRun(r, page, "left cell"), *right = findRun(r, page, "right cell");
       ASSERT_TRUE(left && right) << page;
       EXPECT_EQ(left->y, right->y) << page;
@@ -2082,12 +1992,9 @@ TEST_F(Flow, AutoMarginsAndShrinkToFitBlocksAreMovedIntoPlaceInHypertext) {
     b.block(html, "display:none");
     Edr_Obj s = b.block(html);
     auto table = [&](const char *css, const char *text) {
-      Edr_Obj tb = b.block(s, css);
-      b.keyword(tb, Edr_StyleP_Display, Edr_StyleV_Table);
-      Edr_Obj row = b.block(tb, nullptr);
-      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
-      Edr_Obj cell = b.block(row, "border:1pt solid #000000");
-      b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+      Edr_Obj tb = b.displayBlock(s, Edr_StyleV_Table, css);
+      Edr_Obj row = b.displayBlock(tb, Edr_StyleV_TableRow, nullptr);
+      Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell, "border:1pt solid #000000");
       b.text(cell, text);
       return cell;
     };

@@ -17,9 +17,9 @@
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/kelda_context.h"
-#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -42,26 +42,15 @@ struct Placed {
 
 std::vector<Placed> runsOf(Edr *doc) {
   std::vector<Placed> out;
-  int32_t count = 0;
-  Edr_Layout_countPages(doc, &count);
-  for (int32_t i = 0; i < count; i++) {
-    Edr_Layout_Page *page = nullptr;
-    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) continue;
-    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
-      if (c->kind != Layout_Container_Objects) continue;
-      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-        if (o->kind != LayoutObject_Text) continue;
-        auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-        std::string text;
-        for (int32_t k = 0; k < t->length; k++)
-          text += t->text[k] < 0x80 ? (char)t->text[k] : '?';
-        out.push_back({page->page, text,
-                       {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy},
-                       o->dy, o->source});
-      }
-    }
-    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  }
+  FlowPages_eachObject(doc, [&](const Edr_Layout_Page *page, int32_t, Edr_Layout_StaticObject *o) {
+    if (o->kind != LayoutObject_Text) return;
+    auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+    std::string text;
+    for (int32_t k = 0; k < t->length; k++) text += t->text[k] < 0x80 ? (char)t->text[k] : '?';
+    out.push_back({page->page, text,
+                   {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy},
+                   o->dy, o->source});
+  });
   return out;
 }
 
@@ -69,21 +58,6 @@ const Placed *findRun(const std::vector<Placed> &runs, const std::string &text) 
   for (const Placed &r : runs)
     if (r.text == text) return &r;
   return nullptr;
-}
-
-BoundingBox pageBox(Edr *doc, int32_t index) {
-  Edr_Layout_Page *page = nullptr;
-  BoundingBox b = {0, 0, 0, 0};
-  if (Edr_Layout_getPageContainer(&page, doc, index, Edr_Layout_Lock_Read) != 0) return b;
-  b = page->root->box;
-  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  return b;
-}
-
-int32_t pageCount(Edr *doc) {
-  int32_t n = 0;
-  Edr_Layout_countPages(doc, &n);
-  return n;
 }
 
 } // namespace
@@ -110,16 +84,11 @@ TEST_F(FlowWalk, FlowModesAreForReflowableDocuments) {
       Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
       b.para(s, nullptr, "Words of a paragraph.");
       if (c.classBits != 0) Edr_Internal_Class_set(doc, c.classBits);
-      ctx->cde->flowMode = c.mode;
-      ctx->cde->flowModeParameter = 4 * In;
-      int err = FlowDoc_layout(doc);
-      ctx->cde->flowMode = 0;
-      ctx->cde->flowModeParameter = 0;
-      ASSERT_EQ(err, 0);
-      ASSERT_EQ(pageCount(doc), 1);
+      ASSERT_EQ(FlowDoc_layoutInFlowMode(ctx, doc, c.mode, 4 * In), 0);
+      ASSERT_EQ(FlowPages_count(doc), 1);
       EXPECT_EQ(Edr_Layout_getPageFlowMode(doc, 0, 0), c.wantMode);
       if (c.wantWidth != 0) {
-        BoundingBox box = pageBox(doc, 0);
+        BoundingBox box = FlowPages_box(doc, 0);
         EXPECT_EQ(box.x1 - box.x0, c.wantWidth);
       }
     });
@@ -149,15 +118,12 @@ TEST_F(FlowWalk, ATableHoldsItsPagesOnlyUntilItEnds) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:4in; height:2in; font-family:Liberation Sans; font-size:12pt");
     b.para(s, nullptr, "Above.");
-    Edr_Obj table = b.block(s, "border:1pt solid #000000");
-    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table, "border:1pt solid #000000");
     const int Rows = 28;
     for (int i = 0; i < Rows; i++) {
-      Edr_Obj row = b.block(table);
-      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+      Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
       for (const char *column : {"a", "b"}) {
-        Edr_Obj cell = b.block(row, "border:1pt solid #000000");
-        b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+        Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell, "border:1pt solid #000000");
         b.text(cell, ("r" + std::to_string(i) + column).c_str());
       }
     }
@@ -211,8 +177,8 @@ TEST_F(FlowWalk, AFooterOfAPageWithoutABottomFollowsTheContent) {
       b.para(s, nullptr, "body one");
       b.para(s, "font-size:24pt", "body two");
       ASSERT_EQ(FlowDoc_layout(doc), 0);
-      ASSERT_EQ(pageCount(doc), 1);
-      results[withMaster] = {pageBox(doc, 0), runsOf(doc)};
+      ASSERT_EQ(FlowPages_count(doc), 1);
+      results[withMaster] = {FlowPages_box(doc, 0), runsOf(doc)};
       const char *png = getenv("KELDA_FLOW_PNG");
       if (png != nullptr && withMaster) {
         EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(png) + "footer.png").c_str()), 0);
@@ -239,21 +205,6 @@ TEST_F(FlowWalk, AFooterOfAPageWithoutABottomFollowsTheContent) {
   EXPECT_NEAR(-grown, 2 * headerRoom + FlowPt(9), 2);
 }
 
-struct FailureRun {
-  Edr *doc;
-  Edr_Obj root;
-};
-
-int layoutWorkload(void *data) {
-  FailureRun *f = (FailureRun *)data;
-  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
-    s->flags |= Edr_Flag_Changed;
-  int err = FlowDoc_layout(f->doc);
-  Edr_Layout_destroyPageList(f->doc);
-  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
-  return err;
-}
-
 // Every allocation failure while laying out a page without a bottom, with
 // a header, a footer and a list whose first item starts with a block, ends
 // in an error or a page, never a leak.
@@ -271,12 +222,7 @@ TEST_F(FlowWalk, EveryAllocationFailureOfABottomlessMasterPageEndsCleanly) {
     b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
     b.para(b.block(list, "display:list-item"), nullptr, "item");
     b.para(s, nullptr, "after");
-    FailureRun f = {doc, root};
-    ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault;
-    EXPECT_GT(report.runs, 50u);
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 50);
   });
 }
 

@@ -15,9 +15,9 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/layout/layout.h"
-#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -44,9 +44,7 @@ std::vector<Placed> runsOf(Edr_Layout_Page *page) {
     for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
       if (o->kind != LayoutObject_Text) continue;
       auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-      std::string text;
-      for (int32_t k = 0; k < t->length; k++) text += (char)t->text[k];
-      out.push_back({text, o->box.x0 + o->dx, o->box.x1 + o->dx, o->dy,
+      out.push_back({FlowPages_text(o), o->box.x0 + o->dx, o->box.x1 + o->dx, o->dy,
                      t->attrs != nullptr ? t->attrs->fontSize : 0, c});
     }
   }
@@ -60,12 +58,6 @@ std::vector<Placed> firstPageRuns(Edr *doc) {
   std::vector<Placed> r = runsOf(page);
   Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
   return r;
-}
-
-const Placed *find(const std::vector<Placed> &runs, const std::string &prefix) {
-  for (const Placed &r : runs)
-    if (r.text.rfind(prefix, 0) == 0) return &r;
-  return nullptr;
 }
 
 int count(const std::vector<Placed> &runs, const std::string &prefix) {
@@ -119,8 +111,7 @@ TEST_F(Hypertext, MarqueeBlocksMoveTheirContentInAClippedContainer) {
       b.type(302);
       Edr_Obj s = b.section("width:5in; font-family:Arial; font-size:12pt");
       b.para(s, nullptr, "before");
-      Edr_Obj m = b.block(s, c.css);
-      b.keyword(m, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+      Edr_Obj m = b.displayBlock(s, Edr_StyleV__Wap_Marquee, c.css);
       if (c.own) {
         Edr_Style_Marquee *params = nullptr;
         ASSERT_EQ(Edr_Style_Marquee_create(&params), 0);
@@ -164,8 +155,8 @@ TEST_F(Hypertext, MarqueeBlocksMoveTheirContentInAClippedContainer) {
       EXPECT_EQ(clipBox.x1, mc->box.x1);
       // All of its words on one line, in the marquee's container only,
       // wider than the page; the rest of the page is outside it.
-      const Placed *first = find(runs, "a marquee"), *before = find(runs, "before"),
-                *after = find(runs, "after");
+      const Placed *first = FlowPages_find(runs, "a marquee");
+      const Placed *before = FlowPages_find(runs, "before"), *after = FlowPages_find(runs, "after");
       ASSERT_TRUE(first && before && after);
       int32_t left = INT32_MAX, right = INT32_MIN;
       for (const Placed &r : runs) {
@@ -220,11 +211,7 @@ TEST_F(Hypertext, OnlyMarqueesRunWiderThanAFlowingView) {
       if (marquee) b.keyword(g, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
       b.text(g, kLong);
       Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
-      ctx->cde->flowMode = 1;
-      ctx->cde->flowModeParameter = 4 * In;
-      EXPECT_EQ(FlowDoc_layout(doc), 0);
-      ctx->cde->flowMode = 0;
-      ctx->cde->flowModeParameter = 0;
+      EXPECT_EQ(FlowDoc_layoutInFlowMode(ctx, doc, 1, 4 * In), 0);
       std::vector<Placed> runs = firstPageRuns(doc);
       ASSERT_FALSE(runs.empty());
       int32_t right = INT32_MIN;
@@ -248,11 +235,6 @@ TEST_F(Hypertext, OnlyMarqueesRunWiderThanAFlowingView) {
 
 namespace {
 
-Edr_Obj tableGroup(FlowDoc &b, Edr_Obj parent, int32_t display, const char *css = nullptr) {
-  Edr_Obj g = b.block(parent, css);
-  b.keyword(g, Edr_StyleP_Display, display);
-  return g;
-}
 
 } // namespace
 
@@ -265,14 +247,14 @@ TEST_F(Hypertext, WhatATableHoldsOutsideItsCellsComesFirst) {
     b.type(302);
     Edr_Obj s = b.section("width:5in; font-family:Arial; font-size:12pt");
     b.para(s, nullptr, "above");
-    Edr_Obj t = tableGroup(b, s, Edr_StyleV_Table, "font-size:20pt");
+    Edr_Obj t = b.displayBlock(s, Edr_StyleV_Table, "font-size:20pt");
     b.text(t, "stray text");
-    Edr_Obj caption = tableGroup(b, t, Edr_StyleV_TableCaption);
+    Edr_Obj caption = b.displayBlock(t, Edr_StyleV_TableCaption);
     b.text(caption, "caption");
-    Edr_Obj row = tableGroup(b, t, Edr_StyleV_TableRow);
-    Edr_Obj cell = tableGroup(b, row, Edr_StyleV_TableCell, "border:1pt solid #000000");
+    Edr_Obj row = b.displayBlock(t, Edr_StyleV_TableRow);
+    Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell, "border:1pt solid #000000");
     b.text(cell, "cell one");
-    b.text(tableGroup(b, row, Edr_StyleV_TableCell), "cell two");
+    b.text(b.displayBlock(row, Edr_StyleV_TableCell), "cell two");
     b.para(row, nullptr, "stray block");
     b.para(s, nullptr, "below");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
@@ -281,9 +263,9 @@ TEST_F(Hypertext, WhatATableHoldsOutsideItsCellsComesFirst) {
     for (const char *text : {"above", "stray text", "caption", "cell one", "cell two",
                              "stray block", "below"})
       EXPECT_EQ(count(runs, text), 1) << text;
-    const Placed *above = find(runs, "above"), *stray = find(runs, "stray text"),
-              *block = find(runs, "stray block"), *one = find(runs, "cell one"),
-              *below = find(runs, "below");
+    const Placed *above = FlowPages_find(runs, "above"), *below = FlowPages_find(runs, "below");
+    const Placed *stray = FlowPages_find(runs, "stray text");
+    const Placed *block = FlowPages_find(runs, "stray block"), *one = FlowPages_find(runs, "cell one");
     ASSERT_TRUE(above && stray && block && one && below);
     EXPECT_LT(stray->y, above->y);
     EXPECT_LT(block->y, stray->y);
@@ -307,12 +289,12 @@ TEST_F(Hypertext, ATableWithNothingOutsideItsCellsKeepsTheMarginAboveIt) {
     b.type(302);
     Edr_Obj s = b.section("width:5in; font-family:Arial; font-size:12pt");
     b.para(s, "margin-bottom:0.5in", "above");
-    Edr_Obj t = tableGroup(b, s, Edr_StyleV_Table);
-    Edr_Obj row = tableGroup(b, t, Edr_StyleV_TableRow);
-    b.text(tableGroup(b, row, Edr_StyleV_TableCell), "cell");
+    Edr_Obj t = b.displayBlock(s, Edr_StyleV_Table);
+    Edr_Obj row = b.displayBlock(t, Edr_StyleV_TableRow);
+    b.text(b.displayBlock(row, Edr_StyleV_TableCell), "cell");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<Placed> runs = firstPageRuns(doc);
-    const Placed *above = find(runs, "above"), *cell = find(runs, "cell");
+    const Placed *above = FlowPages_find(runs, "above"), *cell = FlowPages_find(runs, "cell");
     ASSERT_TRUE(above && cell);
     // Two 12-point lines and the margin between the baselines.
     EXPECT_GE(above->y - cell->y, In / 2 + FlowPt(12));
@@ -359,12 +341,12 @@ TEST_F(Hypertext, AbsoluteBlocksWithoutAWidthShrinkToTheirContent) {
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     drawIfAsked(ctx, doc, "absolute");
     std::vector<Placed> runs = firstPageRuns(doc);
-    const Placed *flow = find(runs, "flow");
+    const Placed *flow = FlowPages_find(runs, "flow");
     ASSERT_NE(flow, nullptr);
     EXPECT_EQ(flow->x0, 0); // absolute blocks take no room in the flow
     for (size_t k = 0; k < blocks.size(); k++) {
       const Case &c = cases[k];
-      const Placed *text = find(runs, "text" + std::to_string(k));
+      const Placed *text = FlowPages_find(runs, "text" + std::to_string(k));
       std::vector<BoundingBox> box = boxesOf(doc, blocks[k]);
       ASSERT_TRUE(text != nullptr && box.size() == 1) << c.css;
       int32_t x0 = c.x0 != INT32_MIN ? c.x0 : text->x0 - edge;
@@ -397,7 +379,7 @@ TEST_F(Hypertext, ADocumentIsLaidOutFromItsContentGroup) {
     b.para(s, nullptr, "after the document");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<Placed> runs = firstPageRuns(doc);
-    const Placed *text = find(runs, "body text");
+    const Placed *text = FlowPages_find(runs, "body text");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(count(runs, "head text"), 0);
     EXPECT_EQ(count(runs, "after the document"), 0);
@@ -419,25 +401,6 @@ TEST_F(Hypertext, ADocumentIsLaidOutFromItsContentGroup) {
 
 /* ---- memory -------------------------------------------------------------------------- */
 
-namespace {
-
-struct Workload {
-  Edr *doc;
-  Edr_Obj root;
-};
-
-int layOutAgain(void *data) {
-  Workload *w = (Workload *)data;
-  for (Edr_Obj s = Edr_getFirstObjectInGroup(w->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
-    s->flags |= Edr_Flag_Changed;
-  int err = FlowDoc_layout(w->doc);
-  Edr_Layout_destroyPageList(w->doc);
-  Layout_TextAttrs_compact(&Edr_getLayoutContext(w->doc)->cache);
-  return err;
-}
-
-} // namespace
-
 TEST_F(Hypertext, EveryAllocationFailureEndsCleanly) {
   // A content group holding a marquee with a marquee inside, a table with
   // stray text and a marquee in its cell, and an absolute block.
@@ -447,18 +410,15 @@ TEST_F(Hypertext, EveryAllocationFailureEndsCleanly) {
     Edr_Obj html = b.block(b.section("width:3in"), "font-family:Arial; font-size:12pt");
     b.block(html, "display:none");
     Edr_Obj body = b.block(html);
-    Edr_Obj m = b.block(body, "width:1in; padding:1pt");
-    b.keyword(m, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+    Edr_Obj m = b.displayBlock(body, Edr_StyleV__Wap_Marquee, "width:1in; padding:1pt");
     b.text(m, "moving words");
-    Edr_Obj inner = b.block(m);
-    b.keyword(inner, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+    Edr_Obj inner = b.displayBlock(m, Edr_StyleV__Wap_Marquee);
     b.text(inner, "inner");
-    Edr_Obj t = tableGroup(b, body, Edr_StyleV_Table);
+    Edr_Obj t = b.displayBlock(body, Edr_StyleV_Table);
     b.text(t, "stray");
-    Edr_Obj cell = tableGroup(b, tableGroup(b, t, Edr_StyleV_TableRow), Edr_StyleV_TableCell);
+    Edr_Obj cell = b.displayBlock(b.displayBlock(t, Edr_StyleV_TableRow), Edr_StyleV_TableCell);
     b.text(cell, "cell");
-    Edr_Obj inCell = b.block(cell);
-    b.keyword(inCell, Edr_StyleP_Display, Edr_StyleV__Wap_Marquee);
+    Edr_Obj inCell = b.displayBlock(cell, Edr_StyleV__Wap_Marquee);
     b.text(inCell, "in a cell");
     b.para(body, "position:absolute; top:1in; right:0; border:1pt solid #000000", "absolute");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
@@ -469,11 +429,6 @@ TEST_F(Hypertext, EveryAllocationFailureEndsCleanly) {
     ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
     EXPECT_EQ(page->marquee, 1);
     Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-    Workload w = {doc, root};
-    ASSERT_EQ(layOutAgain(&w), 0);
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(layOutAgain, &w, Pal_Mem_Test_AllowRecovery, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault;
-    EXPECT_GT(report.runs, 50u);
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 50);
   });
 }

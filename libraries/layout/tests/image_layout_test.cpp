@@ -27,11 +27,11 @@
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_focus.h"
@@ -47,28 +47,7 @@
 
 namespace {
 
-class ImageLayout : public FlowTest {
-protected:
-  void SetUp() override {
-    FlowTest::SetUp();
-    run([this] { ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0); });
-  }
-  void TearDown() override {
-    run([this] { Image_finalise(ctx); });
-    FlowTest::TearDown();
-  }
-};
-
-// An image object of w by h pixels at 96 dpi at the end of parent.
-Edr_Obj picture(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t w, int32_t h) {
-  Wasp_Bitmap *b = nullptr;
-  EXPECT_EQ(Wasp_Bitmap_create(&b, w, h, 5, 96), 0);
-  Image_Handle *image = nullptr;
-  EXPECT_EQ(Image_createFromWaspBitmap(ctx, b, nullptr, nullptr, nullptr, &image), 0);
-  Edr_Obj out = nullptr;
-  EXPECT_EQ(Edr_Primitive_imageHandle(doc, parent, 2, &out, image), 0);
-  return out;
-}
+class ImageLayout : public FlowImageTest {};
 
 struct Placed {
   int32_t page, x0, y0, x1, y1, alpha;
@@ -77,22 +56,12 @@ struct Placed {
 // The image objects of every page, in page order, in 16.16 inches.
 std::vector<Placed> images(Edr *doc) {
   std::vector<Placed> out;
-  int32_t count = 0;
-  Edr_Layout_countPages(doc, &count);
-  for (int32_t i = 0; i < count; i++) {
-    Edr_Layout_Page *page = nullptr;
-    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) continue;
-    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
-      if (c->kind != Layout_Container_Objects) continue;
-      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-        if (o->kind != LayoutObject_ImageUrl) continue;
-        auto *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
-        out.push_back({i, o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx,
-                       o->box.y1 + o->dy, p->tint.a});
-      }
-    }
-    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  }
+  FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t i, Edr_Layout_StaticObject *o) {
+    if (o->kind != LayoutObject_ImageUrl) return;
+    auto *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+    out.push_back({i, o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy,
+                   p->tint.a});
+  });
   return out;
 }
 
@@ -104,19 +73,19 @@ TEST_F(ImageLayout, ScaledByStyleAndPlacedOnTheLine) {
     Edr_Obj s = b.section("width:3in; height:9in; font-family:Liberation Sans; font-size:12pt");
     // 200 x 100 pixels with Width 50 points: 50 x 25 points.
     Edr_Obj p = b.block(s);
-    picture(ctx, doc, b.span(p, "width:50pt"), 200, 100);
+    FlowDoc_picture(ctx, doc, b.span(p, "width:50pt"), 200, 100);
     // Without a size: its natural 2.08 x 1.04 inches.
-    picture(ctx, doc, b.block(s), 200, 100);
+    FlowDoc_picture(ctx, doc, b.block(s), 200, 100);
     // Width and Height both given: both apply.
-    picture(ctx, doc, b.span(b.block(s), "width:1in; height:2in"), 200, 100);
+    FlowDoc_picture(ctx, doc, b.span(b.block(s), "width:1in; height:2in"), 200, 100);
     // Half opacity.
     Edr_Obj half = b.span(b.block(s));
     b.number(half, Edr_StyleP_KeldaOpacity, 0x8000);
-    picture(ctx, doc, half, 10, 10);
+    FlowDoc_picture(ctx, doc, half, 10, 10);
     // Text, then an image wider than the rest of the line: next line.
     Edr_Obj mixed = b.block(s);
     b.text(mixed, "Some words ");
-    picture(ctx, doc, mixed, 240, 48);
+    FlowDoc_picture(ctx, doc, mixed, 240, 48);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<Placed> r = images(doc);
     ASSERT_EQ(r.size(), 5u);
@@ -175,7 +144,7 @@ TEST_F(ImageLayout, AFillImageCentredInItsBox) {
     int32_t number = 0;
     Edr_Obj group = nullptr;
     ASSERT_EQ(Edr_getFillGroup(doc, &number, &group), 0);
-    picture(ctx, doc, group, 96, 48); // 1 by 0.5 inch
+    FlowDoc_picture(ctx, doc, group, 96, 48); // 1 by 0.5 inch
     Edr_Object_releaseReference(doc, group);
     Layout_State *state = Layout_State_createFirstState(doc);
     ASSERT_NE(state, nullptr);
@@ -227,17 +196,17 @@ TEST_F(ImageLayout, CropsLeavingNothingDropTheImage) {
     Edr_Obj g = b.span(b.block(s), "width:1in; height:1in");
     b.number(g, Edr_StyleP_ClipLeft, 0x8000);
     b.number(g, Edr_StyleP_ClipRight, 0x9000);
-    picture(ctx, doc, g, 20, 20);
+    FlowDoc_picture(ctx, doc, g, 20, 20);
     g = b.span(b.block(s), "width:1in; height:1in");
     b.number(g, Edr_StyleP_ClipTop, 0x10000);
-    picture(ctx, doc, g, 20, 20);
-    picture(ctx, doc, b.block(s), 20, 20);
+    FlowDoc_picture(ctx, doc, g, 20, 20);
+    FlowDoc_picture(ctx, doc, b.block(s), 20, 20);
     // A quarter off each side of a 1-inch box: the image is 2 inches wide,
     // half an inch left of the line start, clipped to the box.
     g = b.span(b.block(s), "width:1in; height:1in");
     b.number(g, Edr_StyleP_ClipLeft, 0x4000);
     b.number(g, Edr_StyleP_ClipRight, 0x4000);
-    picture(ctx, doc, g, 20, 20);
+    FlowDoc_picture(ctx, doc, g, 20, 20);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<Placed> r = images(doc);
     ASSERT_EQ(r.size(), 2u);
@@ -251,13 +220,10 @@ TEST_F(ImageLayout, AnImageWidensItsTableColumn) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:1in; height:9in; font-size:12pt");
-    Edr_Obj table = b.block(s);
-    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
-    Edr_Obj row = b.block(table);
-    b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
-    Edr_Obj cell = b.block(row);
-    b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
-    picture(ctx, doc, cell, 192, 10);
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table);
+    Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
+    Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell);
+    FlowDoc_picture(ctx, doc, cell, 192, 10);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<Placed> r = images(doc);
     ASSERT_EQ(r.size(), 1u);
@@ -267,14 +233,7 @@ TEST_F(ImageLayout, AnImageWidensItsTableColumn) {
 
 // A w by h rectangle path (16.16 inches) at the end of parent.
 void rectangle(Edr *doc, Edr_Obj parent, int32_t w, int32_t h) {
-  Wasp_Path *path = nullptr;
-  ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
-  Wasp_Path_moveTo(path, 0, 0);
-  Wasp_Path_lineTo(path, w, 0);
-  Wasp_Path_lineTo(path, w, h);
-  Wasp_Path_lineTo(path, 0, h);
-  Wasp_Path_close(path);
-  ASSERT_EQ(Edr_Primitive_path(doc, parent, 2, nullptr, path), 0);
+  ASSERT_EQ(Edr_Primitive_path(doc, parent, 2, nullptr, FlowPath_box(0, 0, w, h)), 0);
 }
 
 TEST_F(ImageLayout, PathsBecomeFillAndStrokeObjects) {
@@ -326,26 +285,18 @@ TEST_F(ImageLayout, PathsBecomeFillAndStrokeObjects) {
   });
 }
 
-// A positioned-origins style object at the end of parent.
-void origin(Edr *doc, Edr_Obj parent, int32_t x, int32_t y) {
-  Edr_Style_Property p;
-  Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyPosition(&p, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, x, y);
-  ASSERT_EQ(Edr_Primitive_style(doc, parent, 2, nullptr, &p), 0);
-}
-
 TEST_F(ImageLayout, PositionedContentStandsAtItsOrigins) {
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:10in; height:7.5in; font-family:Liberation Sans; font-size:20pt");
     Edr_Obj slide = b.block(s);
-    origin(doc, slide, 2 * In, In);
+    FlowDoc_origin(doc, slide, 2 * In, In);
     b.text(b.span(slide, "text-align:center"), "Centred");
-    origin(doc, slide, 5 * In, 3 * In);
+    FlowDoc_origin(doc, slide, 5 * In, 3 * In);
     b.text(b.span(slide, "text-align:right"), "Right");
-    origin(doc, slide, 6 * In, 4 * In);
-    picture(ctx, doc, b.span(slide), 96, 48);
-    origin(doc, slide, 7 * In, 5 * In);
+    FlowDoc_origin(doc, slide, 6 * In, 4 * In);
+    FlowDoc_picture(ctx, doc, b.span(slide), 96, 48);
+    FlowDoc_origin(doc, slide, 7 * In, 5 * In);
     Edr_Obj shape = b.span(slide);
     b.keyword(shape, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
     rectangle(doc, shape, In, In);
@@ -415,7 +366,7 @@ Edr_Obj shape(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t wrap, int32_
   length(Edr_StyleP_Width, w);
   length(Edr_StyleP_Height, h);
   EXPECT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, g, rule), 0);
-  picture(ctx, doc, g, w * 96 / In, h * 96 / In);
+  FlowDoc_picture(ctx, doc, g, w * 96 / In, h * 96 / In);
   return g;
 }
 
@@ -634,7 +585,7 @@ TEST_F(ImageLayout, PictureFillsOfTablesCellsAndListMarkers) {
     int32_t fill = 0, later = 0;
     Edr_Obj group = nullptr;
     ASSERT_EQ(Edr_getFillGroup(doc, &fill, &group), 0);
-    picture(ctx, doc, group, 96, 48); // 1 by 0.5 inch
+    FlowDoc_picture(ctx, doc, group, 96, 48); // 1 by 0.5 inch
     Edr_Object_releaseReference(doc, group);
     ASSERT_EQ(Edr_getFillGroup(doc, &later, &group), 0);
     ASSERT_NE(later, fill);
@@ -648,11 +599,9 @@ TEST_F(ImageLayout, PictureFillsOfTablesCellsAndListMarkers) {
 
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:5in; height:9in; font-family:Liberation Sans; font-size:12pt");
-    Edr_Obj table = b.block(s, "border:2pt solid black");
-    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table, "border:2pt solid black");
     b.number(table, Edr_StyleP_KeldaFillId, fill);
-    Edr_Obj row = b.block(table);
-    b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+    Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
     Edr_Obj cells[2];
     for (int i = 0; i < 2; i++) {
       cells[i] = b.block(row, "width:2in; height:1in; border:1pt solid black");
@@ -758,15 +707,15 @@ TEST_F(ImageLayout, ScaledInlineGroupsPlaceTheirPicturesInTheLine) {
     b.text(p, "Before");
     Edr_Obj g = b.span(p, "margin-left:0.5in");
     b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
-    picture(ctx, doc, g, 96, 48);
-    picture(ctx, doc, g, 96, 48);
+    FlowDoc_picture(ctx, doc, g, 96, 48);
+    FlowDoc_picture(ctx, doc, g, 96, 48);
     Edr_Obj empty = b.span(p, "width:0.25in; height:0.25in");
     b.keyword(empty, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
     Edr_Obj q = b.block(s);
     b.text(q, "A line of words first");
     Edr_Obj h = b.span(q);
     b.keyword(h, Edr_StyleP_Display, Edr_StyleV_KeldaInlineExpand);
-    picture(ctx, doc, h, 288, 48); // 3 inches: not after the words
+    FlowDoc_picture(ctx, doc, h, 288, 48); // 3 inches: not after the words
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<Placed> r = images(doc);
     ASSERT_EQ(r.size(), 3u);
@@ -808,8 +757,8 @@ TEST_F(ImageLayout, ScaledInlineGroupsDrawTheirBorderAroundThePictures) {
     Edr_Obj g = b.span(p, "margin:0 6pt; border:2pt solid #ff0000; padding:4pt; "
                           "background-color:#ffff00");
     b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
-    picture(ctx, doc, g, 96, 48);
-    picture(ctx, doc, g, 48, 96);
+    FlowDoc_picture(ctx, doc, g, 96, 48);
+    FlowDoc_picture(ctx, doc, g, 48, 96);
     b.text(p, "after");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::vector<Placed> r = images(doc);
@@ -929,8 +878,8 @@ TEST_F(ImageLayout, PicturesInLinksAreFocusableAndShowTheirAccessKey) {
     doc->docType = 302; // hypertext: group type 16 is a link
     Edr_Obj link = group(doc, p, 16);
     b.number(link, Edr_StyleP_WapAccessKey, 5);
-    Edr_Obj image = picture(ctx, doc, link, 96, 48);
-    Edr_Obj plain = picture(ctx, doc, p, 96, 48);
+    Edr_Obj image = FlowDoc_picture(ctx, doc, link, 96, 48);
+    Edr_Obj plain = FlowDoc_picture(ctx, doc, p, 96, 48);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     Edr_Layout_Page *page = nullptr;
     ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
@@ -963,7 +912,7 @@ TEST_F(ImageLayout, ACroppedPictureTakesTheHeightOfItsBox) {
     Edr_Obj g = b.span(b.block(s), "width:1in; height:1in");
     b.number(g, Edr_StyleP_ClipTop, 0x4000);
     b.number(g, Edr_StyleP_ClipBottom, 0x4000);
-    picture(ctx, doc, g, 20, 20);
+    FlowDoc_picture(ctx, doc, g, 20, 20);
     b.para(s, nullptr, "after");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::string dump = FlowDump_pages(doc);
@@ -981,18 +930,14 @@ namespace {
 
 struct MixedRun {
   Edr *doc;
-  Edr_Obj root;
   int otherErrors; // failures reported with anything but out of memory
 };
 
 int layoutMixed(void *data) {
   MixedRun *f = (MixedRun *)data;
-  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
-    s->flags |= Edr_Flag_Changed;
-  int err = FlowDoc_layout(f->doc);
+  int err = FlowDoc_relayout(f->doc);
   if (err != 0 && err != 1) f->otherErrors++;
-  Edr_Layout_destroyPageList(f->doc);
-  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
+  FlowDoc_dropLayout(f->doc);
   return err;
 }
 
@@ -1006,19 +951,16 @@ TEST_F(ImageLayout, EveryAllocationFailureOfAMixedDocumentEndsWithOutOfMemory) {
     int32_t fill = 0;
     Edr_Obj fillGroup = nullptr;
     ASSERT_EQ(Edr_getFillGroup(doc, &fill, &fillGroup), 0);
-    picture(ctx, doc, fillGroup, 24, 12);
+    FlowDoc_picture(ctx, doc, fillGroup, 24, 12);
     Edr_Object_releaseReference(doc, fillGroup);
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:3in; height:2in; font-family:Liberation Sans; font-size:12pt");
-    Edr_Obj table = b.block(s, "border:1pt solid black");
-    b.keyword(table, Edr_StyleP_Display, Edr_StyleV_Table);
+    Edr_Obj table = b.displayBlock(s, Edr_StyleV_Table, "border:1pt solid black");
     b.number(table, Edr_StyleP_KeldaFillId, fill);
     for (int i = 0; i < 2; i++) {
-      Edr_Obj row = b.block(table);
-      b.keyword(row, Edr_StyleP_Display, Edr_StyleV_TableRow);
+      Edr_Obj row = b.displayBlock(table, Edr_StyleV_TableRow);
       for (int k = 0; k < 2; k++) {
-        Edr_Obj cell = b.block(row, "border:1pt solid black");
-        b.keyword(cell, Edr_StyleP_Display, Edr_StyleV_TableCell);
+        Edr_Obj cell = b.displayBlock(row, Edr_StyleV_TableCell, "border:1pt solid black");
         b.text(cell, "cell");
       }
     }
@@ -1026,28 +968,12 @@ TEST_F(ImageLayout, EveryAllocationFailureOfAMixedDocumentEndsWithOutOfMemory) {
     b.keyword(list, Edr_StyleP_CounterReset, Edr_StyleV_ListItem);
     b.para(list, "display:list-item", "one");
     b.para(list, "display:list-item; list-style-type:circle", "two");
-    picture(ctx, doc, b.block(s), 48, 48);
+    FlowDoc_picture(ctx, doc, b.block(s), 48, 48);
     Edr_Obj cols = b.block(s);
-    Edr_Style_Columns *c = nullptr;
-    ASSERT_EQ(Edr_Style_Columns_create(&c, 2, 0, 0), 0);
-    for (int32_t i = 0; i < 2; i++) {
-      Edr_Style_Column col = {In, In / 4};
-      Edr_Style_Columns_fill(c, i, &col);
-    }
-    Edr_Style_Property p;
-    Edr_Style_clearProperty(&p);
-    Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaColumns, Edr_StyleV__Columns);
-    p.value.p = c;
-    b.add(cols, &p);
-    Edr_Style_Columns_destroy(c);
-    b.keyword(cols, Edr_StyleP_Display, Edr_StyleV_KeldaMultiColumn);
+    FlowDoc_columns(b, cols, {{In, In / 4}, {In, In / 4}});
     for (int i = 0; i < 8; i++) b.para(cols, nullptr, "column text");
-    MixedRun f = {doc, root, 0};
-    ASSERT_EQ(layoutMixed(&f), 0); // opens the fonts
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutMixed, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault;
-    EXPECT_GT(report.runs, 100u);
+    MixedRun f = {doc, 0};
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 100, layoutMixed, &f);
     EXPECT_EQ(f.otherErrors, 0);
   });
 }
@@ -1060,21 +986,13 @@ TEST_F(ImageLayout, AnUnsizedPictureIsRequeuedFiftyTimesThenPlaced) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:3in; height:9in");
     Edr_Obj p = b.block(s);
-    Edr_Obj image = picture(ctx, doc, p, 192, 96); // 2 by 1 inches
-    Edr_readLockDocument(doc);
-    int changed = 0;
-    Edr_StyleSheets_lock(doc, &changed);
-    Edr_Style_Context *style = nullptr;
-    ASSERT_EQ(Edr_Style_Context_create(doc, &style, nullptr, p), 0);
-    Layout_State *state = Layout_State_createFirstState(doc);
-    ASSERT_NE(state, nullptr);
-    state->containingWidth = 3 * In;
+    Edr_Obj image = FlowDoc_picture(ctx, doc, p, 192, 96); // 2 by 1 inches
+    FlowLineProbe probe;
+    ASSERT_NO_FATAL_FAILURE(probe.open(doc, p, 3 * In));
+    Layout_State *state = probe.state;
+    Edr_Layout_List *line = probe.line;
+    Layout_Iter *it = probe.it;
     state->mode = 0;
-    Edr_Layout_List *line = Edr_Layout_List_create();
-    ASSERT_NE(line, nullptr);
-    state->lineList = line;
-    Layout_Iter *it = nullptr;
-    ASSERT_EQ(Layout_Iter_create(&it, state, p, style, 0), 0);
     struct Case {
       int32_t requeues; // already made at this offset
       int status;
@@ -1106,11 +1024,6 @@ TEST_F(ImageLayout, AnUnsizedPictureIsRequeuedFiftyTimesThenPlaced) {
       if (!c.placed) continue;
       Edr_Layout_List_destroyContent(line);
     }
-    Layout_Iter_destroy(it);
-    Edr_Layout_List_destroy(line);
-    Layout_State_destroy(state);
-    Edr_Style_Context_destroy(style);
-    Edr_StyleSheets_unlock(doc);
-    Edr_readUnlockDocument(doc);
+    probe.close();
   });
 }

@@ -14,14 +14,11 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_primitive.h"
-#include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/layout/text_attrs.h"
-#include "libraries/platform/memory/pal_mem_test.h"
-#include "libraries/platform/thread/pal_thread.h"
-#include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/compact_path.h"
 #include "libraries/render/compact_text.h"
@@ -36,17 +33,7 @@ namespace {
 
 const int32_t In = 65536;
 
-class Positioned : public FlowTest {
-protected:
-  void SetUp() override {
-    FlowTest::SetUp();
-    run([this] { ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0); });
-  }
-  void TearDown() override {
-    run([this] { Image_finalise(ctx); });
-    FlowTest::TearDown();
-  }
-};
+class Positioned : public FlowImageTest {};
 
 // One static object of a page: its kind, placed box, offset, whether it
 // has a transform, whether a clip applies to it, and its text if any.
@@ -103,23 +90,12 @@ const Placed *find(const std::vector<Placed> &all, const LayoutObject_Ops *kind,
   return nullptr;
 }
 
-// A positioned-origins style object at the end of parent.
-void origin(Edr *doc, Edr_Obj parent, int32_t x, int32_t y) {
+// Gives group g the transform t.
+void transformOf(FlowDoc &b, Edr_Obj g, const Wasp_Transform &t) {
   Edr_Style_Property p;
   Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyPosition(&p, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, x, y);
-  ASSERT_EQ(Edr_Primitive_style(doc, parent, 2, nullptr, &p), 0);
-}
-
-Wasp_Path *box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-  Wasp_Path *path = nullptr;
-  EXPECT_EQ(Wasp_Path_create(&path, 0x10000), 0);
-  Wasp_Path_moveTo(path, x0, y0);
-  Wasp_Path_lineTo(path, x1, y0);
-  Wasp_Path_lineTo(path, x1, y1);
-  Wasp_Path_lineTo(path, x0, y1);
-  Wasp_Path_close(path);
-  return path;
+  Edr_Style_setPropertyTransform(&p, Edr_StyleP_KeldaTransform, (int32_t *)&t);
+  b.add(g, &p);
 }
 
 // A filled w by h rectangle path in its own span of parent, with a
@@ -128,21 +104,9 @@ Edr_Obj shapeSpan(FlowDoc &b, Edr_Obj parent, int32_t w, int32_t h,
                   const Wasp_Transform *t = nullptr) {
   Edr_Obj g = b.span(parent);
   b.keyword(g, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
-  if (t != nullptr) {
-    Edr_Style_Property p;
-    Edr_Style_clearProperty(&p);
-    Edr_Style_setPropertyTransform(&p, Edr_StyleP_KeldaTransform, (int32_t *)t);
-    b.add(g, &p);
-  }
-  EXPECT_EQ(Edr_Primitive_path(b.doc, g, 2, nullptr, box(0, 0, w, h)), 0);
+  if (t != nullptr) transformOf(b, g, *t);
+  EXPECT_EQ(Edr_Primitive_path(b.doc, g, 2, nullptr, FlowPath_box(0, 0, w, h)), 0);
   return g;
-}
-
-void transformOf(FlowDoc &b, Edr_Obj g, const Wasp_Transform &t) {
-  Edr_Style_Property p;
-  Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyTransform(&p, Edr_StyleP_KeldaTransform, (int32_t *)&t);
-  b.add(g, &p);
 }
 
 const Wasp_Transform kTwice = {2 * In, 0, 0, 2 * In, 0, 0};
@@ -154,16 +118,16 @@ TEST_F(Positioned, ObjectsTakeTheirTransformsAtTheirOrigins) {
     Edr_Obj s = b.section("width:10in; height:7.5in; font-family:Liberation Sans; font-size:20pt");
     Edr_Obj slide = b.block(s);
     // A 1 by 0.5 inch rectangle twice as large at (1 in, 1 in).
-    origin(doc, slide, In, In);
+    FlowDoc_origin(doc, slide, In, In);
     shapeSpan(b, slide, In, In / 2, &kTwice);
     // A centred text a quarter turned at (5 in, 2 in): its centring offset
     // turns with it, so it runs downwards from half its width above.
-    origin(doc, slide, 5 * In, 2 * In);
+    FlowDoc_origin(doc, slide, 5 * In, 2 * In);
     Edr_Obj turned = b.span(slide, "text-align:center");
     transformOf(b, turned, kQuarterTurn);
     b.text(turned, "Turned");
     // The same text unturned, for its width.
-    origin(doc, slide, 5 * In, 4 * In);
+    FlowDoc_origin(doc, slide, 5 * In, 4 * In);
     b.text(b.span(slide), "Turned");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     withPage(doc, 0, [&](const std::vector<Placed> &all) {
@@ -206,11 +170,11 @@ TEST_F(Positioned, ClipsCutWhatFollowsUntilTheyArePopped) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:10in; height:7.5in; font-family:Liberation Sans; font-size:20pt");
     Edr_Obj slide = b.block(s);
-    origin(doc, slide, 2 * In, In);
-    clip(doc, slide, box(0, -In, In, 0));
+    FlowDoc_origin(doc, slide, 2 * In, In);
+    clip(doc, slide, FlowPath_box(0, -In, In, 0));
     shapeSpan(b, slide, 3 * In, 3 * In);
     clip(doc, slide, nullptr);
-    origin(doc, slide, 6 * In, In);
+    FlowDoc_origin(doc, slide, 6 * In, In);
     b.text(b.span(slide), "after");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     withPage(doc, 0, [&](const std::vector<Placed> &all) {
@@ -244,20 +208,20 @@ TEST_F(Positioned, CompactTextsAndPathsStandAtTheirOrigins) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:10in; height:7.5in; font-family:Liberation Sans; font-size:20pt");
     Edr_Obj slide = b.block(s);
-    origin(doc, slide, 2 * In, In);
+    FlowDoc_origin(doc, slide, 2 * In, In);
     CompactText_Builder text;
     CompactText_initialise(&text);
     const uint16_t hello[] = {'H', 'e', 'l', 'l', 'o'};
     ASSERT_EQ(CompactText_stringUnicodeXY(&text, 0, 0, hello, 5), 0);
     ASSERT_EQ(CompactText_emit(doc, b.span(slide, "color:#0000ff"), &text, 1), 0);
     // Two rectangles in one compact path, the second turned twice as large.
-    origin(doc, slide, 4 * In, 3 * In);
+    FlowDoc_origin(doc, slide, 4 * In, 3 * In);
     CompactPath_Builder paths;
     CompactPath_initialise(&paths);
     CompactPath_Attrs attrs = CompactPath_defaultAttrs;
     attrs.fillColour = 0xFF0000FF;
-    ASSERT_EQ(CompactPath_addPath(&paths, box(0, 0, In, In / 2), &attrs), 0);
-    ASSERT_EQ(CompactPath_addPath(&paths, box(In, 0, 2 * In, In / 2), &attrs), 0);
+    ASSERT_EQ(CompactPath_addPath(&paths, FlowPath_box(0, 0, In, In / 2), &attrs), 0);
+    ASSERT_EQ(CompactPath_addPath(&paths, FlowPath_box(In, 0, 2 * In, In / 2), &attrs), 0);
     for (const Wasp_Transform *t : {(const Wasp_Transform *)nullptr, &kTwice}) {
       Edr_Obj g = b.span(slide);
       if (t != nullptr) transformOf(b, g, *t);
@@ -293,19 +257,6 @@ TEST_F(Positioned, CompactTextsAndPathsStandAtTheirOrigins) {
   });
 }
 
-struct TurnCounter {
-  volatile bool stop;
-  int turns;
-};
-
-void countTurns(void *data) {
-  TurnCounter *c = (TurnCounter *)data;
-  while (!c->stop) {
-    c->turns++;
-    Pal_Thread_yield(Pal_Thread_context(nullptr));
-  }
-}
-
 // With a thread slice of nothing every allowed yield switches to a second
 // thread of the same priority, whose turns count the layout's yields.
 TEST_F(Positioned, AThousandObjectsLetOtherThreadsRun) {
@@ -318,23 +269,14 @@ TEST_F(Positioned, AThousandObjectsLetOtherThreadsRun) {
       FlowDoc b(doc, root);
       Edr_Obj sec = b.section("width:10in; height:7.5in; font-family:Liberation Sans; font-size:8pt");
       Edr_Obj slide = b.block(sec);
-      origin(doc, slide, In, In);
+      FlowDoc_origin(doc, slide, In, In);
       for (int i = 0; i < objects; i++) b.text(slide, "x");
-      TurnCounter counter = {false, 0};
-      Pal_Thread *t = nullptr;
-      ASSERT_EQ(Pal_Thread_create(ctx, &t, Pal_Thread_getPriority(Pal_Thread_self(ctx)), countTurns,
-                                  &counter, "counter", 0),
-                0);
-      EXPECT_EQ(FlowDoc_layout(doc), 0);
-      int seen = counter.turns;
-      counter.stop = true;
-      EXPECT_EQ(Pal_Thread_join(t), 0);
+      turns = FlowDoc_layoutYields(ctx, doc);
       int texts = 0;
       withPage(doc, 0, [&](const std::vector<Placed> &all) {
         for (const Placed &p : all) texts += p.kind == LayoutObject_Text;
       });
       EXPECT_EQ(texts, objects);
-      turns = seen;
     });
     return turns;
   };
@@ -403,17 +345,6 @@ TEST_F(Positioned, AbsoluteBlocksStartInsideTheirMarginsOnce) {
   }
 }
 
-// A picture of w by h pixels at 96 dpi at the end of parent.
-Edr_Obj picture(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t w, int32_t h) {
-  Wasp_Bitmap *bitmap = nullptr;
-  EXPECT_EQ(Wasp_Bitmap_create(&bitmap, w, h, 5, 96), 0);
-  Image_Handle *image = nullptr;
-  EXPECT_EQ(Image_createFromWaspBitmap(ctx, bitmap, nullptr, nullptr, nullptr, &image), 0);
-  Edr_Obj out = nullptr;
-  EXPECT_EQ(Edr_Primitive_imageHandle(doc, parent, 2, &out, image), 0);
-  return out;
-}
-
 // A shape group in parent holding a w by h inch picture, anchored by an
 // attribute rule.
 Edr_Obj anchored(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t wrap, int32_t anchor,
@@ -440,7 +371,7 @@ Edr_Obj anchored(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t wrap, int
   add(Edr_StyleP_Width, w, true);
   add(Edr_StyleP_Height, h, true);
   EXPECT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, g, rule), 0);
-  picture(ctx, doc, g, w * 96 / In, h * 96 / In);
+  FlowDoc_picture(ctx, doc, g, w * 96 / In, h * 96 / In);
   return g;
 }
 
@@ -497,8 +428,8 @@ TEST_F(Positioned, AnchoredShapesTurnTheirOriginsWithTheirShapes) {
     Edr_Style_clearProperty(&prop);
     Edr_Style_setPropertyType(&prop, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
     ASSERT_EQ(Edr_Primitive_style(doc, g, 2, nullptr, &prop), 0);
-    origin(doc, g, In, In / 2);
-    ASSERT_EQ(Edr_Primitive_path(doc, g, 2, nullptr, box(0, 0, In / 2, In / 4)), 0);
+    FlowDoc_origin(doc, g, In, In / 2);
+    ASSERT_EQ(Edr_Primitive_path(doc, g, 2, nullptr, FlowPath_box(0, 0, In / 2, In / 4)), 0);
     b.text(p, "text");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     withPage(doc, 0, [&](const std::vector<Placed> &all) {
@@ -540,8 +471,8 @@ TEST_F(Positioned, AnOriginAfterAGroupInAShapeMovesItsAnchor) {
       Edr_Obj g = anchored(ctx, doc, p, c.wrap, Edr_StyleV_Page, In, In, In, In / 2);
       b.keyword(g, Edr_StyleP_Display, c.display);
       b.span(g); // an empty group
-      origin(doc, g, c.ox, In / 2);
-      picture(ctx, doc, g, 48, 24);
+      FlowDoc_origin(doc, g, c.ox, In / 2);
+      FlowDoc_picture(ctx, doc, g, 48, 24);
       for (int i = 0; i < 40; i++) b.text(p, "words beside the shape ");
       ASSERT_EQ(FlowDoc_layout(doc), 0);
       if (getenv("KELDA_FLOW_PNG") != nullptr) {
@@ -600,7 +531,7 @@ TEST_F(Positioned, PicturesInTurnedTextBoxesBecomeFilledShapes) {
       if (c.turned) transformOf(b, tb, kQuarterTurn);
       Edr_Obj g = b.span(tb, "width:1in; height:0.5in");
       if (c.clipLeft != 0) b.number(g, Edr_StyleP_ClipLeft, c.clipLeft);
-      picture(ctx, doc, g, 96, 48);
+      FlowDoc_picture(ctx, doc, g, 96, 48);
       ASSERT_EQ(FlowDoc_layout(doc), 0);
       if (getenv("KELDA_FLOW_PNG") != nullptr) {
         std::string png = std::string(getenv("KELDA_FLOW_PNG")) + "turned" +
@@ -650,7 +581,7 @@ TEST_F(Positioned, ADrawingWrappedInlineTakesItsWidthInTheLine) {
     b.length(drawing, Edr_StyleP_Height, In / 2);
     // A drawing's shapes take their styles from the style objects before
     // them.
-    origin(doc, drawing, In / 4, In / 8);
+    FlowDoc_origin(doc, drawing, In / 4, In / 8);
     Edr_Style_Property prop;
     Edr_Style_clearProperty(&prop);
     Edr_Style_setPropertyType(&prop, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
@@ -658,7 +589,7 @@ TEST_F(Positioned, ADrawingWrappedInlineTakesItsWidthInTheLine) {
     Edr_Style_clearProperty(&prop);
     Edr_Style_setPropertyTransform(&prop, Edr_StyleP_KeldaTransform, (int32_t *)&kTwice);
     ASSERT_EQ(Edr_Primitive_style(doc, drawing, 2, nullptr, &prop), 0); // a copy
-    ASSERT_EQ(Edr_Primitive_path(doc, drawing, 2, nullptr, box(0, 0, In / 2, In / 4)), 0);
+    ASSERT_EQ(Edr_Primitive_path(doc, drawing, 2, nullptr, FlowPath_box(0, 0, In / 2, In / 4)), 0);
     b.text(p, "after");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     TextRun before = runOf(doc, "before"), after = runOf(doc, "after");
@@ -677,21 +608,6 @@ TEST_F(Positioned, ADrawingWrappedInlineTakesItsWidthInTheLine) {
   });
 }
 
-struct FailureRun {
-  Edr *doc;
-  Edr_Obj root;
-};
-
-int layoutWorkload(void *data) {
-  FailureRun *f = (FailureRun *)data;
-  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
-    s->flags |= Edr_Flag_Changed;
-  int err = FlowDoc_layout(f->doc);
-  Edr_Layout_destroyPageList(f->doc);
-  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
-  return err;
-}
-
 // Every allocation that fails while transformed, clipped and compact
 // content, a turned text box with a picture and an anchored shape are laid
 // out ends the layout with an error and leaks nothing.
@@ -700,8 +616,8 @@ TEST_F(Positioned, EveryAllocationFailureEndsCleanly) {
     FlowDoc b(doc, root);
     Edr_Obj s = b.section("width:6in; height:4in; font-family:Liberation Sans; font-size:12pt");
     Edr_Obj slide = b.block(s);
-    origin(doc, slide, In, In);
-    clip(doc, slide, box(0, -In, 2 * In, 0));
+    FlowDoc_origin(doc, slide, In, In);
+    clip(doc, slide, FlowPath_box(0, -In, 2 * In, 0));
     Edr_Obj g = shapeSpan(b, slide, In, In / 2, &kTwice);
     b.keyword(g, Edr_StyleP_KeldaPathStyle, Edr_StyleV_FilledAndStroked);
     Edr_Obj turned = b.span(slide, "text-align:center");
@@ -715,7 +631,8 @@ TEST_F(Positioned, EveryAllocationFailureEndsCleanly) {
     ASSERT_EQ(CompactText_emit(doc, b.span(slide), &text, 1), 0);
     CompactPath_Builder paths;
     CompactPath_initialise(&paths);
-    ASSERT_EQ(CompactPath_addPath(&paths, box(0, 0, In, In), &CompactPath_defaultAttrs), 0);
+    ASSERT_EQ(CompactPath_addPath(&paths, FlowPath_box(0, 0, In, In), &CompactPath_defaultAttrs),
+              0);
     Edr_Obj cp = b.span(slide);
     transformOf(b, cp, kTwice);
     ASSERT_EQ(Edr_Primitive_compactPath(doc, cp, 2, nullptr, paths.words, (int)paths.used), 0);
@@ -729,22 +646,17 @@ TEST_F(Positioned, EveryAllocationFailureEndsCleanly) {
     transformOf(b, tb, kQuarterTurn);
     Edr_Obj pic = b.span(tb, "width:0.5in; height:0.5in");
     b.number(pic, Edr_StyleP_ClipLeft, 0x4000);
-    picture(ctx, doc, pic, 48, 48);
+    FlowDoc_picture(ctx, doc, pic, 48, 48);
     b.para(s, "position:absolute; left:1in; top:2in; margin-left:0.25in", "placed");
     b.type(301);
     Edr_Obj w = b.block(s);
     Edr_Obj shape =
         anchored(ctx, doc, w, Edr_StyleV_Square, Edr_StyleV_Paragraph, 0, 0, In, In / 2);
     b.span(shape);
-    origin(doc, shape, In, 0);
-    picture(ctx, doc, shape, 48, 24);
+    FlowDoc_origin(doc, shape, In, 0);
+    FlowDoc_picture(ctx, doc, shape, 48, 24);
     b.text(w, "wrapped");
-    FailureRun f = {doc, root};
-    ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts and decodes the picture
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault;
-    EXPECT_GT(report.runs, 50u);
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 50);
   });
 }
 

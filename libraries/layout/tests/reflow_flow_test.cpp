@@ -36,6 +36,7 @@
 #include "libraries/layout/reflow_hooks.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -646,17 +647,6 @@ protected:
   }
 };
 
-// An image object of w by h pixels at 96 dpi at the end of parent.
-Edr_Obj picture(Kelda_Context *ctx, Edr *doc, Edr_Obj parent, int32_t w, int32_t h) {
-  Wasp_Bitmap *b = nullptr;
-  EXPECT_EQ(Wasp_Bitmap_create(&b, w, h, 5, 96), 0);
-  Image_Handle *image = nullptr;
-  EXPECT_EQ(Image_createFromWaspBitmap(ctx, b, nullptr, nullptr, nullptr, &image), 0);
-  Edr_Obj out = nullptr;
-  EXPECT_EQ(Edr_Primitive_imageHandle(doc, parent, 2, &out, image), 0);
-  return out;
-}
-
 } // namespace
 
 TEST_F(ReflowImage, AWideImageTakesItsOwnAtomicPartitionReusedAfterZooming) {
@@ -666,7 +656,7 @@ TEST_F(ReflowImage, AWideImageTakesItsOwnAtomicPartitionReusedAfterZooming) {
     Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
     b.para(s, nullptr, "A short paragraph.");
     Edr_Obj holder = b.block(s);
-    Edr_Obj image = picture(ctx, doc, holder, 240, 48); // 2.5 inches wide
+    Edr_Obj image = FlowDoc_picture(ctx, doc, holder, 240, 48); // 2.5 inches wide
     b.text(holder, "Words after the picture.");
     b.para(s, nullptr, "The end.");
     layOut(doc); // a view 3 inches wide
@@ -827,7 +817,7 @@ TEST_F(ReflowImage, BlockBackgroundsFollowTheirBlocks) {
     int32_t fillNumber = 0;
     Edr_Obj fillGroup = nullptr;
     ASSERT_EQ(Edr_getFillGroup(doc, &fillNumber, &fillGroup), 0);
-    picture(ctx, doc, fillGroup, 96, 48); // 1 x 0.5 inch
+    FlowDoc_picture(ctx, doc, fillGroup, 96, 48); // 1 x 0.5 inch
     Edr_Object_releaseReference(doc, fillGroup);
     Edr_Obj s = b.section("font-family:Arial; font-size:12pt");
     b.para(s, nullptr, "Above the coloured block.");

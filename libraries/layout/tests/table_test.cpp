@@ -20,7 +20,6 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/text_attrs.h"
-#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/layout/layout.h"
@@ -28,6 +27,7 @@
 #include "libraries/layout/layout_table.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_values.h"
@@ -42,9 +42,7 @@ struct T {
   // A group with the declarations and the display value (the style sheets
   // read table displays as blocks of their own context).
   Edr_Obj group(Edr_Obj parent, int32_t display, const std::string &css) {
-    Edr_Obj g = b.block(parent, css.c_str());
-    b.keyword(g, Edr_StyleP_Display, display);
-    return g;
+    return b.displayBlock(parent, display, css.c_str());
   }
   Edr_Obj table(Edr_Obj parent, const std::string &css = "") {
     return group(parent, Edr_StyleV_Table, css);
@@ -61,15 +59,6 @@ struct T {
     return c;
   }
 };
-
-void drawPages(Kelda_Context *ctx, Edr *doc, const char *name) {
-  const char *png = getenv("KELDA_FLOW_PNG");
-  if (png == nullptr) return;
-  int32_t count = 0;
-  Edr_Layout_countPages(doc, &count);
-  for (int32_t i = 0; i < count; i++)
-    EXPECT_EQ(FlowDraw_page(ctx, doc, i, (std::string(png) + name + std::to_string(i) + ".png").c_str()), 0);
-}
 
 // The golden tables: one section per table, each dumped as laid out.
 TEST_F(Table, GoldenTables) {
@@ -162,7 +151,7 @@ TEST_F(Table, GoldenTables) {
     b.para(s, nullptr, "After the empty table.");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     std::string dump = FlowDump_pages(doc);
-    drawPages(ctx, doc, "golden");
+    FlowDraw_pagesIfAsked(ctx, doc, "golden");
     std::string path = std::string(KELDA_SOURCE_DIR) + "/libraries/layout/tests/data/golden_tables.txt";
     if (getenv("KELDA_UPDATE_GOLDEN") != nullptr) std::ofstream(path) << dump;
     std::ifstream in(path);
@@ -382,7 +371,7 @@ TEST_F(Table, RowsContinueOnTheNextPage) {
     }
     b.para(s, nullptr, "Below.");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    drawPages(ctx, doc, "pages");
+    FlowDraw_pagesIfAsked(ctx, doc, "pages");
     std::vector<std::string> texts = pageTexts(doc);
     ASSERT_GE(texts.size(), 3u);
     // Every row has its three cells on one page, and rows keep their order.
@@ -430,7 +419,7 @@ TEST_F(Table, ARowTallerThanAPageIsSplit) {
     t.cell(r, "beside", "border:1pt solid #000000");
     b.para(s, nullptr, "After.");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    drawPages(ctx, doc, "split");
+    FlowDraw_pagesIfAsked(ctx, doc, "split");
     std::vector<std::string> texts = pageTexts(doc);
     ASSERT_GE(texts.size(), 3u);
     // Every line once, in order, and nothing below a page's bottom.
@@ -479,7 +468,7 @@ TEST_F(Table, ARunOfSpannedRowsTallerThanAPageIsSplit) {
     for (int i = 0; i < 12; i++) b.para(third, nullptr, ("third" + std::to_string(i)).c_str());
     b.para(s, nullptr, "After.");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    drawPages(ctx, doc, "spanned");
+    FlowDraw_pagesIfAsked(ctx, doc, "spanned");
     std::vector<std::string> texts = pageTexts(doc);
     ASSERT_GE(texts.size(), 3u);
     std::string all;
@@ -563,16 +552,10 @@ TEST_F(Table, InTheFlowModeAWideTableIsCutIntoStripsOfColumns) {
                "border:1pt solid #000000");
     }
     b.para(s, nullptr, "After.");
-    for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
-         g = Edr_getNextObjectInGroup(g))
-      g->flags |= Edr_Flag_Changed;
+    FlowDoc_markChanged(doc);
     Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
-    ctx->cde->flowMode = 1;
-    ctx->cde->flowModeParameter = 6 * In;
-    EXPECT_EQ(FlowDoc_layout(doc), 0);
-    ctx->cde->flowMode = 0;
-    ctx->cde->flowModeParameter = 0;
-    drawPages(ctx, doc, "strips");
+    EXPECT_EQ(FlowDoc_layoutInFlowMode(ctx, doc, 1, 6 * In), 0);
+    FlowDraw_pagesIfAsked(ctx, doc, "strips");
     Edr_Layout_Page *page = nullptr;
     ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
     struct Run {
@@ -631,26 +614,11 @@ struct Placed {
 
 std::vector<Placed> placedObjects(Edr *doc) {
   std::vector<Placed> out;
-  int32_t count = 0;
-  Edr_Layout_countPages(doc, &count);
-  for (int32_t i = 0; i < count; i++) {
-    Edr_Layout_Page *page = nullptr;
-    if (Edr_Layout_getPageContainer(&page, doc, i, Edr_Layout_Lock_Read) != 0) continue;
-    for (Layout_Container *c = page->root; c != nullptr; c = c->next) {
-      if (c->kind != Layout_Container_Objects) continue;
-      for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
-        Placed p = {i, o->source, o->kind,
-                    {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy},
-                    ""};
-        if (o->kind == LayoutObject_Text) {
-          auto *tp = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-          for (int32_t k = 0; k < tp->length; k++) p.text += (char)tp->text[k];
-        }
-        out.push_back(p);
-      }
-    }
-    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
-  }
+  FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t i, Edr_Layout_StaticObject *o) {
+    out.push_back({i, o->source, o->kind,
+                   {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy},
+                   o->kind == LayoutObject_Text ? FlowPages_text(o) : ""});
+  });
   return out;
 }
 
@@ -702,7 +670,7 @@ TEST_F(Table, SplitCellsAreAlignedInEachOfTheirParts) {
       cells.push_back(c);
     }
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    drawPages(ctx, doc, "splitalign");
+    FlowDraw_pagesIfAsked(ctx, doc, "splitalign");
     std::vector<Placed> all = placedObjects(doc);
     for (size_t k = 0; k < std::size(cases); k++) {
       std::string prefix = "k" + std::to_string(k) + "b";
@@ -761,7 +729,7 @@ TEST_F(Table, FloatsAndBreaksInACellStayInsideIt) {
     b.para(broken, nullptr, "after the break");
     t.cell(t.row(tb), "last row", line);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    drawPages(ctx, doc, "cellfloat");
+    FlowDraw_pagesIfAsked(ctx, doc, "cellfloat");
     std::vector<Placed> all = placedObjects(doc);
     const Placed *floatBox = boxOf(all, f), *cellBox = boxOf(all, c), *next = textOf(all, "next row");
     ASSERT_NE(floatBox, nullptr);
@@ -806,7 +774,7 @@ TEST_F(Table, WordTablesPlaceCellsByTheirRunningLeftOffset) {
     b.keyword(merged, Edr_StyleP_KeldaTableCellVerticalMerging, Edr_StyleV_VerticallyMergedCell);
     Edr_Obj z = t.cell(r, "z", std::string(line) + "width:2in");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    drawPages(ctx, doc, "wordtable");
+    FlowDraw_pagesIfAsked(ctx, doc, "wordtable");
     std::vector<Placed> all = placedObjects(doc);
     struct Want {
       Edr_Obj cell;
@@ -854,7 +822,7 @@ TEST_F(Table, WordCellsWithMatchingBordersReachUpByTheirTopBorder) {
       tables.push_back(tb);
     }
     ASSERT_EQ(FlowDoc_layout(doc), 0);
-    drawPages(ctx, doc, "wordborders");
+    FlowDraw_pagesIfAsked(ctx, doc, "wordborders");
     std::vector<Placed> all = placedObjects(doc);
     int32_t textGap = INT32_MIN;
     for (size_t k = 0; k < std::size(cases); k++) {
@@ -869,21 +837,6 @@ TEST_F(Table, WordCellsWithMatchingBordersReachUpByTheirTopBorder) {
       EXPECT_EQ(cell->box.y1 - text->box.y1, textGap) << k << " the content moves with the top";
     }
   });
-}
-
-struct FailureRun {
-  Edr *doc;
-  Edr_Obj root;
-};
-
-int layoutWorkload(void *data) {
-  FailureRun *f = (FailureRun *)data;
-  for (Edr_Obj s = Edr_getFirstObjectInGroup(f->root); s != nullptr; s = Edr_getNextObjectInGroup(s))
-    s->flags |= Edr_Flag_Changed;
-  int err = FlowDoc_layout(f->doc);
-  Edr_Layout_destroyPageList(f->doc);
-  Layout_TextAttrs_compact(&Edr_getLayoutContext(f->doc)->cache);
-  return err;
 }
 
 TEST_F(Table, EveryAllocationFailureEndsCleanly) {
@@ -905,12 +858,7 @@ TEST_F(Table, EveryAllocationFailureEndsCleanly) {
       t.cell(r, "another cell", "border:1pt solid #000000");
     }
     b.para(s, nullptr, "after");
-    FailureRun f = {doc, root};
-    ASSERT_EQ(layoutWorkload(&f), 0); // opens the fonts
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(layoutWorkload, &f, Pal_Mem_Test_AllowRecovery, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault;
-    EXPECT_GT(report.runs, 100u);
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 100);
   });
 }
 

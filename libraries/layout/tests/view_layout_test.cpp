@@ -23,8 +23,7 @@
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
-#include "libraries/layout/text_attrs.h"
-#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
@@ -147,15 +146,9 @@ TEST_F(ViewLayout, InTheFlowModeAWideViewIsScaledToTheLine) {
       Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
       Edr_Obj p = b.block(s);
       Edr_Obj view = viewOf(doc, p, nested);
-      for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
-           g = Edr_getNextObjectInGroup(g))
-        g->flags |= Edr_Flag_Changed;
+      FlowDoc_markChanged(doc);
       Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
-      ctx->cde->flowMode = 1;
-      ctx->cde->flowModeParameter = 2 * In;
-      EXPECT_EQ(FlowDoc_layout(doc), 0);
-      ctx->cde->flowMode = 0;
-      ctx->cde->flowModeParameter = 0;
+      EXPECT_EQ(FlowDoc_layoutInFlowMode(ctx, doc, 1, 2 * In), 0);
       Edr_Layout_Page *page = nullptr;
       ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
       Found f = find(page->root, view);
@@ -191,22 +184,13 @@ TEST_F(ViewLayout, AViewPutBackFiftyTimesIsPlacedAnyway) {
     Edr_Obj s = b.section("width:3in; height:9in");
     Edr_Obj p = b.block(s);
     Edr_Obj view = viewOf(doc, p, nested);
-    Edr_readLockDocument(doc);
-    int changed = 0;
-    Edr_StyleSheets_lock(doc, &changed);
-    Edr_Style_Context *style = nullptr;
-    ASSERT_EQ(Edr_Style_Context_create(doc, &style, nullptr, p), 0);
-    Layout_State *state = Layout_State_createFirstState(doc);
-    ASSERT_NE(state, nullptr);
-    state->containingWidth = 3 * In;
+    FlowLineProbe probe;
+    ASSERT_NO_FATAL_FAILURE(probe.open(doc, p, 3 * In));
+    Layout_State *state = probe.state;
+    Layout_Iter *it = probe.it;
     Layout_Container *page = nullptr;
     ASSERT_EQ(Layout_Container_create(&page, nullptr, nullptr), 0);
     state->container = page;
-    Edr_Layout_List *line = Edr_Layout_List_create();
-    ASSERT_NE(line, nullptr);
-    state->lineList = line;
-    Layout_Iter *it = nullptr;
-    ASSERT_EQ(Layout_Iter_create(&it, state, p, style, 0), 0);
     struct Case {
       int32_t requeues; // already made
       int status;
@@ -233,14 +217,8 @@ TEST_F(ViewLayout, AViewPutBackFiftyTimesIsPlacedAnyway) {
       EXPECT_EQ(f.container->box.x1 - f.container->box.x0, 204800) << "its own width";
       EXPECT_EQ(f.container->transform, nullptr);
     }
-    Layout_Iter_destroy(it);
-    Edr_Layout_List_destroyContent(line);
-    Edr_Layout_List_destroy(line);
+    probe.close();
     Edr_Layout_destroyContainerList(page);
-    Layout_State_destroy(state);
-    Edr_Style_Context_destroy(style);
-    Edr_StyleSheets_unlock(doc);
-    Edr_readUnlockDocument(doc);
     Edr_Obj_releaseHandle(doc, view);
     Edr_destroy(nested);
   });
@@ -278,23 +256,16 @@ TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
       Edr *narrow = nestedPage(ctx, "width:200pt; height:100pt");
       FlowDoc b(doc, root);
       Edr_Obj s = b.section("width:10in; height:9in; font-family:Liberation Sans; font-size:12pt");
-      Edr_Obj fs = b.block(s);
-      b.keyword(fs, Edr_StyleP_Display, Edr_StyleV_KeldaFramesHorizontal);
+      Edr_Obj fs = b.displayBlock(s, Edr_StyleV_KeldaFramesHorizontal);
       Edr_Obj views[2];
       Edr *docs[2] = {wide, narrow};
       for (int i = 0; i < 2; i++) views[i] = viewOf(doc, b.block(fs, "border:2pt solid #000000"), docs[i]);
       b.para(s, nullptr, "After the frames.");
       if (flow) {
-        for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
-             g = Edr_getNextObjectInGroup(g))
-          g->flags |= Edr_Flag_Changed;
+        FlowDoc_markChanged(doc);
         Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
-        ctx->cde->flowMode = 1;
-        ctx->cde->flowModeParameter = 10 * In;
       }
-      EXPECT_EQ(FlowDoc_layout(doc), 0);
-      ctx->cde->flowMode = 0;
-      ctx->cde->flowModeParameter = 0;
+      EXPECT_EQ(FlowDoc_layoutInFlowMode(ctx, doc, flow ? 1 : 0, flow ? 10 * In : 0), 0);
       Edr_Layout_Page *page = nullptr;
       ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
       Found f[2] = {find(page->root, views[0]), find(page->root, views[1])};
@@ -337,25 +308,6 @@ TEST_F(ViewLayout, FramesetsPlaceTheirFramesSideBySideOrStacked) {
   }
 }
 
-namespace {
-
-struct ViewRun {
-  Edr *doc;
-};
-
-int viewWorkload(void *data) {
-  Edr *doc = ((ViewRun *)data)->doc;
-  for (Edr_Obj g = Edr_getFirstObjectInGroup(doc->root); g != nullptr;
-       g = Edr_getNextObjectInGroup(g))
-    g->flags |= Edr_Flag_Changed;
-  int err = FlowDoc_layout(doc);
-  Edr_Layout_destroyPageList(doc);
-  Layout_TextAttrs_compact(&Edr_getLayoutContext(doc)->cache);
-  return err;
-}
-
-} // namespace
-
 // Views in lines, a frameset and a scaled inline group laid out while each
 // allocation in turn fails: an error or success, nothing leaked.
 TEST_F(ViewLayout, EveryAllocationFailureEndsCleanly) {
@@ -371,16 +323,9 @@ TEST_F(ViewLayout, EveryAllocationFailureEndsCleanly) {
     Edr_Obj g = b.span(p);
     b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
     views.push_back(viewOf(doc, g, nested));
-    Edr_Obj fs = b.block(s);
-    b.keyword(fs, Edr_StyleP_Display, Edr_StyleV_KeldaFramesVertical);
+    Edr_Obj fs = b.displayBlock(s, Edr_StyleV_KeldaFramesVertical);
     for (int i = 0; i < 2; i++) views.push_back(viewOf(doc, b.block(fs, "border:1pt solid #000000"), nested));
-    ViewRun run = {doc};
-    ASSERT_EQ(viewWorkload(&run), 0); // opens the fonts
-    Pal_Mem_Test_Report report;
-    EXPECT_EQ(Pal_Mem_Test_everyFailure(viewWorkload, &run, Pal_Mem_Test_AllowRecovery, &report), 0)
-        << "allocation " << report.failedAt << " fault " << report.fault << " leaked "
-        << report.leakedBytes;
-    EXPECT_GT(report.runs, 50u);
+    FlowDoc_expectEveryFailureEndsCleanly(doc, 50);
     for (Edr_Obj v : views) Edr_Obj_releaseHandle(doc, v);
     Edr_destroy(nested);
   });

@@ -155,6 +155,11 @@ Edr_Obj FlowDoc::group(Edr_Obj parent, const char *display, const char *css) {
 Edr_Obj FlowDoc::section(const char *css) { return group(root, nullptr, css); }
 Edr_Obj FlowDoc::block(Edr_Obj parent, const char *css) { return group(parent, "block", css); }
 Edr_Obj FlowDoc::span(Edr_Obj parent, const char *css) { return group(parent, "inline", css); }
+Edr_Obj FlowDoc::displayBlock(Edr_Obj parent, int32_t display, const char *css) {
+  Edr_Obj g = block(parent, css);
+  keyword(g, Edr_StyleP_Display, display);
+  return g;
+}
 
 Edr_Obj FlowDoc::text(Edr_Obj parent, const char *s) {
   std::vector<uint16_t> w = utf16(s);

@@ -39,6 +39,9 @@ public:
   Edr_Obj section(const char *css = nullptr);
   // A group displayed as a block, with the declarations after "display:block".
   Edr_Obj block(Edr_Obj parent, const char *css = nullptr);
+  // A block with the display keyword display (the style sheets read
+  // table displays as blocks of their own context).
+  Edr_Obj displayBlock(Edr_Obj parent, int32_t display, const char *css = nullptr);
   // A block holding one text.
   Edr_Obj para(Edr_Obj parent, const char *css, const char *utf8);
   // An inline group.
