@@ -5,7 +5,8 @@
 // - the Group 4 page pport_g4.tif beside libtiff decoding the same strip;
 // - PDF samples (512 × 512 RGB, Flate with the PNG Up predictor) beside
 //   zlib's inflate with the same unfiltering and the same row converter.
-// Read the ratio of each pair's times (same run, same machine load).
+// Read the ratio of each pair's times (same run, same machine load); the
+// PDF samples also run paired, alternating in one benchmark.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -269,13 +270,15 @@ void BM_PdfSamplesFramework(benchmark::State &state) {
   }
 }
 
-void BM_PdfSamplesZlib(benchmark::State &state) {
-  const std::vector<uint8_t> &data = pdfSamples();
-  std::vector<uint8_t> raw((size_t)(kSide * 3 + 1) * kSide), prev(kSide * 3);
-  std::vector<uint16_t> out((size_t)kSide * kSide);
-  std::vector<uint8_t> alpha(kSide);
-  const float decode[6] = {0, 1, 0, 1, 0, 1};
-  for (auto _ : state) {
+// zlib's inflate with the same unfiltering and row converter; the seconds.
+struct ZlibPeer {
+  std::vector<uint8_t> raw = std::vector<uint8_t>((size_t)(kSide * 3 + 1) * kSide);
+  std::vector<uint8_t> prev = std::vector<uint8_t>(kSide * 3);
+  std::vector<uint16_t> out = std::vector<uint16_t>((size_t)kSide * kSide);
+  std::vector<uint8_t> alpha = std::vector<uint8_t>(kSide);
+
+  double run(const std::vector<uint8_t> &data) {
+    const float decode[6] = {0, 1, 0, 1, 0, 1};
     auto start = Clock::now();
     uLongf size = (uLongf)raw.size();
     uncompress(raw.data(), &size, data.data(), (uLong)data.size());
@@ -287,8 +290,40 @@ void BM_PdfSamplesZlib(benchmark::State &state) {
       PDFI_rgb_565(row, &out[(size_t)y * kSide], alpha.data(), kSide, decode, nullptr, 0, nullptr, 0);
     }
     benchmark::DoNotOptimize(out.data());
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    return std::chrono::duration<double>(Clock::now() - start).count();
   }
+};
+
+void BM_PdfSamplesZlib(benchmark::State &state) {
+  const std::vector<uint8_t> &data = pdfSamples();
+  ZlibPeer peer;
+  for (auto _ : state) state.SetIterationTime(peer.run(data));
+}
+
+// Both in turn in each iteration, so that both see the same machine load:
+// the iteration time is the framework's, the counter the ratio of the sums.
+void BM_PdfSamplesPaired(benchmark::State &state) {
+  if (!up()) {
+    state.SkipWithError("the image system could not start");
+    return;
+  }
+  Options o;
+  o.values = {{1, kSide}, {2, kSide}, {27, 8}, {29, 2}, {30, 3}, {23, 12}};
+  o.flags = {Image_Pdfi_Key_Flate};
+  Run r = {&pdfSamples(), &o, 0, false, 0};
+  ZlibPeer peer;
+  double framework = 0, zlib = 0;
+  for (auto _ : state) {
+    zlib += peer.run(pdfSamples());
+    onSoftThread(frameworkRun, &r);
+    if (!r.ok) {
+      state.SkipWithError("the run failed");
+      return;
+    }
+    framework += r.seconds;
+    state.SetIterationTime(r.seconds);
+  }
+  state.counters["ratio"] = zlib > 0 ? framework / zlib : 0;
 }
 
 BENCHMARK(BM_FileFramework)->DenseRange(0, 2)->Iterations(200)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -297,5 +332,6 @@ BENCHMARK(BM_G4Framework)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_G4Libtiff)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfSamplesFramework)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfSamplesZlib)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfSamplesPaired)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -439,6 +439,7 @@ int Image_Internal_animClaim(Image_Imdec *i, Wasp_Bitmap **bitmap, Wasp_Bitmap *
       const Image_DecodeParams params = {Image_Internal_getFlags(i), s->colourFormat, s->alphaFormat, i->option,
                                          i->optionData};
       int err = d->convert(i->ctx, i->contextWord, i->instanceWord, i->stream, i->kept, &params);
+      if (i->kept != nullptr) Image_Internal_fillUnwritten(i->kept);
       if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
     }
     for (int k = 0; k < i->frameCapacity; k++)

@@ -286,6 +286,7 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
         const Image_DecodeParams params = {Image_Internal_getFlags(i), s->colourFormat, s->alphaFormat, i->option,
                                            i->optionData};
         attempt = d->convert(ctx, i->contextWord, i->instanceWord, i->stream, dd, &params);
+        Image_Internal_fillUnwritten(dd);
         // Only an out-of-memory answer matters here; streams without the
         // key say so and are fine.
         Error_signalOomIfOom(EStream_meta(i->stream, EStream_Meta_ReturnConsumed, nullptr));
@@ -559,49 +560,46 @@ int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t hei
 
 namespace {
 
-// Fills a new bitmap with the white of its format: the first row pixel by
-// pixel, the others copied from it. Formats without a white stay as they are.
-void fillWhite(Wasp_Bitmap *b) {
-  if (b->height <= 0 || b->width <= 0) return;
-  uint8_t *first = Wasp_Bitmap_pixelAt(b, 0, 0);
-  switch (b->format) {
-  case Pixel_Format_g8:
-  case Pixel_Format_b5g6r5_alt:
-  case Pixel_Format_b5g6r5:
-    memset(first, 0xFF, Wasp_Bitmap_naturalStride(b->width, b->format));
-    break;
-  case Pixel_Format_b4g4r4x4:
-  case Pixel_Format_r5g5b5x1: {
-    uint16_t white = b->format == Pixel_Format_b4g4r4x4 ? 0x0FFF : 0x7FFF;
-    for (int32_t x = 0; x < b->width; x++) ((uint16_t *)first)[x] = white;
-    break;
-  }
-  case Pixel_Format_r8g8b8x8:
-    for (int32_t x = 0; x < b->width; x++) ((uint32_t *)first)[x] = 0x00FFFFFF;
-    break;
-  default: return;
-  }
+// Fills the rows of a bitmap from row from on with zero or, when zero is
+// false, with the white of its format: the first of them pixel by pixel, the
+// others in one block or copied from it. Formats without a white stay as
+// they are.
+void fillRows(Wasp_Bitmap *b, bool zero, int32_t from) {
+  if (from < 0) from = 0;
+  if (b->height <= from || b->width <= 0) return;
   size_t rowBytes = Wasp_Bitmap_naturalStride(b->width, b->format);
+  uint8_t *first = Wasp_Bitmap_pixelAt(b, 0, from);
+  if (zero) {
+    memset(first, 0, rowBytes);
+  } else {
+    switch (b->format) {
+    case Pixel_Format_g8:
+    case Pixel_Format_b5g6r5_alt:
+    case Pixel_Format_b5g6r5: memset(first, 0xFF, rowBytes); break;
+    case Pixel_Format_b4g4r4x4:
+    case Pixel_Format_r5g5b5x1: {
+      uint16_t white = b->format == Pixel_Format_b4g4r4x4 ? 0x0FFF : 0x7FFF;
+      for (int32_t x = 0; x < b->width; x++) ((uint16_t *)first)[x] = white;
+      break;
+    }
+    case Pixel_Format_r8g8b8x8:
+      for (int32_t x = 0; x < b->width; x++) ((uint32_t *)first)[x] = 0x00FFFFFF;
+      break;
+    default: return;
+    }
+  }
   bool sameBytes = true;
-  for (size_t k = 1; k < rowBytes && sameBytes; k++) sameBytes = first[k] == first[0];
+  for (size_t k = 1; !zero && k < rowBytes && sameBytes; k++) sameBytes = first[k] == first[0];
   if (sameBytes && b->stride > 0 && (size_t)b->stride == rowBytes) {
-    memset(first, first[0], rowBytes * (size_t)b->height);
+    memset(first, first[0], rowBytes * (size_t)(b->height - from));
     return;
   }
-  for (int32_t y = 1; y < b->height; y++) memcpy(Wasp_Bitmap_pixelAt(b, 0, y), first, rowBytes);
+  for (int32_t y = from + 1; y < b->height; y++) memcpy(Wasp_Bitmap_pixelAt(b, 0, y), first, rowBytes);
 }
 
-void fillZero(Wasp_Bitmap *b) {
-  if (b->height <= 0) return;
-  size_t rowBytes = Wasp_Bitmap_naturalStride(b->width, b->format);
-  if (b->stride > 0 && (size_t)b->stride == rowBytes) {
-    memset(Wasp_Bitmap_pixelAt(b, 0, 0), 0, rowBytes * (size_t)b->height);
-    return;
-  }
-  for (int32_t y = 0; y < b->height; y++) memset(Wasp_Bitmap_pixelAt(b, 0, y), 0, rowBytes);
-}
-
-int generateBaseBitmap(Image_DecodeData *dd, Image_Bitmaps *entry, bool withAlpha) {
+// A new stored bitmap (and alpha plane) for the pass, filled with the
+// background unless fillColour is false (the alpha plane is always cleared).
+int generateBaseBitmap(Image_DecodeData *dd, Image_Bitmaps *entry, bool withAlpha, bool fillColour = true) {
   Image_Imdec *i = dd->imdec;
   Image_System *s = Image_getSystem(i->ctx);
   size_t bytes = 0, alphaBytes = 0;
@@ -631,11 +629,11 @@ int generateBaseBitmap(Image_DecodeData *dd, Image_Bitmaps *entry, bool withAlph
     Wasp_Bitmap_destroy(bitmap);
     return err;
   }
-  if (background == 0)
-    fillZero(bitmap);
-  else
-    fillWhite(bitmap);
-  if (alpha != nullptr) fillZero(alpha);
+  dd->unfilled = fillColour ? nullptr : bitmap;
+  dd->fillZero = background == 0;
+  dd->rowsWritten = 0;
+  if (fillColour) fillRows(bitmap, background == 0, 0);
+  if (alpha != nullptr) fillRows(alpha, true, 0);
   Image_Bitmaps_setBitmaps(entry, bitmap, alpha);
   entry->generation = i->generation;
   return 0;
@@ -646,6 +644,7 @@ void resetProgress(Image_DecodeData *dd) {
   dd->dirty[2] = dd->dirty[3] = INT32_MIN;
   dd->updateCount = 0;
   dd->nextUpdate = 0;
+  dd->rowsSinceClock = 0;
 }
 
 // Locks the instance (unless idle) for a new output in the given formats:
@@ -683,7 +682,9 @@ int Image_Decoder_getBitmap(Image_DecodeData *dd, Wasp_Bitmap **bitmap, int colo
   else if (i->current == nullptr)
     err = Error_MissingArgument;
   else
-    err = generateBaseBitmap(dd, i->current, alpha != nullptr);
+    // Only a pass no one else sees (the claim's own, holding the instance)
+    // may leave the bitmap unfilled until convert returns.
+    err = generateBaseBitmap(dd, i->current, alpha != nullptr, !(dd->everyRow && idle(i)));
   if (err == 0) {
     if (bitmap != nullptr) *bitmap = i->current->bitmap;
     if (alpha != nullptr) *alpha = i->current->alpha;
@@ -691,6 +692,15 @@ int Image_Decoder_getBitmap(Image_DecodeData *dd, Wasp_Bitmap **bitmap, int colo
   }
   unlockUnlessIdle(i);
   return err;
+}
+
+void Image_Decoder_writesEveryRow(Image_DecodeData *dd) { dd->everyRow = 1; }
+
+void Image_Internal_fillUnwritten(Image_DecodeData *dd) {
+  Image_Imdec *i = dd->imdec;
+  if (dd->unfilled != nullptr && i->current != nullptr && i->current->bitmap == dd->unfilled)
+    fillRows(dd->unfilled, dd->fillZero != 0, dd->rowsWritten);
+  dd->unfilled = nullptr;
 }
 
 int Image_Decoder_getStripe(Image_DecodeData *dd, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha, int32_t row,
@@ -798,7 +808,16 @@ int Image_Decoder_returnStripe(Image_DecodeData *dd, Wasp_Bitmap *bitmap, Wasp_B
 
 int Image_Decoder_moreDecoded(Image_DecodeData *dd, int32_t x, int32_t y, int32_t width, int32_t height) {
   Image_Imdec *i = dd->imdec;
-  if (Pal_Thread_testShutdown(i->ctx)) return Error_Shutdown;
+  // The thread yields, and notices a shutdown, once per 16 rows reported.
+  if (height > 0) dd->rowsSinceYield += height < 16 ? height : 16;
+  if (height <= 0 || dd->rowsSinceYield >= 16) {
+    dd->rowsSinceYield = 0;
+    if (Pal_Thread_testShutdown(i->ctx)) return Error_Shutdown;
+  }
+  // Whole rows reported from the top down, for the rows left unfilled.
+  if (dd->unfilled != nullptr && x <= 0 && (int64_t)x + width >= dd->unfilled->width && height > 0 &&
+      y <= dd->rowsWritten && (int64_t)y + height > dd->rowsWritten)
+    dd->rowsWritten = (int32_t)((int64_t)y + height);
   if (idle(i)) return 0;
   int shift = dd->extraShift;
   int64_t x0 = (int64_t)x << shift, y0 = (int64_t)y << shift;
@@ -822,11 +841,17 @@ int Image_Decoder_moreDecoded(Image_DecodeData *dd, int32_t x, int32_t y, int32_
   dd->updateCount++;
   bool whole = dd->dirty[0] <= 0 && dd->dirty[1] <= 0 && dd->dirty[2] >= i->presentedWidth &&
                dd->dirty[3] >= i->presentedHeight;
-  uint32_t now = Pal_ms_clock();
-  if (dd->updateCount < 100 && !whole && (int32_t)(now - dd->nextUpdate) < 0) return 0;
+  if (height > 0) dd->rowsSinceClock += height < 16 ? height : 16;
+  if (dd->updateCount < 100 && !whole) {
+    // The clock is read for the first report after an update, then once
+    // per 16 rows.
+    if (dd->nextUpdate != 0 && dd->rowsSinceClock < 16) return 0;
+    dd->rowsSinceClock = 0;
+    if ((int32_t)(Pal_ms_clock() - dd->nextUpdate) < 0) return 0;
+  }
   if (dd->dirty[0] < dd->dirty[2]) Image_Internal_imageUpdatedBox(i, dd->dirty);
   resetProgress(dd);
-  dd->nextUpdate = now + 500;
+  dd->nextUpdate = Pal_ms_clock() + 500;
   return 0;
 }
 

@@ -85,6 +85,16 @@ struct Image_DecodeData {
   // y0, x1, y1, rows down, exclusive ends); the whole output without a
   // target.
   int32_t outputBox[4];
+  // Set by writesEveryRow for the next getBitmap.
+  int32_t everyRow;
+  // The colour bitmap getBitmap left unfilled, or null: its rows from
+  // rowsWritten on are filled with the background (fillZero: with zero)
+  // when convert returns.
+  struct Wasp_Bitmap *unfilled;
+  int32_t fillZero;
+  int32_t rowsWritten; // whole rows reported from the top down
+  int32_t rowsSinceClock; // rows reported since the clock was last read
+  int32_t rowsSinceYield; // rows reported since the thread last yielded
 };
 
 // Reports the full size. The decoder's halving capacity is *halvings (0
@@ -102,6 +112,12 @@ int Image_Decoder_setDimensions(Image_DecodeData *dd, int32_t width, int32_t hei
 // must reduce rows, 0x1C16 when too large.
 int Image_Decoder_getBitmap(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, int colourFormat,
                             struct Wasp_Bitmap **alpha, int alphaFormat, int transparent);
+// Tells the framework that the decoder writes every row of the next
+// getBitmap's colour bitmap whole, from the top down, before it reports the
+// row with moreDecoded. Where no one can see the bitmap until convert
+// returns, it is then not pre-filled; rows not reported by then are filled
+// with the background.
+void Image_Decoder_writesEveryRow(Image_DecodeData *dd);
 // As getBitmap, for a decoder that writes in stripes (stripe rows given to
 // setDimensions). Rows go into stripe bitmaps that returnStripe moves into
 // the stored bitmap when the framework adds halvings (b5g6r5 colour, g8
@@ -122,8 +138,10 @@ int Image_Decoder_getStripe(Image_DecodeData *dd, struct Wasp_Bitmap **bitmap, s
 // Hands a written stripe back: stripe bitmaps are reduced into the stored
 // bitmap; the stored bitmap itself needs nothing.
 int Image_Decoder_returnStripe(Image_DecodeData *dd, struct Wasp_Bitmap *bitmap, struct Wasp_Bitmap *alpha);
-// Progress; 51 when the thread is asked to shut down. Notifies the handles
-// at most every 100 calls or 500 ms, and whenever the whole image is dirty.
+// Progress; 51 when the thread is asked to shut down, which it checks (and
+// yields) once per 16 rows reported. Notifies the handles at most every 100
+// calls or 500 ms (the clock is read once per 16 rows reported), and
+// whenever the whole image is dirty.
 int Image_Decoder_moreDecoded(Image_DecodeData *dd, int32_t x, int32_t y, int32_t width, int32_t height);
 void Image_Decoder_addFlags(Image_DecodeData *dd, uint32_t flags);
 void Image_Decoder_setTransparent(Image_DecodeData *dd, int on);

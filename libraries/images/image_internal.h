@@ -298,6 +298,9 @@ int Image_SquimsList_hasSquim(Image_Imdec *imdec);
 // of memory and stayed idle.
 // With a target (null: none) the decoder scales while it decodes (see
 // Image_DecodeData.target); the record then gets the reduced transform.
+// After convert: fills the rows of a bitmap getBitmap left unfilled that
+// the decoder did not report written.
+void Image_Internal_fillUnwritten(Image_DecodeData *dd);
 int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *imdec, int *failureKind, int startLevel,
                                int maximumLevel, Image_Bitmaps *bitmaps, int sizeOnly,
                                const Image_Transform *target, int dynamic, int *outOfMemory);

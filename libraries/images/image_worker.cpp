@@ -181,6 +181,7 @@ int detachedWorker(Kelda_Context *ctx) {
         step = r == 0;
       }
       if (step) r = d->convert(ctx, i->contextWord, i->instanceWord, i->stream, i->kept, &params);
+      if (step) Image_Internal_fillUnwritten(i->kept);
       if (r == Image_Anim_FrameReady) {
         Pal_Thread_doMutexLock(&i->decodeLock);
         i->status |= Image_Status_NewFrame;

@@ -234,9 +234,16 @@ int decodeRows(EStream *b, Rows *r, RowFn fn, const uint8_t *palette, const int 
   if (source == nullptr) return Error_OutOfMemory;
   int err = 0;
   while (err == 0 && r->done < r->height) {
-    err = readInto(source, sourceRowBytes, b);
-    if (err != 0) break;
-    fn(source, palette, shifts, r->intermediate, r->width);
+    // A row the window holds whole is widened where it is; it stays valid
+    // until the stream is read again.
+    if (sourceRowBytes <= kPiece && EStream_Bufferable_request(b, (int)sourceRowBytes) >= (int)sourceRowBytes) {
+      fn(b->cursor, palette, shifts, r->intermediate, r->width);
+      b->cursor += sourceRowBytes;
+    } else {
+      err = readInto(source, sourceRowBytes, b);
+      if (err != 0) break;
+      fn(source, palette, shifts, r->intermediate, r->width);
+    }
     err = outputRow(r);
   }
   Pal_Mem_free(source);
@@ -335,7 +342,7 @@ int Image_Bmp_decodeUncompressed(EStream *stream, Image_DecodeData *dd, int32_t 
                                  size_t sourceRowBytes, uint8_t *colourRow, ptrdiff_t colourStride, uint8_t *alphaRow,
                                  ptrdiff_t alphaStride, int bottomUp, int bitCount) {
   if (stream == nullptr || dd == nullptr || intermediate == nullptr || conv == nullptr || colourRow == nullptr ||
-      alphaRow == nullptr || (bitCount < 9 && palette == nullptr))
+      (bitCount < 9 && palette == nullptr))
     return Error_MissingArgument;
   RowFn fn = processorFor(bitCount);
   if (fn == nullptr) return Image_Bmp_Err_BitCount;

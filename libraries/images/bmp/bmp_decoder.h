@@ -40,7 +40,8 @@ int Image_Bmp_convert(Kelda_Context *ctx, void *contextWord, void *instance, str
 // rows of sourceRowBytes from the bufferable stream, widens each through
 // the palette (256 r8g8b8x8 entries, needed below 9 bits) into the
 // intermediate row (width × 4 bytes), converts it into colourRow, fills
-// the alpha row with 255, reports it and moves both rows by their strides.
+// the alpha row with 255 (a caller that writes the alpha plane itself
+// passes a null alphaRow), reports it and moves both rows by their strides.
 // bottomUp says which bitmap row the first source row is (for progress).
 // 16 for a missing argument, 7686 for an unknown bit count, 1, the
 // stream's error or 7687.

@@ -194,10 +194,11 @@ int Image_Ico_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
     size_t rowBytes = (((size_t)width * (size_t)sel.bestBitCount + 7) / 8 + 3) & ~(size_t)3;
     int32_t first = sel.bestBottomUp ? height - 1 : 0;
     ptrdiff_t cs = sel.bestBottomUp ? -(ptrdiff_t)bitmap->stride : bitmap->stride;
-    ptrdiff_t as = sel.bestBottomUp ? -(ptrdiff_t)alpha->stride : alpha->stride;
+    // The AND mask below writes every alpha pixel; a decode that stops
+    // before it fails as a whole.
     err = Image_Bmp_decodeUncompressed(b, dd, width, height, intermediate, palette, conv, rowBytes,
-                                       Wasp_Bitmap_pixelAt(bitmap, 0, first), cs, Wasp_Bitmap_pixelAt(alpha, 0, first),
-                                       as, sel.bestBottomUp, sel.bestBitCount);
+                                       Wasp_Bitmap_pixelAt(bitmap, 0, first), cs, nullptr, 0, sel.bestBottomUp,
+                                       sel.bestBitCount);
   }
   if (err == 0) {
     // The AND mask, bottom row first: 1 transparent, 0 opaque.

@@ -4,7 +4,6 @@
 
 #include "libraries/pdf/pdf_image_rows.h"
 #include "libraries/platform/memory/pal_mem.h"
-#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/pdf_filters.h"
@@ -170,7 +169,10 @@ int nextSampleRow(EStream *s, Work *w) {
     // A read row is a sample row: it is used where it was read (and, with
     // PNG predictors, unfiltered and kept as the row before the next).
     uint8_t filter = 0;
-    if (w->predictor >= 10 && readExact(s, &filter, 1) < 1) return shortRead(s);
+    if (w->predictor >= 10 && s->cursor < s->end)
+      filter = *s->cursor++;
+    else if (w->predictor >= 10 && readExact(s, &filter, 1) < 1)
+      return shortRead(s);
     int kind = w->predictor >= 10 ? filter + 10 : w->predictor;
     if (kind < 0 || kind >= 15 || !ValidPredictor[kind]) return Image_Pdfi_Err_Bad;
     // A row wholly in the stream's window is read from there; it stays
@@ -250,7 +252,7 @@ int Image_Pdfi_getDimensions(Kelda_Context *, void *, EStream *, Image_DecodeDat
   return Image_Decoder_setDimensions(dd, w > mw ? w : mw, h > mh ? h : mh, 72, 0, 3, nullptr, 0);
 }
 
-int Image_Pdfi_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image_DecodeData *dd,
+int Image_Pdfi_convert(Kelda_Context *, void *, void *, EStream *stream, Image_DecodeData *dd,
                        const Image_DecodeParams *params) {
   Options o = {params->option, params->optionData, 0};
   Work w = {};
@@ -376,6 +378,8 @@ int Image_Pdfi_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Imag
   }
   int32_t declW = w.width > maskW ? w.width : maskW, declH = w.height > maskH ? w.height : maskH;
   if (err == 0) err = Image_Decoder_setDimensions(dd, declW, declH, 72, 0, 3, nullptr, 0);
+  // Every row below is written whole before it is reported.
+  if (err == 0) Image_Decoder_writesEveryRow(dd);
   if (err == 0)
     err = Image_Decoder_getBitmap(dd, &bitmap, params->colourFormat, wantAlpha ? &alpha : nullptr,
                                   params->alphaFormat, 0);
@@ -418,9 +422,8 @@ int Image_Pdfi_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Imag
   }
   int64_t lastSource = -1;
   const bool direct = err == 0 && declW == w.width && declH == w.height && bitmap->format == Pixel_Format_b5g6r5;
+  // moreDecoded, at the end of each row, yields and notices a shutdown.
   for (int32_t row = 0; err == 0 && row < declH; row++) {
-    err = Pal_Thread_testShutdown(ctx);
-    if (err != 0) break;
     int64_t source = (int64_t)w.height * row / declH;
     if (source != lastSource) {
       lastSource = source;

@@ -182,6 +182,36 @@ TEST_F(Images, AUrlWithoutSegmentsMakesAFailedImage) {
   });
 }
 
+// A decoder that writes every row gets its bitmap unfilled on a claim's own
+// pass: rows it did not report by the end are the background, rows it did
+// keep what it wrote.
+TEST_F(Images, RowsADecoderLeftUnwrittenAreFilledAfterConvert) {
+  run([this] {
+    SyntheticControl c;
+    add(&c);
+    for (int upTo : {0, 5, 17, 40}) {
+      // A whole picture of another value first: a bitmap left unfilled in
+      // the same block would show its bytes.
+      for (int pass = 0; pass < 2; pass++) {
+        c.everyRowUpTo = pass == 0 ? 40 : upTo;
+        uint8_t value = pass == 0 ? 0x21 : 0x42;
+        Image_Handle *h = fromBytes(Synthetic_picture(80, 33, 40, value));
+        Wasp_Bitmap *bitmap = nullptr;
+        Image_Claim *claim = nullptr;
+        ASSERT_EQ(Image_claim(h, 5, 1, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, nullptr, &claim), 0);
+        ASSERT_NE(bitmap, nullptr);
+        for (int32_t y = 0; y < 40; y++) {
+          uint16_t want = pass == 1 && y >= upTo ? 0xFFFF : (uint16_t)(value * 0x101);
+          for (int32_t x = 0; x < 33; x++)
+            ASSERT_EQ(*(uint16_t *)Wasp_Bitmap_pixelAt(bitmap, x, y), want) << upTo << " " << x << "," << y;
+        }
+        Image_release(h, claim);
+        Image_destroy(h);
+      }
+    }
+  });
+}
+
 // Reads a picture from a real file through the local file service, once by
 // its file: URL (opened anew for each pass) and once from an open file.
 TEST_F(Images, FileUrlsAndOpenFilesAreReadThroughTheFileLayer) {

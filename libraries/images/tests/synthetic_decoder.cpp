@@ -1,5 +1,7 @@
 #include "libraries/images/tests/synthetic_decoder.h"
 
+#include <string.h>
+
 #include "libraries/images/image_internal.h"
 
 #include "libraries/platform/memory/pal_mem.h"
@@ -154,9 +156,16 @@ int convertOf(Kelda_Context *, void *, void *, EStream *s, Image_DecodeData *dd,
   if (!c->takeBitmap) return 0;
   if (c->stripeRows > 0) return stripes(c, dd, params);
   Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+  if (c->everyRowUpTo >= 0) Image_Decoder_writesEveryRow(dd);
   err = Image_Decoder_getBitmap(dd, &bitmap, params->colourFormat, c->wantAlpha ? &alpha : nullptr,
                                 params->alphaFormat, 0);
   if (err != 0) return err;
+  for (int32_t y = 0; y < c->everyRowUpTo && y < bitmap->height && err == 0; y++) {
+    uint8_t *row = Wasp_Bitmap_pixelAt(bitmap, 0, y);
+    memset(row, p, (size_t)bitmap->width * Pixel_getSize(bitmap->format));
+    err = Image_Decoder_moreDecoded(dd, 0, y, bitmap->width, 1);
+  }
+  if (c->everyRowUpTo >= 0) return err;
   fill(bitmap, p);
   if (alpha != nullptr) fill(alpha, p); // the pixel value is the alpha too
   if (c->gate != nullptr) {

@@ -25,6 +25,9 @@ struct SyntheticControl {
   int failWith = 0;          // convert's result after setDimensions
   int64_t oomAboveBytes = 0; // > 0: out of memory for a stored b5g6r5 bitmap above this
   bool takeBitmap = true;    // convert asks for its bitmap
+  // >= 0: convert says it writes every row, then writes and reports this
+  // many rows from the top (one by one) and stops without an error.
+  int everyRowUpTo = -1;
   bool wantAlpha = false;
   int recogniseCalls = 0;
   int converts = 0;
