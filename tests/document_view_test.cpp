@@ -184,7 +184,9 @@ void showPanAndZoom(const std::vector<std::string> &args, const std::vector<std:
   // final position whenever the engine gets to it. Each screenshot waits
   // until the engine has no image decode pending and has painted since.
   const std::string wait = " wait idle 60000\n";
-  std::string text = "3900" + wait + "4000 screenshot " + first + "\n" +
+  // The first waits from the start: the engine starting and the picture's
+  // decode are both behind it.
+  std::string text = "0" + wait + "0 screenshot " + first + "\n" +
                      "5000 touch down 0 300 200\n" +
                      "5100 touch move 0 " + std::to_string(300 + Dx) + " " + std::to_string(200 + Dy) + "\n" +
                      "5200 touch up 0 " + std::to_string(300 + Dx) + " " + std::to_string(200 + Dy) + "\n" +

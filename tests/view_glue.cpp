@@ -7,11 +7,12 @@
 // Each action writes one line ("ViewGlue: ...") on the host's debug output.
 //
 // With KELDA_VIEW_PICTURE naming a picture file in the engine's file
-// directory (KELDA_DIRECTORY), the page also shows that
-// picture, decoded in the background by the image workers. Each redraw then
-// answers the event script's "wait idle" step: once no image decode is
-// pending, the redraw paints the decoded picture and reports idle to the
-// platform, so a screenshot after the wait is taken of a settled screen.
+// directory (KELDA_DIRECTORY), the page also shows that picture, decoded in
+// the background by the image workers; its size, known once decoded, lays
+// the page out again. Each redraw answers the event script's "wait idle"
+// step: once no image decode is pending, the redraw runs the layout pass
+// the decode asked for, paints, and reports idle to the platform, so a
+// screenshot after the wait is taken of a settled screen.
 #include <dlfcn.h>
 #include <glob.h>
 #include <stdint.h>
@@ -29,6 +30,7 @@
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/files/file.h"
@@ -204,9 +206,17 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     g.down = false;
     break;
   case 19: {
-    // Counted before painting: idle is reported only after a paint that
-    // shows every picture decoded.
+    // Counted before the layout pass and the paint: idle is reported only
+    // after a paint that shows every picture decoded at its size.
     int pending = Image_pendingDecodes(g.ctx);
+    if (pending == 0) {
+      int err = Edr_DocManager_layoutOnDemand(g.doc);
+      if (err != 0) {
+        char line[80];
+        usnprintfchar(line, sizeof line, "ViewGlue: layout failed %d\n", err);
+        say(line);
+      }
+    }
     CommonDispman_fullUpdate(g.facade);
     if (pending == 0) {
       if (!g.idleSaid) say("ViewGlue: images idle\n");
