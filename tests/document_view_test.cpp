@@ -87,6 +87,44 @@ Box boxOf(const Image &image, uint32_t colour) {
   return b;
 }
 
+// Writes a picture of w × h RGB pixels as a PNG.
+bool writePng(const std::string &path, int w, int h, const std::vector<uint8_t> &rgb) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_write_struct(&p, &info);
+    fclose(f);
+    return false;
+  }
+  png_init_io(p, f);
+  png_set_IHDR(p, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(p, info);
+  for (int y = 0; y < h; y++) png_write_row(p, &rgb[(size_t)y * w * 3]);
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  return fclose(f) == 0;
+}
+
+// The picture on the page: 64 × 64 pixels in four quadrants.
+const int PictureSide = 64;
+const uint32_t Quadrants[2][2] = {{0xFFFF00, 0xFF00FF}, {0x00FFFF, 0x000000}}; // [row][column]
+
+bool writePicture(const std::string &path) {
+  std::vector<uint8_t> rgb((size_t)PictureSide * PictureSide * 3);
+  for (int y = 0; y < PictureSide; y++)
+    for (int x = 0; x < PictureSide; x++) {
+      uint32_t c = Quadrants[y * 2 / PictureSide][x * 2 / PictureSide];
+      uint8_t *px = &rgb[((size_t)y * PictureSide + x) * 3];
+      px[0] = (uint8_t)(c >> 16);
+      px[1] = (uint8_t)(c >> 8);
+      px[2] = (uint8_t)c;
+    }
+  return writePng(path, PictureSide, PictureSide, rgb);
+}
+
 struct Run {
   int status = -1;
   std::string out;
@@ -140,17 +178,22 @@ void showPanAndZoom(const std::vector<std::string> &args, const std::vector<std:
   char dir[] = "/tmp/view-shots-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   std::string d = dir, first = d + "/first.png", panned = d + "/panned.png",
-              zoomed = d + "/zoomed.png", script = d + "/script";
+              zoomed = d + "/zoomed.png", script = d + "/script", picture = d + "/picture.png";
+  ASSERT_TRUE(writePicture(picture));
   // One move carries the whole drag, so every frame after it shows the
-  // final position whenever the engine gets to it.
-  std::string text = "4000 screenshot " + first + "\n" +
+  // final position whenever the engine gets to it. Each screenshot waits
+  // until the engine has no image decode pending and has painted since.
+  const std::string wait = " wait idle 60000\n";
+  // The first waits from the start: the engine starting and the picture's
+  // decode are both behind it.
+  std::string text = "0" + wait + "0 screenshot " + first + "\n" +
                      "5000 touch down 0 300 200\n" +
                      "5100 touch move 0 " + std::to_string(300 + Dx) + " " + std::to_string(200 + Dy) + "\n" +
                      "5200 touch up 0 " + std::to_string(300 + Dx) + " " + std::to_string(200 + Dy) + "\n" +
-                     "6500 screenshot " + panned + "\n" +
+                     "6400" + wait + "6500 screenshot " + panned + "\n" +
                      "7500 key down +\n"
                      "7600 key up +\n"
-                     "8500 screenshot " + zoomed + "\n" +
+                     "8400" + wait + "8500 screenshot " + zoomed + "\n" +
                      "9500 exit\n";
   FILE *f = fopen(script.c_str(), "w");
   ASSERT_NE(f, nullptr);
@@ -158,13 +201,20 @@ void showPanAndZoom(const std::vector<std::string> &args, const std::vector<std:
   fclose(f);
   std::vector<std::string> all = args;
   all.insert(all.end(), {"--script", script, "--size", std::to_string(W) + "x" + std::to_string(H)});
-  Run run = runViewer(all, env);
+  std::vector<std::string> environment = env;
+  environment.push_back("KELDA_DIRECTORY=" + d);
+  environment.push_back("KELDA_VIEW_PICTURE=picture.png");
+  Run run = runViewer(all, environment);
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: shown 640 480 170"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: page at 40 60"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: zoom 131072"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: closed"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("allocations refused"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: picture 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ViewGlue: images idle"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("still busy"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("FileViewer: outOfMemory"), std::string::npos) << run.out;
 
   Image a, b, c;
   ASSERT_TRUE(readPng(first, &a)) << run.out;
@@ -182,13 +232,22 @@ void showPanAndZoom(const std::vector<std::string> &args, const std::vector<std:
 
   // At 170 dpi with the page's top-left corner at the screen's: the band
   // 3 × 0.5 inches, the square 0.5 inch in and below the band, the green
-  // block 1.5 inches in below the square; grey around the page.
+  // block 1.5 inches in below the square, the picture's quadrants (one
+  // picture pixel to a screen pixel, decoded in the background) 0.5 inch
+  // in below the green block; grey around the page. The picture is scaled
+  // with smoothing when zoomed: its quadrants' edges may blur by a pixel
+  // more.
   struct Want {
     uint32_t colour;
     int x0, y0, x1, y1;
-  } blocks[] = {{0xFF0000, 0, 0, 510, 85},
-                {0x0000FF, 85, 85, 170, 170},
-                {0x00FF00, 255, 170, 425, 212}};
+    int zoomTolerance;
+  } blocks[] = {{0xFF0000, 0, 0, 510, 85, 1},
+                {0x0000FF, 85, 85, 170, 170, 1},
+                {0x00FF00, 255, 170, 425, 212, 1},
+                {Quadrants[0][0], 85, 212, 117, 244, 2},
+                {Quadrants[0][1], 117, 212, 149, 244, 2},
+                {Quadrants[1][0], 85, 244, 117, 276, 2},
+                {Quadrants[1][1], 117, 244, 149, 276, 2}};
   for (const Want &w : blocks) {
     Box k = boxOf(a, w.colour);
     ASSERT_FALSE(k.empty()) << std::hex << w.colour;
@@ -209,18 +268,26 @@ void showPanAndZoom(const std::vector<std::string> &args, const std::vector<std:
   EXPECT_EQ(differ, 0);
   EXPECT_TRUE(near(b.at(Dx / 2, Dy / 2), 0x808080));
 
-  // The zoom doubles every block about the view's centre.
+  // The zoom doubles every block about the view's centre; a block pushed
+  // off the screen is gone.
   const int cx = W / 2, cy = H / 2;
   for (const Want &w : blocks) {
     Box before = boxOf(b, w.colour), after = boxOf(c, w.colour);
-    ASSERT_FALSE(after.empty()) << std::hex << w.colour;
     auto scaled = [](int v, int centre) { return centre + 2 * (v - centre); };
     auto clampX = [](int v) { return std::max(0, std::min(W, v)); };
     auto clampY = [](int v) { return std::max(0, std::min(H, v)); };
-    EXPECT_LE(abs(after.x0 - clampX(scaled(before.x0, cx))), 1) << std::hex << w.colour;
-    EXPECT_LE(abs(after.y0 - clampY(scaled(before.y0, cy))), 1) << std::hex << w.colour;
-    EXPECT_LE(abs(after.x1 - clampX(scaled(before.x1, cx))), 1) << std::hex << w.colour;
-    EXPECT_LE(abs(after.y1 - clampY(scaled(before.y1, cy))), 1) << std::hex << w.colour;
+    Box want = {clampX(scaled(before.x0, cx)), clampY(scaled(before.y0, cy)),
+                clampX(scaled(before.x1, cx)), clampY(scaled(before.y1, cy))};
+    if (want.x0 >= want.x1 || want.y0 >= want.y1) {
+      EXPECT_TRUE(after.empty()) << std::hex << w.colour;
+      continue;
+    }
+    ASSERT_FALSE(after.empty()) << std::hex << w.colour;
+    const int t = w.zoomTolerance;
+    EXPECT_LE(abs(after.x0 - want.x0), t) << std::hex << w.colour;
+    EXPECT_LE(abs(after.y0 - want.y0), t) << std::hex << w.colour;
+    EXPECT_LE(abs(after.x1 - want.x1), t) << std::hex << w.colour;
+    EXPECT_LE(abs(after.y1 - want.y1), t) << std::hex << w.colour;
   }
   std::string rm = std::string("rm -rf '") + d + "'";
   EXPECT_EQ(system(rm.c_str()), 0);

@@ -5,9 +5,18 @@
 // document view; touch drags then pan the view, '+' and '-' zoom it one
 // step about the view's centre, and every redraw repaints the screen.
 // Each action writes one line ("ViewGlue: ...") on the host's debug output.
+//
+// With KELDA_VIEW_PICTURE naming a picture file in the engine's file
+// directory (KELDA_DIRECTORY), the page also shows that picture, decoded in
+// the background by the image workers; its size, known once decoded, lays
+// the page out again. Each redraw answers the event script's "wait idle"
+// step: once no image decode is pending, the redraw runs the layout pass
+// the decode asked for, paints, and reports idle to the platform, so a
+// screenshot after the wait is taken of a settled screen.
 #include <dlfcn.h>
 #include <glob.h>
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -16,11 +25,17 @@
 #include "app/fileviewer/fileviewer_product.h"
 #include "libraries/core/screen_db.h"
 #include "app/simple/common_dispman_api.h"
+#include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_image.h"
+#include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
+#include "libraries/images/image.h"
 #include "libraries/layout/layout.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
@@ -38,6 +53,8 @@ struct Glue {
   bool ownsCde = false;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
+  Edr_Obj picture = nullptr;
+  int idleSaid = 0;
   CommonDispman *facade = nullptr;
   UnidispDocView *view = nullptr;
   int lastX = 0, lastY = 0;
@@ -71,8 +88,28 @@ int laidOut(Edr *, Edr_Obj obj, int *, int *, void *) {
   return 0;
 }
 
+// The picture file name (in the engine's file directory) in a block half an
+// inch in, below the green block; decoded in the background at the
+// screen's resolution, one picture pixel to a screen pixel.
+int addPicture(Edr_Obj section, const char *name) {
+  Edr_Obj holder = group(section, "display:block; margin-left:0.5in");
+  std::string text = std::string("file://localhost/") + name;
+  Url *url = Url_createFromUtf8(text.c_str());
+  if (holder == nullptr || url == nullptr) {
+    Url_destroy(url);
+    return Error_OutOfMemory;
+  }
+  File *file = nullptr;
+  int err = File_open(url, File_Mode_Read, &file, nullptr, g.ctx);
+  Url_destroy(url);
+  if (err != 0) return err;
+  return Edr_Primitive_imageFile(g.doc, holder, Edr_InsertPosition_LastChild, &g.picture, file,
+                                 170, nullptr, nullptr, 0, 0, 0x4);
+}
+
 // A page of 3 × 2 inches on a grey screen: a red band across the top,
-// a blue square and a green block below it.
+// a blue square and a green block below it, and the picture when one is
+// given.
 int buildDocument() {
   int err = Edr_create(g.ctx, &g.doc, &g.root);
   Edr_StyleSheet *sheet = nullptr;
@@ -83,6 +120,13 @@ int buildDocument() {
   group(s, "display:block; height:0.5in; background-color:#ff0000");
   group(s, "display:block; margin-left:0.5in; width:0.5in; height:0.5in; background-color:#0000ff");
   group(s, "display:block; margin-left:1.5in; width:1in; height:0.25in; background-color:#00ff00");
+  if (const char *picture = getenv("KELDA_VIEW_PICTURE")) {
+    err = addPicture(s, picture);
+    char line[80];
+    usnprintfchar(line, sizeof line, "ViewGlue: picture %d\n", err);
+    say(line);
+    if (err != 0) return err;
+  }
   Edr_readLockDocument(g.doc);
   err = Layout_walkEdr(g.doc, nullptr);
   Edr_readUnlockDocument(g.doc);
@@ -161,9 +205,26 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     }
     g.down = false;
     break;
-  case 19:
+  case 19: {
+    // Counted before the layout pass and the paint: idle is reported only
+    // after a paint that shows every picture decoded at its size.
+    int pending = Image_pendingDecodes(g.ctx);
+    if (pending == 0) {
+      int err = Edr_DocManager_layoutOnDemand(g.doc);
+      if (err != 0) {
+        char line[80];
+        usnprintfchar(line, sizeof line, "ViewGlue: layout failed %d\n", err);
+        say(line);
+      }
+    }
     CommonDispman_fullUpdate(g.facade);
+    if (pending == 0) {
+      if (!g.idleSaid) say("ViewGlue: images idle\n");
+      g.idleSaid = 1;
+      TabletPlatform_reportIdle();
+    }
     break;
+  }
   default:
     break;
   }
@@ -175,6 +236,8 @@ void stopping(Quarel_Context *) {
   CommonDispman_destroy(g.facade);
   g.facade = nullptr;
   if (g.doc != nullptr) {
+    if (g.picture != nullptr) Edr_Obj_releaseHandle(g.doc, g.picture);
+    g.picture = nullptr;
     Edr_Obj_releaseHandle(g.doc, g.root);
     Edr_destroy(g.doc);
     g.doc = nullptr;

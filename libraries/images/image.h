@@ -215,6 +215,11 @@ void Image_prioritise(Image_Handle *image);
 // wake-up missed meanwhile is given back on the last resume.
 void Image_suspendWorkers(Kelda_Context *ctx);
 void Image_resumeWorkers(Kelda_Context *ctx);
+// The instances queued for a worker or in a worker's decode pass (a pass
+// ends once its change callbacks have run). Animations going on on the
+// detached worker and pictures decoded on demand are not counted. 0 when
+// the image system is not started.
+int Image_pendingDecodes(Kelda_Context *ctx);
 
 /* ---- animation -------------------------------------------------------------------------------- */
 

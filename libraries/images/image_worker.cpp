@@ -107,7 +107,6 @@ void imageJob(void *data) {
     }
     // A stop or a destruction interrupted the pass: the worker stays.
     if (Pal_Thread_testShutdown(ctx)) Pal_Thread_cancelShutdown(ctx);
-    Error_setIgnoreErrOom();
   }
 }
 
@@ -202,7 +201,7 @@ int detachedWorker(Kelda_Context *ctx) {
       *link = i->nextDetached;
       i->nextDetached = nullptr;
       endAnimation(ctx, i, r);
-      Error_setIgnoreErrOom();
+      Error_signalOomIfOom(r);
     }
     Pal_Thread_doMutexUnlock(&s->detachedMutex);
   }
@@ -410,7 +409,6 @@ void Image_Internal_stopWorker(Kelda_Context *ctx, int index) {
   if (s->workers[index] == nullptr) return;
   Pal_Thread_shutdown(s->workers[index]);
   Error_signalOomIfOom(Pal_Thread_join(s->workers[index]));
-  Error_setIgnoreErrOom();
   s->workers[index] = nullptr;
 }
 
@@ -418,6 +416,17 @@ void Image_Internal_queued(Image_Imdec *imdec) {
   Image_System *s = Image_getSystem(imdec->ctx);
   if (s->workerCount > 0 && (imdec->state == Image_State_Local || imdec->state == Image_State_Remote))
     Pal_Thread_semaphoreSignal(&s->jobSem);
+}
+
+int Image_pendingDecodes(Kelda_Context *ctx) {
+  Image_System *s = Image_getSystem(ctx);
+  if (s == nullptr) return 0;
+  int pending = 0;
+  Pal_Thread_doMutexLock(&s->mutex);
+  for (Image_Imdec *i = s->first; i != nullptr; i = i->next)
+    if (i->state >= Image_State_Local && i->state <= Image_State_Finishing) pending++;
+  Pal_Thread_doMutexUnlock(&s->mutex);
+  return pending;
 }
 
 void Image_suspendWorkers(Kelda_Context *ctx) {

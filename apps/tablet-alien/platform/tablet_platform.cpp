@@ -32,6 +32,7 @@ struct ScriptEntry {
   long dueMs;
   int screenshot; // 1: request a screenshot of text, then ask for a redraw
   int dialog;     // 1: answers the open dialog (dialogId filled when due)
+  long waitIdleMs; // > 0: holds the script until idle is reported, at most this long
   TabletEvent event;
 };
 
@@ -53,7 +54,16 @@ struct Platform {
   int openDialog = 0, lastDialog = 0;
   std::string screenshot;
   int screenshotPending = 0;
+
+  // A running "wait idle" step: the lines after it wait until the
+  // application reports idle or the deadline passes; meanwhile a redraw is
+  // queued every IdleQueryMs as the question.
+  int waitingIdle = 0;
+  int idleReported = 0;
+  long idleDeadline = 0, nextIdleQuery = 0;
 };
+
+const long IdleQueryMs = 20;
 
 Platform platform;
 
@@ -211,6 +221,16 @@ int parseLine(char *line, ScriptEntry *entry, const char **why) {
                     show ? TabletKeyboard_Shown : TabletKeyboard_Hidden);
     return 1;
   }
+  if (strcmp(command, "wait") == 0) {
+    int bound = 0;
+    if (a == nullptr || strcmp(a, "idle") != 0 || !parseInt(b, &bound) || bound <= 0 ||
+        c != nullptr) {
+      *why = "wait takes idle and a bound in milliseconds";
+      return 0;
+    }
+    entry->waitIdleMs = bound;
+    return 1;
+  }
   if (strcmp(command, "exit") == 0 && a == nullptr) {
     ev = blankEvent(TabletEvent_Navigator, TabletNavigator_Exit);
     return 1;
@@ -262,12 +282,36 @@ int readScript(const char *path) {
 // or -1 when none is left.
 long runScriptLocked(void) {
   long elapsed = nowMs() - platform.startMs;
-  while (platform.scriptNext < platform.script.size()) {
+  while (platform.scriptNext < platform.script.size() || platform.waitingIdle) {
     if (!platform.queue.empty()) return 0;
+    if (platform.waitingIdle) {
+      if (platform.idleReported) {
+        platform.waitingIdle = 0;
+        continue;
+      }
+      if (elapsed >= platform.idleDeadline) {
+        fprintf(stderr, "tablet-platform: still busy when the wait for idle ended\n");
+        platform.waitingIdle = 0;
+        continue;
+      }
+      if (elapsed < platform.nextIdleQuery) {
+        long until = platform.nextIdleQuery < platform.idleDeadline ? platform.nextIdleQuery
+                                                                    : platform.idleDeadline;
+        return until - elapsed;
+      }
+      platform.nextIdleQuery = elapsed + IdleQueryMs;
+      queueLocked(blankEvent(TabletEvent_Screen, TabletScreen_Redraw));
+      return 0;
+    }
     ScriptEntry &entry = platform.script[platform.scriptNext];
     if (entry.dueMs > elapsed) return entry.dueMs - elapsed;
     platform.scriptNext++;
-    if (entry.screenshot) {
+    if (entry.waitIdleMs > 0) {
+      platform.waitingIdle = 1;
+      platform.idleReported = 0;
+      platform.idleDeadline = elapsed + entry.waitIdleMs;
+      platform.nextIdleQuery = elapsed;
+    } else if (entry.screenshot) {
       platform.screenshot = entry.event.text;
       platform.screenshotPending = 1;
       queueLocked(blankEvent(TabletEvent_Screen, TabletScreen_Redraw));
@@ -320,6 +364,8 @@ int TabletPlatform_initialise(const TabletPlatform_Options *options) {
   platform.keyboardVisible = 0;
   platform.openDialog = 0;
   platform.screenshotPending = 0;
+  platform.waitingIdle = 0;
+  platform.idleReported = 0;
   platform.windowMade = 0;
   platform.bufferWidth = options->width > 0 ? options->width : 1024;
   platform.bufferHeight = options->height > 0 ? options->height : 768;
@@ -419,6 +465,13 @@ int TabletPlatform_getEvent(TabletEvent *event, int timeoutMs) {
     if (rc < 0 && errno != EINTR) return 0;
     drainWake();
   }
+}
+
+void TabletPlatform_reportIdle(void) {
+  std::lock_guard<std::mutex> guard(platform.mutex);
+  if (!platform.running || !platform.waitingIdle) return;
+  platform.idleReported = 1;
+  wake();
 }
 
 /* ---- navigator and orientation ---------------------------------------------------------- */

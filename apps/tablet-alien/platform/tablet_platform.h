@@ -22,6 +22,10 @@
 //   dialog <path> | dialog cancel   (answers the open file-browse dialog)
 //   screenshot <path>         (the next frame is written to path as a PNG)
 //   invoke <path>             (a document handed over by the navigator)
+//   wait idle <ms>            (the lines after it wait until the application
+//                              reports that it has no work pending, asked by a
+//                              redraw every few milliseconds; after ms the
+//                              script goes on with a line on standard error)
 //   exit                      (the navigator asks the application to exit)
 // Blank lines and lines starting with '#' are skipped. A scripted event is
 // delivered once it is due and every event queued before it has been read,
@@ -131,6 +135,9 @@ typedef struct TabletEvent {
 int TabletPlatform_getEvent(TabletEvent *event, int timeoutMs);
 // Queues an event as if the platform had sent it; any thread.
 void TabletPlatform_postEvent(const TabletEvent *event);
+// The application has no work pending: ends the script's running "wait
+// idle" step (nothing when none runs); any thread.
+void TabletPlatform_reportIdle(void);
 
 /* ---- navigator and orientation ---------------------------------------------------- */
 

@@ -115,11 +115,15 @@ TEST_F(Workers, QueuedImagesAreDecodedInTheBackground) {
     b = fromBytes(Synthetic_picture(90, 20, 10, 9));
     EXPECT_EQ(state(a), Image_State_Local);
     EXPECT_EQ(firstByte(a), -1); // nothing decoded yet, and a claim never decodes it here
+    EXPECT_EQ(Image_pendingDecodes(ctx), 2);
+    Error_readIgnoreErrOom();
   });
   // The scheduler ran until idle: the workers took both.
   run([&] {
     EXPECT_EQ(state(a), Image_State_Idle);
     EXPECT_EQ(state(b), Image_State_Idle);
+    EXPECT_EQ(Image_pendingDecodes(ctx), 0);
+    EXPECT_EQ(Error_readIgnoreErrOom(), 0); // passes with memory to spare report no shortage
     EXPECT_EQ(firstByte(a), 7);
     EXPECT_EQ(firstByte(b), 9);
     Image_Info info = {};
@@ -215,6 +219,7 @@ TEST_F(Workers, StoppingARunningDecodeLeavesAStillCopyAndInterruptsTheWorker) {
   });
   run([&] {
     EXPECT_EQ(state(h), Image_State_Decoding); // caught at the gate
+    EXPECT_EQ(Image_pendingDecodes(ctx), 1);
     EXPECT_EQ(Image_stopPending(h), 0);        // only queued decodes: nothing happens
     EXPECT_EQ(Image_getId(h), oldId);
     EXPECT_EQ(Image_stop(h), 0);

@@ -202,6 +202,35 @@ TEST_F(TabletEventsTest, EventsWaitForTheirTime) {
   EXPECT_STREQ(KeldaTest_call(0).entry, "QuarelScreen_redraw");
 }
 
+// A wait for idle holds the lines after it, asking with redraws, until idle
+// is reported (from any thread) or its bound passes.
+TEST_F(TabletEventsTest, WaitIdleHoldsTheScriptUntilIdleIsReported) {
+  ASSERT_EQ(start("0 wait idle 600000\n0 key down a\n0 wait idle 1\n0 exit\n"), 0);
+  TabletEvent ev;
+  ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  EXPECT_EQ(ev.domain, TabletEvent_Screen);
+  EXPECT_EQ(ev.code, TabletScreen_Redraw);
+  std::thread reporter([] { TabletPlatform_reportIdle(); });
+  do
+    ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  while (ev.domain == TabletEvent_Screen && ev.code == TabletScreen_Redraw);
+  reporter.join();
+  EXPECT_EQ(ev.code, TabletScreen_Keyboard);
+  EXPECT_EQ(ev.keySym, 'a');
+  // Never reported: the second wait ends at its bound with a line on
+  // standard error, and the script goes on.
+  testing::internal::CaptureStderr();
+  do
+    ASSERT_EQ(TabletPlatform_getEvent(&ev, 20000), 1);
+  while (ev.domain == TabletEvent_Screen && ev.code == TabletScreen_Redraw);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(ev.domain, TabletEvent_Navigator);
+  EXPECT_EQ(ev.code, TabletNavigator_Exit);
+  EXPECT_NE(err.find("still busy"), std::string::npos) << err;
+  // A report with no wait running changes nothing.
+  TabletPlatform_reportIdle();
+}
+
 TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
   const char *bad[] = {
       "touch down 0 1 1\n",       // no time
@@ -215,6 +244,9 @@ TEST_F(TabletEventsTest, MalformedScriptsAreRefused) {
       "0 keyboard maybe\n",
       "0 invoke\n",               // no path
       "0 jump\n",                 // unknown event
+      "0 wait idle\n",            // no bound
+      "0 wait idle 0\n",
+      "0 wait busy 100\n",
       "5 exit\n1 exit\n",         // out of order
   };
   for (const char *script : bad) {
