@@ -17,11 +17,12 @@ struct Work {
   uint16_t *chars, *glyphs;
   int16_t *xOffsets;
   uint16_t *advances;
+  int16_t *kerns; // kerning adjustments, added to the advances
   uint8_t *fontIndexOf;
 };
 
 int reserve(Font_Context *fc, int n, Work *w) {
-  size_t need = ((size_t)n * 9 + 127) & ~(size_t)127;
+  size_t need = ((size_t)n * 11 + 127) & ~(size_t)127;
   if (need > fc->widthBufferSize) {
     Pal_Mem_free(fc->widthBuffer);
     fc->widthBuffer = (uint8_t *)Pal_Mem_malloc(need);
@@ -33,8 +34,9 @@ int reserve(Font_Context *fc, int n, Work *w) {
   w->glyphs = (uint16_t *)(p + 2 * (size_t)n);
   w->xOffsets = (int16_t *)(p + 4 * (size_t)n);
   w->advances = (uint16_t *)(p + 6 * (size_t)n);
-  w->fontIndexOf = p + 8 * (size_t)n;
-  memset(p + 2 * (size_t)n, 0, 7 * (size_t)n);
+  w->kerns = (int16_t *)(p + 8 * (size_t)n);
+  w->fontIndexOf = p + 10 * (size_t)n;
+  memset(p + 2 * (size_t)n, 0, 9 * (size_t)n);
   return 0;
 }
 
@@ -156,15 +158,13 @@ int Font_calculateWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, i
   for (int i = 0; i < n; i++)
     if (w.glyphs[i] == 0xFFFF) w.advances[i] = 0;
   if ((flags & Font_Flag_Kern) && n > 1) {
-    int16_t *adjust = (int16_t *)Pal_Mem_calloc((size_t)n, sizeof(int16_t));
-    if (adjust == nullptr) return Error_OutOfMemory;
+    int16_t *adjust = w.kerns;
     for (int f = 0; f < h->count && error == 0; f++)
       if ((used & (1u << f)) && h->fonts[f]->object) {
         Font_Object *o = h->fonts[f]->object;
         error = o->applyKerns(o, w.glyphs, n, f, w.fontIndexOf, adjust);
       }
     for (int i = 0; i < n; i++) w.advances[i] = (uint16_t)((int32_t)w.advances[i] + adjust[i]);
-    Pal_Mem_free(adjust);
     if (error) return error;
   }
   if (fontIndexOfOut) *fontIndexOfOut = w.fontIndexOf;
