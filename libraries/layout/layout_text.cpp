@@ -545,7 +545,8 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
       }
     }
     if (piece > 0) {
-      if (piece != fit || limit != Font_NoLimit) {
+      // All of the run fitting under the limit measured it as without one.
+      if (piece != fit || (limit != Font_NoLimit && fit < count)) {
         err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
                                Font_NoLimit, text + pos, piece, attrs->letterSpacing,
                                attrs->wordSpacing, &fit, box);
