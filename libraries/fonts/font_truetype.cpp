@@ -325,12 +325,17 @@ struct Kern {
   // has repeated keys (the whole table is searched then).
   uint32_t *starts;
   uint32_t leftCount;
+  // One bit per right glyph below rightCount that ends some pair (with
+  // starts).
+  uint8_t *rights;
+  uint32_t rightCount;
 };
 
 void destroyKern(Kern *t) {
   if (t == nullptr) return;
   Pal_Mem_free(t->pairs);
   Pal_Mem_free(t->starts);
+  Pal_Mem_free(t->rights);
   Pal_Mem_free(t);
 }
 
@@ -339,12 +344,25 @@ void destroyKern(Kern *t) {
 int indexKern(Kern *t) {
   t->starts = nullptr;
   t->leftCount = 0;
+  t->rights = nullptr;
+  t->rightCount = 0;
   if (t->count == 0) return 0;
   for (uint32_t i = 1; i < t->count; i++)
     if (t->pairs[i].key == t->pairs[i - 1].key) return 0;
-  uint32_t leftCount = (t->pairs[t->count - 1].key >> 16) + 1;
+  uint32_t leftCount = (t->pairs[t->count - 1].key >> 16) + 1, rightCount = 0;
+  for (uint32_t i = 0; i < t->count; i++)
+    if ((t->pairs[i].key & 0xFFFF) >= rightCount) rightCount = (t->pairs[i].key & 0xFFFF) + 1;
   uint32_t *starts = (uint32_t *)Pal_Mem_malloc(((size_t)leftCount + 1) * sizeof(uint32_t));
-  if (starts == nullptr) return Error_OutOfMemory;
+  uint8_t *rights = (uint8_t *)Pal_Mem_calloc((size_t)rightCount / 8 + 1, 1);
+  if (starts == nullptr || rights == nullptr) {
+    Pal_Mem_free(starts);
+    Pal_Mem_free(rights);
+    return Error_OutOfMemory;
+  }
+  for (uint32_t i = 0; i < t->count; i++) {
+    uint32_t r = t->pairs[i].key & 0xFFFF;
+    rights[r >> 3] = (uint8_t)(rights[r >> 3] | (1u << (r & 7)));
+  }
   uint32_t i = 0;
   for (uint32_t g = 0; g <= leftCount; g++) {
     while (i < t->count && (t->pairs[i].key >> 16) < g) i++;
@@ -352,6 +370,8 @@ int indexKern(Kern *t) {
   }
   t->starts = starts;
   t->leftCount = leftCount;
+  t->rights = rights;
+  t->rightCount = rightCount;
   return 0;
 }
 
@@ -368,7 +388,9 @@ int kernFormat0(Font_Object *font, const uint16_t *glyphs, int count, int fontIn
     uint32_t key = ((uint32_t)glyphs[i] << 16) | glyphs[i + 1];
     uint32_t lo = 0, hi = t->count;
     if (t->starts != nullptr) {
-      if (glyphs[i] >= t->leftCount) continue;
+      uint16_t r = glyphs[i + 1];
+      if (glyphs[i] >= t->leftCount || r >= t->rightCount || !(t->rights[r >> 3] & (1u << (r & 7))))
+        continue;
       lo = t->starts[glyphs[i]];
       hi = t->starts[glyphs[i] + 1];
     }
