@@ -143,6 +143,7 @@ struct Format4 {
   uint16_t *buffer;
   const uint16_t *endCode, *startCode, *idDelta, *idRangeOffset, *glyphs;
   uint32_t glyphCount;
+  uint16_t low[256]; // the glyphs of codes 0-255, looked up once at load
 };
 
 void free4(void *data) {
@@ -152,8 +153,7 @@ void free4(void *data) {
   Pal_Mem_free(t);
 }
 
-uint16_t lookup4(const void *data, uint16_t c) {
-  const Format4 *t = (const Format4 *)data;
+uint16_t search4(const Format4 *t, uint16_t c) {
   // The first segment whose end is not below c (the table's own search
   // parameters are not trusted).
   uint32_t lo = 0, hi = t->segCount;
@@ -170,6 +170,10 @@ uint16_t lookup4(const void *data, uint16_t c) {
   index -= t->segCount;
   if (index >= t->glyphCount || t->glyphs[index] == 0) return 0;
   return (uint16_t)(t->glyphs[index] + t->idDelta[seg]);
+}
+uint16_t lookup4(const void *data, uint16_t c) {
+  const Format4 *t = (const Format4 *)data;
+  return c < 256 ? t->low[c] : search4(t, c);
 }
 int map4(Font_Object *f, const uint16_t *c, int n, int fi, uint16_t *g, uint8_t *fio, int *rem) {
   return mapRun(f, c, n, fi, g, fio, rem, lookup4);
@@ -195,6 +199,7 @@ int load4(Kelda_Context *, Font_Object *, Font_Stream *s, Font_Cmap_Record *rec)
   t->idRangeOffset = t->idDelta + segCount;
   t->glyphs = t->idRangeOffset + segCount;
   t->glyphCount = units - (4 * segCount + 1);
+  for (uint16_t c = 0; c < 256; c++) t->low[c] = search4(t, c);
   rec->data = t;
   return 0;
 }

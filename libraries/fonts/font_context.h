@@ -37,6 +37,23 @@ struct Font_Local {
 
 enum { Font_MaxHandleFonts = 8 };
 
+// What the width buffer holds after a measurement: the handle, flags and
+// text it was calculated for, so that measuring a leading part of the same
+// text again can reuse it. Any other calculation clears it.
+struct Font_WidthMemo {
+  int valid;
+  const uint8_t *buffer;     // the width buffer the results are in
+  struct Font_Handle *handle;
+  struct Font_OpenFont *fonts[Font_MaxHandleFonts]; // the handle's fonts then
+  struct Font_OpenFont *altered;
+  int fontCount;
+  uint32_t symbolFlags;
+  uint32_t flags;
+  int stride;    // characters the buffer was laid out for
+  int count;     // leading characters the values stand for
+  uint32_t used; // fonts used by them
+};
+
 struct Font_Context {
   Pal_Thread_Mutex mutex;
   int mutexReady;
@@ -55,6 +72,7 @@ struct Font_Context {
   struct Shaper_Registry *shapers;
   uint8_t *widthBuffer;
   size_t widthBufferSize;
+  struct Font_WidthMemo widthMemo;
   struct Font_PathCache *pathCache;         // null when disabled
   struct Font_ClipMaskCache *clipMaskCache; // null when disabled
   size_t pathCacheSize, clipMaskCacheSize;  // the sizes in force

@@ -373,6 +373,7 @@ void Font_close(Font_Handle *h) {
   Font_Context *fc = h->context;
   lock(fc);
   if (--h->refs == 0) {
+    if (fc->widthMemo.handle == h) fc->widthMemo.valid = 0;
     if (h->altered) closeFont(fc, h->altered);
     for (int i = h->count - 1; i >= 0; i--) closeFont(fc, h->fonts[i]);
     Pal_Mem_free(h);

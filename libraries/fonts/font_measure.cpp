@@ -17,11 +17,13 @@ struct Work {
   uint16_t *chars, *glyphs;
   int16_t *xOffsets;
   uint16_t *advances;
+  int16_t *kerns; // kerning adjustments, added to the advances
+  uint16_t *source; // the text as given, for the memo
   uint8_t *fontIndexOf;
 };
 
 int reserve(Font_Context *fc, int n, Work *w) {
-  size_t need = ((size_t)n * 9 + 127) & ~(size_t)127;
+  size_t need = ((size_t)n * 13 + 127) & ~(size_t)127;
   if (need > fc->widthBufferSize) {
     Pal_Mem_free(fc->widthBuffer);
     fc->widthBuffer = (uint8_t *)Pal_Mem_malloc(need);
@@ -33,8 +35,11 @@ int reserve(Font_Context *fc, int n, Work *w) {
   w->glyphs = (uint16_t *)(p + 2 * (size_t)n);
   w->xOffsets = (int16_t *)(p + 4 * (size_t)n);
   w->advances = (uint16_t *)(p + 6 * (size_t)n);
-  w->fontIndexOf = p + 8 * (size_t)n;
-  memset(p + 2 * (size_t)n, 0, 7 * (size_t)n);
+  w->kerns = (int16_t *)(p + 8 * (size_t)n);
+  w->source = (uint16_t *)(p + 10 * (size_t)n);
+  w->fontIndexOf = p + 12 * (size_t)n;
+  memset(p + 2 * (size_t)n, 0, 8 * (size_t)n);
+  memset(w->fontIndexOf, 0, (size_t)n);
   return 0;
 }
 
@@ -45,12 +50,101 @@ int32_t scaleOf(int32_t size) { return (size + 9) / 18; }
 
 int32_t extent(int32_t value, int32_t size) { return (int32_t)((int64_t)value * size / 0x120000); }
 
+// Notes what the width buffer now holds when a leading part of the text
+// would calculate to the same values position by position: nothing
+// reordered or shaped, no document widths, no symbol replacement and no
+// glyph substitution. The measurer marks it valid.
+void rememberWidths(Font_Context *fc, Font_Handle *h, uint32_t flags, const uint16_t *text,
+                    int count, int n, const Shaper_Block *block, uint32_t used, const Work *w) {
+  Font_WidthMemo *m = &fc->widthMemo;
+  if (block != nullptr || n != count || count <= 0 || h->symbolFlags != 0 ||
+      h->count > Font_MaxHandleFonts)
+    return;
+  Font_Object *altered = h->altered ? h->altered->object : nullptr;
+  if (altered && altered->getWidths) return;
+  for (int f = 0; f < h->count; f++) {
+    Font_Object *o = h->fonts[f]->object;
+    if ((used & (1u << f)) && o != nullptr && o->glyphSubst != Font_Object_defaultGlyphSubst) return;
+    m->fonts[f] = h->fonts[f];
+  }
+  memcpy(w->source, text, (size_t)count * 2);
+  m->buffer = fc->widthBuffer;
+  m->handle = h;
+  m->altered = h->altered;
+  m->fontCount = h->count;
+  m->symbolFlags = h->symbolFlags;
+  m->flags = flags;
+  m->stride = count;
+  m->count = count;
+  m->used = used;
+}
+
+// The widths of the first count characters of text from the memo, as
+// Font_calculateWidths would give them, when they are fewer than the memo
+// holds (measuring the same text again calculates it again); false when
+// the memo cannot answer. The memo then describes those characters.
+bool reuseWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, int count,
+                 uint16_t **advancesOut, uint16_t **charsOut, uint32_t *usedOut) {
+  Font_Context *fc = h->context;
+  Font_WidthMemo *m = &fc->widthMemo;
+  if (!m->valid || m->handle != h || m->buffer != fc->widthBuffer || fc->widthBuffer == nullptr ||
+      m->flags != flags || count <= 0 || count >= m->count || m->fontCount != h->count ||
+      m->altered != h->altered || m->symbolFlags != h->symbolFlags)
+    return false;
+  for (int f = 0; f < h->count; f++)
+    if (m->fonts[f] != h->fonts[f]) return false;
+  size_t n = (size_t)m->stride;
+  uint8_t *p = fc->widthBuffer;
+  uint16_t *chars = (uint16_t *)p, *glyphs = (uint16_t *)(p + 2 * n);
+  uint16_t *advances = (uint16_t *)(p + 6 * n), *source = (uint16_t *)(p + 10 * n);
+  uint8_t *fontIndexOf = p + 12 * n;
+  if (memcmp(source, text, (size_t)count * 2) != 0) return false;
+  Font_Object *first = h->fonts[0]->object;
+  if (first == nullptr) return false;
+  if (first->kind != Font_Kind_Embedded && first->kind != Font_Kind_Forged && fc->shapers &&
+      fc->shapers->lookup(fc->shapers, text, count) != nullptr)
+    return false;
+  // Fonts used by the part, and every font any of its positions names.
+  uint32_t named = 0, used = 0;
+  bool unmapped = false;
+  for (int i = 0; i < count; i++) {
+    uint32_t bit = 1u << (fontIndexOf[i] & 7);
+    named |= bit;
+    if (glyphs[i] == 0) unmapped = true;
+    else if (glyphs[i] != 0xFFFF) used |= bit;
+  }
+  if (unmapped) used |= 1;
+  // A font that worked on the whole text but not on the part must not
+  // have touched the part's positions.
+  if (named & m->used & ~used) return false;
+  if (flags & Font_Flag_Kern) {
+    // The part's last character loses the kerning with the one after it.
+    int16_t pair[2] = {0, 0};
+    for (int f = 0; f < h->count; f++) {
+      Font_Object *o = h->fonts[f]->object;
+      if (!(m->used & (1u << f)) || o == nullptr) continue;
+      if (o->applyKerns(o, glyphs + count - 1, 2, f, fontIndexOf + count - 1, pair) != 0)
+        return false;
+    }
+    advances[count - 1] = (uint16_t)(advances[count - 1] - pair[0]);
+  }
+  // The buffer's layout stays that of the whole text.
+  m->count = count;
+  m->used = used;
+  *advancesOut = advances;
+  *charsOut = chars;
+  *usedOut = used;
+  return true;
+}
+
 } // namespace
 
 int Font_calculateWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, int count,
                          uint8_t **fontIndexOfOut, uint16_t **glyphsOut, int16_t **xOffsetsOut,
                          uint16_t **advancesOut, uint16_t **charsOut, uint32_t *usedFonts, int *outCount) {
   Font_Context *fc = h->context;
+  fc->widthMemo.valid = 0;
+  fc->widthMemo.handle = nullptr;
   if (usedFonts) *usedFonts = 0;
   if (outCount) *outCount = 0;
   if (count < 0 || (count > 0 && text == nullptr)) return Error_BadArgument;
@@ -156,17 +250,16 @@ int Font_calculateWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, i
   for (int i = 0; i < n; i++)
     if (w.glyphs[i] == 0xFFFF) w.advances[i] = 0;
   if ((flags & Font_Flag_Kern) && n > 1) {
-    int16_t *adjust = (int16_t *)Pal_Mem_calloc((size_t)n, sizeof(int16_t));
-    if (adjust == nullptr) return Error_OutOfMemory;
+    int16_t *adjust = w.kerns;
     for (int f = 0; f < h->count && error == 0; f++)
       if ((used & (1u << f)) && h->fonts[f]->object) {
         Font_Object *o = h->fonts[f]->object;
         error = o->applyKerns(o, w.glyphs, n, f, w.fontIndexOf, adjust);
       }
     for (int i = 0; i < n; i++) w.advances[i] = (uint16_t)((int32_t)w.advances[i] + adjust[i]);
-    Pal_Mem_free(adjust);
     if (error) return error;
   }
+  rememberWidths(fc, h, flags, text, count, n, block, used, &w);
   if (fontIndexOfOut) *fontIndexOfOut = w.fontIndexOf;
   if (glyphsOut) *glyphsOut = w.glyphs;
   if (xOffsetsOut) *xOffsetsOut = w.xOffsets;
@@ -206,8 +299,13 @@ static int measureLocked(Font_Handle *h, int32_t size, uint32_t flags, const Fon
     uint16_t *advances = nullptr, *chars = nullptr;
     uint32_t used = 0;
     int outCount = 0;
-    int error = Font_calculateWidths(h, flags, text, n, nullptr, nullptr, nullptr, &advances, &chars, &used, &outCount);
-    if (error) return error;
+    if (reuseWidths(h, flags, text, n, &advances, &chars, &used)) {
+      outCount = n;
+    } else {
+      int error = Font_calculateWidths(h, flags, text, n, nullptr, nullptr, nullptr, &advances, &chars, &used, &outCount);
+      if (error) return error;
+      h->context->widthMemo.valid = h->context->widthMemo.handle == h;
+    }
     int64_t sum = 0;
     int fit = outCount;
     for (int i = 0; i < outCount; i++) {

@@ -320,12 +320,59 @@ struct KernPair {
 struct Kern {
   uint32_t count;
   KernPair *pairs;
+  // Where each left glyph's pairs start: pairs of left glyph g are
+  // [starts[g], starts[g + 1]), for g below leftCount. Null when the table
+  // has repeated keys (the whole table is searched then).
+  uint32_t *starts;
+  uint32_t leftCount;
+  // One bit per right glyph below rightCount that ends some pair (with
+  // starts).
+  uint8_t *rights;
+  uint32_t rightCount;
 };
 
 void destroyKern(Kern *t) {
   if (t == nullptr) return;
   Pal_Mem_free(t->pairs);
+  Pal_Mem_free(t->starts);
+  Pal_Mem_free(t->rights);
   Pal_Mem_free(t);
+}
+
+// Indexes the sorted pairs by left glyph; leaves starts null when a key
+// repeats. 0 or Error_OutOfMemory.
+int indexKern(Kern *t) {
+  t->starts = nullptr;
+  t->leftCount = 0;
+  t->rights = nullptr;
+  t->rightCount = 0;
+  if (t->count == 0) return 0;
+  for (uint32_t i = 1; i < t->count; i++)
+    if (t->pairs[i].key == t->pairs[i - 1].key) return 0;
+  uint32_t leftCount = (t->pairs[t->count - 1].key >> 16) + 1, rightCount = 0;
+  for (uint32_t i = 0; i < t->count; i++)
+    if ((t->pairs[i].key & 0xFFFF) >= rightCount) rightCount = (t->pairs[i].key & 0xFFFF) + 1;
+  uint32_t *starts = (uint32_t *)Pal_Mem_malloc(((size_t)leftCount + 1) * sizeof(uint32_t));
+  uint8_t *rights = (uint8_t *)Pal_Mem_calloc((size_t)rightCount / 8 + 1, 1);
+  if (starts == nullptr || rights == nullptr) {
+    Pal_Mem_free(starts);
+    Pal_Mem_free(rights);
+    return Error_OutOfMemory;
+  }
+  for (uint32_t i = 0; i < t->count; i++) {
+    uint32_t r = t->pairs[i].key & 0xFFFF;
+    rights[r >> 3] = (uint8_t)(rights[r >> 3] | (1u << (r & 7)));
+  }
+  uint32_t i = 0;
+  for (uint32_t g = 0; g <= leftCount; g++) {
+    while (i < t->count && (t->pairs[i].key >> 16) < g) i++;
+    starts[g] = i;
+  }
+  t->starts = starts;
+  t->leftCount = leftCount;
+  t->rights = rights;
+  t->rightCount = rightCount;
+  return 0;
 }
 
 int compareKern(const void *a, const void *b) {
@@ -340,6 +387,13 @@ int kernFormat0(Font_Object *font, const uint16_t *glyphs, int count, int fontIn
     if ((fontIndexOf[i] & 7) != fontIndex || (fontIndexOf[i + 1] & 7) != fontIndex) continue;
     uint32_t key = ((uint32_t)glyphs[i] << 16) | glyphs[i + 1];
     uint32_t lo = 0, hi = t->count;
+    if (t->starts != nullptr) {
+      uint16_t r = glyphs[i + 1];
+      if (glyphs[i] >= t->leftCount || r >= t->rightCount || !(t->rights[r >> 3] & (1u << (r & 7))))
+        continue;
+      lo = t->starts[glyphs[i]];
+      hi = t->starts[glyphs[i] + 1];
+    }
     while (lo < hi) {
       uint32_t m = (lo + hi) / 2;
       if (t->pairs[m].key == key) {
@@ -386,6 +440,7 @@ int buildKern(Font_Object *font, Kern **out) {
     }
     t->count = nPairs;
     if (!sorted) Pal_qsort(t->pairs, nPairs, sizeof(KernPair), compareKern);
+    r.error = indexKern(t);
   }
   Pal_Mem_free(raw);
   if (r.error) {

@@ -462,6 +462,10 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
     } else {
       while (end < n) {
         uint16_t c = text[end];
+        if (c > 13) { // no TAB, CR, LF or vertical tab
+          end++;
+          continue;
+        }
         if (tabs != nullptr && c == 9) break;
         if (!collapse && (c == 10 || c == 13)) break;
         if (c == 11) break;
@@ -545,7 +549,8 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
       }
     }
     if (piece > 0) {
-      if (piece != fit || limit != Font_NoLimit) {
+      // All of the run fitting under the limit measured it as without one.
+      if (piece != fit || (limit != Font_NoLimit && fit < count)) {
         err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
                                Font_NoLimit, text + pos, piece, attrs->letterSpacing,
                                attrs->wordSpacing, &fit, box);

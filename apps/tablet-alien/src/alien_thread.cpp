@@ -220,15 +220,24 @@ void AlienThread_switch(Alien_Context *ac, AlienThread *thread) {
 unsigned long AlienThread_getFreeStack(Alien_Context *ac) {
   (void)ac;
   // The room left below the caller's frame on the calling host thread's
-  // stack; kFreeStack when the bounds cannot be read.
-  pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return kFreeStack;
-  void *base = nullptr;
-  size_t size = 0;
-  int ok = pthread_attr_getstack(&attr, &base, &size) == 0;
-  pthread_attr_destroy(&attr);
-  uintptr_t low = (uintptr_t)base, at = (uintptr_t)__builtin_frame_address(0);
-  if (!ok || base == nullptr || at < low || at - low > size) return kFreeStack;
+  // stack; kFreeStack when the bounds cannot be read. A thread's stack does
+  // not move, so its bounds are read once per host thread (reading them
+  // costs system calls).
+  static thread_local bool known = false;
+  static thread_local uintptr_t low = 0;
+  static thread_local size_t size = 0;
+  if (!known) {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return kFreeStack;
+    void *base = nullptr;
+    int ok = pthread_attr_getstack(&attr, &base, &size) == 0;
+    pthread_attr_destroy(&attr);
+    if (!ok || base == nullptr) return kFreeStack;
+    low = (uintptr_t)base;
+    known = true;
+  }
+  uintptr_t at = (uintptr_t)__builtin_frame_address(0);
+  if (at < low || at - low > size) return kFreeStack;
   return (unsigned long)(at - low);
 }
 

@@ -260,6 +260,61 @@ TEST_F(FontEngine, FittingAndCarets) {
   Font_close(h);
 }
 
+TEST_F(FontEngine, MeasuringTheStartOfTheTextJustMeasuredAgreesWithMeasuringItAfresh) {
+  // Kerning pairs across every cut, collapsing spaces, fallback fonts and a
+  // character nobody has: each leading part measured right after a longer
+  // measurement of the same text, and after a shorter part of it, gives
+  // what it gives measured on its own.
+  std::u16string text = u"AVAVA  To\u4E2D\u6587 Ty\uE123 Wa\t yo\n\nVA. LT\u2019y";
+  const uint16_t *t = (const uint16_t *)text.data();
+  const int n = (int)text.size();
+  const uint16_t other = 'x';
+  for (const char *family : {"Times New Roman", "Arial"}) {
+    Font_Handle *h = open(family);
+    for (uint32_t flags : {(uint32_t)(Font_Flag_Kern | Font_Flag_Collapse), (uint32_t)Font_Flag_Kern, 0u,
+                           (uint32_t)(Font_Flag_Kern | Font_Flag_Underline)}) {
+      Font_Decoration deco = {1, 0, 1};
+      int32_t whole[4];
+      ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, t, n, 0, 0, nullptr, whole), 0);
+      for (int k = 1; k <= n; k++) {
+        int32_t fresh[4], after[4], chained[4], afterLimit[4], scratch[4];
+        int fitFresh = 0, fit = 0;
+        ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, &other, 1, 0, 0, nullptr, scratch), 0);
+        ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, t, k, 0, 0, &fitFresh, fresh), 0);
+        ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, t, n, 0, 0, nullptr, scratch), 0);
+        if (flags == (Font_Flag_Kern | Font_Flag_Collapse)) {
+          EXPECT_TRUE(ctx->fonts->widthMemo.valid);
+        }
+        ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, t, k, 0, 0, &fit, after), 0);
+        EXPECT_EQ(fit, fitFresh);
+        ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, t, k < n ? k + 1 : k, 0, 0, nullptr,
+                                   scratch), 0);
+        ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, t, k, 0, 0, nullptr, chained), 0);
+        ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, whole[2] / 2, t, n, 0, 0, nullptr, scratch), 0);
+        ASSERT_EQ(Font_measureText(h, 12 << 16, flags, &deco, Font_NoLimit, t, k, 0, 0, nullptr, afterLimit), 0);
+        for (int i = 0; i < 4; i++) {
+          EXPECT_EQ(after[i], fresh[i]) << family << " flags " << flags << " part " << k << " box " << i;
+          EXPECT_EQ(chained[i], fresh[i]) << family << " flags " << flags << " part " << k << " box " << i;
+          EXPECT_EQ(afterLimit[i], fresh[i]) << family << " flags " << flags << " part " << k << " box " << i;
+        }
+      }
+    }
+    // The same buffer with other text in it is measured afresh.
+    std::u16string changing = u"AV AV";
+    uint16_t *c = (uint16_t *)changing.data();
+    int32_t before[4], box[4], fresh[4], scratch[4];
+    ASSERT_EQ(Font_measureText(h, 12 << 16, Font_Flag_Kern, nullptr, Font_NoLimit, c, 5, 0, 0, nullptr, scratch), 0);
+    ASSERT_EQ(Font_measureText(h, 12 << 16, Font_Flag_Kern, nullptr, Font_NoLimit, c, 2, 0, 0, nullptr, before), 0);
+    c[1] = 'x';
+    ASSERT_EQ(Font_measureText(h, 12 << 16, Font_Flag_Kern, nullptr, Font_NoLimit, c, 2, 0, 0, nullptr, box), 0);
+    ASSERT_EQ(Font_measureText(h, 12 << 16, Font_Flag_Kern, nullptr, Font_NoLimit, &other, 1, 0, 0, nullptr, scratch), 0);
+    ASSERT_EQ(Font_measureText(h, 12 << 16, Font_Flag_Kern, nullptr, Font_NoLimit, c, 2, 0, 0, nullptr, fresh), 0);
+    EXPECT_NE(box[2], before[2]);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(box[i], fresh[i]);
+    Font_close(h);
+  }
+}
+
 int collectRuns(void *data, Font_Object *font, const uint16_t *, const uint16_t *glyphs, int length) {
   auto *runs = (std::vector<std::pair<std::string, int>> *)data;
   runs->push_back({font && font->names ? std::string(font->names).substr(0, 12) : "", glyphs[0] ? length : -length});

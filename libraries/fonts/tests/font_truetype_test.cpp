@@ -7,6 +7,7 @@
 #include "libraries/fonts/font_error.h"
 #include "libraries/fonts/font_outline.h"
 #include "libraries/fonts/font_truetype.h"
+#include "libraries/fonts/font_units.h"
 #include "libraries/fonts/tests/font_sfnt_builder.h"
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -233,6 +234,28 @@ TEST_F(FontReader, KerningCoverage) {
   int16_t adj[2] = {0, 0};
   EXPECT_EQ(font->applyKerns(font, run, 2, 0, index, adj), Error_Font_BadKern);
   Font_Object_destroy(font);
+}
+
+TEST_F(FontReader, KerningLooksUpPairsByLeftGlyph) {
+  // Left glyphs with several pairs, none, and beyond the last kerned one;
+  // a table with a repeated key gives the same answers.
+  auto units = [](int v) { return (int16_t)Font_Units_fromDesign(v, 1000); };
+  for (bool repeated : {false, true}) {
+    std::vector<std::array<uint16_t, 3>> pairs = {
+        {3, 2, 30}, {1, 4, 50}, {1, 2, (uint16_t)-100}, {1, 6, 20}};
+    if (repeated) pairs.push_back({1, 4, 50});
+    Sfnt f = minimalFont(8);
+    f.tables["kern"] = kernTable(0, 1, pairs);
+    Font_Object *font = nullptr;
+    ASSERT_EQ(load(f.build(), ".ttf", &font), 0);
+    uint16_t run[9] = {1, 4, 2, 3, 2, 5, 1, 2, 1};
+    uint8_t index[9] = {};
+    int16_t adj[9] = {};
+    ASSERT_EQ(font->applyKerns(font, run, 9, 0, index, adj), 0);
+    int16_t want[9] = {units(50), 0, 0, units(30), 0, 0, units(-100), 0, 0};
+    for (int i = 0; i < 9; i++) EXPECT_EQ(adj[i], want[i]) << "repeated " << repeated << " at " << i;
+    Font_Object_destroy(font);
+  }
 }
 
 // A font whose glyph lengths are given; glyf holds that many bytes.

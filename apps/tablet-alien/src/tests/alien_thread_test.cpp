@@ -66,6 +66,14 @@ class AlienThreadTest : public ::testing::Test {
   Alien_Context *ac = nullptr;
 };
 
+// The free stack asked for below depth frames of 8 KiB each.
+static __attribute__((noinline)) unsigned long roomBelowFrames(Alien_Context *ac, int depth) {
+  volatile char frame[8192];
+  frame[0] = (char)depth;
+  if (depth == 0) return AlienThread_getFreeStack(ac);
+  return roomBelowFrames(ac, depth - 1) + (unsigned long)(frame[0] - depth);
+}
+
 TEST_F(AlienThreadTest, StartFillsThePoolAndMakesTheMainRecord) {
   ASSERT_NE(ac->mainThread, nullptr);
   EXPECT_EQ(ac->threadList, ac->mainThread);
@@ -75,6 +83,8 @@ TEST_F(AlienThreadTest, StartFillsThePoolAndMakesTheMainRecord) {
   unsigned long room = AlienThread_getFreeStack(ac);
   EXPECT_GT(room, 4096UL);
   EXPECT_LT(room, 1UL << 30);
+  // Asked again from deeper frames: the room shrinks by at least their size.
+  EXPECT_LT(roomBelowFrames(ac, 3), room - 3 * 8192);
 }
 
 TEST_F(AlienThreadTest, SwitchesRunOneThreadAtATimeOnTheirOwnHostThreads) {
