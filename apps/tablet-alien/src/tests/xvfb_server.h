@@ -66,6 +66,7 @@ inline pid_t XvfbServer_start(const char *screen, std::string *display, std::str
     number.append(buf, (size_t)n);
   }
   close(fds[0]);
-  *display = ":" + number.substr(0, number.find('\n'));
+  display->assign(1, ':');
+  display->append(number, 0, number.find('\n'));
   return server;
 }
