@@ -251,14 +251,21 @@ const std::vector<uint8_t> &pdfSamples() {
   return out;
 }
 
+// The options of the PDF-sample fixture: kSide square, 8-bit RGB, Flate
+// with the PNG predictors.
+Options pdfOptions() {
+  Options o;
+  o.values = {{1, kSide}, {2, kSide}, {27, 8}, {29, 2}, {30, 3}, {23, 12}};
+  o.flags = {Image_Pdfi_Key_Flate};
+  return o;
+}
+
 void BM_PdfSamplesFramework(benchmark::State &state) {
   if (!up()) {
     state.SkipWithError("the image system could not start");
     return;
   }
-  Options o;
-  o.values = {{1, kSide}, {2, kSide}, {27, 8}, {29, 2}, {30, 3}, {23, 12}};
-  o.flags = {Image_Pdfi_Key_Flate};
+  Options o = pdfOptions();
   Run r = {&pdfSamples(), &o, 0, false, 0};
   for (auto _ : state) {
     onSoftThread(frameworkRun, &r);
@@ -307,9 +314,7 @@ void BM_PdfSamplesPaired(benchmark::State &state) {
     state.SkipWithError("the image system could not start");
     return;
   }
-  Options o;
-  o.values = {{1, kSide}, {2, kSide}, {27, 8}, {29, 2}, {30, 3}, {23, 12}};
-  o.flags = {Image_Pdfi_Key_Flate};
+  Options o = pdfOptions();
   Run r = {&pdfSamples(), &o, 0, false, 0};
   ZlibPeer peer;
   double framework = 0, zlib = 0;
