@@ -264,6 +264,9 @@ int drawOnCanvas(Layout_State *state, const Layout_Item *group, Edr_Obj drawing,
              width != cw) {
     sx = sy = ((int64_t)cw << 16) / width;
   }
+  // Saturated here, so that the offsets below stay within 64 bits.
+  sx = sat64(sx);
+  sy = sat64(sy);
   Wasp_Transform *t = (Wasp_Transform *)Pal_Mem_malloc(sizeof(Wasp_Transform));
   if (t == nullptr) {
     Layout_PathObject_destroy(fill);
@@ -271,7 +274,7 @@ int drawOnCanvas(Layout_State *state, const Layout_Item *group, Edr_Obj drawing,
   }
   // x' = sx (x - x0); y' = ch - sy (y - y0): the drawing's first row at the
   // canvas's top.
-  *t = Wasp_Transform{sat64(sx), 0, 0, sat64(-sy), sat64(-(sx * pb.x0 >> 16)),
+  *t = Wasp_Transform{(int32_t)sx, 0, 0, (int32_t)-sy, sat64(-(sx * pb.x0 >> 16)),
                       sat64(ch + (sy * pb.y0 >> 16))};
   Pal_Mem_free(fill->transform);
   fill->transform = t;

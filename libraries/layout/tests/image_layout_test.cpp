@@ -868,6 +868,37 @@ TEST_F(ImageLayout, DrawingsAreScaledOntoTheirCanvas) {
   });
 }
 
+// A drawing of a hair's width far out, scaled each way onto a wide canvas:
+// the scale saturates, and the offset it gives does not overflow.
+TEST_F(ImageLayout, AHairlineDrawingFarOutSaturatesItsScale) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:5in; height:9in; font-size:12pt");
+    Edr_Obj p = b.block(s);
+    Edr_Obj g = b.span(p, "width:100in; height:100in");
+    b.keyword(g, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    b.keyword(g, Edr_StyleP_EmptyCells, Edr_StyleV_Show);
+    Edr_Obj drawing = b.span(g, "color:#0000ff");
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, drawing, 13), 0); // a shape
+    b.keyword(drawing, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Filled);
+    const int32_t far = 0x60000000;
+    ASSERT_EQ(Edr_Primitive_path(doc, drawing, 2, nullptr, FlowPath_box(far, far, far + 1, far + 1)),
+              0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    int fills = 0;
+    Wasp_Transform t = {};
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Path && o->transform != nullptr) {
+        fills++;
+        t = *o->transform;
+      }
+    });
+    ASSERT_EQ(fills, 1);
+    EXPECT_EQ(t.a, 0x7FFFFFFF);
+    EXPECT_EQ(t.d, -0x7FFFFFFF);
+  });
+}
+
 // A picture in a link takes the focus mark, and the link's access key gets
 // its hint over the picture's top-left corner.
 TEST_F(ImageLayout, PicturesInLinksAreFocusableAndShowTheirAccessKey) {
