@@ -235,9 +235,7 @@ int Layout_Utils_makeBorderObject(Layout_State *state, Edr_Layout_List *list,
              valueOf(style, property) == Edr_StyleV__Percent;
     };
     int sized = sizedBy(Edr_StyleP_Width) && sizedBy(Edr_StyleP_Height);
-    Edr_Obj first = isGroup(source) ? Edr_getFirstObjectInGroup(source) : nullptr;
-    int imageGroup = first != nullptr && Edr_getObjectType(first) == Edr_ObjectType_Image;
-    keep = Edr_Obj_hasNameOrId(source) || (sized && !imageGroup) ||
+    keep = Edr_Obj_hasNameOrId(source) || (sized && !Edr_Object_isImageGroup(source)) ||
            (keepHyperlink && Edr_Object_isHyperlink(source));
   }
   if (!keep) {

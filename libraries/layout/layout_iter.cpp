@@ -99,14 +99,12 @@ int Layout_Iter_getNextObj(Layout_Iter *it, Layout_Item *item) {
     }
   }
   // The walk's own marker objects have no parent and stand inside.
-  if (it->stopOutside != nullptr && Edr_getParentObject(item->object) != nullptr) {
-    Edr_Obj o = Edr_getParentObject(item->object);
-    while (o != nullptr && o != it->stopOutside) o = Edr_getParentObject(o);
-    if (o == nullptr) {
-      Layout_Iter_requeueFrom(it, item);
-      item->object = nullptr;
-      return 0;
-    }
+  Edr_Obj parent = Edr_getParentObject(item->object);
+  if (it->stopOutside != nullptr && parent != nullptr &&
+      !Edr_Object_isAncestor(parent, it->stopOutside)) {
+    Layout_Iter_requeueFrom(it, item);
+    item->object = nullptr;
+    return 0;
   }
   if (it->stopAtInlinePositioning && Layout_isInlinePosition(item->object)) {
     Layout_Iter_requeueFrom(it, item);
@@ -198,9 +196,7 @@ int Layout_Iter_isInside(const Layout_Iter *it, Edr_Obj group) {
   // An object read ahead: the walk's own markers have no parent and stand
   // inside the group they come before.
   Edr_Obj o = Edr_getParentObject(it->queue[it->index].object);
-  if (o == nullptr) return 1;
-  while (o != nullptr && o != group) o = Edr_getParentObject(o);
-  return o != nullptr;
+  return o == nullptr || Edr_Object_isAncestor(o, group);
 }
 
 void Layout_Iter_StopAtInlinePositioning(Layout_Iter *it) { it->stopAtInlinePositioning = 1; }
