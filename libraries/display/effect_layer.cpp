@@ -231,6 +231,9 @@ int renderSoftware(L *l, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
   Unidisp_WaspContext_getDc(nullptr, &own, screen, &top, clip, h);
   own.modelList = dc ? dc->modelList : nullptr;
   Wasp_Bitmap *colour = r->colour, *alphaPlane = r->alpha;
+  // On one eye of a scanline-interleaved screen: the picture's planes seen
+  // through every other row (they own nothing).
+  Wasp_Bitmap views[2];
   uint32_t flags = Wasp_Screen_getFlags(screen), eye = flags & Wasp_Screen_EyeMask;
   if ((flags & Wasp_Screen_StereoMask) == StereoInterleaved && (eye == Wasp_Screen_LeftEye || eye == Wasp_Screen_RightEye)) {
     // One eye shows every other row: the first of each pair for the left
@@ -238,15 +241,15 @@ int renderSoftware(L *l, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
     int second = eye == Wasp_Screen_RightEye;
     Wasp_Bitmap *planes[2] = {r->colour, r->alpha};
     for (int i = 0; i < 2; i++) {
-      Wasp_Bitmap *v = &l->views[i];
+      Wasp_Bitmap *v = &views[i];
       *v = *planes[i];
       v->ownsPixels = 0;
       v->pixels = planes[i]->pixels + (second ? planes[i]->stride : 0);
       v->stride = planes[i]->stride * 2;
       v->height = second ? planes[i]->height / 2 : (planes[i]->height + 1) / 2;
     }
-    colour = &l->views[0];
-    alphaPlane = &l->views[1];
+    colour = &views[0];
+    alphaPlane = &views[1];
     own.originY += second ? (h + 1) / 2 : h / 2;
   }
   int16_t tint[2];

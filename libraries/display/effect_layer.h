@@ -14,7 +14,6 @@
 #include "libraries/gpu/gpu.h"
 #include "libraries/images/image_cache.h"
 #include "libraries/pixelcores/convolve.h"
-#include "libraries/rasteriser/bitmap.h"
 
 struct EffectList;
 
@@ -58,9 +57,6 @@ struct UnidispLayerBitmapEffect {
   Gpu_Model model;
   int modelValid;
   int modelWidth, modelHeight;
-  // On one eye of a scanline-interleaved stereo screen: the picture's
-  // colour and alpha seen through every other row (they own nothing).
-  Wasp_Bitmap views[2];
 };
 
 // 0, or 1 when memory runs out (the client then unchanged). The client's

@@ -604,20 +604,17 @@ int render(void *object, Unidisp_WaspContext *dc, Wasp_Screen *screen, const Poi
   return 0;
 }
 
-// Tiled render: the ready tiles, the page colour elsewhere.
-// Drops the page model's texture and vertex buffer.
-void releasePlaceholderModel(ClientEdr *c) {
-  Gpu_destroyTexture(c->placeholderModel.texture);
-  Gpu_destroyVertexBuffer(c->placeholderModel.vertexBuffer);
-  c->placeholderModel.texture = nullptr;
-  c->placeholderModel.vertexBuffer = nullptr;
+// Drops a model's texture and vertex buffer.
+void dropModel(Gpu_Model *m) {
+  Gpu_destroyTexture(m->texture);
+  Gpu_destroyVertexBuffer(m->vertexBuffer);
+  m->texture = nullptr;
+  m->vertexBuffer = nullptr;
 }
 
+// The page model is made again at the next draw.
 void invalidateGpuModel(ClientEdr *c) {
-  Gpu_destroyTexture(c->pageModel.texture);
-  Gpu_destroyVertexBuffer(c->pageModel.vertexBuffer);
-  c->pageModel.texture = nullptr;
-  c->pageModel.vertexBuffer = nullptr;
+  dropModel(&c->pageModel);
   c->pageModelValid = 0;
 }
 
@@ -768,6 +765,7 @@ int renderSynchronousGpu(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *scr
   return c->pageModel.texture == nullptr ? 1 : 0;
 }
 
+// Tiled render: the ready tiles, the page colour elsewhere.
 int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen, const Point *origin,
                  const BoundingBox *area, const BoundingBox *clip, const UnidispChange *, int opacity) {
   ClientEdr *c = (ClientEdr *)object;
@@ -2009,7 +2007,7 @@ void destroy(void *object) {
   if (c == nullptr)
     return;
   invalidateGpuModel(c);
-  releasePlaceholderModel(c);
+  dropModel(&c->placeholderModel);
   if (c->mutexes) {
     Pal_Thread_doMutexLock(&c->pageMutex);
     if (c->view != nullptr && c->busy != 0) {

@@ -69,6 +69,23 @@ void sendInfo(Pz *c, int kind) {
   swallow(Edr_Event_dispatchInfoNoWeak(c->ctx, kind, c->doc, 0));
 }
 
+// The shown document with a new reference for the caller, or null.
+Edr *heldDoc(Pz *c) {
+  Pal_Thread_doMutexLock(&c->mutex);
+  Edr *doc = c->doc;
+  if (doc != nullptr) Edr_createReference(doc);
+  Pal_Thread_doMutexUnlock(&c->mutex);
+  return doc;
+}
+
+// Whether ref names the shown page.
+bool showsPage(Pz *c, const Edr_Display_FrameRef *ref) {
+  Pal_Thread_doMutexLock(&c->mutex);
+  bool mine = ref->doc == c->doc && ref->section == c->section && ref->page == c->page;
+  Pal_Thread_doMutexUnlock(&c->mutex);
+  return mine;
+}
+
 // The shown page with a reference on its document, released by releasePage.
 int safeGetPage(Pz *c, Edr **doc, Edr_Layout_Page **page) {
   *doc = nullptr;
@@ -163,10 +180,7 @@ int documentUpdateFn(void *owner, void *, void *kindWord, void *pageRef, void *,
 int movieFrameUpdateFn(void *owner, Edr_Display_FrameRef *ref, void *object, void *request) {
   Pz *c = (Pz *)owner;
   if (ref == nullptr) return 0;
-  Pal_Thread_doMutexLock(&c->mutex);
-  int mine = ref->doc == c->doc && ref->section == c->section && ref->page == c->page;
-  Pal_Thread_doMutexUnlock(&c->mutex);
-  if (!mine) return 0;
+  if (!showsPage(c, ref)) return 0;
   BoundingBox box;
   int err = UnidispDocView_movieFrameBox(ref, object, &box);
   if (err != 0) return err;
@@ -188,10 +202,7 @@ int thumbnailUpdateFn(void *owner, void *reference, void *word) {
   const Edr_Display_FrameRef *ref = (const Edr_Display_FrameRef *)reference;
   intptr_t kind = (intptr_t)word;
   if (ref == nullptr || (kind != 0 && kind != 2)) return 0;
-  Pal_Thread_doMutexLock(&c->mutex);
-  int mine = ref->doc == c->doc && ref->section == c->section && ref->page == c->page;
-  Pal_Thread_doMutexUnlock(&c->mutex);
-  if (!mine) return Edr_Display_ThumbnailNotShown;
+  if (!showsPage(c, ref)) return Edr_Display_ThumbnailNotShown;
   Edr_Layout_Page *page = nullptr;
   int err = Edr_Layout_getPage(&page, ref->doc, ref->section, ref->page, 0);
   if (err != 0) return err;
@@ -348,10 +359,7 @@ int handleUIEvent(void *object, void *event) {
     // The reflow view shows every mode as reflow: the document engine is
     // told mode 2 with the given parameter.
     const UnidispFlowEvent *e = (const UnidispFlowEvent *)event;
-    Pal_Thread_doMutexLock(&c->mutex);
-    Edr *doc = c->doc;
-    if (doc != nullptr) Edr_createReference(doc);
-    Pal_Thread_doMutexUnlock(&c->mutex);
+    Edr *doc = heldDoc(c);
     int err = 0;
     if (doc != nullptr) {
       err = Cde_setFlowMode(c->ctx, doc, 2, (int32_t)e->words[1]);
@@ -364,10 +372,7 @@ int handleUIEvent(void *object, void *event) {
   if (words[0] == UnidispFlow_GetMode) return 1;
   if (words[0] == 0x10600 || words[0] == 0x10601) {
     // Debugging aids: the document, or its tree, printed.
-    Pal_Thread_doMutexLock(&c->mutex);
-    Edr *doc = c->doc;
-    if (doc != nullptr) Edr_createReference(doc);
-    Pal_Thread_doMutexUnlock(&c->mutex);
+    Edr *doc = heldDoc(c);
     if (doc != nullptr) {
       if (words[0] == 0x10600) Edr_dump(doc, 1);
       else Edr_dumpTree(doc, 1, 1, 1, 0);
