@@ -33,12 +33,6 @@ struct Layout_ColData {
 
 namespace {
 
-int32_t sat(int64_t v) {
-  if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
-  if (v < -0x7FFFFFFF) return -0x7FFFFFFF;
-  return (int32_t)v;
-}
-
 int nextColBlock(Layout_State **state, int reason, int *broke, const Margin *margin);
 int finishColBlock(Layout_State **state, int status);
 
@@ -51,11 +45,11 @@ int setColumnsInPacker(Layout_State *s, const Layout_ColData *data) {
     int32_t w = data->table->widths[i];
     BoundingBox box = data->area;
     if (rtl) {
-      box.x1 = sat(data->area.x1 - before);
-      box.x0 = sat((int64_t)box.x1 - w);
+      box.x1 = Layout_sat(data->area.x1 - before);
+      box.x0 = Layout_sat((int64_t)box.x1 - w);
     } else {
-      box.x0 = sat(data->area.x0 + before);
-      box.x1 = sat((int64_t)box.x0 + w);
+      box.x0 = Layout_sat(data->area.x0 + before);
+      box.x1 = Layout_sat((int64_t)box.x0 + w);
     }
     if (i == 0) {
       Packer_setLayoutArea(s->packer, &box);
@@ -269,7 +263,7 @@ int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Ob
     // to the area's bottom (in a bottomless area, down to the content).
     int64_t span = 0;
     for (int32_t i = 0; i < table->count; i++) span += (int64_t)table->widths[i] + table->gaps[i];
-    box = BoundingBox{data->area.x0, data->area.y0, sat(data->area.x0 + span), data->area.y1};
+    box = BoundingBox{data->area.x0, data->area.y0, Layout_sat(data->area.x0 + span), data->area.y1};
     if (box.y0 == (int32_t)0x80000000)
       box.y0 = Layout_Box_valid(&q->blockBox) ? q->blockBox.y0 : box.y1;
     // Columns that went on to another page stay; columns wider than their

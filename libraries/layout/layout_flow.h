@@ -215,6 +215,10 @@ void Layout_claimPageLock(Layout_State *state);
 // to last. 0, or the finishing error (4115 when a held page was the last
 // one a restart asked for).
 int Layout_releasePageLock(Layout_State *state, int32_t count);
+// Gives back count claims without finishing any page: for a claim that
+// turned out not to be needed, or after a failure, when the walk finishes
+// the held pages.
+void Layout_dropPageLock(Layout_State *state, int32_t count);
 
 // Lays a text box out at x with its top at top: its own width and height,
 // content aligned to the top, middle or bottom, cut when it overflows a box

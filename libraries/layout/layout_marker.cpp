@@ -136,9 +136,6 @@ void storePending(Layout_State *s, Edr_Layout_List *line, int32_t dx, int32_t dy
 } // namespace
 
 namespace {
-int32_t sat32(int64_t v) {
-  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v;
-}
 int pend(Layout_State *s, const Edr_Style_Context *style, Edr_Style_Context *markerStyle,
          Edr_Layout_StaticObject *o);
 } // namespace
@@ -305,10 +302,10 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     // border widths outside the marker's box.
     Layout_Edges m, b, p;
     Layout_Style_getMargins(style, &m, &b, &p, s->containingWidth);
-    BoundingBox around = {sat32((int64_t)o->box.x0 - p.left - b.left),
-                          sat32((int64_t)o->box.y0 - p.bottom - b.bottom),
-                          sat32((int64_t)o->box.x1 + p.right + b.right),
-                          sat32((int64_t)o->box.y1 + p.top + b.top)};
+    BoundingBox around = {Layout_sat((int64_t)o->box.x0 - p.left - b.left),
+                          Layout_sat((int64_t)o->box.y0 - p.bottom - b.bottom),
+                          Layout_sat((int64_t)o->box.x1 + p.right + b.right),
+                          Layout_sat((int64_t)o->box.y1 + p.top + b.top)};
     err = Layout_Utils_makeBorderObject(s, nullptr, style, block, &around, &b, 0, 0, 0, &border);
     if (err != 0) {
       Edr_Layout_StaticObject_destroy(o);
@@ -361,23 +358,23 @@ int32_t Layout_Marker_firstLineIndent(Layout_State *s, int32_t indent, int32_t c
   int32_t W = sh->markerWidth;
   switch (sh->markerKind) {
   case Edr_StyleV_Inside:
-    return sat32((int64_t)indent + W);
+    return Layout_sat((int64_t)indent + W);
   case Edr_StyleV__Length: {
     // The marker starts the length from the layout area's edge; the text
     // follows it, or stays where it is with the marker's slot widened.
     int64_t S = (int64_t)sh->markerOffset + W - contentLeft;
-    if (S >= 1) return sat32(indent + S);
-    sh->markerWidth = sat32((int64_t)contentLeft - sh->markerOffset);
+    if (S >= 1) return Layout_sat(indent + S);
+    sh->markerWidth = Layout_sat((int64_t)contentLeft - sh->markerOffset);
     return indent;
   }
   case Edr_StyleV_RunIn: {
     // In the first line's hanging indent, or the text right after it.
     int64_t I = indent;
     if (W < (I < 0 ? -I : I)) {
-      sh->markerWidth = sat32(I < 0 ? -I : I);
+      sh->markerWidth = Layout_sat(I < 0 ? -I : I);
       return I < 0 ? 0 : indent;
     }
-    return sat32(I < 0 ? I + W : W);
+    return Layout_sat(I < 0 ? I + W : W);
   }
   default:
     return indent;
@@ -415,8 +412,8 @@ int32_t Layout_Marker_placeOnEmptyLine(Layout_State *s, Edr_Layout_List *line, i
   if (m == nullptr) return 0;
   int32_t w = m->box.x1 - m->box.x0;
   int64_t x = rtl ? (int64_t)edge + sh->markerWidth - w : (int64_t)edge - sh->markerWidth;
-  storePending(s, line, sat32(x - m->box.x0), sat32((int64_t)lineTop - m->box.y1));
-  return sat32((int64_t)m->box.y1 - m->box.y0);
+  storePending(s, line, Layout_sat(x - m->box.x0), Layout_sat((int64_t)lineTop - m->box.y1));
+  return Layout_sat((int64_t)m->box.y1 - m->box.y0);
 }
 
 void Layout_Marker_drop(Layout_State *s) { dropPending(s->shared); }

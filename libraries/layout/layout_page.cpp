@@ -524,10 +524,16 @@ void Layout_claimPageLock(Layout_State *state) {
   if (state != nullptr && state->pageSequence != nullptr) state->pageSequence->lockCount++;
 }
 
+void Layout_dropPageLock(Layout_State *state, int32_t count) {
+  Layout_PageSequence *rec = state != nullptr ? state->pageSequence : nullptr;
+  if (rec == nullptr || count <= 0) return;
+  rec->lockCount = rec->lockCount > count ? rec->lockCount - count : 0;
+}
+
 int Layout_releasePageLock(Layout_State *state, int32_t count) {
   Layout_PageSequence *rec = state != nullptr ? state->pageSequence : nullptr;
   if (rec == nullptr || count <= 0) return 0;
-  rec->lockCount = rec->lockCount > count ? rec->lockCount - count : 0;
+  Layout_dropPageLock(state, count);
   if (rec->lockCount > 0) return 0;
   // The pages the lock held open: every unfinished page before this one.
   Layout_State *page = rec->pageState;

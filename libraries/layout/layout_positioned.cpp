@@ -27,12 +27,6 @@
 
 namespace {
 
-int32_t sat(int64_t v) {
-  if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
-  if (v < -0x7FFFFFFF) return -0x7FFFFFFF;
-  return (int32_t)v;
-}
-
 int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
   int32_t v = 0;
   if (style != nullptr) Layout_Style_getValue(style, property, &v);
@@ -149,8 +143,8 @@ int positionedText(Layout_State *s, const Layout_Item *item, int32_t x, int32_t 
       return err;
     }
   }
-  o->dx = sat((int64_t)x + offset.x);
-  o->dy = sat((int64_t)y + offset.y);
+  o->dx = Layout_sat((int64_t)x + offset.x);
+  o->dy = Layout_sat((int64_t)y + offset.y);
   *out = o;
   return 0;
 }
@@ -271,7 +265,7 @@ int Layout_handlePositionedOrigins(Layout_State **state, Layout_Iter *iter,
     err = Layout_Iter_getNextObj(iter, &item);
     if (err != 0 || item.object == nullptr) break;
     if (++count % 256 == 0) Pal_Thread_allowYield(s->ctx);
-    int32_t px = sat((int64_t)x + ox), py = sat(-((int64_t)y + oy));
+    int32_t px = Layout_sat((int64_t)x + ox), py = Layout_sat(-((int64_t)y + oy));
     Edr_ObjectType type = Edr_getObjectType(item.object);
     if (type == Edr_ObjectType_Group) {
       if (s->mode != 2 && Layout_isBlockLevel(item.style, item.object)) {
@@ -381,8 +375,8 @@ int wrapShape(Layout_State **state, Layout_Iter *iter, Edr_Obj shape, Edr_Style_
               Edr_Style_Context *blockStyle, int32_t x, int32_t y, int32_t ox, int32_t oy) {
   Layout_State *s = *state;
   int32_t wrap = valueOf(style, Edr_StyleP_KeldaTextWrapping);
-  int32_t left = sat((int64_t)lengthOr0(style, Edr_StyleP_Left) + ox);
-  int32_t top = sat((int64_t)lengthOr0(style, Edr_StyleP_Top) + oy);
+  int32_t left = Layout_sat((int64_t)lengthOr0(style, Edr_StyleP_Left) + ox);
+  int32_t top = Layout_sat((int64_t)lengthOr0(style, Edr_StyleP_Top) + oy);
   int32_t width = lengthOr0(style, Edr_StyleP_Width), height = lengthOr0(style, Edr_StyleP_Height);
   if (width < 0) width = 0;
   if (height < 0) height = 0;
@@ -424,7 +418,7 @@ int wrapShape(Layout_State **state, Layout_Iter *iter, Edr_Obj shape, Edr_Style_
   s->list = list;
   Layout_Iter_StopAtGroup(iter);
   Layout_Iter_StopOutside(iter, shape);
-  int err = Layout_handlePositionedOrigins(state, iter, style, sat(X), sat(-Y), 1, 1);
+  int err = Layout_handlePositionedOrigins(state, iter, style, Layout_sat(X), Layout_sat(-Y), 1, 1);
   Layout_Iter_StopOutside(iter, nullptr);
   Layout_Iter_AllowGroup(iter);
   s = *state;
@@ -443,8 +437,8 @@ int wrapShape(Layout_State **state, Layout_Iter *iter, Edr_Obj shape, Edr_Style_
     err = Edr_Layout_List_concatenate(s->list, list);
     Layout_Edges m, b, p;
     Layout_Style_getMargins(style, &m, &b, &p, s->containingWidth);
-    BoundingBox r = {sat(X - m.left), sat(Y - height - m.bottom), sat(X + width + m.right),
-                     sat(Y + m.top)};
+    BoundingBox r = {Layout_sat(X - m.left), Layout_sat(Y - height - m.bottom), Layout_sat(X + width + m.right),
+                     Layout_sat(Y + m.top)};
     if (wrap == Edr_StyleV_TopAndBottom) {
       r.x0 = la->x0;
       r.x1 = la->x1;

@@ -15,6 +15,12 @@
 
 #include <stdint.h>
 
+// A 64-bit coordinate sum clamped to the 32-bit range layout keeps, kept
+// clear of the unbounded marker (INT32_MIN).
+inline int32_t Layout_sat(int64_t v) {
+  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v;
+}
+
 #include "libraries/platform/alien_types.h"
 #include "libraries/rasteriser/box.h"
 

@@ -34,12 +34,6 @@ int32_t valueOf(const Edr_Style_Context *style, int32_t property) {
   return v;
 }
 
-int32_t sat(int64_t v) {
-  if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
-  if (v < -0x7FFFFFFF) return -0x7FFFFFFF;
-  return (int32_t)v;
-}
-
 int32_t max32(int32_t a, int32_t b) { return a > b ? a : b; }
 
 // Out of stack: tell the document, then cut the branch off.
@@ -65,7 +59,7 @@ int lengthOrPixels(const Edr_Style_Context *style, int32_t property, int32_t *va
     return 1;
   }
   if (code == Edr_StyleV__Number) {
-    *value = sat((int64_t)w[0].i * 65536 / 96);
+    *value = Layout_sat((int64_t)w[0].i * 65536 / 96);
     return 1;
   }
   if (code == Edr_StyleV__Percent && percent != nullptr) *percent = w[0].i / 65536;
@@ -276,7 +270,7 @@ int addCell(Table *t, Edr_Obj object, Edr_Style_Context *style, int32_t rowIndex
   if (t->cellBorders) c->border = Layout_Edges{OnePixel, OnePixel, OnePixel, OnePixel};
   c->hidden = Layout_Style_isHidden(style, 1, 0);
   c->wordLeft = t->wordOffset;
-  t->wordOffset = sat((int64_t)t->wordOffset + c->width);
+  t->wordOffset = Layout_sat((int64_t)t->wordOffset + c->width);
   t->cellCount++;
   int32_t end = c->col + c->colSpan;
   if (growInts(&t->occupancy, &t->occupancyCapacity, end) != 0) return 1;
@@ -307,7 +301,7 @@ int processRowChildren(Table *t, Edr_Obj row, Edr_Style_Context *style, int32_t 
         // moves the row's next cell along in the Word table layout.
         int32_t w = 0;
         if (lengthOrPixels(cs, Edr_StyleP_Width, &w, nullptr) && w > 0)
-          t->wordOffset = sat((int64_t)t->wordOffset + w);
+          t->wordOffset = Layout_sat((int64_t)t->wordOffset + w);
         Edr_Style_Context_destroy(cs);
         continue;
       }
@@ -483,13 +477,13 @@ typedef struct WidthsState {
 } WidthsState;
 
 void continueWord(WidthsState *w, int32_t width) {
-  w->word = sat((int64_t)w->word + width);
-  w->minimum = max32(w->minimum, sat((int64_t)w->word + w->margin));
+  w->word = Layout_sat((int64_t)w->word + width);
+  w->minimum = max32(w->minimum, Layout_sat((int64_t)w->word + w->margin));
 }
 
 void continueLine(WidthsState *w, int32_t width) {
-  w->line = sat((int64_t)w->line + width);
-  w->maximum = max32(w->maximum, sat((int64_t)w->line + w->margin));
+  w->line = Layout_sat((int64_t)w->line + width);
+  w->maximum = max32(w->maximum, Layout_sat((int64_t)w->line + w->margin));
 }
 
 void allowBreak(WidthsState *w) {
@@ -647,11 +641,11 @@ int widthsForBlock(WidthsState *w, Edr_Obj block, Edr_Style_Context *style, int 
       *atLineStart = 1;
       Layout_Edges m, b, p;
       Layout_Style_getMargins(cs, &m, &b, &p, s->containingWidth);
-      int32_t delta = sat((int64_t)m.left + m.right + b.left + b.right + p.left + p.right);
-      w->margin = sat((int64_t)w->margin + delta);
+      int32_t delta = Layout_sat((int64_t)m.left + m.right + b.left + b.right + p.left + p.right);
+      w->margin = Layout_sat((int64_t)w->margin + delta);
       int one = 1;
       err = widthsForBlock(w, child, cs, fixedWidth, &one);
-      w->margin = sat((int64_t)w->margin - delta);
+      w->margin = Layout_sat((int64_t)w->margin - delta);
       if (!floats)
         forceBreak(w);
       else
@@ -694,7 +688,7 @@ int allocColumns(Table *t) {
 
 int32_t cellExtra(const Table *t, const Cell *c) {
   if (t->wordLayout) return 0;
-  return sat((int64_t)c->padding.left + c->padding.right + c->border.left + c->border.right +
+  return Layout_sat((int64_t)c->padding.left + c->padding.right + c->border.left + c->border.right +
              t->spacingX);
 }
 
@@ -722,21 +716,21 @@ void spreadConstraint(Table *t, int32_t *L, int32_t width, int32_t percent, int3
     if (empty == 0) {
       for (int32_t k = s; k <= e; k++) {
         if (current < 1 || preferredSum < 1)
-          L[k] = sat(excess / span + 1);
+          L[k] = Layout_sat(excess / span + 1);
         else
-          L[k] = sat(max32(t->colFixed[k], L[k]) +
+          L[k] = Layout_sat(max32(t->colFixed[k], L[k]) +
                      excess * max32(t->colFixed[k], t->colMax[k]) / preferredSum);
       }
     } else {
       for (int32_t k = s; k <= e; k++)
         if (t->colPercent[k] == 0 && max32(t->colFixed[k], L[k]) == 0)
-          L[k] = sat((int64_t)L[k] + excess / empty);
+          L[k] = Layout_sat((int64_t)L[k] + excess / empty);
     }
     if (isMinimum)
       for (int32_t k = s; k <= e; k++) t->colMax[k] = max32(t->colMax[k], t->colMin[k]);
     int64_t given = 0;
     for (int32_t k = s; k <= e; k++) given += L[k];
-    if (width - given > 0) L[s] = sat(L[s] + (width - given));
+    if (width - given > 0) L[s] = Layout_sat(L[s] + (width - given));
   }
   int32_t y = percent - percentSum;
   if (spreadPercent && y > 0 && freeCount > 0) {
@@ -769,15 +763,15 @@ int calculateWidths(Table *t) {
     int32_t extra = cellExtra(t, c);
     int32_t k = c->col;
     if (c->width > 0) {
-      if (t->colFixed[k] != -1) t->colFixed[k] = max32(t->colFixed[k], sat((int64_t)c->width + extra));
+      if (t->colFixed[k] != -1) t->colFixed[k] = max32(t->colFixed[k], Layout_sat((int64_t)c->width + extra));
       t->colPercent[k] = c->widthPercent;
     } else if (c->widthPercent > 0) {
       t->colPercent[k] = c->widthPercent;
-    } else if (t->colFixed[k] > 0 && t->colFixed[k] < sat((int64_t)c->maximum + extra)) {
+    } else if (t->colFixed[k] > 0 && t->colFixed[k] < Layout_sat((int64_t)c->maximum + extra)) {
       t->colFixed[k] = -1;
     }
-    t->colMin[k] = max32(t->colMin[k], sat((int64_t)c->minimum + extra));
-    t->colMax[k] = max32(t->colMax[k], sat((int64_t)c->maximum + extra));
+    t->colMin[k] = max32(t->colMin[k], Layout_sat((int64_t)c->minimum + extra));
+    t->colMax[k] = max32(t->colMax[k], Layout_sat((int64_t)c->maximum + extra));
   }
   if (err != 0) return err;
   for (int32_t k = 0; k < t->columns; k++)
@@ -789,10 +783,10 @@ int calculateWidths(Table *t) {
       if (c->colSpan != span || (t->fixedLayout && c->row != 0)) continue;
       int32_t extra = cellExtra(t, c);
       int32_t e = c->col + span - 1;
-      spreadConstraint(t, t->colMin, sat((int64_t)c->minimum + extra), c->widthPercent, c->col, e, 1, 1);
-      spreadConstraint(t, t->colMax, sat((int64_t)c->maximum + extra), c->widthPercent, c->col, e, 0, 0);
+      spreadConstraint(t, t->colMin, Layout_sat((int64_t)c->minimum + extra), c->widthPercent, c->col, e, 1, 1);
+      spreadConstraint(t, t->colMax, Layout_sat((int64_t)c->maximum + extra), c->widthPercent, c->col, e, 0, 0);
       if (c->width > 0)
-        spreadConstraint(t, t->colFixed, sat((int64_t)c->width + extra), c->widthPercent, c->col, e, 0, 0);
+        spreadConstraint(t, t->colFixed, Layout_sat((int64_t)c->width + extra), c->widthPercent, c->col, e, 0, 0);
     }
   }
   if (!t->fixedLayout) {
@@ -808,11 +802,11 @@ int calculateWidths(Table *t) {
     preferred += t->colFixed[k] > 0 ? max32(t->colFixed[k], t->colMin[k])
                                     : max32(t->colMax[k], t->colMin[k]);
   }
-  t->minimum = sat(minimum);
+  t->minimum = Layout_sat(minimum);
   if (t->width > 0)
     t->maximum = t->width >= t->minimum ? t->width : t->minimum;
   else
-    t->maximum = sat(preferred);
+    t->maximum = Layout_sat(preferred);
   return 0;
 }
 
@@ -825,7 +819,7 @@ void handOut(int64_t *h, int32_t *widths, const int32_t *room, int32_t count) {
     if (room[k] <= 0) continue;
     int64_t share = *h * room[k] / total;
     total -= room[k];
-    widths[k] = sat(widths[k] + share);
+    widths[k] = Layout_sat(widths[k] + share);
     *h -= share;
   }
 }
@@ -840,7 +834,7 @@ void handOutCapped(int64_t *h, int32_t *widths, const int32_t *room, int32_t cou
     int64_t share = *h * room[k] / total;
     if (share > room[k]) share = room[k];
     total -= room[k];
-    widths[k] = sat(widths[k] + share);
+    widths[k] = Layout_sat(widths[k] + share);
     *h -= share;
   }
 }
@@ -888,7 +882,7 @@ int32_t fitWidths(Table *t, int32_t areaWidth, int32_t *room) {
     // a: percentage columns toward their share of T.
     for (int32_t k = 0; k < n; k++) {
       int64_t r = pct[k] > 0 ? T * pct[k] / 100 - t->colWidth[k] : 0;
-      room[k] = r >= 1 ? sat(r) : 0;
+      room[k] = r >= 1 ? Layout_sat(r) : 0;
     }
     handOutCapped(&h, t->colWidth, room, n);
     // b: fixed columns toward their width.
@@ -909,7 +903,7 @@ int32_t fitWidths(Table *t, int32_t areaWidth, int32_t *room) {
   }
   int64_t sum = R;
   for (int32_t k = 0; k < n; k++) sum += t->colWidth[k];
-  return sat(sum);
+  return Layout_sat(sum);
 }
 
 int prepareTable(Table *t, Layout_State *s, Edr_Obj table, Edr_Style_Context *style) {
@@ -973,7 +967,7 @@ int dropData(Edr *doc, Edr_Obj obj, int *, int *, void *) {
 int32_t sumRange(const int32_t *a, int32_t from, int32_t to) {
   int64_t s = 0;
   for (int32_t i = from; i < to; i++) s += a[i];
-  return sat(s);
+  return Layout_sat(s);
 }
 
 // Lays a block out in a bottomless area from x0 to x1 with its top at 0,
@@ -1043,8 +1037,8 @@ void cellColumns(const Table *t, const Cell *c, int32_t X, int32_t *x0, int32_t 
     before = c->wordLeft;
     cols = c->width;
   }
-  *x0 = sat((int64_t)X + t->border.left + hx2 + before);
-  *x1 = sat((int64_t)X + t->border.left + before + cols);
+  *x0 = Layout_sat((int64_t)X + t->border.left + hx2 + before);
+  *x1 = Layout_sat((int64_t)X + t->border.left + before + cols);
 }
 
 int layOutCells(Layout_State **state, Table *t, int32_t X) {
@@ -1055,8 +1049,8 @@ int layOutCells(Layout_State **state, Table *t, int32_t X) {
     if (err != 0) return err;
     int32_t bx0, bx1;
     cellColumns(t, c, X, &bx0, &bx1);
-    int32_t x0 = sat((int64_t)bx0 + c->border.left + c->padding.left);
-    int32_t x1 = sat((int64_t)bx1 - c->border.right - c->padding.right);
+    int32_t x0 = Layout_sat((int64_t)bx0 + c->border.left + c->padding.left);
+    int32_t x1 = Layout_sat((int64_t)bx1 - c->border.right - c->padding.right);
     c->layoutX = bx0;
     Layout_State *s = *state;
     uint32_t flags = s->flags;
@@ -1068,7 +1062,7 @@ int layOutCells(Layout_State **state, Table *t, int32_t X) {
 }
 
 int32_t cellExtraHeight(const Table *t, const Cell *c) {
-  return sat((int64_t)c->border.top + c->border.bottom + c->padding.top + c->padding.bottom +
+  return Layout_sat((int64_t)c->border.top + c->border.bottom + c->padding.top + c->padding.bottom +
              t->spacingY);
 }
 
@@ -1088,7 +1082,7 @@ int rowHeights(Table *t) {
     if (c->rowSpan > maxSpan) maxSpan = c->rowSpan;
     if (c->rowSpan != 1) continue;
     int32_t extra = cellExtraHeight(t, c);
-    int32_t need = sat((int64_t)max32(contentHeight(c), c->height) + extra);
+    int32_t need = Layout_sat((int64_t)max32(contentHeight(c), c->height) + extra);
     t->rowHeight[c->row] = max32(t->rowHeight[c->row], need);
     t->rowExplicit[c->row] = max32(t->rowExplicit[c->row], c->height);
   }
@@ -1107,15 +1101,15 @@ int rowHeights(Table *t) {
       if (D <= 0) continue;
       if (S < 1) {
         for (int32_t r = c->row; r < end; r++)
-          t->rowHeight[r] = sat(t->rowHeight[r] + D / count + (r - c->row < D % count ? 1 : 0));
+          t->rowHeight[r] = Layout_sat(t->rowHeight[r] + D / count + (r - c->row < D % count ? 1 : 0));
       } else {
         int64_t given = 0;
         for (int32_t r = c->row; r < end; r++) {
           int64_t g = D * t->rowHeight[r] / S;
-          t->rowHeight[r] = sat(t->rowHeight[r] + g);
+          t->rowHeight[r] = Layout_sat(t->rowHeight[r] + g);
           given += g;
         }
-        t->rowHeight[c->row] = sat(t->rowHeight[c->row] + (D - given));
+        t->rowHeight[c->row] = Layout_sat(t->rowHeight[c->row] + (D - given));
       }
     }
   }
@@ -1129,7 +1123,7 @@ int rowHeights(Table *t) {
     for (int32_t r = 0; r < n && serve > 0; r++) {
       if (t->rowExplicit[r] > 0) continue;
       int64_t g = remaining / serve--;
-      t->rowHeight[r] = sat(t->rowHeight[r] + g);
+      t->rowHeight[r] = Layout_sat(t->rowHeight[r] + g);
       remaining -= g;
     }
   }
@@ -1162,8 +1156,8 @@ int addBackground(Table *t, Edr_Style_Context *style, Edr_Obj object, const Boun
   if (style == nullptr || !Layout_Style_getNumber(style, Edr_StyleP_KeldaFillId, &fillId) ||
       fillId == 0)
     return 0;
-  BoundingBox fb = {sat((int64_t)box->x0 + border->left), sat((int64_t)box->y0 + border->bottom),
-                    sat((int64_t)box->x1 - border->right), sat((int64_t)box->y1 - border->top)};
+  BoundingBox fb = {Layout_sat((int64_t)box->x0 + border->left), Layout_sat((int64_t)box->y0 + border->bottom),
+                    Layout_sat((int64_t)box->x1 - border->right), Layout_sat((int64_t)box->y1 - border->top)};
   if (fb.x0 >= fb.x1 || fb.y0 >= fb.y1) return 0;
   Layout_Fill_Params *params = nullptr;
   int err = Layout_Fill_Params_create(style, fillId, &fb, &params);
@@ -1188,7 +1182,7 @@ typedef struct Placement {
 // state's block box. Nothing flows beside a table that does not float.
 int placeBand(Layout_State *s, const Placement *pl, BoundingBox box, int32_t bottomMargin) {
   Layout_Box_join(&s->blockBox, &box);
-  box.y0 = sat((int64_t)box.y0 - bottomMargin);
+  box.y0 = Layout_sat((int64_t)box.y0 - bottomMargin);
   const BoundingBox *la = Packer_getLayoutArea(s->packer);
   if (!pl->floats) {
     if (box.x0 > la->x0) box.x0 = la->x0;
@@ -1204,9 +1198,9 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
              int32_t top, int32_t bottomMargin, int32_t *height) {
   int32_t hy2 = t->spacingY;
   int32_t rows = sumRange(t->rowHeight, r0, r1);
-  int32_t h = sat((int64_t)t->border.top + t->border.bottom + hy2 + rows);
+  int32_t h = Layout_sat((int64_t)t->border.top + t->border.bottom + hy2 + rows);
   *height = h;
-  BoundingBox tb = {x, sat((int64_t)top - h), sat((int64_t)x + pl->width), top};
+  BoundingBox tb = {x, Layout_sat((int64_t)top - h), Layout_sat((int64_t)x + pl->width), top};
   Edr_Layout_List *part = Edr_Layout_List_create();
   if (part == nullptr) return 1;
   int err = 0;
@@ -1226,14 +1220,14 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
     cellColumns(t, c, x, &bx0, &bx1);
     int32_t above = sumRange(t->rowHeight, r0, c->row);
     int32_t end = c->row + c->rowSpan > t->rows ? t->rows : c->row + c->rowSpan;
-    int32_t cy1 = sat((int64_t)top - t->border.top - hy2 - above);
-    int32_t cy0 = sat((int64_t)cy1 - (sumRange(t->rowHeight, c->row, end) - hy2));
+    int32_t cy1 = Layout_sat((int64_t)top - t->border.top - hy2 - above);
+    int32_t cy0 = Layout_sat((int64_t)cy1 - (sumRange(t->rowHeight, c->row, end) - hy2));
     if (cy0 > cy1) cy0 = cy1;
     int32_t shiftX = 0;
     if (t->rtl) {
-      int32_t nx0 = sat((int64_t)tb.x0 + tb.x1 - bx1);
+      int32_t nx0 = Layout_sat((int64_t)tb.x0 + tb.x1 - bx1);
       shiftX = nx0 - bx0;
-      bx1 = sat((int64_t)nx0 + (bx1 - bx0));
+      bx1 = Layout_sat((int64_t)nx0 + (bx1 - bx0));
       bx0 = nx0;
     }
     BoundingBox cb = {bx0, cy0, bx1, cy1};
@@ -1250,7 +1244,7 @@ int emitPart(Layout_State *s, Table *t, const Placement *pl, int32_t r0, int32_t
       const Layout_BorderSide &top = bp->sides[Layout_Side_Top];
       const Layout_BorderSide &bottom = bp->sides[Layout_Side_Bottom];
       if (top.stroke == bottom.stroke && top.width == bottom.width && top.width > 0) {
-        cb.y1 = sat((int64_t)cb.y1 + top.width);
+        cb.y1 = Layout_sat((int64_t)cb.y1 + top.width);
         cellBox->box.y1 = cb.y1;
       }
     }
@@ -1359,7 +1353,7 @@ int splitRow(Table *t, int32_t r, int32_t room, int *err) {
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
     if (c->row != r || !inStrip(t, c)) continue;
-    int32_t cellRoom = sat((int64_t)room - cellExtraHeight(t, c));
+    int32_t cellRoom = Layout_sat((int64_t)room - cellExtraHeight(t, c));
     int kept = 0;
     *err = splitList(c->list, -cellRoom, &c->rest, &kept);
     if (*err != 0) break;
@@ -1400,7 +1394,7 @@ void continueRow(Table *t, int32_t r) {
     Cell *c = &t->cells[i];
     if (c->row != r || !inStrip(t, c)) continue;
     takeRest(c);
-    h = max32(h, sat((int64_t)contentHeight(c) + cellExtraHeight(t, c)));
+    h = max32(h, Layout_sat((int64_t)contentHeight(c) + cellExtraHeight(t, c)));
   }
   t->rowHeight[r] = h;
 }
@@ -1423,7 +1417,7 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
     Cell *c = &t->cells[i];
     if (c->row < r0 || c->row >= r1 || !inStrip(t, c)) continue;
     int64_t above = sumRange(t->rowHeight, r0, c->row);
-    int32_t cellRoom = sat((int64_t)room - above - cellExtraHeight(t, c));
+    int32_t cellRoom = Layout_sat((int64_t)room - above - cellExtraHeight(t, c));
     int kept = 0;
     *err = splitList(c->list, cellRoom > 0 ? -cellRoom : 0, &c->rest, &kept);
     if (*err != 0) break;
@@ -1436,8 +1430,8 @@ int splitBand(Table *t, int32_t r0, int32_t r1, int32_t room, int *err) {
       int64_t end = start + t->rowHeight[r];
       int64_t below = (end > room ? end - room : 0) - (start > room ? start - room : 0);
       int64_t here = (end < room ? end : room) - (start < room ? start : room);
-      t->rowNext[r] = sat(below);
-      t->rowHeight[r] = sat(here);
+      t->rowNext[r] = Layout_sat(below);
+      t->rowHeight[r] = Layout_sat(here);
       start = end;
     }
     for (int32_t i = 0; i < t->cellCount; i++) {
@@ -1466,7 +1460,7 @@ void continueBand(Table *t, int32_t r0, int32_t r1) {
     int32_t end = c->row + c->rowSpan > r1 ? r1 : c->row + c->rowSpan;
     int64_t need = (int64_t)contentHeight(c) + cellExtraHeight(t, c);
     int64_t have = sumRange(t->rowHeight, c->row, end);
-    if (have < need) t->rowHeight[end - 1] = sat(t->rowHeight[end - 1] + (need - have));
+    if (have < need) t->rowHeight[end - 1] = Layout_sat(t->rowHeight[end - 1] + (need - have));
   }
 }
 
@@ -1540,12 +1534,12 @@ int32_t nextStrip(Table *t, int32_t areaWidth, const int32_t *fitted) {
     for (int32_t k = c0; k < e && total > 0; k++) {
       int64_t room = max32(0, t->colMax[k] - t->colWidth[k]);
       int64_t share = left * room / total;
-      t->colWidth[k] = sat(t->colWidth[k] + share);
+      t->colWidth[k] = Layout_sat(t->colWidth[k] + share);
       left -= share;
       total -= room;
     }
   }
-  return sat(R + sumRange(t->colWidth, c0, e));
+  return Layout_sat(R + sumRange(t->colWidth, c0, e));
 }
 
 int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin *margin) {
@@ -1557,7 +1551,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   int32_t *room = (int32_t *)Pal_Mem_calloc((size_t)n, sizeof(int32_t));
   if (room == nullptr) return 1;
   int32_t marginLeft = t->margins.left > 0 ? t->margins.left : 0;
-  int32_t areaWidth = sat((int64_t)area.x1 - area.x0 - marginLeft -
+  int32_t areaWidth = Layout_sat((int64_t)area.x1 - area.x0 - marginLeft -
                           (t->margins.right > 0 ? t->margins.right : 0));
   Placement pl = {};
   pl.width = fitWidths(t, areaWidth, room);
@@ -1586,8 +1580,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     if (spare > 0 && align == Edr_StyleV_Center) shift += spare / 2;
     if (spare > 0 && align == Edr_StyleV_Right) shift += spare;
   }
-  int32_t offsetX = sat(shift);
-  pl.X = sat((int64_t)area.x0 + offsetX);
+  int32_t offsetX = Layout_sat(shift);
+  pl.X = Layout_sat((int64_t)area.x0 + offsetX);
   err = layOutCells(state, t, pl.X);
   s = *state;
   if (err == 0) err = rowHeights(t);
@@ -1604,12 +1598,12 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       captionBelow = valueOf(cs, Edr_StyleP_VerticalAlign) == Edr_StyleV_Bottom;
       int32_t leftover = 0;
       uint32_t flags = s->flags;
-      err = layOutBox(state, t->caption, cs, pl.X, sat((int64_t)pl.X + pl.width), &captionList,
+      err = layOutBox(state, t->caption, cs, pl.X, Layout_sat((int64_t)pl.X + pl.width), &captionList,
                       &captionUsed, &leftover);
       s = *state;
       s->flags = flags;
       if (Layout_Box_valid(&captionUsed) && captionUsed.y0 < 0)
-        captionHeight = sat((int64_t)-captionUsed.y0 + leftover);
+        captionHeight = Layout_sat((int64_t)-captionUsed.y0 + leftover);
       Edr_Style_Context_destroy(cs);
     }
   }
@@ -1628,8 +1622,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   }
   int32_t bottomMargin = t->margins.bottom > 0 ? t->margins.bottom : 0;
   Margin_collapse(margin, t->margins.top);
-  int32_t top = sat((int64_t)area.y1 - Margin_value(margin));
-  int32_t fixedRows = sat((int64_t)t->border.top + t->border.bottom + t->spacingY);
+  int32_t top = Layout_sat((int64_t)area.y1 - Margin_value(margin));
+  int32_t fixedRows = Layout_sat((int64_t)t->border.top + t->border.bottom + t->spacingY);
   // A table that starts below other content and whose caption and first
   // rows do not fit moves to the next page first.
   if (err == 0 && pl.paginated && t->rows > 0) {
@@ -1647,14 +1641,14 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       }
     }
   }
-  int32_t x = sat((int64_t)area.x0 + offsetX);
+  int32_t x = Layout_sat((int64_t)area.x0 + offsetX);
   int32_t held = 0; // page locks claimed by the table's continuations
   if (err == 0 && captionList != nullptr && !captionBelow) {
     Edr_Layout_List_moveByOffset(captionList, x - pl.X, top);
     err = Edr_Layout_List_concatenate(s->list, captionList);
     Edr_Layout_List_destroy(captionList);
     captionList = nullptr;
-    BoundingBox cb = {x, sat((int64_t)top - captionHeight), sat((int64_t)x + pl.width), top};
+    BoundingBox cb = {x, Layout_sat((int64_t)top - captionHeight), Layout_sat((int64_t)x + pl.width), top};
     if (err == 0 && captionHeight > 0) err = placeBand(s, &pl, cb, 0);
     top = cb.y0;
   }
@@ -1689,7 +1683,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       err = emitPart(s, t, &pl, r0, r1, x, top,
                      last && lastStrip && !captionBelow ? bottomMargin : 0, &h);
       if (err != 0) break;
-      top = sat((int64_t)top - h);
+      top = Layout_sat((int64_t)top - h);
       stripHeight += h;
       if (split && band)
         continueBand(t, r0, r1);
@@ -1706,8 +1700,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
       err = nextPageFirstArea(state, &na, Packer_LeftToRight, nullptr);
       if (*state != before)
         held++;
-      else if (before->pageSequence != nullptr)
-        before->pageSequence->lockCount--;
+      else
+        Layout_dropPageLock(before, 1);
       if (err != 0) break;
       s = *state;
       if (*state == before || na == nullptr) {
@@ -1715,12 +1709,12 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
         continue;
       }
       area = *na;
-      x = sat((int64_t)area.x0 + offsetX);
+      x = Layout_sat((int64_t)area.x0 + offsetX);
       top = area.y1;
     }
     if (err != 0 || lastStrip) break;
     // The next strip goes below this one, 1/64 of its height further down.
-    top = sat((int64_t)top - stripHeight / 64);
+    top = Layout_sat((int64_t)top - stripHeight / 64);
     t->stripFirst = t->stripEnd;
     pl.width = nextStrip(t, areaWidth, fitted);
     int32_t **rows[] = {&t->rowHeight, &t->rowExplicit, &t->rowNext};
@@ -1744,14 +1738,14 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     s = *state;
     if (err == 0 && *state != before && na != nullptr) {
       area = *na;
-      x = sat((int64_t)area.x0 + offsetX);
+      x = Layout_sat((int64_t)area.x0 + offsetX);
       top = area.y1;
     }
   }
   if (err == 0 && captionList != nullptr) {
     Edr_Layout_List_moveByOffset(captionList, x - pl.X, top);
     err = Edr_Layout_List_concatenate(s->list, captionList);
-    BoundingBox cb = {x, sat((int64_t)top - captionHeight), sat((int64_t)x + pl.width), top};
+    BoundingBox cb = {x, Layout_sat((int64_t)top - captionHeight), Layout_sat((int64_t)x + pl.width), top};
     if (err == 0 && captionHeight > 0) err = placeBand(s, &pl, cb, bottomMargin);
   }
   if (captionList != nullptr) {
@@ -1764,8 +1758,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   if (held > 0) {
     if (err == 0)
       err = Layout_releasePageLock(*state, held);
-    else if ((*state)->pageSequence != nullptr)
-      (*state)->pageSequence->lockCount -= held;
+    else
+      Layout_dropPageLock(*state, held);
   }
   return err;
 }

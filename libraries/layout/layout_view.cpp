@@ -25,10 +25,6 @@ namespace {
 
 const int32_t DefaultViewWidth = 204800, DefaultViewHeight = 102400;
 
-int32_t sat64(int64_t v) {
-  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v;
-}
-
 void subdocNotify(Edr *sub) { Error_signalOomIfOom(Edr_notifyParentLayout(sub)); }
 
 // A view's container is made again each time the view is laid out (a line
@@ -265,8 +261,8 @@ int drawOnCanvas(Layout_State *state, const Layout_Item *group, Edr_Obj drawing,
     sx = sy = ((int64_t)cw << 16) / width;
   }
   // Saturated here, so that the offsets below stay within 64 bits.
-  sx = sat64(sx);
-  sy = sat64(sy);
+  sx = Layout_sat(sx);
+  sy = Layout_sat(sy);
   Wasp_Transform *t = (Wasp_Transform *)Pal_Mem_malloc(sizeof(Wasp_Transform));
   if (t == nullptr) {
     Layout_PathObject_destroy(fill);
@@ -274,8 +270,8 @@ int drawOnCanvas(Layout_State *state, const Layout_Item *group, Edr_Obj drawing,
   }
   // x' = sx (x - x0); y' = ch - sy (y - y0): the drawing's first row at the
   // canvas's top.
-  *t = Wasp_Transform{(int32_t)sx, 0, 0, (int32_t)-sy, sat64(-(sx * pb.x0 >> 16)),
-                      sat64(ch + (sy * pb.y0 >> 16))};
+  *t = Wasp_Transform{(int32_t)sx, 0, 0, (int32_t)-sy, Layout_sat(-(sx * pb.x0 >> 16)),
+                      Layout_sat(ch + (sy * pb.y0 >> 16))};
   Pal_Mem_free(fill->transform);
   fill->transform = t;
   err = fill->kind->getBBox(state->ctx, fill, &fill->box);
@@ -333,13 +329,13 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
   // The pictures and views of the group, one after the other in the line,
   // inside the group's margin, border and padding.
   int rtl = style != nullptr && Layout_Style_propHasValue(style, Edr_StyleP_Direction, Edr_StyleV_Rtl);
-  int32_t startExtra = sat64((int64_t)m.left + b.left + p.left);
-  int32_t endExtra = sat64((int64_t)m.right + b.right + p.right);
+  int32_t startExtra = Layout_sat((int64_t)m.left + b.left + p.left);
+  int32_t endExtra = Layout_sat((int64_t)m.right + b.right + p.right);
   int32_t savedStart = cb->lineStartX, savedEnd = cb->lineEndX;
   if (rtl)
-    cb->lineEndX = sat64((int64_t)cb->lineEndX - startExtra);
+    cb->lineEndX = Layout_sat((int64_t)cb->lineEndX - startExtra);
   else
-    cb->lineStartX = sat64((int64_t)cb->lineStartX + startExtra);
+    cb->lineStartX = Layout_sat((int64_t)cb->lineStartX + startExtra);
   // The group's objects gather in a list of their own so that the border
   // and background can be drawn around them, under them, in the line.
   Edr_Layout_List *line = state->lineList;
@@ -442,10 +438,10 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
       around.x0 <= around.x1 && around.y0 <= around.y1) {
     // The group's border and background around its pictures, views and
     // canvas, under them.
-    around.x0 = sat64((int64_t)around.x0 - p.left - b.left);
-    around.x1 = sat64((int64_t)around.x1 + p.right + b.right);
-    around.y0 = sat64((int64_t)around.y0 - p.bottom - b.bottom);
-    around.y1 = sat64((int64_t)around.y1 + p.top + b.top);
+    around.x0 = Layout_sat((int64_t)around.x0 - p.left - b.left);
+    around.x1 = Layout_sat((int64_t)around.x1 + p.right + b.right);
+    around.y0 = Layout_sat((int64_t)around.y0 - p.bottom - b.bottom);
+    around.y1 = Layout_sat((int64_t)around.y1 + p.top + b.top);
     Edr_Layout_StaticObject *border = nullptr;
     int e = Layout_Utils_makeBorderObject(state, line, style, item->object, &around, &b, 0, 0, 0,
                                           &border);
@@ -476,9 +472,9 @@ int Layout_processInlineScale(Layout_State *state, Layout_Iter *iter, Layout_Ite
   }
   if (requeued) return err;
   if (rtl)
-    cb->lineEndX = sat64((int64_t)cb->lineEndX - endExtra);
+    cb->lineEndX = Layout_sat((int64_t)cb->lineEndX - endExtra);
   else
-    cb->lineStartX = sat64((int64_t)cb->lineStartX + endExtra);
+    cb->lineStartX = Layout_sat((int64_t)cb->lineStartX + endExtra);
   return err;
 }
 
@@ -519,8 +515,8 @@ int placeFrame(Layout_State *state, Edr_Obj view, const Layout_BorderSide *B, in
     *c->transform = scale;
   }
   int32_t x = position->x, y = position->y;
-  c->box = BoundingBox{sat64(x + (int64_t)b), sat64((int64_t)y - b - *height),
-                       sat64((int64_t)x + b + *width), sat64((int64_t)y - b)};
+  c->box = BoundingBox{Layout_sat(x + (int64_t)b), Layout_sat((int64_t)y - b - *height),
+                       Layout_sat((int64_t)x + b + *width), Layout_sat((int64_t)y - b)};
   Layout_Box_join(&state->blockBox, &c->box);
   if (state->doc != nullptr && !state->doc->isRoot && state->list != nullptr) {
     // The frame's border around the view.
@@ -529,7 +525,7 @@ int placeFrame(Layout_State *state, Edr_Obj view, const Layout_BorderSide *B, in
       Edr_Layout_destroyContainerList(c);
       return 1;
     }
-    o->box = BoundingBox{0, sat64(-(int64_t)*height - 2 * (int64_t)b), sat64((int64_t)*width + 2 * (int64_t)b), 0};
+    o->box = BoundingBox{0, Layout_sat(-(int64_t)*height - 2 * (int64_t)b), Layout_sat((int64_t)*width + 2 * (int64_t)b), 0};
     o->dx = x;
     o->dy = y;
     o->source = view;
@@ -600,14 +596,14 @@ int Layout_processFrames(Layout_State *state, const Layout_Item *item, int32_t d
     int64_t across = horizontal ? (int64_t)h + 2 * (int64_t)b : (int64_t)w + 2 * (int64_t)b;
     if (across > cross) cross = across;
     if (horizontal)
-      position->x = sat64(position->x + along);
+      position->x = Layout_sat(position->x + along);
     else
-      position->y = sat64(position->y - along);
+      position->y = Layout_sat(position->y - along);
   }
   if (size != nullptr) {
-    int32_t c = sat64(cross);
-    *size = horizontal ? Point{sat64((int64_t)position->x - x0), c}
-                       : Point{c, sat64((int64_t)y0 - position->y)};
+    int32_t c = Layout_sat(cross);
+    *size = horizontal ? Point{Layout_sat((int64_t)position->x - x0), c}
+                       : Point{c, Layout_sat((int64_t)y0 - position->y)};
   }
   return err;
 }
@@ -619,7 +615,7 @@ int Layout_processFrameset(Layout_State **state, Edr_Style_Context *style, Edr_O
   BoundingBox *a = nullptr;
   Packer_firstFreeArea(s->packer, &a, Packer_LeftToRight);
   if (a == nullptr) return Layout_Status_NoRoom;
-  Point position = {a->x0, sat64((int64_t)a->y1 - Margin_value(margin))};
+  Point position = {a->x0, Layout_sat((int64_t)a->y1 - Margin_value(margin))};
   const int32_t top = position.y;
   Layout_Item item = {style, frameset, 0, 0, 0, 0};
   Point size = {0, 0};
@@ -628,6 +624,6 @@ int Layout_processFrameset(Layout_State **state, Edr_Style_Context *style, Edr_O
   Margin_interrupt(margin);
   if (size.y <= 0) return 0;
   // Nothing flows beside the frameset.
-  BoundingBox band = {(int32_t)0x80000000, sat64((int64_t)top - size.y), 0x7FFFFFFF, 0x7FFFFFFF};
+  BoundingBox band = {(int32_t)0x80000000, Layout_sat((int64_t)top - size.y), 0x7FFFFFFF, 0x7FFFFFFF};
   return Packer_place(s->packer, &band);
 }

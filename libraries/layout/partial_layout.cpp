@@ -3,18 +3,13 @@
 #include "libraries/layout/partial_layout.h"
 
 #include "libraries/docview/visual_traverse.h"
+#include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/transform.h"
 
 namespace {
-
-int32_t sat(int64_t v) {
-  if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
-  if (v < -0x7FFFFFFF) return -0x7FFFFFFF;
-  return (int32_t)v;
-}
 
 void zoomTransform(const PartialLayout *v, Wasp_Transform *t) {
   Wasp_Transform_setId(t);
@@ -26,14 +21,14 @@ Point docToScreen(const PartialLayout *v, Point p) {
   zoomTransform(v, &t);
   Point q;
   Wasp_Transform_transformPoint(&q, p, &t);
-  q.x = sat(((int64_t)q.x * v->scale) >> 16);
-  q.y = sat(((int64_t)q.y * v->scale) >> 16);
+  q.x = Layout_sat(((int64_t)q.x * v->scale) >> 16);
+  q.y = Layout_sat(((int64_t)q.y * v->scale) >> 16);
   return q;
 }
 
 Point screenToDoc(const PartialLayout *v, Point p) {
   if (v->scale == 0) return Point{0, 0};
-  Point q = {sat((int64_t)p.x * 65536 / v->scale), sat((int64_t)p.y * 65536 / v->scale)};
+  Point q = {Layout_sat((int64_t)p.x * 65536 / v->scale), Layout_sat((int64_t)p.y * 65536 / v->scale)};
   Wasp_Transform t;
   zoomTransform(v, &t);
   Point r = q;
@@ -68,7 +63,7 @@ struct ObjWalk {
 int eachObject(Edr_Layout_StaticObject *object, void *data, Edr_Layout_Page *page,
                Layout_Container *container, Point point, int *stop) {
   ObjWalk *w = (ObjWalk *)data;
-  Point p = {sat((int64_t)point.x - w->hOffset), sat((int64_t)point.y - w->y + w->screenTop)};
+  Point p = {Layout_sat((int64_t)point.x - w->hOffset), Layout_sat((int64_t)point.y - w->y + w->screenTop)};
   return w->fn(object, w->data, page, container, p, stop);
 }
 
@@ -120,18 +115,18 @@ void PartialLayout_setPlacement(PartialLayout *v, int32_t scale, int32_t width, 
   v->scale = scale;
   int32_t oldZoom = v->zoom;
   v->zoom = zoom; // conversions below use the new zoom
-  Point p1 = screenToDoc(v, Point{0, sat(-(int64_t)pan)});
-  Point p2 = screenToDoc(v, Point{width, sat((int64_t)height - pan)});
+  Point p1 = screenToDoc(v, Point{0, Layout_sat(-(int64_t)pan)});
+  Point p2 = screenToDoc(v, Point{width, Layout_sat((int64_t)height - pan)});
   TabularStructure_setScreenTop(ts, p2.y);
   if (v->placed && zoom == oldZoom && width == v->width && height == v->height) {
     if (pan != v->pan) {
-      TabularStructure_pan(ts, yToDoc(v, sat((int64_t)pan - v->pan)));
+      TabularStructure_pan(ts, yToDoc(v, Layout_sat((int64_t)pan - v->pan)));
       TabularStructure_checkGaps(ts);
     }
   } else {
     v->width = width;
     v->height = height;
-    int err = TabularStructure_zoomChange(ts, sat((int64_t)p2.x - p1.x), sat((int64_t)p2.y - p1.y));
+    int err = TabularStructure_zoomChange(ts, Layout_sat((int64_t)p2.x - p1.x), Layout_sat((int64_t)p2.y - p1.y));
     Error_signalOomIfOom(err);
     TabularStructure_minimiseGaps(ts);
   }

@@ -2,6 +2,7 @@
 // restricting pans, gap minimisation and scroll flags, the scroll position,
 // zoom changes, rendering, traversal and sideways moves of atomic parts.
 #include "libraries/layout/block_background.h"
+#include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/reflow.h"
 #include "libraries/platform/error.h"
@@ -12,12 +13,6 @@ namespace {
 const int32_t Unset = (int32_t)0x80000000;
 
 int boxEmpty(const BoundingBox *b) { return b->x0 >= b->x1 || b->y0 >= b->y1; }
-
-int32_t sat(int64_t v) {
-  if (v > 0x7FFFFFFF) return 0x7FFFFFFF;
-  if (v < -0x7FFFFFFF) return -0x7FFFFFFF;
-  return (int32_t)v;
-}
 
 // The part a walk from position p starts at (in p's own structure): its
 // part, or its block (the root without one), entered and laid out first
@@ -167,13 +162,13 @@ int tryPan(TabularStructure *ts, int32_t a, int relayout, int keep, PanWalker *p
     TabularStructure_finaliseDocStack(&pw->stack);
     pw->stack.innermost = ts;
     Part *first = firstChildOf(ts, root, 0);
-    int32_t r = sat(pw->remaining);
+    int32_t r = Layout_sat(pw->remaining);
     if (down) {
       pw->pos = TabularPosition{TabularPosition_End, nullptr, root, first, 0, 0, r};
-      *overshoot = sat((int64_t)r - Tabular_TopMargin);
+      *overshoot = Layout_sat((int64_t)r - Tabular_TopMargin);
     } else {
       pw->pos = TabularPosition{TabularPosition_Start, nullptr, root, first, 0, 0, r};
-      *overshoot = sat(-(int64_t)r - Tabular_TopMargin);
+      *overshoot = Layout_sat(-(int64_t)r - Tabular_TopMargin);
     }
   }
   if (!keep) TabularStructure_finaliseDocStack(&pw->stack);
@@ -250,7 +245,7 @@ int renderPartition(TabularWalker *walker, Part *, Part *part, const BoundingBox
     Edr_Layout_ContainerRef *ref = TabularStructure_getPartitionContent(part);
     if (ref != nullptr) {
       TabularContent item = {0, Edr_Layout_ContainerRef_chain(ref),
-                             TabularStructure_getOffset(part), sat(top), 0};
+                             TabularStructure_getOffset(part), Layout_sat(top), 0};
       int r = item.container != nullptr ? rw->content(&item, rw->data) : 0;
       Edr_Layout_ContainerRef_release(ref);
       if (r != 0) return r;
@@ -289,7 +284,7 @@ int renderSubdoc(TabularWalker *walker, Part *sub) {
     // Positioned for drawing at its first part.
     Part *root = TabularStructure_getRootPart(nested);
     TabularPosition p = {TabularPosition_Start, nullptr, root, firstChildOf(nested, root, 0), 0, 0,
-                         sat(-rw->y)};
+                         Layout_sat(-rw->y)};
     TabularStructure_setPos(nested, &p);
     rw->start = p;
   }
@@ -297,7 +292,7 @@ int renderSubdoc(TabularWalker *walker, Part *sub) {
   Layout_Container *base = TabularStructure_getSubdocContent(sub);
   int64_t before = rw->y;
   if (rw->content != nullptr && !rw->atomicSearch && walker->handling) {
-    TabularContent item = {1, base, 0, sat(before), 0};
+    TabularContent item = {1, base, 0, Layout_sat(before), 0};
     err = rw->content(&item, rw->data);
   }
   if (err == 0) {
@@ -306,7 +301,7 @@ int renderSubdoc(TabularWalker *walker, Part *sub) {
     rw->ts = outer;
   }
   if (err == 0 && rw->content != nullptr && !rw->atomicSearch) {
-    TabularContent item = {2, base, 0, sat(before), sat(rw->y)};
+    TabularContent item = {2, base, 0, Layout_sat(before), Layout_sat(rw->y)};
     err = rw->content(&item, rw->data);
   }
   rw->start = saved;
@@ -424,7 +419,7 @@ int drawBackground(Edr_Layout_StaticObject *object, void *data) {
     m.target = d->block;
     int err = TabularStructure_walk(rw->ts, &m.w, nullptr);
     if (err != 0) return err;
-    object->box.y0 = m.y >= m.height ? -m.height : m.w.handling ? sat(-m.y) : 0;
+    object->box.y0 = m.y >= m.height ? -m.height : m.w.handling ? Layout_sat(-m.y) : 0;
   }
   if (object->box.y1 == Unset) object->box.y1 = 0;
   if (object->kind == LayoutObject_Box) {
@@ -458,20 +453,20 @@ int drawBackground(Edr_Layout_StaticObject *object, void *data) {
         }
       }
       if (found) {
-        BlockBackground_setTop(d->bg, sat(top - rw->bgRefPoint));
+        BlockBackground_setTop(d->bg, Layout_sat(top - rw->bgRefPoint));
       } else {
         int32_t e = BlockBackground_getTileTopEstimate(d->bg);
         if (e != Unset) {
           BlockBackground_setTileTop(d->bg, e);
           top = (int64_t)e + rw->bgRefPoint;
         } else {
-          BlockBackground_setTileTop(d->bg, sat(-(int64_t)rw->bgRefPoint));
+          BlockBackground_setTileTop(d->bg, Layout_sat(-(int64_t)rw->bgRefPoint));
           top = 0;
         }
       }
       BoundingBox *ib = &part->fill.imageFill->imageBox;
-      ib->y0 = sat(top + BlockBackground_getTileBottomY(d->bg));
-      ib->y1 = sat((int64_t)ib->y0 + BlockBackground_getTileHeight(d->bg));
+      ib->y0 = Layout_sat(top + BlockBackground_getTileBottomY(d->bg));
+      ib->y1 = Layout_sat((int64_t)ib->y0 + BlockBackground_getTileHeight(d->bg));
     }
   }
   return rw->background(object, rw->userData);
@@ -493,7 +488,7 @@ void renderNewBlock(TabularWalker *walker, Part *block) {
   BlockBackground_validate(bg, rw->width);
   int draw;
   if (walker->handling) {
-    BlockBackground_setTop(bg, sat(-(int64_t)rw->bgRefPoint - rw->y));
+    BlockBackground_setTop(bg, Layout_sat(-(int64_t)rw->bgRefPoint - rw->y));
     draw = 1;
   } else {
     int32_t bottom = BlockBackground_getBottom(bg);
@@ -522,7 +517,7 @@ void renderEndBlock(TabularWalker *walker, Part *block) {
   BlockBackground *bg = (BlockBackground *)TabularStructure_getBlockBackground(block);
   if (bg == nullptr) return;
   BlockBackground_validate(bg, rw->width);
-  BlockBackground_setBottom(bg, sat(-(int64_t)rw->bgRefPoint - rw->y));
+  BlockBackground_setBottom(bg, Layout_sat(-(int64_t)rw->bgRefPoint - rw->y));
 }
 
 /* ---- scroll position walker --------------------------------------------------------- */
@@ -605,7 +600,7 @@ int TabularStructure_restrictPan(TabularStructure *ts, int32_t *dy) {
     *dy = (int32_t)n;
   } else if (d > 0) {
     int32_t height = TabularStructure_getScreenHeight(ts);
-    int err = tryPan(ts, sat((int64_t)height + d), 0, 0, &pw, &overshoot);
+    int err = tryPan(ts, Layout_sat((int64_t)height + d), 0, 0, &pw, &overshoot);
     if (err != 0) {
       Error_signalOomIfOom(err);
       return 0;
@@ -637,7 +632,7 @@ int TabularStructure_minimiseGaps(TabularStructure *ts) {
   TabularStructure_getPos(ts, &p);
   int32_t o = p.offset;
   int64_t above = -(int64_t)o - Tabular_TopMargin;
-  if (above > 0) TabularStructure_pan(ts, sat(above));
+  if (above > 0) TabularStructure_pan(ts, Layout_sat(above));
   PanWalker pw;
   int32_t bottom;
   int err = tryPan(ts, TabularStructure_getScreenHeight(ts), 0, 0, &pw, &bottom);
@@ -695,8 +690,8 @@ int TabularStructure_getScrollPos(TabularStructure *ts, int32_t *range, int32_t 
                                                       : sw.target.offset;
   int64_t r = sw.total - TabularStructure_getScreenHeight(ts) + Tabular_Margins;
   int64_t p = sw.result + Tabular_TopMargin;
-  *range = sat(r < 0 ? 0 : r);
-  *position = sat(p < 0 ? 0 : p);
+  *range = Layout_sat(r < 0 ? 0 : r);
+  *position = Layout_sat(p < 0 ? 0 : p);
   return 0;
 }
 
@@ -723,7 +718,7 @@ int TabularStructure_zoomChange(TabularStructure *ts, int32_t width, int32_t hei
     int32_t h = box.y1 - box.y0;
     pos.height = h;
     pos.heightValid = 1;
-    if (oldHeight > 0) pos.offset = sat((int64_t)((double)offset * h / oldHeight));
+    if (oldHeight > 0) pos.offset = Layout_sat((int64_t)((double)offset * h / oldHeight));
     TabularStructure_applyDocStack(ts, &stack, &pos);
   }
   TabularStructure_finaliseDocStack(&stack);
@@ -802,7 +797,7 @@ int32_t TabularStructure_moveCentralAtomicPart(TabularStructure *ts, int32_t dx,
   if (rw.best == nullptr) return 0;
   int32_t moved = TabularStructure_changeOffset(ts, rw.best, dx);
   int32_t screenTop = TabularStructure_getScreenTop(ts);
-  *bottom = sat((int64_t)screenTop - rw.bestBottom);
-  *top = sat((int64_t)screenTop - rw.bestTop);
+  *bottom = Layout_sat((int64_t)screenTop - rw.bestBottom);
+  *top = Layout_sat((int64_t)screenTop - rw.bestTop);
   return moved;
 }
