@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/docview/common_dispman.h"
@@ -34,8 +35,6 @@
 namespace {
 
 const int W = 1280, H = 800, Dpi = 96;
-Kelda_Context *engine;
-using Clock = std::chrono::steady_clock;
 
 struct HostScreen {
   std::vector<uint16_t> pixels = std::vector<uint16_t>((size_t)W * H);
@@ -46,13 +45,6 @@ struct HostScreen {
     return 0;
   }
 };
-
-void onSoftThread(void (*fn)(void *), void *data) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
 
 void styled(Edr *doc, Edr_Obj parent, const char *css) {
   Edr_Obj g = nullptr;
@@ -159,11 +151,10 @@ void panView(void *data) {
 }
 
 void BM_DocViewStepPan8(benchmark::State &state) {
-  if (KeldaTest_startSoftThreads() != 0) {
+  if (!engineUp()) {
     state.SkipWithError("soft threads could not start");
     return;
   }
-  engine = KeldaTest_context();
   Job job = {&state, 0, 0, false};
   onSoftThread(panView, &job);
   if (!job.ok) state.SkipWithError("the view could not be made");

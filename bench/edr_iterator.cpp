@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "bench/bench_support.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
@@ -18,22 +19,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const int paragraphs = 100000;
 const uint16_t sentence[] = {'T', 'h', 'e', ' ', 'q', 'u', 'i', 'c', 'k', ' ', 'f', 'o', 'x', '.', ' '};
 
-Kelda_Context *engine;
 Edr *doc;
 Edr_Obj root;
 bool built;
-
-void onSoftThread(void (*fn)(void *), void *data) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
 
 void build(void *) {
   if (engine->cde == nullptr && Cde_initialise(engine, nullptr, 0) != 0) return;
@@ -93,11 +84,10 @@ void plainWalk(void *data) {
 
 void measure(benchmark::State &state, void (*fn)(void *), long expected) {
   if (engine == nullptr) {
-    if (KeldaTest_startSoftThreads() != 0) {
+    if (!engineUp()) {
       state.SkipWithError("soft threads could not start");
       return;
     }
-    engine = KeldaTest_context();
     onSoftThread(build, nullptr);
   }
   if (!built) {

@@ -12,29 +12,14 @@
 #include <benchmark/benchmark.h>
 #include <string.h>
 
-#include <chrono>
-
-#include "libraries/core/tests/support/test_support.h"
+#include "bench/image_bench.h"
 #include "libraries/images/image_cache.h"
 #include "libraries/images/image_decoder.h"
 #include "libraries/pixelcores/scalers.h"
-#include "libraries/platform/kelda_context.h"
-#include "libraries/platform/memory/pal_mem.h"
-#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
 
 namespace {
-
-Kelda_Context *engine;
-using Clock = std::chrono::steady_clock;
-
-void onSoftThread(void (*fn)(void *), void *data) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
 
 // The null decoder: "NUL" then width and height as 16-bit numbers.
 int nullRecognise(int *score, Image_OptionFn, void *, const uint8_t *bytes, int count, uint32_t) {
@@ -71,24 +56,14 @@ int nullConvert(Kelda_Context *, void *, void *, EStream *s, Image_DecodeData *d
 }
 
 bool up() {
-  if (KeldaTest_startSoftThreads() != 0) return false;
-  engine = KeldaTest_context();
-  static bool registered;
-  if (registered) return true;
-  bool ok = false;
-  onSoftThread(
-      [](void *r) {
-        if (engine->images == nullptr && Image_initialise(engine, nullptr, Image_Start_NoWorkers, 5) != 0) return;
-        Image_DecoderOps *ops = (Image_DecoderOps *)Pal_Mem_calloc(1, sizeof *ops);
-        if (ops == nullptr) return;
-        ops->recognise = nullRecognise;
-        ops->getDimensions = nullDimensions;
-        ops->convert = nullConvert;
-        *(bool *)r = Image_registerDecoder(engine, ops) == 0;
-      },
-      &ok);
-  registered = ok;
-  return ok;
+  return upImages([] {
+    Image_DecoderOps *ops = (Image_DecoderOps *)Pal_Mem_calloc(1, sizeof *ops);
+    if (ops == nullptr) return false;
+    ops->recognise = nullRecognise;
+    ops->getDimensions = nullDimensions;
+    ops->convert = nullConvert;
+    return Image_registerDecoder(engine, ops) == 0;
+  });
 }
 
 struct Run {

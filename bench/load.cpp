@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/kelda_start.h"
@@ -37,9 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-Kelda_Context *engine;
 bool ready;
 std::string largest; // name under the corpus's txt folder
 std::string folder;  // the local file service's root
@@ -47,13 +45,6 @@ Clock::time_point completed;
 Edr *waitingFor;
 bool complete;
 Pal_Thread_Semaphore done; // signalled by the completion event
-
-void onSoftThread(void (*fn)(void *), void *data) {
-  Pal_Thread *t = nullptr;
-  Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
-  Pal_Thread_detach(t);
-  KeldaTest_runSchedulerToIdle();
-}
 
 void listen(Kelda_Context *, Event *e, void *, int *) {
   auto *p = (Edr_InfoEvent *)e->payload;
@@ -157,11 +148,10 @@ bool setUp(benchmark::State &state) {
     for (size_t written = 0; written < 10u * 1024 * 1024; written += line.size()) big << line;
     big.close();
     setenv("KELDA_DIRECTORY", folder.c_str(), 1);
-    if (KeldaTest_startSoftThreads() != 0) {
+    if (!engineUp()) {
       state.SkipWithError("soft threads could not start");
       return false;
     }
-    engine = KeldaTest_context();
     onSoftThread(bringUp, nullptr);
   }
   if (!ready) state.SkipWithError("the engine could not be brought up");

@@ -17,6 +17,7 @@
 #include "libraries/images/gif/gif_decoder.h"
 #include "libraries/images/image_internal.h"
 #include "libraries/images/plugin_control.h"
+#include "libraries/images/tests/gif_lzw.h"
 #include "libraries/images/tests/image_threads_fixture.h"
 #include "libraries/images/tests/reference_images.h"
 #include "libraries/images/tests/synthetic_decoder.h"
@@ -546,30 +547,6 @@ struct GifFrameSpec {
   std::vector<uint8_t> indices;
 };
 
-// Literal LZW codes at minimum code size 2, cleared often enough that the
-// code size stays 3.
-std::vector<uint8_t> literalCodes(const std::vector<uint8_t> &indices) {
-  std::vector<uint8_t> out;
-  uint32_t bits = 0;
-  int count = 0;
-  auto put = [&](int code) {
-    bits |= (uint32_t)code << count;
-    count += 3;
-    while (count >= 8) {
-      out.push_back((uint8_t)bits);
-      bits >>= 8;
-      count -= 8;
-    }
-  };
-  for (size_t i = 0; i < indices.size(); i++) {
-    if (i % 2 == 0) put(4);
-    put(indices[i]);
-  }
-  put(5);
-  if (count > 0) out.push_back((uint8_t)bits);
-  return out;
-}
-
 // A 2 x 2 GIF89a of red, green and blue (exact in b5g6r5) with a looping
 // extension asking for loops repeats.
 std::vector<uint8_t> animatedGif(const std::vector<GifFrameSpec> &frames, int loops) {
@@ -585,7 +562,7 @@ std::vector<uint8_t> animatedGif(const std::vector<GifFrameSpec> &frames, int lo
     const uint8_t d[] = {',', (uint8_t)f.left, 0, (uint8_t)f.top, 0, (uint8_t)f.width, 0, (uint8_t)f.height, 0, 0};
     g.insert(g.end(), d, d + 10);
     g.push_back(2);
-    std::vector<uint8_t> data = literalCodes(f.indices);
+    std::vector<uint8_t> data = literalLzw(f.indices, 2);
     g.push_back((uint8_t)data.size());
     g.insert(g.end(), data.begin(), data.end());
     g.push_back(0);
