@@ -17,15 +17,8 @@ namespace {
 
 const Edr_DomRef constantRefs[2] = {{Edr_DomRef_Invalid, nullptr, nullptr}, {Edr_DomRef_NewRoot, nullptr, nullptr}};
 
-uint16_t lower(uint16_t c) { return c >= 'A' && c <= 'Z' ? (uint16_t)(c + 32) : c; }
-
-// 1 when text equals the ASCII name ignoring case.
-int sameName(const uint16_t *text, const char *name) {
-  size_t i = 0;
-  for (; name[i] != '\0'; i++)
-    if (text[i] == 0 || lower(text[i]) != (uint16_t)name[i]) return 0;
-  return text[i] == 0;
-}
+// Whether text equals the ASCII name ignoring case.
+bool sameName(const uint16_t *text, const char *name) { return ustrcasecmpchar(text, name) == 0; }
 
 size_t nameLength(const uint16_t *name, int length) { return length > 0 ? (size_t)length : ustrlen(name); }
 

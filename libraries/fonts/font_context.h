@@ -39,10 +39,10 @@ enum { Font_MaxHandleFonts = 8 };
 
 // What the width buffer holds after a measurement: the handle, flags and
 // text it was calculated for, so that measuring a leading part of the same
-// text again can reuse it. Any other calculation clears it.
+// text again can reuse it. Any other calculation, and freeing the buffer,
+// clears it.
 struct Font_WidthMemo {
   int valid;
-  const uint8_t *buffer;     // the width buffer the results are in
   struct Font_Handle *handle;
   struct Font_OpenFont *fonts[Font_MaxHandleFonts]; // the handle's fonts then
   struct Font_OpenFont *altered;

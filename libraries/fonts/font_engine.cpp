@@ -252,6 +252,7 @@ size_t Font_Cache_getSize(Kelda_Context *ctx, int which) {
 
 void Font_CalculateWidths_minimise(Font_Context *fc) {
   if (fc == nullptr) return;
+  fc->widthMemo.valid = 0;
   Pal_Mem_free(fc->widthBuffer);
   fc->widthBuffer = nullptr;
   fc->widthBufferSize = 0;

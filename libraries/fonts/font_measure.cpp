@@ -68,7 +68,6 @@ void rememberWidths(Font_Context *fc, Font_Handle *h, uint32_t flags, const uint
     m->fonts[f] = h->fonts[f];
   }
   memcpy(w->source, text, (size_t)count * 2);
-  m->buffer = fc->widthBuffer;
   m->handle = h;
   m->altered = h->altered;
   m->fontCount = h->count;
@@ -87,7 +86,7 @@ bool reuseWidths(Font_Handle *h, uint32_t flags, const uint16_t *text, int count
                  uint16_t **advancesOut, uint16_t **charsOut, uint32_t *usedOut) {
   Font_Context *fc = h->context;
   Font_WidthMemo *m = &fc->widthMemo;
-  if (!m->valid || m->handle != h || m->buffer != fc->widthBuffer || fc->widthBuffer == nullptr ||
+  if (!m->valid || m->handle != h || fc->widthBuffer == nullptr ||
       m->flags != flags || count <= 0 || count >= m->count || m->fontCount != h->count ||
       m->altered != h->altered || m->symbolFlags != h->symbolFlags)
     return false;
