@@ -82,11 +82,6 @@ void freeFrames(Image_Imdec *i) {
   i->shown = i->freeFrames = nullptr;
 }
 
-Image_DecoderOps *decoderOf(const Image_Imdec *i) {
-  Image_System *s = Image_getSystem(i->ctx);
-  return s == nullptr || i->decoderIndex < 0 ? nullptr : s->decoders[i->decoderIndex];
-}
-
 // The ring goes: every frame loses its bitmaps and its place, and frames are
 // made again when a claim has the decoder render one.
 void enterSingleFrame(Image_Imdec *i) {
@@ -126,7 +121,7 @@ void animAlarm(Kelda_Context *ctx, void *data) {
   Image_Imdec *i = (Image_Imdec *)data;
   Pal_Thread_doMutexLock(&i->decodeLock);
   bool changed = false;
-  Image_DecoderOps *d = decoderOf(i);
+  Image_DecoderOps *d = Image_Internal_decoderOf(i);
   bool lowMemory = Image_Internal_lowMemoryAnim(i) && (i->status & Image_Status_Detached) &&
                    i->state != Image_State_AnimEnded;
   if (i->control != nullptr && lowMemory && (i->singleFrame || i->singleFramePending)) {
@@ -165,7 +160,7 @@ void animAlarm(Kelda_Context *ctx, void *data) {
 // worker, which low-memory ones never reach.)
 void rewindLowMemory(Image_Imdec *i) {
   Pal_Thread_doMutexLock(&i->decodeLock);
-  Image_DecoderOps *d = decoderOf(i);
+  Image_DecoderOps *d = Image_Internal_decoderOf(i);
   bool lowMemory = Image_Internal_lowMemoryAnim(i) && (i->status & Image_Status_Detached) && i->kept != nullptr &&
                    (i->state == Image_State_LowMemoryAnim || i->state == Image_State_AnimEnded);
   uint32_t time = 0;
@@ -433,7 +428,7 @@ int Image_Internal_animClaim(Image_Imdec *i, Wasp_Bitmap **bitmap, Wasp_Bitmap *
   if (i->singleFrame) {
     // The decoder renders the current frame into a frame of its own; what
     // it built on goes at once.
-    Image_DecoderOps *d = decoderOf(i);
+    Image_DecoderOps *d = Image_Internal_decoderOf(i);
     Image_System *s = Image_getSystem(i->ctx);
     if (i->shown == nullptr && d != nullptr && i->kept != nullptr && s != nullptr) {
       const Image_DecodeParams params = {Image_Internal_getFlags(i), s->colourFormat, s->alphaFormat, i->option,
@@ -494,7 +489,7 @@ void Image_Internal_animDestroy(Image_Imdec *i) {
 int Image_Internal_animLoopNumber(Image_Imdec *i) { return i->lastLoop; }
 
 int Image_Internal_lowMemoryAnim(Image_Imdec *i) {
-  Image_DecoderOps *d = decoderOf(i);
+  Image_DecoderOps *d = Image_Internal_decoderOf(i);
   return (i->flags & Image_Flag_LowMemoryAnimation) && d != nullptr && d->frameAlarm != nullptr ? 1 : 0;
 }
 

@@ -323,6 +323,8 @@ void Image_Internal_lockDetached(Image_System *s);
 void Image_Internal_unlockDetached(Image_System *s);
 // Signals the job semaphore for an instance waiting for a worker.
 void Image_Internal_queued(Image_Imdec *imdec);
+// The decoder the instance recognised; null before recognition.
+Image_DecoderOps *Image_Internal_decoderOf(const Image_Imdec *imdec);
 // The decoder's context and the kept decode data of a finished animation.
 void Image_Internal_cleanupDecoder(Image_DecodeData *dd);
 void Image_Internal_freeKept(Image_Imdec *imdec);
