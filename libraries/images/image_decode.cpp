@@ -29,16 +29,6 @@ void unlockUnlessIdle(Image_Imdec *i) {
   if (!idle(i)) Pal_Thread_doMutexUnlock(&i->decodeLock);
 }
 
-// As above, also skipped while a low-memory animation renders a frame for
-// a claim, whose thread holds the lock.
-bool claimRenders(const Image_Imdec *i) { return idle(i) || i->singleFrame; }
-void lockUnlessClaimRenders(Image_Imdec *i) {
-  if (!claimRenders(i)) Pal_Thread_doMutexLock(&i->decodeLock);
-}
-void unlockUnlessClaimRenders(Image_Imdec *i) {
-  if (!claimRenders(i)) Pal_Thread_doMutexUnlock(&i->decodeLock);
-}
-
 int32_t ceilShift(int32_t side, int shift) {
   return (int32_t)(((int64_t)side + ((int64_t)1 << shift) - 1) >> shift);
 }
@@ -859,20 +849,20 @@ int Image_Decoder_moreDecoded(Image_DecodeData *dd, int32_t x, int32_t y, int32_
 void Image_Decoder_addFlags(Image_DecodeData *dd, uint32_t flags) {
   if (dd == nullptr || dd->imdec == nullptr) return;
   Image_Imdec *i = dd->imdec;
-  lockUnlessClaimRenders(i);
+  Image_Internal_lockForDecoder(i);
   i->status |= flags;
   if (flags & Image_Status_Alpha) i->alphaReported = 1;
-  unlockUnlessClaimRenders(i);
+  Image_Internal_unlockForDecoder(i);
 }
 
 void Image_Decoder_setTransparent(Image_DecodeData *dd, int on) {
   Image_Imdec *i = dd->imdec;
-  lockUnlessClaimRenders(i);
+  Image_Internal_lockForDecoder(i);
   if (on)
     i->status |= Image_Status_Transparent;
   else
     i->status &= ~(uint32_t)Image_Status_Transparent;
-  unlockUnlessClaimRenders(i);
+  Image_Internal_unlockForDecoder(i);
 }
 
 void Image_Decoder_setOrientation(Image_DecodeData *dd, uint8_t orientation) {

@@ -340,6 +340,11 @@ void Image_AsyncQueue_destroy(struct Image_AsyncQueue *queue);
 void Image_AsyncQueue_wake(struct Image_AsyncQueue *queue);
 
 /* ---- animation ---- */
+// The decode lock for the decoder's calls, taken unless the calling thread
+// already holds it: a decode on demand (idle instance) or a low-memory
+// animation rendering a frame for a claim.
+void Image_Internal_lockForDecoder(Image_Imdec *imdec);
+void Image_Internal_unlockForDecoder(Image_Imdec *imdec);
 int Image_Internal_animClaim(Image_Imdec *imdec, struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha);
 void Image_Internal_animRelease(Image_Imdec *imdec, struct Wasp_Bitmap *bitmap);
 void Image_Internal_animDestroy(Image_Imdec *imdec);
