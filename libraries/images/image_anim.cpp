@@ -24,12 +24,6 @@ namespace {
 // Frames touched only by a thread that already holds the decode lock: a
 // decode on demand, or a low-memory animation rendering in a claim.
 bool onDemand(const Image_Imdec *i) { return i->state == Image_State_Idle || i->singleFrame; }
-void lockAnim(Image_Imdec *i) {
-  if (!onDemand(i)) Pal_Thread_doMutexLock(&i->decodeLock);
-}
-void unlockAnim(Image_Imdec *i) {
-  if (!onDemand(i)) Pal_Thread_doMutexUnlock(&i->decodeLock);
-}
 bool detached(const Image_Imdec *i) { return (i->status & Image_Status_Detached) != 0; }
 
 // Puts a frame nobody holds or shows back on the free list and wakes
@@ -82,11 +76,6 @@ void freeFrames(Image_Imdec *i) {
   i->shown = i->freeFrames = nullptr;
 }
 
-Image_DecoderOps *decoderOf(const Image_Imdec *i) {
-  Image_System *s = Image_getSystem(i->ctx);
-  return s == nullptr || i->decoderIndex < 0 ? nullptr : s->decoders[i->decoderIndex];
-}
-
 // The ring goes: every frame loses its bitmaps and its place, and frames are
 // made again when a claim has the decoder render one.
 void enterSingleFrame(Image_Imdec *i) {
@@ -126,7 +115,7 @@ void animAlarm(Kelda_Context *ctx, void *data) {
   Image_Imdec *i = (Image_Imdec *)data;
   Pal_Thread_doMutexLock(&i->decodeLock);
   bool changed = false;
-  Image_DecoderOps *d = decoderOf(i);
+  Image_DecoderOps *d = Image_Internal_decoderOf(i);
   bool lowMemory = Image_Internal_lowMemoryAnim(i) && (i->status & Image_Status_Detached) &&
                    i->state != Image_State_AnimEnded;
   if (i->control != nullptr && lowMemory && (i->singleFrame || i->singleFramePending)) {
@@ -165,7 +154,7 @@ void animAlarm(Kelda_Context *ctx, void *data) {
 // worker, which low-memory ones never reach.)
 void rewindLowMemory(Image_Imdec *i) {
   Pal_Thread_doMutexLock(&i->decodeLock);
-  Image_DecoderOps *d = decoderOf(i);
+  Image_DecoderOps *d = Image_Internal_decoderOf(i);
   bool lowMemory = Image_Internal_lowMemoryAnim(i) && (i->status & Image_Status_Detached) && i->kept != nullptr &&
                    (i->state == Image_State_LowMemoryAnim || i->state == Image_State_AnimEnded);
   uint32_t time = 0;
@@ -229,6 +218,13 @@ PluginControl *controlOf(Image_Handle *image, int stopRequested, Image_System **
 
 } // namespace
 
+void Image_Internal_lockForDecoder(Image_Imdec *i) {
+  if (!onDemand(i)) Pal_Thread_doMutexLock(&i->decodeLock);
+}
+void Image_Internal_unlockForDecoder(Image_Imdec *i) {
+  if (!onDemand(i)) Pal_Thread_doMutexUnlock(&i->decodeLock);
+}
+
 int Image_Decoder_initAnimation(Image_DecodeData *dd, int wantAlpha, int colourFormat, int alphaFormat,
                                 int frames) {
   Image_Imdec *i = dd->imdec;
@@ -237,10 +233,10 @@ int Image_Decoder_initAnimation(Image_DecodeData *dd, int wantAlpha, int colourF
   if (err != 0) return err;
   PluginControl_setStreamAlarmHandler(control, 0, animAlarm, i);
   PluginControl_setStreamStateChangeHandler(control, 0, animStateChange, i);
-  lockAnim(i);
+  Image_Internal_lockForDecoder(i);
   if (!i->stopRequested) err = PluginControl_start(control);
   if (err != 0) {
-    unlockAnim(i);
+    Image_Internal_unlockForDecoder(i);
     PluginControl_destroy(control);
     return err;
   }
@@ -257,7 +253,7 @@ int Image_Decoder_initAnimation(Image_DecodeData *dd, int wantAlpha, int colourF
     if (b->width != dd->destWidth || b->height != dd->destHeight || b->format != colourFormat ||
         (wantAlpha && a != nullptr &&
          (a->width != dd->destWidth || a->height != dd->destHeight || a->format != alphaFormat))) {
-      unlockAnim(i);
+      Image_Internal_unlockForDecoder(i);
       return Image_Error_SizeChanged;
     }
   }
@@ -300,12 +296,12 @@ int Image_Decoder_initAnimation(Image_DecodeData *dd, int wantAlpha, int colourF
       Pal_Thread_semaphoreDestroy(&i->expireSem);
     }
     dd->frameToggle = 0;
-    unlockAnim(i);
+    Image_Internal_unlockForDecoder(i);
     return err;
   }
   i->freeFrames = &i->frames[0];
   i->shown = nullptr;
-  unlockAnim(i);
+  Image_Internal_unlockForDecoder(i);
   return 0;
 }
 
@@ -323,7 +319,7 @@ int Image_Decoder_newFrame(Image_DecodeData *dd, Image_Frame **frame, Wasp_Bitma
     int err = Pal_Thread_semaphoreWaitInterruptible(&i->freeSem);
     if (err != 0) return err;
   }
-  lockAnim(i);
+  Image_Internal_lockForDecoder(i);
   Image_Frame *f = i->freeFrames;
   if (f == nullptr && i->singleFrame) {
     // Rendering on demand: any slot nobody holds or shows will do.
@@ -342,12 +338,12 @@ int Image_Decoder_newFrame(Image_DecodeData *dd, Image_Frame **frame, Wasp_Bitma
     int err = makeBitmaps(dd, f, i->lowMemoryWantAlpha && alpha != nullptr);
     if (err != 0) {
       dropBitmaps(f);
-      unlockAnim(i);
+      Image_Internal_unlockForDecoder(i);
       return err;
     }
   }
   if (f == nullptr) {
-    unlockAnim(i);
+    Image_Internal_unlockForDecoder(i);
     return Image_Anim_NothingToDo;
   }
   i->freeFrames = f->next;
@@ -356,14 +352,14 @@ int Image_Decoder_newFrame(Image_DecodeData *dd, Image_Frame **frame, Wasp_Bitma
   *frame = f;
   if (bitmap != nullptr) *bitmap = f->bitmap;
   if (alpha != nullptr) *alpha = f->alpha;
-  unlockAnim(i);
+  Image_Internal_unlockForDecoder(i);
   return 0;
 }
 
 int Image_Decoder_publishFrame(Image_DecodeData *dd, Image_Frame *frame, uint32_t timeMs, int loop) {
   Image_Imdec *i = dd->imdec;
   if (frame == nullptr) return Error_MissingArgument;
-  lockAnim(i);
+  Image_Internal_lockForDecoder(i);
   frame->time = timeMs;
   frame->loop = loop;
   frame->published = 1;
@@ -376,7 +372,7 @@ int Image_Decoder_publishFrame(Image_DecodeData *dd, Image_Frame *frame, uint32_
   int shownCount = 0;
   for (Image_Frame *f = i->shown; f != nullptr; f = f->next) shownCount++;
   PluginControl *control = i->control;
-  unlockAnim(i);
+  Image_Internal_unlockForDecoder(i);
   int err = PluginControl_setAlarm(control, 0, timeMs);
   int buffering = 0;
   PluginControl_isBuffering(control, &buffering);
@@ -387,29 +383,29 @@ int Image_Decoder_publishFrame(Image_DecodeData *dd, Image_Frame *frame, uint32_
 void Image_Decoder_doneFrame(Image_DecodeData *dd, Image_Frame *frame) {
   if (frame == nullptr) return;
   Image_Imdec *i = dd->imdec;
-  lockAnim(i);
+  Image_Internal_lockForDecoder(i);
   if (frame->refs > 0) frame->refs--;
   maybeFree(i, frame);
-  unlockAnim(i);
+  Image_Internal_unlockForDecoder(i);
 }
 
 int Image_Decoder_expireFrame(Image_DecodeData *dd, Image_Frame *frame) {
   Image_Imdec *i = dd->imdec;
   if (frame == nullptr) return 0;
-  lockAnim(i);
+  Image_Internal_lockForDecoder(i);
   if (!frame->published) {
-    unlockAnim(i);
+    Image_Internal_unlockForDecoder(i);
     return 0;
   }
   frame->waiter = 1;
-  unlockAnim(i);
+  Image_Internal_unlockForDecoder(i);
   if (detached(i)) return Image_Anim_NothingToDo;
   return Pal_Thread_semaphoreWaitInterruptible(&i->expireSem);
 }
 
 void Image_Decoder_flushFrames(Image_DecodeData *dd) {
   Image_Imdec *i = dd->imdec;
-  lockAnim(i);
+  Image_Internal_lockForDecoder(i);
   Image_Frame *current = i->shown;
   if (current != nullptr) {
     Image_Frame *rest = current->next;
@@ -424,7 +420,7 @@ void Image_Decoder_flushFrames(Image_DecodeData *dd) {
     }
     current->time = 0;
   }
-  unlockAnim(i);
+  Image_Internal_unlockForDecoder(i);
 }
 
 int Image_Internal_animClaim(Image_Imdec *i, Wasp_Bitmap **bitmap, Wasp_Bitmap **alpha) {
@@ -433,7 +429,7 @@ int Image_Internal_animClaim(Image_Imdec *i, Wasp_Bitmap **bitmap, Wasp_Bitmap *
   if (i->singleFrame) {
     // The decoder renders the current frame into a frame of its own; what
     // it built on goes at once.
-    Image_DecoderOps *d = decoderOf(i);
+    Image_DecoderOps *d = Image_Internal_decoderOf(i);
     Image_System *s = Image_getSystem(i->ctx);
     if (i->shown == nullptr && d != nullptr && i->kept != nullptr && s != nullptr) {
       const Image_DecodeParams params = {Image_Internal_getFlags(i), s->colourFormat, s->alphaFormat, i->option,
@@ -494,7 +490,7 @@ void Image_Internal_animDestroy(Image_Imdec *i) {
 int Image_Internal_animLoopNumber(Image_Imdec *i) { return i->lastLoop; }
 
 int Image_Internal_lowMemoryAnim(Image_Imdec *i) {
-  Image_DecoderOps *d = decoderOf(i);
+  Image_DecoderOps *d = Image_Internal_decoderOf(i);
   return (i->flags & Image_Flag_LowMemoryAnimation) && d != nullptr && d->frameAlarm != nullptr ? 1 : 0;
 }
 

@@ -13,12 +13,12 @@
 
 #include <cstring>
 
-namespace {
-
-Image_DecoderOps *decoderOf(Image_Imdec *i) {
+Image_DecoderOps *Image_Internal_decoderOf(const Image_Imdec *i) {
   Image_System *s = Image_getSystem(i->ctx);
   return i->decoderIndex < 0 || s == nullptr ? nullptr : s->decoders[i->decoderIndex];
 }
+
+namespace {
 
 bool idle(const Image_Imdec *i) { return i->state == Image_State_Idle; }
 
@@ -27,16 +27,6 @@ void lockUnlessIdle(Image_Imdec *i) {
 }
 void unlockUnlessIdle(Image_Imdec *i) {
   if (!idle(i)) Pal_Thread_doMutexUnlock(&i->decodeLock);
-}
-
-// As above, also skipped while a low-memory animation renders a frame for
-// a claim, whose thread holds the lock.
-bool claimRenders(const Image_Imdec *i) { return idle(i) || i->singleFrame; }
-void lockUnlessClaimRenders(Image_Imdec *i) {
-  if (!claimRenders(i)) Pal_Thread_doMutexLock(&i->decodeLock);
-}
-void unlockUnlessClaimRenders(Image_Imdec *i) {
-  if (!claimRenders(i)) Pal_Thread_doMutexUnlock(&i->decodeLock);
 }
 
 int32_t ceilShift(int32_t side, int shift) {
@@ -121,7 +111,7 @@ int rewind(EStream *stream) {
 
 void Image_Internal_cleanupDecoder(Image_DecodeData *dd) {
   Image_Imdec *i = dd->imdec;
-  Image_DecoderOps *d = decoderOf(i);
+  Image_DecoderOps *d = Image_Internal_decoderOf(i);
   if (d != nullptr && d->finaliseContext != nullptr) d->finaliseContext(dd, i->contextWord);
   i->contextWord = nullptr;
   Wasp_Bitmap_destroy(dd->stripe);
@@ -192,7 +182,7 @@ void Image_Internal_nextState(Image_Imdec *i, int error, int category, int sizeO
   if (error == 0) {
     *failureKind = 0;
     if (i->status & Image_Status_Detached) {
-      Image_DecoderOps *d = decoderOf(i);
+      Image_DecoderOps *d = Image_Internal_decoderOf(i);
       *nextState = (i->flags & Image_Flag_LowMemoryAnimation) && d != nullptr && d->frameAlarm != nullptr
                        ? Image_State_LowMemoryAnim
                        : Image_State_Detached;
@@ -217,7 +207,7 @@ void Image_Internal_nextState(Image_Imdec *i, int error, int category, int sizeO
 
 void Image_Internal_closeFile(Image_Imdec *i, int all) {
   if (i->stream != nullptr) {
-    Image_DecoderOps *d = decoderOf(i);
+    Image_DecoderOps *d = Image_Internal_decoderOf(i);
     if (d != nullptr && d->streamClose != nullptr) d->streamClose(i->ctx, i->instanceWord, i->stream);
     EStream_destroy(i->stream);
     i->stream = nullptr;
@@ -243,7 +233,7 @@ int Image_Internal_duplicateFileHandle(Image_Imdec *i) {
 }
 
 int Image_Internal_getFormat(Image_Imdec *i) {
-  Image_DecoderOps *d = decoderOf(i);
+  Image_DecoderOps *d = Image_Internal_decoderOf(i);
   if (i->state == Image_State_Failed || d == nullptr) return Image_Format_Unknown;
   return d->formatInfo != nullptr ? d->formatInfo() : 0;
 }
@@ -269,7 +259,7 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
   if (err == 0) err = Image_Internal_duplicateFileHandle(i);
   if (err == 0) readSizeHeader(i, &err);
   if (err == 0) err = recognise(ctx, i, &category);
-  Image_DecoderOps *d = err == 0 ? decoderOf(i) : nullptr;
+  Image_DecoderOps *d = err == 0 ? Image_Internal_decoderOf(i) : nullptr;
   bool fullFailed = false;
   if (err == 0 && sizeOnly) {
     err = rewind(i->stream);
@@ -393,7 +383,8 @@ int Image_Internal_getDimensions(Image_Imdec *i, int *state, int *failureKind) {
     category = 1;
     err = rewind(i->stream);
     if (err == 0)
-      err = decoderOf(i)->getDimensions(ctx, i->instanceWord, i->stream, dd, i->option, i->optionData);
+      err = Image_Internal_decoderOf(i)->getDimensions(ctx, i->instanceWord, i->stream, dd, i->option,
+                                                       i->optionData);
   }
   Pal_Mem_free(dd);
   int next = 0, kind = 0;
@@ -858,20 +849,20 @@ int Image_Decoder_moreDecoded(Image_DecodeData *dd, int32_t x, int32_t y, int32_
 void Image_Decoder_addFlags(Image_DecodeData *dd, uint32_t flags) {
   if (dd == nullptr || dd->imdec == nullptr) return;
   Image_Imdec *i = dd->imdec;
-  lockUnlessClaimRenders(i);
+  Image_Internal_lockForDecoder(i);
   i->status |= flags;
   if (flags & Image_Status_Alpha) i->alphaReported = 1;
-  unlockUnlessClaimRenders(i);
+  Image_Internal_unlockForDecoder(i);
 }
 
 void Image_Decoder_setTransparent(Image_DecodeData *dd, int on) {
   Image_Imdec *i = dd->imdec;
-  lockUnlessClaimRenders(i);
+  Image_Internal_lockForDecoder(i);
   if (on)
     i->status |= Image_Status_Transparent;
   else
     i->status &= ~(uint32_t)Image_Status_Transparent;
-  unlockUnlessClaimRenders(i);
+  Image_Internal_unlockForDecoder(i);
 }
 
 void Image_Decoder_setOrientation(Image_DecodeData *dd, uint8_t orientation) {

@@ -323,6 +323,8 @@ void Image_Internal_lockDetached(Image_System *s);
 void Image_Internal_unlockDetached(Image_System *s);
 // Signals the job semaphore for an instance waiting for a worker.
 void Image_Internal_queued(Image_Imdec *imdec);
+// The decoder the instance recognised; null before recognition.
+Image_DecoderOps *Image_Internal_decoderOf(const Image_Imdec *imdec);
 // The decoder's context and the kept decode data of a finished animation.
 void Image_Internal_cleanupDecoder(Image_DecodeData *dd);
 void Image_Internal_freeKept(Image_Imdec *imdec);
@@ -338,6 +340,11 @@ void Image_AsyncQueue_destroy(struct Image_AsyncQueue *queue);
 void Image_AsyncQueue_wake(struct Image_AsyncQueue *queue);
 
 /* ---- animation ---- */
+// The decode lock for the decoder's calls, taken unless the calling thread
+// already holds it: a decode on demand (idle instance) or a low-memory
+// animation rendering a frame for a claim.
+void Image_Internal_lockForDecoder(Image_Imdec *imdec);
+void Image_Internal_unlockForDecoder(Image_Imdec *imdec);
 int Image_Internal_animClaim(Image_Imdec *imdec, struct Wasp_Bitmap **bitmap, struct Wasp_Bitmap **alpha);
 void Image_Internal_animRelease(Image_Imdec *imdec, struct Wasp_Bitmap *bitmap);
 void Image_Internal_animDestroy(Image_Imdec *imdec);

@@ -13,11 +13,6 @@
 
 namespace {
 
-Image_DecoderOps *decoderOf(Image_Imdec *i) {
-  Image_System *s = Image_getSystem(i->ctx);
-  return i->decoderIndex < 0 ? nullptr : s->decoders[i->decoderIndex];
-}
-
 bool takeable(Kelda_Context *ctx, Image_System *s, Image_Imdec *i) {
   if (!(i->state == Image_State_Local || (i->state == Image_State_Remote && s->workerSuspensions == 0)))
     return false;
@@ -160,7 +155,7 @@ int detachedWorker(Kelda_Context *ctx) {
         link = &i->nextDetached;
         continue;
       }
-      Image_DecoderOps *d = decoderOf(i);
+      Image_DecoderOps *d = Image_Internal_decoderOf(i);
       Image_DecodeParams params = {Image_Internal_getFlags(i), s->colourFormat, s->alphaFormat, i->option,
                                    i->optionData};
       uint32_t command[2];
