@@ -836,7 +836,8 @@ int animationStep(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeDat
       if (!found) {
         // One pass over the frames is complete.
         g->completed++;
-        if (g->loopLimit != 0 && g->completed >= g->loopLimit) {
+        // A stream that cannot go back plays once: its last frame stays.
+        if ((g->loopLimit != 0 && g->completed >= g->loopLimit) || s->seek == nullptr) {
           g->state = State_Finished;
           continue;
         }
@@ -908,6 +909,9 @@ int Image_Gif_frameAlarm(Image_DecodeData *, void *contextWord, int advance, uin
 int Image_Gif_animCtrl(Kelda_Context *, void *contextWord, Image_DecodeData *dd, int command) {
   GifContext *g = (GifContext *)contextWord;
   if (g == nullptr || g->s == nullptr || !(command & Image_AnimCommand_Rewind)) return 0;
+  // Over a stream that cannot go back there is nothing to start again from:
+  // the frames shown stay as they are.
+  if (g->s->seek == nullptr) return 0;
   if (g->state == State_OnDemand) {
     // Low memory: the first frame is rendered again when claimed.
     if (g->tableCount == 0) return 0;
