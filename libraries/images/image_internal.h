@@ -338,6 +338,22 @@ int Image_AsyncQueue_create(Kelda_Context *ctx, struct Image_AsyncQueue **out);
 void Image_AsyncQueue_destroy(struct Image_AsyncQueue *queue);
 // Lets the queue thread look at its jobs again (a source became ready).
 void Image_AsyncQueue_wake(struct Image_AsyncQueue *queue);
+// A job's work and clean-up, and its readiness test (non-zero: may run).
+typedef void (*Image_AsyncJobFn)(Image_Imdec *imdec, void *data);
+typedef int (*Image_AsyncReadyFn)(Image_Imdec *imdec, void *data);
+// Queues a job after every queued one of at least its priority and wakes
+// the queue thread. 0, or 1 out of memory. A blockable job waits while
+// decodes are blocked.
+int Image_AsyncQueue_add(struct Image_AsyncQueue *queue, Image_Imdec *imdec, Image_AsyncJobFn execute,
+                         Image_AsyncReadyFn isReady, Image_AsyncJobFn destroy, void *data, int priority,
+                         int blockable);
+// Takes the instance's queued jobs (those of execute and data when given)
+// off the queue, calling their destroy functions; with wait, a matching job
+// that is running is interrupted and waited for.
+void Image_AsyncQueue_clear(struct Image_AsyncQueue *queue, Image_Imdec *imdec, Image_AsyncJobFn execute, void *data,
+                            int wait);
+// Holds blockable jobs back (on) or lets them run again (off).
+void Image_AsyncQueue_setBlockDecode(struct Image_AsyncQueue *queue, int on);
 
 /* ---- animation ---- */
 // The decode lock for the decoder's calls, taken unless the calling thread
