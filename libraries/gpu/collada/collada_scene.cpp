@@ -145,6 +145,18 @@ int Collada_Triangles_usesVertices(const Collada_Triangles *t, const char *verti
   return 0;
 }
 
+int32_t Collada_Triangles_getVertices(const Collada_Triangles *t, const Collada_Vertices *vertices, const SList *sources,
+                                      Vector *out, int32_t capacity) {
+  if (!t || !vertices) return 0;
+  const char *id = Collada_Vertices_id(vertices);
+  bool uses = id != nullptr ? Collada_Triangles_usesVertices(t, id) != 0 : false;
+  if (id == nullptr) {
+    COLLADA_FOREACH(Collada_Input, i, &t->inputs)
+    uses = uses || (Collada_Input_isType(i, Collada_Semantic_Vertex) && i->source[0] == '#');
+  }
+  return uses ? Collada_Vertices_get(vertices, sources, out, capacity) : 0;
+}
+
 // The triangles the set can really describe: at most its declared count
 // and no more than its indices hold.
 static int32_t usableTriangles(const Collada_Triangles *t) {
