@@ -41,15 +41,12 @@ struct Image_AsyncRequest {
   Image_AsyncEntry *entries;
 };
 
-typedef void (*JobFn)(Image_Imdec *imdec, void *data);
-typedef int (*JobReadyFn)(Image_Imdec *imdec, void *data);
-
 typedef struct Job {
   struct Job *next;
   Image_Imdec *imdec;
-  JobFn execute;
-  JobReadyFn isReady;
-  JobFn destroy;
+  Image_AsyncJobFn execute;
+  Image_AsyncReadyFn isReady;
+  Image_AsyncJobFn destroy;
   void *data;
   int priority;
   int blockable;
@@ -107,8 +104,16 @@ void process(void *data) {
   }
 }
 
-int queueAdd(Image_AsyncQueue *q, Image_Imdec *imdec, JobFn execute, JobReadyFn isReady, JobFn destroy, void *data,
-             int priority, int blockable) {
+Image_AsyncQueue *queueOf(Image_Imdec *i) { return Image_getSystem(i->ctx)->queue; }
+
+} // namespace
+
+void Image_AsyncQueue_wake(Image_AsyncQueue *q) {
+  if (q != nullptr) Pal_Thread_semaphoreSignal(&q->wake);
+}
+
+int Image_AsyncQueue_add(Image_AsyncQueue *q, Image_Imdec *imdec, Image_AsyncJobFn execute, Image_AsyncReadyFn isReady,
+                         Image_AsyncJobFn destroy, void *data, int priority, int blockable) {
   Job *job = (Job *)Pal_Mem_calloc(1, sizeof *job);
   if (job == nullptr) return Error_OutOfMemory;
   *job = Job{nullptr, imdec, execute, isReady, destroy, data, priority, blockable};
@@ -122,9 +127,7 @@ int queueAdd(Image_AsyncQueue *q, Image_Imdec *imdec, JobFn execute, JobReadyFn 
   return 0;
 }
 
-// Takes the instance's jobs (matching execute and data when given) off the
-// queue; with wait, a running one is interrupted and waited for.
-void queueClear(Image_AsyncQueue *q, Image_Imdec *imdec, JobFn execute, void *data, bool wait) {
+void Image_AsyncQueue_clear(Image_AsyncQueue *q, Image_Imdec *imdec, Image_AsyncJobFn execute, void *data, int wait) {
   if (q == nullptr) return;
   auto matches = [&](const Job *j) {
     return j->imdec == imdec && (execute == nullptr || j->execute == execute) && (data == nullptr || j->data == data);
@@ -156,21 +159,13 @@ void queueClear(Image_AsyncQueue *q, Image_Imdec *imdec, JobFn execute, void *da
   if (waitCurrent) Pal_Thread_semaphoreWait(&q->done);
 }
 
-void setBlock(Image_AsyncQueue *q, int on) {
+void Image_AsyncQueue_setBlockDecode(Image_AsyncQueue *q, int on) {
   if (q == nullptr) return;
   Pal_Thread_doMutexLock(&q->mutex);
   bool wake = q->block != on && !on;
   q->block = on;
   Pal_Thread_doMutexUnlock(&q->mutex);
   if (wake) Pal_Thread_semaphoreSignal(&q->wake);
-}
-
-Image_AsyncQueue *queueOf(Image_Imdec *i) { return Image_getSystem(i->ctx)->queue; }
-
-} // namespace
-
-void Image_AsyncQueue_wake(Image_AsyncQueue *q) {
-  if (q != nullptr) Pal_Thread_semaphoreSignal(&q->wake);
 }
 
 namespace {
@@ -303,7 +298,7 @@ void decode(Image_Imdec *i, Image_AsyncHandle *h, bool queued) {
   } else if (takeEntry(i->ctx, e)) {
     h->state = queued ? Handle_Waiting : Handle_Delivered;
     if (queued) {
-      setBlock(queueOf(i), 1);
+      Image_AsyncQueue_setBlockDecode(queueOf(i), 1);
       notify(h);
     }
   } else {
@@ -331,7 +326,7 @@ void decode(Image_Imdec *i, Image_AsyncHandle *h, bool queued) {
       if (h->state == Handle_Requested) {
         h->state = queued ? Handle_Waiting : Handle_Delivered;
         if (queued) {
-          setBlock(queueOf(i), 1);
+          Image_AsyncQueue_setBlockDecode(queueOf(i), 1);
           notify(h);
         }
       }
@@ -450,7 +445,7 @@ int Image_AsyncRequest_create(Image_Imdec *imdec, Image_AsyncRequest **out) {
 
 void Image_AsyncRequest_destroy(Image_Imdec *imdec, Image_AsyncRequest *r) {
   if (r == nullptr) return;
-  queueClear(queueOf(imdec), imdec, nullptr, nullptr, true);
+  Image_AsyncQueue_clear(queueOf(imdec), imdec, nullptr, nullptr, true);
   for (Image_AsyncEntry *e = r->entries, *next; e != nullptr; e = next) {
     next = e->next;
     for (Image_AsyncHandle *h = e->handles, *hn; h != nullptr; h = hn) {
@@ -498,7 +493,7 @@ int Image_asyncInfoRequest(Image_Handle *image, int mode, int *state, int *failu
     Pal_Thread_doMutexLock(&i->handlesMutex);
   } else if (r->infoState == Info_None && mode == Image_Async_Queue) {
     Image_AsyncQueue *q = queueOf(i);
-    err = q == nullptr ? Error_BadArgument : queueAdd(q, i, infoJob, jobReady, nullptr, nullptr, 0, 0);
+    err = q == nullptr ? Error_BadArgument : Image_AsyncQueue_add(q, i, infoJob, jobReady, nullptr, nullptr, 0, 0);
     if (err == 0) r->infoState = Info_Asked;
   }
   if (state != nullptr) *state = r->infoState;
@@ -582,7 +577,7 @@ int Image_asyncDecodeClaim(Image_Handle *image, Image_AsyncHandle *h, int mode, 
       Image_AsyncQueue *q = queueOf(i);
       int priority = (i->flags & Image_Flag_Thumbnail) ? 2 : 1;
       h->refs++;
-      err = q == nullptr ? Error_BadArgument : queueAdd(q, i, decodeJob, jobReady, dropJobReference, h, priority, 1);
+      err = q == nullptr ? Error_BadArgument : Image_AsyncQueue_add(q, i, decodeJob, jobReady, dropJobReference, h, priority, 1);
       if (err == 0)
         h->state = Handle_Requested;
       else
@@ -605,7 +600,7 @@ void Image_asyncDecodeAcknowl(Image_Handle *image, Image_AsyncHandle *h) {
   if (i == nullptr || h == nullptr) return;
   Pal_Thread_doMutexLock(&i->handlesMutex);
   if (h->state == Handle_Waiting) {
-    setBlock(queueOf(i), 0);
+    Image_AsyncQueue_setBlockDecode(queueOf(i), 0);
     h->state = Handle_Delivered;
   }
   Pal_Thread_doMutexUnlock(&i->handlesMutex);
@@ -614,10 +609,10 @@ void Image_asyncDecodeAcknowl(Image_Handle *image, Image_AsyncHandle *h) {
 void Image_asyncDecodeRelease(Image_Handle *image, Image_AsyncHandle *h) {
   Image_Imdec *i = asyncInstance(image);
   if (i == nullptr || h == nullptr) return;
-  queueClear(queueOf(i), i, decodeJob, h, false);
+  Image_AsyncQueue_clear(queueOf(i), i, decodeJob, h, false);
   Pal_Thread_doMutexLock(&i->handlesMutex);
   if (h->state != Handle_Failed) {
-    if (h->state == Handle_Waiting) setBlock(queueOf(i), 0);
+    if (h->state == Handle_Waiting) Image_AsyncQueue_setBlockDecode(queueOf(i), 0);
     h->state = Handle_Idle;
   }
   // Held by nobody now, the entry keeps its bitmaps in the image cache for

@@ -120,8 +120,7 @@ int scaleInto(Image_Imdec *i, const Image_Bitmaps *source, Image_Bitmaps *derive
   }
   Image_Bitmaps_setBitmaps(derived, bitmap, alpha);
   derived->level = source->level;
-  derived->hasTransform = 1;
-  derived->transform = *t;
+  Image_Bitmaps_setTransform(derived, t);
   derived->generation = i->generation;
   return 0;
 }
@@ -187,8 +186,7 @@ int colourTransform_(Image_Imdec *i, const Image_Bitmaps *source, Image_Bitmaps 
     Image_Bitmaps_setBitmaps(entry, b, a);
     entry->level = source->level;
     entry->generation = i->generation;
-    entry->hasColTrans = 1;
-    for (int k = 0; k < 8; k++) entry->colTrans[k] = w[k];
+    Image_Bitmaps_setCxt(entry, x);
   }
   *out = *source;
   if (colour) out->bitmap = entry->bitmap;
@@ -211,7 +209,7 @@ int makeSquim(Image_Imdec *i, Image_Claim *c, int key, const Wasp_Bitmap *colour
     c->basicSquim = e;
   else
     c->derivedSquim = e;
-  Wasp_Squim_destroy(e->squim);
+  Image_Squims_cleanupSquim(e);
   e->squim = Wasp_Squim_create(colour, alpha);
   if (e->squim == nullptr) return Error_OutOfMemory;
   e->level = level;
@@ -433,10 +431,10 @@ void Image_release(Image_Handle *image, Image_Claim *claim) {
   Wasp_Bitmap_destroy(claim->stereoBitmap);
   Wasp_Bitmap_destroy(claim->stereoAlpha);
   if (claim->frame != nullptr) Image_Internal_animRelease(claim->imdec, claim->frame);
-  Image_Bitmaps_lose(claim->basic);
-  Image_Bitmaps_lose(claim->derived);
-  Image_Squims_lose(claim->basicSquim);
-  Image_Squims_lose(claim->derivedSquim);
+  Image_Bitmaps *bitmaps[2] = {claim->basic, claim->derived};
+  Image_Squims *squims[2] = {claim->basicSquim, claim->derivedSquim};
+  Image_Imdec_releaseBitmaps(claim->imdec->ctx, claim->imdec, bitmaps, 2);
+  Image_Imdec_releaseSquims(claim->imdec->ctx, claim->imdec, squims, 2);
   Pal_Thread_doMutexUnlock(&claim->imdec->decodeLock);
   Pal_Mem_free(claim);
 }

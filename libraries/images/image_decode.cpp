@@ -109,6 +109,13 @@ int rewind(EStream *stream) {
 
 } // namespace
 
+void Image_Internal_destroyDecodeData(Image_DecodeData *dd) { Pal_Mem_free(dd); }
+
+void Image_Internal_cleanupBitmaps(Image_Imdec *imdec) {
+  Image_Bitmaps_cleanupBitmaps(imdec->current);
+  imdec->status &= ~(uint32_t)Image_Status_Transparent;
+}
+
 void Image_Internal_cleanupDecoder(Image_DecodeData *dd) {
   Image_Imdec *i = dd->imdec;
   Image_DecoderOps *d = Image_Internal_decoderOf(i);
@@ -309,8 +316,7 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
   }
   if (fullFailed && i->current != nullptr) {
     lockUnlessIdle(i);
-    Image_Bitmaps_cleanupBitmaps(i->current);
-    i->status &= ~(uint32_t)Image_Status_Transparent;
+    Image_Internal_cleanupBitmaps(i);
     unlockUnlessIdle(i);
   }
   // An animation continues on the detached worker with this decode data.
@@ -321,7 +327,7 @@ int Image_Internal_processFile(Kelda_Context *ctx, Image_Imdec *i, int *failureK
     dd->target = nullptr;
     i->kept = dd;
   } else {
-    Pal_Mem_free(dd);
+    Image_Internal_destroyDecodeData(dd);
   }
 
   int next = 0, kind = 0;
@@ -386,7 +392,7 @@ int Image_Internal_getDimensions(Image_Imdec *i, int *state, int *failureKind) {
       err = Image_Internal_decoderOf(i)->getDimensions(ctx, i->instanceWord, i->stream, dd, i->option,
                                                        i->optionData);
   }
-  Pal_Mem_free(dd);
+  Image_Internal_destroyDecodeData(dd);
   int next = 0, kind = 0;
   Image_Internal_nextState(i, err, category, 1, 1, &next, &kind);
   if (state != nullptr) *state = next;
@@ -590,7 +596,10 @@ void fillRows(Wasp_Bitmap *b, bool zero, int32_t from) {
 
 // A new stored bitmap (and alpha plane) for the pass, filled with the
 // background unless fillColour is false (the alpha plane is always cleared).
-int generateBaseBitmap(Image_DecodeData *dd, Image_Bitmaps *entry, bool withAlpha, bool fillColour = true) {
+// The base bitmaps of a decode (see Image_Internal_generateBaseBitmap);
+// without fillColour the colour rows are left for the decoder, and those it
+// does not report written are filled after convert.
+int baseBitmap(Image_DecodeData *dd, Image_Bitmaps *entry, bool withAlpha, bool fillColour) {
   Image_Imdec *i = dd->imdec;
   Image_System *s = Image_getSystem(i->ctx);
   size_t bytes = 0, alphaBytes = 0;
@@ -611,21 +620,16 @@ int generateBaseBitmap(Image_DecodeData *dd, Image_Bitmaps *entry, bool withAlph
     if (err != 0) return err;
   }
   entry->level = dd->level;
-  Image_Bitmaps_cleanupBitmaps(entry);
-  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
-  int err = Wasp_Bitmap_create(&bitmap, dd->destWidth, dd->destHeight, dd->colourFormat, dd->resolution);
-  if (err == 0 && withAlpha)
-    err = Wasp_Bitmap_create(&alpha, dd->destWidth, dd->destHeight, dd->alphaFormat, dd->resolution);
-  if (err != 0) {
-    Wasp_Bitmap_destroy(bitmap);
-    return err;
-  }
-  dd->unfilled = fillColour ? nullptr : bitmap;
+  Image_Bitmaps_cleanupBitmaps(entry); // new bitmaps: a claim may still show the old ones
+  const Image_BitmapsGeometry g = {dd->destWidth, dd->destHeight, dd->resolution, dd->colourFormat,
+                                   withAlpha ? dd->alphaFormat : 0};
+  int err = Image_Bitmaps_populate(entry, 1, withAlpha, &g);
+  if (err != 0) return err;
+  dd->unfilled = fillColour ? nullptr : entry->bitmap;
   dd->fillZero = background == 0;
   dd->rowsWritten = 0;
-  if (fillColour) fillRows(bitmap, background == 0, 0);
-  if (alpha != nullptr) fillRows(alpha, true, 0);
-  Image_Bitmaps_setBitmaps(entry, bitmap, alpha);
+  if (fillColour) fillRows(entry->bitmap, background == 0, 0);
+  if (entry->alpha != nullptr) fillRows(entry->alpha, true, 0);
   entry->generation = i->generation;
   return 0;
 }
@@ -659,6 +663,10 @@ void beginOutput(Image_DecodeData *dd, int colourFormat, int alphaFormat, int tr
 
 } // namespace
 
+int Image_Internal_generateBaseBitmap(Image_DecodeData *dd, Image_Bitmaps *entry, int withAlpha) {
+  return baseBitmap(dd, entry, withAlpha != 0, true);
+}
+
 int Image_Decoder_getBitmap(Image_DecodeData *dd, Wasp_Bitmap **bitmap, int colourFormat, Wasp_Bitmap **alpha,
                             int alphaFormat, int transparent) {
   if (bitmap != nullptr) *bitmap = nullptr;
@@ -675,7 +683,7 @@ int Image_Decoder_getBitmap(Image_DecodeData *dd, Wasp_Bitmap **bitmap, int colo
   else
     // Only a pass no one else sees (the claim's own, holding the instance)
     // may leave the bitmap unfilled until convert returns.
-    err = generateBaseBitmap(dd, i->current, alpha != nullptr, !(dd->everyRow && idle(i)));
+    err = baseBitmap(dd, i->current, alpha != nullptr, !(dd->everyRow && idle(i)));
   if (err == 0) {
     if (bitmap != nullptr) *bitmap = i->current->bitmap;
     if (alpha != nullptr) *alpha = i->current->alpha;
@@ -734,7 +742,7 @@ int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alpha
       int32_t block = (int32_t)1 << dd->extraShift;
       dd->stripeRows = (dd->stripeRows + block - 1) / block * block;
     }
-    if (err == 0) err = generateBaseBitmap(dd, i->current, wantAlpha != 0);
+    if (err == 0) err = Image_Internal_generateBaseBitmap(dd, i->current, wantAlpha);
     if (err == 0) err = Wasp_Bitmap_create(&dd->stripe, dd->outWidth, dd->stripeRows, colourFormat, dd->resolution);
     if (err == 0 && wantAlpha)
       err = Wasp_Bitmap_create(&dd->stripeAlpha, dd->outWidth, dd->stripeRows, alphaFormat, dd->resolution);
@@ -744,7 +752,7 @@ int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alpha
       dd->stripe = dd->stripeAlpha = nullptr;
     }
   } else {
-    err = generateBaseBitmap(dd, i->current, wantAlpha != 0);
+    err = Image_Internal_generateBaseBitmap(dd, i->current, wantAlpha);
   }
   if (err == 0 && !idle(i)) i->generation++;
   unlockUnlessIdle(i);

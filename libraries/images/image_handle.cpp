@@ -45,6 +45,11 @@ Image_Imdec *Image_Handle_getImdec(Image_Handle *handle, int lockBits) {
   return imdec;
 }
 
+int Image_Handle_getId(Image_Handle *handle) {
+  Image_Imdec *imdec = Image_Handle_getImdec(handle, 0);
+  return imdec == nullptr ? 0 : imdec->id;
+}
+
 void Image_Handle_setImdec(Image_Handle *handle, Image_Imdec *imdec) {
   if (handle->threadSafe) Pal_Thread_doMutexLock(&handle->mutex);
   handle->imdec = imdec;
@@ -484,7 +489,7 @@ int Image_createFromWaspBitmap(Kelda_Context *ctx, Wasp_Bitmap *bitmap, Wasp_Bit
   Image_Handle *h = nullptr;
   err = entry == nullptr ? Error_OutOfMemory : Image_Handle_create(ctx, &h, bitmap->resolution, 0);
   if (err != 0) {
-    Image_Bitmaps_lose(entry);
+    Image_Imdec_releaseBitmaps(ctx, imdec, &entry, 1);
     Pal_Thread_doMutexUnlock(&imdec->decodeLock);
     Image_Imdec_destroy(ctx, imdec);
     return err;
@@ -608,11 +613,7 @@ int Image_getInfoClaimed(Image_Handle *image, Image_Claim *claim, Image_Info *in
   return 0;
 }
 
-int Image_getId(Image_Handle *image) {
-  if (image == nullptr) return 0;
-  Image_Imdec *i = Image_Handle_getImdec(image, 0);
-  return i == nullptr ? 0 : i->id;
-}
+int Image_getId(Image_Handle *image) { return image == nullptr ? 0 : Image_Handle_getId(image); }
 
 int Image_compare(Image_Handle *a, Image_Handle *b) {
   if (a == nullptr || b == nullptr) return 0;
@@ -696,10 +697,18 @@ void Image_setCallBackFunctions(Image_Handle *image, Image_ChangedFn changed, Im
   if (i != nullptr && workers) Pal_Thread_doMutexUnlock(&i->handlesMutex);
 }
 
+void Image_Internal_callResizeFn(Image_Handle *handle, int width, int height, int resolution) {
+  if (handle->resize != nullptr) handle->resize(handle->user, width, height, resolution);
+}
+
+void Image_Internal_callChangedFn(Image_Handle *handle, int x, int y, int width, int height) {
+  if (handle->changed != nullptr) handle->changed(handle->user, x, y, width, height);
+}
+
 void Image_Internal_callResizeCallbacks(Image_Imdec *imdec, int width, int height, int resolution) {
   if (imdec->status & Image_Status_Stereo) width /= 2;
   for (Image_Handle *h = imdec->handles; h != nullptr; h = h->next)
-    if (h->resize != nullptr) h->resize(h->user, width, height, resolution);
+    Image_Internal_callResizeFn(h, width, height, resolution);
 }
 
 void Image_Internal_callChangedCallbacks(Image_Imdec *imdec, int x, int y, int width, int height) {
@@ -707,8 +716,7 @@ void Image_Internal_callChangedCallbacks(Image_Imdec *imdec, int x, int y, int w
     x = 0;
     width = imdec->width / 2;
   }
-  for (Image_Handle *h = imdec->handles; h != nullptr; h = h->next)
-    if (h->changed != nullptr) h->changed(h->user, x, y, width, height);
+  for (Image_Handle *h = imdec->handles; h != nullptr; h = h->next) Image_Internal_callChangedFn(h, x, y, width, height);
 }
 
 void Image_Internal_imageUpdatedBox(Image_Imdec *imdec, const int32_t box[4]) {

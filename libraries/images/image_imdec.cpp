@@ -1,9 +1,12 @@
+#include <string.h>
+
 #include "libraries/images/image_internal.h"
 #include "libraries/images/plugin_control.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/cacheman.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/pixel_convert.h"
 #include "libraries/rasteriser/squim.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/estream_adapters.h"
@@ -34,6 +37,7 @@ int Image_Imdec_create(Kelda_Context *ctx, Image_Source *source, Image_ProgressF
     i->id = s->nextId++;
     i->source = source;
     i->status = Image_Status_Alpha;
+    Image_BitmapsList_setup(i);
     if (source != nullptr && source->prepare != nullptr) err = source->prepare(ctx, source, progress, progressData);
   }
   if (err == 0) {
@@ -193,6 +197,73 @@ void evictEntry(Kelda_Context *, ImageCache_Entry *cacheEntry) {
   Pal_Mem_free(entry);
 }
 
+} // namespace
+
+void Image_Bitmaps_initialise(Image_Bitmaps *entry, ImageCache_EvictFn evict) {
+  memset(entry, 0, sizeof *entry);
+  ImageCache_clearEntry(&entry->cache, evict);
+}
+
+int Image_Bitmaps_check(const Image_Bitmaps *entry) {
+  const Wasp_Bitmap *parts[2] = {entry->bitmap, entry->alpha};
+  const int32_t formats[2] = {entry->bitmapFormat, entry->alphaFormat};
+  for (int k = 0; k < 2; k++) {
+    const Wasp_Bitmap *b = parts[k];
+    if (b != nullptr && (b->width != entry->width || b->height != entry->height ||
+                         b->resolution != entry->resolution || b->format != formats[k]))
+      return 0;
+  }
+  return 1;
+}
+
+int Image_Bitmaps_populate(Image_Bitmaps *entry, int wantBitmap, int wantAlpha, const Image_BitmapsGeometry *g) {
+  entry->width = g->width;
+  entry->height = g->height;
+  entry->resolution = g->resolution;
+  entry->bitmapFormat = g->bitmapFormat;
+  entry->alphaFormat = g->alphaFormat;
+  if (!Image_Bitmaps_check(entry)) Image_Bitmaps_cleanupBitmaps(entry);
+  Wasp_Bitmap **parts[2] = {&entry->bitmap, &entry->alpha};
+  const int wanted[2] = {wantBitmap, wantAlpha};
+  const int32_t formats[2] = {g->bitmapFormat, g->alphaFormat};
+  for (int k = 0; k < 2; k++) {
+    if (!wanted[k]) {
+      Wasp_Bitmap_destroy(*parts[k]);
+      *parts[k] = nullptr;
+    } else if (*parts[k] == nullptr) {
+      int err = Wasp_Bitmap_create(parts[k], g->width, g->height, formats[k], g->resolution);
+      if (err != 0) {
+        Image_Bitmaps_cleanupBitmaps(entry);
+        return err;
+      }
+    }
+  }
+  return 0;
+}
+
+int Image_Bitmaps_setCxt(Image_Bitmaps *entry, const Wasp_ColTrans *x) {
+  const bool identity = x == nullptr || (x->mulR == 0x10000 && x->mulG == 0x10000 && x->mulB == 0x10000 &&
+                                         x->mulA == 0x10000 && x->offR == 0 && x->offG == 0 && x->offB == 0 &&
+                                         x->offA == 0);
+  entry->hasColTrans = !identity;
+  if (!identity) {
+    const int32_t w[8] = {x->mulR, x->mulG, x->mulB, x->mulA, x->offR, x->offG, x->offB, x->offA};
+    memcpy(entry->colTrans, w, sizeof w);
+  }
+  return 0;
+}
+
+int Image_Bitmaps_setTransform(Image_Bitmaps *entry, const Image_Transform *transform) {
+  entry->hasTransform = transform != nullptr;
+  if (transform != nullptr) entry->transform = *transform;
+  return 0;
+}
+
+namespace {
+
+// The kind of entry a key names: colour-transformed wins over scaled.
+int kindOf(const Image_BitmapsKey *key) { return key->colourTransformed ? 2 : key->scaled ? 1 : 0; }
+
 Image_Bitmaps *walk(Image_Imdec *imdec, int scaled) {
   Image_Bitmaps *e = imdec->bitmaps;
   while (e != nullptr && e->scaled != scaled) e = e->next;
@@ -214,7 +285,7 @@ Image_Bitmaps *findEntry(Image_Imdec *imdec, int scaled, bool create) {
       Pal_Mem_free(fresh);
     } else {
       e = fresh;
-      ImageCache_clearEntry(&e->cache, evictEntry);
+      Image_Bitmaps_initialise(e, evictEntry);
       e->flags = 0x2;
       e->scaled = scaled;
       e->owner = imdec;
@@ -227,6 +298,23 @@ Image_Bitmaps *findEntry(Image_Imdec *imdec, int scaled, bool create) {
   return e;
 }
 } // namespace
+
+void Image_BitmapsList_setup(Image_Imdec *list) { list->bitmaps = list->current = nullptr; }
+
+Image_Bitmaps *Image_BitmapsList_find(Kelda_Context *, Image_Imdec *list, const Image_BitmapsKey *key, int create) {
+  if (list == nullptr || key == nullptr) return nullptr;
+  return findEntry(list, kindOf(key), create != 0);
+}
+
+int Image_BitmapsList_iterate(Image_Imdec *list, int (*fn)(Image_Bitmaps *entry, void *data), void *data) {
+  for (Image_Bitmaps *e = list->bitmaps; e != nullptr;) {
+    Image_Bitmaps *next = e->next; // fn may free e
+    int r = fn(e, data);
+    if (r != 0) return r;
+    e = next;
+  }
+  return 0;
+}
 
 Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec) { return findEntry(imdec, 0, true); }
 Image_Bitmaps *Image_BitmapsList_findScaled(Image_Imdec *imdec) { return findEntry(imdec, 1, true); }
@@ -298,24 +386,33 @@ void Image_Bitmaps_lose(Image_Bitmaps *entry) {
 void Image_BitmapsList_closedown(Image_Imdec *imdec) {
   Kelda_Context *ctx = imdec->ctx;
   CacheMan_lock(ctx);
-  Image_Bitmaps *e = imdec->bitmaps;
-  while (e != nullptr) {
-    Image_Bitmaps *next = e->next;
-    ImageCache_decacheLocked(ctx, &e->cache);
-    Image_Bitmaps_cleanupBitmaps(e);
-    Pal_Mem_free(e);
-    e = next;
-  }
-  imdec->bitmaps = imdec->current = nullptr;
+  Image_BitmapsList_iterate(
+      imdec,
+      [](Image_Bitmaps *e, void *context) {
+        ImageCache_decacheLocked((Kelda_Context *)context, &e->cache);
+        Image_Bitmaps_cleanupBitmaps(e);
+        Pal_Mem_free(e);
+        return 0;
+      },
+      ctx);
+  Image_BitmapsList_setup(imdec);
   CacheMan_unlock(ctx);
 }
 
 int Image_BitmapsList_hasBitmaps(Image_Imdec *imdec) {
-  int found = 0;
   CacheMan_lock(imdec->ctx);
-  for (Image_Bitmaps *e = imdec->bitmaps; e != nullptr && !found; e = e->next) found = e->bitmap != nullptr;
+  int found = Image_BitmapsList_iterate(imdec, [](Image_Bitmaps *e, void *) { return e->bitmap != nullptr ? 1 : 0; },
+                                        nullptr);
   CacheMan_unlock(imdec->ctx);
   return found;
+}
+
+void Image_Imdec_releaseBitmaps(Kelda_Context *, Image_Imdec *, Image_Bitmaps **records, int count) {
+  for (int k = 0; k < count; k++) Image_Bitmaps_lose(records[k]);
+}
+
+void Image_Imdec_releaseSquims(Kelda_Context *, Image_Imdec *, Image_Squims **records, int count) {
+  for (int k = 0; k < count; k++) Image_Squims_lose(records[k]);
 }
 
 /* ---- squim entries ---------------------------------------------------------------------------- */
@@ -330,7 +427,7 @@ void evictSquims(Kelda_Context *, ImageCache_Entry *cacheEntry) {
       *link = entry->next;
       break;
     }
-  Wasp_Squim_destroy(entry->squim);
+  Image_Squims_cleanupSquim(entry);
   Pal_Mem_free(entry);
 }
 } // namespace
@@ -358,6 +455,12 @@ Image_Squims *Image_SquimsList_find(Image_Imdec *imdec, int scaled) {
   return e;
 }
 
+void Image_Squims_cleanupSquim(Image_Squims *entry) {
+  if (entry == nullptr) return;
+  Wasp_Squim_destroy(entry->squim);
+  entry->squim = nullptr;
+}
+
 uint64_t Image_Squims_getSize(const Image_Squims *entry) {
   int32_t size = entry == nullptr || entry->squim == nullptr ? 0 : Wasp_Squim_getSize(entry->squim);
   return size > 0 ? (uint64_t)size : 0;
@@ -378,7 +481,7 @@ void Image_SquimsList_closedown(Image_Imdec *imdec) {
   while (e != nullptr) {
     Image_Squims *next = e->next;
     ImageCache_decacheLocked(ctx, &e->cache);
-    Wasp_Squim_destroy(e->squim);
+    Image_Squims_cleanupSquim(e);
     Pal_Mem_free(e);
     e = next;
   }

@@ -238,6 +238,11 @@ Image_System *Image_getSystem(Kelda_Context *ctx);
 
 /* ---- handles ---- */
 int Image_Handle_create(Kelda_Context *ctx, Image_Handle **handle, int dispRes, int threadSafe);
+// The id of the handle's instance; 0 without one.
+int Image_Handle_getId(Image_Handle *handle);
+// Call the handle's resize or changed callback when it has one.
+void Image_Internal_callResizeFn(Image_Handle *handle, int width, int height, int resolution);
+void Image_Internal_callChangedFn(Image_Handle *handle, int x, int y, int width, int height);
 void Image_Handle_destroy(Image_Handle *handle);
 // Lock bits: 1 the system mutex, 2 the instance's decode lock; held for the
 // caller.
@@ -259,6 +264,39 @@ void Image_Imdec_newHandle(Image_Imdec *imdec, Image_Handle *handle);
 void Image_Imdec_destroy(Kelda_Context *ctx, Image_Imdec *imdec);
 
 /* ---- bitmaps entries ---- */
+// A fresh entry: the cache header cleared with evict as its callback, and
+// no bitmaps, geometry, level, transforms, generation or flags.
+void Image_Bitmaps_initialise(Image_Bitmaps *entry, ImageCache_EvictFn evict);
+// 1 when each bitmap present still has the entry's size, resolution and
+// its format.
+int Image_Bitmaps_check(const Image_Bitmaps *entry);
+typedef struct Image_BitmapsGeometry {
+  int32_t width, height, resolution;
+  int32_t bitmapFormat, alphaFormat;
+} Image_BitmapsGeometry;
+// Gives the entry the geometry: bitmaps that no longer fit it are freed,
+// a wanted one that is missing is made, one not wanted is freed. 0, or 1
+// (both freed).
+int Image_Bitmaps_populate(Image_Bitmaps *entry, int wantBitmap, int wantAlpha, const Image_BitmapsGeometry *geometry);
+// Record the colour transform (null or identity: none) or the transform
+// (null: none) the entry was made with. 0.
+int Image_Bitmaps_setCxt(Image_Bitmaps *entry, const struct Wasp_ColTrans *colourTransform);
+int Image_Bitmaps_setTransform(Image_Bitmaps *entry, const Image_Transform *transform);
+// An instance's list of entries: emptied by setup; find gives the entry of
+// the key (created when asked and missing) with one reference more, null
+// when there is none or memory ran out; iterate calls fn on each entry
+// from the newest, reading the next link first, and stops at (returns) the
+// first non-zero result.
+typedef struct Image_BitmapsKey {
+  int colourTransformed, scaled;
+} Image_BitmapsKey;
+void Image_BitmapsList_setup(Image_Imdec *list);
+Image_Bitmaps *Image_BitmapsList_find(Kelda_Context *ctx, Image_Imdec *list, const Image_BitmapsKey *key, int create);
+int Image_BitmapsList_iterate(Image_Imdec *list, int (*fn)(Image_Bitmaps *entry, void *data), void *data);
+// Give back the entries (null ones skipped) a claim or decode held, each as
+// Image_Bitmaps_lose and Image_Squims_lose describe.
+void Image_Imdec_releaseBitmaps(Kelda_Context *ctx, Image_Imdec *imdec, Image_Bitmaps **records, int count);
+void Image_Imdec_releaseSquims(Kelda_Context *ctx, Image_Imdec *imdec, struct Image_Squims **records, int count);
 // The basic (unscaled) entry, or the listed scaled one, found or created,
 // with one reference more; null when out of memory.
 Image_Bitmaps *Image_BitmapsList_findBasic(Image_Imdec *imdec);
@@ -288,6 +326,8 @@ Image_Squims *Image_SquimsList_find(Image_Imdec *imdec, int scaled);
 // Image_Flag_DropUnclaimed and the entry was not handed out shared.
 void Image_Squims_lose(Image_Squims *entry);
 uint64_t Image_Squims_getSize(const Image_Squims *entry);
+// Destroys the entry's squim; null accepted.
+void Image_Squims_cleanupSquim(Image_Squims *entry);
 void Image_SquimsList_closedown(Image_Imdec *imdec);
 int Image_SquimsList_hasSquim(Image_Imdec *imdec);
 
@@ -327,6 +367,16 @@ void Image_Internal_queued(Image_Imdec *imdec);
 Image_DecoderOps *Image_Internal_decoderOf(const Image_Imdec *imdec);
 // The decoder's context and the kept decode data of a finished animation.
 void Image_Internal_cleanupDecoder(Image_DecodeData *dd);
+// Frees a decode data record (after Image_Internal_cleanupDecoder).
+void Image_Internal_destroyDecodeData(Image_DecodeData *dd);
+// After a failed full decode: frees the bitmaps of the entry the decode
+// wrote into and forgets the transparency it reported.
+void Image_Internal_cleanupBitmaps(Image_Imdec *imdec);
+// The bitmaps a decoder writes into, in the destination geometry the
+// decoder services set (with an alpha plane when withAlpha): colour filled
+// with the background (white unless the option callback's key 40 says 0),
+// alpha clear. 0; 0x1C16 above the maximum image size; 1 out of memory.
+int Image_Internal_generateBaseBitmap(Image_DecodeData *dd, Image_Bitmaps *entry, int withAlpha);
 void Image_Internal_freeKept(Image_Imdec *imdec);
 
 /* ---- asynchronous requests ---- */
@@ -338,6 +388,22 @@ int Image_AsyncQueue_create(Kelda_Context *ctx, struct Image_AsyncQueue **out);
 void Image_AsyncQueue_destroy(struct Image_AsyncQueue *queue);
 // Lets the queue thread look at its jobs again (a source became ready).
 void Image_AsyncQueue_wake(struct Image_AsyncQueue *queue);
+// A job's work and clean-up, and its readiness test (non-zero: may run).
+typedef void (*Image_AsyncJobFn)(Image_Imdec *imdec, void *data);
+typedef int (*Image_AsyncReadyFn)(Image_Imdec *imdec, void *data);
+// Queues a job after every queued one of at least its priority and wakes
+// the queue thread. 0, or 1 out of memory. A blockable job waits while
+// decodes are blocked.
+int Image_AsyncQueue_add(struct Image_AsyncQueue *queue, Image_Imdec *imdec, Image_AsyncJobFn execute,
+                         Image_AsyncReadyFn isReady, Image_AsyncJobFn destroy, void *data, int priority,
+                         int blockable);
+// Takes the instance's queued jobs (those of execute and data when given)
+// off the queue, calling their destroy functions; with wait, a matching job
+// that is running is interrupted and waited for.
+void Image_AsyncQueue_clear(struct Image_AsyncQueue *queue, Image_Imdec *imdec, Image_AsyncJobFn execute, void *data,
+                            int wait);
+// Holds blockable jobs back (on) or lets them run again (off).
+void Image_AsyncQueue_setBlockDecode(struct Image_AsyncQueue *queue, int on);
 
 /* ---- animation ---- */
 // The decode lock for the decoder's calls, taken unless the calling thread

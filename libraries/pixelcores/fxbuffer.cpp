@@ -370,10 +370,13 @@ FXBuffer *Fx_Util_fxBufFromDC(Unidisp_WaspContext *dc, int32_t w, int32_t h) {
       x = ox, y = H - oy - h;
       break;
   }
-  // The window must lie inside the screen's memory.
+  // The window (w columns by h rows of memory, whatever the rotation) must
+  // lie inside the screen.
+  if (x < 0 || y < 0 || x + w > W || y + h > H) return nullptr;
+  // A rotated screen's alpha block spans w rows, cut at the screen's foot.
   int odd = rotation == 1 || rotation == -1;
   int64_t rows = odd ? w : h;
-  if (x < 0 || y < 0 || x + w > W || y + rows > H) return nullptr;
+  if (y + rows > H) rows = H - y;
   uint8_t *pixels = screenPlane(screen, c.pixels);
   if (pixels == nullptr) return nullptr;
   FXBuffer *b = nullptr;

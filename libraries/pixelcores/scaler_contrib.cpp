@@ -210,15 +210,19 @@ void Scaler_Post_Interpolated(Scaler_Contrib *record) {
 const uint32_t *Scaler_b5g6r5_getDitherTable(void) { return Wasp_DitherTable_b5g6r5; }
 const uint32_t *Wasp_getDitherTable_b5g6r5(void) { return Wasp_DitherTable_b5g6r5; }
 
-const uint32_t *Scaler_b4g4r4x4_getDitherTable(void) {
-  static uint32_t table[1024];
-  static bool made = false;
-  if (!made) {
-    for (int i = 0; i < 1024; i++) {
-      uint32_t v = Wasp_DitherMatrix[i >> 5][i & 31];
-      table[i] = v | (v << 11) | (v << 22);
-    }
-    made = true;
+// The 4-4-4 dither words, filled at start-up (before any scaling thread
+// runs) from the generated matrix, which is a constant and so complete
+// then; never written afterwards.
+static uint32_t dither444[1024];
+
+static int fillDither444(void) {
+  for (int i = 0; i < 1024; i++) {
+    uint32_t v = Wasp_DitherMatrix[i >> 5][i & 31];
+    dither444[i] = v | (v << 11) | (v << 22);
   }
-  return table;
+  return 1;
 }
+
+static const int dither444Filled = fillDither444();
+
+const uint32_t *Scaler_b4g4r4x4_getDitherTable(void) { return dither444; }

@@ -158,6 +158,32 @@ static void Grey_prepare_b5g6r5(Grey_Effect *e) {
   }
 }
 
+// The weighted sum of a b5g6r5 pixel's channels, grey level in bits 16-21.
+static inline uint32_t greySum(const Grey_Effect *e, uint32_t p) {
+  return e->redTable[p >> 11] + e->greenTable[(p >> 5) & 63] + e->blueTable[p & 31];
+}
+
+void Grey_b5g6r5(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *destination) {
+  for (int32_t r = 0; r < source->height; r++) {
+    const uint16_t *s = (const uint16_t *)Wasp_Bitmap_pixelAt(source, 0, r);
+    uint16_t *d = (uint16_t *)Wasp_Bitmap_pixelAt(destination, 0, r);
+    for (int32_t c = 0; c < source->width; c++) d[c] = effect->pixelTable[(greySum(effect, s[c]) >> 16) & 63];
+  }
+}
+
+void Grey_b5g6r5_clamped(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *destination) {
+  for (int32_t r = 0; r < source->height; r++) {
+    const uint16_t *s = (const uint16_t *)Wasp_Bitmap_pixelAt(source, 0, r);
+    uint16_t *d = (uint16_t *)Wasp_Bitmap_pixelAt(destination, 0, r);
+    for (int32_t c = 0; c < source->width; c++) {
+      // The blue table is biased down by 64 levels: a sum still at or above
+      // 0 has reached white.
+      int32_t level = (int32_t)greySum(effect, s[c]);
+      d[c] = level >= 0 ? effect->pixelTable[63] : effect->pixelTable[(64 + (level >> 16)) & 63];
+    }
+  }
+}
+
 int Grey_bitmap(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *destination) {
   if (effect == nullptr) return Error_MissingArgument;
   int err = checkPair(source, destination);
@@ -167,21 +193,7 @@ int Grey_bitmap(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *des
     Grey_prepare_b5g6r5(effect);
     effect->flags &= ~1u;
   }
-  for (int32_t r = 0; r < source->height; r++) {
-    const uint16_t *s = (const uint16_t *)Wasp_Bitmap_pixelAt(source, 0, r);
-    uint16_t *d = (uint16_t *)Wasp_Bitmap_pixelAt(destination, 0, r);
-    for (int32_t c = 0; c < source->width; c++) {
-      uint32_t p = s[c];
-      uint32_t sum = effect->redTable[p >> 11] + effect->greenTable[(p >> 5) & 63] +
-                     effect->blueTable[p & 31];
-      if (!effect->clamped) {
-        d[c] = effect->pixelTable[(sum >> 16) & 63];
-      } else {
-        int32_t level = (int32_t)sum;
-        d[c] = level >= 0 ? effect->pixelTable[63] : effect->pixelTable[(64 + (level >> 16)) & 63];
-      }
-    }
-  }
+  (effect->clamped ? Grey_b5g6r5_clamped : Grey_b5g6r5)(effect, source, destination);
   return 0;
 }
 

@@ -46,6 +46,10 @@ void Grey_set(Grey_Effect *effect, uint32_t red, uint32_t green, uint32_t blue);
 // 0, 16, 8 or 264 (not b5g6r5).
 int Grey_bitmap(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *destination);
 void Grey_destroy(Grey_Effect *effect);
+// The effect's cores over a checked pair of b5g6r5 bitmaps with its tables
+// built: Grey_bitmap runs the clamping one when the weights sum above 1.0.
+void Grey_b5g6r5(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *destination);
+void Grey_b5g6r5_clamped(Grey_Effect *effect, const Wasp_Bitmap *source, Wasp_Bitmap *destination);
 
 /* ---- filter stages (b5g6r5 in and out; x and y unused) ------------------------------------- */
 

@@ -103,16 +103,6 @@ void decodeRow(const uint8_t *p, const uint8_t *end, uint8_t *out, int32_t n) {
   }
 }
 
-const uint8_t *identityTable() {
-  static uint8_t table[256];
-  static bool made = false;
-  if (!made) {
-    for (int i = 0; i < 256; i++) table[i] = (uint8_t)i;
-    made = true;
-  }
-  return table;
-}
-
 // out(z) of the box filter: J·z scaled back to a byte, saturated.
 inline uint8_t filterOut(int64_t j, int64_t z) {
   int64_t v = j * z;
@@ -208,7 +198,7 @@ int Wasp_ClipMask_createFromPath(Wasp_ClipMask **mask, const Wasp_Figure *source
   m->dataBytes = (uint32_t)(H * rowBytes);
   const uint8_t *tuning = screen->context && screen->context->edgeTuning
                               ? screen->context->edgeTuning
-                              : identityTable();
+                              : Wasp_EdgeTuning_identity();
   Wasp_CoverageFn coverage = Wasp_Coverage_get(level, edges->rule);
   uint8_t *out = m->data;
   const size_t codes = verbatimCodes(W);

@@ -11,6 +11,24 @@
 
 namespace {
 
+struct IdentityTuning {
+  uint8_t entries[256];
+};
+
+constexpr IdentityTuning makeIdentityTuning() {
+  IdentityTuning t = {};
+  for (int i = 0; i < 256; i++) t.entries[i] = (uint8_t)i;
+  return t;
+}
+
+constexpr IdentityTuning identityTuning = makeIdentityTuning();
+
+} // namespace
+
+const uint8_t *Wasp_EdgeTuning_identity(void) { return identityTuning.entries; }
+
+namespace {
+
 inline int32_t xOf(uint32_t v) { return (int32_t)(v & Wasp_Intercept_XMask); }
 inline int32_t stepOf(uint32_t v) { return (v & 0x80000000u) ? -1 : 1; }
 

@@ -55,6 +55,10 @@ void addAlphaEO(uint8_t *c, const uint32_t *row, int32_t xOffset, int32_t width,
 // The coverage function of a level and rule; null for a level outside 0-3.
 Wasp_CoverageFn Wasp_Coverage_get(int level, int rule);
 
+// The tuning that leaves coverage as it is (entry i is i): a constant built
+// by the compiler, so threads drawing at once never see it half made.
+const uint8_t *Wasp_EdgeTuning_identity(void);
+
 // Draws height pixel rows, from the buffer's last pixel row towards row 0,
 // through the plotter's edge run after the tuning pass. dst/aux/src/mask
 // advance by their strides after each row. 8 for a level outside 0-3

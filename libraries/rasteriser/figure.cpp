@@ -28,16 +28,6 @@ BoundingBox sourceBox(const Wasp_FigureSource &s, int32_t originX, int32_t origi
   return {c(x), c(y), c(x + s.bitmap.bitmap->width), c(y + s.bitmap.bitmap->height)};
 }
 
-const uint8_t *identityTuning() {
-  static uint8_t table[256];
-  static bool made = false;
-  if (!made) {
-    for (int i = 0; i < 256; i++) table[i] = (uint8_t)i;
-    made = true;
-  }
-  return table;
-}
-
 } // namespace
 
 int Wasp_Path_display(Wasp_FigurePrepared *prepared, const Wasp_Plotter *plotter, void *row,
@@ -251,7 +241,7 @@ int Wasp_Figure_display(Wasp_Figure *figure, const Wasp_Effect *fill, const Wasp
     }
     const uint8_t *tuning = screen->context && screen->context->edgeTuning
                                 ? screen->context->edgeTuning
-                                : identityTuning();
+                                : Wasp_EdgeTuning_identity();
     int32_t remaining = prepared.height;
     prepared.rowsDone = 0;
     while (remaining > 0) {

@@ -15,15 +15,25 @@ int Wasp_Cpu_supports(int variant) {
   }
 }
 
+static int detectBest(void) {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init(); // the feature tests may run before the library's own start-up
+#endif
+  int b = Wasp_Cpu_Portable;
+  for (int v = 1; v < Wasp_Cpu_VariantCount; v++)
+    if (Wasp_Cpu_supports(v)) b = v;
+  return b;
+}
+
+// Decided once at start-up, before any thread is started, and never written
+// after that; a caller from another module's start-up, before this one has
+// run, gets the answer worked out afresh.
+static int bestVariant = -1;
+static const int bestDecided = (bestVariant = detectBest(), 1);
+
 int Wasp_Cpu_best(void) {
-  static int best = -1;
-  if (best < 0) {
-    int b = Wasp_Cpu_Portable;
-    for (int v = 1; v < Wasp_Cpu_VariantCount; v++)
-      if (Wasp_Cpu_supports(v)) b = v;
-    best = b;
-  }
-  return best;
+  int b = bestVariant;
+  return b >= 0 ? b : detectBest();
 }
 
 const char *Wasp_Cpu_name(int variant) {

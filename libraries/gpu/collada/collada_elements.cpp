@@ -202,37 +202,11 @@ void destroyNodeEntry(void *r) {
 
 void inputStart(Collada_Parser *, const char *, const char **, void *) {}
 
-// An input record from its attributes, or null (another semantic, no
-// source, or no memory).
-Collada_Input *createInput(const char **attributes) {
-  const char *semantic = attribute(attributes, "semantic");
-  const char *source = attribute(attributes, "source");
-  if (semantic == nullptr || source == nullptr) return nullptr;
-  int kind = is(semantic, "POSITION")   ? Collada_Semantic_Position
-             : is(semantic, "VERTEX")   ? Collada_Semantic_Vertex
-             : is(semantic, "NORMAL")   ? Collada_Semantic_Normal
-             : is(semantic, "TEXCOORD") ? Collada_Semantic_TexCoord
-                                        : 0;
-  if (kind == 0) return nullptr;
-  Collada_Input *input = newRecord<Collada_Input>();
-  if (input == nullptr) return nullptr;
-  input->semantic = kind;
-  input->source = Ustring_strdup(source);
-  if (input->source == nullptr) {
-    Pal_Mem_free(input);
-    return nullptr;
-  }
-  const char *set = attribute(attributes, "set");
-  const char *offset = attribute(attributes, "offset");
-  input->set = set ? Pal_atoi(set) : 0;
-  input->offset = offset ? Pal_atoi(offset) : 0;
-  return input;
-}
 
 // Appends an input to list and pushes its (empty) handler.
 void addInput(Collada_Parser *parser, SList *list, const char **attributes) {
-  Collada_Input *input = createInput(attributes);
-  if (input == nullptr) return;
+  Collada_Input *input = nullptr;
+  if (!Collada_Input_create(&input, attributes)) return;
   Collada_append(list, &input->link);
   Collada_Parser_attach(parser, "input", inputStart, nullptr, input);
 }
@@ -288,21 +262,8 @@ void sourceStart(Collada_Parser *parser, const char *name, const char **attribut
     Pal_Mem_free(s->arrayId);
     s->arrayId = Ustring_strdup(attribute(attributes, "id"));
   } else if (is(name, "accessor")) {
-    const char *count = attribute(attributes, "count");
-    const char *source = attribute(attributes, "source");
-    if (count == nullptr || source == nullptr) return;
-    Collada_Accessor *a = newRecord<Collada_Accessor>();
-    if (a == nullptr) return;
-    a->source = Ustring_strdup(source);
-    if (a->source == nullptr) {
-      Pal_Mem_free(a);
-      return;
-    }
-    a->count = Pal_atoi(count);
-    const char *offset = attribute(attributes, "offset");
-    const char *stride = attribute(attributes, "stride");
-    a->offset = offset ? Pal_atoi(offset) : 0;
-    a->stride = stride ? Pal_atoi(stride) : 1;
+    Collada_Accessor *a = nullptr;
+    if (!Collada_Accessor_create(&a, attributes)) return;
     if (!Collada_Parser_attach(parser, "accessor", accessorStart, nullptr, a)) {
       destroyAccessor(a);
       return;
@@ -333,41 +294,18 @@ void sourceEnd(Collada_Parser *parser, const char *name, void *item) {
 void meshStart(Collada_Parser *parser, const char *name, const char **attributes, void *item) {
   Collada_Mesh *m = (Collada_Mesh *)item;
   if (is(name, "source")) {
-    const char *id = attribute(attributes, "id");
-    if (id == nullptr) return;
-    Collada_Source *s = newRecord<Collada_Source>();
-    if (s == nullptr) return;
-    s->id = Ustring_strdup(id);
-    if (s->id == nullptr) {
-      Pal_Mem_free(s);
-      return;
-    }
+    Collada_Source *s = nullptr;
+    if (!Collada_Source_create(&s, attributes)) return;
     Collada_append(&m->sources, &s->link);
     Collada_Parser_attach(parser, "source", sourceStart, sourceEnd, s);
   } else if (is(name, "triangles")) {
-    const char *count = attribute(attributes, "count");
-    if (count == nullptr) return;
-    Collada_Triangles *t = newRecord<Collada_Triangles>();
-    if (t == nullptr) return;
-    SList_init(&t->inputs);
-    t->count = Pal_atoi(count);
-    if (!copyAttribute(attributes, "material", &t->material) || !copyAttribute(attributes, "name", &t->name)) {
-      destroyTriangles(t);
-      return;
-    }
+    Collada_Triangles *t = nullptr;
+    if (!Collada_Triangles_create(&t, attributes)) return;
     Collada_append(&m->triangles, &t->link);
     Collada_Parser_attach(parser, "triangles", trianglesStart, trianglesEnd, t);
   } else if (is(name, "vertices")) {
-    const char *id = attribute(attributes, "id");
-    if (id == nullptr) return;
-    Collada_Vertices *v = newRecord<Collada_Vertices>();
-    if (v == nullptr) return;
-    SList_init(&v->inputs);
-    v->id = Ustring_strdup(id);
-    if (v->id == nullptr) {
-      Pal_Mem_free(v);
-      return;
-    }
+    Collada_Vertices *v = nullptr;
+    if (!Collada_Vertices_create(&v, attributes)) return;
     destroyVertices(m->vertices);
     m->vertices = v;
     Collada_Parser_attach(parser, "vertices", verticesStart, nullptr, v);
@@ -411,28 +349,11 @@ Collada_Node *createNode(Collada_Parser *parser, const char **attributes, Collad
     Collada_Parser_attach(parser, "node", ignoreStart, nullptr, nullptr);
     return nullptr;
   }
-  Collada_Node *n = newRecord<Collada_Node>();
-  if (n == nullptr) return nullptr;
-  Matrix_setIdentityMatrix(&n->matrix);
-  SList_init(&n->geometryInstances);
-  SList_init(&n->nodeInstances);
-  SList_init(&n->children);
+  Collada_Node *n = nullptr;
+  if (!Collada_Node_create(&n, attributes)) return nullptr;
   n->depth = depth;
-  if (!copyAttribute(attributes, "id", &n->id) || !copyAttribute(attributes, "name", &n->name) ||
-      !copyAttribute(attributes, "layer", &n->layer)) {
-    destroyNode(n);
-    return nullptr;
-  }
   n->root = root;
-  if (root && n->id) {
-    Collada_NodeEntry *e = newRecord<Collada_NodeEntry>();
-    if (e) {
-      e->id = Ustring_strdup(n->id);
-      e->node = n;
-      if (e->id) Collada_append(&root->nodeRegistry, &e->link);
-      else Pal_Mem_free(e);
-    }
-  }
+  Collada_Root_addNodeInstance(root, n, n->id);
   Collada_Parser_attach(parser, "node", nodeStart, nodeEnd, n);
   return n;
 }
@@ -606,20 +527,24 @@ void libraryStart(Collada_Parser *parser, const char *name, const char **attribu
   if (!is(name, l->childName)) {
     return; // a library holds records of its own kind only
   } else if (is(name, "geometry")) {
-    Collada_Geometry *g = createNamed<Collada_Geometry>(attributes, 0);
+    Collada_Geometry *g = nullptr;
+    Collada_Geometry_create(&g, attributes);
     if (g && Collada_Parser_attach(parser, "geometry", geometryStart, nullptr, g)) child = &g->link;
     else if (g) destroyGeometry(g);
   } else if (is(name, "visual_scene")) {
-    Collada_VisualScene *v = createNamed<Collada_VisualScene>(attributes, 0);
+    Collada_VisualScene *v = nullptr;
+    Collada_VisualScene_create(&v, attributes);
     if (v) SList_init(&v->nodes);
     if (v && Collada_Parser_attach(parser, "visual_scene", visualSceneStart, nullptr, v)) child = &v->link;
     else if (v) destroyVisualScene(v);
   } else if (is(name, "effect")) {
-    Collada_Effect *e = createNamed<Collada_Effect>(attributes, 0);
+    Collada_Effect *e = nullptr;
+    Collada_Effect_create(&e, attributes);
     if (e && Collada_Parser_attach(parser, "effect", effectStart, effectEnd, e)) child = &e->link;
     else if (e) destroyEffect(e);
   } else if (is(name, "material")) {
-    Collada_Material *m = createNamed<Collada_Material>(attributes, 1);
+    Collada_Material *m = nullptr;
+    Collada_Material_create(&m, attributes);
     if (m) {
       memcpy(m->paramColour, DefaultColour, 4);
       memcpy(m->diffuse, DefaultColour, 4);
@@ -627,7 +552,8 @@ void libraryStart(Collada_Parser *parser, const char *name, const char **attribu
     if (m && Collada_Parser_attach(parser, "material", materialStart, materialEnd, m)) child = &m->link;
     else if (m) destroyMaterial(m);
   } else if (is(name, "image")) {
-    Collada_Image *i = createNamed<Collada_Image>(attributes, 1);
+    Collada_Image *i = nullptr;
+    Collada_Image_create(&i, attributes);
     if (i && Collada_Parser_attach(parser, "image", noStart, imageEnd, i)) child = &i->link;
     else if (i) destroyImage(i);
   } else if (is(name, "node")) {
@@ -673,6 +599,159 @@ void rootStart(Collada_Parser *parser, const char *name, const char **, void *it
 }
 
 } // namespace
+
+/* ---- records from their attributes ---------------------------------------------------------- */
+
+int Collada_Input_create(Collada_Input **out, const char **attributes) {
+  *out = nullptr;
+  const char *semantic = attribute(attributes, "semantic");
+  const char *source = attribute(attributes, "source");
+  if (semantic == nullptr || source == nullptr) return 0;
+  int kind = is(semantic, "POSITION")   ? Collada_Semantic_Position
+             : is(semantic, "VERTEX")   ? Collada_Semantic_Vertex
+             : is(semantic, "NORMAL")   ? Collada_Semantic_Normal
+             : is(semantic, "TEXCOORD") ? Collada_Semantic_TexCoord
+                                        : 0;
+  if (kind == 0) return 0;
+  Collada_Input *input = newRecord<Collada_Input>();
+  if (input == nullptr) return 0;
+  input->semantic = kind;
+  input->source = Ustring_strdup(source);
+  if (input->source == nullptr) {
+    Pal_Mem_free(input);
+    return 0;
+  }
+  const char *set = attribute(attributes, "set");
+  const char *offset = attribute(attributes, "offset");
+  input->set = set ? Pal_atoi(set) : 0;
+  input->offset = offset ? Pal_atoi(offset) : 0;
+  *out = input;
+  return 1;
+}
+
+int Collada_Accessor_create(Collada_Accessor **out, const char **attributes) {
+  *out = nullptr;
+  const char *count = attribute(attributes, "count");
+  const char *source = attribute(attributes, "source");
+  if (count == nullptr || source == nullptr) return 0;
+  Collada_Accessor *a = newRecord<Collada_Accessor>();
+  if (a == nullptr) return 0;
+  a->source = Ustring_strdup(source);
+  if (a->source == nullptr) {
+    Pal_Mem_free(a);
+    return 0;
+  }
+  a->count = Pal_atoi(count);
+  const char *offset = attribute(attributes, "offset");
+  const char *stride = attribute(attributes, "stride");
+  a->offset = offset ? Pal_atoi(offset) : 0;
+  a->stride = stride ? Pal_atoi(stride) : 1;
+  *out = a;
+  return 1;
+}
+
+int Collada_Source_create(Collada_Source **out, const char **attributes) {
+  *out = nullptr;
+  const char *id = attribute(attributes, "id");
+  if (id == nullptr) return 0;
+  Collada_Source *s = newRecord<Collada_Source>();
+  if (s == nullptr) return 0;
+  s->id = Ustring_strdup(id);
+  if (s->id == nullptr) {
+    Pal_Mem_free(s);
+    return 0;
+  }
+  *out = s;
+  return 1;
+}
+
+int Collada_Triangles_create(Collada_Triangles **out, const char **attributes) {
+  *out = nullptr;
+  const char *count = attribute(attributes, "count");
+  if (count == nullptr) return 0;
+  Collada_Triangles *t = newRecord<Collada_Triangles>();
+  if (t == nullptr) return 0;
+  SList_init(&t->inputs);
+  t->count = Pal_atoi(count);
+  if (!copyAttribute(attributes, "material", &t->material) || !copyAttribute(attributes, "name", &t->name)) {
+    destroyTriangles(t);
+    return 0;
+  }
+  *out = t;
+  return 1;
+}
+
+int Collada_Vertices_create(Collada_Vertices **out, const char **attributes) {
+  *out = nullptr;
+  const char *id = attribute(attributes, "id");
+  if (id == nullptr) return 0;
+  Collada_Vertices *v = newRecord<Collada_Vertices>();
+  if (v == nullptr) return 0;
+  SList_init(&v->inputs);
+  v->id = Ustring_strdup(id);
+  if (v->id == nullptr) {
+    Pal_Mem_free(v);
+    return 0;
+  }
+  *out = v;
+  return 1;
+}
+
+int Collada_Node_create(Collada_Node **out, const char **attributes) {
+  *out = nullptr;
+  Collada_Node *n = newRecord<Collada_Node>();
+  if (n == nullptr) return 0;
+  Matrix_setIdentityMatrix(&n->matrix);
+  SList_init(&n->geometryInstances);
+  SList_init(&n->nodeInstances);
+  SList_init(&n->children);
+  if (!copyAttribute(attributes, "id", &n->id) || !copyAttribute(attributes, "name", &n->name) ||
+      !copyAttribute(attributes, "layer", &n->layer)) {
+    destroyNode(n);
+    return 0;
+  }
+  *out = n;
+  return 1;
+}
+
+void Collada_Root_addNodeInstance(Collada_Root *root, Collada_Node *node, const char *id) {
+  if (root == nullptr || node == nullptr || id == nullptr) return;
+  Collada_NodeEntry *e = newRecord<Collada_NodeEntry>();
+  if (e == nullptr) return;
+  e->id = Ustring_strdup(id);
+  e->node = node;
+  if (e->id)
+    Collada_append(&root->nodeRegistry, &e->link);
+  else
+    Pal_Mem_free(e);
+}
+
+int Collada_Geometry_create(Collada_Geometry **out, const char **attributes) {
+  *out = createNamed<Collada_Geometry>(attributes, 0);
+  return *out != nullptr;
+}
+
+int Collada_VisualScene_create(Collada_VisualScene **out, const char **attributes) {
+  *out = createNamed<Collada_VisualScene>(attributes, 0);
+  return *out != nullptr;
+}
+
+int Collada_Effect_create(Collada_Effect **out, const char **attributes) {
+  *out = createNamed<Collada_Effect>(attributes, 0);
+  return *out != nullptr;
+}
+
+int Collada_Material_create(Collada_Material **out, const char **attributes) {
+  *out = createNamed<Collada_Material>(attributes, 1);
+  return *out != nullptr;
+}
+
+int Collada_Image_create(Collada_Image **out, const char **attributes) {
+  *out = createNamed<Collada_Image>(attributes, 1);
+  return *out != nullptr;
+}
+
+
 
 /* ---- lists and references ------------------------------------------------------------------ */
 

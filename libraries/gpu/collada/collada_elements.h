@@ -221,6 +221,29 @@ int Collada_Root_attach(Collada_Parser *parser, const char *name, Collada_Root *
 void Collada_Root_destroy(Collada_Root *root);
 void Collada_Root_ownsScene(Collada_Root *root, int flag);
 Collada_Node *Collada_Root_findNodeInstance(Collada_Root *root, const char *reference);
+// Registers node under a copy of id for Collada_Root_findNodeInstance;
+// nothing for a null id or when memory runs out.
+void Collada_Root_addNodeInstance(Collada_Root *root, Collada_Node *node, const char *id);
+
+/* ---- records from their attributes --------------------------------------------------------- */
+
+// Each clears *out, makes the record from the element's attributes and
+// returns 1 with it, or 0 (nothing made) when memory runs out or an
+// attribute it needs is missing: an input needs "semantic" (one of
+// POSITION, VERTEX, NORMAL, TEXCOORD) and "source"; an accessor "count" and
+// "source"; a source and a vertices record "id"; triangles "count"; a
+// material and an image "id".
+int Collada_Input_create(Collada_Input **out, const char **attributes);
+int Collada_Accessor_create(Collada_Accessor **out, const char **attributes);
+int Collada_Source_create(Collada_Source **out, const char **attributes);
+int Collada_Triangles_create(Collada_Triangles **out, const char **attributes);
+int Collada_Vertices_create(Collada_Vertices **out, const char **attributes);
+int Collada_Node_create(Collada_Node **out, const char **attributes);
+int Collada_Geometry_create(Collada_Geometry **out, const char **attributes);
+int Collada_VisualScene_create(Collada_VisualScene **out, const char **attributes);
+int Collada_Effect_create(Collada_Effect **out, const char **attributes);
+int Collada_Material_create(Collada_Material **out, const char **attributes);
+int Collada_Image_create(Collada_Image **out, const char **attributes);
 
 /* ---- helpers shared with the scene builder ---------------------------------------------- */
 
@@ -292,6 +315,11 @@ int32_t Collada_Source_getUvs(const Collada_Source *source, int32_t (*out)[2], i
 int32_t Collada_Accessor_getUvs(const Collada_Accessor *accessor, const Collada_Source *source, int32_t (*out)[2],
                                 int32_t capacity);
 int Collada_Triangles_usesVertices(const Collada_Triangles *triangles, const char *verticesId);
+// The vertices' positions (Collada_Vertices_get) when the set's "VERTEX"
+// input refers to them ("#" and their id; any "#" reference when they have
+// no id), else 0.
+int32_t Collada_Triangles_getVertices(const Collada_Triangles *triangles, const Collada_Vertices *vertices,
+                                      const SList *sources, Vector *out, int32_t capacity);
 int32_t Collada_Triangles_getTris(const Collada_Triangles *triangles, const SList *sources,
                                   const Collada_Material *material, FXCore3D_FaceList *list, int32_t vertexCount);
 Collada_Material *Collada_Root_resolveMaterial(Collada_Root *root, const char *symbol, const SList *bindings);

@@ -72,19 +72,20 @@ int32_t Collada_Vertices_getCount(const Collada_Vertices *vertices, const Collad
   return n > INT32_MAX ? INT32_MAX : (int32_t)n;
 }
 
-// Positions or normals: (x, y, -z, 1.0) per entry, at most capacity.
+// Positions or normals: (x, y, -z, 1.0) per entry, at most capacity. z is
+// negated before it is saturated, so a far coordinate keeps its side.
 int32_t Collada_Accessor_getVertices(const Collada_Accessor *a, const Collada_Source *s, Vector *out, int32_t capacity) {
   if (!a || !s || !out) return 0;
   int32_t n = accessorCount(a, s);
   if (n > capacity) n = capacity;
   for (int32_t i = 0; i < n; i++) {
-    int32_t xyz[3] = {0, 0, 0};
+    float xyz[3] = {0.0f, 0.0f, 0.0f};
     for (int j = 0; j < a->paramCount; j++) {
       int kind = a->params[j];
       if (kind < Collada_Param_X || kind > Collada_Param_Z) continue;
-      xyz[kind - Collada_Param_X] = toFixed(valueAt(s, (int64_t)a->offset + (int64_t)i * a->stride + j));
+      xyz[kind - Collada_Param_X] = valueAt(s, (int64_t)a->offset + (int64_t)i * a->stride + j);
     }
-    Vector_set(&out[i], xyz[0], xyz[1], -xyz[2]);
+    Vector_set(&out[i], toFixed(xyz[0]), toFixed(xyz[1]), toFixed(-xyz[2]));
   }
   return n;
 }
@@ -94,7 +95,7 @@ int32_t Collada_Source_getVertices(const Collada_Source *s, Vector *out, int32_t
   if (s->accessor) return Collada_Accessor_getVertices(s->accessor, s, out, capacity);
   int32_t n = 0;
   for (int32_t i = 0; i + 2 < s->valueCount && n < capacity; i += 3, n++)
-    Vector_set(&out[n], toFixed(s->values[i]), toFixed(s->values[i + 1]), -toFixed(s->values[i + 2]));
+    Vector_set(&out[n], toFixed(s->values[i]), toFixed(s->values[i + 1]), toFixed(-s->values[i + 2]));
   return n;
 }
 
@@ -142,6 +143,18 @@ int Collada_Triangles_usesVertices(const Collada_Triangles *t, const char *verti
   if (Collada_Input_isType(i, Collada_Semantic_Vertex) && i->source[0] == '#' && strcmp(i->source + 1, verticesId) == 0)
     return 1;
   return 0;
+}
+
+int32_t Collada_Triangles_getVertices(const Collada_Triangles *t, const Collada_Vertices *vertices, const SList *sources,
+                                      Vector *out, int32_t capacity) {
+  if (!t || !vertices) return 0;
+  const char *id = Collada_Vertices_id(vertices);
+  bool uses = id != nullptr ? Collada_Triangles_usesVertices(t, id) != 0 : false;
+  if (id == nullptr) {
+    COLLADA_FOREACH(Collada_Input, i, &t->inputs)
+    uses = uses || (Collada_Input_isType(i, Collada_Semantic_Vertex) && i->source[0] == '#');
+  }
+  return uses ? Collada_Vertices_get(vertices, sources, out, capacity) : 0;
 }
 
 // The triangles the set can really describe: at most its declared count

@@ -38,6 +38,7 @@ struct Doc {
   std::string positions = "0 0 0  1 0 0  0 1 0";
   std::string floatCount = "9";
   std::string triangles = R"(<triangles count="1" material="mat"><input semantic="VERTEX" source="#verts" offset="0"/><p>0 1 2</p></triangles>)";
+  std::string accessor = R"(<technique_common><accessor source="#pos-array" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common>)";
   std::string effectExtra;
   std::string imageLibrary;
   std::string extraNodes;
@@ -50,7 +51,7 @@ struct Doc {
 <library_geometries><geometry id="tri"><mesh>
 <source id="pos"><float_array id="pos-array" count=")" +
            floatCount + R"(">)" + positions + R"(</float_array>
-<technique_common><accessor source="#pos-array" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+)" + accessor + R"(</source>
 <vertices id="verts"><input semantic="POSITION" source="#pos"/></vertices>)" +
            triangles + R"(</mesh></geometry></library_geometries>
 <library_visual_scenes><visual_scene id="vs"><node id="n1"><matrix>)" +
@@ -126,6 +127,25 @@ TEST_F(Collada, ATriangleBecomesAPanelWithItsMeshAndNode) {
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->local.m[12], 5 * One);
   EXPECT_EQ(node->local.m[3], 0);
+}
+
+// z is negated on the way in: a coordinate too far to hold saturates on
+// its own side, read through an accessor or straight from the array.
+TEST_F(Collada, FarCoordinatesSaturateOnTheirSide) {
+  for (bool withAccessor : {true, false}) {
+    SCOPED_TRACE(withAccessor ? "accessor" : "bare array");
+    Doc d;
+    d.positions = "0 0 -40000  1 0 40000  0 1 0";
+    if (!withAccessor) d.accessor.clear();
+    ASSERT_EQ(load(d.text()), 0);
+    FXCore3D_Object *o = firstObject();
+    ASSERT_NE(o, nullptr);
+    ASSERT_GE(o->vertexCount, 3); // a bare array counts a vertex per float
+    EXPECT_EQ(o->vertices[0].z, INT32_MAX);
+    EXPECT_EQ(o->vertices[1].z, INT32_MIN);
+    EXPECT_EQ(o->vertices[2].z, 0);
+    EXPECT_EQ(o->vertices[1].x, One);
+  }
 }
 
 TEST_F(Collada, NumberListsAndMatrices) {

@@ -7,6 +7,50 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
 
+// A most-significant-bit-first reader over the stream, 64 bits ahead.
+// Past the end of the data it reads 1-bits.
+struct Image_Fax_Bits {
+  EStream *stream;
+  uint64_t acc; // unread bits, left-aligned
+  int n;        // how many of acc's bits are valid
+  int32_t pos;  // bits consumed since the start of the stream
+  int32_t end;  // bit position of the end once met, else -1
+};
+
+// A coded row as its changing elements: the columns where the colour
+// changes, the first to black, then alternately, starting from an
+// imaginary white column before the first. Three copies of the width close
+// the list, so that lookups past its end read the width.
+struct Image_Fax_Line {
+  int32_t *change;
+  int32_t count;
+};
+
+// The line context of the decoding loop: the rows being read and written.
+struct Image_Fax_LineContext {
+  Image_DecodeData *dd;
+  Image_Fax_Bits bits;
+  int32_t width, height;
+  Image_Fax_Line cur, ref;
+  // Output.
+  Wasp_Bitmap *bitmap, *alpha;
+  int pixelMode; // 2: 32-bit colour, 1: 16-bit colour, 0: image mask
+  int32_t row;
+  uint32_t value0, value1; // colour values (or alpha values of a mask) for black and white
+  uint32_t maskColour;
+  // 1 when white is what the new bitmap was filled with: white runs are
+  // then left as they are.
+  int whiteIsBackground;
+};
+
+namespace {
+
+using Bits = Image_Fax_Bits;
+using Line = Image_Fax_Line;
+using Fax = Image_Fax_LineContext;
+
+} // namespace
+
 namespace {
 
 enum { kEndOfLine = 4095, kSideMax = 65535, kLookupBits = 13 };
@@ -126,15 +170,6 @@ constexpr ModeTable makeModeTable() {
 }
 constexpr ModeTable ModeLookup = makeModeTable();
 
-// A most-significant-bit-first reader over the stream, 64 bits ahead.
-// Past the end of the data it reads 1-bits.
-struct Bits {
-  EStream *stream;
-  uint64_t acc; // unread bits, left-aligned
-  int n;        // how many of acc's bits are valid
-  int32_t pos;  // bits consumed since the start of the stream
-  int32_t end;  // bit position of the end once met, else -1
-};
 
 inline void refill(Bits *b) {
   while (b->n <= 56) {
@@ -167,14 +202,6 @@ inline uint32_t take(Bits *b, int k) {
   return v;
 }
 
-// A coded row as its changing elements: the columns where the colour
-// changes, the first to black, then alternately, starting from an
-// imaginary white column before the first. Three copies of the width close
-// the list, so that lookups past its end read the width.
-struct Line {
-  int32_t *change;
-  int32_t count;
-};
 
 // The row being decoded, kept in locals by the row decoders: the bit
 // reader, and the row painted up to `end` with its last run white or not.
@@ -187,21 +214,6 @@ struct Row {
   int32_t width;
 };
 
-struct Fax {
-  Image_DecodeData *dd;
-  Bits bits;
-  int32_t width, height;
-  Line cur, ref;
-  // Output.
-  Wasp_Bitmap *bitmap, *alpha;
-  int pixelMode; // 2: 32-bit colour, 1: 16-bit colour, 0: image mask
-  int32_t row;
-  uint32_t value0, value1; // colour values (or alpha values of a mask) for black and white
-  uint32_t maskColour;
-  // 1 when white is what the new bitmap was filled with: white runs are
-  // then left as they are.
-  int whiteIsBackground;
-};
 
 bool atEnd(const Bits &b) { return b.end != -1 && b.pos >= b.end; }
 
@@ -412,7 +424,9 @@ inline void fillRun(uint32_t *p, int32_t from, int32_t to, uint32_t value) {
 
 // Writes the current row into the bitmap, run by run, and makes it the
 // reference row.
-int lineEnd(Fax *f) {
+} // namespace
+
+int Image_Fax_lineEnd(Image_Fax_LineContext *f) {
   uint8_t *c = Wasp_Bitmap_pixelAt(f->bitmap, 0, f->row);
   uint8_t *a = f->pixelMode == 0 ? Wasp_Bitmap_pixelAt(f->alpha, 0, f->row) : nullptr;
   if (f->pixelMode == 0) {
@@ -444,8 +458,10 @@ int lineEnd(Fax *f) {
   return err;
 }
 
-int decode(Kelda_Context *ctx, Fax *f, int k, int endOfLine, int byteAlign, int endOfBlock, int damagedAllowed,
-           EStream *stream) {
+int Image_Fax_decode(Kelda_Context *ctx, int32_t width, int32_t height, int k, int endOfLine, int byteAlign,
+                     int endOfBlock, int damagedAllowed, EStream *stream, Image_Fax_LineContext *f) {
+  f->width = width;
+  f->height = height;
   int32_t bytes = 0;
   int err = EStream_meta(stream, EStream_Meta_Position, &bytes);
   if (err != 0) return err;
@@ -501,12 +517,14 @@ int decode(Kelda_Context *ctx, Fax *f, int k, int endOfLine, int byteAlign, int 
       int skip = (8 - b->pos % 8) % 8;
       if (skip != 0) consume(b, skip);
     }
-    err = lineEnd(f);
+    err = Image_Fax_lineEnd(f);
     if (err != 0) return err;
     if (blockEnd) break;
   }
   return 0;
 }
+
+namespace {
 
 // An option's 32-bit value; def when absent.
 int optionInt(Image_OptionFn option, void *data, int key, int32_t def, int32_t *out) {
@@ -633,7 +651,7 @@ int Image_Fax_convert(Kelda_Context *ctx, void *, void *, EStream *stream, Image
   f.ref.change = block + entries;
   f.ref.count = 0; // the row before the first is white
   f.ref.change[0] = f.ref.change[1] = f.ref.change[2] = width;
-  err = decode(ctx, &f, k, eol, align, eob, damaged, stream);
+  err = Image_Fax_decode(ctx, f.width, f.height, k, eol, align, eob, damaged, stream, &f);
   if (!mask) Image_Decoder_removeAlphaBitmap(dd);
   Pal_Mem_free(block);
   return err;

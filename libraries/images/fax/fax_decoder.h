@@ -36,6 +36,17 @@ enum {
 };
 
 Image_DecoderOps *Image_Fax_getDecoder(void);
+
+// The decoding loop: rows of width pixels, at most height of them, coded
+// with K (below 0 two-dimensional, 0 one-dimensional, above 0 mixed), each
+// handed to Image_Fax_lineEnd, which writes it into the stripe the line
+// context holds and makes it the reference row. 0, Image_Fax_Err_NoHeight,
+// Image_Fax_Err_BadData for a row that cannot be decoded or repaired, or
+// the framework's error.
+struct Image_Fax_LineContext;
+int Image_Fax_decode(Kelda_Context *ctx, int32_t width, int32_t height, int k, int endOfLine, int byteAlign,
+                     int endOfBlock, int damagedAllowed, struct EStream *stream, struct Image_Fax_LineContext *lines);
+int Image_Fax_lineEnd(struct Image_Fax_LineContext *lines);
 int Image_Fax_initialise(Kelda_Context *ctx);
 void Image_Fax_finalise(Image_DecoderOps *self);
 int Image_Fax_formatInfo(void);

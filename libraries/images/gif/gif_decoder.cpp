@@ -7,6 +7,37 @@
 
 #include <cstring>
 
+// The logical screen and the frame being read.
+struct Image_Gif_Frame {
+  int32_t screenWidth, screenHeight;
+  bool is89a;
+  int32_t left, top, width, height;
+  bool interlaced;
+  int32_t transparent; // -1 for none
+  uint8_t palette[256 * 3]; // unused entries stay black
+};
+
+// Where the LZW decoder's rows go: the frame's bitmaps, with its row placer.
+struct Image_Gif_Writer {
+  Image_DecodeData *dd;
+  const Image_Gif_Frame *f;
+  Wasp_Bitmap *bitmap, *alpha;
+  const Wasp_Pixel_ConvRgbx *conv;
+  uint8_t *rgbx;     // one row of visible pixels
+  uint8_t *scratch;  // the same row in device pixels (masked rows)
+  int32_t visible;   // frame width cut at the screen's right edge
+  int32_t line, pass; // rows written and interlace pass
+  bool masked;       // transparent pixels keep what the frame was built on
+  bool progress;     // report rows to the framework (the first frame)
+};
+
+namespace {
+
+using Frame = Image_Gif_Frame;
+using Writer = Image_Gif_Writer;
+
+} // namespace
+
 namespace {
 
 enum { kMaxCodes = 4096, kMaxBits = 12 };
@@ -48,14 +79,6 @@ bool checkSignature(const uint8_t *b) {
   return b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8' && (b[4] == '7' || b[4] == '9') && b[5] == 'a';
 }
 
-struct Frame {
-  int32_t screenWidth, screenHeight;
-  bool is89a;
-  int32_t left, top, width, height;
-  bool interlaced;
-  int32_t transparent; // -1 for none
-  uint8_t palette[256 * 3]; // unused entries stay black
-};
 
 // A graphic control extension: what it says of the frame after it.
 struct Control {
@@ -310,18 +333,6 @@ int getCode(CodeReader *r, int size, int endCode, int *code) {
   return 0;
 }
 
-struct Writer {
-  Image_DecodeData *dd;
-  const Frame *f;
-  Wasp_Bitmap *bitmap, *alpha;
-  const Wasp_Pixel_ConvRgbx *conv;
-  uint8_t *rgbx;     // one row of visible pixels
-  uint8_t *scratch;  // the same row in device pixels (masked rows)
-  int32_t visible;   // frame width cut at the screen's right edge
-  int32_t line, pass; // rows written and interlace pass
-  bool masked;       // transparent pixels keep what the frame was built on
-  bool progress;     // report rows to the framework (the first frame)
-};
 
 // The interlace pass of the row the writer is at.
 int passOf(const Writer *w) {
@@ -396,7 +407,9 @@ int32_t frameRowOf(Writer *w) {
   return h; // past the frame: not placed
 }
 
-int decodeLzw(EStream *s, Writer *w) {
+} // namespace
+
+int Image_Gif_Lzw_decoder(EStream *s, Image_Gif_Writer *w) {
   uint8_t minSize = 0;
   int err = getByte(s, &minSize);
   if (err != 0) return err;
@@ -480,6 +493,8 @@ int decodeLzw(EStream *s, Writer *w) {
   Pal_Mem_free(work);
   return err;
 }
+
+namespace {
 
 int declare(Image_DecodeData *dd, const Frame *f) {
   return Image_Decoder_setDimensions(dd, f->screenWidth, f->screenHeight, 72, 0, 3, nullptr, 0);
@@ -690,7 +705,7 @@ int firstFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
   Writer w;
   err = startWriter(ctx, g, dd, params->colourFormat, bitmap, alpha, &w);
   w.progress = true;
-  if (err == 0) err = decodeLzw(s, &w);
+  if (err == 0) err = Image_Gif_Lzw_decoder(s, &w);
   Pal_Mem_free(w.rgbx);
   if (err != 0) return err;
   // A low-memory animation replays its frames from their positions.
@@ -767,7 +782,7 @@ int writeFrame(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeData *
   Writer w;
   int err = startWriter(ctx, g, dd, params->colourFormat, bitmap, alpha, &w);
   w.masked = g->f.transparent >= 0 && over;
-  if (err == 0) err = decodeLzw(s, &w);
+  if (err == 0) err = Image_Gif_Lzw_decoder(s, &w);
   Pal_Mem_free(w.rgbx);
   return err;
 }
@@ -836,7 +851,8 @@ int animationStep(Kelda_Context *ctx, EStream *s, GifContext *g, Image_DecodeDat
       if (!found) {
         // One pass over the frames is complete.
         g->completed++;
-        if (g->loopLimit != 0 && g->completed >= g->loopLimit) {
+        // A stream that cannot go back plays once: its last frame stays.
+        if ((g->loopLimit != 0 && g->completed >= g->loopLimit) || s->seek == nullptr) {
           g->state = State_Finished;
           continue;
         }
@@ -908,6 +924,9 @@ int Image_Gif_frameAlarm(Image_DecodeData *, void *contextWord, int advance, uin
 int Image_Gif_animCtrl(Kelda_Context *, void *contextWord, Image_DecodeData *dd, int command) {
   GifContext *g = (GifContext *)contextWord;
   if (g == nullptr || g->s == nullptr || !(command & Image_AnimCommand_Rewind)) return 0;
+  // Over a stream that cannot go back there is nothing to start again from:
+  // the frames shown stay as they are.
+  if (g->s->seek == nullptr) return 0;
   if (g->state == State_OnDemand) {
     // Low memory: the first frame is rendered again when claimed.
     if (g->tableCount == 0) return 0;

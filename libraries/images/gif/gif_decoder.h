@@ -53,6 +53,11 @@ int Image_Gif_animCtrl(Kelda_Context *ctx, void *contextWord, Image_DecodeData *
 // if reading failed. A stream that cannot seek or tell its position is left
 // as it is (0).
 int Image_Gif_Stream_bufferAll(struct EStream *stream);
+// The LZW decoder of one frame's image data (from its minimum code size to
+// its block terminator): rows go to the writer the frame set up. 0, a
+// stream error, 8706 for a bad code size, 1 out of memory.
+struct Image_Gif_Writer;
+int Image_Gif_Lzw_decoder(struct EStream *stream, struct Image_Gif_Writer *writer);
 // Lowers *width so that x + width stays within screenWidth, and *height
 // likewise; either pointer may be null.
 void Image_Gif_clipFrameToScreen(int32_t screenWidth, int32_t screenHeight, int32_t x, int32_t y, int32_t *width,

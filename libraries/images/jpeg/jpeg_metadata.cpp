@@ -18,7 +18,7 @@ struct Jpeg_MetaData_Handler {
   size_t tiffLength;
   int64_t tiffBase;
   int bigEndian;
-  uint32_t ifd0, ifd1;
+  uint32_t ifd0, exifIfd, ifd1;
   int32_t exifXRes, exifYRes, exifUnit;
   int32_t jfifXDensity, jfifYDensity, jfifUnit;
   int jfifSeen;
@@ -27,6 +27,14 @@ struct Jpeg_MetaData_Handler {
   int64_t thumbnailOffset;
   int32_t thumbnailKind, thumbnailWidth, thumbnailHeight;
   void *userData;
+  Jpeg_MetaData_Enum *enumeration; // the running enumeration, or null
+};
+
+// Where an enumeration stands: the sequence (generic values, IFD0, the EXIF
+// sub-IFD, IFD1, Photoshop, JFIF, then finished) and the next item in it.
+struct Jpeg_MetaData_Enum {
+  int sequence;
+  uint32_t index;
 };
 
 namespace {
@@ -113,7 +121,9 @@ void parseExif(Jpeg_MetaData_Handler *h, const uint8_t *payload, size_t length, 
       size_t e = ifd0 + 2 + (size_t)i * 12;
       if (!r.ok(e, 12)) break;
       uint32_t tag = r.u16(e), value = r.u32(e + 8);
-      if (tag == 296) {
+      if (tag == 34665) {
+        h->exifIfd = value;
+      } else if (tag == 296) {
         h->exifUnit = (int32_t)r.u16(e + 8);
       } else if (tag == 282 || tag == 283) {
         uint32_t num = r.u32(value), den = r.u32(value + 4);
@@ -210,15 +220,18 @@ struct Search {
   int visitedCount;
 };
 
-bool readValues(Search *s, size_t entry, Jpeg_MetaData_Item *item) {
-  const Reader &r = s->r;
+} // namespace
+
+int Jpeg_MetaData_I_readExifTagValue(const uint8_t *tiff, size_t tiffLength, int bigEndian, size_t entry,
+                                     Jpeg_MetaData_Item *item) {
+  const Reader r = {tiff, tiffLength, bigEndian};
   uint32_t type = r.u16(entry + 2), count = r.u32(entry + 4);
   int size = typeSize(type);
-  if (size == 0) return false;
+  if (size == 0) return 0;
   uint64_t total = (uint64_t)count * (uint64_t)size;
   size_t at = total <= 4 ? entry + 8 : r.u32(entry + 8);
   if (type == 2) {
-    if (item->value == nullptr || item->size < 1) return false;
+    if (item->value == nullptr || item->size < 1) return 0;
     char *out = (char *)item->value;
     size_t n = 0;
     while (n + 1 < (size_t)item->size && n < count && r.ok(at + n, 1) && r.data[at + n] != 0) {
@@ -226,12 +239,12 @@ bool readValues(Search *s, size_t entry, Jpeg_MetaData_Item *item) {
       n++;
     }
     out[n] = 0;
-    return true;
+    return 1;
   }
   int slot = (type == 5 || type == 10) ? 8 : 4;
   if (item->value == nullptr || item->size < slot) {
     item->size = (int)(count > 0x7FFFFFFF ? 0x7FFFFFFF : count);
-    return true;
+    return 1;
   }
   uint32_t fit = (uint32_t)item->size / (uint32_t)slot;
   uint32_t n = count < fit ? count : fit;
@@ -255,6 +268,8 @@ bool readValues(Search *s, size_t entry, Jpeg_MetaData_Item *item) {
   return written > 0;
 }
 
+namespace {
+
 bool findTag(Search *s, uint32_t ifd, Jpeg_MetaData_Item *item, int depth) {
   const Reader &r = s->r;
   if (ifd == 0 || !r.ok(ifd, 2) || depth > 2) return false;
@@ -266,7 +281,7 @@ bool findTag(Search *s, uint32_t ifd, Jpeg_MetaData_Item *item, int depth) {
     size_t e = ifd + 2 + (size_t)i * 12;
     if (!r.ok(e, 12)) return false;
     uint32_t tag = r.u16(e);
-    if (tag == (uint32_t)item->tag) return readValues(s, e, item);
+    if (tag == (uint32_t)item->tag) return Jpeg_MetaData_I_readExifTagValue(r.data, r.length, r.bigEndian, e, item) != 0;
     if (tag == 34665 && findTag(s, r.u32(e + 8), item, depth + 1)) return true;
   }
   return false;
@@ -288,9 +303,7 @@ int nextByte(j_decompress_ptr cinfo) {
 
 boolean appHandler(j_decompress_ptr cinfo) {
   Jpeg_MetaData_Handler *h = handlerOf(cinfo);
-  int hi = nextByte(cinfo), lo = nextByte(cinfo);
-  if (hi < 0 || lo < 0) return TRUE;
-  int32_t length = (hi << 8 | lo) - 2;
+  int32_t length = (int32_t)Jpeg_MetaData_I_readBytesBe(cinfo, 2) - 2;
   if (length <= 0) return TRUE; // nothing to read: the segment ends here
   Jpeg_Source *source = (Jpeg_Source *)cinfo->src;
   int64_t position = source->tell != nullptr ? source->tell(cinfo) : 0;
@@ -328,6 +341,7 @@ Jpeg_MetaData_Handler *Jpeg_MetaData_createHandler(void) {
 
 void Jpeg_MetaData_destroyHandler(Jpeg_MetaData_Handler *handler) {
   if (handler == nullptr) return;
+  Pal_Mem_free(handler->enumeration);
   Pal_Mem_free(handler->tiff);
   Pal_Mem_free(handler);
 }
@@ -439,4 +453,151 @@ int Jpeg_MetaData_get(j_decompress_ptr cinfo, Jpeg_MetaData_Item *items, int cou
   Jpeg_MetaData_Handler *h = handlerOf(cinfo);
   if (h == nullptr) return Error_MissingArgument;
   return Jpeg_MetaData_query(h, items, count);
+}
+
+/* ---- readers through the source manager ---- */
+
+uint32_t Jpeg_MetaData_I_readBytes(j_decompress_ptr cinfo, int n, int byteOrder) {
+  if (n > 4) n = 4;
+  uint32_t v = 0;
+  for (int i = 0; i < n; i++) {
+    int c = nextByte(cinfo);
+    uint32_t b = c < 0 ? 0 : (uint32_t)c;
+    v = byteOrder == Jpeg_ByteOrder_Motorola ? (v << 8) | b : v | (b << (8 * i));
+  }
+  return v;
+}
+
+uint32_t Jpeg_MetaData_I_readBytesBe(j_decompress_ptr cinfo, int n) {
+  return Jpeg_MetaData_I_readBytes(cinfo, n, Jpeg_ByteOrder_Motorola);
+}
+
+int Jpeg_MetaData_I_readString(j_decompress_ptr cinfo, int size, char *buffer) {
+  if (cinfo == nullptr || buffer == nullptr || size < 1) return Error_MissingArgument;
+  int n = 0;
+  while (n < size) {
+    int c = nextByte(cinfo);
+    if (c < 0) break;
+    buffer[n++] = (char)c;
+    if (c == 0) break;
+  }
+  if (n < size) buffer[n] = 0;
+  buffer[size - 1] = 0;
+  return 0;
+}
+
+/* ---- enumeration ---- */
+
+namespace {
+
+enum { Seq_Generic, Seq_Ifd0, Seq_ExifIfd, Seq_Ifd1, Seq_Photoshop, Seq_Jfif, Seq_Finished };
+
+// The IFD a sequence walks (0 for the others and for an absent one).
+uint32_t ifdOf(const Jpeg_MetaData_Handler *h, int sequence) {
+  if (h->tiff == nullptr) return 0;
+  switch (sequence) {
+  case Seq_Ifd0: return h->ifd0;
+  case Seq_ExifIfd: return h->exifIfd;
+  case Seq_Ifd1: return h->ifd1;
+  default: return 0;
+  }
+}
+
+// The entries of an IFD that lie inside the EXIF data.
+uint32_t ifdEntries(const Jpeg_MetaData_Handler *h, uint32_t ifd) {
+  Reader r = {h->tiff, h->tiffLength, h->bigEndian};
+  if (ifd == 0 || !r.ok(ifd, 2)) return 0;
+  uint32_t count = r.u16(ifd);
+  size_t room = (h->tiffLength - ifd - 2) / 12;
+  return count < room ? count : (uint32_t)room;
+}
+
+bool haveResolution(const Jpeg_MetaData_Handler *h) {
+  return h->exifUnit != kUnset || (h->psUnit != kUnset && h->photoshopSeen) || (h->jfifUnit != kUnset && h->jfifSeen);
+}
+
+// The number of items a sequence yields.
+uint32_t itemsOf(const Jpeg_MetaData_Handler *h, int sequence) {
+  switch (sequence) {
+  case Seq_Generic: return Jpeg_Meta_ThumbnailOffset + 1;
+  case Seq_Ifd0:
+  case Seq_ExifIfd:
+  case Seq_Ifd1: return ifdEntries(h, ifdOf(h, sequence));
+  case Seq_Photoshop: return h->photoshopSeen ? 3 : 0;
+  case Seq_Jfif: return h->jfifSeen ? 3 : 0;
+  default: return 0;
+  }
+}
+
+// Whether a generic value exists: the resolution (tags 0-2) when a source
+// of it was read, the thumbnail's size and place (3-5) when there is one.
+bool genericExists(const Jpeg_MetaData_Handler *h, uint32_t tag) {
+  return tag <= Jpeg_Meta_Unit ? haveResolution(h) : h->thumbnailKind != 0;
+}
+
+// Moves e on to the next item that exists: false when there is none.
+bool settle(const Jpeg_MetaData_Handler *h, Jpeg_MetaData_Enum *e) {
+  for (;;) {
+    while (e->sequence < Seq_Finished && e->index >= itemsOf(h, e->sequence)) {
+      e->sequence++;
+      e->index = 0;
+    }
+    if (e->sequence != Seq_Generic || genericExists(h, e->index)) break;
+    e->index++;
+  }
+  return e->sequence < Seq_Finished;
+}
+
+} // namespace
+
+int Jpeg_MetaData_Enum_start(j_decompress_ptr cinfo, Jpeg_MetaData_Enum **handle) {
+  if (handle != nullptr) *handle = nullptr;
+  Jpeg_MetaData_Handler *h = handlerOf(cinfo);
+  if (h == nullptr || handle == nullptr) return Error_MissingArgument;
+  Jpeg_MetaData_Enum probe = {Seq_Generic, 0};
+  if (!settle(h, &probe)) return kNotFound;
+  Jpeg_MetaData_Enum *e = (Jpeg_MetaData_Enum *)Pal_Mem_malloc(sizeof *e);
+  if (e == nullptr) return Error_OutOfMemory;
+  *e = probe;
+  Pal_Mem_free(h->enumeration); // a new start replaces an enumeration left open
+  h->enumeration = e;
+  *handle = e;
+  return 0;
+}
+
+int Jpeg_MetaData_Enum_getNext(j_decompress_ptr cinfo, Jpeg_MetaData_Item *item) {
+  Jpeg_MetaData_Handler *h = handlerOf(cinfo);
+  if (h == nullptr || item == nullptr || h->enumeration == nullptr) return Error_MissingArgument;
+  Jpeg_MetaData_Enum *e = h->enumeration;
+  if (!settle(h, e)) return kNotFound;
+  uint32_t at = e->index++;
+  switch (e->sequence) {
+  case Seq_Generic:
+    item->domain = 0, item->tag = (int)at, item->size = 4;
+    break;
+  case Seq_Photoshop:
+    item->domain = 3, item->tag = (int)at, item->size = 4;
+    break;
+  case Seq_Jfif:
+    item->domain = 1, item->tag = (int)at, item->size = 4;
+    break;
+  default: {
+    Reader r = {h->tiff, h->tiffLength, h->bigEndian};
+    size_t entry = ifdOf(h, e->sequence) + 2 + (size_t)at * 12;
+    uint64_t bytes = (uint64_t)r.u32(entry + 4) * (uint64_t)typeSize(r.u16(entry + 2));
+    item->domain = 2;
+    item->tag = (int)r.u16(entry);
+    item->size = bytes > 0x7FFFFFFF ? 0x7FFFFFFF : (int)bytes;
+    break;
+  }
+  }
+  return 0;
+}
+
+int Jpeg_MetaData_Enum_end(j_decompress_ptr cinfo, Jpeg_MetaData_Enum *handle) {
+  Jpeg_MetaData_Handler *h = handlerOf(cinfo);
+  if (h == nullptr || handle == nullptr || handle != h->enumeration) return Error_MissingArgument;
+  Pal_Mem_free(h->enumeration);
+  h->enumeration = nullptr;
+  return 0;
 }

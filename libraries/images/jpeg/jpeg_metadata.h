@@ -57,6 +57,40 @@ void *Jpeg_MetaData_getUserData(struct jpeg_decompress_struct *cinfo);
 // when no item was found, else 0.
 int Jpeg_MetaData_get(struct jpeg_decompress_struct *cinfo, Jpeg_MetaData_Item *items, int count);
 
+// Enumeration of what the header holds, in this order: the generic values
+// (domain 0: tags 0-2 when a resolution is known, 3-5 when there is a
+// thumbnail), the entries of IFD0,
+// the EXIF sub-IFD and IFD1 in file order (domain 2, the TIFF tag, size =
+// count x type size), the Photoshop values (domain 3, tags 0-2) and the
+// JFIF values (domain 1, tags 0-2), each when present. Values are then
+// read with Jpeg_MetaData_get.
+typedef struct Jpeg_MetaData_Enum Jpeg_MetaData_Enum;
+// 0 with *handle, 3 when there is nothing to enumerate, 16 for bad
+// arguments, 1 out of memory. A second start replaces the first.
+int Jpeg_MetaData_Enum_start(struct jpeg_decompress_struct *cinfo, Jpeg_MetaData_Enum **handle);
+// 0 with the next item's domain, tag and size (its value untouched), 3
+// once finished, 16 for bad arguments or no enumeration.
+int Jpeg_MetaData_Enum_getNext(struct jpeg_decompress_struct *cinfo, Jpeg_MetaData_Item *item);
+// 0, or 16 when handle is not the running enumeration.
+int Jpeg_MetaData_Enum_end(struct jpeg_decompress_struct *cinfo, Jpeg_MetaData_Enum *handle);
+
+/* ---- readers ---- */
+
+enum { Jpeg_ByteOrder_Intel = 0x4949, Jpeg_ByteOrder_Motorola = 0x4D4D };
+// The next min(n, 4) bytes through the source manager as an unsigned
+// number: most significant first for Motorola order, else least.
+uint32_t Jpeg_MetaData_I_readBytes(struct jpeg_decompress_struct *cinfo, int n, int byteOrder);
+uint32_t Jpeg_MetaData_I_readBytesBe(struct jpeg_decompress_struct *cinfo, int n);
+// Copies bytes up to and including a NUL, at most size; the buffer always
+// ends with a NUL at size - 1. 0, or 16 for a size below 1.
+int Jpeg_MetaData_I_readString(struct jpeg_decompress_struct *cinfo, int size, char *buffer);
+// The value of the IFD entry at offset entry of the TIFF data, into item
+// (as Jpeg_MetaData_get describes EXIF values); every offset is checked
+// against tiffLength. 1 when a value was read (or its count reported for
+// a buffer too small), else 0.
+int Jpeg_MetaData_I_readExifTagValue(const uint8_t *tiff, size_t tiffLength, int bigEndian, size_t entry,
+                                     Jpeg_MetaData_Item *item);
+
 // The segment parser behind the handler, for a segment already in memory
 // (marker 0xE0, 0xE1 or 0xED; payload after the length field; position:
 // the stream position of the payload's first byte).

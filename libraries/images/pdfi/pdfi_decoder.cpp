@@ -220,6 +220,11 @@ int nextSampleRow(EStream *s, Work *w) {
 
 } // namespace
 
+int Image_PDFI_Converter_getEStream(EStream *source, EStream **out, const Image_DecodeParams *params) {
+  Options o = {params->option, params->optionData, 0};
+  return openFilter(&o, source, out);
+}
+
 int Image_Pdfi_initialise(Kelda_Context *) { return 0; }
 void Image_Pdfi_finalise(Image_DecoderOps *) {}
 int Image_Pdfi_formatInfo(void) { return Image_Format_PdfSamples; }
@@ -387,7 +392,7 @@ int Image_Pdfi_convert(Kelda_Context *, void *, void *, EStream *stream, Image_D
                    (wantAlpha && alpha == nullptr) ||
                    (bitmap->format != Pixel_Format_b5g6r5 && bitmap->format != Pixel_Format_r8g8b8x8)))
     err = Image_Error_Reduced;
-  if (err == 0) err = openFilter(&o, stream, &filter);
+  if (err == 0) err = Image_PDFI_Converter_getEStream(stream, &filter, params);
   if (err == 0) {
     int32_t predictorBits = 8;
     w.predictor = 1;

@@ -45,6 +45,11 @@ enum {
 };
 
 Image_DecoderOps *Image_Pdfi_getDecoder(void);
+// The stream of samples over source as the option keys name its filter:
+// source itself (raw), or a new LZW (early change 1), inflate or run-length
+// decoding stream. 0; Image_Pdfi_Err_NoFilter without a filter key; the
+// option callback's error; the stream's creation error.
+int Image_PDFI_Converter_getEStream(struct EStream *source, struct EStream **out, const Image_DecodeParams *params);
 int Image_Pdfi_initialise(Kelda_Context *ctx);
 void Image_Pdfi_finalise(Image_DecoderOps *self);
 int Image_Pdfi_formatInfo(void);

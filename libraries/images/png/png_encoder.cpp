@@ -25,7 +25,6 @@ png_voidp mallocWrapper(png_structp, png_alloc_size_t size) { return Pal_Mem_mal
 void freeWrapper(png_structp, png_voidp p) { Pal_Mem_free(p); }
 [[noreturn]] void errorFn(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void warningFn(png_structp, png_const_charp) {}
-void flushFn(png_structp) {}
 
 void writeMem(png_structp png, png_bytep data, png_size_t n) {
   MemorySink *sink = (MemorySink *)png_get_io_ptr(png);
@@ -131,7 +130,7 @@ int writePng(void *target, int toFile, const PngData *data, const Wasp_Bitmap *b
   }
   png_uint_32 ppm = perMetre(bitmap->resolution > 0 ? bitmap->resolution : 72);
   png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
-  png_set_write_fn(png, target, toFile ? writeFile : writeMem, flushFn);
+  png_set_write_fn(png, target, toFile ? writeFile : writeMem, PngCreate_createFlush);
   png_set_compression_level(png, 9);
   png_color_8 sbit = {};
   if (data->palette != nullptr) {
@@ -158,6 +157,8 @@ int writePng(void *target, int toFile, const PngData *data, const Wasp_Bitmap *b
 }
 
 } // namespace
+
+void PngCreate_createFlush(png_structp) {}
 
 int PngCreate_initialise(void) { return 0; }
 

@@ -29,6 +29,8 @@ typedef struct PngCreate_Palette {
 
 int PngCreate_initialise(void);
 void PngCreate_finalise(void);
+// libpng's flush function for the encoder's writes: nothing to flush.
+void PngCreate_createFlush(struct png_struct_def *png);
 // *data (engine heap, the caller frees it) and *length: the PNG. Outputs are
 // cleared first; on failure nothing is handed out.
 int PngCreate_waspBitmapToPngMem(const struct Wasp_Bitmap *bitmap, const struct Wasp_Bitmap *alpha, uint8_t **data,

@@ -53,6 +53,50 @@ void onDecode(void *data, Image_AsyncHandle *, int error, int) { delivered.push_
 std::vector<int> infos;
 void onInfo(void *, Image_Handle *, int error, int kind) { infos.push_back(error == 0 ? 0 : kind); }
 
+// The queue on its own: higher priorities first and equal ones in arrival
+// order; blockable jobs wait while decodes are blocked, others run; a job
+// cleared before it ran has only its destroy function called.
+struct QueueLog {
+  std::vector<int> ran, destroyed;
+  Pal_Thread_Semaphore *done = nullptr;
+  int last = 0;
+} queueLog;
+void logRun(Image_Imdec *, void *data) {
+  queueLog.ran.push_back((int)(intptr_t)data);
+  if ((int)(intptr_t)data == queueLog.last) Pal_Thread_semaphoreSignal(queueLog.done);
+}
+void logDestroy(Image_Imdec *, void *data) { queueLog.destroyed.push_back((int)(intptr_t)data); }
+int alwaysReady(Image_Imdec *, void *) { return 1; }
+
+TEST_F(AsyncImages, TheQueueRunsByPriorityAndHoldsBlockableJobsBack) {
+  queueLog = QueueLog{};
+  queueLog.done = &started;
+  run([&] {
+    Image_AsyncQueue *q = ctx->images->queue;
+    Image_Imdec *owner = (Image_Imdec *)&queueLog; // only handed back to the job functions
+    auto add = [&](int id, int priority, int blockable, Image_AsyncJobFn destroy = nullptr) {
+      EXPECT_EQ(Image_AsyncQueue_add(q, owner, logRun, alwaysReady, destroy, (void *)(intptr_t)id, priority, blockable),
+                0);
+    };
+    Image_AsyncQueue_setBlockDecode(q, 1);
+    add(1, 1, 1);
+    add(2, 2, 1);
+    add(3, 1, 1);
+    add(4, 0, 1);
+    add(5, 2, 1, logDestroy);
+    Image_AsyncQueue_clear(q, owner, logRun, (void *)(intptr_t)5, 0);
+    queueLog.last = 9;
+    add(9, 0, 0); // not blockable: runs while the others wait
+    Pal_Thread_semaphoreWait(&started);
+    EXPECT_EQ(queueLog.ran, std::vector<int>({9}));
+    queueLog.last = 4;
+    Image_AsyncQueue_setBlockDecode(q, 0);
+    Pal_Thread_semaphoreWait(&started);
+    EXPECT_EQ(queueLog.ran, std::vector<int>({9, 2, 1, 3, 4}));
+    EXPECT_EQ(queueLog.destroyed, std::vector<int>({5}));
+  });
+}
+
 TEST_F(AsyncImages, InformationAtOnceAndOnTheQueue) {
   static SyntheticControl c;
   c = SyntheticControl{};

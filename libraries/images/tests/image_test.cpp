@@ -803,6 +803,72 @@ TEST_F(Images, ABitmapImageHandsOutItsBitmap) {
   });
 }
 
+// An instance's list of bitmaps entries and the entry primitives, on a
+// bare instance record.
+TEST_F(Images, BitmapsListsFindIterateAndPopulate) {
+  run([this] {
+    Image_Imdec i = {};
+    i.ctx = ctx;
+    Image_BitmapsList_setup(&i);
+    const Image_BitmapsKey basic = {0, 0}, scaled = {0, 1}, transformed = {1, 0};
+    EXPECT_EQ(Image_BitmapsList_find(ctx, &i, &basic, 0), nullptr); // not created
+    Image_Bitmaps *b = Image_BitmapsList_find(ctx, &i, &basic, 1);
+    Image_Bitmaps *s = Image_BitmapsList_find(ctx, &i, &scaled, 1);
+    Image_Bitmaps *t = Image_BitmapsList_find(ctx, &i, &transformed, 1);
+    ASSERT_TRUE(b && s && t);
+    EXPECT_EQ(Image_BitmapsList_find(ctx, &i, &scaled, 1), s); // found again, one more reference
+    EXPECT_EQ(b->flags, 0x2u);
+    std::vector<Image_Bitmaps *> order;
+    EXPECT_EQ(Image_BitmapsList_iterate(
+                  &i, [](Image_Bitmaps *e, void *o) { return ((std::vector<Image_Bitmaps *> *)o)->push_back(e), 0; },
+                  &order),
+              0);
+    EXPECT_EQ(order, (std::vector<Image_Bitmaps *>{t, s, b})); // newest first
+    EXPECT_EQ(Image_BitmapsList_iterate(&i, [](Image_Bitmaps *e, void *) { return e->scaled == 1 ? 7 : 0; }, nullptr),
+              7); // stops at the first answer
+
+    // populate makes what is wanted in the geometry, remakes what no longer
+    // fits it and drops what is not wanted.
+    Image_BitmapsGeometry g = {4, 3, 96, Pixel_Format_b5g6r5, Pixel_Format_g8};
+    ASSERT_EQ(Image_Bitmaps_populate(b, 1, 1, &g), 0);
+    ASSERT_TRUE(b->bitmap && b->alpha);
+    EXPECT_EQ(Image_Bitmaps_check(b), 1);
+    Wasp_Bitmap *kept = b->bitmap;
+    ASSERT_EQ(Image_Bitmaps_populate(b, 1, 1, &g), 0);
+    EXPECT_EQ(b->bitmap, kept);
+    g.width = 5;
+    EXPECT_EQ(Image_Bitmaps_check(b), 1);
+    ASSERT_EQ(Image_Bitmaps_populate(b, 1, 0, &g), 0);
+    ASSERT_NE(b->bitmap, nullptr);
+    EXPECT_EQ(b->bitmap->width, 5);
+    EXPECT_EQ(b->alpha, nullptr);
+    b->resolution = 72;
+    EXPECT_EQ(Image_Bitmaps_check(b), 0);
+    EXPECT_EQ(Image_BitmapsList_hasBitmaps(&i), 1);
+
+    // The recorded transforms: an identity colour transform records none.
+    const Wasp_ColTrans identity = {0x10000, 0x10000, 0x10000, 0x10000, 0, 0, 0, 0};
+    Wasp_ColTrans half = identity;
+    half.mulA = 0x8000;
+    EXPECT_EQ(Image_Bitmaps_setCxt(t, &half), 0);
+    EXPECT_EQ(t->hasColTrans, 1);
+    EXPECT_EQ(t->colTrans[3], 0x8000);
+    EXPECT_EQ(Image_Bitmaps_setCxt(t, &identity), 0);
+    EXPECT_EQ(t->hasColTrans, 0);
+    const Image_Transform target = {8, 6, 0, 0, 0, 8, 6};
+    EXPECT_EQ(Image_Bitmaps_setTransform(s, &target), 0);
+    EXPECT_EQ(s->hasTransform, 1);
+    EXPECT_EQ(s->transform.width, 8);
+    EXPECT_EQ(Image_Bitmaps_setTransform(s, nullptr), 0);
+    EXPECT_EQ(s->hasTransform, 0);
+
+    Image_Bitmaps *held[4] = {b, s, s, t};
+    Image_Imdec_releaseBitmaps(ctx, &i, held, 4);
+    Image_BitmapsList_closedown(&i);
+    EXPECT_EQ(i.bitmaps, nullptr);
+  });
+}
+
 TEST_F(Images, CallbacksReportTheSizeAndTheOptionCallbackHearsTheEnd) {
   run([this] {
     SyntheticControl c;

@@ -761,6 +761,34 @@ TEST_P(AnimatedGif, RestartingAfterTheLastLoopPlaysFromTheFirstFrame) {
   });
 }
 
+// An endless animation over a stream that cannot go back plays once and
+// keeps its last frame; a restart leaves it so. Neither fails the picture.
+TEST_F(Workers, AnAnimationOverAStreamThatCannotSeekPlaysOnce) {
+  enum { Green = 0x07E0 };
+  auto gif = animatedGif({{0, 0, 2, 2, 10, 0, -1, {1, 1, 1, 1}}, {0, 0, 2, 2, 10, 0, -1, {2, 2, 2, 2}}}, 0);
+  Image_Handle *h = nullptr;
+  run([&] {
+    EXPECT_EQ(Image_registerDecoder(ctx, Image_Gif_getDecoder()), 0);
+    h = fromBytes(gif, 0x8 | 0x4);
+  });
+  run([&] {
+    ASSERT_EQ(state(h), Image_State_Detached);
+    h->imdec->stream->seek = nullptr; // from here on the stream only reads forwards
+  });
+  for (uint32_t t : {1100u, 1200u, 1300u, 1400u}) at(t);
+  run([&] {
+    EXPECT_NE(state(h), Image_State_Failed);
+    EXPECT_EQ(pixel(h, 0, 0).first, (int)Green);
+    EXPECT_EQ(Image_restartAnimation(h), 0);
+  });
+  at(1500);
+  run([&] {
+    EXPECT_NE(state(h), Image_State_Failed);
+    EXPECT_EQ(pixel(h, 0, 0).first, (int)Green);
+    Image_destroy(h);
+  });
+}
+
 // A claim of a low-memory animation renders its frame: every allocation
 // failure on the way ends with no picture and nothing left behind, and a
 // stop leaves a still copy of the frame the clock is at.

@@ -588,4 +588,168 @@ TEST(JpegMetadata, DamagedSegmentsStayInside) {
   Jpeg_MetaData_destroyHandler(h);
 }
 
+// A JPEG's header read by the library with the metadata handler installed,
+// through a source over memory that reports its position.
+struct HeaderRead {
+  jpeg_decompress_struct cinfo;
+  RefError err;
+  Jpeg_Source source;
+  std::vector<uint8_t> bytes;
+  bool ok = false;
+
+  static void init(j_decompress_ptr) {}
+  static boolean fill(j_decompress_ptr c) {
+    static const JOCTET eoi[2] = {0xFF, JPEG_EOI}; // past the end: the end-of-image filler
+    c->src->next_input_byte = eoi;
+    c->src->bytes_in_buffer = 2;
+    return TRUE;
+  }
+  static void skip(j_decompress_ptr c, long n) {
+    while (n > (long)c->src->bytes_in_buffer) {
+      n -= (long)c->src->bytes_in_buffer;
+      fill(c);
+    }
+    c->src->next_input_byte += n;
+    c->src->bytes_in_buffer -= (size_t)n;
+  }
+  static void term(j_decompress_ptr) {}
+  static int64_t tell(j_decompress_ptr c) {
+    HeaderRead *self = (HeaderRead *)((char *)c - offsetof(HeaderRead, cinfo));
+    return (int64_t)(c->src->next_input_byte - self->bytes.data());
+  }
+
+  explicit HeaderRead(std::vector<uint8_t> data) : bytes(std::move(data)) {
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = refExit;
+    err.pub.output_message = refQuiet;
+    cinfo.client_data = nullptr; // the library keeps what is there
+    jpeg_create_decompress(&cinfo);
+    EXPECT_EQ(Jpeg_MetaData_installHandler(&cinfo), 0);
+    source.pub = {bytes.data(), bytes.size(), init, fill, skip, jpeg_resync_to_restart, term};
+    source.tell = tell;
+    cinfo.src = &source.pub;
+    if (setjmp(err.jump)) return;
+    ok = jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+  }
+  ~HeaderRead() {
+    Jpeg_MetaData_removeHandler(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+  }
+  // Every item the enumeration gives, in order.
+  std::vector<Jpeg_MetaData_Item> enumerate() {
+    std::vector<Jpeg_MetaData_Item> items;
+    Jpeg_MetaData_Enum *e = nullptr;
+    if (Jpeg_MetaData_Enum_start(&cinfo, &e) != 0) return items;
+    Jpeg_MetaData_Item item = {};
+    while (Jpeg_MetaData_Enum_getNext(&cinfo, &item) == 0 && items.size() < 100000) items.push_back(item);
+    EXPECT_EQ(Jpeg_MetaData_Enum_getNext(&cinfo, &item), 3);
+    EXPECT_EQ(Jpeg_MetaData_Enum_end(&cinfo, e), 0);
+    EXPECT_EQ(Jpeg_MetaData_Enum_end(&cinfo, e), 16);
+    return items;
+  }
+  // What the query finds for one item (its size after the query, -1 when
+  // not found).
+  int query(int domain, int tag) {
+    uint32_t value[256];
+    Jpeg_MetaData_Item item = {domain, tag, (int)sizeof value, value};
+    return Jpeg_MetaData_get(&cinfo, &item, 1) == 0 ? item.size : -1;
+  }
+};
+
+TEST(JpegMetadata, EnumerationListsWhatTheHeaderHolds) {
+  // JFIF at 72 dpi and an EXIF IFD0 of four entries.
+  HeaderRead r(makeJpeg(16, 8, 3, 1, 72, {{JPEG_APP0 + 1, exifSegment(6)}}));
+  ASSERT_TRUE(r.ok);
+  std::vector<std::pair<int, int>> got;
+  for (const Jpeg_MetaData_Item &i : r.enumerate()) got.push_back({i.domain, i.tag});
+  const std::vector<std::pair<int, int>> want = {{0, 0}, {0, 1}, {0, 2}, // no thumbnail: no 3-5
+                                                 {2, 274}, {2, 282}, {2, 283}, {2, 296},
+                                                 {1, 0}, {1, 1}, {1, 2}};
+  EXPECT_EQ(got, want);
+  std::vector<Jpeg_MetaData_Item> items = r.enumerate(); // a second pass gives the same
+  ASSERT_EQ(items.size(), want.size());
+  EXPECT_EQ(items[4].size, 8); // one RATIONAL
+  EXPECT_EQ(items[3].size, 2); // one SHORT
+
+  // A thumbnail in IFD1: its generic values and the IFD1 entries.
+  HeaderRead t(makeJpeg(64, 48, 3, 1, 72, {{JPEG_APP0 + 1, exifThumbnailSegment(makeJpeg(16, 8, 3, 0, 0), 1)}}));
+  ASSERT_TRUE(t.ok);
+  got.clear();
+  for (const Jpeg_MetaData_Item &i : t.enumerate()) got.push_back({i.domain, i.tag});
+  const std::vector<std::pair<int, int>> withThumbnail = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5},
+                                                          {2, 259}, {2, 513}, {2, 514},
+                                                          {1, 0}, {1, 1}, {1, 2}};
+  EXPECT_EQ(got, withThumbnail);
+  EXPECT_EQ(t.query(0, Jpeg_Meta_ThumbnailWidth), 4);
+
+  // Bad arguments; a file without segments has nothing to enumerate.
+  Jpeg_MetaData_Enum *e = nullptr;
+  EXPECT_EQ(Jpeg_MetaData_Enum_start(&r.cinfo, nullptr), 16);
+  Jpeg_MetaData_Item item = {};
+  EXPECT_EQ(Jpeg_MetaData_Enum_getNext(&r.cinfo, &item), 16); // none running
+  std::vector<uint8_t> bytes = makeJpeg(16, 8, 3, 0, 0);
+  ASSERT_EQ(bytes[3], 0xE0);
+  bytes.erase(bytes.begin() + 2, bytes.begin() + 4 + (bytes[4] << 8 | bytes[5])); // drop the JFIF segment
+  HeaderRead bare(bytes);
+  ASSERT_TRUE(bare.ok);
+  EXPECT_EQ(Jpeg_MetaData_Enum_start(&bare.cinfo, &e), 3);
+  EXPECT_EQ(e, nullptr);
+}
+
+TEST(JpegMetadata, ReadersThroughTheSource) {
+  HeaderRead r(makeJpeg(16, 8, 3, 0, 0));
+  ASSERT_TRUE(r.ok);
+  const uint8_t data[] = {0x12, 0x34, 0x56, 0x78, 0x9A, 'a', 'b', 0, 'c', 'd', 'e', 'f', 'g'};
+  r.source.pub.next_input_byte = data;
+  r.source.pub.bytes_in_buffer = sizeof data;
+  EXPECT_EQ(Jpeg_MetaData_I_readBytes(&r.cinfo, 2, Jpeg_ByteOrder_Motorola), 0x1234u);
+  EXPECT_EQ(Jpeg_MetaData_I_readBytes(&r.cinfo, 2, Jpeg_ByteOrder_Intel), 0x7856u);
+  EXPECT_EQ(Jpeg_MetaData_I_readBytes(&r.cinfo, 0, Jpeg_ByteOrder_Intel), 0u);
+  EXPECT_EQ(Jpeg_MetaData_I_readBytesBe(&r.cinfo, 1), 0x9Au);
+  char text[8];
+  EXPECT_EQ(Jpeg_MetaData_I_readString(&r.cinfo, sizeof text, text), 0);
+  EXPECT_STREQ(text, "ab"); // up to and including the NUL
+  EXPECT_EQ(Jpeg_MetaData_I_readString(&r.cinfo, 4, text), 0);
+  EXPECT_STREQ(text, "cde"); // cut, and always ended
+  EXPECT_EQ(Jpeg_MetaData_I_readBytesBe(&r.cinfo, 1), (uint32_t)'g');
+  EXPECT_EQ(Jpeg_MetaData_I_readBytesBe(&r.cinfo, 2), 0xFFD9u); // past the end: the filler
+  EXPECT_EQ(Jpeg_MetaData_I_readString(&r.cinfo, 0, text), 16);
+}
+
+// The corpus's EXIF files: every item enumerated is found by the query,
+// with the size the entry declares, and every tag the query finds in a
+// list of common ones is enumerated.
+TEST(JpegMetadata, EnumerationAgreesWithTheQueryOverTheCorpus) {
+  std::vector<std::string> files = corpusFiles("jpeg", {".jpg", ".jpeg"});
+  if (files.empty()) GTEST_SKIP() << "corpus absent";
+  int withExif = 0;
+  for (const std::string &path : files) {
+    SCOPED_TRACE(path);
+    HeaderRead r(readFile(path));
+    if (!r.ok) continue;
+    std::vector<Jpeg_MetaData_Item> items = r.enumerate();
+    bool exif = false;
+    for (const Jpeg_MetaData_Item &i : items) {
+      SCOPED_TRACE(testing::Message() << "domain " << i.domain << " tag " << i.tag);
+      exif |= i.domain == 2;
+      int found = r.query(i.domain, i.tag);
+      if (i.domain != 2) {
+        EXPECT_EQ(found, 4);
+        continue;
+      }
+      if (i.size > 0) {
+        EXPECT_GE(found, 0) << "enumerated but not found"; // size 0: a type not read
+      }
+    }
+    withExif += exif;
+    for (int tag : {271, 272, 274, 282, 283, 296, 306, 34665}) {
+      if (r.query(2, tag) < 0) continue;
+      bool listed = false;
+      for (const Jpeg_MetaData_Item &i : items) listed |= i.domain == 2 && i.tag == tag;
+      EXPECT_TRUE(listed) << "tag " << tag << " found but not enumerated";
+    }
+  }
+  EXPECT_GT(withExif, 5);
+}
+
 } // namespace

@@ -235,6 +235,36 @@ TEST(FxBuffer, WrappersOverBitmapsAndScreens) {
   FXCore_FXBuffer_destroy(b);
   // A window reaching outside the screen is refused.
   EXPECT_EQ(Fx_Util_fxBufFromDC(dc, 7, 2), nullptr);
+  // On a rotated screen the window still spans h rows of memory: one that
+  // runs past the foot is refused, one whose w would but whose h does not is
+  // given (its alpha block cut at the foot).
+  dc->clip = nullptr;
+  struct RotatedCase {
+    int32_t rotation, ox, oy, w, h;
+    int offset; // of the first pixel, -1 when refused
+  } rotated[] = {
+      {1, 5, 3, 1, 5, -1},         // rows 2..6 of 6
+      {-1, 0, 3, 1, 5, -1},        // rows 3..7 of 6
+      {-1, 2, 3, 4, 2, 3 * 8 + 2}, // rows 3..4; w = 4 would reach row 7
+      {1, 2, 2, 2, 2, 2 * 8 + 0},  // rows 2..3
+  };
+  for (const RotatedCase &r : rotated) {
+    SCOPED_TRACE(testing::Message() << "rotation " << r.rotation << " w " << r.w << " h " << r.h);
+    Wasp_Screen_setRotation(screen, r.rotation);
+    dc->originX = r.ox;
+    dc->originY = r.oy;
+    b = Fx_Util_fxBufFromDC(dc, r.w, r.h);
+    if (r.offset < 0) {
+      EXPECT_EQ(b, nullptr);
+      FXCore_FXBuffer_destroy(b);
+      continue;
+    }
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->pixels, pixels.data() + r.offset);
+    EXPECT_EQ(b->alphaBuffer, mask.data() + r.offset);
+    FXCore_FXBuffer_destroy(b);
+  }
+  Wasp_Screen_setRotation(screen, 0);
   dc->screen = nullptr;
   Unidisp_WaspContext_destroy(dc);
   Wasp_Screen_destroy(screen);

@@ -4,12 +4,16 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "libraries/pixelcores/scalers.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/rasteriser/edgebuffer.h"
 #include "libraries/rasteriser/pixel_convert.h"
+#include "libraries/rasteriser/wasp_cpu.h"
 
 namespace {
 
@@ -202,14 +206,28 @@ TEST(ScalerContrib, EveryAllocationFailureGivesOne) {
       << "allocation " << r.failedAt << " fault " << r.fault;
 }
 
-TEST(ScalerContrib, DitherGettersShareOneTable) {
+// The shared tables are complete for threads that ask for them at once
+// (as the tiling and decode threads do); the thread build checks that
+// nothing is written while they read.
+TEST(ScalerContrib, SharedTablesAreCompleteForThreadsAskingAtOnce) {
   EXPECT_EQ(Scaler_b5g6r5_getDitherTable(), Wasp_Table_getDither_b5g6r5());
   EXPECT_EQ(Wasp_getDitherTable_b5g6r5(), Wasp_Table_getDither_b5g6r5());
-  const uint32_t *t4 = Scaler_b4g4r4x4_getDitherTable();
-  for (int i = 0; i < 1024; i++) {
-    uint32_t d = Wasp_DitherMatrix[i >> 5][i & 31];
-    ASSERT_EQ(t4[i], d | (d << 11) | (d << 22));
-  }
+  std::atomic<int> waiting{4}, faults{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([&] {
+      for (waiting--; waiting > 0;) std::this_thread::yield();
+      const uint32_t *t4 = Scaler_b4g4r4x4_getDitherTable();
+      const uint8_t *identity = Wasp_EdgeTuning_identity();
+      for (int i = 0; i < 1024; i++) {
+        uint32_t d = Wasp_DitherMatrix[i >> 5][i & 31];
+        faults += t4[i] != (d | (d << 11) | (d << 22));
+      }
+      for (int i = 0; i < 256; i++) faults += identity[i] != i;
+      faults += Wasp_Cpu_best() != Wasp_Cpu_best();
+    });
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(faults, 0);
 }
 
 } // namespace
