@@ -11,6 +11,7 @@
 struct Font_Cmap_Registry;
 struct Font_Stroke_Driver;
 struct Shaper_Registry;
+struct Font_Embedded_Fonts;
 struct Font_Object;
 struct Font_OpenFont;
 struct Url;
@@ -60,7 +61,7 @@ struct Font_Context {
   struct Url *fontsDirectory; // ends in "/"
   Font_Local *library;
   struct Font_Object *spaces;  // the spaces font
-  void *embedded;              // the embedded-font set (font_derived.cpp)
+  struct Font_Embedded_Fonts *embedded; // the embedded-font set, made on first use
   uint32_t forgeCounter;       // numbers the forged fonts
   struct Font_Object *primed[Font_MaxHandleFonts];
   int primedCount;

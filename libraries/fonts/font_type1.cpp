@@ -192,10 +192,12 @@ int run(Charstring *s, const uint8_t *bytes, size_t length) {
       case 2: s->count = 0; break;
       case 6: { // seac: the accented letter as a composite of two standard characters
         NEED(5);
-        int32_t *a = st + s->count - 5;
+        int32_t *a = st + s->count - 5; // asb adx ady bchar achar
         s->count = 0;
         if (a[3] < 0 || a[3] > 255 || a[4] < 0 || a[4] > 255) break;
-        int32_t dx = clampCoord((int64_t)a[1] - a[0]), dy = a[2];
+        // The accent's own side bearing point goes to adx from the origin
+        // of the composite, whose side bearing the base glyph shares.
+        int32_t dx = clampCoord((int64_t)a[1] - a[0] + s->sideBearing), dy = a[2];
         if (dx < -32768 || dx > 32767 || dy < -32768 || dy > 32767) break;
         error = Font_Outline_Bezier_defineComposite(s->outline, std2unicode[a[3]], std2unicode[a[4]],
                                                     dx, dy);

@@ -442,6 +442,40 @@ TEST_F(FontEngine, SpacesAndEmbeddedFonts) {
   EXPECT_EQ(glyphs[1], 0);
 }
 
+TEST_F(FontEngine, EmbeddedFontsGiveBackAllTheirMemory) {
+  std::vector<unsigned char> bytes = FontTest_readFile(kFonts[4]);
+  auto cycle = [&] {
+    Font_Object *font = nullptr;
+    ASSERT_EQ(Font_Embedded_TrueType_getFont(ctx, bytes.data(), bytes.size(), &font, 62, 0), 0);
+    EXPECT_EQ(Font_Embedded_Fonts_isInstalled(ctx->fonts->embedded, font), 1);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+  };
+  cycle(); // the embedded-font set is made on first use and stays
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  for (int i = 0; i < 1000; i++) {
+    cycle();
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  EXPECT_EQ(Font_Embedded_Fonts_enumerate(ctx->fonts->embedded, nullptr, nullptr), 0);
+}
+
+TEST_F(FontEngine, ShutDownReleasesHandlesNeverClosed) {
+  Font_finalise(ctx);
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  ASSERT_EQ(Font_initialise(ctx, engineUrl), 0);
+  ASSERT_EQ(Font_installFonts(ctx, url), 0);
+  Font_Handle *a = open("Arial"), *b = open("Times New Roman", 3 | Font_Request_Standard14);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_GT(ctx->fonts->openCount, 2);
+  Font_finalise(ctx);
+  // The handles are the caller's; everything the engine made for them went.
+  Pal_Mem_free(a);
+  Pal_Mem_free(b);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+}
+
 TEST_F(FontEngine, MemoryAfterStartUpAndMeasuring) {
   // Start-up here: the library of 7 faces with their names, coverage and
   // information tables; measuring adds the character maps, metrics and

@@ -426,6 +426,78 @@ TEST_F(FontProgramsTest, Type1ProgramEntries) {
   }
 }
 
+namespace {
+
+// A PFA program over its glyphs (name, plain charstring): clear text, then
+// the private part encrypted with the eexec key.
+std::vector<uint8_t> pfaProgram(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &glyphs) {
+  auto entry = [](const std::string &head, const std::vector<uint8_t> &plain, const char *tail) {
+    auto e = encrypt(plain);
+    return head + " " + std::to_string(e.size()) + " RD " + std::string(e.begin(), e.end()) + " " + tail + "\n";
+  };
+  std::string priv = "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
+                     "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n"
+                     "/BlueValues [] def\n/MinFeature {16 16} def\n/password 5839 def\n/lenIV 4 def\n"
+                     "/Subrs 1 array\n" + entry("dup 0", cs({1011}), "NP") + "ND\n2 index /CharStrings " +
+                     std::to_string(glyphs.size()) + " dict dup begin\n";
+  for (auto &g : glyphs) priv += entry("/" + g.first, g.second, "ND");
+  priv += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\nmark currentfile closefile\n";
+  std::string clear = "%!PS-AdobeFont-1.0: SeacTest 001.000\n12 dict begin\n/FontName /SeacTest def\n/PaintType 0 def\n"
+                      "/FontType 1 def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+                      "/FontBBox {0 -100 1000 900} readonly def\n/Encoding StandardEncoding def\n"
+                      "currentdict end\ncurrentfile eexec\n";
+  std::vector<uint8_t> out(clear.begin(), clear.end());
+  std::vector<uint8_t> plain(4, 0);
+  plain.insert(plain.end(), priv.begin(), priv.end());
+  uint16_t r = 55665;
+  for (uint8_t b : plain) {
+    uint8_t c = (uint8_t)(b ^ (r >> 8));
+    r = (uint16_t)((c + r) * 52845u + 22719u);
+    out.push_back(c);
+  }
+  std::string trailer = "\n";
+  for (int i = 0; i < 8; i++) trailer += std::string(64, '0') + "\n";
+  trailer += "cleartomark\n";
+  out.insert(out.end(), trailer.begin(), trailer.end());
+  return out;
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, SeacPlacesTheAccentAsFreeTypeDoes) {
+  // The composites' side bearing (82) differs from the accents' (117): the
+  // accent's offset is adx - asb + 82.
+  auto program = pfaProgram({
+      {".notdef", cs({0, 500, 1013, 1014})},
+      {"A", cs({82, 602, 1013, 0, 0, 1021, 440, 0, 1005, 0, 600, 1005, -440, 0, 1005, 1009, 1014})},
+      {"acute", cs({117, 333, 1013, 0, 650, 1021, 100, 0, 1005, 0, 150, 1005, -100, 0, 1005, 1009, 1014})},
+      {"grave", cs({117, 333, 1013, 20, 650, 1021, 60, 0, 1005, 0, 120, 1005, -60, 0, 1005, 1009, 1014})},
+      {"Aacute", cs({82, 602, 1013, 117, 9, 0, 65, 194, 1012006, 1014})},
+      {"Agrave", cs({82, 602, 1013, 117, 400, 30, 65, 193, 1012006, 1014})},
+  });
+  Font_Object *font = nullptr;
+  ASSERT_EQ(PSType1_interpret(ctx, program.data(), program.size(), registry, &font, nullptr), 0);
+  FreeType ft;
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(ft.library, program.data(), (FT_Long)program.size(), 0, &face), 0);
+  struct {
+    const char *name;
+    uint16_t code;
+  } composites[] = {{"Aacute", 0xC1}, {"Agrave", 0xC0}};
+  for (auto &c : composites) {
+    FT_UInt g = FT_Get_Name_Index(face, c.name);
+    ASSERT_NE(g, 0u) << c.name;
+    ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE), 0) << c.name;
+    FT_BBox cbox;
+    FT_Outline_Get_CBox(&face->glyph->outline, &cbox);
+    Box ours{};
+    ASSERT_TRUE(boxOf(font, c.code, &ours)) << c.name;
+    EXPECT_EQ(ours, (Box{(int32_t)cbox.xMin, (int32_t)cbox.yMin, (int32_t)cbox.xMax, (int32_t)cbox.yMax})) << c.name;
+  }
+  FT_Done_Face(face);
+  Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+}
+
 TEST_F(FontProgramsTest, UrwType1AgreesWithAfmPfbAndFreeType) {
   auto names = urwNames();
   if (names.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
