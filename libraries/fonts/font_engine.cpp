@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/files/file.h"
+#include "libraries/files/file_rom.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_cache.h"
@@ -194,6 +195,12 @@ int Font_initialise_pre(Kelda_Context *ctx) {
   return error;
 }
 
+void Font_RomFiles_generic(Kelda_Context *ctx) {
+  RomFiles_registerFile(ctx, "/kelda_dir/Fonts/map", (const unsigned char *)Font_builtInMap,
+                        (uint32_t)Pal_strlen(Font_builtInMap));
+  RomFiles_registerFile(ctx, "/kelda_dir/Fonts/psbase14.bfm", Font_builtInBase14, Font_builtInBase14Size);
+}
+
 int Font_localeChanged(Kelda_Context *ctx) {
   Font_Context *fc = contextOf(ctx);
   if (fc == nullptr) return 0;
@@ -204,6 +211,7 @@ int Font_localeChanged(Kelda_Context *ctx) {
 int Font_initialise_post(Kelda_Context *ctx, const Url *fontsDirectory) {
   Font_Context *fc = contextOf(ctx);
   if (fc == nullptr) return Error_BadArgument;
+  Font_RomFiles_generic(ctx);
   int error = Font_localeChanged(ctx);
   if (error == 0) {
     fc->fontsDirectory = Url_copy(fontsDirectory);
@@ -492,6 +500,21 @@ int Font_getFontCount(const Font_Handle *h) { return h ? h->count : 0; }
 
 Font_Object *Font_getFontObject(const Font_Handle *h, int i) {
   return h && i >= 0 && i < h->count ? h->fonts[i]->object : nullptr;
+}
+
+int Font_getMetrics(Font_Handle *h, uint16_t character, int32_t size, int32_t out[2]) {
+  out[0] = out[1] = 0;
+  for (int i = 0; h && i < h->count; i++) {
+    Font_Object *o = h->fonts[i]->object;
+    if (o == nullptr || o->mapCharsToGlyphs == nullptr) continue;
+    uint16_t glyph = 0;
+    uint8_t index = 0;
+    int remaining = 1;
+    int error = o->mapCharsToGlyphs(o, &character, 1, i, &glyph, &index, &remaining);
+    if (error) return error;
+    if (glyph != 0 && glyph != 0xFFFF) return Font_Object_getScaledGlyphMetrics(o, glyph, size, out);
+  }
+  return 0;
 }
 
 void Font_lock(Font_Handle *h) { lock(h->context); }
