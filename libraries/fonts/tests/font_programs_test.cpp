@@ -19,6 +19,7 @@
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/pdf/pdf_glyph_names.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/streams/estream.h"
 
 namespace {
 
@@ -554,6 +555,153 @@ TEST_F(FontProgramsTest, UrwType1AgreesWithAfmPfbAndFreeType) {
     Font_Embedded_destroy(ctx, (Font_Embedded *)h);
   }
   EXPECT_GT(seacChecked, 0);
+}
+
+namespace {
+
+// Everything a stream gives, and its error at the end.
+std::vector<uint8_t> drain(EStream *s, int *error) {
+  std::vector<uint8_t> out;
+  int c;
+  while ((c = EStream_getByte(s)) >= 0) out.push_back((uint8_t)c);
+  *error = EStream_lastError(s);
+  return out;
+}
+
+// The decrypted text up to and including "closefile".
+std::string upToClosefile(const std::vector<uint8_t> &plain) {
+  std::string s(plain.begin(), plain.end());
+  size_t at = s.find("closefile");
+  return at == std::string::npos ? s : s.substr(0, at + 9);
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, EexecFilterAgreesWithTheWholeBufferDecryption) {
+  auto names = urwNames();
+  if (names.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  for (const auto &name : names) {
+    auto pfa = FontTest_readFile(std::string(kUrw) + name + ".t1");
+    std::vector<uint8_t> pfb, hex;
+    otherForms(pfa, &pfb, &hex);
+    auto afterEexec = [](const std::vector<uint8_t> &v) {
+      std::string s(v.begin(), v.end());
+      return s.find("eexec") + 5;
+    };
+    size_t at = afterEexec(pfa);
+    uint8_t *whole = nullptr;
+    size_t wholeLength = 0;
+    ASSERT_EQ(PSType1_decryptEexec(pfa.data() + at, pfa.size() - at, 0, &whole, &wholeLength), 0) << name;
+    std::vector<uint8_t> expected(whole, whole + wholeLength);
+    Pal_Mem_free(whole);
+    ASSERT_NE(upToClosefile(expected).find("/CharStrings"), std::string::npos) << name;
+    struct {
+      const char *form;
+      const std::vector<uint8_t> *bytes;
+    } forms[] = {{"binary", &pfa}, {"hexadecimal", &hex}, {"PFB", &pfb}};
+    for (auto &f : forms) {
+      size_t from = afterEexec(*f.bytes);
+      EStream *source = EStream_fromMemory(f.bytes->data() + from, f.bytes->size() - from);
+      EStream *filter = EStream_createEexec(source);
+      ASSERT_NE(filter, nullptr);
+      int error = -1;
+      auto plain = drain(filter, &error);
+      EXPECT_EQ(error, 0) << name << " " << f.form;
+      EXPECT_EQ(upToClosefile(plain), upToClosefile(expected)) << name << " " << f.form;
+      if (f.bytes == &pfa) {
+        EXPECT_EQ(plain, expected) << name; // the same bytes to the end
+      }
+      EStream_destroy(filter);
+      EStream_destroy(source);
+    }
+    // The program read from a stream forges the same glyphs (one font will do).
+    if (&name != &names.front()) continue;
+    EStream *stream = EStream_fromMemory(pfb.data(), pfb.size());
+    Font_Object *a = nullptr, *b = nullptr;
+    ASSERT_EQ(PSType1_interpretEStream(stream, ctx, registry, &a, nullptr), 0) << name;
+    EStream_destroy(stream);
+    ASSERT_EQ(PSType1_interpret(ctx, pfa.data(), pfa.size(), registry, &b, nullptr), 0) << name;
+    EXPECT_EQ(Font_Forge_getFontUsedCharsCount(a), Font_Forge_getFontUsedCharsCount(b)) << name;
+    Font_Embedded_destroy(ctx, (Font_Embedded *)a);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)b);
+  }
+}
+
+TEST_F(FontProgramsTest, EexecFilterEdges) {
+  // Four zero plain bytes, then "AB", encrypted.
+  std::vector<uint8_t> cipher;
+  uint16_t r = 55665;
+  for (uint8_t p : std::vector<uint8_t>{0, 0, 0, 0, 'A', 'B'}) {
+    uint8_t c = (uint8_t)(p ^ (r >> 8));
+    r = (uint16_t)((c + r) * 52845u + 22719u);
+    cipher.push_back(c);
+  }
+  // Lines of four bytes: the first four characters must be digits.
+  std::string hexText = " \r\n";
+  for (size_t i = 0; i < cipher.size(); i++) {
+    char two[3];
+    snprintf(two, sizeof two, "%02x", cipher[i]);
+    hexText += std::string(two) + (i % 4 == 3 ? "\n " : "");
+  }
+  std::vector<uint8_t> pfbSegment = {0x80, 0x02, 6, 0, 0, 0};
+  pfbSegment.insert(pfbSegment.end(), cipher.begin(), cipher.end());
+  struct {
+    const char *what;
+    std::vector<uint8_t> input;
+    std::string plain;
+    int error;
+  } cases[] = {
+      {"binary", cipher, "AB", 0},
+      {"hexadecimal across lines", std::vector<uint8_t>(hexText.begin(), hexText.end()), "AB", 0},
+      // A byte that is no digit ends a fill; a fill that starts with one ends the data.
+      {"hexadecimal with other text", [&] {
+         std::string t = hexText.substr(0, hexText.size() - 2) + "x" + hexText.substr(hexText.size() - 2);
+         return std::vector<uint8_t>(t.begin(), t.end());
+       }(), "AB", 0},
+      {"hexadecimal ended by other text", [&] {
+         std::string t = hexText.substr(0, hexText.size() - 2) + "xy" + hexText.substr(hexText.size() - 2);
+         return std::vector<uint8_t>(t.begin(), t.end());
+       }(), "A", 0},
+      {"PFB segment header", pfbSegment, "AB", 0},
+      {"four bytes only", std::vector<uint8_t>(cipher.begin(), cipher.begin() + 4), "", 0},
+      {"three bytes", std::vector<uint8_t>(cipher.begin(), cipher.begin() + 3), "", Error_PSType1_Eexec},
+      {"white space only", {' ', '\n', '\t'}, "", Error_PSType1_Eexec},
+  };
+  for (auto &c : cases) {
+    EStream *source = EStream_fromMemory(c.input.data(), c.input.size());
+    EStream *filter = EStream_createEexec(source);
+    int error = -1;
+    auto plain = drain(filter, &error);
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), c.plain) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+    EStream_destroy(filter);
+    EStream_destroy(source);
+  }
+}
+
+TEST_F(FontProgramsTest, GlyphTableEnumeratesTheLastDefinedFirst) {
+  PSType1_Mapping *m = PSType1_Mapping_create();
+  ASSERT_NE(m, nullptr);
+  const uint8_t one[] = {1}, two[] = {2, 2};
+  ASSERT_EQ(PSType1_Mapping_set(m, "first", one, 1), 0);
+  ASSERT_EQ(PSType1_Mapping_set(m, "second", two, 2), 0);
+  const char *name = nullptr;
+  size_t length = 0;
+  for (int pass = 0; pass < 2; pass++) { // a later n steps on, an earlier one restarts
+    const uint8_t *b = PSType1_Mapping_enumerate(m, 0, &name, &length);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(name, "second");
+    EXPECT_EQ(length, 2u);
+    EXPECT_NE(b, two); // copied
+    b = PSType1_Mapping_enumerate(m, 1, &name, &length);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(name, "first");
+    EXPECT_EQ(b[0], 1);
+    EXPECT_EQ(PSType1_Mapping_enumerate(m, 2, &name, &length), nullptr);
+    EXPECT_EQ(name, nullptr);
+  }
+  PSType1_Mapping_destroy(m);
+  PSType1_Mapping_destroy(nullptr);
 }
 
 TEST_F(FontProgramsTest, UrwCffAgreesWithFreeTypeAndType1) {
