@@ -1102,6 +1102,378 @@ TEST_F(FontProgramsTest, CorpusProgramsForgeOrFailWithACode) {
 
 namespace {
 
+// A subroutine set over an INDEX's elements (freed with CFF_Subrs_finalise).
+CFF_Subrs subrsOf(const CFF_Index *x) {
+  CFF_Subrs set;
+  CFF_Subrs_initialise(&set);
+  uint32_t n = x ? CFF_Index_count(x) : 0;
+  if (n == 0) return set;
+  set.subrs = (CFF_Subr *)Pal_Mem_calloc(n, sizeof *set.subrs);
+  set.count = (int)n;
+  for (uint32_t i = 0; i < n; i++) {
+    size_t a = 0, b = 0;
+    if (CFF_Index_index(x, i, &a, &b) == 0) set.subrs[i] = CFF_Subr{x->data + a, b - a};
+  }
+  return set;
+}
+
+struct ObjectGlyph {
+  bool drawn, composite;
+  Box box;
+  int32_t width;
+};
+
+// Font 0 of a CFF program glyph by glyph through the font set's pieces:
+// code (CID + 1, or the SID) to what its charstring draws. 0 or an error.
+// A name-keyed font's encoding array goes to encoding.
+int objectGlyphs(const std::vector<uint8_t> &p, PDF2UnicodeMap *registry, int32_t *unitsPerEm, bool *cid,
+                 std::map<uint16_t, std::vector<ObjectGlyph>> *out, std::vector<uint16_t> *encoding) {
+  const uint8_t *d = p.data();
+  size_t n = p.size();
+  CFF_Index names, tops, strings, globals;
+  int e = CFF_Index_initialise(&names, d, d[2], n);
+  if (e == 0) e = CFF_Index_process(&names);
+  if (e == 0) e = CFF_Index_initialise(&tops, d, CFF_Index_end(&names), n);
+  if (e == 0) e = CFF_Index_process(&tops);
+  if (e == 0) e = CFF_Index_initialise(&strings, d, CFF_Index_end(&tops), n);
+  if (e == 0) e = CFF_Index_process(&strings);
+  if (e == 0) e = CFF_Index_initialise(&globals, d, CFF_Index_end(&strings), n);
+  if (e == 0) e = CFF_Index_process(&globals);
+  size_t a = 0, b = 0;
+  if (e == 0) e = CFF_Index_index(&tops, 0, &a, &b);
+  CFF_TopDict *top = nullptr;
+  if (e == 0) e = CFF_TopDict_create(d, n, a, b, &top, 1000);
+  if (e == 0) e = CFF_TopDict_process(top);
+  if (e) {
+    CFF_TopDict_destroy(top);
+    return e;
+  }
+  CFF_Subrs global = subrsOf(&globals);
+  const CFF_Index *charStrings = CFF_TopDict_getCharStrings(top), *fdArray = CFF_TopDict_getFDArray(top);
+  const CFF_FDSelect *fdSelect = CFF_TopDict_getFDSelect(top);
+  int32_t ros[3];
+  *cid = CFF_TopDict_getROS(top, ros);
+  *unitsPerEm = CFF_TopDict_getDesignSize(top);
+  double topMatrix[6];
+  bool topHasMatrix = CFF_TopDict_getTransformationMatrix(top, topMatrix);
+  std::vector<CFF_FontDictInfo> infos;
+  auto info = [&](const CFF_PrivateDict *priv, const double m[6]) {
+    CFF_FontDictInfo i = {};
+    CFF_PrivateDict_getWidths(priv, &i.defaultWidthX, &i.nominalWidthX);
+    memcpy(i.matrix, m, sizeof i.matrix);
+    i.identity = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
+    i.local = subrsOf(CFF_PrivateDict_getSubrs(priv));
+    i.global = &global;
+    infos.push_back(i);
+  };
+  if (fdSelect && fdArray) {
+    for (uint32_t k = 0; e == 0 && k < CFF_Index_count(fdArray); k++) {
+      CFF_TopDict *fd = nullptr;
+      e = CFF_Index_index(fdArray, k, &a, &b);
+      if (e == 0) e = CFF_TopDict_create(d, n, a, b, &fd, 1);
+      if (e == 0) e = CFF_TopDict_process(fd);
+      if (e == 0 && CFF_TopDict_getPrivateDict(fd) == nullptr) e = Error_CFF_FontDictPrivate;
+      if (e == 0) {
+        double m[6];
+        if (topHasMatrix || !CFF_TopDict_getTransformationMatrix(fd, m))
+          CFF_TopDict_composeTransformationMatrix(fd, topMatrix, *unitsPerEm);
+        CFF_TopDict_adjustDesignSize(fd, *unitsPerEm);
+        EXPECT_EQ(CFF_TopDict_getDesignSize(fd), *unitsPerEm);
+        CFF_TopDict_getTransformationMatrix(fd, m);
+        info(CFF_TopDict_getPrivateDict(fd), m);
+      }
+      CFF_TopDict_destroy(fd);
+    }
+  } else if (CFF_TopDict_getPrivateDict(top)) {
+    info(CFF_TopDict_getPrivateDict(top), topMatrix);
+  } else e = Error_CFF_NoPrivate;
+  for (uint32_t g = 1; e == 0 && g < CFF_Index_count(charStrings); g++) {
+    if (CFF_Index_index(charStrings, g, &a, &b) != 0) continue;
+    int fd = 0;
+    if (fdSelect) {
+      EXPECT_EQ(CFF_FDSelect_index(fdSelect, g, &fd), 0);
+    }
+    if (fd >= (int)infos.size()) continue;
+    uint16_t v = 0;
+    EXPECT_EQ(CFF_Charset_index(CFF_TopDict_getCharset(top), g, &v), 0);
+    uint16_t code = *cid ? (v >= 0xFFFE ? 0xFFFF : (uint16_t)(v + 1)) : v;
+    if (code == 0) continue;
+    Font_Outline *o = nullptr;
+    Font_Outline_create(&o, Font_Outline_Bezier);
+    int32_t lsb = 0, width = 0;
+    if (CFF_Charstring_interpret(o, d + a, b - a, &infos[fd], &lsb, &width) == 0 && Font_Outline_createDone(o) == 0) {
+      Font_Outline_Info in;
+      Font_Outline_getInfo(o, &in);
+      bool composite = o->data && (o->data[0] & 15) == 13;
+      (*out)[code].push_back(ObjectGlyph{in.count > 1, composite, Box{in.xMin, in.yMin, in.xMax, in.yMax}, width});
+    }
+    Font_Outline_destroy(o);
+  }
+  if (e == 0 && !*cid) {
+    encoding->assign(256, 0);
+    e = CFF_Encoding_fillArray(CFF_TopDict_getEncoding(top), &strings, registry, encoding->data());
+  }
+  for (auto &i : infos) CFF_Subrs_finalise(&i.local);
+  CFF_Subrs_finalise(&global);
+  CFF_TopDict_destroy(top);
+  return e;
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, CffPerGlyphTables) {
+  // Custom tables start at offset 3 (0, 1 and 2 name the predefined ones).
+  auto at3 = [](std::vector<uint8_t> v) {
+    v.insert(v.begin(), 3, 0);
+    return v;
+  };
+  struct CharsetCase {
+    const char *what;
+    std::vector<uint8_t> data;
+    int32_t offset;
+    uint32_t glyphs;
+    int error;
+    std::vector<std::pair<uint32_t, uint16_t>> values; // glyph, SID
+  } charsets[] = {
+      {"ISOAdobe", {}, 0, 5, 0, {{4, 4}}},
+      {"Expert", {}, 1, 201, 0, {{1, expert_charset[1]}, {165, expert_charset[165]}, {200, 0}}},
+      {"Expert Subset", {}, 2, 88, 0, {{86, expert_subset_charset[86]}, {87, 0}}},
+      {"format 1 range", at3({1, 0, 34, 2}), 3, 4, 0, {{0, 0}, {1, 34}, {2, 35}, {3, 36}}},
+      {"format 2 range", at3({2, 0, 34, 0, 1}), 3, 3, 0, {{2, 35}}},
+      {"format 0", at3({0, 0, 7, 0, 9}), 3, 3, 0, {{1, 7}, {2, 9}}},
+      {"format 0 cut short", at3({0, 0, 7}), 3, 3, Error_CFF_CharsetRead, {}},
+      {"format 3", at3({3, 0, 1}), 3, 3, Error_CFF_CharsetFormat, {}},
+      {"beyond the data", at3({}), 9, 3, Error_CFF_CharsetRead, {}},
+  };
+  for (auto &c : charsets) {
+    CFF_Charset cs;
+    CFF_Charset_initialise(&cs, c.data.data(), c.data.size(), c.offset);
+    EXPECT_EQ(CFF_Charset_process(&cs, c.glyphs), c.error) << c.what;
+    for (auto &[g, sid] : c.values) {
+      uint16_t v = 0xFFFF;
+      EXPECT_EQ(CFF_Charset_index(&cs, g, &v), 0) << c.what;
+      EXPECT_EQ(v, sid) << c.what << " glyph " << g;
+    }
+    uint16_t v;
+    EXPECT_EQ(CFF_Charset_index(&cs, c.glyphs, &v), Error_CFF_CharsetGlyph) << c.what;
+    CFF_Charset_finalise(&cs);
+  }
+
+  CFF_Charset iso;
+  CFF_Charset_initialise(&iso, nullptr, 0, 0);
+  ASSERT_EQ(CFF_Charset_process(&iso, 4), 0);
+  struct EncodingCase {
+    const char *what;
+    std::vector<uint8_t> data;
+    int32_t offset;
+    int error;
+    std::vector<std::pair<int, uint16_t>> array; // code, Unicode (glyph g has SID g: space, exclam, quotedbl)
+  } encodings[] = {
+      {"Standard", {}, 0, 0, {{65, 0x41}, {160, 0xA0}, {39, 0x2019}}},
+      {"Expert", {}, 1, 0, {{48, 0xF730}}},
+      {"format 0", at3({0, 3, 70, 71, 72}), 3, 0, {{70, 0x20}, {72, 0x22}, {65, 0}}},
+      {"format 0 with a code per glyph", at3({0, 4, 70, 71, 72, 73}), 3, Error_CFF_EncodingCodes, {}},
+      {"format 1 with supplements", at3({0x81, 1, 65, 2, 0}), 3, 0, {{65, 0x20}, {66, 0x21}, {67, 0x22}}},
+      {"format 1 past the glyphs", at3({1, 1, 65, 3}), 3, Error_CFF_EncodingCodes, {}},
+      {"format 2", at3({2, 0}), 3, Error_CFF_EncodingFormat, {}},
+  };
+  for (auto &c : encodings) {
+    CFF_Encoding enc;
+    CFF_Encoding_initialise(&enc, c.data.data(), c.data.size(), c.offset);
+    EXPECT_EQ(CFF_Encoding_process(&enc, &iso, 4), c.error) << c.what;
+    if (c.error == 0) {
+      uint16_t array[256];
+      ASSERT_EQ(CFF_Encoding_fillArray(&enc, nullptr, registry, array), 0) << c.what;
+      for (auto &[code, u] : c.array) EXPECT_EQ(array[code], u) << c.what << " code " << code;
+    }
+    CFF_Encoding_finalise(&enc);
+  }
+  CFF_Charset_finalise(&iso);
+
+  struct FDSelectCase {
+    const char *what;
+    std::vector<uint8_t> data;
+    int error;
+    std::vector<int> fds;
+  } fdselects[] = {
+      {"format 0", {0, 1, 0, 2}, 0, {1, 0, 2}},
+      {"format 3", {3, 0, 2, 0, 0, 4, 0, 1, 1, 0, 3}, 0, {4, 1, 1}},
+      {"format 3 not from glyph 0", {3, 0, 1, 0, 1, 4, 0, 3}, Error_CFF_FDSelectRanges, {}},
+      {"format 3 sentinel short of the glyphs", {3, 0, 1, 0, 0, 4, 0, 2}, Error_CFF_FDSelectRanges, {}},
+      {"format 3 ranges backwards", {3, 0, 2, 0, 0, 4, 0, 2, 1, 0, 1}, Error_CFF_FDSelectRanges, {}},
+      {"format 0 cut short", {0, 1}, Error_CFF_FDSelectRead, {}},
+      {"format 2", {2, 0, 0, 0}, Error_CFF_FDSelectFormat, {}},
+  };
+  for (auto &c : fdselects) {
+    CFF_FDSelect f;
+    CFF_FDSelect_initialise(&f, c.data.data(), c.data.size(), 0);
+    EXPECT_EQ(CFF_FDSelect_process(&f, 3), c.error) << c.what;
+    for (size_t g = 0; g < c.fds.size(); g++) {
+      int fd = -1;
+      EXPECT_EQ(CFF_FDSelect_index(&f, (uint32_t)g, &fd), 0) << c.what;
+      EXPECT_EQ(fd, c.fds[g]) << c.what << " glyph " << g;
+    }
+    int fd;
+    EXPECT_EQ(CFF_FDSelect_index(&f, 3, &fd), Error_CFF_FDSelectGlyph) << c.what;
+    CFF_FDSelect_finalise(&f);
+  }
+}
+
+TEST_F(FontProgramsTest, CffDictMatrices) {
+  const std::vector<uint8_t> milli = {30, 0x1C, 0x3F}; // 1e-3
+  auto matrix = [](std::vector<uint8_t> a, std::vector<uint8_t> d, int operands) {
+    std::vector<uint8_t> t;
+    for (int i = 0; i < operands; i++) {
+      const std::vector<uint8_t> &v = i == 0 ? a : i == 3 ? d : std::vector<uint8_t>{139};
+      t.insert(t.end(), v.begin(), v.end());
+    }
+    t.push_back(12);
+    t.push_back(7);
+    return t;
+  };
+  auto dict = [](const std::vector<uint8_t> &bytes, int32_t defaultSize) {
+    CFF_TopDict *t = nullptr;
+    EXPECT_EQ(CFF_TopDict_create(bytes.data(), bytes.size(), 0, bytes.size(), &t, defaultSize), 0);
+    EXPECT_EQ(CFF_TopDict_process(t), 0);
+    return t;
+  };
+  auto identity = std::vector<double>{1, 0, 0, 1, 0, 0};
+  auto matrixOf = [](CFF_TopDict *t, int *present) {
+    std::vector<double> m(6);
+    *present = CFF_TopDict_getTransformationMatrix(t, m.data());
+    return m;
+  };
+  int present = -1;
+  auto m1000 = matrix(milli, milli, 6);
+  CFF_TopDict *top = dict(m1000, 1000);
+  EXPECT_EQ(CFF_TopDict_getDesignSize(top), 1000);
+  EXPECT_EQ(matrixOf(top, &present), identity);
+  EXPECT_EQ(present, 1);
+  CFF_TopDict *five = dict(matrix(milli, milli, 5), 1000); // ignored
+  EXPECT_EQ(CFF_TopDict_getDesignSize(five), 1000);
+  EXPECT_EQ(matrixOf(five, &present), identity);
+  EXPECT_EQ(present, 0);
+  EXPECT_EQ(CFF_TopDict_getCharStrings(five), nullptr);
+  EXPECT_EQ(CFF_TopDict_getPrivateDict(five), nullptr);
+  CFF_TopDict_destroy(five);
+
+  // A Font DICT with a FontMatrix under a Top DICT without one: not
+  // composed, only brought to the top's design size.
+  CFF_TopDict *plainTop = dict({}, 1000);
+  EXPECT_EQ(matrixOf(plainTop, &present), identity);
+  EXPECT_EQ(present, 0);
+  CFF_TopDict *fd = dict(m1000, 1);
+  CFF_TopDict_adjustDesignSize(fd, CFF_TopDict_getDesignSize(plainTop));
+  EXPECT_EQ(CFF_TopDict_getDesignSize(fd), 1000);
+  EXPECT_EQ(matrixOf(fd, &present), identity);
+  CFF_TopDict_destroy(fd);
+  CFF_TopDict_destroy(plainTop);
+
+  // A Font DICT doubling its glyphs under a Top DICT of 1/1000 em.
+  fd = dict(matrix({141}, {141}, 6), 1);
+  double t[6];
+  CFF_TopDict_getTransformationMatrix(top, t);
+  CFF_TopDict_composeTransformationMatrix(fd, t, 1000);
+  CFF_TopDict_adjustDesignSize(fd, 1000);
+  EXPECT_EQ(CFF_TopDict_getDesignSize(fd), 1000);
+  EXPECT_EQ(matrixOf(fd, &present), (std::vector<double>{2, 0, 0, 2, 0, 0}));
+  // A Font DICT without a matrix takes the top's.
+  CFF_TopDict *none = dict({}, 1);
+  CFF_TopDict_composeTransformationMatrix(none, t, 1000);
+  CFF_TopDict_adjustDesignSize(none, 1000);
+  EXPECT_EQ(matrixOf(none, &present), identity);
+  EXPECT_EQ(present, 0);
+  CFF_TopDict_destroy(none);
+  CFF_TopDict_destroy(fd);
+  CFF_TopDict_destroy(top);
+
+  // A Private DICT's widths and Subrs; a real width is refused.
+  const std::vector<uint8_t> priv = {247, 0, 20, 139, 21}; // defaultWidthX 108, nominalWidthX 0
+  CFF_PrivateDict *p = nullptr;
+  ASSERT_EQ(CFF_PrivateDict_create(priv.data(), priv.size(), 0, priv.size(), &p), 0);
+  ASSERT_EQ(CFF_PrivateDict_process(p), 0);
+  int32_t dflt = -1, nominal = -1;
+  CFF_PrivateDict_getWidths(p, &dflt, &nominal);
+  EXPECT_EQ(dflt, 108);
+  EXPECT_EQ(nominal, 0);
+  EXPECT_EQ(CFF_PrivateDict_getSubrs(p), nullptr);
+  CFF_PrivateDict_destroy(p);
+  const std::vector<uint8_t> real = {30, 0x1F, 20};
+  ASSERT_EQ(CFF_PrivateDict_create(real.data(), real.size(), 0, real.size(), &p), 0);
+  EXPECT_EQ(CFF_PrivateDict_process(p), Error_CFF_DictOperator);
+  CFF_PrivateDict_destroy(p);
+  EXPECT_EQ(CFF_PrivateDict_create(real.data(), real.size(), 2, 9, &p), Error_CFF_IndexBounds);
+}
+
+TEST_F(FontProgramsTest, CffPiecesAgreeWithTheInterpreterOnTheCorpus) {
+  std::string dir = std::string(KELDA_CORPUS_DIR) + "/pdf";
+  DIR *dp = opendir(dir.c_str());
+  if (dp == nullptr) GTEST_SKIP() << "no corpus";
+  if (system("command -v qpdf >/dev/null 2>&1") != 0) {
+    closedir(dp);
+    GTEST_SKIP() << "qpdf is not installed";
+  }
+  std::vector<std::string> files;
+  while (dirent *e = readdir(dp)) {
+    std::string n = e->d_name;
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".pdf") == 0) files.push_back(n);
+  }
+  closedir(dp);
+  std::sort(files.begin(), files.end());
+  char tmpl[] = "/tmp/kelda_cffpieces_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string tmp = std::string(tmpl) + "/out.pdf";
+  int programs = 0, glyphsCompared = 0;
+  for (const auto &f : files) {
+    for (auto &[kind, bytes] : embeddedPrograms(dir + "/" + f, tmp)) {
+      CFF *cff = nullptr;
+      if (kind != 3 || CFF_create(bytes.data(), bytes.size(), &cff) != 0) continue; // not a bare CFF program
+      Font_Object *font = nullptr, *unicode = nullptr;
+      uint16_t *encoding = nullptr;
+      int oneShot = CFF_interpret(cff, 0, ctx, registry, &font, nullptr, CFF_CodeMode_Charset);
+      if (oneShot == 0) oneShot = CFF_interpret(cff, 0, ctx, registry, &unicode, &encoding, CFF_CodeMode_Unicode);
+      CFF_destroy(cff);
+      int32_t units = 0;
+      bool cid = false;
+      std::map<uint16_t, std::vector<ObjectGlyph>> glyphs;
+      std::vector<uint16_t> array;
+      int pieces = objectGlyphs(bytes, registry, &units, &cid, &glyphs, &array);
+      EXPECT_EQ(pieces, oneShot) << f;
+      if (oneShot == 0 && pieces == 0) {
+        programs++;
+        EXPECT_EQ(font->unitsPerEm, units) << f;
+        EXPECT_EQ(Font_Forge_getFontUsedCharsCount(font), (int)glyphs.size() + 1) << f; // and .notdef
+        for (auto &[code, list] : glyphs) {
+          if (list.size() != 1 || list[0].composite) continue; // the forge resolves those
+          Box b{};
+          bool drawn = boxOf(font, code, &b);
+          EXPECT_EQ(drawn, list[0].drawn) << f << " " << code;
+          if (drawn && list[0].drawn) {
+            EXPECT_EQ(b, list[0].box) << f << " " << code;
+          }
+          int64_t adv = (int64_t)list[0].width * 16384 / units;
+          adv = adv > 32767 ? 32767 : adv < -32768 ? -32768 : adv;
+          EXPECT_EQ(advanceOf(font, code), (uint16_t)(int16_t)adv) << f << " " << code;
+          glyphsCompared++;
+        }
+        if (!cid) {
+          ASSERT_NE(encoding, nullptr) << f;
+          EXPECT_EQ(array, std::vector<uint16_t>(encoding, encoding + 256)) << f;
+        }
+      }
+      Pal_Mem_free(encoding);
+      Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+      Font_Embedded_destroy(ctx, (Font_Embedded *)unicode);
+    }
+  }
+  unlink(tmp.c_str());
+  rmdir(tmpl);
+  printf("CFF programs compared: %d, glyphs %d\n", programs, glyphsCompared);
+  EXPECT_GT(glyphsCompared, 0);
+}
+
+namespace {
+
 struct ForgeWork {
   Kelda_Context *ctx;
   const std::vector<uint8_t> *program;
