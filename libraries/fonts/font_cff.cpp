@@ -506,24 +506,27 @@ int indexAt(const uint8_t *data, size_t length, size_t start, CFF_Index *x) {
   return CFF_Index_process(x);
 }
 
-struct Operand {
-  bool real;
-  int32_t i;
-  double r;
-};
+typedef CFF_DictOperand Operand;
+typedef CFF_DictOperands Dict;
 
-struct Dict {
-  Operand ops[48];
-  int count;
-};
+} // namespace
 
-int dictParse(const uint8_t *d, size_t start, size_t end, void *record,
-              int (*handler)(void *record, int op, const Dict *dict)) {
+int CFF_Dict_initialise(CFF_Dict *dict, const uint8_t *data, size_t start, size_t end, CFF_Dict_Handler handler,
+                        void *record) {
+  *dict = CFF_Dict{data, start, end, handler, record};
+  return 0;
+}
+
+int CFF_Dict_process(CFF_Dict *dictRecord) {
+  const uint8_t *d = dictRecord->data;
+  size_t start = dictRecord->start, end = dictRecord->end;
+  void *record = dictRecord->record;
+  CFF_Dict_Handler handler = dictRecord->handler;
   Dict dict = {};
   size_t pos = start;
   while (pos < end) {
     uint8_t b = d[pos++];
-    Operand o = {false, 0, 0};
+    Operand o = {0, 0, 0};
     if (b >= 32 && b <= 246) o.i = b - 139;
     else if (b >= 247 && b <= 250) {
       if (pos >= end) return Error_CFF_DictData;
@@ -543,7 +546,7 @@ int dictParse(const uint8_t *d, size_t start, size_t end, void *record,
       size_t used = 0;
       int e = CFF_readReal(d + pos, end - pos, &o.r, &used);
       if (e) return e;
-      o.real = true;
+      o.real = 1;
       pos += used;
     } else {
       int op = b;
@@ -560,6 +563,14 @@ int dictParse(const uint8_t *d, size_t start, size_t end, void *record,
     dict.ops[dict.count++] = o;
   }
   return 0;
+}
+
+namespace {
+
+int dictParse(const uint8_t *d, size_t start, size_t end, void *record, CFF_Dict_Handler handler) {
+  CFF_Dict dict;
+  CFF_Dict_initialise(&dict, d, start, end, handler, record);
+  return CFF_Dict_process(&dict);
 }
 
 bool oneInt(const Dict *dict, int32_t *v) {

@@ -103,6 +103,29 @@ void CFF_Subrs_finalise(CFF_Subrs *set);
 // Every piece reads the program (data, its length) at offsets found in it;
 // every offset and length is checked against the length. 0 or an error.
 
+// DICT data over start .. end: each operator (0..31, or 0x100 + the byte
+// after the escape 12) is handed with the operands before it (at most 48;
+// reals as double) to handler, whose error ends the parse.
+struct CFF_DictOperand {
+  int real;
+  int32_t i;
+  double r;
+};
+struct CFF_DictOperands {
+  CFF_DictOperand ops[48];
+  int count;
+};
+typedef int (*CFF_Dict_Handler)(void *record, int op, const struct CFF_DictOperands *operands);
+struct CFF_Dict {
+  const uint8_t *data;
+  size_t start, end;
+  CFF_Dict_Handler handler;
+  void *record;
+};
+int CFF_Dict_initialise(CFF_Dict *dict, const uint8_t *data, size_t start, size_t end, CFF_Dict_Handler handler,
+                        void *record);
+int CFF_Dict_process(CFF_Dict *dict);
+
 // An INDEX. Element offsets count from 1 and are added to base.
 struct CFF_Index {
   const uint8_t *data;

@@ -723,40 +723,40 @@ int Font_setFontName(const char *name, Font_Object *alter) {
   return 0;
 }
 
+int Font_Alter_complete(Font_Object *alter, uint32_t number) {
+  // Named by a number: the engine's addresses never reach a document.
+  char name[64];
+  snprintf(name, sizeof name, "quarelEmbedded:Alter:%u", (unsigned)number);
+  const char *own = alter->names;
+  if (own == nullptr || Pal_strchr(own, ':') == nullptr) {
+    size_t a = Pal_strlen(name), b = own ? Pal_strlen(own) : 1;
+    char *full = (char *)Pal_Mem_malloc(a + b + 1);
+    if (full == nullptr) return Error_OutOfMemory;
+    memcpy(full, name, a);
+    if (own) memcpy(full + a, own, b + 1);
+    else memcpy(full + a, ":", 2);
+    Pal_Mem_free(alter->names);
+    alter->names = full;
+  }
+  alter->mapCharsToGlyphs = nullptr;
+  alter->applyKerns = nullptr;
+  alter->getOutline = nullptr;
+  alter->getWidths = alterWidths;
+  Font_Object_createDone(alter);
+  AlterTable *t = tableOf(alter, false);
+  if (t && t->count) Pal_qsort(t->entries, (size_t)t->count, sizeof *t->entries, compareAlter);
+  return 0;
+}
+
 int Font_Alter_createDone(Kelda_Context *ctx, Font_Object *alter) {
   Font_Context *fc = ctx ? ctx->fonts : nullptr;
   if (fc == nullptr || alter == nullptr || alter->kind != Font_Kind_Altered) return Error_BadArgument;
   lockFonts(fc);
   Font_Embedded_Fonts *set = nullptr;
   int error = setOf(fc, &set);
-  bool installed = error == 0 && Font_Embedded_Fonts_isInstalled(set, alter);
-  if (error == 0 && !installed) {
-    // Named by a counter: the engine's addresses never reach a document.
-    char name[64];
-    snprintf(name, sizeof name, "quarelEmbedded:Alter:%u", (unsigned)++set->counter);
-    const char *own = alter->names;
-    if (own == nullptr || Pal_strchr(own, ':') == nullptr) {
-      size_t a = Pal_strlen(name), b = own ? Pal_strlen(own) : 1;
-      char *full = (char *)Pal_Mem_malloc(a + b + 1);
-      if (full == nullptr) error = Error_OutOfMemory;
-      else {
-        memcpy(full, name, a);
-        if (own) memcpy(full + a, own, b + 1);
-        else memcpy(full + a, ":", 2);
-        Pal_Mem_free(alter->names);
-        alter->names = full;
-      }
-    }
-  }
-  if (error == 0 && !installed) {
-    alter->mapCharsToGlyphs = nullptr;
-    alter->applyKerns = nullptr;
-    alter->getOutline = nullptr;
-    alter->getWidths = alterWidths;
-    Font_Object_createDone(alter);
-    AlterTable *t = tableOf(alter, false);
-    if (t && t->count) Pal_qsort(t->entries, (size_t)t->count, sizeof *t->entries, compareAlter);
-    error = Font_Embedded_Fonts_add(set, alter);
+  if (error == 0 && !Font_Embedded_Fonts_isInstalled(set, alter)) {
+    error = Font_Alter_complete(alter, ++set->counter);
+    if (error == 0) error = Font_Embedded_Fonts_add(set, alter);
   }
   unlockFonts(fc);
   return error;

@@ -101,6 +101,9 @@ int Font_setFontName(const char *name, struct Font_Object *alter);
 // "quarelEmbedded:Alter:<n>" followed by its name (or ":" without one); a
 // name holding ":" stays as it is. Open it by that name (Font_Alter_getName).
 int Font_Alter_createDone(Kelda_Context *ctx, struct Font_Object *alter);
+// The completion of createDone without installing: names the font with
+// number, makes it a widths-only font and sorts its table. 0 or 1.
+int Font_Alter_complete(struct Font_Object *alter, uint32_t number);
 int Font_Alter_getName(const struct Font_Object *alter, char *buffer, size_t size);
 // For an altered font never installed.
 void Font_Alter_destroy(struct Font_Object *alter);
