@@ -1047,15 +1047,26 @@ std::vector<std::pair<int, std::vector<uint8_t>>> embeddedPrograms(const std::st
   return out;
 }
 
-} // namespace
+struct CorpusProgram {
+  std::string file;
+  int kind;
+  std::vector<uint8_t> bytes;
+};
 
-TEST_F(FontProgramsTest, CorpusProgramsForgeOrFailWithACode) {
+// The font programs of every corpus PDF, in file order; why there are none
+// in *skip when the corpus or qpdf is missing.
+std::vector<CorpusProgram> corpusPrograms(std::string *skip) {
+  std::vector<CorpusProgram> out;
   std::string dir = std::string(KELDA_CORPUS_DIR) + "/pdf";
   DIR *d = opendir(dir.c_str());
-  if (d == nullptr) GTEST_SKIP() << "no corpus";
+  if (d == nullptr) {
+    *skip = "no corpus";
+    return out;
+  }
   if (system("command -v qpdf >/dev/null 2>&1") != 0) {
     closedir(d);
-    GTEST_SKIP() << "qpdf is not installed";
+    *skip = "qpdf is not installed";
+    return out;
   }
   std::vector<std::string> files;
   while (dirent *e = readdir(d)) {
@@ -1065,36 +1076,48 @@ TEST_F(FontProgramsTest, CorpusProgramsForgeOrFailWithACode) {
   closedir(d);
   std::sort(files.begin(), files.end());
   char tmpl[] = "/tmp/kelda_programs_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string tmp = std::string(tmpl) + "/out.pdf";
-  int programs = 0, forged = 0;
-  for (const auto &f : files) {
-    for (auto &[kind, bytes] : embeddedPrograms(dir + "/" + f, tmp)) {
-      programs++;
-      Font_Object *font = nullptr;
-      int e;
-      if (kind == 1) {
-        e = PSType1_interpret(ctx, bytes.data(), bytes.size(), registry, &font, nullptr);
-      } else {
-        CFF *cff = nullptr;
-        e = CFF_create(bytes.data(), bytes.size(), &cff);
-        if (e == 0) e = CFF_interpret(cff, 0, ctx, registry, &font, nullptr, CFF_CodeMode_Unicode);
-        CFF_destroy(cff);
-      }
-      EXPECT_TRUE(e == 0 ? font != nullptr : font == nullptr) << f;
-      if (e == 0) {
-        forged++;
-        for (uint32_t g = 0; g < font->glyphCount; g++) {
-          Font_Outline *o = nullptr;
-          font->getOutline(font, (uint16_t)g, &o);
-          Font_Outline_destroy(o);
-        }
-        Font_Embedded_destroy(ctx, (Font_Embedded *)font);
-      }
-    }
+  if (mkdtemp(tmpl) == nullptr) {
+    *skip = "no temporary folder";
+    return out;
   }
+  std::string tmp = std::string(tmpl) + "/out.pdf";
+  for (const auto &f : files)
+    for (auto &[kind, bytes] : embeddedPrograms(dir + "/" + f, tmp)) out.push_back({f, kind, std::move(bytes)});
   unlink(tmp.c_str());
   rmdir(tmpl);
+  return out;
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, CorpusProgramsForgeOrFailWithACode) {
+  std::string skip;
+  auto all = corpusPrograms(&skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  int programs = 0, forged = 0;
+  for (auto &[f, kind, bytes] : all) {
+    programs++;
+    Font_Object *font = nullptr;
+    int e;
+    if (kind == 1) {
+      e = PSType1_interpret(ctx, bytes.data(), bytes.size(), registry, &font, nullptr);
+    } else {
+      CFF *cff = nullptr;
+      e = CFF_create(bytes.data(), bytes.size(), &cff);
+      if (e == 0) e = CFF_interpret(cff, 0, ctx, registry, &font, nullptr, CFF_CodeMode_Unicode);
+      CFF_destroy(cff);
+    }
+    EXPECT_TRUE(e == 0 ? font != nullptr : font == nullptr) << f;
+    if (e == 0) {
+      forged++;
+      for (uint32_t g = 0; g < font->glyphCount; g++) {
+        Font_Outline *o = nullptr;
+        font->getOutline(font, (uint16_t)g, &o);
+        Font_Outline_destroy(o);
+      }
+      Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+    }
+  }
   RecordProperty("programs", programs);
   EXPECT_GT(forged, 0);
   printf("corpus font programs: %d, forged %d\n", programs, forged);
@@ -1406,68 +1429,50 @@ TEST_F(FontProgramsTest, CffDictMatrices) {
 }
 
 TEST_F(FontProgramsTest, CffPiecesAgreeWithTheInterpreterOnTheCorpus) {
-  std::string dir = std::string(KELDA_CORPUS_DIR) + "/pdf";
-  DIR *dp = opendir(dir.c_str());
-  if (dp == nullptr) GTEST_SKIP() << "no corpus";
-  if (system("command -v qpdf >/dev/null 2>&1") != 0) {
-    closedir(dp);
-    GTEST_SKIP() << "qpdf is not installed";
-  }
-  std::vector<std::string> files;
-  while (dirent *e = readdir(dp)) {
-    std::string n = e->d_name;
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".pdf") == 0) files.push_back(n);
-  }
-  closedir(dp);
-  std::sort(files.begin(), files.end());
-  char tmpl[] = "/tmp/kelda_cffpieces_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string tmp = std::string(tmpl) + "/out.pdf";
+  std::string skip;
+  auto all = corpusPrograms(&skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
   int programs = 0, glyphsCompared = 0;
-  for (const auto &f : files) {
-    for (auto &[kind, bytes] : embeddedPrograms(dir + "/" + f, tmp)) {
-      CFF *cff = nullptr;
-      if (kind != 3 || CFF_create(bytes.data(), bytes.size(), &cff) != 0) continue; // not a bare CFF program
-      Font_Object *font = nullptr, *unicode = nullptr;
-      uint16_t *encoding = nullptr;
-      int oneShot = CFF_interpret(cff, 0, ctx, registry, &font, nullptr, CFF_CodeMode_Charset);
-      if (oneShot == 0) oneShot = CFF_interpret(cff, 0, ctx, registry, &unicode, &encoding, CFF_CodeMode_Unicode);
-      CFF_destroy(cff);
-      int32_t units = 0;
-      bool cid = false;
-      std::map<uint16_t, std::vector<ObjectGlyph>> glyphs;
-      std::vector<uint16_t> array;
-      int pieces = objectGlyphs(bytes, registry, &units, &cid, &glyphs, &array);
-      EXPECT_EQ(pieces, oneShot) << f;
-      if (oneShot == 0 && pieces == 0) {
-        programs++;
-        EXPECT_EQ(font->unitsPerEm, units) << f;
-        EXPECT_EQ(Font_Forge_getFontUsedCharsCount(font), (int)glyphs.size() + 1) << f; // and .notdef
-        for (auto &[code, list] : glyphs) {
-          if (list.size() != 1 || list[0].composite) continue; // the forge resolves those
-          Box b{};
-          bool drawn = boxOf(font, code, &b);
-          EXPECT_EQ(drawn, list[0].drawn) << f << " " << code;
-          if (drawn && list[0].drawn) {
-            EXPECT_EQ(b, list[0].box) << f << " " << code;
-          }
-          int64_t adv = (int64_t)list[0].width * 16384 / units;
-          adv = adv > 32767 ? 32767 : adv < -32768 ? -32768 : adv;
-          EXPECT_EQ(advanceOf(font, code), (uint16_t)(int16_t)adv) << f << " " << code;
-          glyphsCompared++;
+  for (auto &[f, kind, bytes] : all) {
+    CFF *cff = nullptr;
+    if (kind != 3 || CFF_create(bytes.data(), bytes.size(), &cff) != 0) continue; // not a bare CFF program
+    Font_Object *font = nullptr, *unicode = nullptr;
+    uint16_t *encoding = nullptr;
+    int oneShot = CFF_interpret(cff, 0, ctx, registry, &font, nullptr, CFF_CodeMode_Charset);
+    if (oneShot == 0) oneShot = CFF_interpret(cff, 0, ctx, registry, &unicode, &encoding, CFF_CodeMode_Unicode);
+    CFF_destroy(cff);
+    int32_t units = 0;
+    bool cid = false;
+    std::map<uint16_t, std::vector<ObjectGlyph>> glyphs;
+    std::vector<uint16_t> array;
+    int pieces = objectGlyphs(bytes, registry, &units, &cid, &glyphs, &array);
+    EXPECT_EQ(pieces, oneShot) << f;
+    if (oneShot == 0 && pieces == 0) {
+      programs++;
+      EXPECT_EQ(font->unitsPerEm, units) << f;
+      EXPECT_EQ(Font_Forge_getFontUsedCharsCount(font), (int)glyphs.size() + 1) << f; // and .notdef
+      for (auto &[code, list] : glyphs) {
+        if (list.size() != 1 || list[0].composite) continue; // the forge resolves those
+        Box b{};
+        bool drawn = boxOf(font, code, &b);
+        EXPECT_EQ(drawn, list[0].drawn) << f << " " << code;
+        if (drawn && list[0].drawn) {
+          EXPECT_EQ(b, list[0].box) << f << " " << code;
         }
-        if (!cid) {
-          ASSERT_NE(encoding, nullptr) << f;
-          EXPECT_EQ(array, std::vector<uint16_t>(encoding, encoding + 256)) << f;
-        }
+        int64_t adv = (int64_t)list[0].width * 16384 / units;
+        adv = adv > 32767 ? 32767 : adv < -32768 ? -32768 : adv;
+        EXPECT_EQ(advanceOf(font, code), (uint16_t)(int16_t)adv) << f << " " << code;
+        glyphsCompared++;
       }
-      Pal_Mem_free(encoding);
-      Font_Embedded_destroy(ctx, (Font_Embedded *)font);
-      Font_Embedded_destroy(ctx, (Font_Embedded *)unicode);
+      if (!cid) {
+        ASSERT_NE(encoding, nullptr) << f;
+        EXPECT_EQ(array, std::vector<uint16_t>(encoding, encoding + 256)) << f;
+      }
     }
+    Pal_Mem_free(encoding);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)unicode);
   }
-  unlink(tmp.c_str());
-  rmdir(tmpl);
   printf("CFF programs compared: %d, glyphs %d\n", programs, glyphsCompared);
   EXPECT_GT(glyphsCompared, 0);
 }
