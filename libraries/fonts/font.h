@@ -36,6 +36,10 @@ int Font_initialise(Kelda_Context *ctx, const struct Url *fontsDirectory);
 void Font_finalise_post(Kelda_Context *ctx);
 void Font_finalise_pre(Kelda_Context *ctx);
 void Font_finalise(Kelda_Context *ctx);
+// Publishes the built-in font map and standard-14 metrics as the ROM files
+// "/kelda_dir/Fonts/map" and "/kelda_dir/Fonts/psbase14.bfm" (the Identity
+// CMaps are built into the CMap loader). Run by the second stage.
+void Font_RomFiles_generic(Kelda_Context *ctx);
 // Re-applies the locale-dependent shaper.
 int Font_localeChanged(Kelda_Context *ctx);
 // The size in force of the path cache (which 0) or the clip-mask cache
@@ -90,6 +94,10 @@ const char *Font_getSynthesisedName(struct Font_Handle *handle);
 // The number of fonts of a handle and the i-th one's object (for drawing).
 int Font_getFontCount(const struct Font_Handle *handle);
 struct Font_Object *Font_getFontObject(const struct Font_Handle *handle, int i);
+// The advance (out[0], scaled to size) and x offset (out[1], font units) of
+// one character from the first of the handle's fonts that has it; {0, 0}
+// when none has. Takes no lock: the caller holds the fonts (Font_lock).
+int Font_getMetrics(struct Font_Handle *handle, uint16_t character, int32_t size, int32_t out[2]);
 
 /* ---- measuring ---------------------------------------------------------------------------- */
 

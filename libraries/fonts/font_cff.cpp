@@ -449,21 +449,25 @@ int CFF_Charstring_interpret(Font_Outline *outline, const uint8_t *bytes, size_t
 
 namespace {
 
-struct Index {
-  size_t start, end; // end: the position after the last element
-  int offSize;       // -1 when empty
-  uint32_t count;
-  size_t offsets, base;
-};
-
 uint32_t readN(const uint8_t *p, int n) {
   uint32_t v = 0;
   for (int i = 0; i < n; i++) v = v << 8 | p[i];
   return v;
 }
 
-int indexProcess(const uint8_t *d, size_t limit, size_t start, Index *x) {
-  *x = Index{start, start + 2, -1, 0, 0, 0};
+} // namespace
+
+int CFF_Index_initialise(CFF_Index *x, const uint8_t *data, size_t start, size_t limit) {
+  *x = CFF_Index{data, start, limit, -1, 0, 0, 0, start + 2};
+  return 0;
+}
+
+int CFF_Index_process(CFF_Index *x) {
+  const uint8_t *d = x->data;
+  size_t start = x->start, limit = x->limit;
+  x->offSize = -1;
+  x->count = 0;
+  x->end = start + 2;
   if (start + 1 >= limit) return Error_CFF_IndexBounds;
   x->count = readN(d + start, 2);
   if (x->count == 0) return 0;
@@ -480,34 +484,49 @@ int indexProcess(const uint8_t *d, size_t limit, size_t start, Index *x) {
   return 0;
 }
 
-int indexElement(const uint8_t *d, const Index *x, uint32_t i, size_t *start, size_t *end) {
+uint32_t CFF_Index_count(const CFF_Index *x) { return x->offSize < 0 ? 0 : x->count; }
+
+size_t CFF_Index_end(const CFF_Index *x) { return x->end; }
+
+int CFF_Index_index(const CFF_Index *x, uint32_t i, size_t *start, size_t *end) {
   if (x->offSize < 0 || i >= x->count) return Error_CFF_IndexElement;
-  uint32_t a = readN(d + x->offsets + (size_t)i * x->offSize, x->offSize);
-  uint32_t b = readN(d + x->offsets + (size_t)(i + 1) * x->offSize, x->offSize);
+  uint32_t a = readN(x->data + x->offsets + (size_t)i * x->offSize, x->offSize);
+  uint32_t b = readN(x->data + x->offsets + (size_t)(i + 1) * x->offSize, x->offSize);
   *start = x->base + a;
   *end = x->base + b;
   if (a < 1 || *start >= *end || *end > x->end) return Error_CFF_IndexRange;
   return 0;
 }
 
-struct Operand {
-  bool real;
-  int32_t i;
-  double r;
-};
+namespace {
 
-struct Dict {
-  Operand ops[48];
-  int count;
-};
+// An INDEX at start of a program of length bytes, processed.
+int indexAt(const uint8_t *data, size_t length, size_t start, CFF_Index *x) {
+  CFF_Index_initialise(x, data, start, length);
+  return CFF_Index_process(x);
+}
 
-int dictParse(const uint8_t *d, size_t start, size_t end, void *record,
-              int (*handler)(void *record, int op, const Dict *dict)) {
+typedef CFF_DictOperand Operand;
+typedef CFF_DictOperands Dict;
+
+} // namespace
+
+int CFF_Dict_initialise(CFF_Dict *dict, const uint8_t *data, size_t start, size_t end, CFF_Dict_Handler handler,
+                        void *record) {
+  *dict = CFF_Dict{data, start, end, handler, record};
+  return 0;
+}
+
+int CFF_Dict_process(CFF_Dict *dictRecord) {
+  const uint8_t *d = dictRecord->data;
+  size_t start = dictRecord->start, end = dictRecord->end;
+  void *record = dictRecord->record;
+  CFF_Dict_Handler handler = dictRecord->handler;
   Dict dict = {};
   size_t pos = start;
   while (pos < end) {
     uint8_t b = d[pos++];
-    Operand o = {false, 0, 0};
+    Operand o = {0, 0, 0};
     if (b >= 32 && b <= 246) o.i = b - 139;
     else if (b >= 247 && b <= 250) {
       if (pos >= end) return Error_CFF_DictData;
@@ -527,7 +546,7 @@ int dictParse(const uint8_t *d, size_t start, size_t end, void *record,
       size_t used = 0;
       int e = CFF_readReal(d + pos, end - pos, &o.r, &used);
       if (e) return e;
-      o.real = true;
+      o.real = 1;
       pos += used;
     } else {
       int op = b;
@@ -544,6 +563,14 @@ int dictParse(const uint8_t *d, size_t start, size_t end, void *record,
     dict.ops[dict.count++] = o;
   }
   return 0;
+}
+
+namespace {
+
+int dictParse(const uint8_t *d, size_t start, size_t end, void *record, CFF_Dict_Handler handler) {
+  CFF_Dict dict;
+  CFF_Dict_initialise(&dict, d, start, end, handler, record);
+  return CFF_Dict_process(&dict);
 }
 
 bool oneInt(const Dict *dict, int32_t *v) {
@@ -685,76 +712,83 @@ int CFF_readReal(const uint8_t *p, size_t n, double *out, size_t *used) {
   return 0;
 }
 
-/* ---- the font set --------------------------------------------------------------------------- */
+/* ---- subroutine sets ------------------------------------------------------------------------ */
 
-struct CFF {
-  const uint8_t *data;
-  size_t length;
-  Index names, topDicts, strings, globals;
-  CFF_Subrs global;
-  char **nameList;
-  int nameCount;
-};
+void CFF_Subrs_initialise(CFF_Subrs *set) { *set = CFF_Subrs{nullptr, 0}; }
+
+void CFF_Subrs_finalise(CFF_Subrs *set) {
+  if (set == nullptr) return;
+  Pal_Mem_free(set->subrs);
+  *set = CFF_Subrs{nullptr, 0};
+}
 
 namespace {
 
-int loadSubrs(const CFF *cff, const Index *x, CFF_Subrs *set) {
-  *set = CFF_Subrs{nullptr, 0};
-  if (x->offSize < 0 || x->count == 0) return 0;
+// The elements of an INDEX as a subroutine set (read in place). Any
+// element error fails the whole set.
+int loadSubrs(const CFF_Index *x, CFF_Subrs *set) {
+  CFF_Subrs_initialise(set);
+  if (x == nullptr || CFF_Index_count(x) == 0) return 0;
   set->subrs = (CFF_Subr *)Pal_Mem_calloc(x->count, sizeof *set->subrs);
   if (set->subrs == nullptr) return Error_OutOfMemory;
   set->count = (int)x->count;
   for (uint32_t i = 0; i < x->count; i++) {
     size_t a, b;
-    int e = indexElement(cff->data, x, i, &a, &b);
+    int e = CFF_Index_index(x, i, &a, &b);
     if (e) {
-      Pal_Mem_free(set->subrs);
-      *set = CFF_Subrs{nullptr, 0};
+      CFF_Subrs_finalise(set);
       return e;
     }
-    set->subrs[i] = CFF_Subr{cff->data + a, b - a};
+    set->subrs[i] = CFF_Subr{x->data + a, b - a};
   }
   return 0;
 }
 
-int readTop(const CFF *cff, size_t start, size_t end, TopDict *t) {
-  *t = TopDict{};
-  t->matrix[0] = t->matrix[3] = 1;
-  return dictParse(cff->data, start, end, t, topHandler);
+// Design units per em from a FontMatrix, rounded to nearest: 1000 for a
+// matrix whose largest value is not a sensible em fraction.
+int32_t designSizeOf(const double m[6]) {
+  double a = 0;
+  for (int i = 0; i < 6; i++) a = m[i] < 0 ? (-m[i] > a ? -m[i] : a) : (m[i] > a ? m[i] : a);
+  if (a <= 0) return 1000;
+  double d = 1 / a + 0.5;
+  if (d < 1 || d > 65535) return 1000;
+  return (int32_t)d;
 }
 
-int readPrivate(const CFF *cff, const TopDict *t, PrivateDict *p, CFF_Subrs *local) {
-  *p = PrivateDict{};
-  *local = CFF_Subrs{nullptr, 0};
-  if (t->privateOffset < 0 || t->privateSize < 0 || (size_t)t->privateOffset > cff->length ||
-      (size_t)t->privateSize > cff->length - (size_t)t->privateOffset)
-    return Error_CFF_IndexBounds;
-  size_t start = (size_t)t->privateOffset;
-  int e = dictParse(cff->data, start, start + (size_t)t->privateSize, p, privateHandler);
-  if (e || !p->hasSubrs) return e;
-  if (p->subrs < 0 || (size_t)p->subrs > cff->length - start) return Error_CFF_IndexBounds;
-  Index x;
-  e = indexProcess(cff->data, cff->length, start + (size_t)p->subrs, &x);
-  return e ? e : loadSubrs(cff, &x, local);
+double largest(const double m[6]) {
+  double a = 0;
+  for (int i = 0; i < 6; i++) a = m[i] < 0 ? (-m[i] > a ? -m[i] : a) : (m[i] > a ? m[i] : a);
+  return a;
 }
 
-// One value per glyph: the SID (name-keyed) or CID.
-int readCharset(const CFF *cff, int32_t offset, uint32_t glyphs, uint16_t **out) {
-  *out = nullptr;
+} // namespace
+
+/* ---- charsets, encodings and FDSelect ---------------------------------------------------------- */
+
+int CFF_Charset_initialise(CFF_Charset *c, const uint8_t *data, size_t length, int32_t offset) {
+  *c = CFF_Charset{data, length, offset, 0, nullptr};
+  return 0;
+}
+
+int CFF_Charset_process(CFF_Charset *c, uint32_t glyphs) {
+  Pal_Mem_free(c->values);
+  c->values = nullptr;
+  c->glyphCount = 0;
   uint16_t *v = (uint16_t *)Pal_Mem_calloc(glyphs ? glyphs : 1, sizeof *v);
   if (v == nullptr) return Error_OutOfMemory;
   int error = 0;
+  int32_t offset = c->offset;
   if (offset == 0) {
     for (uint32_t g = 0; g < glyphs; g++) v[g] = (uint16_t)g;
   } else if (offset == 1 || offset == 2) {
     const uint16_t *t = offset == 1 ? expert_charset : expert_subset_charset;
     uint32_t n = offset == 1 ? 166 : 87;
     for (uint32_t g = 0; g < glyphs && g < n; g++) v[g] = t[g];
-  } else if (offset < 0 || (size_t)offset >= cff->length) {
+  } else if (offset < 0 || (size_t)offset >= c->length) {
     error = Error_CFF_CharsetRead;
   } else {
-    const uint8_t *d = cff->data;
-    size_t pos = (size_t)offset, end = cff->length;
+    const uint8_t *d = c->data;
+    size_t pos = (size_t)offset, end = c->length;
     uint8_t format = d[pos++];
     uint32_t g = 1;
     if (format == 0) {
@@ -775,22 +809,48 @@ int readCharset(const CFF *cff, int32_t offset, uint32_t glyphs, uint16_t **out)
       }
     } else error = Error_CFF_CharsetFormat;
   }
-  if (error) Pal_Mem_free(v);
-  else *out = v;
-  return error;
+  if (error) {
+    Pal_Mem_free(v);
+    return error;
+  }
+  c->values = v;
+  c->glyphCount = glyphs;
+  return 0;
 }
 
-// The code of each glyph (0: none) of a custom encoding.
-int readEncoding(const CFF *cff, int32_t offset, uint32_t glyphs, uint8_t **out) {
-  *out = nullptr;
+int CFF_Charset_index(const CFF_Charset *c, uint32_t glyph, uint16_t *value) {
+  *value = 0;
+  if (c->values == nullptr || glyph >= c->glyphCount) return Error_CFF_CharsetGlyph;
+  *value = c->values[glyph];
+  return 0;
+}
+
+void CFF_Charset_finalise(CFF_Charset *c) {
+  if (c == nullptr) return;
+  Pal_Mem_free(c->values);
+  c->values = nullptr;
+  c->glyphCount = 0;
+}
+
+int CFF_Encoding_initialise(CFF_Encoding *e, const uint8_t *data, size_t length, int32_t offset) {
+  *e = CFF_Encoding{data, length, offset, nullptr, 0, nullptr};
+  return 0;
+}
+
+int CFF_Encoding_process(CFF_Encoding *enc, const CFF_Charset *charset, uint32_t glyphs) {
+  Pal_Mem_free(enc->codes);
+  enc->codes = nullptr;
+  enc->charset = charset;
+  enc->glyphCount = glyphs;
+  int32_t offset = enc->offset;
   if (offset == 0 || offset == 1) return 0;
-  if (offset < 0 || (size_t)offset >= cff->length) return Error_CFF_EncodingRead;
+  if (offset < 0 || (size_t)offset >= enc->length) return Error_CFF_EncodingRead;
   uint8_t *codes = (uint8_t *)Pal_Mem_calloc(glyphs ? glyphs : 1, 1);
   if (codes == nullptr) return Error_OutOfMemory;
-  const uint8_t *d = cff->data;
-  size_t pos = (size_t)offset, end = cff->length;
+  const uint8_t *d = enc->data;
+  size_t pos = (size_t)offset, end = enc->length;
   int error = 0;
-  uint8_t format = d[pos++] & 0x7F;
+  uint8_t format = d[pos++] & 0x7F; // supplements are not read
   if (pos >= end) error = Error_CFF_EncodingRead;
   else if (format == 0) {
     uint32_t n = d[pos++];
@@ -814,16 +874,88 @@ int readEncoding(const CFF *cff, int32_t offset, uint32_t glyphs, uint8_t **out)
       for (uint32_t k = 0; k <= left; k++) codes[g++] = (uint8_t)(first + k > 255 ? 0 : first + k);
     }
   } else error = Error_CFF_EncodingFormat;
-  if (error) Pal_Mem_free(codes);
-  else *out = codes;
-  return error;
+  if (error) {
+    Pal_Mem_free(codes);
+    return error;
+  }
+  enc->codes = codes;
+  return 0;
 }
 
-int readFDSelect(const CFF *cff, int32_t offset, uint32_t glyphs, uint8_t **out) {
+namespace {
+
+// A new NUL-terminated copy of custom string sid.
+int sid2string(const CFF_Index *strings, uint32_t sid, char **out) {
   *out = nullptr;
-  if (offset < 0 || (size_t)offset >= cff->length) return Error_CFF_FDSelectRead;
-  const uint8_t *d = cff->data;
-  size_t pos = (size_t)offset, end = cff->length;
+  if (sid < 391) return Error_CFF_StandardString;
+  if (strings == nullptr || CFF_Index_count(strings) == 0 || sid - 391 >= strings->count) return Error_CFF_StringIndex;
+  size_t a, b;
+  int e = CFF_Index_index(strings, sid - 391, &a, &b);
+  if (e) return e;
+  char *s = (char *)Pal_Mem_malloc(b - a + 1);
+  if (s == nullptr) return Error_OutOfMemory;
+  memcpy(s, strings->data + a, b - a);
+  s[b - a] = 0;
+  *out = s;
+  return 0;
+}
+
+int sidToUnicode(const CFF_Index *strings, PDF2UnicodeMap *registry, uint32_t sid, int allocate, uint16_t *u) {
+  *u = 0;
+  if (sid <= 390) {
+    *u = sid2unicode[sid];
+    return 0;
+  }
+  char *name = nullptr;
+  int e = sid2string(strings, sid, &name);
+  if (e == 0) e = PDF2Unicode_nameToUnicode(registry, name, allocate, u);
+  Pal_Mem_free(name);
+  return e;
+}
+
+} // namespace
+
+int CFF_Encoding_fillArray(const CFF_Encoding *enc, const CFF_Index *strings, PDF2UnicodeMap *registry,
+                           uint16_t array[256]) {
+  if (enc->offset == 0) {
+    memcpy(array, std2unicode, 256 * sizeof *array);
+    return 0;
+  }
+  if (enc->offset == 1) {
+    memcpy(array, exp2unicode, 256 * sizeof *array);
+    return 0;
+  }
+  memset(array, 0, 256 * sizeof *array);
+  if (enc->codes == nullptr || enc->charset == nullptr) return 0;
+  for (uint32_t g = 1; g < enc->glyphCount && g < enc->charset->glyphCount; g++) {
+    if (enc->codes[g] == 0) continue;
+    uint16_t u = 0;
+    int e = sidToUnicode(strings, registry, enc->charset->values[g], 1, &u);
+    if (e == Error_OutOfMemory) return e;
+    if (e == 0) array[enc->codes[g]] = u; // a name that cannot be read leaves its code empty
+  }
+  return 0;
+}
+
+void CFF_Encoding_finalise(CFF_Encoding *enc) {
+  if (enc == nullptr) return;
+  Pal_Mem_free(enc->codes);
+  enc->codes = nullptr;
+}
+
+int CFF_FDSelect_initialise(CFF_FDSelect *f, const uint8_t *data, size_t length, int32_t offset) {
+  *f = CFF_FDSelect{data, length, offset, 0, nullptr};
+  return 0;
+}
+
+int CFF_FDSelect_process(CFF_FDSelect *f, uint32_t glyphs) {
+  Pal_Mem_free(f->fds);
+  f->fds = nullptr;
+  f->glyphCount = 0;
+  int32_t offset = f->offset;
+  if (offset < 0 || (size_t)offset >= f->length) return Error_CFF_FDSelectRead;
+  const uint8_t *d = f->data;
+  size_t pos = (size_t)offset, end = f->length;
   uint8_t format = d[pos++];
   uint8_t *fd = (uint8_t *)Pal_Mem_calloc(glyphs ? glyphs : 1, 1);
   if (fd == nullptr) return Error_OutOfMemory;
@@ -852,59 +984,239 @@ int readFDSelect(const CFF *cff, int32_t offset, uint32_t glyphs, uint8_t **out)
       if (error == 0 && first != glyphs) error = Error_CFF_FDSelectRanges;
     }
   } else error = Error_CFF_FDSelectFormat;
-  if (error) Pal_Mem_free(fd);
-  else *out = fd;
-  return error;
-}
-
-// A new NUL-terminated copy of custom string sid.
-int sid2string(const CFF *cff, uint32_t sid, char **out) {
-  *out = nullptr;
-  if (sid < 391) return Error_CFF_StandardString;
-  if (cff->strings.offSize < 0 || sid - 391 >= cff->strings.count) return Error_CFF_StringIndex;
-  size_t a, b;
-  int e = indexElement(cff->data, &cff->strings, sid - 391, &a, &b);
-  if (e) return e;
-  char *s = (char *)Pal_Mem_malloc(b - a + 1);
-  if (s == nullptr) return Error_OutOfMemory;
-  memcpy(s, cff->data + a, b - a);
-  s[b - a] = 0;
-  *out = s;
+  if (error) {
+    Pal_Mem_free(fd);
+    return error;
+  }
+  f->fds = fd;
+  f->glyphCount = glyphs;
   return 0;
 }
 
-int sidToUnicode(const CFF *cff, PDF2UnicodeMap *registry, uint32_t sid, int allocate, uint16_t *u) {
-  *u = 0;
-  if (sid <= 390) {
-    *u = sid2unicode[sid];
-    return 0;
+int CFF_FDSelect_index(const CFF_FDSelect *f, uint32_t glyph, int *fd) {
+  *fd = 0;
+  if (f->fds == nullptr || glyph >= f->glyphCount) return Error_CFF_FDSelectGlyph;
+  *fd = f->fds[glyph];
+  return 0;
+}
+
+void CFF_FDSelect_finalise(CFF_FDSelect *f) {
+  if (f == nullptr) return;
+  Pal_Mem_free(f->fds);
+  f->fds = nullptr;
+  f->glyphCount = 0;
+}
+
+/* ---- Private DICTs ----------------------------------------------------------------------------- */
+
+struct CFF_PrivateDict {
+  const uint8_t *data;
+  size_t length, start, end;
+  PrivateDict fields;
+  CFF_Index subrs; // valid when fields.hasSubrs
+};
+
+int CFF_PrivateDict_create(const uint8_t *data, size_t length, size_t start, size_t end, CFF_PrivateDict **out) {
+  *out = nullptr;
+  if (start > length || end > length || start > end) return Error_CFF_IndexBounds;
+  CFF_PrivateDict *p = (CFF_PrivateDict *)Pal_Mem_calloc(1, sizeof *p);
+  if (p == nullptr) return Error_OutOfMemory;
+  p->data = data;
+  p->length = length;
+  p->start = start;
+  p->end = end;
+  *out = p;
+  return 0;
+}
+
+int CFF_PrivateDict_process(CFF_PrivateDict *p) {
+  p->fields = PrivateDict{};
+  int e = dictParse(p->data, p->start, p->end, &p->fields, privateHandler);
+  if (e || !p->fields.hasSubrs) return e;
+  if (p->fields.subrs < 0 || (size_t)p->fields.subrs > p->length - p->start) return Error_CFF_IndexBounds;
+  return indexAt(p->data, p->length, p->start + (size_t)p->fields.subrs, &p->subrs);
+}
+
+void CFF_PrivateDict_getWidths(const CFF_PrivateDict *p, int32_t *defaultWidthX, int32_t *nominalWidthX) {
+  if (defaultWidthX) *defaultWidthX = p->fields.defaultWidthX;
+  if (nominalWidthX) *nominalWidthX = p->fields.nominalWidthX;
+}
+
+const CFF_Index *CFF_PrivateDict_getSubrs(const CFF_PrivateDict *p) {
+  return p && p->fields.hasSubrs ? &p->subrs : nullptr;
+}
+
+void CFF_PrivateDict_destroy(CFF_PrivateDict *p) { Pal_Mem_free(p); }
+
+/* ---- Top and Font DICTs ------------------------------------------------------------------------ */
+
+struct CFF_TopDict {
+  const uint8_t *data;
+  size_t length, start, end;
+  TopDict fields;
+  double designSize; // units per em; kept real so that composing loses nothing
+  double matrix[6];  // glyph units to 1/designSize em
+  CFF_PrivateDict *privateDict;
+  CFF_Index charStrings, fdArray;
+  bool hasCharStrings, hasFDArray, hasFDSelect, hasCharset, hasEncoding;
+  CFF_Charset charset;
+  CFF_Encoding encoding;
+  CFF_FDSelect fdSelect;
+};
+
+int CFF_TopDict_create(const uint8_t *data, size_t length, size_t start, size_t end, CFF_TopDict **out,
+                       int32_t defaultDesignSize) {
+  *out = nullptr;
+  if (start > length || end > length || start > end) return Error_CFF_IndexBounds;
+  CFF_TopDict *t = (CFF_TopDict *)Pal_Mem_calloc(1, sizeof *t);
+  if (t == nullptr) return Error_OutOfMemory;
+  t->data = data;
+  t->length = length;
+  t->start = start;
+  t->end = end;
+  t->designSize = defaultDesignSize > 0 ? defaultDesignSize : 1000;
+  t->matrix[0] = t->matrix[3] = 1;
+  *out = t;
+  return 0;
+}
+
+int CFF_TopDict_process(CFF_TopDict *t) {
+  t->fields = TopDict{};
+  int e = dictParse(t->data, t->start, t->end, &t->fields, topHandler);
+  if (e) return e;
+  const TopDict &f = t->fields;
+  if (f.hasMatrix && largest(f.matrix) > 0) {
+    int32_t size = designSizeOf(f.matrix);
+    t->designSize = size;
+    for (int i = 0; i < 6; i++) t->matrix[i] = f.matrix[i] * size;
   }
-  char *name = nullptr;
-  int e = sid2string(cff, sid, &name);
-  if (e == 0) e = PDF2Unicode_nameToUnicode(registry, name, allocate, u);
-  Pal_Mem_free(name);
-  return e;
+  if (f.hasPrivate) {
+    if (f.privateOffset < 0 || f.privateSize < 0 || (size_t)f.privateOffset > t->length ||
+        (size_t)f.privateSize > t->length - (size_t)f.privateOffset)
+      return Error_CFF_IndexBounds;
+    e = CFF_PrivateDict_create(t->data, t->length, (size_t)f.privateOffset,
+                               (size_t)f.privateOffset + (size_t)f.privateSize, &t->privateDict);
+    if (e == 0) e = CFF_PrivateDict_process(t->privateDict);
+    if (e) return e;
+  }
+  uint32_t glyphs = 0;
+  if (f.hasCharStrings) {
+    if (f.charStrings < 0 || (size_t)f.charStrings >= t->length) return Error_CFF_IndexBounds;
+    e = indexAt(t->data, t->length, (size_t)f.charStrings, &t->charStrings);
+    if (e) return e;
+    t->hasCharStrings = true;
+    glyphs = CFF_Index_count(&t->charStrings);
+  }
+  // A Font DICT (no CharStrings) has no per-glyph tables.
+  bool tables = f.hasCharStrings;
+  if (tables && f.hasFDSelect) {
+    CFF_FDSelect_initialise(&t->fdSelect, t->data, t->length, f.fdSelect);
+    if ((e = CFF_FDSelect_process(&t->fdSelect, glyphs)) != 0) return e;
+    t->hasFDSelect = true;
+  }
+  if (f.hasFDArray) {
+    if (f.fdArray < 0 || (size_t)f.fdArray >= t->length) return Error_CFF_IndexBounds;
+    if ((e = indexAt(t->data, t->length, (size_t)f.fdArray, &t->fdArray)) != 0) return e;
+    t->hasFDArray = true;
+  }
+  if (tables) {
+    CFF_Charset_initialise(&t->charset, t->data, t->length, f.hasCharset ? f.charset : 0);
+    if ((e = CFF_Charset_process(&t->charset, glyphs)) != 0) return e;
+    t->hasCharset = true;
+    // CID-keyed fonts have no encoding.
+    if (!f.hasROS) {
+      CFF_Encoding_initialise(&t->encoding, t->data, t->length, f.hasEncoding ? f.encoding : 0);
+      if ((e = CFF_Encoding_process(&t->encoding, &t->charset, glyphs)) != 0) return e;
+      t->hasEncoding = true;
+    }
+  }
+  return 0;
 }
 
-// Design units per em from a FontMatrix, rounded to nearest.
-int32_t designSize(const double m[6]) {
-  double a = 0;
-  for (int i = 0; i < 6; i++) a = m[i] < 0 ? (-m[i] > a ? -m[i] : a) : (m[i] > a ? m[i] : a);
-  if (a <= 0) return 1000;
-  double d = 1 / a + 0.5;
-  if (d < 1 || d > 65535) return 1000;
-  return (int32_t)d;
+void CFF_TopDict_destroy(CFF_TopDict *t) {
+  if (t == nullptr) return;
+  CFF_PrivateDict_destroy(t->privateDict);
+  CFF_Charset_finalise(&t->charset);
+  CFF_Encoding_finalise(&t->encoding);
+  CFF_FDSelect_finalise(&t->fdSelect);
+  Pal_Mem_free(t);
 }
 
-void setMatrix(CFF_FontDictInfo *info, const double r[6], double scale) {
+const CFF_Index *CFF_TopDict_getCharStrings(const CFF_TopDict *t) { return t->hasCharStrings ? &t->charStrings : nullptr; }
+CFF_PrivateDict *CFF_TopDict_getPrivateDict(const CFF_TopDict *t) { return t->privateDict; }
+const CFF_FDSelect *CFF_TopDict_getFDSelect(const CFF_TopDict *t) { return t->hasFDSelect ? &t->fdSelect : nullptr; }
+const CFF_Index *CFF_TopDict_getFDArray(const CFF_TopDict *t) { return t->hasFDArray ? &t->fdArray : nullptr; }
+const CFF_Charset *CFF_TopDict_getCharset(const CFF_TopDict *t) { return t->hasCharset ? &t->charset : nullptr; }
+const CFF_Encoding *CFF_TopDict_getEncoding(const CFF_TopDict *t) { return t->hasEncoding ? &t->encoding : nullptr; }
+
+int CFF_TopDict_getROS(const CFF_TopDict *t, int32_t ros[3]) {
+  if (!t->fields.hasROS) return 0;
+  ros[0] = t->fields.registry;
+  ros[1] = t->fields.ordering;
+  ros[2] = t->fields.supplement;
+  return 1;
+}
+
+int32_t CFF_TopDict_getDesignSize(const CFF_TopDict *t) {
+  double d = t->designSize + 0.5;
+  return d < 1 || d > 65535 ? 1000 : (int32_t)d;
+}
+
+int CFF_TopDict_getTransformationMatrix(const CFF_TopDict *t, double out[6]) {
+  memcpy(out, t->matrix, sizeof t->matrix);
+  return t->fields.hasMatrix;
+}
+
+int CFF_TopDict_composeTransformationMatrix(CFF_TopDict *fd, const double t[6], int32_t topDesignSize) {
+  const double *f = fd->matrix;
+  double r[6] = {f[0] * t[0] + f[1] * t[2], f[0] * t[1] + f[1] * t[3], f[2] * t[0] + f[3] * t[2],
+                 f[2] * t[1] + f[3] * t[3], f[4] * t[0] + f[5] * t[2] + t[4], f[4] * t[1] + f[5] * t[3] + t[5]};
+  double m = largest(r);
+  if (m <= 0) return 0;
+  fd->designSize = fd->designSize * topDesignSize / m;
+  for (int i = 0; i < 6; i++) fd->matrix[i] = r[i] / m;
+  return 0;
+}
+
+int CFF_TopDict_adjustDesignSize(CFF_TopDict *fd, int32_t topDesignSize) {
+  if (fd->designSize <= 0) return 0;
+  double scale = topDesignSize / fd->designSize;
+  for (int i = 0; i < 6; i++) fd->matrix[i] *= scale;
+  fd->designSize = topDesignSize;
+  return 0;
+}
+
+/* ---- the font set ------------------------------------------------------------------------------ */
+
+struct CFF {
+  const uint8_t *data;
+  size_t length;
+  CFF_Index names, topDicts, strings, globals;
+  CFF_Subrs global;
+  char **nameList;
+  int nameCount;
+};
+
+namespace {
+
+void setMatrix(CFF_FontDictInfo *info, const double m[6]) {
   bool identity = true;
   for (int i = 0; i < 6; i++) {
-    info->matrix[i] = r[i] * scale;
+    info->matrix[i] = m[i];
     double want = (i == 0 || i == 3) ? 1 : 0;
-    double diff = info->matrix[i] - want;
+    double diff = m[i] - want;
     if (diff > 1e-6 || diff < -1e-6) identity = false;
   }
   info->identity = identity;
+}
+
+// One Font DICT's information: its widths, its matrix and its local
+// subroutines (the global ones are the set's).
+int fillInfo(const CFF *cff, const CFF_PrivateDict *priv, const double matrix[6], CFF_FontDictInfo *info) {
+  CFF_PrivateDict_getWidths(priv, &info->defaultWidthX, &info->nominalWidthX);
+  info->global = &cff->global;
+  setMatrix(info, matrix);
+  return loadSubrs(CFF_PrivateDict_getSubrs(priv), &info->local);
 }
 
 } // namespace
@@ -916,11 +1228,11 @@ int CFF_create(const uint8_t *data, size_t length, CFF **out) {
   if (c == nullptr) return Error_OutOfMemory;
   c->data = data;
   c->length = length;
-  int e = indexProcess(data, length, data[2], &c->names);
-  if (e == 0) e = indexProcess(data, length, c->names.end, &c->topDicts);
-  if (e == 0) e = indexProcess(data, length, c->topDicts.end, &c->strings);
-  if (e == 0) e = indexProcess(data, length, c->strings.end, &c->globals);
-  if (e == 0) e = loadSubrs(c, &c->globals, &c->global);
+  int e = indexAt(data, length, data[2], &c->names);
+  if (e == 0) e = indexAt(data, length, CFF_Index_end(&c->names), &c->topDicts);
+  if (e == 0) e = indexAt(data, length, CFF_Index_end(&c->topDicts), &c->strings);
+  if (e == 0) e = indexAt(data, length, CFF_Index_end(&c->strings), &c->globals);
+  if (e == 0) e = loadSubrs(&c->globals, &c->global);
   if (e) {
     CFF_destroy(c);
     return e;
@@ -933,19 +1245,20 @@ void CFF_destroy(CFF *cff) {
   if (cff == nullptr) return;
   for (int i = 0; i < cff->nameCount; i++) Pal_Mem_free(cff->nameList[i]);
   Pal_Mem_free(cff->nameList);
-  Pal_Mem_free(cff->global.subrs);
+  CFF_Subrs_finalise(&cff->global);
   Pal_Mem_free(cff);
 }
 
 int CFF_fontList(CFF *cff, const char *const **names, int *count) {
   *names = nullptr;
   *count = 0;
-  if (cff->nameList == nullptr && cff->names.count > 0) {
-    char **list = (char **)Pal_Mem_calloc(cff->names.count, sizeof *list);
+  uint32_t n = CFF_Index_count(&cff->names);
+  if (cff->nameList == nullptr && n > 0) {
+    char **list = (char **)Pal_Mem_calloc(n, sizeof *list);
     if (list == nullptr) return Error_OutOfMemory;
-    for (uint32_t i = 0; i < cff->names.count; i++) {
+    for (uint32_t i = 0; i < n; i++) {
       size_t a, b;
-      int e = indexElement(cff->data, &cff->names, i, &a, &b);
+      int e = CFF_Index_index(&cff->names, i, &a, &b);
       if (e == 0 && (list[i] = (char *)Pal_Mem_malloc(b - a + 1)) == nullptr) e = Error_OutOfMemory;
       if (e) {
         for (uint32_t k = 0; k < i; k++) Pal_Mem_free(list[k]);
@@ -956,7 +1269,7 @@ int CFF_fontList(CFF *cff, const char *const **names, int *count) {
       list[i][b - a] = 0;
     }
     cff->nameList = list;
-    cff->nameCount = (int)cff->names.count;
+    cff->nameCount = (int)n;
   }
   *names = cff->nameList;
   *count = cff->nameCount;
@@ -967,100 +1280,81 @@ int CFF_interpret(CFF *cff, int fontIndex, Kelda_Context *ctx, PDF2UnicodeMap *r
                   uint16_t **encodingOut, int codeMode) {
   *font = nullptr;
   if (encodingOut) *encodingOut = nullptr;
-  if (fontIndex < 0 || (uint32_t)fontIndex >= cff->topDicts.count) return Error_CFF_IndexElement;
+  if (fontIndex < 0 || (uint32_t)fontIndex >= CFF_Index_count(&cff->topDicts)) return Error_CFF_IndexElement;
   const uint8_t *d = cff->data;
   size_t a, b;
-  TopDict top;
-  int error = indexElement(d, &cff->topDicts, (uint32_t)fontIndex, &a, &b);
-  if (error == 0) error = readTop(cff, a, b, &top);
-  if (error) return error;
-  if (!top.hasCharStrings) return Error_CFF_NoCharStrings;
-  if (top.charStrings < 0 || (size_t)top.charStrings >= cff->length) return Error_CFF_IndexBounds;
-  Index charStrings, fdArray = {};
-  error = indexProcess(d, cff->length, (size_t)top.charStrings, &charStrings);
-  if (error) return error;
-  uint32_t glyphs = charStrings.count;
-  if (glyphs == 0) return Error_CFF_NoCharStrings;
-  bool cid = top.hasROS;
-  if (!cid && registry == nullptr) return Error_CFF_NoRegistry;
-
-  uint16_t *charset = nullptr;
-  uint8_t *codes = nullptr, *fdSelect = nullptr, *encodingCodes = nullptr;
+  CFF_TopDict *top = nullptr;
+  int error = CFF_Index_index(&cff->topDicts, (uint32_t)fontIndex, &a, &b);
+  if (error == 0) error = CFF_TopDict_create(d, cff->length, a, b, &top, 1000);
+  if (error == 0) error = CFF_TopDict_process(top);
+  const CFF_Index *charStrings = top ? CFF_TopDict_getCharStrings(top) : nullptr;
+  if (error == 0 && (charStrings == nullptr || CFF_Index_count(charStrings) == 0)) error = Error_CFF_NoCharStrings;
+  int32_t ros[3];
+  bool cid = error == 0 && CFF_TopDict_getROS(top, ros);
+  if (error == 0 && !cid && registry == nullptr) error = Error_CFF_NoRegistry;
+  if (error) {
+    CFF_TopDict_destroy(top);
+    return error;
+  }
+  uint32_t glyphs = CFF_Index_count(charStrings);
+  const CFF_Charset *charset = CFF_TopDict_getCharset(top);
+  const CFF_FDSelect *fdSelect = CFF_TopDict_getFDSelect(top);
+  const CFF_Index *fdArray = CFF_TopDict_getFDArray(top);
   CFF_FontDictInfo *infos = nullptr;
-  int infoCount = 0;
+  int infoCount = fdSelect && fdArray && CFF_Index_count(fdArray) > 0 ? (int)CFF_Index_count(fdArray) : 1;
   uint16_t *encoding = nullptr;
   Font_Object *forge = nullptr;
-  (void)codes;
-  error = readCharset(cff, top.hasCharset ? top.charset : 0, glyphs, &charset);
-  if (error == 0 && !cid) error = readEncoding(cff, top.hasEncoding ? top.encoding : 0, glyphs, &encodingCodes);
-  if (error == 0 && top.hasFDSelect) error = readFDSelect(cff, top.fdSelect, glyphs, &fdSelect);
-  if (error == 0 && top.hasFDArray) {
-    if (top.fdArray < 0 || (size_t)top.fdArray >= cff->length) error = Error_CFF_IndexBounds;
-    else error = indexProcess(d, cff->length, (size_t)top.fdArray, &fdArray);
-  }
-  int32_t units = top.hasMatrix ? designSize(top.matrix) : 1000;
-  double topReal[6] = {0.001, 0, 0, 0.001, 0, 0};
-  if (top.hasMatrix) memcpy(topReal, top.matrix, sizeof topReal);
-  if (error == 0) {
-    infoCount = fdSelect && top.hasFDArray && fdArray.count > 0 ? (int)fdArray.count : 1;
-    infos = (CFF_FontDictInfo *)Pal_Mem_calloc((size_t)infoCount, sizeof *infos);
-    if (infos == nullptr) error = Error_OutOfMemory;
-  }
+  int32_t units = CFF_TopDict_getDesignSize(top);
+  double topMatrix[6];
+  int topHasMatrix = CFF_TopDict_getTransformationMatrix(top, topMatrix);
+  infos = (CFF_FontDictInfo *)Pal_Mem_calloc((size_t)infoCount, sizeof *infos);
+  if (infos == nullptr) error = Error_OutOfMemory;
   for (int i = 0; error == 0 && i < infoCount; i++) {
-    TopDict fd;
-    PrivateDict priv;
-    const TopDict *owner = &top;
-    double real[6];
-    memcpy(real, topReal, sizeof real);
-    if (fdSelect && top.hasFDArray) {
-      error = indexElement(d, &fdArray, (uint32_t)i, &a, &b);
-      if (error == 0) error = readTop(cff, a, b, &fd);
-      if (error) break;
-      if (!fd.hasPrivate) {
-        error = Error_CFF_FontDictPrivate;
-        break;
+    if (fdSelect && fdArray) {
+      CFF_TopDict *fd = nullptr;
+      error = CFF_Index_index(fdArray, (uint32_t)i, &a, &b);
+      if (error == 0) error = CFF_TopDict_create(d, cff->length, a, b, &fd, 1);
+      if (error == 0) error = CFF_TopDict_process(fd);
+      if (error == 0 && CFF_TopDict_getPrivateDict(fd) == nullptr) error = Error_CFF_FontDictPrivate;
+      if (error == 0) {
+        double fdMatrix[6];
+        if (topHasMatrix || !CFF_TopDict_getTransformationMatrix(fd, fdMatrix))
+          CFF_TopDict_composeTransformationMatrix(fd, topMatrix, units);
+        CFF_TopDict_adjustDesignSize(fd, units);
+        CFF_TopDict_getTransformationMatrix(fd, fdMatrix);
+        error = fillInfo(cff, CFF_TopDict_getPrivateDict(fd), fdMatrix, &infos[i]);
       }
-      owner = &fd;
-      if (fd.hasMatrix && top.hasMatrix) {
-        // The Font DICT's matrix followed by the Top DICT's.
-        const double *f = fd.matrix, *t = top.matrix;
-        real[0] = f[0] * t[0] + f[1] * t[2];
-        real[1] = f[0] * t[1] + f[1] * t[3];
-        real[2] = f[2] * t[0] + f[3] * t[2];
-        real[3] = f[2] * t[1] + f[3] * t[3];
-        real[4] = f[4] * t[0] + f[5] * t[2] + t[4];
-        real[5] = f[4] * t[1] + f[5] * t[3] + t[5];
-      } else if (fd.hasMatrix) memcpy(real, fd.matrix, sizeof real);
-    } else if (!top.hasPrivate) {
+      CFF_TopDict_destroy(fd);
+    } else if (CFF_TopDict_getPrivateDict(top) == nullptr) {
       error = Error_CFF_NoPrivate;
-      break;
+    } else {
+      error = fillInfo(cff, CFF_TopDict_getPrivateDict(top), topMatrix, &infos[i]);
     }
-    error = readPrivate(cff, owner, &priv, &infos[i].local);
-    infos[i].defaultWidthX = priv.defaultWidthX;
-    infos[i].nominalWidthX = priv.nominalWidthX;
-    infos[i].global = &cff->global;
-    setMatrix(&infos[i], real, units);
   }
+  int fd0 = 0;
+  if (error == 0 && fdSelect) CFF_FDSelect_index(fdSelect, 0, &fd0);
   if (error == 0) error = Font_Forge_create(ctx, nullptr, units, 1, &forge);
-  if (error == 0) error = Font_Forge_setDefaultMetrics(forge, 0, infos[fdSelect ? fdSelect[0] % infoCount : 0].defaultWidthX);
+  if (error == 0) error = Font_Forge_setDefaultMetrics(forge, 0, infos[fd0 % infoCount].defaultWidthX);
   for (uint32_t g = 1; error == 0 && g < glyphs; g++) {
     size_t s, e;
-    if (indexElement(d, &charStrings, g, &s, &e) != 0) continue; // an empty charstring: no glyph
-    int fd = fdSelect ? fdSelect[g] : 0;
+    if (CFF_Index_index(charStrings, g, &s, &e) != 0) continue; // an empty charstring: no glyph
+    int fd = 0;
+    if (fdSelect) CFF_FDSelect_index(fdSelect, g, &fd);
     if (fd >= infoCount) continue; // a Font DICT that does not exist: no glyph
-    uint32_t v = charset[g];
+    uint16_t v = 0;
+    CFF_Charset_index(charset, g, &v);
     uint16_t code;
     if (cid) {
       code = v >= 0xFFFE ? 0xFFFF : (uint16_t)(v + 1);
     } else {
       uint16_t u = 0;
-      error = sidToUnicode(cff, registry, v, 1, &u);
+      error = sidToUnicode(&cff->strings, registry, v, 1, &u);
       if (error == Error_CFF_StringIndex || error == Error_CFF_IndexRange) {
         error = 0;
         continue; // a name that cannot be read: no glyph
       }
       if (error) break;
-      code = codeMode == CFF_CodeMode_Unicode ? u : (uint16_t)v;
+      code = codeMode == CFF_CodeMode_Unicode ? u : v;
     }
     if (code == 0) continue;
     Font_Outline *outline = nullptr;
@@ -1075,23 +1369,11 @@ int CFF_interpret(CFF *cff, int fontIndex, Kelda_Context *ctx, PDF2UnicodeMap *r
   if (error == 0 && !cid) {
     encoding = (uint16_t *)Pal_Mem_calloc(256, sizeof *encoding);
     if (encoding == nullptr) error = Error_OutOfMemory;
-    else if (!top.hasEncoding || top.encoding == 0) memcpy(encoding, std2unicode, 256 * sizeof *encoding);
-    else if (top.encoding == 1) memcpy(encoding, exp2unicode, 256 * sizeof *encoding);
-    else {
-      for (uint32_t g = 1; error == 0 && g < glyphs; g++) {
-        if (encodingCodes[g] == 0) continue;
-        uint16_t u = 0;
-        int e = sidToUnicode(cff, registry, charset[g], 1, &u);
-        if (e == Error_OutOfMemory) error = e;
-        else if (e == 0) encoding[encodingCodes[g]] = u;
-      }
-    }
+    else error = CFF_Encoding_fillArray(CFF_TopDict_getEncoding(top), &cff->strings, registry, encoding);
   }
-  for (int i = 0; infos && i < infoCount; i++) Pal_Mem_free(infos[i].local.subrs);
+  for (int i = 0; infos && i < infoCount; i++) CFF_Subrs_finalise(&infos[i].local);
   Pal_Mem_free(infos);
-  Pal_Mem_free(charset);
-  Pal_Mem_free(fdSelect);
-  Pal_Mem_free(encodingCodes);
+  CFF_TopDict_destroy(top);
   if (error == 0) {
     error = Font_Forge_createDone(ctx, forge);
     forge = error ? nullptr : forge;

@@ -11,6 +11,7 @@
 struct Font_Cmap_Registry;
 struct Font_Stroke_Driver;
 struct Shaper_Registry;
+struct Font_Embedded_Fonts;
 struct Font_Object;
 struct Font_OpenFont;
 struct Url;
@@ -60,7 +61,7 @@ struct Font_Context {
   struct Url *fontsDirectory; // ends in "/"
   Font_Local *library;
   struct Font_Object *spaces;  // the spaces font
-  void *embedded;              // the embedded-font set (font_derived.cpp)
+  struct Font_Embedded_Fonts *embedded; // the embedded-font set, made on first use
   uint32_t forgeCounter;       // numbers the forged fonts
   struct Font_Object *primed[Font_MaxHandleFonts];
   int primedCount;
@@ -92,6 +93,12 @@ int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *library, const struct
 int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *library, const struct Url *directory,
                             int includeEf1);
 void Font_Local_closeStreams(Font_Local *library);
+// The URLs (new, in listing order; the array and each URL are the caller's)
+// of the font files directly in a directory: .ttf, .ttc, .ef1 files when
+// includeEf1 is set, and .ffs files once a stroke-font driver is registered.
+// 0 or the listing's error; nothing is kept on failure.
+int Font_Internal_getFontList(Kelda_Context *ctx, const struct Url *directory, struct Url ***urls, int *count,
+                              int includeEf1);
 void Font_Local_minimise(Font_Local *library);
 // A file name (8-bit) resolved against a directory as a private reference;
 // a complete URL stands as written. Null when out of memory.

@@ -104,37 +104,21 @@ void destroyEmbedded(Font_Object *font) {
   Font_TrueType_destroyObject(font);
 }
 
-struct EmbeddedSet {
-  Font_Object **fonts;
-  int count, capacity;
-  uint32_t counter; // names embedded fonts without showing addresses
-};
-
-EmbeddedSet *setOf(Font_Context *fc) { return (EmbeddedSet *)fc->embedded; }
-
-// The set, made on first use, with room for one more font.
-int setWithRoom(Font_Context *fc, EmbeddedSet **out) {
-  *out = nullptr;
-  if (fc->embedded == nullptr) {
-    fc->embedded = Pal_Mem_calloc(1, sizeof(EmbeddedSet));
-    if (fc->embedded == nullptr) return Error_OutOfMemory;
-  }
-  EmbeddedSet *set = setOf(fc);
-  if (set->count == set->capacity) {
-    int cap = set->capacity ? set->capacity * 2 : 4;
-    Font_Object **a = (Font_Object **)Pal_Mem_realloc(set->fonts, (size_t)cap * sizeof *a);
-    if (a == nullptr) return Error_OutOfMemory;
-    set->fonts = a;
-    set->capacity = cap;
-  }
-  *out = set;
-  return 0;
+void lockFonts(Font_Context *fc) {
+  if (fc->mutexReady) Pal_Thread_doMutexLock(&fc->mutex);
+}
+void unlockFonts(Font_Context *fc) {
+  if (fc->mutexReady) Pal_Thread_doMutexUnlock(&fc->mutex);
 }
 
-bool inSet(const EmbeddedSet *set, const Font_Object *o) {
-  for (int i = 0; set && i < set->count; i++)
-    if (set->fonts[i] == o) return true;
-  return false;
+// The set of the font context, made on first use.
+int setOf(Font_Context *fc, Font_Embedded_Fonts **out) {
+  if (fc->embedded == nullptr) {
+    int error = Font_Embedded_Fonts_create(&fc->embedded);
+    if (error) return error;
+  }
+  *out = fc->embedded;
+  return 0;
 }
 
 // Maps by the document's encoding; an entry with glyph 0 is no glyph.
@@ -222,19 +206,86 @@ void Font_Spaces_finalise(Kelda_Context *ctx) {
   fc->spaces = nullptr;
 }
 
-int Font_Embedded_TrueType_getFont(Kelda_Context *ctx, const void *data, size_t length, Font_Object **out,
-                                   int preferredKind, int flags) {
+/* ---- the embedded-font set ------------------------------------------------------------------ */
+
+struct Font_Embedded_Fonts {
+  Font_Object **fonts;
+  int count, capacity;
+  uint32_t counter; // names embedded fonts without showing addresses
+};
+
+int Font_Embedded_Fonts_create(Font_Embedded_Fonts **out) {
+  *out = (Font_Embedded_Fonts *)Pal_Mem_calloc(1, sizeof **out);
+  return *out ? 0 : Error_OutOfMemory;
+}
+
+void Font_Embedded_Fonts_destroy(Font_Embedded_Fonts *set) {
+  if (set == nullptr) return;
+  for (int i = set->count - 1; i >= 0; i--) Font_Object_destroy(set->fonts[i]);
+  Pal_Mem_free(set->fonts);
+  Pal_Mem_free(set);
+}
+
+int Font_Embedded_Fonts_add(Font_Embedded_Fonts *set, Font_Object *object) {
+  if (set == nullptr || object == nullptr) return Error_BadArgument;
+  if (set->count == set->capacity) {
+    int cap = set->capacity ? set->capacity * 2 : 4;
+    Font_Object **a = (Font_Object **)Pal_Mem_realloc(set->fonts, (size_t)cap * sizeof *a);
+    if (a == nullptr) return Error_OutOfMemory;
+    set->fonts = a;
+    set->capacity = cap;
+  }
+  object->flags |= Font_Object_Flag_Embedded;
+  set->fonts[set->count++] = object;
+  return 0;
+}
+
+void Font_Embedded_Fonts_remove(Font_Embedded_Fonts *set, Font_Object *object) {
+  for (int i = 0; set && i < set->count; i++)
+    if (set->fonts[i] == object) {
+      memmove(&set->fonts[i], &set->fonts[i + 1], (size_t)(set->count - i - 1) * sizeof object);
+      set->count--;
+      Font_Object_destroy(object);
+      return;
+    }
+}
+
+int Font_Embedded_Fonts_isInstalled(const Font_Embedded_Fonts *set, const Font_Object *object) {
+  for (int i = 0; set && i < set->count; i++)
+    if (set->fonts[i] == object) return 1;
+  return 0;
+}
+
+Font_Object *Font_Embedded_Fonts_match(const Font_Embedded_Fonts *set, const char *name, uint32_t *cost) {
+  if (cost) *cost = 0xFFFF;
+  for (int i = 0; set && name && i < set->count; i++)
+    if (set->fonts[i]->names && Pal_strcmp(set->fonts[i]->names, name) == 0) {
+      if (cost) *cost = 0;
+      return set->fonts[i];
+    }
+  return nullptr;
+}
+
+int Font_Embedded_Fonts_enumerate(const Font_Embedded_Fonts *set, Font_Embedded_Fonts_Callback callback,
+                                  void *data) {
+  if (set == nullptr) return 0;
+  for (int i = 0; callback && i < set->count; i++) callback(i, set->fonts[i], data, set->fonts);
+  return set->count;
+}
+
+/* ---- embedded TrueType ---------------------------------------------------------------------- */
+
+namespace {
+
+// Builds the font object of a TrueType program (bytes copied), unnamed and
+// not installed.
+int buildEmbedded(Kelda_Context *ctx, Font_Context *fc, const void *data, size_t length, int preferredKind,
+                  int flags, Font_Object **out) {
   *out = nullptr;
-  Font_Context *fc = ctx ? ctx->fonts : nullptr;
-  if (fc == nullptr) return Error_BadArgument;
-  if (data == nullptr || length == 0 || length > 0x7FFFFFFF) return Error_BadArgument;
-  EmbeddedSet *set = nullptr;
-  int error = setWithRoom(fc, &set);
-  if (error) return error;
   EmbeddedData *d = (EmbeddedData *)Pal_Mem_calloc(1, sizeof *d);
   void *bytes = Pal_Mem_malloc(length);
   Font_Object *o = nullptr;
-  error = d && bytes ? Font_Object_create(ctx, Font_Kind_Embedded, 0, nullptr, &o) : Error_OutOfMemory;
+  int error = d && bytes ? Font_Object_create(ctx, Font_Kind_Embedded, 0, nullptr, &o) : Error_OutOfMemory;
   if (error) {
     Pal_Mem_free(d);
     Pal_Mem_free(bytes);
@@ -263,29 +314,68 @@ int Font_Embedded_TrueType_getFont(Kelda_Context *ctx, const void *data, size_t 
   error = url ? Font_Stream_create(ctx, url, nullptr, 0, Font_Stream_BigEndian, &o->stream) : Error_OutOfMemory;
   Url_destroy(url);
   if (error == 0) error = Font_TrueType_loadFont(o, 0, preferredKind);
+  // The reader installs its own destructor: ours frees the copied program
+  // and its block registration before handing on to it.
+  o->destroyObject = destroyEmbedded;
   if (error == 0 && Font_TrueType_info(o)->tableLength[Font_Tag_cmap] == 0) o->mapCharsToGlyphs = identityMap;
   else if (error == 0 && (o->encodingKind == 61 || (flags & 4))) error = toSymbolMap(fc, o);
-  if (error == 0) {
-    char name[64];
-    snprintf(name, sizeof name, "quarelEmbedded:TrueType:%u", (unsigned)++set->counter);
-    size_t n = Pal_strlen(name);
-    char *names = (char *)Pal_Mem_malloc(n + 1);
-    if (names == nullptr) error = Error_OutOfMemory;
-    else {
-      memcpy(names, name, n + 1);
-      Pal_Mem_free(o->names);
-      o->names = names;
-    }
-  }
   if (error == 0 && o->stream) error = Font_Stream_close(o->stream);
   if (error) {
     Font_Object_destroy(o);
     return error;
   }
-  o->flags |= Font_Object_Flag_Embedded;
-  set->fonts[set->count++] = o;
   *out = o;
   return 0;
+}
+
+// Names a built font and adds it to the set; the font mutex is held.
+int installEmbedded(Font_Context *fc, Font_Object *o) {
+  Font_Embedded_Fonts *set = nullptr;
+  int error = setOf(fc, &set);
+  if (error) return error;
+  char name[64];
+  snprintf(name, sizeof name, "quarelEmbedded:TrueType:%u", (unsigned)(set->counter + 1));
+  size_t n = Pal_strlen(name);
+  char *names = (char *)Pal_Mem_malloc(n + 1);
+  if (names == nullptr) return Error_OutOfMemory;
+  memcpy(names, name, n + 1);
+  error = Font_Embedded_Fonts_add(set, o);
+  if (error) {
+    Pal_Mem_free(names);
+    return error;
+  }
+  set->counter++;
+  Pal_Mem_free(o->names);
+  o->names = names;
+  return 0;
+}
+
+} // namespace
+
+int Font_Embedded_TrueType_getFont(Kelda_Context *ctx, const void *data, size_t length, Font_Object **out,
+                                   int preferredKind, int flags) {
+  *out = nullptr;
+  Font_Context *fc = ctx ? ctx->fonts : nullptr;
+  if (fc == nullptr) return Error_BadArgument;
+  if (data == nullptr || length == 0 || length > 0x7FFFFFFF) return Error_BadArgument;
+  Font_Object *o = nullptr;
+  int error = buildEmbedded(ctx, fc, data, length, preferredKind, flags, &o);
+  if (error) return error;
+  // Matching reads the set under the font mutex on other threads.
+  lockFonts(fc);
+  error = installEmbedded(fc, o);
+  unlockFonts(fc);
+  if (error) {
+    Font_Object_destroy(o);
+    return error;
+  }
+  *out = o;
+  return 0;
+}
+
+int Font_Embedded_TrueType_interpret(const void *data, size_t length, Kelda_Context *ctx, Font_Object **font,
+                                     int preferredKind, int flags) {
+  return Font_Embedded_TrueType_getFont(ctx, data, length, font, preferredKind, flags);
 }
 
 int Font_Embedded_TrueType_getNumGlyphs(const Font_Object *font) { return font ? font->glyphCount : 0; }
@@ -294,39 +384,16 @@ int Font_Embedded_TrueType_getName(const Font_Object *font, char *buffer, size_t
   return Font_Object_getName(font, buffer, size);
 }
 
-Font_Object *Font_Embedded_Fonts_match(Font_Context *fc, const char *name) {
-  EmbeddedSet *set = fc ? setOf(fc) : nullptr;
-  for (int i = 0; set && name && i < set->count; i++)
-    if (set->fonts[i]->names && Pal_strcmp(set->fonts[i]->names, name) == 0) return set->fonts[i];
-  return nullptr;
-}
-
-void Font_Embedded_Fonts_destroy(Font_Context *fc) {
-  EmbeddedSet *set = fc ? setOf(fc) : nullptr;
-  if (set == nullptr) return;
-  for (int i = set->count - 1; i >= 0; i--) Font_Object_destroy(set->fonts[i]);
-  Pal_Mem_free(set->fonts);
-  Pal_Mem_free(set);
-  fc->embedded = nullptr;
-}
-
 void Font_Embedded_destroy(Kelda_Context *ctx, Font_Embedded *font) {
   Font_Context *fc = ctx ? ctx->fonts : nullptr;
   Font_Object *o = (Font_Object *)font;
-  EmbeddedSet *set = fc ? setOf(fc) : nullptr;
-  if (o == nullptr || set == nullptr) return;
-  if (fc->mutexReady) Pal_Thread_doMutexLock(&fc->mutex);
+  if (o == nullptr || fc == nullptr || fc->embedded == nullptr) return;
+  lockFonts(fc);
   // Handles that still name it find their record emptied.
-  for (int i = 0; i < fc->openCount; i++)
-    if (fc->openFonts[i]->object == o) fc->openFonts[i]->object = nullptr;
-  for (int i = 0; i < set->count; i++)
-    if (set->fonts[i] == o) {
-      memmove(&set->fonts[i], &set->fonts[i + 1], (size_t)(set->count - i - 1) * sizeof o);
-      set->count--;
-      Font_Object_destroy(o);
-      break;
-    }
-  if (fc->mutexReady) Pal_Thread_doMutexUnlock(&fc->mutex);
+  int found = 0;
+  Font_OpenFonts_exciseObject(fc, o, &found);
+  Font_Embedded_Fonts_remove(fc->embedded, o);
+  unlockFonts(fc);
 }
 
 /* ---- a document's own encoding of an embedded font -------------------------------------- */
@@ -411,15 +478,12 @@ int installForge(Kelda_Context *ctx, Font_Object *font, bool destroyOnError) {
     if (error && destroyOnError) Font_Forge_destroy(font);
     return error;
   }
-  if (fc->mutexReady) Pal_Thread_doMutexLock(&fc->mutex);
-  EmbeddedSet *set = nullptr;
+  lockFonts(fc);
+  Font_Embedded_Fonts *set = nullptr;
   int error = Font_Forge_complete(font);
-  if (error == 0) error = setWithRoom(fc, &set);
-  if (error == 0 && !inSet(set, font)) {
-    font->flags |= Font_Object_Flag_Embedded;
-    set->fonts[set->count++] = font;
-  }
-  if (fc->mutexReady) Pal_Thread_doMutexUnlock(&fc->mutex);
+  if (error == 0) error = setOf(fc, &set);
+  if (error == 0 && !Font_Embedded_Fonts_isInstalled(set, font)) error = Font_Embedded_Fonts_add(set, font);
+  unlockFonts(fc);
   if (error && destroyOnError) Font_Forge_destroy(font);
   return error;
 }
@@ -582,12 +646,6 @@ AlterTable *tableOf(Font_Object *alter, bool make) {
   return t;
 }
 
-void lockFonts(Font_Context *fc) {
-  if (fc->mutexReady) Pal_Thread_doMutexLock(&fc->mutex);
-}
-void unlockFonts(Font_Context *fc) {
-  if (fc->mutexReady) Pal_Thread_doMutexUnlock(&fc->mutex);
-}
 
 } // namespace
 
@@ -665,41 +723,40 @@ int Font_setFontName(const char *name, Font_Object *alter) {
   return 0;
 }
 
+int Font_Alter_complete(Font_Object *alter, uint32_t number) {
+  // Named by a number: the engine's addresses never reach a document.
+  char name[64];
+  snprintf(name, sizeof name, "quarelEmbedded:Alter:%u", (unsigned)number);
+  const char *own = alter->names;
+  if (own == nullptr || Pal_strchr(own, ':') == nullptr) {
+    size_t a = Pal_strlen(name), b = own ? Pal_strlen(own) : 1;
+    char *full = (char *)Pal_Mem_malloc(a + b + 1);
+    if (full == nullptr) return Error_OutOfMemory;
+    memcpy(full, name, a);
+    if (own) memcpy(full + a, own, b + 1);
+    else memcpy(full + a, ":", 2);
+    Pal_Mem_free(alter->names);
+    alter->names = full;
+  }
+  alter->mapCharsToGlyphs = nullptr;
+  alter->applyKerns = nullptr;
+  alter->getOutline = nullptr;
+  alter->getWidths = alterWidths;
+  Font_Object_createDone(alter);
+  AlterTable *t = tableOf(alter, false);
+  if (t && t->count) Pal_qsort(t->entries, (size_t)t->count, sizeof *t->entries, compareAlter);
+  return 0;
+}
+
 int Font_Alter_createDone(Kelda_Context *ctx, Font_Object *alter) {
   Font_Context *fc = ctx ? ctx->fonts : nullptr;
   if (fc == nullptr || alter == nullptr || alter->kind != Font_Kind_Altered) return Error_BadArgument;
   lockFonts(fc);
-  EmbeddedSet *set = nullptr;
-  int error = setWithRoom(fc, &set);
-  bool installed = error == 0 && inSet(set, alter);
-  if (error == 0 && !installed) {
-    // Named by a counter: the engine's addresses never reach a document.
-    char name[64];
-    snprintf(name, sizeof name, "quarelEmbedded:Alter:%u", (unsigned)++set->counter);
-    const char *own = alter->names;
-    if (own == nullptr || Pal_strchr(own, ':') == nullptr) {
-      size_t a = Pal_strlen(name), b = own ? Pal_strlen(own) : 1;
-      char *full = (char *)Pal_Mem_malloc(a + b + 1);
-      if (full == nullptr) error = Error_OutOfMemory;
-      else {
-        memcpy(full, name, a);
-        if (own) memcpy(full + a, own, b + 1);
-        else memcpy(full + a, ":", 2);
-        Pal_Mem_free(alter->names);
-        alter->names = full;
-      }
-    }
-  }
-  if (error == 0 && !installed) {
-    alter->mapCharsToGlyphs = nullptr;
-    alter->applyKerns = nullptr;
-    alter->getOutline = nullptr;
-    alter->getWidths = alterWidths;
-    Font_Object_createDone(alter);
-    AlterTable *t = tableOf(alter, false);
-    if (t && t->count) Pal_qsort(t->entries, (size_t)t->count, sizeof *t->entries, compareAlter);
-    alter->flags |= Font_Object_Flag_Embedded;
-    set->fonts[set->count++] = alter;
+  Font_Embedded_Fonts *set = nullptr;
+  int error = setOf(fc, &set);
+  if (error == 0 && !Font_Embedded_Fonts_isInstalled(set, alter)) {
+    error = Font_Alter_complete(alter, ++set->counter);
+    if (error == 0) error = Font_Embedded_Fonts_add(set, alter);
   }
   unlockFonts(fc);
   return error;
@@ -737,15 +794,8 @@ void Font_Match_destroy(Font_Context *fc, Font_Object **objects, int count, Font
       }
       Font_Object_destroy(o);
     } else if ((o->kind == Font_Kind_Forged || o->kind == Font_Kind_Altered) && (o->flags & Font_Object_Flag_Embedded) &&
-               fc && inSet(setOf(fc), o)) {
-      EmbeddedSet *set = setOf(fc);
-      for (int k = 0; k < set->count; k++)
-        if (set->fonts[k] == o) {
-          memmove(&set->fonts[k], &set->fonts[k + 1], (size_t)(set->count - k - 1) * sizeof o);
-          set->count--;
-          break;
-        }
-      Font_Object_destroy(o);
+               fc && Font_Embedded_Fonts_isInstalled(fc->embedded, o)) {
+      Font_Embedded_Fonts_remove(fc->embedded, o);
     }
     if (i < count) objects[i] = nullptr;
   }

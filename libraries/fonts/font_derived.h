@@ -29,10 +29,35 @@ int Font_Embedded_TrueType_getName(const struct Font_Object *font, char *buffer,
 // Takes an embedded font out of the open fonts and the set and destroys it
 // (documents call it when they are dropped); null allowed.
 void Font_Embedded_destroy(Kelda_Context *ctx, struct Font_Embedded *font);
-// The embedded font whose whole name is name, or null.
-struct Font_Object *Font_Embedded_Fonts_match(struct Font_Context *fc, const char *name);
-// Destroys every embedded font of the context.
-void Font_Embedded_Fonts_destroy(struct Font_Context *fc);
+// Builds the font of a TrueType program and installs it (the same as
+// Font_Embedded_TrueType_getFont, in the other argument order).
+int Font_Embedded_TrueType_interpret(const void *data, size_t length, Kelda_Context *ctx,
+                                     struct Font_Object **font, int preferredKind, int flags);
+
+// The embedded-font set of a font context: the embedded, forged and altered
+// fonts of documents, owned by the set and found by their whole name. The
+// font mutex guards the context's set; these functions take no lock.
+struct Font_Embedded_Fonts;
+int Font_Embedded_Fonts_create(struct Font_Embedded_Fonts **set);
+// Destroys every font of the set and the set; null allowed.
+void Font_Embedded_Fonts_destroy(struct Font_Embedded_Fonts *set);
+// Appends a font (marking it installed); 1 when out of memory.
+int Font_Embedded_Fonts_add(struct Font_Embedded_Fonts *set, struct Font_Object *object);
+// Takes a font out, keeping the order of the others, and destroys it;
+// nothing when it is not in the set.
+void Font_Embedded_Fonts_remove(struct Font_Embedded_Fonts *set, struct Font_Object *object);
+int Font_Embedded_Fonts_isInstalled(const struct Font_Embedded_Fonts *set,
+                                    const struct Font_Object *object);
+// The font whose whole name is name with cost 0, or null with cost 0xFFFF
+// (cost may be null).
+struct Font_Object *Font_Embedded_Fonts_match(const struct Font_Embedded_Fonts *set, const char *name,
+                                              uint32_t *cost);
+// Calls callback(index, object, data, fonts) for each font in order, fonts
+// being the set's array; returns the count (0 for a null set).
+typedef void (*Font_Embedded_Fonts_Callback)(int index, struct Font_Object *object, void *data,
+                                             struct Font_Object *const *fonts);
+int Font_Embedded_Fonts_enumerate(const struct Font_Embedded_Fonts *set,
+                                  Font_Embedded_Fonts_Callback callback, void *data);
 
 // A document's own encoding of an embedded font: codes[g] is the character
 // that selects glyph g (0 none); count is capped at the glyph count. Where
@@ -76,6 +101,9 @@ int Font_setFontName(const char *name, struct Font_Object *alter);
 // "quarelEmbedded:Alter:<n>" followed by its name (or ":" without one); a
 // name holding ":" stays as it is. Open it by that name (Font_Alter_getName).
 int Font_Alter_createDone(Kelda_Context *ctx, struct Font_Object *alter);
+// The completion of createDone without installing: names the font with
+// number, makes it a widths-only font and sorts its table. 0 or 1.
+int Font_Alter_complete(struct Font_Object *alter, uint32_t number);
 int Font_Alter_getName(const struct Font_Object *alter, char *buffer, size_t size);
 // For an altered font never installed.
 void Font_Alter_destroy(struct Font_Object *alter);

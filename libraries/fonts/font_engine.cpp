@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/files/file.h"
+#include "libraries/files/file_rom.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_cache.h"
@@ -31,55 +32,6 @@ void lock(Font_Context *fc) {
 }
 void unlock(Font_Context *fc) {
   if (fc->mutexReady) Pal_Thread_doMutexUnlock(&fc->mutex);
-}
-
-int openFont(Font_Context *fc, Font_Object *object, Font_OpenFont **out) {
-  for (int i = 0; i < fc->openCount; i++)
-    if (fc->openFonts[i]->object == object) {
-      fc->openFonts[i]->refs++;
-      Font_Object_ref(object);
-      *out = fc->openFonts[i];
-      return 0;
-    }
-  if (fc->openCount == fc->openCapacity) {
-    int cap = fc->openCapacity ? fc->openCapacity * 2 : 8;
-    Font_OpenFont **a = (Font_OpenFont **)Pal_Mem_realloc(fc->openFonts, (size_t)cap * sizeof *a);
-    if (a == nullptr) return Error_OutOfMemory;
-    fc->openFonts = a;
-    fc->openCapacity = cap;
-  }
-  Font_OpenFont *r = (Font_OpenFont *)Pal_Mem_calloc(1, sizeof *r);
-  if (r == nullptr) return Error_OutOfMemory;
-  // The drawing records are made now, so that drawing allocates nothing.
-  if (Font_Figure_create(object, &r->figure) || Font_Lines_create(object, &r->lines)) {
-    Font_Figure_destroy(r->figure);
-    Pal_Mem_free(r);
-    return Error_OutOfMemory;
-  }
-  r->refs = 1;
-  r->object = object;
-  Font_Object_ref(object);
-  fc->openFonts[fc->openCount++] = r;
-  *out = r;
-  return 0;
-}
-
-void closeFont(Font_Context *fc, Font_OpenFont *r) {
-  if (r->object) Error_signalOomIfOom(Font_Object_deref(r->object));
-  if (--r->refs > 0) return;
-  // What matching made for this object (a synthesised font) goes with it.
-  if (r->object) Font_Match_destroy(fc, &r->object, 1, nullptr);
-  Font_PathCache_purgeGroup(fc->pathCache, r);
-  Font_ClipMaskCache_purgeGroup(fc->clipMaskCache, r);
-  for (int i = 0; i < fc->openCount; i++)
-    if (fc->openFonts[i] == r) {
-      memmove(&fc->openFonts[i], &fc->openFonts[i + 1], (size_t)(fc->openCount - i - 1) * sizeof r);
-      fc->openCount--;
-      break;
-    }
-  Font_Figure_destroy(r->figure);
-  Font_Lines_destroy(r->lines);
-  Pal_Mem_free(r);
 }
 
 uint32_t symbolFlags(const char *name) {
@@ -119,6 +71,95 @@ int cacheChanged(Kelda_Context *ctx, void *, const char *, int) {
 
 } // namespace
 
+/* ---- the open-font set ------------------------------------------------------------------------ */
+
+int Font_OpenFonts_create(Font_Context *fc) {
+  fc->openFonts = nullptr;
+  fc->openCount = fc->openCapacity = 0;
+  return 0;
+}
+
+namespace {
+
+// Frees a record's drawing state and the record.
+void freeRecord(Font_OpenFont *r) {
+  Font_Figure_destroy(r->figure);
+  Font_Lines_destroy(r->lines);
+  Pal_Mem_free(r);
+}
+
+} // namespace
+
+void Font_OpenFonts_destroy(Font_Context *fc) {
+  // Records of handles never closed: what matching made for them goes too.
+  for (int i = fc->openCount - 1; i >= 0; i--) {
+    Font_OpenFont *r = fc->openFonts[i];
+    if (r->object) Font_Match_destroy(fc, &r->object, 1, nullptr);
+    Font_PathCache_purgeGroup(fc->pathCache, r);
+    Font_ClipMaskCache_purgeGroup(fc->clipMaskCache, r);
+    freeRecord(r);
+  }
+  Pal_Mem_free(fc->openFonts);
+  fc->openFonts = nullptr;
+  fc->openCount = fc->openCapacity = 0;
+}
+
+int Font_OpenFont_createCounted(Font_Context *fc, Font_Object *object, Font_OpenFont **out) {
+  *out = nullptr;
+  for (int i = 0; i < fc->openCount; i++)
+    if (fc->openFonts[i]->object == object) {
+      fc->openFonts[i]->refs++;
+      Font_Object_ref(object);
+      *out = fc->openFonts[i];
+      return 0;
+    }
+  if (fc->openCount == fc->openCapacity) {
+    int cap = fc->openCapacity ? fc->openCapacity * 2 : 8;
+    Font_OpenFont **a = (Font_OpenFont **)Pal_Mem_realloc(fc->openFonts, (size_t)cap * sizeof *a);
+    if (a == nullptr) return Error_OutOfMemory;
+    fc->openFonts = a;
+    fc->openCapacity = cap;
+  }
+  Font_OpenFont *r = (Font_OpenFont *)Pal_Mem_calloc(1, sizeof *r);
+  if (r == nullptr) return Error_OutOfMemory;
+  // The drawing records are made now, so that drawing allocates nothing.
+  if (Font_Figure_create(object, &r->figure) || Font_Lines_create(object, &r->lines)) {
+    freeRecord(r);
+    return Error_OutOfMemory;
+  }
+  r->refs = 1;
+  r->object = object;
+  Font_Object_ref(object);
+  fc->openFonts[fc->openCount++] = r;
+  *out = r;
+  return 0;
+}
+
+void Font_OpenFont_destroyCounted(Font_Context *fc, Font_OpenFont *r) {
+  if (r->object) Error_signalOomIfOom(Font_Object_deref(r->object));
+  if (--r->refs > 0) return;
+  // What matching made for this object (a synthesised font) goes with it.
+  if (r->object) Font_Match_destroy(fc, &r->object, 1, nullptr);
+  Font_PathCache_purgeGroup(fc->pathCache, r);
+  Font_ClipMaskCache_purgeGroup(fc->clipMaskCache, r);
+  for (int i = 0; i < fc->openCount; i++)
+    if (fc->openFonts[i] == r) {
+      memmove(&fc->openFonts[i], &fc->openFonts[i + 1], (size_t)(fc->openCount - i - 1) * sizeof r);
+      fc->openCount--;
+      break;
+    }
+  freeRecord(r);
+}
+
+void Font_OpenFonts_exciseObject(Font_Context *fc, const Font_Object *object, int *found) {
+  *found = 0;
+  for (int i = 0; i < fc->openCount; i++)
+    if (fc->openFonts[i]->object == object) {
+      fc->openFonts[i]->object = nullptr;
+      *found = 1;
+    }
+}
+
 int Font_cacheReInit(Kelda_Context *ctx) {
   Font_Context *fc = contextOf(ctx);
   if (fc == nullptr) return 0;
@@ -154,6 +195,12 @@ int Font_initialise_pre(Kelda_Context *ctx) {
   return error;
 }
 
+void Font_RomFiles_generic(Kelda_Context *ctx) {
+  RomFiles_registerFile(ctx, "/kelda_dir/Fonts/map", (const unsigned char *)Font_builtInMap,
+                        (uint32_t)Pal_strlen(Font_builtInMap));
+  RomFiles_registerFile(ctx, "/kelda_dir/Fonts/psbase14.bfm", Font_builtInBase14, Font_builtInBase14Size);
+}
+
 int Font_localeChanged(Kelda_Context *ctx) {
   Font_Context *fc = contextOf(ctx);
   if (fc == nullptr) return 0;
@@ -164,6 +211,7 @@ int Font_localeChanged(Kelda_Context *ctx) {
 int Font_initialise_post(Kelda_Context *ctx, const Url *fontsDirectory) {
   Font_Context *fc = contextOf(ctx);
   if (fc == nullptr) return Error_BadArgument;
+  Font_RomFiles_generic(ctx);
   int error = Font_localeChanged(ctx);
   if (error == 0) {
     fc->fontsDirectory = Url_copy(fontsDirectory);
@@ -187,6 +235,7 @@ int Font_initialise_post(Kelda_Context *ctx, const Url *fontsDirectory) {
       error = 0;
   }
   if (error == 0 && fc->metrics == nullptr) error = Font_Metrics_create(ctx, &fc->metrics, fc->fontsDirectory);
+  if (error == 0 && fc->openFonts == nullptr) error = Font_OpenFonts_create(fc);
   if (error) Font_finalise(ctx);
   return error;
 }
@@ -207,19 +256,12 @@ void Font_finalise_post(Kelda_Context *ctx) {
     Pal_Properties_unregisterCallback(ctx, ClipMaskCacheKey, cacheChanged, nullptr);
     fc->cacheCallbacks = 0;
   }
+  Font_OpenFonts_destroy(fc);
   Font_PathCache_destroy(fc->pathCache);
   Font_ClipMaskCache_destroy(fc->clipMaskCache);
   fc->pathCache = nullptr;
   fc->clipMaskCache = nullptr;
   fc->pathCacheSize = fc->clipMaskCacheSize = 0;
-  // Records of handles never closed: what matching made for them goes.
-  for (int i = fc->openCount - 1; i >= 0; i--) {
-    if (fc->openFonts[i]->object) Font_Match_destroy(fc, &fc->openFonts[i]->object, 1, nullptr);
-    Pal_Mem_free(fc->openFonts[i]);
-  }
-  Pal_Mem_free(fc->openFonts);
-  fc->openFonts = nullptr;
-  fc->openCount = fc->openCapacity = 0;
   Font_Metrics_destroy(fc->metrics);
   fc->metrics = nullptr;
 }
@@ -229,7 +271,8 @@ void Font_finalise_pre(Kelda_Context *ctx) {
   if (fc == nullptr) return;
   if (fc->mutexReady) Pal_Thread_doMutexDestroy(&fc->mutex);
   Pal_Mem_free(fc->widthBuffer);
-  Font_Embedded_Fonts_destroy(fc);
+  Font_Embedded_Fonts_destroy(fc->embedded);
+  fc->embedded = nullptr;
   Font_Local_destroy(fc->library);
   Font_Spaces_finalise(ctx);
   Pal_Mem_free(fc->stroke);
@@ -336,13 +379,13 @@ int Font_open(Kelda_Context *ctx, const char *const *names, int n, uint32_t requ
   }
   int opened = 0;
   for (int i = 0; error == 0 && i < count; i++) {
-    error = openFont(fc, list[i], &h->fonts[i]);
+    error = Font_OpenFont_createCounted(fc, list[i], &h->fonts[i]);
     if (error == 0) opened = h->count = i + 1;
   }
-  if (error == 0 && altered) error = openFont(fc, altered, &h->altered);
+  if (error == 0 && altered) error = Font_OpenFont_createCounted(fc, altered, &h->altered);
   if (error) {
     if (h)
-      for (int i = h->count - 1; i >= 0; i--) closeFont(fc, h->fonts[i]);
+      for (int i = h->count - 1; i >= 0; i--) Font_OpenFont_destroyCounted(fc, h->fonts[i]);
     // What matching made that no record took yet. An altered font found by
     // matching belongs to its document and stays.
     Font_Match_destroy(fc, list + opened, count - opened, nullptr);
@@ -375,8 +418,8 @@ void Font_close(Font_Handle *h) {
   lock(fc);
   if (--h->refs == 0) {
     if (fc->widthMemo.handle == h) fc->widthMemo.valid = 0;
-    if (h->altered) closeFont(fc, h->altered);
-    for (int i = h->count - 1; i >= 0; i--) closeFont(fc, h->fonts[i]);
+    if (h->altered) Font_OpenFont_destroyCounted(fc, h->altered);
+    for (int i = h->count - 1; i >= 0; i--) Font_OpenFont_destroyCounted(fc, h->fonts[i]);
     Pal_Mem_free(h);
   }
   unlock(fc);
@@ -457,6 +500,21 @@ int Font_getFontCount(const Font_Handle *h) { return h ? h->count : 0; }
 
 Font_Object *Font_getFontObject(const Font_Handle *h, int i) {
   return h && i >= 0 && i < h->count ? h->fonts[i]->object : nullptr;
+}
+
+int Font_getMetrics(Font_Handle *h, uint16_t character, int32_t size, int32_t out[2]) {
+  out[0] = out[1] = 0;
+  for (int i = 0; h && i < h->count; i++) {
+    Font_Object *o = h->fonts[i]->object;
+    if (o == nullptr || o->mapCharsToGlyphs == nullptr) continue;
+    uint16_t glyph = 0;
+    uint8_t index = 0;
+    int remaining = 1;
+    int error = o->mapCharsToGlyphs(o, &character, 1, i, &glyph, &index, &remaining);
+    if (error) return error;
+    if (glyph != 0 && glyph != 0xFFFF) return Font_Object_getScaledGlyphMetrics(o, glyph, size, out);
+  }
+  return 0;
 }
 
 void Font_lock(Font_Handle *h) { lock(h->context); }

@@ -326,13 +326,17 @@ int Font_Local_readLibrary(Kelda_Context *ctx, Font_Local *lib, const Url *direc
   return error ? error : closeError;
 }
 
-int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1) {
+int Font_Internal_getFontList(Kelda_Context *ctx, const Url *directory, Url ***urls, int *count, int includeEf1) {
+  *urls = nullptr;
+  *count = 0;
   File *listing = nullptr;
   int error = File_open(directory, File_Mode_List, &listing, nullptr, ctx);
   if (error) return error;
   Url *dir = Url_copy(directory);
   if (dir == nullptr || Url_ensureTrailingSlash(dir) != 0) error = Error_OutOfMemory;
   Font_Context *fc = ctx->fonts;
+  Url **list = nullptr;
+  int n = 0, capacity = 0;
   while (error == 0) {
     const uint16_t *name = nullptr;
     error = File_enumerateDirectory(listing, &name);
@@ -348,17 +352,44 @@ int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *lib, const Url *dire
     error = Font_Internal_getFormat(url, &kind);
     bool wanted = kind != Font_Kind_Unknown && (kind != Font_Kind_Ef1 || includeEf1) &&
                   (kind != Font_Kind_Stroke || (fc && fc->stroke));
-    if (error == 0 && wanted && !hasUrl(lib, url)) {
-      error = addFile(ctx, lib, url, nullptr, 0, nullptr);
-      // A damaged or unsupported file is skipped; out of memory ends it.
-      if (error && error != Error_OutOfMemory) error = 0;
+    if (error == 0 && wanted && n == capacity) {
+      int cap = capacity ? capacity * 2 : 32;
+      Url **grown = (Url **)Pal_Mem_realloc(list, (size_t)cap * sizeof *grown);
+      if (grown == nullptr) error = Error_OutOfMemory;
+      else list = grown, capacity = cap;
     }
-    Url_destroy(url);
+    if (error == 0 && wanted) list[n++] = url;
+    else Url_destroy(url);
   }
   Url_destroy(dir);
   int closeError = File_close(listing);
   if (error == 0) error = closeError;
+  if (error) {
+    while (n > 0) Url_destroy(list[--n]);
+    Pal_Mem_free(list);
+    return error;
+  }
+  *urls = list;
+  *count = n;
+  return 0;
+}
+
+int Font_Local_installFonts(Kelda_Context *ctx, Font_Local *lib, const Url *directory, int includeEf1) {
+  Url **urls = nullptr;
+  int count = 0;
+  int error = Font_Internal_getFontList(ctx, directory, &urls, &count, includeEf1);
   if (error) return error;
+  for (int i = 0; i < count; i++) {
+    if (error == 0 && !hasUrl(lib, urls[i])) {
+      error = addFile(ctx, lib, urls[i], nullptr, 0, nullptr);
+      // A damaged or unsupported file is skipped; out of memory ends it.
+      if (error && error != Error_OutOfMemory) error = 0;
+    }
+    Url_destroy(urls[i]);
+  }
+  Pal_Mem_free(urls);
+  if (error) return error;
+  Font_Context *fc = ctx->fonts;
   error = selectFallback(lib);
   if (error == 0 && fc) Font_Match_prime(ctx, fc);
   return error;

@@ -39,8 +39,7 @@ int closest(Font_Context *fc, const char *name, uint32_t request, Font_Object **
   *font = nullptr;
   *cost = kNoCandidate;
   if (Pal_strncmp(name, "quarelEmbedded", 14) == 0) {
-    *font = Font_Embedded_Fonts_match(fc, name);
-    if (*font) *cost = 0;
+    *font = Font_Embedded_Fonts_match(fc->embedded, name, cost);
     return 0;
   }
   int error = Font_Local_checkFonts(fc->library);

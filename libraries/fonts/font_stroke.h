@@ -8,6 +8,9 @@
 // The driver is registered with the CJK fonts (Quarel_Font_Register_cjk);
 // without it stroke fonts are not loaded. Everything runs under the font
 // mutex as font object operations.
+//
+// The driver's functions are deliberately named Font_Stroke_* after what
+// they do, not after the vendor whose format this is; keep that prefix.
 #pragma once
 
 #include <stdint.h>

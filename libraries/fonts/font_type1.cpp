@@ -10,6 +10,7 @@
 #include "libraries/fonts/font_outline.h"
 #include "libraries/pdf/pdf_glyph_names.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/estream.h"
 
 namespace {
 
@@ -192,10 +193,12 @@ int run(Charstring *s, const uint8_t *bytes, size_t length) {
       case 2: s->count = 0; break;
       case 6: { // seac: the accented letter as a composite of two standard characters
         NEED(5);
-        int32_t *a = st + s->count - 5;
+        int32_t *a = st + s->count - 5; // asb adx ady bchar achar
         s->count = 0;
         if (a[3] < 0 || a[3] > 255 || a[4] < 0 || a[4] > 255) break;
-        int32_t dx = clampCoord((int64_t)a[1] - a[0]), dy = a[2];
+        // The accent's own side bearing point goes to adx from the origin
+        // of the composite, whose side bearing the base glyph shares.
+        int32_t dx = clampCoord((int64_t)a[1] - a[0] + s->sideBearing), dy = a[2];
         if (dx < -32768 || dx > 32767 || dy < -32768 || dy > 32767) break;
         error = Font_Outline_Bezier_defineComposite(s->outline, std2unicode[a[3]], std2unicode[a[4]],
                                                     dx, dy);
@@ -335,6 +338,139 @@ int hexValue(uint8_t c) {
 
 } // namespace
 
+namespace {
+
+// One byte through the eexec (and charstring) cipher.
+inline uint8_t decryptStep(uint16_t *r, uint8_t c) {
+  uint8_t p = (uint8_t)(c ^ (*r >> 8));
+  *r = (uint16_t)((c + *r) * 52845u + 22719u);
+  return p;
+}
+
+enum { EexecKey = 55665, EexecWindow = 1024 };
+
+struct EexecFilter {
+  EStream head;
+  EStream *source;
+  uint8_t pending[4]; // the first four bytes, given back before the source
+  int pendingCount, pendingPos;
+  bool started, hex, ended;
+  int skip;    // PFB header bytes still to skip
+  int discard; // plain bytes still to drop
+  int high;    // hexadecimal: the first digit of a pair, or -1
+  uint16_t r;
+  uint8_t window[EexecWindow];
+};
+
+int eexecByte(EexecFilter *f) {
+  if (f->pendingPos < f->pendingCount) return f->pending[f->pendingPos++];
+  return EStream_getByte(f->source);
+}
+
+// The end of the data, or the source's failure taken as ours.
+int eexecEnd(EexecFilter *f) {
+  if (f->source->lastError != 0 && f->head.lastError == 0) f->head.lastError = f->source->lastError;
+  f->ended = true;
+  f->head.cursor = f->head.end = f->window;
+  return -1;
+}
+
+// The first fill: the four bytes after white space tell hexadecimal from
+// binary data and are then read again.
+int eexecStart(EexecFilter *f) {
+  while (f->pendingCount < 4) {
+    int c = EStream_getByte(f->source);
+    if (c == -2) return -2;
+    if (c < 0) {
+      eexecEnd(f);
+      if (f->head.lastError == 0) f->head.lastError = Error_PSType1_Eexec;
+      return -1;
+    }
+    if (f->pendingCount == 0 && isSpace((uint8_t)c)) continue;
+    f->pending[f->pendingCount++] = (uint8_t)c;
+  }
+  f->hex = true;
+  for (int i = 0; i < 4; i++) f->hex = f->hex && hexValue(f->pending[i]) >= 0;
+  if (!f->hex && f->pending[0] == 0x80) f->skip = 6; // a PFB segment header
+  f->started = true;
+  return 0;
+}
+
+int eexecNext(EStream *stream) {
+  EexecFilter *f = (EexecFilter *)stream;
+  if (f->ended) return -1;
+  if (!f->started) {
+    int e = eexecStart(f);
+    if (e) return e;
+  }
+  int n = 0;
+  bool paused = false, stopped = false;
+  while (n == 0 && !paused && !stopped) {
+    int decoded = 0;
+    while (n < EexecWindow) {
+      int c = eexecByte(f);
+      if (c < 0) {
+        paused = c == -2;
+        stopped = !paused;
+        break;
+      }
+      if (f->skip > 0) {
+        f->skip--;
+        continue;
+      }
+      if (f->hex) {
+        if (isSpace((uint8_t)c)) continue;
+        int h = hexValue((uint8_t)c);
+        if (h < 0) { // ends this fill; a half-read pair is dropped
+          f->high = -1;
+          if (decoded == 0) stopped = true;
+          break;
+        }
+        if (f->high < 0) {
+          f->high = h;
+          continue;
+        }
+        c = f->high << 4 | h;
+        f->high = -1;
+      }
+      decoded++;
+      uint8_t plain = decryptStep(&f->r, (uint8_t)c);
+      if (f->discard > 0) f->discard--;
+      else f->window[n++] = plain;
+    }
+  }
+  if (n == 0) {
+    if (paused) return -2;
+    return eexecEnd(f);
+  }
+  f->head.cursor = f->window + 1;
+  f->head.end = f->window + n;
+  return f->window[0];
+}
+
+void eexecDestroy(EStream *stream) { Pal_Mem_free(stream); }
+
+int eexecMeta(EStream *stream, int key, void *inout) {
+  return EStream_meta(((EexecFilter *)stream)->source, key, inout);
+}
+
+} // namespace
+
+EStream *EStream_createEexec(EStream *source) {
+  if (source == nullptr) return nullptr;
+  EexecFilter *f = (EexecFilter *)Pal_Mem_calloc(1, sizeof *f);
+  if (f == nullptr) return nullptr;
+  f->source = source;
+  f->r = EexecKey;
+  f->discard = 4;
+  f->high = -1;
+  f->head.nextAndFillBuf = eexecNext;
+  f->head.destroy = eexecDestroy;
+  f->head.meta = eexecMeta;
+  f->head.cursor = f->head.end = f->window;
+  return &f->head;
+}
+
 int PSType1_decryptEexec(const uint8_t *data, size_t length, int binary, uint8_t **out, size_t *outLength) {
   *out = nullptr;
   *outLength = 0;
@@ -345,11 +481,10 @@ int PSType1_decryptEexec(const uint8_t *data, size_t length, int binary, uint8_t
   for (int i = 0; i < 4; i++) hex = hex && hexValue(data[pos + i]) >= 0;
   uint8_t *buffer = (uint8_t *)Pal_Mem_malloc(length - pos + 1);
   if (buffer == nullptr) return Error_OutOfMemory;
-  uint16_t r = 55665;
+  uint16_t r = EexecKey;
   size_t n = 0, skip = 4;
   auto plain = [&](uint8_t c) {
-    uint8_t p = (uint8_t)(c ^ (r >> 8));
-    r = (uint16_t)((c + r) * 52845u + 22719u);
+    uint8_t p = decryptStep(&r, c);
     if (skip) skip--;
     else buffer[n++] = p;
   };
@@ -479,13 +614,85 @@ char *copyText(const Token &t) {
   return s;
 }
 
-/* ---- the program ---------------------------------------------------------------------------- */
+} // namespace
 
-struct Glyph {
+/* ---- the glyph table ------------------------------------------------------------------------ */
+
+struct PSType1_MappingEntry {
   char *name;
-  const uint8_t *bytes;
+  uint8_t *bytes;
   size_t length;
+  PSType1_MappingEntry *next;
 };
+
+struct PSType1_Mapping {
+  PSType1_MappingEntry *head;
+  int position; // of the cursor entry; -1 before the first use
+  PSType1_MappingEntry *cursor;
+};
+
+PSType1_Mapping *PSType1_Mapping_create() {
+  PSType1_Mapping *m = (PSType1_Mapping *)Pal_Mem_calloc(1, sizeof *m);
+  if (m) m->position = -1;
+  return m;
+}
+
+int PSType1_Mapping_set(PSType1_Mapping *table, const char *name, const uint8_t *bytes, size_t length) {
+  if (table == nullptr || name == nullptr || (bytes == nullptr && length > 0)) return Error_BadArgument;
+  size_t n = strlen(name);
+  PSType1_MappingEntry *e = (PSType1_MappingEntry *)Pal_Mem_calloc(1, sizeof *e);
+  if (e) e->name = (char *)Pal_Mem_malloc(n + 1);
+  if (e && e->name) e->bytes = (uint8_t *)Pal_Mem_malloc(length ? length : 1);
+  if (e == nullptr || e->name == nullptr || e->bytes == nullptr) {
+    if (e) Pal_Mem_free(e->name);
+    Pal_Mem_free(e);
+    return Error_OutOfMemory;
+  }
+  memcpy(e->name, name, n + 1);
+  if (length) memcpy(e->bytes, bytes, length);
+  e->length = length;
+  e->next = table->head;
+  table->head = e;
+  table->position = -1; // positions have moved
+  table->cursor = nullptr;
+  return 0;
+}
+
+const uint8_t *PSType1_Mapping_enumerate(PSType1_Mapping *table, int n, const char **name, size_t *length) {
+  if (name) *name = nullptr;
+  if (length) *length = 0;
+  if (table == nullptr || n < 0) return nullptr;
+  if (table->position < 0 || n < table->position) {
+    table->position = 0;
+    table->cursor = table->head;
+  }
+  while (table->cursor && table->position < n) {
+    table->cursor = table->cursor->next;
+    table->position++;
+  }
+  if (table->cursor == nullptr) {
+    table->position = -1;
+    return nullptr;
+  }
+  if (name) *name = table->cursor->name;
+  if (length) *length = table->cursor->length;
+  return table->cursor->bytes;
+}
+
+void PSType1_Mapping_destroy(PSType1_Mapping *table) {
+  if (table == nullptr) return;
+  for (PSType1_MappingEntry *e = table->head, *next; e; e = next) {
+    next = e->next;
+    Pal_Mem_free(e->name);
+    Pal_Mem_free(e->bytes);
+    Pal_Mem_free(e);
+  }
+  Pal_Mem_free(table);
+}
+
+namespace {
+
+/* ---- the program ---------------------------------------------------------------------------- */
 
 struct Program {
   Lexer lx;
@@ -500,8 +707,7 @@ struct Program {
   PSType1_Subr *subrs;
   int subrCount;
   bool haveSubrs, haveCharStrings;
-  Glyph *glyphs;
-  int glyphCount, glyphCapacity;
+  PSType1_Mapping *glyphs; // made with the CharStrings
   int lenIV;
   int unitsPerEm;
 };
@@ -631,6 +837,7 @@ int readSubrs(Program *pg) {
 int readCharStrings(Program *pg) {
   if (pg->haveCharStrings) return Error_PSType1_DupCharStrings;
   pg->haveCharStrings = true;
+  if ((pg->glyphs = PSType1_Mapping_create()) == nullptr) return Error_OutOfMemory;
   Token t;
   int e;
   do {
@@ -648,16 +855,11 @@ int readCharStrings(Program *pg) {
     if ((e = rawBytes(pg, size.value, &bytes, Error_PSType1_BadCharStrings)) != 0) return e;
     if ((e = next(pg, &nd)) != 0) return e;
     if (!(tokenIs(nd, "ND") || tokenIs(nd, "|-") || tokenIs(nd, "|"))) return Error_PSType1_BadCharStrings;
-    if (pg->glyphCount == pg->glyphCapacity) {
-      int cap = pg->glyphCapacity ? pg->glyphCapacity * 2 : 64;
-      Glyph *g = (Glyph *)Pal_Mem_realloc(pg->glyphs, (size_t)cap * sizeof *g);
-      if (g == nullptr) return Error_OutOfMemory;
-      pg->glyphs = g;
-      pg->glyphCapacity = cap;
-    }
     char *name = copyText(t);
     if (name == nullptr) return Error_OutOfMemory;
-    pg->glyphs[pg->glyphCount++] = Glyph{name, bytes, (size_t)size.value};
+    e = PSType1_Mapping_set(pg->glyphs, name, bytes, (size_t)size.value);
+    Pal_Mem_free(name);
+    if (e) return e;
   }
 }
 
@@ -724,8 +926,7 @@ int scan(Program *pg) {
 }
 
 void freeProgram(Program *pg) {
-  for (int i = 0; i < pg->glyphCount; i++) Pal_Mem_free(pg->glyphs[i].name);
-  Pal_Mem_free(pg->glyphs);
+  PSType1_Mapping_destroy(pg->glyphs);
   for (int i = 0; pg->encoding && i < pg->encodingCount; i++) Pal_Mem_free(pg->encoding[i]);
   Pal_Mem_free(pg->encoding);
   Pal_Mem_free(pg->subrs);
@@ -756,16 +957,19 @@ int PSType1_interpret(Kelda_Context *ctx, const uint8_t *data, size_t length, PD
   Font_Object *forge = nullptr;
   if (error == 0) error = Font_Forge_create(ctx, pg.fontName, pg.unitsPerEm, 1, &forge);
   // The last defined glyph first, so that a later duplicate wins.
-  for (int i = pg.glyphCount - 1; error == 0 && i >= 0; i--) {
+  const char *name = nullptr;
+  size_t glyphLength = 0;
+  const uint8_t *glyph = nullptr;
+  for (int i = 0; error == 0 && (glyph = PSType1_Mapping_enumerate(pg.glyphs, i, &name, &glyphLength)) != nullptr; i++) {
     uint16_t code = 0;
-    error = PDF2Unicode_nameToUnicode(registry, pg.glyphs[i].name, 1, &code);
+    error = PDF2Unicode_nameToUnicode(registry, name, 1, &code);
     if (error || code == 0) continue;
     Font_Outline *outline = nullptr;
     int32_t sb = 0, width = 0;
     int e = Font_Outline_create(&outline, Font_Outline_Bezier);
     if (e == 0)
-      e = PSType1_Charstring_interpret(outline, pg.subrs, pg.subrCount, pg.glyphs[i].bytes,
-                                       pg.glyphs[i].length, &sb, &width, pg.lenIV);
+      e = PSType1_Charstring_interpret(outline, pg.subrs, pg.subrCount, glyph, glyphLength, &sb, &width,
+                                       pg.lenIV);
     if (e == 0) e = Font_Outline_createDone(outline);
     if (e == 0) e = Font_Forge_addOutline(forge, code, outline, sb, width);
     if (e) Font_Outline_destroy(outline);
@@ -793,4 +997,39 @@ int PSType1_interpret(Kelda_Context *ctx, const uint8_t *data, size_t length, PD
   if (encoding) *encoding = table;
   *font = forge;
   return 0;
+}
+
+int PSType1_interpretEStream(EStream *stream, Kelda_Context *ctx, PDF2UnicodeMap *registry, Font_Object **font,
+                             uint16_t **encoding) {
+  *font = nullptr;
+  if (encoding) *encoding = nullptr;
+  if (stream == nullptr) return Error_BadArgument;
+  // The program is read whole: the scanner works on the bytes in place.
+  uint8_t *data = nullptr;
+  size_t length = 0, capacity = 0;
+  int error = 0;
+  for (;;) {
+    if (stream->cursor == stream->end && EStream_fillBuffer(stream, 0) <= 0) {
+      error = EStream_lastError(stream);
+      break;
+    }
+    size_t n = (size_t)(stream->end - stream->cursor);
+    if (length + n > capacity) {
+      size_t cap = capacity ? capacity : 0x4000;
+      while (cap < length + n) cap *= 2;
+      uint8_t *grown = (uint8_t *)Pal_Mem_realloc(data, cap);
+      if (grown == nullptr) {
+        error = Error_OutOfMemory;
+        break;
+      }
+      data = grown;
+      capacity = cap;
+    }
+    memcpy(data + length, stream->cursor, n);
+    length += n;
+    stream->cursor = stream->end;
+  }
+  if (error == 0) error = PSType1_interpret(ctx, data, length, registry, font, encoding);
+  Pal_Mem_free(data);
+  return error;
 }

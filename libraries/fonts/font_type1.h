@@ -13,6 +13,7 @@
 struct Font_Object;
 struct Font_Outline;
 struct PDF2UnicodeMap;
+typedef struct EStream EStream;
 
 enum {
   Error_PSType1_Eexec = Error_PSType1 + 0x01,          // a second eexec, or the encrypted part is too short
@@ -48,6 +49,34 @@ struct PSType1_Subr {
 // failure returns the code and no font.
 int PSType1_interpret(Kelda_Context *ctx, const uint8_t *data, size_t length,
                       struct PDF2UnicodeMap *registry, struct Font_Object **font, uint16_t **encoding);
+
+// The same over a stream, read to its end (the stream stays the caller's).
+int PSType1_interpretEStream(EStream *stream, Kelda_Context *ctx, struct PDF2UnicodeMap *registry,
+                             struct Font_Object **font, uint16_t **encoding);
+
+// A program's glyph table: glyph names with their charstrings (both copied),
+// each new entry in front, so that enumeration gives the last defined glyph
+// first. Null when out of memory.
+struct PSType1_Mapping;
+struct PSType1_Mapping *PSType1_Mapping_create(void);
+// 0 or 1.
+int PSType1_Mapping_set(struct PSType1_Mapping *table, const char *name, const uint8_t *bytes, size_t length);
+// The charstring of entry n counted from the front, with its name and length
+// (owned by the table), or null past the end. Asking for n + 1 after n steps
+// on from the last entry found.
+const uint8_t *PSType1_Mapping_enumerate(struct PSType1_Mapping *table, int n, const char **name,
+                                         size_t *length);
+// Null allowed.
+void PSType1_Mapping_destroy(struct PSType1_Mapping *table);
+
+// The eexec decryption filter over source (not owned): white space first
+// is skipped; hexadecimal data when the first four bytes are hexadecimal
+// digits (white space between digits skipped, any other byte ends a fill,
+// a fill without a byte ends the data), else binary data, a PFB segment
+// header first being skipped. The first four plain bytes are dropped. A
+// source that ends within the first four bytes fails with its own error or
+// Error_PSType1_Eexec. Null when out of memory.
+EStream *EStream_createEexec(EStream *source);
 
 // Runs one encrypted charstring into a Bezier outline. sideBearing and width
 // may be null. subrs may be null with count 0. accented glyphs (seac)

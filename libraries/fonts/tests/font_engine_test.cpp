@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -415,6 +416,15 @@ TEST_F(FontEngine, SpacesAndEmbeddedFonts) {
   Font_Object *embedded = nullptr;
   ASSERT_EQ(Font_Embedded_TrueType_getFont(ctx, bytes.data(), bytes.size(), &embedded, 62, 0), 0);
   EXPECT_STREQ(embedded->names, "quarelEmbedded:TrueType:1");
+  std::vector<std::pair<int, Font_Object *>> seen;
+  EXPECT_EQ(Font_Embedded_Fonts_enumerate(ctx->fonts->embedded,
+                                          [](int i, Font_Object *o, void *data, Font_Object *const *all) {
+                                            EXPECT_EQ(all[i], o);
+                                            ((std::vector<std::pair<int, Font_Object *>> *)data)->push_back({i, o});
+                                          },
+                                          &seen),
+            1);
+  EXPECT_EQ(seen, (std::vector<std::pair<int, Font_Object *>>{{0, embedded}}));
   h = open("quarelEmbedded:TrueType:1");
   EXPECT_EQ(Font_getFontObject(h, 0), embedded);
   ASSERT_EQ(Font_measureText(h, size, 0, nullptr, Font_NoLimit, (const uint16_t *)u"ab", 2, 0, 0, nullptr, box), 0);
@@ -440,6 +450,40 @@ TEST_F(FontEngine, SpacesAndEmbeddedFonts) {
   ASSERT_EQ(embedded->mapCharsToGlyphs(embedded, chars, 2, 0, glyphs, index, &remaining), 0);
   EXPECT_EQ(glyphs[0], 3);
   EXPECT_EQ(glyphs[1], 0);
+}
+
+TEST_F(FontEngine, EmbeddedFontsGiveBackAllTheirMemory) {
+  std::vector<unsigned char> bytes = FontTest_readFile(kFonts[4]);
+  auto cycle = [&] {
+    Font_Object *font = nullptr;
+    ASSERT_EQ(Font_Embedded_TrueType_getFont(ctx, bytes.data(), bytes.size(), &font, 62, 0), 0);
+    EXPECT_EQ(Font_Embedded_Fonts_isInstalled(ctx->fonts->embedded, font), 1);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+  };
+  cycle(); // the embedded-font set is made on first use and stays
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  for (int i = 0; i < 1000; i++) {
+    cycle();
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  EXPECT_EQ(Font_Embedded_Fonts_enumerate(ctx->fonts->embedded, nullptr, nullptr), 0);
+}
+
+TEST_F(FontEngine, ShutDownReleasesHandlesNeverClosed) {
+  Font_finalise(ctx);
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  ASSERT_EQ(Font_initialise(ctx, engineUrl), 0);
+  ASSERT_EQ(Font_installFonts(ctx, url), 0);
+  Font_Handle *a = open("Arial"), *b = open("Times New Roman", 3 | Font_Request_Standard14);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_GT(ctx->fonts->openCount, 2);
+  Font_finalise(ctx);
+  // The handles are the caller's; everything the engine made for them went.
+  Pal_Mem_free(a);
+  Pal_Mem_free(b);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
 }
 
 TEST_F(FontEngine, MemoryAfterStartUpAndMeasuring) {
@@ -506,6 +550,59 @@ TEST_F(FontEngine, EveryAllocationFailureDuringStartUpUnwinds) {
   EXPECT_EQ(Pal_Mem_Test_everyFailure(startAndStop, &s, 0, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result;
   EXPECT_EQ(ctx->fonts, nullptr);
+}
+
+TEST_F(FontEngine, FontListTakesFontFilesByTheirExtension) {
+  std::string listed = dir + "/listed";
+  ASSERT_EQ(mkdir(listed.c_str(), 0700), 0);
+  for (const char *f : {"a.TTF", "b.ttc", "c.ef1", "d.ffs", "e.ttf2", "f.txt"}) std::ofstream(listed + "/" + f) << "x";
+  Url *where = privateUrl("file://root" + listed + "/");
+  for (int includeEf1 = 0; includeEf1 < 2; includeEf1++) {
+    Url **urls = nullptr;
+    int count = 0;
+    ASSERT_EQ(Font_Internal_getFontList(ctx, where, &urls, &count, includeEf1), 0);
+    std::vector<std::string> leaves;
+    for (int i = 0; i < count; i++) {
+      char *text = Url_toUtf8String(urls[i], 31);
+      std::string s = text ? text : "";
+      Pal_Mem_free(text);
+      leaves.push_back(s.substr(s.rfind('/') + 1));
+      Url_destroy(urls[i]);
+    }
+    Pal_Mem_free(urls);
+    std::sort(leaves.begin(), leaves.end());
+    // Stroke fonts need the stroke-font driver, which is not registered.
+    EXPECT_EQ(leaves, includeEf1 ? std::vector<std::string>({"a.TTF", "b.ttc", "c.ef1"})
+                                 : std::vector<std::string>({"a.TTF", "b.ttc"}));
+  }
+  Url_destroy(where);
+  Url *missing = privateUrl("file://root" + dir + "/missing/");
+  Url **urls = nullptr;
+  int count = -1;
+  EXPECT_NE(Font_Internal_getFontList(ctx, missing, &urls, &count, 1), 0);
+  EXPECT_EQ(urls, nullptr);
+  EXPECT_EQ(count, 0);
+  Url_destroy(missing);
+}
+
+TEST_F(FontEngine, MetricsOfACharacterComeFromTheFirstFontThatHasIt) {
+  Font_Handle *h = open("Arial");
+  Font_lock(h);
+  const int32_t size = 12 << 16;
+  int32_t ours[2], direct[2];
+  ASSERT_EQ(Font_getMetrics(h, 'A', size, ours), 0);
+  ASSERT_EQ(Font_Object_getMetrics(Font_getFontObject(h, 0), 'A', size, direct), 0);
+  EXPECT_EQ(ours[0], direct[0]);
+  EXPECT_GT(ours[0], 0);
+  // A Han character: not in the first font, found among the fallbacks.
+  ASSERT_EQ(Font_Object_getMetrics(Font_getFontObject(h, 0), 0x4E2D, size, direct), 0);
+  EXPECT_EQ(direct[0], 0);
+  ASSERT_EQ(Font_getMetrics(h, 0x4E2D, size, ours), 0);
+  EXPECT_GT(ours[0], 0);
+  ASSERT_EQ(Font_getMetrics(h, 0xE000, size, ours), 0); // in no font
+  EXPECT_EQ(ours[0], 0);
+  Font_unlock(h);
+  Font_close(h);
 }
 
 TEST_F(FontEngine, EmptyDirectoryHasNoFonts) {

@@ -19,6 +19,7 @@
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/pdf/pdf_glyph_names.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/streams/estream.h"
 
 namespace {
 
@@ -426,6 +427,78 @@ TEST_F(FontProgramsTest, Type1ProgramEntries) {
   }
 }
 
+namespace {
+
+// A PFA program over its glyphs (name, plain charstring): clear text, then
+// the private part encrypted with the eexec key.
+std::vector<uint8_t> pfaProgram(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &glyphs) {
+  auto entry = [](const std::string &head, const std::vector<uint8_t> &plain, const char *tail) {
+    auto e = encrypt(plain);
+    return head + " " + std::to_string(e.size()) + " RD " + std::string(e.begin(), e.end()) + " " + tail + "\n";
+  };
+  std::string priv = "dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
+                     "/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n"
+                     "/BlueValues [] def\n/MinFeature {16 16} def\n/password 5839 def\n/lenIV 4 def\n"
+                     "/Subrs 1 array\n" + entry("dup 0", cs({1011}), "NP") + "ND\n2 index /CharStrings " +
+                     std::to_string(glyphs.size()) + " dict dup begin\n";
+  for (auto &g : glyphs) priv += entry("/" + g.first, g.second, "ND");
+  priv += "end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\nmark currentfile closefile\n";
+  std::string clear = "%!PS-AdobeFont-1.0: SeacTest 001.000\n12 dict begin\n/FontName /SeacTest def\n/PaintType 0 def\n"
+                      "/FontType 1 def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
+                      "/FontBBox {0 -100 1000 900} readonly def\n/Encoding StandardEncoding def\n"
+                      "currentdict end\ncurrentfile eexec\n";
+  std::vector<uint8_t> out(clear.begin(), clear.end());
+  std::vector<uint8_t> plain(4, 0);
+  plain.insert(plain.end(), priv.begin(), priv.end());
+  uint16_t r = 55665;
+  for (uint8_t b : plain) {
+    uint8_t c = (uint8_t)(b ^ (r >> 8));
+    r = (uint16_t)((c + r) * 52845u + 22719u);
+    out.push_back(c);
+  }
+  std::string trailer = "\n";
+  for (int i = 0; i < 8; i++) trailer += std::string(64, '0') + "\n";
+  trailer += "cleartomark\n";
+  out.insert(out.end(), trailer.begin(), trailer.end());
+  return out;
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, SeacPlacesTheAccentAsFreeTypeDoes) {
+  // The composites' side bearing (82) differs from the accents' (117): the
+  // accent's offset is adx - asb + 82.
+  auto program = pfaProgram({
+      {".notdef", cs({0, 500, 1013, 1014})},
+      {"A", cs({82, 602, 1013, 0, 0, 1021, 440, 0, 1005, 0, 600, 1005, -440, 0, 1005, 1009, 1014})},
+      {"acute", cs({117, 333, 1013, 0, 650, 1021, 100, 0, 1005, 0, 150, 1005, -100, 0, 1005, 1009, 1014})},
+      {"grave", cs({117, 333, 1013, 20, 650, 1021, 60, 0, 1005, 0, 120, 1005, -60, 0, 1005, 1009, 1014})},
+      {"Aacute", cs({82, 602, 1013, 117, 9, 0, 65, 194, 1012006, 1014})},
+      {"Agrave", cs({82, 602, 1013, 117, 400, 30, 65, 193, 1012006, 1014})},
+  });
+  Font_Object *font = nullptr;
+  ASSERT_EQ(PSType1_interpret(ctx, program.data(), program.size(), registry, &font, nullptr), 0);
+  FreeType ft;
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Memory_Face(ft.library, program.data(), (FT_Long)program.size(), 0, &face), 0);
+  struct {
+    const char *name;
+    uint16_t code;
+  } composites[] = {{"Aacute", 0xC1}, {"Agrave", 0xC0}};
+  for (auto &c : composites) {
+    FT_UInt g = FT_Get_Name_Index(face, c.name);
+    ASSERT_NE(g, 0u) << c.name;
+    ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE), 0) << c.name;
+    FT_BBox cbox;
+    FT_Outline_Get_CBox(&face->glyph->outline, &cbox);
+    Box ours{};
+    ASSERT_TRUE(boxOf(font, c.code, &ours)) << c.name;
+    EXPECT_EQ(ours, (Box{(int32_t)cbox.xMin, (int32_t)cbox.yMin, (int32_t)cbox.xMax, (int32_t)cbox.yMax})) << c.name;
+  }
+  FT_Done_Face(face);
+  Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+}
+
 TEST_F(FontProgramsTest, UrwType1AgreesWithAfmPfbAndFreeType) {
   auto names = urwNames();
   if (names.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
@@ -482,6 +555,153 @@ TEST_F(FontProgramsTest, UrwType1AgreesWithAfmPfbAndFreeType) {
     Font_Embedded_destroy(ctx, (Font_Embedded *)h);
   }
   EXPECT_GT(seacChecked, 0);
+}
+
+namespace {
+
+// Everything a stream gives, and its error at the end.
+std::vector<uint8_t> drain(EStream *s, int *error) {
+  std::vector<uint8_t> out;
+  int c;
+  while ((c = EStream_getByte(s)) >= 0) out.push_back((uint8_t)c);
+  *error = EStream_lastError(s);
+  return out;
+}
+
+// The decrypted text up to and including "closefile".
+std::string upToClosefile(const std::vector<uint8_t> &plain) {
+  std::string s(plain.begin(), plain.end());
+  size_t at = s.find("closefile");
+  return at == std::string::npos ? s : s.substr(0, at + 9);
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, EexecFilterAgreesWithTheWholeBufferDecryption) {
+  auto names = urwNames();
+  if (names.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  for (const auto &name : names) {
+    auto pfa = FontTest_readFile(std::string(kUrw) + name + ".t1");
+    std::vector<uint8_t> pfb, hex;
+    otherForms(pfa, &pfb, &hex);
+    auto afterEexec = [](const std::vector<uint8_t> &v) {
+      std::string s(v.begin(), v.end());
+      return s.find("eexec") + 5;
+    };
+    size_t at = afterEexec(pfa);
+    uint8_t *whole = nullptr;
+    size_t wholeLength = 0;
+    ASSERT_EQ(PSType1_decryptEexec(pfa.data() + at, pfa.size() - at, 0, &whole, &wholeLength), 0) << name;
+    std::vector<uint8_t> expected(whole, whole + wholeLength);
+    Pal_Mem_free(whole);
+    ASSERT_NE(upToClosefile(expected).find("/CharStrings"), std::string::npos) << name;
+    struct {
+      const char *form;
+      const std::vector<uint8_t> *bytes;
+    } forms[] = {{"binary", &pfa}, {"hexadecimal", &hex}, {"PFB", &pfb}};
+    for (auto &f : forms) {
+      size_t from = afterEexec(*f.bytes);
+      EStream *source = EStream_fromMemory(f.bytes->data() + from, f.bytes->size() - from);
+      EStream *filter = EStream_createEexec(source);
+      ASSERT_NE(filter, nullptr);
+      int error = -1;
+      auto plain = drain(filter, &error);
+      EXPECT_EQ(error, 0) << name << " " << f.form;
+      EXPECT_EQ(upToClosefile(plain), upToClosefile(expected)) << name << " " << f.form;
+      if (f.bytes == &pfa) {
+        EXPECT_EQ(plain, expected) << name; // the same bytes to the end
+      }
+      EStream_destroy(filter);
+      EStream_destroy(source);
+    }
+    // The program read from a stream forges the same glyphs (one font will do).
+    if (&name != &names.front()) continue;
+    EStream *stream = EStream_fromMemory(pfb.data(), pfb.size());
+    Font_Object *a = nullptr, *b = nullptr;
+    ASSERT_EQ(PSType1_interpretEStream(stream, ctx, registry, &a, nullptr), 0) << name;
+    EStream_destroy(stream);
+    ASSERT_EQ(PSType1_interpret(ctx, pfa.data(), pfa.size(), registry, &b, nullptr), 0) << name;
+    EXPECT_EQ(Font_Forge_getFontUsedCharsCount(a), Font_Forge_getFontUsedCharsCount(b)) << name;
+    Font_Embedded_destroy(ctx, (Font_Embedded *)a);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)b);
+  }
+}
+
+TEST_F(FontProgramsTest, EexecFilterEdges) {
+  // Four zero plain bytes, then "AB", encrypted.
+  std::vector<uint8_t> cipher;
+  uint16_t r = 55665;
+  for (uint8_t p : std::vector<uint8_t>{0, 0, 0, 0, 'A', 'B'}) {
+    uint8_t c = (uint8_t)(p ^ (r >> 8));
+    r = (uint16_t)((c + r) * 52845u + 22719u);
+    cipher.push_back(c);
+  }
+  // Lines of four bytes: the first four characters must be digits.
+  std::string hexText = " \r\n";
+  for (size_t i = 0; i < cipher.size(); i++) {
+    char two[3];
+    snprintf(two, sizeof two, "%02x", cipher[i]);
+    hexText += std::string(two) + (i % 4 == 3 ? "\n " : "");
+  }
+  std::vector<uint8_t> pfbSegment = {0x80, 0x02, 6, 0, 0, 0};
+  pfbSegment.insert(pfbSegment.end(), cipher.begin(), cipher.end());
+  struct {
+    const char *what;
+    std::vector<uint8_t> input;
+    std::string plain;
+    int error;
+  } cases[] = {
+      {"binary", cipher, "AB", 0},
+      {"hexadecimal across lines", std::vector<uint8_t>(hexText.begin(), hexText.end()), "AB", 0},
+      // A byte that is no digit ends a fill; a fill that starts with one ends the data.
+      {"hexadecimal with other text", [&] {
+         std::string t = hexText.substr(0, hexText.size() - 2) + "x" + hexText.substr(hexText.size() - 2);
+         return std::vector<uint8_t>(t.begin(), t.end());
+       }(), "AB", 0},
+      {"hexadecimal ended by other text", [&] {
+         std::string t = hexText.substr(0, hexText.size() - 2) + "xy" + hexText.substr(hexText.size() - 2);
+         return std::vector<uint8_t>(t.begin(), t.end());
+       }(), "A", 0},
+      {"PFB segment header", pfbSegment, "AB", 0},
+      {"four bytes only", std::vector<uint8_t>(cipher.begin(), cipher.begin() + 4), "", 0},
+      {"three bytes", std::vector<uint8_t>(cipher.begin(), cipher.begin() + 3), "", Error_PSType1_Eexec},
+      {"white space only", {' ', '\n', '\t'}, "", Error_PSType1_Eexec},
+  };
+  for (auto &c : cases) {
+    EStream *source = EStream_fromMemory(c.input.data(), c.input.size());
+    EStream *filter = EStream_createEexec(source);
+    int error = -1;
+    auto plain = drain(filter, &error);
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), c.plain) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+    EStream_destroy(filter);
+    EStream_destroy(source);
+  }
+}
+
+TEST_F(FontProgramsTest, GlyphTableEnumeratesTheLastDefinedFirst) {
+  PSType1_Mapping *m = PSType1_Mapping_create();
+  ASSERT_NE(m, nullptr);
+  const uint8_t one[] = {1}, two[] = {2, 2};
+  ASSERT_EQ(PSType1_Mapping_set(m, "first", one, 1), 0);
+  ASSERT_EQ(PSType1_Mapping_set(m, "second", two, 2), 0);
+  const char *name = nullptr;
+  size_t length = 0;
+  for (int pass = 0; pass < 2; pass++) { // a later n steps on, an earlier one restarts
+    const uint8_t *b = PSType1_Mapping_enumerate(m, 0, &name, &length);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(name, "second");
+    EXPECT_EQ(length, 2u);
+    EXPECT_NE(b, two); // copied
+    b = PSType1_Mapping_enumerate(m, 1, &name, &length);
+    ASSERT_NE(b, nullptr);
+    EXPECT_STREQ(name, "first");
+    EXPECT_EQ(b[0], 1);
+    EXPECT_EQ(PSType1_Mapping_enumerate(m, 2, &name, &length), nullptr);
+    EXPECT_EQ(name, nullptr);
+  }
+  PSType1_Mapping_destroy(m);
+  PSType1_Mapping_destroy(nullptr);
 }
 
 TEST_F(FontProgramsTest, UrwCffAgreesWithFreeTypeAndType1) {
@@ -827,15 +1047,26 @@ std::vector<std::pair<int, std::vector<uint8_t>>> embeddedPrograms(const std::st
   return out;
 }
 
-} // namespace
+struct CorpusProgram {
+  std::string file;
+  int kind;
+  std::vector<uint8_t> bytes;
+};
 
-TEST_F(FontProgramsTest, CorpusProgramsForgeOrFailWithACode) {
+// The font programs of every corpus PDF, in file order; why there are none
+// in *skip when the corpus or qpdf is missing.
+std::vector<CorpusProgram> corpusPrograms(std::string *skip) {
+  std::vector<CorpusProgram> out;
   std::string dir = std::string(KELDA_CORPUS_DIR) + "/pdf";
   DIR *d = opendir(dir.c_str());
-  if (d == nullptr) GTEST_SKIP() << "no corpus";
+  if (d == nullptr) {
+    *skip = "no corpus";
+    return out;
+  }
   if (system("command -v qpdf >/dev/null 2>&1") != 0) {
     closedir(d);
-    GTEST_SKIP() << "qpdf is not installed";
+    *skip = "qpdf is not installed";
+    return out;
   }
   std::vector<std::string> files;
   while (dirent *e = readdir(d)) {
@@ -845,39 +1076,405 @@ TEST_F(FontProgramsTest, CorpusProgramsForgeOrFailWithACode) {
   closedir(d);
   std::sort(files.begin(), files.end());
   char tmpl[] = "/tmp/kelda_programs_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string tmp = std::string(tmpl) + "/out.pdf";
-  int programs = 0, forged = 0;
-  for (const auto &f : files) {
-    for (auto &[kind, bytes] : embeddedPrograms(dir + "/" + f, tmp)) {
-      programs++;
-      Font_Object *font = nullptr;
-      int e;
-      if (kind == 1) {
-        e = PSType1_interpret(ctx, bytes.data(), bytes.size(), registry, &font, nullptr);
-      } else {
-        CFF *cff = nullptr;
-        e = CFF_create(bytes.data(), bytes.size(), &cff);
-        if (e == 0) e = CFF_interpret(cff, 0, ctx, registry, &font, nullptr, CFF_CodeMode_Unicode);
-        CFF_destroy(cff);
-      }
-      EXPECT_TRUE(e == 0 ? font != nullptr : font == nullptr) << f;
-      if (e == 0) {
-        forged++;
-        for (uint32_t g = 0; g < font->glyphCount; g++) {
-          Font_Outline *o = nullptr;
-          font->getOutline(font, (uint16_t)g, &o);
-          Font_Outline_destroy(o);
-        }
-        Font_Embedded_destroy(ctx, (Font_Embedded *)font);
-      }
-    }
+  if (mkdtemp(tmpl) == nullptr) {
+    *skip = "no temporary folder";
+    return out;
   }
+  std::string tmp = std::string(tmpl) + "/out.pdf";
+  for (const auto &f : files)
+    for (auto &[kind, bytes] : embeddedPrograms(dir + "/" + f, tmp)) out.push_back({f, kind, std::move(bytes)});
   unlink(tmp.c_str());
   rmdir(tmpl);
+  return out;
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, CorpusProgramsForgeOrFailWithACode) {
+  std::string skip;
+  auto all = corpusPrograms(&skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  int programs = 0, forged = 0;
+  for (auto &[f, kind, bytes] : all) {
+    programs++;
+    Font_Object *font = nullptr;
+    int e;
+    if (kind == 1) {
+      e = PSType1_interpret(ctx, bytes.data(), bytes.size(), registry, &font, nullptr);
+    } else {
+      CFF *cff = nullptr;
+      e = CFF_create(bytes.data(), bytes.size(), &cff);
+      if (e == 0) e = CFF_interpret(cff, 0, ctx, registry, &font, nullptr, CFF_CodeMode_Unicode);
+      CFF_destroy(cff);
+    }
+    EXPECT_TRUE(e == 0 ? font != nullptr : font == nullptr) << f;
+    if (e == 0) {
+      forged++;
+      for (uint32_t g = 0; g < font->glyphCount; g++) {
+        Font_Outline *o = nullptr;
+        font->getOutline(font, (uint16_t)g, &o);
+        Font_Outline_destroy(o);
+      }
+      Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+    }
+  }
   RecordProperty("programs", programs);
   EXPECT_GT(forged, 0);
   printf("corpus font programs: %d, forged %d\n", programs, forged);
+}
+
+namespace {
+
+// A subroutine set over an INDEX's elements (freed with CFF_Subrs_finalise).
+CFF_Subrs subrsOf(const CFF_Index *x) {
+  CFF_Subrs set;
+  CFF_Subrs_initialise(&set);
+  uint32_t n = x ? CFF_Index_count(x) : 0;
+  if (n == 0) return set;
+  set.subrs = (CFF_Subr *)Pal_Mem_calloc(n, sizeof *set.subrs);
+  set.count = (int)n;
+  for (uint32_t i = 0; i < n; i++) {
+    size_t a = 0, b = 0;
+    if (CFF_Index_index(x, i, &a, &b) == 0) set.subrs[i] = CFF_Subr{x->data + a, b - a};
+  }
+  return set;
+}
+
+struct ObjectGlyph {
+  bool drawn, composite;
+  Box box;
+  int32_t width;
+};
+
+// Font 0 of a CFF program glyph by glyph through the font set's pieces:
+// code (CID + 1, or the SID) to what its charstring draws. 0 or an error.
+// A name-keyed font's encoding array goes to encoding.
+int objectGlyphs(const std::vector<uint8_t> &p, PDF2UnicodeMap *registry, int32_t *unitsPerEm, bool *cid,
+                 std::map<uint16_t, std::vector<ObjectGlyph>> *out, std::vector<uint16_t> *encoding) {
+  const uint8_t *d = p.data();
+  size_t n = p.size();
+  CFF_Index names, tops, strings, globals;
+  int e = CFF_Index_initialise(&names, d, d[2], n);
+  if (e == 0) e = CFF_Index_process(&names);
+  if (e == 0) e = CFF_Index_initialise(&tops, d, CFF_Index_end(&names), n);
+  if (e == 0) e = CFF_Index_process(&tops);
+  if (e == 0) e = CFF_Index_initialise(&strings, d, CFF_Index_end(&tops), n);
+  if (e == 0) e = CFF_Index_process(&strings);
+  if (e == 0) e = CFF_Index_initialise(&globals, d, CFF_Index_end(&strings), n);
+  if (e == 0) e = CFF_Index_process(&globals);
+  size_t a = 0, b = 0;
+  if (e == 0) e = CFF_Index_index(&tops, 0, &a, &b);
+  CFF_TopDict *top = nullptr;
+  if (e == 0) e = CFF_TopDict_create(d, n, a, b, &top, 1000);
+  if (e == 0) e = CFF_TopDict_process(top);
+  if (e) {
+    CFF_TopDict_destroy(top);
+    return e;
+  }
+  CFF_Subrs global = subrsOf(&globals);
+  const CFF_Index *charStrings = CFF_TopDict_getCharStrings(top), *fdArray = CFF_TopDict_getFDArray(top);
+  const CFF_FDSelect *fdSelect = CFF_TopDict_getFDSelect(top);
+  int32_t ros[3];
+  *cid = CFF_TopDict_getROS(top, ros);
+  *unitsPerEm = CFF_TopDict_getDesignSize(top);
+  double topMatrix[6];
+  bool topHasMatrix = CFF_TopDict_getTransformationMatrix(top, topMatrix);
+  std::vector<CFF_FontDictInfo> infos;
+  auto info = [&](const CFF_PrivateDict *priv, const double m[6]) {
+    CFF_FontDictInfo i = {};
+    CFF_PrivateDict_getWidths(priv, &i.defaultWidthX, &i.nominalWidthX);
+    memcpy(i.matrix, m, sizeof i.matrix);
+    i.identity = m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1 && m[4] == 0 && m[5] == 0;
+    i.local = subrsOf(CFF_PrivateDict_getSubrs(priv));
+    i.global = &global;
+    infos.push_back(i);
+  };
+  if (fdSelect && fdArray) {
+    for (uint32_t k = 0; e == 0 && k < CFF_Index_count(fdArray); k++) {
+      CFF_TopDict *fd = nullptr;
+      e = CFF_Index_index(fdArray, k, &a, &b);
+      if (e == 0) e = CFF_TopDict_create(d, n, a, b, &fd, 1);
+      if (e == 0) e = CFF_TopDict_process(fd);
+      if (e == 0 && CFF_TopDict_getPrivateDict(fd) == nullptr) e = Error_CFF_FontDictPrivate;
+      if (e == 0) {
+        double m[6];
+        if (topHasMatrix || !CFF_TopDict_getTransformationMatrix(fd, m))
+          CFF_TopDict_composeTransformationMatrix(fd, topMatrix, *unitsPerEm);
+        CFF_TopDict_adjustDesignSize(fd, *unitsPerEm);
+        EXPECT_EQ(CFF_TopDict_getDesignSize(fd), *unitsPerEm);
+        CFF_TopDict_getTransformationMatrix(fd, m);
+        info(CFF_TopDict_getPrivateDict(fd), m);
+      }
+      CFF_TopDict_destroy(fd);
+    }
+  } else if (CFF_TopDict_getPrivateDict(top)) {
+    info(CFF_TopDict_getPrivateDict(top), topMatrix);
+  } else e = Error_CFF_NoPrivate;
+  for (uint32_t g = 1; e == 0 && g < CFF_Index_count(charStrings); g++) {
+    if (CFF_Index_index(charStrings, g, &a, &b) != 0) continue;
+    int fd = 0;
+    if (fdSelect) {
+      EXPECT_EQ(CFF_FDSelect_index(fdSelect, g, &fd), 0);
+    }
+    if (fd >= (int)infos.size()) continue;
+    uint16_t v = 0;
+    EXPECT_EQ(CFF_Charset_index(CFF_TopDict_getCharset(top), g, &v), 0);
+    uint16_t code = *cid ? (v >= 0xFFFE ? 0xFFFF : (uint16_t)(v + 1)) : v;
+    if (code == 0) continue;
+    Font_Outline *o = nullptr;
+    Font_Outline_create(&o, Font_Outline_Bezier);
+    int32_t lsb = 0, width = 0;
+    if (CFF_Charstring_interpret(o, d + a, b - a, &infos[fd], &lsb, &width) == 0 && Font_Outline_createDone(o) == 0) {
+      Font_Outline_Info in;
+      Font_Outline_getInfo(o, &in);
+      bool composite = o->data && (o->data[0] & 15) == 13;
+      (*out)[code].push_back(ObjectGlyph{in.count > 1, composite, Box{in.xMin, in.yMin, in.xMax, in.yMax}, width});
+    }
+    Font_Outline_destroy(o);
+  }
+  if (e == 0 && !*cid) {
+    encoding->assign(256, 0);
+    e = CFF_Encoding_fillArray(CFF_TopDict_getEncoding(top), &strings, registry, encoding->data());
+  }
+  for (auto &i : infos) CFF_Subrs_finalise(&i.local);
+  CFF_Subrs_finalise(&global);
+  CFF_TopDict_destroy(top);
+  return e;
+}
+
+} // namespace
+
+TEST_F(FontProgramsTest, CffPerGlyphTables) {
+  // Custom tables start at offset 3 (0, 1 and 2 name the predefined ones).
+  auto at3 = [](std::vector<uint8_t> v) {
+    v.insert(v.begin(), 3, 0);
+    return v;
+  };
+  struct CharsetCase {
+    const char *what;
+    std::vector<uint8_t> data;
+    int32_t offset;
+    uint32_t glyphs;
+    int error;
+    std::vector<std::pair<uint32_t, uint16_t>> values; // glyph, SID
+  } charsets[] = {
+      {"ISOAdobe", {}, 0, 5, 0, {{4, 4}}},
+      {"Expert", {}, 1, 201, 0, {{1, expert_charset[1]}, {165, expert_charset[165]}, {200, 0}}},
+      {"Expert Subset", {}, 2, 88, 0, {{86, expert_subset_charset[86]}, {87, 0}}},
+      {"format 1 range", at3({1, 0, 34, 2}), 3, 4, 0, {{0, 0}, {1, 34}, {2, 35}, {3, 36}}},
+      {"format 2 range", at3({2, 0, 34, 0, 1}), 3, 3, 0, {{2, 35}}},
+      {"format 0", at3({0, 0, 7, 0, 9}), 3, 3, 0, {{1, 7}, {2, 9}}},
+      {"format 0 cut short", at3({0, 0, 7}), 3, 3, Error_CFF_CharsetRead, {}},
+      {"format 3", at3({3, 0, 1}), 3, 3, Error_CFF_CharsetFormat, {}},
+      {"beyond the data", at3({}), 9, 3, Error_CFF_CharsetRead, {}},
+  };
+  for (auto &c : charsets) {
+    CFF_Charset cs;
+    CFF_Charset_initialise(&cs, c.data.data(), c.data.size(), c.offset);
+    EXPECT_EQ(CFF_Charset_process(&cs, c.glyphs), c.error) << c.what;
+    for (auto &[g, sid] : c.values) {
+      uint16_t v = 0xFFFF;
+      EXPECT_EQ(CFF_Charset_index(&cs, g, &v), 0) << c.what;
+      EXPECT_EQ(v, sid) << c.what << " glyph " << g;
+    }
+    uint16_t v;
+    EXPECT_EQ(CFF_Charset_index(&cs, c.glyphs, &v), Error_CFF_CharsetGlyph) << c.what;
+    CFF_Charset_finalise(&cs);
+  }
+
+  CFF_Charset iso;
+  CFF_Charset_initialise(&iso, nullptr, 0, 0);
+  ASSERT_EQ(CFF_Charset_process(&iso, 4), 0);
+  struct EncodingCase {
+    const char *what;
+    std::vector<uint8_t> data;
+    int32_t offset;
+    int error;
+    std::vector<std::pair<int, uint16_t>> array; // code, Unicode (glyph g has SID g: space, exclam, quotedbl)
+  } encodings[] = {
+      {"Standard", {}, 0, 0, {{65, 0x41}, {160, 0xA0}, {39, 0x2019}}},
+      {"Expert", {}, 1, 0, {{48, 0xF730}}},
+      {"format 0", at3({0, 3, 70, 71, 72}), 3, 0, {{70, 0x20}, {72, 0x22}, {65, 0}}},
+      {"format 0 with a code per glyph", at3({0, 4, 70, 71, 72, 73}), 3, Error_CFF_EncodingCodes, {}},
+      {"format 1 with supplements", at3({0x81, 1, 65, 2, 0}), 3, 0, {{65, 0x20}, {66, 0x21}, {67, 0x22}}},
+      {"format 1 past the glyphs", at3({1, 1, 65, 3}), 3, Error_CFF_EncodingCodes, {}},
+      {"format 2", at3({2, 0}), 3, Error_CFF_EncodingFormat, {}},
+  };
+  for (auto &c : encodings) {
+    CFF_Encoding enc;
+    CFF_Encoding_initialise(&enc, c.data.data(), c.data.size(), c.offset);
+    EXPECT_EQ(CFF_Encoding_process(&enc, &iso, 4), c.error) << c.what;
+    if (c.error == 0) {
+      uint16_t array[256];
+      ASSERT_EQ(CFF_Encoding_fillArray(&enc, nullptr, registry, array), 0) << c.what;
+      for (auto &[code, u] : c.array) EXPECT_EQ(array[code], u) << c.what << " code " << code;
+    }
+    CFF_Encoding_finalise(&enc);
+  }
+  CFF_Charset_finalise(&iso);
+
+  struct FDSelectCase {
+    const char *what;
+    std::vector<uint8_t> data;
+    int error;
+    std::vector<int> fds;
+  } fdselects[] = {
+      {"format 0", {0, 1, 0, 2}, 0, {1, 0, 2}},
+      {"format 3", {3, 0, 2, 0, 0, 4, 0, 1, 1, 0, 3}, 0, {4, 1, 1}},
+      {"format 3 not from glyph 0", {3, 0, 1, 0, 1, 4, 0, 3}, Error_CFF_FDSelectRanges, {}},
+      {"format 3 sentinel short of the glyphs", {3, 0, 1, 0, 0, 4, 0, 2}, Error_CFF_FDSelectRanges, {}},
+      {"format 3 ranges backwards", {3, 0, 2, 0, 0, 4, 0, 2, 1, 0, 1}, Error_CFF_FDSelectRanges, {}},
+      {"format 0 cut short", {0, 1}, Error_CFF_FDSelectRead, {}},
+      {"format 2", {2, 0, 0, 0}, Error_CFF_FDSelectFormat, {}},
+  };
+  for (auto &c : fdselects) {
+    CFF_FDSelect f;
+    CFF_FDSelect_initialise(&f, c.data.data(), c.data.size(), 0);
+    EXPECT_EQ(CFF_FDSelect_process(&f, 3), c.error) << c.what;
+    for (size_t g = 0; g < c.fds.size(); g++) {
+      int fd = -1;
+      EXPECT_EQ(CFF_FDSelect_index(&f, (uint32_t)g, &fd), 0) << c.what;
+      EXPECT_EQ(fd, c.fds[g]) << c.what << " glyph " << g;
+    }
+    int fd;
+    EXPECT_EQ(CFF_FDSelect_index(&f, 3, &fd), Error_CFF_FDSelectGlyph) << c.what;
+    CFF_FDSelect_finalise(&f);
+  }
+}
+
+TEST_F(FontProgramsTest, CffDictMatrices) {
+  const std::vector<uint8_t> milli = {30, 0x1C, 0x3F}; // 1e-3
+  auto matrix = [](std::vector<uint8_t> a, std::vector<uint8_t> d, int operands) {
+    std::vector<uint8_t> t;
+    for (int i = 0; i < operands; i++) {
+      const std::vector<uint8_t> &v = i == 0 ? a : i == 3 ? d : std::vector<uint8_t>{139};
+      t.insert(t.end(), v.begin(), v.end());
+    }
+    t.push_back(12);
+    t.push_back(7);
+    return t;
+  };
+  auto dict = [](const std::vector<uint8_t> &bytes, int32_t defaultSize) {
+    CFF_TopDict *t = nullptr;
+    EXPECT_EQ(CFF_TopDict_create(bytes.data(), bytes.size(), 0, bytes.size(), &t, defaultSize), 0);
+    EXPECT_EQ(CFF_TopDict_process(t), 0);
+    return t;
+  };
+  auto identity = std::vector<double>{1, 0, 0, 1, 0, 0};
+  auto matrixOf = [](CFF_TopDict *t, int *present) {
+    std::vector<double> m(6);
+    *present = CFF_TopDict_getTransformationMatrix(t, m.data());
+    return m;
+  };
+  int present = -1;
+  auto m1000 = matrix(milli, milli, 6);
+  CFF_TopDict *top = dict(m1000, 1000);
+  EXPECT_EQ(CFF_TopDict_getDesignSize(top), 1000);
+  EXPECT_EQ(matrixOf(top, &present), identity);
+  EXPECT_EQ(present, 1);
+  CFF_TopDict *five = dict(matrix(milli, milli, 5), 1000); // ignored
+  EXPECT_EQ(CFF_TopDict_getDesignSize(five), 1000);
+  EXPECT_EQ(matrixOf(five, &present), identity);
+  EXPECT_EQ(present, 0);
+  EXPECT_EQ(CFF_TopDict_getCharStrings(five), nullptr);
+  EXPECT_EQ(CFF_TopDict_getPrivateDict(five), nullptr);
+  CFF_TopDict_destroy(five);
+
+  // A Font DICT with a FontMatrix under a Top DICT without one: not
+  // composed, only brought to the top's design size.
+  CFF_TopDict *plainTop = dict({}, 1000);
+  EXPECT_EQ(matrixOf(plainTop, &present), identity);
+  EXPECT_EQ(present, 0);
+  CFF_TopDict *fd = dict(m1000, 1);
+  CFF_TopDict_adjustDesignSize(fd, CFF_TopDict_getDesignSize(plainTop));
+  EXPECT_EQ(CFF_TopDict_getDesignSize(fd), 1000);
+  EXPECT_EQ(matrixOf(fd, &present), identity);
+  CFF_TopDict_destroy(fd);
+  CFF_TopDict_destroy(plainTop);
+
+  // A Font DICT doubling its glyphs under a Top DICT of 1/1000 em.
+  fd = dict(matrix({141}, {141}, 6), 1);
+  double t[6];
+  CFF_TopDict_getTransformationMatrix(top, t);
+  CFF_TopDict_composeTransformationMatrix(fd, t, 1000);
+  CFF_TopDict_adjustDesignSize(fd, 1000);
+  EXPECT_EQ(CFF_TopDict_getDesignSize(fd), 1000);
+  EXPECT_EQ(matrixOf(fd, &present), (std::vector<double>{2, 0, 0, 2, 0, 0}));
+  // A Font DICT without a matrix takes the top's.
+  CFF_TopDict *none = dict({}, 1);
+  CFF_TopDict_composeTransformationMatrix(none, t, 1000);
+  CFF_TopDict_adjustDesignSize(none, 1000);
+  EXPECT_EQ(matrixOf(none, &present), identity);
+  EXPECT_EQ(present, 0);
+  CFF_TopDict_destroy(none);
+  CFF_TopDict_destroy(fd);
+  CFF_TopDict_destroy(top);
+
+  // A Private DICT's widths and Subrs; a real width is refused.
+  const std::vector<uint8_t> priv = {247, 0, 20, 139, 21}; // defaultWidthX 108, nominalWidthX 0
+  CFF_PrivateDict *p = nullptr;
+  ASSERT_EQ(CFF_PrivateDict_create(priv.data(), priv.size(), 0, priv.size(), &p), 0);
+  ASSERT_EQ(CFF_PrivateDict_process(p), 0);
+  int32_t dflt = -1, nominal = -1;
+  CFF_PrivateDict_getWidths(p, &dflt, &nominal);
+  EXPECT_EQ(dflt, 108);
+  EXPECT_EQ(nominal, 0);
+  EXPECT_EQ(CFF_PrivateDict_getSubrs(p), nullptr);
+  CFF_PrivateDict_destroy(p);
+  const std::vector<uint8_t> real = {30, 0x1F, 20};
+  ASSERT_EQ(CFF_PrivateDict_create(real.data(), real.size(), 0, real.size(), &p), 0);
+  EXPECT_EQ(CFF_PrivateDict_process(p), Error_CFF_DictOperator);
+  CFF_PrivateDict_destroy(p);
+  EXPECT_EQ(CFF_PrivateDict_create(real.data(), real.size(), 2, 9, &p), Error_CFF_IndexBounds);
+}
+
+TEST_F(FontProgramsTest, CffPiecesAgreeWithTheInterpreterOnTheCorpus) {
+  std::string skip;
+  auto all = corpusPrograms(&skip);
+  if (!skip.empty()) GTEST_SKIP() << skip;
+  int programs = 0, glyphsCompared = 0;
+  for (auto &[f, kind, bytes] : all) {
+    CFF *cff = nullptr;
+    if (kind != 3 || CFF_create(bytes.data(), bytes.size(), &cff) != 0) continue; // not a bare CFF program
+    Font_Object *font = nullptr, *unicode = nullptr;
+    uint16_t *encoding = nullptr;
+    int oneShot = CFF_interpret(cff, 0, ctx, registry, &font, nullptr, CFF_CodeMode_Charset);
+    if (oneShot == 0) oneShot = CFF_interpret(cff, 0, ctx, registry, &unicode, &encoding, CFF_CodeMode_Unicode);
+    CFF_destroy(cff);
+    int32_t units = 0;
+    bool cid = false;
+    std::map<uint16_t, std::vector<ObjectGlyph>> glyphs;
+    std::vector<uint16_t> array;
+    int pieces = objectGlyphs(bytes, registry, &units, &cid, &glyphs, &array);
+    EXPECT_EQ(pieces, oneShot) << f;
+    if (oneShot == 0 && pieces == 0) {
+      programs++;
+      EXPECT_EQ(font->unitsPerEm, units) << f;
+      EXPECT_EQ(Font_Forge_getFontUsedCharsCount(font), (int)glyphs.size() + 1) << f; // and .notdef
+      for (auto &[code, list] : glyphs) {
+        if (list.size() != 1 || list[0].composite) continue; // the forge resolves those
+        Box b{};
+        bool drawn = boxOf(font, code, &b);
+        EXPECT_EQ(drawn, list[0].drawn) << f << " " << code;
+        if (drawn && list[0].drawn) {
+          EXPECT_EQ(b, list[0].box) << f << " " << code;
+        }
+        int64_t adv = (int64_t)list[0].width * 16384 / units;
+        adv = adv > 32767 ? 32767 : adv < -32768 ? -32768 : adv;
+        EXPECT_EQ(advanceOf(font, code), (uint16_t)(int16_t)adv) << f << " " << code;
+        glyphsCompared++;
+      }
+      if (!cid) {
+        ASSERT_NE(encoding, nullptr) << f;
+        EXPECT_EQ(array, std::vector<uint16_t>(encoding, encoding + 256)) << f;
+      }
+    }
+    Pal_Mem_free(encoding);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)font);
+    Font_Embedded_destroy(ctx, (Font_Embedded *)unicode);
+  }
+  printf("CFF programs compared: %d, glyphs %d\n", programs, glyphsCompared);
+  EXPECT_GT(glyphsCompared, 0);
 }
 
 namespace {

@@ -522,7 +522,8 @@ TEST_F(StrokeFonts, FullWidthLettersUnderADocumentsWidthsDrawAsAscii) {
   EXPECT_EQ(advances[1], 8192);  // the document's default
   Font_unlock(h);
   Font_close(h);
-  Font_Embedded_Fonts_destroy(&fonts);
+  Font_Embedded_Fonts_destroy(fonts.embedded);
+  fonts.embedded = nullptr;
   Font_Local_destroy(fonts.library);
   fonts.library = nullptr;
   Pal_Mem_free(fonts.widthBuffer);

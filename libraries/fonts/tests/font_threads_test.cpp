@@ -4,12 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
+#include "libraries/fonts/font_context.h"
+#include "libraries/fonts/font_derived.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -102,6 +107,43 @@ TEST_F(FontThreads, AThreadWaitsWhileAnotherHoldsTheFonts) {
   EXPECT_EQ(events.all(), std::vector<int>({1, 2, 3, 4, 5}));
   EXPECT_EQ(widths[0], alone);
   EXPECT_EQ(widths[1], alone);
+}
+
+std::vector<unsigned char> program;
+Font_Object *embedded;
+int embeddedWhileHeld;
+
+TEST_F(FontThreads, EmbeddingAFontWaitsWhileAnotherThreadHoldsTheFonts) {
+  std::ifstream f(kSans, std::ios::binary);
+  program.assign(std::istreambuf_iterator<char>(f), {});
+  embedded = nullptr;
+  embeddedWhileHeld = -1;
+  Pal_Thread *t = nullptr;
+  ASSERT_EQ(Pal_Thread_create(engine, &t, 1, [](void *) {
+    Font_Handle *mine = nullptr;
+    Font_clone(engine, &mine, shared);
+    Font_lock(mine); // as matching does while it reads the embedded-font set
+    events.add(1);
+    Pal_Thread *other = nullptr;
+    Pal_Thread_create(engine, &other, 5, [](void *) {
+      events.add(2);
+      Font_Embedded_TrueType_getFont(engine, program.data(), program.size(), &embedded, 62, 0);
+      events.add(4);
+    }, nullptr, "embedder", 0);
+    Pal_Thread_detach(other);
+    Pal_Thread_yield(engine); // the embedder runs and waits
+    events.add(3);
+    embeddedWhileHeld = Font_Embedded_Fonts_enumerate(engine->fonts->embedded, nullptr, nullptr);
+    Font_unlock(mine);
+    events.add(5);
+    Font_close(mine);
+  }, nullptr, "matcher", 0), 0);
+  Pal_Thread_detach(t);
+  ASSERT_FALSE(enter());
+  EXPECT_EQ(events.all(), std::vector<int>({1, 2, 3, 4, 5}));
+  EXPECT_EQ(embeddedWhileHeld, 0);
+  ASSERT_NE(embedded, nullptr);
+  EXPECT_EQ(Font_Embedded_Fonts_enumerate(ctx->fonts->embedded, nullptr, nullptr), 1);
 }
 
 } // namespace
