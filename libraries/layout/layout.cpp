@@ -75,7 +75,6 @@ void Layout_closeDoc(Layout_Context *context) {
   Layout_TextAttrs_compact(&context->cache);
 }
 
-void Layout_ObjData_destroy(void *data) { Pal_Mem_free(data); }
 
 /* ---- the style-sheet lock and the cache mutex ---------------------------------------- */
 

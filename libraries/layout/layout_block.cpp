@@ -161,12 +161,9 @@ int Layout_Utils_makeBorderObject(Layout_State *state, Edr_Layout_List *list,
         Layout_Style_getNumber(style, Edr_StyleP_KeldaFillId, &fillId) && fillId != 0) {
       // A picture or pattern fill under the content.
       Layout_Fill_Params *params = nullptr;
-      Edr_Layout_StaticObject *background = nullptr;
       err = Layout_Fill_Params_create(style, fillId, &fillBox, &params);
-      if (err == 0) err = Layout_Fill_makeBackground(state, params, source, &background);
+      if (err == 0) err = Layout_Fill_addBackground(state, list, params, source);
       Layout_Fill_Params_destroy(params);
-      if (err == 0 && background != nullptr)
-        Edr_Layout_storeObject(state, list, background, Layout_Store_AtBeginning);
       if (err != 0) return err;
     }
   }
