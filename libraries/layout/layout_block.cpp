@@ -1259,8 +1259,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     err = Layout_Iter_advanceToObjectLineage(iter, s->shared->lineage);
   pl.firstTop = top;
   // Shapes anchored in the block that its text wraps around.
-  if (err == 0 && groupBlock && s->mode != 2 && (type == 301 || (type >= 303 && type <= 311))) {
-    err = Layout_handleWrappingObjects(state, style, block, la->x0 + pl.contentLeft, top);
+  if (err == 0 && groupBlock && s->handleWrapping != nullptr) {
+    err = s->handleWrapping(state, style, block, la->x0 + pl.contentLeft, top);
     s = *state;
     cb = &s->block;
     la = Packer_getLayoutArea(s->packer);
