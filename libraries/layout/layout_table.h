@@ -224,6 +224,20 @@ int Layout_Table_addBackground(Layout_State *state, Layout_ObjData *data,
 // 4099 (no room), 4116 (the nesting is too deep for the stack), 51 or 1.
 int Layout_processTable(Layout_State **state, struct Edr_Style_Context *style,
                         struct Edr_Object *table, struct Margin *margin);
+// The columns of a column block: their widths and gaps, and the area they
+// fill on the latest page.
+typedef struct Layout_ColData Layout_ColData;
+// 0 or 1.
+int Layout_ColData_create(Layout_ColData **data);
+// Null accepted.
+void Layout_ColData_destroy(Layout_ColData *data);
+Layout_ColData *Layout_getColData(Layout_State *state);
+void Layout_setColData(Layout_State *state, Layout_ColData *data);
+// Builds the columns of area into the column state's data, lays block out
+// in them and gives the box the columns take; *columnState is where the
+// block ended (a later page's column state). 0 or an error.
+int Edr_Layout_buildCols(Layout_State **columnState, struct Edr_Object *block,
+                         struct Edr_Style_Context *style, const BoundingBox *area, BoundingBox *box);
 int Layout_processColumns(Layout_State **state, struct Edr_Style_Context *style,
                           struct Edr_Object *block, struct Margin *margin);
 // Drops the table widths kept on the groups of a section.
