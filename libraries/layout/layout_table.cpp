@@ -884,6 +884,11 @@ int32_t fitWidths(Table *t, int32_t areaWidth, int32_t *room) {
   return Layout_sat(sum);
 }
 
+// Auto, Fixed or the Word table layout.
+int32_t tableLayoutOf(const Table *t) {
+  return t->wordLayout ? Edr_StyleV_KeldaWordTableLayout : t->fixedLayout ? Edr_StyleV_Fixed : Edr_StyleV_Auto;
+}
+
 int prepareTable(Table *t, Layout_State *s, Edr_Obj table, Edr_Style_Context *style) {
   *t = Table{};
   t->state = s;
@@ -895,9 +900,7 @@ int prepareTable(Table *t, Layout_State *s, Edr_Obj table, Edr_Style_Context *st
   if (err != 0) return err;
   tableInfo(t, s);
   t->data.table = table;
-  t->data.tableLayout = t->wordLayout    ? Edr_StyleV_KeldaWordTableLayout
-                        : t->fixedLayout ? Edr_StyleV_Fixed
-                                         : Edr_StyleV_Auto;
+  t->data.tableLayout = tableLayoutOf(t);
   t->data.current = t->data.cellParent = t->data.first = s;
   err = buildGrid(t);
   if (err == 0) err = Pal_Thread_testShutdown(s->ctx);
@@ -921,10 +924,7 @@ int storeTable(Table *t, int widths) {
   d->cellPadding = t->cellPadding;
   d->marginLeft = t->margins.left;
   d->caption = t->caption;
-  int32_t layoutKind = t->wordLayout    ? Edr_StyleV_KeldaWordTableLayout
-                       : t->fixedLayout ? Edr_StyleV_Fixed
-                                        : Edr_StyleV_Auto;
-  d->kind = (uint32_t)Edr_StyleV_Table | (uint32_t)layoutKind << Layout_ObjData_TableLayoutShift |
+  d->kind = (uint32_t)Edr_StyleV_Table | (uint32_t)tableLayoutOf(t) << Layout_ObjData_TableLayoutShift |
             (t->cellBorders ? (uint32_t)Edr_StyleV_KeldaTableCellBorders << Layout_ObjData_CellBordersShift
                             : 0) |
             (t->collapse ? (uint32_t)Layout_ObjData_BorderCollapse : 0);
@@ -1890,11 +1890,7 @@ int Edr_Layout_Table_preprocessTable(Layout_State *state, Edr_Obj table, Edr_Sty
   const Layout_ObjData *d = (const Layout_ObjData *)Edr_getObjectLayoutData(state->doc, table);
   if (d != nullptr && d->widths != nullptr && d->minimum != nullptr && d->maximum != nullptr)
     return 0;
-  Table t;
-  int err = prepareTable(&t, state, table, style);
-  if (err == 0) err = storeTable(&t, 1);
-  Table_free(&t);
-  return err;
+  return Elt_calculateTableWidths(state, table, style);
 }
 
 int Elt_buildBasicTable(Layout_State *state, Edr_Obj table, Edr_Style_Context *style) {

@@ -4,6 +4,8 @@
 // layout put them and follow pans and zooms.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <stdlib.h>
 
 #include <string>
@@ -1207,6 +1209,26 @@ TEST_F(EdrClient, TiledSideBySideStereoDrawsTheBackgroundIntoBothHalves) {
     EXPECT_EQ(red, 0) << "no tile drawn";
     EXPECT_EQ(mismatched, 0) << "the two halves alike";
     EXPECT_FALSE(near(sideBySide.rgb(10, 10), Host().rgb(10, 10))) << "the background was drawn";
+    // A snapshot screen's alpha plane takes the opacity over the clip, and
+    // nothing outside it.
+    Wasp_Screen *snapshot = nullptr;
+    ASSERT_EQ(Wasp_Screen_createAlphaAllocate(ctx, &snapshot, w, h, Pixel_Format_b5g6r5, 96,
+                                              Pixel_Format_g8),
+              0);
+    Wasp_Bitmap *alpha = Wasp_Screen_getAsAlphaBitmap(snapshot);
+    ASSERT_NE(alpha, nullptr);
+    for (int y = 0; y < h; y++) memset(alpha->pixels + (ptrdiff_t)y * alpha->stride, 0x11, (size_t)w);
+    ctx->display->stereoMode = UnidispContext_SideBySide;
+    sc.locked([&] {
+      auto *d = sc.query<IUnidispDisplayable>(iidUnidispDisplayable);
+      Point o{0, 0};
+      BoundingBox all{0, 0, w, h}, clip{0, 0, w / 2, h};
+      EXPECT_EQ(IUnidispDisplayable_render(d, nullptr, snapshot, &o, &all, &clip, nullptr, 128), 0);
+    });
+    ctx->display->stereoMode = 0;
+    EXPECT_EQ(alpha->pixels[(ptrdiff_t)10 * alpha->stride + 10], 128);
+    EXPECT_EQ(alpha->pixels[(ptrdiff_t)10 * alpha->stride + w - 10], 0x11);
+    Wasp_Screen_destroy(snapshot);
     sc.close();
     UnidispContext_finalise(ctx);
     Event_waitQueueEmpty(ctx->events);
