@@ -136,6 +136,10 @@ inline int inStrip(const Table *t, const Cell *c) {
 }
 
 void Table_free(Table *t) {
+  Layout_LengthList_destroy(t->data.columnWidths);
+  Layout_LengthList_destroy(t->data.explicitRows);
+  Layout_LengthList_destroy(t->data.rows);
+  t->data.columnWidths = t->data.explicitRows = t->data.rows = nullptr;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Edr_Style_Context_destroy(t->cells[i].style);
     Edr_Layout_List *lists[2] = {t->cells[i].list, t->cells[i].rest};
@@ -1076,7 +1080,28 @@ void cellColumns(const Table *t, const Cell *c, int32_t X, int32_t *x0, int32_t 
   *x1 = Layout_sat((int64_t)X + t->border.left + before + cols);
 }
 
+// Copies count values into *list (made when missing), one entry each. 0 or 1.
+int toList(Layout_LengthList **list, const int32_t *values, int32_t count) {
+  if (*list == nullptr && (*list = Layout_LengthList_create()) == nullptr) return 1;
+  if (count > 0 && Layout_LengthList_ensureSafeIndex(*list, count - 1) != 0) return 1;
+  for (int32_t k = 0; k < count; k++) (*list)->entries[k].value = values[k];
+  (*list)->count = count;
+  return 0;
+}
+
+// The table data's lists from the engine's arrays: the column widths (the
+// strip's), and once they are settled the row heights.
+int syncTableData(Table *t) {
+  int err = toList(&t->data.columnWidths, t->colWidth, t->columns);
+  if (err == 0 && t->rowHeight != nullptr) err = toList(&t->data.rows, t->rowHeight, t->rows);
+  if (err == 0 && t->rowExplicit != nullptr)
+    err = toList(&t->data.explicitRows, t->rowExplicit, t->rows);
+  return err;
+}
+
 int layOutCells(Layout_State **state, Table *t, int32_t X) {
+  int err0 = syncTableData(t);
+  if (err0 != 0) return err0;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
     if (!inStrip(t, c)) continue;
@@ -1638,6 +1663,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   err = layOutCells(state, t, pl.X);
   s = *state;
   if (err == 0) err = rowHeights(t);
+  if (err == 0) err = syncTableData(t);
   // The caption.
   Edr_Layout_List *captionList = nullptr;
   BoundingBox captionUsed;
@@ -1778,6 +1804,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     err = layOutCells(state, t, pl.X);
     s = *state;
     if (err == 0) err = rowHeights(t);
+    if (err == 0) err = syncTableData(t);
     if (err != 0) break;
   }
   Pal_Mem_free(fitted);

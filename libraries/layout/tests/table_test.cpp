@@ -452,6 +452,27 @@ TEST(TableWidthsState, BreaksAndMargins) {
   }
 }
 
+// What a cell's content sees of its table and of itself while it is laid
+// out: the table's data with its column widths, and the cell's own data.
+struct CellSight {
+  Edr_Obj table = nullptr, cell = nullptr;
+  int32_t columns = -1, firstWidth = -1;
+};
+CellSight cellSight;
+int spyBlock(Layout_State **state, Edr_Style_Context *style, Edr_Obj object, Margin *margin) {
+  Layout_TableData *t = Layout_getTableData(*state);
+  Layout_CellData *c = Layout_getCellData(*state);
+  if (t != nullptr && c != nullptr && cellSight.cell == nullptr) {
+    cellSight.table = t->table;
+    cellSight.cell = c->cell;
+    if (t->columnWidths != nullptr) {
+      cellSight.columns = t->columnWidths->count;
+      cellSight.firstWidth = t->columnWidths->entries[0].value;
+    }
+  }
+  return Layout_processBlockOriginal(state, style, object, margin);
+}
+
 // The stages of a table under their own names keep what they find on the
 // table's objects; the results agree with one pass of the engine.
 TEST_F(Table, TheStagesKeepTheirResultsOnTheTable) {
@@ -503,7 +524,16 @@ TEST_F(Table, TheStagesKeepTheirResultsOnTheTable) {
       // Rows: the explicit inch, and a table height of borders and rows.
       int32_t height = 0, rowCount = 0;
       Layout_State *at = st;
+      cellSight = CellSight{};
+      st->processBlock = spyBlock;
       ASSERT_EQ(Elt_calculateTableHeights(&at, tb, style, cols, explicitRows, rows, &height, &rowCount), 0);
+      st->processBlock = Layout_processBlockOriginal;
+      EXPECT_EQ(cellSight.table, tb);
+      EXPECT_EQ(cellSight.cell, spanning) << "the first cell";
+      EXPECT_EQ(cellSight.columns, 2);
+      EXPECT_EQ(cellSight.firstWidth, m.widths[0]);
+      EXPECT_EQ(Layout_getTableData(st), nullptr) << "only while a cell is laid out";
+      EXPECT_EQ(Layout_getCellData(st), nullptr);
       EXPECT_EQ(rowCount, 2);
       EXPECT_EQ(explicitRows->entries[0].value, In);
       EXPECT_GE(rows->entries[0].value, In);
