@@ -403,10 +403,6 @@ int createDocView(CommonDispman *f, Edr *doc, UnidispDocView **view) {
   return UnidispDocView_create(f, doc, view);
 }
 
-typedef int (*ContextHook)(Kelda_Context *, CommonDispman *);
-typedef int (*LockHook)(Kelda_Context *, const CommonDispman_SharedConfig *, CommonDispman *);
-typedef int (*ManagerHook)(Kelda_Context *, Kelda_Screen *, const CommonDispman_SharedConfig *,
-                           CommonDispman *);
 
 int redrawModeOf(uint32_t value) {
   if (value == 0x10001 || value == 0x10002) return 2;
@@ -414,9 +410,12 @@ int redrawModeOf(uint32_t value) {
   return 0;
 }
 
-int generalCreate(Kelda_Context *ctx, const CommonDispman_SharedConfig *shared,
-                  Kelda_Screen *screen, uint32_t colour, CommonDispman **out,
-                  ContextHook contextInit, LockHook lockInit, ManagerHook managerInit) {
+} // namespace
+
+int CommonDispman_General_create(Kelda_Context *ctx, const CommonDispman_SharedConfig *shared,
+                                 Kelda_Screen *screen, uint32_t colour, CommonDispman **out,
+                                 CommonDispman_ContextHook contextInit, CommonDispman_LockHook lockInit,
+                                 CommonDispman_ManagerHook managerInit, int ownsContext) {
   *out = nullptr;
   if (screen == nullptr || screen->resolution <= 0) return CommonDispman_Error_BadScreen;
   CommonDispman *f = (CommonDispman *)Pal_Mem_calloc(1, sizeof *f);
@@ -459,6 +458,7 @@ int generalCreate(Kelda_Context *ctx, const CommonDispman_SharedConfig *shared,
   f->colour = 0xFF000000u | ((colour >> 8) & 0xFF) << 16 | ((colour >> 16) & 0xFF) << 8 |
               ((colour >> 24) & 0xFF);
   int err = contextInit != nullptr ? contextInit(ctx, f) : 0;
+  if (!ownsContext) f->ownsContext = 0; // the caller keeps what the hook set up
   if (err == 0) err = lockInit(ctx, shared, f);
   if (err != 0) {
     CommonDispman_Unidisp_destroy(f);
@@ -495,18 +495,16 @@ int generalCreate(Kelda_Context *ctx, const CommonDispman_SharedConfig *shared,
   return 0;
 }
 
-} // namespace
-
 int CommonDispman_Unidisp_create(Kelda_Context *ctx, const CommonDispman_SharedConfig *shared,
                                  Kelda_Screen *screen, uint32_t colour, CommonDispman **facade) {
-  return generalCreate(ctx, shared, screen, colour, facade, ownContextInit, ownLockInit,
-                       ownManagerInit);
+  return CommonDispman_General_create(ctx, shared, screen, colour, facade, ownContextInit,
+                                      ownLockInit, ownManagerInit, 1);
 }
 
 int CommonDispman_Shared_create(Kelda_Context *ctx, const CommonDispman_SharedConfig *shared,
                                 Kelda_Screen *screen, uint32_t colour, CommonDispman **facade) {
-  return generalCreate(ctx, shared, screen, colour, facade, nullptr, sharedLockInit,
-                       sharedManagerInit);
+  return CommonDispman_General_create(ctx, shared, screen, colour, facade, nullptr,
+                                      sharedLockInit, sharedManagerInit, 0);
 }
 
 void CommonDispman_Unidisp_destroy(CommonDispman *f) {

@@ -118,6 +118,22 @@ enum {
   CommonDispman_Error_NothingThere = 19
 };
 
+// The three steps of a creation that differ between configurations: the
+// display context (may be null), the lock, and the manager tree over the
+// screen. Each fills the facade's fields and answers 0 or an error.
+typedef int (*CommonDispman_ContextHook)(struct Kelda_Context *ctx, CommonDispman *facade);
+typedef int (*CommonDispman_LockHook)(struct Kelda_Context *ctx, const CommonDispman_SharedConfig *shared,
+                                      CommonDispman *facade);
+typedef int (*CommonDispman_ManagerHook)(struct Kelda_Context *ctx, struct Kelda_Screen *screen,
+                                         const CommonDispman_SharedConfig *shared,
+                                         CommonDispman *facade);
+// A facade over screen made with the hooks; ownsContext: the facade gives
+// back what the context hook set up when it is destroyed. 0 or an error
+// (*facade null).
+int CommonDispman_General_create(struct Kelda_Context *ctx, const CommonDispman_SharedConfig *shared,
+                                 struct Kelda_Screen *screen, uint32_t colour, CommonDispman **facade,
+                                 CommonDispman_ContextHook contextInit, CommonDispman_LockHook lockInit,
+                                 CommonDispman_ManagerHook managerInit, int ownsContext);
 // Own configuration: initialises the display context, makes its own lock
 // and tree over screen. colour is 0xRRGGBBAA (alpha dropped). 0 or an error
 // (*facade null). The facade starts covered: setVisible(1) uncovers it.

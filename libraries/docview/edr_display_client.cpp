@@ -410,9 +410,16 @@ void copyTransform(ClientEdr *c, Wasp_Transform *t) {
   Pal_Thread_doMutexUnlock(&c->infoMutex);
 }
 
-void paintColour(ClientEdr *c, Wasp_Screen *screen, const BoundingBox *box, uint32_t colour) {
+void paintColour(ClientEdr *c, Wasp_Screen *screen, const BoundingBox *box, uint32_t colour,
+                 uint32_t stereo = 0) {
   if (box->x0 >= box->x1 || box->y0 >= box->y1)
     return;
+  if (stereo != 0) {
+    // Combined stereo: the same fill in both eyes' halves.
+    Wasp_Bitmap_fillAreaStereo(stereo, Wasp_Screen_getAsBitmap(screen), nullptr, box, colour, 255,
+                               c->brush);
+    return;
+  }
   DispKit_Brush_setPlaneFill(c->brush, colour);
   swallow(DispKit_Brush_paint(c->brush, Wasp_Screen_getAsBitmap(screen), box));
   // Off-screen snapshots carry an alpha plane: the colour is opaque there.
@@ -488,7 +495,7 @@ namespace {
 // area's top-left corner, scaled by n / m when n is not 0. 19 when there is
 // no placeholder image or it is empty.
 int renderPlaceholderBackground(ClientEdr *c, Wasp_Screen *screen, const BoundingBox *area,
-                                const BoundingBox *box, int32_t n, int32_t m) {
+                                const BoundingBox *box, int32_t n, int32_t m, uint32_t stereo = 0) {
   Wasp_Bitmap *image = ImagePlaceholder_retrieveRot(c->engine, PlaceholderBackground, screen);
   int scaled = n != 0;
   if (image == nullptr) {
@@ -512,10 +519,10 @@ int renderPlaceholderBackground(ClientEdr *c, Wasp_Screen *screen, const Boundin
                           (int32_t)(area->x0 + (k + 1) * tw / 65536),
                           (int32_t)(area->y0 + (r + 1) * th / 65536)};
       if (scaled)
-        Wasp_Bitmap_copyAreaScaledStereo(c->engine, 0, 0, target, nullptr, &tile, box, image,
+        Wasp_Bitmap_copyAreaScaledStereo(c->engine, stereo, 0, target, nullptr, &tile, box, image,
                                          nullptr, nullptr, -1, 1, c->scratch1, c->scratch2);
       else
-        Wasp_Bitmap_copyAreaStereo(0, target, nullptr, &tile, box, image, nullptr, 0, 0,
+        Wasp_Bitmap_copyAreaStereo(stereo, target, nullptr, &tile, box, image, nullptr, 0, 0,
                                    c->brush);
     }
   }
@@ -528,23 +535,23 @@ int renderPlaceholderBackground(ClientEdr *c, Wasp_Screen *screen, const Boundin
 // n / m is the view's zoom, read before the view was claimed.
 void renderTilingBackground(ClientEdr *c, Wasp_Screen *screen, const BoundingBox *area,
                             const BoundingBox *box, Wasp_Bitmap *thumbnail, uint32_t colour,
-                            int32_t n, int32_t m) {
+                            int32_t n, int32_t m, uint32_t stereo) {
   if (box->x0 >= box->x1 || box->y0 >= box->y1)
     return;
   if (c->onDemandConfig == nullptr) {
     UnidispClientEdr_fitZoom(&n, m);
-    int err = renderPlaceholderBackground(c, screen, area, box, n, m);
+    int err = renderPlaceholderBackground(c, screen, area, box, n, m, stereo);
     if (err == 0)
       return;
     swallow(err);
   }
   if (thumbnail != nullptr) {
-    Wasp_Bitmap_copyAreaScaledStereo(c->engine, 0, 0, Wasp_Screen_getAsBitmap(screen), nullptr,
+    Wasp_Bitmap_copyAreaScaledStereo(c->engine, stereo, 0, Wasp_Screen_getAsBitmap(screen), nullptr,
                                      area, box, thumbnail, nullptr, nullptr, -1, 1, c->scratch1,
                                      c->scratch2);
     return;
   }
-  paintColour(c, screen, box, colour);
+  paintColour(c, screen, box, colour, stereo);
 }
 
 int queueHQUpdate(void *data, const BoundingBox *box) {
@@ -765,14 +772,26 @@ int renderSynchronousGpu(ClientEdr *c, Unidisp_WaspContext *dc, Wasp_Screen *scr
   return c->pageModel.texture == nullptr ? 1 : 0;
 }
 
-// Tiled render: the ready tiles, the page colour elsewhere.
+// Tiled render: the ready tiles, a background where there are none. On a
+// side-by-side stereo display whose screen does not take the two eyes
+// itself, the background is drawn once into both halves and no tiles are
+// drawn; the screen then splits what was drawn back into its eyes.
 int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen, const Point *origin,
                  const BoundingBox *area, const BoundingBox *clip, const UnidispChange *, int opacity) {
   ClientEdr *c = (ClientEdr *)object;
+  int gpuOn = Gpu_isEnabled();
   int gpu = Wasp_Screen_getUsingGpu(screen);
   swallow(Tiling_Item_setRotation(c->view, Wasp_Screen_getRotation(screen)));
+  uint32_t combine =
+      UnidispContext_getStereoMode(c->engine) == UnidispContext_SideBySide &&
+              (Wasp_Screen_getFlags(screen) & Wasp_Screen_StereoMask) != UnidispContext_SideBySide
+          ? (uint32_t)UnidispContext_SideBySide
+          : 0;
+  BoundingBox clipUp;
+  Wasp_Rotate_displayBoxToScreenUp(clip, &clipUp, screen);
   if (c->noContent) {
-    paintColour(c, screen, clip, 0xC0C0C0);
+    paintColour(c, screen, clip, 0xC0C0C0, combine);
+    Wasp_Screen_stereoDecombine(screen, &clipUp);
     return 0;
   }
   if (c->synchronous && gpu)
@@ -800,12 +819,17 @@ int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen
   Wasp_Bitmap *thumbnail = nullptr;
   Gpu_Model *thumbnailModel = nullptr;
   Tiling_Item_claim(c->view, &ready, &thumbnail, gpu ? &thumbnailModel : nullptr);
-  if (ready.x0 < ready.x1 && ready.y0 < ready.y1) {
+  if ((gpuOn && !gpu) || combine != 0) {
+    ready = BoundingBox{0, 0, 0, 0}; // no tiles shown
+  } else if (ready.x0 < ready.x1 && ready.y0 < ready.y1) {
     ready.x0 += area->x0;
     ready.x1 += area->x0;
     ready.y0 += area->y0;
     ready.y1 += area->y0;
   }
+  // Off-screen snapshots carry an alpha plane: it takes the opacity.
+  if (Wasp_Screen_getAsAlphaBitmap(screen) != nullptr)
+    swallow(Wasp_Screen_clearRect(screen, Pixel_Format_r8g8b8x8, 0, (uint32_t)opacity, &clipUp));
   BoundingBox inter = ready;
   int any = inter.x0 < inter.x1 && inter.y0 < inter.y1;
   if (any) {
@@ -815,7 +839,11 @@ int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen
     inter.y1 = inter.y1 < clip->y1 ? inter.y1 : clip->y1;
     any = inter.x0 < inter.x1 && inter.y0 < inter.y1;
   }
-  if (gpu) {
+  int covered = ready.x0 <= clip->x0 && ready.y0 <= clip->y0 && ready.x1 >= clip->x1 &&
+                ready.y1 >= clip->y1 && any;
+  if (covered && combine == 0) {
+    // The ready tiles cover the clip: no background under them.
+  } else if (gpu) {
     // One background under the tiles: the placeholder pattern without an
     // on-demand configuration, else (or failing that) the thumbnail, else
     // the page colour.
@@ -830,20 +858,22 @@ int renderTiling(void *object, Unidisp_WaspContext *drawing, Wasp_Screen *screen
     if (!done && drawColourQuad(c, drawing, screen, area, clip, colour) != 0)
       Error_setIgnoreErrOom();
   } else if (!any) {
-    renderTilingBackground(c, screen, area, clip, thumbnail, colour, n, m);
+    renderTilingBackground(c, screen, area, clip, thumbnail, colour, n, m, combine);
   } else {
     BoundingBox bands[4] = {{clip->x0, clip->y0, clip->x1, inter.y0},
                             {clip->x0, inter.y0, inter.x0, inter.y1},
                             {inter.x1, inter.y0, clip->x1, inter.y1},
                             {clip->x0, inter.y1, clip->x1, clip->y1}};
     for (const BoundingBox &b : bands)
-      renderTilingBackground(c, screen, area, &b, thumbnail, colour, n, m);
+      renderTilingBackground(c, screen, area, &b, thumbnail, colour, n, m, combine);
   }
   Point at = {area->x0, area->y0};
   (void)origin;
-  swallow(Tiling_Item_render(c->view, screen, &at, clip,
-                             drawing != nullptr ? Wasp_Context_getModelList(drawing) : nullptr));
+  if (combine == 0)
+    swallow(Tiling_Item_render(c->view, screen, &at, clip,
+                               drawing != nullptr ? Wasp_Context_getModelList(drawing) : nullptr));
   Tiling_Item_release(c->view);
+  Wasp_Screen_stereoDecombine(screen, &clipUp);
   return 0;
 }
 

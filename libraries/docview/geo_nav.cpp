@@ -348,6 +348,22 @@ int boxContains(const BoundingBox &a, const BoundingBox &b) {
 
 } // namespace
 
+int GeoNav_Destinations_nextDest(Edr *doc, int direction, Edr **destDoc, Edr_Obj *destObj,
+                                 Edr_Layout_StaticObject **area, const BoundingBox *current,
+                                 int32_t pageIndex, const BoundingBox *visible) {
+  GeoNav_Record r = {};
+  r.doc = *destDoc;
+  r.obj = *destObj;
+  r.area = *area;
+  r.raw = *current;
+  GeoNav_transformCoords(&r.box, current, direction);
+  int err = GeoNav_calculateNextDest(doc, &r, direction, pageIndex, visible);
+  *destDoc = r.doc;
+  *destObj = r.obj;
+  *area = r.area;
+  return err;
+}
+
 int stepFocus_GeoNav(Edr *D, int direction, const BoundingBox *visible, GeoNav_AcceptFn accept,
                      void *data, int *status, int commit) {
   if (status != nullptr) *status = 2;

@@ -62,6 +62,14 @@ int GeoNav_isObstructed(struct Edr *doc, const GeoNav_Record *current, const Geo
 int GeoNav_calculateNextDest(struct Edr *doc, GeoNav_Record *current, int direction,
                              int32_t pageIndex, const BoundingBox *visible);
 void GeoNav_Record_release(GeoNav_Record *record);
+// One step from the destination (document, object, area) whose box in the
+// starting document's frame is current: the next destination in direction
+// replaces the three (then a document reference and a claimed object the
+// caller gives back), or they are cleared when there is none. 0 or an error.
+int GeoNav_Destinations_nextDest(struct Edr *doc, int direction, struct Edr **destDoc,
+                                 struct Edr_Object **destObj, Edr_Layout_StaticObject **area,
+                                 const BoundingBox *current, int32_t pageIndex,
+                                 const BoundingBox *visible);
 
 int Edr_Focus_step(struct Edr *doc, int direction, const BoundingBox *visible);
 int Edr_Focus_stepWithCheck(struct Edr *doc, int direction, const BoundingBox *visible,

@@ -178,8 +178,6 @@ int Layout_Blink_tick(Edr_VisualData *vd, uint32_t tick, BoxList *damage) {
 
 namespace {
 
-void timerHandler(Kelda_Context *, void *p);
-
 void arm(Edr *doc) {
   Kelda_Context *ctx = Edr_getContext(doc);
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
@@ -188,26 +186,23 @@ void arm(Edr *doc) {
   if (!doc->closing) {
     int id = 0;
     int err = Event_registerTimerFunctionRetId(ctx, ctx->events, Layout_Animation_Interval, 0,
-                                               timerHandler, doc, &id);
+                                               Layout_Animation_timerHandler, doc, &id);
     if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
     vd->animationTimer = err == 0 ? id : 0;
   }
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
 }
 
-struct Frame {
-  Edr *doc;
-  int32_t section, page;
-};
+} // namespace
 
-int queueMovieUpdate(const BoundingBox *box, void *, void *data) {
-  Frame *f = (Frame *)data;
+int Layout_Animation_queueMovieUpdate(const BoundingBox *box, void *, void *data) {
+  Layout_Animation_Frame *f = (Layout_Animation_Frame *)data;
   Edr_Display_FrameRef ref = {f->doc, f->section, f->page, {box->x0, box->y0, box->x1, box->y1}};
   int err = Edr_Display_movieFrameUpdate(&ref, nullptr, nullptr);
   return err == Edr_Display_Error_NoFunction ? 0 : err;
 }
 
-void timerHandler(Kelda_Context *, void *p) {
+void Layout_Animation_timerHandler(Kelda_Context *, void *p) {
   Edr *doc = (Edr *)((Event_TimerInfo *)p)->data;
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   if (vd != nullptr) {
@@ -217,8 +212,6 @@ void timerHandler(Kelda_Context *, void *p) {
   }
   Layout_Animation_tick(doc);
 }
-
-} // namespace
 
 void Layout_Animation_tick(Edr *doc) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
@@ -235,7 +228,7 @@ void Layout_Animation_tick(Edr *doc) {
   }
   Edr_readLockDocument(doc);
   int err = 0, touched = 0, ticked = 0;
-  Frame frame = {doc, 0, 0};
+  Layout_Animation_Frame frame = {doc, 0, 0};
   if (Edr_tryWriteLockVisualData(doc) == 0) {
     Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
     ticked = 1;
@@ -249,7 +242,7 @@ void Layout_Animation_tick(Edr *doc) {
   }
   Edr_readUnlockDocument(doc);
   if (ticked && err == 0 && damage->used) {
-    err = BoxList_iterate(damage, queueMovieUpdate, &frame);
+    err = BoxList_iterate(damage, Layout_Animation_queueMovieUpdate, &frame);
     if (err == 0 && touched && Edr_Focus_reapply(doc) == Error_OutOfMemory) Error_setIgnoreErrOom();
   }
   BoxList_destroyList(&damage);

@@ -12,6 +12,9 @@
 
 #include <stdint.h>
 
+#include "libraries/platform/alien_types.h"
+#include "libraries/rasteriser/box.h"
+
 struct Edr;
 struct Edr_VisualData;
 struct Layout_Container;
@@ -54,3 +57,14 @@ void Layout_Animation_start(struct Edr *doc);
 int Layout_Animation_stop(struct Edr *doc);
 // One tick; re-arms the timer.
 void Layout_Animation_tick(struct Edr *doc);
+// The animation timer's callback (p: the timer information, whose data is
+// the document): one tick, then the timer armed again.
+void Layout_Animation_timerHandler(Kelda_Context *ctx, void *p);
+// The page a tick's damage lies on.
+typedef struct Layout_Animation_Frame {
+  struct Edr *doc;
+  int32_t section, page;
+} Layout_Animation_Frame;
+// Sends a movie-frame update of box on the frame's page (data: a
+// Layout_Animation_Frame). 0 or the update's error (none without a display).
+int Layout_Animation_queueMovieUpdate(const BoundingBox *box, void *owner, void *data);

@@ -266,12 +266,11 @@ int Edr_Visual_getEdrTextOffset(Edr *doc, Edr_Obj textObj, Edr_Layout_StaticObje
     return 0;
   }
   OffsetWalk w = {text->chars, text->length, 0, run, 0, 0};
+  // The container walk goes on along the page's top-level containers.
   for (Edr_Layout_Page *p = firstPage; p != nullptr && !w.done; p = p->next) {
-    for (Layout_Container *c = p->root; c != nullptr && !w.done; c = c->next) {
-      int any = 0;
-      int err = Edr_Layout_applyToContainerVisualRepresentation(p, c, textObj, offsetCb, &w, &any, 1);
-      if (err != 0) return err;
-    }
+    int any = 0;
+    int err = Edr_Layout_applyToContainerVisualRepresentation(p, p->root, textObj, offsetCb, &w, &any, 1);
+    if (err != 0) return err;
   }
   if (w.done == 1) {
     *offset = w.result;

@@ -14,6 +14,7 @@
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/editing/edr_selection.h"
+#include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/event/worker.h"
@@ -37,19 +38,7 @@ struct Hit {
   BoundingBox box;
 };
 
-// A hit kept across relayouts: its units while the layout is unchanged, and
-// the document objects and text offsets of its ends, from which the units
-// are found again after a relayout.
-struct Result {
-  int32_t id;
-  Hit hit;
-  uint32_t updateId; // of the visual data when hit was last right
-  int valid;         // the document positions are set
-  Edr_Obj startObj, endObj; // claimed; null in documents loaded on demand
-  int32_t *startTrail, *endTrail; // documents loaded on demand: node trails
-  int32_t startOffset, endOffset;
-  int32_t smallest, largest; // text sizes of the matched runs (16.16)
-};
+typedef Layout_SearchResult Result;
 
 struct PerPage {
   int32_t current, start, startX, startY;
@@ -63,6 +52,7 @@ struct Session {
   int32_t startPage, startX, startY;
   int direction;
   Result *current; // the current result (in list mode: an item of the list)
+  int32_t currentStart, currentEnd; // its units in the run's collection, or -1
   Result **list;   // list mode: every result, by id
   int32_t listCount, listCapacity;
   int32_t currentListId; // -1 before any
@@ -120,10 +110,6 @@ struct Units {
 
 const Run &runOf(const Units *u, int32_t i) { return u->runs[u->items[i].run]; }
 int32_t pageOf(const Units *u, int32_t i) { return runOf(u, i).page; }
-int32_t offsetOf(const Units *u, int32_t i) {
-  const Run &r = runOf(u, i);
-  return r.firstOffset + (i - r.firstUnit);
-}
 
 void freeUnits(Units *u) {
   Pal_Mem_free(u->items);
@@ -341,6 +327,17 @@ int32_t firstOfPage(const Units *u, int32_t page) {
   return i;
 }
 
+// The unit a display position names, or -1.
+int32_t unitOf(const Units *u, const Layout_DisplayPosition *p) {
+  for (int32_t k = 0; k < u->runCount; k++) {
+    const Run &r = u->runs[k];
+    if (r.object != p->object || r.substring != p->substring) continue;
+    int32_t end = k + 1 < u->runCount ? u->runs[k + 1].firstUnit : u->count;
+    return p->offset >= 0 && r.firstUnit + p->offset < end ? r.firstUnit + p->offset : -1;
+  }
+  return -1;
+}
+
 /* ---- results ---- */
 
 // Node trails of objects, made and followed under the caller's read lock:
@@ -379,21 +376,110 @@ Edr_Obj followTrail(Edr *doc, const int32_t *trail) {
   return o;
 }
 
-Edr_Obj startOf(Edr *doc, const Result *r) {
-  return r->startTrail != nullptr ? followTrail(doc, r->startTrail) : r->startObj;
+// The object a document position names (not claimed again), or null.
+Edr_Obj objectOf(Edr *doc, const Layout_DocumentPosition *p) {
+  return p->trail != nullptr ? followTrail(doc, p->trail) : p->object;
 }
-Edr_Obj endOf(Edr *doc, const Result *r) {
-  return r->endTrail != nullptr ? followTrail(doc, r->endTrail) : r->endObj;
+Edr_Obj startOf(Edr *doc, const Result *r) { return objectOf(doc, &r->start); }
+Edr_Obj endOf(Edr *doc, const Result *r) { return objectOf(doc, &r->end); }
+
+void clearPosition(Edr *doc, Layout_DocumentPosition *p) {
+  if (p->object != nullptr) Edr_Obj_releaseHandle(doc, p->object);
+  Pal_Mem_free(p->trail);
+  *p = Layout_DocumentPosition{doc, nullptr, nullptr, 0, -1, -1, 0};
 }
 
 void clearPositions(Edr *doc, Result *r) {
-  if (r->startObj != nullptr) Edr_Obj_releaseHandle(doc, r->startObj);
-  if (r->endObj != nullptr) Edr_Obj_releaseHandle(doc, r->endObj);
-  r->startObj = r->endObj = nullptr;
-  Pal_Mem_free(r->startTrail);
-  Pal_Mem_free(r->endTrail);
-  r->startTrail = r->endTrail = nullptr;
+  clearPosition(doc, &r->start);
+  clearPosition(doc, &r->end);
   r->valid = 0;
+}
+
+// Where piece `substring` of a compact text object starts in its whole text.
+int compactPieceStart(Edr_Layout_StaticObject *o, int32_t substring, int32_t *start) {
+  *start = 0;
+  Layout_Extract *ex = nullptr;
+  int err = Layout_extractStart(&ex, o);
+  for (int32_t i = 0; err == 0 && i < substring; i++) {
+    const uint16_t *text = nullptr;
+    int32_t length = 0;
+    err = Layout_extractText(ex, &text, &length, nullptr, 0, 1);
+    if (err == 0 && length > 0) *start += length;
+  }
+  Layout_extractFinish(ex);
+  return err;
+}
+
+// The document position of one end of a displayed hit.
+int toDocumentPosition(Edr *doc, const Layout_DisplayPosition *d, Layout_DocumentPosition *p) {
+  clearPosition(doc, p);
+  Edr_Layout_StaticObject *o = d->object;
+  Edr_Obj obj = o != nullptr ? o->source : nullptr;
+  if (obj == nullptr) return Layout_Search_Error_Gone; // text of no document object
+  int32_t first = 0;
+  int err = 0;
+  if (o->kind == LayoutObject_CompactText)
+    err = compactPieceStart(o, d->substring, &first);
+  else
+    err = Edr_Visual_getEdrTextOffset(doc, obj, o, Edr_Internal_getVisualData(doc)->pages, &first,
+                                      nullptr);
+  if (err != 0) return err;
+  if (Edr_Internal_getOnDemandLoading(doc)) {
+    p->trail = trailOf(doc, obj);
+    if (p->trail == nullptr) return Error_OutOfMemory;
+  } else {
+    if ((err = Edr_Object_claimReference(doc, obj)) != 0) return err;
+    p->object = obj;
+  }
+  p->offset = first + d->offset;
+  p->substring = d->substring;
+  return 0;
+}
+
+// Looks for the laid-out places of a result's two ends.
+struct FindEnds {
+  Edr *doc;
+  Edr_Obj objects[2];
+  const Layout_DocumentPosition *positions[2];
+  Layout_DisplayPosition *found[2];
+  int done[2];
+  int err;
+};
+
+int findEndsCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *c,
+               Point, int *stop) {
+  FindEnds *f = (FindEnds *)data;
+  if (o->source == nullptr) return 0;
+  for (int e = 0; e < 2; e++) {
+    if (f->done[e] || o->source != f->objects[e]) continue;
+    const Layout_DocumentPosition *p = f->positions[e];
+    int32_t offset = -1;
+    if (o->kind == LayoutObject_CompactText) {
+      int32_t first = 0;
+      if ((f->err = compactPieceStart(o, p->substring, &first)) != 0) {
+        *stop = 1;
+        return 0;
+      }
+      offset = p->offset - first;
+    } else if (o->kind == LayoutObject_Text) {
+      const Layout_TextPart *t = (const Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+      int32_t first = 0;
+      if ((f->err = Edr_Visual_getEdrTextOffset(f->doc, o->source, o,
+                                                Edr_Internal_getVisualData(f->doc)->pages, &first,
+                                                nullptr)) != 0) {
+        *stop = 1;
+        return 0;
+      }
+      if (p->offset >= first && p->offset < first + t->length) offset = p->offset - first;
+    }
+    if (offset < 0) continue;
+    *f->found[e] = Layout_DisplayPosition{f->doc, Edr_Visual_pageIndex(f->doc, page), page, c, o,
+                                          o->kind == LayoutObject_CompactText ? p->substring : 0,
+                                          offset, 0};
+    f->done[e] = 1;
+  }
+  if (f->done[0] && f->done[1]) *stop = 1;
+  return 0;
 }
 
 void destroyResult(Edr *doc, Result *r) {
@@ -402,65 +488,22 @@ void destroyResult(Edr *doc, Result *r) {
   Pal_Mem_free(r);
 }
 
-// The document positions of a hit's ends; the caller holds the read lock.
-// While they cannot be made the hit is still known by its units until the
-// layout changes.
-int toDocument(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
-  clearPositions(doc, r);
-  r->updateId = vd->updateId;
-  const Run &a = runOf(u, r->hit.start), &b = runOf(u, r->hit.end);
-  if (a.object->source == nullptr || b.object->source == nullptr)
-    return Layout_Search_Error_Gone; // text of no document object: known by its units only
-  if (Edr_Internal_getOnDemandLoading(doc)) {
-    r->startTrail = trailOf(doc, a.object->source);
-    r->endTrail = trailOf(doc, b.object->source);
-    if (r->startTrail == nullptr || r->endTrail == nullptr) {
-      clearPositions(doc, r);
-      return Error_OutOfMemory;
-    }
-  } else {
-    int err = Edr_Object_claimReference(doc, a.object->source);
-    if (err != 0) return err;
-    r->startObj = a.object->source;
-    err = Edr_Object_claimReference(doc, b.object->source);
-    if (err != 0) {
-      clearPositions(doc, r);
-      return err;
-    }
-    r->endObj = b.object->source;
-  }
-  r->startOffset = offsetOf(u, r->hit.start);
-  r->endOffset = offsetOf(u, r->hit.end);
-  r->valid = 1;
-  return 0;
-}
-
-// Brings a result's units up to date: unchanged while the layout is; else
-// found again by its document positions (4108 when they are gone).
-int toDisplay(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r) {
-  if (r->updateId == vd->updateId && r->hit.end < u->count) return 0;
-  if (!r->valid) return Layout_Search_Error_Gone;
-  Edr_Obj startObj = startOf(doc, r), endObj = endOf(doc, r);
-  if (startObj == nullptr || endObj == nullptr) return Layout_Search_Error_Gone;
-  int32_t start = -1, end = -1;
-  for (int32_t i = 0; i < u->count && end < 0; i++) {
-    const Run &n = runOf(u, i);
-    if (start < 0 && n.object->source == startObj && offsetOf(u, i) == r->startOffset) start = i;
-    if (start >= 0 && n.object->source == endObj && offsetOf(u, i) == r->endOffset) end = i;
-  }
-  if (start < 0 || end < 0) return Layout_Search_Error_Gone;
-  r->hit.start = start;
-  r->hit.end = end;
-  r->hit.page = pageOf(u, start);
-  r->updateId = vd->updateId;
-  return 0;
+// Brings a result's display positions up to date and gives the units of its
+// ends (4108 when they are gone).
+int toDisplay(Edr *doc, const Units *u, Result *r, int32_t *start, int32_t *end) {
+  int err = Layout_convertEdrResultToDisplayList(doc, r);
+  if (err == Error_Edr_OutOfRange) err = Layout_Search_Error_Gone;
+  if (err != 0) return err;
+  *start = unitOf(u, &r->startDisplay);
+  *end = unitOf(u, &r->endDisplay);
+  return *start < 0 || *end < *start ? Layout_Search_Error_Gone : 0;
 }
 
 // Text sizes of the runs from the hit's first unit to its last.
-void textSizes(const Units *u, Result *r) {
+void textSizes(const Units *u, Result *r, int32_t start, int32_t end) {
   r->smallest = r->largest = 0;
   const Edr_Layout_StaticObject *last = nullptr;
-  for (int32_t i = r->hit.start; i <= r->hit.end; i++) {
+  for (int32_t i = start; i <= end; i++) {
     const Edr_Layout_StaticObject *o = runOf(u, i).object;
     if (o == last) continue;
     last = o;
@@ -490,12 +533,10 @@ Layout_DisplayPosition displayPosition(Edr *doc, const Units *u, int32_t i) {
                                 i - n.firstUnit, 0};
 }
 
-// Highlights units start..end in the colours the mode picks; the hit's box
+// Highlights the result's units in the colours the mode picks; its box
 // becomes the highlight's first line.
-int highlight(Edr *doc, Edr_VisualData *, const Units *u, Hit *hit, int mode) {
-  Layout_DisplayPosition a = displayPosition(doc, u, hit->start),
-                         b = displayPosition(doc, u, hit->end);
-  return Layout_selectText(doc, &a, &b, &hit->box, mode);
+int highlight(Edr *doc, Result *r, int mode) {
+  return Layout_selectText(doc, &r->startDisplay, &r->endDisplay, &r->box, mode);
 }
 
 int32_t pageCount(Edr_VisualData *vd) {
@@ -552,8 +593,8 @@ void notify(Edr *doc, Session *s, void *user, Layout_SearchResultFn fn, int kind
   if (kind == Layout_Search_Found && r != nullptr) {
     Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
     info.id = r->id;
-    info.box = r->hit.box;
-    info.page = r->hit.page;
+    info.box = r->box;
+    info.page = r->page;
     info.zoomSmallest = vd->smallestTextTarget == 0 || r->smallest == 0
                             ? 0
                             : (int32_t)(((uint64_t)(uint32_t)vd->smallestTextTarget << 16) /
@@ -608,7 +649,7 @@ struct Range {
 Range rangeOf(const Session *s, Units *u, int backward, int gotoPending) {
   Range r = {0, u->count, -1, 0};
   int32_t sp = indexAt(u, s->startPage, s->startX, s->startY);
-  int32_t cur = s->found && s->current != nullptr ? s->current->hit.start : -1;
+  int32_t cur = s->found && s->current != nullptr ? s->currentStart : -1;
   int st = s->status;
   if (!backward) {
     r.from = st == 0 ? sp : (st == 1 || st == 3) && cur >= 0 ? cur + 1 : st == 2 ? 0 : sp;
@@ -620,7 +661,7 @@ Range rangeOf(const Session *s, Units *u, int backward, int gotoPending) {
       r.to = st == 0 ? sp : u->count;
     } else {
       r.to = u->count;
-      r.endBefore = s->found && s->current != nullptr ? s->current->hit.end : -1;
+      r.endBefore = s->found && s->current != nullptr ? s->currentEnd : -1;
     }
     if (st == 3 && cur >= 0) r.to = cur;
     if (gotoPending) r.to = firstOfPage(u, s->gotoPage);
@@ -649,8 +690,9 @@ Range rangeOf(const Session *s, Units *u, int backward, int gotoPending) {
 // Collects the units and brings the current result up to date.
 int prepare(Edr *doc, Edr_VisualData *vd, Session *s, Units *u) {
   int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, u);
+  s->currentStart = s->currentEnd = -1;
   if (err != 0 || s->current == nullptr || !s->found) return err;
-  err = toDisplay(doc, vd, u, s->current);
+  err = toDisplay(doc, u, s->current, &s->currentStart, &s->currentEnd);
   if (err == Layout_Search_Error_Gone) {
     s->found = 0;
     if (!s->listMode) {
@@ -681,14 +723,19 @@ int listAppend(Session *s, Result *res) {
 int storeHit(Edr *doc, Edr_VisualData *vd, Session *s, const Units *u, const Hit &hit) {
   Result *res = (Result *)Pal_Mem_calloc(1, sizeof(Result));
   if (res == nullptr) return Error_OutOfMemory;
-  res->hit = hit;
+  clearPositions(doc, res);
+  res->startDisplay = displayPosition(doc, u, hit.start);
+  res->endDisplay = displayPosition(doc, u, hit.end);
+  res->page = hit.page;
+  res->updateId = vd->updateId;
   if (s->listMode) {
     if (listAppend(s, res) != 0) {
       Pal_Mem_free(res);
       return Error_OutOfMemory;
     }
-    if (s->current != nullptr && toDisplay(doc, vd, u, s->current) == 0) {
-      int h = highlight(doc, vd, u, &s->current->hit, Highlight_Demoted);
+    int32_t a = 0, b = 0;
+    if (s->current != nullptr && toDisplay(doc, u, s->current, &a, &b) == 0) {
+      int h = highlight(doc, s->current, Highlight_Demoted);
       if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
     }
     s->currentListId = res->id;
@@ -696,13 +743,25 @@ int storeHit(Edr *doc, Edr_VisualData *vd, Session *s, const Units *u, const Hit
     destroyResult(doc, s->current);
   }
   s->current = res;
-  textSizes(u, res);
-  int h = highlight(doc, vd, u, &res->hit, s->listMode ? Highlight_MadeCurrent : Highlight_Current);
+  textSizes(u, res, hit.start, hit.end);
+  int h = highlight(doc, res, s->listMode ? Highlight_MadeCurrent : Highlight_Current);
   if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
-  h = toDocument(doc, vd, u, res);
+  h = Layout_convertDisplayListResultToEdr(doc, res);
   if (h == Error_OutOfMemory) Error_setIgnoreErrOom();
-  if (s->perPage != nullptr) s->perPage->lastResultPage = res->hit.page;
+  if (s->perPage != nullptr) s->perPage->lastResultPage = res->page;
   return 0;
+}
+
+// A run that failed with err: the search text is cleared, so that this and
+// every later notification of the session say there is nothing to search
+// for, and the caller hears it now. err.
+int failRun(Edr *doc, Session *s, void *user, Layout_SearchResultFn fn, int err) {
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd->searchText != nullptr) vd->searchText[0] = 0;
+  vd->searchTextLength = 0;
+  notify(doc, s, user, fn, s->status == 4 ? Layout_Search_Cancelled : Layout_Search_NoText, nullptr,
+         0);
+  return err;
 }
 
 int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
@@ -718,7 +777,7 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
   int err = prepare(doc, vd, s, &u);
   if (err != 0) {
     freeUnits(&u);
-    return err;
+    return failRun(doc, s, user, fn, err);
   }
   if (s->found && !s->listMode) Layout_deselectAll(doc);
   int gotoPending = s->gotoPending;
@@ -769,7 +828,8 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
       notify(doc, s, user, fn, Layout_Search_Cancelled, nullptr, 0);
       return Error_Shutdown;
     }
-    return err; // stopped or replaced: nothing more to say
+    if (err != 0) return failRun(doc, s, user, fn, err);
+    return 0; // stopped or replaced by the callback itself: it knows
   }
   int found = hit.start >= 0;
   int st = s->status;
@@ -786,7 +846,8 @@ int run(Edr *doc, int backward, void *user, Layout_SearchResultFn fn) {
     err = storeHit(doc, vd, s, &u, hit);
     if (err != 0) {
       freeUnits(&u);
-      return err;
+      s->found = 0;
+      return failRun(doc, s, user, fn, err);
     }
   }
   s->found = found;
@@ -804,7 +865,7 @@ int flowModeOf(Edr *doc) {
 }
 
 int startSession(Edr *doc, int32_t page, int32_t x, int32_t y) {
-  Layout_searchCancel(doc);
+  Layout_searchCancel(doc, nullptr);
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   Session *s = (Session *)Pal_Mem_calloc(1, sizeof(Session));
   if (s == nullptr) return Error_OutOfMemory;
@@ -836,6 +897,108 @@ int startSession(Edr *doc, int32_t page, int32_t x, int32_t y) {
 }
 
 } // namespace
+
+int Layout_convertDisplayListResultToEdr(Edr *doc, Layout_SearchResult *r) {
+  int err = toDocumentPosition(doc, &r->startDisplay, &r->start);
+  if (err == 0) err = toDocumentPosition(doc, &r->endDisplay, &r->end);
+  if (err != 0) {
+    clearPositions(doc, r);
+    return err;
+  }
+  r->valid = 1;
+  r->updateId = Edr_Internal_getVisualData(doc)->updateId;
+  return 0;
+}
+
+int Layout_convertEdrResultToDisplayList(Edr *doc, Layout_SearchResult *r) {
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (r->updateId == vd->updateId) {
+    r->page = r->startDisplay.pageNumber;
+    return 0;
+  }
+  if (!r->valid) return Layout_Search_Error_Gone;
+  FindEnds f = {doc, {startOf(doc, r), endOf(doc, r)}, {&r->start, &r->end}, {nullptr, nullptr},
+                {0, 0}, 0};
+  for (int e = 0; e < 2; e++) {
+    const Layout_DocumentPosition *p = f.positions[e];
+    if (f.objects[e] == nullptr)
+      return p->trail != nullptr ? (int)Error_Edr_OutOfRange : (int)Layout_Search_Error_Gone;
+  }
+  Layout_DisplayPosition start = {}, end = {};
+  f.found[0] = &start;
+  f.found[1] = &end;
+  int stop = 0;
+  int err = Edr_Visual_traverseStaticObjsInPageList(vd->pages, findEndsCb, &f, &stop);
+  if (err == 0) err = f.err;
+  if (err != 0) return err;
+  if (!f.done[0] || !f.done[1]) return Layout_Search_Error_Gone;
+  r->startDisplay = start;
+  r->endDisplay = end;
+  r->page = start.pageNumber;
+  r->updateId = vd->updateId;
+  return 0;
+}
+
+void Layout_destroySearchResult(Layout_SearchResult *r) {
+  if (r != nullptr) destroyResult(r->start.doc, r);
+}
+
+namespace {
+
+struct PageOf {
+  Edr *doc;
+  Edr_Obj obj;
+  int32_t offset;
+  Edr_Layout_Page *page;
+  int err;
+};
+
+int pageOfCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *,
+             Point, int *stop) {
+  PageOf *f = (PageOf *)data;
+  if (o->source != f->obj) return 0;
+  if (o->kind != LayoutObject_Text) {
+    if (f->page == nullptr) f->page = page;
+    *stop = 1;
+    return 0;
+  }
+  // Text goes on over pages: the last page whose run starts at or before
+  // the offset.
+  int32_t first = 0;
+  f->err = Edr_Visual_getEdrTextOffset(f->doc, f->obj, o, Edr_Internal_getVisualData(f->doc)->pages,
+                                       &first, nullptr);
+  if (f->err != 0) {
+    *stop = 1;
+    return 0;
+  }
+  if (f->page == nullptr || first <= f->offset) f->page = page;
+  else *stop = 1;
+  return 0;
+}
+
+} // namespace
+
+int Edr_Visual_findPageContainingObject(Edr *doc, Edr_VisualData *vd, Edr_Obj obj, int32_t offset,
+                                        Edr_Layout_Page **page) {
+  *page = nullptr;
+  if (vd == nullptr || obj == nullptr) return Layout_Status_NoSuchPage;
+  PageOf f = {doc, obj, offset, nullptr, 0};
+  int stop = 0;
+  int err = Edr_Visual_traverseStaticObjsInPageList(vd->pages, pageOfCb, &f, &stop);
+  if (err == 0) err = f.err;
+  if (err != 0) return err;
+  if (f.page == nullptr) return Layout_Status_NoSuchPage;
+  *page = f.page;
+  return 0;
+}
+
+int Layout_searchResume(Edr *doc, int32_t page, int32_t x, int32_t y) {
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd == nullptr || vd->searchText == nullptr || vd->searchTextLength == 0)
+    return Layout_Search_Error_NoSearch;
+  if (flowModeOf(doc) == 2) return Layout_Search_Error_FlowMode;
+  return startSession(doc, page, x, y);
+}
 
 int Layout_searchStart(Edr *doc, const uint16_t *text, int32_t page, int32_t x, int32_t y,
                        int32_t smallest, int32_t largest, uint32_t flags) {
@@ -878,7 +1041,10 @@ int Layout_searchSnapToResult(Edr *doc, void *user, Layout_SearchResultFn fn) {
     int back = s->direction == 0;
     for (int i = 0; i < 2 && !s->found && (s->status == 0 || s->status == 2); i++) {
       int err = run(doc, back, nullptr, nullptr);
-      if (err != 0) return err;
+      if (err != 0) {
+        s->direction = 2;
+        return failRun(doc, s, user, fn, err);
+      }
       if ((s = sessionOf(doc)) == nullptr) return 0;
     }
   }
@@ -895,7 +1061,7 @@ int Layout_searchGotoPage(Edr *doc, int32_t page) {
   if (s == nullptr) return Layout_Search_Error_NoSearch;
   s->gotoPending = 1;
   s->gotoPage = page;
-  int32_t r = s->found && s->current != nullptr ? s->current->hit.page : s->startPage;
+  int32_t r = s->found && s->current != nullptr ? s->current->page : s->startPage;
   if (page > s->startPage && r < s->startPage) s->status = 1;
   if (page <= s->startPage && r >= s->startPage) s->status = 3;
   return 0;
@@ -921,11 +1087,12 @@ Result *resultById(Session *s, int32_t id) {
 }
 
 // Draws a result again with mode after bringing it up to date.
-int rehighlight(Edr *doc, Edr_VisualData *vd, const Units *u, Result *r, int mode) {
-  int err = toDisplay(doc, vd, u, r);
+int rehighlight(Edr *doc, Result *r, int mode) {
+  int err = Layout_convertEdrResultToDisplayList(doc, r);
+  if (err == Error_Edr_OutOfRange) err = Layout_Search_Error_Gone;
   if (err == Layout_Search_Error_Gone && Edr_Internal_getOnDemandLoading(doc)) return 0;
   if (err != 0) return err;
-  err = highlight(doc, vd, u, &r->hit, mode);
+  err = highlight(doc, r, mode);
   return err == Error_OutOfMemory ? 0 : err;
 }
 
@@ -937,7 +1104,7 @@ int Layout_searchGetResultInfo(Edr *doc, int32_t id, Layout_SearchResultInfo *in
   Result *r = resultById(s, id);
   if (r == nullptr) return Layout_Search_Error_NoResult;
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
-  *info = Layout_SearchResultInfo{r->id, Layout_Search_Found, r->hit.box, r->hit.page, 0, 0x7FFFFFFF};
+  *info = Layout_SearchResultInfo{r->id, Layout_Search_Found, r->box, r->page, 0, 0x7FFFFFFF};
   if (vd->smallestTextTarget != 0 && r->smallest != 0)
     info->zoomSmallest = (int32_t)(((uint64_t)(uint32_t)vd->smallestTextTarget << 16) / (uint32_t)r->smallest);
   if (vd->largestTextTarget != 0 && r->largest != 0)
@@ -951,17 +1118,14 @@ int Layout_searchSetCurrentListResult(Edr *doc, int32_t id) {
   if (s == nullptr) return Layout_Search_Error_NoSearch;
   if (vd->searchText == nullptr || vd->searchTextLength == 0) return Layout_Search_Error_NoText;
   if (!s->listMode || id < 0 || id >= s->listCount) return Layout_Search_Error_NoResult;
-  Units u = {nullptr, 0, 0, nullptr, 0, 0};
-  int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, &u);
-  if (err == 0 && s->currentListId >= 0)
-    err = rehighlight(doc, vd, &u, s->list[s->currentListId], Highlight_Demoted);
-  if (err == 0) err = rehighlight(doc, vd, &u, s->list[id], Highlight_MadeCurrent);
+  int err = 0;
+  if (s->currentListId >= 0) err = rehighlight(doc, s->list[s->currentListId], Highlight_Demoted);
+  if (err == 0) err = rehighlight(doc, s->list[id], Highlight_MadeCurrent);
   if (err == 0) {
     s->currentListId = id;
     s->current = s->list[id];
     s->found = 1;
   }
-  freeUnits(&u);
   return err;
 }
 
@@ -978,7 +1142,7 @@ int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, ui
   const Edr_Text *t = startObj != nullptr && Edr_getObjectType(startObj) == Edr_ObjectType_Text
                           ? Edr_getTextData(startObj)
                           : nullptr;
-  int32_t n = t == nullptr ? 0 : t->length, g = r->startOffset;
+  int32_t n = t == nullptr ? 0 : t->length, g = r->start.offset;
   const uint16_t *all = t == nullptr ? nullptr : t->chars;
   uint16_t *piece = nullptr;
   if (all != nullptr && g >= 0 && g < n) {
@@ -990,7 +1154,7 @@ int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, ui
     }
     while (from < g && isSpace(all[from])) from++;
     // ... and ends on one at most `after` units after the match.
-    int32_t matchEnd = endOf(doc, r) == startObj && r->endOffset < n ? r->endOffset + 1 : n;
+    int32_t matchEnd = endOf(doc, r) == startObj && r->end.offset < n ? r->end.offset + 1 : n;
     int64_t want = (int64_t)matchEnd + (after > 0 ? after : 0);
     int32_t to = want >= n ? n : (int32_t)want;
     if (to < n) {
@@ -1032,24 +1196,20 @@ int Layout_searchGetText(Edr *doc, int32_t id, int32_t before, int32_t after, ui
 
 void Layout_searchRestoreHighlight(Edr *doc) {
   Session *s = sessionOf(doc);
-  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   if (s == nullptr || s->current == nullptr || !s->current->valid) return;
   if (flowModeOf(doc) == 2) {
-    Layout_searchCancel(doc);
+    Layout_searchCancel(doc, nullptr);
     return;
   }
   Layout_deselectAll(doc);
-  Units u = {nullptr, 0, 0, nullptr, 0, 0};
-  int err = collectUnits(doc, vd, (vd->searchFlags & Layout_Search_MatchCase) != 0, s->locale, &u);
-  if (err == 0 && s->listMode) {
+  int err = 0;
+  if (s->listMode) {
     for (int32_t i = 0; i < s->listCount && err == 0; i++)
-      err = rehighlight(doc, vd, &u, s->list[i],
-                        i == s->currentListId ? Highlight_Current : Highlight_Listed);
-  } else if (err == 0 && s->found) {
-    err = rehighlight(doc, vd, &u, s->current, Highlight_Current);
+      err = rehighlight(doc, s->list[i], i == s->currentListId ? Highlight_Current : Highlight_Listed);
+  } else if (s->found) {
+    err = rehighlight(doc, s->current, Highlight_Current);
   }
-  freeUnits(&u);
-  if (err != 0) Layout_searchCancel(doc);
+  if (err != 0) Layout_searchCancel(doc, nullptr);
 }
 
 void Layout_splSearchSetCurrentPage(Edr *doc, int32_t page) {
@@ -1118,14 +1278,14 @@ void cancelSession(Edr *doc, Result **keep) {
 
 } // namespace
 
-void Layout_searchCancel(Edr *doc) { cancelSession(doc, nullptr); }
+void Layout_searchCancel(Edr *doc, Layout_SearchResult **current) { cancelSession(doc, current); }
 
 void Layout_searchFreeSession(void *session) {
   if (session != nullptr) freeSession((Session *)session);
 }
 
 void Layout_searchDestroy(Edr *doc) {
-  Layout_searchCancel(doc);
+  Layout_searchCancel(doc, nullptr);
   Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
   if (vd == nullptr) return;
   Pal_Mem_free(vd->searchText);
@@ -1275,21 +1435,21 @@ void opStop(Edr *doc) {
   if (r->valid && ctx != nullptr &&
       Pal_Properties_getInt(ctx, ctx->properties, "SearchToSelection", 0) == 1) {
     // Trails are followed to claimed objects here: the locks are not held.
-    Edr_Obj a = r->startObj, b = r->endObj;
+    Edr_Obj a = r->start.object, b = r->end.object;
     Edr *unused = nullptr;
     int err = 0;
-    if (r->startTrail != nullptr) {
-      err = Edr_NodeTrail_getHandle(doc, r->startTrail, &a, &unused);
-      if (err == 0 && Edr_NodeTrail_getHandle(doc, r->endTrail, &b, &unused) != 0) b = nullptr;
+    if (r->start.trail != nullptr) {
+      err = Edr_NodeTrail_getHandle(doc, r->start.trail, &a, &unused);
+      if (err == 0 && Edr_NodeTrail_getHandle(doc, r->end.trail, &b, &unused) != 0) b = nullptr;
       if (b == nullptr) err = Layout_Search_Error_Gone;
     }
     if (err == 0)
-      err = Edr_Sel_select(doc, a, r->startOffset, r->startOffset, nullptr, 0, Edr_Sel_Mode_Set,
+      err = Edr_Sel_select(doc, a, r->start.offset, r->start.offset, nullptr, 0, Edr_Sel_Mode_Set,
                            nullptr, nullptr, nullptr, 0, nullptr);
     if (err == 0)
-      err = Edr_Sel_select(doc, b, r->endOffset + 1, r->endOffset + 1, nullptr, 0, Edr_Sel_Mode_Extend,
+      err = Edr_Sel_select(doc, b, r->end.offset + 1, r->end.offset + 1, nullptr, 0, Edr_Sel_Mode_Extend,
                            nullptr, nullptr, nullptr, 0, nullptr);
-    if (r->startTrail != nullptr) {
+    if (r->start.trail != nullptr) {
       if (a != nullptr) Edr_Obj_releaseHandle(doc, a);
       if (b != nullptr) Edr_Obj_releaseHandle(doc, b);
     }
@@ -1303,11 +1463,7 @@ void opStop(Edr *doc) {
 
 int opResume(Edr *doc, int32_t page, int32_t x, int32_t y) {
   Locked l(doc);
-  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
-  if (vd == nullptr || vd->searchText == nullptr || vd->searchTextLength == 0)
-    return Layout_Search_Error_NoSearch;
-  if (flowModeOf(doc) == 2) return Layout_Search_Error_FlowMode;
-  return startSession(doc, page, x, y);
+  return Layout_searchResume(doc, page, x, y);
 }
 
 int opInProgress(Edr *doc) {

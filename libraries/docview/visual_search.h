@@ -19,6 +19,9 @@
 #include "libraries/rasteriser/box.h"
 
 struct Edr;
+struct Edr_Object;
+struct Edr_VisualData;
+struct Edr_Layout_Page;
 
 enum {
   Layout_Search_Error_Gone = 0x100C,      // 4108: a result's objects are no longer laid out
@@ -56,6 +59,32 @@ typedef struct Layout_SearchResultInfo {
   int32_t zoomSmallest;
   int32_t zoomLargest;
 } Layout_SearchResultInfo;
+
+// A place in the document: the object (claimed) or, in a document loaded
+// on demand, the node trail leading to it; the unit offset in the object's
+// whole text; the text piece of the laid-out object it was found in.
+typedef struct Layout_DocumentPosition {
+  struct Edr *doc;
+  struct Edr_Object *object; // claimed, or null
+  int32_t *trail;            // owned, or null
+  int32_t offset;
+  int32_t row, column;       // table cell, -1 outside a table
+  int32_t substring;
+} Layout_DocumentPosition;
+
+// A hit: its first and last units as laid out (trusted while the visual
+// update id is updateId) and the same places in the document (when valid),
+// from which the laid-out places are found again after a relayout.
+typedef struct Layout_SearchResult {
+  int32_t id; // index in the result list, else 0
+  int valid;  // the document positions are set
+  Layout_DocumentPosition start, end;
+  uint32_t updateId;
+  Layout_DisplayPosition startDisplay, endDisplay;
+  int32_t page;
+  BoundingBox box;           // the highlight's first line
+  int32_t smallest, largest; // text sizes of the matched runs (16.16)
+} Layout_SearchResult;
 
 typedef void (*Layout_SearchResultFn)(void *user, int direction, const Layout_SearchResultInfo *info);
 typedef int (*Layout_SearchClaimFn)(void *user, int32_t page, void **token);
@@ -102,9 +131,14 @@ void Edr_Layout_splSearchSetCurrentPage(struct Edr *doc, int32_t page);
 int Edr_Layout_searchSetStopPosition(struct Edr *doc, int32_t page, int32_t x, int32_t y);
 
 // The search proper; the caller holds the document and visual-data read
-// locks. A run calls result once at its end (null allowed).
+// locks. A run calls result once at its end (null allowed), also when it
+// fails: kind 5 then (6 when cancelled), and the stored search text is
+// cleared so that later runs report the same.
 int Layout_searchStart(struct Edr *doc, const uint16_t *text, int32_t page, int32_t x, int32_t y,
                        int32_t smallest, int32_t largest, uint32_t flags);
+// A new session over the search text and flags stored by the last start.
+// 4110 when none is stored, 4112 when shown reflowed, 1.
+int Layout_searchResume(struct Edr *doc, int32_t page, int32_t x, int32_t y);
 int Layout_searchForward(struct Edr *doc, void *user, Layout_SearchResultFn result);
 int Layout_searchBack(struct Edr *doc, void *user, Layout_SearchResultFn result);
 // Snaps to the current result (list mode: the current list result, 4111
@@ -129,8 +163,25 @@ int Layout_searchGetText(struct Edr *doc, int32_t id, int32_t before, int32_t af
 // their document positions; a failure ends the session.
 void Layout_searchRestoreHighlight(struct Edr *doc);
 void Layout_splSearchSetCurrentPage(struct Edr *doc, int32_t page);
-void Layout_searchCancel(struct Edr *doc);
+// Ends the session; outside list mode a current hit goes to *current (when
+// given, else it is freed).
+void Layout_searchCancel(struct Edr *doc, Layout_SearchResult **current);
 void Layout_searchDestroy(struct Edr *doc);
+// Fills the result's document positions from its display positions
+// (claiming the objects, or making node trails in a document loaded on
+// demand); valid on success. 0, 4108 (an end shows no document object) or 1.
+int Layout_convertDisplayListResultToEdr(struct Edr *doc, Layout_SearchResult *result);
+// Brings the result's display positions up to date: unchanged while the
+// layout is, else found again from its document positions. 0, 4108 (not
+// laid out), or 1547 (a node trail leads to no object).
+int Layout_convertEdrResultToDisplayList(struct Edr *doc, Layout_SearchResult *result);
+// Frees a result, its trails and its handles; null accepted.
+void Layout_destroySearchResult(Layout_SearchResult *result);
+// The laid-out page showing obj (for text going on over pages, the last
+// whose text starts at or before offset). 0 or 4097.
+int Edr_Visual_findPageContainingObject(struct Edr *doc, struct Edr_VisualData *vd,
+                                        struct Edr_Object *obj, int32_t offset,
+                                        struct Edr_Layout_Page **page);
 // Frees a session record left in visual data being destroyed.
 void Layout_searchFreeSession(void *session);
 // The session's status: 0 fresh or all searched, 1 hit after the start

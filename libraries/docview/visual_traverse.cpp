@@ -78,10 +78,9 @@ int Edr_Visual_traverseContainersInPageList(Edr_Layout_Page *first, Edr_Visual_C
 
 namespace {
 
-// The tree walk; with onlyFirst the first container's siblings are not
-// walked (its own nested chain is).
+// The tree walk: depth first from container along its siblings.
 int treeWalk(Edr_Layout_Page *page, Layout_Container *container, Edr_Visual_ContainerFn fn,
-             void *data, int *stop, int onlyFirst) {
+             void *data, int *stop) {
   Layout_Container **stack = nullptr;
   int depth = 0, capacity = 0, result = 0;
   Layout_Container *c = container;
@@ -90,9 +89,8 @@ int treeWalk(Edr_Layout_Page *page, Layout_Container *container, Edr_Visual_Cont
       c = stack[--depth];
       continue;
     }
-    int top = c == container;
     if (c->kind == Layout_Container_Nested && c->content != nullptr) {
-      if (c->next != nullptr && !(onlyFirst && top)) {
+      if (c->next != nullptr) {
         if (depth == capacity) {
           Layout_Container **grown = (Layout_Container **)Pal_Mem_realloc(
               stack, sizeof(*stack) * (size_t)(capacity + 4));
@@ -112,7 +110,7 @@ int treeWalk(Edr_Layout_Page *page, Layout_Container *container, Edr_Visual_Cont
       result = fn(page, c, data, stop);
       if (result != 0 || (*stop & 1)) break;
     }
-    c = onlyFirst && top ? nullptr : c->next;
+    c = c->next;
   }
   Pal_Mem_free(stack);
   return result;
@@ -122,7 +120,7 @@ int treeWalk(Edr_Layout_Page *page, Layout_Container *container, Edr_Visual_Cont
 
 int Edr_Visual_traverseStaticContainerTree(Edr_Layout_Page *page, Layout_Container *container,
                                            Edr_Visual_ContainerFn fn, void *data, int *stop) {
-  return treeWalk(page, container, fn, data, stop, 0);
+  return treeWalk(page, container, fn, data, stop);
 }
 
 namespace {
@@ -148,9 +146,9 @@ int objectsOfContainer(Edr_Layout_Page *page, Layout_Container *c, void *data, i
 
 int Edr_Visual_traverseStaticObjsInContainer(Edr_Layout_Page *page, Layout_Container *container,
                                              Edr_Visual_ObjFn fn, void *data, int *stop) {
-  // Only this container's tree: its siblings are not walked.
+  // The container's tree and its siblings' after it.
   ObjWalk w = {fn, data};
-  return treeWalk(page, container, objectsOfContainer, &w, stop, 1);
+  return treeWalk(page, container, objectsOfContainer, &w, stop);
 }
 
 namespace {

@@ -48,6 +48,8 @@ int Edr_Visual_traverseContainersInPageList(struct Edr_Layout_Page *first,
 int Edr_Visual_traverseStaticContainerTree(struct Edr_Layout_Page *page,
                                            struct Layout_Container *container,
                                            Edr_Visual_ContainerFn fn, void *data, int *stop);
+// Every laid-out object of the container tree walk above (container, its
+// nested chains, then its siblings), in list order.
 int Edr_Visual_traverseStaticObjsInContainer(struct Edr_Layout_Page *page,
                                              struct Layout_Container *container,
                                              Edr_Visual_ObjFn fn, void *data, int *stop);

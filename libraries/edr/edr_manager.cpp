@@ -7,7 +7,10 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_updateq.h"
+#include "libraries/docview/visual_search.h"
+#include "libraries/editing/edr_selection.h"
 #include "libraries/layout/layout.h"
+#include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
@@ -623,6 +626,54 @@ int32_t Edr_layoutTimerPauses(Edr *doc) {
   return n;
 }
 
+namespace {
+
+// With incremental layout, a word-processing document remembers the page
+// holding the selection, so that the edit re-lays that page out alone.
+// Any failure leaves the pair at {-1, -1}.
+void rememberSelectionPage(Edr *doc) {
+  Kelda_Context *ctx = doc->context;
+  if (ctx == nullptr || ctx->cde == nullptr || ctx->cde->incrementalLayout == 0 ||
+      !Edr_Class_test(doc, Edr_Class_Atomic))
+    return;
+  Edr_Selection *selection = nullptr;
+  if (Edr_Sel_get(doc, &selection) != 0 || selection == nullptr) return;
+  Edr_readLockDocument(doc);
+  Edr_readLockVisualData(doc);
+  Edr_Obj first = Edr_Sel_firstObject(doc, selection);
+  int err = first != nullptr ? Edr_Object_claimReference(doc, first) : 0;
+  int32_t section = -1, page = -1;
+  if (first == nullptr && err == 0) err = Layout_Status_NoSuchPage;
+  if (first != nullptr && err == 0) {
+    Edr_Layout_Page *p = nullptr;
+    err = Edr_Visual_findPageContainingObject(doc, Edr_Internal_getVisualData(doc), first, 0, &p);
+    if (err == 0) {
+      section = p->section;
+      page = p->page;
+    }
+    Edr_Obj_releaseHandle(doc, first);
+  }
+  Edr_readUnlockVisualData(doc);
+  Edr_readUnlockDocument(doc);
+  Edr_Sel_destroy(selection);
+  int startKind = 0, endKind = 0;
+  Point a = {}, b = {}, c = {};
+  BoundingBox box = {};
+  uint32_t flags = 0;
+  if (err == 0)
+    err = Edr_Sel_getLimits(doc, section, page, &startKind, &endKind, &a, &b, &c, &box, &flags);
+  if (err != 0) {
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    return;
+  }
+  Pal_Thread_doMutexLock(&doc->managerMutex);
+  doc->selectionPage[0] = section;
+  doc->selectionPage[1] = startKind == 0 ? page + 1 : page;
+  Pal_Thread_doMutexUnlock(&doc->managerMutex);
+}
+
+} // namespace
+
 void Edr_beginAtomicUpdate(Edr *doc) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
   if (doc->atomicDepth++ > 0) {
@@ -635,8 +686,7 @@ void Edr_beginAtomicUpdate(Edr *doc) {
     if (doc->interruptiblePass) Worker_shutdown(doc->managerWorker);
   }
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
-  // The selection's page is remembered here once the engine has a selection;
-  // without one the pair stays {-1, -1}.
+  rememberSelectionPage(doc);
 }
 
 void Edr_endAtomicUpdate(Edr *doc) {

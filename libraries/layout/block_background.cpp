@@ -9,6 +9,7 @@
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/images/image.h"
+#include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_state.h"
 #include "libraries/layout/layout_style.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -200,6 +201,15 @@ int Layout_Fill_makeBackground(Layout_State *state, const Layout_Fill_Params *pa
     }
   }
   Edr_Layout_StaticObject_destroy(u);
+  return err;
+}
+
+int Layout_Fill_addBackground(Layout_State *state, Edr_Layout_List *list,
+                              const Layout_Fill_Params *params, Edr_Obj source) {
+  Edr_Layout_StaticObject *background = nullptr;
+  int err = Layout_Fill_makeBackground(state, params, source, &background);
+  if (err == 0 && background != nullptr)
+    Edr_Layout_storeObject(state, list, background, Layout_Store_AtBeginning);
   return err;
 }
 

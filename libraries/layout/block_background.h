@@ -13,6 +13,7 @@
 
 #include "libraries/layout/static_object.h"
 
+struct Edr_Layout_List;
 struct Edr_Style_Context;
 struct Edr_Object;
 struct Edr;
@@ -77,6 +78,10 @@ int Layout_Fill_getImage(struct Layout_State *state, int32_t fillId, struct Edr_
 // document's read lock.
 int Layout_Fill_makeBackground(struct Layout_State *state, const Layout_Fill_Params *params,
                                struct Edr_Object *source, Edr_Layout_StaticObject **object);
+// Stores the background box of the fill the parameters name at the
+// beginning of list (nothing when there is nothing to show). 0 or 1.
+int Layout_Fill_addBackground(struct Layout_State *state, struct Edr_Layout_List *list,
+                              const Layout_Fill_Params *params, struct Edr_Object *source);
 
 typedef struct BlockBackground BlockBackground;
 

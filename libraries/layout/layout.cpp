@@ -17,6 +17,7 @@
 #include "libraries/layout/reflow_hooks.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -75,7 +76,6 @@ void Layout_closeDoc(Layout_Context *context) {
   Layout_TextAttrs_compact(&context->cache);
 }
 
-void Layout_ObjData_destroy(void *data) { Pal_Mem_free(data); }
 
 /* ---- the style-sheet lock and the cache mutex ---------------------------------------- */
 
@@ -216,6 +216,9 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
   if (err == 0) {
     int32_t display = 0;
     Layout_Style_getValue(style, Edr_StyleP_Display, &display);
+    // A hidden section hands the page list its page 0 without a container,
+    // which removes a page left from an earlier layout: hidden content shows
+    // no page, not even an empty one.
     if (display == Edr_StyleV_None) {
       Layout_DisplayRecord record = {doc, index, 0, {(int32_t)0x80000000, (int32_t)0x80000000,
                                                      0x7FFFFFFF, 0x7FFFFFFF}};
@@ -245,6 +248,7 @@ int layoutSection(Walk *w, Edr_Obj section, int32_t index, Edr_Style_Context *pa
         [[fallthrough]];
       case 303: case 305: case 306: case 307: case 309: case 310: case 311:
         first->flags |= Layout_Flag_Compat;
+        first->handleWrapping = Layout_handleWrappingObjects;
         break;
       default:
         break;
@@ -414,8 +418,14 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
   w.ctx = Edr_getContext(doc);
   w.layout = Edr_getLayoutContext(doc);
   w.request = request;
-  int err = Layout_openDoc(w.layout, doc);
-  if (err != 0) return err;
+  // Memory kept back for layout: a pass short of memory fails rather than
+  // eating into what the rest of the engine needs.
+  int err = ReserveMem_requireBegin(w.ctx, 3);
+  if (err == 0) err = Layout_openDoc(w.layout, doc);
+  if (err != 0) {
+    ReserveMem_requireEnd(w.ctx);
+    return err;
+  }
   w.docType = Edr_Internal_docType(doc);
   w.root = Edr_Internal_isRootDocument(doc);
   Cde *cde = w.ctx != nullptr ? w.ctx->cde : nullptr;
@@ -429,6 +439,7 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
   if (!w.root && cde != nullptr && Cde_extendedRenderBufferInUse(w.ctx)) {
     if (!Edr_Layout_claimRenderBuffer(w.ctx, 0)) {
       Layout_closeDoc(w.layout);
+      ReserveMem_requireEnd(w.ctx);
       return 1;
     }
     claimed = 1;
@@ -480,6 +491,7 @@ int Layout_walkEdr(Edr *doc, const Layout_RestartRequest *restart) {
     if (Edr_Layout_pruneSections(doc, index + 1) == 1) Error_setIgnoreErrOom();
     lockSheets(doc);
   }
+  ReserveMem_requireEnd(w.ctx);
   Layout_closeDoc(w.layout);
   Edr_Style_Context_destroy(contentParentStyle);
   Edr_Style_Context_destroy(rootStyle);

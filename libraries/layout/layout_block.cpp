@@ -161,12 +161,9 @@ int Layout_Utils_makeBorderObject(Layout_State *state, Edr_Layout_List *list,
         Layout_Style_getNumber(style, Edr_StyleP_KeldaFillId, &fillId) && fillId != 0) {
       // A picture or pattern fill under the content.
       Layout_Fill_Params *params = nullptr;
-      Edr_Layout_StaticObject *background = nullptr;
       err = Layout_Fill_Params_create(style, fillId, &fillBox, &params);
-      if (err == 0) err = Layout_Fill_makeBackground(state, params, source, &background);
+      if (err == 0) err = Layout_Fill_addBackground(state, list, params, source);
       Layout_Fill_Params_destroy(params);
-      if (err == 0 && background != nullptr)
-        Edr_Layout_storeObject(state, list, background, Layout_Store_AtBeginning);
       if (err != 0) return err;
     }
   }
@@ -1262,8 +1259,8 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
     err = Layout_Iter_advanceToObjectLineage(iter, s->shared->lineage);
   pl.firstTop = top;
   // Shapes anchored in the block that its text wraps around.
-  if (err == 0 && groupBlock && s->mode != 2 && (type == 301 || (type >= 303 && type <= 311))) {
-    err = Layout_handleWrappingObjects(state, style, block, la->x0 + pl.contentLeft, top);
+  if (err == 0 && groupBlock && s->handleWrapping != nullptr) {
+    err = s->handleWrapping(state, style, block, la->x0 + pl.contentLeft, top);
     s = *state;
     cb = &s->block;
     la = Packer_getLayoutArea(s->packer);

@@ -229,43 +229,20 @@ int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Ob
     return err;
   }
   BoundingBox area = *a;
-  Layout_ColumnTable *table = (Layout_ColumnTable *)Pal_Mem_calloc(1, sizeof(Layout_ColumnTable));
-  Layout_ColData *data = (Layout_ColData *)Pal_Mem_calloc(1, sizeof(Layout_ColData));
-  if (table == nullptr || data == nullptr) {
-    Pal_Mem_free(table);
-    Pal_Mem_free(data);
+  Layout_ColData *data = nullptr;
+  if (Layout_ColData_create(&data) != 0) {
     Packer_setMargins(s->packer, ml, mr, mt, mb);
     return 1;
   }
+  Layout_ColumnTable *table = data->table;
   Layout_State *q = nullptr;
   BoundingBox box = area;
   for (;;) {
-    int valid = area.x0 < area.x1 && area.y0 < area.y1;
-    buildColumnTable(s, style, valid ? area.x1 - area.x0 : 1, table);
     *data = Layout_ColData{};
     data->table = table;
-    data->count = table->count;
     err = createColBlockChild(s, &q, &area, data);
-    if (err == 0) {
-      Layout_Box_invalidate(&q->blockBox);
-      q->marginSuppress = 15;
-      Margin cm;
-      Margin_init(&cm);
-      err = Layout_State_pushBlock(q);
-      if (err == 0) {
-        Layout_State_CurrentBlock_init(q, style, 0, 0);
-        err = q->processBlock(&q, style, block, &cm);
-        Layout_State_popBlock(q);
-      }
-    }
+    if (err == 0) err = Edr_Layout_buildCols(&q, block, style, &area, &box);
     if (err != 0 || q == nullptr) break;
-    // The box the columns take: as wide as the columns and their gaps, down
-    // to the area's bottom (in a bottomless area, down to the content).
-    int64_t span = 0;
-    for (int32_t i = 0; i < table->count; i++) span += (int64_t)table->widths[i] + table->gaps[i];
-    box = BoundingBox{data->area.x0, data->area.y0, Layout_sat(data->area.x0 + span), data->area.y1};
-    if (box.y0 == (int32_t)0x80000000)
-      box.y0 = Layout_Box_valid(&q->blockBox) ? q->blockBox.y0 : box.y1;
     // Columns that went on to another page stay; columns wider than their
     // area are tried again in the next free area, when there is one.
     if (q->parent != s || box.x1 <= area.x1) break;
@@ -292,7 +269,62 @@ int Layout_processColumns(Layout_State **state, Edr_Style_Context *style, Edr_Ob
   // After a failure past a page break the page left behind is finished
   // and has no packer any more.
   if (s->packer != nullptr) Packer_setMargins(s->packer, ml, mr, mt, mb);
-  Pal_Mem_free(data);
-  Pal_Mem_free(table);
+  Layout_ColData_destroy(data);
   return err;
+}
+
+int Layout_ColData_create(Layout_ColData **data) {
+  *data = (Layout_ColData *)Pal_Mem_calloc(1, sizeof(Layout_ColData));
+  Layout_ColumnTable *table = (Layout_ColumnTable *)Pal_Mem_calloc(1, sizeof(Layout_ColumnTable));
+  if (*data == nullptr || table == nullptr) {
+    Pal_Mem_free(*data);
+    Pal_Mem_free(table);
+    *data = nullptr;
+    return 1;
+  }
+  (*data)->table = table;
+  return 0;
+}
+
+void Layout_ColData_destroy(Layout_ColData *data) {
+  if (data == nullptr) return;
+  Pal_Mem_free(data->table);
+  Pal_Mem_free(data);
+}
+
+Layout_ColData *Layout_getColData(Layout_State *state) { return state->colData; }
+void Layout_setColData(Layout_State *state, Layout_ColData *data) { state->colData = data; }
+
+int Edr_Layout_buildCols(Layout_State **columnState, Edr_Obj block, Edr_Style_Context *style,
+                         const BoundingBox *area, BoundingBox *box) {
+  Layout_State *q = *columnState;
+  Layout_ColData *data = Layout_getColData(q);
+  Layout_ColumnTable *table = data->table;
+  int valid = area->x0 < area->x1 && area->y0 < area->y1;
+  buildColumnTable(q, style, valid ? area->x1 - area->x0 : 1, table);
+  data->count = table->count;
+  data->area = *area;
+  int err = setColumnsInPacker(q, data);
+  if (err != 0) return err;
+  Packer_setOverrun(q->packer, 1);
+  Layout_Box_invalidate(&q->blockBox);
+  q->marginSuppress = 15;
+  Margin cm;
+  Margin_init(&cm);
+  err = Layout_State_pushBlock(q);
+  if (err == 0) {
+    Layout_State_CurrentBlock_init(q, style, 0, 0);
+    err = q->processBlock(&q, style, block, &cm);
+    Layout_State_popBlock(q);
+  }
+  *columnState = q;
+  if (err != 0 || q == nullptr) return err;
+  // The box the columns take: as wide as the columns and their gaps, down
+  // to the area's bottom (in a bottomless area, down to the content).
+  int64_t span = 0;
+  for (int32_t i = 0; i < table->count; i++) span += (int64_t)table->widths[i] + table->gaps[i];
+  *box = BoundingBox{data->area.x0, data->area.y0, Layout_sat(data->area.x0 + span), data->area.y1};
+  if (box->y0 == (int32_t)0x80000000)
+    box->y0 = Layout_Box_valid(&q->blockBox) ? q->blockBox.y0 : box->y1;
+  return 0;
 }

@@ -61,6 +61,22 @@ int Layout_getTextAttrs(Layout_State *state, const Edr_Style_Context *style,
 // Ascent and descent (positive) of the style's font.
 int Layout_getFontHeight(Layout_State *state, const Edr_Style_Context *style, int32_t *ascent,
                          int32_t *descent);
+// Makes a text static object of length units of text (copied when copy is
+// set) for item, width wide with the measured box's vertical extent, and
+// stores it on the line; mark: the formatting character it shows, else 0.
+// 0 or an error.
+int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs,
+                            const struct Layout_Item *item, int copy, int32_t length,
+                            const uint16_t *text, int32_t width, int32_t advance,
+                            const int32_t box[4], int mark = 0);
+// With an Uppercase, Lowercase or Capitalize transform: copies text into a
+// new *copy when it is still null and applies the transform to it
+// (startsWord: the first unit starts a word). 0 or 1.
+int Layout_conditionalCopyAndTransform(const uint16_t *text, int32_t length, int startsWord,
+                                       uint16_t **copy, int32_t transform);
+// Sets the box of a text object from its whole text measured without a
+// width limit: {0, y0, x1, y1}, x1 0x7FFFFFFF when not all of it fits.
+int Layout_setBBoxOnObject(Edr_Layout_StaticObject *object);
 int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layout_Tabs *tabs,
                        Layout_Item *item, int32_t lineWidth, int *pendingSpace, int *tabPending,
                        int32_t whiteSpace, int *textLeft);

@@ -253,14 +253,6 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     length--;
     s->block.markerTab = 1;
   }
-  int32_t box[4] = {};
-  if (err == 0 && length > 0) {
-    Font_Decoration deco;
-    Layout_TextAttrs_decoration(&attrs, &deco);
-    int fit = 0;
-    err = Font_measureText(attrs.font, attrs.fontSize, attrs.decoration, &deco, Font_NoLimit, text,
-                           length, attrs.letterSpacing, attrs.wordSpacing, &fit, box);
-  }
   Edr_Layout_StaticObject *o = nullptr;
   if (err == 0 && length > 0) {
     o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
@@ -285,7 +277,7 @@ int Layout_Marker_build(Layout_State *s, Edr_Style_Context *style, Edr_Obj block
     if (hidden || Layout_Style_isHidden(style, 0, (s->flags & Layout_Flag_Hidden) != 0))
       o->flags1 |= Layout_Flag1_Hidden;
     Layout_Style_getColor(style, Edr_StyleP_Color, &t->colour, 1);
-    o->box = BoundingBox{0, box[1], box[2] - box[0], box[3]};
+    if (err == 0) err = Layout_setBBoxOnObject(o);
     if (err != 0) {
       Edr_Layout_StaticObject_destroy(o);
       o = nullptr;

@@ -100,7 +100,9 @@ struct Margin;
 // The block processor: lays out a block's content (flow, or reflow).
 typedef int (*Layout_BlockFn)(Layout_State **state, struct Edr_Style_Context *style,
                               struct Edr_Object *block, struct Margin *margin);
-typedef int (*Layout_WrapFn)(Layout_State *state, struct Edr_Object *block, int32_t x, int32_t y);
+// Places the shapes anchored in block that its text wraps around, from (x, y).
+typedef int (*Layout_WrapFn)(Layout_State **state, struct Edr_Style_Context *style,
+                             struct Edr_Object *block, int32_t x, int32_t y);
 // Moves layout on to the next page, column or cell: *broke = 1 and *state
 // the new state, or *broke = 0 with nothing changed.
 typedef int (*Layout_BreakFn)(Layout_State **state, int reason, int *broke,

@@ -127,6 +127,7 @@ typedef struct Table {
   // The strip of columns being laid out (flow mode 1, a table wider than
   // the view); stripEnd 0: all columns.
   int32_t stripFirst, stripEnd;
+  Layout_TableData data; // what the cells see of the table while laid out
 } Table;
 
 // The cell starts in the strip of columns being laid out.
@@ -135,6 +136,10 @@ inline int inStrip(const Table *t, const Cell *c) {
 }
 
 void Table_free(Table *t) {
+  Layout_LengthList_destroy(t->data.columnWidths);
+  Layout_LengthList_destroy(t->data.explicitRows);
+  Layout_LengthList_destroy(t->data.rows);
+  t->data.columnWidths = t->data.explicitRows = t->data.rows = nullptr;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Edr_Style_Context_destroy(t->cells[i].style);
     Edr_Layout_List *lists[2] = {t->cells[i].list, t->cells[i].rest};
@@ -469,29 +474,6 @@ int buildGrid(Table *t) {
 
 /* ---- minimum and maximum widths ------------------------------------------------------- */
 
-typedef struct WidthsState {
-  Layout_State *state;
-  int32_t minimum, maximum, word, line, margin;
-  int32_t whiteSpace;
-  int fixedCell;
-} WidthsState;
-
-void continueWord(WidthsState *w, int32_t width) {
-  w->word = Layout_sat((int64_t)w->word + width);
-  w->minimum = max32(w->minimum, Layout_sat((int64_t)w->word + w->margin));
-}
-
-void continueLine(WidthsState *w, int32_t width) {
-  w->line = Layout_sat((int64_t)w->line + width);
-  w->maximum = max32(w->maximum, Layout_sat((int64_t)w->line + w->margin));
-}
-
-void allowBreak(WidthsState *w) {
-  if (w->whiteSpace != Edr_StyleV_Nowrap || w->fixedCell) w->word = 0;
-}
-
-void forceBreak(WidthsState *w) { w->word = w->line = 0; }
-
 int measureRun(const Layout_TextAttrs *attrs, const uint16_t *text, int32_t count,
                int32_t *width) {
   *width = 0;
@@ -530,10 +512,10 @@ int widthsForText(WidthsState *w, Edr_Obj object, Edr_Style_Context *style, int 
   int32_t whole = 0;
   err = measureRun(&attrs, chars + start, end - start, &whole);
   if (err != 0) return err;
-  continueLine(w, whole);
+  WidthsState_continueLine(w, whole);
   int endsWhite = Layout_isSpace(chars[n - 1]);
   if (ws == Edr_StyleV_Nowrap && !fixedWidth) {
-    continueWord(w, whole);
+    WidthsState_continueWord(w, whole);
   } else {
     int32_t pos = start;
     while (pos < end) {
@@ -553,7 +535,7 @@ int widthsForText(WidthsState *w, Edr_Obj object, Edr_Style_Context *style, int 
       int32_t width = 0;
       err = measureRun(&attrs, chars + pos, unit - pos, &width);
       if (err != 0) return err;
-      continueWord(w, width);
+      WidthsState_continueWord(w, width);
       pos = unit;
       if (ws == Edr_StyleV_Pre && pos < end) {
         pos++; // the line feed starts the next unit
@@ -561,7 +543,7 @@ int widthsForText(WidthsState *w, Edr_Obj object, Edr_Style_Context *style, int 
       }
       // A word that ends the text without white space runs on into the
       // next object.
-      if (pos < end || endsWhite) allowBreak(w);
+      if (pos < end || endsWhite) WidthsState_allowBreak(w);
     }
   }
   *atLineStart = endsWhite;
@@ -610,10 +592,10 @@ int widthsForBlock(WidthsState *w, Edr_Obj block, Edr_Style_Context *style, int 
       item.object = child;
       int32_t iw = 0;
       err = Layout_Image_getWidth(s, &item, &iw);
-      allowBreak(w);
-      continueWord(w, iw);
-      continueLine(w, iw);
-      allowBreak(w);
+      WidthsState_allowBreak(w);
+      WidthsState_continueWord(w, iw);
+      WidthsState_continueLine(w, iw);
+      WidthsState_allowBreak(w);
       *atLineStart = 0;
       continue;
     }
@@ -629,27 +611,27 @@ int widthsForBlock(WidthsState *w, Edr_Obj block, Edr_Style_Context *style, int 
     int32_t cws = valueOf(cs, Edr_StyleP_WhiteSpace);
     w->whiteSpace = cws == 0 ? Edr_StyleV_Normal : cws;
     if (valueOf(cs, Edr_StyleP_KeldaBreak) == Edr_StyleV_BreakLine) {
-      forceBreak(w);
+      WidthsState_forceBreak(w);
       *atLineStart = 1;
     } else if ((d == Edr_StyleV_Block || d == Edr_StyleV_Compact || d == Edr_StyleV_ListItem ||
                 d == Edr_StyleV_RunIn || d == Edr_StyleV_KeldaNewContextBlock) &&
                !absolute) {
       if (!floats || clears)
-        forceBreak(w);
+        WidthsState_forceBreak(w);
       else
-        allowBreak(w);
+        WidthsState_allowBreak(w);
       *atLineStart = 1;
       Layout_Edges m, b, p;
       Layout_Style_getMargins(cs, &m, &b, &p, s->containingWidth);
       int32_t delta = Layout_sat((int64_t)m.left + m.right + b.left + b.right + p.left + p.right);
-      w->margin = Layout_sat((int64_t)w->margin + delta);
+      WidthsState_alterMargin(w, delta);
       int one = 1;
       err = widthsForBlock(w, child, cs, fixedWidth, &one);
-      w->margin = Layout_sat((int64_t)w->margin - delta);
+      WidthsState_alterMargin(w, Layout_sat(-(int64_t)delta));
       if (!floats)
-        forceBreak(w);
+        WidthsState_forceBreak(w);
       else
-        allowBreak(w);
+        WidthsState_allowBreak(w);
       *atLineStart = 1;
     } else if (d == Edr_StyleV_Inline) {
       err = widthsForBlock(w, child, cs, fixedWidth, atLineStart);
@@ -657,10 +639,10 @@ int widthsForBlock(WidthsState *w, Edr_Obj block, Edr_Style_Context *style, int 
       int32_t tmin = 0, tmax = 0, twidth = 0;
       err = tableMinMax(s, child, cs, &tmin, &tmax, &twidth);
       if (err == 0) {
-        if (!floats) forceBreak(w); else allowBreak(w);
-        continueWord(w, max32(tmin, twidth));
-        continueLine(w, max32(tmax, twidth));
-        if (!floats) forceBreak(w); else allowBreak(w);
+        if (!floats) WidthsState_forceBreak(w); else WidthsState_allowBreak(w);
+        WidthsState_continueWord(w, max32(tmin, twidth));
+        WidthsState_continueLine(w, max32(tmax, twidth));
+        if (!floats) WidthsState_forceBreak(w); else WidthsState_allowBreak(w);
         *atLineStart = 1;
       }
     }
@@ -906,6 +888,11 @@ int32_t fitWidths(Table *t, int32_t areaWidth, int32_t *room) {
   return Layout_sat(sum);
 }
 
+// Auto, Fixed or the Word table layout.
+int32_t tableLayoutOf(const Table *t) {
+  return t->wordLayout ? Edr_StyleV_KeldaWordTableLayout : t->fixedLayout ? Edr_StyleV_Fixed : Edr_StyleV_Auto;
+}
+
 int prepareTable(Table *t, Layout_State *s, Edr_Obj table, Edr_Style_Context *style) {
   *t = Table{};
   t->state = s;
@@ -916,49 +903,101 @@ int prepareTable(Table *t, Layout_State *s, Edr_Obj table, Edr_Style_Context *st
   int err = Pal_Thread_testShutdown(s->ctx);
   if (err != 0) return err;
   tableInfo(t, s);
+  t->data.table = table;
+  t->data.tableLayout = tableLayoutOf(t);
+  t->data.current = t->data.cellParent = t->data.first = s;
   err = buildGrid(t);
   if (err == 0) err = Pal_Thread_testShutdown(s->ctx);
   if (err == 0 && t->rows > 0 && t->columns > 0) err = calculateWidths(t);
   return err;
 }
 
-// The widths of a table kept on its group for the rest of the pass (the
-// walk drops them before it lays a section out).
-typedef struct Layout_ObjData {
-  int32_t minimum, maximum, width;
-} Layout_ObjData;
+// The grid and the column constraints of a built table into the layout
+// data of the table and of its cells (made when missing). 0 or 1.
+int storeTable(Table *t, int widths) {
+  Edr *doc = t->doc;
+  if (Layout_ObjData_ensurePresent(doc, t->object) != 0) return 1;
+  Layout_ObjData *d = (Layout_ObjData *)Edr_getObjectLayoutData(doc, t->object);
+  d->row = t->rows;
+  d->column = t->columns;
+  d->width = t->width;
+  d->widthPercent = t->widthPercent;
+  d->height = t->height;
+  d->spacingX = t->spacingX;
+  d->spacingY = t->spacingY;
+  d->cellPadding = t->cellPadding;
+  d->marginLeft = t->margins.left;
+  d->caption = t->caption;
+  d->kind = (uint32_t)Edr_StyleV_Table | (uint32_t)tableLayoutOf(t) << Layout_ObjData_TableLayoutShift |
+            (t->cellBorders ? (uint32_t)Edr_StyleV_KeldaTableCellBorders << Layout_ObjData_CellBordersShift
+                            : 0) |
+            (t->collapse ? (uint32_t)Layout_ObjData_BorderCollapse : 0);
+  for (int32_t i = 0; i < t->cellCount; i++) {
+    const Cell *c = &t->cells[i];
+    if (Layout_ObjData_ensurePresent(doc, c->object) != 0) return 1;
+    Layout_ObjData *cd = (Layout_ObjData *)Edr_getObjectLayoutData(doc, c->object);
+    cd->row = c->row;
+    cd->column = c->col;
+    cd->rowSpan = c->rowSpan;
+    cd->columnSpan = c->colSpan;
+    cd->minimumWidth = c->minimum;
+    cd->maximumWidth = c->maximum;
+    cd->width = c->width;
+    cd->widthPercent = c->widthPercent;
+    cd->height = c->height;
+    cd->verticalAlign = (uint16_t)c->valign;
+    cd->spacingX = t->spacingX;
+    cd->spacingY = t->spacingY;
+    cd->paddingTop = c->padding.top;
+    cd->paddingBottom = c->padding.bottom;
+    cd->paddingLeft = c->padding.left;
+    cd->paddingRight = c->padding.right;
+    cd->kind = (uint32_t)Edr_StyleV_TableCell | (t->collapse ? (uint32_t)Layout_ObjData_BorderCollapse : 0);
+  }
+  if (!widths) return 0;
+  d->minimumWidth = t->minimum;
+  d->maximumWidth = t->maximum;
+  Layout_LengthList *lists[3] = {Layout_LengthList_create(), Layout_LengthList_create(),
+                                 Layout_LengthList_create()};
+  int err = 0;
+  for (Layout_LengthList *l : lists)
+    if (l == nullptr || (t->columns > 0 && Layout_LengthList_ensureSafeIndex(l, t->columns - 1) != 0))
+      err = 1;
+  if (err != 0) {
+    for (Layout_LengthList *l : lists) Layout_LengthList_destroy(l);
+    return err;
+  }
+  for (int32_t k = 0; k < t->columns && t->colMin != nullptr; k++) {
+    lists[0]->entries[k].value = t->colFixed[k];
+    lists[0]->entries[k].percent = t->colPercent[k];
+    lists[1]->entries[k].value = t->colMin[k];
+    lists[2]->entries[k].value = t->colMax[k];
+  }
+  for (Layout_LengthList *l : lists) l->count = t->columns;
+  Layout_LengthList_destroy(d->widths);
+  Layout_LengthList_destroy(d->minimum);
+  Layout_LengthList_destroy(d->maximum);
+  d->widths = lists[0];
+  d->minimum = lists[1];
+  d->maximum = lists[2];
+  return 0;
+}
 
 int tableMinMax(Layout_State *s, Edr_Obj table, Edr_Style_Context *style, int32_t *minimum,
                 int32_t *maximum, int32_t *width) {
-  Layout_ObjData *cached = (Layout_ObjData *)Edr_getObjectLayoutData(s->doc, table);
-  if (cached != nullptr) {
-    *minimum = cached->minimum;
-    *maximum = cached->maximum;
-    *width = cached->width;
-    return 0;
-  }
-  Table t;
-  int err = prepareTable(&t, s, table, style);
-  *minimum = t.minimum;
-  *maximum = t.maximum;
-  *width = t.width;
-  Table_free(&t);
-  if (err == 0) {
-    cached = (Layout_ObjData *)Pal_Mem_malloc(sizeof(Layout_ObjData));
-    if (cached != nullptr) {
-      *cached = Layout_ObjData{*minimum, *maximum, *width};
-      Edr_setObjectLayoutData(s->doc, table, cached);
-    }
+  *minimum = *maximum = *width = 0;
+  int err = Edr_Layout_Table_preprocessTable(s, table, style);
+  const Layout_ObjData *d = (const Layout_ObjData *)Edr_getObjectLayoutData(s->doc, table);
+  if (err == 0 && d != nullptr) {
+    *minimum = d->minimumWidth;
+    *maximum = d->maximumWidth;
+    *width = d->width;
   }
   return err;
 }
 
 int dropData(Edr *doc, Edr_Obj obj, int *, int *, void *) {
-  void *data = Edr_getObjectLayoutData(doc, obj);
-  if (data != nullptr) {
-    Edr_setObjectLayoutData(doc, obj, nullptr);
-    Layout_ObjData_destroy(data);
-  }
+  Layout_ObjData_ensureMissing(doc, obj);
   return 0;
 }
 
@@ -1041,7 +1080,28 @@ void cellColumns(const Table *t, const Cell *c, int32_t X, int32_t *x0, int32_t 
   *x1 = Layout_sat((int64_t)X + t->border.left + before + cols);
 }
 
+// Copies count values into *list (made when missing), one entry each. 0 or 1.
+int toList(Layout_LengthList **list, const int32_t *values, int32_t count) {
+  if (*list == nullptr && (*list = Layout_LengthList_create()) == nullptr) return 1;
+  if (count > 0 && Layout_LengthList_ensureSafeIndex(*list, count - 1) != 0) return 1;
+  for (int32_t k = 0; k < count; k++) (*list)->entries[k].value = values[k];
+  (*list)->count = count;
+  return 0;
+}
+
+// The table data's lists from the engine's arrays: the column widths (the
+// strip's), and once they are settled the row heights.
+int syncTableData(Table *t) {
+  int err = toList(&t->data.columnWidths, t->colWidth, t->columns);
+  if (err == 0 && t->rowHeight != nullptr) err = toList(&t->data.rows, t->rowHeight, t->rows);
+  if (err == 0 && t->rowExplicit != nullptr)
+    err = toList(&t->data.explicitRows, t->rowExplicit, t->rows);
+  return err;
+}
+
 int layOutCells(Layout_State **state, Table *t, int32_t X) {
+  int err0 = syncTableData(t);
+  if (err0 != 0) return err0;
   for (int32_t i = 0; i < t->cellCount; i++) {
     Cell *c = &t->cells[i];
     if (!inStrip(t, c)) continue;
@@ -1054,8 +1114,16 @@ int layOutCells(Layout_State **state, Table *t, int32_t X) {
     c->layoutX = bx0;
     Layout_State *s = *state;
     uint32_t flags = s->flags;
+    // The cell's own data while its content is laid out.
+    Layout_CellData cell = {c->object, 0, c->wordLeft};
+    Layout_CellData *savedCell = s->cellData;
+    Layout_TableData *savedTable = Layout_getTableData(s);
+    s->cellData = &cell;
+    Layout_setTableData(s, &t->data);
     err = layOutBox(state, c->object, c->style, x0, x1, &c->list, &c->used, nullptr);
     (*state)->flags = flags;
+    (*state)->cellData = savedCell;
+    Layout_setTableData(*state, savedTable);
     if (err != 0) return err;
   }
   return 0;
@@ -1172,6 +1240,7 @@ int addBackground(Table *t, Edr_Style_Context *style, Edr_Obj object, const Boun
 }
 
 typedef struct Placement {
+  BoundingBox *result; // joins every box the table places, or null
   int32_t X;           // the table's left edge as the cells were laid out
   int32_t width;       // the table's width
   int paginated, floats;
@@ -1182,6 +1251,7 @@ typedef struct Placement {
 // state's block box. Nothing flows beside a table that does not float.
 int placeBand(Layout_State *s, const Placement *pl, BoundingBox box, int32_t bottomMargin) {
   Layout_Box_join(&s->blockBox, &box);
+  if (pl->result != nullptr) Layout_Box_join(pl->result, &box);
   box.y0 = Layout_sat((int64_t)box.y0 - bottomMargin);
   const BoundingBox *la = Packer_getLayoutArea(s->packer);
   if (!pl->floats) {
@@ -1542,9 +1612,16 @@ int32_t nextStrip(Table *t, int32_t areaWidth, const int32_t *fitted) {
   return Layout_sat(R + sumRange(t->colWidth, c0, e));
 }
 
-int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin *margin) {
+// Places the table in the state's first free area wide enough (or in
+// *given); *result (when given) joins the boxes it placed.
+int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin *margin,
+               const BoundingBox *given, BoundingBox *result) {
   BoundingBox area;
-  int err = findArea(state, t, &area);
+  int err = 0;
+  if (given != nullptr)
+    area = *given;
+  else
+    err = findArea(state, t, &area);
   if (err != 0) return err;
   Layout_State *s = *state;
   int32_t n = t->columns;
@@ -1554,6 +1631,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   int32_t areaWidth = Layout_sat((int64_t)area.x1 - area.x0 - marginLeft -
                           (t->margins.right > 0 ? t->margins.right : 0));
   Placement pl = {};
+  pl.result = result;
   pl.width = fitWidths(t, areaWidth, room);
   Pal_Mem_free(room);
   // In the flow mode a table wider than the view is cut into strips of
@@ -1585,6 +1663,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
   err = layOutCells(state, t, pl.X);
   s = *state;
   if (err == 0) err = rowHeights(t);
+  if (err == 0) err = syncTableData(t);
   // The caption.
   Edr_Layout_List *captionList = nullptr;
   BoundingBox captionUsed;
@@ -1725,6 +1804,7 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
     err = layOutCells(state, t, pl.X);
     s = *state;
     if (err == 0) err = rowHeights(t);
+    if (err == 0) err = syncTableData(t);
     if (err != 0) break;
   }
   Pal_Mem_free(fitted);
@@ -1768,12 +1848,8 @@ int placeTable(Layout_State **state, Table *t, Edr_Style_Context *style, Margin 
 
 int Layout_ObjData_getMinMaxWidths(Layout_State *state, Edr_Obj block, Edr_Style_Context *style,
                                    int32_t *minimum, int32_t *maximum) {
-  WidthsState w = {};
-  w.state = state;
-  w.whiteSpace = Edr_StyleV_Normal;
-  int32_t width = 0;
-  w.fixedCell = Layout_Style_getLength(style, Edr_StyleP_Width, &width) &&
-                valueOf(style, Edr_StyleP_Display) == Edr_StyleV_TableCell;
+  WidthsState w;
+  WidthsState_initialise(&w, state, style);
   int atLineStart = 1;
   int err = widthsForBlock(&w, block, style, 0, &atLineStart);
   *minimum = w.minimum;
@@ -1812,7 +1888,8 @@ int Layout_processTable(Layout_State **state, Edr_Style_Context *style, Edr_Obj 
   if (inside != nullptr) *inside = 1;
   Table t;
   int err = prepareTable(&t, s, table, style);
-  if (err == 0 && t.rows > 0 && t.columns > 0) err = placeTable(state, &t, style, margin);
+  if (err == 0 && t.rows > 0 && t.columns > 0)
+    err = placeTable(state, &t, style, margin, nullptr, nullptr);
   Table_free(&t);
   if (inside != nullptr) *inside = savedInside;
   return err;
@@ -1820,4 +1897,142 @@ int Layout_processTable(Layout_State **state, Edr_Style_Context *style, Edr_Obj 
 
 void Edr_Layout_Table_dropCache(Edr *doc, Edr_Obj section) {
   if (doc != nullptr && section != nullptr) Edr_traverse(doc, dropData, nullptr, nullptr, 1, section);
+}
+
+/* ---- the stages under their own names ----------------------------------------------------- */
+
+namespace {
+
+// A list of count entries (count set), or null when out of memory.
+int sizeList(Layout_LengthList *list, int32_t count) {
+  if (count > 0 && Layout_LengthList_ensureSafeIndex(list, count - 1) != 0) return 1;
+  for (int32_t k = 0; k < count; k++) list->entries[k] = Layout_LengthEntry{};
+  list->count = count;
+  return 0;
+}
+
+} // namespace
+
+int Edr_Layout_Table_preprocessTable(Layout_State *state, Edr_Obj table, Edr_Style_Context *style) {
+  const Layout_ObjData *d = (const Layout_ObjData *)Edr_getObjectLayoutData(state->doc, table);
+  if (d != nullptr && d->widths != nullptr && d->minimum != nullptr && d->maximum != nullptr)
+    return 0;
+  return Elt_calculateTableWidths(state, table, style);
+}
+
+int Elt_buildBasicTable(Layout_State *state, Edr_Obj table, Edr_Style_Context *style) {
+  Table t = {};
+  t.state = state;
+  t.doc = state->doc;
+  t.object = table;
+  t.style = style;
+  tableInfo(&t, state);
+  int err = buildGrid(&t);
+  if (err == 0) err = storeTable(&t, 0);
+  if (err != 0) Layout_ObjData_ensureMissing(state->doc, table);
+  Table_free(&t);
+  return err;
+}
+
+void Elt_dropCache(Layout_State *state, Edr_Obj table) {
+  if (state != nullptr && table != nullptr)
+    Edr_traverse(state->doc, dropData, nullptr, nullptr, 1, table);
+}
+
+int Elt_calculateTableWidths(Layout_State *state, Edr_Obj table, Edr_Style_Context *style) {
+  Table t;
+  int err = prepareTable(&t, state, table, style);
+  if (err == 0) err = storeTable(&t, 1);
+  Table_free(&t);
+  return err;
+}
+
+int Elt_fitTableWidths(Layout_State *state, Edr_Obj table, Edr_Style_Context *style,
+                       const BoundingBox *area, Layout_LengthList *columnWidths,
+                       int32_t *tableWidth) {
+  *tableWidth = 0;
+  Table t;
+  int err = prepareTable(&t, state, table, style);
+  int32_t n = t.columns;
+  int32_t *room = err == 0 && n > 0 ? (int32_t *)Pal_Mem_calloc((size_t)n, sizeof(int32_t)) : nullptr;
+  if (err == 0 && n > 0 && room == nullptr) err = 1;
+  if (err == 0) err = sizeList(columnWidths, n);
+  if (err == 0 && n > 0) {
+    *tableWidth = fitWidths(&t, Layout_sat((int64_t)area->x1 - area->x0), room);
+    for (int32_t k = 0; k < n; k++) columnWidths->entries[k].value = t.colWidth[k];
+  } else if (err == 0) {
+    *tableWidth = Layout_sat((int64_t)t.border.left + t.border.right + t.spacingX);
+  }
+  Pal_Mem_free(room);
+  Table_free(&t);
+  return err;
+}
+
+int Elt_calculateTableHeights(Layout_State **state, Edr_Obj table, Edr_Style_Context *style,
+                              Layout_LengthList *columnWidths, Layout_LengthList *explicitRows,
+                              Layout_LengthList *rows, int32_t *tableHeight, int32_t *rowCount) {
+  *tableHeight = 0;
+  *rowCount = 0;
+  Table t;
+  int err = prepareTable(&t, *state, table, style);
+  if (err == 0 && (t.rows == 0 || t.columns == 0)) {
+    Table_free(&t);
+    return sizeList(rows, 0) != 0 || sizeList(explicitRows, 0) != 0 ? 1 : 0;
+  }
+  // The cells take the widths they are given.
+  for (int32_t k = 0; err == 0 && k < t.columns; k++)
+    t.colWidth[k] = k < columnWidths->count ? columnWidths->entries[k].value : 0;
+  if (err == 0) err = layOutCells(state, &t, 0);
+  if (err == 0) err = rowHeights(&t);
+  if (err == 0) err = sizeList(rows, t.rows);
+  if (err == 0) err = sizeList(explicitRows, t.rows);
+  if (err == 0) {
+    for (int32_t r = 0; r < t.rows; r++) {
+      rows->entries[r].value = t.rowHeight[r];
+      explicitRows->entries[r].value = t.rowExplicit[r];
+    }
+    *rowCount = t.rows;
+    int64_t h = (int64_t)t.border.top + t.border.bottom + t.spacingY + sumRange(t.rowHeight, 0, t.rows);
+    *tableHeight = t.height > h ? t.height : Layout_sat(h);
+  }
+  Table_free(&t);
+  return err;
+}
+
+int Edr_Layout_Table_layoutTable(Layout_State **state, Edr_Obj table, Edr_Style_Context *style,
+                                 const BoundingBox *area, BoundingBox *result) {
+  Layout_Box_invalidate(result);
+  Table t;
+  int err = prepareTable(&t, *state, table, style);
+  if (err == 0 && t.rows > 0 && t.columns > 0) {
+    Margin m;
+    Margin_init(&m);
+    err = placeTable(state, &t, style, &m, area, result);
+  }
+  if (err != 0 || !Layout_Box_valid(result)) *result = BoundingBox{area->x0, area->y1, area->x0, area->y1};
+  Table_free(&t);
+  return err;
+}
+
+int Layout_ObjData_setMinMaxWidths(Layout_State *state, Edr_Obj block, Edr_Style_Context *style) {
+  int32_t minimum = 0, maximum = 0;
+  int err = Layout_ObjData_getMinMaxWidths(state, block, style, &minimum, &maximum);
+  if (err == 0) err = Layout_ObjData_ensurePresent(state->doc, block);
+  if (err != 0) return err;
+  Layout_ObjData *d = (Layout_ObjData *)Edr_getObjectLayoutData(state->doc, block);
+  d->minimumWidth = minimum;
+  d->maximumWidth = maximum;
+  return 0;
+}
+
+int Layout_Table_addBackground(Layout_State *state, Layout_ObjData *data,
+                               Edr_Layout_StaticObject *box, Edr_Obj obj) {
+  if (data == nullptr || data->fill == nullptr || box == nullptr) return 0;
+  const Layout_BoxPart *b = (const Layout_BoxPart *)Edr_Layout_StaticObject_part(box);
+  Layout_Fill_Params params = *data->fill;
+  params.box = BoundingBox{Layout_sat((int64_t)box->box.x0 + b->sides[Layout_Side_Left].width),
+                           Layout_sat((int64_t)box->box.y0 + b->sides[Layout_Side_Bottom].width),
+                           Layout_sat((int64_t)box->box.x1 - b->sides[Layout_Side_Right].width),
+                           Layout_sat((int64_t)box->box.y1 - b->sides[Layout_Side_Top].width)};
+  return Layout_Fill_addBackground(state, state->list, &params, obj);
 }

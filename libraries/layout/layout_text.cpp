@@ -250,11 +250,9 @@ int32_t Layout_getMoveToNextTabstop(const Layout_Tabs *r, int32_t x, int32_t lin
   return d < 1 ? 1 : (int32_t)d;
 }
 
-namespace {
-
-int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const Layout_Item *item,
-                     int copy, int32_t length, const uint16_t *text, int32_t width,
-                     int32_t advance, const int32_t box[4], int mark = 0) {
+int Layout_createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const Layout_Item *item,
+                            int copy, int32_t length, const uint16_t *text, int32_t width,
+                            int32_t advance, const int32_t box[4], int mark) {
   Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
   if (o == nullptr) return 1;
   Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
@@ -349,6 +347,8 @@ int createTextObject(Layout_State *state, const Layout_TextAttrs *attrs, const L
   return 0;
 }
 
+namespace {
+
 } // namespace
 
 int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layout_Tabs *tabs,
@@ -393,25 +393,12 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   int32_t n = total > MaxRun ? MaxRun : total;
   uint16_t *copy = nullptr;
   int32_t transform = valueOf(item->style, Edr_StyleP_TextTransform);
-  if (transform == Edr_StyleV_Uppercase || transform == Edr_StyleV_Lowercase ||
-      transform == Edr_StyleV_Capitalize) {
-    copy = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)n);
-    if (copy == nullptr) {
-      Pal_Mem_free(number);
-      return 1;
-    }
-    for (int32_t i = 0; i < n; i++) {
-      uint16_t c = text[i];
-      int start = i == 0 ? item->offset == 0 || Layout_isSpace(text[-1]) : Layout_isSpace(text[i - 1]);
-      if (transform == Edr_StyleV_Uppercase || (transform == Edr_StyleV_Capitalize && start)) {
-        if (c >= 'a' && c <= 'z') c = (uint16_t)(c - 32);
-      } else if (transform == Edr_StyleV_Lowercase) {
-        if (c >= 'A' && c <= 'Z') c = (uint16_t)(c + 32);
-      }
-      copy[i] = c;
-    }
-    text = copy;
+  if (Layout_conditionalCopyAndTransform(text, n, item->offset == 0 || Layout_isSpace(text[-1]),
+                                         &copy, transform) != 0) {
+    Pal_Mem_free(number);
+    return 1;
   }
+  if (copy != nullptr) text = copy;
   int mustCopy = copy != nullptr || number != nullptr || placeholder;
   Edr_Layout_List_setZorder(state->lineList, Layout_ZOrder_Normal);
   int collapse = whiteSpace == Edr_StyleV_Normal || whiteSpace == Edr_StyleV_Nowrap;
@@ -437,7 +424,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
         err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco,
                                Font_NoLimit, text + pos, 1, 0, 0, &fit, box);
         if (err == 0)
-          err = createTextObject(state, attrs, item, mustCopy, 1, text + pos, adv, adv, box);
+          err = Layout_createTextObject(state, attrs, item, mustCopy, 1, text + pos, adv, adv, box);
         if (err != 0) break;
         *pendingSpace = 1;
         pos++;
@@ -485,7 +472,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
       err = Font_measureText(attrs->font, attrs->fontSize, attrs->decoration, &deco, Font_NoLimit,
                              shown, length, 0, 0, &fit, box);
       if (err == 0)
-        err = createTextObject(state, attrs, item, 1, length, shown, box[2] - box[0], 0, box,
+        err = Layout_createTextObject(state, attrs, item, 1, length, shown, box[2] - box[0], 0, box,
                                text[pos]);
       if (err != 0) break;
       pos = end;
@@ -571,7 +558,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
         }
         int32_t advance = width;
         width = vb[2] - vb[0];
-        err = createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
+        err = Layout_createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
                                advance, box);
         if (err == 0) {
           // The spaces hang past the run's end: right of it left to right,
@@ -582,7 +569,7 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
             state->block.lineStartX += advance - width;
         }
       } else {
-        err = createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
+        err = Layout_createTextObject(state, attrs, item, mustCopy, piece, text + pos, width,
                                width, box);
       }
       if (err != 0) break;
@@ -602,4 +589,43 @@ int Layout_processText(Layout_State *state, Layout_TextAttrs *attrs, const Layou
   *pendingSpace = endsInSpace;
   item->offset += pos;
   return full ? Layout_Status_NoRoom : 0;
+}
+
+int Layout_conditionalCopyAndTransform(const uint16_t *text, int32_t length, int startsWord,
+                                       uint16_t **copy, int32_t transform) {
+  if (transform != Edr_StyleV_Uppercase && transform != Edr_StyleV_Lowercase &&
+      transform != Edr_StyleV_Capitalize)
+    return 0;
+  if (*copy == nullptr) {
+    *copy = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * (size_t)(length > 0 ? length : 1));
+    if (*copy == nullptr) return 1;
+    for (int32_t i = 0; i < length; i++) (*copy)[i] = text[i];
+  }
+  uint16_t *t = *copy;
+  for (int32_t i = 0; i < length; i++) {
+    uint16_t c = t[i];
+    int start = i == 0 ? startsWord : Layout_isSpace(t[i - 1]);
+    if (transform == Edr_StyleV_Uppercase || (transform == Edr_StyleV_Capitalize && start)) {
+      if (c >= 'a' && c <= 'z') c = (uint16_t)(c - 32);
+    } else if (transform == Edr_StyleV_Lowercase) {
+      if (c >= 'A' && c <= 'Z') c = (uint16_t)(c + 32);
+    }
+    t[i] = c;
+  }
+  return 0;
+}
+
+int Layout_setBBoxOnObject(Edr_Layout_StaticObject *object) {
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(object);
+  if (t->attrs == nullptr || t->text == nullptr) return 0;
+  Font_Decoration deco;
+  Layout_TextAttrs_decoration(t->attrs, &deco);
+  int32_t box[4] = {};
+  int fit = 0;
+  int err = Font_measureText(t->attrs->font, t->attrs->fontSize, t->attrs->decoration, &deco,
+                             Font_NoLimit, t->text, t->length, t->attrs->letterSpacing,
+                             t->attrs->wordSpacing, &fit, box);
+  if (err != 0) return err;
+  object->box = BoundingBox{0, box[1], fit < t->length ? 0x7FFFFFFF : box[2], box[3]};
+  return 0;
 }

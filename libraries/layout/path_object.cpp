@@ -32,76 +32,122 @@ void Layout_PathObject_destroy(Edr_Layout_StaticObject *o) {
   Pal_Mem_free(o);
 }
 
-namespace {
-
-// One path object over the item's path: a stroke in KeldaStrokeColor or a
-// fill in Color, hidden with the item's style. *out null when it would be
-// empty.
-int makePathObject(Layout_State *state, const Layout_Item *item, int stroke, int gradient,
-                   Edr_Layout_StaticObject **out) {
-  *out = nullptr;
-  Wasp_Path *path = (Wasp_Path *)Edr_getPathData(item->object);
-  if (path == nullptr) return 0;
-  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Path, 0);
-  if (o == nullptr) return 1;
-  Renderer_PathStyle *attrs = (Renderer_PathStyle *)Pal_Mem_calloc(1, sizeof(Renderer_PathStyle));
-  if (attrs == nullptr) {
-    Pal_Mem_free(o);
-    return 1;
-  }
-  const Edr_Style_Context *style = item->style;
-  Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
-  p->path = path; // the document's
-  p->attrs = attrs;
-  p->fillKind = Layout_Fill_Colour;
+int LayoutPathAttrs_create(const Edr_Style_Context *style, int stroke, LayoutPathAttrs **out) {
+  LayoutPathAttrs *attrs = (LayoutPathAttrs *)Pal_Mem_calloc(1, sizeof(LayoutPathAttrs));
+  *out = attrs;
+  if (attrs == nullptr) return 1;
   if (stroke) {
     Layout_StrokeAttrs s = {};
-    Layout_getStrokeAttrs(style, &s);
+    if (style != nullptr) Layout_getStrokeAttrs(style, &s);
     attrs->kind = Renderer_PathStyle_Stroke;
     attrs->stroke.flags = s.flags;
     attrs->stroke.width = s.width;
     attrs->stroke.mitreLimit = 182000;
     attrs->stroke.triangleHalfBase = s.capWidth;
     attrs->stroke.triangleLength = s.capLength;
-    Layout_Style_getColor(style, Edr_StyleP_KeldaStrokeColor, &p->fill.colour, 1);
   } else {
     attrs->kind = Renderer_PathStyle_Fill;
     int32_t winding = 0;
-    Layout_Style_getValue(style, Edr_StyleP_KeldaWindingRule, &winding);
+    if (style != nullptr) Layout_Style_getValue(style, Edr_StyleP_KeldaWindingRule, &winding);
     attrs->fillRule = winding == Edr_StyleV_NonZero ? 0 : 1;
-    Layout_Style_getColor(style, Edr_StyleP_Color, &p->fill.colour, 1);
   }
-  int32_t visibility = 0;
-  Layout_Style_getValue(style, Edr_StyleP_Visibility, &visibility);
-  if (visibility == Edr_StyleV_Hidden || visibility == Edr_StyleV_Collapse ||
-      (state->flags & Layout_Flag_Hidden))
-    o->flags1 |= Layout_Flag1_Hidden;
-  o->source = item->object;
+  return 0;
+}
+
+void LayoutPathAttrs_destroy(LayoutPathAttrs *attrs) { Pal_Mem_free(attrs); }
+
+int Layout_PathObject_create(Layout_State *state, Edr_Layout_StaticObject **out, Wasp_Path *path,
+                             const Layout_Item *item, Layout_ImageFill *imageFill,
+                             LayoutPathAttrs *attrs, const Edr_Style_Gradient *gradient,
+                             const Layout_Colour *colour) {
+  *out = nullptr;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Path, 0);
+  if (o == nullptr) return 1;
+  Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+  p->path = path; // not owned
+  p->attrs = attrs;
+  p->fillKind = Layout_Fill_Colour;
+  if (colour != nullptr) p->fill.colour = *colour;
+  if (item != nullptr) {
+    int32_t visibility = 0;
+    if (item->style != nullptr) Layout_Style_getValue(item->style, Edr_StyleP_Visibility, &visibility);
+    if (visibility == Edr_StyleV_Hidden || visibility == Edr_StyleV_Collapse ||
+        (state->flags & Layout_Flag_Hidden))
+      o->flags1 |= Layout_Flag1_Hidden;
+    o->source = item->object;
+  }
   int err = o->kind->getBBox(state->ctx, o, &o->box);
-  if (err != 0 || o->box.x0 >= o->box.x1 || o->box.y0 >= o->box.y1) {
+  int empty = o->box.x0 >= o->box.x1 || o->box.y0 >= o->box.y1;
+  if (err == 0 && !empty && gradient != nullptr &&
+      (attrs == nullptr || attrs->reserved < 2 || attrs->reserved > 5)) {
+    // The gradient over the path's box, with the style's palette.
+    const Edr_Style_Palette *palette = nullptr;
+    if (item != nullptr && item->style != nullptr) {
+      Edr_Style_Word pw[2] = {};
+      uint16_t code = 0;
+      Edr_Style_getProperty(item->style, Edr_StyleP_KeldaPalette, &code, pw);
+      if (code == Edr_StyleV__Palette) palette = (const Edr_Style_Palette *)pw[0].p;
+    }
+    Layout_FillOut fill = {};
+    err = Layout_addGradientFill(&fill, gradient, &o->box, palette);
+    if (err == 0) {
+      p->fillKind = fill.kind;
+      if (fill.kind == Layout_Fill_Gradient)
+        p->fill.gradient = fill.gradient;
+      else
+        p->fill.colour = fill.colour;
+    }
+  } else if (err == 0 && imageFill != nullptr) {
+    o->transform = (Wasp_Transform *)Pal_Mem_malloc(sizeof(Wasp_Transform));
+    if (o->transform == nullptr) {
+      err = 1;
+    } else {
+      Wasp_Transform_setId(o->transform);
+      p->fillKind = Layout_Fill_Stretched;
+      p->fill.imageFill = imageFill;
+    }
+  }
+  if (err != 0) {
+    p->attrs = nullptr; // the caller's still
     Layout_PathObject_destroy(o);
     return err;
   }
+  *out = o;
+  return 0;
+}
+
+namespace {
+
+// One path object over the item's path: a stroke in KeldaStrokeColor or a
+// fill in Color (or its KeldaGradient), hidden with the item's style. *out
+// null when it would be empty.
+int makePathObject(Layout_State *state, const Layout_Item *item, int stroke, int gradient,
+                   Edr_Layout_StaticObject **out) {
+  *out = nullptr;
+  Wasp_Path *path = (Wasp_Path *)Edr_getPathData(item->object);
+  if (path == nullptr) return 0;
+  const Edr_Style_Context *style = item->style;
+  const Edr_Style_Gradient *g = nullptr;
   if (gradient) {
-    // KeldaGradient over the path's box, with the style's palette.
     Edr_Style_Word w[2] = {};
     uint16_t code = 0;
     Edr_Style_getProperty(style, Edr_StyleP_KeldaGradient, &code, w);
-    const Edr_Style_Gradient *g = code == Edr_StyleV__Gradient ? (const Edr_Style_Gradient *)w[0].p : nullptr;
-    Edr_Style_Word pw[2] = {};
-    Edr_Style_getProperty(style, Edr_StyleP_KeldaPalette, &code, pw);
-    const Edr_Style_Palette *palette = code == Edr_StyleV__Palette ? (const Edr_Style_Palette *)pw[0].p : nullptr;
-    Layout_FillOut fill = {};
-    err = g != nullptr ? Layout_addGradientFill(&fill, g, &o->box, palette) : 0;
-    if (err != 0 || g == nullptr) {
-      Layout_PathObject_destroy(o);
-      return err;
-    }
-    p->fillKind = fill.kind;
-    if (fill.kind == Layout_Fill_Gradient)
-      p->fill.gradient = fill.gradient;
-    else
-      p->fill.colour = fill.colour;
+    g = code == Edr_StyleV__Gradient ? (const Edr_Style_Gradient *)w[0].p : nullptr;
+    if (g == nullptr) return 0; // nothing to fill with
+  }
+  Layout_Colour colour = {};
+  Layout_Style_getColor(style, stroke ? Edr_StyleP_KeldaStrokeColor : Edr_StyleP_Color, &colour, 1);
+  LayoutPathAttrs *attrs = nullptr;
+  if (LayoutPathAttrs_create(style, stroke, &attrs) != 0) return 1;
+  Edr_Layout_StaticObject *o = nullptr;
+  int err = Layout_PathObject_create(state, &o, path, item, nullptr, attrs, g, &colour);
+  if (err != 0) {
+    LayoutPathAttrs_destroy(attrs);
+    return err;
+  }
+  if (o->box.x0 >= o->box.x1 || o->box.y0 >= o->box.y1) {
+    Layout_PathObject_destroy(o);
+    return 0;
   }
   *out = o;
   return 0;
@@ -187,28 +233,38 @@ int Layout_makePathObjects(Layout_State *state, const Layout_Item *item,
   return err;
 }
 
+int Layout_PathObject_layout(Layout_State *state, Layout_Iter *iter, Edr_Layout_StaticObject *object,
+                             Layout_Item *item) {
+  Layout_CurrentBlock *cb = &state->block;
+  int64_t width = (int64_t)object->box.x1 - object->box.x0;
+  int64_t room = (int64_t)cb->lineEndX - cb->lineStartX;
+  if (room < width) {
+    if (room < state->containingWidth && item->requeueCount < 50) {
+      item->requeueCount++;
+      if (Layout_Iter_requeueFrom(iter, item) == 1) Error_setIgnoreErrOom();
+    }
+    return Layout_Status_NoRoom;
+  }
+  object->dx = cb->lineStartX - object->box.x0;
+  object->dy = 0;
+  cb->lineStartX = (int32_t)(cb->lineStartX + width);
+  return 0;
+}
+
+int Layout_makeImageObject(void) { return 0; }
+
 int Layout_processPath(Layout_State *state, Layout_Iter *iter, Layout_Item *item) {
   Edr_Layout_StaticObject *stroke = nullptr, *fill = nullptr;
   int err = Layout_makePathObjects(state, item, &stroke, &fill);
   if (err != 0) return err;
   Edr_Layout_StaticObject *lead = stroke != nullptr ? stroke : fill;
   if (lead == nullptr) return 0;
-  Layout_CurrentBlock *cb = &state->block;
-  int64_t width = (int64_t)lead->box.x1 - lead->box.x0;
-  int64_t room = (int64_t)cb->lineEndX - cb->lineStartX;
-  if (room < width) {
+  err = Layout_PathObject_layout(state, iter, lead, item);
+  if (err != 0) {
     Layout_PathObject_destroy(stroke);
     Layout_PathObject_destroy(fill);
-    if (room < state->containingWidth && item->requeueCount < 50) {
-      item->requeueCount++;
-      err = Layout_Iter_requeueFrom(iter, item);
-      if (err == 1) Error_setIgnoreErrOom();
-    }
-    return Layout_Status_NoRoom;
+    return err;
   }
-  lead->dx = cb->lineStartX - lead->box.x0;
-  lead->dy = 0;
-  cb->lineStartX = (int32_t)(cb->lineStartX + width);
   if (stroke != nullptr && fill != nullptr) {
     fill->dx = stroke->dx;
     fill->dy = stroke->dy;

@@ -6,6 +6,37 @@
 
 #include "libraries/layout/layout_iter.h"
 #include "libraries/layout/static_object.h"
+#include "libraries/render/text_path_renderer.h"
+
+struct Edr_Style_Context;
+struct Edr_Style_Gradient;
+struct Wasp_Path;
+
+// The drawing attributes of a path object: a stroke (flags, width, caps)
+// or a fill (its winding rule). The reserved word is a kind that the
+// drawing layer may set to 2-5 (no gradient fill then).
+typedef Renderer_PathStyle LayoutPathAttrs;
+// From style (null: the defaults): a stroke when stroke is set, else a
+// fill. 0 or 1.
+int LayoutPathAttrs_create(const struct Edr_Style_Context *style, int stroke,
+                           LayoutPathAttrs **attributes);
+// Null accepted.
+void LayoutPathAttrs_destroy(LayoutPathAttrs *attributes);
+// A path object over path (not owned) with attributes (taken on success,
+// left to the caller on failure): hidden and sourced by item (when given),
+// its box the path's; filled with gradient over that box (unless the
+// attributes' kind is 2-5), else with imageFill (taken; the object gets a
+// transform of its own), else in colour. 0 or an error.
+int Layout_PathObject_create(Layout_State *state, Edr_Layout_StaticObject **object,
+                             struct Wasp_Path *path, const Layout_Item *item,
+                             Layout_ImageFill *imageFill, LayoutPathAttrs *attributes,
+                             const struct Edr_Style_Gradient *gradient, const Layout_Colour *colour);
+// Places object at the line cursor: 0, or 4099 when the rest of the line is
+// too narrow (the item requeued for the next line up to 50 times).
+int Layout_PathObject_layout(Layout_State *state, Layout_Iter *iter, Edr_Layout_StaticObject *object,
+                             Layout_Item *item);
+// Images make no object of their own here: 0.
+int Layout_makeImageObject(void);
 
 // Frees a LayoutObject_Path object and what it owns; null allowed.
 void Layout_PathObject_destroy(Edr_Layout_StaticObject *object);

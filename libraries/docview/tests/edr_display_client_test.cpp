@@ -4,6 +4,8 @@
 // layout put them and follow pans and zooms.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <stdlib.h>
 
 #include <string>
@@ -1149,6 +1151,91 @@ TEST_F(EdrClient, StereoDrawingAtDepthZeroEqualsThePlainPicture) {
     sc.close();
     UnidispContext_finalise(ctx);
     Event_waitQueueEmpty(ctx->events);
+  });
+}
+
+// On a side-by-side stereo display a tiled client draws no tiles: its
+// background goes once into both halves of the screen (the screen then
+// hands each half to its eye); on a plain display the ready tiles show.
+TEST_F(EdrClient, TiledSideBySideStereoDrawsTheBackgroundIntoBothHalves) {
+  run([&] {
+    ASSERT_EQ(Tiling_Context_create(ctx), 0);
+    ASSERT_EQ(Tiling_Context_setConfig(ctx, -1, -1, -1, Width, Height), 0);
+  });
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    build(b);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    ASSERT_EQ(UnidispContext_initialise(ctx), 0);
+    Scene sc;
+    sc.open(ctx, doc);
+    ASSERT_FALSE(HasFatalFailure());
+    layoutUpdate(doc);
+    Pal_Thread_semaphoreWait(&finished);
+    const int w = 384, h = 288;
+    auto draw = [&](int mode) {
+      Wasp_Bitmap *bitmap = nullptr;
+      Wasp_Screen *screen = nullptr;
+      Host out;
+      EXPECT_EQ(Wasp_Bitmap_create(&bitmap, w, h, Pixel_Format_b5g6r5, 0x10000), 0);
+      EXPECT_EQ(Wasp_Screen_createBitmap(ctx, &screen, bitmap), 0);
+      Wasp_Screen_setResolution(screen, UnidispManager_getResolution(sc.top));
+      ctx->display->stereoMode = mode;
+      sc.locked([&] {
+        auto *d = sc.query<IUnidispDisplayable>(iidUnidispDisplayable);
+        Point o{0, 0};
+        BoundingBox all{0, 0, w, h};
+        EXPECT_EQ(IUnidispDisplayable_render(d, nullptr, screen, &o, &all, &all, nullptr, 255), 0);
+      });
+      ctx->display->stereoMode = 0;
+      Wasp_Bitmap *shown = Wasp_Screen_getAsBitmap(screen);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+          out.colour[(size_t)y * Width + x] = ((uint16_t *)(shown->pixels + (ptrdiff_t)y * shown->stride))[x];
+      Wasp_Screen_destroy(screen);
+      Wasp_Bitmap_destroy(bitmap);
+      return out;
+    };
+    Host plain = draw(0), sideBySide = draw(UnidispContext_SideBySide);
+    plain.png("tiled-stereo-plain");
+    sideBySide.png("tiled-stereo-side-by-side");
+    EXPECT_TRUE(near(plain.rgb(300, 20), 0xFF0000)) << "the red band's tile";
+    int red = 0, mismatched = 0;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
+        red += near(sideBySide.rgb(x, y), 0xFF0000);
+        if (x < w / 2) mismatched += sideBySide.rgb(x, y) != sideBySide.rgb(x + w / 2, y);
+      }
+    EXPECT_EQ(red, 0) << "no tile drawn";
+    EXPECT_EQ(mismatched, 0) << "the two halves alike";
+    EXPECT_FALSE(near(sideBySide.rgb(10, 10), Host().rgb(10, 10))) << "the background was drawn";
+    // A snapshot screen's alpha plane takes the opacity over the clip, and
+    // nothing outside it.
+    Wasp_Screen *snapshot = nullptr;
+    ASSERT_EQ(Wasp_Screen_createAlphaAllocate(ctx, &snapshot, w, h, Pixel_Format_b5g6r5, 96,
+                                              Pixel_Format_g8),
+              0);
+    Wasp_Bitmap *alpha = Wasp_Screen_getAsAlphaBitmap(snapshot);
+    ASSERT_NE(alpha, nullptr);
+    for (int y = 0; y < h; y++) memset(alpha->pixels + (ptrdiff_t)y * alpha->stride, 0x11, (size_t)w);
+    ctx->display->stereoMode = UnidispContext_SideBySide;
+    sc.locked([&] {
+      auto *d = sc.query<IUnidispDisplayable>(iidUnidispDisplayable);
+      Point o{0, 0};
+      BoundingBox all{0, 0, w, h}, clip{0, 0, w / 2, h};
+      EXPECT_EQ(IUnidispDisplayable_render(d, nullptr, snapshot, &o, &all, &clip, nullptr, 128), 0);
+    });
+    ctx->display->stereoMode = 0;
+    EXPECT_EQ(alpha->pixels[(ptrdiff_t)10 * alpha->stride + 10], 128);
+    EXPECT_EQ(alpha->pixels[(ptrdiff_t)10 * alpha->stride + w - 10], 0x11);
+    Wasp_Screen_destroy(snapshot);
+    sc.close();
+    UnidispContext_finalise(ctx);
+    Event_waitQueueEmpty(ctx->events);
+    Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+    doc = nullptr;
+    Tiling_Context_destroy(ctx);
   });
 }
 

@@ -247,6 +247,36 @@ TEST_F(HitTest, NearestLinksInTheFourDirections) {
   });
 }
 
+// One destination step from a link's box: the nearest link that way, held
+// for the caller; nothing beyond the last one.
+TEST_F(HitTest, DestinationStepsFindTheNextLinkThatWay) {
+  run([&] {
+    Grid g(ctx);
+    struct Case {
+      int from, direction, to; // -1: none
+    } cases[] = {{0, GeoNav_Right, 1}, {0, GeoNav_Down, 2}, {3, GeoNav_Left, 2}, {1, GeoNav_Right, -1}};
+    const double at[4][2] = {{1, 1}, {3, 1}, {1, 3}, {3, 3}};
+    for (const Case &k : cases) {
+      Edr *doc = g.d.doc;
+      Edr_Obj obj = g.links[k.from];
+      Edr_Layout_StaticObject *area = nullptr;
+      BoundingBox box = boxAt(at[k.from][0], at[k.from][1], 1, 1);
+      ASSERT_EQ(GeoNav_Destinations_nextDest(g.d.doc, k.direction, &doc, &obj, &area, &box, -1, nullptr), 0);
+      if (k.to < 0) {
+        EXPECT_EQ(doc, nullptr) << k.from << " " << k.direction;
+        EXPECT_EQ(obj, nullptr);
+        continue;
+      }
+      ASSERT_NE(obj, nullptr) << k.from << " " << k.direction;
+      EXPECT_TRUE(obj == g.links[k.to] || Edr_getParentObject(obj) == g.links[k.to])
+          << k.from << " " << k.direction;
+      GeoNav_Record held = {doc, obj, area, {}, 0, {}};
+      GeoNav_Record_release(&held);
+    }
+    drain();
+  });
+}
+
 TEST_F(HitTest, LinkOrderStepsWrapUnlessForbidden) {
   run([&] {
     Grid g(ctx);

@@ -17,6 +17,7 @@
 #include "libraries/render/compact_text.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
 
@@ -548,6 +549,106 @@ TEST_F(Search, HitsAreFoundAgainAfterARelayout) {
     Layout_SearchResultInfo r = p.step(0);
     EXPECT_EQ(r.kind, Layout_Search_End) << "the lost hit is dropped, the run goes on";
     p.cancel();
+  });
+}
+
+// A run whose unit collection, result or list entry cannot be allocated
+// still answers: the callback hears once that there is nothing to search
+// for, and the stored text is gone (a resume has nothing to start with).
+TEST_F(Search, EveryAllocationFailureOfARunStillCallsBackOnce) {
+  run([&] {
+    Paragraphs p(ctx, {{"dog"}, {"hot ", "cat"}, {"cat"}});
+    for (uint32_t flags : {0u, (uint32_t)Layout_Search_List}) {
+      int failed = 0;
+      for (unsigned long n = 1;; n++) {
+        ASSERT_EQ(p.start(u"cat", 0, 0, flags), 0);
+        if (flags != 0) { // a list to grow
+          ASSERT_EQ(p.step(0).kind, Layout_Search_Found);
+        }
+        Pal_Mem_Test_failAllocation(n, 0);
+        Layout_SearchResultInfo r = p.step(0); // expects exactly one answer
+        unsigned long injected = Pal_Mem_Test_failuresInjected();
+        Pal_Mem_Test_disarm();
+        if (injected == 0) {
+          EXPECT_EQ(r.kind, Layout_Search_Found);
+          break;
+        }
+        // Highlights and document places that cannot be made are done
+        // without: the hit is still reported.
+        if (r.kind != Layout_Search_Found) {
+          failed++;
+          EXPECT_EQ(r.kind, Layout_Search_NoText) << "allocation " << n << " flags " << flags;
+          EXPECT_EQ(p.locked([&] { return Layout_searchResume(p.d.doc, 0, 0, 0); }), 4110);
+        }
+        p.cancel();
+      }
+      EXPECT_GT(failed, 0) << "flags " << flags;
+      p.cancel();
+    }
+  });
+}
+
+// A hit's laid-out places and its places in the document convert both
+// ways; the page finder follows text over a page break.
+TEST_F(Search, ResultsConvertBetweenLaidOutAndDocumentPlaces) {
+  run([&] {
+    Paragraphs p(ctx, {{"hot ", "cat"}, {"ab", "cd", "ef"}});
+    Edr_Obj hotCat = p.runs[0]->source, letters = p.runs[2]->source;
+    ASSERT_EQ(p.start(u"cat"), 0);
+    ASSERT_EQ(p.step(0).kind, Layout_Search_Found);
+    Layout_SearchResult *res = nullptr;
+    p.locked([&] {
+      Layout_searchCancel(p.d.doc, &res);
+      return 0;
+    });
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(res->valid, 1);
+    EXPECT_EQ(res->start.object, hotCat);
+    EXPECT_EQ(res->start.offset, 4);
+    EXPECT_EQ(res->end.offset, 6);
+    EXPECT_EQ(res->page, 0);
+    // Forget the laid-out places: they are found again from the document's.
+    Layout_DisplayPosition a = res->startDisplay, b = res->endDisplay;
+    res->startDisplay = res->endDisplay = Layout_DisplayPosition{};
+    res->page = -1;
+    res->updateId = p.d.visual()->updateId - 1;
+    EXPECT_EQ(p.locked([&] { return Layout_convertEdrResultToDisplayList(p.d.doc, res); }), 0);
+    EXPECT_EQ(res->startDisplay.object, a.object);
+    EXPECT_EQ(res->startDisplay.offset, a.offset);
+    EXPECT_EQ(res->endDisplay.object, b.object);
+    EXPECT_EQ(res->endDisplay.offset, 2);
+    EXPECT_EQ(res->page, 0);
+    // And back: the same document places, claimed afresh.
+    EXPECT_EQ(p.locked([&] { return Layout_convertDisplayListResultToEdr(p.d.doc, res); }), 0);
+    EXPECT_EQ(res->start.offset, 4);
+    EXPECT_EQ(res->end.offset, 6);
+    // Places no longer laid out.
+    res->start.offset = 40;
+    res->updateId = p.d.visual()->updateId - 1;
+    EXPECT_EQ(p.locked([&] { return Layout_convertEdrResultToDisplayList(p.d.doc, res); }), 4108);
+    p.locked([&] {
+      Layout_destroySearchResult(res);
+      return 0;
+    });
+    // The stored text and flags start a new session.
+    ASSERT_EQ(p.locked([&] { return Layout_searchResume(p.d.doc, 0, 0, 0); }), 0);
+    EXPECT_EQ(p.step(0).kind, Layout_Search_Found);
+    p.cancel();
+    // "ab" ends page 0, "cd" and "ef" begin page 1.
+    struct {
+      Edr_Obj obj;
+      int32_t offset;
+      int page; // -1: none
+    } cases[] = {{letters, 0, 0}, {letters, 1, 0}, {letters, 2, 1}, {letters, 5, 1},
+                 {hotCat, 6, 0},  {p.d.doc->root, 0, -1}};
+    for (auto &k : cases) {
+      Edr_Layout_Page *page = nullptr;
+      int err = p.locked([&] {
+        return Edr_Visual_findPageContainingObject(p.d.doc, p.d.visual(), k.obj, k.offset, &page);
+      });
+      EXPECT_EQ(err, k.page < 0 ? 4097 : 0) << "offset " << k.offset;
+      EXPECT_EQ(page, k.page < 0 ? nullptr : p.d.pageAt(k.page)) << "offset " << k.offset;
+    }
   });
 }
 

@@ -128,10 +128,13 @@ TEST_F(Traverse, NestedContainersAreWalkedDepthFirst) {
     int stop = 0;
     EXPECT_EQ(Edr_Visual_traverseStaticObjsInSinglePage(d.pageAt(0), record, &s, &stop), 0);
     EXPECT_EQ(s.objects, (std::vector<Edr_Layout_StaticObject *>{a, b, c, e}));
-    // One container's own tree, without its siblings.
+    // From one container: its own tree, then its siblings after it.
     s.objects.clear();
     EXPECT_EQ(Edr_Visual_traverseStaticObjsInContainer(d.pageAt(0), g, record, &s, &stop), 0);
-    EXPECT_EQ(s.objects, (std::vector<Edr_Layout_StaticObject *>{b, c}));
+    EXPECT_EQ(s.objects, (std::vector<Edr_Layout_StaticObject *>{b, c, e}));
+    s.objects.clear();
+    EXPECT_EQ(Edr_Visual_traverseStaticObjsInContainer(d.pageAt(0), l2, record, &s, &stop), 0);
+    EXPECT_EQ(s.objects, (std::vector<Edr_Layout_StaticObject *>{c}));
   });
 }
 

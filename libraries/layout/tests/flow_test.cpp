@@ -1605,6 +1605,42 @@ TEST_F(Flow, TextBoxesAlignAndCropTheirContent) {
   }
 }
 
+// Case transforms work on a copy made once; only ASCII letters change, and
+// Capitalize raises the first letter of each word (the first unit's only
+// when it starts a word).
+TEST(FlowText, CaseTransformsCopyOnce) {
+  struct Case {
+    int32_t transform;
+    int startsWord;
+    const char16_t *want; // null: no copy made
+  } cases[] = {{Edr_StyleV_Uppercase, 0, u"AB CD\u00e9"},
+               {Edr_StyleV_Lowercase, 1, u"ab cd\u00e9"},
+               {Edr_StyleV_Capitalize, 1, u"AB CD\u00e9"},
+               {Edr_StyleV_Capitalize, 0, u"aB CD\u00e9"},
+               {Edr_StyleV_None, 1, nullptr}};
+  const char16_t text[] = u"aB cD\u00e9";
+  for (const Case &k : cases) {
+    uint16_t *copy = nullptr;
+    ASSERT_EQ(Layout_conditionalCopyAndTransform((const uint16_t *)text, 6, k.startsWord, &copy,
+                                                 k.transform),
+              0);
+    if (k.want == nullptr) {
+      EXPECT_EQ(copy, nullptr);
+      continue;
+    }
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::u16string((const char16_t *)copy, 6), std::u16string(k.want)) << k.transform;
+    // A second transform works on the same copy.
+    uint16_t *same = copy;
+    ASSERT_EQ(Layout_conditionalCopyAndTransform((const uint16_t *)text, 6, 1, &copy,
+                                                 Edr_StyleV_Lowercase),
+              0);
+    EXPECT_EQ(copy, same);
+    EXPECT_EQ(std::u16string((const char16_t *)copy, 6), std::u16string(u"ab cd\u00e9"));
+    Pal_Mem_free(copy);
+  }
+}
+
 TEST(FlowTabs, MovesToTheNextTabStop) {
   const int32_t in = 65536;
   Edr_Style_Tabstops *one = nullptr, *aligned = nullptr;

@@ -20,6 +20,8 @@
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -66,6 +68,41 @@ const Placed *findRun(const std::vector<Placed> &runs, const std::string &text) 
 // Flow modes are for documents that their reader declared reflowable
 // (class bit 1); any other document is laid out in pages whatever the
 // engine's mode.
+// A pass fills the memory kept back for layout and gives up its claim on it
+// when it ends, leaving a claim made around it in place; a reserve that
+// cannot be filled ends the pass before anything is laid out.
+TEST_F(FlowWalk, APassTakesTheLayoutReserveAndGivesItBack) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    b.para(b.section("width:3in; height:2in"), nullptr, "reserved");
+    ASSERT_EQ(ReserveMem_initialise(ctx), 0);
+    const int pool = 64 * 1024;
+    ASSERT_EQ(ReserveMem_setAllocation(ctx, 0, pool, 4), 0);
+    ASSERT_EQ(ReserveMem_setAllocation(ctx, 1, pool, 4), 0);
+    // No pool is filled before a pass; a failed fill ends it with 1.
+    Pal_Mem_Test_failAllocation(1, 1);
+    EXPECT_EQ(FlowDoc_layout(doc), 1);
+    Pal_Mem_Test_disarm();
+    EXPECT_EQ(FlowPages_count(doc), 0);
+    ReserveMem_setDisable(ctx, 1);
+    EXPECT_EQ(ReserveMem_getDisable(ctx), 0) << "the failed pass gave its claim back";
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    ASSERT_EQ(ReserveMem_requireBegin(ctx, 0), 0); // a claim of the caller's own
+    root->flags |= Edr_Flag_Changed;
+    for (Edr_Obj sec = Edr_getFirstObjectInGroup(root); sec != nullptr; sec = Edr_getNextObjectInGroup(sec))
+      sec->flags |= Edr_Flag_Changed;
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    EXPECT_EQ(FlowPages_count(doc), 1);
+    EXPECT_GE(Pal_Mem_Test_allocatedBytes() - before, (size_t)(2 * pool)) << "both pools filled";
+    ReserveMem_setDisable(ctx, 1);
+    EXPECT_EQ(ReserveMem_getDisable(ctx), 1) << "the caller's claim is still there";
+    ReserveMem_requireEnd(ctx);
+    ReserveMem_setDisable(ctx, 1);
+    EXPECT_EQ(ReserveMem_getDisable(ctx), 0) << "and was the only one left";
+    ReserveMem_finalise(ctx);
+  });
+}
+
 TEST_F(FlowWalk, FlowModesAreForReflowableDocuments) {
   struct Case {
     uint32_t classBits; // 0: none declared

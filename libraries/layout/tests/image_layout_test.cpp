@@ -26,6 +26,7 @@
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/layout/path_object.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/edr/edr_primitive.h"
@@ -970,6 +971,70 @@ int layoutMixed(void *data) {
   if (err != 0 && err != 1) f->otherErrors++;
   FlowDoc_dropLayout(f->doc);
   return err;
+}
+
+// The path-object constructor: the path's box, a colour fill, or a
+// gradient over the box unless the drawing layer's kind (2-5) says
+// otherwise; an image fill brings a transform of its own. Placing moves the
+// line cursor or, on a line too narrow, answers 4099.
+TEST_F(ImageLayout, PathObjectsAreMadeAndPlaced) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj) {
+    const int32_t In = 0x10000;
+    Layout_State *state = Layout_State_createFirstState(doc);
+    ASSERT_NE(state, nullptr);
+    state->ctx = ctx;
+    Wasp_Path *path = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&path, 0x10000), 0);
+    ASSERT_EQ(Wasp_Path_moveTo(path, 0, 0), 0);
+    ASSERT_EQ(Wasp_Path_lineTo(path, 2 * In, 0), 0);
+    ASSERT_EQ(Wasp_Path_lineTo(path, 2 * In, In), 0);
+    ASSERT_EQ(Wasp_Path_close(path), 0);
+    Edr_Style_Gradient *gradient = twoStops(-1);
+    struct Case {
+      int32_t kind;
+      bool gradient, image;
+      int32_t wantFill;
+    } cases[] = {{0, false, false, Layout_Fill_Colour},
+                 {0, true, false, Layout_Fill_Gradient},
+                 {3, true, false, Layout_Fill_Colour},
+                 {0, false, true, Layout_Fill_Stretched}};
+    for (const Case &k : cases) {
+      LayoutPathAttrs *attrs = nullptr;
+      ASSERT_EQ(LayoutPathAttrs_create(nullptr, 0, &attrs), 0);
+      attrs->reserved = k.kind;
+      Layout_ImageFill *fill =
+          k.image ? (Layout_ImageFill *)Pal_Mem_calloc(1, sizeof(Layout_ImageFill)) : nullptr;
+      Layout_Colour red = {255, 0, 0, 255};
+      Edr_Layout_StaticObject *o = nullptr;
+      ASSERT_EQ(Layout_PathObject_create(state, &o, path, nullptr, fill, attrs,
+                                         k.gradient ? gradient : nullptr, &red),
+                0);
+      ASSERT_NE(o, nullptr);
+      Layout_PathPart *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      EXPECT_EQ(part->fillKind, k.wantFill) << k.kind << k.gradient << k.image;
+      EXPECT_EQ(o->transform != nullptr, k.image);
+      EXPECT_NEAR(o->box.x1 - o->box.x0, 2 * In, 2);
+      if (k.wantFill == Layout_Fill_Colour) {
+        EXPECT_EQ(part->fill.colour.r, 255);
+      }
+      // On a line of 1.5 inches the 2-inch shape does not fit; on 3 it does.
+      Layout_Item item = {};
+      state->block.lineStartX = 0;
+      state->block.lineEndX = 3 * In / 2;
+      state->containingWidth = 3 * In / 2;
+      EXPECT_EQ(Layout_PathObject_layout(state, nullptr, o, &item), Layout_Status_NoRoom);
+      state->block.lineEndX = 3 * In;
+      EXPECT_EQ(Layout_PathObject_layout(state, nullptr, o, &item), 0);
+      EXPECT_EQ(state->block.lineStartX, o->box.x1 - o->box.x0);
+      part->path = nullptr; // ours
+      Layout_PathObject_destroy(o);
+    }
+    EXPECT_EQ(Layout_makeImageObject(), 0);
+    LayoutPathAttrs_destroy(nullptr);
+    Edr_Style_Gradient_destroy(gradient);
+    Wasp_Path_destroy(path);
+    Layout_State_destroy(state);
+  });
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
@@ -505,6 +506,41 @@ TEST_F(Positioned, AnOriginAfterAGroupInAShapeMovesItsAnchor) {
         if (c.wrap == Edr_StyleV_Square) {
           EXPECT_GT(beside, 0);
         }
+      });
+    });
+  }
+}
+
+// Text wraps around anchored shapes only in an embedded document laid out
+// in pages: a root document, and a document flowed to the view width, lay
+// their text out as if the shape were not there.
+TEST_F(Positioned, TextWrapsAroundShapesOnlyInEmbeddedPagedDocuments) {
+  struct Case {
+    int root;
+    int32_t mode;
+    bool wraps;
+  } cases[] = {{0, 0, true}, {1, 0, false}, {0, 1, false}};
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(std::to_string(c.root) + " mode " + std::to_string(c.mode));
+      FlowDoc b(doc, root);
+      b.type(301);
+      Edr_Obj s = b.section("width:6in; height:9in; font-family:Liberation Sans; font-size:12pt");
+      Edr_Obj p = b.block(s);
+      Edr_Obj g = anchored(ctx, doc, p, Edr_StyleV_Square, Edr_StyleV_Page, In, In, In, In);
+      FlowDoc_picture(ctx, doc, g, 48, 48);
+      for (int i = 0; i < 40; i++) b.text(p, "words beside the shape ");
+      doc->isRoot = c.root;
+      Edr_Internal_Class_set(doc, Edr_Class_Reflowable);
+      ASSERT_EQ(FlowDoc_layoutInFlowMode(ctx, doc, c.mode, c.mode != 0 ? 6 * In : 0), 0);
+      doc->isRoot = 0;
+      withPage(doc, 0, [&](const std::vector<Placed> &all) {
+        int across = 0;
+        for (const Placed &q : all)
+          if (q.kind == LayoutObject_Text && q.box.y0 < -In - In / 4 && q.box.y1 > -2 * In + In / 4 &&
+              q.box.x0 < 2 * In && q.box.x1 > In)
+            across++;
+        EXPECT_EQ(across > 0, !c.wraps) << across << " runs over the shape";
       });
     });
   }

@@ -25,6 +25,7 @@
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_table.h"
+#include "libraries/layout/packer.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
@@ -339,6 +340,232 @@ TEST_F(Table, MinimumAndMaximumWidths) {
     t.cell(t.row(inner), "x");
     b.text(nest, "defghi");
     EXPECT_EQ(widths(nest), std::make_pair(3 * In, 3 * In));
+  });
+}
+
+// Length lists: growth, single- and multi-column constraints and how the
+// constraints of spanning cells are spread.
+TEST(TableLengthList, ConstraintsAreKeptAndSpreadOverTheirColumns) {
+  Layout_LengthList *l = Layout_LengthList_create();
+  ASSERT_NE(l, nullptr);
+  // Growth: exactly to the index asked for, never below one entry; the
+  // count is not changed.
+  EXPECT_EQ(Layout_LengthList_ensureSafeIndex(l, 0), 0);
+  EXPECT_EQ(l->capacity, 1);
+  EXPECT_EQ(Layout_LengthList_ensureSafeIndex(l, 4), 0);
+  EXPECT_EQ(l->capacity, 5);
+  EXPECT_EQ(Layout_LengthList_ensureSafeIndex(l, 2), 0);
+  EXPECT_EQ(l->capacity, 5);
+  EXPECT_EQ(l->count, 0);
+  // One column: the wider width and the latest percentage; a cancelled
+  // fixed width (-1) stays cancelled.
+  EXPECT_EQ(Layout_LengthList_addConstraint(l, 3, 10, 1, 1), 0);
+  EXPECT_EQ(Layout_LengthList_addConstraint(l, 2, 20, 1, 1), 0);
+  EXPECT_EQ(l->count, 2);
+  EXPECT_EQ(l->entries[1].value, 3);
+  EXPECT_EQ(l->entries[1].percent, 20);
+  l->entries[0].value = -1;
+  EXPECT_EQ(Layout_LengthList_addConstraint(l, 9, 0, 0, 1), 0);
+  EXPECT_EQ(l->entries[0].value, -1);
+  // Several columns: kept at the last one, narrowest first, one per span.
+  EXPECT_EQ(Layout_LengthList_addConstraint(l, 5, 0, 0, 3), 0);
+  EXPECT_EQ(Layout_LengthList_addConstraint(l, 4, 30, 1, 2), 0);
+  EXPECT_EQ(Layout_LengthList_addConstraint(l, 7, 10, 0, 3), 0);
+  EXPECT_EQ(l->count, 3);
+  const Layout_LengthConstraint *c = l->entries[2].constraints;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->span, 2);
+  ASSERT_NE(c->next, nullptr);
+  EXPECT_EQ(c->next->span, 3);
+  EXPECT_EQ(c->next->width, 7);
+  EXPECT_EQ(c->next->percent, 10);
+  EXPECT_EQ(c->next->next, nullptr);
+  Layout_LengthList_deleteConstraints(l);
+  EXPECT_EQ(l->entries[2].constraints, nullptr);
+  Layout_LengthList_destroy(l);
+  Layout_LengthList_destroy(nullptr);
+
+  // Spreading over three columns: minimums, maximums, fixed widths before
+  // and the constraint (minimum list, width, percent) spanning them all.
+  struct Case {
+    const char *what;
+    std::vector<int32_t> mins, maxes, fixed;
+    int32_t width, percent;
+    std::vector<int32_t> wantMins, wantPercents;
+  } cases[] = {
+      // 4 more than the 6 the columns have, by their preferred widths 2:4:6
+      // (truncated to 0, 1, 2); the 1 left over goes to the first column.
+      {"proportional", {1, 2, 3}, {2, 4, 6}, {0, 0, 0}, 10, 0, {2, 3, 5}, {0, 0, 0}},
+      // The maximums follow the minimums the spreading raised.
+      {"maximums", {1, 1, 1}, {1, 1, 1}, {0, 0, 0}, 9, 0, {3, 3, 3}, {0, 0, 0}},
+      // An empty column takes the whole excess.
+      {"empty", {0, 2, 3}, {0, 4, 6}, {0, 0, 0}, 9, 0, {4, 2, 3}, {0, 0, 0}},
+      // Empty columns (a fixed width counts as the first's) share the
+      // excess; what they leave goes to the first column.
+      {"fixed and empty", {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, 9, 0, {1, 4, 4}, {0, 0, 0}},
+      // The percentage goes to the columns by their preferred widths.
+      {"percent", {1, 1, 1}, {1, 1, 2}, {0, 0, 0}, 0, 40, {1, 1, 1}, {10, 10, 20}},
+  };
+  for (const Case &k : cases) {
+    Layout_LengthList *lists[3] = {Layout_LengthList_create(), Layout_LengthList_create(),
+                                   Layout_LengthList_create()};
+    const std::vector<int32_t> *values[3] = {&k.mins, &k.maxes, &k.fixed};
+    for (int i = 0; i < 3; i++)
+      for (int32_t col = 0; col < 3; col++)
+        ASSERT_EQ(Layout_LengthList_addConstraint(lists[i], (*values[i])[col], 0, col, 1), 0);
+    ASSERT_EQ(Layout_LengthList_addConstraint(lists[0], k.width, k.percent, 0, 3), 0);
+    Layout_LengthList_processConstraints(lists[0], lists[1], lists[2]);
+    for (int32_t col = 0; col < 3; col++) {
+      EXPECT_EQ(lists[0]->entries[col].value, k.wantMins[col]) << k.what << " column " << col;
+      EXPECT_EQ(lists[0]->entries[col].percent, k.wantPercents[col]) << k.what << " column " << col;
+    }
+    if (std::string(k.what) == "maximums") {
+      for (int32_t col = 0; col < 3; col++) EXPECT_EQ(lists[1]->entries[col].value, 3) << col;
+    }
+    EXPECT_EQ(lists[0]->entries[2].constraints, nullptr) << k.what;
+    for (Layout_LengthList *l : lists) Layout_LengthList_destroy(l);
+  }
+}
+
+// The running widths: a word ends at a break unless white space is nowrap
+// outside a fixed cell; margins count in both widths.
+TEST(TableWidthsState, BreaksAndMargins) {
+  struct {
+    int32_t whiteSpace;
+    int fixedCell;
+    int32_t wantMinimum;
+  } cases[] = {{Edr_StyleV_Normal, 0, 3}, {Edr_StyleV_Nowrap, 0, 5}, {Edr_StyleV_Nowrap, 1, 3}};
+  for (auto &k : cases) {
+    WidthsState w = {};
+    w.whiteSpace = k.whiteSpace;
+    w.fixedCell = k.fixedCell;
+    WidthsState_alterMargin(&w, 1);
+    WidthsState_continueWord(&w, 2);
+    WidthsState_continueLine(&w, 2);
+    WidthsState_allowBreak(&w);
+    WidthsState_continueWord(&w, 2);
+    WidthsState_continueLine(&w, 2);
+    EXPECT_EQ(w.minimum, k.wantMinimum) << k.whiteSpace << " " << k.fixedCell;
+    EXPECT_EQ(w.maximum, 5);
+    WidthsState_forceBreak(&w);
+    EXPECT_EQ(w.word + w.line, 0);
+  }
+}
+
+// What a cell's content sees of its table and of itself while it is laid
+// out: the table's data with its column widths, and the cell's own data.
+struct CellSight {
+  Edr_Obj table = nullptr, cell = nullptr;
+  int32_t columns = -1, firstWidth = -1;
+};
+CellSight cellSight;
+int spyBlock(Layout_State **state, Edr_Style_Context *style, Edr_Obj object, Margin *margin) {
+  Layout_TableData *t = Layout_getTableData(*state);
+  Layout_CellData *c = Layout_getCellData(*state);
+  if (t != nullptr && c != nullptr && cellSight.cell == nullptr) {
+    cellSight.table = t->table;
+    cellSight.cell = c->cell;
+    if (t->columnWidths != nullptr) {
+      cellSight.columns = t->columnWidths->count;
+      cellSight.firstWidth = t->columnWidths->entries[0].value;
+    }
+  }
+  return Layout_processBlockOriginal(state, style, object, margin);
+}
+
+// The stages of a table under their own names keep what they find on the
+// table's objects; the results agree with one pass of the engine.
+TEST_F(Table, TheStagesKeepTheirResultsOnTheTable) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    T t{b};
+    Edr_Obj s = b.section("font-family:Liberation Sans; font-size:12pt");
+    Edr_Obj tb = t.table(s, "border:1pt solid #000000");
+    Edr_Obj r0 = t.row(tb);
+    Edr_Obj spanning = t.cell(r0, "a", "", 1, 2);
+    t.cell(r0, "bb bbbb", "height:1in");
+    Edr_Obj r1 = t.row(tb);
+    Edr_Obj moved = t.cell(r1, "c");
+    Measured m = measure(ctx, doc, s, tb, 5 * In);
+    withState(ctx, doc, s, tb, [&](Layout_State *st, Edr_Style_Context *style) {
+      // The grid: counts on the table, places on the cells; a row span
+      // moves the next row's first cell to column 1.
+      ASSERT_EQ(Elt_buildBasicTable(st, tb, style), 0);
+      auto data = [&](Edr_Obj o) { return (Layout_ObjData *)Edr_getObjectLayoutData(doc, o); };
+      ASSERT_NE(data(tb), nullptr);
+      EXPECT_EQ(data(tb)->row, 2);
+      EXPECT_EQ(data(tb)->column, 2);
+      EXPECT_EQ(data(tb)->widths, nullptr);
+      ASSERT_NE(data(moved), nullptr);
+      EXPECT_EQ(data(moved)->row, 1);
+      EXPECT_EQ(data(moved)->column, 1);
+      EXPECT_EQ(data(spanning)->rowSpan, 2);
+      // The constraints: one entry per column, the table's widths those of
+      // the engine; the preprocessing keeps them.
+      ASSERT_EQ(Edr_Layout_Table_preprocessTable(st, tb, style), 0);
+      Layout_LengthList *minimum = data(tb)->minimum;
+      ASSERT_NE(minimum, nullptr);
+      EXPECT_EQ(minimum->count, 2);
+      EXPECT_EQ(data(tb)->minimumWidth, m.minimum);
+      EXPECT_EQ(data(tb)->maximumWidth, m.maximum);
+      ASSERT_EQ(Edr_Layout_Table_preprocessTable(st, tb, style), 0);
+      EXPECT_EQ(data(tb)->minimum, minimum) << "cached";
+      ASSERT_EQ(Elt_calculateTableWidths(st, tb, style), 0);
+      EXPECT_NE(data(tb)->minimum, nullptr);
+      // Fitting into 5 inches.
+      Layout_LengthList *cols = Layout_LengthList_create(), *rows = Layout_LengthList_create(),
+                        *explicitRows = Layout_LengthList_create();
+      BoundingBox area = {0, (int32_t)0x80000000, 5 * In, 0};
+      int32_t width = 0;
+      ASSERT_EQ(Elt_fitTableWidths(st, tb, style, &area, cols, &width), 0);
+      ASSERT_EQ(cols->count, 2);
+      EXPECT_EQ(cols->entries[0].value, m.widths[0]);
+      EXPECT_EQ(cols->entries[1].value, m.widths[1]);
+      // Rows: the explicit inch, and a table height of borders and rows.
+      int32_t height = 0, rowCount = 0;
+      Layout_State *at = st;
+      cellSight = CellSight{};
+      st->processBlock = spyBlock;
+      ASSERT_EQ(Elt_calculateTableHeights(&at, tb, style, cols, explicitRows, rows, &height, &rowCount), 0);
+      st->processBlock = Layout_processBlockOriginal;
+      EXPECT_EQ(cellSight.table, tb);
+      EXPECT_EQ(cellSight.cell, spanning) << "the first cell";
+      EXPECT_EQ(cellSight.columns, 2);
+      EXPECT_EQ(cellSight.firstWidth, m.widths[0]);
+      EXPECT_EQ(Layout_getTableData(st), nullptr) << "only while a cell is laid out";
+      EXPECT_EQ(Layout_getCellData(st), nullptr);
+      EXPECT_EQ(rowCount, 2);
+      EXPECT_EQ(explicitRows->entries[0].value, In);
+      EXPECT_GE(rows->entries[0].value, In);
+      EXPECT_GT(height, rows->entries[0].value + rows->entries[1].value);
+      // Laid out at the top of an area of its own: as wide as fitted, as
+      // high as its rows.
+      Packer *packer = nullptr;
+      BoundingBox page = {0, -10 * In, 5 * In, 0};
+      ASSERT_EQ(Packer_create(&page, &packer), 0);
+      st->packer = packer;
+      st->list = Edr_Layout_List_create();
+      BoundingBox result = {};
+      ASSERT_EQ(Edr_Layout_Table_layoutTable(&at, tb, style, &page, &result), 0);
+      EXPECT_EQ(result.x1 - result.x0, width);
+      EXPECT_EQ(result.y1, 0);
+      EXPECT_EQ(result.y1 - result.y0, height);
+      EXPECT_TRUE(Edr_Layout_List_hasContent(st->list));
+      Edr_Layout_List_destroyContent(st->list);
+      Edr_Layout_List_destroy(st->list);
+      st->list = nullptr;
+      st->packer = nullptr;
+      Packer_destroy(packer);
+      for (Layout_LengthList *l : {cols, rows, explicitRows}) Layout_LengthList_destroy(l);
+      // A cell's widths stored on it.
+      ASSERT_EQ(Layout_ObjData_setMinMaxWidths(st, moved, style), 0);
+      EXPECT_GT(data(moved)->maximumWidth, 0);
+      // Dropping the cache removes the data of every group of the table.
+      Elt_dropCache(st, tb);
+      EXPECT_EQ(data(tb), nullptr);
+      EXPECT_EQ(data(moved), nullptr);
+      EXPECT_EQ(data(r1), nullptr);
+    });
   });
 }
 
