@@ -1,4 +1,5 @@
 #include "libraries/edr/edr_manager.h"
+#include "libraries/edr/edr_internal.h"
 
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"
@@ -94,8 +95,10 @@ void removeLayoutTimer(Edr *doc) {
   doc->layoutTimer = 0;
 }
 
+} // namespace
+
 // With managerMutex held: arms the one-shot timer for a pass of kind.
-int rescheduleLayout(Edr *doc, int kind) {
+int Edr_rescheduleLayout(Edr *doc, int kind) {
   uint32_t delay = kind == 1 ? (uint32_t)RetryDelay : doc->layoutDelay;
   removeLayoutTimer(doc);
   Event_Context *ec = events(doc);
@@ -113,6 +116,8 @@ int rescheduleLayout(Edr *doc, int kind) {
   return 0;
 }
 
+namespace {
+
 // With managerMutex held.
 void calculateNextLayoutDelay(Edr *doc) {
   if (doc->loadingState != 0) {
@@ -125,8 +130,6 @@ void calculateNextLayoutDelay(Edr *doc) {
       doc->layoutDelay = d < (uint32_t)ChangeDelay ? (uint32_t)ChangeDelay : d > 60000u ? 60000u : d;
   }
 }
-
-void managerRun(void *data);
 
 bool needsLayout(Edr *doc) { return Edr_requiresDisplayList(doc) || Edr_hasUnattachedObjects(doc); }
 
@@ -146,7 +149,7 @@ int startDocMan(Edr *doc) {
       return 0;
     }
     Worker *job = nullptr;
-    int err = Worker_createInternal(doc->context, &job, 1, managerRun, doc, nullptr, ManagerStack, "Edr_manager");
+    int err = Worker_createInternal(doc->context, &job, 1, Edr_manager, doc, nullptr, ManagerStack, "Edr_manager");
     doc->managerWorker = job;
     if (err != 0 && doc->managerInitialised) Pal_Thread_semaphoreSignal(&doc->passDone);
     Pal_Thread_doMutexUnlock(&doc->managerMutex);
@@ -221,9 +224,9 @@ void endRun(Edr *doc, bool retry) {
   }
   if (!doc->managerStopped) {
     if (doc->requestKind != 0)
-      Error_signalOomIfOom(rescheduleLayout(doc, doc->requestKind));
+      Error_signalOomIfOom(Edr_rescheduleLayout(doc, doc->requestKind));
     else if (retry)
-      Error_signalOomIfOom(rescheduleLayout(doc, 1));
+      Error_signalOomIfOom(Edr_rescheduleLayout(doc, 1));
   }
   if (doc->managerWorker != nullptr) {
     Worker_detach(doc->managerWorker);
@@ -249,8 +252,10 @@ void endRun(Edr *doc, bool retry) {
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
 }
 
+} // namespace
+
 // The worker: turns until no run-now request is left.
-void managerRun(void *data) {
+void Edr_manager(void *data) {
   Edr *doc = (Edr *)data;
   for (;;) {
     Pal_Thread_doMutexLock(&doc->managerMutex);
@@ -389,6 +394,8 @@ void managerRun(void *data) {
     }
   }
 }
+
+namespace {
 
 void refreshLayout(Edr *doc, bool toggle) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
@@ -556,7 +563,7 @@ int Edr_notifyDocManager(Edr *doc) {
     if (doc->atomicDepth > 0)
       doc->changedDuringAtomic = 1;
     else if (!(doc->layoutPending && doc->requestKind == 2))
-      err = rescheduleLayout(doc, 2);
+      err = Edr_rescheduleLayout(doc, 2);
   }
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   return err;
@@ -662,10 +669,10 @@ void Edr_endAtomicUpdate(Edr *doc) {
         }
       }
     }
-    if (!doc->managerStopped && !(doc->layoutPending && doc->requestKind == 2)) err = rescheduleLayout(doc, 2);
+    if (!doc->managerStopped && !(doc->layoutPending && doc->requestKind == 2)) err = Edr_rescheduleLayout(doc, 2);
   } else if (doc->interruptedDuringAtomic && (!doc->layoutPending || doc->requestKind == 0) &&
              !doc->managerStopped) {
-    err = rescheduleLayout(doc, 1);
+    err = Edr_rescheduleLayout(doc, 1);
   }
   doc->interruptedDuringAtomic = 0;
   doc->changedDuringAtomic = 0;

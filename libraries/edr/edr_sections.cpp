@@ -3,12 +3,15 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/files/url.h"
+#include "libraries/fonts/font_derived.h"
+#include "libraries/layout/layout.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
@@ -421,6 +424,37 @@ Edr_Obj Edr_getDocumentElement(Edr *doc) {
   Edr_Obj out = claimed(doc, found != nullptr ? found : lastGroup);
   Edr_readUnlockDocument(doc);
   return out;
+}
+
+int Edr_declareEmbeddedFont(Edr *doc, struct Font_Embedded *font) {
+  int err = Edr_writeLockDocument(doc);
+  if (err != 0) return err;
+  if (doc->embeddedFontCount == doc->embeddedFontCapacity) {
+    int32_t capacity = doc->embeddedFontCapacity == 0 ? 8 : doc->embeddedFontCapacity * 2;
+    void *grown = Pal_Mem_realloc(doc->embeddedFonts, (size_t)capacity * sizeof *doc->embeddedFonts);
+    if (grown == nullptr) err = Error_OutOfMemory;
+    else {
+      doc->embeddedFonts = (struct Font_Embedded **)grown;
+      doc->embeddedFontCapacity = capacity;
+    }
+  }
+  if (err == 0) doc->embeddedFonts[doc->embeddedFontCount++] = font;
+  Edr_writeUnlockDocument(doc);
+  return err;
+}
+
+void Edr_undeclareEmbeddedFont(Edr *doc, struct Font_Embedded *font) {
+  Edr_writeLockDocumentNonInterruptible(doc);
+  for (int32_t i = 0; i < doc->embeddedFontCount; i++) {
+    if (doc->embeddedFonts[i] != font) continue;
+    Layout_Context *layout = Edr_getLayoutContext(doc);
+    if (layout != nullptr) Layout_Font_removeFont(&layout->fonts, (const struct Font_Object *)font);
+    Font_Embedded_destroy(doc->context, font);
+    doc->embeddedFontCount--;
+    for (int32_t j = i; j < doc->embeddedFontCount; j++) doc->embeddedFonts[j] = doc->embeddedFonts[j + 1];
+    break;
+  }
+  Edr_writeUnlockDocument(doc);
 }
 
 Edr_Obj Edr_getContentObject(Edr *doc) {
