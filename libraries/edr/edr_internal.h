@@ -24,6 +24,21 @@ void Edr_compactPath_blockRelease(Edr *doc, Edr_CompactPathBlock *block);
 // request is left.
 int Edr_rescheduleLayout(Edr *doc, int kind);
 void Edr_manager(void *data);
+// The layout timer's function (info is the timer's Event_TimerInfo, whose
+// data is the document): sends the document its timer-expired information
+// event. Edr_processEvent is the document's handler of information events:
+// it turns them into the manager's actions (timer expired, refresh, toggle,
+// display started, finished or interrupted, animated content).
+void Edr_updateTimer(Kelda_Context *ctx, void *info);
+void Edr_processEvent(Kelda_Context *ctx, struct Event *event, void *data, int *release);
+
+// The steps of the tree walks over sections: the pre step notes in *data
+// (an int) whether the object had its changed flag, the post step clears the
+// flag; Edr_hasLinkCb sets *data (an int) and stops the walk at the first
+// group whose optional record has a link.
+int Edr_detectChangedPreCallback(Edr *doc, Edr_Obj obj, int *stop, int *skip, void *data);
+int Edr_detectChangedPostCallback(Edr *doc, Edr_Obj obj, int *stop, void *data);
+int Edr_hasLinkCb(Edr *doc, Edr_Obj obj, int *stop, void *data);
 
 // Adds a copy of the attribute entry (name and value) at the front of the
 // group's attributes, replacing an entry of that name (any case). The

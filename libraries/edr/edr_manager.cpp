@@ -85,10 +85,14 @@ void dispatchLoadingCompleteEvent(Edr *doc) {
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
 }
 
-void updateTimer(Kelda_Context *ctx, void *info) {
+} // namespace
+
+void Edr_updateTimer(Kelda_Context *ctx, void *info) {
   Edr *doc = (Edr *)((Event_TimerInfo *)info)->data;
   Error_signalOomIfOom(Edr_Event_dispatchInfoActual(ctx, Info_TimerExpired, doc, 0));
 }
+
+namespace {
 
 void removeLayoutTimer(Edr *doc) {
   if (doc->layoutTimer != 0) Event_deregisterTimerById(events(doc), &doc->layoutTimer);
@@ -104,7 +108,7 @@ int Edr_rescheduleLayout(Edr *doc, int kind) {
   Event_Context *ec = events(doc);
   int err = 0;
   if (ec != nullptr)
-    err = Event_registerTimerFunctionRetId(doc->context, ec, (int)delay, 0, updateTimer, doc, &doc->layoutTimer);
+    err = Event_registerTimerFunctionRetId(doc->context, ec, (int)delay, 0, Edr_updateTimer, doc, &doc->layoutTimer);
   if (err != 0) {
     doc->requestKind = 0;
     doc->layoutPending = 0;
@@ -410,7 +414,9 @@ void refreshLayout(Edr *doc, bool toggle) {
   Error_signalOomIfOom(startDocMan(doc));
 }
 
-void processEvent(Kelda_Context *ctx, Event *event, void *data, int *release) {
+} // namespace
+
+void Edr_processEvent(Kelda_Context *ctx, Event *event, void *data, int *release) {
   (void)ctx;
   (void)release;
   if (event->type != Event_Type_Information || event->payload == nullptr) return;
@@ -463,8 +469,6 @@ void processEvent(Kelda_Context *ctx, Event *event, void *data, int *release) {
   }
 }
 
-} // namespace
-
 void Edr_DocManager_setLayoutFns(const Edr_DocManager_LayoutFns *fns) {
   layoutFns = fns == nullptr ? &defaultLayout : fns;
 }
@@ -504,7 +508,7 @@ int Edr_initialiseDocManager(Edr *doc) {
   for (int i = 0; i < PageMutations; i++) doc->pageMutations[i][0] = doc->pageMutations[i][1] = -1;
   Event_Context *ec = events(doc);
   if (ec != nullptr) {
-    err = Event_registerHandler(doc->context, ec, Event_Type_Information, processEvent, doc);
+    err = Event_registerHandler(doc->context, ec, Event_Type_Information, Edr_processEvent, doc);
     if (err != 0) {
       Pal_Mem_free(doc->pageMutations);
       doc->pageMutations = nullptr;
@@ -526,7 +530,7 @@ void Edr_finaliseDocManager(Edr *doc) {
   doc->managerStopped = 1;
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   Event_Context *ec = events(doc);
-  if (ec != nullptr) Error_signalOomIfOom(Event_deregisterHandler(ec, Event_Type_Information, processEvent, doc));
+  if (ec != nullptr) Error_signalOomIfOom(Event_deregisterHandler(ec, Event_Type_Information, Edr_processEvent, doc));
 
   Pal_Thread_doMutexLock(&doc->managerMutex);
   removeLayoutTimer(doc);

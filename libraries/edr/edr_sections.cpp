@@ -11,6 +11,7 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_internal.h"
 #include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
@@ -54,15 +55,19 @@ int setChangedPre(Edr *, Edr_Obj obj, int *stop, int *, void *) {
 
 void markSectionChanged(Edr *doc, Edr_Obj section) { Edr_traverse(doc, setChangedPre, nullptr, nullptr, 0, section); }
 
-int detectChangedPre(Edr *, Edr_Obj obj, int *, int *, void *data) {
+} // namespace
+
+int Edr_detectChangedPreCallback(Edr *, Edr_Obj obj, int *, int *, void *data) {
   if (obj->flags & Edr_Flag_Changed) *(int *)data = 1;
   return 0;
 }
 
-int detectChangedPost(Edr *, Edr_Obj obj, int *, void *) {
+int Edr_detectChangedPostCallback(Edr *, Edr_Obj obj, int *, void *) {
   obj->flags &= ~(uint32_t)Edr_Flag_Changed;
   return 0;
 }
+
+namespace {
 
 // A new group held by one reference of the caller, on the unattached list.
 int makeHeldGroup(Edr *doc, Edr_Obj *out) {
@@ -194,7 +199,7 @@ int Edr_markAllSectionsAsChanged(Edr *doc) {
 int Edr_detectChangedGroups(Edr *doc, Edr_Obj group) {
   if (group == nullptr) return 0;
   int changed = 0;
-  Edr_traverse(doc, detectChangedPre, detectChangedPost, &changed, 0, group);
+  Edr_traverse(doc, Edr_detectChangedPreCallback, Edr_detectChangedPostCallback, &changed, 0, group);
   return changed;
 }
 
@@ -401,7 +406,9 @@ Edr_Obj claimed(Edr *doc, Edr_Obj obj) {
   return obj != nullptr && Edr_Object_claimReference(doc, obj) == 0 ? obj : nullptr;
 }
 
-int hasLinkCb(Edr *, Edr_Obj obj, int *stop, void *data) {
+} // namespace
+
+int Edr_hasLinkCb(Edr *, Edr_Obj obj, int *stop, void *data) {
   const Edr_GroupOptional *o = Edr_getGroupData(obj)->optional;
   if (o != nullptr && o->hyperlink != nullptr) {
     *(int *)data = 1;
@@ -409,8 +416,6 @@ int hasLinkCb(Edr *, Edr_Obj obj, int *stop, void *data) {
   }
   return 0;
 }
-
-} // namespace
 
 Edr_Obj Edr_getDocumentElement(Edr *doc) {
   if (doc == nullptr) return nullptr;
@@ -467,7 +472,7 @@ Edr_Obj Edr_getContentObject(Edr *doc) {
 int Edr_hasLink(Edr *doc, int *has) {
   *has = 0;
   Edr_readLockDocument(doc);
-  Edr_traverse(doc, nullptr, hasLinkCb, has, 1, doc->root);
+  Edr_traverse(doc, nullptr, Edr_hasLinkCb, has, 1, doc->root);
   Edr_readUnlockDocument(doc);
   return 0;
 }

@@ -31,3 +31,7 @@ int32_t Edr_Style_searchRule(const Edr_Style_RuleEntry *entries, int32_t count, 
 int Edr_Style_addRule(struct Edr_StyleData *data, const struct Edr_StyleRule *rule, int32_t order);
 // Appends a key to the style data's zero-terminated key buffer; 0 or 1.
 int Edr_Style_addSelector(struct Edr_StyleData *data, int32_t key);
+// Grows the context's explicit properties by `by` cleared entries (type -1),
+// re-pointing the slots that pointed into the old array; the first new
+// entry, or null when memory runs out (the array is unchanged).
+Edr_Style_Property *Edr_Style_reallocExplicitProperties(Edr_Style_Context *ctx, int by);

@@ -950,8 +950,9 @@ int checkObject(Edr *doc, Edr_Obj object) {
   return 0;
 }
 
-// Grows the explicit array by one initialised entry, re-pointing the slots.
-Edr_Style_Property *growExplicit(Edr_Style_Context *ctx, int by) {
+} // namespace
+
+Edr_Style_Property *Edr_Style_reallocExplicitProperties(Edr_Style_Context *ctx, int by) {
   Edr_Style_Property *old = ctx->explicitProps;
   void *grown = Pal_Mem_realloc(old, ((size_t)ctx->explicitCount + (size_t)by) * sizeof(Edr_Style_Property));
   if (grown == nullptr) return nullptr;
@@ -969,8 +970,6 @@ Edr_Style_Property *growExplicit(Edr_Style_Context *ctx, int by) {
   ctx->explicitCount = (uint16_t)(ctx->explicitCount + by);
   return first;
 }
-
-} // namespace
 
 /* ---- creating and releasing -------------------------------------------------------------- */
 
@@ -1185,7 +1184,7 @@ int Edr_Style_applyProperty(Edr_Style_Context *ctx, const Edr_Style_Property *pr
   if (t < 0 || t >= N) return Error_BadArgument;
   Edr_Style_Property *e = allocated(ctx, t);
   if (e == nullptr) {
-    e = growExplicit(ctx, 1);
+    e = Edr_Style_reallocExplicitProperties(ctx, 1);
     if (e == nullptr) return Error_OutOfMemory;
   }
   const Edr_Style_Property *was = ctx->slots[t];
@@ -1219,7 +1218,7 @@ int Edr_Style_Context_merge(Edr_Style_Context *ctx, const Edr_Style_Context *oth
     if (t >= 0 && t != Edr_StyleP_KeldaTableColSpan && allocated(ctx, t) == nullptr) needed++;
   }
   if (needed == 0) return 0;
-  Edr_Style_Property *e = growExplicit(ctx, needed);
+  Edr_Style_Property *e = Edr_Style_reallocExplicitProperties(ctx, needed);
   if (e == nullptr) return Error_OutOfMemory;
   for (int i = 0; i < other->explicitCount; i++) {
     const Edr_Style_Property *p = &other->explicitProps[i];
