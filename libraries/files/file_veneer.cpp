@@ -72,6 +72,17 @@ Alien_Context *hostOf(Kelda_Context *context) {
   return context != nullptr && context->core != nullptr ? context->core->alienContext : nullptr;
 }
 
+// Copies up to wanted bytes of an in-memory file (a memory block or a ROM
+// file) from the position, which moves on; the count copied.
+size_t readBlock(FileVeneer_Handle *h, void *destination, size_t wanted) {
+  if (h->position >= h->length) return 0;
+  size_t rest = (size_t)(h->length - h->position);
+  size_t n = wanted < rest ? wanted : rest;
+  memcpy(destination, h->block + h->position, n);
+  h->position += n;
+  return n;
+}
+
 FileVeneer_State *stateOf(Kelda_Context *context) {
   Fs *fs = Fs_get(context);
   return fs != nullptr ? fs->veneerState : nullptr;
@@ -453,14 +464,7 @@ int Romfss_read(FileVeneer_Handle *h, void *destination, size_t *length, int *ha
   if (h == nullptr || destination == nullptr || length == nullptr || handled == nullptr) return Error_MissingArgument;
   if (!RomFss_fileIsRomfile(h)) return 0;
   *handled = 1;
-  size_t wanted = *length;
-  *length = 0;
-  if (h->position >= h->length) return 0;
-  size_t rest = (size_t)(h->length - h->position);
-  size_t n = wanted < rest ? wanted : rest;
-  memcpy(destination, h->block + h->position, n);
-  h->position += n;
-  *length = n;
+  *length = readBlock(h, destination, *length);
   return 0;
 }
 
@@ -531,12 +535,7 @@ int FileVeneer_read(FileVeneer_Handle *h, void *destination, size_t *length) {
   size_t wanted = *length;
   *length = 0;
   if (h->kind == KindMemory) {
-    if (h->position >= h->length) return 0;
-    size_t rest = (size_t)(h->length - h->position);
-    size_t n = wanted < rest ? wanted : rest;
-    memcpy(destination, h->block + h->position, n);
-    h->position += n;
-    *length = n;
+    *length = readBlock(h, destination, wanted);
     return 0;
   }
   if (h->kind != KindHost || h->descriptor < 0) return File_Err_Read;
