@@ -1,5 +1,6 @@
 // The document tracker; see doc_tracker.h.
 #include "libraries/core/doc_tracker.h"
+#include "libraries/core/doc_tracker_internal.h"
 
 #include "libraries/core/progress.h"
 #include "libraries/edr/edr.h"
@@ -19,13 +20,13 @@ struct EdrRef {
   EdrRef *next;
 };
 
-struct Resource {
+} // namespace
+
+struct DocTracker_Resource {
   Url *url;
   File *file;
-  Resource *next;
+  DocTracker_Resource *next;
 };
-
-} // namespace
 
 struct DocTracker_Doc {
   int refCount;
@@ -34,7 +35,7 @@ struct DocTracker_Doc {
   void *info;
   Progress *progress;
   Progress *savedProgress;
-  Resource *resources;
+  DocTracker_Resource *resources;
   EdrRef *edrRefs;
   DocTracker_Doc *next;
 };
@@ -42,6 +43,7 @@ struct DocTracker_Doc {
 namespace {
 
 typedef DocTracker_Doc Doc;
+typedef DocTracker_Resource Resource;
 
 void lock(DocTracker *t) { Pal_Thread_doMutexLock(&t->mutex); }
 void unlock(DocTracker *t) { Pal_Thread_doMutexUnlock(&t->mutex); }
@@ -55,7 +57,8 @@ Doc *findRecord(DocTracker *t, uint32_t id) {
   return nullptr;
 }
 
-// The record holding the document (given directly or by weak reference).
+// The record holding the document (given directly or by weak reference)
+// and its entry.
 Doc *recordOf(DocTracker *t, Edr *doc, bool byWeak, EdrRef **entry) {
   for (Doc *d = t->head; d != nullptr; d = d->next) {
     for (EdrRef *e = d->edrRefs; e != nullptr; e = e->next) {
@@ -101,44 +104,6 @@ template <typename Pred> void removeEntries(Doc *d, Pred remove) {
   }
 }
 
-Resource *detachResources(Doc *d) {
-  Resource *list = d->resources;
-  d->resources = nullptr;
-  return list;
-}
-
-Resource *appendList(Resource *list, Resource *more) {
-  if (list == nullptr) return more;
-  Resource *tail = list;
-  while (tail->next != nullptr) tail = tail->next;
-  tail->next = more;
-  return list;
-}
-
-void destroyResources(Resource *list) {
-  while (list != nullptr) {
-    Resource *next = list->next;
-    ignoreOom(File_close(list->file));
-    Url_destroy(list->url);
-    Pal_Mem_free(list);
-    list = next;
-  }
-}
-
-void claim(Doc *d) { d->refCount++; }
-
-// Drops one reference; the last frees the record and hands back its
-// resources for the caller to destroy once the mutex is let go.
-Resource *release(Doc *d) {
-  if (--d->refCount > 0) return nullptr;
-  Progress_destroy(d->progress);
-  Progress_destroy(d->savedProgress);
-  removeEntries(d, [](EdrRef *) { return true; });
-  Resource *list = detachResources(d);
-  Pal_Mem_free(d);
-  return list;
-}
-
 bool recordIdInUse(DocTracker *t, uint32_t id) { return findRecord(t, id) != nullptr; }
 
 bool edrIdInUse(DocTracker *t, uint32_t id) {
@@ -174,6 +139,56 @@ DocTracker *trackerOf(Kelda_Context *ctx) { return ctx != nullptr ? ctx->docTrac
 
 } // namespace
 
+DocTracker_Doc *DocTracker_Utils_getDocFromEdr(DocTracker *t, Edr *doc, int *flags) {
+  EdrRef *e = nullptr;
+  Doc *d = recordOf(t, doc, false, &e);
+  if (flags != nullptr) *flags = d != nullptr ? e->flags : 0;
+  return d;
+}
+
+DocTracker_Doc *DocTracker_Utils_getDocFromWeakEdr(DocTracker *t, Edr *weak, int *flags) {
+  EdrRef *e = nullptr;
+  Doc *d = recordOf(t, weak, true, &e);
+  if (flags != nullptr) *flags = d != nullptr ? e->flags : 0;
+  return d;
+}
+
+void DocTracker_Utils_docClaim(DocTracker_Doc *d) { d->refCount++; }
+
+DocTracker_Resource *DocTracker_Utils_docRelease(DocTracker_Doc *d) {
+  if (--d->refCount > 0) return nullptr;
+  Progress_destroy(d->progress);
+  Progress_destroy(d->savedProgress);
+  removeEntries(d, [](EdrRef *) { return true; });
+  Resource *list = DocTracker_Resources_detach(d);
+  Pal_Mem_free(d);
+  return list;
+}
+
+DocTracker_Resource *DocTracker_Resources_detach(DocTracker_Doc *d) {
+  Resource *list = d->resources;
+  d->resources = nullptr;
+  return list;
+}
+
+DocTracker_Resource *DocTracker_Resources_appendList(DocTracker_Resource *list, DocTracker_Resource *more) {
+  if (list == nullptr) return more;
+  Resource *tail = list;
+  while (tail->next != nullptr) tail = tail->next;
+  tail->next = more;
+  return list;
+}
+
+void DocTracker_Resources_destroy(DocTracker_Resource *list) {
+  while (list != nullptr) {
+    Resource *next = list->next;
+    ignoreOom(File_close(list->file));
+    Url_destroy(list->url);
+    Pal_Mem_free(list);
+    list = next;
+  }
+}
+
 int DocTracker_initialise(Kelda_Context *ctx) {
   if (ctx == nullptr) return Error_MissingArgument;
   DocTracker *t = (DocTracker *)Pal_Mem_calloc(1, sizeof(DocTracker));
@@ -195,9 +210,9 @@ void DocTracker_finalise(Kelda_Context *ctx) {
   while (t->head != nullptr) {
     Doc *d = t->head;
     t->head = d->next;
-    collected = appendList(collected, release(d));
+    collected = DocTracker_Resources_appendList(collected, DocTracker_Utils_docRelease(d));
   }
-  destroyResources(collected);
+  DocTracker_Resources_destroy(collected);
   Pal_Thread_doMutexDestroy(&t->mutex);
   Pal_Mem_free(t);
   ctx->docTracker = nullptr;
@@ -230,12 +245,12 @@ void DocTracker_remove(DocTracker *t, uint32_t id) {
     if ((*at)->id == id) {
       Doc *d = *at;
       *at = d->next;
-      back = release(d);
+      back = DocTracker_Utils_docRelease(d);
       break;
     }
   }
   unlock(t);
-  destroyResources(back);
+  DocTracker_Resources_destroy(back);
 }
 
 void DocTracker_removeAllDocs(DocTracker *t, DocTracker_DocFn fn, void *user) {
@@ -248,11 +263,11 @@ void DocTracker_removeAllDocs(DocTracker *t, DocTracker_DocFn fn, void *user) {
     if (d == nullptr) break;
     int stop = fn != nullptr ? fn(user, d->id, d->owner, d->info) : 0;
     lock(t);
-    collected = appendList(collected, release(d));
+    collected = DocTracker_Resources_appendList(collected, DocTracker_Utils_docRelease(d));
     unlock(t);
     if (stop) break;
   }
-  destroyResources(collected);
+  DocTracker_Resources_destroy(collected);
 }
 
 void DocTracker_moveToFront(DocTracker *t, uint32_t id) {
@@ -313,7 +328,7 @@ int DocTracker_setMainEdr(DocTracker *t, uint32_t id, Edr *doc) {
   int err = addEntry(d, doc, DocTracker_Main);
   Resource *detached = nullptr;
   if (err == 0) {
-    detached = detachResources(d);
+    detached = DocTracker_Resources_detach(d);
     Progress_destroy(d->progress);
     d->progress = nullptr;
     err = Progress_create(t->context, &d->progress);
@@ -325,7 +340,7 @@ int DocTracker_setMainEdr(DocTracker *t, uint32_t id, Edr *doc) {
     }
   }
   unlock(t);
-  destroyResources(detached);
+  DocTracker_Resources_destroy(detached);
   return err;
 }
 
@@ -372,10 +387,10 @@ int DocTracker_replaceWithPending(DocTracker *t, uint32_t id) {
     Progress_destroy(d->savedProgress);
     d->savedProgress = nullptr;
     raiseTotals(d->progress);
-    detached = detachResources(d);
+    detached = DocTracker_Resources_detach(d);
   }
   unlock(t);
-  destroyResources(detached);
+  DocTracker_Resources_destroy(detached);
   return 0;
 }
 
@@ -479,16 +494,16 @@ int DocTracker_iterateEdrs(DocTracker *t, uint32_t id, DocTracker_EdrFn fn, void
 
 int DocTracker_getEdrFlags(DocTracker *t, int owner, Edr *weak) {
   lock(t);
-  EdrRef *e = nullptr;
-  Doc *d = recordOf(t, weak, true, &e);
-  int flags = d != nullptr && d->owner == owner ? e->flags : 0;
+  int entryFlags = 0;
+  Doc *d = DocTracker_Utils_getDocFromWeakEdr(t, weak, &entryFlags);
+  int flags = d != nullptr && d->owner == owner ? entryFlags : 0;
   unlock(t);
   return flags;
 }
 
 uint32_t DocTracker_getIdFromEdr(DocTracker *t, int owner, Edr *doc) {
   lock(t);
-  Doc *d = recordOf(t, doc, false, nullptr);
+  Doc *d = DocTracker_Utils_getDocFromEdr(t, doc, nullptr);
   uint32_t id = d != nullptr && d->owner == owner ? d->id : 0;
   unlock(t);
   return id;
@@ -496,7 +511,7 @@ uint32_t DocTracker_getIdFromEdr(DocTracker *t, int owner, Edr *doc) {
 
 void *DocTracker_getDocInfoFromEdr(DocTracker *t, int owner, Edr *doc) {
   lock(t);
-  Doc *d = recordOf(t, doc, false, nullptr);
+  Doc *d = DocTracker_Utils_getDocFromEdr(t, doc, nullptr);
   void *info = d != nullptr && d->owner == owner ? d->info : nullptr;
   unlock(t);
   return info;
@@ -504,7 +519,7 @@ void *DocTracker_getDocInfoFromEdr(DocTracker *t, int owner, Edr *doc) {
 
 uint32_t DocTracker_getIdFromWeakEdr(DocTracker *t, int owner, Edr *weak) {
   lock(t);
-  Doc *d = recordOf(t, weak, true, nullptr);
+  Doc *d = DocTracker_Utils_getDocFromWeakEdr(t, weak, nullptr);
   uint32_t id = d != nullptr && d->owner == owner ? d->id : 0;
   unlock(t);
   return id;
@@ -512,7 +527,7 @@ uint32_t DocTracker_getIdFromWeakEdr(DocTracker *t, int owner, Edr *weak) {
 
 void *DocTracker_getDocInfoFromWeakEdr(DocTracker *t, int owner, Edr *weak) {
   lock(t);
-  Doc *d = recordOf(t, weak, true, nullptr);
+  Doc *d = DocTracker_Utils_getDocFromWeakEdr(t, weak, nullptr);
   void *info = d != nullptr && d->owner == owner ? d->info : nullptr;
   unlock(t);
   return info;
@@ -550,10 +565,10 @@ int DocTracker_openResource(Kelda_Context *ctx, Edr *doc, const Url *url, uint32
   DocTracker *t = trackerOf(ctx);
   if (t == nullptr) return File_openCached(url, mode, file, grantedMode, ctx, progress, progressData, fetchValue);
   lock(t);
-  Doc *d = recordOf(t, doc, false, nullptr);
+  Doc *d = DocTracker_Utils_getDocFromEdr(t, doc, nullptr);
   bool fellThrough = false;
   if (d != nullptr) {
-    claim(d);
+    DocTracker_Utils_docClaim(d);
     for (Resource *r = d->resources; r != nullptr; r = r->next) {
       if (!Url_cmpEquivalent(r->url, url)) continue;
       // The duplicate is taken while the mutex keeps the cached file open:
@@ -570,9 +585,9 @@ int DocTracker_openResource(Kelda_Context *ctx, Edr *doc, const Url *url, uint32
         }
       }
       if (err != 0 || copy != nullptr) {
-        Resource *back = release(d);
+        Resource *back = DocTracker_Utils_docRelease(d);
         unlock(t);
-        destroyResources(back);
+        DocTracker_Resources_destroy(back);
         if (err == 0) {
           if (grantedMode != nullptr) *grantedMode = cachedMode;
           *file = copy;
@@ -611,10 +626,10 @@ int DocTracker_openResource(Kelda_Context *ctx, Edr *doc, const Url *url, uint32
   Resource *back = nullptr;
   if (d != nullptr) {
     lock(t);
-    back = release(d);
+    back = DocTracker_Utils_docRelease(d);
     unlock(t);
   }
-  destroyResources(back);
+  DocTracker_Resources_destroy(back);
   if (entry != nullptr) {
     Url_destroy(entry->url);
     Pal_Mem_free(entry);
@@ -658,7 +673,7 @@ void DocTracker_handleEvent(DocTracker *t, const Event *event) {
   }
   if (weak == nullptr) return;
   lock(t);
-  Doc *d = recordOf(t, weak, true, nullptr);
+  Doc *d = DocTracker_Utils_getDocFromWeakEdr(t, weak, nullptr);
   Resource *detached = nullptr;
   if (d != nullptr) {
     if (!info || kind == 9) {
@@ -674,11 +689,11 @@ void DocTracker_handleEvent(DocTracker *t, const Event *event) {
         if (done == total) {
           // The weak reference is the document record (or its husk).
           ignoreOom(Edr_Event_dispatchInfoActual(t->context, 17, weak, 0));
-          detached = detachResources(d);
+          detached = DocTracker_Resources_detach(d);
         }
       }
     }
   }
   unlock(t);
-  destroyResources(detached);
+  DocTracker_Resources_destroy(detached);
 }

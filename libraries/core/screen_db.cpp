@@ -4,6 +4,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 
 typedef struct ScreenNode {
@@ -175,4 +176,30 @@ int Kelda_Screen_getInputHeight(Kelda_Screen *screen) { return dimension(screen,
 
 int Kelda_Screen_getResolution(Kelda_Screen *screen) {
   return screen != nullptr ? screen->resolution : 0;
+}
+
+/* ---- rasteriser screens ------------------------------------------------------------------ */
+
+namespace {
+
+uint32_t waspFlags(const Kelda_Screen *screen) {
+  return (screen->flags & Kelda_Screen_Flag_Indirect) ? (uint32_t)Wasp_Screen_Indirect : 0u;
+}
+
+} // namespace
+
+Wasp_Screen *Kelda_Screen_createWaspScreen(Kelda_Screen *screen) {
+  if (screen == nullptr) return nullptr;
+  Wasp_Screen *out = nullptr;
+  int err = Wasp_Screen_createEx(screen->binding, &out, screen->width, screen->height, screen->pixelFormat,
+                                 screen->resolution, screen->base, waspFlags(screen));
+  if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+  return err == 0 ? out : nullptr;
+}
+
+int Kelda_Screen_alterWaspScreen(Kelda_Screen *screen, Wasp_Screen *waspScreen) {
+  if (screen == nullptr || waspScreen == nullptr) return Error_MissingArgument;
+  Wasp_Screen_alter(screen->binding, waspScreen, screen->width, screen->height, screen->pixelFormat,
+                    screen->resolution, screen->base, waspFlags(screen));
+  return 0;
 }

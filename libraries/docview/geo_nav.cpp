@@ -504,13 +504,9 @@ void enter(Place *p, Edr *doc) {
 
 // Moves to the frame showing p's document, in the document holding it.
 int climb(Place *p) {
-  Edr_DomRef ref;
-  int err = Edr_Dom_getFrameRef(p->doc, &ref);
-  if (err != 0) return err;
   Place up = {nullptr, nullptr};
-  if (Edr_isDomRef(&ref, Edr_DomRef_Place)) err = Edr_Dom_getDocHandle(&ref, &up.doc, &up.obj);
-  else err = Error_Edr_DeadHandle;
-  Edr_destroyDomRef(&ref);
+  int err = Edr_getFrameFromDoc(p->doc, &up.doc, &up.obj);
+  if (err == 0 && up.doc == nullptr) err = Error_Edr_DeadHandle;
   if (err != 0) return err;
   release(p);
   *p = up;

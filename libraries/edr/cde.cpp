@@ -2,7 +2,10 @@
 
 #include "libraries/layout/page_list.h"
 
+#include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_domref.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -135,4 +138,47 @@ int Cde_extendedRenderBufferInUse(Kelda_Context *ctx) {
 
 int Cde_getThumbResolution(Kelda_Context *ctx) {
   return (ctx == nullptr || ctx->cde == nullptr) ? 8 : ctx->cde->thumbResolution;
+}
+
+namespace {
+
+// The page named by "page-N" (N from 1), or -1.
+int32_t namedPage(const uint16_t *name) {
+  static const char prefix[] = "page-";
+  for (int i = 0; prefix[i] != 0; i++)
+    if (name[i] != (uint16_t)prefix[i]) return -1;
+  int32_t n = 0;
+  const uint16_t *p = name + 5;
+  if (*p < '0' || *p > '9') return -1;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    if (n > (INT32_MAX - 9) / 10) return -1; // too large to be a page
+    n = n * 10 + (*p - '0');
+  }
+  return n >= 1 ? n - 1 : -1;
+}
+
+} // namespace
+
+int Cde_getAnchorBboxAndPage(Edr *doc, const uint16_t *name, int32_t box[4], int32_t *page) {
+  if (doc == nullptr || name == nullptr || box == nullptr || page == nullptr) return Error_MissingArgument;
+  box[0] = box[1] = box[2] = box[3] = 0;
+  *page = -1;
+  int32_t type = 0;
+  Edr_getDocType(doc, &type);
+  if (type == Cde_DocType_Doc || type == Cde_DocType_Pdf || type == Cde_DocType_Docx) {
+    *page = namedPage(name);
+    DocumentAgent *agent = (DocumentAgent *)Edr_getMatchedAgent(doc);
+    if (agent != nullptr && agent->getBoundingBoxFromAnchor != nullptr) {
+      int err = agent->getBoundingBoxFromAnchor(doc, name, box);
+      if (err != 0) return err;
+    }
+  }
+  if (*page != -1) return 0;
+  BoundingBox found = {0, 0, 0, 0};
+  int err = Edr_Dom_getAnchorBox(doc, name, &found, page);
+  box[0] = found.x0;
+  box[1] = found.y0;
+  box[2] = found.x1;
+  box[3] = found.y1;
+  return err;
 }

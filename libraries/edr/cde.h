@@ -82,3 +82,14 @@ int Cde_getNavigationMode(Kelda_Context *ctx);
 int Cde_extendedRenderBufferInUse(Kelda_Context *ctx);
 // The thumbnail resolution setting; 8 without a context or state.
 int Cde_getThumbResolution(Kelda_Context *ctx);
+
+// Document types whose agents place "page-N" anchors themselves.
+enum { Cde_DocType_Doc = 301, Cde_DocType_Pdf = 304, Cde_DocType_Docx = 309 };
+
+// The box {x0, y0, x1, y1} and page (from 0) of a fragment anchor. For
+// word-processing and PDF documents "page-N" (N from 1) names page N - 1,
+// and the document's agent may give the box; every other anchor (and a
+// "page-" without a page number) is looked up among the document's named
+// elements. The box starts as zeros and the page as -1. 0 or an error, 16
+// for a null argument.
+int Cde_getAnchorBboxAndPage(Edr *doc, const uint16_t *name, int32_t box[4], int32_t *page);

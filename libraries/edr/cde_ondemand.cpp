@@ -273,7 +273,7 @@ int Cde_onDemandCreate(Edr *doc) {
     od->after = cde->onDemandAfter;
   }
   od->reload = 1;
-  doc->onDemand = od;
+  Edr_setCdeOnDemandData(doc, od);
   return 0;
 }
 
@@ -296,9 +296,10 @@ void Cde_onDemandDestroy(Edr *doc) {
   Pal_Thread_semaphoreDestroy(&od->requestDone);
   Pal_Thread_doMutexDestroy(&od->mutex);
   Pal_Mem_free(od);
-  doc->onDemand = nullptr;
+  Edr_setCdeOnDemandData(doc, nullptr);
 }
 
+void Edr_setCdeOnDemandData(Edr *doc, CdeOnDemand *data) { doc->onDemand = data; }
 CdeOnDemand *Edr_getCdeOnDemandData(Edr *doc) { return doc == nullptr ? nullptr : (CdeOnDemand *)doc->onDemand; }
 
 CdeOnDemand *Cde_onDemandAssertShuttingDownTrue(Edr *doc) { return Edr_getCdeOnDemandData(doc); }

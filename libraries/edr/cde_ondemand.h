@@ -62,6 +62,8 @@ int Cde_onDemandCreate(Edr *doc);
 // without notification.
 void Cde_onDemandShutdownCallbacks(Edr *doc);
 void Cde_onDemandDestroy(Edr *doc);
+// The document's page-on-demand state; no lock.
+void Edr_setCdeOnDemandData(Edr *doc, CdeOnDemand *data);
 CdeOnDemand *Edr_getCdeOnDemandData(Edr *doc);
 CdeOnDemand *Cde_onDemandAssertShuttingDownTrue(Edr *doc);
 

@@ -13,6 +13,8 @@ int Edr_setStringDictionary(Edr *doc, Ustrdict *dictionary) {
   return 0;
 }
 
+int Edr_hasStringDictionary(Edr *doc) { return doc != nullptr && doc->dictionary != nullptr ? 1 : 0; }
+
 namespace {
 enum Width { Wide, Narrow };
 }

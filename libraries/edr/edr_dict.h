@@ -15,6 +15,8 @@ struct Ustrdict;
 // Installs the dictionary the reader made; the document owns it from now on
 // and destroys any dictionary it had. Write lock; 0 or the lock's error.
 int Edr_setStringDictionary(Edr *doc, struct Ustrdict *dictionary);
+// 1 when the document has a dictionary.
+int Edr_hasStringDictionary(Edr *doc);
 
 // 0 and *id; the lock's error; 1 without a dictionary or memory (id untouched).
 int Edr_Dict_addString(Edr *doc, const uint16_t *text, int32_t *id);

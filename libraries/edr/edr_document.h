@@ -144,6 +144,7 @@ struct Edr {
   int32_t securityState;
   int32_t encoding;
   int32_t layoutPolicy;
+  void *scriptContext; // a script engine's; never set, so null
   int allowInsecure;
   int temporary;
   void *matchedAgent;

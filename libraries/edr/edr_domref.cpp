@@ -282,6 +282,18 @@ int Edr_Dom_getFrameRef(Edr *doc, Edr_DomRef *ref) {
   return err;
 }
 
+int Edr_getFrameFromDoc(Edr *doc, Edr **frameDoc, Edr_Obj *frameObj) {
+  if (frameDoc != nullptr) *frameDoc = nullptr;
+  if (frameObj != nullptr) *frameObj = nullptr;
+  if (doc == nullptr || frameDoc == nullptr || frameObj == nullptr) return Error_BadArgument;
+  Edr_DomRef ref;
+  int err = Edr_Dom_getFrameRef(doc, &ref);
+  if (err != 0) return err;
+  if (Edr_isDomRef(&ref, Edr_DomRef_Place)) err = Edr_Dom_getDocHandle(&ref, frameDoc, frameObj);
+  Edr_destroyDomRef(&ref);
+  return err;
+}
+
 int Edr_Dom_searchByString(Edr *doc, Edr_Obj *object, int32_t groupType, const uint16_t *name,
                            int length) {
   *object = nullptr;

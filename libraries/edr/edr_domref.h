@@ -45,6 +45,10 @@ void Edr_destroyDomRef(Edr_DomRef *ref);
 // The frame showing doc: new root for a top-level document, else
 // {2, parent, frame group}. 0, 0x601, or the view lookup's error.
 int Edr_Dom_getFrameRef(Edr *doc, Edr_DomRef *ref);
+// The document and the frame object that show doc: a strong reference and a
+// claimed handle, both null (and 0) when doc is not shown in a frame. 8 when
+// an argument is null; 0x601 when the frame's document has gone.
+int Edr_getFrameFromDoc(Edr *doc, Edr **frameDoc, Edr_Obj *frameObj);
 // The first group (descendants before their ancestors) whose name or id is
 // name (length units, 0: NUL-terminated) and, when groupType is not 0, of
 // that type; *object claimed or null. 0 also for a null doc or name.

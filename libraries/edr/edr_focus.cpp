@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -263,6 +264,15 @@ int Edr_Obj_activate(Edr *doc, Edr_Obj obj, const intptr_t event[Edr_ObjEvent_Wo
   }
   int err = Edr_Event_dispatchDocument(doc, &record);
   if (err != 0 && referenced) Edr_Internal_decRefcount(doc, obj);
+  return err;
+}
+
+int Edr_activate(Edr *doc, const intptr_t event[Edr_ObjEvent_Words]) {
+  if (doc == nullptr || event == nullptr) return Error_MissingArgument;
+  Edr_Obj content = Edr_getContentObject(doc);
+  if (content == nullptr) return Error_Edr_DeadHandle;
+  int err = Edr_Obj_activate(doc, content, event);
+  Edr_Obj_releaseHandle(doc, content);
   return err;
 }
 

@@ -53,6 +53,9 @@ enum { Edr_ObjEvent_Words = 14 };
 // 1). 0x60a when the document is dying, 0x601 for a finalised obj, else the
 // dispatch's result (the reference is given back when it fails).
 int Edr_Obj_activate(Edr *doc, Edr_Obj obj, const intptr_t event[Edr_ObjEvent_Words]);
+// Edr_Obj_activate on the document's content object (released after):
+// that result, or 0x601 when the document has no content object.
+int Edr_activate(Edr *doc, const intptr_t event[Edr_ObjEvent_Words]);
 // Asks for obj to be updated: {target, redraw, third word}. Without a
 // target a request already pending for obj is not sent again.
 int Edr_Obj_update(Edr *doc, Edr_Obj obj, const intptr_t request[3]);

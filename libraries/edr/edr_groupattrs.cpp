@@ -5,6 +5,7 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_internal.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/files/url.h"
@@ -496,6 +497,31 @@ int Edr_Obj_getAltData(Edr *doc, Edr_Obj group, uint16_t **text) {
 
 /* ---- named attributes ---------------------------------------------------------------- */
 
+int Edr_setPropertyValueXInternal(Edr *, Edr_Obj group, const Edr_Attribute *given) {
+  if (given->kind != 0) return Error_BadArgument;
+  Edr_GroupOptional *o = optional(group);
+  if (o == nullptr) return Error_OutOfMemory;
+  Edr_Attribute *entry = (Edr_Attribute *)Pal_Mem_calloc(1, sizeof(Edr_Attribute));
+  if (entry == nullptr) return Error_OutOfMemory;
+  entry->name = ustrdup(given->name);
+  entry->value = given->value == nullptr ? nullptr : ustrdup(given->value);
+  if (entry->name == nullptr || (given->value != nullptr && entry->value == nullptr)) {
+    freeAttribute(entry);
+    return Error_OutOfMemory;
+  }
+  for (Edr_Attribute **at = &o->attributes; *at != nullptr; at = &(*at)->next) {
+    if ((*at)->kind == 0 && ustrcasecmp((*at)->name, given->name) == 0) {
+      Edr_Attribute *old = *at;
+      *at = old->next;
+      freeAttribute(old);
+      break;
+    }
+  }
+  entry->next = o->attributes;
+  o->attributes = entry;
+  return 0;
+}
+
 int Edr_Obj_setW3CPropertyString(Edr *doc, Edr_Obj group, const uint16_t *name, const uint16_t *value) {
   if (doc == nullptr || group == nullptr || name == nullptr) return Error_BadArgument;
   int err = Edr_writeLockDocument(doc);
@@ -504,30 +530,8 @@ int Edr_Obj_setW3CPropertyString(Edr *doc, Edr_Obj group, const uint16_t *name, 
     Edr_writeUnlockDocument(doc);
     return Error_Edr_NotGroup;
   }
-  Edr_GroupOptional *o = optional(group);
-  Edr_Attribute *entry = o == nullptr ? nullptr : (Edr_Attribute *)Pal_Mem_calloc(1, sizeof(Edr_Attribute));
-  if (entry != nullptr) {
-    entry->name = ustrdup(name);
-    entry->value = value == nullptr ? nullptr : ustrdup(value);
-    if (entry->name == nullptr || (value != nullptr && entry->value == nullptr)) {
-      freeAttribute(entry);
-      entry = nullptr;
-    }
-  }
-  if (entry == nullptr) {
-    err = Error_OutOfMemory;
-  } else {
-    for (Edr_Attribute **at = &o->attributes; *at != nullptr; at = &(*at)->next) {
-      if ((*at)->kind == 0 && ustrcasecmp((*at)->name, name) == 0) {
-        Edr_Attribute *old = *at;
-        *at = old->next;
-        freeAttribute(old);
-        break;
-      }
-    }
-    entry->next = o->attributes;
-    o->attributes = entry;
-  }
+  Edr_Attribute given = {nullptr, 0, (uint16_t *)name, (uint16_t *)value};
+  err = Edr_setPropertyValueXInternal(doc, group, &given);
   Edr_writeUnlockDocument(doc);
   return err;
 }

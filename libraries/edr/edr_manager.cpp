@@ -1,4 +1,5 @@
 #include "libraries/edr/edr_manager.h"
+#include "libraries/edr/edr_internal.h"
 
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr_document.h"
@@ -87,24 +88,30 @@ void dispatchLoadingCompleteEvent(Edr *doc) {
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
 }
 
-void updateTimer(Kelda_Context *ctx, void *info) {
+} // namespace
+
+void Edr_updateTimer(Kelda_Context *ctx, void *info) {
   Edr *doc = (Edr *)((Event_TimerInfo *)info)->data;
   Error_signalOomIfOom(Edr_Event_dispatchInfoActual(ctx, Info_TimerExpired, doc, 0));
 }
+
+namespace {
 
 void removeLayoutTimer(Edr *doc) {
   if (doc->layoutTimer != 0) Event_deregisterTimerById(events(doc), &doc->layoutTimer);
   doc->layoutTimer = 0;
 }
 
+} // namespace
+
 // With managerMutex held: arms the one-shot timer for a pass of kind.
-int rescheduleLayout(Edr *doc, int kind) {
+int Edr_rescheduleLayout(Edr *doc, int kind) {
   uint32_t delay = kind == 1 ? (uint32_t)RetryDelay : doc->layoutDelay;
   removeLayoutTimer(doc);
   Event_Context *ec = events(doc);
   int err = 0;
   if (ec != nullptr)
-    err = Event_registerTimerFunctionRetId(doc->context, ec, (int)delay, 0, updateTimer, doc, &doc->layoutTimer);
+    err = Event_registerTimerFunctionRetId(doc->context, ec, (int)delay, 0, Edr_updateTimer, doc, &doc->layoutTimer);
   if (err != 0) {
     doc->requestKind = 0;
     doc->layoutPending = 0;
@@ -115,6 +122,8 @@ int rescheduleLayout(Edr *doc, int kind) {
   if (doc->layoutTimerPauses > 0) Event_pauseTimerById(ec, doc->layoutTimer);
   return 0;
 }
+
+namespace {
 
 // With managerMutex held.
 void calculateNextLayoutDelay(Edr *doc) {
@@ -128,8 +137,6 @@ void calculateNextLayoutDelay(Edr *doc) {
       doc->layoutDelay = d < (uint32_t)ChangeDelay ? (uint32_t)ChangeDelay : d > 60000u ? 60000u : d;
   }
 }
-
-void managerRun(void *data);
 
 bool needsLayout(Edr *doc) { return Edr_requiresDisplayList(doc) || Edr_hasUnattachedObjects(doc); }
 
@@ -149,7 +156,7 @@ int startDocMan(Edr *doc) {
       return 0;
     }
     Worker *job = nullptr;
-    int err = Worker_createInternal(doc->context, &job, 1, managerRun, doc, nullptr, ManagerStack, "Edr_manager");
+    int err = Worker_createInternal(doc->context, &job, 1, Edr_manager, doc, nullptr, ManagerStack, "Edr_manager");
     doc->managerWorker = job;
     if (err != 0 && doc->managerInitialised) Pal_Thread_semaphoreSignal(&doc->passDone);
     Pal_Thread_doMutexUnlock(&doc->managerMutex);
@@ -224,9 +231,9 @@ void endRun(Edr *doc, bool retry) {
   }
   if (!doc->managerStopped) {
     if (doc->requestKind != 0)
-      Error_signalOomIfOom(rescheduleLayout(doc, doc->requestKind));
+      Error_signalOomIfOom(Edr_rescheduleLayout(doc, doc->requestKind));
     else if (retry)
-      Error_signalOomIfOom(rescheduleLayout(doc, 1));
+      Error_signalOomIfOom(Edr_rescheduleLayout(doc, 1));
   }
   if (doc->managerWorker != nullptr) {
     Worker_detach(doc->managerWorker);
@@ -252,8 +259,10 @@ void endRun(Edr *doc, bool retry) {
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
 }
 
+} // namespace
+
 // The worker: turns until no run-now request is left.
-void managerRun(void *data) {
+void Edr_manager(void *data) {
   Edr *doc = (Edr *)data;
   for (;;) {
     Pal_Thread_doMutexLock(&doc->managerMutex);
@@ -393,6 +402,8 @@ void managerRun(void *data) {
   }
 }
 
+namespace {
+
 void refreshLayout(Edr *doc, bool toggle) {
   Pal_Thread_doMutexLock(&doc->managerMutex);
   if (doc->managerStopped) {
@@ -406,7 +417,9 @@ void refreshLayout(Edr *doc, bool toggle) {
   Error_signalOomIfOom(startDocMan(doc));
 }
 
-void processEvent(Kelda_Context *ctx, Event *event, void *data, int *release) {
+} // namespace
+
+void Edr_processEvent(Kelda_Context *ctx, Event *event, void *data, int *release) {
   (void)ctx;
   (void)release;
   if (event->type != Event_Type_Information || event->payload == nullptr) return;
@@ -459,8 +472,6 @@ void processEvent(Kelda_Context *ctx, Event *event, void *data, int *release) {
   }
 }
 
-} // namespace
-
 void Edr_DocManager_setLayoutFns(const Edr_DocManager_LayoutFns *fns) {
   layoutFns = fns == nullptr ? &defaultLayout : fns;
 }
@@ -500,7 +511,7 @@ int Edr_initialiseDocManager(Edr *doc) {
   for (int i = 0; i < PageMutations; i++) doc->pageMutations[i][0] = doc->pageMutations[i][1] = -1;
   Event_Context *ec = events(doc);
   if (ec != nullptr) {
-    err = Event_registerHandler(doc->context, ec, Event_Type_Information, processEvent, doc);
+    err = Event_registerHandler(doc->context, ec, Event_Type_Information, Edr_processEvent, doc);
     if (err != 0) {
       Pal_Mem_free(doc->pageMutations);
       doc->pageMutations = nullptr;
@@ -522,7 +533,7 @@ void Edr_finaliseDocManager(Edr *doc) {
   doc->managerStopped = 1;
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   Event_Context *ec = events(doc);
-  if (ec != nullptr) Error_signalOomIfOom(Event_deregisterHandler(ec, Event_Type_Information, processEvent, doc));
+  if (ec != nullptr) Error_signalOomIfOom(Event_deregisterHandler(ec, Event_Type_Information, Edr_processEvent, doc));
 
   Pal_Thread_doMutexLock(&doc->managerMutex);
   removeLayoutTimer(doc);
@@ -559,7 +570,7 @@ int Edr_notifyDocManager(Edr *doc) {
     if (doc->atomicDepth > 0)
       doc->changedDuringAtomic = 1;
     else if (!(doc->layoutPending && doc->requestKind == 2))
-      err = rescheduleLayout(doc, 2);
+      err = Edr_rescheduleLayout(doc, 2);
   }
   Pal_Thread_doMutexUnlock(&doc->managerMutex);
   return err;
@@ -712,10 +723,10 @@ void Edr_endAtomicUpdate(Edr *doc) {
         }
       }
     }
-    if (!doc->managerStopped && !(doc->layoutPending && doc->requestKind == 2)) err = rescheduleLayout(doc, 2);
+    if (!doc->managerStopped && !(doc->layoutPending && doc->requestKind == 2)) err = Edr_rescheduleLayout(doc, 2);
   } else if (doc->interruptedDuringAtomic && (!doc->layoutPending || doc->requestKind == 0) &&
              !doc->managerStopped) {
-    err = rescheduleLayout(doc, 1);
+    err = Edr_rescheduleLayout(doc, 1);
   }
   doc->interruptedDuringAtomic = 0;
   doc->changedDuringAtomic = 0;

@@ -368,6 +368,19 @@ void Edr_setDocProperty(Edr *doc, uint32_t bits) { doc->docProperties |= bits; }
 uint32_t Edr_getDocProperty(Edr *doc) { return doc->docProperties; }
 int Edr_setHttpRefererPolicy(Edr *doc, int32_t policy) { return setField(doc, &Edr::refererPolicy, policy); }
 int Edr_setLayoutPolicy(Edr *doc, int32_t value) { return setField(doc, &Edr::layoutPolicy, value); }
+int Edr_getHttpRefererPolicy(Edr *doc, int32_t *policy) {
+  *policy = getField(doc, &Edr::refererPolicy);
+  return 0;
+}
+int Edr_getLayoutPolicy(Edr *doc, int32_t *value) {
+  *value = getField(doc, &Edr::layoutPolicy);
+  return 0;
+}
+void *Edr_getScriptContext(Edr *doc) { return getField(doc, &Edr::scriptContext); }
+void *Edr_getPlugin(Edr *doc, void (*fn)(void *plugin)) {
+  if (doc == nullptr || doc->plugin == nullptr) return nullptr;
+  return *(Edr_PluginFreeFn *)doc->plugin == fn ? doc->plugin : nullptr;
+}
 int Edr_setAllowInsecure(Edr *doc, int flag) { return setField(doc, &Edr::allowInsecure, flag); }
 int Edr_getAllowInsecure(Edr *doc) { return getField(doc, &Edr::allowInsecure); }
 int Edr_setAutoDisplay(Edr *doc, int flag) { return setField(doc, &Edr::autoDisplay, flag); }

@@ -120,6 +120,15 @@ void Edr_setDocProperty(Edr *doc, uint32_t bits);
 uint32_t Edr_getDocProperty(Edr *doc);
 int Edr_setHttpRefererPolicy(Edr *doc, int32_t policy);
 int Edr_setLayoutPolicy(Edr *doc, int32_t value);
+// The stored policies (read lock); always 0.
+int Edr_getHttpRefererPolicy(Edr *doc, int32_t *policy);
+int Edr_getLayoutPolicy(Edr *doc, int32_t *value);
+// A script engine's context for the document; nothing in the engine sets
+// one, so it is null.
+void *Edr_getScriptContext(Edr *doc);
+// The document's plug-in record when its first word is fn (so each owner
+// finds only its own record), else null. No lock.
+void *Edr_getPlugin(Edr *doc, void (*fn)(void *plugin));
 int Edr_setAllowInsecure(Edr *doc, int flag);
 int Edr_getAllowInsecure(Edr *doc);
 int Edr_setAutoDisplay(Edr *doc, int flag);

@@ -3,12 +3,16 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/files/url.h"
+#include "libraries/fonts/font_derived.h"
+#include "libraries/layout/layout.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_internal.h"
+#include "libraries/edr/edr_focus.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
@@ -51,15 +55,19 @@ int setChangedPre(Edr *, Edr_Obj obj, int *stop, int *, void *) {
 
 void markSectionChanged(Edr *doc, Edr_Obj section) { Edr_traverse(doc, setChangedPre, nullptr, nullptr, 0, section); }
 
-int detectChangedPre(Edr *, Edr_Obj obj, int *, int *, void *data) {
+} // namespace
+
+int Edr_detectChangedPreCallback(Edr *, Edr_Obj obj, int *, int *, void *data) {
   if (obj->flags & Edr_Flag_Changed) *(int *)data = 1;
   return 0;
 }
 
-int detectChangedPost(Edr *, Edr_Obj obj, int *, void *) {
+int Edr_detectChangedPostCallback(Edr *, Edr_Obj obj, int *, void *) {
   obj->flags &= ~(uint32_t)Edr_Flag_Changed;
   return 0;
 }
+
+namespace {
 
 // A new group held by one reference of the caller, on the unattached list.
 int makeHeldGroup(Edr *doc, Edr_Obj *out) {
@@ -191,7 +199,7 @@ int Edr_markAllSectionsAsChanged(Edr *doc) {
 int Edr_detectChangedGroups(Edr *doc, Edr_Obj group) {
   if (group == nullptr) return 0;
   int changed = 0;
-  Edr_traverse(doc, detectChangedPre, detectChangedPost, &changed, 0, group);
+  Edr_traverse(doc, Edr_detectChangedPreCallback, Edr_detectChangedPostCallback, &changed, 0, group);
   return changed;
 }
 
@@ -398,7 +406,9 @@ Edr_Obj claimed(Edr *doc, Edr_Obj obj) {
   return obj != nullptr && Edr_Object_claimReference(doc, obj) == 0 ? obj : nullptr;
 }
 
-int hasLinkCb(Edr *, Edr_Obj obj, int *stop, void *data) {
+} // namespace
+
+int Edr_hasLinkCb(Edr *, Edr_Obj obj, int *stop, void *data) {
   const Edr_GroupOptional *o = Edr_getGroupData(obj)->optional;
   if (o != nullptr && o->hyperlink != nullptr) {
     *(int *)data = 1;
@@ -406,8 +416,6 @@ int hasLinkCb(Edr *, Edr_Obj obj, int *stop, void *data) {
   }
   return 0;
 }
-
-} // namespace
 
 Edr_Obj Edr_getDocumentElement(Edr *doc) {
   if (doc == nullptr) return nullptr;
@@ -423,6 +431,37 @@ Edr_Obj Edr_getDocumentElement(Edr *doc) {
   return out;
 }
 
+int Edr_declareEmbeddedFont(Edr *doc, struct Font_Embedded *font) {
+  int err = Edr_writeLockDocument(doc);
+  if (err != 0) return err;
+  if (doc->embeddedFontCount == doc->embeddedFontCapacity) {
+    int32_t capacity = doc->embeddedFontCapacity == 0 ? 8 : doc->embeddedFontCapacity * 2;
+    void *grown = Pal_Mem_realloc(doc->embeddedFonts, (size_t)capacity * sizeof *doc->embeddedFonts);
+    if (grown == nullptr) err = Error_OutOfMemory;
+    else {
+      doc->embeddedFonts = (struct Font_Embedded **)grown;
+      doc->embeddedFontCapacity = capacity;
+    }
+  }
+  if (err == 0) doc->embeddedFonts[doc->embeddedFontCount++] = font;
+  Edr_writeUnlockDocument(doc);
+  return err;
+}
+
+void Edr_undeclareEmbeddedFont(Edr *doc, struct Font_Embedded *font) {
+  Edr_writeLockDocumentNonInterruptible(doc);
+  for (int32_t i = 0; i < doc->embeddedFontCount; i++) {
+    if (doc->embeddedFonts[i] != font) continue;
+    Layout_Context *layout = Edr_getLayoutContext(doc);
+    if (layout != nullptr) Layout_Font_removeFont(&layout->fonts, (const struct Font_Object *)font);
+    Font_Embedded_destroy(doc->context, font);
+    doc->embeddedFontCount--;
+    for (int32_t j = i; j < doc->embeddedFontCount; j++) doc->embeddedFonts[j] = doc->embeddedFonts[j + 1];
+    break;
+  }
+  Edr_writeUnlockDocument(doc);
+}
+
 Edr_Obj Edr_getContentObject(Edr *doc) {
   Edr_readLockDocument(doc);
   Edr_Obj out = claimed(doc, Edr_Internal_getContentObject(doc));
@@ -433,7 +472,7 @@ Edr_Obj Edr_getContentObject(Edr *doc) {
 int Edr_hasLink(Edr *doc, int *has) {
   *has = 0;
   Edr_readLockDocument(doc);
-  Edr_traverse(doc, nullptr, hasLinkCb, has, 1, doc->root);
+  Edr_traverse(doc, nullptr, Edr_hasLinkCb, has, 1, doc->root);
   Edr_readUnlockDocument(doc);
   return 0;
 }

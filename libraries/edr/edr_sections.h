@@ -87,6 +87,18 @@ int Edr_getFillGroup(Edr *doc, int32_t *number, Edr_Obj *group);
 // unattached list or the tree and go with the objects).
 void Edr_Sections_finalise(Edr *doc);
 
+/* ---- embedded fonts ---- */
+
+struct Font_Embedded;
+
+// Appends a font the document's reader made from the file to the fonts the
+// document destroys with itself. Write lock; 0, 1 out of memory or the
+// lock's error.
+int Edr_declareEmbeddedFont(Edr *doc, struct Font_Embedded *font);
+// When font is declared: takes it out of the layout's font list, destroys it
+// and closes the gap. Write lock, not interruptible.
+void Edr_undeclareEmbeddedFont(Edr *doc, struct Font_Embedded *font);
+
 /* ---- document content ---- */
 
 // Claimed handle of the root group; 0.

@@ -1,4 +1,5 @@
 #include "libraries/edr/edr_updateq.h"
+#include "libraries/edr/edr_updateq_internal.h"
 
 #include "libraries/core/version.h"
 #include "libraries/edr/cde.h"
@@ -16,13 +17,11 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 
-namespace {
-
 enum { Kind_Frame = 0, Kind_Image = 1, Kind_Widget = 2 };
 
-struct Entry {
+struct Edr_UpdateQ_Entry {
   int kind;
-  Entry *next;
+  Edr_UpdateQ_Entry *next;
   int active;
   // frame change
   Edr_FrameLoadFn load;
@@ -38,6 +37,10 @@ struct Entry {
   intptr_t words[3];
 };
 
+namespace {
+
+typedef Edr_UpdateQ_Entry Entry;
+
 struct Queue {
   Entry *head;
   Entry *tail;
@@ -47,7 +50,9 @@ struct Queue {
 
 Queue *queueOf(Edr *doc) { return doc == nullptr ? nullptr : (Queue *)doc->updateQueue; }
 
-void destroyFrameChange(Entry *e) {
+} // namespace
+
+void Edr_UpdateQ_destroyFrameChange(Edr_UpdateQ_Entry *e) {
   Edr_Object_releaseReference(e->frameDoc, e->frame);
   if (e->targetObj != nullptr) Edr_Object_releaseReference(e->target, e->targetObj);
   Edr_destroy(e->target);
@@ -56,10 +61,12 @@ void destroyFrameChange(Entry *e) {
   e->url = nullptr;
 }
 
+namespace {
+
 void dispose(Edr *doc, Entry *e) {
   switch (e->kind) {
   case Kind_Frame:
-    destroyFrameChange(e);
+    Edr_UpdateQ_destroyFrameChange(e);
     break;
   default:
     Edr_Object_releaseReference(doc, e->obj);
@@ -68,9 +75,11 @@ void dispose(Edr *doc, Entry *e) {
   Pal_Mem_free(e);
 }
 
+} // namespace
+
 // Appends e; mode 0 tells the manager and runs the pending pass, 1 only
 // tells it, 2 neither. A frozen queue disposes of e.
-void append(Edr *doc, Entry *e, int mode) {
+void Edr_UpdateQ_append(Edr *doc, Edr_UpdateQ_Entry *e, int mode) {
   Queue *q = queueOf(doc);
   Pal_Thread_doMutexLock(&q->mutex);
   bool linked = q->accepting != 0;
@@ -90,6 +99,8 @@ void append(Edr *doc, Entry *e, int mode) {
   if (mode == 0 || mode == 1) Error_signalOomIfOom(Edr_notifyDocManager(doc));
   if (mode == 0) Edr_doPendingLayout(doc);
 }
+
+namespace {
 
 void notifyFrameCancelled(Kelda_Context *ctx, Edr *target, int error) {
   Edr_DocManager_activityStarted(target);
@@ -118,7 +129,7 @@ void applyFrame(Edr *doc, Entry *e, bool apply) {
   } else {
     notifyFrameCancelled(ctx, e->target, 0);
   }
-  destroyFrameChange(e);
+  Edr_UpdateQ_destroyFrameChange(e);
 }
 
 // Loads the image now: the handle, its display resolution and callbacks.
@@ -190,7 +201,7 @@ void Edr_UpdateQ_walk(Edr *doc, int apply) {
     switch (e->kind) {
     case Kind_Image:
       if (applying && e->active) {
-        Error_signalOomIfOom(Edr_UpdateQ_image(doc, e->obj, 0));
+        Error_signalOomIfOom(Edr_UpdateQ_doImage(doc, e->obj, 0));
       } else {
         Edr_writeLockDocumentNonInterruptible(doc);
         Edr_ImageUrl_status(e->obj, Edr_Image_Idle);
@@ -235,7 +246,9 @@ int loadImage(Edr *doc, Edr_Obj obj) {
 
 } // namespace
 
-int Edr_UpdateQ_image(Edr *doc, Edr_Obj obj, int lockHeld) {
+int Edr_UpdateQ_image(Edr *doc, Edr_Obj obj, int lockHeld) { return Edr_UpdateQ_doImage(doc, obj, lockHeld); }
+
+int Edr_UpdateQ_doImage(Edr *doc, Edr_Obj obj, int lockHeld) {
   Edr_ImageData *d = Edr_getImageUrlData(obj);
   if (d->imageFlags & Edr_Image_Deferred) {
     if ((d->status & 7) != Edr_Image_Idle) {
@@ -276,7 +289,7 @@ int Edr_UpdateQ_image(Edr *doc, Edr_Obj obj, int lockHeld) {
   e->kind = Kind_Image;
   e->obj = obj;
   e->active = 1;
-  append(doc, e, lockHeld ? 1 : 2);
+  Edr_UpdateQ_append(doc, e, lockHeld ? 1 : 2);
   return 0;
 }
 
@@ -334,7 +347,7 @@ int Edr_UpdateQ_frameChange(Edr *doc, Edr_Obj frame, Edr *target, Edr_Obj target
     return err;
   }
   e->active = 1;
-  append(doc, e, 0);
+  Edr_UpdateQ_append(doc, e, 0);
   return 0;
 }
 
@@ -359,6 +372,6 @@ int Edr_UpdateQ_widgetModified(Edr *doc, Edr_WidgetFn fn, Edr_Obj obj, intptr_t 
   e->words[0] = a;
   e->words[1] = b;
   e->words[2] = c;
-  append(doc, e, 1);
+  Edr_UpdateQ_append(doc, e, 1);
   return 0;
 }

@@ -30,6 +30,11 @@ bool hasSlash(const char *s) {
 
 } // namespace
 
+uint32_t RomFss_getCount(struct Kelda_Context *context) {
+  RomList *list = listOf(context);
+  return list != nullptr ? list->count : 0;
+}
+
 int FileVeneer_initRomfiles(struct Kelda_Context *context) {
   RomList *list = listOf(context);
   if (list == nullptr) return Error_MissingArgument;

@@ -11,6 +11,7 @@
 // direct children that are files.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct Kelda_Context;
@@ -39,3 +40,37 @@ int Romfss_exists(struct Kelda_Context *context, const char *name, int *exists);
 // *found 1 when a file's name is name or continues it with "/" (then
 // *isDirectory 1). A trailing "/" of name is ignored.
 int Romfss_isDirectoryFromName(struct Kelda_Context *context, const uint16_t *name, int *isDirectory, int *found);
+// The number of nodes of the list, the two placeholders included; 0
+// without a list.
+uint32_t RomFss_getCount(struct Kelda_Context *context);
+
+// ---- Open ROM files: the local veneer's handles of kind ROM.
+//
+// An open ROM file's descriptor is the negative of its node's index. Every
+// operation below first requires its pointer arguments (16 when one is
+// missing), then answers 0 with *handled 0 when the handle is not a ROM file,
+// so that the veneer carries on with the host.
+struct FileVeneer_Handle;
+
+// Opens the file of exactly that name, or for a listing (mode File_Mode_List)
+// the folder whose direct children name continues with "/". *handled 1 and a
+// new handle when found; 0 with *handled 0 when not (the veneer answers
+// 780). 1 when memory runs out.
+int Romfss_open(struct Kelda_Context *context, struct FileVeneer_Handle **handle, const char *name, uint32_t mode,
+                int *handled);
+// *handled 1 for a ROM handle; the veneer frees the handle. 0.
+int Romfss_close(struct FileVeneer_Handle *handle, int *handled);
+// Copies min(*length, bytes after the position), advances the position and
+// sets *length to the count copied (0 for a listing).
+int Romfss_read(struct FileVeneer_Handle *handle, void *destination, size_t *length, int *handled);
+// The position becomes position, or the size when that is smaller.
+int Romfss_seek(struct FileVeneer_Handle *handle, uint64_t position, int *handled);
+int Romfss_tell(struct FileVeneer_Handle *handle, uint64_t *position, int *handled);
+int Romfss_size(struct FileVeneer_Handle *handle, uint64_t *size, int *handled);
+// The next direct child of a listing: *name its leaf name (owned by the
+// handle until the next call), *handled 1; 794 for a name ending in "/". At
+// the end the listing stops: *name null and *handled 0.
+int Romfss_enumerateDirectory(struct FileVeneer_Handle *handle, const uint16_t **name, int *handled);
+// 1 when the handle is an open ROM file: a negative descriptor not below
+// minus the node count, and a node.
+int RomFss_fileIsRomfile(const struct FileVeneer_Handle *handle);

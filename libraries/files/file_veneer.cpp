@@ -60,7 +60,8 @@ struct FileVeneer_Handle {
   uint32_t maximum;
   int ownsBlock;
   uint32_t blockId; // registered block, 0 for the veneer's own
-  RomFile *romFile;  // ROM files: the file, or the last one listed
+  RomFile *romFile;  // ROM files: the file, or a listing's first child
+  RomFile *romLast;  // ROM listings: the child listed last
   int shutdownId;    // host descriptors: the core shut-down entry closing it
   File_Info info;
 };
@@ -69,6 +70,17 @@ namespace {
 
 Alien_Context *hostOf(Kelda_Context *context) {
   return context != nullptr && context->core != nullptr ? context->core->alienContext : nullptr;
+}
+
+// Copies up to wanted bytes of an in-memory file (a memory block or a ROM
+// file) from the position, which moves on; the count copied.
+size_t readBlock(FileVeneer_Handle *h, void *destination, size_t wanted) {
+  if (h->position >= h->length) return 0;
+  size_t rest = (size_t)(h->length - h->position);
+  size_t n = wanted < rest ? wanted : rest;
+  memcpy(destination, h->block + h->position, n);
+  h->position += n;
+  return n;
 }
 
 FileVeneer_State *stateOf(Kelda_Context *context) {
@@ -179,33 +191,11 @@ void closeAtShutdown(Quarel_Context *, void *data) {
 
 // Opens a ROM file (or lists a ROM folder) for a local path under
 // "/kelda_dir/"; 780 when there is none. Never written.
-int openRom(FileVeneer_Handle *h, const char *local, uint32_t mode) {
+int openRom(Kelda_Context *context, FileVeneer_Handle **h, const char *local, uint32_t mode) {
   if ((mode & (File_Mode_Write | File_Mode_Append)) != 0) return File_Err_Open;
-  uint32_t index = 0;
-  RomFile *node;
-  h->kind = KindRom;
-  if ((mode & 0xF) == File_Mode_List) {
-    size_t n = Pal_strlen(local);
-    h->pattern = (char *)Pal_Mem_malloc(n + 2);
-    if (h->pattern == nullptr) return Error_OutOfMemory;
-    memcpy(h->pattern, local, n + 1);
-    if (n == 0 || local[n - 1] != '/') {
-      h->pattern[n] = '/';
-      h->pattern[n + 1] = 0;
-    }
-    node = Romfss_find(h->context, h->pattern, 1, nullptr, &index);
-    if (node == nullptr) return File_Err_Open;
-    h->listing = 1;
-    h->romFile = nullptr;
-  } else {
-    node = Romfss_find(h->context, local, 0, nullptr, &index);
-    if (node == nullptr) return File_Err_Open;
-    h->romFile = node;
-    h->block = (unsigned char *)node->data;
-    h->length = node->size;
-  }
-  h->descriptor = -(int)index;
-  return 0;
+  int handled = 0;
+  int err = Romfss_open(context, h, local, mode, &handled);
+  return err == 0 && !handled ? File_Err_Open : err;
 }
 
 void freeHandle(FileVeneer_Handle *h) {
@@ -347,6 +337,10 @@ int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, c
     err = File_Err_Open; // no ".." reaches the host
     goto done;
   }
+  if (Pal_strncmp(local, "/kelda_dir/", 11) == 0) {
+    err = openRom(context, &h, local, mode);
+    goto done;
+  }
   h = (FileVeneer_Handle *)Pal_Mem_calloc(1, sizeof(FileVeneer_Handle));
   if (h == nullptr) {
     err = 1;
@@ -355,9 +349,7 @@ int FileVeneer_open(struct Kelda_Context *context, FileVeneer_Handle **handle, c
   h->descriptor = -1;
   h->context = context;
 
-  if (Pal_strncmp(local, "/kelda_dir/", 11) == 0) {
-    err = openRom(h, local, mode);
-  } else if (mode & File_Mode_List) {
+  if (mode & File_Mode_List) {
     h->pattern = utf8;
     utf8 = nullptr;
     h->listing = 1;
@@ -408,6 +400,127 @@ done:
   return 0;
 }
 
+// ---- ROM files.
+
+int RomFss_fileIsRomfile(const FileVeneer_Handle *h) {
+  if (h == nullptr || h->kind != KindRom || h->romFile == nullptr || h->descriptor >= 0) return 0;
+  return (int64_t)h->descriptor >= -(int64_t)RomFss_getCount(h->context) ? 1 : 0;
+}
+
+int Romfss_open(Kelda_Context *context, FileVeneer_Handle **handle, const char *name, uint32_t mode, int *handled) {
+  if (handled != nullptr) *handled = 0;
+  if (context == nullptr || handle == nullptr || name == nullptr || handled == nullptr) return Error_MissingArgument;
+  *handle = nullptr;
+  char *pattern = nullptr;
+  uint32_t index = 0;
+  RomFile *node;
+  bool listing = (mode & 0xF) == File_Mode_List;
+  if (listing) {
+    size_t n = Pal_strlen(name);
+    pattern = (char *)Pal_Mem_malloc(n + 2);
+    if (pattern == nullptr) return Error_OutOfMemory;
+    memcpy(pattern, name, n + 1);
+    if (n == 0 || name[n - 1] != '/') {
+      pattern[n] = '/';
+      pattern[n + 1] = 0;
+    }
+    node = Romfss_find(context, pattern, 1, nullptr, &index);
+  } else {
+    node = Romfss_find(context, name, 0, nullptr, &index);
+  }
+  if (node == nullptr) {
+    Pal_Mem_free(pattern);
+    return 0;
+  }
+  *handled = 1;
+  FileVeneer_Handle *h = (FileVeneer_Handle *)Pal_Mem_calloc(1, sizeof(FileVeneer_Handle));
+  if (h == nullptr) {
+    Pal_Mem_free(pattern);
+    return Error_OutOfMemory;
+  }
+  h->context = context;
+  h->kind = KindRom;
+  h->descriptor = -(int)index;
+  h->romFile = node;
+  if (listing) {
+    h->pattern = pattern;
+    h->listing = 1;
+  } else {
+    h->block = (unsigned char *)node->data;
+    h->length = node->size;
+  }
+  *handle = h;
+  return 0;
+}
+
+int Romfss_close(FileVeneer_Handle *h, int *handled) {
+  if (handled == nullptr) return Error_MissingArgument;
+  *handled = RomFss_fileIsRomfile(h);
+  return 0;
+}
+
+int Romfss_read(FileVeneer_Handle *h, void *destination, size_t *length, int *handled) {
+  if (handled != nullptr) *handled = 0;
+  if (h == nullptr || destination == nullptr || length == nullptr || handled == nullptr) return Error_MissingArgument;
+  if (!RomFss_fileIsRomfile(h)) return 0;
+  *handled = 1;
+  *length = readBlock(h, destination, *length);
+  return 0;
+}
+
+int Romfss_seek(FileVeneer_Handle *h, uint64_t position, int *handled) {
+  if (handled != nullptr) *handled = 0;
+  if (h == nullptr || handled == nullptr) return Error_MissingArgument;
+  if (!RomFss_fileIsRomfile(h)) return 0;
+  *handled = 1;
+  h->position = position < h->length ? position : h->length;
+  return 0;
+}
+
+int Romfss_tell(FileVeneer_Handle *h, uint64_t *position, int *handled) {
+  if (handled != nullptr) *handled = 0;
+  if (h == nullptr || position == nullptr || handled == nullptr) return Error_MissingArgument;
+  if (!RomFss_fileIsRomfile(h)) return 0;
+  *handled = 1;
+  *position = h->position;
+  return 0;
+}
+
+int Romfss_size(FileVeneer_Handle *h, uint64_t *size, int *handled) {
+  if (handled != nullptr) *handled = 0;
+  if (h == nullptr || size == nullptr || handled == nullptr) return Error_MissingArgument;
+  if (!RomFss_fileIsRomfile(h)) return 0;
+  *handled = 1;
+  *size = h->length;
+  return 0;
+}
+
+int Romfss_enumerateDirectory(FileVeneer_Handle *h, const uint16_t **name, int *handled) {
+  if (handled != nullptr) *handled = 0;
+  if (name != nullptr) *name = nullptr;
+  if (h == nullptr || name == nullptr || handled == nullptr) return Error_MissingArgument;
+  if (!RomFss_fileIsRomfile(h) || !h->listing || h->pattern == nullptr) return 0;
+  Pal_Mem_free(h->lastName);
+  h->lastName = nullptr;
+  uint32_t index;
+  RomFile *node = Romfss_find(h->context, h->pattern, 1, h->romLast, &index);
+  if (node == nullptr) {
+    h->listing = 0;
+    Pal_Mem_free(h->pattern);
+    h->pattern = nullptr;
+    return 0;
+  }
+  *handled = 1;
+  h->romLast = node;
+  const char *leaf = node->name + Pal_strlen(h->pattern);
+  while (*leaf == '/') leaf++;
+  if (*leaf == 0) return File_Err_BadName;
+  h->lastName = ustrdupchar(leaf);
+  if (h->lastName == nullptr) return Error_OutOfMemory;
+  *name = h->lastName;
+  return 0;
+}
+
 int FileVeneer_close(FileVeneer_Handle *handle) {
   if (handle == nullptr) return 0;
   freeHandle(handle);
@@ -417,15 +530,12 @@ int FileVeneer_close(FileVeneer_Handle *handle) {
 // ---- Reading and writing.
 
 int FileVeneer_read(FileVeneer_Handle *h, void *destination, size_t *length) {
+  int handled = 0;
+  if (h->kind == KindRom) return Romfss_read(h, destination, length, &handled);
   size_t wanted = *length;
   *length = 0;
-  if (h->kind == KindMemory || h->kind == KindRom) {
-    if (h->position >= h->length) return 0;
-    size_t rest = (size_t)(h->length - h->position);
-    size_t n = wanted < rest ? wanted : rest;
-    memcpy(destination, h->block + h->position, n);
-    h->position += n;
-    *length = n;
+  if (h->kind == KindMemory) {
+    *length = readBlock(h, destination, wanted);
     return 0;
   }
   if (h->kind != KindHost || h->descriptor < 0) return File_Err_Read;
@@ -467,7 +577,8 @@ int FileVeneer_write(FileVeneer_Handle *h, const void *data, size_t length) {
 
 int FileVeneer_seek(FileVeneer_Handle *h, uint64_t position) {
   if (position > (uint64_t)INT64_MAX) return File_Err_Seek;
-  if (h->kind == KindRom) position = position < h->length ? position : h->length;
+  int handled = 0;
+  if (h->kind == KindRom) return Romfss_seek(h, position, &handled);
   if (h->kind == KindHost && h->descriptor >= 0) {
     if (position > 0x7FFFFFFF) return File_Err_Seek; // the host seeks within 2 GiB
     QuarelFileOffset at = {(uint32_t)position, 0};
@@ -478,13 +589,17 @@ int FileVeneer_seek(FileVeneer_Handle *h, uint64_t position) {
 }
 
 int FileVeneer_tell(FileVeneer_Handle *h, uint64_t *position) {
+  int handled = 0;
+  if (h->kind == KindRom) return Romfss_tell(h, position, &handled);
   *position = h->position;
   return 0;
 }
 
 int FileVeneer_size(FileVeneer_Handle *h, uint64_t *size) {
+  int handled = 0;
+  if (h->kind == KindRom) return Romfss_size(h, size, &handled);
   *size = 0;
-  if (h->kind == KindMemory || h->kind == KindRom) {
+  if (h->kind == KindMemory) {
     *size = h->length;
     return 0;
   }
@@ -525,21 +640,8 @@ int FileVeneer_enumerateDirectory(FileVeneer_Handle *h, const uint16_t **name) {
   Pal_Mem_free(h->lastName);
   h->lastName = nullptr;
   if (h->kind == KindRom) {
-    if (!h->listing || h->pattern == nullptr) return 0;
-    uint32_t index;
-    RomFile *node = Romfss_find(h->context, h->pattern, 1, h->romFile, &index);
-    if (node == nullptr) {
-      h->listing = 0;
-      return 0;
-    }
-    h->romFile = node;
-    const char *leaf = node->name + Pal_strlen(h->pattern);
-    while (*leaf == '/') leaf++;
-    if (*leaf == 0) return File_Err_BadName;
-    h->lastName = ustrdupchar(leaf);
-    if (h->lastName == nullptr) return Error_OutOfMemory;
-    *name = h->lastName;
-    return 0;
+    int handled = 0;
+    return Romfss_enumerateDirectory(h, name, &handled);
   }
   if (!h->listing || h->find == nullptr) return 0;
   Alien_Context *ac = hostOf(h->context);
@@ -568,7 +670,7 @@ int FileVeneer_getLastEnumInfo(FileVeneer_Handle *h, uint32_t items, File_Info *
   memset(record, 0, sizeof *record);
   if (h->lastName == nullptr) return File_Err_NotSupported;
   if (h->kind == KindRom) {
-    record->sizeLow = h->romFile != nullptr ? h->romFile->size : 0;
+    record->sizeLow = h->romLast != nullptr ? h->romLast->size : 0;
     record->attributes = File_Attr_ReadOnly;
     return 0;
   }

@@ -22,6 +22,9 @@ struct McfFss_Archive;
 struct Mcf_Store;
 struct Mcf_Component;
 struct Mcf_MemManager;
+struct Mcf_StoredChunk; // a chunk of a component's stream and its pieces
+struct RedBlack;
+struct Pal_Thread_Mutex;
 
 // Error codes of the store and the service (with those of mcf_format.h).
 enum {
@@ -63,6 +66,9 @@ int Mcf_Component_addChunk(struct Mcf_Component *c, uint64_t position, uint64_t 
 // file at filePosition), waiting while the memory manager has no room.
 int Mcf_Component_addNibble(struct Mcf_Component *c, uint64_t position, uint64_t filePosition, uint32_t length,
                             const unsigned char *bytes);
+// The chunk of a component's chunk tree whose range holds position: 0 and
+// *chunk, 19 when none does, 0x3E00 for a null tree or out-parameter.
+int Mcf_Component_getNibbleTree(struct RedBlack *chunkTree, uint64_t position, struct Mcf_StoredChunk **chunk);
 int Mcf_Component_allParsed(struct Mcf_Store *store);
 int Mcf_Component_addUrlString(struct Mcf_Store *store, uint32_t id, const uint16_t *text);
 // Reads up to count bytes of the component's data at position, waiting for
@@ -93,6 +99,18 @@ void Mcf_Component_finalise(void);
 // ---- Memory manager.
 int Mcf_MemManager_open(struct Mcf_MemManager **mm, struct Kelda_Context *context, struct McfFss_Archive *archive);
 int Mcf_MemManager_close(struct Mcf_MemManager *mm);
+// Stores one piece of a chunk in a piece tree: in engine memory while the
+// memory budget allows, else in the temporary store while its budget
+// allows, else (bytes null, or in offset mode 1) as a reference to
+// filePosition in the archive file. 0, 15889 when there is no room, 0x3E00
+// in mode 1, or the failure (also kept as the manager's last error).
+int Mcf_MemManager_setData(struct Mcf_MemManager *mm, struct RedBlack *pieces, uint64_t position,
+                           uint64_t filePosition, const unsigned char *bytes, uint32_t length);
+// Copies up to maximum bytes at position, from the piece holding it, into
+// a new block (*bytes, *length); 19 when no piece holds it. The caller holds
+// storeLock, which is let go while archive bytes are read.
+int Mcf_MemManager_getData(struct Mcf_MemManager *mm, struct RedBlack *pieces, uint64_t position, uint32_t maximum,
+                           unsigned char **bytes, uint32_t *length, struct Pal_Thread_Mutex *storeLock);
 // Status 1 when n more bytes fit in memory or the temporary store; else 0
 // when pieces may stay in the archive file, else 2.
 int Mcf_MemManager_getResourceStatus(struct Mcf_MemManager *mm, uint32_t n, int *status);

@@ -32,10 +32,16 @@ struct Piece {
   uint64_t location;
 };
 
-struct Chunk {
+} // namespace
+
+struct Mcf_StoredChunk {
   Range r;
   RedBlack *pieces;
 };
+
+namespace {
+
+typedef Mcf_StoredChunk Chunk;
 
 enum { WaitComplete = 0, WaitHeader = 1, WaitChunk = 2, WaitData = 3 };
 
@@ -199,9 +205,8 @@ void freeComponent(Mcf_Component *c) {
 }
 
 Chunk *findChunk(Mcf_Component *c, uint64_t position) {
-  Range probe = {position, 0, 1};
-  void *data = nullptr;
-  return RedBlack_get(c->chunks, &probe, &data) == 0 ? (Chunk *)data : nullptr;
+  Chunk *chunk = nullptr;
+  return Mcf_Component_getNibbleTree(c->chunks, position, &chunk) == 0 ? chunk : nullptr;
 }
 
 // ---- Temporary store.
@@ -271,8 +276,10 @@ int storeRead(Mcf_MemManager *mm, uint64_t at, unsigned char *out, uint32_t leng
   return err;
 }
 
-int setData(Mcf_MemManager *mm, RedBlack *pieces, uint64_t position, uint64_t filePosition,
-            const unsigned char *bytes, uint32_t length) {
+} // namespace
+
+int Mcf_MemManager_setData(Mcf_MemManager *mm, RedBlack *pieces, uint64_t position, uint64_t filePosition,
+                           const unsigned char *bytes, uint32_t length) {
   int kind;
   if (mm->mode == 1) return Mcf_Err_Argument;
   if (mm->mode != 0 && bytes != nullptr) kind = InMemory;
@@ -306,10 +313,8 @@ int setData(Mcf_MemManager *mm, RedBlack *pieces, uint64_t position, uint64_t fi
   return 0;
 }
 
-// Copies up to maximum bytes at position into a new block. The store lock
-// is held, and given up while archive bytes are read.
-int getData(Mcf_Store *s, RedBlack *pieces, uint64_t position, uint32_t maximum, unsigned char **bytes,
-            uint32_t *length) {
+int Mcf_MemManager_getData(Mcf_MemManager *mm, RedBlack *pieces, uint64_t position, uint32_t maximum,
+                           unsigned char **bytes, uint32_t *length, Pal_Thread_Mutex *storeLock) {
   *bytes = nullptr;
   *length = 0;
   Range probe = {position, 0, 1};
@@ -325,11 +330,11 @@ int getData(Mcf_Store *s, RedBlack *pieces, uint64_t position, uint32_t maximum,
   if (piece->kind == InMemory) {
     memcpy(block, piece->block + offset, n);
   } else if (piece->kind == InStore) {
-    err = storeRead(s->mm, piece->location + offset, block, n);
+    err = storeRead(mm, piece->location + offset, block, n);
   } else {
-    Pal_Thread_doMutexUnlock(&s->lock);
-    err = McfFss_readFromArchive(s->mm->archive, block, n, nullptr, piece->location + offset);
-    Pal_Thread_doMutexLock(&s->lock);
+    Pal_Thread_doMutexUnlock(storeLock);
+    err = McfFss_readFromArchive(mm->archive, block, n, nullptr, piece->location + offset);
+    Pal_Thread_doMutexLock(storeLock);
   }
   if (err != 0) {
     Pal_Mem_free(block);
@@ -340,7 +345,15 @@ int getData(Mcf_Store *s, RedBlack *pieces, uint64_t position, uint32_t maximum,
   return 0;
 }
 
-} // namespace
+int Mcf_Component_getNibbleTree(RedBlack *chunkTree, uint64_t position, Mcf_StoredChunk **chunk) {
+  if (chunk != nullptr) *chunk = nullptr;
+  if (chunkTree == nullptr || chunk == nullptr) return Mcf_Err_Argument;
+  Range probe = {position, 0, 1};
+  void *data = nullptr;
+  if (RedBlack_get(chunkTree, &probe, &data) != 0) return Mcf_Err_NotFound;
+  *chunk = (Mcf_StoredChunk *)data;
+  return 0;
+}
 
 // ---- Store and components.
 
@@ -492,7 +505,7 @@ int Mcf_Component_addNibble(Mcf_Component *c, uint64_t position, uint64_t filePo
   Chunk *chunk = findChunk(c, position);
   int err = chunk == nullptr ? Mcf_Err_NotFound : 0;
   while (err == 0) {
-    err = setData(s->mm, chunk->pieces, position, filePosition, bytes, length);
+    err = Mcf_MemManager_setData(s->mm, chunk->pieces, position, filePosition, bytes, length);
     if (err != Mcf_Err_NoRoom) break;
     Pal_Thread_doMutexUnlock(&s->lock);
     err = Pal_Thread_semaphoreWaitInterruptible(&s->room);
@@ -553,7 +566,7 @@ int Mcf_Component_readDataStore(Mcf_Component *c, uint64_t position, uint32_t co
     while (err == 0 && collected < n) {
       unsigned char *piece = nullptr;
       uint32_t length = 0;
-      err = getData(s, chunk->pieces, at + collected, n - collected, &piece, &length);
+      err = Mcf_MemManager_getData(s->mm, chunk->pieces, at + collected, n - collected, &piece, &length, &s->lock);
       if (err == Mcf_Err_NotFound) {
         err = 0;
         if (complete(s)) {

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "libraries/files/file.h"
+#include "libraries/ooxml/opc_part.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
@@ -44,6 +46,13 @@ struct XmlWriter {
   int namespaceCapacity;
   const Sink *sink;
   Utf8buffer memory;
+  // File sink: the file, its current write loan (null when none), the bytes
+  // used in the loan and its size.
+  File *file;
+  unsigned char *loan;
+  size_t loanUsed;
+  size_t loanSize;
+  Opc_Part *part; // part sink
 };
 
 namespace {
@@ -55,6 +64,48 @@ int memoryWrite(XmlWriter *w, const char *bytes, size_t length) {
 int noFinish(XmlWriter *) { return 0; }
 
 const Sink memorySink = {.write = memoryWrite, .finish = noFinish};
+
+// Files take the bytes through 4096-byte write loans; a full loan is
+// committed at once, the last partial one by finish.
+int fileWrite(XmlWriter *w, const char *bytes, size_t length) {
+  while (length > 0) {
+    if (w->loan == nullptr) {
+      size_t available = 0;
+      int error = File_write(w->file, 4096, &w->loan, &available);
+      if (error == 0 && (w->loan == nullptr || available == 0)) error = File_Err_Write;
+      if (error != 0) {
+        w->loan = nullptr;
+        return error;
+      }
+      w->loanUsed = 0;
+      w->loanSize = available;
+    }
+    size_t n = w->loanSize - w->loanUsed;
+    if (n > length) n = length;
+    memcpy(w->loan + w->loanUsed, bytes, n);
+    w->loanUsed += n;
+    bytes += n;
+    length -= n;
+    if (w->loanUsed == w->loanSize) {
+      w->loan = nullptr;
+      int error = File_writeDone(w->file, w->loanSize);
+      if (error != 0) return error;
+    }
+  }
+  return 0;
+}
+
+int fileFinish(XmlWriter *w) {
+  if (w->loan == nullptr) return 0;
+  w->loan = nullptr;
+  return File_writeDone(w->file, w->loanUsed);
+}
+
+const Sink fileSink = {.write = fileWrite, .finish = fileFinish};
+
+int partWrite(XmlWriter *w, const char *bytes, size_t length) { return Opc_Part_write(w->part, bytes, length); }
+
+const Sink partSink = {.write = partWrite, .finish = noFinish};
 
 int put(XmlWriter *w, const char *text, size_t length) {
   if (length == 0) return 0;
@@ -201,6 +252,22 @@ int XmlWriter_createInMemory(Kelda_Context *context, XmlWriter **out) {
   if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
   return create(context, &memorySink, out);
+}
+
+int XmlWriter_createFromOpcPart(Kelda_Context *context, Opc_Part *part, XmlWriter **out) {
+  if (out != nullptr) *out = nullptr;
+  if (context == nullptr || part == nullptr || out == nullptr) return Error_MissingArgument;
+  int error = create(context, &partSink, out);
+  if (error == 0) (*out)->part = part;
+  return error;
+}
+
+int XmlWriter_createFromFile(Kelda_Context *context, File *file, XmlWriter **out) {
+  if (out != nullptr) *out = nullptr;
+  if (context == nullptr || file == nullptr || out == nullptr) return Error_MissingArgument;
+  int error = create(context, &fileSink, out);
+  if (error == 0) (*out)->file = file;
+  return error;
 }
 
 int XmlWriter_getMemory(XmlWriter *w, const char **bytes, size_t *length) {

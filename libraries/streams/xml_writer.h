@@ -27,9 +27,18 @@ enum {
 };
 
 typedef struct XmlWriter XmlWriter;
+struct File;
+struct Opc_Part;
 
 // A writer into a growable memory buffer.
 int XmlWriter_createInMemory(Kelda_Context *context, XmlWriter **out);
+// A writer into a package part being written: each piece goes to the part
+// at once. 16 when an argument is null, 1 when memory runs out.
+int XmlWriter_createFromOpcPart(Kelda_Context *context, struct Opc_Part *part, XmlWriter **out);
+// A writer into an open file (the caller keeps and closes it, after
+// XmlWriter_finish or XmlWriter_destroy has committed the last bytes).
+// 16 when an argument is null, 1 when memory runs out.
+int XmlWriter_createFromFile(Kelda_Context *context, struct File *file, XmlWriter **out);
 // The bytes written so far into a memory writer (owned by the writer, valid
 // until the next call); 8 for a writer of another kind.
 int XmlWriter_getMemory(XmlWriter *writer, const char **bytes, size_t *length);

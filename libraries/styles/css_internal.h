@@ -51,11 +51,49 @@ typedef struct CssParseParams {
   const Css_ParselineExtra *extra;
 } CssParseParams;
 
+// A shorthand property's map: the style properties it sets, each with the
+// kind of value position it takes (the node kinds of css_value.cpp).
+typedef struct Css_ShortcutPart {
+  int property;
+  int flags;
+} Css_ShortcutPart;
+
+typedef struct Css_ShortcutMap {
+  int propertyIndex;
+  const Css_ShortcutPart *parts;
+  int count;
+} Css_ShortcutMap;
+
+// The shorthand data the engine context keeps in its CSS-data slot (made by
+// Css_initialise): the maps of the shorthand properties.
+typedef struct Css_ParserData {
+  const Css_ShortcutMap *maps;
+  int count;
+} Css_ParserData;
+
+// A new record over the constant maps, or null; Css_finaliseParserData
+// frees it (null allowed).
+Css_ParserData *Css_initialiseParserData(void);
+void Css_finaliseParserData(Css_ParserData *data);
+// The map of a shorthand property index from the engine context's shorthand
+// data (the constant maps when Css_initialise has not run); null when the
+// property is no shorthand.
+const Css_ShortcutMap *Css_getShortcutMap(Kelda_Context *context, int propertyIndex);
+
 // The style property of a property index (extra properties from 133 up).
 int Css_getEdrProperty(const CssParseParams *params, int index);
 // Processes one declaration's terms. 0, 1 or a rule error.
 int Css_processValue(CssParseParams *params, const Css_Term *terms, int count, int propertyIndex, int important,
                      struct Edr_StyleRule *rule, int *added, int *changed);
+// Css_processValue, not important, for one value set through the DOM style
+// layer.
+int Css_updateValue(CssParseParams *params, const Css_Term *terms, int count, int propertyIndex,
+                    struct Edr_StyleRule *rule, int *changed);
+// Spreads the count values over the shorthand's parts; *accepted is set when
+// they fit and were applied. 0, 1 or a rule error.
+int Css_shortcutSpecialCase(CssParseParams *params, const Css_Term *terms, const Css_Value *values, int count,
+                            int important, struct Edr_StyleRule *rule, int *accepted, int *changed,
+                            const Css_ShortcutMap *map);
 int Css_addPropertyToRule(CssParseParams *params, const Css_Value *value, int styleProperty, int important,
                           struct Edr_StyleRule *rule, int *changed);
 int Css_isNumber(Css_Value *value, const Css_Term *term);

@@ -266,8 +266,7 @@ int Css_EdrStyleRule_setProperty(Kelda_Context *context, Edr_StyleRule *rule, co
     int ok = parseExpr(p);
     err = p->lexer.error;
     if (err == 0 && ok) {
-      int added = 0;
-      err = Css_processValue(p, p->terms, p->termCount, index, 0, rule, &added, &p->changed);
+      err = Css_updateValue(p, p->terms, p->termCount, index, rule, &p->changed);
     }
   }
   if (changed != nullptr) *changed = p->changed;

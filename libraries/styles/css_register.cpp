@@ -4,6 +4,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/css.h"
+#include "libraries/styles/css_internal.h"
 #include "libraries/styles/css_output.h"
 #include "libraries/styles/css_tables.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -41,11 +42,10 @@ int Css_initialise(Kelda_Context *context) {
   if (context == nullptr) return 8;
   if (context->cssData != nullptr) return 0;
   Dom_Style_CssParserFuncs *table = (Dom_Style_CssParserFuncs *)Pal_Mem_calloc(1, sizeof *table);
-  // The shorthand maps are constant; the data record marks the module as started.
-  void *data = Pal_Mem_calloc(1, sizeof(void *));
+  Css_ParserData *data = Css_initialiseParserData();
   if (table == nullptr || data == nullptr) {
     Pal_Mem_free(table);
-    Pal_Mem_free(data);
+    Css_finaliseParserData(data);
     return 1;
   }
   table->getRule = getRule;
@@ -62,6 +62,6 @@ int Css_initialise(Kelda_Context *context) {
 void Css_finalise(Kelda_Context *context) {
   if (context == nullptr) return;
   Dom_Style_deregisterCssParserFuncs(context);
-  Pal_Mem_free(context->cssData);
+  Css_finaliseParserData((Css_ParserData *)context->cssData);
   context->cssData = nullptr;
 }

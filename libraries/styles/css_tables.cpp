@@ -60,10 +60,18 @@ static uint16_t *copyName(const char *strings, const Css_TableRow *row) {
   return out;
 }
 
+int Css_lookupByPropertyType(const char *, const Css_TableRow *row, int key) { return (int)row->code == key; }
+int Css_lookupByPropertyValue(const char *, const Css_TableRow *row, int key) { return (int)row->code == key; }
+
+int Css_lookup(const Css_TableRow *table, int rows, const char *strings, Css_LookupMatchFn match, int key) {
+  for (int i = 0; i < rows; i++)
+    if (match(strings, &table[i], key)) return i;
+  return -1;
+}
+
 uint16_t *Css_propFromEdrStyle(int property) {
-  for (int i = 0; i < CSS_PROPERTY_LAST; i++)
-    if ((int)css_property_data[i].code == property) return copyName(css_property_strings, &css_property_data[i]);
-  return nullptr;
+  int i = Css_lookup(css_property_data, CSS_PROPERTY_LAST, css_property_strings, Css_lookupByPropertyType, property);
+  return i < 0 ? nullptr : copyName(css_property_strings, &css_property_data[i]);
 }
 
 int Css_getProperty(const uint16_t *text, size_t length) {
@@ -75,9 +83,8 @@ int Css_getProperty(const uint16_t *text, size_t length) {
 }
 
 uint16_t *Css_valueFromEdrStyle(int code) {
-  for (int i = 0; i < CSS_VALUE_LAST; i++)
-    if ((int)css_value_data[i].code == code) return copyName(css_value_strings, &css_value_data[i]);
-  return nullptr;
+  int i = Css_lookup(css_value_data, CSS_VALUE_LAST, css_value_strings, Css_lookupByPropertyValue, code);
+  return i < 0 ? nullptr : copyName(css_value_strings, &css_value_data[i]);
 }
 
 int Css_isNamedType(Css_Value *value, const uint16_t *text, size_t length) {

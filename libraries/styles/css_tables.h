@@ -59,6 +59,14 @@ uint16_t *Css_propFromEdrStyle(int property);
 int Css_getProperty(const uint16_t *text, size_t length);
 // A new 0-terminated copy of the name of the first value row carrying code.
 uint16_t *Css_valueFromEdrStyle(int code);
+// A row test of the linear search: nonzero when the row matches key.
+typedef int (*Css_LookupMatchFn)(const char *strings, const Css_TableRow *row, int key);
+// Row tests comparing a row's code with a style property / a value code.
+int Css_lookupByPropertyType(const char *strings, const Css_TableRow *row, int key);
+int Css_lookupByPropertyValue(const char *strings, const Css_TableRow *row, int key);
+// Linear search of the first rows of table: the first row match accepts,
+// or -1.
+int Css_lookup(const Css_TableRow *table, int rows, const char *strings, Css_LookupMatchFn match, int key);
 // Binary search of rows lo + 1 .. hi - 1 of table by name, any letter case;
 // -1 when absent.
 int Css_lookupByString(const Css_TableRow *table, int lo, int hi, const char *strings,

@@ -3,6 +3,7 @@
 #include <limits.h>
 
 #include "libraries/platform/error.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/streams/markup.h"
@@ -327,17 +328,6 @@ enum {
   FlagNormalSkipped = 0x4000
 };
 
-typedef struct Css_ShortcutPart {
-  int property;
-  int flags;
-} Css_ShortcutPart;
-
-typedef struct Css_ShortcutMap {
-  int propertyIndex;
-  const Css_ShortcutPart *parts;
-  int count;
-} Css_ShortcutMap;
-
 #define P(name, flags) {Edr_StyleP_##name, flags}
 static const Css_ShortcutPart backgroundParts[] = {P(BackgroundColor, NodeOne), P(BackgroundImage, NodeOne),
                                                    P(BackgroundRepeat, NodeOne), P(BackgroundAttachment, NodeOne),
@@ -388,9 +378,24 @@ static const Css_ShortcutMap shortcutMaps[17] = {
     MAP(P_TextDecoration, textDecorationParts)};
 #undef MAP
 
-static const Css_ShortcutMap *getShortcutMap(int propertyIndex) {
-  for (const Css_ShortcutMap &m : shortcutMaps)
-    if (m.propertyIndex == propertyIndex) return &m;
+Css_ParserData *Css_initialiseParserData(void) {
+  Css_ParserData *data = (Css_ParserData *)Pal_Mem_calloc(1, sizeof(Css_ParserData));
+  if (data == nullptr) return nullptr;
+  data->maps = shortcutMaps;
+  data->count = (int)(sizeof shortcutMaps / sizeof shortcutMaps[0]);
+  return data;
+}
+
+void Css_finaliseParserData(Css_ParserData *data) { Pal_Mem_free(data); }
+
+const Css_ShortcutMap *Css_getShortcutMap(Kelda_Context *context, int propertyIndex) {
+  // The maps are constant: a context whose CSS module was never started
+  // (a reader parsing on its own) still expands shorthands.
+  const Css_ParserData *data = context != nullptr ? (const Css_ParserData *)context->cssData : nullptr;
+  const Css_ShortcutMap *maps = data != nullptr ? data->maps : shortcutMaps;
+  int count = data != nullptr ? data->count : (int)(sizeof shortcutMaps / sizeof shortcutMaps[0]);
+  for (int i = 0; i < count; i++)
+    if (maps[i].propertyIndex == propertyIndex) return &maps[i];
   return nullptr;
 }
 
@@ -442,8 +447,7 @@ static int validate(Expansion *e, const Css_ShortcutPart *part, int j, int i, co
   }
 }
 
-// Spreads the values over the map's parts. *accepted is set when applied.
-static int shortcutSpecialCase(CssParseParams *params, const Css_Term *terms, const Css_Value *values, int count,
+int Css_shortcutSpecialCase(CssParseParams *params, const Css_Term *terms, const Css_Value *values, int count,
                                int important, Edr_StyleRule *rule, int *accepted, int *changed,
                                const Css_ShortcutMap *map) {
   *accepted = 0;
@@ -632,7 +636,7 @@ int Css_processValue(CssParseParams *params, const Css_Term *terms, int count, i
     return 0;
   }
   int styleProperty = Css_getEdrProperty(params, propertyIndex);
-  const Css_ShortcutMap *map = getShortcutMap(propertyIndex);
+  const Css_ShortcutMap *map = Css_getShortcutMap(params->context, propertyIndex);
   if (propertyIndex >= P_MarqueeDir && propertyIndex <= P_MarqueeStyle) {
     if (n > 0) {
       err = applyMarquee(propertyIndex, &values[0], rule, changed);
@@ -645,7 +649,7 @@ int Css_processValue(CssParseParams *params, const Css_Term *terms, int count, i
       *added = err == 0;
     } else {
       int accepted = 0;
-      err = shortcutSpecialCase(params, terms, values, n, important, rule, &accepted, changed, map);
+      err = Css_shortcutSpecialCase(params, terms, values, n, important, rule, &accepted, changed, map);
       *added = err == 0 && accepted;
     }
   } else if (propertyIndex == P_Clip) {
@@ -692,4 +696,10 @@ int Css_processValue(CssParseParams *params, const Css_Term *terms, int count, i
   }
   freeValues(values, n);
   return err;
+}
+
+int Css_updateValue(CssParseParams *params, const Css_Term *terms, int count, int propertyIndex,
+                    struct Edr_StyleRule *rule, int *changed) {
+  int added = 0;
+  return Css_processValue(params, terms, count, propertyIndex, 0, rule, &added, changed);
 }

@@ -6,6 +6,7 @@
 // the node still to match) until its last node matches or it can no longer
 // match, so no context walks back up the tree.
 #include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_cascade.h"
 
 #include <stddef.h>
 #include <string.h>
@@ -35,10 +36,7 @@ struct CtxRule {
   int32_t order;
 };
 
-struct RuleEntry {
-  const Edr_StyleRule *rule;
-  int32_t order;
-};
+typedef Edr_Style_RuleEntry RuleEntry;
 
 struct SortedRules {
   RuleEntry *simple;
@@ -153,9 +151,16 @@ void freeContextResources(Edr_Style_Context *ctx) {
   freeRules(ctx);
 }
 
-void resetSlots(Edr_Style_Context *ctx) {
+} // namespace
+
+void Edr_Style_initProperties(Edr_Style_Context *ctx, const Edr_Style_Context *parent) {
   for (int i = 0; i < N; i++) ctx->slots[i] = ctx->data->defaults[i];
+  if (parent != nullptr)
+    memcpy(&ctx->slots[Edr_Style_FirstInherited], &parent->slots[Edr_Style_FirstInherited],
+           (N - Edr_Style_FirstInherited) * sizeof ctx->slots[0]);
 }
+
+namespace {
 
 /* ---- the cache ---------------------------------------------------------------------------- */
 
@@ -290,8 +295,9 @@ int buildSortedRules(Edr_StyleData *data) {
   return 0;
 }
 
-// The first entry whose first node's value is key, or count.
-int32_t searchRule(const RuleEntry *e, int32_t count, int32_t key) {
+} // namespace
+
+int32_t Edr_Style_searchRule(const Edr_Style_RuleEntry *e, int32_t count, int32_t key) {
   int32_t lo = 0, hi = count;
   while (lo < hi) {
     int32_t mid = lo + (hi - lo) / 2;
@@ -302,6 +308,8 @@ int32_t searchRule(const RuleEntry *e, int32_t count, int32_t key) {
   }
   return lo;
 }
+
+namespace {
 
 /* ---- context rules ------------------------------------------------------------------------ */
 
@@ -399,7 +407,9 @@ int pseudoMatches(uint32_t bits, uint32_t mask) {
   return bits == 0 ? (mask & Edr_Pseudo_After) == 0 : (bits & mask) != 0;
 }
 
-int addMatched(Edr_StyleData *data, const Edr_StyleRule *rule, int32_t order) {
+} // namespace
+
+int Edr_Style_addRule(Edr_StyleData *data, const Edr_StyleRule *rule, int32_t order) {
   if (data->matchedCount == data->matchedCapacity) {
     int32_t capacity = data->matchedCapacity == 0 ? 16 : data->matchedCapacity * 2;
     void *grown = Pal_Mem_realloc(data->matched, (size_t)capacity * sizeof(RuleEntry));
@@ -414,7 +424,7 @@ int addMatched(Edr_StyleData *data, const Edr_StyleRule *rule, int32_t order) {
   return 0;
 }
 
-int addKey(Edr_StyleData *data, int32_t key) {
+int Edr_Style_addSelector(Edr_StyleData *data, int32_t key) {
   if (data->keyCount + 1 >= data->keyCapacity) {
     int32_t capacity = data->keyCapacity == 0 ? 16 : data->keyCapacity * 2;
     void *grown = Pal_Mem_realloc(data->keys, (size_t)capacity * sizeof(int32_t));
@@ -426,6 +436,8 @@ int addKey(Edr_StyleData *data, int32_t key) {
   data->keys[data->keyCount] = 0;
   return 0;
 }
+
+namespace {
 
 // The keys of a group into the style data's key buffer.
 int addToRefList(Edr *doc, Edr_StyleData *data, Edr_Obj object) {
@@ -458,14 +470,14 @@ int addToRefList(Edr *doc, Edr_StyleData *data, Edr_Obj object) {
       key = Ustrdict_findStringList(doc->dictionary, ids);
     }
     if (key != 0) {
-      int err = addKey(data, key);
+      int err = Edr_Style_addSelector(data, key);
       if (err != 0) return err;
     }
   }
   if (Edr_Internal_isDomObject(object)) {
     if (data->universalKey == 0 && doc->dictionary != nullptr)
       data->universalKey = Ustrdict_findCharStringLen(doc->dictionary, "*", 1);
-    if (data->universalKey != 0) return addKey(data, data->universalKey);
+    if (data->universalKey != 0) return Edr_Style_addSelector(data, data->universalKey);
   }
   return 0;
 }
@@ -487,12 +499,12 @@ int findMatches(Edr_Style_Context *ctx, MatchState *m) {
   Edr_Style_Context *parent = ctx->parent;
   for (int32_t k = 0; k < m->keyCount; k++) {
     int32_t key = m->keys[k];
-    for (int32_t i = searchRule(sr->simple, sr->simpleCount, key);
+    for (int32_t i = Edr_Style_searchRule(sr->simple, sr->simpleCount, key);
          i < sr->simpleCount && sr->simple[i].rule->selectors->value == key; i++) {
       uint32_t bits = sr->simple[i].rule->selectors->pseudo;
       if (bits & Edr_Pseudo_After) m->hasAfter = 1;
       if (pseudoMatches(bits, m->mask)) {
-        int err = addMatched(data, sr->simple[i].rule, sr->simple[i].order);
+        int err = Edr_Style_addRule(data, sr->simple[i].rule, sr->simple[i].order);
         if (err != 0) return err;
       }
     }
@@ -502,7 +514,7 @@ int findMatches(Edr_Style_Context *ctx, MatchState *m) {
       if (ruleKey(e) != ((uint64_t)1 << 32 | (uint32_t)key)) break;
       const Edr_Selector *node = e.partial->node;
       if (node->next == nullptr && pseudoMatches(node->pseudo, m->mask)) {
-        int err = addMatched(data, e.partial->rule, e.order);
+        int err = Edr_Style_addRule(data, e.partial->rule, e.order);
         if (err != 0) return err;
       }
     }
@@ -515,7 +527,7 @@ int findMatches(Edr_Style_Context *ctx, MatchState *m) {
       if (ruleKey(e) != ((uint64_t)1 << 32 | (uint32_t)combinator)) break;
       const Edr_Selector *next = e.partial->node->next;
       if (next != nullptr && next->next == nullptr && isKey(m, next->value) && pseudoMatches(next->pseudo, m->mask)) {
-        int err = addMatched(data, e.partial->rule, e.order);
+        int err = Edr_Style_addRule(data, e.partial->rule, e.order);
         if (err != 0) return err;
       }
     }
@@ -568,7 +580,7 @@ int buildContextRules(Edr_Style_Context *ctx, const MatchState *m) {
     for (int c = 0; c < parent->keyCacheCount; c++) cached |= parent->keyCache[c] == key;
     if (cached) continue;
     int started = 0;
-    for (int32_t i = searchRule(sr->compound, sr->compoundCount, key);
+    for (int32_t i = Edr_Style_searchRule(sr->compound, sr->compoundCount, key);
          i < sr->compoundCount && sr->compound[i].rule->selectors->value == key; i++) {
       const Edr_StyleRule *r = sr->compound[i].rule;
       int err = addContextRule(ctx, nullptr, r, r->selectors->next, sr->compound[i].order, &parentChanged);
@@ -813,7 +825,9 @@ int computeFontFamily(Edr_Style_Context *ctx, Edr_Style_Property *family) {
   return 0;
 }
 
-int computeValues(Edr_Style_Context *ctx, const int32_t *limit) {
+} // namespace
+
+int Edr_Style_computeValues(Edr_Style_Context *ctx, const int32_t *limit) {
   Edr_Style_Context *base = ctx->parent != nullptr ? ctx->parent : ctx;
   int32_t size = Edr_Style_computeFontSize(ctx, base);
   if (ctx->pendingEm > 0) {
@@ -893,6 +907,8 @@ int computeValues(Edr_Style_Context *ctx, const int32_t *limit) {
   return 0;
 }
 
+namespace {
+
 /* ---- initialisation ----------------------------------------------------------------------- */
 
 int hasAnythingToMatch(Edr_Obj object) {
@@ -913,15 +929,12 @@ int initialiseContext(Edr *doc, Edr_Style_Context *ctx, Edr_Style_Context *paren
     ctx->flags |= parent->flags & ~(Edr_Style_Context_AfterContext | Edr_Style_Context_HasAfter);
   }
   ctx->flags |= Edr_Style_Context_FirstChildPending;
-  resetSlots(ctx);
-  if (parent != nullptr)
-    memcpy(&ctx->slots[Edr_Style_FirstInherited], &parent->slots[Edr_Style_FirstInherited],
-           (N - Edr_Style_FirstInherited) * sizeof ctx->slots[0]);
+  Edr_Style_initProperties(ctx, parent);
   if (object != nullptr && hasAnythingToMatch(object) && ctx->data->count > 0) {
     int err = matchAndApply(doc, ctx, limit, object);
     if (err != 0) return err;
   }
-  int err = computeValues(ctx, limit);
+  int err = Edr_Style_computeValues(ctx, limit);
   if (err != 0) return err;
   if (parent != nullptr) parent->flags &= (uint16_t)~Edr_Style_Context_FirstChildPending;
   if (parent == nullptr || codeOf(ctx, Edr_StyleP_Position) != Edr_StyleV_Static)
@@ -937,8 +950,9 @@ int checkObject(Edr *doc, Edr_Obj object) {
   return 0;
 }
 
-// Grows the explicit array by one initialised entry, re-pointing the slots.
-Edr_Style_Property *growExplicit(Edr_Style_Context *ctx, int by) {
+} // namespace
+
+Edr_Style_Property *Edr_Style_reallocExplicitProperties(Edr_Style_Context *ctx, int by) {
   Edr_Style_Property *old = ctx->explicitProps;
   void *grown = Pal_Mem_realloc(old, ((size_t)ctx->explicitCount + (size_t)by) * sizeof(Edr_Style_Property));
   if (grown == nullptr) return nullptr;
@@ -956,8 +970,6 @@ Edr_Style_Property *growExplicit(Edr_Style_Context *ctx, int by) {
   ctx->explicitCount = (uint16_t)(ctx->explicitCount + by);
   return first;
 }
-
-} // namespace
 
 /* ---- creating and releasing -------------------------------------------------------------- */
 
@@ -1008,7 +1020,7 @@ int Edr_Style_Context_createFromObject(Edr *doc, Edr_Style_Context **out, Edr_Ob
   if (err != 0) return err;
   ctx->doc = doc;
   ctx->data = doc->styleData;
-  resetSlots(ctx);
+  Edr_Style_initProperties(ctx, nullptr);
   if (object != nullptr) {
     const Edr_StyleRule *attr, *inlineRule;
     groupRules(object, &attr, &inlineRule);
@@ -1172,7 +1184,7 @@ int Edr_Style_applyProperty(Edr_Style_Context *ctx, const Edr_Style_Property *pr
   if (t < 0 || t >= N) return Error_BadArgument;
   Edr_Style_Property *e = allocated(ctx, t);
   if (e == nullptr) {
-    e = growExplicit(ctx, 1);
+    e = Edr_Style_reallocExplicitProperties(ctx, 1);
     if (e == nullptr) return Error_OutOfMemory;
   }
   const Edr_Style_Property *was = ctx->slots[t];
@@ -1196,7 +1208,7 @@ int Edr_Style_applyProperty(Edr_Style_Context *ctx, const Edr_Style_Property *pr
   }
   ctx->slots[t] = e;
   if (src->valueCode == Edr_StyleV__LengthRelEm) ctx->pendingEm++;
-  return computeValues(ctx, nullptr);
+  return Edr_Style_computeValues(ctx, nullptr);
 }
 
 int Edr_Style_Context_merge(Edr_Style_Context *ctx, const Edr_Style_Context *other) {
@@ -1206,7 +1218,7 @@ int Edr_Style_Context_merge(Edr_Style_Context *ctx, const Edr_Style_Context *oth
     if (t >= 0 && t != Edr_StyleP_KeldaTableColSpan && allocated(ctx, t) == nullptr) needed++;
   }
   if (needed == 0) return 0;
-  Edr_Style_Property *e = growExplicit(ctx, needed);
+  Edr_Style_Property *e = Edr_Style_reallocExplicitProperties(ctx, needed);
   if (e == nullptr) return Error_OutOfMemory;
   for (int i = 0; i < other->explicitCount; i++) {
     const Edr_Style_Property *p = &other->explicitProps[i];

@@ -13,6 +13,8 @@
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/version.h"
 #include "libraries/edr/dom_style.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/kelda_context.h"
@@ -468,6 +470,46 @@ TEST(ScreenDatabase, SuppressedUpdatesNeverReachTheProvider) {
   EXPECT_EQ(controls, std::vector<int>{Kelda_Screen_Show});
   EXPECT_EQ(Kelda_Screen_ioctl(nullptr, 1, nullptr), Error_MissingArgument);
   EXPECT_EQ(Kelda_Screen_ioctl(&screen, 1, nullptr), Kelda_Screen_Error_NoRequest);
+}
+
+TEST(ScreenDatabase, RasteriserScreensFollowTheHostScreensBuffer) {
+  Kelda_Context *ctx = KeldaTest_context();
+  uint32_t first[6 * 4] = {}, second[8 * 5] = {};
+  Kelda_Screen screen = {};
+  screen.binding = ctx;
+  screen.pixelFormat = Pixel_Format_r8g8b8x8;
+  screen.resolution = 96;
+  screen.width = 6;
+  screen.height = 4;
+  screen.base = first;
+  Wasp_Screen *ws = Kelda_Screen_createWaspScreen(&screen);
+  ASSERT_NE(ws, nullptr);
+  EXPECT_EQ(Wasp_Screen_colourPixels(ws), (uint8_t *)first);
+  EXPECT_EQ(ws->colour.width, 6);
+  EXPECT_EQ(ws->colour.height, 4);
+  EXPECT_EQ(ws->colour.resolution, 96);
+  EXPECT_EQ(ws->flags & Wasp_Screen_Indirect, 0u);
+
+  // An indirect host screen: the rasteriser reads the cell at each use.
+  void *cell = second;
+  screen.flags = Kelda_Screen_Flag_Indirect;
+  screen.base = &cell;
+  screen.width = 8;
+  screen.height = 5;
+  EXPECT_EQ(Kelda_Screen_alterWaspScreen(&screen, ws), 0);
+  EXPECT_EQ(ws->colour.width, 8);
+  EXPECT_EQ(ws->colour.height, 5);
+  EXPECT_NE(ws->flags & Wasp_Screen_Indirect, 0u);
+  EXPECT_EQ(Wasp_Screen_colourPixels(ws), (uint8_t *)second);
+  cell = first;
+  EXPECT_EQ(Wasp_Screen_colourPixels(ws), (uint8_t *)first);
+  Wasp_Screen_destroy(ws);
+
+  // A size the rasteriser refuses gives no screen; null arguments are refused.
+  screen.width = 0;
+  EXPECT_EQ(Kelda_Screen_createWaspScreen(&screen), nullptr);
+  EXPECT_EQ(Kelda_Screen_createWaspScreen(nullptr), nullptr);
+  EXPECT_EQ(Kelda_Screen_alterWaspScreen(&screen, nullptr), Error_MissingArgument);
 }
 
 /* ---- soft key events ------------------------------------------------------------------------- */

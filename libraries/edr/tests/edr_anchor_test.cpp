@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/core/agent_list.h"
+#include "libraries/edr/cde.h"
 #include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_domref.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -54,6 +57,57 @@ TEST_F(Anchors, AnchorsTakeTheNearestLaidOutBoxAndTopTheFirstPage) {
     EXPECT_TRUE(anchor(d.doc, u"nowhere") == (BoundingBox{0, 0, 0, 0}));
     BoundingBox box;
     EXPECT_EQ(Edr_Dom_getAnchorBox(d.doc, nullptr, &box, nullptr), Error_MissingArgument);
+  });
+}
+
+int agentBox(void *, const uint16_t *, int32_t box[4]) {
+  box[0] = 7;
+  box[1] = 8;
+  box[2] = 9;
+  box[3] = 10;
+  return 0;
+}
+
+TEST_F(Anchors, PageAnchorsOfPagedFormatsGoToTheAgentOthersToTheNamedElements) {
+  run([&] {
+    VisualDoc d(ctx);
+    ASSERT_EQ(Edr_setStringDictionary(d.doc, Ustrdict_create(nullptr)), 0);
+    Edr_Obj s = d.section();
+    Edr_Obj t1 = d.text(s, "one");
+    Edr_Obj named3 = named(d, s, u"page-3"); // an element that happens to be called so
+    (void)named3;
+    Layout_Container *page = d.page(0, 0);
+    const BoundingBox b1 = boxAt(1, 2, 2, 0.5);
+    d.run(page, t1, b1);
+    d.commit();
+    DocumentAgent agent = {};
+    agent.getBoundingBoxFromAnchor = agentBox;
+    Edr_setMatchedAgent(d.doc, &agent);
+    struct Case {
+      int32_t type;
+      const char16_t *name;
+      int32_t page;
+      int32_t x0; // of the box
+    } cases[] = {
+        {Cde_DocType_Pdf, u"page-3", 2, 7},      // the agent's box
+        {Cde_DocType_Docx, u"page-12", 11, 7},
+        {Cde_DocType_Doc, u"page-0", -1, 0},     // no page number: looked up by name, and absent
+        {Cde_DocType_Pdf, u"page-", -1, 0},
+        {0, u"page-3", 0, b1.x0},                // another format: the element named "page-3"
+    };
+    for (const Case &c : cases) {
+      Edr_setDocType(d.doc, c.type);
+      int32_t box[4] = {1, 1, 1, 1}, pageOut = -2;
+      EXPECT_EQ(Cde_getAnchorBboxAndPage(d.doc, (const uint16_t *)c.name, box, &pageOut), 0);
+      if (c.page >= 0) {
+        EXPECT_EQ(pageOut, c.page) << c.type;
+      }
+      EXPECT_EQ(box[0], c.x0) << c.type;
+    }
+    Edr_setMatchedAgent(d.doc, nullptr);
+    int32_t box[4], pageOut;
+    EXPECT_EQ(Cde_getAnchorBboxAndPage(nullptr, (const uint16_t *)u"x", box, &pageOut), Error_MissingArgument);
+    EXPECT_EQ(Cde_getAnchorBboxAndPage(d.doc, nullptr, box, &pageOut), Error_MissingArgument);
   });
 }
 

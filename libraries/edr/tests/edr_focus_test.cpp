@@ -12,6 +12,7 @@
 #include "libraries/edr/edr_handler.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -260,6 +261,28 @@ TEST_F(Focus, ActivatingAFinalisedObjectSendsNothing) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].kind, OnClick);
     Edr_Obj_releaseHandle(doc, g);
+  });
+}
+
+TEST_F(Focus, DocumentActivationGoesToTheContentObject) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    intptr_t event[Edr_ObjEvent_Words] = {2, OnClick};
+    EXPECT_EQ(Edr_activate(doc, event), Error_Edr_DeadHandle) << "no content yet";
+    // root > section > html > {head, body}: the body is the content object.
+    Edr_Obj section = group(doc, root, 5), html = group(doc, section, 5);
+    Edr_Obj head = group(doc, html, 5), body = group(doc, html, 5);
+    Edr_Obj content = Edr_getContentObject(doc);
+    ASSERT_EQ(content, body);
+    uint32_t before = refs(content);
+    EXPECT_EQ(Edr_activate(doc, event), 0);
+    drain();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].kind, OnClick);
+    EXPECT_EQ(seen[0].obj, content);
+    EXPECT_EQ(refs(content), before) << "the handle and the event's reference were given back";
+    Edr_Obj_releaseHandle(doc, content);
+    EXPECT_EQ(Edr_activate(doc, nullptr), Error_MissingArgument);
+    for (Edr_Obj g : {section, html, head, body}) Edr_Obj_releaseHandle(doc, g);
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_internal.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -119,6 +120,15 @@ TEST_F(GroupAttrs, AttributesLinksManagersAndAltText) {
     Pal_Mem_free(value);
     EXPECT_EQ(Edr_Obj_getW3CPropertyString(doc, g, u(w("href")), &value), Error_Edr_NoSuchAttribute);
     EXPECT_EQ(Edr_Obj_getW3CPropertyStringNS(), 9);
+    // Only ordinary entries are added; the list is left as it was.
+    std::u16string x = w("x");
+    Edr_Attribute special = {nullptr, 1, (uint16_t *)u(x), nullptr};
+    ASSERT_EQ(Edr_writeLockDocument(doc), 0);
+    EXPECT_EQ(Edr_setPropertyValueXInternal(doc, g, &special), Error_BadArgument);
+    Edr_writeUnlockDocument(doc);
+    all.clear();
+    Edr_Obj_enumerateW3CPropertyStrings(doc, g, collect, &all);
+    EXPECT_EQ(all, "title=second;lang=en;");
 
     // Hyperlinks keep their flags as given.
     Url *url = Url_createFromUtf8("http://example.com/a");

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "libraries/edr/edr_domref.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/images/image.h"
 
@@ -274,6 +275,21 @@ TEST_F(EdrTest, AViewLinksANestedDocumentThatOutlivesItsParentWhenHeld) {
     EXPECT_EQ(pv, view);
     Edr_Obj_releaseHandle(parent, pv);
     EXPECT_EQ(Edr_isTop(child), 0);
+
+    // The frame showing the child: its document and the frame group.
+    Edr *frameDoc = nullptr;
+    Edr_Obj frameObj = nullptr;
+    EXPECT_EQ(Edr_getFrameFromDoc(child, &frameDoc, &frameObj), 0);
+    EXPECT_EQ(frameDoc, parent);
+    EXPECT_EQ(frameObj, frame);
+    Edr_Obj_releaseHandle(parent, frameObj);
+    Edr_destroy(frameDoc);
+    // A top-level document is in no frame; missing out-parameters are refused.
+    EXPECT_EQ(Edr_getFrameFromDoc(parent, &frameDoc, &frameObj), 0);
+    EXPECT_EQ(frameDoc, nullptr);
+    EXPECT_EQ(frameObj, nullptr);
+    EXPECT_EQ(Edr_getFrameFromDoc(child, &frameDoc, nullptr), Error_BadArgument);
+    EXPECT_EQ(Edr_getFrameFromDoc(nullptr, &frameDoc, &frameObj), Error_BadArgument);
 
     Edr_Obj_releaseHandle(parent, frame);
     Edr_Obj_releaseHandle(parent, proot);

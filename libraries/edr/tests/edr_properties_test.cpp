@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_properties.h"
@@ -67,6 +68,32 @@ TEST_F(Properties, BaseUrlChangeKeepsResolvedLinks) {
     Url_destroy(base);
     Url_destroy(src);
     Edr_Obj_releaseHandle(doc, link);
+  });
+}
+
+void pluginA(void *) {}
+void pluginB(void *) {}
+
+TEST_F(Properties, PoliciesDictionaryScriptContextAndPluginReadBack) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    int32_t value = -1;
+    ASSERT_EQ(Edr_setHttpRefererPolicy(doc, 2), 0);
+    ASSERT_EQ(Edr_setLayoutPolicy(doc, 5), 0);
+    EXPECT_EQ(Edr_getHttpRefererPolicy(doc, &value), 0);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(Edr_getLayoutPolicy(doc, &value), 0);
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(Edr_getScriptContext(doc), nullptr);
+    EXPECT_EQ(Edr_hasStringDictionary(nullptr), 0);
+
+    // A plug-in record is found only by the function it starts with.
+    void (*record[2])(void *) = {pluginA, nullptr};
+    void *saved = doc->plugin;
+    doc->plugin = record;
+    EXPECT_EQ(Edr_getPlugin(doc, pluginA), (void *)record);
+    EXPECT_EQ(Edr_getPlugin(doc, pluginB), nullptr);
+    doc->plugin = saved;
+    EXPECT_EQ(Edr_getPlugin(doc, pluginA), saved);
   });
 }
 

@@ -294,3 +294,25 @@ TEST_F(Sections, DocumentElementAndLinks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Sections, EmbeddedFontsGrowAndCloseTheGapWhenOneGoes) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    // Stand-in handles: the engine's font set holds none of them, so
+    // destroying them leaves the fonts alone.
+    char handles[10];
+    auto font = [&](int i) { return (struct Font_Embedded *)&handles[i]; };
+    for (int i = 0; i < 10; i++) ASSERT_EQ(Edr_declareEmbeddedFont(doc, font(i)), 0);
+    EXPECT_EQ(doc->embeddedFontCount, 10);
+    EXPECT_EQ(doc->embeddedFontCapacity, 16);
+    Edr_undeclareEmbeddedFont(doc, font(3));
+    char other;
+    Edr_undeclareEmbeddedFont(doc, (struct Font_Embedded *)&other); // not declared: nothing
+    ASSERT_EQ(doc->embeddedFontCount, 9);
+    int expected[] = {0, 1, 2, 4, 5, 6, 7, 8, 9};
+    for (int i = 0; i < 9; i++) EXPECT_EQ(doc->embeddedFonts[i], font(expected[i])) << i;
+  });
+}
+
+} // namespace

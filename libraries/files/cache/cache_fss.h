@@ -347,6 +347,10 @@ CacheFss_Entry *CacheFss_Meta_getValidatedEntry(CacheFss_Entry *entry);
 
 // ---- The service's file operations.
 int CacheFss_unifiedOpen(struct File *file, struct File_OpenRequest *request);
+// A plain open through the cache: a request for url and mode with the
+// fetch value (download priority 0-2); the granted mode comes back.
+int CacheFss_open(struct File *file, const struct Url *url, uint32_t mode, uint32_t *grantedMode,
+                  struct Kelda_Context *context, int fetchValue);
 int CacheFss_openFileHandle(struct File *file, struct File *source, uint32_t mode, uint32_t *grantedMode,
                             struct Kelda_Context *context);
 int CacheFss_close(struct File *file);
@@ -361,6 +365,12 @@ int CacheFss_getHeader(struct File *file, const char *name, const char **value);
 int CacheFss_getAllHeaders(struct File *file, const char **text);
 int CacheFss_overrideResponseHeader(struct File *file, const char *name, const char *value);
 int CacheFss_bufferAll(struct File *file);
+// Stores the non-blocking callback, its data and the wanted event bits in
+// the handle and at once delivers the wanted events already reached, lowest
+// first; later ones come from the fetch. CacheFss_setCallback is the
+// service's form of it (0).
 int CacheFss_setCallback(struct File *file, CacheFss_NonBlockFn callback, void *data, uint32_t events);
+void CacheFss_SinkNonBlock_setCallback(struct File *file, CacheFss_NonBlockFn callback, void *data,
+                                       uint32_t events);
 int CacheFss_available(struct File *file, uint32_t *bytes);
 uint32_t CacheFss_status(struct File *file);

@@ -47,19 +47,25 @@ bool schemeKeepsLifetime(int scheme) {
 
 } // namespace
 
-CacheFss_StringRef *CacheFss_StringRef_create(const char *text, size_t length) {
-  CacheFss_StringRef *ref = (CacheFss_StringRef *)Pal_Mem_malloc(sizeof(CacheFss_StringRef) + length);
-  if (ref == nullptr) return nullptr;
-  ref->refCount = 1;
-  for (size_t i = 0; i < length; i++) ref->text[i] = text[i];
-  ref->text[length] = 0;
-  return ref;
+int CacheFss_StringRef_createCounted(CacheFss_StringRef **out, size_t length, const char *bytes) {
+  *out = (CacheFss_StringRef *)Pal_Mem_malloc(sizeof(CacheFss_StringRef) + length);
+  if (*out == nullptr) return Error_OutOfMemory;
+  (*out)->refCount = 1;
+  for (size_t i = 0; i < length; i++) (*out)->text[i] = bytes[i];
+  (*out)->text[length] = 0;
+  return 0;
 }
 
-CacheFss_StringRef *CacheFss_StringRef_addRef(CacheFss_StringRef *ref) {
+int CacheFss_StringRef_create(CacheFss_StringRef **out, const char *text) {
+  return CacheFss_StringRef_createCounted(out, Pal_strlen(text), text);
+}
+
+CacheFss_StringRef *CacheFss_StringRef_dup(CacheFss_StringRef *ref) {
   if (ref != nullptr) ref->refCount++;
   return ref;
 }
+
+const char *CacheFss_StringRef_getString(const CacheFss_StringRef *ref) { return ref != nullptr ? ref->text : nullptr; }
 
 void CacheFss_StringRef_destroy(CacheFss_StringRef *ref) {
   if (ref == nullptr) return;
@@ -161,8 +167,7 @@ int CacheFss_Meta_setEntityTag(CacheFss_Entry *entry, const char *text) {
     }
   }
   if (length == 0) return 0;
-  entry->entityTag = CacheFss_StringRef_create(text, length);
-  return entry->entityTag != nullptr ? 0 : Error_OutOfMemory;
+  return CacheFss_StringRef_createCounted(&entry->entityTag, length, text);
 }
 
 void CacheFss_Meta_calculateDerivedMetaData(CacheFss_Entry *entry) {

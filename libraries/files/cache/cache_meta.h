@@ -14,11 +14,15 @@
 
 #include "libraries/files/cache/cache_fss.h"
 
-// A new counted string holding a copy of length bytes of text, count 1;
-// null when out of memory.
-CacheFss_StringRef *CacheFss_StringRef_create(const char *text, size_t length);
+// *ref = a new counted string, count 1, holding a copy of length bytes and
+// a NUL (or of the NUL-terminated text). 0, or 1 with *ref null when out of
+// memory.
+int CacheFss_StringRef_createCounted(CacheFss_StringRef **ref, size_t length, const char *bytes);
+int CacheFss_StringRef_create(CacheFss_StringRef **ref, const char *text);
 // Takes another reference; returns ref. Null is allowed.
-CacheFss_StringRef *CacheFss_StringRef_addRef(CacheFss_StringRef *ref);
+CacheFss_StringRef *CacheFss_StringRef_dup(CacheFss_StringRef *ref);
+// The text, or null for a null ref.
+const char *CacheFss_StringRef_getString(const CacheFss_StringRef *ref);
 // Drops one reference, freeing the string at the last. Null is allowed.
 void CacheFss_StringRef_destroy(CacheFss_StringRef *ref);
 

@@ -156,8 +156,9 @@ int loadRecord(void *user, const CacheFss_IndexRecord *r) {
   e->charset = copy16(r->chunk[CacheFss_Chunk_Charset], r->chunkLength[CacheFss_Chunk_Charset]);
   e->fileName = copy16(r->chunk[CacheFss_Chunk_FileName], r->chunkLength[CacheFss_Chunk_FileName]);
   if (r->chunk[CacheFss_Chunk_EntityTag] != nullptr) {
-    e->entityTag = CacheFss_StringRef_create((const char *)r->chunk[CacheFss_Chunk_EntityTag],
-                                             r->chunkLength[CacheFss_Chunk_EntityTag] - 1);
+    // A failure leaves the tag null, which the check below reports.
+    (void)CacheFss_StringRef_createCounted(&e->entityTag, r->chunkLength[CacheFss_Chunk_EntityTag] - 1,
+                                           (const char *)r->chunk[CacheFss_Chunk_EntityTag]);
   }
   if ((r->chunk[CacheFss_Chunk_MimeType] != nullptr && e->mimeType == nullptr) ||
       (r->chunk[CacheFss_Chunk_Charset] != nullptr && e->charset == nullptr) ||

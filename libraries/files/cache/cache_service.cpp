@@ -124,9 +124,19 @@ int CacheFss_unifiedOpen(File *file, File_OpenRequest *request) {
   file->context = context;
   request->grantedMode = 0x40000011;
   if (mode & File_Mode_NonBlocking) {
-    CacheFss_setCallback(file, request->nonBlockCallback, request->nonBlockData, request->eventBits);
+    CacheFss_SinkNonBlock_setCallback(file, request->nonBlockCallback, request->nonBlockData, request->eventBits);
   }
   return 0;
+}
+
+int CacheFss_open(File *file, const Url *url, uint32_t mode, uint32_t *grantedMode, Kelda_Context *context,
+                  int fetchValue) {
+  File_OpenRequest request;
+  Fs_initialiseOpenData(url, mode, context, &request);
+  request.fetchValue = fetchValue;
+  int err = CacheFss_unifiedOpen(file, &request);
+  if (grantedMode != nullptr) *grantedMode = request.grantedMode;
+  return err;
 }
 
 int CacheFss_openFileHandle(File *file, File *source, uint32_t mode, uint32_t *grantedMode, Kelda_Context *context) {
@@ -430,6 +440,11 @@ int CacheFss_bufferAll(File *file) {
 }
 
 int CacheFss_setCallback(File *file, CacheFss_NonBlockFn callback, void *data, uint32_t events) {
+  CacheFss_SinkNonBlock_setCallback(file, callback, data, events);
+  return 0;
+}
+
+void CacheFss_SinkNonBlock_setCallback(File *file, CacheFss_NonBlockFn callback, void *data, uint32_t events) {
   CacheFss_UserHandle *h = handleOf(file);
   CacheFss_Entry *e = h->entry;
   lockEntry(e);
@@ -439,7 +454,6 @@ int CacheFss_setCallback(File *file, CacheFss_NonBlockFn callback, void *data, u
   uint32_t reached = e->sourceOps != nullptr ? e->sourceOps->status(e) : 0;
   CacheFss_UserHandle_sendNonBlockEvents(h, reached & events);
   unlockEntry(e);
-  return 0;
 }
 
 int CacheFss_available(File *file, uint32_t *bytes) {

@@ -714,7 +714,7 @@ int CacheFss_Meta_setupValidation(CacheFss_Cache *cache, CacheFss_Entry *older, 
       Pal_Properties_getInt(context, context->properties, "Quarel_UseDeviceDateForLastModified", 0) != 0) {
     e->validatorTime = older->date != kAbsent ? older->date : older->requestTime;
   }
-  if (older->entityTag != nullptr) e->validatorTag = CacheFss_StringRef_addRef(older->entityTag);
+  if (older->entityTag != nullptr) e->validatorTag = CacheFss_StringRef_dup(older->entityTag);
   return 0;
 }
 
@@ -735,7 +735,7 @@ int CacheFss_Meta_completeValidation(int status, CacheFss_Entry *e) {
     Pal_Thread_doMutexLock(&cache->mutex);
     if (e->entityTag != nullptr) {
       CacheFss_StringRef_destroy(older->entityTag);
-      older->entityTag = CacheFss_StringRef_addRef(e->entityTag);
+      older->entityTag = CacheFss_StringRef_dup(e->entityTag);
     }
     if (e->lastModified != kAbsent) older->lastModified = e->lastModified;
     if (e->date != kAbsent) older->date = e->date;

@@ -10,6 +10,7 @@
 #include <utime.h>
 
 #include <string>
+#include <vector>
 
 #include "libraries/files/cache/cache_index.h"
 #include "libraries/files/cache/cache_meta.h"
@@ -19,6 +20,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/time/pal_clock.h"
+#include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/platform/error.h"
 
@@ -102,6 +104,41 @@ TEST_F(CacheTest, AFileOpenedThroughTheCacheReadsItsBytesAndIsDroppedWithoutALim
   EXPECT_EQ(File_close(f), 0);
   // The default policy keeps nothing once no file uses the entry.
   EXPECT_FALSE(cached("a.bin"));
+}
+
+std::vector<uint32_t> nonBlockEvents;
+int recordEvent(void *, uint32_t event, void *) {
+  nonBlockEvents.push_back(event);
+  return 1; // keep listening
+}
+
+TEST_F(CacheTest, ThePlainOpenServesAFileAndTheCallbackHearsWhatIsAlreadyReached) {
+  std::string bytes = pattern(3000);
+  writeFile("p.bin", bytes);
+  Url *url = UrlOf("file://localhost/p.bin");
+  File *f = nullptr;
+  ASSERT_EQ(fs_createFcb(url, &f), 0);
+  f->context = ctx;
+  f->slot = Fs_Slot_Cache;
+  uint32_t granted = 0;
+  ASSERT_EQ(CacheFss_open(f, url, File_Mode_Read, &granted, ctx, 2), 0);
+  Url_destroy(url);
+  f->mode = granted;
+  EXPECT_EQ(granted, 0x40000011u);
+  int err = 0;
+  EXPECT_EQ(readRest(f, 1000, &err), bytes);
+  EXPECT_EQ(err, 0);
+  // Everything is there: the wanted events already reached arrive at once,
+  // lowest first; unwanted ones do not.
+  nonBlockEvents.clear();
+  uint32_t reached = CacheFss_status(f);
+  CacheFss_SinkNonBlock_setCallback(f, recordEvent, nullptr, reached & ~1u);
+  std::vector<uint32_t> expected;
+  for (uint32_t bit = 2; bit != 0 && bit <= reached; bit <<= 1)
+    if (reached & bit) expected.push_back(bit);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(nonBlockEvents, expected);
+  EXPECT_EQ(File_close(f), 0);
 }
 
 TEST_F(CacheTest, AReadOfTenBytesFetchesUpToTheNext1024AndReadersOfAnUnfinishedEntryGetCopies) {

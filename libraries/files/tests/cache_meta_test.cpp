@@ -276,10 +276,11 @@ TEST_F(CacheMetaTest, WeakEntityTagsLoseTheirMarker) {
 }
 
 TEST_F(CacheMetaTest, CountedStringsShareTheirText) {
-  CacheFss_StringRef *tag = CacheFss_StringRef_create("\"abc\"x", 5);
-  ASSERT_NE(tag, nullptr);
-  EXPECT_STREQ(tag->text, "\"abc\"");
-  EXPECT_EQ(CacheFss_StringRef_addRef(tag), tag);
+  CacheFss_StringRef *tag = nullptr;
+  ASSERT_EQ(CacheFss_StringRef_createCounted(&tag, 5, "\"abc\"x"), 0);
+  EXPECT_STREQ(CacheFss_StringRef_getString(tag), "\"abc\"");
+  EXPECT_EQ(CacheFss_StringRef_getString(nullptr), nullptr);
+  EXPECT_EQ(CacheFss_StringRef_dup(tag), tag);
   CacheFss_StringRef_destroy(tag);
   EXPECT_EQ(tag->refCount, 1);
   CacheFss_StringRef_destroy(tag); // freed; the sanitizer reports a leak otherwise

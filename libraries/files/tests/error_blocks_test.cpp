@@ -8,6 +8,7 @@
 
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
+#include "libraries/ooxml/opc_part.h"
 #include "libraries/platform/event/command_processor.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
@@ -61,6 +62,7 @@ TEST(ErrorBlocks, ModuleCodesLieInTheirListedBlocks) {
       {"xml walk", Error_XmlParser, {Xml_Error_ParserCreate, Xml_Error_NotWellFormed}},
       {"xml writer", Error_XmlWriter,
        {XmlWriter_Error_NoNamespace, XmlWriter_Error_NoElement, XmlWriter_Error_NoStartTag}},
+      {"package parts", Error_Opc, {Opc_Part_Error_NotWritable}},
       {"command processor", Error_CmdProc, {Error_CmdProc_Frozen, Error_CmdProc_NotReady}},
   };
   std::set<int> blocks;

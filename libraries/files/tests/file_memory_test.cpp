@@ -1,5 +1,6 @@
 // Memory files (handed over or registered and named by private ram: Urls)
 // and the ROM file system under "/kelda_dir/".
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "libraries/files/file_rom.h"
 #include "libraries/files/file_veneer.h"
 #include "libraries/files/tests/fs_fixture.h"
+#include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace {
@@ -255,6 +257,63 @@ TEST_F(RomFiles, ListingsAreOneLevelDeep) {
   EXPECT_EQ(isDirectory, 0);
   ASSERT_EQ(Romfss_isDirectoryFromName(ctx, U16("/kelda_dir/Fon"), &isDirectory, &found), 0);
   EXPECT_EQ(found, 0);
+}
+
+TEST_F(RomFiles, HandleOperationsAnswerForRomFilesOnly) {
+  FileVeneer_Handle *h = nullptr;
+  int handled = -1;
+  ASSERT_EQ(Romfss_open(ctx, &h, "/kelda_dir/Fonts/psbase14.bfm", File_Mode_Read, &handled), 0);
+  ASSERT_EQ(handled, 1);
+  EXPECT_EQ(RomFss_fileIsRomfile(h), 1);
+  unsigned char buffer[4];
+  size_t n = sizeof buffer;
+  ASSERT_EQ(Romfss_read(h, buffer, &n, &handled), 0);
+  EXPECT_EQ(std::string((char *)buffer, n), "base");
+  uint64_t value = 0;
+  ASSERT_EQ(Romfss_tell(h, &value, &handled), 0);
+  EXPECT_EQ(value, 4u);
+  ASSERT_EQ(Romfss_size(h, &value, &handled), 0);
+  EXPECT_EQ(value, 10u);
+  ASSERT_EQ(Romfss_seek(h, 99, &handled), 0);
+  ASSERT_EQ(Romfss_tell(h, &value, &handled), 0);
+  EXPECT_EQ(value, 10u);
+  EXPECT_EQ(Romfss_read(h, buffer, nullptr, &handled), Error_MissingArgument);
+  EXPECT_EQ(Romfss_close(h, nullptr), Error_MissingArgument);
+  ASSERT_EQ(Romfss_close(h, &handled), 0);
+  EXPECT_EQ(handled, 1);
+  FileVeneer_close(h);
+
+  // A name the list does not hold is left to the host.
+  h = nullptr;
+  ASSERT_EQ(Romfss_open(ctx, &h, "/kelda_dir/Fonts/missing", File_Mode_Read, &handled), 0);
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(h, nullptr);
+
+  // A listing names the direct children, then ends.
+  ASSERT_EQ(Romfss_open(ctx, &h, "/kelda_dir/Fonts", File_Mode_List, &handled), 0);
+  ASSERT_EQ(handled, 1);
+  std::string names;
+  const uint16_t *name = nullptr;
+  while (Romfss_enumerateDirectory(h, &name, &handled) == 0 && handled) names += Utf8Of(name) + ";";
+  EXPECT_EQ(names, "map;psbase14.bfm;");
+  EXPECT_EQ(name, nullptr);
+  FileVeneer_close(h);
+
+  // A host file's handle is not a ROM file: every operation passes.
+  std::string path = dir + "/host.txt";
+  FILE *f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("host", f);
+  fclose(f);
+  ASSERT_EQ(FileVeneer_open(ctx, &h, U16(path.c_str()), File_Mode_Read), 0);
+  EXPECT_EQ(RomFss_fileIsRomfile(h), 0);
+  n = sizeof buffer;
+  EXPECT_EQ(Romfss_read(h, buffer, &n, &handled), 0);
+  EXPECT_EQ(handled, 0);
+  EXPECT_EQ(Romfss_size(h, &value, &handled), 0);
+  EXPECT_EQ(handled, 0);
+  FileVeneer_close(h);
+  unlink(path.c_str());
 }
 
 } // namespace

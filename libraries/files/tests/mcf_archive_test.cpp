@@ -12,6 +12,7 @@
 #include "libraries/files/file_registrars.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/mcf_archive.h"
+#include "libraries/strings/containers/redblack.h"
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/time/pal_locale.h"
@@ -555,6 +556,23 @@ TEST_F(McfArchive, EnumerationsOfNamesAddressStringsAndStartMembers) {
                                                          "file://localhost/en.mcf/one.png"}));
   EXPECT_EQ(enumerated.urlType, 1);
   EXPECT_EQ(enumerated.dataType, 0);
+}
+
+} // namespace
+
+namespace {
+
+int byAddress(const void *a, const void *b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+TEST(McfPieces, ChunkLookupRefusesANullTreeAndReportsAMiss) {
+  Mcf_StoredChunk *chunk = (Mcf_StoredChunk *)&chunk;
+  EXPECT_EQ(Mcf_Component_getNibbleTree(nullptr, 0, &chunk), Mcf_Err_Argument);
+  EXPECT_EQ(chunk, nullptr);
+  RedBlack *tree = nullptr;
+  ASSERT_EQ(RedBlack_createTree(byAddress, nullptr, Pal_Mem_free, 0, nullptr, &tree), 0);
+  EXPECT_EQ(Mcf_Component_getNibbleTree(tree, 10, &chunk), Mcf_Err_NotFound);
+  EXPECT_EQ(Mcf_Component_getNibbleTree(tree, 10, nullptr), Mcf_Err_Argument);
+  RedBlack_destroyTree(tree);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "libraries/platform/event/worker.h"
+#include "libraries/platform/event/worker_internal.h"
 
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
@@ -184,40 +185,10 @@ void worker(void *arg) {
   }
 }
 
-void finaliseThreads(Pool *pool) {
-  Pal_Thread_doMutexLock(&pool->poolMutex);
-  pool->stopping = 1;
-  for (Slot &s : pool->slots) {
-    if (s.thread != nullptr) Pal_Thread_shutdown(s.thread);
-  }
-  Pal_Thread_doMutexUnlock(&pool->poolMutex);
-}
-
-void finaliseJoin(Pool *pool) {
-  for (Slot &s : pool->slots) {
-    if (s.thread == nullptr) continue;
-    Error_signalOomIfOom(Pal_Thread_join(s.thread));
-    Pal_Thread_doMutexLock(&pool->poolMutex);
-    s.thread = nullptr;
-    Pal_Thread_doMutexUnlock(&pool->poolMutex);
-  }
-}
-
-void finaliseData(Pool *pool) {
-  for (Slot &s : pool->slots) {
-    Pal_Mem_free(s.name);
-    Pal_Thread_semaphoreDestroy(&s.wake);
-  }
-  Pal_Thread_doMutexDestroy(&pool->poolMutex);
-  pool->ctx->workerPool = nullptr;
-  Pal_Mem_free(pool);
-}
-
 void onShutdown(Kelda_Context *ctx, void *data) {
-  (void)ctx;
-  Pool *pool = (Pool *)data;
-  finaliseThreads(pool);
-  finaliseJoin(pool);
+  (void)data;
+  Worker_finaliseThreads(ctx);
+  Worker_finaliseJoin(ctx);
 }
 
 // The job's pool; null (the job freed) when the pool has gone, having ended
@@ -273,20 +244,55 @@ int Worker_initialise(Kelda_Context *ctx) {
   if (r == 0) r = ShutdownCallbacks_register(ctx, onShutdown, pool, &pool->shutdownId);
   if (r != 0) {
     ShutdownCallbacks_deregister(ctx, &pool->shutdownId);
-    finaliseThreads(pool);
-    finaliseJoin(pool);
-    finaliseData(pool);
+    Worker_finaliseThreads(ctx);
+    Worker_finaliseJoin(ctx);
+    Worker_finaliseData(ctx);
   }
   return r;
+}
+
+void Worker_finaliseThreads(Kelda_Context *ctx) {
+  Pool *pool = ctx != nullptr ? ctx->workerPool : nullptr;
+  if (pool == nullptr) return;
+  Pal_Thread_doMutexLock(&pool->poolMutex);
+  pool->stopping = 1;
+  for (Slot &s : pool->slots) {
+    if (s.thread != nullptr) Pal_Thread_shutdown(s.thread);
+  }
+  Pal_Thread_doMutexUnlock(&pool->poolMutex);
+}
+
+void Worker_finaliseJoin(Kelda_Context *ctx) {
+  Pool *pool = ctx != nullptr ? ctx->workerPool : nullptr;
+  if (pool == nullptr) return;
+  for (Slot &s : pool->slots) {
+    if (s.thread == nullptr) continue;
+    Error_signalOomIfOom(Pal_Thread_join(s.thread));
+    Pal_Thread_doMutexLock(&pool->poolMutex);
+    s.thread = nullptr;
+    Pal_Thread_doMutexUnlock(&pool->poolMutex);
+  }
+}
+
+void Worker_finaliseData(Kelda_Context *ctx) {
+  Pool *pool = ctx != nullptr ? ctx->workerPool : nullptr;
+  if (pool == nullptr) return;
+  for (Slot &s : pool->slots) {
+    Pal_Mem_free(s.name);
+    Pal_Thread_semaphoreDestroy(&s.wake);
+  }
+  Pal_Thread_doMutexDestroy(&pool->poolMutex);
+  pool->ctx->workerPool = nullptr;
+  Pal_Mem_free(pool);
 }
 
 void Worker_finalise(Kelda_Context *ctx) {
   Pool *pool = ctx != nullptr ? ctx->workerPool : nullptr;
   if (pool == nullptr || --pool->references > 0) return;
   ShutdownCallbacks_deregister(ctx, &pool->shutdownId);
-  finaliseThreads(pool);
-  finaliseJoin(pool);
-  finaliseData(pool);
+  Worker_finaliseThreads(ctx);
+  Worker_finaliseJoin(ctx);
+  Worker_finaliseData(ctx);
 }
 
 int Worker_createInternal(Kelda_Context *ctx, Worker **out, int jobClass, Worker_Fn function,

@@ -5,6 +5,7 @@
 #include "libraries/edr/cde_ondemand.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/platform/error.h"
@@ -180,9 +181,7 @@ void EdrThumbnailer_destroy(EdrThumbnailer *t) {
 }
 
 EdrThumbnailer *EdrThumbnailer_fromEdr(Edr *document) {
-  if (document == nullptr || document->plugin == nullptr) return nullptr;
-  EdrThumbnailer *t = (EdrThumbnailer *)document->plugin;
-  return t->destroy == destroyPlugin ? t : nullptr;
+  return (EdrThumbnailer *)Edr_getPlugin(document, destroyPlugin);
 }
 
 Tiling_Container *EdrThumbnailer_getTilingContainer(EdrThumbnailer *t) {

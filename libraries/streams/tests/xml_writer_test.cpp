@@ -141,3 +141,74 @@ TEST(XmlWriter, ArgumentErrors) {
 }
 
 } // namespace
+
+#include "libraries/ooxml/opc_part.h"
+#include "libraries/streams/tests/zip_test_util.h"
+
+namespace {
+
+// Writes a document long enough to need several write loans.
+int writeLongDocument(XmlWriter *w, std::string *expected) {
+  *expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<list>";
+  int error = XmlWriter_startDocument(w, nullptr, nullptr, nullptr);
+  if (error == 0) error = XmlWriter_startElement(w, "list");
+  for (int i = 0; i < 700 && error == 0; i++) {
+    std::string text = "item " + std::to_string(i) + " & more";
+    error = XmlWriter_startElement(w, "i");
+    if (error == 0) error = XmlWriter_characters(w, text.c_str(), text.size());
+    if (error == 0) error = XmlWriter_endElement(w);
+    *expected += "<i>item " + std::to_string(i) + " &amp; more</i>";
+  }
+  if (error == 0) error = XmlWriter_endDocument(w);
+  *expected += "</list>";
+  return error;
+}
+
+int appendToString(Opc_Part *part, const char *bytes, size_t length) {
+  ((std::string *)part->data)->append(bytes, length);
+  return 0;
+}
+
+} // namespace
+
+class XmlWriterTargets : public ZipFiles {};
+
+TEST_F(XmlWriterTargets, FileWriterCommitsEveryLoanByTheEnd) {
+  std::string path = dir + "/out.xml", expected;
+  File *file = nullptr;
+  ASSERT_EQ(ZipTest_openFile(path, File_Mode_Write, &file), 0);
+  XmlWriter *w = nullptr;
+  ASSERT_EQ(XmlWriter_createFromFile(ctx, file, &w), 0);
+  ASSERT_EQ(writeLongDocument(w, &expected), 0);
+  ASSERT_GT(expected.size(), 3u * 4096);
+  XmlWriter_destroy(w); // commits the last, partial loan
+  ASSERT_EQ(File_close(file), 0);
+  ZipBytes bytes = readHostFile(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
+TEST_F(XmlWriterTargets, PartWriterHandsEachPieceToThePart) {
+  std::string received, expected;
+  Opc_Part part = {appendToString, &received};
+  XmlWriter *w = nullptr;
+  ASSERT_EQ(XmlWriter_createFromOpcPart(ctx, &part, &w), 0);
+  ASSERT_EQ(writeLongDocument(w, &expected), 0);
+  EXPECT_EQ(received, expected) << "nothing is held back for the end";
+  XmlWriter_destroy(w);
+
+  // A part that cannot be written makes the first write fail.
+  Opc_Part readOnly = {nullptr, nullptr};
+  ASSERT_EQ(XmlWriter_createFromOpcPart(ctx, &readOnly, &w), 0);
+  EXPECT_EQ(XmlWriter_startElement(w, "a"), Opc_Part_Error_NotWritable);
+  XmlWriter_destroy(w);
+}
+
+TEST_F(XmlWriterTargets, CreatorsRefuseMissingArguments) {
+  XmlWriter *w = (XmlWriter *)this;
+  Opc_Part part = {appendToString, nullptr};
+  EXPECT_EQ(XmlWriter_createFromOpcPart(nullptr, &part, &w), Error_MissingArgument);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_EQ(XmlWriter_createFromOpcPart(ctx, nullptr, &w), Error_MissingArgument);
+  EXPECT_EQ(XmlWriter_createFromFile(ctx, nullptr, &w), Error_MissingArgument);
+  EXPECT_EQ(XmlWriter_createFromOpcPart(ctx, &part, nullptr), Error_MissingArgument);
+}

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/print/str_format.h"
 
 namespace {
 
@@ -122,3 +124,24 @@ TEST(Ustrdict, SplitAndConcatenation) {
 }
 
 } // namespace
+
+namespace {
+std::string printed;
+void capturePrint(const char *text, void *) { printed += text; }
+} // namespace
+
+TEST(Ustrdict, PrintStringShowsEitherWidthAndNamesMissingIds) {
+  Ustrdict *d = Ustrdict_create(nullptr);
+  int narrow = Ustrdict_addCharString(d, "alpha");
+  int wide = Ustrdict_addString(d, U(u"\u03b2eta"));
+  printed.clear();
+  Pal_Debug_setCapture(capturePrint, nullptr);
+  for (int id : {narrow, wide, 0, 99}) {
+    Ustrdict_printString(1, d, id);
+    ufprintfchar(1, "|");
+  }
+  Pal_Debug_setCapture(nullptr, nullptr);
+  // 16-bit text prints through %S: code points above 254 as '?'.
+  EXPECT_EQ(printed, "alpha|?eta|[no string]|[unknown:99]|");
+  Ustrdict_destroy(d);
+}

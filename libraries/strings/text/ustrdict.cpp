@@ -1,9 +1,11 @@
 #include "libraries/strings/text/ustrdict.h"
+#include "libraries/strings/text/ustrdict_internal.h"
 
 #include <string.h>
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/string_buffer.h"
 #include "libraries/strings/text/ustring.h"
@@ -71,7 +73,7 @@ int compareWith(const Ustrdict *d, const char *text8, const uint16_t *text16, si
 
 // Binary search: the index of a match in *index and true, or the insertion
 // point and false.
-bool search(const Ustrdict *d, const char *text8, const uint16_t *text16, size_t n, int *index) {
+bool searchSorted(const Ustrdict *d, const char *text8, const uint16_t *text16, size_t n, int *index) {
   int lo = 0, hi = d->count8 + d->count16;
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
@@ -89,7 +91,9 @@ bool search(const Ustrdict *d, const char *text8, const uint16_t *text16, size_t
   return false;
 }
 
-int growArrays(Ustrdict *d, int capacity) {
+} // namespace
+
+int Ustrdict_mallocOffsets(Ustrdict *d, int capacity) {
   int32_t *sorted = (int32_t *)Pal_Mem_realloc(d->sorted, (size_t)capacity * sizeof(int32_t));
   if (sorted == nullptr) return Error_OutOfMemory;
   d->sorted = sorted;
@@ -103,11 +107,15 @@ int growArrays(Ustrdict *d, int capacity) {
   return 0;
 }
 
+namespace {
+
 int add(Ustrdict *d, const char *text8, const uint16_t *text16, size_t n) {
   if (n == 0) return -1;
   if (text8 == nullptr && text16 == nullptr) return 0;
   int index;
-  if (search(d, text8, text16, n, &index)) return d->sortedIds[index];
+  bool present = text16 != nullptr ? Ustring_binarySearchFindString(d, text16, n, &index)
+                                   : Ustring_binarySearchFindCharString(d, text8, n, &index);
+  if (present) return d->sortedIds[index];
 
   int32_t location;
   if (text16 != nullptr) {
@@ -139,7 +147,7 @@ int add(Ustrdict *d, const char *text8, const uint16_t *text16, size_t n) {
   int id = d->count8 + d->count16;
   // The arrays must hold id entries; double them as soon as id reaches the
   // capacity, so that the shift below never writes past them.
-  if (id >= d->arrayCapacity && growArrays(d, d->arrayCapacity * 2) != 0) {
+  if (id >= d->arrayCapacity && Ustrdict_mallocOffsets(d, d->arrayCapacity * 2) != 0) {
     if (text16 != nullptr) {
       d->count16--;
       d->pool16[d->used16 - 1] = 0;
@@ -165,16 +173,51 @@ int add(Ustrdict *d, const char *text8, const uint16_t *text16, size_t n) {
 int find(Ustrdict *d, const char *text8, const uint16_t *text16, size_t n) {
   if (n == 0) return -1;
   int index;
-  return search(d, text8, text16, n, &index) ? d->sortedIds[index] : 0;
+  bool present = text16 != nullptr ? Ustring_binarySearchFindString(d, text16, n, &index)
+                                   : Ustring_binarySearchFindCharString(d, text8, n, &index);
+  return present ? d->sortedIds[index] : 0;
 }
 
 bool lookup(const Ustrdict *d, int id, Entry *e) {
-  if (d == nullptr || id <= 0 || id > d->count8 + d->count16) return false;
-  *e = entryAt(d, d->byId[id - 1]);
-  return true;
+  return Ustrdict_getStringInternal(d, id, &e->text8, &e->text16, &e->length) != 0;
 }
 
 } // namespace
+
+bool Ustring_binarySearchFindCharString(const Ustrdict *d, const char *text, size_t n, int *index) {
+  return searchSorted(d, text, nullptr, n, index);
+}
+
+bool Ustring_binarySearchFindString(const Ustrdict *d, const uint16_t *text, size_t n, int *index) {
+  return searchSorted(d, nullptr, text, n, index);
+}
+
+int Ustrdict_getStringInternal(const Ustrdict *d, int id, const char **text8, const uint16_t **text16,
+                               size_t *length) {
+  *text8 = nullptr;
+  *text16 = nullptr;
+  *length = 0;
+  if (d == nullptr || id <= 0 || id > d->count8 + d->count16) return 0;
+  Entry e = entryAt(d, d->byId[id - 1]);
+  *text8 = e.text8;
+  *text16 = e.text16;
+  *length = e.length;
+  return 1;
+}
+
+void Ustrdict_printString(int stream, const Ustrdict *d, int id) {
+  const char *text8;
+  const uint16_t *text16;
+  size_t length;
+  if (id == 0)
+    ufprintfchar(stream, "[no string]");
+  else if (Ustrdict_getStringInternal(d, id, &text8, &text16, &length) == 0)
+    ufprintfchar(stream, "[unknown:%u]", (unsigned)id);
+  else if (text8 != nullptr)
+    ufprintfchar(stream, "%s", text8);
+  else
+    ufprintfchar(stream, "%S", text16);
+}
 
 Ustrdict *Ustrdict_createExt(const char *list, int caseSensitive) {
   Ustrdict *d = (Ustrdict *)Pal_Mem_calloc(1, sizeof *d);
@@ -190,7 +233,7 @@ Ustrdict *Ustrdict_createExt(const char *list, int caseSensitive) {
   }
   d->used8 = 1;
   d->used16 = 1;
-  if (growArrays(d, InitialArrayCapacity) != 0) {
+  if (Ustrdict_mallocOffsets(d, InitialArrayCapacity) != 0) {
     Ustrdict_destroy(d);
     return nullptr;
   }
@@ -199,7 +242,7 @@ Ustrdict *Ustrdict_createExt(const char *list, int caseSensitive) {
   size_t offset = 0;
   int i = 0;
   while (list[offset] != '\0') {
-    if (i >= d->arrayCapacity && growArrays(d, d->arrayCapacity * 2) != 0) {
+    if (i >= d->arrayCapacity && Ustrdict_mallocOffsets(d, d->arrayCapacity * 2) != 0) {
       Ustrdict_destroy(d);
       return nullptr;
     }

@@ -45,6 +45,11 @@ char *Ustrdict_getStringChar(Ustrdict *dictionary, int id);
 // the parts (0 for an empty part). Without c, *first = id and *second = 0.
 int Ustrdict_split(Ustrdict *dictionary, int id, uint16_t c, int *first, int *second);
 
+// Debug print of the string of id on a debug stream (ufprintfchar):
+// "[no string]" for 0, the text when the dictionary holds it, else
+// "[unknown:N]".
+void Ustrdict_printString(int stream, const Ustrdict *dictionary, int id);
+
 // Moves the record into a fresh allocation; null when that fails (the old
 // record stays valid).
 Ustrdict *Ustrdict_relocate(Ustrdict *dictionary);

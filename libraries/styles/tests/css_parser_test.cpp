@@ -374,3 +374,54 @@ TEST(CssRegistration, InitialiseOnceAndTheRegisteredFunctions) {
 }
 
 } // namespace
+
+#include "libraries/styles/css_internal.h"
+
+namespace {
+
+TEST(CssRegistration, TheContextKeepsTheShorthandMaps) {
+  Kelda_Context *ctx = KeldaTest_context();
+  ASSERT_EQ(0, Css_initialise(ctx));
+  ASSERT_NE(nullptr, ctx->cssData);
+  const Css_ParserData *data = (const Css_ParserData *)ctx->cssData;
+  EXPECT_EQ(data->count, 17);
+  int margin = Css_getPropertyIndex((const uint16_t *)u"margin", 6);
+  const Css_ShortcutMap *map = Css_getShortcutMap(ctx, margin);
+  ASSERT_NE(nullptr, map);
+  EXPECT_TRUE(map >= data->maps && map < data->maps + data->count) << "taken from the context's data";
+  ASSERT_EQ(map->count, 4);
+  EXPECT_EQ(map->parts[0].property, Edr_StyleP_MarginTop);
+  EXPECT_EQ(nullptr, Css_getShortcutMap(ctx, Css_getPropertyIndex((const uint16_t *)u"color", 5)));
+  Css_finalise(ctx);
+  // Without the module's data the constant maps still serve.
+  map = Css_getShortcutMap(ctx, margin);
+  ASSERT_NE(nullptr, map);
+  EXPECT_EQ(map->count, 4);
+}
+
+TEST(CssTables, LinearLookupsByCode) {
+  struct Case {
+    const Css_TableRow *table;
+    int rows;
+    Css_LookupMatchFn match;
+    int key;
+    bool found;
+  } cases[] = {
+      {css_property_data, CSS_PROPERTY_LAST, Css_lookupByPropertyType, Edr_StyleP_Color, true},
+      {css_value_data, CSS_VALUE_LAST, Css_lookupByPropertyValue, Edr_StyleV_Block, true},
+      {css_property_data, CSS_PROPERTY_LAST, Css_lookupByPropertyType, -5, false},
+  };
+  for (const Case &c : cases) {
+    // Code lookups read no names: the string run is not needed.
+    int row = Css_lookup(c.table, c.rows, nullptr, c.match, c.key);
+    if (!c.found) {
+      EXPECT_EQ(row, -1);
+      continue;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_EQ((int)c.table[row].code, c.key);
+    for (int earlier = 0; earlier < row; earlier++) EXPECT_NE((int)c.table[earlier].code, c.key) << "the first";
+  }
+}
+
+} // namespace
