@@ -15,11 +15,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The lines of out that report a leak, a sanitizer finding or engine
-// memory left behind, or a screen that never settled.
-std::string findingsIn(const std::string &out) {
+std::string OpenHarness_findings(const std::string &out) {
   static const char *const Marks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                                       "bytes of engine memory left", "refused to shut down",
                                       "still busy when the wait for idle ended"};
@@ -38,8 +34,6 @@ std::string findingsIn(const std::string &out) {
   }
   return found;
 }
-
-} // namespace
 
 OpenHarness_Result::OpenHarness_Result(OpenHarness_Result &&o) noexcept
     : ran(o.ran), loadCode(o.loadCode), category(o.category), png(std::move(o.png)),
@@ -81,7 +75,7 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   if (at != std::string::npos &&
       sscanf(run.out.c_str() + at, "ViewGlue: load %ld %d", &r.loadCode, &r.category) == 2)
     r.ran = true;
-  r.findings = findingsIn(run.out);
+  r.findings = OpenHarness_findings(run.out);
   if (r.exitStatus != 0 && r.findings.empty())
     r.findings = "the viewer ended with status " + std::to_string(r.exitStatus) + "\n";
   r.clean = r.exitStatus == 0 && r.findings.empty();

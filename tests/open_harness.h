@@ -62,6 +62,10 @@ struct OpenHarness_Result {
 
 OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_Options &options = {});
 
+// The lines of a viewer's output that report a leak, a sanitizer finding,
+// engine memory left behind or a screen that never settled; empty when none.
+std::string OpenHarness_findings(const std::string &output);
+
 // An RGB picture read back from a PNG; at() gives 0xRRGGBB, or 0xFFFFFFFF
 // outside the picture.
 struct OpenHarness_Image {

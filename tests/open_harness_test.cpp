@@ -53,6 +53,9 @@ TEST_F(OpenHarness, AClaimedFileIsLoadedLaidOutAndDrawn) {
                            "display:block; margin-left:1in; width:0.5in; height:0.5in; background-color:#0000ff\n");
   OpenHarness_Result r = OpenHarness_open(path);
   ASSERT_TRUE(r.ran) << r.output;
+  // The engine the viewer's own entry started: a document engine and the
+  // five placeholder pictures.
+  EXPECT_NE(r.output.find("ViewGlue: engine 1 5"), std::string::npos) << r.output;
   EXPECT_EQ(r.loadCode, 0) << r.output;
   EXPECT_TRUE(r.clean) << r.findings << r.output;
   OpenHarness_Image page;

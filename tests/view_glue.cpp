@@ -21,11 +21,17 @@
 // it loaded; else the error event's code and category, or -1 0 when the
 // load failed without one).
 //
+// With KELDA_VIEW_FAIL_ROW naming a row of the engine's start list, that
+// row meets exhausted memory as it starts, so that a test can see the
+// engine refuse to start.
+//
 // Each redraw answers the event script's "wait idle" step: once no load
 // or image decode is pending, the redraw runs the layout pass one asked
 // for, paints, and reports idle to the platform, so a screenshot after the
 // wait is taken of a settled screen. Each action writes one line
-// ("ViewGlue: ...") on the host's debug output.
+// ("ViewGlue: ...") on the host's debug output; the first, "ViewGlue:
+// engine <1 with a document engine> <placeholder pictures>", says what the
+// started engine has.
 #include <dlfcn.h>
 #include <glob.h>
 #include <stdint.h>
@@ -42,6 +48,7 @@
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/core/dispatcher.h"
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_event.h"
@@ -53,9 +60,11 @@
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
+#include "libraries/images/image_placeholder.h"
 #include "libraries/layout/layout.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/targscreen.h"
@@ -213,6 +222,11 @@ int openDocument(const char *name) {
 void started(Quarel_Context *core) {
   g.ctx = core->keldaContext;
   Kelda_Context *ctx = g.ctx;
+  int placeholders = 0;
+  for (int i = 0; i < ImagePlaceholder_Count; i++) placeholders += ImagePlaceholder_retrieve(ctx, i) != nullptr;
+  char line[80];
+  usnprintfchar(line, sizeof line, "ViewGlue: engine %d %d\n", ctx->cde != nullptr, placeholders);
+  say(line);
   int err = AgentList_initialiseAgent(ctx, BlocksAgent_fill);
   // Full-quality drawing straight to the screen.
   Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
@@ -231,7 +245,6 @@ void started(Quarel_Context *core) {
   if (err == 0) {
     show(Kelda_Screen_get(ctx, 0));
   } else {
-    char line[80];
     usnprintfchar(line, sizeof line, "ViewGlue: failed %d\n", err);
     say(line);
   }
@@ -344,6 +357,17 @@ void keepDriverLoaded() {
 
 const FileViewer_Glue Table = {started, handle, stopping};
 
+// KELDA_VIEW_FAIL_ROW names a row of the engine's start list that meets
+// exhausted memory: every engine allocation fails from the row's start
+// until the start list moves on.
+const char *failRow;
+bool exhausting;
+void exhaustRow(const char *step, int starting, void *) {
+  if (exhausting) Pal_Mem_Test_disarm();
+  exhausting = starting && strcmp(step, failRow) == 0;
+  if (exhausting) Pal_Mem_Test_failAllocation(1, 0);
+}
+
 // Installed before main starts the engine. The GL driver stays loaded
 // until the process ends, so that the leak check at exit can still name
 // the blocks it keeps.
@@ -351,6 +375,8 @@ struct Install {
   Install() {
     keepDriverLoaded();
     FileViewer_setGlue(&Table);
+    failRow = getenv("KELDA_VIEW_FAIL_ROW");
+    if (failRow != nullptr) Kelda_Start_setTrace(exhaustRow, nullptr);
   }
 } install;
 
