@@ -46,7 +46,7 @@ protected:
 // A page of 3 x 2 inches with a red band and a blue square, at the
 // screen's 170 dpi with the page's top-left corner at the screen's.
 TEST_F(OpenHarness, AClaimedFileIsLoadedLaidOutAndDrawn) {
-  std::string path = write("page.blocks",
+  std::string path = write("page one#1.blocks", // a name the URL must escape
                            "kelda-test-blocks\n"
                            "width:3in; height:2in; background-color:#ffffff\n"
                            "display:block; height:0.5in; background-color:#ff0000\n"

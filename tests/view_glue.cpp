@@ -32,9 +32,11 @@
 // ("ViewGlue: ...") on the host's debug output; the first, "ViewGlue:
 // engine <1 with a document engine> <placeholder pictures>", says what the
 // started engine has.
+#include <ctype.h>
 #include <dlfcn.h>
 #include <glob.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -213,7 +215,17 @@ int openDocument(const char *name) {
   if (err == 0) err = Kelda_documentCreate(g.ctx, &g.doc, &g.root);
   if (err == 0) err = show(Kelda_Screen_get(g.ctx, 0));
   if (err != 0) return err;
-  std::string text = std::string("file://localhost/") + name;
+  // The name's bytes other than the plain ones of a URL path are escaped.
+  std::string text = "file://localhost/";
+  for (const unsigned char *p = (const unsigned char *)name; *p != 0; p++) {
+    if (isalnum(*p) || strchr("-._~/", *p) != nullptr) {
+      text += (char)*p;
+    } else {
+      char escaped[4];
+      snprintf(escaped, sizeof escaped, "%%%02X", *p);
+      text += escaped;
+    }
+  }
   Url *url = Url_createFromUtf8(text.c_str());
   if (url == nullptr) return Error_OutOfMemory;
   return Dispatcher_translateDocument(g.ctx, g.doc, g.root, url, nullptr, 0);
