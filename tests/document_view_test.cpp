@@ -1,5 +1,6 @@
-// A document on the host screen end to end: the test build of the viewer
-// builds a small document through the document model and shows it through
+// A document on the host screen end to end: the test build of the viewer,
+// its engine started by the viewer's own entry through the engine's start
+// list, builds a small document through the document model and shows it through
 // the display facade and a document view; the event script's drag pans it
 // and '+' zooms it; the script's screenshots are read back and compared.
 // Runs headless (Mesa surfaceless) and in a real window under a private
@@ -126,6 +127,9 @@ void showPanAndZoom(const std::vector<std::string> &args, const std::vector<std:
   environment.push_back("KELDA_VIEW_PICTURE=picture.png");
   ViewerRun run = ViewerRun_start(all, environment);
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  // The engine the viewer's entry started has a document engine and the
+  // five placeholder pictures; nothing is brought up by hand.
+  EXPECT_NE(run.out.find("ViewGlue: engine 1 5"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: shown 640 480 170"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: page at 40 60"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: zoom 131072"), std::string::npos) << run.out;
