@@ -11,11 +11,15 @@
 // the process ended cleanly: engine memory all returned, no leak and no
 // sanitizer report.
 //
-// A reader's test (in tests/, linked with the open_harness library):
+// A reader's test: a file in tests/ added to system_tests' sources in
+// tests/CMakeLists.txt (or any program linked with the open_harness
+// library), skipping itself when the corpus is absent:
 //
 //   #include "tests/open_harness.h"
 //   TEST(Readers, OpensAWordFile) {
-//     OpenHarness_Result r = OpenHarness_open("/path/to/file.doc");
+//     std::string path = std::string(KELDA_CORPUS_DIR) + "/doc/some.doc";
+//     if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+//     OpenHarness_Result r = OpenHarness_open(path);
 //     ASSERT_TRUE(r.ran) << r.output;
 //     EXPECT_EQ(r.loadCode, 0) << r.output;     // the load's error code, 0 when it loaded
 //     EXPECT_TRUE(r.clean) << r.findings;       // exit 0, no leak or sanitizer finding

@@ -68,6 +68,7 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/targscreen.h"
 #include "libraries/styles/css.h"
@@ -319,7 +320,9 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     break;
   case 19: {
     // Counted before the layout pass and the paint: idle is reported only
-    // after a paint that shows every picture decoded at its size.
+    // after a paint that shows every picture decoded at its size. The pass
+    // on demand does not wait for one the layout timer already started, so
+    // a pass still running (or one asked for since) also means not idle.
     int pending = Image_pendingDecodes(g.ctx);
     if (pending == 0) {
       int err = Edr_DocManager_layoutOnDemand(g.doc);
@@ -328,6 +331,9 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
         usnprintfchar(line, sizeof line, "ViewGlue: layout failed %d\n", err);
         say(line);
       }
+      Pal_Thread_doMutexLock(&g.doc->managerMutex);
+      if (g.doc->passInProgress || g.doc->layoutPending) pending = 1;
+      Pal_Thread_doMutexUnlock(&g.doc->managerMutex);
     }
     CommonDispman_fullUpdate(g.facade);
     if (pending == 0) {
