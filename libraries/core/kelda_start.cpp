@@ -180,9 +180,7 @@ void stopImage(Kelda_Context *ctx, const StartArgs *) { Image_finalise(ctx); }
 int startImageFormats(Kelda_Context *ctx, const StartArgs *a) { return a->registerImageFormats(ctx); }
 
 // The resource root under which the placeholder pictures are built in.
-const uint16_t BuiltInResources[] = {'f', 'i', 'l', 'e', ':', '/', '/', 'l', 'o', 'c', 'a', 'l', 'h', 'o',
-                                     's', 't', '/', 'k', 'e', 'l', 'd', 'a', '_', 'd', 'i', 'r', '/', 'R',
-                                     'e', 's', 'o', 'u', 'r', 'c', 'e', 0};
+const uint16_t *const BuiltInResources = (const uint16_t *)u"file://localhost/kelda_dir/Resource";
 
 bool anyPlaceholder(Kelda_Context *ctx) {
   for (int i = 0; i < ImagePlaceholder_Count; i++)
