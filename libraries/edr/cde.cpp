@@ -13,6 +13,22 @@
 
 namespace {
 
+// N - 1 for a name "page-N" with N at least 1 (decimal digits only, no
+// overflow), else -1.
+int32_t namedPage(const uint16_t *name) {
+  static const char Prefix[] = "page-";
+  for (int i = 0; Prefix[i] != 0; i++)
+    if (name[i] != (uint16_t)Prefix[i]) return -1;
+  const uint16_t *p = name + sizeof Prefix - 1;
+  if (*p == 0) return -1;
+  int32_t n = 0;
+  for (; *p != 0; p++) {
+    if (*p < '0' || *p > '9' || n > (INT32_MAX - 9) / 10) return -1;
+    n = n * 10 + (int32_t)(*p - '0');
+  }
+  return n >= 1 ? n - 1 : -1;
+}
+
 void bindSettings(Cde *cde) {
   const Pal_Properties_IntMapEntry map[6] = {
       {"Quarel_thumbMinSize", 32, &cde->thumbMinSize},
@@ -140,29 +156,10 @@ int Cde_getThumbResolution(Kelda_Context *ctx) {
   return (ctx == nullptr || ctx->cde == nullptr) ? 8 : ctx->cde->thumbResolution;
 }
 
-namespace {
-
-// The page named by "page-N" (N from 1), or -1.
-int32_t namedPage(const uint16_t *name) {
-  static const char prefix[] = "page-";
-  for (int i = 0; prefix[i] != 0; i++)
-    if (name[i] != (uint16_t)prefix[i]) return -1;
-  int32_t n = 0;
-  const uint16_t *p = name + 5;
-  if (*p < '0' || *p > '9') return -1;
-  for (; *p >= '0' && *p <= '9'; p++) {
-    if (n > (INT32_MAX - 9) / 10) return -1; // too large to be a page
-    n = n * 10 + (*p - '0');
-  }
-  return n >= 1 ? n - 1 : -1;
-}
-
-} // namespace
-
 int Cde_getAnchorBboxAndPage(Edr *doc, const uint16_t *name, int32_t box[4], int32_t *page) {
+  if (box != nullptr) box[0] = box[1] = box[2] = box[3] = 0;
+  if (page != nullptr) *page = -1;
   if (doc == nullptr || name == nullptr || box == nullptr || page == nullptr) return Error_MissingArgument;
-  box[0] = box[1] = box[2] = box[3] = 0;
-  *page = -1;
   int32_t type = 0;
   Edr_getDocType(doc, &type);
   if (type == Cde_DocType_Doc || type == Cde_DocType_Pdf || type == Cde_DocType_Docx) {
@@ -174,11 +171,11 @@ int Cde_getAnchorBboxAndPage(Edr *doc, const uint16_t *name, int32_t box[4], int
     }
   }
   if (*page != -1) return 0;
-  BoundingBox found = {0, 0, 0, 0};
-  int err = Edr_Dom_getAnchorBox(doc, name, &found, page);
-  box[0] = found.x0;
-  box[1] = found.y0;
-  box[2] = found.x1;
-  box[3] = found.y1;
+  BoundingBox b = {0, 0, 0, 0};
+  int err = Edr_Dom_getAnchorBox(doc, name, &b, page);
+  box[0] = b.x0;
+  box[1] = b.y0;
+  box[2] = b.x1;
+  box[3] = b.y1;
   return err;
 }

@@ -82,14 +82,12 @@ int Cde_getNavigationMode(Kelda_Context *ctx);
 int Cde_extendedRenderBufferInUse(Kelda_Context *ctx);
 // The thumbnail resolution setting; 8 without a context or state.
 int Cde_getThumbResolution(Kelda_Context *ctx);
-
 // Document types whose agents place "page-N" anchors themselves.
 enum { Cde_DocType_Doc = 301, Cde_DocType_Pdf = 304, Cde_DocType_Docx = 309 };
 
-// The box {x0, y0, x1, y1} and page (from 0) of a fragment anchor. For
-// word-processing and PDF documents "page-N" (N from 1) names page N - 1,
-// and the document's agent may give the box; every other anchor (and a
-// "page-" without a page number) is looked up among the document's named
-// elements. The box starts as zeros and the page as -1. 0 or an error, 16
-// for a null argument.
+// The box (x0, y0, x1, y1) and page of the anchor name (16-bit) in doc.
+// In paged documents (.doc, PDF, .docx) "page-N" with N at least 1 names
+// page N - 1, and the format's agent gives the box when it can; otherwise
+// the document's own anchor lookup answers. box starts as zeros and *page
+// as -1. 0 or an error; 16 for a null document, name or output.
 int Cde_getAnchorBboxAndPage(Edr *doc, const uint16_t *name, int32_t box[4], int32_t *page);
