@@ -135,9 +135,9 @@ int stringEqual(const CompactTable_SharedString *a, const CompactTable_SharedStr
 uint32_t xfHash(const CompactTable_XF *x) {
   uint32_t h = 2166136261u;
   h = mixBytes(h, &x->font, sizeof x->font);
-  h = mixBytes(h, &x->fontRef, sizeof x->fontRef);
+  // The font reference and the own format code stay out of the hash: the
+  // cell-format lookup ignores them, the workbook lookup compares them after.
   h = mixBytes(h, &x->ifmt, sizeof x->ifmt);
-  h = mixText(h, x->pfmt);
   h = mixBytes(h, &x->parent, sizeof x->parent);
   h = mixBytes(h, &x->editFlags, sizeof x->editFlags);
   h = mixBytes(h, &x->style, sizeof x->style);
@@ -258,6 +258,16 @@ CompactTable_Workbook *CompactTable_Workbook_retrieveFromEdr(Edr *doc) {
   Edr_Obj_getPrivDataCallbacks(doc, root, nullptr, nullptr, &destroy);
   if (destroy == destroyFromDocument) Edr_Obj_getPrivData(doc, root, &data);
   Edr_Obj_releaseHandle(doc, root);
+  return (CompactTable_Workbook *)data;
+}
+
+CompactTable_Workbook *CompactTable_Workbook_retrieveFromEdrLocked(Edr *doc) {
+  Edr_Obj root = doc != nullptr ? Edr_getRootGroup(doc) : nullptr;
+  if (root == nullptr) return nullptr;
+  Edr_PrivData_DestroyFn destroy = nullptr;
+  void *data = nullptr;
+  Edr_Internal_Obj_getPrivDataCallbacks(doc, root, nullptr, nullptr, &destroy);
+  if (destroy == destroyFromDocument) Edr_Internal_Obj_getPrivData(doc, root, &data);
   return (CompactTable_Workbook *)data;
 }
 

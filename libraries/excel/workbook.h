@@ -199,6 +199,8 @@ int CompactTable_Workbook_create(int large, CompactTable_Workbook **workbook);
 int CompactTable_Workbook_addToEdr(CompactTable_Workbook *workbook, Edr *doc);
 // The workbook kept on the document, or null.
 CompactTable_Workbook *CompactTable_Workbook_retrieveFromEdr(Edr *doc);
+// The same for a caller that holds the document's lock.
+CompactTable_Workbook *CompactTable_Workbook_retrieveFromEdrLocked(Edr *doc);
 // Frees the workbook and all it owns; the tables of its sheets stay but no
 // longer name it. Null allowed.
 void CompactTable_Workbook_destroy(CompactTable_Workbook *workbook);

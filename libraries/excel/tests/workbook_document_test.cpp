@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_privdata.h"
@@ -63,4 +64,96 @@ TEST_F(EdrTest, AWorkbookIsKeptOnItsDocumentAndFreedWithIt) {
     EXPECT_EQ(wb->sharedStrings[0].references, 2u);
   });
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+}
+
+#include <vector>
+
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_sectiontext.h"
+
+namespace {
+
+struct Chunks {
+  std::string text;
+  char *buffer;
+};
+
+int collect(void *data) {
+  Chunks *c = (Chunks *)data;
+  c->text += c->buffer;
+  return 0;
+}
+
+// A sheet table named name with the given cells: each a text, several runs
+// joined by '|'.
+CompactTable *sheetWith(CompactTable_Workbook *wb, const char *name,
+                        std::vector<std::tuple<int, int, std::string>> cells) {
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(20, 5, 7000);
+  CompactTable *t = nullptr;
+  EXPECT_EQ(CompactTable_create(&sizes, &t), 0);
+  uint16_t *n = ustrdupchar(name);
+  EXPECT_EQ(CompactTable_Workbook_addTable(wb, t, n, nullptr), 0);
+  Pal_Mem_free(n);
+  for (auto &[row, column, text] : cells) {
+    CompactTable_CellAddress a = {row, column};
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &a, 1);
+    size_t bar = text.find('|');
+    cell->type = CompactTable_CellType_Unicode;
+    cell->text = ustrdupchar(text.substr(0, bar).c_str());
+    if (bar != std::string::npos) {
+      auto *run = (CompactTable_CellData *)Pal_Mem_calloc(1, sizeof(CompactTable_CellData));
+      *run = *cell;
+      run->nextRun = nullptr;
+      run->text = ustrdupchar(text.substr(bar + 1).c_str());
+      cell->nextRun = run;
+    }
+  }
+  return t;
+}
+
+} // namespace
+
+TEST_F(EdrTest, SheetsGiveTheirSectionTextAndDeletedStringsToThePurge) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable *first = sheetWith(wb, "Costs", {{0, 0, "a"}, {0, 2, "b|c"}, {3, 1, "d"}, {4, 0, ""}});
+    CompactTable *second = sheetWith(wb, "Plan", {{1, 1, "x"}});
+    for (CompactTable *t : {first, second}) {
+      Edr_Obj section = nullptr;
+      ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &section), 0);
+      ASSERT_EQ(Edr_Primitive_compactTable(doc, section, Edr_InsertPosition_LastChild, nullptr, t), 0);
+      Edr_Obj_releaseHandle(doc, section);
+    }
+    char buffer[16];
+    Chunks c{"", buffer};
+    ASSERT_EQ(Edr_getSectionText(doc, 0, collect, &c, buffer, sizeof buffer), 0);
+    EXPECT_EQ(c.text, "Costs\nabc\nd\n");
+    c.text.clear();
+    ASSERT_EQ(Edr_getSectionText(doc, 1, collect, &c, buffer, sizeof buffer), 0);
+    EXPECT_EQ(c.text, "Plan\nx\n");
+
+    // A purge takes the deleted strings and gives them back.
+    CompactTable_storeDeletedString(wb, ustrdupchar("gone"));
+    void *list = nullptr;
+    ASSERT_EQ(Edr_getRemovableStrings(doc, &list), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(wb->deletedStrings, nullptr);
+    EXPECT_EQ(str16(((Edr_RemovableString *)list)->text), u"gone");
+    Edr_restoreRemovableStrings(doc, list);
+    ASSERT_NE(wb->deletedStrings, nullptr);
+    EXPECT_EQ(str16(wb->deletedStrings->text), u"gone");
+  });
+}
+
+TEST_F(EdrTest, WithoutAWorkbookTheRemovableStringsAreNone) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    void *list = (void *)1;
+    ASSERT_EQ(Edr_getRemovableStrings(doc, &list), 0);
+    EXPECT_EQ(list, nullptr);
+    auto *s = (Edr_RemovableString *)Pal_Mem_calloc(1, sizeof(Edr_RemovableString));
+    s->text = ustrdupchar("x");
+    Edr_restoreRemovableStrings(doc, s); // freed: nobody takes it
+  });
 }
