@@ -720,6 +720,38 @@ int CompactTable_Workbook_XF_getIndex(CompactTable_Workbook *wb, const CompactTa
   return CompactTable_Workbook_appendXF(wb, xf, &index) == 0 ? index : -1;
 }
 
+int CompactTable_Workbook_findXFFormat(CompactTable_Workbook *wb, const CompactTable_XF *xf) {
+  if (wb == nullptr || xf == nullptr) return -1;
+  auto equal = [&](int32_t i) {
+    CompactTable_XF a = wb->xfs[i], b = *xf;
+    a.fontRef = b.fontRef = nullptr;
+    a.pfmt = b.pfmt = nullptr;
+    return CompactTable_XF_isEqual(&a, &b);
+  };
+  if (wb->xfIndex == nullptr && wb->xfCount > 0 && hashReserve(wb, &wb->xfIndex, wb->xfCount, xfHashAt) != 0) {
+    for (int i = 0; i < wb->xfCount; i++)
+      if (equal(i)) return i;
+    return -1;
+  }
+  return hashFindFirst(wb->xfIndex, xfHash(xf), equal);
+}
+
+void CompactTable_Workbook_XF_setFormat(CompactTable_Workbook *wb, int index, uint16_t ifmt) {
+  if (wb == nullptr || index < 0 || index >= wb->xfCount) return;
+  CompactTable_XF *x = &wb->xfs[index];
+  if (wb->xfIndex != nullptr) hashRemove(wb->xfIndex, xfHash(x), index);
+  x->ifmt = ifmt;
+  const uint16_t *code = CompactTable_Workbook_getFormatStringByIndex(wb, ifmt);
+  uint16_t *copy = code != nullptr ? ustrdup(code) : nullptr;
+  if (code == nullptr || copy != nullptr) {
+    Pal_Mem_free(x->pfmt);
+    x->pfmt = copy;
+  } else {
+    Error_setIgnoreErrOom(); // the cached code stays as it was
+  }
+  if (wb->xfIndex != nullptr) hashPlace(wb->xfIndex, xfHash(x), index);
+}
+
 void CompactTable_Workbook_xfChanged(CompactTable_Workbook *wb) {
   if (wb != nullptr) hashDestroy(&wb->xfIndex);
 }

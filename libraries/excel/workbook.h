@@ -289,6 +289,11 @@ int CompactTable_XF_isEqual(const CompactTable_XF *a, const CompactTable_XF *b);
 int CompactTable_Workbook_appendXF(CompactTable_Workbook *workbook, const CompactTable_XF *xf, int *index);
 // The first equal XF, or -1.
 int CompactTable_Workbook_findXF(CompactTable_Workbook *workbook, const CompactTable_XF *xf);
+// The first XF equal to xf apart from the font reference and the own
+// format code, or -1.
+int CompactTable_Workbook_findXFFormat(CompactTable_Workbook *workbook, const CompactTable_XF *xf);
+// Changes the format index of a stored XF, refreshing its cached code.
+void CompactTable_Workbook_XF_setFormat(CompactTable_Workbook *workbook, int index, uint16_t ifmt);
 // Call after changing a stored XF in place: the lookup index is rebuilt.
 void CompactTable_Workbook_xfChanged(CompactTable_Workbook *workbook);
 int CompactTable_XF_getRotationAngle(const CompactTable_XF *xf);
