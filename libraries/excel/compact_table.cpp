@@ -45,7 +45,6 @@ Layout_CompactTable_Rulers *Layout_CompactTable_Rulers_create(int32_t columns, i
 
 int Layout_processCompactTable(Layout_State *, Layout_Item *) { return 0; }
 
-int CompactTable_recalculate(CompactTable *table) { return table == nullptr ? Error_MissingArgument : 0; }
 
 Layout_CompactTable_Extract *Layout_CompactTable_startExtract(Edr_Layout_StaticObject *) {
   return nullptr;

@@ -300,8 +300,8 @@ void Layout_CompactTable_Rulers_destroy(void *rulers);
 // 0: nothing is laid out in this form.
 int Layout_processCompactTable(struct Layout_State *state, struct Layout_Item *item);
 
-// Rebuilds the table's border lists after its cells changed; 0, or 16 for
-// a null table.
+// Rebuilds the lines of the table's border lists that edits marked
+// (border_lists.h): 0, 16 for a null table, 1 out of memory.
 int CompactTable_recalculate(CompactTable *table);
 
 // Text cursors over laid-out sheets, for search and selection: none in this

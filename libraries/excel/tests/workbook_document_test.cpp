@@ -157,3 +157,28 @@ TEST_F(EdrTest, WithoutAWorkbookTheRemovableStringsAreNone) {
     Edr_restoreRemovableStrings(doc, s); // freed: nobody takes it
   });
 }
+
+#include "libraries/edr/edr_focus.h"
+#include "libraries/excel/border_lists.h"
+
+TEST_F(EdrTest, RecalculatingTheDocumentRebuildsMarkedBorders) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(1, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable *t = sheetWith(wb, "S", {{1, 1, "x"}});
+    CompactTable_XF thick = {};
+    thick.borderStyle[CompactTable_Border_Left] = CompactTable_Line_Thick;
+    CompactTable_XF plain = {};
+    CompactTable_Workbook_XF_getIndex(wb, &plain, 0);
+    CompactTable_CellAddress a = {1, 1};
+    CompactTable_getCellAtAddress(t, &a, 0)->xfIndex = (uint16_t)CompactTable_Workbook_XF_getIndex(wb, &thick, 0);
+    ASSERT_EQ(Edr_Primitive_compactTable(doc, root, Edr_InsertPosition_LastChild, nullptr, t), 0);
+    ASSERT_EQ(createVerticalBorder(t, 1, CompactTable_Border_Mark), 0);
+    EXPECT_EQ(t->borders->vertical[1].count, 0);
+    Edr_recalculateNeeded(doc);
+    ASSERT_EQ(Edr_recalculate(doc), 0);
+    ASSERT_EQ(t->borders->vertical[1].count, 3);
+    EXPECT_EQ(t->borders->vertical[1].segments[1].style, CompactTable_Line_Thick);
+  });
+}
