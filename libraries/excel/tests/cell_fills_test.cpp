@@ -1,0 +1,117 @@
+// Cell fills: the walk over filled areas and the colour of one fill.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include <string.h>
+
+#include "libraries/excel/cell_fills.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+struct Sheet {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  explicit Sheet(int rows = 10, int columns = 6) {
+    EXPECT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(rows, columns, 7000);
+    EXPECT_EQ(CompactTable_create(&sizes, &t), 0);
+    EXPECT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
+    CompactTable_XF plain = {};
+    for (int i = 0; i < 16; i++) {
+      plain.font = (uint16_t)i;
+      CompactTable_Workbook_XF_getIndex(wb, &plain, 0);
+    }
+    for (int i = 0; i < 56; i++) wb->palette[i][0] = (uint8_t)i;
+  }
+  ~Sheet() {
+    CompactTable_destroy(t);
+    CompactTable_Workbook_destroy(wb);
+  }
+  uint16_t solid(uint8_t index) {
+    CompactTable_XF x = {};
+    x.fls = 1;
+    x.icvFore = index;
+    return (uint16_t)CompactTable_Workbook_XF_getIndex(wb, &x, 1);
+  }
+  void put(int r, int c, uint16_t xf) {
+    CompactTable_CellAddress a = {r, c};
+    CompactTable_getCellAtAddress(t, &a, 1)->xfIndex = xf;
+  }
+  std::string walk() {
+    std::string out;
+    CompactTable_foreachFill(
+        t,
+        [](const CompactTable_Fill *f, void *data, int *) {
+          std::string &o = *(std::string *)data;
+          o += "(" + std::to_string(f->firstRow) + "," + std::to_string(f->firstColumn) + ")";
+          if (f->last != nullptr) o += "-(" + std::to_string(f->last->row) + "," + std::to_string(f->last->column) + ")";
+          o += ":" + std::to_string(f->foregroundIndex) + " ";
+          return 0;
+        },
+        &out);
+    return out;
+  }
+};
+
+} // namespace
+
+TEST(CellFills, TheWalkVisitsFilledAreasInAddressOrder) {
+  Sheet s;
+  s.put(5, 1, s.solid(3));
+  s.put(0, 4, s.solid(7));
+  // A default run fills a block; a cell record inside it overrides it.
+  CompactTable_DefaultRun run = {2, 2, 3, 3, s.solid(9)};
+  ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &run), 0);
+  s.put(3, 3, 15);
+  // A 2 x 3 merged area gives one fill with its last cell.
+  CompactTable_MergeArea m = {0, 7, 2, 8}; // columns 0-2, rows 7-8
+  ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
+  s.put(7, 0, s.solid(5));
+  EXPECT_EQ(s.walk(), "(0,4):7 (2,2):9 (2,3):9 (3,2):9 (5,1):3 (7,0)-(8,2):5 ");
+
+  // Stopping and errors end the walk.
+  int calls = 0;
+  EXPECT_EQ(CompactTable_foreachFill(
+                s.t,
+                [](const CompactTable_Fill *, void *data, int *stop) {
+                  ++*(int *)data;
+                  *stop = 1;
+                  return 0;
+                },
+                &calls),
+            0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(CompactTable_foreachFill(s.t, [](const CompactTable_Fill *, void *, int *) { return 7; }, nullptr), 7);
+  s.t->sizes->rowsInUse = 0;
+  EXPECT_EQ(s.walk(), "");
+}
+
+TEST(CellFills, OneCellsFillAndItsColour) {
+  Sheet s;
+  s.put(1, 1, s.solid(4));
+  CompactTable_CellAddress a = {1, 1}, b = {2, 2};
+  CompactTable_Fill f;
+  EXPECT_EQ(CompactTable_getCellFillColour(s.t, &a, &f), 1);
+  EXPECT_EQ(f.last, nullptr);
+  EXPECT_EQ(CompactTable_Fill_getRgb(s.t, &f) & 0xFF, 4u);
+  EXPECT_EQ(CompactTable_getCellFillColour(s.t, &b, &f), 0);
+
+  CompactTable_Fill grey = {};
+  grey.pattern = 2;
+  grey.foregroundIndex = grey.backgroundIndex = CompactTable_OwnColour;
+  uint8_t white[4] = {255, 255, 255, 255}, black[4] = {0, 0, 0, 255};
+  memcpy(grey.foreground, white, 4);
+  memcpy(grey.background, black, 4);
+  EXPECT_EQ(CompactTable_Fill_getRgb(s.t, &grey), 0x7F7F7F7Fu); // alpha is a quarter of the sum
+  CompactTable_Fill beyond = {};
+  beyond.pattern = 1;
+  beyond.foregroundIndex = 60;
+  s.wb->palette[0][1] = 0x22;
+  EXPECT_EQ(CompactTable_Fill_getRgb(s.t, &beyond) & 0xFFFF, 0x2200u);
+  Edr_Style_Color c;
+  Edr_Style_setStandardColor(&c, 17);
+  EXPECT_EQ(CompactTable_Fill_getRgb(nullptr, &grey),
+            (uint32_t)c.r | (uint32_t)c.g << 8 | (uint32_t)c.b << 16 | (uint32_t)c.a << 24);
+}
