@@ -252,6 +252,16 @@ void CompactTable_attachedObject_setTableDestructor(CompactTable *table, Compact
 // sheet of 0 rows or columns. 1 out of memory (no array is left).
 int CompactTable_FillContentArray(CompactTable *table);
 
+/* ---- debugging ---- */
+
+// Prints the sheet's sizes, border lists, fills, values, cells, rules,
+// default runs, differential formats and XFs on a debug stream.
+void CompactTable_dump(int stream, CompactTable *table);
+// The name of a border line style, "<unknown>" beyond them.
+const char *CompactTable_getStringLineStyle(int style);
+// A colour as eight hex digits in byte order when kind is 240, else "".
+const char *stringRgba(const uint8_t colour[4], int kind, char buffer[9]);
+
 /* ---- addresses ---- */
 
 int CompactTable_CellAddress_isEqual(const CompactTable_CellAddress *a, const CompactTable_CellAddress *b);
