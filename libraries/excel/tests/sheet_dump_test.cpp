@@ -100,7 +100,9 @@ TEST_F(EdrTest, TheDocumentDumpPrintsItsSheets) {
     Pal_Debug_setCapture(capture, nullptr);
     Edr_dump(doc, 1);
     Pal_Debug_setCapture(nullptr, nullptr);
+    // The sheets share the workbook: the XF lists differ.
     std::string sheet = expected();
+    sheet = sheet.substr(0, sheet.find("XF List"));
     size_t first = captured.find(sheet);
     ASSERT_NE(first, std::string::npos) << captured;
     EXPECT_NE(captured.find(sheet, first + 1), std::string::npos);
