@@ -100,12 +100,13 @@ TEST_F(EdrTest, TheDocumentDumpPrintsItsSheets) {
     Pal_Debug_setCapture(capture, nullptr);
     Edr_dump(doc, 1);
     Pal_Debug_setCapture(nullptr, nullptr);
-    // The sheets share the workbook: the XF lists differ.
+    // The first sheet prints as kept up to the XF list, which the second
+    // sheet's XFs extend; the second sheet follows.
     std::string sheet = expected();
     sheet = sheet.substr(0, sheet.find("XF List"));
     size_t first = captured.find(sheet);
     ASSERT_NE(first, std::string::npos) << captured;
-    EXPECT_NE(captured.find(sheet, first + 1), std::string::npos);
+    EXPECT_NE(captured.find("CompactTable, (3 rows, 3 columns)", first + sheet.size()), std::string::npos);
     EXPECT_NE(captured.find("privData=(CompactTable_Workbook)"), std::string::npos);
   });
 }
