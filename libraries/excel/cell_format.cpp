@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "libraries/excel/border_lists.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -308,4 +309,45 @@ int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactT
     return err;
   }
   return CompactTable_appendFormat(&sheet->cellFormats, format, changed);
+}
+
+/* ---- borders of one cell ---- */
+
+int CompactTable_setCellBorder(Kelda_Context *, CompactTable *sheet, const CompactTable_CellAddress *address,
+                               const CompactTable_CellBorder *border, int immediate) {
+  if (sheet == nullptr || address == nullptr || border == nullptr || sheet->workbook == nullptr) return 16;
+  CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, address, 1);
+  if (cell == nullptr) return 1;
+  CompactTable_XF xf = {};
+  if (cell->xfIndex < sheet->workbook->xfCount) xf = sheet->workbook->xfs[cell->xfIndex];
+  memcpy(xf.borderIndex, border->kind, sizeof xf.borderIndex);
+  memcpy(xf.borderColour, border->colour, sizeof xf.borderColour);
+  memcpy(xf.borderStyle, border->style, sizeof xf.borderStyle);
+  int index = -1;
+  int err = getOrCreateXFi(sheet, &xf, &index);
+  if (err != 0) return err;
+  cell->xfIndex = (uint16_t)index;
+  CompactTable_CellFormat *format = CompactTable_findCellFormat(sheet->cellFormats, address);
+  if (format != nullptr) format->xf = (uint16_t)index;
+  int mode = immediate ? CompactTable_Border_RebuildNow : CompactTable_Border_Mark;
+  for (int32_t d = 0; d < 2 && err == 0; d++) {
+    if (address->row + d <= sheet->sizes->rowCount) err = createHorizontalBorder(sheet, address->row + d, mode);
+    if (err == 0 && address->column + d <= sheet->sizes->columnCount)
+      err = createVerticalBorder(sheet, address->column + d, mode);
+  }
+  return err;
+}
+
+int CompactTable_getCellBorder(Kelda_Context *, CompactTable *sheet, const CompactTable_CellAddress *address,
+                               CompactTable_CellBorder *border) {
+  if (sheet == nullptr || address == nullptr || border == nullptr || sheet->workbook == nullptr) return 16;
+  memset(border, 0, sizeof *border);
+  CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, address, 1);
+  if (cell == nullptr) return 1;
+  if (cell->xfIndex >= sheet->workbook->xfCount) return 8;
+  const CompactTable_XF &xf = sheet->workbook->xfs[cell->xfIndex];
+  memcpy(border->kind, xf.borderIndex, sizeof border->kind);
+  memcpy(border->colour, xf.borderColour, sizeof border->colour);
+  memcpy(border->style, xf.borderStyle, sizeof border->style);
+  return 0;
 }

@@ -47,6 +47,21 @@ void CompactTable_sortFormats(ArrayListPtr *list);
 void removeExistingFormat(ArrayListPtr *list, const CompactTable_CellAddress *address);
 void CompactTable_cleanupCellFormat(ArrayListPtr **list);
 
+// The six sides of a cell's border (bottom, top, left, right, the two
+// diagonals).
+typedef struct CompactTable_CellBorder {
+  uint8_t kind[6]; // palette index, or 240 for the colour beside it
+  uint8_t colour[6][4];
+  uint32_t style[6];
+} CompactTable_CellBorder;
+// Gives the cell (created when missing) an XF with these borders, then
+// rebuilds (immediate) or marks the four lines around it. 16 for a null
+// argument, 14 when the XF list is full, 1 out of memory.
+int CompactTable_setCellBorder(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                               const CompactTable_CellBorder *border, int immediate);
+int CompactTable_getCellBorder(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                               CompactTable_CellBorder *border);
+
 // Cell strings: release the cell's text (a shared string loses a reference,
 // its own text goes to the workbook's deleted strings), leaving it empty;
 // the second also frees the further runs.

@@ -77,6 +77,22 @@ int contentEntryAt(ArrayListPtr *list, int32_t row, int32_t column, CompactTable
   return 0;
 }
 
+// Points the content entry of each record's address at the record.
+template <typename Record>
+int placeRecords(ArrayListPtr *content, ArrayListPtr *records, int backwards, Record *CompactTable_ContentEntry::*slot) {
+  int n = ArrayListPtr_size(records);
+  for (int k = 0; k < n; k++) {
+    void *r = nullptr;
+    ArrayListPtr_get(records, backwards ? n - 1 - k : k, &r);
+    auto *record = (Record *)r;
+    CompactTable_ContentEntry *e = nullptr;
+    int err = contentEntryAt(content, record->row, record->column, &e);
+    if (err != 0) return err;
+    e->*slot = record;
+  }
+  return 0;
+}
+
 } // namespace
 
 /* ---- life cycle ---- */
@@ -520,22 +536,9 @@ int CompactTable_FillContentArray(CompactTable *t) {
     err = ArrayListPtr_add(t->content, e);
     if (err != 0) Pal_Mem_free(e);
   }
-  for (int i = 0, n = ArrayListPtr_size(t->formulas); err == 0 && i < n; i++) {
-    void *f = nullptr;
-    ArrayListPtr_get(t->formulas, i, &f);
-    CompactTable_ContentEntry *e = nullptr;
-    auto *formula = (CompactTable_Formula *)f;
-    err = contentEntryAt(t->content, formula->row, formula->column, &e);
-    if (err == 0) e->formula = formula;
-  }
-  for (int i = ArrayListPtr_size(t->cellFormats) - 1; err == 0 && i >= 0; i--) {
-    void *f = nullptr;
-    ArrayListPtr_get(t->cellFormats, i, &f);
-    CompactTable_ContentEntry *e = nullptr;
-    auto *format = (CompactTable_CellFormat *)f;
-    err = contentEntryAt(t->content, format->row, format->column, &e);
-    if (err == 0) e->format = format;
-  }
+  // Formulas in order, then typed values from the last to the first.
+  if (err == 0) err = placeRecords(t->content, t->formulas, 0, &CompactTable_ContentEntry::formula);
+  if (err == 0) err = placeRecords(t->content, t->cellFormats, 1, &CompactTable_ContentEntry::format);
   if (err != 0) ArrayListPtr_destroy(&t->content);
   return err;
 }

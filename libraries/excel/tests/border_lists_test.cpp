@@ -2,6 +2,8 @@
 // fills, merges, centring across cells and slants.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "libraries/excel/border_lists.h"
@@ -30,6 +32,10 @@ struct Sheet {
     d->xfIndex = (uint16_t)CompactTable_Workbook_XF_getIndex(wb, &xf, 1);
     d->type = type;
     return d;
+  }
+  CompactTable_CellData *cell(int r, int c) {
+    CompactTable_CellAddress a = {r, c};
+    return CompactTable_getCellAtAddress(t, &a, 0);
   }
   // The segments of a line as "first-last:style" joined by spaces, slants
   // shown when set.
@@ -185,4 +191,37 @@ TEST(BorderLists, EveryAllocationFailureIsCleanAndLeakFree) {
   EXPECT_EQ(Pal_Mem_Test_everyFailure(rebuildAll, nullptr, 0, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault;
   EXPECT_GT(r.runs, 10u);
+}
+
+#include "libraries/excel/cell_format.h"
+
+TEST(BorderLists, SettingACellsBorderRebuildsOrMarksItsFourLines) {
+  Sheet s;
+  ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+  ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+  CompactTable_CellBorder b = {};
+  b.style[CompactTable_Border_Bottom] = CompactTable_Line_Double;
+  b.style[CompactTable_Border_Right] = CompactTable_Line_Thin;
+  b.kind[CompactTable_Border_Right] = CompactTable_OwnColour;
+  b.colour[CompactTable_Border_Right][2] = 0x80;
+  CompactTable_CellAddress a = {2, 3};
+  ASSERT_EQ(CompactTable_setCellBorder(nullptr, s.t, &a, &b, 0), 0);
+  EXPECT_EQ(s.t->borders->horizontal[3].pending, 1);
+  EXPECT_EQ(s.t->borders->vertical[4].pending, 1);
+  EXPECT_EQ(s.t->borders->vertical[5].pending, 0);
+  ASSERT_EQ(CompactTable_recalculate(s.t), 0);
+  ASSERT_EQ(s.t->borders->horizontal[3].count, 3);
+  EXPECT_EQ(s.t->borders->horizontal[3].segments[1].style, CompactTable_Line_Double);
+  ASSERT_EQ(s.t->borders->vertical[4].count, 3);
+  EXPECT_EQ(s.t->borders->vertical[4].segments[1].colour[2], 0x80);
+  CompactTable_CellBorder back;
+  ASSERT_EQ(CompactTable_getCellBorder(nullptr, s.t, &a, &back), 0);
+  EXPECT_EQ(memcmp(&back, &b, sizeof b), 0);
+  // A second cell with the same borders shares the XF; immediate rebuilds now.
+  CompactTable_CellAddress next = {4, 3};
+  ASSERT_EQ(CompactTable_setCellBorder(nullptr, s.t, &next, &b, 1), 0);
+  EXPECT_EQ(s.cell(4, 3)->xfIndex, s.cell(2, 3)->xfIndex);
+  EXPECT_EQ(s.t->borders->horizontal[5].pending, 0);
+  EXPECT_EQ(s.t->borders->horizontal[5].segments[1].style, CompactTable_Line_Double);
+  EXPECT_EQ(CompactTable_setCellBorder(nullptr, s.t, nullptr, &b, 1), 16);
 }
