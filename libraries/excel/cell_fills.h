@@ -26,6 +26,10 @@ int CompactTable_getCellFillColour(const CompactTable *table, const CompactTable
                                    CompactTable_Fill *fill);
 // The fill's colour packed red in bits 0-7 up to alpha in 24-31.
 uint32_t CompactTable_Fill_getRgb(const CompactTable *table, const CompactTable_Fill *fill);
+// At most maximum distinct colours (packed as CompactTable_Fill_getRgb's
+// bytes red, green, blue, alpha) that stand for the sheet's fills, in a new
+// array owned by the caller. 0, or 1 out of memory (*colours null).
+int CompactTable_getFillColours(CompactTable *table, uint32_t **colours, int maximum, int *count);
 // The fill a table style gives the address: 1 and *fill replaced, or 0.
 int CompactTable_Tbl_getFill(const CompactTable *table, const CompactTable_CellAddress *address,
                              CompactTable_Fill *fill);

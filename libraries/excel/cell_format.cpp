@@ -102,6 +102,10 @@ CompactTable_CellFormat *CompactTable_createCellFormat(int type, int32_t row, in
   return f;
 }
 
+const uint16_t *CompactTable_CellFormat_inlineText(const CompactTable_CellFormat *f) {
+  return (const uint16_t *)((const char *)f + RecordSize);
+}
+
 int CompactTable_CellFormat_hasOwnString(const CompactTable_CellFormat *f) {
   return f != nullptr && f->type == CompactTable_Value_String && f->sharedString == -1;
 }

@@ -17,6 +17,8 @@ int CompactTable_XF_isEqualFormat(const CompactTable_XF *a, const CompactTable_X
 // A zeroed record of the given value type at (row, column); a non-null text
 // is stored inside the record (shared-string index -1). Null out of memory.
 CompactTable_CellFormat *CompactTable_createCellFormat(int type, int32_t row, int32_t column, const uint16_t *text);
+// Where a record keeps a string of its own.
+const uint16_t *CompactTable_CellFormat_inlineText(const CompactTable_CellFormat *format);
 // Whether the record's string is its own, stored inside it.
 int CompactTable_CellFormat_hasOwnString(const CompactTable_CellFormat *format);
 

@@ -257,6 +257,13 @@ int CompactTable_FillContentArray(CompactTable *table);
 // Prints the sheet's sizes, border lists, fills, values, cells, rules,
 // default runs, differential formats and XFs on a debug stream.
 void CompactTable_dump(int stream, CompactTable *table);
+// Checks every typed value against its cell and XF; on any fault prints
+// the table's structure with the faulty entries marked. The number of
+// faulty records.
+int CompactTable_validateTableStructure(CompactTable *table);
+// The structure: typed values, cells, XFs with their borders and rotation,
+// and fills.
+void CompactTable_dumpTableStructure(int stream, CompactTable *table);
 // The name of a border line style, "<unknown>" beyond them.
 const char *CompactTable_getStringLineStyle(int style);
 // A colour as eight hex digits in byte order when kind is 240, else "".

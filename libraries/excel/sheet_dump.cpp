@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "libraries/excel/cell_fills.h"
+#include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/strings/containers/arraylist.h"
@@ -228,4 +229,74 @@ void CompactTable_dump(int stream, CompactTable *t) {
       ufprintfchar(stream, "\n");
     }
   }
+}
+
+namespace {
+
+// Why a typed value does not fit its sheet: null when it does.
+const char *fault(const CompactTable *t, const CompactTable_CellFormat *f) {
+  if (CompactTable_CellFormat_hasOwnString(f) && f->value.string.text != CompactTable_CellFormat_inlineText(f))
+    return "*Inconsistency*";
+  CompactTable_CellAddress at = {f->row, f->column};
+  const CompactTable_CellData *cell = CompactTable_getCellAtAddress((CompactTable *)t, &at, 0);
+  const CompactTable_Workbook *wb = t->workbook;
+  if (cell != nullptr) {
+    if (cell->type == CompactTable_CellType_Unicode && cell->sharedString != -1) return "*Mismatch*";
+    if (cell->type == CompactTable_CellType_SharedString &&
+        (wb == nullptr || cell->sharedString < 0 || cell->sharedString >= wb->sharedStringCount ||
+         cell->text != wb->sharedStrings[cell->sharedString].text))
+      return "*Mismatch*";
+    if (cell->xfIndex != f->xf) return "*Mismatch*";
+  }
+  if (wb != nullptr && f->xf < wb->xfCount && wb->xfs[f->xf].ifmt != f->ifmt) return "*Conflict*";
+  return nullptr;
+}
+
+void dumpStructure(int stream, CompactTable *t, int marks) {
+  ufprintfchar(stream, "Formats:\n");
+  for (int i = 0, n = ArrayListPtr_size(t->cellFormats); i < n; i++) {
+    void *e = nullptr;
+    ArrayListPtr_get(t->cellFormats, i, &e);
+    const auto *f = (const CompactTable_CellFormat *)e;
+    const char *why = marks ? fault(t, f) : nullptr;
+    ufprintfchar(stream, "  ifmt %4d xf %4d %s", f->ifmt, f->xf, why != nullptr ? why : "");
+    dumpCellFormat(stream, f);
+  }
+  ufprintfchar(stream, "Datas:\n");
+  for (int32_t i = 0; t->store != nullptr && i < t->store->count; i++) {
+    const CompactTable_CellData *c = &t->store->cells[i];
+    ufprintfchar(stream, "  (%5d,%3d) type %4d xf %4d sst %5d ", c->row, c->column, c->type, c->xfIndex,
+                 c->sharedString);
+    dumpText(stream, c->text);
+    ufprintfchar(stream, "\n");
+  }
+  ufprintfchar(stream, "xfs:\n");
+  for (int i = 0; t->workbook != nullptr && i < t->workbook->xfCount; i++) {
+    const CompactTable_XF &x = t->workbook->xfs[i];
+    ufprintfchar(stream, "  <%3d> ifmt %4d borders %s %s %s %s rotation %d\n", i, x.ifmt,
+                 CompactTable_getStringLineStyle((int)x.borderStyle[0]), CompactTable_getStringLineStyle((int)x.borderStyle[1]),
+                 CompactTable_getStringLineStyle((int)x.borderStyle[2]), CompactTable_getStringLineStyle((int)x.borderStyle[3]),
+                 CompactTable_XF_getRotationAngle(&x));
+  }
+  ufprintfchar(stream, "fills:\n");
+  Out out = {stream};
+  CompactTable_foreachFill(t, dumpFillsHelper, &out);
+}
+
+} // namespace
+
+void CompactTable_dumpTableStructure(int stream, CompactTable *t) {
+  if (t != nullptr) dumpStructure(stream, t, 0);
+}
+
+int CompactTable_validateTableStructure(CompactTable *t) {
+  if (t == nullptr) return 0;
+  int faults = 0;
+  for (int i = 0, n = ArrayListPtr_size(t->cellFormats); i < n; i++) {
+    void *e = nullptr;
+    ArrayListPtr_get(t->cellFormats, i, &e);
+    faults += fault(t, (const CompactTable_CellFormat *)e) != nullptr;
+  }
+  if (faults != 0) dumpStructure(1, t, 1);
+  return faults;
 }

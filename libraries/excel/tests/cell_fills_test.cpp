@@ -115,3 +115,40 @@ TEST(CellFills, OneCellsFillAndItsColour) {
   EXPECT_EQ(CompactTable_Fill_getRgb(nullptr, &grey),
             (uint32_t)c.r | (uint32_t)c.g << 8 | (uint32_t)c.b << 16 | (uint32_t)c.a << 24);
 }
+
+#include "libraries/platform/memory/pal_mem.h"
+
+TEST(CellFills, RepresentativeColours) {
+  // Exactly N distinct fill colours come back in sheet order.
+  Sheet s(20, 6);
+  for (int i = 0; i < 8; i++) s.put(i, 0, s.solid((uint8_t)(8 + i)));
+  uint32_t *colours = nullptr;
+  int count = 0;
+  ASSERT_EQ(CompactTable_getFillColours(s.t, &colours, 8, &count), 0);
+  ASSERT_EQ(count, 8);
+  for (int i = 0; i < 8; i++) EXPECT_EQ(colours[i] & 0xFF, (uint32_t)(8 + i)) << i;
+  Pal_Mem_free(colours);
+  // A ninth colour overflows: the result comes from the bins, at most N
+  // distinct colours.
+  s.put(9, 0, s.solid(30));
+  ASSERT_EQ(CompactTable_getFillColours(s.t, &colours, 8, &count), 0);
+  ASSERT_GE(count, 1);
+  ASSERT_LE(count, 8);
+  for (int i = 0; i < count; i++)
+    for (int j = 0; j < i; j++) EXPECT_NE(colours[i], colours[j]);
+  Pal_Mem_free(colours);
+  // A sheet without fills gets colours from the palette through the bins:
+  // a palette of one bin gives one colour, a varied one N.
+  Sheet empty;
+  ASSERT_EQ(CompactTable_getFillColours(empty.t, &colours, 4, &count), 0);
+  EXPECT_EQ(count, 1);
+  Pal_Mem_free(colours);
+  for (int i = 0; i < 56; i++) {
+    empty.wb->palette[i][0] = (uint8_t)(i * 4);
+    empty.wb->palette[i][1] = (uint8_t)(255 - i * 4);
+    empty.wb->palette[i][2] = (uint8_t)(i * 37);
+  }
+  ASSERT_EQ(CompactTable_getFillColours(empty.t, &colours, 4, &count), 0);
+  EXPECT_EQ(count, 4);
+  Pal_Mem_free(colours);
+}

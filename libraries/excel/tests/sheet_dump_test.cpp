@@ -110,3 +110,27 @@ TEST_F(EdrTest, TheDocumentDumpPrintsItsSheets) {
     EXPECT_NE(captured.find("privData=(CompactTable_Workbook)"), std::string::npos);
   });
 }
+
+TEST(SheetDump, ValidationMarksValuesThatDisagreeWithTheirCells) {
+  CompactTable_Workbook *wb = nullptr;
+  ASSERT_EQ(CompactTable_Workbook_create(1, &wb), 0);
+  CompactTable *t = smallSheet(wb);
+  EXPECT_EQ(CompactTable_validateTableStructure(t), 1); // the boxed cell's XF was set apart from its value
+  CompactTable_CellAddress a = {0, 0};
+  CompactTable_findCellFormat(t->cellFormats, &a)->xf = CompactTable_getCellAtAddress(t, &a, 0)->xfIndex;
+  captured.clear();
+  Pal_Debug_setCapture(capture, nullptr);
+  EXPECT_EQ(CompactTable_validateTableStructure(t), 0);
+  EXPECT_EQ(captured, "");
+  // A value whose XF shows another format, and a cell that lost its XF.
+  CompactTable_findCellFormat(t->cellFormats, &a)->ifmt = 10;
+  CompactTable_CellAddress b = {2, 1};
+  CompactTable_getCellAtAddress(t, &b, 0)->xfIndex = 1;
+  EXPECT_EQ(CompactTable_validateTableStructure(t), 2);
+  Pal_Debug_setCapture(nullptr, nullptr);
+  EXPECT_NE(captured.find("*Conflict*"), std::string::npos) << captured;
+  EXPECT_NE(captured.find("*Mismatch*"), std::string::npos);
+  EXPECT_NE(captured.find("Datas:"), std::string::npos);
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
