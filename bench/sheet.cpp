@@ -66,7 +66,7 @@ void BM_SnprintfGrouped(benchmark::State &state) {
 }
 
 // 65,536 x 256 with one far cell and state.range(0) merges: built, fills
-// walked, every border line rebuilt (the full address-by-address walks).
+// walked, every border line rebuilt.
 void BM_SparseSheet(benchmark::State &state) {
   int merges = (int)state.range(0);
   for (auto _ : state) {
@@ -103,4 +103,4 @@ void BM_SparseSheet(benchmark::State &state) {
 BENCHMARK(BM_NumberFormatPercent)->Iterations(1000000);
 BENCHMARK(BM_NumberFormatGeneral)->Iterations(1000000);
 BENCHMARK(BM_SnprintfGrouped)->Iterations(1000000);
-BENCHMARK(BM_SparseSheet)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SparseSheet)->Arg(0)->Arg(100)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

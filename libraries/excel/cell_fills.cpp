@@ -64,41 +64,174 @@ uint32_t CompactTable_Fill_getRgb(const CompactTable *t, const CompactTable_Fill
   return pack(mix);
 }
 
+namespace {
+
+// Per row of the walk, which merge area covers each column (the first in
+// array order, as a scan finds it) and the largest default-run XF there;
+// both come from the areas and runs that span the row, painted over their
+// columns, so a row costs its width plus its areas' spans.
+struct RowIndex {
+  const CompactTable *t;
+  int32_t columns;
+  int32_t *owner;       // merge index + 1, 0 for none
+  uint16_t *runXf;      // largest run XF, 0 for none
+  int32_t *painted;     // columns painted in this row
+  int32_t paintedCount;
+  int32_t *merges;      // merge indexes by first row
+  int32_t *runs;        // run indexes by first row
+  int32_t nextMerge, nextRun;
+  int32_t *activeMerges, activeMergeCount;
+  int32_t *activeRuns, activeRunCount;
+};
+
+// Indexes ordered by first row (stable); the sources mostly come in row
+// order already, which this checks first.
+void sortByFirstRow(int32_t *order, int32_t n, const CompactTable *t, int merges) {
+  auto rowOf = [&](int32_t i) { return merges ? t->store->merges[i].firstRow : t->defaults->runs[i].firstRow; };
+  for (int32_t i = 0; i < n; i++) order[i] = i;
+  bool sorted = true;
+  for (int32_t i = 1; i < n && sorted; i++) sorted = rowOf(order[i - 1]) <= rowOf(order[i]);
+  if (sorted) return;
+  for (int32_t i = 1; i < n; i++)
+    for (int32_t j = i; j > 0 && rowOf(order[j - 1]) > rowOf(order[j]); j--) {
+      int32_t x = order[j];
+      order[j] = order[j - 1];
+      order[j - 1] = x;
+    }
+}
+
+void rowIndexFree(RowIndex *x) {
+  Pal_Mem_free(x->owner);
+  Pal_Mem_free(x->runXf);
+  Pal_Mem_free(x->painted);
+  Pal_Mem_free(x->merges);
+  Pal_Mem_free(x->runs);
+  Pal_Mem_free(x->activeMerges);
+  Pal_Mem_free(x->activeRuns);
+}
+
+int rowIndexInit(RowIndex *x, const CompactTable *t) {
+  memset(x, 0, sizeof *x);
+  x->t = t;
+  x->columns = t->sizes->columnCount;
+  int32_t m = t->store != nullptr ? t->store->mergeCount : 0;
+  int32_t r = t->defaults != nullptr ? t->defaults->count : 0;
+  size_t c = (size_t)(x->columns > 0 ? x->columns : 1);
+  x->owner = (int32_t *)Pal_Mem_calloc(c, sizeof(int32_t));
+  x->runXf = (uint16_t *)Pal_Mem_calloc(c, sizeof(uint16_t));
+  x->painted = (int32_t *)Pal_Mem_malloc(c * sizeof(int32_t));
+  x->merges = (int32_t *)Pal_Mem_malloc((size_t)(m > 0 ? m : 1) * sizeof(int32_t));
+  x->activeMerges = (int32_t *)Pal_Mem_malloc((size_t)(m > 0 ? m : 1) * sizeof(int32_t));
+  x->runs = (int32_t *)Pal_Mem_malloc((size_t)(r > 0 ? r : 1) * sizeof(int32_t));
+  x->activeRuns = (int32_t *)Pal_Mem_malloc((size_t)(r > 0 ? r : 1) * sizeof(int32_t));
+  if (x->owner == nullptr || x->runXf == nullptr || x->painted == nullptr || x->merges == nullptr ||
+      x->activeMerges == nullptr || x->runs == nullptr || x->activeRuns == nullptr) {
+    rowIndexFree(x);
+    return 1;
+  }
+  sortByFirstRow(x->merges, m, t, 1);
+  sortByFirstRow(x->runs, r, t, 0);
+  return 0;
+}
+
+int32_t clampColumn(int32_t c, int32_t columns) { return c < 0 ? 0 : c >= columns ? columns - 1 : c; }
+
+// Keeps the active lists in index order (first match in array order).
+void insertActive(int32_t *list, int32_t *count, int32_t index) {
+  int32_t i = *count;
+  while (i > 0 && list[i - 1] > index) {
+    list[i] = list[i - 1];
+    i--;
+  }
+  list[i] = index;
+  (*count)++;
+}
+
+void rowIndexEnter(RowIndex *x, int32_t row) {
+  const CompactTable *t = x->t;
+  for (int32_t i = 0; i < x->paintedCount; i++) {
+    x->owner[x->painted[i]] = 0;
+    x->runXf[x->painted[i]] = 0;
+  }
+  x->paintedCount = 0;
+  int32_t m = t->store != nullptr ? t->store->mergeCount : 0;
+  int32_t r = t->defaults != nullptr ? t->defaults->count : 0;
+  while (x->nextMerge < m && t->store->merges[x->merges[x->nextMerge]].firstRow <= row)
+    insertActive(x->activeMerges, &x->activeMergeCount, x->merges[x->nextMerge++]);
+  while (x->nextRun < r && t->defaults->runs[x->runs[x->nextRun]].firstRow <= row)
+    insertActive(x->activeRuns, &x->activeRunCount, x->runs[x->nextRun++]);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < x->activeMergeCount; i++) {
+    const CompactTable_MergeArea &a = t->store->merges[x->activeMerges[i]];
+    if (a.lastRow < row) continue;
+    x->activeMerges[kept++] = x->activeMerges[i];
+    if (a.firstRow > row || a.lastColumn < 0 || a.firstColumn >= x->columns || a.firstColumn > a.lastColumn) continue;
+    for (int32_t c = clampColumn(a.firstColumn, x->columns), e = clampColumn(a.lastColumn, x->columns); c <= e; c++) {
+      if (x->owner[c] != 0) continue;
+      if (x->runXf[c] == 0) x->painted[x->paintedCount++] = c;
+      x->owner[c] = x->activeMerges[kept - 1] + 1;
+    }
+  }
+  x->activeMergeCount = kept;
+  kept = 0;
+  for (int32_t i = 0; i < x->activeRunCount; i++) {
+    const CompactTable_DefaultRun &d = t->defaults->runs[x->activeRuns[i]];
+    if (d.lastRow < row) continue;
+    x->activeRuns[kept++] = x->activeRuns[i];
+    if (d.firstRow > row || d.xf == 0 || d.lastColumn < 0 || d.firstColumn >= x->columns || d.firstColumn > d.lastColumn)
+      continue;
+    for (int32_t c = clampColumn(d.firstColumn, x->columns), e = clampColumn(d.lastColumn, x->columns); c <= e; c++) {
+      if (x->owner[c] == 0 && x->runXf[c] == 0) x->painted[x->paintedCount++] = c;
+      if (d.xf > x->runXf[c]) x->runXf[c] = d.xf;
+    }
+  }
+  x->activeRunCount = kept;
+}
+
+} // namespace
+
 int CompactTable_foreachFill(CompactTable *t, CompactTable_FillFn callback, void *data) {
   if (t == nullptr || callback == nullptr || t->sizes == nullptr || t->sizes->rowsInUse <= 0) return 0;
+  RowIndex x;
+  if (rowIndexInit(&x, t) != 0) return 1;
   const CompactTable_CellStore *st = t->store;
+  uint16_t defaultXf = t->workbook != nullptr ? t->workbook->defaultXf : 0;
   int32_t cursor = 0;
   int32_t rows = t->sizes->rowsInUse, columns = t->sizes->columnCount;
-  for (int32_t r = 0; r < rows; r++) {
+  int result = 0, stopped = 0;
+  for (int32_t r = 0; r < rows && result == 0 && !stopped; r++) {
+    rowIndexEnter(&x, r);
     for (int32_t c = 0; c < columns; c++) {
       if ((r + c) % 256 == 0 && t->context != nullptr) {
-        int err = Pal_Thread_testShutdown(t->context);
-        if (err != 0) return err;
+        result = Pal_Thread_testShutdown(t->context);
+        if (result != 0) break;
       }
-      CompactTable_CellAddress at = {r, c}, first, last;
-      CompactTable_getAddressOfCellContainingAddress(t, &at, &first, &last);
       while (st != nullptr && cursor < st->count &&
              (st->cells[cursor].row < r || (st->cells[cursor].row == r && st->cells[cursor].column < c)))
         cursor++;
-      uint16_t x;
-      if (st != nullptr && cursor < st->count && st->cells[cursor].row == r && st->cells[cursor].column == c)
-        x = st->cells[cursor++].xfIndex;
-      else
-        x = CompactTable_getDefaultXfForCellAddress(t, &first);
-      if (first.row != r || first.column != c) continue;
+      int onCell = st != nullptr && cursor < st->count && st->cells[cursor].row == r && st->cells[cursor].column == c;
+      uint16_t xf = onCell ? st->cells[cursor++].xfIndex : 0;
+      const CompactTable_MergeArea *area = x.owner[c] != 0 ? &st->merges[x.owner[c] - 1] : nullptr;
+      if (area != nullptr && (area->firstRow != r || area->firstColumn != c)) continue;
+      if (!onCell) xf = x.runXf[c] > defaultXf ? x.runXf[c] : defaultXf;
       CompactTable_Fill fill = {};
+      CompactTable_CellAddress at = {r, c}, last;
       fill.firstRow = r;
       fill.firstColumn = c;
-      fromXf(&fill, xfAt(t, x));
-      if (first.row != last.row || first.column != last.column) fill.last = &last;
+      fromXf(&fill, xfAt(t, xf));
+      if (area != nullptr && (area->lastRow != r || area->lastColumn != c)) {
+        last = {area->lastRow, area->lastColumn};
+        fill.last = &last;
+      }
       if (fill.pattern == 0 && !CompactTable_Tbl_getFill(t, &at, &fill)) continue;
       int stop = 0;
-      int err = callback(&fill, data, &stop);
-      if (err != 0) return err;
-      if (stop) return 0;
+      result = callback(&fill, data, &stop);
+      stopped = stop != 0;
+      if (result != 0 || stopped) break;
     }
   }
-  return 0;
+  rowIndexFree(&x);
+  return result;
 }
 
 namespace {

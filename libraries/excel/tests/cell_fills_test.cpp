@@ -152,3 +152,51 @@ TEST(CellFills, RepresentativeColours) {
   EXPECT_EQ(count, 4);
   Pal_Mem_free(colours);
 }
+
+#include <random>
+
+namespace {
+
+// The walk as a scan of every address would make it.
+std::string referenceWalk(CompactTable *t) {
+  std::string out;
+  for (int r = 0; r < t->sizes->rowsInUse; r++)
+    for (int c = 0; c < t->sizes->columnCount; c++) {
+      CompactTable_CellAddress at = {r, c}, first, last;
+      CompactTable_getAddressOfCellContainingAddress(t, &at, &first, &last);
+      if (first.row != r || first.column != c) continue;
+      uint16_t x = CompactTable_getXfForCellAddress(t, &at, nullptr);
+      const CompactTable_XF *xf = x < t->workbook->xfCount ? &t->workbook->xfs[x] : nullptr;
+      if (xf == nullptr || xf->fls == 0) continue;
+      out += "(" + std::to_string(r) + "," + std::to_string(c) + ")";
+      if (last.row != r || last.column != c) out += "-(" + std::to_string(last.row) + "," + std::to_string(last.column) + ")";
+      out += ":" + std::to_string(xf->icvFore) + " ";
+    }
+  return out;
+}
+
+} // namespace
+
+TEST(CellFills, TheWalkMatchesAScanOfEveryAddressOnRandomSheets) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 40; round++) {
+    int rows = 1 + (int)(random() % 40), columns = 1 + (int)(random() % 20);
+    Sheet s(rows, columns);
+    uint16_t xfs[6];
+    for (int i = 0; i < 6; i++) xfs[i] = i < 2 ? (uint16_t)i : s.solid((uint8_t)(20 + i));
+    auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+    for (int i = pick(30); i > 0; i--) s.put(pick(rows + 3), pick(columns + 2), xfs[pick(6)]);
+    for (int i = pick(8); i > 0; i--) {
+      int r = pick(rows + 2) - 1, c = pick(columns + 2) - 1;
+      CompactTable_DefaultRun run = {r, c, r + pick(6) - 1, c + pick(6) - 1, xfs[pick(6)]};
+      ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &run), 0);
+    }
+    for (int i = pick(10); i > 0; i--) {
+      int r = pick(rows + 2) - 1, c = pick(columns + 2) - 1; // overlapping, inverted and outside areas too
+      CompactTable_MergeArea m = {c, r, c + pick(5) - 1, r + pick(5) - 1};
+      ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
+    }
+    if (pick(4) == 0) s.t->sizes->rowsInUse = pick(rows);
+    EXPECT_EQ(s.walk(), referenceWalk(s.t)) << "round " << round;
+  }
+}
