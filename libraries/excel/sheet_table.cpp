@@ -554,23 +554,25 @@ int CompactTable_CellAddress_compareAddress(const CompactTable_CellAddress *a, c
   return compareRowColumn(a->row, a->column, b->row, b->column);
 }
 
+namespace {
+// A range's corners as unsigned bounds (a missing last is the first).
+struct Bounds {
+  uint32_t r1, r2, c1, c2;
+};
+Bounds boundsOf(const CompactTable_CellAddress *first, const CompactTable_CellAddress *last) {
+  if (last == nullptr) last = first;
+  return {(uint32_t)first->row, (uint32_t)last->row, (uint32_t)first->column, (uint32_t)last->column};
+}
+} // namespace
+
 int CompactTable_CellAddress_compareAddressWithRange(const CompactTable_CellAddress *address,
                                                      const CompactTable_CellAddress *first,
                                                      const CompactTable_CellAddress *last) {
   if (address == nullptr || first == nullptr) return 0;
-  if (last == nullptr) last = first;
-  uint32_t r1 = (uint32_t)first->row, r2 = (uint32_t)last->row;
-  uint32_t c1 = (uint32_t)first->column, c2 = (uint32_t)last->column;
-  if (r1 > r2) {
-    uint32_t x = r1;
-    r1 = r2;
-    r2 = x;
-  }
-  if (c1 > c2) {
-    uint32_t x = c1;
-    c1 = c2;
-    c2 = x;
-  }
+  Bounds b = boundsOf(first, last);
+  // Corners given in reverse order are swapped.
+  uint32_t r1 = b.r1 < b.r2 ? b.r1 : b.r2, r2 = b.r1 < b.r2 ? b.r2 : b.r1;
+  uint32_t c1 = b.c1 < b.c2 ? b.c1 : b.c2, c2 = b.c1 < b.c2 ? b.c2 : b.c1;
   uint32_t r = (uint32_t)address->row, c = (uint32_t)address->column;
   if (r < r1) return -1;
   if (r > r2) return 1;
@@ -584,9 +586,8 @@ int CompactTable_CellAddress_cellWithinRange(const CompactTable_CellAddress *add
                                              const CompactTable_CellAddress *first,
                                              const CompactTable_CellAddress *last) {
   if (address == nullptr || first == nullptr) return 0;
-  if (last == nullptr) last = first;
-  uint32_t r1 = (uint32_t)first->row, r2 = (uint32_t)last->row;
-  uint32_t c1 = (uint32_t)first->column, c2 = (uint32_t)last->column;
+  Bounds b = boundsOf(first, last);
+  uint32_t r1 = b.r1, r2 = b.r2, c1 = b.c1, c2 = b.c2;
   if (r1 > r2 || c1 > c2) return 0;
   uint32_t ar = (uint32_t)address->row, ac = (uint32_t)address->column;
   uint32_t br = second != nullptr ? (uint32_t)second->row : ar, bc = second != nullptr ? (uint32_t)second->column : ac;
