@@ -7,6 +7,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_privdata.h"
+#include "libraries/excel/compact_table.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_abort.h"
@@ -238,6 +239,9 @@ void dumpObject(DumpState *s, Edr_Obj obj, int indent) {
     }
     break;
   }
+  case Edr_ObjectType_CompactTable:
+    CompactTable_dump(stream, *Edr_getCompactTableData(obj));
+    break;
   case Edr_ObjectType_CompactPath:
     ufprintfchar(stream, "Compact path, %d words", (*Edr_getCompactPathData(obj))->count);
     break;

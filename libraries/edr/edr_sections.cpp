@@ -2,6 +2,7 @@
 
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_image.h"
+#include "libraries/excel/workbook.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/layout/layout.h"
@@ -631,15 +632,28 @@ void Edr_destroyPurgeableObject(Edr *doc, Edr_Obj obj) {
   if (take) Edr_destroyObject(doc, obj);
 }
 
+// The workbook's deleted strings have the removable strings' layout.
+static_assert(sizeof(Edr_RemovableString) == sizeof(CompactTable_DeletedString));
+
 int Edr_getRemovableStrings(Edr *doc, void **list) {
-  (void)doc;
-  *list = nullptr; // no workbook keeps removable strings in this engine yet
+  *list = nullptr;
+  int err = Edr_writeLockDocument(doc);
+  if (err != 0) return err;
+  *list = CompactTable_Workbook_takeDeletedStrings(CompactTable_Workbook_retrieveFromEdrLocked(doc));
+  Edr_writeUnlockDocument(doc);
   return 0;
 }
 
 void Edr_restoreRemovableStrings(Edr *doc, void *list) {
-  (void)doc;
-  Edr_destroyRemovableStrings(&list);
+  if (list == nullptr) return;
+  if (Edr_writeLockDocument(doc) != 0) {
+    Edr_destroyRemovableStrings(&list);
+    return;
+  }
+  CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+  if (wb != nullptr) CompactTable_Workbook_restoreDeletedStrings(wb, (CompactTable_DeletedString *)list);
+  Edr_writeUnlockDocument(doc);
+  if (wb == nullptr) Edr_destroyRemovableStrings(&list);
 }
 
 void Edr_destroyRemovableStrings(void **list) {

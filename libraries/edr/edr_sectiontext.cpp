@@ -1,6 +1,7 @@
 #include "libraries/edr/edr_sectiontext.h"
 
 #include "libraries/edr/edr_iterator.h"
+#include "libraries/excel/compact_table.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/platform/error.h"
 #include "libraries/strings/text/ustring.h"
@@ -59,6 +60,26 @@ int addLineBreak(Writer *w) {
   return 0;
 }
 
+// The sheet's name, then each row's cell texts (every run in chain order,
+// nothing between them) ending with a line break.
+int appendSheet(Writer *w, const CompactTable *table) {
+  if (table == nullptr) return 0;
+  const CompactTable_Worksheet *sheet = CompactTable_Workbook_getTableWorksheetByPtr(table->workbook, table);
+  const uint16_t *name = CompactTable_Worksheet_getName(sheet);
+  int err = 0;
+  if (name != nullptr && name[0] != 0) err = addText(w, name, ustrlen(name));
+  if (err == 0) err = addLineBreak(w);
+  const CompactTable_CellStore *store = table->store;
+  for (int32_t i = 0; err == 0 && store != nullptr && i < store->count; i++) {
+    for (const CompactTable_CellData *run = &store->cells[i]; err == 0 && run != nullptr; run = run->nextRun) {
+      int32_t length = ustrlen(run->text);
+      if (length > 0) err = addText(w, run->text, length);
+    }
+    if (err == 0 && (i + 1 == store->count || store->cells[i + 1].row != store->cells[i].row)) err = addLineBreak(w);
+  }
+  return err;
+}
+
 uint16_t valueOf(Edr_Style_Context *ctx, int32_t id) {
   uint16_t code = 0;
   Edr_Style_getProperty(ctx, id, &code, nullptr);
@@ -90,6 +111,9 @@ int appendGroup(Writer *w, Edr_Obj group, Edr_Style_Context *style, int depth) {
       if (t->chars != nullptr && t->length > 0) err = addText(w, t->chars, t->length);
       break;
     }
+    case Edr_ObjectType_CompactTable:
+      err = appendSheet(w, *Edr_getCompactTableData(item.object));
+      break;
     case Edr_ObjectType_Style:
       if (Edr_getStyleData(item.object)->type == Edr_StyleP_Position) err = addLineBreak(w);
       break;

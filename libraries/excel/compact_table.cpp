@@ -3,8 +3,6 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 
-void CompactTable_destroy(CompactTable *table) { Pal_Mem_free(table); }
-
 namespace {
 
 int drawNothing(Kelda_Context *, Edr_Layout_StaticObject *, const BoundingBox *,
@@ -45,14 +43,8 @@ Layout_CompactTable_Rulers *Layout_CompactTable_Rulers_create(int32_t columns, i
   return r;
 }
 
-CompactTable_Workbook *CompactTable_Workbook_retrieveFromEdr(Edr *) { return nullptr; }
-CompactTable_Worksheet *CompactTable_Workbook_getWorksheetByIndex(CompactTable_Workbook *, int) {
-  return nullptr;
-}
-const uint16_t *CompactTable_Worksheet_getName(const CompactTable_Worksheet *) { return nullptr; }
 int Layout_processCompactTable(Layout_State *, Layout_Item *) { return 0; }
 
-int CompactTable_recalculate(CompactTable *table) { return table == nullptr ? Error_MissingArgument : 0; }
 
 Layout_CompactTable_Extract *Layout_CompactTable_startExtract(Edr_Layout_StaticObject *) {
   return nullptr;

@@ -1,19 +1,294 @@
-// The spreadsheet table a compact-table object owns, and what layout needs of
-// the spreadsheet tables, in their least form: an opaque record the document
-// model frees with the object, the operation table of spreadsheet blocks
-// (bounding box only), the destroyers of a block's three parts, and no
-// workbook. Laying tables out comes with the spreadsheet subsystem.
+// One worksheet's cell table (CompactTable): row heights and column widths,
+// the cells in a sorted array, merge areas, runs of default cell formats,
+// typed cell values, formulas, border segments and objects attached to cell
+// ranges. The document model owns it as the data of a compact-table object;
+// it points to its workbook (workbook.h) for XFs, strings and limits. Also
+// what layout needs of laid-out sheets, in its least form so far.
 #pragma once
 
+#include <stdint.h>
+
+#include "libraries/excel/workbook.h"
 #include "libraries/layout/static_object.h"
 
-typedef struct CompactTable CompactTable;
 typedef struct Edr Edr;
+typedef struct ArrayListPtr ArrayListPtr;
 struct Layout_State;
 struct Layout_Item;
+struct CompactTable_Tbl;
 
-// Frees a table made by the spreadsheet readers; null allowed.
+// Row then column, from 0.
+typedef struct CompactTable_CellAddress {
+  int32_t row;
+  int32_t column;
+} CompactTable_CellAddress;
+
+// Geometry in 1/65536 inch.
+typedef struct CompactTable_TableSizes {
+  int64_t totalHeight;
+  int64_t totalWidth;
+  int32_t defaultRowHeight;
+  int32_t defaultColumnWidth;
+  uint16_t defaultColumnChars;
+  int32_t charWidth;
+  int32_t rowsInUse;
+  int32_t rowCount;
+  int32_t columnCount;
+  uint16_t *columnChars; // 1/256 character
+  int64_t *rowBottoms;   // cumulative from the top of the sheet
+  int32_t *columnWidths;
+} CompactTable_TableSizes;
+
+typedef struct CompactTable_BorderSegment {
+  int32_t first, last; // along the line
+  int32_t style;       // CompactTable_Line_*
+  uint8_t colourIndex; // 240: colour applies
+  uint8_t colour[4];
+  int16_t slant[2];
+} CompactTable_BorderSegment;
+
+typedef struct CompactTable_BorderLine {
+  int32_t pending; // rebuild pending
+  int32_t count;
+  CompactTable_BorderSegment *segments;
+} CompactTable_BorderLine;
+
+// vertical[c] runs along the left edge of column c (columns + 1 lines),
+// horizontal[r] along the top edge of row r (rows + 1 lines).
+typedef struct CompactTable_BorderLists {
+  CompactTable_BorderLine *vertical;
+  CompactTable_BorderLine *horizontal;
+} CompactTable_BorderLists;
+
+enum {
+  CompactTable_CellType_Unknown = 0,
+  CompactTable_CellType_Unicode = 1,
+  CompactTable_CellType_Hyperlink = 2,
+  CompactTable_CellType_Image = 3,
+  CompactTable_CellType_Empty = 4,
+  CompactTable_CellType_SharedString = 128
+};
+
+// A cell record, or a further text run of one.
+typedef struct CompactTable_CellData {
+  uint16_t ruleIndex;
+  uint16_t fontIndex; // 1-based into the font rules; 0 the XF's font
+  uint16_t xfIndex;
+  int32_t row;
+  int32_t column;
+  int32_t type;   // CompactTable_CellType_*
+  uint16_t *text; // owned unless the type is SharedString
+  struct CompactTable_CellData *nextRun;
+  int32_t sharedString; // -1 none
+} CompactTable_CellData;
+
+typedef struct CompactTable_MergeArea {
+  int32_t firstColumn, firstRow, lastColumn, lastRow;
+} CompactTable_MergeArea;
+
+typedef struct CompactTable_DefaultRun {
+  int32_t firstRow, firstColumn, lastRow, lastColumn;
+  uint16_t xf;
+} CompactTable_DefaultRun;
+
+typedef struct CompactTable_CellStore {
+  int32_t count;
+  CompactTable_CellData *cells; // sorted by row, then column
+  CompactTable_MergeArea *merges;
+  uint16_t mergeCount;
+  int32_t capacity;
+  int32_t mergeCapacity;
+} CompactTable_CellStore;
+
+typedef struct CompactTable_DefaultRuns {
+  CompactTable_DefaultRun *runs;
+  int32_t count;
+  int32_t capacity;
+} CompactTable_DefaultRuns;
+
+enum {
+  CompactTable_Value_Empty = 0,
+  CompactTable_Value_Bool = 1,
+  CompactTable_Value_Int = 2,
+  CompactTable_Value_Double = 3,
+  CompactTable_Value_Error = 4,
+  CompactTable_Value_String = 5,
+  CompactTable_Value_Array = 7,
+  CompactTable_Value_Unknown = 8
+};
+
+// The typed value of a cell. A string value without a shared string (-1)
+// keeps its text right after the record, where value.string.text points.
+typedef struct CompactTable_CellFormat {
+  uint16_t ifmt;
+  uint16_t xf;
+  int32_t row;
+  int32_t column;
+  int32_t type; // CompactTable_Value_*
+  int32_t sharedString;
+  int32_t word;
+  union {
+    int32_t integer;
+    double number;
+    char *error;
+    CompactTable_SharedString string;
+  } value;
+  int32_t word2;
+} CompactTable_CellFormat;
+
+typedef struct CompactTable_Formula {
+  int32_t row, column;
+  void *bytecode;
+  uint16_t tokenLength;
+  uint16_t totalLength;
+  int32_t kind; // 2 shared master, 4 data table
+  void *range;
+  int32_t sharedIndex;
+  uint8_t flags;
+  void *input[2];
+} CompactTable_Formula;
+
+typedef struct CompactTable_AttachedObject {
+  struct CompactTable_AttachedObject *next;
+  int32_t firstRow, firstColumn, lastRow, lastColumn;
+  // the caller's data follows, aligned for pointers
+} CompactTable_AttachedObject;
+
+// A kind of attached object is known by its destructor, which is given each
+// object before it is freed (null: nothing to do).
+typedef void (*CompactTable_AttachedObjectFn)(CompactTable_AttachedObject *object);
+
+typedef struct CompactTable_AttachedKind {
+  struct CompactTable_AttachedKind *next;
+  CompactTable_AttachedObjectFn kind;
+  CompactTable_AttachedObject *first; // newest first
+} CompactTable_AttachedKind;
+
+typedef void (*CompactTable_TableDestructorFn)(CompactTable *table);
+
+typedef struct CompactTable_ContentEntry {
+  int32_t row, column;
+  CompactTable_CellData *cell;
+  CompactTable_Formula *formula;
+  CompactTable_CellFormat *format;
+} CompactTable_ContentEntry;
+
+struct CompactTable {
+  Kelda_Context *context;
+  ArrayListPtr *content; // of CompactTable_ContentEntry, by address
+  CompactTable_TableSizes *sizes;
+  CompactTable_BorderLists *borders;
+  CompactTable_CellStore *store;
+  CompactTable_DefaultRuns *defaults;
+  ArrayListPtr *cellFormats; // of CompactTable_CellFormat, by address
+  ArrayListPtr *formulas;    // of CompactTable_Formula, by address
+  int32_t displayFlags;      // bit 0 show zeros, bit 1 the 1904 date system
+  CompactTable_AttachedKind *attached;
+  CompactTable_TableDestructorFn tableDestructor[2];
+  int32_t rightToLeft;
+  CompactTable_Workbook *workbook;
+  struct CompactTable_Tbl *tableStyles;
+};
+
+/* ---- life cycle ---- */
+
+// A sizes record with rows x columns of the default geometry (row height
+// 13653, 8 characters of charWidth per column), or null.
+CompactTable_TableSizes *CompactTable_createTableSizes(int32_t rows, int32_t columns, int32_t charWidth);
+// Takes over *sizes (the slot is cleared; the sizes are freed on failure).
+// 1 out of memory or an empty slot.
+int CompactTable_create(CompactTable_TableSizes **sizes, CompactTable **table);
+// Frees the table and all it owns and unlinks it from its workbook; null allowed.
 void CompactTable_destroy(CompactTable *table);
+void CompactTable_destroyTableSizes(CompactTable_TableSizes **sizes);
+void CompactTable_setColumnWidths(CompactTable *table);
+
+/* ---- cells ---- */
+
+int32_t CompactTable_findIndexForCell(const CompactTable *table, const CompactTable_CellAddress *address);
+CompactTable_CellData *CompactTable_getCellAtAddress(CompactTable *table, const CompactTable_CellAddress *address,
+                                                     int create);
+int CompactTable_rowExists(const CompactTable *table, int32_t row);
+uint16_t CompactTable_getXfForCellAddress(const CompactTable *table, const CompactTable_CellAddress *address,
+                                          CompactTable_CellData **cell);
+uint16_t CompactTable_getDefaultXfForCellAddress(const CompactTable *table,
+                                                 const CompactTable_CellAddress *address);
+int CompactTable_addDefaultCellInfo(CompactTable *table, const CompactTable_DefaultRun *run);
+CompactTable_CellData *CompactTable_lookupLastCenterAtSelection(const CompactTable *table, int32_t index);
+// The XF of an address, or null.
+CompactTable_XF *CompactTable_getXfAtAddress(const CompactTable *table, const CompactTable_CellAddress *address);
+int CompactTable_getRawRotation(const CompactTable *table, const CompactTable_CellAddress *address);
+// Mode 0 one cell, 1 a cell's own left edge, 2 the edge with its left
+// neighbour. 0, or 16 for a null argument.
+int CompactTable_getFillRotation(const CompactTable *table, const CompactTable_CellAddress *address, int mode,
+                                 int *rotation);
+
+/* ---- merges ---- */
+
+// Appends a merge area; 1 out of memory, 14 when 65,535 are held.
+int CompactTable_addMergeArea(CompactTable *table, const CompactTable_MergeArea *area);
+int CompactTable_isMergedCell(const CompactTable *table, const CompactTable_CellAddress *cell);
+void CompactTable_mergedEnd(CompactTable_CellAddress *out, const CompactTable *table,
+                            const CompactTable_CellAddress *cell);
+void CompactTable_getAddressOfCellContainingAddress(const CompactTable *table,
+                                                    const CompactTable_CellAddress *address,
+                                                    CompactTable_CellAddress *first,
+                                                    CompactTable_CellAddress *last);
+
+/* ---- attached objects ---- */
+
+int CompactTable_attachObject(CompactTable *table, CompactTable_AttachedObjectFn kind, int32_t firstRow,
+                              int32_t firstColumn, int32_t lastRow, int32_t lastColumn, const void *data,
+                              size_t length);
+CompactTable_AttachedKind *CompactTable_getAttachedObjectList(const CompactTable *table,
+                                                              CompactTable_AttachedObjectFn kind);
+void *CompactTable_attachedObjectData(CompactTable_AttachedObject *object);
+void CompactTable_attachedObject_setTableDestructor(CompactTable *table, CompactTable_TableDestructorFn destructor,
+                                                    int which);
+
+/* ---- content array ---- */
+
+// One entry per cell, formula and typed value, by address; nothing for a
+// sheet of 0 rows or columns. 1 out of memory (no array is left).
+int CompactTable_FillContentArray(CompactTable *table);
+
+/* ---- debugging ---- */
+
+// Prints the sheet's sizes, border lists, fills, values, cells, rules,
+// default runs, differential formats and XFs on a debug stream.
+void CompactTable_dump(int stream, CompactTable *table);
+// Checks every typed value against its cell and XF; on any fault prints
+// the table's structure with the faulty entries marked. The number of
+// faulty records.
+int CompactTable_validateTableStructure(CompactTable *table);
+// The structure: typed values, cells, XFs with their borders and rotation,
+// and fills.
+void CompactTable_dumpTableStructure(int stream, CompactTable *table);
+// The name of a border line style, "<unknown>" beyond them.
+const char *CompactTable_getStringLineStyle(int style);
+// A colour as eight hex digits in byte order when kind is 240, else "".
+const char *stringRgba(const uint8_t colour[4], int kind, char buffer[9]);
+
+/* ---- addresses ---- */
+
+int CompactTable_CellAddress_isEqual(const CompactTable_CellAddress *a, const CompactTable_CellAddress *b);
+int CompactTable_CellAddress_compareAddress(const CompactTable_CellAddress *a, const CompactTable_CellAddress *b);
+int CompactTable_CellAddress_compareAddressWithRange(const CompactTable_CellAddress *address,
+                                                     const CompactTable_CellAddress *first,
+                                                     const CompactTable_CellAddress *last);
+int CompactTable_CellAddress_cellWithinRange(const CompactTable_CellAddress *address,
+                                             const CompactTable_CellAddress *second,
+                                             const CompactTable_CellAddress *first,
+                                             const CompactTable_CellAddress *last);
+int CompactTable_CellAddress_cellRangeInfo(const CompactTable_CellAddress *first,
+                                           const CompactTable_CellAddress *last, int64_t *cells, int32_t *rows,
+                                           int32_t *columns);
+// change: 0 insert rows, 2 delete rows, 3 insert columns, 5 delete columns
+// (1 and 4 change nothing); limits holds the last row and column. *keep 0:
+// the range dropped out. 8 for a bad argument.
+int CompactTable_CellAddress_adjustRange(CompactTable_CellAddress *first, CompactTable_CellAddress *last,
+                                         const CompactTable_CellAddress *limits, int change, int32_t position,
+                                         int32_t count, int *keep);
 
 extern const LayoutObject_Ops *const LayoutObject_CompactTable;
 
@@ -39,19 +314,11 @@ void Layout_CompactTable_Background_destroy(void *background);
 void Layout_CompactTable_Borders_destroy(void *borders);
 void Layout_CompactTable_Rulers_destroy(void *rulers);
 
-typedef struct CompactTable_Workbook CompactTable_Workbook;
-typedef struct CompactTable_Worksheet CompactTable_Worksheet;
-// Null: no workbook in this form.
-CompactTable_Workbook *CompactTable_Workbook_retrieveFromEdr(Edr *doc);
-CompactTable_Worksheet *CompactTable_Workbook_getWorksheetByIndex(CompactTable_Workbook *workbook,
-                                                                  int index);
-// The sheet's name (16-bit, NUL-terminated) or null.
-const uint16_t *CompactTable_Worksheet_getName(const CompactTable_Worksheet *sheet);
 // 0: nothing is laid out in this form.
 int Layout_processCompactTable(struct Layout_State *state, struct Layout_Item *item);
 
-// Rebuilds the table's border lists after its cells changed; 0, or 16 for
-// a null table.
+// Rebuilds the lines of the table's border lists that edits marked
+// (border_lists.h): 0, 16 for a null table, 1 out of memory.
 int CompactTable_recalculate(CompactTable *table);
 
 // Text cursors over laid-out sheets, for search and selection: none in this

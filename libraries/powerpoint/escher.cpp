@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
 
 namespace {
 // The shapes the document model's own callers make; the full preset table
@@ -18,3 +19,5 @@ int Escher_validateAutoshapeType(const char *name, int docType) {
     if (strcmp(p, name) == 0) return 0;
   return Error_NotFound;
 }
+
+void Escher_Drawing_destroy(void *drawing) { Pal_Mem_free(drawing); }

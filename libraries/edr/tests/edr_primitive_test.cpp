@@ -122,13 +122,21 @@ TEST_F(EdrTest, CompactPathBlocksCountTheirSharesAndGoWithTheLastSharer) {
   });
 }
 
+// A 2 x 2 sheet table, or null out of memory.
+CompactTable *smallTable() {
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(2, 2, 7000);
+  CompactTable *table = nullptr;
+  if (sizes != nullptr) CompactTable_create(&sizes, &table);
+  return table;
+}
+
 TEST_F(EdrTest, ACompactTableIsOwnedByItsObjectAlsoWhenInsertionFails) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     size_t before = Pal_Mem_Test_allocatedBytes();
-    CompactTable *table = (CompactTable *)Pal_Mem_malloc(64);
+    CompactTable *table = smallTable();
     ASSERT_EQ(Edr_Primitive_compactTable(doc, root, 3, nullptr, table), Error_BadArgument);
     EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
-    table = (CompactTable *)Pal_Mem_malloc(64);
+    table = smallTable();
     Edr_Obj t = nullptr;
     ASSERT_EQ(Edr_Primitive_compactTable(doc, root, 2, &t, table), 0);
     EXPECT_EQ(*Edr_getCompactTableData(t), table);
@@ -167,7 +175,7 @@ int everyConstructor(void *) {
     case 4: err = Edr_Primitive_compactPath(doc, root, 2, &out, words, 3); break;
     case 5: err = Edr_Primitive_compactPathReuse(doc, root, 2, &out, made[4]); break;
     case 6: {
-      CompactTable *table = (CompactTable *)Pal_Mem_malloc(32);
+      CompactTable *table = smallTable();
       err = table == nullptr ? Error_OutOfMemory : Edr_Primitive_compactTable(doc, root, 2, &out, table);
       break;
     }

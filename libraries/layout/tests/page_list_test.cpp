@@ -7,7 +7,9 @@
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/excel/workbook.h"
 #include "libraries/layout/layout_state.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
@@ -264,6 +266,26 @@ TEST_F(PageList, DocumentSizeGivesHeightThenWidth) {
     char *title = (char *)1;
     EXPECT_EQ(Edr_Layout_getPageTitle(doc, 0, 10, &title), 0); // not a spreadsheet
     EXPECT_EQ(title, nullptr);
+  });
+}
+
+TEST_F(PageList, SpreadsheetPagesAreNamedAfterTheirSheets) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    ASSERT_EQ(Edr_setDocType(doc, 303), 0);
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    for (const char16_t *name : {u"Costs\tQ1", u"Plan"})
+      ASSERT_EQ(CompactTable_Workbook_addChart(wb, (const uint16_t *)name, nullptr), 0);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 0, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    ASSERT_EQ(Edr_Layout_addPage(doc, 1, 0, 0, root(doc, 1, 1), 0, 0, 0, 0, nullptr), 0);
+    char *title = nullptr;
+    ASSERT_EQ(Edr_Layout_getPageTitle(doc, 0, 40, &title), 0);
+    EXPECT_STREQ(title, "Costs Q1"); // a tab shows as a space
+    Pal_Mem_free(title);
+    ASSERT_EQ(Edr_Layout_getPageTitle(doc, 1, 3, &title), 0);
+    EXPECT_STREQ(title, "Pla");
+    Pal_Mem_free(title);
   });
 }
 

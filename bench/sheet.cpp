@@ -1,0 +1,106 @@
+// Spreadsheet model: values through the number-format engine beside the C
+// library's printing with a grouping loop, and a large sparse sheet built,
+// its fills walked and its border lists rebuilt, with the engine's peak
+// memory reported beside the 64 MiB cap.
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "libraries/excel/border_lists.h"
+#include "libraries/excel/cell_fills.h"
+#include "libraries/excel/numfmt/number_format.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/platform/memory/pal_mem.h"
+
+namespace {
+
+double valueAt(int i) { return (i * 7919 % 1000003) * 1.37 - 500000.0; }
+
+// Formats the value at i with the index and column width.
+void formatOne(int i, uint16_t index, int32_t width) {
+  double v = valueAt(i);
+  DataFormatRequest rq = {};
+  rq.formatIndex = index;
+  rq.kind = DataFormat_Number;
+  rq.value = &v;
+  rq.displayFlags = 1;
+  rq.columnWidth = width;
+  rq.bufferSize = 255;
+  DataFormatResult r;
+  CompactTable_decodeXLSDataFormat(&rq, &r);
+  benchmark::DoNotOptimize(r.text);
+  Pal_Mem_free(r.text);
+}
+
+// "0.00%": the digit path of a two-decimal code.
+void BM_NumberFormatPercent(benchmark::State &state) {
+  int i = 0;
+  for (auto _ : state) formatOne(i++, 10, 0);
+}
+
+void BM_NumberFormatGeneral(benchmark::State &state) {
+  int i = 0;
+  for (auto _ : state) formatOne(i++, 0, 2560);
+}
+
+// The C library's "%.2f" and a thousands-grouping loop into 16-bit text.
+void BM_SnprintfGrouped(benchmark::State &state) {
+  int i = 0;
+  for (auto _ : state) {
+    char plain[64], grouped[96];
+    int n = snprintf(plain, sizeof plain, "%.2f", valueAt(i++));
+    int start = plain[0] == '-' ? 1 : 0, point = n - 3, o = 0;
+    if (start) grouped[o++] = '-';
+    for (int k = start; k < point; k++) {
+      grouped[o++] = plain[k];
+      int left = point - k - 1;
+      if (left > 0 && left % 3 == 0) grouped[o++] = ',';
+    }
+    memcpy(grouped + o, plain + point, 4);
+    uint16_t *wide = (uint16_t *)Pal_Mem_malloc((size_t)(o + 4) * 2);
+    for (int k = 0; k < o + 3; k++) wide[k] = (uint8_t)grouped[k];
+    wide[o + 3] = 0;
+    benchmark::DoNotOptimize(wide);
+    Pal_Mem_free(wide);
+  }
+}
+
+// 65,536 x 256 with one far cell and state.range(0) merges: built, fills
+// walked, every border line rebuilt.
+void BM_SparseSheet(benchmark::State &state) {
+  int merges = (int)state.range(0);
+  for (auto _ : state) {
+    Heap_resetPeakAlloc();
+    CompactTable_Workbook *wb = nullptr;
+    CompactTable_Workbook_create(0, &wb);
+    CompactTable_XF xf = {};
+    for (int k = 0; k < 16; k++) {
+      xf.font = (uint16_t)k;
+      CompactTable_Workbook_XF_getIndex(wb, &xf, 0);
+    }
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(65536, 256, 7000);
+    CompactTable *t = nullptr;
+    CompactTable_create(&sizes, &t);
+    CompactTable_Workbook_addTable(wb, t, nullptr, nullptr);
+    CompactTable_CellAddress far = {65535, 255};
+    CompactTable_getCellAtAddress(t, &far, 1);
+    for (int m = 0; m < merges; m++) {
+      CompactTable_MergeArea a = {(m % 64) * 4, m * 6, (m % 64) * 4 + 1, m * 6 + 2};
+      CompactTable_addMergeArea(t, &a);
+    }
+    int fills = 0;
+    CompactTable_foreachFill(t, [](const CompactTable_Fill *, void *d, int *) { ++*(int *)d; return 0; }, &fills);
+    recalculateVerticalBorders(nullptr, t, 0);
+    recalculateHorizontalBorders(nullptr, t, 0);
+    state.counters["peak_MiB"] = (double)Heap_getPeakAlloc() / (1 << 20);
+    CompactTable_destroy(t);
+    CompactTable_Workbook_destroy(wb);
+  }
+}
+
+} // namespace
+
+BENCHMARK(BM_NumberFormatPercent)->Iterations(1000000);
+BENCHMARK(BM_NumberFormatGeneral)->Iterations(1000000);
+BENCHMARK(BM_SnprintfGrouped)->Iterations(1000000);
+BENCHMARK(BM_SparseSheet)->Arg(0)->Arg(100)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,211 @@
+#include "libraries/excel/border_lists.h"
+
+#include <string.h>
+
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+
+namespace {
+
+const CompactTable_XF NoXf = {};
+
+const CompactTable_XF *xfOf(const CompactTable *t, int32_t row, int32_t column, CompactTable_CellData **cell) {
+  CompactTable_CellAddress a = {row, column};
+  uint16_t x = CompactTable_getXfForCellAddress(t, &a, cell);
+  if (t->workbook == nullptr || x >= t->workbook->xfCount) return &NoXf;
+  return &t->workbook->xfs[x];
+}
+
+int rotationAt(const CompactTable *t, int32_t row, int32_t column) {
+  return CompactTable_XF_getRotationAngle(xfOf(t, row, column, nullptr));
+}
+
+int unset(uint32_t style) { return style == CompactTable_Line_None || style == CompactTable_Line_Grid; }
+
+void clearLine(CompactTable_LineSegment *l) {
+  l->style = CompactTable_Line_None;
+  l->kind = 0;
+}
+
+int rebuild(CompactTable *t, int32_t line, int horizontal, int mode) {
+  if (t == nullptr || t->sizes == nullptr || t->borders == nullptr) return 16;
+  int32_t lines = horizontal ? t->sizes->rowCount : t->sizes->columnCount;
+  if (line < 0 || line > lines) return 8;
+  CompactTable_BorderLine *entry = horizontal ? &t->borders->horizontal[line] : &t->borders->vertical[line];
+  if (mode == CompactTable_Border_Mark) {
+    entry->pending = 1;
+    return 0;
+  }
+  if (mode == CompactTable_Border_RebuildIfMarked && !entry->pending) return 0;
+  int32_t count = horizontal ? t->sizes->columnCount : t->sizes->rowCount;
+  auto *prov = (CompactTable_LineSegment *)Pal_Mem_malloc((size_t)(count > 0 ? count : 1) * sizeof(CompactTable_LineSegment));
+  if (prov == nullptr) {
+    entry->pending = 1;
+    return 1;
+  }
+  calculateLineSegmentPerCell(t, prov, line, horizontal);
+  const CompactTable_CellStore *st = t->store;
+  // Lines through a merge area vanish.
+  for (int m = 0; st != nullptr && m < st->mergeCount; m++) {
+    const CompactTable_MergeArea *a = &st->merges[m];
+    int32_t first = horizontal ? a->firstRow : a->firstColumn, last = horizontal ? a->lastRow : a->lastColumn;
+    if (!(first < line && last >= line)) continue;
+    int32_t from = horizontal ? a->firstColumn : a->firstRow, to = horizontal ? a->lastColumn : a->lastRow;
+    if (from < 0) from = 0;
+    for (int32_t i = from; i <= to && i < count; i++) clearLine(&prov[i]);
+  }
+  // Text centred across empty cells is not cut by the lines between them.
+  if (!horizontal && st != nullptr) {
+    for (int32_t k = 0; k < st->count; k++) {
+      const CompactTable_CellData *c = &st->cells[k];
+      if (c->column != line || c->type != CompactTable_CellType_Empty || c->row < 0 || c->row >= count) continue;
+      for (int32_t j = k - 1; j >= 0 && st->cells[j].row == c->row; j--) {
+        if (st->cells[j].type == CompactTable_CellType_Empty) continue;
+        const CompactTable_CellData *end = CompactTable_lookupLastCenterAtSelection(t, j);
+        if (end != nullptr && end->column >= line) clearLine(&prov[c->row]);
+        break;
+      }
+    }
+  }
+  int err = createBorderFromLineSegments(entry, prov, count);
+  Pal_Mem_free(prov);
+  if (err != 0) {
+    entry->pending = 1;
+    return err;
+  }
+  entry->pending = 0;
+  return 0;
+}
+
+} // namespace
+
+void calculateLineSegmentPerCell(const CompactTable *t, CompactTable_LineSegment *lines, int32_t line,
+                                 int horizontal) {
+  int32_t count = horizontal ? t->sizes->columnCount : t->sizes->rowCount;
+  for (int32_t i = 0; i < count; i++) {
+    CompactTable_CellData *cellA = nullptr, *cellB = nullptr;
+    int32_t ar = horizontal ? line : i, ac = horizontal ? i : line;
+    int32_t br = horizontal ? line - 1 : i, bc = horizontal ? i : line - 1;
+    const CompactTable_XF *a = xfOf(t, ar, ac, &cellA);
+    const CompactTable_XF *b = xfOf(t, br, bc, &cellB);
+    int bSide = horizontal ? CompactTable_Border_Bottom : CompactTable_Border_Right;
+    int aSide = horizontal ? CompactTable_Border_Top : CompactTable_Border_Left;
+    const CompactTable_XF *chosen = b;
+    CompactTable_CellData *chosenCell = cellB;
+    int side = bSide;
+    int32_t cr = br, cc = bc;
+    if (unset(b->borderStyle[bSide])) {
+      chosen = a;
+      chosenCell = cellA;
+      side = aSide;
+      cr = ar;
+      cc = ac;
+    }
+    CompactTable_LineSegment *l = &lines[i];
+    l->style = (int32_t)chosen->borderStyle[side];
+    l->kind = chosen->borderIndex[side];
+    memcpy(l->colour, chosen->borderColour[side], 4);
+    l->left = l->right = 0;
+    CompactTable_CellAddress at = {cr, cc};
+    if (chosenCell != nullptr && CompactTable_isMergedCell(t, &at)) {
+      // no slant inside a merge area
+    } else if (!horizontal) {
+      l->left = l->right = (int16_t)CompactTable_XF_getRotationAngle(chosen);
+    } else {
+      int L = rotationAt(t, line, i - 1), S = rotationAt(t, line, i), R = rotationAt(t, line, i + 1);
+      int left = 0, right = 0;
+      if (L > 0 && S < 0) {
+        left = right = S;
+      } else if (L > 0 && S > 0 && R == 0) {
+        left = right = S;
+      } else if (L == 0 && S > 0 && R != 0) {
+        left = S;
+        right = R;
+      } else if (L == 0 && S == 0 && R > 0) {
+        right = R;
+      } else if (S == 0 && R == 0 && L != 0) {
+        left = L;
+      } else if (L < 0 && S > 0 && R == 0) {
+        left = L;
+      }
+      l->left = (int16_t)left;
+      l->right = (int16_t)right;
+    }
+    if (a->fls != 0 || b->fls != 0) {
+      if (l->style == CompactTable_Line_Grid) l->style = CompactTable_Line_None;
+    } else if (l->style == CompactTable_Line_None) {
+      l->style = CompactTable_Line_Grid;
+      l->kind = CompactTable_GridColour;
+    }
+  }
+}
+
+int equalLineSegments(const CompactTable_LineSegment *a, const CompactTable_LineSegment *b) {
+  if (a->style != b->style || a->kind != b->kind) return 0;
+  if (a->left != 0 || a->right != 0 || b->left != 0 || b->right != 0) return 0;
+  return a->kind != CompactTable_OwnColour || memcmp(a->colour, b->colour, 4) == 0;
+}
+
+int32_t calculateNumberOfUniqueLineSegments(const CompactTable_LineSegment *lines, int32_t count) {
+  int32_t runs = 0;
+  for (int32_t i = 0; i < count; i++)
+    if (i == 0 || !equalLineSegments(&lines[i - 1], &lines[i])) runs++;
+  return runs;
+}
+
+int createBorderFromLineSegments(CompactTable_BorderLine *entry, const CompactTable_LineSegment *lines, int32_t count) {
+  int32_t runs = calculateNumberOfUniqueLineSegments(lines, count);
+  CompactTable_BorderSegment *segments = entry->segments;
+  if (runs != entry->count) {
+    segments = (CompactTable_BorderSegment *)Pal_Mem_realloc(entry->segments,
+                                                               (size_t)(runs > 0 ? runs : 1) * sizeof(CompactTable_BorderSegment));
+    if (segments == nullptr) return 1;
+    entry->segments = segments;
+  }
+  int32_t n = -1;
+  for (int32_t i = 0; i < count; i++) {
+    if (i == 0 || !equalLineSegments(&lines[i - 1], &lines[i])) {
+      CompactTable_BorderSegment *s = &segments[++n];
+      memset(s, 0, sizeof *s);
+      s->first = i;
+      s->style = lines[i].style;
+      s->colourIndex = lines[i].kind;
+      memcpy(s->colour, lines[i].colour, 4);
+      s->slant[0] = lines[i].left;
+      s->slant[1] = lines[i].right;
+    }
+    segments[n].last = i;
+  }
+  entry->count = runs;
+  return 0;
+}
+
+int createVerticalBorder(CompactTable *sheet, int32_t column, int mode) { return rebuild(sheet, column, 0, mode); }
+int createHorizontalBorder(CompactTable *sheet, int32_t row, int mode) { return rebuild(sheet, row, 1, mode); }
+
+int recalculateVerticalBorders(Kelda_Context *ctx, CompactTable *sheet, int mode) {
+  if (sheet == nullptr || sheet->sizes == nullptr) return 16;
+  for (int32_t c = 0; c <= sheet->sizes->columnCount; c++) {
+    if (ctx != nullptr) Pal_Thread_allowYield(ctx);
+    int err = createVerticalBorder(sheet, c, mode);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int recalculateHorizontalBorders(Kelda_Context *ctx, CompactTable *sheet, int mode) {
+  if (sheet == nullptr || sheet->sizes == nullptr) return 16;
+  for (int32_t r = 0; r <= sheet->sizes->rowCount; r++) {
+    if (ctx != nullptr) Pal_Thread_allowYield(ctx);
+    int err = createHorizontalBorder(sheet, r, mode);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int CompactTable_recalculate(CompactTable *table) {
+  if (table == nullptr) return 16;
+  int err = recalculateVerticalBorders(nullptr, table, CompactTable_Border_RebuildIfMarked);
+  if (err == 0) err = recalculateHorizontalBorders(nullptr, table, CompactTable_Border_RebuildIfMarked);
+  return err;
+}

@@ -1,0 +1,39 @@
+// Border segment lists: for every grid line of a sheet, the runs of cells
+// along it that share one line style, colour and slant, computed from the
+// cells' XFs. Layout draws these instead of looking at cells.
+#pragma once
+
+#include "libraries/excel/compact_table.h"
+
+enum {
+  CompactTable_Border_RebuildNow = 0,
+  CompactTable_Border_RebuildIfMarked = 1,
+  CompactTable_Border_Mark = 2
+};
+
+// Colour kind of a grid line that takes the sheet's own grid colour.
+enum { CompactTable_GridColour = 15 };
+
+// One line: rebuild now (mode 0), only when marked (1), or mark it (2).
+// 8 for a line beyond the sheet, 16 for a null sheet, 1 out of memory (the
+// line keeps its old segments and stays marked).
+int createVerticalBorder(CompactTable *sheet, int32_t column, int mode);
+int createHorizontalBorder(CompactTable *sheet, int32_t row, int mode);
+// Every line of a list, yielding before each when ctx is given; the first
+// error stops.
+int recalculateVerticalBorders(Kelda_Context *ctx, CompactTable *sheet, int mode);
+int recalculateHorizontalBorders(Kelda_Context *ctx, CompactTable *sheet, int mode);
+
+// What one cell contributes to a line while it is rebuilt.
+typedef struct CompactTable_LineSegment {
+  int32_t style;
+  uint8_t kind;
+  uint8_t colour[4];
+  int16_t left, right;
+} CompactTable_LineSegment;
+
+void calculateLineSegmentPerCell(const CompactTable *sheet, CompactTable_LineSegment *lines, int32_t line,
+                                 int horizontal);
+int equalLineSegments(const CompactTable_LineSegment *a, const CompactTable_LineSegment *b);
+int32_t calculateNumberOfUniqueLineSegments(const CompactTable_LineSegment *lines, int32_t count);
+int createBorderFromLineSegments(CompactTable_BorderLine *entry, const CompactTable_LineSegment *lines, int32_t count);

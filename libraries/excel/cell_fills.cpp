@@ -1,0 +1,382 @@
+#include "libraries/excel/cell_fills.h"
+
+#include <string.h>
+
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+const CompactTable_XF NoXf = {};
+
+const CompactTable_XF *xfAt(const CompactTable *t, uint16_t x) {
+  if (t->workbook == nullptr || x >= t->workbook->xfCount) return &NoXf;
+  return &t->workbook->xfs[x];
+}
+
+void fromXf(CompactTable_Fill *f, const CompactTable_XF *xf) {
+  memcpy(f->background, xf->rgbBack, 4);
+  memcpy(f->foreground, xf->rgbFore, 4);
+  f->pattern = (int32_t)xf->fls;
+  f->backgroundIndex = xf->icvBack;
+  f->foregroundIndex = xf->icvFore;
+}
+
+uint32_t pack(const uint8_t c[4]) {
+  return (uint32_t)c[0] | (uint32_t)c[1] << 8 | (uint32_t)c[2] << 16 | (uint32_t)c[3] << 24;
+}
+
+const uint8_t *colourOf(const CompactTable *t, uint8_t index, const uint8_t *own) {
+  if (index == CompactTable_OwnColour) return own;
+  return t->workbook->palette[index < 56 ? index : 0];
+}
+
+} // namespace
+
+int CompactTable_Tbl_getFill(const CompactTable *, const CompactTable_CellAddress *, CompactTable_Fill *) {
+  // Sheets carry no table styles yet: no table area gives a fill.
+  return 0;
+}
+
+int CompactTable_getCellFillColour(const CompactTable *t, const CompactTable_CellAddress *a, CompactTable_Fill *fill) {
+  if (fill != nullptr) memset(fill, 0, sizeof *fill);
+  if (t == nullptr || a == nullptr || fill == nullptr) return 0;
+  fill->firstRow = a->row;
+  fill->firstColumn = a->column;
+  fromXf(fill, xfAt(t, CompactTable_getXfForCellAddress(t, a, nullptr)));
+  if (fill->pattern != 0) return 1;
+  return CompactTable_Tbl_getFill(t, a, fill);
+}
+
+uint32_t CompactTable_Fill_getRgb(const CompactTable *t, const CompactTable_Fill *fill) {
+  if (t == nullptr || fill == nullptr || t->workbook == nullptr) {
+    Edr_Style_Color c;
+    Edr_Style_setStandardColor(&c, 17);
+    uint8_t b[4] = {c.r, c.g, c.b, c.a};
+    return pack(b);
+  }
+  const uint8_t *fore = colourOf(t, fill->foregroundIndex, fill->foreground);
+  if (fill->pattern <= 1) return pack(fore);
+  const uint8_t *back = colourOf(t, fill->backgroundIndex, fill->background);
+  uint8_t mix[4] = {(uint8_t)((back[0] + fore[0]) / 2), (uint8_t)((back[1] + fore[1]) / 2),
+                    (uint8_t)((back[2] + fore[2]) / 2), (uint8_t)((back[3] + fore[3]) / 4)};
+  return pack(mix);
+}
+
+namespace {
+
+// Per row of the walk, which merge area covers each column (the first in
+// array order, as a scan finds it) and the largest default-run XF there;
+// both come from the areas and runs that span the row, painted over their
+// columns, so a row costs its width plus its areas' spans.
+struct RowIndex {
+  const CompactTable *t;
+  int32_t columns;
+  int32_t *owner;       // merge index + 1, 0 for none
+  uint16_t *runXf;      // largest run XF, 0 for none
+  int32_t *painted;     // columns painted in this row
+  int32_t paintedCount;
+  int32_t *merges;      // merge indexes by first row
+  int32_t *runs;        // run indexes by first row
+  int32_t nextMerge, nextRun;
+  int32_t *activeMerges, activeMergeCount;
+  int32_t *activeRuns, activeRunCount;
+};
+
+// Indexes ordered by first row (stable); the sources mostly come in row
+// order already, which this checks first.
+void sortByFirstRow(int32_t *order, int32_t n, const CompactTable *t, int merges) {
+  auto rowOf = [&](int32_t i) { return merges ? t->store->merges[i].firstRow : t->defaults->runs[i].firstRow; };
+  for (int32_t i = 0; i < n; i++) order[i] = i;
+  bool sorted = true;
+  for (int32_t i = 1; i < n && sorted; i++) sorted = rowOf(order[i - 1]) <= rowOf(order[i]);
+  if (sorted) return;
+  for (int32_t i = 1; i < n; i++)
+    for (int32_t j = i; j > 0 && rowOf(order[j - 1]) > rowOf(order[j]); j--) {
+      int32_t x = order[j];
+      order[j] = order[j - 1];
+      order[j - 1] = x;
+    }
+}
+
+void rowIndexFree(RowIndex *x) {
+  Pal_Mem_free(x->owner);
+  Pal_Mem_free(x->runXf);
+  Pal_Mem_free(x->painted);
+  Pal_Mem_free(x->merges);
+  Pal_Mem_free(x->runs);
+  Pal_Mem_free(x->activeMerges);
+  Pal_Mem_free(x->activeRuns);
+}
+
+int rowIndexInit(RowIndex *x, const CompactTable *t) {
+  memset(x, 0, sizeof *x);
+  x->t = t;
+  x->columns = t->sizes->columnCount;
+  int32_t m = t->store != nullptr ? t->store->mergeCount : 0;
+  int32_t r = t->defaults != nullptr ? t->defaults->count : 0;
+  size_t c = (size_t)(x->columns > 0 ? x->columns : 1);
+  x->owner = (int32_t *)Pal_Mem_calloc(c, sizeof(int32_t));
+  x->runXf = (uint16_t *)Pal_Mem_calloc(c, sizeof(uint16_t));
+  x->painted = (int32_t *)Pal_Mem_malloc(c * sizeof(int32_t));
+  x->merges = (int32_t *)Pal_Mem_malloc((size_t)(m > 0 ? m : 1) * sizeof(int32_t));
+  x->activeMerges = (int32_t *)Pal_Mem_malloc((size_t)(m > 0 ? m : 1) * sizeof(int32_t));
+  x->runs = (int32_t *)Pal_Mem_malloc((size_t)(r > 0 ? r : 1) * sizeof(int32_t));
+  x->activeRuns = (int32_t *)Pal_Mem_malloc((size_t)(r > 0 ? r : 1) * sizeof(int32_t));
+  if (x->owner == nullptr || x->runXf == nullptr || x->painted == nullptr || x->merges == nullptr ||
+      x->activeMerges == nullptr || x->runs == nullptr || x->activeRuns == nullptr) {
+    rowIndexFree(x);
+    return 1;
+  }
+  sortByFirstRow(x->merges, m, t, 1);
+  sortByFirstRow(x->runs, r, t, 0);
+  return 0;
+}
+
+int32_t clampColumn(int32_t c, int32_t columns) { return c < 0 ? 0 : c >= columns ? columns - 1 : c; }
+
+// Keeps the active lists in index order (first match in array order).
+void insertActive(int32_t *list, int32_t *count, int32_t index) {
+  int32_t i = *count;
+  while (i > 0 && list[i - 1] > index) {
+    list[i] = list[i - 1];
+    i--;
+  }
+  list[i] = index;
+  (*count)++;
+}
+
+void rowIndexEnter(RowIndex *x, int32_t row) {
+  const CompactTable *t = x->t;
+  for (int32_t i = 0; i < x->paintedCount; i++) {
+    x->owner[x->painted[i]] = 0;
+    x->runXf[x->painted[i]] = 0;
+  }
+  x->paintedCount = 0;
+  int32_t m = t->store != nullptr ? t->store->mergeCount : 0;
+  int32_t r = t->defaults != nullptr ? t->defaults->count : 0;
+  while (x->nextMerge < m && t->store->merges[x->merges[x->nextMerge]].firstRow <= row)
+    insertActive(x->activeMerges, &x->activeMergeCount, x->merges[x->nextMerge++]);
+  while (x->nextRun < r && t->defaults->runs[x->runs[x->nextRun]].firstRow <= row)
+    insertActive(x->activeRuns, &x->activeRunCount, x->runs[x->nextRun++]);
+  int32_t kept = 0;
+  for (int32_t i = 0; i < x->activeMergeCount; i++) {
+    const CompactTable_MergeArea &a = t->store->merges[x->activeMerges[i]];
+    if (a.lastRow < row) continue;
+    x->activeMerges[kept++] = x->activeMerges[i];
+    if (a.firstRow > row || a.lastColumn < 0 || a.firstColumn >= x->columns || a.firstColumn > a.lastColumn) continue;
+    for (int32_t c = clampColumn(a.firstColumn, x->columns), e = clampColumn(a.lastColumn, x->columns); c <= e; c++) {
+      if (x->owner[c] != 0) continue;
+      if (x->runXf[c] == 0) x->painted[x->paintedCount++] = c;
+      x->owner[c] = x->activeMerges[kept - 1] + 1;
+    }
+  }
+  x->activeMergeCount = kept;
+  kept = 0;
+  for (int32_t i = 0; i < x->activeRunCount; i++) {
+    const CompactTable_DefaultRun &d = t->defaults->runs[x->activeRuns[i]];
+    if (d.lastRow < row) continue;
+    x->activeRuns[kept++] = x->activeRuns[i];
+    if (d.firstRow > row || d.xf == 0 || d.lastColumn < 0 || d.firstColumn >= x->columns || d.firstColumn > d.lastColumn)
+      continue;
+    for (int32_t c = clampColumn(d.firstColumn, x->columns), e = clampColumn(d.lastColumn, x->columns); c <= e; c++) {
+      if (x->owner[c] == 0 && x->runXf[c] == 0) x->painted[x->paintedCount++] = c;
+      if (d.xf > x->runXf[c]) x->runXf[c] = d.xf;
+    }
+  }
+  x->activeRunCount = kept;
+}
+
+} // namespace
+
+int CompactTable_foreachFill(CompactTable *t, CompactTable_FillFn callback, void *data) {
+  if (t == nullptr || callback == nullptr || t->sizes == nullptr || t->sizes->rowsInUse <= 0) return 0;
+  RowIndex x;
+  if (rowIndexInit(&x, t) != 0) return 1;
+  const CompactTable_CellStore *st = t->store;
+  uint16_t defaultXf = t->workbook != nullptr ? t->workbook->defaultXf : 0;
+  int32_t cursor = 0;
+  int32_t rows = t->sizes->rowsInUse, columns = t->sizes->columnCount;
+  int result = 0, stopped = 0;
+  for (int32_t r = 0; r < rows && result == 0 && !stopped; r++) {
+    rowIndexEnter(&x, r);
+    for (int32_t c = 0; c < columns; c++) {
+      if ((r + c) % 256 == 0 && t->context != nullptr) {
+        result = Pal_Thread_testShutdown(t->context);
+        if (result != 0) break;
+      }
+      while (st != nullptr && cursor < st->count &&
+             (st->cells[cursor].row < r || (st->cells[cursor].row == r && st->cells[cursor].column < c)))
+        cursor++;
+      int onCell = st != nullptr && cursor < st->count && st->cells[cursor].row == r && st->cells[cursor].column == c;
+      uint16_t xf = onCell ? st->cells[cursor++].xfIndex : 0;
+      const CompactTable_MergeArea *area = x.owner[c] != 0 ? &st->merges[x.owner[c] - 1] : nullptr;
+      if (area != nullptr && (area->firstRow != r || area->firstColumn != c)) continue;
+      if (!onCell) xf = x.runXf[c] > defaultXf ? x.runXf[c] : defaultXf;
+      CompactTable_Fill fill = {};
+      CompactTable_CellAddress at = {r, c}, last;
+      fill.firstRow = r;
+      fill.firstColumn = c;
+      fromXf(&fill, xfAt(t, xf));
+      if (area != nullptr && (area->lastRow != r || area->lastColumn != c)) {
+        last = {area->lastRow, area->lastColumn};
+        fill.last = &last;
+      }
+      if (fill.pattern == 0 && !CompactTable_Tbl_getFill(t, &at, &fill)) continue;
+      int stop = 0;
+      result = callback(&fill, data, &stop);
+      stopped = stop != 0;
+      if (result != 0 || stopped) break;
+    }
+  }
+  rowIndexFree(&x);
+  return result;
+}
+
+namespace {
+
+struct Bin {
+  uint32_t best;
+  uint32_t distance;
+  uint32_t weight;
+  int used;
+};
+
+const uint8_t Levels[4] = {0x00, 0x80, 0xD0, 0xFF};
+
+int level(uint8_t v) { return v > 240 ? 3 : v > 176 ? 2 : v < 65 ? 0 : 1; }
+
+void addToBins(Bin *bins, const uint8_t c[4], uint32_t weight) {
+  int i = level(c[0]) << 4 | level(c[1]) << 2 | level(c[2]);
+  Bin &b = bins[i];
+  b.used = 1;
+  b.weight = b.weight > 0xFFFFFFFFu - weight ? 0xFFFFFFFFu : b.weight + weight;
+  int dr = c[0] - Levels[(i >> 4) & 3], dg = c[1] - Levels[(i >> 2) & 3], db = c[2] - Levels[i & 3];
+  uint32_t d = (uint32_t)((dr < 0 ? -dr : dr) + (dg < 0 ? -dg : dg) + (db < 0 ? -db : db));
+  if (d < b.distance) {
+    b.distance = d;
+    b.best = pack(c);
+  }
+}
+
+struct Gather {
+  const CompactTable *t;
+  uint32_t *out;
+  int n, max;
+  int overflow;
+  Bin *bins;
+};
+
+// The colours a fill shows: its foreground, and its background when patterned.
+int fillColours(const CompactTable *t, const CompactTable_Fill *f, const uint8_t *colours[2]) {
+  colours[0] = colourOf(t, f->foregroundIndex, f->foreground);
+  if (f->pattern < 2) return 1;
+  colours[1] = colourOf(t, f->backgroundIndex, f->background);
+  return 2;
+}
+
+int passA(const CompactTable_Fill *f, void *data, int *) {
+  auto *g = (Gather *)data;
+  const uint8_t *colours[2];
+  int k = fillColours(g->t, f, colours);
+  for (int i = 0; i < k; i++) {
+    uint32_t c = pack(colours[i]);
+    int seen = 0;
+    for (int j = 0; j < g->n && !seen; j++) seen = g->out[j] == c;
+    if (seen) continue;
+    if (g->n == g->max) {
+      g->n = 0;
+      g->overflow = 1;
+      return 1;
+    }
+    g->out[g->n++] = c;
+  }
+  return 0;
+}
+
+int passB(const CompactTable_Fill *f, void *data, int *) {
+  auto *g = (Gather *)data;
+  uint32_t weight = 1;
+  if (f->last != nullptr) {
+    uint64_t cells = (uint64_t)(f->last->row - f->firstRow + 1) * (uint64_t)(f->last->column - f->firstColumn + 1);
+    weight = cells > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)cells;
+  }
+  const uint8_t *colours[2];
+  int k = fillColours(g->t, f, colours);
+  for (int i = 0; i < k; i++) addToBins(g->bins, colours[i], weight);
+  return 0;
+}
+
+// Used bins' indexes, heaviest first (stable).
+int heaviest(const Bin *bins, int order[64]) {
+  int n = 0;
+  for (int i = 0; i < 64; i++)
+    if (bins[i].used) order[n++] = i;
+  for (int i = 1; i < n; i++)
+    for (int j = i; j > 0 && bins[order[j]].weight > bins[order[j - 1]].weight; j--) {
+      int x = order[j];
+      order[j] = order[j - 1];
+      order[j - 1] = x;
+    }
+  return n;
+}
+
+} // namespace
+
+int CompactTable_getFillColours(CompactTable *t, uint32_t **colours, int maximum, int *count) {
+  if (colours != nullptr) *colours = nullptr;
+  if (count != nullptr) *count = 0;
+  if (t == nullptr || colours == nullptr || count == nullptr || maximum <= 0 || t->workbook == nullptr) return 16;
+  auto *out = (uint32_t *)Pal_Mem_malloc((size_t)maximum * sizeof(uint32_t));
+  if (out == nullptr) return 1;
+  Bin bins[64];
+  for (Bin &b : bins) b = {0, 0xFFFFFFFFu, 0, 0};
+  Gather g = {t, out, 0, maximum, 0, bins};
+  int err = CompactTable_foreachFill(t, passA, &g);
+  if (err != 0 && err != 1) {
+    Pal_Mem_free(out);
+    return err;
+  }
+  if (!g.overflow && g.n == maximum) {
+    *colours = out;
+    *count = g.n;
+    return 0;
+  }
+  int n = 0;
+  int order[64];
+  if (g.overflow) {
+    err = CompactTable_foreachFill(t, passB, &g);
+    if (err != 0) {
+      Pal_Mem_free(out);
+      return err;
+    }
+    int used = heaviest(bins, order);
+    if (used > maximum) {
+      for (int i = 0; i < maximum; i++) out[n++] = bins[order[i]].best;
+    } else {
+      for (int i = 0; i < 64; i++)
+        if (bins[i].used) out[n++] = bins[i].best;
+    }
+  } else {
+    n = g.n;
+  }
+  if (n < maximum) {
+    if (!g.overflow)
+      for (int i = 0; i < g.n; i++) {
+        uint8_t c[4] = {(uint8_t)out[i], (uint8_t)(out[i] >> 8), (uint8_t)(out[i] >> 16), (uint8_t)(out[i] >> 24)};
+        addToBins(bins, c, 1);
+      }
+    for (int i = 0; i < 56; i++) addToBins(bins, t->workbook->palette[i], 1);
+    int used = heaviest(bins, order);
+    for (int i = 0; i < used && n < maximum; i++) {
+      uint32_t c = bins[order[i]].best;
+      int seen = 0;
+      for (int j = 0; j < n && !seen; j++) seen = out[j] == c;
+      if (!seen) out[n++] = c;
+    }
+  }
+  *colours = out;
+  *count = n;
+  return 0;
+}

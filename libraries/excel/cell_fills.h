@@ -1,0 +1,35 @@
+// Cell fills: the walk over a sheet's filled areas in address order, the
+// fill of one cell, and the one colour a fill shows.
+#pragma once
+
+#include "libraries/excel/compact_table.h"
+
+typedef struct CompactTable_Fill {
+  int32_t firstRow;
+  int32_t firstColumn;
+  CompactTable_CellAddress *last; // last cell of a merged area, else null
+  uint8_t background[4];
+  uint8_t foreground[4];
+  int32_t pattern; // 0 none, 1 solid, 2+ patterned
+  uint8_t backgroundIndex;
+  uint8_t foregroundIndex;
+} CompactTable_Fill;
+
+// fill is valid during the call only; a nonzero result ends the walk with
+// it, a nonzero *stop ends it after this area.
+typedef int (*CompactTable_FillFn)(const CompactTable_Fill *fill, void *data, int *stop);
+// Every filled area, row by row: 0, the callback's result, or the shutdown
+// code when the thread is asked to stop.
+int CompactTable_foreachFill(CompactTable *table, CompactTable_FillFn callback, void *data);
+// The fill of the address: 1 when it shows one, else 0.
+int CompactTable_getCellFillColour(const CompactTable *table, const CompactTable_CellAddress *address,
+                                   CompactTable_Fill *fill);
+// The fill's colour packed red in bits 0-7 up to alpha in 24-31.
+uint32_t CompactTable_Fill_getRgb(const CompactTable *table, const CompactTable_Fill *fill);
+// At most maximum distinct colours (packed as CompactTable_Fill_getRgb's
+// bytes red, green, blue, alpha) that stand for the sheet's fills, in a new
+// array owned by the caller. 0, or 1 out of memory (*colours null).
+int CompactTable_getFillColours(CompactTable *table, uint32_t **colours, int maximum, int *count);
+// The fill a table style gives the address: 1 and *fill replaced, or 0.
+int CompactTable_Tbl_getFill(const CompactTable *table, const CompactTable_CellAddress *address,
+                             CompactTable_Fill *fill);

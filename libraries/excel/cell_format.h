@@ -1,0 +1,72 @@
+// Cell formats: finding or appending the XF a cell needs, the sheet's sorted
+// list of typed cell values (CompactTable_CellFormat), and a cell's display
+// text made from its value by the number-format engine.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/excel/compact_table.h"
+
+// The cell-format lookup: the first XF equal to xf (the font reference and
+// the own format code take no part), else a new one. 0 and *index; 14 when
+// the list is full; 1 out of memory; 16 for a null argument.
+int getOrCreateXFi(CompactTable *sheet, const CompactTable_XF *xf, int *index);
+// Whether two XFs are equal for the cell-format lookup.
+int CompactTable_XF_isEqualFormat(const CompactTable_XF *a, const CompactTable_XF *b);
+
+// A zeroed record of the given value type at (row, column); a non-null text
+// is stored inside the record (shared-string index -1). Null out of memory.
+CompactTable_CellFormat *CompactTable_createCellFormat(int type, int32_t row, int32_t column, const uint16_t *text);
+// Where a record keeps a string of its own.
+const uint16_t *CompactTable_CellFormat_inlineText(const CompactTable_CellFormat *format);
+// Whether the record's string is its own, stored inside it.
+int CompactTable_CellFormat_hasOwnString(const CompactTable_CellFormat *format);
+
+// Gives the cell at the record's position its display text and XF. Without
+// create, a string record and a missing cell are left alone. 16 without a
+// context (for a value), 8 for a type that has no text, 1 out of memory.
+int formatCell(Kelda_Context *ctx, CompactTable_CellFormat *format, CompactTable *sheet, int create);
+struct CompactTable_FormatColumn {
+  Kelda_Context *ctx;
+  CompactTable *sheet;
+  int32_t column;
+};
+// Enumeration callback: formats the record again when it lies in the column.
+int formatCellCol(void *format, void *column);
+
+// Sets the value at the record's position (the record is taken over). Mode
+// 2 keeps an existing record's format and XF, mode 1 only a nonzero format,
+// mode 0 neither. *changed is 0 when an equal record was there.
+int CompactTable_setCellFormat(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellFormat *format, int mode,
+                               int *changed, int resize);
+// Puts the record (taken over) in the sorted list, creating it: a record at
+// the same position is replaced (overwritten in place unless either holds
+// its own string), an equal one leaves the list unchanged.
+int CompactTable_appendFormat(ArrayListPtr **list, CompactTable_CellFormat *format, int *changed);
+CompactTable_CellFormat *CompactTable_findCellFormat(const ArrayListPtr *list, const CompactTable_CellAddress *address);
+void CompactTable_sortFormats(ArrayListPtr *list);
+// Removes and frees the record at the address.
+void removeExistingFormat(ArrayListPtr *list, const CompactTable_CellAddress *address);
+void CompactTable_cleanupCellFormat(ArrayListPtr **list);
+
+// The six sides of a cell's border (bottom, top, left, right, the two
+// diagonals).
+typedef struct CompactTable_CellBorder {
+  uint8_t kind[6]; // palette index, or 240 for the colour beside it
+  uint8_t colour[6][4];
+  uint32_t style[6];
+} CompactTable_CellBorder;
+// Gives the cell (created when missing) an XF with these borders, then
+// rebuilds (immediate) or marks the four lines around it. 16 for a null
+// argument, 14 when the XF list is full, 1 out of memory.
+int CompactTable_setCellBorder(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                               const CompactTable_CellBorder *border, int immediate);
+int CompactTable_getCellBorder(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                               CompactTable_CellBorder *border);
+
+// Cell strings: release the cell's text (a shared string loses a reference,
+// its own text goes to the workbook's deleted strings), leaving it empty;
+// the second also frees the further runs.
+void destroyCellDataString(CompactTable_Workbook *workbook, CompactTable_CellData *cell);
+void clearAllCellDataStrings(CompactTable_Workbook *workbook, CompactTable_CellData *cell);
+void CompactTable_setCellDataSharedString(CompactTable_CellData *cell, int32_t index);

@@ -1,0 +1,454 @@
+#include "libraries/excel/numfmt/number_format.h"
+
+#include <string.h>
+
+#include "libraries/excel/compact_table.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_number.h"
+#include "libraries/platform/print/str_format.h"
+#include "libraries/platform/runtime/pal_maths.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+const double Epsilon = 2.220446049250313e-16;
+const double ZeroThreshold = 2.2250738585072014e-308;
+
+// Windows code page 1252 at 0x80-0x9F.
+const uint16_t msExtension[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
+                                  0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+
+// An 8-bit text bounded by its buffer: appends stop at size - 1.
+struct Text {
+  char *p;
+  int size;
+  int len;
+  void put(char c) {
+    if (len < size - 1) p[len++] = c;
+    p[len] = 0;
+  }
+  void puts(const char *s) {
+    for (; *s != 0; s++) put(*s);
+  }
+  void clear() {
+    len = 0;
+    if (size > 0) p[0] = 0;
+  }
+};
+
+int isFinite(double v) { return v == v && v - v == 0; }
+
+// 15 significant digits of |v| and its decimal exponent; the digits buffer
+// has room for a carry digit.
+struct Digits {
+  char d[17];
+  int exponent;
+};
+
+void getSignificantDigits(double v, Digits *g) {
+  char buf[40];
+  usnprintfchar(buf, sizeof buf, "%.14e", Pal_fabs(v));
+  int n = 0;
+  const char *p = buf;
+  for (; *p != 0 && *p != 'e' && n < 15; p++)
+    if (*p >= '0' && *p <= '9') g->d[n++] = *p;
+  while (n < 15) g->d[n++] = '0';
+  g->d[15] = g->d[16] = 0;
+  while (*p != 0 && *p != 'e') p++;
+  g->exponent = *p == 'e' ? (int)Pal_atol(p + 1) : 0;
+  if (g->exponent < -400 || g->exponent > 400) g->exponent = 0;
+  int zero = 1;
+  for (int i = 0; i < 15; i++) zero &= g->d[i] == '0';
+  if (zero) g->exponent = 0;
+}
+
+// Adds one at digit position last (carrying leftwards); a carry out of the
+// first digit puts '1' in front and raises the exponent.
+void roundSignificantDigitsString(Digits *g, int last) {
+  int i = last;
+  for (; i >= 0; i--) {
+    if (g->d[i] == '9') {
+      g->d[i] = '0';
+    } else {
+      g->d[i]++;
+      return;
+    }
+  }
+  memmove(g->d + 1, g->d, 14);
+  g->d[0] = '1';
+  g->exponent++;
+}
+
+char digitAt(const Digits *g, int i) { return i >= 0 && i < 15 ? g->d[i] : '0'; }
+
+// Flag 1: a sign for negatives; flag 2: the decimals show 15 significant digits.
+void toDecimal(Text *out, double v, int decimals, int flags) {
+  out->clear();
+  Digits g;
+  getSignificantDigits(v, &g);
+  if (flags & 2) decimals = g.exponent >= 15 ? 0 : 14 - g.exponent;
+  if (decimals < 0) decimals = 0;
+  if (decimals > out->size) decimals = out->size; // never more than can show
+  int at = g.exponent + decimals + 1;
+  if (at >= 0 && at <= 14 && g.d[at] >= '5') roundSignificantDigitsString(&g, at - 1);
+  if ((flags & 1) && v < 0) out->put('-');
+  if (g.exponent < 0) {
+    out->put('0');
+  } else {
+    for (int i = 0; i <= g.exponent && out->len < out->size - 1; i++) out->put(digitAt(&g, i));
+  }
+  if (decimals > 0) {
+    out->put('.');
+    for (int k = 1; k <= decimals && out->len < out->size - 1; k++) out->put(digitAt(&g, g.exponent + k));
+  }
+}
+
+void toScientific(Text *out, double v, int group, int decimals, int exponentDigits) {
+  out->clear();
+  Digits g;
+  getSignificantDigits(v, &g);
+  int e = g.exponent;
+  int c = e >= 0 ? e % group + 1 : (group + e % group) % group + 1;
+  int shown = e - c + 1;
+  int at = c + decimals;
+  if (at >= 0 && at <= 14 && g.d[at] >= '5') {
+    int before = g.exponent;
+    roundSignificantDigitsString(&g, at - 1);
+    if (g.exponent != before && ++c > group) {
+      c = 1;
+      shown += group;
+    }
+  }
+  if (v < 0) out->put('-');
+  for (int i = 0; i < c; i++) out->put(digitAt(&g, i));
+  out->put('.');
+  for (int k = 0; k < decimals; k++) out->put(digitAt(&g, c + k));
+  char exponent[16];
+  usnprintfchar(exponent, sizeof exponent, "E%+0*d", exponentDigits + 1, shown);
+  out->puts(exponent);
+}
+
+void removeTrailingZeros(Text *t) {
+  if (strchr(t->p, '.') == nullptr) return;
+  while (t->len > 0 && t->p[t->len - 1] == '0') t->p[--t->len] = 0;
+  if (t->len > 0 && t->p[t->len - 1] == '.') t->p[--t->len] = 0;
+}
+
+void removeZerosFromExpNumber(Text *t) {
+  char *e = strchr(t->p, 'E');
+  if (e == nullptr) return;
+  char *end = e;
+  while (end > t->p && end[-1] == '0') end--;
+  if (end > t->p && end[-1] == '.') end--;
+  size_t tail = strlen(e);
+  memmove(end, e, tail + 1);
+  t->len = (int)strlen(t->p);
+}
+
+void scientificStripped(Text *t, double v, int decimals) {
+  toScientific(t, v, 1, decimals, 2);
+  removeZerosFromExpNumber(t);
+}
+
+void decimalStripped(Text *t, double v, int decimals) {
+  toDecimal(t, v, decimals, 1);
+  removeTrailingZeros(t);
+}
+
+void fillHashes(Text *t, int n) {
+  t->clear();
+  for (int i = 0; i < n; i++) t->put('#');
+}
+
+void applyGeneralFormat(Text *t, double v, int width) {
+  t->clear();
+  double a = Pal_fabs(v);
+  if (a < ZeroThreshold) {
+    t->put('0');
+    return;
+  }
+  int neg = v < -ZeroThreshold;
+  if (width <= 0) {
+    if (a > 1e-15 && a < 1e21) {
+      toDecimal(t, v, 0, 3);
+      removeTrailingZeros(t);
+      if (t->len - neg < 20) return;
+    }
+    toScientific(t, v, 1, 14, 2);
+    removeZerosFromExpNumber(t);
+    return;
+  }
+  int n = width / 256;
+  if (n > (neg ? 12 : 11)) n = neg ? 12 : 11;
+  if (a > 1e-9 && a < 1) {
+    decimalStripped(t, v, 9);
+    if (t->len > n) {
+      int lead = 0;
+      while (lead < t->len && (t->p[lead] == '0' || t->p[lead] == '.' || t->p[lead] == '-')) lead++;
+      if (lead < n) {
+        int d = n - neg - 2;
+        decimalStripped(t, v, d > 0 ? d : 0);
+      } else {
+        scientificStripped(t, v, 5);
+      }
+    }
+  } else if (a >= 1 && a < 1e21) {
+    decimalStripped(t, v, 9);
+    if (t->len > n) {
+      const char *point = strchr(t->p, '.');
+      int c = point != nullptr ? (int)(point - t->p) : t->len;
+      decimalStripped(t, v, c < n ? n - c - 1 : 0);
+    }
+  } else {
+    scientificStripped(t, v, 5);
+  }
+  if (t->len <= n) return;
+  int k = n - neg;
+  k = k == 5 ? 0 : k - 6;
+  for (; k >= 0; k--) {
+    scientificStripped(t, v, k);
+    if (t->len <= n) return;
+  }
+  fillHashes(t, n);
+}
+
+void printFractionFormat(Text *t, double v, int limit) {
+  t->clear();
+  char buf[64];
+  double whole = 0;
+  double x = Pal_fabs(Pal_modf(v, &whole));
+  double tol = 1.0 / (limit + 1);
+  if (x - tol < Epsilon || 1 - x - tol < Epsilon || !(x - tol > Epsilon)) {
+    usnprintfchar(buf, sizeof buf, "%.0f", v);
+    t->puts(buf);
+    return;
+  }
+  int num = 0, den = 1;
+  double inv = 1 / x;
+  int a = (int)(uint16_t)Pal_floor(inv);
+  if (a < limit) {
+    int prevNum = 0, prevDen = 1; // the convergent before (0/1)
+    num = 1;
+    den = a;
+    double r = inv - a;
+    while (r - tol > Epsilon && r > 0) {
+      double next = 1 / r;
+      int q = (int)(uint16_t)Pal_floor(next);
+      int64_t nd = (int64_t)q * den + prevDen;
+      if (nd >= limit) break;
+      int nn = q * num + prevNum;
+      prevNum = num;
+      prevDen = den;
+      num = nn;
+      den = (int)nd;
+      r = next - q;
+    }
+  }
+  if (num == 0) {
+    usnprintfchar(buf, sizeof buf, "%.0f", v);
+  } else if (Pal_fabs(v) - 1 > Epsilon) {
+    usnprintfchar(buf, sizeof buf, "%.0f %2d/%d", whole, num, den);
+  } else if (v >= Epsilon) {
+    usnprintfchar(buf, sizeof buf, " %2d/%d", num, den);
+  } else {
+    usnprintfchar(buf, sizeof buf, " - %2d/%d", num, den);
+  }
+  t->puts(buf);
+}
+
+int localeIs(const char *locale, const char *name) {
+  return locale != nullptr && Ustring_strcasecmp(locale, name) == 0;
+}
+
+void replaceFakeUnicode(uint16_t *s, const char *locale) {
+  if (s == nullptr) return;
+  int japanese = localeIs(locale, "ja-jp");
+  for (; *s != 0; s++) {
+    if (japanese && *s == '\\')
+      *s = 0xA5;
+    else if (*s >= 0x80 && *s <= 0x9F)
+      *s = msExtension[*s - 0x80];
+  }
+}
+
+// Widens byte by byte (ISO-8859-1), at most limit characters.
+uint16_t *toUnicode(const char *s, int limit) {
+  int n = (int)strlen(s);
+  if (limit > 0 && n > limit) n = limit;
+  auto *out = (uint16_t *)Pal_Mem_malloc(((size_t)n + 1) * sizeof(uint16_t));
+  if (out == nullptr) return nullptr;
+  for (int i = 0; i < n; i++) out[i] = (uint8_t)s[i];
+  out[n] = 0;
+  return out;
+}
+
+int give(DataFormatResult *result, const char *text, int limit) {
+  result->text = toUnicode(text, limit);
+  return result->text == nullptr ? 1 : 0;
+}
+
+int cnvUnicode(const DataFormatRequest *rq, DataFormatResult *result, Text *work) {
+  int limit = rq->bufferSize;
+  switch (rq->kind) {
+  case DataFormat_Bool:
+    return give(result, *(const int32_t *)rq->value ? "TRUE" : "FALSE", limit);
+  case DataFormat_Int:
+    if (rq->columnWidth == -1) {
+      char buf[16];
+      usnprintfchar(buf, sizeof buf, "%d", *(const int32_t *)rq->value);
+      return give(result, buf, limit);
+    }
+    applyGeneralFormat(work, (double)*(const int32_t *)rq->value, rq->columnWidth);
+    return give(result, work->p, limit);
+  case DataFormat_Number: {
+    char small[32];
+    Text t = {small, work->size < 32 ? work->size : 32, 0};
+    applyGeneralFormat(&t, *(const double *)rq->value, rq->columnWidth);
+    return give(result, small, limit);
+  }
+  case DataFormat_Error:
+    return give(result, (const char *)rq->value, limit);
+  case DataFormat_String: {
+    const auto *s = (const CompactTable_SharedString *)rq->value;
+    result->text = s->text;
+    result->words[0] = s->runCount;
+    result->words[1] = (uintptr_t)s->runs;
+    replaceFakeUnicode(s->text, rq->locale);
+    return 0;
+  }
+  case DataFormat_Array:
+    return give(result, "array type", limit);
+  default:
+    return give(result, "unsupport", limit);
+  }
+}
+
+// The colour flag of the section a number uses.
+int sectionColour(const uint16_t *code, double v) {
+  if (code == nullptr) return 0;
+  int section = v > 0 ? 0 : v < 0 ? 1 : 2;
+  CompactTable_getFormattingStringSection(&code, section);
+  return CompactTable_getFormatColor(code, nullptr);
+}
+
+} // namespace
+
+int CompactTable_decodeXLSDataFormat(const DataFormatRequest *rq, DataFormatResult *result) {
+  if (result != nullptr) memset(result, 0, sizeof *result);
+  if (rq == nullptr || result == nullptr || (rq->value == nullptr && rq->kind != DataFormat_Empty &&
+                                             rq->kind != DataFormat_Nothing))
+    return 16;
+  if (rq->kind == DataFormat_Empty || rq->kind == DataFormat_Nothing) return 0;
+  int size = rq->bufferSize > 1 ? rq->bufferSize : 2;
+  char *buffer = (char *)Pal_Mem_malloc((size_t)size);
+  if (buffer == nullptr) return 1;
+  Text work = {buffer, size, 0};
+  work.clear();
+  int err = 0;
+  int limit = rq->bufferSize;
+  if (rq->kind != DataFormat_Int && rq->kind != DataFormat_Number) {
+    err = cnvUnicode(rq, result, &work);
+    Pal_Mem_free(buffer);
+    return err;
+  }
+  double v = rq->kind == DataFormat_Int ? (double)*(const int32_t *)rq->value : *(const double *)rq->value;
+  if (!isFinite(v)) {
+    err = give(result, "#NUM!", limit);
+  } else if (!(rq->displayFlags & 1) && Pal_fabs(v) < ZeroThreshold) {
+    err = give(result, " ", limit);
+  } else {
+    switch (rq->formatIndex) {
+    case 9:
+    case 10:
+      toDecimal(&work, v * 100, rq->formatIndex == 9 ? 0 : 2, 1);
+      work.put('%');
+      err = give(result, work.p, limit);
+      break;
+    case 11:
+      toScientific(&work, v, 1, 2, 2);
+      err = give(result, work.p, limit);
+      break;
+    case 12:
+    case 13:
+      printFractionFormat(&work, v, rq->formatIndex == 12 ? 10 : 100);
+      err = give(result, work.p, limit);
+      break;
+    case 48:
+      toScientific(&work, v, 3, 1, 1);
+      err = give(result, work.p, limit);
+      break;
+    default: {
+      // Codes read through the custom-code interpreter and the date and time
+      // codes show as General until those arrive; the colour a section
+      // names is already reported.
+      int custom = rq->formatIndex != 0 && rq->formatIndex != 49;
+      err = cnvUnicode(rq, result, &work);
+      if (err == 0 && custom) result->colour = sectionColour(rq->formatCode, v);
+      break;
+    }
+    }
+  }
+  Pal_Mem_free(buffer);
+  return err;
+}
+
+int CompactTable_getFmtSectionFromCellValue(const void *value, int kind) {
+  if (kind == DataFormat_Bool || kind == DataFormat_String) return 3;
+  if ((kind != DataFormat_Int && kind != DataFormat_Number) || value == nullptr) return 4;
+  double v = kind == DataFormat_Int ? (double)*(const int32_t *)value : *(const double *)value;
+  return v > 0 ? 0 : v < 0 ? 1 : 2;
+}
+
+void CompactTable_getFormattingStringSection(const uint16_t **format, int section) {
+  if (format == nullptr || *format == nullptr || **format == 0 || section == 0) return;
+  const uint16_t *p = *format;
+  for (int seen = 0; *p != 0; p++) {
+    if (*p == ';' && ++seen == section) {
+      *format = p + 1;
+      return;
+    }
+  }
+}
+
+int CompactTable_getFormatColor(const uint16_t *section, Edr_Style_Color *colour) {
+  if (section == nullptr) return 0;
+  const uint16_t *bracket = nullptr, *semi = nullptr;
+  for (const uint16_t *p = section; *p != 0; p++) {
+    if (*p == '[' && bracket == nullptr) bracket = p;
+    if (*p == ';' && semi == nullptr) semi = p;
+  }
+  if (bracket == nullptr || (semi != nullptr && semi < bracket)) return 0;
+  int standard = -1;
+  switch (bracket[1]) {
+  case 'B':
+    if (bracket[2] == 0) return 0;
+    standard = bracket[3] == 'u' || bracket[3] == 'U' ? 2 : 1;
+    break;
+  case 'C': standard = 0; break;
+  case 'G': standard = 6; break;
+  case 'M': standard = 3; break;
+  case 'R': standard = 12; break;
+  case 'W': standard = 16; break;
+  case 'Y': standard = 15; break;
+  default: return 0;
+  }
+  if (colour != nullptr) Edr_Style_setStandardColor(colour, standard);
+  return 1;
+}
+
+void CompactTable_locateStyleIndex(const CompactTable *sheet, const Edr_StyleRule *rule, uint16_t *index) {
+  if (sheet == nullptr || index == nullptr || sheet->workbook == nullptr || sheet->workbook->cellRules == nullptr)
+    return;
+  const CompactTable_CellRules *rules = sheet->workbook->cellRules;
+  for (uint16_t i = 0; i < rules->count; i++) {
+    if (Edr_StyleRule_areRulesEqual(rules->rules[i], rule)) {
+      *index = i;
+      return;
+    }
+  }
+  *index = rules->count;
+}

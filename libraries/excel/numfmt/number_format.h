@@ -1,0 +1,56 @@
+// The number-format engine: a cell value and a spreadsheet number-format
+// code become display text. Callers fill a request and call
+// CompactTable_decodeXLSDataFormat; small helpers pick a code's section by
+// the sign of a value and read the colour a section names.
+#pragma once
+
+#include <stdint.h>
+
+typedef struct Kelda_Context Kelda_Context;
+typedef struct Edr_Style_Color Edr_Style_Color;
+typedef struct CompactTable CompactTable;
+struct Edr_StyleRule;
+
+enum {
+  DataFormat_Empty = 0,
+  DataFormat_Bool = 1,
+  DataFormat_Int = 2,
+  DataFormat_Number = 3,
+  DataFormat_Error = 4,
+  DataFormat_String = 5,
+  DataFormat_Array = 7,
+  DataFormat_Nothing = 8
+};
+
+typedef struct DataFormatRequest {
+  uint16_t formatIndex;
+  const uint16_t *formatCode; // may be null
+  int32_t kind;               // DataFormat_*
+  const void *value;          // int32_t (Bool, Int), double (Number), 8-bit text (Error),
+                              // CompactTable_SharedString (String)
+  int32_t displayFlags;       // bit 0 show zero values, bit 1 the 1904 date system
+  Kelda_Context *context;
+  int32_t columnWidth; // 1/256 character; -1 plain integers in General
+  const char *locale;  // "ja-jp" ...
+  int32_t bufferSize;  // working buffers and the longest result in characters
+} DataFormatRequest;
+
+typedef struct DataFormatResult {
+  uint16_t *text;      // owned by the caller, except for string values (the cell's own)
+  uintptr_t words[2];  // string values: the run count and the runs
+  int32_t colour;      // 1 when the section used names a colour
+} DataFormatResult;
+
+// 0 and the text; 16 for a missing request, result or value; 1 out of memory.
+int CompactTable_decodeXLSDataFormat(const DataFormatRequest *request, DataFormatResult *result);
+// 3 text section (Bool, String); 0 positive, 1 negative, 2 zero (Int,
+// Number); 4 none.
+int CompactTable_getFmtSectionFromCellValue(const void *value, int kind);
+// Moves *format past the section-th ';' when it has that many sections.
+void CompactTable_getFormattingStringSection(const uint16_t **format, int section);
+// 1 when the section starts with a colour bracket, setting colour (when
+// given) to that standard colour.
+int CompactTable_getFormatColor(const uint16_t *section, Edr_Style_Color *colour);
+// The index of the first rule of the workbook's cell-rule list equal to rule,
+// else the list's count; nothing written without a list.
+void CompactTable_locateStyleIndex(const CompactTable *sheet, const struct Edr_StyleRule *rule, uint16_t *index);

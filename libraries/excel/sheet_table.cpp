@@ -1,0 +1,671 @@
+// The sheet table: life cycle, cells, default runs, merges, attached objects,
+// the content array and cell-address arithmetic.
+#include <string.h>
+
+#include "libraries/excel/compact_table.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/strings/containers/arraylist.h"
+
+namespace {
+
+const int32_t CellMargin = 3494;
+
+int growTo(void **array, int32_t *capacity, int64_t need, size_t size) {
+  if (need <= *capacity) return 0;
+  if (need > 0x7FFFFFFF) return 1;
+  int64_t cap = *capacity < 8 ? 8 : *capacity;
+  while (cap < need) cap *= 2;
+  if (cap > 0x7FFFFFFF) cap = 0x7FFFFFFF;
+  void *p = Pal_Mem_realloc(*array, (size_t)cap * size);
+  if (p == nullptr) return 1;
+  *array = p;
+  *capacity = (int32_t)cap;
+  return 0;
+}
+
+int compareRowColumn(int32_t r1, int32_t c1, int32_t r2, int32_t c2) {
+  if (r1 != r2) return r1 < r2 ? -1 : 1;
+  if (c1 != c2) return c1 < c2 ? -1 : 1;
+  return 0;
+}
+
+void freeCellRuns(CompactTable_CellData *cell) {
+  if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+  for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
+    CompactTable_CellData *next = run->nextRun;
+    if (run->type != CompactTable_CellType_SharedString) Pal_Mem_free(run->text);
+    Pal_Mem_free(run);
+    run = next;
+  }
+}
+
+int hasBorder(const CompactTable_XF *xf) {
+  if (xf == nullptr) return 0;
+  for (int i = 0; i < 6; i++)
+    if (xf->borderStyle[i] != CompactTable_Line_None && xf->borderStyle[i] != CompactTable_Line_Grid) return 1;
+  return 0;
+}
+
+// Over slot addresses, as the pointer lists compare.
+int entryCompare(const void *a, const void *b) {
+  auto *x = *(const CompactTable_ContentEntry *const *)a;
+  auto *y = *(const CompactTable_ContentEntry *const *)b;
+  return compareRowColumn(x->row, x->column, y->row, y->column);
+}
+
+// The content entry at (row, column), added in its place when missing.
+int contentEntryAt(ArrayListPtr *list, int32_t row, int32_t column, CompactTable_ContentEntry **out) {
+  CompactTable_ContentEntry key = {row, column, nullptr, nullptr, nullptr};
+  const CompactTable_ContentEntry *keySlot = &key;
+  void *found = nullptr;
+  ArrayListPtr_findSorted(list, entryCompare, &keySlot, &found);
+  if (found != nullptr) {
+    *out = (CompactTable_ContentEntry *)found;
+    return 0;
+  }
+  auto *e = (CompactTable_ContentEntry *)Pal_Mem_calloc(1, sizeof(CompactTable_ContentEntry));
+  if (e == nullptr) return 1;
+  e->row = row;
+  e->column = column;
+  int err = ArrayListPtr_addSorted(list, entryCompare, e);
+  if (err != 0) {
+    Pal_Mem_free(e);
+    return err;
+  }
+  *out = e;
+  return 0;
+}
+
+// Points the content entry of each record's address at the record.
+template <typename Record>
+int placeRecords(ArrayListPtr *content, ArrayListPtr *records, int backwards, Record *CompactTable_ContentEntry::*slot) {
+  int n = ArrayListPtr_size(records);
+  for (int k = 0; k < n; k++) {
+    void *r = nullptr;
+    ArrayListPtr_get(records, backwards ? n - 1 - k : k, &r);
+    auto *record = (Record *)r;
+    CompactTable_ContentEntry *e = nullptr;
+    int err = contentEntryAt(content, record->row, record->column, &e);
+    if (err != 0) return err;
+    e->*slot = record;
+  }
+  return 0;
+}
+
+} // namespace
+
+/* ---- life cycle ---- */
+
+CompactTable_TableSizes *CompactTable_createTableSizes(int32_t rows, int32_t columns, int32_t charWidth) {
+  if (rows < 0 || columns < 0) return nullptr;
+  auto *s = (CompactTable_TableSizes *)Pal_Mem_calloc(1, sizeof(CompactTable_TableSizes));
+  if (s == nullptr) return nullptr;
+  s->rowCount = s->rowsInUse = rows;
+  s->columnCount = columns;
+  s->defaultRowHeight = 13653;
+  s->defaultColumnChars = 8;
+  s->charWidth = charWidth;
+  s->defaultColumnWidth = (int32_t)((int64_t)charWidth * 8 * 256 / 256) + CellMargin;
+  s->columnChars = (uint16_t *)Pal_Mem_malloc((size_t)(columns > 0 ? columns : 1) * sizeof(uint16_t));
+  s->columnWidths = (int32_t *)Pal_Mem_malloc((size_t)(columns > 0 ? columns : 1) * sizeof(int32_t));
+  s->rowBottoms = (int64_t *)Pal_Mem_malloc((size_t)(rows > 0 ? rows : 1) * sizeof(int64_t));
+  if (s->columnChars == nullptr || s->columnWidths == nullptr || s->rowBottoms == nullptr) {
+    CompactTable_destroyTableSizes(&s);
+    return nullptr;
+  }
+  for (int32_t c = 0; c < columns; c++) {
+    s->columnChars[c] = 8 * 256;
+    s->columnWidths[c] = s->defaultColumnWidth;
+    s->totalWidth += s->defaultColumnWidth;
+  }
+  for (int32_t r = 0; r < rows; r++) {
+    s->totalHeight += s->defaultRowHeight;
+    s->rowBottoms[r] = s->totalHeight;
+  }
+  return s;
+}
+
+void CompactTable_destroyTableSizes(CompactTable_TableSizes **sizes) {
+  if (sizes == nullptr || *sizes == nullptr) return;
+  Pal_Mem_free((*sizes)->columnChars);
+  Pal_Mem_free((*sizes)->rowBottoms);
+  Pal_Mem_free((*sizes)->columnWidths);
+  Pal_Mem_free(*sizes);
+  *sizes = nullptr;
+}
+
+int CompactTable_create(CompactTable_TableSizes **sizes, CompactTable **table) {
+  if (table != nullptr) *table = nullptr;
+  if (sizes == nullptr || *sizes == nullptr || table == nullptr) return 1;
+  CompactTable_TableSizes *s = *sizes;
+  *sizes = nullptr;
+  auto *t = (CompactTable *)Pal_Mem_calloc(1, sizeof(CompactTable));
+  if (t == nullptr) {
+    CompactTable_destroyTableSizes(&s);
+    return 1;
+  }
+  t->sizes = s;
+  t->context = Pal_Thread_context(nullptr);
+  t->borders = (CompactTable_BorderLists *)Pal_Mem_calloc(1, sizeof(CompactTable_BorderLists));
+  if (t->borders != nullptr) {
+    t->borders->vertical =
+        (CompactTable_BorderLine *)Pal_Mem_calloc((size_t)s->columnCount + 1, sizeof(CompactTable_BorderLine));
+    t->borders->horizontal =
+        (CompactTable_BorderLine *)Pal_Mem_calloc((size_t)s->rowCount + 1, sizeof(CompactTable_BorderLine));
+  }
+  t->store = (CompactTable_CellStore *)Pal_Mem_calloc(1, sizeof(CompactTable_CellStore));
+  t->defaults = (CompactTable_DefaultRuns *)Pal_Mem_calloc(1, sizeof(CompactTable_DefaultRuns));
+  if (t->borders == nullptr || t->borders->vertical == nullptr || t->borders->horizontal == nullptr ||
+      t->store == nullptr || t->defaults == nullptr) {
+    CompactTable_destroy(t);
+    return 1;
+  }
+  *table = t;
+  return 0;
+}
+
+void CompactTable_destroy(CompactTable *t) {
+  if (t == nullptr) return;
+  if (t->store != nullptr) {
+    Pal_Mem_free(t->store->merges);
+    for (int32_t i = 0; i < t->store->count; i++) freeCellRuns(&t->store->cells[i]);
+    Pal_Mem_free(t->store->cells);
+    Pal_Mem_free(t->store);
+  }
+  if (t->borders != nullptr) {
+    if (t->borders->vertical != nullptr && t->sizes != nullptr)
+      for (int64_t i = 0; i <= t->sizes->columnCount; i++) Pal_Mem_free(t->borders->vertical[i].segments);
+    if (t->borders->horizontal != nullptr && t->sizes != nullptr)
+      for (int64_t i = 0; i <= t->sizes->rowCount; i++) Pal_Mem_free(t->borders->horizontal[i].segments);
+    Pal_Mem_free(t->borders->vertical);
+    Pal_Mem_free(t->borders->horizontal);
+    Pal_Mem_free(t->borders);
+  }
+  if (t->defaults != nullptr) {
+    Pal_Mem_free(t->defaults->runs);
+    Pal_Mem_free(t->defaults);
+  }
+  ArrayListPtr_destroy(&t->formulas);
+  ArrayListPtr_destroy(&t->cellFormats);
+  for (CompactTable_AttachedKind *k = t->attached; k != nullptr;) {
+    CompactTable_AttachedKind *nextKind = k->next;
+    for (CompactTable_AttachedObject *o = k->first; o != nullptr;) {
+      CompactTable_AttachedObject *next = o->next;
+      if (k->kind != nullptr) k->kind(o);
+      Pal_Mem_free(o);
+      o = next;
+    }
+    Pal_Mem_free(k);
+    k = nextKind;
+  }
+  CompactTable_Workbook_removeTable(t);
+  CompactTable_destroyTableSizes(&t->sizes);
+  ArrayListPtr_destroy(&t->content);
+  Pal_Mem_free(t);
+}
+
+void CompactTable_setColumnWidths(CompactTable *t) {
+  if (t == nullptr || t->sizes == nullptr || t->sizes->charWidth <= 0) return;
+  CompactTable_TableSizes *s = t->sizes;
+  s->totalWidth = 0;
+  for (int32_t c = 0; c < s->columnCount; c++) {
+    s->columnWidths[c] = (int32_t)((int64_t)s->charWidth * s->columnChars[c] / 256) + CellMargin;
+    s->totalWidth += s->columnWidths[c];
+  }
+}
+
+/* ---- cells ---- */
+
+int32_t CompactTable_findIndexForCell(const CompactTable *t, const CompactTable_CellAddress *a) {
+  if (t == nullptr || a == nullptr || t->store == nullptr) return 0;
+  int32_t low = 0, high = t->store->count;
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    const CompactTable_CellData *c = &t->store->cells[mid];
+    int cmp = compareRowColumn(c->row, c->column, a->row, a->column);
+    if (cmp == 0) return mid;
+    if (cmp < 0)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+CompactTable_CellData *CompactTable_getCellAtAddress(CompactTable *t, const CompactTable_CellAddress *a, int create) {
+  if (t == nullptr || a == nullptr || t->store == nullptr) return nullptr;
+  CompactTable_CellStore *st = t->store;
+  int32_t i = CompactTable_findIndexForCell(t, a);
+  if (i < st->count && st->cells[i].row == a->row && st->cells[i].column == a->column) return &st->cells[i];
+  if (!create) return nullptr;
+  uint16_t xf = CompactTable_getXfForCellAddress(t, a, nullptr);
+  if (growTo((void **)&st->cells, &st->capacity, (int64_t)st->count + 1, sizeof(CompactTable_CellData)) != 0)
+    return nullptr;
+  memmove(&st->cells[i + 1], &st->cells[i], (size_t)(st->count - i) * sizeof(CompactTable_CellData));
+  st->count++;
+  CompactTable_CellData *c = &st->cells[i];
+  memset(c, 0, sizeof *c);
+  c->row = a->row;
+  c->column = a->column;
+  c->type = CompactTable_CellType_Empty;
+  c->sharedString = -1;
+  c->xfIndex = c->ruleIndex = xf;
+  return c;
+}
+
+namespace {
+int formatRowCompare(const void *key, const void *element) {
+  int32_t row = *(const int32_t *)key;
+  int32_t r = ((const CompactTable_CellFormat *)element)->row;
+  return row < r ? -1 : row > r ? 1 : 0;
+}
+} // namespace
+
+int CompactTable_rowExists(const CompactTable *t, int32_t row) {
+  if (t == nullptr) return 0;
+  if (t->store != nullptr && t->store->count > 0) {
+    CompactTable_CellAddress a = {row, INT32_MIN};
+    int32_t i = CompactTable_findIndexForCell(t, &a);
+    if (i < t->store->count && t->store->cells[i].row == row) return 1;
+  }
+  int n = ArrayListPtr_size(t->cellFormats);
+  int low = 0, high = n;
+  while (low < high) {
+    int mid = low + (high - low) / 2;
+    void *e = nullptr;
+    ArrayListPtr_get(t->cellFormats, mid, &e);
+    int cmp = formatRowCompare(&row, e);
+    if (cmp == 0) return 1;
+    if (cmp > 0)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return 0;
+}
+
+uint16_t CompactTable_getDefaultXfForCellAddress(const CompactTable *t, const CompactTable_CellAddress *a) {
+  uint16_t best = t != nullptr && t->workbook != nullptr ? t->workbook->defaultXf : 0;
+  if (t == nullptr || a == nullptr || t->defaults == nullptr) return best;
+  for (int32_t i = 0; i < t->defaults->count; i++) {
+    const CompactTable_DefaultRun *r = &t->defaults->runs[i];
+    if (a->row >= r->firstRow && a->row <= r->lastRow && a->column >= r->firstColumn && a->column <= r->lastColumn &&
+        r->xf > best)
+      best = r->xf;
+  }
+  return best;
+}
+
+uint16_t CompactTable_getXfForCellAddress(const CompactTable *t, const CompactTable_CellAddress *a,
+                                          CompactTable_CellData **cell) {
+  if (cell != nullptr) *cell = nullptr;
+  if (t == nullptr || a == nullptr) return 0;
+  if (a->row == -1 || a->column == -1) return t->workbook != nullptr ? t->workbook->defaultXf : 0;
+  CompactTable_CellData *c = CompactTable_getCellAtAddress((CompactTable *)t, a, 0);
+  if (cell != nullptr) *cell = c;
+  return c != nullptr ? c->xfIndex : CompactTable_getDefaultXfForCellAddress(t, a);
+}
+
+int CompactTable_addDefaultCellInfo(CompactTable *t, const CompactTable_DefaultRun *run) {
+  if (t == nullptr || run == nullptr || t->defaults == nullptr) return 16;
+  CompactTable_DefaultRuns *d = t->defaults;
+  if (d->count > 0) {
+    CompactTable_DefaultRun *last = &d->runs[d->count - 1];
+    if (last->xf == run->xf) {
+      if (last->firstRow == run->firstRow && last->lastRow == run->lastRow && run->firstColumn == last->lastColumn + 1) {
+        last->lastColumn = run->lastColumn;
+        return 0;
+      }
+      if (last->firstColumn == run->firstColumn && last->lastColumn == run->lastColumn &&
+          run->firstRow == last->lastRow + 1) {
+        last->lastRow = run->lastRow;
+        return 0;
+      }
+    }
+  }
+  if (growTo((void **)&d->runs, &d->capacity, (int64_t)d->count + 1, sizeof(CompactTable_DefaultRun)) != 0) return 1;
+  d->runs[d->count++] = *run;
+  return 0;
+}
+
+CompactTable_XF *CompactTable_getXfAtAddress(const CompactTable *t, const CompactTable_CellAddress *a) {
+  if (t == nullptr || t->workbook == nullptr) return nullptr;
+  uint16_t xf = CompactTable_getXfForCellAddress(t, a, nullptr);
+  return xf < t->workbook->xfCount ? &t->workbook->xfs[xf] : nullptr;
+}
+
+namespace {
+int horizontalAlignment(const CompactTable *t, uint16_t xf) {
+  if (t->workbook == nullptr || xf >= t->workbook->xfCount) return 0;
+  return t->workbook->xfs[xf].grbit2 & 7;
+}
+} // namespace
+
+CompactTable_CellData *CompactTable_lookupLastCenterAtSelection(const CompactTable *t, int32_t index) {
+  if (t == nullptr || t->store == nullptr || index < 0 || index >= t->store->count) return nullptr;
+  const CompactTable_CellStore *st = t->store;
+  int32_t i = index;
+  if (horizontalAlignment(t, st->cells[i].xfIndex) != 6) return &st->cells[i];
+  while (i + 1 < st->count) {
+    const CompactTable_CellData *n = &st->cells[i + 1];
+    if (n->row != st->cells[i].row || n->column != st->cells[i].column + 1 || n->type != CompactTable_CellType_Empty ||
+        horizontalAlignment(t, n->xfIndex) != 6)
+      break;
+    i++;
+  }
+  return &st->cells[i];
+}
+
+int CompactTable_getRawRotation(const CompactTable *t, const CompactTable_CellAddress *a) {
+  return CompactTable_XF_getRotationAngle(CompactTable_getXfAtAddress(t, a));
+}
+
+int CompactTable_getFillRotation(const CompactTable *t, const CompactTable_CellAddress *a, int mode, int *rotation) {
+  if (rotation != nullptr) *rotation = 0;
+  if (t == nullptr || a == nullptr || rotation == nullptr) return 16;
+  const CompactTable_XF *xf = CompactTable_getXfAtAddress(t, a);
+  int lookLeft = mode == 1 || mode == 2;
+  if (hasBorder(xf)) {
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress((CompactTable *)t, a, 0);
+    if (cell != nullptr && cell->type != CompactTable_CellType_Empty && !CompactTable_isMergedCell(t, a)) {
+      int r = CompactTable_XF_getRotationAngle(xf);
+      if (mode == 2 && (r == 90 || r == -90)) r = 0;
+      if (r != 0) {
+        *rotation = r;
+        return 0;
+      }
+    }
+  } else if (mode != 2) {
+    return 0;
+  }
+  if (lookLeft && a->column != 0) {
+    CompactTable_CellAddress left = {a->row, a->column - 1};
+    return CompactTable_getFillRotation(t, &left, 0, rotation);
+  }
+  return 0;
+}
+
+/* ---- merges ---- */
+
+int CompactTable_addMergeArea(CompactTable *t, const CompactTable_MergeArea *area) {
+  if (t == nullptr || area == nullptr || t->store == nullptr) return 16;
+  CompactTable_CellStore *st = t->store;
+  if (st->mergeCount == 0xFFFF) return 14;
+  if (growTo((void **)&st->merges, &st->mergeCapacity, (int64_t)st->mergeCount + 1, sizeof(CompactTable_MergeArea)) != 0)
+    return 1;
+  st->merges[st->mergeCount++] = *area;
+  return 0;
+}
+
+namespace {
+const CompactTable_MergeArea *mergeOf(const CompactTable *t, const CompactTable_CellAddress *a) {
+  if (t == nullptr || a == nullptr || t->store == nullptr) return nullptr;
+  for (int i = 0; i < t->store->mergeCount; i++) {
+    const CompactTable_MergeArea *m = &t->store->merges[i];
+    if (a->row >= m->firstRow && a->row <= m->lastRow && a->column >= m->firstColumn && a->column <= m->lastColumn)
+      return m;
+  }
+  return nullptr;
+}
+} // namespace
+
+int CompactTable_isMergedCell(const CompactTable *t, const CompactTable_CellAddress *cell) {
+  return mergeOf(t, cell) != nullptr;
+}
+
+void CompactTable_mergedEnd(CompactTable_CellAddress *out, const CompactTable *t, const CompactTable_CellAddress *cell) {
+  if (out == nullptr) return;
+  const CompactTable_MergeArea *m = mergeOf(t, cell);
+  out->row = m != nullptr ? m->lastRow : 1048576;
+  out->column = m != nullptr ? m->lastColumn : 16384;
+}
+
+void CompactTable_getAddressOfCellContainingAddress(const CompactTable *t, const CompactTable_CellAddress *a,
+                                                    CompactTable_CellAddress *first, CompactTable_CellAddress *last) {
+  if (a == nullptr) return;
+  const CompactTable_MergeArea *m = mergeOf(t, a);
+  if (first != nullptr) *first = m != nullptr ? CompactTable_CellAddress{m->firstRow, m->firstColumn} : *a;
+  if (last != nullptr) *last = m != nullptr ? CompactTable_CellAddress{m->lastRow, m->lastColumn} : *a;
+}
+
+/* ---- attached objects ---- */
+
+namespace {
+const size_t ObjectHeader = (sizeof(CompactTable_AttachedObject) + 15) & ~(size_t)15;
+}
+
+int CompactTable_attachObject(CompactTable *t, CompactTable_AttachedObjectFn kind, int32_t firstRow,
+                              int32_t firstColumn, int32_t lastRow, int32_t lastColumn, const void *data,
+                              size_t length) {
+  if (t == nullptr) return 8;
+  CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(t, kind);
+  auto *o = (CompactTable_AttachedObject *)Pal_Mem_calloc(1, ObjectHeader + length);
+  if (o == nullptr) return 1;
+  if (k == nullptr) {
+    k = (CompactTable_AttachedKind *)Pal_Mem_calloc(1, sizeof(CompactTable_AttachedKind));
+    if (k == nullptr) {
+      Pal_Mem_free(o);
+      return 1;
+    }
+    k->kind = kind;
+    k->next = t->attached;
+    t->attached = k;
+  }
+  o->firstRow = firstRow;
+  o->firstColumn = firstColumn;
+  o->lastRow = lastRow;
+  o->lastColumn = lastColumn;
+  if (length != 0 && data != nullptr) memcpy((char *)o + ObjectHeader, data, length);
+  o->next = k->first;
+  k->first = o;
+  return 0;
+}
+
+CompactTable_AttachedKind *CompactTable_getAttachedObjectList(const CompactTable *t, CompactTable_AttachedObjectFn kind) {
+  if (t == nullptr) return nullptr;
+  for (CompactTable_AttachedKind *k = t->attached; k != nullptr; k = k->next)
+    if (k->kind == kind) return k;
+  return nullptr;
+}
+
+void *CompactTable_attachedObjectData(CompactTable_AttachedObject *object) {
+  return object != nullptr ? (char *)object + ObjectHeader : nullptr;
+}
+
+void CompactTable_attachedObject_setTableDestructor(CompactTable *t, CompactTable_TableDestructorFn destructor,
+                                                    int which) {
+  if (t != nullptr) t->tableDestructor[which != 0 ? 1 : 0] = destructor;
+}
+
+int CompactTable_Workbook_updateTableStructure(CompactTable_Workbook *wb, CompactTable *t, int change,
+                                               int position, int count) {
+  if (wb == nullptr) return 16;
+  if (count == 0) return 8;
+  if (t == nullptr) return 16;
+  CompactTable_CellAddress limits = {wb->lastRow, wb->lastColumn};
+  for (CompactTable_AttachedKind **kp = &t->attached; *kp != nullptr;) {
+    CompactTable_AttachedKind *k = *kp;
+    for (CompactTable_AttachedObject **op = &k->first; *op != nullptr;) {
+      CompactTable_AttachedObject *o = *op;
+      CompactTable_CellAddress first = {o->firstRow, o->firstColumn}, last = {o->lastRow, o->lastColumn};
+      int keep = 1;
+      int err = CompactTable_CellAddress_adjustRange(&first, &last, &limits, change, position, count, &keep);
+      if (err != 0) return err;
+      if (!keep) {
+        *op = o->next;
+        if (k->kind != nullptr) k->kind(o);
+        Pal_Mem_free(o);
+        continue;
+      }
+      o->firstRow = first.row;
+      o->firstColumn = first.column;
+      o->lastRow = last.row;
+      o->lastColumn = last.column;
+      op = &o->next;
+    }
+    if (k->first == nullptr) {
+      *kp = k->next;
+      Pal_Mem_free(k);
+      continue;
+    }
+    kp = &k->next;
+  }
+  return 0;
+}
+
+/* ---- content array ---- */
+
+int CompactTable_FillContentArray(CompactTable *t) {
+  if (t == nullptr || t->sizes == nullptr) return 16;
+  // Each factor on its own: their product wraps to 0 at the large limits.
+  if (t->sizes->rowCount == 0 || t->sizes->columnCount == 0) return 0;
+  ArrayListPtr_destroy(&t->content);
+  int err = ArrayListPtr_create(1000, 500, Pal_Mem_free, &t->content);
+  if (err != 0) return err;
+  for (int32_t i = 0; err == 0 && t->store != nullptr && i < t->store->count; i++) {
+    auto *e = (CompactTable_ContentEntry *)Pal_Mem_calloc(1, sizeof(CompactTable_ContentEntry));
+    if (e == nullptr) {
+      err = 1;
+      break;
+    }
+    CompactTable_CellData *c = &t->store->cells[i];
+    e->row = c->row;
+    e->column = c->column;
+    e->cell = c;
+    err = ArrayListPtr_add(t->content, e);
+    if (err != 0) Pal_Mem_free(e);
+  }
+  // Formulas in order, then typed values from the last to the first.
+  if (err == 0) err = placeRecords(t->content, t->formulas, 0, &CompactTable_ContentEntry::formula);
+  if (err == 0) err = placeRecords(t->content, t->cellFormats, 1, &CompactTable_ContentEntry::format);
+  if (err != 0) ArrayListPtr_destroy(&t->content);
+  return err;
+}
+
+/* ---- addresses ---- */
+
+int CompactTable_CellAddress_isEqual(const CompactTable_CellAddress *a, const CompactTable_CellAddress *b) {
+  return a != nullptr && b != nullptr && a->row == b->row && a->column == b->column;
+}
+
+int CompactTable_CellAddress_compareAddress(const CompactTable_CellAddress *a, const CompactTable_CellAddress *b) {
+  if (a == nullptr || b == nullptr) return 0;
+  return compareRowColumn(a->row, a->column, b->row, b->column);
+}
+
+namespace {
+// A range's corners as unsigned bounds (a missing last is the first).
+struct Bounds {
+  uint32_t r1, r2, c1, c2;
+};
+Bounds boundsOf(const CompactTable_CellAddress *first, const CompactTable_CellAddress *last) {
+  if (last == nullptr) last = first;
+  return {(uint32_t)first->row, (uint32_t)last->row, (uint32_t)first->column, (uint32_t)last->column};
+}
+} // namespace
+
+int CompactTable_CellAddress_compareAddressWithRange(const CompactTable_CellAddress *address,
+                                                     const CompactTable_CellAddress *first,
+                                                     const CompactTable_CellAddress *last) {
+  if (address == nullptr || first == nullptr) return 0;
+  Bounds b = boundsOf(first, last);
+  // Corners given in reverse order are swapped.
+  uint32_t r1 = b.r1 < b.r2 ? b.r1 : b.r2, r2 = b.r1 < b.r2 ? b.r2 : b.r1;
+  uint32_t c1 = b.c1 < b.c2 ? b.c1 : b.c2, c2 = b.c1 < b.c2 ? b.c2 : b.c1;
+  uint32_t r = (uint32_t)address->row, c = (uint32_t)address->column;
+  if (r < r1) return -1;
+  if (r > r2) return 1;
+  if (c < c1) return -1;
+  if (c <= c2) return 0;
+  return r >= r2 ? 1 : -1;
+}
+
+int CompactTable_CellAddress_cellWithinRange(const CompactTable_CellAddress *address,
+                                             const CompactTable_CellAddress *second,
+                                             const CompactTable_CellAddress *first,
+                                             const CompactTable_CellAddress *last) {
+  if (address == nullptr || first == nullptr) return 0;
+  Bounds b = boundsOf(first, last);
+  uint32_t r1 = b.r1, r2 = b.r2, c1 = b.c1, c2 = b.c2;
+  if (r1 > r2 || c1 > c2) return 0;
+  uint32_t ar = (uint32_t)address->row, ac = (uint32_t)address->column;
+  uint32_t br = second != nullptr ? (uint32_t)second->row : ar, bc = second != nullptr ? (uint32_t)second->column : ac;
+  uint32_t top = ar < br ? ar : br, bottom = ar < br ? br : ar;
+  uint32_t left = ac < bc ? ac : bc, right = ac < bc ? bc : ac;
+  return top <= r2 && bottom >= r1 && left <= c2 && right >= c1;
+}
+
+int CompactTable_CellAddress_cellRangeInfo(const CompactTable_CellAddress *first, const CompactTable_CellAddress *last,
+                                           int64_t *cells, int32_t *rows, int32_t *columns) {
+  if (first == nullptr || last == nullptr) return 16;
+  int64_t r = (int64_t)last->row - first->row;
+  int64_t c = (int64_t)last->column - first->column;
+  r = (r < 0 ? -r : r) + 1;
+  c = (c < 0 ? -c : c) + 1;
+  if (rows != nullptr) *rows = (int32_t)r;
+  if (columns != nullptr) *columns = (int32_t)c;
+  if (cells != nullptr) *cells = r * c;
+  return 0;
+}
+
+int CompactTable_CellAddress_adjustRange(CompactTable_CellAddress *first, CompactTable_CellAddress *last,
+                                         const CompactTable_CellAddress *limits, int change, int32_t position,
+                                         int32_t count, int *keep) {
+  if (first == nullptr || limits == nullptr || count == 0 || keep == nullptr || change < 0 || change > 5) return 8;
+  *keep = 1;
+  if (change == 1 || change == 4) return 0;
+  int rows = change == 0 || change == 2;
+  int insert = change == 0 || change == 3;
+  int64_t L = rows ? limits->row : limits->column;
+  int32_t *f = rows ? &first->row : &first->column;
+  int64_t p = position, n = count;
+  if (last == nullptr) {
+    int64_t v = *f;
+    if (v < p) return 0;
+    if (insert) {
+      if (v + n > L) *keep = 0;
+      else *f = (int32_t)(v + n);
+    } else {
+      if (v <= p + n - 1) *keep = 0;
+      else *f = (int32_t)(v - n);
+    }
+    return 0;
+  }
+  int32_t *l = rows ? &last->row : &last->column;
+  int64_t a = *f, b = *l;
+  if (a == 0 && b >= L) return 0;
+  if (insert) {
+    if (a < p) {
+      if (b >= p) b = b + n > L ? L : b + n;
+    } else {
+      if (a + n > L) {
+        *keep = 0;
+        return 0;
+      }
+      a += n;
+      b = b + n > L ? L : b + n;
+    }
+  } else {
+    int64_t end = p + n - 1; // last deleted
+    if (a < p) {
+      if (b < p) {
+      } else if (b <= end) {
+        b = p - 1;
+      } else if (b != L) {
+        b -= n;
+      }
+    } else {
+      if (b >= p && b <= end) {
+        *keep = 0;
+        return 0;
+      }
+      if (a <= end) a = p;
+      else a -= n;
+      if (b != L) b -= n;
+    }
+  }
+  *f = (int32_t)a;
+  *l = (int32_t)b;
+  return 0;
+}

@@ -1,0 +1,227 @@
+// Border segment lists: which cell gives a line its border, grid lines,
+// fills, merges, centring across cells and slants.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "libraries/excel/border_lists.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+
+namespace {
+
+struct Sheet {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  Sheet(int rows = 6, int columns = 6) {
+    EXPECT_EQ(CompactTable_Workbook_create(1, &wb), 0); // default XF 0
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(rows, columns, 7000);
+    EXPECT_EQ(CompactTable_create(&sizes, &t), 0);
+    EXPECT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
+    CompactTable_XF plain = {};
+    CompactTable_Workbook_XF_getIndex(wb, &plain, 0);
+  }
+  ~Sheet() {
+    CompactTable_destroy(t);
+    CompactTable_Workbook_destroy(wb);
+  }
+  CompactTable_CellData *put(int r, int c, const CompactTable_XF &xf, int type = CompactTable_CellType_Unicode) {
+    CompactTable_CellAddress a = {r, c};
+    CompactTable_CellData *d = CompactTable_getCellAtAddress(t, &a, 1);
+    d->xfIndex = (uint16_t)CompactTable_Workbook_XF_getIndex(wb, &xf, 1);
+    d->type = type;
+    return d;
+  }
+  CompactTable_CellData *cell(int r, int c) {
+    CompactTable_CellAddress a = {r, c};
+    return CompactTable_getCellAtAddress(t, &a, 0);
+  }
+  // The segments of a line as "first-last:style" joined by spaces, slants
+  // shown when set.
+  std::string line(int horizontal, int n) {
+    EXPECT_EQ(horizontal ? createHorizontalBorder(t, n, 0) : createVerticalBorder(t, n, 0), 0);
+    const CompactTable_BorderLine &e = horizontal ? t->borders->horizontal[n] : t->borders->vertical[n];
+    std::string out;
+    for (int i = 0; i < e.count; i++) {
+      const CompactTable_BorderSegment &s = e.segments[i];
+      out += (i ? " " : "") + std::to_string(s.first) + "-" + std::to_string(s.last) + ":" + std::to_string(s.style);
+      if (s.slant[0] != 0 || s.slant[1] != 0)
+        out += "/" + std::to_string(s.slant[0]) + "," + std::to_string(s.slant[1]);
+    }
+    return out;
+  }
+};
+
+CompactTable_XF border(int side, int style) {
+  CompactTable_XF x = {};
+  x.borderStyle[side] = (uint32_t)style;
+  return x;
+}
+
+} // namespace
+
+TEST(BorderLists, AnUnborderedSheetHasOneGridSegmentPerLine) {
+  Sheet s;
+  ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+  ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+  for (int c = 0; c <= 6; c++) {
+    ASSERT_EQ(s.t->borders->vertical[c].count, 1);
+    EXPECT_EQ(s.t->borders->vertical[c].segments[0].style, CompactTable_Line_Grid);
+    EXPECT_EQ(s.t->borders->vertical[c].segments[0].colourIndex, CompactTable_GridColour);
+    EXPECT_EQ(s.t->borders->vertical[c].segments[0].last, 5);
+  }
+  EXPECT_EQ(s.line(1, 6), "0-5:14");
+  EXPECT_EQ(createVerticalBorder(s.t, 7, 0), 8);
+  EXPECT_EQ(createHorizontalBorder(nullptr, 0, 0), 16);
+}
+
+TEST(BorderLists, TheCellBeforeTheLineWinsUnlessItHasNoBorder) {
+  Sheet s;
+  s.put(1, 1, border(CompactTable_Border_Right, CompactTable_Line_Thick));
+  s.put(1, 2, border(CompactTable_Border_Left, CompactTable_Line_Thin));
+  s.put(2, 2, border(CompactTable_Border_Left, CompactTable_Line_Thin));
+  EXPECT_EQ(s.line(0, 2), "0-0:14 1-1:5 2-2:1 3-5:14");
+  s.put(4, 0, border(CompactTable_Border_Bottom, CompactTable_Line_Double));
+  EXPECT_EQ(s.line(1, 5), "0-0:6 1-5:14");
+}
+
+TEST(BorderLists, FillsHideGridLinesButKeepBorders) {
+  Sheet s;
+  CompactTable_XF filled = border(CompactTable_Border_Top, CompactTable_Line_Dashed);
+  filled.fls = 1;
+  s.put(2, 2, filled);
+  EXPECT_EQ(s.line(0, 2), "0-1:14 2-2:0 3-5:14");
+  EXPECT_EQ(s.line(0, 3), "0-1:14 2-2:0 3-5:14");
+  EXPECT_EQ(s.line(1, 2), "0-1:14 2-2:3 3-5:14");
+  EXPECT_EQ(s.line(1, 3), "0-1:14 2-2:0 3-5:14");
+}
+
+TEST(BorderLists, LinesInsideMergeAreasVanish) {
+  Sheet s;
+  CompactTable_MergeArea m = {1, 1, 3, 2}; // columns 1-3, rows 1-2
+  ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
+  EXPECT_EQ(s.line(0, 1), "0-5:14"); // outer edge
+  EXPECT_EQ(s.line(0, 2), "0-0:14 1-2:0 3-5:14");
+  EXPECT_EQ(s.line(0, 4), "0-5:14");
+  EXPECT_EQ(s.line(1, 2), "0-0:14 1-3:0 4-5:14");
+  EXPECT_EQ(s.line(1, 3), "0-5:14");
+}
+
+TEST(BorderLists, CentringAcrossEmptyCellsHidesTheLinesBetween) {
+  Sheet s;
+  CompactTable_XF centred = {};
+  centred.grbit2 = 6;
+  s.put(1, 1, centred);
+  s.put(1, 2, centred, CompactTable_CellType_Empty);
+  s.put(1, 3, centred, CompactTable_CellType_Empty);
+  s.put(1, 4, CompactTable_XF{}, CompactTable_CellType_Empty); // not centred: the span stops
+  // Plain text spilling over empty cells leaves the lines.
+  s.put(3, 1, CompactTable_XF{});
+  s.put(3, 2, CompactTable_XF{}, CompactTable_CellType_Empty);
+  EXPECT_EQ(s.line(0, 2), "0-0:14 1-1:0 2-5:14");
+  EXPECT_EQ(s.line(0, 3), "0-0:14 1-1:0 2-5:14");
+  EXPECT_EQ(s.line(0, 4), "0-5:14");
+}
+
+TEST(BorderLists, RotatedTextSlantsTheLineAbove) {
+  Sheet s;
+  CompactTable_XF r45 = {}, r30 = {};
+  CompactTable_XF_setRotationAngle(&r45, 45);
+  CompactTable_XF_setRotationAngle(&r30, 30);
+  s.put(2, 2, r45);
+  s.put(2, 3, r30);
+  // Rotations 0, 0, 45, 30, 0, 0 along row 2: each slanted segment stands
+  // alone, (45, 30) at column 2 where its neighbours are rotated 0 and 30.
+  EXPECT_EQ(s.line(1, 2), "0-0:14 1-1:14/0,45 2-2:14/45,30 3-3:14/30,30 4-4:14/30,0 5-5:14");
+  // A rotated cell between unrotated ones keeps slants (0, 0); its
+  // neighbours lean towards it.
+  Sheet t;
+  t.put(2, 3, r30);
+  t.put(2, 1, CompactTable_XF{});
+  EXPECT_EQ(t.line(1, 2), "0-1:14 2-2:14/0,30 3-3:14 4-4:14/30,0 5-5:14");
+  Sheet u;
+  EXPECT_EQ(u.line(1, 2), "0-5:14");
+  // A vertical line takes the chosen cell's rotation on both ends.
+  CompactTable_XF bordered = border(CompactTable_Border_Left, CompactTable_Line_Thin);
+  CompactTable_XF_setRotationAngle(&bordered, -20);
+  s.put(4, 5, bordered);
+  EXPECT_EQ(s.line(0, 5), "0-3:14 4-4:1/-20,-20 5-5:14");
+}
+
+TEST(BorderLists, MarkedLinesAreRebuiltOnce) {
+  Sheet s;
+  ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+  s.put(1, 1, border(CompactTable_Border_Left, CompactTable_Line_Medium));
+  ASSERT_EQ(createVerticalBorder(s.t, 1, CompactTable_Border_Mark), 0);
+  EXPECT_EQ(s.t->borders->vertical[1].count, 1); // only marked
+  ASSERT_EQ(createVerticalBorder(s.t, 2, CompactTable_Border_RebuildIfMarked), 0);
+  ASSERT_EQ(CompactTable_recalculate(s.t), 0);
+  EXPECT_EQ(s.t->borders->vertical[1].count, 3);
+  EXPECT_EQ(s.t->borders->vertical[1].pending, 0);
+  EXPECT_EQ(CompactTable_recalculate(nullptr), 16);
+}
+
+namespace {
+int rebuildAll(void *) {
+  CompactTable_Workbook *wb = nullptr;
+  int err = CompactTable_Workbook_create(1, &wb);
+  CompactTable_TableSizes *sizes = err == 0 ? CompactTable_createTableSizes(8, 8, 7000) : nullptr;
+  CompactTable *t = nullptr;
+  if (err == 0) err = sizes == nullptr ? 1 : CompactTable_create(&sizes, &t);
+  if (err == 0) err = CompactTable_Workbook_addTable(wb, t, nullptr, nullptr);
+  CompactTable_XF x = {};
+  x.borderStyle[CompactTable_Border_Top] = CompactTable_Line_Thin;
+  if (err == 0 && CompactTable_Workbook_XF_getIndex(wb, &x, 0) < 0) err = 1;
+  for (int i = 0; err == 0 && i < 8; i++) {
+    CompactTable_CellAddress a = {i, (i * 3) % 8};
+    CompactTable_CellData *c = CompactTable_getCellAtAddress(t, &a, 1);
+    if (c == nullptr) err = 1;
+  }
+  if (err == 0) err = recalculateVerticalBorders(nullptr, t, 0);
+  if (err == 0) err = recalculateHorizontalBorders(nullptr, t, 0);
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+  return err;
+}
+} // namespace
+
+TEST(BorderLists, EveryAllocationFailureIsCleanAndLeakFree) {
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(rebuildAll, nullptr, 0, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
+  EXPECT_GT(r.runs, 10u);
+}
+
+#include "libraries/excel/cell_format.h"
+
+TEST(BorderLists, SettingACellsBorderRebuildsOrMarksItsFourLines) {
+  Sheet s;
+  ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+  ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+  CompactTable_CellBorder b = {};
+  b.style[CompactTable_Border_Bottom] = CompactTable_Line_Double;
+  b.style[CompactTable_Border_Right] = CompactTable_Line_Thin;
+  b.kind[CompactTable_Border_Right] = CompactTable_OwnColour;
+  b.colour[CompactTable_Border_Right][2] = 0x80;
+  CompactTable_CellAddress a = {2, 3};
+  ASSERT_EQ(CompactTable_setCellBorder(nullptr, s.t, &a, &b, 0), 0);
+  EXPECT_EQ(s.t->borders->horizontal[3].pending, 1);
+  EXPECT_EQ(s.t->borders->vertical[4].pending, 1);
+  EXPECT_EQ(s.t->borders->vertical[5].pending, 0);
+  ASSERT_EQ(CompactTable_recalculate(s.t), 0);
+  ASSERT_EQ(s.t->borders->horizontal[3].count, 3);
+  EXPECT_EQ(s.t->borders->horizontal[3].segments[1].style, CompactTable_Line_Double);
+  ASSERT_EQ(s.t->borders->vertical[4].count, 3);
+  EXPECT_EQ(s.t->borders->vertical[4].segments[1].colour[2], 0x80);
+  CompactTable_CellBorder back;
+  ASSERT_EQ(CompactTable_getCellBorder(nullptr, s.t, &a, &back), 0);
+  EXPECT_EQ(memcmp(&back, &b, sizeof b), 0);
+  // A second cell with the same borders shares the XF; immediate rebuilds now.
+  CompactTable_CellAddress next = {4, 3};
+  ASSERT_EQ(CompactTable_setCellBorder(nullptr, s.t, &next, &b, 1), 0);
+  EXPECT_EQ(s.cell(4, 3)->xfIndex, s.cell(2, 3)->xfIndex);
+  EXPECT_EQ(s.t->borders->horizontal[5].pending, 0);
+  EXPECT_EQ(s.t->borders->horizontal[5].segments[1].style, CompactTable_Line_Double);
+  EXPECT_EQ(CompactTable_setCellBorder(nullptr, s.t, nullptr, &b, 1), 16);
+}

@@ -1,0 +1,221 @@
+// Cell formats: XF sharing, the sorted list of typed values and the display
+// text a value gives its cell.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "libraries/excel/cell_format.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/strings/containers/arraylist.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+std::string narrow(const uint16_t *s) {
+  std::string out;
+  for (; s != nullptr && *s != 0; s++) out += (char)*s;
+  return out;
+}
+
+// Any non-null context: the engine reads no language record yet.
+Kelda_Context *const ctx = (Kelda_Context *)&narrow;
+
+struct Sheet {
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  Sheet() {
+    EXPECT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(50, 10, 7000);
+    EXPECT_EQ(CompactTable_create(&sizes, &t), 0);
+    EXPECT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
+    CompactTable_XF xf = {};
+    for (int i = 0; i < 16; i++) {
+      xf.font = (uint16_t)i;
+      CompactTable_Workbook_XF_getIndex(wb, &xf, 0);
+    }
+    CompactTable_Workbook_setFormatString(wb, 2, ustrdupchar("0.00"));
+  }
+  ~Sheet() {
+    CompactTable_destroy(t);
+    CompactTable_Workbook_destroy(wb);
+  }
+  CompactTable_CellData *cell(int r, int c) {
+    CompactTable_CellAddress a = {r, c};
+    return CompactTable_getCellAtAddress(t, &a, 0);
+  }
+  int setNumber(int r, int c, double v, uint16_t ifmt, int *changed = nullptr, uint16_t xf = 15) {
+    CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Double, r, c, nullptr);
+    f->value.number = v;
+    f->ifmt = ifmt;
+    f->xf = xf;
+    return CompactTable_setCellFormat(ctx, t, f, 0, changed, 0);
+  }
+};
+
+} // namespace
+
+TEST(CellFormat, CellsShareXfsAndAnOnlyUserChangesItsXfInPlace) {
+  Sheet s;
+  int changed = 0;
+  ASSERT_EQ(s.setNumber(1, 1, 1.5, 11, &changed), 0);
+  EXPECT_EQ(changed, 1);
+  ASSERT_EQ(s.setNumber(2, 1, 2.5, 11), 0);
+  // Both left the default XF 15 for one XF with format 11, shared.
+  uint16_t shared = s.cell(1, 1)->xfIndex;
+  EXPECT_NE(shared, 15);
+  EXPECT_EQ(s.cell(2, 1)->xfIndex, shared);
+  EXPECT_EQ(s.wb->xfs[shared].ifmt, 11);
+  EXPECT_EQ(narrow(s.cell(1, 1)->text), "1.50E+00");
+  EXPECT_EQ(s.cell(1, 1)->type, CompactTable_CellType_Unicode);
+
+  // A third cell gets an XF of its own; changing its format changes that XF.
+  ASSERT_EQ(s.setNumber(3, 1, 0.25, 10), 0);
+  uint16_t own = s.cell(3, 1)->xfIndex;
+  int count = s.wb->xfCount;
+  ASSERT_EQ(s.setNumber(3, 1, 0.25, 2), 0);
+  EXPECT_EQ(s.cell(3, 1)->xfIndex, own);
+  EXPECT_EQ(s.wb->xfCount, count);
+  EXPECT_EQ(s.wb->xfs[own].ifmt, 2);
+  EXPECT_EQ(narrow(s.wb->xfs[own].pfmt), "0.00");
+  // The lookup index follows the change: an equal image finds that XF.
+  CompactTable_XF image = s.wb->xfs[own];
+  image.pfmt = nullptr;
+  int index = -1;
+  ASSERT_EQ(getOrCreateXFi(s.t, &image, &index), 0);
+  EXPECT_EQ(index, own);
+  // The same record again reports no change.
+  CompactTable_CellAddress at = {3, 1};
+  CompactTable_CellFormat *same = CompactTable_createCellFormat(CompactTable_Value_Double, 3, 1, nullptr);
+  *same = *CompactTable_findCellFormat(s.t->cellFormats, &at);
+  ASSERT_EQ(CompactTable_setCellFormat(ctx, s.t, same, 0, &changed, 0), 0);
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(ArrayListPtr_size(s.t->cellFormats), 3);
+}
+
+TEST(CellFormat, PaletteColoursIgnoreTheirOwnBytes) {
+  Sheet s;
+  CompactTable_XF a = {};
+  a.icvFore = 12;
+  a.rgbFore[0] = 1;
+  int first = -1, second = -1;
+  ASSERT_EQ(getOrCreateXFi(s.t, &a, &first), 0);
+  a.rgbFore[0] = 200;
+  a.pfmt = (uint16_t *)u"ignored";
+  ASSERT_EQ(getOrCreateXFi(s.t, &a, &second), 0);
+  EXPECT_EQ(first, second);
+  a.icvFore = CompactTable_OwnColour;
+  ASSERT_EQ(getOrCreateXFi(s.t, &a, &second), 0);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(getOrCreateXFi(nullptr, &a, &second), 16);
+}
+
+TEST(CellFormat, StringsAndTheirReferences) {
+  Sheet s;
+  CompactTable_SharedString offer = {};
+  offer.text = ustrdupchar("shared");
+  int32_t index = -1;
+  ASSERT_EQ(CompactTable_SharedStrings_addString(s.wb, &offer, &index), 0);
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_String, 4, 4, nullptr);
+  f->sharedString = index;
+  f->value.string = s.wb->sharedStrings[index];
+  ASSERT_EQ(CompactTable_setCellFormat(ctx, s.t, f, 0, nullptr, 0), 0);
+  EXPECT_EQ(s.cell(4, 4)->type, CompactTable_CellType_SharedString);
+  EXPECT_EQ(s.cell(4, 4)->text, s.wb->sharedStrings[index].text);
+  EXPECT_EQ(s.wb->sharedStrings[index].references, 2u);
+
+  // An own string replaces it: the shared string loses the cell's reference,
+  // and the position holds one record.
+  const uint16_t own[] = {'m', 'i', 'n', 'e', 0};
+  f = CompactTable_createCellFormat(CompactTable_Value_String, 4, 4, own);
+  int changed = 0;
+  ASSERT_EQ(CompactTable_setCellFormat(ctx, s.t, f, 0, &changed, 0), 0);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(s.wb->sharedStrings[index].references, 1u);
+  EXPECT_EQ(narrow(s.cell(4, 4)->text), "mine");
+  EXPECT_EQ(ArrayListPtr_size(s.t->cellFormats), 1);
+  // And another own string again replaces it, its text freed with the record.
+  const uint16_t longer[] = {'l', 'o', 'n', 'g', 'e', 'r', 0};
+  f = CompactTable_createCellFormat(CompactTable_Value_String, 4, 4, longer);
+  ASSERT_EQ(CompactTable_setCellFormat(ctx, s.t, f, 0, &changed, 0), 0);
+  ASSERT_EQ(ArrayListPtr_size(s.t->cellFormats), 1);
+  CompactTable_CellAddress at = {4, 4};
+  EXPECT_EQ(narrow(CompactTable_findCellFormat(s.t->cellFormats, &at)->value.string.text), "longer");
+  // The cell's replaced texts went to the deleted strings.
+  ASSERT_NE(s.wb->deletedStrings, nullptr);
+  EXPECT_EQ(narrow(s.wb->deletedStrings->text), "mine");
+
+  removeExistingFormat(s.t->cellFormats, &at);
+  EXPECT_EQ(ArrayListPtr_size(s.t->cellFormats), 0);
+}
+
+TEST(CellFormat, ErrorsLeaveNothingBehind) {
+  Sheet s;
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Double, 1, 1, nullptr);
+  EXPECT_EQ(CompactTable_setCellFormat(nullptr, s.t, f, 0, nullptr, 0), 16); // no context
+  f = CompactTable_createCellFormat(CompactTable_Value_Array, 1, 1, nullptr);
+  EXPECT_EQ(CompactTable_setCellFormat(ctx, s.t, f, 0, nullptr, 0), 8);
+  EXPECT_EQ(s.t->cellFormats, nullptr);
+  f = CompactTable_createCellFormat(CompactTable_Value_Empty, 1, 1, nullptr);
+  EXPECT_EQ(CompactTable_setCellFormat(nullptr, s.t, f, 0, nullptr, 0), 0); // empty needs no context
+  EXPECT_EQ(s.cell(1, 1)->type, CompactTable_CellType_Empty);
+}
+
+TEST(CellFormat, ModesKeepTheExistingFormat) {
+  struct {
+    int mode;
+    uint16_t existing;
+    uint16_t want;
+  } cases[] = {{0, 11, 10}, {1, 11, 11}, {1, 0, 10}, {2, 0, 0}, {2, 11, 11}};
+  for (auto &c : cases) {
+    Sheet s;
+    ASSERT_EQ(s.setNumber(0, 0, 5, c.existing), 0);
+    CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Double, 0, 0, nullptr);
+    f->value.number = 6;
+    f->ifmt = 10;
+    ASSERT_EQ(CompactTable_setCellFormat(ctx, s.t, f, c.mode, nullptr, 0), 0);
+    CompactTable_CellAddress at = {0, 0};
+    EXPECT_EQ(CompactTable_findCellFormat(s.t->cellFormats, &at)->ifmt, c.want) << "mode " << c.mode;
+  }
+}
+
+namespace {
+int formatMany(void *) {
+  CompactTable_Workbook *wb = nullptr;
+  int err = CompactTable_Workbook_create(0, &wb);
+  CompactTable_TableSizes *sizes = err == 0 ? CompactTable_createTableSizes(20, 5, 7000) : nullptr;
+  CompactTable *t = nullptr;
+  if (err == 0) err = sizes == nullptr ? 1 : CompactTable_create(&sizes, &t);
+  if (err == 0) err = CompactTable_Workbook_addTable(wb, t, nullptr, nullptr);
+  CompactTable_XF xf = {};
+  for (int i = 0; err == 0 && i < 16; i++) {
+    xf.font = (uint16_t)i;
+    if (CompactTable_Workbook_XF_getIndex(wb, &xf, 0) < 0) err = 1;
+  }
+  for (int i = 0; err == 0 && i < 12; i++) {
+    CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Double, i % 5, i % 3, nullptr);
+    if (f == nullptr) {
+      err = 1;
+      break;
+    }
+    f->value.number = i * 1.5;
+    f->ifmt = (uint16_t)(i % 4 == 0 ? 10 : 11);
+    f->xf = 15;
+    err = CompactTable_setCellFormat(ctx, t, f, 0, nullptr, 0);
+  }
+  CompactTable_CellFormat *f =
+      err == 0 ? CompactTable_createCellFormat(CompactTable_Value_String, 9, 4, (const uint16_t *)u"t") : nullptr;
+  if (err == 0 && f == nullptr) err = 1;
+  if (err == 0) err = CompactTable_setCellFormat(ctx, t, f, 0, nullptr, 0);
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+  return err;
+}
+} // namespace
+
+TEST(CellFormat, EveryAllocationFailureIsCleanAndLeakFree) {
+  Pal_Mem_Test_Report r;
+  EXPECT_EQ(Pal_Mem_Test_everyFailure(formatMany, nullptr, Pal_Mem_Test_AllowRecovery, &r), 0)
+      << "allocation " << r.failedAt << " fault " << r.fault;
+  EXPECT_GT(r.runs, 10u);
+}
