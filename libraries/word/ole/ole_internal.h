@@ -71,7 +71,8 @@ struct Ole_depot {
   uint32_t sectorCount;
   uint32_t littleBound;
   uint32_t miniStreamSize;
-  Ole_chain miniStream; // big sectors of the mini stream
+  Ole_chain miniStream; // big sectors of the mini stream (as many as its chain holds)
+  int miniStreamStop;   // why the mini stream's chain ended early, 0 if it did not
   Ole_chain miniFat;    // sectors of the mini FAT
 };
 
@@ -83,6 +84,8 @@ struct Ole_ppsentry {
   uint32_t start;
   uint32_t pageCount;
   uint32_t *pages;    // resolved on first use (reader), grown as written (writer)
+  uint32_t chainLength; // reader: pages the chain holds (at most pageCount)
+  int chainStop;        // reader: why the chain ended before pageCount, 0 if it did not
   uint32_t pagesRoom; // writer
   int big;
   uint32_t pageSize;
@@ -133,9 +136,16 @@ int Ole_depot_readLittlePageNext(Ole_depot *depot, uint32_t *page);
 void Ole_depot_setLittlePageDepot(Ole_depot *depot, uint32_t miniStreamStart, uint32_t size);
 // Grows a page table to cover index (geometrically); 1 on out of memory.
 int Ole_depot_growTable(Ole_page **table, uint32_t *length, uint32_t *room, uint32_t index);
-// Follows a chain of count sectors from start through the FAT (big) into
-// chain->sectors, stopping with failCode when it ends early, loops, or
-// leaves the file.
+// Follows a chain of count sectors (UINT32_MAX: up to its end marker) from
+// start through the FAT (big) or the mini FAT into chain->sectors and keeps
+// the longest sound part of it: the walk stops before a marker or a sector
+// outside the file, before the first sector met twice, and where a table
+// sector cannot be read. *stop is 0 when the whole chain was taken, else
+// failCode (a chain that ends early, loops or leaves the file) or the
+// depot's error that ended it. Returns only out of memory.
+int Ole_depot_walkChain(Ole_depot *depot, uint32_t start, uint32_t count, int big, int failCode,
+                        Ole_chain *chain, int *stop);
+// The whole chain or nothing: Ole_depot_walkChain, failing with its stop code.
 int Ole_depot_resolveChain(Ole_depot *depot, uint32_t start, uint32_t count, int big, int failCode,
                            Ole_chain *chain);
 // Reads 32-bit value i of a table sector in the file's byte order.
