@@ -437,6 +437,7 @@ void Ole_depot_destroy(Ole_depot *d) {
   Pal_Mem_free(d->fatSectors);
   Pal_Mem_free(d->miniStream.sectors);
   Pal_Mem_free(d->miniFat.sectors);
+  Ole_writer_freeLayout(d->layout);
   Pal_Mem_free(d);
 }
 

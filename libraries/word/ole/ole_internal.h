@@ -35,6 +35,8 @@ struct Ole_chain {
   int resolved;
 };
 
+struct Ole_writerLayout;
+
 struct Ole_depot {
   File *file;
   int randomAccess;
@@ -64,6 +66,7 @@ struct Ole_depot {
   uint32_t miniSectorSize;
   uint32_t firstMiniFat;
   uint32_t miniFatCount; // writer
+  Ole_writerLayout *layout; // writer: made by the first sync
   uint32_t miniStreamStart;
   uint32_t firstDirectory;
   // Bounds taken from the file: sectors it holds, little pages the mini
@@ -95,6 +98,19 @@ struct Ole_ppsentry {
   Ole_ppsentry *nextSibling;
   unsigned char *buffer; // writer: the stream while below the cutoff
   unsigned char classId[16];
+};
+
+// What the writer's sync laid out, kept so that a later sync writes the
+// same tables into the same sectors and places only what is new.
+struct Ole_writerLayout {
+  Ole_ppsentry miniFat;   // the mini FAT's sectors, as a stream of big pages
+  Ole_ppsentry directory; // the directory's sectors
+  unsigned char *miniFatBytes;
+  uint32_t miniFatSize;    // bytes of miniFatBytes, whole sectors
+  uint32_t miniPages;      // little pages placed in the mini stream
+  uint32_t *difat;         // DIFAT sectors, in chain order
+  uint32_t difatCount;
+  uint32_t difatRoom;
 };
 
 struct Ole_stream {
@@ -160,6 +176,8 @@ int Ole_ppsentry_readPage(Ole_ppsentry *entry, Ole_depot *depot, uint32_t offset
 
 // ---- Writer.
 int Ole_writer_commitLoan(Ole_depot *depot);
+// Frees what the syncs laid out (null: nothing).
+void Ole_writer_freeLayout(Ole_writerLayout *layout);
 // The position a seek asks for: whence 0 from the start, 1 from the current
 // position, 2 the end (offset ignored). Error_BadArgument for any other
 // whence; the target is not checked against the stream's size.
