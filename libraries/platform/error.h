@@ -69,7 +69,9 @@ enum {
 uint32_t *Error_Plat_getIgnoreErrOom(void);
 // Records that a code 1 was dropped.
 void Error_setIgnoreErrOom(void);
-// Error_setIgnoreErrOom when code is 1; nothing otherwise.
+// Error_setIgnoreErrOom when code is 1. Any other failure dropped this way
+// is written to the debug output ("Dropped error <code> (0x<hex>)"), so
+// that it does not vanish unseen; 0 does nothing.
 void Error_signalOomIfOom(int code);
 // Reads and clears the dropped out-of-memory word.
 int Error_readIgnoreErrOom(void);
