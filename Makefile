@@ -8,7 +8,7 @@ CMAKE_COMMON = -DKELDA_CORPUS_DIR=$(CORPUS)
 CONFIGURE = if [ -z "$$CMAKE_GENERATOR" ] && command -v ninja >/dev/null; then \
 	export CMAKE_GENERATOR=Ninja; fi; cmake
 
-.PHONY: all setup release run test bench fuzz clean
+.PHONY: all setup release run test tsan bench fuzz clean
 
 all: release
 
@@ -31,6 +31,14 @@ test: setup
 	cmake --build build/test -j$(JOBS)
 	@cd build/test && ctest --output-on-failure -j$(JOBS) || { \
 		echo "Failed test cases:"; bash ../../scripts/test-failures .; exit 1; }
+
+# The cases that run engine threads on host threads, built with
+# ThreadSanitizer in their own folder (not part of `make test`).
+tsan: setup
+	$(CONFIGURE) -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug $(CMAKE_COMMON) \
+		"-DCMAKE_CXX_FLAGS=-fsanitize=thread -O1 -g" "-DCMAKE_C_FLAGS=-fsanitize=thread -O1 -g" \
+		-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+	@bash scripts/tsan-tests build/tsan $(JOBS)
 
 bench: setup
 	$(CONFIGURE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELDA_BENCH=ON $(CMAKE_COMMON)

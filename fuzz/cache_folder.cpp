@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz/fuzz_bytes.h"
+#include "fuzz/fuzz_tempdir.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/cache/cache_fss.h"
 #include "libraries/files/cache/cache_index.h"
@@ -37,9 +38,8 @@ void put(const std::string &path, const void *bytes, size_t n) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = KeldaTest_startEngine();
   if (err != 0) return err;
-  char tmpl[] = "/tmp/kelda_fuzz_cache_XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  dir = tmpl;
+  dir = FuzzTempDir_make("kelda_fuzz_cache_");
+  if (dir.empty()) return 1;
   setenv("KELDA_DIRECTORY", dir.c_str(), 1);
   mkdir((dir + "/cache").c_str(), 0700);
   put(dir + "/victim.dat", "victim", 6);

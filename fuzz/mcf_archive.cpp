@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "fuzz/fuzz_tempdir.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file_registrars.h"
 #include "libraries/files/file_service.h"
@@ -71,9 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = KeldaTest_startEngine();
   if (err == 0) err = KeldaTest_startSoftThreads();
   if (err != 0) return err;
-  char tmpl[] = "/tmp/kelda_fuzz_mcf_XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  dir = tmpl;
+  dir = FuzzTempDir_make("kelda_fuzz_mcf_");
+  if (dir.empty()) return 1;
   setenv("KELDA_DIRECTORY", dir.c_str(), 1);
   engine = KeldaTest_context();
   return Fs_initialise(engine, Fs_Systems_registerLegacy);

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "fuzz/fuzz_tempdir.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file_service.h"
@@ -28,9 +29,8 @@ static void writeFile(const std::string &path, const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (KeldaTest_startEngine() != 0) return 1;
-  char tmpl[] = "/tmp/kelda-fuzz-props-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) return 1;
-  home = tmpl;
+  home = FuzzTempDir_make("kelda-fuzz-props-");
+  if (home.empty()) return 1;
   setenv("HOME", home.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
   setenv("KELDA_DIRECTORY", home.c_str(), 1);

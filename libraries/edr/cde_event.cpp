@@ -262,9 +262,14 @@ int CDE_handleServerImageMap(Edr *doc, const Edr_DomEvent *event, Url *link) {
     Edr_Layout_getObjBox(doc, image, &box, nullptr);
     int64_t w = (int64_t)box.x1 - box.x0, h = (int64_t)box.y1 - box.y0;
     if (w > 0 && h > 0) {
+      // The click is taken inside the image's box, so that the products
+      // stay within 64 bits whatever the event says.
       int64_t x = (int32_t)event->word[5], y = (int32_t)event->word[6];
+      x = x < 0 ? 0 : x > w ? w : x;
+      y = y < 0 ? 0 : y > h ? h : y;
       int64_t X = x * W / w, Y = (h - y) * H / h;
-      uint16_t text[28];
+      // Two 64-bit numbers with their signs, the comma and the end.
+      uint16_t text[2 * 20 + 2];
       int n = putDecimal(text, 0, X);
       text[n++] = ',';
       n = putDecimal(text, n, Y);

@@ -22,11 +22,15 @@ void doRedirectionWorker(void *data) {
     return;
   }
   Url *source = nullptr;
-  if (Edr_getSourceUrl(doc, &source) == 0 && source != nullptr && r->target != nullptr) {
+  if (Edr_getSourceUrl(doc, &source) == 0 && source != nullptr) {
+    Pal_Thread_doMutexLock(&r->mutex);
     Url *target = r->target;
     r->target = nullptr;
-    err = CDE_transition(doc->context, doc, target, &ref, Cde_Transition_Redirection, nullptr);
-    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    Pal_Thread_doMutexUnlock(&r->mutex);
+    if (target != nullptr) {
+      err = CDE_transition(doc->context, doc, target, &ref, Cde_Transition_Redirection, nullptr);
+      if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    }
   }
   Url_destroy(source);
   Edr_destroyDomRef(&ref);
@@ -35,37 +39,59 @@ void doRedirectionWorker(void *data) {
 void timerHandler(Kelda_Context *ctx, void *info) {
   Edr *doc = (Edr *)((Event_TimerInfo *)info)->data;
   Edr_Redirection *r = doc->redirection;
+  Pal_Thread_doMutexLock(&r->mutex);
+  // A cancel took the timer first: nothing to start.
+  if (r->timerId != 0 && r->job == nullptr) {
+    int err = Worker_createInternal(ctx, &r->job, 1, doRedirectionWorker, doc, nullptr, 4096, "doRedirectionWorker");
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+  }
   r->timerId = 0; // one shot
-  if (r->job != nullptr) return;
-  int err = Worker_createInternal(ctx, &r->job, 1, doRedirectionWorker, doc, nullptr, 4096, "doRedirectionWorker");
-  if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+  Pal_Thread_doMutexUnlock(&r->mutex);
 }
 
 } // namespace
 
 int Edr_Redirection_initialise(Edr *doc) {
-  doc->redirection = (Edr_Redirection *)Pal_Mem_calloc(1, sizeof(Edr_Redirection));
-  return doc->redirection == nullptr ? Error_OutOfMemory : 0;
+  Edr_Redirection *r = (Edr_Redirection *)Pal_Mem_calloc(1, sizeof(Edr_Redirection));
+  if (r == nullptr) return Error_OutOfMemory;
+  int err = Pal_Thread_mutexInit(doc->context, &r->mutex);
+  if (err != 0) {
+    Pal_Mem_free(r);
+    return err;
+  }
+  doc->redirection = r;
+  return 0;
 }
 
 void Edr_Redirection_cancel(Edr *doc) {
   Edr_Redirection *r = doc == nullptr ? nullptr : doc->redirection;
   if (r == nullptr) return;
   Kelda_Context *ctx = doc->context;
-  if (r->timerId != 0 && ctx != nullptr) Event_deregisterTimerById(ctx->events, &r->timerId);
+  // Taking the id marks the redirection cancelled for a handler about to
+  // run; removing the timer waits for a call already running. The timer is
+  // removed outside the mutex, which that call takes.
+  Pal_Thread_doMutexLock(&r->mutex);
+  int id = r->timerId;
   r->timerId = 0;
-  if (r->job != nullptr) {
-    Worker_shutdown(r->job);
-    Worker_join(r->job);
-    r->job = nullptr;
-  }
-  Url_destroy(r->target);
+  Pal_Thread_doMutexUnlock(&r->mutex);
+  if (id != 0 && ctx != nullptr) Event_deregisterTimerById(ctx->events, &id);
+  Pal_Thread_doMutexLock(&r->mutex);
+  Worker *job = r->job;
+  r->job = nullptr;
+  Url *target = r->target;
   r->target = nullptr;
+  Pal_Thread_doMutexUnlock(&r->mutex);
+  if (job != nullptr) {
+    Worker_shutdown(job);
+    Worker_join(job);
+  }
+  Url_destroy(target);
 }
 
 void Edr_Redirection_finalise(Edr *doc) {
   if (doc == nullptr || doc->redirection == nullptr) return;
   Edr_Redirection_cancel(doc);
+  Pal_Thread_doMutexDestroy(&doc->redirection->mutex);
   Pal_Mem_free(doc->redirection);
   doc->redirection = nullptr;
 }
@@ -77,9 +103,12 @@ int Edr_Redirection_setTimed(Edr *doc, int delay, Url *target) {
   }
   Edr_Redirection_cancel(doc);
   Edr_Redirection *r = doc->redirection;
+  Kelda_Context *ctx = doc->context;
+  Pal_Thread_doMutexLock(&r->mutex);
   r->target = target;
   r->delay = delay <= 0 ? 1 : delay;
-  Kelda_Context *ctx = doc->context;
+  // The handler cannot run before the mutex is released, so the id is in
+  // place when it looks.
   int err = ctx == nullptr || ctx->events == nullptr
                 ? Error_MissingArgument
                 : Event_registerTimerFunctionRetId(ctx, ctx->events, r->delay, 0, timerHandler, doc, &r->timerId);
@@ -87,5 +116,6 @@ int Edr_Redirection_setTimed(Edr *doc, int delay, Url *target) {
     Url_destroy(r->target);
     r->target = nullptr;
   }
+  Pal_Thread_doMutexUnlock(&r->mutex);
   return err;
 }

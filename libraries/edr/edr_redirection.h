@@ -5,15 +5,21 @@
 #pragma once
 
 #include "libraries/edr/edr.h"
+#include "libraries/platform/thread/pal_thread.h"
 
 struct Url;
 struct Worker;
 
+// The timer handler (event thread), the job and cancel (any thread) meet
+// under mutex: the handler starts the job and clears the timer id in one
+// step, so a cancel either removes a timer that has not fired, waiting for
+// a call already running, or finds the job and joins it.
 typedef struct Edr_Redirection {
   int delay;         // ms
   struct Url *target; // owned until the navigation takes it
   struct Worker *job;
   int timerId;
+  Pal_Thread_Mutex mutex;
 } Edr_Redirection;
 
 // The record, made with the document (1) and cancelled and freed with it.

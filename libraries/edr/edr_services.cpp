@@ -137,8 +137,13 @@ int Edr_declareFont(Edr *doc, const uint16_t *name16, const char *name8) {
   }
   size_t n = 0;
   while (name16[n] != 0) n++;
-  int err = 0;
-  Edr_writeLockDocument(doc);
+  // The lock is interruptible: a thread asked to shut down gets no lock and
+  // changes nothing.
+  int err = Edr_writeLockDocument(doc);
+  if (err != 0) {
+    Pal_Mem_free(converted);
+    return err;
+  }
   if (doc->fontList == nullptr) {
     doc->fontList = (Ustrbuffer *)Pal_Mem_calloc(1, sizeof(Ustrbuffer));
     if (doc->fontList == nullptr)

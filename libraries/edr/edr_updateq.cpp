@@ -353,6 +353,9 @@ int Edr_UpdateQ_frameChange(Edr *doc, Edr_Obj frame, Edr *target, Edr_Obj target
 
 int Edr_UpdateQ_widgetModified(Edr *doc, Edr_WidgetFn fn, Edr_Obj obj, intptr_t a, intptr_t b, intptr_t c) {
   Queue *q = queueOf(doc);
+  // A document without its queue (not yet made, or already gone) takes no
+  // entries, as a frozen one.
+  if (q == nullptr) return 0;
   Pal_Thread_doMutexLock(&q->mutex);
   bool frozen = q->accepting == 0;
   Pal_Thread_doMutexUnlock(&q->mutex);

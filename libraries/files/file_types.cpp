@@ -128,6 +128,15 @@ bool sameExtension(const uint16_t *ext, const char *row) {
   return ext[i] == 0 && row[i] == 0;
 }
 
+// Two 16-bit extensions, letters folded.
+bool sameExtension16(const uint16_t *a, const uint16_t *b) {
+  size_t i = 0;
+  for (; a[i] != 0 && b[i] != 0; i++) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return a[i] == 0 && b[i] == 0;
+}
+
 // A MIME text of exactly length units against a 16-bit MIME type.
 bool sameMime(const uint16_t *mime, size_t length, const uint16_t *row) {
   size_t i = 0;
@@ -219,8 +228,13 @@ uint32_t File_getTypeFromFileExtension(const uint16_t *name, const uint16_t **mi
   if (head == nullptr) return File_Type_Unknown;
   uint32_t n = 0;
   for (RuntimeType *node = *head; node != nullptr; node = node->next, n++) {
+    // The list keeps UTF-8: a non-ASCII extension is compared in 16 bits.
     uint16_t *nodeExt = UrlText_fromUtf8(node->extension);
-    bool match = nodeExt != nullptr && sameExtension(ext, node->extension);
+    if (nodeExt == nullptr) {
+      Error_setIgnoreErrOom();
+      return File_Type_Unknown;
+    }
+    bool match = sameExtension16(ext, nodeExt);
     Pal_Mem_free(nodeExt);
     if (match) {
       if (mime != nullptr) *mime = node->mime;

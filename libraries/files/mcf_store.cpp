@@ -9,6 +9,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/containers/redblack.h"
 #include "libraries/strings/text/ustring.h"
@@ -79,8 +80,6 @@ void freeChunk(void *p) {
   Pal_Mem_free(chunk);
 }
 
-uint32_t liveManagers;
-
 } // namespace
 
 struct Mcf_Component {
@@ -109,6 +108,7 @@ struct Mcf_MemManager {
   File *store;
   Kelda_Context *context;
   Url *storeUrl;
+  uint16_t *storeFolder; // where the store's file is made
   int storeState; // 0 never opened, 1 writing, 2 reading
   int lastError;
   int levelsSet;
@@ -211,12 +211,46 @@ Chunk *findChunk(Mcf_Component *c, uint64_t position) {
 
 // ---- Temporary store.
 
+// Names the store's file by thirty-two random bits in its folder, as the
+// cache names its data files: neither guessable nor shared between
+// processes. The exclusive create at the first write settles any clash.
+int nameStore(Mcf_MemManager *mm) {
+  uint32_t bits = ((uint32_t)Pal_rand() << 15 | (uint32_t)Pal_rand()) << 2 | ((uint32_t)Pal_rand() & 3);
+  char name[24];
+  usnprintfchar(name, sizeof name, "mcf%08x.tmp", (unsigned)bits);
+  size_t n = ustrlen(mm->storeFolder);
+  uint16_t *text = (uint16_t *)Pal_Mem_malloc((n + 16) * sizeof(uint16_t));
+  if (text == nullptr) return Error_OutOfMemory;
+  memcpy(text, mm->storeFolder, n * sizeof(uint16_t));
+  for (int i = 0; i < 16; i++) text[n + i] = (uint16_t)(unsigned char)name[i];
+  Url *url = Url_create(text);
+  Pal_Mem_free(text);
+  if (url == nullptr) return Error_OutOfMemory;
+  Url_destroy(mm->storeUrl);
+  mm->storeUrl = url;
+  return 0;
+}
+
 int storeOpen(Mcf_MemManager *mm, uint32_t mode, int state) {
   if (mm->store != nullptr) {
     Error_signalOomIfOom(File_close(mm->store));
     mm->store = nullptr;
   }
-  int err = File_open(mm->storeUrl, mode, &mm->store, nullptr, mm->context);
+  int err = 0;
+  if (mm->storeState == 0) {
+    // The first open creates the file; a name already taken is drawn again.
+    for (int tries = 0; tries < 100; tries++) {
+      err = File_open(mm->storeUrl, mode | File_Mode_Exclusive, &mm->store, nullptr, mm->context);
+      if (err == 0 || err == Error_OutOfMemory || err == Error_Shutdown) break;
+      int named = nameStore(mm);
+      if (named != 0) {
+        err = named;
+        break;
+      }
+    }
+  } else {
+    err = File_open(mm->storeUrl, mode, &mm->store, nullptr, mm->context);
+  }
   if (err == File_Err_Open) err = Mcf_Err_StoreOpen;
   if (err != 0) {
     mm->store = nullptr;
@@ -704,20 +738,12 @@ int Mcf_MemManager_open(Mcf_MemManager **out, Kelda_Context *context, McfFss_Arc
     Pal_Mem_free(mm);
     return Error_OutOfMemory;
   }
-  char name[24];
-  usnprintfchar(name, sizeof name, "mcf%08x.tmp", (unsigned)(++liveManagers * 2654435761u));
-  size_t n = ustrlen(folder);
-  uint16_t *text = (uint16_t *)Pal_Mem_malloc((n + 16) * sizeof(uint16_t));
-  if (text != nullptr) {
-    memcpy(text, folder, n * sizeof(uint16_t));
-    for (int i = 0; i < 16; i++) text[n + i] = (uint16_t)(unsigned char)name[i];
-    mm->storeUrl = Url_create(text);
-  }
-  Pal_Mem_free(text);
-  Pal_Mem_free(folder);
-  if (mm->storeUrl == nullptr) {
+  mm->storeFolder = folder;
+  int err = nameStore(mm);
+  if (err != 0) {
+    Pal_Mem_free(mm->storeFolder);
     Pal_Mem_free(mm);
-    return Error_OutOfMemory;
+    return err;
   }
   *out = mm;
   return 0;
@@ -732,6 +758,7 @@ int Mcf_MemManager_close(Mcf_MemManager *mm) {
     if (err == 0) err = deleted;
   }
   Url_destroy(mm->storeUrl);
+  Pal_Mem_free(mm->storeFolder);
   Pal_Mem_free(mm);
   return err;
 }

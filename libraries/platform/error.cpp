@@ -1,5 +1,6 @@
 #include "libraries/platform/error.h"
 
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/platform/runtime/pal_abort.h"
 
 static uint32_t errorIgnoreErrOom;
@@ -18,6 +19,7 @@ void Error_setIgnoreErrOom(void) {
 
 void Error_signalOomIfOom(int code) {
   if (code == Error_OutOfMemory) Error_setIgnoreErrOom();
+  else if (code != Error_None) Debug_printf("Dropped error %d (0x%x)\n", code, (unsigned)code);
 }
 
 int Error_readIgnoreErrOom(void) {

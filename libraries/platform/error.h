@@ -37,6 +37,8 @@ enum {
   Error_Ole = 0xE00,          // compound files (libraries/word/ole/ole.h)
   Error_Layout = 0x1000,      // Layout_Status_ (libraries/layout/layout_status.h)
   Error_JpegCodec = 0x1200,   // Jpeg_Err_ (libraries/images/jpeg/jpeg_encoder.h)
+  Error_Renderer = 0x1300,    // Error_Renderer_ (libraries/render/renderer.h, image_renderer.h)
+  Error_Styles = 0x1400,      // Edr_Style_Error_ (libraries/styles/edr_style_context.h)
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
   Error_Timer = 0x1B00,       // Error_Timer_ (libraries/platform/event/event.h)
   Error_Image = 0x1C00,       // Image_Error_ (libraries/images/image.h)
@@ -55,11 +57,15 @@ enum {
   Error_Zip = 0x4500,         // Zip_Error_ (libraries/streams/zip.h)
   Error_PngCreate = 0x5000,   // PngCreate_Err_ (libraries/images/png/png_encoder.h)
   Error_Agents = 0x5100,      // AgentList_Err_ (libraries/core/agent_list.h)
+  Error_Cde = 0x5300,         // Cde_Error_ (libraries/edr/cde.h, cde_load.h): document translation
+  Error_Regions = 0x5900,     // DispKit_Err_ (libraries/display/region/region.h)
   Error_EventTargets = 0x6500, // Event_CbList_Error_ (libraries/platform/event/event_cblist.h)
   Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/core/doc_tracker.h)
+  Error_ContentCheck = 0x6F00, // the files' content check (File_Err_CheckRestFirst, libraries/files/file.h)
   Error_Opc = 0x7A00,         // Opc_Part_Error_ (libraries/ooxml/opc_part.h)
   Error_XmlParser = 0x7B00,   // Xml_Error_ (libraries/streams/xml_walk.h)
   Error_XmlWriter = 0x8A00,   // XmlWriter_Error_ (libraries/streams/xml_writer.h)
+  Error_DisplaySets = 0x8C00, // Edr_Display_Error_ (libraries/edr/edr_display.h)
   Error_CmdProc = 0x9500      // Error_CmdProc_ (libraries/platform/event/command_processor.h)
 };
 
@@ -70,7 +76,9 @@ enum {
 uint32_t *Error_Plat_getIgnoreErrOom(void);
 // Records that a code 1 was dropped.
 void Error_setIgnoreErrOom(void);
-// Error_setIgnoreErrOom when code is 1; nothing otherwise.
+// Error_setIgnoreErrOom when code is 1. Any other failure dropped this way
+// is written to the debug output ("Dropped error <code> (0x<hex>)"), so
+// that it does not vanish unseen; 0 does nothing.
 void Error_signalOomIfOom(int code);
 // Reads and clears the dropped out-of-memory word.
 int Error_readIgnoreErrOom(void);

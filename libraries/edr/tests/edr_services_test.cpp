@@ -128,6 +128,29 @@ TEST_F(Services, FontNamesAreListedOnceAsWholeNames) {
   });
 }
 
+// A declaring thread asked to shut down while it waits for the write lock
+// gets 51, lists nothing and leaves the readers' lock as it was.
+TEST_F(Services, AFontDeclaredByAThreadShuttingDownIsNotListed) {
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    Edr_readLockDocument(doc);
+    Pal_Thread *writer = nullptr;
+    bool done = false;
+    start([&] {
+      writer = Pal_Thread_self(ctx);
+      EXPECT_EQ(Edr_declareFont(doc, nullptr, "Liberation Sans"), Error_Shutdown);
+      done = true;
+    });
+    Pal_Thread_yield(ctx);
+    Pal_Thread_shutdown(writer);
+    while (!done) Pal_Thread_yield(ctx);
+    EXPECT_EQ(doc->docLock.readers, 1);
+    EXPECT_EQ(doc->fontList, nullptr);
+    Edr_readUnlockDocument(doc);
+    EXPECT_EQ(Edr_writeLockDocument(doc), 0);
+    Edr_writeUnlockDocument(doc);
+  });
+}
+
 TEST_F(Services, FlowModeKeepsItsParameterOnlyWhenOn) {
   run([&] {
     ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0);

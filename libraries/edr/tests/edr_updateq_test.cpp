@@ -178,6 +178,20 @@ TEST_F(UpdateQ, EntriesQueuedDuringAWalkWaitForTheNext) {
   });
 }
 
+// A document whose queue is gone takes no widget entries.
+TEST_F(UpdateQ, AWidgetChangeWithoutAQueueIsDropped) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    widgetDoc = doc;
+    widgetCalls.clear();
+    Edr_UpdateQ_destroy(doc);
+    ASSERT_EQ(doc->updateQueue, nullptr);
+    EXPECT_EQ(Edr_UpdateQ_widgetModified(doc, widget, root, 1, 0, 0), 0);
+    EXPECT_EQ(refs(root), 1u); // the handle alone: no entry holds it
+    Edr_UpdateQ_apply(doc);
+    EXPECT_TRUE(widgetCalls.empty());
+  });
+}
+
 TEST_F(UpdateQ, CancelledImagesGoIdleAndDeferredOnesWait) {
   withDoc([&](Edr *&doc, Edr_Obj root) {
     Edr_Obj queued = inserted(doc, root, 0);

@@ -77,6 +77,26 @@ void freeSecurity(CacheFss_SecurityInfo *info) {
   Pal_Mem_free(info);
 }
 
+// A copy of the source's security information (item 128): its four
+// strings and its two words.
+int copySecurity(const CacheFss_SecurityInfo *from, CacheFss_SecurityInfo **out) {
+  *out = nullptr;
+  CacheFss_SecurityInfo *info = (CacheFss_SecurityInfo *)Pal_Mem_calloc(1, sizeof *info);
+  if (info == nullptr) return Error_OutOfMemory;
+  for (int i = 0; i < 4; i++) {
+    if (from->strings[i] == nullptr) continue;
+    info->strings[i] = ustrdup(from->strings[i]);
+    if (info->strings[i] == nullptr) {
+      freeSecurity(info);
+      return Error_OutOfMemory;
+    }
+  }
+  info->words[0] = from->words[0];
+  info->words[1] = from->words[1];
+  *out = info;
+  return 0;
+}
+
 void raise(CacheFss_Entry *entry, uint32_t bit) {
   entry->events |= bit;
   CacheFss_Entry_callback(entry, bit, nullptr);
@@ -652,6 +672,12 @@ int CacheFss_Meta_prefetchOrigFileInfo(Kelda_Context *context, CacheFss_Entry *e
   if (err == 0 && e->url != nullptr && File_isRemoteUrl(context, e->url)) {
     e->securityState = 0;
     if (File_getInfo(file, 64, &value) == 0 && value != nullptr) e->securityState = *(const uint32_t *)value;
+    // A source without the certificate just leaves the entry without one.
+    if (e->securityState != 0) {
+      int got = File_getInfo(file, 128, &value);
+      if (got == 0 && value != nullptr) err = copySecurity((const CacheFss_SecurityInfo *)value, &e->securityInfo);
+      else if (got == Error_OutOfMemory) err = got;
+    }
   }
   if (err == 0) err = getDateHeader(file, "Date:", &e->date, now);
   if (err == 0) err = getDateHeader(file, "Expires:", &e->expires, 0);

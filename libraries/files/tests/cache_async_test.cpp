@@ -32,7 +32,12 @@ struct Response {
   std::string headers; // "Name: value\r\n" lines
   std::string etag;
   std::string url; // the final address
+  uint32_t securityState = 0; // item 64; nonzero: item 128 is offered
 };
+
+// The certificate the script's secure responses report.
+const uint16_t kSubject[] = {'C', 'N', '=', 'e', 'x', 'a', 'm', 'p', 'l', 'e', 0};
+const uint16_t kIssuer[] = {'C', 'A', 0};
 
 struct Step {
   int event = 0;
@@ -67,6 +72,7 @@ struct ResponseFile {
   Response r;
   uint64_t length;
   int32_t status;
+  CacheFss_SecurityInfo security;
 };
 
 int scriptClose(File *file) {
@@ -92,6 +98,14 @@ int scriptGetInfo(File *file, uint32_t item, void **value) {
     return 0;
   case File_Info_EntityTag:
     *value = rf->r.etag.empty() ? nullptr : (void *)rf->r.etag.c_str();
+    return 0;
+  case 64:
+    *value = &rf->r.securityState;
+    return 0;
+  case 128:
+    if (rf->r.securityState == 0) return File_Err_UnknownItem;
+    rf->security = CacheFss_SecurityInfo{{(uint16_t *)kSubject, (uint16_t *)kIssuer, nullptr, nullptr}, 0, {7, 9}};
+    *value = &rf->security;
     return 0;
   default:
     return File_Err_UnknownItem;
@@ -151,7 +165,7 @@ void scriptThread(void *p) {
         record.redirectFrom = from;
         record.redirectStatus = s.redirectStatus;
       } else {
-        ResponseFile *rf = new ResponseFile{s.response, s.response.length, s.response.status};
+        ResponseFile *rf = new ResponseFile{s.response, s.response.length, s.response.status, {}};
         response = makeFile(s.response.url, rf);
         record.response = response;
         record.newContent = s.newContent;
@@ -205,6 +219,9 @@ struct Reader {
   uint32_t status = 0;
   uint64_t knownLength = 0;
   bool closeEarly = false;
+  uint32_t securityState = 0;
+  std::vector<std::u16string> certificate; // item 128's strings; empty: none
+  uint32_t certificateWords[2] = {};
 };
 
 void readerThread(void *p) {
@@ -230,6 +247,14 @@ void readerThread(void *p) {
     void *value = nullptr;
     if (File_getInfo(f, File_Info_KnownLength, &value) == 0) r->knownLength = *(uint64_t *)value;
     r->status = File_NonBlock_status(f);
+    if (File_getInfo(f, 64, &value) == 0 && value != nullptr) r->securityState = *(uint32_t *)value;
+    if (File_getInfo(f, 128, &value) == 0 && value != nullptr) {
+      const CacheFss_SecurityInfo *info = (const CacheFss_SecurityInfo *)value;
+      for (const uint16_t *text : info->strings)
+        r->certificate.push_back(text != nullptr ? std::u16string((const char16_t *)text) : u"");
+      r->certificateWords[0] = info->words[0];
+      r->certificateWords[1] = info->words[1];
+    }
   }
   File_close(f);
 }
@@ -356,6 +381,34 @@ TEST_F(CacheAsync, ResponsesWithAndWithoutALengthAreReadWhileTheyArrive) {
   read(again, {});
   EXPECT_EQ(again.bytes, body);
   EXPECT_EQ(run.opens, opens);
+}
+
+// A secure response's certificate is kept with the entry: a reader of the
+// download and a later reader of the cached copy both see it.
+TEST_F(CacheAsync, ASecureResponseKeepsItsCertificate) {
+  const char *url = "https://example.test/secure";
+  std::string body = bytesOf(500, 's');
+  Response resp;
+  resp.length = 500;
+  resp.url = url;
+  resp.headers = "Cache-Control: max-age=600\r\n";
+  resp.securityState = 3;
+  Reader r;
+  r.url = url;
+  read(r, {start(resp), chunk(body), complete()});
+  ASSERT_EQ(r.bytes, body);
+  int opens = run.opens;
+  Reader again;
+  again.url = url;
+  read(again, {});
+  EXPECT_EQ(run.opens, opens); // served from the cache
+  const std::vector<std::u16string> expected = {u"CN=example", u"CA", u"", u""};
+  for (const Reader *reader : {&r, &again}) {
+    EXPECT_EQ(reader->securityState, 3u);
+    EXPECT_EQ(reader->certificate, expected);
+    EXPECT_EQ(reader->certificateWords[0], 7u);
+    EXPECT_EQ(reader->certificateWords[1], 9u);
+  }
 }
 
 TEST_F(CacheAsync, ANotModifiedAnswerMovesTheReadersToTheOlderEntryAndRefreshesItsDates) {

@@ -87,6 +87,7 @@ const char *hostAnswer(const char *ext) {
   if (strcasecmp(ext, "gz") == 0) return nullptr;
   if (strcasecmp(ext, "dae") == 0) return "model/vnd.collada+xml";
   if (strcasecmp(ext, "ico") == 0) return "image/vnd.microsoft.icon";
+  if (strcmp(ext, "\xc3\xa9t\xc3\xa9") == 0) return "application/x-summer"; // "été"
   return nullptr;
 }
 int fakeMimeLookup(Kelda_Context *, const char *ext, const char **mime) {
@@ -111,6 +112,21 @@ TEST_F(FileTypes, HostLookupsBecomeRuntimeTypes) {
   EXPECT_STREQ(File_getFileExtensionFromType(58), "dae");
   EXPECT_EQ(File_getTypeFromMimeString(U16("model/vnd.collada+xml"), 21), 58u);
   EXPECT_EQ(Mime(60), nullptr);
+}
+
+// A non-ASCII extension the host knows is learnt once, like any other.
+TEST_F(FileTypes, ANonAsciiExtensionIsLearntOnce) {
+  Fs *fs = Fs_get(ctx);
+  fs->services[Fs_Slot_File].getMimeType = fakeMimeLookup;
+  hostAsked = 0;
+  const uint16_t name[] = {'s', '.', 0xE9, 't', 0xE9, 0};
+  const uint32_t type = File_getTypeFromFileExtension(name, nullptr);
+  EXPECT_GE(type, 58u);
+  EXPECT_EQ(hostAsked, 1);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(File_getTypeFromFileExtension(name, nullptr), type);
+  EXPECT_EQ(hostAsked, 1);
+  EXPECT_EQ(Mime(type + 1), nullptr); // one entry in the list
+  EXPECT_EQ(Utf8Of(Mime(type)), "application/x-summer");
 }
 
 TEST_F(FileTypes, OpenFileTypeIsWorkedOutOnce) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -15,6 +16,7 @@
 #include "libraries/strings/containers/redblack.h"
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/platform/tests/soft_thread_harness.h"
 
@@ -352,6 +354,7 @@ namespace {
 struct StoreRun {
   std::string bytes;
   int tmpFilesWhileOpen = -1;
+  std::vector<std::string> tmpNamesWhileOpen;
   uint32_t store = 0;
 };
 StoreRun storeRun;
@@ -367,6 +370,18 @@ int countTmp(const std::string &dir) {
     fclose(f);
   }
   return n;
+}
+
+std::vector<std::string> tmpNames(const std::string &dir) {
+  std::vector<std::string> names;
+  DIR *d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent *e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
+  }
+  closedir(d);
+  return names;
 }
 
 void storeThread(void *) {
@@ -397,6 +412,7 @@ void storeThread(void *) {
   uint32_t memory = 0;
   Mcf_Archive_getStatus(a, &memory, &storeRun.store);
   storeRun.tmpFilesWhileOpen = countTmp(storeDir);
+  storeRun.tmpNamesWhileOpen = tmpNames(storeDir);
   McfFss_vfsOpenDone(a);
   McfFss_vfsCloseUnusedArchives(engine);
 }
@@ -415,6 +431,48 @@ TEST_F(McfArchive, TheTemporaryStoreHoldsPiecesAndIsDeletedAtClose) {
   EXPECT_EQ(storeRun.store, 20000u);
   EXPECT_EQ(storeRun.tmpFilesWhileOpen, 1);
   EXPECT_EQ(countTmp(dir), 0); // closed as unused: the store is gone
+}
+
+// The store's file is named by random bits and created exclusively: a file
+// that already has the name drawn is left alone and another name is drawn.
+TEST_F(McfArchive, TheTemporaryStoreNeverTakesAnExistingFile) {
+  McfWriter w;
+  w.header();
+  std::string body = bytesOf(20000, 6);
+  w.component(1, "s.bin", "application/octet-stream", body);
+  write("st.mcf", w.out);
+  storeDir = dir;
+  // The name the generator gives first from a known seed...
+  Pal_srand(4321);
+  storeRun = StoreRun{};
+  Pal_Thread_detach(spawn(1, storeThread, nullptr, "store"));
+  ASSERT_FALSE(enter());
+  ASSERT_EQ(storeRun.tmpNamesWhileOpen.size(), 1u);
+  const std::string first = storeRun.tmpNamesWhileOpen[0];
+  // ... is taken by another file before the same draw is made again, and
+  // so is the name a store numbered by a per-process count (another
+  // process's, say) would take next.
+  unsigned number = 0;
+  ASSERT_EQ(sscanf(first.c_str(), "mcf%08x.tmp", &number), 1);
+  char next[24];
+  snprintf(next, sizeof next, "mcf%08x.tmp", number + 2654435761u);
+  const std::vector<std::string> taken = {first, next};
+  for (const std::string &name : taken) write(name, "not the store's");
+  Pal_srand(4321);
+  storeRun = StoreRun{};
+  Pal_Thread_detach(spawn(1, storeThread, nullptr, "store"));
+  ASSERT_FALSE(enter());
+  EXPECT_TRUE(storeRun.bytes == body);
+  EXPECT_EQ(storeRun.tmpNamesWhileOpen.size(), 3u);
+  for (const std::string &name : taken) {
+    FILE *f = fopen((dir + "/" + name).c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char kept[32] = {};
+    size_t n = fread(kept, 1, sizeof kept - 1, f);
+    fclose(f);
+    EXPECT_EQ(std::string(kept, n), "not the store's") << name;
+  }
+  EXPECT_EQ(countTmp(dir), 2); // the other files alone are left
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "libraries/platform/print/pal_debug.h"
+
 TEST(Error, CodesKeepTheirFixedValues) {
   struct {
     int code;
@@ -32,6 +36,22 @@ TEST(Error, DroppedOutOfMemoryIsReportedOnce) {
   Error_setIgnoreErrOom(); // twice before reading still reports once
   EXPECT_EQ(Error_readIgnoreErrOom(), 1);
   EXPECT_EQ(Error_readIgnoreErrOom(), 0);
+}
+
+// Out of memory goes to the dropped word; every other failure dropped the
+// same way is written to the debug output; success is silent.
+TEST(Error, OtherDroppedCodesReachTheDebugOutput) {
+  std::string seen;
+  Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &seen);
+  Error_readIgnoreErrOom();
+  Error_signalOomIfOom(0);
+  Error_signalOomIfOom(1);
+  EXPECT_EQ(seen, "");
+  Error_signalOomIfOom(0x3603);
+  Error_signalOomIfOom(8);
+  Pal_Debug_setCapture(nullptr, nullptr);
+  EXPECT_EQ(seen, "Dropped error 13827 (0x3603)\nDropped error 8 (0x8)\n");
+  EXPECT_EQ(Error_readIgnoreErrOom(), 1);
 }
 
 TEST(Error, FatalWithZeroReturns) {

@@ -41,18 +41,25 @@ template <typename L> int resize(L *l, int64_t newCapacity) {
   return 0;
 }
 
-// Growth of ArrayListPtr (and ArrayListStruct_addSorted): max(n, capacity + step).
+// The capacity one growth gives: half the capacity more, the caller's step
+// at least, so that filling a list with n items copies O(n) of them.
+template <typename L> int64_t grownCapacity(const L *l) {
+  int64_t half = l->capacity / 2;
+  return (int64_t)l->capacity + (half > l->growthStep ? half : l->growthStep);
+}
+
+// Growth of ArrayListPtr (and ArrayListStruct_addSorted): max(n, one growth).
 template <typename L> int ensureAtLeast(L *l, int64_t n) {
   if (l->capacity >= n) return 0;
-  int64_t grown = (int64_t)l->capacity + l->growthStep;
+  int64_t grown = grownCapacity(l);
   return resize(l, n > grown ? n : grown);
 }
 
-// Growth of an ArrayListStruct splice: capacity + step when that reaches n,
+// Growth of an ArrayListStruct splice: one growth when that reaches n,
 // otherwise n + step.
 int ensureSpliceStruct(ArrayListStruct *l, int64_t n) {
   if (l->capacity >= n) return 0;
-  int64_t grown = (int64_t)l->capacity + l->growthStep;
+  int64_t grown = grownCapacity(l);
   return resize(l, grown >= n ? grown : n + l->growthStep);
 }
 
@@ -324,7 +331,7 @@ int ArrayListStruct_allocate(ArrayListStruct *list, void **out) {
   if (list == nullptr || out == nullptr) return 8;
   *out = nullptr;
   if (list->count == list->capacity &&
-      resize(list, (int64_t)list->capacity + list->growthStep) != 0)
+      resize(list, grownCapacity(list)) != 0)
     return Error_OutOfMemory;
   *out = at(list, list->count++);
   return 0;

@@ -3,7 +3,9 @@
 // records inline and may give each up through an element-destroy function.
 //
 // Both are reference counted (1 after creation; the last destroy frees),
-// grow by a caller-chosen step, never shrink and keep insertion order unless
+// grow by half their capacity (a caller-chosen step at least, so that
+// filling a list costs a linear number of copies), never shrink and keep
+// insertion order unless
 // the caller sorts. A sorted mode (binary search, sorted insert that
 // replaces an equal element), splicing of ranges between lists, enumeration
 // with early stop, in-place sort and reverse complete them. They take no

@@ -130,6 +130,37 @@ TEST_F(ArrayListTest, GrowthFollowsTheStep) {
   EXPECT_EQ(destroyed, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
+// Past twice the step a list grows by half its capacity: filling it with
+// 100,000 items takes a few dozen reallocations, not one per step, and the
+// room left over stays below half the count (plus the step).
+TEST_F(ArrayListTest, GrowthBecomesGeometric) {
+  const int n = 100000;
+  ArrayListPtr *p = nullptr;
+  ArrayListStruct *s = nullptr;
+  ASSERT_EQ(ArrayListPtr_create(0, 1, [](void *) {}, &p), 0);
+  ASSERT_EQ(ArrayListStruct_create(0, 4, sizeof(int), nullptr, &s), 0);
+  int pGrowths = 0, sGrowths = 0;
+  for (int i = 0; i < n; i++) {
+    int before = p->capacity;
+    ASSERT_EQ(ArrayListPtr_add(p, nullptr), 0);
+    pGrowths += p->capacity != before;
+    before = s->capacity;
+    void *slot = nullptr;
+    ASSERT_EQ(ArrayListStruct_allocate(s, &slot), 0);
+    *(int *)slot = i;
+    sGrowths += s->capacity != before;
+  }
+  EXPECT_LT(pGrowths, 40);
+  EXPECT_LT(sGrowths, 40);
+  EXPECT_LE(p->capacity, n + n / 2 + 1);
+  EXPECT_LE(s->capacity, n + n / 2 + 4);
+  void *last = nullptr;
+  ArrayListStruct_getPtr(s, n - 1, &last);
+  EXPECT_EQ(*(int *)last, n - 1);
+  ArrayListPtr_destroy(&p);
+  ArrayListStruct_destroy(&s);
+}
+
 TEST_F(ArrayListTest, ReferencesDelayTheFree) {
   ArrayListPtr *l = makeList({1, 2});
   ArrayListPtr *h = l;

@@ -18,23 +18,38 @@ uint32_t load32(const unsigned char *p, int bigEndian) {
   return (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
 }
 
-int compareSectors(const void *a, const void *b) {
-  uint32_t x = *(const uint32_t *)a, y = *(const uint32_t *)b;
-  return x < y ? -1 : x > y;
+struct Placed {
+  uint32_t sector;
+  uint32_t index;
+};
+
+int bySectorThenIndex(const void *a, const void *b) {
+  const Placed *x = (const Placed *)a, *y = (const Placed *)b;
+  if (x->sector != y->sector) return x->sector < y->sector ? -1 : 1;
+  return x->index < y->index ? -1 : x->index > y->index;
+}
+
+// The length of the longest prefix of the list in which no sector appears
+// twice: the index of the first sector met again (count when none).
+int firstRepeat(const uint32_t *sectors, uint32_t count, uint32_t *prefix) {
+  *prefix = count;
+  if (count < 2) return 0;
+  Placed *copy = (Placed *)Pal_Mem_malloc((size_t)count * sizeof *copy);
+  if (copy == nullptr) return Error_OutOfMemory;
+  for (uint32_t i = 0; i < count; i++) copy[i] = Placed{sectors[i], i};
+  Pal_qsort(copy, count, sizeof *copy, bySectorThenIndex);
+  for (uint32_t i = 1; i < count; i++)
+    if (copy[i].sector == copy[i - 1].sector && copy[i].index < *prefix) *prefix = copy[i].index;
+  Pal_Mem_free(copy);
+  return 0;
 }
 
 // 1 when a sector appears twice in the list (a loop), 0 when not, -1 when
 // memory ran out.
 int hasRepeat(const uint32_t *sectors, uint32_t count) {
-  if (count < 2) return 0;
-  uint32_t *copy = (uint32_t *)Pal_Mem_malloc((size_t)count * sizeof *copy);
-  if (copy == nullptr) return -1;
-  memcpy(copy, sectors, (size_t)count * sizeof *copy);
-  Pal_qsort(copy, count, sizeof *copy, compareSectors);
-  int repeat = 0;
-  for (uint32_t i = 1; i < count && !repeat; i++) repeat = copy[i] == copy[i - 1];
-  Pal_Mem_free(copy);
-  return repeat;
+  uint32_t prefix = 0;
+  if (firstRepeat(sectors, count, &prefix) != 0) return -1;
+  return prefix < count;
 }
 
 void freePage(Ole_depot *d, unsigned char *page) {
@@ -209,12 +224,15 @@ int Ole_depot_growTable(Ole_page **table, uint32_t *length, uint32_t *room, uint
   return 0;
 }
 
-int Ole_depot_resolveChain(Ole_depot *d, uint32_t start, uint32_t count, int big, int failCode,
-                           Ole_chain *chain) {
+int Ole_depot_walkChain(Ole_depot *d, uint32_t start, uint32_t count, int big, int failCode, Ole_chain *chain,
+                        int *stop) {
+  *stop = 0;
   const uint32_t bound = big ? d->sectorCount : d->littleBound;
   const bool open = count == UINT32_MAX; // length unknown: to the end of the chain
-  if (!open && count > bound) return failCode;
-  uint32_t room = open ? 16 : count;
+  // A chain of more sectors than the file holds loops: the walk never needs
+  // more than bound of them to find where.
+  const uint32_t limit = open || count > bound ? bound : count;
+  uint32_t room = open && limit > 16 ? 16 : limit;
   uint32_t *sectors = nullptr;
   if (room > 0) {
     sectors = (uint32_t *)Pal_Mem_malloc((size_t)room * sizeof *sectors);
@@ -223,11 +241,10 @@ int Ole_depot_resolveChain(Ole_depot *d, uint32_t start, uint32_t count, int big
   uint32_t n = 0;
   uint32_t s = start;
   int err = 0;
-  const uint32_t limit = open ? bound : count;
   while (n < limit) {
     if (open && s == Ole_EndOfChain) break;
     if (s >= bound) {
-      err = failCode;
+      *stop = failCode;
       break;
     }
     if (n == room) {
@@ -243,14 +260,22 @@ int Ole_depot_resolveChain(Ole_depot *d, uint32_t start, uint32_t count, int big
     sectors[n++] = s;
     if (!open && n == count) break;
     err = big ? Ole_depot_readBigPageNext(d, &s) : Ole_depot_readLittlePageNext(d, &s);
-    if (err != 0) break;
+    if (err != 0) {
+      if (err != Error_OutOfMemory) *stop = err;
+      if (*stop != 0) err = 0;
+      break;
+    }
   }
-  // An open chain that has not ended after as many sectors as there are loops.
-  if (err == 0 && open && n == limit && s != Ole_EndOfChain) err = failCode;
+  // Out of room before the end: an open chain that has not ended after as
+  // many sectors as the file holds, or a chain longer than the file.
+  if (err == 0 && *stop == 0 && n == limit && (open ? s != Ole_EndOfChain : n < count)) *stop = failCode;
   if (err == 0) {
-    int repeat = hasRepeat(sectors, n);
-    if (repeat < 0) err = Error_OutOfMemory;
-    else if (repeat) err = failCode;
+    uint32_t keep = 0;
+    err = firstRepeat(sectors, n, &keep);
+    if (err == 0 && keep < n) {
+      n = keep;
+      *stop = failCode;
+    }
   }
   if (err != 0) {
     Pal_Mem_free(sectors);
@@ -260,6 +285,23 @@ int Ole_depot_resolveChain(Ole_depot *d, uint32_t start, uint32_t count, int big
   chain->sectors = sectors;
   chain->count = n;
   chain->resolved = 1;
+  return 0;
+}
+
+int Ole_depot_resolveChain(Ole_depot *d, uint32_t start, uint32_t count, int big, int failCode,
+                           Ole_chain *chain) {
+  const uint32_t bound = big ? d->sectorCount : d->littleBound;
+  if (count != UINT32_MAX && count > bound) return failCode;
+  Ole_chain walked = {};
+  int stop = 0;
+  int err = Ole_depot_walkChain(d, start, count, big, failCode, &walked, &stop);
+  if (err == 0 && stop != 0) err = stop;
+  if (err != 0) {
+    Pal_Mem_free(walked.sectors);
+    return err;
+  }
+  Pal_Mem_free(chain->sectors);
+  *chain = walked;
   return 0;
 }
 
@@ -395,6 +437,7 @@ void Ole_depot_destroy(Ole_depot *d) {
   Pal_Mem_free(d->fatSectors);
   Pal_Mem_free(d->miniStream.sectors);
   Pal_Mem_free(d->miniFat.sectors);
+  Ole_writer_freeLayout(d->layout);
   Pal_Mem_free(d);
 }
 
@@ -480,15 +523,17 @@ int Ole_depot_readLittlePage(Ole_depot *d, uint32_t m, unsigned char **data, uin
   if (err != 0) return err;
   if (d->little[m].page == nullptr) {
     if (d->miniStreamStart >= Ole_FatSector) return Ole_Err_MiniChain;
+    // The mini stream's chain may be shorter than its size: the little pages
+    // it holds stay readable.
     if (!d->miniStream.resolved) {
       uint64_t count = ((uint64_t)d->miniStreamSize + d->sectorSize - 1) / d->sectorSize;
-      err = Ole_depot_resolveChain(d, d->miniStreamStart, (uint32_t)count, 1, Ole_Err_MiniChain,
-                                   &d->miniStream);
+      err = Ole_depot_walkChain(d, d->miniStreamStart, (uint32_t)count, 1, Ole_Err_MiniChain, &d->miniStream,
+                                &d->miniStreamStop);
       if (err != 0) return err;
     }
     const uint32_t ratio = d->sectorSize / d->miniSectorSize;
     uint32_t index = m / ratio;
-    if (index >= d->miniStream.count) return Ole_Err_MiniChain;
+    if (index >= d->miniStream.count) return d->miniStreamStop != 0 ? d->miniStreamStop : Ole_Err_MiniChain;
     uint32_t s = d->miniStream.sectors[index];
     unsigned char *bytes = nullptr;
     err = Ole_depot_readBigPage(d, s, &bytes, nullptr);

@@ -35,6 +35,8 @@ struct Ole_chain {
   int resolved;
 };
 
+struct Ole_writerLayout;
+
 struct Ole_depot {
   File *file;
   int randomAccess;
@@ -64,6 +66,7 @@ struct Ole_depot {
   uint32_t miniSectorSize;
   uint32_t firstMiniFat;
   uint32_t miniFatCount; // writer
+  Ole_writerLayout *layout; // writer: made by the first sync
   uint32_t miniStreamStart;
   uint32_t firstDirectory;
   // Bounds taken from the file: sectors it holds, little pages the mini
@@ -71,7 +74,8 @@ struct Ole_depot {
   uint32_t sectorCount;
   uint32_t littleBound;
   uint32_t miniStreamSize;
-  Ole_chain miniStream; // big sectors of the mini stream
+  Ole_chain miniStream; // big sectors of the mini stream (as many as its chain holds)
+  int miniStreamStop;   // why the mini stream's chain ended early, 0 if it did not
   Ole_chain miniFat;    // sectors of the mini FAT
 };
 
@@ -83,6 +87,8 @@ struct Ole_ppsentry {
   uint32_t start;
   uint32_t pageCount;
   uint32_t *pages;    // resolved on first use (reader), grown as written (writer)
+  uint32_t chainLength; // reader: pages the chain holds (at most pageCount)
+  int chainStop;        // reader: why the chain ended before pageCount, 0 if it did not
   uint32_t pagesRoom; // writer
   int big;
   uint32_t pageSize;
@@ -92,6 +98,19 @@ struct Ole_ppsentry {
   Ole_ppsentry *nextSibling;
   unsigned char *buffer; // writer: the stream while below the cutoff
   unsigned char classId[16];
+};
+
+// What the writer's sync laid out, kept so that a later sync writes the
+// same tables into the same sectors and places only what is new.
+struct Ole_writerLayout {
+  Ole_ppsentry miniFat;   // the mini FAT's sectors, as a stream of big pages
+  Ole_ppsentry directory; // the directory's sectors
+  unsigned char *miniFatBytes;
+  uint32_t miniFatSize;    // bytes of miniFatBytes, whole sectors
+  uint32_t miniPages;      // little pages placed in the mini stream
+  uint32_t *difat;         // DIFAT sectors, in chain order
+  uint32_t difatCount;
+  uint32_t difatRoom;
 };
 
 struct Ole_stream {
@@ -133,9 +152,16 @@ int Ole_depot_readLittlePageNext(Ole_depot *depot, uint32_t *page);
 void Ole_depot_setLittlePageDepot(Ole_depot *depot, uint32_t miniStreamStart, uint32_t size);
 // Grows a page table to cover index (geometrically); 1 on out of memory.
 int Ole_depot_growTable(Ole_page **table, uint32_t *length, uint32_t *room, uint32_t index);
-// Follows a chain of count sectors from start through the FAT (big) into
-// chain->sectors, stopping with failCode when it ends early, loops, or
-// leaves the file.
+// Follows a chain of count sectors (UINT32_MAX: up to its end marker) from
+// start through the FAT (big) or the mini FAT into chain->sectors and keeps
+// the longest sound part of it: the walk stops before a marker or a sector
+// outside the file, before the first sector met twice, and where a table
+// sector cannot be read. *stop is 0 when the whole chain was taken, else
+// failCode (a chain that ends early, loops or leaves the file) or the
+// depot's error that ended it. Returns only out of memory.
+int Ole_depot_walkChain(Ole_depot *depot, uint32_t start, uint32_t count, int big, int failCode,
+                        Ole_chain *chain, int *stop);
+// The whole chain or nothing: Ole_depot_walkChain, failing with its stop code.
 int Ole_depot_resolveChain(Ole_depot *depot, uint32_t start, uint32_t count, int big, int failCode,
                            Ole_chain *chain);
 // Reads 32-bit value i of a table sector in the file's byte order.
@@ -150,6 +176,8 @@ int Ole_ppsentry_readPage(Ole_ppsentry *entry, Ole_depot *depot, uint32_t offset
 
 // ---- Writer.
 int Ole_writer_commitLoan(Ole_depot *depot);
+// Frees what the syncs laid out (null: nothing).
+void Ole_writer_freeLayout(Ole_writerLayout *layout);
 // The position a seek asks for: whence 0 from the start, 1 from the current
 // position, 2 the end (offset ignored). Error_BadArgument for any other
 // whence; the target is not checked against the stream's size.

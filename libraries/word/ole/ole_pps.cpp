@@ -221,13 +221,20 @@ int Ole_ppsentry_readPage(Ole_ppsentry *entry, Ole_depot *depot, uint32_t offset
   *inPage = offset % entry->pageSize;
   uint32_t index = offset / entry->pageSize;
   if (index >= entry->pageCount) return 0;
-  if (entry->pages == nullptr) {
+  // The chain is resolved once, as far as it is sound: a chain shorter than
+  // the stream's size leaves the pages it holds readable, and the first page
+  // beyond it has no sector (or the error that cut the walk).
+  if (entry->pages == nullptr && entry->chainStop == 0) {
     Ole_chain chain = {};
-    int err = Ole_depot_resolveChain(depot, entry->start, entry->pageCount, entry->big, Ole_Err_NoSector,
-                                     &chain);
+    int stop = 0;
+    int err = Ole_depot_walkChain(depot, entry->start, entry->pageCount, entry->big, Ole_Err_NoSector, &chain,
+                                  &stop);
     if (err != 0) return err;
     entry->pages = chain.sectors;
+    entry->chainLength = chain.count;
+    entry->chainStop = stop;
   }
+  if (index >= entry->chainLength) return entry->chainStop == Ole_Err_NoSector ? 0 : entry->chainStop;
   *sector = entry->pages[index];
   return 0;
 }

@@ -93,10 +93,9 @@ int writeSector(Ole_depot *d, uint32_t sector, const unsigned char *bytes) {
   return writeBlock(d, bytes, d->sector0 + (uint64_t)sector * kSector, kSector);
 }
 
-// Writes bytes at a stream offset in big pages, allocating the pages it needs.
-int bigWriteBlock(Ole_depot *d, Ole_ppsentry *r, uint32_t offset, const unsigned char *bytes, uint32_t length) {
-  uint64_t end = (uint64_t)offset + length;
-  uint64_t need = (end + kSector - 1) / kSector;
+// Gives an entry at least need big pages, each new one chained after its
+// last page.
+int ensurePages(Ole_depot *d, Ole_ppsentry *r, uint64_t need) {
   while (r->pageCount < need) {
     if (r->pageCount == r->pagesRoom) {
       uint32_t room = r->pagesRoom < 8 ? 8 : r->pagesRoom * 2;
@@ -111,6 +110,14 @@ int bigWriteBlock(Ole_depot *d, Ole_ppsentry *r, uint32_t offset, const unsigned
     if (r->pageCount == 0) r->start = s;
     r->pages[r->pageCount++] = s;
   }
+  return 0;
+}
+
+// Writes bytes at a stream offset in big pages, allocating the pages it needs.
+int bigWriteBlock(Ole_depot *d, Ole_ppsentry *r, uint32_t offset, const unsigned char *bytes, uint32_t length) {
+  uint64_t end = (uint64_t)offset + length;
+  int err = ensurePages(d, r, (end + kSector - 1) / kSector);
+  if (err != 0) return err;
   uint32_t done = 0;
   while (done < length) {
     uint64_t at = (uint64_t)offset + done;
@@ -223,42 +230,47 @@ int buildTrees(Ole_docFile *doc, Row *rows, uint32_t n) {
   return err;
 }
 
-int syncMiniStream(Ole_docFile *doc) {
+// Places the streams still held in memory in the mini stream, after what
+// earlier syncs placed there, and writes the whole mini FAT into its sectors.
+int syncMiniStream(Ole_docFile *doc, Ole_writerLayout *l) {
   Ole_depot *d = doc->depot;
   Ole_ppsentry *root = Ole_ppschain_get(doc, 0);
   uint64_t count = 0;
   for (Ole_ppsentry *r = doc->pps; r != nullptr; r = r->next)
     if (r->buffer != nullptr && r->size > 0) count += (r->size - 1) / kMini + 1;
-  if (count == 0) {
-    d->firstMiniFat = Ole_EndOfChain;
-    d->miniFatCount = 0;
-  } else {
-    uint32_t bytes = (uint32_t)(((count * 4) + kSector - 1) / kSector * kSector);
-    unsigned char *fat = (unsigned char *)Pal_Mem_malloc(bytes);
-    if (fat == nullptr) return Error_OutOfMemory;
-    memset(fat, 0xFF, bytes);
-    uint32_t g = 0;
-    int err = 0;
+  if (count > 0) {
+    uint64_t total = l->miniPages + count;
+    if (total * kMini > 0xFFFFFFFFu) return Ole_Err_StreamTooLarge;
+    uint32_t bytes = (uint32_t)(((total * 4) + kSector - 1) / kSector * kSector);
+    if (bytes > l->miniFatSize) {
+      unsigned char *grown = (unsigned char *)Pal_Mem_realloc(l->miniFatBytes, bytes);
+      if (grown == nullptr) return Error_OutOfMemory;
+      memset(grown + l->miniFatSize, 0xFF, bytes - l->miniFatSize);
+      l->miniFatBytes = grown;
+      l->miniFatSize = bytes;
+    }
+    unsigned char *fat = l->miniFatBytes;
     for (Ole_ppsentry *r = doc->pps; r != nullptr; r = r->next) {
       if (r->buffer == nullptr || r->size == 0) continue;
-      err = bigWriteBlock(d, root, g * kMini, r->buffer, r->size);
-      if (err != 0) break;
+      uint32_t g = l->miniPages;
+      int err = bigWriteBlock(d, root, g * kMini, r->buffer, r->size);
+      if (err != 0) return err;
       uint32_t pages = (r->size - 1) / kMini + 1;
       r->start = g;
       Pal_Mem_free(r->buffer);
       r->buffer = nullptr;
       for (uint32_t i = 0; i < pages; i++) Ole_io_writeLong(fat + 4 * (g + i), i + 1 < pages ? g + i + 1 : Ole_EndOfChain);
-      g += pages;
+      l->miniPages = g + pages;
     }
-    if (err == 0) {
-      Ole_ppsentry table = {};
-      err = bigWriteBlock(d, &table, 0, fat, bytes);
-      d->firstMiniFat = table.start;
-      d->miniFatCount = table.pageCount;
-      Pal_Mem_free(table.pages);
-    }
-    Pal_Mem_free(fat);
+    int err = bigWriteBlock(d, &l->miniFat, 0, fat, l->miniFatSize);
     if (err != 0) return err;
+  }
+  if (l->miniPages == 0) {
+    d->firstMiniFat = Ole_EndOfChain;
+    d->miniFatCount = 0;
+  } else {
+    d->firstMiniFat = l->miniFat.start;
+    d->miniFatCount = l->miniFat.pageCount;
   }
   // Empty streams keep no buffer and no start.
   for (Ole_ppsentry *r = doc->pps; r != nullptr; r = r->next) {
@@ -268,11 +280,20 @@ int syncMiniStream(Ole_docFile *doc) {
   return 0;
 }
 
-int syncDirectory(Ole_docFile *doc, Row *rows, uint32_t n) {
+// Writes one directory sector: the next of the directory's sectors, added
+// to them when an earlier sync did not make it.
+int writeDirectorySector(Ole_depot *d, Ole_writerLayout *l, uint32_t index, const unsigned char *sector) {
+  int err = ensurePages(d, &l->directory, (uint64_t)index + 1);
+  if (err == 0) err = writeSector(d, l->directory.pages[index], sector);
+  if (err == 0) d->firstDirectory = l->directory.start;
+  return err;
+}
+
+int syncDirectory(Ole_docFile *doc, Ole_writerLayout *l, Row *rows, uint32_t n) {
   Ole_depot *d = doc->depot;
   unsigned char sector[kSector];
   memset(sector, 0, sizeof sector);
-  uint32_t previous = Ole_EndOfChain;
+  uint32_t written = 0;
   uint32_t slot = 0;
   for (uint32_t i = 0; i < n; i++) {
     unsigned char *e = sector + slot * Ole_EntrySize;
@@ -297,12 +318,8 @@ int syncDirectory(Ole_docFile *doc, Row *rows, uint32_t n) {
       Ole_io_writeLong(e + 76, Ole_NoLink);
     }
     if (++slot == kSector / Ole_EntrySize) {
-      uint32_t s = 0;
-      int err = addPage(d, previous, &s);
-      if (err == 0) err = writeSector(d, s, sector);
+      int err = writeDirectorySector(d, l, written++, sector);
       if (err != 0) return err;
-      if (previous == Ole_EndOfChain) d->firstDirectory = s;
-      previous = s;
       memset(sector, 0, sizeof sector);
       slot = 0;
     }
@@ -314,38 +331,37 @@ int syncDirectory(Ole_docFile *doc, Row *rows, uint32_t n) {
       Ole_io_writeLong(e + 72, Ole_NoLink);
       Ole_io_writeLong(e + 76, Ole_NoLink);
     }
-    uint32_t s = 0;
-    int err = addPage(d, previous, &s);
-    if (err == 0) err = writeSector(d, s, sector);
+    int err = writeDirectorySector(d, l, written, sector);
     if (err != 0) return err;
-    if (previous == Ole_EndOfChain) d->firstDirectory = s;
   }
   return 0;
 }
 
-int syncDifatFatHeader(Ole_docFile *doc) {
+int syncDifatFatHeader(Ole_docFile *doc, Ole_writerLayout *l) {
   Ole_depot *d = doc->depot;
   const uint32_t perDifat = kSector / 4 - 1;
-  uint32_t *difat = nullptr;
-  uint32_t difatCount = 0, difatRoom = 0;
   int err = 0;
   unsigned char sector[kSector];
-  while (err == 0 && d->fatCount > 109 && difatCount < (d->fatCount - 109 + perDifat - 1) / perDifat) {
-    if (difatCount == difatRoom) {
-      difatRoom = difatRoom < 8 ? 8 : difatRoom * 2;
-      uint32_t *grown = (uint32_t *)Pal_Mem_realloc(difat, (size_t)difatRoom * sizeof *grown);
+  // An allocation may add a FAT sector: the count is taken afresh each time.
+  while (err == 0 && d->fatCount > 109 && l->difatCount < (d->fatCount - 109 + perDifat - 1) / perDifat) {
+    if (l->difatCount == l->difatRoom) {
+      uint32_t room = l->difatRoom < 8 ? 8 : l->difatRoom * 2;
+      uint32_t *grown = (uint32_t *)Pal_Mem_realloc(l->difat, (size_t)room * sizeof *grown);
       if (grown == nullptr) {
         err = Error_OutOfMemory;
         break;
       }
-      difat = grown;
+      l->difat = grown;
+      l->difatRoom = room;
     }
     uint32_t s = 0;
     err = addPage(d, Ole_EndOfChain, &s);
     if (err != 0) break;
     d->big[s].next = Ole_DifatSector;
-    difat[difatCount++] = s;
+    l->difat[l->difatCount++] = s;
   }
+  const uint32_t *difat = l->difat;
+  const uint32_t difatCount = l->difatCount;
   uint32_t next = 109;
   for (uint32_t i = 0; err == 0 && i < difatCount; i++) {
     for (uint32_t j = 0; j < perDifat; j++, next++)
@@ -381,7 +397,6 @@ int syncDifatFatHeader(Ole_docFile *doc) {
     for (uint32_t i = 0; i < 109; i++) Ole_io_writeLong(header + 76 + 4 * i, i < d->fatCount ? d->fatSectors[i] : Ole_Free);
     err = writeBlock(d, header, 0, Ole_HeaderSize);
   }
-  Pal_Mem_free(difat);
   return err;
 }
 
@@ -537,9 +552,25 @@ int Ole_stream_seekX(Ole_stream *stream, int64_t offset, int whence) {
   return 0;
 }
 
+void Ole_writer_freeLayout(Ole_writerLayout *l) {
+  if (l == nullptr) return;
+  Pal_Mem_free(l->miniFat.pages);
+  Pal_Mem_free(l->directory.pages);
+  Pal_Mem_free(l->miniFatBytes);
+  Pal_Mem_free(l->difat);
+  Pal_Mem_free(l);
+}
+
 int Ole_docFile_sync(Ole_docFile *docFile) {
   if (docFile == nullptr || docFile->depot == nullptr || !docFile->depot->writing) return 0;
-  int err = syncMiniStream(docFile);
+  Ole_depot *d = docFile->depot;
+  if (d->layout == nullptr) {
+    d->layout = (Ole_writerLayout *)Pal_Mem_calloc(1, sizeof *d->layout);
+    if (d->layout == nullptr) return Error_OutOfMemory;
+    d->layout->miniFat.start = d->layout->directory.start = Ole_EndOfChain;
+  }
+  Ole_writerLayout *l = d->layout;
+  int err = syncMiniStream(docFile, l);
   if (err != 0) return err;
   uint32_t n = docFile->newestId + 1;
   Row *rows = (Row *)Pal_Mem_calloc(n, sizeof *rows);
@@ -549,8 +580,8 @@ int Ole_docFile_sync(Ole_docFile *docFile) {
     rows[i].child = rows[i].left = rows[i].right = Ole_NoLink;
   }
   err = buildTrees(docFile, rows, n);
-  if (err == 0) err = syncDirectory(docFile, rows, n);
+  if (err == 0) err = syncDirectory(docFile, l, rows, n);
   Pal_Mem_free(rows);
-  if (err == 0) err = syncDifatFatHeader(docFile);
+  if (err == 0) err = syncDifatFatHeader(docFile, l);
   return err;
 }

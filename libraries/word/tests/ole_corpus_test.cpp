@@ -48,8 +48,9 @@ TEST_F(OleCorpus, ListingsAndBytesMatchOlefile) {
   const std::map<std::string, int> damaged = {
       // An entry with name length 0 hides the storage reached only through it.
       {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5418937293340672.doc", 0},
-      // The mini stream's chain ends early: olefile hands out short streams.
-      {"clusterfuzz-testcase-minimized-POIHSLFFuzzer-6614960949821440.ppt", Ole_Err_MiniChain},
+      // The mini stream's chain runs into the file's cut-short last sector:
+      // olefile hands out short streams.
+      {"clusterfuzz-testcase-minimized-POIHSLFFuzzer-6614960949821440.ppt", Ole_Err_ShortPage},
   };
   int compared = 0;
   for (const std::string &path : files) {

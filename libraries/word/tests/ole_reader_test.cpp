@@ -3,6 +3,7 @@
 // hostile files made here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "libraries/platform/kelda_context.h"
@@ -389,6 +390,9 @@ TEST_F(OleReader, ForwardOnlyFilesReadTheSame) {
   Ole_docFile_close(&doc);
 }
 
+// A damaged chain keeps the pages before the damage readable: a read of
+// the whole stream copies them and stops with the code of the first page
+// beyond.
 TEST_F(OleReader, HostileChainsEndWithTheirCodes) {
   const std::vector<uint8_t> good = base();
   struct Case {
@@ -396,34 +400,40 @@ TEST_F(OleReader, HostileChainsEndWithTheirCodes) {
     std::function<void(std::vector<uint8_t> &)> change;
     const char *stream;
     int expected;
+    uint32_t readable;
   };
   const Case cases[] = {
-      {"stream chain loops", [](std::vector<uint8_t> &b) { put32(b, sectorAt(0) + 4 * 5, 2); }, "big", Ole_Err_NoSector},
+      {"stream chain loops", [](std::vector<uint8_t> &b) { put32(b, sectorAt(0) + 4 * 5, 2); }, "big", Ole_Err_NoSector,
+       2560},
       {"stream chain ends early", [](std::vector<uint8_t> &b) { put32(b, sectorAt(0) + 4 * 5, 0xFFFFFFFE); }, "big",
-       Ole_Err_NoSector},
+       Ole_Err_NoSector, 2560},
       {"stream chain leaves the file", [](std::vector<uint8_t> &b) { put32(b, sectorAt(0) + 4 * 5, 0x7FFFFFFF); },
-       "big", Ole_Err_NoSector},
+       "big", Ole_Err_NoSector, 2560},
       {"stream starts outside the file", [](std::vector<uint8_t> &b) { put32(b, entryAt(1) + 116, 0xFFFFFF00); }, "big",
-       Ole_Err_NoSector},
+       Ole_Err_NoSector, 0},
       {"stream claims 4 GiB", [](std::vector<uint8_t> &b) { put32(b, entryAt(1) + 120, 0xFFFFFFFF); }, "big",
-       Ole_Err_NoSector},
+       Ole_Err_NoSector, 4096},
       {"little chain loops", [](std::vector<uint8_t> &b) { put32(b, sectorAt(kMiniFat) + 4, 1); }, "small",
-       Ole_Err_NoSector},
+       Ole_Err_NoSector, 64},
+      // "small" moved to little pages 8-9, in the mini stream's second sector.
       {"mini stream chain loops", [](std::vector<uint8_t> &b) {
          put32(b, entryAt(0) + 120, 2000);
          put32(b, sectorAt(0) + 4 * kMiniStream, kMiniStream);
-       }, "small", Ole_Err_MiniChain},
+         put32(b, entryAt(2) + 116, 8);
+         put32(b, sectorAt(kMiniFat) + 4 * 8, 9);
+         put32(b, sectorAt(kMiniFat) + 4 * 9, 0xFFFFFFFE);
+       }, "small", Ole_Err_MiniChain, 0},
       {"mini stream shorter than its pages", [](std::vector<uint8_t> &b) { put32(b, entryAt(2) + 116, 40); }, "small",
-       Ole_Err_NoSector},
+       Ole_Err_NoSector, 0},
       {"mini FAT chain loops", [](std::vector<uint8_t> &b) { put32(b, sectorAt(0) + 4 * kMiniFat, kMiniFat); }, "small",
-       Ole_Err_BadSector},
-      {"no mini FAT", [](std::vector<uint8_t> &b) { put32(b, 60, 0xFFFFFFFE); }, "small", Ole_Err_NoMiniFat},
+       Ole_Err_BadSector, 0},
+      {"no mini FAT", [](std::vector<uint8_t> &b) { put32(b, 60, 0xFFFFFFFE); }, "small", Ole_Err_NoMiniFat, 0},
       {"mini stream start is a marker", [](std::vector<uint8_t> &b) { put32(b, entryAt(0) + 116, 0xFFFFFFFE); },
-       "small", Ole_Err_MiniChain},
+       "small", Ole_Err_MiniChain, 0},
       {"a FAT sector read as data", [](std::vector<uint8_t> &b) { put32(b, entryAt(1) + 116, 0); }, "big",
-       Ole_Err_Unallocated},
+       Ole_Err_Unallocated, 0},
       {"the directory cut short", [](std::vector<uint8_t> &b) { b.resize(sectorAt(kDir + 1) + 300); }, "big",
-       Ole_Err_ShortPage},
+       Ole_Err_ShortPage, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -431,17 +441,80 @@ TEST_F(OleReader, HostileChainsEndWithTheirCodes) {
     c.change(b);
     Ole_docFile *doc = nullptr;
     int err = open(b, &doc);
+    uint32_t count = 0;
     if (err == 0) {
       Ole_stream *s = nullptr;
       ASSERT_EQ(Ole_stream_openByName(doc, &s, 0, W(U(c.stream))), 0);
-      std::vector<uint8_t> buffer(4096);
-      uint32_t count = 0;
-      err = Ole_stream_readBlock(s, 4096, &count, buffer.data());
+      std::vector<uint8_t> buffer(8192);
+      err = Ole_stream_readBlock(s, 8192, &count, buffer.data());
       EXPECT_EQ(Ole_stream_tell(s), 0u);
       Ole_docFile_close(&doc);
     }
     EXPECT_EQ(err, c.expected);
+    EXPECT_EQ(count, c.readable);
     EXPECT_LE(MemFs_files()["r"].bytesRead, b.size());
+  }
+}
+
+// Streams whose chains hold fewer pages than their sizes need: the pages
+// the chains hold read as usual, and the first page beyond gives the error.
+TEST_F(OleReader, ShortChainsReadUpToTheFirstMissingPage) {
+  const std::vector<uint8_t> good = base();
+  const std::vector<uint8_t> bigBytes = pattern(4096, 1), smallBytes = pattern(100, 2);
+  // "big" declared 8,192 bytes with a chain of two sectors.
+  std::vector<uint8_t> b = good;
+  put32(b, entryAt(1) + 120, 8192);
+  put32(b, sectorAt(0) + 4 * (kBig + 1), 0xFFFFFFFE);
+  for (bool randomAccess : {true, false}) {
+    SCOPED_TRACE(randomAccess);
+    Ole_docFile *doc = nullptr;
+    ASSERT_EQ(open(b, &doc, randomAccess), 0);
+    Ole_stream *s = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(doc, &s, 0, W(U("big"))), 0);
+    EXPECT_EQ(Ole_stream_size(s), 8192u);
+    std::vector<uint8_t> buffer(2048);
+    uint32_t count = 0;
+    ASSERT_EQ(Ole_stream_readBlock(s, 1024, &count, buffer.data()), 0);
+    EXPECT_EQ(count, 1024u);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 1024, bigBytes.begin()));
+    EXPECT_EQ(Ole_stream_readBlock(s, 1, &count, buffer.data()), Ole_Err_NoSector);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(Ole_stream_tell(s), 1024u);
+    // Across the end of the chain: the bytes it holds, then the error.
+    EXPECT_EQ(Ole_stream_readBlockFrom(s, 512, 1024, &count, buffer.data()), Ole_Err_NoSector);
+    EXPECT_EQ(count, 512u);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 512, bigBytes.begin() + 512));
+    Ole_docFile_close(&doc);
+  }
+
+  struct Case {
+    const char *what;
+    std::function<void(std::vector<uint8_t> &)> change;
+    int expected;
+    uint32_t readable;
+  };
+  const Case cases[] = {
+      // The root declares a mini stream of four sectors; its chain holds one.
+      {"mini stream chain short", [](std::vector<uint8_t> &c) { put32(c, entryAt(0) + 120, 2000); },
+       Ole_Err_EndOfStream, 100},
+      // "small" declared 1,000 bytes (16 little pages) with its chain of two.
+      {"little chain short", [](std::vector<uint8_t> &c) { put32(c, entryAt(2) + 120, 1000); }, Ole_Err_NoSector,
+       128},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> m = good;
+    c.change(m);
+    Ole_docFile *doc = nullptr;
+    ASSERT_EQ(open(m, &doc), 0);
+    Ole_stream *s = nullptr;
+    ASSERT_EQ(Ole_stream_openByName(doc, &s, 0, W(U("small"))), 0);
+    std::vector<uint8_t> buffer(1000);
+    uint32_t count = 0;
+    EXPECT_EQ(Ole_stream_readBlock(s, 1000, &count, buffer.data()), c.expected);
+    ASSERT_EQ(count, c.readable);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + 100, smallBytes.begin()));
+    Ole_docFile_close(&doc);
   }
 }
 

@@ -246,6 +246,58 @@ TEST_F(OleWriter, NestedStoragesRoundTrip) {
   EXPECT_EQ(ours, olefileListingOf(b));
 }
 
+// A second sync writes the same file as the first: the mini FAT, the
+// directory and the DIFAT stay where the first put them.
+TEST_F(OleWriter, ASecondSyncWritesTheSameFile) {
+  struct Case {
+    const char *what;
+    std::function<void(Ole_docFile *)> fill;
+  };
+  const Case cases[] = {
+      {"mini stream and directory", [this](Ole_docFile *doc) {
+         uint32_t storage = 0;
+         ASSERT_EQ(Ole_entry_createDirectory(doc, 0, W(U("storage")), nullptr, &storage), 0);
+         for (int i = 0; i < 9; i++) {
+           std::string name = "s" + std::to_string(i);
+           writeStream(doc, i % 2 ? storage : 0, name.c_str(), pattern((size_t)i * 300 + 1, i));
+         }
+         writeStream(doc, 0, "big", pattern(9000, 9));
+       }},
+      {"DIFAT", [this](Ole_docFile *doc) {
+         writeStream(doc, 0, "large", pattern((size_t)109 * 128 * 512, 6), 4096);
+         writeStream(doc, 0, "small", pattern(10, 1));
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> once = make([&](Ole_docFile *doc) { c.fill(doc); });
+    std::vector<uint8_t> twice = make([&](Ole_docFile *doc) {
+      c.fill(doc);
+      ASSERT_EQ(Ole_docFile_sync(doc), 0);
+    });
+    ASSERT_FALSE(once.empty());
+    EXPECT_NE(le32(once, 60), 0xFFFFFFFEu); // a mini FAT
+    EXPECT_TRUE(once == twice);
+  }
+  // Entries made after a sync are placed by the next one beside what the
+  // first laid out: the file holds what one sync of them all would.
+  auto fill = [this](Ole_docFile *doc, bool syncBetween) {
+    writeStream(doc, 0, "first", pattern(100, 1));
+    if (syncBetween) {
+      ASSERT_EQ(Ole_docFile_sync(doc), 0);
+    }
+    uint32_t storage = 0;
+    ASSERT_EQ(Ole_entry_createDirectory(doc, 0, W(U("later")), nullptr, &storage), 0);
+    for (int i = 0; i < 6; i++) writeStream(doc, storage, ("t" + std::to_string(i)).c_str(), pattern(70, i));
+  };
+  std::vector<uint8_t> grown = make([&](Ole_docFile *doc) { fill(doc, true); });
+  std::vector<uint8_t> atOnce = make([&](Ole_docFile *doc) { fill(doc, false); });
+  std::vector<std::string> listing = ourListingOf(grown);
+  EXPECT_EQ(listing.size(), 8u);
+  EXPECT_EQ(listing, ourListingOf(atOnce));
+  EXPECT_EQ(listing, olefileListingOf(grown));
+}
+
 struct FailureFixture {
   Kelda_Context *ctx;
 };
@@ -266,6 +318,7 @@ int writeAndReadBack(void *data) {
     err = Ole_stream_createByName(doc, &s, i == 1 ? storage : 0, W(names[i]));
     if (err == 0) err = Ole_stream_writeGeneric(s, bytes.data(), i == 2 ? 6000 : 100 + i);
   }
+  if (err == 0) err = Ole_docFile_sync(doc);
   if (err == 0) err = Ole_docFile_sync(doc);
   int closed = Ole_docFile_close(&doc);
   if (err == 0) err = closed;

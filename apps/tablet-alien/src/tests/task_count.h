@@ -34,6 +34,20 @@ inline int TestSupport_taskCount(void) {
   return n;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#include <pthread.h>
+// ThreadSanitizer starts a thread of its own when the process makes its
+// first one. Making (and joining) a thread at load puts it there before any
+// test takes its first reading.
+inline void *TestSupport_nothing(void *) { return nullptr; }
+inline int TestSupport_startSanitizerThread(void) {
+  pthread_t t;
+  if (pthread_create(&t, nullptr, TestSupport_nothing, nullptr) == 0) pthread_join(t, nullptr);
+  return 1;
+}
+inline const int TestSupport_sanitizerThreadStarted = TestSupport_startSanitizerThread();
+#endif
+
 // The count once it has reached expected, or what it is after a second.
 inline int TestSupport_taskCountReaching(int expected) {
   int n = TestSupport_readTaskCount();

@@ -1,0 +1,54 @@
+// The blocks of the modules above the files library: each module's codes
+// lie in the block error.h lists for it, and no two listed blocks are the
+// same.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "libraries/display/region/region.h"
+#include "libraries/edr/cde.h"
+#include "libraries/edr/cde_load.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/files/file.h"
+#include "libraries/platform/error.h"
+#include "libraries/render/image_renderer.h"
+#include "libraries/render/renderer.h"
+#include "libraries/styles/edr_style_context.h"
+
+namespace {
+
+TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
+  struct Module {
+    const char *name;
+    int block;
+    std::vector<int> codes;
+  };
+  const Module modules[] = {
+      {"renderer", Error_Renderer, {Error_Renderer_BadStyle, Error_Renderer_CostLimit, Error_Renderer_NotAxisAligned}},
+      {"styles", Error_Styles,
+       {Edr_Style_Error_NotGroup, Edr_Style_Error_GradientStops, Edr_Style_Error_GradientIndex}},
+      {"document translation", Error_Cde, {Cde_Error_Aborted, Cde_Error_HandledExternally, Cde_Error_NoExternalHandler}},
+      {"regions", Error_Regions, {DispKit_Err_RegionListFull}},
+      {"content check", Error_ContentCheck, {File_Err_CheckRestFirst}},
+      {"display sets", Error_DisplaySets, {Edr_Display_Error_NoFunction, Edr_Display_Error_NotFound}},
+  };
+  for (const Module &m : modules) {
+    EXPECT_EQ(m.block % 256, 0) << m.name;
+    for (int code : m.codes) EXPECT_EQ(ERROR_BLOCK(code), ERROR_BLOCK(m.block)) << m.name << " code " << code;
+  }
+  // Every block error.h lists, once.
+  const int listed[] = {
+      Error_Wasp,        Error_FileSystem, Error_Uconv,     Error_Url,          Error_Edr,         Error_Font,
+      Error_PSType1,     Error_CMap,       Error_CFF,       Error_Ole,          Error_Layout,      Error_JpegCodec,
+      Error_Renderer,    Error_Styles,     Error_Compression, Error_Timer,      Error_Image,       Error_Bmp,
+      Error_Wbmp,        Error_Fax,        Error_Gif,       Error_Jpeg,         Error_Pdfi,        Error_Png,
+      Error_Ico,         Error_Stream,     Error_Mcf,       Error_DateParse,    Error_RwLock,      Error_Zip,
+      Error_PngCreate,   Error_Agents,     Error_Cde,       Error_Regions,      Error_EventTargets, Error_DocTracker,
+      Error_ContentCheck, Error_XmlParser, Error_XmlWriter, Error_DisplaySets,  Error_CmdProc,
+  };
+  std::set<int> blocks;
+  for (int block : listed) EXPECT_TRUE(blocks.insert(ERROR_BLOCK(block)).second) << std::hex << block;
+}
+
+} // namespace
