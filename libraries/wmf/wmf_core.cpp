@@ -235,7 +235,9 @@ int WMF_parseWMF(WMF_Context *c) {
     c->cursor += f;
     recordBytes -= (int64_t)f;
   }
+  // What was drawn before an error still reaches the receiver.
   if (err == 0) err = WMF_makeSurePathEmitted(c);
+  else (void)WMF_makeSurePathEmitted(c);
   WMF_cleanup(c);
   return err;
 }
@@ -481,7 +483,9 @@ int WMF_parseEMF(WMF_Context *c) {
     c->cursor += size;
     recordBytes -= size;
   }
+  // What was drawn before an error still reaches the receiver.
   if (err == 0) err = WMF_makeSurePathEmitted(c);
+  else (void)WMF_makeSurePathEmitted(c);
   WMF_cleanup(c);
   return err;
 }
