@@ -29,6 +29,9 @@
 #include "libraries/streams/zlib_glue.h"
 #include "libraries/styles/css.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/text/da_image.h"
+#include "libraries/text/txt_reader.h"
+#include "libraries/wmf/wmf_edr.h"
 
 namespace {
 
@@ -199,6 +202,9 @@ void stopCss(Kelda_Context *ctx, const StartArgs *) { Css_finalise(ctx); }
 int startRenderer(Kelda_Context *ctx, const StartArgs *) { return Edr_Renderer_initialise(ctx); }
 void stopRenderer(Kelda_Context *ctx, const StartArgs *) { Edr_Renderer_finalise(ctx); }
 
+int startWmf(Kelda_Context *, const StartArgs *) { return WMF_Core_initialise(); }
+void stopWmf(Kelda_Context *, const StartArgs *) { WMF_Core_finalise(); }
+
 int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
 void stopAgents(Kelda_Context *ctx, const StartArgs *) { AgentList_finalise(ctx); }
 
@@ -230,7 +236,7 @@ const Step PostSteps[] = {
     {"Jpeg", nullptr, nullptr},
     {"Ole", nullptr, nullptr},
     {"Mimeout", startMimeout, stopMimeout},
-    {"Wmf", nullptr, nullptr},
+    {"Wmf", startWmf, stopWmf},
     {"Image", startImage, stopImage},
     {"ImageFormats", startImageFormats, nullptr},
     {"ImagePlaceholder", nullptr, nullptr},
@@ -429,8 +435,8 @@ static const struct {
   AgentList_FillFn fill;
 } Agents[] = {
     {"MSWord", nullptr}, {"DA_Excel", nullptr},   {"DA_Ppt", nullptr},
-    {"DA_PDF", nullptr}, {"DA_Txt", nullptr},     {"DA_Wmf", nullptr},
-    {"DA_Image", nullptr}, {"DA_Hangul", nullptr}, {"DA_Ooxml", nullptr},
+    {"DA_PDF", nullptr}, {"DA_Txt", DA_Txt_initialise},     {"DA_Wmf", DA_Wmf_initialise},
+    {"DA_Image", DA_Image_initialise}, {"DA_Hangul", nullptr}, {"DA_Ooxml", nullptr},
 };
 
 int Kelda_registerAllAgents(Kelda_Context *engine) {

@@ -376,18 +376,21 @@ int getPageBoundaries(Txt_Context *c, const uint16_t *text, int32_t length, uint
     int newLine = 0;
     if (u == '\n') {
       newLine = 1;
+      c->column = 0;
     } else if (u != '\r' && ++c->column > Txt_ColumnsPerLine) {
       c->column = 0;
       newLine = 1;
     }
     if (!newLine || ++c->line <= Txt_LinesPerPage) continue;
     c->line = 0;
-    err = appendPage(c, offset, i, state);
+    // A page never separates a carriage return from its line feed.
+    int32_t at = u == '\n' && i > 0 && text[i - 1] == '\r' ? i - 1 : i;
+    err = appendPage(c, offset, at, state);
     if (err != 0) break;
     c->pageCount++;
     if (!c->boundaryFound) {
       c->boundaryFound = 1;
-      err = sectionDone(c, section, text, i);
+      err = sectionDone(c, section, text, at);
     }
   }
   if (err == 0 && !c->boundaryFound) err = processText(c, section, text, length, c->paragraph, 0);
