@@ -18,7 +18,7 @@
 #include "libraries/core/doc_tracker.h"
 #include "libraries/core/kelda_start.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/core/tests/text_agent.h"
+#include "libraries/text/txt_reader.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/cde_load.h"
 #include "libraries/edr/edr_display.h"
@@ -68,7 +68,7 @@ void bringUp(void *) {
   if (err == 0 && ++step && Fs_get(engine) == nullptr) err = Fs_initialise(engine, Fs_Systems_registerLegacy);
   if (err == 0 && ++step && engine->docTracker == nullptr) err = DocTracker_initialise(engine);
   if (err == 0 && ++step && engine->agents == nullptr) err = AgentList_initialise(engine);
-  if (err == 0 && ++step) err = AgentList_initialiseAgent(engine, text_agent::textFill);
+  if (err == 0 && ++step) err = AgentList_initialiseAgent(engine, DA_Txt_initialise);
   if (err == 0 && ++step) err = Pal_Thread_semaphoreInit(engine, &done, 0, 1);
   if (err == 0 && ++step) err = Event_registerHandler(engine, engine->events, Event_Type_Information, listen, nullptr);
   if (err != 0) fprintf(stderr, "bring-up step %d failed with %d\n", step, err);
