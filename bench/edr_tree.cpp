@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "bench/bench_support.h"
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_primitive.h"
@@ -40,7 +41,7 @@ int countPre(Edr *, Edr_Obj, int *, int *, void *data) {
 void modelRun(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
-  if (engine->cde == nullptr && Cde_initialise(engine, nullptr, 0) != 0) return;
+  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   size_t base = Pal_Mem_Test_allocatedBytes();
   auto start = Clock::now();
   Edr *doc = nullptr;

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_support.h"
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
@@ -34,7 +35,7 @@ inline void styled(Edr *doc, Edr_Obj g, const char *css) {
 inline bool layoutServicesUp() {
   static bool started = false;
   if (started) return true;
-  if (engine->cde == nullptr && Cde_initialise(engine, nullptr, 0) != 0) return false;
+  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return false;
   Fs_initialise(engine, Fs_Systems_registerFileFss);
   if (engine->fonts == nullptr) Font_initialise_pre(engine);
   Url *url = privateUrl("file://root/usr/share/fonts/truetype/liberation2/");

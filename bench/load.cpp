@@ -15,21 +15,14 @@
 
 #include "bench/bench_support.h"
 #include "libraries/core/agent_list.h"
-#include "libraries/core/doc_tracker.h"
-#include "libraries/core/kelda_start.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/text/txt_reader.h"
-#include "libraries/edr/cde.h"
 #include "libraries/edr/cde_load.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_registrars.h"
-#include "libraries/files/file_service.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/event/event.h"
-#include "libraries/platform/event/shutdown.h"
-#include "libraries/platform/event/worker.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -57,18 +50,12 @@ void listen(Kelda_Context *, Event *e, void *, int *) {
 
 int shown(void *, void *, void *, void *, void *, void *, void *) { return 0; }
 
+// The engine through its own start list, with the tests' text agent and a
+// listener on top.
 void bringUp(void *) {
   int step = 0;
-  int err = 0;
-  if (engine->cde == nullptr) err = Cde_initialise(engine, nullptr, 0);
-  if (err == 0) err = ShutdownCallbacks_initialise(engine);
-  if (err == 0 && ++step && engine->events == nullptr) err = Event_initialise(engine, &engine->events);
-  if (err == 0 && ++step) Event_startTimer(engine, engine->events);
-  if (err == 0 && ++step && engine->workerPool == nullptr) err = Worker_initialise(engine);
-  if (err == 0 && ++step && Fs_get(engine) == nullptr) err = Fs_initialise(engine, Fs_Systems_registerLegacy);
-  if (err == 0 && ++step && engine->docTracker == nullptr) err = DocTracker_initialise(engine);
-  if (err == 0 && ++step && engine->agents == nullptr) err = AgentList_initialise(engine);
-  if (err == 0 && ++step) err = AgentList_initialiseAgent(engine, DA_Txt_initialise);
+  // The whole engine registers the agents, the plain-text one among them.
+  int err = KeldaTest_startWholeEngine(engine, Fs_Systems_registerLegacy, (const uint16_t *)u"file:///none/");
   if (err == 0 && ++step) err = Pal_Thread_semaphoreInit(engine, &done, 0, 1);
   if (err == 0 && ++step) err = Event_registerHandler(engine, engine->events, Event_Type_Information, listen, nullptr);
   if (err != 0) fprintf(stderr, "bring-up step %d failed with %d\n", step, err);

@@ -10,6 +10,7 @@
 #include "bench/bench_support.h"
 #include "libraries/docview/edr_visual.h"
 #include "libraries/docview/visual_search.h"
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
@@ -50,7 +51,7 @@ void lastKind(void *user, int, const Layout_SearchResultInfo *info) {
 void run(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
-  if (engine->cde == nullptr && Cde_initialise(engine, nullptr, 0) != 0) return;
+  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
   if (Edr_create(engine, &doc, &root) != 0) return;

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
@@ -38,7 +39,7 @@ int onImport(Url *url, void *, int32_t) {
 
 void parseSheet(void *) {
   Kelda_Context *ctx = KeldaTest_context();
-  if (Cde_initialise(ctx, nullptr, 0) != 0) return;
+  if (Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
   if (Edr_create(ctx, &doc, &root) == 0) {
@@ -55,7 +56,7 @@ void parseSheet(void *) {
     Edr_Obj_releaseHandle(doc, root);
     Edr_destroy(doc);
   }
-  Cde_finalise(ctx);
+  Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// A document on the host screen end to end: the test build of the viewer
-// builds a small document through the document model and shows it through
+// A document on the host screen end to end: the test build of the viewer,
+// its engine started by the viewer's own entry through the engine's start
+// list, builds a small document through the document model and shows it through
 // the display facade and a document view; the event script's drag pans it
 // and '+' zooms it; the script's screenshots are read back and compared.
 // Runs headless (Mesa surfaceless) and in a real window under a private
@@ -16,50 +17,14 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
+#include "tests/open_harness.h"
+#include "tests/viewer_run.h"
 
 namespace {
 
 const int W = 640, H = 480;
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  uint32_t at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
-    const uint8_t *p = &rgb[((size_t)y * width + x) * 3];
-    return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
-  }
-};
-
-bool readPng(const std::string &path, Image *image) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(p);
-  if (setjmp(png_jmpbuf(p))) {
-    png_destroy_read_struct(&p, &info, nullptr);
-    fclose(f);
-    return false;
-  }
-  png_init_io(p, f);
-  png_read_info(p, info);
-  png_set_strip_alpha(p);
-  png_set_strip_16(p);
-  png_read_update_info(p, info);
-  image->width = (int)png_get_image_width(p, info);
-  image->height = (int)png_get_image_height(p, info);
-  if (png_get_channels(p, info) != 3) {
-    png_destroy_read_struct(&p, &info, nullptr);
-    fclose(f);
-    return false;
-  }
-  image->rgb.assign((size_t)image->width * image->height * 3, 0);
-  for (int y = 0; y < image->height; y++)
-    png_read_row(p, &image->rgb[(size_t)y * image->width * 3], nullptr);
-  png_destroy_read_struct(&p, &info, nullptr);
-  fclose(f);
-  return true;
-}
+using Image = OpenHarness_Image;
 
 bool near(uint32_t a, uint32_t b, int tolerance = 12) {
   for (int s = 0; s < 24; s += 8) {
@@ -125,50 +90,6 @@ bool writePicture(const std::string &path) {
   return writePng(path, PictureSide, PictureSide, rgb);
 }
 
-struct Run {
-  int status = -1;
-  std::string out;
-};
-
-// Runs the test build of the viewer with args and extra environment.
-Run runViewer(const std::vector<std::string> &args, const std::vector<std::string> &extra) {
-  Run run;
-  int fds[2];
-  if (pipe(fds) != 0) return run;
-  char home[] = "/tmp/view-home-XXXXXX";
-  if (mkdtemp(home) == nullptr) return run;
-  std::vector<std::string> env = {std::string("HOME=") + home,
-                                  std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
-                                  "PATH=/usr/bin:/bin"};
-  for (const std::string &e : extra) env.push_back(e);
-  std::vector<std::string> all = {KELDA_VIEW_VIEWER};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char *> envp, argv;
-  for (std::string &e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (std::string &a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid;
-  int rc = posix_spawn(&pid, KELDA_VIEW_VIEWER, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc == 0) {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, (size_t)n);
-    waitpid(pid, &run.status, 0);
-  }
-  close(fds[0]);
-  std::string rm = std::string("rm -rf '") + home + "'";
-  EXPECT_EQ(system(rm.c_str()), 0);
-  return run;
-}
-
 // The drag moves by (Dx, Dy); the zoom doubles about the view's centre.
 const int Dx = 40, Dy = 60;
 
@@ -204,8 +125,11 @@ void showPanAndZoom(const std::vector<std::string> &args, const std::vector<std:
   std::vector<std::string> environment = env;
   environment.push_back("KELDA_DIRECTORY=" + d);
   environment.push_back("KELDA_VIEW_PICTURE=picture.png");
-  Run run = runViewer(all, environment);
+  ViewerRun run = ViewerRun_start(all, environment);
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.out;
+  // The engine the viewer's entry started has a document engine and the
+  // five placeholder pictures; nothing is brought up by hand.
+  EXPECT_NE(run.out.find("ViewGlue: engine 1 5"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: shown 640 480 170"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: page at 40 60"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("ViewGlue: zoom 131072"), std::string::npos) << run.out;
@@ -217,9 +141,9 @@ void showPanAndZoom(const std::vector<std::string> &args, const std::vector<std:
   EXPECT_EQ(run.out.find("FileViewer: outOfMemory"), std::string::npos) << run.out;
 
   Image a, b, c;
-  ASSERT_TRUE(readPng(first, &a)) << run.out;
-  ASSERT_TRUE(readPng(panned, &b)) << run.out;
-  ASSERT_TRUE(readPng(zoomed, &c)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(first, &a)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(panned, &b)) << run.out;
+  ASSERT_TRUE(OpenHarness_readPng(zoomed, &c)) << run.out;
   ASSERT_EQ(a.width, W);
   ASSERT_EQ(a.height, H);
   // Kept for a person to look at when asked.

@@ -1,24 +1,46 @@
-// Glue linked into a test-only build of the viewer: once the engine has
-// started it builds a small document through the document model, lays it
-// out and shows it on the host screen through the display facade (in its own
-// configuration, made as the application framework makes it) and a
-// document view; touch drags then pan the view, '+' and '-' zoom it one
-// step about the view's centre, and every redraw repaints the screen.
-// Each action writes one line ("ViewGlue: ...") on the host's debug output.
+// Glue linked into a test-only build of the viewer. The engine is started
+// by the viewer's own entry and the test product, through the engine's
+// start list; the glue only adds what a test needs on top, once the engine
+// has started.
 //
-// With KELDA_VIEW_PICTURE naming a picture file in the engine's file
-// directory (KELDA_DIRECTORY), the page also shows that picture, decoded in
-// the background by the image workers; its size, known once decoded, lays
-// the page out again. Each redraw answers the event script's "wait idle"
-// step: once no image decode is pending, the redraw runs the layout pass
-// the decode asked for, paints, and reports idle to the platform, so a
-// screenshot after the wait is taken of a settled screen.
+// Without KELDA_VIEW_OPEN it builds a small document through the document
+// model, lays it out and shows it on the host screen through the display
+// facade (in its own configuration, made as the application framework
+// makes it) and a document view; touch drags then pan the view, '+' and
+// '-' zoom it one step about the view's centre, and every redraw repaints
+// the screen. With KELDA_VIEW_PICTURE naming a picture file in the
+// engine's file directory (KELDA_DIRECTORY), the page also shows that
+// picture, decoded in the background by the image workers; its size,
+// known once decoded, lays the page out again.
+//
+// With KELDA_VIEW_OPEN naming a file in the engine's file directory, it
+// opens that file instead, as an application does: a new document, shown
+// through a document view, is loaded through the dispatcher, which asks the
+// agent table for the file's agent (the engine's own agents, then the
+// tests' blocks agent), and the document manager lays it out. "ViewGlue: load <code> <category>" reports the outcome (0 0 when
+// it loaded; else the error event's code and category, or -1 0 when the
+// load failed without one).
+//
+// With KELDA_VIEW_FAIL_ROW naming a row of the engine's start list, that
+// row meets exhausted memory as it starts, so that a test can see the
+// engine refuse to start.
+//
+// Each redraw answers the event script's "wait idle" step: once no load
+// or image decode is pending, the redraw runs the layout pass one asked
+// for, paints, and reports idle to the platform, so a screenshot after the
+// wait is taken of a settled screen. Each action writes one line
+// ("ViewGlue: ...") on the host's debug output; the first, "ViewGlue:
+// engine <1 with a document engine> <placeholder pictures>", says what the
+// started engine has.
+#include <ctype.h>
 #include <dlfcn.h>
 #include <glob.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -26,8 +48,12 @@
 #include "libraries/core/screen_db.h"
 #include "app/simple/common_dispman_api.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
-#include "libraries/edr/cde.h"
+#include "libraries/core/agent_list.h"
+#include "libraries/core/dispatcher.h"
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_manager.h"
@@ -36,21 +62,24 @@
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
+#include "libraries/images/image_placeholder.h"
 #include "libraries/layout/layout.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/print/str_format.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/targscreen.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
+#include "tests/blocks_agent.h"
 
 namespace {
 
 struct Glue {
   Kelda_Context *ctx = nullptr;
-  bool ownsCde = false;
   Edr *doc = nullptr;
   Edr_Obj root = nullptr;
   Edr_Obj picture = nullptr;
@@ -59,6 +88,13 @@ struct Glue {
   UnidispDocView *view = nullptr;
   int lastX = 0, lastY = 0;
   bool down = false;
+  // Opening a file: the load's outcome, set by the engine's event thread.
+  bool opening = false;
+  bool handlersOn = false;
+  std::atomic<int> loadDone{0};
+  std::atomic<long> loadCode{0};
+  std::atomic<int> loadCategory{0};
+  bool loadSaid = false;
 } g;
 
 void say(const char *text) { AlienDebug_output(text); }
@@ -134,24 +170,12 @@ int buildDocument() {
   return err;
 }
 
-void started(Quarel_Context *core) {
-  g.ctx = core->keldaContext;
-  Kelda_Context *ctx = g.ctx;
-  int err = 0;
-  if (ctx->cde == nullptr) {
-    err = Cde_initialise(ctx, nullptr, 0);
-    g.ownsCde = err == 0;
-  }
-  // Full-quality drawing straight to the screen.
-  Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
-  if (err == 0 && Kelda_Screen_get(ctx, 0) == nullptr) err = TargScreen_initialise(ctx);
-  Kelda_Screen *screen = Kelda_Screen_get(ctx, 0);
-  if (err == 0) err = buildDocument();
+// The document on the screen through the facade and a document view.
+int show(Kelda_Screen *screen) {
   SimpleApp_DisplayConfig config;
   SimpleApp_DisplayConfig_enableUnidisp(&config);
-  if (err == 0)
-    err = CommonDispman_create(&config, nullptr, ctx, screen, SimpleApp_getBackgroundColour(ctx),
-                               &g.facade);
+  int err = CommonDispman_create(&config, nullptr, g.ctx, screen, SimpleApp_getBackgroundColour(g.ctx),
+                                 &g.facade);
   if (err == 0) err = CommonDispman_createDocView(g.facade, g.doc, &g.view);
   if (err == 0) err = CommonDispman_setVisible(g.facade, 1);
   char line[160];
@@ -161,6 +185,82 @@ void started(Quarel_Context *core) {
   else
     usnprintfchar(line, sizeof line, "ViewGlue: failed %d\n", err);
   say(line);
+  return err;
+}
+
+// The engine's information and error events about the opened document:
+// the first error is the load's outcome; completion (15, or 16 after a
+// failure) ends the load.
+void loadEvent(Kelda_Context *, Event *e, void *, int *) {
+  if (e->type == Event_Type_Error) {
+    auto *p = (Edr_ErrorEvent *)e->payload;
+    if (p->weak != g.doc || g.loadCode.load() != 0) return;
+    g.loadCategory = p->category;
+    g.loadCode = (long)p->value;
+  } else if (e->type == Event_Type_Information) {
+    auto *p = (Edr_InfoEvent *)e->payload;
+    if (p->weak != g.doc || (p->kind != 15 && p->kind != 16)) return;
+    if (p->kind == 16 && g.loadCode.load() == 0) g.loadCode = -1;
+    g.loadDone = 1;
+  }
+}
+
+// Starts loading the named file (in the engine's file directory) into a
+// new document, shown while it loads: the document manager lays out a
+// document that has a display.
+int openDocument(const char *name) {
+  int err = 0;
+  for (int type : {Event_Type_Information, Event_Type_Error})
+    if (err == 0) err = Kelda_registerEventHandler(g.ctx, type, loadEvent, nullptr);
+  g.handlersOn = true;
+  if (err == 0) err = Kelda_documentCreate(g.ctx, &g.doc, &g.root);
+  if (err == 0) err = show(Kelda_Screen_get(g.ctx, 0));
+  if (err != 0) return err;
+  // The name's bytes other than the plain ones of a URL path are escaped.
+  std::string text = "file://localhost/";
+  for (const unsigned char *p = (const unsigned char *)name; *p != 0; p++) {
+    if (isalnum(*p) || strchr("-._~/", *p) != nullptr) {
+      text += (char)*p;
+    } else {
+      char escaped[4];
+      snprintf(escaped, sizeof escaped, "%%%02X", *p);
+      text += escaped;
+    }
+  }
+  Url *url = Url_createFromUtf8(text.c_str());
+  if (url == nullptr) return Error_OutOfMemory;
+  return Dispatcher_translateDocument(g.ctx, g.doc, g.root, url, nullptr, 0);
+}
+
+void started(Quarel_Context *core) {
+  g.ctx = core->keldaContext;
+  Kelda_Context *ctx = g.ctx;
+  int placeholders = 0;
+  for (int i = 0; i < ImagePlaceholder_Count; i++) placeholders += ImagePlaceholder_retrieve(ctx, i) != nullptr;
+  char line[80];
+  usnprintfchar(line, sizeof line, "ViewGlue: engine %d %d\n", ctx->cde != nullptr, placeholders);
+  say(line);
+  int err = AgentList_initialiseAgent(ctx, BlocksAgent_fill);
+  // Full-quality drawing straight to the screen.
+  Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10003, 0);
+  if (err == 0 && Kelda_Screen_get(ctx, 0) == nullptr) err = TargScreen_initialise(ctx);
+  if (const char *name = getenv("KELDA_VIEW_OPEN")) {
+    g.opening = true;
+    if (err == 0) err = openDocument(name);
+    if (err != 0) {
+      // Not started: the outcome is the start's own error.
+      g.loadCode = err;
+      g.loadDone = 1;
+    }
+    return;
+  }
+  if (err == 0) err = buildDocument();
+  if (err == 0) {
+    show(Kelda_Screen_get(ctx, 0));
+  } else {
+    usnprintfchar(line, sizeof line, "ViewGlue: failed %d\n", err);
+    say(line);
+  }
 }
 
 void zoomStep(int up) {
@@ -181,6 +281,19 @@ void panTo(int x, int y) {
 
 // Slots: 0 key press, 8 pointer down, 9 move, 10 up, 19 redraw.
 void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr_t d, intptr_t) {
+  if (slot == 19 && g.opening) {
+    if (!g.loadDone.load()) return; // still loading: not idle
+    if (!g.loadSaid) {
+      char line[80];
+      usnprintfchar(line, sizeof line, "ViewGlue: load %ld %d\n", g.loadCode.load(), g.loadCategory.load());
+      say(line);
+      g.loadSaid = true;
+    }
+    if (g.view == nullptr) {
+      TabletPlatform_reportIdle();
+      return;
+    }
+  }
   if (g.view == nullptr) return;
   switch (slot) {
   case 0:
@@ -207,7 +320,9 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     break;
   case 19: {
     // Counted before the layout pass and the paint: idle is reported only
-    // after a paint that shows every picture decoded at its size.
+    // after a paint that shows every picture decoded at its size. The pass
+    // on demand does not wait for one the layout timer already started, so
+    // a pass still running (or one asked for since) also means not idle.
     int pending = Image_pendingDecodes(g.ctx);
     if (pending == 0) {
       int err = Edr_DocManager_layoutOnDemand(g.doc);
@@ -216,6 +331,9 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
         usnprintfchar(line, sizeof line, "ViewGlue: layout failed %d\n", err);
         say(line);
       }
+      Pal_Thread_doMutexLock(&g.doc->managerMutex);
+      if (g.doc->passInProgress || g.doc->layoutPending) pending = 1;
+      Pal_Thread_doMutexUnlock(&g.doc->managerMutex);
     }
     CommonDispman_fullUpdate(g.facade);
     if (pending == 0) {
@@ -239,10 +357,12 @@ void stopping(Quarel_Context *) {
     if (g.picture != nullptr) Edr_Obj_releaseHandle(g.doc, g.picture);
     g.picture = nullptr;
     Edr_Obj_releaseHandle(g.doc, g.root);
-    Edr_destroy(g.doc);
+    Kelda_documentDestroy(g.doc);
     g.doc = nullptr;
   }
-  if (g.ownsCde) Cde_finalise(g.ctx);
+  if (g.handlersOn)
+    for (int type : {Event_Type_Information, Event_Type_Error})
+      Kelda_deregisterEventHandler(g.ctx, type, loadEvent, nullptr);
   say("ViewGlue: closed\n");
 }
 
@@ -255,6 +375,17 @@ void keepDriverLoaded() {
 
 const FileViewer_Glue Table = {started, handle, stopping};
 
+// KELDA_VIEW_FAIL_ROW names a row of the engine's start list that meets
+// exhausted memory: every engine allocation fails from the row's start
+// until the start list moves on.
+const char *failRow;
+bool exhausting;
+void exhaustRow(const char *step, int starting, void *) {
+  if (exhausting) Pal_Mem_Test_disarm();
+  exhausting = starting && strcmp(step, failRow) == 0;
+  if (exhausting) Pal_Mem_Test_failAllocation(1, 0);
+}
+
 // Installed before main starts the engine. The GL driver stays loaded
 // until the process ends, so that the leak check at exit can still name
 // the blocks it keeps.
@@ -262,6 +393,8 @@ struct Install {
   Install() {
     keepDriverLoaded();
     FileViewer_setGlue(&Table);
+    failRow = getenv("KELDA_VIEW_FAIL_ROW");
+    if (failRow != nullptr) Kelda_Start_setTrace(exhaustRow, nullptr);
   }
 } install;
 

@@ -18,14 +18,13 @@
 #include <vector>
 
 #include "apps/tablet-alien/src/tests/xvfb_server.h"
+#include "tests/viewer_run.h"
 
 extern char **environ;
 
 namespace {
 
-struct ViewerRun {
-  int status = -1;
-  std::string out;
+struct TracedRun : ViewerRun {
   std::vector<std::string> trace; // the product's lines, settings left out
 };
 
@@ -38,42 +37,11 @@ std::string writeTemp(const std::string &text) {
   return path;
 }
 
-// Runs the viewer with args and the environment extra; collects its output.
-ViewerRun runViewer(const std::vector<std::string> &args, const std::vector<std::string> &extra) {
-  ViewerRun run;
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return run;
-  char home[] = "/tmp/viewer-home-XXXXXX";
-  if (mkdtemp(home) == nullptr) return run;
-  std::vector<std::string> env = {std::string("HOME=") + home,
-                                  std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
-                                  "PATH=/usr/bin:/bin"};
-  for (const std::string &e : extra) env.push_back(e);
-  std::vector<char *> envp, argv;
-  for (std::string &e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> all = {KELDA_VIEWER};
-  all.insert(all.end(), args.begin(), args.end());
-  for (std::string &a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  pid_t pid;
-  int rc = posix_spawn(&pid, KELDA_VIEWER, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (rc != 0) {
-    close(pipeFds[0]);
-    return run;
-  }
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) run.out.append(buf, (size_t)n);
-  close(pipeFds[0]);
-  waitpid(pid, &run.status, 0);
+// Runs the viewer with args and the environment extra; collects its output
+// and the product's trace lines.
+TracedRun runViewer(const std::vector<std::string> &args, const std::vector<std::string> &extra) {
+  TracedRun run;
+  static_cast<ViewerRun &>(run) = ViewerRun_exec(KELDA_VIEWER, args, extra);
   size_t pos = 0;
   while (pos < run.out.size()) {
     size_t end = run.out.find('\n', pos);
@@ -84,12 +52,10 @@ ViewerRun runViewer(const std::vector<std::string> &args, const std::vector<std:
       run.trace.push_back(line.substr(at + 12));
     pos = end + 1;
   }
-  std::string rm = std::string("rm -rf '") + home + "'";
-  EXPECT_EQ(system(rm.c_str()), 0);
   return run;
 }
 
-bool exitedCleanly(const ViewerRun &run) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0; }
+bool exitedCleanly(const TracedRun &run) { return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0; }
 
 TEST(ViewerProcess, ScriptedInputReachesTheProductInOrder) {
   // The engine takes a moment to start (seconds on a loaded machine under the
@@ -112,7 +78,7 @@ TEST(ViewerProcess, ScriptedInputReachesTheProductInOrder) {
       "5300 keyboard show\n"
       "5400 keyboard hide\n"
       "6000 exit\n");
-  ViewerRun run = runViewer({"--headless", "--script", script}, {});
+  TracedRun run = runViewer({"--headless", "--script", script}, {});
   unlink(script.c_str());
   EXPECT_TRUE(exitedCleanly(run)) << run.out;
   std::vector<std::string> want = {
@@ -150,7 +116,7 @@ TEST(ViewerProcess, ExitInABurstEndsAfterThatEvent) {
       "5000 exit\n"
       "5000 touch down 0 3 3\n"
       "5000 key down 97\n");
-  ViewerRun run = runViewer({"--headless", "--script", script}, {});
+  TracedRun run = runViewer({"--headless", "--script", script}, {});
   unlink(script.c_str());
   EXPECT_TRUE(exitedCleanly(run)) << run.out;
   std::vector<std::string> want = {"started", "pointerDown 32768 1 1", "shutdownPermission",
@@ -161,7 +127,7 @@ TEST(ViewerProcess, ExitInABurstEndsAfterThatEvent) {
 }
 
 TEST(ViewerProcess, BadArgumentsEndWithAMessageAndAFailure) {
-  ViewerRun run = runViewer({"--headless", "--script", "/nonexistent/script"}, {});
+  TracedRun run = runViewer({"--headless", "--script", "/nonexistent/script"}, {});
   EXPECT_TRUE(WIFEXITED(run.status));
   EXPECT_NE(WEXITSTATUS(run.status), 0);
   EXPECT_NE(run.out.find("tablet-alien: the platform could not start"), std::string::npos)
@@ -175,7 +141,7 @@ TEST(ViewerProcess, StartsAndExitsInARealWindow) {
   pid_t server = XvfbServer_start("640x480x24", &display, &error);
   ASSERT_GT(server, 0) << error;
   std::string script = writeTemp("4000 touch down 0 3 4\n6000 exit\n");
-  ViewerRun run = runViewer({"--script", script, "--size", "320x240"},
+  TracedRun run = runViewer({"--script", script, "--size", "320x240"},
                       {"DISPLAY=" + display});
   unlink(script.c_str());
   XvfbServer_stop(server);

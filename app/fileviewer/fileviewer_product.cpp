@@ -192,7 +192,8 @@ void applicationThread(void *data) {
   OsHooks_processEvents(ctx);
   if (started && glue != nullptr && glue->stopping != nullptr) glue->stopping(core);
   CommonUserRequest_finalise(core);
-  if (started) Kelda_finalise(ctx, Fs_Systems_registerLegacy);
+  // A start that failed after the property store was made undoes it too.
+  if (started || ctx->properties != nullptr) Kelda_finalise(ctx, Fs_Systems_registerLegacy);
   else Kelda_finalise_pre_properties(ctx, Fs_Systems_registerLegacy);
   OsHooks_removeContextItem(core, OsHooks_ContextItem_SimpleApp);
   Pal_Mem_free(product);

@@ -6,11 +6,16 @@
 #include "libraries/platform/kelda_context.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/core/screen_db.h"
+#include "libraries/edr/cde.h"
+#include "libraries/edr/edr.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_cache_index.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"
+#include "libraries/images/image_placeholder.h"
+#include "libraries/images/jpeg/jpeg_decoder.h"
+#include "libraries/layout/layout.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -21,6 +26,7 @@
 #include "libraries/platform/memory/reserve_mem.h"
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/targscreen.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/render/renderer.h"
 #include "libraries/platform/event/shutdown.h"
@@ -160,6 +166,9 @@ int startFileCache(Kelda_Context *ctx, const StartArgs *) {
 }
 void stopFileCache(Kelda_Context *ctx, const StartArgs *) { Error_signalOomIfOom(Fs_saveCache(ctx)); }
 
+int startJpeg(Kelda_Context *ctx, const StartArgs *) { return Jpeg_initialise(ctx); }
+void stopJpeg(Kelda_Context *ctx, const StartArgs *) { Jpeg_finalise(ctx); }
+
 int startMimeout(Kelda_Context *ctx, const StartArgs *) { return Mimeout_initialise(ctx); }
 void stopMimeout(Kelda_Context *ctx, const StartArgs *) { Mimeout_finalise(ctx); }
 
@@ -172,6 +181,48 @@ int startImage(Kelda_Context *ctx, const StartArgs *a) {
 void stopImage(Kelda_Context *ctx, const StartArgs *) { Image_finalise(ctx); }
 
 int startImageFormats(Kelda_Context *ctx, const StartArgs *a) { return a->registerImageFormats(ctx); }
+
+// The resource root under which the placeholder pictures are built in.
+const uint16_t BuiltInResources[] = {'f', 'i', 'l', 'e', ':', '/', '/', 'l', 'o', 'c', 'a', 'l', 'h', 'o',
+                                     's', 't', '/', 'k', 'e', 'l', 'd', 'a', '_', 'd', 'i', 'r', '/', 'R',
+                                     'e', 's', 'o', 'u', 'r', 'c', 'e', 0};
+
+bool anyPlaceholder(Kelda_Context *ctx) {
+  for (int i = 0; i < ImagePlaceholder_Count; i++)
+    if (ImagePlaceholder_retrieve(ctx, i) != nullptr) return true;
+  return false;
+}
+
+// The placeholder pictures come from the resource directory; a directory
+// that holds none of them (a host's own data folder, say) gives way to the
+// built-in copies.
+int startPlaceholders(Kelda_Context *ctx, const StartArgs *a) {
+  int err = ImagePlaceholder_initialise(ctx, a->resourceDirectory);
+  if (err != 0 || anyPlaceholder(ctx)) return err;
+  ImagePlaceholder_finalise(ctx);
+  return ImagePlaceholder_initialise(ctx, BuiltInResources);
+}
+void stopPlaceholders(Kelda_Context *ctx, const StartArgs *) { ImagePlaceholder_finalise(ctx); }
+
+int startEdr(Kelda_Context *ctx, const StartArgs *) { return Edr_initialise(ctx); }
+void stopEdr(Kelda_Context *ctx, const StartArgs *) { Edr_finalise(ctx); }
+
+// The document engine; its shut-down waits for documents still being
+// destroyed on a worker.
+int startCde(Kelda_Context *ctx, const StartArgs *a) {
+  return Cde_initialise(ctx, (void *)a->resourceDirectory, 0);
+}
+void stopCde(Kelda_Context *ctx, const StartArgs *) { Cde_finalise(ctx); }
+
+int startLayout(Kelda_Context *, const StartArgs *) { return Layout_initialise(); }
+void stopLayout(Kelda_Context *, const StartArgs *) { Layout_finalise(); }
+
+// The screen module's hook never stops the engine: out of memory is only
+// recorded.
+int startScreenModule(Kelda_Context *, const StartArgs *) {
+  Error_signalOomIfOom(Screen_initialise());
+  return 0;
+}
 
 int startScreens(Kelda_Context *ctx, const StartArgs *) { return ScreenDB_initialise(ctx); }
 void stopScreens(Kelda_Context *ctx, const StartArgs *) { ScreenDB_finalise(ctx); }
@@ -221,45 +272,45 @@ const Step PreSteps[] = {
     {"Url", startUrl, stopUrl},
     {"Compression", startCompression, stopCompression},
     {"FileSystems", startFileSystems, stopFileSystems},
-    {"Opc", nullptr, nullptr},
+    {"Opc", nullptr, nullptr},          // the OPC package layer
     {"Uconv", startUconv, stopUconv},
     {"FontPre", startFontPre, stopFontPre},
-    {"SSheet", nullptr, nullptr},
+    {"SSheet", nullptr, nullptr},       // the formula engine
 };
 
 const Step PostSteps[] = {
     {"Choices", startChoices, nullptr},
     {"FontPost", startFontRoot, stopFontRoot},
-    {"Tcp", nullptr, nullptr},
+    {"Tcp", nullptr, nullptr}, // the networking subsystem's TCP context
     {"FsConfigure", startFsConfigure, nullptr},
     {"FileCache", startFileCache, stopFileCache},
-    {"Jpeg", nullptr, nullptr},
-    {"Ole", nullptr, nullptr},
+    {"Jpeg", startJpeg, stopJpeg},
+    {"Ole", nullptr, nullptr},                   // the OLE compound-file layer
     {"Mimeout", startMimeout, stopMimeout},
     {"Wmf", startWmf, stopWmf},
     {"Image", startImage, stopImage},
     {"ImageFormats", startImageFormats, nullptr},
-    {"ImagePlaceholder", nullptr, nullptr},
+    {"ImagePlaceholder", startPlaceholders, stopPlaceholders},
     {"ComplexFill", startComplexFill, stopComplexFill},
     {"Css", startCss, stopCss},
-    {"Edr", nullptr, nullptr},
-    {"Cde", nullptr, nullptr},
+    {"Edr", startEdr, stopEdr},
+    {"Cde", startCde, stopCde},
     {"Renderer", startRenderer, stopRenderer},
     {"ScreenDB", startScreens, stopScreens},
     {"AppInitialise", startApp, nullptr},
     {"AppFinalise", startAppFinalise, stopAppFinalise},
-    {"Layout", nullptr, nullptr},
-    {"Navigator", nullptr, nullptr},
+    {"Layout", startLayout, stopLayout},
+    {"Navigator", nullptr, nullptr},             // the networking subsystem's user-agent settings
     {"AgentList", startAgents, stopAgents},
-    {"ScreenModule", nullptr, nullptr},
+    {"ScreenModule", startScreenModule, nullptr},
     {"DocTracker", startTracker, stopTracker},
-    {"Db", nullptr, nullptr},
+    {"Db", nullptr, nullptr},                    // the database layer
 };
 
 const Step FoundationSteps[] = {
     {"ShutdownCallbacks", startShutdownCallbacks, stopShutdownCallbacks},
     {"Event", startEvents, stopEvents},
-    {"Tcp", nullptr, nullptr},
+    {"Tcp", nullptr, nullptr}, // the networking subsystem's TCP context
     {"Url", startUrl, stopUrl},
     {"Compression", startCompression, stopCompression},
     {"ReserveMem", startReserve, stopReserve},
@@ -295,24 +346,60 @@ void stopPath(Kelda_Context *ctx, int path, const StartArgs *args) {
 }
 
 // Runs the path's steps; on a failure undoes those done and returns the code.
+// One step's start (or the code the test seam gives it); out of memory is
+// recorded as dropped.
+int startStep(Kelda_Context *ctx, const Step &step, const StartArgs *args) {
+  trace(step.name, 1);
+  int err = 0;
+  if (failName != nullptr && Pal_strcmp(failName, step.name) == 0)
+    err = failCode;
+  else if (step.start != nullptr)
+    err = step.start(ctx, args);
+  Error_signalOomIfOom(err);
+  return err;
+}
+
 int startPath(Kelda_Context *ctx, int path, const StartArgs *args) {
   const Path &p = Paths[path];
   ctx->startStepsDone[path] = 0;
   for (int i = 0; i < p.count; i++) {
-    trace(p.steps[i].name, 1);
-    int err = 0;
-    if (failName != nullptr && Pal_strcmp(failName, p.steps[i].name) == 0)
-      err = failCode;
-    else if (p.steps[i].start != nullptr)
-      err = p.steps[i].start(ctx, args);
+    int err = startStep(ctx, p.steps[i], args);
     if (err != 0) {
-      Error_signalOomIfOom(err);
       stopPath(ctx, path, args);
       return err;
     }
     ctx->startStepsDone[path] = i + 1;
   }
   return 0;
+}
+
+// The rows of the post-properties list a subset starts, in list order.
+const char *const DocumentEngineRows[] = {"Edr", "Cde", "Layout"};
+
+struct Subset {
+  const char *const *rows;
+  int count;
+};
+
+const Subset Subsets[] = {
+    {DocumentEngineRows, (int)(sizeof DocumentEngineRows / sizeof DocumentEngineRows[0])},
+};
+
+bool inSubset(const Subset &subset, const char *name) {
+  for (int i = 0; i < subset.count; i++)
+    if (Pal_strcmp(subset.rows[i], name) == 0) return true;
+  return false;
+}
+
+// Stops the subset's rows before position end of the post-properties list,
+// in reverse.
+void stopSubsetRows(Kelda_Context *ctx, const Subset &subset, int end, const StartArgs *args) {
+  for (int i = end - 1; i >= 0; i--) {
+    const Step &step = PostSteps[i];
+    if (!inSubset(subset, step.name)) continue;
+    trace(step.name, 0);
+    if (step.stop != nullptr) step.stop(ctx, args);
+  }
 }
 
 void seedRandom(void) { Pal_srand(Pal_time(nullptr)); }
@@ -424,6 +511,31 @@ void Foundation_prepareShutdown(Kelda_Context *engine) {
 
 void Foundation_finalise(Kelda_Context *engine, Kelda_FsRegistrar registrar) {
   if (engine != nullptr) stopFirstPath(engine, PathFoundation, registrar);
+}
+
+int Kelda_Start_subset(Kelda_Context *engine, int subset, const uint16_t *resourceDirectory) {
+  if (engine == nullptr || subset < 0 || subset >= (int)(sizeof Subsets / sizeof Subsets[0]))
+    return Error_BadArgument;
+  const Subset &rows = Subsets[subset];
+  StartArgs args = {};
+  args.resourceDirectory = resourceDirectory;
+  const int count = Paths[PathPost].count;
+  for (int i = 0; i < count; i++) {
+    const Step &step = PostSteps[i];
+    if (!inSubset(rows, step.name)) continue;
+    int err = startStep(engine, step, &args);
+    if (err != 0) {
+      stopSubsetRows(engine, rows, i, &args);
+      return err;
+    }
+  }
+  return 0;
+}
+
+void Kelda_Stop_subset(Kelda_Context *engine, int subset) {
+  if (engine == nullptr || subset < 0 || subset >= (int)(sizeof Subsets / sizeof Subsets[0])) return;
+  StartArgs args = {};
+  stopSubsetRows(engine, Subsets[subset], Paths[PathPost].count, &args);
 }
 
 /* ---- agents -------------------------------------------------------------------------------- */

@@ -59,6 +59,22 @@ int Foundation_initialise(Kelda_Context *engine, Kelda_FsRegistrar registrar, vo
 void Foundation_prepareShutdown(Kelda_Context *engine);
 void Foundation_finalise(Kelda_Context *engine, Kelda_FsRegistrar registrar);
 
+/* ---- smaller engines ------------------------------------------------------------------ */
+
+// Rows of the post-properties list that tests, benchmarks and fuzz targets
+// start on their own, over an engine whose lower layers they brought up
+// themselves (soft threads, events, a property store as they need).
+enum {
+  // The document model, the document engine and the layout module's hooks.
+  Kelda_StartSubset_DocumentEngine = 0
+};
+// Starts the subset's rows in list order (resourceDirectory may be null);
+// a failing row undoes those before it. 0, 8 (no engine or an unknown
+// subset) or the failing row's code. Kelda_Stop_subset stops them in
+// reverse; null engine: nothing.
+int Kelda_Start_subset(Kelda_Context *engine, int subset, const uint16_t *resourceDirectory);
+void Kelda_Stop_subset(Kelda_Context *engine, int subset);
+
 /* ---- document agents and the MIME-output record ------------------------------------- */
 
 // 0 or the first failing agent's code.

@@ -2,13 +2,35 @@
 
 #include "libraries/layout/page_list.h"
 
+#include "libraries/core/agent_list.h"
 #include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_domref.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style_ids.h"
 
 namespace {
+
+// The document types whose anchors may name a page.
+enum { DocType_Word = 301, DocType_Pdf = 304, DocType_WordXml = 309 };
+
+// N - 1 for a name "page-N" with N at least 1 (decimal digits only, no
+// overflow), else -1.
+int32_t namedPage(const uint16_t *name) {
+  static const char Prefix[] = "page-";
+  for (int i = 0; Prefix[i] != 0; i++)
+    if (name[i] != (uint16_t)Prefix[i]) return -1;
+  const uint16_t *p = name + sizeof Prefix - 1;
+  if (*p == 0) return -1;
+  int32_t n = 0;
+  for (; *p != 0; p++) {
+    if (*p < '0' || *p > '9' || n > (INT32_MAX - 9) / 10) return -1;
+    n = n * 10 + (int32_t)(*p - '0');
+  }
+  return n >= 1 ? n - 1 : -1;
+}
 
 void bindSettings(Cde *cde) {
   const Pal_Properties_IntMapEntry map[6] = {
@@ -135,4 +157,28 @@ int Cde_extendedRenderBufferInUse(Kelda_Context *ctx) {
 
 int Cde_getThumbResolution(Kelda_Context *ctx) {
   return (ctx == nullptr || ctx->cde == nullptr) ? 8 : ctx->cde->thumbResolution;
+}
+
+int Cde_getAnchorBboxAndPage(Edr *doc, const uint16_t *name, int32_t box[4], int32_t *page) {
+  if (box != nullptr) box[0] = box[1] = box[2] = box[3] = 0;
+  if (page != nullptr) *page = -1;
+  if (doc == nullptr || name == nullptr || box == nullptr || page == nullptr) return Error_MissingArgument;
+  int32_t type = 0;
+  Edr_getDocType(doc, &type);
+  if (type == DocType_Word || type == DocType_Pdf || type == DocType_WordXml) {
+    *page = namedPage(name);
+    DocumentAgent *agent = (DocumentAgent *)Edr_getMatchedAgent(doc);
+    if (agent != nullptr && agent->getBoundingBoxFromAnchor != nullptr) {
+      int err = agent->getBoundingBoxFromAnchor(doc, name, box);
+      if (err != 0) return err;
+    }
+  }
+  if (*page != -1) return 0;
+  BoundingBox b = {0, 0, 0, 0};
+  int err = Edr_Dom_getAnchorBox(doc, name, &b, page);
+  box[0] = b.x0;
+  box[1] = b.y0;
+  box[2] = b.x1;
+  box[3] = b.y1;
+  return err;
 }

@@ -82,3 +82,9 @@ int Cde_getNavigationMode(Kelda_Context *ctx);
 int Cde_extendedRenderBufferInUse(Kelda_Context *ctx);
 // The thumbnail resolution setting; 8 without a context or state.
 int Cde_getThumbResolution(Kelda_Context *ctx);
+// The box (x0, y0, x1, y1) and page of the anchor name (16-bit) in doc.
+// In paged documents (.doc, PDF, .docx) "page-N" with N at least 1 names
+// page N - 1, and the format's agent gives the box when it can; otherwise
+// the document's own anchor lookup answers. box starts as zeros and *page
+// as -1. 0 or an error; 16 for a null document, name or output.
+int Cde_getAnchorBboxAndPage(Edr *doc, const uint16_t *name, int32_t box[4], int32_t *page);

@@ -1,6 +1,8 @@
 // The engine's start-up and shut-down order, the host API's edge cases, the
 // screen database, version texts and locale settings.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,7 +14,10 @@
 #include "libraries/core/screen_db.h"
 #include "libraries/core/tests/core_fixture.h"
 #include "libraries/core/version.h"
+#include "libraries/edr/cde.h"
 #include "libraries/edr/dom_style.h"
+#include "libraries/images/image_formats.h"
+#include "libraries/images/image_placeholder.h"
 #include "libraries/rasteriser/wasp.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/kelda_context.h"
@@ -21,6 +26,7 @@
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/event/shutdown.h"
+#include "libraries/platform/runtime/pal_string.h"
 
 namespace core_test {
 namespace {
@@ -90,9 +96,10 @@ TEST_F(StartOrder, BothPathsRunInOrderAndFinaliseInReverse) {
 // steps before it.
 TEST_F(StartOrder, AFailingStepUnwindsWhatCameBefore) {
   onCore([&] { EXPECT_EQ(startAndStop(ctx), 0); }); // the core thread's own records, once
-  const char *steps[] = {"ShutdownCallbacks", "Worker", "Event", "FileSystems", "Uconv",
-                         "SSheet", "Choices", "FileCache", "Mimeout", "Image", "ImageFormats",
-                         "Css", "ScreenDB", "AppFinalise", "AgentList", "Db"};
+  const char *steps[] = {"ShutdownCallbacks", "Worker", "Event", "FileSystems", "Uconv", "SSheet",
+                         "Choices", "FileCache", "Jpeg", "Mimeout", "Image", "ImageFormats",
+                         "ImagePlaceholder", "Css", "Edr", "Cde", "ScreenDB", "AppFinalise", "Layout",
+                         "AgentList", "ScreenModule", "Db"};
   Kelda_Start_setTrace(recordStep, nullptr);
   for (const char *step : steps) {
     startTrace.clear();
@@ -115,6 +122,102 @@ TEST_F(StartOrder, AFailingStepUnwindsWhatCameBefore) {
     for (auto it = before.rbegin(); it != before.rend(); ++it) want.push_back("-" + *it);
     EXPECT_EQ(after, want) << step;
   }
+}
+
+// The rows of the document engine and its pictures that allocate, each
+// meeting exhausted memory as it starts: every allocation fails from its
+// start until the next step is traced. The engine refuses to start with
+// out of memory, recorded as dropped, and leaves nothing allocated.
+const char *exhaustedRow;
+bool exhausting;
+unsigned long refusedInRow;
+void exhaustAt(const char *step, int starting, void *) {
+  if (exhausting) {
+    refusedInRow += Pal_Mem_Test_failuresInjected();
+    Pal_Mem_Test_disarm();
+    exhausting = false;
+  }
+  if (starting && Pal_strcmp(step, exhaustedRow) == 0) {
+    Pal_Mem_Test_failAllocation(1, 0);
+    exhausting = true;
+  }
+}
+
+TEST_F(StartOrder, RowsMeetingExhaustedMemoryRefuseTheStart) {
+  onCore([&] { EXPECT_EQ(startAndStop(ctx), 0); }); // the core thread's own records, once
+  Kelda_Start_setTrace(exhaustAt, nullptr);
+  for (const char *row : {"ImagePlaceholder", "Cde"}) {
+    exhaustedRow = row;
+    size_t bytes = Pal_Mem_Test_allocatedBytes();
+    int result = -1;
+    refusedInRow = 0;
+    onCore([&] { result = startAndStop(ctx); });
+    EXPECT_FALSE(exhausting) << row;
+    EXPECT_EQ(result, Error_OutOfMemory) << row;
+    EXPECT_GT(refusedInRow, 0u) << row;
+    EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), bytes) << row;
+    EXPECT_EQ(ctx->cde, nullptr) << row;
+    EXPECT_EQ(ctx->imagePlaceholders, nullptr) << row;
+  }
+}
+
+// A started engine has the document engine, and placeholder pictures even
+// where its resource folder holds none (the built-in copies stand in);
+// shut-down takes them away again. The built-in copies lie under the
+// engine's file directory.
+TEST_F(StartOrder, AStartedEngineHasTheDocumentEngineAndPlaceholders) {
+  char dir[] = "/tmp/kelda-start-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  setenv("KELDA_DIRECTORY", dir, 1);
+  int result = -1;
+  bool cde = false;
+  int placeholders = 0;
+  onCore([&] {
+    result = Kelda_initialise_pre_properties(ctx, Fs_Systems_registerFileFss, nullptr);
+    if (result != 0) return;
+    ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"enginetest");
+    result = ctx->properties == nullptr ? Error_OutOfMemory : Pal_Properties_initialiseCbHandlers(ctx);
+    if (result == 0)
+      result = Kelda_initialise_post_propertiesCommon(ctx, nullptr, FontRoot, Resources, Image_Formats_initialise,
+                                                      nullptr, nullptr);
+    cde = ctx->cde != nullptr && Cde_getThumbResolution(ctx) == 8;
+    for (int i = 0; i < ImagePlaceholder_Count; i++) placeholders += ImagePlaceholder_retrieve(ctx, i) != nullptr;
+    Kelda_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  unsetenv("KELDA_DIRECTORY");
+  rmdir(dir);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(cde);
+  EXPECT_EQ(placeholders, ImagePlaceholder_Count);
+  EXPECT_EQ(ctx->cde, nullptr);
+  EXPECT_EQ(ctx->imagePlaceholders, nullptr);
+}
+
+// The subsets start their rows alone and in list order, and a failing row
+// undoes those before it.
+TEST_F(StartOrder, TheDocumentEngineSubsetStartsItsRowsAlone) {
+  startTrace.clear();
+  Kelda_Start_setTrace(recordStep, nullptr);
+  int result = -1;
+  onCore([&] {
+    result = Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr);
+    EXPECT_NE(ctx->cde, nullptr);
+    Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ctx->cde, nullptr);
+  std::vector<std::string> want = {"+Edr", "+Cde", "+Layout", "-Layout", "-Cde", "-Edr"};
+  EXPECT_EQ(startTrace, want);
+
+  startTrace.clear();
+  Kelda_Start_failStep("Layout", 77);
+  onCore([&] { result = Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr); });
+  EXPECT_EQ(result, 77);
+  EXPECT_EQ(ctx->cde, nullptr);
+  want = {"+Edr", "+Cde", "+Layout", "-Cde", "-Edr"};
+  EXPECT_EQ(startTrace, want);
+  EXPECT_EQ(Kelda_Start_subset(ctx, 99, nullptr), Error_BadArgument);
+  EXPECT_EQ(Kelda_Start_subset(nullptr, Kelda_StartSubset_DocumentEngine, nullptr), Error_BadArgument);
 }
 
 // The application's own start runs after the CSS module: it sees the CSS

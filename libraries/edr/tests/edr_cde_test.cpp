@@ -1,9 +1,11 @@
 // The document engine's state: settings that follow the property store while
-// the state lives, and a shut-down that waits for documents still being
-// released on workers.
+// the state lives, a shut-down that waits for documents still being
+// released on workers, and anchor boxes.
 #include <gtest/gtest.h>
 
+#include "libraries/core/agent_list.h"
 #include "libraries/edr/cde.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/properties/pal_properties.h"
 
@@ -50,6 +52,63 @@ TEST_F(EdrTest, ShutDownWaitsForADocumentReleasedOnAWorker) {
     EXPECT_EQ(ctx->cde, nullptr);
     EXPECT_EQ(weak->refCount, 0u); // destroyed before shut-down went on
     Edr_WeakRef_destroy(weak);
+  });
+}
+
+} // namespace
+
+namespace {
+
+int agentBox(void *, const uint16_t *, int32_t box[4]) {
+  box[0] = 10;
+  box[1] = -20;
+  box[2] = 30;
+  box[3] = -4;
+  return 0;
+}
+int agentFails(void *, const uint16_t *, int32_t *) { return 77; }
+
+// Paged documents name pages "page-N" and let their agent give the box;
+// every other name, and every other document, goes to the document's own
+// anchors (none here: a zero box and no page).
+TEST_F(EdrTest, AnchorBoxesOfPagesAndOfNames) {
+  DocumentAgent agent = {};
+  agent.getBoundingBoxFromAnchor = agentBox;
+  struct Case {
+    int32_t type;
+    const char16_t *name;
+    int32_t page;
+    bool agentBox;
+  } cases[] = {
+      {304, u"page-3", 2, true},    {301, u"page-1", 0, true},   {309, u"page-12", 11, true},
+      {304, u"page-0", -1, false},  {304, u"page-", -1, false},  {304, u"page-3x", -1, false},
+      {304, u"page-99999999999", -1, false}, {304, u"intro", -1, false},
+      {302, u"page-3", -1, false}, // a spreadsheet: always the document's anchors
+  };
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    Edr_setMatchedAgent(doc, &agent);
+    for (const Case &c : cases) {
+      SCOPED_TRACE((int)c.type);
+      ASSERT_EQ(Edr_setDocType(doc, c.type), 0);
+      int32_t box[4] = {1, 1, 1, 1}, page = 5;
+      EXPECT_EQ(Cde_getAnchorBboxAndPage(doc, (const uint16_t *)c.name, box, &page), 0);
+      EXPECT_EQ(page, c.page);
+      int32_t want[4] = {0, 0, 0, 0};
+      if (c.agentBox) {
+        int32_t given[4];
+        agentBox(nullptr, nullptr, given);
+        for (int i = 0; i < 4; i++) want[i] = given[i];
+      }
+      for (int i = 0; i < 4; i++) EXPECT_EQ(box[i], want[i]) << i;
+    }
+    agent.getBoundingBoxFromAnchor = agentFails;
+    ASSERT_EQ(Edr_setDocType(doc, 304), 0);
+    int32_t box[4], page;
+    EXPECT_EQ(Cde_getAnchorBboxAndPage(doc, (const uint16_t *)u"page-2", box, &page), 77);
+    EXPECT_EQ(Cde_getAnchorBboxAndPage(nullptr, (const uint16_t *)u"x", box, &page), Error_MissingArgument);
+    EXPECT_EQ(page, -1);
+    EXPECT_EQ(Cde_getAnchorBboxAndPage(doc, nullptr, box, &page), Error_MissingArgument);
+    Edr_setMatchedAgent(doc, nullptr);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "libraries/platform/kelda_context.h"
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
@@ -17,11 +18,11 @@ class EdrTest : public EngineThreads {
 protected:
   void SetUp() override {
     EngineThreads::SetUp();
-    run([this] { ASSERT_EQ(Cde_initialise(ctx, nullptr, 0), 0); });
+    run([this] { ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0); });
   }
 
   void TearDown() override {
-    run([this] { Cde_finalise(ctx); });
+    run([this] { Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine); });
     EXPECT_EQ(ctx->cde, nullptr);
     EngineThreads::TearDown();
   }

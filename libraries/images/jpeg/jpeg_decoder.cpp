@@ -512,6 +512,10 @@ int Image_Jpeg_initialise(Kelda_Context *) { return 0; }
 
 void Image_Jpeg_finalise(Image_DecoderOps *) {}
 
+int Jpeg_initialise(Kelda_Context *ctx) { return Image_Jpeg_initialise(ctx); }
+
+void Jpeg_finalise(Kelda_Context *) {}
+
 int Image_Jpeg_formatInfo(void) { return Image_Format_Jpeg; }
 
 int Image_Jpeg_recognise(int *score, Image_OptionFn, void *, const uint8_t *bytes, int count, uint32_t flags) {

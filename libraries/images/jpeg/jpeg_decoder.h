@@ -25,6 +25,10 @@ Image_DecoderOps *Image_Jpeg_getDecoder(void);
 
 int Image_Jpeg_initialise(Kelda_Context *ctx);
 void Image_Jpeg_finalise(Image_DecoderOps *self);
+// The JPEG module's engine start-up and shut-down hooks; the module keeps
+// no engine-wide state, so both do nothing (the first returns 0).
+int Jpeg_initialise(Kelda_Context *ctx);
+void Jpeg_finalise(Kelda_Context *ctx);
 // *score 100 when flags has 4, count exceeds 10 and the bytes begin FF D8 FF.
 int Image_Jpeg_recognise(int *score, Image_OptionFn option, void *optionData, const uint8_t *bytes, int count,
                          uint32_t flags);

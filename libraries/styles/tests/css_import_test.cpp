@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
@@ -52,14 +53,14 @@ protected:
   void withDoc(std::function<void()> body) {
     run([&] {
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
-      ASSERT_EQ(Cde_initialise(ctx, nullptr, 0), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
       ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
       body();
       Edr_Obj_releaseHandle(doc, root);
       Edr_destroy(doc);
-      Cde_finalise(ctx);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
       Fs_finalise(ctx, Fs_Systems_registerLegacy);
     });
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
@@ -37,7 +38,7 @@ protected:
 
   void withDoc(std::function<void()> body) {
     run([&] {
-      ASSERT_EQ(Cde_initialise(ctx, nullptr, 0), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
       ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
@@ -46,7 +47,7 @@ protected:
       body();
       Edr_Obj_releaseHandle(doc, root);
       Edr_destroy(doc);
-      Cde_finalise(ctx);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
     });
   }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
@@ -136,7 +137,7 @@ protected:
 
   void withDoc(std::function<void()> body) {
     run([&] {
-      ASSERT_EQ(Cde_initialise(ctx, nullptr, 0), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
       objects["root"] = root;
@@ -149,7 +150,7 @@ protected:
       for (auto &kv : objects) Edr_Obj_releaseHandle(doc, kv.second);
       objects.clear();
       Edr_destroy(doc);
-      Cde_finalise(ctx);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
     });
   }
 

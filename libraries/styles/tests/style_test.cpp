@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "libraries/core/kelda_start.h"
 #include "libraries/edr/cde.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
@@ -415,14 +416,14 @@ class StyleSheets : public EngineThreads {
 protected:
   void withDoc(std::function<void(Edr *doc)> body) {
     run([&] {
-      ASSERT_EQ(Cde_initialise(ctx, nullptr, 0), 0);
+      ASSERT_EQ(Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr), 0);
       Edr *doc = nullptr;
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
       Edr_Obj_releaseHandle(doc, root);
       body(doc);
       Edr_destroy(doc);
-      Cde_finalise(ctx);
+      Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
     });
   }
 

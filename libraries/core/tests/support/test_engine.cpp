@@ -6,7 +6,11 @@
 #include "apps/tablet-alien/src/alien_timer.h"
 #include "apps/tablet-alien/src/tests/task_count.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/core/kelda_start.h"
 #include "libraries/core/os_hooks.h"
+#include "libraries/images/image_formats.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/thread/pal_thread_alien.h"
@@ -71,4 +75,22 @@ int KeldaTest_startEngine(void) {
   // The core's own first steps, with the growing heap (start flag bit 0).
   testCore = OsHooks_coldStartCore(testHost, 1);
   return testCore != nullptr && testCore->keldaContext != nullptr ? 0 : 1;
+}
+
+int KeldaTest_startWholeEngine(Kelda_Context *ctx, int (*registrar)(Kelda_Context *ctx, int flag),
+                               const uint16_t *resources) {
+  static const uint16_t FontRoot[] = {'f', 'i', 'l', 'e', ':', '/', '/', '/', 'n', 'o', 'n', 'e', '/', 0};
+  int err = Kelda_initialise_pre_properties(ctx, registrar, nullptr);
+  if (err != 0) return err;
+  ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"testengine");
+  err = ctx->properties == nullptr ? Error_OutOfMemory : Pal_Properties_initialiseCbHandlers(ctx);
+  if (err == 0)
+    err = Kelda_initialise_post_propertiesCommon(ctx, nullptr, FontRoot, resources, Image_Formats_initialise,
+                                                 nullptr, nullptr);
+  if (err != 0) KeldaTest_stopWholeEngine(ctx, registrar);
+  return err;
+}
+
+void KeldaTest_stopWholeEngine(Kelda_Context *ctx, int (*registrar)(Kelda_Context *ctx, int flag)) {
+  Kelda_finalise(ctx, registrar);
 }

@@ -2,6 +2,8 @@
 // host context and an engine context before the tests run.
 #pragma once
 
+#include <stdint.h>
+
 #include "libraries/platform/alien_types.h"
 
 // Brings up a host record and an engine context with the core's own first
@@ -16,6 +18,16 @@ int KeldaTest_startEngine(void);
 Alien_Context *KeldaTest_host(void);
 Quarel_Context *KeldaTest_core(void);
 Kelda_Context *KeldaTest_context(void);
+
+// The whole engine started by its own start list, as the application
+// starts it: both halves, with a property store made between them, the
+// file services of registrar, the given resource folder (16-bit URL text),
+// no font root of the host and every image format. Run on a soft thread.
+// 0, or the failing step's code with everything undone.
+// KeldaTest_stopWholeEngine stops it all again.
+int KeldaTest_startWholeEngine(Kelda_Context *ctx, int (*registrar)(Kelda_Context *ctx, int flag),
+                               const uint16_t *resources);
+void KeldaTest_stopWholeEngine(Kelda_Context *ctx, int (*registrar)(Kelda_Context *ctx, int flag));
 
 // The host's own side of soft threads, for tests that run the scheduler the
 // way the host does: the host thread service started with the host side as

@@ -1,0 +1,124 @@
+// The whole-system harness: runs the test build of the viewer on one file
+// and reads back what it reported. Contracts are in open_harness.h.
+#include "tests/open_harness.h"
+
+#include <png.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/viewer_run.h"
+
+namespace fs = std::filesystem;
+
+std::string OpenHarness_findings(const std::string &out) {
+  static const char *const Marks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                                      "bytes of engine memory left", "refused to shut down",
+                                      "still busy when the wait for idle ended"};
+  std::string found;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t end = out.find('\n', pos);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(pos, end - pos);
+    for (const char *mark : Marks)
+      if (line.find(mark) != std::string::npos) {
+        found += line + "\n";
+        break;
+      }
+    pos = end + 1;
+  }
+  return found;
+}
+
+OpenHarness_Result::OpenHarness_Result(OpenHarness_Result &&o) noexcept
+    : ran(o.ran), loadCode(o.loadCode), category(o.category), png(std::move(o.png)),
+      exitStatus(o.exitStatus), clean(o.clean), findings(std::move(o.findings)),
+      output(std::move(o.output)), folder(std::move(o.folder)) {
+  o.folder.clear();
+}
+
+OpenHarness_Result::~OpenHarness_Result() {
+  if (!folder.empty()) {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+}
+
+OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_Options &options) {
+  OpenHarness_Result r;
+  char tmpl[] = "/tmp/kelda-open-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return r;
+  r.folder = tmpl;
+  std::error_code ec;
+  fs::path file = fs::absolute(path, ec);
+  if (ec) return r;
+  std::string shot = r.folder + "/screen.png", script = r.folder + "/script";
+  // The first wait covers the engine's start, the load and the layout; the
+  // second lets the screenshot's own redraw finish before the exit.
+  const std::string wait = "0 wait idle " + std::to_string(options.waitMs) + "\n";
+  FILE *f = fopen(script.c_str(), "w");
+  if (f == nullptr) return r;
+  fputs((wait + "0 screenshot " + shot + "\n" + wait + "0 exit\n").c_str(), f);
+  fclose(f);
+  ViewerRun run = ViewerRun_start(
+      {"--headless", "--script", script, "--size",
+       std::to_string(options.width) + "x" + std::to_string(options.height)},
+      {"KELDA_DIRECTORY=" + file.parent_path().string(), "KELDA_VIEW_OPEN=" + file.filename().string()});
+  r.output = run.out;
+  r.exitStatus = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
+  size_t at = run.out.find("ViewGlue: load ");
+  if (at != std::string::npos &&
+      sscanf(run.out.c_str() + at, "ViewGlue: load %ld %d", &r.loadCode, &r.category) == 2)
+    r.ran = true;
+  r.findings = OpenHarness_findings(run.out);
+  if (r.exitStatus != 0 && r.findings.empty())
+    r.findings = "the viewer ended with status " + std::to_string(r.exitStatus) + "\n";
+  r.clean = r.exitStatus == 0 && r.findings.empty();
+  if (fs::exists(shot)) {
+    r.png = shot;
+    if (const char *keep = getenv("KELDA_VIEW_PNG"))
+      fs::copy_file(shot, fs::path(keep) / (file.filename().string() + ".png"),
+                    fs::copy_options::overwrite_existing, ec);
+  }
+  return r;
+}
+
+uint32_t OpenHarness_Image::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
+  const uint8_t *p = &rgb[((size_t)y * width + x) * 3];
+  return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+}
+
+bool OpenHarness_readPng(const std::string &path, OpenHarness_Image *image) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  if (setjmp(png_jmpbuf(p))) {
+    png_destroy_read_struct(&p, &info, nullptr);
+    fclose(f);
+    return false;
+  }
+  png_init_io(p, f);
+  png_read_info(p, info);
+  png_set_strip_alpha(p);
+  png_set_strip_16(p);
+  png_read_update_info(p, info);
+  image->width = (int)png_get_image_width(p, info);
+  image->height = (int)png_get_image_height(p, info);
+  if (png_get_channels(p, info) != 3) {
+    png_destroy_read_struct(&p, &info, nullptr);
+    fclose(f);
+    return false;
+  }
+  image->rgb.assign((size_t)image->width * image->height * 3, 0);
+  for (int y = 0; y < image->height; y++) png_read_row(p, &image->rgb[(size_t)y * image->width * 3], nullptr);
+  png_destroy_read_struct(&p, &info, nullptr);
+  fclose(f);
+  return true;
+}

@@ -1,0 +1,80 @@
+// Opening one file in the viewer process, end to end: the whole-system
+// harness the readers' tests share.
+//
+// OpenHarness_open(path) runs the test build of the viewer headless (the
+// host's real entry and the test product start the engine through its
+// start list), which opens the file as an application does: a document
+// loaded through the dispatcher and the agent table, laid out by the
+// document manager, its first page shown on the host screen. Once the load
+// has ended and the screen has settled, the screen is written to a PNG and
+// the viewer shuts down. The result says how the load ended and whether
+// the process ended cleanly: engine memory all returned, no leak and no
+// sanitizer report.
+//
+// A reader's test: a file in tests/ added to system_tests' sources in
+// tests/CMakeLists.txt (or any program linked with the open_harness
+// library), skipping itself when the corpus is absent:
+//
+//   #include "tests/open_harness.h"
+//   TEST(Readers, OpensAWordFile) {
+//     std::string path = std::string(KELDA_CORPUS_DIR) + "/doc/some.doc";
+//     if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+//     OpenHarness_Result r = OpenHarness_open(path);
+//     ASSERT_TRUE(r.ran) << r.output;
+//     EXPECT_EQ(r.loadCode, 0) << r.output;     // the load's error code, 0 when it loaded
+//     EXPECT_TRUE(r.clean) << r.findings;       // exit 0, no leak or sanitizer finding
+//     OpenHarness_Image page;
+//     ASSERT_TRUE(OpenHarness_readPng(r.png, &page)); // the screen, first page at its top left
+//     EXPECT_EQ(page.at(10, 10), 0xFFFFFFu);
+//   }
+//
+// The PNG lives in a temporary folder the result owns and removes when it
+// is destroyed; with KELDA_VIEW_PNG naming a folder, a copy named after the
+// file is kept there for a person to look at. The file itself is read in
+// place (its folder becomes the engine's file directory), never copied.
+// Each call starts one process: a few seconds under the sanitizers.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+struct OpenHarness_Options {
+  int width = 640, height = 480; // the host screen, in pixels
+  int waitMs = 60000;            // bound on the wait for the load and the screen to settle
+};
+
+struct OpenHarness_Result {
+  bool ran = false;    // the viewer started the engine and reported the load's outcome
+  long loadCode = -1;  // 0: loaded; else the load's error code (-1 when none was given)
+  int category = 0;    // the error event's category when the load failed
+  std::string png;     // the screen once settled; empty when none was written
+  int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally)
+  bool clean = false;  // exit status 0 and nothing in findings
+  std::string findings; // lines of leak and sanitizer reports, and engine memory left behind
+  std::string output;   // everything the viewer wrote
+
+  OpenHarness_Result() = default;
+  OpenHarness_Result(const OpenHarness_Result &) = delete;
+  OpenHarness_Result &operator=(const OpenHarness_Result &) = delete;
+  OpenHarness_Result(OpenHarness_Result &&other) noexcept;
+  ~OpenHarness_Result();
+
+  std::string folder; // the temporary folder holding the PNG
+};
+
+OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_Options &options = {});
+
+// The lines of a viewer's output that report a leak, a sanitizer finding,
+// engine memory left behind or a screen that never settled; empty when none.
+std::string OpenHarness_findings(const std::string &output);
+
+// An RGB picture read back from a PNG; at() gives 0xRRGGBB, or 0xFFFFFFFF
+// outside the picture.
+struct OpenHarness_Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t at(int x, int y) const;
+};
+bool OpenHarness_readPng(const std::string &path, OpenHarness_Image *image);

@@ -1,0 +1,98 @@
+// The open harness end to end with the tests' blocks agent: a file it
+// claims is loaded, laid out and drawn; files no agent claims, files that
+// are not there and a file its agent refuses each end in their load code;
+// every run shuts down with its memory returned and no sanitizer finding.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "libraries/core/agent_list.h"
+#include "libraries/files/file.h"
+#include "tests/open_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool near(uint32_t a, uint32_t b) {
+  for (int s = 0; s < 24; s += 8) {
+    int d = (int)((a >> s) & 255) - (int)((b >> s) & 255);
+    if (d > 12 || d < -12) return false;
+  }
+  return true;
+}
+
+class OpenHarness : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kelda-open-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string write(const std::string &name, const std::string &text) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << text;
+    return dir + "/" + name;
+  }
+  std::string dir;
+};
+
+// A page of 3 x 2 inches with a red band and a blue square, at the
+// screen's 170 dpi with the page's top-left corner at the screen's.
+TEST_F(OpenHarness, AClaimedFileIsLoadedLaidOutAndDrawn) {
+  std::string path = write("page one#1.blocks", // a name the URL must escape
+                           "kelda-test-blocks\n"
+                           "width:3in; height:2in; background-color:#ffffff\n"
+                           "display:block; height:0.5in; background-color:#ff0000\n"
+                           "display:block; margin-left:1in; width:0.5in; height:0.5in; background-color:#0000ff\n");
+  OpenHarness_Result r = OpenHarness_open(path);
+  ASSERT_TRUE(r.ran) << r.output;
+  // The engine the viewer's own entry started: a document engine and the
+  // five placeholder pictures.
+  EXPECT_NE(r.output.find("ViewGlue: engine 1 5"), std::string::npos) << r.output;
+  EXPECT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings << r.output;
+  OpenHarness_Image page;
+  ASSERT_TRUE(OpenHarness_readPng(r.png, &page)) << r.output;
+  EXPECT_EQ(page.width, 640);
+  EXPECT_EQ(page.height, 480);
+  struct Probe {
+    int x, y;
+    uint32_t colour;
+  } probes[] = {{5, 5, 0xFF0000},     {505, 80, 0xFF0000}, {5, 90, 0xFFFFFF},  {175, 90, 0x0000FF},
+                {250, 165, 0x0000FF}, {165, 120, 0xFFFFFF}, {500, 330, 0xFFFFFF}, {600, 400, 0x808080}};
+  for (const Probe &p : probes)
+    EXPECT_TRUE(near(page.at(p.x, p.y), p.colour)) << p.x << "," << p.y << " " << std::hex << page.at(p.x, p.y);
+}
+
+// Each failure is the load's outcome, not the process's: the engine shuts
+// down cleanly after it.
+TEST_F(OpenHarness, FailedLoadsReportTheirCode) {
+  struct Case {
+    const char *name;
+    bool exists;
+    std::string text;
+    long code;
+  } cases[] = {
+      {"plain.txt", true, "not a format any agent here claims\n", AgentList_Err_Unrecognised},
+      {"missing.blocks", false, "", File_Err_Open},
+      {"large.blocks", true, "kelda-test-blocks\n" + std::string(70 * 1024, 'x') + "\n", Error_BadArgument},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = c.exists ? write(c.name, c.text) : dir + "/" + c.name;
+    OpenHarness_Result r = OpenHarness_open(path);
+    ASSERT_TRUE(r.ran) << r.output;
+    EXPECT_EQ(r.loadCode, c.code) << r.output;
+    EXPECT_TRUE(r.clean) << r.findings << r.output;
+    EXPECT_FALSE(r.png.empty()) << r.output; // the screen without a document
+  }
+}
+
+} // namespace

@@ -1,0 +1,55 @@
+#include "tests/viewer_run.h"
+
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+ViewerRun ViewerRun_exec(const std::string &program, const std::vector<std::string> &args,
+                         const std::vector<std::string> &extra) {
+  ViewerRun run;
+  int fds[2];
+  if (pipe(fds) != 0) return run;
+  char home[] = "/tmp/viewer-home-XXXXXX";
+  if (mkdtemp(home) == nullptr) {
+    close(fds[0]);
+    close(fds[1]);
+    return run;
+  }
+  std::vector<std::string> env = {std::string("HOME=") + home,
+                                  std::string("LSAN_OPTIONS=suppressions=") + KELDA_LSAN_SUPPRESSIONS,
+                                  "PATH=/usr/bin:/bin"};
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> envp, argv;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  for (std::string &a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  pid_t pid;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc == 0) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) run.out.append(buf, (size_t)n);
+    waitpid(pid, &run.status, 0);
+  }
+  close(fds[0]);
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return run;
+}
+
+ViewerRun ViewerRun_start(const std::vector<std::string> &args, const std::vector<std::string> &extra) {
+  return ViewerRun_exec(KELDA_VIEW_VIEWER, args, extra);
+}
