@@ -35,6 +35,7 @@
 #include "libraries/streams/zlib_glue.h"
 #include "libraries/styles/css.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/codepages/uconv_cjk.h"
 #include "libraries/text/da_image.h"
 #include "libraries/text/txt_reader.h"
 #include "libraries/wmf/wmf_edr.h"
@@ -115,7 +116,12 @@ void stopFileSystemsMultiple(Kelda_Context *ctx, const StartArgs *a) {
   Fs_finaliseMultiple(ctx, a->registrar, FoundationMagic);
 }
 
-int startUconv(Kelda_Context *ctx, const StartArgs *) { return Uconv_initialise(ctx); }
+// The converters with their CJK maps (Japanese, Chinese and Korean text).
+int startUconv(Kelda_Context *ctx, const StartArgs *) {
+  int err = Uconv_initialise(ctx);
+  if (err == 0 && (err = UconvCjk_installMaps(ctx)) != 0) Uconv_finalise(ctx);
+  return err;
+}
 void stopUconv(Kelda_Context *ctx, const StartArgs *) { Uconv_finalise(ctx); }
 
 int startReserve(Kelda_Context *ctx, const StartArgs *) { return ReserveMem_initialise(ctx); }
