@@ -16,7 +16,6 @@
 #include "bench/bench_support.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/core/tests/support/test_support.h"
-#include "libraries/core/tests/text_agent.h"
 #include "libraries/edr/cde_load.h"
 #include "libraries/edr/edr_display.h"
 #include "libraries/edr/edr_event.h"
@@ -55,8 +54,8 @@ int shown(void *, void *, void *, void *, void *, void *, void *) { return 0; }
 // listener on top.
 void bringUp(void *) {
   int step = 0;
+  // The whole engine registers the agents, the plain-text one among them.
   int err = KeldaTest_startWholeEngine(engine, Fs_Systems_registerLegacy, (const uint16_t *)u"file:///none/");
-  if (err == 0 && ++step) err = AgentList_initialiseAgent(engine, text_agent::textFill);
   if (err == 0 && ++step) err = Pal_Thread_semaphoreInit(engine, &done, 0, 1);
   if (err == 0 && ++step) err = Event_registerHandler(engine, engine->events, Event_Type_Information, listen, nullptr);
   if (err != 0) fprintf(stderr, "bring-up step %d failed with %d\n", step, err);

@@ -36,7 +36,8 @@ int evaluateContent(Kelda_Context *, DocumentAgent *, File *file, int *score, ui
   *score = 0;
   int err = File_read(file, MagicLength + 1, &data, &length);
   if (err != 0) return err;
-  bool mine = length == MagicLength + 1 && std::string((const char *)data, MagicLength) == Magic &&
+  // A loan may hold more than was asked for: only what was asked counts.
+  bool mine = length >= MagicLength + 1 && std::string((const char *)data, MagicLength) == Magic &&
               (data[MagicLength] == '\n' || data[MagicLength] == '\r');
   File_readDone(file, 0);
   if (mine) {

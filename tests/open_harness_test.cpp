@@ -80,7 +80,7 @@ TEST_F(OpenHarness, FailedLoadsReportTheirCode) {
     std::string text;
     long code;
   } cases[] = {
-      {"plain.txt", true, "not a format any agent here claims\n", AgentList_Err_Unrecognised},
+      {"plain.bin", true, std::string("\x01\x02 not a format any agent here claims\n"), AgentList_Err_Unrecognised},
       {"missing.blocks", false, "", File_Err_Open},
       {"large.blocks", true, "kelda-test-blocks\n" + std::string(70 * 1024, 'x') + "\n", Error_BadArgument},
   };

@@ -35,6 +35,10 @@
 #include "libraries/streams/zlib_glue.h"
 #include "libraries/styles/css.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/strings/codepages/uconv_cjk.h"
+#include "libraries/text/da_image.h"
+#include "libraries/text/txt_reader.h"
+#include "libraries/wmf/wmf_edr.h"
 
 namespace {
 
@@ -112,7 +116,12 @@ void stopFileSystemsMultiple(Kelda_Context *ctx, const StartArgs *a) {
   Fs_finaliseMultiple(ctx, a->registrar, FoundationMagic);
 }
 
-int startUconv(Kelda_Context *ctx, const StartArgs *) { return Uconv_initialise(ctx); }
+// The converters with their CJK maps (Japanese, Chinese and Korean text).
+int startUconv(Kelda_Context *ctx, const StartArgs *) {
+  int err = Uconv_initialise(ctx);
+  if (err == 0 && (err = UconvCjk_installMaps(ctx)) != 0) Uconv_finalise(ctx);
+  return err;
+}
 void stopUconv(Kelda_Context *ctx, const StartArgs *) { Uconv_finalise(ctx); }
 
 int startReserve(Kelda_Context *ctx, const StartArgs *) { return ReserveMem_initialise(ctx); }
@@ -248,6 +257,9 @@ void stopCss(Kelda_Context *ctx, const StartArgs *) { Css_finalise(ctx); }
 int startRenderer(Kelda_Context *ctx, const StartArgs *) { return Edr_Renderer_initialise(ctx); }
 void stopRenderer(Kelda_Context *ctx, const StartArgs *) { Edr_Renderer_finalise(ctx); }
 
+int startWmf(Kelda_Context *, const StartArgs *) { return WMF_Core_initialise(); }
+void stopWmf(Kelda_Context *, const StartArgs *) { WMF_Core_finalise(); }
+
 int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
 void stopAgents(Kelda_Context *ctx, const StartArgs *) { AgentList_finalise(ctx); }
 
@@ -279,7 +291,7 @@ const Step PostSteps[] = {
     {"Jpeg", startJpeg, stopJpeg},
     {"Ole", nullptr, nullptr},                   // the OLE compound-file layer
     {"Mimeout", startMimeout, stopMimeout},
-    {"Wmf", nullptr, nullptr},                   // the metafile interpreter
+    {"Wmf", startWmf, stopWmf},
     {"Image", startImage, stopImage},
     {"ImageFormats", startImageFormats, nullptr},
     {"ImagePlaceholder", startPlaceholders, stopPlaceholders},
@@ -539,8 +551,8 @@ static const struct {
   AgentList_FillFn fill;
 } Agents[] = {
     {"MSWord", nullptr}, {"DA_Excel", nullptr},   {"DA_Ppt", nullptr},
-    {"DA_PDF", nullptr}, {"DA_Txt", nullptr},     {"DA_Wmf", nullptr},
-    {"DA_Image", nullptr}, {"DA_Hangul", nullptr}, {"DA_Ooxml", nullptr},
+    {"DA_PDF", nullptr}, {"DA_Txt", DA_Txt_initialise},     {"DA_Wmf", DA_Wmf_initialise},
+    {"DA_Image", DA_Image_initialise}, {"DA_Hangul", nullptr}, {"DA_Ooxml", nullptr},
 };
 
 int Kelda_registerAllAgents(Kelda_Context *engine) {

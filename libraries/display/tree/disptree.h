@@ -354,6 +354,10 @@ int DispTree_Shape_getTransparency(DispTree *tree, const DispTree_Object *node);
 // resource resolution until told otherwise. 16, the image's error, or 1.
 int DispTree_Shape_setImageFill(DispTree *tree, DispTree_Object *node, struct Image_Handle **image);
 int DispTree_Shape_setImageFillFromUrl(DispTree *tree, DispTree_Object *node, const struct Url *url);
+// Makes the metafile graphic (taken over; destroyed on failure) the fill:
+// it is loaded under the node, whose children its display nodes become.
+struct VectorGraphic;
+int DispTree_Shape_setImageFillVectorGraphic(DispTree *tree, DispTree_Object *node, struct VectorGraphic *graphic);
 // Fills the shape with an asynchronous image, which stays its caller's (it
 // must outlive the fill). waiting: its size is not known yet; the fill's
 // size is then its placeholder's (30 × 30 without one). Until the picture's

@@ -74,6 +74,7 @@ struct DispTree_ShapeData {
   int fillRule;
   uint32_t shapeFlags; // bit 0 rectangle, 1 snap, 2 image flag 2, 31 last image opaque
   struct DispTree_ImageFill *imageFill; // fill type 3
+  struct VectorGraphic *vectorFill;     // fill type 4 (its nodes are the shape's children)
   struct DispTree_CacheHandle *fillHandle;
   uint32_t gpuRebuild; // bit 0 background quad, 1 outline band, 2 fill geometry and texture
   // GPU state: background, outline and fill models; the box quad (also the

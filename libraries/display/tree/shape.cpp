@@ -1,6 +1,7 @@
 // Shape nodes: a path with a background colour, a fill and an outline,
 // drawn through the screen's figure.
 #include "libraries/display/tree/disptree_internal.h"
+#include "libraries/wmf/vector_graphic.h"
 
 #include "libraries/pixelcores/complex_fill.h"
 #include "libraries/pixelcores/gradient.h"
@@ -29,8 +30,10 @@ int shapeInit(DispTree *tree, DispTree_Object *node) {
 
 void removeFill(DispTree *tree, DispTree_ShapeData *s) {
   // Solid fills own nothing.
-  if (s->fillType == DispTree_Fill_Image || s->fillType == DispTree_Fill_Vector)
+  if (s->fillType == DispTree_Fill_Image)
     DispTree_ImageFill_destroy(tree, s);
+  if (s->fillType == DispTree_Fill_Vector)
+    VectorGraphic_destroy(&s->vectorFill);
   if (s->fillType == DispTree_Fill_Gradient) {
     Gradient_Fill_destroy(s->gradient);
     s->gradient = nullptr;

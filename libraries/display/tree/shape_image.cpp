@@ -577,13 +577,34 @@ int DispTree_Shape_prepareImageFillAsync(DispTree *tree, DispTree_Object *node, 
   return err;
 }
 
+int DispTree_Shape_setImageFillVectorGraphic(DispTree *tree, DispTree_Object *node, VectorGraphic *graphic) {
+  DispTree_ShapeData *s = shapeOf(node);
+  if (!tree || !s || !graphic) {
+    VectorGraphic_destroy(&graphic);
+    return Error_MissingArgument;
+  }
+  DispTree_Shape_setNoFill(tree, node);
+  int err = VectorGraphic_load(graphic, tree, node);
+  if (err) {
+    VectorGraphic_destroy(&graphic);
+    return err;
+  }
+  s->vectorFill = graphic;
+  s->fillType = DispTree_Fill_Vector;
+  changed(tree, node);
+  return 0;
+}
+
 int DispTree_Shape_setImageFillFromUrl(DispTree *tree, DispTree_Object *node, const Url *url) {
   if (!tree || !url || !shapeOf(node))
     return Error_MissingArgument;
-  // Metafiles are drawn as display nodes of their own, by the metafile
-  // reader; this build has none.
-  if (VectorGraphic_isVectorGraphicFile(url))
-    return Error_MissingArgument;
+  // Metafiles are drawn as display nodes of their own under the shape.
+  if (VectorGraphic_isVectorGraphicFile(url)) {
+    VectorGraphic *graphic = VectorGraphic_create(tree->context->engine, url);
+    if (!graphic)
+      return Error_OutOfMemory;
+    return DispTree_Shape_setImageFillVectorGraphic(tree, node, graphic);
+  }
   Image_Handle *image = nullptr;
   int err = Image_create(tree->context->engine, url, nullptr, nullptr, DispTree_setImageResolution, tree, 0, 0, 5,
                          &image);

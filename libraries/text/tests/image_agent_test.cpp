@@ -1,0 +1,199 @@
+// The image document agent over small pictures made by the test: a PNG
+// decoded synchronously, GIFs decoded by the image workers (still and
+// animated), images switched off, and no callback reaching the agent after
+// its translation ended.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "libraries/edr/edr_properties.h"
+#include "libraries/images/image.h"
+#include "libraries/images/image_formats.h"
+#include "libraries/images/image_internal.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/text/da_image.h"
+#include "libraries/text/tests/text_fixture.h"
+
+using namespace texttest;
+
+namespace {
+
+void be32(std::string &s, uint32_t v) {
+  for (int i = 3; i >= 0; i--) s += (char)(v >> (8 * i));
+}
+
+void chunk(std::string &png, const char *type, const std::string &data) {
+  be32(png, (uint32_t)data.size());
+  std::string body = std::string(type, 4) + data;
+  png += body;
+  be32(png, (uint32_t)crc32(0, (const Bytef *)body.data(), (uInt)body.size()));
+}
+
+// A 2 x 2 red RGB picture.
+std::string makePng() {
+  std::string png = "\x89PNG\r\n\x1A\n";
+  std::string ihdr;
+  be32(ihdr, 2);
+  be32(ihdr, 2);
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
+  chunk(png, "IHDR", ihdr);
+  std::string raw;
+  for (int y = 0; y < 2; y++) raw += std::string("\x00\xFF\x00\x00\xFF\x00\x00", 7);
+  uLongf size = compressBound(raw.size());
+  std::string z(size, '\0');
+  compress((Bytef *)z.data(), &size, (const Bytef *)raw.data(), raw.size());
+  z.resize(size);
+  chunk(png, "IDAT", z);
+  chunk(png, "IEND", "");
+  return png;
+}
+
+// A 1 x 1 GIF; with frames > 1 an animation looping loops times.
+std::string makeGif(int frames, int loops) {
+  std::string g("GIF89a\x01\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\xFF", 19);
+  if (frames > 1) g += std::string("\x21\xFF\x0BNETSCAPE2.0\x03\x01", 16) + (char)loops + std::string("\x00\x00", 2);
+  for (int f = 0; f < frames; f++) {
+    g += std::string("\x21\xF9\x04\x00\x02\x00\x00\x00", 8); // 20 ms
+    g += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+    g += std::string("\x02\x02", 2) + (char)(f & 1 ? 0x4C : 0x44) + std::string("\x01\x00", 2);
+  }
+  g += ";";
+  return g;
+}
+
+class ImageAgent : public EdrTest {
+protected:
+  void SetUp() override {
+    EdrTest::SetUp();
+    startEvents(); // animations are timed through the event system
+    run([this] {
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"imagetest");
+      ASSERT_EQ(Image_initialise(ctx, nullptr, 0, Pixel_Format_b5g6r5), 0);
+      ASSERT_EQ(Image_Formats_initialise(ctx), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      Image_finalise(ctx);
+      Pal_Properties_finalise(ctx, ctx->properties);
+      ctx->properties = nullptr;
+      Fs_finalise(ctx, Fs_Systems_registerLegacy);
+    });
+    EdrTest::TearDown();
+  }
+
+  struct Outcome {
+    int result = -1;
+    int pages = 0;
+    int images = 0;
+    int handles = -1; // handles left on the picture's decode instance
+    uint32_t status = 0;
+    int loop = -1;
+  };
+  Outcome open(const std::string &bytes, int waitAnim, const int32_t *settings = nullptr) {
+    Outcome o;
+    run([&] {
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      DA_Image_Data agent = {waitAnim};
+      o.result = DA_Image_process(ctx, &agent, memFile(ctx, bytes), doc, root, settings);
+      for (Edr_Obj page = Edr_getGroupData(doc->root)->first; page != nullptr; page = page->next) {
+        o.pages++;
+        EXPECT_EQ(firstStyle(page), 1);
+        for (Edr_Obj g = Edr_getGroupData(page)->first; g != nullptr; g = g->next)
+          for (Edr_Obj i = Edr_getGroupData(g)->first; i != nullptr; i = i->next) {
+            if (Edr_getObjectType(i) != Edr_ObjectType_Image) continue;
+            o.images++;
+            Image_Handle *h = Edr_getImageUrlData(i)->image;
+            Image_getInfo(h, nullptr, &o.loop, &o.status);
+            Image_Imdec *imdec = h->imdec;
+            o.handles = 0;
+            for (Image_Handle *k = imdec->handles; k != nullptr; k = k->next) o.handles++;
+            // A decoder reporting progress after the translation: only the
+            // document's own handle hears it.
+            Image_Internal_callChangedCallbacks(imdec, 0, 0, 1, 1);
+          }
+      }
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+    });
+    return o;
+  }
+};
+
+TEST_F(ImageAgent, PngIsDecodedSynchronously) {
+  Outcome o = open(makePng(), 0);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_EQ(o.pages, 1);
+  EXPECT_EQ(o.images, 1);
+  EXPECT_EQ(o.handles, 1);
+}
+
+TEST_F(ImageAgent, GifWaitsForTheDecoder) {
+  Outcome still = open(makeGif(1, 0), 0);
+  EXPECT_EQ(still.result, 0);
+  EXPECT_EQ(still.images, 1);
+  EXPECT_EQ(still.handles, 1);
+  EXPECT_NE(still.status & (Image_Info_Complete | Image_Status_NewFrame), 0u);
+
+  // An animation ends the wait once it is known to animate when the agent
+  // does not wait for animations; a still picture ends it by completing
+  // when it does.
+  Outcome anim = open(makeGif(3, 2), 0);
+  EXPECT_EQ(anim.result, 0);
+  EXPECT_EQ(anim.handles, 1);
+  EXPECT_NE(anim.status & (Image_Info_Animated | Image_Info_Complete), 0u);
+  Outcome waiting = open(makeGif(1, 0), 1);
+  EXPECT_EQ(waiting.result, 0);
+  EXPECT_EQ(waiting.images, 1);
+  // Waiting for the animation: a decoded frame, a completed picture or a
+  // finished loop ends the wait.
+  Outcome looped = open(makeGif(3, 2), 1);
+  EXPECT_EQ(looped.result, 0);
+  EXPECT_EQ(looped.handles, 1);
+  EXPECT_TRUE(looped.loop > 0 || (looped.status & (Image_Info_Complete | Image_Status_NewFrame)) != 0);
+}
+
+TEST_F(ImageAgent, ImagesOffAndDamagedPictures) {
+  run([&] { Pal_Properties_setInt(ctx, ctx->properties, "EnableImages", 0, 0); });
+  Outcome off = open(makePng(), 0);
+  EXPECT_EQ(off.result, 0);
+  EXPECT_EQ(off.pages, 1);
+  EXPECT_EQ(off.images, 0);
+  run([&] { Pal_Properties_setInt(ctx, ctx->properties, "EnableImages", 1, 0); });
+  Outcome bad = open("not a picture at all", 0);
+  EXPECT_NE(bad.result, 0);
+}
+
+TEST_F(ImageAgent, CallbackAfterTheEndDoesNothing) {
+  run([&] {
+    DA_Image_Data agent = {0};
+    DA_Image_Wait wait = {};
+    wait.agent = &agent;
+    wait.done = 1;
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &wait.semaphore, 0, 1), 0);
+    callback(&wait);
+    unsigned value = 9;
+    Pal_Thread_semaphoreValue(&wait.semaphore, &value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(wait.result, 0);
+    Pal_Thread_semaphoreDestroy(&wait.semaphore);
+  });
+}
+
+TEST(ImageAgentMime, Types) {
+  struct Case {
+    const char16_t *mime;
+    int score;
+  } cases[] = {{u"image/png", 100}, {u"IMAGE/GIF", 100}, {u"image/vnd.wap.wbmp", 100},
+               {u"video/x-msvideo", 100}, {u"image/tiff", 0}, {u"text/plain", 0}};
+  for (const Case &c : cases) {
+    int s = -1;
+    EXPECT_EQ(DA_Image_evaluateMimeType(nullptr, nullptr, (const uint16_t *)c.mime, &s), 0);
+    EXPECT_EQ(s, c.score);
+  }
+}
+
+} // namespace

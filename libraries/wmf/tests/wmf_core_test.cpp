@@ -1,0 +1,459 @@
+// The metafile player through counting receivers: detection, the record
+// loops' length rules, objects, mapping, the output protocol, text and
+// bitmaps, and damaged input.
+#include <gtest/gtest.h>
+
+#include "libraries/wmf/tests/wmf_fixture.h"
+
+using namespace wmftest;
+
+namespace {
+
+// Brush and font records of a WMF (objects go to the first free entry).
+void brush(Wmf &w, int style, uint32_t colour) { w.rec(0x2FC, {style, (int)(colour & 0xFFFF), (int)(colour >> 16), 0}); }
+void font(Wmf &w, int height, const char *face, int escapement = 0) {
+  Bytes p;
+  put16(p, height);
+  put16(p, 0);
+  put16(p, escapement);
+  put16(p, 0);
+  put16(p, 400);
+  for (int i = 0; i < 8; i++) p.push_back(0);
+  for (const char *c = face; *c; c++) p.push_back((uint8_t)*c);
+  p.push_back(0);
+  w.raw(0x2FB, p);
+}
+void textOut(Wmf &w, int x, int y, const char *s) {
+  Bytes p;
+  put16(p, (int)strlen(s));
+  for (const char *c = s; *c; c++) p.push_back((uint8_t)*c);
+  if (p.size() & 1) p.push_back(0);
+  put16(p, y);
+  put16(p, x);
+  w.raw(0x521, p);
+}
+
+TEST(WmfDetect, FormsOfMetafile) {
+  Wmf w;
+  brush(w, 0, 0x0000FF);
+  w.rec(0x12D, {0});
+  w.rec(0x41B, {20, 20, 10, 10}); // rectangle (10, 10)-(20, 20)
+  Bytes bare = w.bare();
+  Bytes prefix16 = {8, 0, 100, 0, 50, 0, 0, 0};
+  prefix16.insert(prefix16.end(), bare.begin(), bare.end());
+  Bytes prefix32;
+  put32(prefix32, 8);
+  put32(prefix32, 100);
+  put32(prefix32, 50);
+  put32(prefix32, 0);
+  prefix32.insert(prefix32.end(), bare.begin(), bare.end());
+  struct Case {
+    const char *name;
+    Bytes data;
+    int result;
+    size_t paths;
+  } cases[] = {
+      {"bare", bare, 0, 1},
+      {"placeable", w.placeable(0, 0, 100, 100), 0, 1},
+      {"placeable with checksum 0", w.placeable(0, 0, 100, 100, 0), 0, 1},
+      // A wrong non-zero checksum: neither prefix nor bare header fits.
+      {"placeable with a wrong checksum", w.placeable(0, 0, 100, 100, 0x1234), WMF_Err_NotMetafile, 0},
+      {"16-bit prefix", prefix16, 0, 1},
+      {"32-bit prefix", prefix32, 0, 1},
+      {"too short", Bytes(bare.begin(), bare.begin() + 17), WMF_Err_NotMetafile, 0},
+      {"not a metafile", Bytes(200, 'x'), WMF_Err_NotMetafile, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    EXPECT_EQ(r.play(c.data), c.result);
+    EXPECT_EQ(r.paths.size(), c.paths);
+  }
+  // The placeable header's box is what is fitted: (0, 0)-(100, 100) into
+  // 1000 units scales by 10.
+  Recorder r;
+  ASSERT_EQ(r.play(w.placeable(0, 0, 100, 100)), 0);
+  ASSERT_EQ(r.paths.size(), 1u);
+  EXPECT_EQ(r.paths[0].box.x0, 100);
+  EXPECT_EQ(r.paths[0].box.x1, 200);
+  EXPECT_EQ(r.paths[0].box.y0, -200);
+  EXPECT_EQ(r.paths[0].box.y1, -100);
+}
+
+TEST(WmfDetect, ShortEmfIsNeverEmf) {
+  Emf e;
+  Bytes data = e.build();
+  Recorder r;
+  EXPECT_EQ(r.play(Bytes(data.begin(), data.begin() + 87)), WMF_Err_NotMetafile);
+  EXPECT_EQ(r.play(data), 0);
+}
+
+TEST(WmfRecords, LengthRules) {
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> record; // one record
+    int result;
+  };
+  auto rec = [](std::vector<int> words) {
+    Bytes b;
+    for (int v : words) put16(b, v);
+    return b;
+  };
+  Case cases[] = {
+      {"6-byte SaveDC", rec({3, 0, 0x1E}), 0},
+      {"6-byte SetMapMode", rec({3, 0, 0x103}), WMF_Err_BadRecord},
+      {"size 0 ends the play", rec({0, 0, 0x103}), 0},
+      {"size 2 ends the play", rec({2, 0, 0x103}), 0},
+      {"fill mode 3", rec({4, 0, 0x106, 3}), WMF_Err_BadFillMode},
+      {"restore without save", rec({4, 0, 0x127, 0xFFFF}), WMF_Err_NoSavedDC},
+      {"brush style 3", rec({7, 0, 0x2FC, 3, 0, 0, 0}), WMF_Err_BadBrush},
+      {"delete outside the table", rec({4, 0, 0x1F0, 40}), WMF_Err_BadIndex},
+      {"polygon longer than its record", rec({5, 0, 0x324, 9, 0}), WMF_Err_BadRecord},
+      {"text longer than its record", rec({6, 0, 0x521, 200, 0, 0}), WMF_Err_BadRecord},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Wmf w;
+    w.records = c.record;
+    Recorder r;
+    EXPECT_EQ(r.play(w.bare()), c.result);
+  }
+}
+
+TEST(WmfRecords, TableFullAndSaves) {
+  Wmf w;
+  w.objects = 1;
+  brush(w, 0, 0);
+  brush(w, 0, 0);
+  Recorder r;
+  EXPECT_EQ(r.play(w.bare()), WMF_Err_TableFull);
+
+  // Saves deeper than the limit are dropped with their restores.
+  Wmf deep;
+  for (int i = 0; i < 300; i++) deep.rec(0x1E, {});
+  for (int i = 0; i < 300; i++) deep.rec(0x127, {-1});
+  EXPECT_EQ(r.play(deep.bare()), 0);
+  deep.rec(0x127, {-1});
+  EXPECT_EQ(r.play(deep.bare()), WMF_Err_NoSavedDC);
+}
+
+TEST(WmfRecords, DibStretchBltOfOnePixelPattern) {
+  auto record = [](int srcW) {
+    Bytes p;
+    put32(p, 0x00EE0086);
+    put16(p, 1);    // source height
+    put16(p, srcW); // source width
+    put16(p, 0);
+    put16(p, 0);
+    put16(p, 10); // destination height
+    put16(p, 10); // width
+    put16(p, 0);
+    put16(p, 0);
+    // A 44-byte DIB: 40-byte header of a 1 x 1, 32-bit picture and one pixel.
+    put32(p, 40);
+    put32(p, 1);
+    put32(p, 1);
+    put16(p, 1);
+    put16(p, 32);
+    for (int i = 0; i < 6; i++) put32(p, 0);
+    put32(p, 0xFF00FF);
+    return p;
+  };
+  for (int srcW : {1, 2}) {
+    Wmf w;
+    w.raw(0xB41, record(srcW));
+    Recorder r;
+    EXPECT_EQ(r.play(w.bare()), 0);
+    EXPECT_EQ(r.bitmaps.size(), srcW == 1 ? 0u : 1u) << srcW;
+  }
+  // A DIB header claiming more rows than the DIB holds is skipped.
+  Wmf w;
+  Bytes p = record(2);
+  set32(p, 20 + 8, 0x7FFFFFFF);
+  w.raw(0xB41, p);
+  Recorder r;
+  EXPECT_EQ(r.play(w.bare()), 0);
+  EXPECT_TRUE(r.bitmaps.empty());
+}
+
+TEST(WmfObjects, PensBrushesAndStock) {
+  struct Case {
+    const char *name;
+    std::vector<std::pair<uint32_t, std::vector<int64_t>>> records;
+    int paintMode;    // of the one path, or -1 for none
+    int32_t lineWidth;
+    int result;
+  } cases[] = {
+      {"zero-width pen strokes one unit",
+       {{38, {1, 0, 0, 0, 0xFF}}, {37, {1}}, {43, box16(10, 10, 20, 20)}}, 1, 1, 0},
+      {"null-style pen does not stroke", {{38, {1, 5, 4, 0, 0}}, {37, {1}}, {43, box16(10, 10, 20, 20)}}, -1, 0, 0},
+      {"stock black pen", {{37, {0x80000007}}, {43, box16(10, 10, 20, 20)}}, 1, 1, 0},
+      {"stock null brush", {{37, {0x80000004}}, {37, {0x80000005}}, {43, box16(10, 10, 20, 20)}}, -1, 0, 0},
+      {"stock brush fills", {{37, {0x80000004}}, {43, box16(10, 10, 20, 20)}}, 2, 0, 0},
+      {"pen over an occupied entry", {{38, {1, 0, 3, 0, 0}}, {38, {1, 0, 4, 0, 0}}, {37, {1}}, {43, box16(10, 10, 30, 30)}},
+       1, 4, 0},
+      {"brush over an occupied entry", {{39, {1, 0, 0, 0}}, {39, {1, 0, 0, 0}}}, -1, 0, WMF_Err_BadIndex},
+      {"index 0 takes the first free entry", {{39, {0, 0, 0xFF, 0}}, {37, {1}}, {43, box16(10, 10, 20, 20)}}, 2, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Emf e;
+    e.bounds[2] = e.bounds[3] = 1000;
+    for (const auto &r : c.records) e.rec(r.first, r.second);
+    Recorder r;
+    EXPECT_EQ(r.play(e.build()), c.result);
+    if (c.paintMode < 0) {
+      EXPECT_TRUE(r.paths.empty());
+    } else {
+      ASSERT_EQ(r.paths.size(), 1u);
+      EXPECT_EQ(r.paths[0].paintMode, c.paintMode);
+      if (c.paintMode != 2) {
+        EXPECT_EQ(r.paths[0].lineWidth, c.lineWidth);
+      }
+    }
+  }
+}
+
+TEST(WmfShapes, InsetsClosingAndWraps) {
+  Emf e;
+  e.bounds[2] = e.bounds[3] = 1000;
+  e.rec(38, {1, 0, 10, 0, 0});
+  e.rec(37, {1});
+  e.rec(43, box16(100, 100, 300, 200)); // a rectangle with a 10-unit pen
+  Recorder r;
+  ASSERT_EQ(r.play(e.build()), 0);
+  ASSERT_EQ(r.paths.size(), 1u);
+  EXPECT_EQ(r.paths[0].box.x0, 105);
+  EXPECT_EQ(r.paths[0].box.x1, 295);
+  EXPECT_EQ(r.paths[0].box.y0, -195);
+  EXPECT_EQ(r.paths[0].box.y1, -105);
+
+  // Coordinates above 32767 wrap to negative 16-bit values.
+  Emf wrap;
+  wrap.bounds[0] = wrap.bounds[1] = -30000;
+  wrap.bounds[2] = wrap.bounds[3] = -29000;
+  wrap.rec(37, {0x80000004});
+  wrap.rec(43, box16(40000, 40000, 40100, 40100));
+  Recorder w;
+  ASSERT_EQ(w.play(wrap.build(), nullptr, 0, nullptr), 0);
+  ASSERT_EQ(w.paths.size(), 1u);
+  // 40000 reads as -25536: 4464 units past the bounds' left edge.
+  EXPECT_EQ(w.paths[0].box.x0, 4464);
+
+  // A polygon repeating its first point closes once; a polygon-set entry of
+  // three points repeating the first is dropped.
+  Emf poly;
+  poly.bounds[2] = poly.bounds[3] = 1000;
+  poly.rec(37, {0x80000004});
+  Bytes p(16, 0);
+  put32(p, 4);
+  for (int v : {0, 0, 10, 0, 10, 10, 0, 0}) put16(p, v);
+  poly.raw(86, p);
+  Bytes pp(16, 0);
+  put32(pp, 2);
+  put32(pp, 6);
+  put32(pp, 3);
+  put32(pp, 3);
+  for (int v : {0, 0, 5, 5, 0, 0, 0, 0, 9, 0, 9, 9}) put16(pp, v);
+  poly.raw(91, pp);
+  Recorder q;
+  ASSERT_EQ(q.play(poly.build()), 0);
+  ASSERT_EQ(q.paths.size(), 2u);
+  EXPECT_EQ(q.paths[0].elements, 4); // move, two lines, close
+  EXPECT_EQ(q.paths[1].elements, 4); // only the second triangle
+}
+
+TEST(WmfMapping, IsotropicAndKeepAspect) {
+  Emf e;
+  e.rec(17, {7});
+  e.rec(9, {100, 200});
+  e.rec(11, {100, 100});
+  e.rec(37, {0x80000004});
+  e.rec(43, box16(0, 0, 100, 100));
+  const int32_t bounds[4] = {0, 0, 1000, 1000};
+  Recorder r;
+  ASSERT_EQ(r.play(e.build(), bounds), 0);
+  ASSERT_EQ(r.paths.size(), 1u);
+  EXPECT_EQ(r.paths[0].box.x1 - r.paths[0].box.x0, 50);
+  EXPECT_EQ(r.paths[0].box.y1 - r.paths[0].box.y0, 50);
+
+  // A 200 x 100 picture kept in proportion in a 100 x 100 box: half size,
+  // moved down by 25.
+  Wmf w;
+  brush(w, 0, 0);
+  w.rec(0x12D, {0});
+  w.rec(0x41B, {100, 200, 0, 0});
+  const int32_t box[4] = {0, 0, 100, 100};
+  Recorder k;
+  ASSERT_EQ(k.play(w.placeable(0, 0, 200, 100), nullptr, 1, box), 0);
+  ASSERT_EQ(k.paths.size(), 1u);
+  EXPECT_EQ(k.paths[0].box.x1, 100);
+  EXPECT_EQ(k.paths[0].box.y0, -75);
+  EXPECT_EQ(k.paths[0].box.y1, -25);
+
+  // A zero denominator in a viewport scale record is ignored.
+  Emf z;
+  z.rec(17, {8});
+  z.rec(11, {100, 100});
+  z.rec(31, {2, 0, 2, 1});
+  z.rec(37, {0x80000004});
+  z.rec(43, box16(0, 0, 10, 10));
+  Recorder zr;
+  ASSERT_EQ(zr.play(z.build(), bounds), 0);
+  ASSERT_EQ(zr.paths.size(), 1u);
+  EXPECT_EQ(zr.paths[0].box.x1, 1000); // 100 x 32 / 1 window unit: 100 times
+}
+
+TEST(WmfText, BlankSymbolAndEscapement) {
+  Wmf w;
+  font(w, 20, "Symbol");
+  w.rec(0x12D, {0});
+  textOut(w, 10, 10, "   ");
+  textOut(w, 10, 10, "A");
+  Recorder r;
+  ASSERT_EQ(r.play(w.bare()), 0);
+  ASSERT_EQ(r.texts.size(), 1u);
+  EXPECT_EQ(r.texts[0].text, u"\xF041");
+  EXPECT_EQ(r.texts[0].face, u"Symbol");
+  EXPECT_EQ(r.texts[0].height, 20);
+  EXPECT_EQ(r.texts[0].y, -10);
+
+  // Without a face name the font is "Times"; the escapement travels along.
+  Wmf e;
+  font(e, -12, "", 900);
+  e.rec(0x12D, {0});
+  textOut(e, 1, 2, "up");
+  Recorder q;
+  ASSERT_EQ(q.play(e.bare()), 0);
+  ASSERT_EQ(q.texts.size(), 1u);
+  EXPECT_EQ(q.texts[0].face, u"Times");
+  EXPECT_EQ(q.texts[0].escapement, 900);
+  EXPECT_EQ(q.texts[0].height, 12);
+}
+
+TEST(WmfText, EmfTextPlacementAndBounds) {
+  auto textRecord = [](int64_t offString, int64_t n, int64_t offDx, const std::u16string &s) {
+    Bytes p(16, 0);
+    put32(p, 1); // graphics mode
+    put32(p, 0);
+    put32(p, 0);
+    put32(p, 10); // reference x
+    put32(p, 20); // reference y
+    put32(p, n);
+    put32(p, offString);
+    put32(p, 0); // options
+    for (int i = 0; i < 4; i++) put32(p, 0);
+    put32(p, offDx);
+    for (char16_t c : s) put16(p, c);
+    for (size_t i = 0; i < s.size(); i++) put32(p, 7);
+    return p;
+  };
+  Emf e;
+  e.bounds[2] = e.bounds[3] = 1000;
+  e.raw(84, textRecord(76, 3, 82, u"abc"));
+  Recorder r;
+  ASSERT_EQ(r.play(e.build()), 0);
+  ASSERT_EQ(r.texts.size(), 3u); // one by one along the advances
+  EXPECT_EQ(r.texts[1].x, 17);
+  EXPECT_EQ(r.texts[2].x, 24);
+  EXPECT_EQ(r.texts[0].y, -20);
+
+  Emf bad;
+  bad.raw(84, textRecord(76, 0x7FFFFFFF, 82, u"abc"));
+  EXPECT_EQ(r.play(bad.build()), WMF_Err_BadRecord);
+
+  // An 8-bit text count beyond its record is cut to the record.
+  Emf a;
+  Bytes p(36, 0);
+  set32(p, 28, 5);
+  set32(p, 32, 5);
+  put32(p, 1000000);
+  while (p.size() < 68) p.push_back(0);
+  for (char c : std::string("hi")) p.push_back((uint8_t)c);
+  p.push_back(0);
+  p.push_back(0);
+  a.raw(83, p);
+  Recorder t;
+  ASSERT_EQ(t.play(a.build()), 0);
+  ASSERT_EQ(t.texts.size(), 1u);
+  EXPECT_EQ(t.texts[0].text, std::u16string(u"hi"));
+}
+
+TEST(WmfEmf, YieldsBeforeEvery256thRecord) {
+  static int yields;
+  yields = 0;
+  void (*saved)(Kelda_Context *) = WMF_Core_yield;
+  WMF_Core_yield = [](Kelda_Context *) { yields++; };
+  Emf e;
+  for (int i = 0; i < 599; i++) e.rec(33, {});
+  Recorder r;
+  r.ctx = (Kelda_Context *)&r; // any non-null engine context
+  EXPECT_EQ(r.play(e.build()), 0); // 599 saves and the end record
+  WMF_Core_yield = saved;
+  EXPECT_EQ(yields, 3);
+  EXPECT_EQ(r.contexts, 1);
+}
+
+TEST(WmfEmf, DamagedRecordsEndCleanly) {
+  struct Case {
+    const char *name;
+    uint32_t type;
+    Bytes params;
+    int result;
+  };
+  Bytes hugeCount(16, 0);
+  put32(hugeCount, 0x40000001); // 20 + 4 x count wraps in 32 bits
+  put32(hugeCount, 0);
+  Bytes hugePolys(16, 0);
+  put32(hugePolys, 0x40000000);
+  put32(hugePolys, 0);
+  put32(hugePolys, 0);
+  Bytes stretch(72, 0);
+  set32(stretch, 64, 10);
+  set32(stretch, 68, 10);
+  put32(stretch, 40);
+  put32(stretch, 100000);
+  put32(stretch, -100000); // |height| x stride far beyond the DIB
+  put16(stretch, 1);
+  put16(stretch, 24);
+  for (int i = 0; i < 6; i++) put32(stretch, 0);
+  Case cases[] = {
+      {"polygon count wraps", 86, hugeCount, WMF_Err_BadRecord},
+      {"polygon set count wraps", 91, hugePolys, WMF_Err_BadRecord},
+      {"oversized DIB skipped", 81, stretch, 0},
+      {"short pen", 38, Bytes(12, 0), WMF_Err_BadRecord},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Emf e;
+    e.raw(c.type, c.params);
+    Recorder r;
+    EXPECT_EQ(r.play(e.build()), c.result);
+    EXPECT_TRUE(r.bitmaps.empty());
+  }
+  // A record size running past the data ends the play without error.
+  Emf e;
+  e.rec(37, {0x80000004});
+  e.rec(43, box16(0, 0, 10, 10));
+  Bytes data = e.build();
+  set32(data, 88 + 12 + 4, 0x7FFFFFF0);
+  Recorder r;
+  EXPECT_EQ(r.play(data), 0);
+  EXPECT_TRUE(r.paths.empty());
+}
+
+TEST(WmfConvert, FloatsToFixed) {
+  struct Case {
+    float value;
+    int fraction;
+    int32_t expected;
+  } cases[] = {{1.0f, 16, 0x10000}, {-0.5f, 16, -0x8000}, {1e-9f, 16, 0}, {1e12f, 16, INT32_MAX},
+               {-1e12f, 0, INT32_MIN}, {3.75f, 0, 3}, {-3.75f, 0, -3}};
+  for (const Case &c : cases) {
+    uint32_t bits;
+    memcpy(&bits, &c.value, 4);
+    EXPECT_EQ(convertFloat(bits, c.fraction), c.expected) << c.value;
+  }
+}
+
+} // namespace

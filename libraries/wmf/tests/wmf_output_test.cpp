@@ -1,0 +1,256 @@
+// The metafile player's document-model output (WMF_parse), the metafile
+// document agent, and every corpus metafile played into a document.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_registrars.h"
+#include "libraries/files/url.h"
+#include "libraries/images/image.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/wmf/tests/wmf_fixture.h"
+#include "libraries/wmf/wmf_edr.h"
+
+namespace fs = std::filesystem;
+using namespace wmftest;
+
+namespace {
+
+void font(Wmf &w, int height, const char *face, int escapement = 0) {
+  Bytes p;
+  put16(p, height);
+  put16(p, 0);
+  put16(p, escapement);
+  put16(p, 0);
+  put16(p, 700);
+  for (int i = 0; i < 8; i++) p.push_back(0);
+  for (const char *c = face; *c; c++) p.push_back((uint8_t)*c);
+  p.push_back(0);
+  w.raw(0x2FB, p);
+}
+void textOut(Wmf &w, int x, int y, const char *s) {
+  Bytes p;
+  put16(p, (int)strlen(s));
+  for (const char *c = s; *c; c++) p.push_back((uint8_t)*c);
+  if (p.size() & 1) p.push_back(0);
+  put16(p, y);
+  put16(p, x);
+  w.raw(0x521, p);
+}
+
+// The style property types of a group's style children, in order, up to
+// the first child of another kind after them.
+std::vector<int> styleTypes(Edr_Obj first, Edr_Obj *stop) {
+  std::vector<int> types;
+  Edr_Obj o = first;
+  for (; o != nullptr && Edr_getObjectType(o) == Edr_ObjectType_Style; o = o->next)
+    types.push_back(Edr_Style_getPropertyType(Edr_getStyleData(o)));
+  *stop = o;
+  return types;
+}
+
+std::string bytes(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class WmfDocument : public EdrTest {};
+
+TEST_F(WmfDocument, PathsTextAndStyles) {
+  Wmf w;
+  w.rec(0x2FC, {0, 0x00FF, 0, 0}); // red brush
+  w.rec(0x12D, {0});
+  w.rec(0x41B, {20, 20, 10, 10});
+  font(w, 12, "Arial");
+  w.rec(0x12D, {1});
+  textOut(w, 10, 30, "first");
+  textOut(w, 10, 50, "second");
+  font(w, 12, "Arial", 900);
+  w.rec(0x12D, {2});
+  textOut(w, 10, 70, "up");
+  Bytes data = w.bare();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    const int32_t box[4] = {0, 0, 1000, 1000};
+    ASSERT_EQ(WMF_parse(data.data(), data.size(), doc, root, box, nullptr, 0, 0), 0);
+    Edr_Obj g = Edr_getGroupData(root)->first;
+    ASSERT_NE(g, nullptr);
+    Edr_Obj o = nullptr;
+    std::vector<int> initial = styleTypes(Edr_getGroupData(g)->first, &o);
+    EXPECT_EQ(initial, (std::vector<int>{Edr_StyleP_VerticalAlign, Edr_StyleP_TextAlign, Edr_StyleP_KeldaJoinStyle,
+                                         Edr_StyleP_Color, Edr_StyleP_KeldaStrokeColor,
+                                         Edr_StyleP_Position})); // the origin before the first path
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(Edr_getObjectType(o), Edr_ObjectType_CompactPath);
+    // The first text brings all nine text properties and its position.
+    std::vector<int> first = styleTypes(o->next, &o);
+    EXPECT_EQ(first.size(), 10u);
+    EXPECT_EQ(first.back(), Edr_StyleP_Position);
+    ASSERT_EQ(Edr_getObjectType(o), Edr_ObjectType_Text);
+    // The second only its position.
+    std::vector<int> second = styleTypes(o->next, &o);
+    EXPECT_EQ(second, std::vector<int>{Edr_StyleP_Position});
+    ASSERT_EQ(Edr_getObjectType(o), Edr_ObjectType_Text);
+    Edr_Text *t = Edr_getTextData(o);
+    EXPECT_EQ(std::u16string((const char16_t *)t->chars, (size_t)t->length), u"second");
+    // Text at 90 degrees: a group turned by pi/2 holding the text.
+    std::vector<int> third = styleTypes(o->next, &o);
+    EXPECT_EQ(third, std::vector<int>{Edr_StyleP_Position});
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(Edr_getObjectType(o), Edr_ObjectType_Group);
+    Edr_Obj turn = Edr_getGroupData(o)->first;
+    ASSERT_EQ(Edr_Style_getPropertyType(Edr_getStyleData(turn)), Edr_StyleP_KeldaTransform);
+    const int32_t *m = (const int32_t *)Edr_getStyleData(turn)->value.p;
+    EXPECT_EQ(m[0], 0);
+    EXPECT_EQ(m[1], -0x10000);
+    EXPECT_EQ(m[2], 0x10000);
+    EXPECT_EQ(Edr_getObjectType(Edr_getGroupData(o)->last), Edr_ObjectType_Text);
+  });
+}
+
+TEST_F(WmfDocument, ObjectsBeforeAnErrorStay) {
+  Wmf w;
+  w.rec(0x2FC, {0, 0, 0, 0});
+  w.rec(0x12D, {0});
+  w.rec(0x41B, {20, 20, 10, 10});
+  w.rec(0x106, {3}); // fill mode 3 ends the play
+  Bytes data = w.bare();
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    const int32_t box[4] = {0, 0, 1000, 1000};
+    EXPECT_EQ(WMF_parse(data.data(), data.size(), doc, root, box, nullptr, 0, 0), WMF_Err_BadFillMode);
+    Edr_Obj g = Edr_getGroupData(root)->first;
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(Edr_getObjectType(Edr_getGroupData(g)->last), Edr_ObjectType_CompactPath);
+  });
+}
+
+TEST(WmfAgent, MimeTypes) {
+  struct Case {
+    const char16_t *mime;
+    int score;
+  } cases[] = {{u"image/x-wmf", 100}, {u"IMAGE/X-WMF", 100}, {u"image/x-emf", 100},
+               {u"application/x-msmetafile", 100}, {u"image/png", 0}, {u"image/x-wmfx", 0}};
+  for (const Case &c : cases) {
+    int score = -1;
+    EXPECT_EQ(DA_Wmf_evaluateMimeType(nullptr, nullptr, (const uint16_t *)c.mime, &score), 0);
+    EXPECT_EQ(score, c.score);
+  }
+}
+
+class WmfFiles : public EdrTest {
+protected:
+  void SetUp() override {
+    EdrTest::SetUp();
+    run([this] {
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      Image_finalise(ctx);
+      Fs_finalise(ctx, Fs_Systems_registerLegacy);
+    });
+    EdrTest::TearDown();
+  }
+  File *memFile(const Bytes &b) {
+    void *copy = Pal_Mem_malloc(b.size() + 1);
+    memcpy(copy, b.data(), b.size());
+    File *f = nullptr;
+    EXPECT_EQ(File_openMemFss(copy, b.size(), 1, File_Mode_Read, &f, nullptr, ctx), 0);
+    return f;
+  }
+  int score(const Bytes &b) {
+    int s = -1;
+    uint32_t type = 0;
+    File *f = memFile(b);
+    EXPECT_EQ(DA_Wmf_evaluateContent(ctx, nullptr, f, &s, &type), 0);
+    if (s > 0) {
+      EXPECT_EQ(type, 32u);
+    }
+    File_close(f);
+    return s;
+  }
+};
+
+TEST_F(WmfFiles, ContentScores) {
+  run([&] {
+    Wmf w;
+    for (int i = 0; i < 20; i++) w.rec(0x1E, {});
+    Bytes bare = w.bare();
+    EXPECT_EQ(score(bare), 100);
+    Bytes longer = bare;
+    longer.push_back(0);
+    longer.push_back(0);
+    EXPECT_EQ(score(longer), 0); // the header's size no longer matches
+    EXPECT_EQ(score(w.placeable(0, 0, 10, 10)), 100);
+    // A handle word that is not 0: no score, although the checksum is right
+    // and a standard header follows at 22.
+    EXPECT_EQ(score(w.placeable(0, 0, 10, 10, -1, 1)), 0);
+    Emf e;
+    Bytes emf = e.build();
+    EXPECT_EQ(score(emf), 100);
+    emf.push_back(0);
+    emf.push_back(0);
+    emf.push_back(0);
+    emf.push_back(0);
+    EXPECT_EQ(score(emf), 50);
+    EXPECT_EQ(score(Bytes(bare.begin(), bare.begin() + 40)), 0);
+  });
+}
+
+// Every corpus metafile is claimed and plays into a document group; the
+// damaged ones end with an error code or stop cleanly.
+TEST_F(WmfFiles, CorpusMetafiles) {
+  fs::path corpus(KELDA_CORPUS_DIR);
+  if (!fs::exists(corpus / "wmf")) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<fs::path> files;
+  for (const char *dir : {"wmf", "emf"})
+    for (auto &e : fs::directory_iterator(corpus / dir)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  int played = 0;
+  for (const fs::path &p : files) {
+    SCOPED_TRACE(p.filename().string());
+    std::string b = bytes(p);
+    Bytes data(b.begin(), b.end());
+    bool damaged = p.filename().string().rfind("bad_", 0) == 0;
+    run([&] {
+      if (!damaged) {
+        EXPECT_EQ(score(data), 100);
+      }
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      const int32_t box[4] = {0, 0, 0x88000, 412876};
+      int err = WMF_parse(data.data(), data.size(), doc, root, box, nullptr, 1, 1);
+      Edr_Obj g = Edr_getGroupData(root)->first;
+      if (!damaged) {
+        EXPECT_EQ(err, 0) << p;
+        ASSERT_NE(g, nullptr);
+        int drawn = 0;
+        for (Edr_Obj o = Edr_getGroupData(g)->first; o != nullptr; o = o->next)
+          drawn += Edr_getObjectType(o) != Edr_ObjectType_Style;
+        // drawing.emf draws only with 32-bit polygon records, which the
+        // player ignores.
+        if (p.filename() == "drawing.emf") {
+          EXPECT_EQ(drawn, 0);
+        } else {
+          EXPECT_GT(drawn, 0) << p;
+        }
+        played++;
+      } else {
+        EXPECT_TRUE(err == 0 || (err >= Error_Wmf && err < Error_Wmf + 0x100)) << err;
+      }
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+    });
+  }
+  EXPECT_GE(played, 30);
+}
+
+} // namespace

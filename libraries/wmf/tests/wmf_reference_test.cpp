@@ -1,0 +1,133 @@
+// The corpus metafiles beside the reference converters (wmf2svg of libwmf,
+// emf2svg): drawn shapes and text strings, compared file by file. The
+// table is printed; the test fails where the converters draw or write
+// something the player does not, outside the differences listed below.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "libraries/wmf/tests/wmf_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace wmftest;
+
+namespace {
+
+struct Summary {
+  int shapes = 0;
+  std::string text; // every string, joined, without white space
+};
+
+// The text without white space, XML references resolved, ASCII only.
+std::string squeeze(const std::string &s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned c = (unsigned char)s[i];
+    if (c == '&') {
+      size_t end = s.find(';', i);
+      if (end == std::string::npos) break;
+      std::string ref = s.substr(i + 1, end - i - 1);
+      i = end;
+      if (ref == "amp") c = '&';
+      else if (ref == "lt") c = '<';
+      else if (ref == "gt") c = '>';
+      else if (ref == "quot") c = '"';
+      else if (ref == "apos") c = '\'';
+      else if (ref.size() > 1 && ref[0] == '#')
+        c = (unsigned)(ref[1] == 'x' ? strtoul(ref.c_str() + 2, nullptr, 16) : strtoul(ref.c_str() + 1, nullptr, 10));
+      else continue;
+      if (c >= 0xF000 && c <= 0xF0FF) c &= 0xFF;
+    }
+    if (c < 128 && !isspace(c)) r += (char)c;
+  }
+  return r;
+}
+
+bool reference(const fs::path &file, Summary &out) {
+  bool emf = file.extension() == ".emf";
+  const char *tool = emf ? "/usr/bin/emf2svg-conv" : "/usr/bin/wmf2svg";
+  if (access(tool, X_OK) != 0) return false;
+  std::string svg = (fs::temp_directory_path() / ("kelda-ref-" + file.filename().string() + ".svg")).string();
+  std::string cmd = emf ? std::string(tool) + " -i '" + file.string() + "' -o '" + svg + "' >/dev/null 2>&1"
+                        : std::string(tool) + " -o '" + svg + "' '" + file.string() + "' >/dev/null 2>&1";
+  if (system(cmd.c_str()) != 0) return false;
+  std::ifstream f(svg);
+  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  fs::remove(svg);
+  std::regex shape("<(path|polygon|polyline|rect|ellipse|line|circle)[ >]");
+  out.shapes = (int)std::distance(std::sregex_iterator(s.begin(), s.end(), shape), std::sregex_iterator());
+  std::regex text("<text[^>]*>([^<]*)(<tspan[^>]*>([^<]*)</tspan>)?");
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), text); it != std::sregex_iterator(); ++it)
+    out.text += squeeze((*it)[1].str() + (*it)[3].str());
+  return true;
+}
+
+Summary ours(const Bytes &data) {
+  Recorder r;
+  const int32_t box[4] = {0, 0, 10000, 10000};
+  (void)r.play(data, nullptr, 1, box);
+  Summary s;
+  for (auto &p : r.paths) s.shapes += p.paintMode != 3;
+  // Symbol-font text reaches the receivers at U+F0xx.
+  for (auto &t : r.texts)
+    for (char16_t c : t.text) {
+      if (c >= 0xF000 && c <= 0xF0FF) c = (char16_t)(c & 0xFF);
+      if (c < 128 && !isspace(c)) s.text += (char)c;
+    }
+  return s;
+}
+
+TEST(WmfReference, CorpusAgainstConverters) {
+  fs::path corpus(KELDA_CORPUS_DIR);
+  if (!fs::exists(corpus / "wmf")) GTEST_SKIP() << "no corpus";
+  if (access("/usr/bin/wmf2svg", X_OK) != 0 && access("/usr/bin/emf2svg-conv", X_OK) != 0)
+    GTEST_SKIP() << "no reference converters";
+  // Differences with their reasons.
+  static const std::map<std::string, std::string> known = {
+      {"drawing.emf", "draws only with 32-bit polygon records, which the player ignores"},
+      // Text of fonts with the symbol character set is converted to Unicode
+      // (Greek letters, the minus sign, dingbats), where the converter
+      // writes the raw codes; the comparison keeps ASCII only.
+      {"formula2.wmf", "symbol character set"},
+      {"formula4.wmf", "symbol character set"},
+      {"symbol-font-tables.wmf", "symbol character set"},
+      {"text.wmf", "symbol character set (the Symbol and Wingdings lines)"},
+  };
+  int compared = 0;
+  for (const char *dir : {"wmf", "emf"}) {
+    for (auto &e : fs::directory_iterator(corpus / dir)) {
+      fs::path p = e.path();
+      std::string name = p.filename().string();
+      if (name.rfind("bad_", 0) == 0) continue;
+      Summary ref;
+      if (!reference(p, ref)) {
+        printf("%-36s reference converter failed\n", name.c_str());
+        continue;
+      }
+      std::ifstream f(p, std::ios::binary);
+      std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      Summary mine = ours(Bytes(b.begin(), b.end()));
+      compared++;
+      bool textOk = ref.text.empty() || mine.text.find(ref.text) != std::string::npos || ref.text == mine.text;
+      printf("%-36s shapes %5d / %5d  text %4zu / %4zu %s\n", name.c_str(), mine.shapes, ref.shapes,
+             mine.text.size(), ref.text.size(), textOk ? "" : "(text differs)");
+      if (known.count(name)) {
+        printf("%-36s   known difference: %s\n", "", known.at(name).c_str());
+        continue;
+      }
+      if (ref.shapes > 0) {
+        EXPECT_GT(mine.shapes, 0) << name;
+      }
+      EXPECT_TRUE(textOk) << name << "\nours: " << mine.text << "\nreference: " << ref.text;
+    }
+  }
+  EXPECT_GT(compared, 0);
+}
+
+} // namespace
