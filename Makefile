@@ -15,8 +15,9 @@ all: release
 setup:
 	@bash scripts/setup
 
+# The viewer's tree builds the viewer and the libraries it links, no test.
 release: setup
-	$(CONFIGURE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_COMMON)
+	$(CONFIGURE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=OFF $(CMAKE_COMMON)
 	cmake --build build/release -j$(JOBS)
 
 run: release
@@ -33,7 +34,7 @@ test: setup
 		echo "Failed test cases:"; bash ../../scripts/test-failures .; exit 1; }
 
 bench: setup
-	$(CONFIGURE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELDA_BENCH=ON $(CMAKE_COMMON)
+	$(CONFIGURE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELDA_BENCH=ON -DKELDA_TESTS=OFF $(CMAKE_COMMON)
 	cmake --build build/bench -j$(JOBS)
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 
