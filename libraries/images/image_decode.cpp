@@ -744,7 +744,9 @@ int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alpha
       dd->stripe = dd->stripeAlpha = nullptr;
     }
   } else {
-    err = generateBaseBitmap(dd, i->current, wantAlpha != 0);
+    // The decoder writes into the stored bitmap itself: as in getBitmap, a
+    // pass no one else sees may leave it unfilled.
+    err = generateBaseBitmap(dd, i->current, wantAlpha != 0, !(dd->everyRow && idle(i)));
   }
   if (err == 0 && !idle(i)) i->generation++;
   unlockUnlessIdle(i);
