@@ -15,8 +15,9 @@ all: release
 setup:
 	@bash scripts/setup
 
+# The viewer's tree builds the viewer and the libraries it links, no test.
 release: setup
-	$(CONFIGURE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release $(CMAKE_COMMON)
+	$(CONFIGURE) -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKELDA_TESTS=OFF $(CMAKE_COMMON)
 	cmake --build build/release -j$(JOBS)
 
 run: release
@@ -26,8 +27,14 @@ run: release
 		echo "the viewer program is not built yet"; \
 	fi
 
+# The sanitizer tree is compiled with clang when it is installed: it compiles
+# the test programs in about 60 % of GCC's time. A tree keeps the compiler it
+# was first configured with.
+SANITIZE_CC = if [ ! -f build/test/CMakeCache.txt ] && command -v clang++ >/dev/null; then \
+	export CC=clang CXX=clang++; fi;
+
 test: setup
-	$(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON $(CMAKE_COMMON)
+	$(SANITIZE_CC) $(CONFIGURE) -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKELDA_SANITIZE=ON $(CMAKE_COMMON)
 	cmake --build build/test -j$(JOBS)
 	@cd build/test && ctest --output-on-failure -j$(JOBS) || { \
 		echo "Failed test cases:"; bash ../../scripts/test-failures .; exit 1; }
@@ -41,7 +48,7 @@ tsan: setup
 	@bash scripts/tsan-tests build/tsan $(JOBS)
 
 bench: setup
-	$(CONFIGURE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELDA_BENCH=ON $(CMAKE_COMMON)
+	$(CONFIGURE) -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DKELDA_BENCH=ON -DKELDA_TESTS=OFF $(CMAKE_COMMON)
 	cmake --build build/bench -j$(JOBS)
 	@for b in build/bench/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 

@@ -250,9 +250,12 @@ void Gles_setModelVertexBuffer(GlesContext *gc, unsigned vertexBuffer, AlienVert
 
   GLsizei stride = Gles_getSingleVertexSize(format);
   size_t offset = 0;
+  // With a bound buffer the "pointers" are offsets into it: computed as
+  // integers, as no null pointer may be offset.
+  auto at = [base](size_t o) { return (const void *)((uintptr_t)base + o); };
   if (format & AlienVertexFormat_XYZ) {
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer((format & AlienVertexFormat_W) ? 4 : 3, GL_FLOAT, stride, base + offset);
+    glVertexPointer((format & AlienVertexFormat_W) ? 4 : 3, GL_FLOAT, stride, at(offset));
     offset += 12;
   } else {
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -260,14 +263,14 @@ void Gles_setModelVertexBuffer(GlesContext *gc, unsigned vertexBuffer, AlienVert
   if (format & AlienVertexFormat_W) offset += 4;
   if (format & AlienVertexFormat_DiffuseCol) {
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, stride, base + offset);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, at(offset));
     offset += 4;
   } else {
     glDisableClientState(GL_COLOR_ARRAY);
   }
   if (format & AlienVertexFormat_TexUV) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, stride, base + offset);
+    glTexCoordPointer(2, GL_FLOAT, stride, at(offset));
   } else {
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   }

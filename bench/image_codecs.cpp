@@ -43,6 +43,7 @@ struct Run {
   int level;
   double seconds;
   bool ok;
+  int64_t pixels; // of the picture decoded, for a check that both sides did the same work
 };
 
 void frameworkRun(void *data) {
@@ -57,6 +58,7 @@ void frameworkRun(void *data) {
   Image_Claim *claim = nullptr;
   if (Image_claim(h, 5, 1, &range, nullptr, 0, nullptr, &b, nullptr, nullptr, &claim) == 0) {
     r->ok = b != nullptr;
+    if (b != nullptr) r->pixels = (int64_t)b->width * b->height;
     Image_release(h, claim);
   }
   Image_destroy(h);
@@ -142,6 +144,7 @@ void libjpegRun(Run *r, J_COLOR_SPACE out) {
     }
     jpeg_finish_decompress(&cinfo);
     r->ok = true;
+    r->pixels = (int64_t)cinfo.output_width * cinfo.output_height;
   }
   jpeg_destroy_decompress(&cinfo);
   r->seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -161,7 +164,7 @@ void measure(benchmark::State &state, void (*fn)(void *), const char *file, int 
     state.SkipWithError("the image system could not start");
     return;
   }
-  Run r = {bytes, level, 0, false};
+  Run r = {bytes, level, 0, false, 0};
   for (auto _ : state) {
     onSoftThread(fn, &r);
     if (!r.ok) {
@@ -170,6 +173,7 @@ void measure(benchmark::State &state, void (*fn)(void *), const char *file, int 
     }
     state.SetIterationTime(r.seconds);
   }
+  state.counters["pixels"] = (double)r.pixels;
 }
 
 void BM_PngFramework(benchmark::State &s) { measure(s, frameworkRun, "png", 0); }

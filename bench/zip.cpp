@@ -4,9 +4,12 @@
 // data in zlib format) and with zlib's own inflate into a 64 KiB buffer.
 // Then finding entries by name in an archive of 10,000 entries, and the whole
 // read of the corpus's largest packages (every entry, opened by name) beside
-// a reader built on zlib alone.
+// a reader built on zlib alone: from memory, and from the files on disk.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string.h>
 #include <zlib.h>
 
@@ -279,12 +282,12 @@ BENCHMARK(BM_ZipLookup10000);
 
 /* ---- whole packages of the corpus ---------------------------------------------- */
 
-// The corpus's largest ZIP packages, read into memory once.
-const std::vector<Bytes> &packages() {
-  static std::vector<Bytes> list;
-  static bool loaded = false;
-  if (loaded) return list;
-  loaded = true;
+// The paths of the corpus's largest ZIP packages, largest first.
+const std::vector<std::filesystem::path> &packagePaths() {
+  static std::vector<std::filesystem::path> paths;
+  static bool found_ = false;
+  if (found_) return paths;
+  found_ = true;
   std::vector<std::pair<uintmax_t, std::filesystem::path>> found;
   std::error_code ec;
   const char *kinds[] = {"docx", "pptx", "xlsx", "odt", "ods", "odp", "epub"};
@@ -295,8 +298,18 @@ const std::vector<Bytes> &packages() {
       if (f.is_regular_file()) found.push_back({f.file_size(), f.path()});
   }
   std::sort(found.rbegin(), found.rend());
-  for (size_t i = 0; i < found.size() && i < 12; i++) {
-    std::ifstream in(found[i].second, std::ios::binary);
+  for (size_t i = 0; i < found.size() && i < 12; i++) paths.push_back(found[i].second);
+  return paths;
+}
+
+// The same packages, read into memory once.
+const std::vector<Bytes> &packages() {
+  static std::vector<Bytes> list;
+  static bool loaded = false;
+  if (loaded) return list;
+  loaded = true;
+  for (const std::filesystem::path &p : packagePaths()) {
+    std::ifstream in(p, std::ios::binary);
     list.push_back(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
   }
   return list;
@@ -308,6 +321,25 @@ size_t packageBytes() {
   return n;
 }
 
+// Lists the names of an open archive, opens each entry by name and reads it
+// to its end; the bytes read.
+size_t readEveryEntry(Zip_File *zip) {
+  static unsigned char buffer[65536];
+  std::vector<std::u16string> names;
+  Zip_Entry *e;
+  while (Zip_File_readDir(zip, &e) == 0 && e != nullptr)
+    names.push_back((const char16_t *)Zip_File_getEntryName(e));
+  size_t total = 0;
+  for (const std::u16string &n : names) {
+    Zip_Zipped_File *zf;
+    if (Zip_Zipped_File_open(zip, (const uint16_t *)n.c_str(), &zf) != 0) continue;
+    size_t got;
+    while (Zip_Zipped_File_read(zf, buffer, sizeof buffer, &got) == 0 && got > 0) total += got;
+    Zip_Zipped_File_close(zf);
+  }
+  return total;
+}
+
 // Every entry of every package through the engine: open the archive, list
 // the names, open each entry by name and read it to its end.
 void BM_ZipPackagesEngine(benchmark::State &state) {
@@ -316,7 +348,6 @@ void BM_ZipPackagesEngine(benchmark::State &state) {
     state.SkipWithError("no corpus");
     return;
   }
-  static unsigned char buffer[65536];
   for (auto _ : state) {
     size_t total = 0;
     for (Bytes &bytes : copies) {
@@ -325,17 +356,7 @@ void BM_ZipPackagesEngine(benchmark::State &state) {
         state.SkipWithError("archive did not open");
         return;
       }
-      std::vector<std::u16string> names;
-      Zip_Entry *e;
-      while (Zip_File_readDir(a.zip, &e) == 0 && e != nullptr)
-        names.push_back((const char16_t *)Zip_File_getEntryName(e));
-      for (const std::u16string &n : names) {
-        Zip_Zipped_File *zf;
-        if (Zip_Zipped_File_open(a.zip, (const uint16_t *)n.c_str(), &zf) != 0) continue;
-        size_t got;
-        while (Zip_Zipped_File_read(zf, buffer, sizeof buffer, &got) == 0 && got > 0) total += got;
-        Zip_Zipped_File_close(zf);
-      }
+      total += readEveryEntry(a.zip);
     }
     benchmark::DoNotOptimize(total);
   }
@@ -343,68 +364,169 @@ void BM_ZipPackagesEngine(benchmark::State &state) {
 }
 BENCHMARK(BM_ZipPackagesEngine)->Unit(benchmark::kMillisecond);
 
+// A file:// URL of a host path, every byte but letters, digits and "/._-"
+// escaped.
+std::string fileUrl(const std::filesystem::path &path) {
+  std::string url = "file://root";
+  for (unsigned char c : path.string()) {
+    if (isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-') {
+      url += (char)c;
+    } else {
+      char escaped[4];
+      snprintf(escaped, sizeof escaped, "%%%02X", c);
+      url += escaped;
+    }
+  }
+  return url;
+}
+
+// The same read with each package opened from its file on disk through the
+// local file service, as a document is.
+void BM_ZipPackagesEngineDisk(benchmark::State &state) {
+  const std::vector<std::filesystem::path> &paths = packagePaths();
+  if (paths.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  Kelda_Context *ctx = KeldaTest_context();
+  static bool fs = Fs_initialise(ctx, Fs_Systems_registerFileFss) == 0;
+  (void)fs;
+  std::vector<Url *> urls;
+  for (const std::filesystem::path &p : paths) {
+    uint16_t *wide = ustrdupchar(fileUrl(p).c_str());
+    urls.push_back(Url_createPrivate(wide));
+    Pal_Mem_free(wide);
+  }
+  for (auto _ : state) {
+    size_t total = 0;
+    for (Url *url : urls) {
+      File *file = nullptr;
+      Zip_File *zip = nullptr;
+      if (File_open(url, File_Mode_Read, &file, nullptr, ctx) != 0 ||
+          Zip_File_open(ctx, file, &zip) != 0) {
+        File_close(file);
+        state.SkipWithError("archive did not open");
+        break;
+      }
+      total += readEveryEntry(zip);
+      Zip_File_close(zip);
+      File_close(file);
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  for (Url *url : urls) Url_destroy(url);
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)packageBytes());
+}
+BENCHMARK(BM_ZipPackagesEngineDisk)->Unit(benchmark::kMillisecond);
+
 uint16_t le16(const unsigned char *p) { return (uint16_t)(p[0] | p[1] << 8); }
 uint32_t le32(const unsigned char *p) { return (uint32_t)le16(p) | (uint32_t)le16(p + 2) << 16; }
 
-// The same with a reader built on zlib alone: the directory parsed from the
-// bytes into a map of names, each entry found there, inflated and checked
-// against its CRC-32.
+// A reader built on zlib alone: the directory parsed from the bytes into a
+// map of names, each entry found there, inflated and checked against its
+// CRC-32. The bytes read, or -1 on a bad CRC.
+long long zlibOnlyRead(const Bytes &z) {
+  static unsigned char buffer[65536];
+  struct Record {
+    uint32_t method, crc, compressed, size, local;
+  };
+  long long total = 0;
+  size_t end = z.size() - 22;
+  while (end > 0 && le32(&z[end]) != 0x06054b50) end--;
+  uint16_t count = le16(&z[end + 10]);
+  size_t p = le32(&z[end + 16]);
+  std::unordered_map<std::string, Record> directory;
+  std::vector<std::string> names;
+  for (uint16_t i = 0; i < count && p + 46 <= z.size(); i++) {
+    const unsigned char *h = &z[p];
+    std::string name((const char *)h + 46, le16(h + 28));
+    directory[name] = {le16(h + 10), le32(h + 16), le32(h + 20), le32(h + 24), le32(h + 42)};
+    names.push_back(name);
+    p += 46 + le16(h + 28) + le16(h + 30) + le16(h + 32);
+  }
+  for (const std::string &n : names) {
+    const Record &r = directory[n];
+    const unsigned char *local = &z[r.local];
+    const unsigned char *data = local + 30 + le16(local + 26) + le16(local + 28);
+    uLong crc = 0;
+    if (r.method == 0) {
+      crc = crc32(0, data, r.size);
+      total += r.size;
+    } else {
+      z_stream s = {};
+      inflateInit2(&s, -15);
+      s.next_in = (Bytef *)data;
+      s.avail_in = r.compressed;
+      int result;
+      do {
+        s.next_out = buffer;
+        s.avail_out = sizeof buffer;
+        result = inflate(&s, Z_NO_FLUSH);
+        crc = crc32(crc, buffer, (uInt)(sizeof buffer - s.avail_out));
+        total += sizeof buffer - s.avail_out;
+      } while (result == Z_OK);
+      inflateEnd(&s);
+    }
+    if (crc != r.crc) return -1;
+  }
+  return total;
+}
+
+// The same read with the zlib-only reader, from memory.
 void BM_ZipPackagesZlibOnly(benchmark::State &state) {
   const std::vector<Bytes> &list = packages();
   if (list.empty()) {
     state.SkipWithError("no corpus");
     return;
   }
-  static unsigned char buffer[65536];
-  struct Record {
-    uint32_t method, crc, compressed, size, local;
-  };
   for (auto _ : state) {
-    size_t total = 0;
+    long long total = 0;
     for (const Bytes &z : list) {
-      size_t end = z.size() - 22;
-      while (end > 0 && le32(&z[end]) != 0x06054b50) end--;
-      uint16_t count = le16(&z[end + 10]);
-      size_t p = le32(&z[end + 16]);
-      std::unordered_map<std::string, Record> directory;
-      std::vector<std::string> names;
-      for (uint16_t i = 0; i < count && p + 46 <= z.size(); i++) {
-        const unsigned char *h = &z[p];
-        std::string name((const char *)h + 46, le16(h + 28));
-        directory[name] = {le16(h + 10), le32(h + 16), le32(h + 20), le32(h + 24), le32(h + 42)};
-        names.push_back(name);
-        p += 46 + le16(h + 28) + le16(h + 30) + le16(h + 32);
-      }
-      for (const std::string &n : names) {
-        const Record &r = directory[n];
-        const unsigned char *local = &z[r.local];
-        const unsigned char *data = local + 30 + le16(local + 26) + le16(local + 28);
-        uLong crc = 0;
-        if (r.method == 0) {
-          crc = crc32(0, data, r.size);
-          total += r.size;
-        } else {
-          z_stream s = {};
-          inflateInit2(&s, -15);
-          s.next_in = (Bytef *)data;
-          s.avail_in = r.compressed;
-          int result;
-          do {
-            s.next_out = buffer;
-            s.avail_out = sizeof buffer;
-            result = inflate(&s, Z_NO_FLUSH);
-            crc = crc32(crc, buffer, (uInt)(sizeof buffer - s.avail_out));
-            total += sizeof buffer - s.avail_out;
-          } while (result == Z_OK);
-          inflateEnd(&s);
-        }
-        if (crc != r.crc) state.SkipWithError("bad CRC");
-      }
+      long long n = zlibOnlyRead(z);
+      if (n < 0) state.SkipWithError("bad CRC");
+      total += n;
     }
     benchmark::DoNotOptimize(total);
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)packageBytes());
 }
 BENCHMARK(BM_ZipPackagesZlibOnly)->Unit(benchmark::kMillisecond);
+
+// The zlib-only reader with each file read from disk whole, in one read,
+// the least any reader of the file must do.
+void BM_ZipPackagesZlibOnlyDisk(benchmark::State &state) {
+  const std::vector<std::filesystem::path> &paths = packagePaths();
+  if (paths.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  Bytes bytes;
+  for (auto _ : state) {
+    long long total = 0;
+    for (const std::filesystem::path &path : paths) {
+      int fd = open(path.c_str(), O_RDONLY);
+      struct stat st;
+      if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) close(fd);
+        state.SkipWithError("file did not open");
+        return;
+      }
+      bytes.resize((size_t)st.st_size);
+      size_t done = 0;
+      while (done < bytes.size()) {
+        ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+        if (got <= 0) break;
+        done += (size_t)got;
+      }
+      close(fd);
+      long long n = done == bytes.size() ? zlibOnlyRead(bytes) : -1;
+      if (n < 0) state.SkipWithError("short file or bad CRC");
+      total += n;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)packageBytes());
+}
+BENCHMARK(BM_ZipPackagesZlibOnlyDisk)->Unit(benchmark::kMillisecond);
 
 } // namespace

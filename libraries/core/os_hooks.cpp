@@ -160,6 +160,10 @@ Quarel_Context *OsHooks_coldStartCore(Alien_Context *host, int flags) {
   if (core == nullptr) return nullptr;
   core->outOfMemoryReported = 0;
   core->alienContext = host;
+  // Unset until the host gives its regional settings, which it may do as
+  // soon as it is handed the context.
+  core->dstOffsetMinutes = 0;
+  core->utcDifference = INT32_MIN;
   AlienEvent_setQuarelContext(host, core);
   ColdInitialise();
   if (flags & 1) Heap_useExpandingHeap(1);
@@ -167,8 +171,6 @@ Quarel_Context *OsHooks_coldStartCore(Alien_Context *host, int flags) {
   if (ctx == nullptr) return core; // the caller sees no engine context
   core->keldaContext = ctx;
   ctx->core = core;
-  core->dstOffsetMinutes = 0;
-  core->utcDifference = INT32_MIN;
   core->keyBehaviour = 0;
   core->keyBehaviourArgument = 1;
   return core;

@@ -16,6 +16,9 @@
 namespace {
 
 const size_t kBufferSize = 4096;
+// With the large-block hint, reads fill a buffer of this size: one host read
+// per 64 KiB rather than per loan.
+const size_t kLargeBufferSize = 65536;
 
 struct Handle {
   FileVeneer_Handle *veneer;
@@ -28,12 +31,27 @@ struct Handle {
   int largeBlocks;
   int writePending;
   uint32_t lastModified;
-  unsigned char buffer[kBufferSize];
+  unsigned char *buffer; // small, or a block of kLargeBufferSize
+  unsigned char small[kBufferSize];
 };
 
 Handle *handleOf(File *file) { return (Handle *)file->serviceHandle; }
 
 bool loanOut(const File *file) { return (file->mode & File_Mode_LoanOut) != 0; }
+
+// Turns the large-block hint on, moving what the buffer holds into a large
+// one. Without memory for it the small buffer stays: the hint is only a
+// hint.
+void useLargeBlocks(Handle *h) {
+  h->largeBlocks = 1;
+  if (h->bufferSize >= kLargeBufferSize) return;
+  unsigned char *large = (unsigned char *)Pal_Mem_malloc(kLargeBufferSize);
+  if (large == nullptr) return;
+  size_t used = h->fill > h->cursor ? h->fill : h->cursor;
+  memcpy(large, h->buffer, used);
+  h->buffer = large;
+  h->bufferSize = kLargeBufferSize;
+}
 
 int flushCollected(Handle *h) {
   if (!h->writePending) return 0;
@@ -174,6 +192,7 @@ int FileFss_open(File *file, const Url *url, uint32_t mode, uint32_t *grantedMod
     Pal_Mem_free(path);
     return Error_OutOfMemory;
   }
+  h->buffer = h->small;
   h->bufferSize = kBufferSize;
   if (Url_isPrivate(url)) mode |= File_Mode_Private;
   err = FileVeneer_open(context, &h->veneer, path, mode);
@@ -182,7 +201,7 @@ int FileFss_open(File *file, const Url *url, uint32_t mode, uint32_t *grantedMod
     Pal_Mem_free(h);
     return err;
   }
-  h->largeBlocks = (mode & File_Mode_LargeBlocks) != 0;
+  if ((mode & File_Mode_LargeBlocks) != 0) useLargeBlocks(h);
   file->serviceHandle = h;
   *grantedMode = mode;
   return 0;
@@ -199,6 +218,7 @@ int FileFss_close(File *file) {
   int closeErr = FileVeneer_close(h->veneer);
   if (err == 0) err = closeErr;
   Pal_Mem_free(h->mimeType);
+  if (h->buffer != h->small) Pal_Mem_free(h->buffer);
   Pal_Mem_free(h);
   file->serviceHandle = nullptr;
   return err;
@@ -215,7 +235,15 @@ int FileFss_read(File *file, size_t maximum, const unsigned char **data, size_t 
   if (maximum > h->bufferSize) maximum = h->bufferSize;
   if (h->fill - h->cursor < maximum) {
     size_t want;
-    if (h->cursor < h->fill) {
+    if (h->cursor < h->fill && h->largeBlocks) {
+      // Keep the unread bytes (at their alignment when there is room for
+      // it) and fill the rest.
+      size_t from = maximum + (h->cursor % 4) > h->bufferSize ? h->cursor : h->cursor & ~(size_t)3;
+      memmove(h->buffer, h->buffer + from, h->fill - from);
+      h->fill -= from;
+      h->cursor -= from;
+      want = h->bufferSize - h->fill;
+    } else if (h->cursor < h->fill) {
       if (h->bufferSize - h->cursor < maximum) {
         // Move the unread bytes down, keeping their alignment when there
         // is room for it.
@@ -418,7 +446,11 @@ int FileFss_getInfo(File *file, uint32_t item, void **value) {
 int FileFss_setInfo(File *file, uint32_t item, void *value) {
   uintptr_t v = (uintptr_t)value;
   if (item != File_Set_LargeBlocks || v > 1) return File_Err_UnknownSetItem;
-  handleOf(file)->largeBlocks = (int)(1 - v);
+  Handle *h = handleOf(file);
+  if (v == 0)
+    useLargeBlocks(h);
+  else
+    h->largeBlocks = 0;
   return 0;
 }
 

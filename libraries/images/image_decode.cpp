@@ -594,8 +594,6 @@ void fillRows(Wasp_Bitmap *b, bool zero, int32_t from) {
   for (int32_t y = from + 1; y < b->height; y++) memcpy(Wasp_Bitmap_pixelAt(b, 0, y), first, rowBytes);
 }
 
-// A new stored bitmap (and alpha plane) for the pass, filled with the
-// background unless fillColour is false (the alpha plane is always cleared).
 // The base bitmaps of a decode (see Image_Internal_generateBaseBitmap);
 // without fillColour the colour rows are left for the decoder, and those it
 // does not report written are filled after convert.
@@ -752,7 +750,9 @@ int Image_Decoder_stripeBitmap(Image_DecodeData *dd, int colourFormat, int alpha
       dd->stripe = dd->stripeAlpha = nullptr;
     }
   } else {
-    err = Image_Internal_generateBaseBitmap(dd, i->current, wantAlpha);
+    // The decoder writes into the stored bitmap itself: as in getBitmap, a
+    // pass no one else sees may leave it unfilled.
+    err = baseBitmap(dd, i->current, wantAlpha != 0, !(dd->everyRow && idle(i)));
   }
   if (err == 0 && !idle(i)) i->generation++;
   unlockUnlessIdle(i);

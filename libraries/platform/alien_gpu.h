@@ -28,7 +28,8 @@ typedef enum AlienPrimitiveType {
   AlienPrimitiveType_TriangleFan = 2
 } AlienPrimitiveType;
 
-typedef enum AlienCullMode {
+// Any int is a value of the type: the host refuses what names no mode.
+typedef enum AlienCullMode : int {
   AlienCullMode_None = 0,
   AlienCullMode_Back = 1,
   AlienCullMode_Front = 2

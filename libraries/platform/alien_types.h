@@ -610,7 +610,9 @@ typedef enum QuarelPointer_Visibility {
   QuarelPointer_Invisible = 65537
 } QuarelPointer_Visibility;
 
-typedef enum QuarelScreenFormat {
+// Values come from the host and other modules unchecked: any int is a value
+// of the type (read as no format when it names none).
+typedef enum QuarelScreenFormat : int {
   QuarelScreenFormat_g8 = 0,
   QuarelScreenFormat_r5g5b5x1 = 1,
   QuarelScreenFormat_b5g6r5 = 2,

@@ -17,7 +17,7 @@
 enum {
   TailMaximum = 65535,
   InputSize = 16384, // compressed bytes read at a time; 2 KiB reads cost a fifth more
-  LoanMaximum = 4096,
+  LoanMaximum = 4096, // the most the file API lends at once
   NoIndex = 0xFFFF
 };
 
@@ -440,6 +440,9 @@ int Zip_Archive_open(Kelda_Context *ctx, File *file, Zip_File *zip) {
   int error = Zip_Archive_createRecord(ctx, file, Zip_Mode_Read, &a);
   if (error != 0) return error;
   a->codePage = chooseCodePage(ctx);
+  // The archive is read in pieces all over the file: ask its service to read
+  // ahead in large blocks (a service without the hint ignores it).
+  File_setInfo(file, File_Set_LargeBlocks, (void *)0);
   error = readDirectory(a);
   if (error != 0) {
     Zip_Archive_close(a);

@@ -10,17 +10,34 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
+#include <time.h>
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/alien_context.h"
 #include "libraries/core/quarel_api.h"
 #include "apps/tablet-alien/src/tablet_opengles.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
 
 /* ---- events and reports -------------------------------------------------- */
 
+// The host's clock gives a new engine context its difference from UTC: the
+// standard time's, and the daylight-saving shift in force now, in minutes.
+// A context handed back keeps what it has.
+static void setUtcDifference(Quarel_Context *pc) {
+  tzset();
+  time_t now = time(nullptr);
+  struct tm local;
+  if (localtime_r(&now, &local) == nullptr) return;
+  long standard = -timezone;
+  long dst = local.tm_isdst > 0 ? (local.tm_gmtoff - standard) / 60 : 0;
+  QuarelLocale_setUtcDifference(pc, (int)standard, (int)dst);
+}
+
 void AlienEvent_setQuarelContext(Alien_Context *ac, Quarel_Context *pc) {
-  if (ac != nullptr) ac->quarelContext = pc;
+  if (ac == nullptr) return;
+  ac->quarelContext = pc;
+  if (pc != nullptr && pc->utcDifference == INT32_MIN) setUtcDifference(pc);
 }
 
 static void requestOrientation(Alien_Context *ac, AlienScreenOrientation orientation) {

@@ -24,7 +24,7 @@ TEST_F(CoreEngine, StartMakesANewCoreWithItsRecords) {
   EXPECT_EQ(core->keldaContext->core, core);
   EXPECT_EQ(core->runState, OsHooks_RunState_Runnable);
   EXPECT_EQ(core->runPeriod, 20);
-  EXPECT_EQ(core->utcDifference, INT32_MIN);
+  EXPECT_NE(core->utcDifference, INT32_MIN); // the host gave its clock's
   EXPECT_EQ(core->keyBehaviourArgument, 1);
   EXPECT_EQ(OsHooks_isAppRunning(core, productEntry), 1);
   // A start event that names a core still makes a new one.

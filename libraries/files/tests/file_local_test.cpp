@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,46 @@ TEST_F(LocalFiles, WriteThenReadThroughLoans) {
   // Large-block reading gives the same bytes.
   ASSERT_EQ(open("file:///doc.bin", File_Mode_Read | File_Mode_LargeBlocks, &file), 0);
   EXPECT_EQ(readAll(file, 10), data);
+  File_close(file);
+}
+
+// With the large-block hint the service reads ahead in big blocks: loans,
+// seeks inside and outside what it holds, and the hint turned on in the
+// middle of a read (the bytes already buffered kept) give the file's bytes.
+TEST_F(LocalFiles, LargeBlockReadAheadKeepsTheBytes) {
+  const std::string data = pattern(300000);
+  spit(dir + "/big.bin", data);
+  File *file;
+  ASSERT_EQ(open("file:///big.bin", File_Mode_Read, &file), 0);
+  const unsigned char *loan;
+  size_t length;
+  ASSERT_EQ(File_read(file, 100, &loan, &length), 0);
+  ASSERT_GE(length, 100u);
+  ASSERT_EQ(File_readDone(file, 30), 0);
+  ASSERT_EQ(File_setInfo(file, File_Set_LargeBlocks, (void *)0), 0);
+  EXPECT_EQ(readAll(file, 4093), data.substr(30));
+  struct Step {
+    uint64_t at;
+    size_t piece, bytes;
+  } steps[] = {{70000, 4096, 9000},  {69990, 30, 60},     {200001, 4096, 70000},
+               {131072, 4096, 4096}, {299990, 4096, 100}, {3, 1, 5}};
+  for (const Step &st : steps) {
+    SCOPED_TRACE(st.at);
+    ASSERT_EQ(File_setPos(file, st.at), 0);
+    std::string got;
+    while (got.size() < st.bytes) {
+      ASSERT_EQ(File_read(file, st.piece, &loan, &length), 0);
+      size_t used = std::min({st.piece, length, st.bytes - got.size()});
+      if (used == 0) break;
+      got.append((const char *)loan, used);
+      ASSERT_EQ(File_readDone(file, used), 0);
+    }
+    File_readDone(file, 0);
+    EXPECT_EQ(got, data.substr(st.at, st.bytes));
+    uint64_t pos;
+    ASSERT_EQ(File_getPos(file, &pos), 0);
+    EXPECT_EQ(pos, st.at + got.size());
+  }
   File_close(file);
 }
 

@@ -1,6 +1,7 @@
 #include "libraries/images/jpeg/jpeg_convert.h"
 
 #include <stddef.h>
+#include <string.h>
 
 namespace {
 
@@ -175,14 +176,24 @@ int Jpeg_componentsOf(int space) {
   }
 }
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the widened words are stored little-endian");
+
 void Jpeg_widenRow565(uint8_t *row, int32_t width) {
-  const uint16_t *in = (const uint16_t *)row;
-  for (int32_t x = width - 1; x >= 0; x--) {
-    uint16_t p = in[x];
-    uint8_t *o = row + (size_t)x * 4;
-    o[0] = (uint8_t)((p >> 11) << 3);
-    o[1] = (uint8_t)(((p >> 5) << 2) & 0xFF);
-    o[2] = (uint8_t)((p << 3) & 0xFF);
-    o[3] = 0;
+  // Blocks of pixels from the row's end down, each copied out before its
+  // wider result is stored: a result never reaches the pixels of the blocks
+  // still below it, and the fixed-length loop over a block vectorises.
+  enum { Block = 64 };
+  uint16_t in[Block] = {};
+  uint32_t out[Block];
+  for (int32_t end = width; end > 0;) {
+    int32_t n = end < Block ? end : Block;
+    int32_t start = end - n;
+    memcpy(in, row + (size_t)start * 2, (size_t)n * 2);
+    for (int32_t i = 0; i < Block; i++) {
+      uint32_t p = in[i];
+      out[i] = (p >> 11) << 3 | ((p >> 5) & 0x3F) << 10 | (p & 0x1F) << 19;
+    }
+    memcpy(row + (size_t)start * 4, out, (size_t)n * 4);
+    end = start;
   }
 }

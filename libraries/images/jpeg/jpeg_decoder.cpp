@@ -428,6 +428,10 @@ int decodeRows(Image_Jpeg_Instance *j, const Image_DecodeParams *params, Convert
   j->outputWidth = (int32_t)j->cinfo.output_width;
   j->outputHeight = (int32_t)j->cinfo.output_height;
   int32_t box[4];
+  // Each row is written whole, from the top down, before it is reported
+  // (a part kept for a target goes through stripes, which the framework
+  // fills itself).
+  Image_Decoder_writesEveryRow(dd);
   err = Image_Decoder_stripeBitmap(dd, params->colourFormat, params->alphaFormat, j->hasMask, 0, box);
   if (err != 0) return err;
   if (dd->outWidth != j->outputWidth || dd->outHeight != j->outputHeight) return Image_Error_Reduced;

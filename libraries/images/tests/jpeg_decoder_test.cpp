@@ -9,6 +9,8 @@
 
 #include <jpeglib.h>
 
+#include <vector>
+
 #include "libraries/images/jpeg/jpeg_convert.h"
 #include "libraries/images/jpeg/jpeg_decoder.h"
 #include "libraries/images/jpeg/jpeg_metadata.h"
@@ -147,6 +149,25 @@ TEST(JpegConvert, RowConvertersOfEachSpace) {
   Jpeg_widenRow565(row, 2);
   const uint8_t want[8] = {0xF8, 0, 0, 0, 0, 0xFC, 0xF8, 0};
   EXPECT_EQ(memcmp(row, want, 8), 0);
+  // Rows shorter, as long as and longer than the blocks the widening works
+  // in: every pixel lands in its own slot, none overwritten before it is
+  // read.
+  for (int32_t width : {1, 63, 64, 65, 129, 1800}) {
+    std::vector<uint8_t> wide((size_t)width * 4 + 4, 0xAB);
+    std::vector<uint16_t> pixels((size_t)width);
+    for (int32_t x = 0; x < width; x++) pixels[(size_t)x] = (uint16_t)(x * 2654435761u >> 7);
+    memcpy(wide.data(), pixels.data(), (size_t)width * 2);
+    Jpeg_widenRow565(wide.data(), width);
+    for (int32_t x = 0; x < width; x++) {
+      uint16_t p = pixels[(size_t)x];
+      const uint8_t *o = &wide[(size_t)x * 4];
+      ASSERT_EQ(o[0], (uint8_t)((p >> 11) << 3)) << width << " " << x;
+      ASSERT_EQ(o[1], (uint8_t)((p >> 5) << 2)) << width << " " << x;
+      ASSERT_EQ(o[2], (uint8_t)(p << 3)) << width << " " << x;
+      ASSERT_EQ(o[3], 0) << width << " " << x;
+    }
+    EXPECT_EQ(wide[(size_t)width * 4], 0xAB) << width;
+  }
 }
 
 TEST(JpegConvert, OrientationCodes) {

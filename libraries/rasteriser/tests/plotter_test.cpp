@@ -105,9 +105,11 @@ TEST(Plotter, G8Family) {
   m.spans.edge_pixel(m.cursor, &m.colour, &m.alpha, 255);
   EXPECT_EQ(d3[2], Wasp_blend8(30, 50, 128));
   m.spans.off_run(m.cursor, &m.colour, &m.alpha, 5);
-  EXPECT_EQ(m.cursor[0], d3 + 8);
-  EXPECT_EQ(m.colour, (Wasp_PlotWord)(src + 8));
-  EXPECT_EQ(m.alpha, (Wasp_PlotWord)(mask + 8));
+  // Past the small array: compared as addresses, as no pointer may be made
+  // that far past it.
+  EXPECT_EQ((uintptr_t)m.cursor[0], (uintptr_t)d3 + 8);
+  EXPECT_EQ(m.colour, (Wasp_PlotWord)((uintptr_t)src + 8));
+  EXPECT_EQ(m.alpha, (Wasp_PlotWord)((uintptr_t)mask + 8));
   // Counts of 0 or less do nothing.
   void *before = m.cursor[0];
   m.spans.on_run(m.cursor, &m.colour, &m.alpha, 0);

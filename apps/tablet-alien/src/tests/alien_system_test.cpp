@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <string>
 
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "apps/tablet-alien/src/alien_context.h"
+#include "apps/tablet-alien/src/tests/config_double.h"
 #include "apps/tablet-alien/src/tests/engine_double.h"
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/platform/alien_services.h"
+#include "libraries/platform/kelda_context.h"
 
 namespace {
 
@@ -130,6 +135,45 @@ TEST(AlienEvent, RequestedOrientationTurnsTheDisplay) {
   AlienEvent_information(ac, AlienInformation_SetRequestedOrientation, &bogus);
   EXPECT_EQ(ac->screenLock, before);
   TabletPlatform_setOrientation(0);
+}
+
+// A new engine context gets the host clock's difference from UTC when it is
+// handed over (standard time's, and the daylight-saving shift in force now);
+// one that has its own keeps it.
+TEST(AlienEvent, NewContextGetsTheHostsUtcDifference) {
+  Alien_Context *ac = KeldaTest_host();
+  Quarel_Context *saved = ac->quarelContext;
+  const char *oldTz = getenv("TZ");
+  std::string keep = oldTz != nullptr ? oldTz : "";
+  struct {
+    const char *tz;
+    int seconds, dst;
+  } table[] = {{"UTC0", 0, 0},
+               {"EAST-3", 10800, 0},
+               {"WEST+5:30", -19800, 0},
+               // Daylight saving from the year's first day to its last.
+               {"STD-1DST,J1/0,J365/25", 3600, 60}};
+  for (const auto &row : table) {
+    SCOPED_TRACE(row.tz);
+    setenv("TZ", row.tz, 1);
+    Quarel_Context core = {};
+    core.utcDifference = INT32_MIN;
+    KeldaTest_configCalls().clear();
+    AlienEvent_setQuarelContext(ac, &core);
+    EXPECT_EQ(core.utcDifference, row.seconds);
+    EXPECT_EQ(core.dstOffsetMinutes, row.dst);
+    ASSERT_EQ(KeldaTest_configCalls().size(), 1u);
+    core.utcDifference = 42;
+    AlienEvent_setQuarelContext(ac, &core);
+    EXPECT_EQ(core.utcDifference, 42);
+    EXPECT_EQ(KeldaTest_configCalls().size(), 1u);
+  }
+  if (oldTz != nullptr)
+    setenv("TZ", keep.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+  AlienEvent_setQuarelContext(ac, saved);
 }
 
 TEST(AlienEvent, InlineTextEntryShowsAndHidesTheKeyboard) {

@@ -1,6 +1,7 @@
 #include "apps/tablet-alien/src/tests/config_double.h"
 
 #include "libraries/core/quarel_api.h"
+#include "libraries/platform/kelda_context.h"
 
 static int agentResult = 1;
 
@@ -25,6 +26,13 @@ int QuarelConfig_setString(Quarel_Context *, const char *key, const char *value)
 
 int QuarelLocale_set(Quarel_Context *, const char *name) {
   record(std::string("locale(") + name + ")");
+  return 1;
+}
+
+int QuarelLocale_setUtcDifference(Quarel_Context *core, int seconds, int dst) {
+  record("utcDifference(" + std::to_string(seconds) + "," + std::to_string(dst) + ")");
+  core->utcDifference = seconds;
+  core->dstOffsetMinutes = dst;
   return 1;
 }
 

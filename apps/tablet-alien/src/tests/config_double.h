@@ -1,5 +1,5 @@
 // Stand-ins for the engine's configuration entries (QuarelConfig_*,
-// QuarelLocale_set, the time slice, rotation, font and agent hooks) for test
+// QuarelLocale_set and setUtcDifference, the time slice, rotation, font and agent hooks) for test
 // programs without the engine core: each call is recorded as one line of
 // text, "name(arguments)", in order.
 #pragma once
