@@ -316,6 +316,7 @@ void Layout_FocusBox_setStrength(Edr_VisualData *vd, int strong) {
 }
 
 void Layout_FocusBox_getBBox(Edr_Layout_Page *pages, BoundingBox *box) {
+  *box = emptyBox;
   for (Edr_Layout_Page *p = pages; p != nullptr; p = p->next) {
     for (Layout_Container *c = p->root; c != nullptr; c = c->next) {
       if (c->kind != Layout_Container_Objects) continue;

@@ -68,6 +68,8 @@ int Layout_updateDecorations(Kelda_Context *ctx, struct Edr_Display_FrameRef *up
 // Removes the focus decorations (which 1) or the others (which 0).
 void Layout_removeFocus(struct Layout_Container *container, int which);
 void Layout_FocusBox_setStrength(struct Edr_VisualData *visualData, int strong);
+// The union of the focus decorations' boxes on every page; an empty box
+// (x0 > x1) when there are none.
 void Layout_FocusBox_getBBox(struct Edr_Layout_Page *pages, BoundingBox *box);
 
 // *hit = 1 when pixel point of screen lies inside a decoration of page
