@@ -38,6 +38,7 @@ enum {
   Error_Layout = 0x1000,      // Layout_Status_ (libraries/layout/layout_status.h)
   Error_JpegCodec = 0x1200,   // Jpeg_Err_ (libraries/images/jpeg/jpeg_encoder.h)
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
+  Error_Pdf = 0x1700,         // PDF_Error_ (libraries/pdf/pdf_error.h)
   Error_Timer = 0x1B00,       // Error_Timer_ (libraries/platform/event/event.h)
   Error_Image = 0x1C00,       // Image_Error_ (libraries/images/image.h)
   Error_Bmp = 0x1E00,         // Image_Bmp_Err_ (libraries/images/bmp/bmp_decoder.h)
