@@ -29,6 +29,8 @@ enum {
   PDF_Error_NotArray = Error_Pdf + 32,         // 5920
   PDF_Error_LengthMissing = Error_Pdf + 33,    // 5921
   PDF_Error_NoLength = Error_Pdf + 34,         // 5922 object kind without a length
+  PDF_Error_BadStream = Error_Pdf + 55,        // 5943 missing stream, bad /Filter or contents
+  PDF_Error_UnknownFilter = Error_Pdf + 58,    // 5946 a filter outside the named four
   PDF_Error_UnknownOperator = Error_Pdf + 67,  // 5955
   PDF_Error_Syntax = Error_Pdf + 83,           // 5971 syntax, caps, loops
   PDF_Error_BadEncryption = Error_Pdf + 85,    // 5973

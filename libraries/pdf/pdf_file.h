@@ -67,7 +67,33 @@ typedef struct PDFFile {
   struct Ustrdict *ownNames;
   // Depth of nested indirect loads.
   int resolveDepth;
+  // A catalog given directly in the trailer, cloned so it outlives it.
+  PDFObject *ownedCatalog;
+  // The object stream decoded last: its entry, data and offset table of
+  // {object number, offset} pairs; kept until the page clean-up.
+  PDFXrefEntry *objStmEntry;
+  unsigned char *objStmData;
+  size_t objStmLength;
+  int32_t *objStmPairs;
+  int32_t objStmCount;
+  int32_t objStmFirst;
+  // How many times an object stream was decoded (for measurements).
+  int32_t objStmDecodes;
 } PDFFile;
+
+enum { PDFFile_MaxSections = 256, PDFFile_HeaderWindow = 1032 };
+
+struct File;
+// Opens a PDF file: header, tail, the cross-reference chain, the catalog.
+// 0 and the context, or an error with nothing left allocated (the caller
+// closes the file).
+int PDFFile_Open(PDFFile **pdf, struct Kelda_Context *ctx, struct File *file, struct Edr *document,
+                 void *parentGroup);
+// The same over a stream, which the context owns from then on (also when
+// the open fails).
+int PDFFile_OpenStream(PDFFile **pdf, struct Kelda_Context *ctx, struct EStream *stream, struct Edr *document);
+// An n-byte big-endian field; n = 0 gives def; -1 when the data ends.
+int64_t readbytefield(struct EStream *stream, int n, int64_t def);
 
 // A context with no file: a string pool, no sections. For readers of
 // streams in memory and for tests; closed with PDFFile_Close. 0 or 1.

@@ -19,6 +19,8 @@ struct PDFXrefEntry *PDFFile_findEntry(struct PDFFile *pdf, int32_t number, int3
 
 int PDFLookup_Indirections(struct PDFFile *pdf, PDFObject **object);
 int parseIndirect(struct PDFFile *pdf, struct PDFXrefEntry *entry);
+// Reads the object of entry from the object stream decoded last.
+int readObjIdx(struct PDFFile *pdf, struct PDFXrefEntry *entry);
 
 int PDFInterpret_Bool(struct PDFFile *pdf, PDFObject *object, int *out);
 int PDFInterpret_Number_int(struct PDFFile *pdf, PDFObject *object, int32_t *out);
@@ -45,6 +47,3 @@ int PDFLookup_ContainerNumber(struct PDFFile *pdf, PDFObject *object, int32_t *n
 int PDFLookup_Dests(struct PDFFile *pdf, const char *name, PDFObject **value);
 int PDFLookup_NameTree(struct PDFFile *pdf, const char *name, PDFObject **value);
 int PDFLookup_NameTreeNode(struct PDFFile *pdf, const char *name, PDFObject *kids, PDFObject **value);
-
-// Whole decoded stream data as a String object (filters applied).
-int PDFStream_asString(struct PDFFile *pdf, PDFObject *stream, PDFObject *out);

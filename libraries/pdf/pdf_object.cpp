@@ -8,6 +8,7 @@
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_scanner.h"
+#include "libraries/pdf/pdf_stream.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/text/ustrdict.h"

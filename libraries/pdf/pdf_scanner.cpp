@@ -314,7 +314,7 @@ int PDFScanner_getInt(PDFScanner *s, int32_t *value) {
     if (s->deliverHeld > 0) s->deliverHeld--;
     return 0;
   }
-  int c = s->pushedCount > 0 ? getChar(s) : skipWhite(s);
+  int c = skipWhite(s);
   s->tokenLength = 0;
   if (c == '-') {
     s->token[s->tokenLength++] = '-';
