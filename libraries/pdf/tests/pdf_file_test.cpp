@@ -99,3 +99,282 @@ TEST(PdfCorpus, EveryFileOpensOrFailsWithACode) {
 }
 
 } // namespace
+
+namespace {
+
+// A small PDF: objects 1..n, a table, a trailer with extra entries, junk
+// before the header and after the end as asked.
+struct Built {
+  std::string bytes;
+  std::vector<size_t> offsets; // of each object, from the header
+  size_t xref = 0;
+};
+
+Built buildPdf(const std::vector<std::string> &objects, const std::string &trailerExtra = "",
+               const std::string &header = "%PDF-1.4\n", const std::string &junk = "") {
+  Built b;
+  std::string s = header;
+  for (size_t i = 0; i < objects.size(); i++) {
+    b.offsets.push_back(s.size());
+    s += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  b.xref = s.size();
+  s += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (size_t off : b.offsets) {
+    snprintf(line, sizeof line, "%010zu 00000 n \n", off);
+    s += line;
+  }
+  s += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailerExtra +
+       " >>\nstartxref\n" + std::to_string(b.xref) + "\n%%EOF\n";
+  b.bytes = junk + s;
+  return b;
+}
+
+PDFObject *resolve(PDFFile *pdf, int n, int *err) {
+  PDFObject ref;
+  memset(&ref, 0, sizeof ref);
+  ref.kind = PDFObject_Indirect;
+  ref.value.p = PDFFile_findEntry(pdf, n, 0);
+  if (ref.value.p == nullptr) return nullptr;
+  PDFObject *o = &ref;
+  *err = PDFLookup_Indirections(pdf, &o);
+  return o;
+}
+
+const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+
+TEST(PdfOpen, HeadersAndTails) {
+  struct {
+    std::string bytes;
+    int expected;
+  } cases[] = {
+      {buildPdf({catalog}).bytes, 0},
+      {buildPdf({catalog}, "", "%!PS-Adobe-3.0 PDF-1.3\n").bytes, 0},
+      {buildPdf({catalog}, "", "%PDF-1\n").bytes, PDF_Error_Syntax},
+      {buildPdf({catalog}, "", "%PDF-1.4\n", std::string(2000, 'j')).bytes, PDF_Error_NoHeader},
+      {buildPdf({catalog}).bytes + std::string(1100, ' '), PDF_Error_NoTail},
+      {"%PDF-1.4\n1 0 obj\n<</Type/Catalog>>\nendobj\nxref\n0 2\n0000000000 65535 f \n0000000009 00000 n \n"
+       "trailer <</Root 1 0 R>> startxref 42 %%EOF",
+       0},
+      {buildPdf({"<< /Type /Pages >>"}).bytes, PDF_Error_NotCatalog},
+      {buildPdf({"<< /Pages 2 0 R >>"}).bytes, PDF_Error_NameMissing},
+  };
+  for (auto &c : cases) {
+    PDFFile *pdf = nullptr;
+    EXPECT_EQ(openBytes(c.bytes, &pdf), c.expected) << c.bytes.substr(0, 40);
+    EXPECT_EQ(pdf != nullptr, c.expected == 0);
+    PDFFile_Close(pdf, nullptr);
+  }
+}
+
+TEST(PdfOpen, JunkBeforeTheHeaderShiftsEveryOffset) {
+  Built b = buildPdf({catalog, "(second)"}, "", "%PDF-1.4\n", std::string(500, 'x'));
+  PDFFile *pdf = nullptr;
+  ASSERT_EQ(openBytes(b.bytes, &pdf), 0);
+  EXPECT_FLOAT_EQ(pdf->version, 1.4f);
+  int err = 0;
+  PDFObject *o = resolve(pdf, 2, &err);
+  ASSERT_EQ(err, 0);
+  ASSERT_EQ(o->kind, PDFObject_String);
+  EXPECT_STREQ((const char *)PDFString_bytes((PDFStringBody *)o->value.p), "second");
+  PDFFile_Close(pdf, nullptr);
+}
+
+TEST(PdfOpen, IncrementalUpdatesAndPrevChains) {
+  Built b = buildPdf({catalog, "(old)"});
+  // An update replacing object 2, its table pointing back at the first.
+  std::string s = b.bytes;
+  size_t obj = s.size();
+  s += "2 0 obj (new) endobj\n";
+  size_t xref = s.size();
+  char line[32];
+  snprintf(line, sizeof line, "%010zu 00000 n \n", obj);
+  s += "xref\n2 1\n" + std::string(line) + "trailer << /Root 1 0 R /Prev " + std::to_string(b.xref) +
+       " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  PDFFile *pdf = nullptr;
+  ASSERT_EQ(openBytes(s, &pdf), 0);
+  int err = 0;
+  PDFObject *o = resolve(pdf, 2, &err);
+  ASSERT_EQ(err, 0);
+  EXPECT_STREQ((const char *)PDFString_bytes((PDFStringBody *)o->value.p), "new");
+  PDFFile_Close(pdf, nullptr);
+
+  // A /Prev naming its own table ends the chain.
+  Built self = buildPdf({catalog}, "/Prev " + std::to_string(buildPdf({catalog}).xref));
+  ASSERT_EQ(openBytes(self.bytes, &pdf), 0);
+  PDFFile_Close(pdf, nullptr);
+}
+
+// An uncompressed cross-reference stream; entries are {type, field 2, field 3}.
+std::string xrefStreamPdf(const std::vector<std::string> &objects, const std::vector<std::vector<uint32_t>> &extra,
+                          int selfType = 1) {
+  std::string s = "%PDF-1.5\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); i++) {
+    offsets.push_back(s.size());
+    s += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  size_t xref = s.size();
+  uint32_t n = (uint32_t)(objects.size() + extra.size() + 2);
+  std::string data;
+  auto put = [&](uint32_t t, uint32_t f2, uint32_t f3) {
+    data += (char)t;
+    for (int k = 3; k >= 0; k--) data += (char)((f2 >> (8 * k)) & 0xFF);
+    data += (char)(f3 >> 8);
+    data += (char)(f3 & 0xFF);
+  };
+  put(0, 0, 65535);
+  for (size_t off : offsets) put(1, (uint32_t)off, 0);
+  for (auto &e : extra) put(e[0], e[1], e[2]);
+  put((uint32_t)selfType, (uint32_t)xref, 0);
+  s += std::to_string(n - 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(n) + " /W [1 4 2] /Root 1 0 R /Length " +
+       std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\nstartxref\n" +
+       std::to_string(xref) + "\n%%EOF\n";
+  return s;
+}
+
+std::string objectStream(const std::vector<std::pair<int, std::string>> &members, const std::string &extraDict,
+                         const std::string &lengthText = "") {
+  std::string head, body;
+  for (auto &m : members) {
+    head += std::to_string(m.first) + " " + std::to_string(body.size()) + " ";
+    body += m.second + " ";
+  }
+  std::string data = head + body;
+  return "<< /Type /ObjStm /N " + std::to_string(members.size()) + " /First " + std::to_string(head.size()) +
+         " /Length " + (lengthText.empty() ? std::to_string(data.size()) : lengthText) + " " + extraDict +
+         " >>\nstream\n" + data + "\nendstream";
+}
+
+TEST(PdfOpen, CrossReferenceStreamsAndObjectStreams) {
+  // Object 3 and 4 live in object stream 2.
+  std::string s = xrefStreamPdf({catalog, objectStream({{3, "(three)"}, {4, "[4 3 0 R]"}}, "")},
+                                {{2, 2, 0}, {2, 2, 1}, {2, 2, 5}});
+  PDFFile *pdf = nullptr;
+  ASSERT_EQ(openBytes(s, &pdf), 0);
+  int err = 0;
+  PDFObject *o = resolve(pdf, 4, &err);
+  ASSERT_EQ(err, 0);
+  ASSERT_EQ(o->kind, PDFObject_Array);
+  PDFObject *e = nullptr;
+  ASSERT_EQ(PDFLookup_Array(pdf, 1, o, &e), 0);
+  EXPECT_STREQ((const char *)PDFString_bytes((PDFStringBody *)e->value.p), "three");
+  EXPECT_EQ(pdf->objStmDecodes, 1);
+  resolve(pdf, 5, &err); // listed in the table but not in the stream
+  EXPECT_EQ(err, PDF_Error_NotInObjectStream);
+  PDFFile_Close(pdf, nullptr);
+
+  EXPECT_EQ(openBytes(xrefStreamPdf({catalog}, {{3, 0, 0}}), &pdf), PDF_Error_BadXrefEntry);
+  std::string notXref = xrefStreamPdf({catalog}, {});
+  notXref.replace(notXref.find("/XRef"), 5, "/XRex");
+  EXPECT_EQ(openBytes(notXref, &pdf), PDF_Error_BadXref);
+}
+
+TEST(PdfOpen, AnObjectStreamHoldingItsOwnLengthFails) {
+  std::string s = xrefStreamPdf({catalog, objectStream({{3, "7"}}, "", "3 0 R")}, {{2, 2, 0}});
+  PDFFile *pdf = nullptr;
+  ASSERT_EQ(openBytes(s, &pdf), 0);
+  int err = 0;
+  resolve(pdf, 3, &err);
+  EXPECT_EQ(err, PDF_Error_Syntax);
+  PDFFile_Close(pdf, nullptr);
+}
+
+TEST(PdfOpen, ALargeObjectStreamIsDecodedOncePerPage) {
+  std::vector<std::pair<int, std::string>> members;
+  std::vector<std::vector<uint32_t>> entries;
+  for (int i = 0; i < 10000; i++) {
+    members.push_back({3 + i, std::to_string(i)});
+    entries.push_back({2, 2, (uint32_t)i});
+  }
+  std::string s = xrefStreamPdf({catalog, objectStream(members, "")}, entries);
+  PDFFile *pdf = nullptr;
+  ASSERT_EQ(openBytes(s, &pdf), 0);
+  for (int round = 0; round < 2; round++) {
+    int err = 0;
+    for (int i = 0; i < 10000; i += 97) {
+      PDFObject *o = resolve(pdf, 3 + i, &err);
+      ASSERT_EQ(err, 0);
+      EXPECT_EQ(o->value.i, i);
+    }
+    EXPECT_EQ(pdf->objStmDecodes, round + 1);
+    PDFFile_Cleanup(pdf, nullptr, 0);
+  }
+  PDFFile_Close(pdf, nullptr);
+}
+
+TEST(PdfOpen, ADirectRootSurvivesThePageCleanUp) {
+  std::string s = "%PDF-1.4\nxref\n0 1\n0000000000 65535 f \ntrailer << /Root << /Type /Catalog /Count 3 >> >>\n"
+                  "startxref\n9\n%%EOF\n";
+  PDFFile *pdf = nullptr;
+  ASSERT_EQ(openBytes(s, &pdf), 0);
+  PDFFile_Cleanup(pdf, nullptr, 0);
+  EXPECT_TRUE(PDFLookup_checkInt(pdf, pdf->catalog, PDFName_Count, 0, 3));
+  PDFFile_Close(pdf, nullptr);
+}
+
+TEST(PdfStreams, FiltersAndPredictors) {
+  struct {
+    std::string dict, data, expected;
+  } cases[] = {
+      {"/Filter /AHx", "48 65 6c6C 6F>", "Hello"},
+      {"/Filter /ASCII85Decode", "87cURD_*#-6q/=~>", "Hello, PDF!"},
+      {"/Filter /LZWDecode", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), "-----A---B"},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>",
+       std::string("\x78\x9c\x63\x62\x64\x62\x66\x62\x64\x64\x04\x00\x00\x48\x00\x0e", 16), "\x01\x02\x03\x02\x03\x04"},
+      {"/Filter [/AHx] /DecodeParms [<< /Predictor 2 /Colors 3 /Columns 2 >>]", "01020301 0101>",
+       "\x01\x02\x03\x02\x03\x04"},
+      {"/Filter [/AHx] /DecodeParms [<< /Predictor 11 /Columns 4 >>] ", "0101010101 0201010101>",
+       "\x01\x02\x03\x04\x02\x03\x04\x05"},
+      {"/Filter [/AHx] /DP [<< /Predictor 13 /Columns 2 >>] ", "000a14 030a0a>", "\x0a\x14\x0f\x1b"},
+      {"/Filter [/AHx] /DP [<< /Predictor 14 /Columns 2 >>] ", "000a14 040102>", "\x0a\x14\x0b\x16"},
+  };
+  for (auto &c : cases) {
+    std::string stream = "<< /Length " + std::to_string(c.data.size()) + " " + c.dict + " >>\nstream\n" + c.data +
+                         "\nendstream";
+    Built b = buildPdf({catalog, stream});
+    PDFFile *pdf = nullptr;
+    ASSERT_EQ(openBytes(b.bytes, &pdf), 0);
+    int err = 0;
+    PDFObject *o = resolve(pdf, 2, &err);
+    ASSERT_EQ(err, 0);
+    unsigned char *data = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(PDFStream_asMemory(pdf, o, &data, &length), 0) << c.dict;
+    EXPECT_EQ(std::string((const char *)data, length), c.expected) << c.dict;
+    Pal_Mem_free(data);
+    PDFFile_Close(pdf, nullptr);
+  }
+}
+
+TEST(PdfStreams, BadParametersAndUnknownFilters) {
+  struct {
+    std::string dict;
+    int expected;
+  } cases[] = {
+      {"/Filter /DCTDecode", PDF_Error_UnknownFilter},
+      {"/Filter /RunLengthDecode", PDF_Error_UnknownFilter},
+      {"/Filter 3", PDF_Error_BadStream},
+      {"/Filter /AHx /DecodeParms << /Predictor 5 >>", EStream_Error_BadPredictor},
+      {"/Filter /AHx /DecodeParms << /Predictor 12 /Columns 2000000 >>", EStream_Error_BadPredictor},
+      {"/Filter /AHx /DecodeParms << /Predictor 12 /Colors 33 >>", EStream_Error_BadPredictor},
+      {"/Filter /AHx /DecodeParms << /Predictor 12 /BitsPerComponent 3 >>", EStream_Error_BadPredictor},
+      {"/Filter /AHx /DecodeParms << /Predictor 12 >>", 0},
+  };
+  for (auto &c : cases) {
+    std::string stream = "<< /Length 3 " + c.dict + " >>\nstream\n00>\nendstream";
+    Built b = buildPdf({catalog, stream});
+    PDFFile *pdf = nullptr;
+    ASSERT_EQ(openBytes(b.bytes, &pdf), 0);
+    int err = 0;
+    PDFObject *o = resolve(pdf, 2, &err);
+    unsigned char *data = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(PDFStream_asMemory(pdf, o, &data, &length), c.expected) << c.dict;
+    Pal_Mem_free(data);
+    PDFFile_Close(pdf, nullptr);
+  }
+}
+
+} // namespace
