@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string.h>
 
 #include <filesystem>
@@ -375,6 +378,140 @@ TEST(PdfStreams, BadParametersAndUnknownFilters) {
     Pal_Mem_free(data);
     PDFFile_Close(pdf, nullptr);
   }
+}
+
+} // namespace
+
+#include "libraries/strings/text/ustrdict.h"
+
+namespace {
+
+std::string nameOf(PDFFile *pdf, intptr_t id) {
+  if (id >= 1 && id <= PDFName_SeedCount) {
+    const char *p = pdfDictionarySeeds;
+    for (intptr_t i = 1; i < id; i++) p += strlen(p) + 1;
+    return p;
+  }
+  char *text = pdf->ownNames != nullptr ? Ustrdict_getStringChar(pdf->ownNames, (int)id) : nullptr;
+  std::string r = text != nullptr ? text : "?";
+  Pal_Mem_free(text);
+  return r;
+}
+
+// The form the comparison script gives qpdf's JSON values.
+std::string canonical(PDFFile *pdf, PDFObject *o) {
+  char buf[64];
+  switch (o->kind) {
+  case PDFObject_Null: return "null";
+  case PDFObject_Bool: return o->value.i ? "true" : "false";
+  case PDFObject_Number_int: return "i" + std::to_string(o->value.i);
+  case PDFObject_Number_float: snprintf(buf, sizeof buf, "r%.4g", (double)o->value.f); return buf;
+  case PDFObject_String: {
+    PDFStringBody *s = (PDFStringBody *)o->value.p;
+    std::string r = "~s:";
+    for (uint32_t i = 0; i < s->length; i++) {
+      snprintf(buf, sizeof buf, "%02x", PDFString_bytes(s)[i]);
+      r += buf;
+    }
+    return r;
+  }
+  case PDFObject_Name: return "/" + std::string((const char *)o->value.p);
+  case PDFObject_Indirect: {
+    PDFXrefEntry *e = (PDFXrefEntry *)o->value.p;
+    int g = (e->typeAndFlags & PDFXref_TypeMask) == PDFXref_Compressed ? 0 : e->generation;
+    return std::to_string(e->objectNumber) + " " + std::to_string(g) + " R";
+  }
+  case PDFObject_UnResolved: return "null";
+  case PDFObject_Array: {
+    std::string r = "[";
+    PDFArrayBody *a = (PDFArrayBody *)o->value.p;
+    for (size_t i = 0; a != nullptr && i < a->count; i++)
+      r += (i ? "," : "") + canonical(pdf, &PDFArray_elements(a)[i]);
+    return r + "]";
+  }
+  case PDFObject_Dictionary:
+  case PDFObject_Stream: {
+    std::vector<std::pair<std::string, std::string>> items;
+    PDFDictBody *d = PDFObject_dictBody(o);
+    for (size_t i = 0; d != nullptr && i < d->count; i++) {
+      intptr_t key = PDFDict_entries(d)[i].key;
+      // qpdf leaves out what it has undone when it decodes: compare the rest.
+      if (o->kind == PDFObject_Stream &&
+          (key == PDFName_Length || key == PDFName_Filter || key == PDFName_DecodeParms))
+        continue;
+      std::string v = canonical(pdf, &PDFDict_entries(d)[i].value);
+      if (v != "null") items.push_back({"/" + nameOf(pdf, PDFDict_entries(d)[i].key), v});
+    }
+    std::sort(items.begin(), items.end());
+    std::string r = "{";
+    for (size_t i = 0; i < items.size(); i++) r += (i ? "," : "") + items[i].first + ":" + items[i].second;
+    return r + "}";
+  }
+  default: return "?";
+  }
+}
+
+// Files qpdf reads without a warning: every object we resolve equals qpdf's
+// and every stream with the four filters decodes to qpdf's bytes.
+TEST(PdfCorpus, ObjectsAndStreamsMatchQpdf) {
+  std::string dir = corpusDir();
+  if (dir.empty() || !std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
+  if (system("qpdf --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no qpdf";
+  std::string script = std::string(KELDA_SOURCE_DIR) + "/libraries/pdf/tests/pdf_qpdf_compare.py";
+  std::string tmp = (std::filesystem::temp_directory_path() / ("pdfcmp." + std::to_string(getpid()))).string();
+  int compared = 0;
+  for (auto &entry : std::filesystem::directory_iterator(dir)) {
+    std::string path = entry.path().string();
+    if (entry.path().extension() != ".pdf") continue;
+    if (system(("qpdf --check '" + path + "' > /dev/null 2>&1").c_str()) != 0) continue;
+    std::string bytes = readFile(path);
+    PDFFile *pdf = nullptr;
+    if (openBytes(bytes, &pdf) != 0) continue; // encrypted files need the security handler
+    std::filesystem::remove_all(tmp);
+    std::filesystem::create_directories(tmp);
+    FILE *list = fopen((tmp + "/objects.txt").c_str(), "w");
+    for (PDFXrefSection *s = pdf->xref; s != nullptr; s = s->next)
+      for (uint32_t i = 0; i < s->count; i++) {
+        PDFXrefEntry *e = &s->entries[i];
+        if ((e->typeAndFlags & PDFXref_TypeMask) == PDFXref_Free) continue;
+        if (PDFFile_findEntry(pdf, (int32_t)e->objectNumber, (e->typeAndFlags & PDFXref_TypeMask) == 2 ? 0 : e->generation) != e)
+          continue; // shadowed by a newer section
+        PDFObject ref;
+        memset(&ref, 0, sizeof ref);
+        ref.kind = PDFObject_Indirect;
+        ref.value.p = e;
+        PDFObject *o = &ref;
+        ASSERT_EQ(PDFLookup_Indirections(pdf, &o), 0) << path << " " << e->objectNumber;
+        if (o == nullptr) continue;
+        int g = (e->typeAndFlags & PDFXref_TypeMask) == PDFXref_Compressed ? 0 : e->generation;
+        fprintf(list, "%u %d %s\n", e->objectNumber, g, canonical(pdf, o).c_str());
+        if (o->kind == PDFObject_Stream) {
+          unsigned char *data = nullptr;
+          size_t length = 0;
+          int derr = PDFStream_asMemory(pdf, o, &data, &length);
+          EXPECT_TRUE(derr == 0 || derr == PDF_Error_UnknownFilter) << path << " " << e->objectNumber << ": " << derr;
+          if (derr == 0) {
+            FILE *f = fopen((tmp + "/" + std::to_string(e->objectNumber) + ".bin").c_str(), "wb");
+            if (length != 0) fwrite(data, 1, length, f);
+            fclose(f);
+          }
+          Pal_Mem_free(data);
+        }
+      }
+    fclose(list);
+    PDFFile_Close(pdf, nullptr);
+    std::string cmd = "/usr/bin/python3 '" + script + "' '" + path + "' '" + tmp + "' 2>&1";
+    FILE *p = popen(cmd.c_str(), "r");
+    std::string output;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p) != nullptr) output += buf;
+    int status = pclose(p);
+    EXPECT_EQ(status, 0) << path << "\n" << output;
+    compared++;
+  }
+  std::filesystem::remove_all(tmp);
+  printf("compared %d files with qpdf\n", compared);
+  EXPECT_GT(compared, 10);
 }
 
 } // namespace
