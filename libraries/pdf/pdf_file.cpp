@@ -6,6 +6,7 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_stream.h"
+#include "libraries/pdf/pdf_encrypt.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_scanner.h"
 #include "libraries/pdf/pdf_stream.h"
@@ -97,6 +98,7 @@ void PDFFile_clearXref(PDFFile *pdf, PDFObject *object) {
 int PDFFile_Close(PDFFile *pdf, struct Edr *document) {
   if (pdf == nullptr) return 0;
   PDFFile_Cleanup(pdf, document, 0);
+  PDFEncrypt_fin(pdf);
   PDFObject_freeCloned(pdf, pdf->ownedCatalog);
   PDF_object_cache_clear(pdf);
   freexrefs(pdf->xref);
@@ -493,13 +495,18 @@ int openSteps(PDFFile *pdf) {
   }
   PDFObject *encrypt = nullptr;
   if ((err = PDFLookup_Dictionary_nonIndir(pdf, PDFName_Encrypt, pdf->trailer, &encrypt)) != 0) return err;
-  if (encrypt != nullptr) return PDF_Error_BadEncryption; // no security handler yet
+  if (encrypt != nullptr && (err = PDFEncrypt_init(pdf, encrypt)) != 0) return err;
   return findCatalog(pdf);
 }
 
 } // namespace
 
 int PDFFile_OpenStream(PDFFile **out, Kelda_Context *ctx, EStream *stream, Edr *document) {
+  return PDFFile_OpenStreamEx(out, ctx, stream, document, nullptr, nullptr);
+}
+
+int PDFFile_OpenStreamEx(PDFFile **out, Kelda_Context *ctx, EStream *stream, Edr *document,
+                         int (*passwordRequest)(PDFFile *, void *, char **, int *), void *requestData) {
   *out = nullptr;
   PDFFile *pdf = nullptr;
   int err = PDFFile_createDetached(&pdf, document);
@@ -509,6 +516,8 @@ int PDFFile_OpenStream(PDFFile **out, Kelda_Context *ctx, EStream *stream, Edr *
   }
   pdf->ctx = ctx;
   pdf->stream = stream;
+  pdf->passwordRequest = passwordRequest;
+  pdf->passwordRequestData = requestData;
   err = PDFScanner_create(&pdf->scanner, stream);
   if (err == 0) err = openSteps(pdf);
   if (err != 0) {

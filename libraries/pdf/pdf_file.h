@@ -79,6 +79,9 @@ typedef struct PDFFile {
   int32_t objStmFirst;
   // How many times an object stream was decoded (for measurements).
   int32_t objStmDecodes;
+  // Asks for a password (null: a confirmation event); see pdf_encrypt.h.
+  int (*passwordRequest)(struct PDFFile *pdf, void *data, char **text, int *accepted);
+  void *passwordRequestData;
 } PDFFile;
 
 enum { PDFFile_MaxSections = 256, PDFFile_HeaderWindow = 1032 };
@@ -92,6 +95,9 @@ int PDFFile_Open(PDFFile **pdf, struct Kelda_Context *ctx, struct File *file, st
 // The same over a stream, which the context owns from then on (also when
 // the open fails).
 int PDFFile_OpenStream(PDFFile **pdf, struct Kelda_Context *ctx, struct EStream *stream, struct Edr *document);
+// The same with a password request of the caller's.
+int PDFFile_OpenStreamEx(PDFFile **pdf, struct Kelda_Context *ctx, struct EStream *stream, struct Edr *document,
+                         int (*passwordRequest)(struct PDFFile *, void *, char **, int *), void *requestData);
 // An n-byte big-endian field; n = 0 gives def; -1 when the data ends.
 int64_t readbytefield(struct EStream *stream, int n, int64_t def);
 

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "libraries/pdf/pdf_encrypt.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -812,6 +813,11 @@ static int readAny(PDFFile *pdf, PDFScanner *s, PDFObject *o, int *flag, int noR
       }
       setError(s, "invalid character detected!");
       return PDF_Error_Syntax;
+    }
+    if (err == 0 && (c == '(' || (c == '<' && o->kind == PDFObject_String)) && pdf != nullptr &&
+        pdf->security != nullptr && entry != nullptr) {
+      int32_t g = (entry->typeAndFlags & PDFXref_TypeMask) == PDFXref_Compressed ? 0 : entry->generation;
+      PDFEncrypt_string(pdf, (PDFStringBody *)o->value.p, (int32_t)entry->objectNumber, g);
     }
     if (err != 0) {
       PDFObject_freeNotTop(o);

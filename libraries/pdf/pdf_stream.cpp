@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "libraries/pdf/pdf_encrypt.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_scanner.h"
@@ -239,6 +240,15 @@ int buildChain(PDFFile *pdf, PDFObject *stream, Chain *c, uint32_t length) {
   EStream *src = nullptr;
   if ((err = EStream_createFromScannerLen(&src, pdf->scanner, length)) != 0) return err;
   if ((err = chainAdd(c, src)) != 0) return err;
+  int32_t number = -1, generation = -1;
+  if (pdf->security != nullptr && (err = PDFLookup_ContainerNumber(pdf, stream, &number, &generation)) != 0) return err;
+  if (number >= 0) {
+    // Stream data of objects of the file is encrypted; that of the
+    // cross-reference streams read while opening is not.
+    EStream *stage = nullptr;
+    if ((err = PDFEncrypt_makeFilter(&stage, src, pdf, number, generation)) != 0) return err;
+    if ((err = chainAdd(c, stage)) != 0) return err;
+  }
   for (int32_t i = 0; i < filters; i++) {
     PDFObject *name = filter, *param = params;
     if (filter->kind == PDFObject_Array && (err = PDFLookup_Array(pdf, i, filter, &name)) != 0) return err;

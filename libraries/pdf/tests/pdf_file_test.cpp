@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,33 @@ std::string readFile(const std::string &path) {
 
 int openBytes(const std::string &bytes, PDFFile **pdf) {
   return PDFFile_OpenStream(pdf, nullptr, EStream_fromMemory(bytes.data(), bytes.size()), nullptr);
+}
+
+// Answers password requests from a list; an empty entry cancels.
+struct Answers {
+  std::vector<std::string> texts;
+  size_t asked = 0;
+};
+
+int answerFromList(PDFFile *, void *data, char **text, int *accepted) {
+  Answers *a = (Answers *)data;
+  *text = nullptr;
+  *accepted = 0;
+  if (a->asked >= a->texts.size() || a->texts[a->asked].empty()) {
+    a->asked++;
+    return PDF_Error_PasswordCancelled;
+  }
+  const std::string &t = a->texts[a->asked++];
+  *text = (char *)Pal_Mem_malloc(t.size() + 1);
+  memcpy(*text, t.c_str(), t.size() + 1);
+  *accepted = 1;
+  return 0;
+}
+
+// Opens with the given answers to password requests.
+int openWithAnswers(const std::string &bytes, Answers *answers, PDFFile **pdf) {
+  return PDFFile_OpenStreamEx(pdf, nullptr, EStream_fromMemory(bytes.data(), bytes.size()), nullptr,
+                              answerFromList, answers);
 }
 
 struct ResolveCounts {
@@ -459,14 +487,23 @@ TEST(PdfCorpus, ObjectsAndStreamsMatchQpdf) {
   if (system("qpdf --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no qpdf";
   std::string script = std::string(KELDA_SOURCE_DIR) + "/libraries/pdf/tests/pdf_qpdf_compare.py";
   std::string tmp = (std::filesystem::temp_directory_path() / ("pdfcmp." + std::to_string(getpid()))).string();
-  int compared = 0;
+  int compared = 0, encrypted = 0;
   for (auto &entry : std::filesystem::directory_iterator(dir)) {
     std::string path = entry.path().string();
     if (entry.path().extension() != ".pdf") continue;
-    if (system(("qpdf --check '" + path + "' > /dev/null 2>&1").c_str()) != 0) continue;
+    // Files qpdf reads as they are (warnings about hint tables are fine).
+    auto readable = [&](const std::string &options) {
+      int check = system(("qpdf " + options + " --check '" + path + "' > /dev/null 2>&1").c_str());
+      return check == 0 ||
+             (WIFEXITED(check) && WEXITSTATUS(check) == 3 &&
+              system(("qpdf " + options + " --check '" + path + "' 2>&1 | grep -q damaged").c_str()) != 0);
+    };
+    if (!readable("") && !readable("--password=view")) continue;
     std::string bytes = readFile(path);
     PDFFile *pdf = nullptr;
-    if (openBytes(bytes, &pdf) != 0) continue; // encrypted files need the security handler
+    Answers answers{{"view"}};
+    if (openWithAnswers(bytes, &answers, &pdf) != 0) continue; // files we refuse are checked elsewhere
+    std::string password = answers.asked != 0 ? " view" : "";
     std::filesystem::remove_all(tmp);
     std::filesystem::create_directories(tmp);
     FILE *list = fopen((tmp + "/objects.txt").c_str(), "w");
@@ -500,7 +537,7 @@ TEST(PdfCorpus, ObjectsAndStreamsMatchQpdf) {
       }
     fclose(list);
     PDFFile_Close(pdf, nullptr);
-    std::string cmd = "/usr/bin/python3 '" + script + "' '" + path + "' '" + tmp + "' 2>&1";
+    std::string cmd = "/usr/bin/python3 '" + script + "' '" + path + "' '" + tmp + "'" + password + " 2>&1";
     FILE *p = popen(cmd.c_str(), "r");
     std::string output;
     char buf[512];
@@ -508,10 +545,48 @@ TEST(PdfCorpus, ObjectsAndStreamsMatchQpdf) {
     int status = pclose(p);
     EXPECT_EQ(status, 0) << path << "\n" << output;
     compared++;
+    if (bytes.find("/Encrypt") != std::string::npos) encrypted++;
+    if (getenv("PDF_TEST_VERBOSE")) printf("compared %s\n", path.c_str());
   }
   std::filesystem::remove_all(tmp);
   printf("compared %d files with qpdf\n", compared);
+  EXPECT_GE(encrypted, 2);
   EXPECT_GT(compared, 10);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PdfSecurity, PasswordRequests) {
+  std::string dir = corpusDir();
+  std::string r2 = readFile(dir + "/enc-R2,V1.pdf"), r3 = readFile(dir + "/enc-R3,V2,U=view,O=master.pdf");
+  if (r2.empty() || r3.empty()) GTEST_SKIP() << "no corpus";
+  struct {
+    std::string *bytes;
+    std::vector<std::string> answers;
+    int expected;
+    size_t asked;
+  } cases[] = {
+      {&r2, {}, 0, 0},                      // the empty user password
+      {&r3, {"view"}, 0, 1},                // the user password
+      {&r3, {"master"}, 0, 1},              // the owner password
+      {&r3, {"wrong", "view"}, 0, 2},       // a wrong password asks again
+      {&r3, {"wrong", ""}, PDF_Error_PasswordCancelled, 2},
+      {&r3, {"view" + std::string(40, 'x')}, PDF_Error_PasswordCancelled, 2}, // only 32 bytes count
+  };
+  for (auto &c : cases) {
+    Answers a{c.answers};
+    PDFFile *pdf = nullptr;
+    EXPECT_EQ(openWithAnswers(*c.bytes, &a, &pdf), c.expected);
+    EXPECT_EQ(a.asked, c.asked);
+    PDFFile_Close(pdf, nullptr);
+  }
+  std::string v4 = readFile(dir + "/V4.pdf"), badLength = readFile(dir + "/bad-encryption-length.pdf");
+  PDFFile *pdf = nullptr;
+  Answers none;
+  EXPECT_EQ(openWithAnswers(v4, &none, &pdf), PDF_Error_BadEncryption);
+  EXPECT_EQ(openWithAnswers(badLength, &none, &pdf), PDF_Error_BadEncryption);
 }
 
 } // namespace

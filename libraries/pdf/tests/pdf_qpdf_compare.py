@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Compares the reader's object dump with qpdf's JSON of the same file.
 
-usage: pdf_qpdf_compare.py FILE.pdf DUMPDIR
+usage: pdf_qpdf_compare.py FILE.pdf DUMPDIR [PASSWORD]
 DUMPDIR holds objects.txt ("N G <canonical form>" per line) and N.bin, the
 decoded data of each stream object. Prints mismatches; exit 0 when none.
 """
@@ -67,7 +67,8 @@ def tokens_equal(ours, theirs):
 
 def main():
     path, dump = sys.argv[1], sys.argv[2]
-    out = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=inline",
+    password = ["--password=" + sys.argv[3]] if len(sys.argv) > 3 else []
+    out = subprocess.run(["qpdf"] + password + ["--json=2", "--json-key=qpdf", "--json-stream-data=inline",
                           "--decode-level=generalized", path], capture_output=True)
     doc = json.loads(out.stdout)
     objs = {}
