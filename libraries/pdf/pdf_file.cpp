@@ -104,6 +104,7 @@ int PDFFile_Close(PDFFile *pdf, struct Edr *document) {
   freexrefs(pdf->xref);
   PDFScanner_destroy(pdf->scanner);
   EStream_destroy(pdf->stream);
+  if (pdf->file != nullptr) Error_signalOomIfOom(File_close((File *)pdf->file));
   PDFStrings_destroy(pdf->strings);
   if (pdf->ownNames != nullptr) Ustrdict_destroy(pdf->ownNames);
   Pal_Mem_free(pdf);
@@ -326,6 +327,7 @@ int readTable(PDFFile *pdf, int64_t fileSize) {
     }
     PDFFile_appendSection(pdf, s);
     gotSection = 1;
+    if (++pdf->sectionCount > PDFFile_MaxSubsections) return PDF_Error_BadXrefEntry;
   }
 }
 
@@ -354,6 +356,7 @@ int doReadXrefStream(PDFFile *pdf, EStream *decoded, void *data) {
   if ((err = PDFLookup_Dictionary(pdf, PDFName_Index, dict, &index)) == 0 && index == nullptr)
     err = PDFLookup_Dictionary(pdf, PDFName_Size, dict, &sizeObj);
   int32_t pairCount = 1;
+  uint64_t consumed = 0;
   if (err == 0 && index != nullptr) {
     int32_t n = 0;
     err = PDFObject_Length(pdf, index, &n);
@@ -371,7 +374,8 @@ int doReadXrefStream(PDFFile *pdf, EStream *decoded, void *data) {
     } else if ((err = PDFInterpret_Number_int(pdf, sizeObj, &count)) != 0) {
       break;
     }
-    uint64_t available = entryBytes > 0 ? length / (uint64_t)entryBytes : 0;
+    // Entries already read have used their bytes: count against what is left.
+    uint64_t available = entryBytes > 0 ? (length - consumed) / (uint64_t)entryBytes : 0;
     if (first < 0 || count < 0 || (uint64_t)count > available || (int64_t)first + count > INT32_MAX) {
       err = PDF_Error_BadXrefEntry;
       break;
@@ -394,7 +398,9 @@ int doReadXrefStream(PDFFile *pdf, EStream *decoded, void *data) {
         s->entries[i].generation = (uint16_t)f3;
       }
     }
+    consumed += (uint64_t)count * (uint64_t)entryBytes;
     if (err == 0 && badType) err = PDF_Error_BadXrefEntry;
+    if (err == 0 && ++pdf->sectionCount > PDFFile_MaxSubsections) err = PDF_Error_BadXrefEntry;
     if (err != 0) freexrefs(s);
     else PDFFile_appendSection(pdf, s);
   }

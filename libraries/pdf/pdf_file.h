@@ -82,9 +82,12 @@ typedef struct PDFFile {
   // Asks for a password (null: a confirmation event); see pdf_encrypt.h.
   int (*passwordRequest)(struct PDFFile *pdf, void *data, char **text, int *accepted);
   void *passwordRequestData;
+  int32_t sectionCount;
 } PDFFile;
 
-enum { PDFFile_MaxSections = 256, PDFFile_HeaderWindow = 1032 };
+// Steps of the /Prev chain; subsections of all steps (every lookup walks
+// them); bytes searched for the header and the tail.
+enum { PDFFile_MaxSections = 256, PDFFile_MaxSubsections = 4096, PDFFile_HeaderWindow = 1032 };
 
 struct File;
 // Opens a PDF file: header, tail, the cross-reference chain, the catalog.
@@ -92,6 +95,7 @@ struct File;
 // closes the file).
 int PDFFile_Open(PDFFile **pdf, struct Kelda_Context *ctx, struct File *file, struct Edr *document,
                  void *parentGroup);
+// Releases everything, closing the file given to PDFFile_Open. 0; null is fine.
 // The same over a stream, which the context owns from then on (also when
 // the open fails).
 int PDFFile_OpenStream(PDFFile **pdf, struct Kelda_Context *ctx, struct EStream *stream, struct Edr *document);

@@ -73,6 +73,19 @@ int PDFLookup_Indirections(PDFFile *pdf, PDFObject **object) {
   return 0;
 }
 
+int PDFLookup_Entry(PDFFile *pdf, PDFXrefEntry *entry, PDFObject **object) {
+  *object = nullptr;
+  if (entry == nullptr || (entry->typeAndFlags & PDFXref_TypeMask) == PDFXref_Free) return 0;
+  PDFObject ref;
+  memset(&ref, 0, sizeof ref);
+  ref.kind = PDFObject_Indirect;
+  ref.value.p = entry;
+  PDFObject *o = &ref;
+  int err = PDFLookup_Indirections(pdf, &o);
+  if (err == 0) *object = o;
+  return err;
+}
+
 // Resolves and checks the kind; missing/wrong give the two codes.
 static int typed(PDFFile *pdf, PDFObject **o, int kind, int missing, int wrong) {
   if (*o == nullptr) return missing;

@@ -18,6 +18,9 @@ enum { PDFLookup_MaxIndirections = 32, PDFLookup_MaxTreeDepth = 32 };
 struct PDFXrefEntry *PDFFile_findEntry(struct PDFFile *pdf, int32_t number, int32_t generation);
 
 int PDFLookup_Indirections(struct PDFFile *pdf, PDFObject **object);
+// The object of a cross-reference entry, loaded when needed (null for a
+// free entry or an object that reads as nothing).
+int PDFLookup_Entry(struct PDFFile *pdf, struct PDFXrefEntry *entry, PDFObject **object);
 int parseIndirect(struct PDFFile *pdf, struct PDFXrefEntry *entry);
 // Reads the object of entry from the object stream decoded last.
 int readObjIdx(struct PDFFile *pdf, struct PDFXrefEntry *entry);

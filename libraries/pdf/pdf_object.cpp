@@ -376,9 +376,14 @@ int PDFObject_DictionaryMinimise(PDFObject *dictionary) {
 
 // ---- cloning ----
 
-static int cloneInto(PDFFile *pdf, PDFObject *dst, PDFObject *src, int withData, int depth);
+// Clones follow references: a shared object met again is copied again, so
+// a graph of references can ask for far more copies than it has objects.
+// The budget bounds the copies of one clone.
+enum { CloneBudget = 1 << 20 };
 
-static int cloneDictEntries(PDFFile *pdf, PDFDictBody *sd, PDFDictBody **out, size_t extra, int depth) {
+static int cloneInto(PDFFile *pdf, PDFObject *dst, PDFObject *src, int withData, int depth, long *budget);
+
+static int cloneDictEntries(PDFFile *pdf, PDFDictBody *sd, PDFDictBody **out, size_t extra, int depth, long *budget) {
   *out = nullptr;
   size_t n = sd != nullptr ? sd->count : 0;
   PDFDictBody *d = (PDFDictBody *)Pal_Mem_calloc(1, sizeof(PDFDictBody) + (n + extra) * sizeof(PDFDictEntry));
@@ -389,15 +394,15 @@ static int cloneDictEntries(PDFFile *pdf, PDFDictBody *sd, PDFDictBody **out, si
     PDFDictEntry *e = &PDFDict_entries(d)[i];
     e->key = PDFDict_entries(sd)[i].key;
     d->count = i + 1;
-    int err = cloneInto(pdf, &e->value, &PDFDict_entries(sd)[i].value, 1, depth + 1);
+    int err = cloneInto(pdf, &e->value, &PDFDict_entries(sd)[i].value, 1, depth + 1, budget);
     if (err != 0) return err;
   }
   return 0;
 }
 
-static int cloneInto(PDFFile *pdf, PDFObject *dst, PDFObject *src, int withData, int depth) {
+static int cloneInto(PDFFile *pdf, PDFObject *dst, PDFObject *src, int withData, int depth, long *budget) {
   memset(dst, 0, sizeof(*dst));
-  if (depth > PDFObject_MaxDepth) return PDF_Error_Syntax;
+  if (depth > PDFObject_MaxDepth || --*budget < 0) return PDF_Error_Syntax;
   int err = PDFLookup_Indirections(pdf, &src);
   if (err != 0) return err;
   if (src == nullptr) return 0;
@@ -436,7 +441,7 @@ static int cloneInto(PDFFile *pdf, PDFObject *dst, PDFObject *src, int withData,
     dst->value.p = a;
     for (size_t i = 0; i < sa->count; i++) {
       a->count = i + 1;
-      err = cloneInto(pdf, &PDFArray_elements(a)[i], &PDFArray_elements(sa)[i], 1, depth + 1);
+      err = cloneInto(pdf, &PDFArray_elements(a)[i], &PDFArray_elements(sa)[i], 1, depth + 1, budget);
       if (err != 0) return err;
     }
     return 0;
@@ -448,7 +453,7 @@ static int cloneInto(PDFFile *pdf, PDFObject *dst, PDFObject *src, int withData,
     PDFDictBody *sd = PDFObject_dictBody(src);
     if (sd == nullptr && !(isStream && withData)) return 0;
     PDFDictBody *d = nullptr;
-    err = cloneDictEntries(pdf, sd, &d, isStream && withData ? 1 : 0, depth);
+    err = cloneDictEntries(pdf, sd, &d, isStream && withData ? 1 : 0, depth, budget);
     dst->value.p = d;
     if (err != 0) return err;
     if (isStream && withData) {
@@ -476,7 +481,8 @@ int PDFObject_clone(PDFFile *pdf, PDFObject **copy, PDFObject *source, int withS
   if (source == nullptr) return 0;
   PDFObject *o = PDFObject_newShell(pdf);
   if (o == nullptr) return Error_OutOfMemory;
-  int err = cloneInto(pdf, o, source, withStreamData, 0);
+  long budget = CloneBudget;
+  int err = cloneInto(pdf, o, source, withStreamData, 0, &budget);
   if (err != 0) {
     PDFObject_freeCloned(pdf, o);
     return err;

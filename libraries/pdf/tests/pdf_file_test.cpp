@@ -79,12 +79,8 @@ ResolveCounts resolveAll(PDFFile *pdf) {
     for (uint32_t i = 0; i < s->count; i++) {
       PDFXrefEntry *e = &s->entries[i];
       if ((e->typeAndFlags & PDFXref_TypeMask) == PDFXref_Free || e->cached != nullptr) continue;
-      PDFObject ref;
-      memset(&ref, 0, sizeof ref);
-      ref.kind = PDFObject_Indirect;
-      ref.value.p = e;
-      PDFObject *o = &ref;
-      int rerr = PDFLookup_Indirections(pdf, &o);
+      PDFObject *o = nullptr;
+      int rerr = PDFLookup_Entry(pdf, e, &o);
       if (rerr != 0) {
         if (getenv("PDF_TEST_VERBOSE")) printf("  obj %u: %d\n", e->objectNumber, rerr);
         c.failures++;
@@ -163,13 +159,8 @@ Built buildPdf(const std::vector<std::string> &objects, const std::string &trail
 }
 
 PDFObject *resolve(PDFFile *pdf, int n, int *err) {
-  PDFObject ref;
-  memset(&ref, 0, sizeof ref);
-  ref.kind = PDFObject_Indirect;
-  ref.value.p = PDFFile_findEntry(pdf, n, 0);
-  if (ref.value.p == nullptr) return nullptr;
-  PDFObject *o = &ref;
-  *err = PDFLookup_Indirections(pdf, &o);
+  PDFObject *o = nullptr;
+  *err = PDFLookup_Entry(pdf, PDFFile_findEntry(pdf, n, 0), &o);
   return o;
 }
 
@@ -513,12 +504,8 @@ TEST(PdfCorpus, ObjectsAndStreamsMatchQpdf) {
         if ((e->typeAndFlags & PDFXref_TypeMask) == PDFXref_Free) continue;
         if (PDFFile_findEntry(pdf, (int32_t)e->objectNumber, (e->typeAndFlags & PDFXref_TypeMask) == 2 ? 0 : e->generation) != e)
           continue; // shadowed by a newer section
-        PDFObject ref;
-        memset(&ref, 0, sizeof ref);
-        ref.kind = PDFObject_Indirect;
-        ref.value.p = e;
-        PDFObject *o = &ref;
-        ASSERT_EQ(PDFLookup_Indirections(pdf, &o), 0) << path << " " << e->objectNumber;
+        PDFObject *o = nullptr;
+        ASSERT_EQ(PDFLookup_Entry(pdf, e, &o), 0) << path << " " << e->objectNumber;
         if (o == nullptr) continue;
         int g = (e->typeAndFlags & PDFXref_TypeMask) == PDFXref_Compressed ? 0 : e->generation;
         fprintf(list, "%u %d %s\n", e->objectNumber, g, canonical(pdf, o).c_str());

@@ -47,12 +47,8 @@ protected:
     ASSERT_EQ(PDFScanner_create(&pdf->scanner, stream), 0);
   }
   PDFObject *entryObject(int n) {
-    PDFObject ref;
-    memset(&ref, 0, sizeof ref);
-    ref.kind = PDFObject_Indirect;
-    ref.value.p = PDFFile_findEntry(pdf, n, 0);
-    PDFObject *o = &ref;
-    lastError = PDFLookup_Indirections(pdf, &o);
+    PDFObject *o = nullptr;
+    lastError = PDFLookup_Entry(pdf, PDFFile_findEntry(pdf, n, 0), &o);
     return o;
   }
   PDFFile *pdf = nullptr;
@@ -86,7 +82,7 @@ TEST(Seeds, ByteOrderAndFixedIds) {
   }
 }
 
-TEST(StringPool, InternsOnceAndHashesAsSpecified) {
+TEST(StringPool, InternsOnceAndHashesIntoFixedBuckets) {
   EXPECT_EQ(PDFStrings_bucket("", 0), 656u);
   PDFStrings *pool = PDFStrings_create();
   const char *a = PDFStrings_add(pool, "Font");
@@ -225,12 +221,22 @@ TEST_F(Objects, ResolvesFromTheFileAndRestoresTheScanner) {
   PDFObject_free(pdf, r);
 }
 
-TEST_F(Objects, CloningACycleStops) {
-  makeFile({"[1 0 R]"});
-  PDFObject *a = entryObject(1), *copy = nullptr;
-  ASSERT_EQ(lastError, 0);
-  EXPECT_EQ(PDFObject_clone(pdf, &copy, a, 0), PDF_Error_Syntax);
-  EXPECT_EQ(copy, nullptr);
+TEST_F(Objects, CloningACycleOrAReferenceBombStops) {
+  // Object 1 holds itself; objects 2..41 each hold the next twice, which
+  // would ask for 2^40 copies.
+  std::vector<std::string> bodies = {"[1 0 R]"};
+  for (int i = 2; i <= 41; i++) bodies.push_back("[" + std::to_string(i + 1) + " 0 R " + std::to_string(i + 1) + " 0 R]");
+  bodies.push_back("1");
+  makeFile(bodies);
+  for (int n : {1, 2}) {
+    PDFObject *a = entryObject(n), *copy = nullptr;
+    ASSERT_EQ(lastError, 0);
+    EXPECT_EQ(PDFObject_clone(pdf, &copy, a, 0), PDF_Error_Syntax);
+    EXPECT_EQ(copy, nullptr);
+  }
+  PDFObject *small = entryObject(40), *copy = nullptr;
+  EXPECT_EQ(PDFObject_clone(pdf, &copy, small, 0), 0);
+  PDFObject_freeCloned(pdf, copy);
 }
 
 TEST_F(Objects, NameTrees) {
