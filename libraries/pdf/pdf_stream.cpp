@@ -183,21 +183,48 @@ int EStream_createPredictor(EStream *source, int32_t columns, int32_t predictor,
   return 0;
 }
 
+int EStream_FlateDecode_construct(EStream **stream, EStream *source, PDFFile *, PDFObject *) {
+  return EStream_createInflate(source, stream);
+}
+
+int EStream_LZWDecode_construct(EStream **stream, EStream *source, PDFFile *pdf, PDFObject *parameters) {
+  *stream = nullptr;
+  int32_t early = 1;
+  int err = intParam(pdf, parameters, PDFName_EarlyChange, 1, &early);
+  if (err != 0) return err;
+  return EStream_createLZWDecode(source, stream, early != 0);
+}
+
+int EStream_ASCII85Decode_construct(EStream **stream, EStream *source, PDFFile *, PDFObject *) {
+  return EStream_createASCII85Decode(source, stream);
+}
+
+int EStream_ASCIIHexDecode_construct(EStream **stream, EStream *source, PDFFile *, PDFObject *) {
+  return EStream_createASCIIHexDecode(source, stream);
+}
+
+namespace {
+
+struct NamedFilter {
+  const char *name, *abbreviation;
+  int (*construct)(EStream **, EStream *, PDFFile *, PDFObject *);
+};
+
+const NamedFilter streams[] = {{"FlateDecode", "Fl", EStream_FlateDecode_construct},
+                               {"LZWDecode", "LZW", EStream_LZWDecode_construct},
+                               {"ASCII85Decode", "A85", EStream_ASCII85Decode_construct},
+                               {"ASCIIHexDecode", "AHx", EStream_ASCIIHexDecode_construct}};
+
+} // namespace
+
 int EStream_createFromFilter(EStream **stream, EStream *source, const char *name, PDFFile *pdf,
                              PDFObject *parameters) {
   *stream = nullptr;
   if (name == nullptr) return PDF_Error_UnknownFilter;
-  if (strcmp(name, "FlateDecode") == 0 || strcmp(name, "Fl") == 0) return EStream_createInflate(source, stream);
-  if (strcmp(name, "LZWDecode") == 0 || strcmp(name, "LZW") == 0) {
-    int32_t early = 1;
-    int err = intParam(pdf, parameters, PDFName_EarlyChange, 1, &early);
-    if (err != 0) return err;
-    return EStream_createLZWDecode(source, stream, early != 0);
-  }
-  if (strcmp(name, "ASCII85Decode") == 0 || strcmp(name, "A85") == 0)
-    return EStream_createASCII85Decode(source, stream);
-  if (strcmp(name, "ASCIIHexDecode") == 0 || strcmp(name, "AHx") == 0)
-    return EStream_createASCIIHexDecode(source, stream);
+  for (const NamedFilter &f : streams)
+    if (strcmp(name, f.name) == 0) return f.construct(stream, source, pdf, parameters);
+  for (const NamedFilter &f : streams)
+    if (strcmp(name, f.abbreviation) == 0) return f.construct(stream, source, pdf, parameters);
   return PDF_Error_UnknownFilter;
 }
 
@@ -370,4 +397,252 @@ int PDFStream_asString(PDFFile *pdf, PDFObject *stream, PDFObject *out) {
   err = PDFObject_makeString(out, data, length);
   Pal_Mem_free(data);
   return err;
+}
+
+// ---- terminator-bounded source ----
+
+namespace {
+
+struct ScannerTerm {
+  EStream head;
+  PDFScanner *scanner;
+  const char *terminator;
+  int previousWhite;
+  int ended;
+  unsigned char buffer[Block + 16];
+};
+
+int termWhite(int c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
+
+int termByte(ScannerTerm *t) {
+  unsigned char c;
+  size_t want = 1;
+  int err = PDFScanner_getBlock(t->scanner, &want, &c);
+  if (want != 0) {
+    if (err != 0) t->head.lastError = err;
+    return -1;
+  }
+  return c;
+}
+
+int scannerTermNext(EStream *st) {
+  ScannerTerm *t = (ScannerTerm *)st;
+  size_t n = 0, tl = strlen(t->terminator);
+  while (!t->ended && n < Block) {
+    int c = termByte(t);
+    if (c < 0) {
+      t->ended = 1;
+      break;
+    }
+    if (t->previousWhite && c == (unsigned char)t->terminator[0]) {
+      size_t m = 1;
+      int d = 0;
+      while (m < tl && (d = termByte(t)) == (unsigned char)t->terminator[m]) m++;
+      if (m == tl) {
+        d = termByte(t);
+        if (d < 0 || termWhite(d)) {
+          t->ended = 1;
+          break;
+        }
+      }
+      // Not the terminator: what was read is data.
+      memcpy(t->buffer + n, t->terminator, m);
+      n += m;
+      if (d < 0) {
+        t->ended = 1;
+        break;
+      }
+      t->buffer[n++] = (unsigned char)d;
+      t->previousWhite = termWhite(d);
+      continue;
+    }
+    t->buffer[n++] = (unsigned char)c;
+    t->previousWhite = termWhite(c);
+  }
+  if (n == 0) return -1;
+  st->cursor = t->buffer + 1;
+  st->end = t->buffer + n;
+  return t->buffer[0];
+}
+
+int scannerTermMeta(EStream *st, int key, void *inout) {
+  return PDFScanner_meta(((ScannerTerm *)st)->scanner, key, inout);
+}
+
+} // namespace
+
+int EStream_createFromScannerTerm(EStream **stream, PDFScanner *scanner, const char *terminator) {
+  *stream = nullptr;
+  if (terminator == nullptr || terminator[0] == '\0' || strlen(terminator) > 8) return PDF_Error_Syntax;
+  ScannerTerm *t = (ScannerTerm *)Pal_Mem_calloc(1, sizeof(ScannerTerm));
+  if (t == nullptr) return Error_OutOfMemory;
+  t->scanner = scanner;
+  t->terminator = terminator;
+  t->previousWhite = 1; // data that starts with the terminator is empty
+  t->head.nextAndFillBuf = scannerTermNext;
+  t->head.destroy = plainDestroy;
+  t->head.meta = scannerTermMeta;
+  t->head.cursor = t->head.end = t->buffer;
+  *stream = &t->head;
+  return 0;
+}
+
+// ---- content-stream list ----
+
+namespace {
+
+struct ContentList {
+  EStream head;
+  PDFScanner *scanner;
+  PDFContentItem *items;
+  int count, current;
+  int spacePending;
+  unsigned char buffer[Block];
+};
+
+int listNext(EStream *st) {
+  ContentList *l = (ContentList *)st;
+  while (l->current < l->count) {
+    if (l->spacePending) {
+      l->spacePending = 0;
+      if (++l->current < l->count) PDFScanner_seekTo(l->scanner, l->items[l->current].dataOffset);
+      l->buffer[0] = ' ';
+      st->cursor = l->buffer + 1;
+      st->end = l->buffer + 1;
+      return ' ';
+    }
+    PDFContentItem *item = &l->items[l->current];
+    EStream *src = item->decoded;
+    if (src != nullptr && (src->cursor != src->end || EStream_fillBuffer(src, 0) > 0)) {
+      size_t n = (size_t)(src->end - src->cursor);
+      if (n > sizeof l->buffer) n = sizeof l->buffer;
+      memcpy(l->buffer, src->cursor, n);
+      src->cursor += n;
+      item->delivered += (uint32_t)n;
+      st->cursor = l->buffer + 1;
+      st->end = l->buffer + n;
+      return l->buffer[0];
+    }
+    int err = src != nullptr ? EStream_lastError(src) : 0;
+    if (err != 0) {
+      st->lastError = err;
+      l->current = l->count;
+      return -1;
+    }
+    l->spacePending = 1;
+  }
+  return -1;
+}
+
+int listMeta(EStream *st, int key, void *inout) {
+  ContentList *l = (ContentList *)st;
+  if (key == 0) {
+    int32_t *words = (int32_t *)inout;
+    int64_t p = words[0];
+    int i = 0;
+    while (i < l->count - 1 && p > (int64_t)l->items[i].delivered + 1) {
+      p -= (int64_t)l->items[i].delivered + 1;
+      i++;
+    }
+    if (l->count == 0) return EStream_Error_MetaNotSupported;
+    words[0] = (int32_t)p;
+    words[1] = l->items[i].objectNumber;
+    words[2] = l->items[i].generation;
+    return 0;
+  }
+  if (l->current < l->count && l->items[l->current].decoded != nullptr)
+    return EStream_meta(l->items[l->current].decoded, key, inout);
+  return EStream_Error_MetaNotSupported;
+}
+
+} // namespace
+
+int EStream_createFromFilterList(EStream **stream, PDFScanner *scanner, PDFContentItem *items, int count) {
+  *stream = nullptr;
+  ContentList *l = (ContentList *)Pal_Mem_calloc(1, sizeof(ContentList));
+  if (l == nullptr) return Error_OutOfMemory;
+  l->scanner = scanner;
+  l->items = items;
+  l->count = count;
+  for (int i = 0; i < count; i++) items[i].delivered = 0;
+  if (count > 0) PDFScanner_seekTo(scanner, items[0].dataOffset);
+  l->head.nextAndFillBuf = listNext;
+  l->head.destroy = plainDestroy;
+  l->head.meta = listMeta;
+  l->head.cursor = l->head.end = l->buffer;
+  *stream = &l->head;
+  return 0;
+}
+
+struct PDFContents {
+  int count;
+  int64_t savedPosition;
+  Chain *chains;
+  PDFContentItem *items;
+  EStream *list;
+};
+
+void PDFStream_closeContents(PDFFile *pdf, PDFContents *c) {
+  if (c == nullptr) return;
+  EStream_destroy(c->list);
+  for (int i = 0; i < c->count; i++) chainDestroy(&c->chains[i]);
+  Pal_Mem_free(c->chains);
+  Pal_Mem_free(c->items);
+  if (pdf != nullptr && pdf->scanner != nullptr) PDFScanner_seekTo(pdf->scanner, c->savedPosition);
+  Pal_Mem_free(c);
+}
+
+int PDFStream_openContents(PDFFile *pdf, PDFObject *contents, PDFContents **out, EStream **input) {
+  *out = nullptr;
+  *input = nullptr;
+  if (contents == nullptr) return 0;
+  if (pdf == nullptr || pdf->scanner == nullptr) return PDF_Error_NoFile;
+  int err = PDFLookup_Indirections(pdf, &contents);
+  if (err != 0 || contents == nullptr || contents->kind == PDFObject_Null) return err;
+  int32_t n = 1;
+  if (contents->kind == PDFObject_Array) {
+    if ((err = PDFObject_Length(pdf, contents, &n)) != 0) return err;
+  } else if (contents->kind != PDFObject_Stream) {
+    return PDF_Error_BadStream;
+  }
+  if (n == 0) return 0;
+  PDFContents *c = (PDFContents *)Pal_Mem_calloc(1, sizeof(PDFContents));
+  if (c == nullptr) return Error_OutOfMemory;
+  c->savedPosition = PDFScanner_pos(pdf->scanner);
+  c->chains = (Chain *)Pal_Mem_calloc((size_t)n, sizeof(Chain));
+  c->items = (PDFContentItem *)Pal_Mem_calloc((size_t)n, sizeof(PDFContentItem));
+  if (c->chains == nullptr || c->items == nullptr) {
+    PDFStream_closeContents(pdf, c);
+    return Error_OutOfMemory;
+  }
+  for (int32_t i = 0; i < n && err == 0; i++) {
+    PDFObject *s = contents;
+    if (contents->kind == PDFObject_Array && (err = PDFLookup_Array(pdf, i, contents, &s)) != 0) break;
+    if (s == nullptr || s->kind != PDFObject_Stream) {
+      err = PDF_Error_BadStream;
+      break;
+    }
+    PDFObject *lengthObj = nullptr;
+    int32_t length = 0;
+    if ((err = PDFLookup_Dictionary(pdf, PDFName_Length, s, &lengthObj)) != 0) break;
+    if ((err = PDFInterpret_Number_int(pdf, lengthObj, &length)) != 0) break;
+    if (length < 0) {
+      err = PDF_Error_Syntax;
+      break;
+    }
+    c->count = i + 1;
+    if ((err = buildChain(pdf, s, &c->chains[i], (uint32_t)length)) != 0) break;
+    PDFContentItem *item = &c->items[i];
+    PDFLookup_ContainerNumber(pdf, s, &item->objectNumber, &item->generation);
+    item->dataOffset = ((PDFStreamRecord *)s->value.p)->dataOffset;
+    item->decoded = c->chains[i].stages[c->chains[i].count - 1];
+  }
+  if (err == 0) err = EStream_createFromFilterList(&c->list, pdf->scanner, c->items, c->count);
+  if (err != 0) {
+    PDFStream_closeContents(pdf, c);
+    return err;
+  }
+  *out = c;
+  *input = c->list;
+  return 0;
 }

@@ -577,3 +577,72 @@ TEST(PdfSecurity, PasswordRequests) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PdfStreams, ContentStreamsJoinWithOneSpace) {
+  Built b = buildPdf({catalog, "<< /Length 6 >>\nstream\nq 1 0 \nendstream",
+                      "<< /Length 9 /Filter /AHx >>\nstream\n3020636d>\nendstream", "[2 0 R 3 0 R]"});
+  PDFFile *pdf = nullptr;
+  ASSERT_EQ(openBytes(b.bytes, &pdf), 0);
+  int err = 0;
+  PDFObject *contents = resolve(pdf, 4, &err);
+  ASSERT_EQ(err, 0);
+  PDFScanner_seekTo(pdf->scanner, 5);
+  PDFContents *c = nullptr;
+  EStream *input = nullptr;
+  ASSERT_EQ(PDFStream_openContents(pdf, contents, &c, &input), 0);
+  // The joined input lexes as one stream, and positions map back to items.
+  PDFScanner *sc = nullptr;
+  ASSERT_EQ(PDFScanner_create(&sc, input), 0);
+  unsigned char all[64];
+  size_t want = sizeof all;
+  PDFScanner_getBlock(sc, &want, all);
+  EXPECT_EQ(std::string((const char *)all, sizeof all - want), "q 1 0  0 cm ");
+  int32_t offset = 0, number = 0, generation = 0;
+  PDFScanner_seekTo(sc, 9);
+  ASSERT_EQ(PDFScanner_container(sc, &offset, &number, &generation), 0);
+  EXPECT_EQ(number, 3);
+  EXPECT_EQ(offset, 2);
+  PDFScanner_destroy(sc);
+  PDFStream_closeContents(pdf, c);
+  EXPECT_EQ(PDFScanner_pos(pdf->scanner), 5);
+  // Null contents give nothing; a number is not contents.
+  EXPECT_EQ(PDFStream_openContents(pdf, nullptr, &c, &input), 0);
+  EXPECT_EQ(input, nullptr);
+  PDFObject num;
+  memset(&num, 0, sizeof num);
+  num.kind = PDFObject_Number_int;
+  EXPECT_EQ(PDFStream_openContents(pdf, &num, &c, &input), PDF_Error_BadStream);
+  PDFFile_Close(pdf, nullptr);
+}
+
+TEST(PdfStreams, InlineDataEndsAtATerminatorBetweenWhiteSpace) {
+  struct {
+    std::string input, data;
+  } cases[] = {
+      {"abc EI Q", "abc "},
+      {"aEIb EI\n", "aEIb "},
+      {"ab EIx EI", "ab EIx "},
+      {"ab E", "ab E"},
+      {"ab EI", "ab "},
+      {"EI rest", ""},
+  };
+  for (auto &c : cases) {
+    EStream *st = EStream_fromMemory(c.input.data(), c.input.size());
+    PDFScanner *sc = nullptr;
+    ASSERT_EQ(PDFScanner_create(&sc, st), 0);
+    EStream *term = nullptr;
+    ASSERT_EQ(EStream_createFromScannerTerm(&term, sc, "EI"), 0);
+    unsigned char *data = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(PDFStream_readAll(term, 1 << 20, &data, &length), 0);
+    EXPECT_EQ(std::string((const char *)data, length), c.data) << c.input;
+    Pal_Mem_free(data);
+    EStream_destroy(term);
+    PDFScanner_destroy(sc);
+    EStream_destroy(st);
+  }
+}
+
+} // namespace
