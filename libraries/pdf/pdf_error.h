@@ -1,0 +1,43 @@
+// Error codes of the PDF reader (block 0x1700, 5888-5986). Unknown
+// predictors use EStream_Error_BadPredictor of libraries/streams/estream.h.
+#pragma once
+
+#include "libraries/platform/error.h"
+
+enum {
+  PDF_Error_NoHeader = Error_Pdf + 0,          // 5888 no "%PDF-" near the start
+  PDF_Error_NoTail = Error_Pdf + 1,            // 5889 no "%%EOF"/"startxref" at the end
+  PDF_Error_NotCatalog = Error_Pdf + 2,        // 5890 /Root is not a /Catalog
+  PDF_Error_BadXrefEntry = Error_Pdf + 4,      // 5892 damaged cross-reference data
+  PDF_Error_BadXref = Error_Pdf + 5,           // 5893 not an /XRef stream; tokens pending
+  PDF_Error_NoObjectStream = Error_Pdf + 9,    // 5897 compressed object without its stream
+  PDF_Error_StringMissing = Error_Pdf + 12,    // 5900
+  PDF_Error_IntMissing = Error_Pdf + 13,       // 5901
+  PDF_Error_FloatMissing = Error_Pdf + 14,     // 5902
+  PDF_Error_NameMissing = Error_Pdf + 15,      // 5903
+  PDF_Error_BoolMissing = Error_Pdf + 16,      // 5904
+  PDF_Error_ArrayMissing = Error_Pdf + 17,     // 5905
+  PDF_Error_TagMissing = Error_Pdf + 18,       // 5906
+  PDF_Error_NotString = Error_Pdf + 20,        // 5908
+  PDF_Error_NotInt = Error_Pdf + 21,           // 5909
+  PDF_Error_NotFloat = Error_Pdf + 22,         // 5910
+  PDF_Error_NotName = Error_Pdf + 23,          // 5911
+  PDF_Error_NotBool = Error_Pdf + 24,          // 5912
+  PDF_Error_NotTag = Error_Pdf + 25,           // 5913
+  PDF_Error_DictMissing = Error_Pdf + 26,      // 5914
+  PDF_Error_NotDict = Error_Pdf + 27,          // 5915
+  PDF_Error_NotArray = Error_Pdf + 32,         // 5920
+  PDF_Error_LengthMissing = Error_Pdf + 33,    // 5921
+  PDF_Error_NoLength = Error_Pdf + 34,         // 5922 object kind without a length
+  PDF_Error_BadStream = Error_Pdf + 55,        // 5943 missing stream, bad /Filter or contents
+  PDF_Error_UnknownFilter = Error_Pdf + 58,    // 5946 a filter outside the named four
+  PDF_Error_UnknownOperator = Error_Pdf + 67,  // 5955
+  PDF_Error_Syntax = Error_Pdf + 83,           // 5971 syntax, caps, loops
+  PDF_Error_BadEncryption = Error_Pdf + 85,    // 5973
+  PDF_Error_NoFile = Error_Pdf + 87,           // 5975 indirect object without a file
+  PDF_Error_PasswordCancelled = Error_Pdf + 92, // 5980
+  PDF_Error_NoPages = Error_Pdf + 94,          // 5982
+  PDF_Error_NestedObjectStream = Error_Pdf + 97, // 5985
+  PDF_Error_NotInObjectStream = Error_Pdf + 98,  // 5986
+  PDF_Error_Last = Error_Pdf + 98
+};
