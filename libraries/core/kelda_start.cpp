@@ -11,6 +11,7 @@
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"
+#include "libraries/ooxml/opc.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -202,6 +203,8 @@ void stopRenderer(Kelda_Context *ctx, const StartArgs *) { Edr_Renderer_finalise
 int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
 void stopAgents(Kelda_Context *ctx, const StartArgs *) { AgentList_finalise(ctx); }
 
+int startOpc(Kelda_Context *, const StartArgs *) { return Opc_initialise(); }
+void stopOpc(Kelda_Context *, const StartArgs *) { Opc_finalise(); }
 int startTracker(Kelda_Context *ctx, const StartArgs *) { return DocTracker_initialise(ctx); }
 void stopTracker(Kelda_Context *ctx, const StartArgs *) { DocTracker_finalise(ctx); }
 
@@ -215,7 +218,7 @@ const Step PreSteps[] = {
     {"Url", startUrl, stopUrl},
     {"Compression", startCompression, stopCompression},
     {"FileSystems", startFileSystems, stopFileSystems},
-    {"Opc", nullptr, nullptr},
+    {"Opc", startOpc, stopOpc},
     {"Uconv", startUconv, stopUconv},
     {"FontPre", startFontPre, stopFontPre},
     {"SSheet", nullptr, nullptr},

@@ -57,6 +57,8 @@ enum {
   Error_Agents = 0x5100,      // AgentList_Err_ (libraries/core/agent_list.h)
   Error_EventTargets = 0x6500, // Event_CbList_Error_ (libraries/platform/event/event_cblist.h)
   Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/core/doc_tracker.h)
+  Error_Ooxml = 0x7600,       // Ooxml_Error_ (libraries/ooxml/ooxml_parser.h)
+  Error_Opc = 0x7A00,         // Opc_Error_ (libraries/ooxml/opc.h)
   Error_XmlParser = 0x7B00,   // Xml_Error_ (libraries/streams/xml_walk.h)
   Error_XmlWriter = 0x8A00,   // XmlWriter_Error_ (libraries/streams/xml_writer.h)
   Error_CmdProc = 0x9500      // Error_CmdProc_ (libraries/platform/event/command_processor.h)
