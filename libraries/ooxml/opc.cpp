@@ -12,6 +12,7 @@
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/streams/markup.h"
+#include "libraries/streams/xml_writer.h"
 #include "libraries/streams/zip.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -929,4 +930,18 @@ int Opc_copyPart(Opc *source, Opc *target, const uint16_t *partName) {
   Pal_Mem_free(type);
   Pal_Mem_free(key);
   return err;
+}
+
+namespace {
+
+int writeToPart(void *part, const char *bytes, size_t length) {
+  return Opc_Part_write((Opc_Part *)part, bytes, length);
+}
+
+} // namespace
+
+int XmlWriter_createFromOpcPart(Kelda_Context *context, Opc_Part *part, XmlWriter **out) {
+  if (out != nullptr) *out = nullptr;
+  if (context == nullptr || part == nullptr || out == nullptr) return Error_MissingArgument;
+  return XmlWriter_createWithTarget(context, writeToPart, part, out);
 }

@@ -21,6 +21,7 @@
 
 struct Kelda_Context;
 struct File;
+struct XmlWriter;
 
 enum {
   Opc_Error_BadPartName = Error_Opc + 0,  // not "/" followed by at least one unit
@@ -84,6 +85,12 @@ int Opc_getAllPartNames(Opc *package, uint16_t **list);
 // with its content type. Opc_Error_NotFound when source lacks it,
 // Opc_Error_Exists when target has it.
 int Opc_copyPart(Opc *source, Opc *target, const uint16_t *partName);
+
+// An XML writer whose output goes into a part being written; the caller
+// finishes (XmlWriter_finish) and destroys the writer before closing the
+// part. 16 when any argument is null, 1 out of memory.
+int XmlWriter_createFromOpcPart(struct Kelda_Context *context, Opc_Part *part,
+                                struct XmlWriter **out);
 
 // ---- implementation record ---------------------------------------------------
 

@@ -43,7 +43,9 @@ struct XmlWriter {
   int namespaceCount;
   int namespaceCapacity;
   const Sink *sink;
-  Utf8buffer memory;
+  Utf8buffer memory;             // the output, or what waits for the target
+  XmlWriter_TargetFn targetWrite; // a writer into a caller's target
+  void *targetData;
 };
 
 namespace {
@@ -55,6 +57,22 @@ int memoryWrite(XmlWriter *w, const char *bytes, size_t length) {
 int noFinish(XmlWriter *) { return 0; }
 
 const Sink memorySink = {.write = memoryWrite, .finish = noFinish};
+
+// A caller's target gets the bytes in pieces of about 4 KiB.
+int targetFlush(XmlWriter *w) {
+  if (w->memory.length == 0) return 0;
+  int error = w->targetWrite(w->targetData, w->memory.data, w->memory.length);
+  w->memory.length = 0;
+  return error;
+}
+
+int targetWrite(XmlWriter *w, const char *bytes, size_t length) {
+  int error = Utf8buffer_append(&w->memory, bytes, length);
+  if (error == 0 && w->memory.length >= 4096) error = targetFlush(w);
+  return error;
+}
+
+const Sink targetSink = {.write = targetWrite, .finish = targetFlush};
 
 int put(XmlWriter *w, const char *text, size_t length) {
   if (length == 0) return 0;
@@ -201,6 +219,19 @@ int XmlWriter_createInMemory(Kelda_Context *context, XmlWriter **out) {
   if (out == nullptr) return Error_MissingArgument;
   *out = nullptr;
   return create(context, &memorySink, out);
+}
+
+int XmlWriter_createWithTarget(Kelda_Context *context, XmlWriter_TargetFn write, void *data,
+                               XmlWriter **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  *out = nullptr;
+  if (write == nullptr) return Error_MissingArgument;
+  int error = create(context, &targetSink, out);
+  if (error == 0) {
+    (*out)->targetWrite = write;
+    (*out)->targetData = data;
+  }
+  return error;
 }
 
 int XmlWriter_getMemory(XmlWriter *w, const char **bytes, size_t *length) {

@@ -8,6 +8,7 @@
 
 #include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/xml_writer.h"
 #include "libraries/streams/zip.h"
 
 namespace {
@@ -265,6 +266,43 @@ TEST_F(Packages, NonAsciiPartNamesAndContentTypesRoundTrip) {
   ASSERT_EQ(openPackage("out.zip", &file, &package), 0);
   EXPECT_EQ(contentType(package, "/d\xc3\xa9j\xc3\xa0.xml"), "type/\xe2\x82\xac");
   closePackage(file, package);
+}
+
+TEST_F(Packages, XmlWriterWritesIntoAPartBeingCreated) {
+  File *file = nullptr;
+  ASSERT_EQ(openFile("out.zip", File_Mode_Write, &file), 0);
+  Opc *package = nullptr;
+  ASSERT_EQ(Opc_createFromFile(ctx, file, Opc_Mode_Write, &package), 0);
+  Opc_Part *part = nullptr;
+  ASSERT_EQ(Opc_Part_create(package, U16("/x/doc.xml"), &part), 0);
+  XmlWriter *writer = nullptr;
+  EXPECT_EQ(XmlWriter_createFromOpcPart(nullptr, part, &writer), 16);
+  EXPECT_EQ(XmlWriter_createFromOpcPart(ctx, nullptr, &writer), 16);
+  ASSERT_EQ(XmlWriter_createFromOpcPart(ctx, part, &writer), 0);
+  ASSERT_EQ(XmlWriter_startDocument(writer, "1.0", "UTF-8", "yes"), 0);
+  ASSERT_EQ(XmlWriter_startElement(writer, "doc"), 0);
+  std::string expected = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<doc>";
+  for (int i = 0; i < 2000; i++) { // well past one 4 KiB piece
+    ASSERT_EQ(XmlWriter_startElement(writer, "p"), 0);
+    ASSERT_EQ(XmlWriter_characters(writer, "a<b", 3), 0);
+    ASSERT_EQ(XmlWriter_endElement(writer), 0);
+    expected += "<p>a&lt;b</p>";
+  }
+  ASSERT_EQ(XmlWriter_endDocument(writer), 0);
+  expected += "</doc>";
+  ASSERT_EQ(XmlWriter_finish(writer), 0);
+  XmlWriter_destroy(writer);
+  ASSERT_EQ(Opc_Part_close(part), 0);
+  closePackage(file, package);
+
+  ASSERT_EQ(openPackage("out.zip", &file, &package), 0);
+  int err;
+  EXPECT_EQ(readPart(package, "/x/doc.xml", 999, &err), expected);
+  closePackage(file, package);
+  if (exitCode("command -v xmllint >/dev/null 2>&1") == 0) {
+    Spit(dir + "/doc.xml", expected);
+    EXPECT_EQ(exitCode("xmllint --noout '" + dir + "/doc.xml' 2>/dev/null"), 0);
+  }
 }
 
 TEST_F(Packages, ArgumentsAreChecked) {
