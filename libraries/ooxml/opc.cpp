@@ -7,6 +7,7 @@
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"
 #include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/ooxml/opc_internal.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
@@ -96,25 +97,11 @@ struct Opc_Part {
   uint16_t *name;
 };
 
-namespace {
-
-bool validPartName(const uint16_t *name) { return name != nullptr && name[0] == '/' && name[1] != 0; }
-
-// Keeps the first error: a clean-up result never replaces it, and a dropped
-// out-of-memory result is recorded.
-int keepFirst(int first, int cleanup) {
-  if (first != 0) {
-    Error_signalOomIfOom(cleanup);
-    return first;
-  }
-  return cleanup;
-}
-
 /* ---- UTF-8 and UTF-16 ---------------------------------------------------- */
 
 // A new 16-bit copy of UTF-8 text (as expat delivers it); bytes that are no
 // valid UTF-8 become U+FFFD.
-uint16_t *utf8ToUtf16(const char *text) {
+uint16_t *Opc_utf8ToUtf16(const char *text) {
   size_t length = strlen(text);
   uint16_t *out = (uint16_t *)Pal_Mem_malloc((length + 1) * sizeof(uint16_t));
   if (out == nullptr) return nullptr;
@@ -153,7 +140,7 @@ uint16_t *utf8ToUtf16(const char *text) {
 }
 
 // A new UTF-8 copy of 16-bit text; unpaired surrogates become "?".
-char *utf16ToUtf8(const uint16_t *text) {
+char *Opc_utf16ToUtf8(const uint16_t *text) {
   size_t length = (size_t)ustrlen(text);
   char *out = (char *)Pal_Mem_malloc(length * 3 + 1);
   if (out == nullptr) return nullptr;
@@ -184,6 +171,20 @@ char *utf16ToUtf8(const uint16_t *text) {
   }
   out[n] = 0;
   return out;
+}
+
+namespace {
+
+bool validPartName(const uint16_t *name) { return name != nullptr && name[0] == '/' && name[1] != 0; }
+
+// Keeps the first error: a clean-up result never replaces it, and a dropped
+// out-of-memory result is recorded.
+int keepFirst(int first, int cleanup) {
+  if (first != 0) {
+    Error_signalOomIfOom(cleanup);
+    return first;
+  }
+  return cleanup;
 }
 
 /* ---- content-type list ---------------------------------------------------- */
@@ -337,8 +338,8 @@ void handleDefaultOrOverride(void *userData, const char *name, const char **attr
     return;
   }
   int kind = extension != nullptr ? Opc_ContentType_Default : Opc_ContentType_Override;
-  uint16_t *wideType = utf8ToUtf16(type);
-  uint16_t *wideName = utf8ToUtf16(extension != nullptr ? extension : partName);
+  uint16_t *wideType = Opc_utf8ToUtf16(type);
+  uint16_t *wideName = Opc_utf8ToUtf16(extension != nullptr ? extension : partName);
   uint16_t *key = wideName != nullptr ? makeKey(kind, wideName) : nullptr;
   Pal_Mem_free(wideName);
   if (wideType == nullptr || key == nullptr) {
@@ -397,8 +398,8 @@ int writeToEntry(Ml_Writer *, const char *bytes, size_t length, void *userData) 
 
 int finaliseWriteHelper(Ml_Writer *writer, const ContentType *entry) {
   bool isDefault = entry->kind == Opc_ContentType_Default;
-  char *key = utf16ToUtf8(isDefault ? entry->key + 1 : entry->key);
-  char *type = utf16ToUtf8(entry->type);
+  char *key = Opc_utf16ToUtf8(isDefault ? entry->key + 1 : entry->key);
+  char *type = Opc_utf16ToUtf8(entry->type);
   int err = Error_OutOfMemory;
   if (key != nullptr && type != nullptr) {
     const char *attributes[] = {isDefault ? "Extension" : "PartName", key, "ContentType", type,
@@ -945,3 +946,7 @@ int XmlWriter_createFromOpcPart(Kelda_Context *context, Opc_Part *part, XmlWrite
   if (context == nullptr || part == nullptr || out == nullptr) return Error_MissingArgument;
   return XmlWriter_createWithTarget(context, writeToPart, part, out);
 }
+
+File *Opc_getFile(Opc *package) { return package != nullptr ? package->file : nullptr; }
+
+Kelda_Context *Opc_getContext(Opc *package) { return package != nullptr ? package->context : nullptr; }
