@@ -1,7 +1,6 @@
 // Relationship parts and pack Urls; see opc_rels.h.
 #include "libraries/ooxml/opc_rels.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "libraries/files/file.h"
@@ -10,6 +9,7 @@
 #include "libraries/ooxml/opc_internal.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_scan.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/streams/markup.h"
 #include "libraries/strings/text/ustring.h"
@@ -258,7 +258,7 @@ int writeList(Opc_Rels *list) {
 // stem followed by n, as a new string.
 uint16_t *numbered(const char *stem, int n) {
   char text[64];
-  snprintf(text, sizeof text, "%s%d", stem, n);
+  Pal_sprintf(text, "%s%d", stem, n); // stems are short, n at most 19
   return ustrdupchar(text);
 }
 
@@ -449,7 +449,7 @@ int Opc_Rels_addRel(Opc_Rels *list, const uint16_t *target, const uint16_t *type
       return Opc_Error_NoNewName;
     }
     char text[9];
-    snprintf(text, sizeof text, "rId%d", list->nextId);
+    Pal_sprintf(text, "rId%d", list->nextId); // at most "rId99999"
     size_t i = 0;
     for (; text[i] != 0; i++) id[i] = (uint16_t)text[i];
     id[i] = 0;
