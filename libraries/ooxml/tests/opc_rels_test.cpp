@@ -487,3 +487,54 @@ TEST_F(Relationships, CorpusRelationshipsAgreeWithZipfile) {
 }
 
 } // namespace
+
+#include "libraries/edr/edr.h"
+#include "libraries/ooxml/opc_util.h"
+
+namespace {
+
+TEST_F(Relationships, PartCacheSelectsByTypeAndId) {
+  makeZip("c.pptx",
+          {{"[Content_Types].xml", kTypesXml},
+           {"ppt/slides/slide1.xml", "<s/>"},
+           {"ppt/slides/_rels/slide1.xml.rels",
+            relsXml(rel("rId2", "image", "../media/image1.png") + rel("rId1", "slideLayout", "../slideLayouts/l1.xml") +
+                    rel("rId3", "image", "../media/image2.png") +
+                    rel("rId4", "hyperlink", "http://example.com/", " TargetMode=\"External\""))}});
+  File *f = nullptr;
+  ASSERT_EQ(openFile("c.pptx", File_Mode_Read, &f), 0);
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+  Ooxml_Context *context = nullptr;
+  ASSERT_EQ(Ooxml_Context_create(ctx, f, doc, nullptr, &context), 0);
+  OpcUtil_Cache cache;
+  EXPECT_EQ(OpcUtil_initialiseContext(context, nullptr, &cache), 33027);
+  EXPECT_EQ(OpcUtil_initialiseContext(context, "", &cache), 30209);
+  EXPECT_EQ(OpcUtil_initialiseContext(context, "/ppt/none.xml", &cache), Opc_Error_NotFound);
+  ASSERT_EQ(OpcUtil_initialiseContext(context, "/ppt/slides/slide1.xml", &cache), 0);
+  ASSERT_EQ(OpcUtil_getAllRelationships(&cache), 0);
+  EXPECT_EQ(cache.count, 4);
+  ASSERT_EQ(OpcUtil_getRelsByType((kRelNs + "image").c_str(), &cache), 0);
+  ASSERT_EQ(cache.count, 2);
+  EXPECT_STREQ(cache.selection[0].id, "rId2");
+  EXPECT_STREQ(cache.selection[1].target, "/ppt/media/image2.png");
+  ASSERT_EQ(OpcUtil_getRelByRid("rId4", &cache), 0);
+  ASSERT_EQ(cache.count, 1);
+  EXPECT_STREQ(cache.selection[0].target, "http://example.com/");
+  ASSERT_EQ(OpcUtil_getRelByRid("rId9", &cache), 0);
+  EXPECT_EQ(cache.count, 0);
+
+  Opc_Rel *first = nullptr;
+  Opc_Rels_rewind(cache.list);
+  ASSERT_EQ(Opc_Rels_readRel(cache.list, &first), 0);
+  uint16_t *holder = nullptr;
+  ASSERT_EQ(OpcUtil_getPartName(first, cache.list, (kRelNs + "image").c_str(), &holder), 0);
+  EXPECT_EQ(Utf8Take(holder), "/ppt/media/image1.png");
+  OpcUtil_releaseOpcContextData(&cache);
+  Ooxml_Context_destroy(context);
+  EXPECT_EQ(File_close(f), 0);
+  Edr_destroy(doc);
+}
+
+} // namespace
