@@ -101,6 +101,16 @@ struct Opc_Part {
 
 // A new 16-bit copy of UTF-8 text (as expat delivers it); bytes that are no
 // valid UTF-8 become U+FFFD.
+bool Opc_isValidPartName(const uint16_t *name) { return name != nullptr && name[0] == '/' && name[1] != 0; }
+
+int Opc_keepFirstError(int first, int cleanup) {
+  if (first != 0) {
+    Error_signalOomIfOom(cleanup);
+    return first;
+  }
+  return cleanup;
+}
+
 uint16_t *Opc_utf8ToUtf16(const char *text) {
   size_t length = strlen(text);
   uint16_t *out = (uint16_t *)Pal_Mem_malloc((length + 1) * sizeof(uint16_t));
@@ -175,17 +185,9 @@ char *Opc_utf16ToUtf8(const uint16_t *text) {
 
 namespace {
 
-bool validPartName(const uint16_t *name) { return name != nullptr && name[0] == '/' && name[1] != 0; }
+bool validPartName(const uint16_t *name) { return Opc_isValidPartName(name); }
 
-// Keeps the first error: a clean-up result never replaces it, and a dropped
-// out-of-memory result is recorded.
-int keepFirst(int first, int cleanup) {
-  if (first != 0) {
-    Error_signalOomIfOom(cleanup);
-    return first;
-  }
-  return cleanup;
-}
+int keepFirst(int first, int cleanup) { return Opc_keepFirstError(first, cleanup); }
 
 /* ---- content-type list ---------------------------------------------------- */
 

@@ -44,15 +44,9 @@ const int kLastId = 99999; // "rId" and five digits
 
 enum { ModeReadOnly = 0, ModeEditable = 1, ModeNew = 2 };
 
-bool validPartName(const uint16_t *name) { return name != nullptr && name[0] == '/' && name[1] != 0; }
+bool validPartName(const uint16_t *name) { return Opc_isValidPartName(name); }
 
-int keepFirst(int first, int cleanup) {
-  if (first != 0) {
-    Error_signalOomIfOom(cleanup);
-    return first;
-  }
-  return cleanup;
-}
+int keepFirst(int first, int cleanup) { return Opc_keepFirstError(first, cleanup); }
 
 void freeRel(Opc_Rel *rel) {
   Pal_Mem_free(rel->target);
