@@ -16,6 +16,7 @@
 #include "libraries/images/image_placeholder.h"
 #include "libraries/images/jpeg/jpeg_decoder.h"
 #include "libraries/layout/layout.h"
+#include "libraries/ooxml/opc.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/time/pal_clock.h"
@@ -263,6 +264,8 @@ void stopWmf(Kelda_Context *, const StartArgs *) { WMF_Core_finalise(); }
 int startAgents(Kelda_Context *ctx, const StartArgs *) { return AgentList_initialise(ctx); }
 void stopAgents(Kelda_Context *ctx, const StartArgs *) { AgentList_finalise(ctx); }
 
+int startOpc(Kelda_Context *, const StartArgs *) { return Opc_initialise(); }
+void stopOpc(Kelda_Context *, const StartArgs *) { Opc_finalise(); }
 int startTracker(Kelda_Context *ctx, const StartArgs *) { return DocTracker_initialise(ctx); }
 void stopTracker(Kelda_Context *ctx, const StartArgs *) { DocTracker_finalise(ctx); }
 
@@ -276,7 +279,7 @@ const Step PreSteps[] = {
     {"Url", startUrl, stopUrl},
     {"Compression", startCompression, stopCompression},
     {"FileSystems", startFileSystems, stopFileSystems},
-    {"Opc", nullptr, nullptr},          // the OPC package layer
+    {"Opc", startOpc, stopOpc},
     {"Uconv", startUconv, stopUconv},
     {"FontPre", startFontPre, stopFontPre},
     {"SSheet", nullptr, nullptr},       // the formula engine

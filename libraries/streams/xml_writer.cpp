@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "libraries/files/file.h"
-#include "libraries/ooxml/opc_part.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_string.h"
@@ -45,14 +44,15 @@ struct XmlWriter {
   int namespaceCount;
   int namespaceCapacity;
   const Sink *sink;
-  Utf8buffer memory;
+  Utf8buffer memory;             // the output, or what waits for the target
+  XmlWriter_TargetFn targetWrite; // a writer into a caller's target
+  void *targetData;
   // File sink: the file, its current write loan (null when none), the bytes
   // used in the loan and its size.
   File *file;
   unsigned char *loan;
   size_t loanUsed;
   size_t loanSize;
-  Opc_Part *part; // part sink
 };
 
 namespace {
@@ -103,9 +103,21 @@ int fileFinish(XmlWriter *w) {
 
 const Sink fileSink = {.write = fileWrite, .finish = fileFinish};
 
-int partWrite(XmlWriter *w, const char *bytes, size_t length) { return Opc_Part_write(w->part, bytes, length); }
+// A caller's target gets the bytes in pieces of about 4 KiB.
+int targetFlush(XmlWriter *w) {
+  if (w->memory.length == 0) return 0;
+  int error = w->targetWrite(w->targetData, w->memory.data, w->memory.length);
+  w->memory.length = 0;
+  return error;
+}
 
-const Sink partSink = {.write = partWrite, .finish = noFinish};
+int targetWrite(XmlWriter *w, const char *bytes, size_t length) {
+  int error = Utf8buffer_append(&w->memory, bytes, length);
+  if (error == 0 && w->memory.length >= 4096) error = targetFlush(w);
+  return error;
+}
+
+const Sink targetSink = {.write = targetWrite, .finish = targetFlush};
 
 int put(XmlWriter *w, const char *text, size_t length) {
   if (length == 0) return 0;
@@ -254,19 +266,24 @@ int XmlWriter_createInMemory(Kelda_Context *context, XmlWriter **out) {
   return create(context, &memorySink, out);
 }
 
-int XmlWriter_createFromOpcPart(Kelda_Context *context, Opc_Part *part, XmlWriter **out) {
-  if (out != nullptr) *out = nullptr;
-  if (context == nullptr || part == nullptr || out == nullptr) return Error_MissingArgument;
-  int error = create(context, &partSink, out);
-  if (error == 0) (*out)->part = part;
-  return error;
-}
-
 int XmlWriter_createFromFile(Kelda_Context *context, File *file, XmlWriter **out) {
   if (out != nullptr) *out = nullptr;
   if (context == nullptr || file == nullptr || out == nullptr) return Error_MissingArgument;
   int error = create(context, &fileSink, out);
   if (error == 0) (*out)->file = file;
+  return error;
+}
+
+int XmlWriter_createWithTarget(Kelda_Context *context, XmlWriter_TargetFn write, void *data,
+                               XmlWriter **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  *out = nullptr;
+  if (write == nullptr) return Error_MissingArgument;
+  int error = create(context, &targetSink, out);
+  if (error == 0) {
+    (*out)->targetWrite = write;
+    (*out)->targetData = data;
+  }
   return error;
 }
 

@@ -13,6 +13,9 @@
 // A namespace declaration made while a start tag is open goes into that tag;
 // otherwise into the next start tag. Declarations go out of scope with the
 // element they were written on.
+//
+// XmlWriter_createFromOpcPart (libraries/ooxml/opc.h) writes into
+// a part of a package being written.
 #pragma once
 
 #include <stddef.h>
@@ -28,17 +31,20 @@ enum {
 
 typedef struct XmlWriter XmlWriter;
 struct File;
-struct Opc_Part;
 
 // A writer into a growable memory buffer.
 int XmlWriter_createInMemory(Kelda_Context *context, XmlWriter **out);
-// A writer into a package part being written: each piece goes to the part
-// at once. 16 when an argument is null, 1 when memory runs out.
-int XmlWriter_createFromOpcPart(Kelda_Context *context, struct Opc_Part *part, XmlWriter **out);
 // A writer into an open file (the caller keeps and closes it, after
 // XmlWriter_finish or XmlWriter_destroy has committed the last bytes).
 // 16 when an argument is null, 1 when memory runs out.
 int XmlWriter_createFromFile(Kelda_Context *context, struct File *file, XmlWriter **out);
+// Receives the writer's output in order; a non-zero result fails the
+// operation that wrote (or XmlWriter_finish).
+typedef int (*XmlWriter_TargetFn)(void *data, const char *bytes, size_t length);
+// A writer into a caller's target (a package part, for one), which gets the
+// bytes in pieces of about 4 KiB and the rest at XmlWriter_finish.
+int XmlWriter_createWithTarget(Kelda_Context *context, XmlWriter_TargetFn write, void *data,
+                               XmlWriter **out);
 // The bytes written so far into a memory writer (owned by the writer, valid
 // until the next call); 8 for a writer of another kind.
 int XmlWriter_getMemory(XmlWriter *writer, const char **bytes, size_t *length);

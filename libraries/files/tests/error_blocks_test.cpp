@@ -8,7 +8,9 @@
 
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
-#include "libraries/ooxml/opc_part.h"
+#include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/ooxml/opc_rels.h"
+#include "libraries/ooxml/opc_util.h"
 #include "libraries/platform/event/command_processor.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
@@ -59,10 +61,16 @@ TEST(ErrorBlocks, ModuleCodesLieInTheirListedBlocks) {
        {Event_CbList_Error_NoList, Event_CbList_Error_Refused, Event_CbList_Error_Create,
         Event_TargetList_Error_NoList, Event_TargetList_Error_Refused,
         Event_TargetList_Error_Create}},
+      {"ooxml", Error_Ooxml,
+       {Ooxml_Error_Empty, Ooxml_Error_NoPath, Ooxml_Error_NoMainDocument, Ooxml_Error_NoMainContentType,
+        Ooxml_Error_Parse}},
+      {"opc", Error_Opc,
+       {Opc_Error_BadPartName, Opc_Error_NotFound, Opc_Error_NoFolder, Opc_Error_Exists, Opc_Error_WrongMode,
+        Opc_Error_ReadOnly, Opc_Error_IdExists, Opc_Error_NoNewName}},
+      {"opc util", Error_OpcUtil, {OpcUtil_Error_NoName}},
       {"xml walk", Error_XmlParser, {Xml_Error_ParserCreate, Xml_Error_NotWellFormed}},
       {"xml writer", Error_XmlWriter,
        {XmlWriter_Error_NoNamespace, XmlWriter_Error_NoElement, XmlWriter_Error_NoStartTag}},
-      {"package parts", Error_Opc, {Opc_Part_Error_NotWritable}},
       {"command processor", Error_CmdProc, {Error_CmdProc_Frozen, Error_CmdProc_NotReady}},
   };
   std::set<int> blocks;

@@ -142,7 +142,6 @@ TEST(XmlWriter, ArgumentErrors) {
 
 } // namespace
 
-#include "libraries/ooxml/opc_part.h"
 #include "libraries/streams/tests/zip_test_util.h"
 
 namespace {
@@ -164,11 +163,6 @@ int writeLongDocument(XmlWriter *w, std::string *expected) {
   return error;
 }
 
-int appendToString(Opc_Part *part, const char *bytes, size_t length) {
-  ((std::string *)part->data)->append(bytes, length);
-  return 0;
-}
-
 } // namespace
 
 class XmlWriterTargets : public ZipFiles {};
@@ -187,28 +181,8 @@ TEST_F(XmlWriterTargets, FileWriterCommitsEveryLoanByTheEnd) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
 }
 
-TEST_F(XmlWriterTargets, PartWriterHandsEachPieceToThePart) {
-  std::string received, expected;
-  Opc_Part part = {appendToString, &received};
-  XmlWriter *w = nullptr;
-  ASSERT_EQ(XmlWriter_createFromOpcPart(ctx, &part, &w), 0);
-  ASSERT_EQ(writeLongDocument(w, &expected), 0);
-  EXPECT_EQ(received, expected) << "nothing is held back for the end";
-  XmlWriter_destroy(w);
-
-  // A part that cannot be written makes the first write fail.
-  Opc_Part readOnly = {nullptr, nullptr};
-  ASSERT_EQ(XmlWriter_createFromOpcPart(ctx, &readOnly, &w), 0);
-  EXPECT_EQ(XmlWriter_startElement(w, "a"), Opc_Part_Error_NotWritable);
-  XmlWriter_destroy(w);
-}
-
 TEST_F(XmlWriterTargets, CreatorsRefuseMissingArguments) {
   XmlWriter *w = (XmlWriter *)this;
-  Opc_Part part = {appendToString, nullptr};
-  EXPECT_EQ(XmlWriter_createFromOpcPart(nullptr, &part, &w), Error_MissingArgument);
-  EXPECT_EQ(w, nullptr);
-  EXPECT_EQ(XmlWriter_createFromOpcPart(ctx, nullptr, &w), Error_MissingArgument);
   EXPECT_EQ(XmlWriter_createFromFile(ctx, nullptr, &w), Error_MissingArgument);
-  EXPECT_EQ(XmlWriter_createFromOpcPart(ctx, &part, nullptr), Error_MissingArgument);
+  EXPECT_EQ(w, nullptr);
 }

@@ -1,0 +1,185 @@
+// Prefix resolution and the part-parsing driver; see ooxml_parser.h.
+#include "libraries/ooxml/ooxml_parser.h"
+
+#include <string.h>
+
+#include "libraries/ooxml/opc.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_string.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+// The parser being fed on this thread, so that the document-type handler,
+// which receives only the caller's user data, can stop it.
+thread_local XML_Parser tFeeding = nullptr;
+
+void refuseDoctype(void *, const XML_Char *, const XML_Char *, const XML_Char *, int) {
+  if (tFeeding != nullptr) XML_StopParser(tFeeding, XML_FALSE);
+}
+
+// The slot of a namespace URI, or -1.
+int slotOfUri(const char *uri) {
+  int lo = 0, hi = Ooxml_Slot_Count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    int c = Pal_strcmp(uri, Ooxml_namespaceUris[mid]);
+    if (c == 0) return mid;
+    if (c < 0) hi = mid;
+    else lo = mid + 1;
+  }
+  return -1;
+}
+
+// Takes slot k's prefix out of the table: into the save area when one is
+// given and has no entry for k yet, else freed.
+void displace(char **saveArea, char **prefixes, int k) {
+  if (prefixes[k] == nullptr) return;
+  if (saveArea != nullptr && saveArea[k] == nullptr) {
+    saveArea[k] = prefixes[k];
+  } else {
+    Pal_Mem_free(prefixes[k]);
+  }
+  prefixes[k] = nullptr;
+}
+
+// The slot bound to prefix (length bytes), or -1.
+int slotOfPrefix(char **prefixes, const char *prefix, size_t length) {
+  for (int k = 0; k < Ooxml_Slot_Count; k++) {
+    const char *p = prefixes[k];
+    if (p != nullptr && strlen(p) == length && memcmp(p, prefix, length) == 0) return k;
+  }
+  return -1;
+}
+
+} // namespace
+
+void Ooxml_clearXmlns(char **prefixes) {
+  if (prefixes == nullptr) return;
+  for (int k = 0; k < Ooxml_Slot_Count; k++) {
+    Pal_Mem_free(prefixes[k]);
+    prefixes[k] = nullptr;
+  }
+}
+
+int Ooxml_processXmlns(char **saveArea, char **prefixes, const char **attributes, int clear) {
+  if (prefixes == nullptr) return 0;
+  if (clear) Ooxml_clearXmlns(prefixes);
+  if (attributes == nullptr) return 1;
+  for (const char **a = attributes; a[0] != nullptr; a += 2) {
+    const char *prefix;
+    if (strcmp(a[0], "xmlns") == 0) prefix = "";
+    else if (strncmp(a[0], "xmlns:", 6) == 0) prefix = a[0] + 6;
+    else continue;
+    int k = a[1] != nullptr ? slotOfUri(a[1]) : -1;
+    if (k < 0) continue;
+    char *copy = Ustring_strdup(prefix);
+    if (copy == nullptr) {
+      if (saveArea != nullptr) Ooxml_clearXmlns(saveArea);
+      return 0;
+    }
+    displace(saveArea, prefixes, k);
+    for (int other = 0; other < Ooxml_Slot_Count; other++) {
+      if (other != k && prefixes[other] != nullptr && strcmp(prefixes[other], copy) == 0) {
+        displace(saveArea, prefixes, other);
+      }
+    }
+    prefixes[k] = copy;
+  }
+  return 1;
+}
+
+void Ooxml_restoreXmlns(char **saveArea, char **prefixes) {
+  if (saveArea == nullptr || prefixes == nullptr) return;
+  for (int k = 0; k < Ooxml_Slot_Count; k++) {
+    if (saveArea[k] == nullptr) continue;
+    Pal_Mem_free(prefixes[k]);
+    prefixes[k] = saveArea[k];
+    saveArea[k] = nullptr;
+    for (int other = 0; other < Ooxml_Slot_Count; other++) {
+      if (other != k && prefixes[other] != nullptr && saveArea[other] == nullptr &&
+          strcmp(prefixes[other], prefixes[k]) == 0) {
+        Pal_Mem_free(prefixes[other]);
+        prefixes[other] = nullptr;
+      }
+    }
+  }
+}
+
+int search_strcmp(const void *a, const void *b) {
+  return Pal_strcmp(*(const char *const *)a, *(const char *const *)b);
+}
+
+OoxmlTagId Ooxml_getTagId(const char *name, char **prefixes, const Ooxml_NameTable *tables) {
+  if (name == nullptr || prefixes == nullptr || tables == nullptr) return Ooxml_TagId_Unknown;
+  const char *colon = strrchr(name, ':');
+  const char *local = colon != nullptr ? colon + 1 : name;
+  size_t prefixLength = colon != nullptr ? (size_t)(colon - name) : 0;
+  int k = slotOfPrefix(prefixes, name, prefixLength);
+  if (k < 0) return Ooxml_TagId_Unknown;
+  const Ooxml_NameTable *table = &tables[k];
+  uint32_t lo = 0, hi = table->count;
+  while (lo < hi) {
+    uint32_t mid = lo + (hi - lo) / 2;
+    int c = Pal_strcmp(local, table->names[mid]);
+    if (c == 0) return Ooxml_TagId_make(k, mid);
+    if (c < 0) hi = mid;
+    else lo = mid + 1;
+  }
+  return Ooxml_TagId_Unknown;
+}
+
+int Ooxml_getNsId(const char *name, char **prefixes) {
+  if (name == nullptr || prefixes == nullptr) return Ooxml_Slot_Count;
+  const char *colon = strrchr(name, ':');
+  if (colon == nullptr) return Ooxml_Slot_Count;
+  int k = slotOfPrefix(prefixes, name, (size_t)(colon - name));
+  return k < 0 ? Ooxml_Slot_Count : k;
+}
+
+int Ooxml_Parser_create(void *userData, const char *separator, XML_Parser *out) {
+  if (out == nullptr) return Error_MissingArgument;
+  static const XML_Memory_Handling_Suite suite = {Pal_Mem_malloc, Pal_Mem_realloc, Pal_Mem_free};
+  *out = XML_ParserCreate_MM(nullptr, &suite, separator);
+  if (*out == nullptr) return Error_OutOfMemory;
+  XML_SetUserData(*out, userData);
+  XML_SetStartDoctypeDeclHandler(*out, refuseDoctype);
+  return 0;
+}
+
+int Ooxml_Parser_feed(XML_Parser parser, const char *bytes, size_t length, int isFinal) {
+  if (parser == nullptr) return Error_MissingArgument;
+  XML_Parser outer = tFeeding;
+  tFeeding = parser;
+  int ok = XML_Parse(parser, bytes, (int)length, isFinal) == XML_STATUS_OK;
+  tFeeding = outer;
+  return ok ? 0 : Ooxml_Error_Parse;
+}
+
+int Ooxml_Parser_parse(Opc *package, XML_Parser parser, const uint16_t *partName,
+                       Ooxml_Parser_ChunkFn callback) {
+  if (package == nullptr || parser == nullptr || partName == nullptr) return Error_MissingArgument;
+  const size_t chunk = 1024;
+  unsigned char *buffer = (unsigned char *)Pal_Mem_malloc(chunk);
+  if (buffer == nullptr) return Error_OutOfMemory;
+  Opc_Part *part = nullptr;
+  int err = Opc_Part_open(package, partName, &part);
+  bool full = err == 0;
+  while (full) {
+    size_t got = 0;
+    err = Opc_Part_read(part, buffer, chunk, &got);
+    if (err != 0) break;
+    full = got == chunk;
+    err = Ooxml_Parser_feed(parser, (const char *)buffer, got, !full);
+    if (err == 0 && callback != nullptr) err = callback(XML_GetUserData(parser));
+    if (err != 0) break;
+  }
+  Error_signalOomIfOom(Opc_Part_close(part));
+  Pal_Mem_free(buffer);
+  return err;
+}
+
+void Ooxml_Parser_destroy(XML_Parser parser) {
+  if (parser != nullptr) XML_ParserFree(parser);
+}

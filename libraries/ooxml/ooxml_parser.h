@@ -1,0 +1,58 @@
+// Parsing OOXML parts: prefix resolution without expat's namespace
+// processing, and a driver that streams one package part through expat.
+//
+// A prefix table holds, per namespace slot, the prefix currently bound to
+// it ("" for the default namespace, null when unbound); its strings are
+// owned by the table. A save area of the same shape receives the prefixes
+// that an element's declarations displaced, so that the caller can restore
+// them when the element ends.
+//
+// Every parser made here refuses a document type declaration: the parse
+// stops at "<!DOCTYPE" with Ooxml_Error_Parse, before anything in it is
+// declared or expanded. Parts of a package may not carry one.
+#pragma once
+
+#include <expat.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "libraries/ooxml/ooxml_context.h"
+#include "libraries/platform/error.h"
+
+enum {
+  Ooxml_Error_Parse = Error_Ooxml + 6 // malformed XML, or a document type declaration
+};
+
+// Applies the namespace declarations among attributes (name, value, ...,
+// null). clear: free and null all prefixes first. saveArea (handed in
+// cleared, may be null) receives displaced prefixes; without it they are
+// freed. 1 on success, 0 when memory fails.
+int Ooxml_processXmlns(char **saveArea, char **prefixes, const char **attributes, int clear);
+// Undoes what Ooxml_processXmlns did with saveArea and clears saveArea.
+void Ooxml_restoreXmlns(char **saveArea, char **prefixes);
+// Frees and nulls every prefix of a table.
+void Ooxml_clearXmlns(char **prefixes);
+// The tag id of a qualified name (split at its last ":"), or
+// Ooxml_TagId_Unknown.
+OoxmlTagId Ooxml_getTagId(const char *name, char **prefixes, const Ooxml_NameTable *tables);
+// The slot of a prefixed name's namespace, or 18 (also for a name without
+// ":").
+int Ooxml_getNsId(const char *name, char **prefixes);
+// Byte-wise comparison of two string pointers, for binary searches.
+int search_strcmp(const void *a, const void *b);
+
+// A chunk callback: called with the parser's user data after each chunk;
+// a non-zero result stops the parse and is returned.
+typedef int (*Ooxml_Parser_ChunkFn)(void *userData);
+
+// An expat parser on the engine allocator with userData set; separator null
+// for names as written. 16 without out, 1 when creation fails.
+int Ooxml_Parser_create(void *userData, const char *separator, XML_Parser *out);
+// Streams a part through parser in 1024-byte chunks. 16 on a null argument,
+// the part layer's errors, Ooxml_Error_Parse, or the callback's result.
+int Ooxml_Parser_parse(Opc *package, XML_Parser parser, const uint16_t *partName,
+                       Ooxml_Parser_ChunkFn callback);
+// Feeds one chunk to a parser made by Ooxml_Parser_create: 0, or
+// Ooxml_Error_Parse.
+int Ooxml_Parser_feed(XML_Parser parser, const char *bytes, size_t length, int isFinal);
+void Ooxml_Parser_destroy(XML_Parser parser);

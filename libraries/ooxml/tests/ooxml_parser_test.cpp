@@ -1,0 +1,309 @@
+// Tag ids, prefix resolution and the part-parsing driver.
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/ooxml/ooxml_context.h"
+#include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/ooxml/tests/opc_fixture.h"
+#include "libraries/streams/zip.h"
+
+namespace {
+
+const char kW[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const char kA[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
+const char kC[] = "http://schemas.openxmlformats.org/drawingml/2006/chart";
+
+// A prefix table and a save area that free what they hold.
+struct Prefixes {
+  char *table[Ooxml_Slot_Count] = {};
+  char *saved[Ooxml_Slot_Count] = {};
+  ~Prefixes() {
+    Ooxml_clearXmlns(table);
+    Ooxml_clearXmlns(saved);
+  }
+  bool declare(std::vector<const char *> attributes, bool save = false, bool clear = false) {
+    attributes.push_back(nullptr);
+    return Ooxml_processXmlns(save ? saved : nullptr, table, attributes.data(), clear) == 1;
+  }
+  OoxmlTagId id(const char *name) { return Ooxml_getTagId(name, table, Ooxml_nameTables); }
+  std::string at(int slot) { return table[slot] == nullptr ? "(null)" : table[slot]; }
+};
+
+TEST(TagIds, NameTablesAreSortedAndKeepTheirSizes) {
+  const uint32_t counts[Ooxml_Slot_Count] = {88, 29, 65, 1, 323, 6, 26, 13, 3, 1, 2, 216, 96, 231, 2, 0, 1, 18};
+  for (int slot = 0; slot < Ooxml_Slot_Count; slot++) {
+    const Ooxml_NameTable &t = Ooxml_nameTables[slot];
+    EXPECT_EQ(t.count, counts[slot]) << slot;
+    for (uint32_t i = 1; i < t.count; i++) {
+      EXPECT_LT(strcmp(t.names[i - 1], t.names[i]), 0) << slot << " " << t.names[i];
+    }
+    if (slot > 0) {
+      EXPECT_LT(strcmp(Ooxml_namespaceUris[slot - 1], Ooxml_namespaceUris[slot]), 0);
+    }
+  }
+}
+
+TEST(TagIds, NamesGiveTheirFixedIds) {
+  Prefixes p;
+  ASSERT_TRUE(p.declare({"xmlns:w", kW, "xmlns:a", kA, "xmlns:c", kC,
+                         "xmlns:mc", "http://schemas.openxmlformats.org/markup-compatibility/2006",
+                         "xmlns:xdr", "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
+                         "xmlns:o", "urn:schemas-microsoft-com:office:office",
+                         "xmlns:x", "urn:schemas-microsoft-com:office:excel",
+                         "xmlns:v", "urn:schemas-microsoft-com:vml",
+                         "xmlns:p", "http://schemas.openxmlformats.org/presentationml/2006/main",
+                         "xmlns:s", "http://schemas.openxmlformats.org/spreadsheetml/2006/main",
+                         "xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+                         "xmlns:q", "urn:unknown"}));
+  const struct {
+    const char *name;
+    OoxmlTagId id;
+  } cases[] = {
+      {"w:t", 0xD0000B1},       {"w:delText", 0xD00002C}, {"w:instrText", 0xD000062},
+      {"w:r", 0xD00008A},       {"w:abstractNum", 0xD000000}, {"w:wordWrap", 0xD0000E6},
+      {"mc:Choice", 0x8000001}, {"a:xfrm", 0x4000142},    {"a:accent1", 0x4000000},
+      {"xdr:xfrm", 0x6000019},  {"c:area3DChart", 0x0000000}, {"c:yVal", 0x0000057},
+      {"x:Anchor", 0xE000000},  {"x:ClientData", 0xE000001}, {"v:textbox", 0x11000011},
+      {"p:zoom", 0xB0000D7},    {"s:xml", 0xC00005F},     {"r:id", 0x9000000},
+      {"o:shape", 0x12000000},  {"w:nosuch", 0x12000000}, {"w:", 0x12000000},
+      {"w:T", 0x12000000},      {"q:t", 0x12000000},      {"t", 0x12000000},
+      {"zz:t", 0x12000000},     {":t", 0x12000000},       {"w:a:t", 0x12000000},
+  };
+  for (const auto &c : cases) EXPECT_EQ(p.id(c.name), c.id) << c.name;
+  // A name with two colons splits at the last one.
+  Prefixes twoColons;
+  ASSERT_TRUE(twoColons.declare({"xmlns:a:b", kA}));
+  EXPECT_EQ(twoColons.id("a:b:xfrm"), 0x4000142u);
+  EXPECT_EQ(twoColons.id("b:xfrm"), Ooxml_TagId_Unknown);
+  EXPECT_EQ(Ooxml_getTagId(nullptr, p.table, Ooxml_nameTables), Ooxml_TagId_Unknown);
+  EXPECT_EQ(Ooxml_getTagId("w:t", nullptr, Ooxml_nameTables), Ooxml_TagId_Unknown);
+  EXPECT_EQ(Ooxml_getTagId("w:t", p.table, nullptr), Ooxml_TagId_Unknown);
+}
+
+TEST(Prefixes, DefaultNamespaceServesUnprefixedNamesButNotNamespaceIds) {
+  Prefixes p;
+  ASSERT_TRUE(p.declare({"xmlns", kW, "xmlns:c", kC, "other", "value"}));
+  EXPECT_EQ(p.id("t"), 0xD0000B1u);
+  EXPECT_EQ(p.id("c:t"), Ooxml_TagId_Unknown);
+  EXPECT_EQ(Ooxml_getNsId("t", p.table), 18);
+  EXPECT_EQ(Ooxml_getNsId("c:t", p.table), 0);
+  EXPECT_EQ(Ooxml_getNsId("zz:t", p.table), 18);
+  EXPECT_EQ(Ooxml_getNsId(nullptr, p.table), 18);
+  // An unprefixed name in no default namespace is unknown.
+  ASSERT_TRUE(p.declare({}, false, true));
+  EXPECT_EQ(p.id("t"), Ooxml_TagId_Unknown);
+  EXPECT_EQ(p.at(0), "(null)");
+}
+
+TEST(Prefixes, ARebindingMovesThePrefixAndTheSaveAreaUndoesIt) {
+  Prefixes p;
+  ASSERT_TRUE(p.declare({"xmlns:a", kA, "xmlns:w", kW}));
+  // On one element: "a" first for DrawingML main, then for the chart.
+  ASSERT_TRUE(p.declare({"xmlns:a", kA, "xmlns:a", kC, "xmlns:q", "urn:unknown"}, true));
+  EXPECT_EQ(p.at(Ooxml_Slot_Chart), "a");
+  EXPECT_EQ(p.at(Ooxml_Slot_DrawingMain), "(null)");
+  EXPECT_EQ(p.id("a:chart"), 0x000000Au);
+  EXPECT_EQ(p.id("w:t"), 0xD0000B1u);
+  // The element ends: the bindings before it come back.
+  Ooxml_restoreXmlns(p.saved, p.table);
+  EXPECT_EQ(p.at(Ooxml_Slot_DrawingMain), "a");
+  EXPECT_EQ(p.at(Ooxml_Slot_Chart), "(null)");
+  EXPECT_EQ(p.id("a:xfrm"), 0x4000142u);
+  for (char *s : p.saved) EXPECT_EQ(s, nullptr);
+  // A prefix taken for another namespace in a child and given back.
+  ASSERT_TRUE(p.declare({"xmlns:w", kA}, true));
+  EXPECT_EQ(p.id("w:xfrm"), 0x4000142u);
+  EXPECT_EQ(p.at(Ooxml_Slot_Wordprocessing), "(null)");
+  Ooxml_restoreXmlns(p.saved, p.table);
+  EXPECT_EQ(p.id("w:t"), 0xD0000B1u);
+  EXPECT_EQ(p.id("a:xfrm"), 0x4000142u);
+}
+
+/* ---- the part parser ------------------------------------------------------- */
+
+struct Events {
+  int elements = 0;
+  int chunks = 0;
+  int stopAfter = 0; // the callback answers 51 after this many chunks
+  std::string text;
+  std::vector<int> chunkElements;
+};
+
+void onStart(void *data, const char *, const char **) { ((Events *)data)->elements++; }
+void onText(void *data, const char *s, int n) { ((Events *)data)->text.append(s, (size_t)n); }
+int onChunk(void *data) {
+  Events *e = (Events *)data;
+  e->chunks++;
+  e->chunkElements.push_back(e->elements);
+  return e->stopAfter != 0 && e->chunks >= e->stopAfter ? 51 : 0;
+}
+
+class PartParser : public OpcTest {
+protected:
+  int parse(Opc *package, const char *part, Events *events) {
+    XML_Parser parser = nullptr;
+    int err = Ooxml_Parser_create(events, nullptr, &parser);
+    if (err != 0) return err;
+    XML_SetStartElementHandler(parser, onStart);
+    XML_SetCharacterDataHandler(parser, onText);
+    err = Ooxml_Parser_parse(package, parser, U16(part), onChunk);
+    Ooxml_Parser_destroy(parser);
+    return err;
+  }
+};
+
+// "<r>", n empty elements, spaces, "</r>": exactly size bytes.
+std::string padded(size_t size, int *elements) {
+  *elements = (int)(size - 7) / 4;
+  std::string s = "<r>";
+  for (int i = 0; i < *elements; i++) s += "<e/>";
+  s.append(size - 4 - s.size(), ' ');
+  *elements += 1;
+  return s + "</r>";
+}
+
+TEST_F(PartParser, PartsAreStreamedInKilobyteChunksUntilTheCallbackStops) {
+  int elements = 0;
+  const std::string exact = padded(2048, &elements);
+  ASSERT_EQ(exact.size(), 2048u);
+  makeZip("p.zip", {{"[Content_Types].xml", "<Types/>"},
+                    {"exact.xml", exact},
+                    {"small.xml", "<a xmlns:w='x'><w:b>hi</w:b></a>"},
+                    {"bad.xml", "<a><b></a>"},
+                    {"cut.xml", "<a><b>"}});
+  File *file = nullptr;
+  Opc *package = nullptr;
+  ASSERT_EQ(openPackage("p.zip", &file, &package), 0);
+
+  Events whole;
+  EXPECT_EQ(parse(package, "/exact.xml", &whole), 0);
+  EXPECT_EQ(whole.chunks, 3); // two full chunks and an empty final one
+  EXPECT_EQ(whole.elements, elements);
+  EXPECT_EQ(whole.chunkElements.back(), whole.elements);
+
+  Events stopped;
+  stopped.stopAfter = 1;
+  EXPECT_EQ(parse(package, "/exact.xml", &stopped), 51);
+  EXPECT_EQ(stopped.chunks, 1);
+  EXPECT_LT(stopped.elements, whole.elements);
+
+  Events small;
+  EXPECT_EQ(parse(package, "/small.xml", &small), 0);
+  EXPECT_EQ(small.elements, 2);
+  EXPECT_EQ(small.text, "hi");
+  EXPECT_EQ(small.chunks, 1);
+
+  const struct {
+    const char *part;
+    int error;
+  } failures[] = {{"/bad.xml", Ooxml_Error_Parse},
+                  {"/cut.xml", Ooxml_Error_Parse},
+                  {"/none.xml", Opc_Error_NotFound},
+                  {"bad name", Opc_Error_BadPartName}};
+  for (const auto &f : failures) {
+    Events e;
+    EXPECT_EQ(parse(package, f.part, &e), f.error) << f.part;
+  }
+  XML_Parser parser = nullptr;
+  ASSERT_EQ(Ooxml_Parser_create(nullptr, nullptr, &parser), 0);
+  EXPECT_EQ(Ooxml_Parser_parse(nullptr, parser, U16("/a.xml"), nullptr), 16);
+  EXPECT_EQ(Ooxml_Parser_parse(package, nullptr, U16("/a.xml"), nullptr), 16);
+  EXPECT_EQ(Ooxml_Parser_parse(package, parser, nullptr, nullptr), 16);
+  Ooxml_Parser_destroy(parser);
+  EXPECT_EQ(Ooxml_Parser_create(nullptr, nullptr, nullptr), 16);
+  closePackage(file, package);
+}
+
+TEST_F(PartParser, DocumentTypeDeclarationsEndTheParseBeforeAnythingIsLoaded) {
+  const std::string bomb =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY a0 \"aaaaaaaa\">\n"
+      "<!ENTITY a1 \"&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;\">\n"
+      "<!ENTITY a2 \"&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;\">\n]>\n<r>&a2;</r>";
+  const std::string external =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><r>&e;</r>";
+  const std::string publicId = "<!DOCTYPE r PUBLIC \"-//x//y\" \"http://example.com/r.dtd\"><r/>";
+  makeZip("p.zip", {{"[Content_Types].xml", "<Types/>"},
+                    {"bomb.xml", bomb},
+                    {"external.xml", external},
+                    {"public.xml", publicId}});
+  File *file = nullptr;
+  Opc *package = nullptr;
+  ASSERT_EQ(openPackage("p.zip", &file, &package), 0);
+  for (const char *part : {"/bomb.xml", "/external.xml", "/public.xml"}) {
+    Events e;
+    EXPECT_EQ(parse(package, part, &e), Ooxml_Error_Parse) << part;
+    EXPECT_EQ(e.elements, 0) << part;
+    EXPECT_EQ(e.text, "") << part;
+  }
+  closePackage(file, package);
+
+  // The package layer's own parser of "[Content_Types].xml" refuses one too.
+  makeZip("t.zip", {{"[Content_Types].xml",
+                     "<!DOCTYPE Types [<!ENTITY x \"y\">]><Types xmlns=\"http://schemas.openxmlformats.org/"
+                     "package/2006/content-types\"><Default Extension=\"xml\" ContentType=\"&x;\"/></Types>"}});
+  EXPECT_EQ(openPackage("t.zip", &file, &package), Ooxml_Error_Parse);
+}
+
+TEST_F(PartParser, CorpusPartsWithDocumentTypeDeclarationsEndWithTheParseError) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  const struct {
+    const char *file;
+    const char *part;
+  } cases[] = {{"docx/ExternalEntityInText.docx", "/word/document.xml"},
+               {"xlsx/poc-xmlbomb.xlsx", "/xl/sharedStrings.xml"}};
+  for (const auto &c : cases) {
+    File *file = nullptr;
+    Opc *package = nullptr;
+    ASSERT_EQ(openCopiedPackage(std::string(KELDA_CORPUS_DIR) + "/" + c.file, &file, &package), 0);
+    Events e;
+    EXPECT_EQ(parse(package, c.part, &e), Ooxml_Error_Parse) << c.file;
+    EXPECT_EQ(e.elements, 0) << c.file;
+    closePackage(file, package);
+  }
+}
+
+TEST_F(PartParser, ContextOpensThePackageAndCarriesTheNameTables) {
+  makeZip("c.docx", {{"[Content_Types].xml", "<Types/>"}, {"a.xml", "<a/>"}});
+  File *file = nullptr;
+  ASSERT_EQ(openFile("c.docx", File_Mode_Read, &file), 0);
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+  ASSERT_EQ(Edr_setMime(doc, nullptr, 309), 0);
+  Ooxml_Context *context = reinterpret_cast<Ooxml_Context *>(1);
+  EXPECT_EQ(Ooxml_Context_create(ctx, file, nullptr, nullptr, &context), 16);
+  EXPECT_EQ(context, nullptr);
+  int data = 0;
+  ASSERT_EQ(Ooxml_Context_create(ctx, file, doc, &data, &context), 0);
+  EXPECT_EQ(context->fileType, 309);
+  EXPECT_EQ(context->direct, 0);
+  EXPECT_EQ(context->translationData, &data);
+  EXPECT_EQ(context->file, file);
+  EXPECT_EQ(context->names[13].count, 231u);
+  char *prefixes[Ooxml_Slot_Count] = {};
+  const char *attributes[] = {"xmlns:w", kW, nullptr};
+  ASSERT_EQ(Ooxml_processXmlns(nullptr, prefixes, attributes, 0), 1);
+  EXPECT_EQ(Ooxml_getTagId("w:t", prefixes, context->names), 0xD0000B1u);
+  Ooxml_clearXmlns(prefixes);
+  Events e;
+  XML_Parser parser = nullptr;
+  ASSERT_EQ(Ooxml_Parser_create(&e, nullptr, &parser), 0);
+  XML_SetStartElementHandler(parser, onStart);
+  EXPECT_EQ(Ooxml_Parser_parse(context->package, parser, U16("/a.xml"), nullptr), 0);
+  EXPECT_EQ(e.elements, 1);
+  Ooxml_Parser_destroy(parser);
+  Ooxml_Context_destroy(context);
+  Ooxml_Context_destroy(nullptr);
+  EXPECT_EQ(File_close(file), 0);
+
+  // A file that is no package gives the package's error and no context.
+  Spit(dir + "/bad.docx", "not a zip");
+  ASSERT_EQ(openFile("bad.docx", File_Mode_Read, &file), 0);
+  EXPECT_EQ(Ooxml_Context_create(ctx, file, doc, nullptr, &context), Zip_Error_Damaged);
+  EXPECT_EQ(context, nullptr);
+  EXPECT_EQ(File_close(file), 0);
+  Edr_destroy(doc);
+}
+
+} // namespace
