@@ -32,7 +32,8 @@ struct Case {
 
 std::string run(const Case &c, int *colour = nullptr) {
   uint16_t *code = c.code != nullptr ? ustrdupchar(c.code) : nullptr;
-  int32_t integer = (int32_t)c.value;
+  // Integer cases read the value as an int; other values never convert.
+  int32_t integer = c.value >= INT32_MIN && c.value <= INT32_MAX ? (int32_t)c.value : 0;
   DataFormatRequest rq = {};
   rq.formatIndex = (uint16_t)c.index;
   rq.formatCode = code;
