@@ -39,7 +39,6 @@ namespace {
 
 const char kRelationshipsNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
 const char kDocumentRelsNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-const size_t kChunk = 512;
 const int kLastId = 99999; // "rId" and five digits
 
 enum { ModeReadOnly = 0, ModeEditable = 1, ModeNew = 2 };
@@ -143,28 +142,18 @@ void Opc_Rels_Xml_relationshipElement(void *userData, const char *name, const ch
   p->error = append(p->list, mode, wideTarget, wideType, wideId, nullptr);
 }
 
+// Stops the parse at the first error a relationship element met.
+int relsChunkDone(void *user) { return ((RelsParse *)user)->error; }
+
 int readList(Opc_Rels *list) {
-  Opc_Part *part = nullptr;
-  int err = Opc_Part_open(list->package, list->relsPartName, &part);
-  if (err != 0) return err;
   RelsParse p = {list, 0};
   XML_Parser parser = nullptr;
-  err = Ooxml_Parser_create(&p, ":", &parser);
+  int err = Ooxml_Parser_create(&p, ":", &parser);
   if (err == 0) {
     XML_SetStartElementHandler(parser, Opc_Rels_Xml_relationshipElement);
-    unsigned char buffer[kChunk];
-    for (;;) {
-      size_t got = 0;
-      err = Opc_Part_read(part, buffer, kChunk, &got);
-      if (err != 0) break;
-      int last = got < kChunk;
-      err = Ooxml_Parser_feed(parser, (const char *)buffer, got, last);
-      if (err == 0) err = p.error;
-      if (err != 0 || last) break;
-    }
+    err = Ooxml_Parser_parse(list->package, parser, list->relsPartName, relsChunkDone);
   }
   Ooxml_Parser_destroy(parser);
-  err = keepFirst(err, Opc_Part_close(part));
   if (err == 0) sortList(list);
   return err;
 }
