@@ -22,6 +22,15 @@ const uint16_t *CompactTable_CellFormat_inlineText(const CompactTable_CellFormat
 // Whether the record's string is its own, stored inside it.
 int CompactTable_CellFormat_hasOwnString(const CompactTable_CellFormat *format);
 
+// The count of cell records that use the XF, from the sheet's kept counts
+// (built at first use, then brought up to date from the cells handed out
+// since); -1 out of memory.
+int32_t CompactTable_xfUsers(CompactTable *sheet, uint16_t xf);
+// The cell was handed out to a caller who may change its XF (created: it is
+// new); the kept counts look at it again at their next use.
+void CompactTable_noteCellHandedOut(CompactTable *sheet, const CompactTable_CellData *cell, int created);
+void CompactTable_dropXfUse(CompactTable *sheet);
+
 // Gives the cell at the record's position its display text and XF. Without
 // create, a string record and a missing cell are left alone. 16 without a
 // context (for a value), 8 for a type that has no text, 1 out of memory.

@@ -219,3 +219,44 @@ TEST(CellFormat, EveryAllocationFailureIsCleanAndLeakFree) {
       << "allocation " << r.failedAt << " fault " << r.fault;
   EXPECT_GT(r.runs, 10u);
 }
+
+// The kept per-XF counts decide "only user" exactly as a scan of the cells
+// would, whatever callers wrote through the cells handed out in between.
+TEST(CellFormat, OnlyUsersAreFoundAsAScanFindsThem) {
+  Sheet s;
+  CompactTable_XF extra = {};
+  for (int i = 0; i < 6; i++) {
+    extra.font = (uint16_t)(100 + i);
+    CompactTable_Workbook_XF_getIndex(s.wb, &extra, 0);
+  }
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 3000; step++) {
+    int r = (int)next(40), c = (int)next(8);
+    if (next(3) == 0) {
+      CompactTable_CellAddress a = {r, c};
+      CompactTable_CellData *d = CompactTable_getCellAtAddress(s.t, &a, 1);
+      ASSERT_NE(d, nullptr);
+      d->xfIndex = (uint16_t)(16 + next(6));
+      continue;
+    }
+    CompactTable_CellData *d = s.cell(r, c);
+    uint16_t before = d != nullptr ? d->xfIndex : 15;
+    int users = 0;
+    for (int32_t i = 0; i < s.t->store->count; i++) users += s.t->store->cells[i].xfIndex == before;
+    bool only = d != nullptr && before != s.wb->defaultXf && users == 1;
+    uint16_t ifmt = (uint16_t)(1 + next(4));
+    uint16_t oldFormat = s.wb->xfs[before].ifmt;
+    ASSERT_EQ(s.setNumber(r, c, step, ifmt, nullptr, before), 0);
+    d = s.cell(r, c);
+    if (only) {
+      EXPECT_EQ(d->xfIndex, before) << step;
+      EXPECT_EQ(s.wb->xfs[before].ifmt, ifmt) << step;
+    } else {
+      EXPECT_EQ(s.wb->xfs[before].ifmt, oldFormat) << step;
+    }
+  }
+}
