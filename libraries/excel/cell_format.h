@@ -73,6 +73,27 @@ int CompactTable_setCellBorder(Kelda_Context *ctx, CompactTable *sheet, const Co
 int CompactTable_getCellBorder(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
                                CompactTable_CellBorder *border);
 
+struct Edr_StyleRule;
+struct CompactTable_Fill;
+// A new XF for the cell from its current one: the fill, the rotation, the
+// format of its typed value, the parent style, and the font and alignment
+// of the rule (each when given); the cells of a merge area it starts take
+// the XF too, each keeping its own borders. 8 without the cell's XF, 14 a
+// full list, 1 out of memory.
+int CompactTable_setCellXF(CompactTable_CellData *cell, const struct Edr_StyleRule *font,
+                           const struct CompactTable_Fill *fill, CompactTable *sheet, const int *rotation);
+// Applies a document style rule (taken over; *rule is always cleared) to the
+// cell at the address, or to the merge area holding it: its background
+// becomes the fill, the rest the cell's style rule, font and alignment.
+// 16 null argument, 19 no cells, 1 out of memory.
+int CompactTable_setCellAttributes(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                   struct Edr_StyleRule **rule, const int *rotation);
+// The cell's style rule with its fill as BackgroundColor (a new rule or
+// null, owned by the caller); with includeFont also its font and, without a
+// fill, BackgroundColor None. 16 null argument, 1 out of memory.
+int CompactTable_getCellAttributes(CompactTable *sheet, const CompactTable_CellAddress *address,
+                                   struct Edr_StyleRule **rule, int includeFont);
+
 // Cell strings: release the cell's text (a shared string loses a reference,
 // its own text goes to the workbook's deleted strings), leaving it empty;
 // the second also frees the further runs.
