@@ -4,6 +4,7 @@
 
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/cell_format.h"
+#include "libraries/excel/table_styles.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/containers/arraylist.h"
@@ -169,6 +170,7 @@ int CompactTable_create(CompactTable_TableSizes **sizes, CompactTable **table) {
 void CompactTable_destroy(CompactTable *t) {
   if (t == nullptr) return;
   CompactTable_dropXfUse(t);
+  CompactTable_Tbl_destroy(t->tableStyles);
   if (t->store != nullptr) {
     Pal_Mem_free(t->store->merges);
     for (int32_t i = 0; i < t->store->count; i++) freeCellRuns(&t->store->cells[i]);
