@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (CompactTable_decodeXLSDataFormat(&rq, &result) == 0 && rq.kind != DataFormat_String && result.text != nullptr) {
     size_t n = 0;
     while (result.text[n] != 0) n++;
-    if (rq.bufferSize > 1 && n > (size_t)rq.bufferSize) abort();
+    if (n > (size_t)(rq.bufferSize > 2 ? rq.bufferSize : 2)) abort();
   }
   if (rq.kind != DataFormat_String) Pal_Mem_free(result.text);
   const uint16_t *section = rq.formatCode;

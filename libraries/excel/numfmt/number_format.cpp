@@ -324,7 +324,7 @@ uint16_t *copyUnits(const uint16_t *s, int len, int limit) {
 int giveHashes(DataFormatResult *result, int width, int limit) {
   int n = width > 0 ? width / 256 : 1;
   if (n < 1) n = 1;
-  if (limit > 0 && n > limit) n = limit;
+  if (n > (limit > 1 ? limit : 1)) n = limit > 1 ? limit : 1;
   auto *out = (uint16_t *)Pal_Mem_malloc(((size_t)n + 1) * sizeof(uint16_t));
   if (out == nullptr) return 1;
   for (int i = 0; i < n; i++) out[i] = '#';
@@ -395,7 +395,14 @@ int CompactTable_decodeXLSDataFormat(const DataFormatRequest *rq, DataFormatResu
                                              rq->kind != DataFormat_Nothing))
     return 16;
   if (rq->kind == DataFormat_Empty || rq->kind == DataFormat_Nothing) return 0;
-  int size = rq->bufferSize > 1 ? rq->bufferSize : 2;
+  // A buffer below two characters (one and its terminator) works as two.
+  DataFormatRequest bounded;
+  if (rq->bufferSize < 2) {
+    bounded = *rq;
+    bounded.bufferSize = 2;
+    rq = &bounded;
+  }
+  int size = rq->bufferSize;
   char *buffer = (char *)Pal_Mem_malloc((size_t)size);
   if (buffer == nullptr) return 1;
   Text work = {buffer, size, 0};
