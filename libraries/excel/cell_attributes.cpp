@@ -139,7 +139,7 @@ int CompactTable_setCellXF(CompactTable_CellData *cell, const Edr_StyleRule *fon
     if (wb->xfs[i].style != 0 && wb->xfs[i].ifmt == xf.ifmt) parent = i;
   for (int i = 0; parent < 0 && i < wb->xfCount; i++)
     if (wb->xfs[i].style == 0 && wb->xfs[i].ifmt == xf.ifmt) parent = wb->xfs[i].parent;
-  CompactTable_MergeArea merge;
+  CompactTable_MergeArea merge = {};
   int merged = mergeOf(sheet, cell->row, cell->column, &merge);
   xf.parent = (uint16_t)(parent < 0 || merged ? 0 : parent);
   if (font != nullptr) {
