@@ -18,37 +18,26 @@ constexpr double ZeroThreshold = 2.2250738585072014e-308;
 // The largest serial a date or time code shows (31 December 9999).
 constexpr double LastSerial = 2958465.0;
 
-// An 8-bit text bounded by its buffer: appends stop at size - 1.
-struct Text {
-  char *p;
+// A text bounded by its buffer of size units: appends stop at size - 1.
+template <typename Unit> struct BoundedText {
+  Unit *p;
   int size;
   int len;
-  void put(char c) {
+  void put(Unit c) {
     if (len < size - 1) p[len++] = c;
     if (size > 0) p[len] = 0;
   }
+  // 8-bit text, each byte one unit.
   void puts(const char *s) {
-    for (; *s != 0; s++) put(*s);
+    for (; *s != 0; s++) put((Unit)(uint8_t)*s);
   }
   void clear() {
     len = 0;
     if (size > 0) p[0] = 0;
   }
 };
-
-// A 16-bit text bounded the same way.
-struct Text16 {
-  uint16_t *p;
-  int size;
-  int len;
-  void put(uint16_t c) {
-    if (len < size - 1) p[len++] = c;
-    if (size > 0) p[len] = 0;
-  }
-  void puts(const char *s) {
-    for (; *s != 0; s++) put((uint8_t)*s);
-  }
-};
+typedef BoundedText<char> Text;
+typedef BoundedText<uint16_t> Text16;
 
 int localeIs(const char *locale, const char *name);
 // Flag 1: a sign for negatives; flag 2: the decimals show 15 significant digits.
