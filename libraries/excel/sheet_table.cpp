@@ -310,8 +310,16 @@ uint16_t CompactTable_getXfForCellAddress(const CompactTable *t, const CompactTa
   if (cell != nullptr) *cell = nullptr;
   if (t == nullptr || a == nullptr) return 0;
   if (a->row == -1 || a->column == -1) return t->workbook != nullptr ? t->workbook->defaultXf : 0;
-  CompactTable_CellData *c = CompactTable_getCellAtAddress((CompactTable *)t, a, 0);
-  if (cell != nullptr) *cell = c;
+  // Only a cell handed to the caller may change: a plain lookup is not noted.
+  CompactTable_CellData *c = nullptr;
+  if (cell != nullptr) {
+    c = CompactTable_getCellAtAddress((CompactTable *)t, a, 0);
+    *cell = c;
+  } else if (t->store != nullptr) {
+    int32_t i = CompactTable_findIndexForCell(t, a);
+    if (i < t->store->count && t->store->cells[i].row == a->row && t->store->cells[i].column == a->column)
+      c = &t->store->cells[i];
+  }
   return c != nullptr ? c->xfIndex : CompactTable_getDefaultXfForCellAddress(t, a);
 }
 

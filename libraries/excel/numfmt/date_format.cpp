@@ -100,8 +100,9 @@ const DayNames decodeTable[] = {
 
 const char *const dateTimeIdentifier[] = {"h", "s", "d", "m", "y", "ge", "aaa"};
 
-const char *const kanjiName[] = {"平成", "昭和", "大正", "明治"};
-const char *const romajiName[] = {"H", "S", "T", "M"};
+// Reiwa first: Heisei ended on 30 April 2019.
+const char *const kanjiName[] = {"令和", "平成", "昭和", "大正", "明治"};
+const char *const romajiName[] = {"R", "H", "S", "T", "M"};
 const char noName[] = "";
 
 const uint16_t Year = 0x5E74, Month = 0x6708, Day = 0x65E5, Hour = 0x6642, Minute = 0x5206, Second = 0x79D2;
@@ -188,12 +189,13 @@ int giveUnits(DataFormatResult *result, const uint16_t *units, int len, int limi
 
 int inRange(double serial) { return serial >= 0 && serial < LastSerial + 1; }
 
-// The era of a date: 0 Heisei, 1 Showa, 2 Taisho, 3 Meiji, -1 before them.
+// The era of a date: 0 Reiwa, 1 Heisei, 2 Showa, 3 Taisho, 4 Meiji, -1
+// before them.
 int eraOf(const CompactTable_DateTime *t, int *eraYear) {
   static const struct {
     int year, month, day, offset;
-  } starts[] = {{1989, 0, 8, 1988}, {1926, 11, 25, 1925}, {1912, 6, 30, 1911}, {1868, 0, 1, 1867}};
-  for (int i = 0; i < 4; i++) {
+  } starts[] = {{2019, 4, 1, 2018}, {1989, 0, 8, 1988}, {1926, 11, 25, 1925}, {1912, 6, 30, 1911}, {1868, 0, 1, 1867}};
+  for (int i = 0; i < 5; i++) {
     int64_t at = (int64_t)t->year * 10000 + t->month * 100 + t->day;
     int64_t start = (int64_t)starts[i].year * 10000 + starts[i].month * 100 + starts[i].day;
     if (at >= start) {

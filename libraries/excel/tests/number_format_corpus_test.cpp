@@ -65,7 +65,8 @@ TEST(NumberFormatCorpus, EveryCodeFormatsATableOfValues) {
   if (codes.empty()) GTEST_SKIP() << "no corpus .xls files or no xlrd";
   // The locale's date codes, as the formula engine's locale set-up leaves them.
   Kelda_Context *ctx = KeldaTest_context();
-  if (ctx->properties == nullptr) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"numfmt");
+  Pal_Properties *saved = ctx->properties;
+  ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"numfmtcorpus");
   Pal_Properties_setString(ctx, ctx->properties, "Quarel_excelLocaleDateShort", (const uint16_t *)u"dd/mm/yyyy", 0);
   Pal_Properties_setString(ctx, ctx->properties, "Quarel_excelLocaleDateLong", (const uint16_t *)u"dd mmmm yyyy", 0);
   Pal_Properties_setString(ctx, ctx->properties, "Quarel_excelLocaleDateAndTime",
@@ -94,7 +95,9 @@ TEST(NumberFormatCorpus, EveryCodeFormatsATableOfValues) {
             rq.context = ctx;
             rq.bufferSize = size;
             DataFormatResult result;
-            ASSERT_EQ(CompactTable_decodeXLSDataFormat(&rq, &result), 0) << c.index;
+            int err = CompactTable_decodeXLSDataFormat(&rq, &result);
+            EXPECT_EQ(err, 0) << c.index;
+            if (err != 0) continue;
             size_t n = 0;
             while (result.text != nullptr && result.text[n] != 0) n++;
             EXPECT_LE(n, (size_t)size) << c.index << " " << v;
@@ -102,5 +105,7 @@ TEST(NumberFormatCorpus, EveryCodeFormatsATableOfValues) {
             formatted++;
           }
   }
+  Pal_Properties_finalise(ctx, ctx->properties);
+  ctx->properties = saved;
   EXPECT_GT(formatted, 1000);
 }

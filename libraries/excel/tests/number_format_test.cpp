@@ -33,21 +33,28 @@ std::string narrow(const uint16_t *s) {
   return out;
 }
 
-// The engine context with the locale's date codes set, as the formula
-// engine's locale set-up leaves them.
-Kelda_Context *localeDates() {
+// The engine context with a property store of its own holding the locale's
+// date codes, as the formula engine's locale set-up leaves them; the
+// context's own store comes back at the end.
+struct LocaleDates {
   Kelda_Context *ctx = KeldaTest_context();
-  if (ctx->properties == nullptr) ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"numfmt");
-  const struct {
-    const char *key;
-    const char16_t *code;
-  } codes[] = {{"Quarel_excelLocaleDateShort", u"dd/mm/yyyy"},
-               {"Quarel_excelLocaleDateLong", u"dd mmmm yyyy"},
-               {"Quarel_excelLocaleDateAndTime", u"dd/mm/yyyy hh:mm"},
-               {"Quarel_excelLocaleTime", u"hh:mm:ss"}};
-  for (auto &c : codes) Pal_Properties_setString(ctx, ctx->properties, c.key, (const uint16_t *)c.code, 0);
-  return ctx;
-}
+  Pal_Properties *saved = ctx->properties;
+  LocaleDates() {
+    ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"numfmt");
+    const struct {
+      const char *key;
+      const char16_t *code;
+    } codes[] = {{"Quarel_excelLocaleDateShort", u"dd/mm/yyyy"},
+                 {"Quarel_excelLocaleDateLong", u"dd mmmm yyyy"},
+                 {"Quarel_excelLocaleDateAndTime", u"dd/mm/yyyy hh:mm"},
+                 {"Quarel_excelLocaleTime", u"hh:mm:ss"}};
+    for (auto &c : codes) Pal_Properties_setString(ctx, ctx->properties, c.key, (const uint16_t *)c.code, 0);
+  }
+  ~LocaleDates() {
+    Pal_Properties_finalise(ctx, ctx->properties);
+    ctx->properties = saved;
+  }
+};
 
 struct Case {
   double value;
@@ -311,7 +318,8 @@ TEST(NumberFormat, CustomCodes) {
 }
 
 TEST(NumberFormat, DatesAndTimes) {
-  Kelda_Context *ctx = localeDates();
+  LocaleDates locale;
+  Kelda_Context *ctx = locale.ctx;
   struct {
     double value;
     int index;
@@ -357,6 +365,9 @@ TEST(NumberFormat, DatesAndTimes) {
       {9856, 170, "ge.m.d", 1, "ja-jp", "S1.12.25"},
       {9855, 170, "ge", 1, "ja-jp", "T15"},
       {1000, 170, "ggge", 1, "ja-jp", "明治35"},
+      {43585, 170, "ggge", 1, "ja-jp", "平成31"}, // 30 April 2019
+      {43586, 170, "ggge", 1, "ja-jp", "令和1"},
+      {45366, 170, "ge", 1, "ja-jp", "R6"},
       {32516, 170, "ggge", 1, "en-gb", "1989"},
       {32516, 170, "[$-411]ggge", 1, "en-gb", "平成1"},
       {32516, 170, "aaaa", 1, "ja-jp", "日曜日"},
