@@ -126,7 +126,8 @@ void BM_SparseSheet(benchmark::State &state) {
 
 // The fill walk as a scan of every address makes it (each address looks up
 // its merge area and its XF), over the first state.range(1) rows of the
-// same sheet; est_full_s scales the time to all 65,536 rows.
+// same sheet; est_full_s scales the time to all 65,536 rows. The same for
+// the border lines (est_borders_full_s).
 void BM_SparseSheetAddressWalk(benchmark::State &state) {
   SparseSheet s((int)state.range(0));
   int32_t rows = (int32_t)state.range(1);
@@ -146,6 +147,17 @@ void BM_SparseSheetAddressWalk(benchmark::State &state) {
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["est_full_s"] = seconds / (double)state.iterations() * 65536.0 / rows;
+  // The border lines address by address: the first rows' horizontal lines
+  // and four vertical lines, scaled to all 65,537 and 257 lines.
+  auto *lines = (CompactTable_LineSegment *)Pal_Mem_malloc(65536 * sizeof(CompactTable_LineSegment));
+  auto start = std::chrono::steady_clock::now();
+  for (int32_t r = 0; r < rows; r++) calculateLineSegmentPerCell(s.t, lines, r, 1);
+  auto middle = std::chrono::steady_clock::now();
+  for (int32_t c = 0; c < 4; c++) calculateLineSegmentPerCell(s.t, lines, c, 0);
+  auto end = std::chrono::steady_clock::now();
+  Pal_Mem_free(lines);
+  state.counters["est_borders_full_s"] = std::chrono::duration<double>(middle - start).count() * 65537.0 / rows +
+                                         std::chrono::duration<double>(end - middle).count() * 257.0 / 4;
 }
 
 } // namespace

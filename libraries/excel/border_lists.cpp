@@ -43,7 +43,11 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode) {
     entry->pending = 1;
     return 1;
   }
-  calculateLineSegmentPerCell(t, prov, line, horizontal);
+  if (calculateLineSegmentsSparse(t, prov, line, horizontal) != 0) {
+    Pal_Mem_free(prov);
+    entry->pending = 1;
+    return 1;
+  }
   const CompactTable_CellStore *st = t->store;
   // Lines through a merge area vanish.
   for (int m = 0; st != nullptr && m < st->mergeCount; m++) {
@@ -79,10 +83,9 @@ int rebuild(CompactTable *t, int32_t line, int horizontal, int mode) {
 
 } // namespace
 
-void calculateLineSegmentPerCell(const CompactTable *t, CompactTable_LineSegment *lines, int32_t line,
-                                 int horizontal) {
-  int32_t count = horizontal ? t->sizes->columnCount : t->sizes->rowCount;
-  for (int32_t i = 0; i < count; i++) {
+void calculateLineSegmentAt(const CompactTable *t, CompactTable_LineSegment *l, int32_t line, int32_t i,
+                            int horizontal) {
+  {
     CompactTable_CellData *cellA = nullptr, *cellB = nullptr;
     int32_t ar = horizontal ? line : i, ac = horizontal ? i : line;
     int32_t br = horizontal ? line - 1 : i, bc = horizontal ? i : line - 1;
@@ -101,7 +104,6 @@ void calculateLineSegmentPerCell(const CompactTable *t, CompactTable_LineSegment
       cr = ar;
       cc = ac;
     }
-    CompactTable_LineSegment *l = &lines[i];
     l->style = (int32_t)chosen->borderStyle[side];
     l->kind = chosen->borderIndex[side];
     memcpy(l->colour, chosen->borderColour[side], 4);
@@ -138,6 +140,60 @@ void calculateLineSegmentPerCell(const CompactTable *t, CompactTable_LineSegment
       l->kind = CompactTable_GridColour;
     }
   }
+}
+
+void calculateLineSegmentPerCell(const CompactTable *t, CompactTable_LineSegment *lines, int32_t line,
+                                 int horizontal) {
+  int32_t count = horizontal ? t->sizes->columnCount : t->sizes->rowCount;
+  for (int32_t i = 0; i < count; i++) calculateLineSegmentAt(t, &lines[i], line, i, horizontal);
+}
+
+int calculateLineSegmentsSparse(const CompactTable *t, CompactTable_LineSegment *lines, int32_t line,
+                                int horizontal) {
+  int32_t count = horizontal ? t->sizes->columnCount : t->sizes->rowCount;
+  if (count <= 0) return 0;
+  auto *touched = (uint8_t *)Pal_Mem_calloc((size_t)count, 1);
+  if (touched == nullptr) return 1;
+  auto mark = [&](int64_t from, int64_t to) {
+    if (from < 0) from = 0;
+    if (to >= count) to = count - 1;
+    for (int64_t i = from; i <= to; i++) touched[i] = 1;
+  };
+  const CompactTable_CellStore *st = t->store;
+  if (horizontal) {
+    // Cells of the rows on either side; the row below also slants by its
+    // neighbours' rotation.
+    for (int32_t row = line - 1; st != nullptr && row <= line; row++) {
+      CompactTable_CellAddress start = {row, INT32_MIN};
+      for (int32_t k = CompactTable_findIndexForCell(t, &start); k < st->count && st->cells[k].row == row; k++)
+        mark((int64_t)st->cells[k].column - (row == line), (int64_t)st->cells[k].column + (row == line));
+    }
+  } else {
+    for (int32_t k = 0; st != nullptr && k < st->count; k++)
+      if (st->cells[k].column == line || st->cells[k].column == line - 1) mark(st->cells[k].row, st->cells[k].row);
+  }
+  for (int32_t k = 0; t->defaults != nullptr && k < t->defaults->count; k++) {
+    const CompactTable_DefaultRun &r = t->defaults->runs[k];
+    int32_t lo = horizontal ? r.firstRow : r.firstColumn, hi = horizontal ? r.lastRow : r.lastColumn;
+    if (hi < line - 1 || lo > line) continue;
+    if (horizontal)
+      mark((int64_t)r.firstColumn - 1, (int64_t)r.lastColumn + 1);
+    else
+      mark(r.firstRow, r.lastRow);
+  }
+  // Every other position sees the default format all round: one value.
+  int32_t plain = 0;
+  while (plain < count && touched[plain]) plain++;
+  if (plain < count) {
+    CompactTable_LineSegment common;
+    calculateLineSegmentAt(t, &common, line, plain, horizontal);
+    for (int32_t i = 0; i < count; i++)
+      if (!touched[i]) lines[i] = common;
+  }
+  for (int32_t i = 0; i < count; i++)
+    if (touched[i]) calculateLineSegmentAt(t, &lines[i], line, i, horizontal);
+  Pal_Mem_free(touched);
+  return 0;
 }
 
 int equalLineSegments(const CompactTable_LineSegment *a, const CompactTable_LineSegment *b) {
