@@ -257,6 +257,23 @@ TEST(BorderLists, TheSparseWalkMatchesTheWalkOfEveryAddress) {
       CompactTable_MergeArea m = {c, r, c + pick(3), r + pick(3)};
       ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
     }
+    // The whole lists, areas swept along, equal the lines rebuilt one by one.
+    auto shown = [&](int horizontal, int n) {
+      const CompactTable_BorderLine &e = horizontal ? s.t->borders->horizontal[n] : s.t->borders->vertical[n];
+      std::string out;
+      for (int i = 0; i < e.count; i++)
+        out += std::to_string(e.segments[i].first) + "-" + std::to_string(e.segments[i].last) + ":" +
+               std::to_string(e.segments[i].style) + " ";
+      return out;
+    };
+    ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+    ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+    for (int horizontal = 0; horizontal < 2; horizontal++)
+      for (int n = 0; n <= (horizontal ? rows : columns); n++) {
+        std::string swept = shown(horizontal, n);
+        ASSERT_EQ(horizontal ? createHorizontalBorder(s.t, n, 0) : createVerticalBorder(s.t, n, 0), 0);
+        EXPECT_EQ(swept, shown(horizontal, n)) << "round " << round << " line " << n;
+      }
     for (int horizontal = 0; horizontal < 2; horizontal++) {
       int count = horizontal ? columns : rows;
       std::vector<CompactTable_LineSegment> slow(count), fast(count);
