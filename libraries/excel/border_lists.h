@@ -32,8 +32,17 @@ typedef struct CompactTable_LineSegment {
   int16_t left, right;
 } CompactTable_LineSegment;
 
+// Every position of the line, address by address.
 void calculateLineSegmentPerCell(const CompactTable *sheet, CompactTable_LineSegment *lines, int32_t line,
                                  int horizontal);
+// One position of the line.
+void calculateLineSegmentAt(const CompactTable *sheet, CompactTable_LineSegment *segment, int32_t line,
+                            int32_t position, int horizontal);
+// The same values as the address-by-address walk, each position looked at
+// only where a cell or default run lies beside the line (the rest share
+// one value). 0, or 1 out of memory.
+int calculateLineSegmentsSparse(const CompactTable *sheet, CompactTable_LineSegment *lines, int32_t line,
+                                int horizontal);
 int equalLineSegments(const CompactTable_LineSegment *a, const CompactTable_LineSegment *b);
 int32_t calculateNumberOfUniqueLineSegments(const CompactTable_LineSegment *lines, int32_t count);
 int createBorderFromLineSegments(CompactTable_BorderLine *entry, const CompactTable_LineSegment *lines, int32_t count);

@@ -34,11 +34,6 @@ const uint8_t *colourOf(const CompactTable *t, uint8_t index, const uint8_t *own
 
 } // namespace
 
-int CompactTable_Tbl_getFill(const CompactTable *, const CompactTable_CellAddress *, CompactTable_Fill *) {
-  // Sheets carry no table styles yet: no table area gives a fill.
-  return 0;
-}
-
 int CompactTable_getCellFillColour(const CompactTable *t, const CompactTable_CellAddress *a, CompactTable_Fill *fill) {
   if (fill != nullptr) memset(fill, 0, sizeof *fill);
   if (t == nullptr || a == nullptr || fill == nullptr) return 0;

@@ -24,6 +24,9 @@ int CompactTable_foreachFill(CompactTable *table, CompactTable_FillFn callback, 
 // The fill of the address: 1 when it shows one, else 0.
 int CompactTable_getCellFillColour(const CompactTable *table, const CompactTable_CellAddress *address,
                                    CompactTable_Fill *fill);
+// Gives the cell at the fill's first address (created when missing) the
+// fill's pattern and colours. 16 null argument, 1 out of memory.
+int CompactTable_setCellFillColour(CompactTable *table, const CompactTable_Fill *fill);
 // The fill's colour packed red in bits 0-7 up to alpha in 24-31.
 uint32_t CompactTable_Fill_getRgb(const CompactTable *table, const CompactTable_Fill *fill);
 // At most maximum distinct colours (packed as CompactTable_Fill_getRgb's

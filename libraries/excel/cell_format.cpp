@@ -6,6 +6,7 @@
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
@@ -82,6 +83,135 @@ int getOrCreateXFi(CompactTable *sheet, const CompactTable_XF *xf, int *index) {
   int err = CompactTable_Workbook_appendXF(sheet->workbook, &copy, index);
   if (err == 0) CompactTable_Workbook_XF_setFormat(sheet->workbook, *index, xf->ifmt);
   return err;
+}
+
+/* ---- cells per XF ---- */
+
+// Counts per XF index, valid for the cells as they were when the counts
+// were last brought up to date; each cell handed out since is listed with
+// the XF it had then (the first hand-out of an address counts).
+struct CompactTable_XfUse {
+  int32_t *counts;
+  int32_t size;
+  struct Pending {
+    int32_t row, column;
+    int32_t sequence;
+    uint16_t xf;
+  } *pending;
+  int32_t pendingCount, pendingCapacity;
+};
+
+namespace {
+
+int comparePending(const void *a, const void *b) {
+  auto *x = (const CompactTable_XfUse::Pending *)a;
+  auto *y = (const CompactTable_XfUse::Pending *)b;
+  int c = compareAt(x->row, x->column, y->row, y->column);
+  if (c != 0) return c;
+  return x->sequence < y->sequence ? -1 : x->sequence > y->sequence;
+}
+
+int reserveCounts(CompactTable_XfUse *u, int32_t need) {
+  if (need <= u->size) return 0;
+  int32_t size = u->size > 0 ? u->size : 64;
+  while (size < need) size *= 2;
+  auto *counts = (int32_t *)Pal_Mem_realloc(u->counts, (size_t)size * sizeof(int32_t));
+  if (counts == nullptr) return 1;
+  memset(counts + u->size, 0, (size_t)(size - u->size) * sizeof(int32_t));
+  u->counts = counts;
+  u->size = size;
+  return 0;
+}
+
+CompactTable_XfUse *buildXfUse(CompactTable *t) {
+  auto *u = (CompactTable_XfUse *)Pal_Mem_calloc(1, sizeof(CompactTable_XfUse));
+  if (u == nullptr) return nullptr;
+  int32_t n = t->store != nullptr ? t->store->count : 0;
+  for (int32_t i = 0; i < n; i++) {
+    uint16_t x = t->store->cells[i].xfIndex;
+    if (reserveCounts(u, (int32_t)x + 1) != 0) {
+      Pal_Mem_free(u->counts);
+      Pal_Mem_free(u);
+      return nullptr;
+    }
+    u->counts[x]++;
+  }
+  return u;
+}
+
+// Brings the counts up to date with the cells handed out since: 0, or 1
+// when that cannot be done (the counts are dropped).
+int reconcile(CompactTable *t) {
+  CompactTable_XfUse *u = t->xfUse;
+  if (u->pendingCount == 0) return 0;
+  Pal_qsort(u->pending, (size_t)u->pendingCount, sizeof *u->pending, comparePending);
+  for (int32_t i = 0; i < u->pendingCount; i++) {
+    const CompactTable_XfUse::Pending &p = u->pending[i];
+    if (i > 0 && u->pending[i - 1].row == p.row && u->pending[i - 1].column == p.column) continue;
+    CompactTable_CellAddress a = {p.row, p.column};
+    int32_t at = CompactTable_findIndexForCell(t, &a);
+    if (at >= t->store->count || t->store->cells[at].row != p.row || t->store->cells[at].column != p.column ||
+        reserveCounts(u, (int32_t)t->store->cells[at].xfIndex + 1) != 0) {
+      CompactTable_dropXfUse(t);
+      return 1;
+    }
+    u->counts[p.xf]--;
+    u->counts[t->store->cells[at].xfIndex]++;
+  }
+  u->pendingCount = 0;
+  return 0;
+}
+
+} // namespace
+
+void CompactTable_dropXfUse(CompactTable *t) {
+  if (t == nullptr || t->xfUse == nullptr) return;
+  Pal_Mem_free(t->xfUse->counts);
+  Pal_Mem_free(t->xfUse->pending);
+  Pal_Mem_free(t->xfUse);
+  t->xfUse = nullptr;
+}
+
+void CompactTable_cellXfChanged(CompactTable *t) { CompactTable_dropXfUse(t); }
+
+void CompactTable_noteCellHandedOut(CompactTable *t, const CompactTable_CellData *cell, int created) {
+  CompactTable_XfUse *u = t != nullptr ? t->xfUse : nullptr;
+  if (u == nullptr || cell == nullptr) return;
+  if (created) {
+    if (reserveCounts(u, (int32_t)cell->xfIndex + 1) != 0) {
+      CompactTable_dropXfUse(t);
+      return;
+    }
+    u->counts[cell->xfIndex]++;
+  }
+  // Past as many entries as cells, counting again costs less.
+  if (u->pendingCount >= u->pendingCapacity) {
+    int32_t capacity = u->pendingCapacity > 0 ? u->pendingCapacity * 2 : 16;
+    if (t->store == nullptr || capacity > t->store->count + 16) {
+      CompactTable_dropXfUse(t);
+      return;
+    }
+    auto *pending = (CompactTable_XfUse::Pending *)Pal_Mem_realloc(u->pending, (size_t)capacity * sizeof *u->pending);
+    if (pending == nullptr) {
+      CompactTable_dropXfUse(t);
+      return;
+    }
+    u->pending = pending;
+    u->pendingCapacity = capacity;
+  }
+  CompactTable_XfUse::Pending &p = u->pending[u->pendingCount];
+  p.row = cell->row;
+  p.column = cell->column;
+  p.sequence = u->pendingCount++;
+  p.xf = cell->xfIndex;
+}
+
+int32_t CompactTable_xfUsers(CompactTable *t, uint16_t xf) {
+  if (t == nullptr) return 0;
+  if (t->xfUse != nullptr) reconcile(t);
+  if (t->xfUse == nullptr) t->xfUse = buildXfUse(t);
+  if (t->xfUse == nullptr) return -1;
+  return xf < t->xfUse->size ? t->xfUse->counts[xf] : 0;
 }
 
 /* ---- the list of typed values ---- */
@@ -214,9 +344,13 @@ int formatCell(Kelda_Context *ctx, CompactTable_CellFormat *format, CompactTable
   CompactTable_Workbook *wb = sheet->workbook;
   clearAllCellDataStrings(wb, cell);
 
+  // Exclusive: no other cell of the sheet uses the XF.
   int exclusive = wb != nullptr && cell->xfIndex != wb->defaultXf;
-  for (int32_t i = 0; exclusive && i < sheet->store->count; i++)
-    if (&sheet->store->cells[i] != cell && sheet->store->cells[i].xfIndex == cell->xfIndex) exclusive = 0;
+  if (exclusive) {
+    int32_t users = CompactTable_xfUsers(sheet, cell->xfIndex);
+    if (users < 0) return 1;
+    exclusive = users == 1;
+  }
 
   uint16_t *text = nullptr;
   if (format->type != CompactTable_Value_Empty) {
@@ -252,6 +386,7 @@ int formatCell(Kelda_Context *ctx, CompactTable_CellFormat *format, CompactTable
   }
 
   if (wb == nullptr || wb->xfCount == 0) {
+    CompactTable_noteCellHandedOut(sheet, cell, 0);
     cell->xfIndex = format->xf;
   } else if (exclusive && cell->xfIndex < wb->xfCount) {
     CompactTable_Workbook_XF_setFormat(wb, cell->xfIndex, format->ifmt);
@@ -265,6 +400,7 @@ int formatCell(Kelda_Context *ctx, CompactTable_CellFormat *format, CompactTable
       Pal_Mem_free(text);
       return err;
     }
+    CompactTable_noteCellHandedOut(sheet, cell, 0); // counted before the change
     cell->xfIndex = format->xf = (uint16_t)index;
   } else {
     Pal_Mem_free(text);
@@ -330,6 +466,7 @@ int CompactTable_setCellBorder(Kelda_Context *, CompactTable *sheet, const Compa
   int index = -1;
   int err = getOrCreateXFi(sheet, &xf, &index);
   if (err != 0) return err;
+  CompactTable_noteCellHandedOut(sheet, cell, 0);
   cell->xfIndex = (uint16_t)index;
   CompactTable_CellFormat *format = CompactTable_findCellFormat(sheet->cellFormats, address);
   if (format != nullptr) format->xf = (uint16_t)index;

@@ -22,6 +22,15 @@ const uint16_t *CompactTable_CellFormat_inlineText(const CompactTable_CellFormat
 // Whether the record's string is its own, stored inside it.
 int CompactTable_CellFormat_hasOwnString(const CompactTable_CellFormat *format);
 
+// The count of cell records that use the XF, from the sheet's kept counts
+// (built at first use, then brought up to date from the cells handed out
+// since); -1 out of memory.
+int32_t CompactTable_xfUsers(CompactTable *sheet, uint16_t xf);
+// The cell was handed out to a caller who may change its XF (created: it is
+// new); the kept counts look at it again at their next use.
+void CompactTable_noteCellHandedOut(CompactTable *sheet, const CompactTable_CellData *cell, int created);
+void CompactTable_dropXfUse(CompactTable *sheet);
+
 // Gives the cell at the record's position its display text and XF. Without
 // create, a string record and a missing cell are left alone. 16 without a
 // context (for a value), 8 for a type that has no text, 1 out of memory.
@@ -63,6 +72,27 @@ int CompactTable_setCellBorder(Kelda_Context *ctx, CompactTable *sheet, const Co
                                const CompactTable_CellBorder *border, int immediate);
 int CompactTable_getCellBorder(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
                                CompactTable_CellBorder *border);
+
+struct Edr_StyleRule;
+struct CompactTable_Fill;
+// A new XF for the cell from its current one: the fill, the rotation, the
+// format of its typed value, the parent style, and the font and alignment
+// of the rule (each when given); the cells of a merge area it starts take
+// the XF too, each keeping its own borders. 8 without the cell's XF, 14 a
+// full list, 1 out of memory.
+int CompactTable_setCellXF(CompactTable_CellData *cell, const struct Edr_StyleRule *font,
+                           const struct CompactTable_Fill *fill, CompactTable *sheet, const int *rotation);
+// Applies a document style rule (taken over; *rule is always cleared) to the
+// cell at the address, or to the merge area holding it: its background
+// becomes the fill, the rest the cell's style rule, font and alignment.
+// 16 null argument, 19 no cells, 1 out of memory.
+int CompactTable_setCellAttributes(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                   struct Edr_StyleRule **rule, const int *rotation);
+// The cell's style rule with its fill as BackgroundColor (a new rule or
+// null, owned by the caller); with includeFont also its font and, without a
+// fill, BackgroundColor None. 16 null argument, 1 out of memory.
+int CompactTable_getCellAttributes(CompactTable *sheet, const CompactTable_CellAddress *address,
+                                   struct Edr_StyleRule **rule, int includeFont);
 
 // Cell strings: release the cell's text (a shared string loses a reference,
 // its own text goes to the workbook's deleted strings), leaving it empty;

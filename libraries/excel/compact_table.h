@@ -16,6 +16,7 @@ typedef struct ArrayListPtr ArrayListPtr;
 struct Layout_State;
 struct Layout_Item;
 struct CompactTable_Tbl;
+struct CompactTable_XfUse;
 
 // Row then column, from 0.
 typedef struct CompactTable_CellAddress {
@@ -188,6 +189,9 @@ struct CompactTable {
   int32_t rightToLeft;
   CompactTable_Workbook *workbook;
   struct CompactTable_Tbl *tableStyles;
+  // How many cells use each XF, kept for the cell-format code; rebuilt
+  // when dropped (CompactTable_cellXfChanged).
+  struct CompactTable_XfUse *xfUse;
 };
 
 /* ---- life cycle ---- */
@@ -206,8 +210,13 @@ void CompactTable_setColumnWidths(CompactTable *table);
 /* ---- cells ---- */
 
 int32_t CompactTable_findIndexForCell(const CompactTable *table, const CompactTable_CellAddress *address);
+// The cell record, created when missing with create set. A caller may change
+// the record's xfIndex through this pointer until its next call into the
+// table; code that changes a cell's XF otherwise (through the cell array)
+// calls CompactTable_cellXfChanged afterwards.
 CompactTable_CellData *CompactTable_getCellAtAddress(CompactTable *table, const CompactTable_CellAddress *address,
                                                      int create);
+void CompactTable_cellXfChanged(CompactTable *table);
 int CompactTable_rowExists(const CompactTable *table, int32_t row);
 uint16_t CompactTable_getXfForCellAddress(const CompactTable *table, const CompactTable_CellAddress *address,
                                           CompactTable_CellData **cell);

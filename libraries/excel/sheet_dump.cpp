@@ -4,6 +4,7 @@
 #include "libraries/excel/cell_fills.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/table_styles.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring_text.h"
@@ -229,6 +230,9 @@ void CompactTable_dump(int stream, CompactTable *t) {
       ufprintfchar(stream, "\n");
     }
   }
+
+  ufprintfchar(stream, "\n");
+  CompactTable_Tbl_dump(stream, t);
 }
 
 namespace {

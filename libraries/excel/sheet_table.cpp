@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/cell_format.h"
+#include "libraries/excel/table_styles.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/strings/containers/arraylist.h"
@@ -167,6 +169,8 @@ int CompactTable_create(CompactTable_TableSizes **sizes, CompactTable **table) {
 
 void CompactTable_destroy(CompactTable *t) {
   if (t == nullptr) return;
+  CompactTable_dropXfUse(t);
+  CompactTable_Tbl_destroy(t->tableStyles);
   if (t->store != nullptr) {
     Pal_Mem_free(t->store->merges);
     for (int32_t i = 0; i < t->store->count; i++) freeCellRuns(&t->store->cells[i]);
@@ -237,7 +241,10 @@ CompactTable_CellData *CompactTable_getCellAtAddress(CompactTable *t, const Comp
   if (t == nullptr || a == nullptr || t->store == nullptr) return nullptr;
   CompactTable_CellStore *st = t->store;
   int32_t i = CompactTable_findIndexForCell(t, a);
-  if (i < st->count && st->cells[i].row == a->row && st->cells[i].column == a->column) return &st->cells[i];
+  if (i < st->count && st->cells[i].row == a->row && st->cells[i].column == a->column) {
+    CompactTable_noteCellHandedOut(t, &st->cells[i], 0);
+    return &st->cells[i];
+  }
   if (!create) return nullptr;
   uint16_t xf = CompactTable_getXfForCellAddress(t, a, nullptr);
   if (growTo((void **)&st->cells, &st->capacity, (int64_t)st->count + 1, sizeof(CompactTable_CellData)) != 0)
@@ -251,6 +258,7 @@ CompactTable_CellData *CompactTable_getCellAtAddress(CompactTable *t, const Comp
   c->type = CompactTable_CellType_Empty;
   c->sharedString = -1;
   c->xfIndex = c->ruleIndex = xf;
+  CompactTable_noteCellHandedOut(t, c, 1);
   return c;
 }
 
@@ -302,8 +310,16 @@ uint16_t CompactTable_getXfForCellAddress(const CompactTable *t, const CompactTa
   if (cell != nullptr) *cell = nullptr;
   if (t == nullptr || a == nullptr) return 0;
   if (a->row == -1 || a->column == -1) return t->workbook != nullptr ? t->workbook->defaultXf : 0;
-  CompactTable_CellData *c = CompactTable_getCellAtAddress((CompactTable *)t, a, 0);
-  if (cell != nullptr) *cell = c;
+  // Only a cell handed to the caller may change: a plain lookup is not noted.
+  CompactTable_CellData *c = nullptr;
+  if (cell != nullptr) {
+    c = CompactTable_getCellAtAddress((CompactTable *)t, a, 0);
+    *cell = c;
+  } else if (t->store != nullptr) {
+    int32_t i = CompactTable_findIndexForCell(t, a);
+    if (i < t->store->count && t->store->cells[i].row == a->row && t->store->cells[i].column == a->column)
+      c = &t->store->cells[i];
+  }
   return c != nullptr ? c->xfIndex : CompactTable_getDefaultXfForCellAddress(t, a);
 }
 
@@ -344,6 +360,7 @@ int horizontalAlignment(const CompactTable *t, uint16_t xf) {
 
 CompactTable_CellData *CompactTable_lookupLastCenterAtSelection(const CompactTable *t, int32_t index) {
   if (t == nullptr || t->store == nullptr || index < 0 || index >= t->store->count) return nullptr;
+  CompactTable_cellXfChanged(const_cast<CompactTable *>(t)); // hands out a cell
   const CompactTable_CellStore *st = t->store;
   int32_t i = index;
   if (horizontalAlignment(t, st->cells[i].xfIndex) != 6) return &st->cells[i];
@@ -521,6 +538,7 @@ int CompactTable_FillContentArray(CompactTable *t) {
   // Each factor on its own: their product wraps to 0 at the large limits.
   if (t->sizes->rowCount == 0 || t->sizes->columnCount == 0) return 0;
   ArrayListPtr_destroy(&t->content);
+  CompactTable_cellXfChanged(t); // the entries hand out every cell
   int err = ArrayListPtr_create(1000, 500, Pal_Mem_free, &t->content);
   if (err != 0) return err;
   for (int32_t i = 0; err == 0 && t->store != nullptr && i < t->store->count; i++) {

@@ -1,5 +1,7 @@
 #include "libraries/excel/numfmt/number_format.h"
 
+#include "libraries/excel/numfmt/numfmt_internal.h"
+
 #include <string.h>
 
 #include "libraries/excel/compact_table.h"
@@ -11,34 +13,15 @@
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
 
-namespace {
+namespace NumFmt {
 
-const double Epsilon = 2.220446049250313e-16;
-const double ZeroThreshold = 2.2250738585072014e-308;
+namespace {
 
 // Windows code page 1252 at 0x80-0x9F.
 const uint16_t msExtension[32] = {0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021,
                                   0x2C6,  0x2030, 0x160,  0x2039, 0x152,  0x8D,   0x17D,  0x8F,
                                   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
-
-// An 8-bit text bounded by its buffer: appends stop at size - 1.
-struct Text {
-  char *p;
-  int size;
-  int len;
-  void put(char c) {
-    if (len < size - 1) p[len++] = c;
-    p[len] = 0;
-  }
-  void puts(const char *s) {
-    for (; *s != 0; s++) put(*s);
-  }
-  void clear() {
-    len = 0;
-    if (size > 0) p[0] = 0;
-  }
-};
 
 int isFinite(double v) { return v == v && v - v == 0; }
 
@@ -85,6 +68,8 @@ void roundSignificantDigitsString(Digits *g, int last) {
 
 char digitAt(const Digits *g, int i) { return i >= 0 && i < 15 ? g->d[i] : '0'; }
 
+} // namespace
+
 // Flag 1: a sign for negatives; flag 2: the decimals show 15 significant digits.
 void toDecimal(Text *out, double v, int decimals, int flags) {
   out->clear();
@@ -127,7 +112,7 @@ void toScientific(Text *out, double v, int group, int decimals, int exponentDigi
   for (int i = 0; i < c; i++) out->put(digitAt(&g, i));
   out->put('.');
   for (int k = 0; k < decimals; k++) out->put(digitAt(&g, c + k));
-  char exponent[16];
+  char exponent[48];
   usnprintfchar(exponent, sizeof exponent, "E%+0*d", exponentDigits + 1, shown);
   out->puts(exponent);
 }
@@ -327,12 +312,79 @@ int cnvUnicode(const DataFormatRequest *rq, DataFormatResult *result, Text *work
   }
 }
 
-// The colour flag of the section a number uses.
-int sectionColour(const uint16_t *code, double v) {
-  if (code == nullptr) return 0;
-  int section = v > 0 ? 0 : v < 0 ? 1 : 2;
-  CompactTable_getFormattingStringSection(&code, section);
-  return CompactTable_getFormatColor(code, nullptr);
+uint16_t *copyUnits(const uint16_t *s, int len, int limit) {
+  if (limit > 0 && len > limit) len = limit;
+  auto *out = (uint16_t *)Pal_Mem_malloc(((size_t)len + 1) * sizeof(uint16_t));
+  if (out == nullptr) return nullptr;
+  memcpy(out, s, (size_t)len * sizeof(uint16_t));
+  out[len] = 0;
+  return out;
+}
+
+int giveHashes(DataFormatResult *result, int width, int limit) {
+  int n = width > 0 ? width / 256 : 1;
+  if (n < 1) n = 1;
+  if (n > (limit > 1 ? limit : 1)) n = limit > 1 ? limit : 1;
+  auto *out = (uint16_t *)Pal_Mem_malloc(((size_t)n + 1) * sizeof(uint16_t));
+  if (out == nullptr) return 1;
+  for (int i = 0; i < n; i++) out[i] = '#';
+  out[n] = 0;
+  result->text = out;
+  return 0;
+}
+
+} // namespace NumFmt
+
+using namespace NumFmt;
+
+namespace {
+
+const char16_t Code39[] = u"#,##0.00_);(#,##0.00)";
+const char16_t Code39Japanese[] = u"#,##0.00;-#,##0.00";
+const char16_t Code40[] = u"#,##0.00_);[Red](#,##0.00)";
+const char16_t Code40Japanese[] = u"#,##0.00;[Red]-#,##0.00";
+
+int formatNumber(const DataFormatRequest *rq, DataFormatResult *result, Text *work, double v) {
+  int limit = rq->bufferSize;
+  int japanese = localeIs(rq->locale, "ja-jp");
+  switch (rq->formatIndex) {
+  case 0:
+  case 49:
+    return cnvUnicode(rq, result, work);
+  case 9:
+  case 10:
+    toDecimal(work, v * 100, rq->formatIndex == 9 ? 0 : 2, 1);
+    work->put('%');
+    return give(result, work->p, limit);
+  case 11:
+    toScientific(work, v, 1, 2, 2);
+    return give(result, work->p, limit);
+  case 12:
+  case 13:
+    printFractionFormat(work, v, rq->formatIndex == 12 ? 10 : 100);
+    return give(result, work->p, limit);
+  case 14:
+    return parseLocaleDependentFormat(rq, result, v, "Quarel_excelLocaleDateShort");
+  case 22:
+    return parseLocaleDependentFormat(rq, result, v, "Quarel_excelLocaleDateAndTime");
+  case 39:
+  case 40: {
+    const char16_t *code = rq->formatIndex == 39 ? (japanese ? Code39Japanese : Code39)
+                                                 : (japanese ? Code40Japanese : Code40);
+    return guessFormat((const uint16_t *)code, v, rq->displayFlags, result, rq->context, rq->columnWidth, rq->locale, rq->bufferSize);
+  }
+  case 48: {
+    toScientific(work, v, 3, 1, 1);
+    check1000SeparatorFormat(rq->formatCode, work->p, work->size, nullptr);
+    return give(result, work->p, limit);
+  }
+  default:
+    if (isFixedDateIndex(rq->formatIndex)) return formatFixedDate(rq, result, v);
+    if (rq->formatCode != nullptr)
+      return guessFormat(rq->formatCode, v, rq->displayFlags, result, rq->context, rq->columnWidth, rq->locale,
+                         rq->bufferSize);
+    return cnvUnicode(rq, result, work);
+  }
 }
 
 } // namespace
@@ -343,56 +395,35 @@ int CompactTable_decodeXLSDataFormat(const DataFormatRequest *rq, DataFormatResu
                                              rq->kind != DataFormat_Nothing))
     return 16;
   if (rq->kind == DataFormat_Empty || rq->kind == DataFormat_Nothing) return 0;
-  int size = rq->bufferSize > 1 ? rq->bufferSize : 2;
+  // A buffer below two characters (one and its terminator) works as two.
+  DataFormatRequest bounded;
+  if (rq->bufferSize < 2) {
+    bounded = *rq;
+    bounded.bufferSize = 2;
+    rq = &bounded;
+  }
+  int size = rq->bufferSize;
   char *buffer = (char *)Pal_Mem_malloc((size_t)size);
   if (buffer == nullptr) return 1;
   Text work = {buffer, size, 0};
   work.clear();
   int err = 0;
-  int limit = rq->bufferSize;
   if (rq->kind != DataFormat_Int && rq->kind != DataFormat_Number) {
     err = cnvUnicode(rq, result, &work);
-    Pal_Mem_free(buffer);
-    return err;
-  }
-  double v = rq->kind == DataFormat_Int ? (double)*(const int32_t *)rq->value : *(const double *)rq->value;
-  if (!isFinite(v)) {
-    err = give(result, "#NUM!", limit);
-  } else if (!(rq->displayFlags & 1) && Pal_fabs(v) < ZeroThreshold) {
-    err = give(result, " ", limit);
   } else {
-    switch (rq->formatIndex) {
-    case 9:
-    case 10:
-      toDecimal(&work, v * 100, rq->formatIndex == 9 ? 0 : 2, 1);
-      work.put('%');
-      err = give(result, work.p, limit);
-      break;
-    case 11:
-      toScientific(&work, v, 1, 2, 2);
-      err = give(result, work.p, limit);
-      break;
-    case 12:
-    case 13:
-      printFractionFormat(&work, v, rq->formatIndex == 12 ? 10 : 100);
-      err = give(result, work.p, limit);
-      break;
-    case 48:
-      toScientific(&work, v, 3, 1, 1);
-      err = give(result, work.p, limit);
-      break;
-    default: {
-      // Codes read through the custom-code interpreter and the date and time
-      // codes show as General until those arrive; the colour a section
-      // names is already reported.
-      int custom = rq->formatIndex != 0 && rq->formatIndex != 49;
-      err = cnvUnicode(rq, result, &work);
-      if (err == 0 && custom) result->colour = sectionColour(rq->formatCode, v);
-      break;
-    }
-    }
+    double v = rq->kind == DataFormat_Int ? (double)*(const int32_t *)rq->value : *(const double *)rq->value;
+    if (!isFinite(v))
+      err = give(result, "#NUM!", rq->bufferSize);
+    else if (!(rq->displayFlags & 1) && Pal_fabs(v) < ZeroThreshold)
+      err = give(result, " ", rq->bufferSize);
+    else
+      err = formatNumber(rq, result, &work, v);
   }
   Pal_Mem_free(buffer);
+  if (err != 0 && rq->kind != DataFormat_String) {
+    Pal_Mem_free(result->text);
+    memset(result, 0, sizeof *result);
+  }
   return err;
 }
 

@@ -51,6 +51,9 @@ void CompactTable_getFormattingStringSection(const uint16_t **format, int sectio
 // 1 when the section starts with a colour bracket, setting colour (when
 // given) to that standard colour.
 int CompactTable_getFormatColor(const uint16_t *section, Edr_Style_Color *colour);
+// *flag 1 for a date or time code (null code: 0). 0, 16 without flag, 1
+// out of memory.
+int CompactTable_isDTFormat(int *flag, const uint16_t *code);
 // The index of the first rule of the workbook's cell-rule list equal to rule,
 // else the list's count; nothing written without a list.
 void CompactTable_locateStyleIndex(const CompactTable *sheet, const struct Edr_StyleRule *rule, uint16_t *index);

@@ -4,7 +4,10 @@
 
 #include <string.h>
 
+#include <random>
+
 #include <string>
+#include <vector>
 
 #include "libraries/excel/border_lists.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -224,4 +227,66 @@ TEST(BorderLists, SettingACellsBorderRebuildsOrMarksItsFourLines) {
   EXPECT_EQ(s.t->borders->horizontal[5].pending, 0);
   EXPECT_EQ(s.t->borders->horizontal[5].segments[1].style, CompactTable_Line_Double);
   EXPECT_EQ(CompactTable_setCellBorder(nullptr, s.t, nullptr, &b, 1), 16);
+}
+
+// On random sheets (cells with borders, fills and rotations, default runs,
+// merges, cells beyond the sheet) the sparse line walk gives every position
+// exactly what the address-by-address walk gives.
+TEST(BorderLists, TheSparseWalkMatchesTheWalkOfEveryAddress) {
+  std::mt19937 random(11);
+  auto pick = [&](int n) { return (int)(random() % (unsigned)n); };
+  for (int round = 0; round < 60; round++) {
+    int rows = 1 + pick(30), columns = 1 + pick(20);
+    Sheet s(rows, columns);
+    CompactTable_XF kinds[6];
+    for (int i = 0; i < 6; i++) {
+      kinds[i] = border(pick(6), pick(8));
+      kinds[i].fls = (uint32_t)(pick(3) == 0);
+      if (pick(3) == 0) CompactTable_XF_setRotationAngle(&kinds[i], pick(181) - 90);
+      kinds[i].font = (uint16_t)i;
+    }
+    for (int i = pick(25); i > 0; i--) s.put(pick(rows + 2), pick(columns + 2), kinds[pick(6)]);
+    for (int i = pick(6); i > 0; i--) {
+      int r = pick(rows + 2) - 1, c = pick(columns + 2) - 1;
+      CompactTable_DefaultRun run = {r, c, r + pick(5) - 1, c + pick(5) - 1,
+                                     (uint16_t)CompactTable_Workbook_XF_getIndex(s.wb, &kinds[pick(6)], 1)};
+      ASSERT_EQ(CompactTable_addDefaultCellInfo(s.t, &run), 0);
+    }
+    for (int i = pick(4); i > 0; i--) {
+      int r = pick(rows), c = pick(columns);
+      CompactTable_MergeArea m = {c, r, c + pick(3), r + pick(3)};
+      ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
+    }
+    // The whole lists, areas swept along, equal the lines rebuilt one by one.
+    auto shown = [&](int horizontal, int n) {
+      const CompactTable_BorderLine &e = horizontal ? s.t->borders->horizontal[n] : s.t->borders->vertical[n];
+      std::string out;
+      for (int i = 0; i < e.count; i++)
+        out += std::to_string(e.segments[i].first) + "-" + std::to_string(e.segments[i].last) + ":" +
+               std::to_string(e.segments[i].style) + " ";
+      return out;
+    };
+    ASSERT_EQ(recalculateHorizontalBorders(nullptr, s.t, 0), 0);
+    ASSERT_EQ(recalculateVerticalBorders(nullptr, s.t, 0), 0);
+    for (int horizontal = 0; horizontal < 2; horizontal++)
+      for (int n = 0; n <= (horizontal ? rows : columns); n++) {
+        std::string swept = shown(horizontal, n);
+        ASSERT_EQ(horizontal ? createHorizontalBorder(s.t, n, 0) : createVerticalBorder(s.t, n, 0), 0);
+        EXPECT_EQ(swept, shown(horizontal, n)) << "round " << round << " line " << n;
+      }
+    for (int horizontal = 0; horizontal < 2; horizontal++) {
+      int count = horizontal ? columns : rows;
+      std::vector<CompactTable_LineSegment> slow(count), fast(count);
+      for (int line = 0; line <= (horizontal ? rows : columns); line++) {
+        calculateLineSegmentPerCell(s.t, slow.data(), line, horizontal);
+        ASSERT_EQ(calculateLineSegmentsSparse(s.t, fast.data(), line, horizontal), 0);
+        for (int i = 0; i < count; i++) {
+          const CompactTable_LineSegment &a = slow[i], &b = fast[i];
+          EXPECT_TRUE(a.style == b.style && a.kind == b.kind && memcmp(a.colour, b.colour, 4) == 0 &&
+                      a.left == b.left && a.right == b.right)
+              << "round " << round << (horizontal ? " row line " : " column line ") << line << " at " << i;
+        }
+      }
+    }
+  }
 }

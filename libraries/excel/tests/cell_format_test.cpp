@@ -9,6 +9,9 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/strings/containers/arraylist.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/excel/cell_fills.h"
 
 namespace {
 
@@ -218,4 +221,179 @@ TEST(CellFormat, EveryAllocationFailureIsCleanAndLeakFree) {
   EXPECT_EQ(Pal_Mem_Test_everyFailure(formatMany, nullptr, Pal_Mem_Test_AllowRecovery, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault;
   EXPECT_GT(r.runs, 10u);
+}
+
+// The kept per-XF counts decide "only user" exactly as a scan of the cells
+// would, whatever callers wrote through the cells handed out in between.
+TEST(CellFormat, OnlyUsersAreFoundAsAScanFindsThem) {
+  Sheet s;
+  CompactTable_XF extra = {};
+  for (int i = 0; i < 6; i++) {
+    extra.font = (uint16_t)(100 + i);
+    CompactTable_Workbook_XF_getIndex(s.wb, &extra, 0);
+  }
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int step = 0; step < 3000; step++) {
+    int r = (int)next(40), c = (int)next(8);
+    if (next(3) == 0) {
+      CompactTable_CellAddress a = {r, c};
+      CompactTable_CellData *d = CompactTable_getCellAtAddress(s.t, &a, 1);
+      ASSERT_NE(d, nullptr);
+      d->xfIndex = (uint16_t)(16 + next(6));
+      continue;
+    }
+    CompactTable_CellData *d = s.cell(r, c);
+    uint16_t before = d != nullptr ? d->xfIndex : 15;
+    int users = 0;
+    for (int32_t i = 0; i < s.t->store->count; i++) users += s.t->store->cells[i].xfIndex == before;
+    bool only = d != nullptr && before != s.wb->defaultXf && users == 1;
+    uint16_t ifmt = (uint16_t)(1 + next(4));
+    uint16_t oldFormat = s.wb->xfs[before].ifmt;
+    ASSERT_EQ(s.setNumber(r, c, step, ifmt, nullptr, before), 0);
+    d = s.cell(r, c);
+    if (only) {
+      EXPECT_EQ(d->xfIndex, before) << step;
+      EXPECT_EQ(s.wb->xfs[before].ifmt, ifmt) << step;
+    } else {
+      EXPECT_EQ(s.wb->xfs[before].ifmt, oldFormat) << step;
+    }
+  }
+}
+
+namespace {
+
+Edr_StyleRule *ruleWith(std::initializer_list<std::pair<int32_t, uint16_t>> keywords, const uint8_t *background) {
+  Edr_StyleRule *r = nullptr;
+  EXPECT_EQ(Edr_StyleRule_create(&r), 0);
+  Edr_Style_Property p;
+  for (auto &k : keywords) {
+    Edr_Style_initialiseProperty(&p);
+    Edr_Style_setPropertyType(&p, k.first, k.second);
+    EXPECT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+  }
+  if (background != nullptr) {
+    Edr_Style_initialiseProperty(&p);
+    Edr_Style_setPropertyColor(&p, Edr_StyleP_BackgroundColor, background);
+    EXPECT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+  }
+  return r;
+}
+
+Edr_StyleRule *fontRule(int32_t size) {
+  Edr_StyleRule *r = nullptr;
+  EXPECT_EQ(Edr_StyleRule_create(&r), 0);
+  Edr_Style_Property p;
+  Edr_Style_initialiseProperty(&p);
+  Edr_Style_setPropertyLength(&p, Edr_StyleP_FontSize, size);
+  EXPECT_EQ(Edr_StyleRule_addProperty(r, &p), 0);
+  return r;
+}
+
+} // namespace
+
+TEST(CellAttributes, RulesBecomeSharedXfsAndComeBack) {
+  Sheet s;
+  ASSERT_EQ(s.wb->defaultXf, 15); // a binary workbook
+  const uint8_t red[4] = {255, 0, 0, 255};
+  for (int c = 0; c < 2; c++) {
+    CompactTable_CellAddress a = {2, c};
+    Edr_StyleRule *r = ruleWith({{Edr_StyleP_TextAlign, Edr_StyleV_Right}, {Edr_StyleP_WhiteSpace, Edr_StyleV_Wrap}}, red);
+    ASSERT_EQ(CompactTable_setCellAttributes(ctx, s.t, &a, &r, nullptr), 0);
+    EXPECT_EQ(r, nullptr);
+  }
+  CompactTable_CellData *a = s.cell(2, 0), *b = s.cell(2, 1);
+  EXPECT_EQ(a->xfIndex, b->xfIndex); // one XF serves both
+  EXPECT_EQ(a->ruleIndex, b->ruleIndex);
+  const CompactTable_XF &xf = s.wb->xfs[a->xfIndex];
+  EXPECT_EQ(xf.grbit2 & 0xF, 3 | 8);
+  EXPECT_EQ(xf.fls, 1u);
+  EXPECT_EQ(xf.icvFore, CompactTable_OwnColour);
+
+  // A background alone changes the fill, not the cell's rule.
+  uint16_t rule = a->ruleIndex;
+  const uint8_t green[4] = {0, 255, 0, 255};
+  CompactTable_CellAddress at = {2, 0};
+  Edr_StyleRule *r = ruleWith({}, green);
+  ASSERT_EQ(CompactTable_setCellAttributes(ctx, s.t, &at, &r, nullptr), 0);
+  EXPECT_EQ(s.cell(2, 0)->ruleIndex, rule);
+  EXPECT_NE(s.cell(2, 0)->xfIndex, s.cell(2, 1)->xfIndex);
+
+  // Read back: the rule with the fill's colour; with fonts, no fill is None.
+  Edr_StyleRule *back = nullptr;
+  ASSERT_EQ(CompactTable_getCellAttributes(s.t, &at, &back, 1), 0);
+  const Edr_Style_Property *bg = Edr_StyleRule_getProperty(back, Edr_StyleP_BackgroundColor);
+  ASSERT_NE(bg, nullptr);
+  EXPECT_EQ(Edr_Style_getPropertyColor(bg)[1], 255);
+  EXPECT_NE(Edr_StyleRule_getProperty(back, Edr_StyleP_TextAlign), nullptr);
+  Edr_StyleRule_destroy(back);
+  CompactTable_CellAddress plain = {9, 9};
+  ASSERT_EQ(CompactTable_getCellAttributes(s.t, &plain, &back, 1), 0);
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(Edr_StyleRule_getPropertyValue(back, Edr_StyleP_BackgroundColor), Edr_StyleV_None);
+  Edr_StyleRule_destroy(back);
+  ASSERT_EQ(CompactTable_getCellAttributes(s.t, &plain, &back, 0), 0);
+  EXPECT_EQ(back, nullptr);
+
+  // Refusals: the rule is always taken.
+  r = ruleWith({}, red);
+  EXPECT_EQ(CompactTable_setCellAttributes(ctx, nullptr, &at, &r, nullptr), 16);
+  EXPECT_EQ(r, nullptr);
+  EXPECT_EQ(CompactTable_setCellAttributes(ctx, s.t, &at, &r, nullptr), 16);
+}
+
+TEST(CellAttributes, FontsOfBinaryWorkbooksSkipNumberFour) {
+  Sheet s;
+  for (int i = 0; i < 6; i++) {
+    CompactTable_CellData *d = s.cell(0, 0);
+    if (d == nullptr) {
+      CompactTable_CellAddress a = {0, 0};
+      d = CompactTable_getCellAtAddress(s.t, &a, 1);
+    }
+    Edr_StyleRule *f = fontRule(65536 * (10 + i));
+    ASSERT_EQ(CompactTable_setCellXF(d, f, nullptr, s.t, nullptr), 0);
+    Edr_StyleRule_destroy(f);
+    uint16_t font = s.wb->xfs[d->xfIndex].font;
+    EXPECT_EQ(font, i < 4 ? i : i + 1) << i; // list index 4 is stored as 5
+  }
+  EXPECT_EQ(s.wb->fontRuleCount, 6);
+  // Stored 5 reads back as list index 4: the same font finds that rule.
+  Edr_StyleRule *f = fontRule(65536 * 14);
+  CompactTable_CellData *d = s.cell(0, 0);
+  ASSERT_EQ(CompactTable_setCellXF(d, f, nullptr, s.t, nullptr), 0);
+  Edr_StyleRule_destroy(f);
+  EXPECT_EQ(s.wb->xfs[d->xfIndex].font, 5);
+  EXPECT_EQ(s.wb->fontRuleCount, 6);
+}
+
+TEST(CellAttributes, AMergeAreaTakesTheFillAndKeepsEachCellsBorders) {
+  Sheet s;
+  CompactTable_MergeArea m = {1, 3, 2, 4}; // columns 1-2, rows 3-4
+  ASSERT_EQ(CompactTable_addMergeArea(s.t, &m), 0);
+  CompactTable_CellBorder thick = {};
+  thick.style[CompactTable_Border_Right] = CompactTable_Line_Thick;
+  CompactTable_CellAddress corner = {4, 2};
+  ASSERT_EQ(CompactTable_setCellBorder(ctx, s.t, &corner, &thick, 1), 0);
+  for (int r = 3; r <= 4; r++)
+    for (int c = 1; c <= 2; c++) {
+      CompactTable_CellAddress a = {r, c};
+      ASSERT_NE(CompactTable_getCellAtAddress(s.t, &a, 1), nullptr);
+    }
+  CompactTable_Fill fill = {};
+  fill.firstRow = 3;
+  fill.firstColumn = 1;
+  fill.pattern = 1;
+  fill.foregroundIndex = 10;
+  ASSERT_EQ(CompactTable_setCellFillColour(s.t, &fill), 0);
+  for (int r = 3; r <= 4; r++)
+    for (int c = 1; c <= 2; c++) {
+      const CompactTable_XF &xf = s.wb->xfs[s.cell(r, c)->xfIndex];
+      EXPECT_EQ(xf.fls, 1u) << r << "," << c;
+      EXPECT_EQ(xf.icvFore, 10) << r << "," << c;
+      EXPECT_EQ(xf.borderStyle[CompactTable_Border_Right], r == 4 && c == 2 ? (uint32_t)CompactTable_Line_Thick : 0u);
+    }
+  EXPECT_EQ(CompactTable_setCellFillColour(s.t, nullptr), 16);
 }

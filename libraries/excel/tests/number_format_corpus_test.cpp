@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "libraries/excel/numfmt/number_format.h"
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 
 namespace {
 
@@ -60,6 +63,16 @@ std::vector<Code> corpusCodes() {
 TEST(NumberFormatCorpus, EveryCodeFormatsATableOfValues) {
   std::vector<Code> codes = corpusCodes();
   if (codes.empty()) GTEST_SKIP() << "no corpus .xls files or no xlrd";
+  // The locale's date codes, as the formula engine's locale set-up leaves them.
+  Kelda_Context *ctx = KeldaTest_context();
+  Pal_Properties *saved = ctx->properties;
+  ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"numfmtcorpus");
+  Pal_Properties_setString(ctx, ctx->properties, "Quarel_excelLocaleDateShort", (const uint16_t *)u"dd/mm/yyyy", 0);
+  Pal_Properties_setString(ctx, ctx->properties, "Quarel_excelLocaleDateLong", (const uint16_t *)u"dd mmmm yyyy", 0);
+  Pal_Properties_setString(ctx, ctx->properties, "Quarel_excelLocaleDateAndTime",
+                           (const uint16_t *)u"dd/mm/yyyy hh:mm", 0);
+  Pal_Properties_setString(ctx, ctx->properties, "Quarel_excelLocaleTime", (const uint16_t *)u"hh:mm:ss", 0);
+  const char *const locales[] = {"en-gb", "ja-jp"};
   const double values[] = {0, 1, -1, 0.5, -0.25, 1234.5678, -98765.4321, 1e15, 1e-10, 2958465.99, 60, 61, -1e300,
                            NAN, INFINITY, 43831.75};
   const int widths[] = {-1, 0, 768, 2560};
@@ -78,10 +91,13 @@ TEST(NumberFormatCorpus, EveryCodeFormatsATableOfValues) {
             rq.value = &v;
             rq.displayFlags = flags;
             rq.columnWidth = width;
-            rq.locale = "en-gb";
+            rq.locale = locales[formatted & 1];
+            rq.context = ctx;
             rq.bufferSize = size;
             DataFormatResult result;
-            ASSERT_EQ(CompactTable_decodeXLSDataFormat(&rq, &result), 0) << c.index;
+            int err = CompactTable_decodeXLSDataFormat(&rq, &result);
+            EXPECT_EQ(err, 0) << c.index;
+            if (err != 0) continue;
             size_t n = 0;
             while (result.text != nullptr && result.text[n] != 0) n++;
             EXPECT_LE(n, (size_t)size) << c.index << " " << v;
@@ -89,5 +105,7 @@ TEST(NumberFormatCorpus, EveryCodeFormatsATableOfValues) {
             formatted++;
           }
   }
+  Pal_Properties_finalise(ctx, ctx->properties);
+  ctx->properties = saved;
   EXPECT_GT(formatted, 1000);
 }

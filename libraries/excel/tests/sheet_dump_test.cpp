@@ -12,6 +12,7 @@
 #include "libraries/excel/border_lists.h"
 #include "libraries/excel/cell_fills.h"
 #include "libraries/excel/cell_format.h"
+#include "libraries/excel/table_styles.h"
 #include "libraries/platform/print/pal_debug.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -21,7 +22,8 @@ std::string captured;
 void capture(const char *text, void *) { captured += text; }
 
 // A 3 x 3 sheet: a thick border, a solid fill, a merge, two values, a
-// default run and a differential format.
+// default run, a differential format and a table in column 2 whose style
+// fills its header row with it.
 CompactTable *smallSheet(CompactTable_Workbook *wb) {
   CompactTable_TableSizes *sizes = CompactTable_createTableSizes(3, 3, 6000);
   CompactTable *t = nullptr;
@@ -58,6 +60,13 @@ CompactTable *smallSheet(CompactTable_Workbook *wb) {
   fill->pattern = 1;
   fill->foregroundIndex = 10;
   dxf->fill = fill;
+  CompactTable_TblStyle *style = nullptr;
+  EXPECT_EQ(CompactTable_Tbl_addStyle(t, CompactTable_TblStyle_Custom, (const uint16_t *)u"Mine", &style), 0);
+  EXPECT_EQ(CompactTable_Tbl_addStyleElement(style, CompactTable_TblElement_HeaderRow, 0, 0), 0);
+  CompactTable_CellAddress top = {0, 2}, bottom = {2, 2};
+  EXPECT_EQ(CompactTable_Tbl_addInfo(t, (const uint16_t *)u"Mine", CompactTable_TblArea_HeaderRow, &top, &bottom,
+                                     nullptr),
+            0);
   EXPECT_EQ(recalculateVerticalBorders(nullptr, t, 0), 0);
   EXPECT_EQ(recalculateHorizontalBorders(nullptr, t, 0), 0);
   return t;
