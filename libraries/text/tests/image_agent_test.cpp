@@ -61,28 +61,8 @@ std::string makeGif(int frames, int loops) {
   return g;
 }
 
-class ImageAgent : public EdrTest {
+class ImageAgent : public WholeEngineTest {
 protected:
-  void SetUp() override {
-    EdrTest::SetUp();
-    startEvents(); // animations are timed through the event system
-    run([this] {
-      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
-      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"imagetest");
-      ASSERT_EQ(Image_initialise(ctx, nullptr, 0, Pixel_Format_b5g6r5), 0);
-      ASSERT_EQ(Image_Formats_initialise(ctx), 0);
-    });
-  }
-  void TearDown() override {
-    run([this] {
-      Image_finalise(ctx);
-      Pal_Properties_finalise(ctx, ctx->properties);
-      ctx->properties = nullptr;
-      Fs_finalise(ctx, Fs_Systems_registerLegacy);
-    });
-    EdrTest::TearDown();
-  }
-
   struct Outcome {
     int result = -1;
     int pages = 0;

@@ -50,26 +50,8 @@ TEST(TextSniff, PdfAndText) {
   }
 }
 
-class TextReader : public EdrTest {
+class TextReader : public WholeEngineTest {
 protected:
-  void SetUp() override {
-    EdrTest::SetUp();
-    run([this] {
-      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
-      ASSERT_EQ(Uconv_initialise(ctx), 0);
-      ASSERT_EQ(UconvCjk_installMaps(ctx), 0);
-      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"texttest");
-    });
-  }
-  void TearDown() override {
-    run([this] {
-      Pal_Properties_finalise(ctx, ctx->properties);
-      ctx->properties = nullptr;
-      Uconv_finalise(ctx);
-      Fs_finalise(ctx, Fs_Systems_registerLegacy);
-    });
-    EdrTest::TearDown();
-  }
   // Translates bytes as the agent does into a new document; paged makes
   // the document load on demand. The document is kept for the body.
   void translate(const std::string &bytes, bool paged, std::function<void(Edr *)> body, int *result = nullptr) {
