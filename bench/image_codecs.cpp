@@ -14,7 +14,6 @@
 #include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 
 #include <jpeglib.h>
 
@@ -57,14 +56,6 @@ bool up() {
     return Image_registerDecoder(engine, Image_Png_getDecoder()) == 0 &&
            Image_registerDecoder(engine, Image_Jpeg_getDecoder()) == 0;
   });
-}
-
-// CPU time of the calling thread: every decode here runs on the one
-// thread that times it, and the machine may be busy with other work.
-double threadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
 struct Run {

@@ -13,7 +13,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -38,12 +37,6 @@ extern char **environ;
 namespace {
 
 const char *const kFiles[] = {"emf/test-024.emf", "wmf/santa.wmf"};
-
-double threadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
 
 const std::vector<uint8_t> &file(int which) {
   static std::vector<uint8_t> emf = readCorpus(kFiles[0]), wmf = readCorpus(kFiles[1]);

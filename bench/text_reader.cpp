@@ -7,7 +7,6 @@
 // thread's CPU time; read the ratio of each pair's medians (same run).
 #include <benchmark/benchmark.h>
 #include <iconv.h>
-#include <time.h>
 
 #include <string>
 #include <vector>
@@ -30,12 +29,6 @@
 namespace {
 
 constexpr size_t kSize = 20u << 20;
-
-double threadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
 
 std::string convert(const std::string &in, const char *to, const char *from) {
   iconv_t cd = iconv_open(to, from);

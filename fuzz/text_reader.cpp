@@ -12,23 +12,16 @@
 #include <algorithm>
 #include <string>
 
+#include "fuzz/fuzz_engine_thread.h"
 #include "libraries/core/kelda_start.h"
-#include "libraries/core/tests/support/test_support.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_text.h"
-#include "libraries/files/file.h"
-#include "libraries/files/file_registrars.h"
-#include "libraries/platform/event/shutdown.h"
-#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "libraries/platform/thread/pal_thread.h"
-#include "libraries/strings/codepages/uconv.h"
-#include "libraries/strings/codepages/uconv_cjk.h"
 #include "libraries/text/da_common.h"
 #include "libraries/text/txt_reader.h"
 
@@ -140,25 +133,12 @@ void readInput(void *) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  int err = KeldaTest_startEngine();
-  Kelda_Context *ctx = KeldaTest_context();
-  if (err == 0) err = KeldaTest_startSoftThreads();
-  if (err == 0) err = ShutdownCallbacks_initialise(ctx);
-  if (err == 0) err = Fs_initialise(ctx, Fs_Systems_registerLegacy);
-  if (err == 0) err = Uconv_initialise(ctx);
-  if (err == 0) err = UconvCjk_installMaps(ctx);
-  return err;
-}
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzEngineThread_start(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > 65536) return 0;
   input = data;
   inputLength = size;
-  Pal_Thread *t = nullptr;
-  if (Pal_Thread_create(KeldaTest_context(), &t, 2, readInput, nullptr, "text", 0) == 0) {
-    Pal_Thread_detach(t);
-    KeldaTest_runSchedulerToIdle();
-  }
+  FuzzEngineThread_run(readInput, nullptr, "text");
   return 0;
 }
