@@ -3,6 +3,7 @@
 // detection on or off, paragraph mode), links and pagination. Each input is
 // read twice on a soft thread, in one pass and on demand with every page
 // built; both must hold the same text, and engine memory may not grow.
+// Seeds: scripts/flagged_fuzz_seeds.py CORPUS OUT text.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>

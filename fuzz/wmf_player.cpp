@@ -3,6 +3,7 @@
 // not, as the first byte says), then through WMF_parse into a document on
 // a soft thread. Callbacks take every path and bitmap they are handed;
 // nothing may read outside the input, leak, or grow engine memory.
+// Seeds: scripts/flagged_fuzz_seeds.py CORPUS OUT wmf.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
