@@ -3,7 +3,8 @@
 // starts found (the document loads on demand, so only the first page is
 // built), beside iconv decoding the same bytes to UTF-16 (the floor).
 // The bytes stay outside the engine's heap (a memory file that does not
-// own them), so the run keeps within the host's 64 MiB cap. Times are the
+// own them), so the run keeps within the host's 64 MiB cap; peak_MiB is
+// the engine heap's growth during a pass. Times are the
 // thread's CPU time; read the ratio of each pair's medians (same run).
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -20,6 +21,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_registrars.h"
 #include "libraries/platform/event/shutdown.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/codepages/encoding_detect.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -119,8 +121,13 @@ void BM_TextFirstPass(benchmark::State &state) {
     return;
   }
   Run r = {&bytes, 0, 0, 0, false};
+  double peak = 0;
   for (auto _ : state) {
+    Heap_resetPeakAlloc();
+    size_t before = Heap_getAllocCount();
     onSoftThread(firstPass, &r);
+    double grown = (double)(Heap_getPeakAlloc() - before) / (1024.0 * 1024.0);
+    if (grown > peak) peak = grown;
     if (!r.ok) {
       state.SkipWithError("the read failed");
       return;
@@ -129,6 +136,7 @@ void BM_TextFirstPass(benchmark::State &state) {
   }
   state.counters["pages"] = r.pages;
   state.counters["encoding"] = r.encoding;
+  state.counters["peak_MiB"] = peak; // the engine heap's growth during a pass
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes.size());
 }
 
