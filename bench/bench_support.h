@@ -4,6 +4,8 @@
 // own.
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 #include <string>
 
@@ -32,6 +34,14 @@ inline void onSoftThread(void (*fn)(void *), void *data) {
   Pal_Thread_create(engine, &t, 2, fn, data, "bench", 0);
   Pal_Thread_detach(t);
   KeldaTest_runSchedulerToIdle();
+}
+
+// CPU time of the calling thread, in seconds: for work timed on the thread
+// that runs it while the machine is busy with other work.
+inline double threadSeconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
 
 inline Url *privateUrl(const std::string &text) {

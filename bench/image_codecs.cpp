@@ -2,10 +2,13 @@
 // beside the raw library doing the same decode:
 // - PNG (a corpus picture) beside libpng's progressive reader, fed in the
 //   same 1024-byte pieces, to RGBA rows;
-// - JPEG (a corpus photograph) at scales 1, 1/2 and 1/8 beside the JPEG
-//   library's own RGB565 output (no dithering) and its RGB output;
+// - JPEG (a corpus photograph, 1800 x 1200) at scales 1, 1/2 and 1/8
+//   beside the JPEG library's own RGB565 output (no dithering, the same
+//   16-bit format) and its RGB output; pixels= shows both decoded the same
+//   size;
 // - the packed YCbCr-to-b5g6r5 converter beside its portable twin.
-// Read the ratio of each pair's times (same run, same machine load).
+// Times are the decoding thread's CPU time; read the ratio of each pair's
+// medians (same run).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <setjmp.h>
@@ -25,13 +28,30 @@
 #include "libraries/images/jpeg/jpeg_decoder.h"
 #include "libraries/images/png/png_decoder.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/streams/estream.h"
 
 namespace {
 
+// The framework's fixed subsampling (on unless "DynamicSubsampling" is set)
+// halves every picture above "subsample.threshold" squared pixels whatever
+// level a claim asks for: switched off, so that a claim at level 0 decodes
+// the whole photograph as the JPEG library does.
 bool up() {
+  static bool configured;
+  if (!configured) {
+    if (!engineUp()) return false;
+    onSoftThread(
+        [](void *) {
+          if (engine->properties == nullptr)
+            engine->properties = Pal_Properties_initialise(engine, (const uint16_t *)u"benchimages");
+          if (engine->properties != nullptr) Pal_Properties_setInt(engine, engine->properties, "DynamicSubsampling", 1, 0);
+        },
+        nullptr);
+    configured = true;
+  }
   return upImages([] {
     return Image_registerDecoder(engine, Image_Png_getDecoder()) == 0 &&
            Image_registerDecoder(engine, Image_Jpeg_getDecoder()) == 0;
@@ -49,7 +69,7 @@ struct Run {
 void frameworkRun(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
-  auto start = Clock::now();
+  double start = threadSeconds();
   Image_Handle *h = nullptr;
   EStream *s = EStream_fromMemory(r->bytes->data(), r->bytes->size());
   if (Image_createFromEStream(engine, s, nullptr, nullptr, 0, 0, 4 | Image_Flag_NoShare, &h) != 0) return;
@@ -62,7 +82,7 @@ void frameworkRun(void *data) {
     Image_release(h, claim);
   }
   Image_destroy(h);
-  r->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r->seconds = threadSeconds() - start;
 }
 
 struct PngPeer {
@@ -96,7 +116,7 @@ void quietWarning(png_structp, png_const_charp) {}
 void libpngRun(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
-  auto start = Clock::now();
+  double start = threadSeconds();
   PngPeer peer;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, quietWarning);
   png_infop info = png_create_info_struct(png);
@@ -109,7 +129,7 @@ void libpngRun(void *data) {
     r->ok = !peer.rows.empty();
   }
   png_destroy_read_struct(&png, &info, nullptr);
-  r->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r->seconds = threadSeconds() - start;
 }
 
 struct JpegPeer {
@@ -120,7 +140,7 @@ struct JpegPeer {
 
 void libjpegRun(Run *r, J_COLOR_SPACE out) {
   r->ok = false;
-  auto start = Clock::now();
+  double start = threadSeconds();
   jpeg_decompress_struct cinfo;
   JpegPeer err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -147,7 +167,7 @@ void libjpegRun(Run *r, J_COLOR_SPACE out) {
     r->pixels = (int64_t)cinfo.output_width * cinfo.output_height;
   }
   jpeg_destroy_decompress(&cinfo);
-  r->seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  r->seconds = threadSeconds() - start;
 }
 
 void libjpeg565Run(void *data) { libjpegRun((Run *)data, JCS_RGB565); }

@@ -1,6 +1,9 @@
 // Every XML part of the largest corpus packages through the OOXML part
 // parser with empty handlers, and into node trees, beside expat alone on
-// the same (inflated) bytes: the floor.
+// the same bytes: inflated beforehand (the floor of parsing alone), and
+// read through the package's part reader as the part parser reads them
+// (the floor of the part parser). Read the ratios of the medians (CPU time,
+// same run).
 #include <benchmark/benchmark.h>
 #include <expat.h>
 #include <stdio.h>
@@ -122,6 +125,31 @@ void BM_ExpatAlone(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * totalBytes());
 }
 
+// Expat fed by the package's own part reader in 1024-byte reads: the floor
+// that includes inflating the parts, as the part parser reads them.
+void BM_ExpatFromParts(benchmark::State &state) {
+  for (auto _ : state) {
+    for (const Package &p : packages()) {
+      for (const std::u16string &name : p.parts) {
+        Opc_Part *part = nullptr;
+        if (Opc_Part_open(p.opc, (const uint16_t *)name.c_str(), &part) != 0) continue;
+        XML_Parser parser = XML_ParserCreate(nullptr);
+        XML_SetElementHandler(parser, noStart, noEnd);
+        XML_SetCharacterDataHandler(parser, noChars);
+        char buffer[1024];
+        size_t got = 0;
+        for (;;) {
+          if (Opc_Part_read(part, (unsigned char *)buffer, sizeof buffer, &got) != 0) break;
+          if (XML_Parse(parser, buffer, (int)got, got < sizeof buffer) != XML_STATUS_OK || got < sizeof buffer) break;
+        }
+        XML_ParserFree(parser);
+        Opc_Part_close(part);
+      }
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * totalBytes());
+}
+
 void BM_PartParser(benchmark::State &state) {
   for (auto _ : state) {
     for (const Package &p : packages()) {
@@ -167,5 +195,6 @@ void BM_NodeTrees(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_ExpatAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatFromParts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartParser)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NodeTrees)->Unit(benchmark::kMillisecond);

@@ -245,7 +245,11 @@ int processText(Txt_Context *c, Edr_Obj group, const uint16_t *text, int32_t len
   c->carryLength = 0;
 
   Target out = {c, group, paragraph, nullptr};
-  int err = 0, lineStart = 1;
+  // Where a call stops early, the state before the carried unit is kept:
+  // the carried units are read again by the next call.
+  const int startState = c->lineStart;
+  auto stateBefore = [&](int32_t at) { return at > 0 ? (int)(buf[at - 1] == '\r' || buf[at - 1] == '\n') : startState; };
+  int err = 0, lineStart = startState;
   int32_t seg = 0, link = -1, i = 0;
   for (; i < n && err == 0; i++) {
     uint16_t u = buf[i];
@@ -278,6 +282,7 @@ int processText(Txt_Context *c, Edr_Obj group, const uint16_t *text, int32_t len
       int r = linkPrefix(buf, i, n);
       if (r < 0 && !last) {
         err = out.text(buf, seg, i);
+        c->lineStart = stateBefore(i);
         if (err == 0) {
           c->carryLength = n - i;
           c->carry = (uint16_t *)Pal_Mem_malloc((size_t)c->carryLength * sizeof(uint16_t));
@@ -298,6 +303,7 @@ int processText(Txt_Context *c, Edr_Obj group, const uint16_t *text, int32_t len
       }
     }
   }
+  c->lineStart = link >= 0 && !last ? stateBefore(link) : lineStart;
   if (err == 0) {
     if (link >= 0 && !last) {
       c->carryLength = n - link;
@@ -343,7 +349,8 @@ int placeHolderPage(Txt_Context *c, int page) {
   return err;
 }
 
-static int appendPage(Txt_Context *c, uint64_t offset, int32_t index, const Uconv_FilterState *state) {
+static int appendPage(Txt_Context *c, uint64_t offset, int32_t index, const Uconv_FilterState *state,
+                      int lineStart) {
   if (c->pageCount + 1 >= c->capacity) {
     if (c->capacity > INT32_MAX / 2) return Error_OutOfMemory;
     int32_t grown = c->capacity * 2;
@@ -356,6 +363,7 @@ static int appendPage(Txt_Context *c, uint64_t offset, int32_t index, const Ucon
   e->offset = offset;
   e->index = index;
   e->state = *state;
+  e->lineStart = lineStart;
   return 0;
 }
 
@@ -385,7 +393,8 @@ int getPageBoundaries(Txt_Context *c, const uint16_t *text, int32_t length, uint
     c->line = 0;
     // A page never separates a carriage return from its line feed.
     int32_t at = u == '\n' && i > 0 && text[i - 1] == '\r' ? i - 1 : i;
-    err = appendPage(c, offset, at, state);
+    int lineStart = at > 0 ? text[at - 1] == '\r' || text[at - 1] == '\n' : c->afterLineEnd;
+    err = appendPage(c, offset, at, state, lineStart);
     if (err != 0) break;
     c->pageCount++;
     if (!c->boundaryFound) {
@@ -394,6 +403,7 @@ int getPageBoundaries(Txt_Context *c, const uint16_t *text, int32_t length, uint
     }
   }
   if (err == 0 && !c->boundaryFound) err = processText(c, section, text, length, c->paragraph, 0);
+  if (length > 0) c->afterLineEnd = text[length - 1] == '\r' || text[length - 1] == '\n';
   Edr_Obj_releaseHandle(c->doc, section);
   return err;
 }
@@ -459,6 +469,8 @@ int Txt_Parse(Kelda_Context *ctx, File *file, Edr *doc, Edr_Obj root, const int3
   c->doc = doc;
   c->file = file;
   c->pageCount = 1;
+  c->lineStart = 1;
+  c->afterLineEnd = 1;
   c->paged = !singlePage && Edr_getOnDemandLoading(doc);
   c->paragraph = getInt(ctx, "OptimiseTextDaForTessalin", 0) != 0;
   int err = Edr_Obj_claimHandle(doc, root, &c->root);
@@ -468,6 +480,7 @@ int Txt_Parse(Kelda_Context *ctx, File *file, Edr *doc, Edr_Obj root, const int3
     c->capacity = 256;
     c->pages = (Txt_PageStart *)Pal_Mem_calloc((size_t)c->capacity, sizeof(Txt_PageStart));
     if (c->pages == nullptr) err = Error_OutOfMemory;
+    else c->pages[0].lineStart = 1;
   }
   Edr_Obj page = nullptr;
   if (err == 0) {
@@ -541,7 +554,7 @@ int Txt_Parse(Kelda_Context *ctx, File *file, Edr *doc, Edr_Obj root, const int3
       err = sectionDone(c, section, nullptr, 0);
       Edr_Obj_releaseHandle(doc, section);
     }
-    if (err == 0) err = appendPage(c, offset, 0, &c->state); // the end entry
+    if (err == 0) err = appendPage(c, offset, 0, &c->state, 0); // the end entry
     for (int32_t p = 1; p < c->pageCount && err == 0; p++) err = placeHolderPage(c, p);
   }
   Edr_Obj_releaseHandle(doc, page);
@@ -565,6 +578,7 @@ int Txt_Parse_translatePage(Txt_Context *c, int page) {
   Pal_Mem_free(c->carry);
   c->carry = nullptr;
   c->carryLength = 0;
+  c->lineStart = start.lineStart;
   uint64_t offset = start.offset;
   for (int firstChunk = 1; err == 0 && offset <= end.offset; firstChunk = 0) {
     const unsigned char *d = nullptr;

@@ -5,8 +5,10 @@
 // demand get a first pass that only finds the page starts (every 66th line,
 // lines wrapping after 85 characters), and each page is built when it is
 // asked for from the page table: the offset of the chunk the page starts
-// in, the index of its first character in that chunk's text, and the
-// decoder's state at the chunk's start.
+// in, the index of its first character in that chunk's text, the
+// decoder's state at the chunk's start, and whether the page's first
+// character begins a line (so that a page read alone marks a leading space
+// as the whole document's pass does).
 #pragma once
 
 #include <stddef.h>
@@ -24,6 +26,7 @@ typedef struct Txt_PageStart {
   uint64_t offset;          // file offset of the chunk the page starts in
   int32_t index;            // first unit of the page within that chunk's text
   Uconv_FilterState state;  // the decoder's state at the chunk's start
+  int32_t lineStart;        // 1 when the unit before the page is a line end
 } Txt_PageStart;
 
 typedef struct Txt_Context {
@@ -41,6 +44,10 @@ typedef struct Txt_Context {
   // the first pass's counters
   int32_t column, line;
   int boundaryFound;
+  int afterLineEnd;         // the last unit the first pass saw ends a line
+  // 1 when the next unit processText reads begins a line (carried across
+  // calls, so that chunk and page boundaries do not change the text)
+  int lineStart;
   // text carried from one processText call to the next (an undecided link)
   uint16_t *carry;
   int32_t carryLength;

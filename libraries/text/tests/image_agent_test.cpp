@@ -61,28 +61,8 @@ std::string makeGif(int frames, int loops) {
   return g;
 }
 
-class ImageAgent : public EdrTest {
+class ImageAgent : public WholeEngineTest {
 protected:
-  void SetUp() override {
-    EdrTest::SetUp();
-    startEvents(); // animations are timed through the event system
-    run([this] {
-      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
-      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"imagetest");
-      ASSERT_EQ(Image_initialise(ctx, nullptr, 0, Pixel_Format_b5g6r5), 0);
-      ASSERT_EQ(Image_Formats_initialise(ctx), 0);
-    });
-  }
-  void TearDown() override {
-    run([this] {
-      Image_finalise(ctx);
-      Pal_Properties_finalise(ctx, ctx->properties);
-      ctx->properties = nullptr;
-      Fs_finalise(ctx, Fs_Systems_registerLegacy);
-    });
-    EdrTest::TearDown();
-  }
-
   struct Outcome {
     int result = -1;
     int pages = 0;
@@ -154,6 +134,59 @@ TEST_F(ImageAgent, GifWaitsForTheDecoder) {
   EXPECT_EQ(looped.result, 0);
   EXPECT_EQ(looped.handles, 1);
   EXPECT_TRUE(looped.loop > 0 || (looped.status & (Image_Info_Complete | Image_Status_NewFrame)) != 0);
+}
+
+// The wait's end decided from the picture's state, set on a decoded
+// picture by hand: waiting for the animation, an animated picture ends the
+// wait only with a positive loop number, a new frame or completion.
+TEST_F(ImageAgent, AnimationWaitEndsAtAPositiveLoop) {
+  run([&] {
+    Image_Handle *image = nullptr;
+    ASSERT_EQ(Image_createFromFile(ctx, memFile(ctx, makePng()), nullptr, nullptr, 0, 0, 33309u, &image), 0);
+    Image_Imdec *imdec = image->imdec;
+    const int state = imdec->state, kind = imdec->animKind, loop = imdec->lastLoop;
+    const uint32_t status = imdec->status;
+    struct Case {
+      const char *name;
+      int waitAnim, state, kind;
+      uint32_t status;
+      int loop;
+      int done;
+    } cases[] = {
+        {"first loop running", 1, Image_State_Decoding, 2, 0, 0, 0},
+        {"first loop over", 1, Image_State_Decoding, 2, 0, 1, 1},
+        {"third loop", 1, Image_State_Decoding, 2, 0, 3, 1},
+        {"not waiting for animations", 0, Image_State_Decoding, 2, 0, 0, 1},
+        {"a new frame", 1, Image_State_Decoding, 2, Image_Status_NewFrame, 0, 1},
+        {"animation ended", 1, Image_State_AnimEnded, 2, 0, 0, 1},
+        {"still picture decoding", 1, Image_State_Decoding, 1, 0, 2, 0},
+        {"still picture decoded", 1, Image_State_Idle, 1, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      imdec->state = c.state;
+      imdec->animKind = c.kind;
+      imdec->status = (status & ~(uint32_t)Image_Status_NewFrame) | c.status;
+      imdec->lastLoop = c.loop;
+      DA_Image_Data agent = {c.waitAnim};
+      DA_Image_Wait wait = {};
+      wait.agent = &agent;
+      wait.image = image;
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &wait.semaphore, 0, 1), 0);
+      callback(&wait);
+      unsigned value = 9;
+      Pal_Thread_semaphoreValue(&wait.semaphore, &value);
+      EXPECT_EQ(wait.done, c.done);
+      EXPECT_EQ(value, (unsigned)c.done);
+      EXPECT_EQ(wait.result, 0);
+      Pal_Thread_semaphoreDestroy(&wait.semaphore);
+    }
+    imdec->state = state;
+    imdec->animKind = kind;
+    imdec->status = status;
+    imdec->lastLoop = loop;
+    Image_destroy(image);
+  });
 }
 
 TEST_F(ImageAgent, ImagesOffAndDamagedPictures) {

@@ -1,5 +1,6 @@
-// Helpers of the text-reader tests: files in memory, the document's text
-// read back, and iconv as the reference decoder.
+// Helpers of the text-reader tests: the whole engine started as the host
+// starts it, files in memory, the document's text read back, and iconv as
+// the reference decoder.
 #pragma once
 
 #include <iconv.h>
@@ -10,12 +11,29 @@
 #include <string>
 #include <vector>
 
+#include "libraries/core/tests/support/test_support.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_registrars.h"
 #include "libraries/platform/memory/pal_mem.h"
+
+// The engine through its own start list (agents, file services, code
+// pages, properties, events, images) on soft threads, and stopped again.
+class WholeEngineTest : public EngineThreads {
+protected:
+  void SetUp() override {
+    EngineThreads::SetUp();
+    run([this] {
+      ASSERT_EQ(KeldaTest_startWholeEngine(ctx, Fs_Systems_registerLegacy, (const uint16_t *)u"file:///none/"), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] { KeldaTest_stopWholeEngine(ctx, Fs_Systems_registerLegacy); });
+    EngineThreads::TearDown();
+  }
+};
 
 namespace texttest {
 

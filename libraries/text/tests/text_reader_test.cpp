@@ -50,26 +50,8 @@ TEST(TextSniff, PdfAndText) {
   }
 }
 
-class TextReader : public EdrTest {
+class TextReader : public WholeEngineTest {
 protected:
-  void SetUp() override {
-    EdrTest::SetUp();
-    run([this] {
-      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
-      ASSERT_EQ(Uconv_initialise(ctx), 0);
-      ASSERT_EQ(UconvCjk_installMaps(ctx), 0);
-      ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"texttest");
-    });
-  }
-  void TearDown() override {
-    run([this] {
-      Pal_Properties_finalise(ctx, ctx->properties);
-      ctx->properties = nullptr;
-      Uconv_finalise(ctx);
-      Fs_finalise(ctx, Fs_Systems_registerLegacy);
-    });
-    EdrTest::TearDown();
-  }
   // Translates bytes as the agent does into a new document; paged makes
   // the document load on demand. The document is kept for the body.
   void translate(const std::string &bytes, bool paged, std::function<void(Edr *)> body, int *result = nullptr) {
@@ -221,11 +203,17 @@ TEST_F(TextReader, PaginationAndPagesOnDemand) {
   for (int i = 0; i < 40; i++) wrapped += std::string(200, 'x') + "\n"; // three lines each
   std::string crlf;
   for (int i = 0; i < 70; i++) crlf += "row\r\n";
+  // The 66th line begins at the space after 85 x's: page 2 starts inside
+  // a wrapped line, where the space is no line's first.
+  std::string midLine;
+  for (int i = 0; i < 65; i++) midLine += "abc\n";
+  midLine += std::string(85, 'x') + " tail\n";
   Case cases[] = {
       {"65 lines", std::string(65 * 4, '.').replace(0, 0, "") , 1},
       {"200 lines", lines, 4},
       {"long lines wrap", wrapped, 2},
       {"carriage returns are not lines", crlf, 2},
+      {"page starts inside a wrapped line", midLine, 2},
   };
   cases[0].text.clear();
   for (int i = 0; i < 65; i++) cases[0].text += "abc\n";
@@ -243,6 +231,13 @@ TEST_F(TextReader, PaginationAndPagesOnDemand) {
       std::u16string all;
       for (int p = 0; p < c.pages; p++) all += sectionText(doc, p);
       EXPECT_EQ(all, onePass);
+    });
+  }
+  // Only a line's first space is marked, also where a chunk boundary or
+  // an undecided link splits the line.
+  for (std::string text : {std::string(Txt_ChunkSize, 'x') + " y\n  z", std::string(Txt_ChunkSize - 3, 'x') + "htt p"}) {
+    translate(text, false, [&](Edr *doc) {
+      EXPECT_EQ(sectionText(doc, 0), asStored(std::u16string(text.begin(), text.end())));
     });
   }
   // The 66th line feed starts page 2 with that line feed.
