@@ -100,8 +100,13 @@ int Wordml_Ml_create(Wordml_Context *context, char **prefixes, Wordml_HandlerEnt
   if (context->ooxml == nullptr) return Error_BadArgument;
   Wordml_Ml *parser = (Wordml_Ml *)Pal_Mem_calloc(1, size);
   if (parser == nullptr) return Error_OutOfMemory;
-  // The tables are static and sorted once; sorting again leaves them as they are.
-  if (count > 1 && table[0].tag > table[1].tag) Wordml_sortHandlers(table, count);
+  // The tables are static: the first parser made sorts them for good.
+  for (size_t i = 1; i < count; i++) {
+    if (table[i - 1].tag > table[i].tag) {
+      Wordml_sortHandlers(table, count);
+      break;
+    }
+  }
   parser->names = context->ooxml->names;
   parser->prefixes = prefixes;
   parser->table = table;
