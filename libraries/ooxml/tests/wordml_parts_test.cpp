@@ -630,6 +630,24 @@ TEST_F(WordmlParts, StyleSheetWrapperSharesEqualRules) {
     EXPECT_EQ(Wordml_Stsh_getRefCount(stsh, 16), 0);
     for (int i = 1; i < stsh->entryCount; i++) EXPECT_LT(stsh->entries[i - 1].key, stsh->entries[i].key);
     Wordml_Stsh_destroy(stsh);
+
+    // Symbol text becomes Unicode; another family (even "symbol") is left.
+    for (const char *family : {"Symbol", "symbol"}) {
+      RunPr r;
+      RunPr_initialise(&r);
+      ASSERT_EQ(RunPr_setFontAscii(&r, family), 0);
+      Edr_StyleRule *fonted = nullptr;
+      ASSERT_EQ(RunPr_Edr_transformToStyleRule(nullptr, &r, &fonted), 0);
+      uint16_t chars[] = {'a', 'b', 0};
+      EXPECT_EQ(Word_Style_filterTextByFont(fonted, chars), 0);
+      if (strcmp(family, "Symbol") == 0) EXPECT_EQ(chars[0], 0x03B1);
+      else EXPECT_EQ(chars[0], 'a');
+      uint16_t empty[] = {0};
+      EXPECT_EQ(Word_Style_filterTextByFont(fonted, empty), 0);
+      EXPECT_EQ(Word_Style_filterTextByFont(fonted, nullptr), Error_MissingArgument);
+      Edr_StyleRule_destroy(fonted);
+      RunPr_finalise(&r);
+    }
   });
 }
 
@@ -689,6 +707,103 @@ TEST_F(WordmlParts, VerticalMergesBecomeRowSpans) {
 }
 
 /* ---- corpus ---- */
+
+// The list numbers of the numbering corpus documents, paragraph by
+// paragraph, through the style hierarchy and the counters; compared with
+// LibreOffice's text export when it is installed.
+std::vector<std::pair<std::string, std::string>> paragraphsOf(const std::string &xml) {
+  std::vector<std::pair<std::string, std::string>> out; // (properties, text)
+  size_t at = 0;
+  while ((at = xml.find("<w:p", at)) != std::string::npos) {
+    char c = xml[at + 4];
+    if (c != '>' && c != ' ') {
+      at += 4;
+      continue;
+    }
+    size_t end = xml.find("</w:p>", at);
+    if (end == std::string::npos) break;
+    std::string body = xml.substr(at, end - at);
+    std::string props, text;
+    size_t pr = body.find("<w:pPr>"), prEnd = body.find("</w:pPr>");
+    if (pr != std::string::npos && prEnd != std::string::npos) props = body.substr(pr, prEnd - pr);
+    static const std::regex t("<w:t(?: [^>]*)?>([^<]*)</w:t>");
+    for (std::sregex_iterator i(body.begin(), body.end(), t), e; i != e; ++i) text += (*i)[1];
+    out.push_back({props, text});
+    at = end;
+  }
+  return out;
+}
+
+std::string attributeOf(const std::string &props, const char *element) {
+  std::regex r(std::string("<") + element + " w:val=\"([^\"]*)\"");
+  std::smatch m;
+  return std::regex_search(props, m, r) ? m[1].str() : "";
+}
+
+TEST_F(WordmlParts, CorpusListNumbers) {
+  if (!haveCorpus()) GTEST_SKIP() << "no corpus";
+  bool office = system("command -v soffice >/dev/null 2>&1") == 0;
+  for (const char *name : {"Numbering.docx", "ComplexNumberedLists.docx"}) {
+    std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/" + name;
+    std::vector<std::string> labels;
+    withDoc([&] {
+      withParts({}, path, {"/word/styles.xml", "/word/numbering.xml", "/word/document.xml"}, [&](std::vector<Opc_Part *> &p) {
+        ASSERT_NE(p[2], nullptr);
+        Styles *st = nullptr;
+        ASSERT_EQ(Styles_createFromPart(&wc, p[0], &st), 0);
+        wc.styles = st;
+        Numbering *n = nullptr;
+        ASSERT_EQ(Numbering_createFromPart(&wc, p[1], &n), 0);
+        std::string xml;
+        unsigned char buffer[4096];
+        size_t got = 0;
+        while (Opc_Part_read(p[2], buffer, sizeof buffer, &got) == 0 && got > 0) xml.append((char *)buffer, got);
+        for (auto &para : paragraphsOf(xml)) {
+          ParagraphPr pp;
+          ParagraphPr_initialise(doc, &pp);
+          std::string style = attributeOf(para.first, "w:pStyle"), numId = attributeOf(para.first, "w:numId"),
+                      ilvl = attributeOf(para.first, "w:ilvl");
+          if (!style.empty()) {
+            ASSERT_EQ(ParagraphPr_setPStyle(&pp, style.c_str()), 0);
+          }
+          if (!numId.empty()) pp.numId = atoi(numId.c_str()), pp.mask |= ParagraphPr_NumId;
+          if (!ilvl.empty()) pp.ilvl = atoi(ilvl.c_str()), pp.mask |= ParagraphPr_Ilvl;
+          ASSERT_EQ(Styles_Hierarchy_applyParagraphPr(doc, st, n, nullptr, &pp), 0);
+          std::string label;
+          Numbering_Instance *inst = (pp.mask & ParagraphPr_NumId) ? Numbering_getInstance(n, pp.numId) : nullptr;
+          if (inst != nullptr && pp.ilvl >= 0 && pp.ilvl < 9) label = next(inst, pp.ilvl);
+          labels.push_back(label);
+          ParagraphPr_finalise(&pp);
+        }
+        Numbering_destroy(n);
+        Styles_destroy(st);
+        wc.styles = nullptr;
+      });
+    });
+    size_t numbered = 0;
+    for (auto &l : labels) numbered += !l.empty();
+    EXPECT_GT(numbered, 3u) << name;
+    if (!office) continue;
+    std::string out = dir + "/lo";
+    std::string command = "cd '" + dir + "' && soffice --headless --convert-to txt:Text --outdir '" + out + "' '" + path +
+                          "' >/dev/null 2>&1";
+    ASSERT_EQ(system(command.c_str()), 0);
+    std::string exported = slurp(out + "/" + std::string(name).substr(0, strlen(name) - 5) + ".txt");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < exported.size();) {
+      size_t end = exported.find('\n', at);
+      if (end == std::string::npos) end = exported.size();
+      lines.push_back(exported.substr(at, end - at));
+      at = end + 1;
+    }
+    // Each numbered paragraph's line starts with its number (a bullet's
+    // glyph is not compared).
+    for (size_t i = 0; i < labels.size() && i < lines.size(); i++) {
+      if (labels[i].empty() || (unsigned char)labels[i][0] >= 0x80) continue;
+      EXPECT_EQ(lines[i].compare(0, labels[i].size(), labels[i]), 0) << name << " paragraph " << i << ": " << lines[i];
+    }
+  }
+}
 
 std::vector<std::string> corpusDocx() {
   std::vector<std::string> out;
@@ -751,7 +866,7 @@ TEST_F(WordmlParts, CorpusPartsResolve) {
                     }
                     ASSERT_EQ(Styles_Hierarchy_applyParagraphPr(doc, st, n, nullptr, &pp), 0) << path;
                     ASSERT_EQ(Styles_Hierarchy_applyRunPr(doc, st, &pp, nullptr, &rr), 0) << path;
-                    if (RunPr_isSet(&rr, RunPr_ThemeCs) && theme != nullptr) {
+                    if (RunPr_isSet(&rr, RunPr_ThemeCs) && theme != nullptr && settings->themeFontLangBidi != nullptr) {
                       csThemed++;
                       const char *face = nullptr;
                       if (Theme_Font_getTypeface(theme, rr.themeCs, &face) == 0 && face != nullptr) csResolved++;
@@ -787,9 +902,10 @@ TEST_F(WordmlParts, CorpusPartsResolve) {
   }
   EXPECT_GT(styled, 10);
   EXPECT_GT(themed, 5);
-  // Complex-script theme fonts resolve wherever the settings name a
-  // complex-script language.
+  // Complex-script theme fonts (written "cstheme" by most documents) resolve
+  // wherever the settings name a complex-script language.
   EXPECT_GT(csThemed, 0);
+  EXPECT_EQ(csResolved, csThemed);
   std::printf("corpus: %d styles parts, %d themes, %d/%d complex-script theme fonts resolved\n", styled, themed,
               csResolved, csThemed);
 }

@@ -80,6 +80,7 @@ void Styles_destroy(Styles *s) {
     Pal_Mem_free(s->definitions[i]);
   }
   Pal_Mem_free(s->definitions);
+  Pal_Mem_free(s->index);
   ParagraphPr_finalise(&s->defaultPPr);
   RunPr_finalise(&s->defaultRPr);
   Pal_Mem_free(s);
@@ -87,6 +88,15 @@ void Styles_destroy(Styles *s) {
 
 StyleDefinition *Styles_findStyleDefinition(const Styles *s, const char *styleId) {
   if (s == nullptr || styleId == nullptr) return nullptr;
+  if (s->index != nullptr) {
+    int32_t lo = 0, hi = s->indexCount;
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (strcmp(s->index[mid]->styleId, styleId) < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo < s->indexCount && strcmp(s->index[lo]->styleId, styleId) == 0 ? s->index[lo] : nullptr;
+  }
   for (int32_t i = 0; i < s->count; i++)
     if (s->definitions[i]->styleId != nullptr && strcmp(s->definitions[i]->styleId, styleId) == 0)
       return s->definitions[i];
@@ -297,6 +307,8 @@ int addDefinition(StylesRead *sr, const char **a) {
   d->isDefault = isDefault != nullptr ? Schema_ParseSt_onOff(isDefault) : 0;
   d->custom = custom != nullptr ? Schema_ParseSt_onOff(custom) : 0;
   s->definitions[s->count++] = d;
+  Pal_Mem_free(s->index);
+  s->index = nullptr;
   sr->current = d;
   return 0;
 }
@@ -328,7 +340,7 @@ int stylesStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char *
     return addDefinition(sr, a);
   case W_name:
   case W_basedOn: {
-    if (parent != W_style || d == nullptr) break; // elsewhere (inside properties) it is not ours
+    if (parent != W_style || d == nullptr) return Wordml_Error_Misplaced;
     const char *val = att(r, W_val, a);
     if (val == nullptr) return Wordml_Error_Misplaced;
     return Wordml_setString(tag == W_name ? &d->name : &d->basedOn, val);
@@ -396,7 +408,43 @@ int stylesStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char *
   return 0;
 }
 
+// Sorted by id, then by position (so the first of equal ids comes first);
+// without memory lookups stay linear.
+void buildIndex(Styles *s) {
+  Pal_Mem_free(s->index);
+  s->index = nullptr;
+  int32_t n = 0;
+  for (int32_t i = 0; i < s->count; i++) n += s->definitions[i]->styleId != nullptr;
+  StyleDefinition **index = (StyleDefinition **)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof *index);
+  if (index == nullptr) return;
+  int32_t k = 0;
+  for (int32_t i = 0; i < s->count; i++)
+    if (s->definitions[i]->styleId != nullptr) index[k++] = s->definitions[i];
+  // Merge sort keeps equal ids in their order.
+  StyleDefinition **scratch = (StyleDefinition **)Pal_Mem_malloc((size_t)(n > 0 ? n : 1) * sizeof *scratch);
+  if (scratch == nullptr) {
+    Pal_Mem_free(index);
+    return;
+  }
+  for (int32_t width = 1; width < n; width *= 2) {
+    for (int32_t lo = 0; lo < n; lo += 2 * width) {
+      int32_t mid = lo + width < n ? lo + width : n, hi = lo + 2 * width < n ? lo + 2 * width : n;
+      int32_t a = lo, b = mid, o = lo;
+      while (a < mid && b < hi) scratch[o++] = strcmp(index[b]->styleId, index[a]->styleId) < 0 ? index[b++] : index[a++];
+      while (a < mid) scratch[o++] = index[a++];
+      while (b < hi) scratch[o++] = index[b++];
+    }
+    StyleDefinition **swap = index;
+    index = scratch;
+    scratch = swap;
+  }
+  Pal_Mem_free(scratch);
+  s->index = index;
+  s->indexCount = n;
+}
+
 void finishDefaults(Styles *s) {
+  buildIndex(s);
   for (int32_t i = 0; i < s->count; i++) {
     StyleDefinition *d = s->definitions[i];
     if (d->isDefault) s->defaults[d->type] = d;
@@ -456,6 +504,7 @@ int Styles_parsePart(Wordml_Context *context, Styles *styles, Opc_Part *part) {
   if (err == 0) err = TablePr_Ml_create(context, sr.reader.prefixes, &sr.tblPrParser);
   if (err == 0) err = TableCellPr_Ml_create(context, sr.reader.prefixes, &sr.tcPrParser);
   if (err == 0) err = Wordml_Reader_readPart(&sr.reader, part, 512);
+  if (err == 0 && styles->index == nullptr) buildIndex(styles);
   ParagraphPr_Ml_destroy(sr.pPrParser);
   RunPr_Ml_destroy(sr.rPrParser);
   TablePr_Ml_destroy(sr.tblPrParser);

@@ -60,6 +60,10 @@ typedef struct Styles {
   int32_t capacity;
   StyleDefinition *defaults[4];
   struct Edr *document;
+  // Definitions with an id, sorted by id and then by position, for lookups;
+  // made at the end of the part (null until then, and whenever stale).
+  StyleDefinition **index;
+  int32_t indexCount;
 } Styles;
 
 int Styles_create(struct Edr *document, Styles **out);

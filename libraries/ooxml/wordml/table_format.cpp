@@ -210,9 +210,8 @@ int applyTblPropFromStyle(const StyleDefinition *s, TablePr *tblPr, TableCellPr 
 
 int Styles_Hierarchy_applyTablePr(Styles *styles, TablePr *tblPr) {
   if (styles == nullptr || tblPr == nullptr) return Error_MissingArgument;
-  const StyleDefinition *base = nullptr;
-  if (tblPr->mask & TablePr_Style) base = tableStyleOf(styles, tblPr);
-  else base = Styles_findDefaultStyleDefinition(styles, Styles_Table);
+  const StyleDefinition *base = tableStyleOf(styles, tblPr);
+  if (base == nullptr) base = Styles_findDefaultStyleDefinition(styles, Styles_Table);
   TablePr merged;
   TablePr_initialise(&merged);
   int err = base != nullptr ? StyleDefinition_TableStyle_applyTblPr(base, &merged) : 0;

@@ -289,10 +289,13 @@ int themeStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **
     const char *val = plainAttribute(a, "val");
     if (val == nullptr) return Wordml_Error_Misplaced;
     if (t->spare == 0) {
-      Theme_Color *bigger = (Theme_Color *)Pal_Mem_realloc(t->colors, (size_t)(t->colorCount + 1) * sizeof(Theme_Color));
+      // Grown by half again, so a hostile scheme of many colours stays linear.
+      int32_t more = t->colorCount / 2 + 1;
+      Theme_Color *bigger =
+          (Theme_Color *)Pal_Mem_realloc(t->colors, (size_t)(t->colorCount + more) * sizeof(Theme_Color));
       if (bigger == nullptr) return Error_OutOfMemory;
       t->colors = bigger;
-      t->spare = 1;
+      t->spare = more;
     }
     Theme_Color *c = &t->colors[t->colorCount];
     Theme_Color_initialise(c);
@@ -318,9 +321,12 @@ int themeStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **
   case A_font: {
     if ((parent != A_majorFont && parent != A_minorFont) || tr->current == nullptr) return Error_BadArgument;
     Theme_FontScheme *f = tr->current;
-    Theme_FontEntry *bigger = (Theme_FontEntry *)Pal_Mem_realloc(f->entries, (size_t)(f->count + 1) * sizeof *bigger);
-    if (bigger == nullptr) return Error_OutOfMemory;
-    f->entries = bigger;
+    if ((f->count & (f->count - 1)) == 0) { // capacity doubles at each power of two
+      size_t capacity = f->count == 0 ? 1 : (size_t)f->count * 2;
+      Theme_FontEntry *bigger = (Theme_FontEntry *)Pal_Mem_realloc(f->entries, capacity * sizeof *bigger);
+      if (bigger == nullptr) return Error_OutOfMemory;
+      f->entries = bigger;
+    }
     Theme_FontEntry *e = &f->entries[f->count++];
     memset(e, 0, sizeof *e);
     const char *script = plainAttribute(a, "script"), *face = plainAttribute(a, "typeface");
