@@ -22,6 +22,7 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/ooxml/opc.h"
+#include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/styles.h"
 #include "libraries/ooxml/wordml/table_format.h"
@@ -36,18 +37,6 @@ namespace {
 
 const char *kW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
 
-std::string slurp(const std::string &path) {
-  std::string s;
-  FILE *f = fopen(path.c_str(), "rb");
-  if (f == nullptr) return s;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
-  fclose(f);
-  return s;
-}
-
-bool haveCorpus() { return access((std::string(KELDA_CORPUS_DIR) + "/MANIFEST.tsv").c_str(), R_OK) == 0; }
 
 class WordmlParts : public EdrTest {
 protected:
@@ -118,7 +107,7 @@ protected:
       ASSERT_EQ(Opc_destroy(writer), 0);
       ASSERT_EQ(File_close(file), 0);
     } else {
-      std::string bytes = slurp(copyOf);
+      std::string bytes = Slurp(copyOf);
       FILE *f = fopen((dir + "/p.zip").c_str(), "wb");
       ASSERT_NE(f, nullptr);
       fwrite(bytes.data(), 1, bytes.size(), f);
@@ -741,7 +730,7 @@ std::string attributeOf(const std::string &props, const char *element) {
 }
 
 TEST_F(WordmlParts, CorpusListNumbers) {
-  if (!haveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
   bool office = system("command -v soffice >/dev/null 2>&1") == 0;
   for (const char *name : {"Numbering.docx", "ComplexNumberedLists.docx"}) {
     std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/" + name;
@@ -788,7 +777,7 @@ TEST_F(WordmlParts, CorpusListNumbers) {
     std::string command = "cd '" + dir + "' && soffice --headless --convert-to txt:Text --outdir '" + out + "' '" + path +
                           "' >/dev/null 2>&1";
     ASSERT_EQ(system(command.c_str()), 0);
-    std::string exported = slurp(out + "/" + std::string(name).substr(0, strlen(name) - 5) + ".txt");
+    std::string exported = Slurp(out + "/" + std::string(name).substr(0, strlen(name) - 5) + ".txt");
     std::vector<std::string> lines;
     for (size_t at = 0; at < exported.size();) {
       size_t end = exported.find('\n', at);
@@ -818,7 +807,7 @@ std::vector<std::string> corpusDocx() {
 }
 
 TEST_F(WordmlParts, CorpusPartsResolve) {
-  if (!haveCorpus()) GTEST_SKIP() << "no corpus";
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
   int styled = 0, themed = 0, csResolved = 0, csThemed = 0;
   for (const std::string &path : corpusDocx()) {
     withDoc([&] {
