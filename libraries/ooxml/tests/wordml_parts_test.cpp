@@ -772,6 +772,18 @@ TEST_F(WordmlParts, CorpusListNumbers) {
     size_t numbered = 0;
     for (auto &l : labels) numbered += !l.empty();
     EXPECT_GT(numbered, 3u) << name;
+    if (strcmp(name, "Numbering.docx") == 0) {
+      // Its lists by their definitions: bullets "o" at level 1, then
+      // letters and roman numbers, legal-style outlines, a text around the
+      // number, and one level counting on.
+      const struct {
+        size_t paragraph;
+        const char *label;
+      } expected[] = {{1, "o"},  {4, "1."},  {5, "a."},   {6, "i."},           {7, "1."},  {8, "1.1."},
+                      {9, "1.1.1."}, {10, "NEW-1-FORMAT"}, {11, "a)"}, {12, "i)"}, {13, "1."}, {14, "2."}, {15, "3."}};
+      ASSERT_GE(labels.size(), 16u);
+      for (const auto &e : expected) EXPECT_EQ(labels[e.paragraph], e.label) << "paragraph " << e.paragraph;
+    }
     if (!office) continue;
     std::string out = dir + "/lo";
     std::string command = "cd '" + dir + "' && soffice --headless --convert-to txt:Text --outdir '" + out + "' '" + path +
