@@ -646,18 +646,21 @@ TEST_F(WordmlParts, VerticalMergesBecomeRowSpans) {
     Table table;
     Table_initialise(&table);
     std::vector<Edr_Obj> cells;
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 6; i++) {
       Edr_Obj g = nullptr;
       ASSERT_EQ(Edr_Primitive_group(doc, root, 2, 0, &g), 0);
       cells.push_back(g);
     }
     // Column slot 1: restart, continue, continue, then a plain cell; slot 2:
     // a restart left alone until the table ends.
-    const int32_t merges[4] = {1, 0, 0, -1};
-    for (int i = 0; i < 4; i++) {
+    // The third cell is merged both ways: only its horizontal merge counts,
+    // so the column's run goes on past it.
+    const int32_t merges[5] = {1, 0, 0, 0, -1};
+    for (int i = 0; i < 5; i++) {
       TableCellPr c;
       TableCellPr_initialise(&c);
       if (merges[i] >= 0) c.vMerge = merges[i], c.mask |= TableCellPr_VMerge;
+      if (i == 2) c.hMerge = 1, c.mask |= TableCellPr_HMerge;
       table.gridColumn = 1;
       ASSERT_EQ(TableCell_Edr_setProperties(&wc, &table, cells[i], &c), 0);
     }
@@ -666,7 +669,7 @@ TEST_F(WordmlParts, VerticalMergesBecomeRowSpans) {
     c.vMerge = 1;
     c.mask |= TableCellPr_VMerge;
     table.gridColumn = 2;
-    ASSERT_EQ(TableCell_Edr_setProperties(&wc, &table, cells[4], &c), 0);
+    ASSERT_EQ(TableCell_Edr_setProperties(&wc, &table, cells[5], &c), 0);
     Table_finalise(&table);
     int32_t *ids = nullptr;
     ASSERT_EQ(Edr_Obj_getGroupStyles(doc, cells[0], &ids), 0);
@@ -684,7 +687,7 @@ TEST_F(WordmlParts, VerticalMergesBecomeRowSpans) {
     Pal_Mem_free(ids);
     EXPECT_EQ(n, 2);
     EXPECT_TRUE(span3);
-    ASSERT_EQ(Edr_Obj_getGroupStyles(doc, cells[4], &ids), 0);
+    ASSERT_EQ(Edr_Obj_getGroupStyles(doc, cells[5], &ids), 0);
     n = 0;
     for (int32_t *p = ids; p != nullptr && *p != 0; p++) n++;
     Pal_Mem_free(ids);
