@@ -23,8 +23,6 @@ int Styles_StyleDefinition_initialise(Edr *document, StyleDefinition *d, int32_t
     TablePr_initialise(&t->tblPr);
     TableRowPr_initialise(&t->trPr);
     TableCellPr_initialise(&t->tcPr);
-    ParagraphPr_initialise(document, &t->pPr);
-    RunPr_initialise(&t->rPr);
     for (StyleDefinition_CondPart &p : t->parts) {
       TablePr_initialise(&p.tblPr);
       TableRowPr_initialise(&p.trPr);
@@ -48,8 +46,6 @@ void Styles_StyleDefinition_finalise(StyleDefinition *d) {
     TablePr_finalise(&t->tblPr);
     TableRowPr_finalise(&t->trPr);
     TableCellPr_finalise(&t->tcPr);
-    ParagraphPr_finalise(&t->pPr);
-    RunPr_finalise(&t->rPr);
     for (StyleDefinition_CondPart &p : t->parts) {
       TablePr_finalise(&p.tblPr);
       TableRowPr_finalise(&p.trPr);

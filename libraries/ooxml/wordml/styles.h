@@ -28,12 +28,12 @@ typedef struct StyleDefinition_CondPart {
   RunPr rPr;
 } StyleDefinition_CondPart;
 
+// A table style's table, row and cell parts and its 13 conditional parts;
+// its paragraph and run parts are the definition's own records.
 typedef struct StyleDefinition_Table {
   TablePr tblPr;
   TableRowPr trPr;
   TableCellPr tcPr;
-  ParagraphPr pPr;
-  RunPr rPr;
   StyleDefinition_CondPart parts[13];
 } StyleDefinition_Table;
 
@@ -47,8 +47,8 @@ typedef struct StyleDefinition {
   int32_t type;
   int32_t custom;
   int32_t isDefault;
-  ParagraphPr pPr; // paragraph, table (unused), numbering
-  RunPr rPr;       // paragraph, character
+  ParagraphPr pPr; // paragraph, table, numbering
+  RunPr rPr;       // paragraph, character, table
   StyleDefinition_Table *table; // table styles only
 } StyleDefinition;
 
