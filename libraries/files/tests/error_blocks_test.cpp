@@ -11,6 +11,7 @@
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/ooxml/opc_util.h"
+#include "libraries/ooxml/wordml/wordml_shared.h"
 #include "libraries/platform/event/command_processor.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/event/event.h"
@@ -68,6 +69,7 @@ TEST(ErrorBlocks, ModuleCodesLieInTheirListedBlocks) {
        {Opc_Error_BadPartName, Opc_Error_NotFound, Opc_Error_NoFolder, Opc_Error_Exists, Opc_Error_WrongMode,
         Opc_Error_ReadOnly, Opc_Error_IdExists, Opc_Error_NoNewName}},
       {"opc util", Error_OpcUtil, {OpcUtil_Error_NoName}},
+      {"wordprocessingml", Error_Wordml, {Wordml_Error_Misplaced, Wordml_Error_NoDrawingContext}},
       {"xml walk", Error_XmlParser, {Xml_Error_ParserCreate, Xml_Error_NotWellFormed}},
       {"xml writer", Error_XmlWriter,
        {XmlWriter_Error_NoNamespace, XmlWriter_Error_NoElement, XmlWriter_Error_NoStartTag}},

@@ -1,0 +1,54 @@
+// The Word edit context of a word-processing document and the style helpers
+// the Word readers share: adding a style rule under a generated name (or
+// reusing an equal one) and mapping Symbol and Wingdings text to Unicode.
+#pragma once
+
+#include <stdint.h>
+
+struct Edr;
+struct Edr_Object;
+struct Edr_StyleRule;
+struct Edr_StyleSheet;
+
+typedef struct Word_Edit Word_Edit;
+
+// One context per document: the document and the format callbacks through
+// which the shared editing logic reaches the importer's data. Empty slots
+// are null.
+struct Word_Edit {
+  struct Edr *document;
+  int (*getListProp)(Word_Edit *context, struct Edr_Object *object, void *listProperty);
+  int (*setListProp)(Word_Edit *context, struct Edr_Object *object, void *listProperty);
+  int (*refresh)(Word_Edit *context, struct Edr_Object *paragraph);
+  int (*setIndent)(Word_Edit *context, struct Edr_Object *paragraph, int current, int level);
+  int (*getIndent)(Word_Edit *context, struct Edr_Object *paragraph);
+  int (*getMaxIndent)(Word_Edit *context, struct Edr_Object *paragraph, int32_t width);
+  int (*isFirstItem)(Word_Edit *context, struct Edr_Object *paragraph, int *flag);
+  int (*isList)(Word_Edit *context, struct Edr_Object *paragraph, int *flag);
+  int (*updatePrivData)(struct Edr *document, struct Edr_Object *object, void *data, int kind);
+  int (*removePrivData)(struct Edr *document, struct Edr_Object *object, int kind);
+  int (*removeFieldCodeProperties)(struct Edr *document, struct Edr_Object *object);
+};
+
+// A new context with every callback slot empty; 16 when an argument is
+// null, 1 out of memory.
+int Word_Edit_create(struct Edr *document, Word_Edit **out);
+void Word_Edit_destroy(Word_Edit *context);
+
+// Makes a new 16-bit style name from a counter value; null when memory fails.
+typedef uint16_t *(*Word_Style_NameFn)(int32_t n);
+
+// Advances *counter, names the rule (the generator's text interned in the
+// document's dictionary, or the counter itself without a generator), adds
+// it to the sheet (which takes it; *rule becomes null) and returns the
+// name's id. 16 when an argument is missing.
+int Word_Style_addRule(struct Edr *document, struct Edr_StyleSheet *sheet, int32_t *counter,
+                       Word_Style_NameFn generator, struct Edr_StyleRule **rule, int32_t *styleName);
+// The name of the first rule of the sheet equal to *rule (*added 0, the
+// rule left with the caller), or adds it as Word_Style_addRule (*added 1).
+int Word_Style_addRuleUnique(struct Edr *document, struct Edr_StyleSheet *sheet, int32_t *counter,
+                             Word_Style_NameFn generator, struct Edr_StyleRule **rule,
+                             int32_t *styleName, int *added);
+// When the rule's font family is exactly "Symbol" or "Wingdings", maps the
+// text's characters to Unicode in place. 16 when an argument is null.
+int Word_Style_filterTextByFont(const struct Edr_StyleRule *rule, uint16_t *text);
