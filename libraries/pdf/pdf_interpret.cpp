@@ -1,0 +1,6 @@
+// The interpreter is not part of this build yet: content is not run.
+#include "libraries/pdf/pdf_interpret.h"
+
+int PDFInterpret_stream(PDFScanner *, PDFFile *, PDFInterpreter *, const float *, const float *, PDFObject *) {
+  return PDF_Error_NotSupported;
+}
