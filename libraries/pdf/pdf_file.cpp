@@ -9,6 +9,7 @@
 #include "libraries/pdf/pdf_encrypt.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_page_fonts.h"
+#include "libraries/pdf/pdf_resource.h"
 #include "libraries/pdf/pdf_scanner.h"
 #include "libraries/pdf/pdf_stream.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -100,6 +101,7 @@ int PDFFile_Close(PDFFile *pdf, struct Edr *document) {
   if (pdf == nullptr) return 0;
   PDFFile_Cleanup(pdf, document, 0);
   PDFPageManager_destroy(pdf);
+  PDFResource_Clear(pdf);
   PDFEncrypt_fin(pdf);
   PDFObject_freeCloned(pdf, pdf->ownedCatalog);
   PDF_object_cache_clear(pdf);

@@ -83,6 +83,8 @@ typedef struct PDFFile {
   int (*passwordRequest)(struct PDFFile *pdf, void *data, char **text, int *accepted);
   void *passwordRequestData;
   int32_t sectionCount;
+  // Top of the resource stack (pdf_resource.h).
+  void *resourceStack;
 } PDFFile;
 
 // Steps of the /Prev chain; subsections of all steps (every lookup walks

@@ -2,6 +2,8 @@
 // glyph's content against the graphics state.
 #pragma once
 
+#include <stdint.h>
+
 #include "libraries/pdf/pdf_object.h"
 
 struct PDFScanner;
@@ -11,3 +13,5 @@ typedef struct PDFInterpreter PDFInterpreter;
 // x1 y1), with resources pushed for its duration.
 int PDFInterpret_stream(struct PDFScanner *scanner, struct PDFFile *pdf, PDFInterpreter *interpreter,
                         const float *matrix, const float *clipBox, PDFObject *resources);
+// The operand stack, bottom first, with its depth.
+int PDFInterpret_operands(PDFInterpreter *interpreter, const PDFObject **operands, int32_t *count);
