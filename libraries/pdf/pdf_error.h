@@ -33,12 +33,16 @@ enum {
   PDF_Error_UnknownFilter = Error_Pdf + 58,    // 5946 a filter outside the named four
   PDF_Error_UnknownOperator = Error_Pdf + 67,  // 5955
   PDF_Error_NoWhitePoint = Error_Pdf + 80,     // 5968 a Lab space without /WhitePoint
+  PDF_Error_UnknownFontType = Error_Pdf + 82,  // 5970 a font /Subtype not known
   PDF_Error_Syntax = Error_Pdf + 83,           // 5971 syntax, caps, loops
   PDF_Error_UnsupportedColourSpace = Error_Pdf + 84, // 5972
   PDF_Error_BadEncryption = Error_Pdf + 85,    // 5973
+  PDF_Error_BadDifferences = Error_Pdf + 86,   // 5974 a /Differences element of the wrong kind
   PDF_Error_NoFile = Error_Pdf + 87,           // 5975 indirect object without a file
   PDF_Error_BadWidths = Error_Pdf + 88,        // 5976 CID widths out of range
   PDF_Error_NoImageData = Error_Pdf + 89,      // 5977
+  PDF_Error_EmptyFontProgram = Error_Pdf + 90, // 5978 an embedded font stream decoding to nothing
+  PDF_Error_BadType0Encoding = Error_Pdf + 91, // 5979 a Type 0 /Encoding neither name nor stream
   PDF_Error_PasswordCancelled = Error_Pdf + 92, // 5980
   PDF_Error_NotSupported = Error_Pdf + 93,     // 5981 a part of the reader not present in this build
   PDF_Error_NoPages = Error_Pdf + 94,          // 5982

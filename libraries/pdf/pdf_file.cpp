@@ -556,3 +556,9 @@ int PDFFile_Open(PDFFile **out, Kelda_Context *ctx, File *file, Edr *document, v
   }
   return err;
 }
+
+void PDFFile_ignoreError(PDFFile *pdf, int error) {
+  if (pdf == nullptr || error == 0) return;
+  if (error == Error_OutOfMemory) Error_setIgnoreErrOom();
+  if (pdf->deferredError == 0) pdf->deferredError = error;
+}

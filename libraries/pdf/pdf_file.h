@@ -123,3 +123,6 @@ void PDFFile_Cleanup(PDFFile *pdf, struct Edr *document, int ignored);
 void PDFFile_clearXref(PDFFile *pdf, PDFObject *object);
 // Loads an object kept in an object stream into its entry.
 int PDFFile_loadCompressed(PDFFile *pdf, PDFXrefEntry *entry);
+// Defers a failure that must not stop the page: the first one is kept in
+// deferredError (0 and null do nothing).
+void PDFFile_ignoreError(PDFFile *pdf, int error);

@@ -10,3 +10,5 @@ int PDFInterpret_operands(PDFInterpreter *, const PDFObject **operands, int32_t 
   *count = 0;
   return PDF_Error_NotSupported;
 }
+
+PDFFontRef **PDFInterpret_fontRefSlot(PDFInterpreter *) { return nullptr; }

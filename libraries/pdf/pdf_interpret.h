@@ -15,3 +15,6 @@ int PDFInterpret_stream(struct PDFScanner *scanner, struct PDFFile *pdf, PDFInte
                         const float *matrix, const float *clipBox, PDFObject *resources);
 // The operand stack, bottom first, with its depth.
 int PDFInterpret_operands(PDFInterpreter *interpreter, const PDFObject **operands, int32_t *count);
+// The font reference slot of the current graphics state, or null.
+struct PDFFontRef;
+struct PDFFontRef **PDFInterpret_fontRefSlot(PDFInterpreter *interpreter);
