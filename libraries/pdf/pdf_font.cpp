@@ -249,7 +249,7 @@ int baseType1(PDFFile *pdf, PDFObject *dict, PDFFontRef *ref, int32_t subtype) {
   }
   if (err == 0) err = PDFFont_simpleToUnicode(pdf, dict, in, !isType1, trueType);
   // Attached last: the insert moves the dictionary's entries.
-  if (err == 0) err = PDFObject_DictionaryInsertInternalTag(pdf, dict, "NativeFont", destroyInterpretationTag, in);
+  if (err == 0) err = PDFObject_DictionaryInsertInternalTag(pdf, dict, "/NativeFont", destroyInterpretationTag, in);
   if (err != 0) {
     FontInterpretation_destroy(in);
     return err;
@@ -400,7 +400,7 @@ int prepareType0(PDFFile *pdf, PDFObject *dict, PDFFontRef *ref) {
       }
     }
   }
-  if (err == 0) err = PDFObject_DictionaryInsertInternalTag(pdf, dict, "NativeFont", destroyInterpretationTag, in);
+  if (err == 0) err = PDFObject_DictionaryInsertInternalTag(pdf, dict, "/NativeFont", destroyInterpretationTag, in);
   if (err != 0) {
     FontInterpretation_destroy(in);
     return err;
@@ -428,25 +428,21 @@ int prepareType0(PDFFile *pdf, PDFObject *dict, PDFFontRef *ref) {
 
 int baseUseWidth(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, PDFFontRef *ref, PDFObject *widths,
                  int32_t first, int32_t last, PDFObject *cidWidths, int32_t defaultWidth) {
-  char buffer[254];
-  const char *names[2] = {nullptr, nullptr};
-  int count = splitFontNames(ref->name != nullptr ? ref->name : "Times", buffer, 1, names);
-  Font_Object *alter = nullptr;
-  int err = Font_Alter_create(pdf->ctx, names, count, ref->openFlags, &alter);
-  if (err != 0) return err;
-  if (count > 0) err = Font_setFontName(names[0], alter);
+  // The widths first: a bad Widths or W array fails the font.
   Font_AlterMetric *entries = nullptr;
   int32_t n = 0;
-  if (err == 0 && cidWidths != nullptr) {
+  int err = 0;
+  if (cidWidths != nullptr) {
     err = read_type0_widths_array(pdf, cidWidths, in->cmap, nullptr, &n);
     if (err == 0 && n > 0) {
       entries = (Font_AlterMetric *)Pal_Mem_calloc((size_t)n, sizeof(Font_AlterMetric));
       if (entries == nullptr) err = Error_OutOfMemory;
       else err = read_type0_widths_array(pdf, cidWidths, in->cmap, entries, &n);
     }
-  } else if (err == 0 && widths != nullptr && last >= first) {
+  } else if (widths != nullptr && last >= first) {
     int64_t span = (int64_t)last - first + 1;
-    entries = (Font_AlterMetric *)Pal_Mem_calloc((size_t)(span < 256 ? span : 256), sizeof(Font_AlterMetric));
+    if (span > 256) span = 256;
+    entries = (Font_AlterMetric *)Pal_Mem_calloc((size_t)span, sizeof(Font_AlterMetric));
     if (entries == nullptr) err = Error_OutOfMemory;
     const uint16_t *table = nullptr;
     switch (in->kind) {
@@ -458,7 +454,7 @@ int baseUseWidth(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, PDFFontR
     case PDFFontKind_Table: table = in->codes; break;
     default: break;
     }
-    for (int64_t i = 0; err == 0 && i < span && i < 256; i++) {
+    for (int64_t i = 0; err == 0 && i < span; i++) {
       PDFObject *e = nullptr;
       float width = 0;
       if ((err = PDFLookup_Array(pdf, (int32_t)i, widths, &e)) != 0 ||
@@ -472,6 +468,18 @@ int baseUseWidth(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, PDFFontR
       n++;
     }
   }
+  if (err != 0) {
+    Pal_Mem_free(entries);
+    return err;
+  }
+  // Then the system font that carries them: when none can be made the
+  // reference keeps the font by name.
+  char buffer[254];
+  const char *names[2] = {nullptr, nullptr};
+  int count = splitFontNames(ref->name != nullptr ? ref->name : "Times", buffer, 1, names);
+  Font_Object *alter = nullptr;
+  err = pdf->ctx != nullptr ? Font_Alter_create(pdf->ctx, names, count, ref->openFlags, &alter) : Error_MissingArgument;
+  if (err == 0 && count > 0) err = Font_setFontName(names[0], alter);
   if (err == 0 && n > 0) err = Font_Alter_setMetrics(alter, entries, n);
   Pal_Mem_free(entries);
   if (err == 0) {
@@ -480,22 +488,19 @@ int baseUseWidth(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, PDFFontR
   }
   if (err == 0) err = Font_Alter_createDone(pdf->ctx, alter);
   if (err == 0) err = Font_Alter_getName(alter, in->name, sizeof in->name);
-  if (err == 0) {
-    char *name = copyText(in->name);
-    if (name == nullptr) {
-      err = Error_OutOfMemory;
-    } else {
-      Pal_Mem_free(ref->name);
-      ref->name = name;
-      in->loaded = 1;
-      err = PDFPageManager_addFont(pdf, dict, (Font_Embedded *)alter);
-      if (err != 0) in->loaded = 0;
-    }
-  }
+  char *name = err == 0 ? copyText(in->name) : nullptr;
+  if (err == 0 && name == nullptr) err = Error_OutOfMemory;
+  if (err == 0) err = PDFPageManager_addFont(pdf, dict, (Font_Embedded *)alter);
   if (err != 0) {
-    Font_Alter_destroy(alter);
-    return err;
+    Pal_Mem_free(name);
+    if (alter != nullptr) Font_Alter_destroy(alter);
+    in->name[0] = '\0';
+    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+    return 0;
   }
+  Pal_Mem_free(ref->name);
+  ref->name = name;
+  in->loaded = 1;
   return 0;
 }
 
@@ -594,7 +599,11 @@ int dumbname(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, PDFFontRef *
   }
   Pal_Mem_free(ref->name);
   ref->name = name;
-  if (in != nullptr) saveStyle(in, ref);
+  if (in != nullptr) {
+    // The writing direction comes from the encoding, not the name.
+    ref->direction = in->direction;
+    saveStyle(in, ref);
+  }
   return 0;
 }
 
@@ -688,7 +697,7 @@ int PDFFont_makeFontRef(PDFFile *pdf, PDFObject *dict, PDFFontRef **out) {
       } else if (id == PDFName_Type3) {
         err = Type3_create(pdf, dict, &type3);
         if (err == 0) {
-          err = PDFObject_DictionaryInsertInternalTag(pdf, dict, "NativeType3", destroyType3Tag, type3);
+          err = PDFObject_DictionaryInsertInternalTag(pdf, dict, "/NativeType3", destroyType3Tag, type3);
           if (err != 0) Type3_destroy(type3);
           else ref->type3 = type3;
         }

@@ -55,6 +55,9 @@ TEST_F(HostConfig, PushesTheDefaultsInOrder) {
       "setString(Quarel_resourcePath,file://localhost" + top + "/.local/share/kelda/app/native/res)",
       "setString(Quarel_userDocumentsFolder," + top + "/Documents)",
       "setString(Quarel_fontsDirectory,/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu,/usr/share/fonts/truetype/droid)",
+#ifdef KELDA_BINCMAPS_DIR
+      std::string("setString(Fonts_Bincmaps,") + KELDA_BINCMAPS_DIR + ")",
+#endif
       "setInt(Quarel_saveActionOnShutdown,2)",
       "setInt(QuarelConfig_emailSupported,0)",
       "setInt(QuarelConfig_cameraSupported,0)",
