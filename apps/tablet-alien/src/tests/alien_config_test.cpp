@@ -139,7 +139,11 @@ TEST_F(HostConfig, WithoutAnAbsoluteHomeNoDirectoryIsOffered) {
       EXPECT_EQ(call.find("Path"), std::string::npos) << call;
       EXPECT_EQ(call.find("Folder"), std::string::npos) << call;
     }
+#ifdef KELDA_BINCMAPS_DIR
+    EXPECT_EQ(KeldaTest_configCalls().size(), 26u); // with the binary CMap folder
+#else
     EXPECT_EQ(KeldaTest_configCalls().size(), 25u);
+#endif
   }
 }
 
