@@ -134,6 +134,9 @@ void dropFont(PDFFile *pdf, Font_Object *font, int err) {
   if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
 }
 
+// Programs are loaded only with the font engine running.
+bool haveFontEngine(PDFFile *pdf) { return pdf->ctx != nullptr && pdf->ctx->fonts != nullptr; }
+
 int registerFont(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, Font_Object *font) {
   int err = PDFPageManager_addFont(pdf, dict, (Font_Embedded *)font);
   if (err == 0) in->loaded = 1;
@@ -142,6 +145,7 @@ int registerFont(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, Font_Obj
 
 // A CFF program: forged into a font named in the interpretation.
 int loadCff(PDFFile *pdf, PDFObject *dict, PDFObject *stream, FontInterpretation *in, int codeMode, uint16_t **codes) {
+  if (!haveFontEngine(pdf)) return Error_MissingArgument;
   unsigned char *data = nullptr;
   size_t length = 0;
   int err = programBytes(pdf, stream, &data, &length);
@@ -164,6 +168,7 @@ int loadCff(PDFFile *pdf, PDFObject *dict, PDFObject *stream, FontInterpretation
 int loadTrueType(PDFFile *pdf, PDFObject *dict, PDFObject *stream, FontInterpretation *in, int kind, int flags,
                  Font_Object **out) {
   *out = nullptr;
+  if (!haveFontEngine(pdf)) return Error_MissingArgument;
   unsigned char *data = nullptr;
   size_t length = 0;
   int err = programBytes(pdf, stream, &data, &length);
@@ -204,7 +209,7 @@ int baseType1(PDFFile *pdf, PDFObject *dict, PDFFontRef *ref, int32_t subtype) {
     if (err == 0) {
       Font_Object *font = nullptr;
       int lerr = 0;
-      if (file != nullptr && file->kind == PDFObject_Stream) {
+      if (file != nullptr && file->kind == PDFObject_Stream && haveFontEngine(pdf)) {
         lerr = PDFStream_asType1(pdf, file, in->glyphNames, &font, &in->codes);
         if (lerr == 0 && in->codes != nullptr) in->kind = PDFFontKind_Table;
         if (lerr == 0) lerr = Font_Forge_getName(font, in->name, sizeof in->name);

@@ -423,6 +423,20 @@ int readMask(PDFFile *pdf, PDFObject *image, PDFImageMeta *r) {
 
 } // namespace
 
+int metadata_build(PDFFile *pdf, PDFObject *image, int32_t colour, PDFImageMeta *r) {
+  int err = 0;
+  if (r->merged == nullptr) err = PDFObject_DictionaryCreate(&r->merged);
+  if (err == 0) err = PDFObject_DictionaryInsertRawInt(pdf, r->merged, "Color", colour, 1);
+  if (err == 0) err = metadata_merge(pdf, &r->merged, image);
+  if (err == 0) err = PDFObject_DictionaryMinimise(r->merged);
+  if (err == 0) err = readMask(pdf, image, r);
+  if (err == 0) {
+    PDFObject *space = lookup(r, PDFName_ColorSpace, PDFName_CS);
+    if (space != nullptr) err = PDFColor_resolveColorSpace(pdf, space);
+  }
+  return err;
+}
+
 int PDFStream_image(PDFFile *pdf, PDFObject *image, PDFScanner *scanner, int32_t colour, Image_Handle **out,
                     int32_t *width, int32_t *height) {
   *out = nullptr;
@@ -462,18 +476,10 @@ int PDFStream_image(PDFFile *pdf, PDFObject *image, PDFScanner *scanner, int32_t
   size_t dataLength = 0;
   err = intOf(pdf, image, PDFName_Width, PDFName_W, &w);
   if (err == 0) err = intOf(pdf, image, PDFName_Height, PDFName_H, &h);
-  if (err == 0 && r->merged == nullptr) err = PDFObject_DictionaryCreate(&r->merged);
-  if (err == 0) err = PDFObject_DictionaryInsertRawInt(pdf, r->merged, "Color", colour, 1);
-  if (err == 0) err = metadata_merge(pdf, &r->merged, image);
-  if (err == 0) err = PDFObject_DictionaryMinimise(r->merged);
-  if (err == 0) err = readMask(pdf, image, r);
+  if (err == 0) err = metadata_build(pdf, image, colour, r);
   if (err == 0 && r->hasMask) {
     if (r->maskWidth > w) w = r->maskWidth;
     if (r->maskHeight > h) h = r->maskHeight;
-  }
-  if (err == 0) {
-    PDFObject *space = lookup(r, PDFName_ColorSpace, PDFName_CS);
-    if (space != nullptr) err = PDFColor_resolveColorSpace(pdf, space);
   }
   if (err == 0) {
     // A named colour space is resolved; the inline data may still be read

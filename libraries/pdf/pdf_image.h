@@ -37,6 +37,11 @@ int image_sendraw(struct PDFFile *pdf, PDFObject *object, struct EStream *stream
 // Null and empty sources do nothing, other kinds are 5971.
 int metadata_merge(struct PDFFile *pdf, PDFObject **holder, PDFObject *source);
 
+// Fills a record whose codec parameters the chain builder merged: the
+// painting colour, the image's entries, its mask and its resolved colour
+// space.
+int metadata_build(struct PDFFile *pdf, PDFObject *image, int32_t colour, PDFImageMeta *record);
+
 // The parameter record's answers (type: the value's size in bytes, 0 a
 // present flag, -1 absent; a null value asks for the type only).
 int meta_generic(PDFImageMeta *record, int key, void *value, int *type, int kind);

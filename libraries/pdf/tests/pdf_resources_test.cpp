@@ -296,14 +296,7 @@ struct Params {
     PDFStreamItem item;
     err = filter_create(pdf, pdf->scanner, 1, image, nullptr, 0, &item, &chain, &codec, &record->merged);
     filter_destroy(chain);
-    if (err == 0 && record->merged == nullptr) err = PDFObject_DictionaryCreate(&record->merged);
-    if (err == 0) err = PDFObject_DictionaryInsertRawInt(pdf, record->merged, "Color", colour, 1);
-    if (err == 0) err = metadata_merge(pdf, &record->merged, image);
-    if (err == 0) {
-      PDFObject *space = nullptr;
-      PDFLookup_Dictionary(pdf, PDFName_ColorSpace, record->merged, &space);
-      if (space != nullptr) err = PDFColor_resolveColorSpace(pdf, space);
-    }
+    if (err == 0) err = metadata_build(pdf, image, colour, record);
   }
   ~Params() { meta_generic(record, 0, nullptr, nullptr, codec); }
   // {type, value} of a 32-bit key.
