@@ -3,6 +3,10 @@
 #include <math.h>
 #include <string.h>
 
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +21,9 @@
 #include "libraries/platform/memory/pal_mem.h"
 
 using namespace pdftest;
+
+// (A named namespace keeps this file out of the test batches.)
+namespace pdfresources {}
 
 namespace {
 
@@ -506,6 +513,90 @@ TEST(PdfImageRows, EdgeCases) {
   EXPECT_EQ(out[0], 0x0000FFu);
   EXPECT_EQ(alpha[0], 255);
   EXPECT_EQ(alpha[1], 0);
+}
+
+} // namespace
+
+namespace {
+
+struct ListedImage {
+  std::string type, colour, encoding;
+  int width, height, components, bits, object;
+};
+
+// pdfimages' list of a file.
+std::vector<ListedImage> pdfimagesOf(const std::string &path) {
+  std::vector<ListedImage> out;
+  FILE *p = popen(("pdfimages -list '" + path + "' 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return out;
+  char line[512];
+  int n = 0;
+  while (fgets(line, sizeof line, p) != nullptr) {
+    if (++n <= 2) continue;
+    char type[32], colour[32], encoding[32], interp[8], object[32];
+    int page, num;
+    ListedImage l;
+    if (sscanf(line, "%d %d %31s %d %d %31s %d %d %31s %7s %31s", &page, &num, type, &l.width, &l.height, colour,
+               &l.components, &l.bits, encoding, interp, object) != 11)
+      continue;
+    l.type = type;
+    l.colour = colour;
+    l.encoding = encoding;
+    l.object = object[0] == '[' ? -1 : atoi(object);
+    out.push_back(l);
+  }
+  pclose(p);
+  return out;
+}
+
+TEST(PdfCorpus, ImageParametersAgreeWithPdfimages) {
+  std::string dir = corpusDir();
+  if (dir.empty() || system("pdfimages -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "no corpus or pdfimages";
+  int compared = 0;
+  for (auto &e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() != ".pdf") continue;
+    std::vector<ListedImage> listed = pdfimagesOf(e.path().string());
+    if (listed.empty()) continue;
+    std::string bytes = readFile(e.path().string()), name = e.path().filename().string();
+    PDFFile *pdf = nullptr;
+    if (openBytes(bytes, &pdf) != 0) continue;
+    for (size_t i = 0; i < listed.size(); i++) {
+      const ListedImage &l = listed[i];
+      if (l.type != "image" && l.type != "stencil") continue;
+      if (l.object < 0) continue; // inline images come with their content stream
+      int err = 0;
+      PDFObject *image = resolve(pdf, l.object, &err);
+      ASSERT_NE(image, nullptr) << name << " " << l.object;
+      Params p(pdf, image);
+      ASSERT_EQ(p.err, 0) << name << " " << l.object;
+      const char *where = name.c_str();
+      EXPECT_EQ(p.ask(1).second, l.width) << where << " " << l.object;
+      EXPECT_EQ(p.ask(2).second, l.height) << where << " " << l.object;
+      if (p.ask(27).first == 4) EXPECT_EQ(p.ask(27).second, l.bits) << where << " " << l.object;
+      int expectedCodec = l.encoding == "jpeg" ? PDFImageCodec_Jpeg : l.encoding == "ccitt" ? PDFImageCodec_Fax
+                          : l.encoding == "jbig2" ? PDFImageCodec_Jbig : l.encoding == "jpx" ? PDFImageCodec_Jpx : -1;
+      if (expectedCodec >= 0) EXPECT_EQ(p.codec, expectedCodec) << where << " " << l.object;
+      else EXPECT_TRUE(p.codec == PDFImageCodec_Raw || p.codec == PDFImageCodec_Flate || p.codec == PDFImageCodec_Lzw ||
+                       p.codec == PDFImageCodec_Rle)
+               << where << " " << l.object;
+      if (l.type == "stencil") EXPECT_EQ(p.ask(20).second, 1) << where;
+      if (l.encoding != "jpx" && l.type == "image") {
+        int model = l.colour == "gray" ? 1 : l.colour == "rgb" ? 2 : l.colour == "index" ? 3 : l.colour == "cmyk" ? 4 : 0;
+        if (l.colour == "icc") model = l.components == 1 ? 1 : l.components == 3 ? 2 : 4;
+        EXPECT_EQ(p.ask(29).second, model) << where << " " << l.object << " " << l.colour;
+        EXPECT_EQ(p.ask(30).second, l.colour == "index" ? 1 : l.components) << where << " " << l.object;
+      }
+      // A soft mask is listed next: the record carries it with its size.
+      if (i + 1 < listed.size() && listed[i + 1].type == "smask") {
+        EXPECT_EQ(p.ask(3).second, listed[i + 1].width) << where << " " << l.object;
+        EXPECT_EQ(p.ask(4).second, listed[i + 1].height) << where << " " << l.object;
+      }
+      compared++;
+    }
+    PDFFile_Close(pdf, nullptr);
+  }
+  printf("images compared: %d\n", compared);
+  EXPECT_GT(compared, 0);
 }
 
 } // namespace
