@@ -85,6 +85,8 @@ typedef struct PDFFile {
   int32_t sectionCount;
   // Top of the resource stack (pdf_resource.h).
   void *resourceStack;
+  // Masks being made into images of their own (they nest no further).
+  int32_t maskDepth;
 } PDFFile;
 
 // Steps of the /Prev chain; subsections of all steps (every lookup walks

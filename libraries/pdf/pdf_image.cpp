@@ -6,6 +6,7 @@
 #include "libraries/files/file.h"
 #include "libraries/images/image.h"
 #include "libraries/pdf/pdf_color.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_scanner.h"
@@ -372,6 +373,49 @@ int intOf(PDFFile *pdf, PDFObject *dict, int32_t key, int32_t alternative, int32
   return err;
 }
 
+// A fax-coded mask: made into an image of its own, decoded a byte per pixel
+// and packed a bit per pixel (set where the byte is 0), rows padded to
+// whole bytes, most significant bit first. Only when the image has the
+// mask's size.
+int faxMask(PDFFile *pdf, PDFObject *mask, int32_t w, int32_t h, uint32_t **out) {
+  *out = nullptr;
+  Image_Handle *image = nullptr;
+  int32_t iw = 0, ih = 0;
+  pdf->maskDepth++;
+  int err = PDFStream_image(pdf, mask, nullptr, 0, &image, &iw, &ih);
+  pdf->maskDepth--;
+  if (err != 0 || image == nullptr) return err;
+  Wasp_Bitmap *bitmap = nullptr;
+  Image_Claim *claim = nullptr;
+  int status = 0;
+  err = Image_claim(image, Pixel_Format_g8, 0, nullptr, nullptr, 0, nullptr, &bitmap, nullptr, &status, &claim);
+  // The framework may hand out its own pixel format: a pixel counts as 0
+  // when all its bytes are.
+  size_t pixelSize = bitmap != nullptr ? (size_t)Pixel_getSize(bitmap->format) : 0;
+  if (err == 0 && bitmap != nullptr && bitmap->width == w && bitmap->height == h && w > 0 && h > 0 && pixelSize > 0) {
+    size_t rowBytes = ((size_t)w + 7) / 8, length = rowBytes * (size_t)h;
+    uint32_t *block = length <= 0xFFFFFFFFu ? (uint32_t *)Pal_Mem_calloc(1, sizeof(uint32_t) + length) : nullptr;
+    if (block == nullptr) {
+      err = Error_OutOfMemory;
+    } else {
+      block[0] = (uint32_t)length;
+      unsigned char *bits = (unsigned char *)(block + 1);
+      for (int32_t y = 0; y < h; y++) {
+        for (int32_t x = 0; x < w; x++) {
+          const uint8_t *px = Wasp_Bitmap_pixelAt(bitmap, x, y);
+          bool zero = true;
+          for (size_t k = 0; k < pixelSize && zero; k++) zero = px[k] == 0;
+          if (zero) bits[(size_t)y * rowBytes + (size_t)x / 8] |= (unsigned char)(0x80 >> (x % 8));
+        }
+      }
+      *out = block;
+    }
+  }
+  if (claim != nullptr) Image_release(image, claim);
+  Image_destroy(image);
+  return err;
+}
+
 // Reads the soft mask or mask stream; its own decoding failures only drop
 // the mask.
 int readMask(PDFFile *pdf, PDFObject *image, PDFImageMeta *r) {
@@ -394,24 +438,29 @@ int readMask(PDFFile *pdf, PDFObject *image, PDFImageMeta *r) {
   if (filter == nullptr && (err = PDFLookup_Dictionary(pdf, PDFName_F, mask, &filter)) != 0) return err;
   int plain = filter == nullptr || (filter->kind == PDFObject_Name &&
                                     (filter->second == PDFName_FlateDecode || filter->second == PDFName_Fl));
-  if (!plain) return 0; // fax-coded and other masks are not read
-  unsigned char *data = nullptr;
-  size_t length = 0;
-  err = PDFStream_asMemory(pdf, mask, &data, &length);
-  if (err != 0 || length > 0xFFFFFFFFu) {
+  int fax = filter != nullptr && filter->kind == PDFObject_Name &&
+            (filter->second == PDFName_CCITTFaxDecode || filter->second == PDFName_CCF);
+  uint32_t *block = nullptr;
+  if (plain) {
+    unsigned char *data = nullptr;
+    size_t length = 0;
+    err = PDFStream_asMemory(pdf, mask, &data, &length);
+    if (err == 0 && length <= 0xFFFFFFFFu) block = (uint32_t *)Pal_Mem_malloc(sizeof(uint32_t) + length);
+    if (block != nullptr) {
+      block[0] = (uint32_t)length;
+      if (length != 0) memcpy(block + 1, data, length);
+    } else if (err == 0) {
+      err = Error_OutOfMemory;
+    }
     Pal_Mem_free(data);
+  } else if (fax && pdf->maskDepth == 0) {
+    err = faxMask(pdf, mask, w, h, &block);
+  }
+  if (block == nullptr) {
+    // The mask's own failures only drop it.
     if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
     return 0;
   }
-  uint32_t *block = (uint32_t *)Pal_Mem_malloc(sizeof(uint32_t) + length);
-  if (block == nullptr) {
-    Pal_Mem_free(data);
-    Error_setIgnoreErrOom();
-    return 0;
-  }
-  block[0] = (uint32_t)length;
-  if (length != 0) memcpy(block + 1, data, length);
-  Pal_Mem_free(data);
   r->maskSamples = block;
   r->hasMask = 1;
   r->maskIsImageMask = isMask;

@@ -308,11 +308,14 @@ TEST_F(PdfCorpusFonts, FontsLoadAsPdffontsListsThem) {
         // A CID font whose CMap needs the CMap data (absent here) stays unloaded.
         if (l.embedded && program && in->kind != PDFFontKind_NoCMap) {
           EXPECT_EQ(in->loaded, 1) << file << " " << object << " " << l.type;
-          if (l.type.rfind("CID", 0) == 0) EXPECT_EQ(in->kind, PDFFontKind_CidFont) << file << " " << object;
+          if (l.type.rfind("CID", 0) == 0) {
+            EXPECT_EQ(in->kind, PDFFontKind_CidFont) << file << " " << object;
+          }
           EXPECT_NE(in->name[0], '\0') << file << " " << object;
         }
-        if (std::string(file) == "vertical.pdf" && l.type.rfind("CID", 0) == 0)
+        if (std::string(file) == "vertical.pdf" && l.type.rfind("CID", 0) == 0) {
           EXPECT_EQ(in->direction, PDFFontStyle_Ttb) << object;
+        }
         printf("%-32s %4d %-14s emb %d loaded %d kind %d %s\n", file, object, l.type.c_str(), l.embedded,
                in->loaded, in->kind, in->name);
       }

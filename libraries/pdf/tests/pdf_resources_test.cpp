@@ -572,14 +572,21 @@ TEST(PdfCorpus, ImageParametersAgreeWithPdfimages) {
       const char *where = name.c_str();
       EXPECT_EQ(p.ask(1).second, l.width) << where << " " << l.object;
       EXPECT_EQ(p.ask(2).second, l.height) << where << " " << l.object;
-      if (p.ask(27).first == 4) EXPECT_EQ(p.ask(27).second, l.bits) << where << " " << l.object;
+      if (p.ask(27).first == 4) {
+        EXPECT_EQ(p.ask(27).second, l.bits) << where << " " << l.object;
+      }
       int expectedCodec = l.encoding == "jpeg" ? PDFImageCodec_Jpeg : l.encoding == "ccitt" ? PDFImageCodec_Fax
                           : l.encoding == "jbig2" ? PDFImageCodec_Jbig : l.encoding == "jpx" ? PDFImageCodec_Jpx : -1;
-      if (expectedCodec >= 0) EXPECT_EQ(p.codec, expectedCodec) << where << " " << l.object;
-      else EXPECT_TRUE(p.codec == PDFImageCodec_Raw || p.codec == PDFImageCodec_Flate || p.codec == PDFImageCodec_Lzw ||
-                       p.codec == PDFImageCodec_Rle)
-               << where << " " << l.object;
-      if (l.type == "stencil") EXPECT_EQ(p.ask(20).second, 1) << where;
+      if (expectedCodec >= 0) {
+        EXPECT_EQ(p.codec, expectedCodec) << where << " " << l.object;
+      } else {
+        EXPECT_TRUE(p.codec == PDFImageCodec_Raw || p.codec == PDFImageCodec_Flate || p.codec == PDFImageCodec_Lzw ||
+                    p.codec == PDFImageCodec_Rle)
+            << where << " " << l.object;
+      }
+      if (l.type == "stencil") {
+        EXPECT_EQ(p.ask(20).second, 1) << where;
+      }
       if (l.encoding != "jpx" && l.type == "image") {
         int model = l.colour == "gray" ? 1 : l.colour == "rgb" ? 2 : l.colour == "index" ? 3 : l.colour == "cmyk" ? 4 : 0;
         if (l.colour == "icc") model = l.components == 1 ? 1 : l.components == 3 ? 2 : 4;
