@@ -189,6 +189,19 @@ int loadTrueType(PDFFile *pdf, PDFObject *dict, PDFObject *stream, FontInterpret
 int baseUseWidth(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, PDFFontRef *ref, PDFObject *widths,
                  int32_t first, int32_t last, PDFObject *cidWidths, int32_t defaultWidth);
 
+// Keeps the interpretation with the dictionary (after the last lookup in
+// it: the insert moves its entries) and takes the reference's name and
+// style; a preparation that failed (err) frees it instead.
+int attachInterpretation(PDFFile *pdf, PDFObject *dict, FontInterpretation *in, PDFFontRef *ref, int err) {
+  if (err == 0) err = PDFObject_DictionaryInsertInternalTag(pdf, dict, "/NativeFont", destroyInterpretationTag, in);
+  if (err != 0) {
+    FontInterpretation_destroy(in);
+    return err;
+  }
+  ref->interpretation = in;
+  return dumbname(pdf, dict, in, ref);
+}
+
 // Simple fonts: Type1, MMType1 and TrueType.
 int baseType1(PDFFile *pdf, PDFObject *dict, PDFFontRef *ref, int32_t subtype) {
   int isType1 = subtype != PDFName_TrueType;
@@ -253,14 +266,7 @@ int baseType1(PDFFile *pdf, PDFObject *dict, PDFFontRef *ref, int32_t subtype) {
     Pal_Mem_free(copy);
   }
   if (err == 0) err = PDFFont_simpleToUnicode(pdf, dict, in, !isType1, trueType);
-  // Attached last: the insert moves the dictionary's entries.
-  if (err == 0) err = PDFObject_DictionaryInsertInternalTag(pdf, dict, "/NativeFont", destroyInterpretationTag, in);
-  if (err != 0) {
-    FontInterpretation_destroy(in);
-    return err;
-  }
-  ref->interpretation = in;
-  if ((err = dumbname(pdf, dict, in, ref)) != 0) return err;
+  if ((err = attachInterpretation(pdf, dict, in, ref, err)) != 0) return err;
   if (!in->loaded) {
     PDFObject *widths = nullptr, *firstObj = nullptr, *lastObj = nullptr, *missing = nullptr;
     int32_t first = 0, last = 0, missingWidth = 0;
@@ -405,13 +411,7 @@ int prepareType0(PDFFile *pdf, PDFObject *dict, PDFFontRef *ref) {
       }
     }
   }
-  if (err == 0) err = PDFObject_DictionaryInsertInternalTag(pdf, dict, "/NativeFont", destroyInterpretationTag, in);
-  if (err != 0) {
-    FontInterpretation_destroy(in);
-    return err;
-  }
-  ref->interpretation = in;
-  if ((err = dumbname(pdf, dict, in, ref)) != 0) return err;
+  if ((err = attachInterpretation(pdf, dict, in, ref, err)) != 0) return err;
   if (!in->loaded && in->kind != PDFFontKind_NoCMap) {
     PDFObject *w = nullptr, *dw = nullptr;
     // Looked up again: the tag moved the dictionary's entries.

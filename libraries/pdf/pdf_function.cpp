@@ -228,16 +228,23 @@ int functionType(PDFFile *pdf, PDFObject *fn, int32_t *type) {
   return err;
 }
 
+// The function's dictionary or stream and its /FunctionType.
+int resolveFunction(PDFFile *pdf, PDFObject **fn, int32_t *type) {
+  *type = -1;
+  int err = PDFLookup_Indirections(pdf, fn);
+  if (err != 0) return err;
+  if (*fn == nullptr || ((*fn)->kind != PDFObject_Dictionary && (*fn)->kind != PDFObject_Stream))
+    return PDF_Error_BadFunction;
+  return functionType(pdf, *fn, type);
+}
+
 int evaluate(PDFFile *pdf, PDFObject *fn, int32_t inputCount, const float *values, int32_t *outputCount,
              float **outputs, int depth) {
   Inputs inputs = {inputCount, values};
   clearOutputs(outputCount, outputs);
-  int err = PDFLookup_Indirections(pdf, &fn);
-  if (err != 0) return err;
-  if (fn == nullptr || (fn->kind != PDFObject_Dictionary && fn->kind != PDFObject_Stream))
-    return PDF_Error_BadFunction;
   int32_t type = -1;
-  if ((err = functionType(pdf, fn, &type)) != 0) return err;
+  int err = resolveFunction(pdf, &fn, &type);
+  if (err != 0) return err;
   switch (type) {
   case 0: err = type0(pdf, fn, inputs, outputCount, outputs); break;
   case 2: err = type2(pdf, fn, inputs, outputCount, outputs); break;
@@ -254,12 +261,9 @@ int evaluate(PDFFile *pdf, PDFObject *fn, int32_t inputCount, const float *value
 int typed(PDFFile *pdf, PDFObject *fn, int32_t want, int32_t inputCount, const float *inputs, int32_t *outputCount,
           float **outputs) {
   clearOutputs(outputCount, outputs);
-  int err = PDFLookup_Indirections(pdf, &fn);
-  if (err != 0) return err;
-  if (fn == nullptr || (fn->kind != PDFObject_Dictionary && fn->kind != PDFObject_Stream))
-    return PDF_Error_BadFunction;
   int32_t type = -1;
-  if ((err = functionType(pdf, fn, &type)) != 0) return err;
+  int err = resolveFunction(pdf, &fn, &type);
+  if (err != 0) return err;
   if (type != want) return PDF_Error_UnknownFunction;
   return evaluate(pdf, fn, inputCount, inputs, outputCount, outputs, 0);
 }

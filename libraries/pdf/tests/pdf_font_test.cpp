@@ -145,6 +145,17 @@ TEST(PdfFontUnicode, EncodingsDifferencesAndToUnicode) {
   PDFFont_freeFontRef(b);
   // Without a font reference, ISO-8859-1.
   EXPECT_EQ(shown(f.pdf, nullptr, "\xE9"), u"\u00E9");
+  // The CID translator: {count, (code, Unicode) pairs sorted by code}; a
+  // code without a pair reads as a space.
+  struct {
+    int32_t count;
+    uint16_t pairs[4];
+  } cid = {2, {5, 0x41, 9, 0x42}};
+  uint16_t codes[3] = {9, 6, 5};
+  EXPECT_EQ(cmapType0_getUnicodeString(&cid, codes, 3), 0);
+  EXPECT_EQ(codes[0], 0x42);
+  EXPECT_EQ(codes[1], 0x20);
+  EXPECT_EQ(codes[2], 0x41);
 }
 
 TEST(PdfFontWidths, CidWidthGroups) {

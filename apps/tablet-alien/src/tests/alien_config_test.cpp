@@ -1,5 +1,6 @@
 // The host's configuration defaults and directories.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -79,6 +80,16 @@ TEST_F(HostConfig, PushesTheDefaultsInOrder) {
   };
   EXPECT_EQ(KeldaTest_configCalls(), expected);
 }
+
+#ifdef KELDA_BINCMAPS_DIR
+TEST_F(HostConfig, TheBinaryCMapFolderHoldsTheJapaneseCMaps) {
+  // What PDF text in 90ms-RKSJ-H needs: the CMap and the Japan1 charsets.
+  for (const char *name : {"90ms-rksj-h.dat", "90ms-rksj-v.dat", "adobe-japan1-2.dat"}) {
+    std::string path = std::string(KELDA_BINCMAPS_DIR) + "/" + name;
+    EXPECT_EQ(access(path.c_str(), R_OK), 0) << path;
+  }
+}
+#endif
 
 TEST_F(HostConfig, LocaleTextIsCutToElevenCharacters) {
   const std::pair<const char *, const char *> cases[] = {
