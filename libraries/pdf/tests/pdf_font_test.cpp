@@ -2,6 +2,7 @@
 // Type 3 records, and the fonts of corpus files against pdffonts.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -13,6 +14,8 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/file_service.h"
+#include "libraries/files/url.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/pdf/pdf_font.h"
@@ -333,6 +336,64 @@ TEST_F(PdfCorpusFonts, FontsLoadAsPdffontsListsThem) {
       PDFFile_Close(pdf, doc);
     });
   }
+}
+
+} // namespace pdffonts
+
+namespace pdffonts {
+
+// With installed fonts: a font without a program is a system font altered
+// to the PDF's widths.
+class PdfSystemFonts : public EdrTest {
+protected:
+  void SetUp() override {
+    EdrTest::SetUp();
+    if (access("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", R_OK) != 0)
+      GTEST_SKIP() << "no Liberation fonts";
+    run([&] {
+      ownFonts = ctx->fonts == nullptr;
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+      uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+      url = Url_createPrivate(wide);
+      Pal_Mem_free(wide);
+      if (ownFonts) ASSERT_EQ(Font_initialise(ctx, url), 0);
+    });
+  }
+  void TearDown() override {
+    run([&] {
+      if (ownFonts) Font_finalise(ctx);
+      Url_destroy(url);
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    });
+    EdrTest::TearDown();
+  }
+  bool ownFonts = false;
+  Url *url = nullptr;
+};
+
+TEST_F(PdfSystemFonts, FontsWithoutAProgramCarryThePdfsWidths) {
+  Built b = buildPdf({catalog,
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 66 /Widths [500 600]"
+                      " /Encoding /WinAnsiEncoding >>",
+                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 67 /Widths [500 600]"
+                      " /Encoding /WinAnsiEncoding >>"});
+  withDoc([&](Edr *&doc, Edr_Obj) {
+    ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+    PDFFile *pdf = nullptr;
+    ASSERT_EQ(openBytes(b.bytes, &pdf, ctx, doc), 0);
+    int err = 0;
+    PDFFontRef *ref = nullptr;
+    ASSERT_EQ(PDFFont_makeFontRef(pdf, resolve(pdf, 2, &err), &ref), 0);
+    ASSERT_NE(ref->interpretation, nullptr);
+    EXPECT_EQ(ref->interpretation->loaded, 1);
+    EXPECT_NE(ref->font, nullptr);
+    printf("altered: %s\n", ref->name);
+    PDFFont_freeFontRef(ref);
+    // A Widths array shorter than the code range fails the font.
+    EXPECT_NE(PDFFont_makeFontRef(pdf, resolve(pdf, 3, &err), &ref), 0);
+    EXPECT_EQ(ref, nullptr);
+    PDFFile_Close(pdf, doc);
+  });
 }
 
 } // namespace pdffonts
