@@ -116,8 +116,12 @@ void BM_RowsRgbDecodePlain(benchmark::State &state) {
     for (int y = 0; y < kRows; y++) {
       const uint8_t *s = row.data();
       for (int x = 0; x < kWidth; x++, s += 3) {
-        int r = (int)(255.0f - s[0] + 0.5f), g = (int)(255.0f - s[1] + 0.5f), b = (int)(255.0f - s[2] + 0.5f);
-        out[x] = (uint32_t)r | (uint32_t)g << 8 | (uint32_t)b << 16;
+        int c[3];
+        for (int k = 0; k < 3; k++) {
+          float v = 255.0f - s[k] + 0.5f;
+          c[k] = v <= 0 ? 0 : v >= 255 ? 255 : (int)v;
+        }
+        out[x] = (uint32_t)c[0] | (uint32_t)c[1] << 8 | (uint32_t)c[2] << 16;
         alpha[x] = 255;
       }
     }
