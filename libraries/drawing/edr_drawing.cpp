@@ -241,8 +241,10 @@ int Edr_Drawing_duplicateDrawingInfo(Edr *doc, Edr_Obj source, Edr_Obj copy) {
     info->drawingCount++;
     info->clusterCount++;
     info->drawings[i + 1].group = copy;
-    for (uint32_t c = j + 1; c < oldClusters; c++)
-      if (info->clusters[c].drawing != 0) info->clusters[c].drawing++;
+    // Every cluster of a drawing that moved up follows it, wherever the
+    // cluster lies in the table.
+    for (uint32_t c = 0; c < oldClusters; c++)
+      if (info->clusters[c].drawing > (uint32_t)i) info->clusters[c].drawing++;
     info->clusters[oldClusters] = {(uint32_t)i + 1, used};
     info->savedShapeCount += used;
     uint32_t largest = 0;
