@@ -389,7 +389,7 @@ int Edr_Drawing_findShape(Edr *doc, uint32_t id, Edr_Obj *object) {
   if (doc == nullptr) return Error_NotFound;
   Edr_readLockDocument(doc);
   Edr_Obj found = Edr_Drawing_findShapeInternal(doc, id);
-  int err = found == nullptr ? Error_NotFound : Edr_Handle_claimReference(doc, found);
+  int err = found == nullptr ? Error_NotFound : Edr_Object_claimReference(doc, found);
   Edr_readUnlockDocument(doc);
   if (err == 0) *object = found;
   return err;
@@ -663,7 +663,7 @@ int Edr_Drawing_parentPlaceholder(Edr *doc, Edr_Obj placeholder, Edr_Obj *parent
   Edr_readLockDocument(doc);
   Edr_Obj found = nullptr;
   int err = bareParentPlaceholder(doc, placeholder, &found, 1);
-  if (err == 0 && found != nullptr && Edr_Handle_claimReference(doc, found) == 0) *parent = found;
+  if (err == 0 && found != nullptr && Edr_Object_claimReference(doc, found) == 0) *parent = found;
   Edr_readUnlockDocument(doc);
   return err;
 }

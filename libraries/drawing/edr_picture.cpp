@@ -1,5 +1,7 @@
 #include "libraries/drawing/edr_picture.h"
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "libraries/edr/edr.h"
@@ -325,7 +327,8 @@ int buildInlinePicture(Edr *doc, const Url *url, int32_t width, int32_t height, 
   if (err == 0) err = Edr_Primitive_imageUrl(doc, scale, Edr_InsertPosition_LastChild, &image, url, 0, 0, 0, 0, 0, 4);
   Edr_StyleRule_destroy(rule);
   Pal_Mem_free(name);
-  for (Edr_Obj o : {holder, picture, block, scale, image, origin}) Edr_Obj_releaseHandle(doc, o);
+  Edr_Obj taken[] = {holder, picture, block, scale, image, origin};
+  for (Edr_Obj o : taken) Edr_Obj_releaseHandle(doc, o);
   if (err != 0 && outer != nullptr) {
     Edr_Obj_destroy(doc, outer);
     outer = nullptr;
@@ -386,7 +389,7 @@ int Edr_Obj_pictureGetImageHandle(Edr *doc, Edr_Obj picture, Edr_Obj *image) {
   ImageSearch s = {nullptr, 0};
   Edr_readLockDocument(doc);
   int err = Edr_traverse(doc, imageVisit, nullptr, &s, 0, picture);
-  if (err == 0 && s.count == 1) err = Edr_Handle_claimReference(doc, s.found);
+  if (err == 0 && s.count == 1) err = Edr_Object_claimReference(doc, s.found);
   Edr_readUnlockDocument(doc);
   if (err != 0) return err;
   if (s.count == 0) return Edr_Picture_NoImage;

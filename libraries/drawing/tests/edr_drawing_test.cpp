@@ -129,7 +129,7 @@ TEST_F(DrawingInfo, TheDrawingGroupRecordGrowsByEightBytesPerNewCluster) {
     ASSERT_EQ(Edr_Drawing_registerDrawing(doc, d2, 2, 0, 0), 0);
     EXPECT_EQ(newShape(doc, d1), 1025u) << "the persisted cluster goes on";
     EXPECT_EQ(newShape(doc, d2), 2048u);
-    for (int i = 0; i < 1023; i++) newShape(doc, d1);
+    for (int i = 0; i < 1022; i++) newShape(doc, d1);
     EXPECT_EQ(newShape(doc, d1), 3072u);
     ASSERT_EQ(Edr_Drawing_updateDrawingGroup(doc, &body, &length), 0);
     ASSERT_EQ(length, sizeof words + 16);

@@ -1,7 +1,11 @@
+#include <stdio.h>
 #include <string.h>
 
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/files/file.h"
+#include "libraries/files/file_veneer.h"
+#include "libraries/files/url.h"
+#include "libraries/files/url_text.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -50,6 +54,63 @@ int readFbse(Escher *e, Escher_Iterator *it, const Escher_RecordHeader *h) {
 
 int bstoreRecord(void *data, Escher_Iterator *it, const Escher_RecordHeader *h) {
   return readFbse((Escher *)data, it, h);
+}
+
+// The bytes of a decoded blip, registered as a memory block so that the
+// image can open them as often as it decodes. They go with the last of the
+// image and its maker.
+struct BlipSource {
+  Kelda_Context *ctx;
+  uint32_t id;
+  unsigned char *data;
+  int references;
+};
+
+void releaseSource(BlipSource *b) {
+  if (--b->references > 0) return;
+  if (b->id != 0) Error_signalOomIfOom(FileVeneer_withdrawBlock(b->ctx, b->id));
+  Pal_Mem_free(b->data);
+  Pal_Mem_free(b);
+}
+
+int blipOption(void *data, int key, void *value, int *type) {
+  if (key == 0 && value == nullptr && type == nullptr) {
+    releaseSource((BlipSource *)data);
+    return 0;
+  }
+  if (type != nullptr) *type = -1;
+  return 0;
+}
+
+// An image over entry's bytes, which it takes over (freed on failure too).
+int makeBlipImage(Escher *e, Escher_Blip *entry) {
+  BlipSource *b = (BlipSource *)Pal_Mem_calloc(1, sizeof(BlipSource));
+  if (b == nullptr) return Error_OutOfMemory;
+  b->ctx = e->context;
+  b->data = entry->data;
+  b->references = 2; // the image's and ours
+  entry->data = nullptr;
+  int err = FileVeneer_registerBlock(e->context, b->data, entry->dataLength, entry->dataLength, nullptr, &b->id);
+  Url *url = nullptr;
+  if (err == 0) {
+    char text[64];
+    snprintf(text, sizeof text, "file://root/RAM:%x/.%s", (unsigned)b->id,
+             entry->kind == Escher_Blip_Jpeg ? "jpg" : "png");
+    uint16_t *wide = UrlText_fromUtf8(text);
+    url = wide != nullptr ? Url_createPrivate(wide) : nullptr;
+    Pal_Mem_free(wide);
+    if (url == nullptr) err = Error_OutOfMemory;
+  }
+  if (err == 0) err = Image_create(e->context, url, nullptr, nullptr, blipOption, b, 0, 0, 517, &entry->image);
+  Url_destroy(url);
+  if (err != 0) {
+    entry->image = nullptr;
+    if (b->references == 2) releaseSource(b); // the image never took its share
+  } else {
+    entry->data = b->data;
+  }
+  releaseSource(b);
+  return err;
 }
 
 } // namespace
@@ -105,16 +166,8 @@ int Escher_readImageData(Escher *escher, Escher_Blip *entry, int makeImage) {
     entry->released = 0;
   }
   if (!makeImage || entry->image != nullptr || entry->kind == Escher_Blip_Other) return 0;
-  // The image reads the bytes through a memory file that owns them from
-  // here on: they go with the image.
-  File *file = nullptr;
-  int err = File_openMemFss(entry->data, entry->dataLength, 1, File_Mode_Read, &file, nullptr, escher->context);
-  if (err == 0) err = Image_createFromFile(escher->context, file, nullptr, nullptr, 0, 0, 517, &entry->image);
-  if (err != 0) {
-    entry->data = nullptr;
-    entry->dataLength = 0;
-    entry->image = nullptr;
-  }
+  int err = makeBlipImage(escher, entry);
+  if (err != 0) entry->dataLength = 0;
   return err;
 }
 

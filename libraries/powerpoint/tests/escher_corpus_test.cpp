@@ -20,8 +20,12 @@
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
 #include "libraries/images/image.h"
+#include "libraries/images/image_formats.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/text/ustrdict.h"
 
 namespace {
@@ -82,7 +86,7 @@ std::vector<Segment> walk(const std::vector<std::string> &files) {
 std::string describeGroup(const Escher *e) {
   std::string s = " blips ";
   for (uint32_t i = 0; i < e->blipCount; i++) s += (i ? "," : "") + std::to_string(e->blips[i].size);
-  return s + "\n";
+  return s;
 }
 
 std::string describeDrawing(const Escher_Drawing *d) {
@@ -91,7 +95,7 @@ std::string describeDrawing(const Escher_Drawing *d) {
     s += (i ? "," : "") + std::to_string(d->shapes[i].spid) + ":" + std::to_string(d->shapes[i].flags);
   if (d->shapeCount == 0) s += "-";
   s += " background " + (d->background.spid || d->background.flags ? std::to_string(d->background.spid) : "-");
-  return s + "\n";
+  return s;
 }
 
 class EscherCorpus : public EdrTest {};
@@ -103,6 +107,8 @@ TEST_F(EscherCorpus, DrawingGroupsAndDrawingsMatchTheWalker) {
   ASSERT_GT(segments.size(), 20u) << "the walker found the drawings";
   run([&] {
     ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ASSERT_EQ(Image_Formats_initialise(ctx), 0);
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
     int groups = 0, drawings = 0, decoded = 0, idChecked = 0;
     for (const Segment &s : segments) {
       SCOPED_TRACE(s.file + " " + s.kind);
@@ -129,10 +135,19 @@ TEST_F(EscherCorpus, DrawingGroupsAndDrawingsMatchTheWalker) {
             Edr_Drawing_getBlip(doc, i, &image, nullptr, nullptr);
             if (e->blips[i].kind == Escher_Blip_Other) continue;
             ASSERT_NE(image, nullptr) << i;
-            Image_Info info = {};
-            EXPECT_EQ(Image_getInfo(image, &info, nullptr, nullptr), 0) << i;
-            EXPECT_GT(info.width, 0) << i;
-            EXPECT_GT(info.height, 0) << i;
+            // Decoded on its first claim.
+            Wasp_Bitmap *bitmap = nullptr;
+            Image_Claim *claim = nullptr;
+            int status = -1;
+            EXPECT_EQ(Image_claim(image, Pixel_Format_b5g6r5, 0, nullptr, nullptr, 0, nullptr, &bitmap, nullptr,
+                                  &status, &claim),
+                      0)
+                << i;
+            EXPECT_EQ(status, 0) << i;
+            ASSERT_NE(bitmap, nullptr) << i;
+            EXPECT_GT(bitmap->width, 0) << i;
+            EXPECT_GT(bitmap->height, 0) << i;
+            Image_release(image, claim);
             decoded++;
           }
         }
@@ -174,6 +189,7 @@ TEST_F(EscherCorpus, DrawingGroupsAndDrawingsMatchTheWalker) {
     EXPECT_GT(drawings, 30);
     EXPECT_GT(decoded, 0) << "some pictures decoded";
     EXPECT_GT(idChecked, 0);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
     Image_finalise(ctx);
   });
 }

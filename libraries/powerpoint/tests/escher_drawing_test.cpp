@@ -212,7 +212,9 @@ TEST(EscherDrawing, TheBlipStoreStopsAtItsCapacityAndChecksEachBlipRecord) {
     Escher_Blip *b = g.escher->blips + i;
     EXPECT_EQ(Escher_readImageData(g.escher, b, 0), cases[i].err) << i;
     EXPECT_EQ(b->dataLength, cases[i].length) << i;
-    if (cases[i].length != 0) EXPECT_EQ(b->data[0], cases[i].first) << i;
+    if (cases[i].length != 0) {
+      EXPECT_EQ(b->data[0], cases[i].first) << i;
+    }
   }
   EXPECT_EQ(g.escher->blips[2].kind, (int)Escher_Blip_Jpeg);
   EXPECT_EQ(g.escher->blips[3].type, 0u) << "no blip";

@@ -143,7 +143,9 @@ TEST(EscherProperties, StyleTypesNameTheirProperties) {
                {175, 0xFFFFFFFF}};
   for (const Case &c : cases) {
     EXPECT_EQ(Escher_convertPropTypeEdrToEscher(c.edr), c.id) << c.edr;
-    if (c.id != 0xFFFFFFFF) EXPECT_EQ(Escher_convertPropTypeEscherToEdr(c.id), c.edr) << c.edr;
+    if (c.id != 0xFFFFFFFF) {
+      EXPECT_EQ(Escher_convertPropTypeEscherToEdr(c.id), c.edr) << c.edr;
+    }
   }
 }
 
