@@ -1,6 +1,8 @@
 // Reads arbitrary bytes as an Office drawing group followed by its drawings
 // (each after a label byte, as a Word document keeps them), writes every
-// property set back and reads it again, and loads every blip.
+// property set back and reads it again, and loads every blip. Seeds: the
+// corpus drawing groups as libraries/powerpoint/tests/escher_walker.py
+// extracts them, each followed by its drawings after a label byte.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>

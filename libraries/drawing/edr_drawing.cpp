@@ -175,8 +175,10 @@ int Edr_Drawing_registerDrawing(Edr *doc, Edr_Obj group, uint32_t drawingId, uin
       err = grow((void **)&info->drawings, info->drawingCount, slot + 1, sizeof(Edr_DrawingInfo_Drawing));
       if (err == 0) info->drawingCount = slot + 1;
     } else {
+      // Drawing ids are 12-bit in files: a far larger one is refused rather
+      // than grown to.
       slot = drawingId;
-      err = drawingId >= 0x1000000 ? Error_BadArgument
+      err = drawingId >= 0x10000 ? Error_BadArgument
                                    : grow((void **)&info->drawings, info->drawingCount, slot + 1,
                                           sizeof(Edr_DrawingInfo_Drawing));
       if (err == 0) info->drawingCount = slot + 1;
@@ -434,7 +436,7 @@ namespace {
 // The entry at index under the write lock, the table grown to hold it; its
 // metafile copy dropped.
 int blipEntry(Edr_DrawingInfo *info, uint32_t index, Edr_DrawingInfo_Blip **entry) {
-  if (index >= 0x100000) return Error_BadArgument;
+  if (index >= 0x10000) return Error_BadArgument; // blip stores hold at most 4,095
   int err = grow((void **)&info->blips, info->blipCount, index + 1, sizeof(Edr_DrawingInfo_Blip));
   if (err != 0) return err;
   if (index >= info->blipCount) info->blipCount = index + 1;

@@ -9,6 +9,8 @@
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -195,6 +197,66 @@ TEST_F(DrawingInfo, ADuplicatedDrawingGetsItsOwnEntryAndCluster) {
     EXPECT_EQ(info->clusters[info->clusterCount - 1].used, 2u);
     EXPECT_EQ(info->drawings[2].lastShapeId, 2048u + 2);
     for (Edr_Obj o : {d1, copy, copy2}) Edr_Obj_releaseHandle(doc, o);
+  });
+}
+
+std::vector<uint16_t> wide(const char *s) {
+  std::vector<uint16_t> w(s, s + strlen(s));
+  w.push_back(0);
+  return w;
+}
+
+TEST_F(DrawingInfo, PlaceholdersInheritFromTheirLayoutThenTheirMaster) {
+  withDrawingDoc([&](Edr *doc, Edr_Obj root) {
+    ASSERT_EQ(Edr_DrawingInfo_create(doc, nullptr, 0), 0);
+    auto attr = [&](Edr_Obj g, const char *name, const char *value) {
+      ASSERT_EQ(Edr_Obj_setW3CPropertyString(doc, g, wide(name).data(), wide(value).data()), 0);
+    };
+    auto styles = [&](Edr_Obj g, const char *name) {
+      int32_t id = 0;
+      ASSERT_EQ(Edr_Dict_addCharString(doc, name, &id), 0);
+      int32_t ids[] = {id, 0};
+      ASSERT_EQ(Edr_Obj_setGroupStyles(doc, g, ids, 2), 0);
+    };
+    std::vector<Edr_Obj> held;
+    auto make = [&](Edr_Obj parent, const char *type) {
+      Edr_Obj g = group(doc, parent, type);
+      held.push_back(g);
+      return g;
+    };
+    // Master 1: a slide master with a title and a body placeholder.
+    Edr_Obj page1 = nullptr, page2 = nullptr;
+    ASSERT_EQ(Edr_getMasterPageGroup(doc, 1, 2, &page1), 0);
+    ASSERT_EQ(Edr_getMasterPageGroup(doc, 2, 2, &page2), 0);
+    Edr_Obj master = make(page1, "Slide");
+    attr(master, "part", "/ppt/slideMasters/slideMaster1.xml");
+    Edr_Obj masterTitle = make(make(master, "Drawing"), "rect");
+    attr(masterTitle, "PlaceholderType", "title");
+    // Master 2: a layout with only a body, leading to master 1.
+    Edr_Obj layout = make(page2, "Slide");
+    attr(layout, "part", "/ppt/slideLayouts/slideLayout2.xml");
+    Edr_Obj layoutDrawing = make(layout, "Drawing");
+    styles(layoutDrawing, "MasterID-1");
+    Edr_Obj layoutBody = make(layoutDrawing, "rect");
+    attr(layoutBody, "PlaceholderType", "body");
+    // The slide.
+    Edr_Obj slideDrawing = make(make(root, "Slide"), "Drawing");
+    styles(slideDrawing, "MasterID-2");
+    struct Case {
+      const char *type;
+      Edr_Obj expected;
+    } cases[] = {{"subTitle", layoutBody}, {"ctrTitle", masterTitle}, {"pic", nullptr}};
+    for (const Case &c : cases) {
+      Edr_Obj shape = make(slideDrawing, "rect");
+      attr(shape, "PlaceholderType", c.type);
+      Edr_Obj parent = nullptr;
+      EXPECT_EQ(Edr_Drawing_parentPlaceholder(doc, shape, &parent), 0) << c.type;
+      EXPECT_EQ(parent, c.expected) << c.type;
+      Edr_Obj_releaseHandle(doc, parent);
+    }
+    for (Edr_Obj o : held) Edr_Obj_releaseHandle(doc, o);
+    Edr_Obj_releaseHandle(doc, page1);
+    Edr_Obj_releaseHandle(doc, page2);
   });
 }
 

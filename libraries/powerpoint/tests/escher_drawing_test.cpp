@@ -151,13 +151,18 @@ TEST(EscherDrawing, DrawingsRefuseWhatPrecedesTheirAtomAndNestingPastTheCap) {
   Bytes deep = container(0xF004, {fsp(1, 1, 0)});
   for (int i = 0; i < 200; i++) deep = record(0xF003, 0, deep, 0xF);
   Bytes tooDeep = container(0xF002, {record(0xF008, 1, words({1, 1})), deep});
+  Bytes badFopt = container(0xF002, {record(0xF008, 1, words({1, 1})),
+                                      container(0xF003, {container(0xF004, {record(0xF00B, 0xFFF, Bytes(12, 0))})})});
+  Bytes shortAtom = container(0xF002, {record(0xF008, 1, words({1}))});
   struct Case {
     const char *name;
     Bytes drawing;
     int err;
   } cases[] = {{"shape before the atom", shapeFirst, Escher_Err_NoDrawingAtom},
                {"group of width 0", zeroWide, 0},
-               {"200 nested groups", tooDeep, Escher_Err_TooDeep}};
+               {"200 nested groups", tooDeep, Escher_Err_TooDeep},
+               {"FOPT of more entries than its body", badFopt, Escher_Err_Malformed},
+               {"drawing atom cut short", shortAtom, Escher_Err_Malformed}};
   for (const Case &c : cases) {
     Escher *e = nullptr;
     ASSERT_EQ(Escher_createFromMemory(nullptr, nullptr, c.drawing.data(), (uint32_t)c.drawing.size(), &e, nullptr,
@@ -176,6 +181,30 @@ TEST(EscherDrawing, DrawingsRefuseWhatPrecedesTheirAtomAndNestingPastTheCap) {
     } else {
       EXPECT_EQ(d, nullptr) << c.name;
     }
+    Escher_Drawing_destroy(d);
+    Escher_destroy(e);
+  }
+  // Group and anchor extremes: differences in 64 bits, fractions clamped.
+  Bytes extreme = container(
+      0xF002, {record(0xF008, 1, words({2, 1})),
+               container(0xF003, {container(0xF004, {record(0xF009, 0, words({0x80000000, 0, 0x7FFFFFFF, 1})),
+                                                      fsp(0, 1, 1)}),
+                                  container(0xF004, {fsp(1, 2, 0), record(0xF00F, 0, words({0x7FFFFFFF, 0x80000000,
+                                                                                            0x80000000, 0x7FFFFFFF}))}),
+                                  container(0xF004, {fsp(1, 3, 0)})})});
+  {
+    Escher *e = nullptr;
+    ASSERT_EQ(Escher_createFromMemory(nullptr, nullptr, extreme.data(), (uint32_t)extreme.size(), &e, nullptr, nullptr,
+                                      nullptr),
+              0);
+    Escher_stream_seek(&e->main, 0, 0);
+    Escher_Drawing *d = nullptr;
+    ASSERT_EQ(Escher_readDrawing(e, &d), 0);
+    ASSERT_EQ(d->shapeCount, 3u);
+    EXPECT_EQ(d->shapes[1].x, 0x20000);
+    EXPECT_EQ(d->shapes[1].width, -0x20000);
+    EXPECT_EQ(d->shapes[1].y, INT32_MIN) << "clamped";
+    EXPECT_EQ(d->shapes[1].height, INT32_MAX) << "clamped";
     Escher_Drawing_destroy(d);
     Escher_destroy(e);
   }
