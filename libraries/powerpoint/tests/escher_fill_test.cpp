@@ -7,6 +7,8 @@
 
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/powerpoint/escher/escher_dash.h"
+#include "libraries/platform/error.h"
+#include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/powerpoint/escher/escher_gradient.h"
 #include "libraries/powerpoint/escher/escher_properties.h"
 #include "libraries/rasteriser/path.h"
@@ -107,6 +109,32 @@ TEST(EscherGradient, ShadeColoursFromPropertiesAndTheCasesWithoutAGradient) {
   d.fillType = 4;
   EXPECT_EQ(Escher_makeGradient(&d, &g), 0);
   EXPECT_EQ(g, nullptr);
+}
+
+TEST(EscherGradient, ADrawingOfOneShapeGivesItsFill) {
+  Escher_Drawing drawing = {};
+  Escher_Shape *shape = Escher_Drawing_addShape(&drawing);
+  ASSERT_NE(shape, nullptr);
+  shape->properties = Escher_Properties_allocate(0);
+  Escher_FillDescription *d = nullptr;
+  EXPECT_EQ(Escher_getGradient(&d, &drawing), 0);
+  EXPECT_EQ(d, nullptr) << "no fill type";
+  ASSERT_EQ(Escher_Properties_addPropertyNumber(shape->properties, 0x180, 7), 0);
+  ASSERT_EQ(Escher_Properties_addPropertyNumber(shape->properties, 0x181, 0x0000FF), 0);
+  ASSERT_EQ(Escher_Properties_addPropertyNumber(shape->properties, 0x182, 0x8000), 0);
+  ASSERT_EQ(Escher_Properties_addPropertyNumber(shape->properties, 0x183, 0xFF0000), 0);
+  ASSERT_EQ(Escher_getGradient(&d, &drawing), 0);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fillType, 7);
+  EXPECT_EQ(rgbOf(d->first), 0xFF0000u);
+  EXPECT_EQ(d->first.color.a, 0x80);
+  EXPECT_EQ(rgbOf(d->second), 0x0000FFu);
+  EXPECT_EQ(d->fillBackColor, 0xFF0000u) << "the raw word is kept";
+  Escher_FillDescription_destroy(d);
+  ASSERT_NE(Escher_Drawing_addShape(&drawing), nullptr);
+  EXPECT_EQ(Escher_getGradient(&d, &drawing), Error_BadArgument);
+  Escher_Properties_destroy(drawing.shapes[0].properties);
+  Pal_Mem_free(drawing.shapes);
 }
 
 TEST(EscherGradient, OneColourFillsDarkenAndLighten) {
