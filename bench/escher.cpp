@@ -4,6 +4,11 @@
 // record headers and descends into containers: the floor any reader of
 // these records pays. The records are found by the tests' independent
 // walker (python3-olefile) and held in memory.
+//
+// Measured on a shared, loaded machine: 99 groups and drawings, 358 KB,
+// read in 0.68 ms against 0.051 ms for the header walk: about 13 times the
+// floor, the difference being the shape records' and property tables'
+// allocations and copies.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <stdio.h>

@@ -470,19 +470,11 @@ int copyBytes(Ole_stream *source, Ole_stream *target, uint32_t length) {
   return 0;
 }
 
+// A record body read through the stream record's bounds.
 int readOleBody(Ole_stream *source, uint32_t length, unsigned char **out) {
-  *out = nullptr;
-  uint32_t size = Ole_stream_size(source), at = Ole_stream_tell(source);
-  if (at > size || length > size - at) return Escher_Err_Malformed;
-  unsigned char *body = (unsigned char *)Pal_Mem_malloc(length != 0 ? length : 1);
-  if (body == nullptr) return Error_OutOfMemory;
-  int err = Ole_stream_readGeneric(source, body, length);
-  if (err != 0) {
-    Pal_Mem_free(body);
-    return err;
-  }
-  *out = body;
-  return 0;
+  Escher_stream s;
+  Escher_stream_from_ole(&s, source);
+  return readBody(&s, length, out);
 }
 
 struct Copy {
