@@ -5,13 +5,19 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "libraries/drawing/edr_picture.h"
+#include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
-#include "libraries/files/file.h"
+#include "libraries/files/url.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
@@ -19,6 +25,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -213,9 +220,38 @@ TEST_F(Picture, ExportedBitmapsDecodeToThePictureSize) {
     ASSERT_EQ(Edr_Obj_getPictureOriginalSize(doc, pic, &ow, &oh), 0);
     EXPECT_EQ(ow, Inch);
     for (Edr_Obj o : {pic, imageObj, second}) Edr_Obj_releaseHandle(doc, o);
+
+    // A picture inserted from a file: built whole, then refused by the
+    // selection (there is none), which leaves nothing behind in the tree;
+    // a slide number goes to the slide insertion instead.
+    ASSERT_EQ(Wasp_Bitmap_create(&bitmap, 40, 20, Pixel_Format_b5g6r5, 96), 0);
+    uint8_t *png = nullptr;
+    size_t pngLength = 0;
+    ASSERT_EQ(PngCreate_waspBitmapToPngMem(bitmap, nullptr, &png, &pngLength, nullptr), 0);
+    Wasp_Bitmap_destroy(bitmap);
+    char path[] = "/tmp/picture_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, png, pngLength), (ssize_t)pngLength);
+    close(fd);
+    Pal_Mem_free(png);
+    std::string text = std::string("file://root") + path;
+    std::vector<uint16_t> wide(text.begin(), text.end());
+    wide.push_back(0);
+    Url *url = Url_createPrivate(wide.data());
+    ASSERT_NE(url, nullptr);
+    ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+    int children = Edr_Obj_countChildren(doc, root);
+    EXPECT_EQ(Edr_Obj_insertPictureFromUrl(doc, url, -1), Error_NotFound);
+    EXPECT_EQ(Edr_Obj_countChildren(doc, root), children);
+    EXPECT_EQ(Edr_Obj_insertPictureFromUrl(doc, url, 0), 9);
+    Url_destroy(url);
+    unlink(path);
   });
-  run([&] { Fs_finalise(ctx, Fs_Systems_registerFileFss);
-    Image_finalise(ctx); });
+  run([&] {
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    Image_finalise(ctx);
+  });
 }
 
 } // namespace
