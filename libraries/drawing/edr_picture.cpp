@@ -1,7 +1,5 @@
 #include "libraries/drawing/edr_picture.h"
 
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "libraries/edr/edr.h"
