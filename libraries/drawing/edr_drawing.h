@@ -3,6 +3,8 @@
 // drawing group. The drawing subsystem proper makes it real.
 #pragma once
 
+#include <stdint.h>
+
 struct Edr;
 struct Edr_Object;
 
@@ -19,3 +21,16 @@ int Edr_Drawing_assignShapeId(struct Edr *doc, void *unused, struct Edr_Object *
 int Edr_Drawing_shapeTypeAdded(struct Edr *doc);
 // The drawing defaults of a new shape group: 0.
 int Edr_Drawing_setShapeDefaults(struct Edr *doc, struct Edr_Object *group);
+
+// ---- Picture setters, least form (the pictures API proper replaces this
+// block): each writes its properties on the picture group's attribute style
+// rule, made when missing. Keywords are style value codes; lengths 16.16.
+
+// Sets KeldaImageAnchorVertical, KeldaImageAnchorHorizontal, Top and Left,
+// each replacing an earlier value. 16 for a missing document or group.
+int Edr_Obj_setPicturePosition(struct Edr *doc, struct Edr_Object *picture, uint16_t verticalAnchor,
+                               uint16_t horizontalAnchor, int32_t top, int32_t left);
+// Sets KeldaTextWrapping, KeldaTextWrappingType and Zindex: each argument
+// that is not 0 replaces its property, each that is 0 removes it.
+int Edr_Obj_setPictureTextWrap(struct Edr *doc, struct Edr_Object *picture, uint16_t wrapping,
+                               uint16_t wrappingType, int32_t zIndex);
