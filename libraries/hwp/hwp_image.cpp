@@ -693,7 +693,8 @@ int Hangul_Shape_add(Edr_Obj group, Hangul_DocInfo *info, Hangul_ObjectInfo *o, 
   }
   if (err == 0 && !Wasp_Path_isEmpty(path)) {
     if (startArrow != 0 || endArrow != 0) (void)Wasp_Path_moveArrowHeads(path, startArrow, endArrow);
-    err = Edr_Primitive_path(doc, inner, Edr_InsertPosition_LastChild, nullptr, path);
+    err = Edr_Primitive_path(doc, inner, Edr_InsertPosition_LastChild, nullptr, path); // takes the path
+    path = nullptr;
   }
   Wasp_Path_destroy(path);
   releaseGroups(doc, outer, inner);

@@ -158,6 +158,7 @@ protected:
     char tmpl[] = "/tmp/hwp_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
+    setenv("KELDA_DIRECTORY", tmpl, 1); // local files: file://localhost/<name>
     run([this] {
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
       ASSERT_EQ(Uconv_initialise(ctx), 0);
@@ -177,7 +178,7 @@ protected:
     std::filesystem::path p = dir / "made.hwp";
     std::filesystem::remove(p);
     run([&] {
-      std::string text = "file://" + p.string();
+      std::string text = "file://localhost/made.hwp";
       Url *url = Url_createFromUtf8(text.c_str());
       ASSERT_NE(url, nullptr);
       Ole_docFile *doc = nullptr;
