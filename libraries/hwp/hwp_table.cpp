@@ -454,7 +454,9 @@ int Hangul_Page_parse(const unsigned char *header, const unsigned char *end, Han
   if (err == 0) err = Hangul_Edr_addPropertyLength(rule, &p, Edr_StyleP_MarginBottom, v[5]);
   if (err == 0) err = Hangul_Edr_addPropertyLength(rule, &p, Edr_StyleP_MarginRight, v[3]);
   if (err == 0) err = Hangul_Edr_addSizeStyle(rule, landscape ? v[1] : v[0], landscape ? v[0] : v[1]);
-  if (err == 0) err = Hangul_Edr_addPropertyLength(rule, &p, Edr_StyleP_FontSize, 7281);
+  // 8 points: 7281 is already a length (taken as HWP units it would be
+  // 72.8 points, and every line of the section would stand that tall).
+  if (err == 0) err = Hangul_Edr_addPropertyActualLength(rule, &p, Edr_StyleP_FontSize, 7281);
   if (err == 0) {
     static const char face[] = "Haansoft Batang";
     uint16_t *copy = (uint16_t *)Pal_Mem_malloc(sizeof face * 2);
