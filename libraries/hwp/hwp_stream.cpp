@@ -74,8 +74,23 @@ int Hangul_Hwpstream_read(void *destination, size_t wanted, size_t *got, Hangul_
   if (s->compressed && s->inflate == nullptr) return Hangul_Err_Missing;
   unsigned char *to = (unsigned char *)destination;
   while (!s->ended && wanted > 0) {
+    if (s->available == 0 && s->readOffset >= s->size) {
+      // All input is in: what the inflater still holds comes out with no
+      // more input.
+      if (!s->compressed) break;
+      size_t in = 0, space = wanted;
+      int finished = 0;
+      int err = ZLib_inflateStep(s->input, &in, to, &space, &finished, s->inflate);
+      size_t produced = wanted - space;
+      to += produced;
+      *got += produced;
+      wanted = space;
+      if (err != 0) return err;
+      if (finished) s->ended = 1;
+      if (produced == 0) break;
+      continue;
+    }
     if (s->available == 0) {
-      if (s->readOffset >= s->size) break;
       uint32_t loaded = 0;
       uint32_t ask = s->size - s->readOffset < BlockSize ? s->size - s->readOffset : (uint32_t)BlockSize;
       int err = Ole_stream_readBlockFrom(s->stream, s->readOffset, ask, &loaded, s->input);

@@ -188,8 +188,8 @@ TEST_F(HwpTest, HostileRecordSizesEndCleanly) {
         int got = 0, n = 0;
         int err = Hangul_Blockread_getFirstBlock(&got, &r, (const uint16_t *)u"S", ole, 0, compressed);
         while (err == 0 && got) n++, err = Hangul_Blockread_getNextBlock(&got, r);
-        EXPECT_EQ(err, c.result);
-        EXPECT_EQ(n, c.records);
+        EXPECT_EQ(err, c.result) << c.name << " " << compressed;
+        EXPECT_EQ(n, c.records) << c.name << " " << compressed;
         Hangul_Blockread_closeHandle(&r);
         Ole_docFile_close(&ole);
         File_close(f);
@@ -680,7 +680,7 @@ TEST_F(HwpTest, ShapesBecomePathsWithTheirStyle) {
   Bytes badCurve = drawing(0, 7200, 3600, component(0x24636F6C, 2) + record(83, 3, Bytes(36, '\0') + u16(9000)));
   EXPECT_EQ(translate(hwpFile(simpleDocInfo(), {badCurve})), Hangul_Err_Malformed);
   Bytes shapes = drawing(0, 7200, 7200,
-                         component(0x246C696E, 2) + record(78, 3, u32(0) + u32(0) + u32(100) + u32(100) + "\0") +
+                         component(0x246C696E, 2) + record(78, 3, u32(0) + u32(0) + u32(100) + u32(100) + Bytes(1, '\0')) +
                              component(0x24656C6C, 2) + record(80, 3, Bytes(60, '\0')));
   EXPECT_EQ(translate(hwpFile(simpleDocInfo(), {shapes}),
                       [&](Edr *doc) { EXPECT_EQ(countObjects(doc->root, Edr_ObjectType_Path), 2); }),
@@ -690,19 +690,51 @@ TEST_F(HwpTest, ShapesBecomePathsWithTheirStyle) {
   EXPECT_EQ(translate(hwpFile(simpleDocInfo(), {deep})), 0);
 }
 
+// A 2 x 2 grey PNG.
+Bytes tinyPng() {
+  auto chunk = [](const char *type, const Bytes &data) {
+    Bytes body = Bytes(type, 4) + data;
+    uint32_t crc = (uint32_t)crc32(0, (const Bytef *)body.data(), (uInt)body.size());
+    Bytes len = u32(0), c = u32(0);
+    for (int i = 0; i < 4; i++) len[i] = (char)(data.size() >> (24 - 8 * i)), c[i] = (char)(crc >> (24 - 8 * i));
+    return len + body + c;
+  };
+  Bytes ihdr = Bytes("\0\0\0\2\0\0\0\2\x08\0\0\0\0", 13);
+  Bytes raw = Bytes("\0\x80\x80\0\x80\x80", 6);
+  uLongf n = compressBound(raw.size());
+  Bytes z(n, '\0');
+  compress((Bytef *)z.data(), &n, (const Bytef *)raw.data(), raw.size());
+  z.resize(n);
+  return Bytes("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", z) + chunk("IEND", "");
+}
+
 TEST_F(HwpTest, PicturesFromBinDataAndTheirPlaceholders) {
-  // A tiny PNG made by hand is not needed: the image object is made from
-  // the bytes whatever they hold, and decoding happens later.
-  Bytes png = "\x89PNG\r\n\x1a\n" + Bytes(64, 'p');
+  Bytes png = tinyPng();
   Bytes embed = record(18, 1, u16(1) + u16(3) + u16(3) + units(u"png"));
   Bytes pictureSection = drawing(1, 7200, 7200, component(0x24706963, 2) + picture(1));
   for (int compressed = 0; compressed < 2; compressed++) {
     SCOPED_TRACE(compressed);
     Bytes data = compressed ? deflateRaw(png) : png;
-    EXPECT_EQ(translate(hwpFile(binInfo(embed, 1), {pictureSection}, compressed, 0x05000304,
-                                {{"BinData/BIN0003.png", data}}),
-                        [&](Edr *doc) { EXPECT_EQ(countObjects(doc->root, Edr_ObjectType_Image), 1); }),
-              0);
+    Bytes file = hwpFile(binInfo(embed, 1), {pictureSection}, compressed, 0x05000304,
+                         {{"BinData/BIN0003.png", data}, {"BinData/BIN000A.bmp", data}});
+    EXPECT_EQ(translate(file), 0);
+    // The item read whole: both passes of the inflater give its exact size.
+    run([&] {
+      File *f = memFile(file);
+      Ole_docFile *ole = nullptr;
+      ASSERT_EQ(Ole_docFile_openByFileHandle(f, &ole), 0);
+      uint16_t png3[] = {'p', 'n', 'g', 0}, bmp[] = {'b', 'm', 'p', 0};
+      Hangul_BinData items[2] = {{1, 3, png3, nullptr, nullptr}, {1, 10, bmp, nullptr, nullptr}};
+      for (const Hangul_BinData &item : items) {
+        unsigned char *out = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(getHangulImageInfo(&item, ole, &out, &size, compressed), 0);
+        EXPECT_EQ(Bytes((const char *)out, size), png);
+        Pal_Mem_free(out);
+      }
+      Ole_docFile_close(&ole);
+      File_close(f);
+    });
   }
   // A bomb: 64 MiB of zeros inflated from a few kilobytes; a missing item;
   // a storage item; a BinData id beyond the table. None fails the document.
