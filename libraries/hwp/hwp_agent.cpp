@@ -10,6 +10,7 @@
 #include "libraries/hwp/hwp_internal.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
@@ -18,17 +19,6 @@ const int HandlerCount = 6;
 const uint16_t FileHeaderName[] = {'F', 'i', 'l', 'e', 'H', 'e', 'a', 'd', 'e', 'r', 0};
 const uint16_t BodyTextName[] = {'B', 'o', 'd', 'y', 'T', 'e', 'x', 't', 0};
 const char Signature[18] = "HWP Document File"; // 17 bytes and the NUL
-
-
-int lowerEquals(const uint16_t *a, const char *b) {
-  if (a == nullptr) return 0;
-  for (; *b != 0; a++, b++) {
-    uint16_t x = *a >= 'A' && *a <= 'Z' ? (uint16_t)(*a + 32) : *a;
-    if (x != (uint16_t)(unsigned char)*b) return 0;
-  }
-  return *a == 0;
-}
-
 
 // "Section<n>" as a 16-bit string in out (room for 20 units).
 void sectionName(uint32_t n, uint16_t out[20]) {
@@ -61,7 +51,7 @@ Url *documentFolder(File *file) {
 /* ---- the agent ---------------------------------------------------------------------------- */
 
 int DA_Hangul_evaluateMimeType(Kelda_Context *, DocumentAgent *, const uint16_t *mime, int *score) {
-  if (score != nullptr) *score = lowerEquals(mime, "application/hangul") ? 100 : 0;
+  if (score != nullptr) *score = mime != nullptr && ustrcasecmpchar(mime, "application/hangul") == 0 ? 100 : 0;
   return 0;
 }
 

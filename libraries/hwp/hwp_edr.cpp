@@ -285,25 +285,28 @@ int Hangul_Edr_addPropertyMargin(Edr_StyleRule *rule, Edr_Style_Property *p, int
   return addScratch(rule, p);
 }
 
-int Hangul_Edr_addSizeStyle(Edr_StyleRule *rule, uint32_t width, uint32_t height) {
+namespace {
+
+// Two HWP lengths as two properties, each left out when 0.
+int addLengthPair(Edr_StyleRule *rule, int32_t typeA, uint32_t a, int32_t typeB, uint32_t b) {
   Edr_Style_Property p = {};
-  int err = Hangul_Edr_addPropertyLength(rule, &p, Edr_StyleP_Width, width);
-  if (err == 0) err = Hangul_Edr_addPropertyLength(rule, &p, Edr_StyleP_Height, height);
+  int err = Hangul_Edr_addPropertyLength(rule, &p, typeA, a);
+  if (err == 0) err = Hangul_Edr_addPropertyLength(rule, &p, typeB, b);
   return err;
+}
+
+} // namespace
+
+int Hangul_Edr_addSizeStyle(Edr_StyleRule *rule, uint32_t width, uint32_t height) {
+  return addLengthPair(rule, Edr_StyleP_Width, width, Edr_StyleP_Height, height);
 }
 
 int Hangul_Edr_addPostioningStyle(Edr_StyleRule *rule, uint32_t top, uint32_t left) {
-  Edr_Style_Property p = {};
-  int err = Hangul_Edr_addPropertyLength(rule, &p, Edr_StyleP_Top, top);
-  if (err == 0) err = Hangul_Edr_addPropertyLength(rule, &p, Edr_StyleP_Left, left);
-  return err;
+  return addLengthPair(rule, Edr_StyleP_Top, top, Edr_StyleP_Left, left);
 }
 
 int Hangul_Edr_addSpacingStyle(Edr_StyleRule *rule, uint32_t spacing) {
-  Edr_Style_Property p = {};
-  int err = Hangul_Edr_addPropertyLength(rule, &p, Edr_StyleP_BorderSpacingX, spacing);
-  if (err == 0) err = Hangul_Edr_addPropertyLength(rule, &p, Edr_StyleP_BorderSpacingY, spacing);
-  return err;
+  return addLengthPair(rule, Edr_StyleP_BorderSpacingX, spacing, Edr_StyleP_BorderSpacingY, spacing);
 }
 
 /* ---- borders -------------------------------------------------------------------------------- */
