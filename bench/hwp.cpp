@@ -18,6 +18,7 @@
 #include "libraries/files/file_veneer.h"
 #include "libraries/hwp/hwp.h"
 #include "libraries/platform/event/shutdown.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
@@ -126,6 +127,8 @@ void run(benchmark::State &state, const char *name, void (*fn)(void *)) {
   if (!setUp()) return state.SkipWithError("engine did not start");
   Held *h = load(name);
   if (h == nullptr) return state.SkipWithError("no corpus");
+  Heap_resetPeakAlloc();
+  size_t before = Heap_getPeakAlloc();
   for (auto _ : state) {
     Job job = {h, -1};
     auto start = Clock::now();
@@ -134,6 +137,7 @@ void run(benchmark::State &state, const char *name, void (*fn)(void *)) {
     if (job.result != 0) return state.SkipWithError("failed");
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)h->bytes.size());
+  state.counters["peak_MiB"] = (double)(Heap_getPeakAlloc() - before) / (1024.0 * 1024.0);
 }
 
 void BM_TranslateNoori(benchmark::State &s) { run(s, "noori.hwp", translate); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libraries/hwp/tests/hwp_fixture.h"
+#include "libraries/platform/memory/heap.h"
 
 namespace fs = std::filesystem;
 using namespace hwptest;
@@ -153,7 +154,17 @@ TEST_F(HwpCorpus, ReadableFilesTranslateAndLaterVersionsAreRefused) {
     EXPECT_EQ(s, 100) << name;
     EXPECT_EQ(type, 39u) << name;
     std::u16string text;
+    size_t base = 0;
+    run([&] {
+      base = Heap_getPeakAlloc();
+      Heap_resetPeakAlloc();
+      base = Heap_getPeakAlloc();
+    });
     int err = translate(bytes, [&](Edr *doc) { text = hwpText(doc); });
+    size_t peak = 0;
+    run([&] { peak = Heap_getPeakAlloc() - base; });
+    EXPECT_LT(peak, (size_t)64 << 20) << name; // the host's memory cap
+    if (name == "noori.hwp") printf("noori.hwp: engine heap peak %.1f MiB\n", peak / 1048576.0);
     if (!readable(name)) {
       EXPECT_EQ(err, Hangul_Err_Version) << name;
       refused++;

@@ -204,7 +204,9 @@ protected:
         std::u16string w = hwptest::wide(name);
         Ole_stream *st = nullptr;
         ASSERT_EQ(Ole_stream_createByName(doc, &st, parent, (const uint16_t *)w.c_str()), 0);
-        if (!s.bytes.empty()) ASSERT_EQ(Ole_stream_writeGeneric(st, s.bytes.data(), (uint32_t)s.bytes.size()), 0);
+        if (!s.bytes.empty()) {
+          ASSERT_EQ(Ole_stream_writeGeneric(st, s.bytes.data(), (uint32_t)s.bytes.size()), 0);
+        }
       }
       ASSERT_EQ(Ole_docFile_sync(doc), 0);
       ASSERT_EQ(Ole_docFile_close(&doc), 0);

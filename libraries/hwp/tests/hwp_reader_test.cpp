@@ -17,11 +17,6 @@ using namespace hwptest;
 
 namespace {
 
-Bytes control(uint16_t code, uint32_t id) {
-  return units(std::u16string{(char16_t)code, (char16_t)(id & 0xFFFF), (char16_t)(id >> 16), 0, 0, 0, 0,
-                              (char16_t)code});
-}
-
 std::u16string controlText(uint16_t code, uint32_t id) {
   return std::u16string{(char16_t)code, (char16_t)(id & 0xFFFF), (char16_t)(id >> 16), 0, 0, 0, 0, (char16_t)code};
 }
@@ -114,7 +109,9 @@ TEST_F(HwpTest, ContentTestAndVersionGates) {
     EXPECT_EQ(translate(hwpFile(simpleDocInfo(), {paragraph(u"ab\r")}, c.flags, c.version),
                         [&](Edr *doc) { text = hwpText(doc); }),
               c.result);
-    if (c.result == 0) EXPECT_EQ(text, u"ab\n");
+    if (c.result == 0) {
+      EXPECT_EQ(text, u"ab\n");
+    }
   }
   EXPECT_EQ(Hangul_formatLevel(0x05000306), 5);
   EXPECT_EQ(Hangul_formatLevel(0x05000006), 2);
@@ -272,7 +269,9 @@ TEST_F(HwpTest, DocInfoTablesAndTheirLimits) {
     SCOPED_TRACE(c.name);
     std::u16string text;
     EXPECT_EQ(translate(hwpFile(c.info, {paragraph(u"ab\r")}), [&](Edr *doc) { text = hwpText(doc); }), c.result);
-    if (c.result == 0) EXPECT_EQ(text, u"ab\n");
+    if (c.result == 0) {
+      EXPECT_EQ(text, u"ab\n");
+    }
   }
 }
 
