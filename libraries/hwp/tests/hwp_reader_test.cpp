@@ -735,6 +735,24 @@ TEST_F(HwpTest, PicturesFromBinDataAndTheirPlaceholders) {
       File_close(f);
     });
   }
+  // An embedded metafile is played into the picture's inner group.
+  Bytes rect = u32(7) + u16(0x041B) + u16(100) + u16(100) + u16(0) + u16(0);
+  Bytes eof = u32(3) + u16(0);
+  Bytes wmf = u16(1) + u16(9) + u16(0x300) + u32((uint32_t)(18 + rect.size() + eof.size()) / 2) + u16(0) + u32(7) +
+              u16(0) + rect + eof;
+  Bytes wmfItem = record(18, 1, u16(1) + u16(1) + u16(3) + units(u"WMF"));
+  EXPECT_EQ(translate(hwpFile(binInfo(wmfItem, 1), {drawing(1, 7200, 7200, component(0x24706963, 2) + picture(1))}, 1,
+                              0x05000304, {{"BinData/BIN0001.WMF", deflateRaw(wmf)}}),
+                      [&](Edr *doc) {
+                        Edr_Obj para = findGroup(doc->root, Hangul_Type_Paragraph);
+                        ASSERT_NE(para, nullptr);
+                        Edr_Obj outer = Edr_getGroupData(para)->first;
+                        ASSERT_NE(outer, nullptr);
+                        Edr_Obj inner = Edr_getGroupData(outer)->first;
+                        ASSERT_NE(inner, nullptr);
+                        EXPECT_NE(Edr_getGroupData(inner)->first, nullptr);
+                      }),
+            0);
   // A bomb: 64 MiB of zeros inflated from a few kilobytes; a missing item;
   // a storage item; a BinData id beyond the table. None fails the document.
   Bytes bomb = deflateRaw(Bytes(64 << 20, '\0'));
