@@ -1,7 +1,7 @@
 // Translating the corpus's HWP files (noori.hwp and basicsReport.hwp) into
 // a new document, beside reading the same record streams through the
-// compound-file reader and zlib's raw inflate alone (the floor). The files
-// are held in memory blocks that the local file service serves.
+// compound-file reader and zlib's raw inflate alone (the floor), both
+// through the local file service.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -15,7 +15,6 @@
 #include "libraries/edr/edr_document.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_registrars.h"
-#include "libraries/files/file_veneer.h"
 #include "libraries/hwp/hwp.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/heap.h"
@@ -25,10 +24,11 @@ namespace {
 
 struct Held {
   std::string bytes;
-  uint32_t id = 0;
   std::string url;
 };
 
+// The file's bytes (for the throughput figure) and its local URL: the
+// corpus folder is the engine's file directory.
 Held *load(const char *name) {
   static std::vector<Held *> held;
   for (Held *h : held)
@@ -37,18 +37,14 @@ Held *load(const char *name) {
   if (!f) return nullptr;
   Held *h = new Held;
   h->bytes.assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (FileVeneer_registerBlock(engine, (void *)h->bytes.data(), (uint32_t)h->bytes.size(),
-                               (uint32_t)h->bytes.size(), nullptr, &h->id) != 0)
-    return nullptr;
-  char text[96];
-  snprintf(text, sizeof text, "file://root/RAM:%x/%s", h->id, name);
-  h->url = text;
+  h->url = std::string("file://localhost/") + name;
   held.push_back(h);
   return h;
 }
 
 bool setUp() {
-  static bool up = engineUp() && Fs_initialise(engine, Fs_Systems_registerFileFss) == 0 &&
+  static bool up = setenv("KELDA_DIRECTORY", (std::string(KELDA_CORPUS_DIR) + "/hwp").c_str(), 1) == 0 &&
+                   engineUp() && Fs_initialise(engine, Fs_Systems_registerLegacy) == 0 &&
                    ShutdownCallbacks_initialise(engine) == 0;
   return up;
 }
@@ -64,7 +60,8 @@ void translate(void *data) {
   if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   Url *url = privateUrl(job->held->url);
   File *file = nullptr;
-  if (File_open(url, File_Mode_Read, &file, nullptr, engine) == 0) {
+  job->result = File_open(url, File_Mode_Read, &file, nullptr, engine);
+  if (job->result == 0) {
     Edr *doc = nullptr;
     Edr_Obj root = nullptr;
     if (Edr_create(engine, &doc, &root) == 0) {
@@ -85,7 +82,8 @@ void readStreams(void *data) {
   job->result = -1;
   Url *url = privateUrl(job->held->url);
   Ole_docFile *ole = nullptr;
-  if (Ole_docFile_open(url, &ole, engine) == 0) {
+  job->result = Ole_docFile_open(url, &ole, engine);
+  if (job->result == 0) {
     std::vector<unsigned char> in, out(1 << 16);
     uint32_t body = 0;
     Ole_entry_find(ole, 0, &body, (const uint16_t *)u"BodyText");
@@ -134,7 +132,7 @@ void run(benchmark::State &state, const char *name, void (*fn)(void *)) {
     auto start = Clock::now();
     onSoftThread(fn, &job);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (job.result != 0) return state.SkipWithError("failed");
+    if (job.result != 0) return state.SkipWithError(("failed: " + std::to_string(job.result)).c_str());
   }
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)h->bytes.size());
   state.counters["peak_MiB"] = (double)(Heap_getPeakAlloc() - before) / (1024.0 * 1024.0);
