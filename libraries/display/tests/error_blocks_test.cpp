@@ -15,6 +15,7 @@
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/renderer.h"
 #include "libraries/styles/edr_style_context.h"
+#include "libraries/word/word_error.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
       {"regions", Error_Regions, {DispKit_Err_RegionListFull}},
       {"content check", Error_ContentCheck, {File_Err_CheckRestFirst}},
       {"display sets", Error_DisplaySets, {Edr_Display_Error_NoFunction, Edr_Display_Error_NotFound}},
+      {"word", Error_Word, {Word_Err_Load, Word_Err_CpNotInPiece, Word_Err_SprmShort, Word_Err_FieldOpen}},
   };
   for (const Module &m : modules) {
     EXPECT_EQ(m.block % 256, 0) << m.name;
@@ -46,7 +48,7 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
       Error_Ico,         Error_Stream,     Error_Mcf,       Error_DateParse,    Error_RwLock,      Error_Zip,
       Error_PngCreate,   Error_Agents,     Error_Cde,       Error_Regions,      Error_EventTargets, Error_DocTracker,
       Error_ContentCheck, Error_Opc,       Error_XmlParser, Error_XmlWriter,   Error_DisplaySets, Error_CmdProc,
-      Error_Pdf,          Error_Wmf,       Error_Ooxml,     Error_OpcUtil,
+      Error_Pdf,          Error_Wmf,       Error_Ooxml,     Error_OpcUtil,     Error_Word,
   };
   std::set<int> blocks;
   for (int block : listed) EXPECT_TRUE(blocks.insert(ERROR_BLOCK(block)).second) << std::hex << block;
