@@ -324,6 +324,7 @@ int MSWord_Sprm_applyPrm(uint16_t prm, WordSEP *sep, WordPAP *pap, WordCHP *chp,
 // ---- character modifiers.
 
 uint32_t MSWord_Sprm_minimumOperand(const SprmInfo *s) {
+  if (s->sprm == 0x2A32 || s->sprm == 0x2A33) return 0; // they take nothing from it
   switch (s->spra) {
   case 0: case 1: return 1;
   case 2: case 4: case 5: return 2;
