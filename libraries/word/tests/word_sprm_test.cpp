@@ -10,12 +10,6 @@
 
 namespace {
 
-std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 // A list with a 16-bit length prefix.
 std::vector<uint8_t> prefixed(const std::vector<uint8_t> &grpprl) {
   std::vector<uint8_t> out = {(uint8_t)grpprl.size(), (uint8_t)(grpprl.size() >> 8)};
@@ -97,29 +91,29 @@ TEST(WordSprmTables, ConversionsMatchTheirRuns) {
 
 TEST(WordSprmWalk, OperandSizesAndEnds) {
   // 0x2A33 has no operand; the next code follows at once.
-  Recorder r = walk(cat({Sprm(0x2A33, {}), Sprm(0x0835, {1})}), Word_Ident8);
+  Recorder r = walk(Cat({Sprm(0x2A33, {}), Sprm(0x0835, {1})}), Word_Ident8);
   EXPECT_EQ(r.codes, (std::vector<uint16_t>{0x2A33, 0x0835}));
   // A code without its operand at the end is not reported.
-  r = walk(cat({Sprm(0x0835, {1}), Sprm(0x4A43, {})}), Word_Ident8);
+  r = walk(Cat({Sprm(0x0835, {1}), Sprm(0x4A43, {})}), Word_Ident8);
   EXPECT_EQ(r.codes.size(), 1u);
   // sprmPChgTabs with 255: 2 deletions and 1 addition take 4 x 2 + 2 + 3.
   std::vector<uint8_t> tabs = {255, 2, 0, 1, 0, 2, 0, 3, 0, 4, 1, 0, 5, 0};
-  r = walk(cat({Sprm(0xC615, tabs), Sprm(0x2403, {1})}), Word_Ident8);
+  r = walk(Cat({Sprm(0xC615, tabs), Sprm(0x2403, {1})}), Word_Ident8);
   ASSERT_EQ(r.codes, (std::vector<uint16_t>{0xC615, 0x2403}));
   EXPECT_EQ(r.sizes[0], 13u);
   // 0xC615's prefix cut by the end, and a row definition of length 0, stop.
-  EXPECT_EQ(walk(cat({Sprm(0x2403, {1}), Sprm(0xC615, {255, 9})}), Word_Ident8).codes.size(), 1u);
-  EXPECT_EQ(walk(cat({Sprm(0xD608, {0, 0, 1}), Sprm(0x2403, {1})}), Word_Ident8).codes.size(), 0u);
+  EXPECT_EQ(walk(Cat({Sprm(0x2403, {1}), Sprm(0xC615, {255, 9})}), Word_Ident8).codes.size(), 1u);
+  EXPECT_EQ(walk(Cat({Sprm(0xD608, {0, 0, 1}), Sprm(0x2403, {1})}), Word_Ident8).codes.size(), 0u);
   // Table borders skip a length byte; row definitions a 16-bit one.
-  r = walk(cat({Sprm(0xD605, std::vector<uint8_t>(25, 0)), Sprm(0xD608, {3, 0, 1, 7}), Sprm(0x2403, {1})}),
+  r = walk(Cat({Sprm(0xD605, std::vector<uint8_t>(25, 0)), Sprm(0xD608, {3, 0, 1, 7}), Sprm(0x2403, {1})}),
            Word_Ident8);
   ASSERT_EQ(r.codes.size(), 3u);
   EXPECT_EQ(r.sizes[0], 24u);
   EXPECT_EQ(r.sizes[1], 2u);
   // An operand past the end, code 0 and a kind outside 1-5 stop quietly.
   EXPECT_EQ(walk(Sprm(0x6412, {1, 2}), Word_Ident8).codes.size(), 0u);
-  EXPECT_EQ(walk(cat({Sprm(0x0000, {1}), Sprm(0x2403, {1})}), Word_Ident8).codes.size(), 0u);
-  EXPECT_EQ(walk(cat({Sprm(0x1800, {1}), Sprm(0x2403, {1})}), Word_Ident8).codes.size(), 0u);
+  EXPECT_EQ(walk(Cat({Sprm(0x0000, {1}), Sprm(0x2403, {1})}), Word_Ident8).codes.size(), 0u);
+  EXPECT_EQ(walk(Cat({Sprm(0x1800, {1}), Sprm(0x2403, {1})}), Word_Ident8).codes.size(), 0u);
   // Word 6: one-byte codes; 53 has no counterpart and ends the list.
   r = walk({85, 1, 53, 1, 85, 0}, Word_Ident6);
   EXPECT_EQ(r.codes, (std::vector<uint16_t>{0x0835}));
@@ -128,7 +122,7 @@ TEST(WordSprmWalk, OperandSizesAndEnds) {
   ASSERT_EQ(r.codes, (std::vector<uint16_t>{0xD62F, 0x0835}));
   EXPECT_EQ(r.sizes[0], 5u);
   // A stop request ends the walk with 0; a handler's error is returned.
-  EXPECT_EQ(walk(cat({Sprm(0x0835, {1}), Sprm(0x0836, {1})}), Word_Ident8, 1).codes.size(), 1u);
+  EXPECT_EQ(walk(Cat({Sprm(0x0835, {1}), Sprm(0x0836, {1})}), Word_Ident8, 1).codes.size(), 1u);
   Recorder fail;
   fail.failWith = 77;
   std::vector<uint8_t> g = Sprm(0x0835, {1});
@@ -145,18 +139,18 @@ TEST_F(WordSprm, CharacterModifiers) {
     std::vector<uint8_t> grpprl;
     std::function<void(const WordCHP &)> check;
   } cases[] = {
-      {"rmark flags", cat({Sprm(0x0800, {1}), Sprm(0x0801, {1}), Sprm(0x0856, {1})}),
+      {"rmark flags", Cat({Sprm(0x0800, {1}), Sprm(0x0801, {1}), Sprm(0x0856, {1})}),
        [](const WordCHP &c) { EXPECT_EQ(c.fRMarkDel + c.fRMark + c.fObj, 3); }},
       {"scale 150 of 20", Sprm(0x4A4D, {150, 0}), [](const WordCHP &c) { EXPECT_EQ(c.hps, 30); }},
-      {"scale 150 of 15", cat({Sprm(0x4A43, {15, 0}), Sprm(0x4A4D, {150, 0})}),
+      {"scale 150 of 15", Cat({Sprm(0x4A43, {15, 0}), Sprm(0x4A4D, {150, 0})}),
        [](const WordCHP &c) { EXPECT_EQ(c.hps, 22); }},
       {"highlight 0x25", Sprm(0x2A0C, {0x25}),
        [](const WordCHP &c) { EXPECT_EQ(c.icoHighlight, 5); EXPECT_EQ(c.fHighlight, 1); }},
       {"highlight 0x20", Sprm(0x2A0C, {0x20}),
        [](const WordCHP &c) { EXPECT_EQ(c.icoHighlight, 0); EXPECT_EQ(c.fHighlight, 0); }},
-      {"bidi bold without fBiDi", cat({Sprm(0x085C, {1}), Sprm(0x0836, {1})}),
+      {"bidi bold without fBiDi", Cat({Sprm(0x085C, {1}), Sprm(0x0836, {1})}),
        [](const WordCHP &c) { EXPECT_EQ(c.fBold, 0); EXPECT_EQ(c.fItalic, 1); }},
-      {"bidi font only with fBiDi", cat({Sprm(0x4A5E, {9, 0}), Sprm(0x085A, {1}), Sprm(0x4A61, {40, 0})}),
+      {"bidi font only with fBiDi", Cat({Sprm(0x4A5E, {9, 0}), Sprm(0x085A, {1}), Sprm(0x4A61, {40, 0})}),
        [](const WordCHP &c) { EXPECT_EQ(c.ftcAscii, 0); EXPECT_EQ(c.hps, 40); }},
       {"colour", Sprm(0x6870, {1, 2, 3, 0}),
        [](const WordCHP &c) { EXPECT_EQ(c.ico, 255); EXPECT_EQ(c.cv[2], 3); }},
@@ -167,17 +161,17 @@ TEST_F(WordSprm, CharacterModifiers) {
       {"symbol", Sprm(0x6A09, {2, 0, 0x41, 0xF0}), [](const WordCHP &c) { EXPECT_EQ(c.xchSym, 0xF041); }},
       {"shading", Sprm(0x4866, {0x22, 0x04}),
        [](const WordCHP &c) { EXPECT_EQ(c.shd80.icoFore, 2); EXPECT_EQ(c.shd80.icoBack, 1); EXPECT_EQ(c.shd80.ipat, 1); EXPECT_EQ(c.shadingFlags, 1u); }},
-      {"default", cat({Sprm(0x0835, {1}), Sprm(0x2A42, {5}), Sprm(0x2A32, {0})}),
+      {"default", Cat({Sprm(0x0835, {1}), Sprm(0x2A42, {5}), Sprm(0x2A32, {0})}),
        [](const WordCHP &c) { EXPECT_EQ(c.fBold + c.ico, 0); }},
-      {"plain keeps fSpec", cat({Sprm(0x0855, {1}), Sprm(0x4A43, {99, 0}), Sprm(0x2A33, {}), Sprm(0x2A48, {1})}),
+      {"plain keeps fSpec", Cat({Sprm(0x0855, {1}), Sprm(0x4A43, {99, 0}), Sprm(0x2A33, {}), Sprm(0x2A48, {1})}),
        [](const WordCHP &c) { EXPECT_EQ(c.fSpec, 1); EXPECT_EQ(c.hps, 20); EXPECT_EQ(c.iss, 1); }},
       {"spacing unsigned", Sprm(0x8840, {0xFF, 0xFF}), [](const WordCHP &c) { EXPECT_EQ(c.dxaSpace, 0xFFFFu); }},
       {"prop rmark", Sprm(0xCA57, {7, 1, 2, 3, 4, 5, 6, 7}),
        [](const WordCHP &c) { EXPECT_EQ(c.fPropRMark, 1); EXPECT_EQ(c.ibstPropRMark, 0x0302); }},
       {"chs", Sprm(0xEA08, {1, 0x34, 0x12}), [](const WordCHP &c) { EXPECT_EQ(c.chs, 0x1234); }},
-      {"unknown is skipped", cat({Sprm(0x4A99, {1, 1}), Sprm(0x2A48, {2})}),
+      {"unknown is skipped", Cat({Sprm(0x4A99, {1, 1}), Sprm(0x2A48, {2})}),
        [](const WordCHP &c) { EXPECT_EQ(c.iss, 2); }},
-      {"paragraph codes are skipped", cat({Sprm(0x2403, {1}), Sprm(0x2A3E, {3})}),
+      {"paragraph codes are skipped", Cat({Sprm(0x2403, {1}), Sprm(0x2A3E, {3})}),
        [](const WordCHP &c) { EXPECT_EQ(c.kul, 3); }},
   };
   for (const Case &c : cases) {
@@ -200,7 +194,7 @@ TEST_F(WordSprm, CharacterOperandsTooShort) {
   for (const Case &c : cases) {
     WordCHP x;
     initCHP(&x);
-    EXPECT_EQ(chp(&x, cat({Sprm(0x2A48, {1}), c.grpprl, Sprm(0x2A3E, {3})})), Word_Err_SprmShort);
+    EXPECT_EQ(chp(&x, Cat({Sprm(0x2A48, {1}), c.grpprl, Sprm(0x2A3E, {3})})), Word_Err_SprmShort);
     EXPECT_EQ(x.iss, 1);  // applied before
     EXPECT_EQ(x.kul, 0);  // not reached
   }
@@ -236,7 +230,7 @@ TEST_F(WordSprm, StyleIndexesOutsideTheTableFallBack) {
   WordCHP x;
   initCHP(&x);
   x.istd = 300;
-  ASSERT_EQ(chp(&x, cat({Sprm(0x2A33, {}), Sprm(0x2A48, {0})})), 0); // plain: the default character style's CHP
+  ASSERT_EQ(chp(&x, Cat({Sprm(0x2A33, {}), Sprm(0x2A48, {0})})), 0); // plain: the default character style's CHP
   EXPECT_EQ(x.fBold, 0);
   initCHP(&x);
   x.istd = 300;
@@ -268,16 +262,16 @@ TEST_F(WordSprm, ParagraphModifiers) {
     std::vector<uint8_t> grpprl;
     std::function<void(const WordPAP &)> check;
   } cases[] = {
-      {"jc on rtl", cat({Sprm(0x2441, {1}), Sprm(0x2461, {0})}), [](const WordPAP &p) { EXPECT_EQ(p.jc, 2); }},
-      {"jc80 then bidi", cat({Sprm(0x2403, {0}), Sprm(0x2441, {1})}), [](const WordPAP &p) { EXPECT_EQ(p.jc, 0); }},
-      {"jc then bidi", cat({Sprm(0x2461, {2}), Sprm(0x2441, {1})}), [](const WordPAP &p) { EXPECT_EQ(p.jc, 0); }},
+      {"jc on rtl", Cat({Sprm(0x2441, {1}), Sprm(0x2461, {0})}), [](const WordPAP &p) { EXPECT_EQ(p.jc, 2); }},
+      {"jc80 then bidi", Cat({Sprm(0x2403, {0}), Sprm(0x2441, {1})}), [](const WordPAP &p) { EXPECT_EQ(p.jc, 0); }},
+      {"jc then bidi", Cat({Sprm(0x2461, {2}), Sprm(0x2441, {1})}), [](const WordPAP &p) { EXPECT_EQ(p.jc, 0); }},
       {"brcp 15", Sprm(0x2409, {15}), [](const WordPAP &p) { EXPECT_EQ(p.brcp, 0); }},
       {"pc", Sprm(0x261B, {0x60}), [](const WordPAP &p) { EXPECT_EQ(p.pcVert, 2); EXPECT_EQ(p.pcHorz, 1); }},
       {"line", Sprm(0x6412, {0x10, 0xFF, 0, 0}),
        [](const WordPAP &p) { EXPECT_EQ(p.dyaLine, -240); EXPECT_EQ(p.fMultLinespace, 0); }},
       {"indent unsigned", Sprm(0x840F, {0x10, 0xFF}), [](const WordPAP &p) { EXPECT_EQ(p.dxaLeft, 0xFF10u); }},
       {"outline", Sprm(0x2640, {3}), [](const WordPAP &p) { EXPECT_EQ(p.lvl, 3); EXPECT_EQ(p.flags & 1, 1u); }},
-      {"borders read and dropped", cat({Sprm(0x6424, {1, 2, 3, 4}), Sprm(0x461C, {0xFF, 0xFF})}),
+      {"borders read and dropped", Cat({Sprm(0x6424, {1, 2, 3, 4}), Sprm(0x461C, {0xFF, 0xFF})}),
        [](const WordPAP &p) { EXPECT_EQ(p.brcTop.brcType, 0); }},
       {"table style info", Sprm(0xC66C, {10, 9, 0, 0, 0, 0, 0, 0, 0, 0x34, 0x12}),
        [](const WordPAP &p) { EXPECT_EQ(p.istdTable, 0); EXPECT_EQ(p.tableStyleValue, 0x1234); }},
@@ -365,7 +359,7 @@ TEST_F(WordSprm, TableRows) {
   EXPECT_EQ(t.rgdxaCenter[3], 3000);
   EXPECT_EQ(t.rgtc[1].flags, 1);
   EXPECT_EQ(t.rgtc[2].brc[0].brcType, 1);
-  ASSERT_EQ(pap(nullptr, &t, cat({Sprm(0x9407, {0xD4, 0xFE}), Sprm(0x940E, {0xFC, 0xFF})})), 0);
+  ASSERT_EQ(pap(nullptr, &t, Cat({Sprm(0x9407, {0xD4, 0xFE}), Sprm(0x940E, {0xFC, 0xFF})})), 0);
   EXPECT_EQ(t.dyaRowHeight, 65236);
   EXPECT_EQ(t.jc, 1);
   ASSERT_EQ(pap(nullptr, &t, Sprm(0x940E, {0xF8, 0xFF})), 0);
@@ -391,7 +385,7 @@ TEST_F(WordSprm, TableRows) {
   EXPECT_EQ(t.rgdxaCenter[1], 1050);
   EXPECT_EQ(t.rgdxaCenter[3], 3000); // the last boundary keeps its value
   // Vertical merge of a cell beyond itcMac is ignored; shading stops at itcMac.
-  ASSERT_EQ(pap(nullptr, &t, cat({Sprm(0xD62B, {2, 1, 3}), Sprm(0xD62B, {2, 9, 3})})), 0);
+  ASSERT_EQ(pap(nullptr, &t, Cat({Sprm(0xD62B, {2, 1, 3}), Sprm(0xD62B, {2, 9, 3})})), 0);
   EXPECT_EQ(t.rgtc[1].flags & 0x60, 0x60);
   ASSERT_EQ(pap(nullptr, &t, Sprm(0xD609, {8, 1, 0, 2, 0, 3, 0, 4, 0})), 0);
   EXPECT_EQ(t.rgshd80[2].icoFore, 3);
@@ -429,7 +423,7 @@ TEST_F(WordSprm, PictureModifiers) {
   memset(&pic, 0, sizeof pic);
   WordCHP c;
   initCHP(&c);
-  ASSERT_EQ(chp(&c, cat({Sprm(0x2E00, {2}), Sprm(0xCE01, {12, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0})}), &pic), 0);
+  ASSERT_EQ(chp(&c, Cat({Sprm(0x2E00, {2}), Sprm(0xCE01, {12, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0})}), &pic), 0);
   EXPECT_EQ(pic.brcLeft.brcType, 3);
   EXPECT_EQ(pic.brcLeft.width, 2730);
   EXPECT_EQ(pic.dyaCropBottom, 6);
@@ -443,7 +437,7 @@ TEST_F(WordSprm, HugeParagraphListsComeFromData) {
   s.table = {0};
   s.withData = true;
   // At 4: a list setting jc 2 and holding another huge list (not followed).
-  std::vector<uint8_t> inner = cat({Sprm(0x2403, {2}), Sprm(0x6646, {0, 0, 0, 0})});
+  std::vector<uint8_t> inner = Cat({Sprm(0x2403, {2}), Sprm(0x6646, {0, 0, 0, 0})});
   s.data = {0, 0, 0, 0};
   std::vector<uint8_t> list = prefixed(inner);
   s.data.insert(s.data.end(), list.begin(), list.end());
@@ -476,7 +470,7 @@ TEST_F(WordSprm, ListLengthsAreClampedToTheBytes) {
   WordPAP p;
   initPAP(&p);
   // Kind 1 claims 200 bytes; only its first modifier is there.
-  std::vector<uint8_t> l = cat({{200, 0, 0, 0}, Sprm(0x2403, {2})});
+  std::vector<uint8_t> l = Cat({{200, 0, 0, 0}, Sprm(0x2403, {2})});
   EXPECT_EQ(MSWord_Sprm_applyUpxListN(nullptr, &p, nullptr, nullptr, nullptr, WordUpx_StylePara, l.data(),
                                       (uint32_t)l.size(), info),
             0);

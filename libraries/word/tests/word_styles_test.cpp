@@ -4,12 +4,6 @@
 
 namespace {
 
-std::string narrow(const uint16_t *s) {
-  std::string out;
-  while (s != nullptr && *s != 0) out += (char)*s++;
-  return out;
-}
-
 struct Upx {
   std::vector<uint8_t> bytes;
 };
@@ -29,12 +23,6 @@ std::vector<uint8_t> std97(int sti, int sgc, int base, const char *name, const s
   Bytes out;
   out.u16((uint32_t)b.size()).raw(b.b);
   return out.b;
-}
-
-std::vector<uint8_t> cat(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
 }
 
 // A style sheet: cbStshi, STSHI, STDs.
@@ -89,10 +77,10 @@ protected:
 
 TEST_F(WordStyles, BasesNamesAndDefaults) {
   std::vector<uint8_t> sheet = stsh({
-      std97(0, 1, 4095, "Normal", {{cat({{0, 0}, Sprm(0x2403, {1})})}, {Sprm(0x4A43, {24, 0})}}),
+      std97(0, 1, 4095, "Normal", {{Cat({{0, 0}, Sprm(0x2403, {1})})}, {Sprm(0x4A43, {24, 0})}}),
       std97(65, 2, 4095, "Default Paragraph Font", {{}}),
       {0, 0}, // empty slot
-      std97(1, 1, 0, "Heading", {{cat({{3, 0}, Sprm(0x2405, {1})})}, {Sprm(0x0835, {1})}}),
+      std97(1, 1, 0, "Heading", {{Cat({{3, 0}, Sprm(0x2405, {1})})}, {Sprm(0x0835, {1})}}),
       std97(2, 1, 4, "Self", {{{4, 0}}, {}}),
       std97(3, 1, 6, "Ping", {{{5, 0}}, {Sprm(0x2A48, {1})}}),
       std97(4, 1, 5, "Pong", {{{6, 0}}, {Sprm(0x2A3E, {2})}}),
@@ -104,7 +92,7 @@ TEST_F(WordStyles, BasesNamesAndDefaults) {
   EXPECT_EQ(info->defaultParaStyle, 0);
   EXPECT_EQ(info->defaultCharStyle, 1);
   const WordStyle *st = info->styles;
-  EXPECT_EQ(narrow(st[0].name), "Normal");
+  EXPECT_EQ(Narrow(st[0].name), "Normal");
   EXPECT_EQ(st[0].pap.jc, 1);
   EXPECT_EQ(st[0].chp.hps, 24);
   EXPECT_EQ(st[0].chp.istdPara, 0);
@@ -173,7 +161,7 @@ TEST_F(WordStyles, HeaderVariantsAndEmptySheets) {
 }
 
 TEST_F(WordStyles, HostileStdsStayInsideTheirBytes) {
-  std::vector<uint8_t> good = std97(0, 1, 4095, "N", {{cat({{0, 0}, Sprm(0x2403, {2})})}, {}});
+  std::vector<uint8_t> good = std97(0, 1, 4095, "N", {{Cat({{0, 0}, Sprm(0x2403, {2})})}, {}});
   // cupx says 3 UPXs, there are 2; a UPX length running past the STD.
   std::vector<uint8_t> moreUpx = good;
   moreUpx[2 + 4] = 3;
@@ -200,12 +188,12 @@ TEST_F(WordStyles, FontNames) {
                  ffn97(units("|Wingdings|x|"), 11), ffn97(units("Symbol|"))});
   ASSERT_EQ(openTables({}, fonts), 0);
   ASSERT_EQ(info->fontCount, 5);
-  EXPECT_EQ(narrow(info->fonts[0].name), "Arial,Helv");
+  EXPECT_EQ(Narrow(info->fonts[0].name), "Arial,Helv");
   EXPECT_EQ(info->fonts[0].wWeight, 400);
   EXPECT_EQ(info->fonts[0].fTrueType, 1);
   EXPECT_EQ(info->fonts[0].prq, 2);
-  EXPECT_EQ(narrow(info->fonts[1].name), "Times");
-  EXPECT_EQ(narrow(info->fonts[3].name), "Wingdings,x"); // the leading NUL moved the alternative
+  EXPECT_EQ(Narrow(info->fonts[1].name), "Times");
+  EXPECT_EQ(Narrow(info->fonts[3].name), "Wingdings,x"); // the leading NUL moved the alternative
   EXPECT_EQ(info->symbolFont, 4);
   EXPECT_EQ(info->wingdingsFont, -1);
 }
@@ -229,7 +217,7 @@ TEST_F(WordStyles, MalformedFontTables) {
       {"count beyond the bytes", fontTable({good}, 3), Word_Err_BadFontTable, 0},
       {"cbFfnM1 too small", fontTable({tooSmall}), Word_Err_BadFontTable, 0},
       {"cbFfnM1 past the table", fontTable({tooLong}), Word_Err_BadFontTable, 0},
-      {"extended count", cat({{0xFF, 0xFF, 1, 0, 0, 0}, good}), 0, 1},
+      {"extended count", Cat({{0xFF, 0xFF, 1, 0, 0, 0}, good}), 0, 1},
       {"one byte", {1}, Word_Err_BadFontTable, 0},
   };
   for (const Case &c : cases) {
@@ -293,7 +281,7 @@ std::vector<uint8_t> sed(const std::vector<int32_t> &cps, const std::vector<uint
 }
 
 TEST_F(WordSections, TableLengthsAndSepx) {
-  std::vector<uint8_t> sepx = cat({{8, 0}, Sprm(0x3009, {0}), Sprm(0xF203, {50, 0x10, 0})});
+  std::vector<uint8_t> sepx = Cat({{8, 0}, Sprm(0x3009, {0}), Sprm(0xF203, {50, 0x10, 0})});
   ASSERT_EQ(open(doc(sed({0, 100}, {0x500}), sepx)), 0);
   ASSERT_EQ(buildSectionProperties(info), 0);
   ASSERT_EQ(info->sectionCount, 1);
@@ -377,9 +365,9 @@ TEST_F(WordSections, SectionModifiers) {
   olst[0] = 4;
   olst[144] = 1;
   olst[148] = 'A';
-  std::vector<uint8_t> g = cat({Sprm(0xB021, {0xFF, 0xFF}), Sprm(0x702B, {8, 3, 6, 2}), Sprm(0xD202, cat({{212}, olst})),
+  std::vector<uint8_t> g = Cat({Sprm(0xB021, {0xFF, 0xFF}), Sprm(0x702B, {8, 3, 6, 2}), Sprm(0xD202, Cat({{212}, olst})),
                                 Sprm(0xD227, {6, 1, 2, 3, 4, 5, 6})});
-  std::vector<uint8_t> list = cat({{(uint8_t)g.size(), (uint8_t)(g.size() >> 8)}, g});
+  std::vector<uint8_t> list = Cat({{(uint8_t)g.size(), (uint8_t)(g.size() >> 8)}, g});
   EXPECT_EQ(MSWord_Sprm_applyUpxListN(&sep, nullptr, nullptr, nullptr, nullptr, WordUpx_PrmSection, list.data(),
                                       (uint32_t)list.size(), info),
             Word_Err_SprmShort);

@@ -95,3 +95,15 @@ std::vector<uint8_t> Sprm(uint16_t code, const std::vector<uint8_t> &operand) {
   v.insert(v.end(), operand.begin(), operand.end());
   return v;
 }
+
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto &p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+std::string Narrow(const uint16_t *s) {
+  std::string out;
+  while (s != nullptr && *s != 0) out += (char)*s++;
+  return out;
+}

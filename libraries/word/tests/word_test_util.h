@@ -74,3 +74,8 @@ protected:
 
 // The grpprl builders of the modifier tests.
 std::vector<uint8_t> Sprm(uint16_t code, const std::vector<uint8_t> &operand);
+
+// The parts joined.
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts);
+// ASCII of a 16-bit string (null gives "").
+std::string Narrow(const uint16_t *s);
