@@ -229,9 +229,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     tail = data + size - tailLength;
   }
   FuzzBlock block;
-  if (FuzzBlock_open(&block, file.data(), file.size(), "t.doc") != 0) return 0;
+  if (FuzzBlock_open(&block, file.data(), file.size(), ".doc") != 0) return 0;
   Ole_docFile *doc = nullptr;
-  if (block.url != nullptr && Ole_docFile_open(block.url, &doc, block.ctx) == 0) {
+  int err = block.url != nullptr ? Ole_docFile_open(block.url, &doc, block.ctx) : 1;
+  if (err == 0) {
     wordDocInfo *info = wordDocInfo_create(block.ctx);
     if (info != nullptr) {
       info->docFile = doc;
