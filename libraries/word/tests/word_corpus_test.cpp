@@ -2,7 +2,6 @@
 // decode that word_tables.py makes with olefile; every other table reader
 // runs over the file too (the sanitizer build watches them).
 #include <dirent.h>
-#include <stdio.h>
 
 #include <algorithm>
 #include <sstream>
@@ -25,21 +24,6 @@ std::vector<std::string> corpusDocs() {
   closedir(d);
   std::sort(out.begin(), out.end());
   return out;
-}
-
-std::vector<std::string> pythonLines(const std::string &path) {
-  std::string command = "/usr/bin/python3 " KELDA_TEST_DATA_DIR "/word_tables.py '" + path + "' 2>&1";
-  std::vector<std::string> lines;
-  FILE *p = popen(command.c_str(), "r");
-  if (p == nullptr) return {"ERROR popen"};
-  char line[16384];
-  while (fgets(line, sizeof line, p) != nullptr) {
-    std::string s = line;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    lines.push_back(s);
-  }
-  pclose(p);
-  return lines;
 }
 
 // Our lines in the script's form.
@@ -128,7 +112,7 @@ TEST_F(WordCorpus, TablesMatchOlefile) {
     std::string name = path.substr(path.rfind('/') + 1);
     SCOPED_TRACE(name);
     MemFs_files()[name].data = ReadFileBytes(path);
-    std::vector<std::string> theirs = pythonLines(path);
+    std::vector<std::string> theirs = PythonLines("word_tables.py", path);
     ASSERT_FALSE(theirs.empty());
     bool theyFailed = theirs[0].rfind("ERROR", 0) == 0;
     Url *url = MemFs_url(name);
