@@ -239,6 +239,7 @@ typedef struct wordDocInfo {
   int32_t hddCount;
   WordBookmarks *bookmarks;
   int hugePapxDepth;       // a huge paragraph list being applied
+  int styleDepth;          // styles being built or rebuilt inside one another
 } wordDocInfo;
 
 // A new record (all tables empty, font indexes -1) or null.

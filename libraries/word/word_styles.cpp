@@ -233,7 +233,7 @@ static int applyUpx(wordDocInfo *info, uint32_t stdPosition, int n, int kind, Wo
   return MSWord_Sprm_applyUpxListN(nullptr, pap, chp, nullptr, nullptr, kind, info->stsh + upx, length, info);
 }
 
-static int buildStyleAt(int istd, wordDocInfo *info, int depth) {
+static int buildStyleAt(int istd, wordDocInfo *info) {
   if (istd < 0 || istd >= info->styleCount) return Word_Err_BadStyleIndex;
   WordStyle *style = &info->styles[istd];
   if (style->built) return 0;
@@ -255,8 +255,10 @@ static int buildStyleAt(int istd, wordDocInfo *info, int depth) {
   style->name = name;
   int base = std.istdBase;
   if (base != WordStyle_None && base < info->styleCount && !info->styles[base].inProgress &&
-      depth < MaxBaseDepth) {
-    err = buildStyleAt(base, info, depth + 1);
+      info->styleDepth < MaxBaseDepth) {
+    info->styleDepth++;
+    err = buildStyleAt(base, info);
+    info->styleDepth--;
     if (err != 0) {
       style->inProgress = 0;
       return err;
@@ -318,7 +320,7 @@ static int buildStyleAt(int istd, wordDocInfo *info, int depth) {
 int buildStyle(int istd, const uint8_t *stsh, uint32_t length, wordDocInfo *info) {
   (void)stsh;
   (void)length;
-  return buildStyleAt(istd, info, 0);
+  return buildStyleAt(istd, info);
 }
 
 // One default style: default paragraph and character properties.
@@ -370,7 +372,7 @@ int buildStyles(wordDocInfo *info) {
   if (err != 0 || h->cstd == 0) return err;
   for (int istd = 0; istd < h->cstd; istd++) {
     if (!info->styles[istd].built) {
-      err = buildStyleAt(istd, info, 0);
+      err = buildStyleAt(istd, info);
       if (err != 0) return err;
     }
     if (info->styles[istd].built) {
@@ -381,22 +383,24 @@ int buildStyles(wordDocInfo *info) {
   return 0;
 }
 
-static int rebuildAt(int istd, WordCHP *chp, wordDocInfo *info, int depth) {
+// Styles reached from one another (bases, and modifiers naming styles) nest
+// at most MaxBaseDepth deep.
+int rebuildStyle(int istd, WordCHP *chp, wordDocInfo *info) {
   if (istd < 0 || istd >= info->styleCount || info->stsh == nullptr) return 0;
   WordStyle *style = &info->styles[istd];
-  if (style->inProgress || depth >= MaxBaseDepth) return 0;
+  if (style->inProgress || info->styleDepth >= MaxBaseDepth) return 0;
   uint32_t position = 0;
   if (findStyle(istd, &position, info->stsh, info->stshLength, info) != 0) return 0;
   style->inProgress = 1;
+  info->styleDepth++;
   uint32_t pos = position;
   WordSTD std;
   readSTD(&pos, &std, info);
   int err = 0;
   if (std.istdBase != WordStyle_None && std.istdBase < info->styleCount && !info->styles[std.istdBase].built)
-    err = rebuildAt(std.istdBase, chp, info, depth + 1);
+    err = rebuildStyle(std.istdBase, chp, info);
   if (err == 0 && std.sgc == 2) err = applyUpx(info, position, 0, WordUpx_StyleChar, nullptr, chp);
+  info->styleDepth--;
   style->inProgress = 0;
   return err;
 }
-
-int rebuildStyle(int istd, WordCHP *chp, wordDocInfo *info) { return rebuildAt(istd, chp, info, 0); }

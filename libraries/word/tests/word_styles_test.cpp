@@ -180,6 +180,14 @@ TEST_F(WordStyles, HostileStdsStayInsideTheirBytes) {
   for (int i = 0; i < 300; i++) chain.push_back(std97(10, 1, i + 1 < 300 ? i + 1 : 4095, "s", {{{(uint8_t)i, 0}}, {}}));
   ASSERT_EQ(openTables(stsh(chain)), 0);
   for (int i = 0; i < 300; i++) EXPECT_TRUE(info->styles[i].built) << i;
+  // Character styles each naming the one before with sprmCIstd: rebuilding
+  // them nests a bounded depth, not the length of the chain.
+  std::vector<std::vector<uint8_t>> named;
+  for (int i = 0; i < 3000; i++)
+    named.push_back(std97(10, 2, 4095, "c", {{Sprm(0x4A30, {(uint8_t)(i ? i - 1 : 0), (uint8_t)((i ? i - 1 : 0) >> 8)})}}));
+  ASSERT_EQ(openTables(stsh(named)), 0);
+  EXPECT_TRUE(info->styles[2999].built);
+  EXPECT_EQ(info->styleDepth, 0);
 }
 
 TEST_F(WordStyles, FontNames) {
