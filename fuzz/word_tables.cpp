@@ -222,6 +222,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint32_t tailLength = (uint32_t)size;
   if (size >= 8 && data[0] == 0xD0 && data[1] == 0xCF) {
     file.assign(data, data + size);
+    tailLength = size > 4096 ? 4096 : (uint32_t)size; // the lists: the file's last bytes
+    tail = data + size - tailLength;
   } else {
     FuzzBytes in = {data, size};
     file = harnessDocument(in);
