@@ -80,6 +80,12 @@ std::vector<Doc> &docs() {
   return all;
 }
 
+// The pairs the readers read.
+const int TablePairs[] = {WordFib_Dop,        WordFib_PlcfHdd,    WordFib_PlcfSed,     WordFib_Clx,
+                          WordFib_SttbfFfn,   WordFib_SttbfBkmk,  WordFib_PlcfBkf,     WordFib_PlcfBkl,
+                          WordFib_PlcfFldMom, WordFib_PlcfFldHdr, WordFib_PlcfFldFtn,  WordFib_PlcfFldAtn,
+                          WordFib_PlcfFldEdn, WordFib_PlcfFldTxbx, WordFib_PlcfFldHdrTxbx, WordFib_Stshf};
+
 // Reads every table; the bytes the tables span, or -1 when the file is
 // refused before its tables.
 int64_t readTables(const Doc &doc) {
@@ -98,18 +104,12 @@ int64_t readTables(const Doc &doc) {
     buildFieldPlcfs(info);
     buildStyles(info);
     bytes = 0;
-    for (int i = 0; i < WordFib_Pairs; i++) bytes += info->fib.pair[i].lcb;
+    for (int pair : TablePairs) bytes += info->fib.pair[pair].lcb;
   }
   wordDocInfo_destroy(info);
   Ole_docFile_close(&file);
   return bytes;
 }
-
-// The pairs the readers above read.
-const int TablePairs[] = {WordFib_Dop,        WordFib_PlcfHdd,    WordFib_PlcfSed,     WordFib_Clx,
-                          WordFib_SttbfFfn,   WordFib_SttbfBkmk,  WordFib_PlcfBkf,     WordFib_PlcfBkl,
-                          WordFib_PlcfFldMom, WordFib_PlcfFldHdr, WordFib_PlcfFldFtn,  WordFib_PlcfFldAtn,
-                          WordFib_PlcfFldEdn, WordFib_PlcfFldTxbx, WordFib_PlcfFldHdrTxbx, WordFib_Stshf};
 
 const uint16_t NameWord[] = {'W', 'o', 'r', 'd', 'D', 'o', 'c', 'u', 'm', 'e', 'n', 't', 0};
 const uint16_t NameTable[] = {'1', 'T', 'a', 'b', 'l', 'e', 0};
@@ -152,14 +152,19 @@ void BM_TablesIntoTheRecord(benchmark::State &state) {
     state.SkipWithError("corpus absent");
     return;
   }
-  int64_t bytes = 0;
+  int64_t bytes = 0, read = 0;
   for (auto _ : state) {
+    read = 0;
     for (const Doc &d : docs()) {
       int64_t n = readTables(d);
-      if (n > 0) bytes += n;
+      if (n >= 0) {
+        bytes += n;
+        read++;
+      }
     }
   }
   state.SetBytesProcessed(bytes);
+  state.counters["documents"] = (double)read;
 }
 BENCHMARK(BM_TablesIntoTheRecord)->Unit(benchmark::kMillisecond);
 
