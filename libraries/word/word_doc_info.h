@@ -318,6 +318,9 @@ int getSectionProperties(int32_t cp, WordSEP *sep, wordDocInfo *info);
 
 // ---- fonts and styles.
 int buildFontTable(wordDocInfo *info);
+// The font of an index taken from the file (a run's ftc, a style sheet's
+// default, a modifier's operand): null when the table has no such font.
+const WordFont *MSWord_font(const wordDocInfo *info, int32_t index);
 int buildStyles(wordDocInfo *info);
 int buildStyle(int istd, const uint8_t *stsh, uint32_t length, wordDocInfo *info);
 int rebuildStyle(int istd, WordCHP *chp, wordDocInfo *info);

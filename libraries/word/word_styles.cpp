@@ -129,6 +129,11 @@ int buildFontTable(wordDocInfo *info) {
   return 0;
 }
 
+const WordFont *MSWord_font(const wordDocInfo *info, int32_t index) {
+  if (info == nullptr || index < 0 || index >= info->fontCount) return nullptr;
+  return &info->fonts[index];
+}
+
 // ---- styles.
 
 enum { MaxBaseDepth = 64 };

@@ -204,6 +204,9 @@ TEST_F(WordStyles, FontNames) {
   EXPECT_EQ(Narrow(info->fonts[3].name), "Wingdings,x"); // the leading NUL moved the alternative
   EXPECT_EQ(info->symbolFont, 4);
   EXPECT_EQ(info->wingdingsFont, -1);
+  EXPECT_EQ(MSWord_font(info, 4), &info->fonts[4]);
+  EXPECT_EQ(MSWord_font(info, 5), nullptr);
+  EXPECT_EQ(MSWord_font(info, -1), nullptr);
 }
 
 TEST_F(WordStyles, MalformedFontTables) {
