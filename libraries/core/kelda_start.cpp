@@ -41,6 +41,7 @@
 #include "libraries/text/da_image.h"
 #include "libraries/text/txt_reader.h"
 #include "libraries/wmf/wmf_edr.h"
+#include "libraries/word/ole/ole.h"
 
 namespace {
 
@@ -270,6 +271,9 @@ void stopOpc(Kelda_Context *, const StartArgs *) { Opc_finalise(); }
 int startTracker(Kelda_Context *ctx, const StartArgs *) { return DocTracker_initialise(ctx); }
 void stopTracker(Kelda_Context *ctx, const StartArgs *) { DocTracker_finalise(ctx); }
 
+int startOle(Kelda_Context *, const StartArgs *) { return Ole_initialise(); }
+void stopOle(Kelda_Context *, const StartArgs *) { Ole_finalise(); }
+
 /* ---- the lists -------------------------------------------------------------------------- */
 
 const Step PreSteps[] = {
@@ -293,7 +297,7 @@ const Step PostSteps[] = {
     {"FsConfigure", startFsConfigure, nullptr},
     {"FileCache", startFileCache, stopFileCache},
     {"Jpeg", startJpeg, stopJpeg},
-    {"Ole", nullptr, nullptr},                   // the OLE compound-file layer
+    {"Ole", startOle, stopOle},
     {"Mimeout", startMimeout, stopMimeout},
     {"Wmf", startWmf, stopWmf},
     {"Image", startImage, stopImage},

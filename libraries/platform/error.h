@@ -35,6 +35,7 @@ enum {
   Error_CMap = 0xC00,         // Error_CMap_ (libraries/fonts/font_cidmap.h)
   Error_CFF = 0xD00,          // Error_CFF_ (libraries/fonts/font_cff.h)
   Error_Ole = 0xE00,          // compound files (libraries/word/ole/ole.h)
+  Error_Word = 0xF00,         // Word_Err_ (libraries/word/word_error.h): .doc files
   Error_Layout = 0x1000,      // Layout_Status_ (libraries/layout/layout_status.h)
   Error_JpegCodec = 0x1200,   // Jpeg_Err_ (libraries/images/jpeg/jpeg_encoder.h)
   Error_Renderer = 0x1300,    // Error_Renderer_ (libraries/render/renderer.h, image_renderer.h)

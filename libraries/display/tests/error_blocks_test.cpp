@@ -16,6 +16,7 @@
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/renderer.h"
 #include "libraries/styles/edr_style_context.h"
+#include "libraries/word/word_error.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
       {"drawing records", Error_Escher,
        {Escher_Err_NoStream, Escher_Err_Malformed, Escher_Err_NoDrawingAtom, Escher_Err_BadBlip, Escher_Err_TooDeep}},
       {"drawing record memory", Error_EscherMemory, {Escher_Err_MemoryEnd}},
+      {"word", Error_Word, {Word_Err_Load, Word_Err_CpNotInPiece, Word_Err_SprmShort, Word_Err_FieldOpen}},
   };
   for (const Module &m : modules) {
     EXPECT_EQ(m.block % 256, 0) << m.name;
@@ -51,7 +53,7 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
       Error_PngCreate,   Error_Agents,     Error_Cde,       Error_Regions,      Error_EventTargets, Error_DocTracker,
       Error_ContentCheck, Error_Opc,       Error_XmlParser, Error_XmlWriter,   Error_DisplaySets, Error_CmdProc,
       Error_Pdf,          Error_Wmf,       Error_Ooxml,     Error_OpcUtil,     Error_Wordml,
-      Error_Escher,       Error_EscherMemory, Error_Hangul,
+      Error_Escher,       Error_EscherMemory, Error_Hangul, Error_Word,
   };
   std::set<int> blocks;
   for (int block : listed) EXPECT_TRUE(blocks.insert(ERROR_BLOCK(block)).second) << std::hex << block;

@@ -159,12 +159,12 @@ void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes) 
   fclose(f);
 }
 
-std::vector<std::string> OlefileListing(const std::string &path) {
-  std::string command = "/usr/bin/python3 " KELDA_TEST_DATA_DIR "/ole_listing.py '" + path + "' 2>&1";
+std::vector<std::string> PythonLines(const std::string &script, const std::string &path) {
+  std::string command = "/usr/bin/python3 " KELDA_TEST_DATA_DIR "/" + script + " '" + path + "' 2>&1";
   std::vector<std::string> lines;
   FILE *p = popen(command.c_str(), "r");
   if (p == nullptr) return {"ERROR popen"};
-  char line[4096];
+  char line[16384];
   while (fgets(line, sizeof line, p) != nullptr) {
     std::string s = line;
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -173,6 +173,8 @@ std::vector<std::string> OlefileListing(const std::string &path) {
   pclose(p);
   return lines;
 }
+
+std::vector<std::string> OlefileListing(const std::string &path) { return PythonLines("ole_listing.py", path); }
 
 namespace {
 

@@ -52,6 +52,9 @@ void WriteFileBytes(const std::string &path, const std::vector<uint8_t> &bytes);
 // UTF-16LE names joined with "/". The first line is "ERROR <text>" when the
 // file cannot be read.
 std::vector<std::string> OlefileListing(const std::string &path);
+// The output lines of a script of the test data folder run on a path with
+// the system's Python.
+std::vector<std::string> PythonLines(const std::string &script, const std::string &path);
 // The same listing made with our reader; on an error, the last line is
 // "ERROR <code>".
 std::vector<std::string> OurListing(Ole_docFile *doc, int *error);
