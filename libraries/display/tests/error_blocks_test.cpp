@@ -46,7 +46,7 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
       Error_Ico,         Error_Stream,     Error_Mcf,       Error_DateParse,    Error_RwLock,      Error_Zip,
       Error_PngCreate,   Error_Agents,     Error_Cde,       Error_Regions,      Error_EventTargets, Error_DocTracker,
       Error_ContentCheck, Error_Opc,       Error_XmlParser, Error_XmlWriter,   Error_DisplaySets, Error_CmdProc,
-      Error_Pdf,          Error_Wmf,       Error_Ooxml,     Error_OpcUtil,
+      Error_Pdf,          Error_Wmf,       Error_Ooxml,     Error_OpcUtil,     Error_Formula,
   };
   std::set<int> blocks;
   for (int block : listed) EXPECT_TRUE(blocks.insert(ERROR_BLOCK(block)).second) << std::hex << block;
