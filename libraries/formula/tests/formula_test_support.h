@@ -11,6 +11,7 @@
 #include "libraries/formula/ssheet_compiler.h"
 #include "libraries/formula/ssheet_language.h"
 #include "libraries/formula/ssheet_printer.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace formula_test {
