@@ -363,12 +363,7 @@ int readRef(const Compiler *c, int p, Ref *r) {
   r->area = 1;
   r->wholeColumns = !r->a.hasRow;
   r->wholeRows = !r->a.hasColumn;
-  int end = q + n2;
-  if (r->wholeColumns) {
-    // Whole columns stand before a space, ")", "," or the end.
-    if (end < c->length && c->text[end] != ' ' && c->text[end] != ')' && c->text[end] != ',') return 0;
-  }
-  return end - p;
+  return q + n2 - p;
 }
 
 // Applies the offsets and limits to one part; 0 when it falls off the sheet.
@@ -607,6 +602,7 @@ int compileNumber(Compiler *c) {
   memcpy(digits, t + c->pos, (size_t)(p - c->pos));
   digits[p - c->pos] = '\0';
   double value = Pal_strtod(digits, nullptr);
+  if (!(value <= 1.7976931348623157e308)) return SSheet_Err_Syntax; // too large to keep
   int err = 0;
   if (c->element == Sign && c->pos > 0 && c->sidingCount > 0 &&
       c->siding[c->sidingCount - 1].precedence == PrecSign) {
@@ -773,6 +769,7 @@ int compileArray(Compiler *c) {
       memcpy(digits, t, (size_t)(q - p));
       digits[q - p] = '\0';
       double value = Pal_strtod(digits, nullptr);
+      if (!(value <= 1.7976931348623157e308)) return SSheet_Err_Syntax;
       uint64_t bits;
       memcpy(&bits, &value, 8);
       uint8_t v[9] = {SSheet_ArrayValue_Number};

@@ -108,6 +108,7 @@ TEST(Compiler, Refusals) {
       "SUM()", "PI(1)", "A1&B1", "Sheet1!A1", "MYNAME", "IW1", "A1+", "SUM(1", "1)", "1\t+2", "#NAME?",
       "\"open", "1.2.3", "", "(1,2)", "+", "%", "-%", "SUM(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,"
       "22,23,24,25,26,27,28,29,30,31)", "A1048577", "ABC1", "1 2", "ROW(,)",
+      "1E999", "{1E999}",
   };
   for (const char *text : refused) EXPECT_EQ(compile(text).err, SSheet_Err_Syntax) << text;
   EXPECT_EQ(compile(longText).err, SSheet_Err_Syntax);
@@ -148,7 +149,7 @@ TEST(CompilePrint, TypedTextComesBack) {
       "FALSE", "{1,2;3,4}", "{\"a\",TRUE,#N/A}", "A:C", "1:3", "SUM(A1 B1)", "SUM((A1,B1))", "(A1,B1 C1)",
       "#REF!", "1.5", "0.1", "65536", "MID(\"abc\",1,2)", "DATE(2010,3,12)", " A1", "A1 +1", "A1\n+1",
       "SUM( A1)", "( 1)", "(1 )", " (1)", "SUM(1 )", "1+ SUM(A1)", "1 + SUM(A1)", "AND(TRUE,FALSE)",
-      "SUM(1,A1:B2)+C3", "-1", "--1", "SUM(-A1)", "50%",
+      "SUM(1,A1:B2)+C3", "-1", "--1", "SUM(-A1)", "50%", "A:A+1", "SUM(A:A,B:B)",
   };
   for (const char *text : texts) {
     Compiled f = compile(text);
