@@ -97,7 +97,7 @@ void convert(const uint8_t *data, size_t size) {
     }
     uint8_t *back = (uint8_t *)malloc(total + 1);
     uint32_t removed = 0;
-    check(SSheet_translateBytecode(&record, back, back + total, &removed) == 0);
+    check(SSheet_translateBytecode(&record, back, back + total + 1, &removed) == 0);
     check(record.totalLength - removed == total && memcmp(back, file, total) == 0);
     free(back);
     Pal_Mem_free(record.tokens);
@@ -110,7 +110,7 @@ void parseDate(const uint8_t *data, size_t size) {
   uint16_t *text = (uint16_t *)malloc((n + 1) * 2);
   for (size_t i = 0; i < n; i++) text[i] = (uint16_t)(data[2 * i] | data[2 * i + 1] << 8);
   text[n] = 0;
-  for (int flags : {0, 2}) {
+  for (int flags = 0; flags <= 2; flags += 2) {
     int32_t whole;
     double fraction, serial;
     int format;

@@ -608,16 +608,17 @@ int compileNumber(Compiler *c) {
       c->siding[c->sidingCount - 1].precedence == PrecSign) {
     const Wagon &w = c->siding[c->sidingCount - 1];
     char before = t[c->pos - 1];
-    if ((before == '-' && w.token == SSheet_tUminus) || (before == '+' && w.token == SSheet_tUplus && value == 0)) {
+    // A minus joins a non-zero number. Signs before zero, and plus signs,
+    // stay signs, so that the text prints back as typed.
+    if (before == '-' && w.token == SSheet_tUminus && value != 0) {
       c->sidingCount--;
       err = emitSpacing(c, 0, w.breaks, w.spaces);
-      if (before == '-') value = -value;
+      value = -value;
     }
   }
   if (err == 0) err = emitPending(c, 0);
   if (err != 0) return err;
   c->pos = p;
-  if (value == 0) value = 0; // a negated zero is 0
   if (value >= 0 && value < 65536 && value == (double)(int32_t)value) {
     uint8_t tok[3] = {SSheet_tInt};
     SSheet_write16(tok + 1, (uint32_t)value);

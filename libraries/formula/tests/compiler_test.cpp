@@ -48,6 +48,8 @@ TEST(Compiler, OutputsByteForByte) {
       {"IF(0,1)", {0x1E, 0, 0, 0x19, 0x02, 7, 0, 0x1E, 1, 0, 0x19, 0x08, 3, 0, 0x42, 2, 1, 0}},
       {"-2^2", cat({num(-2), {0x1E, 2, 0, 0x07}})},
       {"--1", cat({num(-1), {0x13}})},
+      {"-0", {0x1E, 0, 0, 0x13}}, // keeps its sign, so that it prints as typed
+      {"+0", {0x1E, 0, 0, 0x12}},
       {"ROUND(1,)", {0x1E, 1, 0, 0x16, 0x41, 27, 0}},
       {"ROW()", {0x42, 0, 8, 0}},
       {"1+ROW()", {0x1E, 1, 0, 0x42, 0, 8, 0, 0x03}},
@@ -149,7 +151,7 @@ TEST(CompilePrint, TypedTextComesBack) {
       "FALSE", "{1,2;3,4}", "{\"a\",TRUE,#N/A}", "A:C", "1:3", "SUM(A1 B1)", "SUM((A1,B1))", "(A1,B1 C1)",
       "#REF!", "1.5", "0.1", "65536", "MID(\"abc\",1,2)", "DATE(2010,3,12)", " A1", "A1 +1", "A1\n+1",
       "SUM( A1)", "( 1)", "(1 )", " (1)", "SUM(1 )", "1+ SUM(A1)", "1 + SUM(A1)", "AND(TRUE,FALSE)",
-      "SUM(1,A1:B2)+C3", "-1", "--1", "SUM(-A1)", "50%", "A:A+1", "SUM(A:A,B:B)",
+      "SUM(1,A1:B2)+C3", "-1", "--1", "SUM(-A1)", "50%", "-0", "--0", "+0", "++0", "A:A+1", "SUM(A:A,B:B)",
   };
   for (const char *text : texts) {
     Compiled f = compile(text);
