@@ -560,6 +560,8 @@ int tryList(Compiler *c, int *found) {
   int err = 0;
   if (count > 0) {
     *found = 1;
+    // Spacing before a list's own "(" has no place in its tokens: dropped.
+    if (items[0].kind == ItemOpen) c->spaces = c->breaks = 0;
     err = emitOperandSpacing(c);
     if (err == 0) err = emitList(c, items, count);
     c->pos = end;
@@ -974,6 +976,7 @@ int closeCall(Compiler *c) {
 }
 
 int closeParen(Compiler *c) {
+  if (!innermost(c)->argPresent) return SSheet_Err_Syntax; // "()" holds nothing
   int err = flushToMarker(c);
   if (err != 0) return err;
   Wagon marker = c->siding[--c->sidingCount];

@@ -111,9 +111,13 @@ int convert(const uint8_t *src, uint32_t length, uint8_t *out, uint32_t capacity
         }
       }
       memcpy(o + to, t + from, size - from); // the column words
-      for (int i = 0; i < jumps.count; i++)
-        jumps.list[i].distance = widen ? jumps.list[i].distance + (uint32_t)change
-                                       : jumps.list[i].distance - (uint32_t)change;
+      // A distance that leaves 16 bits cannot be stored: the jump is damaged.
+      for (int i = 0; i < jumps.count; i++) {
+        uint32_t d = jumps.list[i].distance;
+        if (widen ? d + (uint32_t)change > 0xFFFF : d < (uint32_t)change) err = SSheet_Err_PastEnd;
+        jumps.list[i].distance = widen ? d + (uint32_t)change : d - (uint32_t)change;
+      }
+      if (err != 0) break;
     }
     in += size;
     pos += outSize;

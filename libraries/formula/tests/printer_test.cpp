@@ -162,6 +162,11 @@ TEST(Translate, LimitsAndRefusals) {
   Bytes cut = {0x1E, 1, 0, 0x24, 1};
   EXPECT_EQ(widen(cut, (uint16_t)cut.size(), &out), SSheet_Err_Name);
   EXPECT_EQ(narrow(cut, (uint16_t)cut.size(), 20, &out, &removed), SSheet_Err_Name);
+  // A jump whose distance would leave 16 bits.
+  Bytes far = {0x19, 0x02, 0xFF, 0xFF, 0x24, 0, 0, 0, 0xC0};
+  EXPECT_EQ(widen(far, (uint16_t)far.size(), &out), SSheet_Err_PastEnd);
+  Bytes near = {0x19, 0x02, 0x00, 0x00, 0x1E, 0, 0, 0x24, 0, 0, 0, 0, 0xC0};
+  EXPECT_EQ(narrow(near, (uint16_t)near.size(), 20, &out, &removed), 0); // reached before the reference
   // Widening past 0xFFFF bytes.
   Bytes many;
   for (int i = 0; i < 13000; i++) many.insert(many.end(), {0x24, 0, 0, 0, 0xC0});
