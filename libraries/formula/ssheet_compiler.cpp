@@ -1104,6 +1104,8 @@ int compile(Compiler *c) {
       setState(c, Open);
       continue;
     }
+    // A sign needs its operand before any "," or ")".
+    if ((ch == ',' || ch == ')') && (c->element == Sign || c->element == Operator)) return SSheet_Err_Syntax;
     if (ch == ',' && (c->allowed & Se) && c->groupCount > 0) {
       err = compileSeparator(c);
       continue;
