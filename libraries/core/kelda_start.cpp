@@ -11,6 +11,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_cache_index.h"
 #include "libraries/files/url.h"
+#include "libraries/formula/ssheet_language.h"
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_placeholder.h"
@@ -191,6 +192,10 @@ void stopImage(Kelda_Context *ctx, const StartArgs *) { Image_finalise(ctx); }
 
 int startImageFormats(Kelda_Context *ctx, const StartArgs *a) { return a->registerImageFormats(ctx); }
 
+// The formula engine's language record (function names and boolean words).
+int startSSheet(Kelda_Context *ctx, const StartArgs *) { return SSheet_initialise(ctx); }
+void stopSSheet(Kelda_Context *ctx, const StartArgs *) { SSheet_finalise(ctx); }
+
 // The resource root under which the placeholder pictures are built in.
 const uint16_t *const BuiltInResources = (const uint16_t *)u"file://localhost/kelda_dir/Resource";
 
@@ -287,7 +292,7 @@ const Step PreSteps[] = {
     {"Opc", startOpc, stopOpc},
     {"Uconv", startUconv, stopUconv},
     {"FontPre", startFontPre, stopFontPre},
-    {"SSheet", nullptr, nullptr},       // the formula engine
+    {"SSheet", startSSheet, stopSSheet},
 };
 
 const Step PostSteps[] = {

@@ -193,4 +193,7 @@ struct Kelda_Context {
   int thumbnailLevel;
   // The search operations (Edr_Layout_searchInit); null: no search.
   const struct Layout_SearchApi *searchApi;
+  // The formula engine's language record (function names, boolean words);
+  // null while the formula engine is stopped.
+  struct SSheet_Language *ssheetLanguage;
 };

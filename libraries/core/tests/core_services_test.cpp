@@ -172,7 +172,7 @@ TEST_F(StartOrder, AStartedEngineHasTheDocumentEngineAndPlaceholders) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   setenv("KELDA_DIRECTORY", dir, 1);
   int result = -1;
-  bool cde = false;
+  bool cde = false, language = false;
   int placeholders = 0;
   onCore([&] {
     result = Kelda_initialise_pre_properties(ctx, Fs_Systems_registerFileFss, nullptr);
@@ -183,6 +183,7 @@ TEST_F(StartOrder, AStartedEngineHasTheDocumentEngineAndPlaceholders) {
       result = Kelda_initialise_post_propertiesCommon(ctx, nullptr, FontRoot, Resources, Image_Formats_initialise,
                                                       nullptr, nullptr);
     cde = ctx->cde != nullptr && Cde_getThumbResolution(ctx) == 8;
+    language = ctx->ssheetLanguage != nullptr; // the formula engine's names
     for (int i = 0; i < ImagePlaceholder_Count; i++) placeholders += ImagePlaceholder_retrieve(ctx, i) != nullptr;
     Kelda_finalise(ctx, Fs_Systems_registerFileFss);
   });
@@ -190,9 +191,11 @@ TEST_F(StartOrder, AStartedEngineHasTheDocumentEngineAndPlaceholders) {
   rmdir(dir);
   EXPECT_EQ(result, 0);
   EXPECT_TRUE(cde);
+  EXPECT_TRUE(language);
   EXPECT_EQ(placeholders, ImagePlaceholder_Count);
   EXPECT_EQ(ctx->cde, nullptr);
   EXPECT_EQ(ctx->imagePlaceholders, nullptr);
+  EXPECT_EQ(ctx->ssheetLanguage, nullptr);
 }
 
 // The subsets start their rows alone and in list order, and a failing row
