@@ -1,10 +1,332 @@
 #include "libraries/export/pdf_export.h"
 
-int PdfExport_export(struct Edr *doc, const struct Url *target, intptr_t a, intptr_t b, intptr_t c) {
-  (void)doc;
-  (void)target;
-  (void)a;
-  (void)b;
-  (void)c;
-  return PdfExport_Error_NotAvailable;
+#include <string.h>
+
+#include "libraries/docview/visual_traverse.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/export/pdf_export_context.h"
+#include "libraries/fonts/font.h"
+#include "libraries/fonts/font_object.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/static_object.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/render/text_path_renderer.h"
+
+namespace {
+
+struct Walk {
+  PdfExportContext *pc;
+  Kelda_Context *ctx;
+  PdfExportEntry *page;
+  PdfExportEntry *contents;
+  int32_t y0; // the page's bottom (negative)
+  int objects;
+  const int32_t *pageList;
+  int32_t pageCount;
+  int32_t pagesSeen;
+  // the text run being converted
+  int32_t size;
+  uint32_t flags, style;
+  PdfExport_Colour colour;
+};
+
+PdfExport_Colour colourOf(Layout_Colour c) { return PdfExport_Colour{c.r, c.g, c.b, c.a}; }
+
+// Adds a transparency state for alpha (fill or stroke) and its operation.
+int addAlpha(Walk *w, int alpha, bool stroke) {
+  PdfExportEntry *gs = nullptr;
+  uint32_t n = 0;
+  int err = PdfExportContext_createEntry(w->pc, PdfExport_ExtGState, &gs);
+  if (err) return err;
+  err = stroke ? PdfExportExtGState_setStrokeAlpha(w->pc, gs, alpha)
+               : PdfExportExtGState_setFillAlpha(w->pc, gs, alpha);
+  if (!err) err = PdfExportContext_addEntry(w->pc, gs, &n);
+  if (err) {
+    PdfExportContext_destroyEntry(w->pc, gs);
+    return err;
+  }
+  return PdfExportContents_addGraphicsState(w->pc, w->contents, n);
+}
+
+// A copy of path moved into the page's PDF space by the object's transform
+// and offset; null when out of memory.
+Wasp_Path *placePath(const Wasp_Path *path, const Wasp_Transform *t, int32_t dx, int32_t dy) {
+  Wasp_Path *out = nullptr;
+  if (Wasp_Path_create(&out, path->resolution) != 0) return nullptr;
+  Wasp_Transform m = t ? *t : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
+  m.tx += dx;
+  m.ty += dy;
+  if (Wasp_Path_transform(out, path, &m) != 0) {
+    Wasp_Path_destroy(out);
+    return nullptr;
+  }
+  return out;
+}
+
+/* ---- fonts of a run ---- */
+
+int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_t *glyphs,
+                int count, uint32_t *fontNumber, int *kindOut) {
+  PdfExportContext *pc = w->pc;
+  const char *subtype = nullptr;
+  char *name = nullptr;
+  int standard = 0, kind = 0;
+  int err = PdfExportContext_createUniqueFontName(pc, chars, count, font, w->style, &subtype,
+                                                  &name, &standard, &kind);
+  if (err) return err;
+  PdfExportEntry *e = nullptr;
+  uint32_t fileNo = 0, descNo = 0, fontNo = 0;
+  if (!standard) {
+    err = PdfExportContext_createEntry(pc, PdfExport_FontFile2, &e);
+    if (!err) err = PdfExportFontFile2_setFont(pc, e, font);
+    if (!err) err = PdfExportContext_addEntry(pc, e, &fileNo);
+    if (err) goto fail;
+    e = nullptr;
+    err = PdfExportFontFile2_setRequiredGlyphs(pc, PdfExportContext_getEntry(pc, fileNo), glyphs,
+                                               count);
+    if (!err) err = PdfExportContext_createEntry(pc, PdfExport_FontDescriptor, &e);
+    if (!err) err = PdfExportFontDescriptor_setFont(pc, e, name, font, w->style, fileNo, kind);
+    if (!err) err = PdfExportContext_addEntry(pc, e, &descNo);
+    if (err) goto fail;
+    e = nullptr;
+  }
+  err = PdfExportContext_createEntry(pc, PdfExport_Font, &e);
+  if (!err) err = PdfExportFont_setFont(pc, e, name, subtype, font, w->style, kind);
+  if (!err && descNo) err = PdfExportFont_setFontDescriptor(pc, e, descNo);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &fontNo);
+  if (err) goto fail;
+  e = nullptr;
+  if (strcmp(subtype, "CIDFontType2") == 0) {
+    uint32_t mapNo = 0;
+    err = PdfExportContext_createEntry(pc, PdfExport_CMap, &e);
+    if (!err) err = PdfExportCMap_setFont(pc, e, font);
+    if (!err) err = PdfExportContext_addEntry(pc, e, &mapNo);
+    if (err) goto fail;
+    e = nullptr;
+    err = PdfExportContext_createEntry(pc, PdfExport_Font, &e);
+    if (!err) err = PdfExportFont_setFont(pc, e, name, "Type0", font, w->style, kind);
+    if (!err) err = PdfExportFont_setFontDescendant(pc, e, fontNo);
+    if (!err) err = PdfExportFont_setFontCMap(pc, e, mapNo);
+    if (!err) err = PdfExportContext_addEntry(pc, e, &fontNo);
+    if (err) goto fail;
+    e = nullptr;
+  }
+  Pal_Mem_free(name);
+  *fontNumber = fontNo;
+  *kindOut = kind;
+  return 0;
+fail:
+  PdfExportContext_destroyEntry(pc, e);
+  Pal_Mem_free(name);
+  return err;
+}
+
+int glyphRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_t *glyphs,
+             int count) {
+  Walk *w = (Walk *)data;
+  uint32_t fontNo = 0;
+  int kind = 0;
+  int err = fontsForRun(w, font, chars, glyphs, count, &fontNo, &kind);
+  if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, w->colour);
+  if (err) return err;
+  if (kind == 2)
+    return PdfExportContents_addTextGids(w->pc, w->contents, fontNo, w->size, w->flags, glyphs,
+                                         count, kind);
+  return PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, chars, count,
+                                   kind);
+}
+
+int processText(Walk *w, Edr_Layout_StaticObject *o, const uint16_t *text, int length,
+                const Layout_TextAttrs *attrs, Layout_Colour colour) {
+  if (attrs == nullptr || attrs->font == nullptr || length <= 0 || text == nullptr) return 0;
+  Wasp_Transform m = o->transform ? *o->transform : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
+  w->size = attrs->fontSize;
+  w->flags = attrs->styleFlags;
+  w->style = attrs->fontStyle;
+  w->colour = colourOf(colour);
+  int err = PdfExportContents_addTextStart(w->pc, w->contents, o->dx, o->dy - w->y0, m.a, m.b,
+                                           m.c, m.d, 0, 0);
+  if (!err) err = Font_convertToGlyphs(attrs->font, attrs->styleFlags, text, length, glyphRun, w);
+  if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
+  return err;
+}
+
+/* ---- paths and boxes ---- */
+
+int processPath(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+  const Renderer_PathStyle *style = (const Renderer_PathStyle *)p->attrs;
+  if (p->path == nullptr || style == nullptr) return 0;
+  // Only colour fills are drawn: gradients and picture fills are left out
+  // rather than filled in whatever colour happens to be current.
+  if (p->fillKind != Layout_Fill_Colour) return 0;
+  Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  PdfExport_Colour c = colourOf(p->fill.colour);
+  int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (style->kind == Renderer_PathStyle_Fill) {
+    if (!err && c.a != 255) err = addAlpha(w, c.a, false);
+    if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, c);
+    if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, style->fillRule);
+  } else if (style->kind == Renderer_PathStyle_Stroke) {
+    if (!err && c.a != 255) err = addAlpha(w, c.a, true);
+    if (!err) err = PdfExportContents_addStrokeColour(w->pc, w->contents, c);
+    if (!err) err = PdfExportContents_addStrokedPath(w->pc, w->contents, placed, &style->stroke);
+    if (!err && c.a != 255) err = addAlpha(w, c.a, false);
+    if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, c);
+    if (!err)
+      err = PdfExportContents_addStrokedPathCaps(w->pc, w->contents, placed, &style->stroke);
+  }
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  Wasp_Path_destroy(placed);
+  return err;
+}
+
+int processBorder(Walk *w, const Layout_BorderSide *side, int32_t x0, int32_t y0, int32_t x1,
+                  int32_t y1) {
+  if (side->width == 0 || side->stroke == 0) return 0;
+  Wasp_Path *path = nullptr;
+  if (Wasp_Path_create(&path, 0x10000) != 0) return PdfExport_Err_NoMemory;
+  int err = Wasp_Path_moveTo(path, x0, y0);
+  if (!err) err = Wasp_Path_lineTo(path, x1, y1);
+  Wasp_Stroke stroke = {WASP_STROKE_FLAGS(Wasp_Stroke_Join_Bevel, 0, 0), side->width, 0, 0, 0,
+                        nullptr};
+  PdfExport_Colour c = colourOf(side->colour);
+  // Each border in its own graphics state, so one border's transparency
+  // does not carry over to the next.
+  if (!err) err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err && c.a != 255) err = addAlpha(w, c.a, true);
+  if (!err) err = PdfExportContents_addStrokeColour(w->pc, w->contents, c);
+  if (!err) err = PdfExportContents_addStrokedPath(w->pc, w->contents, path, &stroke);
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  Wasp_Path_destroy(path);
+  return err;
+}
+
+int processBox(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  int32_t x0 = o->box.x0 + o->dx, x1 = o->box.x1 + o->dx;
+  int32_t y0 = o->box.y0 + o->dy - w->y0, y1 = o->box.y1 + o->dy - w->y0;
+  int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err && b->fillKind == Layout_Fill_Colour && b->fill.colour.a != 0) {
+    Wasp_Path *rect = nullptr;
+    BoundingBox box = {x0, y0, x1, y1};
+    if (Wasp_Path_create(&rect, 0x10000) != 0) return PdfExport_Err_NoMemory;
+    err = Wasp_Path_box(rect, &box);
+    PdfExport_Colour c = colourOf(b->fill.colour);
+    if (!err && c.a != 255) err = addAlpha(w, c.a, false);
+    if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, c);
+    if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, rect, 0);
+    Wasp_Path_destroy(rect);
+  }
+  // Borders are written whatever the background: layout hands paragraph and
+  // table borders over as boxes without a fill.
+  const int32_t ends[6][4] = {{x0, y0, x0, y1}, {x0, y1, x1, y1}, {x1, y0, x0, y0},
+                              {x1, y1, x1, y0}, {x1, y1, x0, y0}, {x0, y1, x1, y0}};
+  for (int i = 0; !err && i < 6; i++)
+    err = processBorder(w, &b->sides[i], ends[i][0], ends[i][1], ends[i][2], ends[i][3]);
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  return err;
+}
+
+int processObject(Walk *w, Edr_Layout_StaticObject *o) {
+  if (++w->objects >= 128) {
+    w->objects = 0;
+    if (Pal_Thread_testShutdown(w->ctx) != 0) return PdfExport_Err_Shutdown;
+  }
+  if (o->flags1 & Layout_Flag1_Hidden) return 0;
+  if (o->kind == LayoutObject_Text) {
+    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+    return processText(w, o, t->text, t->length, t->attrs, t->colour);
+  }
+  if (o->kind == LayoutObject_Path) return processPath(w, o);
+  if (o->kind == LayoutObject_Box) return processBox(w, o);
+  return 0;
+}
+
+int containerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
+  Walk *w = (Walk *)data;
+  if (c->kind != Layout_Container_Objects) return 0;
+  int err = 0;
+  int clipped = c->clips != nullptr;
+  if (clipped) {
+    err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+    for (Edr_Layout_Clip *k = c->clips; !err && k != nullptr; k = k->next) {
+      if (k->path == nullptr) continue;
+      Wasp_Path *placed = placePath(k->path, k->transform, k->x, k->y - w->y0);
+      if (placed == nullptr) return PdfExport_Err_NoMemory;
+      err = PdfExportContents_addClippedPath(w->pc, w->contents, placed, k->winding);
+      Wasp_Path_destroy(placed);
+    }
+  }
+  for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; !err && o != nullptr;
+       o = o->next)
+    err = processObject(w, o);
+  if (!err && clipped) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  return err;
+}
+
+void *pageFn(Edr_Layout_Page *page, void *data, int *) {
+  Walk *w = (Walk *)data;
+  w->pagesSeen++;
+  if (w->pageList != nullptr) {
+    bool listed = false;
+    for (int32_t i = 0; i < w->pageCount; i++)
+      if (w->pageList[i] == w->pagesSeen) listed = true;
+    if (!listed) return nullptr;
+  }
+  Layout_Container *base = Edr_Layout_getPageBase(page);
+  if (base == nullptr) return nullptr;
+  w->y0 = base->box.y0;
+  PdfExportContext *pc = w->pc;
+  int err = PdfExportContext_createEntry(pc, PdfExport_Page, &w->page);
+  int stop = 0;
+  if (!err) err = PdfExportContext_createEntry(pc, PdfExport_Contents, &w->contents);
+  if (!err) err = PdfExportPage_setDimensions(pc, w->page, base->box.x1, -base->box.y0);
+  if (!err) err = Edr_Visual_traverseContainersInSinglePage(page, containerFn, w, &stop);
+  uint32_t n = 0;
+  if (!err) err = PdfExportContext_addEntry(pc, w->contents, &n);
+  if (!err) {
+    w->contents = nullptr;
+    err = PdfExportPage_setContents(pc, w->page, n);
+  }
+  if (!err) err = PdfExportContext_addEntry(pc, w->page, nullptr);
+  if (!err) w->page = nullptr;
+  PdfExportContext_destroyEntry(pc, w->contents);
+  PdfExportContext_destroyEntry(pc, w->page);
+  w->contents = w->page = nullptr;
+  return err ? (void *)(intptr_t)err : nullptr;
+}
+
+} // namespace
+
+int PdfExport_export(Edr *doc, const Url *target, intptr_t mode, intptr_t pageList,
+                     intptr_t pageCount) {
+  if (doc == nullptr || target == nullptr) return PdfExport_Err_Null;
+  if (mode != 0) return PdfExport_Error_NotAvailable; // picture pages are not written yet
+  Kelda_Context *ctx = Edr_getKeldaContext(doc);
+  PdfExportContext *pc = PdfExportContext_create(ctx);
+  if (pc == nullptr) return PdfExport_Err_NoMemory;
+  Edr_Layout_Page *first = nullptr;
+  int err = Edr_Layout_getPage(&first, doc, 0, 0, Edr_Layout_Lock_Read);
+  if (err) {
+    PdfExportContext_destroy(pc);
+    return err;
+  }
+  int stop = 0;
+  Walk w = {};
+  w.pc = pc;
+  w.ctx = ctx;
+  w.pageList = (const int32_t *)pageList;
+  w.pageCount = (int32_t)pageCount;
+  void *r = Edr_Visual_traversePagesInPageList(Edr_Layout_firstPage(first), pageFn, &w, &stop);
+  err = (int)(intptr_t)r;
+  Edr_Layout_releasePage(first, Edr_Layout_Lock_Read);
+  if (!err) err = PdfExportContext_save(pc, target);
+  PdfExportContext_destroy(pc);
+  return err;
 }

@@ -1,5 +1,5 @@
-// Writing a document out as PDF, in its least form: no exporter is built
-// yet, so every export answers PdfExport_Error_NotAvailable.
+// Writing a laid-out document out as a PDF 1.4 file: every laid-out page as
+// one PDF page drawn in vectors (text in embedded TrueType subsets).
 #pragma once
 
 #include <stdint.h>
@@ -9,5 +9,8 @@ struct Url;
 
 enum { PdfExport_Error_NotAvailable = 769 };
 
-// Writes doc to target as PDF with the exporter's three arguments.
-int PdfExport_export(struct Edr *doc, const struct Url *target, intptr_t a, intptr_t b, intptr_t c);
+// Writes doc to target as PDF. Mode 0 writes the pages as vector graphics;
+// pageList (1-based numbers, pageCount of them) picks pages, null all. 0 or
+// an error; a failed walk writes no file.
+int PdfExport_export(struct Edr *doc, const struct Url *target, intptr_t mode, intptr_t pageList,
+                     intptr_t pageCount);

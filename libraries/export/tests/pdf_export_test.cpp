@@ -1,0 +1,237 @@
+// PDF export of laid-out documents built in code: the file's skeleton, the
+// number format, content streams of paths, boxes and text, and fonts
+// embedded as TrueType subsets. Written files are checked with qpdf and read
+// back with poppler's tools when they are installed.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "libraries/docview/tests/support/mono_font.h"
+#include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/export/pdf_export.h"
+#include "libraries/export/pdf_export_context.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/render/text_path_renderer.h"
+
+namespace {
+
+std::string slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string shell(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool have(const char *tool) { return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(PdfNumbers, RealsArePlainDecimalsWithSixSignificantDigits) {
+  const struct {
+    double v;
+    const char *text;
+  } cases[] = {{612, "612"},           {0.5, "0.5"},         {1.0 / 3, "0.333333"},
+               {-1.5, "-1.5"},         {1.0 / 65536, "0.0000152588"}, {1000000, "1000000"},
+               {-1e-12, "0"},      {128.0 / 255, "0.501961"}, {0, "0"},
+               {9.9999999, "10"}};
+  for (const auto &c : cases) {
+    char out[32];
+    PdfExport_formatReal(c.v, out);
+    EXPECT_STREQ(out, c.text) << c.v;
+  }
+}
+
+class PdfExportTest : public VisualTest {
+protected:
+  std::string path;
+  void SetUp() override {
+    VisualTest::SetUp();
+    char tmpl[] = "/tmp/kelda_pdf_XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path = tmpl;
+  }
+  void TearDown() override {
+    unlink(path.c_str());
+    VisualTest::TearDown();
+  }
+  int exportDoc(Edr *doc, const int32_t *pages = nullptr, int count = 0) {
+    EXPECT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    Url *u = privateUrl("file://root" + path);
+    int err = PdfExport_export(doc, u, 0, (intptr_t)pages, count);
+    Url_destroy(u);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    return err;
+  }
+  void expectClean() {
+    if (!have("qpdf")) return;
+    std::string out = shell("qpdf --check " + path + " 2>&1");
+    EXPECT_NE(out.find("No syntax or stream encoding errors"), std::string::npos) << out;
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+  }
+  // The uncompressed content of the file (qpdf's QDF form).
+  std::string qdf() {
+    if (!have("qpdf")) return "";
+    return shell("qpdf --qdf --object-streams=disable " + path + " -");
+  }
+};
+
+TEST_F(PdfExportTest, NothingLaidOutWritesNoFile) {
+  run([&] {
+    VisualDoc d(ctx);
+    unlink(path.c_str());
+    EXPECT_EQ(exportDoc(d.doc), 4097);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+  });
+}
+
+TEST_F(PdfExportTest, SkeletonOfAnEmptyPage) {
+  run([&] {
+    VisualDoc d(ctx);
+    d.page(0, 0);
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+  });
+  std::string f = slurp(path);
+  ASSERT_GE(f.size(), 9u);
+  EXPECT_EQ(f.substr(0, 9), "%PDF-1.4\n");
+  EXPECT_EQ(f.substr(f.size() - 5), "%%EOF");
+  EXPECT_NE(f.find("1 0 obj\n<<\n/Type /Catalog\n/Outlines 2 0 R\n/Pages 4 0 R\n>>\n\nendobj\n"),
+            std::string::npos);
+  EXPECT_NE(f.find("/MediaBox [0 0 612 792]"), std::string::npos);
+  EXPECT_NE(f.find("xref\n0 7\n0000000000 65535 f\r\n"), std::string::npos);
+  EXPECT_NE(f.find("trailer\n<< /Size 7\n/Root 1 0 R\n>>\nstartxref\n"), std::string::npos);
+  expectClean();
+  std::string q = qdf();
+  if (!q.empty()) {
+    EXPECT_NE(q.find("stream\nq\nQ\nendstream"), std::string::npos) << q;
+  }
+}
+
+TEST_F(PdfExportTest, PageListPicksPagesAndAnUnlistedListGivesNoKids) {
+  run([&] {
+    VisualDoc d(ctx);
+    d.page(0, 0, 8.5, 11);
+    d.page(0, 1, 5, 4);
+    d.page(0, 2, 8.5, 11);
+    d.commit();
+    const int32_t second[] = {2};
+    ASSERT_EQ(exportDoc(d.doc, second, 1), 0);
+  });
+  std::string f = slurp(path);
+  EXPECT_NE(f.find("/Count 1\n"), std::string::npos);
+  EXPECT_NE(f.find("/MediaBox [0 0 360 288]"), std::string::npos);
+  expectClean();
+  run([&] {
+    VisualDoc d(ctx);
+    d.page(0, 0);
+    d.commit();
+    const int32_t none[] = {7};
+    ASSERT_EQ(exportDoc(d.doc, none, 1), 0);
+  });
+  f = slurp(path);
+  EXPECT_NE(f.find("<<\n/Type /Pages\n/Count 0\n>>"), std::string::npos);
+  expectClean();
+}
+
+TEST_F(PdfExportTest, PathsBoxesAndTransparency) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 4, 4);
+    Edr_Obj s = d.section();
+    // A half-transparent red square, twice: one transparency state.
+    for (int i = 0; i < 2; i++) {
+      Edr_Layout_StaticObject *o = d.shape(r, s, boxAt(0.5 + i, 0.5, 1, 1));
+      ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind = Layout_Fill_Colour;
+      ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fill.colour = {255, 0, 0, 128};
+    }
+    // A hidden one leaves no trace.
+    Edr_Layout_StaticObject *h = d.shape(r, s, boxAt(2, 2, 1, 1), true);
+    ((Layout_PathPart *)Edr_Layout_StaticObject_part(h))->fillKind = Layout_Fill_Colour;
+    ((Layout_PathPart *)Edr_Layout_StaticObject_part(h))->fill.colour = {0, 255, 0, 255};
+    h->flags1 |= Layout_Flag1_Hidden;
+    // A box without a background, with a blue top border of 9 points.
+    Edr_Layout_StaticObject *b = d.block(r, s, boxAt(0.5, 2, 2, 1));
+    Layout_BoxPart *bp = (Layout_BoxPart *)Edr_Layout_StaticObject_part(b);
+    bp->sides[Layout_Side_Top] = {1, {0, 0, 255, 255}, in(0.125)};
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+  });
+  expectClean();
+  std::string q = qdf();
+  if (q.empty()) return;
+  EXPECT_NE(q.find("/ca 0.501961"), std::string::npos);
+  EXPECT_EQ(q.find("/Type /ExtGState", q.find("/Type /ExtGState") + 1), std::string::npos)
+      << "equal transparency states are one object";
+  EXPECT_NE(q.find("1 0 0 rg\n36 180 m\n"), std::string::npos) << q;
+  EXPECT_EQ(q.find("0 1 0 rg"), std::string::npos) << "hidden objects are not written";
+  EXPECT_NE(q.find("0 0 1 RG\n9 w\n2 j\n36 144 m\n180 144 l\nS\n"), std::string::npos) << q;
+}
+
+TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
+  if (!have("pdffonts") || !have("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+  bool fonts = false;
+  run([&] {
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) return;
+    fonts = true;
+    VisualDoc d(ctx);
+    Layout_TextAttrs attrs = {};
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
+    Edr_Obj s = d.section();
+    Edr_Obj t1 = d.text(d.group(s), "Hello (PDF) world");
+    Layout_Container *r = d.page(0, 0, 6, 3);
+    Edr_Layout_StaticObject *a = d.run(r, t1, boxAt(0.5, 0.5, 3, 0.2));
+    a->dx = in(0.5);
+    a->dy = -in(1);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
+    // Text beyond Latin-1 goes out as glyph ids of a composite font.
+    std::u16string wide = u"\u010d\u0161 ok";
+    Edr_Layout_StaticObject *b = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+    Layout_TextPart *bt = (Layout_TextPart *)Edr_Layout_StaticObject_part(b);
+    bt->length = (int32_t)wide.size();
+    bt->text = (uint16_t *)wide.data();
+    bt->attrs = &attrs;
+    b->dx = in(0.5);
+    b->dy = -in(2);
+    VisualDoc::append(r, b);
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+      ((Layout_TextPart *)Edr_Layout_StaticObject_part(o))->attrs = nullptr;
+  });
+  if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+  expectClean();
+  std::string f = shell("pdffonts " + path);
+  EXPECT_NE(f.find("TrueType"), std::string::npos) << f;
+  EXPECT_NE(f.find("CID TrueType"), std::string::npos) << f;
+  EXPECT_NE(f.find("yes yes yes"), std::string::npos) << "embedded subsets with ToUnicode: " << f;
+  std::string text = shell("pdftotext -layout " + path + " -");
+  EXPECT_NE(text.find("Hello (PDF) world"), std::string::npos) << text;
+  EXPECT_NE(text.find("\xc4\x8d\xc5\xa1 ok"), std::string::npos) << text;
+  if (have("pdftoppm")) {
+    shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_text");
+    EXPECT_EQ(access("/tmp/kelda_pdf_text.png", R_OK), 0);
+  }
+}
+
+} // namespace
