@@ -7,7 +7,9 @@
 #include "libraries/export/pdf_export_context.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_object.h"
+#include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -233,6 +235,46 @@ int processBox(Walk *w, Edr_Layout_StaticObject *o) {
   return err;
 }
 
+// A picture: an XObject of its colour naming, when it has one, an XObject of
+// its alpha plane as its soft mask.
+int processImage(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_ImageUrlPart *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+  if (p->image == nullptr) return 0;
+  Image_ClaimRange range = {0, 0xFFFFFFFFu, 0};
+  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+  Image_Claim *claim = nullptr;
+  int status = 0;
+  int err = Image_claim(p->image, Pixel_Format_b5g6r5, Pixel_Format_g8, &range, nullptr, 0,
+                        nullptr, &bitmap, &alpha, &status, &claim);
+  if (err) return err;
+  bool hasAlpha = alpha != nullptr;
+  bool hasBitmap = bitmap != nullptr;
+  Image_release(p->image, claim);
+  if (!hasBitmap) return 0;
+  uint32_t mask = 0, n = 0;
+  PdfExportEntry *e = nullptr;
+  if (hasAlpha) {
+    err = PdfExportContext_createEntry(w->pc, PdfExport_XObject, &e);
+    if (!err) err = PdfExportXObject_setImage(w->pc, e, p->image, 1, 0);
+    if (!err) err = PdfExportContext_addEntry(w->pc, e, &mask);
+    if (err) {
+      PdfExportContext_destroyEntry(w->pc, e);
+      return err;
+    }
+    e = nullptr;
+  }
+  err = PdfExportContext_createEntry(w->pc, PdfExport_XObject, &e);
+  if (!err) err = PdfExportXObject_setImage(w->pc, e, p->image, 0, mask);
+  if (!err) err = PdfExportContext_addEntry(w->pc, e, &n);
+  if (err) {
+    PdfExportContext_destroyEntry(w->pc, e);
+    return err;
+  }
+  return PdfExportContents_addImage(w->pc, w->contents, o->box.x0 + o->dx,
+                                    o->box.y0 + o->dy - w->y0, o->box.x1 + o->dx,
+                                    o->box.y1 + o->dy - w->y0, n);
+}
+
 int processObject(Walk *w, Edr_Layout_StaticObject *o) {
   if (++w->objects >= 128) {
     w->objects = 0;
@@ -245,6 +287,7 @@ int processObject(Walk *w, Edr_Layout_StaticObject *o) {
   }
   if (o->kind == LayoutObject_Path) return processPath(w, o);
   if (o->kind == LayoutObject_Box) return processBox(w, o);
+  if (o->kind == LayoutObject_ImageUrl) return processImage(w, o);
   return 0;
 }
 

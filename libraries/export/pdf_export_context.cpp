@@ -9,6 +9,11 @@
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_export.h"
 #include "libraries/fonts/font_object.h"
+#include "libraries/images/image.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/pixel_convert.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -44,6 +49,7 @@ struct Group {
 };
 
 enum OpKind {
+  Op_Image = 1,
   Op_TextStart = 2,
   Op_Text = 3,
   Op_TextEnd = 4,
@@ -95,6 +101,10 @@ struct PdfExportEntry {
   uint32_t descriptor, descendant, map, fontFile;
   int kind;
   Font_Export_Options *options;
+  // XObject: an image handle of its own, the alpha flag and the mask
+  Image_Handle *image;
+  int alpha;
+  uint32_t mask;
   // Contents
   Op *ops;
   int opCount, opCap;
@@ -244,7 +254,7 @@ const char *const TypeNames[PdfExport_TypeCount] = {
 /* ---- equality -------------------------------------------------------------------------- */
 
 bool comparable(int type) {
-  return type == PdfExport_Font || type == PdfExport_FontFile2 ||
+  return type == PdfExport_Font || type == PdfExport_FontFile2 || type == PdfExport_XObject ||
          type == PdfExport_FontDescriptor || type == PdfExport_ExtGState ||
          type == PdfExport_CMap;
 }
@@ -252,6 +262,9 @@ bool comparable(int type) {
 uint32_t hashOf(const PdfExportEntry *e) {
   uint64_t h = (uint64_t)e->type * 0x9E3779B97F4A7C15ull;
   switch (e->type) {
+  case PdfExport_XObject:
+    h ^= (uint64_t)(e->alpha | e->mask << 1) ^ (uint64_t)Image_getId(e->image) << 32;
+    break;
   case PdfExport_ExtGState:
     h ^= (uint64_t)(e->strokeFlag | e->fillFlag << 1 | e->strokeAlpha << 2 | e->fillAlpha << 10);
     break;
@@ -277,6 +290,9 @@ bool equal(const PdfExportEntry *a, const PdfExportEntry *b) {
   case PdfExport_FontDescriptor:
     return a->font == b->font && a->fontFile == b->fontFile && a->kind == b->kind &&
            a->style == b->style;
+  case PdfExport_XObject:
+    return a->image != nullptr && b->image != nullptr && a->alpha == b->alpha &&
+           a->mask == b->mask && Image_compare(a->image, b->image) == 1;
   case PdfExport_ExtGState:
     return a->strokeFlag == b->strokeFlag && a->strokeAlpha == b->strokeAlpha &&
            a->fillFlag == b->fillFlag && a->fillAlpha == b->fillAlpha;
@@ -297,6 +313,8 @@ void clearEntry(PdfExportEntry *e) {
   e->font = nullptr;
   Font_Export_Options_destroy(e->options);
   e->options = nullptr;
+  Image_destroy(e->image);
+  e->image = nullptr;
   for (int i = 0; i < e->opCount; i++) {
     Pal_Mem_free(e->ops[i].units);
     Pal_Mem_free(e->ops[i].dash);
@@ -491,6 +509,10 @@ char *PdfExportContext_getShorthandName(PdfExportContext *pc, uint32_t number) {
   const char *prefix = nullptr;
   switch (e->type) {
   case PdfExport_Font: prefix = "/F"; break;
+  case PdfExport_XObject:
+    if (e->image == nullptr) return nullptr;
+    prefix = "/Im";
+    break;
   case PdfExport_ExtGState: prefix = "/GS"; break;
   case PdfExport_Pattern: prefix = "/P"; break;
   default: return nullptr;
@@ -722,6 +744,89 @@ int writeExtGState(PdfExportContext *pc, PdfExportEntry *e) {
     if (!err) err = writeReals(pc, &v, 1, "\n");
   }
   return err ? err : PdfExportContext_writeString(pc, ">>\n");
+}
+
+/* ---- images ---- */
+
+enum { MaxImageSide = 16384 };
+
+int writeImage(PdfExportContext *pc, PdfExportEntry *e) {
+  int err = PdfExportContext_writeString(pc, "/Subtype /Image\n");
+  if (err) return err;
+  Image_Info info = {};
+  err = Image_getInfo(e->image, &info, nullptr, nullptr);
+  if (err) return err;
+  int32_t own = info.resolution > 0 ? info.resolution : 72;
+  // Each image at the configured resolution, else at its own.
+  uint32_t r = Pal_Properties_getInt(pc->ctx, pc->ctx ? pc->ctx->properties : nullptr,
+                                     "QuarelConfigPdfExport_imageDpi", 0);
+  if (r == 0 || r > 2400) r = (uint32_t)own;
+  uint64_t pw = (uint64_t)r * (uint32_t)info.width / (uint32_t)own;
+  uint64_t ph = (uint64_t)r * (uint32_t)info.height / (uint32_t)own;
+  if (pw > MaxImageSide || ph > MaxImageSide) {
+    uint64_t big = pw > ph ? pw : ph;
+    pw = pw * MaxImageSide / big;
+    ph = ph * MaxImageSide / big;
+  }
+  if (pw == 0) pw = 1;
+  if (ph == 0) ph = 1;
+  Image_ClaimRange range = {0, 0xFFFFFFFFu, 0};
+  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+  Image_Claim *claim = nullptr;
+  int status = 0;
+  Image_Transform t = {(int32_t)pw, (int32_t)ph, 0, 0, 0, (int32_t)pw, (int32_t)ph};
+  bool scaled = (int64_t)pw != info.width || (int64_t)ph != info.height;
+  err = Image_claim(e->image, Pixel_Format_b5g6r5, Pixel_Format_g8, &range, nullptr, 0,
+                    scaled ? &t : nullptr, &bitmap, &alpha, &status, &claim);
+  Wasp_Bitmap *plane = e->alpha ? alpha : bitmap;
+  if ((err != 0 || plane == nullptr) && scaled) {
+    if (claim != nullptr) Image_release(e->image, claim);
+    claim = nullptr;
+    bitmap = alpha = nullptr;
+    err = Image_claim(e->image, Pixel_Format_b5g6r5, Pixel_Format_g8, &range, nullptr, 0, nullptr,
+                      &bitmap, &alpha, &status, &claim);
+    plane = e->alpha ? alpha : bitmap;
+  }
+  if (err) {
+    if (claim != nullptr) Image_release(e->image, claim);
+    return err;
+  }
+  int32_t w = plane ? plane->width : 0, h = plane ? plane->height : 0;
+  err = writef(pc, "/Width %d\n/Height %d\n", w, h);
+  if (!err && e->mask) err = writef(pc, "/SMask %u 0 R\n", e->mask);
+  if (!err)
+    err = PdfExportContext_writeString(pc, e->alpha ? "/ColorSpace /DeviceGray\n"
+                                                    : "/ColorSpace /DeviceRGB\n");
+  if (!err) err = PdfExportContext_writeString(pc, "/BitsPerComponent 8\n");
+  if (!err) err = PdfExportContext_startCompression(pc, 1);
+  unsigned char *row = nullptr;
+  if (!err && w > 0) {
+    row = (unsigned char *)Pal_Mem_malloc((size_t)w * 3);
+    if (row == nullptr) err = PdfExport_Err_NoMemory;
+  }
+  for (int32_t y = 0; !err && y < h; y++) {
+    const uint8_t *src = plane->pixels + (ptrdiff_t)y * plane->stride;
+    if (e->alpha) {
+      err = PdfExportContext_writeBuffer(pc, src, (size_t)w);
+    } else {
+      Wasp_Pixel_convertBlock_b5g6r5_r8g8b8(src, row, plane->stride, w, 1, (ptrdiff_t)w * 3);
+      err = PdfExportContext_writeBuffer(pc, row, (size_t)w * 3);
+    }
+  }
+  Pal_Mem_free(row);
+  if (claim != nullptr) Image_release(e->image, claim);
+  if (pc->streamOpen) {
+    int endErr = PdfExportContext_endCompression(pc, nullptr);
+    if (!err) err = endErr;
+  }
+  return err;
+}
+
+int writeXObject(PdfExportContext *pc, PdfExportEntry *e) {
+  int err = PdfExportContext_writeString(pc, "<< /Type /XObject\n");
+  if (err) return err;
+  if (e->image == nullptr) return PdfExportContext_writeString(pc, ">>\n");
+  return writeImage(pc, e);
 }
 
 /* ---- fonts ---- */
@@ -995,6 +1100,18 @@ int writeColour(PdfExportContext *pc, PdfExport_Colour c, const char *op) {
 int writeOp(PdfExportContext *pc, const Op *op) {
   int err = 0;
   switch (op->kind) {
+  case Op_Image: {
+    char *name = PdfExportContext_getShorthandName(pc, op->object);
+    if (name == nullptr) return PdfExport_Err_Missing;
+    double v[6] = {pts(op->tm[2] - op->tm[0]), 0, 0, pts(op->tm[3] - op->tm[1]), pts(op->tm[0]),
+                   pts(op->tm[1])};
+    char tail[48];
+    snprintf(tail, sizeof tail, " cm\n%s Do\nQ\n", name);
+    Pal_Mem_free(name);
+    err = PdfExportContext_writeString(pc, "q\n");
+    if (!err) err = writeReals(pc, v, 6, tail);
+    return err;
+  }
   case Op_TextStart: {
     double v[6] = {op->tm[2] / 65536.0, op->tm[3] / 65536.0, op->tm[4] / 65536.0,
                    op->tm[5] / 65536.0, pts(op->tm[0]), pts(op->tm[1])};
@@ -1083,6 +1200,7 @@ int writeEntry(PdfExportContext *pc, PdfExportEntry *e) {
   case PdfExport_Page: return writePage(pc, e);
   case PdfExport_Resources: return writeResources(pc, e);
   case PdfExport_ExtGState: return writeExtGState(pc, e);
+  case PdfExport_XObject: return writeXObject(pc, e);
   case PdfExport_Font: return writeFont(pc, e);
   case PdfExport_FontDescriptor: return writeFontDescriptor(pc, e);
   case PdfExport_FontFile2: return writeFontFile2(pc, e);
@@ -1173,6 +1291,21 @@ int PdfExportPage_setAnnots(PdfExportContext *pc, PdfExportEntry *e, uint32_t n)
   if (!err) e->annots = n;
   return err;
 }
+int PdfExportXObject_setImage(PdfExportContext *pc, PdfExportEntry *e, Image_Handle *image,
+                              int alpha, uint32_t mask) {
+  int err = check(pc, e, PdfExport_XObject);
+  if (err) return err;
+  if (image == nullptr) return PdfExport_Err_Null;
+  Image_Handle *own = nullptr;
+  err = Image_createFromImage(image, &own);
+  if (err) return err;
+  Image_destroy(e->image);
+  e->image = own;
+  e->alpha = alpha ? 1 : 0;
+  e->mask = mask;
+  return 0;
+}
+
 int PdfExportExtGState_setStrokeAlpha(PdfExportContext *pc, PdfExportEntry *e, int alpha) {
   int err = check(pc, e, PdfExport_ExtGState);
   if (err) return err;
@@ -1410,6 +1543,18 @@ int PdfExportContents_addTextGids(PdfExportContext *pc, PdfExportEntry *e, uint3
                                   int32_t size, uint32_t flags, const uint16_t *glyphs, int count,
                                   int kind) {
   return addTextOp(pc, e, font, size, flags, glyphs, count, kind);
+}
+int PdfExportContents_addImage(PdfExportContext *pc, PdfExportEntry *e, int32_t x0, int32_t y0,
+                               int32_t x1, int32_t y1, uint32_t xobject) {
+  int err = 0;
+  Op *op = newOp(pc, e, Op_Image, &err);
+  if (op == nullptr) return err;
+  op->object = xobject;
+  op->tm[0] = x0;
+  op->tm[1] = y0;
+  op->tm[2] = x1;
+  op->tm[3] = y1;
+  return commit(e);
 }
 int PdfExportContents_addTextEnd(PdfExportContext *pc, PdfExportEntry *e) {
   return addSimple(pc, e, Op_TextEnd, 0, {});

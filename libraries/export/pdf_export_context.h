@@ -19,6 +19,7 @@ struct Url;
 struct Wasp_Path;
 struct Font_Object;
 struct Font_Export_Options;
+struct Image_Handle;
 
 typedef struct PdfExportContext PdfExportContext;
 typedef struct PdfExportEntry PdfExportEntry;
@@ -111,6 +112,10 @@ int PdfExportPage_setDimensions(PdfExportContext *pc, PdfExportEntry *e, int32_t
                                 int32_t height);
 int PdfExportPage_setContents(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
 int PdfExportPage_setAnnots(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
+// An image XObject over its own handle on image: its colour, or with alpha
+// set its alpha plane; mask names the XObject of the alpha plane (0 none).
+int PdfExportXObject_setImage(PdfExportContext *pc, PdfExportEntry *e, struct Image_Handle *image,
+                              int alpha, uint32_t mask);
 int PdfExportExtGState_setStrokeAlpha(PdfExportContext *pc, PdfExportEntry *e, int alpha);
 int PdfExportExtGState_setFillAlpha(PdfExportContext *pc, PdfExportEntry *e, int alpha);
 
@@ -131,6 +136,8 @@ int PdfExportCMap_setFont(PdfExportContext *pc, PdfExportEntry *e, struct Font_O
 
 /* ---- content operations ------------------------------------------------------------- */
 
+int PdfExportContents_addImage(PdfExportContext *pc, PdfExportEntry *e, int32_t x0, int32_t y0,
+                               int32_t x1, int32_t y1, uint32_t xobject);
 int PdfExportContents_addTextStart(PdfExportContext *pc, PdfExportEntry *e, int32_t x, int32_t y,
                                    int32_t a, int32_t b, int32_t c, int32_t d, int32_t tx,
                                    int32_t ty);

@@ -18,7 +18,9 @@
 #include "libraries/export/pdf_export_context.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
+#include "libraries/images/image.h"
 #include "libraries/layout/text_attrs.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/text_path_renderer.h"
 
 namespace {
@@ -232,6 +234,108 @@ TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
     shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_text");
     EXPECT_EQ(access("/tmp/kelda_pdf_text.png", R_OK), 0);
   }
+}
+
+// A 4 × 4 picture: red left half, blue right half; its alpha plane is
+// opaque on top and clear below.
+Image_Handle *halves(Kelda_Context *ctx) {
+  Wasp_Bitmap *b = nullptr, *a = nullptr;
+  EXPECT_EQ(Wasp_Bitmap_create(&b, 4, 4, Pixel_Format_b5g6r5, 96 << 16), 0);
+  EXPECT_EQ(Wasp_Bitmap_create(&a, 4, 4, Pixel_Format_g8, 96 << 16), 0);
+  for (int r = 0; r < 4; r++) {
+    uint16_t *row = (uint16_t *)(b->pixels + (ptrdiff_t)r * b->stride);
+    uint8_t *arow = a->pixels + (ptrdiff_t)r * a->stride;
+    for (int c = 0; c < 4; c++) {
+      row[c] = c < 2 ? (uint16_t)(31 << 11) : (uint16_t)31;
+      arow[c] = r < 2 ? 255 : 0;
+    }
+  }
+  Image_Handle *h = nullptr;
+  EXPECT_EQ(Image_createFromWaspBitmap(ctx, b, a, nullptr, nullptr, &h), 0);
+  return h;
+}
+
+TEST_F(PdfExportTest, PicturesWithAlphaGetASoftMaskAndArePlacedOnce) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 3, 2);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    Image_Handle *img = halves(ctx);
+    ASSERT_NE(img, nullptr);
+    for (int i = 0; i < 2; i++) {
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = img;
+      o->box = boxAt(0.25 + 1.5 * i, 0.5, 1, 1);
+      VisualDoc::append(r, o);
+    }
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = nullptr;
+    Image_destroy(img);
+    Image_finalise(ctx);
+  });
+  expectClean();
+  std::string q = qdf();
+  if (q.empty()) return;
+  EXPECT_NE(q.find("/ColorSpace /DeviceGray"), std::string::npos);
+  EXPECT_NE(q.find("/SMask"), std::string::npos);
+  size_t first = q.find("/Subtype /Image");
+  ASSERT_NE(first, std::string::npos);
+  size_t second = q.find("/Subtype /Image", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(q.find("/Subtype /Image", second + 1), std::string::npos) << "one pair for both";
+  EXPECT_NE(q.find("72 0 0 72 18 36 cm\n"), std::string::npos) << q;
+  if (!have("pdftoppm")) return;
+  shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_image");
+  EXPECT_EQ(access("/tmp/kelda_pdf_image.png", R_OK), 0);
+}
+
+TEST_F(PdfExportTest, StrokeCapsAndClips) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 4, 2);
+    Edr_Obj s = d.section();
+    Edr_Layout_StaticObject *o = d.shape(r, s, boxAt(1, 1, 2, 0));
+    Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+    Wasp_Path_clear(p->path);
+    ASSERT_EQ(Wasp_Path_moveTo(p->path, in(1), -in(1)), 0);
+    ASSERT_EQ(Wasp_Path_lineTo(p->path, in(3), -in(1)), 0);
+    // A quadratic piece is written as its exact cubic.
+    ASSERT_EQ(Wasp_Path_quadraticTo(p->path, in(3.5), -in(1), in(3.5), -in(1.5)), 0);
+    p->fillKind = Layout_Fill_Colour;
+    p->fill.colour = {0, 128, 0, 255};
+    Renderer_PathStyle *st = (Renderer_PathStyle *)p->attrs;
+    st->kind = Renderer_PathStyle_Stroke;
+    static const int32_t dash[] = {in(0.25), in(0.125), -1};
+    st->stroke = {WASP_STROKE_FLAGS(3, Wasp_Stroke_Cap_Round, Wasp_Stroke_Cap_Square), in(0.25),
+                  0, 0, 0, dash};
+    Edr_Layout_Clip clip = {};
+    Wasp_Path *cp = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&cp, 0x10000), 0);
+    BoundingBox cb = boxAt(0, 0, 3.25, 2);
+    ASSERT_EQ(Wasp_Path_box(cp, &cb), 0);
+    clip.path = cp;
+    clip.winding = 1;
+    r->clips = &clip;
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    r->clips = nullptr;
+    Wasp_Path_destroy(cp);
+  });
+  expectClean();
+  std::string q = qdf();
+  if (q.empty()) return;
+  EXPECT_NE(q.find("W* n\n"), std::string::npos) << q;
+  EXPECT_NE(q.find("[18 9 ] 0 d\n0 j\n72 72 m\n216 72 l\n"), std::string::npos)
+      << "join 3 is written as 0: " << q;
+  EXPECT_NE(q.find(" c\nS\n"), std::string::npos) << "the quadratic is kept as a cubic";
+  size_t s = q.find("S\n");
+  ASSERT_NE(s, std::string::npos);
+  size_t f1 = q.find("f\n", s), f2 = f1 == std::string::npos ? f1 : q.find("f\n", f1 + 1);
+  EXPECT_NE(f2, std::string::npos) << "two filled caps after the stroke: " << q;
+  if (!have("pdftoppm")) return;
+  shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_caps");
 }
 
 } // namespace
