@@ -14,12 +14,14 @@
 
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/export/pdf_export.h"
 #include "libraries/export/pdf_export_context.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/text_attrs.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/text_path_renderer.h"
 
@@ -95,6 +97,36 @@ protected:
     return shell("qpdf --qdf --object-streams=disable " + path + " -");
   }
 };
+
+int exportResult = -1;
+Pal_Thread_Semaphore exportDone;
+void exported(void *, int *result) {
+  exportResult = *result;
+  Pal_Thread_semaphoreSignal(&exportDone);
+}
+
+TEST_F(PdfExportTest, ThroughTheSaveJobTheCallbackReportsDone) {
+  startWorkers();
+  exportResult = -1;
+  run([&] {
+    EXPECT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    Pal_Thread_semaphoreInit(ctx, &exportDone, 0, 1);
+    {
+      VisualDoc d(ctx);
+      d.page(0, 0, 5, 5);
+      d.commit();
+      Url *u = privateUrl("file://root" + path);
+      ASSERT_EQ(Edr_export(d.doc, u, 0, 0, 0, nullptr, exported), 0);
+      Url_destroy(u);
+      Pal_Thread_semaphoreWait(&exportDone);
+    }
+    Pal_Thread_semaphoreDestroy(&exportDone);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  EXPECT_EQ(exportResult, (int)Edr_Save_Done);
+  EXPECT_NE(slurp(path).find("/MediaBox [0 0 360 360]"), std::string::npos);
+  expectClean();
+}
 
 TEST_F(PdfExportTest, NothingLaidOutWritesNoFile) {
   run([&] {
