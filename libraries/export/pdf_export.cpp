@@ -9,6 +9,7 @@
 #include "libraries/fonts/font_object.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/pixelcores/gradient.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/text_attrs.h"
@@ -157,20 +158,90 @@ int processText(Walk *w, Edr_Layout_StaticObject *o, const uint16_t *text, int l
   return err;
 }
 
+/* ---- gradients ---- */
+
+// A shading pattern for a linear or radial gradient fill; the pattern's
+// object number in *pattern.
+int gradientPattern(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g,
+                    uint32_t *pattern) {
+  PdfExportContext *pc = w->pc;
+  const Wasp_Bitmap *ramp = g->ramp;
+  int count = ramp->width;
+  uint8_t *samples = (uint8_t *)Pal_Mem_malloc((size_t)count * 3);
+  if (samples == nullptr) return PdfExport_Err_NoMemory;
+  for (int i = 0; i < count; i++) memcpy(samples + 3 * i, ramp->pixels + 4 * i, 3);
+  PdfExportEntry *e = nullptr;
+  uint32_t fn = 0, sh = 0;
+  int err = PdfExportContext_createEntry(pc, PdfExport_Function, &e);
+  if (!err) err = PdfExportFunction_setType(pc, e, 0);
+  if (!err) err = PdfExportFunction_setSampleData(pc, e, samples, 3, count);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &fn);
+  Pal_Mem_free(samples);
+  if (err) {
+    PdfExportContext_destroyEntry(pc, e);
+    return err;
+  }
+  int32_t ex = g->transform.tx + o->dx, fy = g->transform.ty + o->dy - w->y0;
+  e = nullptr;
+  err = PdfExportContext_createEntry(pc, PdfExport_Shading, &e);
+  if (!err && g->kind == Gradient_Fill_Circular) {
+    err = PdfExportShading_setType(pc, e, 3);
+    if (!err) err = PdfExportShading_setRadialExtent(pc, e, 1, 1);
+    if (!err) err = PdfExportShading_setRadialCoords(pc, e, 0, 0, 0, 0, 0, 0x4000);
+    ex += g->transform.a / 4;
+    fy += g->transform.d / 4;
+  } else if (!err) {
+    err = PdfExportShading_setType(pc, e, 2);
+    if (!err) err = PdfExportShading_setAxialCoords(pc, e, 0, 0, 0x4000, 0);
+  }
+  if (!err) err = PdfExportShading_setFunction(pc, e, fn);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &sh);
+  if (err) {
+    PdfExportContext_destroyEntry(pc, e);
+    return err;
+  }
+  e = nullptr;
+  err = PdfExportContext_createEntry(pc, PdfExport_Pattern, &e);
+  if (!err) err = PdfExportPattern_setType(pc, e, 2);
+  if (!err) err = PdfExportPattern_setShading(pc, e, sh);
+  if (!err)
+    err = PdfExportPattern_setTransform(pc, e, g->transform.a, g->transform.b, g->transform.c,
+                                        g->transform.d, ex, fy);
+  if (!err) err = PdfExportContext_addEntry(pc, e, pattern);
+  if (err) PdfExportContext_destroyEntry(pc, e);
+  return err;
+}
+
 /* ---- paths and boxes ---- */
 
 int processPath(Walk *w, Edr_Layout_StaticObject *o) {
   Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
   const Renderer_PathStyle *style = (const Renderer_PathStyle *)p->attrs;
   if (p->path == nullptr || style == nullptr) return 0;
-  // Only colour fills are drawn: gradients and picture fills are left out
-  // rather than filled in whatever colour happens to be current.
-  if (p->fillKind != Layout_Fill_Colour) return 0;
+  // Colour and gradient fills are drawn; picture fills are left out rather
+  // than filled in whatever colour happens to be current.
+  if (p->fillKind != Layout_Fill_Colour && p->fillKind != Layout_Fill_Gradient) return 0;
+  const Gradient_Fill *g = p->fillKind == Layout_Fill_Gradient ? p->fill.gradient : nullptr;
+  if (p->fillKind == Layout_Fill_Gradient &&
+      (g == nullptr || g->ramp == nullptr || g->ramp->width <= 0 ||
+       style->kind != Renderer_PathStyle_Fill))
+    return 0;
   Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
   if (placed == nullptr) return PdfExport_Err_NoMemory;
-  PdfExport_Colour c = colourOf(p->fill.colour);
+  PdfExport_Colour c = g ? PdfExport_Colour{} : colourOf(p->fill.colour);
+  if (g != nullptr && g->kind != Gradient_Fill_Circular && g->kind != Gradient_Fill_Linear) {
+    // Other shapes have no PDF shading here: the ramp's middle colour.
+    const uint8_t *mid = g->ramp->pixels + 4 * (g->ramp->width / 2);
+    c = PdfExport_Colour{mid[0], mid[1], mid[2], 255};
+    g = nullptr;
+  }
   int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
-  if (style->kind == Renderer_PathStyle_Fill) {
+  if (g != nullptr) {
+    uint32_t pattern = 0;
+    if (!err) err = gradientPattern(w, o, g, &pattern);
+    if (!err) err = PdfExportContents_addFillPattern(w->pc, w->contents, pattern);
+    if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, style->fillRule);
+  } else if (style->kind == Renderer_PathStyle_Fill) {
     if (!err && c.a != 255) err = addAlpha(w, c.a, false);
     if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, c);
     if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, style->fillRule);

@@ -59,6 +59,7 @@ enum OpKind {
   Op_StrokedPathCaps = 8,
   Op_FillColour = 9,
   Op_StrokeColour = 10,
+  Op_FillPattern = 11,
   Op_ExtGState = 12,
   Op_Save = 13,
   Op_Restore = 14
@@ -105,6 +106,14 @@ struct PdfExportEntry {
   Image_Handle *image;
   int alpha;
   uint32_t mask;
+  // Pattern, Shading, Function
+  int patternType, shadingType, functionType;
+  uint32_t shading, function;
+  int32_t matrix[6];
+  int32_t coords[6];
+  int extendStart, extendEnd;
+  uint8_t *samples;
+  int components, sampleCount;
   // Contents
   Op *ops;
   int opCount, opCap;
@@ -315,6 +324,8 @@ void clearEntry(PdfExportEntry *e) {
   e->options = nullptr;
   Image_destroy(e->image);
   e->image = nullptr;
+  Pal_Mem_free(e->samples);
+  e->samples = nullptr;
   for (int i = 0; i < e->opCount; i++) {
     Pal_Mem_free(e->ops[i].units);
     Pal_Mem_free(e->ops[i].dash);
@@ -405,6 +416,8 @@ int PdfExportContext_createEntry(PdfExportContext *pc, int type, PdfExportEntry 
     e->media[2] = 0x88000;
     e->media[3] = 0xB0000;
   }
+  if (type == PdfExport_Pattern) e->matrix[0] = e->matrix[3] = 0x10000;
+  if (type == PdfExport_Function) e->functionType = 0xFFFF;
   *entry = e;
   return 0;
 }
@@ -744,6 +757,47 @@ int writeExtGState(PdfExportContext *pc, PdfExportEntry *e) {
     if (!err) err = writeReals(pc, &v, 1, "\n");
   }
   return err ? err : PdfExportContext_writeString(pc, ">>\n");
+}
+
+/* ---- gradients ---- */
+
+int writePattern(PdfExportContext *pc, PdfExportEntry *e) {
+  int err = writef(pc, "<<\n/Type /Pattern\n/PatternType %u\n", (unsigned)e->patternType);
+  if (!err && e->shading) err = writef(pc, "/Shading %u 0 R\n", e->shading);
+  double m[6] = {e->matrix[0] / 65536.0, e->matrix[1] / 65536.0, e->matrix[2] / 65536.0,
+                 e->matrix[3] / 65536.0, pts(e->matrix[4]), pts(e->matrix[5])};
+  if (!err) err = PdfExportContext_writeString(pc, "/Matrix [");
+  if (!err) err = writeReals(pc, m, 6, "]\n>>\n");
+  return err;
+}
+
+int writeShading(PdfExportContext *pc, PdfExportEntry *e) {
+  int err = writef(pc, "<<\n/ShadingType %u\n/ColorSpace /DeviceRGB\n/AntiAlias true\n",
+                   (unsigned)e->shadingType);
+  double c[6];
+  for (int i = 0; i < 6; i++) c[i] = pts(e->coords[i]);
+  if (!err && e->shadingType == 2) {
+    err = PdfExportContext_writeString(pc, "/Coords [");
+    if (!err) err = writeReals(pc, c, 4, "]\n");
+  } else if (!err && e->shadingType == 3) {
+    err = PdfExportContext_writeString(pc, "/Coords [");
+    if (!err) err = writeReals(pc, c, 6, "]\n");
+    if (!err && (e->extendStart || e->extendEnd))
+      err = writef(pc, "/Extend [%s %s]\n", e->extendStart ? "true" : "false",
+                   e->extendEnd ? "true" : "false");
+  }
+  if (!err && e->function) err = writef(pc, "/Function %u 0 R\n", e->function);
+  return err ? err : PdfExportContext_writeString(pc, ">>\n");
+}
+
+int writeFunction(PdfExportContext *pc, PdfExportEntry *e) {
+  unsigned length = (unsigned)(e->components * e->sampleCount);
+  int err = writef(pc,
+                   "<<\n/FunctionType %u\n/Domain [0.0 1.0]\n/Range [0 1.0 0 1.0 0 1.0]\n"
+                   "/Size [%u]\n/BitsPerSample 8\n/Length %u\n>>\nstream\n",
+                   (unsigned)e->functionType, (unsigned)e->sampleCount, length);
+  if (!err) err = PdfExportContext_writeBuffer(pc, e->samples, length);
+  return err ? err : PdfExportContext_writeString(pc, "\nendstream\n");
 }
 
 /* ---- images ---- */
@@ -1166,6 +1220,7 @@ int writeOp(PdfExportContext *pc, const Op *op) {
   case Op_StrokedPathCaps: return writeCaps(pc, op);
   case Op_FillColour: return writeColour(pc, op->colour, " rg\n");
   case Op_StrokeColour: return writeColour(pc, op->colour, " RG\n");
+  case Op_FillPattern: return writef(pc, "/Pattern cs\n/P%u scn\n", op->object);
   case Op_ExtGState: {
     char *name = PdfExportContext_getShorthandName(pc, op->object);
     if (name == nullptr) return PdfExport_Err_Missing;
@@ -1201,6 +1256,9 @@ int writeEntry(PdfExportContext *pc, PdfExportEntry *e) {
   case PdfExport_Resources: return writeResources(pc, e);
   case PdfExport_ExtGState: return writeExtGState(pc, e);
   case PdfExport_XObject: return writeXObject(pc, e);
+  case PdfExport_Pattern: return writePattern(pc, e);
+  case PdfExport_Shading: return writeShading(pc, e);
+  case PdfExport_Function: return writeFunction(pc, e);
   case PdfExport_Font: return writeFont(pc, e);
   case PdfExport_FontDescriptor: return writeFontDescriptor(pc, e);
   case PdfExport_FontFile2: return writeFontFile2(pc, e);
@@ -1303,6 +1361,84 @@ int PdfExportXObject_setImage(PdfExportContext *pc, PdfExportEntry *e, Image_Han
   e->image = own;
   e->alpha = alpha ? 1 : 0;
   e->mask = mask;
+  return 0;
+}
+
+int PdfExportPattern_setType(PdfExportContext *pc, PdfExportEntry *e, int type) {
+  int err = check(pc, e, PdfExport_Pattern);
+  if (!err) e->patternType = type;
+  return err;
+}
+int PdfExportPattern_setShading(PdfExportContext *pc, PdfExportEntry *e, uint32_t number) {
+  int err = check(pc, e, PdfExport_Pattern);
+  if (err) return err;
+  if (e->patternType != 2) return PdfExport_Err_BadArgument;
+  e->shading = number;
+  return 0;
+}
+int PdfExportPattern_setTransform(PdfExportContext *pc, PdfExportEntry *e, int32_t a, int32_t b,
+                                  int32_t c, int32_t d, int32_t tx, int32_t ty) {
+  int err = check(pc, e, PdfExport_Pattern);
+  if (err) return err;
+  int32_t m[6] = {a, b, c, d, tx, ty};
+  memcpy(e->matrix, m, sizeof m);
+  return 0;
+}
+int PdfExportShading_setType(PdfExportContext *pc, PdfExportEntry *e, int type) {
+  int err = check(pc, e, PdfExport_Shading);
+  if (!err) e->shadingType = type;
+  return err;
+}
+int PdfExportShading_setFunction(PdfExportContext *pc, PdfExportEntry *e, uint32_t number) {
+  int err = check(pc, e, PdfExport_Shading);
+  if (!err) e->function = number;
+  return err;
+}
+int PdfExportShading_setAxialCoords(PdfExportContext *pc, PdfExportEntry *e, int32_t x0, int32_t y0,
+                                    int32_t x1, int32_t y1) {
+  int err = check(pc, e, PdfExport_Shading);
+  if (err) return err;
+  if (e->shadingType != 2) return PdfExport_Err_BadArgument;
+  int32_t c[6] = {x0, y0, x1, y1, 0, 0};
+  memcpy(e->coords, c, sizeof c);
+  return 0;
+}
+int PdfExportShading_setRadialExtent(PdfExportContext *pc, PdfExportEntry *e, int start, int end) {
+  int err = check(pc, e, PdfExport_Shading);
+  if (err) return err;
+  if (e->shadingType != 3) return PdfExport_Err_BadArgument;
+  e->extendStart = start ? 1 : 0;
+  e->extendEnd = end ? 1 : 0;
+  return 0;
+}
+int PdfExportShading_setRadialCoords(PdfExportContext *pc, PdfExportEntry *e, int32_t x0,
+                                     int32_t y0, int32_t r0, int32_t x1, int32_t y1, int32_t r1) {
+  int err = check(pc, e, PdfExport_Shading);
+  if (err) return err;
+  if (e->shadingType != 3) return PdfExport_Err_BadArgument;
+  int32_t c[6] = {x0, y0, r0, x1, y1, r1};
+  memcpy(e->coords, c, sizeof c);
+  return 0;
+}
+int PdfExportFunction_setType(PdfExportContext *pc, PdfExportEntry *e, int type) {
+  int err = check(pc, e, PdfExport_Function);
+  if (!err) e->functionType = type;
+  return err;
+}
+int PdfExportFunction_setSampleData(PdfExportContext *pc, PdfExportEntry *e, const uint8_t *samples,
+                                    int components, int count) {
+  int err = check(pc, e, PdfExport_Function);
+  if (err) return err;
+  if (e->functionType != 0 || components <= 0 || count <= 0) return PdfExport_Err_BadArgument;
+  if (samples == nullptr) return PdfExport_Err_Null;
+  size_t n = (size_t)components * (size_t)count;
+  uint8_t *copy = (uint8_t *)Pal_Mem_malloc(n);
+  if (copy == nullptr) return PdfExport_Err_NoMemory;
+  memcpy(copy, samples, n);
+  Pal_Mem_free(e->samples);
+  e->samples = copy;
+  e->components = components;
+  e->sampleCount = count;
   return 0;
 }
 
@@ -1582,6 +1718,9 @@ int PdfExportContents_addFillColour(PdfExportContext *pc, PdfExportEntry *e, Pdf
 }
 int PdfExportContents_addStrokeColour(PdfExportContext *pc, PdfExportEntry *e, PdfExport_Colour c) {
   return addSimple(pc, e, Op_StrokeColour, 0, c);
+}
+int PdfExportContents_addFillPattern(PdfExportContext *pc, PdfExportEntry *e, uint32_t n) {
+  return addSimple(pc, e, Op_FillPattern, n, {});
 }
 int PdfExportContents_addGraphicsState(PdfExportContext *pc, PdfExportEntry *e, uint32_t n) {
   return addSimple(pc, e, Op_ExtGState, n, {});

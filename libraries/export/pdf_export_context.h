@@ -116,6 +116,24 @@ int PdfExportPage_setAnnots(PdfExportContext *pc, PdfExportEntry *e, uint32_t nu
 // set its alpha plane; mask names the XObject of the alpha plane (0 none).
 int PdfExportXObject_setImage(PdfExportContext *pc, PdfExportEntry *e, struct Image_Handle *image,
                               int alpha, uint32_t mask);
+int PdfExportPattern_setType(PdfExportContext *pc, PdfExportEntry *e, int type);
+// 8 unless the type is 2 (shading pattern).
+int PdfExportPattern_setShading(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
+int PdfExportPattern_setTransform(PdfExportContext *pc, PdfExportEntry *e, int32_t a, int32_t b,
+                                  int32_t c, int32_t d, int32_t tx, int32_t ty);
+int PdfExportShading_setType(PdfExportContext *pc, PdfExportEntry *e, int type);
+int PdfExportShading_setFunction(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
+// 8 unless the type is 2 (axial).
+int PdfExportShading_setAxialCoords(PdfExportContext *pc, PdfExportEntry *e, int32_t x0, int32_t y0,
+                                    int32_t x1, int32_t y1);
+// 8 unless the type is 3 (radial).
+int PdfExportShading_setRadialExtent(PdfExportContext *pc, PdfExportEntry *e, int start, int end);
+int PdfExportShading_setRadialCoords(PdfExportContext *pc, PdfExportEntry *e, int32_t x0,
+                                     int32_t y0, int32_t r0, int32_t x1, int32_t y1, int32_t r1);
+int PdfExportFunction_setType(PdfExportContext *pc, PdfExportEntry *e, int type);
+// Copies components × count sample bytes; 8 unless the type is 0.
+int PdfExportFunction_setSampleData(PdfExportContext *pc, PdfExportEntry *e, const uint8_t *samples,
+                                    int components, int count);
 int PdfExportExtGState_setStrokeAlpha(PdfExportContext *pc, PdfExportEntry *e, int alpha);
 int PdfExportExtGState_setFillAlpha(PdfExportContext *pc, PdfExportEntry *e, int alpha);
 
@@ -158,6 +176,7 @@ int PdfExportContents_addStrokedPathCaps(PdfExportContext *pc, PdfExportEntry *e
                                          const struct Wasp_Path *path, const Wasp_Stroke *stroke);
 int PdfExportContents_addFillColour(PdfExportContext *pc, PdfExportEntry *e, PdfExport_Colour c);
 int PdfExportContents_addStrokeColour(PdfExportContext *pc, PdfExportEntry *e, PdfExport_Colour c);
+int PdfExportContents_addFillPattern(PdfExportContext *pc, PdfExportEntry *e, uint32_t pattern);
 int PdfExportContents_addGraphicsState(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
 int PdfExportContents_saveGraphicsState(PdfExportContext *pc, PdfExportEntry *e);
 int PdfExportContents_restoreGraphicsState(PdfExportContext *pc, PdfExportEntry *e);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
@@ -21,6 +22,7 @@
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/text_attrs.h"
+#include "libraries/pixelcores/gradient.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/text_path_renderer.h"
@@ -368,6 +370,52 @@ TEST_F(PdfExportTest, StrokeCapsAndClips) {
   EXPECT_NE(f2, std::string::npos) << "two filled caps after the stroke: " << q;
   if (!have("pdftoppm")) return;
   shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_caps");
+}
+
+TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 5, 2);
+    Edr_Obj s = d.section();
+    std::vector<Gradient_Fill *> fills;
+    const int kinds[3] = {Gradient_Style_Linear, Gradient_Style_Radial, Gradient_Style_Rectangular};
+    for (int i = 0; i < 3; i++) {
+      Gradient_Style *gs = nullptr;
+      ASSERT_EQ(Gradient_Style_create(&gs, 2), 0);
+      gs->kind = kinds[i];
+      gs->geometry[2] = gs->geometry[3] = 0x10000;
+      if (kinds[i] == Gradient_Style_Radial)
+        gs->geometry[0] = gs->geometry[1] = gs->geometry[2] = 0x8000; // centred, half the box
+      Gradient_Stop a = {0, Gradient_stopColour(255, 0, 0, 255)};
+      Gradient_Stop b = {0x10000, Gradient_stopColour(0, 0, 255, 255)};
+      Gradient_StyleStops_fill(gs, 0, &a);
+      Gradient_StyleStops_fill(gs, 1, &b);
+      BoundingBox box = boxAt(0.25 + 1.5 * i, 0.5, 1, 1);
+      Gradient_Fill *f = nullptr;
+      ASSERT_EQ(Gradient_Fill_create(&f, gs, &box), 0);
+      Gradient_Style_destroy(gs);
+      fills.push_back(f);
+      Edr_Layout_StaticObject *o = d.shape(r, s, box);
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      p->fillKind = Layout_Fill_Gradient;
+      p->fill.gradient = f;
+    }
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+      ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind = 0;
+    for (Gradient_Fill *f : fills) Gradient_Fill_destroy(f);
+  });
+  expectClean();
+  std::string q = qdf();
+  if (q.empty()) return;
+  EXPECT_NE(q.find("/ShadingType 2"), std::string::npos);
+  EXPECT_NE(q.find("/ShadingType 3"), std::string::npos);
+  EXPECT_NE(slurp(path).find("/Extend [true true]\n"), std::string::npos);
+  EXPECT_EQ(q.find("/ShadingType 0"), std::string::npos) << "other shapes fill in one colour";
+  EXPECT_NE(q.find("/Pattern cs\n/P"), std::string::npos);
+  if (!have("pdftoppm")) return;
+  shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_gradient");
 }
 
 } // namespace
