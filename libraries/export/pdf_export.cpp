@@ -31,6 +31,9 @@ struct Walk {
   const int32_t *pageList;
   int32_t pageCount;
   int32_t pagesSeen;
+  // picture pages: the page of the last picture, its pending annotations
+  PdfExportEntry *annots;
+  int32_t pageHeight;
   // the text run being converted
   int32_t size;
   uint32_t flags, style;
@@ -416,12 +419,106 @@ void *pageFn(Edr_Layout_Page *page, void *data, int *) {
   return err ? (void *)(intptr_t)err : nullptr;
 }
 
+/* ---- picture pages ---- */
+
+// Hands the current picture page (and its annotations) to the context.
+int finishPicturePage(Walk *w) {
+  if (w->page == nullptr) return 0;
+  int err = 0;
+  if (w->annots != nullptr) {
+    uint32_t n = 0;
+    err = PdfExportContext_addEntry(w->pc, w->annots, &n);
+    if (err) return err;
+    w->annots = nullptr;
+    err = PdfExportPage_setAnnots(w->pc, w->page, n);
+  }
+  if (!err) err = PdfExportContext_addEntry(w->pc, w->page, nullptr);
+  if (!err) w->page = nullptr;
+  return err;
+}
+
+int picturePage(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_ImageUrlPart *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+  if (p->image == nullptr) return 0;
+  int err = finishPicturePage(w);
+  if (err) return err;
+  PdfExportContext *pc = w->pc;
+  int32_t width = o->box.x1 - o->box.x0, height = o->box.y1 - o->box.y0;
+  err = PdfExportContext_createEntry(pc, PdfExport_Page, &w->page);
+  if (!err) err = PdfExportPage_setDimensions(pc, w->page, width, height);
+  if (err) return err;
+  w->pageHeight = height;
+  PdfExportEntry *e = nullptr;
+  uint32_t image = 0, contents = 0;
+  err = PdfExportContext_createEntry(pc, PdfExport_XObject, &e);
+  if (!err) err = PdfExportXObject_setImage(pc, e, p->image, 0, 0);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &image);
+  if (err) {
+    PdfExportContext_destroyEntry(pc, e);
+    return err;
+  }
+  e = nullptr;
+  err = PdfExportContext_createEntry(pc, PdfExport_Contents, &e);
+  if (!err) err = PdfExportContents_addImage(pc, e, 0, 0, width, height, image);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &contents);
+  if (err) {
+    PdfExportContext_destroyEntry(pc, e);
+    return err;
+  }
+  return PdfExportPage_setContents(pc, w->page, contents);
+}
+
+// A note on the current page at the text's top-left corner. Text before
+// the first picture has no page to carry it and is left out.
+int pictureNote(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  if (w->page == nullptr || t->text == nullptr || t->length <= 0) return 0;
+  PdfExportContext *pc = w->pc;
+  int err = 0;
+  if (w->annots == nullptr) err = PdfExportContext_createEntry(pc, PdfExport_Annots, &w->annots);
+  if (err) return err;
+  int32_t x = o->box.x0 + o->dx, y = o->box.y1 + o->dy + w->pageHeight;
+  PdfExportEntry *a = nullptr;
+  uint32_t n = 0;
+  err = PdfExportContext_createEntry(pc, PdfExport_Annot, &a);
+  if (!err) err = PdfExportAnnot_setType(pc, a, PdfExport_Annot_Text);
+  if (!err) err = PdfExportAnnot_setRect(pc, a, x, y - 0x4000, x + 0x4000, y);
+  if (!err) err = PdfExportAnnot_setContents(pc, a, t->text, t->length);
+  if (!err) err = PdfExportContext_addEntry(pc, a, &n);
+  if (err) {
+    PdfExportContext_destroyEntry(pc, a);
+    return err;
+  }
+  return PdfExportAnnots_addAnnot(pc, w->annots, n);
+}
+
+int pictureContainerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
+  Walk *w = (Walk *)data;
+  if (c->kind != Layout_Container_Objects) return 0;
+  int err = 0;
+  for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; !err && o != nullptr;
+       o = o->next) {
+    if (++w->objects >= 128) {
+      w->objects = 0;
+      if (Pal_Thread_testShutdown(w->ctx) != 0) return PdfExport_Err_Shutdown;
+    }
+    if (o->kind == LayoutObject_ImageUrl) err = picturePage(w, o);
+    else if (o->kind == LayoutObject_Text) err = pictureNote(w, o);
+  }
+  return err;
+}
+
+void *picturePageFn(Edr_Layout_Page *page, void *data, int *) {
+  int stop = 0;
+  int err = Edr_Visual_traverseContainersInSinglePage(page, pictureContainerFn, data, &stop);
+  return err ? (void *)(intptr_t)err : nullptr;
+}
+
 } // namespace
 
 int PdfExport_export(Edr *doc, const Url *target, intptr_t mode, intptr_t pageList,
                      intptr_t pageCount) {
   if (doc == nullptr || target == nullptr) return PdfExport_Err_Null;
-  if (mode != 0) return PdfExport_Error_NotAvailable; // picture pages are not written yet
   Kelda_Context *ctx = Edr_getKeldaContext(doc);
   PdfExportContext *pc = PdfExportContext_create(ctx);
   if (pc == nullptr) return PdfExport_Err_NoMemory;
@@ -437,9 +534,13 @@ int PdfExport_export(Edr *doc, const Url *target, intptr_t mode, intptr_t pageLi
   w.ctx = ctx;
   w.pageList = (const int32_t *)pageList;
   w.pageCount = (int32_t)pageCount;
-  void *r = Edr_Visual_traversePagesInPageList(Edr_Layout_firstPage(first), pageFn, &w, &stop);
+  void *r = Edr_Visual_traversePagesInPageList(Edr_Layout_firstPage(first),
+                                               mode == 0 ? pageFn : picturePageFn, &w, &stop);
   err = (int)(intptr_t)r;
+  if (!err) err = finishPicturePage(&w);
   Edr_Layout_releasePage(first, Edr_Layout_Lock_Read);
+  PdfExportContext_destroyEntry(pc, w.annots);
+  PdfExportContext_destroyEntry(pc, w.page);
   if (!err) err = PdfExportContext_save(pc, target);
   PdfExportContext_destroy(pc);
   return err;

@@ -114,6 +114,12 @@ struct PdfExportEntry {
   int extendStart, extendEnd;
   uint8_t *samples;
   int components, sampleCount;
+  // Annot
+  int annotType;
+  int32_t rect[4];
+  uint16_t *contents16;
+  int contentsCount;
+  uint32_t annotParent, filespec;
   // Contents
   Op *ops;
   int opCount, opCap;
@@ -135,6 +141,9 @@ struct PdfExportContext {
   unsigned char *zout;
   uint64_t lengthPos, dataStart;
   uint32_t uncompressed;
+  // Font objects met, in order: a font's tag is its position plus one.
+  Font_Object **fonts;
+  uint32_t fontCount, fontCap;
 };
 
 /* ---- numbers ---------------------------------------------------------------------------- */
@@ -326,6 +335,8 @@ void clearEntry(PdfExportEntry *e) {
   e->image = nullptr;
   Pal_Mem_free(e->samples);
   e->samples = nullptr;
+  Pal_Mem_free(e->contents16);
+  e->contents16 = nullptr;
   for (int i = 0; i < e->opCount; i++) {
     Pal_Mem_free(e->ops[i].units);
     Pal_Mem_free(e->ops[i].dash);
@@ -477,6 +488,7 @@ void PdfExportContext_destroy(PdfExportContext *pc) {
     Pal_Mem_free(pc->z);
   }
   Pal_Mem_free(pc->zout);
+  Pal_Mem_free(pc->fonts);
   Pal_Mem_free(pc);
 }
 
@@ -757,6 +769,38 @@ int writeExtGState(PdfExportContext *pc, PdfExportEntry *e) {
     if (!err) err = writeReals(pc, &v, 1, "\n");
   }
   return err ? err : PdfExportContext_writeString(pc, ">>\n");
+}
+
+/* ---- annotations ---- */
+
+const char *const AnnotNames[20] = {nullptr,  "Text",      "Link",      "FreeText",      "Line",
+                                    "Square", "Circle",    "Highlight", "Underline",     "Squiggly",
+                                    "StrikeOut", "Stamp",  "Ink",       "Popup",         "FileAttachment",
+                                    "Sound",  "Movie",     "Widget",    "PrinterMark",   "TrapNet"};
+
+int writeAnnots(PdfExportContext *pc, PdfExportEntry *e) {
+  if (e->kids.n == 0) return 0;
+  int err = PdfExportContext_writeString(pc, "[");
+  for (uint32_t i = 0; !err && i < e->kids.n; i++) err = writef(pc, "%u 0 R\n", e->kids.v[i]);
+  return err ? err : PdfExportContext_writeString(pc, "]\n");
+}
+
+int writeAnnot(PdfExportContext *pc, PdfExportEntry *e) {
+  const char *name = e->annotType >= 1 && e->annotType <= 19 ? AnnotNames[e->annotType] : nullptr;
+  if (name == nullptr) return PdfExport_Err_BadArgument;
+  int err = writef(pc, "<<\n/Type /Annot\n/Subtype /%s\n", name);
+  if (!err && e->contents16 != nullptr) {
+    err = PdfExportContext_writeString(pc, "/Contents (");
+    if (!err) err = PdfExportContext_writeUnicodeString(pc, e->contents16, (size_t)e->contentsCount);
+    if (!err) err = PdfExportContext_writeString(pc, ")\n");
+  }
+  if (!err) err = PdfExportContext_writeString(pc, "/F 28\n");
+  if (!err && e->annotParent) err = writef(pc, "/Parent %u 0 R\n", e->annotParent);
+  if (!err && e->filespec) err = writef(pc, "/FS %u 0 R\n", e->filespec);
+  double r[4] = {pts(e->rect[0]), pts(e->rect[1]), pts(e->rect[2]), pts(e->rect[3])};
+  if (!err) err = PdfExportContext_writeString(pc, "/Rect [");
+  if (!err) err = writeReals(pc, r, 4, "]\n>>\n");
+  return err;
 }
 
 /* ---- gradients ---- */
@@ -1257,6 +1301,8 @@ int writeEntry(PdfExportContext *pc, PdfExportEntry *e) {
   case PdfExport_ExtGState: return writeExtGState(pc, e);
   case PdfExport_XObject: return writeXObject(pc, e);
   case PdfExport_Pattern: return writePattern(pc, e);
+  case PdfExport_Annots: return writeAnnots(pc, e);
+  case PdfExport_Annot: return writeAnnot(pc, e);
   case PdfExport_Shading: return writeShading(pc, e);
   case PdfExport_Function: return writeFunction(pc, e);
   case PdfExport_Font: return writeFont(pc, e);
@@ -1361,6 +1407,55 @@ int PdfExportXObject_setImage(PdfExportContext *pc, PdfExportEntry *e, Image_Han
   e->image = own;
   e->alpha = alpha ? 1 : 0;
   e->mask = mask;
+  return 0;
+}
+
+int PdfExportAnnots_addAnnot(PdfExportContext *pc, PdfExportEntry *e, uint32_t annot) {
+  int err = check(pc, e, PdfExport_Annots);
+  if (err) return err;
+  PdfExportEntry *a = PdfExportContext_getEntry(pc, annot);
+  if (a == nullptr) return PdfExport_Err_Missing;
+  if (a->type != PdfExport_Annot) return PdfExport_Err_BadArgument;
+  return numAdd(&e->kids, annot, 4);
+}
+int PdfExportAnnot_setType(PdfExportContext *pc, PdfExportEntry *e, int subtype) {
+  int err = check(pc, e, PdfExport_Annot);
+  if (err) return err;
+  if (subtype < 1 || subtype > 19) return PdfExport_Err_BadArgument;
+  e->annotType = subtype;
+  return 0;
+}
+int PdfExportAnnot_setRect(PdfExportContext *pc, PdfExportEntry *e, int32_t x0, int32_t y0,
+                           int32_t x1, int32_t y1) {
+  int err = check(pc, e, PdfExport_Annot);
+  if (err) return err;
+  int32_t r[4] = {x0, y0, x1, y1};
+  memcpy(e->rect, r, sizeof r);
+  return 0;
+}
+int PdfExportAnnot_setParent(PdfExportContext *pc, PdfExportEntry *e, uint32_t number) {
+  int err = check(pc, e, PdfExport_Annot);
+  if (!err) e->annotParent = number;
+  return err;
+}
+int PdfExportAnnot_setFilespec(PdfExportContext *pc, PdfExportEntry *e, uint32_t number) {
+  int err = check(pc, e, PdfExport_Annot);
+  if (err) return err;
+  if (e->annotType != 14) return PdfExport_Err_BadArgument;
+  e->filespec = number;
+  return 0;
+}
+int PdfExportAnnot_setContents(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *text,
+                               int count) {
+  int err = check(pc, e, PdfExport_Annot);
+  if (err) return err;
+  if (text == nullptr || count < 0) return PdfExport_Err_Null;
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc((size_t)(count ? count : 1) * sizeof(uint16_t));
+  if (copy == nullptr) return PdfExport_Err_NoMemory;
+  memcpy(copy, text, (size_t)count * sizeof(uint16_t));
+  Pal_Mem_free(e->contents16);
+  e->contents16 = copy;
+  e->contentsCount = count;
   return 0;
 }
 
@@ -1551,7 +1646,23 @@ int PdfExportContext_createUniqueFontName(PdfExportContext *pc, const uint16_t *
   char *out = (char *)Pal_Mem_malloc(len + 8);
   if (out == nullptr) return PdfExport_Err_NoMemory;
   // Six letters from a number standing for the font object during this export.
-  uint32_t id = (uint32_t)(((uintptr_t)font >> 4) * 2654435761u);
+  uint32_t id = 0;
+  for (uint32_t i = 0; id == 0 && i < pc->fontCount; i++)
+    if (pc->fonts[i] == font) id = i + 1;
+  if (id == 0) {
+    if (pc->fontCount == pc->fontCap) {
+      uint32_t cap = pc->fontCap + 8;
+      Font_Object **p = (Font_Object **)Pal_Mem_realloc(pc->fonts, cap * sizeof(*p));
+      if (p == nullptr) {
+        Pal_Mem_free(out);
+        return PdfExport_Err_NoMemory;
+      }
+      pc->fonts = p;
+      pc->fontCap = cap;
+    }
+    pc->fonts[pc->fontCount++] = font;
+    id = pc->fontCount;
+  }
   for (int i = 5; i >= 0; i--) {
     out[i] = (char)('A' + id % 26);
     id /= 26;

@@ -137,6 +137,21 @@ int PdfExportFunction_setSampleData(PdfExportContext *pc, PdfExportEntry *e, con
 int PdfExportExtGState_setStrokeAlpha(PdfExportContext *pc, PdfExportEntry *e, int alpha);
 int PdfExportExtGState_setFillAlpha(PdfExportContext *pc, PdfExportEntry *e, int alpha);
 
+/* ---- annotations ----------------------------------------------------------------- */
+
+// Annotation subtypes used: 1 a note (Text), 14 a file attachment.
+enum { PdfExport_Annot_Text = 1, PdfExport_Annot_FileAttachment = 14 };
+
+int PdfExportAnnots_addAnnot(PdfExportContext *pc, PdfExportEntry *e, uint32_t annot);
+int PdfExportAnnot_setType(PdfExportContext *pc, PdfExportEntry *e, int subtype);
+int PdfExportAnnot_setRect(PdfExportContext *pc, PdfExportEntry *e, int32_t x0, int32_t y0,
+                           int32_t x1, int32_t y1);
+int PdfExportAnnot_setParent(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
+// 8 unless the subtype is 14.
+int PdfExportAnnot_setFilespec(PdfExportContext *pc, PdfExportEntry *e, uint32_t number);
+int PdfExportAnnot_setContents(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *text,
+                               int count);
+
 /* ---- fonts -------------------------------------------------------------------------- */
 
 int PdfExportFont_setFont(PdfExportContext *pc, PdfExportEntry *e, const char *name,

@@ -79,10 +79,10 @@ protected:
     unlink(path.c_str());
     VisualTest::TearDown();
   }
-  int exportDoc(Edr *doc, const int32_t *pages = nullptr, int count = 0) {
+  int exportDoc(Edr *doc, const int32_t *pages = nullptr, int count = 0, int mode = 0) {
     EXPECT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
     Url *u = privateUrl("file://root" + path);
-    int err = PdfExport_export(doc, u, 0, (intptr_t)pages, count);
+    int err = PdfExport_export(doc, u, mode, (intptr_t)pages, count);
     Url_destroy(u);
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
     return err;
@@ -416,6 +416,54 @@ TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
   EXPECT_NE(q.find("/Pattern cs\n/P"), std::string::npos);
   if (!have("pdftoppm")) return;
   shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_gradient");
+}
+
+TEST_F(PdfExportTest, PictureModeMakesAPagePerPictureWithNotes) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 8.5, 11);
+    Edr_Obj s = d.section();
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    Image_Handle *img = halves(ctx);
+    ASSERT_NE(img, nullptr);
+    Edr_Obj before = d.text(d.group(s), "lost");
+    d.run(r, before, boxAt(0, 0, 1, 0.2));
+    const double sizes[2][2] = {{2, 1}, {1, 3}};
+    for (int i = 0; i < 2; i++) {
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = img;
+      o->box = boxAt(0, 4 * i, sizes[i][0], sizes[i][1]);
+      VisualDoc::append(r, o);
+    }
+    // A note after the second picture, with a parenthesis and a line break.
+    Edr_Obj note = d.text(d.group(s), "a(b\rc");
+    Edr_Layout_StaticObject *n = d.run(r, note, BoundingBox{in(0.5), -in(1), in(1), -in(0.5)});
+    (void)n;
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc, nullptr, 0, 1), 0);
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+      if (o->kind == LayoutObject_ImageUrl)
+        ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = nullptr;
+    Image_destroy(img);
+    Image_finalise(ctx);
+  });
+  expectClean();
+  std::string f = slurp(path);
+  EXPECT_NE(f.find("/MediaBox [0 0 144 72]"), std::string::npos);
+  EXPECT_NE(f.find("/MediaBox [0 0 72 216]"), std::string::npos);
+  EXPECT_NE(f.find("/Count 2\n"), std::string::npos);
+  EXPECT_EQ(f.find("/SMask"), std::string::npos) << "pictures get no soft mask in this mode";
+  static const char lost[] = "\0l\0o\0s\0t";
+  EXPECT_EQ(f.find(std::string(lost, sizeof lost - 1)), std::string::npos)
+      << "text before the first picture";
+  // The note: UTF-16BE with its mark, ( escaped, the line break (the
+  // document keeps it as LF) escaped so it reads back unchanged; a
+  // quarter-inch square at the text's top-left corner.
+  static const char contents[] = "/Contents (\xfe\xff\0a\0\\(\0b\0\\n\0c)\n/F 28\n";
+  EXPECT_NE(f.find(std::string(contents, sizeof contents - 1)), std::string::npos)
+      << f.substr(f.find("/Type /Annot"), 120);
+  EXPECT_NE(f.find("/Subtype /Text\n"), std::string::npos);
+  EXPECT_NE(f.find("/Rect [36 162 54 180]"), std::string::npos) << f.substr(f.find("/Annot"), 200);
 }
 
 } // namespace
