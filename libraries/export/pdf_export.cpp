@@ -5,6 +5,7 @@
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/export/pdf_export_context.h"
+#include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
 #include "libraries/fonts/font_object.h"
 #include "libraries/images/image.h"
@@ -34,6 +35,10 @@ struct Walk {
   // picture pages: the page of the last picture, its pending annotations
   PdfExportEntry *annots;
   int32_t pageHeight;
+  int32_t attachmentOffset;
+  PdfExportEntry *names, *nameTree;
+  Url *source; // the document's own address, for attachments
+  Edr *doc;
   // the text run being converted
   int32_t size;
   uint32_t flags, style;
@@ -419,6 +424,133 @@ void *pageFn(Edr_Layout_Page *page, void *data, int *) {
   return err ? (void *)(intptr_t)err : nullptr;
 }
 
+/* ---- attachments ---- */
+
+const char Marker[] = "-quarel-attachment-";
+
+// Where text (n units) holds the marker, or -1.
+int findMarker(const uint16_t *text, int n) {
+  const int m = (int)sizeof Marker - 1;
+  for (int i = 0; i + m <= n; i++) {
+    int k = 0;
+    while (k < m && text[i + k] == (uint16_t)Marker[k]) k++;
+    if (k == m) return i;
+  }
+  return -1;
+}
+
+int ulen(const uint16_t *t) {
+  int n = 0;
+  while (t != nullptr && t[n] != 0) n++;
+  return n;
+}
+
+// True when url is a local file in the folder of the document's source or
+// below it: only such files may be copied into the PDF.
+bool insideSourceFolder(const Url *source, const Url *url) {
+  if (source == nullptr || url == nullptr) return false;
+  if (Url_getScheme(source) != Url_SchemeFile || Url_getScheme(url) != Url_SchemeFile) return false;
+  uint16_t *sa = nullptr, *ua = nullptr, *sp = nullptr, *up = nullptr;
+  Url_extractSegment(source, Url_Authority, &sa);
+  Url_extractSegment(url, Url_Authority, &ua);
+  Url_extractSegment(source, Url_Path, &sp);
+  Url_extractSegment(url, Url_Path, &up);
+  bool ok = sp != nullptr && up != nullptr;
+  int na = ulen(sa), nb = ulen(ua);
+  ok = ok && na == nb && (na == 0 || memcmp(sa, ua, (size_t)na * 2) == 0);
+  int dir = -1, n = ulen(sp), m = ulen(up);
+  for (int i = 0; ok && i < n; i++)
+    if (sp[i] == '/') dir = i;
+  ok = ok && dir >= 0 && m > dir + 1 && memcmp(sp, up, (size_t)(dir + 1) * 2) == 0;
+  // No step back out of the folder, and no other separators.
+  for (int i = 0; ok && i < m; i++) {
+    if (up[i] == '\\') ok = false;
+    if (up[i] == '.' && i + 1 < m && up[i + 1] == '.' && (i == 0 || up[i - 1] == '/') &&
+        (i + 2 == m || up[i + 2] == '/'))
+      ok = false;
+  }
+  Pal_Mem_free(sa);
+  Pal_Mem_free(ua);
+  Pal_Mem_free(sp);
+  Pal_Mem_free(up);
+  return ok;
+}
+
+// *real = the attachment's own file (the marker's first occurrence taken
+// out of url, whose path holds it), *name its file name; null when the file
+// may not be copied. 0 or 1 (out of memory).
+int attachmentOf(Walk *w, const Url *url, Url **real, uint16_t **name, int *nameCount) {
+  *real = nullptr;
+  *name = nullptr;
+  uint16_t *text = Url_toString(url, Url_All);
+  if (text == nullptr) return PdfExport_Err_NoMemory;
+  int n = ulen(text), at = findMarker(text, n);
+  if (at < 0) {
+    Pal_Mem_free(text);
+    return 0;
+  }
+  const int m = (int)sizeof Marker - 1;
+  memmove(text + at, text + at + m, (size_t)(n - at - m + 1) * 2);
+  n -= m;
+  Url *u = Url_create(text);
+  int start = 0;
+  for (int i = 0; i < n; i++)
+    if (text[i] == '/' || text[i] == '\\') start = i + 1;
+  if (u == nullptr) {
+    Pal_Mem_free(text);
+    return PdfExport_Err_NoMemory;
+  }
+  if (!insideSourceFolder(w->source, u) || start >= n) {
+    Url_destroy(u);
+    Pal_Mem_free(text);
+    return 0;
+  }
+  Url_setPrivate(u, Url_isPrivate(w->source));
+  memmove(text, text + start, (size_t)(n - start) * 2);
+  *nameCount = n - start;
+  *name = text;
+  *real = u;
+  return 0;
+}
+
+int attach(Walk *w, Edr_Layout_StaticObject *, const Url *real, const uint16_t *name, int count) {
+  PdfExportContext *pc = w->pc;
+  PdfExportEntry *e = nullptr;
+  uint32_t file = 0, spec = 0;
+  int err = PdfExportContext_createEntry(pc, PdfExport_EmbeddedFile, &e);
+  if (!err) err = PdfExportEmbeddedFile_setUrl(pc, e, real);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &file);
+  if (err) goto fail;
+  e = nullptr;
+  err = PdfExportContext_createEntry(pc, PdfExport_Filespec, &e);
+  if (!err) err = PdfExportFilespec_setFile(pc, e, name, count, file);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &spec);
+  if (err) goto fail;
+  e = nullptr;
+  if (w->page != nullptr) {
+    uint32_t n = 0;
+    if (w->annots == nullptr) err = PdfExportContext_createEntry(pc, PdfExport_Annots, &w->annots);
+    if (!err) err = PdfExportContext_createEntry(pc, PdfExport_Annot, &e);
+    if (!err) err = PdfExportAnnot_setType(pc, e, PdfExport_Annot_FileAttachment);
+    int32_t a = w->attachmentOffset;
+    if (!err) err = PdfExportAnnot_setRect(pc, e, a, 0, a + 0x4000, 0x4000);
+    if (!err) err = PdfExportAnnot_setFilespec(pc, e, spec);
+    if (!err) err = PdfExportAnnot_setContents(pc, e, name, count);
+    if (!err) err = PdfExportContext_addEntry(pc, e, &n);
+    if (err) goto fail;
+    w->attachmentOffset += 0x10000;
+    return PdfExportAnnots_addAnnot(pc, w->annots, n);
+  }
+  if (w->names == nullptr) err = PdfExportContext_createEntry(pc, PdfExport_Names, &w->names);
+  if (!err && w->nameTree == nullptr)
+    err = PdfExportContext_createEntry(pc, PdfExport_NameTree, &w->nameTree);
+  if (!err) err = PdfExportNameTree_addEntry(pc, w->nameTree, name, count, spec);
+  return err;
+fail:
+  PdfExportContext_destroyEntry(pc, e);
+  return err;
+}
+
 /* ---- picture pages ---- */
 
 // Hands the current picture page (and its annotations) to the context.
@@ -440,8 +572,29 @@ int finishPicturePage(Walk *w) {
 int picturePage(Walk *w, Edr_Layout_StaticObject *o) {
   Layout_ImageUrlPart *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
   if (p->image == nullptr) return 0;
-  int err = finishPicturePage(w);
+  int err = 0;
+  Url *url = Image_getUrl(p->image);
+  if (url != nullptr) {
+    Url *real = nullptr;
+    uint16_t *name = nullptr;
+    int count = 0;
+    uint16_t *path = nullptr;
+    bool marked = false;
+    if (Url_extractSegment(url, Url_Path, &path)) marked = findMarker(path, ulen(path)) >= 0;
+    Pal_Mem_free(path);
+    if (marked) {
+      err = attachmentOf(w, url, &real, &name, &count);
+      if (!err && real != nullptr) err = attach(w, o, real, name, count);
+      Url_destroy(real);
+      Pal_Mem_free(name);
+      Url_destroy(url);
+      return err; // an attachment (or one passed over) is no page
+    }
+    Url_destroy(url);
+  }
+  err = finishPicturePage(w);
   if (err) return err;
+  w->attachmentOffset = 0;
   PdfExportContext *pc = w->pc;
   int32_t width = o->box.x1 - o->box.x0, height = o->box.y1 - o->box.y0;
   err = PdfExportContext_createEntry(pc, PdfExport_Page, &w->page);
@@ -534,13 +687,28 @@ int PdfExport_export(Edr *doc, const Url *target, intptr_t mode, intptr_t pageLi
   w.ctx = ctx;
   w.pageList = (const int32_t *)pageList;
   w.pageCount = (int32_t)pageCount;
+  w.doc = doc;
+  if (mode != 0 && Edr_getSourceUrl(doc, &w.source) != 0) w.source = nullptr;
   void *r = Edr_Visual_traversePagesInPageList(Edr_Layout_firstPage(first),
                                                mode == 0 ? pageFn : picturePageFn, &w, &stop);
   err = (int)(intptr_t)r;
+  if (!err && w.nameTree != nullptr) {
+    uint32_t n = 0;
+    err = PdfExportContext_addEntry(pc, w.nameTree, &n);
+    if (!err) w.nameTree = nullptr;
+    if (!err) err = PdfExportNames_setDictionaries(pc, w.names, n);
+  }
+  if (!err && w.names != nullptr) {
+    err = PdfExportContext_addEntry(pc, w.names, nullptr);
+    if (!err) w.names = nullptr;
+  }
   if (!err) err = finishPicturePage(&w);
   Edr_Layout_releasePage(first, Edr_Layout_Lock_Read);
   PdfExportContext_destroyEntry(pc, w.annots);
   PdfExportContext_destroyEntry(pc, w.page);
+  PdfExportContext_destroyEntry(pc, w.names);
+  PdfExportContext_destroyEntry(pc, w.nameTree);
+  Url_destroy(w.source);
   if (!err) err = PdfExportContext_save(pc, target);
   PdfExportContext_destroy(pc);
   return err;

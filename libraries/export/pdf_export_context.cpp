@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "libraries/files/file.h"
+#include "libraries/files/url.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_export.h"
 #include "libraries/fonts/font_object.h"
@@ -120,6 +121,15 @@ struct PdfExportEntry {
   uint16_t *contents16;
   int contentsCount;
   uint32_t annotParent, filespec;
+  // Filespec (name in contents16), EmbeddedFile, Names, NameTree
+  uint32_t embeddedFile, nameTree;
+  Url *url;
+  struct NameEntry {
+    uint16_t *key;
+    int keyCount;
+    uint32_t number;
+  } *names;
+  int nameCount, nameCap, nodeKind;
   // Contents
   Op *ops;
   int opCount, opCap;
@@ -337,6 +347,12 @@ void clearEntry(PdfExportEntry *e) {
   e->samples = nullptr;
   Pal_Mem_free(e->contents16);
   e->contents16 = nullptr;
+  Url_destroy(e->url);
+  e->url = nullptr;
+  for (int i = 0; i < e->nameCount; i++) Pal_Mem_free(e->names[i].key);
+  Pal_Mem_free(e->names);
+  e->names = nullptr;
+  e->nameCount = e->nameCap = 0;
   for (int i = 0; i < e->opCount; i++) {
     Pal_Mem_free(e->ops[i].units);
     Pal_Mem_free(e->ops[i].dash);
@@ -801,6 +817,86 @@ int writeAnnot(PdfExportContext *pc, PdfExportEntry *e) {
   if (!err) err = PdfExportContext_writeString(pc, "/Rect [");
   if (!err) err = writeReals(pc, r, 4, "]\n>>\n");
   return err;
+}
+
+/* ---- attachments ---- */
+
+// A 16-bit name as ISO-8859-1 (others as "?"), escaped.
+int writeLatin1(PdfExportContext *pc, const uint16_t *text, int count) {
+  int err = 0;
+  for (int i = 0; !err && i < count; i++) {
+    unsigned char b = text[i] <= 0xFF ? (unsigned char)text[i] : (unsigned char)'?';
+    err = writeEscaped(pc, &b, 1);
+  }
+  return err;
+}
+
+int writeFilespec(PdfExportContext *pc, PdfExportEntry *e) {
+  int err = PdfExportContext_writeString(pc, "<<\n/Type /Filespec\n/F (");
+  if (!err) err = writeLatin1(pc, e->contents16, e->contentsCount);
+  if (!err) err = PdfExportContext_writeString(pc, ")\n/UF (");
+  if (!err) err = PdfExportContext_writeUnicodeString(pc, e->contents16, (size_t)e->contentsCount);
+  if (!err) err = writef(pc, ")\n/EF <<\n/F %u 0 R\n>>\n>>\n", e->embeddedFile);
+  return err;
+}
+
+int writeEmbeddedFile(PdfExportContext *pc, PdfExportEntry *e) {
+  uint64_t at = 0, end = 0, total = 0;
+  int err = PdfExportContext_writeString(pc, "<<\n/Type /EmbeddedFile\n/Length ");
+  if (!err) err = PdfExportContext_getPos(pc, &at);
+  if (!err) err = PdfExportContext_writeString(pc, "0000000000000000\n>>\nstream\n");
+  if (err) return err;
+  File *in = nullptr;
+  err = File_open(e->url, File_Mode_Read, &in, nullptr, pc->ctx);
+  if (err) return err;
+  for (;;) {
+    const unsigned char *data = nullptr;
+    size_t got = 0;
+    err = File_read(in, 4096, &data, &got);
+    if (err) break;
+    if (got > 4096) got = 4096;
+    err = PdfExportContext_writeBuffer(pc, data, got);
+    int doneErr = File_readDone(in, got);
+    if (!err) err = doneErr;
+    if (err) break;
+    total += got;
+    if (got < 4096) break;
+  }
+  int closeErr = File_close(in);
+  if (closeErr == 1) Error_setIgnoreErrOom();
+  if (err) return err;
+  err = PdfExportContext_getPos(pc, &end);
+  if (!err) err = PdfExportContext_setPos(pc, at);
+  if (!err) err = writef(pc, "%.16llu\n", (unsigned long long)total);
+  if (!err) err = PdfExportContext_setPos(pc, end);
+  if (!err) err = PdfExportContext_writeString(pc, "\nendstream\n");
+  return err;
+}
+
+int compareKeys(const PdfExportEntry::NameEntry &a, const PdfExportEntry::NameEntry &b) {
+  int n = a.keyCount < b.keyCount ? a.keyCount : b.keyCount;
+  for (int i = 0; i < n; i++)
+    if (a.key[i] != b.key[i]) return a.key[i] < b.key[i] ? -1 : 1;
+  return a.keyCount - b.keyCount;
+}
+
+int writeNameTree(PdfExportContext *pc, PdfExportEntry *e) {
+  int err = PdfExportContext_writeString(pc, "<<\n");
+  if (!err && e->nameCount > 0) {
+    err = PdfExportContext_writeString(pc, e->nodeKind == 1 ? "/Names [" : "/Kids [");
+    for (int i = 0; !err && i < e->nameCount; i++) {
+      const PdfExportEntry::NameEntry &n = e->names[i];
+      if (n.key != nullptr) {
+        err = PdfExportContext_writeString(pc, "(");
+        if (!err) err = writeLatin1(pc, n.key, n.keyCount);
+        if (!err) err = writef(pc, ") %u 0 R\n", n.number);
+      } else {
+        err = writef(pc, "%u 0 R\n", n.number);
+      }
+    }
+    if (!err) err = PdfExportContext_writeString(pc, "]\n");
+  }
+  return err ? err : PdfExportContext_writeString(pc, ">>\n");
 }
 
 /* ---- gradients ---- */
@@ -1302,6 +1398,12 @@ int writeEntry(PdfExportContext *pc, PdfExportEntry *e) {
   case PdfExport_XObject: return writeXObject(pc, e);
   case PdfExport_Pattern: return writePattern(pc, e);
   case PdfExport_Annots: return writeAnnots(pc, e);
+  case PdfExport_Filespec: return writeFilespec(pc, e);
+  case PdfExport_EmbeddedFile: return writeEmbeddedFile(pc, e);
+  case PdfExport_NameTree: return writeNameTree(pc, e);
+  case PdfExport_Names:
+    return e->nameTree ? writef(pc, "<<\n/EmbeddedFiles %u 0 R\n>>\n", e->nameTree)
+                       : PdfExportContext_writeString(pc, "<<\n>>\n");
   case PdfExport_Annot: return writeAnnot(pc, e);
   case PdfExport_Shading: return writeShading(pc, e);
   case PdfExport_Function: return writeFunction(pc, e);
@@ -1456,6 +1558,80 @@ int PdfExportAnnot_setContents(PdfExportContext *pc, PdfExportEntry *e, const ui
   Pal_Mem_free(e->contents16);
   e->contents16 = copy;
   e->contentsCount = count;
+  return 0;
+}
+
+int PdfExportFilespec_setFile(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *name,
+                              int count, uint32_t embeddedFile) {
+  int err = check(pc, e, PdfExport_Filespec);
+  if (err) return err;
+  if (name == nullptr || count < 0) return PdfExport_Err_Null;
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc((size_t)(count ? count : 1) * sizeof(uint16_t));
+  if (copy == nullptr) return PdfExport_Err_NoMemory;
+  memcpy(copy, name, (size_t)count * sizeof(uint16_t));
+  Pal_Mem_free(e->contents16);
+  e->contents16 = copy;
+  e->contentsCount = count;
+  e->embeddedFile = embeddedFile;
+  return 0;
+}
+int PdfExportEmbeddedFile_setUrl(PdfExportContext *pc, PdfExportEntry *e, const Url *url) {
+  int err = check(pc, e, PdfExport_EmbeddedFile);
+  if (err) return err;
+  if (url == nullptr) return PdfExport_Err_Null;
+  Url *copy = Url_copy(url);
+  if (copy == nullptr) return PdfExport_Err_NoMemory;
+  Url_destroy(e->url);
+  e->url = copy;
+  return 0;
+}
+int PdfExportNames_setDictionaries(PdfExportContext *pc, PdfExportEntry *e, uint32_t nameTree) {
+  int err = check(pc, e, PdfExport_Names);
+  if (!err) e->nameTree = nameTree;
+  return err;
+}
+int PdfExportNameTree_addEntry(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *key,
+                               int keyCount, uint32_t number) {
+  int err = check(pc, e, PdfExport_NameTree);
+  if (err) return err;
+  int kind = key != nullptr ? 1 : 2;
+  if (e->nodeKind != 0 && e->nodeKind != kind) return PdfExport_Err_BadArgument;
+  PdfExportEntry::NameEntry n = {nullptr, 0, number};
+  if (key != nullptr) {
+    if (keyCount < 0) return PdfExport_Err_BadArgument;
+    // Readers bisect the names: kept sorted by key, each key once (a
+    // repeat gets " (2)", " (3)" ... after it).
+    n.key = (uint16_t *)Pal_Mem_malloc((size_t)(keyCount + 12) * sizeof(uint16_t));
+    if (n.key == nullptr) return PdfExport_Err_NoMemory;
+    memcpy(n.key, key, (size_t)keyCount * sizeof(uint16_t));
+    n.keyCount = keyCount;
+    for (int repeat = 2;; repeat++) {
+      bool taken = false;
+      for (int i = 0; i < e->nameCount && !taken; i++) taken = compareKeys(e->names[i], n) == 0;
+      if (!taken) break;
+      char suffix[16];
+      int len = snprintf(suffix, sizeof suffix, " (%d)", repeat);
+      for (int i = 0; i < len; i++) n.key[keyCount + i] = (uint16_t)suffix[i];
+      n.keyCount = keyCount + len;
+    }
+  }
+  if (e->nameCount == e->nameCap) {
+    int cap = e->nameCap + 4;
+    auto *p = (PdfExportEntry::NameEntry *)Pal_Mem_realloc(e->names, (size_t)cap * sizeof(PdfExportEntry::NameEntry));
+    if (p == nullptr) {
+      Pal_Mem_free(n.key);
+      return PdfExport_Err_NoMemory;
+    }
+    e->names = p;
+    e->nameCap = cap;
+  }
+  int at = e->nameCount;
+  if (n.key != nullptr)
+    while (at > 0 && compareKeys(e->names[at - 1], n) > 0) at--;
+  memmove(&e->names[at + 1], &e->names[at], (size_t)(e->nameCount - at) * sizeof(n));
+  e->names[at] = n;
+  e->nameCount++;
+  e->nodeKind = kind;
   return 0;
 }
 

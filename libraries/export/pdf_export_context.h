@@ -152,6 +152,15 @@ int PdfExportAnnot_setFilespec(PdfExportContext *pc, PdfExportEntry *e, uint32_t
 int PdfExportAnnot_setContents(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *text,
                                int count);
 
+int PdfExportFilespec_setFile(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *name,
+                              int count, uint32_t embeddedFile);
+int PdfExportEmbeddedFile_setUrl(PdfExportContext *pc, PdfExportEntry *e, const struct Url *url);
+int PdfExportNames_setDictionaries(PdfExportContext *pc, PdfExportEntry *e, uint32_t nameTree);
+// A node holds keyed entries (/Names) or unkeyed ones (/Kids), not both (8).
+// Keys are kept sorted and unique.
+int PdfExportNameTree_addEntry(PdfExportContext *pc, PdfExportEntry *e, const uint16_t *key,
+                               int keyCount, uint32_t number);
+
 /* ---- fonts -------------------------------------------------------------------------- */
 
 int PdfExportFont_setFont(PdfExportContext *pc, PdfExportEntry *e, const char *name,

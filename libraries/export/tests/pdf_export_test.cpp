@@ -15,6 +15,7 @@
 
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/export/pdf_export.h"
 #include "libraries/export/pdf_export_context.h"
@@ -464,6 +465,74 @@ TEST_F(PdfExportTest, PictureModeMakesAPagePerPictureWithNotes) {
       << f.substr(f.find("/Type /Annot"), 120);
   EXPECT_NE(f.find("/Subtype /Text\n"), std::string::npos);
   EXPECT_NE(f.find("/Rect [36 162 54 180]"), std::string::npos) << f.substr(f.find("/Annot"), 200);
+}
+
+// Attachments: marked pictures embed the file they name, on the current
+// page as file-attachment annotations or, before the first picture, in the
+// document's name tree; a marked picture naming a file outside the
+// document's folder is passed over.
+TEST_F(PdfExportTest, AttachmentsEmbedOnlyFilesBesideTheDocument) {
+  char tmpl[] = "/tmp/kelda_pdf_att_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::ofstream(dir + "/r(1).txt") << std::string(8192, 'x');
+  std::ofstream(dir + "/empty.txt");
+  std::ofstream(dir + "/b.txt") << "bee";
+  std::ofstream("/tmp/kelda_pdf_secret.txt") << "secret";
+  run([&] {
+    VisualDoc d(ctx);
+    EXPECT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    Url *src = privateUrl("file://root" + dir + "/doc.txt");
+    ASSERT_EQ(Edr_setSourceUrl(d.doc, src), 0);
+    Url_destroy(src);
+    Layout_Container *r = d.page(0, 0, 8.5, 11);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    std::vector<Image_Handle *> images;
+    auto picture = [&](Image_Handle *h, double w) {
+      images.push_back(h);
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = h;
+      o->box = boxAt(0, 0, w, 1);
+      VisualDoc::append(r, o);
+    };
+    auto marked = [&](const std::string &file) {
+      Url *u = privateUrl("file://root" + file);
+      Image_Handle *h = nullptr;
+      EXPECT_EQ(Image_create(ctx, u, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, &h), 0);
+      Url_destroy(u);
+      picture(h, 1);
+    };
+    marked(dir + "/b-quarel-attachment-.txt");           // before any picture: name tree
+    marked(dir + "/-quarel-attachment-empty.txt");       // also there, sorted before b.txt
+    picture(halves(ctx), 2);                              // the page
+    marked(dir + "/r(1)-quarel-attachment-.txt");         // first annotation
+    marked(dir + "/../-quarel-attachment-kelda_pdf_secret.txt"); // outside: passed over
+    marked(dir + "/e-quarel-attachment-mpty.txt");        // second annotation
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc, nullptr, 0, 1), 0);
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = nullptr;
+    for (Image_Handle *h : images) Image_destroy(h);
+    Image_finalise(ctx);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  expectClean();
+  std::string f = slurp(path);
+  EXPECT_NE(f.find("/Names [(b.txt) "), std::string::npos) << f;
+  ASSERT_NE(f.find("0 R\n(empty.txt) "), std::string::npos) << "keys sorted: b.txt, empty.txt";
+  EXPECT_NE(f.find("/EmbeddedFiles "), std::string::npos);
+  EXPECT_NE(f.find("/F (r\\(1\\).txt)"), std::string::npos);
+  EXPECT_NE(f.find("/Length 0000000000008192\n"), std::string::npos);
+  EXPECT_NE(f.find("/Length 0000000000000000\n"), std::string::npos);
+  EXPECT_NE(f.find("/Rect [0 0 18 18]"), std::string::npos);
+  EXPECT_NE(f.find("/Rect [72 0 90 18]"), std::string::npos);
+  EXPECT_EQ(f.find("secret"), std::string::npos) << "a file outside the folder is not copied";
+  EXPECT_EQ(f.find("/Rect [144 0"), std::string::npos);
+  unlink((dir + "/r(1).txt").c_str());
+  unlink((dir + "/empty.txt").c_str());
+  unlink((dir + "/b.txt").c_str());
+  rmdir(dir.c_str());
+  unlink("/tmp/kelda_pdf_secret.txt");
 }
 
 } // namespace
