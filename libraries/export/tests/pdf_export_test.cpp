@@ -24,6 +24,7 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/pixelcores/gradient.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/render/text_path_renderer.h"
@@ -533,6 +534,41 @@ TEST_F(PdfExportTest, AttachmentsEmbedOnlyFilesBesideTheDocument) {
   unlink((dir + "/b.txt").c_str());
   rmdir(dir.c_str());
   unlink("/tmp/kelda_pdf_secret.txt");
+}
+
+struct SmallExport {
+  Edr *doc;
+  Url *url;
+};
+int exportWorkload(void *data) {
+  SmallExport *x = (SmallExport *)data;
+  return PdfExport_export(x->doc, x->url, 0, 0, 0);
+}
+
+TEST_F(PdfExportTest, EveryAllocationFailureEndsCleanly) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 3, 3);
+    Edr_Obj s = d.section();
+    Edr_Layout_StaticObject *o = d.shape(r, s, boxAt(0.5, 0.5, 1, 1), true);
+    ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind = Layout_Fill_Colour;
+    ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fill.colour = {10, 20, 30, 100};
+    Edr_Layout_StaticObject *b = d.block(r, s, boxAt(1, 1, 1, 1));
+    Layout_BoxPart *bp = (Layout_BoxPart *)Edr_Layout_StaticObject_part(b);
+    bp->fillKind = Layout_Fill_Colour;
+    bp->fill.colour = {200, 200, 0, 255};
+    bp->sides[Layout_Side_Left] = {1, {0, 0, 0, 128}, in(0.05)};
+    d.commit();
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    SmallExport x = {d.doc, privateUrl("file://root" + path)};
+    Pal_Mem_Test_Report rep = {};
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(exportWorkload, &x, Pal_Mem_Test_AllowRecovery, &rep), 0)
+        << "allocation " << rep.failedAt << " fault " << rep.fault << " result " << rep.result;
+    EXPECT_GT(rep.allocations, 10u);
+    Url_destroy(x.url);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  expectClean();
 }
 
 } // namespace
