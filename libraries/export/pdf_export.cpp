@@ -1,10 +1,715 @@
 #include "libraries/export/pdf_export.h"
 
-int PdfExport_export(struct Edr *doc, const struct Url *target, intptr_t a, intptr_t b, intptr_t c) {
-  (void)doc;
-  (void)target;
-  (void)a;
-  (void)b;
-  (void)c;
-  return PdfExport_Error_NotAvailable;
+#include <string.h>
+
+#include "libraries/docview/visual_traverse.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/export/pdf_export_context.h"
+#include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/fonts/font_object.h"
+#include "libraries/images/image.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/pixelcores/gradient.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/layout/static_object.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/render/text_path_renderer.h"
+
+namespace {
+
+struct Walk {
+  PdfExportContext *pc;
+  Kelda_Context *ctx;
+  PdfExportEntry *page;
+  PdfExportEntry *contents;
+  int32_t y0; // the page's bottom (negative)
+  int objects;
+  const int32_t *pageList;
+  int32_t pageCount;
+  int32_t pagesSeen;
+  // picture pages: the page of the last picture, its pending annotations
+  PdfExportEntry *annots;
+  int32_t pageHeight;
+  int32_t attachmentOffset;
+  PdfExportEntry *names, *nameTree;
+  Url *source; // the document's own address, for attachments
+  Edr *doc;
+  // the text run being converted
+  int32_t size;
+  uint32_t flags, style;
+  PdfExport_Colour colour;
+};
+
+PdfExport_Colour colourOf(Layout_Colour c) { return PdfExport_Colour{c.r, c.g, c.b, c.a}; }
+
+// Adds a transparency state for alpha (fill or stroke) and its operation.
+int addAlpha(Walk *w, int alpha, bool stroke) {
+  PdfExportEntry *gs = nullptr;
+  uint32_t n = 0;
+  int err = PdfExportContext_createEntry(w->pc, PdfExport_ExtGState, &gs);
+  if (err) return err;
+  err = stroke ? PdfExportExtGState_setStrokeAlpha(w->pc, gs, alpha)
+               : PdfExportExtGState_setFillAlpha(w->pc, gs, alpha);
+  if (!err) err = PdfExportContext_addEntry(w->pc, gs, &n);
+  if (err) {
+    PdfExportContext_destroyEntry(w->pc, gs);
+    return err;
+  }
+  return PdfExportContents_addGraphicsState(w->pc, w->contents, n);
+}
+
+// A copy of path moved into the page's PDF space by the object's transform
+// and offset; null when out of memory.
+Wasp_Path *placePath(const Wasp_Path *path, const Wasp_Transform *t, int32_t dx, int32_t dy) {
+  Wasp_Path *out = nullptr;
+  if (Wasp_Path_create(&out, path->resolution) != 0) return nullptr;
+  Wasp_Transform m = t ? *t : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
+  m.tx += dx;
+  m.ty += dy;
+  if (Wasp_Path_transform(out, path, &m) != 0) {
+    Wasp_Path_destroy(out);
+    return nullptr;
+  }
+  return out;
+}
+
+/* ---- fonts of a run ---- */
+
+int fontsForRun(Walk *w, Font_Object *font, const uint16_t *chars, const uint16_t *glyphs,
+                int count, uint32_t *fontNumber, int *kindOut) {
+  PdfExportContext *pc = w->pc;
+  const char *subtype = nullptr;
+  char *name = nullptr;
+  int standard = 0, kind = 0;
+  int err = PdfExportContext_createUniqueFontName(pc, chars, count, font, w->style, &subtype,
+                                                  &name, &standard, &kind);
+  if (err) return err;
+  PdfExportEntry *e = nullptr;
+  uint32_t fileNo = 0, descNo = 0, fontNo = 0;
+  if (!standard) {
+    err = PdfExportContext_createEntry(pc, PdfExport_FontFile2, &e);
+    if (!err) err = PdfExportFontFile2_setFont(pc, e, font);
+    if (!err) err = PdfExportContext_addEntry(pc, e, &fileNo);
+    if (err) goto fail;
+    e = nullptr;
+    err = PdfExportFontFile2_setRequiredGlyphs(pc, PdfExportContext_getEntry(pc, fileNo), glyphs,
+                                               count);
+    if (!err) err = PdfExportContext_createEntry(pc, PdfExport_FontDescriptor, &e);
+    if (!err) err = PdfExportFontDescriptor_setFont(pc, e, name, font, w->style, fileNo, kind);
+    if (!err) err = PdfExportContext_addEntry(pc, e, &descNo);
+    if (err) goto fail;
+    e = nullptr;
+  }
+  err = PdfExportContext_createEntry(pc, PdfExport_Font, &e);
+  if (!err) err = PdfExportFont_setFont(pc, e, name, subtype, font, w->style, kind);
+  if (!err && descNo) err = PdfExportFont_setFontDescriptor(pc, e, descNo);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &fontNo);
+  if (err) goto fail;
+  e = nullptr;
+  if (strcmp(subtype, "CIDFontType2") == 0) {
+    uint32_t mapNo = 0;
+    err = PdfExportContext_createEntry(pc, PdfExport_CMap, &e);
+    if (!err) err = PdfExportCMap_setFont(pc, e, font);
+    if (!err) err = PdfExportContext_addEntry(pc, e, &mapNo);
+    if (err) goto fail;
+    e = nullptr;
+    err = PdfExportContext_createEntry(pc, PdfExport_Font, &e);
+    if (!err) err = PdfExportFont_setFont(pc, e, name, "Type0", font, w->style, kind);
+    if (!err) err = PdfExportFont_setFontDescendant(pc, e, fontNo);
+    if (!err) err = PdfExportFont_setFontCMap(pc, e, mapNo);
+    if (!err) err = PdfExportContext_addEntry(pc, e, &fontNo);
+    if (err) goto fail;
+    e = nullptr;
+  }
+  Pal_Mem_free(name);
+  *fontNumber = fontNo;
+  *kindOut = kind;
+  return 0;
+fail:
+  PdfExportContext_destroyEntry(pc, e);
+  Pal_Mem_free(name);
+  return err;
+}
+
+int glyphRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_t *glyphs,
+             int count) {
+  Walk *w = (Walk *)data;
+  uint32_t fontNo = 0;
+  int kind = 0;
+  int err = fontsForRun(w, font, chars, glyphs, count, &fontNo, &kind);
+  if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, w->colour);
+  if (err) return err;
+  if (kind == 2)
+    return PdfExportContents_addTextGids(w->pc, w->contents, fontNo, w->size, w->flags, glyphs,
+                                         count, kind);
+  return PdfExportContents_addText(w->pc, w->contents, fontNo, w->size, w->flags, chars, count,
+                                   kind);
+}
+
+int processText(Walk *w, Edr_Layout_StaticObject *o, const uint16_t *text, int length,
+                const Layout_TextAttrs *attrs, Layout_Colour colour) {
+  if (attrs == nullptr || attrs->font == nullptr || length <= 0 || text == nullptr) return 0;
+  Wasp_Transform m = o->transform ? *o->transform : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
+  w->size = attrs->fontSize;
+  w->flags = attrs->styleFlags;
+  w->style = attrs->fontStyle;
+  w->colour = colourOf(colour);
+  int err = PdfExportContents_addTextStart(w->pc, w->contents, o->dx, o->dy - w->y0, m.a, m.b,
+                                           m.c, m.d, 0, 0);
+  if (!err) err = Font_convertToGlyphs(attrs->font, attrs->styleFlags, text, length, glyphRun, w);
+  if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
+  return err;
+}
+
+/* ---- gradients ---- */
+
+// A shading pattern for a linear or radial gradient fill; the pattern's
+// object number in *pattern.
+int gradientPattern(Walk *w, Edr_Layout_StaticObject *o, const Gradient_Fill *g,
+                    uint32_t *pattern) {
+  PdfExportContext *pc = w->pc;
+  const Wasp_Bitmap *ramp = g->ramp;
+  int count = ramp->width;
+  uint8_t *samples = (uint8_t *)Pal_Mem_malloc((size_t)count * 3);
+  if (samples == nullptr) return PdfExport_Err_NoMemory;
+  for (int i = 0; i < count; i++) memcpy(samples + 3 * i, ramp->pixels + 4 * i, 3);
+  PdfExportEntry *e = nullptr;
+  uint32_t fn = 0, sh = 0;
+  int err = PdfExportContext_createEntry(pc, PdfExport_Function, &e);
+  if (!err) err = PdfExportFunction_setType(pc, e, 0);
+  if (!err) err = PdfExportFunction_setSampleData(pc, e, samples, 3, count);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &fn);
+  Pal_Mem_free(samples);
+  if (err) {
+    PdfExportContext_destroyEntry(pc, e);
+    return err;
+  }
+  int32_t ex = g->transform.tx + o->dx, fy = g->transform.ty + o->dy - w->y0;
+  e = nullptr;
+  err = PdfExportContext_createEntry(pc, PdfExport_Shading, &e);
+  if (!err && g->kind == Gradient_Fill_Circular) {
+    err = PdfExportShading_setType(pc, e, 3);
+    if (!err) err = PdfExportShading_setRadialExtent(pc, e, 1, 1);
+    if (!err) err = PdfExportShading_setRadialCoords(pc, e, 0, 0, 0, 0, 0, 0x4000);
+    ex += g->transform.a / 4;
+    fy += g->transform.d / 4;
+  } else if (!err) {
+    err = PdfExportShading_setType(pc, e, 2);
+    if (!err) err = PdfExportShading_setAxialCoords(pc, e, 0, 0, 0x4000, 0);
+  }
+  if (!err) err = PdfExportShading_setFunction(pc, e, fn);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &sh);
+  if (err) {
+    PdfExportContext_destroyEntry(pc, e);
+    return err;
+  }
+  e = nullptr;
+  err = PdfExportContext_createEntry(pc, PdfExport_Pattern, &e);
+  if (!err) err = PdfExportPattern_setType(pc, e, 2);
+  if (!err) err = PdfExportPattern_setShading(pc, e, sh);
+  if (!err)
+    err = PdfExportPattern_setTransform(pc, e, g->transform.a, g->transform.b, g->transform.c,
+                                        g->transform.d, ex, fy);
+  if (!err) err = PdfExportContext_addEntry(pc, e, pattern);
+  if (err) PdfExportContext_destroyEntry(pc, e);
+  return err;
+}
+
+/* ---- paths and boxes ---- */
+
+int processPath(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+  const Renderer_PathStyle *style = (const Renderer_PathStyle *)p->attrs;
+  if (p->path == nullptr || style == nullptr) return 0;
+  // Colour and gradient fills are drawn; picture fills are left out rather
+  // than filled in whatever colour happens to be current.
+  if (p->fillKind != Layout_Fill_Colour && p->fillKind != Layout_Fill_Gradient) return 0;
+  const Gradient_Fill *g = p->fillKind == Layout_Fill_Gradient ? p->fill.gradient : nullptr;
+  if (p->fillKind == Layout_Fill_Gradient &&
+      (g == nullptr || g->ramp == nullptr || g->ramp->width <= 0 ||
+       style->kind != Renderer_PathStyle_Fill))
+    return 0;
+  Wasp_Path *placed = placePath(p->path, o->transform, o->dx, o->dy - w->y0);
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  PdfExport_Colour c = g ? PdfExport_Colour{} : colourOf(p->fill.colour);
+  if (g != nullptr && g->kind != Gradient_Fill_Circular && g->kind != Gradient_Fill_Linear) {
+    // Other shapes have no PDF shading here: the ramp's middle colour.
+    const uint8_t *mid = g->ramp->pixels + 4 * (g->ramp->width / 2);
+    c = PdfExport_Colour{mid[0], mid[1], mid[2], 255};
+    g = nullptr;
+  }
+  int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (g != nullptr) {
+    uint32_t pattern = 0;
+    if (!err) err = gradientPattern(w, o, g, &pattern);
+    if (!err) err = PdfExportContents_addFillPattern(w->pc, w->contents, pattern);
+    if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, style->fillRule);
+  } else if (style->kind == Renderer_PathStyle_Fill) {
+    if (!err && c.a != 255) err = addAlpha(w, c.a, false);
+    if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, c);
+    if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, style->fillRule);
+  } else if (style->kind == Renderer_PathStyle_Stroke) {
+    if (!err && c.a != 255) err = addAlpha(w, c.a, true);
+    if (!err) err = PdfExportContents_addStrokeColour(w->pc, w->contents, c);
+    if (!err) err = PdfExportContents_addStrokedPath(w->pc, w->contents, placed, &style->stroke);
+    if (!err && c.a != 255) err = addAlpha(w, c.a, false);
+    if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, c);
+    if (!err)
+      err = PdfExportContents_addStrokedPathCaps(w->pc, w->contents, placed, &style->stroke);
+  }
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  Wasp_Path_destroy(placed);
+  return err;
+}
+
+int processBorder(Walk *w, const Layout_BorderSide *side, int32_t x0, int32_t y0, int32_t x1,
+                  int32_t y1) {
+  if (side->width == 0 || side->stroke == 0) return 0;
+  Wasp_Path *path = nullptr;
+  if (Wasp_Path_create(&path, 0x10000) != 0) return PdfExport_Err_NoMemory;
+  int err = Wasp_Path_moveTo(path, x0, y0);
+  if (!err) err = Wasp_Path_lineTo(path, x1, y1);
+  Wasp_Stroke stroke = {WASP_STROKE_FLAGS(Wasp_Stroke_Join_Bevel, 0, 0), side->width, 0, 0, 0,
+                        nullptr};
+  PdfExport_Colour c = colourOf(side->colour);
+  // Each border in its own graphics state, so one border's transparency
+  // does not carry over to the next.
+  if (!err) err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err && c.a != 255) err = addAlpha(w, c.a, true);
+  if (!err) err = PdfExportContents_addStrokeColour(w->pc, w->contents, c);
+  if (!err) err = PdfExportContents_addStrokedPath(w->pc, w->contents, path, &stroke);
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  Wasp_Path_destroy(path);
+  return err;
+}
+
+int processBox(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_BoxPart *b = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+  int32_t x0 = o->box.x0 + o->dx, x1 = o->box.x1 + o->dx;
+  int32_t y0 = o->box.y0 + o->dy - w->y0, y1 = o->box.y1 + o->dy - w->y0;
+  int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err && b->fillKind == Layout_Fill_Colour && b->fill.colour.a != 0) {
+    Wasp_Path *rect = nullptr;
+    BoundingBox box = {x0, y0, x1, y1};
+    if (Wasp_Path_create(&rect, 0x10000) != 0) return PdfExport_Err_NoMemory;
+    err = Wasp_Path_box(rect, &box);
+    PdfExport_Colour c = colourOf(b->fill.colour);
+    if (!err && c.a != 255) err = addAlpha(w, c.a, false);
+    if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, c);
+    if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, rect, 0);
+    Wasp_Path_destroy(rect);
+  }
+  // Borders are written whatever the background: layout hands paragraph and
+  // table borders over as boxes without a fill.
+  const int32_t ends[6][4] = {{x0, y0, x0, y1}, {x0, y1, x1, y1}, {x1, y0, x0, y0},
+                              {x1, y1, x1, y0}, {x1, y1, x0, y0}, {x0, y1, x1, y0}};
+  for (int i = 0; !err && i < 6; i++)
+    err = processBorder(w, &b->sides[i], ends[i][0], ends[i][1], ends[i][2], ends[i][3]);
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  return err;
+}
+
+// A picture: an XObject of its colour naming, when it has one, an XObject of
+// its alpha plane as its soft mask.
+int processImage(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_ImageUrlPart *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+  if (p->image == nullptr) return 0;
+  Image_ClaimRange range = {0, 0xFFFFFFFFu, 0};
+  Wasp_Bitmap *bitmap = nullptr, *alpha = nullptr;
+  Image_Claim *claim = nullptr;
+  int status = 0;
+  int err = Image_claim(p->image, Pixel_Format_b5g6r5, Pixel_Format_g8, &range, nullptr, 0,
+                        nullptr, &bitmap, &alpha, &status, &claim);
+  if (err) return err;
+  bool hasAlpha = alpha != nullptr;
+  bool hasBitmap = bitmap != nullptr;
+  Image_release(p->image, claim);
+  if (!hasBitmap) return 0;
+  uint32_t mask = 0, n = 0;
+  PdfExportEntry *e = nullptr;
+  if (hasAlpha) {
+    err = PdfExportContext_createEntry(w->pc, PdfExport_XObject, &e);
+    if (!err) err = PdfExportXObject_setImage(w->pc, e, p->image, 1, 0);
+    if (!err) err = PdfExportContext_addEntry(w->pc, e, &mask);
+    if (err) {
+      PdfExportContext_destroyEntry(w->pc, e);
+      return err;
+    }
+    e = nullptr;
+  }
+  err = PdfExportContext_createEntry(w->pc, PdfExport_XObject, &e);
+  if (!err) err = PdfExportXObject_setImage(w->pc, e, p->image, 0, mask);
+  if (!err) err = PdfExportContext_addEntry(w->pc, e, &n);
+  if (err) {
+    PdfExportContext_destroyEntry(w->pc, e);
+    return err;
+  }
+  return PdfExportContents_addImage(w->pc, w->contents, o->box.x0 + o->dx,
+                                    o->box.y0 + o->dy - w->y0, o->box.x1 + o->dx,
+                                    o->box.y1 + o->dy - w->y0, n);
+}
+
+int processObject(Walk *w, Edr_Layout_StaticObject *o) {
+  if (++w->objects >= 128) {
+    w->objects = 0;
+    if (Pal_Thread_testShutdown(w->ctx) != 0) return PdfExport_Err_Shutdown;
+  }
+  if (o->flags1 & Layout_Flag1_Hidden) return 0;
+  if (o->kind == LayoutObject_Text) {
+    Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+    return processText(w, o, t->text, t->length, t->attrs, t->colour);
+  }
+  if (o->kind == LayoutObject_Path) return processPath(w, o);
+  if (o->kind == LayoutObject_Box) return processBox(w, o);
+  if (o->kind == LayoutObject_ImageUrl) return processImage(w, o);
+  return 0;
+}
+
+int containerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
+  Walk *w = (Walk *)data;
+  if (c->kind != Layout_Container_Objects) return 0;
+  int err = 0;
+  int clipped = c->clips != nullptr;
+  if (clipped) {
+    err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+    for (Edr_Layout_Clip *k = c->clips; !err && k != nullptr; k = k->next) {
+      if (k->path == nullptr) continue;
+      Wasp_Path *placed = placePath(k->path, k->transform, k->x, k->y - w->y0);
+      if (placed == nullptr) return PdfExport_Err_NoMemory;
+      err = PdfExportContents_addClippedPath(w->pc, w->contents, placed, k->winding);
+      Wasp_Path_destroy(placed);
+    }
+  }
+  for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; !err && o != nullptr;
+       o = o->next)
+    err = processObject(w, o);
+  if (!err && clipped) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  return err;
+}
+
+void *pageFn(Edr_Layout_Page *page, void *data, int *) {
+  Walk *w = (Walk *)data;
+  w->pagesSeen++;
+  if (w->pageList != nullptr) {
+    bool listed = false;
+    for (int32_t i = 0; i < w->pageCount; i++)
+      if (w->pageList[i] == w->pagesSeen) listed = true;
+    if (!listed) return nullptr;
+  }
+  Layout_Container *base = Edr_Layout_getPageBase(page);
+  if (base == nullptr) return nullptr;
+  w->y0 = base->box.y0;
+  PdfExportContext *pc = w->pc;
+  int err = PdfExportContext_createEntry(pc, PdfExport_Page, &w->page);
+  int stop = 0;
+  if (!err) err = PdfExportContext_createEntry(pc, PdfExport_Contents, &w->contents);
+  if (!err) err = PdfExportPage_setDimensions(pc, w->page, base->box.x1, -base->box.y0);
+  if (!err) err = Edr_Visual_traverseContainersInSinglePage(page, containerFn, w, &stop);
+  uint32_t n = 0;
+  if (!err) err = PdfExportContext_addEntry(pc, w->contents, &n);
+  if (!err) {
+    w->contents = nullptr;
+    err = PdfExportPage_setContents(pc, w->page, n);
+  }
+  if (!err) err = PdfExportContext_addEntry(pc, w->page, nullptr);
+  if (!err) w->page = nullptr;
+  PdfExportContext_destroyEntry(pc, w->contents);
+  PdfExportContext_destroyEntry(pc, w->page);
+  w->contents = w->page = nullptr;
+  return err ? (void *)(intptr_t)err : nullptr;
+}
+
+/* ---- attachments ---- */
+
+const char Marker[] = "-quarel-attachment-";
+
+// Where text (n units) holds the marker, or -1.
+int findMarker(const uint16_t *text, int n) {
+  const int m = (int)sizeof Marker - 1;
+  for (int i = 0; i + m <= n; i++) {
+    int k = 0;
+    while (k < m && text[i + k] == (uint16_t)Marker[k]) k++;
+    if (k == m) return i;
+  }
+  return -1;
+}
+
+int ulen(const uint16_t *t) {
+  int n = 0;
+  while (t != nullptr && t[n] != 0) n++;
+  return n;
+}
+
+// True when url is a local file in the folder of the document's source or
+// below it: only such files may be copied into the PDF.
+bool insideSourceFolder(const Url *source, const Url *url) {
+  if (source == nullptr || url == nullptr) return false;
+  if (Url_getScheme(source) != Url_SchemeFile || Url_getScheme(url) != Url_SchemeFile) return false;
+  uint16_t *sa = nullptr, *ua = nullptr, *sp = nullptr, *up = nullptr;
+  Url_extractSegment(source, Url_Authority, &sa);
+  Url_extractSegment(url, Url_Authority, &ua);
+  Url_extractSegment(source, Url_Path, &sp);
+  Url_extractSegment(url, Url_Path, &up);
+  bool ok = sp != nullptr && up != nullptr;
+  int na = ulen(sa), nb = ulen(ua);
+  ok = ok && na == nb && (na == 0 || memcmp(sa, ua, (size_t)na * 2) == 0);
+  int dir = -1, n = ulen(sp), m = ulen(up);
+  for (int i = 0; ok && i < n; i++)
+    if (sp[i] == '/') dir = i;
+  ok = ok && dir >= 0 && m > dir + 1 && memcmp(sp, up, (size_t)(dir + 1) * 2) == 0;
+  // No step back out of the folder, and no other separators.
+  for (int i = 0; ok && i < m; i++) {
+    if (up[i] == '\\') ok = false;
+    if (up[i] == '.' && i + 1 < m && up[i + 1] == '.' && (i == 0 || up[i - 1] == '/') &&
+        (i + 2 == m || up[i + 2] == '/'))
+      ok = false;
+  }
+  Pal_Mem_free(sa);
+  Pal_Mem_free(ua);
+  Pal_Mem_free(sp);
+  Pal_Mem_free(up);
+  return ok;
+}
+
+// *real = the attachment's own file (the marker's first occurrence taken
+// out of url, whose path holds it), *name its file name; null when the file
+// may not be copied. 0 or 1 (out of memory).
+int attachmentOf(Walk *w, const Url *url, Url **real, uint16_t **name, int *nameCount) {
+  *real = nullptr;
+  *name = nullptr;
+  uint16_t *text = Url_toString(url, Url_All);
+  if (text == nullptr) return PdfExport_Err_NoMemory;
+  int n = ulen(text), at = findMarker(text, n);
+  if (at < 0) {
+    Pal_Mem_free(text);
+    return 0;
+  }
+  const int m = (int)sizeof Marker - 1;
+  memmove(text + at, text + at + m, (size_t)(n - at - m + 1) * 2);
+  n -= m;
+  Url *u = Url_create(text);
+  int start = 0;
+  for (int i = 0; i < n; i++)
+    if (text[i] == '/' || text[i] == '\\') start = i + 1;
+  if (u == nullptr) {
+    Pal_Mem_free(text);
+    return PdfExport_Err_NoMemory;
+  }
+  if (!insideSourceFolder(w->source, u) || start >= n) {
+    Url_destroy(u);
+    Pal_Mem_free(text);
+    return 0;
+  }
+  Url_setPrivate(u, Url_isPrivate(w->source));
+  memmove(text, text + start, (size_t)(n - start) * 2);
+  *nameCount = n - start;
+  *name = text;
+  *real = u;
+  return 0;
+}
+
+int attach(Walk *w, Edr_Layout_StaticObject *, const Url *real, const uint16_t *name, int count) {
+  PdfExportContext *pc = w->pc;
+  PdfExportEntry *e = nullptr;
+  uint32_t file = 0, spec = 0;
+  int err = PdfExportContext_createEntry(pc, PdfExport_EmbeddedFile, &e);
+  if (!err) err = PdfExportEmbeddedFile_setUrl(pc, e, real);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &file);
+  if (err) goto fail;
+  e = nullptr;
+  err = PdfExportContext_createEntry(pc, PdfExport_Filespec, &e);
+  if (!err) err = PdfExportFilespec_setFile(pc, e, name, count, file);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &spec);
+  if (err) goto fail;
+  e = nullptr;
+  if (w->page != nullptr) {
+    uint32_t n = 0;
+    if (w->annots == nullptr) err = PdfExportContext_createEntry(pc, PdfExport_Annots, &w->annots);
+    if (!err) err = PdfExportContext_createEntry(pc, PdfExport_Annot, &e);
+    if (!err) err = PdfExportAnnot_setType(pc, e, PdfExport_Annot_FileAttachment);
+    int32_t a = w->attachmentOffset;
+    if (!err) err = PdfExportAnnot_setRect(pc, e, a, 0, a + 0x4000, 0x4000);
+    if (!err) err = PdfExportAnnot_setFilespec(pc, e, spec);
+    if (!err) err = PdfExportAnnot_setContents(pc, e, name, count);
+    if (!err) err = PdfExportContext_addEntry(pc, e, &n);
+    if (err) goto fail;
+    w->attachmentOffset += 0x10000;
+    return PdfExportAnnots_addAnnot(pc, w->annots, n);
+  }
+  if (w->names == nullptr) err = PdfExportContext_createEntry(pc, PdfExport_Names, &w->names);
+  if (!err && w->nameTree == nullptr)
+    err = PdfExportContext_createEntry(pc, PdfExport_NameTree, &w->nameTree);
+  if (!err) err = PdfExportNameTree_addEntry(pc, w->nameTree, name, count, spec);
+  return err;
+fail:
+  PdfExportContext_destroyEntry(pc, e);
+  return err;
+}
+
+/* ---- picture pages ---- */
+
+// Hands the current picture page (and its annotations) to the context.
+int finishPicturePage(Walk *w) {
+  if (w->page == nullptr) return 0;
+  int err = 0;
+  if (w->annots != nullptr) {
+    uint32_t n = 0;
+    err = PdfExportContext_addEntry(w->pc, w->annots, &n);
+    if (err) return err;
+    w->annots = nullptr;
+    err = PdfExportPage_setAnnots(w->pc, w->page, n);
+  }
+  if (!err) err = PdfExportContext_addEntry(w->pc, w->page, nullptr);
+  if (!err) w->page = nullptr;
+  return err;
+}
+
+int picturePage(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_ImageUrlPart *p = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+  if (p->image == nullptr) return 0;
+  int err = 0;
+  Url *url = Image_getUrl(p->image);
+  if (url != nullptr) {
+    Url *real = nullptr;
+    uint16_t *name = nullptr;
+    int count = 0;
+    uint16_t *path = nullptr;
+    bool marked = false;
+    if (Url_extractSegment(url, Url_Path, &path)) marked = findMarker(path, ulen(path)) >= 0;
+    Pal_Mem_free(path);
+    if (marked) {
+      err = attachmentOf(w, url, &real, &name, &count);
+      if (!err && real != nullptr) err = attach(w, o, real, name, count);
+      Url_destroy(real);
+      Pal_Mem_free(name);
+      Url_destroy(url);
+      return err; // an attachment (or one passed over) is no page
+    }
+    Url_destroy(url);
+  }
+  err = finishPicturePage(w);
+  if (err) return err;
+  w->attachmentOffset = 0;
+  PdfExportContext *pc = w->pc;
+  int32_t width = o->box.x1 - o->box.x0, height = o->box.y1 - o->box.y0;
+  err = PdfExportContext_createEntry(pc, PdfExport_Page, &w->page);
+  if (!err) err = PdfExportPage_setDimensions(pc, w->page, width, height);
+  if (err) return err;
+  w->pageHeight = height;
+  PdfExportEntry *e = nullptr;
+  uint32_t image = 0, contents = 0;
+  err = PdfExportContext_createEntry(pc, PdfExport_XObject, &e);
+  if (!err) err = PdfExportXObject_setImage(pc, e, p->image, 0, 0);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &image);
+  if (err) {
+    PdfExportContext_destroyEntry(pc, e);
+    return err;
+  }
+  e = nullptr;
+  err = PdfExportContext_createEntry(pc, PdfExport_Contents, &e);
+  if (!err) err = PdfExportContents_addImage(pc, e, 0, 0, width, height, image);
+  if (!err) err = PdfExportContext_addEntry(pc, e, &contents);
+  if (err) {
+    PdfExportContext_destroyEntry(pc, e);
+    return err;
+  }
+  return PdfExportPage_setContents(pc, w->page, contents);
+}
+
+// A note on the current page at the text's top-left corner. Text before
+// the first picture has no page to carry it and is left out.
+int pictureNote(Walk *w, Edr_Layout_StaticObject *o) {
+  Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  if (w->page == nullptr || t->text == nullptr || t->length <= 0) return 0;
+  PdfExportContext *pc = w->pc;
+  int err = 0;
+  if (w->annots == nullptr) err = PdfExportContext_createEntry(pc, PdfExport_Annots, &w->annots);
+  if (err) return err;
+  int32_t x = o->box.x0 + o->dx, y = o->box.y1 + o->dy + w->pageHeight;
+  PdfExportEntry *a = nullptr;
+  uint32_t n = 0;
+  err = PdfExportContext_createEntry(pc, PdfExport_Annot, &a);
+  if (!err) err = PdfExportAnnot_setType(pc, a, PdfExport_Annot_Text);
+  if (!err) err = PdfExportAnnot_setRect(pc, a, x, y - 0x4000, x + 0x4000, y);
+  if (!err) err = PdfExportAnnot_setContents(pc, a, t->text, t->length);
+  if (!err) err = PdfExportContext_addEntry(pc, a, &n);
+  if (err) {
+    PdfExportContext_destroyEntry(pc, a);
+    return err;
+  }
+  return PdfExportAnnots_addAnnot(pc, w->annots, n);
+}
+
+int pictureContainerFn(Edr_Layout_Page *, Layout_Container *c, void *data, int *) {
+  Walk *w = (Walk *)data;
+  if (c->kind != Layout_Container_Objects) return 0;
+  int err = 0;
+  for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)c->content; !err && o != nullptr;
+       o = o->next) {
+    if (++w->objects >= 128) {
+      w->objects = 0;
+      if (Pal_Thread_testShutdown(w->ctx) != 0) return PdfExport_Err_Shutdown;
+    }
+    if (o->kind == LayoutObject_ImageUrl) err = picturePage(w, o);
+    else if (o->kind == LayoutObject_Text) err = pictureNote(w, o);
+  }
+  return err;
+}
+
+void *picturePageFn(Edr_Layout_Page *page, void *data, int *) {
+  int stop = 0;
+  int err = Edr_Visual_traverseContainersInSinglePage(page, pictureContainerFn, data, &stop);
+  return err ? (void *)(intptr_t)err : nullptr;
+}
+
+} // namespace
+
+int PdfExport_export(Edr *doc, const Url *target, intptr_t mode, intptr_t pageList,
+                     intptr_t pageCount) {
+  if (doc == nullptr || target == nullptr) return PdfExport_Err_Null;
+  Kelda_Context *ctx = Edr_getKeldaContext(doc);
+  PdfExportContext *pc = PdfExportContext_create(ctx);
+  if (pc == nullptr) return PdfExport_Err_NoMemory;
+  Edr_Layout_Page *first = nullptr;
+  int err = Edr_Layout_getPage(&first, doc, 0, 0, Edr_Layout_Lock_Read);
+  if (err) {
+    PdfExportContext_destroy(pc);
+    return err;
+  }
+  int stop = 0;
+  Walk w = {};
+  w.pc = pc;
+  w.ctx = ctx;
+  w.pageList = (const int32_t *)pageList;
+  w.pageCount = (int32_t)pageCount;
+  w.doc = doc;
+  if (mode != 0 && Edr_getSourceUrl(doc, &w.source) != 0) w.source = nullptr;
+  void *r = Edr_Visual_traversePagesInPageList(Edr_Layout_firstPage(first),
+                                               mode == 0 ? pageFn : picturePageFn, &w, &stop);
+  err = (int)(intptr_t)r;
+  if (!err && w.nameTree != nullptr) {
+    uint32_t n = 0;
+    err = PdfExportContext_addEntry(pc, w.nameTree, &n);
+    if (!err) w.nameTree = nullptr;
+    if (!err) err = PdfExportNames_setDictionaries(pc, w.names, n);
+  }
+  if (!err && w.names != nullptr) {
+    err = PdfExportContext_addEntry(pc, w.names, nullptr);
+    if (!err) w.names = nullptr;
+  }
+  if (!err) err = finishPicturePage(&w);
+  Edr_Layout_releasePage(first, Edr_Layout_Lock_Read);
+  PdfExportContext_destroyEntry(pc, w.annots);
+  PdfExportContext_destroyEntry(pc, w.page);
+  PdfExportContext_destroyEntry(pc, w.names);
+  PdfExportContext_destroyEntry(pc, w.nameTree);
+  Url_destroy(w.source);
+  if (!err) err = PdfExportContext_save(pc, target);
+  PdfExportContext_destroy(pc);
+  return err;
 }

@@ -480,6 +480,28 @@ int setUp(StrokeState *s, const Wasp_Stroke *record, const Wasp_Transform *t, in
 
 } // namespace
 
+// The cap functions over a plain path: the cap outline for one end of a
+// segment, added to path, which should already start at the cap's first
+// corner. 0 or the path's error.
+static int capInto(CapFn fn, const Point q[4], const Wasp_Stroke *record, int end, Wasp_Path *path) {
+  if (path == nullptr || q == nullptr || record == nullptr) return Error_Wasp_BadTag;
+  Sink sink = {path, nullptr, 0};
+  fn(q, record, end, &sink);
+  return sink.error;
+}
+int Wasp_Stroke_buttCap(const Point q[4], const Wasp_Stroke *record, int end, Wasp_Path *path) {
+  return capInto(Wasp_Stroke_buttCap, q, record, end, path);
+}
+int Wasp_Stroke_roundCap(const Point q[4], const Wasp_Stroke *record, int end, Wasp_Path *path) {
+  return capInto(Wasp_Stroke_roundCap, q, record, end, path);
+}
+int Wasp_Stroke_squareCap(const Point q[4], const Wasp_Stroke *record, int end, Wasp_Path *path) {
+  return capInto(Wasp_Stroke_squareCap, q, record, end, path);
+}
+int Wasp_Stroke_triangleCap(const Point q[4], const Wasp_Stroke *record, int end, Wasp_Path *path) {
+  return capInto(Wasp_Stroke_triangleCap, q, record, end, path);
+}
+
 int Wasp_isTopSide(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
   auto code = [](int64_t x, int64_t y) {
     int c = x > 0 ? 0 : 3;

@@ -70,3 +70,11 @@ void Wasp_StrokeBox_stroke(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Bound
 // The corners of segment p0-p1 widened to the record's width: p0 - n,
 // p0 + n, p1 - n, p1 + n.
 void Wasp_Path_getStrokeFromPoints(Point p0, Point p1, const Wasp_Stroke *record, Point out[4]);
+// Cap outlines for one end (end 0 the start, 1 the end) of a segment whose
+// stroked corners are q, added to path: a path that already starts at the
+// cap's first corner (the - n corner at the start, the + n one at the end).
+// 0 or the path's error.
+int Wasp_Stroke_buttCap(const Point q[4], const Wasp_Stroke *record, int end, struct Wasp_Path *path);
+int Wasp_Stroke_roundCap(const Point q[4], const Wasp_Stroke *record, int end, struct Wasp_Path *path);
+int Wasp_Stroke_squareCap(const Point q[4], const Wasp_Stroke *record, int end, struct Wasp_Path *path);
+int Wasp_Stroke_triangleCap(const Point q[4], const Wasp_Stroke *record, int end, struct Wasp_Path *path);

@@ -80,7 +80,7 @@ TEST_F(Saving, SaveReportsItsOutcomeOnce) {
     ASSERT_EQ(Edr_save(doc, target, (void *)2, saved), 0);
     ASSERT_EQ(Edr_export(doc, target, 0, 0, 0, (void *)3, saved), 0); // cancels the save if still queued
   });
-  // The export has no exporter yet; the save either ran or was cancelled.
+  // Nothing is laid out, so the export fails; the save either ran or was cancelled.
   ASSERT_GE(results.size(), 1u);
   EXPECT_EQ(results.back(), std::make_pair(3L, (int)Edr_Save_Failed));
   EXPECT_EQ(std::count_if(results.begin(), results.end(), [](auto &r) { return r.first == 2; }), 1);

@@ -1,0 +1,574 @@
+// PDF export of laid-out documents built in code: the file's skeleton, the
+// number format, content streams of paths, boxes and text, and fonts
+// embedded as TrueType subsets. Written files are checked with qpdf and read
+// back with poppler's tools when they are installed.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libraries/docview/tests/support/mono_font.h"
+#include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/export/pdf_export.h"
+#include "libraries/export/pdf_export_context.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/images/image.h"
+#include "libraries/layout/text_attrs.h"
+#include "libraries/pixelcores/gradient.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/render/text_path_renderer.h"
+
+namespace {
+
+std::string slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string shell(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool have(const char *tool) { return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+TEST(PdfNumbers, RealsArePlainDecimalsWithSixSignificantDigits) {
+  const struct {
+    double v;
+    const char *text;
+  } cases[] = {{612, "612"},           {0.5, "0.5"},         {1.0 / 3, "0.333333"},
+               {-1.5, "-1.5"},         {1.0 / 65536, "0.0000152588"}, {1000000, "1000000"},
+               {-1e-12, "0"},      {128.0 / 255, "0.501961"}, {0, "0"},
+               {9.9999999, "10"}};
+  for (const auto &c : cases) {
+    char out[32];
+    PdfExport_formatReal(c.v, out);
+    EXPECT_STREQ(out, c.text) << c.v;
+  }
+}
+
+class PdfExportTest : public VisualTest {
+protected:
+  std::string path;
+  void SetUp() override {
+    VisualTest::SetUp();
+    char tmpl[] = "/tmp/kelda_pdf_XXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path = tmpl;
+  }
+  void TearDown() override {
+    unlink(path.c_str());
+    VisualTest::TearDown();
+  }
+  int exportDoc(Edr *doc, const int32_t *pages = nullptr, int count = 0, int mode = 0) {
+    EXPECT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    Url *u = privateUrl("file://root" + path);
+    int err = PdfExport_export(doc, u, mode, (intptr_t)pages, count);
+    Url_destroy(u);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    return err;
+  }
+  void expectClean() {
+    if (!have("qpdf")) return;
+    std::string out = shell("qpdf --check " + path + " 2>&1");
+    EXPECT_NE(out.find("No syntax or stream encoding errors"), std::string::npos) << out;
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;
+  }
+  // The uncompressed content of the file (qpdf's QDF form).
+  std::string qdf() {
+    if (!have("qpdf")) return "";
+    return shell("qpdf --qdf --object-streams=disable " + path + " -");
+  }
+};
+
+int exportResult = -1;
+Pal_Thread_Semaphore exportDone;
+void exported(void *, int *result) {
+  exportResult = *result;
+  Pal_Thread_semaphoreSignal(&exportDone);
+}
+
+TEST_F(PdfExportTest, ThroughTheSaveJobTheCallbackReportsDone) {
+  startWorkers();
+  exportResult = -1;
+  run([&] {
+    EXPECT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    Pal_Thread_semaphoreInit(ctx, &exportDone, 0, 1);
+    {
+      VisualDoc d(ctx);
+      d.page(0, 0, 5, 5);
+      d.commit();
+      Url *u = privateUrl("file://root" + path);
+      ASSERT_EQ(Edr_export(d.doc, u, 0, 0, 0, nullptr, exported), 0);
+      Url_destroy(u);
+      Pal_Thread_semaphoreWait(&exportDone);
+    }
+    Pal_Thread_semaphoreDestroy(&exportDone);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  EXPECT_EQ(exportResult, (int)Edr_Save_Done);
+  EXPECT_NE(slurp(path).find("/MediaBox [0 0 360 360]"), std::string::npos);
+  expectClean();
+}
+
+TEST_F(PdfExportTest, NothingLaidOutWritesNoFile) {
+  run([&] {
+    VisualDoc d(ctx);
+    unlink(path.c_str());
+    EXPECT_EQ(exportDoc(d.doc), 4097);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+  });
+}
+
+TEST_F(PdfExportTest, SkeletonOfAnEmptyPage) {
+  run([&] {
+    VisualDoc d(ctx);
+    d.page(0, 0);
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+  });
+  std::string f = slurp(path);
+  ASSERT_GE(f.size(), 9u);
+  EXPECT_EQ(f.substr(0, 9), "%PDF-1.4\n");
+  EXPECT_EQ(f.substr(f.size() - 5), "%%EOF");
+  EXPECT_NE(f.find("1 0 obj\n<<\n/Type /Catalog\n/Outlines 2 0 R\n/Pages 4 0 R\n>>\n\nendobj\n"),
+            std::string::npos);
+  EXPECT_NE(f.find("/MediaBox [0 0 612 792]"), std::string::npos);
+  EXPECT_NE(f.find("xref\n0 7\n0000000000 65535 f\r\n"), std::string::npos);
+  EXPECT_NE(f.find("trailer\n<< /Size 7\n/Root 1 0 R\n>>\nstartxref\n"), std::string::npos);
+  expectClean();
+  std::string q = qdf();
+  if (!q.empty()) {
+    EXPECT_NE(q.find("stream\nq\nQ\nendstream"), std::string::npos) << q;
+  }
+}
+
+TEST_F(PdfExportTest, PageListPicksPagesAndAnUnlistedListGivesNoKids) {
+  run([&] {
+    VisualDoc d(ctx);
+    d.page(0, 0, 8.5, 11);
+    d.page(0, 1, 5, 4);
+    d.page(0, 2, 8.5, 11);
+    d.commit();
+    const int32_t second[] = {2};
+    ASSERT_EQ(exportDoc(d.doc, second, 1), 0);
+  });
+  std::string f = slurp(path);
+  EXPECT_NE(f.find("/Count 1\n"), std::string::npos);
+  EXPECT_NE(f.find("/MediaBox [0 0 360 288]"), std::string::npos);
+  expectClean();
+  run([&] {
+    VisualDoc d(ctx);
+    d.page(0, 0);
+    d.commit();
+    const int32_t none[] = {7};
+    ASSERT_EQ(exportDoc(d.doc, none, 1), 0);
+  });
+  f = slurp(path);
+  EXPECT_NE(f.find("<<\n/Type /Pages\n/Count 0\n>>"), std::string::npos);
+  expectClean();
+}
+
+TEST_F(PdfExportTest, PathsBoxesAndTransparency) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 4, 4);
+    Edr_Obj s = d.section();
+    // A half-transparent red square, twice: one transparency state.
+    for (int i = 0; i < 2; i++) {
+      Edr_Layout_StaticObject *o = d.shape(r, s, boxAt(0.5 + i, 0.5, 1, 1));
+      ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind = Layout_Fill_Colour;
+      ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fill.colour = {255, 0, 0, 128};
+    }
+    // A hidden one leaves no trace.
+    Edr_Layout_StaticObject *h = d.shape(r, s, boxAt(2, 2, 1, 1), true);
+    ((Layout_PathPart *)Edr_Layout_StaticObject_part(h))->fillKind = Layout_Fill_Colour;
+    ((Layout_PathPart *)Edr_Layout_StaticObject_part(h))->fill.colour = {0, 255, 0, 255};
+    h->flags1 |= Layout_Flag1_Hidden;
+    // A box without a background, with a blue top border of 9 points.
+    Edr_Layout_StaticObject *b = d.block(r, s, boxAt(0.5, 2, 2, 1));
+    Layout_BoxPart *bp = (Layout_BoxPart *)Edr_Layout_StaticObject_part(b);
+    bp->sides[Layout_Side_Top] = {1, {0, 0, 255, 255}, in(0.125)};
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+  });
+  expectClean();
+  std::string q = qdf();
+  if (q.empty()) return;
+  EXPECT_NE(q.find("/ca 0.501961"), std::string::npos);
+  EXPECT_EQ(q.find("/Type /ExtGState", q.find("/Type /ExtGState") + 1), std::string::npos)
+      << "equal transparency states are one object";
+  EXPECT_NE(q.find("1 0 0 rg\n36 180 m\n"), std::string::npos) << q;
+  EXPECT_EQ(q.find("0 1 0 rg"), std::string::npos) << "hidden objects are not written";
+  EXPECT_NE(q.find("0 0 1 RG\n9 w\n2 j\n36 144 m\n180 144 l\nS\n"), std::string::npos) << q;
+}
+
+TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
+  if (!have("pdffonts") || !have("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+  bool fonts = false;
+  run([&] {
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) return;
+    fonts = true;
+    VisualDoc d(ctx);
+    Layout_TextAttrs attrs = {};
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
+    Edr_Obj s = d.section();
+    Edr_Obj t1 = d.text(d.group(s), "Hello (PDF) world");
+    Layout_Container *r = d.page(0, 0, 6, 3);
+    Edr_Layout_StaticObject *a = d.run(r, t1, boxAt(0.5, 0.5, 3, 0.2));
+    a->dx = in(0.5);
+    a->dy = -in(1);
+    ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
+    // Text beyond Latin-1 goes out as glyph ids of a composite font.
+    std::u16string wide = u"\u010d\u0161 ok";
+    Edr_Layout_StaticObject *b = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+    Layout_TextPart *bt = (Layout_TextPart *)Edr_Layout_StaticObject_part(b);
+    bt->length = (int32_t)wide.size();
+    bt->text = (uint16_t *)wide.data();
+    bt->attrs = &attrs;
+    b->dx = in(0.5);
+    b->dy = -in(2);
+    VisualDoc::append(r, b);
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+      ((Layout_TextPart *)Edr_Layout_StaticObject_part(o))->attrs = nullptr;
+  });
+  if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+  expectClean();
+  std::string f = shell("pdffonts " + path);
+  EXPECT_NE(f.find("TrueType"), std::string::npos) << f;
+  EXPECT_NE(f.find("CID TrueType"), std::string::npos) << f;
+  EXPECT_NE(f.find("yes yes yes"), std::string::npos) << "embedded subsets with ToUnicode: " << f;
+  std::string text = shell("pdftotext -layout " + path + " -");
+  EXPECT_NE(text.find("Hello (PDF) world"), std::string::npos) << text;
+  EXPECT_NE(text.find("\xc4\x8d\xc5\xa1 ok"), std::string::npos) << text;
+  if (have("pdftoppm")) {
+    shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_text");
+    EXPECT_EQ(access("/tmp/kelda_pdf_text.png", R_OK), 0);
+  }
+}
+
+// A 4 × 4 picture: red left half, blue right half; its alpha plane is
+// opaque on top and clear below.
+Image_Handle *halves(Kelda_Context *ctx) {
+  Wasp_Bitmap *b = nullptr, *a = nullptr;
+  EXPECT_EQ(Wasp_Bitmap_create(&b, 4, 4, Pixel_Format_b5g6r5, 96 << 16), 0);
+  EXPECT_EQ(Wasp_Bitmap_create(&a, 4, 4, Pixel_Format_g8, 96 << 16), 0);
+  for (int r = 0; r < 4; r++) {
+    uint16_t *row = (uint16_t *)(b->pixels + (ptrdiff_t)r * b->stride);
+    uint8_t *arow = a->pixels + (ptrdiff_t)r * a->stride;
+    for (int c = 0; c < 4; c++) {
+      row[c] = c < 2 ? (uint16_t)(31 << 11) : (uint16_t)31;
+      arow[c] = r < 2 ? 255 : 0;
+    }
+  }
+  Image_Handle *h = nullptr;
+  EXPECT_EQ(Image_createFromWaspBitmap(ctx, b, a, nullptr, nullptr, &h), 0);
+  return h;
+}
+
+TEST_F(PdfExportTest, PicturesWithAlphaGetASoftMaskAndArePlacedOnce) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 3, 2);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    Image_Handle *img = halves(ctx);
+    ASSERT_NE(img, nullptr);
+    for (int i = 0; i < 2; i++) {
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = img;
+      o->box = boxAt(0.25 + 1.5 * i, 0.5, 1, 1);
+      VisualDoc::append(r, o);
+    }
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = nullptr;
+    Image_destroy(img);
+    Image_finalise(ctx);
+  });
+  expectClean();
+  std::string q = qdf();
+  if (q.empty()) return;
+  EXPECT_NE(q.find("/ColorSpace /DeviceGray"), std::string::npos);
+  EXPECT_NE(q.find("/SMask"), std::string::npos);
+  size_t first = q.find("/Subtype /Image");
+  ASSERT_NE(first, std::string::npos);
+  size_t second = q.find("/Subtype /Image", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(q.find("/Subtype /Image", second + 1), std::string::npos) << "one pair for both";
+  EXPECT_NE(q.find("72 0 0 72 18 36 cm\n"), std::string::npos) << q;
+  if (!have("pdftoppm")) return;
+  shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_image");
+  EXPECT_EQ(access("/tmp/kelda_pdf_image.png", R_OK), 0);
+}
+
+TEST_F(PdfExportTest, StrokeCapsAndClips) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 4, 2);
+    Edr_Obj s = d.section();
+    Edr_Layout_StaticObject *o = d.shape(r, s, boxAt(1, 1, 2, 0));
+    Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+    Wasp_Path_clear(p->path);
+    ASSERT_EQ(Wasp_Path_moveTo(p->path, in(1), -in(1)), 0);
+    ASSERT_EQ(Wasp_Path_lineTo(p->path, in(3), -in(1)), 0);
+    // A quadratic piece is written as its exact cubic.
+    ASSERT_EQ(Wasp_Path_quadraticTo(p->path, in(3.5), -in(1), in(3.5), -in(1.5)), 0);
+    p->fillKind = Layout_Fill_Colour;
+    p->fill.colour = {0, 128, 0, 255};
+    Renderer_PathStyle *st = (Renderer_PathStyle *)p->attrs;
+    st->kind = Renderer_PathStyle_Stroke;
+    static const int32_t dash[] = {in(0.25), in(0.125), -1};
+    st->stroke = {WASP_STROKE_FLAGS(3, Wasp_Stroke_Cap_Round, Wasp_Stroke_Cap_Square), in(0.25),
+                  0, 0, 0, dash};
+    Edr_Layout_Clip clip = {};
+    Wasp_Path *cp = nullptr;
+    ASSERT_EQ(Wasp_Path_create(&cp, 0x10000), 0);
+    BoundingBox cb = boxAt(0, 0, 3.25, 2);
+    ASSERT_EQ(Wasp_Path_box(cp, &cb), 0);
+    clip.path = cp;
+    clip.winding = 1;
+    r->clips = &clip;
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    r->clips = nullptr;
+    Wasp_Path_destroy(cp);
+  });
+  expectClean();
+  std::string q = qdf();
+  if (q.empty()) return;
+  EXPECT_NE(q.find("W* n\n"), std::string::npos) << q;
+  EXPECT_NE(q.find("[18 9 ] 0 d\n0 j\n72 72 m\n216 72 l\n"), std::string::npos)
+      << "join 3 is written as 0: " << q;
+  EXPECT_NE(q.find(" c\nS\n"), std::string::npos) << "the quadratic is kept as a cubic";
+  size_t s = q.find("S\n");
+  ASSERT_NE(s, std::string::npos);
+  size_t f1 = q.find("f\n", s), f2 = f1 == std::string::npos ? f1 : q.find("f\n", f1 + 1);
+  EXPECT_NE(f2, std::string::npos) << "two filled caps after the stroke: " << q;
+  if (!have("pdftoppm")) return;
+  shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_caps");
+}
+
+TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 5, 2);
+    Edr_Obj s = d.section();
+    std::vector<Gradient_Fill *> fills;
+    const int kinds[3] = {Gradient_Style_Linear, Gradient_Style_Radial, Gradient_Style_Rectangular};
+    for (int i = 0; i < 3; i++) {
+      Gradient_Style *gs = nullptr;
+      ASSERT_EQ(Gradient_Style_create(&gs, 2), 0);
+      gs->kind = kinds[i];
+      gs->geometry[2] = gs->geometry[3] = 0x10000;
+      if (kinds[i] == Gradient_Style_Radial)
+        gs->geometry[0] = gs->geometry[1] = gs->geometry[2] = 0x8000; // centred, half the box
+      Gradient_Stop a = {0, Gradient_stopColour(255, 0, 0, 255)};
+      Gradient_Stop b = {0x10000, Gradient_stopColour(0, 0, 255, 255)};
+      Gradient_StyleStops_fill(gs, 0, &a);
+      Gradient_StyleStops_fill(gs, 1, &b);
+      BoundingBox box = boxAt(0.25 + 1.5 * i, 0.5, 1, 1);
+      Gradient_Fill *f = nullptr;
+      ASSERT_EQ(Gradient_Fill_create(&f, gs, &box), 0);
+      Gradient_Style_destroy(gs);
+      fills.push_back(f);
+      Edr_Layout_StaticObject *o = d.shape(r, s, box);
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      p->fillKind = Layout_Fill_Gradient;
+      p->fill.gradient = f;
+    }
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+      ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind = 0;
+    for (Gradient_Fill *f : fills) Gradient_Fill_destroy(f);
+  });
+  expectClean();
+  std::string q = qdf();
+  if (q.empty()) return;
+  EXPECT_NE(q.find("/ShadingType 2"), std::string::npos);
+  EXPECT_NE(q.find("/ShadingType 3"), std::string::npos);
+  EXPECT_NE(slurp(path).find("/Extend [true true]\n"), std::string::npos);
+  EXPECT_EQ(q.find("/ShadingType 0"), std::string::npos) << "other shapes fill in one colour";
+  EXPECT_NE(q.find("/Pattern cs\n/P"), std::string::npos);
+  if (!have("pdftoppm")) return;
+  shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_gradient");
+}
+
+TEST_F(PdfExportTest, PictureModeMakesAPagePerPictureWithNotes) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 8.5, 11);
+    Edr_Obj s = d.section();
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    Image_Handle *img = halves(ctx);
+    ASSERT_NE(img, nullptr);
+    Edr_Obj before = d.text(d.group(s), "lost");
+    d.run(r, before, boxAt(0, 0, 1, 0.2));
+    const double sizes[2][2] = {{2, 1}, {1, 3}};
+    for (int i = 0; i < 2; i++) {
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = img;
+      o->box = boxAt(0, 4 * i, sizes[i][0], sizes[i][1]);
+      VisualDoc::append(r, o);
+    }
+    // A note after the second picture, with a parenthesis and a line break.
+    Edr_Obj note = d.text(d.group(s), "a(b\rc");
+    Edr_Layout_StaticObject *n = d.run(r, note, BoundingBox{in(0.5), -in(1), in(1), -in(0.5)});
+    (void)n;
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc, nullptr, 0, 1), 0);
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+      if (o->kind == LayoutObject_ImageUrl)
+        ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = nullptr;
+    Image_destroy(img);
+    Image_finalise(ctx);
+  });
+  expectClean();
+  std::string f = slurp(path);
+  EXPECT_NE(f.find("/MediaBox [0 0 144 72]"), std::string::npos);
+  EXPECT_NE(f.find("/MediaBox [0 0 72 216]"), std::string::npos);
+  EXPECT_NE(f.find("/Count 2\n"), std::string::npos);
+  EXPECT_EQ(f.find("/SMask"), std::string::npos) << "pictures get no soft mask in this mode";
+  static const char lost[] = "\0l\0o\0s\0t";
+  EXPECT_EQ(f.find(std::string(lost, sizeof lost - 1)), std::string::npos)
+      << "text before the first picture";
+  // The note: UTF-16BE with its mark, ( escaped, the line break (the
+  // document keeps it as LF) escaped so it reads back unchanged; a
+  // quarter-inch square at the text's top-left corner.
+  static const char contents[] = "/Contents (\xfe\xff\0a\0\\(\0b\0\\n\0c)\n/F 28\n";
+  EXPECT_NE(f.find(std::string(contents, sizeof contents - 1)), std::string::npos)
+      << f.substr(f.find("/Type /Annot"), 120);
+  EXPECT_NE(f.find("/Subtype /Text\n"), std::string::npos);
+  EXPECT_NE(f.find("/Rect [36 162 54 180]"), std::string::npos) << f.substr(f.find("/Annot"), 200);
+}
+
+// Attachments: marked pictures embed the file they name, on the current
+// page as file-attachment annotations or, before the first picture, in the
+// document's name tree; a marked picture naming a file outside the
+// document's folder is passed over.
+TEST_F(PdfExportTest, AttachmentsEmbedOnlyFilesBesideTheDocument) {
+  char tmpl[] = "/tmp/kelda_pdf_att_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  std::ofstream(dir + "/r(1).txt") << std::string(8192, 'x');
+  std::ofstream(dir + "/empty.txt");
+  std::ofstream(dir + "/b.txt") << "bee";
+  std::ofstream("/tmp/kelda_pdf_secret.txt") << "secret";
+  run([&] {
+    VisualDoc d(ctx);
+    EXPECT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    Url *src = privateUrl("file://root" + dir + "/doc.txt");
+    ASSERT_EQ(Edr_setSourceUrl(d.doc, src), 0);
+    Url_destroy(src);
+    Layout_Container *r = d.page(0, 0, 8.5, 11);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    std::vector<Image_Handle *> images;
+    auto picture = [&](Image_Handle *h, double w) {
+      images.push_back(h);
+      Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = h;
+      o->box = boxAt(0, 0, w, 1);
+      VisualDoc::append(r, o);
+    };
+    auto marked = [&](const std::string &file) {
+      Url *u = privateUrl("file://root" + file);
+      Image_Handle *h = nullptr;
+      EXPECT_EQ(Image_create(ctx, u, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, &h), 0);
+      Url_destroy(u);
+      picture(h, 1);
+    };
+    marked(dir + "/b-quarel-attachment-.txt");           // before any picture: name tree
+    marked(dir + "/-quarel-attachment-empty.txt");       // also there, sorted before b.txt
+    picture(halves(ctx), 2);                              // the page
+    marked(dir + "/r(1)-quarel-attachment-.txt");         // first annotation
+    marked(dir + "/../-quarel-attachment-kelda_pdf_secret.txt"); // outside: passed over
+    marked(dir + "/e-quarel-attachment-mpty.txt");        // second annotation
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc, nullptr, 0, 1), 0);
+    for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = nullptr;
+    for (Image_Handle *h : images) Image_destroy(h);
+    Image_finalise(ctx);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  expectClean();
+  std::string f = slurp(path);
+  EXPECT_NE(f.find("/Names [(b.txt) "), std::string::npos) << f;
+  ASSERT_NE(f.find("0 R\n(empty.txt) "), std::string::npos) << "keys sorted: b.txt, empty.txt";
+  EXPECT_NE(f.find("/EmbeddedFiles "), std::string::npos);
+  EXPECT_NE(f.find("/F (r\\(1\\).txt)"), std::string::npos);
+  EXPECT_NE(f.find("/Length 0000000000008192\n"), std::string::npos);
+  EXPECT_NE(f.find("/Length 0000000000000000\n"), std::string::npos);
+  EXPECT_NE(f.find("/Rect [0 0 18 18]"), std::string::npos);
+  EXPECT_NE(f.find("/Rect [72 0 90 18]"), std::string::npos);
+  EXPECT_EQ(f.find("secret"), std::string::npos) << "a file outside the folder is not copied";
+  EXPECT_EQ(f.find("/Rect [144 0"), std::string::npos);
+  unlink((dir + "/r(1).txt").c_str());
+  unlink((dir + "/empty.txt").c_str());
+  unlink((dir + "/b.txt").c_str());
+  rmdir(dir.c_str());
+  unlink("/tmp/kelda_pdf_secret.txt");
+}
+
+struct SmallExport {
+  Edr *doc;
+  Url *url;
+};
+int exportWorkload(void *data) {
+  SmallExport *x = (SmallExport *)data;
+  return PdfExport_export(x->doc, x->url, 0, 0, 0);
+}
+
+TEST_F(PdfExportTest, EveryAllocationFailureEndsCleanly) {
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 3, 3);
+    Edr_Obj s = d.section();
+    Edr_Layout_StaticObject *o = d.shape(r, s, boxAt(0.5, 0.5, 1, 1), true);
+    ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind = Layout_Fill_Colour;
+    ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fill.colour = {10, 20, 30, 100};
+    Edr_Layout_StaticObject *b = d.block(r, s, boxAt(1, 1, 1, 1));
+    Layout_BoxPart *bp = (Layout_BoxPart *)Edr_Layout_StaticObject_part(b);
+    bp->fillKind = Layout_Fill_Colour;
+    bp->fill.colour = {200, 200, 0, 255};
+    bp->sides[Layout_Side_Left] = {1, {0, 0, 0, 128}, in(0.05)};
+    d.commit();
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    SmallExport x = {d.doc, privateUrl("file://root" + path)};
+    Pal_Mem_Test_Report rep = {};
+    EXPECT_EQ(Pal_Mem_Test_everyFailure(exportWorkload, &x, Pal_Mem_Test_AllowRecovery, &rep), 0)
+        << "allocation " << rep.failedAt << " fault " << rep.fault << " result " << rep.result;
+    EXPECT_GT(rep.allocations, 10u);
+    Url_destroy(x.url);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  expectClean();
+}
+
+} // namespace
