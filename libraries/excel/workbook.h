@@ -146,7 +146,7 @@ typedef struct CompactTable_Font {
   uint16_t height; // twips
   uint16_t weight;
   uint32_t colour; // palette slot
-  uint32_t reserved;
+  uint32_t ownColour; // RGBA, red in the low byte, when colour is 240
   uint32_t escapement; // 0 none, 1 superscript, 2 subscript
   uint32_t underline;
   uint32_t options; // low 16 bits option bits (italic 0x02, strike 0x08); bits 16-23 name options

@@ -151,8 +151,8 @@ int SSheet_Style_createFontRule(const CompactTable_Font *font, const uint8_t *pa
     else if (colour == 63 || colour == 64 || colour == 127) err = addColour(rule, Black);
     else if (colour == 65) err = addColour(rule, White);
     else if (colour == 240) {
-      uint8_t rgba[4] = {(uint8_t)font->reserved, (uint8_t)(font->reserved >> 8), (uint8_t)(font->reserved >> 16),
-                         (uint8_t)(font->reserved >> 24)};
+      uint8_t rgba[4] = {(uint8_t)font->ownColour, (uint8_t)(font->ownColour >> 8), (uint8_t)(font->ownColour >> 16),
+                         (uint8_t)(font->ownColour >> 24)};
       err = addColour(rule, rgba);
     }
   }

@@ -338,7 +338,7 @@ TEST(StyleRules, FontRule) {
     CompactTable_Font *g = makeFont("");
     g->weight = c.weight;
     g->colour = c.colour;
-    g->reserved = c.explicitColour;
+    g->ownColour = c.explicitColour;
     ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
     ASSERT_EQ(SSheet_Style_createFontRule(g, palette, rule), 0);
     std::vector<std::string> got = describe(rule);
