@@ -182,7 +182,7 @@ TEST_F(AlienTcpTest, PlainConnectionMovesBytes) {
   EXPECT_EQ(simple(c, QuarelTcpCloseConnection), QuarelTcpSuccess);
   EXPECT_EQ(simple(c, QuarelTcpCheckStatus), QuarelTcpSuccess);
   EXPECT_EQ(simple(c, QuarelTcpBenchmarkListen), QuarelTcpReject);
-  // A plain connection is never upgraded in place.
+  // An upgrade needs the name to check.
   EXPECT_EQ(simple(c, QuarelTcpStartSsl), QuarelTcpStartSslError);
 
   // One read or write at a time.
@@ -266,9 +266,11 @@ TEST_F(AlienTcpTest, ReadTimeOutEndAndReset) {
   char buf[8];
   QuarelTcpRequest create, r;
   ASSERT_EQ(connect(&create, "127.0.0.1", port, 0), QuarelTcpSuccess);
-  // The peer says nothing: the read completes without bytes.
-  ASSERT_EQ(transfer(&r, create.connection, QuarelTcpRead, buf, sizeof buf), QuarelTcpSuccess);
+  // The peer says nothing: the read times out, told apart from the end.
+  ASSERT_EQ(transfer(&r, create.connection, QuarelTcpRead, buf, sizeof buf),
+            QuarelTcpRxTimeoutError);
   EXPECT_EQ(r.data.read.count, 0);
+  EXPECT_EQ(simple(create.connection, QuarelTcpCheckStatus), QuarelTcpSuccess);
   // The peer ends the stream.
   {
     std::lock_guard<std::mutex> guard(m);
@@ -278,6 +280,8 @@ TEST_F(AlienTcpTest, ReadTimeOutEndAndReset) {
   Tablet_Tcp_setTimeouts(30000, 60, 1000);
   ASSERT_EQ(transfer(&r, create.connection, QuarelTcpRead, buf, sizeof buf), QuarelTcpSuccess);
   EXPECT_EQ(r.data.read.count, 0);
+  // The ended stream tells a status check the connection is dead.
+  EXPECT_EQ(simple(create.connection, QuarelTcpCheckStatus), QuarelTcpClosed);
   simple(create.connection, QuarelTcpDestroyConnection);
 
   // The peer resets the connection: a read error.
@@ -292,6 +296,90 @@ TEST_F(AlienTcpTest, ReadTimeOutEndAndReset) {
   ASSERT_EQ(transfer(&r, second.connection, QuarelTcpRead, buf, sizeof buf), QuarelTcpReadError);
   EXPECT_EQ(r.data.read.count, -1);
   simple(second.connection, QuarelTcpDestroyConnection);
+  close(server);
+}
+
+TEST_F(AlienTcpTest, WriteThatMovesNothingTimesOut) {
+  Tablet_Tcp_setTimeouts(30000, 3, 50);
+  int port = 0;
+  int server = listenLoopback(&port);
+  ASSERT_GE(server, 0);
+  int peerFd = -1;
+  std::thread peer([&] { peerFd = accept(server, nullptr, nullptr); });  // never reads
+  QuarelTcpRequest create, w;
+  ASSERT_EQ(connect(&create, "127.0.0.1", port, 0), QuarelTcpSuccess);
+  peer.join();
+  // Writes fill the socket's buffers and then stop moving anything.
+  std::string block(1 << 20, 'x');
+  QuarelTcpReturnStatus status = QuarelTcpSuccess;
+  for (int i = 0; i < 256 && status == QuarelTcpSuccess; i++)
+    status = transfer(&w, create.connection, QuarelTcpWrite, block.data(), (int)block.size());
+  EXPECT_EQ(status, QuarelTcpTxTimeoutError);
+  EXPECT_EQ(w.data.write.count, 0);
+  simple(create.connection, QuarelTcpDestroyConnection);
+  close(peerFd);
+  close(server);
+}
+
+TEST_F(AlienTcpTest, TerminatedRequestIsNeverTouched) {
+  int port = 0;
+  int server = listenLoopback(&port);
+  ASSERT_GE(server, 0);
+  int peerFd = -1;
+  std::thread peer([&] { peerFd = accept(server, nullptr, nullptr); });
+  QuarelTcpRequest create;
+  ASSERT_EQ(connect(&create, "127.0.0.1", port, 0), QuarelTcpSuccess);
+  peer.join();
+  AlienTcpConnection *c = create.connection;
+
+  // A read the engine gives up on: its record is reused at once.
+  auto *abandoned = new QuarelTcpRequest();
+  char lost[8];
+  abandoned->requestSeqNum = ++seq;
+  abandoned->requestType = QuarelTcpRead;
+  abandoned->connection = c;
+  abandoned->data.read = {lost, sizeof lost, 0};
+  unsigned abandonedSeq = abandoned->requestSeqNum;
+  ASSERT_EQ(request(abandoned), QuarelTcpAccept);
+  pthread_mutex_lock(&ac->lock);
+  AlienTcp_requestTerminate(abandoned);
+  pthread_mutex_unlock(&ac->lock);
+  delete abandoned;  // AddressSanitizer reports any later touch
+
+  // The connection goes on: later reads get the peer's bytes (the abandoned
+  // read may have taken the first and dropped them).
+  Tablet_Tcp_setTimeouts(30000, 3, 50);
+  bool received = false;
+  for (int i = 0; i < 200 && !received; i++) {
+    ASSERT_EQ(write(peerFd, "x", 1), 1);
+    char b;
+    QuarelTcpRequest r;
+    QuarelTcpReturnStatus status = transfer(&r, c, QuarelTcpRead, &b, 1);
+    ASSERT_TRUE(status == QuarelTcpSuccess || status == QuarelTcpRxTimeoutError) << status;
+    received = status == QuarelTcpSuccess && r.data.read.count == 1 && b == 'x';
+  }
+  EXPECT_TRUE(received);
+  {
+    std::lock_guard<std::mutex> guard(notifyMutex);
+    for (unsigned s2 : notified) EXPECT_NE(s2, abandonedSeq);
+  }
+
+  // A create given up on takes its connection with it.
+  auto *create2 = new QuarelTcpRequest();
+  create2->requestSeqNum = ++seq;
+  create2->requestType = QuarelTcpCreateConnection;
+  create2->data.create = {"127.0.0.1", port, 0};
+  unsigned createSeq = create2->requestSeqNum;
+  ASSERT_EQ(request(create2), QuarelTcpAccept);
+  pthread_mutex_lock(&ac->lock);
+  AlienTcp_requestTerminate(create2);
+  pthread_mutex_unlock(&ac->lock);
+  delete create2;
+  simple(c, QuarelTcpDestroyConnection);
+  EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
+  std::lock_guard<std::mutex> guard(notifyMutex);
+  for (unsigned s2 : notified) EXPECT_NE(s2, createSeq);
+  close(peerFd);
   close(server);
 }
 
@@ -449,7 +537,7 @@ TEST_F(AlienTlsTest, UntrustedOrMisnamedCertificatesAreRefused) {
     Child server;
     ASSERT_TRUE(startTlsServer(dir, row.certificate, port, &server));
     QuarelTcpRequest create;
-    EXPECT_EQ(connect(&create, "localhost", port, 1), QuarelTcpCreateConnectionError)
+    EXPECT_EQ(connect(&create, "localhost", port, 1), QuarelTcpStartSslError)
         << row.certificate;
     EXPECT_EQ(create.connection, nullptr);
     stopChild(&server);
