@@ -52,6 +52,7 @@ enum {
   Error_Png = 0x2700,         // Image_Png_Err_ (libraries/images/png/png_decoder.h)
   Error_Ico = 0x2A00,         // Image_Ico_Err_ (libraries/images/ico/ico_decoder.h)
   Error_Wmf = 0x3400,         // WMF_Err_ (libraries/wmf/wmf.h)
+  Error_Tcp = 0x2D00,         // Tcp_Err_ (libraries/network/tcp.h)
   Error_Stream = 0x3C00,      // EStream_Error_ (libraries/streams/estream.h)
   Error_Mcf = 0x3E00,         // theme-package archives (libraries/files/mcf_format.h)
   Error_DateParse = 0x4000,   // a date or time text that does not parse

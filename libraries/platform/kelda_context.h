@@ -193,4 +193,5 @@ struct Kelda_Context {
   int thumbnailLevel;
   // The search operations (Edr_Layout_searchInit); null: no search.
   const struct Layout_SearchApi *searchApi;
+  struct TcpContext *tcp;              // the TCP layer's context; null until Tcp_initialise
 };
