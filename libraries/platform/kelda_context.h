@@ -194,4 +194,5 @@ struct Kelda_Context {
   // The search operations (Edr_Layout_searchInit); null: no search.
   const struct Layout_SearchApi *searchApi;
   struct TcpContext *tcp;              // the TCP layer's context; null until Tcp_initialise
+  struct TcpCache *tcpCache;           // the keep-alive pool; null until TcpCache_initialise
 };
