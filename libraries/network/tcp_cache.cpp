@@ -335,21 +335,24 @@ void TcpCache_connIdle(Kelda_Context *ctx, TcpBuffer *tb) {
     Pal_Thread_doMutexUnlock(&cache->mutex);
     return;
   }
-  if (e->state == ClosePending) {
+  int rearm = e->state != ClosePending;
+  if (!rearm) {
     unlink(cache, e);
     destroyEntry(e);
   } else {
     e->state = Idle;
     e->lastUsed = nowSeconds();
-    if (ctx->events != nullptr) {
-      if (cache->idleTimer != 0) Event_deregisterTimerById(ctx->events, &cache->idleTimer);
-      if (cache->idleTimeoutMs > 0 &&
-          Event_registerTimerFunctionRetId(ctx, ctx->events, cache->idleTimeoutMs, 0, idleExpired, nullptr,
-                                           &cache->idleTimer) != 0)
-        Error_setIgnoreErrOom();
-    }
   }
   Pal_Thread_doMutexUnlock(&cache->mutex);
+  // The timer is moved outside the lock: removing it waits for a running
+  // expiry, which takes the lock.
+  if (rearm && ctx->events != nullptr) {
+    if (cache->idleTimer != 0) Event_deregisterTimerById(ctx->events, &cache->idleTimer);
+    if (cache->idleTimeoutMs > 0 &&
+        Event_registerTimerFunctionRetId(ctx, ctx->events, cache->idleTimeoutMs, 0, idleExpired, nullptr,
+                                         &cache->idleTimer) != 0)
+      Error_setIgnoreErrOom();
+  }
   Pal_Thread_semaphoreSignal(&cache->sockets);
 }
 
