@@ -40,6 +40,7 @@
 #include "libraries/strings/codepages/uconv_cjk.h"
 #include "libraries/hwp/hwp.h"
 #include "libraries/text/da_image.h"
+#include "libraries/network/tcp.h"
 #include "libraries/text/txt_reader.h"
 #include "libraries/wmf/wmf_edr.h"
 #include "libraries/word/ole/ole.h"
@@ -104,6 +105,8 @@ void stopEvents(Kelda_Context *ctx, const StartArgs *) {
 }
 
 int startUrl(Kelda_Context *, const StartArgs *) { return Url_initialise(); }
+int startTcp(Kelda_Context *ctx, const StartArgs *) { return Tcp_initialise(ctx); }
+void stopTcp(Kelda_Context *ctx, const StartArgs *) { Tcp_finalise(ctx); }
 void stopUrl(Kelda_Context *, const StartArgs *) { Url_finalise(); }
 
 int startCompression(Kelda_Context *, const StartArgs *) { return Zlib_initialise(); }
@@ -298,7 +301,7 @@ const Step PreSteps[] = {
 const Step PostSteps[] = {
     {"Choices", startChoices, nullptr},
     {"FontPost", startFontRoot, stopFontRoot},
-    {"Tcp", nullptr, nullptr}, // the networking subsystem's TCP context
+    {"Tcp", startTcp, stopTcp},
     {"FsConfigure", startFsConfigure, nullptr},
     {"FileCache", startFileCache, stopFileCache},
     {"Jpeg", startJpeg, stopJpeg},
@@ -327,7 +330,7 @@ const Step PostSteps[] = {
 const Step FoundationSteps[] = {
     {"ShutdownCallbacks", startShutdownCallbacks, stopShutdownCallbacks},
     {"Event", startEvents, stopEvents},
-    {"Tcp", nullptr, nullptr}, // the networking subsystem's TCP context
+    {"Tcp", startTcp, stopTcp},
     {"Url", startUrl, stopUrl},
     {"Compression", startCompression, stopCompression},
     {"ReserveMem", startReserve, stopReserve},

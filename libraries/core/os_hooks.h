@@ -167,8 +167,6 @@ typedef struct OsHooks_State {
   int loopDepth;
   OsHooks_ShutdownFilter shutdownRequestFilter;
   int lastRunnable;
-  int tcpNotified; // a TCP notification has been seen; lastTcpSeqNum is its number
-  unsigned lastTcpSeqNum;
 } OsHooks_State;
 
 /* ---- the door and start-up ---------------------------------------------------- */

@@ -13,6 +13,7 @@
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
+#include "libraries/network/tcp.h"
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustring.h"
@@ -615,20 +616,19 @@ int QuarelUserRequest_notify(Quarel_Context *core, QuarelUserRequest_Request *re
 }
 
 int QuarelNetwork_connectionReady(Quarel_Context *core, QuarelConnectionResult result) {
-  (void)result; // the network layer takes it once it is built
-  if (!inScheduler(core)) OsHooks_requestNewSchedulerRun(core);
+  if (core == nullptr) return 0;
+  Tcp_connectionReady(core, result);
+  if (core->hooks != nullptr && !inScheduler(core)) OsHooks_requestNewSchedulerRun(core);
   return 1;
 }
 
+// The TCP layer keeps the sequence numbers: it wakes only a live
+// connection's request in flight.
 int QuarelTcp_notify(Quarel_Context *core, unsigned requestSeqNum, void *requestHandle) {
-  (void)requestHandle;
-  if (core == nullptr || core->hooks == nullptr) return 0;
-  OsHooks_State *h = core->hooks;
-  if (h->tcpNotified && h->lastTcpSeqNum == requestSeqNum) return 0;
-  h->tcpNotified = 1;
-  h->lastTcpSeqNum = requestSeqNum;
-  if (!inScheduler(core)) OsHooks_requestNewSchedulerRun(core);
-  return 1;
+  if (core == nullptr) return 0;
+  int woken = Tcp_notify(core, requestSeqNum, requestHandle);
+  if (woken && core->hooks != nullptr && !inScheduler(core)) OsHooks_requestNewSchedulerRun(core);
+  return woken;
 }
 
 /* ---- hooks and stubs -------------------------------------------------------------------------- */

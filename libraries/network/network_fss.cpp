@@ -80,7 +80,6 @@ int GoogleDocsFss_getInfoByUrl(const struct Url *, uint32_t, void **value, struc
 }
 
 int NetMan_configure(struct Kelda_Context *) { return 0; }
-int TcpCache_configure(struct Kelda_Context *) { return 0; }
 
 int HttpFss_openAsync(struct Kelda_Context *, const struct Url *, int, uint32_t, uint32_t, HttpFss_FetchCallback,
                       void *, uint32_t, const char *, HttpFss_ProgressCallback, struct File **file) {

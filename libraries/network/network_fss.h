@@ -4,7 +4,8 @@
 //
 // This build has no network stack: every HTTP operation answers 827
 // (offline), the cloud-storage probes answer 847 and the online-documents
-// probes 848 (not theirs), and the settings calls do nothing.
+// probes 848 (not theirs), and the network manager's settings call does
+// nothing.
 #pragma once
 
 #include <stddef.h>
@@ -93,4 +94,6 @@ int Multipart_addPostFiles(struct Kelda_Context *context, struct Url *url, int k
                            struct Url_FileData *files);
 
 int NetMan_configure(struct Kelda_Context *context);
+// Re-reads the keep-alive pool's settings (tcp_cache.h); without a pool it
+// succeeds and does nothing.
 int TcpCache_configure(struct Kelda_Context *context);

@@ -8,7 +8,16 @@
 // means the request is already complete with that outcome. At most one read
 // or write may be outstanding on a connection. A secure connection is TLS
 // from the start, with the peer's certificate and host name checked against
-// the system's trusted authorities.
+// the system's trusted authorities; a certificate that fails the checks
+// fails the create with StartSslError. StartSsl on a secure connection
+// answers Success at once; on a plain one it is accepted and the thread runs
+// the same verified handshake on the socket against the request's host: the
+// notified status is Success, or StartSslError with the failed check's bit
+// (date, authority, host name, or a general certificate error). The
+// request's root and date words are not used: the host always verifies,
+// against its own clock. A read that waits out its time answers
+// RxTimeoutError, a write that moved nothing TxTimeoutError. CheckStatus
+// answers Closed when the peer has ended the stream or the socket failed.
 #pragma once
 
 #include "libraries/platform/alien_types.h"
@@ -136,7 +145,9 @@ typedef struct QuarelTcpRequest {
 // Takes a request (see above). The record stays the engine's; it must stay
 // valid until the request is notified or the connection destroyed.
 QuarelTcpReturnStatus AlienTcp_request(QuarelTcpRequest *tcpRequest);
-// The engine gives up waiting for a request: nothing to do on this host.
+// The engine gives up waiting for a request (under the host mutex): the
+// request is detached, so the host never writes into it or notifies it
+// again; an abandoned create takes the connection with it.
 void AlienTcp_requestTerminate(QuarelTcpRequest *tcpRequest);
 QuarelTcpReturnStatus AlienTcp_initialise(Alien_Context *alienContext);
 // This host gives no certificate fields: 0.

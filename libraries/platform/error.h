@@ -52,6 +52,7 @@ enum {
   Error_Pdfi = 0x2600,        // Image_Pdfi_Err_ (libraries/images/pdfi/pdfi_decoder.h)
   Error_Png = 0x2700,         // Image_Png_Err_ (libraries/images/png/png_decoder.h)
   Error_Ico = 0x2A00,         // Image_Ico_Err_ (libraries/images/ico/ico_decoder.h)
+  Error_Tcp = 0x2D00,         // Tcp_Err_ (libraries/network/tcp.h)
   Error_Wmf = 0x3400,         // WMF_Err_ (libraries/wmf/wmf.h)
   Error_Escher = 0x3A00,      // Escher_Err_ (libraries/powerpoint/escher/escher_stream.h)
   Error_EscherMemory = 0x3B00, // Escher_Err_MemoryEnd: a drawing record's memory stream ran out

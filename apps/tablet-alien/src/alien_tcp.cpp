@@ -1,7 +1,9 @@
 // The host's TCP service on libcurl's easy interface in connect-only mode:
 // curl connects (and for a secure connection does the TLS handshake with the
 // peer's certificate and host name checked); the connection's own thread
-// then moves raw bytes with curl's send and receive calls.
+// then moves raw bytes with curl's send and receive calls. TLS started on a
+// plain connection (through a proxy's tunnel, say) runs OpenSSL on curl's
+// socket, as verified as a secure create: bytes then move through it.
 //
 // A connection record is shared by the engine (from create until destroy)
 // and by the connection's thread, and freed by whichever lets go last; the
@@ -11,7 +13,12 @@
 // bytes move through buffers of the connection's own.
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <errno.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -43,10 +50,19 @@ struct AlienTcpConnection {
   // The create request's notification, copied while the request is valid.
   QuarelTcpRequest *createRequest; // under the host mutex, null once destroyed
 
-  // The job handed to the thread with the semaphore.
+  // The job handed to the thread with the semaphore; the thread takes the
+  // buffer over with the job. jobId tells a job's request from a later one.
   QuarelTcpRequestType jobType;
   unsigned char *jobBuffer;
   int jobLength;
+  unsigned jobId;
+  char *jobHost; // the name a TLS upgrade checks
+
+  // The connected socket (-1 until connected), and TLS started on a plain
+  // connection: bytes then move through it instead of curl.
+  std::atomic<int> socket;
+  SSL *ssl;
+  SSL_CTX *sslContext;
 };
 
 /* ---- settings ----------------------------------------------------------------- */
@@ -81,7 +97,10 @@ static int liveConnections;
 
 static void releaseConnection(AlienTcpConnection *c) {
   if (c == nullptr || --c->references > 0) return;
+  if (c->ssl != nullptr) SSL_free(c->ssl);
+  if (c->sslContext != nullptr) SSL_CTX_free(c->sslContext);
   if (c->curl != nullptr) curl_easy_cleanup(c->curl);
+  free(c->jobHost);
   sem_destroy(&c->semaphore);
   free(c->address);
   free(c->jobBuffer);
@@ -186,53 +205,164 @@ static QuarelTcpReturnStatus alienConnect(AlienTcpConnection *c) {
     pthread_mutex_unlock(&settingsLock);
   }
   if (rc != CURLE_OK) return QuarelTcpCreateConnectionError;
-  if (curl_easy_perform(curl) != CURLE_OK) return QuarelTcpCreateConnectionError;
+  rc = curl_easy_perform(curl);
+  // A peer that was reached but whose certificate or name did not check out
+  // is told apart from one that could not be reached.
+  if (rc == CURLE_PEER_FAILED_VERIFICATION) return QuarelTcpStartSslError;
+  if (rc != CURLE_OK) return QuarelTcpCreateConnectionError;
+  curl_socket_t fd = CURL_SOCKET_BAD;
+  if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &fd) != CURLE_OK || fd == CURL_SOCKET_BAD)
+    return QuarelTcpCreateConnectionError;
+  c->socket = (int)fd;
   return QuarelTcpSuccess;
 }
 
 // Waits until the socket can take (forSend) or give bytes, at most
 // timeoutMs; the following send or receive decides what happened.
-static void waitForSocket(CURL *curl, int forSend, int timeoutMs) {
-  curl_socket_t socket = CURL_SOCKET_BAD;
-  if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
-      socket == CURL_SOCKET_BAD)
-    return;
-  struct pollfd fd = {socket, (short)((forSend ? POLLOUT : POLLIN) | POLLPRI), 0};
-  poll(&fd, 1, timeoutMs);
+static void waitForSocket(AlienTcpConnection *c, int forSend, int timeoutMs) {
+  int fd = c->socket;
+  if (fd < 0) return;
+  struct pollfd p = {fd, (short)((forSend ? POLLOUT : POLLIN) | POLLPRI), 0};
+  poll(&p, 1, timeoutMs);
 }
 
-// Moves the job's bytes: the count moved (0 when nothing moved in time), or
-// -1 on an error.
-static int moveBytes(AlienTcpConnection *c) {
-  int forSend = c->jobType == QuarelTcpWrite;
-  if (c->jobLength == 0) return 0;
+enum { MoveError = -1, MoveTimeout = -2 };
+
+// One send or receive through TLS started here or through curl: the count,
+// 0 at the end of the stream, MoveTimeout when it would block, MoveError.
+static int moveOnce(AlienTcpConnection *c, int forSend, unsigned char *buffer, int length,
+                    int *wantSend) {
+  *wantSend = forSend;
+  if (c->ssl != nullptr) {
+    ERR_clear_error();
+    int n = forSend ? SSL_write(c->ssl, buffer, length) : SSL_read(c->ssl, buffer, length);
+    if (n > 0) return n;
+    int e = SSL_get_error(c->ssl, n);
+    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+      *wantSend = e == SSL_ERROR_WANT_WRITE;
+      return MoveTimeout;
+    }
+    if (e == SSL_ERROR_ZERO_RETURN && !forSend) return 0;
+    return MoveError;
+  }
+  size_t n = 0;
+  CURLcode rc = forSend ? curl_easy_send(c->curl, buffer, (size_t)length, &n)
+                        : curl_easy_recv(c->curl, buffer, (size_t)length, &n);
+  if (rc == CURLE_AGAIN) return MoveTimeout;
+  if (rc != CURLE_OK) return MoveError;
+  // A receive of nothing is the peer's end of the stream.
+  if (n == 0 && forSend) return MoveTimeout;
+  return (int)n;
+}
+
+// Moves one job's bytes: the count moved (0 for a read at the end of the
+// stream), MoveTimeout when nothing moved within the attempts, or MoveError.
+static int moveBytes(AlienTcpConnection *c, int forSend, unsigned char *buffer, int length) {
+  if (length == 0) return 0;
+  int attempts = waitAttempts, ms = waitMs;
+  int wantSend = forSend;
+  for (int i = 0;; i++) {
+    int n = moveOnce(c, forSend, buffer, length, &wantSend);
+    if (n != MoveTimeout) return n;
+    if (i >= attempts || c->destroyConnection) return MoveTimeout;
+    waitForSocket(c, wantSend, ms);
+  }
+}
+
+/* ---- TLS started on a plain connection ------------------------------------------- */
+
+// The request's bits for a failed verification.
+static int verificationBits(long result) {
+  switch (result) {
+    case X509_V_OK:
+      return QuarelTcpSslCertError; // the handshake failed otherwise
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+    case X509_V_ERR_CRL_HAS_EXPIRED:
+    case X509_V_ERR_CRL_NOT_YET_VALID:
+      return QuarelTcpSslCertDate;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_CERT_UNTRUSTED:
+      return QuarelTcpSslCertAuth;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+      return QuarelTcpSslCertHost;
+    default:
+      return QuarelTcpSslCertError;
+  }
+}
+
+// Runs a verified TLS handshake on the connection's socket, checking the
+// chain against the trusted authorities and the certificate against host.
+// Success, or StartSslError with the failed check's bit.
+static int upgradeToTls(AlienTcpConnection *c, const char *host) {
+  if (c->ssl != nullptr) return QuarelTcpSuccess;
+  if (host == nullptr || host[0] == '\0' || c->socket < 0) return QuarelTcpStartSslError;
+  SSL_CTX *context = SSL_CTX_new(TLS_client_method());
+  if (context == nullptr) return QuarelTcpMemoryError;
+  c->sslContext = context;
+  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+  pthread_mutex_lock(&settingsLock);
+  int trusted = trustedCertificates.empty()
+                    ? SSL_CTX_set_default_verify_paths(context)
+                    : SSL_CTX_load_verify_locations(context, trustedCertificates.c_str(), nullptr);
+  pthread_mutex_unlock(&settingsLock);
+  if (trusted != 1) return QuarelTcpStartSslError | QuarelTcpSslCertAuth;
+
+  SSL *ssl = SSL_new(context);
+  if (ssl == nullptr) return QuarelTcpMemoryError;
+  unsigned char binary[16];
+  int literal = inet_pton(AF_INET, host, binary) == 1 || inet_pton(AF_INET6, host, binary) == 1;
+  X509_VERIFY_PARAM *param = SSL_get0_param(ssl);
+  int named = literal ? X509_VERIFY_PARAM_set1_ip_asc(param, host)
+                      : (SSL_set_tlsext_host_name(ssl, host) == 1 && SSL_set1_host(ssl, host) == 1);
+  if (!named || SSL_set_fd(ssl, c->socket) != 1) {
+    SSL_free(ssl);
+    return QuarelTcpStartSslError | QuarelTcpSslCertError;
+  }
   int attempts = waitAttempts, ms = waitMs;
   for (int i = 0; i < attempts && !c->destroyConnection; i++) {
-    waitForSocket(c->curl, forSend, ms);
-    size_t n = 0;
-    CURLcode rc = forSend ? curl_easy_send(c->curl, c->jobBuffer, (size_t)c->jobLength, &n)
-                          : curl_easy_recv(c->curl, c->jobBuffer, (size_t)c->jobLength, &n);
-    if (rc == CURLE_AGAIN) continue;
-    if (rc != CURLE_OK) return -1;
-    // A receive of nothing is the peer's end of the stream.
-    if (n > 0 || !forSend) return (int)n;
+    ERR_clear_error();
+    int rc = SSL_connect(ssl);
+    if (rc == 1) {
+      c->ssl = ssl;
+      return QuarelTcpSuccess;
+    }
+    int e = SSL_get_error(ssl, rc);
+    if (e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) break;
+    waitForSocket(c, e == SSL_ERROR_WANT_WRITE, ms);
   }
-  return 0;
+  int bits = verificationBits(SSL_get_verify_result(ssl));
+  SSL_free(ssl);
+  return QuarelTcpStartSslError | bits;
 }
 
 // Completes the pending request with the job's outcome and tells the
 // engine; the caller holds the host mutex and the connection is alive.
-static void completeJob(Alien_Context *ac, AlienTcpConnection *c, int count) {
+static void completeJob(Alien_Context *ac, AlienTcpConnection *c, const unsigned char *buffer,
+                        int count) {
   QuarelTcpRequest *r = c->pendingRequest;
   if (r == nullptr) return;
   c->pendingRequest = nullptr;
-  if (r->requestType == QuarelTcpWrite) {
-    r->data.write.count = count;
-    r->requestStatus = count < 0 ? QuarelTcpWriteError : QuarelTcpSuccess;
+  if (r->requestType == QuarelTcpStartSsl) {
+    r->requestStatus = (QuarelTcpReturnStatus)(count < 0 ? QuarelTcpStartSslError : count);
+  } else if (r->requestType == QuarelTcpWrite) {
+    r->data.write.count = count > 0 ? count : 0;
+    r->requestStatus = count == MoveError     ? QuarelTcpWriteError
+                       : count == MoveTimeout ? QuarelTcpTxTimeoutError
+                                              : QuarelTcpSuccess;
   } else {
-    if (count > 0) memcpy(r->data.read.buffer, c->jobBuffer, (size_t)count);
-    r->data.read.count = count;
-    r->requestStatus = count < 0 ? QuarelTcpReadError : QuarelTcpSuccess;
+    if (count > 0) memcpy(r->data.read.buffer, buffer, (size_t)count);
+    r->data.read.count = count == MoveError ? -1 : count > 0 ? count : 0;
+    r->requestStatus = count == MoveError     ? QuarelTcpReadError
+                       : count == MoveTimeout ? QuarelTcpRxTimeoutError
+                                              : QuarelTcpSuccess;
   }
   QuarelTcp_notify(ac->quarelContext, r->requestSeqNum, r->requestHandle);
 }
@@ -252,7 +382,7 @@ static void *tcpThread(void *data) {
       // meanwhile fails with it.
       r->connection = nullptr;
       c->destroyConnection = 1;
-      completeJob(ac, c, -1);
+      completeJob(ac, c, nullptr, MoveError);
     }
     QuarelTcp_notify(ac->quarelContext, r->requestSeqNum, r->requestHandle);
     if (outcome != QuarelTcpSuccess) c->references--; // the engine's share
@@ -264,12 +394,24 @@ static void *tcpThread(void *data) {
     if (c->destroyConnection) break;
     pthread_mutex_lock(&ac->lock);
     int pending = c->pendingRequest != nullptr;
+    unsigned id = c->jobId;
+    QuarelTcpRequestType type = c->jobType;
+    unsigned char *buffer = c->jobBuffer;
+    int length = c->jobLength;
+    char *host = c->jobHost;
+    c->jobBuffer = nullptr;
+    c->jobHost = nullptr;
     pthread_mutex_unlock(&ac->lock);
-    if (!pending) continue;
-    int count = moveBytes(c);
-    pthread_mutex_lock(&ac->lock);
-    if (!c->destroyConnection) completeJob(ac, c, count);
-    pthread_mutex_unlock(&ac->lock);
+    if (pending) {
+      int result = type == QuarelTcpStartSsl ? upgradeToTls(c, host)
+                                             : moveBytes(c, type == QuarelTcpWrite, buffer, length);
+      pthread_mutex_lock(&ac->lock);
+      // A request the engine gave up on, or replaced, is not touched.
+      if (!c->destroyConnection && c->jobId == id) completeJob(ac, c, buffer, result);
+      pthread_mutex_unlock(&ac->lock);
+    }
+    free(buffer);
+    free(host);
   }
   releaseConnection(c);
   threadEnded();
@@ -295,6 +437,7 @@ static QuarelTcpReturnStatus initConnection(QuarelTcpRequest *r) {
   }
   c->port = d.port;
   c->secure = d.secure != 0;
+  c->socket = -1;
   c->references = 2;
   c->createRequest = r;
   r->connection = c;
@@ -327,22 +470,60 @@ static QuarelTcpReturnStatus initConnection(QuarelTcpRequest *r) {
 static QuarelTcpReturnStatus queueRequest(QuarelTcpRequest *r) {
   AlienTcpConnection *c = r->connection;
   if (c->pendingRequest != nullptr) return QuarelTcpBusy;
-  int length = r->requestType == QuarelTcpWrite ? r->data.write.length : r->data.read.length;
-  const void *buffer =
-      r->requestType == QuarelTcpWrite ? r->data.write.buffer : (const void *)r->data.read.buffer;
-  if (length < 0 || (length > 0 && buffer == nullptr)) return QuarelTcpSizeError;
-
-  unsigned char *copy = (unsigned char *)malloc(length > 0 ? (size_t)length : 1);
-  if (copy == nullptr) return QuarelTcpMemoryError;
-  if (r->requestType == QuarelTcpWrite && length > 0) memcpy(copy, buffer, (size_t)length);
+  int length = 0;
+  unsigned char *copy = nullptr;
+  char *host = nullptr;
+  if (r->requestType == QuarelTcpStartSsl) {
+    if (r->data.startSsl.host == nullptr) return QuarelTcpStartSslError;
+    host = strdup(r->data.startSsl.host);
+    if (host == nullptr) return QuarelTcpMemoryError;
+  } else {
+    length = r->requestType == QuarelTcpWrite ? r->data.write.length : r->data.read.length;
+    const void *buffer =
+        r->requestType == QuarelTcpWrite ? r->data.write.buffer : (const void *)r->data.read.buffer;
+    if (length < 0 || (length > 0 && buffer == nullptr)) return QuarelTcpSizeError;
+    copy = (unsigned char *)malloc(length > 0 ? (size_t)length : 1);
+    if (copy == nullptr) return QuarelTcpMemoryError;
+    if (r->requestType == QuarelTcpWrite && length > 0) memcpy(copy, buffer, (size_t)length);
+  }
   free(c->jobBuffer);
+  free(c->jobHost);
   c->jobBuffer = copy;
+  c->jobHost = host;
   c->jobLength = length;
   c->jobType = r->requestType;
+  c->jobId++;
   c->pendingRequest = r;
   r->requestStatus = QuarelTcpQueued;
   sem_post(&c->semaphore);
   return QuarelTcpAccept;
+}
+
+// A connection created secure did its verified handshake at create; a plain
+// one is upgraded on its own thread.
+static QuarelTcpReturnStatus startSsl(QuarelTcpRequest *r) {
+  AlienTcpConnection *c = r->connection;
+  if (c->secure) return QuarelTcpSuccess;
+  return queueRequest(r);
+}
+
+// Success while the socket is usable: a readable end of the stream or an
+// error on it means the peer has gone.
+static QuarelTcpReturnStatus checkStatus(QuarelTcpRequest *r) {
+  AlienTcpConnection *c = r->connection;
+  if (c->destroyConnection) return QuarelTcpClosed;
+  int fd = c->socket;
+  if (fd < 0) return QuarelTcpSuccess; // still connecting
+  struct pollfd p = {fd, POLLIN, 0};
+  int ready = poll(&p, 1, 0);
+  if (ready < 0) return QuarelTcpSocketError;
+  if (ready == 0) return QuarelTcpSuccess;
+  if (p.revents & (POLLERR | POLLNVAL)) return QuarelTcpClosed;
+  char byte;
+  ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0) return QuarelTcpSuccess;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return QuarelTcpSuccess;
+  return QuarelTcpClosed;
 }
 
 static QuarelTcpReturnStatus alienDisconnect(QuarelTcpRequest *r) {
@@ -366,13 +547,12 @@ QuarelTcpReturnStatus AlienTcp_request(QuarelTcpRequest *r) {
     case QuarelTcpCreateConnection:
       return initConnection(r);
     case QuarelTcpStartSsl:
-      // TLS is chosen when the connection is made; a plain connection
-      // cannot be upgraded here.
-      return r->connection->secure ? QuarelTcpSuccess : QuarelTcpStartSslError;
+      return startSsl(r);
     case QuarelTcpCloseConnection:
     case QuarelTcpInitialise:
-    case QuarelTcpCheckStatus:
       return QuarelTcpSuccess;
+    case QuarelTcpCheckStatus:
+      return checkStatus(r);
     case QuarelTcpDestroyConnection:
       return alienDisconnect(r);
     case QuarelTcpWrite:
@@ -383,7 +563,25 @@ QuarelTcpReturnStatus AlienTcp_request(QuarelTcpRequest *r) {
   }
 }
 
-void AlienTcp_requestTerminate(QuarelTcpRequest *tcpRequest) { (void)tcpRequest; }
+// Called under the host mutex, like every request: the request is detached
+// so the connection's thread neither writes into it nor notifies it. An
+// abandoned create takes the engine's share of the connection with it.
+void AlienTcp_requestTerminate(QuarelTcpRequest *r) {
+  if (r == nullptr || r->connection == nullptr) return;
+  AlienTcpConnection *c = r->connection;
+  if (c->pendingRequest == r) {
+    c->pendingRequest = nullptr;
+    c->jobId++;
+  }
+  if (c->createRequest == r) {
+    c->createRequest = nullptr;
+    r->connection = nullptr;
+    c->destroyConnection = 1;
+    sem_post(&c->semaphore);
+    releaseConnection(c);
+  }
+}
+
 
 QuarelTcpReturnStatus AlienTcp_initialise(Alien_Context *alienContext) {
   (void)alienContext;

@@ -18,6 +18,7 @@
 #include "libraries/platform/event/event_cblist.h"
 #include "libraries/platform/thread/pal_rwlock.h"
 #include "libraries/streams/estream.h"
+#include "libraries/network/tcp.h"
 #include "libraries/streams/xml_walk.h"
 #include "libraries/streams/xml_writer.h"
 #include "libraries/streams/zip.h"
@@ -74,6 +75,10 @@ TEST(ErrorBlocks, ModuleCodesLieInTheirListedBlocks) {
       {"xml writer", Error_XmlWriter,
        {XmlWriter_Error_NoNamespace, XmlWriter_Error_NoElement, XmlWriter_Error_NoStartTag}},
       {"command processor", Error_CmdProc, {Error_CmdProc_Frozen, Error_CmdProc_NotReady}},
+      {"tcp", Error_Tcp,
+       {Tcp_Err_Network, Tcp_Err_Ssl, Tcp_Err_CreateConnection, Tcp_Err_Closed, Tcp_Err_BadArgument,
+        Tcp_Err_NoConnection, Tcp_Err_SendTimeout, Tcp_Err_ReceiveTimeout, Tcp_Err_Prepare,
+        Tcp_Err_RetryOnNewSocket}},
   };
   std::set<int> blocks;
   std::set<int> codes;

@@ -182,7 +182,7 @@ TEST_F(AlienTcpTest, PlainConnectionMovesBytes) {
   EXPECT_EQ(simple(c, QuarelTcpCloseConnection), QuarelTcpSuccess);
   EXPECT_EQ(simple(c, QuarelTcpCheckStatus), QuarelTcpSuccess);
   EXPECT_EQ(simple(c, QuarelTcpBenchmarkListen), QuarelTcpReject);
-  // A plain connection is never upgraded in place.
+  // An upgrade needs the name to check.
   EXPECT_EQ(simple(c, QuarelTcpStartSsl), QuarelTcpStartSslError);
 
   // One read or write at a time.
@@ -266,9 +266,11 @@ TEST_F(AlienTcpTest, ReadTimeOutEndAndReset) {
   char buf[8];
   QuarelTcpRequest create, r;
   ASSERT_EQ(connect(&create, "127.0.0.1", port, 0), QuarelTcpSuccess);
-  // The peer says nothing: the read completes without bytes.
-  ASSERT_EQ(transfer(&r, create.connection, QuarelTcpRead, buf, sizeof buf), QuarelTcpSuccess);
+  // The peer says nothing: the read times out, told apart from the end.
+  ASSERT_EQ(transfer(&r, create.connection, QuarelTcpRead, buf, sizeof buf),
+            QuarelTcpRxTimeoutError);
   EXPECT_EQ(r.data.read.count, 0);
+  EXPECT_EQ(simple(create.connection, QuarelTcpCheckStatus), QuarelTcpSuccess);
   // The peer ends the stream.
   {
     std::lock_guard<std::mutex> guard(m);
@@ -278,6 +280,8 @@ TEST_F(AlienTcpTest, ReadTimeOutEndAndReset) {
   Tablet_Tcp_setTimeouts(30000, 60, 1000);
   ASSERT_EQ(transfer(&r, create.connection, QuarelTcpRead, buf, sizeof buf), QuarelTcpSuccess);
   EXPECT_EQ(r.data.read.count, 0);
+  // The ended stream tells a status check the connection is dead.
+  EXPECT_EQ(simple(create.connection, QuarelTcpCheckStatus), QuarelTcpClosed);
   simple(create.connection, QuarelTcpDestroyConnection);
 
   // The peer resets the connection: a read error.
@@ -292,6 +296,90 @@ TEST_F(AlienTcpTest, ReadTimeOutEndAndReset) {
   ASSERT_EQ(transfer(&r, second.connection, QuarelTcpRead, buf, sizeof buf), QuarelTcpReadError);
   EXPECT_EQ(r.data.read.count, -1);
   simple(second.connection, QuarelTcpDestroyConnection);
+  close(server);
+}
+
+TEST_F(AlienTcpTest, WriteThatMovesNothingTimesOut) {
+  Tablet_Tcp_setTimeouts(30000, 3, 50);
+  int port = 0;
+  int server = listenLoopback(&port);
+  ASSERT_GE(server, 0);
+  int peerFd = -1;
+  std::thread peer([&] { peerFd = accept(server, nullptr, nullptr); });  // never reads
+  QuarelTcpRequest create, w;
+  ASSERT_EQ(connect(&create, "127.0.0.1", port, 0), QuarelTcpSuccess);
+  peer.join();
+  // Writes fill the socket's buffers and then stop moving anything.
+  std::string block(1 << 20, 'x');
+  QuarelTcpReturnStatus status = QuarelTcpSuccess;
+  for (int i = 0; i < 256 && status == QuarelTcpSuccess; i++)
+    status = transfer(&w, create.connection, QuarelTcpWrite, block.data(), (int)block.size());
+  EXPECT_EQ(status, QuarelTcpTxTimeoutError);
+  EXPECT_EQ(w.data.write.count, 0);
+  simple(create.connection, QuarelTcpDestroyConnection);
+  close(peerFd);
+  close(server);
+}
+
+TEST_F(AlienTcpTest, TerminatedRequestIsNeverTouched) {
+  int port = 0;
+  int server = listenLoopback(&port);
+  ASSERT_GE(server, 0);
+  int peerFd = -1;
+  std::thread peer([&] { peerFd = accept(server, nullptr, nullptr); });
+  QuarelTcpRequest create;
+  ASSERT_EQ(connect(&create, "127.0.0.1", port, 0), QuarelTcpSuccess);
+  peer.join();
+  AlienTcpConnection *c = create.connection;
+
+  // A read the engine gives up on: its record is reused at once.
+  auto *abandoned = new QuarelTcpRequest();
+  char lost[8];
+  abandoned->requestSeqNum = ++seq;
+  abandoned->requestType = QuarelTcpRead;
+  abandoned->connection = c;
+  abandoned->data.read = {lost, sizeof lost, 0};
+  unsigned abandonedSeq = abandoned->requestSeqNum;
+  ASSERT_EQ(request(abandoned), QuarelTcpAccept);
+  pthread_mutex_lock(&ac->lock);
+  AlienTcp_requestTerminate(abandoned);
+  pthread_mutex_unlock(&ac->lock);
+  delete abandoned;  // AddressSanitizer reports any later touch
+
+  // The connection goes on: later reads get the peer's bytes (the abandoned
+  // read may have taken the first and dropped them).
+  Tablet_Tcp_setTimeouts(30000, 3, 50);
+  bool received = false;
+  for (int i = 0; i < 200 && !received; i++) {
+    ASSERT_EQ(write(peerFd, "x", 1), 1);
+    char b;
+    QuarelTcpRequest r;
+    QuarelTcpReturnStatus status = transfer(&r, c, QuarelTcpRead, &b, 1);
+    ASSERT_TRUE(status == QuarelTcpSuccess || status == QuarelTcpRxTimeoutError) << status;
+    received = status == QuarelTcpSuccess && r.data.read.count == 1 && b == 'x';
+  }
+  EXPECT_TRUE(received);
+  {
+    std::lock_guard<std::mutex> guard(notifyMutex);
+    for (unsigned s2 : notified) EXPECT_NE(s2, abandonedSeq);
+  }
+
+  // A create given up on takes its connection with it.
+  auto *create2 = new QuarelTcpRequest();
+  create2->requestSeqNum = ++seq;
+  create2->requestType = QuarelTcpCreateConnection;
+  create2->data.create = {"127.0.0.1", port, 0};
+  unsigned createSeq = create2->requestSeqNum;
+  ASSERT_EQ(request(create2), QuarelTcpAccept);
+  pthread_mutex_lock(&ac->lock);
+  AlienTcp_requestTerminate(create2);
+  pthread_mutex_unlock(&ac->lock);
+  delete create2;
+  simple(c, QuarelTcpDestroyConnection);
+  EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
+  std::lock_guard<std::mutex> guard(notifyMutex);
+  for (unsigned s2 : notified) EXPECT_NE(s2, createSeq);
+  close(peerFd);
   close(server);
 }
 
@@ -402,7 +490,10 @@ class AlienTlsTest : public AlienTcpTest {
         "  printf 'subjectAltName=DNS:%s\\n' $n > $n.ext\n"
         "  openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
         "-out $n.pem -days 2 -extfile $n.ext\n"
-        "done\n";
+        "done\n"
+        "openssl req $(key) -keyout expired.key -out expired.csr -subj /CN=localhost\n"
+        "openssl x509 -req -in expired.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+        "-out expired.pem -days -1 -extfile localhost.ext\n";
     FILE *sh = popen("bash -s >/dev/null 2>&1", "w");
     ASSERT_NE(sh, nullptr);
     fputs(script.c_str(), sh);
@@ -449,11 +540,173 @@ TEST_F(AlienTlsTest, UntrustedOrMisnamedCertificatesAreRefused) {
     Child server;
     ASSERT_TRUE(startTlsServer(dir, row.certificate, port, &server));
     QuarelTcpRequest create;
-    EXPECT_EQ(connect(&create, "localhost", port, 1), QuarelTcpCreateConnectionError)
+    EXPECT_EQ(connect(&create, "localhost", port, 1), QuarelTcpStartSslError)
         << row.certificate;
     EXPECT_EQ(create.connection, nullptr);
     stopChild(&server);
   }
+}
+
+// A CONNECT proxy on loopback: takes one client, opens the tunnel to the
+// target port and relays both ways, keeping what the client sent.
+class TunnelProxy {
+ public:
+  explicit TunnelProxy(int targetPort) : target(targetPort) {
+    server = listenLoopback(&port);
+    thread = std::thread([this] { run(); });
+  }
+  ~TunnelProxy() {
+    thread.join();
+    close(server);
+  }
+  std::string fromClient() {
+    std::lock_guard<std::mutex> guard(lock);
+    return seen;
+  }
+  int port = 0;
+
+ private:
+  void run() {
+    int client = accept(server, nullptr, nullptr);
+    std::string head;
+    char buf[4096];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = read(client, buf, sizeof buf);
+      if (n <= 0) break;
+      head.append(buf, (size_t)n);
+    }
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      seen = head;
+    }
+    int up = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)target);
+    if (head.rfind("CONNECT ", 0) != 0 || connect(up, (sockaddr *)&a, sizeof a) != 0) {
+      close(up);
+      close(client);
+      return;
+    }
+    const char ok[] = "HTTP/1.1 200 Connection established\r\n\r\n";
+    if (write(client, ok, sizeof ok - 1) != (ssize_t)(sizeof ok - 1)) return;
+    pollfd fds[2] = {{client, POLLIN, 0}, {up, POLLIN, 0}};
+    for (;;) {
+      if (poll(fds, 2, 30000) <= 0) break;
+      if (fds[0].revents) {
+        ssize_t n = read(client, buf, sizeof buf);
+        if (n <= 0 || write(up, buf, (size_t)n) != n) break;
+        std::lock_guard<std::mutex> guard(lock);
+        seen.append(buf, (size_t)n);
+      }
+      if (fds[1].revents) {
+        ssize_t n = read(up, buf, sizeof buf);
+        if (n <= 0 || write(client, buf, (size_t)n) != n) break;
+      }
+    }
+    close(up);
+    close(client);
+  }
+  int target;
+  int server = -1;
+  std::thread thread;
+  std::mutex lock;
+  std::string seen;
+};
+
+class AlienTlsUpgradeTest : public AlienTlsTest {
+ protected:
+  // A plain connection through a tunnel to the TLS server, upgraded with
+  // host as the name to check: the upgrade's status.
+  int upgrade(TunnelProxy *proxy, const char *host, AlienTcpConnection **out) {
+    QuarelTcpRequest create, r;
+    EXPECT_EQ(connect(&create, "127.0.0.1", proxy->port, 0), QuarelTcpSuccess);
+    AlienTcpConnection *c = create.connection;
+    *out = c;
+    std::string line = "CONNECT localhost:1 HTTP/1.1\r\nHost: localhost\r\n\r\n";
+    EXPECT_EQ(transfer(&r, c, QuarelTcpWrite, line.data(), (int)line.size()), QuarelTcpSuccess);
+    std::string answer;
+    while (answer.find("\r\n\r\n") == std::string::npos) {
+      char b;
+      if (transfer(&r, c, QuarelTcpRead, &b, 1) != QuarelTcpSuccess || r.data.read.count != 1)
+        return -1;
+      answer += b;
+    }
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u);
+    memset(&r, 0, sizeof r);
+    r.requestSeqNum = ++seq;
+    r.requestType = QuarelTcpStartSsl;
+    r.connection = c;
+    r.data.startSsl.host = host;
+    r.data.startSsl.port = 443;
+    QuarelTcpReturnStatus accepted = request(&r);
+    if (accepted != QuarelTcpAccept) return accepted;
+    EXPECT_TRUE(waitNotified(r.requestSeqNum));
+    return r.requestStatus;
+  }
+};
+
+TEST_F(AlienTlsUpgradeTest, UpgradeThroughTunnelCarriesNoClearText) {
+  int port = closedPort();
+  Child server;
+  ASSERT_TRUE(startTlsServer(dir, "localhost", port, &server));
+  TunnelProxy proxy(port);
+  AlienTcpConnection *c = nullptr;
+  ASSERT_EQ(upgrade(&proxy, "localhost", &c), QuarelTcpSuccess);
+  // Asking again on the upgraded connection changes nothing.
+  QuarelTcpRequest again = {};
+  again.requestSeqNum = ++seq;
+  again.requestType = QuarelTcpStartSsl;
+  again.connection = c;
+  again.data.startSsl.host = "localhost";
+  ASSERT_EQ(request(&again), QuarelTcpAccept);
+  ASSERT_TRUE(waitNotified(again.requestSeqNum));
+  EXPECT_EQ(again.requestStatus, QuarelTcpSuccess);
+
+  QuarelTcpRequest w;
+  char secret[] = "secret-ping\n";
+  ASSERT_EQ(transfer(&w, c, QuarelTcpWrite, secret, 12), QuarelTcpSuccess);
+  ASSERT_TRUE(readUntil(server.out, "secret-ping"));
+  ASSERT_EQ(write(server.in, "secret-pong\n", 12), 12);
+  EXPECT_EQ(readBytes(c, 12), "secret-pong\n");
+  std::string sent = proxy.fromClient();
+  EXPECT_NE(sent.find("CONNECT localhost:1"), std::string::npos);
+  EXPECT_EQ(sent.find("secret"), std::string::npos);
+  simple(c, QuarelTcpDestroyConnection);
+  stopChild(&server);
+}
+
+TEST_F(AlienTlsUpgradeTest, FailedChecksGiveTheirBit) {
+  struct {
+    const char *certificate;
+    bool trustTestCa;
+    int bit;
+  } table[] = {{"other.example", true, QuarelTcpSslCertHost},
+               {"localhost", false, QuarelTcpSslCertAuth},
+               {"expired", true, QuarelTcpSslCertDate}};
+  for (const auto &row : table) {
+    Tablet_Tcp_setTrustedCertificates(row.trustTestCa ? (dir + "/ca.pem").c_str() : nullptr);
+    int port = closedPort();
+    Child server;
+    ASSERT_TRUE(startTlsServer(dir, row.certificate, port, &server));
+    {
+      TunnelProxy proxy(port);
+      AlienTcpConnection *c = nullptr;
+      EXPECT_EQ(upgrade(&proxy, "localhost", &c), QuarelTcpStartSslError | row.bit)
+          << row.certificate;
+      simple(c, QuarelTcpDestroyConnection);
+    }
+    stopChild(&server);
+  }
+  // The secure create fails the same way on an expired certificate.
+  Tablet_Tcp_setTrustedCertificates((dir + "/ca.pem").c_str());
+  int port = closedPort();
+  Child server;
+  ASSERT_TRUE(startTlsServer(dir, "expired", port, &server));
+  QuarelTcpRequest create;
+  EXPECT_EQ(connect(&create, "localhost", port, 1), QuarelTcpStartSslError);
+  stopChild(&server);
 }
 
 }  // namespace
