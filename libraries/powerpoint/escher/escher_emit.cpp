@@ -1,0 +1,316 @@
+// Emission of Office drawing shapes into the document model.
+#include "libraries/powerpoint/escher/escher_emit.h"
+
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/powerpoint/escher/escher_dash.h"
+#include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/powerpoint/escher/escher_shapes.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+enum {
+  ShapeFlagGroup = 0x1,
+  ShapeFlagDeleted = 0x2,
+  ShapeFlagFlipH = 0x40,
+  ShapeFlagFlipV = 0x80,
+  PropRotation = 0x004,
+  PropFillType = 0x180,
+  PropFillColor = 0x181,
+  PropFillOpacity = 0x182,
+  PropFillBooleans = 0x1BF,
+  PropLineColor = 0x1C0,
+  PropLineOpacity = 0x1C1,
+  PropLineWidth = 0x1CB,
+  PropLineDashing = 0x1CE,
+  PropLineStartArrow = 0x1D0,
+  PropLineEndArrow = 0x1D1,
+  PropLineStartArrowWidth = 0x1D2,
+  PropLineStartArrowLength = 0x1D3,
+  PropLineEndArrowWidth = 0x1D4,
+  PropLineEndArrowLength = 0x1D5,
+  PropLineEndCap = 0x1D7,
+  PropLineBooleans = 0x1FF,
+  PropVertices = 0x145,
+  PropSegments = 0x146
+};
+
+const Escher_Property *find(const Escher_Shape *s, uint32_t id) { return Escher_Properties_findProp(id, s->properties); }
+
+// Boolean property sets: the high 16 bits say which of the low bits apply.
+uint32_t applyBooleans(uint32_t value, const Escher_Property *p) {
+  if (p == nullptr) return value;
+  uint32_t use = p->value.number >> 16, bits = p->value.number & 0xFFFF;
+  return (value & ~use) | (use & bits);
+}
+
+void setColor(Edr_Style_Property *out, int32_t type, const Escher_Property *p, int standard, uint8_t alpha,
+              uint16_t indexMask) {
+  if (p == nullptr) {
+    Edr_Style_Color c;
+    Edr_Style_setStandardColor(&c, standard);
+    Edr_Style_setPropertyColor(out, type, &c.r);
+    return;
+  }
+  uint32_t v = p->value.number;
+  if ((v >> 24) == 0x08) {
+    Edr_Style_setPropertyColorIndex(out, type, (uint16_t)(v & indexMask), alpha);
+    return;
+  }
+  const uint8_t rgba[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), alpha};
+  Edr_Style_setPropertyColor(out, type, rgba);
+}
+
+uint8_t alphaOf(const Escher_Property *p) {
+  return p != nullptr && p->value.number < 0x10000 ? (uint8_t)(p->value.number >> 8) : 255;
+}
+
+// Fill booleans default by shape type: 1 filled and stroked, 2 stroked
+// only, 3 neither, 0 nothing drawn.
+int typeDefaults(int type) {
+  if (type == 0) return 1;
+  if (type >= 32 && type <= 40) return 2;
+  if (type == 75 || type == 201) return 3;
+  if (type > 202 || Escher_Shape_drawsNothing(type)) return 0;
+  return 1;
+}
+
+int emitStyle(Edr *doc, Edr_Obj group, Edr_Style_Property *p) {
+  return Edr_Primitive_style(doc, group, Edr_InsertPosition_LastChild, nullptr, p);
+}
+
+int emitKeyword(Edr *doc, Edr_Obj group, int32_t type, uint16_t value) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyType(&p, type, value);
+  return emitStyle(doc, group, &p);
+}
+
+int emitLength(Edr *doc, Edr_Obj group, int32_t type, int32_t value) {
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyLength(&p, type, value);
+  return emitStyle(doc, group, &p);
+}
+
+int32_t arrowFactor(const Escher_Property *p) {
+  static const int32_t factors[3] = {2, 3, 5};
+  uint32_t i = p != nullptr ? p->value.number : 1;
+  return factors[i <= 2 ? i : 1];
+}
+
+// Arrowhead styles 1, 2 and 5 draw a triangle cap; the others none.
+bool triangleArrow(const Escher_Property *p) {
+  uint32_t v = p != nullptr ? p->value.number : 0;
+  return v == 1 || v == 2 || v == 5;
+}
+
+int32_t mul16(int32_t a, int32_t b) { return (int32_t)(((int64_t)a * b) / 65536); }
+
+int emitGroup(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *drawing, int index, const BoundingBox *box,
+              int32_t rotation) {
+  const Escher_Shape *shape = &drawing->shapes[index];
+  int32_t x = box->x0, y = box->y0, w = box->x1 - box->x0, h = box->y1 - box->y0;
+  if (shape->flags & ShapeFlagFlipH) x += w, w = -w;
+  if (shape->flags & ShapeFlagFlipV) y += h, h = -h;
+  for (uint32_t i = (uint32_t)index + 1; i < drawing->shapeCount; i++) {
+    const Escher_Shape *m = &drawing->shapes[i];
+    if (m->groupDepth <= shape->groupDepth) break;
+    if (m->groupDepth != shape->groupDepth + 1) continue;
+    int err = Pal_Thread_testShutdown(escher->context);
+    if (err != 0) return err;
+    BoundingBox mb;
+    mb.x0 = x + mul16(w, m->x);
+    mb.y0 = y + mul16(h, m->y);
+    mb.x1 = mb.x0 + mul16(w, m->width);
+    mb.y1 = mb.y0 + mul16(h, m->height);
+    err = Escher_emitShape(doc, parent, escher, drawing, (int)i, &mb, rotation);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+} // namespace
+
+int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *drawing, int index,
+                     BoundingBox *anchor, int32_t rotation) {
+  if (doc == nullptr || escher == nullptr || drawing == nullptr || anchor == nullptr) return Error_BadArgument;
+  Escher_Shape *shape;
+  if (index == -1) {
+    shape = &drawing->background;
+  } else {
+    if (index < 0 || (uint32_t)index >= drawing->shapeCount) return 0;
+    shape = &drawing->shapes[index];
+  }
+  if (shape->flags & ShapeFlagDeleted) return 0;
+
+  // Shapes turned by about a quarter turn lie in their box with width and
+  // height exchanged about its centre.
+  const Escher_Property *rot = find(shape, PropRotation);
+  int32_t theta = rot != nullptr ? (int32_t)rot->value.number : 0;
+  if (theta != 0) {
+    int64_t mag = theta < 0 ? -(int64_t)theta : theta;
+    if (((mag / 0x2D0000 + 1) & 2) != 0) {
+      int32_t w = anchor->x1 - anchor->x0, h = anchor->y1 - anchor->y0;
+      int32_t x = anchor->x0 + w / 2 - h / 2, y = anchor->y0 + h / 2 - w / 2;
+      *anchor = {x, y, x + h, y + w};
+    }
+  }
+  const uint16_t savedFlags = shape->flags;
+  if ((shape->flags & ShapeFlagGroup) && index >= 0) {
+    int err = emitGroup(doc, parent, escher, drawing, index, anchor, rotation);
+    if (err == 0 && escher->shapeCallback != nullptr)
+      err = escher->shapeCallback(escher->user, parent, shape, anchor, rotation);
+    return err;
+  }
+
+  int type = (int)shape->shapeType;
+  if (find(shape, PropVertices) != nullptr && find(shape, PropSegments) != nullptr) type = 0;
+  int defaults = typeDefaults(type);
+  int err = 0;
+  if (defaults != 0) {
+    int32_t x = anchor->x0, y = anchor->y0, w = anchor->x1 - anchor->x0, h = anchor->y1 - anchor->y0;
+    bool flipH = (shape->flags & ShapeFlagFlipH) != 0, flipV = (shape->flags & ShapeFlagFlipV) != 0;
+    uint32_t fillBools = applyBooleans(defaults == 1 ? 0x10 : 0, find(shape, PropFillBooleans));
+    uint32_t lineBools = applyBooleans(defaults != 3 ? 0x08 : 0, find(shape, PropLineBooleans));
+    bool filled = (fillBools & 0x10) != 0, stroked = (lineBools & 0x08) != 0;
+
+    Edr_Style_Property fill, line;
+    Edr_Style_clearProperty(&fill);
+    Edr_Style_clearProperty(&line);
+    if (filled) setColor(&fill, Edr_StyleP_Color, find(shape, PropFillColor), 16, alphaOf(find(shape, PropFillOpacity)),
+                         0xFFFF);
+    int32_t width = 683;
+    if (stroked) {
+      uint8_t a = alphaOf(find(shape, PropLineOpacity));
+      setColor(&line, Edr_StyleP_KeldaStrokeColor, a == 0 ? nullptr : find(shape, PropLineColor), 1, a, 0xFF);
+      if (const Escher_Property *lw = find(shape, PropLineWidth)) {
+        int64_t v = (int64_t)lw->value.number * 65536 / 914400;
+        width = v < 227 ? 227 : v > 0x40000000 ? 0x40000000 : (int32_t)v;
+      }
+    }
+    uint16_t pathStyle = filled && stroked ? Edr_StyleV_FilledAndStroked
+                         : filled          ? Edr_StyleV_Filled
+                         : stroked         ? Edr_StyleV_Stroked
+                                           : 0;
+    if (pathStyle != 0) {
+      bool evenOdd = type == 23 || type == 57 || type == 99;
+      err = emitKeyword(doc, parent, Edr_StyleP_KeldaWindingRule, evenOdd ? Edr_StyleV_EvenOdd : Edr_StyleV_NonZero);
+      if (err == 0) err = emitKeyword(doc, parent, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Round);
+
+      // Arrowheads on the shapes that can carry them.
+      int32_t startLength = 0, endLength = 0;
+      bool startCap = false, endCap = false;
+      bool arrows = type == 0 || type == 19 || type == 20 || (type >= 32 && type <= 52) || (type >= 178 && type <= 181);
+      if (err == 0 && arrows && stroked) {
+        int32_t base = (width < 684 ? 2043 : width + 1360) + 5;
+        struct End {
+          uint32_t head, widthId, lengthId;
+          int32_t styleType, *length;
+          bool *cap;
+        } ends[2] = {{PropLineStartArrow, PropLineStartArrowWidth, PropLineStartArrowLength,
+                      Edr_StyleP_KeldaStartCapStyle, &startLength, &startCap},
+                     {PropLineEndArrow, PropLineEndArrowWidth, PropLineEndArrowLength, Edr_StyleP_KeldaEndCapStyle,
+                      &endLength, &endCap}};
+        for (End &e : ends) {
+          if (err != 0 || !triangleArrow(find(shape, e.head))) continue;
+          *e.length = base * arrowFactor(find(shape, e.lengthId));
+          *e.cap = true;
+          err = emitKeyword(doc, parent, e.styleType, Edr_StyleV_Triangle);
+          if (err == 0) err = emitLength(doc, parent, Edr_StyleP_KeldaTriangleCapLength, *e.length);
+          if (err == 0)
+            err = emitLength(doc, parent, Edr_StyleP_KeldaTriangleCapWidth, base * arrowFactor(find(shape, e.widthId)) / 2);
+        }
+      }
+
+      Wasp_Path *path = nullptr;
+      Wasp_Path *dashed = nullptr;
+      Escher_ExtraPath *extra = nullptr;
+      if (err == 0) err = Wasp_Path_create(&path, 0x10000);
+      if (err == 0 && type == 75 && stroked) {
+        int32_t w2 = width / 2;
+        Wasp_Path_moveTo(path, -w2, -w2);
+        Wasp_Path_lineTo(path, w + w2, -w2);
+        Wasp_Path_lineTo(path, w + w2, h + w2);
+        Wasp_Path_lineTo(path, -w2, h + w2);
+        err = Wasp_Path_close(path);
+        if (err == 0) err = emitKeyword(doc, parent, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Mitre);
+      } else if (err == 0) {
+        err = Escher_makePath(escher->context, path, shape, type, w, h, &extra);
+        if (err == 0 && (startLength != 0 || endLength != 0))
+          err = Wasp_Path_moveArrowHeads(path, startLength, endLength);
+      }
+      // Dashes, unless an arrowhead turns them off.
+      const Escher_Property *dash = find(shape, PropLineDashing);
+      const Escher_Property *sa = find(shape, PropLineStartArrow), *ea = find(shape, PropLineEndArrow);
+      if (err == 0 && stroked && dash != nullptr && dash->value.number != 0 && width != 0 &&
+          (sa == nullptr || sa->value.number == 0) && (ea == nullptr || ea->value.number == 0)) {
+        const Escher_Property *capProp = find(shape, PropLineEndCap);
+        int cap = capProp != nullptr ? (int)capProp->value.number : Escher_Cap_Flat;
+        err = Escher_dashPath(escher->context, path, (int)dash->value.number, cap, width, &dashed);
+        if (err == 0 && (cap == Escher_Cap_Round || cap == Escher_Cap_Square)) {
+          uint16_t v = cap == Escher_Cap_Round ? Edr_StyleV_Round : Edr_StyleV_Square;
+          err = emitKeyword(doc, parent, Edr_StyleP_KeldaStartCapStyle, v);
+          if (err == 0) err = emitKeyword(doc, parent, Edr_StyleP_KeldaEndCapStyle, v);
+          startCap = endCap = true;
+        }
+      }
+      uint16_t outlineStyle = pathStyle;
+      if (dashed != nullptr) outlineStyle = filled ? Edr_StyleV_Filled : 0;
+      if (err == 0 && outlineStyle != 0) err = emitKeyword(doc, parent, Edr_StyleP_KeldaPathStyle, outlineStyle);
+      if (err == 0 && filled) err = emitStyle(doc, parent, &fill);
+      if (err == 0 && stroked) err = emitStyle(doc, parent, &line);
+      if (err == 0 && stroked) err = emitLength(doc, parent, Edr_StyleP_KeldaStrokeWidth, width);
+      // Outlines have their origin at the box's lower-left corner, y upwards.
+      if (err == 0) {
+        Edr_Style_Property pos;
+        Edr_Style_clearProperty(&pos);
+        Edr_Style_setPropertyPosition(&pos, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, flipH ? x + w : x,
+                                      flipV ? y : y + h);
+        err = emitStyle(doc, parent, &pos);
+      }
+      if (err == 0 && outlineStyle != 0) {
+        err = Edr_Primitive_path(doc, parent, Edr_InsertPosition_LastChild, nullptr, path);
+        path = nullptr;
+      }
+      // Extra paths were pushed newest first: emit them in the order drawn.
+      Escher_ExtraPath *ordered = nullptr;
+      while (extra != nullptr) {
+        Escher_ExtraPath *next = extra->next;
+        extra->next = ordered;
+        ordered = extra;
+        extra = next;
+      }
+      for (Escher_ExtraPath *e = ordered; e != nullptr && err == 0; e = e->next) {
+        uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? pathStyle : 0;
+        if (style != 0) err = emitKeyword(doc, parent, Edr_StyleP_KeldaPathStyle, style);
+        if (err == 0) {
+          err = Edr_Primitive_path(doc, parent, Edr_InsertPosition_LastChild, nullptr, e->path);
+          e->path = nullptr;
+        }
+      }
+      Escher_destroyExtraPaths(ordered);
+      if (err == 0 && dashed != nullptr) {
+        err = emitKeyword(doc, parent, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Stroked);
+        if (err == 0) err = Edr_Primitive_path(doc, parent, Edr_InsertPosition_LastChild, nullptr, dashed);
+        dashed = nullptr;
+      }
+      if (err == 0 && startCap) err = emitKeyword(doc, parent, Edr_StyleP_KeldaStartCapStyle, Edr_StyleV_Butt);
+      if (err == 0 && endCap) err = emitKeyword(doc, parent, Edr_StyleP_KeldaEndCapStyle, Edr_StyleV_Butt);
+      Wasp_Path_destroy(path);
+      Wasp_Path_destroy(dashed);
+    }
+  }
+  shape->flags = savedFlags;
+  if (err == 0 && escher->shapeCallback != nullptr)
+    err = escher->shapeCallback(escher->user, parent, shape, anchor, rotation);
+  return err;
+}
