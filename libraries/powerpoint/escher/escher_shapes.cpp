@@ -7,6 +7,7 @@
 
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/powerpoint/escher/escher_properties.h"
 
@@ -606,6 +607,99 @@ int freeForm(Wasp_Path *path, const Escher_Properties *props, int32_t W, int32_t
   return 0;
 }
 
+int star(const Ctx &c, int points) {
+  const int64_t W = c.W, H = c.H, hw = c.hw, hh = c.hh;
+  const int64_t inner[2] = {X(c, 10800 - (int64_t)c.a1), Y(c, 10800 - (int64_t)c.a1)}, outer[2] = {hw, hh};
+  // The (cos, sin) pairs, in 8.24, of the steps between the top and 45 degrees.
+  int64_t pairs[8][2];
+  int n = 0;
+  for (int k = 1; n < 8; k++) {
+    double theta = 90.0 - k * 180.0 / points;
+    if (theta <= 45.0) break;
+    double rad = theta * 3.14159265358979323846 / 180.0;
+    pairs[n][0] = (int64_t)(Pal_cos(rad) * (1 << 24));
+    pairs[n][1] = (int64_t)(Pal_sin(rad) * (1 << 24));
+    n++;
+  }
+  const int64_t diag = 11863283;
+  const int signs[4][2] = {{1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+  const int64_t axis[3][2] = {{W, hh}, {hw, 0}, {0, hh}};
+  Pen p{c.path, 0};
+  p.m(hw, H);
+  int onInner = 1;
+  auto point = [&](int64_t fx, int64_t fy) {
+    const int64_t *r = onInner ? inner : outer;
+    int64_t px = r[0] * fx, py = r[1] * fy;
+    if (px < 0) px += (1 << 24) - 1;
+    if (py < 0) py += (1 << 24) - 1;
+    p.l(hw + (px >> 24), hh + (py >> 24));
+    onInner = !onInner;
+  };
+  for (int q = 0; q < 4; q++) {
+    int sx = signs[q][0], sy = signs[q][1];
+    bool straight = (q & 1) == 0;
+    for (int i = 0; i < n; i++) {
+      int64_t f = pairs[i][0], g = pairs[i][1];
+      straight ? point(sx * f, sy * g) : point(sx * g, sy * f);
+    }
+    point(sx * diag, sy * diag);
+    for (int i = n - 1; i >= 0; i--) {
+      int64_t f = pairs[i][0], g = pairs[i][1];
+      straight ? point(sx * g, sy * f) : point(sx * f, sy * g);
+    }
+    if (q < 3) {
+      p.l(axis[q][0], axis[q][1]);
+      onInner = 1;
+    }
+  }
+  p.close();
+  return p.err;
+}
+
+int wave(const Ctx &c, int type) {
+  const int64_t W = c.W, H = c.H, y1 = c.y1;
+  int64_t d = 2 * ((int64_t)adjust(c, 2, 10800) - 10800), l = 0, r = 0;
+  if (d < 0) l = X(c, -d);
+  else r = X(c, d);
+  Pen p{c.path, 0};
+  if (type == 64) {
+    int64_t k = 2 * (W - l - r) / 5, j = 15 * y1 / 4;
+    p.m(l, H - y1).b(l + k, H - y1 + j, W - r - k, H - y1 - j, W - r, H - y1).l(W - l, y1)
+        .b(W - l - k, y1 - j, r + k, y1 + j, r, y1).close();
+  } else {
+    int64_t q = (W - l - r) / 4, e = H - y1, j = 3 * y1;
+    p.m(l, e).b(l + q, e + j, l + q, e - j, l + 2 * q, e).b(l + 3 * q, e + j, l + 3 * q, e - j, W - r, e).l(W - l, y1)
+        .b(r + 3 * q, y1 - j, r + 3 * q, y1 + j, r + 2 * q, y1).b(r + q, y1 - j, r + q, y1 + j, r, y1).close();
+  }
+  return p.err;
+}
+
+int sun(const Ctx &c) {
+  const int64_t W = c.W, H = c.H, hw = c.hw, hh = c.hh, x1 = c.x1, y1 = c.y1;
+  int64_t u = x1 + K(hw - x1), v = y1 + K(hh - y1);
+  Pen p{c.path, 0};
+  p.m(hw, y1).b(u, y1, x1, v, x1, hh).b(x1, H - v, u, H - y1, hw, H - y1).b(W - u, H - y1, W - x1, H - v, W - x1, hh)
+      .b(W - x1, v, W - u, y1, hw, y1);
+  const int64_t q = 10800 - 13 * (int64_t)c.a1 / 16;
+  auto F = [&](int64_t n, int64_t f) { return (int64_t)((__int128)n * (q * f) / (1 << 24)); };
+  int64_t u1 = F(W, 151), t1 = F(H, 761), u2 = F(H, 151), t2 = F(W, 761);
+  p.m(hw, 0).l(hw - u1, hh - t1).l(hw + u1, hh - t1).close();
+  p.m(hw, H).l(hw - u1, H - hh + t1).l(hw + u1, H - hh + t1).close();
+  p.m(0, hh).l(hw - t2, hh - u2).l(hw - t2, hh + u2).close();
+  p.m(W, hh).l(W - hw + t2, hh - u2).l(W - hw + t2, hh + u2).close();
+  int64_t tip[2] = {hw * 4913932 / (1 << 24), hh * 4913932 / (1 << 24)};
+  int64_t b1[2] = {hw - F(W, 645), hh - F(H, 431)}, b2[2] = {hw - F(W, 431), hh - F(H, 645)};
+  for (int i = 0; i < 4; i++) {
+    p.m(tip[0], tip[1]).l(b1[0], b1[1]).l(b2[0], b2[1]).close();
+    int axisToFlip = i == 1 ? 0 : 1;
+    int64_t size = axisToFlip == 0 ? W : H;
+    tip[axisToFlip] = size - tip[axisToFlip];
+    b1[axisToFlip] = size - b1[axisToFlip];
+    b2[axisToFlip] = size - b2[axisToFlip];
+  }
+  return p.err;
+}
+
 int arrow(const Ctx &c, int type) {
   int64_t W = c.W, H = c.H, hw = c.hw, hh = c.hh;
   switch (type) {
@@ -677,6 +771,13 @@ int build(Ctx &c, int type) {
   case 33: case 34: case 35: case 36: case 37: case 38: case 39: case 40: return connector(c, type);
   case 85: case 86: case 87: case 88: case 185: case 186: return bracket(c, type);
   case 13: case 66: case 67: case 68: case 69: case 70: case 93: case 94: return arrow(c, type);
+  case 187: return star(c, 4);
+  case 58: return star(c, 8);
+  case 59: return star(c, 16);
+  case 92: return star(c, 24);
+  case 60: return star(c, 32);
+  case 64: case 188: return wave(c, type);
+  case 183: return sun(c);
   default:
     if (type >= 189 && type <= 200) return bevel(c);
     // Arrows, callouts, stars, banners and symbols are not built yet: they

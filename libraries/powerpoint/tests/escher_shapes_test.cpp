@@ -200,6 +200,19 @@ TEST(EscherShapes, ConnectorsAndBracketsReadTheirOwnDefaults) {
   EXPECT_TRUE(gap);
 }
 
+TEST(EscherShapes, StarsAlternateBetweenTheInnerAndOuterEllipse) {
+  Built b;
+  build(b, 58, 21600, 21600); // Star8, a1 2700: inner radius 8100
+  auto e = elements(b.path);
+  ASSERT_EQ(17u, e.size()); // move, 15 points, close back to the top
+  const int64_t f = (int64_t)(0.38268343236508984 * (1 << 24)), g = (int64_t)(0.92387953251128674 * (1 << 24));
+  EXPECT_EQ(mv(10800, 21600), e[0]);
+  EXPECT_EQ(ln(10800 + (int32_t)(8100 * f >> 24), 10800 + (int32_t)(8100 * g >> 24)), e[1]);
+  EXPECT_EQ(ln(10800 + (int32_t)(10800 * 11863283LL >> 24), 10800 + (int32_t)(10800 * 11863283LL >> 24)), e[2]);
+  EXPECT_EQ(ln(21600, 10800), e[4]) << "the axis point lies on the outer ellipse";
+  EXPECT_EQ(cl(), e[16]);
+}
+
 TEST(EscherShapes, NamesAndTypes) {
   EXPECT_STREQ("NotPrimitive", Escher_shape_name(0));
   EXPECT_STREQ("Star5", Escher_shape_name(18));
