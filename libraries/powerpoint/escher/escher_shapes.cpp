@@ -700,6 +700,62 @@ int sun(const Ctx &c) {
   return p.err;
 }
 
+// Maps the reference box (0, 0)-(21600, 21600) of a path onto the box
+// (0, 0)-(W, H), mirrored vertically with flipY: 16.16 scales truncated
+// toward zero, products in 128 bits.
+void inscribeStandard(Wasp_Path *path, int64_t W, int64_t H, bool flipY) {
+  int64_t top = flipY ? 21600 : 0, bottom = flipY ? 0 : 21600;
+  int64_t sx = W * 65536 / 21600, sy = (bottom - top) == 0 ? 0 : H * 65536 / (bottom - top);
+  int64_t ty = (int64_t)((__int128)-top * sy / 65536);
+  int32_t *w = Wasp_Path_getInternalData(path);
+  size_t n = Wasp_Path_getInternalDataSize(path);
+  for (size_t i = 0; i < n;) {
+    int points = w[i++] & 3;
+    for (int k = 0; k < points && i + 1 < n; k++, i += 2) {
+      w[i] = clampWide((__int128)w[i] * sx / 65536);
+      w[i + 1] = clampWide((__int128)w[i + 1] * sy / 65536 + ty);
+    }
+  }
+}
+
+int callout(const Ctx &c, int type) {
+  static const unsigned char seq[16] = {178, 179, 180, 181, 41, 44, 47, 50, 42, 45, 48, 51, 43, 46, 49, 52};
+  static const int32_t defs[4][8] = {{-1350, 24188, -1350, 2700},
+                                     {-8288, 24188, -1350, 2700},
+                                     {-10088, 24188, -3525, 2700, -1350, 2700},
+                                     {23288, 24413, 25238, 21600, 25238, 2700, 22950, 2700}};
+  static const char forms[] = "0E0 0E0 0HE 0VHE";
+  int k = 0;
+  while (k < 16 && seq[k] != type) k++;
+  bool border = (k & 2) != 0, accent = (k & 1) != 0;
+  int g = k / 4;
+  int64_t a[8];
+  for (int i = 0; i < 8; i++) a[i] = adjust(c, i + 1, defs[g][i]);
+  Pen p{c.path, 0};
+  p.m(0, 0);
+  if (border) p.l(21600, 0).l(21600, 21600).l(0, 21600);
+  else p.g(21600, 0).g(21600, 21600).g(0, 21600);
+  p.close();
+  if (p.err != 0) return p.err;
+  Wasp_Path *leader = Escher_addExtraPath(c.extra, 1, -1);
+  if (leader == nullptr) return 1;
+  Pen q{leader, 0};
+  int64_t x = a[0], y = a[1];
+  q.m(x, y);
+  for (int i = 0; i < 3 && forms[4 * g + i] != 'E'; i++) {
+    char letter = forms[4 * g + i];
+    if (letter != 'V') x = a[2 + 2 * i];
+    if (letter != 'H') y = a[3 + 2 * i];
+    q.l(x, y);
+  }
+  if (q.err != 0) return q.err;
+  inscribeStandard(leader, c.W, c.H, true);
+  if (accent && g > 0) p.m(x, 0).l(x, 21600).close();
+  if (p.err != 0) return p.err;
+  inscribeStandard(c.path, c.W, c.H, false);
+  return 0;
+}
+
 int arrow(const Ctx &c, int type) {
   int64_t W = c.W, H = c.H, hw = c.hw, hh = c.hh;
   switch (type) {
@@ -778,8 +834,10 @@ int build(Ctx &c, int type) {
   case 60: return star(c, 32);
   case 64: case 188: return wave(c, type);
   case 183: return sun(c);
+  case 178: case 179: case 180: case 181: return callout(c, type);
   default:
     if (type >= 189 && type <= 200) return bevel(c);
+    if (type >= 41 && type <= 52) return callout(c, type);
     // Arrows, callouts, stars, banners and symbols are not built yet: they
     // draw their box so that the shape still shows where it stands.
     return runScript(c.path, sRect, sizeof(sRect) / sizeof(sRect[0]), (int32_t)c.W, (int32_t)c.H);

@@ -213,6 +213,30 @@ TEST(EscherShapes, StarsAlternateBetweenTheInnerAndOuterEllipse) {
   EXPECT_EQ(cl(), e[16]);
 }
 
+TEST(EscherShapes, CalloutsLeadFromTheirAdjustPointsMeasuredDownwards) {
+  // BorderCallout2: two segments, the second keeping its y; a box stroked.
+  Built b;
+  build(b, 48, 21600, 43200);
+  EXPECT_EQ((std::vector<El>{mv(0, 0), ln(21600, 0), ln(21600, 43200), ln(0, 43200), cl()}), elements(b.path));
+  ASSERT_NE(nullptr, b.extra);
+  EXPECT_EQ(1, b.extra->kind);
+  // Defaults (-10088, 24188), (-3525, 2700), then H to x -1350.
+  EXPECT_EQ((std::vector<El>{mv(-10088, 43200 - 48376), ln(-3525, 43200 - 5400), ln(-1350, 43200 - 5400)}),
+            elements(b.extra->path));
+  // Callout1 has no border: its box is made of gaps, so it fills unstroked.
+  Built plain;
+  build(plain, 41, 21600, 21600);
+  auto e = elements(plain.path);
+  ASSERT_EQ(5u, e.size());
+  EXPECT_EQ(Wasp_PathTag_Gap, e[1].tag);
+  // AccentCallout3 adds a bar at the leader's last x.
+  Built accent;
+  build(accent, 46, 21600, 21600);
+  auto a = elements(accent.path);
+  ASSERT_EQ(8u, a.size());
+  EXPECT_EQ(mv(22950, 0), a[5]);
+}
+
 TEST(EscherShapes, NamesAndTypes) {
   EXPECT_STREQ("NotPrimitive", Escher_shape_name(0));
   EXPECT_STREQ("Star5", Escher_shape_name(18));
