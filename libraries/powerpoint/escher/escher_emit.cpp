@@ -4,7 +4,14 @@
 #include <string.h>
 
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/images/image.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/streams/zlib_glue.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/wmf/wmf.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/powerpoint/escher/escher_dash.h"
@@ -309,8 +316,163 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
       Wasp_Path_destroy(dashed);
     }
   }
+  // The shape's picture, washed out when its brightness and contrast say so.
+  const Escher_Property *pib = defaults != 0 ? find(shape, 0x104) : nullptr;
+  if (err == 0 && pib != nullptr) {
+    const Escher_Property *bright = find(shape, 0x109), *contrast = find(shape, 0x108);
+    int32_t opacity = bright != nullptr && contrast != nullptr && bright->value.number == 0x599A &&
+                              contrast->value.number == 0x4CCD
+                          ? 0x1999
+                          : 0x10000;
+    err = Escher_imageFrame(escher, shape->properties, doc, parent, (int)pib->value.number, nullptr, anchor->x0,
+                            anchor->y0, anchor->x1 - anchor->x0, anchor->y1 - anchor->y0, opacity);
+  }
   shape->flags = savedFlags;
   if (err == 0 && escher->shapeCallback != nullptr)
     err = escher->shapeCallback(escher->user, parent, shape, anchor, rotation);
   return err;
+}
+
+namespace {
+
+// A metafile stored compressed inflates into at most this many bytes per
+// stored byte, and never more than the overall cap; a larger declared size
+// plays the stored bytes as they are.
+constexpr uint64_t MetafileRatioCap = 64;
+constexpr uint64_t MetafileSizeCap = 32u << 20;
+
+uint32_t le32(const unsigned char *p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+
+int playMetafile(Escher *escher, const Escher_Blip *blip, Edr *doc, Edr_Obj parent, int32_t x, int32_t y, int32_t w,
+                 int32_t h) {
+  const int32_t rect[4] = {x, y, x + w, y + h};
+  if (escher->drawingml) return WMF_parse(blip->data, blip->dataLength, doc, parent, rect, nullptr, 0, 0);
+  if (blip->dataLength < 34) return 0;
+  const unsigned char *d = blip->data;
+  const int32_t bounds[4] = {(int16_t)le32(d + 4), (int16_t)le32(d + 8), (int16_t)le32(d + 12), (int16_t)le32(d + 16)};
+  uint32_t declared = le32(d), stored = blip->dataLength - 34;
+  bool capped = (uint64_t)declared > MetafileRatioCap * stored || declared > MetafileSizeCap;
+  int inflateErr = 0;
+  if (d[32] == 0 && declared != 0 && !capped) {
+    unsigned char *buffer = (unsigned char *)Pal_Mem_malloc(declared);
+    if (buffer == nullptr) return Error_OutOfMemory;
+    inflateErr = ZLib_inflateStream(d + 34, stored, buffer, declared);
+    if (inflateErr == 0) {
+      int err = WMF_parse(buffer, declared, doc, parent, rect, bounds, 0, 0);
+      Pal_Mem_free(buffer);
+      return err;
+    }
+    Pal_Mem_free(buffer);
+  }
+  int err = WMF_parse(d + 34, stored, doc, parent, rect, bounds, 0, 0);
+  return err == 0 ? inflateErr : err;
+}
+
+int addRuleProperty(Edr_StyleRule *rule, Edr_Style_Property *p) { return Edr_StyleRule_addProperty(rule, p); }
+
+int placeBitmap(Escher_Blip *blip, const Escher_Properties *props, Edr *doc, Edr_Obj parent,
+                const Wasp_Transform *transform, int32_t x, int32_t y, int32_t w, int32_t h, int32_t opacity) {
+  if (blip->image == nullptr) return 0;
+  if (w < 0) x += w, w = -w;
+  if (h < 0) y += h, h = -h;
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyPosition(&p, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, x, y);
+  int err = emitStyle(doc, parent, &p);
+  Edr_Obj a = nullptr, b = nullptr;
+  if (err == 0) err = Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, 0, &a);
+  if (err == 0) err = Edr_Primitive_group(doc, a, Edr_InsertPosition_LastChild, 0, &b);
+  Edr_StyleRule *ra = nullptr, *rb = nullptr;
+  if (err == 0) err = Edr_StyleRule_create(&ra);
+  if (err == 0) err = Edr_StyleRule_create(&rb);
+  if (err == 0) {
+    Edr_Style_setPropertyType(&p, Edr_StyleP_Display, Edr_StyleV_Block);
+    err = addRuleProperty(ra, &p);
+  }
+  if (err == 0) {
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, w);
+    err = addRuleProperty(ra, &p);
+  }
+  if (err == 0 && transform != nullptr) {
+    int32_t *words = (int32_t *)Pal_Mem_malloc(6 * sizeof(int32_t));
+    if (words == nullptr) {
+      err = Error_OutOfMemory;
+    } else {
+      words[0] = transform->a, words[1] = transform->b, words[2] = transform->c, words[3] = transform->d;
+      words[4] = transform->tx, words[5] = transform->ty;
+      Edr_Style_Property t;
+      Edr_Style_clearProperty(&t);
+      Edr_Style_setPropertyTransform(&t, Edr_StyleP_KeldaTransform, words);
+      err = addRuleProperty(ra, &t);
+      Edr_Style_destroyProperty(&t);
+    }
+  }
+  if (err == 0) {
+    Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaTextBoxVerticalAlignment, Edr_StyleV_Top);
+    err = addRuleProperty(ra, &p);
+  }
+  if (err == 0) {
+    Edr_Style_setPropertyType(&p, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+    err = addRuleProperty(rb, &p);
+  }
+  if (err == 0) {
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, w);
+    err = addRuleProperty(rb, &p);
+  }
+  if (err == 0) {
+    Edr_Style_setPropertyLength(&p, Edr_StyleP_Height, h);
+    err = addRuleProperty(rb, &p);
+  }
+  if (err == 0 && opacity != 0x10000) {
+    Edr_Style_setPropertyNumber(&p, Edr_StyleP_KeldaOpacity, opacity);
+    err = addRuleProperty(rb, &p);
+  }
+  const struct {
+    uint32_t id;
+    int32_t type;
+  } crops[4] = {{0x100, Edr_StyleP_ClipTop}, {0x101, Edr_StyleP_ClipBottom}, {0x102, Edr_StyleP_ClipLeft},
+                {0x103, Edr_StyleP_ClipRight}};
+  for (const auto &cr : crops) {
+    const Escher_Property *cp = Escher_Properties_findProp(cr.id, props);
+    if (err != 0 || cp == nullptr) continue;
+    Edr_Style_setPropertyLength(&p, cr.type, (int32_t)cp->value.number);
+    err = addRuleProperty(rb, &p);
+  }
+  if (err == 0) {
+    err = Edr_Obj_setGroupInlineStyleRule(doc, a, ra);
+    ra = nullptr;
+  }
+  if (err == 0) {
+    err = Edr_Obj_setGroupInlineStyleRule(doc, b, rb);
+    rb = nullptr;
+  }
+  Image_Handle *copy = nullptr;
+  if (err == 0) err = Image_createFromImage(blip->image, &copy);
+  if (err == 0) err = Edr_Primitive_imageHandle(doc, b, Edr_InsertPosition_LastChild, nullptr, copy);
+  Edr_StyleRule_destroy(ra);
+  Edr_StyleRule_destroy(rb);
+  if (a != nullptr) Edr_Obj_releaseHandle(doc, a);
+  if (b != nullptr) Edr_Obj_releaseHandle(doc, b);
+  return err;
+}
+
+} // namespace
+
+int Escher_imageFrame(Escher *escher, const Escher_Properties *props, Edr *doc, Edr_Obj parent, int blipIndex,
+                      const Wasp_Transform *transform, int32_t x, int32_t y, int32_t width, int32_t height,
+                      int32_t opacity) {
+  if (escher == nullptr || blipIndex <= 0 || (uint32_t)blipIndex > escher->blipCount) return 0;
+  Escher_Blip *blip = &escher->blips[blipIndex - 1];
+  if (blip->size == 0 || blip->stream.kind == 2) return 0;
+  if (blip->data == nullptr || (blip->kind != Escher_Blip_Other && blip->image == nullptr)) {
+    int err = Escher_readImageData(escher, blip, 1);
+    if (err != 0) return err;
+  }
+  if (blip->data == nullptr && blip->image == nullptr) return 0;
+  if (blip->kind == Escher_Blip_Other) {
+    int err = blip->data != nullptr ? playMetafile(escher, blip, doc, parent, x, y, width, height) : 0;
+    // A metafile that draws nothing is not an error here.
+    return err == 0x3403 || err == 0x3404 ? 0 : err;
+  }
+  return placeBitmap(blip, props, doc, parent, transform, x, y, width, height, opacity);
 }

@@ -176,4 +176,28 @@ TEST_F(EscherEmit, QuarterTurnsSwapTheBoxAndGroupsPlaceTheirMembers) {
   });
 }
 
+TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Fixture f(ctx);
+    // A metafile whose header claims 1 GiB uncompressed from 8 stored bytes:
+    // the claim is not believed and the stored bytes play as they are.
+    std::vector<unsigned char> data(34 + 8, 0);
+    data[3] = 0x40; // declared size 0x40000000
+    Escher_Blip blip{};
+    blip.kind = Escher_Blip_Other;
+    blip.size = (uint32_t)data.size();
+    blip.data = data.data();
+    blip.dataLength = (uint32_t)data.size();
+    f.escher.blips = &blip;
+    f.escher.blipCount = 1;
+    for (int index : {0, -1, 2}) EXPECT_EQ(0, Escher_imageFrame(&f.escher, nullptr, doc, root, index, nullptr, 0, 0, 100, 100, 0x10000));
+    EXPECT_EQ(nullptr, Edr_getFirstObjectInGroup(root)) << "nothing drawn for indices outside the store";
+    int err = Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 0, 0, 100, 100, 0x10000);
+    EXPECT_NE(Error_OutOfMemory, err);
+    blip.size = 0;
+    EXPECT_EQ(0, Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 0, 0, 100, 100, 0x10000));
+    f.escher.blips = nullptr;
+  });
+}
+
 } // namespace
