@@ -368,8 +368,6 @@ int playMetafile(Escher *escher, const Escher_Blip *blip, Edr *doc, Edr_Obj pare
   return err == 0 ? inflateErr : err;
 }
 
-int addRuleProperty(Edr_StyleRule *rule, Edr_Style_Property *p) { return Edr_StyleRule_addProperty(rule, p); }
-
 int placeBitmap(Escher_Blip *blip, const Escher_Properties *props, Edr *doc, Edr_Obj parent,
                 const Wasp_Transform *transform, int32_t x, int32_t y, int32_t w, int32_t h, int32_t opacity) {
   if (blip->image == nullptr) return 0;
@@ -385,14 +383,14 @@ int placeBitmap(Escher_Blip *blip, const Escher_Properties *props, Edr *doc, Edr
   Edr_StyleRule *ra = nullptr, *rb = nullptr;
   if (err == 0) err = Edr_StyleRule_create(&ra);
   if (err == 0) err = Edr_StyleRule_create(&rb);
-  if (err == 0) {
-    Edr_Style_setPropertyType(&p, Edr_StyleP_Display, Edr_StyleV_Block);
-    err = addRuleProperty(ra, &p);
-  }
-  if (err == 0) {
-    Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, w);
-    err = addRuleProperty(ra, &p);
-  }
+  // Adds p, set by the caller, to rule while nothing has failed.
+  auto add = [&](Edr_StyleRule *rule) {
+    if (err == 0) err = Edr_StyleRule_addProperty(rule, &p);
+  };
+  Edr_Style_setPropertyType(&p, Edr_StyleP_Display, Edr_StyleV_Block);
+  add(ra);
+  Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, w);
+  add(ra);
   if (err == 0 && transform != nullptr) {
     int32_t *words = (int32_t *)Pal_Mem_malloc(6 * sizeof(int32_t));
     if (words == nullptr) {
@@ -403,29 +401,21 @@ int placeBitmap(Escher_Blip *blip, const Escher_Properties *props, Edr *doc, Edr
       Edr_Style_Property t;
       Edr_Style_clearProperty(&t);
       Edr_Style_setPropertyTransform(&t, Edr_StyleP_KeldaTransform, words);
-      err = addRuleProperty(ra, &t);
+      err = Edr_StyleRule_addProperty(ra, &t);
       Edr_Style_destroyProperty(&t);
     }
   }
-  if (err == 0) {
-    Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaTextBoxVerticalAlignment, Edr_StyleV_Top);
-    err = addRuleProperty(ra, &p);
-  }
-  if (err == 0) {
-    Edr_Style_setPropertyType(&p, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
-    err = addRuleProperty(rb, &p);
-  }
-  if (err == 0) {
-    Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, w);
-    err = addRuleProperty(rb, &p);
-  }
-  if (err == 0) {
-    Edr_Style_setPropertyLength(&p, Edr_StyleP_Height, h);
-    err = addRuleProperty(rb, &p);
-  }
-  if (err == 0 && opacity != 0x10000) {
+  Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaTextBoxVerticalAlignment, Edr_StyleV_Top);
+  add(ra);
+  Edr_Style_setPropertyType(&p, Edr_StyleP_Display, Edr_StyleV_KeldaInlineScale);
+  add(rb);
+  Edr_Style_setPropertyLength(&p, Edr_StyleP_Width, w);
+  add(rb);
+  Edr_Style_setPropertyLength(&p, Edr_StyleP_Height, h);
+  add(rb);
+  if (opacity != 0x10000) {
     Edr_Style_setPropertyNumber(&p, Edr_StyleP_KeldaOpacity, opacity);
-    err = addRuleProperty(rb, &p);
+    add(rb);
   }
   const struct {
     uint32_t id;
@@ -434,9 +424,9 @@ int placeBitmap(Escher_Blip *blip, const Escher_Properties *props, Edr *doc, Edr
                 {0x103, Edr_StyleP_ClipRight}};
   for (const auto &cr : crops) {
     const Escher_Property *cp = Escher_Properties_findProp(cr.id, props);
-    if (err != 0 || cp == nullptr) continue;
+    if (cp == nullptr) continue;
     Edr_Style_setPropertyLength(&p, cr.type, (int32_t)cp->value.number);
-    err = addRuleProperty(rb, &p);
+    add(rb);
   }
   if (err == 0) {
     err = Edr_Obj_setGroupInlineStyleRule(doc, a, ra);

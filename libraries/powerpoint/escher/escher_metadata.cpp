@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libraries/platform/print/pal_debug.h"
+#include "libraries/platform/runtime/pal_string.h"
 #include "libraries/platform/error.h"
 
 namespace {
@@ -40,14 +41,6 @@ const char *const presetNames[Escher_Metadata_PresetCount] = {
     "UpArrowCallout", "UpDownArrow", "UpDownArrowCallout", "UturnArrow", "VerticalScroll", "Wave",
     "WedgeEllipseCallout", "WedgeRectCallout", "WedgeRoundRectCallout"};
 
-int equalsIgnoringCase(const char *a, const char *b) {
-  for (;; a++, b++) {
-    char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a, y = *b >= 'A' && *b <= 'Z' ? (char)(*b + 32) : *b;
-    if (x != y) return 0;
-    if (x == 0) return 1;
-  }
-}
-
 // Presets whose adjust values are named "adj", "vf".
 const unsigned char adjVf[] = {25,  30,  31,  35,  39,  46,  56,  59,  95,  103, 104, 105, 111, 128, 130, 132,
                                133, 137, 139, 148, 149, 152, 154, 155, 161, 162, 163, 164, 165, 169, 172, 174,
@@ -62,7 +55,7 @@ const char *Escher_Metadata_shapeName(int index) {
 int Escher_Metadata_shapeIndex(const char *name) {
   if (name == nullptr) return -1;
   for (int i = 0; i < Escher_Metadata_PresetCount; i++)
-    if (equalsIgnoringCase(presetNames[i], name)) return i;
+    if (Pal_strcasecmp(presetNames[i], name) == 0) return i;
   return -1;
 }
 

@@ -8,6 +8,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
+#include "libraries/platform/runtime/pal_string.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/powerpoint/escher/escher_properties.h"
 
@@ -67,15 +68,6 @@ int32_t defaultA1(int type) {
   case 182: return 6480;
   case 187: return 8100;
   default: return type >= 189 && type <= 200 ? 1350 : 10800;
-  }
-}
-
-// Names compare without regard to ASCII case: callers spell them either way.
-bool sameName(const char *a, const char *b) {
-  for (;; a++, b++) {
-    char x = *a >= 'A' && *a <= 'Z' ? (char)(*a + 32) : *a, y = *b >= 'A' && *b <= 'Z' ? (char)(*b + 32) : *b;
-    if (x != y) return false;
-    if (x == 0) return true;
   }
 }
 
@@ -918,7 +910,7 @@ int Escher_Shape_convertNameToType(const char *name, int *type) {
   if (type != nullptr) *type = -1;
   if (name == nullptr) return Error_NotFound;
   for (int i = 0; i < Escher_ShapeTypeCount; i++)
-    if (sameName(shapeNames[i], name)) {
+    if (Pal_strcasecmp(shapeNames[i], name) == 0) {
       if (type != nullptr) *type = i;
       return 0;
     }
