@@ -183,7 +183,31 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
   if (find(shape, PropVertices) != nullptr && find(shape, PropSegments) != nullptr) type = 0;
   int defaults = typeDefaults(type);
   int err = 0;
-  if (defaults != 0) {
+  // A turned shape is drawn in a group of its own through a transform about
+  // its box's centre that carries its flips too.
+  Edr_Obj group = parent;
+  Wasp_Transform turn;
+  bool turned = false;
+  int32_t callbackRotation = 0;
+  if (defaults != 0 && (theta != 0 || rotation != 0)) {
+    const int64_t full = 0x1680000;
+    int32_t w = anchor->x1 - anchor->x0, h = anchor->y1 - anchor->y0;
+    int64_t t = theta;
+    Wasp_Transform_setId(&turn);
+    Wasp_Transform_translate(&turn, -w / 2, -h / 2);
+    if (shape->flags & ShapeFlagFlipH) Wasp_Transform_scaleX(&turn, -65536), t = full - t;
+    if (shape->flags & ShapeFlagFlipV) Wasp_Transform_scaleY(&turn, -65536), t = full - t;
+    if ((w < 0 && h > 0) || (w > 0 && h < 0)) t = full - t;
+    int64_t total = ((t + rotation) % full + full) % full;
+    Wasp_Transform_rotate(&turn, (int32_t)-total);
+    Wasp_Transform_translate(&turn, w / 2, h / 2);
+    callbackRotation = (int32_t)total;
+    err = Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, 0, &group);
+    if (err != 0) group = nullptr;
+    shape->flags &= (uint16_t)~(ShapeFlagFlipH | ShapeFlagFlipV);
+    turned = true;
+  }
+  if (defaults != 0 && err == 0) {
     int32_t x = anchor->x0, y = anchor->y0, w = anchor->x1 - anchor->x0, h = anchor->y1 - anchor->y0;
     bool flipH = (shape->flags & ShapeFlagFlipH) != 0, flipV = (shape->flags & ShapeFlagFlipV) != 0;
     uint32_t fillBools = applyBooleans(defaults == 1 ? 0x10 : 0, find(shape, PropFillBooleans));
@@ -207,11 +231,13 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
     uint16_t pathStyle = filled && stroked ? Edr_StyleV_FilledAndStroked
                          : filled          ? Edr_StyleV_Filled
                          : stroked         ? Edr_StyleV_Stroked
+                         : turned          ? Edr_StyleV_Stroked
                                            : 0;
+    if (!filled && !stroked) width = 0;
     if (pathStyle != 0) {
       bool evenOdd = type == 23 || type == 57 || type == 99;
-      err = emitKeyword(doc, parent, Edr_StyleP_KeldaWindingRule, evenOdd ? Edr_StyleV_EvenOdd : Edr_StyleV_NonZero);
-      if (err == 0) err = emitKeyword(doc, parent, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Round);
+      err = emitKeyword(doc, group, Edr_StyleP_KeldaWindingRule, evenOdd ? Edr_StyleV_EvenOdd : Edr_StyleV_NonZero);
+      if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Round);
 
       // Arrowheads on the shapes that can carry them.
       int32_t startLength = 0, endLength = 0;
@@ -231,10 +257,10 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
           if (err != 0 || !triangleArrow(find(shape, e.head))) continue;
           *e.length = base * arrowFactor(find(shape, e.lengthId));
           *e.cap = true;
-          err = emitKeyword(doc, parent, e.styleType, Edr_StyleV_Triangle);
-          if (err == 0) err = emitLength(doc, parent, Edr_StyleP_KeldaTriangleCapLength, *e.length);
+          err = emitKeyword(doc, group, e.styleType, Edr_StyleV_Triangle);
+          if (err == 0) err = emitLength(doc, group, Edr_StyleP_KeldaTriangleCapLength, *e.length);
           if (err == 0)
-            err = emitLength(doc, parent, Edr_StyleP_KeldaTriangleCapWidth, base * arrowFactor(find(shape, e.widthId)) / 2);
+            err = emitLength(doc, group, Edr_StyleP_KeldaTriangleCapWidth, base * arrowFactor(find(shape, e.widthId)) / 2);
         }
       }
 
@@ -249,7 +275,7 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
         Wasp_Path_lineTo(path, w + w2, h + w2);
         Wasp_Path_lineTo(path, -w2, h + w2);
         err = Wasp_Path_close(path);
-        if (err == 0) err = emitKeyword(doc, parent, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Mitre);
+        if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Mitre);
       } else if (err == 0) {
         err = Escher_makePath(escher->context, path, shape, type, w, h, &extra);
         if (err == 0 && (startLength != 0 || endLength != 0))
@@ -265,27 +291,41 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
         err = Escher_dashPath(escher->context, path, (int)dash->value.number, cap, width, &dashed);
         if (err == 0 && (cap == Escher_Cap_Round || cap == Escher_Cap_Square)) {
           uint16_t v = cap == Escher_Cap_Round ? Edr_StyleV_Round : Edr_StyleV_Square;
-          err = emitKeyword(doc, parent, Edr_StyleP_KeldaStartCapStyle, v);
-          if (err == 0) err = emitKeyword(doc, parent, Edr_StyleP_KeldaEndCapStyle, v);
+          err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, v);
+          if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, v);
           startCap = endCap = true;
         }
       }
       uint16_t outlineStyle = pathStyle;
       if (dashed != nullptr) outlineStyle = filled ? Edr_StyleV_Filled : 0;
-      if (err == 0 && outlineStyle != 0) err = emitKeyword(doc, parent, Edr_StyleP_KeldaPathStyle, outlineStyle);
-      if (err == 0 && filled) err = emitStyle(doc, parent, &fill);
-      if (err == 0 && stroked) err = emitStyle(doc, parent, &line);
-      if (err == 0 && stroked) err = emitLength(doc, parent, Edr_StyleP_KeldaStrokeWidth, width);
+      if (err == 0 && outlineStyle != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, outlineStyle);
+      if (err == 0 && filled) err = emitStyle(doc, group, &fill);
+      if (err == 0 && stroked) err = emitStyle(doc, group, &line);
+      if (err == 0 && stroked) err = emitLength(doc, group, Edr_StyleP_KeldaStrokeWidth, width);
       // Outlines have their origin at the box's lower-left corner, y upwards.
       if (err == 0) {
         Edr_Style_Property pos;
         Edr_Style_clearProperty(&pos);
         Edr_Style_setPropertyPosition(&pos, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, flipH ? x + w : x,
                                       flipV ? y : y + h);
-        err = emitStyle(doc, parent, &pos);
+        err = emitStyle(doc, group, &pos);
+      }
+      if (err == 0 && turned) {
+        int32_t *words = (int32_t *)Pal_Mem_malloc(6 * sizeof(int32_t));
+        if (words == nullptr) {
+          err = Error_OutOfMemory;
+        } else {
+          words[0] = turn.a, words[1] = turn.b, words[2] = turn.c, words[3] = turn.d, words[4] = turn.tx;
+          words[5] = turn.ty;
+          Edr_Style_Property tp;
+          Edr_Style_clearProperty(&tp);
+          Edr_Style_setPropertyTransform(&tp, Edr_StyleP_KeldaTransform, words);
+          err = emitStyle(doc, group, &tp);
+          Edr_Style_destroyProperty(&tp);
+        }
       }
       if (err == 0 && outlineStyle != 0) {
-        err = Edr_Primitive_path(doc, parent, Edr_InsertPosition_LastChild, nullptr, path);
+        err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, path);
         path = nullptr;
       }
       // Extra paths were pushed newest first: emit them in the order drawn.
@@ -298,20 +338,20 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
       }
       for (Escher_ExtraPath *e = ordered; e != nullptr && err == 0; e = e->next) {
         uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? pathStyle : 0;
-        if (style != 0) err = emitKeyword(doc, parent, Edr_StyleP_KeldaPathStyle, style);
+        if (style != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, style);
         if (err == 0) {
-          err = Edr_Primitive_path(doc, parent, Edr_InsertPosition_LastChild, nullptr, e->path);
+          err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, e->path);
           e->path = nullptr;
         }
       }
       Escher_destroyExtraPaths(ordered);
       if (err == 0 && dashed != nullptr) {
-        err = emitKeyword(doc, parent, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Stroked);
-        if (err == 0) err = Edr_Primitive_path(doc, parent, Edr_InsertPosition_LastChild, nullptr, dashed);
+        err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Stroked);
+        if (err == 0) err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, dashed);
         dashed = nullptr;
       }
-      if (err == 0 && startCap) err = emitKeyword(doc, parent, Edr_StyleP_KeldaStartCapStyle, Edr_StyleV_Butt);
-      if (err == 0 && endCap) err = emitKeyword(doc, parent, Edr_StyleP_KeldaEndCapStyle, Edr_StyleV_Butt);
+      if (err == 0 && startCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaStartCapStyle, Edr_StyleV_Butt);
+      if (err == 0 && endCap) err = emitKeyword(doc, group, Edr_StyleP_KeldaEndCapStyle, Edr_StyleV_Butt);
       Wasp_Path_destroy(path);
       Wasp_Path_destroy(dashed);
     }
@@ -324,12 +364,16 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
                               contrast->value.number == 0x4CCD
                           ? 0x1999
                           : 0x10000;
-    err = Escher_imageFrame(escher, shape->properties, doc, parent, (int)pib->value.number, nullptr, anchor->x0,
+    Wasp_Transform linear = turn;
+    linear.tx = linear.ty = 0;
+    err = Escher_imageFrame(escher, shape->properties, doc, parent, (int)pib->value.number, turned ? &linear : nullptr,
+                            anchor->x0,
                             anchor->y0, anchor->x1 - anchor->x0, anchor->y1 - anchor->y0, opacity);
   }
   shape->flags = savedFlags;
+  if (turned && group != nullptr) Edr_Obj_releaseHandle(doc, group);
   if (err == 0 && escher->shapeCallback != nullptr)
-    err = escher->shapeCallback(escher->user, parent, shape, anchor, rotation);
+    err = escher->shapeCallback(escher->user, parent, shape, anchor, turned ? callbackRotation : rotation);
   return err;
 }
 

@@ -2,6 +2,7 @@
 // and paths each shape gives, as a trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,11 @@ std::vector<std::string> trace(Edr_Obj group) {
     if (Edr_getObjectType(o) == Edr_ObjectType_Style) {
       const Edr_Style_Property *p = Edr_getStyleData(o);
       std::string s = Edr_Style_typeString(p->type);
-      if (p->valueCode > 27) s += std::string("=") + Edr_Style_valueString(p->valueCode);
+      if (p->type == Edr_StyleP_KeldaTransform) {
+        const int32_t *t = (const int32_t *)p->value.p;
+        s += "=" + std::to_string(t[0]) + "," + std::to_string(t[1]) + "," + std::to_string(t[2]) + "," +
+             std::to_string(t[3]);
+      } else if (p->valueCode > 27) s += std::string("=") + Edr_Style_valueString(p->valueCode);
       else if (p->type == Edr_StyleP_Position) s += "=" + std::to_string(p->value.i) + "," + std::to_string(p->extra.i);
       else if (p->valueCode == Edr_StyleV__Color) {
         char buf[16];
@@ -51,11 +56,13 @@ struct Fixture {
   Escher_Drawing drawing{};
   Escher_Shape shapes[4]{};
   int calls = 0;
+  int32_t lastRotation = -1;
   Fixture(Kelda_Context *ctx) {
     escher.context = ctx;
     escher.user = this;
-    escher.shapeCallback = [](void *user, Edr_Obj, Escher_Shape *, const BoundingBox *, int32_t) {
+    escher.shapeCallback = [](void *user, Edr_Obj, Escher_Shape *, const BoundingBox *, int32_t rotation) {
       ((Fixture *)user)->calls++;
+      ((Fixture *)user)->lastRotation = rotation;
       return 0;
     };
     drawing.shapes = shapes;
@@ -149,11 +156,22 @@ TEST_F(EscherEmit, QuarterTurnsSwapTheBoxAndGroupsPlaceTheirMembers) {
     EXPECT_EQ(5000, box.y0);
     EXPECT_EQ(15000, box.x1);
     EXPECT_EQ(15000, box.y1);
-    // 30 degrees stays as it is.
+    // The turned shape is drawn in a group of its own through a quarter
+    // turn; the callback hears the turn.
+    Edr_Obj g = Edr_getFirstObjectInGroup(root);
+    ASSERT_NE(nullptr, g);
+    ASSERT_EQ(Edr_ObjectType_Group, Edr_getObjectType(g));
+    auto t = trace(g);
+    EXPECT_NE(std::find(t.begin(), t.end(), "KeldaTransform=0,-65536,65536,0"), t.end()) << ::testing::PrintToString(t);
+    EXPECT_EQ(90 << 16, f.lastRotation);
+    // 30 degrees keeps the box; a horizontal flip turns the other way.
     f.shapes[0].properties->entries[0].value.number = 30u << 16;
+    f.shapes[0].flags = 0x40;
     box = {0, 0, 10000, 20000};
     EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
     EXPECT_EQ(10000, box.x1);
+    EXPECT_EQ(330 << 16, f.lastRotation);
+    EXPECT_EQ(0x40, f.shapes[0].flags);
   });
   withDoc([&](Edr *&doc, Edr_Obj root) {
     Fixture f(ctx);
