@@ -692,22 +692,79 @@ int sun(const Ctx &c) {
   return p.err;
 }
 
-// Maps the reference box (0, 0)-(21600, 21600) of a path onto the box
-// (0, 0)-(W, H), mirrored vertically with flipY: 16.16 scales truncated
-// toward zero, products in 128 bits.
-void inscribeStandard(Wasp_Path *path, int64_t W, int64_t H, bool flipY) {
-  int64_t top = flipY ? 21600 : 0, bottom = flipY ? 0 : 21600;
-  int64_t sx = W * 65536 / 21600, sy = (bottom - top) == 0 ? 0 : H * 65536 / (bottom - top);
-  int64_t ty = (int64_t)((__int128)-top * sy / 65536);
+// Every double that becomes a coordinate passes here: NaN gives 0 and
+// values clamp to +-2^30.
+int64_t fromDouble(double v) {
+  if (v != v) return 0;
+  if (v > 1073741824.0) return 0x40000000;
+  if (v < -1073741824.0) return -0x40000000;
+  return (int64_t)v;
+}
+
+// Maps a source box (left, top)-(right, bottom) of a path onto the box
+// (0, 0)-(W, H), the source's top and bottom exchanged with flipY: 16.16
+// scales truncated toward zero, products in 128 bits; an empty source axis
+// scales to 0.
+void inscribe(Wasp_Path *path, int64_t W, int64_t H, int64_t left, int64_t top, int64_t right, int64_t bottom,
+              bool flipY) {
+  if (flipY) {
+    int64_t t = top;
+    top = bottom;
+    bottom = t;
+  }
+  int64_t sx = right == left ? 0 : W * 65536 / (right - left), sy = bottom == top ? 0 : H * 65536 / (bottom - top);
+  int64_t tx = (int64_t)((__int128)-left * sx / 65536), ty = (int64_t)((__int128)-top * sy / 65536);
   int32_t *w = Wasp_Path_getInternalData(path);
   size_t n = Wasp_Path_getInternalDataSize(path);
   for (size_t i = 0; i < n;) {
     int points = w[i++] & 3;
     for (int k = 0; k < points && i + 1 < n; k++, i += 2) {
-      w[i] = clampWide((__int128)w[i] * sx / 65536);
+      w[i] = clampWide((__int128)w[i] * sx / 65536 + tx);
       w[i + 1] = clampWide((__int128)w[i + 1] * sy / 65536 + ty);
     }
   }
+}
+
+void inscribeStandard(Wasp_Path *path, int64_t W, int64_t H, bool flipY) {
+  inscribe(path, W, H, 0, 0, 21600, 21600, flipY);
+}
+
+void inscribePolar(Wasp_Path *path, int64_t W, int64_t H) {
+  inscribe(path, W, H, -10800, -10800, 10800, 10800, false);
+}
+
+int noSmoking(const Ctx &c) {
+  const int64_t a1 = c.a1;
+  const double t = Pal_asin((double)a1 / (double)(21600 - 2 * a1)), pi = 3.14159265358979323846;
+  auto at = [](double angle, int64_t *x, int64_t *y) {
+    *x = fromDouble(10800 * Pal_cos(angle));
+    *y = fromDouble(10800 * Pal_sin(angle));
+  };
+  int err = arcIn(c.path, -10800, -10800, 10800, 10800, 0, 10800, 0, 10800);
+  if (err == 0) err = Wasp_Path_close(c.path);
+  const int64_t lo = a1 - 10800, hi = 10800 - a1;
+  int64_t sx, sy, ex, ey;
+  at(t - pi / 4, &sx, &sy);
+  at(3 * pi / 4 - t, &ex, &ey);
+  if (err == 0) err = arcIn(c.path, lo, lo, hi, hi, sx, sy, ex, ey);
+  if (err == 0) err = Wasp_Path_close(c.path);
+  at(t + 3 * pi / 4, &sx, &sy);
+  at(-pi / 4 - t, &ex, &ey);
+  if (err == 0) err = arcIn(c.path, lo, lo, hi, hi, sx, sy, ex, ey);
+  if (err == 0) err = Wasp_Path_close(c.path);
+  if (err == 0) inscribePolar(c.path, c.W, c.H);
+  return err;
+}
+
+int moon(const Ctx &c) {
+  const int64_t a1 = c.a1;
+  Pen p{c.path, 0};
+  p.m(10800, 10800).b(-1130, 10800, -10800, 5965, -10800, 0).b(-10800, -5965, -1130, -10800, 10800, -10800);
+  if (p.err != 0) return p.err;
+  const int64_t g = fromDouble(21600.0 * 10800.0 / Pal_sqrt(21600.0 * 21600.0 - (double)a1 * (double)a1));
+  int err = arcIn(c.path, a1 - 10800, g, a1 + 32400, -g, 10800, -10800, 10800, 10800);
+  if (err == 0) inscribePolar(c.path, c.W, c.H);
+  return err;
 }
 
 int callout(const Ctx &c, int type) {
@@ -827,6 +884,8 @@ int build(Ctx &c, int type) {
   case 64: case 188: return wave(c, type);
   case 183: return sun(c);
   case 178: case 179: case 180: case 181: return callout(c, type);
+  case 57: return noSmoking(c);
+  case 184: return moon(c);
   default:
     if (type >= 189 && type <= 200) return bevel(c);
     if (type >= 41 && type <= 52) return callout(c, type);

@@ -92,7 +92,8 @@ TEST(EscherShapes, EveryTypeBuildsAtMirroredAndEmptySizes) {
 }
 
 TEST(EscherShapes, HostileAdjustValuesStayInRange) {
-  const int32_t hostile[] = {INT32_MIN, INT32_MAX, 0, -1, 21600 * 64};
+  // 10800 divides by zero in NoSmoking, 21600 in Moon.
+  const int32_t hostile[] = {INT32_MIN, INT32_MAX, 0, -1, 10800, 21600, 21600 * 64};
   for (int type = 1; type <= 202; type++)
     for (int32_t v : hostile) {
       Escher_Adjusts a = adjusts({v, v, v, v, v, v, v, v, v, v});
@@ -100,6 +101,27 @@ TEST(EscherShapes, HostileAdjustValuesStayInRange) {
       build(b, type, 2000000000, -2000000000, &a);
       EXPECT_EQ(0, b.err) << Escher_shape_name(type) << " " << v;
     }
+}
+
+TEST(EscherShapes, NoSmokingAndMoonStayInsideTheirBoxAtTheirLimits) {
+  for (auto c : {std::pair<int, int32_t>{57, 10800}, {57, 2700}, {184, 21600}, {184, 10800}}) {
+    Escher_Adjusts a = adjusts({c.second});
+    Built b;
+    build(b, c.first, 21600, 21600, &a);
+    EXPECT_EQ(0, b.err);
+    ASSERT_FALSE(Wasp_Path_isEmpty(b.path)) << c.first;
+    BoundingBox box;
+    Wasp_Path_getRawBoundingBox(nullptr, b.path, &box);
+    EXPECT_GE(box.x0, -0x40000000) << c.first << " " << c.second;
+    EXPECT_LE(box.x1, 0x40000000) << c.first << " " << c.second;
+  }
+  // The default NoSmoking fits its box.
+  Built d;
+  build(d, 57, 21600, 21600);
+  BoundingBox box;
+  Wasp_Path_getRawBoundingBox(nullptr, d.path, &box);
+  EXPECT_NEAR(0, box.x0, 4);
+  EXPECT_NEAR(21600, box.x1, 4);
 }
 
 TEST(EscherShapes, FixedOutlinesScaleTheScript) {
