@@ -15,6 +15,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/powerpoint/escher/escher_dash.h"
+#include "libraries/powerpoint/escher/escher_gradient.h"
 #include "libraries/powerpoint/escher/escher_properties.h"
 #include "libraries/powerpoint/escher/escher_shapes.h"
 #include "libraries/rasteriser/path.h"
@@ -182,7 +183,7 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
   int type = (int)shape->shapeType;
   if (find(shape, PropVertices) != nullptr && find(shape, PropSegments) != nullptr) type = 0;
   int defaults = typeDefaults(type);
-  int err = 0;
+  int err = 0, pictureErr = 0;
   // A turned shape is drawn in a group of its own through a transform about
   // its box's centre that carries its flips too.
   Edr_Obj group = parent;
@@ -228,13 +229,40 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
         width = v < 227 ? 227 : v > 0x40000000 ? 0x40000000 : (int32_t)v;
       }
     }
-    uint16_t pathStyle = filled && stroked ? Edr_StyleV_FilledAndStroked
-                         : filled          ? Edr_StyleV_Filled
+    // A shaded fill replaces the fill colour with a gradient whose first
+    // colour is the fill colour when that is plain.
+    Edr_Style_Gradient *gradient = nullptr;
+    const Escher_Property *fillType = filled ? find(shape, PropFillType) : nullptr;
+    if (fillType != nullptr) {
+      Escher_FillDescription fd = {};
+      fd.fillType = (int32_t)fillType->value.number;
+      if (fill.valueCode == Edr_StyleV__Color) memcpy(&fd.first.color, fill.value.bytes, 4);
+      else Edr_Style_setStandardColor(&fd.first.color, 16);
+      err = Escher_readGradient(&fd, shape->properties);
+      if (err == 0) err = Escher_makeGradient(&fd, &gradient);
+      Edr_Style_GradientStop_finalise(&fd.first);
+      Edr_Style_GradientStop_finalise(&fd.second);
+      Pal_Mem_free(fd.stops);
+      int32_t ft = fd.fillType;
+      if (gradient != nullptr && !((ft >= 5 && ft <= 7) || (ft >= 10 && ft <= 13))) {
+        Edr_Style_Gradient_destroy(gradient);
+        gradient = nullptr;
+      }
+      // A picture fill draws its blip into the box; its failure is kept as
+      // the shape's result while the outline is still drawn.
+      const Escher_Property *fillBlip = find(shape, 0x186);
+      if (err == 0 && gradient == nullptr && ft == 1 && fillBlip != nullptr)
+        pictureErr = Escher_imageFrame(escher, shape->properties, doc, group, (int)fillBlip->value.number, nullptr, x,
+                                       y, w, h, 0x10000);
+    }
+    uint16_t pathStyle = filled && stroked ? (gradient != nullptr ? Edr_StyleV_GradientFilledAndStroked
+                                                                  : Edr_StyleV_FilledAndStroked)
+                         : filled          ? (gradient != nullptr ? Edr_StyleV_GradientFilled : Edr_StyleV_Filled)
                          : stroked         ? Edr_StyleV_Stroked
                          : turned          ? Edr_StyleV_Stroked
                                            : 0;
     if (!filled && !stroked) width = 0;
-    if (pathStyle != 0) {
+    if (err == 0 && pathStyle != 0) {
       bool evenOdd = type == 23 || type == 57 || type == 99;
       err = emitKeyword(doc, group, Edr_StyleP_KeldaWindingRule, evenOdd ? Edr_StyleV_EvenOdd : Edr_StyleV_NonZero);
       if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Round);
@@ -297,9 +325,19 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
         }
       }
       uint16_t outlineStyle = pathStyle;
-      if (dashed != nullptr) outlineStyle = filled ? Edr_StyleV_Filled : 0;
+      if (dashed != nullptr)
+        outlineStyle = !filled ? 0 : gradient != nullptr ? Edr_StyleV_GradientFilled : Edr_StyleV_Filled;
       if (err == 0 && outlineStyle != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, outlineStyle);
-      if (err == 0 && filled) err = emitStyle(doc, group, &fill);
+      if (err == 0 && gradient != nullptr) {
+        Edr_Style_Property gp;
+        Edr_Style_clearProperty(&gp);
+        Edr_Style_setPropertyGradient(&gp, gradient);
+        gradient = nullptr;
+        err = emitStyle(doc, group, &gp);
+        Edr_Style_destroyProperty(&gp);
+      } else if (err == 0 && filled) {
+        err = emitStyle(doc, group, &fill);
+      }
       if (err == 0 && stroked) err = emitStyle(doc, group, &line);
       if (err == 0 && stroked) err = emitLength(doc, group, Edr_StyleP_KeldaStrokeWidth, width);
       // Outlines have their origin at the box's lower-left corner, y upwards.
@@ -337,7 +375,10 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
         extra = next;
       }
       for (Escher_ExtraPath *e = ordered; e != nullptr && err == 0; e = e->next) {
-        uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? pathStyle : 0;
+        uint16_t running = pathStyle;
+        if (pathStyle == Edr_StyleV_GradientFilled) running = Edr_StyleV_Filled;
+        if (pathStyle == Edr_StyleV_GradientFilledAndStroked) running = Edr_StyleV_FilledAndStroked;
+        uint16_t style = e->kind == 1 || !filled ? Edr_StyleV_Stroked : e->kind == 0 ? running : 0;
         if (style != 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaPathStyle, style);
         if (err == 0) {
           err = Edr_Primitive_path(doc, group, Edr_InsertPosition_LastChild, nullptr, e->path);
@@ -355,7 +396,9 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
       Wasp_Path_destroy(path);
       Wasp_Path_destroy(dashed);
     }
+    Edr_Style_Gradient_destroy(gradient);
   }
+  if (err == 0) err = pictureErr;
   // The shape's picture, washed out when its brightness and contrast say so.
   const Escher_Property *pib = defaults != 0 ? find(shape, 0x104) : nullptr;
   if (err == 0 && pib != nullptr) {

@@ -25,7 +25,9 @@ std::vector<std::string> trace(Edr_Obj group) {
     if (Edr_getObjectType(o) == Edr_ObjectType_Style) {
       const Edr_Style_Property *p = Edr_getStyleData(o);
       std::string s = Edr_Style_typeString(p->type);
-      if (p->type == Edr_StyleP_KeldaTransform) {
+      if (p->type == Edr_StyleP_KeldaGradient) {
+        // named only
+      } else if (p->type == Edr_StyleP_KeldaTransform) {
         const int32_t *t = (const int32_t *)p->value.p;
         s += "=" + std::to_string(t[0]) + "," + std::to_string(t[1]) + "," + std::to_string(t[2]) + "," +
              std::to_string(t[3]);
@@ -127,6 +129,15 @@ TEST_F(EscherEmit, ShapesGiveTheirStylesAndPaths) {
       {"a cube adds its shaded faces", 16, 0, {{0x1FF, 0x00080000}},
        {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaPathStyle=Filled", "Color=#ffffffff",
         "Position=0,20000", "path", "KeldaPathStyle=Filled", "path", "KeldaPathStyle=Filled", "path"}},
+      {"a two-colour linear shade fills with a gradient",
+       1,
+       0,
+       {{0x180, 7}, {0x181, 0x000000FF}, {0x183, 0x00FF0000}},
+       {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaPathStyle=GradientFilledAndStroked", "KeldaGradient",
+        "KeldaStrokeColor=#000000ff", "KeldaStrokeWidth=683", "Position=0,20000", "path"}},
+      {"a solid fill type keeps its colour", 1, 0, {{0x180, 0}, {0x181, 0x000000FF}},
+       {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaPathStyle=FilledAndStroked", "Color=#ff0000ff",
+        "KeldaStrokeColor=#000000ff", "KeldaStrokeWidth=683", "Position=0,20000", "path"}},
       {"a text effect draws nothing", 136, 0, {}, {}},
       {"a picture frame without a line draws nothing", 75, 0, {}, {}},
   };
