@@ -2,7 +2,8 @@
 // (each after a label byte, as a Word document keeps them), writes every
 // property set back and reads it again, and loads every blip. Seeds: the
 // corpus drawing groups as libraries/powerpoint/tests/escher_walker.py
-// extracts them, each followed by its drawings after a label byte.
+// extracts them, each followed by its drawings after a label byte. Every
+// shape's outline is built as its type and as free-form geometry.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -11,6 +12,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/powerpoint/escher/escher_gradient.h"
+#include "libraries/powerpoint/escher/escher_shapes.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzBlock_startEngine(); }
 
@@ -56,6 +58,22 @@ void roundTrip(const Escher_Properties *set) {
   Edr_Style_GradientStop_finalise(&fill.second);
 }
 
+// Builds the outline of the shape as its type (and as free-form geometry)
+// in a box and its mirror.
+void outline(Escher_Shape *shape) {
+  const int32_t sizes[2][2] = {{0x60000, 0x40000}, {-0x60000, 0x40000}};
+  const int types[2] = {(int)shape->shapeType, 0};
+  for (int type : types)
+    for (const auto &sz : sizes) {
+      Wasp_Path *path = nullptr;
+      if (Wasp_Path_create(&path, 0x10000) != 0) return;
+      Escher_ExtraPath *extra = nullptr;
+      Escher_makePath(nullptr, path, shape, type, sz[0], sz[1], &extra);
+      Escher_destroyExtraPaths(extra);
+      Wasp_Path_destroy(path);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -70,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (Escher_readDrawing(e, &d) != 0) break;
     if (d == nullptr) continue;
     roundTrip(d->background.properties);
-    for (uint32_t i = 0; i < d->shapeCount; i++) roundTrip(d->shapes[i].properties);
+    for (uint32_t i = 0; i < d->shapeCount; i++) {
+      roundTrip(d->shapes[i].properties);
+      outline(&d->shapes[i]);
+    }
     Escher_OnDemandPage_Drawing_destroy(e, d);
   }
   Escher_destroy(e);

@@ -7,6 +7,7 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_document.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_sections.h"
 #include "libraries/images/image.h"
@@ -14,6 +15,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/transform.h"
 #include "libraries/strings/text/ustrdict.h"
+#include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 
@@ -148,10 +150,38 @@ int Edr_Drawing_shapeTypeAdded(Edr *doc) {
   return 0;
 }
 
+namespace {
+
+// Reads one of the group's rules, adds props to it and writes it back.
+int extendGroupRule(Edr *doc, Edr_Obj group, int attribute, const Edr_Style_Property *props, int n) {
+  Edr_StyleRule *rule = nullptr;
+  int err = attribute ? Edr_Obj_getGroupAttrStyleRule(doc, group, &rule)
+                      : Edr_Obj_getGroupInlineStyleRule(doc, group, &rule);
+  if (err == 0 && rule == nullptr) err = Edr_StyleRule_create(&rule);
+  for (int i = 0; i < n && err == 0; i++) err = Edr_StyleRule_addProperty(rule, &props[i]);
+  if (err != 0) {
+    Edr_StyleRule_destroy(rule);
+    return err;
+  }
+  return attribute ? Edr_Obj_setGroupAttrStyleRule(doc, group, rule) : Edr_Obj_setGroupInlineStyleRule(doc, group, rule);
+}
+
+} // namespace
+
 int Edr_Drawing_setShapeDefaults(Edr *doc, Edr_Obj group) {
-  (void)doc;
-  (void)group;
-  return 0;
+  if (doc == nullptr || group == nullptr) return Error_BadArgument;
+  Edr_Style_Property anchor;
+  Edr_Style_clearProperty(&anchor);
+  Edr_Style_setPropertyType(&anchor, Edr_StyleP_Drawing_fHaveAnchor, Edr_StyleV_True);
+  int err = extendGroupRule(doc, group, 1, &anchor, 1);
+  if (err != 0) return err;
+  // Fill colour 4 of the colour scheme, dashes drawn, fill hit-tested.
+  Edr_Style_Property inl[3];
+  for (Edr_Style_Property &p : inl) Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyNumber(&inl[0], Edr_StyleP_Drawing_fillColor, 0x08000004);
+  Edr_Style_setPropertyNumber(&inl[1], Edr_StyleP_Drawing_fNoLineDrawDash, 0);
+  Edr_Style_setPropertyNumber(&inl[2], Edr_StyleP_Drawing_fNoFillHitTest, 0);
+  return extendGroupRule(doc, group, 0, inl, 3);
 }
 
 /* ---- drawings ---- */

@@ -667,7 +667,8 @@ int Edr_Primitive_drawing(Edr *doc, Edr_Obj ref, int position, Edr_Obj *out, con
   if (out != nullptr) *out = nullptr;
   // The name and the drawing information are checked before the group is
   // made: a failure leaves no half-made shape in the tree.
-  if (Escher_validateAutoshapeType(shapeName, doc->docType == Edr_StyleV_Pptml ? 311 : doc->docType) != 0 ||
+  const int drawingml = doc->docType == Edr_StyleV_Pptml || (doc->docType >= 309 && doc->docType <= 311);
+  if (Escher_validateAutoshapeType(shapeName, drawingml) != 0 ||
       doc->drawingInfo == nullptr)
     return Error_NotFound;
   Edr_Obj group = nullptr;

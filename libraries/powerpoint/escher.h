@@ -3,9 +3,12 @@
 #pragma once
 
 #include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/powerpoint/escher/escher_metadata.h"
+#include "libraries/powerpoint/escher/escher_shapes.h"
 
-// 0 when name is a preset shape type for documents of docType, 19 otherwise.
-int Escher_validateAutoshapeType(const char *name, int docType);
+// 0 when name is a preset shape: one of the DrawingML presets when drawingml
+// is set, else one of the Office drawing shape types; 19 otherwise.
+int Escher_validateAutoshapeType(const char *name, int drawingml);
 
 // Escher_Drawing_destroy for a drawing kept as an untyped pointer.
 void Escher_Drawing_destroy(void *drawing);

@@ -25,6 +25,7 @@
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/powerpoint/escher/escher_emit.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/strings/text/ustrdict.h"
 
@@ -109,7 +110,7 @@ TEST_F(EscherCorpus, DrawingGroupsAndDrawingsMatchTheWalker) {
     ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
     ASSERT_EQ(Image_Formats_initialise(ctx), 0);
     ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
-    int groups = 0, drawings = 0, decoded = 0, idChecked = 0;
+    int groups = 0, drawings = 0, decoded = 0, idChecked = 0, emittedPaths = 0;
     for (const Segment &s : segments) {
       SCOPED_TRACE(s.file + " " + s.kind);
       Escher *e = nullptr;
@@ -181,6 +182,20 @@ TEST_F(EscherCorpus, DrawingGroupsAndDrawingsMatchTheWalker) {
         ASSERT_EQ(Escher_readDrawing(e, &d), 0);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(describeDrawing(d), s.detail);
+        // Every shape emits into the document model: the top group walks
+        // its members, each shape into a box of its own.
+        Edr *doc = nullptr;
+        Edr_Obj root = nullptr;
+        ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+        for (uint32_t i = 0; i < d->shapeCount; i++) {
+          if (d->shapes[i].groupDepth != 0) continue;
+          BoundingBox box = {0, 0, 0x40000, 0x30000};
+          EXPECT_EQ(Escher_emitShape(doc, root, e, d, (int)i, &box, 0), 0) << "shape " << i;
+        }
+        for (Edr_Obj o = Edr_getFirstObjectInGroup(root); o != nullptr; o = Edr_getNextObjectInGroup(o))
+          emittedPaths += Edr_getObjectType(o) == Edr_ObjectType_Path;
+        Edr_Obj_releaseHandle(doc, root);
+        Edr_destroy(doc);
         Escher_Drawing_destroy(d);
       }
       Escher_destroy(e);
@@ -189,6 +204,7 @@ TEST_F(EscherCorpus, DrawingGroupsAndDrawingsMatchTheWalker) {
     EXPECT_GT(drawings, 30);
     EXPECT_GT(decoded, 0) << "some pictures decoded";
     EXPECT_GT(idChecked, 0);
+    EXPECT_GT(emittedPaths, 30) << "the drawings' shapes became paths";
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
     Image_finalise(ctx);
   });

@@ -1,0 +1,232 @@
+// Office drawing shapes emitted into the document model: the style objects
+// and paths each shape gives, as a trace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/powerpoint/escher/escher_drawing.h"
+#include "libraries/powerpoint/escher/escher_emit.h"
+#include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+
+namespace {
+
+class EscherEmit : public EdrTest {};
+
+// One line per object: "Name=value" for a style, "path x0,y0-x1,y1" for a
+// path (its raw bounds).
+std::vector<std::string> trace(Edr_Obj group) {
+  std::vector<std::string> out;
+  for (Edr_Obj o = Edr_getFirstObjectInGroup(group); o != nullptr; o = Edr_getNextObjectInGroup(o)) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Style) {
+      const Edr_Style_Property *p = Edr_getStyleData(o);
+      std::string s = Edr_Style_typeString(p->type);
+      if (p->type == Edr_StyleP_KeldaGradient) {
+        // named only
+      } else if (p->type == Edr_StyleP_KeldaTransform) {
+        const int32_t *t = (const int32_t *)p->value.p;
+        s += "=" + std::to_string(t[0]) + "," + std::to_string(t[1]) + "," + std::to_string(t[2]) + "," +
+             std::to_string(t[3]);
+      } else if (p->valueCode > 27) s += std::string("=") + Edr_Style_valueString(p->valueCode);
+      else if (p->type == Edr_StyleP_Position) s += "=" + std::to_string(p->value.i) + "," + std::to_string(p->extra.i);
+      else if (p->valueCode == Edr_StyleV__Color) {
+        char buf[16];
+        snprintf(buf, sizeof buf, "=#%02x%02x%02x%02x", p->value.bytes[0], p->value.bytes[1], p->value.bytes[2],
+                 p->value.bytes[3]);
+        s += buf;
+      } else if (p->valueCode == Edr_StyleV__ColorIndex) {
+        s += "=index " + std::to_string(p->value.u & 0xFFFF);
+      } else {
+        s += "=" + std::to_string(p->value.i);
+      }
+      out.push_back(s);
+    } else if (Edr_getObjectType(o) == Edr_ObjectType_Path) {
+      out.push_back("path");
+    } else {
+      out.push_back("object");
+    }
+  }
+  return out;
+}
+
+struct Fixture {
+  Escher escher{};
+  Escher_Drawing drawing{};
+  Escher_Shape shapes[4]{};
+  int calls = 0;
+  int32_t lastRotation = -1;
+  Fixture(Kelda_Context *ctx) {
+    escher.context = ctx;
+    escher.user = this;
+    escher.shapeCallback = [](void *user, Edr_Obj, Escher_Shape *, const BoundingBox *, int32_t rotation) {
+      ((Fixture *)user)->calls++;
+      ((Fixture *)user)->lastRotation = rotation;
+      return 0;
+    };
+    drawing.shapes = shapes;
+    drawing.shapeCapacity = 4;
+  }
+  ~Fixture() {
+    for (Escher_Shape &s : shapes) Escher_Properties_destroy(s.properties);
+  }
+  Escher_Shape &add(uint32_t type, std::initializer_list<std::pair<uint32_t, uint32_t>> props) {
+    Escher_Shape &s = shapes[drawing.shapeCount++];
+    s.shapeType = type;
+    s.properties = Escher_Properties_allocate(8);
+    for (auto &p : props) Escher_Properties_addPropertyNumber(s.properties, p.first, p.second);
+    return s;
+  }
+};
+
+TEST_F(EscherEmit, ShapesGiveTheirStylesAndPaths) {
+  struct Case {
+    const char *what;
+    uint32_t type;
+    uint16_t flags;
+    std::vector<std::pair<uint32_t, uint32_t>> props;
+    std::vector<std::string> expect;
+  };
+  const Case cases[] = {
+      {"a filled rectangle with an RGB fill and a 2 pt line",
+       1,
+       0,
+       {{0x181, 0x00332211}, {0x1C0, 0x08000002}, {0x1CB, 25400}},
+       {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaPathStyle=FilledAndStroked", "Color=#112233ff",
+        "KeldaStrokeColor=index 2", "KeldaStrokeWidth=1820", "Position=0,20000", "path"}},
+      {"a flipped donut fills even-odd and starts at its right edge",
+       23,
+       0x40,
+       {{0x1FF, 0x00080000}},
+       {"KeldaWindingRule=EvenOdd", "KeldaJoinStyle=Round", "KeldaPathStyle=Filled", "Color=#ffffffff",
+        "Position=10000,20000", "path"}},
+      {"a line (filled by its type) with a long wide end arrow, caps reset after",
+       20,
+       0,
+       {{0x1D1, 1}, {0x1D4, 2}, {0x1D5, 2}},
+       {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaEndCapStyle=Triangle",
+        "KeldaTriangleCapLength=10240", "KeldaTriangleCapWidth=5120", "KeldaPathStyle=FilledAndStroked",
+        "Color=#ffffffff", "KeldaStrokeColor=#000000ff",
+        "KeldaStrokeWidth=683", "Position=0,20000", "path", "KeldaEndCapStyle=Butt"}},
+      {"a medium start arrow on a thin line",
+       32,
+       0,
+       {{0x1D0, 2}},
+       {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaStartCapStyle=Triangle",
+        "KeldaTriangleCapLength=6144", "KeldaTriangleCapWidth=3072", "KeldaPathStyle=Stroked",
+        "KeldaStrokeColor=#000000ff", "KeldaStrokeWidth=683", "Position=0,20000", "path", "KeldaStartCapStyle=Butt"}},
+      {"a dashed filled shape keeps its fill and strokes the dashes with round caps",
+       1,
+       0,
+       {{0x1CE, 1}, {0x1D7, 0}},
+       {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaStartCapStyle=Round", "KeldaEndCapStyle=Round",
+        "KeldaPathStyle=Filled", "Color=#ffffffff", "KeldaStrokeColor=#000000ff", "KeldaStrokeWidth=683",
+        "Position=0,20000", "path", "KeldaPathStyle=Stroked", "path", "KeldaStartCapStyle=Butt",
+        "KeldaEndCapStyle=Butt"}},
+      {"a cube adds its shaded faces", 16, 0, {{0x1FF, 0x00080000}},
+       {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaPathStyle=Filled", "Color=#ffffffff",
+        "Position=0,20000", "path", "KeldaPathStyle=Filled", "path", "KeldaPathStyle=Filled", "path"}},
+      {"a two-colour linear shade fills with a gradient",
+       1,
+       0,
+       {{0x180, 7}, {0x181, 0x000000FF}, {0x183, 0x00FF0000}},
+       {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaPathStyle=GradientFilledAndStroked", "KeldaGradient",
+        "KeldaStrokeColor=#000000ff", "KeldaStrokeWidth=683", "Position=0,20000", "path"}},
+      {"a solid fill type keeps its colour", 1, 0, {{0x180, 0}, {0x181, 0x000000FF}},
+       {"KeldaWindingRule=NonZero", "KeldaJoinStyle=Round", "KeldaPathStyle=FilledAndStroked", "Color=#ff0000ff",
+        "KeldaStrokeColor=#000000ff", "KeldaStrokeWidth=683", "Position=0,20000", "path"}},
+      {"a text effect draws nothing", 136, 0, {}, {}},
+      {"a picture frame without a line draws nothing", 75, 0, {}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Fixture f(ctx);
+      Escher_Shape &s = f.add(c.type, {});
+      for (auto &p : c.props) Escher_Properties_addPropertyNumber(s.properties, p.first, p.second);
+      s.flags = c.flags;
+      BoundingBox box = {0, 0, 10000, 20000};
+      EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
+      EXPECT_EQ(c.expect, trace(root));
+      EXPECT_EQ(1, f.calls);
+      EXPECT_EQ(c.flags, s.flags) << "flip bits restored";
+    });
+  }
+}
+
+TEST_F(EscherEmit, QuarterTurnsSwapTheBoxAndGroupsPlaceTheirMembers) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Fixture f(ctx);
+    f.add(1, {{0x004, 90u << 16}});
+    BoundingBox box = {0, 0, 10000, 20000};
+    EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
+    EXPECT_EQ(-5000, box.x0);
+    EXPECT_EQ(5000, box.y0);
+    EXPECT_EQ(15000, box.x1);
+    EXPECT_EQ(15000, box.y1);
+    // The turned shape is drawn in a group of its own through a quarter
+    // turn; the callback hears the turn.
+    Edr_Obj g = Edr_getFirstObjectInGroup(root);
+    ASSERT_NE(nullptr, g);
+    ASSERT_EQ(Edr_ObjectType_Group, Edr_getObjectType(g));
+    auto t = trace(g);
+    EXPECT_NE(std::find(t.begin(), t.end(), "KeldaTransform=0,-65536,65536,0"), t.end()) << ::testing::PrintToString(t);
+    EXPECT_EQ(90 << 16, f.lastRotation);
+    // 30 degrees keeps the box; a horizontal flip turns the other way.
+    f.shapes[0].properties->entries[0].value.number = 30u << 16;
+    f.shapes[0].flags = 0x40;
+    box = {0, 0, 10000, 20000};
+    EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
+    EXPECT_EQ(10000, box.x1);
+    EXPECT_EQ(330 << 16, f.lastRotation);
+    EXPECT_EQ(0x40, f.shapes[0].flags);
+  });
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Fixture f(ctx);
+    Escher_Shape &g = f.add(1, {});
+    g.flags = 0x1;
+    Escher_Shape &m = f.add(1, {{0x1FF, 0x00080000}});
+    m.groupDepth = 1;
+    m.x = 0x8000, m.y = 0x4000, m.width = 0x8000, m.height = 0x4000;
+    Escher_Shape &d = f.add(1, {});
+    d.groupDepth = 1;
+    d.flags = 0x2; // deleted
+    BoundingBox box = {1000, 2000, 5000, 10000};
+    EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 0, &box, 0));
+    auto t = trace(root);
+    ASSERT_FALSE(t.empty());
+    // The member's box: x 1000 + 4000/2, y 2000 + 8000/4, 2000 by 2000.
+    EXPECT_NE(std::find(t.begin(), t.end(), "Position=3000,6000"), t.end());
+    EXPECT_EQ(2, f.calls) << "the member, then the group";
+    EXPECT_EQ(0, Escher_emitShape(doc, root, &f.escher, &f.drawing, 7, &box, 0)) << "index outside the drawing";
+  });
+}
+
+TEST_F(EscherEmit, ImageFramesRefuseOutOfRangeBlipsAndCapMetafileSizes) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Fixture f(ctx);
+    // A metafile whose header claims 1 GiB uncompressed from 8 stored bytes:
+    // the claim is not believed and the stored bytes play as they are.
+    std::vector<unsigned char> data(34 + 8, 0);
+    data[3] = 0x40; // declared size 0x40000000
+    Escher_Blip blip{};
+    blip.kind = Escher_Blip_Other;
+    blip.size = (uint32_t)data.size();
+    blip.data = data.data();
+    blip.dataLength = (uint32_t)data.size();
+    f.escher.blips = &blip;
+    f.escher.blipCount = 1;
+    for (int index : {0, -1, 2}) EXPECT_EQ(0, Escher_imageFrame(&f.escher, nullptr, doc, root, index, nullptr, 0, 0, 100, 100, 0x10000));
+    EXPECT_EQ(nullptr, Edr_getFirstObjectInGroup(root)) << "nothing drawn for indices outside the store";
+    int err = Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 0, 0, 100, 100, 0x10000);
+    EXPECT_NE(Error_OutOfMemory, err);
+    blip.size = 0;
+    EXPECT_EQ(0, Escher_imageFrame(&f.escher, nullptr, doc, root, 1, nullptr, 0, 0, 100, 100, 0x10000));
+    f.escher.blips = nullptr;
+  });
+}
+
+} // namespace
