@@ -17,6 +17,7 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/event_cblist.h"
 #include "libraries/platform/thread/pal_rwlock.h"
+#include "libraries/powerpoint/ppt_error.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/xml_walk.h"
 #include "libraries/streams/xml_writer.h"
@@ -74,6 +75,9 @@ TEST(ErrorBlocks, ModuleCodesLieInTheirListedBlocks) {
       {"xml writer", Error_XmlWriter,
        {XmlWriter_Error_NoNamespace, XmlWriter_Error_NoElement, XmlWriter_Error_NoStartTag}},
       {"command processor", Error_CmdProc, {Error_CmdProc_Frozen, Error_CmdProc_NotReady}},
+      {"presentations", Error_Ppt,
+       {PPT_Err_Damaged, PPT_Err_Encrypted, PPT_Err_NoDocumentStream, PPT_Err_NoCurrentUser, PPT_Err_BadMasterList,
+        PPT_Err_NotInDictionary, PPT_Err_NotEditableText}},
   };
   std::set<int> blocks;
   std::set<int> codes;
