@@ -154,6 +154,10 @@ int PPT_readPsrTable(const PPT_UserEdit *newest, Escher_stream *stream, int32_t 
   if (newest == nullptr || stream == nullptr || (table == nullptr && count != 0)) return Error_MissingArgument;
   OffsetSet visited = {nullptr, 0, 0};
   PPT_UserEdit edit = *newest;
+  // The directories of a chain are separate records, so together they hold
+  // no more than the stream: directories claiming more overlap, and the walk
+  // stops there rather than reading the stream over and over.
+  uint32_t budget = Escher_stream_size(stream);
   int err = 0;
   for (;;) {
     Escher_RecordHeader header;
@@ -164,6 +168,8 @@ int PPT_readPsrTable(const PPT_UserEdit *newest, Escher_stream *stream, int32_t 
     uint32_t length = header.length;
     uint32_t remaining = Escher_stream_remaining(stream);
     if (length > remaining) length = remaining;
+    if (length > budget) break;
+    budget -= length;
     unsigned char *body = (unsigned char *)Pal_Mem_malloc(length == 0 ? 1 : length);
     if (body == nullptr) {
       err = 1;

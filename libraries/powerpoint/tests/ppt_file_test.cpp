@@ -183,6 +183,26 @@ TEST(PptPersist, HostileChains) {
   }
 }
 
+TEST(PptPersist, OverlappingDirectoriesEndTheWalk) {
+  // The newest directory claims the rest of the stream, which covers the
+  // older directory: together they claim more than the stream holds, so
+  // the older one is not read. With an honest length it is.
+  for (bool honest : {false, true}) {
+    Layout l;
+    l.add(Bytes(4, 0));
+    Bytes newestDir = persistDirectory({{1, 11}});
+    if (!honest) newestDir[5] = 0x10; // 1 MiB and more
+    uint32_t d1 = l.add(newestDir);
+    uint32_t d2 = l.add(persistDirectory({{2, 22, 33, 44}}));
+    uint32_t older = l.add(userEdit(0, d2, 1, 3));
+    uint32_t newest = l.add(userEdit(older, d1, 1, 3));
+    int err = -1;
+    std::vector<int32_t> table = readTable(l.bytes, decodeEdit(l.bytes, newest), 5, &err);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(table, honest ? (std::vector<int32_t>{-1, 11, 22, 33, 44}) : (std::vector<int32_t>{-1, 11, -1, -1, -1}));
+  }
+}
+
 TEST(PptAtoms, UserEditSizesAndCurrentUserVersions) {
   struct EditCase {
     uint32_t length;
