@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_debug.h"
 #include "libraries/powerpoint/ppt_file.h"
 #include "libraries/powerpoint/tests/escher_records.h"
 #include "libraries/word/tests/ole_test_util.h"
@@ -242,7 +243,13 @@ TEST(PptAtoms, UserEditSizesAndCurrentUserVersions) {
     Escher_stream cs;
     Escher_stream_from_memory(&cs, b.data() + 8, (uint32_t)b.size() - 8);
     PPT_CurrentUser *u = nullptr;
+    std::string printed;
+    Pal_Debug_setCapture([](const char *text, void *data) { *(std::string *)data += text; }, &printed);
     EXPECT_EQ(PPT_readCurrentUserAtom(&cs, &u), c.expect) << c.rel;
+    Pal_Debug_setCapture(nullptr, nullptr);
+    if (c.rel == 11) {
+      EXPECT_EQ(printed, "\nVersion 0000000b\n");
+    }
     if (c.expect == 0) {
       ASSERT_NE(u, nullptr);
       EXPECT_STREQ(u->userName, "someone");
