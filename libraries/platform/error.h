@@ -42,6 +42,7 @@ enum {
   Error_Styles = 0x1400,      // Edr_Style_Error_ (libraries/styles/edr_style_context.h)
   Error_Compression = 0x1600, // ZLib_Error_ (libraries/streams/zlib_glue.h)
   Error_Pdf = 0x1700,         // PDF_Error_ (libraries/pdf/pdf_error.h)
+  Error_Ppt = 0x1800,         // PPT_Err_ (libraries/powerpoint/ppt_error.h)
   Error_Timer = 0x1B00,       // Error_Timer_ (libraries/platform/event/event.h)
   Error_Image = 0x1C00,       // Image_Error_ (libraries/images/image.h)
   Error_Bmp = 0x1E00,         // Image_Bmp_Err_ (libraries/images/bmp/bmp_decoder.h)

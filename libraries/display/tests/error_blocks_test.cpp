@@ -13,6 +13,7 @@
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
 #include "libraries/powerpoint/escher/escher_stream.h"
+#include "libraries/powerpoint/ppt_error.h"
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/renderer.h"
 #include "libraries/styles/edr_style_context.h"
@@ -38,6 +39,9 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
        {Escher_Err_NoStream, Escher_Err_Malformed, Escher_Err_NoDrawingAtom, Escher_Err_BadBlip, Escher_Err_TooDeep}},
       {"drawing record memory", Error_EscherMemory, {Escher_Err_MemoryEnd}},
       {"word", Error_Word, {Word_Err_Load, Word_Err_CpNotInPiece, Word_Err_SprmShort, Word_Err_FieldOpen}},
+      {"presentations", Error_Ppt,
+       {PPT_Err_Damaged, PPT_Err_Encrypted, PPT_Err_NoDocumentStream, PPT_Err_NoCurrentUser, PPT_Err_BadMasterList,
+        PPT_Err_NotInDictionary, PPT_Err_NotEditableText}},
   };
   for (const Module &m : modules) {
     EXPECT_EQ(m.block % 256, 0) << m.name;
@@ -54,7 +58,7 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
       Error_ContentCheck, Error_Opc,       Error_XmlParser, Error_XmlWriter,   Error_DisplaySets, Error_CmdProc,
       Error_Pdf,          Error_Wmf,       Error_Ooxml,     Error_OpcUtil,     Error_Wordml,
       Error_Escher,       Error_EscherMemory, Error_Hangul, Error_Word,
-      Error_Formula,
+      Error_Formula,      Error_Ppt,
   };
   std::set<int> blocks;
   for (int block : listed) EXPECT_TRUE(blocks.insert(ERROR_BLOCK(block)).second) << std::hex << block;

@@ -17,6 +17,7 @@
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/event/event_cblist.h"
 #include "libraries/platform/thread/pal_rwlock.h"
+#include "libraries/powerpoint/ppt_error.h"
 #include "libraries/streams/estream.h"
 #include "libraries/network/tcp.h"
 #include "libraries/streams/xml_walk.h"
@@ -79,6 +80,9 @@ TEST(ErrorBlocks, ModuleCodesLieInTheirListedBlocks) {
        {Tcp_Err_Network, Tcp_Err_Ssl, Tcp_Err_CreateConnection, Tcp_Err_Closed, Tcp_Err_BadArgument,
         Tcp_Err_NoConnection, Tcp_Err_SendTimeout, Tcp_Err_ReceiveTimeout, Tcp_Err_Prepare,
         Tcp_Err_RetryOnNewSocket}},
+      {"presentations", Error_Ppt,
+       {PPT_Err_Damaged, PPT_Err_Encrypted, PPT_Err_NoDocumentStream, PPT_Err_NoCurrentUser, PPT_Err_BadMasterList,
+        PPT_Err_NotInDictionary, PPT_Err_NotEditableText}},
   };
   std::set<int> blocks;
   std::set<int> codes;

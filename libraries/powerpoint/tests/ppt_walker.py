@@ -1,0 +1,120 @@
+"""An independent decode of .ppt containers for the tests: for each file
+given, prints the persist table and the slide lists, or why it stops.
+
+Lines: "FILE <path>", then either "ERROR <reason>" or "DOC <offset>",
+"PERSIST <id> <offset>" for every set id, and
+"SLIDE <instance> <persistIdRef> <flags> <cTexts> <slideId>" per entry."""
+import struct
+import sys
+
+import olefile
+
+
+def header(data, at):
+    if at + 8 > len(data):
+        return None
+    word, rtype, length = struct.unpack_from('<HHI', data, at)
+    return word & 0xF, word >> 4, rtype, length
+
+
+def decode(path):
+    ole = olefile.OleFileIO(path)
+    if not ole.exists('Current User'):
+        return ['ERROR no current user']
+    if not ole.exists('PowerPoint Document'):
+        return ['ERROR no document']
+    cu = ole.openstream('Current User').read()
+    doc = ole.openstream('PowerPoint Document').read()
+    h = header(cu, 0)
+    if h is None or h[2] != 4086 or h[3] < 24 or len(cu) < 28:
+        return ['ERROR current user']
+    token, newest = struct.unpack_from('<II', cu, 12)
+    name_len, file_version, versions = struct.unpack_from('<HHH', cu, 20)
+    if token == 0xF3D1C4DF and file_version == 0x3F4 and versions == 3:
+        return ['ERROR encrypted']
+    if token != 0xE391C05F or file_version != 0x3F4 or versions != 3:
+        return ['ERROR token']
+    rel_at = 8 + 20 + name_len
+    if rel_at + 4 > len(cu) or h[3] < 24 + name_len:
+        return ['ERROR current user']
+    rel = struct.unpack_from('<I', cu, rel_at)[0]
+    if not 8 <= rel <= 10:
+        return ['ERROR version']
+
+    def edit(at):
+        eh = header(doc, at)
+        if eh is None or eh[2] != 4085 or eh[3] not in (26, 28) or at + 8 + eh[3] > len(doc):
+            return None
+        return struct.unpack_from('<IHBBIIII', doc, at + 8)
+
+    e = edit(newest)
+    if e is None:
+        return ['ERROR user edit']
+    doc_ref, seed = e[6], e[7]
+    count = min(seed + 1, 0x100000, len(doc) // 8)
+    table = {}
+    visited = set()
+    while True:
+        pdir = e[5]
+        ph = header(doc, pdir)
+        if ph is None:
+            return ['ERROR persist directory']
+        body = doc[pdir + 8:pdir + 8 + ph[3]]
+        at = 0
+        while len(body) - at >= 4:
+            word = struct.unpack_from('<I', body, at)[0]
+            at += 4
+            first, n = word & 0xFFFFF, word >> 20
+            if n * 4 > len(body) - at:
+                break
+            for k in range(n):
+                pid = first + k
+                if pid < count and pid not in table:
+                    table[pid] = struct.unpack_from('<I', body, at + 4 * k)[0]
+            at += 4 * n
+        last = e[4]
+        if last == 0 or last in visited:
+            break
+        visited.add(last)
+        e = edit(last)
+        if e is None:
+            return ['ERROR older edit']
+    if doc_ref not in table:
+        return ['ERROR no document persist']
+    doc_at = table[doc_ref]
+    dh = header(doc, doc_at)
+    if dh is None or dh[2] != 1000:
+        return ['ERROR document']
+    out = ['DOC %d' % doc_at]
+    out += ['PERSIST %d %d' % (k, table[k]) for k in sorted(table)]
+    end = min(doc_at + 8 + dh[3], len(doc))
+    at = doc_at + 8
+    seen = {}
+    while at + 8 <= end:
+        ch = header(doc, at)
+        if at + 8 + ch[3] > end:
+            break
+        if ch[2] == 4080 and ch[1] not in seen:
+            seen[ch[1]] = []
+            sat, send = at + 8, at + 8 + ch[3]
+            while sat + 8 <= send:
+                sh = header(doc, sat)
+                if sat + 8 + sh[3] > send:
+                    break
+                if sh[2] == 1011:
+                    seen[ch[1]].append('SLIDE %d %d %d %d %d' % ((ch[1],) + struct.unpack_from('<IIII', doc, sat + 8)))
+                sat += 8 + sh[3]
+        at += 8 + ch[3]
+    for instance in sorted(seen):
+        out += seen[instance]
+    return out
+
+
+for path in sys.argv[1:]:
+    print('FILE ' + path)
+    try:
+        lines = decode(path)
+    except Exception as exc:  # a file olefile cannot read
+        lines = ['ERROR olefile %s' % type(exc).__name__]
+    for line in lines:
+        print(line)
