@@ -16,10 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// PDF files the reader refuses, with the reason.
+bool refusedPdf(const std::string &name) {
+  static const char *const pdfs[] = {
+      "PLACEHOLDER",
+  };
+  return std::find(std::begin(pdfs), std::end(pdfs), name) != std::end(pdfs);
+}
+
 // Files the readers refuse by their rules, with the reason. Pictures that
 // do not decode (the damaged files of the image suites) end with their
 // decoder's code and are only listed.
 bool refused(const std::string &format, const std::string &name) {
+  if (format == "pdf") return refusedPdf(name);
   if (format != "txt" && format != "wmf" && format != "emf") return true;
   // The text sniffer: NULs of unmarked UTF-16 and UTF-32, C1 bytes no
   // detected encoding explains.
@@ -62,6 +71,6 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
-                         ::testing::Values("txt", "wmf", "emf", "png", "gif", "jpeg", "bmp", "wbmp", "ico"));
+                         ::testing::Values("txt", "wmf", "emf", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf"));
 
 } // namespace

@@ -37,6 +37,7 @@
 #include "libraries/styles/css.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/codepages/uconv_cjk.h"
+#include "libraries/pdf/pdf_page.h"
 #include "libraries/text/da_image.h"
 #include "libraries/text/txt_reader.h"
 #include "libraries/wmf/wmf_edr.h"
@@ -554,7 +555,7 @@ static const struct {
   AgentList_FillFn fill;
 } Agents[] = {
     {"MSWord", nullptr}, {"DA_Excel", nullptr},   {"DA_Ppt", nullptr},
-    {"DA_PDF", nullptr}, {"DA_Txt", DA_Txt_initialise},     {"DA_Wmf", DA_Wmf_initialise},
+    {"DA_PDF", DA_PDF_initialise}, {"DA_Txt", DA_Txt_initialise},    {"DA_Wmf", DA_Wmf_initialise},
     {"DA_Image", DA_Image_initialise}, {"DA_Hangul", nullptr}, {"DA_Ooxml", nullptr},
 };
 
