@@ -552,7 +552,15 @@ int op_ID(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   PDFObject *dict = nullptr;
   int err = PDFObject_DictionaryCreate(&dict);
   for (int32_t i = 0; err == 0 && i < in->depth; i += 2) {
-    err = PDFObject_DictionaryInsert(pdf, dict, in->stack[i], in->stack[i + 1]);
+    PDFObject *key = in->stack[i], *value = in->stack[i + 1];
+    int keyIsName = key != nullptr && key->kind == PDFObject_Name;
+    if (!keyIsName) {
+      err = PDF_Error_Syntax;
+      break;
+    }
+    // The insert takes both objects, also when it fails.
+    in->stack[i] = in->stack[i + 1] = nullptr;
+    err = PDFObject_DictionaryInsert(pdf, dict, key, value);
   }
   clear_opstack(pdf, in);
   Image_Handle *image = nullptr;
@@ -706,7 +714,10 @@ const OperatorEntry operators[PDFScanner_OperatorCount] = {
 // ---- operands ----
 
 void clear_opstack(PDFFile *pdf, PDFInterpreter *in) {
-  while (in->depth > 0) PDFObject_free(pdf, in->stack[--in->depth]);
+  while (in->depth > 0) {
+    PDFObject *o = in->stack[--in->depth];
+    if (o != nullptr) PDFObject_free(pdf, o);
+  }
 }
 
 int pop(PDFFile *pdf, PDFInterpreter *in, int32_t n) {
