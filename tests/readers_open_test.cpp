@@ -19,7 +19,14 @@ namespace {
 // PDF files the reader refuses, with the reason.
 bool refusedPdf(const std::string &name) {
   static const char *const pdfs[] = {
-      "PLACEHOLDER",
+      // Encrypted with handlers or revisions the security code refuses (5973),
+      // or asking for a password the test cannot give (5980).
+      "V4-aes.pdf", "V4.pdf", "bad-encryption-length.pdf", "bug1782186.pdf", "c-r5-in.pdf", "issue6010_1.pdf",
+      "r6-user-password.pdf", "secHandler.pdf", "enc-R3,V2,U=view,O=master.pdf", "encrypted-attachment.pdf",
+      // Damaged: no header (5888), a broken table or trailer (5971), a page
+      // tree whose /Count is not a number (5901).
+      "bad1.pdf", "helloworld-bad.pdf", "poppler-742-0-fuzzed.pdf", "xref_command_missing.pdf",
+      "GHOSTSCRIPT-698804-1-fuzzed.pdf",
   };
   return std::find(std::begin(pdfs), std::end(pdfs), name) != std::end(pdfs);
 }

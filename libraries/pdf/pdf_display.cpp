@@ -25,6 +25,7 @@
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
 
 namespace {
 
@@ -187,7 +188,10 @@ int sizeRule(PDFFile *pdf, int32_t n, int32_t w, int32_t h, int32_t *selector) {
     err = Edr_StyleRule_addProperty(rule, &p);
   }
   if (err == 0) {
-    Edr_Style_setPropertyColorIndex(&p, Edr_StyleP_BackgroundColor, 16, 255);
+    Edr_Style_Color white = {};
+    Edr_Style_setStandardColor(&white, 16);
+    const uint8_t rgba[4] = {white.r, white.g, white.b, white.a};
+    Edr_Style_setPropertyColor(&p, Edr_StyleP_BackgroundColor, rgba);
     err = Edr_StyleRule_addProperty(rule, &p);
   }
   if (err == 0) {

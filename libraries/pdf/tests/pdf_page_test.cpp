@@ -32,6 +32,7 @@
 #include "libraries/pdf/pdf_page.h"
 #include "libraries/pdf/tests/pdf_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/render/compact_path.h"
 #include "libraries/render/compact_text.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/styles/edr_style.h"
@@ -54,7 +55,9 @@ protected:
       uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
       url = Url_createPrivate(wide);
       Pal_Mem_free(wide);
-      if (ownFonts) ASSERT_EQ(Font_initialise(ctx, url), 0);
+      if (ownFonts) {
+        ASSERT_EQ(Font_initialise(ctx, url), 0);
+      }
     });
   }
   void TearDown() override {
@@ -125,7 +128,7 @@ std::string onePage(const std::string &content, const std::string &resources = "
                     const std::vector<std::string> &extra = {}) {
   std::vector<std::string> objects = {catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-                                      "/Resources << /Font << /F1 5 0 R >> " +
+                                      "/Resources << /Font << /F1 5 0 R /T3 6 0 R >> " +
                                           resources + " >> >>",
                                       stream("", content),
                                       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
@@ -199,6 +202,37 @@ TEST_F(PdfPages, FormsNestAndBalance) {
     }
     EXPECT_EQ(pushes, 2); // the form's box and its rectangle
     EXPECT_EQ(pushes, pops);
+  });
+}
+
+// Type 3 glyphs are drawn by their procedures; a glyph that shows its own
+// font is refused instead of recursing.
+TEST_F(PdfPages, TypeThreeGlyphsDrawAsPaths) {
+  auto font = [](const std::string &glyph) {
+    return std::vector<std::string>{
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/FirstChar 97 /LastChar 98 /Widths [500 600] /Encoding << /Differences [97 /a] >> "
+        "/CharProcs << /a 7 0 R >> /Resources << /Font << /T3 6 0 R >> >> >>",
+        stream("", glyph)};
+  };
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    EXPECT_EQ(translate(onePage("BT /T3 12 Tf 72 700 Td (aab) Tj ET", "",
+                                font("500 0 0 0 1000 1000 d1 0 0 1000 1000 re f")),
+                        doc, root),
+              0);
+    int paths = 0, texts = 0;
+    for (Edr_Obj o : children(children(root)[0])) {
+      paths += Edr_getObjectType(o) == Edr_ObjectType_CompactPath;
+      texts += Edr_getObjectType(o) == Edr_ObjectType_CompactText;
+    }
+    EXPECT_EQ(paths, 1); // both glyphs in one compact path
+    EXPECT_EQ(texts, 0);
+  });
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    EXPECT_EQ(translate(onePage("BT /T3 12 Tf (a) Tj ET", "",
+                                font("500 0 d0 BT /T3 12 Tf (a) Tj ET")),
+                        doc, root),
+              5971);
   });
 }
 
@@ -426,4 +460,31 @@ TEST_F(PdfPages, CorpusTextMatchesPdftotext) {
   printf("translated %d of %d\n", translated, (int)files.size());
 }
 
+} // namespace
+namespace {
+int dumpPath(const Wasp_Path *, const CompactPath_Attrs *a, void *) {
+  printf("    path fill %08x stroke %08x width %d style %u\n", a->fillColour, a->strokeColour, a->width, a->style);
+  return 0;
+}
+TEST_F(PdfPages, DISABLED_Dump) {
+  std::string bytes = readFile(corpusDir() + "/" + (getenv("PDFDUMP") ? getenv("PDFDUMP") : "tracemonkey.pdf"));
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    translate(bytes, doc, root);
+    int i = 0;
+    for (Edr_Obj o : children(children(root)[0])) {
+      if (i++ > 60) break;
+      int t = Edr_getObjectType(o);
+      if (t == Edr_ObjectType_Style) {
+        Edr_Style_Property *p = Edr_getStyleData(o);
+        printf("  style %d value %d len %d\n", Edr_Style_getPropertyType(p), Edr_Style_getPropertyValue(p), Edr_Style_getPropertyLength(p));
+      } else if (t == Edr_ObjectType_CompactPath) {
+        Edr_CompactPathBlock **b = Edr_getCompactPathData(o);
+        printf("  compact path\n");
+        CompactPath_iterate(&(*b)->box[0], dumpPath, nullptr);
+      } else {
+        printf("  object %d\n", t);
+      }
+    }
+  });
+}
 } // namespace
