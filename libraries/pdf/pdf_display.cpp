@@ -663,6 +663,10 @@ int PDFDisplay_PageNumber(PDFFile *pdf, int32_t n) {
     clear_opstack(pdf, in);
     int popErr = 0;
     while (in->gs->saved != nullptr && popErr == 0) popErr = PDFInterpret_PopGState(pdf, in);
+    // The content's last text and paths go before the annotations' objects.
+    int flushErr = PDFGenerate_TextFlush(pdf, in);
+    if (flushErr == 0) flushErr = PDFGenerate_PathFlush(pdf, in);
+    if (flushErr != 0) PDFFile_ignoreError(pdf, flushErr);
     if (contentErr != PDF_Error_Shutdown) {
       if (contentErr != 0) PDFFile_ignoreError(pdf, contentErr);
       if (popErr != 0) PDFFile_ignoreError(pdf, popErr);

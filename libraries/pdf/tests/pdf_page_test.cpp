@@ -308,6 +308,61 @@ TEST_F(PdfPages, ThreePagesShareASizeRuleAndNameTheirAnchors) {
   });
 }
 
+// ---- links ----
+
+// The URLs of the page's link rectangles, in order.
+std::vector<std::string> linksOf(Edr *doc, Edr_Obj page) {
+  std::vector<std::string> out;
+  for (Edr_Obj o : children(page)) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    if (Edr_Object_claimReference(doc, o) != 0) continue;
+    Edr_Obj h = o;
+    ::Url *url = nullptr;
+    uint32_t flags = 0;
+    int err = Edr_Obj_getHyperlink(doc, h, &url, &flags);
+    if (err == 0 && url != nullptr) {
+      uint16_t *text = Url_toString(url, Url_All);
+      int32_t n = 0;
+      while (text != nullptr && text[n] != 0) n++;
+      out.push_back(utf8(text, n));
+      Pal_Mem_free(text);
+      Url_destroy(url);
+    }
+    Edr_Object_releaseReference(doc, h);
+  }
+  return out;
+}
+
+TEST_F(PdfPages, LinksAndViewSuffixes) {
+  // Page 3 0 R of 612 x 792; names map to views on it.
+  std::string bytes =
+      buildPdf({"<< /Type /Catalog /Pages 2 0 R /Names << /Dests 6 0 R >> >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots 5 0 R >>",
+                stream("", "0 0 m 1 1 l S"),
+                "[<< /Subtype /Link /Rect [10 10 50 50] /A << /S /URI /URI (  http://example.com/a\\nsecond) >> >> "
+                "<< /Subtype /Link /Rect [10 60 50 90] /Dest [3 0 R /Fit] /Border [0 0 0] >> "
+                "<< /Subtype /Link /Rect [10 100 50 130] /Dest (xyz) >> "
+                "<< /Subtype /Link /Rect [10 140 50 170] /Dest (zoom0) >> "
+                "<< /Subtype /Link /Rect [10 180 50 210] /Dest (fit) >> "
+                "<< /Subtype /Link /Rect [10 220 50 250] /F 2 /A << /S /URI /URI (http://hidden/) >> >>]",
+                "<< /Kids [7 0 R] >>",
+                "<< /Limits [(fit) (zoom0)] /Names [(fit) [3 0 R /Fit] (xyz) [3 0 R /XYZ 0 792 null] "
+                "(zoom0) [3 0 R /XYZ 0 792 0]] >>"})
+          .bytes;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(translate(bytes, doc, root), 0);
+    std::vector<std::string> links = linksOf(doc, children(root)[0]);
+    ASSERT_EQ(links.size(), 5u);
+    EXPECT_EQ(links[0], "http://example.com/a");
+    EXPECT_NE(links[1].find("#page-1"), std::string::npos);
+    EXPECT_EQ(links[1].find(','), std::string::npos); // an explicit Fit: no suffix
+    EXPECT_NE(links[2].find("#page-1,  ~~"), std::string::npos) << links[2];
+    EXPECT_NE(links[3].find("#page-1,    "), std::string::npos) << links[3];
+    EXPECT_NE(links[4].find("#page-1,  ~~"), std::string::npos) << links[4];
+  });
+}
+
 // ---- agent ----
 
 class PdfAgent : public EdrTest {
