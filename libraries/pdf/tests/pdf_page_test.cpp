@@ -363,6 +363,52 @@ TEST_F(PdfPages, LinksAndViewSuffixes) {
   });
 }
 
+// Four pages, each showing its number.
+std::string fourPages() {
+  std::vector<std::string> objects = {catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 "
+                                               "/MediaBox [0 0 200 200] /Resources << /Font << /F1 11 0 R >> >> >>"};
+  for (int i = 0; i < 4; i++)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(7 + i) + " 0 R >>");
+  for (int i = 0; i < 4; i++) objects.push_back(stream("", "BT /F1 12 Tf 10 10 Td (P" + std::to_string(i + 1) + ") Tj ET"));
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  return buildPdf(objects).bytes;
+}
+
+TEST_F(PdfPages, OnDemandBuildsPageOneAndPlaceholders) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Edr_Class_set(doc, 4), 0);
+    doc->pageOnDemand = 1;
+    ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+    PDFFile *pdf = nullptr;
+    const std::string bytes = fourPages(); // the stream reads it in place
+    ASSERT_EQ(openBytes(bytes, &pdf, ctx, doc), 0);
+    pdf->parentGroup = root;
+    ASSERT_EQ(PDFFile_Convert(pdf), 0);
+    EXPECT_EQ(pdf->currentPage, 4);
+    std::vector<Edr_Obj> groups = children(root);
+    ASSERT_EQ(groups.size(), 4u);
+    std::vector<std::string> runs;
+    runsOf(groups[0], &runs);
+    EXPECT_EQ(runs, std::vector<std::string>{"P1"});
+    for (size_t i = 1; i < 4; i++) EXPECT_TRUE(children(groups[i]).empty());
+    Edr_setAgentContext(doc, pdf);
+    EXPECT_EQ(DA_Pdf_translatePage(doc, 2), 0); // index 2 is page 3
+    runs.clear();
+    runsOf(root, &runs);
+    EXPECT_EQ(runs, (std::vector<std::string>{"P1", "P3"}));
+    DA_Pdf_onDemandCleanup(doc);
+    EXPECT_EQ(Edr_getAgentContext(doc), nullptr);
+  });
+  // A document made for a thumbnail stops after page 1.
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    doc->forThumbnail = 1;
+    int pages = 0;
+    EXPECT_EQ(translate(fourPages(), doc, root, &pages), 0);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(children(root).size(), 1u);
+  });
+}
+
 // ---- agent ----
 
 class PdfAgent : public EdrTest {
@@ -524,31 +570,4 @@ TEST_F(PdfPages, CorpusTextMatchesPdftotext) {
   printf("translated %d of %d\n", translated, (int)files.size());
 }
 
-} // namespace
-namespace {
-int dumpPath(const Wasp_Path *, const CompactPath_Attrs *a, void *) {
-  printf("    path fill %08x stroke %08x width %d style %u\n", a->fillColour, a->strokeColour, a->width, a->style);
-  return 0;
-}
-TEST_F(PdfPages, DISABLED_Dump) {
-  std::string bytes = readFile(corpusDir() + "/" + (getenv("PDFDUMP") ? getenv("PDFDUMP") : "tracemonkey.pdf"));
-  withDoc([&](Edr *&doc, Edr_Obj root) {
-    translate(bytes, doc, root);
-    int i = 0;
-    for (Edr_Obj o : children(children(root)[0])) {
-      if (i++ > 60) break;
-      int t = Edr_getObjectType(o);
-      if (t == Edr_ObjectType_Style) {
-        Edr_Style_Property *p = Edr_getStyleData(o);
-        printf("  style %d value %d len %d\n", Edr_Style_getPropertyType(p), Edr_Style_getPropertyValue(p), Edr_Style_getPropertyLength(p));
-      } else if (t == Edr_ObjectType_CompactPath) {
-        Edr_CompactPathBlock **b = Edr_getCompactPathData(o);
-        printf("  compact path\n");
-        CompactPath_iterate(&(*b)->box[0], dumpPath, nullptr);
-      } else {
-        printf("  object %d\n", t);
-      }
-    }
-  });
-}
 } // namespace
