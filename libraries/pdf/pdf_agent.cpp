@@ -19,6 +19,7 @@
 #include "libraries/pdf/pdf_page_fonts.h"
 #include "libraries/pdf/pdf_scanner.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/text/da_common.h"
 
@@ -214,6 +215,9 @@ int DA_PDF_initialise(Kelda_Context *ctx, DocumentAgent *agent) {
   agent->data = nullptr;
   agent->reserved = 0;
   agent->enabled = 1;
+  // An engine started without its image framework (a subset start) has no
+  // decoder table to join; the agent still reads pages.
+  if (ctx == nullptr || ctx->images == nullptr) return 0;
   int err = Image_registerDecoder(ctx, Image_Pdfi_getDecoder());
   if (err != 0) return err;
   return Image_registerDecoder(ctx, Image_Fax_getDecoder());
