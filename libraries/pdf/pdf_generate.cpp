@@ -337,9 +337,19 @@ int PDFGenerate_PathFlush(PDFFile *pdf, PDFInterpreter *in) {
   if (in->pathBuilder.used == 0) return 0;
   int err = send_transform(pdf, in, 0, nullptr);
   if (err == 0) err = send_position(pdf, in);
-  if (err == 0)
-    err = Edr_Primitive_compactPath(docOf(pdf), in->target, Edr_InsertPosition_LastChild, nullptr,
-                                    in->pathBuilder.words, (int)in->pathBuilder.used);
+  Edr_Obj cached = nullptr;
+  const int32_t *words = in->pathBuilder.words;
+  int count = (int)in->pathBuilder.used;
+  if (err == 0 && pdf != nullptr) err = PDFPathCache_checkCache(pdf, words, count, &cached);
+  if (err == 0 && cached != nullptr) {
+    err = Edr_Primitive_compactPathReuse(docOf(pdf), in->target, Edr_InsertPosition_LastChild, nullptr, cached);
+  } else if (err == 0) {
+    Edr_Obj made = nullptr;
+    err = Edr_Primitive_compactPath(docOf(pdf), in->target, Edr_InsertPosition_LastChild,
+                                    pdf != nullptr ? &made : nullptr, words, count);
+    if (err == 0 && made != nullptr && (err = PDFPathCache_insert(pdf, words, count, made)) != 0)
+      Edr_Obj_releaseHandle(docOf(pdf), made);
+  }
   CompactPath_finalise(&in->pathBuilder);
   CompactPath_initialise(&in->pathBuilder);
   return err;

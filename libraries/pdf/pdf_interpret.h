@@ -140,6 +140,10 @@ int PDFGenerate_clip(struct PDFFile *pdf, PDFInterpreter *interpreter, struct Wa
 int PDFGenerate_unClip(struct PDFFile *pdf, PDFInterpreter *interpreter);
 int PDFGenerate_image(struct PDFFile *pdf, PDFInterpreter *interpreter, struct Image_Handle *image, int32_t width,
                       int32_t height);
+// Compact paths written so far (the cache keeps a handle to each).
+int PDFPathCache_checkCache(struct PDFFile *pdf, const int32_t *words, int count, struct Edr_Object **found);
+int PDFPathCache_insert(struct PDFFile *pdf, const int32_t *words, int count, struct Edr_Object *object);
+void PDFPathCache_clearCache(struct PDFFile *pdf);
 // Draws the named XObject of the current resources.
 int PDFXObject(struct PDFFile *pdf, PDFInterpreter *interpreter, int32_t name);
 // Draws a form (an appearance) fitted to rect (x0 y0 x1 y1) or, with rect

@@ -305,6 +305,15 @@ TEST_F(PdfPages, ThreePagesShareASizeRuleAndNameTheirAnchors) {
     t2 = Edr_getGroupData(groups[2])->type;
     EXPECT_EQ(t0, t1); // same size
     EXPECT_NE(t0, t2); // rotated: width and height swap
+    // Pages 1 and 2 draw the same path: one block serves both.
+    auto block = [](Edr_Obj page) -> Edr_CompactPathBlock * {
+      for (Edr_Obj o : children(page))
+        if (Edr_getObjectType(o) == Edr_ObjectType_CompactPath) return *Edr_getCompactPathData(o);
+      return nullptr;
+    };
+    ASSERT_NE(block(groups[0]), nullptr);
+    EXPECT_EQ(block(groups[0]), block(groups[1]));
+    EXPECT_NE(block(groups[0]), block(groups[2]));
   });
 }
 
