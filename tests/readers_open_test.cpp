@@ -16,10 +16,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// PDF files the reader refuses, with the reason.
+bool refusedPdf(const std::string &name) {
+  static const char *const pdfs[] = {
+      // Encrypted with handlers or revisions the security code refuses (5973),
+      // or asking for a password the test cannot give (5980).
+      "V4-aes.pdf", "V4.pdf", "bad-encryption-length.pdf", "bug1782186.pdf", "c-r5-in.pdf", "issue6010_1.pdf",
+      "r6-user-password.pdf", "secHandler.pdf", "enc-R3,V2,U=view,O=master.pdf", "encrypted-attachment.pdf",
+      // Damaged: no header (5888), a broken table or trailer (5971), a page
+      // tree whose /Count is not a number (5901).
+      "bad1.pdf", "helloworld-bad.pdf", "poppler-742-0-fuzzed.pdf", "xref_command_missing.pdf",
+      "GHOSTSCRIPT-698804-1-fuzzed.pdf",
+  };
+  return std::find(std::begin(pdfs), std::end(pdfs), name) != std::end(pdfs);
+}
+
 // Files the readers refuse by their rules, with the reason. Pictures that
 // do not decode (the damaged files of the image suites) end with their
 // decoder's code and are only listed.
 bool refused(const std::string &format, const std::string &name) {
+  if (format == "pdf") return refusedPdf(name);
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp") return true;
   // HWP: versions after 5.0.3 (27906) and the two damaged samples.
   if (format == "hwp") {
@@ -68,6 +84,6 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
-                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico"));
+                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf"));
 
 } // namespace

@@ -39,6 +39,7 @@
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/codepages/uconv_cjk.h"
 #include "libraries/hwp/hwp.h"
+#include "libraries/pdf/pdf_page.h"
 #include "libraries/text/da_image.h"
 #include "libraries/network/tcp.h"
 #include "libraries/text/txt_reader.h"
@@ -567,7 +568,7 @@ static const struct {
   AgentList_FillFn fill;
 } Agents[] = {
     {"MSWord", nullptr}, {"DA_Excel", nullptr},   {"DA_Ppt", nullptr},
-    {"DA_PDF", nullptr}, {"DA_Txt", DA_Txt_initialise},     {"DA_Wmf", DA_Wmf_initialise},
+    {"DA_PDF", DA_PDF_initialise}, {"DA_Txt", DA_Txt_initialise},     {"DA_Wmf", DA_Wmf_initialise},
     {"DA_Image", DA_Image_initialise}, {"DA_Hangul", DA_Hangul_initialise}, {"DA_Ooxml", nullptr},
 };
 

@@ -1,5 +1,6 @@
 // The open-PDF context: sections, clean-up and close.
 #include "libraries/pdf/pdf_file.h"
+#include "libraries/pdf/pdf_interpret.h"
 
 #include <string.h>
 
@@ -99,6 +100,7 @@ void PDFFile_clearXref(PDFFile *pdf, PDFObject *object) {
 
 int PDFFile_Close(PDFFile *pdf, struct Edr *document) {
   if (pdf == nullptr) return 0;
+  PDFPathCache_clearCache(pdf);
   PDFFile_Cleanup(pdf, document, 0);
   PDFPageManager_destroy(pdf);
   PDFResource_Clear(pdf);

@@ -87,10 +87,14 @@ typedef struct PDFFile {
   void *resourceStack;
   // Masks being made into images of their own (they nest no further).
   int32_t maskDepth;
+  // Page size rules made so far: {width, height, selector}.
+  int32_t sizeRuleCount;
+  int32_t sizeRules[16][3];
 } PDFFile;
 
 // Steps of the /Prev chain; subsections of all steps (every lookup walks
 // them); bytes searched for the header and the tail.
+enum { PDFFile_MaxSizeRules = 16 };
 enum { PDFFile_MaxSections = 256, PDFFile_MaxSubsections = 4096, PDFFile_HeaderWindow = 1032 };
 
 struct File;

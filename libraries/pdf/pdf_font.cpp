@@ -864,8 +864,47 @@ int Type3_postCreate(PDFFile *pdf, PDFObject *dict, Type3 *t) {
   return PDFLookup_Dictionary(pdf, PDFName_Resources, dict, &t->resources);
 }
 
-int Type3_sendString(PDFFile *, Type3 *, PDFInterpreter *, PDFObject *, float) {
-  // Glyph procedures run through the content interpreter, not part of this
-  // build yet.
-  return PDF_Error_NotSupported;
+int Type3_sendString(PDFFile *pdf, Type3 *t, PDFInterpreter *in, PDFObject *string, float adjustment) {
+  PDFStringBody *body = nullptr;
+  int err = PDFInterpret_String(pdf, string, &body);
+  if (err != 0) return err;
+  PDFGState *gs = in->gs;
+  const float tfs = gs->fontSize, th = gs->hScale, rise = gs->rise;
+  const float *fm = t->fontMatrix;
+  const unsigned char *codes = PDFString_bytes(body);
+  for (uint32_t i = 0; i < body->length; i++) {
+    int32_t code = codes[i];
+    if (code < t->firstCode || code > t->lastCode) continue;
+    const float ta = in->tm[0], tb = in->tm[1], tc = in->tm[2], td = in->tm[3];
+    float w = t->widths[code - t->firstCode] * tfs * fm[0];
+    float tx;
+    PDFObject *procedure = t->procedures[code - t->firstCode];
+    if (procedure != nullptr) {
+      const float x = in->tm[4], y = in->tm[5];
+      float m[6] = {tfs * th * ta * fm[0] + tfs * tc * fm[1], tfs * th * tb * fm[0] + tfs * td * fm[1],
+                    tfs * th * ta * fm[2] + tfs * tc * fm[3], tfs * th * tb * fm[2] + tfs * td * fm[3],
+                    x + tc * rise + tfs * th * ta * fm[4] + tfs * tc * fm[5],
+                    y + td * rise + tfs * th * tb * fm[4] + tfs * td * fm[5]};
+      // The procedure's own text operators leave the caller's text where it was.
+      float tm[6], tlm[6];
+      memcpy(tm, in->tm, sizeof tm);
+      memcpy(tlm, in->tlm, sizeof tlm);
+      PDFObject *target = procedure;
+      if ((err = PDFLookup_Indirections(pdf, &target)) != 0) return err;
+      if ((err = PDFInterpret_enter(in, target != nullptr ? target->value.p : nullptr)) != 0) return err;
+      err = PDFStream_interpret(pdf, target, in, m, nullptr, t->resources);
+      PDFInterpret_leave(in);
+      memcpy(in->tm, tm, sizeof tm);
+      memcpy(in->tlm, tlm, sizeof tlm);
+      in->tsmValid = in->advanceValid = 0;
+      if (err != 0) return err;
+      tx = (w + in->gs->charSpacing) * th;
+    } else {
+      tx = (w + in->gs->wordSpacing) * th;
+    }
+    in->tm[4] += tx * ta;
+    in->tm[5] += tx * tb;
+  }
+  if (adjustment != 0) return PDFFont_moveTextPoint(pdf, in, nullptr, adjustment);
+  return 0;
 }

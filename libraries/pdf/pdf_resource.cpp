@@ -3,6 +3,7 @@
 
 #include "libraries/pdf/pdf_file.h"
 #include "libraries/pdf/pdf_lookup.h"
+#include "libraries/pdf/pdf_page.h"
 #include "libraries/platform/memory/pal_mem.h"
 
 namespace {
@@ -12,6 +13,13 @@ struct ResourceNode {
   ResourceNode *next;
 };
 
+// The stack belongs to the page being built; a context with no page (a
+// stream read on its own) keeps one of its own.
+void **stackOf(PDFFile *pdf) {
+  PDFPageRecord *page = (PDFPageRecord *)pdf->pageRecord;
+  return page != nullptr ? &page->resourceStack : &pdf->resourceStack;
+}
+
 } // namespace
 
 int PDFResource_Push(PDFFile *pdf, PDFObject *resources) {
@@ -19,26 +27,26 @@ int PDFResource_Push(PDFFile *pdf, PDFObject *resources) {
   ResourceNode *n = (ResourceNode *)Pal_Mem_malloc(sizeof(ResourceNode));
   if (n == nullptr) return Error_OutOfMemory;
   n->resources = resources;
-  n->next = (ResourceNode *)pdf->resourceStack;
-  pdf->resourceStack = n;
+  n->next = (ResourceNode *)*stackOf(pdf);
+  *stackOf(pdf) = n;
   return 0;
 }
 
 void PDFResource_Pop(PDFFile *pdf) {
-  ResourceNode *n = pdf != nullptr ? (ResourceNode *)pdf->resourceStack : nullptr;
+  ResourceNode *n = pdf != nullptr ? (ResourceNode *)*stackOf(pdf) : nullptr;
   if (n == nullptr) return;
-  pdf->resourceStack = n->next;
+  *stackOf(pdf) = n->next;
   Pal_Mem_free(n);
 }
 
 void PDFResource_Clear(PDFFile *pdf) {
-  while (pdf != nullptr && pdf->resourceStack != nullptr) PDFResource_Pop(pdf);
+  while (pdf != nullptr && *stackOf(pdf) != nullptr) PDFResource_Pop(pdf);
 }
 
 int PDFResource_Lookup(PDFFile *pdf, int32_t category, int32_t name, PDFObject **object) {
   *object = nullptr;
   if (pdf == nullptr) return 0;
-  for (ResourceNode *n = (ResourceNode *)pdf->resourceStack; n != nullptr; n = n->next) {
+  for (ResourceNode *n = (ResourceNode *)*stackOf(pdf); n != nullptr; n = n->next) {
     PDFObject *dict = nullptr;
     int err = PDFLookup_Dictionary(pdf, category, n->resources, &dict);
     if (err != 0) return err;

@@ -1,0 +1,582 @@
+// Pages end to end: content streams through the interpreter into the
+// document model, the page tree, links and the agent; the corpus PDFs
+// translated in one pass and compared with pdftotext.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libraries/files/file.h"
+#include "libraries/files/url.h"
+#include "libraries/core/agent_list.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/file_registrars.h"
+#include "libraries/files/file_service.h"
+#include "libraries/files/url.h"
+#include "libraries/fonts/font.h"
+#include "libraries/images/image.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/pdf/pdf_interpret.h"
+#include "libraries/pdf/pdf_page.h"
+#include "libraries/pdf/tests/pdf_fixture.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/render/compact_path.h"
+#include "libraries/render/compact_text.h"
+#include "libraries/strings/text/ustrdict.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+
+using namespace pdftest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class PdfPages : public EdrTest {
+protected:
+  void SetUp() override {
+    EdrTest::SetUp();
+    run([&] {
+      ownFonts = ctx->fonts == nullptr;
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
+      // The installed fonts stand in for fonts the files do not embed.
+      uint16_t *wide = ustrdupchar("file://root/usr/share/fonts/truetype/liberation2/");
+      url = Url_createPrivate(wide);
+      Pal_Mem_free(wide);
+      if (ownFonts) {
+        ASSERT_EQ(Font_initialise(ctx, url), 0);
+      }
+    });
+  }
+  void TearDown() override {
+    run([&] {
+      if (ownFonts) Font_finalise(ctx);
+      Url_destroy(url);
+      Image_finalise(ctx);
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    });
+    EdrTest::TearDown();
+  }
+  bool ownFonts = false;
+  ::Url *url = nullptr;
+
+  // Translates every page into root; the conversion's result.
+  int translate(const std::string &bytes, Edr *doc, Edr_Obj root, int *pages = nullptr) {
+    EXPECT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+    PDFFile *pdf = nullptr;
+    int err = openBytes(bytes, &pdf, ctx, doc);
+    if (err != 0) return err;
+    pdf->parentGroup = root;
+    err = PDFFile_Convert(pdf);
+    if (pages != nullptr) *pages = pdf->currentPage;
+    PDFFile_Close(pdf, doc);
+    return err;
+  }
+};
+
+std::vector<Edr_Obj> children(Edr_Obj group) {
+  std::vector<Edr_Obj> out;
+  for (Edr_Obj o = Edr_getGroupData(group)->first; o != nullptr; o = o->next) out.push_back(o);
+  return out;
+}
+
+std::string utf8(const uint16_t *t, int32_t n) {
+  std::string s;
+  for (int32_t i = 0; i < n; i++) {
+    uint32_t c = t[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n) c = 0x10000 + ((c - 0xD800) << 10) + (t[++i] - 0xDC00);
+    if (c < 0x80) s += (char)c;
+    else if (c < 0x800) s += (char)(0xC0 | c >> 6), s += (char)(0x80 | (c & 63));
+    else if (c < 0x10000) s += (char)(0xE0 | c >> 12), s += (char)(0x80 | (c >> 6 & 63)), s += (char)(0x80 | (c & 63));
+    else
+      s += (char)(0xF0 | c >> 18), s += (char)(0x80 | (c >> 12 & 63)), s += (char)(0x80 | (c >> 6 & 63)),
+          s += (char)(0x80 | (c & 63));
+  }
+  return s;
+}
+
+// The runs of every compact text under group, in order, each as a string.
+void runsOf(Edr_Obj group, std::vector<std::string> *runs) {
+  for (Edr_Obj o : children(group)) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+      runsOf(o, runs);
+      continue;
+    }
+    if (Edr_getObjectType(o) != Edr_ObjectType_CompactText) continue;
+    Edr_CompactText *t = Edr_getCompactTextData(o);
+    CompactText_Reader *r = CompactText_startExtractNoAttrs(t->bytes, t->length);
+    const uint16_t *text = nullptr;
+    int32_t n = 0;
+    while (r != nullptr && CompactText_extractText(r, &text, &n)) runs->push_back(utf8(text, n));
+    CompactText_finishExtract(r);
+  }
+}
+
+std::string onePage(const std::string &content, const std::string &resources = "",
+                    const std::vector<std::string> &extra = {}) {
+  std::vector<std::string> objects = {catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                                      "/Resources << /Font << /F1 5 0 R /T3 6 0 R >> " +
+                                          resources + " >> >>",
+                                      stream("", content),
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  return buildPdf(objects).bytes;
+}
+
+// ---- the interpreter's edge cases ----
+
+TEST_F(PdfPages, ContentStreamResults) {
+  std::string many;
+  for (int i = 0; i < 101; i++) many += "1 ";
+  std::string deepQ, deepQEnd;
+  for (int i = 0; i < 300; i++) deepQ += "q ", deepQEnd += "Q ";
+  struct Case {
+    const char *what;
+    std::string content;
+    int result;
+  } cases[] = {
+      {"one operand too many", "1 2 3 m", 5956},
+      {"101 operands", many + "m", 5957},
+      {"Q at the bottom", "Q", 5961},
+      {"l at page level is dropped", "10 10 l 0 0 m 5 5 l S", 0},
+      {"Tj outside BT is dropped", "(x) Tj", 0},
+      {"text before any Tf", "BT [(A) -250 (B)] TJ ET", 0},
+      {"cap out of range", "5 J", 5962},
+      {"join out of range", "-1 j", 5963},
+      {"real cap", "0.5 J", 5909},
+      {"name in TJ", "BT /F1 12 Tf [/A] TJ ET", 5969},
+      {"dash is ignored", "[1 2] 0 d 0 0 m 5 5 l S", 0},
+      {"missing ExtGState", "/Nope gs 0 0 m 1 1 l S", 0},
+      {"Tf 0 skips the spacings", "BT /F1 0 Tf [(AB) 100 (C)] TJ ET", 0},
+      {"missing font", "BT /F9 12 Tf (A) Tj ET", 5971},
+      {"300 nested q", deepQ + "0 0 m 1 1 l S " + deepQEnd, 0},
+      {"PostScript word at page level", "1 2 add 0 0 m 1 1 l S", 0},
+      {"inline image", "q 10 0 0 10 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI Q 0 0 m 1 1 l S", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(translate(onePage(c.content), doc, root), c.result); });
+  }
+}
+
+// A form that draws itself, and one that leaves q open or pops too many:
+// the nesting is refused, and the caller's state is what it was.
+TEST_F(PdfPages, FormsNestAndBalance) {
+  std::string form = stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "/X1 Do");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    EXPECT_EQ(translate(onePage("/X1 Do", "/XObject << /X1 6 0 R >>", {form}), doc, root), 5971);
+  });
+  // The form pushes two states and a clip and never pops them; after it
+  // the page's own Q must find the page's q.
+  std::string leaky =
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "q q 0 0 10 10 re W n Q Q Q Q");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    EXPECT_EQ(translate(onePage("q /X1 Do Q 0 0 m 1 1 l S", "/XObject << /X1 6 0 R >>", {leaky}), doc, root), 0);
+    // Every clip pushed is popped.
+    int pushes = 0, pops = 0;
+    std::vector<Edr_Obj> stack = {root};
+    while (!stack.empty()) {
+      Edr_Obj g = stack.back();
+      stack.pop_back();
+      for (Edr_Obj o : children(g)) {
+        if (Edr_getObjectType(o) == Edr_ObjectType_Group) stack.push_back(o);
+        if (Edr_getObjectType(o) != Edr_ObjectType_Style) continue;
+        Edr_Style_Property *p = Edr_getStyleData(o);
+        if (Edr_Style_getPropertyType(p) != Edr_StyleP_KeldaClipPath) continue;
+        if (Edr_Style_getPropertyValue(p) == Edr_StyleV_Pop) pops++;
+        else pushes++;
+      }
+    }
+    EXPECT_EQ(pushes, 2); // the form's box and its rectangle
+    EXPECT_EQ(pushes, pops);
+  });
+}
+
+// Type 3 glyphs are drawn by their procedures; a glyph that shows its own
+// font is refused instead of recursing.
+TEST_F(PdfPages, TypeThreeGlyphsDrawAsPaths) {
+  auto font = [](const std::string &glyph) {
+    return std::vector<std::string>{
+        "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/FirstChar 97 /LastChar 98 /Widths [500 600] /Encoding << /Differences [97 /a] >> "
+        "/CharProcs << /a 7 0 R >> /Resources << /Font << /T3 6 0 R >> >> >>",
+        stream("", glyph)};
+  };
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    EXPECT_EQ(translate(onePage("BT /T3 12 Tf 72 700 Td (aab) Tj ET", "",
+                                font("500 0 0 0 1000 1000 d1 0 0 1000 1000 re f")),
+                        doc, root),
+              0);
+    int paths = 0, texts = 0;
+    for (Edr_Obj o : children(children(root)[0])) {
+      paths += Edr_getObjectType(o) == Edr_ObjectType_CompactPath;
+      texts += Edr_getObjectType(o) == Edr_ObjectType_CompactText;
+    }
+    EXPECT_EQ(paths, 1); // both glyphs in one compact path
+    EXPECT_EQ(texts, 0);
+  });
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    EXPECT_EQ(translate(onePage("BT /T3 12 Tf (a) Tj ET", "",
+                                font("500 0 d0 BT /T3 12 Tf (a) Tj ET")),
+                        doc, root),
+              5971);
+  });
+}
+
+// ---- output ----
+
+TEST_F(PdfPages, RunsCoalesceAndAColourSplitsThem) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(translate(onePage("BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -14 Td (World) Tj ET"), doc, root), 0);
+    std::vector<Edr_Obj> pages = children(root);
+    ASSERT_EQ(pages.size(), 1u);
+    int texts = 0;
+    for (Edr_Obj o : children(pages[0])) texts += Edr_getObjectType(o) == Edr_ObjectType_CompactText;
+    EXPECT_EQ(texts, 1);
+    std::vector<std::string> runs;
+    runsOf(root, &runs);
+    EXPECT_EQ(runs, (std::vector<std::string>{"Hello", "World"}));
+  });
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(translate(onePage("BT /F1 12 Tf 72 700 Td (Hello) Tj 1 0 0 rg 0 -14 Td (World) Tj ET"), doc, root), 0);
+    std::vector<Edr_Obj> kids = children(children(root)[0]);
+    int texts = 0, colourBetween = 0;
+    for (Edr_Obj o : kids) {
+      if (Edr_getObjectType(o) == Edr_ObjectType_CompactText) texts++;
+      else if (texts == 1 && Edr_getObjectType(o) == Edr_ObjectType_Style &&
+               Edr_Style_getPropertyType(Edr_getStyleData(o)) == Edr_StyleP_Color)
+        colourBetween++;
+    }
+    EXPECT_EQ(texts, 2);
+    EXPECT_EQ(colourBetween, 1);
+  });
+}
+
+// ---- page tree ----
+
+TEST_F(PdfPages, PageTreeFaults) {
+  // /Kids pointing back at the root: refused, no endless walk.
+  std::string cyclic = buildPdf({catalog, "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}).bytes;
+  std::string none = buildPdf({catalog, "<< /Type /Pages /Kids [] /Count 0 >>"}).bytes;
+  // A /Parent chain that loops: the anchor walk stops.
+  std::string parentLoop =
+      buildPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Parent 4 0 R >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+                "<< /Type /Pages /Kids [2 0 R] /Count 1 /Parent 2 0 R >>"})
+          .bytes;
+  std::string emptyMedia = buildPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>"})
+                               .bytes;
+  withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(translate(cyclic, doc, root), 5971); });
+  withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(translate(none, doc, root), 5982); });
+  withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(translate(parentLoop, doc, root), 0); });
+  withDoc([&](Edr *&doc, Edr_Obj root) { EXPECT_EQ(translate(emptyMedia, doc, root), 5967); });
+}
+
+TEST_F(PdfPages, ThreePagesShareASizeRuleAndNameTheirAnchors) {
+  std::string content = stream("", "0 0 m 10 10 l S");
+  std::string bytes =
+      buildPdf({catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 612 792] >>",
+                "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>", "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>",
+                "<< /Type /Page /Parent 2 0 R /Contents 6 0 R /Rotate 90 >>", content})
+          .bytes;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    int pages = 0;
+    ASSERT_EQ(translate(bytes, doc, root, &pages), 0);
+    EXPECT_EQ(pages, 3);
+    std::vector<Edr_Obj> groups = children(root);
+    ASSERT_EQ(groups.size(), 3u);
+    int32_t t0 = -1, t1 = -2, t2 = -3;
+    t0 = Edr_getGroupData(groups[0])->type;
+    t1 = Edr_getGroupData(groups[1])->type;
+    t2 = Edr_getGroupData(groups[2])->type;
+    EXPECT_EQ(t0, t1); // same size
+    EXPECT_NE(t0, t2); // rotated: width and height swap
+    // Pages 1 and 2 draw the same path: one block serves both.
+    auto block = [](Edr_Obj page) -> Edr_CompactPathBlock * {
+      for (Edr_Obj o : children(page))
+        if (Edr_getObjectType(o) == Edr_ObjectType_CompactPath) return *Edr_getCompactPathData(o);
+      return nullptr;
+    };
+    ASSERT_NE(block(groups[0]), nullptr);
+    EXPECT_EQ(block(groups[0]), block(groups[1]));
+    EXPECT_NE(block(groups[0]), block(groups[2]));
+  });
+}
+
+// ---- links ----
+
+// The URLs of the page's link rectangles, in order.
+std::vector<std::string> linksOf(Edr *doc, Edr_Obj page) {
+  std::vector<std::string> out;
+  for (Edr_Obj o : children(page)) {
+    if (Edr_getObjectType(o) != Edr_ObjectType_Group) continue;
+    if (Edr_Object_claimReference(doc, o) != 0) continue;
+    Edr_Obj h = o;
+    ::Url *url = nullptr;
+    uint32_t flags = 0;
+    int err = Edr_Obj_getHyperlink(doc, h, &url, &flags);
+    if (err == 0 && url != nullptr) {
+      uint16_t *text = Url_toString(url, Url_All);
+      int32_t n = 0;
+      while (text != nullptr && text[n] != 0) n++;
+      out.push_back(utf8(text, n));
+      Pal_Mem_free(text);
+      Url_destroy(url);
+    }
+    Edr_Object_releaseReference(doc, h);
+  }
+  return out;
+}
+
+TEST_F(PdfPages, LinksAndViewSuffixes) {
+  // Page 3 0 R of 612 x 792; names map to views on it.
+  std::string bytes =
+      buildPdf({"<< /Type /Catalog /Pages 2 0 R /Names << /Dests 6 0 R >> >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots 5 0 R >>",
+                stream("", "0 0 m 1 1 l S"),
+                "[<< /Subtype /Link /Rect [10 10 50 50] /A << /S /URI /URI (  http://example.com/a\\nsecond) >> >> "
+                "<< /Subtype /Link /Rect [10 60 50 90] /Dest [3 0 R /Fit] /Border [0 0 0] >> "
+                "<< /Subtype /Link /Rect [10 100 50 130] /Dest (xyz) >> "
+                "<< /Subtype /Link /Rect [10 140 50 170] /Dest (zoom0) >> "
+                "<< /Subtype /Link /Rect [10 180 50 210] /Dest (fit) >> "
+                "<< /Subtype /Link /Rect [10 220 50 250] /F 2 /A << /S /URI /URI (http://hidden/) >> >>]",
+                "<< /Kids [7 0 R] >>",
+                "<< /Limits [(fit) (zoom0)] /Names [(fit) [3 0 R /Fit] (xyz) [3 0 R /XYZ 0 792 null] "
+                "(zoom0) [3 0 R /XYZ 0 792 0]] >>"})
+          .bytes;
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(translate(bytes, doc, root), 0);
+    std::vector<std::string> links = linksOf(doc, children(root)[0]);
+    ASSERT_EQ(links.size(), 5u);
+    EXPECT_EQ(links[0], "http://example.com/a");
+    EXPECT_NE(links[1].find("#page-1"), std::string::npos);
+    EXPECT_EQ(links[1].find(','), std::string::npos); // an explicit Fit: no suffix
+    EXPECT_NE(links[2].find("#page-1,  ~~"), std::string::npos) << links[2];
+    EXPECT_NE(links[3].find("#page-1,    "), std::string::npos) << links[3];
+    EXPECT_NE(links[4].find("#page-1,  ~~"), std::string::npos) << links[4];
+  });
+}
+
+// Four pages, each showing its number.
+std::string fourPages() {
+  std::vector<std::string> objects = {catalog, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 "
+                                               "/MediaBox [0 0 200 200] /Resources << /Font << /F1 11 0 R >> >> >>"};
+  for (int i = 0; i < 4; i++)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(7 + i) + " 0 R >>");
+  for (int i = 0; i < 4; i++) objects.push_back(stream("", "BT /F1 12 Tf 10 10 Td (P" + std::to_string(i + 1) + ") Tj ET"));
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  return buildPdf(objects).bytes;
+}
+
+TEST_F(PdfPages, OnDemandBuildsPageOneAndPlaceholders) {
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Edr_Class_set(doc, 4), 0);
+    doc->pageOnDemand = 1;
+    ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+    PDFFile *pdf = nullptr;
+    const std::string bytes = fourPages(); // the stream reads it in place
+    ASSERT_EQ(openBytes(bytes, &pdf, ctx, doc), 0);
+    pdf->parentGroup = root;
+    ASSERT_EQ(PDFFile_Convert(pdf), 0);
+    EXPECT_EQ(pdf->currentPage, 4);
+    std::vector<Edr_Obj> groups = children(root);
+    ASSERT_EQ(groups.size(), 4u);
+    std::vector<std::string> runs;
+    runsOf(groups[0], &runs);
+    EXPECT_EQ(runs, std::vector<std::string>{"P1"});
+    for (size_t i = 1; i < 4; i++) EXPECT_TRUE(children(groups[i]).empty());
+    Edr_setAgentContext(doc, pdf);
+    EXPECT_EQ(DA_Pdf_translatePage(doc, 2), 0); // index 2 is page 3
+    runs.clear();
+    runsOf(root, &runs);
+    EXPECT_EQ(runs, (std::vector<std::string>{"P1", "P3"}));
+    DA_Pdf_onDemandCleanup(doc);
+    EXPECT_EQ(Edr_getAgentContext(doc), nullptr);
+  });
+  // A document made for a thumbnail stops after page 1.
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    doc->forThumbnail = 1;
+    int pages = 0;
+    EXPECT_EQ(translate(fourPages(), doc, root, &pages), 0);
+    EXPECT_EQ(pages, 1);
+    EXPECT_EQ(children(root).size(), 1u);
+  });
+}
+
+// ---- agent ----
+
+class PdfAgent : public EdrTest {
+protected:
+  void SetUp() override {
+    EdrTest::SetUp();
+    run([&] {
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+      ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, 5), 0);
+    });
+  }
+  void TearDown() override {
+    run([&] {
+      Image_finalise(ctx);
+      Fs_finalise(ctx, Fs_Systems_registerLegacy);
+    });
+    EdrTest::TearDown();
+  }
+};
+
+TEST_F(PdfAgent, RecognisesPdf) {
+  run([&] {
+    DocumentAgent agent = {};
+    ASSERT_EQ(DA_PDF_initialise(ctx, &agent), 0);
+    int score = -1;
+    const uint16_t upper[] = {'A', 'P', 'P', 'L', 'I', 'C', 'A', 'T', 'I', 'O', 'N', '/', 'P', 'D', 'F', 0};
+    const uint16_t other[] = {'t', 'e', 'x', 't', '/', 'p', 'l', 'a', 'i', 'n', 0};
+    EXPECT_EQ(agent.evaluateMimeType(ctx, &agent, upper, &score), 0);
+    EXPECT_EQ(score, 100);
+    EXPECT_EQ(agent.evaluateMimeType(ctx, &agent, other, &score), 0);
+    EXPECT_EQ(score, 0);
+    struct {
+      std::string bytes;
+      int score;
+    } files[] = {{onePage("0 0 m 1 1 l S"), 50}, {"hello, plain text with no header", 0}};
+    for (auto &f : files) {
+      void *copy = Pal_Mem_malloc(f.bytes.size() + 1);
+      memcpy(copy, f.bytes.data(), f.bytes.size());
+      ::File *file = nullptr;
+      ASSERT_EQ(File_openMemFss(copy, f.bytes.size(), 1, File_Mode_Read, &file, nullptr, ctx), 0);
+      uint32_t type = 0;
+      score = -1;
+      EXPECT_EQ(agent.evaluateContent(ctx, &agent, file, &score, &type), 0);
+      EXPECT_EQ(score, f.score);
+      if (f.score != 0) {
+        EXPECT_EQ(type, 24u);
+      }
+      File_close(file);
+    }
+  });
+}
+
+// ---- corpus ----
+
+std::vector<std::string> words(const std::string &text) {
+  std::vector<std::string> out;
+  std::string w;
+  auto flush = [&] {
+    if (!w.empty()) out.push_back(w);
+    w.clear();
+  };
+  for (size_t i = 0; i < text.size(); i++) {
+    unsigned char c = (unsigned char)text[i];
+    if (c <= ' ') {
+      flush();
+      continue;
+    }
+    // Ligatures as their letters.
+    if (c == 0xEF && i + 2 < text.size() && (unsigned char)text[i + 1] == 0xAC) {
+      static const char *const lig[] = {"ff", "fi", "fl", "ffi", "ffl"};
+      unsigned k = (unsigned char)text[i + 2] - 0x80;
+      if (k < 5) {
+        w += lig[k];
+        i += 2;
+        continue;
+      }
+    }
+    w += (char)c;
+  }
+  flush();
+  return out;
+}
+
+std::string pdftotextPage(const std::string &path, int page) {
+  std::string cmd = "pdftotext -raw -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path +
+                    "' - 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  std::string out;
+  if (p == nullptr) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Every corpus PDF translates in one pass; the words of the pages of the
+// files listed match pdftotext's.
+TEST_F(PdfPages, CorpusTextMatchesPdftotext) {
+  std::string dir = corpusDir();
+  if (dir.empty() || !fs::exists(dir)) GTEST_SKIP() << "no corpus";
+  bool haveTool = system("pdftotext -v > /dev/null 2>&1") == 0;
+  std::vector<fs::path> files;
+  for (auto &e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  // Files whose text is compared (others are damaged, encrypted or draw
+  // their text some other way; they only have to translate cleanly).
+  // The share of pdftotext's characters each must give. mixedfonts.pdf
+  // shows a line in a CID font whose CMap (UniJIS-UTF16-H) is not built in:
+  // its text comes out as "?".
+  static const std::map<std::string, double> compared = {
+      {"mixedfonts.pdf", 0.6},       {"tracemonkey.pdf", 0.95}, {"rotation.pdf", 0.95},
+      {"TrueType_without_cmap.pdf", 0.95}, {"issue8702.pdf", 0.95}, {"textfields.pdf", 0.95}};
+  int translated = 0;
+  for (const fs::path &p : files) {
+    std::string name = p.filename().string();
+    SCOPED_TRACE(name);
+    std::string bytes = readFile(p.string());
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      int pages = 0;
+      int err = translate(bytes, doc, root, &pages);
+      printf("  %s: %d, %d pages\n", name.c_str(), err, pages);
+      if (err == 0) translated++;
+      if (!haveTool || compared.count(name) == 0 || err != 0) return;
+      std::vector<Edr_Obj> groups = children(root);
+      size_t found = 0, total = 0;
+      for (size_t i = 0; i < groups.size() && i < 20; i++) {
+        std::vector<std::string> runs;
+        runsOf(groups[i], &runs);
+        std::string ours;
+        for (auto &r : runs) ours += r + " ";
+        std::multiset<std::string> mine;
+        for (auto &w : words(ours)) mine.insert(w);
+        std::string theirsText;
+        for (auto &w : words(pdftotextPage(p.string(), (int)i + 1))) theirsText += w;
+        std::string oursText;
+        for (auto &w : words(ours)) oursText += w;
+        // Compared without white space: word breaks differ with spacing.
+        total += theirsText.size();
+        size_t common = 0;
+        for (size_t k = 0; k < theirsText.size() && k < oursText.size(); k++) common += theirsText[k] == oursText[k];
+        (void)common;
+        std::multiset<char> a(theirsText.begin(), theirsText.end()), b(oursText.begin(), oursText.end());
+        std::vector<char> both;
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+        found += both.size();
+      }
+      double share = total == 0 ? 1.0 : (double)found / (double)total;
+      printf("    text: %.1f%% of pdftotext's characters\n", share * 100);
+      if (share < compared.at(name)) {
+        std::vector<std::string> runs;
+        runsOf(groups[0], &runs);
+        for (auto &r : runs) printf("      [%s]\n", r.c_str());
+      }
+      EXPECT_GE(share, compared.at(name));
+    });
+  }
+  printf("translated %d of %d\n", translated, (int)files.size());
+}
+
+} // namespace
