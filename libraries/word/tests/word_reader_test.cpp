@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "libraries/core/agent_list.h"
+#include "libraries/editing/word_edit.h"
 #include "libraries/core/kelda_start.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_object.h"
@@ -23,6 +25,10 @@
 #include "libraries/files/file_registrars.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/codepages/uconv.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/word/word_reader.h"
 
 namespace fs = std::filesystem;
@@ -99,7 +105,7 @@ protected:
     return s;
   }
 
-  int translate(const std::string &bytes, std::u16string *text) {
+  int translate(const std::string &bytes, std::u16string *text, std::function<void(Edr *)> body = nullptr) {
     int err = -1;
     run([&] {
       DocumentAgent a = agent();
@@ -108,6 +114,7 @@ protected:
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
       err = a.translate(ctx, &a, nullptr, memFile(bytes), doc, root);
       if (text != nullptr) collect(doc->root, *text);
+      if (body) body(doc);
       Edr_Obj_releaseHandle(doc, root);
       Edr_destroy(doc);
     });
@@ -226,6 +233,34 @@ TEST_F(WordReaderTest, CorpusTextKeepsItsWords) {
   ASSERT_EQ(translate(readAll(corpus() / "simple-table.doc"), &text), 0);
   EXPECT_NE(ascii(text).find("Cell 2,2"), std::string::npos) << ascii(text);
   EXPECT_NE(ascii(text).find("It contains a paragraph, a table consisting of 2 rows"), std::string::npos) << ascii(text);
+}
+
+// The document's rules read back by style name: the paragraph rule of the
+// Word defaults (style name 16) holds its font size and wrapping keyword,
+// and the n-th value counts across rules of one name.
+TEST_F(WordReaderTest, StyleValuesReadByName) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  int err = translate(readAll(corpus() / "simple-table.doc"), nullptr, [](Edr *doc) {
+    uint16_t kind = 99;
+    uintptr_t value = 0;
+    ASSERT_EQ(Word_Style_getStyleValue(doc, 16, Edr_StyleP_FontSize, &kind, &value), 0);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ((int32_t)value, 10 * 65536 / 72);
+    ASSERT_EQ(Word_Style_getStyleValue(doc, 16, Edr_StyleP_WhiteSpace, &kind, &value), 0);
+    EXPECT_EQ(kind, Edr_StyleV_Wrap);
+    value = 7;
+    ASSERT_EQ(Word_Style_getStyleValue(doc, 16, Edr_StyleP_Color, &kind, &value), 0);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(value, 7u);
+    // The paragraph rule carries FontSize, FontFamily; the text-group rule (25) too.
+    ASSERT_EQ(Word_Style_getNthStyleValue(doc, 16, 0, Edr_StyleP_FontFamily, &kind, &value), 0);
+    ASSERT_EQ(kind, 13);
+    EXPECT_EQ(ascii((const char16_t *)value), "Times New Roman");
+    Pal_Mem_free((void *)value);
+    ASSERT_EQ(Word_Style_getNthStyleValue(doc, 16, 1, Edr_StyleP_FontFamily, &kind, &value), 0);
+    EXPECT_EQ(kind, 0);
+  });
+  EXPECT_EQ(err, 0);
 }
 
 } // namespace
