@@ -15,6 +15,7 @@
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/text/ustrdict.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -363,9 +364,39 @@ int32_t runEnd(Builder *b, int32_t cp, int32_t limit) {
   return end > cp ? end : cp + 1;
 }
 
-int addRun(Builder *b, Edr_Obj paragraph, const uint16_t *text, int32_t count, const WordCHP *chp) {
+// Text in the Symbol or Wingdings font (its characters in 0xF000-0xF0FF
+// or as bytes) to the Unicode characters they show; a special symbol
+// character (fSpec with ftcSym) shows its xchSym when the font exists.
+int mapSymbols(wordDocInfo *info, const WordCHP *chp, uint16_t *text, int32_t count) {
+  int32_t font = chp->ftcAscii;
+  if (chp->fSpec && chp->ftcSym >= 0 && MSWord_font(info, chp->ftcSym) != nullptr) {
+    font = chp->ftcSym;
+    for (int32_t i = 0; i < count; i++)
+      if (text[i] == 0x28 && chp->xchSym != 0) text[i] = chp->xchSym;
+  }
+  Uconv_Filter filter = nullptr;
+  if (font >= 0 && font == info->symbolFont) filter = Uconv_filterSymbolToUnicode;
+  else if (font >= 0 && font == info->wingdingsFont) filter = Uconv_filterWingdingsToUnicode;
+  if (filter == nullptr) return 0;
+  for (int32_t i = 0; i < count; i++) {
+    uint16_t c = text[i];
+    if (c > 0xFF && (c < 0xF000 || c > 0xF0FF)) continue;
+    uint8_t byte = (uint8_t)c;
+    uint16_t out[2] = {c, 0};
+    size_t consumed = 0, produced = 0;
+    Uconv_FilterState state = {0, 0};
+    int err = filter(&byte, 1, out, sizeof out, &consumed, &produced, &state, info->context);
+    if (err == 1) return err;
+    if (err == 0 && produced == 2) text[i] = out[0];
+  }
+  return 0;
+}
+
+int addRun(Builder *b, Edr_Obj paragraph, uint16_t *text, int32_t count, const WordCHP *chp) {
+  int err = mapSymbols(b->info, chp, text, count);
+  if (err != 0) return err;
   int32_t id = 0;
-  int err = styleOf(b, chp, nullptr, &id);
+  err = styleOf(b, chp, nullptr, &id);
   Edr_Obj group = nullptr;
   if (err == 0) err = Edr_Primitive_group(b->doc, paragraph, Edr_InsertPosition_LastChild, 0, &group);
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_TextGroup);
@@ -431,8 +462,8 @@ int addParagraph(Builder *b, Edr_Obj section, const uint16_t *text, int32_t star
     cp = stop;
   }
   // An empty paragraph keeps its height through a run with the mark's size.
-  static const uint16_t space[1] = {' '};
-  if (err == 0 && !any) err = addRun(b, paragraph, space, 0, &markChp);
+  uint16_t none[1] = {0};
+  if (err == 0 && !any) err = addRun(b, paragraph, none, 0, &markChp);
   if (paragraph != nullptr) Edr_Obj_releaseHandle(b->doc, paragraph);
   return err;
 }

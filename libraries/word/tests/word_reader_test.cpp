@@ -233,6 +233,16 @@ TEST_F(WordReaderTest, CorpusTextKeepsItsWords) {
   ASSERT_EQ(translate(readAll(corpus() / "simple-table.doc"), &text), 0);
   EXPECT_NE(ascii(text).find("Cell 2,2"), std::string::npos) << ascii(text);
   EXPECT_NE(ascii(text).find("It contains a paragraph, a table consisting of 2 rows"), std::string::npos) << ascii(text);
+  // Word 95 Cyrillic decodes by the document's language.
+  text.clear();
+  ASSERT_EQ(translate(readAll(corpus() / "Bug50955.doc"), &text), 0);
+  EXPECT_NE(text.find(u"ПРИВЕТ!"), std::u16string::npos);
+  // Bullets in the Symbol and Wingdings fonts show as Unicode, not as
+  // private-use characters.
+  text.clear();
+  ASSERT_EQ(translate(readAll(corpus() / "cn.orthodox.www_divenbog_APRIL_30-APRIL.DOC"), &text), 0);
+  EXPECT_NE(text.find(u"Apostle James"), std::u16string::npos);
+  EXPECT_EQ(std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= 0xF000 && c <= 0xF0FF; }), 0);
 }
 
 // The document's rules read back by style name: the paragraph rule of the
