@@ -36,7 +36,15 @@ bool refusedPdf(const std::string &name) {
 // decoder's code and are only listed.
 bool refused(const std::string &format, const std::string &name) {
   if (format == "pdf") return refusedPdf(name);
-  if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp") return true;
+  if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc") return true;
+  // Word: the two encrypted files, the Word 2 file the reader does not
+  // take, and the two damaged samples (an error code, or read with losses).
+  if (format == "doc") {
+    if (name.find('.') == std::string::npos) return true; // the fuzzers' damaged compound files
+    static const char *const refusedDocs[] = {"PasswordProtected.doc", "password_tika_binaryrc4.doc", "word2.doc",
+                                              "Fuzzed.doc", "clusterfuzz-testcase-minimized-POIHWPFFuzzer-5418937293340672.doc"};
+    return std::find(std::begin(refusedDocs), std::end(refusedDocs), name) != std::end(refusedDocs);
+  }
   // HWP: versions after 5.0.3 (27906) and the two damaged samples.
   if (format == "hwp") {
     static const char *const readable[] = {"basicsReport.hwp", "blank.hwp", "blank_hwplib.hwp",
@@ -84,6 +92,6 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
-                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf"));
+                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc"));
 
 } // namespace

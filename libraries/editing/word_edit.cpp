@@ -2,6 +2,7 @@
 #include "libraries/editing/word_edit.h"
 
 #include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/codepages/uconv.h"
@@ -112,4 +113,108 @@ int Word_Style_filterTextByFont(const Edr_StyleRule *rule, uint16_t *text) {
   int err = filter(bytes, length, text, length * 2, &consumed, &produced, &state, nullptr);
   Pal_Mem_free(bytes);
   return err;
+}
+
+/* ---- reading values by style name ------------------------------------------------------------ */
+
+namespace {
+
+// The value of one property by its kind: numbers, lengths and packed
+// colour bytes as they are, a copy of a string, the shared pointer of a
+// transform or column set; a keyword has its kind only.
+int readValue(const Edr_Style_Property *p, uint16_t *kind, uintptr_t *value) {
+  uint16_t code = Edr_Style_getPropertyValue(p);
+  *kind = code;
+  switch (code) {
+  case 1: *value = (uintptr_t)(uint32_t)Edr_Style_getPropertyNumber(p); break;
+  case 2: *value = (uintptr_t)(uint32_t)Edr_Style_getPropertyLength(p); break;
+  case 9: {
+    const uint8_t *c = Edr_Style_getPropertyColor(p);
+    if (c != nullptr) *value = (uintptr_t)((uint32_t)c[0] | (uint32_t)c[1] << 8 | (uint32_t)c[2] << 16 | (uint32_t)c[3] << 24);
+    break;
+  }
+  case 13: {
+    const uint16_t *s = Edr_Style_getPropertyString(p);
+    uint16_t *copy = s != nullptr ? ustrdup(s) : nullptr;
+    if (s != nullptr && copy == nullptr) return Error_OutOfMemory;
+    *value = (uintptr_t)copy;
+    break;
+  }
+  case 16: case 21: {
+    int32_t count = 0, size = 0;
+    *value = (uintptr_t)Edr_Style_getPropertyArray(p, &count, &size);
+    break;
+  }
+  default: break;
+  }
+  return 0;
+}
+
+struct NthSearch {
+  int32_t type;
+  int32_t n, seen;
+  uint16_t *kind;
+  uintptr_t *value;
+  int found, err;
+};
+
+int visitNth(Edr_Style_Property *p, int, void *data, int *stop) {
+  NthSearch *s = (NthSearch *)data;
+  if (Edr_Style_getPropertyType(p) != s->type) return 0;
+  if (s->seen++ != s->n) return 0;
+  s->err = readValue(p, s->kind, s->value);
+  s->found = 1;
+  *stop = 1;
+  return 0;
+}
+
+} // namespace
+
+int Word_Style_getStyleValue(Edr *document, int32_t styleName, int32_t type, uint16_t *kind, uintptr_t *value) {
+  if (kind != nullptr) *kind = 0;
+  if (document == nullptr || kind == nullptr || value == nullptr) return Error_MissingArgument;
+  Edr_StyleSheet *sheet = nullptr;
+  int err = Edr_getStyleSheet(document, nullptr, &sheet);
+  while (err == 0 && sheet != nullptr) {
+    const Edr_Style_Property *match = nullptr;
+    Edr_StyleSheet_lock(sheet);
+    for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr; r = Edr_StyleSheet_nextRule(sheet, r)) {
+      if (Edr_StyleRule_getSimpleSelector(r) != styleName) continue;
+      const Edr_Style_Property *p = Edr_StyleRule_getProperty(r, type);
+      if (p != nullptr) match = p; // the sheet's last matching rule wins
+    }
+    if (match != nullptr) err = readValue(match, kind, value);
+    Edr_StyleSheet_unlock(sheet);
+    Edr_StyleSheet *next = nullptr;
+    if (match == nullptr && err == 0) err = Edr_getStyleSheet(document, sheet, &next);
+    Edr_StyleSheet_destroy(sheet);
+    if (match != nullptr) break;
+    sheet = next;
+  }
+  return err;
+}
+
+int Word_Style_getNthStyleValue(Edr *document, int32_t styleName, int32_t n, int32_t type, uint16_t *kind,
+                                uintptr_t *value) {
+  if (kind != nullptr) *kind = 0;
+  if (document == nullptr || kind == nullptr || value == nullptr) return Error_MissingArgument;
+  NthSearch search = {type, n, 0, kind, value, 0, 0};
+  Edr_StyleSheet *sheet = nullptr;
+  int err = Edr_getStyleSheet(document, nullptr, &sheet);
+  while (err == 0 && sheet != nullptr && !search.found) {
+    Edr_StyleSheet_lock(sheet);
+    for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr && !search.found;
+         r = Edr_StyleSheet_nextRule(sheet, r)) {
+      if (Edr_StyleRule_getSimpleSelector(r) != styleName) continue;
+      int walked = Edr_StyleRule_foreachProperty(r, visitNth, &search);
+      if (walked == 1) Error_setIgnoreErrOom();
+    }
+    Edr_StyleSheet_unlock(sheet);
+    Edr_StyleSheet *next = nullptr;
+    if (!search.found) err = Edr_getStyleSheet(document, sheet, &next);
+    Edr_StyleSheet_destroy(sheet);
+    sheet = next;
+  }
+  if (sheet != nullptr) Edr_StyleSheet_destroy(sheet);
+  return err != 0 ? err : search.err;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stddef.h>
 
 struct Edr;
 struct Edr_Object;
@@ -34,6 +35,18 @@ struct Word_Edit {
 // null, 1 out of memory.
 int Word_Edit_create(struct Edr *document, Word_Edit **out);
 void Word_Edit_destroy(Word_Edit *context);
+
+// The value of the property type in the rules named styleName: the first
+// sheet holding one answers, its last matching rule wins. *kind is the
+// value code (0 when none is found, *value then unchanged); *value the
+// number, 16.16 length, colour bytes (red lowest), a string copy the
+// caller frees (kind 13) or the property's shared transform or column set.
+int Word_Style_getStyleValue(struct Edr *document, int32_t styleName, int32_t type, uint16_t *kind,
+                             uintptr_t *value);
+// The same for the n-th property of the type (from 0), counted across the
+// rules named styleName in sheet order.
+int Word_Style_getNthStyleValue(struct Edr *document, int32_t styleName, int32_t n, int32_t type,
+                                uint16_t *kind, uintptr_t *value);
 
 // Makes a new 16-bit style name from a counter value; null when memory fails.
 typedef uint16_t *(*Word_Style_NameFn)(int32_t n);

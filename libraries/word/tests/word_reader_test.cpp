@@ -1,0 +1,276 @@
+// The .doc agent and driver: recognition through the engine's agent table,
+// the bin-table page lookup against crafted pages, and every corpus .doc
+// translated into a document (text kept, damaged and encrypted files ending
+// with their codes, nothing left behind under the sanitizers).
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "libraries/core/agent_list.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/core/kelda_start.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_registrars.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/codepages/uconv.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
+#include "libraries/word/word_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path &p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void collect(Edr_Obj obj, std::u16string &out) {
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
+    if (Edr_getObjectType(o) == Edr_ObjectType_Text) {
+      Edr_Text *t = Edr_getTextData(o);
+      out.append((const char16_t *)t->chars, (size_t)t->length);
+    } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+      collect(o, out);
+      out += u'\n';
+    }
+  }
+}
+
+std::string ascii(const std::u16string &s) {
+  std::string r;
+  for (char16_t c : s) r += c < 0x80 ? (char)c : '?';
+  return r;
+}
+
+class WordReaderTest : public EdrTest {
+protected:
+  void SetUp() override {
+    EdrTest::SetUp();
+    run([this] {
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+      ASSERT_EQ(Uconv_initialise(ctx), 0);
+    });
+  }
+  void TearDown() override {
+    run([this] {
+      Uconv_finalise(ctx);
+      Fs_finalise(ctx, Fs_Systems_registerLegacy);
+    });
+    EdrTest::TearDown();
+  }
+
+  File *memFile(const std::string &bytes) {
+    void *copy = Pal_Mem_malloc(bytes.size() + 1);
+    memcpy(copy, bytes.data(), bytes.size());
+    File *f = nullptr;
+    EXPECT_EQ(File_openMemFss(copy, bytes.size(), 1, File_Mode_Read, &f, nullptr, ctx), 0);
+    return f;
+  }
+
+  // The agent the engine's table registers for Word files.
+  DocumentAgent agent() {
+    DocumentAgent a = {};
+    EXPECT_EQ(MSWord_initialise(ctx, &a), 0);
+    return a;
+  }
+
+  int score(const std::string &bytes) {
+    int s = -1;
+    run([&] {
+      DocumentAgent a = agent();
+      File *f = memFile(bytes);
+      uint32_t type = 0;
+      EXPECT_EQ(a.evaluateContent(ctx, &a, f, &s, &type), 0);
+      if (s != 0) {
+        EXPECT_EQ(type, 6u);
+      }
+      File_close(f);
+    });
+    return s;
+  }
+
+  int translate(const std::string &bytes, std::u16string *text, std::function<void(Edr *)> body = nullptr) {
+    int err = -1;
+    run([&] {
+      DocumentAgent a = agent();
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      err = a.translate(ctx, &a, nullptr, memFile(bytes), doc, root);
+      if (text != nullptr) collect(doc->root, *text);
+      if (body) body(doc);
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+    });
+    return err;
+  }
+};
+
+fs::path corpus() { return fs::path(KELDA_CORPUS_DIR) / "doc"; }
+
+TEST_F(WordReaderTest, RecognisesByMimeTypeInAnyCase) {
+  run([this] {
+    DocumentAgent a = agent();
+    struct {
+      const char16_t *mime;
+      int score;
+    } cases[] = {{u"application/msword", 100}, {u"Application/MSWord", 100}, {u"application/mswor", 0},
+                 {u"text/plain", 0}};
+    for (auto &c : cases) {
+      int s = -1;
+      EXPECT_EQ(a.evaluateMimeType(ctx, &a, (const uint16_t *)c.mime, &s), 0);
+      EXPECT_EQ(s, c.score) << ascii(c.mime);
+    }
+  });
+}
+
+TEST_F(WordReaderTest, EmptyFileScores80AndOpensEmpty) {
+  EXPECT_EQ(score(""), 80);
+  std::u16string text;
+  EXPECT_EQ(translate("", &text), 0);
+  EXPECT_EQ(text, u"");
+}
+
+TEST_F(WordReaderTest, CorpusRecognitionAndEncryption) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  EXPECT_EQ(score(readAll(corpus() / "simple-table.doc")), 100);
+  EXPECT_EQ(score(readAll(corpus() / "word2.doc")), 0);
+  for (const char *name : {"PasswordProtected.doc", "password_tika_binaryrc4.doc"})
+    EXPECT_EQ(translate(readAll(corpus() / name), nullptr), Word_Err_Encrypted) << name;
+}
+
+// Page lookups with hostile run counts and offsets: a page whose offsets
+// would leave it, or whose properties start past its end, gives none.
+TEST(WordBinTable, PageLookupStaysInsideThePage) {
+  std::vector<uint8_t> page(MSWord_PageSize, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) page[at + i] = (uint8_t)(v >> (8 * i));
+  };
+  // Two character runs: [1024, 1030) with a CHPX at byte 480, [1030, 1040) none.
+  put32(0, 1024), put32(4, 1030), put32(8, 1040);
+  page[12] = 240, page[13] = 0, page[511] = 2;
+  page[480] = 2, page[481] = 0x35, page[482] = 0x08;
+  uint32_t fcs[2] = {1024, 1040};
+  MSWord_Bte bte = {1, fcs, page.data()};
+  const uint8_t *bytes = nullptr;
+  uint32_t available = 0;
+  EXPECT_EQ(MSWord_Bte_find(&bte, 1025, 0, 1, &bytes, &available), 0);
+  EXPECT_EQ(bytes, page.data() + 480);
+  EXPECT_EQ(available, 31u);
+  EXPECT_EQ(MSWord_Bte_find(&bte, 1035, 0, 1, &bytes, &available), 0);
+  EXPECT_EQ(bytes, nullptr);
+  EXPECT_EQ(MSWord_Bte_find(&bte, 1040, 0, 1, &bytes, &available), 0); // the last end is inclusive
+  EXPECT_EQ(MSWord_Bte_find(&bte, 2000, 0, 1, &bytes, &available), Word_Err_NotFound);
+  page[13] = 255; // offset 510: only the length byte fits before the count
+  EXPECT_EQ(MSWord_Bte_find(&bte, 1035, 0, 1, &bytes, &available), 0);
+  EXPECT_EQ(bytes, page.data() + 510);
+  EXPECT_EQ(available, 1u);
+  page[511] = 120; // 121 offsets and 120 entries leave the page
+  EXPECT_EQ(MSWord_Bte_find(&bte, 1025, 0, 1, &bytes, &available), Word_Err_NotFound);
+  page[511] = 0;
+  EXPECT_EQ(MSWord_Bte_find(&bte, 1025, 0, 1, &bytes, &available), Word_Err_NotFound);
+}
+
+// Every corpus .doc: the undamaged ones load with their words, the damaged
+// ones end with an error code (3840 when read with losses); the fuzzers'
+// cases, named by their hash, only must not crash or leak.
+TEST_F(WordReaderTest, EveryCorpusFileTranslates) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  struct Expect {
+    const char *name;
+    int code;            // -1: any error code; -2: any outcome
+    const char16_t *words; // text the document holds
+  } expected[] = {
+      {"PasswordProtected.doc", Word_Err_Encrypted, nullptr},
+      {"password_tika_binaryrc4.doc", Word_Err_Encrypted, nullptr},
+      {"word2.doc", -1, nullptr},
+      {"Fuzzed.doc", -2, nullptr}, // damaged where this reader does not look: any outcome
+      {"clusterfuzz-testcase-minimized-POIHWPFFuzzer-5418937293340672.doc", -1, nullptr},
+  };
+  int files = 0, loaded = 0;
+  for (auto &e : fs::directory_iterator(corpus())) {
+    if (!e.is_regular_file()) continue;
+    std::string name = e.path().filename().string();
+    files++;
+    std::u16string text;
+    int err = translate(readAll(e.path()), &text);
+    auto it = std::find_if(std::begin(expected), std::end(expected), [&](const Expect &x) { return name == x.name; });
+    if (name.find('.') == std::string::npos) {
+      // The fuzzers' cases: damaged compound files, any outcome but a crash.
+    } else if (it == std::end(expected)) {
+      EXPECT_EQ(err, 0) << name;
+      EXPECT_FALSE(text.empty()) << name;
+    } else if (it->code == -2) {
+    } else if (it->code == -1) {
+      EXPECT_NE(err, 0) << name;
+    } else {
+      EXPECT_EQ(err, it->code) << name;
+    }
+    if (err == 0) loaded++;
+  }
+  printf("doc: %d files, %d loaded\n", files, loaded);
+}
+
+TEST_F(WordReaderTest, CorpusTextKeepsItsWords) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  std::u16string text;
+  ASSERT_EQ(translate(readAll(corpus() / "simple-table.doc"), &text), 0);
+  EXPECT_NE(ascii(text).find("Cell 2,2"), std::string::npos) << ascii(text);
+  EXPECT_NE(ascii(text).find("It contains a paragraph, a table consisting of 2 rows"), std::string::npos) << ascii(text);
+  // Word 95 Cyrillic decodes by the document's language.
+  text.clear();
+  ASSERT_EQ(translate(readAll(corpus() / "Bug50955.doc"), &text), 0);
+  EXPECT_NE(text.find(u"ПРИВЕТ!"), std::u16string::npos);
+  // Bullets in the Symbol and Wingdings fonts show as Unicode, not as
+  // private-use characters.
+  text.clear();
+  ASSERT_EQ(translate(readAll(corpus() / "cn.orthodox.www_divenbog_APRIL_30-APRIL.DOC"), &text), 0);
+  EXPECT_NE(text.find(u"Apostle James"), std::u16string::npos);
+  EXPECT_EQ(std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= 0xF000 && c <= 0xF0FF; }), 0);
+}
+
+// The document's rules read back by style name: the paragraph rule of the
+// Word defaults (style name 16) holds its font size and wrapping keyword,
+// and the n-th value counts across rules of one name.
+TEST_F(WordReaderTest, StyleValuesReadByName) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  int err = translate(readAll(corpus() / "simple-table.doc"), nullptr, [](Edr *doc) {
+    uint16_t kind = 99;
+    uintptr_t value = 0;
+    ASSERT_EQ(Word_Style_getStyleValue(doc, 16, Edr_StyleP_FontSize, &kind, &value), 0);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ((int32_t)value, 10 * 65536 / 72);
+    ASSERT_EQ(Word_Style_getStyleValue(doc, 16, Edr_StyleP_WhiteSpace, &kind, &value), 0);
+    EXPECT_EQ(kind, Edr_StyleV_Wrap);
+    value = 7;
+    ASSERT_EQ(Word_Style_getStyleValue(doc, 16, Edr_StyleP_Color, &kind, &value), 0);
+    EXPECT_EQ(kind, 0);
+    EXPECT_EQ(value, 7u);
+    // The paragraph rule carries FontSize, FontFamily; the text-group rule (25) too.
+    ASSERT_EQ(Word_Style_getNthStyleValue(doc, 16, 0, Edr_StyleP_FontFamily, &kind, &value), 0);
+    ASSERT_EQ(kind, 13);
+    EXPECT_EQ(ascii((const char16_t *)value), "Times New Roman");
+    Pal_Mem_free((void *)value);
+    ASSERT_EQ(Word_Style_getNthStyleValue(doc, 16, 1, Edr_StyleP_FontFamily, &kind, &value), 0);
+    EXPECT_EQ(kind, 0);
+  });
+  EXPECT_EQ(err, 0);
+}
+
+} // namespace
