@@ -40,3 +40,40 @@ typedef struct CompactTable_BorderCollector {
 } CompactTable_BorderCollector;
 void updateBorderFromCellData(CompactTable *sheet, CompactTable_BorderCollector *collector,
                               const CompactTable_CellData *cell, int side);
+
+/* ---- row heights, column widths and cell rectangles ---- */
+
+// Lengths are in 1/65536 inch.
+typedef struct CompactTable_Box {
+  int64_t x0, y0, x1, y1;
+} CompactTable_Box;
+typedef struct CompactTable_Point {
+  int64_t x, y;
+} CompactTable_Point;
+
+// A row's height; 0 for a null sheet or a row outside it.
+int32_t CompactTable_getRowHeight(const CompactTable *sheet, int32_t row);
+// Sets a row's height, moving the offsets of the rows from it on; a row
+// outside the sheet is ignored.
+void CompactTable_setRowHeight(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int32_t height);
+// The column's stored width as a length (no cell margin), rounded up to a
+// whole hundredth of an inch when it falls just short; 0 outside the sheet.
+int32_t CompactTable_getInchesFromColw(const CompactTable *sheet, int32_t column);
+// Sets the column's stored width from a length and formats its values again.
+void CompactTable_setColwFromInches(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int64_t width);
+int CompactTable_isValidCellSize(const CompactTable *sheet, int64_t width, int64_t height);
+// Gives row first + order[j] the height row first + j had. 16 null argument,
+// 8 a range past the sheet or an order entry outside 0 .. count - 1
+// (nothing changed), 1 out of memory.
+int CompactTable_reorderRowHeights(Kelda_Context *ctx, CompactTable *sheet, const int32_t *order, int32_t first,
+                                   int32_t count);
+// The rectangle of the cell or of the merge area holding it: x from the
+// sheet's left edge (mirrored on a right-to-left sheet), y negated. 16 null
+// sheet or box.
+int CompactTable_getCellBounds(const CompactTable *sheet, int32_t column, int32_t row, CompactTable_MergeArea *range,
+                               CompactTable_Box *box);
+// The cell under a point (y growing downward; x mirrored and written back
+// on a right-to-left sheet): the covering area's first and last cell. 16
+// null argument, 8 a point outside the sheet.
+int CompactTable_getCellAtPoint(CompactTable *sheet, CompactTable_Point *point, CompactTable_CellAddress *first,
+                                CompactTable_CellAddress *last);
