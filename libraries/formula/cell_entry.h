@@ -51,3 +51,21 @@ int CompactTable_setCellValue(Kelda_Context *ctx, CompactTable *sheet, const Com
 // The id of an equal format string, else of a new copy (from 164). A null
 // string gives 0. 16 null argument, 8 a string with U+FFFD, 14 no id left.
 int lookupOrCreateFormatID(Kelda_Context *ctx, const uint16_t *format, CompactTable_Workbook *workbook, int *id);
+
+/* ---- a cell's content as text to edit ---- */
+
+// The cell's value record and format index (that of its XF without one)
+// and, when code is given, a copy of the workbook's code for the index
+// (the caller's). 0 also when the address has neither; 1 when the copy
+// fails or the workbook has no code at the index.
+int CompactTable_findFormat(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                            CompactTable_CellFormat **format, uint16_t **code, int *index);
+// A copy of the number-format code of the cell (the caller's).
+int CompactTable_getCellFormatString(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                     uint16_t **code);
+// The cell's content as the user would type it (a new string, or null when
+// the cell holds nothing); the address moves to its merge area's first
+// cell. 1 out of memory or without the date-and-time setting; the formula
+// printer's errors.
+int CompactTable_getCellContent(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellAddress *address,
+                                uint16_t **text);
