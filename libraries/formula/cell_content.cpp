@@ -210,3 +210,19 @@ int CompactTable_getCellContent(Kelda_Context *ctx, CompactTable *sheet, Compact
   }
   return cellText(sheet, address, text);
 }
+
+int CompactTable_setCellFormatString(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                     const uint16_t *format) {
+  if (sheet == nullptr || address == nullptr) return 16;
+  int id = 0;
+  int err = lookupOrCreateFormatID(ctx, format, sheet->workbook, &id);
+  if (err != 0) return err;
+  CompactTable_CellAddress first = *address;
+  uint16_t *text = nullptr;
+  err = CompactTable_getCellContent(ctx, sheet, &first, &text);
+  if (err != 0) return err;
+  // An empty cell still takes the format, through an empty entry.
+  err = parseEnteredText(ctx, sheet, &first, 0, 0, id, text != nullptr ? text : (const uint16_t *)u"", nullptr, 1);
+  Pal_Mem_free(text);
+  return err;
+}

@@ -69,3 +69,8 @@ int CompactTable_getCellFormatString(Kelda_Context *ctx, CompactTable *sheet, co
 // printer's errors.
 int CompactTable_getCellContent(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellAddress *address,
                                 uint16_t **text);
+
+// Gives the cell the number format of the string and enters its content
+// again under it, so that numbers keep their value and take the new display.
+int CompactTable_setCellFormatString(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                     const uint16_t *format);

@@ -87,3 +87,15 @@ TEST_F(CellContent, AMergedCellGivesTheFirstCellsContent) {
   EXPECT_EQ(content(4, 3, &moved), "head");
   EXPECT_EQ(moved.row * 100 + moved.column, 201);
 }
+
+TEST_F(CellContent, ANewFormatStringKeepsTheNumberAndChangesItsDisplay) {
+  type(1, 1, u"1234.5");
+  CompactTable_CellAddress a = {1, 1};
+  ASSERT_EQ(CompactTable_setCellFormatString(ctx, s.t, &a, (const uint16_t *)u"0.000"), 0);
+  CompactTable_CellFormat *f = s.value(1, 1);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->value.number, 1234.5);
+  EXPECT_EQ(f->ifmt, 164);
+  EXPECT_EQ(narrow(s.cell(1, 1)->text), "1234.500");
+  EXPECT_EQ(CompactTable_validateTableStructure(s.t), 0);
+}
