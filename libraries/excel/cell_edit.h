@@ -77,3 +77,9 @@ int CompactTable_getCellBounds(const CompactTable *sheet, int32_t column, int32_
 // null argument, 8 a point outside the sheet.
 int CompactTable_getCellAtPoint(CompactTable *sheet, CompactTable_Point *point, CompactTable_CellAddress *first,
                                 CompactTable_CellAddress *last);
+
+// The value record at a position, the display text its cell holds and the
+// XF of the cell, else of the record, else the workbook's default. Each
+// output may be null. 16 null sheet.
+int CompactTable_getFormattedCellValue(CompactTable *sheet, int32_t row, int32_t column,
+                                       CompactTable_CellFormat **format, const uint16_t **text, uint16_t *xf);

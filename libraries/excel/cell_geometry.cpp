@@ -129,3 +129,21 @@ int CompactTable_getCellAtPoint(CompactTable *sheet, CompactTable_Point *point, 
   CompactTable_getCellExtent(sheet, &at, first, last);
   return 0;
 }
+
+int CompactTable_getFormattedCellValue(CompactTable *sheet, int32_t row, int32_t column,
+                                       CompactTable_CellFormat **format, const uint16_t **text, uint16_t *xf) {
+  if (format != nullptr) *format = nullptr;
+  if (text != nullptr) *text = nullptr;
+  if (sheet == nullptr) return 16;
+  CompactTable_CellAddress at = {row, column};
+  CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  const CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, &at, 0);
+  if (format != nullptr) *format = f;
+  if (text != nullptr && cell != nullptr) *text = cell->text;
+  if (xf != nullptr)
+    *xf = cell != nullptr ? cell->xfIndex
+          : f != nullptr  ? f->xf
+          : sheet->workbook != nullptr ? sheet->workbook->defaultXf
+                                       : 0;
+  return 0;
+}

@@ -99,3 +99,24 @@ TEST(CellGeometry, BoundsAndPointsAgreeAcrossMergesAndDirection) {
   EXPECT_EQ(first.row * 100 + first.column, 201);
   EXPECT_EQ(CompactTable_getCellBounds(nullptr, 0, 0, nullptr, &box), 16);
 }
+
+TEST(CellGeometry, AFormattedValueComesWithItsCellsTextAndXf) {
+  Sheet s;
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Double, 2, 2, nullptr);
+  f->value.number = 1.5;
+  f->ifmt = 2;
+  f->xf = 15;
+  ASSERT_EQ(CompactTable_setCellFormat((Kelda_Context *)&s, s.t, f, 0, nullptr, 0), 0);
+  CompactTable_CellFormat *got = nullptr;
+  const uint16_t *text = nullptr;
+  uint16_t xf = 0;
+  ASSERT_EQ(CompactTable_getFormattedCellValue(s.t, 2, 2, &got, &text, &xf), 0);
+  EXPECT_EQ(got, s.value(2, 2));
+  EXPECT_EQ(celledit::narrow(text), "1.50");
+  EXPECT_EQ(xf, s.cell(2, 2)->xfIndex);
+  ASSERT_EQ(CompactTable_getFormattedCellValue(s.t, 7, 7, &got, &text, &xf), 0);
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(xf, 15);
+  EXPECT_EQ(CompactTable_getFormattedCellValue(nullptr, 0, 0, &got, &text, &xf), 16);
+}
