@@ -169,6 +169,29 @@ int recogniseNotation(Kelda_Context *ctx, const CompactTable *sheet, const uint1
   return 0;
 }
 
+// The value record of a classified entry other than text, or null out of
+// memory: a formula's value comes from recalculation.
+CompactTable_CellFormat *entryRecord(const CellEntry *entry, const CompactTable_CellAddress *address,
+                                     const CompactTable_Workbook *wb) {
+  int type = CompactTable_Value_Empty;
+  if (entry->kind == CellEntry_Formula) type = CompactTable_Value_Int;
+  if (entry->kind == CellEntry_Bool) type = CompactTable_Value_Bool;
+  if (entry->kind == CellEntry_Number) {
+    double v = entry->value;
+    type = v != 0 && v == floor(v) && fabs(v) <= 65535 && entry->format != 49 ? CompactTable_Value_Int
+                                                                             : CompactTable_Value_Double;
+  }
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(type, address->row, address->column, nullptr);
+  if (f == nullptr) return nullptr;
+  if (type == CompactTable_Value_Int || type == CompactTable_Value_Bool)
+    f->value.integer = entry->kind == CellEntry_Formula ? 0 : (int32_t)entry->value;
+  else if (type == CompactTable_Value_Double)
+    f->value.number = entry->value;
+  f->ifmt = (uint16_t)entry->format;
+  f->xf = wb != nullptr ? wb->defaultXf : 0;
+  return f;
+}
+
 } // namespace
 
 int recogniseNumber(const uint16_t *text, int *consumed, int *decimals, int *separators, int *sign, double *value) {
@@ -423,22 +446,8 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
     err = CompactTable_setCellValue(ctx, sheet, address, entry.format, entry.text, resize);
     changed = 1;
   } else {
-    int type = CompactTable_Value_Empty;
-    if (entry.kind == CellEntry_Formula) type = CompactTable_Value_Int;
-    if (entry.kind == CellEntry_Bool) type = CompactTable_Value_Bool;
-    if (entry.kind == CellEntry_Number) {
-      double v = entry.value;
-      type = v != 0 && v == floor(v) && fabs(v) <= 65535 && entry.format != 49 ? CompactTable_Value_Int
-                                                                               : CompactTable_Value_Double;
-    }
-    CompactTable_CellFormat *f = CompactTable_createCellFormat(type, address->row, address->column, nullptr);
+    CompactTable_CellFormat *f = entryRecord(&entry, address, wb);
     if (f == nullptr) return 1;
-    if (type == CompactTable_Value_Int || type == CompactTable_Value_Bool)
-      f->value.integer = entry.kind == CellEntry_Formula ? 0 : (int32_t)entry.value;
-    else if (type == CompactTable_Value_Double)
-      f->value.number = entry.value;
-    f->ifmt = (uint16_t)entry.format;
-    f->xf = wb != nullptr ? wb->defaultXf : 0;
     err = CompactTable_setCellFormat(ctx, sheet, f, 0, &changed, resize);
   }
   if (err != 0) return err;
@@ -453,4 +462,32 @@ int CompactTable_setCellContent(Kelda_Context *ctx, CompactTable *sheet, const C
   CompactTable_CellAddress first = *address;
   CompactTable_getAddressOfCellContainingAddress(sheet, address, &first, nullptr);
   return parseEnteredText(ctx, sheet, &first, ref1, ref2, currentFormat(sheet, &first), text, nullptr, resize);
+}
+
+int CompactTable_getCellFormatFromString(Kelda_Context *ctx, CompactTable *sheet,
+                                         const CompactTable_CellAddress *address, const uint16_t *format,
+                                         CompactTable_CellFormat **out) {
+  if (out != nullptr) *out = nullptr;
+  if (sheet == nullptr || address == nullptr || out == nullptr) return 16;
+  int id = 0;
+  int err = lookupOrCreateFormatID(ctx, format, sheet->workbook, &id);
+  if (err != 0) return err;
+  CompactTable_CellAddress first = *address;
+  uint16_t *text = nullptr;
+  err = CompactTable_getCellContent(ctx, sheet, &first, &text);
+  if (err != 0) return err;
+  CellEntry entry;
+  err = parseEnteredTextHelper(ctx, sheet, &first, 0, 0, id, text != nullptr ? text : (const uint16_t *)u"", &entry);
+  Pal_Mem_free(entry.tokens);
+  if (err == 0) {
+    if (entry.kind == CellEntry_Text) {
+      *out = CompactTable_createCellFormat(CompactTable_Value_String, first.row, first.column, entry.text);
+      if (*out != nullptr) (*out)->ifmt = (uint16_t)entry.format;
+    } else {
+      *out = entryRecord(&entry, &first, sheet->workbook);
+    }
+    if (*out == nullptr) err = 1;
+  }
+  Pal_Mem_free(text);
+  return err;
 }

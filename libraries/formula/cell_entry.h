@@ -74,3 +74,8 @@ int CompactTable_getCellContent(Kelda_Context *ctx, CompactTable *sheet, Compact
 // again under it, so that numbers keep their value and take the new display.
 int CompactTable_setCellFormatString(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
                                      const uint16_t *format);
+// The value record the cell's content would get under the format string,
+// without storing it (a new record, the caller's).
+int CompactTable_getCellFormatFromString(Kelda_Context *ctx, CompactTable *sheet,
+                                         const CompactTable_CellAddress *address, const uint16_t *format,
+                                         CompactTable_CellFormat **out);

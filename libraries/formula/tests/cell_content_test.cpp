@@ -98,4 +98,14 @@ TEST_F(CellContent, ANewFormatStringKeepsTheNumberAndChangesItsDisplay) {
   EXPECT_EQ(f->ifmt, 164);
   EXPECT_EQ(narrow(s.cell(1, 1)->text), "1234.500");
   EXPECT_EQ(CompactTable_validateTableStructure(s.t), 0);
+
+  // Asking only: the record comes back, the cell stays as it is.
+  CompactTable_CellFormat *asked = nullptr;
+  ASSERT_EQ(CompactTable_getCellFormatFromString(ctx, s.t, &a, (const uint16_t *)u"0%", &asked), 0);
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->type, CompactTable_Value_Double);
+  EXPECT_EQ(asked->value.number, 1234.5);
+  EXPECT_EQ(asked->ifmt, 165);
+  Pal_Mem_free(asked);
+  EXPECT_EQ(s.value(1, 1)->ifmt, 164);
 }

@@ -195,6 +195,16 @@ int entryWork(void *) {
     CompactTable_CellAddress a = {i % 3, 1};
     err = CompactTable_setCellContent(context(), t, &a, 0, 0, (const uint16_t *)typed[i], 0);
   }
+  for (int r = 0; err == 0 && r < 3; r++) {
+    CompactTable_CellAddress a = {r, 1};
+    uint16_t *text = nullptr;
+    err = CompactTable_getCellContent(context(), t, &a, &text);
+    Pal_Mem_free(text);
+  }
+  CompactTable_MergeArea m = {1, 0, 2, 1};
+  if (err == 0) err = CompactTable_addMergeArea(context(), t, &m, 0);
+  CompactTable_CellAddress a = {1, 2};
+  if (err == 0) err = CompactTable_setCellFormatString(context(), t, &a, (const uint16_t *)u"0.0");
   if (t != nullptr && CompactTable_validateTableStructure(t) != 0) err = 99;
   celledit::freeSheet(wb, t);
   return err;
