@@ -1,0 +1,85 @@
+// Cell editing: merging and unmerging cells, typed text turned into values
+// and formulas, and a cell's content given back as text to edit. Every
+// operation expects the document's write lock to be held by its caller.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/excel/cell_format.h"
+
+/* ---- merge areas ---- */
+
+// The first cell of the first merge area holding the address, else the
+// cell at the address; created when missing with create set.
+CompactTable_CellData *CompactTable_getCellContainingAddress(CompactTable *sheet,
+                                                             const CompactTable_CellAddress *address, int create);
+// The first and last cell of the area covering the address, or the address
+// twice when no cell record covers it.
+void CompactTable_getCellExtent(CompactTable *sheet, const CompactTable_CellAddress *address,
+                                CompactTable_CellAddress *first, CompactTable_CellAddress *last);
+// Merges the range: an area lying inside it is replaced, else the range is
+// added. Unless recordOnly, the first content moves to the first cell, the
+// other cells go, every cell takes the first content's fill and the outer
+// borders all edge cells agreed on. 16 null argument, 14 when 65,535 areas
+// are held, 1 out of memory; errors of the XF and border steps are returned.
+int CompactTable_addMergeArea(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_MergeArea *range,
+                              int recordOnly);
+// Removes every merge area lying inside the range; cells are left alone.
+int CompactTable_removeMergeArea(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_MergeArea *range);
+// A new array (owned by the caller; null when none) of the areas lying
+// inside the range, in list order. 16 null argument, 1 out of memory.
+int CompactTable_retrieveMergeAreas(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_MergeArea *range,
+                                    CompactTable_MergeArea **areas, int *count);
+
+// What merging gathers of one side of the area's cells: style 15 while no
+// cell offered the side, 0 once two cells disagreed.
+typedef struct CompactTable_BorderCollector {
+  uint8_t kind[6];
+  uint8_t colour[6][4];
+  uint32_t style[6];
+} CompactTable_BorderCollector;
+void updateBorderFromCellData(CompactTable *sheet, CompactTable_BorderCollector *collector,
+                              const CompactTable_CellData *cell, int side);
+
+/* ---- row heights, column widths and cell rectangles ---- */
+
+// Lengths are in 1/65536 inch.
+typedef struct CompactTable_Box {
+  int64_t x0, y0, x1, y1;
+} CompactTable_Box;
+typedef struct CompactTable_Point {
+  int64_t x, y;
+} CompactTable_Point;
+
+// A row's height; 0 for a null sheet or a row outside it.
+int32_t CompactTable_getRowHeight(const CompactTable *sheet, int32_t row);
+// Sets a row's height, moving the offsets of the rows from it on; a row
+// outside the sheet is ignored.
+void CompactTable_setRowHeight(Kelda_Context *ctx, CompactTable *sheet, int32_t row, int32_t height);
+// The column's stored width as a length (no cell margin), rounded up to a
+// whole hundredth of an inch when it falls just short; 0 outside the sheet.
+int32_t CompactTable_getInchesFromColw(const CompactTable *sheet, int32_t column);
+// Sets the column's stored width from a length and formats its values again.
+void CompactTable_setColwFromInches(Kelda_Context *ctx, CompactTable *sheet, int32_t column, int64_t width);
+int CompactTable_isValidCellSize(const CompactTable *sheet, int64_t width, int64_t height);
+// Gives row first + order[j] the height row first + j had. 16 null argument,
+// 8 a range past the sheet or an order entry outside 0 .. count - 1
+// (nothing changed), 1 out of memory.
+int CompactTable_reorderRowHeights(Kelda_Context *ctx, CompactTable *sheet, const int32_t *order, int32_t first,
+                                   int32_t count);
+// The rectangle of the cell or of the merge area holding it: x from the
+// sheet's left edge (mirrored on a right-to-left sheet), y negated. 16 null
+// sheet or box.
+int CompactTable_getCellBounds(const CompactTable *sheet, int32_t column, int32_t row, CompactTable_MergeArea *range,
+                               CompactTable_Box *box);
+// The cell under a point (y growing downward; x mirrored and written back
+// on a right-to-left sheet): the covering area's first and last cell. 16
+// null argument, 8 a point outside the sheet.
+int CompactTable_getCellAtPoint(CompactTable *sheet, CompactTable_Point *point, CompactTable_CellAddress *first,
+                                CompactTable_CellAddress *last);
+
+// The value record at a position, the display text its cell holds and the
+// XF of the cell, else of the record, else the workbook's default. Each
+// output may be null. 16 null sheet.
+int CompactTable_getFormattedCellValue(CompactTable *sheet, int32_t row, int32_t column,
+                                       CompactTable_CellFormat **format, const uint16_t **text, uint16_t *xf);

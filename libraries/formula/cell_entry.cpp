@@ -1,0 +1,493 @@
+// Typed text into a cell: classification, format choice and storing.
+#include "libraries/formula/cell_entry.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "libraries/formula/ssheet_compiler.h"
+#include "libraries/formula/ssheet_date.h"
+#include "libraries/formula/ssheet_error.h"
+#include "libraries/formula/ssheet_format.h"
+#include "libraries/formula/ssheet_language.h"
+#include "libraries/formula/ssheet_recalc.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/strings/containers/arraylist.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+bool digit(uint16_t c) { return c >= '0' && c <= '9'; }
+
+const uint16_t *skipSpaces(const uint16_t *p) {
+  while (*p == ' ') p++;
+  return p;
+}
+
+// Whether nothing but spaces is left.
+bool atEnd(const uint16_t *p) { return *skipSpaces(p) == 0; }
+
+// A number with neither sign, decimals nor separators.
+bool plainDigits(const uint16_t *p, int *consumed, double *value) {
+  int decimals = 0, separators = 0, sign = 0;
+  return recogniseNumber(p, consumed, &decimals, &separators, &sign, value) && decimals == 0 && separators == 0 &&
+         sign == 0;
+}
+
+int formulaCompare(const void *a, const void *b) {
+  auto *x = *(const CompactTable_Formula *const *)a;
+  auto *y = *(const CompactTable_Formula *const *)b;
+  if (x->row != y->row) return x->row < y->row ? -1 : 1;
+  return x->column < y->column ? -1 : x->column > y->column ? 1 : 0;
+}
+
+// The format id the cell shows now: its value's, else its XF's, else 0.
+int currentFormat(const CompactTable *sheet, const CompactTable_CellAddress *at) {
+  const CompactTable_CellFormat *f = CompactTable_findCellFormat(sheet->cellFormats, at);
+  if (f != nullptr) return f->ifmt;
+  const CompactTable_XF *xf = CompactTable_getXfAtAddress(sheet, at);
+  return xf != nullptr ? xf->ifmt : 0;
+}
+
+// UTF-16 to a new UTF-8 string (engine allocator), or null.
+char *toUtf8(const uint16_t *s, int32_t *length) {
+  int32_t n = ustrlen(s);
+  char *out = (char *)Pal_Mem_malloc((size_t)n * 3 + 1);
+  if (out == nullptr) return nullptr;
+  int32_t k = 0;
+  for (int32_t i = 0; i < n; i++) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+      out[k++] = (char)(0xF0 | (c >> 18));
+      out[k++] = (char)(0x80 | ((c >> 12) & 0x3F));
+      out[k++] = (char)(0x80 | ((c >> 6) & 0x3F));
+      out[k++] = (char)(0x80 | (c & 0x3F));
+      continue;
+    }
+    if (c < 0x80) {
+      out[k++] = (char)c;
+    } else if (c < 0x800) {
+      out[k++] = (char)(0xC0 | (c >> 6));
+      out[k++] = (char)(0x80 | (c & 0x3F));
+    } else {
+      out[k++] = (char)(0xE0 | (c >> 12));
+      out[k++] = (char)(0x80 | ((c >> 6) & 0x3F));
+      out[k++] = (char)(0x80 | (c & 0x3F));
+    }
+  }
+  out[k] = 0;
+  *length = k;
+  return out;
+}
+
+// Recognises a number in one of the typed notations over the whole text.
+// 1 and the value and format id, else 0.
+int recogniseNotation(Kelda_Context *ctx, const CompactTable *sheet, const uint16_t *text, double *value, int *format) {
+  const uint16_t *p = skipSpaces(text);
+  int used = 0, decimals = 0, separators = 0, sign = 0;
+  double v = 0;
+
+  // Currency.
+  uint16_t *symbol = ctx != nullptr ? Pal_Properties_getString(ctx, ctx->properties, "CurrencySymbol",
+                                                                (const uint16_t *)u"$")
+                                    : nullptr;
+  const uint16_t *currency = symbol != nullptr ? symbol : (const uint16_t *)u"$";
+  int length = ustrlen(currency);
+  const uint16_t *q = p;
+  int outer = 0;
+  if (*q == '+' || *q == '-') outer = *q++ == '-' ? 2 : 1;
+  int matched = length > 0 && kelda_QEV_ustrncmp(q, currency, (size_t)length) == 0;
+  Pal_Mem_free(symbol);
+  if (matched) {
+    q = skipSpaces(q + length);
+    if (recogniseNumber(q, &used, &decimals, &separators, &sign, &v) && (outer == 0 || sign == 0)) {
+      if (!atEnd(q + used)) return 0;
+      *value = outer == 2 ? -v : v;
+      *format = decimals > 0 ? 8 : 6;
+      return 1;
+    }
+    return 0;
+  }
+
+  if (!recogniseNumber(p, &used, &decimals, &separators, &sign, &v)) return 0;
+  const uint16_t *rest = p + used;
+
+  // Percentage.
+  const uint16_t *r = skipSpaces(rest);
+  if (*r == '%') {
+    if (!atEnd(r + 1)) return 0;
+    *value = v / 100;
+    *format = decimals > 0 ? 10 : 9;
+    return 1;
+  }
+
+  // Fraction: whole, one space, numerator "/" denominator.
+  if (decimals == 0 && rest[0] == ' ' && digit(rest[1])) {
+    int nUsed = 0, dUsed = 0;
+    double n = 0, d = 0;
+    if (plainDigits(rest + 1, &nUsed, &n) && rest[1 + nUsed] == '/' && plainDigits(rest + 2 + nUsed, &dUsed, &d) &&
+        d != 0) {
+      if (!atEnd(rest + 2 + nUsed + dUsed)) return 0;
+      *value = v + (sign == 2 ? -n : n) / d;
+      *format = nUsed == 1 && dUsed == 1 ? 12 : 13;
+      return 1;
+    }
+    return 0;
+  }
+
+  // Scientific.
+  if (*rest == 'e' || *rest == 'E') {
+    int eUsed = 0, eDecimals = 0, eSeparators = 0, eSign = 0;
+    double e = 0;
+    if (recogniseNumber(rest + 1, &eUsed, &eDecimals, &eSeparators, &eSign, &e) && eDecimals == 0 &&
+        eSeparators == 0) {
+      if (!atEnd(rest + 1 + eUsed)) return 0;
+      *value = v * pow(10.0, e);
+      *format = 11;
+      return 1;
+    }
+  }
+
+  if (atEnd(rest)) {
+    *value = v;
+    *format = separators > 0 ? (decimals > 0 ? 4 : 3) : 0;
+    return 1;
+  }
+
+  // Date or time: the parser takes the whole text.
+  int32_t days = 0;
+  double fraction = 0, serial = 0;
+  int dateFormat = 0;
+  int flags = sheet != nullptr && (sheet->displayFlags & 2) ? SSheet_Date_1904 : 0;
+  if (SSheet_parseInputForDateTime(ctx, p, flags, &days, &fraction, &serial, &dateFormat) == 0) {
+    *value = serial;
+    *format = dateFormat;
+    return 1;
+  }
+  return 0;
+}
+
+// The value record of a classified entry other than text, or null out of
+// memory: a formula's value comes from recalculation.
+CompactTable_CellFormat *entryRecord(const CellEntry *entry, const CompactTable_CellAddress *address,
+                                     const CompactTable_Workbook *wb) {
+  int type = CompactTable_Value_Empty;
+  if (entry->kind == CellEntry_Formula) type = CompactTable_Value_Int;
+  if (entry->kind == CellEntry_Bool) type = CompactTable_Value_Bool;
+  if (entry->kind == CellEntry_Number) {
+    double v = entry->value;
+    type = v != 0 && v == floor(v) && fabs(v) <= 65535 && entry->format != 49 ? CompactTable_Value_Int
+                                                                             : CompactTable_Value_Double;
+  }
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(type, address->row, address->column, nullptr);
+  if (f == nullptr) return nullptr;
+  if (type == CompactTable_Value_Int || type == CompactTable_Value_Bool)
+    f->value.integer = entry->kind == CellEntry_Formula ? 0 : (int32_t)entry->value;
+  else if (type == CompactTable_Value_Double)
+    f->value.number = entry->value;
+  f->ifmt = (uint16_t)entry->format;
+  f->xf = wb != nullptr ? wb->defaultXf : 0;
+  return f;
+}
+
+} // namespace
+
+int recogniseNumber(const uint16_t *text, int *consumed, int *decimals, int *separators, int *sign, double *value) {
+  if (text == nullptr) return 0;
+  int p = 0, s = 0;
+  if (text[p] == '+' || text[p] == '-') {
+    s = text[p] == '-' ? 2 : 1;
+    p++;
+    if (text[p] == '+' || text[p] == '-') p++;
+  }
+  int start = p, digits = 0, commas = 0, lastComma = -1;
+  double v = 0;
+  bool failed = false;
+  for (;; p++) {
+    uint16_t c = text[p];
+    if (digit(c)) {
+      v = v * 10 + (c - '0');
+      digits++;
+    } else if (c == ',') {
+      if (v == 0 || (lastComma >= 0 && p - lastComma != 4)) {
+        failed = true;
+        break;
+      }
+      lastComma = p;
+      commas++;
+    } else {
+      break;
+    }
+  }
+  if (!failed && commas > 0 && p - lastComma != 4) failed = true;
+  if (failed) {
+    p = start;
+    v = 0;
+    digits = 0;
+    commas = 0;
+  }
+  int fractionDigits = 0;
+  if (text[p] == '.' && digit(text[p + 1])) {
+    double scale = 0.1;
+    for (p++; digit(text[p]); p++, scale /= 10) {
+      v += (text[p] - '0') * scale;
+      fractionDigits++;
+    }
+  }
+  if (digits == 0 && fractionDigits == 0) return 0;
+  if (consumed != nullptr) *consumed = p;
+  if (decimals != nullptr) *decimals = fractionDigits;
+  if (separators != nullptr) *separators = commas;
+  if (sign != nullptr) *sign = s;
+  if (value != nullptr) *value = s == 2 ? -v : v;
+  return 1;
+}
+
+int parseEnteredTextHelper(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                           int32_t ref1, int32_t ref2, int current, const uint16_t *text, CellEntry *entry) {
+  if (entry != nullptr) memset(entry, 0, sizeof *entry);
+  if (sheet == nullptr || address == nullptr || text == nullptr || entry == nullptr) return 16;
+  entry->format = current;
+  entry->text = text;
+
+  bool formula = (text[0] == '=' && text[1] != 0 && text[1] != '=') ||
+                 ((text[0] == '+' || text[0] == '-') && (text[1] == '+' || text[1] == '-'));
+  if (formula) {
+    const uint16_t *source = text[0] == '=' ? text + 1 : text;
+    int32_t length = 0;
+    char *utf8 = toUtf8(source, &length);
+    if (utf8 == nullptr) return 1;
+    SSheet_Bytecode array = {}, out = {};
+    const CompactTable_Workbook *wb = sheet->workbook;
+    out.columnLimit = wb != nullptr ? wb->lastColumn : 0xFF;
+    out.rowLimit = wb != nullptr ? wb->lastRow : 0xFFFF;
+    out.impliedFormat = -1;
+    out.arrayData = &array;
+    SSheet_FormulaText in = {ctx, utf8, length, ref1, ref2};
+    int err = SSheet_convertFormulaToBytecode(&in, &out);
+    entry->kind = CellEntry_Formula;
+    if (err == SSheet_Err_Syntax) {
+      // The text itself is kept.
+      entry->tokens = (uint8_t *)utf8;
+      entry->tokenLength = 1;
+      entry->totalLength = (uint16_t)(length + 1);
+      Pal_Mem_free(out.tokens);
+      Pal_Mem_free(array.tokens);
+      return 0;
+    }
+    Pal_Mem_free(utf8);
+    if (err != 0) {
+      Pal_Mem_free(out.tokens);
+      Pal_Mem_free(array.tokens);
+      return err;
+    }
+    uint32_t total = (uint32_t)out.length + array.length;
+    entry->tokens = (uint8_t *)Pal_Mem_malloc(total > 0 ? total : 1);
+    if (entry->tokens != nullptr) {
+      if (out.length > 0) memcpy(entry->tokens, out.tokens, out.length);
+      if (array.length > 0) memcpy(entry->tokens + out.length, array.tokens, array.length);
+    }
+    Pal_Mem_free(out.tokens);
+    Pal_Mem_free(array.tokens);
+    if (entry->tokens == nullptr || total > 0xFFFF) {
+      Pal_Mem_free(entry->tokens);
+      entry->tokens = nullptr;
+      return 1;
+    }
+    entry->tokenLength = out.length;
+    entry->totalLength = (uint16_t)total;
+    entry->recalc = out.isVolatile != 0;
+    if (current == 0 && out.impliedFormat >= 0) entry->format = out.impliedFormat;
+    return 0;
+  }
+
+  if (text[0] == '\'') {
+    entry->verbatim = 1;
+    entry->text = text + 1;
+    entry->kind = CellEntry_Text;
+    return 0;
+  }
+
+  entry->kind = CellEntry_Text;
+  if (current == 49) return 0;
+  if (text[0] == 0) {
+    entry->kind = CellEntry_Empty;
+    return 0;
+  }
+  double value = 0;
+  int found = 0;
+  if (recogniseNotation(ctx, sheet, text, &value, &found)) {
+    entry->kind = CellEntry_Number;
+    entry->value = value;
+    int now = SSheet_getFormatCategory(current);
+    int then = SSheet_getFormatCategory(found);
+    bool keep = now > 163 || (current >= 1 && current <= 4) || current == 49;
+    if (!keep && then >= 1 && then <= 9 && then != now) entry->format = found;
+    return 0;
+  }
+  int flag = 0;
+  SSheet_Language *language = SSheet_getLanguage(ctx);
+  if (language != nullptr && SSheet_boolFromUnicode(&flag, language, text) == ustrlen(text)) {
+    entry->kind = CellEntry_Bool;
+    entry->value = flag;
+  }
+  return 0;
+}
+
+int lookupOrCreateFormatID(Kelda_Context *ctx, const uint16_t *format, CompactTable_Workbook *wb, int *id) {
+  if (format == nullptr) {
+    if (id != nullptr) *id = 0;
+    return 0;
+  }
+  if (id != nullptr) *id = 0;
+  if (ctx == nullptr || wb == nullptr || id == nullptr) return 16;
+  for (const uint16_t *p = format; *p != 0; p++)
+    if (*p == 0xFFFD) return 8;
+  for (int i = (int)wb->formatCount - 1; i >= 0; i--)
+    if (wb->formats[i] != nullptr && ustrcmp(wb->formats[i], format) == 0) {
+      *id = i;
+      return 0;
+    }
+  uint16_t *copy = ustrdup(format);
+  if (copy == nullptr) return 1;
+  int at = wb->formatCount > 164 ? wb->formatCount : 164;
+  int err = CompactTable_Workbook_setFormatString(wb, at, copy);
+  if (err != 0) return err;
+  *id = wb->formatCount - 1;
+  return 0;
+}
+
+int CompactTable_setCellValue(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                              int format, const uint16_t *text, int resize) {
+  if (sheet == nullptr || sheet->workbook == nullptr || address == nullptr || text == nullptr) return 16;
+  CompactTable_Workbook *wb = sheet->workbook;
+  CompactTable_SharedString offer = {};
+  offer.text = ustrdup(text);
+  if (offer.text == nullptr) return 1;
+  int32_t index = -1;
+  int err = CompactTable_SharedStrings_addString(wb, &offer, &index);
+  if (err != 0) return err;
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_String, address->row,
+                                                             address->column, nullptr);
+  if (f == nullptr) {
+    CompactTable_SharedString_release(wb, index);
+    return 1;
+  }
+  f->sharedString = index;
+  f->value.string = wb->sharedStrings[index];
+  f->ifmt = (uint16_t)format;
+  f->xf = wb->defaultXf;
+  removeExistingFormat(sheet->cellFormats, address);
+  err = CompactTable_setCellFormat(ctx, sheet, f, 0, nullptr, resize);
+  if (err != 0) CompactTable_SharedString_release(wb, index);
+  return err;
+}
+
+int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address, int32_t ref1,
+                     int32_t ref2, int format, const uint16_t *text, int *quoted, int resize) {
+  if (quoted != nullptr) *quoted = 0;
+  CellEntry entry;
+  int err = parseEnteredTextHelper(ctx, sheet, address, ref1, ref2, format, text, &entry);
+  if (err != 0) return err;
+  CompactTable_Workbook *wb = sheet->workbook;
+
+  if (entry.verbatim) {
+    if (quoted != nullptr) *quoted = 1;
+    // The quote mark goes on an XF of the cell's own, not on every cell
+    // sharing its XF.
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, address, 1);
+    if (cell == nullptr) return 1;
+    if (wb != nullptr && cell->xfIndex < wb->xfCount) {
+      CompactTable_XF xf = wb->xfs[cell->xfIndex];
+      xf.editFlags |= 4;
+      int index = -1;
+      err = getOrCreateXFi(sheet, &xf, &index);
+      if (err != 0) return err;
+      cell->xfIndex = (uint16_t)index;
+      CompactTable_cellXfChanged(sheet);
+    }
+  }
+
+  // The cell's formula is replaced, or deleted for anything else.
+  if (sheet->formulas != nullptr) {
+    CompactTable_Formula key = {};
+    key.row = address->row;
+    key.column = address->column;
+    const CompactTable_Formula *slot = &key;
+    ArrayListPtr_remove(sheet->formulas, formulaCompare, &slot);
+  }
+  int changed = 0;
+  if (entry.kind == CellEntry_Formula) {
+    auto *f = (CompactTable_Formula *)Pal_Mem_calloc(1, sizeof(CompactTable_Formula) + entry.totalLength);
+    if (f == nullptr || (sheet->formulas == nullptr && ArrayListPtr_create(8, 8, Pal_Mem_free, &sheet->formulas) != 0)) {
+      Pal_Mem_free(f);
+      Pal_Mem_free(entry.tokens);
+      return 1;
+    }
+    // One block: freeing the record frees its code.
+    f->row = address->row;
+    f->column = address->column;
+    f->bytecode = f + 1;
+    memcpy(f->bytecode, entry.tokens, entry.totalLength);
+    Pal_Mem_free(entry.tokens);
+    f->tokenLength = entry.tokenLength;
+    f->totalLength = entry.totalLength;
+    err = ArrayListPtr_addSorted(sheet->formulas, formulaCompare, f);
+    if (err != 0) {
+      Pal_Mem_free(f);
+      return err;
+    }
+    changed = 1;
+  }
+
+  if (entry.kind == CellEntry_Text) {
+    err = CompactTable_setCellValue(ctx, sheet, address, entry.format, entry.text, resize);
+    changed = 1;
+  } else {
+    CompactTable_CellFormat *f = entryRecord(&entry, address, wb);
+    if (f == nullptr) return 1;
+    err = CompactTable_setCellFormat(ctx, sheet, f, 0, &changed, resize);
+  }
+  if (err != 0) return err;
+  if (entry.recalc || changed || entry.format != format)
+    err = SSheet_recalc(ctx, sheet, address->row, address->column);
+  return err;
+}
+
+int CompactTable_setCellContent(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellAddress *address,
+                                int32_t ref1, int32_t ref2, const uint16_t *text, int resize) {
+  if (sheet == nullptr || address == nullptr || text == nullptr) return 16;
+  CompactTable_CellAddress first = *address;
+  CompactTable_getAddressOfCellContainingAddress(sheet, address, &first, nullptr);
+  return parseEnteredText(ctx, sheet, &first, ref1, ref2, currentFormat(sheet, &first), text, nullptr, resize);
+}
+
+int CompactTable_getCellFormatFromString(Kelda_Context *ctx, CompactTable *sheet,
+                                         const CompactTable_CellAddress *address, const uint16_t *format,
+                                         CompactTable_CellFormat **out) {
+  if (out != nullptr) *out = nullptr;
+  if (sheet == nullptr || address == nullptr || out == nullptr) return 16;
+  int id = 0;
+  int err = lookupOrCreateFormatID(ctx, format, sheet->workbook, &id);
+  if (err != 0) return err;
+  CompactTable_CellAddress first = *address;
+  uint16_t *text = nullptr;
+  err = CompactTable_getCellContent(ctx, sheet, &first, &text);
+  if (err != 0) return err;
+  CellEntry entry;
+  err = parseEnteredTextHelper(ctx, sheet, &first, 0, 0, id, text != nullptr ? text : (const uint16_t *)u"", &entry);
+  Pal_Mem_free(entry.tokens);
+  if (err == 0) {
+    if (entry.kind == CellEntry_Text) {
+      *out = CompactTable_createCellFormat(CompactTable_Value_String, first.row, first.column, entry.text);
+      if (*out != nullptr) (*out)->ifmt = (uint16_t)entry.format;
+    } else {
+      *out = entryRecord(&entry, &first, sheet->workbook);
+    }
+    if (*out == nullptr) err = 1;
+  }
+  Pal_Mem_free(text);
+  return err;
+}
