@@ -1,4 +1,4 @@
-// Every corpus text, metafile and single-image file opened by the viewer
+// Every corpus text, metafile, HWP and single-image file opened by the viewer
 // process as an application opens it (start list, agent table, dispatcher,
 // layout, first page drawn): the process ends cleanly for every file and
 // the files the readers accept load. The counts per format are printed.
@@ -20,7 +20,13 @@ namespace {
 // do not decode (the damaged files of the image suites) end with their
 // decoder's code and are only listed.
 bool refused(const std::string &format, const std::string &name) {
-  if (format != "txt" && format != "wmf" && format != "emf") return true;
+  if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp") return true;
+  // HWP: versions after 5.0.3 (27906) and the two damaged samples.
+  if (format == "hwp") {
+    static const char *const readable[] = {"basicsReport.hwp", "blank.hwp", "blank_hwplib.hwp",
+                                           "etc.hwp",          "noori.hwp", "ole.hwp"};
+    return std::find(std::begin(readable), std::end(readable), name) == std::end(readable);
+  }
   // The text sniffer: NULs of unmarked UTF-16 and UTF-32, C1 bytes no
   // detected encoding explains.
   static const char *const texts[] = {"nobom-utf16le.txt", "utf-16le.txt", "utf-32.be", "_ude_1.txt",
@@ -62,6 +68,6 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
-                         ::testing::Values("txt", "wmf", "emf", "png", "gif", "jpeg", "bmp", "wbmp", "ico"));
+                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico"));
 
 } // namespace

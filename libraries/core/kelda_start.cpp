@@ -37,6 +37,7 @@
 #include "libraries/styles/css.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/codepages/uconv_cjk.h"
+#include "libraries/hwp/hwp.h"
 #include "libraries/text/da_image.h"
 #include "libraries/text/txt_reader.h"
 #include "libraries/wmf/wmf_edr.h"
@@ -555,7 +556,7 @@ static const struct {
 } Agents[] = {
     {"MSWord", nullptr}, {"DA_Excel", nullptr},   {"DA_Ppt", nullptr},
     {"DA_PDF", nullptr}, {"DA_Txt", DA_Txt_initialise},     {"DA_Wmf", DA_Wmf_initialise},
-    {"DA_Image", DA_Image_initialise}, {"DA_Hangul", nullptr}, {"DA_Ooxml", nullptr},
+    {"DA_Image", DA_Image_initialise}, {"DA_Hangul", DA_Hangul_initialise}, {"DA_Ooxml", nullptr},
 };
 
 int Kelda_registerAllAgents(Kelda_Context *engine) {

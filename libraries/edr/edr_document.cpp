@@ -504,7 +504,7 @@ void Edr_destroy(Edr *doc) {
   Pal_Thread_doMutexDestroy(&doc->daMutex);
   Pal_Thread_semaphoreDestroy(&doc->insecureContent);
   RWLock_destroy(&doc->docLock);
-  Edr_DrawingInfo_destroy(doc->drawingInfo);
+  Edr_DrawingInfo_destroy(doc);
   File_close(doc->fileHandle);
   doc->fileHandle = nullptr;
 

@@ -531,6 +531,7 @@ int widthsForText(WidthsState *w, Edr_Obj object, Edr_Style_Context *style, int 
         while (unit < end && chars[unit] != 10) unit++;
       } else {
         while (unit < end && !Layout_isSpace(chars[unit])) unit++;
+        if (unit == pos) unit++; // a space kept by the white-space mode is a unit of its own
       }
       int32_t width = 0;
       err = measureRun(&attrs, chars + pos, unit - pos, &width);

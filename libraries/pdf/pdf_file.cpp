@@ -8,6 +8,8 @@
 #include "libraries/files/file_stream.h"
 #include "libraries/pdf/pdf_encrypt.h"
 #include "libraries/pdf/pdf_lookup.h"
+#include "libraries/pdf/pdf_page_fonts.h"
+#include "libraries/pdf/pdf_resource.h"
 #include "libraries/pdf/pdf_scanner.h"
 #include "libraries/pdf/pdf_stream.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -98,6 +100,8 @@ void PDFFile_clearXref(PDFFile *pdf, PDFObject *object) {
 int PDFFile_Close(PDFFile *pdf, struct Edr *document) {
   if (pdf == nullptr) return 0;
   PDFFile_Cleanup(pdf, document, 0);
+  PDFPageManager_destroy(pdf);
+  PDFResource_Clear(pdf);
   PDFEncrypt_fin(pdf);
   PDFObject_freeCloned(pdf, pdf->ownedCatalog);
   PDF_object_cache_clear(pdf);
@@ -526,6 +530,7 @@ int PDFFile_OpenStreamEx(PDFFile **out, Kelda_Context *ctx, EStream *stream, Edr
   pdf->passwordRequestData = requestData;
   err = PDFScanner_create(&pdf->scanner, stream);
   if (err == 0) err = openSteps(pdf);
+  if (err == 0) err = PDFPageManager_create(pdf);
   if (err != 0) {
     PDFFile_Close(pdf, document);
     return err;
@@ -550,4 +555,10 @@ int PDFFile_Open(PDFFile **out, Kelda_Context *ctx, File *file, Edr *document, v
     (*out)->parentGroup = parentGroup;
   }
   return err;
+}
+
+void PDFFile_ignoreError(PDFFile *pdf, int error) {
+  if (pdf == nullptr || error == 0) return;
+  if (error == Error_OutOfMemory) Error_setIgnoreErrOom();
+  if (pdf->deferredError == 0) pdf->deferredError = error;
 }

@@ -83,6 +83,10 @@ typedef struct PDFFile {
   int (*passwordRequest)(struct PDFFile *pdf, void *data, char **text, int *accepted);
   void *passwordRequestData;
   int32_t sectionCount;
+  // Top of the resource stack (pdf_resource.h).
+  void *resourceStack;
+  // Masks being made into images of their own (they nest no further).
+  int32_t maskDepth;
 } PDFFile;
 
 // Steps of the /Prev chain; subsections of all steps (every lookup walks
@@ -121,3 +125,6 @@ void PDFFile_Cleanup(PDFFile *pdf, struct Edr *document, int ignored);
 void PDFFile_clearXref(PDFFile *pdf, PDFObject *object);
 // Loads an object kept in an object stream into its entry.
 int PDFFile_loadCompressed(PDFFile *pdf, PDFXrefEntry *entry);
+// Defers a failure that must not stop the page: the first one is kept in
+// deferredError (0 and null do nothing).
+void PDFFile_ignoreError(PDFFile *pdf, int error);

@@ -13,7 +13,7 @@ struct PDF2UnicodeEntry {
 };
 
 struct PDF2UnicodeMap {
-  uint16_t next;
+  uint32_t next; // past 0xFFFF no more codes are given
   PDF2UnicodeEntry *head;
 };
 
@@ -73,7 +73,7 @@ int PDF2Unicode_nameToUnicode(PDF2UnicodeMap *map, const char *name, int allocat
       return 0;
     }
   }
-  if (allocate) {
+  if (allocate && map->next <= 0xFFFF) {
     PDF2UnicodeEntry *e = (PDF2UnicodeEntry *)Pal_Mem_malloc(sizeof *e);
     size_t n = Pal_strlen(name);
     char *copy = (char *)Pal_Mem_malloc(n + 1);
@@ -84,7 +84,7 @@ int PDF2Unicode_nameToUnicode(PDF2UnicodeMap *map, const char *name, int allocat
     }
     memcpy(copy, name, n + 1);
     e->name = copy;
-    e->code = map->next++;
+    e->code = (uint16_t)map->next++;
     e->next = map->head;
     map->head = e;
     result = e->code;

@@ -29,6 +29,8 @@ int PDF2UnicodeMap_create(PDF2UnicodeMap **map);
 // Null allowed.
 void PDF2UnicodeMap_destroy(PDF2UnicodeMap *map);
 // The Unicode value of a glyph name, the private code the map gave it, or a
-// new private code when allocate is set (else 0). map and name may be null.
+// new private code when allocate is set (else 0). The private codes run
+// from 0xFD00 to 0xFFFF; names met after the last get 0. map and name may
+// be null.
 // 0, or 1 when out of memory (nothing is stored or changed then).
 int PDF2Unicode_nameToUnicode(PDF2UnicodeMap *map, const char *name, int allocate, uint16_t *code);

@@ -166,3 +166,120 @@ void PDFI_imagemask0_16bit(const uint8_t *s, uint16_t *out, uint8_t *a, int32_t 
       out[x] = fill, a[x] = 255;
   }
 }
+
+// ---- 32-bit pixels ----
+
+namespace {
+
+inline uint32_t rgb888(int r, int g, int b) { return (uint32_t)r | (uint32_t)g << 8 | (uint32_t)b << 16; }
+
+inline uint32_t cmyk888(int c, int m, int y, int k) {
+  return rgb888(clamp255(255 - c - k), clamp255(255 - m - k), clamp255(255 - y - k));
+}
+
+// One pixel of n components as 32 bits, by the way its samples are read.
+struct Plain {
+  static int level(int s, const float *) { return s; }
+};
+struct Scaled {
+  static int level(int s, const float *pair) { return scaleOne(s, pair); }
+};
+struct Decoded {
+  static int level(int s, const float *pair) { return decodeOne(s, pair); }
+};
+
+template <class Read, int N> inline uint32_t pixel(const uint8_t *s, const float *d) {
+  if (N == 1) {
+    int v = Read::level(s[0], d);
+    return (uint32_t)v * 0x010101u;
+  }
+  if (N == 3) return rgb888(Read::level(s[0], d), Read::level(s[1], d + 2), Read::level(s[2], d + 4));
+  return cmyk888(Read::level(s[0], d), Read::level(s[1], d + 2), Read::level(s[2], d + 4), Read::level(s[3], d + 6));
+}
+
+template <class Read, int N> void convert(const uint8_t *s, uint32_t *out, uint8_t *a, int32_t w, const float *d) {
+  if (a == nullptr) {
+    for (int32_t x = 0; x < w; x++, s += N) out[x] = pixel<Read, N>(s, d);
+    return;
+  }
+  for (int32_t x = 0; x < w; x++, s += N) out[x] = pixel<Read, N>(s, d), a[x] = 255;
+}
+
+template <int N> void convertKeyed(const uint8_t *s, uint32_t *out, uint8_t *a, int32_t w, const float *d,
+                                   const int32_t *key) {
+  for (int32_t x = 0; x < w; x++, s += N) {
+    if (key != nullptr && keyed(s, key, N))
+      out[x] = PDFI_TransparentColour32, a[x] = 0;
+    else
+      out[x] = pixel<Decoded, N>(s, d), a[x] = 255;
+  }
+}
+
+} // namespace
+
+#define PDFI_ROW32(name)                                                                                       \
+  void PDFI_##name(const uint8_t *s, uint32_t *out, uint8_t *a, int32_t w, const float *d, const int32_t *key, \
+                   uint32_t fill, const uint8_t *palette, int32_t entries)
+
+PDFI_ROW32(gray_888) { (void)key, (void)fill, (void)palette, (void)entries, convert<Plain, 1>(s, out, a, w, d); }
+PDFI_ROW32(rgb_888) { (void)key, (void)fill, (void)palette, (void)entries, convert<Plain, 3>(s, out, a, w, d); }
+PDFI_ROW32(cmyk_888) { (void)key, (void)fill, (void)palette, (void)entries, convert<Plain, 4>(s, out, a, w, d); }
+PDFI_ROW32(gray_S_888) { (void)key, (void)fill, (void)palette, (void)entries, convert<Scaled, 1>(s, out, a, w, d); }
+PDFI_ROW32(rgb_S_888) { (void)key, (void)fill, (void)palette, (void)entries, convert<Scaled, 3>(s, out, a, w, d); }
+PDFI_ROW32(cmyk_S_888) { (void)key, (void)fill, (void)palette, (void)entries, convert<Scaled, 4>(s, out, a, w, d); }
+PDFI_ROW32(gray_D_888) { (void)key, (void)fill, (void)palette, (void)entries, convert<Decoded, 1>(s, out, a, w, d); }
+PDFI_ROW32(rgb_D_888) { (void)key, (void)fill, (void)palette, (void)entries, convert<Decoded, 3>(s, out, a, w, d); }
+PDFI_ROW32(cmyk_D_888) { (void)key, (void)fill, (void)palette, (void)entries, convert<Decoded, 4>(s, out, a, w, d); }
+PDFI_ROW32(gray_CD_888) { (void)fill, (void)palette, (void)entries, convertKeyed<1>(s, out, a, w, d, key); }
+PDFI_ROW32(rgb_CD_888) { (void)fill, (void)palette, (void)entries, convertKeyed<3>(s, out, a, w, d, key); }
+PDFI_ROW32(cmyk_CD_888) { (void)fill, (void)palette, (void)entries, convertKeyed<4>(s, out, a, w, d, key); }
+
+PDFI_ROW32(palettefn_888) {
+  (void)d, (void)fill;
+  for (int32_t x = 0; x < w; x++) {
+    uint32_t v;
+    uint8_t alpha = 255;
+    if (key != nullptr && keyed(s + x, key, 1)) {
+      v = PDFI_TransparentColour32, alpha = 0;
+    } else if (entries <= 0 || palette == nullptr) {
+      v = 0;
+    } else {
+      int32_t i = s[x] < entries ? s[x] : entries - 1;
+      const uint8_t *e = palette + 3 * i;
+      v = rgb888(e[0], e[1], e[2]);
+    }
+    out[x] = v;
+    if (a != nullptr) a[x] = alpha;
+  }
+}
+
+PDFI_ROW32(mask_888) {
+  (void)key, (void)palette, (void)entries;
+  uint8_t clear = d != nullptr && d[0] != 0 ? 0 : 1;
+  for (int32_t x = 0; x < w; x++) {
+    if (s[x] == clear)
+      out[x] = PDFI_TransparentColour32, a[x] = 0;
+    else
+      out[x] = fill, a[x] = 255;
+  }
+}
+
+PDFI_ROW32(imagemask1_32bit) {
+  (void)d, (void)key, (void)palette, (void)entries;
+  for (int32_t x = 0; x < w; x++) {
+    if (s[x] != 0)
+      out[x] = PDFI_Unpainted32, a[x] = 0;
+    else
+      out[x] = fill, a[x] = 255;
+  }
+}
+
+PDFI_ROW32(imagemask0_32bit) {
+  (void)d, (void)key, (void)palette, (void)entries;
+  for (int32_t x = 0; x < w; x++) {
+    if (s[x] == 0)
+      out[x] = PDFI_Unpainted32, a[x] = 0;
+    else
+      out[x] = fill, a[x] = 255;
+  }
+}

@@ -65,3 +65,44 @@ void PDFI_imagemask1_16bit(const uint8_t *, uint16_t *, uint8_t *, int32_t, cons
 // Zero samples white and transparent, non-zero samples the fill colour.
 void PDFI_imagemask0_16bit(const uint8_t *, uint16_t *, uint8_t *, int32_t, const float *, const int32_t *,
                            uint16_t, const uint8_t *, int32_t);
+
+// The same family into 32-bit pixels, red in bits 0-7, green 8-15, blue
+// 16-23 (fill likewise); transparent pixels are PDFI_TransparentColour32.
+// The alpha row may be null except for the colour-keyed, mask and stencil
+// members.
+typedef void (*PDFI_RowFn32)(const uint8_t *samples, uint32_t *colour, uint8_t *alpha, int32_t width,
+                             const float *decode, const int32_t *colourKey, uint32_t fill, const uint8_t *palette,
+                             int32_t paletteEntries);
+enum { PDFI_TransparentColour32 = 0x0000EBEF, PDFI_Unpainted32 = 0x0000FFFF };
+void PDFI_gray_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_rgb_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_cmyk_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_gray_S_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_rgb_S_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_cmyk_S_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_gray_D_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_rgb_D_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_cmyk_D_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_gray_CD_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_rgb_CD_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_cmyk_CD_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_palettefn_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_mask_888(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_imagemask1_32bit(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);
+void PDFI_imagemask0_32bit(const uint8_t *, uint32_t *, uint8_t *, int32_t, const float *, const int32_t *, uint32_t,
+                const uint8_t *, int32_t);

@@ -3,18 +3,23 @@
 
 #include <string.h>
 
+#include "libraries/fonts/font_cidmap.h"
+#include "libraries/fonts/font_type1.h"
 #include "libraries/pdf/pdf_encrypt.h"
 #include "libraries/pdf/pdf_file.h"
+#include "libraries/pdf/pdf_image.h"
+#include "libraries/pdf/pdf_interpret.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_scanner.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/streams/estream.h"
 #include "libraries/streams/pdf_filters.h"
 #include "libraries/streams/zlib_glue.h"
 
 namespace {
 
-enum { Block = 1024, MaxChain = 16 };
+enum { Block = 1024 };
 
 // ---- length-bounded source over the scanner ----
 
@@ -230,10 +235,7 @@ int EStream_createFromFilter(EStream **stream, EStream *source, const char *name
 
 namespace {
 
-struct Chain {
-  int count;
-  EStream *stages[MaxChain];
-};
+typedef PDFFilterChain Chain;
 
 void chainDestroy(Chain *c) {
   for (int i = c->count - 1; i >= 0; i--) EStream_destroy(c->stages[i]);
@@ -241,7 +243,7 @@ void chainDestroy(Chain *c) {
 }
 
 int chainAdd(Chain *c, EStream *s) {
-  if (c->count == MaxChain) {
+  if (c->count == PDFFilterChain_MaxStages) {
     EStream_destroy(s);
     return PDF_Error_Syntax;
   }
@@ -249,8 +251,30 @@ int chainAdd(Chain *c, EStream *s) {
   return 0;
 }
 
-// The filter list and parameters of a stream, then the stages over source.
-int buildChain(PDFFile *pdf, PDFObject *stream, Chain *c, uint32_t length) {
+// The image codec a filter name stands for, or -1; LZW and Flate count only
+// as the last filter.
+int imageCodec(const char *name, int last) {
+  static const struct {
+    const char *name;
+    int codec;
+    int lastOnly;
+  } codecs[] = {{"DCTDecode", PDFImageCodec_Jpeg, 0},   {"DCT", PDFImageCodec_Jpeg, 0},
+                {"CCITTFaxDecode", PDFImageCodec_Fax, 0}, {"CCF", PDFImageCodec_Fax, 0},
+                {"RunLengthDecode", PDFImageCodec_Rle, 0}, {"RL", PDFImageCodec_Rle, 0},
+                {"JBIG2Decode", PDFImageCodec_Jbig, 0},   {"JPXDecode", PDFImageCodec_Jpx, 0},
+                {"LZWDecode", PDFImageCodec_Lzw, 1},      {"LZW", PDFImageCodec_Lzw, 1},
+                {"FlateDecode", PDFImageCodec_Flate, 1},  {"Fl", PDFImageCodec_Flate, 1}};
+  for (const auto &c : codecs)
+    if (strcmp(name, c.name) == 0 && (last || !c.lastOnly)) return c.codec;
+  return -1;
+}
+
+// The filter list and parameters of a stream, then the stages over the
+// source: length-bounded from the scanner, or up to terminator (never
+// decrypted). With codec set, an image codec ends the chain and is reported
+// (its parameters merged into *imageParams unless it is LZW or Flate).
+int buildChainEx(PDFFile *pdf, PDFScanner *scanner, PDFObject *stream, const char *terminator, uint32_t length,
+                 Chain *c, int *codec, PDFObject **imageParams) {
   PDFObject *filter = nullptr, *params = nullptr;
   int err = PDFLookup_Dictionary(pdf, PDFName_Filter, stream, &filter);
   if (err == 0 && filter == nullptr) err = PDFLookup_Dictionary(pdf, PDFName_F, stream, &filter);
@@ -263,12 +287,16 @@ int buildChain(PDFFile *pdf, PDFObject *stream, Chain *c, uint32_t length) {
     else if (filter->kind == PDFObject_Array) PDFObject_Length(pdf, filter, &filters);
     else if (filter->kind != PDFObject_Null) return PDF_Error_BadStream;
   }
-  if (filters > MaxChain / 2 - 1) return PDF_Error_Syntax;
+  if (filters > PDFFilterChain_MaxStages / 2 - 1) return PDF_Error_Syntax;
   EStream *src = nullptr;
-  if ((err = EStream_createFromScannerLen(&src, pdf->scanner, length)) != 0) return err;
+  if (terminator != nullptr) err = EStream_createFromScannerTerm(&src, scanner, terminator);
+  else err = EStream_createFromScannerLen(&src, scanner, length);
+  if (err != 0) return err;
   if ((err = chainAdd(c, src)) != 0) return err;
   int32_t number = -1, generation = -1;
-  if (pdf->security != nullptr && (err = PDFLookup_ContainerNumber(pdf, stream, &number, &generation)) != 0) return err;
+  if (terminator == nullptr && pdf != nullptr && pdf->security != nullptr &&
+      (err = PDFLookup_ContainerNumber(pdf, stream, &number, &generation)) != 0)
+    return err;
   if (number >= 0) {
     // Stream data of objects of the file is encrypted; that of the
     // cross-reference streams read while opening is not.
@@ -284,6 +312,15 @@ int buildChain(PDFFile *pdf, PDFObject *stream, Chain *c, uint32_t length) {
     if (param != nullptr && param->kind != PDFObject_Dictionary) param = nullptr;
     const char *text = nullptr;
     if ((err = PDFInterpret_NameStr(pdf, name, &text)) != 0) return err;
+    if (codec != nullptr) {
+      int kind = imageCodec(text, i == filters - 1);
+      if (kind >= 0) {
+        *codec = kind;
+        if (kind != PDFImageCodec_Lzw && kind != PDFImageCodec_Flate && param != nullptr)
+          err = metadata_merge(pdf, imageParams, param);
+        return err;
+      }
+    }
     EStream *stage = nullptr;
     if ((err = EStream_createFromFilter(&stage, c->stages[c->count - 1], text, pdf, param)) != 0) return err;
     if ((err = chainAdd(c, stage)) != 0) return err;
@@ -303,25 +340,38 @@ int buildChain(PDFFile *pdf, PDFObject *stream, Chain *c, uint32_t length) {
   return 0;
 }
 
+int buildChain(PDFFile *pdf, PDFObject *stream, Chain *c, uint32_t length) {
+  return buildChainEx(pdf, pdf->scanner, stream, nullptr, length, c, nullptr, nullptr);
+}
+
 struct MemoryRead {
   unsigned char *data;
   size_t length;
 };
 
-int readAllCallback(PDFFile *, EStream *decoded, void *data) {
+int readAllCallback(PDFFile *pdf, EStream *decoded, void *data) {
   MemoryRead *m = (MemoryRead *)data;
-  return PDFStream_readAll(decoded, PDFStream_MaxDecoded, &m->data, &m->length);
+  return PDFStream_readAllYielding(pdf != nullptr ? pdf->ctx : nullptr, decoded, PDFStream_MaxDecoded, &m->data,
+                                   &m->length);
 }
 
 } // namespace
 
 int PDFStream_readAll(EStream *stream, size_t limit, unsigned char **data, size_t *length) {
+  return PDFStream_readAllYielding(nullptr, stream, limit, data, length);
+}
+
+int PDFStream_readAllYielding(Kelda_Context *ctx, EStream *stream, size_t limit, unsigned char **data,
+                              size_t *length) {
   *data = nullptr;
   *length = 0;
   unsigned char *buf = nullptr;
   size_t n = 0, cap = 0;
   for (;;) {
-    if (stream->cursor == stream->end && EStream_fillBuffer(stream, 0) <= 0) break;
+    if (stream->cursor == stream->end) {
+      if (ctx != nullptr) Pal_Thread_allowYield(ctx);
+      if (EStream_fillBuffer(stream, 0) <= 0) break;
+    }
     size_t have = (size_t)(stream->end - stream->cursor);
     if (have > limit - n) {
       Pal_Mem_free(buf);
@@ -645,4 +695,93 @@ int PDFStream_openContents(PDFFile *pdf, PDFObject *contents, PDFContents **out,
   *out = c;
   *input = c->list;
   return 0;
+}
+
+int filter_create(PDFFile *pdf, PDFScanner *scanner, int fromFile, PDFObject *stream, const char *terminator,
+                  uint32_t length, PDFStreamItem *item, PDFFilterChain **chain, int *codec, PDFObject **imageParams) {
+  *chain = nullptr;
+  if (codec != nullptr) *codec = PDFImageCodec_Raw;
+  if (stream == nullptr) return PDF_Error_BadStream;
+  int err = PDFLookup_Indirections(pdf, &stream);
+  if (err != 0) return err;
+  if (stream == nullptr || (stream->kind != PDFObject_Stream && stream->kind != PDFObject_Dictionary))
+    return PDF_Error_BadStream;
+  PDFFilterChain *c = (PDFFilterChain *)Pal_Mem_calloc(1, sizeof(PDFFilterChain));
+  if (c == nullptr) return Error_OutOfMemory;
+  if (item != nullptr) {
+    memset(item, 0, sizeof *item);
+    PDFLookup_ContainerNumber(pdf, stream, &item->objectNumber, &item->generation);
+    if (fromFile && stream->kind == PDFObject_Stream) item->dataOffset = ((PDFStreamRecord *)stream->value.p)->dataOffset;
+  }
+  err = buildChainEx(pdf, scanner, stream, terminator, length, c, codec, imageParams);
+  if (err != 0) {
+    filter_destroy(c);
+    if (imageParams != nullptr && *imageParams != nullptr) {
+      PDFObject_freeCloned(pdf, *imageParams);
+      *imageParams = nullptr;
+    }
+    return err;
+  }
+  if (item != nullptr) item->decoded = c->stages[c->count - 1];
+  *chain = c;
+  return 0;
+}
+
+void filter_destroy(PDFFilterChain *chain) {
+  if (chain == nullptr) return;
+  chainDestroy(chain);
+  Pal_Mem_free(chain);
+}
+
+namespace {
+
+struct CMapRead {
+  const Font_CIDSystemInfo *info;
+  Font_CMap **result;
+};
+
+int cmapCallback(PDFFile *pdf, EStream *decoded, void *data) {
+  CMapRead *r = (CMapRead *)data;
+  return Font_CMap_loadFromEStream(pdf->ctx, r->info, decoded, r->result);
+}
+
+struct Type1Read {
+  PDF2UnicodeMap *registry;
+  Font_Object **font;
+  uint16_t **encoding;
+};
+
+int type1Callback(PDFFile *pdf, EStream *decoded, void *data) {
+  Type1Read *r = (Type1Read *)data;
+  return PSType1_interpretEStream(decoded, pdf->ctx, r->registry, r->font, r->encoding);
+}
+
+} // namespace
+
+int PDFStream_asCMap(PDFFile *pdf, PDFObject *stream, const Font_CIDSystemInfo *cidSystemInfo, Font_CMap **cmap) {
+  *cmap = nullptr;
+  CMapRead r = {cidSystemInfo, cmap};
+  return PDFStream_asGeneric(pdf, stream, cmapCallback, &r);
+}
+
+int PDFStream_asType1(PDFFile *pdf, PDFObject *stream, PDF2UnicodeMap *registry, Font_Object **font,
+                      uint16_t **encoding) {
+  *font = nullptr;
+  if (encoding != nullptr) *encoding = nullptr;
+  Type1Read r = {registry, font, encoding};
+  return PDFStream_asGeneric(pdf, stream, type1Callback, &r);
+}
+
+int PDFStream_interpret(PDFFile *pdf, PDFObject *contents, PDFInterpreter *interpreter, const float *matrix,
+                        const float *clipBox, PDFObject *resources) {
+  PDFContents *c = nullptr;
+  EStream *input = nullptr;
+  int err = PDFStream_openContents(pdf, contents, &c, &input);
+  if (err != 0 || input == nullptr) return err;
+  PDFScanner *scanner = nullptr;
+  err = PDFScanner_create(&scanner, input);
+  if (err == 0) err = PDFInterpret_stream(scanner, pdf, interpreter, matrix, clipBox, resources);
+  PDFScanner_destroy(scanner);
+  PDFStream_closeContents(pdf, c);
+  return err;
 }

@@ -10,6 +10,12 @@
 #include "libraries/pdf/pdf_object.h"
 
 struct EStream;
+struct Kelda_Context;
+struct Font_CIDSystemInfo;
+struct Font_CMap;
+struct Font_Object;
+struct PDF2UnicodeMap;
+struct PDFInterpreter;
 
 enum { PDFStream_MaxDecoded = 32 * 1024 * 1024 };
 
@@ -72,3 +78,50 @@ void PDFStream_closeContents(struct PDFFile *pdf, PDFContents *contents);
 // Reads the whole of a stream into a new block, at most limit bytes (5971
 // beyond). *data null and 0 for no data.
 int PDFStream_readAll(struct EStream *stream, size_t limit, unsigned char **data, size_t *length);
+// The same, offering ctx's scheduler a yield point before each refill.
+int PDFStream_readAllYielding(struct Kelda_Context *ctx, struct EStream *stream, size_t limit, unsigned char **data,
+                              size_t *length);
+
+// The stages of one stream read, source first; destroying the chain
+// destroys every stage.
+enum { PDFFilterChain_MaxStages = 16 };
+typedef struct PDFFilterChain {
+  int count;
+  struct EStream *stages[PDFFilterChain_MaxStages];
+} PDFFilterChain;
+typedef PDFContentItem PDFStreamItem;
+
+// Image codecs met by the chain builder when asked to stop at one.
+enum {
+  PDFImageCodec_Raw = 0,
+  PDFImageCodec_Jpeg = 1,
+  PDFImageCodec_Fax = 2,
+  PDFImageCodec_Lzw = 3,
+  PDFImageCodec_Flate = 4,
+  PDFImageCodec_Rle = 5,
+  PDFImageCodec_Jbig = 6,
+  PDFImageCodec_Jpx = 7
+};
+
+// Builds the chain of one stream over scanner: bounded by length, or by
+// terminator when it is not null (inline images, never decrypted). With
+// fromFile the item's data offset is the stream record's. With codec not
+// null, an image codec ends the chain and is reported, and the decode
+// parameters of codecs other than LZW and Flate are merged into
+// *imageParams. On failure nothing is left (*imageParams freed too).
+int filter_create(struct PDFFile *pdf, struct PDFScanner *scanner, int fromFile, PDFObject *stream,
+                  const char *terminator, uint32_t length, PDFStreamItem *item, PDFFilterChain **chain, int *codec,
+                  PDFObject **imageParams);
+void filter_destroy(PDFFilterChain *chain);
+
+// A text CMap (a ToUnicode or embedded CMap stream).
+int PDFStream_asCMap(struct PDFFile *pdf, PDFObject *stream, const struct Font_CIDSystemInfo *cidSystemInfo,
+                     struct Font_CMap **cmap);
+// A Type 1 font program: the font and its Encoding table (see
+// PSType1_interpret).
+int PDFStream_asType1(struct PDFFile *pdf, PDFObject *stream, struct PDF2UnicodeMap *registry,
+                      struct Font_Object **font, uint16_t **encoding);
+// Runs a page's, form's or glyph's content (a stream, an array of streams or
+// null) through the interpreter.
+int PDFStream_interpret(struct PDFFile *pdf, PDFObject *contents, struct PDFInterpreter *interpreter,
+                        const float *matrix, const float *clipBox, PDFObject *resources);

@@ -52,6 +52,8 @@ enum {
   Error_Png = 0x2700,         // Image_Png_Err_ (libraries/images/png/png_decoder.h)
   Error_Ico = 0x2A00,         // Image_Ico_Err_ (libraries/images/ico/ico_decoder.h)
   Error_Wmf = 0x3400,         // WMF_Err_ (libraries/wmf/wmf.h)
+  Error_Escher = 0x3A00,      // Escher_Err_ (libraries/powerpoint/escher/escher_stream.h)
+  Error_EscherMemory = 0x3B00, // Escher_Err_MemoryEnd: a drawing record's memory stream ran out
   Error_Stream = 0x3C00,      // EStream_Error_ (libraries/streams/estream.h)
   Error_Mcf = 0x3E00,         // theme-package archives (libraries/files/mcf_format.h)
   Error_DateParse = 0x4000,   // a date or time text that does not parse
@@ -63,6 +65,7 @@ enum {
   Error_Regions = 0x5900,     // DispKit_Err_ (libraries/display/region/region.h)
   Error_EventTargets = 0x6500, // Event_CbList_Error_ (libraries/platform/event/event_cblist.h)
   Error_DocTracker = 0x6C00,  // DocTracker_Err_ (libraries/core/doc_tracker.h)
+  Error_Hangul = 0x6D00,      // Hangul_Err_ (libraries/hwp/hwp.h)
   Error_ContentCheck = 0x6F00, // the files' content check (File_Err_CheckRestFirst, libraries/files/file.h)
   Error_Ooxml = 0x7600,       // Ooxml_Error_ (libraries/ooxml/ooxml_parser.h)
   Error_Opc = 0x7A00,         // Opc_Error_ (libraries/ooxml/opc.h)

@@ -20,4 +20,4 @@ int Escher_validateAutoshapeType(const char *name, int docType) {
   return Error_NotFound;
 }
 
-void Escher_Drawing_destroy(void *drawing) { Pal_Mem_free(drawing); }
+void Escher_Drawing_destroy(void *drawing) { Escher_Drawing_destroy((Escher_Drawing *)drawing); }

@@ -87,6 +87,10 @@ void AlienConfig_ready(Alien_Context *ac) {
     QuarelConfig_setString(pc, "Quarel_userDocumentsFolder", documents.c_str());
   }
   QuarelConfig_setString(pc, "Quarel_fontsDirectory", kFontsDirectory);
+#ifdef KELDA_BINCMAPS_DIR
+  // The binary CMaps the build makes from the system's CMap data.
+  QuarelConfig_setString(pc, "Fonts_Bincmaps", KELDA_BINCMAPS_DIR);
+#endif
   QuarelConfig_setInt(pc, "Quarel_saveActionOnShutdown", 2);
   QuarelConfig_setInt(pc, "QuarelConfig_emailSupported", 0);
   QuarelConfig_setInt(pc, "QuarelConfig_cameraSupported", 0);

@@ -12,6 +12,7 @@
 #include "libraries/edr/edr_display.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
+#include "libraries/powerpoint/escher/escher_stream.h"
 #include "libraries/render/image_renderer.h"
 #include "libraries/render/renderer.h"
 #include "libraries/styles/edr_style_context.h"
@@ -32,6 +33,9 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
       {"regions", Error_Regions, {DispKit_Err_RegionListFull}},
       {"content check", Error_ContentCheck, {File_Err_CheckRestFirst}},
       {"display sets", Error_DisplaySets, {Edr_Display_Error_NoFunction, Edr_Display_Error_NotFound}},
+      {"drawing records", Error_Escher,
+       {Escher_Err_NoStream, Escher_Err_Malformed, Escher_Err_NoDrawingAtom, Escher_Err_BadBlip, Escher_Err_TooDeep}},
+      {"drawing record memory", Error_EscherMemory, {Escher_Err_MemoryEnd}},
   };
   for (const Module &m : modules) {
     EXPECT_EQ(m.block % 256, 0) << m.name;
@@ -47,6 +51,7 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
       Error_PngCreate,   Error_Agents,     Error_Cde,       Error_Regions,      Error_EventTargets, Error_DocTracker,
       Error_ContentCheck, Error_Opc,       Error_XmlParser, Error_XmlWriter,   Error_DisplaySets, Error_CmdProc,
       Error_Pdf,          Error_Wmf,       Error_Ooxml,     Error_OpcUtil,     Error_Wordml,
+      Error_Escher,       Error_EscherMemory, Error_Hangul,
   };
   std::set<int> blocks;
   for (int block : listed) EXPECT_TRUE(blocks.insert(ERROR_BLOCK(block)).second) << std::hex << block;

@@ -273,11 +273,20 @@ TEST_F(GroupStyle, ShapeGroupsCarryTheirAnchorAndArrowhead) {
               Error_NotFound)
         << "no drawing information";
     EXPECT_EQ(Edr_getFirstObjectInGroup(root), nullptr) << "nothing was made";
-    doc->drawingInfo = (Edr_DrawingInfo *)Pal_Mem_calloc(1, 16);
+    ASSERT_EQ(Edr_DrawingInfo_create(doc, nullptr, 0), 0);
     EXPECT_EQ(Edr_Primitive_drawing(doc, root, Edr_InsertPosition_LastChild, &shape, "cloud9", nullptr, 1, 2),
               Error_NotFound)
         << "not a preset shape";
     EXPECT_EQ(Edr_getFirstObjectInGroup(root), nullptr);
+    // Shapes take their ids from the drawing they are made in.
+    Edr_Obj drawing = nullptr;
+    int32_t drawingType = 0;
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &drawing), 0);
+    ASSERT_EQ(Edr_Dict_addCharString(doc, "Drawing", &drawingType), 0);
+    ASSERT_EQ(Edr_Obj_setGroupType(doc, drawing, drawingType), 0);
+    ASSERT_EQ(Edr_Drawing_registerDrawing(doc, drawing, 1, 0, 0), 0);
+    root = drawing;
+    uint32_t nextId = 1024;
     struct Case {
       const char *decoration;
       int arrow;
@@ -290,6 +299,9 @@ TEST_F(GroupStyle, ShapeGroupsCarryTheirAnchorAndArrowhead) {
       Edr_Dict_findCharString(doc, "rect", &rect);
       ASSERT_EQ(Edr_Obj_getGroupType(doc, shape, &type), 0);
       EXPECT_EQ(type, rect);
+      uint32_t id = 0;
+      EXPECT_EQ(Edr_Drawing_getShapeId(doc, shape, &id), 0);
+      EXPECT_EQ(id, nextId++) << "the next free id of the drawing's cluster";
       Edr_StyleRule *attr = nullptr, *inl = nullptr;
       ASSERT_EQ(Edr_Obj_getGroupAttrStyleRule(doc, shape, &attr), 0);
       const Edr_Style_Property *pos = Edr_StyleRule_getProperty(attr, Edr_StyleP_Drawing_ClientAnchorPos);
@@ -304,6 +316,7 @@ TEST_F(GroupStyle, ShapeGroupsCarryTheirAnchorAndArrowhead) {
       Edr_StyleRule_destroy(inl);
       Edr_Obj_releaseHandle(doc, shape);
     }
+    Edr_Obj_releaseHandle(doc, drawing);
   });
 }
 

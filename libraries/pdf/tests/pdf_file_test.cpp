@@ -14,32 +14,19 @@
 #include <vector>
 
 #include "libraries/pdf/pdf_file.h"
+#include "libraries/pdf/tests/pdf_fixture.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_scanner.h"
 #include "libraries/pdf/pdf_stream.h"
+#include "libraries/platform/event/event_notify.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/tests/engine_fixture.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/streams/estream.h"
 
+using namespace pdftest;
+
 namespace {
-
-std::string corpusDir() {
-#ifdef KELDA_CORPUS_DIR
-  return std::string(KELDA_CORPUS_DIR) + "/pdf";
-#else
-  return "";
-#endif
-}
-
-std::string readFile(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-int openBytes(const std::string &bytes, PDFFile **pdf) {
-  return PDFFile_OpenStream(pdf, nullptr, EStream_fromMemory(bytes.data(), bytes.size()), nullptr);
-}
 
 // Answers password requests from a list; an empty entry cancels.
 struct Answers {
@@ -128,43 +115,6 @@ TEST(PdfCorpus, EveryFileOpensOrFailsWithACode) {
 } // namespace
 
 namespace {
-
-// A small PDF: objects 1..n, a table, a trailer with extra entries, junk
-// before the header and after the end as asked.
-struct Built {
-  std::string bytes;
-  std::vector<size_t> offsets; // of each object, from the header
-  size_t xref = 0;
-};
-
-Built buildPdf(const std::vector<std::string> &objects, const std::string &trailerExtra = "",
-               const std::string &header = "%PDF-1.4\n", const std::string &junk = "") {
-  Built b;
-  std::string s = header;
-  for (size_t i = 0; i < objects.size(); i++) {
-    b.offsets.push_back(s.size());
-    s += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  b.xref = s.size();
-  s += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (size_t off : b.offsets) {
-    snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    s += line;
-  }
-  s += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailerExtra +
-       " >>\nstartxref\n" + std::to_string(b.xref) + "\n%%EOF\n";
-  b.bytes = junk + s;
-  return b;
-}
-
-PDFObject *resolve(PDFFile *pdf, int n, int *err) {
-  PDFObject *o = nullptr;
-  *err = PDFLookup_Entry(pdf, PDFFile_findEntry(pdf, n, 0), &o);
-  return o;
-}
-
-const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
 
 TEST(PdfOpen, HeadersAndTails) {
   struct {
@@ -545,7 +495,57 @@ TEST(PdfCorpus, ObjectsAndStreamsMatchQpdf) {
 
 namespace {
 
-TEST(PdfSecurity, PasswordRequests) {
+} // namespace
+
+// (A named namespace keeps this file out of the test batches: the engine
+// fixture's headers must not be read inside a batch's wrapper.)
+namespace pdfsecurity {
+
+// Password requests are confirmation events (kind 4) that the handler
+// below answers from a list: a text is accepted with button 1, an empty
+// entry cancels (no button).
+std::vector<std::string> eventAnswers;
+size_t eventsSeen;
+
+void answerPassword(Kelda_Context *, Event *e, void *, int *) {
+  ConfirmEvent *c = (ConfirmEvent *)e->payload;
+  if (c->kind != 4) return;
+  size_t i = eventsSeen++;
+  if (i >= eventAnswers.size() || eventAnswers[i].empty()) {
+    *c->answer = 0;
+    return;
+  }
+  *c->answer = 1;
+  *(char **)c->word[0] = Ustring_strdup(eventAnswers[i].c_str());
+}
+
+class PdfSecurity : public EngineThreads {
+protected:
+  void SetUp() override {
+    EngineThreads::SetUp();
+    startEvents();
+    run([this] { ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Confirmation, answerPassword, nullptr), 0); });
+  }
+  void TearDown() override {
+    run([this] { Event_deregisterHandler(ctx->events, Event_Type_Confirmation, answerPassword, nullptr); });
+    EngineThreads::TearDown();
+  }
+  // Opens bytes on a soft thread with the context's events.
+  int open(const std::string &bytes, std::vector<std::string> answers, size_t *asked) {
+    eventAnswers = std::move(answers);
+    eventsSeen = 0;
+    int err = -1;
+    run([&] {
+      PDFFile *pdf = nullptr;
+      err = openBytes(bytes, &pdf, ctx);
+      PDFFile_Close(pdf, nullptr);
+    });
+    *asked = eventsSeen;
+    return err;
+  }
+};
+
+TEST_F(PdfSecurity, PasswordRequestsAreAnsweredThroughConfirmationEvents) {
   std::string dir = corpusDir();
   std::string r2 = readFile(dir + "/enc-R2,V1.pdf"), r3 = readFile(dir + "/enc-R3,V2,U=view,O=master.pdf");
   if (r2.empty() || r3.empty()) GTEST_SKIP() << "no corpus";
@@ -563,18 +563,20 @@ TEST(PdfSecurity, PasswordRequests) {
       {&r3, {"view" + std::string(40, 'x')}, PDF_Error_PasswordCancelled, 2}, // only 32 bytes count
   };
   for (auto &c : cases) {
-    Answers a{c.answers};
-    PDFFile *pdf = nullptr;
-    EXPECT_EQ(openWithAnswers(*c.bytes, &a, &pdf), c.expected);
-    EXPECT_EQ(a.asked, c.asked);
-    PDFFile_Close(pdf, nullptr);
+    size_t asked = 0;
+    EXPECT_EQ(open(*c.bytes, c.answers, &asked), c.expected);
+    EXPECT_EQ(asked, c.asked);
   }
   std::string v4 = readFile(dir + "/V4.pdf"), badLength = readFile(dir + "/bad-encryption-length.pdf");
-  PDFFile *pdf = nullptr;
-  Answers none;
-  EXPECT_EQ(openWithAnswers(v4, &none, &pdf), PDF_Error_BadEncryption);
-  EXPECT_EQ(openWithAnswers(badLength, &none, &pdf), PDF_Error_BadEncryption);
+  size_t asked = 0;
+  EXPECT_EQ(open(v4, {}, &asked), PDF_Error_BadEncryption);
+  EXPECT_EQ(open(badLength, {}, &asked), PDF_Error_BadEncryption);
+  EXPECT_EQ(asked, 0u);
 }
+
+} // namespace pdfsecurity
+
+namespace {
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "libraries/pdf/pdf_glyph_names.h"
@@ -52,4 +53,21 @@ TEST(GlyphNames, BaseEncodings) {
   EXPECT_EQ(zap2unicode[0x90], 0);
   EXPECT_EQ(sym2unicode[0x61], 0x3B1);
   EXPECT_EQ(sym2unicode[0x80], 0);
+}
+
+TEST(GlyphNames, PrivateCodesStopAfterTheLastInsteadOfWrapping) {
+  PDF2UnicodeMap *map = nullptr;
+  ASSERT_EQ(PDF2UnicodeMap_create(&map), 0);
+  uint16_t code = 0;
+  char name[16];
+  for (int i = 0; i < 768; i++) {
+    snprintf(name, sizeof name, "zz%d", i);
+    ASSERT_EQ(PDF2Unicode_nameToUnicode(map, name, 1, &code), 0);
+    ASSERT_EQ(code, 0xFD00 + i);
+  }
+  EXPECT_EQ(PDF2Unicode_nameToUnicode(map, "one.more", 1, &code), 0);
+  EXPECT_EQ(code, 0); // no code, rather than one wrapped onto real characters
+  EXPECT_EQ(PDF2Unicode_nameToUnicode(map, "zz0", 1, &code), 0);
+  EXPECT_EQ(code, 0xFD00);
+  PDF2UnicodeMap_destroy(map);
 }

@@ -1,5 +1,6 @@
 // The host's configuration defaults and directories.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -55,6 +56,9 @@ TEST_F(HostConfig, PushesTheDefaultsInOrder) {
       "setString(Quarel_resourcePath,file://localhost" + top + "/.local/share/kelda/app/native/res)",
       "setString(Quarel_userDocumentsFolder," + top + "/Documents)",
       "setString(Quarel_fontsDirectory,/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu,/usr/share/fonts/truetype/droid)",
+#ifdef KELDA_BINCMAPS_DIR
+      std::string("setString(Fonts_Bincmaps,") + KELDA_BINCMAPS_DIR + ")",
+#endif
       "setInt(Quarel_saveActionOnShutdown,2)",
       "setInt(QuarelConfig_emailSupported,0)",
       "setInt(QuarelConfig_cameraSupported,0)",
@@ -76,6 +80,16 @@ TEST_F(HostConfig, PushesTheDefaultsInOrder) {
   };
   EXPECT_EQ(KeldaTest_configCalls(), expected);
 }
+
+#ifdef KELDA_BINCMAPS_DIR
+TEST_F(HostConfig, TheBinaryCMapFolderHoldsTheJapaneseCMaps) {
+  // What PDF text in 90ms-RKSJ-H needs: the CMap and the Japan1 charsets.
+  for (const char *name : {"90ms-rksj-h.dat", "90ms-rksj-v.dat", "adobe-japan1-2.dat"}) {
+    std::string path = std::string(KELDA_BINCMAPS_DIR) + "/" + name;
+    EXPECT_EQ(access(path.c_str(), R_OK), 0) << path;
+  }
+}
+#endif
 
 TEST_F(HostConfig, LocaleTextIsCutToElevenCharacters) {
   const std::pair<const char *, const char *> cases[] = {
@@ -136,7 +150,11 @@ TEST_F(HostConfig, WithoutAnAbsoluteHomeNoDirectoryIsOffered) {
       EXPECT_EQ(call.find("Path"), std::string::npos) << call;
       EXPECT_EQ(call.find("Folder"), std::string::npos) << call;
     }
+#ifdef KELDA_BINCMAPS_DIR
+    EXPECT_EQ(KeldaTest_configCalls().size(), 26u); // with the binary CMap folder
+#else
     EXPECT_EQ(KeldaTest_configCalls().size(), 25u);
+#endif
   }
 }
 
