@@ -18,6 +18,7 @@
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/editing/word_edit.h"
 #include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
@@ -566,6 +567,112 @@ TEST_F(DocxReader, AttachmentReplacesParagraphPropertiesAndMergesRows) {
     Edr_Obj_releaseHandle(doc, root);
     Edr_destroy(doc);
   });
+}
+
+/* ---- headers and footers ---- */
+
+// Texts of the master pages of kind (0 header, 1 footer), oldest first.
+std::vector<std::u16string> masterTexts(Edr *doc, int kind) {
+  std::vector<std::u16string> out;
+  Edr_iterateMasterPages(
+      doc, kind,
+      [](Edr *d, Edr_Obj group, int *, void *data) {
+        ((std::vector<std::u16string> *)data)->insert(((std::vector<std::u16string> *)data)->begin(), text(read(d, group)));
+        return 0;
+      },
+      &out);
+  return out;
+}
+
+int32_t sectionNumber(Edr *doc, Edr_Obj root, int32_t property) {
+  Edr_Obj section = nullptr;
+  Edr_Obj_getFirstChild(doc, root, &section);
+  Edr_StyleRule *rule = nullptr;
+  Edr_Obj_getStyleRule(doc, section, &rule);
+  Edr_Obj_releaseHandle(doc, section);
+  int32_t n = 0;
+  if (rule != nullptr) {
+    Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, property);
+    if (p != nullptr) n = Edr_Style_getPropertyNumber(p);
+  }
+  Edr_StyleRule_destroy(rule);
+  return n;
+}
+
+std::map<std::string, std::string> headerParts(const std::string &header) {
+  return {{"/[Content_Types].xml",
+           "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"/word/document.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+           "</Types>"},
+          {"/word/_rels/document.xml.rels",
+           "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+           "Target=\"header1.xml\"/></Relationships>"},
+          {"/word/header1.xml", std::string("<w:hdr ") + kW + ">" + header + "</w:hdr>"}};
+}
+
+TEST_F(DocxReader, DefaultHeaderServesEveryPageKind) {
+  ASSERT_EQ(translateXml("<w:p><w:r><w:t>body</w:t></w:r></w:p>"
+                         "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/>"
+                         "<w:headerReference w:type=\"first\" r:id=\"rId5\"/></w:sectPr>",
+                         [](Edr *doc, Edr_Obj root) {
+                           std::vector<std::u16string> headers = masterTexts(doc, 0);
+                           // The first-page header is read but, without a title page, unused.
+                           ASSERT_EQ(headers.size(), 2u);
+                           EXPECT_EQ(headers[0], u"top");
+                           EXPECT_EQ(sectionNumber(doc, root, Edr_StyleP_KeldaHeaderOdd), 1);
+                           EXPECT_EQ(sectionNumber(doc, root, Edr_StyleP_KeldaHeaderEven), 1);
+                           EXPECT_EQ(sectionNumber(doc, root, Edr_StyleP_KeldaHeaderFirst), 1);
+                           EXPECT_EQ(sectionNumber(doc, root, Edr_StyleP_KeldaFooterOdd), 0);
+                         },
+                         headerParts("<w:p><w:r><w:t>top</w:t></w:r></w:p>")),
+            0);
+}
+
+TEST_F(DocxReader, HeadersStayBounded) {
+  // A header part whose own section names itself is read once.
+  ASSERT_EQ(translateXml("<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/></w:sectPr>",
+                         [](Edr *doc, Edr_Obj) { EXPECT_EQ(masterTexts(doc, 0).size(), 1u); },
+                         headerParts("<w:body><w:p><w:r><w:t>h</w:t></w:r></w:p><w:sectPr>"
+                                     "<w:headerReference w:type=\"default\" r:id=\"rId5\"/></w:sectPr></w:body>")),
+            0);
+  // Ten thousand sections each naming the header: the first thousand
+  // master pages are made, later sections make none.
+  std::string body;
+  for (int i = 0; i < 10000; i++)
+    body += "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/></w:sectPr></w:pPr>"
+            "<w:r><w:t>s</w:t></w:r></w:p>";
+  ASSERT_EQ(translateXml(body + "<w:sectPr/>",
+                         [](Edr *doc, Edr_Obj root) {
+                           EXPECT_EQ(masterTexts(doc, 0).size(), 1000u);
+                           EXPECT_EQ(read(doc, root).children.size(), 10001u);
+                         },
+                         headerParts("<w:p><w:r><w:t>h</w:t></w:r></w:p>")),
+            0);
+}
+
+TEST_F(DocxReader, CorpusHeadersBecomeMasterPages) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  for (const char *name : {"doc-odd-even-hdrs.docx", "HeaderFooterUnicode.docx"}) {
+    copyPackage(std::string(KELDA_CORPUS_DIR) + "/docx/" + name);
+    EXPECT_EQ(translate([&](Edr *doc, Edr_Obj root) {
+                std::vector<std::u16string> headers = masterTexts(doc, 0), footers = masterTexts(doc, 1);
+                EXPECT_FALSE(headers.empty()) << name;
+                EXPECT_FALSE(footers.empty()) << name;
+                // Some header parts hold only an empty paragraph; at least one holds text.
+                bool text = false;
+                for (const std::u16string &t : headers) text = text || !t.empty();
+                EXPECT_TRUE(text) << name;
+                EXPECT_EQ(headers.size(), 3u) << name;
+                EXPECT_EQ(footers.size(), 3u) << name;
+                EXPECT_NE(sectionNumber(doc, root, Edr_StyleP_KeldaHeaderOdd), 0) << name;
+              }),
+              0)
+        << name;
+  }
 }
 
 /* ---- the corpus ---- */

@@ -19,6 +19,7 @@
 #include "libraries/ooxml/ooxml_values.h"
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
+#include "libraries/ooxml/wordml/header_footer.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/styles.h"
 #include "libraries/ooxml/wordml/table_format.h"
@@ -649,6 +650,8 @@ int endSectPr(Parse *p, OoxmlTagId parent) {
   if (err == 0 && name != 0) err = Edr_Obj_setGroupStyle(doc, s->obj, name);
   Edr_StyleRule_destroy(rule);
   if (err == 0) err = Opaque_Edr_Section(doc, s->obj, sp);
+  if (err == 0 && p->tc->headerFooter != nullptr)
+    err = HeaderFooter_createMasterPages((HeaderFooter *)p->tc->headerFooter, s->obj, sp, 0);
   return err;
 }
 

@@ -16,6 +16,7 @@
 #include "libraries/ooxml/opc.h"
 #include "libraries/ooxml/opc_rels.h"
 #include "libraries/ooxml/wordml/document_reader.h"
+#include "libraries/ooxml/wordml/header_footer.h"
 #include "libraries/ooxml/wordml/numbering.h"
 #include "libraries/ooxml/wordml/run_pr.h"
 #include "libraries/ooxml/wordml/styles.h"
@@ -188,6 +189,7 @@ int Wordml_translateDoc(Ooxml_Context *ooxml) {
   if (err == 0) err = Edr_Class_set(doc, 2);
   if (err == 0) err = Edr_Class_set(doc, 16);
   if (err == 0) err = Edr_setDocType(doc, Wordml_DocType);
+  if (err == 0) err = HeaderFooter_create(tc, (HeaderFooter **)&tc->headerFooter);
   if (err == 0) err = Wordml_Stsh_create(tc->context, doc, &tc->stsh);
   if (err == 0) err = Opc_Rels_open(tc->package, nullptr, &packageRels);
   if (err == 0) {
@@ -269,6 +271,7 @@ int Wordml_translateDoc(Ooxml_Context *ooxml) {
   if (Opc_Rels_close(packageRels) == Error_OutOfMemory) Error_setIgnoreErrOom();
   if (Opc_Rels_close(tc->mainRels) == Error_OutOfMemory) Error_setIgnoreErrOom();
   Numbering_destroy(tc->numbering);
+  HeaderFooter_destroy((HeaderFooter *)tc->headerFooter);
   Styles_destroy(tc->styles);
   Settings_destroy(tc->settings);
   Theme_destroy(tc->theme);
