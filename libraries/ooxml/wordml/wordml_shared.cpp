@@ -198,6 +198,13 @@ void XMLCALL readerEnd(void *data, const XML_Char *name) {
   if (r->error != 0) XML_StopParser(r->parser, XML_FALSE);
 }
 
+void XMLCALL readerChars(void *data, const XML_Char *text, int length) {
+  Wordml_Reader *r = (Wordml_Reader *)data;
+  if (r->error != 0 || r->skipDepth > 0 || r->depth == 0 || r->chars == nullptr) return;
+  r->error = r->chars(r, text, length);
+  if (r->error != 0) XML_StopParser(r->parser, XML_FALSE);
+}
+
 int readerBegin(Wordml_Reader *r) {
   r->error = 0;
   r->depth = 0;
@@ -206,6 +213,7 @@ int readerBegin(Wordml_Reader *r) {
   int err = Ooxml_Parser_create(r, nullptr, &r->parser);
   if (err != 0) return err;
   XML_SetElementHandler(r->parser, readerStart, readerEnd);
+  if (r->chars != nullptr) XML_SetCharacterDataHandler(r->parser, readerChars);
   return 0;
 }
 

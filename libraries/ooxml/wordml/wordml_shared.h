@@ -100,6 +100,9 @@ typedef struct Wordml_Reader Wordml_Reader;
 typedef int (*Wordml_Reader_StartFn)(Wordml_Reader *reader, OoxmlTagId tag, const char *name,
                                      const char **attributes, int *skip);
 typedef int (*Wordml_Reader_EndFn)(Wordml_Reader *reader, OoxmlTagId tag);
+// Character data of the element being read (not of skipped subtrees), in
+// whatever chunks the parser hands over.
+typedef int (*Wordml_Reader_CharFn)(Wordml_Reader *reader, const char *text, int length);
 
 typedef struct Wordml_ReaderFrame {
   OoxmlTagId tag;
@@ -119,6 +122,7 @@ struct Wordml_Reader {
   Wordml_Reader_EndFn end;
   void *data;
   XML_Parser parser;
+  Wordml_Reader_CharFn chars; // optional
 };
 
 enum { Wordml_Reader_MaxDepth = 1024 };

@@ -1,0 +1,717 @@
+// The .docx reader end to end: packages translated through a test-built
+// OOXML context into documents whose tree, texts, styles and records are
+// read back.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/tests/url_test_util.h"
+#include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/ooxml/tests/opc_fixture.h"
+#include "libraries/ooxml/wordml/document_reader.h"
+#include "libraries/ooxml/wordml/wordml_records.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+
+namespace {
+
+const char *kW = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                 "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                 "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
+
+const char *kContentTypes =
+    "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/word/document.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+    "<Override PartName=\"/word/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
+    "</Types>";
+
+const char *kRootRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"word/document.xml\"/></Relationships>";
+
+// One object of a translated tree, for the checks.
+struct Node {
+  int32_t type = -1; // group type, -1 for text
+  std::u16string text;
+  std::vector<Node> children;
+  void *record = nullptr;
+  Edr_PrivData_DestroyFn destroy = nullptr;
+  std::vector<int32_t> styles;
+};
+
+class DocxReader : public EdrTest {
+protected:
+  std::string dir;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/kelda-docx-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+    unsetenv("KELDA_DIRECTORY_RO");
+    unsetenv("KELDA_FSROOT");
+    EdrTest::SetUp();
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  }
+
+  void TearDown() override {
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    EdrTest::TearDown();
+    RunCommand("rm -rf '" + dir + "'");
+  }
+
+  // Writes a package of the parts (content types and root relationships
+  // added unless given) with the package writer.
+  void writePackage(std::map<std::string, std::string> parts) {
+    if (!parts.count("/[Content_Types].xml")) parts["/[Content_Types].xml"] = kContentTypes;
+    if (!parts.count("/_rels/.rels")) parts["/_rels/.rels"] = kRootRels;
+    std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n";
+    for (const auto &p : parts) {
+      std::string file = dir + "/part" + std::to_string(&p - &*parts.begin());
+      Spit(file, p.second);
+      script += "z.write('" + file + "', '" + p.first.substr(1) + "')\n";
+    }
+    script += "z.close()\n";
+    Spit(dir + "/make.py", script);
+    RunCommand("/usr/bin/python3 '" + dir + "/make.py' '" + dir + "/p.docx'");
+  }
+
+  void copyPackage(const std::string &path) { Spit(dir + "/p.docx", Slurp(path)); }
+
+  // Translates dir/p.docx; body sees the document and its root (not
+  // called when the package does not open).
+  int translate(std::function<void(Edr *, Edr_Obj)> body = nullptr, int *openError = nullptr) {
+    int result = -1;
+    run([&] {
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      Url *u = UrlOf("file://localhost/p.docx");
+      File *file = nullptr;
+      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
+      Url_destroy(u);
+      Ooxml_Context *ooxml = nullptr;
+      int err = Ooxml_Context_create(ctx, file, doc, root, &ooxml);
+      if (openError != nullptr) *openError = err;
+      if (err == 0) {
+        result = Wordml_translateDoc(ooxml);
+        if (body != nullptr) body(doc, root);
+        Ooxml_Context_destroy(ooxml);
+      }
+      File_close(file);
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+    });
+    return result;
+  }
+
+  int translateXml(const std::string &body, std::function<void(Edr *, Edr_Obj)> check = nullptr,
+                   std::map<std::string, std::string> extra = {}) {
+    extra["/word/document.xml"] = std::string("<w:document ") + kW + "><w:body>" + body + "</w:body></w:document>";
+    writePackage(extra);
+    return translate(check);
+  }
+};
+
+Node read(Edr *doc, Edr_Obj obj) {
+  Node n;
+  if (Edr_Obj_isText(doc, obj)) {
+    uint16_t *t = nullptr;
+    Edr_Obj_getText(doc, obj, &t);
+    for (uint16_t *c = t; c != nullptr && *c != 0; c++) n.text += (char16_t)*c;
+    Pal_Mem_free(t);
+    return n;
+  }
+  Edr_Obj_getGroupType(doc, obj, &n.type);
+  Edr_Obj_getPrivData(doc, obj, &n.record);
+  Edr_Obj_getPrivDataCallbacks(doc, obj, nullptr, nullptr, &n.destroy);
+  int32_t *ids = nullptr;
+  Edr_Obj_getGroupStyles(doc, obj, &ids);
+  for (int32_t *i = ids; i != nullptr && *i != 0; i++) n.styles.push_back(*i);
+  Pal_Mem_free(ids);
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  while (child != nullptr) {
+    n.children.push_back(read(doc, child));
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  return n;
+}
+
+// Text of a subtree as python-docx gives it: breaks as line feeds,
+// paragraph marks and text boxes left out.
+void textOf(const Node &n, std::u16string &out) {
+  if (n.type == Wordml_Group_TextBox) return;
+  for (char16_t c : n.text) {
+    if (c == 0x2029) continue;
+    out += (c == 11 || c == 12 || c == 13 || c == 14) ? u'\n' : c;
+  }
+  for (const Node &c : n.children) textOf(c, out);
+}
+
+std::string escape(const std::u16string &s) {
+  std::string out;
+  char buffer[16];
+  for (size_t i = 0; i < s.size(); i++) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+      snprintf(buffer, sizeof buffer, "\\U%08x", c);
+      out += buffer;
+    } else if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c >= 0x20 && c < 0x7F) out += (char)c;
+    else if (c < 0x100) {
+      snprintf(buffer, sizeof buffer, "\\x%02x", c);
+      out += buffer;
+    } else {
+      snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    }
+  }
+  return out;
+}
+
+std::string tri(const RunPr *r, int32_t id) {
+  if (r == nullptr || !RunPr_isSet(r, id)) return "-";
+  return RunPr_isOn(r, id) ? "1" : "0";
+}
+
+// Runs with text, in order, as "R" lines.
+void runLines(const Node &n, std::string &out) {
+  if (n.type == Wordml_Group_TextBox) return;
+  if (n.type == Wordml_Group_TextGroup) {
+    std::u16string t;
+    textOf(n, t);
+    if (!t.empty()) {
+      const RunPr *r = n.destroy == Wordml_Run_destroy ? &((Wordml_Run *)n.record)->rPr : nullptr;
+      out += "R\t" + tri(r, RunPr_Bold) + "\t" + tri(r, RunPr_Italic) + "\t" +
+             (r != nullptr && RunPr_isSet(r, RunPr_Size) ? std::to_string(r->size) : "-") + "\t" +
+             (r != nullptr && RunPr_isSet(r, RunPr_FontAscii) && r->fontAscii != nullptr ? r->fontAscii : "-") + "\n";
+      return;
+    }
+  }
+  for (const Node &c : n.children) runLines(c, out);
+}
+
+// The body paragraphs (outside tables and text boxes) in the script's form.
+std::string bodyLines(const Node &root) {
+  std::string out;
+  for (const Node &section : root.children) {
+    for (const Node &p : section.children) {
+      if (p.type != Wordml_Group_Paragraph) continue;
+      std::u16string t;
+      textOf(p, t);
+      out += "P\t" + escape(t) + "\n";
+      runLines(p, out);
+    }
+  }
+  return out;
+}
+
+const Node *find(const Node &n, int32_t type, int index = 0) {
+  int seen = 0;
+  std::function<const Node *(const Node &)> walk = [&](const Node &x) -> const Node * {
+    if (x.type == type && seen++ == index) return &x;
+    for (const Node &c : x.children)
+      if (const Node *f = walk(c)) return f;
+    return nullptr;
+  };
+  return walk(n);
+}
+
+int count(const Node &n, int32_t type) {
+  int c = n.type == type;
+  for (const Node &x : n.children) c += count(x, type);
+  return c;
+}
+
+std::u16string text(const Node &n) {
+  std::u16string t;
+  textOf(n, t);
+  return t;
+}
+
+/* ---- the driver ---- */
+
+TEST_F(DocxReader, DriverSetsUpTheDocumentAndItsRecord) {
+  ASSERT_EQ(translateXml("<w:p><w:r><w:t>Hello</w:t></w:r></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           int32_t type = 0;
+                           Edr_getDocType(doc, &type);
+                           EXPECT_EQ(type, Wordml_DocType);
+                           Node n = read(doc, root);
+                           EXPECT_EQ(n.type, Wordml_Group_Document);
+                           ASSERT_EQ(n.destroy, Wordml_Opaque_destroyDocument);
+                           Wordml_Document *record = (Wordml_Document *)n.record;
+                           // No styles or settings part: defaults all the same.
+                           EXPECT_NE(record->styles, nullptr);
+                           EXPECT_NE(record->settings, nullptr);
+                           EXPECT_EQ(record->numbering, nullptr);
+                           ASSERT_NE(record->edit, nullptr);
+                           EXPECT_EQ(record->edit->updatePrivData, Opaque_Edr_update);
+                           EXPECT_EQ(record->edit->removePrivData, Opaque_Edr_remove);
+                           // The save-as hook is installed and refuses.
+                           EXPECT_TRUE(Edr_isSavable(doc));
+                           ASSERT_EQ(n.children.size(), 1u);
+                           EXPECT_EQ(n.children[0].type, Wordml_Group_Section);
+                           EXPECT_EQ(text(n), u"Hello");
+                         }),
+            0);
+}
+
+TEST_F(DocxReader, PackageWithoutMainDocumentIsEmpty) {
+  writePackage({{"/_rels/.rels", "<?xml version=\"1.0\"?><Relationships "
+                                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>"},
+                {"/word/document.xml", std::string("<w:document ") + kW + "/>"}});
+  EXPECT_EQ(translate([](Edr *doc, Edr_Obj root) {
+              Node n = read(doc, root);
+              EXPECT_TRUE(n.children.empty());
+              EXPECT_EQ(n.record, nullptr);
+              EXPECT_FALSE(Edr_isSavable(doc));
+            }),
+            0);
+}
+
+TEST_F(DocxReader, MalformedPartsFailAsTranslationErrors) {
+  const char *cases[] = {
+      // a paragraph where no paragraph may stand
+      "<w:p><w:r><w:p/></w:r></w:p>",
+      // a tab under an element other than a run or tab list
+      "<w:p><w:tab/></w:p>",
+      // a table row outside a table
+      "<w:tr/>",
+  };
+  for (const char *body : cases) EXPECT_EQ(translateXml(body), Wordml_Error_Translation) << body;
+}
+
+/* ---- paragraphs, runs and text ---- */
+
+TEST_F(DocxReader, TextJoiningBreaksAndControlCharacters) {
+  ASSERT_EQ(translateXml("<w:p><w:r><w:t>ab</w:t><w:t>cd</w:t></w:r>"
+                         "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r>"
+                         "<w:r><w:t>x</w:t><w:br/><w:cr/><w:br w:type=\"column\"/><w:br w:type=\"unknown\"/></w:r></w:p>"
+                         "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
+                         "<w:r><w:t xml:space=\"preserve\">p </w:t><w:br w:type=\"page\"/><w:t>q</w:t></w:r></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *p = find(n, Wordml_Group_Paragraph);
+                           ASSERT_NE(p, nullptr);
+                           ASSERT_GE(p->children.size(), 3u);
+                           // Two w:t in one run make one text object.
+                           ASSERT_EQ(p->children[0].children.size(), 1u);
+                           EXPECT_EQ(p->children[0].children[0].text, u"abcd");
+                           // A tab stands alone between two texts.
+                           ASSERT_EQ(p->children[1].children.size(), 3u);
+                           EXPECT_EQ(p->children[1].children[1].text, u"\t");
+                           const Node &r3 = p->children[2];
+                           ASSERT_EQ(r3.children.size(), 4u);
+                           EXPECT_EQ(r3.children[1].text, u"\x0b");
+                           EXPECT_EQ(r3.children[2].text, u"\n"); // a carriage return stored as a line feed
+                           EXPECT_EQ(r3.children[3].type, Wordml_Group_ColumnBreak);
+                           // The paragraph mark ends each paragraph.
+                           ASSERT_EQ(p->children.back().children.size(), 1u);
+                           EXPECT_EQ(p->children.back().children[0].text, u"\x2029");
+                           const Node *q = find(n, Wordml_Group_Paragraph, 1);
+                           ASSERT_NE(q, nullptr);
+                           // Tab stops add no text; the page break is a group of its own.
+                           EXPECT_EQ(text(*q), u"p \nq");
+                           EXPECT_EQ(count(*q, Wordml_Group_PageBreak), 1);
+                         }),
+            0);
+}
+
+TEST_F(DocxReader, DeletedRunsAreKeptAndStruck) {
+  ASSERT_EQ(translateXml("<w:p><w:del w:id=\"1\" w:author=\"a\"><w:r><w:delText>gone</w:delText></w:r></w:del>"
+                         "<w:ins w:id=\"2\" w:author=\"a\"><w:r><w:t>new</w:t></w:r></w:ins></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *p = find(n, Wordml_Group_Paragraph);
+                           ASSERT_NE(p, nullptr);
+                           EXPECT_EQ(text(*p), u"gonenew");
+                           ASSERT_FALSE(p->children[0].styles.empty());
+                           Edr_StyleRule *rule = nullptr;
+                           Edr_Obj para = nullptr, run = nullptr;
+                           Edr_Obj section = nullptr;
+                           Edr_Obj_getFirstChild(doc, root, &section);
+                           Edr_Obj_getFirstChild(doc, section, &para);
+                           Edr_Obj_getFirstChild(doc, para, &run);
+                           ASSERT_EQ(Edr_Obj_getStyleRule(doc, run, &rule), 0);
+                           ASSERT_NE(rule, nullptr);
+                           Edr_Style_Property *d = Edr_StyleRule_getProperty(rule, Edr_StyleP_TextDecoration);
+                           ASSERT_NE(d, nullptr);
+                           EXPECT_EQ(Edr_Style_getPropertyValue(d), Edr_StyleV_LineThrough);
+                           Edr_StyleRule_destroy(rule);
+                           for (Edr_Obj o : {run, para, section}) Edr_Obj_releaseHandle(doc, o);
+                         }),
+            0);
+}
+
+TEST_F(DocxReader, SectionsEndAtTheirParagraphs) {
+  ASSERT_EQ(translateXml("<w:p><w:r><w:t>one</w:t></w:r></w:p>"
+                         "<w:p><w:pPr><w:sectPr><w:cols w:num=\"2\"/></w:sectPr></w:pPr></w:p>"
+                         "<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>two</w:t></w:r></w:p>"
+                         "<w:p><w:r><w:t>three</w:t></w:r></w:p><w:sectPr/>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           ASSERT_EQ(n.children.size(), 3u);
+                           // The empty section-ending paragraph makes no paragraph.
+                           EXPECT_EQ(n.children[0].type, Wordml_Group_ColumnSection);
+                           ASSERT_EQ(n.children[0].children.size(), 1u);
+                           EXPECT_EQ(text(n.children[0]), u"one");
+                           EXPECT_EQ(text(n.children[1]), u"two");
+                           EXPECT_EQ(text(n.children[2]), u"three");
+                           for (const Node &s : n.children) EXPECT_EQ(s.destroy, Wordml_Section_destroy);
+                         }),
+            0);
+}
+
+TEST_F(DocxReader, RevisionsAndAlternateContentAreSkipped) {
+  ASSERT_EQ(translateXml("<w:p><w:r><w:rPr><w:b/><w:rPrChange w:id=\"1\" w:author=\"a\"><w:rPr><w:i/></w:rPr>"
+                         "</w:rPrChange></w:rPr><w:t>x</w:t></w:r>"
+                         "<mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>choice</w:t></w:r></mc:Choice>"
+                         "<mc:Fallback><w:r><w:t>fallback</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *p = find(n, Wordml_Group_Paragraph);
+                           ASSERT_NE(p, nullptr);
+                           EXPECT_EQ(text(*p), u"xfallback");
+                           const Node &run = p->children[0];
+                           ASSERT_EQ(run.destroy, Wordml_Run_destroy);
+                           const RunPr &r = ((Wordml_Run *)run.record)->rPr;
+                           EXPECT_TRUE(RunPr_isOn(&r, RunPr_Bold));
+                           EXPECT_FALSE(RunPr_isSet(&r, RunPr_Italic));
+                         }),
+            0);
+}
+
+TEST_F(DocxReader, HyperlinksAndFields) {
+  std::map<std::string, std::string> rels = {
+      {"/word/_rels/document.xml.rels",
+       "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+       "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
+       "Target=\"http://example.com/\" TargetMode=\"External\"/></Relationships>"}};
+  ASSERT_EQ(translateXml("<w:p><w:hyperlink r:id=\"rId9\"><w:r><w:t>site</w:t></w:r></w:hyperlink>"
+                         "<w:hyperlink w:anchor=\"here\"><w:r><w:t>anchor</w:t></w:r></w:hyperlink>"
+                         "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
+                         "<w:r><w:instrText xml:space=\"preserve\"> HYPERLINK \"http://a.example/\" </w:instrText></w:r>"
+                         "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>result</w:t></w:r>"
+                         "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:t>after</w:t></w:r></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *p = find(n, Wordml_Group_Paragraph);
+                           ASSERT_NE(p, nullptr);
+                           // The instruction is no text; the result is.
+                           EXPECT_EQ(text(*p), u"siteanchorresultafter");
+                           EXPECT_EQ(count(*p, Wordml_Group_Hyperlink), 2);
+                         },
+                         rels),
+            0);
+}
+
+/* ---- tables ---- */
+
+TEST_F(DocxReader, TablesBuildRowGroupsRowsAndCellsWithRecords) {
+  ASSERT_EQ(translateXml("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr>"
+                         "<w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"2880\"/></w:tblGrid>"
+                         "<w:tr><w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p><w:r><w:t>a</w:t></w:r></w:p></w:tc></w:tr>"
+                         "<w:tr><w:tc><w:p><w:r><w:t>b</w:t></w:r></w:p>"
+                         "<w:tbl><w:tr><w:tc><w:p><w:r><w:t>n</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/></w:tc>"
+                         "<w:tc><w:p><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:p/>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Node n = read(doc, root);
+                           const Node *t = find(n, Wordml_Group_Table);
+                           ASSERT_NE(t, nullptr);
+                           ASSERT_EQ(t->children.size(), 1u);
+                           const Node &g = t->children[0];
+                           EXPECT_EQ(g.type, Wordml_Group_TableRowGroup);
+                           ASSERT_EQ(g.destroy, Wordml_Table_destroy);
+                           const Wordml_Table *rec = (const Wordml_Table *)g.record;
+                           ASSERT_EQ(rec->grid.count, 2);
+                           EXPECT_EQ(rec->grid.widths[0], 65536);
+                           EXPECT_EQ(rec->grid.widths[1], 131072);
+                           ASSERT_EQ(g.children.size(), 2u);
+                           EXPECT_EQ(g.children[0].destroy, Wordml_TableRow_destroy);
+                           ASSERT_EQ(g.children[1].children.size(), 2u);
+                           const Node &cell = g.children[0].children[0];
+                           ASSERT_EQ(cell.destroy, Wordml_TableCell_destroy);
+                           EXPECT_EQ(((Wordml_TableCell *)cell.record)->tcPr.gridSpan, 2);
+                           EXPECT_EQ(count(n, Wordml_Group_Table), 2);
+                           EXPECT_EQ(text(g.children[1].children[0]), u"bn");
+                           EXPECT_EQ(text(g.children[1].children[1]), u"c");
+                         }),
+            0);
+}
+
+/* ---- records and edit hooks ---- */
+
+TEST_F(DocxReader, RecordsKeepDirectPropertiesAndFollowEdits) {
+  ASSERT_EQ(translateXml("<w:p><w:pPr><w:jc w:val=\"left\"/><w:bidi/><w:rPr><w:rFonts w:ascii=\"Mark\"/></w:rPr></w:pPr>"
+                         "<w:r><w:rPr><w:sz w:val=\"30\"/></w:rPr><w:t>x</w:t></w:r></w:p>",
+                         [](Edr *doc, Edr_Obj root) {
+                           Edr_Obj section = nullptr, para = nullptr, run = nullptr;
+                           Edr_Obj_getFirstChild(doc, root, &section);
+                           Edr_Obj_getFirstChild(doc, section, &para);
+                           Edr_Obj_getFirstChild(doc, para, &run);
+                           Wordml_Paragraph *pr = nullptr;
+                           Wordml_Run *rr = nullptr;
+                           Edr_Obj_getPrivData(doc, para, (void **)&pr);
+                           Edr_Obj_getPrivData(doc, run, (void **)&rr);
+                           ASSERT_NE(pr, nullptr);
+                           ASSERT_NE(rr, nullptr);
+                           EXPECT_STREQ(pr->markRPr.fontAscii, "Mark");
+                           EXPECT_EQ(rr->rPr.size, 30);
+                           char *dump = Edr_Obj_getPrivDataDump(doc, run);
+                           EXPECT_STREQ(dump, "RunPr: sz = 30hps +++");
+                           Pal_Mem_free(dump);
+                           // Alignment on a right-to-left paragraph swaps sides.
+                           uint16_t left = Edr_StyleV_Left;
+                           EXPECT_EQ(Opaque_Edr_update(doc, para, &left, 2), 0);
+                           EXPECT_EQ(pr->pPr.jc, 2);
+                           int32_t indent = 32768;
+                           EXPECT_EQ(Opaque_Edr_update(doc, para, &indent, 64), 0);
+                           EXPECT_EQ(pr->pPr.left, 720);
+                           EXPECT_EQ(Opaque_Edr_update(doc, run, &left, 2), Error_BadArgument);
+                           EXPECT_EQ(Opaque_Edr_update(doc, nullptr, &left, 2), Error_BadArgument);
+                           EXPECT_EQ(Opaque_Edr_update(nullptr, para, &left, 2), Error_MissingArgument);
+                           // A 12-point font size in a rule gives 24 half-points.
+                           Edr_StyleRule *rule = nullptr;
+                           ASSERT_EQ(Edr_StyleRule_create(&rule), 0);
+                           Edr_Style_Property prop;
+                           Edr_Style_setPropertyLength(&prop, Edr_StyleP_FontSize, 10923);
+                           ASSERT_EQ(Edr_StyleRule_addProperty(rule, &prop), 0);
+                           EXPECT_EQ(Opaque_Edr_update(doc, run, rule, 4), 0);
+                           EXPECT_EQ(rr->rPr.size, 24);
+                           EXPECT_TRUE(RunPr_isSet(&rr->rPr, RunPr_Bold));
+                           EXPECT_FALSE(RunPr_isOn(&rr->rPr, RunPr_Bold));
+                           Edr_StyleRule_destroy(rule);
+                           for (Edr_Obj o : {run, para, section}) Edr_Obj_releaseHandle(doc, o);
+                         }),
+            0);
+}
+
+TEST_F(DocxReader, AttachmentReplacesParagraphPropertiesAndMergesRows) {
+  run([&] {
+    Edr *doc = nullptr;
+    Edr_Obj root = nullptr, group = nullptr;
+    ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &group), 0);
+    ParagraphPr a, b;
+    ParagraphPr_initialise(doc, &a);
+    ParagraphPr_initialise(doc, &b);
+    a.jc = 2;
+    a.mask |= ParagraphPr_Jc;
+    b.left = 100;
+    b.mask |= ParagraphPr_Left;
+    ASSERT_EQ(Opaque_Edr_Paragraph(doc, group, &a, nullptr, 0), 0);
+    ASSERT_EQ(Opaque_Edr_Paragraph(doc, group, &b, nullptr, 1), 0);
+    Wordml_Paragraph *p = nullptr;
+    Edr_Obj_getPrivData(doc, group, (void **)&p);
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(ParagraphPr_isSet(&p->pPr, ParagraphPr_Jc));
+    EXPECT_TRUE(ParagraphPr_isSet(&p->pPr, ParagraphPr_Left));
+    EXPECT_EQ(p->continuation, 1);
+    ParagraphPr_finalise(&a);
+    ParagraphPr_finalise(&b);
+    Edr_Obj row = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &row), 0);
+    TableRowPr r1, r2;
+    TableRowPr_initialise(&r1);
+    TableRowPr_initialise(&r2);
+    TableRowPr_setHeight(&r1, 300);
+    TableRowPr_setJc(&r2, 0);
+    ASSERT_EQ(Opaque_Edr_TableRow(doc, row, &r1, nullptr), 0);
+    ASSERT_EQ(Opaque_Edr_TableRow(doc, row, &r2, nullptr), 0);
+    Wordml_TableRow *rr = nullptr;
+    Edr_Obj_getPrivData(doc, row, (void **)&rr);
+    ASSERT_NE(rr, nullptr);
+    EXPECT_EQ(TableRowPr_getHeight(&rr->trPr), 300);
+    EXPECT_EQ(TableRowPr_getJc(&rr->trPr), 0);
+    TableRowPr_finalise(&r1);
+    TableRowPr_finalise(&r2);
+    EXPECT_EQ(Opaque_Edr_TableRow(doc, nullptr, nullptr, nullptr), Error_BadArgument);
+    EXPECT_EQ(Opaque_Edr_Header(doc, row, nullptr), Error_MissingArgument);
+    Edr_Obj_releaseHandle(doc, row);
+    Edr_Obj_releaseHandle(doc, group);
+    Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+  });
+}
+
+/* ---- headers and footers ---- */
+
+// Texts of the master pages of kind (0 header, 1 footer), oldest first.
+std::vector<std::u16string> masterTexts(Edr *doc, int kind) {
+  std::vector<std::u16string> out;
+  Edr_iterateMasterPages(
+      doc, kind,
+      [](Edr *d, Edr_Obj group, int *, void *data) {
+        ((std::vector<std::u16string> *)data)->insert(((std::vector<std::u16string> *)data)->begin(), text(read(d, group)));
+        return 0;
+      },
+      &out);
+  return out;
+}
+
+int32_t sectionNumber(Edr *doc, Edr_Obj root, int32_t property) {
+  Edr_Obj section = nullptr;
+  Edr_Obj_getFirstChild(doc, root, &section);
+  Edr_StyleRule *rule = nullptr;
+  Edr_Obj_getStyleRule(doc, section, &rule);
+  Edr_Obj_releaseHandle(doc, section);
+  int32_t n = 0;
+  if (rule != nullptr) {
+    Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, property);
+    if (p != nullptr) n = Edr_Style_getPropertyNumber(p);
+  }
+  Edr_StyleRule_destroy(rule);
+  return n;
+}
+
+std::map<std::string, std::string> headerParts(const std::string &header) {
+  return {{"/[Content_Types].xml",
+           "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+           "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+           "<Override PartName=\"/word/document.xml\" "
+           "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+           "</Types>"},
+          {"/word/_rels/document.xml.rels",
+           "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+           "<Relationship Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/header\" "
+           "Target=\"header1.xml\"/></Relationships>"},
+          {"/word/header1.xml", std::string("<w:hdr ") + kW + ">" + header + "</w:hdr>"}};
+}
+
+TEST_F(DocxReader, DefaultHeaderServesEveryPageKind) {
+  ASSERT_EQ(translateXml("<w:p><w:r><w:t>body</w:t></w:r></w:p>"
+                         "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/>"
+                         "<w:headerReference w:type=\"first\" r:id=\"rId5\"/></w:sectPr>",
+                         [](Edr *doc, Edr_Obj root) {
+                           std::vector<std::u16string> headers = masterTexts(doc, 0);
+                           // The first-page header is read but, without a title page, unused.
+                           ASSERT_EQ(headers.size(), 2u);
+                           EXPECT_EQ(headers[0], u"top");
+                           EXPECT_EQ(sectionNumber(doc, root, Edr_StyleP_KeldaHeaderOdd), 1);
+                           EXPECT_EQ(sectionNumber(doc, root, Edr_StyleP_KeldaHeaderEven), 1);
+                           EXPECT_EQ(sectionNumber(doc, root, Edr_StyleP_KeldaHeaderFirst), 1);
+                           EXPECT_EQ(sectionNumber(doc, root, Edr_StyleP_KeldaFooterOdd), 0);
+                         },
+                         headerParts("<w:p><w:r><w:t>top</w:t></w:r></w:p>")),
+            0);
+}
+
+TEST_F(DocxReader, HeadersStayBounded) {
+  // A header part whose own section names itself is read once.
+  ASSERT_EQ(translateXml("<w:p/><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/></w:sectPr>",
+                         [](Edr *doc, Edr_Obj) { EXPECT_EQ(masterTexts(doc, 0).size(), 1u); },
+                         headerParts("<w:body><w:p><w:r><w:t>h</w:t></w:r></w:p><w:sectPr>"
+                                     "<w:headerReference w:type=\"default\" r:id=\"rId5\"/></w:sectPr></w:body>")),
+            0);
+  // Ten thousand sections each naming the header: the first thousand
+  // master pages are made, later sections make none.
+  std::string body;
+  for (int i = 0; i < 10000; i++)
+    body += "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/></w:sectPr></w:pPr>"
+            "<w:r><w:t>s</w:t></w:r></w:p>";
+  ASSERT_EQ(translateXml(body + "<w:sectPr/>",
+                         [](Edr *doc, Edr_Obj root) {
+                           EXPECT_EQ(masterTexts(doc, 0).size(), 1000u);
+                           EXPECT_EQ(read(doc, root).children.size(), 10001u);
+                         },
+                         headerParts("<w:p><w:r><w:t>h</w:t></w:r></w:p>")),
+            0);
+}
+
+TEST_F(DocxReader, CorpusHeadersBecomeMasterPages) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  for (const char *name : {"doc-odd-even-hdrs.docx", "HeaderFooterUnicode.docx"}) {
+    copyPackage(std::string(KELDA_CORPUS_DIR) + "/docx/" + name);
+    EXPECT_EQ(translate([&](Edr *doc, Edr_Obj root) {
+                std::vector<std::u16string> headers = masterTexts(doc, 0), footers = masterTexts(doc, 1);
+                EXPECT_FALSE(headers.empty()) << name;
+                EXPECT_FALSE(footers.empty()) << name;
+                // Some header parts hold only an empty paragraph; at least one holds text.
+                bool text = false;
+                for (const std::u16string &t : headers) text = text || !t.empty();
+                EXPECT_TRUE(text) << name;
+                EXPECT_EQ(headers.size(), 3u) << name;
+                EXPECT_EQ(footers.size(), 3u) << name;
+                EXPECT_NE(sectionNumber(doc, root, Edr_StyleP_KeldaHeaderOdd), 0) << name;
+              }),
+              0)
+        << name;
+  }
+}
+
+/* ---- the corpus ---- */
+
+std::vector<std::string> corpusDocx() {
+  std::vector<std::string> out;
+  for (const std::string &p : CorpusPackages())
+    if (p.compare(0, 5, "docx/") == 0 && p.size() > 5 && p.substr(p.size() - 5) == ".docx")
+      out.push_back(std::string(KELDA_CORPUS_DIR) + "/" + p);
+  return out;
+}
+
+TEST_F(DocxReader, CorpusTextsAndRunFormattingMatchTheReference) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (RunCommand("/usr/bin/python3 -c 'import docx; print(1)'") != "1\n") GTEST_SKIP() << "no python-docx";
+  std::string script = std::string(KELDA_SOURCE_DIR) + "/libraries/ooxml/tests/docx_expect.py";
+  int packages = 0, translated = 0, compared = 0;
+  for (const std::string &path : corpusDocx()) {
+    copyPackage(path);
+    int openError = 0;
+    std::string got;
+    int err = translate([&](Edr *doc, Edr_Obj root) { got = bodyLines(read(doc, root)); }, &openError);
+    if (openError != 0) continue; // not a package: refused cleanly
+    packages++;
+    if (path.find("ExternalEntityInText") != std::string::npos) {
+      EXPECT_EQ(err, Ooxml_Error_Parse) << path;
+      continue;
+    }
+    EXPECT_EQ(err, 0) << path;
+    if (err != 0) continue;
+    translated++;
+    std::string expected = RunCommand("/usr/bin/python3 '" + script + "' '" + path + "' 2>/dev/null");
+    if (expected.empty()) continue;
+    compared++;
+    EXPECT_EQ(got, expected) << path;
+  }
+  EXPECT_EQ(packages, 21);
+  EXPECT_EQ(translated, 20);
+  EXPECT_GT(compared, 15);
+}
+
+} // namespace

@@ -1,0 +1,1261 @@
+// The story-part reader: a streaming walk of w:document, w:hdr or w:ftr
+// with a stack of open blocks (section, paragraph, run, text box, header,
+// table, hyperlink) telling each handler where its objects go.
+#include "libraries/ooxml/wordml/document_reader.h"
+
+#include <stdlib.h>
+
+#include <initializer_list>
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/files/url.h"
+#include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/ooxml/ooxml_values.h"
+#include "libraries/ooxml/opc.h"
+#include "libraries/ooxml/opc_rels.h"
+#include "libraries/ooxml/wordml/header_footer.h"
+#include "libraries/ooxml/wordml/numbering.h"
+#include "libraries/ooxml/wordml/styles.h"
+#include "libraries/ooxml/wordml/table_format.h"
+#include "libraries/ooxml/wordml/theme_settings.h"
+#include "libraries/ooxml/wordml/wordml_records.h"
+#include "libraries/ooxml/wordml/wordml_tags.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+
+namespace {
+
+enum BlockType { Block_Section = 0, Block_Paragraph, Block_Run, Block_TextBox, Block_Header, Block_Table,
+                 Block_Hyperlink, Block_Dead };
+
+enum {
+  Para_SectionEnd = 0x04,
+  Para_PageBreak = 0x10,
+  Para_Hidden = 0x20,
+  Para_RenderedBreak = 0x80
+};
+
+struct Block {
+  int type;
+  Edr *document;
+  Edr_Obj obj; // claimed
+  // section
+  SectionPr sectPr;
+  // paragraph
+  ParagraphPr pPr;
+  RunPr markRPr;
+  int32_t fontSize;
+  uint32_t flags;
+  // run
+  RunPr rPr;
+  char *symFont;
+  int deleted; // the run's parent is w:del
+  // table
+  Table *table;
+  Edr_Obj row, rowGroup, tableGroup; // claimed
+  int tableDepth;                    // 1 for an outermost table
+  // hyperlink
+  Url *url;
+};
+
+// One open complex or simple field.
+struct Field {
+  int phase; // 1 instruction, 2 result
+  int ended;
+  char *instruction;
+  size_t length;
+  Url *link;
+};
+
+struct Parse {
+  Wordml_Reader reader;
+  Wordml_Context *tc;
+  Opc_Part *part;
+  const uint16_t *partName;
+  Edr_Obj parent;
+  RunPr *rPrT;
+  ParagraphPr *pPrT;
+  SectionPr *sectPrT;
+  TablePr *tblPrT;
+  TableRowPr *trPrT;
+  TableCellPr *tcPrT;
+  Edr_Obj previous; // claimed
+  ParagraphPr previousPPr;
+  Field *fields;
+  int fieldCount, fieldCapacity;
+  Block **blocks;
+  int blockCount, blockCapacity;
+  RunPr_Ml *rPrMl;
+  ParagraphPr_Ml *pPrMl;
+  SectionPr_Ml *sectPrMl;
+  TablePr_Ml *tblPrMl;
+  TableRowPr_Ml *trPrMl;
+  TableCellPr_Ml *tcPrMl;
+  int headerMode;
+  int deferred;
+  // text of the w:t, w:delText or w:instrText being read
+  char *text;
+  size_t textLength, textCapacity;
+  int collecting; // 1 text, 2 instruction
+};
+
+/* ---- blocks ---- */
+
+int Block_create(int type, Edr *document, Block **out) {
+  Block *b = (Block *)Pal_Mem_calloc(1, sizeof *b);
+  if (b == nullptr) return Error_OutOfMemory;
+  b->type = type;
+  b->document = document;
+  SectionPr_initialise(&b->sectPr);
+  ParagraphPr_initialise(document, &b->pPr);
+  RunPr_initialise(&b->markRPr);
+  RunPr_initialise(&b->rPr);
+  if (type == Block_Table) {
+    b->table = (Table *)Pal_Mem_malloc(sizeof *b->table);
+    if (b->table == nullptr) {
+      Pal_Mem_free(b);
+      return Error_OutOfMemory;
+    }
+    Table_initialise(b->table);
+  }
+  *out = b;
+  return 0;
+}
+
+void Block_destroy(Block *b) {
+  if (b == nullptr) return;
+  b->type = Block_Dead;
+  SectionPr_finalise(&b->sectPr);
+  ParagraphPr_finalise(&b->pPr);
+  RunPr_finalise(&b->markRPr);
+  RunPr_finalise(&b->rPr);
+  Pal_Mem_free(b->symFont);
+  if (b->table != nullptr) {
+    Table_finalise(b->table);
+    Pal_Mem_free(b->table);
+  }
+  Url_destroy(b->url);
+  if (b->obj != nullptr) Edr_Obj_releaseHandle(b->document, b->obj);
+  if (b->row != nullptr) Edr_Obj_releaseHandle(b->document, b->row);
+  if (b->rowGroup != nullptr) Edr_Obj_releaseHandle(b->document, b->rowGroup);
+  if (b->tableGroup != nullptr) Edr_Obj_releaseHandle(b->document, b->tableGroup);
+  Pal_Mem_free(b);
+}
+
+int push(Parse *p, Block *b) {
+  if (p->blockCount == p->blockCapacity) {
+    int capacity = p->blockCapacity == 0 ? 16 : p->blockCapacity * 2;
+    Block **bigger = (Block **)Pal_Mem_realloc(p->blocks, (size_t)capacity * sizeof *bigger);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    p->blocks = bigger;
+    p->blockCapacity = capacity;
+  }
+  p->blocks[p->blockCount++] = b;
+  return 0;
+}
+
+Block *top(Parse *p) { return p->blockCount > 0 ? p->blocks[p->blockCount - 1] : nullptr; }
+Block *pop(Parse *p) { return p->blockCount > 0 ? p->blocks[--p->blockCount] : nullptr; }
+
+Block *peekOfType(Parse *p, int type) {
+  for (int i = p->blockCount - 1; i >= 0; i--)
+    if (p->blocks[i]->type == type) return p->blocks[i];
+  return nullptr;
+}
+
+// A new block whose object is a new unattached group of groupType.
+int pushGroupBlock(Parse *p, int type, int32_t groupType, Block **out) {
+  Block *b = nullptr;
+  int err = Block_create(type, p->tc->document, &b);
+  if (err != 0) return err;
+  err = Edr_Primitive_group(p->tc->document, nullptr, Edr_InsertPosition_Unattached, groupType, &b->obj);
+  if (err == 0) err = push(p, b);
+  if (err != 0) {
+    Block_destroy(b);
+    return err;
+  }
+  if (out != nullptr) *out = b;
+  return 0;
+}
+
+Field *openField(Parse *p) { return p->fieldCount > 0 ? &p->fields[p->fieldCount - 1] : nullptr; }
+
+void destroyField(Field *f) {
+  Pal_Mem_free(f->instruction);
+  Url_destroy(f->link);
+}
+
+const char *att(Parse *p, OoxmlTagId tag, const char **a) { return Wordml_Reader_attribute(&p->reader, tag, a); }
+
+OoxmlTagId parentTag(Parse *p) { return Wordml_Reader_parent(&p->reader, 0); }
+
+bool isOneOf(OoxmlTagId tag, std::initializer_list<OoxmlTagId> tags) {
+  for (OoxmlTagId t : tags)
+    if (t == tag) return true;
+  return false;
+}
+
+/* ---- text ---- */
+
+int appendChars(Parse *p, Edr_Obj parent, const uint16_t *chars, int count) {
+  return Edr_Primitive_text(p->tc->document, parent, Edr_InsertPosition_LastChild, nullptr, chars, count);
+}
+
+int appendGroupWithChar(Parse *p, Edr_Obj parent, int32_t groupType, uint16_t ch) {
+  Edr_Obj group = nullptr;
+  int err = Edr_Primitive_group(p->tc->document, parent, Edr_InsertPosition_LastChild, groupType, &group);
+  if (err == 0) err = appendChars(p, group, &ch, 1);
+  if (group != nullptr) Edr_Obj_releaseHandle(p->tc->document, group);
+  return err;
+}
+
+int addStyle(Parse *p, Edr_Obj group, Edr_StyleRule **rule, int32_t *nameOut) {
+  int err = 0;
+  int32_t name = 0;
+  if (*rule != nullptr && !Edr_StyleRule_isEmpty(*rule)) {
+    err = Wordml_Stsh_addRuleUnique(p->tc->stsh, rule, &name);
+    if (err == 0) err = Edr_Obj_setGroupStyle(p->tc->document, group, name);
+  }
+  Edr_StyleRule_destroy(*rule);
+  *rule = nullptr;
+  if (nameOut != nullptr) *nameOut = name;
+  return err;
+}
+
+} // namespace
+
+int Document_addPrimitiveText(Wordml_Context *context, const char *text, int length, Edr_Obj parent) {
+  if (context == nullptr || text == nullptr || parent == nullptr) return Error_MissingArgument;
+  if (length <= 0) return 0;
+  char *narrow = (char *)Pal_Mem_malloc((size_t)length + 1);
+  if (narrow == nullptr) return Error_OutOfMemory;
+  memcpy(narrow, text, (size_t)length);
+  narrow[length] = 0;
+  size_t units = Ustring_getLengthOfUtf8AsUnicode(narrow);
+  uint16_t *wide = (uint16_t *)Pal_Mem_malloc((units + 1) * sizeof *wide);
+  if (wide == nullptr) {
+    Pal_Mem_free(narrow);
+    return Error_OutOfMemory;
+  }
+  Ustring_copyUtf8ToUnicode(wide, narrow);
+  Pal_Mem_free(narrow);
+  int count = 0;
+  while (wide[count] != 0) count++;
+  Edr *doc = context->document;
+  Edr_Obj last = nullptr;
+  int err = Edr_Obj_getLastChild(doc, parent, &last);
+  if (err == 0 && last != nullptr && Edr_Obj_isText(doc, last)) {
+    uint16_t *old = nullptr;
+    err = Edr_Obj_getText(doc, last, &old);
+    int32_t oldLength = 0;
+    while (old != nullptr && old[oldLength] != 0) oldLength++;
+    bool control = oldLength == 1 && (old[0] == 9 || old[0] == 11 || old[0] == 10);
+    if (err == 0 && !control) {
+      uint16_t *joined = (uint16_t *)Pal_Mem_malloc(((size_t)oldLength + (size_t)count + 1) * sizeof *joined);
+      if (joined == nullptr) {
+        err = Error_OutOfMemory;
+      } else {
+        if (oldLength > 0) memcpy(joined, old, (size_t)oldLength * sizeof *joined);
+        memcpy(joined + oldLength, wide, (size_t)count * sizeof *joined);
+        err = Edr_Obj_setText(doc, last, joined, oldLength + count);
+        Pal_Mem_free(joined);
+      }
+      Pal_Mem_free(old);
+      Edr_Obj_releaseHandle(doc, last);
+      Pal_Mem_free(wide);
+      return err;
+    }
+    Pal_Mem_free(old);
+  }
+  if (last != nullptr) Edr_Obj_releaseHandle(doc, last);
+  if (err == 0) err = Edr_Primitive_text(doc, parent, Edr_InsertPosition_LastChild, nullptr, wide, count);
+  Pal_Mem_free(wide);
+  return err;
+}
+
+namespace {
+
+int flushText(Parse *p) {
+  int collecting = p->collecting;
+  p->collecting = 0;
+  if (p->textLength == 0) return 0;
+  size_t length = p->textLength;
+  p->textLength = 0;
+  if (collecting == 2) {
+    Field *f = openField(p);
+    if (f == nullptr) return 0;
+    char *bigger = (char *)Pal_Mem_realloc(f->instruction, f->length + length + 1);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    memcpy(bigger + f->length, p->text, length);
+    f->length += length;
+    bigger[f->length] = 0;
+    f->instruction = bigger;
+    return 0;
+  }
+  Block *b = top(p);
+  if (b == nullptr || b->type != Block_Run) return 0;
+  return Document_addPrimitiveText(p->tc, p->text, (int)length, b->obj);
+}
+
+int docChars(Wordml_Reader *r, const char *text, int length) {
+  Parse *p = (Parse *)r->data;
+  if (p->collecting == 0 || length <= 0) return 0;
+  if (p->textLength + (size_t)length + 1 > p->textCapacity) {
+    size_t capacity = (p->textLength + (size_t)length + 1) * 2;
+    char *bigger = (char *)Pal_Mem_realloc(p->text, capacity);
+    if (bigger == nullptr) return Error_OutOfMemory;
+    p->text = bigger;
+    p->textCapacity = capacity;
+  }
+  memcpy(p->text + p->textLength, text, (size_t)length);
+  p->textLength += (size_t)length;
+  return 0;
+}
+
+/* ---- list numbers ---- */
+
+int addListNumber(Parse *p, Block *para, ParagraphPr *resolved, Edr_StyleRule *rule) {
+  Wordml_Context *tc = p->tc;
+  int32_t numId = 0, level = 0;
+  ParagraphPr_getNumPr(resolved, &numId, &level);
+  if (tc->numbering == nullptr || numId < 0 || level < 0 || level > 8) return 0;
+  if (!ParagraphPr_isSet(resolved, ParagraphPr_NumId)) return 0;
+  Numbering_Instance *instance = Numbering_getInstance(tc->numbering, numId);
+  if (instance == nullptr || Numbering_Instance_getLvl(instance, level) == nullptr) return 0;
+  Numbering_Instance_updateValue(instance, level);
+  uint16_t *text = nullptr;
+  if (Numbering_Instance_getNumberedText(instance, level, &text) != 0 || text == nullptr) {
+    Pal_Mem_free(text);
+    return 0;
+  }
+  size_t length = 0;
+  while (text[length] != 0) length++;
+  int32_t suffix = Numbering_Instance_getLevelSuffix(instance, level);
+  // tab 0, space 1, nothing 2
+  uint16_t *number = (uint16_t *)Pal_Mem_realloc(text, (length + 2) * sizeof *text);
+  if (number == nullptr) {
+    Pal_Mem_free(text);
+    return Error_OutOfMemory;
+  }
+  if (suffix == 0) number[length++] = 9;
+  else if (suffix == 1) number[length++] = ' ';
+  number[length] = 0;
+  RunPr runPr;
+  RunPr_initialise(&runPr);
+  int err = RunPr_applyTo(&para->markRPr, &runPr);
+  if (err == 0 && tc->styles != nullptr) err = Styles_Hierarchy_applyRunPr(tc->document, tc->styles, resolved, nullptr, &runPr);
+  RunPr_unset(&runPr, RunPr_Underline);
+  RunPr_unset(&runPr, RunPr_Rtl);
+  if (para->flags & Para_Hidden) RunPr_unset(&runPr, RunPr_Vanish);
+  RunPr *levelRPr = Numbering_Instance_getRunPr(instance, level);
+  if (err == 0 && levelRPr != nullptr) err = RunPr_applyTo(levelRPr, &runPr);
+  Edr_StyleRule *numberRule = nullptr;
+  if (err == 0) {
+    int e = RunPr_Edr_transformToStyleRule(tc->theme, &runPr, &numberRule);
+    if (e == Error_OutOfMemory) err = e;
+  }
+  if (err == 0 && numberRule == nullptr) err = Edr_StyleRule_create(&numberRule);
+  if (err == 0) {
+    Edr_Style_Property prop;
+    Edr_Style_setPropertyString(&prop, Edr_StyleP_Content, number, (int32_t)length);
+    number = nullptr;
+    err = Edr_StyleRule_addProperty(numberRule, &prop);
+    Edr_Style_destroyProperty(&prop);
+  }
+  if (err == 0) {
+    Edr_Style_Property prop;
+    Edr_Style_setPropertyRule(&prop, Edr_StyleP_ListStyleType, numberRule);
+    numberRule = nullptr;
+    err = Edr_StyleRule_addProperty(rule, &prop);
+    Edr_Style_destroyProperty(&prop);
+  }
+  if (err == 0) err = Wordml_addKeywordProperty(rule, Edr_StyleP_Display, Edr_StyleV_ListItem);
+  if (err == 0 && suffix == 2) err = Wordml_addKeywordProperty(rule, Edr_StyleP_ListStylePosition, Edr_StyleV_Outside);
+  Edr_StyleRule_destroy(numberRule);
+  Pal_Mem_free(number);
+  RunPr_finalise(&runPr);
+  Numbering_Instance_useDone(instance, level);
+  return err;
+}
+
+/* ---- spacing against the previous paragraph ---- */
+
+int updatePreviousSpacing(Parse *p, Edr_Style_Property *property) {
+  Edr *doc = p->tc->document;
+  int32_t name = 0;
+  Edr_Obj_getGroupStyleByIndex(doc, p->previous, 0, &name);
+  Edr_StyleRule *rule = nullptr;
+  int err = Edr_Obj_getStyleRule(doc, p->previous, &rule);
+  if (err != 0) return err;
+  if (rule == nullptr) err = Edr_StyleRule_create(&rule);
+  int added = 0;
+  if (err == 0) err = Edr_StyleRule_addPropertyUnique(rule, property, &added);
+  int32_t newName = 0;
+  if (err == 0) err = Wordml_Stsh_addRuleUnique(p->tc->stsh, &rule, &newName);
+  if (err == 0) {
+    int32_t ids[2] = {newName, 0};
+    err = Edr_Obj_setGroupStyles(doc, p->previous, ids, 2);
+  }
+  if (err == 0) Wordml_Stsh_incRefCount(p->tc->stsh, newName);
+  Edr_StyleRule_destroy(rule);
+  (void)name;
+  return err;
+}
+
+int spacing(Parse *p, ParagraphPr *resolved) {
+  if (p->previous == nullptr) return 0;
+  Edr_Style_Property property;
+  Edr_Style_initialiseProperty(&property);
+  ParagraphPr_Edr_updateListSpacing(resolved, &p->previousPPr, &property);
+  int err = 0;
+  if (Edr_Style_getPropertyType(&property) != 0) err = updatePreviousSpacing(p, &property);
+  Edr_Style_destroyProperty(&property);
+  Edr_Style_initialiseProperty(&property);
+  ParagraphPr_Edr_updateSpacing(resolved, &p->previousPPr, &property);
+  if (err == 0 && Edr_Style_getPropertyType(&property) != 0) err = updatePreviousSpacing(p, &property);
+  Edr_Style_destroyProperty(&property);
+  return err;
+}
+
+/* ---- start handlers ---- */
+
+int startBody(Parse *p) { return pushGroupBlock(p, Block_Section, Wordml_Group_Section, nullptr); }
+
+int startParagraph(Parse *p) {
+  OoxmlTagId parent = parentTag(p);
+  if (!isOneOf(parent, {W_body, W_hdr, W_ftr, W_tc, W_txbxContent, W_sdtContent})) return Wordml_Error_Misplaced;
+  return pushGroupBlock(p, Block_Paragraph, Wordml_Group_Paragraph, nullptr);
+}
+
+int startRun(Parse *p) {
+  Block *b = nullptr;
+  int err = pushGroupBlock(p, Block_Run, Wordml_Group_TextGroup, &b);
+  if (err == 0) {
+    for (int n = 0; n < 8; n++) {
+      OoxmlTagId t = Wordml_Reader_parent(&p->reader, n);
+      if (t == W_del) b->deleted = 1;
+      if (t == W_p || t == 0) break;
+    }
+  }
+  return err;
+}
+
+int startPPr(Parse *p) {
+  Block *b = top(p);
+  if (parentTag(p) != W_p || b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
+  p->pPrT = &b->pPr;
+  return 0;
+}
+
+int startRPr(Parse *p) {
+  OoxmlTagId parent = parentTag(p);
+  Block *b = top(p);
+  if (parent == W_r && b != nullptr && b->type == Block_Run) p->rPrT = &b->rPr;
+  else if (parent == W_pPr && b != nullptr && b->type == Block_Paragraph) p->rPrT = &b->markRPr;
+  else return Wordml_Error_Misplaced;
+  return 0;
+}
+
+int startIns(Parse *p) {
+  if (!isOneOf(parentTag(p), {W_body, W_del, W_fldSimple, W_ftr, W_hdr, W_hyperlink, W_ins, W_p, W_sdtContent,
+                              W_tbl, W_tc, W_tr, W_trPr, W_txbxContent, W_rPr, W_numPr, W_smartTag}))
+    return Wordml_Error_Misplaced;
+  return 0;
+}
+
+int startSectPr(Parse *p) {
+  OoxmlTagId parent = parentTag(p);
+  if (parent != W_body && parent != W_pPr) return Wordml_Error_Misplaced;
+  Block *s = peekOfType(p, Block_Section);
+  if (s == nullptr) return Wordml_Error_Misplaced;
+  p->sectPrT = &s->sectPr;
+  p->pPrT = nullptr; // a w:sectPr inside w:pPr holds section, not paragraph, properties
+  return 0;
+}
+
+int startHdr(Parse *p) {
+  Block *b = nullptr;
+  int err = Block_create(Block_Header, p->tc->document, &b);
+  if (err != 0) return err;
+  err = Edr_Obj_claimHandle(p->tc->document, p->parent, &b->obj);
+  if (err == 0) err = push(p, b);
+  if (err != 0) Block_destroy(b);
+  return err;
+}
+
+int startTxbxContent(Parse *p) { return pushGroupBlock(p, Block_TextBox, Wordml_Group_TextBox, nullptr); }
+
+int startHyperlink(Parse *p, const char **a) {
+  Block *b = nullptr;
+  int err = pushGroupBlock(p, Block_Hyperlink, Wordml_Group_Hyperlink, &b);
+  if (err != 0) return err;
+  const char *id = Wordml_Reader_attribute(&p->reader, R_id, a);
+  const char *anchor = att(p, W_anchor, a);
+  if (id != nullptr && p->partName != nullptr) {
+    // Only the relationship's target is read; nothing is fetched.
+    int e = Wordml_getRelUrlById(p->tc->package, p->partName, id, &b->url);
+    if (e == Error_OutOfMemory) return e;
+  } else if (anchor != nullptr) {
+    size_t n = strlen(anchor);
+    char *text = (char *)Pal_Mem_malloc(n + 2);
+    if (text == nullptr) return Error_OutOfMemory;
+    text[0] = '#';
+    memcpy(text + 1, anchor, n + 1);
+    b->url = Url_createFromUtf8(text);
+    Pal_Mem_free(text);
+  }
+  return 0;
+}
+
+int startFldChar(Parse *p, const char **a) {
+  const char *type = att(p, W_fldCharType, a);
+  if (type == nullptr) return Wordml_Error_Misplaced;
+  if (strcmp(type, "begin") == 0) {
+    if (p->fieldCount == p->fieldCapacity) {
+      int capacity = p->fieldCapacity == 0 ? 8 : p->fieldCapacity * 2;
+      Field *bigger = (Field *)Pal_Mem_realloc(p->fields, (size_t)capacity * sizeof *bigger);
+      if (bigger == nullptr) return Error_OutOfMemory;
+      p->fields = bigger;
+      p->fieldCapacity = capacity;
+    }
+    Field *f = &p->fields[p->fieldCount++];
+    memset(f, 0, sizeof *f);
+    f->phase = 1;
+  } else if (strcmp(type, "separate") == 0) {
+    Field *f = openField(p);
+    if (f != nullptr && f->phase == 1) {
+      f->phase = 2;
+      // A HYPERLINK field links its result runs.
+      const char *s = f->instruction;
+      while (s != nullptr && *s == ' ') s++;
+      if (s != nullptr && strncmp(s, "HYPERLINK", 9) == 0) {
+        const char *q = strchr(s, '"');
+        const char *e = q != nullptr ? strchr(q + 1, '"') : nullptr;
+        if (e != nullptr) {
+          size_t n = (size_t)(e - q - 1);
+          char *target = (char *)Pal_Mem_malloc(n + 1);
+          if (target == nullptr) return Error_OutOfMemory;
+          memcpy(target, q + 1, n);
+          target[n] = 0;
+          f->link = Url_createFromUtf8(target);
+          Pal_Mem_free(target);
+        }
+      }
+    }
+  } else if (strcmp(type, "end") == 0) {
+    Field *f = openField(p);
+    if (f != nullptr) f->ended = 1;
+  }
+  return 0;
+}
+
+int startTable(Parse *p) {
+  Block *outer = peekOfType(p, Block_Table);
+  Block *b = nullptr;
+  int err = Block_create(Block_Table, p->tc->document, &b);
+  if (err != 0) return err;
+  Edr *doc = p->tc->document;
+  err = Edr_Primitive_group(doc, nullptr, Edr_InsertPosition_Unattached, Wordml_Group_Table, &b->tableGroup);
+  if (err == 0)
+    err = Edr_Primitive_group(doc, b->tableGroup, Edr_InsertPosition_LastChild, Wordml_Group_TableRowGroup, &b->rowGroup);
+  if (err == 0) err = push(p, b);
+  if (err != 0) {
+    Block_destroy(b);
+    return err;
+  }
+  b->tableDepth = outer != nullptr ? outer->tableDepth + 1 : 1;
+  b->table->reader = p->tc;
+  return 0;
+}
+
+Block *tableBlock(Parse *p) {
+  Block *b = top(p);
+  return b != nullptr && b->type == Block_Table ? b : nullptr;
+}
+
+int startRow(Parse *p) {
+  Block *b = tableBlock(p);
+  if (b == nullptr || parentTag(p) != W_tbl) return Wordml_Error_Misplaced;
+  Edr *doc = p->tc->document;
+  if (b->row != nullptr) Edr_Obj_releaseHandle(doc, b->row);
+  b->row = nullptr;
+  int err = Edr_Primitive_group(doc, b->rowGroup, Edr_InsertPosition_LastChild, Wordml_Group_TableRow, &b->row);
+  if (err != 0) return err;
+  Table *t = b->table;
+  t->row++;
+  t->column = 0;
+  TableRowPr_finalise(&t->trPr);
+  TableRowPr_initialise(&t->trPr);
+  TablePr_finalise(&t->tblPrEx);
+  TablePr_initialise(&t->tblPrEx);
+  t->gridColumn = 0;
+  return 0;
+}
+
+int startCell(Parse *p) {
+  Block *b = tableBlock(p);
+  if (b == nullptr || b->row == nullptr || parentTag(p) != W_tr) return Wordml_Error_Misplaced;
+  Edr *doc = p->tc->document;
+  if (b->obj != nullptr) Edr_Obj_releaseHandle(doc, b->obj);
+  b->obj = nullptr;
+  int err = Edr_Primitive_group(doc, b->row, Edr_InsertPosition_LastChild, Wordml_Group_TableCell, &b->obj);
+  if (err != 0) return err;
+  Table *t = b->table;
+  t->column++;
+  if (t->column == 1) t->gridColumn = TableRowPr_getGrid(&t->trPr, 0);
+  TableCellPr_finalise(&t->tcPr);
+  TableCellPr_initialise(&t->tcPr);
+  Table_Cell_setPos(t, t->column, t->row, 0, 0);
+  return 0;
+}
+
+/* ---- end handlers ---- */
+
+int endBody(Parse *p) {
+  Block *b = top(p);
+  if (b == nullptr || b->type != Block_Section) return Wordml_Error_Misplaced;
+  pop(p);
+  int err = Edr_insertObject(p->tc->document, p->parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
+  Block_destroy(b);
+  return err;
+}
+
+int endSectPr(Parse *p, OoxmlTagId parent) {
+  Block *s = peekOfType(p, Block_Section);
+  p->sectPrT = nullptr;
+  if (s == nullptr || (parent != W_body && parent != W_pPr)) return Wordml_Error_Misplaced;
+  Block *b = top(p);
+  if (parent == W_pPr && b != nullptr && b->type == Block_Paragraph) {
+    b->flags |= Para_SectionEnd;
+    p->pPrT = &b->pPr;
+  }
+  Edr *doc = p->tc->document;
+  SectionPr *sp = &s->sectPr;
+  int32_t columns = sp->equalWidth || sp->colEntries == 0 ? sp->colCount : sp->colEntries;
+  int err = 0;
+  if ((sp->mask & SectionPr_Columns) && columns > 1) err = Edr_Obj_setGroupType(doc, s->obj, Wordml_Group_ColumnSection);
+  Edr_StyleRule *rule = nullptr;
+  if (err == 0) err = SectionPr_Edr_transformToStyleRule(sp, &rule);
+  int32_t name = 0;
+  if (err == 0 && rule != nullptr) err = Wordml_Stsh_addRule(p->tc->stsh, &rule, &name);
+  if (err == 0 && name != 0) err = Edr_Obj_setGroupStyle(doc, s->obj, name);
+  Edr_StyleRule_destroy(rule);
+  if (err == 0) err = Opaque_Edr_Section(doc, s->obj, sp);
+  if (err == 0 && p->tc->headerFooter != nullptr)
+    err = HeaderFooter_createMasterPages((HeaderFooter *)p->tc->headerFooter, s->obj, sp, 0);
+  return err;
+}
+
+int endTxbx(Parse *p) {
+  Block *b = top(p);
+  if (b == nullptr || b->type != Block_TextBox) return Wordml_Error_Misplaced;
+  pop(p);
+  Block_destroy(b);
+  return 0;
+}
+
+int endHdr(Parse *p) {
+  Block *b = top(p);
+  if (b == nullptr || b->type != Block_Header) return Wordml_Error_Misplaced;
+  pop(p);
+  Block_destroy(b);
+  return 0;
+}
+
+int endPPr(Parse *p) {
+  Block *b = top(p);
+  p->pPrT = nullptr;
+  if (b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
+  return Opaque_Edr_Paragraph(p->tc->document, b->obj, &b->pPr, nullptr, 0);
+}
+
+int endRPr(Parse *p, OoxmlTagId parent) {
+  p->rPrT = nullptr;
+  Block *b = top(p);
+  if (b == nullptr) return Wordml_Error_Misplaced;
+  if (parent == W_r && b->type == Block_Run) return Opaque_Edr_Run(p->tc->document, b->obj, &b->rPr, nullptr, 0);
+  if (parent == W_pPr && b->type == Block_Paragraph) {
+    Wordml_Paragraph *rec = nullptr;
+    int err = Opaque_Edr_Paragraph(p->tc->document, b->obj, nullptr, nullptr, 0);
+    if (err == 0) {
+      Edr_Obj_getPrivData(p->tc->document, b->obj, (void **)&rec);
+      if (rec != nullptr) err = Wordml_Paragraph_addRpr(rec, &b->markRPr);
+    }
+    // Opaque_Edr_Paragraph always sets the continuation value.
+    return err;
+  }
+  return Wordml_Error_Misplaced;
+}
+
+Block *runBlock(Parse *p) {
+  Block *b = top(p);
+  return b != nullptr && b->type == Block_Run ? b : nullptr;
+}
+
+int endTab(Parse *p, OoxmlTagId parent) {
+  if (parent == W_tabs) return 0;
+  Block *r = runBlock(p);
+  if (parent != W_r || r == nullptr) return Wordml_Error_Misplaced;
+  static const uint16_t tab = 9;
+  return appendChars(p, r->obj, &tab, 1);
+}
+
+int endCr(Parse *p, OoxmlTagId parent) {
+  Block *r = runBlock(p);
+  if (parent != W_r || r == nullptr || peekOfType(p, Block_Paragraph) == nullptr) return Wordml_Error_Misplaced;
+  static const uint16_t cr = 13;
+  return appendChars(p, r->obj, &cr, 1);
+}
+
+int endBr(Parse *p, OoxmlTagId parent, const char *type) {
+  Block *r = runBlock(p);
+  Block *para = peekOfType(p, Block_Paragraph);
+  if (parent != W_r || r == nullptr || para == nullptr) return Wordml_Error_Misplaced;
+  if (type == nullptr || strcmp(type, "textWrapping") == 0) {
+    static const uint16_t lineBreak = 11;
+    return appendChars(p, r->obj, &lineBreak, 1);
+  }
+  if (strcmp(type, "page") == 0) {
+    if (peekOfType(p, Block_Table) != nullptr || peekOfType(p, Block_TextBox) != nullptr) return 0;
+    para->flags |= Para_PageBreak;
+    return appendGroupWithChar(p, r->obj, Wordml_Group_PageBreak, 12);
+  }
+  if (strcmp(type, "column") == 0) return appendGroupWithChar(p, r->obj, Wordml_Group_ColumnBreak, 14);
+  return 0;
+}
+
+int endRun(Parse *p) {
+  Block *r = runBlock(p);
+  if (r == nullptr) return Wordml_Error_Misplaced;
+  pop(p);
+  Wordml_Context *tc = p->tc;
+  Edr *doc = tc->document;
+  Field *field = openField(p);
+  int err = 0;
+  Edr_Obj first = nullptr;
+  Edr_Obj_getFirstChild(doc, r->obj, &first);
+  Block *para = peekOfType(p, Block_Paragraph);
+  Block *owner = top(p);
+  if (first != nullptr) {
+    Edr_Obj_releaseHandle(doc, first);
+    if (para == nullptr || owner == nullptr) {
+      Block_destroy(r);
+      return Wordml_Error_Misplaced;
+    }
+    bool formatted = field == nullptr || (field->phase == 2 && !field->ended);
+    int32_t type = 0;
+    Edr_Obj_getGroupType(doc, r->obj, &type);
+    if (formatted && (type == Wordml_Group_TextGroup || type == Wordml_Group_ColumnBreak || type == Wordml_Group_PageBreak)) {
+      RunPr resolved;
+      RunPr_initialise(&resolved);
+      RunPr cellRunPr;
+      RunPr_initialise(&cellRunPr);
+      Block *tb = peekOfType(p, Block_Table);
+      err = RunPr_applyTo(&r->rPr, &resolved);
+      if (r->deleted) {
+        RunPr_set(&resolved, RunPr_Strike);
+        RunPr_setValue(&resolved, RunPr_Strike, 1);
+      }
+      if (err == 0 && tb != nullptr && tc->styles != nullptr)
+        err = Table_Cell_applyRunPr(&tb->table->tblPr, &tb->table->trPr, &tb->table->tcPr, &para->pPr, tc->styles,
+                                    &cellRunPr);
+      if (err == 0 && tc->styles != nullptr)
+        err = Styles_Hierarchy_applyRunPr(doc, tc->styles, &para->pPr, tb != nullptr ? &cellRunPr : nullptr, &resolved);
+      if (err == 0 && para->fontSize == 0) {
+        if ((RunPr_isOn(&resolved, RunPr_Rtl) || RunPr_isOn(&resolved, RunPr_Cs)) && RunPr_isSet(&resolved, RunPr_SizeCs))
+          para->fontSize = resolved.sizeCs;
+        else if (RunPr_isSet(&resolved, RunPr_Size))
+          para->fontSize = resolved.size;
+      }
+      if (err == 0 && r->symFont != nullptr) {
+        err = RunPr_setFontAscii(&resolved, r->symFont);
+        RunPr_unset(&resolved, RunPr_ThemeAscii);
+      }
+      if (RunPr_isSet(&resolved, RunPr_Vanish)) para->flags |= Para_Hidden;
+      Edr_StyleRule *rule = nullptr;
+      if (err == 0) {
+        int e = RunPr_Edr_transformToStyleRule(tc->theme, &resolved, &rule);
+        if (e == Error_OutOfMemory) err = e;
+      }
+      if (err == 0) err = addStyle(p, r->obj, &rule, nullptr);
+      Edr_StyleRule_destroy(rule);
+      if (err == 0 && field != nullptr && field->link != nullptr) err = Edr_Obj_setHyperlink(doc, r->obj, field->link, 0);
+      RunPr_finalise(&cellRunPr);
+      RunPr_finalise(&resolved);
+    }
+    if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
+  }
+  Block_destroy(r);
+  // A field whose end has been seen closes after its last run.
+  if (field != nullptr && field->ended) {
+    destroyField(field);
+    p->fieldCount--;
+  }
+  return err;
+}
+
+int endSym(Parse *p, const char **a) {
+  Block *r = runBlock(p);
+  if (r == nullptr || peekOfType(p, Block_Paragraph) == nullptr) return Wordml_Error_Misplaced;
+  const char *ch = att(p, W_char, a), *font = att(p, W_font, a);
+  uint16_t c = ch != nullptr ? (uint16_t)strtol(ch, nullptr, 16) : 0;
+  if (font != nullptr) {
+    int err = Wordml_setString(&r->symFont, font);
+    if (err != 0) return err;
+  }
+  if (c == 0) return 0;
+  return Edr_Primitive_text(p->tc->document, r->obj, Edr_InsertPosition_LastChild, nullptr, &c, 1);
+}
+
+int endRenderedBreak(Parse *p) {
+  Block *r = runBlock(p);
+  Block *para = peekOfType(p, Block_Paragraph);
+  if (r == nullptr || para == nullptr) return Wordml_Error_Misplaced;
+  para->flags |= Para_RenderedBreak;
+  return Opaque_Edr_Run(p->tc->document, r->obj, nullptr, nullptr, 1);
+}
+
+int endHyperlink(Parse *p) {
+  Block *b = top(p);
+  if (b == nullptr || b->type != Block_Hyperlink) return Wordml_Error_Misplaced;
+  pop(p);
+  Block *owner = top(p);
+  Edr *doc = p->tc->document;
+  int err = 0;
+  Edr_Obj first = nullptr;
+  Edr_Obj_getFirstChild(doc, b->obj, &first);
+  if (first != nullptr) {
+    Edr_Obj_releaseHandle(doc, first);
+    if (b->url != nullptr) err = Edr_Obj_setHyperlink(doc, b->obj, b->url, 0);
+    if (err == 0 && owner != nullptr) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, b->obj, nullptr);
+  }
+  Block_destroy(b);
+  return err;
+}
+
+int endParagraph(Parse *p, const char **pAttributes) {
+  (void)pAttributes;
+  Block *b = top(p);
+  if (b == nullptr || b->type != Block_Paragraph) return Wordml_Error_Misplaced;
+  pop(p);
+  Wordml_Context *tc = p->tc;
+  Edr *doc = tc->document;
+  int err = 0;
+  Edr_Obj parent = nullptr; // claimed
+  Block *below = top(p);
+  bool sectionEnd = (b->flags & Para_SectionEnd) && below != nullptr && below->type == Block_Section;
+  if (sectionEnd) {
+    Block *old = pop(p);
+    err = Edr_insertObject(doc, p->parent, Edr_InsertPosition_LastChild, old->obj, nullptr);
+    Block *next = nullptr;
+    if (err == 0) err = pushGroupBlock(p, Block_Section, Wordml_Group_Section, &next);
+    if (err == 0) err = SectionPr_applyHdrFtrRef(&old->sectPr, &next->sectPr);
+    if (err == 0) err = Edr_Obj_claimHandle(doc, old->obj, &parent);
+    Block_destroy(old);
+  } else if (below != nullptr) {
+    // The paragraph mark.
+    RunPr mark;
+    RunPr_initialise(&mark);
+    err = RunPr_applyTo(&b->markRPr, &mark);
+    if (err == 0 && tc->styles != nullptr) err = Styles_Hierarchy_applyRunPr(doc, tc->styles, &b->pPr, nullptr, &mark);
+    Edr_Obj group = nullptr;
+    if (err == 0) err = Edr_Primitive_group(doc, b->obj, Edr_InsertPosition_LastChild, Wordml_Group_TextGroup, &group);
+    static const uint16_t paragraphMark = 0x2029;
+    if (err == 0) err = appendChars(p, group, &paragraphMark, 1);
+    Edr_StyleRule *rule = nullptr;
+    if (err == 0) {
+      int e = RunPr_Edr_transformToStyleRule(tc->theme, &mark, &rule);
+      if (e == Error_OutOfMemory) err = e;
+    }
+    if (err == 0) err = addStyle(p, group, &rule, nullptr);
+    Edr_StyleRule_destroy(rule);
+    if (group != nullptr) Edr_Obj_releaseHandle(doc, group);
+    RunPr_finalise(&mark);
+    if (err == 0) err = Edr_Obj_claimHandle(doc, below->obj, &parent);
+  } else {
+    err = Wordml_Error_Misplaced;
+  }
+  Edr_Obj first = nullptr;
+  if (err == 0) Edr_Obj_getFirstChild(doc, b->obj, &first);
+  if (err != 0 || first == nullptr) {
+    if (parent != nullptr) Edr_Obj_releaseHandle(doc, parent);
+    Block_destroy(b);
+    return err;
+  }
+  Edr_Obj_releaseHandle(doc, first);
+  ParagraphPr resolved;
+  ParagraphPr_initialise(doc, &resolved);
+  err = ParagraphPr_applyTo(&b->pPr, &resolved);
+  Block *tb = peekOfType(p, Block_Table);
+  ParagraphPr cellPPr;
+  ParagraphPr_initialise(doc, &cellPPr);
+  if (err == 0 && tb != nullptr && tc->styles != nullptr) err = Table_Cell_applyParagraphPr(tb->table, tc->styles, &cellPPr);
+  if (err == 0 && tc->styles != nullptr)
+    err = Styles_Hierarchy_applyParagraphPr(doc, tc->styles, tc->numbering, tb != nullptr ? &cellPPr : nullptr, &resolved);
+  Edr_StyleRule *rule = nullptr;
+  if (err == 0) err = Edr_StyleRule_create(&rule);
+  if (err == 0) err = addListNumber(p, b, &resolved, rule);
+  // Indents in hundredths of a character.
+  if (err == 0) {
+    int32_t size = b->fontSize;
+    if (size == 0 && tc->styles != nullptr && RunPr_isSet(&tc->styles->defaultRPr, RunPr_Size)) size = tc->styles->defaultRPr.size;
+    uint32_t unit = (uint32_t)size * 65536u / 144u;
+    if (ParagraphPr_isSet(&resolved, ParagraphPr_FirstLineChars))
+      resolved.firstLineChars = (int32_t)((int64_t)unit * resolved.firstLineChars / 100);
+    if (ParagraphPr_isSet(&resolved, ParagraphPr_HangingChars))
+      resolved.hangingChars = (int32_t)((int64_t)unit * resolved.hangingChars / 100);
+  }
+  if (err == 0) err = spacing(p, &resolved);
+  if (err == 0) err = ParagraphPr_Edr_transformToStyleRule(&resolved, &rule);
+  if (err == 0) {
+    int32_t parentType = 0;
+    Edr_Obj_getGroupType(doc, parent, &parentType);
+    int suppress = p->headerMode;
+    if ((parentType == Wordml_Group_Table || parentType == Wordml_Group_TableCell) && tc->settings != nullptr &&
+        !Settings_Compat_get(tc->settings, Settings_Compat_AdjustLineHeightInTable))
+      suppress = 1;
+    err = ParagraphPr_Edr_addSnapToGrid(&resolved, rule, suppress);
+    if (err == 0 && parentTag(p) == W_txbxContent) err = Wordml_addLengthProperty(rule, Edr_StyleP_KeldaTabstopOffset, 0);
+  }
+  int32_t name = 0;
+  if (err == 0) err = addStyle(p, b->obj, &rule, &name);
+  Edr_StyleRule_destroy(rule);
+  if (err == 0 && name != 0) Wordml_Stsh_incRefCount(tc->stsh, name);
+  if (err == 0) err = Edr_insertObject(doc, parent, Edr_InsertPosition_LastChild, b->obj, nullptr);
+  if (err == 0) {
+    if (p->previous != nullptr) Edr_Obj_releaseHandle(doc, p->previous);
+    p->previous = nullptr;
+    err = Edr_Obj_claimHandle(doc, b->obj, &p->previous);
+    ParagraphPr_finalise(&p->previousPPr);
+    ParagraphPr_initialise(doc, &p->previousPPr);
+    if (err == 0) err = ParagraphPr_applyTo(&resolved, &p->previousPPr);
+  }
+  ParagraphPr_finalise(&cellPPr);
+  ParagraphPr_finalise(&resolved);
+  Edr_Obj_releaseHandle(doc, parent);
+  Block_destroy(b);
+  return err;
+}
+
+/* ---- tables ---- */
+
+int endTblPr(Parse *p) {
+  p->tblPrT = nullptr;
+  Block *b = tableBlock(p);
+  if (b == nullptr) return Wordml_Error_Misplaced;
+  TablePr resolved;
+  TablePr_initialise(&resolved);
+  int err = TablePr_applyTo(&b->table->tblPr, &resolved);
+  if (err == 0 && p->tc->styles != nullptr) err = Styles_Hierarchy_applyTablePr(p->tc->styles, &resolved);
+  if (err == 0) err = Table_Edr_setProperties(p->tc, b->tableGroup, &resolved);
+  TablePr_finalise(&resolved);
+  return err;
+}
+
+int endGridCol(Parse *p, const char **a) {
+  Block *b = tableBlock(p);
+  if (b == nullptr) return Wordml_Error_Misplaced;
+  const char *w = att(p, W_w, a);
+  int32_t twips = w != nullptr ? (int32_t)strtol(w, nullptr, 10) : 0;
+  return TableGrid_add(&b->table->grid, Wordml_toInches(twips, 1440));
+}
+
+int endRow(Parse *p) {
+  Block *b = tableBlock(p);
+  if (b == nullptr || b->row == nullptr) return Wordml_Error_Misplaced;
+  Table *t = b->table;
+  TableRowPr resolved;
+  TableRowPr_initialise(&resolved);
+  int err = TableRowPr_applyTo(&t->trPr, &resolved);
+  if (err == 0 && p->tc->styles != nullptr) err = Styles_Hierarchy_applyTrPr(p->tc->styles, t, b->tableDepth > 1, &resolved);
+  if (err == 0) err = TableRow_Edr_setProperties(p->tc, b->row, &resolved);
+  if (err == 0) err = Opaque_Edr_TableRow(p->tc->document, b->row, &t->trPr, &t->tblPrEx);
+  TableRowPr_finalise(&resolved);
+  return err;
+}
+
+int endCell(Parse *p) {
+  Block *b = tableBlock(p);
+  if (b == nullptr || b->obj == nullptr) return Wordml_Error_Misplaced;
+  Table *t = b->table;
+  TableCellPr resolved;
+  TableCellPr_initialise(&resolved);
+  int err = 0;
+  if (p->tc->styles != nullptr) err = Styles_Hierarchy_applyTcPr(p->tc->styles, t, &resolved);
+  else err = TableCellPr_applyTo(&t->tcPr, &resolved);
+  if (err == 0) err = TableCell_Edr_setProperties(p->tc, t, b->obj, &resolved);
+  if (err == 0) err = Opaque_Edr_TableCell(p->tc->document, b->obj, &t->tcPr);
+  TableCellPr_finalise(&resolved);
+  return err;
+}
+
+int endTable(Parse *p) {
+  Block *b = tableBlock(p);
+  if (b == nullptr) return Wordml_Error_Misplaced;
+  pop(p);
+  Edr *doc = p->tc->document;
+  Table_RowSpan_finalise(b->table);
+  int err = Opaque_Edr_Table(doc, b->rowGroup, &b->table->tblPr, &b->table->grid);
+  Block *owner = top(p);
+  if (err == 0 && owner == nullptr) err = Wordml_Error_Misplaced;
+  if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, b->tableGroup, nullptr);
+  Block_destroy(b);
+  return err;
+}
+
+/* ---- dispatch ---- */
+
+bool isRevisionChange(OoxmlTagId tag) {
+  return isOneOf(tag, {W_pPrChange, W_rPrChange, W_sectPrChange, W_tblGridChange, W_tblPrChange, W_tcPrChange,
+                       W_trPrChange});
+}
+
+// Element properties go to the innermost open property target.
+int toPropertyParser(Parse *p, OoxmlTagId tag, const char *name, const char **a, int *skip) {
+  (void)tag;
+  Wordml_Element e = {name, a};
+  OoxmlTagId parent = parentTag(p);
+  if (p->sectPrT != nullptr) return SectionPr_Ml_parseElement(p->sectPrMl, &e, p->sectPrT);
+  if (p->rPrT != nullptr) return RunPr_Ml_parseElement(p->rPrMl, &e, p->rPrT);
+  if (p->pPrT != nullptr)
+    return parent == W_pBdr ? ParagraphPr_Ml_parsePBdr(p->pPrMl, &e, p->pPrT) : ParagraphPr_Ml_parseElement(p->pPrMl, &e, p->pPrT);
+  if (p->tblPrT != nullptr) {
+    if (parent == W_tblCellMar) return TablePr_Ml_parseTblCellMar(p->tblPrMl, &e, p->tblPrT);
+    if (parent == W_tblBorders) return TablePr_Ml_parseTblBorders(p->tblPrMl, &e, p->tblPrT);
+    return TablePr_Ml_parseElement(p->tblPrMl, &e, p->tblPrT);
+  }
+  if (p->tcPrT != nullptr) {
+    if (parent == W_tcMar) return TableCellPr_Ml_parseTcMar(p->tcPrMl, &e, p->tcPrT);
+    if (parent == W_tcBorders) return TableCellPr_Ml_parseTcBorders(p->tcPrMl, &e, p->tcPrT);
+    return TableCellPr_Ml_parseElement(p->tcPrMl, &e, p->tcPrT);
+  }
+  if (p->trPrT != nullptr) return TableRowPr_Ml_parseElement(p->trPrMl, &e, p->trPrT);
+  *skip = 1;
+  return 0;
+}
+
+bool localNameIs(const char *name, const char *local) {
+  const char *colon = strrchr(name, ':');
+  return strcmp(colon != nullptr ? colon + 1 : name, local) == 0;
+}
+
+int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a, int *skip) {
+  Parse *p = (Parse *)r->data;
+  if (p->collecting != 0) {
+    int err = flushText(p);
+    if (err != 0) return err;
+  }
+  uint32_t slot = Ooxml_TagId_slot(tag);
+  if (tag == Ooxml_TagId_Unknown) {
+    int ns = Ooxml_getNsId(name, r->prefixes);
+    if (ns == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice")) *skip = 1;
+    else if (ns != Ooxml_Slot_MarkupCompatibility && ns != Ooxml_Slot_Wordprocessing) *skip = 1;
+    else if (ns == Ooxml_Slot_Wordprocessing) return toPropertyParser(p, tag, name, a, skip);
+    return 0;
+  }
+  if (slot == Ooxml_Slot_MarkupCompatibility) {
+    // Only the fallback of alternate content is read.
+    if (localNameIs(name, "Choice")) *skip = 1;
+    return 0;
+  }
+  if (slot != Ooxml_Slot_Wordprocessing) {
+    // Drawings and VML pictures are not translated yet: their subtrees
+    // (text boxes included) are passed over.
+    *skip = 1;
+    return 0;
+  }
+  switch (tag) {
+  case W_document:
+  case W_sdt:
+  case W_sdtContent:
+  case W_smartTag:
+  case W_tblGrid:
+    return 0;
+  case W_body:
+    return startBody(p);
+  case W_p:
+    return startParagraph(p);
+  case W_pPr:
+    return startPPr(p);
+  case W_r:
+    return startRun(p);
+  case W_rPr:
+    return startRPr(p);
+  case W_ins:
+  case W_del:
+    return startIns(p);
+  case W_sectPr:
+    return startSectPr(p);
+  case W_hdr:
+  case W_ftr:
+    return startHdr(p);
+  case W_txbxContent:
+    return startTxbxContent(p);
+  case W_hyperlink:
+    return startHyperlink(p, a);
+  case W_fldChar:
+    return startFldChar(p, a);
+  case W_fldSimple:
+    return 0;
+  case W_bookmarkStart:
+  case W_bookmarkEnd:
+    return 0;
+  case W_drawing:
+  case W_pict:
+  case W_object:
+    *skip = 1;
+    return 0;
+  case W_tbl:
+    return startTable(p);
+  case W_tblPr: {
+    Block *b = tableBlock(p);
+    if (b == nullptr) return Wordml_Error_Misplaced;
+    p->tblPrT = &b->table->tblPr;
+    return 0;
+  }
+  case W_tblPrEx: {
+    Block *b = tableBlock(p);
+    if (b == nullptr) return Wordml_Error_Misplaced;
+    p->tblPrT = &b->table->tblPrEx;
+    return 0;
+  }
+  case W_tr:
+    return startRow(p);
+  case W_trPr: {
+    Block *b = tableBlock(p);
+    if (b == nullptr) return Wordml_Error_Misplaced;
+    p->trPrT = &b->table->trPr;
+    return 0;
+  }
+  case W_tc:
+    return startCell(p);
+  case W_tcPr: {
+    Block *b = tableBlock(p);
+    if (b == nullptr) return Wordml_Error_Misplaced;
+    p->tcPrT = &b->table->tcPr;
+    return 0;
+  }
+  case W_t:
+  case W_delText:
+    if (p->rPrT == nullptr && p->pPrT == nullptr && p->sectPrT == nullptr) {
+      p->collecting = 1;
+      return 0;
+    }
+    break;
+  case W_instrText:
+    p->collecting = 2;
+    return 0;
+  default:
+    break;
+  }
+  if (isRevisionChange(tag)) {
+    *skip = 1;
+    return 0;
+  }
+  // Elements handled at their end need their attributes then: keep them
+  // by handling here what only needs them.
+  if (tag == W_br || tag == W_sym || tag == W_gridCol || tag == W_tab || tag == W_cr ||
+      tag == W_lastRenderedPageBreak || tag == W_subDoc) {
+    if (tag == W_tab && parentTag(p) != W_r) {
+      if (parentTag(p) == W_tabs) return toPropertyParser(p, tag, name, a, skip);
+      return Wordml_Error_Misplaced;
+    }
+    if (tag == W_br) return endBr(p, parentTag(p), att(p, W_type, a));
+    if (tag == W_sym) return endSym(p, a);
+    if (tag == W_gridCol) return endGridCol(p, a);
+    return 0;
+  }
+  return toPropertyParser(p, tag, name, a, skip);
+}
+
+int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
+  Parse *p = (Parse *)r->data;
+  int err = 0;
+  if (p->collecting != 0 && (tag == W_t || tag == W_delText || tag == W_instrText)) err = flushText(p);
+  if (err != 0) return err;
+  OoxmlTagId parent = Wordml_Reader_parent(r, 0);
+  switch (tag) {
+  case W_body: err = endBody(p); break;
+  case W_p: err = endParagraph(p, nullptr); break;
+  case W_pPr: err = endPPr(p); break;
+  case W_r: err = endRun(p); break;
+  case W_rPr: err = endRPr(p, parent); break;
+  case W_tab: err = endTab(p, parent); break;
+  case W_cr: err = endCr(p, parent); break;
+  case W_lastRenderedPageBreak: err = endRenderedBreak(p); break;
+  case W_sectPr: err = endSectPr(p, parent); break;
+  case W_hdr:
+  case W_ftr: err = endHdr(p); break;
+  case W_txbxContent: err = endTxbx(p); break;
+  case W_hyperlink: err = endHyperlink(p); break;
+  case W_tbl: err = endTable(p); break;
+  case W_tblPr: err = endTblPr(p); break;
+  case W_tblPrEx: p->tblPrT = nullptr; break;
+  case W_tr: err = endRow(p); break;
+  case W_trPr: p->trPrT = nullptr; break;
+  case W_tc: err = endCell(p); break;
+  case W_tcPr: p->tcPrT = nullptr; break;
+  default: break;
+  }
+  if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
+  if (err != 0 && p->deferred == 0) p->deferred = err;
+  return 0;
+}
+
+} // namespace
+
+int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *partName, Edr_Obj parent,
+                            int headerMode) {
+  if (tc == nullptr || part == nullptr || parent == nullptr) return Error_MissingArgument;
+  Parse *p = (Parse *)Pal_Mem_calloc(1, sizeof *p);
+  if (p == nullptr) return Error_OutOfMemory;
+  p->tc = tc;
+  p->part = part;
+  p->partName = partName;
+  p->parent = parent;
+  p->headerMode = headerMode;
+  ParagraphPr_initialise(tc->document, &p->previousPPr);
+  p->reader.names = tc->ooxml != nullptr ? tc->ooxml->names : Ooxml_nameTables;
+  p->reader.start = docStart;
+  p->reader.end = docEnd;
+  p->reader.chars = docChars;
+  p->reader.data = p;
+  char **ns = p->reader.prefixes;
+  int err = RunPr_Ml_create(tc, ns, &p->rPrMl);
+  if (err == 0) err = ParagraphPr_Ml_create(tc, ns, &p->pPrMl);
+  if (err == 0) err = SectionPr_Ml_create(tc, ns, &p->sectPrMl);
+  if (err == 0) err = TablePr_Ml_create(tc, ns, &p->tblPrMl);
+  if (err == 0) err = TableRowPr_Ml_create(tc, ns, &p->trPrMl);
+  if (err == 0) err = TableCellPr_Ml_create(tc, ns, &p->tcPrMl);
+  if (err == 0) err = Wordml_Reader_readPart(&p->reader, part, 2048);
+  if (err == 0 && p->blockCount != 0 && p->deferred == 0) p->deferred = Wordml_Error_Misplaced; // unclosed story
+  if (err == 0) err = p->deferred;
+  if (p->previous != nullptr) Edr_Obj_releaseHandle(tc->document, p->previous);
+  ParagraphPr_finalise(&p->previousPPr);
+  for (int i = 0; i < p->fieldCount; i++) destroyField(&p->fields[i]);
+  Pal_Mem_free(p->fields);
+  while (p->blockCount > 0) Block_destroy(pop(p));
+  Pal_Mem_free(p->blocks);
+  Pal_Mem_free(p->text);
+  RunPr_Ml_destroy(p->rPrMl);
+  ParagraphPr_Ml_destroy(p->pPrMl);
+  SectionPr_Ml_destroy(p->sectPrMl);
+  TablePr_Ml_destroy(p->tblPrMl);
+  TableRowPr_Ml_destroy(p->trPrMl);
+  TableCellPr_Ml_destroy(p->tcPrMl);
+  Pal_Mem_free(p);
+  return err;
+}
+
+int Document_parsePart(Wordml_Context *tc, Opc_Part *part, Edr_Obj parent, int headerMode) {
+  return Document_parsePartNamed(tc, part, nullptr, parent, headerMode);
+}

@@ -1,0 +1,595 @@
+// The reader's per-object records, their attachment and the edit hooks.
+#include "libraries/ooxml/wordml/wordml_records.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_groupattrs.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/ooxml/wordml/numbering.h"
+#include "libraries/ooxml/wordml/styles.h"
+#include "libraries/ooxml/wordml/theme_settings.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+
+/* ---- the document record ---- */
+
+int Wordml_Document_create(Wordml_Document **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  *out = (Wordml_Document *)Pal_Mem_calloc(1, sizeof **out);
+  return *out == nullptr ? Error_OutOfMemory : 0;
+}
+
+void Wordml_Document_destroy(Wordml_Document *record) {
+  if (record == nullptr) return;
+  Theme_destroy(record->theme);
+  Settings_destroy(record->settings);
+  Styles_destroy(record->styles);
+  Numbering_destroy(record->numbering);
+  Word_Edit_destroy(record->edit);
+  Pal_Mem_free(record);
+}
+
+void Wordml_Opaque_destroyDocument(void *data, Edr_Obj, uint32_t) { Wordml_Document_destroy((Wordml_Document *)data); }
+
+/* ---- runs ---- */
+
+int Wordml_Run_create(Wordml_Run **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  Wordml_Run *r = (Wordml_Run *)Pal_Mem_calloc(1, sizeof *r);
+  if (r == nullptr) return Error_OutOfMemory;
+  RunPr_initialise(&r->rPr);
+  *out = r;
+  return 0;
+}
+
+int Wordml_Run_addRpr(Wordml_Run *record, const RunPr *runPr) {
+  if (record == nullptr || runPr == nullptr) return Error_MissingArgument;
+  return RunPr_applyTo(runPr, &record->rPr);
+}
+
+void Wordml_Run_destroy(void *data, Edr_Obj, uint32_t) {
+  Wordml_Run *r = (Wordml_Run *)data;
+  if (r == nullptr) return;
+  RunPr_finalise(&r->rPr);
+  Pal_Mem_free(r);
+}
+
+int Wordml_Run_copy(void *data, void **newData, Edr *, Edr_Obj) {
+  Wordml_Run *source = (Wordml_Run *)data, *copy = nullptr;
+  if (source == nullptr || newData == nullptr) return Error_MissingArgument;
+  int err = Wordml_Run_create(&copy);
+  if (err == 0) err = Wordml_Run_addRpr(copy, &source->rPr);
+  if (err != 0) {
+    Wordml_Run_destroy(copy, nullptr, 0);
+    return err;
+  }
+  // Opaque markup is not carried by this reader yet; the flags are.
+  copy->flags = source->flags;
+  *newData = copy;
+  return 0;
+}
+
+char *Wordml_Run_dump(void *data) {
+  Wordml_Run *r = (Wordml_Run *)data;
+  char *text = (char *)Pal_Mem_malloc(81);
+  if (text == nullptr || r == nullptr) return text;
+  snprintf(text, 81, "RunPr: sz = %dhps +++", (int)r->rPr.size);
+  return text;
+}
+
+/* ---- paragraphs ---- */
+
+int Wordml_Paragraph_create(Edr *document, Wordml_Paragraph **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  Wordml_Paragraph *p = (Wordml_Paragraph *)Pal_Mem_calloc(1, sizeof *p);
+  if (p == nullptr) return Error_OutOfMemory;
+  ParagraphPr_initialise(document, &p->pPr);
+  RunPr_initialise(&p->markRPr);
+  *out = p;
+  return 0;
+}
+
+int Wordml_Paragraph_addPpr(Wordml_Paragraph *record, const ParagraphPr *pPr) {
+  if (record == nullptr || pPr == nullptr) return Error_MissingArgument;
+  return ParagraphPr_applyTo(pPr, &record->pPr);
+}
+
+int Wordml_Paragraph_addRpr(Wordml_Paragraph *record, const RunPr *runPr) {
+  if (record == nullptr || runPr == nullptr) return Error_MissingArgument;
+  return RunPr_applyTo(runPr, &record->markRPr);
+}
+
+void Wordml_Paragraph_destroy(void *data, Edr_Obj, uint32_t) {
+  Wordml_Paragraph *p = (Wordml_Paragraph *)data;
+  if (p == nullptr) return;
+  ParagraphPr_finalise(&p->pPr);
+  RunPr_finalise(&p->markRPr);
+  Pal_Mem_free(p);
+}
+
+int Wordml_Paragraph_copy(void *data, void **newData, Edr *, Edr_Obj) {
+  Wordml_Paragraph *source = (Wordml_Paragraph *)data, *copy = nullptr;
+  if (source == nullptr || newData == nullptr) return Error_MissingArgument;
+  int err = Wordml_Paragraph_create(source->pPr.owner, &copy);
+  if (err == 0) err = Wordml_Paragraph_addPpr(copy, &source->pPr);
+  if (err == 0) err = Wordml_Paragraph_addRpr(copy, &source->markRPr);
+  if (err != 0) {
+    Wordml_Paragraph_destroy(copy, nullptr, 0);
+    return err;
+  }
+  copy->continuation = source->continuation;
+  *newData = copy;
+  return 0;
+}
+
+char *Wordml_Paragraph_dump(void *data) {
+  Wordml_Paragraph *p = (Wordml_Paragraph *)data;
+  char *text = (char *)Pal_Mem_malloc(81);
+  if (text == nullptr || p == nullptr) return text;
+  snprintf(text, 81, "ParagraphPr: fontAscii=%s +++", p->markRPr.fontAscii != nullptr ? p->markRPr.fontAscii : "(null)");
+  return text;
+}
+
+/* ---- tables, rows and cells ---- */
+
+int Wordml_Table_create(Wordml_Table **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  Wordml_Table *t = (Wordml_Table *)Pal_Mem_calloc(1, sizeof *t);
+  if (t == nullptr) return Error_OutOfMemory;
+  TablePr_initialise(&t->tblPr);
+  TableGrid_initialise(&t->grid);
+  *out = t;
+  return 0;
+}
+
+int Wordml_Table_addTblPr(Wordml_Table *record, const TablePr *tblPr) {
+  if (record == nullptr || tblPr == nullptr) return Error_MissingArgument;
+  return TablePr_applyTo(tblPr, &record->tblPr);
+}
+
+int Wordml_Table_addTblGrid(Wordml_Table *record, const TableGrid *grid) {
+  if (record == nullptr || grid == nullptr) return Error_MissingArgument;
+  return TableGrid_applyTo(grid, &record->grid);
+}
+
+void Wordml_Table_destroy(void *data, Edr_Obj, uint32_t) {
+  Wordml_Table *t = (Wordml_Table *)data;
+  if (t == nullptr) return;
+  TablePr_finalise(&t->tblPr);
+  TableGrid_finalise(&t->grid);
+  Pal_Mem_free(t);
+}
+
+int Wordml_Table_copy(void *data, void **newData, Edr *, Edr_Obj) {
+  Wordml_Table *source = (Wordml_Table *)data, *copy = nullptr;
+  if (source == nullptr || newData == nullptr) return Error_MissingArgument;
+  int err = Wordml_Table_create(&copy);
+  if (err == 0) err = Wordml_Table_addTblPr(copy, &source->tblPr);
+  if (err == 0) err = Wordml_Table_addTblGrid(copy, &source->grid);
+  if (err != 0) {
+    Wordml_Table_destroy(copy, nullptr, 0);
+    return err;
+  }
+  *newData = copy;
+  return 0;
+}
+
+int Wordml_TableRow_create(Wordml_TableRow **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  Wordml_TableRow *r = (Wordml_TableRow *)Pal_Mem_calloc(1, sizeof *r);
+  if (r == nullptr) return Error_OutOfMemory;
+  TableRowPr_initialise(&r->trPr);
+  TablePr_initialise(&r->tblPrEx);
+  *out = r;
+  return 0;
+}
+
+int Wordml_TableRow_addTrPr(Wordml_TableRow *record, const TableRowPr *trPr) {
+  if (record == nullptr || trPr == nullptr) return Error_MissingArgument;
+  return TableRowPr_applyTo(trPr, &record->trPr);
+}
+
+int Wordml_TableRow_addTblPrEx(Wordml_TableRow *record, const TablePr *tblPrEx) {
+  if (record == nullptr || tblPrEx == nullptr) return Error_MissingArgument;
+  return TablePr_applyTo(tblPrEx, &record->tblPrEx);
+}
+
+void Wordml_TableRow_destroy(void *data, Edr_Obj, uint32_t) {
+  Wordml_TableRow *r = (Wordml_TableRow *)data;
+  if (r == nullptr) return;
+  TableRowPr_finalise(&r->trPr);
+  TablePr_finalise(&r->tblPrEx);
+  Pal_Mem_free(r);
+}
+
+int Wordml_TableRow_copy(void *data, void **newData, Edr *, Edr_Obj) {
+  Wordml_TableRow *source = (Wordml_TableRow *)data, *copy = nullptr;
+  if (source == nullptr || newData == nullptr) return Error_MissingArgument;
+  int err = Wordml_TableRow_create(&copy);
+  if (err == 0) err = Wordml_TableRow_addTrPr(copy, &source->trPr);
+  if (err == 0) err = Wordml_TableRow_addTblPrEx(copy, &source->tblPrEx);
+  if (err != 0) {
+    Wordml_TableRow_destroy(copy, nullptr, 0);
+    return err;
+  }
+  *newData = copy;
+  return 0;
+}
+
+int Wordml_TableCell_create(Wordml_TableCell **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  Wordml_TableCell *c = (Wordml_TableCell *)Pal_Mem_calloc(1, sizeof *c);
+  if (c == nullptr) return Error_OutOfMemory;
+  TableCellPr_initialise(&c->tcPr);
+  *out = c;
+  return 0;
+}
+
+int Wordml_TableCell_addTcPr(Wordml_TableCell *record, const TableCellPr *tcPr) {
+  if (record == nullptr || tcPr == nullptr) return Error_MissingArgument;
+  return TableCellPr_applyTo(tcPr, &record->tcPr);
+}
+
+void Wordml_TableCell_destroy(void *data, Edr_Obj, uint32_t) {
+  Wordml_TableCell *c = (Wordml_TableCell *)data;
+  if (c == nullptr) return;
+  TableCellPr_finalise(&c->tcPr);
+  Pal_Mem_free(c);
+}
+
+int Wordml_TableCell_copy(void *data, void **newData, Edr *, Edr_Obj) {
+  Wordml_TableCell *source = (Wordml_TableCell *)data, *copy = nullptr;
+  if (source == nullptr || newData == nullptr) return Error_MissingArgument;
+  int err = Wordml_TableCell_create(&copy);
+  if (err == 0) err = Wordml_TableCell_addTcPr(copy, &source->tcPr);
+  if (err != 0) {
+    Wordml_TableCell_destroy(copy, nullptr, 0);
+    return err;
+  }
+  *newData = copy;
+  return 0;
+}
+
+/* ---- sections and headers ---- */
+
+int Wordml_Section_create(Wordml_Section **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  Wordml_Section *s = (Wordml_Section *)Pal_Mem_calloc(1, sizeof *s);
+  if (s == nullptr) return Error_OutOfMemory;
+  SectionPr_initialise(&s->sectPr);
+  *out = s;
+  return 0;
+}
+
+int Wordml_Section_addSectPr(Wordml_Section *record, const SectionPr *sectPr) {
+  if (record == nullptr || sectPr == nullptr) return Error_MissingArgument;
+  return SectionPr_applyTo(sectPr, &record->sectPr);
+}
+
+void Wordml_Section_destroy(void *data, Edr_Obj, uint32_t) {
+  Wordml_Section *s = (Wordml_Section *)data;
+  if (s == nullptr) return;
+  SectionPr_finalise(&s->sectPr);
+  Pal_Mem_free(s);
+}
+
+int Wordml_Header_create(Wordml_Header **out) {
+  if (out == nullptr) return Error_MissingArgument;
+  *out = (Wordml_Header *)Pal_Mem_calloc(1, sizeof **out);
+  return *out == nullptr ? Error_OutOfMemory : 0;
+}
+
+int Wordml_Header_addPartName(Wordml_Header *record, const uint16_t *name) {
+  if (record == nullptr || name == nullptr) return Error_MissingArgument;
+  size_t n = 0;
+  while (name[n] != 0) n++;
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc((n + 1) * sizeof *copy);
+  if (copy == nullptr) return Error_OutOfMemory;
+  memcpy(copy, name, (n + 1) * sizeof *copy);
+  Pal_Mem_free(record->partName);
+  record->partName = copy;
+  return 0;
+}
+
+void Wordml_Header_destroy(void *data, Edr_Obj, uint32_t) {
+  Wordml_Header *h = (Wordml_Header *)data;
+  if (h == nullptr) return;
+  Pal_Mem_free(h->partName);
+  Pal_Mem_free(h);
+}
+
+/* ---- attachment ---- */
+
+namespace {
+
+// The object's record when its destructor is destroyFn, else null.
+void *recordOf(Edr *document, Edr_Obj object, Edr_PrivData_DestroyFn destroyFn) {
+  Edr_PrivData_DestroyFn destroy = nullptr;
+  Edr_Obj_getPrivDataCallbacks(document, object, nullptr, nullptr, &destroy);
+  if (destroy != destroyFn) return nullptr;
+  void *data = nullptr;
+  Edr_Obj_getPrivData(document, object, &data);
+  return data;
+}
+
+template <typename T, typename Create>
+int attached(Edr *document, Edr_Obj object, Edr_PrivData_DestroyFn destroy, Edr_PrivData_CopyFn copy,
+             Edr_PrivData_DumpFn dump, Create create, T **out) {
+  *out = (T *)recordOf(document, object, destroy);
+  if (*out != nullptr) return 0;
+  int err = create(out);
+  if (err != 0) return err;
+  err = Edr_Obj_setPrivData(document, object, *out, copy, dump, destroy);
+  if (err != 0) {
+    destroy(*out, object, 0);
+    *out = nullptr;
+  }
+  return err;
+}
+
+} // namespace
+
+int Opaque_Edr_Run(Edr *document, Edr_Obj run, const RunPr *runPr, void *tree, uint32_t mark) {
+  if (document == nullptr || run == nullptr) return Error_MissingArgument;
+  Wordml_Run *r = nullptr;
+  int err = attached<Wordml_Run>(document, run, Wordml_Run_destroy, Wordml_Run_copy, Wordml_Run_dump,
+                                 [](Wordml_Run **o) { return Wordml_Run_create(o); }, &r);
+  if (err != 0) return err;
+  if (runPr != nullptr) err = Wordml_Run_addRpr(r, runPr);
+  if (tree != nullptr) r->tree = tree;
+  if (mark & 1) r->flags |= 1;
+  return err;
+}
+
+int Opaque_Edr_Paragraph(Edr *document, Edr_Obj paragraph, const ParagraphPr *pPr, const RunPr *markRPr,
+                         int32_t value) {
+  if (document == nullptr || paragraph == nullptr) return Error_MissingArgument;
+  Wordml_Paragraph *p = nullptr;
+  int err = attached<Wordml_Paragraph>(
+      document, paragraph, Wordml_Paragraph_destroy, Wordml_Paragraph_copy, Wordml_Paragraph_dump,
+      [document](Wordml_Paragraph **o) { return Wordml_Paragraph_create(document, o); }, &p);
+  if (err != 0) return err;
+  if (pPr != nullptr) {
+    ParagraphPr_finalise(&p->pPr);
+    ParagraphPr_initialise(document, &p->pPr);
+    err = ParagraphPr_applyTo(pPr, &p->pPr);
+  }
+  if (err == 0 && markRPr != nullptr) {
+    RunPr_finalise(&p->markRPr);
+    RunPr_initialise(&p->markRPr);
+    err = RunPr_applyTo(markRPr, &p->markRPr);
+  }
+  p->continuation = value;
+  return err;
+}
+
+int Opaque_Edr_Table(Edr *document, Edr_Obj rowGroup, const TablePr *tblPr, const TableGrid *grid) {
+  if (document == nullptr) return Error_MissingArgument;
+  if (rowGroup == nullptr) return Error_BadArgument;
+  Wordml_Table *t = nullptr;
+  int err = attached<Wordml_Table>(document, rowGroup, Wordml_Table_destroy, Wordml_Table_copy, nullptr,
+                                   [](Wordml_Table **o) { return Wordml_Table_create(o); }, &t);
+  if (err == 0 && tblPr != nullptr) err = Wordml_Table_addTblPr(t, tblPr);
+  if (err == 0 && grid != nullptr) err = Wordml_Table_addTblGrid(t, grid);
+  return err;
+}
+
+int Opaque_Edr_TableRow(Edr *document, Edr_Obj row, const TableRowPr *trPr, const TablePr *exceptions) {
+  if (document == nullptr) return Error_MissingArgument;
+  if (row == nullptr) return Error_BadArgument;
+  Wordml_TableRow *r = nullptr;
+  int err = attached<Wordml_TableRow>(document, row, Wordml_TableRow_destroy, Wordml_TableRow_copy, nullptr,
+                                      [](Wordml_TableRow **o) { return Wordml_TableRow_create(o); }, &r);
+  if (err == 0 && trPr != nullptr) err = Wordml_TableRow_addTrPr(r, trPr);
+  if (err == 0 && exceptions != nullptr) err = Wordml_TableRow_addTblPrEx(r, exceptions);
+  return err;
+}
+
+int Opaque_Edr_TableCell(Edr *document, Edr_Obj cell, const TableCellPr *tcPr) {
+  if (document == nullptr) return Error_MissingArgument;
+  if (cell == nullptr) return Error_BadArgument;
+  Wordml_TableCell *c = nullptr;
+  int err = attached<Wordml_TableCell>(document, cell, Wordml_TableCell_destroy, Wordml_TableCell_copy, nullptr,
+                                       [](Wordml_TableCell **o) { return Wordml_TableCell_create(o); }, &c);
+  if (err == 0 && tcPr != nullptr) err = Wordml_TableCell_addTcPr(c, tcPr);
+  return err;
+}
+
+int Opaque_Edr_Section(Edr *document, Edr_Obj section, const SectionPr *sectPr) {
+  if (document == nullptr) return Error_MissingArgument;
+  if (section == nullptr) return Error_BadArgument;
+  Wordml_Section *s = nullptr;
+  int err = attached<Wordml_Section>(document, section, Wordml_Section_destroy, nullptr, nullptr,
+                                     [](Wordml_Section **o) { return Wordml_Section_create(o); }, &s);
+  if (err == 0 && sectPr != nullptr) err = Wordml_Section_addSectPr(s, sectPr);
+  return err;
+}
+
+int Opaque_Edr_Header(Edr *document, Edr_Obj group, const uint16_t *partName) {
+  if (document == nullptr || partName == nullptr) return Error_MissingArgument;
+  if (group == nullptr) return Error_BadArgument;
+  Wordml_Header *h = nullptr;
+  int err = attached<Wordml_Header>(document, group, Wordml_Header_destroy, nullptr, nullptr,
+                                    [](Wordml_Header **o) { return Wordml_Header_create(o); }, &h);
+  if (err == 0) err = Wordml_Header_addPartName(h, partName);
+  return err;
+}
+
+void *Opaque_Edr_getXmlTree(Edr *document, Edr_Obj object) {
+  if (document == nullptr || object == nullptr) return nullptr;
+  Wordml_Run *r = (Wordml_Run *)recordOf(document, object, Wordml_Run_destroy);
+  return r != nullptr ? r->tree : nullptr;
+}
+
+int Opaque_Edr_copyString(const char *source, char **copy) {
+  if (copy == nullptr) return Error_MissingArgument;
+  int err = 0;
+  *copy = Wordml_strdup(source, &err);
+  return err;
+}
+
+/* ---- edit hooks ---- */
+
+void Opaque_Edr_registerHandler(Word_Edit *edit) {
+  if (edit == nullptr) return;
+  edit->updatePrivData = Opaque_Edr_update;
+  edit->removePrivData = Opaque_Edr_remove;
+}
+
+namespace {
+
+// Alignment keyword to ST_Jc: center 0, left 1, right 2.
+int32_t alignmentOf(const void *data) {
+  uint16_t keyword = *(const uint16_t *)data;
+  if (keyword == Edr_StyleV_Right) return 2;
+  if (keyword == Edr_StyleV_Center) return 0;
+  return 1;
+}
+
+int32_t roundScale(int64_t value, int64_t multiply, int64_t divide) {
+  int64_t v = value * multiply;
+  v = v >= 0 ? (v + divide / 2) / divide : -((-v + divide / 2) / divide);
+  return (int32_t)v;
+}
+
+bool groupIs(Edr *document, Edr_Obj object, int32_t type) {
+  int32_t t = -1;
+  return Edr_Obj_getGroupType(document, object, &t) == 0 && t == type;
+}
+
+} // namespace
+
+int Opaque_Edr_update(Edr *document, Edr_Obj object, void *data, int kind) {
+  if (document == nullptr || data == nullptr) return Error_MissingArgument;
+  if (object == nullptr) return Error_BadArgument;
+  switch (kind) {
+  case 16: {
+    if (!groupIs(document, object, 23)) return Error_BadArgument;
+    Wordml_Table *t = nullptr;
+    int err = Opaque_Edr_Table(document, object, nullptr, nullptr);
+    if (err == 0) t = (Wordml_Table *)recordOf(document, object, Wordml_Table_destroy);
+    if (t == nullptr) return err;
+    TablePr_setJc(&t->tblPr, alignmentOf(data));
+    TablePr_setTblLayout(&t->tblPr, 1);
+    TablePr_setTblW(&t->tblPr, 0, 0);
+    t->tblPr.mask &= ~(uint32_t)TablePr_W;
+    return 0;
+  }
+  case 2:
+  case 64: {
+    if (!groupIs(document, object, 16)) return Error_BadArgument;
+    int err = Opaque_Edr_Paragraph(document, object, nullptr, nullptr, 0);
+    Wordml_Paragraph *p = (Wordml_Paragraph *)recordOf(document, object, Wordml_Paragraph_destroy);
+    if (p == nullptr) return err;
+    if (kind == 2) {
+      int32_t jc = alignmentOf(data);
+      if (ParagraphPr_isSet(&p->pPr, ParagraphPr_Bidi) && (p->pPr.value & ParagraphPr_Bidi) && jc != 0) jc = 3 - jc;
+      p->pPr.jc = jc;
+      p->pPr.mask |= ParagraphPr_Jc;
+    } else {
+      p->pPr.left = roundScale(*(const int32_t *)data, 1440, 65536);
+      p->pPr.mask |= ParagraphPr_Left;
+    }
+    return 0;
+  }
+  case 4: {
+    if (!groupIs(document, object, 25)) return Error_BadArgument;
+    int err = Opaque_Edr_Run(document, object, nullptr, nullptr, 0);
+    Wordml_Run *r = (Wordml_Run *)recordOf(document, object, Wordml_Run_destroy);
+    if (r == nullptr) return err;
+    Opaque_Edr_updateRunFromStyleRule((const Edr_StyleRule *)data, &r->rPr);
+    return 0;
+  }
+  default:
+    return 0;
+  }
+}
+
+int Opaque_Edr_remove(Edr *document, Edr_Obj object, int flags) {
+  if (document == nullptr) return Error_MissingArgument;
+  if (object == nullptr) return Error_BadArgument;
+  if (flags & 0x20) {
+    Wordml_TableCell *c = (Wordml_TableCell *)recordOf(document, object, Wordml_TableCell_destroy);
+    if (c != nullptr) c->tcPr.mask &= ~(uint32_t)(TableCellPr_HMerge | TableCellPr_VMerge | TableCellPr_GridSpan);
+  }
+  Wordml_Paragraph *p = (Wordml_Paragraph *)recordOf(document, object, Wordml_Paragraph_destroy);
+  if (p == nullptr) return 0;
+  if (flags & 8) {
+    ParagraphPr_setNumPr(&p->pPr, 0, 0);
+    p->pPr.mask &= ~(uint32_t)(ParagraphPr_NumId | ParagraphPr_Ilvl);
+  }
+  if (flags & 0x40) {
+    p->pPr.left = 0;
+    p->pPr.mask &= ~(uint32_t)(ParagraphPr_Left | ParagraphPr_LeftChars | ParagraphPr_Right | ParagraphPr_RightChars |
+                               ParagraphPr_FirstLine | ParagraphPr_Hanging | ParagraphPr_FirstLineChars |
+                               ParagraphPr_HangingChars);
+    p->pPr.mask |= ParagraphPr_Left;
+  }
+  return 0;
+}
+
+void Opaque_Edr_updateRunFromStyleRule(const Edr_StyleRule *rule, RunPr *runPr) {
+  if (rule == nullptr || runPr == nullptr) return;
+  Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontStyle);
+  RunPr_set(runPr, RunPr_Italic);
+  RunPr_setValue(runPr, RunPr_Italic, p != nullptr && Edr_Style_getPropertyValue(p) == Edr_StyleV_Italic);
+  p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontWeight);
+  RunPr_set(runPr, RunPr_Bold);
+  RunPr_setValue(runPr, RunPr_Bold, p != nullptr && Edr_Style_getPropertyValue(p) == Edr_StyleV_Bold);
+  p = Edr_StyleRule_getProperty(rule, Edr_StyleP_TextDecoration);
+  uint16_t decoration = p != nullptr ? Edr_Style_getPropertyValue(p) : 0;
+  static const struct {
+    int32_t id;
+    uint16_t keyword;
+  } decorations[] = {{RunPr_Strike, Edr_StyleV_LineThrough}, {RunPr_DStrike, Edr_StyleV_DoubleLineThrough},
+                     {RunPr_Emboss, Edr_StyleV_Outset},      {RunPr_Imprint, Edr_StyleV_Inset},
+                     {RunPr_Outline, Edr_StyleV_Outline},    {RunPr_Shadow, Edr_StyleV_Shadow}};
+  for (const auto &d : decorations) {
+    RunPr_set(runPr, d.id);
+    RunPr_setValue(runPr, d.id, decoration == d.keyword);
+  }
+  p = Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaUnderlineType);
+  uint16_t underline = p != nullptr ? Edr_Style_getPropertyValue(p) : 0;
+  runPr->underline = underline == Edr_StyleV_Double ? 10 : underline == Edr_StyleV_Underline ? 12 : 11;
+  RunPr_set(runPr, RunPr_Underline);
+  p = Edr_StyleRule_getProperty(rule, Edr_StyleP_VerticalAlign);
+  if (p != nullptr) {
+    uint16_t v = Edr_Style_getPropertyValue(p);
+    if (v == Edr_StyleV_Sub || v == Edr_StyleV_Super) {
+      runPr->vertAlign = v == Edr_StyleV_Sub ? 0 : 1;
+      RunPr_set(runPr, RunPr_VertAlign);
+    }
+  }
+  p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontSize);
+  if (p != nullptr) {
+    runPr->size = runPr->sizeCs = roundScale(Edr_Style_getPropertyLength(p), 144, 65536);
+    RunPr_set(runPr, RunPr_Size);
+    RunPr_set(runPr, RunPr_SizeCs);
+  }
+  p = Edr_StyleRule_getProperty(rule, Edr_StyleP_Color);
+  if (p != nullptr && Edr_Style_getPropertyColor(p) != nullptr) {
+    const uint8_t *c = Edr_Style_getPropertyColor(p);
+    runPr->color = ((uint32_t)c[0] << 16) | ((uint32_t)c[1] << 8) | c[2];
+    runPr->themeColor = 17;
+    runPr->colorAuto = 0;
+    RunPr_set(runPr, RunPr_Color);
+  }
+  p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily);
+  if (p != nullptr && Edr_Style_getPropertyString(p) != nullptr) {
+    const uint16_t *w = Edr_Style_getPropertyString(p);
+    size_t n = 0;
+    while (w[n] != 0) n++;
+    char *narrow = (char *)Pal_Mem_malloc(n + 1);
+    if (narrow != nullptr) {
+      for (size_t i = 0; i < n; i++) narrow[i] = w[i] < 0x80 ? (char)w[i] : '?';
+      narrow[n] = 0;
+      RunPr_setFontAscii(runPr, narrow); // a failure here only loses the name
+      Pal_Mem_free(narrow);
+    }
+  }
+}

@@ -1,0 +1,131 @@
+// The per-object records the .docx reader leaves on the document for the
+// writer and the editing code: every paragraph, run, table, row, cell,
+// section and header keeps its direct WordprocessingML properties as they
+// were written (not resolved), and the document keeps its styles, settings,
+// theme and numbering in a Wordml_Document on the root group. The edit hooks
+// bring the records in line with formatting changes.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/ooxml/wordml/paragraph_pr.h"
+#include "libraries/ooxml/wordml/run_pr.h"
+#include "libraries/ooxml/wordml/section_pr.h"
+#include "libraries/ooxml/wordml/table_format.h"
+#include "libraries/ooxml/wordml/table_pr.h"
+
+struct Edr;
+struct Edr_Object;
+struct Edr_StyleRule;
+struct Edr_StyleSheet;
+struct Word_Edit;
+
+typedef struct Wordml_Run {
+  RunPr rPr;
+  void *tree;     // opaque markup of drawing runs, or null
+  uint32_t flags; // bit 0: follows a rendered page break
+} Wordml_Run;
+
+typedef struct Wordml_Paragraph {
+  ParagraphPr pPr;
+  RunPr markRPr;
+  int32_t continuation; // 1 for a paragraph split off at a page break
+} Wordml_Paragraph;
+
+typedef struct Wordml_Table {
+  TablePr tblPr;
+  TableGrid grid;
+} Wordml_Table;
+
+typedef struct Wordml_TableRow {
+  TableRowPr trPr;
+  TablePr tblPrEx;
+} Wordml_TableRow;
+
+typedef struct Wordml_TableCell {
+  TableCellPr tcPr;
+} Wordml_TableCell;
+
+typedef struct Wordml_Section {
+  SectionPr sectPr;
+} Wordml_Section;
+
+typedef struct Wordml_Header {
+  uint16_t *partName;
+} Wordml_Header;
+
+typedef struct Wordml_Document {
+  struct Numbering *numbering;
+  struct Styles *styles;
+  struct Settings *settings;
+  struct Theme *theme;
+  struct Edr_StyleSheet *styleSheet; // not owned
+  int32_t styleCounter;
+  struct Word_Edit *edit;
+} Wordml_Document;
+
+int Wordml_Document_create(Wordml_Document **out);
+void Wordml_Document_destroy(Wordml_Document *record);
+void Wordml_Opaque_destroyDocument(void *data, struct Edr_Object *obj, uint32_t slot);
+
+/* ---- records: create / add / copy / dump / destroy ---- */
+
+int Wordml_Run_create(Wordml_Run **out);
+int Wordml_Run_addRpr(Wordml_Run *record, const RunPr *runPr);
+int Wordml_Run_copy(void *data, void **newData, struct Edr *document, struct Edr_Object *obj);
+char *Wordml_Run_dump(void *data);
+void Wordml_Run_destroy(void *data, struct Edr_Object *obj, uint32_t slot);
+
+int Wordml_Paragraph_create(struct Edr *document, Wordml_Paragraph **out);
+int Wordml_Paragraph_addPpr(Wordml_Paragraph *record, const ParagraphPr *pPr);
+int Wordml_Paragraph_addRpr(Wordml_Paragraph *record, const RunPr *runPr);
+int Wordml_Paragraph_copy(void *data, void **newData, struct Edr *document, struct Edr_Object *obj);
+char *Wordml_Paragraph_dump(void *data);
+void Wordml_Paragraph_destroy(void *data, struct Edr_Object *obj, uint32_t slot);
+
+int Wordml_Table_create(Wordml_Table **out);
+int Wordml_Table_addTblPr(Wordml_Table *record, const TablePr *tblPr);
+int Wordml_Table_addTblGrid(Wordml_Table *record, const TableGrid *grid);
+int Wordml_Table_copy(void *data, void **newData, struct Edr *document, struct Edr_Object *obj);
+void Wordml_Table_destroy(void *data, struct Edr_Object *obj, uint32_t slot);
+
+int Wordml_TableRow_create(Wordml_TableRow **out);
+int Wordml_TableRow_addTrPr(Wordml_TableRow *record, const TableRowPr *trPr);
+int Wordml_TableRow_addTblPrEx(Wordml_TableRow *record, const TablePr *tblPrEx);
+int Wordml_TableRow_copy(void *data, void **newData, struct Edr *document, struct Edr_Object *obj);
+void Wordml_TableRow_destroy(void *data, struct Edr_Object *obj, uint32_t slot);
+
+int Wordml_TableCell_create(Wordml_TableCell **out);
+int Wordml_TableCell_addTcPr(Wordml_TableCell *record, const TableCellPr *tcPr);
+int Wordml_TableCell_copy(void *data, void **newData, struct Edr *document, struct Edr_Object *obj);
+void Wordml_TableCell_destroy(void *data, struct Edr_Object *obj, uint32_t slot);
+
+int Wordml_Section_create(Wordml_Section **out);
+int Wordml_Section_addSectPr(Wordml_Section *record, const SectionPr *sectPr);
+void Wordml_Section_destroy(void *data, struct Edr_Object *obj, uint32_t slot);
+
+int Wordml_Header_create(Wordml_Header **out);
+int Wordml_Header_addPartName(Wordml_Header *record, const uint16_t *name);
+void Wordml_Header_destroy(void *data, struct Edr_Object *obj, uint32_t slot);
+
+/* ---- attachment: the object's record, made when absent ---- */
+
+int Opaque_Edr_Run(struct Edr *document, struct Edr_Object *run, const RunPr *runPr, void *tree, uint32_t mark);
+int Opaque_Edr_Paragraph(struct Edr *document, struct Edr_Object *paragraph, const ParagraphPr *pPr,
+                         const RunPr *markRPr, int32_t value);
+int Opaque_Edr_Table(struct Edr *document, struct Edr_Object *rowGroup, const TablePr *tblPr,
+                     const TableGrid *grid);
+int Opaque_Edr_TableRow(struct Edr *document, struct Edr_Object *row, const TableRowPr *trPr,
+                        const TablePr *exceptions);
+int Opaque_Edr_TableCell(struct Edr *document, struct Edr_Object *cell, const TableCellPr *tcPr);
+int Opaque_Edr_Section(struct Edr *document, struct Edr_Object *section, const SectionPr *sectPr);
+int Opaque_Edr_Header(struct Edr *document, struct Edr_Object *group, const uint16_t *partName);
+void *Opaque_Edr_getXmlTree(struct Edr *document, struct Edr_Object *object);
+int Opaque_Edr_copyString(const char *source, char **copy);
+
+/* ---- edit hooks ---- */
+
+void Opaque_Edr_registerHandler(struct Word_Edit *edit);
+int Opaque_Edr_update(struct Edr *document, struct Edr_Object *object, void *data, int kind);
+int Opaque_Edr_remove(struct Edr *document, struct Edr_Object *object, int flags);
+void Opaque_Edr_updateRunFromStyleRule(const struct Edr_StyleRule *rule, RunPr *runPr);
