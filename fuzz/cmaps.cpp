@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   // The same bytes as the binary CMap "fuzz" and as the Japan1 charset.
   FuzzBlock block;
-  if (FuzzBlock_open(&block, data, size, "fuzz.dat") != 0) return 0;
+  if (FuzzBlock_open(&block, data, size, ".dat") != 0) return 0;
   char dir[32];
   snprintf(dir, sizeof dir, "/RAM:%x", block.id);
   uint16_t wide[32];

@@ -31,9 +31,12 @@ struct FuzzBlock {
   size_t before;
 };
 
-// Registers data as a block named "file://root/RAM:<id>/<leaf>". Returns
+// Registers data as a block named "file://root/RAM:<id>/<leaf>". The leaf
+// is an extension starting with '.' (".doc"): the memory service reads hex
+// fields up to it, so a leaf such as "f.hwp" would not open. Returns
 // non-zero when the block could not be registered (nothing to close then).
 inline int FuzzBlock_open(FuzzBlock *block, const uint8_t *data, size_t size, const char *leaf) {
+  if (leaf[0] != '.') abort();
   block->ctx = KeldaTest_context();
   block->url = nullptr;
   block->before = Pal_Mem_Test_allocatedBytes();

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > (1u << 20)) return 0;
   FuzzBlock block;
-  if (FuzzBlock_open(&block, data, size, "f.hwp") != 0) return 0;
+  if (FuzzBlock_open(&block, data, size, ".hwp") != 0) return 0;
   if (block.url != nullptr) {
     current = &block;
     Pal_Thread *t = nullptr;
