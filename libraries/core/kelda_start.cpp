@@ -38,6 +38,7 @@
 #include "libraries/styles/css.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/codepages/uconv_cjk.h"
+#include "libraries/excel/xls_agent.h"
 #include "libraries/hwp/hwp.h"
 #include "libraries/text/da_image.h"
 #include "libraries/text/txt_reader.h"
@@ -563,7 +564,7 @@ static const struct {
   const char *name;
   AgentList_FillFn fill;
 } Agents[] = {
-    {"MSWord", nullptr}, {"DA_Excel", nullptr},   {"DA_Ppt", nullptr},
+    {"MSWord", nullptr}, {"DA_Excel", DA_Excel_initialise},{"DA_Ppt", nullptr},
     {"DA_PDF", nullptr}, {"DA_Txt", DA_Txt_initialise},     {"DA_Wmf", DA_Wmf_initialise},
     {"DA_Image", DA_Image_initialise}, {"DA_Hangul", DA_Hangul_initialise}, {"DA_Ooxml", nullptr},
 };

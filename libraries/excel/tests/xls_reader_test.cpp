@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/core/agent_list.h"
+#include "libraries/core/kelda_start.h"
+#include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_reader.h"
+#include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -410,6 +414,52 @@ TEST_F(XlsReader, CellsRowsAndWorkbookFlags) {
   EXPECT_EQ(ascii(c->text), "hi");
   EXPECT_NE(Excel_getRow(s->rows, s->rowCount, 7)->height & 0x8000, 0);
   Excel_Reader_destroy(reader);
+}
+
+// The agent as the engine registers it: content and MIME tests.
+TEST_F(XlsReader, AgentRecognisesWorkbookStreamsOnly) {
+  ASSERT_EQ(AgentList_initialise(ctx), 0);
+  ASSERT_EQ(Kelda_registerAllAgents(ctx), 0);
+  DocumentAgent *agent = nullptr;
+  for (DocumentAgent *a = ctx->agents->head; a != nullptr; a = a->next)
+    if (a->translate == DA_Excel_translate) agent = a;
+  ASSERT_NE(agent, nullptr);
+  Bytes stream;
+  record(stream, 0x0809, bof(5));
+  write("book.xls", stream, u"Book");
+  write("word.doc", stream, u"WordDocument");
+  struct Case {
+    const char *file;
+    int score;
+  } cases[] = {{"book.xls", 100}, {"word.doc", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    Url *url = Url_createFromUtf8((std::string("file:///") + c.file).c_str());
+    File *file = nullptr;
+    ASSERT_EQ(File_open(url, 0x31, &file, nullptr, ctx), 0);
+    Url_destroy(url);
+    int score = -1;
+    uint32_t type = 0;
+    ASSERT_EQ(File_setPos(file, 100), 0);
+    ASSERT_EQ(File_setPos(file, 0), 0);
+    EXPECT_EQ(agent->evaluateContent(ctx, agent, file, &score, &type), 0);
+    EXPECT_EQ(score, c.score);
+    if (c.score == 100) EXPECT_EQ(type, 33u);
+    uint64_t pos = 1;
+    EXPECT_EQ(File_getPos(file, &pos), 0);
+    EXPECT_EQ(pos, 0u);
+    File_close(file);
+  }
+  struct Mime {
+    const char16_t *mime;
+    int score;
+  } mimes[] = {{u"APPLICATION/VND.MS-EXCEL", 100}, {u"application/excel", 100}, {u"application/vnd.ms-excel.x", 0}};
+  for (const Mime &m : mimes) {
+    int score = -1;
+    EXPECT_EQ(agent->evaluateMimeType(ctx, agent, (const uint16_t *)m.mime, &score), 0);
+    EXPECT_EQ(score, m.score);
+  }
+  AgentList_finalise(ctx);
 }
 
 /* ---- the corpus against xlrd ---- */
