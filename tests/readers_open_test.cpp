@@ -20,7 +20,14 @@ namespace {
 // do not decode (the damaged files of the image suites) end with their
 // decoder's code and are only listed.
 bool refused(const std::string &format, const std::string &name) {
-  if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp") return true;
+  if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "xls") return true;
+  // Workbooks: the encrypted ones, a file of an older version outside a
+  // compound file and a damaged one.
+  if (format == "xls") {
+    static const char *const workbooks[] = {"password.xls", "xor-encryption-abc.xls", "testEXCEL_4.xls",
+                                            "clusterfuzz-testcase-minimized-POIHSSFFuzzer-6137883240824832.xls"};
+    return std::find(std::begin(workbooks), std::end(workbooks), name) != std::end(workbooks);
+  }
   // HWP: versions after 5.0.3 (27906) and the two damaged samples.
   if (format == "hwp") {
     static const char *const readable[] = {"basicsReport.hwp", "blank.hwp", "blank_hwplib.hwp",
@@ -68,6 +75,6 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
-                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico"));
+                         ::testing::Values("txt", "wmf", "emf", "hwp", "xls", "png", "gif", "jpeg", "bmp", "wbmp", "ico"));
 
 } // namespace
