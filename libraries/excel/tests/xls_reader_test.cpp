@@ -1,0 +1,608 @@
+// The binary workbook reader: record primitives on crafted bodies, crafted
+// workbooks that must end cleanly, and every corpus workbook against an
+// independent decode (python3-xlrd).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/core/agent_list.h"
+#include "libraries/core/kelda_start.h"
+#include "libraries/excel/xls_agent.h"
+#include "libraries/excel/xls_reader.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/word/ole/ole.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put16(Bytes &b, uint32_t v) {
+  b.push_back((uint8_t)v);
+  b.push_back((uint8_t)(v >> 8));
+}
+void put32(Bytes &b, uint32_t v) {
+  put16(b, v & 0xFFFF);
+  put16(b, v >> 16);
+}
+void record(Bytes &s, uint16_t type, const Bytes &body) {
+  put16(s, type);
+  put16(s, (uint32_t)body.size());
+  s.insert(s.end(), body.begin(), body.end());
+}
+Bytes bof(uint16_t type) {
+  Bytes b;
+  put16(b, 0x0600);
+  put16(b, type);
+  put32(b, 0);
+  put32(b, 0);
+  put32(b, 0);
+  return b;
+}
+
+std::string hex(const uint16_t *t) {
+  if (t == nullptr || *t == 0) return "-";
+  std::string out;
+  char buf[8];
+  for (; *t != 0; t++) {
+    snprintf(buf, sizeof buf, "%04x", *t);
+    out += buf;
+  }
+  return out;
+}
+
+std::string ascii(const uint16_t *t) {
+  std::string out;
+  for (; t != nullptr && *t != 0; t++) out += (char)*t;
+  return out;
+}
+
+// A globals substream with one worksheet, then that sheet's records.
+struct Book {
+  Bytes globals, sheet;
+  uint8_t visibility = 0;
+  Bytes stream() const {
+    Bytes s;
+    record(s, 0x0809, bof(5));
+    s.insert(s.end(), globals.begin(), globals.end());
+    Bytes bs;
+    put32(bs, 0); // patched below
+    bs.push_back(visibility);
+    bs.push_back(0);
+    bs.push_back(2);
+    bs.push_back(0);
+    bs.push_back('S');
+    bs.push_back('1');
+    size_t at = s.size() + 4;
+    record(s, 0x0085, bs);
+    record(s, 0x000A, {});
+    uint32_t sheetAt = (uint32_t)s.size();
+    memcpy(&s[at], &sheetAt, 4);
+    record(s, 0x0809, bof(0x10));
+    s.insert(s.end(), sheet.begin(), sheet.end());
+    record(s, 0x000A, {});
+    return s;
+  }
+};
+
+class XlsReader : public ::testing::Test {
+protected:
+  Kelda_Context *ctx = KeldaTest_context();
+  std::string dir;
+  void SetUp() override {
+    ASSERT_EQ(Url_initialise(), 0);
+    char tmp[] = "/tmp/xls-reader-XXXXXX";
+    ASSERT_NE(mkdtemp(tmp), nullptr);
+    dir = tmp;
+    useDirectory(dir);
+  }
+  void TearDown() override {
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    Url_finalise();
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str()) != 0) ADD_FAILURE();
+  }
+  void useDirectory(const std::string &d) {
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    setenv("KELDA_DIRECTORY", d.c_str(), 1);
+    unsetenv("KELDA_DIRECTORY_RO");
+    unsetenv("KELDA_FSROOT");
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  }
+  // Writes a compound file holding stream name with the bytes.
+  void write(const char *file, const Bytes &bytes, const char16_t *name = u"Workbook") {
+    Url *url = Url_createFromUtf8((std::string("file:///") + file).c_str());
+    Ole_docFile *doc = nullptr;
+    ASSERT_EQ(Ole_docFile_create(url, &doc, ctx), 0);
+    Url_destroy(url);
+    Ole_stream *s = nullptr;
+    ASSERT_EQ(Ole_stream_createByName(doc, &s, 0, (const uint16_t *)name), 0);
+    ASSERT_EQ(Ole_stream_writeGeneric(s, bytes.data(), (uint32_t)bytes.size()), 0);
+    ASSERT_EQ(Ole_docFile_sync(doc), 0);
+    ASSERT_EQ(Ole_docFile_close(&doc), 0);
+  }
+  // Reads a workbook file of the current directory; the reader is the
+  // caller's.
+  int read(const std::string &file, Excel_Reader **reader) {
+    *reader = nullptr;
+    std::string escaped;
+    for (char ch : file) escaped += ch == '%' ? std::string("%25") : std::string(1, ch);
+    Url *url = Url_createFromUtf8(("file:///" + escaped).c_str());
+    Ole_docFile *doc = nullptr;
+    int err = Ole_docFile_open(url, &doc, ctx);
+    Url_destroy(url);
+    if (err != 0) return err;
+    err = Excel_readWorkbook(ctx, doc, reader);
+    Ole_docFile_close(&doc);
+    return err;
+  }
+  int readBook(const Book &book, Excel_Reader **reader) {
+    write("crafted.xls", book.stream());
+    return read("crafted.xls", reader);
+  }
+};
+
+TEST(XlsRecords, RkValuesDecode) {
+  struct Case {
+    uint32_t rk;
+    int type;
+    double value;
+  } cases[] = {
+      {0x193, Excel_Value_Int, 1},                       // 100, integer, /100
+      {(uint32_t)(-100 << 2) | 3, Excel_Value_Double, -1}, // negative /100 stays a double
+      {0x3FF00000, Excel_Value_Double, 1.0},             // high half of 1.0
+      {0x3FF00001, Excel_Value_Double, 0.01},
+      {(uint32_t)(-7 << 2) | 2, Excel_Value_Int, -7},
+      {(150 << 2) | 3, Excel_Value_Double, 1.5},
+  };
+  for (const Case &c : cases) {
+    Excel_Cell cell = {};
+    setValueFromRK(c.rk, &cell);
+    EXPECT_EQ(cell.type, c.type) << std::hex << c.rk;
+    double got = cell.type == Excel_Value_Int ? cell.value.integer : cell.value.number;
+    EXPECT_DOUBLE_EQ(got, c.value) << std::hex << c.rk;
+  }
+}
+
+TEST(XlsRecords, BodiesShorterThanTheirCountsFail) {
+  uint8_t font[20] = {0xC8, 0, 0, 0, 0x7F, 0, 0x90, 1, 0, 0, 0, 0, 0, 0, 10, 0, 'A', 'r'};
+  Excel_Font f;
+  EXPECT_EQ(Excel_readFont(font, 14, &f, Excel_BIFF8), 20);
+  EXPECT_EQ(Excel_readFont(font, 15, &f, Excel_BIFF8), 20);
+  EXPECT_EQ(Excel_readFont(font, 18, &f, Excel_BIFF8), 17); // ten characters claimed, two held
+  font[14] = 2;
+  ASSERT_EQ(Excel_readFont(font, 18, &f, Excel_BIFF8), 0);
+  EXPECT_EQ(ascii(f.name), "Ar");
+  EXPECT_EQ(f.height, 0xC8);
+  Pal_Mem_free(f.name);
+
+  uint8_t name[] = {5, 1, 'a', 0};
+  uint32_t count = 0;
+  uint16_t *text = nullptr;
+  EXPECT_EQ(Excel_readBoundsheetName(name, sizeof name, &count, &text, Excel_BIFF8), 17);
+  EXPECT_EQ(Excel_readBoundsheetName(nullptr, 4, &count, &text, Excel_BIFF8), 16);
+
+  uint8_t bofBody[4] = {0x80, 0x06, 5, 0};
+  uint16_t v, t;
+  EXPECT_EQ(Excel_readBof(bofBody, 4, &v, &t), Excel_Err_Version0680);
+  bofBody[1] = 0x04;
+  EXPECT_EQ(Excel_readBof(bofBody, 4, &v, &t), Excel_Err_BadVersion);
+
+  Excel_TempBuffer buffer;
+  ASSERT_EQ(Excel_initialiseTempBuffer(100, &buffer), 0);
+  memset(buffer.block, 0x11, 100);
+  uint16_t u16;
+  EXPECT_EQ(Excel_peekAhead16TempBuffer(&buffer, 99, &u16), 17);
+  EXPECT_EQ(Excel_peekAhead16TempBuffer(&buffer, 98, &u16), 0);
+  uint32_t u32;
+  for (int i = 0; i < 25; i++) ASSERT_EQ(Excel_read32TempBuffer(&buffer, &u32), 0);
+  EXPECT_EQ(Excel_read16TempBuffer(&buffer, &u16), 17);
+  Excel_freeTempBuffer(&buffer);
+}
+
+// An SST whose second string is split by a CONTINUE that switches from
+// 16-bit to 8-bit characters, with its runs and phonetic block after the
+// split, then a string wholly in the CONTINUE.
+TEST_F(XlsReader, SstJoinsAcrossContinueRecords) {
+  Bytes sst, cont;
+  put32(sst, 3);
+  put32(sst, 3);
+  put16(sst, 2); // "ab", 8-bit
+  sst.push_back(0);
+  sst.push_back('a');
+  sst.push_back('b');
+  put16(sst, 4);       // four characters, 16-bit, rich, phonetic
+  sst.push_back(0x0D);
+  put16(sst, 1);       // one run
+  put32(sst, 6);       // six bytes of phonetic data
+  put16(sst, 0x4E2D);  // two wide characters here
+  put16(sst, 0x6587);
+  cont.push_back(0);   // the rest 8-bit
+  cont.push_back('x');
+  cont.push_back('y');
+  put16(cont, 1);      // run: from character 1, font 5
+  put16(cont, 5);
+  for (int i = 0; i < 6; i++) cont.push_back(0xEE);
+  put16(cont, 1);
+  cont.push_back(0);
+  cont.push_back('z');
+  Book book;
+  record(book.globals, 0x00FC, sst);
+  record(book.globals, 0x003C, cont);
+  Bytes label;
+  put16(label, 0);
+  put16(label, 0);
+  put16(label, 15);
+  put32(label, 1);
+  record(book.sheet, 0x00FD, label);
+  Excel_Reader *reader = nullptr;
+  ASSERT_EQ(readBook(book, &reader), 0);
+  CompactTable_Workbook *wb = reader->workbook;
+  ASSERT_EQ(wb->sharedStringCount, 3);
+  EXPECT_EQ(ascii(wb->sharedStrings[0].text), "ab");
+  EXPECT_EQ(hex(wb->sharedStrings[1].text), "4e2d658700780079");
+  ASSERT_EQ(wb->sharedStrings[1].runCount, 1);
+  EXPECT_EQ(wb->sharedStrings[1].runs[0].first, 1u);
+  EXPECT_EQ(wb->sharedStrings[1].runs[0].font, 5u);
+  EXPECT_EQ(ascii(wb->sharedStrings[2].text), "z");
+  const Excel_Cell *c = Excel_Sheet_cell(reader->sheets, 0, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->type, Excel_Value_String);
+  EXPECT_EQ(c->sharedString, 1);
+  Excel_Reader_destroy(reader);
+}
+
+// Hostile counts and extents end cleanly: either read in bounded memory or
+// stopped with a code.
+TEST_F(XlsReader, HostileRecordsEndCleanly) {
+  {
+    SCOPED_TRACE("SST count 0xFFFFFFFF");
+    Book book;
+    Bytes sst;
+    put32(sst, 0xFFFFFFFF);
+    put32(sst, 0xFFFFFFFF);
+    put16(sst, 1);
+    sst.push_back(0);
+    sst.push_back('q');
+    record(book.globals, 0x00FC, sst);
+    Excel_Reader *reader = nullptr;
+    EXPECT_NE(readBook(book, &reader), 0);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->workbook->sharedStringCount, 1);
+    Excel_Reader_destroy(reader);
+  }
+  {
+    SCOPED_TRACE("DIMENSIONS 0xFFFFFFFF, column 65535, 65,536 ROW records");
+    Book book;
+    Bytes dim;
+    put32(dim, 0);
+    put32(dim, 0xFFFFFFFF);
+    put16(dim, 0);
+    put16(dim, 0xFFFF);
+    put16(dim, 0);
+    record(book.sheet, 0x0200, dim);
+    for (uint32_t r = 0; r < 65536; r++) {
+      Bytes row;
+      put16(row, r);
+      put16(row, 0);
+      put16(row, 256);
+      put16(row, 300);
+      put32(row, 0);
+      put16(row, 0x0180);
+      put16(row, 15);
+      record(book.sheet, 0x0208, row);
+    }
+    Bytes number;
+    put16(number, 3);
+    put16(number, 65535);
+    put16(number, 15);
+    for (int i = 0; i < 8; i++) number.push_back(0);
+    record(book.sheet, 0x0203, number);
+    Excel_Reader *reader = nullptr;
+    ASSERT_EQ(readBook(book, &reader), 0);
+    Excel_Sheet *s = reader->sheets;
+    EXPECT_EQ(s->rowsEnd, 65536u);
+    EXPECT_EQ(s->columnsEnd, 256u);
+    EXPECT_EQ(s->rowCount, 65536u);
+    EXPECT_EQ(Excel_Sheet_cell(s, 3, 65535), nullptr);
+    Excel_Reader_destroy(reader);
+  }
+  {
+    SCOPED_TRACE("30,000 XFs");
+    Book book;
+    Bytes xf(20, 0);
+    for (int i = 0; i < 30000; i++) {
+      xf[2] = (uint8_t)i; // distinct records
+      xf[3] = (uint8_t)(i >> 8);
+      record(book.globals, 0x00E0, xf);
+    }
+    Excel_Reader *reader = nullptr;
+    EXPECT_EQ(readBook(book, &reader), 14);
+    EXPECT_EQ(reader->workbook->xfCount, 21845);
+    Excel_Reader_destroy(reader);
+  }
+  struct Case {
+    const char *what;
+    uint16_t type;
+    Bytes body;
+    int code;
+  } cases[] = {
+      {"MULRK last before first", 0x00BD, {0, 0, 5, 0, 15, 0, 0, 0, 0, 0, 2, 0}, 17},
+      {"MULRK more pairs than bytes", 0x00BD, {0, 0, 0, 0, 15, 0, 0, 0, 0, 0, 9, 0}, 17},
+      {"MULBLANK more XFs than bytes", 0x00BE, {0, 0, 0, 0, 15, 0, 200, 0}, 17},
+      {"MERGEDCELLS count past the body", 0x00E5, {3, 0, 0, 0, 1, 0, 0, 0, 1, 0}, 17},
+      {"LABEL longer than its body", 0x0204, {0, 0, 0, 0, 15, 0, 50, 0, 0, 'a'}, 17},
+      {"NUMBER cut short", 0x0203, {0, 0, 0, 0, 15, 0, 1, 2}, 17},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Book book;
+    record(book.sheet, c.type, c.body);
+    Excel_Reader *reader = nullptr;
+    EXPECT_EQ(readBook(book, &reader), c.code);
+    Excel_Reader_destroy(reader);
+  }
+  {
+    SCOPED_TRACE("record length 8225");
+    Book book;
+    put16(book.globals, 0x0042);
+    put16(book.globals, 8225);
+    Excel_Reader *reader = nullptr;
+    EXPECT_EQ(readBook(book, &reader), Excel_Err_RecordLength);
+    Excel_Reader_destroy(reader);
+  }
+}
+
+TEST_F(XlsReader, CellsRowsAndWorkbookFlags) {
+  Book book;
+  book.visibility = 2;
+  record(book.globals, 0x0022, {1, 0});  // 1904 dates
+  record(book.globals, 0x0012, {1, 0});  // protected
+  Bytes cell;
+  put16(cell, 2);
+  put16(cell, 1);
+  put16(cell, 15);
+  put32(cell, 0x193);
+  record(book.sheet, 0x027E, cell); // before its ROW record
+  Bytes row;
+  put16(row, 2);
+  put16(row, 0);
+  put16(row, 4);
+  put16(row, 600);
+  put32(row, 0);
+  put16(row, 0);
+  put16(row, 15);
+  record(book.sheet, 0x0208, row);
+  row[6] = 0x10; // a second ROW for the row: ignored
+  record(book.sheet, 0x0208, row);
+  Bytes label;
+  put16(label, 7);
+  put16(label, 0);
+  put16(label, 15);
+  put16(label, 2);
+  label.push_back(0);
+  label.push_back('h');
+  label.push_back('i');
+  record(book.sheet, 0x0204, label); // no ROW record ever
+  Excel_Reader *reader = nullptr;
+  ASSERT_EQ(readBook(book, &reader), 0);
+  EXPECT_EQ(reader->date1904, 1);
+  EXPECT_EQ(reader->editable, 0);
+  Excel_Sheet *s = reader->sheets;
+  EXPECT_EQ(ascii(s->name), "S1");
+  EXPECT_EQ(s->visibility, 2u);
+  const Excel_Cell *c = Excel_Sheet_cell(s, 2, 1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->type, Excel_Value_Int);
+  EXPECT_EQ(c->value.integer, 1);
+  EXPECT_EQ(Excel_getRow(s->rows, s->rowCount, 2)->height, 600);
+  c = Excel_Sheet_cell(s, 7, 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(ascii(c->text), "hi");
+  EXPECT_NE(Excel_getRow(s->rows, s->rowCount, 7)->height & 0x8000, 0);
+  Excel_Reader_destroy(reader);
+}
+
+// The agent's content and MIME tests. It joins the engine's agent table
+// once sheets are laid out and drawn.
+TEST_F(XlsReader, AgentRecognisesWorkbookStreamsOnly) {
+  DocumentAgent record = {};
+  DocumentAgent *agent = &record;
+  ASSERT_EQ(DA_Excel_initialise(ctx, agent), 0);
+  Bytes stream;
+  record(stream, 0x0809, bof(5));
+  write("book.xls", stream, u"Book");
+  write("word.doc", stream, u"WordDocument");
+  struct Case {
+    const char *file;
+    int score;
+  } cases[] = {{"book.xls", 100}, {"word.doc", 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    Url *url = Url_createFromUtf8((std::string("file:///") + c.file).c_str());
+    File *file = nullptr;
+    ASSERT_EQ(File_open(url, 0x31, &file, nullptr, ctx), 0);
+    Url_destroy(url);
+    int score = -1;
+    uint32_t type = 0;
+    ASSERT_EQ(File_setPos(file, 100), 0);
+    ASSERT_EQ(File_setPos(file, 0), 0);
+    EXPECT_EQ(agent->evaluateContent(ctx, agent, file, &score, &type), 0);
+    EXPECT_EQ(score, c.score);
+    if (c.score == 100) EXPECT_EQ(type, 33u);
+    uint64_t pos = 1;
+    EXPECT_EQ(File_getPos(file, &pos), 0);
+    EXPECT_EQ(pos, 0u);
+    File_close(file);
+  }
+  struct Mime {
+    const char16_t *mime;
+    int score;
+  } mimes[] = {{u"APPLICATION/VND.MS-EXCEL", 100}, {u"application/excel", 100}, {u"application/vnd.ms-excel.x", 0}};
+  for (const Mime &m : mimes) {
+    int score = -1;
+    EXPECT_EQ(agent->evaluateMimeType(ctx, agent, (const uint16_t *)m.mime, &score), 0);
+    EXPECT_EQ(score, m.score);
+  }
+}
+
+/* ---- the corpus against xlrd ---- */
+
+std::vector<std::string> corpus() {
+  std::vector<std::string> out;
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  DIR *dh = opendir(d.c_str());
+  if (dh == nullptr) return out;
+  while (dirent *e = readdir(dh)) {
+    std::string n = e->d_name;
+    if (n.size() > 4 && n.substr(n.size() - 4) == ".xls") out.push_back(n);
+  }
+  closedir(dh);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> xlrdLines(const std::string &path) {
+  std::vector<std::string> out;
+  std::string cmd = "/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/excel/tests/tools/xls_decode.py' '" + path + "'";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char line[65536];
+  while (fgets(line, sizeof line, p) != nullptr) {
+    std::string l = line;
+    if (!l.empty() && l.back() == '\n') l.pop_back();
+    out.push_back(l);
+  }
+  pclose(p);
+  return out;
+}
+
+std::string number(double d) {
+  char buf[40];
+  snprintf(buf, sizeof buf, "%.17g", d);
+  return buf;
+}
+
+// Our decode in the script's line form.
+std::vector<std::string> ourLines(Excel_Reader *reader) {
+  std::vector<std::string> out;
+  CompactTable_Workbook *wb = reader->workbook;
+  out.push_back("D " + std::to_string(reader->date1904));
+  for (int i = 0; i < wb->xfCount; i++) {
+    const uint16_t *f = CompactTable_Workbook_getFormatStringByIndex(wb, wb->xfs[i].ifmt);
+    // Built-in formats have no string of the file's own: xlrd's own names
+    // for them are not compared.
+    out.push_back("F " + std::to_string(i) + " " + std::to_string(wb->xfs[i].ifmt) + " " + (f ? hex(f) : "*"));
+  }
+  int s = 0;
+  for (Excel_Sheet *sh = reader->sheets; sh != nullptr; sh = sh->next) {
+    if (sh->type == 2 || sh->type == 6 || sh->type == 1) continue; // xlrd lists worksheets only
+    std::string S = std::to_string(s);
+    out.push_back("S " + S + " " + hex(sh->name) + " " + std::to_string(sh->visibility));
+    for (uint32_t r = 0; r < sh->rowCount; r++) {
+      Excel_Row *row = sh->rows[r];
+      for (uint32_t c = 0; c < row->count; c++) {
+        const Excel_Cell &cell = row->cells[c];
+        std::string t, v;
+        switch (cell.type) {
+        case Excel_Value_Unknown: continue;
+        case Excel_Value_Empty: t = "6", v = "-"; break;
+        case Excel_Value_Int: t = "2", v = number(cell.value.integer); break;
+        case Excel_Value_Double: t = "2", v = number(cell.value.number); break;
+        case Excel_Value_Bool: t = "4", v = std::to_string(cell.value.byte); break;
+        case Excel_Value_Error: t = "5", v = std::to_string(cell.value.byte); break;
+        case Excel_Value_String:
+          t = "1";
+          v = hex(cell.sharedString >= 0 ? wb->sharedStrings[cell.sharedString].text : cell.text);
+          break;
+        }
+        out.push_back("C " + S + " " + std::to_string(row->row) + " " + std::to_string(c) + " " + t + " " + v);
+      }
+    }
+    for (int m = 0; m < sh->mergeCount; m++) {
+      const Excel_Merge &g = sh->merges[m];
+      out.push_back("M " + S + " " + std::to_string(g.firstRow) + " " + std::to_string(g.lastRow) + " " +
+                    std::to_string(g.firstColumn) + " " + std::to_string(g.lastColumn));
+    }
+    std::map<int, std::string> widths;
+    for (uint32_t k = 0; k < sh->columnCount; k++) {
+      const Excel_ColumnFormat &f = sh->columns[k];
+      for (uint32_t c = f.first; c <= f.last && c < 256; c++)
+        widths[c] = std::to_string(f.width) + " " + std::to_string(f.options & 1);
+    }
+    for (auto &w : widths) out.push_back("W " + S + " " + std::to_string(w.first) + " " + w.second);
+    for (uint32_t r = 0; r < sh->rowCount; r++)
+      if (sh->rows[r]->fromRecord)
+        out.push_back("H " + S + " " + std::to_string(sh->rows[r]->row) + " " +
+                      std::to_string(sh->rows[r]->height & 0x7FFF));
+    s++;
+  }
+  return out;
+}
+
+TEST_F(XlsReader, CorpusEqualsAnIndependentDecode) {
+  std::vector<std::string> files = corpus();
+  if (files.empty()) GTEST_SKIP() << "corpus absent";
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  useDirectory(d);
+  // Files that must be refused or end with a code.
+  const std::map<std::string, int> refused = {{"password.xls", Excel_Err_Encrypted},
+                                              {"xor-encryption-abc.xls", Excel_Err_Encrypted}};
+  const std::set<std::string> failing = {"testEXCEL_4.xls",
+                                          "clusterfuzz-testcase-minimized-POIHSSFFuzzer-6137883240824832.xls"};
+  int compared = 0;
+  for (const std::string &name : files) {
+    SCOPED_TRACE(name);
+    Excel_Reader *reader = nullptr;
+    int err = read(name, &reader);
+    auto r = refused.find(name);
+    if (r != refused.end()) {
+      EXPECT_EQ(err, r->second);
+    } else if (failing.count(name) != 0) {
+      EXPECT_NE(err, 0);
+    } else {
+      EXPECT_EQ(err, 0);
+      if (err == 0) {
+        std::vector<std::string> theirs = xlrdLines(d + "/" + name), ours = ourLines(reader);
+        // Format strings of built-in formats: only where the file gives one.
+        std::set<std::string> a, b;
+        for (std::string &l : theirs)
+          if (l[0] != 'F') a.insert(l);
+        for (std::string &l : ours)
+          if (l[0] != 'F') b.insert(l);
+        std::set<std::string> formats;
+        for (std::string &l : ours)
+          if (l[0] == 'F' && l.back() != '*') formats.insert(l);
+        for (std::string &l : theirs)
+          if (l[0] == 'F') {
+            std::string prefix = l.substr(0, l.rfind(' '));
+            for (const std::string &o : formats)
+              if (o.substr(0, o.rfind(' ')) == prefix) EXPECT_EQ(o, l);
+          }
+        std::vector<std::string> onlyTheirs, onlyOurs;
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyTheirs));
+        std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyOurs));
+        for (size_t i = 0; i < onlyTheirs.size() && i < 10; i++) ADD_FAILURE() << "xlrd only: " << onlyTheirs[i];
+        for (size_t i = 0; i < onlyOurs.size() && i < 10; i++) ADD_FAILURE() << "ours only: " << onlyOurs[i];
+        compared++;
+      }
+    }
+    Excel_Reader_destroy(reader);
+  }
+  EXPECT_GT(compared, 0);
+}
+
+} // namespace

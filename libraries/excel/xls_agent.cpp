@@ -1,0 +1,109 @@
+#include "libraries/excel/xls_agent.h"
+
+#include "libraries/core/agent_list.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_services.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/excel/xls_reader.h"
+#include "libraries/files/file.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/word/ole/ole.h"
+
+namespace {
+
+constexpr uint32_t FileTypeWorkbook = 33;
+constexpr int32_t DocTypeWorkbook = 303;
+
+} // namespace
+
+int DA_Excel_evaluateMimeType(Kelda_Context *, DocumentAgent *, const uint16_t *mime, int *score) {
+  *score = 0;
+  if (mime != nullptr &&
+      (ustrcasecmpchar(mime, "application/vnd.ms-excel") == 0 || ustrcasecmpchar(mime, "application/excel") == 0))
+    *score = 100;
+  return 0;
+}
+
+int DA_Excel_evaluateContent(Kelda_Context *, DocumentAgent *, File *file, int *score, uint32_t *fileType) {
+  static const uint16_t workbook[] = {'W', 'o', 'r', 'k', 'b', 'o', 'o', 'k', 0};
+  static const uint16_t book[] = {'B', 'o', 'o', 'k', 0};
+  *score = 0;
+  Ole_docFile *docFile = nullptr;
+  int err = Ole_docFile_openByFileHandle(file, &docFile);
+  if (err == 0) {
+    Ole_stream *stream = nullptr;
+    err = Ole_stream_openByName(docFile, &stream, 0, workbook);
+    if (err == 3586) {
+      err = Ole_stream_openByName(docFile, &stream, 0, book);
+      if (err != 3586) err = 0;
+    }
+    if (err == 0) {
+      *score = 100;
+      *fileType = FileTypeWorkbook;
+    }
+    Ole_stream_close(&stream);
+    Ole_docFile_close(&docFile);
+  }
+  if (err == 1) return 1;
+  return File_setPos(file, 0);
+}
+
+int Excel_translateFile(Kelda_Context *ctx, void *, void *, Ole_docFile *docFile, Edr *doc, void *) {
+  int err = Edr_setDocType(doc, DocTypeWorkbook);
+  if (err != 0) return err;
+  Excel_Reader *reader = nullptr;
+  err = Excel_readWorkbook(ctx, docFile, &reader);
+  if (reader != nullptr && reader->workbook != nullptr) {
+    int kept = CompactTable_Workbook_addToEdr(reader->workbook, doc);
+    if (kept == 0) {
+      reader->ownsWorkbook = 0;
+      for (uint32_t i = 0; i < reader->fontCount; i++)
+        if (reader->fonts[i].name != nullptr && reader->fonts[i].name[0] != 0 && kept == 0)
+          kept = Edr_declareFont(doc, reader->fonts[i].name, nullptr);
+    }
+    if (err == 0) err = kept;
+  }
+  if (reader != nullptr) Edr_setReadOnlyRecommended(doc, reader->readOnlyRecommended);
+  Excel_Reader_destroy(reader);
+  return err;
+}
+
+int DA_Excel_translate(Kelda_Context *ctx, DocumentAgent *, void *a, File *file, void *document, void *rootGroup) {
+  auto *doc = (Edr *)document;
+  int err = Edr_Class_set(doc, 2);
+  if (err == 0) err = Edr_setSourceProperties(doc, file);
+  if (err == 0 && Pal_Properties_getInt(ctx, ctx->properties, "Quarel_readInLargeBlocks", 0) != 0) {
+    int zero = 0;
+    err = File_setInfo(file, 2048, &zero);
+  }
+  Ole_docFile *docFile = nullptr;
+  if (err == 0) err = Ole_docFile_openByFileHandle(file, &docFile);
+  if (err == 0) {
+    Edr_setAgentContext(doc, doc);
+    err = Excel_translateFile(ctx, a, nullptr, docFile, doc, rootGroup);
+    Ole_docFile_close(&docFile);
+  }
+  if (File_close(file) == 1) Error_setIgnoreErrOom();
+  return err;
+}
+
+int DA_Excel_translatePage(void *, int) { return 0; }
+
+void DA_Excel_onDemandCleanup(void *doc) { Edr_setAgentContext((Edr *)doc, nullptr); }
+
+void DA_Excel_finalise(Kelda_Context *, DocumentAgent *) {}
+
+int DA_Excel_initialise(Kelda_Context *, DocumentAgent *agent) {
+  agent->evaluateMimeType = DA_Excel_evaluateMimeType;
+  agent->evaluateContent = DA_Excel_evaluateContent;
+  agent->translate = DA_Excel_translate;
+  agent->translatePage = DA_Excel_translatePage;
+  agent->onDemandCleanup = DA_Excel_onDemandCleanup;
+  agent->finalise = DA_Excel_finalise;
+  agent->data = nullptr;
+  agent->enabled = 1;
+  return 0;
+}

@@ -1,0 +1,815 @@
+#include <string.h>
+
+#include "libraries/excel/xls_reader.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/word/ole/ole.h"
+
+namespace {
+
+constexpr uint16_t RecordBof = 0x0809;
+constexpr uint16_t RecordEof = 0x000A;
+constexpr uint16_t RecordContinue = 0x003C;
+constexpr uint32_t MaximumRows = 65536;
+constexpr uint32_t MaximumColumns = 256;
+constexpr uint16_t MaximumEntries = 65535;
+
+uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t *p) { return le16(p) | ((uint32_t)le16(p + 2) << 16); }
+double leDouble(const uint8_t *p) {
+  uint64_t bits = le32(p) | ((uint64_t)le32(p + 4) << 32);
+  double d;
+  memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+int streamError(int err) { return err == 3600 || err == 3602 || err == 3604 ? 17 : err; }
+
+// One record with its body read (at most 8224 bytes).
+struct Record {
+  Excel_RecordHeader header;
+  uint32_t offset; // stream position of the body
+  uint8_t body[8224];
+};
+
+int readRecord(Ole_stream *stream, Record *record) {
+  int err = Excel_readRecordHeader(stream, &record->header);
+  if (err != 0) return err;
+  record->offset = Ole_stream_tell(stream);
+  if (record->header.length == 0) return 0;
+  return streamError(Ole_stream_readGeneric(stream, record->body, record->header.length));
+}
+
+void freeCellText(Excel_Cell *cell) {
+  Pal_Mem_free(cell->text);
+  cell->text = nullptr;
+}
+
+void destroySheet(Excel_Sheet *sheet) {
+  for (uint32_t i = 0; i < sheet->rowCount; i++) {
+    Excel_Row *row = sheet->rows[i];
+    for (uint32_t c = 0; c < row->count; c++) freeCellText(&row->cells[c]);
+    Pal_Mem_free(row->cells);
+    Pal_Mem_free(row);
+  }
+  Pal_Mem_free(sheet->rows);
+  Pal_Mem_free(sheet->merges);
+  Pal_Mem_free(sheet->columns);
+  Pal_Mem_free(sheet->name);
+  Pal_Mem_free(sheet);
+}
+
+/* ---- globals ---- */
+
+int addFont(Excel_Reader *reader, const Excel_Font *font) {
+  if (reader->fontCount == MaximumEntries) {
+    Pal_Mem_free(font->name);
+    return 0;
+  }
+  if (reader->fontCount == reader->fontCapacity) {
+    uint32_t capacity = reader->fontCapacity * 2u;
+    if (capacity > MaximumEntries) capacity = MaximumEntries;
+    auto *grown = (Excel_Font *)Pal_Mem_realloc(reader->fonts, capacity * sizeof(Excel_Font));
+    if (grown == nullptr) {
+      Pal_Mem_free(font->name);
+      return 1;
+    }
+    reader->fonts = grown;
+    reader->fontCapacity = (uint16_t)capacity;
+  }
+  reader->fonts[reader->fontCount++] = *font;
+  return 0;
+}
+
+int readBoundsheet(Excel_Reader *reader, const Record *r) {
+  if (r->header.length < 7) return 17;
+  uint32_t count = 0;
+  uint16_t *name = nullptr;
+  int err = Excel_readBoundsheetName(r->body + 6, r->header.length - 6u, &count, &name, reader->version);
+  if (err != 0) return err;
+  auto *sheet = (Excel_Sheet *)Pal_Mem_calloc(1, sizeof(Excel_Sheet));
+  if (sheet == nullptr) {
+    Pal_Mem_free(name);
+    return 1;
+  }
+  sheet->name = name;
+  sheet->bofPosition = le32(r->body);
+  sheet->visibility = r->body[4] & 3;
+  sheet->type = r->body[5] & 15;
+  sheet->margins[0] = sheet->margins[1] = 0.2;
+  sheet->margins[2] = sheet->margins[3] = 0.3;
+  sheet->firstRow = UINT32_MAX;
+  sheet->firstColumn = 0xFFFF;
+  sheet->defaultRowHeight = 255;
+  sheet->defaultColumnWidth = 8;
+  if (reader->lastSheet != nullptr)
+    reader->lastSheet->next = sheet;
+  else
+    reader->sheets = sheet;
+  reader->lastSheet = sheet;
+  reader->sheetCount++;
+  return 0;
+}
+
+// The bytes of the CONTINUE records right after the current record, which
+// bound how many strings an SST can hold.
+int continuedBytes(Ole_stream *stream, uint64_t *total) {
+  uint32_t start = Ole_stream_tell(stream);
+  int err = 0;
+  for (;;) {
+    Excel_RecordHeader h;
+    if (Excel_readRecordHeader(stream, &h) != 0 || h.type != RecordContinue) break;
+    *total += h.length;
+    if (Ole_stream_seek(stream, h.length, 1) != 0) break;
+  }
+  err = Ole_stream_seek(stream, start, 0);
+  return streamError(err);
+}
+
+int readSst(Excel_Reader *reader, const Record *r) {
+  uint32_t capacity = r->header.length, position = 0, end = r->header.length;
+  auto *buffer = (uint8_t *)Pal_Mem_malloc(capacity > 0 ? capacity : 1);
+  if (buffer == nullptr) return 1;
+  if (capacity > 0) memcpy(buffer, r->body, capacity);
+  int err = ensureBufferAvailable(reader->stream, &buffer, &position, &end, &capacity, 8);
+  if (err != 0) return err;
+  uint64_t count = le32(buffer + 4);
+  position = 8;
+  uint64_t bytes = r->header.length;
+  err = continuedBytes(reader->stream, &bytes);
+  if (err != 0) {
+    Pal_Mem_free(buffer);
+    return err;
+  }
+  // Each string takes 3 bytes at least: a count beyond that is false.
+  if (count > bytes / 3) count = bytes / 3;
+  CompactTable_SharedString *entries = nullptr;
+  uint64_t held = 0, room = 0;
+  while (held < count) {
+    if (held == room) {
+      room = room == 0 ? (count < 1024 ? count : 1024) : (room * 2 < count ? room * 2 : count);
+      auto *grown = (CompactTable_SharedString *)Pal_Mem_realloc(entries, room * sizeof *entries);
+      if (grown == nullptr) {
+        err = 1;
+        break;
+      }
+      entries = grown;
+    }
+    err = readSSTString(reader->stream, &entries[held], &buffer, &position, &end, &capacity, 1);
+    if (err != 0) break;
+    held++;
+  }
+  Pal_Mem_free(buffer);
+  if (held > 0)
+    CompactTable_Workbook_setSst(reader->workbook, entries, (int32_t)held);
+  else
+    Pal_Mem_free(entries);
+  return err;
+}
+
+} // namespace
+
+int readGlbSubstream(Excel_Reader *reader) {
+  auto *r = (Record *)Pal_Mem_malloc(sizeof(Record));
+  if (r == nullptr) return 1;
+  int err = 0;
+  while (err == 0) {
+    err = readRecord(reader->stream, r);
+    if (err != 0) break;
+    const uint8_t *b = r->body;
+    uint32_t n = r->header.length;
+    switch (r->header.type) {
+    case RecordEof:
+      Pal_Mem_free(r);
+      return 0;
+    case 0x0012: // PROTECT
+    case 0x0013: // PASSWORD
+    case 0x0019: // WINDOWPROTECT
+      if (n >= 2 && le16(b) != 0) reader->editable = 0;
+      break;
+    case 0x0022: // DATEMODE
+      if (n >= 2 && le16(b) == 1) reader->date1904 = 1;
+      break;
+    case 0x002F: // FILEPASS
+      err = Excel_Err_Encrypted;
+      break;
+    case 0x0031:
+    case 0x0231: { // FONT
+      Excel_Font font;
+      err = Excel_readFont(b, n, &font, reader->version);
+      if (err == 0) err = addFont(reader, &font);
+      break;
+    }
+    case 0x005B: // FILESHARING
+      if (n >= 2 && le16(b) == 1) reader->readOnlyRecommended = 1;
+      break;
+    case 0x0085: // BOUNDSHEET
+      err = readBoundsheet(reader, r);
+      break;
+    case 0x0086: // WRITEPROT
+      reader->editable = 0;
+      break;
+    case 0x0092: { // PALETTE
+      if (n < 2) break;
+      uint32_t count = le16(b);
+      if (4 * count >= n - 1u) count = 0;
+      if (count > 56) count = 56;
+      for (uint32_t i = 0; i < count; i++) {
+        memcpy(reader->workbook->palette[i], b + 2 + 4 * i, 3);
+        reader->workbook->palette[i][3] = 255;
+      }
+      break;
+    }
+    case 0x00E0: { // XF
+      // Cell rules take three slots each, indexed in 16 bits.
+      if (reader->workbook->xfCount >= 21845) {
+        err = 14;
+        break;
+      }
+      CompactTable_XF xf;
+      err = Excel_readXF(b, n, &xf, reader->version);
+      if (err == 0 && CompactTable_Workbook_XF_getIndex(reader->workbook, &xf, 0) < 0) err = 1;
+      break;
+    }
+    case 0x00EB: // MSODRAWINGGROUP
+      if (reader->version != Excel_BIFF8) err = 17;
+      break;
+    case 0x00FC: // SST
+      err = readSst(reader, r);
+      break;
+    case 0x0293: // STYLE
+      if (n == 4 && (le16(b) & 0x8000) != 0) err = CompactTable_Workbook_addStyle(reader->workbook, le32(b));
+      break;
+    case 0x041E:
+    case 0x001E: { // FORMAT
+      uint16_t index = 0;
+      uint16_t *text = nullptr;
+      if (r->header.type == 0x001E && reader->version != Excel_BIFF8) {
+        // The older form: no index, the formats numbered in order.
+        break;
+      }
+      err = Excel_readFormat(b, n, &index, &text, reader->version);
+      if (err == 0) err = CompactTable_Workbook_setFormatString(reader->workbook, index, text);
+      break;
+    }
+    default:
+      break;
+    }
+  }
+  Pal_Mem_free(r);
+  return err;
+}
+
+/* ---- worksheets ---- */
+
+namespace {
+
+struct SheetState {
+  Excel_Reader *reader;
+  Excel_Sheet *sheet;
+  Excel_Cell *lastFormula; // a formula waiting for its STRING result
+  uint32_t formulaRow, formulaColumn;
+};
+
+int insertRow(Excel_Sheet *sheet, uint32_t at, Excel_Row *row) {
+  if (sheet->rowCount == sheet->rowCapacity) {
+    uint32_t capacity = sheet->rowCapacity == 0 ? 256 : sheet->rowCapacity * 2;
+    auto *grown = (Excel_Row **)Pal_Mem_realloc(sheet->rows, capacity * sizeof(Excel_Row *));
+    if (grown == nullptr) return 1;
+    sheet->rows = grown;
+    sheet->rowCapacity = capacity;
+  }
+  memmove(sheet->rows + at + 1, sheet->rows + at, (sheet->rowCount - at) * sizeof(Excel_Row *));
+  sheet->rows[at] = row;
+  sheet->rowCount++;
+  return 0;
+}
+
+// The row record of index, made with the default height when missing.
+int findRow(Excel_Sheet *sheet, uint32_t index, Excel_Row **out) {
+  if (sheet->lastRow != nullptr && sheet->lastRow->row == index) {
+    *out = sheet->lastRow;
+    return 0;
+  }
+  uint32_t at = getRowIndex(sheet->rows, sheet->rowCount, index);
+  if (at < sheet->rowCount && sheet->rows[at]->row == index) {
+    *out = sheet->lastRow = sheet->rows[at];
+    return 0;
+  }
+  auto *row = (Excel_Row *)Pal_Mem_calloc(1, sizeof(Excel_Row));
+  if (row == nullptr) return 1;
+  row->row = index;
+  row->height = 0x8000 | (uint16_t)(sheet->defaultRowHeight & 0x7FFF);
+  row->xf = 15;
+  if (insertRow(sheet, at, row) != 0) {
+    Pal_Mem_free(row);
+    return 1;
+  }
+  *out = sheet->lastRow = row;
+  return 0;
+}
+
+// Places a cell (taking over its text); cells beyond the sheet limits are
+// dropped. *placed is the cell's slot, or null when dropped.
+int addCell(SheetState *s, uint32_t row, uint32_t column, Excel_Cell *cell, Excel_Cell **placed) {
+  if (placed != nullptr) *placed = nullptr;
+  Excel_Sheet *sheet = s->sheet;
+  if (row >= MaximumRows || column >= MaximumColumns) {
+    freeCellText(cell);
+    return 0;
+  }
+  Excel_Row *r = nullptr;
+  int err = findRow(sheet, row, &r);
+  if (err != 0) {
+    freeCellText(cell);
+    return err;
+  }
+  if (column >= r->count) {
+    auto *grown = (Excel_Cell *)Pal_Mem_realloc(r->cells, (column + 1) * sizeof(Excel_Cell));
+    if (grown == nullptr) {
+      freeCellText(cell);
+      return 1;
+    }
+    for (uint32_t c = r->count; c <= column; c++) {
+      memset(&grown[c], 0, sizeof grown[c]);
+      grown[c].type = Excel_Value_Unknown;
+      grown[c].sharedString = -1;
+      grown[c].xf = 15;
+    }
+    if (r->count == 0) r->firstColumn = column;
+    r->cells = grown;
+    r->count = column + 1;
+  }
+  freeCellText(&r->cells[column]);
+  r->cells[column] = *cell;
+  if (column < r->firstColumn) r->firstColumn = column;
+  if (row < sheet->firstRow || sheet->firstRow == UINT32_MAX) sheet->firstRow = row;
+  if (row + 1 > sheet->rowsEnd) sheet->rowsEnd = row + 1;
+  if (column < sheet->firstColumn) sheet->firstColumn = column;
+  if (column + 1 > sheet->columnsEnd) sheet->columnsEnd = column + 1;
+  if (placed != nullptr) *placed = &r->cells[column];
+  return 0;
+}
+
+Excel_Cell newCell(uint16_t xf, int32_t type) {
+  Excel_Cell c;
+  memset(&c, 0, sizeof c);
+  c.xf = xf;
+  c.type = type;
+  c.sharedString = -1;
+  return c;
+}
+
+int readRowRecord(SheetState *s, const uint8_t *b, uint32_t n) {
+  if (n < 16) return 17;
+  Excel_Sheet *sheet = s->sheet;
+  uint32_t index = le16(b);
+  uint32_t at = getRowIndex(sheet->rows, sheet->rowCount, index);
+  Excel_Row *row = nullptr;
+  if (at < sheet->rowCount && sheet->rows[at]->row == index) {
+    row = sheet->rows[at];
+    if (row->fromRecord) return 0; // the first record of a row holds
+  } else {
+    row = (Excel_Row *)Pal_Mem_calloc(1, sizeof(Excel_Row));
+    if (row == nullptr) return 1;
+    row->row = index;
+    if (insertRow(sheet, at, row) != 0) {
+      Pal_Mem_free(row);
+      return 1;
+    }
+    row->firstColumn = le16(b + 2);
+  }
+  row->fromRecord = 1;
+  row->height = le16(b + 6);
+  row->options = le16(b + 12);
+  row->xf = le16(b + 14) & 0x0FFF;
+  return 0;
+}
+
+// A string cell body (LABEL, STRING): the text alone.
+int readBodyString(const uint8_t *b, uint32_t n, int biff8, uint16_t **text) {
+  uint8_t *buffer = (uint8_t *)Pal_Mem_malloc(n > 0 ? n : 1);
+  if (buffer == nullptr) return 1;
+  if (n > 0) memcpy(buffer, b, n);
+  uint32_t position = 0, end = n, capacity = n;
+  CompactTable_SharedString entry;
+  int err = readSSTString(nullptr, &entry, &buffer, &position, &end, &capacity, biff8);
+  Pal_Mem_free(buffer);
+  if (err != 0) return err;
+  Pal_Mem_free(entry.runs);
+  *text = entry.text;
+  return 0;
+}
+
+int readCellRecord(SheetState *s, const Record *r) {
+  const uint8_t *b = r->body;
+  uint32_t n = r->header.length;
+  Excel_Reader *reader = s->reader;
+  int biff8 = reader->version == Excel_BIFF8;
+  if (n < 6) return 17;
+  uint32_t row = le16(b), column = le16(b + 2);
+  Excel_Cell cell = newCell(le16(b + 4), Excel_Value_Empty);
+  switch (r->header.type) {
+  case 0x0201: // BLANK
+    break;
+  case 0x0203: // NUMBER
+    if (n < 14) return 17;
+    cell.type = Excel_Value_Double;
+    cell.value.number = leDouble(b + 6);
+    break;
+  case 0x027E: // RK
+    if (n < 10) return 17;
+    setValueFromRK(le32(b + 6), &cell);
+    break;
+  case 0x0205: // BOOLERR
+    if (n < 8) return 17;
+    cell.type = b[7] != 0 ? Excel_Value_Error : Excel_Value_Bool;
+    cell.value.byte = b[6];
+    break;
+  case 0x00FD: { // LABELSST
+    if (n < 10) return 17;
+    uint32_t index = le32(b + 6);
+    if (index < (uint32_t)reader->workbook->sharedStringCount) {
+      cell.type = Excel_Value_String;
+      cell.sharedString = (int32_t)index;
+    }
+    break;
+  }
+  case 0x0204:   // LABEL
+  case 0x00D6: { // RSTRING
+    uint16_t *text = nullptr;
+    int err = readBodyString(b + 6, n - 6, biff8, &text);
+    if (err != 0) return err;
+    cell.type = Excel_Value_String;
+    cell.text = text;
+    break;
+  }
+  case 0x0006: { // FORMULA: the cached result
+    if (n < 20) return 17;
+    cell.isFormula = 1;
+    if (le16(b + 12) == 0xFFFF) {
+      switch (b[6]) {
+      case 0: // a string, in the STRING record after
+      case 3: // an empty string
+        cell.type = Excel_Value_String;
+        cell.text = (uint16_t *)Pal_Mem_calloc(1, sizeof(uint16_t));
+        if (cell.text == nullptr) return 1;
+        break;
+      case 1:
+        cell.type = Excel_Value_Bool;
+        cell.value.byte = b[8];
+        break;
+      case 2:
+        cell.type = Excel_Value_Error;
+        cell.value.byte = b[8];
+        break;
+      default:
+        cell.type = Excel_Value_Empty;
+        break;
+      }
+    } else {
+      cell.type = Excel_Value_Double;
+      cell.value.number = leDouble(b + 6);
+    }
+    int stringFollows = le16(b + 12) == 0xFFFF && b[6] == 0;
+    Excel_Cell *placed = nullptr;
+    int err = addCell(s, row, column, &cell, &placed);
+    s->lastFormula = stringFollows ? placed : nullptr;
+    s->formulaRow = row;
+    s->formulaColumn = column;
+    return err;
+  }
+  }
+  s->lastFormula = nullptr;
+  return addCell(s, row, column, &cell, nullptr);
+}
+
+int readMulti(SheetState *s, const uint8_t *b, uint32_t n, int rk) {
+  if (n < 6) return 17;
+  uint32_t row = le16(b), first = le16(b + 2), last = le16(b + n - 2);
+  if (last < first) return 17;
+  uint32_t step = rk ? 6 : 2;
+  if ((uint64_t)(last - first + 1) * step > n - 6) return 17;
+  for (uint32_t c = first; c <= last; c++) {
+    const uint8_t *p = b + 4 + (c - first) * step;
+    Excel_Cell cell = newCell(le16(p), Excel_Value_Empty);
+    if (rk) setValueFromRK(le32(p + 2), &cell);
+    int err = addCell(s, row, c, &cell, nullptr);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int readMerges(Excel_Sheet *sheet, const uint8_t *b, uint32_t n) {
+  if (n < 2) return 17;
+  uint32_t count = le16(b);
+  if ((uint64_t)count * 8 > n - 2) return 17;
+  for (uint32_t i = 0; i < count && sheet->mergeCount < MaximumEntries; i++) {
+    if (sheet->mergeCount == sheet->mergeCapacity) {
+      uint32_t capacity = sheet->mergeCapacity == 0 ? 16 : sheet->mergeCapacity * 2;
+      auto *grown = (Excel_Merge *)Pal_Mem_realloc(sheet->merges, capacity * sizeof(Excel_Merge));
+      if (grown == nullptr) return 1;
+      sheet->merges = grown;
+      sheet->mergeCapacity = capacity;
+    }
+    const uint8_t *p = b + 2 + 8 * i;
+    sheet->merges[sheet->mergeCount++] = {le16(p), le16(p + 2), le16(p + 4), le16(p + 6)};
+  }
+  return 0;
+}
+
+int readColinfo(Excel_Sheet *sheet, const uint8_t *b, uint32_t n) {
+  if (n < 10) return 17;
+  if (sheet->columnCount >= MaximumEntries) return 0;
+  if (sheet->columnCount == sheet->columnCapacity) {
+    uint32_t capacity = sheet->columnCapacity == 0 ? 16 : sheet->columnCapacity * 2;
+    auto *grown = (Excel_ColumnFormat *)Pal_Mem_realloc(sheet->columns, capacity * sizeof(Excel_ColumnFormat));
+    if (grown == nullptr) return 1;
+    sheet->columns = grown;
+    sheet->columnCapacity = capacity;
+  }
+  sheet->columns[sheet->columnCount++] = {le16(b), le16(b + 2), le16(b + 4), le16(b + 6), le16(b + 8)};
+  return 0;
+}
+
+// Skips a substream (chart, module) from after its BOF to its closing EOF.
+int skipSubstream(Ole_stream *stream) {
+  int depth = 1;
+  while (depth > 0) {
+    Excel_RecordHeader h;
+    int err = Excel_readRecordHeader(stream, &h);
+    if (err != 0) return err;
+    if (h.type == RecordBof) depth++;
+    if (h.type == RecordEof) depth--;
+    err = Excel_readDefaultRecord(stream, &h);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+} // namespace
+
+int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
+  auto *r = (Record *)Pal_Mem_malloc(sizeof(Record));
+  if (r == nullptr) return 1;
+  SheetState s = {reader, sheet, nullptr, 0, 0};
+  sheet->windowOptions = 0x13;
+  int err = 0;
+  while (err == 0) {
+    err = readRecord(reader->stream, r);
+    if (err != 0) break;
+    const uint8_t *b = r->body;
+    uint32_t n = r->header.length;
+    uint16_t type = r->header.type;
+    if (type != 0x0207 && type != RecordContinue && type != 0x04BC && type != 0x0221) s.lastFormula = nullptr;
+    switch (type) {
+    case RecordEof:
+      Pal_Mem_free(r);
+      return 0;
+    case RecordBof: // an embedded substream (a chart on the sheet)
+      err = skipSubstream(reader->stream);
+      break;
+    case 0x0012:
+    case 0x0013:
+    case 0x0019:
+      if (n >= 2 && le16(b) != 0) reader->editable = 0;
+      break;
+    case 0x0086:
+      reader->editable = 0;
+      break;
+    case 0x0026:
+    case 0x0027:
+    case 0x0028:
+    case 0x0029:
+      if (n < 8) {
+        err = 17;
+        break;
+      }
+      sheet->margins[type - 0x0026] = leDouble(b);
+      break;
+    case 0x0055: // DEFCOLWIDTH
+      if (n < 2) {
+        err = 17;
+        break;
+      }
+      sheet->defaultColumnWidth = le16(b);
+      break;
+    case 0x0225: // DEFAULTROWHEIGHT
+      if (n < 4) {
+        err = 17;
+        break;
+      }
+      sheet->defaultRowHeight = le16(b + 2);
+      break;
+    case 0x007D:
+      err = readColinfo(sheet, b, n);
+      break;
+    case 0x00E5:
+      err = readMerges(sheet, b, n);
+      break;
+    case 0x023E: // WINDOW2
+      if (n >= 6) {
+        sheet->windowOptions = le16(b);
+        sheet->topRow = le16(b + 2);
+        sheet->leftColumn = le16(b + 4);
+      }
+      break;
+    case 0x0000:
+    case 0x0200: { // DIMENSIONS
+      int biff8 = reader->version == Excel_BIFF8;
+      if (n < (biff8 ? 14u : 10u) || (type == 0 && n != (biff8 ? 14u : 10u))) break;
+      uint64_t r0, r1;
+      uint32_t c0, c1;
+      if (biff8) {
+        r0 = le32(b), r1 = le32(b + 4), c0 = le16(b + 8), c1 = le16(b + 10);
+      } else {
+        r0 = le16(b), r1 = le16(b + 2), c0 = le16(b + 4), c1 = le16(b + 6);
+      }
+      if (r0 > r1) { uint64_t t = r0; r0 = r1; r1 = t; }
+      if (c0 > c1) { uint32_t t = c0; c0 = c1; c1 = t; }
+      sheet->haveDimensions = 1;
+      sheet->firstRow = r0 < MaximumRows ? (uint32_t)r0 : MaximumRows - 1;
+      sheet->rowsEnd = r1 + 1 < MaximumRows ? (uint32_t)(r1 + 1) : MaximumRows;
+      sheet->firstColumn = c0 < MaximumColumns ? c0 : MaximumColumns - 1;
+      sheet->columnsEnd = c1 + 1 < MaximumColumns ? c1 + 1 : MaximumColumns;
+      break;
+    }
+    case 0x0208:
+      err = readRowRecord(&s, b, n);
+      break;
+    case 0x00BD:
+      err = readMulti(&s, b, n, 1);
+      break;
+    case 0x00BE:
+      err = readMulti(&s, b, n, 0);
+      break;
+    case 0x0006:
+    case 0x00FD:
+    case 0x0201:
+    case 0x0203:
+    case 0x0204:
+    case 0x0205:
+    case 0x027E:
+    case 0x00D6:
+      err = readCellRecord(&s, r);
+      break;
+    case 0x0207: // STRING: a formula's text result
+      if (s.lastFormula != nullptr) {
+        uint16_t *text = nullptr;
+        err = readBodyString(b, n, reader->version == Excel_BIFF8, &text);
+        if (err == 0) {
+          freeCellText(s.lastFormula);
+          s.lastFormula->text = text;
+        }
+        s.lastFormula = nullptr;
+      }
+      break;
+    default:
+      break;
+    }
+  }
+  Pal_Mem_free(r);
+  return err;
+}
+
+void setValueFromRK(uint32_t rk, Excel_Cell *cell) {
+  int32_t n = (int32_t)rk >> 2;
+  switch (rk & 3) {
+  case 0:
+  case 1: {
+    uint64_t bits = (uint64_t)(rk & 0xFFFFFFFCu) << 32;
+    double d;
+    memcpy(&d, &bits, sizeof d);
+    cell->type = Excel_Value_Double;
+    cell->value.number = (rk & 1) ? d / 100 : d;
+    break;
+  }
+  case 2:
+    cell->type = Excel_Value_Int;
+    cell->value.integer = n;
+    break;
+  default:
+    if (n >= 0 && n % 100 == 0) {
+      cell->type = Excel_Value_Int;
+      cell->value.integer = n / 100;
+    } else {
+      cell->type = Excel_Value_Double;
+      cell->value.number = n / 100.0;
+    }
+    break;
+  }
+}
+
+uint32_t getRowIndex(Excel_Row **rows, uint32_t count, uint32_t row) {
+  uint32_t low = 0, high = count;
+  while (low < high) {
+    uint32_t mid = low + (high - low) / 2;
+    if (rows[mid]->row < row)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+Excel_Row *Excel_getRow(Excel_Row **rows, uint32_t count, uint32_t row) {
+  uint32_t at = getRowIndex(rows, count, row);
+  return at < count && rows[at]->row == row ? rows[at] : nullptr;
+}
+
+const Excel_Cell *Excel_Sheet_cell(const Excel_Sheet *sheet, uint32_t row, uint32_t column) {
+  Excel_Row *r = Excel_getRow(sheet->rows, sheet->rowCount, row);
+  if (r == nullptr || column >= r->count || r->cells[column].type == Excel_Value_Unknown) return nullptr;
+  return &r->cells[column];
+}
+
+CompactTable_XF *Excel_getXF(Excel_Reader *reader, int index) {
+  if (reader == nullptr || reader->workbook == nullptr || index < 0 || index >= reader->workbook->xfCount)
+    return nullptr;
+  return &reader->workbook->xfs[index];
+}
+
+/* ---- the whole workbook ---- */
+
+namespace {
+
+int openWorkbookStream(Ole_docFile *docFile, Ole_stream **stream) {
+  static const uint16_t workbook[] = {'W', 'o', 'r', 'k', 'b', 'o', 'o', 'k', 0};
+  static const uint16_t book[] = {'B', 'o', 'o', 'k', 0};
+  int err = Ole_stream_openByName(docFile, stream, 0, workbook);
+  if (err == 3586) err = Ole_stream_openByName(docFile, stream, 0, book);
+  return err == 3586 ? Excel_Err_NoWorkbook : err;
+}
+
+// Reads a BOF at the current position: its version and substream type.
+int readBofRecord(Ole_stream *stream, uint16_t *version, uint16_t *type) {
+  Excel_RecordHeader h;
+  int err = Excel_readRecordHeader(stream, &h);
+  if (err != 0) return err;
+  if (h.type != RecordBof) return Excel_Err_BadRecord;
+  uint8_t body[32];
+  uint32_t n = h.length < sizeof body ? h.length : sizeof body;
+  err = streamError(Ole_stream_readGeneric(stream, body, n));
+  if (err == 0 && h.length > n) err = streamError(Ole_stream_seek(stream, h.length - n, 1));
+  if (err != 0) return err;
+  return Excel_readBof(body, n, version, type);
+}
+
+} // namespace
+
+int Excel_readWorkbook(Kelda_Context *ctx, Ole_docFile *docFile, Excel_Reader **out) {
+  auto *reader = (Excel_Reader *)Pal_Mem_calloc(1, sizeof(Excel_Reader));
+  *out = reader;
+  if (reader == nullptr) return 1;
+  reader->context = ctx;
+  reader->docFile = docFile;
+  reader->editable = 1;
+  int err = openWorkbookStream(docFile, &reader->stream);
+  if (err == 0) err = CompactTable_Workbook_create(0, &reader->workbook);
+  if (err != 0) return err;
+  reader->ownsWorkbook = 1;
+  uint16_t version = 0, type = 0;
+  err = readBofRecord(reader->stream, &version, &type);
+  if (err != 0) return err;
+  reader->fonts = (Excel_Font *)Pal_Mem_malloc(16 * sizeof(Excel_Font));
+  if (reader->fonts == nullptr) return 1;
+  reader->fontCapacity = 16;
+  if (type != 0x0005) return Excel_Err_BadRecord;
+  reader->version = version;
+  err = readGlbSubstream(reader);
+  int ordinal = 0;
+  for (Excel_Sheet *sheet = reader->sheets; sheet != nullptr && err == 0; sheet = sheet->next) {
+    ordinal++;
+    err = streamError(Ole_stream_seek(reader->stream, sheet->bofPosition, 0));
+    if (err == 0) err = readBofRecord(reader->stream, &version, &type);
+    if (err != 0) break;
+    switch (type) {
+    case 0x0010:
+      err = readWrksheetSubstream(reader, sheet, ordinal);
+      sheet->read = 1;
+      break;
+    case 0x0020:
+    case 0x0006:
+    case 0x0040:
+    case 0x0100:
+      err = skipSubstream(reader->stream);
+      break;
+    default:
+      err = Excel_Err_BadRecord;
+      break;
+    }
+  }
+  return err;
+}
+
+void Excel_Reader_destroy(Excel_Reader *reader) {
+  if (reader == nullptr) return;
+  while (reader->sheets != nullptr) {
+    Excel_Sheet *next = reader->sheets->next;
+    destroySheet(reader->sheets);
+    reader->sheets = next;
+  }
+  for (uint32_t i = 0; i < reader->fontCount; i++) Pal_Mem_free(reader->fonts[i].name);
+  Pal_Mem_free(reader->fonts);
+  if (reader->ownsWorkbook) CompactTable_Workbook_destroy(reader->workbook);
+  Pal_Mem_free(reader);
+}
