@@ -106,10 +106,11 @@ TEST(Compiler, ArrayConstants) {
 TEST(Compiler, Refusals) {
   std::string longText(1024, '1');
   std::string longString = "\"" + std::string(256, 'x') + "\"";
+  const char *tooManyArguments = "SUM(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,"
+                                 "30,31)";
   const char *refused[] = {
-      "SUM()", "PI(1)", "A1&B1", "Sheet1!A1", "MYNAME", "IW1", "A1+", "SUM(1", "1)", "1\t+2", "#NAME?",
-      "\"open", "1.2.3", "", "(1,2)", "+", "%", "-%", "SUM(1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,"
-      "22,23,24,25,26,27,28,29,30,31)", "A1048577", "ABC1", "1 2", "ROW(,)",
+      tooManyArguments, "SUM()", "PI(1)", "A1&B1", "Sheet1!A1", "MYNAME", "IW1", "A1+", "SUM(1", "1)", "1\t+2",
+      "#NAME?", "\"open", "1.2.3", "", "(1,2)", "+", "%", "-%", "A1048577", "ABC1", "1 2", "ROW(,)",
       "1E999", "{1E999}", " A1 () ", "()", "ROUND(1,- )", "SUM(- ,1)", "(1+\n)",
   };
   for (const char *text : refused) EXPECT_EQ(compile(text).err, SSheet_Err_Syntax) << text;
