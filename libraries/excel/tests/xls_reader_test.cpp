@@ -419,8 +419,8 @@ TEST_F(XlsReader, CellsRowsAndWorkbookFlags) {
 // The agent's content and MIME tests. It joins the engine's agent table
 // once sheets are laid out and drawn.
 TEST_F(XlsReader, AgentRecognisesWorkbookStreamsOnly) {
-  DocumentAgent record = {};
-  DocumentAgent *agent = &record;
+  DocumentAgent excelAgent = {};
+  DocumentAgent *agent = &excelAgent;
   ASSERT_EQ(DA_Excel_initialise(ctx, agent), 0);
   Bytes stream;
   record(stream, 0x0809, bof(5));
