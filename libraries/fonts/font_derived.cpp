@@ -793,10 +793,11 @@ void Font_Match_destroy(Font_Context *fc, Font_Object **objects, int count, Font
         Font_Metrics_delCoreMetrics(fc ? fc->metrics : nullptr, rec);
       }
       Font_Object_destroy(o);
-    } else if ((o->kind == Font_Kind_Forged || o->kind == Font_Kind_Altered) && (o->flags & Font_Object_Flag_Embedded) &&
-               fc && Font_Embedded_Fonts_isInstalled(fc->embedded, o)) {
-      Font_Embedded_Fonts_remove(fc->embedded, o);
     }
+    // Forged and altered fonts in the embedded-font set are not matching's:
+    // their document declared them and still names them (a page drawn
+    // after the handle that loaded it closed opens them again by name).
+    // They go with Font_Embedded_destroy or the engine.
     if (i < count) objects[i] = nullptr;
   }
 }

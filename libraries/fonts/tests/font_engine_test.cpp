@@ -733,7 +733,15 @@ TEST_F(FontEngine, AlteredFontsCarryTheDocumentsWidths) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(Font_getFontObject(h, 0), alter->base); // drawn by the library face
   // Code 67 has no entry: the default advance.
-  EXPECT_EQ(width(h, u("ABC")), fromUnits(500 * 16384 / 1000 + 600 * 16384 / 1000 + 250 * 16384 / 1000));
+  const int32_t documents = fromUnits(500 * 16384 / 1000 + 600 * 16384 / 1000 + 250 * 16384 / 1000);
+  EXPECT_EQ(width(h, u("ABC")), documents);
+  // The last handle closing leaves the font to its document: a page drawn
+  // later opens it again by the same name.
+  Font_close(h);
+  EXPECT_EQ(Font_Embedded_Fonts_isInstalled(ctx->fonts->embedded, alter), 1);
+  h = open(a);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(width(h, u("ABC")), documents);
   // Dropped with its document: the handle measures with the face's own widths.
   int32_t own = width(open("Arial"), u("ABC"));
   Font_Embedded_destroy(ctx, (Font_Embedded *)alter);

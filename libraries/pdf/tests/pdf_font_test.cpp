@@ -388,6 +388,30 @@ TEST_F(PdfSystemFonts, FontsWithoutAProgramCarryThePdfsWidths) {
     EXPECT_EQ(ref->interpretation->loaded, 1);
     EXPECT_NE(ref->font, nullptr);
     printf("altered: %s\n", ref->name);
+    auto widthOf = [&](PDFFontRef *r) {
+      int32_t box[4] = {};
+      EXPECT_EQ(Font_measureText(r->font, 12 << 16, 0, nullptr, Font_NoLimit, (const uint16_t *)u"AB", 2, 0, 0,
+                                 nullptr, box),
+                0);
+      return box[2] - box[0];
+    };
+    const int32_t pdfs = widthOf(ref);
+    std::string name = ref->name;
+    PDFFont_freeFontRef(ref);
+    // The font dictionary met again (the next page, or the page drawn after
+    // its content was read): the same altered font, by the name handed out.
+    ASSERT_EQ(PDFFont_makeFontRef(pdf, resolve(pdf, 2, &err), &ref), 0);
+    EXPECT_EQ(ref->name, name);
+    EXPECT_EQ(widthOf(ref), pdfs);
+    Font_Handle *own = nullptr;
+    const char *helvetica = "Helvetica";
+    ASSERT_EQ(Font_open(ctx, &helvetica, 1, 3, nullptr, &own), 0);
+    EXPECT_NE(widthOf(ref), [&] {
+      int32_t box[4] = {};
+      Font_measureText(own, 12 << 16, 0, nullptr, Font_NoLimit, (const uint16_t *)u"AB", 2, 0, 0, nullptr, box);
+      return box[2] - box[0];
+    }()); // the PDF's 500 and 600, not the face's own
+    Font_close(own);
     PDFFont_freeFontRef(ref);
     // A Widths array shorter than the code range fails the font.
     EXPECT_NE(PDFFont_makeFontRef(pdf, resolve(pdf, 3, &err), &ref), 0);
