@@ -5,7 +5,6 @@
 
 #include <stdlib.h>
 
-#include <initializer_list>
 #include <string.h>
 
 #include "libraries/edr/edr.h"
@@ -198,7 +197,7 @@ const char *att(Parse *p, OoxmlTagId tag, const char **a) { return Wordml_Reader
 
 OoxmlTagId parentTag(Parse *p) { return Wordml_Reader_parent(&p->reader, 0); }
 
-bool isOneOf(OoxmlTagId tag, std::initializer_list<OoxmlTagId> tags) {
+template <size_t N> bool isOneOf(OoxmlTagId tag, const OoxmlTagId (&tags)[N]) {
   for (OoxmlTagId t : tags)
     if (t == tag) return true;
   return false;
