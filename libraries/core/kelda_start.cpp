@@ -42,6 +42,7 @@
 #include "libraries/hwp/hwp.h"
 #include "libraries/pdf/pdf_page.h"
 #include "libraries/text/da_image.h"
+#include "libraries/network/navigator.h"
 #include "libraries/network/tcp.h"
 #include "libraries/text/txt_reader.h"
 #include "libraries/wmf/wmf_edr.h"
@@ -109,6 +110,8 @@ void stopEvents(Kelda_Context *ctx, const StartArgs *) {
 int startUrl(Kelda_Context *, const StartArgs *) { return Url_initialise(); }
 int startTcp(Kelda_Context *ctx, const StartArgs *) { return Tcp_initialise(ctx); }
 void stopTcp(Kelda_Context *ctx, const StartArgs *) { Tcp_finalise(ctx); }
+int startNavigator(Kelda_Context *ctx, const StartArgs *) { return Navigator_initialise(ctx); }
+void stopNavigator(Kelda_Context *ctx, const StartArgs *) { Navigator_finalise(ctx); }
 void stopUrl(Kelda_Context *, const StartArgs *) { Url_finalise(); }
 
 int startCompression(Kelda_Context *, const StartArgs *) { return Zlib_initialise(); }
@@ -322,7 +325,7 @@ const Step PostSteps[] = {
     {"AppInitialise", startApp, nullptr},
     {"AppFinalise", startAppFinalise, stopAppFinalise},
     {"Layout", startLayout, stopLayout},
-    {"Navigator", nullptr, nullptr},             // the networking subsystem's user-agent settings
+    {"Navigator", startNavigator, stopNavigator},
     {"AgentList", startAgents, stopAgents},
     {"ScreenModule", startScreenModule, nullptr},
     {"DocTracker", startTracker, stopTracker},

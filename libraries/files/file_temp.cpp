@@ -6,6 +6,7 @@
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"
+#include "libraries/network/multipart.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -162,7 +163,7 @@ int File_simpleCopy(Kelda_Context *context, const Url *from, const Url *to) {
   return err;
 }
 
-int File_postCommand(Kelda_Context *context, const char *text, Url_FileData *formFiles, int *status, char **body,
+int File_postCommand(Kelda_Context *context, const char *text, const Multipart_Part *formFiles, int *status, char **body,
                      uint32_t *length) {
   if (status != nullptr) *status = 0;
   if (body != nullptr) *body = nullptr;

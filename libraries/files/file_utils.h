@@ -27,11 +27,12 @@ int File_getBaseTempUrl(struct Kelda_Context *context, uint16_t **text);
 // Copies from (any readable Url) into the local file to, 256 bytes at a
 // time. 16 without all three arguments, 769 when to is not a file Url.
 int File_simpleCopy(struct Kelda_Context *context, const struct Url *from, const struct Url *to);
+struct Multipart_Part;
 // A one-shot request for the Latin-1 Url text, as a multipart POST of
 // formFiles when given: *status the HTTP status, *body a new NUL-terminated
 // copy of the response (null when empty; the caller frees it), *length its
 // length. 809 for status 404, 808 for any other status than 200.
-int File_postCommand(struct Kelda_Context *context, const char *text, struct Url_FileData *formFiles, int *status,
+int File_postCommand(struct Kelda_Context *context, const char *text, const struct Multipart_Part *formFiles, int *status,
                      char **body, uint32_t *length);
 
 // Formats with the engine's printf into file through 1024-byte write loans.

@@ -33,7 +33,7 @@ struct Url_ArchiveInfo {
 // the body.
 struct Url_FileData {
   uint16_t *name;
-  uint16_t offset;
+  uint32_t offset;
   struct Url_FileData *next;
 };
 

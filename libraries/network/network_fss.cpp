@@ -86,7 +86,3 @@ int HttpFss_openAsync(struct Kelda_Context *, const struct Url *, int, uint32_t,
   if (file != nullptr) *file = nullptr;
   return Offline;
 }
-
-int Multipart_addPostFiles(struct Kelda_Context *, struct Url *, int, const void *, struct Url_FileData *) {
-  return 769;
-}

@@ -87,12 +87,6 @@ int GoogleDocsFss_open(struct File *file, const struct Url *url, uint32_t mode, 
 int GoogleDocsFss_copy(struct Kelda_Context *context, const struct Url *from, const struct Url *to);
 int GoogleDocsFss_getInfoByUrl(const struct Url *url, uint32_t item, void **value, struct Kelda_Context *context);
 
-struct Url_FileData;
-// Adds a multipart form body (kind 1: files and fields) to url. Not part of
-// this build: 769.
-int Multipart_addPostFiles(struct Kelda_Context *context, struct Url *url, int kind, const void *fields,
-                           struct Url_FileData *files);
-
 int NetMan_configure(struct Kelda_Context *context);
 // Re-reads the keep-alive pool's settings (tcp_cache.h); without a pool it
 // succeeds and does nothing.

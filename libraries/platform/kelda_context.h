@@ -198,4 +198,5 @@ struct Kelda_Context {
   struct SSheet_Language *ssheetLanguage;
   struct TcpContext *tcp;              // the TCP layer's context; null until Tcp_initialise
   struct TcpCache *tcpCache;           // the keep-alive pool; null until TcpCache_initialise
+  struct Navigator *navigator;         // user-agent settings; null until Navigator_initialise
 };

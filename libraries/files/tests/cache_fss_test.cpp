@@ -22,6 +22,7 @@
 #include "libraries/platform/time/pal_clock.h"
 #include "libraries/files/file_service.h"
 #include "libraries/files/file_utils.h"
+#include "libraries/network/multipart.h"
 #include "libraries/platform/error.h"
 
 namespace {
@@ -626,12 +627,12 @@ TEST_F(CacheTest, AOneShotRequestReportsTheServicesAnswer) {
   int status = -1;
   char *body = (char *)1;
   uint32_t length = 7;
-  // No network in this build; form uploads are not offered either.
+  // No network in this build, with or without a form body.
   EXPECT_EQ(File_postCommand(ctx, "http://example.test/x", nullptr, &status, &body, &length), File_Err_Offline);
   EXPECT_EQ(body, nullptr);
   EXPECT_EQ(length, 0u);
-  Url_FileData form = {};
-  EXPECT_EQ(File_postCommand(ctx, "http://example.test/x", &form, &status, &body, &length), File_Err_NotSupported);
+  Multipart_Part form = {(const uint16_t *)u"/tmp/upload.txt", (const uint16_t *)u"upload.txt", nullptr, nullptr, nullptr};
+  EXPECT_EQ(File_postCommand(ctx, "http://example.test/x", &form, &status, &body, &length), File_Err_Offline);
   // A local file answers the local status, 200.
   writeFile("answer.txt", "42");
   EXPECT_EQ(File_postCommand(ctx, "file://localhost/answer.txt", nullptr, &status, &body, &length), 0);

@@ -19,7 +19,7 @@
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/network/tcp_cache.h"
 #include "libraries/platform/properties/pal_properties.h"
-#include "libraries/platform/tests/soft_thread_harness.h"
+#include "libraries/network/tests/host_jobs.h"
 
 namespace {
 
@@ -156,10 +156,10 @@ class Server {
   bool stopping = false;
 };
 
-class TcpCacheTest : public SoftThreads {
+class TcpCacheTest : public HostJobs {
  protected:
   void SetUp() override {
-    SoftThreads::SetUp();
+    HostJobs::SetUp();
     ASSERT_EQ(Tcp_initialise(ctx), 0);
     savedProperties = ctx->properties;
     ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"tcpcachetest");
@@ -173,25 +173,7 @@ class TcpCacheTest : public SoftThreads {
     core->fixedTime = 0;
     Tcp_finalise(ctx);
     EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
-    SoftThreads::TearDown();
-  }
-  void run(std::function<void()> body) {
-    job = std::move(body);
-    done = false;
-    Pal_Thread *t = spawn(5, [](void *data) {
-      auto *self = (TcpCacheTest *)data;
-      self->job();
-      self->done = true;
-    }, this);
-    ASSERT_NE(t, nullptr);
-    ASSERT_EQ(Pal_Thread_detach(t), 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      enter();
-      std::this_thread::yield();
-    }
-    ASSERT_TRUE(done);
-    while (Pal_Thread_threadsExist(s) && std::chrono::steady_clock::now() < deadline) enter();
+    HostJobs::TearDown();
   }
   TcpBuffer *get(Server &server, const char *key, int *isNew, int *err = nullptr) {
     TcpBuffer *tb = nullptr;
@@ -202,8 +184,6 @@ class TcpCacheTest : public SoftThreads {
     return tb;
   }
   void setInt(const char *key, uint32_t value) { Pal_Properties_setInt(ctx, ctx->properties, key, value, 0); }
-  std::function<void()> job;
-  std::atomic<bool> done{false};
   Pal_Properties *savedProperties = nullptr;
 };
 

@@ -18,7 +18,7 @@
 #include "apps/tablet-alien/src/tablet_tcp.h"
 #include "libraries/core/quarel_api.h"
 #include "libraries/network/tcp.h"
-#include "libraries/platform/tests/soft_thread_harness.h"
+#include "libraries/network/tests/host_jobs.h"
 
 namespace {
 
@@ -46,10 +46,10 @@ std::string readAll(int fd) {
   return out;
 }
 
-class TcpTest : public SoftThreads {
+class TcpTest : public HostJobs {
  protected:
   void SetUp() override {
-    SoftThreads::SetUp();
+    HostJobs::SetUp();
     ASSERT_EQ(host->quarelContext, core);
     ASSERT_EQ(Tcp_initialise(ctx), 0);
     server = listenLoopback(&port);
@@ -61,30 +61,8 @@ class TcpTest : public SoftThreads {
     EXPECT_EQ(ctx->tcp, nullptr);
     EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
     Tablet_Tcp_setTimeouts(30000, 60, 1000);
-    SoftThreads::TearDown();
+    HostJobs::TearDown();
   }
-  // Runs body on a soft thread and drives the scheduler until it returns
-  // (host notifications arrive on the host's threads meanwhile).
-  void run(std::function<void()> body) {
-    job = std::move(body);
-    done = false;
-    Pal_Thread *t = spawn(5, [](void *data) {
-      auto *self = (TcpTest *)data;
-      self->job();
-      self->done = true;
-    }, this);
-    ASSERT_NE(t, nullptr);
-    ASSERT_EQ(Pal_Thread_detach(t), 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
-      enter();
-      std::this_thread::yield();
-    }
-    ASSERT_TRUE(done);
-    while (Pal_Thread_threadsExist(s) && std::chrono::steady_clock::now() < deadline) enter();
-  }
-  std::function<void()> job;
-  std::atomic<bool> done{false};
   int server = -1, port = 0;
 };
 
