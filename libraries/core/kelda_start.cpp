@@ -42,6 +42,8 @@
 #include "libraries/hwp/hwp.h"
 #include "libraries/pdf/pdf_page.h"
 #include "libraries/text/da_image.h"
+#include "libraries/network/cloud/cloud_test.h"
+#include "libraries/network/cloud/oauth_client.h"
 #include "libraries/network/navigator.h"
 #include "libraries/network/tcp.h"
 #include "libraries/text/txt_reader.h"
@@ -111,7 +113,12 @@ int startUrl(Kelda_Context *, const StartArgs *) { return Url_initialise(); }
 int startTcp(Kelda_Context *ctx, const StartArgs *) { return Tcp_initialise(ctx); }
 void stopTcp(Kelda_Context *ctx, const StartArgs *) { Tcp_finalise(ctx); }
 int startNavigator(Kelda_Context *ctx, const StartArgs *) { return Navigator_initialise(ctx); }
-void stopNavigator(Kelda_Context *ctx, const StartArgs *) { Navigator_finalise(ctx); }
+// The networking subsystem's settings and its cloud records.
+void stopNavigator(Kelda_Context *ctx, const StartArgs *) {
+  OAuthSigner_finalise(ctx);
+  CloudTest_destroy(&ctx->cloudTest);
+  Navigator_finalise(ctx);
+}
 void stopUrl(Kelda_Context *, const StartArgs *) { Url_finalise(); }
 
 int startCompression(Kelda_Context *, const StartArgs *) { return Zlib_initialise(); }

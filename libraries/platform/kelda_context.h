@@ -199,4 +199,6 @@ struct Kelda_Context {
   struct TcpContext *tcp;              // the TCP layer's context; null until Tcp_initialise
   struct TcpCache *tcpCache;           // the keep-alive pool; null until TcpCache_initialise
   struct Navigator *navigator;         // user-agent settings; null until Navigator_initialise
+  struct CloudTest *cloudTest;         // the cloud self-test record; null in normal operation
+  struct OAuthSigner *oauthSigner;     // signs requests to registered cloud hosts; null when none
 };
