@@ -497,6 +497,17 @@ int registerBlip(GroupReader *g, uint32_t index, uint32_t kind, const unsigned c
   return err;
 }
 
+// 24 or 40 bytes of record header and UIDs for a blip of type whose record
+// has this instance; 0 when they do not belong together. JPEG has a second
+// pair of instances (CMYK).
+uint32_t blipHeaderBytes(uint32_t type, uint32_t instance) {
+  uint32_t one = type < 8 ? DirectBlipSignatures[type] : 0;
+  if (one == 0) return 0;
+  if (instance == one || (type == 5 && instance == 0x6E2)) return 24;
+  if (instance == (one ^ 1) || (type == 5 && instance == 0x6E3)) return 40;
+  return 0;
+}
+
 int readFbse(GroupReader *g, const Escher_RecordHeader *h, uint32_t end) {
   unsigned char *b = nullptr;
   int err = EscherDirect_Stream_read(&g->main, &b, h->length, end);
@@ -505,15 +516,21 @@ int readFbse(GroupReader *g, const Escher_RecordHeader *h, uint32_t end) {
   g->main.done(g->main.user, b);
   uint32_t index = g->blipIndex++;
   if (foDelay == 0xFFFFFFFFu || size == 0 || g->pictures.read == nullptr || g->pictures.seek == nullptr) return 0;
-  uint32_t kind = type == 5 ? 1 : type == 6 ? 2 : type == 7 ? 3 : 4;
   err = g->pictures.seek(g->pictures.user, foDelay);
   g->pictures.position = foDelay;
   Escher_RecordHeader blip;
   if (err == 0) err = readHeader(&g->pictures, 0, &blip);
   if (err != 0) return err;
-  uint32_t one = type < 8 ? DirectBlipSignatures[type] : 0;
-  uint32_t headerBytes = blip.instance == one ? 24 : blip.instance == (one ^ 1) ? 40 : 0;
+  uint32_t headerBytes = blipHeaderBytes(type, blip.instance);
+  // The FBSE's type can differ from the picture it points at (a Windows
+  // type given for a Macintosh picture): the record's own type then holds.
+  uint32_t recordType = (uint32_t)blip.type - 0xF018u;
+  if (headerBytes == 0 && recordType < 8) {
+    headerBytes = blipHeaderBytes(recordType, blip.instance);
+    if (headerBytes != 0) type = recordType;
+  }
   if (headerBytes == 0) return Escher_Err_BadBlip;
+  uint32_t kind = type == 5 ? 1 : type == 6 ? 2 : type == 7 ? 3 : 4;
   if (kind != 4) headerBytes++;
   if (size <= headerBytes) return 0;
   err = g->pictures.seek(g->pictures.user, foDelay + headerBytes);

@@ -51,9 +51,13 @@ def decode(path):
     if e is None:
         return ['ERROR user edit']
     doc_ref, seed = e[6], e[7]
-    count = min(seed + 1, 0x100000, len(doc) // 8)
+    # The table covers the seed and every id the directories use (some
+    # writers give too small a seed), up to the 20-bit and stream limits.
+    count = min(0x100000, len(doc) // 8)
     table = {}
     visited = set()
+    lowest = None
+    edits = None
     while True:
         pdir = e[5]
         ph = header(doc, pdir)
@@ -73,9 +77,24 @@ def decode(path):
                     table[pid] = struct.unpack_from('<I', body, at + 4 * k)[0]
             at += 4 * n
         last = e[4]
-        if last == 0 or last in visited:
+        if last == 0:
             break
+        if last in visited:
+            # A cycle: go on with the newest edit stored before all those
+            # walked, found among the stream's top-level records.
+            if edits is None:
+                edits, at = [], 0
+                while at + 8 <= len(doc):
+                    th = header(doc, at)
+                    if th[2] == 4085:
+                        edits.append(at)
+                    at += 8 + th[3]
+            earlier = [x for x in edits if x < lowest and x not in visited]
+            if not earlier:
+                break
+            last = max(earlier)
         visited.add(last)
+        lowest = last if lowest is None else min(lowest, last)
         e = edit(last)
         if e is None:
             return ['ERROR older edit']
