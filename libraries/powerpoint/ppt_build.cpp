@@ -234,6 +234,11 @@ int buildText(PPT_ReaderContext *rc, Edr_Obj body, uint32_t textType, uint16_t *
         chars = chars->next != nullptr ? chars->next : &defaults.character;
         charLeft = chars == &defaults.character ? INT32_MAX : chars->count;
       }
+      // A paragraph run ending inside the paragraph only cuts a span.
+      while (paraLeft <= 0) {
+        para = para->next != nullptr ? para->next : &defaults.para;
+        paraLeft = para == &defaults.para ? INT32_MAX : para->count;
+      }
       int32_t end = pos;
       while (end < length && text[end] != 0x0D) end++;
       if (paraLeft < end - pos) end = pos + (int32_t)paraLeft;

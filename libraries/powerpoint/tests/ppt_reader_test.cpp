@@ -37,6 +37,8 @@
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/word/ole/ole.h"
+#include "libraries/word/tests/ole_test_util.h"
+#include "libraries/files/url.h"
 
 namespace fs = std::filesystem;
 
@@ -312,6 +314,233 @@ TEST_F(PptReader, EveryCorpusFileTranslates) {
         EXPECT_TRUE(found) << name << " " << s.id << ": \"" << text << "\"";
       }
   }
+}
+
+} // namespace
+
+namespace {
+
+// ---- Crafted presentations.
+
+Bytes pptWords16(std::initializer_list<uint32_t> values) {
+  Bytes b;
+  for (uint32_t v : values) put16(b, v);
+  return b;
+}
+
+Bytes utf16(const char16_t *s) {
+  Bytes b;
+  for (; *s != 0; s++) put16(b, *s);
+  return b;
+}
+
+Bytes pptCurrentUser(uint32_t newestEdit) {
+  Bytes b = words({20, PPT_HeaderToken_Plain, newestEdit});
+  put16(b, 2);
+  put16(b, PPT_DocFileVersion);
+  put16(b, 3);
+  put16(b, 0);
+  b.push_back('m');
+  b.push_back('e');
+  put32(b, 8);
+  return record(PPT_RT_CurrentUserAtom, 0, b);
+}
+
+Bytes fontEntity(uint32_t instance, const char16_t *name) {
+  Bytes b;
+  size_t n = std::char_traits<char16_t>::length(name);
+  for (size_t i = 0; i < 32; i++) put16(b, i < n ? name[i] : 0);
+  b.resize(68, 0);
+  return record(PPT_RT_FontEntityAtom, instance, b);
+}
+
+// A paragraph run list (count, level, no properties) and a character run
+// list (count, properties mask, values).
+Bytes styleText(std::initializer_list<uint32_t> paraCounts, std::initializer_list<std::pair<uint32_t, Bytes>> charRuns) {
+  Bytes b;
+  for (uint32_t c : paraCounts) {
+    put32(b, c);
+    put16(b, 0);
+    put32(b, 0);
+  }
+  for (const auto &r : charRuns) {
+    put32(b, r.first);
+    b.insert(b.end(), r.second.begin(), r.second.end());
+  }
+  return record(PPT_RT_StyleTextPropAtom, 0, b);
+}
+
+struct PptParts {
+  uint32_t masterTexts = 0;     // cTexts of the master-list entry
+  bool withCurrentUser = true;
+  bool withDocument = true;
+  uint32_t omitTitle = 0;        // fOmitTitlePlace, with the slide's layout 0
+};
+
+// A presentation of one master and one slide: the slide's list entry holds
+// "Hello\rWorld" (paragraph runs 3 and 9, one character run), its drawing
+// a patriarch, a shape showing that text and a shape with its own text:
+// a footer field, a Wingdings character and a plain letter.
+std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
+  Bytes documentAtom = words({5760, 4320, 0, 0, 1, 1, 0, 0});
+  put16(documentAtom, 1); // first slide number
+  put16(documentAtom, 0);
+  documentAtom.push_back(0); // fSaveWithFonts
+  documentAtom.push_back((uint8_t)parts.omitTitle);
+  documentAtom.resize(40, 0);
+  Bytes fdgg = words({1026, 2, 2, 1, 1, 1});
+  Bytes dgg = container(Escher_DggContainer, {record(Escher_FDGG, 0, fdgg)});
+  Bytes scheme = words({0xFFFFFF, 0, 0x808080, 0, 0xFFCC00, 0x0000FF, 0x00FF00, 0xFF0000});
+  Bytes masters = container(PPT_RT_SlideListWithText, {record(PPT_RT_SlidePersistAtom, 0, words({2, 0, parts.masterTexts, 0x80000000u, 0}))}, 1);
+  Bytes charRun = words({0x20002}); // mask: font (bit 17 of the word? see below)
+  // Character exception: mask 0x00020000 = font, then the font index.
+  Bytes wingdingsRun = words({0x00020000});
+  put16(wingdingsRun, 1);
+  Bytes slides = container(
+      PPT_RT_SlideListWithText,
+      {record(PPT_RT_SlidePersistAtom, 0, words({3, 0, 1, 256, 0})), record(PPT_RT_TextHeaderAtom, 0, words({1})),
+       record(PPT_RT_TextCharsAtom, 0, utf16(u"Hello\rWorld")), styleText({3, 9}, {{12, words({0})}})},
+      0);
+  Bytes document = container(
+      PPT_RT_Document,
+      {record(PPT_RT_DocumentAtom, 0, documentAtom),
+       container(PPT_RT_Environment, {container(PPT_RT_FontCollection, {fontEntity(0, u"Arial"), fontEntity(1, u"Wingdings")})}),
+       container(PPT_RT_DrawingGroup, {dgg}), masters, slides});
+  Bytes slideAtom = words({parts.omitTitle ? 0u : 1u, 0, 0, 0x80000000u, 0});
+  slideAtom.resize(24, 0);
+  slideAtom[20] = 7; // follows the master's objects, scheme and background
+  Bytes ssInfo = words({0, 0});
+  ssInfo.push_back(2);  // direction: right
+  ssInfo.push_back(10); // effect: wipe
+  put16(ssInfo, 0);
+  ssInfo.push_back(2); // speed: fast
+  ssInfo.resize(16, 0);
+  auto fsp = [](uint32_t type, uint32_t id, uint32_t flags) { return record(Escher_FSP, type, words({id, flags}), 2); };
+  Bytes anchor = pptWords16({72, 144, 1296, 216}); // top, left, right, bottom
+  Bytes ownText = join({record(PPT_RT_TextHeaderAtom, 0, words({4})), record(PPT_RT_TextCharsAtom, 0, utf16(u"*\uF0FCx")),
+                        styleText({4}, {{1, words({0})}, {3, wingdingsRun}}), record(PPT_RT_FooterMetaCharAtom, 0, words({0}))});
+  Bytes dg = container(
+      Escher_DgContainer,
+      {record(Escher_FDG, 1, words({3, 1027})),
+       container(Escher_SpgrContainer,
+                 {container(Escher_SpContainer, {record(Escher_FSPGR, 1, words({0, 0, 0, 0})), fsp(0, 1024, 5)}),
+                  container(Escher_SpContainer, {fsp(1, 1025, 0xA00), record(Escher_ClientAnchor, 0, anchor),
+                                                 record(Escher_ClientTextbox, 0, record(PPT_RT_OutlineTextRefAtom, 0, words({0})))}),
+                  container(Escher_SpContainer, {fsp(202, 1026, 0xA00 | 0xC0), record(Escher_ClientAnchor, 0, anchor),
+                                                 record(Escher_ClientTextbox, 0, ownText)})})});
+  Bytes slide = container(PPT_RT_Slide, {record(PPT_RT_SlideAtom, 0, slideAtom), record(PPT_RT_SlideShowSlideInfoAtom, 0, ssInfo),
+                                         container(PPT_RT_Drawing, {dg}), record(PPT_RT_ColorSchemeAtom, 0, scheme)});
+  Bytes master = container(PPT_RT_MainMaster, {record(PPT_RT_ColorSchemeAtom, 0, scheme)});
+  Bytes stream;
+  auto add = [&](const Bytes &part) {
+    uint32_t at = (uint32_t)stream.size();
+    stream.insert(stream.end(), part.begin(), part.end());
+    return at;
+  };
+  uint32_t docAt = add(document), masterAt = add(master), slideAt = add(slide);
+  Bytes dir = words({1 | 3u << 20, docAt, masterAt, slideAt});
+  uint32_t dirAt = add(record(PPT_RT_PersistDirectoryAtom, 0, dir));
+  Bytes edit = words({256, 0x03000000u, 0, dirAt, 1, 3});
+  put16(edit, 1);
+  put16(edit, 0);
+  uint32_t editAt = add(record(PPT_RT_UserEditAtom, 0, edit));
+  (void)charRun;
+  std::vector<std::pair<const char *, Bytes>> streams;
+  if (parts.withCurrentUser) streams.push_back({"Current User", pptCurrentUser(editAt)});
+  if (parts.withDocument) streams.push_back({"PowerPoint Document", stream});
+  return streams;
+}
+
+class PptCrafted : public PptReader {
+protected:
+  // The compound file holding the streams, as bytes.
+  std::string compound(const std::vector<std::pair<const char *, Bytes>> &streams) {
+    std::string bytes;
+    run([&] {
+      ASSERT_EQ(Fs_initialise(ctx, MemFs_registrar), 0);
+      Url *url = MemFs_url("crafted.ppt");
+      Ole_docFile *doc = nullptr;
+      ASSERT_EQ(Ole_docFile_create(url, &doc, ctx), 0);
+      Url_destroy(url);
+      for (const auto &st : streams) {
+        Ole_stream *s = nullptr;
+        std::u16string n = U(st.first);
+        ASSERT_EQ(Ole_stream_createByName(doc, &s, 0, W(n)), 0);
+        ASSERT_EQ(Ole_stream_writeGeneric(s, st.second.data(), (uint32_t)st.second.size()), 0);
+        ASSERT_EQ(Ole_stream_close(&s), 0);
+      }
+      ASSERT_EQ(Ole_docFile_sync(doc), 0);
+      ASSERT_EQ(Ole_docFile_close(&doc), 0);
+      const std::vector<uint8_t> &data = MemFs_files()["crafted.ppt"].data;
+      bytes.assign(data.begin(), data.end());
+      MemFs_files().clear();
+      Fs_finalise(ctx, MemFs_registrar);
+    });
+    return bytes;
+  }
+};
+
+TEST_F(PptCrafted, SlideTextsShapesAndSettings) {
+  Model m;
+  int shapeData = 0;
+  ASSERT_EQ(translate(compound(pptFile(PptParts())), &m, [&](Edr *doc) {
+              // Every shape of the slide carries its record offsets.
+              Edr_iteratePrivData(
+                  doc,
+                  [](Edr *d, Edr_Obj o, void *data, void *count) {
+                    Edr_PrivData_CopyFn copy = nullptr;
+                    Edr_Internal_Obj_getPrivDataCallbacks(d, o, &copy, nullptr, nullptr);
+                    if (copy != shapePrivateDataCopier) return 0;
+                    char *dump = shapePrivateDataDumper(data);
+                    if (dump != nullptr && strstr(dump, "groupOffset") != nullptr && strstr(dump, "slideId = 256") != nullptr)
+                      ++*(int *)count;
+                    Pal_Mem_free(dump);
+                    return 0;
+                  },
+                  &shapeData);
+            }),
+            0);
+  ASSERT_EQ(m.slides.size(), 1u);
+  const Model::Slide &s = m.slides[0];
+  EXPECT_EQ(s.transition, "type:wipe; direction:r; speed:fast;");
+  // Without a HeadersFooters container: the date as an empty user date and
+  // an empty footer.
+  EXPECT_EQ(s.drawingAttributes.at("Date"), "#");
+  EXPECT_EQ(s.drawingAttributes.at("Footer"), "");
+  EXPECT_EQ(s.drawingAttributes.at("SlideNumber"), "<none>");
+  ASSERT_EQ(s.paragraphs.size(), 3u);
+  // Paragraph runs of 3 and 9 cut "Hello" after "Hel".
+  EXPECT_EQ(s.paragraphs[0].spans, (std::vector<std::u16string>{u"Hel", u"lo"}));
+  EXPECT_EQ(s.paragraphs[1].spans, (std::vector<std::u16string>{u"World"}));
+  // The footer field is a span of its own.
+  ASSERT_FALSE(s.paragraphs[2].spans.empty());
+  EXPECT_EQ(s.paragraphs[2].spans[0], u"*");
+  for (const auto &p : s.paragraphs) EXPECT_EQ(p.separator, 1);
+  EXPECT_EQ(shapeData, 3) << "the patriarch heading the group and its two shapes";
+}
+
+TEST_F(PptCrafted, DamagedPartsEndWithTheirCodes) {
+  struct Case {
+    const char *what;
+    PptParts parts;
+    int code, score;
+  } cases[] = {
+      {"a master entry announcing texts", {1, true, true, 0}, PPT_Err_BadMasterList, 100},
+      {"no current user", {0, false, true, 0}, PPT_Err_NoCurrentUser, 0},
+      {"no document stream", {0, true, false, 0}, PPT_Err_NoDocumentStream, 100},
+  };
+  for (const Case &c : cases) {
+    std::string bytes = compound(pptFile(c.parts));
+    EXPECT_EQ(score(bytes), c.score) << c.what;
+    EXPECT_EQ(translate(bytes, nullptr), c.code) << c.what;
+  }
+  // A title slide of a presentation omitting title-slide placeholders gets
+  // no header or footer settings.
+  Model m;
+  EXPECT_EQ(translate(compound(pptFile({0, true, true, 1})), &m), 0);
+  ASSERT_EQ(m.slides.size(), 1u);
+  EXPECT_EQ(m.slides[0].drawingAttributes.at("Date"), "<none>");
+  EXPECT_EQ(m.slides[0].drawingAttributes.at("Footer"), "<none>");
 }
 
 } // namespace
