@@ -85,10 +85,23 @@ struct Model {
   std::vector<Slide> slides;
 };
 
+// A claimed handle for the model calls, released when it goes.
+struct Claimed {
+  Edr *doc;
+  Edr_Obj obj = nullptr;
+  Claimed(Edr *d, Edr_Obj o) : doc(d) {
+    if (Edr_Object_claimReference(d, o) == 0) obj = o;
+  }
+  ~Claimed() {
+    if (obj != nullptr) Edr_Object_releaseReference(doc, obj);
+  }
+};
+
 std::string attr(Edr *doc, Edr_Obj g, const char *name) {
   std::u16string n(name, name + strlen(name));
   uint16_t *v = nullptr;
-  Edr_Obj_getW3CPropertyString(doc, g, (const uint16_t *)n.c_str(), &v);
+  Claimed c(doc, g);
+  Edr_Obj_getW3CPropertyString(doc, c.obj, (const uint16_t *)n.c_str(), &v);
   std::u16string s;
   for (uint16_t *p = v; p != nullptr && *p != 0; p++) s += (char16_t)*p;
   Pal_Mem_free(v);
@@ -117,7 +130,8 @@ void walkShapes(Edr *doc, Edr_Obj g, Model::Slide &slide, int32_t levelFirst, in
       continue;
     }
     uint32_t id = 0;
-    Edr_Drawing_getShapeId(doc, o, &id);
+    Claimed c(doc, o);
+    Edr_Drawing_getShapeId(doc, c.obj, &id);
     if (id != 0) slide.shapes++;
     walkShapes(doc, o, slide, levelFirst, levelLast);
   }
@@ -135,7 +149,8 @@ Model readModel(Edr *doc) {
     if (type != slideType || slideType == 0) continue;
     Model::Slide slide;
     char *id = nullptr;
-    Edr_Obj_getGroupIdStringChar(doc, s, &id);
+    Claimed c(doc, s);
+    Edr_Obj_getGroupIdStringChar(doc, c.obj, &id);
     slide.id = id != nullptr ? id : "";
     Pal_Mem_free(id);
     Edr_Obj drawing = Edr_getGroupData(s)->last;
@@ -392,9 +407,8 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   Bytes dgg = container(Escher_DggContainer, {record(Escher_FDGG, 0, fdgg)});
   Bytes scheme = words({0xFFFFFF, 0, 0x808080, 0, 0xFFCC00, 0x0000FF, 0x00FF00, 0xFF0000});
   Bytes masters = container(PPT_RT_SlideListWithText, {record(PPT_RT_SlidePersistAtom, 0, words({2, 0, parts.masterTexts, 0x80000000u, 0}))}, 1);
-  Bytes charRun = words({0x20002}); // mask: font (bit 17 of the word? see below)
-  // Character exception: mask 0x00020000 = font, then the font index.
-  Bytes wingdingsRun = words({0x00020000});
+  // A character exception naming font 1: the typeface bit, then the index.
+  Bytes wingdingsRun = words({0x00010000});
   put16(wingdingsRun, 1);
   Bytes slides = container(
       PPT_RT_SlideListWithText,
@@ -418,7 +432,7 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   auto fsp = [](uint32_t type, uint32_t id, uint32_t flags) { return record(Escher_FSP, type, words({id, flags}), 2); };
   Bytes anchor = pptWords16({72, 144, 1296, 216}); // top, left, right, bottom
   Bytes ownText = join({record(PPT_RT_TextHeaderAtom, 0, words({4})), record(PPT_RT_TextCharsAtom, 0, utf16(u"*\uF0FCx")),
-                        styleText({4}, {{1, words({0})}, {3, wingdingsRun}}), record(PPT_RT_FooterMetaCharAtom, 0, words({0}))});
+                        styleText({4}, {{1, words({0})}, {1, wingdingsRun}, {2, words({0})}}), record(PPT_RT_FooterMetaCharAtom, 0, words({0}))});
   Bytes dg = container(
       Escher_DgContainer,
       {record(Escher_FDG, 1, words({3, 1027})),
@@ -444,7 +458,6 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   put16(edit, 1);
   put16(edit, 0);
   uint32_t editAt = add(record(PPT_RT_UserEditAtom, 0, edit));
-  (void)charRun;
   std::vector<std::pair<const char *, Bytes>> streams;
   if (parts.withCurrentUser) streams.push_back({"Current User", pptCurrentUser(editAt)});
   if (parts.withDocument) streams.push_back({"PowerPoint Document", stream});
@@ -502,6 +515,8 @@ TEST_F(PptCrafted, SlideTextsShapesAndSettings) {
             0);
   ASSERT_EQ(m.slides.size(), 1u);
   const Model::Slide &s = m.slides[0];
+  EXPECT_EQ(s.id, "SlideID-256");
+  EXPECT_EQ(s.shapes, 3); // the patriarch and its two shapes
   EXPECT_EQ(s.transition, "type:wipe; direction:r; speed:fast;");
   // Without a HeadersFooters container: the date as an empty user date and
   // an empty footer.
@@ -512,9 +527,13 @@ TEST_F(PptCrafted, SlideTextsShapesAndSettings) {
   // Paragraph runs of 3 and 9 cut "Hello" after "Hel".
   EXPECT_EQ(s.paragraphs[0].spans, (std::vector<std::u16string>{u"Hel", u"lo"}));
   EXPECT_EQ(s.paragraphs[1].spans, (std::vector<std::u16string>{u"World"}));
-  // The footer field is a span of its own.
-  ASSERT_FALSE(s.paragraphs[2].spans.empty());
-  EXPECT_EQ(s.paragraphs[2].spans[0], u"*");
+  // The footer field is a span of its own; the Wingdings character shows as
+  // what it draws, the letter after it stays.
+  EXPECT_EQ(s.paragraphs[2].spans.size(), 3u);
+  EXPECT_EQ(s.paragraphs[2].text.substr(0, 1), u"*");
+  EXPECT_EQ(s.paragraphs[2].text.size(), 3u);
+  EXPECT_EQ(s.paragraphs[2].text.find(u'\uF0FC'), std::u16string::npos);
+  EXPECT_EQ(s.paragraphs[2].text.substr(2), u"x");
   for (const auto &p : s.paragraphs) EXPECT_EQ(p.separator, 1);
   EXPECT_EQ(shapeData, 3) << "the patriarch heading the group and its two shapes";
 }
