@@ -77,7 +77,8 @@ struct Model {
   };
   struct Slide {
     std::string id;
-    int shapes = 0;                      // shape groups with a shape id
+    int shapes = 0;                      // shape groups
+    std::vector<std::string> anchors;    // "left,top,right,bottom" in master units
     std::vector<Paragraph> paragraphs;   // of every text body
     std::map<std::string, std::string> drawingAttributes;
     std::string transition;
@@ -129,10 +130,21 @@ void walkShapes(Edr *doc, Edr_Obj g, Model::Slide &slide, int32_t levelFirst, in
       slide.paragraphs.push_back(para);
       continue;
     }
-    uint32_t id = 0;
     Claimed c(doc, o);
-    Edr_Drawing_getShapeId(doc, c.obj, &id);
-    if (id != 0) slide.shapes++;
+    int kind = 0; // a shape group whatever its id (some writers leave ids 0)
+    Edr_Object_isShape(doc, c.obj, &kind);
+    if (kind != 0) slide.shapes++;
+    Edr_StyleRule *rule = nullptr;
+    Edr_Obj_getGroupAttrStyleRule(doc, c.obj, &rule);
+    const Edr_Style_Property *pos = rule ? Edr_StyleRule_getProperty(rule, Edr_StyleP_Drawing_ClientAnchorPos) : nullptr;
+    const Edr_Style_Property *size = rule ? Edr_StyleRule_getProperty(rule, Edr_StyleP_Drawing_ClientAnchorSize) : nullptr;
+    if (pos != nullptr && size != nullptr) {
+      auto master = [](int64_t v) { return (long)((v * 576 + 0x8000) >> 16); };
+      long l = master(pos->value.i), t = master(pos->extra.i);
+      slide.anchors.push_back(std::to_string(l) + "," + std::to_string(t) + "," +
+                              std::to_string(l + master(size->value.i)) + "," + std::to_string(t + master(size->extra.i)));
+    }
+    Edr_StyleRule_destroy(rule);
     walkShapes(doc, o, slide, levelFirst, levelLast);
   }
 }
@@ -264,13 +276,17 @@ TEST_F(PptReader, RecognisesMimeTypes) {
 // only text that catppt finds in them too.
 TEST_F(PptReader, EveryCorpusFileTranslates) {
   if (!fs::exists(pptCorpus())) GTEST_SKIP() << "no corpus";
+  // The independent decode: slide-list entries, and per slide its shape
+  // containers and 8-byte anchors in file order.
   std::map<std::string, int> slideCounts;
+  std::map<std::string, std::vector<std::string>> shapeLines;
+  std::string current;
   for (const std::string &line :
-       commandLines("/usr/bin/python3 " + std::string(KELDA_SOURCE_DIR) + "/libraries/powerpoint/tests/ppt_walker.py " +
+       commandLines("/usr/bin/python3 " + std::string(KELDA_SOURCE_DIR) + "/libraries/powerpoint/tests/ppt_walker.py --shapes " +
                     pptCorpus().string() + "/*.ppt 2>/dev/null")) {
-    static std::string current;
     if (line.rfind("FILE ", 0) == 0) current = fs::path(line.substr(5)).filename().string(), slideCounts[current] = 0;
     else if (line.rfind("SLIDE 0 ", 0) == 0) slideCounts[current]++;
+    else if (line.rfind("SHAPES ", 0) == 0) shapeLines[current].push_back(line);
     else if (line.rfind("ERROR", 0) == 0) slideCounts[current] = -1;
   }
   bool haveCatppt = fs::exists("/usr/bin/catppt");
@@ -296,6 +312,13 @@ TEST_F(PptReader, EveryCorpusFileTranslates) {
     EXPECT_EQ(score(bytes), 100) << name;
     if (slideCounts.count(name) && slideCounts[name] >= 0) {
       EXPECT_EQ((int)m.slides.size(), slideCounts[name]) << name;
+      std::vector<std::string> ours;
+      for (const Model::Slide &sl : m.slides) {
+        std::string anchors;
+        for (const std::string &a : sl.anchors) anchors += (anchors.empty() ? "" : ";") + a;
+        ours.push_back("SHAPES " + sl.id.substr(sl.id.find('-') + 1) + " " + std::to_string(sl.shapes) + " " + anchors);
+      }
+      EXPECT_EQ(ours, shapeLines[name]) << name;
     }
     // catppt leaves out texts kept in the drawings; an independent walk of
     // every text record covers those.
