@@ -320,6 +320,16 @@ TEST_F(PptReader, EveryCorpusFileTranslates) {
       }
       EXPECT_EQ(ours, shapeLines[name]) << name;
     }
+    if (name == "headers_footers.ppt" && m.slides.size() == 2) {
+      // The document's settings (today's date in format 0, slide number,
+      // footer), and the second slide's own (a user date, its footer).
+      std::map<std::string, std::string> first = {
+          {"Date", "0"}, {"SlideNumber", "t"}, {"Header", "<none>"}, {"Footer", "Global Slide Footer"}};
+      std::map<std::string, std::string> second = {
+          {"Date", "#custom date format"}, {"SlideNumber", "t"}, {"Header", "<none>"}, {"Footer", "per-slide footer"}};
+      EXPECT_EQ(m.slides[0].drawingAttributes, first);
+      EXPECT_EQ(m.slides[1].drawingAttributes, second);
+    }
     // catppt leaves out texts kept in the drawings; an independent walk of
     // every text record covers those.
     std::string all;
