@@ -30,6 +30,7 @@
 #include "libraries/files/file_registrars.h"
 #include "libraries/images/image.h"
 #include "libraries/images/image_formats.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/powerpoint/ppt_privdata.h"
 #include "libraries/powerpoint/ppt_reader.h"
@@ -293,12 +294,19 @@ TEST_F(PptReader, EveryCorpusFileTranslates) {
   std::vector<fs::path> files;
   for (auto &e : fs::directory_iterator(pptCorpus())) files.push_back(e.path());
   std::sort(files.begin(), files.end());
+  size_t largestPeak = 0;
   for (const fs::path &p : files) {
     std::string name = p.filename().string();
     std::string bytes = readBytes(p);
     Model m;
+    Heap_resetPeakAlloc();
+    size_t before = Heap_getPeakAlloc();
     int err = translate(bytes, &m);
-    printf("  %s: %d, %zu slides\n", name.c_str(), err, m.slides.size());
+    size_t peak = Heap_getPeakAlloc() - before;
+    largestPeak = std::max(largestPeak, peak);
+    printf("  %s: %d, %zu slides, engine peak %.2f MiB\n", name.c_str(), err, m.slides.size(), peak / 1048576.0);
+    // Far below the host's 64 MiB cap, pictures included.
+    EXPECT_LT(peak, (size_t)16 << 20) << name;
     if (name == "Password_Protected-hello.ppt" || name == "ppt_with_png_encrypted.ppt") {
       EXPECT_EQ(err, PPT_Err_Encrypted) << name;
       EXPECT_EQ(score(bytes), 100) << name;
@@ -362,6 +370,7 @@ TEST_F(PptReader, EveryCorpusFileTranslates) {
         EXPECT_TRUE(found) << name << " " << s.id << ": \"" << text << "\"";
       }
   }
+  printf("  largest engine peak of one load: %.2f MiB\n", largestPeak / 1048576.0);
 }
 
 } // namespace
@@ -593,6 +602,62 @@ TEST_F(PptCrafted, DamagedPartsEndWithTheirCodes) {
   ASSERT_EQ(m.slides.size(), 1u);
   EXPECT_EQ(m.slides[0].drawingAttributes.at("Date"), "<none>");
   EXPECT_EQ(m.slides[0].drawingAttributes.at("Footer"), "<none>");
+}
+
+} // namespace
+
+namespace {
+
+class PptPrivData : public EdrTest {};
+
+// Fresh records, their dumps, and the copies a cloned group receives.
+TEST_F(PptPrivData, AttachDumpAndCopy) {
+  withDoc([](Edr *&doc, Edr_Obj root) {
+    Edr_Obj section = nullptr, shape = nullptr, span = nullptr;
+    ASSERT_EQ(Edr_Primitive_group(doc, root, Edr_InsertPosition_LastChild, 0, &section), 0);
+    ASSERT_EQ(Edr_Primitive_group(doc, section, Edr_InsertPosition_LastChild, 0, &shape), 0);
+    ASSERT_EQ(Edr_Primitive_group(doc, section, Edr_InsertPosition_LastChild, 0, &span), 0);
+    PPT_SlidePrivData *slide = nullptr;
+    PPT_ShapePrivData *shapeData = nullptr;
+    ASSERT_EQ(PPT_attachSlidePrivData(doc, section, &slide), 0);
+    ASSERT_EQ(PPT_attachShapePrivData(doc, shape, &shapeData), 0);
+    char *dump = Edr_Obj_getPrivDataDump(doc, section);
+    EXPECT_STREQ(dump, "slideId = -1, persistRef = -1, isNew=0");
+    Pal_Mem_free(dump);
+    slide->slideId = 256, slide->persistRef = 3, slide->newPersistRef = 9;
+    shapeData->slideId = 256, shapeData->groupOffset = -1, shapeData->shapeOffset = 24, shapeData->newShapeOffset = 7;
+    void *copy = nullptr;
+    ASSERT_EQ(slidePrivateDataCopier(slide, &copy, doc, nullptr), 0);
+    PPT_SlidePrivData s = *(PPT_SlidePrivData *)copy;
+    EXPECT_EQ(s.slideId, 256);
+    EXPECT_EQ(s.persistRef, 3);
+    EXPECT_EQ(s.isNew, 1);
+    EXPECT_EQ(s.newPersistRef, -1);
+    EXPECT_EQ(s.lastShapeId, -1);
+    slidePrivateDataDestroy(copy, nullptr, 0);
+    ASSERT_EQ(shapePrivateDataCopier(shapeData, &copy, doc, nullptr), 0);
+    dump = shapePrivateDataDumper(copy);
+    EXPECT_STREQ(dump, "slideId = 256, groupOffset = -1, shapeOffset = 24, isNew = 1");
+    EXPECT_EQ(((PPT_ShapePrivData *)copy)->newShapeOffset, 0);
+    Pal_Mem_free(dump);
+    shapePrivateDataDestroy(copy, nullptr, 0);
+    // Raw run bytes: none attached for an empty run; a copy of the block.
+    const unsigned char raw[3] = {1, 2, 3};
+    EXPECT_EQ(attachPrivData(doc, span, 0, raw), 0);
+    void *data = nullptr;
+    Edr_Obj_getPrivData(doc, span, &data);
+    EXPECT_EQ(data, nullptr);
+    ASSERT_EQ(attachPrivData(doc, span, 3, raw), 0);
+    Edr_Obj_getPrivData(doc, span, &data);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(privateDataCopier(nullptr, &copy, doc, nullptr), 8);
+    ASSERT_EQ(privateDataCopier(data, &copy, doc, nullptr), 0);
+    EXPECT_EQ(memcmp(copy, data, 7), 0);
+    privateDataDestructor(copy, nullptr, 0);
+    Edr_Obj_releaseHandle(doc, span);
+    Edr_Obj_releaseHandle(doc, shape);
+    Edr_Obj_releaseHandle(doc, section);
+  });
 }
 
 } // namespace
