@@ -129,6 +129,13 @@ int newGroup(Edr *doc, Edr_Obj parent, int32_t type, Edr_Obj *out) {
 
 int internId(Edr *doc, const char *text, int32_t *id) { return Edr_Dict_addCharString(doc, text, id); }
 
+// Gives a finished sheet to the document, or drops it after an error.
+int installSheet(Edr *doc, Edr_StyleSheet *sheet, int err) {
+  if (err == 0) return Edr_addStyleSheetOnly(doc, sheet);
+  Edr_StyleSheet_destroy(sheet);
+  return err;
+}
+
 /* ---- records for the drawing reader ---- */
 
 int lend(PPT_ReaderContext *rc, Escher_stream *stream, unsigned char **buffer, uint32_t count, int seekToSkip) {
@@ -362,12 +369,7 @@ int PPT_Document_initialise(PPT_ReaderContext *rc) {
     if (err == 0) err = Edr_StyleSheet_addRule(sheet, &rule);
     Edr_StyleRule_destroy(rule);
   }
-  if (err == 0) {
-    err = Edr_addStyleSheetOnly(rc->doc, sheet);
-    sheet = nullptr;
-  }
-  if (sheet != nullptr) Edr_StyleSheet_destroy(sheet);
-  return err;
+  return installSheet(rc->doc, sheet, err);
 }
 
 namespace {
@@ -542,12 +544,7 @@ int PPT_StyleSheet_flush(PPT_ReaderContext *rc, int32_t masterId) {
       Edr_StyleRule_destroy(rule);
     }
   }
-  if (err == 0) {
-    err = Edr_addStyleSheetOnly(rc->doc, sheet);
-    sheet = nullptr;
-  }
-  if (sheet != nullptr) Edr_StyleSheet_destroy(sheet);
-  return err;
+  return installSheet(rc->doc, sheet, err);
 }
 
 int filterForSymbolic(const uint16_t *name) {

@@ -482,9 +482,7 @@ int PPT_placeholder_is_text(uint32_t kind) { return kind >= 12 && kind <= 18; }
 
 // ---- Opening a presentation.
 
-namespace {
-
-int openStream(Ole_docFile *doc, const char *name, Ole_stream **stream) {
+int PPT_openStream(Ole_docFile *doc, const char *name, Ole_stream **stream) {
   uint16_t wide[32];
   size_t i = 0;
   for (; name[i] != 0 && i < 31; i++) wide[i] = (unsigned char)name[i];
@@ -492,9 +490,11 @@ int openStream(Ole_docFile *doc, const char *name, Ole_stream **stream) {
   return Ole_stream_openByName(doc, stream, 0, wide);
 }
 
+namespace {
+
 int openFile(Ole_docFile *docFile, PPT_File *f) {
-  if (openStream(docFile, "Current User", &f->currentUserStream) != 0) return PPT_Err_NoCurrentUser;
-  if (openStream(docFile, "PowerPoint Document", &f->documentStream) != 0) return PPT_Err_NoDocumentStream;
+  if (PPT_openStream(docFile, "Current User", &f->currentUserStream) != 0) return PPT_Err_NoCurrentUser;
+  if (PPT_openStream(docFile, "PowerPoint Document", &f->documentStream) != 0) return PPT_Err_NoDocumentStream;
   Escher_stream user;
   Escher_stream_from_ole(&user, f->currentUserStream);
   Escher_RecordHeader header;

@@ -204,6 +204,8 @@ typedef struct PPT_File {
   Escher_RecordHeader documentHeader;
 } PPT_File;
 
+// Opens the root storage's stream of an ASCII name.
+int PPT_openStream(struct Ole_docFile *doc, const char *name, struct Ole_stream **stream);
 // Follows the current user atom and the edit chain to the Document
 // container. On failure everything opened is closed again.
 int PPT_File_open(struct Ole_docFile *docFile, PPT_File *file);

@@ -21,14 +21,6 @@ const uint16_t PptMimeTypes[2][32] = {
     {'a', 'p', 'p', 'l', 'i', 'c', 'a', 't', 'i', 'o', 'n', '/', 'v', 'n', 'd', '.', 'm', 's', '-', 'p', 'o', 'w',
      'e', 'r', 'p', 'o', 'i', 'n', 't', 0}};
 
-int openNamedStream(Ole_docFile *doc, const char *name, Ole_stream **stream) {
-  uint16_t wide[32];
-  size_t i = 0;
-  for (; name[i] != 0 && i < 31; i++) wide[i] = (unsigned char)name[i];
-  wide[i] = 0;
-  return Ole_stream_openByName(doc, stream, 0, wide);
-}
-
 // The span of a container whose body starts at the stream's position.
 uint32_t bodySpan(Escher_stream *s, uint32_t length) {
   uint32_t remaining = Escher_stream_remaining(s);
@@ -361,7 +353,7 @@ int PPT_translateFile(Kelda_Context *ctx, void *request, File *file, Edr *doc, E
   if (err == 0) err = PPT_File_open(rc->docFile, &rc->file);
   if (err == 0) {
     rc->style.stream = &rc->file.stream;
-    if (openNamedStream(rc->docFile, "Pictures", &rc->picturesOle) == 0)
+    if (PPT_openStream(rc->docFile, "Pictures", &rc->picturesOle) == 0)
       Escher_stream_from_ole(&rc->pictures, rc->picturesOle);
     Edr_setAgentContext(doc, doc);
     Escher_stream *s = &rc->file.stream;
@@ -412,7 +404,7 @@ int DA_Ppt_evaluateContent(Kelda_Context *, DocumentAgent *, File *file, int *sc
   Ole_stream *user = nullptr;
   PPT_CurrentUser *atom = nullptr;
   int oom = 0;
-  if (Ole_docFile_openByFileHandle(file, &docFile) == 0 && openNamedStream(docFile, "Current User", &user) == 0) {
+  if (Ole_docFile_openByFileHandle(file, &docFile) == 0 && PPT_openStream(docFile, "Current User", &user) == 0) {
     Escher_stream s;
     Escher_stream_from_ole(&s, user);
     Escher_RecordHeader h;

@@ -451,18 +451,20 @@ int saveRun(PPT_SaveContext *save, uint32_t count, const uint16_t *level, const 
   return err;
 }
 
-} // namespace
-
-int PPT_encodeParaAttrs(PPT_SaveContext *save, Escher_RecordHeader *header, const PPT_ParaRun *runs) {
+// The runs of a list written one after another; the encoder makes a run's
+// exception when it has no raw bytes.
+template <typename Run, typename Encode>
+int saveRuns(PPT_SaveContext *save, Escher_RecordHeader *header, const Run *runs, const uint16_t *(*level)(const Run *),
+             Encode encode) {
   if (save == nullptr || header == nullptr) return Error_MissingArgument;
   uint32_t start = save->length, written = 0;
-  for (const PPT_ParaRun *r = runs; r != nullptr; r = r->next) {
+  for (const Run *r = runs; r != nullptr; r = r->next) {
     if (r->count == 0) continue;
     uint32_t length = 0;
-    unsigned char *encoded = r->rawLength != 0 ? nullptr : PPT_encodeParaStyle(&r->style, 0, &length);
+    unsigned char *encoded = r->rawLength != 0 ? nullptr : encode(r, &length);
     int err = r->rawLength == 0 && encoded == nullptr
                   ? (int)Error_OutOfMemory
-                  : saveRun(save, (uint32_t)r->count, &r->level, r->raw, r->rawLength, encoded, length, &written);
+                  : saveRun(save, (uint32_t)r->count, level(r), r->raw, r->rawLength, encoded, length, &written);
     Pal_Mem_free(encoded);
     if (err != 0) {
       save->length = start;
@@ -473,22 +475,17 @@ int PPT_encodeParaAttrs(PPT_SaveContext *save, Escher_RecordHeader *header, cons
   return 0;
 }
 
+const uint16_t *paraLevel(const PPT_ParaRun *r) { return &r->level; }
+const uint16_t *noLevel(const PPT_CharRun *) { return nullptr; }
+
+} // namespace
+
+int PPT_encodeParaAttrs(PPT_SaveContext *save, Escher_RecordHeader *header, const PPT_ParaRun *runs) {
+  return saveRuns(save, header, runs, paraLevel,
+                  [](const PPT_ParaRun *r, uint32_t *length) { return PPT_encodeParaStyle(&r->style, 0, length); });
+}
+
 int PPT_encodeCharAttrs(PPT_SaveContext *save, Escher_RecordHeader *header, const PPT_CharRun *runs) {
-  if (save == nullptr || header == nullptr) return Error_MissingArgument;
-  uint32_t start = save->length, written = 0;
-  for (const PPT_CharRun *r = runs; r != nullptr; r = r->next) {
-    if (r->count == 0) continue;
-    uint32_t length = 0;
-    unsigned char *encoded = r->rawLength != 0 ? nullptr : PPT_encodeCharStyle(&r->style, &length);
-    int err = r->rawLength == 0 && encoded == nullptr
-                  ? (int)Error_OutOfMemory
-                  : saveRun(save, (uint32_t)r->count, nullptr, r->raw, r->rawLength, encoded, length, &written);
-    Pal_Mem_free(encoded);
-    if (err != 0) {
-      save->length = start;
-      return err;
-    }
-  }
-  header->length += written;
-  return 0;
+  return saveRuns(save, header, runs, noLevel,
+                  [](const PPT_CharRun *r, uint32_t *length) { return PPT_encodeCharStyle(&r->style, length); });
 }
