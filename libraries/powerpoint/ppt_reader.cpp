@@ -10,7 +10,9 @@
 #include "libraries/edr/edr_services.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/word/ole/ole.h"
 
@@ -332,6 +334,11 @@ void PPT_slide_finalise(PPT_SlideRecord *slide) {
 
 int PPT_translateFile(Kelda_Context *ctx, void *request, File *file, Edr *doc, Edr_Obj root) {
   int err = Edr_setDocType(doc, 305);
+  // A hint to the file service that the file is best read in large blocks.
+  if (err == 0 && Pal_Properties_getInt(ctx, ctx->properties, "Quarel_readInLargeBlocks", 0) != 0) {
+    int zero = 0;
+    err = File_setInfo(file, 2048, &zero);
+  }
   PPT_ReaderContext *rc = nullptr;
   if (err == 0) {
     rc = (PPT_ReaderContext *)Pal_Mem_calloc(1, sizeof *rc);

@@ -460,7 +460,10 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   Bytes document = container(
       PPT_RT_Document,
       {record(PPT_RT_DocumentAtom, 0, documentAtom),
-       container(PPT_RT_Environment, {container(PPT_RT_FontCollection, {fontEntity(0, u"Arial"), fontEntity(1, u"Wingdings")})}),
+       // A second font collection does not replace the first: the Wingdings
+       // text below keeps its font.
+       container(PPT_RT_Environment, {container(PPT_RT_FontCollection, {fontEntity(0, u"Arial"), fontEntity(1, u"Wingdings")}),
+                                      container(PPT_RT_FontCollection, {fontEntity(0, u"Courier")})}),
        container(PPT_RT_DrawingGroup, {dgg}), masters, slides});
   Bytes slideAtom = words({parts.omitTitle ? 0u : 1u, 0, 0, 0x80000000u, 0});
   slideAtom.resize(24, 0);
