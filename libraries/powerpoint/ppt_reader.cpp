@@ -132,14 +132,15 @@ int readSlideContainer(PPT_ReaderContext *rc) {
     uint64_t next = (uint64_t)Escher_stream_tell(s) + h.length;
     if (next > end) break;
     switch (h.type) {
+    // An atom shorter than its fixed layout is damage.
     case PPT_RT_SlideAtom:
-      if (h.length >= 24) err = PPT_readSlideAtom(s, &slide->slideAtom);
+      err = h.length < 24 ? (int)PPT_Err_Damaged : PPT_readSlideAtom(s, &slide->slideAtom);
       break;
     case PPT_RT_SlideShowSlideInfoAtom:
-      if (h.length >= 16) err = PPT_readSSSlideInfoAtom(s, &slide->transition);
+      err = h.length < 16 ? (int)PPT_Err_Damaged : PPT_readSSSlideInfoAtom(s, &slide->transition);
       break;
     case PPT_RT_ColorSchemeAtom:
-      if (h.length >= 32) err = PPT_readColorSchemeAtom(s, slide->colourScheme);
+      err = h.length < 32 ? (int)PPT_Err_Damaged : PPT_readColorSchemeAtom(s, slide->colourScheme);
       break;
     case PPT_RT_HeadersFooters:
       err = PPT_headersFooters_read(&slide->headersFooters, s, h.length);
@@ -206,7 +207,11 @@ int readSlideList(PPT_ReaderContext *rc, uint32_t length) {
     case PPT_RT_TextHeaderAtom:
       // A ninth text of one entry is ignored with the atoms that follow it.
       rc->currentSlot = -1;
-      if (pending && rc->slide.textCount < PPT_SlideTexts && h.length >= 4) {
+      if (h.length < 4) {
+        err = PPT_Err_Damaged;
+        break;
+      }
+      if (pending && rc->slide.textCount < PPT_SlideTexts) {
         PPT_TextSlot *t = &rc->slide.texts[rc->slide.textCount];
         t->instance = (uint8_t)h.instance;
         err = PPT_readTextHeaderAtom(s, t);

@@ -432,6 +432,7 @@ struct PptParts {
   bool withCurrentUser = true;
   bool withDocument = true;
   uint32_t omitTitle = 0;        // fOmitTitlePlace, with the slide's layout 0
+  bool shortScheme = false;      // the slide's colour scheme cut to 16 bytes
 };
 
 // A presentation of one master and one slide: the slide's list entry holds
@@ -488,7 +489,8 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
                   container(Escher_SpContainer, {fsp(202, 1026, 0xA00 | 0xC0), record(Escher_ClientAnchor, 0, anchor),
                                                  record(Escher_ClientTextbox, 0, ownText)})})});
   Bytes slide = container(PPT_RT_Slide, {record(PPT_RT_SlideAtom, 0, slideAtom), record(PPT_RT_SlideShowSlideInfoAtom, 0, ssInfo),
-                                         container(PPT_RT_Drawing, {dg}), record(PPT_RT_ColorSchemeAtom, 0, scheme)});
+                                         container(PPT_RT_Drawing, {dg}),
+                                         record(PPT_RT_ColorSchemeAtom, 0, parts.shortScheme ? Bytes(16, 0) : scheme)});
   Bytes master = container(PPT_RT_MainMaster, {record(PPT_RT_ColorSchemeAtom, 0, scheme)});
   Bytes stream;
   auto add = [&](const Bytes &part) {
@@ -592,6 +594,7 @@ TEST_F(PptCrafted, DamagedPartsEndWithTheirCodes) {
       {"a master entry announcing texts", {1, true, true, 0}, PPT_Err_BadMasterList, 100},
       {"no current user", {0, false, true, 0}, PPT_Err_NoCurrentUser, 0},
       {"no document stream", {0, true, false, 0}, PPT_Err_NoDocumentStream, 100},
+      {"an atom shorter than its layout", {0, true, true, 0, true}, PPT_Err_Damaged, 100},
   };
   for (const Case &c : cases) {
     std::string bytes = compound(pptFile(c.parts));
