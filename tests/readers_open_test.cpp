@@ -36,7 +36,15 @@ bool refusedPdf(const std::string &name) {
 // decoder's code and are only listed.
 bool refused(const std::string &format, const std::string &name) {
   if (format == "pdf") return refusedPdf(name);
-  if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc") return true;
+  if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt")
+    return true;
+  // PowerPoint: the two encrypted files (6145), the PowerPoint 95 file and
+  // the fuzzer's case with a short "Current User" stream.
+  if (format == "ppt") {
+    static const char *const refusedPpts[] = {"Password_Protected-hello.ppt", "ppt_with_png_encrypted.ppt", "PPT95.ppt",
+                                              "clusterfuzz-testcase-minimized-POIHSLFFuzzer-6614960949821440.ppt"};
+    return std::find(std::begin(refusedPpts), std::end(refusedPpts), name) != std::end(refusedPpts);
+  }
   // Word: the two encrypted files, the Word 2 file the reader does not
   // take, and the two damaged samples (an error code, or read with losses).
   if (format == "doc") {
@@ -92,6 +100,6 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
-                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc"));
+                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc", "ppt"));
 
 } // namespace

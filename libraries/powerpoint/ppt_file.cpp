@@ -51,6 +51,35 @@ int offsetSetAdd(OffsetSet *set, uint32_t offset) {
 
 uint32_t le32(const unsigned char *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24); }
 
+// The offsets of the user edits among the stream's top-level records, in
+// ascending order.
+int listEdits(Escher_stream *stream, uint32_t **edits, uint32_t *count) {
+  uint32_t size = Escher_stream_size(stream), capacity = 0, n = 0;
+  uint32_t *list = nullptr;
+  for (uint64_t at = 0; at + 8 <= size;) {
+    Escher_RecordHeader h;
+    int err = Escher_stream_seek(stream, (int64_t)at, 0);
+    if (err == 0) err = Escher_readRecordHeader(stream, &h);
+    if (err != 0) break;
+    if (h.type == PPT_RT_UserEditAtom) {
+      if (n == capacity) {
+        capacity = capacity == 0 ? 8 : capacity * 2;
+        uint32_t *grown = (uint32_t *)Pal_Mem_realloc(list, capacity * sizeof *grown);
+        if (grown == nullptr) {
+          Pal_Mem_free(list);
+          return 1;
+        }
+        list = grown;
+      }
+      list[n++] = (uint32_t)at;
+    }
+    at += 8 + (uint64_t)h.length;
+  }
+  *edits = list;
+  *count = n;
+  return 0;
+}
+
 // Walks one persist directory body into the table.
 void applyPersistDirectory(const unsigned char *body, uint32_t length, int32_t *table, uint32_t count) {
   uint32_t at = 0;
@@ -158,6 +187,9 @@ int PPT_readPsrTable(const PPT_UserEdit *newest, Escher_stream *stream, int32_t 
   // no more than the stream: directories claiming more overlap, and the walk
   // stops there rather than reading the stream over and over.
   uint32_t budget = Escher_stream_size(stream);
+  uint32_t lowest = 0xFFFFFFFFu; // the lowest edit offset walked
+  uint32_t *edits = nullptr, editCount = 0;
+  int scanned = 0;
   int err = 0;
   for (;;) {
     Escher_RecordHeader header;
@@ -184,8 +216,25 @@ int PPT_readPsrTable(const PPT_UserEdit *newest, Escher_stream *stream, int32_t 
       err = 1;
       break;
     }
-    if (added == 0) break; // a cycle: keep what was read
-    err = Escher_stream_seek(stream, edit.offsetLastEdit, 0);
+    uint32_t next = edit.offsetLastEdit;
+    if (added == 0) {
+      // A cycle: go on with the newest edit stored before every edit walked
+      // so far, when the stream has one; otherwise keep what was read.
+      if (!scanned) {
+        scanned = 1;
+        err = listEdits(stream, &edits, &editCount);
+        if (err != 0) break;
+      }
+      while (editCount > 0 && edits[editCount - 1] >= lowest) editCount--;
+      if (editCount == 0) break;
+      next = edits[--editCount];
+      if (offsetSetAdd(&visited, next) < 0) {
+        err = 1;
+        break;
+      }
+    }
+    if (next < lowest) lowest = next;
+    err = Escher_stream_seek(stream, next, 0);
     if (err == 0) err = Escher_readRecordHeader(stream, &header);
     if (err != 0) break;
     if (header.type != PPT_RT_UserEditAtom) {
@@ -196,6 +245,7 @@ int PPT_readPsrTable(const PPT_UserEdit *newest, Escher_stream *stream, int32_t 
     if (err != 0) break;
   }
   Pal_Mem_free(visited.slots);
+  Pal_Mem_free(edits);
   return err;
 }
 
@@ -432,9 +482,7 @@ int PPT_placeholder_is_text(uint32_t kind) { return kind >= 12 && kind <= 18; }
 
 // ---- Opening a presentation.
 
-namespace {
-
-int openStream(Ole_docFile *doc, const char *name, Ole_stream **stream) {
+int PPT_openStream(Ole_docFile *doc, const char *name, Ole_stream **stream) {
   uint16_t wide[32];
   size_t i = 0;
   for (; name[i] != 0 && i < 31; i++) wide[i] = (unsigned char)name[i];
@@ -442,9 +490,11 @@ int openStream(Ole_docFile *doc, const char *name, Ole_stream **stream) {
   return Ole_stream_openByName(doc, stream, 0, wide);
 }
 
+namespace {
+
 int openFile(Ole_docFile *docFile, PPT_File *f) {
-  if (openStream(docFile, "Current User", &f->currentUserStream) != 0) return PPT_Err_NoCurrentUser;
-  if (openStream(docFile, "PowerPoint Document", &f->documentStream) != 0) return PPT_Err_NoDocumentStream;
+  if (PPT_openStream(docFile, "Current User", &f->currentUserStream) != 0) return PPT_Err_NoCurrentUser;
+  if (PPT_openStream(docFile, "PowerPoint Document", &f->documentStream) != 0) return PPT_Err_NoDocumentStream;
   Escher_stream user;
   Escher_stream_from_ole(&user, f->currentUserStream);
   Escher_RecordHeader header;
@@ -469,17 +519,24 @@ int openFile(Ole_docFile *docFile, PPT_File *f) {
   if (err != 0) return err;
 
   // Persist ids are 20 bits, and each needs at least an 8-byte record.
+  // Writers have been seen to give a seed below the ids their directories
+  // use: the table covers both, within that limit.
   uint64_t count = (uint64_t)f->edit.persistIdSeed + 1;
   uint32_t limit = Escher_stream_size(&f->stream) / 8;
   if (limit > PPT_MaxPersistIds) limit = PPT_MaxPersistIds;
-  if (count > limit) count = limit;
-  if (count == 0) return PPT_Err_Damaged;
-  f->persist = (int32_t *)Pal_Mem_malloc(count * sizeof(int32_t));
+  if (limit == 0) return PPT_Err_Damaged;
+  f->persist = (int32_t *)Pal_Mem_malloc((size_t)limit * sizeof(int32_t));
   if (f->persist == nullptr) return 1;
-  for (uint64_t i = 0; i < count; i++) f->persist[i] = -1;
-  f->persistCount = (uint32_t)count;
-  err = PPT_readPsrTable(&f->edit, &f->stream, f->persist, f->persistCount);
+  for (uint32_t i = 0; i < limit; i++) f->persist[i] = -1;
+  err = PPT_readPsrTable(&f->edit, &f->stream, f->persist, limit);
   if (err != 0) return err;
+  uint32_t used = limit;
+  while (used > 0 && f->persist[used - 1] == -1) used--;
+  if (count < used) count = used;
+  if (count > limit) count = limit;
+  f->persistCount = (uint32_t)count;
+  int32_t *shrunk = (int32_t *)Pal_Mem_realloc(f->persist, (size_t)count * sizeof(int32_t));
+  if (shrunk != nullptr) f->persist = shrunk;
 
   err = PPT_File_resolve(f, f->edit.docPersistIdRef, &f->documentOffset);
   if (err == 0) err = Escher_stream_seek(&f->stream, f->documentOffset, 0);

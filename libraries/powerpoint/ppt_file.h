@@ -152,9 +152,18 @@ typedef struct PPT_FontEntity {
   uint16_t name[32];
 } PPT_FontEntity;
 
-// The text slot a TextHeaderAtom starts.
+struct PPT_ParaRun;
+struct PPT_CharRun;
+
+// The text slot a TextHeaderAtom starts, with the text and runs that follow
+// it in a slide list.
 typedef struct PPT_TextSlot {
   uint32_t textType;
+  uint8_t instance;          // the header's instance, informative
+  uint16_t *text;            // owned, zero-terminated UTF-16, or null
+  uint32_t length;           // code units before the terminator
+  struct PPT_ParaRun *paraRuns;
+  struct PPT_CharRun *charRuns;
 } PPT_TextSlot;
 
 int PPT_readCurrentUserAtom(Escher_stream *stream, PPT_CurrentUser **user);
@@ -195,6 +204,8 @@ typedef struct PPT_File {
   Escher_RecordHeader documentHeader;
 } PPT_File;
 
+// Opens the root storage's stream of an ASCII name.
+int PPT_openStream(struct Ole_docFile *doc, const char *name, struct Ole_stream **stream);
 // Follows the current user atom and the edit chain to the Document
 // container. On failure everything opened is closed again.
 int PPT_File_open(struct Ole_docFile *docFile, PPT_File *file);

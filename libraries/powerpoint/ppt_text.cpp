@@ -417,3 +417,75 @@ unsigned char *PPT_encodeParaStyle(const PPT_ParaStyle *style, uint32_t mask, ui
   *length = at;
   return out;
 }
+
+namespace {
+
+// Appends count bytes to the save buffer, growing it by half again.
+int saveAppend(PPT_SaveContext *save, const void *bytes, uint32_t count) {
+  if (count > UINT32_MAX - save->length) return Error_OutOfMemory;
+  if (save->length + count > save->capacity) {
+    uint64_t capacity = (uint64_t)save->capacity + save->capacity / 2 + count + 64;
+    if (capacity > UINT32_MAX) capacity = UINT32_MAX;
+    unsigned char *grown = (unsigned char *)Pal_Mem_realloc(save->buffer, (size_t)capacity);
+    if (grown == nullptr) return Error_OutOfMemory;
+    save->buffer = grown;
+    save->capacity = (uint32_t)capacity;
+  }
+  memcpy(save->buffer + save->length, bytes, count);
+  save->length += count;
+  return 0;
+}
+
+// One run: its count (and level), then its raw or encoded exception.
+int saveRun(PPT_SaveContext *save, uint32_t count, const uint16_t *level, const unsigned char *raw, uint32_t rawLength,
+            unsigned char *encoded, uint32_t encodedLength, uint32_t *written) {
+  unsigned char head[6];
+  uint32_t at = 0;
+  put(head, &at, count, 4);
+  if (level != nullptr) put(head, &at, *level, 2);
+  uint32_t before = save->length;
+  int err = saveAppend(save, head, at);
+  if (err == 0) err = rawLength != 0 ? saveAppend(save, raw, rawLength) : saveAppend(save, encoded, encodedLength);
+  if (err != 0) save->length = before;
+  else *written += save->length - before;
+  return err;
+}
+
+// The runs of a list written one after another; the encoder makes a run's
+// exception when it has no raw bytes.
+template <typename Run, typename Encode>
+int saveRuns(PPT_SaveContext *save, Escher_RecordHeader *header, const Run *runs, const uint16_t *(*level)(const Run *),
+             Encode encode) {
+  if (save == nullptr || header == nullptr) return Error_MissingArgument;
+  uint32_t start = save->length, written = 0;
+  for (const Run *r = runs; r != nullptr; r = r->next) {
+    if (r->count == 0) continue;
+    uint32_t length = 0;
+    unsigned char *encoded = r->rawLength != 0 ? nullptr : encode(r, &length);
+    int err = r->rawLength == 0 && encoded == nullptr
+                  ? (int)Error_OutOfMemory
+                  : saveRun(save, (uint32_t)r->count, level(r), r->raw, r->rawLength, encoded, length, &written);
+    Pal_Mem_free(encoded);
+    if (err != 0) {
+      save->length = start;
+      return err;
+    }
+  }
+  header->length += written;
+  return 0;
+}
+
+const uint16_t *paraLevel(const PPT_ParaRun *r) { return &r->level; }
+const uint16_t *noLevel(const PPT_CharRun *) { return nullptr; }
+
+} // namespace
+
+int PPT_encodeParaAttrs(PPT_SaveContext *save, Escher_RecordHeader *header, const PPT_ParaRun *runs) {
+  return saveRuns(save, header, runs, paraLevel,
+                  [](const PPT_ParaRun *r, uint32_t *length) { return PPT_encodeParaStyle(&r->style, 0, length); });
+}
+
+int PPT_encodeCharAttrs(PPT_SaveContext *save, Escher_RecordHeader *header, const PPT_CharRun *runs) {
+  return saveRuns(save, header, runs, noLevel,
+                  [](const PPT_CharRun *r, uint32_t *length) { return PPT_encodeCharStyle(&r->style, length); });
+}

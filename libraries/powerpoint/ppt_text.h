@@ -104,6 +104,14 @@ typedef struct PPT_Context {
   uint32_t rightToLeft;
 } PPT_Context;
 
+// The part of the saver's context the run writers use: the buffer the
+// records of a save are gathered in.
+typedef struct PPT_SaveContext {
+  unsigned char *buffer; // Pal_Mem allocation, or null
+  uint32_t length;
+  uint32_t capacity;
+} PPT_SaveContext;
+
 // The level a run's style is looked up under.
 static inline uint32_t PPT_styleLevel(uint32_t level) { return level < PPT_Levels ? level : PPT_Levels - 1; }
 
@@ -124,3 +132,9 @@ void PPT_completeBulletStyle(PPT_ParaStyle *style, const PPT_ParaStyle *from);
 // Newly allocated exception records (Pal_Mem_free), null when out of memory.
 unsigned char *PPT_encodeCharStyle(const PPT_CharStyle *style, uint32_t *length);
 unsigned char *PPT_encodeParaStyle(const PPT_ParaStyle *style, uint32_t mask, uint32_t *length);
+// Append the runs with a non-zero count (count, level for paragraph runs,
+// then the raw exception bytes, or the style encoded when there are none)
+// to the save buffer and grow header's length by what was written. 16 for a
+// null argument, 1 when out of memory (the buffer then keeps what it had).
+int PPT_encodeParaAttrs(PPT_SaveContext *save, Escher_RecordHeader *header, const PPT_ParaRun *runs);
+int PPT_encodeCharAttrs(PPT_SaveContext *save, Escher_RecordHeader *header, const PPT_CharRun *runs);

@@ -84,36 +84,46 @@ int blipOption(void *data, int key, void *value, int *type) {
 
 // An image over entry's bytes, which it takes over (freed on failure too).
 int makeBlipImage(Escher *e, Escher_Blip *entry) {
-  BlipSource *b = (BlipSource *)Pal_Mem_calloc(1, sizeof(BlipSource));
-  if (b == nullptr) return Error_OutOfMemory;
-  b->ctx = e->context;
-  b->data = entry->data;
-  b->references = 2; // the image's and ours
+  unsigned char *data = entry->data;
   entry->data = nullptr;
-  int err = FileVeneer_registerBlock(e->context, b->data, entry->dataLength, entry->dataLength, nullptr, &b->id);
+  int err = Escher_createBlipImage(e->context, data, entry->dataLength,
+                                   entry->kind == Escher_Blip_Jpeg ? "jpg" : "png", &entry->image);
+  if (err == 0) entry->data = data;
+  return err;
+}
+
+} // namespace
+
+int Escher_createBlipImage(Kelda_Context *ctx, unsigned char *data, uint32_t length, const char *extension,
+                           Image_Handle **image) {
+  *image = nullptr;
+  BlipSource *b = (BlipSource *)Pal_Mem_calloc(1, sizeof(BlipSource));
+  if (b == nullptr) {
+    Pal_Mem_free(data);
+    return Error_OutOfMemory;
+  }
+  b->ctx = ctx;
+  b->data = data;
+  b->references = 2; // the image's and ours
+  int err = FileVeneer_registerBlock(ctx, b->data, length, length, nullptr, &b->id);
   Url *url = nullptr;
   if (err == 0) {
     char text[64];
-    snprintf(text, sizeof text, "file://root/RAM:%x/.%s", (unsigned)b->id,
-             entry->kind == Escher_Blip_Jpeg ? "jpg" : "png");
+    snprintf(text, sizeof text, "file://root/RAM:%x/.%s", (unsigned)b->id, extension);
     uint16_t *wide = UrlText_fromUtf8(text);
     url = wide != nullptr ? Url_createPrivate(wide) : nullptr;
     Pal_Mem_free(wide);
     if (url == nullptr) err = Error_OutOfMemory;
   }
-  if (err == 0) err = Image_create(e->context, url, nullptr, nullptr, blipOption, b, 0, 0, 517, &entry->image);
+  if (err == 0) err = Image_create(ctx, url, nullptr, nullptr, blipOption, b, 0, 0, 517, image);
   Url_destroy(url);
   if (err != 0) {
-    entry->image = nullptr;
+    *image = nullptr;
     if (b->references == 2) releaseSource(b); // the image never took its share
-  } else {
-    entry->data = b->data;
   }
   releaseSource(b);
   return err;
 }
-
-} // namespace
 
 int Escher_BStore_initialise(Escher *escher, const Escher_RecordHeader *header) {
   if (header->type != Escher_BStoreContainer && header->type != Escher_FBSE)

@@ -187,6 +187,11 @@ int Escher_saveMSWordPicture(struct Ole_stream *sourceDelay, struct Ole_stream *
 int Escher_BStore_initialise(Escher *escher, const Escher_RecordHeader *header);
 // Loads an entry's bytes and, with makeImage, decodes JPEG and PNG.
 int Escher_readImageData(Escher *escher, Escher_Blip *entry, int makeImage);
+// An image over a blip's bytes (decoded when first drawn), named by the file
+// extension of its format. The bytes are taken over: they go with the image,
+// or at once on failure.
+int Escher_createBlipImage(struct Kelda_Context *ctx, unsigned char *data, uint32_t length, const char *extension,
+                           struct Image_Handle **image);
 // Loads every entry and registers it with the document's drawing information.
 int Escher_registerBstore(Escher *escher);
 void Escher_BStore_destroyBlip(Escher *escher, uint32_t index);

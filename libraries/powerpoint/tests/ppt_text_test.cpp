@@ -309,4 +309,50 @@ TEST(PptTextStyles, EncodingRoundTrips) {
   Pal_Mem_free(bytes);
 }
 
+// Run lists written back: raw bytes kept as read, styles encoded where a run
+// has none, empty runs left out; what is written reads back as the same runs.
+TEST(PptTextStyles, RunListsWrittenBack) {
+  // Read: a paragraph run of 5 at level 1 with alignment 1, one of 0, one of
+  // 2; a character run of 7 that is bold.
+  Bytes atom;
+  for (uint32_t v : {5u, 0u, 2u}) {
+    for (int i = 0; i < 4; i++) atom.push_back((unsigned char)(v >> (8 * i)));
+    atom.push_back(v == 5 ? 1 : 0), atom.push_back(0);
+    Bytes exception = v == 5 ? Bytes{0, 0x08, 0, 0, 1, 0} : Bytes{0, 0, 0, 0};
+    atom.insert(atom.end(), exception.begin(), exception.end());
+  }
+  Bytes chars = {7, 0, 0, 0, 0xFF, 0xFF, 0, 0, 1, 0};
+  atom.insert(atom.end(), chars.begin(), chars.end());
+  PPT_ParaRun *para = nullptr;
+  PPT_CharRun *character = nullptr;
+  ASSERT_EQ(PPT_translateStyleTextPropAtom(atom.data(), (uint32_t)atom.size(), 6, &para, &character), 0);
+  // A run made by an edit has no raw bytes: its style is encoded.
+  character->rawLength = 0;
+  PPT_SaveContext save = {nullptr, 0, 0};
+  Escher_RecordHeader header = {0, 0, 4001, 0};
+  EXPECT_EQ(PPT_encodeParaAttrs(nullptr, &header, para), Error_MissingArgument);
+  ASSERT_EQ(PPT_encodeParaAttrs(&save, &header, para), 0);
+  ASSERT_EQ(PPT_encodeCharAttrs(&save, &header, character), 0);
+  EXPECT_EQ(header.length, save.length);
+  Bytes expected = atom;
+  expected.erase(expected.begin() + 12, expected.begin() + 22); // the empty run
+  EXPECT_EQ(Bytes(save.buffer, save.buffer + save.length), expected);
+  PPT_ParaRun *para2 = nullptr;
+  PPT_CharRun *character2 = nullptr;
+  ASSERT_EQ(PPT_translateStyleTextPropAtom(save.buffer, save.length, 6, &para2, &character2), 0);
+  ASSERT_NE(para2, nullptr);
+  ASSERT_NE(para2->next, nullptr);
+  EXPECT_EQ(para2->level, 1u);
+  EXPECT_EQ(para2->style.alignment, 1u);
+  EXPECT_EQ(para2->next->count, 2);
+  ASSERT_NE(character2, nullptr);
+  EXPECT_EQ(character2->count, 7);
+  EXPECT_EQ(character2->style.fontStyle, 1u);
+  PPT_ParaRun_destroyList(para);
+  PPT_CharRun_destroyList(character);
+  PPT_ParaRun_destroyList(para2);
+  PPT_CharRun_destroyList(character2);
+  Pal_Mem_free(save.buffer);
+}
+
 } // namespace

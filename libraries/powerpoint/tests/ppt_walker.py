@@ -51,9 +51,13 @@ def decode(path):
     if e is None:
         return ['ERROR user edit']
     doc_ref, seed = e[6], e[7]
-    count = min(seed + 1, 0x100000, len(doc) // 8)
+    # The table covers the seed and every id the directories use (some
+    # writers give too small a seed), up to the 20-bit and stream limits.
+    count = min(0x100000, len(doc) // 8)
     table = {}
     visited = set()
+    lowest = None
+    edits = None
     while True:
         pdir = e[5]
         ph = header(doc, pdir)
@@ -73,9 +77,24 @@ def decode(path):
                     table[pid] = struct.unpack_from('<I', body, at + 4 * k)[0]
             at += 4 * n
         last = e[4]
-        if last == 0 or last in visited:
+        if last == 0:
             break
+        if last in visited:
+            # A cycle: go on with the newest edit stored before all those
+            # walked, found among the stream's top-level records.
+            if edits is None:
+                edits, at = [], 0
+                while at + 8 <= len(doc):
+                    th = header(doc, at)
+                    if th[2] == 4085:
+                        edits.append(at)
+                    at += 8 + th[3]
+            earlier = [x for x in edits if x < lowest and x not in visited]
+            if not earlier:
+                break
+            last = max(earlier)
         visited.add(last)
+        lowest = last if lowest is None else min(lowest, last)
         e = edit(last)
         if e is None:
             return ['ERROR older edit']
@@ -107,10 +126,47 @@ def decode(path):
         at += 8 + ch[3]
     for instance in sorted(seen):
         out += seen[instance]
+    if SHAPES:
+        for line in seen.get(0, []):
+            persist_ref, slide_id = int(line.split()[2]), int(line.split()[5])
+            out.append(shapes(doc, table.get(persist_ref), slide_id))
     return out
 
 
-for path in sys.argv[1:]:
+def shapes(doc, at, slide_id):
+    """SHAPES <slideId> <shape containers> <anchors l,t,r,b joined by ;>"""
+    count, anchors = 0, []
+
+    def walk(start, end, depth):
+        nonlocal count
+        while start + 8 <= end and depth < 64:
+            h = header(doc, start)
+            body, stop = start + 8, start + 8 + h[3]
+            if stop > end:
+                return
+            if h[2] == 0xF004:
+                count += 1
+            if h[2] == 0xF010 and h[3] == 8:
+                t, l, r, b = struct.unpack_from('<hhhh', doc, body)
+                anchors.append('%d,%d,%d,%d' % (l, t, r, b))
+            if h[2] in (0xF002, 0xF003, 0xF004):
+                walk(body, stop, depth + 1)
+            start = stop
+
+    h = header(doc, at) if at is not None else None
+    if h is not None:
+        start, end = at + 8, min(at + 8 + h[3], len(doc))
+        while start + 8 <= end:
+            ch = header(doc, start)
+            if ch[2] == 1036:
+                walk(start + 8, min(start + 8 + ch[3], end), 0)
+                break
+            start += 8 + ch[3]
+    return 'SHAPES %d %d %s' % (slide_id, count, ';'.join(anchors))
+
+
+SHAPES = len(sys.argv) > 1 and sys.argv[1] == '--shapes'
+for path in sys.argv[1 + SHAPES:]:
     print('FILE ' + path)
     try:
         lines = decode(path)
