@@ -158,7 +158,7 @@ int PPT_translateStyleTextPropAtom(const unsigned char *body, uint32_t length, u
   uint32_t v;
   // The runs cover the text and its implicit final paragraph end.
   while (length - c.at >= 6 && sum <= textLength) {
-    uint32_t count, level;
+    uint32_t count = 0, level = 0;
     c.take(4, &count);
     c.take(2, &level);
     if ((int32_t)count < 0) return PPT_Err_Damaged;
