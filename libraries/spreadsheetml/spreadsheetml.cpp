@@ -116,7 +116,9 @@ void destroyContext(Ssml_Context *c) {
 int Spreadsheetml_initialise(void) { return 0; }
 void Spreadsheetml_finalise(void) {}
 
-int Spreadsheetml_translateDoc(Ooxml_Context *ooxml) {
+int Spreadsheetml_translateDoc(Ooxml_Context *ooxml) { return Ssml_translate(ooxml, nullptr, nullptr); }
+
+int Ssml_translate(Ooxml_Context *ooxml, void (*inspect)(const Ssml_Context *, int, void *), void *data) {
   if (ooxml == nullptr || ooxml->document == nullptr) return Error_MissingArgument;
   Ssml_Context *c = (Ssml_Context *)Pal_Mem_calloc(1, sizeof *c);
   if (c == nullptr) return Error_OutOfMemory;
@@ -172,7 +174,9 @@ int Spreadsheetml_translateDoc(Ooxml_Context *ooxml) {
   Pal_Mem_free(mainName);
   // Saving and editing a workbook are not built yet; its fonts are declared.
   if (err == 0 && c->editable) err = declareFonts(c);
-  if (!attached) CompactTable_Workbook_destroy(c->workbook);
+  if (inspect != nullptr) inspect(c, err, data);
+  CompactTable_Workbook *unattached = attached ? nullptr : c->workbook;
   destroyContext(c);
+  CompactTable_Workbook_destroy(unattached);
   return err;
 }

@@ -380,6 +380,12 @@ void Ssml_AttachedObj_replaceCellRefMarkers(char *text, size_t length);
 // 0xFD; null out of memory.
 Ssml_SheetPropertiesData *Ssml_AttachedObj_SheetProperties_create(void);
 
+/* ---- the import ------------------------------------------------------------------------------ */
+
+// Spreadsheetml_translateDoc with a look at the import context, and the
+// import's result, just before the context is freed (inspect may be null).
+int Ssml_translate(Ooxml_Context *ooxml, void (*inspect)(const Ssml_Context *c, int err, void *data), void *data);
+
 /* ---- parsing one part ----------------------------------------------------------------------- */
 
 // Streams partName through the reader that setHandlers installs, expecting

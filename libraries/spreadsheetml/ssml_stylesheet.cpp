@@ -167,7 +167,10 @@ int setFontName(Ssml_Font **holder, const char *value) {
 
 void endFont(Ssml_Context *c) {
   Ssml_Utils_popElement(&c->stack);
-  if (top(c) != Ssml_El_Fonts || c->fontHolder == nullptr) return;
+  if (top(c) != Ssml_El_Fonts || c->fontHolder == nullptr) {
+    c->fontHolder = nullptr;
+    return;
+  }
   if (c->fontHolder == &c->spareFont) {
     Pal_Mem_free(c->spareFont);
     c->spareFont = nullptr;
