@@ -3,15 +3,13 @@
 // reader lists, and the reference markers of defined names.
 #include <string.h>
 
+#include "libraries/excel/compact_table.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
 #include "libraries/strings/text/ustring.h"
 
-void Ssml_AttachedObj_Comments_destructor(void *) {}
-void Ssml_AttachedObj_Column_destructor(void *) {}
-void Ssml_AttachedObj_Row_destructor(void *) {}
 
-void Ssml_AttachedObj_DefinedNameData_destructor(void *data) {
+static void freeRecordDefinedNameData(void *data) {
   Ssml_DefinedNameData *d = (Ssml_DefinedNameData *)data;
   if (d == nullptr) return;
   Pal_Mem_free(d->sheetName);
@@ -21,7 +19,7 @@ void Ssml_AttachedObj_DefinedNameData_destructor(void *data) {
   }
 }
 
-void Ssml_AttachedObj_Hyperlink_destructor(void *data) {
+static void freeRecordHyperlink(void *data) {
   Ssml_HyperlinkData *d = (Ssml_HyperlinkData *)data;
   if (d == nullptr) return;
   Pal_Mem_free(d->relId);
@@ -31,7 +29,7 @@ void Ssml_AttachedObj_Hyperlink_destructor(void *data) {
   Pal_Mem_free(d->target);
 }
 
-void Ssml_AttachedObj_Pane_destructor(void *data) {
+static void freeRecordPane(void *data) {
   Ssml_PaneData *d = (Ssml_PaneData *)data;
   if (d == nullptr) return;
   Pal_Mem_free(d->xSplit);
@@ -39,15 +37,15 @@ void Ssml_AttachedObj_Pane_destructor(void *data) {
   Pal_Mem_free(d->activePane);
 }
 
-void Ssml_AttachedObj_Pivot_destructor(void *data) {
+static void freeRecordPivot(void *data) {
   if (data != nullptr) Pal_Mem_free(((Ssml_NamedObjectData *)data)->name);
 }
 
-void Ssml_AttachedObj_Table_destructor(void *data) {
+static void freeRecordTable(void *data) {
   if (data != nullptr) Pal_Mem_free(((Ssml_NamedObjectData *)data)->name);
 }
 
-void Ssml_AttachedObj_SheetProperties_destructor(void *data) {
+static void freeRecordSheetProperties(void *data) {
   Ssml_SheetPropertiesData *d = (Ssml_SheetPropertiesData *)data;
   if (d == nullptr) return;
   Pal_Mem_free(d->view);
@@ -68,11 +66,11 @@ void Ssml_AttachedObj_destroyList(Ssml_AttachedNode *head) {
   if (head == nullptr) return;
   void (*destroy)(void *) = nullptr;
   switch (head->kind) {
-  case Ssml_Obj_DefinedName: destroy = Ssml_AttachedObj_DefinedNameData_destructor; break;
-  case Ssml_Obj_Hyperlink: destroy = Ssml_AttachedObj_Hyperlink_destructor; break;
-  case Ssml_Obj_Pane: destroy = Ssml_AttachedObj_Pane_destructor; break;
-  case Ssml_Obj_Table: destroy = Ssml_AttachedObj_Table_destructor; break;
-  case Ssml_Obj_Pivot: destroy = Ssml_AttachedObj_Pivot_destructor; break;
+  case Ssml_Obj_DefinedName: destroy = freeRecordDefinedNameData; break;
+  case Ssml_Obj_Hyperlink: destroy = freeRecordHyperlink; break;
+  case Ssml_Obj_Pane: destroy = freeRecordPane; break;
+  case Ssml_Obj_Table: destroy = freeRecordTable; break;
+  case Ssml_Obj_Pivot: destroy = freeRecordPivot; break;
   default: break;
   }
   while (head != nullptr) {
@@ -86,7 +84,7 @@ void Ssml_AttachedObj_destroyList(Ssml_AttachedNode *head) {
 
 void Ssml_AttachedObj_destroyObjData(Ssml_AttachedNode *node) {
   if (node == nullptr) return;
-  if (node->kind == Ssml_Obj_SheetProperties) Ssml_AttachedObj_SheetProperties_destructor(node->data);
+  if (node->kind == Ssml_Obj_SheetProperties) freeRecordSheetProperties(node->data);
   Pal_Mem_free(node->data);
   node->data = nullptr;
 }
@@ -171,4 +169,38 @@ void Ssml_AttachedObj_replaceCellRefMarkers(char *text, size_t length) {
   if (text == nullptr) return;
   for (size_t i = 0; i + 1 < length; i++)
     if (text[i] == '!' && text[i + 1] == '!') text[++i] = '#';
+}
+
+/* ---- the kinds' keys on a table ------------------------------------------------------------- */
+
+void Ssml_AttachedObj_Comments_destructor(CompactTable_AttachedObject *) {}
+void Ssml_AttachedObj_Column_destructor(CompactTable_AttachedObject *) {}
+void Ssml_AttachedObj_Row_destructor(CompactTable_AttachedObject *) {}
+void Ssml_AttachedObj_DefinedNameData_destructor(CompactTable_AttachedObject *o) {
+  if (o != nullptr) freeRecordDefinedNameData(CompactTable_attachedObjectData(o));
+}
+void Ssml_AttachedObj_Hyperlink_destructor(CompactTable_AttachedObject *o) {
+  if (o != nullptr) freeRecordHyperlink(CompactTable_attachedObjectData(o));
+}
+void Ssml_AttachedObj_Pane_destructor(CompactTable_AttachedObject *o) {
+  if (o != nullptr) freeRecordPane(CompactTable_attachedObjectData(o));
+}
+void Ssml_AttachedObj_Pivot_destructor(CompactTable_AttachedObject *o) {
+  if (o != nullptr) freeRecordPivot(CompactTable_attachedObjectData(o));
+}
+void Ssml_AttachedObj_Table_destructor(CompactTable_AttachedObject *o) {
+  if (o != nullptr) freeRecordTable(CompactTable_attachedObjectData(o));
+}
+void Ssml_AttachedObj_SheetProperties_destructor(CompactTable_AttachedObject *o) {
+  if (o != nullptr) freeRecordSheetProperties(CompactTable_attachedObjectData(o));
+}
+
+void Ssml_AttachedObj_Comments_update(CompactTable *table) {
+  CompactTable_AttachedKind *list = CompactTable_getAttachedObjectList(table, Ssml_AttachedObj_Comments_destructor);
+  if (list == nullptr) return;
+  for (CompactTable_AttachedObject *o = list->first; o != nullptr; o = o->next) {
+    Ssml_CommentData *d = (Ssml_CommentData *)CompactTable_attachedObjectData(o);
+    d->row = o->firstRow;
+    d->column = o->firstColumn;
+  }
 }

@@ -212,6 +212,22 @@ typedef struct Ssml_RowData {
   int32_t height;
 } Ssml_RowData;
 
+// Row information: one per row element that carries any of its attributes.
+typedef struct Ssml_RowInfo {
+  int32_t row;
+  int32_t height; // 16.16 inches, 0 when not given
+  int32_t style;  // XF index
+  int32_t customFormat, collapsed, hidden, phonetic, outlineLevel;
+} Ssml_RowInfo;
+
+// Column information: a span of columns, spans not overlapping.
+typedef struct Ssml_ColumnInfo {
+  int32_t firstColumn, lastColumn;
+  uint16_t width; // 1/256 character
+  uint16_t style;
+  int32_t collapsed, hidden, phonetic, outlineLevel;
+} Ssml_ColumnInfo;
+
 // One sheet of the workbook part.
 typedef struct Ssml_Sheet {
   int32_t sheetId;
@@ -225,9 +241,9 @@ typedef struct Ssml_Sheet {
   uint32_t flags;
   int32_t mergeCount;
   int32_t lastRow, lastColumn;
-  void *rows;
+  Ssml_RowInfo *rows; // sorted by row
   int32_t rowCount, rowCapacity;
-  void *columns;
+  Ssml_ColumnInfo *columns; // sorted by first column
   uint16_t columnCount, columnCapacity;
   struct Ssml_Sheet *next;
   Ssml_AttachedNode properties; // kind 5
@@ -303,6 +319,42 @@ int Ssml_Utils_toUnicode(const char *text, size_t length, uint16_t **out);
 // The attribute's value, or null.
 const char *Ssml_Utils_attribute(const char **attributes, const char *name);
 
+/* ---- cells, rows and columns ----------------------------------------------------------------- */
+
+struct CompactTable;
+struct CompactTable_CellData;
+struct CompactTable_CellStore;
+
+// The value type and cell kind of a cell's t attribute.
+typedef struct Ssml_CellType {
+  char text[12];
+  int32_t valueType; // 1 boolean, 3 number, 4 error, 5 string, 8 unknown
+  int32_t kind;      // the cell record's type: 1 own text, 128 shared string, 0 unknown
+} Ssml_CellType;
+
+// Reading (text given): *valueType and cell->type from the text. Writing
+// (text null): the entry to write for the cell of table, and whether it is
+// written as a formula's string result. 0 or 16.
+int Ssml_Utils_getCellType(const struct CompactTable *table, const char *text, int32_t *valueType,
+                           struct CompactTable_CellData *cell, const Ssml_CellType **entry, int *formula);
+// The row's information record, or null. ctx is yielded to in the search.
+Ssml_RowInfo *Ssml_Utils_getRowInfo(struct Kelda_Context *ctx, const Ssml_Sheet *sheet, int32_t row);
+// The row's custom-format flag (0 without information) with its style and
+// record (each output optional).
+int Ssml_Utils_rowHasCustomFormat(struct Kelda_Context *ctx, const Ssml_Sheet *sheet, int32_t row, int32_t *style,
+                                  Ssml_RowInfo **record);
+// 1 and the span's style when column information covers the column, else 0.
+int Ssml_Utils_columnHasCustomFormat(struct Kelda_Context *ctx, const Ssml_Sheet *sheet, int32_t column,
+                                     int32_t *style);
+// With last: the row's first cell (null when the row has none), and *last
+// its last cell. Without: the first cell whose row is not before row.
+struct CompactTable_CellData *Ssml_Utils_findFirstCellInRow(struct Kelda_Context *ctx,
+                                                            const struct CompactTable_CellStore *cells, int32_t row,
+                                                            struct CompactTable_CellData **last);
+// 1 (and its index) when the cell exists, else 0.
+int Ssml_Utils_cellExists(struct Kelda_Context *ctx, const struct CompactTable_CellStore *cells, int32_t column,
+                          int32_t row, int32_t *index);
+
 /* ---- the part readers ----------------------------------------------------------------------- */
 
 void Ssml_Workbook_setHandlers(XML_Parser parser);
@@ -358,15 +410,19 @@ void Ssml_Sst_destroy(Ssml_Context *c);
 
 /* ---- attached objects ----------------------------------------------------------------------- */
 
-void Ssml_AttachedObj_Comments_destructor(void *data);
-void Ssml_AttachedObj_DefinedNameData_destructor(void *data);
-void Ssml_AttachedObj_Hyperlink_destructor(void *data);
-void Ssml_AttachedObj_Pane_destructor(void *data);
-void Ssml_AttachedObj_Pivot_destructor(void *data);
-void Ssml_AttachedObj_SheetProperties_destructor(void *data);
-void Ssml_AttachedObj_Table_destructor(void *data);
-void Ssml_AttachedObj_Column_destructor(void *data);
-void Ssml_AttachedObj_Row_destructor(void *data);
+// The kinds' keys on a table: each frees the strings its object's record
+// owns.
+void Ssml_AttachedObj_Comments_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_DefinedNameData_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Hyperlink_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Pane_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Pivot_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_SheetProperties_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Table_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Column_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Row_destructor(struct CompactTable_AttachedObject *object);
+// Writes each comment object's current cell into its record.
+void Ssml_AttachedObj_Comments_update(struct CompactTable *table);
 void Ssml_AttachedObj_destroyList(Ssml_AttachedNode *head);
 void Ssml_AttachedObj_destroyObjData(Ssml_AttachedNode *node);
 int Ssml_AttachedObj_DefinedName_add(Ssml_AttachedList *list, uint16_t *name, int32_t localSheetId,
