@@ -83,9 +83,14 @@ int readSheet(Ssml_Context *c, Opc_Rels *rels, Ssml_Sheet *sheet, int32_t *sheet
 
 int declareFonts(Ssml_Context *c) {
   int err = 0;
+  const uint16_t *previous = nullptr;
   for (int32_t i = 0; i < c->fontCount && err == 0; i++) {
     const Ssml_Font *f = c->fonts[i];
-    if (f != nullptr && f->hasName && f->name[0] != 0) err = Edr_declareFont(c->ooxml->document, f->name, nullptr);
+    if (f == nullptr || !f->hasName || f->name[0] == 0) continue;
+    // Fonts of one face usually follow each other: declare the face once.
+    if (previous != nullptr && ustrcmp(previous, f->name) == 0) continue;
+    err = Edr_declareFont(c->ooxml->document, f->name, nullptr);
+    previous = f->name;
   }
   return err;
 }

@@ -179,8 +179,14 @@ void Ssml_Sst_addRichText(Ssml_Context *c) {
   if (e == nullptr) return;
   // Runs past the last one a string can count join the last run.
   if (e->runCount == MaxRuns) return;
-  CompactTable_Run *runs = (CompactTable_Run *)Pal_Mem_realloc(e->runs, (size_t)(e->runCount + 1) * sizeof *runs);
-  if (runs == nullptr) return Ssml_fail(c, Error_OutOfMemory);
+  // The array grows in powers of two: a count that is one is full.
+  uint32_t count = e->runCount;
+  CompactTable_Run *runs = e->runs;
+  if ((count & (count - 1)) == 0) {
+    size_t capacity = count == 0 ? 1 : (size_t)count * 2;
+    runs = (CompactTable_Run *)Pal_Mem_realloc(e->runs, capacity * sizeof *runs);
+    if (runs == nullptr) return Ssml_fail(c, Error_OutOfMemory);
+  }
   size_t length = e->text != nullptr ? ustrlen(e->text) : 0;
   runs[e->runCount].first = (uint32_t)length;
   runs[e->runCount].font = 0;

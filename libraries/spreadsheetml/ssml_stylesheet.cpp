@@ -103,12 +103,14 @@ int readColour(Ssml_Context *c, const char **attributes, uint8_t rgba[4], uint8_
   return 0;
 }
 
-// Grows an array of records to hold count + 1 (one more at a time, or the
-// announced count first).
+// Grows an array of records to hold need entries: to the announced count
+// first, then geometrically as a part holds more than it announced.
 template <typename T>
 int growTo(T **array, int32_t *capacity, int32_t need) {
   if (need <= *capacity) return 0;
-  int32_t next = *capacity < need ? need : *capacity;
+  int64_t doubled = (int64_t)*capacity * 2;
+  int32_t next = *capacity == 0 || doubled < need ? need : doubled > 0x7FFFFFF ? need : (int32_t)doubled;
+  if ((uint64_t)next * sizeof(T) > 0x7FFFFFFF) return Error_OutOfMemory;
   T *grown = (T *)Pal_Mem_realloc(*array, (size_t)next * sizeof(T));
   if (grown == nullptr) return Error_OutOfMemory;
   memset(grown + *capacity, 0, (size_t)(next - *capacity) * sizeof(T));

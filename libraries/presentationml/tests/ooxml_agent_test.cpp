@@ -103,35 +103,54 @@ TEST_F(OoxmlAgentContent, CraftedFiles) {
   }
 }
 
+// Every corpus package scores by the content type of its main part (read
+// with Python's zipfile), and the agent table chooses the agent for the
+// packages of its kinds.
 TEST_F(OoxmlAgentContent, CorpusPackagesScoreByTheirMainPart) {
   if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
-  int counted = 0;
+  ASSERT_EQ(AgentList_initialise(ctx), 0);
+  ASSERT_EQ(AgentList_initialiseAgent(ctx, DA_Ooxml_initialise), 0);
+  const std::string prefix = "application/vnd.openxmlformats-officedocument.";
+  int chosen = 0, counted = 0;
   for (const std::string &rel : CorpusPackages()) {
     std::string base = rel.substr(rel.find('/') + 1);
     Spit(dir + "/f", Slurp(std::string(KELDA_CORPUS_DIR) + "/" + rel));
-    int score = -1;
-    uint32_t type = 99;
-    bool atStart = false;
-    evaluate("f", &score, &type, &atStart);
-    EXPECT_TRUE(atStart) << rel;
-    // Expected: the kind the main part's content type names, read with
-    // Python's zipfile.
     std::string main = RunCommand("/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) +
                                   "/libraries/presentationml/tests/main_type.py' '" + dir + "/f'");
-    const std::string prefix = "application/vnd.openxmlformats-officedocument.";
     uint32_t expected = 0;
     if (main == prefix + "wordprocessingml.document.main+xml\n") expected = 45;
     else if (main == prefix + "presentationml.presentation.main+xml\n") expected = 46;
     else if (main == prefix + "presentationml.slideshow.main+xml\n") expected = 47;
     else if (main == prefix + "spreadsheetml.sheet.main+xml\n") expected = 48;
+    int score = -1;
+    uint32_t type = 99;
+    bool atStart = false;
+    evaluate("f", &score, &type, &atStart);
+    EXPECT_TRUE(atStart) << rel;
     EXPECT_EQ(type, expected) << rel << " main part " << main;
     EXPECT_EQ(score, expected != 0 ? 100 : 0) << rel;
     if (base == "act-props.pptm") {
       EXPECT_EQ(score, 0);
     }
+    File *file = nullptr;
+    ASSERT_EQ(openFile("f", File_Mode_Read, &file), 0);
+    const uint16_t *mime = nullptr;
+    DocumentAgent *agent = nullptr;
+    int err = AgentList_evaluateContent(ctx, file, &mime, &agent);
+    File_close(file);
+    if (expected != 0) {
+      EXPECT_EQ(err, 0) << rel;
+      ASSERT_NE(agent, nullptr) << rel;
+      EXPECT_EQ(agent->evaluateContent, DA_Ooxml_evaluateContent) << rel;
+      chosen++;
+    } else {
+      EXPECT_NE(err, 0) << rel << " (no other agent is registered)";
+    }
     counted++;
   }
-  EXPECT_GT(counted, 0);
+  AgentList_finalise(ctx);
+  EXPECT_GT(chosen, 50);
+  EXPECT_GT(counted, chosen);
 }
 
 // The start-up steps replaced by recorders.

@@ -496,3 +496,32 @@ TEST_F(SsmlReader, CorpusAgreesWithOpenpyxl) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SsmlReader, RunsAndFontsPastTheirLimits) {
+  // 65,537 runs in one string: the ones past 65,535 join the last run.
+  std::string si = "<si>";
+  for (int i = 0; i < 65537; i++) si += "<r><t>a</t></r>";
+  si += "</si>";
+  // 65,537 fonts: the ones past the last index are read and dropped.
+  std::string fonts = "<fonts>";
+  for (int i = 0; i < 65537; i++) fonts += "<font><sz val=\"" + std::to_string(8 + i % 50) + "\"/></font>";
+  fonts += "</fonts>";
+  writeWorkbook(WorkbookPart(Sheets()),
+                With(With(TwoSheets, "/xl/sharedStrings.xml:sharedStrings", SstPart(si)), "/xl/styles.xml:styles",
+                     StylesPart(fonts + "<cellXfs><xf fontId=\"65535\"/></cellXfs>")));
+  EXPECT_EQ(translate([](const Ssml_Context *c) {
+              const CompactTable_Workbook *wb = c->workbook;
+              ASSERT_EQ(wb->sharedStringCount, 1);
+              EXPECT_EQ(wb->sharedStrings[0].runCount, 65535);
+              EXPECT_EQ(wb->sharedStrings[0].runs[65534].first, 65534u);
+              EXPECT_EQ(ustrlen(wb->sharedStrings[0].text), 65537);
+              EXPECT_EQ(c->fontCount, 65535);
+              EXPECT_EQ(wb->fontRuleCount, 65535);
+              EXPECT_EQ(wb->xfs[0].font, 0); // an index past the fonts
+            }),
+            0);
+}
+
+} // namespace
