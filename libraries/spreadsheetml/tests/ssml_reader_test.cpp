@@ -227,7 +227,7 @@ TEST_F(SsmlReader, Styles) {
       "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"0.000\"/></numFmts>"
       "<fonts count=\"3\">"
       "<font><sz val=\"10.5\"/><name val=\"Arial\"/></font>"
-      "<font><b/><i val=\"0\"/><sz val=\"4000\"/><color theme=\"1\" tint=\"-0.5\"/></font>"
+      "<font><b/><i val=\"0\"/><sz val=\"4000\"/><color theme=\"0\" tint=\"-0.5\"/></font>"
       "<font><color theme=\"0\" rgb=\"FF112233\"/><name val=\"Calibri\"/></font></fonts>"
       "<fills count=\"2\"><fill><patternFill patternType=\"none\"><bgColor rgb=\"FF00FF00\"/></patternFill></fill>"
       "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFF0000\"/></patternFill></fill></fills>"
@@ -257,8 +257,9 @@ TEST_F(SsmlReader, Styles) {
               EXPECT_EQ(c->fonts[1]->weight, 34);
               EXPECT_EQ(c->fonts[1]->flags & Ssml_Font_Italic, 0);
               EXPECT_EQ(Utf8Of(c->fonts[1]->name), "Calibri"); // a font without a name
-              // Theme 1 is scheme entry 0 (dark 1, black), darkened: still black.
-              EXPECT_EQ(c->fonts[1]->colour[0], 0);
+              // Theme 0 is scheme entry 1 (light 1, white), darkened by half.
+              EXPECT_NEAR(c->fonts[1]->colour[0], 128, 1);
+              EXPECT_NEAR(c->fonts[1]->colour[2], 128, 1);
               // Theme 0 is scheme entry 1 (light 1) whatever rgb says.
               EXPECT_EQ(c->fonts[2]->colour[0], 255);
               EXPECT_EQ(c->fonts[2]->colour[2], 255);
