@@ -119,6 +119,7 @@ void BM_ReadWorkbook(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ExpatAlone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond);
+// The reading runs on a soft thread: timed by the wall clock.
+BENCHMARK(BM_ReadWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
