@@ -36,8 +36,17 @@ bool refusedPdf(const std::string &name) {
 // decoder's code and are only listed.
 bool refused(const std::string &format, const std::string &name) {
   if (format == "pdf") return refusedPdf(name);
-  if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt")
+  if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
+      format != "docx")
     return true;
+  // OOXML: a part carrying a document type declaration (30214), an
+  // encrypted package (a compound file, no agent's), and two damaged ZIPs.
+  if (format == "docx") {
+    static const char *const refusedDocx[] = {"ExternalEntityInText.docx", "bug53475-password-is-pass.docx",
+                                              "clusterfuzz-testcase-minimized-POIXWPFFuzzer-5313273089884160.docx",
+                                              "truncated62886.docx"};
+    return std::find(std::begin(refusedDocx), std::end(refusedDocx), name) != std::end(refusedDocx);
+  }
   // PowerPoint: the two encrypted files (6145), the PowerPoint 95 file and
   // the fuzzer's case with a short "Current User" stream.
   if (format == "ppt") {
@@ -100,6 +109,7 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
-                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc", "ppt"));
+                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc", "ppt",
+                                           "docx"));
 
 } // namespace

@@ -41,6 +41,7 @@
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/strings/codepages/uconv_cjk.h"
 #include "libraries/hwp/hwp.h"
+#include "libraries/presentationml/ooxml_agent.h"
 #include "libraries/pdf/pdf_page.h"
 #include "libraries/text/da_image.h"
 #include "libraries/network/cloud/cloud_test.h"
@@ -581,7 +582,7 @@ static const struct {
 } Agents[] = {
     {"MSWord", MSWord_initialise}, {"DA_Excel", nullptr},   {"DA_Ppt", DA_Ppt_initialise},
     {"DA_PDF", DA_PDF_initialise}, {"DA_Txt", DA_Txt_initialise},     {"DA_Wmf", DA_Wmf_initialise},
-    {"DA_Image", DA_Image_initialise}, {"DA_Hangul", DA_Hangul_initialise}, {"DA_Ooxml", nullptr},
+    {"DA_Image", DA_Image_initialise}, {"DA_Hangul", DA_Hangul_initialise}, {"DA_Ooxml", DA_Ooxml_initialise},
 };
 
 int Kelda_registerAllAgents(Kelda_Context *engine) {

@@ -72,6 +72,7 @@ enum {
   Error_Hangul = 0x6D00,      // Hangul_Err_ (libraries/hwp/hwp.h)
   Error_ContentCheck = 0x6F00, // the files' content check (File_Err_CheckRestFirst, libraries/files/file.h)
   Error_Ooxml = 0x7600,       // Ooxml_Error_ (libraries/ooxml/ooxml_parser.h)
+  Error_Spreadsheetml = 0x7700, // Ssml_Err_ (libraries/spreadsheetml/spreadsheetml.h)
   Error_Opc = 0x7A00,         // Opc_Error_ (libraries/ooxml/opc.h)
   Error_XmlParser = 0x7B00,   // Xml_Error_ (libraries/streams/xml_walk.h)
   Error_Wordml = 0x7D00,      // Wordml_Error_ (libraries/ooxml/wordml/wordml_shared.h)

@@ -274,8 +274,7 @@ TEST_F(Loading, FailedLoadsEndInTheirErrorEvents) {
     bool corpus;
     uint32_t limit; // "translateFileSize"
   } cases[] = {
-      {"corpus/docx/HeaderFooterUnicode.docx", 0, AgentList_Err_Unrecognised,
-       "application/vnd.openxmlformats-officedocument.wordprocessingml.document", true, 0xFFFFFFFFu},
+      {"corpus/zip/files_and_dirs.zip", 0, AgentList_Err_Unrecognised, "application/zip", true, 0xFFFFFFFFu},
       {"empty.txt", 1, AgentList_Err_NoData, "No data received", false, 0xFFFFFFFFu},
       {"limit.txt", 3, Cde_Error_TooLarge, nullptr, false, 1000},
       {"missing.txt", 3, File_Err_Open, nullptr, false, 0xFFFFFFFFu},
@@ -283,7 +282,7 @@ TEST_F(Loading, FailedLoadsEndInTheirErrorEvents) {
   Pal_Properties_setInt(ctx, ctx->properties, "Quarel_AllowEmptyFiles", 0, 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
-    if (c.corpus && !fs::exists(fs::path(KELDA_CORPUS_DIR) / "docx")) continue;
+    if (c.corpus && !fs::exists(fs::path(KELDA_CORPUS_DIR) / "zip")) continue;
     Pal_Properties_setInt(ctx, ctx->properties, "translateFileSize", c.limit, 0);
     seen.clear();
     Loaded l = load(c.path);

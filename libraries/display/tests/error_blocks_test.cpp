@@ -56,7 +56,7 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
       Error_Ico,         Error_Stream,     Error_Mcf,       Error_DateParse,    Error_RwLock,      Error_Zip,
       Error_PngCreate,   Error_Agents,     Error_Cde,       Error_Regions,      Error_EventTargets, Error_DocTracker,
       Error_ContentCheck, Error_Opc,       Error_XmlParser, Error_XmlWriter,   Error_DisplaySets, Error_CmdProc,
-      Error_Pdf,          Error_Wmf,       Error_Ooxml,     Error_OpcUtil,     Error_Wordml,
+      Error_Pdf,          Error_Wmf,       Error_Ooxml,     Error_OpcUtil,     Error_Wordml,      Error_Spreadsheetml,
       Error_Escher,       Error_EscherMemory, Error_Hangul, Error_Word,
       Error_Formula,      Error_Ppt,
   };

@@ -1,0 +1,451 @@
+// What the SpreadsheetML part readers share: the import context every
+// reader gets as its expat user data, the records it keeps (sheets,
+// workbook views, fonts, fills, borders, table styles, attached-object
+// nodes), and the toolkit of the readers (tag ids with a root check, a
+// shallow element stack, a text buffer, the relationship ids met in a part,
+// A1 references).
+//
+// Handlers never return errors through expat: they store the first error in
+// the context and set its stop flag; every later handler returns at once,
+// and the part's parse ends after the chunk.
+#pragma once
+
+#include <expat.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "libraries/ooxml/ooxml_context.h"
+#include "libraries/spreadsheetml/spreadsheetml.h"
+
+struct CompactTable_Workbook;
+struct CompactTable_Worksheet;
+struct CompactTable_SharedString;
+struct CompactTable_Font;
+struct Drawingml_Theme;
+struct Edr_StyleRule;
+
+/* ---- the toolkit ---------------------------------------------------------------------------- */
+
+// A ring of 8 one-byte element codes; top is -1 when empty.
+typedef struct Ssml_ElementStack {
+  uint8_t codes[8];
+  int top;
+} Ssml_ElementStack;
+
+void Ssml_Utils_pushElement(Ssml_ElementStack *stack, uint8_t code);
+void Ssml_Utils_popElement(Ssml_ElementStack *stack);
+uint8_t Ssml_Utils_peekElement(const Ssml_ElementStack *stack);
+uint8_t Ssml_Utils_peekParent(const Ssml_ElementStack *stack);
+
+// Element codes the readers push.
+enum {
+  Ssml_El_Border = 2, Ssml_El_Borders = 3, Ssml_El_CellXfs = 4, Ssml_El_Dxf = 5, Ssml_El_Fills = 6,
+  Ssml_El_Font = 7, Ssml_El_Fonts = 8, Ssml_El_GradientStop = 9, Ssml_El_NumFmts = 10, Ssml_El_PatternFill = 11,
+  Ssml_El_Si = 12, Ssml_El_Is = 17, Ssml_El_Phonetic = 21, Ssml_El_T = 23, Ssml_El_DefinedName = 43
+};
+
+// 8-bit text: inline while it fits 24 bytes with its terminator, else a
+// heap block of exactly the size it needs.
+typedef struct Ssml_TextBuffer {
+  char *text; // the inline area or the heap block; null when empty
+  char *heap;
+  size_t length;
+  char inlineArea[24];
+} Ssml_TextBuffer;
+
+// Appends at most length bytes (-1: up to the NUL). 0, 16, 1 (the text
+// stays as it was).
+int Ssml_Utils_createOrAppendChar(const char *text, int length, Ssml_TextBuffer *buffer);
+// Hands the text to the caller (the caller frees it) and empties the
+// buffer; *out null when there is none. 0 or 1.
+int Ssml_Utils_claimTempBuffer(Ssml_TextBuffer *buffer, char **out);
+// The buffer's text becomes the UTF-8 form of text; a failure leaves it.
+int Ssml_Utils_setTempBufferString(Ssml_TextBuffer *buffer, const uint16_t *text, struct Kelda_Context *ctx);
+void Ssml_Utils_freeTempBuffer(Ssml_TextBuffer *buffer);
+
+// Relationship ids met in a part, in order.
+typedef struct Ssml_RelEntry {
+  uint16_t *id;
+  int type;
+} Ssml_RelEntry;
+typedef struct Ssml_Rels {
+  Ssml_RelEntry *entries;
+  int count;
+} Ssml_Rels;
+
+enum {
+  Ssml_Rel_CalcChain = 0, Ssml_Rel_Chart = 1, Ssml_Rel_Chartsheet = 2, Ssml_Rel_Comments = 3,
+  Ssml_Rel_Dialogsheet = 4, Ssml_Rel_Drawing = 5, Ssml_Rel_Hyperlink = 6, Ssml_Rel_PivotTable = 7,
+  Ssml_Rel_SharedStrings = 8, Ssml_Rel_Styles = 9, Ssml_Rel_Table = 10, Ssml_Rel_VmlDrawing = 11,
+  Ssml_Rel_OfficeDocument = 12, Ssml_Rel_Worksheet = 13, Ssml_Rel_Other = 14
+};
+
+Ssml_Rels *Ssml_Rels_create(void);
+// Takes id over: 0, 16 without a list, 1 (id freed, the list unchanged).
+int Ssml_Rels_add(Ssml_Rels *rels, uint16_t *id, int type);
+void Ssml_Rels_destroy(Ssml_Rels *rels);
+int Ssml_Rels_getType(const uint16_t *typeUri);
+
+/* ---- records -------------------------------------------------------------------------------- */
+
+// A font: fixed fields, then the name (the record is reallocated to hold it).
+typedef struct Ssml_Font {
+  uint16_t size;   // twentieths of a point
+  uint16_t weight; // 31 normal, 34 bold
+  uint8_t colourIndex;
+  uint8_t colour[4]; // red, green, blue, alpha
+  int32_t vertAlign; // 0 baseline, 1 superscript, 2 subscript
+  int32_t underline; // 0, 1, 2, 33, 34
+  uint16_t flags;
+  uint8_t hasName;
+  uint16_t name[1]; // NUL-terminated when hasName
+} Ssml_Font;
+
+enum {
+  Ssml_Font_Italic = 0x02, Ssml_Font_Strike = 0x08, Ssml_Font_Outline = 0x10, Ssml_Font_Shadow = 0x20,
+  Ssml_Font_ColourGiven = 0x100, Ssml_Font_ItalicGiven = 0x200, Ssml_Font_StrikeGiven = 0x400,
+  Ssml_Font_BoldGiven = 0x800, Ssml_Font_UnderlineGiven = 0x1000, Ssml_Font_SizeGiven = 0x2000,
+  Ssml_Font_VertAlignGiven = 0x4000, Ssml_Font_AutoColour = 0x8000
+};
+
+typedef struct Ssml_Fill {
+  uint8_t background[4];
+  uint8_t foreground[4];
+  int32_t pattern;
+  uint8_t backgroundIndex, foregroundIndex;
+} Ssml_Fill;
+
+typedef struct Ssml_Border {
+  uint8_t colourIndex[6];
+  uint8_t colour[6][4];
+  int32_t style[6];
+  int32_t side; // the side being read
+  int32_t diagonalDown, diagonalUp, outline;
+} Ssml_Border;
+
+typedef struct Ssml_TableStyleElement {
+  int32_t type;
+  int32_t dxfId;
+  int32_t size;
+} Ssml_TableStyleElement;
+
+typedef struct Ssml_TableStyle {
+  uint16_t *name;
+  int32_t capacity, count;
+  Ssml_TableStyleElement *elements;
+} Ssml_TableStyle;
+
+typedef struct Ssml_WorkbookView {
+  int32_t visibility;
+  int32_t minimized, minimizedGiven;
+  int32_t showHorizontalScroll, showHorizontalScrollGiven;
+  int32_t showVerticalScroll, showVerticalScrollGiven;
+  int32_t showSheetTabs, showSheetTabsGiven;
+  int32_t xWindow, yWindow; // signed; 2147483647 when not given
+  int16_t windowWidth, windowHeight, tabRatio, firstSheet, activeTab;
+  int32_t autoFilterDateGrouping, autoFilterDateGroupingGiven;
+  struct Ssml_WorkbookView *next;
+} Ssml_WorkbookView;
+
+// A node of a reader-side attached-object list.
+typedef struct Ssml_AttachedNode {
+  int32_t kind;
+  void *data;
+  int32_t firstRow, firstColumn, lastRow, lastColumn;
+  struct Ssml_AttachedNode *next;
+} Ssml_AttachedNode;
+
+typedef struct Ssml_AttachedList {
+  Ssml_AttachedNode *head, *tail;
+} Ssml_AttachedList;
+
+enum {
+  Ssml_Obj_Comment = 0, Ssml_Obj_DefinedName = 1, Ssml_Obj_Hyperlink = 2, Ssml_Obj_Pane = 3,
+  Ssml_Obj_Pivot = 4, Ssml_Obj_SheetProperties = 5, Ssml_Obj_Table = 6
+};
+
+typedef struct Ssml_DefinedNameData {
+  uint16_t *sheetName; // the sheet the node belongs to (owned by every node)
+  uint16_t *name;      // owned by the first node
+  char *formula;       // owned by the first node
+  int32_t formulaLength;
+  int32_t localSheetId; // -1: global
+  int32_t referenceCount;
+  int32_t referenceNumber; // 0 for the first node
+} Ssml_DefinedNameData;
+
+typedef struct Ssml_HyperlinkData {
+  char *relId, *location, *tooltip, *display, *target;
+} Ssml_HyperlinkData;
+
+typedef struct Ssml_PaneData {
+  char *xSplit, *ySplit, *activePane;
+  int32_t state; // 0 frozen, 1 frozenSplit, 2 split
+  int32_t topLeftRow, topLeftColumn;
+} Ssml_PaneData;
+
+typedef struct Ssml_CommentData {
+  int32_t row, column;
+} Ssml_CommentData;
+
+typedef struct Ssml_NamedObjectData {
+  uint16_t *name;
+} Ssml_NamedObjectData;
+
+typedef struct Ssml_SheetPropertiesData {
+  char *view;
+  int32_t colourId;
+  int32_t workbookViewId;
+  char *defaultColWidth;
+  double margins[6]; // left, right, top, bottom, header, footer
+  char *headerFooter[6]; // odd header, odd footer, even header, even footer, first header, first footer
+  uint16_t viewFlags;
+} Ssml_SheetPropertiesData;
+
+typedef struct Ssml_ColumnData {
+  int32_t style, outlineLevel, collapsed, hidden, phonetic;
+  uint16_t width;
+} Ssml_ColumnData;
+
+typedef struct Ssml_RowData {
+  int32_t style, outlineLevel, collapsed, hidden, phonetic;
+  int32_t height;
+} Ssml_RowData;
+
+// Row information: one per row element that carries any of its attributes.
+typedef struct Ssml_RowInfo {
+  int32_t row;
+  int32_t height; // 16.16 inches, 0 when not given
+  int32_t style;  // XF index
+  int32_t customFormat, collapsed, hidden, phonetic, outlineLevel;
+} Ssml_RowInfo;
+
+// Column information: a span of columns, spans not overlapping.
+typedef struct Ssml_ColumnInfo {
+  int32_t firstColumn, lastColumn;
+  uint16_t width; // 1/256 character
+  uint16_t style;
+  int32_t collapsed, hidden, phonetic, outlineLevel;
+} Ssml_ColumnInfo;
+
+// One sheet of the workbook part.
+typedef struct Ssml_Sheet {
+  int32_t sheetId;
+  uint16_t *name;
+  uint16_t *relId;
+  uint16_t *vmlPartName;
+  uint16_t *oddHeader, *oddFooter;
+  int32_t state; // 1 visible, 2 hidden, 3 very hidden
+  int32_t kind;  // 0 worksheet, 1 chart sheet
+  double margins[6];
+  uint32_t flags;
+  int32_t mergeCount;
+  int32_t lastRow, lastColumn;
+  Ssml_RowInfo *rows; // sorted by row
+  int32_t rowCount, rowCapacity;
+  Ssml_ColumnInfo *columns; // sorted by first column
+  uint16_t columnCount, columnCapacity;
+  struct Ssml_Sheet *next;
+  Ssml_AttachedNode properties; // kind 5
+} Ssml_Sheet;
+
+/* ---- the import context --------------------------------------------------------------------- */
+
+typedef struct Ssml_Context {
+  Ooxml_Context *ooxml;
+  int error;
+  int stop;
+  int rootSeen;
+  int editable;
+  OoxmlTagId expectedRoot;
+  char *prefixes[Ooxml_Slot_Count];
+  struct CompactTable_Workbook *workbook;
+  struct CompactTable_Worksheet *currentSheet;
+  // Shared strings being built.
+  int32_t sstCount, sstCapacity;
+  struct CompactTable_SharedString *sst;
+  Ssml_Font *runFont;
+  int32_t sectionCount;
+  Ssml_WorkbookView *viewsHead, *viewsTail;
+  Ssml_Sheet *sheetsHead, *sheetsTail, *sheet;
+  // The styles part.
+  Ssml_Font **fonts;
+  int32_t fontCount, fontCapacity;
+  Ssml_Fill *fills;
+  int32_t fillCapacity, fillCount, fillSlot; // slot: the fill being read
+  Ssml_Border *borders;
+  int32_t borderCapacity, borderCount;
+  Ssml_Border *border; // the border being read
+  int alignmentApplies;
+  uint32_t xfDrop; // bits 1 font, 2 fill, 4 border, 8 number format: cleared at the xf's end
+  int32_t paletteCounter;
+  Ssml_TableStyle *tableStyles;
+  int32_t tableStyleCount, tableStyleCapacity;
+  uint16_t *defaultTableStyle, *defaultPivotStyle;
+  int sawStyles; // the styles part had fonts, fills, borders and cell formats
+  Ssml_Font **fontHolder; // the font being read (a slot, a DXF's, or the spare)
+  Ssml_Font *spareFont;   // a font past the last slot, read and dropped
+  Ssml_Fill *fill;        // the fill being read
+  struct CompactTable_XF *xf; // the cell format being read, until its end
+  int32_t xfsCompleted;       // cell formats already completed
+  Ssml_AttachedList names;
+  uint32_t sheetFlags; // bit 0 show zero values, bit 1 the 1904 date system
+  Ssml_ElementStack stack;
+  Ssml_TextBuffer text;
+  Ssml_Rels *rels;
+  struct Drawingml_Theme *theme;
+  uint16_t *themePartName;
+  int32_t styleRefCounter;
+  Ssml_AttachedList hyperlinks, comments, tables, pivots, panes;
+  void *locale;
+} Ssml_Context;
+
+// Stores err (when none is stored yet) and stops the import.
+void Ssml_fail(Ssml_Context *c, int err);
+
+OoxmlTagId Ssml_Utils_getStartTagId(Ssml_Context *c, const char *name, const char **attributes);
+OoxmlTagId Ssml_Utils_getEndTagId(Ssml_Context *c, const char *name);
+int Ssml_Utils_isRelId(Ssml_Context *c, const char *attributeName);
+void Ssml_Utils_storeRel(Ssml_Context *c, const char **attributes, int type);
+// A1 references: 0-based indexes; a whole row gives last column 0x3FFF, a
+// whole column last row 0xFFFFF. 16, or Ssml_Err_BadReference.
+int Ssml_Utils_resolveRefs(const char *text, int32_t *firstColumn, int32_t *firstRow, int32_t *lastColumn,
+                           int32_t *lastRow, const char **end);
+int Ssml_Utils_getUniqueStyleRef(Ssml_Context *c, int32_t *out);
+// "1" and "true" are true, "0" and "false" false; anything else is def.
+int Ssml_Utils_readBool(const char *value, int def);
+// A UTF-8 text as a new 16-bit string: 0, 16 for null text, 1.
+int Ssml_Utils_toUnicode(const char *text, size_t length, uint16_t **out);
+// The attribute's value, or null.
+const char *Ssml_Utils_attribute(const char **attributes, const char *name);
+
+/* ---- cells, rows and columns ----------------------------------------------------------------- */
+
+struct CompactTable;
+struct CompactTable_CellData;
+struct CompactTable_CellStore;
+
+// The value type and cell kind of a cell's t attribute.
+typedef struct Ssml_CellType {
+  char text[12];
+  int32_t valueType; // 1 boolean, 3 number, 4 error, 5 string, 8 unknown
+  int32_t kind;      // the cell record's type: 1 own text, 128 shared string, 0 unknown
+} Ssml_CellType;
+
+// Reading (text given): *valueType and cell->type from the text. Writing
+// (text null): the entry to write for the cell of table, and whether it is
+// written as a formula's string result. 0 or 16.
+int Ssml_Utils_getCellType(const struct CompactTable *table, const char *text, int32_t *valueType,
+                           struct CompactTable_CellData *cell, const Ssml_CellType **entry, int *formula);
+// The row's information record, or null. ctx is yielded to in the search.
+Ssml_RowInfo *Ssml_Utils_getRowInfo(struct Kelda_Context *ctx, const Ssml_Sheet *sheet, int32_t row);
+// The row's custom-format flag (0 without information) with its style and
+// record (each output optional).
+int Ssml_Utils_rowHasCustomFormat(struct Kelda_Context *ctx, const Ssml_Sheet *sheet, int32_t row, int32_t *style,
+                                  Ssml_RowInfo **record);
+// 1 and the span's style when column information covers the column, else 0.
+int Ssml_Utils_columnHasCustomFormat(struct Kelda_Context *ctx, const Ssml_Sheet *sheet, int32_t column,
+                                     int32_t *style);
+// With last: the row's first cell (null when the row has none), and *last
+// its last cell. Without: the first cell whose row is not before row.
+struct CompactTable_CellData *Ssml_Utils_findFirstCellInRow(struct Kelda_Context *ctx,
+                                                            const struct CompactTable_CellStore *cells, int32_t row,
+                                                            struct CompactTable_CellData **last);
+// 1 (and its index) when the cell exists, else 0.
+int Ssml_Utils_cellExists(struct Kelda_Context *ctx, const struct CompactTable_CellStore *cells, int32_t column,
+                          int32_t row, int32_t *index);
+
+/* ---- the part readers ----------------------------------------------------------------------- */
+
+void Ssml_Workbook_setHandlers(XML_Parser parser);
+Ssml_WorkbookView *Ssml_Workbook_createWorkbookViewInfo(void);
+void Ssml_Workbook_readWorkbookViewInfo(Ssml_WorkbookView *view, const char **attributes);
+void Ssml_Sheet_destroy(Ssml_Sheet *sheet);
+
+void Ssml_Stylesheet_setHandlers(XML_Parser parser);
+void Ssml_Stylesheet_startElementHandler(void *ctx, const char *name, const char **attributes);
+void Ssml_Stylesheet_endElementHandler(void *ctx, const char *name);
+int Ssml_Stylesheet_addDefaults(Ssml_Context *c);
+int Ssml_Stylesheet_createCtStyleRules(Ssml_Context *c);
+int Ssml_Stylesheet_getDefaultCharWidth(const Ssml_Font *font, int32_t *out);
+int Ssml_Stylesheet_getFontIndex(Ssml_Context *c, Ssml_Font *font, int32_t *out);
+int Ssml_Stylesheet_setFontProperty(Ssml_Context *c, const char **attributes, Ssml_Font **holder, int type);
+void Ssml_Stylesheet_adjustThemeIndex(int32_t *index);
+void Ssml_Stylesheet_initialiseFill(Ssml_Fill *fill);
+void Ssml_Stylesheet_initialiseBorder(Ssml_Context *c, Ssml_Border *border, int32_t style);
+void Ssml_Stylesheet_addBorder(Ssml_Context *c, const char **attributes);
+void Ssml_Stylesheet_addFont(Ssml_Context *c, const char **attributes);
+void Ssml_Stylesheet_addXf(Ssml_Context *c, const char **attributes);
+void Ssml_Stylesheet_setCellPatternFill(Ssml_Context *c, const char **attributes);
+void Ssml_Stylesheet_setNumberFormat(Ssml_Context *c, const char **attributes);
+void Ssml_Stylesheet_setFontGrbit(Ssml_Context *c, const char **attributes, Ssml_Font *font, int type, int inDxf);
+void Ssml_Stylesheet_addTableStyle(Ssml_Context *c, const char **attributes);
+int Ssml_Stylesheet_completeXf(Ssml_Context *c);
+// A new font with the defaults (11 points, normal, black, no name), or null.
+Ssml_Font *Ssml_Font_create(void);
+// The model's form of a font, for style rules; null out of memory.
+struct CompactTable_Font *Ssml_Font_toCompactTable(const Ssml_Font *font);
+void Ssml_Stylesheet_destroy(Ssml_Context *c);
+
+void Ssml_Sst_setHandlers(XML_Parser parser);
+int Ssml_Sst_initialiseRichText(Ssml_Context *c);
+void Ssml_Sst_addText(Ssml_Context *c);
+void Ssml_Sst_addRichText(Ssml_Context *c);
+void Ssml_Sst_setRichTextProp(Ssml_Context *c);
+void Ssml_Sst_endText(Ssml_Context *c);
+void Ssml_Sst_endRichText(Ssml_Context *c);
+void Ssml_Sst_endRichTextProp(Ssml_Context *c);
+void Ssml_Sst_setFontFace(Ssml_Context *c, const char **attributes);
+void Ssml_Sst_setFontUnderline(Ssml_Context *c, const char **attributes);
+void Ssml_Sst_setFontItalic(Ssml_Context *c, const char **attributes);
+void Ssml_Sst_setFontStrike(Ssml_Context *c, const char **attributes);
+void Ssml_Sst_setFontOutline(Ssml_Context *c, const char **attributes);
+void Ssml_Sst_setFontShadow(Ssml_Context *c, const char **attributes);
+void Ssml_Sst_setFontSize(Ssml_Context *c, const char **attributes);
+void Ssml_Sst_setFontName(Ssml_Context *c, const char **attributes);
+void Ssml_Sst_setFontColour(Ssml_Context *c, const char **attributes);
+void Ssml_Sst_setFontSupSub(Ssml_Context *c, const char **attributes);
+// Frees the entries of the builder.
+void Ssml_Sst_destroy(Ssml_Context *c);
+
+/* ---- attached objects ----------------------------------------------------------------------- */
+
+// The kinds' keys on a table: each frees the strings its object's record
+// owns.
+void Ssml_AttachedObj_Comments_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_DefinedNameData_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Hyperlink_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Pane_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Pivot_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_SheetProperties_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Table_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Column_destructor(struct CompactTable_AttachedObject *object);
+void Ssml_AttachedObj_Row_destructor(struct CompactTable_AttachedObject *object);
+// Writes each comment object's current cell into its record.
+void Ssml_AttachedObj_Comments_update(struct CompactTable *table);
+void Ssml_AttachedObj_destroyList(Ssml_AttachedNode *head);
+void Ssml_AttachedObj_destroyObjData(Ssml_AttachedNode *node);
+int Ssml_AttachedObj_DefinedName_add(Ssml_AttachedList *list, uint16_t *name, int32_t localSheetId,
+                                     const char *formula, int32_t length);
+Ssml_AttachedNode *Ssml_AttachedObj_DefinedName_find(Ssml_AttachedList *list, const Ssml_DefinedNameData *record);
+int Ssml_AttachedObj_Hyperlink_setTarget(Ssml_AttachedList *list, const uint16_t *relId, const uint16_t *target);
+const char *Ssml_AttachedObj_nextCellRef(const char *text, size_t length, int flag);
+int Ssml_AttachedObj_insertCellRefMarker(char *position);
+void Ssml_AttachedObj_replaceCellRefMarkers(char *text, size_t length);
+// The sheet-properties record of a new sheet: colour id 64, view 0, flags
+// 0xFD; null out of memory.
+Ssml_SheetPropertiesData *Ssml_AttachedObj_SheetProperties_create(void);
+
+/* ---- the import ------------------------------------------------------------------------------ */
+
+// Spreadsheetml_translateDoc with a look at the import context, and the
+// import's result, just before the context is freed (inspect may be null).
+int Ssml_translate(Ooxml_Context *ooxml, void (*inspect)(const Ssml_Context *c, int err, void *data), void *data);
+
+/* ---- parsing one part ----------------------------------------------------------------------- */
+
+// Streams partName through the reader that setHandlers installs, expecting
+// root as the root element.
+int Ssml_parsePart(Ssml_Context *c, const uint16_t *partName, OoxmlTagId root, void (*setHandlers)(XML_Parser));
+// The colour of a theme colour-scheme index (after Ssml_Stylesheet_adjustThemeIndex).
+int Ssml_themeColour(Ssml_Context *c, int32_t index, uint8_t rgba[4]);
