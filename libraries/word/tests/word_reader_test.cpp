@@ -19,6 +19,7 @@
 #include "libraries/core/kelda_start.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
@@ -271,6 +272,53 @@ TEST_F(WordReaderTest, StyleValuesReadByName) {
     EXPECT_EQ(kind, 0);
   });
   EXPECT_EQ(err, 0);
+}
+
+} // namespace
+
+namespace {
+
+struct MasterText {
+  std::u16string text;
+  int pages = 0;
+};
+
+// The text of the document's header (kind 0) or footer (kind 1) master pages.
+MasterText masters(Edr *doc, int kind) {
+  MasterText m;
+  for (Edr_MasterPage *p = doc->masterPages; p != nullptr; p = p->next) {
+    Edr_Obj g = kind == 0 ? p->header : p->footer;
+    if (g == nullptr) continue;
+    m.pages++;
+    collect(g, m.text);
+  }
+  return m;
+}
+
+TEST_F(WordReaderTest, CorpusHeadersAndFootersBecomeMasterPages) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  MasterText header, footer;
+  ASSERT_EQ(translate(readAll(corpus() / "FancyFoot.doc"), nullptr, [&](Edr *doc) {
+              header = masters(doc, 0);
+              footer = masters(doc, 1);
+            }),
+            0);
+  printf("header %d [%s] footer %d [%s]\n", header.pages, ascii(header.text).c_str(), footer.pages,
+         ascii(footer.text).c_str());
+}
+
+TEST_F(WordReaderTest, DebugDump) {
+  const char *name = getenv("DOCREST_DUMP");
+  if (name == nullptr) GTEST_SKIP();
+  std::u16string text;
+  translate(readAll(corpus() / name), &text);
+  std::string out;
+  for (char16_t c : text) {
+    if (c >= 0x20 && c < 0x7F) out += (char)c;
+    else if (c == '\n') out += "\n";
+    else { char b[16]; snprintf(b, sizeof b, "<%04X>", c); out += b; }
+  }
+  printf("%s\n", out.c_str());
 }
 
 } // namespace
