@@ -146,10 +146,9 @@ TEST_F(WordCatdoc, MainTextAgreesWordForWord) {
   fs::path dir = fs::path(KELDA_CORPUS_DIR) / "doc";
   if (!fs::exists(dir)) GTEST_SKIP() << "no corpus";
   if (access("/usr/bin/catdoc", X_OK) != 0) GTEST_SKIP() << "catdoc is not installed (scripts/setup)";
-  // Encrypted, Word 2, damaged, and files whose text catdoc does not give
-  // (its "text stream too small" message) or gives from a fast save.
-  const char *skipped[] = {"PasswordProtected.doc", "password_tika_binaryrc4.doc", "word2.doc", "Fuzzed.doc",
-                           "Word6_sections.doc"};
+  // Encrypted, Word 2 and damaged files. Where catdoc gives no text ("text
+  // stream too small") or loses words, antiword's text is the second opinion.
+  const char *skipped[] = {"PasswordProtected.doc", "password_tika_binaryrc4.doc", "word2.doc", "Fuzzed.doc"};
   const char *cyrillic[] = {"Bug50955.doc"};
   // Text both tools lose: the last paragraph of a fast-saved file ("(c) 2000
   // by translator Fr. S. Janos", 6 words) lies in a piece they do not read.
