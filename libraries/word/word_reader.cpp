@@ -187,13 +187,13 @@ int readText(wordDocInfo *info, int32_t start, int32_t end, uint16_t *out) {
 // An open field of the text being read.
 struct OpenField {
   int inResult;
-  int kind; // Field_*
+  int kind; // MSWord_Field_*
   uint16_t code[256];
   int32_t codeLength;
   uint16_t *target; // a hyperlink's target (owned), or null
 };
 
-enum { Field_Other = 0, Field_Hyperlink = 1, Field_PageRef = 2, Field_Page = 3, MaxFields = 20 };
+enum { MaxFields = 20 };
 
 struct Builder {
   Kelda_Context *ctx;
@@ -551,10 +551,16 @@ int addSpecial(Builder *b, Edr_Obj paragraph, int32_t type, const uint16_t *text
 
 int isBlank(uint16_t c) { return c == ' ' || c == '\t' || c == 0xA0; }
 
-// The field's kind and, for a hyperlink, its target, from its code.
 void parseFieldCode(OpenField *f) {
-  const uint16_t *code = f->code;
-  int32_t n = f->codeLength, i = 0;
+  dropOom(MSWord_Edr_TextGroup_fieldTarget(f->code, f->codeLength, &f->kind, &f->target));
+}
+
+} // namespace
+
+int MSWord_Edr_TextGroup_fieldTarget(const uint16_t *code, int32_t n, int *kind, uint16_t **target) {
+  *kind = MSWord_Field_Other;
+  *target = nullptr;
+  int32_t i = 0;
   while (i < n && isBlank(code[i])) i++;
   int32_t word = i;
   while (i < n && !isBlank(code[i])) i++;
@@ -564,36 +570,36 @@ void parseFieldCode(OpenField *f) {
       if (word + k >= i || (code[word + k] & ~0x20) != (uint16_t)name[k]) return false;
     return word + k == i;
   };
-  f->kind = is("HYPERLINK") ? Field_Hyperlink : is("PAGEREF") ? Field_PageRef : is("PAGE") ? Field_Page : Field_Other;
+  *kind = is("HYPERLINK") ? MSWord_Field_Hyperlink : is("PAGEREF") ? MSWord_Field_PageRef
+          : is("PAGE")    ? MSWord_Field_Page
+                          : MSWord_Field_Other;
   int32_t start = 0, end = 0;
-  if (f->kind == Field_PageRef) {
+  if (*kind == MSWord_Field_PageRef) {
     while (i < n && isBlank(code[i])) i++;
     start = i;
     while (i < n && !isBlank(code[i])) i++;
-    if (i >= n) return; // the target must be followed by a blank
+    if (i >= n) return 0; // the target must be followed by a blank
     end = i;
-  } else if (f->kind == Field_Hyperlink) {
-    // From the code's end: a picture mark, a blank, a closing quote; the
-    // target reaches back to the previous quote or blank.
+  } else if (*kind == MSWord_Field_Hyperlink) {
+    // From the code's end: a picture mark, blanks, a closing quote; the
+    // target reaches back to the previous quote or blank, never before
+    // the field's name.
     int32_t e = n;
-    if (e > word && code[e - 1] == 0x01) e--;
-    while (e > word && isBlank(code[e - 1])) e--;
-    int quoted = e > word && code[e - 1] == '"';
+    if (e > i && code[e - 1] == 0x01) e--;
+    while (e > i && isBlank(code[e - 1])) e--;
+    int quoted = e > i && code[e - 1] == '"';
     if (quoted) e--;
     int32_t s = e;
-    while (s > word && !(quoted ? code[s - 1] == '"' : isBlank(code[s - 1]))) s--;
-    if (s <= i) return; // only the field's name
+    while (s > i && !(quoted ? code[s - 1] == '"' : isBlank(code[s - 1]))) s--;
     start = s;
     end = e;
   }
-  if (end <= start) return;
+  while (start < end && isBlank(code[start])) start++;
+  if (end <= start) return 0;
   int external = 0;
   for (int32_t k = start; k < end; k++) external |= code[k] == '\\' || code[k] == '/';
   uint16_t *t = (uint16_t *)Pal_Mem_malloc(((size_t)(end - start) + 2) * 2);
-  if (t == nullptr) {
-    Error_setIgnoreErrOom();
-    return;
-  }
+  if (t == nullptr) return 1;
   int32_t m = 0;
   if (!external) t[m++] = '#';
   for (int32_t k = start; k < end; k++) {
@@ -601,8 +607,11 @@ void parseFieldCode(OpenField *f) {
     t[m++] = code[k];
   }
   t[m] = 0;
-  f->target = t;
+  *target = t;
+  return 0;
 }
+
+namespace {
 
 void closeFields(Builder *b) {
   for (int i = 0; i < b->fieldDepth; i++) {
@@ -615,14 +624,14 @@ void closeFields(Builder *b) {
 // 1 while characters are shown: outside field codes and PAGE results.
 int shown(const Builder *b) {
   for (int i = 0; i < b->fieldDepth; i++)
-    if (!b->fields[i].inResult || b->fields[i].kind == Field_Page) return 0;
+    if (!b->fields[i].inResult || b->fields[i].kind == MSWord_Field_Page) return 0;
   return 1;
 }
 
 // 1 when the fields around the innermost one let characters show.
 int shownAbove(const Builder *b) {
   for (int i = 0; i + 1 < b->fieldDepth; i++)
-    if (!b->fields[i].inResult || b->fields[i].kind == Field_Page) return 0;
+    if (!b->fields[i].inResult || b->fields[i].kind == MSWord_Field_Page) return 0;
   return 1;
 }
 
@@ -655,7 +664,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       if (b->fieldDepth >= MaxFields) return Word_Err_FieldDepth;
       OpenField *f = &b->fields[b->fieldDepth++];
       f->inResult = 0;
-      f->kind = Field_Other;
+      f->kind = MSWord_Field_Other;
       f->codeLength = 0;
       f->target = nullptr;
       continue;
@@ -671,7 +680,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
         continue;
       }
       if (c == 0x14) continue;
-      if (f->kind == Field_Page && f->inResult && shownAbove(b)) {
+      if (f->kind == MSWord_Field_Page && f->inResult && shownAbove(b)) {
         err = addSpecial(b, p->group, Type_PageNumber, b->pageText, b->pageLength, chp);
         p->any = 1;
       } else {
@@ -687,7 +696,7 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       if (f->codeLength < (int32_t)(sizeof f->code / sizeof f->code[0])) f->code[f->codeLength++] = c;
       continue;
     }
-    if (b->fieldDepth > 0 && b->fields[b->fieldDepth - 1].kind == Field_Page) {
+    if (b->fieldDepth > 0 && b->fields[b->fieldDepth - 1].kind == MSWord_Field_Page) {
       if (b->pageLength < (int32_t)(sizeof b->pageText / sizeof b->pageText[0]) && c >= 0x20) b->pageText[b->pageLength++] = c;
       continue;
     }

@@ -295,16 +295,50 @@ MasterText masters(Edr *doc, int kind) {
   return m;
 }
 
+// Groups of a type under obj, counted through the tree.
+int countType(Edr_Obj obj, int32_t type) {
+  int n = 0;
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next)
+    if (Edr_getObjectType(o) == Edr_ObjectType_Group) n += (Edr_getGroupData(o)->type == type) + countType(o, type);
+  return n;
+}
+
 TEST_F(WordReaderTest, CorpusHeadersAndFootersBecomeMasterPages) {
   if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
   MasterText header, footer;
-  ASSERT_EQ(translate(readAll(corpus() / "FancyFoot.doc"), nullptr, [&](Edr *doc) {
+  std::u16string text;
+  ASSERT_EQ(translate(readAll(corpus() / "FancyFoot.doc"), &text, [&](Edr *doc) { footer = masters(doc, 1); }), 0);
+  EXPECT_EQ(footer.pages, 1);
+  EXPECT_NE(ascii(footer.text).find("This is a fancy alphabet footer, with page number"), std::string::npos)
+      << ascii(footer.text);
+  EXPECT_EQ(ascii(text).find("fancy alphabet footer"), std::string::npos); // not in the main text
+  ASSERT_EQ(translate(readAll(corpus() / "HeaderFooterUnicode.doc"), nullptr, [&](Edr *doc) {
               header = masters(doc, 0);
               footer = masters(doc, 1);
             }),
             0);
-  printf("header %d [%s] footer %d [%s]\n", header.pages, ascii(header.text).c_str(), footer.pages,
-         ascii(footer.text).c_str());
+  EXPECT_NE(header.text.find(u"This is a simple header, with a \u20ac euro symbol"), std::u16string::npos)
+      << ascii(header.text);
+  EXPECT_GE(footer.pages, 1);
+}
+
+TEST_F(WordReaderTest, CorpusTablesAndListNumbers) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  ASSERT_EQ(translate(readAll(corpus() / "simple-table.doc"), nullptr, [&](Edr *doc) {
+              EXPECT_EQ(countType(doc->root, 20), 1); // table
+              EXPECT_EQ(countType(doc->root, 22), 2); // rows
+              EXPECT_EQ(countType(doc->root, 21), 6); // cells
+            }),
+            0);
+  ASSERT_EQ(translate(readAll(corpus() / "innertable.doc"), nullptr,
+                      [&](Edr *doc) { EXPECT_GE(countType(doc->root, 20), 1); }),
+            0);
+  std::u16string text;
+  ASSERT_EQ(translate(readAll(corpus() / "Lists.doc"), &text), 0);
+  std::string t = ascii(text);
+  for (const char *expected : {"1.\t\nOrdered list 1", "2.\t\nOL 2", "2.1.\t\nOL 2.1", "2.2.2.1.\t\nOL 2.2.2.1"})
+    EXPECT_NE(t.find(expected), std::string::npos) << expected;
+  EXPECT_NE(text.find(u"\u2022\t\nUnordered list 1"), std::u16string::npos); // a Symbol bullet as Unicode
 }
 
 TEST_F(WordReaderTest, DebugDump) {
