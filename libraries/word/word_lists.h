@@ -89,3 +89,89 @@ int MSWord_listNumber(const WordPAP *pap, wordDocInfo *info, uint16_t **text, co
                       const uint8_t **grpprlPapx);
 // The next number at the paragraph's level repeats the current one.
 int MSWord_Paragraph_reuseLastNumbering(const WordPAP *pap, wordDocInfo *info);
+
+// ---- the portable list objects the paragraph builder, the list editor and
+// the writer exchange. Levels and lists are addressed from 1 (level 1-9,
+// rgistd and rgbxchNums positions 1-9); a missing object reads as 0.
+typedef struct Export_Lvl {
+  uint8_t flags; // jc:2 fLegal fNoRestart fPrev fPrevSpace fWord6
+  uint8_t nfc;
+  uint8_t rgbxchNums[9];
+  uint8_t ixchFollow;
+  uint8_t cbGrpprlChpx, cbGrpprlPapx;
+  uint16_t reserved;
+  int32_t iStartAt, dxaSpace, dxaIndent;
+  uint8_t *grpprlPapx, *grpprlChpx; // owned, no length prefix
+  uint16_t *xst;                    // owned
+  uint16_t cch;
+} Export_Lvl;
+
+typedef struct Export_Lst {
+  int32_t id;
+  uint8_t flags; // fSimpleList, fRestartHdn, bit 4 set on creation
+  uint8_t spare;
+  uint16_t rgistd[9];
+  int32_t lsid, tplc;
+  Export_Lvl *levels[9];
+} Export_Lst;
+
+int Export_Lvl_create(Export_Lvl **out);
+void Export_Lvl_destroy(Export_Lvl *level);
+int Export_Lvl_copy(const Export_Lvl *level, Export_Lvl **copy);
+// 2 when the levels number differently (format, alignment, legal and
+// restart flags, follow, property lists, text or placeholders), 1 when
+// only the start differs, 0 when equal.
+int Export_Lvl_cmp(const Export_Lvl *a, const Export_Lvl *b);
+// The file form (owned bytes, caller frees); 1 on out of memory.
+int Export_Lvl_pack(const Export_Lvl *level, uint8_t **bytes, uint32_t *length);
+void Export_Lvl_dump(const Export_Lvl *level);
+void Export_Lvl_setIStartAt(Export_Lvl *level, int32_t value);
+int32_t Export_Lvl_getIStartAt(const Export_Lvl *level);
+void Export_Lvl_setNfc(Export_Lvl *level, uint8_t value);
+uint8_t Export_Lvl_getNfc(const Export_Lvl *level);
+void Export_Lvl_setJc(Export_Lvl *level, uint8_t value);
+uint8_t Export_Lvl_getJc(const Export_Lvl *level);
+void Export_Lvl_setFLegal(Export_Lvl *level, int on);
+void Export_Lvl_setFNoRestart(Export_Lvl *level, int on);
+void Export_Lvl_setFPrev(Export_Lvl *level, int on);
+void Export_Lvl_setFPrevSpace(Export_Lvl *level, int on);
+void Export_Lvl_setFWord6(Export_Lvl *level, int on);
+void Export_Lvl_setRgbxchNums(Export_Lvl *level, int position, uint8_t value);
+uint8_t Export_Lvl_getRgbxchNums(const Export_Lvl *level, int position);
+void Export_Lvl_setIxchFollow(Export_Lvl *level, uint8_t value);
+uint8_t Export_Lvl_getIxchFollow(const Export_Lvl *level);
+void Export_Lvl_setDxaSpace(Export_Lvl *level, int32_t value);
+void Export_Lvl_setDxaIndent(Export_Lvl *level, int32_t value);
+// The setters copy (an absent or empty source leaves the value empty);
+// the getters give the level's own bytes and their count.
+int Export_Lvl_setXst(Export_Lvl *level, const uint16_t *text, uint16_t count);
+const uint16_t *Export_Lvl_getXst(const Export_Lvl *level, uint16_t *count);
+int Export_Lvl_setGrpprlChpx(Export_Lvl *level, const uint8_t *bytes, uint8_t count);
+const uint8_t *Export_Lvl_getGrpprlChpx(const Export_Lvl *level, uint8_t *count);
+int Export_Lvl_setGrpprlPapx(Export_Lvl *level, const uint8_t *bytes, uint8_t count);
+const uint8_t *Export_Lvl_getGrpprlPapx(const Export_Lvl *level, uint8_t *count);
+
+int Export_Lst_create(Export_Lst **out);
+void Export_Lst_destroy(Export_Lst *list);
+int Export_Lst_copy(const Export_Lst *list, Export_Lst **copy);
+// The 28-byte LSTF (owned bytes).
+int Export_Lst_pack(const Export_Lst *list, uint8_t **bytes, uint32_t *length);
+void Export_Lst_dump(const Export_Lst *list);
+Export_Lvl *Export_Lst_getLvl(const Export_Lst *list, int level);
+// Takes the level (the old one is destroyed).
+void Export_Lst_setLvl(Export_Lst *list, int level, Export_Lvl *value);
+// 1 when the level moved, 0 when nothing changed.
+int Export_Lst_moveLvl(Export_Lst *list, int from, int to);
+int Export_Lst_findFirstValidLevel(const Export_Lst *list);
+void Export_Lst_setId(Export_Lst *list, int32_t value);
+int32_t Export_Lst_getId(const Export_Lst *list);
+void Export_Lst_setLsid(Export_Lst *list, int32_t value);
+int32_t Export_Lst_getLsid(const Export_Lst *list);
+void Export_Lst_setTplc(Export_Lst *list, int32_t value);
+int32_t Export_Lst_getTplc(const Export_Lst *list);
+void Export_Lst_setFSimpleList(Export_Lst *list, int on);
+int Export_Lst_getFSimpleList(const Export_Lst *list);
+void Export_Lst_setFRestartHdn(Export_Lst *list, int on);
+int Export_Lst_getFRestartHdn(const Export_Lst *list);
+void Export_Lst_setRgistd(Export_Lst *list, int position, uint16_t value);
+uint16_t Export_Lst_getRgistd(const Export_Lst *list, int position);

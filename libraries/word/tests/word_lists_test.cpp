@@ -247,4 +247,52 @@ TEST_F(WordLists, Word6NumberingConvertsIntoFourLists) {
   EXPECT_EQ(text(), "\x22\t"); // U+2022 seen through Narrow's low byte
 }
 
+TEST(WordExportLists, LevelsCompareCopyPackAndMove) {
+  Export_Lvl *a = nullptr, *b = nullptr;
+  ASSERT_EQ(Export_Lvl_create(&a), 0);
+  Export_Lvl_setNfc(a, 4);
+  Export_Lvl_setJc(a, 2);
+  Export_Lvl_setRgbxchNums(a, 1, 1);
+  const uint16_t text[2] = {0, '.'};
+  ASSERT_EQ(Export_Lvl_setXst(a, text, 2), 0);
+  const uint8_t chpx[3] = {0x35, 0x08, 1};
+  ASSERT_EQ(Export_Lvl_setGrpprlChpx(a, chpx, 3), 0);
+  ASSERT_EQ(Export_Lvl_copy(a, &b), 0);
+  EXPECT_EQ(Export_Lvl_cmp(a, b), 0);
+  Export_Lvl_setIStartAt(b, 5);
+  Export_Lvl_setDxaIndent(b, 720); // not compared
+  EXPECT_EQ(Export_Lvl_cmp(a, b), 1);
+  Export_Lvl_setRgbxchNums(b, 1, 2);
+  EXPECT_EQ(Export_Lvl_cmp(a, b), 2);
+  uint8_t *bytes = nullptr;
+  uint32_t n = 0;
+  ASSERT_EQ(Export_Lvl_pack(a, &bytes, &n), 0);
+  EXPECT_EQ(n, 30u + 3 + 4);
+  EXPECT_EQ(bytes[4], 4);     // nfc
+  EXPECT_EQ(bytes[5], 2);     // jc
+  EXPECT_EQ(bytes[24], 3);    // cbGrpprlChpx
+  EXPECT_EQ(bytes[28], 0x35); // the character list follows the (empty) paragraph list
+  EXPECT_EQ(bytes[31], 2);    // the text's count
+  Pal_Mem_free(bytes);
+  Export_Lst *list = nullptr;
+  ASSERT_EQ(Export_Lst_create(&list), 0);
+  EXPECT_EQ(Export_Lst_getFSimpleList(list), 1);
+  EXPECT_EQ(Export_Lst_getRgistd(list, 9), 4095);
+  EXPECT_EQ(Export_Lst_findFirstValidLevel(list), 0);
+  Export_Lst_setLvl(list, 3, a);
+  Export_Lst_setLvl(list, 5, b);
+  EXPECT_EQ(Export_Lst_findFirstValidLevel(list), 3);
+  EXPECT_EQ(Export_Lst_moveLvl(list, 3, 5), 1); // b is destroyed, a moves
+  EXPECT_EQ(Export_Lst_getLvl(list, 5), a);
+  EXPECT_EQ(Export_Lst_getLvl(list, 3), nullptr);
+  EXPECT_EQ(Export_Lst_moveLvl(list, 3, 4), 0); // nothing at 3
+  EXPECT_EQ(Export_Lst_moveLvl(list, 5, 10), 0);
+  Export_Lst *copy = nullptr;
+  ASSERT_EQ(Export_Lst_copy(list, &copy), 0);
+  EXPECT_EQ(Export_Lvl_cmp(Export_Lst_getLvl(copy, 5), a), 0);
+  EXPECT_NE(Export_Lst_getLvl(copy, 5), a);
+  Export_Lst_destroy(copy);
+  Export_Lst_destroy(list);
+}
+
 } // namespace
