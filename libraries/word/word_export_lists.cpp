@@ -287,3 +287,41 @@ void Export_Lst_setRgistd(Export_Lst *l, int position, uint16_t v) {
 uint16_t Export_Lst_getRgistd(const Export_Lst *l, int position) {
   return l && position >= 1 && position <= 9 ? l->rgistd[position - 1] : 0;
 }
+
+int MSWord_exportList(const LevelListEntry *list, int level, Export_Lst **out) {
+  *out = nullptr;
+  Export_Lst *l = nullptr;
+  int err = Export_Lst_create(&l);
+  if (err != 0) return err;
+  l->lsid = list->lsid;
+  l->tplc = list->tplc;
+  l->flags = list->flags & 3;
+  memcpy(l->rgistd, list->rgistd, sizeof l->rgistd);
+  for (int k = 0; k < 9 && err == 0; k++) {
+    const ListLevel *from = list->levels[k];
+    if (from == nullptr || (level >= 0 && k != level)) continue;
+    Export_Lvl *v = nullptr;
+    err = Export_Lvl_create(&v);
+    if (err != 0) break;
+    v->flags = from->flags;
+    v->nfc = from->nfc;
+    memcpy(v->rgbxchNums, from->rgbxchNums, 9);
+    v->ixchFollow = from->ixchFollow;
+    v->iStartAt = from->iStartAt;
+    v->dxaSpace = from->dxaSpace;
+    v->dxaIndent = from->dxaIndent;
+    uint16_t chpx = from->grpprlChpx != nullptr ? (uint16_t)(from->grpprlChpx[0] | from->grpprlChpx[1] << 8) : 0;
+    uint16_t papx = from->grpprlPapx != nullptr ? (uint16_t)(from->grpprlPapx[0] | from->grpprlPapx[1] << 8) : 0;
+    err = Export_Lvl_setGrpprlChpx(v, chpx != 0 ? from->grpprlChpx + 2 : nullptr, (uint8_t)(chpx > 255 ? 255 : chpx));
+    if (err == 0)
+      err = Export_Lvl_setGrpprlPapx(v, papx != 0 ? from->grpprlPapx + 2 : nullptr, (uint8_t)(papx > 255 ? 255 : papx));
+    if (err == 0) err = Export_Lvl_setXst(v, from->text, from->textLength);
+    Export_Lst_setLvl(l, k + 1, v);
+  }
+  if (err != 0) {
+    Export_Lst_destroy(l);
+    return err;
+  }
+  *out = l;
+  return 0;
+}

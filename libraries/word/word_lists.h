@@ -175,3 +175,7 @@ void Export_Lst_setFRestartHdn(Export_Lst *list, int on);
 int Export_Lst_getFRestartHdn(const Export_Lst *list);
 void Export_Lst_setRgistd(Export_Lst *list, int position, uint16_t value);
 uint16_t Export_Lst_getRgistd(const Export_Lst *list, int position);
+
+// A list of the model as a portable list: every level it defines, or only
+// level `level` (0-8) when level is not negative. *out is new.
+int MSWord_exportList(const LevelListEntry *list, int level, Export_Lst **out);

@@ -24,7 +24,10 @@
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/files/url.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/edr/edr_privdata.h"
 #include "libraries/word/word_lists.h"
+#include "libraries/word/word_privdata.h"
 #include "libraries/word/word_sprm.h"
 #include "libraries/word/word_support.h"
 #include "libraries/word/word_table.h"
@@ -756,6 +759,42 @@ int addListNumber(Paragraph *p, int32_t markCp, const uint16_t *number, const ui
   return err;
 }
 
+// The paragraph's record for editing and the writer: its style's identity,
+// frame anchors, outline level and, for a list paragraph, its list with
+// the paragraph's level.
+int attachParagraphRecord(Builder *b, Edr_Obj paragraph, const WordPAP *pap, int numbered) {
+  MSWord_ParagraphPrivData *p = (MSWord_ParagraphPrivData *)Pal_Mem_calloc(1, sizeof *p);
+  if (p == nullptr) return 1;
+  const WordStyle *style = MSWord_paraStyle(b->info, pap->istd);
+  p->sti = style != nullptr && style->sti < 4094 ? style->sti : 4094;
+  int err = 0;
+  if (style != nullptr && style->name != nullptr) {
+    size_t n = ustrlen(style->name);
+    p->styleName = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
+    if (p->styleName == nullptr) err = 1;
+    else memcpy(p->styleName, style->name, (n + 1) * 2);
+  }
+  p->pcHorz = pap->pcHorz;
+  p->pcVert = pap->pcVert;
+  p->dxaAbs = pap->dxaAbs;
+  p->dyaAbs = pap->dyaAbs;
+  p->outlineLevel = pap->lvl;
+  p->outlineGiven = pap->flags & 1;
+  int ilfo = 0, ilvl = 0;
+  WordLists *lists = b->info->lists;
+  if (err == 0 && numbered && lists != nullptr && getListAndLevel(pap, b->info, &ilfo, &ilvl) == 0 && ilfo >= 1 &&
+      ilfo <= lists->lfoCount) {
+    int32_t index = -1;
+    if (getListLevelIndex(lists->lfos[ilfo - 1].lsid, &index, b->info) == 0)
+      err = MSWord_exportList(&lists->lists[index], ilvl, &p->list);
+  }
+  if (err != 0) {
+    Export_releaseParagraphPrivData(p);
+    return err;
+  }
+  return MSWord_Edr_Paragraph_setPrivData(b->doc, paragraph, p);
+}
+
 // One paragraph [start, end): end - 1 is its mark (a paragraph, cell or
 // row mark, a page break or the story's last character).
 int addParagraph(Builder *b, const uint16_t *text, int32_t start, int32_t end, uint16_t *scratch) {
@@ -786,6 +825,7 @@ int addParagraph(Builder *b, const uint16_t *text, int32_t start, int32_t end, u
   if (err == 0) err = Edr_Primitive_group(b->doc, parent, Edr_InsertPosition_LastChild, 0, &para.group);
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, para.group, Type_Paragraph);
   if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, para.group, id);
+  if (err == 0) err = attachParagraphRecord(b, para.group, &pap, number != nullptr);
   if (err == 0 && number != nullptr && number[0] != 0) {
     err = addListNumber(&para, end - 1, number, numberChpx);
     para.any = 1;
@@ -1036,6 +1076,65 @@ int buildMainText(Builder *b) {
   return err;
 }
 
+void destroyDocumentRecord(void *data, Edr_Obj, uint32_t) { Export_releasePrivData(data); }
+
+// The document's record on the root: fonts, lists, styles, the reader's
+// rules and the Word edit context; and the editing hooks.
+int attachDocumentRecord(Builder *b) {
+  wordDocInfo *info = b->info;
+  Export_PrivData *d = (Export_PrivData *)Pal_Mem_calloc(1, sizeof *d);
+  if (d == nullptr) return 1;
+  int err = 0;
+  if (info->fontCount > 0) {
+    d->fonts = (uint16_t **)Pal_Mem_calloc((size_t)info->fontCount, sizeof(uint16_t *));
+    if (d->fonts == nullptr) err = 1;
+    for (int32_t i = 0; err == 0 && i < info->fontCount; i++, d->fontCount++) {
+      const uint16_t *name = info->fonts[i].name;
+      if (name == nullptr) continue;
+      size_t n = ustrlen(name);
+      d->fonts[i] = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
+      if (d->fonts[i] == nullptr) err = 1;
+      else memcpy(d->fonts[i], name, (n + 1) * 2);
+    }
+  }
+  WordLists *lists = info->lists;
+  if (err == 0 && lists != nullptr && lists->listCount > 0) {
+    d->lists = (Export_Lst **)Pal_Mem_calloc((size_t)lists->listCount, sizeof(Export_Lst *));
+    if (d->lists == nullptr) err = 1;
+    for (int32_t i = 0; err == 0 && i < lists->listCount; i++, d->listCount++)
+      err = MSWord_exportList(&lists->lists[i], -1, &d->lists[i]);
+  }
+  if (err == 0 && info->styleCount > 0) {
+    d->styles = (Export_PrivDataStyle *)Pal_Mem_calloc((size_t)info->styleCount, sizeof(Export_PrivDataStyle));
+    if (d->styles == nullptr) err = 1;
+    for (int32_t i = 0; err == 0 && i < info->styleCount; i++, d->styleCount++) {
+      const WordStyle *st = &info->styles[i];
+      d->styles[i].sti = st->sti;
+      d->styles[i].istd = i;
+      if (st->name == nullptr) continue;
+      size_t n = ustrlen(st->name);
+      d->styles[i].name = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
+      if (d->styles[i].name == nullptr) err = 1;
+      else memcpy(d->styles[i].name, st->name, (n + 1) * 2);
+    }
+  }
+  if (err == 0 && b->sheet != nullptr) {
+    Edr_StyleSheet_createReference(b->sheet);
+    d->sheet = b->sheet;
+    d->styleCounter = b->styling.nextStyle;
+  }
+  if (err == 0) err = Word_Edit_create(b->doc, &d->edit);
+  if (err == 0) {
+    MsWord_Edit_registerPrivDataHandler(d->edit);
+    MsWord_Edit_registerFieldCodeHandler(d->edit);
+    err = Edr_Obj_setPrivData(b->doc, b->root, d, nullptr, Export_dumpPrivData, destroyDocumentRecord);
+    if (err == 0) d = nullptr; // the document's now
+  }
+  Export_releasePrivData(d);
+  if (err == 0) err = MSWord_Edit_setDocumentCallbacks(b->doc);
+  return err;
+}
+
 const uint16_t MimeType[] = {'a', 'p', 'p', 'l', 'i', 'c', 'a', 't', 'i', 'o', 'n', '/', 'm', 's',
                              'w', 'o', 'r', 'd', 0};
 
@@ -1130,6 +1229,10 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
         }
       }
     }
+  }
+  if ((err == 0 || err == Word_Err_Load) && !empty) {
+    int attached = attachDocumentRecord(&b);
+    if (attached == 1) err = 1;
   }
   MSWord_Bte_release(&b.chpx);
   MSWord_Bte_release(&b.papx);
