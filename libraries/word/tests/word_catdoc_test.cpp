@@ -198,7 +198,7 @@ TEST_F(WordCatdoc, MainTextAgreesWordForWord) {
       size_t second_missing = unmatched(words(ours), words(second), &other);
       if (second_missing < missing) missing = second_missing, firstMissing = other;
     }
-    if (missing != 0 && getenv("DOCREST_CATDOC"))
+    if (missing != 0 && getenv("KELDA_CATDOC_SHOW"))
       printf("%s\nOURS:\n%s\nTHEIRS:\n%s\n", name.c_str(), narrow(ours).c_str(), narrow(theirs).c_str());
     size_t allowed = 0;
     for (const Lost &l : lost)
