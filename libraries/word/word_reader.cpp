@@ -218,30 +218,9 @@ struct Builder {
   int nfcPgn;                // the section's page-number format
 };
 
-int addType(Edr_StyleRule *rule, int32_t type, uint16_t keyword) {
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyType(&p, type, keyword);
-  return Edr_StyleRule_addProperty(rule, &p);
-}
 
-int addLength(Edr_StyleRule *rule, int32_t type, int32_t length) {
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyLength(&p, type, length);
-  return Edr_StyleRule_addProperty(rule, &p);
-}
 
-int addNumber(Edr_StyleRule *rule, int32_t type, int32_t number) {
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyNumber(&p, type, number);
-  return Edr_StyleRule_addProperty(rule, &p);
-}
 
-int addColour(Edr_StyleRule *rule, int32_t type, uint32_t colour) {
-  uint8_t rgba[4] = {(uint8_t)colour, (uint8_t)(colour >> 8), (uint8_t)(colour >> 16), (uint8_t)(colour >> 24)};
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyColor(&p, type, rgba);
-  return Edr_StyleRule_addProperty(rule, &p);
-}
 
 int addFontName(Edr_StyleRule *rule, const uint16_t *name) {
   size_t n = ustrlen(name);
@@ -271,33 +250,33 @@ uint16_t pageNumberStyle(int nfc) {
 // The run's character properties as a style rule.
 int MSWord_Edr_TextGroup_createStyleRule(const WordCHP *chp, Edr_StyleRule *rule, wordDocInfo *info) {
   int err = 0;
-  if (chp->fBold) err = addType(rule, Edr_StyleP_FontWeight, Edr_StyleV_Bold);
-  if (err == 0 && chp->fItalic) err = addType(rule, Edr_StyleP_FontStyle, Edr_StyleV_Italic);
-  if (err == 0 && chp->fSmallCaps) err = addType(rule, Edr_StyleP_FontVariant, Edr_StyleV_SmallCaps);
-  if (err == 0 && chp->fCaps) err = addType(rule, Edr_StyleP_TextTransform, Edr_StyleV_Uppercase);
-  if (err == 0 && chp->fVanish) err = addType(rule, Edr_StyleP_Display, 0);
-  if (err == 0 && (chp->fStrike || chp->fDStrike)) err = addType(rule, Edr_StyleP_TextDecoration, Edr_StyleV_LineThrough);
-  if (err == 0 && chp->kul != 0) err = addType(rule, Edr_StyleP_TextDecoration, Edr_StyleV_Underline);
+  if (chp->fBold) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_FontWeight, Edr_StyleV_Bold);
+  if (err == 0 && chp->fItalic) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_FontStyle, Edr_StyleV_Italic);
+  if (err == 0 && chp->fSmallCaps) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_FontVariant, Edr_StyleV_SmallCaps);
+  if (err == 0 && chp->fCaps) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextTransform, Edr_StyleV_Uppercase);
+  if (err == 0 && chp->fVanish) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_Display, 0);
+  if (err == 0 && (chp->fStrike || chp->fDStrike)) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextDecoration, Edr_StyleV_LineThrough);
+  if (err == 0 && chp->kul != 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextDecoration, Edr_StyleV_Underline);
   if (err == 0 && chp->ftcAscii != info->stshi.ftcAsci) {
     const WordFont *font = MSWord_font(info, chp->ftcAscii);
     if (font != nullptr && font->name != nullptr) err = addFontName(rule, font->name);
   }
-  if (err == 0 && chp->hps != 0) err = addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
-  if (err == 0 && chp->iss == 1) err = addType(rule, Edr_StyleP_VerticalAlign, Edr_StyleV_Super);
-  if (err == 0 && chp->iss == 2) err = addType(rule, Edr_StyleP_VerticalAlign, Edr_StyleV_Sub);
+  if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
+  if (err == 0 && chp->iss == 1) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_VerticalAlign, Edr_StyleV_Super);
+  if (err == 0 && chp->iss == 2) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_VerticalAlign, Edr_StyleV_Sub);
   if (err == 0 && chp->ico == 255) {
     uint32_t colour = (uint32_t)chp->cv[0] | chp->cv[1] << 8 | chp->cv[2] << 16 | 0xFFu << 24;
-    err = addColour(rule, Edr_StyleP_Color, colour);
+    err = MSWord_Rule_addColour(rule, Edr_StyleP_Color, colour);
   } else if (err == 0 && chp->ico >= 1 && chp->ico <= 16) {
-    err = addColour(rule, Edr_StyleP_Color, MSWord_Edr_Support_getColor(chp->ico));
+    err = MSWord_Rule_addColour(rule, Edr_StyleP_Color, MSWord_Edr_Support_getColor(chp->ico));
   }
   if (err == 0 && chp->fHighlight && chp->icoHighlight != 0)
-    err = addColour(rule, Edr_StyleP_BackgroundColor, MSWord_Edr_Support_getColor(chp->icoHighlight));
+    err = MSWord_Rule_addColour(rule, Edr_StyleP_BackgroundColor, MSWord_Edr_Support_getColor(chp->icoHighlight));
   if (err == 0 && (chp->shadingFlags & 3)) {
     uint32_t colour = MSWord_Edr_Support_getTextShadingColor((chp->shadingFlags & 1) ? &chp->shd80 : nullptr,
                                                              (chp->shadingFlags & 2) ? &chp->shd : nullptr, 1);
     if ((colour >> 24) != 0 && (colour & 0xFFFFFF) != 0xFFFFFF)
-      err = addColour(rule, Edr_StyleP_BackgroundShadingColor, colour);
+      err = MSWord_Rule_addColour(rule, Edr_StyleP_BackgroundShadingColor, colour);
   }
   return err;
 }
@@ -306,14 +285,14 @@ int MSWord_Edr_TextGroup_createStyleRule(const WordCHP *chp, Edr_StyleRule *rule
 // Indents are signed twips.
 int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp, Edr_StyleRule *rule) {
   int err = 0;
-  if (pap->dyaBefore != 0) err = addLength(rule, Edr_StyleP_MarginTop, twipsToInches((uint16_t)pap->dyaBefore));
-  if (err == 0 && pap->dyaAfter != 0) err = addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((uint16_t)pap->dyaAfter));
-  if (err == 0 && pap->dxaRight != 0) err = addLength(rule, Edr_StyleP_MarginRight, twipsToInches((int16_t)pap->dxaRight));
-  if (err == 0 && pap->dxaLeft != 0) err = addLength(rule, Edr_StyleP_MarginLeft, twipsToInches((int16_t)pap->dxaLeft));
-  if (err == 0 && pap->dxaLeft1 != 0) err = addLength(rule, Edr_StyleP_TextIndent, twipsToInches((int16_t)pap->dxaLeft1));
+  if (pap->dyaBefore != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginTop, twipsToInches((uint16_t)pap->dyaBefore));
+  if (err == 0 && pap->dyaAfter != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((uint16_t)pap->dyaAfter));
+  if (err == 0 && pap->dxaRight != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginRight, twipsToInches((int16_t)pap->dxaRight));
+  if (err == 0 && pap->dxaLeft != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginLeft, twipsToInches((int16_t)pap->dxaLeft));
+  if (err == 0 && pap->dxaLeft1 != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_TextIndent, twipsToInches((int16_t)pap->dxaLeft1));
   static const uint16_t aligns[4] = {Edr_StyleV_Left, Edr_StyleV_Center, Edr_StyleV_Right, Edr_StyleV_Justify};
-  if (err == 0 && pap->jc < 4) err = addType(rule, Edr_StyleP_TextAlign, aligns[pap->jc]);
-  if (err == 0 && chp->hps != 0) err = addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
+  if (err == 0 && pap->jc < 4) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextAlign, aligns[pap->jc]);
+  if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
   return err;
 }
 
@@ -323,12 +302,12 @@ int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp,
 // first header, first footer (0: none).
 int MSWord_Edr_Section_createStyleRule(const WordSEP *sep, const int32_t *keys, Edr_StyleRule *rule) {
   int err = 0;
-  if (sep->xaPage != 0) err = addLength(rule, Edr_StyleP_Width, twipsToInches((uint16_t)sep->xaPage));
-  if (err == 0 && sep->yaPage != 0) err = addLength(rule, Edr_StyleP_Height, twipsToInches((uint16_t)sep->yaPage));
-  if (err == 0 && sep->dxaLeft != 0) err = addLength(rule, Edr_StyleP_MarginLeft, twipsToInches((uint16_t)sep->dxaLeft));
-  if (err == 0 && sep->dxaRight != 0) err = addLength(rule, Edr_StyleP_MarginRight, twipsToInches((uint16_t)sep->dxaRight));
-  if (err == 0 && sep->dyaTop != 0) err = addLength(rule, Edr_StyleP_MarginTop, twipsToInches((int32_t)sep->dyaTop));
-  if (err == 0 && sep->dyaBottom != 0) err = addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((int32_t)sep->dyaBottom));
+  if (sep->xaPage != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_Width, twipsToInches((uint16_t)sep->xaPage));
+  if (err == 0 && sep->yaPage != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_Height, twipsToInches((uint16_t)sep->yaPage));
+  if (err == 0 && sep->dxaLeft != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginLeft, twipsToInches((uint16_t)sep->dxaLeft));
+  if (err == 0 && sep->dxaRight != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginRight, twipsToInches((uint16_t)sep->dxaRight));
+  if (err == 0 && sep->dyaTop != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginTop, twipsToInches((int32_t)sep->dyaTop));
+  if (err == 0 && sep->dyaBottom != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((int32_t)sep->dyaBottom));
   const WordBRC *sides[4] = {&sep->brcTop, &sep->brcLeft, &sep->brcBottom, &sep->brcRight};
   for (int side = 0; side < 4 && err == 0; side++)
     if (sides[side]->brcType != 0) err = MSWord_Edr_Support_addBorder(sides[side], side, rule);
@@ -361,10 +340,10 @@ int MSWord_Edr_Section_createStyleRule(const WordSEP *sep, const int32_t *keys, 
                                            Edr_StyleP_KeldaHeaderOdd,  Edr_StyleP_KeldaFooterOdd,
                                            Edr_StyleP_KeldaHeaderFirst, Edr_StyleP_KeldaFooterFirst};
   for (int k = 0; k < 6 && err == 0 && keys != nullptr; k++)
-    if (keys[k] != 0) err = addNumber(rule, keyProperties[k], keys[k]);
-  if (err == 0 && sep->nfcPgn != 0) err = addType(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumberStyle(sep->nfcPgn));
+    if (keys[k] != 0) err = MSWord_Rule_addNumber(rule, keyProperties[k], keys[k]);
+  if (err == 0 && sep->nfcPgn != 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumberStyle(sep->nfcPgn));
   if (err == 0 && sep->clm != 0 && sep->dyaLinePitch != 0)
-    err = addLength(rule, Edr_StyleP_KeldaLineGridHeight, twipsToInches((int32_t)sep->dyaLinePitch));
+    err = MSWord_Rule_addLength(rule, Edr_StyleP_KeldaLineGridHeight, twipsToInches((int32_t)sep->dyaLinePitch));
   return err;
 }
 
@@ -542,7 +521,7 @@ int addSpecial(Builder *b, Edr_Obj paragraph, int32_t type, const uint16_t *text
     Edr_StyleRule *rule = nullptr;
     int32_t numberId = 0;
     err = Edr_StyleRule_create(&rule);
-    if (err == 0) err = addType(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumberStyle(b->nfcPgn));
+    if (err == 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumberStyle(b->nfcPgn));
     if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &numberId);
     Edr_StyleRule_destroy(rule);
     if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, numberId);
@@ -944,8 +923,8 @@ int addHeaders(Builder *b, int32_t s, const WordSEP *sep, int32_t *keys, int *ke
     if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_Section);
     if (err == 0) err = Edr_StyleRule_create(&rule);
     if (err == 0)
-      err = footer ? addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((uint16_t)sep->dyaHdrBottom))
-                   : addLength(rule, Edr_StyleP_MarginTop, twipsToInches((uint16_t)sep->dyaHdrTop));
+      err = footer ? MSWord_Rule_addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((uint16_t)sep->dyaHdrBottom))
+                   : MSWord_Rule_addLength(rule, Edr_StyleP_MarginTop, twipsToInches((uint16_t)sep->dyaHdrTop));
     int32_t id = 0;
     if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &id);
     Edr_StyleRule_destroy(rule);
@@ -1002,16 +981,16 @@ int createSheet(Builder *b) {
     Edr_StyleRule *rule = nullptr;
     err = Edr_StyleRule_create(&rule);
     for (; err == 0 && i < count && keywords[i].type == type; i++)
-      if (keywords[i].property != 0) err = addType(rule, keywords[i].property, keywords[i].value);
+      if (keywords[i].property != 0) err = MSWord_Rule_addKeyword(rule, keywords[i].property, keywords[i].value);
     for (int32_t sized : Sized) {
       if (err != 0 || sized != type) continue;
-      err = addLength(rule, Edr_StyleP_FontSize, halfPoints(20));
+      err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(20));
       const WordFont *font = MSWord_font(b->info, b->info->stshi.ftcAsci);
       if (err == 0 && font != nullptr && font->name != nullptr) err = addFontName(rule, font->name);
     }
     if (err == 0 && type == Type_Paragraph) {
       int32_t tab = b->info->dop.dxaTab != 0 ? twipsToInches(b->info->dop.dxaTab) : 32768;
-      err = addLength(rule, Edr_StyleP_KeldaTabstopWidth, tab);
+      err = MSWord_Rule_addLength(rule, Edr_StyleP_KeldaTabstopWidth, tab);
     }
     if (err == 0) err = Edr_StyleRule_setStyleNameSelector(rule, type);
     if (err == 0) err = Edr_StyleSheet_addRule(b->sheet, &rule);

@@ -122,19 +122,35 @@ int MSWord_Edr_Support_addBorder(const WordBRC *brc, int side, Edr_StyleRule *ru
   if (brc == nullptr || side < 0 || side > 7 || props[side][0] == 0) return 0;
   if (brc->brcType > 230) return 0;
   if (brc->brcType == 0 && brc->ico == 0 && brc->width == 0 && brc->space == 0) return 0;
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyType(&p, props[side][0], MSWord_Edr_Support_getLineStyle(brc->brcType));
-  int err = Edr_StyleRule_addProperty(rule, &p);
+  int err = MSWord_Rule_addKeyword(rule, props[side][0], MSWord_Edr_Support_getLineStyle(brc->brcType));
   uint32_t colour = brc->autoColour == 255 ? MSWord_Edr_Support_getColor(brc->ico)
                                             : rgb(brc->red, brc->green, brc->blue);
-  uint8_t bytes[4] = {(uint8_t)colour, (uint8_t)(colour >> 8), (uint8_t)(colour >> 16), (uint8_t)(colour >> 24)};
-  if (err == 0) {
-    Edr_Style_setPropertyColor(&p, props[side][1], bytes);
-    err = Edr_StyleRule_addProperty(rule, &p);
-  }
-  if (err == 0) {
-    Edr_Style_setPropertyLength(&p, props[side][2], brc->width);
-    err = Edr_StyleRule_addProperty(rule, &p);
-  }
+  if (err == 0) err = MSWord_Rule_addColour(rule, props[side][1], colour);
+  if (err == 0) err = MSWord_Rule_addLength(rule, props[side][2], brc->width);
   return err;
+}
+
+int MSWord_Rule_addKeyword(Edr_StyleRule *rule, int32_t type, uint16_t value) {
+  Edr_Style_Property p = {};
+  Edr_Style_setPropertyType(&p, type, value);
+  return Edr_StyleRule_addProperty(rule, &p);
+}
+
+int MSWord_Rule_addLength(Edr_StyleRule *rule, int32_t type, int32_t value) {
+  Edr_Style_Property p = {};
+  Edr_Style_setPropertyLength(&p, type, value);
+  return Edr_StyleRule_addProperty(rule, &p);
+}
+
+int MSWord_Rule_addNumber(Edr_StyleRule *rule, int32_t type, int32_t value) {
+  Edr_Style_Property p = {};
+  Edr_Style_setPropertyNumber(&p, type, value);
+  return Edr_StyleRule_addProperty(rule, &p);
+}
+
+int MSWord_Rule_addColour(Edr_StyleRule *rule, int32_t type, uint32_t colour) {
+  uint8_t rgba[4] = {(uint8_t)colour, (uint8_t)(colour >> 8), (uint8_t)(colour >> 16), (uint8_t)(colour >> 24)};
+  Edr_Style_Property p = {};
+  Edr_Style_setPropertyColor(&p, type, rgba);
+  return Edr_StyleRule_addProperty(rule, &p);
 }

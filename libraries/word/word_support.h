@@ -40,3 +40,10 @@ uint32_t MSWord_Edr_Support_getShadingColor(const WordTAP *tap, int cell, int co
 // This works on a document rule, the reader's own form of the border
 // conversion.
 int MSWord_Edr_Support_addBorder(const WordBRC *brc, int side, struct Edr_StyleRule *rule);
+
+// One property added to a document rule: a keyword, a 16.16 length, a
+// number, a colour (red in the low byte).
+int MSWord_Rule_addKeyword(struct Edr_StyleRule *rule, int32_t type, uint16_t value);
+int MSWord_Rule_addLength(struct Edr_StyleRule *rule, int32_t type, int32_t value);
+int MSWord_Rule_addNumber(struct Edr_StyleRule *rule, int32_t type, int32_t value);
+int MSWord_Rule_addColour(struct Edr_StyleRule *rule, int32_t type, uint32_t colour);

@@ -85,30 +85,9 @@ int readNumber(const char **p) {
 
 int32_t toInches(int32_t twips) { return (int32_t)((int64_t)twips * 65536 / 1440); }
 
-int addKeyword(Edr_StyleRule *rule, int32_t type, uint16_t value) {
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyType(&p, type, value);
-  return Edr_StyleRule_addProperty(rule, &p);
-}
 
-int addLength(Edr_StyleRule *rule, int32_t type, int32_t value) {
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyLength(&p, type, value);
-  return Edr_StyleRule_addProperty(rule, &p);
-}
 
-int addNumber(Edr_StyleRule *rule, int32_t type, int32_t value) {
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyNumber(&p, type, value);
-  return Edr_StyleRule_addProperty(rule, &p);
-}
 
-int addColour(Edr_StyleRule *rule, int32_t type, uint32_t colour) {
-  uint8_t bytes[4] = {(uint8_t)colour, (uint8_t)(colour >> 8), (uint8_t)(colour >> 16), (uint8_t)(colour >> 24)};
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyColor(&p, type, bytes);
-  return Edr_StyleRule_addProperty(rule, &p);
-}
 
 void note(MSWord_TableState *t, int err) {
   if (err == 0) return;
@@ -134,7 +113,7 @@ void closeSpan(MSWord_TableState *t, int32_t left, int32_t right) {
     if (s.rows >= 2) {
       Edr_StyleRule *rule = nullptr;
       int err = Edr_StyleRule_create(&rule);
-      if (err == 0) err = addNumber(rule, Edr_StyleP_KeldaTableRowSpan, s.rows);
+      if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaTableRowSpan, s.rows);
       if (err == 0) err = styleGroup(t, s.cell, &rule);
       Edr_StyleRule_destroy(rule);
       note(t, err);
@@ -162,7 +141,7 @@ void spanColumns(MSWord_TableState *t, Edr_Obj cell, int32_t left, int32_t right
   if (n < 2) return;
   Edr_StyleRule *rule = nullptr;
   int err = Edr_StyleRule_create(&rule);
-  if (err == 0) err = addNumber(rule, Edr_StyleP_KeldaTableColSpan, n);
+  if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaTableColSpan, n);
   if (err == 0) err = styleGroup(t, cell, &rule);
   Edr_StyleRule_destroy(rule);
   note(t, err);
@@ -216,14 +195,14 @@ int cellRule(MSWord_TableState *t, int i, int kind, Edr_StyleRule *rule) {
   const WordTC *tc = &tap->rgtc[i];
   int32_t left = tap->rgdxaCenter[i], right = tap->rgdxaCenter[i + 1];
   int32_t width = right - left;
-  int err = addKeyword(rule, Edr_StyleP_Display, Edr_StyleV_TableCell);
-  if (err == 0) err = addLength(rule, Edr_StyleP_Width, toInches(width < 0 ? 0 : width));
+  int err = MSWord_Rule_addKeyword(rule, Edr_StyleP_Display, Edr_StyleV_TableCell);
+  if (err == 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_Width, toInches(width < 0 ? 0 : width));
   int32_t gap = toInches((int16_t)tap->dxaGapHalf);
-  if (err == 0) err = addLength(rule, Edr_StyleP_PaddingLeft, gap);
-  if (err == 0) err = addLength(rule, Edr_StyleP_PaddingRight, gap);
+  if (err == 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_PaddingLeft, gap);
+  if (err == 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_PaddingRight, gap);
   uint16_t flags = tc->flags;
   if (err == 0 && (flags & 0x40)) {
-    err = addKeyword(rule, Edr_StyleP_KeldaTableCellVerticalMerging, Edr_StyleV_FirstVerticallyMergedCell);
+    err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaTableCellVerticalMerging, Edr_StyleV_FirstVerticallyMergedCell);
     if (left != right) {
       closeSpan(t, left, right);
       MSWord_RowSpan *slot = nullptr;
@@ -240,7 +219,7 @@ int cellRule(MSWord_TableState *t, int i, int kind, Edr_StyleRule *rule) {
       }
     }
   } else if (err == 0 && (flags & 0x20)) {
-    err = addKeyword(rule, Edr_StyleP_KeldaTableCellVerticalMerging, Edr_StyleV_VerticallyMergedCell);
+    err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaTableCellVerticalMerging, Edr_StyleV_VerticallyMergedCell);
     if (left != right)
       for (MSWord_RowSpan &s : t->spans)
         if (s.cell != nullptr && near(s.left, left) && near(s.right, right)) {
@@ -250,14 +229,14 @@ int cellRule(MSWord_TableState *t, int i, int kind, Edr_StyleRule *rule) {
   } else if (err == 0) {
     closeSpan(t, left, right);
   }
-  if (err == 0 && (flags & 1)) err = addKeyword(rule, Edr_StyleP_KeldaTableCellHorizontalMerging, Edr_StyleV_FirstHorizontallyMergedCell);
-  else if (err == 0 && (flags & 2)) err = addKeyword(rule, Edr_StyleP_KeldaTableCellHorizontalMerging, Edr_StyleV_HorizontallyMergedCell);
+  if (err == 0 && (flags & 1)) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaTableCellHorizontalMerging, Edr_StyleV_FirstHorizontallyMergedCell);
+  else if (err == 0 && (flags & 2)) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaTableCellHorizontalMerging, Edr_StyleV_HorizontallyMergedCell);
   static const uint16_t aligns[4] = {Edr_StyleV_Top, Edr_StyleV_Middle, Edr_StyleV_Bottom, Edr_StyleV_Baseline};
-  if (err == 0) err = addKeyword(rule, Edr_StyleP_VerticalAlign, aligns[(flags >> 7) & 3]);
+  if (err == 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_VerticalAlign, aligns[(flags >> 7) & 3]);
   // Background.
   uint32_t look = tap->tlp.itl > 42 ? 0 : tap->tlp.itl;
   if (err == 0 && look == 0) {
-    err = addColour(rule, Edr_StyleP_BackgroundColor, MSWord_Edr_Support_getShadingColor(tap, i, 1));
+    err = MSWord_Rule_addColour(rule, Edr_StyleP_BackgroundColor, MSWord_Edr_Support_getShadingColor(tap, i, 1));
   } else if (err == 0 && (tap->tlp.grfatl & 0x02)) {
     tap->fShdW10 = 0;
     uint32_t colour = 0;
@@ -269,7 +248,7 @@ int cellRule(MSWord_TableState *t, int i, int kind, Edr_StyleRule *rule) {
     } else {
       colour = MSWord_Edr_Support_getShadingColor(tap, i, 1);
     }
-    err = addColour(rule, Edr_StyleP_BackgroundColor, colour);
+    err = MSWord_Rule_addColour(rule, Edr_StyleP_BackgroundColor, colour);
   }
   for (int side = 0; side < 4 && err == 0; side++)
     err = MSWord_Edr_Support_addBorder(cellBorder(tap, side, kind, i, cells), side, rule);
@@ -318,13 +297,13 @@ void styleRow(MSWord_TableState *t, int last) {
   int err = Edr_StyleRule_create(&rule);
   int32_t first = cells > 0 ? tap->rgdxaCenter[0] : 0;
   if (tap->jc == 1) first = 0; // a centred row is placed by the table
-  if (err == 0 && first != 0) err = addLength(rule, Edr_StyleP_MarginLeft, toInches(first));
+  if (err == 0 && first != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginLeft, toInches(first));
   int32_t height = toInches((int16_t)tap->dyaRowHeight);
   if (err == 0 && height < 0) {
-    err = addKeyword(rule, Edr_StyleP_Overflow, Edr_StyleV_Hidden);
+    err = MSWord_Rule_addKeyword(rule, Edr_StyleP_Overflow, Edr_StyleV_Hidden);
     height = -height;
   }
-  if (err == 0 && height != 0) err = addLength(rule, Edr_StyleP_Height, height);
+  if (err == 0 && height != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_Height, height);
   if (err == 0 && !Edr_StyleRule_isEmpty(rule)) err = styleGroup(t, t->row, &rule);
   Edr_StyleRule_destroy(rule);
   note(t, err);
@@ -356,7 +335,7 @@ void closeTable(MSWord_TableState *t) {
   int err = Edr_StyleRule_create(&rule);
   int16_t jc = t->finished.jc;
   if (err == 0 && (jc == 0 || jc == 1 || jc == 2))
-    err = addKeyword(rule, Edr_StyleP_TextAlign, jc == 1 ? Edr_StyleV_Center : jc == 2 ? Edr_StyleV_Right : Edr_StyleV_Left);
+    err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextAlign, jc == 1 ? Edr_StyleV_Center : jc == 2 ? Edr_StyleV_Right : Edr_StyleV_Left);
   if (err == 0) err = styleGroup(t, t->table, &rule);
   Edr_StyleRule_destroy(rule);
   note(t, err);
