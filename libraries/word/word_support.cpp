@@ -109,8 +109,9 @@ uint32_t MSWord_Edr_Support_getShadingColor(const WordTAP *tap, int cell, int co
                                                 colourMode);
 }
 
-int MSWord_Edr_Support_addBorder(const WordBRC *brc, int side, Edr_StyleRule *rule) {
-  static const int32_t props[8][3] = {
+namespace {
+
+const int32_t BorderProperties[8][3] = {
       {Edr_StyleP_BorderTopStyle, Edr_StyleP_BorderTopColor, Edr_StyleP_BorderTopWidth},
       {Edr_StyleP_BorderLeftStyle, Edr_StyleP_BorderLeftColor, Edr_StyleP_BorderLeftWidth},
       {Edr_StyleP_BorderBottomStyle, Edr_StyleP_BorderBottomColor, Edr_StyleP_BorderBottomWidth},
@@ -119,14 +120,25 @@ int MSWord_Edr_Support_addBorder(const WordBRC *brc, int side, Edr_StyleRule *ru
       {0, 0, 0},
       {Edr_StyleP_KeldaBorderTl2brStyle, Edr_StyleP_KeldaBorderTl2brColor, Edr_StyleP_KeldaBorderTl2brWidth},
       {Edr_StyleP_KeldaBorderTr2blStyle, Edr_StyleP_KeldaBorderTr2blColor, Edr_StyleP_KeldaBorderTr2blWidth}};
-  if (brc == nullptr || side < 0 || side > 7 || props[side][0] == 0) return 0;
+
+} // namespace
+
+int MSWord_Edr_Support_borderProperties(int side, int32_t types[3]) {
+  if (side < 0 || side > 7 || BorderProperties[side][0] == 0) return 0;
+  for (int k = 0; k < 3; k++) types[k] = BorderProperties[side][k];
+  return 1;
+}
+
+int MSWord_Edr_Support_addBorder(const WordBRC *brc, int side, Edr_StyleRule *rule) {
+  int32_t props[3];
+  if (brc == nullptr || !MSWord_Edr_Support_borderProperties(side, props)) return 0;
   if (brc->brcType > 230) return 0;
   if (brc->brcType == 0 && brc->ico == 0 && brc->width == 0 && brc->space == 0) return 0;
-  int err = MSWord_Rule_addKeyword(rule, props[side][0], MSWord_Edr_Support_getLineStyle(brc->brcType));
+  int err = MSWord_Rule_addKeyword(rule, props[0], MSWord_Edr_Support_getLineStyle(brc->brcType));
   uint32_t colour = brc->autoColour == 255 ? MSWord_Edr_Support_getColor(brc->ico)
                                             : rgb(brc->red, brc->green, brc->blue);
-  if (err == 0) err = MSWord_Rule_addColour(rule, props[side][1], colour);
-  if (err == 0) err = MSWord_Rule_addLength(rule, props[side][2], brc->width);
+  if (err == 0) err = MSWord_Rule_addColour(rule, props[1], colour);
+  if (err == 0) err = MSWord_Rule_addLength(rule, props[2], brc->width);
   return err;
 }
 

@@ -47,3 +47,6 @@ int MSWord_Rule_addKeyword(struct Edr_StyleRule *rule, int32_t type, uint16_t va
 int MSWord_Rule_addLength(struct Edr_StyleRule *rule, int32_t type, int32_t value);
 int MSWord_Rule_addNumber(struct Edr_StyleRule *rule, int32_t type, int32_t value);
 int MSWord_Rule_addColour(struct Edr_StyleRule *rule, int32_t type, uint32_t colour);
+// The style, colour and width property types of a border side; 0 for a
+// side without properties (4, 5 and anything outside 0-7).
+int MSWord_Edr_Support_borderProperties(int side, int32_t types[3]);

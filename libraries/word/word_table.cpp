@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -458,4 +459,98 @@ int MSWord_Edr_Table_finalise(MSWord_TableState *t) {
   int err = t->error;
   t->error = 0;
   return err;
+}
+
+/* ---- property lists ----------------------------------------------------------------------- */
+
+void MSWord_Edr_StyleRule_initialise(MSWord_Edr_StyleList *list) {
+  list->properties = nullptr;
+  list->count = list->capacity = 0;
+}
+
+void MSWord_Edr_StyleRule_finalise(MSWord_Edr_StyleList *list) {
+  if (list == nullptr) return;
+  for (int32_t i = 0; i < list->count; i++) Edr_Style_destroyProperty(&list->properties[i]);
+  Pal_Mem_free(list->properties);
+  MSWord_Edr_StyleRule_initialise(list);
+}
+
+int MSWord_Edr_StyleRule_addStyle(MSWord_Edr_StyleList *list, const Edr_Style_Property *property, MSWord_Styling *) {
+  if (property->type == 0) return 0;
+  if (list->count == list->capacity) {
+    int32_t capacity = list->capacity + 10;
+    Edr_Style_Property *grown =
+        (Edr_Style_Property *)Pal_Mem_realloc(list->properties, (size_t)capacity * sizeof *grown);
+    if (grown == nullptr) return 1;
+    list->properties = grown;
+    list->capacity = capacity;
+  }
+  Edr_Style_Property *p = &list->properties[list->count];
+  memset(p, 0, sizeof *p);
+  int err = Edr_Style_copyProperty(p, property);
+  if (err == 0) list->count++;
+  return err;
+}
+
+int MSWord_Edr_StyleRule_createEdrRule(const MSWord_Edr_StyleList *list, Edr_StyleRule **rule, MSWord_Styling *) {
+  *rule = nullptr;
+  if (list == nullptr) return 0;
+  int err = Edr_StyleRule_create(rule);
+  for (int32_t i = 0; err == 0 && i < list->count; i++) err = Edr_StyleRule_addProperty(*rule, &list->properties[i]);
+  if (err != 0) {
+    Edr_StyleRule_destroy(*rule);
+    *rule = nullptr;
+  }
+  return err;
+}
+
+int MSWord_Edr_StyleRule_getReference(const MSWord_Edr_StyleList *list, int32_t *styleNameId, MSWord_Styling *state) {
+  *styleNameId = 0;
+  if (list == nullptr || list->count == 0) return 0;
+  Edr_StyleRule *rule = nullptr;
+  int err = MSWord_Edr_StyleRule_createEdrRule(list, &rule, state);
+  if (err == 0) err = MSWord_Styling_intern(state, &rule, styleNameId);
+  Edr_StyleRule_destroy(rule);
+  return err;
+}
+
+int MSWord_Edr_StyleRule_addBorderStyle(const WordBRC *brc, int side, MSWord_Edr_StyleList *list, MSWord_Styling *state) {
+  Edr_StyleRule *rule = nullptr;
+  int err = Edr_StyleRule_create(&rule);
+  if (err == 0) err = MSWord_Edr_Support_addBorder(brc, side, rule);
+  int32_t types[3];
+  for (int k = 0; err == 0 && MSWord_Edr_Support_borderProperties(side, types) && k < 3; k++) {
+    const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, types[k]);
+    if (p != nullptr) err = MSWord_Edr_StyleRule_addStyle(list, p, state);
+  }
+  Edr_StyleRule_destroy(rule);
+  return err;
+}
+
+int MSWord_Edr_StyleRule_addBrcpBrcl(int brcp, int brcl, MSWord_Edr_StyleList *list, MSWord_Styling *state) {
+  if (brcp == 0) return 0;
+  WordBRC brc;
+  initBRC(&brc);
+  brc.brcType = (uint8_t)(brcl + 1);
+  brc.ico = 0;
+  brc.autoColour = 255;
+  brc.width = 910; // one point
+  static const struct {
+    int brcp;
+    int sides[4];
+  } codes[] = {{1, {0, -1, -1, -1}}, {2, {2, -1, -1, -1}}, {15, {0, 2, 1, 3}}, {16, {1, -1, -1, -1}}};
+  for (const auto &c : codes) {
+    if (c.brcp != brcp) continue;
+    int err = 0;
+    for (int k = 0; k < 4 && err == 0 && c.sides[k] >= 0; k++)
+      err = MSWord_Edr_StyleRule_addBorderStyle(&brc, c.sides[k], list, state);
+    return err;
+  }
+  return 0;
+}
+
+void MSWord_Edr_Styling_releaseState(MSWord_Styling *state) {
+  if (state == nullptr) return;
+  if (state->sheet != nullptr) Edr_StyleSheet_destroy(state->sheet);
+  state->sheet = nullptr;
 }

@@ -89,3 +89,29 @@ int MSWord_Edr_Table_finalise(MSWord_TableState *state);
 int MSWord_Edr_Table_lookPosition(const WordTLP *tlp, int rowKind, int cell, int cells);
 // The Word 97 shading of a table look at a position (look above 42 as 0).
 WordSHD80 MSWord_Edr_Table_lookShading(uint32_t look, int position);
+
+// ---- property lists. These work on property lists (the properties one
+// object collects before its rule exists), not on document rules: a list
+// becomes a rule shared with every equal list through the styling state.
+typedef struct MSWord_Edr_StyleList {
+  struct Edr_Style_Property *properties; // owned copies
+  int32_t count, capacity;
+} MSWord_Edr_StyleList;
+
+void MSWord_Edr_StyleRule_initialise(MSWord_Edr_StyleList *list);
+void MSWord_Edr_StyleRule_finalise(MSWord_Edr_StyleList *list);
+// Adds a copy of the property (type 0 is ignored); 1 on out of memory.
+int MSWord_Edr_StyleRule_addStyle(MSWord_Edr_StyleList *list, const struct Edr_Style_Property *property,
+                                  MSWord_Styling *state);
+// A new rule with the list's properties in order (null list: null rule).
+int MSWord_Edr_StyleRule_createEdrRule(const MSWord_Edr_StyleList *list, struct Edr_StyleRule **rule,
+                                       MSWord_Styling *state);
+// The style name of the rule for the list (0 for an empty or null list).
+int MSWord_Edr_StyleRule_getReference(const MSWord_Edr_StyleList *list, int32_t *styleNameId, MSWord_Styling *state);
+// One border side (0 top, 1 left, 2 bottom, 3 right, 6 and 7 diagonals).
+int MSWord_Edr_StyleRule_addBorderStyle(const WordBRC *brc, int side, MSWord_Edr_StyleList *list,
+                                        MSWord_Styling *state);
+// A Word 2 paragraph border code: 1 top, 2 bottom, 15 box, 16 bar (left).
+int MSWord_Edr_StyleRule_addBrcpBrcl(int brcp, int brcl, MSWord_Edr_StyleList *list, MSWord_Styling *state);
+// Frees what the state owns: its reference to the style sheet.
+void MSWord_Edr_Styling_releaseState(MSWord_Styling *state);

@@ -255,3 +255,41 @@ TEST_F(WordTable, RowSpanSlotsRunOutWithoutFailing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WordTable, PropertyListsShareRulesAndConvertBorders) {
+  withDoc([&](Edr *&d, Edr_Obj root) {
+    start(d, root);
+    MSWord_Edr_StyleList a, b;
+    MSWord_Edr_StyleRule_initialise(&a);
+    MSWord_Edr_StyleRule_initialise(&b);
+    // A bar border of Word 2: the left side, thick, one point, automatic colour.
+    ASSERT_EQ(MSWord_Edr_StyleRule_addBrcpBrcl(16, 1, &a, &styling), 0);
+    ASSERT_EQ(a.count, 3);
+    EXPECT_EQ(a.properties[0].type, Edr_StyleP_BorderLeftStyle);
+    EXPECT_EQ(a.properties[0].valueCode, Edr_StyleV_Thick);
+    // An absent border and an empty one add nothing.
+    WordBRC none;
+    initBRC(&none);
+    none.brcType = 255;
+    ASSERT_EQ(MSWord_Edr_StyleRule_addBorderStyle(&none, 0, &b, &styling), 0);
+    none.brcType = 0;
+    none.autoColour = 0;
+    ASSERT_EQ(MSWord_Edr_StyleRule_addBorderStyle(&none, 0, &b, &styling), 0);
+    EXPECT_EQ(b.count, 0);
+    int32_t empty = -1, first = 0, second = 0;
+    ASSERT_EQ(MSWord_Edr_StyleRule_getReference(&b, &empty, &styling), 0);
+    EXPECT_EQ(empty, 0);
+    ASSERT_EQ(MSWord_Edr_StyleRule_addBrcpBrcl(16, 1, &b, &styling), 0);
+    ASSERT_EQ(MSWord_Edr_StyleRule_getReference(&a, &first, &styling), 0);
+    ASSERT_EQ(MSWord_Edr_StyleRule_getReference(&b, &second, &styling), 0);
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(first, second); // equal lists, one rule
+    MSWord_Edr_StyleRule_finalise(&a);
+    MSWord_Edr_StyleRule_finalise(&b);
+    finish();
+  });
+}
+
+} // namespace
