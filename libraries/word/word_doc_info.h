@@ -238,6 +238,7 @@ typedef struct wordDocInfo {
   uint32_t *plcfhdd;       // header-story cps
   int32_t hddCount;
   WordBookmarks *bookmarks;
+  struct WordLists *lists; // the list model (word_lists.h); null before it is read
   int hugePapxDepth;       // a huge paragraph list being applied
   int styleDepth;          // styles being built or rebuilt inside one another
 } wordDocInfo;

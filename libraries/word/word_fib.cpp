@@ -5,6 +5,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/word/word_doc_info.h"
+#include "libraries/word/word_lists.h"
 
 wordDocInfo *wordDocInfo_create(Kelda_Context *context) {
   wordDocInfo *info = (wordDocInfo *)Pal_Mem_calloc(1, sizeof *info);
@@ -35,6 +36,9 @@ void wordDocInfo_destroy(wordDocInfo *info) {
   Pal_Mem_free(info->styles);
   Pal_Mem_free(info->stsh);
   Pal_Mem_free(info->plcfhdd);
+  destroyLevelList(info);
+  destroyLfoList(info);
+  Pal_Mem_free(info->lists);
   Pal_Mem_free(info);
 }
 

@@ -23,7 +23,14 @@
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
+#include "libraries/files/url.h"
+#include "libraries/editing/word_edit.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/word/word_lists.h"
+#include "libraries/word/word_privdata.h"
 #include "libraries/word/word_sprm.h"
+#include "libraries/word/word_support.h"
+#include "libraries/word/word_table.h"
 
 namespace {
 
@@ -34,8 +41,8 @@ const char GroupNames[] = "anchorGroup\0anchorGroupEnd\0columnBreak\0columnSecti
                           "section\0table\0tableCell\0tableRow\0tableRowGroup\0textBox\0textGroup\0";
 
 enum {
-  Type_ColumnBreak = 3, Type_Document = 5, Type_PageBreak = 14, Type_Paragraph = 16, Type_Section = 19,
-  Type_TextGroup = 25, FirstStyleName = 26
+  Type_ColumnBreak = 3, Type_ColumnSection = 4, Type_Document = 5, Type_PageBreak = 14, Type_PageNumber = 15,
+  Type_Paragraph = 16, Type_Section = 19, Type_TextGroup = 25, FirstStyleName = 26
 };
 
 // Main text longer than this is refused (the piece table may map many
@@ -50,12 +57,6 @@ int32_t twipsToInches(int64_t twips) { return (int32_t)(twips * 65536 / 1440); }
 
 // 16.16 inches of half points.
 int32_t halfPoints(int64_t hps) { return (int32_t)(hps * 65536 / 144); }
-
-const uint8_t IcoColours[17][3] = {{0, 0, 0},       {0, 0, 0},       {0, 0, 255},     {0, 255, 255},
-                                   {0, 255, 0},     {255, 0, 255},   {255, 0, 0},     {255, 255, 0},
-                                   {255, 255, 255}, {0, 0, 128},     {0, 128, 128},   {0, 128, 0},
-                                   {128, 0, 128},   {128, 0, 0},     {128, 128, 0},   {128, 128, 128},
-                                   {192, 192, 192}};
 
 } // namespace
 
@@ -186,28 +187,40 @@ int readText(wordDocInfo *info, int32_t start, int32_t end, uint16_t *out) {
   return 0;
 }
 
+// An open field of the text being read.
+struct OpenField {
+  int inResult;
+  int kind; // MSWord_Field_*
+  uint16_t code[256];
+  int32_t codeLength;
+  uint16_t *target; // a hyperlink's target (owned), or null
+};
+
+enum { MaxFields = 20 };
+
 struct Builder {
   Kelda_Context *ctx;
   Edr *doc;
   Edr_Obj root;
   wordDocInfo *info;
   Edr_StyleSheet *sheet;
-  int32_t nextStyle;
+  MSWord_Styling styling;
   MSWord_Bte chpx, papx;
   Ustrdict *dictionary;
+  MSWord_TableState *table;
+  int story;                 // WordStory_*
+  int32_t nextKey;           // the next master-page key
+  int32_t lastKeys[6];       // per header kind, the key used last
+  OpenField fields[MaxFields];
+  int fieldDepth;
+  uint16_t pageText[64];     // the result of a PAGE field
+  int32_t pageLength;
+  int nfcPgn;                // the section's page-number format
 };
 
-int addType(Edr_StyleRule *rule, int32_t type, uint16_t keyword) {
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyType(&p, type, keyword);
-  return Edr_StyleRule_addProperty(rule, &p);
-}
 
-int addLength(Edr_StyleRule *rule, int32_t type, int32_t length) {
-  Edr_Style_Property p = {};
-  Edr_Style_setPropertyLength(&p, type, length);
-  return Edr_StyleRule_addProperty(rule, &p);
-}
+
+
 
 int addFontName(Edr_StyleRule *rule, const uint16_t *name) {
   size_t n = ustrlen(name);
@@ -222,23 +235,14 @@ int addFontName(Edr_StyleRule *rule, const uint16_t *name) {
   return err;
 }
 
-// Adds the rule under a new style name, or shares an equal rule already
-// in the sheet; *id is the style name the group uses.
-int shareRule(Builder *b, Edr_StyleRule **rule, int32_t *id) {
-  Edr_StyleSheet_lock(b->sheet);
-  for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(b->sheet); r != nullptr; r = Edr_StyleSheet_nextRule(b->sheet, r)) {
-    int32_t name = Edr_StyleRule_getSimpleSelector(r);
-    if (name >= FirstStyleName && Edr_StyleRule_areRulesEqual(r, *rule)) {
-      Edr_StyleSheet_unlock(b->sheet);
-      *id = name;
-      return 0;
-    }
+uint16_t pageNumberStyle(int nfc) {
+  switch (nfc) {
+  case 1: return Edr_StyleV_UpperRoman;
+  case 2: return Edr_StyleV_LowerRoman;
+  case 3: return Edr_StyleV_UpperAlpha;
+  case 4: return Edr_StyleV_LowerAlpha;
+  default: return Edr_StyleV_Decimal;
   }
-  Edr_StyleSheet_unlock(b->sheet);
-  int err = Edr_StyleRule_setStyleNameSelector(*rule, b->nextStyle);
-  if (err == 0) err = Edr_StyleSheet_addRule(b->sheet, rule);
-  if (err == 0) *id = b->nextStyle++;
-  return err;
 }
 
 } // namespace
@@ -246,48 +250,100 @@ int shareRule(Builder *b, Edr_StyleRule **rule, int32_t *id) {
 // The run's character properties as a style rule.
 int MSWord_Edr_TextGroup_createStyleRule(const WordCHP *chp, Edr_StyleRule *rule, wordDocInfo *info) {
   int err = 0;
-  if (chp->fBold) err = addType(rule, Edr_StyleP_FontWeight, Edr_StyleV_Bold);
-  if (err == 0 && chp->fItalic) err = addType(rule, Edr_StyleP_FontStyle, Edr_StyleV_Italic);
-  if (err == 0 && chp->fSmallCaps) err = addType(rule, Edr_StyleP_FontVariant, Edr_StyleV_SmallCaps);
-  if (err == 0 && chp->fCaps) err = addType(rule, Edr_StyleP_TextTransform, Edr_StyleV_Uppercase);
-  if (err == 0 && chp->fVanish) err = addType(rule, Edr_StyleP_Display, 0);
-  if (err == 0 && (chp->fStrike || chp->fDStrike)) err = addType(rule, Edr_StyleP_TextDecoration, Edr_StyleV_LineThrough);
-  if (err == 0 && chp->kul != 0) err = addType(rule, Edr_StyleP_TextDecoration, Edr_StyleV_Underline);
+  if (chp->fBold) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_FontWeight, Edr_StyleV_Bold);
+  if (err == 0 && chp->fItalic) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_FontStyle, Edr_StyleV_Italic);
+  if (err == 0 && chp->fSmallCaps) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_FontVariant, Edr_StyleV_SmallCaps);
+  if (err == 0 && chp->fCaps) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextTransform, Edr_StyleV_Uppercase);
+  if (err == 0 && chp->fVanish) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_Display, 0);
+  if (err == 0 && (chp->fStrike || chp->fDStrike)) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextDecoration, Edr_StyleV_LineThrough);
+  if (err == 0 && chp->kul != 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextDecoration, Edr_StyleV_Underline);
   if (err == 0 && chp->ftcAscii != info->stshi.ftcAsci) {
     const WordFont *font = MSWord_font(info, chp->ftcAscii);
     if (font != nullptr && font->name != nullptr) err = addFontName(rule, font->name);
   }
-  if (err == 0 && chp->hps != 0) err = addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
-  if (err == 0 && chp->iss == 1) err = addType(rule, Edr_StyleP_VerticalAlign, Edr_StyleV_Super);
-  if (err == 0 && chp->iss == 2) err = addType(rule, Edr_StyleP_VerticalAlign, Edr_StyleV_Sub);
-  uint8_t rgba[4] = {0, 0, 0, 255};
-  int coloured = 0;
-  if (chp->ico == 255) {
-    rgba[0] = chp->cv[0], rgba[1] = chp->cv[1], rgba[2] = chp->cv[2];
-    coloured = 1;
-  } else if (chp->ico >= 1 && chp->ico <= 16) {
-    memcpy(rgba, IcoColours[chp->ico], 3);
-    coloured = 1;
+  if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
+  if (err == 0 && chp->iss == 1) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_VerticalAlign, Edr_StyleV_Super);
+  if (err == 0 && chp->iss == 2) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_VerticalAlign, Edr_StyleV_Sub);
+  if (err == 0 && chp->ico == 255) {
+    uint32_t colour = (uint32_t)chp->cv[0] | chp->cv[1] << 8 | chp->cv[2] << 16 | 0xFFu << 24;
+    err = MSWord_Rule_addColour(rule, Edr_StyleP_Color, colour);
+  } else if (err == 0 && chp->ico >= 1 && chp->ico <= 16) {
+    err = MSWord_Rule_addColour(rule, Edr_StyleP_Color, MSWord_Edr_Support_getColor(chp->ico));
   }
-  if (err == 0 && coloured) {
-    Edr_Style_Property p = {};
-    Edr_Style_setPropertyColor(&p, Edr_StyleP_Color, rgba);
-    err = Edr_StyleRule_addProperty(rule, &p);
+  if (err == 0 && chp->fHighlight && chp->icoHighlight != 0)
+    err = MSWord_Rule_addColour(rule, Edr_StyleP_BackgroundColor, MSWord_Edr_Support_getColor(chp->icoHighlight));
+  if (err == 0 && (chp->shadingFlags & 3)) {
+    uint32_t colour = MSWord_Edr_Support_getTextShadingColor((chp->shadingFlags & 1) ? &chp->shd80 : nullptr,
+                                                             (chp->shadingFlags & 2) ? &chp->shd : nullptr, 1);
+    if ((colour >> 24) != 0 && (colour & 0xFFFFFF) != 0xFFFFFF)
+      err = MSWord_Rule_addColour(rule, Edr_StyleP_BackgroundShadingColor, colour);
   }
   return err;
 }
 
 // The paragraph's properties (and its mark's font size) as a style rule.
+// Indents are signed twips.
 int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp, Edr_StyleRule *rule) {
   int err = 0;
-  if (pap->dyaBefore != 0) err = addLength(rule, Edr_StyleP_MarginTop, twipsToInches((int32_t)pap->dyaBefore));
-  if (err == 0 && pap->dyaAfter != 0) err = addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((int32_t)pap->dyaAfter));
-  if (err == 0 && pap->dxaRight != 0) err = addLength(rule, Edr_StyleP_MarginRight, twipsToInches((int32_t)pap->dxaRight));
-  if (err == 0 && pap->dxaLeft != 0) err = addLength(rule, Edr_StyleP_MarginLeft, twipsToInches((int32_t)pap->dxaLeft));
-  if (err == 0 && pap->dxaLeft1 != 0) err = addLength(rule, Edr_StyleP_TextIndent, twipsToInches((int32_t)pap->dxaLeft1));
+  if (pap->dyaBefore != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginTop, twipsToInches((uint16_t)pap->dyaBefore));
+  if (err == 0 && pap->dyaAfter != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((uint16_t)pap->dyaAfter));
+  if (err == 0 && pap->dxaRight != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginRight, twipsToInches((int16_t)pap->dxaRight));
+  if (err == 0 && pap->dxaLeft != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginLeft, twipsToInches((int16_t)pap->dxaLeft));
+  if (err == 0 && pap->dxaLeft1 != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_TextIndent, twipsToInches((int16_t)pap->dxaLeft1));
   static const uint16_t aligns[4] = {Edr_StyleV_Left, Edr_StyleV_Center, Edr_StyleV_Right, Edr_StyleV_Justify};
-  if (err == 0 && pap->jc < 4) err = addType(rule, Edr_StyleP_TextAlign, aligns[pap->jc]);
-  if (err == 0 && chp->hps != 0) err = addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
+  if (err == 0 && pap->jc < 4) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_TextAlign, aligns[pap->jc]);
+  if (err == 0 && chp->hps != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(chp->hps));
+  return err;
+}
+
+// The section's page, margins, borders, columns, header keys, page-number
+// format and line grid as a style rule; keys are the six master-page
+// numbers in the order even header, even footer, odd header, odd footer,
+// first header, first footer (0: none).
+int MSWord_Edr_Section_createStyleRule(const WordSEP *sep, const int32_t *keys, Edr_StyleRule *rule) {
+  int err = 0;
+  if (sep->xaPage != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_Width, twipsToInches((uint16_t)sep->xaPage));
+  if (err == 0 && sep->yaPage != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_Height, twipsToInches((uint16_t)sep->yaPage));
+  if (err == 0 && sep->dxaLeft != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginLeft, twipsToInches((uint16_t)sep->dxaLeft));
+  if (err == 0 && sep->dxaRight != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginRight, twipsToInches((uint16_t)sep->dxaRight));
+  if (err == 0 && sep->dyaTop != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginTop, twipsToInches((int32_t)sep->dyaTop));
+  if (err == 0 && sep->dyaBottom != 0) err = MSWord_Rule_addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((int32_t)sep->dyaBottom));
+  const WordBRC *sides[4] = {&sep->brcTop, &sep->brcLeft, &sep->brcBottom, &sep->brcRight};
+  for (int side = 0; side < 4 && err == 0; side++)
+    if (sides[side]->brcType != 0) err = MSWord_Edr_Support_addBorder(sides[side], side, rule);
+  if (err == 0 && sep->ccolM1 != 0) {
+    int32_t columns = (sep->ccolM1 > 44 ? 44 : sep->ccolM1) + 1;
+    Edr_Style_Columns *cols = nullptr;
+    int32_t flags = (sep->lBetween ? 2 : 0) | (sep->fEvenlySpaced ? 1 : 0);
+    int64_t width = ((int64_t)sep->xaPage - sep->dxaRight - sep->dxaLeft - (int64_t)(columns - 1) * sep->dxaColumns) / columns;
+    err = Edr_Style_Columns_create(&cols, columns, flags, 0);
+    for (int32_t c = 0; c < columns && err == 0; c++) {
+      int64_t w = width, space = c + 1 < columns ? sep->dxaColumns : 0;
+      if (!sep->fEvenlySpaced) {
+        w = sep->rgdxaColumnWidthSpacing[2 * c];
+        space = c + 1 < columns ? sep->rgdxaColumnWidthSpacing[2 * c + 1] : 0;
+      }
+      if (w < 0) w = 0;
+      Edr_Style_Column column = {twipsToInches(w), twipsToInches(space)};
+      Edr_Style_Columns_fill(cols, c, &column);
+    }
+    if (err == 0) {
+      Edr_Style_Property p = {};
+      Edr_Style_setPropertyColumns(&p, cols);
+      err = Edr_StyleRule_addProperty(rule, &p);
+      Edr_Style_destroyProperty(&p);
+    } else {
+      Edr_Style_Columns_destroy(cols);
+    }
+  }
+  static const int32_t keyProperties[6] = {Edr_StyleP_KeldaHeaderEven, Edr_StyleP_KeldaFooterEven,
+                                           Edr_StyleP_KeldaHeaderOdd,  Edr_StyleP_KeldaFooterOdd,
+                                           Edr_StyleP_KeldaHeaderFirst, Edr_StyleP_KeldaFooterFirst};
+  for (int k = 0; k < 6 && err == 0 && keys != nullptr; k++)
+    if (keys[k] != 0) err = MSWord_Rule_addNumber(rule, keyProperties[k], keys[k]);
+  if (err == 0 && sep->nfcPgn != 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumberStyle(sep->nfcPgn));
+  if (err == 0 && sep->clm != 0 && sep->dyaLinePitch != 0)
+    err = MSWord_Rule_addLength(rule, Edr_StyleP_KeldaLineGridHeight, twipsToInches((int32_t)sep->dyaLinePitch));
   return err;
 }
 
@@ -300,15 +356,26 @@ int styleOf(Builder *b, const WordCHP *chp, const WordPAP *pap, int32_t *id) {
     err = pap != nullptr ? MSWord_Edr_Paragraph_createStyleRule(pap, chp, rule)
                          : MSWord_Edr_TextGroup_createStyleRule(chp, rule, b->info);
   }
-  if (err == 0) err = shareRule(b, &rule, id);
+  if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, id);
   Edr_StyleRule_destroy(rule);
   return err;
 }
 
-// The paragraph properties at the mark's cp.
-void paragraphProperties(Builder *b, int32_t markCp, WordPAP *pap) {
+// The piece holding cp, for its property modifier; -1 when none.
+int64_t pieceOf(const wordDocInfo *info, int32_t cp) {
+  if (!(info->fib.flags & WordFib_fComplex) || info->pieces.madeUp) return -1;
+  for (uint32_t i = 0; i < info->pieces.pieceCount; i++)
+    if (MSWord_pieceCp(info, i) <= cp && cp < MSWord_pieceCp(info, i + 1)) return i;
+  return -1;
+}
+
+// The paragraph properties at the mark's cp (and the row's table
+// properties for a row end); with a list level's paragraph list, that
+// list comes between the style and the paragraph's own properties.
+void paragraphProperties(Builder *b, int32_t markCp, WordPAP *pap, WordTAP *tap, const uint8_t *listPapx) {
   wordDocInfo *info = b->info;
   initPAP(pap);
+  if (tap != nullptr) initTAP(tap);
   const WordStyle *normal = MSWord_paraStyle(info, 0);
   if (normal != nullptr) *pap = normal->pap;
   uint32_t fc = 0;
@@ -316,8 +383,21 @@ void paragraphProperties(Builder *b, int32_t markCp, WordPAP *pap) {
   if (cpToFc(markCp, &fc, &is16, info) != 0) return;
   const uint8_t *papx = nullptr;
   uint32_t available = 0;
-  if (MSWord_Bte_find(&b->papx, fc, 1, info->fib.wIdent == Word_Ident8, &papx, &available) == 0 && papx != nullptr)
-    dropOom(MSWord_Sprm_applyUpxListN(nullptr, pap, nullptr, nullptr, nullptr, WordUpx_Papx, papx, available, info));
+  if (MSWord_Bte_find(&b->papx, fc, 1, info->fib.wIdent == Word_Ident8, &papx, &available) != 0 || papx == nullptr)
+    return;
+  if (listPapx != nullptr) {
+    // The style first (the paragraph list's istd), then the level's list.
+    uint32_t head = papx[0] == 0 && info->fib.wIdent == Word_Ident8 ? 2 : 1;
+    if (available >= head + 2) {
+      const WordStyle *style = MSWord_paraStyle(info, readUint16NoInc(papx + head));
+      if (style != nullptr) *pap = style->pap;
+    }
+    dropOom(MSWord_Sprm_applyUpxList(nullptr, pap, nullptr, nullptr, nullptr, WordUpx_PrmPara, listPapx, info));
+  }
+  dropOom(MSWord_Sprm_applyUpxListN(nullptr, pap, nullptr, tap, nullptr, WordUpx_Papx, papx, available, info));
+  int64_t piece = pieceOf(info, markCp);
+  if (piece >= 0)
+    dropOom(MSWord_Sprm_applyPrm(MSWord_piecePrm(info, (uint32_t)piece), nullptr, pap, nullptr, tap, nullptr, info));
 }
 
 // The character properties at cp, from the paragraph's style.
@@ -334,8 +414,10 @@ void characterProperties(Builder *b, int32_t cp, const WordPAP *pap, WordCHP *ch
   uint32_t available = 0;
   if (MSWord_Bte_find(&b->chpx, fc, 0, info->fib.wIdent == Word_Ident8, &chpx, &available) == 0 && chpx != nullptr)
     dropOom(MSWord_Sprm_applyUpxListN(nullptr, nullptr, chp, nullptr, nullptr, WordUpx_Chpx, chpx, available, info));
+  int64_t piece = pieceOf(info, cp);
+  if (piece >= 0)
+    dropOom(MSWord_Sprm_applyPrm(MSWord_piecePrm(info, (uint32_t)piece), nullptr, nullptr, chp, nullptr, nullptr, info));
 }
-
 // The cp where the run holding cp ends (the CHPX run's end, the piece's
 // end or limit, whichever comes first), always beyond cp.
 int32_t runEnd(Builder *b, int32_t cp, int32_t limit) {
@@ -392,6 +474,25 @@ int mapSymbols(wordDocInfo *info, const WordCHP *chp, uint16_t *text, int32_t co
   return 0;
 }
 
+
+// The hyperlink of the innermost open field in its result, or null.
+const uint16_t *currentLink(const Builder *b) {
+  for (int i = b->fieldDepth - 1; i >= 0; i--)
+    if (b->fields[i].inResult && b->fields[i].target != nullptr) return b->fields[i].target;
+  return nullptr;
+}
+
+int linkGroup(Builder *b, Edr_Obj group) {
+  const uint16_t *target = currentLink(b);
+  if (target == nullptr) return 0;
+  Url *url = Url_create(target);
+  if (url == nullptr) return 0; // a target that is no address stays plain text
+  int err = Edr_Obj_setHyperlink(b->doc, group, url, 0);
+  Url_destroy(url);
+  return err;
+}
+
+// A run group holding the text (none for an empty text) in the run's style.
 int addRun(Builder *b, Edr_Obj paragraph, uint16_t *text, int32_t count, const WordCHP *chp) {
   int err = mapSymbols(b->info, chp, text, count);
   if (err != 0) return err;
@@ -402,69 +503,447 @@ int addRun(Builder *b, Edr_Obj paragraph, uint16_t *text, int32_t count, const W
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_TextGroup);
   if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
   if (err == 0 && count > 0) err = Edr_Primitive_text(b->doc, group, Edr_InsertPosition_LastChild, nullptr, text, count);
+  if (err == 0) err = linkGroup(b, group);
   if (group != nullptr) Edr_Obj_releaseHandle(b->doc, group);
   return err;
 }
 
-// Characters shown as they stand: controls become nothing, tabs and line
-// breaks stay, field marks are dropped, special characters (pictures,
-// footnote marks) add nothing.
-int32_t cleanText(const uint16_t *in, int32_t count, uint16_t *out, int *fieldCode) {
-  int32_t n = 0;
-  for (int32_t i = 0; i < count; i++) {
-    uint16_t c = in[i];
+// A group of the given type inside the paragraph holding one character
+// (a break) or the page number, in the run's style.
+int addSpecial(Builder *b, Edr_Obj paragraph, int32_t type, const uint16_t *text, int32_t count, const WordCHP *chp) {
+  int32_t id = 0;
+  int err = styleOf(b, chp, nullptr, &id);
+  Edr_Obj group = nullptr;
+  if (err == 0) err = Edr_Primitive_group(b->doc, paragraph, Edr_InsertPosition_LastChild, 0, &group);
+  if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, type);
+  if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
+  if (err == 0 && type == Type_PageNumber) {
+    Edr_StyleRule *rule = nullptr;
+    int32_t numberId = 0;
+    err = Edr_StyleRule_create(&rule);
+    if (err == 0) err = MSWord_Rule_addKeyword(rule, Edr_StyleP_KeldaInsertPageNumber, pageNumberStyle(b->nfcPgn));
+    if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &numberId);
+    Edr_StyleRule_destroy(rule);
+    if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, numberId);
+  }
+  if (err == 0 && count > 0) err = Edr_Primitive_text(b->doc, group, Edr_InsertPosition_LastChild, nullptr, text, count);
+  if (group != nullptr) Edr_Obj_releaseHandle(b->doc, group);
+  return err;
+}
+
+int isBlank(uint16_t c) { return c == ' ' || c == '\t' || c == 0xA0; }
+
+void parseFieldCode(OpenField *f) {
+  dropOom(MSWord_Edr_TextGroup_fieldTarget(f->code, f->codeLength, &f->kind, &f->target));
+}
+
+} // namespace
+
+int MSWord_Edr_TextGroup_fieldTarget(const uint16_t *code, int32_t n, int *kind, uint16_t **target) {
+  *kind = MSWord_Field_Other;
+  *target = nullptr;
+  int32_t i = 0;
+  while (i < n && isBlank(code[i])) i++;
+  int32_t word = i;
+  while (i < n && !isBlank(code[i])) i++;
+  auto is = [&](const char *name) {
+    int32_t k = 0;
+    for (; name[k] != 0; k++)
+      if (word + k >= i || (code[word + k] & ~0x20) != (uint16_t)name[k]) return false;
+    return word + k == i;
+  };
+  *kind = is("HYPERLINK") ? MSWord_Field_Hyperlink : is("PAGEREF") ? MSWord_Field_PageRef
+          : is("PAGE")    ? MSWord_Field_Page
+                          : MSWord_Field_Other;
+  int32_t start = 0, end = 0;
+  if (*kind == MSWord_Field_PageRef) {
+    while (i < n && isBlank(code[i])) i++;
+    start = i;
+    while (i < n && !isBlank(code[i])) i++;
+    if (i >= n) return 0; // the target must be followed by a blank
+    end = i;
+  } else if (*kind == MSWord_Field_Hyperlink) {
+    // From the code's end: a picture mark, blanks, a closing quote; the
+    // target reaches back to the previous quote or blank, never before
+    // the field's name.
+    int32_t e = n;
+    if (e > i && code[e - 1] == 0x01) e--;
+    while (e > i && isBlank(code[e - 1])) e--;
+    int quoted = e > i && code[e - 1] == '"';
+    if (quoted) e--;
+    int32_t s = e;
+    while (s > i && !(quoted ? code[s - 1] == '"' : isBlank(code[s - 1]))) s--;
+    start = s;
+    end = e;
+  }
+  while (start < end && isBlank(code[start])) start++;
+  if (end <= start) return 0;
+  int external = 0;
+  for (int32_t k = start; k < end; k++) external |= code[k] == '\\' || code[k] == '/';
+  uint16_t *t = (uint16_t *)Pal_Mem_malloc(((size_t)(end - start) + 2) * 2);
+  if (t == nullptr) return 1;
+  int32_t m = 0;
+  if (!external) t[m++] = '#';
+  for (int32_t k = start; k < end; k++) {
+    if (code[k] == '\\' && k + 1 < end && code[k + 1] == '\\') k++;
+    t[m++] = code[k];
+  }
+  t[m] = 0;
+  *target = t;
+  return 0;
+}
+
+namespace {
+
+void closeFields(Builder *b) {
+  for (int i = 0; i < b->fieldDepth; i++) {
+    Pal_Mem_free(b->fields[i].target);
+    b->fields[i].target = nullptr;
+  }
+  b->fieldDepth = 0;
+}
+
+// 1 while characters are shown: outside field codes and PAGE results.
+int shown(const Builder *b) {
+  for (int i = 0; i < b->fieldDepth; i++)
+    if (!b->fields[i].inResult || b->fields[i].kind == MSWord_Field_Page) return 0;
+  return 1;
+}
+
+// 1 when the fields around the innermost one let characters show.
+int shownAbove(const Builder *b) {
+  for (int i = 0; i + 1 < b->fieldDepth; i++)
+    if (!b->fields[i].inResult || b->fields[i].kind == MSWord_Field_Page) return 0;
+  return 1;
+}
+
+struct Paragraph {
+  Builder *b;
+  Edr_Obj group;
+  const WordPAP *pap;
+  uint16_t *pending;
+  int32_t pendingCount;
+  int any;
+};
+
+int flush(Paragraph *p, const WordCHP *chp) {
+  if (p->pendingCount == 0) return 0;
+  int err = addRun(p->b, p->group, p->pending, p->pendingCount, chp);
+  p->pendingCount = 0;
+  p->any = 1;
+  return err;
+}
+
+// The characters of one run: text, breaks and field marks.
+int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, const WordCHP *chp) {
+  Builder *b = p->b;
+  int err = 0;
+  int main = b->story == WordStory_Main;
+  for (int32_t cp = from; cp < to && err == 0; cp++) {
+    uint16_t c = text[cp];
     if (c == 0x13) {
-      (*fieldCode)++;
+      err = flush(p, chp);
+      if (b->fieldDepth >= MaxFields) return Word_Err_FieldDepth;
+      OpenField *f = &b->fields[b->fieldDepth++];
+      f->inResult = 0;
+      f->kind = MSWord_Field_Other;
+      f->codeLength = 0;
+      f->target = nullptr;
       continue;
     }
-    if (c == 0x14) {
-      if (*fieldCode > 0) (*fieldCode)--;
+    if (c == 0x14 || c == 0x15) {
+      if (b->fieldDepth == 0) continue;
+      OpenField *f = &b->fields[b->fieldDepth - 1];
+      if (c == 0x14 && !f->inResult) {
+        err = flush(p, chp);
+        parseFieldCode(f);
+        f->inResult = 1;
+        b->pageLength = 0;
+        continue;
+      }
+      if (c == 0x14) continue;
+      if (f->kind == MSWord_Field_Page && f->inResult && shownAbove(b)) {
+        err = addSpecial(b, p->group, Type_PageNumber, b->pageText, b->pageLength, chp);
+        p->any = 1;
+      } else {
+        err = flush(p, chp);
+      }
+      Pal_Mem_free(f->target);
+      f->target = nullptr;
+      b->fieldDepth--;
       continue;
     }
-    if (c == 0x15) {
-      if (*fieldCode > 0) (*fieldCode)--;
+    if (b->fieldDepth > 0 && !b->fields[b->fieldDepth - 1].inResult) {
+      OpenField *f = &b->fields[b->fieldDepth - 1];
+      if (f->codeLength < (int32_t)(sizeof f->code / sizeof f->code[0])) f->code[f->codeLength++] = c;
       continue;
     }
-    if (*fieldCode > 0) continue;
+    if (b->fieldDepth > 0 && b->fields[b->fieldDepth - 1].kind == MSWord_Field_Page) {
+      if (b->pageLength < (int32_t)(sizeof b->pageText / sizeof b->pageText[0]) && c >= 0x20) b->pageText[b->pageLength++] = c;
+      continue;
+    }
+    if (!shown(b)) continue;
+    if (chp->fSpec && c != 0x28) {
+      if (c == 0x00) {
+        err = flush(p, chp);
+        static const uint16_t zero[1] = {'0'};
+        if (err == 0) err = addSpecial(b, p->group, Type_PageNumber, zero, 1, chp);
+      }
+      continue; // pictures, drawn objects and note marks add nothing here
+    }
+    if (c == 0x0C || c == 0x0E) {
+      err = flush(p, chp);
+      int mark = 0;
+      isSectionMarkCp(cp, &mark, b->info);
+      if (err == 0 && main && !p->pap->fInTable && !(c == 0x0C && mark)) {
+        uint16_t one[1] = {c};
+        err = addSpecial(b, p->group, c == 0x0C ? Type_PageBreak : Type_ColumnBreak, one, 1, chp);
+      }
+      continue;
+    }
     if (c == 0x0B) c = 0x0A;
     else if (c == 0x1E) c = '-';
     else if (c == 0x1F) continue;
     else if (c == 0xA0) c = ' ';
     else if (c < 0x20 && c != 0x09 && c != 0x0A) continue;
-    out[n++] = c;
+    p->pending[p->pendingCount++] = c;
   }
-  return n;
+  if (err == 0) err = flush(p, chp);
+  return err;
 }
 
-int addParagraph(Builder *b, Edr_Obj section, const uint16_t *text, int32_t start, int32_t end, uint16_t *scratch,
-                 int *fieldCode) {
+// The number of a list paragraph as its own run: the number's character
+// properties are the mark's with the level's list applied, never bold
+// without a number in the template, never underlined.
+int addListNumber(Paragraph *p, int32_t markCp, const uint16_t *number, const uint8_t *chpx) {
+  Builder *b = p->b;
+  WordCHP chp;
+  characterProperties(b, markCp, p->pap, &chp);
+  chp.fVanish = 0;
+  chp.fSpec = 0;
+  if (chpx != nullptr) dropOom(MSWord_Sprm_applyUpxList(nullptr, nullptr, &chp, nullptr, nullptr, WordUpx_PrmChar, chpx, b->info));
+  int digits = 0;
+  for (int32_t i = 0; number[i] != 0; i++) digits |= number[i] >= '0' && number[i] <= '9';
+  if (!digits) chp.fBold = 0;
+  chp.kul = 0;
+  int32_t n = (int32_t)ustrlen(number);
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)n + 1) * 2);
+  if (copy == nullptr) return 1;
+  memcpy(copy, number, ((size_t)n + 1) * 2);
+  // Symbol and Wingdings bullets come as the font's bytes.
+  if (chp.ftcAscii == b->info->symbolFont || chp.ftcAscii == b->info->wingdingsFont)
+    for (int32_t i = 0; i < n; i++) copy[i] = (uint16_t)(copy[i] & 0xFF);
+  int err = addRun(b, p->group, copy, n, &chp);
+  Pal_Mem_free(copy);
+  return err;
+}
+
+// The paragraph's record for editing and the writer: its style's identity,
+// frame anchors, outline level and, for a list paragraph, its list with
+// the paragraph's level.
+int attachParagraphRecord(Builder *b, Edr_Obj paragraph, const WordPAP *pap, int numbered) {
+  MSWord_ParagraphPrivData *p = (MSWord_ParagraphPrivData *)Pal_Mem_calloc(1, sizeof *p);
+  if (p == nullptr) return 1;
+  const WordStyle *style = MSWord_paraStyle(b->info, pap->istd);
+  p->sti = style != nullptr && style->sti < 4094 ? style->sti : 4094;
+  int err = 0;
+  if (style != nullptr && style->name != nullptr) {
+    size_t n = ustrlen(style->name);
+    p->styleName = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
+    if (p->styleName == nullptr) err = 1;
+    else memcpy(p->styleName, style->name, (n + 1) * 2);
+  }
+  p->pcHorz = pap->pcHorz;
+  p->pcVert = pap->pcVert;
+  p->dxaAbs = pap->dxaAbs;
+  p->dyaAbs = pap->dyaAbs;
+  p->outlineLevel = pap->lvl;
+  p->outlineGiven = pap->flags & 1;
+  int ilfo = 0, ilvl = 0;
+  WordLists *lists = b->info->lists;
+  if (err == 0 && numbered && lists != nullptr && getListAndLevel(pap, b->info, &ilfo, &ilvl) == 0 && ilfo >= 1 &&
+      ilfo <= lists->lfoCount) {
+    int32_t index = -1;
+    if (getListLevelIndex(lists->lfos[ilfo - 1].lsid, &index, b->info) == 0)
+      err = MSWord_exportList(&lists->lists[index], ilvl, &p->list);
+  }
+  if (err != 0) {
+    Export_releaseParagraphPrivData(p);
+    return err;
+  }
+  return MSWord_Edr_Paragraph_setPrivData(b->doc, paragraph, p);
+}
+
+// One paragraph [start, end): end - 1 is its mark (a paragraph, cell or
+// row mark, a page break or the story's last character).
+int addParagraph(Builder *b, const uint16_t *text, int32_t start, int32_t end, uint16_t *scratch) {
   WordPAP pap;
-  paragraphProperties(b, end - 1, &pap);
+  WordTAP *tap = (WordTAP *)Pal_Mem_malloc(sizeof(WordTAP));
+  if (tap == nullptr) return 1;
+  paragraphProperties(b, end - 1, &pap, tap, nullptr);
+  MSWord_ParagraphContext context = {b->table, &pap, tap, text[end - 1] == 0x07};
+  int err = 0;
+  if (pap.fInTable && pap.fTtp) {
+    // A row end: its properties describe the row, it shows nothing.
+    err = MSWord_Edr_Table_checkState(&context);
+    Pal_Mem_free(tap);
+    return err;
+  }
+  uint16_t *number = nullptr;
+  const uint8_t *numberChpx = nullptr, *numberPapx = nullptr;
+  int listErr = MSWord_listNumber(&pap, b->info, &number, &numberChpx, &numberPapx);
+  if (listErr == 1) err = 1;
+  if (err == 0 && numberPapx != nullptr) paragraphProperties(b, end - 1, &pap, tap, numberPapx);
   WordCHP markChp;
   characterProperties(b, end - 1, &pap, &markChp);
   int32_t id = 0;
-  int err = styleOf(b, &markChp, &pap, &id);
-  Edr_Obj paragraph = nullptr;
-  if (err == 0) err = Edr_Primitive_group(b->doc, section, Edr_InsertPosition_LastChild, 0, &paragraph);
-  if (err == 0) err = Edr_Obj_setGroupType(b->doc, paragraph, Type_Paragraph);
-  if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, paragraph, id);
+  if (err == 0) err = styleOf(b, &markChp, &pap, &id);
+  Edr_Obj parent = nullptr;
+  if (err == 0) err = MSWord_Edr_Table_getParent(&context, &parent);
+  Paragraph para = {b, nullptr, &pap, scratch, 0, 0};
+  if (err == 0) err = Edr_Primitive_group(b->doc, parent, Edr_InsertPosition_LastChild, 0, &para.group);
+  if (err == 0) err = Edr_Obj_setGroupType(b->doc, para.group, Type_Paragraph);
+  if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, para.group, id);
+  if (err == 0) err = attachParagraphRecord(b, para.group, &pap, number != nullptr);
+  if (err == 0 && number != nullptr && number[0] != 0) {
+    err = addListNumber(&para, end - 1, number, numberChpx);
+    para.any = 1;
+  }
+  Pal_Mem_free(number);
+  // The mark itself shows nothing, but a page break mark is a break.
+  int32_t last = text[end - 1] == 0x0C ? end : end - 1;
   int32_t cp = start;
-  int any = 0;
-  while (err == 0 && cp < end - 1) {
-    int32_t stop = runEnd(b, cp, end - 1);
+  while (err == 0 && cp < last) {
+    int32_t stop = runEnd(b, cp, last);
     WordCHP chp;
     characterProperties(b, cp, &pap, &chp);
-    int32_t n = cleanText(text + cp, stop - cp, scratch, fieldCode);
-    if (n > 0) {
-      err = addRun(b, paragraph, scratch, n, &chp);
-      any = 1;
-    }
+    err = addRunText(&para, text, cp, stop, &chp);
     cp = stop;
   }
   // An empty paragraph keeps its height through a run with the mark's size.
   uint16_t none[1] = {0};
-  if (err == 0 && !any) err = addRun(b, paragraph, none, 0, &markChp);
-  if (paragraph != nullptr) Edr_Obj_releaseHandle(b->doc, paragraph);
+  if (err == 0 && !para.any && para.group != nullptr) err = addRun(b, para.group, none, 0, &markChp);
+  if (para.group != nullptr) Edr_Obj_releaseHandle(b->doc, para.group);
+  if (err == 0) err = MSWord_Edr_Table_checkState(&context);
+  Pal_Mem_free(tap);
+  return err;
+}
+
+// The paragraphs of [start, end) of a story under parent; a failed
+// paragraph is remembered in *kept and the next one read.
+int addStory(Builder *b, Edr_Obj parent, int32_t start, int32_t end, int *kept) {
+  if (end <= start) return 0;
+  wordDocInfo *info = b->info;
+  int32_t length = end - start;
+  uint16_t *text = (uint16_t *)Pal_Mem_calloc((size_t)length + 1, sizeof(uint16_t));
+  uint16_t *scratch = (uint16_t *)Pal_Mem_malloc(((size_t)length + 1) * sizeof(uint16_t));
+  int err = text == nullptr || scratch == nullptr ? 1 : 0;
+  int32_t read = end;
+  if (err == 0) {
+    err = readText(info, start, end, text);
+    if (err != 0 && err != 1) {
+      // Keep the text up to the first position that cannot be read.
+      MSWord_suppressError(err, kept);
+      err = 0;
+      read = start;
+      for (int32_t cp = start; cp < end;) {
+        int32_t s = 0, e = 0;
+        int is16 = 0;
+        if (getPieceBoundsCp(cp, &s, &e, &is16, info) != 0 || e <= cp) break;
+        int32_t stop = e < end ? e : end;
+        if (readText(info, cp, stop, text + (cp - start)) != 0) break;
+        read = cp = stop;
+      }
+    }
+  }
+  // The text array is indexed by cp - start; paragraphs see it through a
+  // pointer shifted back by start.
+  const uint16_t *at = text != nullptr ? text - start : nullptr;
+  MSWord_TableState *saved = b->table;
+  MSWord_TableState *table = nullptr;
+  if (err == 0) {
+    table = (MSWord_TableState *)Pal_Mem_calloc(1, sizeof *table);
+    if (table == nullptr) err = 1;
+  }
+  if (err == 0) {
+    table->doc = b->doc;
+    table->styling = &b->styling;
+    table->baseParent = parent;
+    MSWord_Edr_Table_initialise(table);
+    b->table = table;
+  }
+  int32_t p = start;
+  for (int32_t cp = start; cp < read && err == 0; cp++) {
+    uint16_t c = at[cp];
+    if (c == 0x0D || c == 0x07 || c == 0x0C || cp + 1 == read) {
+      err = addParagraph(b, at, p, cp + 1, scratch);
+      p = cp + 1;
+      if (err == 51) break;
+      if (err != 1 && err != 0) err = MSWord_suppressError(err, kept);
+    }
+  }
+  if (table != nullptr) {
+    int closed = MSWord_Edr_Table_finalise(table);
+    if (err == 0 && closed != 0) err = closed == 1 ? 1 : MSWord_suppressError(closed, kept);
+    MSWord_Edr_Table_initialise(table);
+    Pal_Mem_free(table);
+  }
+  b->table = saved;
+  closeFields(b);
+  Pal_Mem_free(text);
+  Pal_Mem_free(scratch);
+  return err;
+}
+
+// The header and footer stories of section s into master pages; keys[]
+// receives their numbers (in the section rule's order).
+int addHeaders(Builder *b, int32_t s, const WordSEP *sep, int32_t *keys, int *kept) {
+  wordDocInfo *info = b->info;
+  // Section rule order, and the header-story index of each.
+  static const int stories[6] = {0, 2, 1, 3, 4, 5};
+  info->grpfIhdt = sep->grpfIhdt;
+  int err = 0;
+  for (int k = 0; k < 6 && err == 0; k++) {
+    int32_t start = 0, end = 0;
+    err = getHeaderOrFooterBoundsCp(s, stories[k], &start, &end, info);
+    if (err != 0) {
+      err = MSWord_suppressError(err, kept);
+      break;
+    }
+    if (end - start <= 1) {
+      keys[k] = b->lastKeys[k];
+      continue;
+    }
+    int32_t key = b->nextKey++;
+    keys[k] = b->lastKeys[k] = key;
+    int footer = k & 1;
+    Edr_Obj group = nullptr;
+    err = Edr_getMasterPageGroup(b->doc, key, footer, &group);
+    Edr_StyleRule *rule = nullptr;
+    if (err == 0) err = Edr_Obj_setGroupType(b->doc, group, Type_Section);
+    if (err == 0) err = Edr_StyleRule_create(&rule);
+    if (err == 0)
+      err = footer ? MSWord_Rule_addLength(rule, Edr_StyleP_MarginBottom, twipsToInches((uint16_t)sep->dyaHdrBottom))
+                   : MSWord_Rule_addLength(rule, Edr_StyleP_MarginTop, twipsToInches((uint16_t)sep->dyaHdrTop));
+    int32_t id = 0;
+    if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &id);
+    Edr_StyleRule_destroy(rule);
+    if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
+    int story = b->story;
+    b->story = WordStory_Headers;
+    // The story's closing paragraph mark is not read.
+    if (err == 0) err = addStory(b, group, start, end - 1, kept);
+    b->story = story;
+    if (group != nullptr) {
+      if (err == 0) Edr_Obj_excludeFromSearch(b->doc, group);
+      Edr_Obj_releaseHandle(b->doc, group);
+    }
+  }
+  // Word 6 files count their header stories section by section.
+  for (int bit = 0; bit < 6; bit++)
+    if (sep->grpfIhdt & (1 << bit)) info->headerStoryCounter++;
+  if (!sep->fTitlePage) keys[4] = keys[2], keys[5] = keys[3];
+  if (!(info->dop.flags0 & 1)) keys[0] = keys[2], keys[1] = keys[3];
   return err;
 }
 
@@ -480,26 +959,40 @@ int createSheet(Builder *b) {
   }
   err = Edr_Obj_setGroupType(b->doc, b->root, Type_Document);
   if (err == 0) err = Edr_StyleSheet_create(b->ctx, 2, &b->sheet);
-  struct {
-    int32_t type;
-    int block;
-  } defaults[] = {{Type_Document, 1}, {Type_Section, 1}, {Type_Paragraph, 1}, {Type_TextGroup, 0}};
-  for (auto &d : defaults) {
-    if (err != 0) break;
+  static const int32_t Sized[] = {Type_Paragraph, Type_TextGroup};
+  static const struct {
+    int32_t type, property;
+    uint16_t value;
+  } keywords[] = {{Type_Document, Edr_StyleP_Display, Edr_StyleV_Block},
+                  {Type_Section, Edr_StyleP_Display, Edr_StyleV_Block},
+                  {Type_Paragraph, Edr_StyleP_Display, Edr_StyleV_Block},
+                  {Type_Paragraph, Edr_StyleP_WhiteSpace, Edr_StyleV_Wrap},
+                  {Type_TextGroup, 0, 0},
+                  {Type_PageBreak, Edr_StyleP_KeldaBreak, Edr_StyleV_BreakPage},
+                  {Type_ColumnBreak, Edr_StyleP_KeldaBreak, Edr_StyleV_BreakColumn},
+                  {MSWord_Group_Table, Edr_StyleP_Display, Edr_StyleV_Table},
+                  {MSWord_Group_Table, Edr_StyleP_TableLayout, Edr_StyleV_KeldaWordTableLayout},
+                  {MSWord_Group_TableRowGroup, Edr_StyleP_Display, Edr_StyleV_TableRowGroup},
+                  {MSWord_Group_TableRow, Edr_StyleP_Display, Edr_StyleV_TableRow},
+                  {MSWord_Group_TableCell, Edr_StyleP_Display, Edr_StyleV_TableCell}};
+  size_t count = sizeof keywords / sizeof keywords[0];
+  for (size_t i = 0; i < count && err == 0;) {
+    int32_t type = keywords[i].type;
     Edr_StyleRule *rule = nullptr;
     err = Edr_StyleRule_create(&rule);
-    if (err == 0 && d.block) err = addType(rule, Edr_StyleP_Display, Edr_StyleV_Block);
-    if (err == 0 && (d.type == Type_Paragraph || d.type == Type_TextGroup)) {
-      err = addLength(rule, Edr_StyleP_FontSize, halfPoints(20));
+    for (; err == 0 && i < count && keywords[i].type == type; i++)
+      if (keywords[i].property != 0) err = MSWord_Rule_addKeyword(rule, keywords[i].property, keywords[i].value);
+    for (int32_t sized : Sized) {
+      if (err != 0 || sized != type) continue;
+      err = MSWord_Rule_addLength(rule, Edr_StyleP_FontSize, halfPoints(20));
       const WordFont *font = MSWord_font(b->info, b->info->stshi.ftcAsci);
       if (err == 0 && font != nullptr && font->name != nullptr) err = addFontName(rule, font->name);
     }
-    if (err == 0 && d.type == Type_Paragraph) {
+    if (err == 0 && type == Type_Paragraph) {
       int32_t tab = b->info->dop.dxaTab != 0 ? twipsToInches(b->info->dop.dxaTab) : 32768;
-      err = addLength(rule, Edr_StyleP_KeldaTabstopWidth, tab);
-      if (err == 0) err = addType(rule, Edr_StyleP_WhiteSpace, Edr_StyleV_Wrap);
+      err = MSWord_Rule_addLength(rule, Edr_StyleP_KeldaTabstopWidth, tab);
     }
-    if (err == 0) err = Edr_StyleRule_setStyleNameSelector(rule, d.type);
+    if (err == 0) err = Edr_StyleRule_setStyleNameSelector(rule, type);
     if (err == 0) err = Edr_StyleSheet_addRule(b->sheet, &rule);
     Edr_StyleRule_destroy(rule);
   }
@@ -508,67 +1001,116 @@ int createSheet(Builder *b) {
     err = Edr_addStyleSheet(b->doc, b->sheet);
     if (err != 0) Edr_StyleSheet_destroy(b->sheet);
   }
-  b->nextStyle = FirstStyleName;
+  b->styling.sheet = b->sheet;
+  b->styling.firstStyle = FirstStyleName;
+  b->styling.nextStyle = FirstStyleName;
   return err;
 }
 
-// The main text, section by section, paragraph by paragraph.
+// The main text, section by section, each with its page, headers and
+// footers.
 int buildMainText(Builder *b) {
   wordDocInfo *info = b->info;
   int32_t total = info->storyStart[WordStory_Footnotes];
   if (total <= 0) return 0;
   if (total > MaxText) return Word_Err_Load;
-  uint16_t *text = (uint16_t *)Pal_Mem_calloc((size_t)total + 1, sizeof(uint16_t));
-  uint16_t *scratch = (uint16_t *)Pal_Mem_malloc(((size_t)total + 1) * sizeof(uint16_t));
-  int err = text == nullptr || scratch == nullptr ? 1 : 0;
-  int kept = 0;
-  int32_t read = total;
-  if (err == 0) {
-    err = readText(info, 0, total, text);
-    if (err != 0 && err != 1) {
-      // Keep the text up to the first position that cannot be read.
-      MSWord_suppressError(err, &kept);
-      err = 0;
-      read = 0;
-      for (int32_t cp = 0; cp < total;) {
-        int32_t s = 0, e = 0;
-        int is16 = 0;
-        if (getPieceBoundsCp(cp, &s, &e, &is16, info) != 0 || e <= cp) break;
-        int32_t stop = e < total ? e : total;
-        if (readText(info, cp, stop, text + cp) != 0) break;
-        read = cp = stop;
-      }
-    }
-  }
-  int fieldCode = 0;
+  int kept = 0, err = 0;
+  b->nextKey = 1;
+  // Word 6 header stories begin with the document's note separators.
+  for (int bit = 0; bit < 8; bit++)
+    if (info->fib.wIdent == Word_Ident6 && (WordDOP_grpfIhdt(&info->dop) & (1 << bit))) info->headerStoryCounter++;
   int32_t previous = 0;
   int32_t sectionCount = info->sectionCount > 0 ? info->sectionCount : 1;
   for (int32_t s = 0; s < sectionCount && err == 0; s++) {
     int32_t start = info->sectionCount > 0 ? info->sections[s].start : 0;
-    int32_t end = info->sectionCount > 0 ? info->sections[s].end : read;
-    if (s + 1 == sectionCount) end = read; // the last section takes what is left
-    if (end > read) end = read;
+    int32_t end = info->sectionCount > 0 ? info->sections[s].end : total;
+    if (s + 1 == sectionCount || end > total) end = total; // the last section takes what is left
     if (start < previous || start > end) start = previous;
     if (start >= end) continue;
-    Edr_Obj section = nullptr;
-    err = Edr_Primitive_group(b->doc, b->root, Edr_InsertPosition_LastChild, 0, &section);
-    if (err == 0) err = Edr_Obj_setGroupType(b->doc, section, Type_Section);
-    int32_t p = start;
-    for (int32_t cp = start; cp < end && err == 0; cp++) {
-      uint16_t c = text[cp];
-      if (c == 0x0D || c == 0x07 || c == 0x0C || cp + 1 == end) {
-        err = addParagraph(b, section, text, p, cp + 1, scratch, &fieldCode);
-        p = cp + 1;
-        if (err == 51) break;
-        if (err != 1 && err != 0) err = MSWord_suppressError(err, &kept);
-      }
+    WordSEP sep;
+    initSEP(&sep);
+    if (info->sectionCount > 0) {
+      int got = getSectionProperties(start, &sep, info);
+      if (got == 1) err = 1;
+      else if (got != 0) MSWord_suppressError(got, &kept);
     }
+    b->nfcPgn = sep.nfcPgn;
+    int32_t keys[6] = {};
+    if (err == 0) err = addHeaders(b, s, &sep, keys, &kept);
+    Edr_StyleRule *rule = nullptr;
+    int32_t id = 0;
+    if (err == 0) err = Edr_StyleRule_create(&rule);
+    if (err == 0) err = MSWord_Edr_Section_createStyleRule(&sep, keys, rule);
+    if (err == 0) err = MSWord_Styling_intern(&b->styling, &rule, &id);
+    Edr_StyleRule_destroy(rule);
+    Edr_Obj section = nullptr;
+    if (err == 0) err = Edr_Primitive_group(b->doc, b->root, Edr_InsertPosition_LastChild, 0, &section);
+    if (err == 0) err = Edr_Obj_setGroupType(b->doc, section, sep.ccolM1 != 0 ? Type_ColumnSection : Type_Section);
+    if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, section, id);
+    if (err == 0) err = addStory(b, section, start, end, &kept);
     if (section != nullptr) Edr_Obj_releaseHandle(b->doc, section);
     previous = end;
   }
-  Pal_Mem_free(text);
-  Pal_Mem_free(scratch);
   if (err == 0 && kept != 0) err = Word_Err_Load;
+  return err;
+}
+
+void destroyDocumentRecord(void *data, Edr_Obj, uint32_t) { Export_releasePrivData(data); }
+
+// The document's record on the root: fonts, lists, styles, the reader's
+// rules and the Word edit context; and the editing hooks.
+int attachDocumentRecord(Builder *b) {
+  wordDocInfo *info = b->info;
+  Export_PrivData *d = (Export_PrivData *)Pal_Mem_calloc(1, sizeof *d);
+  if (d == nullptr) return 1;
+  int err = 0;
+  if (info->fontCount > 0) {
+    d->fonts = (uint16_t **)Pal_Mem_calloc((size_t)info->fontCount, sizeof(uint16_t *));
+    if (d->fonts == nullptr) err = 1;
+    for (int32_t i = 0; err == 0 && i < info->fontCount; i++, d->fontCount++) {
+      const uint16_t *name = info->fonts[i].name;
+      if (name == nullptr) continue;
+      size_t n = ustrlen(name);
+      d->fonts[i] = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
+      if (d->fonts[i] == nullptr) err = 1;
+      else memcpy(d->fonts[i], name, (n + 1) * 2);
+    }
+  }
+  WordLists *lists = info->lists;
+  if (err == 0 && lists != nullptr && lists->listCount > 0) {
+    d->lists = (Export_Lst **)Pal_Mem_calloc((size_t)lists->listCount, sizeof(Export_Lst *));
+    if (d->lists == nullptr) err = 1;
+    for (int32_t i = 0; err == 0 && i < lists->listCount; i++, d->listCount++)
+      err = MSWord_exportList(&lists->lists[i], -1, &d->lists[i]);
+  }
+  if (err == 0 && info->styleCount > 0) {
+    d->styles = (Export_PrivDataStyle *)Pal_Mem_calloc((size_t)info->styleCount, sizeof(Export_PrivDataStyle));
+    if (d->styles == nullptr) err = 1;
+    for (int32_t i = 0; err == 0 && i < info->styleCount; i++, d->styleCount++) {
+      const WordStyle *st = &info->styles[i];
+      d->styles[i].sti = st->sti;
+      d->styles[i].istd = i;
+      if (st->name == nullptr) continue;
+      size_t n = ustrlen(st->name);
+      d->styles[i].name = (uint16_t *)Pal_Mem_malloc((n + 1) * 2);
+      if (d->styles[i].name == nullptr) err = 1;
+      else memcpy(d->styles[i].name, st->name, (n + 1) * 2);
+    }
+  }
+  if (err == 0 && b->sheet != nullptr) {
+    Edr_StyleSheet_createReference(b->sheet);
+    d->sheet = b->sheet;
+    d->styleCounter = b->styling.nextStyle;
+  }
+  if (err == 0) err = Word_Edit_create(b->doc, &d->edit);
+  if (err == 0) {
+    MsWord_Edit_registerPrivDataHandler(d->edit);
+    MsWord_Edit_registerFieldCodeHandler(d->edit);
+    err = Edr_Obj_setPrivData(b->doc, b->root, d, nullptr, Export_dumpPrivData, destroyDocumentRecord);
+    if (err == 0) d = nullptr; // the document's now
+  }
+  Export_releasePrivData(d);
+  if (err == 0) err = MSWord_Edit_setDocumentCallbacks(b->doc);
   return err;
 }
 
@@ -640,6 +1182,8 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
     if (err == 0) err = buildFontTable(info);
     if (err == 0) err = buildFieldPlcfs(info);
     if (err == 0) err = buildStyles(info);
+    // A failed list table leaves the document without lists.
+    if (err == 0 && buildLists(info) == 1) err = 1;
   }
   Builder b = {};
   b.ctx = ctx;
@@ -664,6 +1208,10 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
         }
       }
     }
+  }
+  if ((err == 0 || err == Word_Err_Load) && !empty) {
+    int attached = attachDocumentRecord(&b);
+    if (attached == 1) err = 1;
   }
   MSWord_Bte_release(&b.chpx);
   MSWord_Bte_release(&b.papx);

@@ -19,6 +19,7 @@
 struct Kelda_Context;
 struct DocumentAgent;
 struct File;
+struct Edr_StyleRule;
 
 // The agent's fill function for the engine's agent table.
 int MSWord_initialise(struct Kelda_Context *ctx, struct DocumentAgent *agent);
@@ -45,3 +46,22 @@ void MSWord_Bte_release(MSWord_Bte *bte);
 // byte first). 3844 when no page holds the offset.
 int MSWord_Bte_find(const MSWord_Bte *bte, uint32_t fc, int paragraphs, int word97, const uint8_t **bytes,
                     uint32_t *available);
+
+// Word properties as document style properties, added to rule: a run's
+// character properties; a paragraph's (with its mark's font size); a
+// section's page, margins, borders, columns, page-number format, line grid
+// and the keys of its six master pages (even header, even footer, odd
+// header, odd footer, first header, first footer; 0 for none).
+int MSWord_Edr_TextGroup_createStyleRule(const WordCHP *chp, struct Edr_StyleRule *rule, wordDocInfo *info);
+int MSWord_Edr_Paragraph_createStyleRule(const WordPAP *pap, const WordCHP *chp, struct Edr_StyleRule *rule);
+int MSWord_Edr_Section_createStyleRule(const WordSEP *sep, const int32_t *keys, struct Edr_StyleRule *rule);
+
+// Kinds of field the reader acts on.
+enum { MSWord_Field_Other = 0, MSWord_Field_Hyperlink = 1, MSWord_Field_PageRef = 2, MSWord_Field_Page = 3 };
+
+// The kind of a field from its code (the characters between its begin and
+// separator marks) and, for HYPERLINK and PAGEREF, the link's target: a
+// target holding "\" or "/" as it stands ("\\" read as one), any other
+// as "#" and the bookmark's name. *target is new (caller frees) or null.
+// 1 on out of memory.
+int MSWord_Edr_TextGroup_fieldTarget(const uint16_t *code, int32_t length, int *kind, uint16_t **target);

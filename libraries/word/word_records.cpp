@@ -126,7 +126,7 @@ void MSWord_readBrc80(const uint8_t **cursor, WordBRC *brc) {
     return;
   }
   uint8_t type = (uint8_t)(word >> 8);
-  brc->brcType = type > 25 ? 1 : type;
+  brc->brcType = type; // types of 26 and more draw no line
   brc->width = (int32_t)(word & 0xFF) * Point / 8;
   uint8_t ico = (*cursor)[0];
   brc->ico = ico > 16 ? 0 : ico;

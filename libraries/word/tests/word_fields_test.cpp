@@ -4,7 +4,9 @@
 
 #include "libraries/files/url.h"
 #include "libraries/word/tests/word_test_util.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/word/word_export.h"
+#include "libraries/word/word_reader.h"
 
 namespace {
 
@@ -388,6 +390,42 @@ TEST_F(WordWriters, FibAndDopRoundTrip) {
   ASSERT_EQ(buildDOP(info), 0);
   EXPECT_EQ(info->dop.dxaTab, 720);
   MSWord_ExportContext_finalise(&context);
+}
+
+} // namespace
+
+namespace {
+
+// Field codes to link targets: bookmarks get "#", paths stand as they are.
+TEST(WordFieldTargets, HyperlinkAndPageRefCodes) {
+  struct Case {
+    const char16_t *code;
+    int kind;
+    const char *target; // null: none
+  } cases[] = {
+      {u" HYPERLINK \\l \"Chapter2\" ", MSWord_Field_Hyperlink, "#Chapter2"},
+      {u" HYPERLINK \"http://example.com/a b\" ", MSWord_Field_Hyperlink, "http://example.com/a b"},
+      {u"HYPERLINK \"C:\\\\docs\\\\x.doc\"\u0001", MSWord_Field_Hyperlink, "C:\\docs\\x.doc"},
+      {u"HYPERLINK", MSWord_Field_Hyperlink, nullptr},        // nothing after the name
+      {u"HYPERLINK \"", MSWord_Field_Hyperlink, nullptr},     // a lone quote
+      {u"\" HYPERLINK", MSWord_Field_Other, nullptr},         // the name is not the first word
+      {u" PAGEREF _Toc123 \\h ", MSWord_Field_PageRef, "#_Toc123"},
+      {u" PAGEREF _Toc123", MSWord_Field_PageRef, nullptr},  // no blank after the target
+      {u" PAGE \\* MERGEFORMAT ", MSWord_Field_Page, nullptr},
+      {u" page ", MSWord_Field_Page, nullptr},
+      {u" PAGES ", MSWord_Field_Other, nullptr},
+      {u"", MSWord_Field_Other, nullptr},
+  };
+  for (const Case &c : cases) {
+    std::u16string code = c.code;
+    int kind = -1;
+    uint16_t *target = nullptr;
+    ASSERT_EQ(MSWord_Edr_TextGroup_fieldTarget((const uint16_t *)code.data(), (int32_t)code.size(), &kind, &target), 0);
+    EXPECT_EQ(kind, c.kind) << Narrow((const uint16_t *)code.c_str());
+    if (c.target == nullptr) EXPECT_EQ(target, nullptr) << Narrow((const uint16_t *)code.c_str());
+    else EXPECT_EQ(Narrow(target), c.target);
+    Pal_Mem_free(target);
+  }
 }
 
 } // namespace

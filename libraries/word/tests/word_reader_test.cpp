@@ -19,6 +19,7 @@
 #include "libraries/core/kelda_start.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_text.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/files/file.h"
@@ -29,6 +30,9 @@
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
 #include "libraries/styles/edr_style_values.h"
+#include "libraries/edr/edr_privdata.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
 
 namespace fs = std::filesystem;
@@ -271,6 +275,172 @@ TEST_F(WordReaderTest, StyleValuesReadByName) {
     EXPECT_EQ(kind, 0);
   });
   EXPECT_EQ(err, 0);
+}
+
+} // namespace
+
+namespace {
+
+struct MasterText {
+  std::u16string text;
+  int pages = 0;
+};
+
+// The text of the document's header (kind 0) or footer (kind 1) master pages.
+MasterText masters(Edr *doc, int kind) {
+  MasterText m;
+  for (Edr_MasterPage *p = doc->masterPages; p != nullptr; p = p->next) {
+    Edr_Obj g = kind == 0 ? p->header : p->footer;
+    if (g == nullptr) continue;
+    m.pages++;
+    collect(g, m.text);
+  }
+  return m;
+}
+
+// Groups of a type under obj, counted through the tree.
+int countType(Edr_Obj obj, int32_t type) {
+  int n = 0;
+  for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next)
+    if (Edr_getObjectType(o) == Edr_ObjectType_Group) n += (Edr_getGroupData(o)->type == type) + countType(o, type);
+  return n;
+}
+
+TEST_F(WordReaderTest, CorpusHeadersAndFootersBecomeMasterPages) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  MasterText header, footer;
+  std::u16string text;
+  ASSERT_EQ(translate(readAll(corpus() / "FancyFoot.doc"), &text, [&](Edr *doc) { footer = masters(doc, 1); }), 0);
+  EXPECT_EQ(footer.pages, 1);
+  EXPECT_NE(ascii(footer.text).find("This is a fancy alphabet footer, with page number"), std::string::npos)
+      << ascii(footer.text);
+  EXPECT_EQ(ascii(text).find("fancy alphabet footer"), std::string::npos); // not in the main text
+  ASSERT_EQ(translate(readAll(corpus() / "HeaderFooterUnicode.doc"), nullptr, [&](Edr *doc) {
+              header = masters(doc, 0);
+              footer = masters(doc, 1);
+            }),
+            0);
+  EXPECT_NE(header.text.find(u"This is a simple header, with a \u20ac euro symbol"), std::u16string::npos)
+      << ascii(header.text);
+  EXPECT_GE(footer.pages, 1);
+}
+
+TEST_F(WordReaderTest, CorpusTablesAndListNumbers) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  ASSERT_EQ(translate(readAll(corpus() / "simple-table.doc"), nullptr, [&](Edr *doc) {
+              EXPECT_EQ(countType(doc->root, 20), 1); // table
+              EXPECT_EQ(countType(doc->root, 22), 2); // rows
+              EXPECT_EQ(countType(doc->root, 21), 6); // cells
+            }),
+            0);
+  ASSERT_EQ(translate(readAll(corpus() / "innertable.doc"), nullptr,
+                      [&](Edr *doc) { EXPECT_GE(countType(doc->root, 20), 1); }),
+            0);
+  std::u16string text;
+  ASSERT_EQ(translate(readAll(corpus() / "Lists.doc"), &text), 0);
+  std::string t = ascii(text);
+  for (const char *expected : {"1.\t\nOrdered list 1", "2.\t\nOL 2", "2.1.\t\nOL 2.1", "2.2.2.1.\t\nOL 2.2.2.1"})
+    EXPECT_NE(t.find(expected), std::string::npos) << expected;
+  EXPECT_NE(text.find(u"\u2022\t\nUnordered list 1"), std::u16string::npos); // a Symbol bullet as Unicode
+}
+
+} // namespace
+
+namespace {
+
+// The first descendant group of a type, claimed (depth first), or null.
+Edr_Obj findGroup(Edr *doc, Edr_Obj from, int32_t type) {
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, from, &child);
+  while (child != nullptr) {
+    int32_t t = 0;
+    if (Edr_Obj_isGroup(doc, child) && Edr_Obj_getGroupType(doc, child, &t) == 0 && t == type) return child;
+    if (Edr_Obj_isGroup(doc, child)) {
+      Edr_Obj found = findGroup(doc, child, type);
+      if (found != nullptr) {
+        Edr_Obj_releaseHandle(doc, child);
+        return found;
+      }
+    }
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+  return nullptr;
+}
+
+// The root's record, the paragraph records with their lists, the number
+// run found as such, and the hooks installed for editing.
+TEST_F(WordReaderTest, CorpusPrivateDataQueriesAndHooks) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  ASSERT_EQ(translate(readAll(corpus() / "Lists.doc"), nullptr, [&](Edr *doc) {
+              Edr_Obj root = nullptr;
+              ASSERT_EQ(Edr_getRoot(doc, &root), 0);
+              void *data = nullptr;
+              ASSERT_EQ(Edr_Obj_getPrivData(doc, root, &data), 0);
+              ASSERT_NE(data, nullptr);
+              char *dump = Export_dumpPrivData(data);
+              ASSERT_NE(dump, nullptr);
+              EXPECT_EQ(std::string(dump).rfind("... ", 0), 0u) << dump;
+              EXPECT_NE(std::string(dump).find(" level lists, styles: "), std::string::npos) << dump;
+              Pal_Mem_free(dump);
+              EXPECT_GT(((Export_PrivData *)data)->listCount, 0);
+              Word_Edit *edit = nullptr;
+              ASSERT_EQ(MSWord_Edit_getEditContext(doc, &edit), 0);
+              EXPECT_EQ(edit->document, doc);
+              EXPECT_TRUE(Edr_isEditable(doc));
+              // The first paragraph is a heading: no list; its record dumps
+              // without an outline level as -1 unless the style gives one.
+              Edr_Obj paragraph = findGroup(doc, root, 16);
+              ASSERT_NE(paragraph, nullptr);
+              MSWord_ParagraphPrivData *p = MSWord_Edr_Paragraph_getPrivData(doc, paragraph);
+              ASSERT_NE(p, nullptr);
+              EXPECT_EQ(p->list, nullptr);
+              p->outlineGiven = 0;
+              char *line = Export_dumpParagraphPrivData(p);
+              EXPECT_NE(std::string(line).find("outline level:-1"), std::string::npos) << line;
+              Pal_Mem_free(line);
+              // Removing private data without flag 8 changes nothing.
+              EXPECT_EQ(edit->removePrivData(doc, paragraph, 0), 0);
+              // A list paragraph: its first run is the number, the next is not.
+              Edr_Obj listParagraph = nullptr;
+              for (Edr_Obj at = paragraph; at != nullptr;) {
+                Edr_Obj next = nullptr;
+                Edr_Obj_getNextSibling(doc, at, &next);
+                if (at != paragraph) Edr_Obj_releaseHandle(doc, at);
+                at = next;
+                MSWord_ParagraphPrivData *q = at != nullptr ? MSWord_Edr_Paragraph_getPrivData(doc, at) : nullptr;
+                if (q != nullptr && q->list != nullptr) {
+                  listParagraph = at;
+                  break;
+                }
+              }
+              ASSERT_NE(listParagraph, nullptr);
+              Edr_Obj number = nullptr, text = nullptr;
+              Edr_Obj_getFirstChild(doc, listParagraph, &number);
+              Edr_Obj_getNextSibling(doc, number, &text);
+              EXPECT_EQ(EdrParser_TextGroup_isNumberText(doc, number), 1);
+              EXPECT_EQ(EdrParser_TextGroup_isNumberText(doc, text), 0);
+              int selectable = 1;
+              EXPECT_EQ(EdrParser_isSelectable(doc, number, &selectable), 0);
+              EXPECT_EQ(selectable, 0);
+              EXPECT_EQ(EdrParser_TextGroup_isField(doc, text), 0);
+              // A copy of the record onto another paragraph; then the
+              // list's removal through the edit context.
+              EXPECT_EQ(MSWord_Edit_copyParagraphPrivData(doc, listParagraph, paragraph), 0);
+              EXPECT_NE(MSWord_Edr_Paragraph_getPrivData(doc, paragraph)->list, nullptr);
+              EXPECT_EQ(edit->removePrivData(doc, paragraph, 8), 0);
+              EXPECT_EQ(MSWord_Edr_Paragraph_getPrivData(doc, paragraph)->list, nullptr);
+              // A null rule through the style hook empties the group's styles.
+              Edr_StyleRule *none = nullptr;
+              EXPECT_EQ(Edr_Document_Edit_setStyle(doc, text, &none, nullptr), 0);
+              int32_t id = -1;
+              Edr_Obj_getGroupStyleByIndex(doc, text, 0, &id);
+              EXPECT_EQ(id, 0);
+              for (Edr_Obj o : {number, text, listParagraph, paragraph, root}) Edr_Obj_releaseHandle(doc, o);
+            }),
+            0);
 }
 
 } // namespace

@@ -1,0 +1,72 @@
+// What the .doc reader leaves in the document for the writer and for
+// editing: the paragraph record on every paragraph group (its list, its
+// style's identity and frame anchors), the document record on the root
+// (fonts, lists, styles, the style-rule counter and the Word edit
+// context), the queries over them, and the editing hooks the driver
+// installs on the document.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/word/word_lists.h"
+
+struct Edr;
+struct Edr_Object;
+struct Edr_StyleSheet;
+struct Word_Edit;
+
+typedef struct MSWord_ParagraphPrivData {
+  Export_Lst *list; // owned; null when the paragraph is not in a list
+  uint16_t sti;     // built-in style identifier, 4094 for a user style
+  uint16_t *styleName; // owned
+  uint8_t pcHorz, pcVert; // 3: not positioned
+  int16_t dxaAbs, dyaAbs;
+  uint16_t outlineLevel;
+  uint32_t outlineGiven;
+} MSWord_ParagraphPrivData;
+
+typedef struct Export_PrivDataStyle {
+  uint16_t *name; // owned
+  int32_t sti, istd;
+} Export_PrivDataStyle;
+
+typedef struct Export_PrivData {
+  uint16_t **fonts; // owned names
+  int32_t fontCount;
+  Export_Lst **lists;
+  int32_t listCount;
+  Export_PrivDataStyle *styles;
+  int32_t styleCount;
+  struct Edr_StyleSheet *sheet; // the reader's rules (a counted reference)
+  int32_t styleCounter;         // the next style name of new rules
+  struct Word_Edit *edit;
+} Export_PrivData;
+
+int Export_copyParagraphPrivData(void *data, void **copy);
+void Export_releaseParagraphPrivData(void *data);
+// "\"name\" h:%d, v:%d, x:%d, y:%d, outline level:%d" (at most 80
+// characters, caller frees), the level -1 when none is given.
+char *Export_dumpParagraphPrivData(void *data);
+char *Export_dumpPrivData(void *data);
+void Export_releasePrivData(void *data);
+
+// Attaches a paragraph record (taken over) to a paragraph group.
+int MSWord_Edr_Paragraph_setPrivData(struct Edr *doc, struct Edr_Object *paragraph, MSWord_ParagraphPrivData *data);
+MSWord_ParagraphPrivData *MSWord_Edr_Paragraph_getPrivData(struct Edr *doc, struct Edr_Object *paragraph);
+
+// ---- queries.
+int EdrParser_TextGroup_getFieldType(struct Edr *doc, struct Edr_Object *run, int level, int32_t *type);
+int EdrParser_TextGroup_isField(struct Edr *doc, struct Edr_Object *run);
+int EdrParser_TextGroup_isNumberText(struct Edr *doc, struct Edr_Object *run);
+int EdrParser_Paragraph_getList(struct Edr *doc, struct Edr_Object *paragraph, Export_Lst **list);
+int EdrParser_Paragraph_containsPageBreak(struct Edr *doc, struct Edr_Object *paragraph);
+int EdrParser_isSelectable(struct Edr *doc, struct Edr_Object *object, int *selectable);
+int EdrParser_TextObj_isEditable(struct Edr *doc, struct Edr_Object *text, int *editable);
+
+// ---- editing hooks.
+int MSWord_Edit_setDocumentCallbacks(struct Edr *doc);
+void MsWord_Edit_registerPrivDataHandler(struct Word_Edit *context);
+void MsWord_Edit_registerFieldCodeHandler(struct Word_Edit *context);
+int MSWord_Edit_copyParagraphPrivData(struct Edr *doc, struct Edr_Object *from, struct Edr_Object *to);
+// The Word edit context of the root's record; 8 when there is none.
+int MSWord_Edit_getEditContext(struct Edr *doc, struct Word_Edit **context);
