@@ -427,13 +427,16 @@ int Drawingml_AutoShape_setXfrm(Drawingml_AutoShape *c, const int32_t *box) {
   }
   for (uint32_t i = 0; i < c->parser.collected.count; i++) {
     NodeMngr_Node *x = (NodeMngr_Node *)c->parser.collected.items[i];
-    bool inGroup = false;
-    for (NodeMngr_Node *a = x->parent; a != nullptr; a = a->parent)
-      if (a->tagId == T()->XDR_grpSp) inGroup = true;
-    if (inGroup) continue;
+    // A top-level group's own transform is rewritten; those of its members
+    // keep their place in the group's coordinates.
     if (x->parent != nullptr && x->parent->tagId == T()->XDR_grpSpPr) {
       NodeMngr_Node *g = x->parent->parent;
       if (g == nullptr || g->parent != nullptr) continue;
+    } else {
+      bool inGroup = false;
+      for (NodeMngr_Node *a = x->parent; a != nullptr; a = a->parent)
+        if (a->tagId == T()->XDR_grpSp) inGroup = true;
+      if (inGroup) continue;
     }
     NodeMngr_Node *off = Drawingml_child(x, T()->A_off), *ext = Drawingml_child(x, T()->A_ext);
     if (off == nullptr || ext == nullptr) continue;
