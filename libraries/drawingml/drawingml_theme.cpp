@@ -238,9 +238,11 @@ void Drawingml_Theme_finalise(Drawingml_Theme *theme) {
   theme->parsed = 0;
 }
 
-int Drawingml_Theme_parse(Drawingml_Theme *theme) {
-  if (theme == nullptr || theme->ooxml == nullptr || theme->ooxml->package == nullptr || theme->partName == nullptr)
-    return Drawingml_Error_NullArgument;
+namespace {
+
+// Streams the theme part (or bytes, when package is null) into the tree and
+// reads the schemes from it.
+int parseFrom(Drawingml_Theme *theme, Opc *package, const char *bytes, size_t length) {
   if (theme->parsed) return 0;
   theme->parsed = 1;
   const Drawingml_Tags *t = Drawingml_tags();
@@ -254,7 +256,17 @@ int Drawingml_Theme_parse(Drawingml_Theme *theme) {
   if (err != 0) return err;
   XML_SetElementHandler(parser, onStart, onEnd);
   XML_SetCharacterDataHandler(parser, onChars);
-  err = Ooxml_Parser_parse(theme->ooxml->package, parser, theme->partName, afterChunk);
+  if (package != nullptr) {
+    err = Ooxml_Parser_parse(package, parser, theme->partName, afterChunk);
+  } else {
+    for (size_t at = 0;;) {
+      size_t n = length - at < 1024 ? length - at : 1024;
+      err = Ooxml_Parser_feed(parser, bytes + at, n, n < 1024);
+      if (err == 0) err = afterChunk(&state);
+      at += n;
+      if (err != 0 || n < 1024) break;
+    }
+  }
   Ooxml_Parser_destroy(parser);
   if (data->error != 0) err = data->error;
   if (err != 0) return err;
@@ -280,6 +292,19 @@ int Drawingml_Theme_parse(Drawingml_Theme *theme) {
     if (err != 0) return err;
   }
   return 0;
+}
+
+} // namespace
+
+int Drawingml_Theme_parse(Drawingml_Theme *theme) {
+  if (theme == nullptr || theme->ooxml == nullptr || theme->ooxml->package == nullptr || theme->partName == nullptr)
+    return Drawingml_Error_NullArgument;
+  return parseFrom(theme, theme->ooxml->package, nullptr, 0);
+}
+
+int Drawingml_Theme_parseBytes(Drawingml_Theme *theme, const char *bytes, size_t length) {
+  if (theme == nullptr || (bytes == nullptr && length != 0)) return Drawingml_Error_NullArgument;
+  return parseFrom(theme, nullptr, bytes != nullptr ? bytes : "", length);
 }
 
 int Drawingml_Theme_getColourByIndex(Drawingml_Theme *theme, int index, Edr_Style_Color *colour) {

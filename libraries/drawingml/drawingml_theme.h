@@ -6,6 +6,7 @@
 // set up palettes and maps, look colours and fonts up, and finalise.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "libraries/drawingml/drawingml_color.h"
@@ -82,6 +83,8 @@ enum { Drawingml_Theme_MaxNodes = 100000 };
 int Drawingml_Theme_initialise(Drawingml_Theme *theme, Ooxml_Context *ooxml, const uint16_t *partName);
 // Releases what the theme holds (the record stays the caller's); null ignored.
 void Drawingml_Theme_finalise(Drawingml_Theme *theme);
+// The same over a theme part's bytes in memory (no package needed).
+int Drawingml_Theme_parseBytes(Drawingml_Theme *theme, const char *bytes, size_t length);
 // Reads the part: 32772 without package or part name, 30214 for a part that
 // is not well-formed XML or declares a document type, 1 out of memory or a
 // part of too many elements, the part layer's errors, or a scheme error.
