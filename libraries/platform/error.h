@@ -76,6 +76,7 @@ enum {
   Error_Opc = 0x7A00,         // Opc_Error_ (libraries/ooxml/opc.h)
   Error_XmlParser = 0x7B00,   // Xml_Error_ (libraries/streams/xml_walk.h)
   Error_Wordml = 0x7D00,      // Wordml_Error_ (libraries/ooxml/wordml/wordml_shared.h)
+  Error_Drawingml = 0x8000,   // Drawingml_Error_ (libraries/drawingml/drawingml.h)
   Error_OpcUtil = 0x8100,     // OpcUtil_Error_ (libraries/ooxml/opc_util.h)
   Error_XmlWriter = 0x8A00,   // XmlWriter_Error_ (libraries/streams/xml_writer.h)
   Error_DisplaySets = 0x8C00, // Edr_Display_Error_ (libraries/edr/edr_display.h)

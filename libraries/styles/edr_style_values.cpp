@@ -89,7 +89,9 @@ void fromHsl(Edr_Style_Color *c, const int32_t hsl[3]) {
 void hslTransform(Edr_Style_Color *c, int component, int op, int32_t amount) {
   int32_t hsl[3];
   toHsl(c, hsl);
-  int64_t v = component == 0 ? (int64_t)amount * 65536 / 21600000 : (int64_t)amount * 65536 / 100000;
+  // Hue values are fractions of a turn (21,600,000ths); a hue modulation is
+  // a percentage like every other modulation.
+  int64_t v = component == 0 && op != 1 ? (int64_t)amount * 65536 / 21600000 : (int64_t)amount * 65536 / 100000;
   int64_t x = hsl[component];
   x = op == 0 ? v : op == 1 ? (x * v) >> 16 : x + v;
   hsl[component] = component == 0 ? wrapHue(x) : clampUnit(x);

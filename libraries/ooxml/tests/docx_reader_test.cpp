@@ -12,7 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "libraries/drawing/edr_picture.h"
 #include "libraries/edr/edr_groupattrs.h"
+#include "libraries/files/file_zip.h"
+#include "libraries/images/image.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/images/image_formats.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_privdata.h"
@@ -712,6 +717,104 @@ TEST_F(DocxReader, CorpusTextsAndRunFormattingMatchTheReference) {
   EXPECT_EQ(packages, 21);
   EXPECT_EQ(translated, 20);
   EXPECT_GT(compared, 15);
+}
+
+/* ---- pictures ---- */
+
+// The crops (t b l r) on the rules of the groups inside a picture.
+void cropsOf(Edr *doc, Edr_Obj obj, int32_t crops[4]) {
+  Edr_StyleRule *rule = nullptr;
+  if (Edr_Obj_getGroupInlineStyleRule(doc, obj, &rule) == 0 && rule != nullptr) {
+    const int32_t types[4] = {Edr_StyleP_ClipTop, Edr_StyleP_ClipBottom, Edr_StyleP_ClipLeft, Edr_StyleP_ClipRight};
+    for (int i = 0; i < 4; i++) {
+      const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, types[i]);
+      if (p != nullptr) crops[i] = Edr_Style_getPropertyLength(p);
+    }
+  }
+  Edr_StyleRule_destroy(rule);
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  while (child != nullptr) {
+    if (!Edr_Obj_isText(doc, child)) cropsOf(doc, child, crops);
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+}
+
+std::string keyword(int v) { return v == 0 ? "-" : Edr_Style_valueString(v); }
+
+// One line per picture group (the group inside a drawing run), as
+// docx_pictures.py prints them; images counts the pictures that hold an
+// image object (the bitmaps).
+void pictureLines(Edr *doc, Edr_Obj obj, bool inDrawingRun, std::string &out, int &images) {
+  int32_t type = -1;
+  Edr_Obj_getGroupType(doc, obj, &type);
+  if (inDrawingRun) {
+    int32_t w = 0, h = 0;
+    int wrap = 0, side = 0;
+    Edr_Obj_getPictureSize(doc, obj, &w, &h);
+    Edr_Obj_getPictureTextWrap(doc, obj, &wrap, &side, nullptr);
+    int32_t crops[4] = {0, 0, 0, 0};
+    cropsOf(doc, obj, crops);
+    Edr_Obj image = nullptr;
+    if (Edr_Obj_pictureGetImageHandle(doc, obj, &image) == 0 && image != nullptr) {
+      images++;
+      Edr_Obj_releaseHandle(doc, image);
+    }
+    out += std::string(wrap == Edr_StyleV_Inline ? "inline" : "anchor") + "\t" + std::to_string(w) + "\t" +
+           std::to_string(h) + "\t" + keyword(wrap) + "\t" + keyword(side) + "\t" + std::to_string(crops[0]) + " " +
+           std::to_string(crops[1]) + " " + std::to_string(crops[2]) + " " + std::to_string(crops[3]) + "\n";
+    return;
+  }
+  bool drawingRun = type >= Wordml_Group_DrawingCanvas && type <= Wordml_Group_DrawingPicture;
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  while (child != nullptr) {
+    if (!Edr_Obj_isText(doc, child)) pictureLines(doc, child, drawingRun, out, images);
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+}
+
+TEST_F(DocxReader, CorpusPicturesMatchAnIndependentReading) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  std::string script = std::string(KELDA_SOURCE_DIR) + "/libraries/ooxml/tests/docx_pictures.py";
+  const struct {
+    const char *name;
+    int bitmaps; // pictures in PNG, GIF or JPEG files
+  } docs[] = {{"drawing.docx", 15}, {"VariousPictures.docx", 2}, {"having-images.docx", 5}, {"WithGIF.docx", 1}};
+  run([&] {
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ASSERT_EQ(Image_Formats_initialise(ctx), 0);
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerZipFss), 0);
+  });
+  for (const auto &d : docs) {
+    std::string path = std::string(KELDA_CORPUS_DIR) + "/docx/" + d.name;
+    std::string expected = RunCommand("/usr/bin/python3 '" + script + "' '" + path + "'");
+    ASSERT_FALSE(expected.empty()) << d.name;
+    // The script's last column, the file's extension, is not the reader's.
+    std::string trimmed;
+    for (size_t at = 0; at < expected.size();) {
+      size_t end = expected.find('\n', at);
+      std::string line = expected.substr(at, end - at);
+      trimmed += line.substr(0, line.rfind('\t')) + "\n";
+      at = end + 1;
+    }
+    copyPackage(path);
+    std::string got;
+    int images = 0;
+    EXPECT_EQ(translate([&](Edr *doc, Edr_Obj root) { pictureLines(doc, root, false, got, images); }), 0) << d.name;
+    EXPECT_EQ(got, trimmed) << d.name;
+    EXPECT_EQ(images, d.bitmaps) << d.name;
+  }
+  run([&] {
+    Fs_finalise(ctx, Fs_Systems_registerZipFss);
+    Image_finalise(ctx);
+  });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "libraries/drawingml/drawingml_autoshape.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
@@ -25,6 +26,7 @@
 #include "libraries/ooxml/wordml/theme_settings.h"
 #include "libraries/ooxml/wordml/wordml_records.h"
 #include "libraries/ooxml/wordml/wordml_tags.h"
+#include "libraries/ooxml/wordml/wp_drawing.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -105,6 +107,8 @@ struct Parse {
   char *text;
   size_t textLength, textCapacity;
   int collecting; // 1 text, 2 instruction
+  WpDrawingInfo *drawing; // made at the first w:drawing
+  int inDrawing;
 };
 
 /* ---- blocks ---- */
@@ -306,6 +310,7 @@ int flushText(Parse *p) {
 }
 
 int docChars(Wordml_Reader *r, const char *text, int length) {
+  if (((Parse *)r->data)->inDrawing) return WpDrawing_characterData(((Parse *)r->data)->drawing, text, length);
   Parse *p = (Parse *)r->data;
   if (p->collecting == 0 || length <= 0) return 0;
   if (p->textLength + (size_t)length + 1 > p->textCapacity) {
@@ -791,7 +796,7 @@ int endRun(Parse *p) {
       RunPr_finalise(&cellRunPr);
       RunPr_finalise(&resolved);
     }
-    if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
+      if (err == 0) err = Edr_insertObject(doc, owner->obj, Edr_InsertPosition_LastChild, r->obj, nullptr);
   }
   Block_destroy(r);
   // A field whose end has been seen closes after its last run.
@@ -1042,6 +1047,56 @@ int toPropertyParser(Parse *p, OoxmlTagId tag, const char *name, const char **a,
   return 0;
 }
 
+int startDrawing(Parse *p, int *skip) {
+  Block *run = runBlock(p);
+  if (run == nullptr || p->tc->ooxml == nullptr) {
+    *skip = 1;
+    return 0;
+  }
+  if (p->drawing == nullptr) {
+    p->drawing = (WpDrawingInfo *)Pal_Mem_calloc(1, sizeof *p->drawing);
+    if (p->drawing == nullptr) return Error_OutOfMemory;
+  }
+  int err = WpDrawingInfo_initialise(p->drawing, p->tc, p->partName, p->reader.prefixes, run->obj);
+  if (err != 0) {
+    WpDrawingInfo_finalise(p->drawing);
+    return err;
+  }
+  p->inDrawing = 1;
+  return 0;
+}
+
+int endDrawing(Parse *p) {
+  p->inDrawing = 0;
+  Block *run = runBlock(p);
+  Edr *doc = p->tc->document;
+  Edr_Obj picture = nullptr;
+  int err = run != nullptr ? Edr_Primitive_group(doc, run->obj, Edr_InsertPosition_LastChild, 0, &picture)
+                           : Wordml_Error_Misplaced;
+  if (err == 0) {
+    int hidden = RunPr_isSet(&run->rPr, RunPr_Vanish);
+    err = WpDrawing_drawObject(p->drawing, doc, run->obj, picture, hidden);
+    if (err != Error_OutOfMemory && err != Error_Shutdown) {
+      const char *uri = Drawingml_AutoShape_getDrawingType(&p->drawing->shape, 1);
+      int32_t type = 0;
+      if (uri != nullptr) {
+        const char *slash = strrchr(uri, '/');
+        const char *kind = slash != nullptr ? slash + 1 : uri;
+        type = strcmp(kind, "lockedCanvas") == 0 ? Wordml_Group_DrawingCanvas
+               : strcmp(kind, "chart") == 0      ? Wordml_Group_DrawingChart
+               : strcmp(kind, "diagram") == 0    ? Wordml_Group_DrawingDiagram
+               : strcmp(kind, "picture") == 0    ? Wordml_Group_DrawingPicture
+                                                 : 0;
+      }
+      int e = Edr_Obj_setGroupType(doc, run->obj, type);
+      if (err == 0) err = e;
+    }
+  }
+  if (picture != nullptr) Edr_Obj_releaseHandle(doc, picture);
+  WpDrawingInfo_finalise(p->drawing);
+  return err;
+}
+
 bool localNameIs(const char *name, const char *local) {
   const char *colon = strrchr(name, ':');
   return strcmp(colon != nullptr ? colon + 1 : name, local) == 0;
@@ -1052,6 +1107,16 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
   if (p->collecting != 0) {
     int err = flushText(p);
     if (err != 0) return err;
+  }
+  if (p->inDrawing) {
+    // Inside w:drawing: unknown elements and the unchosen alternatives are
+    // passed over, everything else goes to the drawing.
+    if (tag == Ooxml_TagId_Unknown ||
+        (Ooxml_TagId_slot(tag) == Ooxml_Slot_MarkupCompatibility && localNameIs(name, "Choice"))) {
+      *skip = 1;
+      return 0;
+    }
+    return WpDrawing_startElement(p->drawing, name, tag, a);
   }
   uint32_t slot = Ooxml_TagId_slot(tag);
   if (tag == Ooxml_TagId_Unknown) {
@@ -1109,6 +1174,7 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
   case W_bookmarkEnd:
     return 0;
   case W_drawing:
+    return startDrawing(p, skip);
   case W_pict:
   case W_object:
     *skip = 1;
@@ -1179,6 +1245,13 @@ int docStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char **a,
 int docEnd(Wordml_Reader *r, OoxmlTagId tag) {
   Parse *p = (Parse *)r->data;
   int err = 0;
+  if (p->inDrawing) {
+    if (p->drawing->depth > 0) err = WpDrawing_endElement(p->drawing);
+    else err = endDrawing(p);
+    if (err == Error_OutOfMemory || err == Error_Shutdown) return err;
+    if (err != 0 && p->deferred == 0) p->deferred = err;
+    return 0;
+  }
   if (p->collecting != 0 && (tag == W_t || tag == W_delText || tag == W_instrText)) err = flushText(p);
   if (err != 0) return err;
   OoxmlTagId parent = Wordml_Reader_parent(r, 0);
@@ -1245,6 +1318,8 @@ int Document_parsePartNamed(Wordml_Context *tc, Opc_Part *part, const uint16_t *
   while (p->blockCount > 0) Block_destroy(pop(p));
   Pal_Mem_free(p->blocks);
   Pal_Mem_free(p->text);
+  if (p->drawing != nullptr) WpDrawingInfo_finalise(p->drawing);
+  Pal_Mem_free(p->drawing);
   RunPr_Ml_destroy(p->rPrMl);
   ParagraphPr_Ml_destroy(p->pPrMl);
   SectionPr_Ml_destroy(p->sectPrMl);

@@ -95,6 +95,8 @@ int settingsStart(Wordml_Reader *r, OoxmlTagId tag, const char *name, const char
   }
   case W_clrSchemeMapping:
     *skip = 1;
+    // Without a theme part there is nothing to map.
+    if (sr->context->drawingmlTheme == nullptr) return 0;
     return Drawingml_Theme_setWordmlColorPaletteMap(sr->context->drawingmlTheme, tag, a);
   default:
     if (sr->inCompat) {

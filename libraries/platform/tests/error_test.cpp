@@ -18,7 +18,7 @@ TEST(Error, CodesKeepTheirFixedValues) {
       {Error_Compression, 0x1600}, {Error_Timer, 0x1B00},      {Error_Stream, 0x3C00},
       {Error_DateParse, 0x4000}, {Error_RwLock, 0x4200},       {Error_Zip, 0x4500},
       {Error_EventTargets, 0x6500}, {Error_Ooxml, 0x7600},     {Error_Spreadsheetml, 0x7700}, {Error_Opc, 0x7A00},
-      {Error_XmlParser, 0x7B00}, {Error_Wordml, 0x7D00},      {Error_OpcUtil, 0x8100},      {Error_XmlWriter, 0x8A00},
+      {Error_XmlParser, 0x7B00}, {Error_Wordml, 0x7D00},      {Error_Drawingml, 0x8000},    {Error_OpcUtil, 0x8100},      {Error_XmlWriter, 0x8A00},
       {Error_CmdProc, 0x9500},  {Error_Tcp, 0x2D00},
   };
   for (const auto &row : table) EXPECT_EQ(row.code, row.value);

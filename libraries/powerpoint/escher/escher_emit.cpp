@@ -16,6 +16,7 @@
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/powerpoint/escher/escher_dash.h"
 #include "libraries/powerpoint/escher/escher_gradient.h"
+#include "libraries/powerpoint/escher/escher_metadata.h"
 #include "libraries/powerpoint/escher/escher_properties.h"
 #include "libraries/powerpoint/escher/escher_shapes.h"
 #include "libraries/rasteriser/path.h"
@@ -68,6 +69,22 @@ void setColor(Edr_Style_Property *out, int32_t type, const Escher_Property *p, i
     Edr_Style_setPropertyColor(out, type, &c.r);
     return;
   }
+  if (p->type == Escher_PropType_EdrProperty) {
+    // A DrawingML colour: a style colour used as it stands.
+    const Edr_Style_Property *c = p->value.edr;
+    if (c != nullptr && (c->valueCode == Edr_StyleV__Color || c->valueCode == Edr_StyleV__ColorIndex ||
+                         c->valueCode == 0) &&
+        Edr_Style_copyProperty(out, c) == 0) {
+      out->type = type;
+      return;
+    }
+    Edr_Style_destroyProperty(out);
+    Edr_Style_Color w;
+    Edr_Style_setStandardColor(&w, standard);
+    w.a = alpha;
+    Edr_Style_setPropertyColor(out, type, &w.r);
+    return;
+  }
   uint32_t v = p->value.number;
   if ((v >> 24) == 0x08) {
     Edr_Style_setPropertyColorIndex(out, type, (uint16_t)(v & indexMask), alpha);
@@ -89,6 +106,30 @@ int typeDefaults(int type) {
   if (type == 75 || type == 201) return 3;
   if (type > 202 || Escher_Shape_drawsNothing(type)) return 0;
   return 1;
+}
+
+// DrawingML presets drawn through the binary outline of the shape type of
+// the same name; presets without one draw their box. Star5 is the binary
+// "Star"; custom geometry (187) is the free form.
+int drawingmlOutlineType(uint32_t preset) {
+  static int table[Escher_Metadata_PresetCount];
+  static bool filled = false;
+  if (!filled) {
+    for (int i = 0; i < Escher_Metadata_PresetCount; i++) {
+      int t = -1;
+      Escher_Shape_convertNameToType(Escher_Metadata_shapeName(i), &t);
+      table[i] = t < 0 || Escher_Shape_drawsNothing(t) ? 1 : t;
+    }
+    table[Escher_Metadata_shapeIndex("Star5")] = 12;
+    table[Escher_Metadata_shapeIndex("RightArrow")] = 13;
+    filled = true;
+  }
+  return preset < Escher_Metadata_PresetCount ? table[preset] : 0;
+}
+
+// Presets that show a picture in DrawingML mode.
+bool drawingmlShowsPicture(uint32_t preset) {
+  return preset == 95 || preset == 142 || (preset >= 149 && preset <= 152) || (preset >= 155 && preset <= 158);
 }
 
 int emitStyle(Edr *doc, Edr_Obj group, Edr_Style_Property *p) {
@@ -164,7 +205,7 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
   // height exchanged about its centre.
   const Escher_Property *rot = find(shape, PropRotation);
   int32_t theta = rot != nullptr ? (int32_t)rot->value.number : 0;
-  if (theta != 0) {
+  if (theta != 0 && (!escher->drawingml || shape->groupDepth != 0)) {
     int64_t mag = theta < 0 ? -(int64_t)theta : theta;
     if (((mag / 0x2D0000 + 1) & 2) != 0) {
       int32_t w = anchor->x1 - anchor->x0, h = anchor->y1 - anchor->y0;
@@ -181,8 +222,11 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
   }
 
   int type = (int)shape->shapeType;
+  if (escher->drawingml) type = drawingmlOutlineType(shape->shapeType);
   if (find(shape, PropVertices) != nullptr && find(shape, PropSegments) != nullptr) type = 0;
-  int defaults = typeDefaults(type);
+  // DrawingML shapes are filled and stroked unless their properties say
+  // otherwise; their default colours are transparent.
+  int defaults = escher->drawingml ? 1 : typeDefaults(type);
   int err = 0, pictureErr = 0;
   // A turned shape is drawn in a group of its own through a transform about
   // its box's centre that carries its flips too.
@@ -218,12 +262,15 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
     Edr_Style_Property fill, line;
     Edr_Style_clearProperty(&fill);
     Edr_Style_clearProperty(&line);
-    if (filled) setColor(&fill, Edr_StyleP_Color, find(shape, PropFillColor), 16, alphaOf(find(shape, PropFillOpacity)),
-                         0xFFFF);
+    int fillStandard = escher->drawingml && find(shape, 0x13C) == nullptr ? 17 : 16;
+    if (filled)
+      setColor(&fill, Edr_StyleP_Color, find(shape, PropFillColor), fillStandard, alphaOf(find(shape, PropFillOpacity)),
+               0xFFFF);
     int32_t width = 683;
     if (stroked) {
       uint8_t a = alphaOf(find(shape, PropLineOpacity));
-      setColor(&line, Edr_StyleP_KeldaStrokeColor, a == 0 ? nullptr : find(shape, PropLineColor), 1, a, 0xFF);
+      setColor(&line, Edr_StyleP_KeldaStrokeColor, a == 0 ? nullptr : find(shape, PropLineColor),
+               escher->drawingml ? 17 : 1, a, 0xFF);
       if (const Escher_Property *lw = find(shape, PropLineWidth)) {
         int64_t v = (int64_t)lw->value.number * 65536 / 914400;
         width = v < 227 ? 227 : v > 0x40000000 ? 0x40000000 : (int32_t)v;
@@ -263,14 +310,15 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
                                            : 0;
     if (!filled && !stroked) width = 0;
     if (err == 0 && pathStyle != 0) {
-      bool evenOdd = type == 23 || type == 57 || type == 99;
+      bool evenOdd = !escher->drawingml && (type == 23 || type == 57 || type == 99);
       err = emitKeyword(doc, group, Edr_StyleP_KeldaWindingRule, evenOdd ? Edr_StyleV_EvenOdd : Edr_StyleV_NonZero);
       if (err == 0) err = emitKeyword(doc, group, Edr_StyleP_KeldaJoinStyle, Edr_StyleV_Round);
 
       // Arrowheads on the shapes that can carry them.
       int32_t startLength = 0, endLength = 0;
       bool startCap = false, endCap = false;
-      bool arrows = type == 0 || type == 19 || type == 20 || (type >= 32 && type <= 52) || (type >= 178 && type <= 181);
+      bool arrows = escher->drawingml || type == 0 || type == 19 || type == 20 || (type >= 32 && type <= 52) ||
+                    (type >= 178 && type <= 181);
       if (err == 0 && arrows && stroked) {
         int32_t base = (width < 684 ? 2043 : width + 1360) + 5;
         struct End {
@@ -397,10 +445,13 @@ int Escher_emitShape(Edr *doc, Edr_Obj parent, Escher *escher, Escher_Drawing *d
       Wasp_Path_destroy(dashed);
     }
     Edr_Style_Gradient_destroy(gradient);
+    Edr_Style_destroyProperty(&fill);
+    Edr_Style_destroyProperty(&line);
   }
   if (err == 0) err = pictureErr;
   // The shape's picture, washed out when its brightness and contrast say so.
-  const Escher_Property *pib = defaults != 0 ? find(shape, 0x104) : nullptr;
+  const Escher_Property *pib =
+      defaults != 0 && (!escher->drawingml || drawingmlShowsPicture(shape->shapeType)) ? find(shape, 0x104) : nullptr;
   if (err == 0 && pib != nullptr) {
     const Escher_Property *bright = find(shape, 0x109), *contrast = find(shape, 0x108);
     int32_t opacity = bright != nullptr && contrast != nullptr && bright->value.number == 0x599A &&

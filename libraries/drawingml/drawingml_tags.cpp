@@ -1,0 +1,100 @@
+// Tag ids by name and node-tree helpers; see drawingml_tags.h.
+#include "libraries/drawingml/drawingml_tags.h"
+
+#include <string.h>
+
+#include "libraries/platform/print/pal_number.h"
+
+namespace {
+
+enum {
+  NsA = Ooxml_Slot_DrawingMain,
+  NsP = Ooxml_Slot_Presentation,
+  NsXDR = Ooxml_Slot_SpreadsheetDrawing,
+  NsPIC = Ooxml_Slot_Picture,
+  NsLC = Ooxml_Slot_LockedCanvas,
+  NsC = Ooxml_Slot_Chart,
+  NsW = Ooxml_Slot_Wordprocessing
+};
+
+Drawingml_Tags fill() {
+  Drawingml_Tags t;
+#define DRAWINGML_TAG_SET(ns, name) t.ns##_##name = Drawingml_tagOf(Ns##ns, #name);
+  DRAWINGML_TAG_LIST(DRAWINGML_TAG_SET)
+#undef DRAWINGML_TAG_SET
+  return t;
+}
+
+} // namespace
+
+OoxmlTagId Drawingml_tagOf(int slot, const char *localName) {
+  if (slot < 0 || slot >= Ooxml_Slot_Count || localName == nullptr) return Ooxml_TagId_Unknown;
+  const Ooxml_NameTable *t = &Ooxml_nameTables[slot];
+  uint32_t lo = 0, hi = t->count;
+  while (lo < hi) {
+    uint32_t mid = (lo + hi) / 2;
+    int c = strcmp(localName, t->names[mid]);
+    if (c == 0) return Ooxml_TagId_make(slot, mid);
+    if (c < 0) hi = mid;
+    else lo = mid + 1;
+  }
+  return Ooxml_TagId_Unknown;
+}
+
+const char *Drawingml_tagName(OoxmlTagId tag) {
+  uint32_t slot = Ooxml_TagId_slot(tag), index = tag & 0xFFFFFF;
+  if (slot >= Ooxml_Slot_Count || index >= Ooxml_nameTables[slot].count) return "";
+  return Ooxml_nameTables[slot].names[index];
+}
+
+const Drawingml_Tags *Drawingml_tags(void) {
+  static const Drawingml_Tags tags = fill();
+  return &tags;
+}
+
+NodeMngr_Node *Drawingml_child(const NodeMngr_Node *node, OoxmlTagId tag) {
+  if (node == nullptr) return nullptr;
+  for (int i = 0; i < node->childCount; i++)
+    if (node->children[i]->tagId == tag) return node->children[i];
+  return nullptr;
+}
+
+int Drawingml_isOneOf(OoxmlTagId tag, const OoxmlTagId *tags, int count) {
+  for (int i = 0; i < count; i++)
+    if (tags[i] == tag) return 1;
+  return 0;
+}
+
+NodeMngr_Node *Drawingml_childOf(const NodeMngr_Node *node, const OoxmlTagId *tags, int count) {
+  if (node == nullptr) return nullptr;
+  for (int i = 0; i < node->childCount; i++)
+    if (Drawingml_isOneOf(node->children[i]->tagId, tags, count)) return node->children[i];
+  return nullptr;
+}
+
+const char *Drawingml_attr(const NodeMngr_Node *node, const char *localName) {
+  if (node == nullptr) return nullptr;
+  return NodeMngr_findXmlAttrValueNoNs(localName, node);
+}
+
+int Drawingml_attrInt(const NodeMngr_Node *node, const char *localName, int32_t *value) {
+  const char *v = Drawingml_attr(node, localName);
+  if (v == nullptr) return 0;
+  *value = Pal_atoi(v);
+  return 1;
+}
+
+int Drawingml_attrBool(const NodeMngr_Node *node, const char *localName, int dflt) {
+  const char *v = Drawingml_attr(node, localName);
+  if (v == nullptr) return dflt;
+  if (strcmp(v, "true") == 0 || strcmp(v, "1") == 0) return 1;
+  if (strcmp(v, "false") == 0 || strcmp(v, "0") == 0) return 0;
+  return dflt;
+}
+
+NodeMngr_Node *Drawingml_nextAfterSubtree(const NodeMngr_Node *node) {
+  if (node == nullptr) return nullptr;
+  const NodeMngr_Node *last = node;
+  while (last->childCount > 0) last = last->children[last->childCount - 1];
+  return last->next;
+}

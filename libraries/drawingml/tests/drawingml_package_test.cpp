@@ -1,0 +1,381 @@
+// Themes read from packages, and a test host that feeds the shape trees of
+// presentation slides into drawing contexts and draws them into a document,
+// compared with an independent reading of the same parts.
+#include <gtest/gtest.h>
+
+#include <expat.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "libraries/drawingml/drawingml.h"
+#include "libraries/drawingml/drawingml_autoshape.h"
+#include "libraries/drawingml/drawingml_tags.h"
+#include "libraries/drawingml/drawingml_text.h"
+#include "libraries/drawingml/drawingml_theme.h"
+#include "libraries/drawingml/tests/drawingml_support.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_text.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/file_zip.h"
+#include "libraries/files/tests/url_test_util.h"
+#include "libraries/ooxml/opc.h"
+#include "libraries/ooxml/tests/opc_fixture.h"
+#include "libraries/strings/text/ustrdict.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+class DrawingmlPackage : public EdrTest {
+protected:
+  std::string dir;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/kelda-dml-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+    unsetenv("KELDA_DIRECTORY_RO");
+    unsetenv("KELDA_FSROOT");
+    EdrTest::SetUp();
+    run([&] {
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerZipFss), 0);
+    });
+  }
+
+  void TearDown() override {
+    run([&] {
+      Fs_finalise(ctx, Fs_Systems_registerZipFss);
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    });
+    EdrTest::TearDown();
+    RunCommand("rm -rf '" + dir + "'");
+  }
+
+  // A package of the members made by Python's zipfile at dir/name.
+  void makeZip(const std::string &name, const std::vector<std::pair<std::string, std::string>> &members) {
+    std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n";
+    for (size_t i = 0; i < members.size(); i++) {
+      std::string data = dir + "/.member" + std::to_string(i);
+      Spit(data, members[i].second);
+      script += "z.write('" + data + "', '" + members[i].first + "')\n";
+    }
+    script += "z.close()\n";
+    Spit(dir + "/.make.py", script);
+    RunCommand("/usr/bin/python3 '" + dir + "/.make.py' '" + dir + "/" + name + "'");
+  }
+
+  // Runs body with an OOXML context over dir/name (copied there first when
+  // source is given) and a document.
+  void withPackage(const std::string &name, std::function<void(Ooxml_Context *, Edr *, Edr_Obj)> body,
+                   int *openError = nullptr) {
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Url *u = UrlOf(("file://localhost/" + name).c_str());
+      File *file = nullptr;
+      ASSERT_EQ(File_open(u, File_Mode_Read, &file, nullptr, ctx), 0);
+      Url_destroy(u);
+      Ooxml_Context *ooxml = nullptr;
+      int err = Ooxml_Context_create(ctx, file, doc, root, &ooxml);
+      if (openError != nullptr) *openError = err;
+      if (err == 0) body(ooxml, doc, root);
+      Ooxml_Context_destroy(ooxml);
+      File_close(file);
+    });
+  }
+};
+
+std::vector<std::string> partNames(Opc *package) {
+  std::vector<std::string> out;
+  uint16_t *list = nullptr;
+  if (Opc_getAllPartNames(package, &list) != 0) return out;
+  for (const uint16_t *p = list; p != nullptr && *p != 0; p += ustrlen(p) + 1) out.push_back(Utf8Of(p));
+  Pal_Mem_free(list);
+  return out;
+}
+
+const char *kContentTypes = "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                            "content-types\"><Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>";
+
+std::string themeXml(const std::string &colours, const std::string &formats) {
+  return "<a:theme xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"T\"><a:themeElements>"
+         "<a:clrScheme name=\"C\">" +
+         colours +
+         "</a:clrScheme><a:fontScheme name=\"F\"><a:majorFont><a:latin typeface=\"Major\"/><a:ea typeface=\"\"/>"
+         "</a:majorFont><a:minorFont><a:latin typeface=\"Minor\"/><a:ea typeface=\"MinorEA\"/></a:minorFont>"
+         "</a:fontScheme><a:fmtScheme name=\"S\">" +
+         formats + "</a:fmtScheme></a:themeElements></a:theme>";
+}
+
+TEST_F(DrawingmlPackage, ThemePartsParseIntoSchemes) {
+  std::string twelve = "<a:dk1><a:sysClr val=\"windowText\" lastClr=\"000000\"/></a:dk1>"
+                       "<a:lt1><a:schemeClr val=\"bg1\"/></a:lt1>";
+  const char *names[] = {"dk2", "lt2", "accent1", "accent2", "accent3", "accent4", "accent5", "accent6", "hlink",
+                         "folHlink"};
+  for (const char *n : names) twelve += std::string("<a:") + n + "><a:srgbClr val=\"4472C4\"/></a:" + n + ">";
+  const std::string lines = "<a:lnStyleLst><a:ln w=\"9525\"><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill>"
+                            "<a:prstDash val=\"sysDot\"/></a:ln><a:ln w=\"25400\"><a:noFill/></a:ln></a:lnStyleLst>"
+                            "<a:fillStyleLst><a:solidFill><a:schemeClr val=\"phClr\"/></a:solidFill><a:gradFill>"
+                            "<a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"/></a:gs><a:gs pos=\"100000\">"
+                            "<a:srgbClr val=\"0000FF\"/></a:gs></a:gsLst><a:lin ang=\"5400000\" scaled=\"1\"/>"
+                            "</a:gradFill></a:fillStyleLst>";
+  makeZip("t.zip", {{"[Content_Types].xml", kContentTypes},
+                    {"theme/good.xml", themeXml(twelve, lines)},
+                    {"theme/exact.xml", themeXml(twelve, lines) + std::string(2048 - themeXml(twelve, lines).size(), '\n')},
+                    {"theme/eleven.xml", themeXml(twelve.substr(0, twelve.rfind("<a:folHlink>")), "")},
+                    {"theme/nowidth.xml", themeXml(twelve, "<a:lnStyleLst><a:ln><a:noFill/></a:ln></a:lnStyleLst>")},
+                    {"theme/doctype.xml", "<!DOCTYPE a:theme [<!ENTITY x \"xxxxxxxx\">]>" + themeXml(twelve, "")},
+                    {"theme/broken.xml", themeXml(twelve, "").substr(0, 200)}});
+  withPackage("t.zip", [&](Ooxml_Context *ooxml, Edr *, Edr_Obj) {
+    const struct {
+      const char *part;
+      int err;
+      int colours;
+    } cases[] = {{"/theme/good.xml", 0, 12},
+                 {"/theme/exact.xml", 0, 12},
+                 {"/theme/eleven.xml", 0, 11},
+                 {"/theme/nowidth.xml", Drawingml_Error_BadColour, 12},
+                 {"/theme/doctype.xml", Ooxml_Error_Parse, 0},
+                 {"/theme/broken.xml", Ooxml_Error_Parse, 0},
+                 {"/theme/missing.xml", -1, 0}};
+    for (const auto &c : cases) {
+      Drawingml_Theme theme;
+      ASSERT_TRUE(Drawingml_Theme_initialise(&theme, ooxml, U16(c.part)));
+      int err = Drawingml_Theme_parse(&theme);
+      if (c.err >= 0) {
+        EXPECT_EQ(err, c.err) << c.part;
+      } else {
+        EXPECT_NE(err, 0) << c.part;
+      }
+      EXPECT_EQ(theme.colourCount, c.colours) << c.part;
+      if (strcmp(c.part, "/theme/good.xml") == 0) {
+        Edr_Style_Color black;
+        ASSERT_EQ(Drawingml_Theme_getColourByIndex(&theme, 0, &black), 0);
+        EXPECT_EQ(black.a, 255);
+        Edr_Style_Color none;
+        ASSERT_EQ(Drawingml_Theme_getColourByIndex(&theme, 1, &none), 0);
+        EXPECT_EQ(none.a, 0);
+        const char *face = "Preset";
+        EXPECT_EQ(Drawingml_Theme_getFont(&theme, "+mn-ea", &face), 0);
+        EXPECT_STREQ(face, "MinorEA");
+        EXPECT_EQ(Drawingml_Theme_getFont(&theme, "+mj-ea", &face), 0); // an empty typeface is a typeface
+        EXPECT_EQ(Drawingml_Theme_getFont(&theme, "+mj-cs", &face), Drawingml_Error_NoTypeface);
+        face = "Arial";
+        EXPECT_EQ(Drawingml_Theme_getFont(&theme, "Arial", &face), 0);
+        EXPECT_STREQ(face, "Arial");
+        ASSERT_EQ(theme.lineCount, 2);
+        EXPECT_EQ(theme.lines[0].width, 9525);
+        EXPECT_EQ(theme.lines[0].dash, Edr_StyleV_Dotted);
+        EXPECT_STREQ(theme.lines[0].colour.schemeName, "phClr");
+        EXPECT_EQ(theme.lines[1].dash, 0);
+        ASSERT_EQ(theme.fillCount, 2);
+        ASSERT_NE(theme.fills[1].gradient, nullptr);
+        EXPECT_EQ(theme.fills[1].gradient->stopCount, 2);
+        EXPECT_EQ(theme.fills[1].gradient->angle, 5400000);
+        EXPECT_EQ(theme.fills[1].gradient->scaled, 1);
+      }
+      Drawingml_Theme_finalise(&theme);
+    }
+  });
+}
+
+TEST_F(DrawingmlPackage, EveryCorpusThemeParses) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  int themes = 0;
+  for (const std::string &p : CorpusPackages()) {
+    Spit(dir + "/c.zip", Slurp(std::string(KELDA_CORPUS_DIR) + "/" + p));
+    int openError = 0;
+    withPackage("c.zip", [&](Ooxml_Context *ooxml, Edr *, Edr_Obj) {
+      for (const std::string &name : partNames(ooxml->package)) {
+        if (name.find("/theme/theme") == std::string::npos || name.size() < 4 ||
+            name.compare(name.size() - 4, 4, ".xml") != 0)
+          continue;
+        Drawingml_Theme theme;
+        ASSERT_TRUE(Drawingml_Theme_initialise(&theme, ooxml, U16(name.c_str())));
+        EXPECT_EQ(Drawingml_Theme_parse(&theme), 0) << p << " " << name;
+        // Strict packages use namespaces outside the shared tables: their
+        // themes parse to empty schemes.
+        if (p.find(".strict.") == std::string::npos) {
+          EXPECT_EQ(theme.colourCount, 12) << p << " " << name;
+        }
+        Drawingml_Theme_finalise(&theme);
+        themes++;
+      }
+    }, &openError);
+  }
+  EXPECT_GT(themes, 20);
+}
+
+/* ---- the test host: slide shape trees through drawing contexts ---- */
+
+// Streams a slide part and draws each top-level shape of its shape tree
+// through a context of its own into a group of its own under parent.
+struct SlideHost {
+  Ooxml_Context *ooxml = nullptr;
+  Drawingml_Theme *theme = nullptr;
+  Edr *doc = nullptr;
+  Edr_Obj parent = nullptr;
+  int32_t page = 0;
+  char *prefixes[Ooxml_Slot_Count] = {};
+  int depth = 0, shapeDepth = 0;
+  std::vector<std::string> path; // local names of the open elements
+  Drawingml_AutoShape *current = nullptr;
+  Edr_Obj group = nullptr;
+  std::vector<std::string> names;
+  std::vector<Edr_Obj> groups; // claimed
+  std::vector<int> results;
+  int feedError = 0;
+
+  static std::string local(const char *name) {
+    const char *colon = strrchr(name, ':');
+    return colon != nullptr ? colon + 1 : name;
+  }
+
+  void start(const char *name, const char **a) {
+    depth++;
+    std::string parentName = path.empty() ? "" : path.back();
+    path.push_back(local(name));
+    if (depth == 1) Ooxml_processXmlns(nullptr, prefixes, a, 1);
+    if (current != nullptr) {
+      if (feedError == 0) feedError = Drawingml_AutoShape_addStartElement(current, name, a);
+      return;
+    }
+    std::string l = local(name);
+    if (parentName != "spTree" || l == "nvGrpSpPr" || l == "grpSpPr" || l == "extLst") return;
+    Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, 0, &group);
+    if (!Drawingml_AutoShape_createContext(&current, ooxml, prefixes, nullptr, group, theme)) return;
+    shapeDepth = depth;
+    names.push_back(l);
+    feedError = Drawingml_AutoShape_addStartElement(current, name, a);
+  }
+
+  void end() {
+    if (current != nullptr) {
+      if (feedError == 0) feedError = Drawingml_AutoShape_addEndElement(current);
+      if (depth == shapeDepth) {
+        Drawingml_AutoShape_setDataComplete(current);
+        Drawingml_AutoShape_setPageNumber(current, page);
+        int err = feedError != 0 ? feedError : Drawingml_AutoShape_draw(&current, 1);
+        results.push_back(err);
+        groups.push_back(group);
+        Drawingml_AutoShape_destroyContext(&current);
+        feedError = 0;
+        group = nullptr;
+      }
+    }
+    path.pop_back();
+    depth--;
+  }
+
+  void chars(const char *t, int n) {
+    if (current != nullptr && feedError == 0) feedError = Drawingml_AutoShape_addCharacterData(current, t, n);
+  }
+
+  ~SlideHost() { Ooxml_clearXmlns(prefixes); }
+};
+
+int hostSlide(SlideHost &h, const std::string &part) {
+  XML_Parser p = nullptr;
+  int err = Ooxml_Parser_create(&h, nullptr, &p);
+  if (err != 0) return err;
+  XML_SetElementHandler(
+      p, [](void *u, const XML_Char *n, const XML_Char **a) { ((SlideHost *)u)->start(n, a); },
+      [](void *u, const XML_Char *) { ((SlideHost *)u)->end(); });
+  XML_SetCharacterDataHandler(p, [](void *u, const XML_Char *t, int n) { ((SlideHost *)u)->chars(t, n); });
+  err = Ooxml_Parser_parse(h.ooxml->package, p, U16(part.c_str()), nullptr);
+  Ooxml_Parser_destroy(p);
+  return err;
+}
+
+// The text of a group as the script writes it: paragraph marks dropped,
+// line feeds and tabs escaped.
+void textOf(Edr *doc, Edr_Obj obj, std::string &out) {
+  if (Edr_Obj_isText(doc, obj)) {
+    uint16_t *t = nullptr;
+    Edr_Obj_getText(doc, obj, &t);
+    for (uint16_t *c = t; c != nullptr && *c != 0; c++) {
+      if (*c == 0x2029) continue;
+      if (*c == '\n') out += "\\n";
+      else if (*c == '\t') out += "\\t";
+      else if (*c == '\\') out += "\\\\";
+      else {
+        uint16_t one[2] = {*c, 0};
+        out += Utf8Of(one);
+      }
+    }
+    Pal_Mem_free(t);
+    return;
+  }
+  Edr_Obj child = nullptr;
+  Edr_Obj_getFirstChild(doc, obj, &child);
+  while (child != nullptr) {
+    textOf(doc, child, out);
+    Edr_Obj next = nullptr;
+    Edr_Obj_getNextSibling(doc, child, &next);
+    Edr_Obj_releaseHandle(doc, child);
+    child = next;
+  }
+}
+
+TEST_F(DrawingmlPackage, SlideShapesDrawWithTheirText) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  std::string script = std::string(KELDA_SOURCE_DIR) + "/libraries/drawingml/tests/pptx_shapes.py";
+  for (const char *deck : {"shapes.pptx", "dml-fill.pptx", "backgrounds.pptx", "54542_cropped_bitmap.pptx",
+                           "aascu.org_workarea_downloadasset.aspx_id=5864.pptx"}) {
+    std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/" + deck;
+    std::string expected = RunCommand("/usr/bin/python3 '" + script + "' '" + path + "'");
+    ASSERT_FALSE(expected.empty()) << deck;
+    Spit(dir + "/deck.zip", Slurp(path));
+    std::string got;
+    withPackage("deck.zip", [&](Ooxml_Context *ooxml, Edr *doc, Edr_Obj root) {
+      ooxml->fileType = Drawingml_FileType_Pptx;
+      // As the presentation reader does, the document interns names.
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+      std::vector<std::pair<int, std::string>> slides;
+      for (const std::string &n : partNames(ooxml->package)) {
+        int number = 0;
+        if (sscanf(n.c_str(), "/ppt/slides/slide%d.xml", &number) == 1 && n.find("_rels") == std::string::npos)
+          slides.push_back({number, n});
+      }
+      std::sort(slides.begin(), slides.end());
+      Drawingml_Theme theme;
+      ASSERT_TRUE(Drawingml_Theme_initialise(&theme, ooxml, U16("/ppt/theme/theme1.xml")));
+      ASSERT_EQ(Drawingml_Theme_parse(&theme), 0) << deck;
+      for (const auto &s : slides) {
+        SlideHost h;
+        h.ooxml = ooxml, h.theme = &theme, h.doc = doc, h.parent = root, h.page = s.first;
+        ASSERT_EQ(hostSlide(h, s.second), 0) << deck << " " << s.second;
+        for (size_t i = 0; i < h.groups.size(); i++) {
+          EXPECT_EQ(h.results[i], 0) << deck << " slide " << s.first << " shape " << i << " " << h.names[i];
+          std::string text;
+          textOf(doc, h.groups[i], text);
+          if (h.names[i] == "graphicFrame") text.clear();
+          got += std::to_string(s.first) + "\t" + h.names[i] + "\t" + text + "\n";
+          Edr_Obj_releaseHandle(doc, h.groups[i]);
+        }
+      }
+      Drawingml_Theme_finalise(&theme);
+    });
+    // Shapes holding a date field show the time of reading, and
+    // placeholders without a box of their own are placed by the reader from
+    // their layout: the script marks them "*" and "~", and any text of ours
+    // stands for them.
+    for (size_t a = 0, b = 0; a < expected.size() && b < got.size();) {
+      size_t ea = expected.find('\n', a), eb = got.find('\n', b);
+      std::string le = expected.substr(a, ea - a), lg = got.substr(b, eb - b);
+      if (le.size() >= 2 && (le.compare(le.size() - 2, 2, "\t*") == 0 || le.compare(le.size() - 2, 2, "\t~") == 0))
+        le = lg;
+      EXPECT_EQ(lg, le) << deck;
+      a = ea + 1, b = eb + 1;
+    }
+    EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), std::count(expected.begin(), expected.end(), '\n')) << deck;
+  }
+}
+
+} // namespace
