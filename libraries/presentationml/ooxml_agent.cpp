@@ -1,5 +1,6 @@
 // The OOXML document agent: recognition by MIME type or main content type,
 // start-up of the readers, and translation through the reader of the kind.
+#include "libraries/drawingml/drawingml.h"
 #include "libraries/presentationml/ooxml_agent.h"
 
 #include "libraries/core/agent_list.h"
@@ -50,9 +51,12 @@ int presentationmlUp(Kelda_Context *ctx, DocumentAgent *agent) { return Presenta
 void presentationmlDown(Kelda_Context *) { Presentationml_finalise(); }
 int spreadsheetmlUp(Kelda_Context *, DocumentAgent *) { return Spreadsheetml_initialise(); }
 void spreadsheetmlDown(Kelda_Context *) { Spreadsheetml_finalise(); }
-// The DrawingML readers keep no engine-wide state yet.
-int drawingmlUp(Kelda_Context *, DocumentAgent *) { return 0; }
-void drawingmlDown(Kelda_Context *) {}
+// The DrawingML readers keep no engine-wide state: their handle is null.
+int drawingmlUp(Kelda_Context *, DocumentAgent *) {
+  Drawingml_initialise();
+  return 0;
+}
+void drawingmlDown(Kelda_Context *) { Drawingml_finalise(nullptr); }
 
 } // namespace
 
