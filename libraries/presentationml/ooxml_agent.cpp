@@ -1,9 +1,9 @@
 // The OOXML document agent: recognition by MIME type or main content type,
 // start-up of the readers, and translation through the reader of the kind.
-#include "libraries/drawingml/drawingml.h"
 #include "libraries/presentationml/ooxml_agent.h"
 
 #include "libraries/core/agent_list.h"
+#include "libraries/drawingml/drawingml.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_zip.h"
