@@ -1,0 +1,441 @@
+// Drawing layout over documents built through the model's constructors:
+// drawings laid out by the flow layout's own walk, each shape in its own
+// container in document order, with their fills, lines, groups, text and
+// the inheritance and bounds that keep hostile models finite. Pages are
+// drawn through the renderer into $KELDA_VIEW_PNG when that is set.
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "libraries/drawing/drawing_layout.h"
+#include "libraries/drawing/drawing_layout_internal.h"
+#include "libraries/drawing/edr_drawing.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/render/display_cont.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/render/renderer.h"
+#include "libraries/render/text_path_renderer.h"
+#include "libraries/strings/text/ustrdict.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+const int32_t In = 65536;
+
+class DrawingLayout : public FlowTest {};
+
+struct Prop {
+  int32_t id;
+  int kind; // 0 number, 1 keyword
+  int32_t value;
+};
+
+// Builds a drawing in a section of its own.
+struct DrawingDoc {
+  FlowDoc b;
+  Edr_Obj drawing = nullptr;
+  DrawingDoc(Edr *doc, Edr_Obj root) : b(doc, root) {
+    EXPECT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+    EXPECT_EQ(Edr_DrawingInfo_create(doc, nullptr, 0), 0);
+    Edr_Obj section = b.section("width:8in;height:6in;margin:0");
+    drawing = b.block(section);
+    int32_t type = 0;
+    EXPECT_EQ(Edr_Dict_addCharString(doc, "Drawing", &type), 0);
+    EXPECT_EQ(Edr_Obj_setGroupType(doc, drawing, type), 0);
+    EXPECT_EQ(Edr_Drawing_registerDrawing(doc, drawing, 1, 0, 0), 0);
+  }
+  // A shape of preset name (null: a shape group) at (x, y) sized w x h
+  // (inches, y downwards) under parent (null: the drawing).
+  Edr_Obj shape(Edr_Obj parent, const char *name, double x, double y, double w, double h,
+                std::vector<Prop> props = {}, bool child = false) {
+    Edr *doc = b.doc;
+    Edr_Obj g = nullptr;
+    EXPECT_EQ(Edr_Primitive_group(doc, parent != nullptr ? parent : drawing, 2, 0, &g), 0);
+    if (name != nullptr) {
+      int32_t type = 0;
+      EXPECT_EQ(Edr_Dict_addCharString(doc, name, &type), 0);
+      EXPECT_EQ(Edr_Obj_setGroupType(doc, g, type), 0);
+    }
+    EXPECT_EQ(Edr_Drawing_assignShapeId(doc, drawing, g), 0);
+    Edr_StyleRule *rule = nullptr;
+    EXPECT_EQ(Edr_StyleRule_create(&rule), 0);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyPosition(&p, child ? Edr_StyleP_Drawing_ChildAnchorPos : Edr_StyleP_Drawing_ClientAnchorPos,
+                                  Edr_StyleV__PositionedOrigins, (int32_t)(x * In), (int32_t)(y * In));
+    EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    Edr_Style_setPropertyPosition(&p, child ? Edr_StyleP_Drawing_ChildAnchorSize : Edr_StyleP_Drawing_ClientAnchorSize,
+                                  Edr_StyleV__PositionedOrigins, (int32_t)(w * In), (int32_t)(h * In));
+    EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    for (const Prop &q : props) {
+      Edr_Style_clearProperty(&p);
+      if (q.kind == 0)
+        Edr_Style_setPropertyNumber(&p, q.id, q.value);
+      else
+        Edr_Style_setPropertyType(&p, q.id, (uint16_t)q.value);
+      EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    }
+    EXPECT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, g, rule), 0);
+    return g;
+  }
+  void addPosition(Edr_Obj g, int32_t id, int32_t x, int32_t y) {
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_Obj_getGroupAttrStyleRule(b.doc, g, &rule), 0);
+    Edr_Style_Property p;
+    Edr_Style_clearProperty(&p);
+    Edr_Style_setPropertyPosition(&p, id, Edr_StyleV__PositionedOrigins, x, y);
+    EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+    EXPECT_EQ(Edr_Obj_setGroupAttrStyleRule(b.doc, g, rule), 0);
+  }
+  void text(Edr_Obj shape, const char *utf8) {
+    Edr_Obj body = b.block(shape, "font-size:18pt");
+    b.text(body, utf8);
+  }
+};
+
+// One static object of the first page, in drawing order, with whether it
+// lies in a clipped container.
+struct Placed {
+  const LayoutObject_Ops *kind;
+  BoundingBox box;
+  Edr_Obj source;
+  Layout_Colour colour;
+  int32_t attrsKind; // path objects: 0 fill, 1 stroke
+  int32_t strokeWidth;
+  uint32_t strokeFlags;
+  bool transformed;
+  int containerIndex;
+  bool dashed;
+};
+
+void collect(const Layout_Container *c, std::vector<Placed> &out, int &index) {
+  for (; c != nullptr; c = c->next) {
+    int mine = index++;
+    if (c->kind == Layout_Container_Nested) {
+      collect((const Layout_Container *)c->content, out, index);
+      continue;
+    }
+    if (c->kind != Layout_Container_Objects) continue;
+    for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
+      Placed p = {o->kind, {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy},
+                  o->source, {}, -1, 0, 0, o->transform != nullptr, mine, false};
+      if (o->kind == LayoutObject_Path) {
+        auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+        p.colour = part->fill.colour;
+        auto *attrs = (Renderer_PathStyle *)part->attrs;
+        p.attrsKind = attrs->kind;
+        p.strokeWidth = attrs->stroke.width;
+        p.strokeFlags = attrs->stroke.flags;
+        p.dashed = attrs->kind == 1 && attrs->stroke.dashPattern != nullptr;
+      }
+      out.push_back(p);
+    }
+  }
+}
+
+std::vector<Placed> pageObjects(Edr *doc) {
+  std::vector<Placed> out;
+  Edr_Layout_Page *page = nullptr;
+  if (Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read) != 0) return out;
+  int index = 0;
+  collect(page->root, out, index);
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  return out;
+}
+
+std::vector<Placed> pathsOf(const std::vector<Placed> &all, Edr_Obj shape) {
+  std::vector<Placed> out;
+  for (const Placed &p : all)
+    if (p.source == shape && p.kind == LayoutObject_Path) out.push_back(p);
+  return out;
+}
+
+std::vector<Placed> strokesOf(const std::vector<Placed> &all, Edr_Obj shape) {
+  std::vector<Placed> out;
+  for (const Placed &p : pathsOf(all, shape))
+    if (p.attrsKind == 1) out.push_back(p);
+  return out;
+}
+
+// Draws page 0 through the renderer at 48 dpi into $KELDA_VIEW_PNG/name.png.
+void drawPage(Kelda_Context *ctx, Edr *doc, const char *name) {
+  const char *dir = getenv("KELDA_VIEW_PNG");
+  if (dir == nullptr) return;
+  Edr_Layout_Page *page = nullptr;
+  ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+  BoundingBox pb = page->root->box;
+  const int dpi = 48;
+  int w = (int)(((int64_t)pb.x1 - pb.x0) * dpi / In), h = (int)(((int64_t)pb.y1 - pb.y0) * dpi / In);
+  bool wasp = ctx->edgeTuning == nullptr, core = ctx->renderer == nullptr;
+  if (wasp) {
+    ASSERT_EQ(Wasp_initialise(ctx), 0);
+  }
+  if (core) {
+    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+  }
+  std::vector<uint16_t> pixels((size_t)w * h, 0xFFFF);
+  Wasp_Screen *screen = nullptr;
+  ASSERT_EQ(Wasp_Screen_create(ctx, &screen, w, h, Pixel_Format_b5g6r5, dpi, pixels.data()), 0);
+  Renderer_Target target = {screen, nullptr, 0, 0};
+  Renderer_Options o = {};
+  o.flags = Renderer_Flag_NoShutdownTest;
+  o.boxQuality = o.imageQuality = o.pathQuality = o.textQuality = 15;
+  o.uiQuality = 5;
+  o.waQuality = 10;
+  Wasp_Transform view;
+  Wasp_Transform_setId(&view);
+  Wasp_Transform_translate(&view, -pb.x0, -pb.y0);
+  EXPECT_EQ(DisplayCont_draw(ctx, page->root, &view, &target, &o), 0);
+  Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+  Wasp_Screen_destroy(screen);
+  if (core) Edr_Renderer_finalise(ctx);
+  if (wasp) Wasp_finalise(ctx);
+  FILE *f = fopen((std::string(dir) + "/" + name + ".png").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(p);
+  png_init_io(p, f);
+  png_set_IHDR(p, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(p, info);
+  std::vector<uint8_t> row((size_t)w * 3);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) {
+      uint16_t v = pixels[(size_t)y * w + x];
+      row[x * 3] = (uint8_t)((v >> 11) << 3);
+      row[x * 3 + 1] = (uint8_t)(((v >> 5) & 63) << 2);
+      row[x * 3 + 2] = (uint8_t)((v & 31) << 3);
+    }
+    png_write_row(p, row.data());
+  }
+  png_write_end(p, info);
+  png_destroy_write_struct(&p, &info);
+  fclose(f);
+}
+
+TEST_F(DrawingLayout, ShapesLayOutInDocumentOrderWithTheirFillsAndLines) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    DrawingDoc d(doc, root);
+    Edr_Obj rect = d.shape(nullptr, "Rect", 1, 1, 2, 1,
+                           {{Edr_StyleP_Drawing_fillColor, 0, 0x0000FF}, {Edr_StyleP_Drawing_lineColor, 0, 0xFF0000},
+                            {Edr_StyleP_Drawing_lineWidth, 0, 38100}});
+    Edr_Obj ellipse = d.shape(nullptr, "Ellipse", 4, 1, 2, 2, {{Edr_StyleP_Drawing_fillColor, 0, 0x00FF00}});
+    Edr_Obj star = d.shape(nullptr, "Star", 1, 3, 2, 2, {{Edr_StyleP_Drawing_fillColor, 0, 0x00FFFF},
+                                                          {Edr_StyleP_Drawing_rotation, 0, 30 << 16}});
+    Edr_Obj line = d.shape(nullptr, "Line", 4, 4, 3, 1,
+                           {{Edr_StyleP_Drawing_lineEndArrowhead, 0, 1}, {Edr_StyleP_Drawing_lineWidth, 0, 6350}});
+    Edr_Obj nothing = d.shape(nullptr, "NoSuchPreset", 0, 0, 1, 1);
+    d.text(rect, "Hello");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPage(ctx, doc, "drawing_shapes");
+    std::vector<Placed> all = pageObjects(doc);
+    auto r = pathsOf(all, rect);
+    ASSERT_EQ(r.size(), 2u) << "fill then line";
+    EXPECT_EQ(r[0].attrsKind, 0);
+    EXPECT_EQ(r[1].attrsKind, 1);
+    EXPECT_EQ(r[0].colour.r, 255) << "colour words are 0x00BBGGRR";
+    EXPECT_EQ(r[1].colour.b, 255);
+    EXPECT_EQ(r[1].strokeWidth, 2731) << "3 pt";
+    // Drawing (1, 1)-(3, 2) is layout (1, -2)-(3, -1).
+    EXPECT_NEAR(r[0].box.x0, 1 * In, 2);
+    EXPECT_NEAR(r[0].box.x1, 3 * In, 2);
+    EXPECT_NEAR(r[0].box.y0, -2 * In, 2);
+    EXPECT_NEAR(r[0].box.y1, -1 * In, 2);
+    auto e = pathsOf(all, ellipse);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_GT(e[0].containerIndex, r[1].containerIndex) << "each shape in a later container";
+    auto s = pathsOf(all, star);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_FALSE(s[0].transformed) << "a plain outline is turned, not given a transform";
+    auto l = strokesOf(all, line);
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ((l[0].strokeFlags >> 5) & 3, 3u) << "the end arrowhead is a triangle cap";
+    EXPECT_EQ((l[0].strokeFlags >> 3) & 3, 0u);
+    EXPECT_TRUE(pathsOf(all, nothing).empty()) << "a shape without a definition draws nothing";
+    bool hello = false;
+    for (const Placed &p : all)
+      if (p.kind == LayoutObject_Text) {
+        hello = true;
+        EXPECT_GE(p.box.x0, 1 * In);
+        EXPECT_LE(p.box.y1, -1 * In);
+        EXPECT_GE(p.box.y0, -2 * In);
+      }
+    EXPECT_TRUE(hello) << "the shape's text is laid out inside it";
+  });
+}
+
+TEST_F(DrawingLayout, GroupChildrenMapFromTheChildSpaceIntoTheGroupBox) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  struct Case {
+    double spaceWidth;
+    double childX;
+    double expectedX0; // inches
+  } cases[] = {
+      {1000, 450, 2 + 4 * 0.45}, // child at the centre lands at the centre
+      {0, 450, 2},               // zero-width child space: the group's left edge
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      DrawingDoc d(doc, root);
+      Edr_Obj group = d.shape(nullptr, nullptr, 2, 1, 4, 2);
+      d.addPosition(group, Edr_StyleP_Drawing_GroupPos, 0, 0);
+      d.addPosition(group, Edr_StyleP_Drawing_GroupExtent, (int32_t)c.spaceWidth, 1000);
+      Edr_Obj child = d.shape(group, "Rect", c.childX / In, 0, 100.0 / In, 1000.0 / In,
+                              {{Edr_StyleP_Drawing_fillColor, 0, 0x00FF00}}, true);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      auto p = pathsOf(pageObjects(doc), child);
+      ASSERT_FALSE(p.empty());
+      EXPECT_NEAR(p[0].box.x0, c.expectedX0 * In, 16);
+      EXPECT_NEAR(p[0].box.y1, -1 * In, 16);
+      EXPECT_NEAR(p[0].box.y0, -3 * In, 16);
+    });
+  }
+}
+
+TEST_F(DrawingLayout, LineWidthsArrowheadsAndDashes) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  struct Case {
+    const char *what;
+    std::vector<Prop> props;
+    int32_t width;
+    uint32_t hairline;
+    bool dashed;
+  } cases[] = {
+      {"hairline", {{Edr_StyleP_Drawing_lineWidth, 0, 2000}}, 0, 1, false},
+      {"half point with arrows", {{Edr_StyleP_Drawing_lineWidth, 0, 6350},
+                                  {Edr_StyleP_Drawing_lineStartArrowhead, 0, 1},
+                                  {Edr_StyleP_Drawing_lineEndArrowhead, 0, 1},
+                                  {Edr_StyleP_Drawing_lineEndArrowWidth, 0, 1},
+                                  {Edr_StyleP_Drawing_lineEndArrowLength, 0, 1}}, 455, 0, false},
+      {"dashed", {{Edr_StyleP_Drawing_lineDashing, 0, 1}}, 910, 0, true},
+      {"dashed with an arrow stays solid", {{Edr_StyleP_Drawing_lineDashing, 0, 1},
+                                            {Edr_StyleP_Drawing_lineEndArrowhead, 0, 1}}, 910, 0, false},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.what);
+      DrawingDoc d(doc, root);
+      Edr_Obj line = d.shape(nullptr, "Line", 1, 1, 2, 1, c.props);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+      std::vector<Placed> all;
+      int index = 0;
+      collect(page->root, all, index);
+      auto l = strokesOf(all, line);
+      ASSERT_EQ(l.size(), 1u);
+      EXPECT_EQ(l[0].strokeWidth, c.width);
+      EXPECT_EQ(l[0].strokeFlags & 1, c.hairline);
+      EXPECT_EQ(l[0].dashed, c.dashed);
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+      // Arrow sizes: base max(w, 683) + 1365, medium length 3x, width 3x half.
+      if (std::string(c.what) == "half point with arrows") {
+        ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+        // Read the attributes again for the triangle sizes.
+        std::function<const Renderer_PathStyle *(const Layout_Container *)> find =
+            [&](const Layout_Container *k) -> const Renderer_PathStyle * {
+          for (; k != nullptr; k = k->next) {
+            if (k->kind == Layout_Container_Nested) {
+              if (auto *r = find((const Layout_Container *)k->content)) return r;
+              continue;
+            }
+            for (auto *o = (Edr_Layout_StaticObject *)k->content; k->kind == 0 && o != nullptr; o = o->next)
+              if (o->source == line && o->kind == LayoutObject_Path) {
+                auto *a = (const Renderer_PathStyle *)((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->attrs;
+                if (a->kind == 1) return a;
+              }
+          }
+          return nullptr;
+        };
+        const Renderer_PathStyle *a = find(page->root);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->stroke.triangleLength, 2048 * 3);
+        EXPECT_EQ(a->stroke.triangleHalfBase, 1024 * 3);
+        Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+      }
+    });
+  }
+}
+
+TEST_F(DrawingLayout, HostileInheritanceAndDeepGroupsStayBounded) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    DrawingDoc d(doc, root);
+    // Two shapes naming each other as masters: the chain is cut, and the
+    // master's fill booleans are ORed into the shape's own.
+    Edr_Obj a = d.shape(nullptr, "Rect", 1, 1, 1, 1, {{Edr_StyleP_Drawing_fNoFillHitTest, 0, 1 << 20}});
+    Edr_Obj b = d.shape(nullptr, "Rect", 3, 1, 1, 1, {{Edr_StyleP_Drawing_fNoFillHitTest, 0, 1 << 4}});
+    uint32_t ida = 0, idb = 0;
+    ASSERT_EQ(Edr_Drawing_getShapeId(doc, a, &ida), 0);
+    ASSERT_EQ(Edr_Drawing_getShapeId(doc, b, &idb), 0);
+    Edr_StyleRule *rule = nullptr;
+    Edr_Style_Property p;
+    for (auto [shape, master] : {std::pair{a, idb}, std::pair{b, ida}}) {
+      ASSERT_EQ(Edr_Obj_getGroupAttrStyleRule(doc, shape, &rule), 0);
+      Edr_Style_clearProperty(&p);
+      Edr_Style_setPropertyNumber(&p, Edr_StyleP_Drawing_hspMaster, (int32_t)master);
+      ASSERT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+      ASSERT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, shape, rule), 0);
+    }
+    // A 100-deep chain of groups, a rectangle at the bottom.
+    Edr_Obj parent = nullptr;
+    for (int i = 0; i < 100; i++) parent = d.shape(parent, nullptr, 5, 1, 1, 1, {}, i > 0);
+    d.shape(parent, "Rect", 5, 1, 1, 1, {}, true);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    auto all = pageObjects(doc);
+    auto pa = pathsOf(all, a);
+    ASSERT_EQ(pa.size(), 2u) << "bit 20 with bit 4 inherited: filled";
+    EXPECT_EQ(pa[0].attrsKind, 0);
+  });
+}
+
+TEST_F(DrawingLayout, ColourWordsOutsideThePaletteTakeTheDefault) {
+  ShapeContext sc = {};
+  Layout_DrawingContext dc = {};
+  sc.dc = &dc;
+  Edr_Style_Palette *pal = nullptr;
+  ASSERT_EQ(Edr_Style_Palette_create(&pal, 4), 0);
+  pal->colors[3] = Edr_Style_Color{1, 2, 3, 255};
+  dc.palette = pal;
+  struct Case {
+    int32_t word;
+    Layout_Colour expected;
+  } cases[] = {
+      {0x00332211, {0x11, 0x22, 0x33, 255}},
+      {0x08000003, {1, 2, 3, 255}},
+      {0x080000FF, {0, 0, 0, 255}}, // index -1 as a signed byte
+      {0x01000003, {1, 2, 3, 255}},
+      {0x01011170, {0, 0, 0, 255}}, // 70,000 is past the palette
+  };
+  for (const Case &c : cases) {
+    Layout_Colour out;
+    Layout_Drawing_getEdrColour(&sc, c.word, &out);
+    EXPECT_EQ(out.r, c.expected.r) << std::hex << c.word;
+    EXPECT_EQ(out.g, c.expected.g);
+    EXPECT_EQ(out.b, c.expected.b);
+  }
+  dc.palette = nullptr;
+  Layout_Colour out;
+  Layout_Drawing_getEdrColour(&sc, 0x08000003, &out);
+  EXPECT_EQ(out.r, 0) << "no palette";
+  Edr_Style_Palette_destroy(pal);
+}
+
+} // namespace
