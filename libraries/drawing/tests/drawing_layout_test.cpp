@@ -18,7 +18,10 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/layout/page_list.h"
+#include "libraries/images/image.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/screen.h"
@@ -39,6 +42,7 @@ namespace {
 const int32_t In = 65536;
 
 class DrawingLayout : public FlowTest {};
+class DrawingPictures : public FlowImageTest {};
 
 struct Prop {
   int32_t id;
@@ -436,6 +440,82 @@ TEST_F(DrawingLayout, ColourWordsOutsideThePaletteTakeTheDefault) {
   Layout_Drawing_getEdrColour(&sc, 0x08000003, &out);
   EXPECT_EQ(out.r, 0) << "no palette";
   Edr_Style_Palette_destroy(pal);
+}
+
+TEST_F(DrawingPictures, CropsExpandTheImageInsideAClipAndTurnedPicturesBecomeImageFills) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  struct Case {
+    const char *what;
+    int32_t rotation;
+    int32_t brightness;
+    double expectedWidth; // inches, of the image object's box
+    bool asFill;
+    uint8_t tintAlpha;
+  } cases[] = {
+      {"10 % crop on every side", 0, 0, 2 / 0.8, false, 255},
+      {"turned by 30 degrees", 30 << 16, 0, 0, true, 255},
+      {"washout", 0, 22938, 2 / 0.8, false, 25},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(c.what);
+      DrawingDoc d(doc, root);
+      Wasp_Bitmap *bitmap = nullptr;
+      ASSERT_EQ(Wasp_Bitmap_create(&bitmap, 40, 30, 5, 96), 0);
+      Image_Handle *image = nullptr;
+      ASSERT_EQ(Image_createFromWaspBitmap(ctx, bitmap, nullptr, nullptr, nullptr, &image), 0);
+      ASSERT_EQ(Edr_Drawing_addBlipImage(doc, 0, image), 0);
+      Image_destroy(image);
+      std::vector<Prop> props = {{Edr_StyleP_Drawing_pib, 0, 1},
+                                 {Edr_StyleP_Drawing_cropFromLeft, 0, 6554},
+                                 {Edr_StyleP_Drawing_cropFromRight, 0, 6554},
+                                 {Edr_StyleP_Drawing_cropFromTop, 0, 6554},
+                                 {Edr_StyleP_Drawing_cropFromBottom, 0, 6554},
+                                 {Edr_StyleP_Drawing_rotation, 0, c.rotation}};
+      if (c.brightness != 0) {
+        props.push_back({Edr_StyleP_Drawing_pictureBrightness, 0, 22938});
+        props.push_back({Edr_StyleP_Drawing_pictureContrast, 0, 19661});
+      }
+      Edr_Obj frame = d.shape(nullptr, "PictureFrame", 1, 1, 2, 1, props);
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      Edr_Layout_Page *page = nullptr;
+      ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
+      const Edr_Layout_StaticObject *found = nullptr;
+      bool clipped = false;
+      std::function<void(const Layout_Container *)> walk = [&](const Layout_Container *k) {
+        for (; k != nullptr; k = k->next) {
+          if (k->kind == Layout_Container_Nested) {
+            walk((const Layout_Container *)k->content);
+            continue;
+          }
+          for (auto *o = (Edr_Layout_StaticObject *)k->content; k->kind == 0 && o != nullptr; o = o->next)
+            if (o->source == frame && (o->kind == LayoutObject_ImageUrl || o->kind == LayoutObject_Path)) {
+              found = o;
+              clipped = k->clips != nullptr;
+            }
+        }
+      };
+      walk(page->root);
+      ASSERT_NE(found, nullptr);
+      if (c.asFill) {
+        EXPECT_EQ(found->kind, LayoutObject_Path);
+        auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)found);
+        EXPECT_EQ(part->fillKind, Layout_Fill_Stretched);
+        auto *fill = (Layout_ImageFill *)part->fill.imageFill;
+        EXPECT_EQ(fill->crop[0], 6554) << "the crop travels with the fill";
+        EXPECT_NE(found->transform, nullptr) << "the turn is the object's own";
+        EXPECT_FALSE(clipped);
+      } else {
+        EXPECT_EQ(found->kind, LayoutObject_ImageUrl);
+        int32_t w = found->box.x1 - found->box.x0;
+        EXPECT_NEAR(w, c.expectedWidth * In, 64);
+        EXPECT_TRUE(clipped) << "the expanded image is clipped to the outline";
+        auto *part = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part((Edr_Layout_StaticObject *)found);
+        EXPECT_EQ(part->tint.a, c.tintAlpha);
+      }
+      Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    });
+  }
 }
 
 } // namespace
