@@ -114,6 +114,31 @@ int displayPath(ShapeContext *sc, struct Wasp_Path *path, int picture, const str
 struct Renderer_PathStyle *PathAttrs_copy(const struct Renderer_PathStyle *attrs);
 int simulateBrightnessContrast(struct Edr_Style_Property *const *values);
 
+/* ---- DrawingML preset paths ---- */
+
+struct Edr_ShapeDefinition;
+enum { Drawing_MaxGuides = 256 };
+
+// The guide workspace of one shape: its size (document units), the
+// definition's constants and the results computed so far.
+typedef struct Drawing_GuideWorkspace {
+  int32_t w, h, ss;
+  const int32_t *constants;
+  int32_t constantCount;
+  int32_t count;
+  double results[Drawing_MaxGuides];
+} Drawing_GuideWorkspace;
+
+// The value of operand code index (built-ins, results, constants).
+double getArg(const Drawing_GuideWorkspace *ws, int index);
+// Runs the guide program [program, end) until its end byte.
+int Drawing_runGuides(Drawing_GuideWorkspace *ws, const uint8_t *program, const uint8_t *end,
+                      struct Edr_Style_Property *const *values);
+int makeAndDisplayPath(ShapeContext *sc, const struct Edr_ShapeDefinition *def, const struct Renderer_PathStyle *fill,
+                       const Layout_Colour *fillColour, const struct Renderer_PathStyle *stroke,
+                       const Layout_Colour *strokeColour, const struct Wasp_Transform *shapeTransform, Point centre,
+                       int32_t rotation, int gradient);
+
 /* ---- free-form geometry ---- */
 
 typedef struct Drawing_PathElement {

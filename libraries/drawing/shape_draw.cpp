@@ -6,6 +6,8 @@
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/drawing/edr_shape_definitions.h"
 #include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/strings/text/ustrdict.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
@@ -366,9 +368,9 @@ int drawLeaf(ShapeContext *sc) {
   const Edr_ShapeDefinition *def = nullptr;
   if (!freeform) {
     int32_t name = Edr_getGroupData(sc->shape)->type;
-    int32_t undefinedKey = 0;
-    if (Edr_Dict_findCharString(dc->doc, "undefined", &undefinedKey) == 0 && undefinedKey != 0 &&
-        name == undefinedKey) {
+    Ustrdict *dict = dc->doc->dictionary;
+    int32_t undefinedKey = dict != nullptr ? Ustrdict_findCharString(dict, "undefined") : 0;
+    if (undefinedKey != 0 && name == undefinedKey) {
       Edr_Object *o = sc->shape;
       for (int step = 0; step < 16 && name == undefinedKey; step++) {
         Edr_Object *parent = nullptr;
@@ -377,8 +379,10 @@ int drawLeaf(ShapeContext *sc) {
         o = parent;
       }
       if (name == undefinedKey) {
-        int err = Edr_Dict_addCharString(dc->doc, "rect", &name);
-        if (err == 0) err = Edr_Drawing_shapeTypeAdded(dc->doc);
+        // Interned under the layout's read lock: the dictionary only grows.
+        name = Ustrdict_addCharString(dict, "rect");
+        if (name == 0) return 1;
+        int err = Edr_Drawing_shapeTypeAdded(dc->doc);
         if (err != 0) return err;
       }
     }
@@ -505,7 +509,10 @@ int drawLeaf(ShapeContext *sc) {
       err = displayPath(sc, path, 0, f, &fc, l, &lc, &t, centre, sc->rotation, gradient);
     }
     destroyPathsElement(list);
-  } else if (err == 0 && !dc->drawingml && !drawsNothing(type)) {
+  } else if (err == 0 && dc->drawingml) {
+    if (def != nullptr && def->type == 0)
+      err = makeAndDisplayPath(sc, def, fa, &fillColour, la, &lineColour, &shapeT, centre, sc->rotation, gradient);
+  } else if (err == 0 && !drawsNothing(type)) {
     Wasp_Path *path = nullptr;
     Escher_ExtraPath *extra = nullptr;
     err = Wasp_Path_create(&path, 0x10000);

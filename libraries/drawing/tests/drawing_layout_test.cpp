@@ -23,6 +23,8 @@
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/powerpoint/escher/escher_metadata.h"
+#include "libraries/drawing/edr_shape_definitions.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/screen.h"
 #include "libraries/rasteriser/transform.h"
@@ -54,10 +56,10 @@ struct Prop {
 struct DrawingDoc {
   FlowDoc b;
   Edr_Obj drawing = nullptr;
-  DrawingDoc(Edr *doc, Edr_Obj root) : b(doc, root) {
+  DrawingDoc(Edr *doc, Edr_Obj root, const char *page = "width:8in;height:6in;margin:0") : b(doc, root) {
     EXPECT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
     EXPECT_EQ(Edr_DrawingInfo_create(doc, nullptr, 0), 0);
-    Edr_Obj section = b.section("width:8in;height:6in;margin:0");
+    Edr_Obj section = b.section(page);
     drawing = b.block(section);
     int32_t type = 0;
     EXPECT_EQ(Edr_Dict_addCharString(doc, "Drawing", &type), 0);
@@ -514,6 +516,42 @@ TEST_F(DrawingPictures, CropsExpandTheImageInsideAClipAndTurnedPicturesBecomeIma
         EXPECT_EQ(part->tint.a, c.tintAlpha);
       }
       Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    });
+  }
+}
+
+TEST_F(DrawingLayout, EveryDrawingmlPresetDrawsExceptTheTwoBeyondTheRecordLimits) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  for (double size : {0.6, 1.3}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(size);
+      DrawingDoc d(doc, root, "width:15in;height:15in;margin:0");
+      doc->drawingInfo->drawingml = 1;
+      std::vector<std::pair<std::string, Edr_Obj>> shapes;
+      for (int i = 0; i < Escher_Metadata_PresetCount; i++) {
+        std::string name = Escher_Metadata_shapeName(i);
+        name[0] = (char)(name[0] - 'A' + 'a');
+        double x = 0.1 + (i % 14) * 1.05, y = 0.1 + (i / 14) * 1.05;
+        shapes.push_back({name, d.shape(nullptr, name.c_str(), x, y, size, size * 0.8,
+                                        {{Edr_StyleP_Drawing_fillColor, 0, 0xE0A040},
+                                         {Edr_StyleP_Drawing_lineColor, 0, 0x402000}})});
+      }
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      drawPage(ctx, doc, size < 1 ? "drawingml_presets_small" : "drawingml_presets");
+      auto all = pageObjects(doc);
+      for (auto &[name, shape] : shapes) {
+        bool over = name == "gear9" || name == "leftRightCircularArrow";
+        EXPECT_EQ(pathsOf(all, shape).empty(), over) << name;
+      }
+      // Every name now has its record or its remembered miss: another lookup
+      // reads nothing.
+      uint32_t count = doc->drawingInfo->shapeDefinitionCount;
+      const Edr_ShapeDefinition *def = nullptr;
+      int32_t gear9 = 0;
+      ASSERT_EQ(Edr_Dict_findCharString(doc, "gear9", &gear9), 0);
+      EXPECT_EQ(Edr_ShapeDefinition_find(doc, gear9, &def), 0);
+      EXPECT_EQ(def, nullptr);
+      EXPECT_EQ(doc->drawingInfo->shapeDefinitionCount, count);
     });
   }
 }
