@@ -113,6 +113,18 @@ int displayPath(ShapeContext *sc, struct Wasp_Path *path, int picture, const str
 // memory.
 struct Renderer_PathStyle *PathAttrs_copy(const struct Renderer_PathStyle *attrs);
 int simulateBrightnessContrast(struct Edr_Style_Property *const *values);
+// One image stretched over box (layout space), or as the fill of path
+// (taken when ownsPath) carrying the crop fractions (left, bottom, right,
+// top); transform (may be null) is the object's own. The image gets a
+// reference of its own.
+int addImage(ShapeContext *sc, struct Wasp_Path *path, const BoundingBox *box, const int32_t *crop, uint16_t flip,
+             struct Image_Handle *image, const Layout_Colour *colour, const struct Wasp_Transform *transform,
+             int ownsPath, int asFill, int tiling, int32_t sx, int32_t sy, int32_t tx, int32_t ty);
+// Plays a metafile blip into box (layout space) in the current container,
+// which takes transform (may be null) as its own. A metafile that cannot
+// be played draws nothing: 0. 1 out of memory.
+int addWmf(ShapeContext *sc, const BoundingBox *box, const uint8_t *data, uint32_t length,
+           const struct Wasp_Transform *transform);
 
 /* ---- DrawingML preset paths ---- */
 

@@ -241,14 +241,14 @@ int displayPath(ShapeContext *sc, Wasp_Path *path, int picture, const Renderer_P
   // What the shape shows besides its outline.
   Image_Handle *pictureImage = nullptr, *fillImage = nullptr;
   unsigned char *pictureMeta = nullptr, *fillMeta = nullptr;
-  uint32_t metaLength = 0;
+  uint32_t metaLength = 0, fillMetaLength = 0;
   uint32_t pib = blipNumber(v, Edr_StyleP_Drawing_pib);
   if (pib != 0) Edr_Drawing_getBlip(doc, pib - 1, &pictureImage, &pictureMeta, &metaLength);
   if (pictureImage != nullptr || pictureMeta != nullptr) picture = 1;
   int32_t fillType = Drawing_number(v, Edr_StyleP_Drawing_fillType, 2);
   if (fill != nullptr && (fillType == 2 || fillType == 3 || fillType == 9)) {
     uint32_t n = blipNumber(v, Edr_StyleP_Drawing_fillBlip);
-    if (n != 0) Edr_Drawing_getBlip(doc, n - 1, &fillImage, &fillMeta, &metaLength);
+    if (n != 0) Edr_Drawing_getBlip(doc, n - 1, &fillImage, &fillMeta, &fillMetaLength);
     if (fillImage != nullptr || fillMeta != nullptr) {
       int32_t bits = Drawing_number(v, Edr_StyleP_Drawing_fNoFillHitTest, 0);
       int32_t tert = Drawing_number(v, Edr_StyleP_Drawing_TertiaryOptions, 0);
@@ -330,8 +330,8 @@ int displayPath(ShapeContext *sc, Wasp_Path *path, int picture, const Renderer_P
                        Drawing_number(v, Edr_StyleP_Drawing_fillTileTx, 0),
                        Drawing_number(v, Edr_StyleP_Drawing_fillTileTy, 0));
       } else if (fillMeta != nullptr) {
-        // Metafiles are played by the metafile player; without one they
-        // draw nothing.
+        err = addWmf(sc, fillUnrotated ? &copyBox : &pathBox, fillMeta, fillMetaLength,
+                     fillUnrotated ? turnOrNull : nullptr);
       } else {
         Wasp_Path *src;
         const Wasp_Transform *t = nullptr;
@@ -352,9 +352,9 @@ int displayPath(ShapeContext *sc, Wasp_Path *path, int picture, const Renderer_P
 
   // Picture.
   if (err == 0 && picture) {
-    int clipped = clipFill || clipPicture;
+    int clipped = (clipFill || clipPicture) && path != nullptr;
     Wasp_Path *clipSource = path;
-    if (clipped && clipSource != nullptr)
+    if (clipped)
       err = pushClip(sc, clipPicture ? clipSource : nullptr, fill != nullptr ? fill->fillRule : 0);
     BoundingBox box = pictureUnrotated ? copyBox : pathBox;
     if (expandCrop) {
@@ -375,6 +375,8 @@ int displayPath(ShapeContext *sc, Wasp_Path *path, int picture, const Renderer_P
       Wasp_Path *src = pictureUnrotated && unrotated != nullptr ? unrotated : path;
       err = addImage(sc, src, &box, pictureAsFill ? crop : nullptr, flip, pictureImage, fillColour,
                      pictureUnrotated ? turnOrNull : nullptr, 0, pictureAsFill, 0, 0, 0, 0, 0);
+    } else if (err == 0 && pictureMeta != nullptr) {
+      err = addWmf(sc, &box, pictureMeta, metaLength, pictureUnrotated ? turnOrNull : nullptr);
     }
     if (clipped && err == 0) popContainer(sc);
   }

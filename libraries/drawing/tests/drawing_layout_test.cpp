@@ -34,6 +34,7 @@
 #include "libraries/render/renderer.h"
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/strings/text/ustrdict.h"
+#include "libraries/wmf/tests/wmf_fixture.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -552,6 +553,54 @@ TEST_F(DrawingLayout, EveryDrawingmlPresetDrawsExceptTheTwoBeyondTheRecordLimits
       EXPECT_EQ(Edr_ShapeDefinition_find(doc, gear9, &def), 0);
       EXPECT_EQ(def, nullptr);
       EXPECT_EQ(doc->drawingInfo->shapeDefinitionCount, count);
+    });
+  }
+}
+
+// An Office metafile blip: the 34-byte header, then the metafile, stored
+// (compression 0xFE) or deflated with a declared size.
+std::vector<uint8_t> officeBlip(const std::vector<uint8_t> &wmf, bool deflatedEmpty) {
+  std::vector<uint8_t> b;
+  wmftest::put32(b, deflatedEmpty ? 0 : (int64_t)wmf.size());
+  for (int v : {0, 0, 1000, 1000}) wmftest::put32(b, v);
+  wmftest::put32(b, 0);
+  wmftest::put32(b, 0);
+  wmftest::put32(b, (int64_t)wmf.size());
+  b.push_back(deflatedEmpty ? 0 : 0xFE);
+  b.push_back(0xFE);
+  b.insert(b.end(), wmf.begin(), wmf.end());
+  return b;
+}
+
+TEST_F(DrawingLayout, MetafilePicturesPlayIntoTheShapeAsPaths) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  wmftest::Wmf w;
+  w.rec(0x020B, {0, 0});
+  w.rec(0x020C, {1000, 1000});
+  w.rec(0x02FC, {0, 0x00FF, 0x0000, 0}); // solid red brush
+  w.rec(0x012D, {0});
+  w.rec(0x0418, {900, 900, 100, 100}); // ellipse
+  std::vector<uint8_t> wmf = w.placeable(0, 0, 1000, 1000);
+  for (bool empty : {false, true}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(empty ? "deflated with size 0" : "stored");
+      DrawingDoc d(doc, root);
+      std::vector<uint8_t> blip = officeBlip(wmf, empty);
+      ASSERT_EQ(Edr_Drawing_addBlipMetaFile(doc, 0, blip.data(), (uint32_t)blip.size()), 0);
+      Edr_Obj frame = d.shape(nullptr, "PictureFrame", 1, 1, 3, 3, {{Edr_StyleP_Drawing_pib, 0, 1}});
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      if (!empty) drawPage(ctx, doc, "drawing_metafile");
+      auto p = pathsOf(pageObjects(doc), frame);
+      if (empty) {
+        EXPECT_TRUE(p.empty()) << "a deflated blip of size 0 draws nothing";
+        return;
+      }
+      ASSERT_FALSE(p.empty());
+      EXPECT_EQ(p[0].colour.r, 255);
+      // The ellipse fills the middle 80 % of the 3-inch frame.
+      EXPECT_NEAR(p[0].box.x0, (int32_t)(1.3 * In), In / 20);
+      EXPECT_NEAR(p[0].box.x1, (int32_t)(3.7 * In), In / 20);
+      EXPECT_NEAR(p[0].box.y1, (int32_t)(-1.3 * In), In / 20);
     });
   }
 }
