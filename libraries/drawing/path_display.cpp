@@ -238,6 +238,12 @@ int displayPath(ShapeContext *sc, Wasp_Path *path, int picture, const Renderer_P
   Layout_DrawingContext *dc = sc->dc;
   Edr_Style_Property **v = sc->values;
   Edr *doc = dc->doc;
+  if (path == nullptr || Wasp_Path_isEmpty(path)) {
+    // An outline with nothing in it (a type that draws nothing) shows no
+    // fill, picture or line either.
+    Wasp_Path_destroy(path);
+    return 0;
+  }
   // What the shape shows besides its outline.
   Image_Handle *pictureImage = nullptr, *fillImage = nullptr;
   unsigned char *pictureMeta = nullptr, *fillMeta = nullptr;

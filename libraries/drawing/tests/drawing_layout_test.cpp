@@ -24,6 +24,7 @@
 #include "libraries/rasteriser/bitmap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/powerpoint/escher/escher_metadata.h"
+#include "libraries/powerpoint/escher/escher_shapes.h"
 #include "libraries/drawing/edr_shape_definitions.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/rasteriser/screen.h"
@@ -187,7 +188,7 @@ void drawPage(Kelda_Context *ctx, Edr *doc, const char *name) {
   Edr_Layout_Page *page = nullptr;
   ASSERT_EQ(Edr_Layout_getPageContainer(&page, doc, 0, Edr_Layout_Lock_Read), 0);
   BoundingBox pb = page->root->box;
-  const int dpi = 48;
+  const int dpi = getenv("KELDA_VIEW_DPI") != nullptr ? atoi(getenv("KELDA_VIEW_DPI")) : 48;
   int w = (int)(((int64_t)pb.x1 - pb.x0) * dpi / In), h = (int)(((int64_t)pb.y1 - pb.y0) * dpi / In);
   bool wasp = ctx->edgeTuning == nullptr, core = ctx->renderer == nullptr;
   if (wasp) {
@@ -603,6 +604,28 @@ TEST_F(DrawingLayout, MetafilePicturesPlayIntoTheShapeAsPaths) {
       EXPECT_NEAR(p[0].box.y1, (int32_t)(-1.3 * In), In / 20);
     });
   }
+}
+
+TEST_F(DrawingLayout, EveryOfficePresetThatHasAnOutlineDrawsIt) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    DrawingDoc d(doc, root, "width:15in;height:15in;margin:0");
+    std::vector<std::pair<int, Edr_Obj>> shapes;
+    for (int type = 1; type < Escher_ShapeTypeCount; type++) {
+      double x = 0.15 + ((type - 1) % 14) * 1.05, y = 0.15 + ((type - 1) / 14) * 1.05;
+      shapes.push_back({type, d.shape(nullptr, Escher_shape_name(type), x, y, 0.7, 0.6,
+                                      {{Edr_StyleP_Drawing_fillColor, 0, 0xE0A040},
+                                       {Edr_StyleP_Drawing_lineColor, 0, 0x402000},
+                                       {Edr_StyleP_Drawing_fNoFillHitTest, 0, 0x100010}})});
+    }
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPage(ctx, doc, "office_presets");
+    auto all = pageObjects(doc);
+    for (auto &[type, shape] : shapes) {
+      bool drawn = !pathsOf(all, shape).empty();
+      EXPECT_EQ(drawn, !Escher_Shape_drawsNothing(type)) << type << " " << Escher_shape_name(type);
+    }
+  });
 }
 
 } // namespace
