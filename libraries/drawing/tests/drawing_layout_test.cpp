@@ -8,6 +8,8 @@
 #include <png.h>
 #include <stdlib.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,7 @@ struct Placed {
   bool transformed;
   int containerIndex;
   bool dashed;
+  Edr_Layout_StaticObject *object;
 };
 
 void collect(const Layout_Container *c, std::vector<Placed> &out, int &index) {
@@ -142,7 +145,7 @@ void collect(const Layout_Container *c, std::vector<Placed> &out, int &index) {
     if (c->kind != Layout_Container_Objects) continue;
     for (auto *o = (Edr_Layout_StaticObject *)c->content; o != nullptr; o = o->next) {
       Placed p = {o->kind, {o->box.x0 + o->dx, o->box.y0 + o->dy, o->box.x1 + o->dx, o->box.y1 + o->dy},
-                  o->source, {}, -1, 0, 0, o->transform != nullptr, mine, false};
+                  o->source, {}, -1, 0, 0, o->transform != nullptr, mine, false, o};
       if (o->kind == LayoutObject_Path) {
         auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
         p.colour = part->fill.colour;
@@ -522,28 +525,88 @@ TEST_F(DrawingPictures, CropsExpandTheImageInsideAClipAndTurnedPicturesBecomeIma
   }
 }
 
-TEST_F(DrawingLayout, EveryDrawingmlPresetDrawsExceptTheTwoBeyondTheRecordLimits) {
+// The end points of every element of the paths a shape drew, in layout
+// space.
+std::vector<std::pair<int32_t, int32_t>> endPoints(const std::vector<Placed> &all, Edr_Obj shape) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  for (const Placed &p : all) {
+    if (p.source != shape || p.kind != LayoutObject_Path) continue;
+    const Wasp_Path *path = ((Layout_PathPart *)Edr_Layout_StaticObject_part(p.object))->path;
+    const int32_t *w = Wasp_Path_getInternalData(path);
+    size_t n = Wasp_Path_getInternalDataSize(path);
+    for (size_t i = 0; i < n;) {
+      int points = w[i++] & 3;
+      if (points > 0 && i + 2 * points <= n) out.push_back({w[i + 2 * points - 2], w[i + 2 * points - 1]});
+      i += 2 * (size_t)points;
+    }
+  }
+  return out;
+}
+
+// The independent evaluator's end points per preset for a w x h shape.
+std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> expectedPoints(int32_t w, int32_t h) {
+  std::map<std::string, std::vector<std::pair<int32_t, int32_t>>> out;
+  std::string command = std::string("/usr/bin/python3 ") + KELDA_SOURCE_DIR +
+                        "/libraries/drawing/tests/preset_points.py " + KELDA_SOURCE_DIR +
+                        "/libraries/powerpoint/escher/preset_shapes.xml.gz " + std::to_string(w) + " " +
+                        std::to_string(h);
+  FILE *f = popen(command.c_str(), "r");
+  if (f == nullptr) return out;
+  char line[65536];
+  while (fgets(line, sizeof line, f) != nullptr) {
+    std::istringstream in(line);
+    std::string name;
+    in >> name;
+    int32_t x, y;
+    while (in >> x >> y) out[name].push_back({x, y});
+  }
+  pclose(f);
+  return out;
+}
+
+TEST_F(DrawingLayout, EveryDrawingmlPresetDrawsAsTheIndependentEvaluatorSays) {
   if (!fontsReady) GTEST_SKIP() << "fonts missing";
   for (double size : {0.6, 1.3}) {
+    const int32_t w = (int32_t)(size * In), h = (int32_t)(size * 0.8 * In);
+    auto expected = expectedPoints(w, h);
+    if (expected.empty()) GTEST_SKIP() << "no python3";
+    ASSERT_EQ(expected.size(), (size_t)Escher_Metadata_PresetCount);
     withFlowDoc([&](Edr *&doc, Edr_Obj root) {
       SCOPED_TRACE(size);
       DrawingDoc d(doc, root, "width:15in;height:15in;margin:0");
       doc->drawingInfo->drawingml = 1;
-      std::vector<std::pair<std::string, Edr_Obj>> shapes;
+      struct Drawn {
+        std::string name;
+        Edr_Obj shape;
+        int32_t x, y;
+      };
+      std::vector<Drawn> shapes;
       for (int i = 0; i < Escher_Metadata_PresetCount; i++) {
         std::string name = Escher_Metadata_shapeName(i);
         name[0] = (char)(name[0] - 'A' + 'a');
         double x = 0.1 + (i % 14) * 1.05, y = 0.1 + (i / 14) * 1.05;
-        shapes.push_back({name, d.shape(nullptr, name.c_str(), x, y, size, size * 0.8,
-                                        {{Edr_StyleP_Drawing_fillColor, 0, 0xE0A040},
-                                         {Edr_StyleP_Drawing_lineColor, 0, 0x402000}})});
+        Edr_Obj shape = d.shape(nullptr, name.c_str(), x, y, size, size * 0.8,
+                                {{Edr_StyleP_Drawing_fillColor, 0, 0xE0A040}, {Edr_StyleP_Drawing_lineColor, 0, 0x402000}});
+        shapes.push_back({name, shape, (int32_t)(x * In), (int32_t)(y * In)});
       }
       ASSERT_EQ(FlowDoc_layout(doc), 0);
       drawPage(ctx, doc, size < 1 ? "drawingml_presets_small" : "drawingml_presets");
       auto all = pageObjects(doc);
-      for (auto &[name, shape] : shapes) {
-        bool over = name == "gear9" || name == "leftRightCircularArrow";
-        EXPECT_EQ(pathsOf(all, shape).empty(), over) << name;
+      for (const Drawn &s : shapes) {
+        bool over = s.name == "gear9" || s.name == "leftRightCircularArrow";
+        auto drawn = endPoints(all, s.shape);
+        EXPECT_EQ(drawn.empty(), over) << s.name;
+        if (over) continue;
+        ASSERT_TRUE(expected.count(s.name)) << s.name;
+        int missing = 0;
+        for (auto [px, py] : expected[s.name]) {
+          int32_t lx = s.x + px, ly = -(s.y + py);
+          bool found = false;
+          for (auto [dx, dy] : drawn)
+            if (abs(dx - lx) <= 4 && abs(dy - ly) <= 4) found = true;
+          if (!found) missing++;
+        }
+        EXPECT_EQ(missing, 0) << s.name << ": " << missing << " of " << expected[s.name].size();
       }
       // Every name now has its record or its remembered miss: another lookup
       // reads nothing.
