@@ -113,9 +113,11 @@ struct DrawingDoc {
     EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
     EXPECT_EQ(Edr_Obj_setGroupAttrStyleRule(b.doc, g, rule), 0);
   }
+  // A text body as readers make it: the body, its first level, the text.
   void text(Edr_Obj shape, const char *utf8) {
     Edr_Obj body = b.block(shape, "font-size:18pt");
-    b.text(body, utf8);
+    Edr_Obj level = b.block(body);
+    b.text(level, utf8);
   }
 };
 
@@ -688,6 +690,51 @@ TEST_F(DrawingLayout, EveryOfficePresetThatHasAnOutlineDrawsIt) {
       bool drawn = !pathsOf(all, shape).empty();
       EXPECT_EQ(drawn, !Escher_Shape_drawsNothing(type)) << type << " " << Escher_shape_name(type);
     }
+  });
+}
+
+TEST_F(DrawingLayout, TextBoxesKeepTheirInsetsAnchoringAndTurn) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    DrawingDoc d(doc, root);
+    // Anchored at the bottom of a 2 x 1.5 inch box.
+    Edr_Obj bottom = d.shape(nullptr, "Rect", 0.5, 0.5, 2, 1.5,
+                             {{Edr_StyleP_Drawing_fillColor, 0, 0xC0FFC0}, {Edr_StyleP_Drawing_anchorText, 0, 2}});
+    d.text(bottom, "Bottom");
+    // Insets of 0.6 inch each side of a 1 inch wide shape are ignored across.
+    Edr_Obj narrow = d.shape(nullptr, "Rect", 3, 0.5, 1, 1.5,
+                             {{Edr_StyleP_Drawing_fillColor, 0, 0xFFC0C0},
+                              {Edr_StyleP_Drawing_dxTextLeft, 0, 548640},
+                              {Edr_StyleP_Drawing_dxTextRight, 0, 548640}});
+    d.text(narrow, "N");
+    // Vertical text, and a shape turned a quarter with its text.
+    Edr_Obj vertical = d.shape(nullptr, "Rect", 4.5, 0.5, 2, 1,
+                               {{Edr_StyleP_Drawing_fillColor, 0, 0xC0C0FF}, {Edr_StyleP_Drawing_cdirFont, 0, 1}});
+    d.text(vertical, "Up");
+    Edr_Obj turned = d.shape(nullptr, "Arrow", 1, 3, 3, 1,
+                             {{Edr_StyleP_Drawing_fillColor, 0, 0x80E0FF}, {Edr_StyleP_Drawing_rotation, 0, 30 << 16}});
+    d.text(turned, "Turned");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPage(ctx, doc, "drawing_text");
+    auto all = pageObjects(doc);
+    auto textOf = [&](const char *word) -> const Placed * {
+      for (const Placed &p : all)
+        if (p.kind == LayoutObject_Text && FlowPages_text(p.object).rfind(word, 0) == 0) return &p;
+      return nullptr;
+    };
+    const Placed *b = textOf("Bottom");
+    ASSERT_NE(b, nullptr);
+    EXPECT_LT(b->box.y0, -(0.5 + 1.5 - 0.4) * In) << "near the bottom edge";
+    EXPECT_GE(b->box.y0, -(0.5 + 1.5) * In);
+    const Placed *n = textOf("N");
+    ASSERT_NE(n, nullptr);
+    EXPECT_NEAR(n->box.x0, 3 * In, In / 50) << "the insets were not applied across";
+    const Placed *u = textOf("Up");
+    ASSERT_NE(u, nullptr);
+    EXPECT_TRUE(u->transformed) << "vertical text turns";
+    const Placed *t = textOf("Turned");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->transformed);
   });
 }
 
