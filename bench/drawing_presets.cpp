@@ -20,32 +20,35 @@
 
 namespace {
 
-// The resource inflated in 1,024-byte steps; the inflated bytes.
-std::string inflateAll() {
+// The resource inflated in 1,024-byte steps, as the load reads it; the
+// inflated bytes are kept when out is given.
+size_t inflateAll(std::string *out) {
   z_stream z = {};
   inflateInit2(&z, 16 + MAX_WBITS);
   z.next_in = (Bytef *)Escher_presetShapesXml;
   z.avail_in = Escher_presetShapesXmlLength;
-  std::string out;
+  size_t total = 0;
   unsigned char buffer[1024];
   int r = Z_OK;
   while (r == Z_OK) {
     z.next_out = buffer;
     z.avail_out = sizeof buffer;
     r = inflate(&z, Z_NO_FLUSH);
-    out.append((const char *)buffer, sizeof buffer - z.avail_out);
+    total += sizeof buffer - z.avail_out;
+    if (out != nullptr) out->append((const char *)buffer, sizeof buffer - z.avail_out);
   }
   inflateEnd(&z);
-  return out;
+  return total;
 }
 
 void BM_InflateAlone(benchmark::State &state) {
-  for (auto _ : state) benchmark::DoNotOptimize(inflateAll().size());
+  for (auto _ : state) benchmark::DoNotOptimize(inflateAll(nullptr));
   state.SetBytesProcessed(state.iterations() * Escher_presetShapesXmlLength);
 }
 
 void BM_ExpatAlone(benchmark::State &state) {
-  std::string xml = inflateAll();
+  std::string xml;
+  inflateAll(&xml);
   for (auto _ : state) {
     XML_Parser p = XML_ParserCreate(nullptr);
     XML_Parse(p, xml.data(), (int)xml.size(), 1);
