@@ -8,6 +8,7 @@
 #include <png.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,7 +18,9 @@
 #include "libraries/drawing/drawing_layout_internal.h"
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/images/image.h"
@@ -736,6 +739,53 @@ TEST_F(DrawingLayout, TextBoxesKeepTheirInsetsAnchoringAndTurn) {
     ASSERT_NE(t, nullptr);
     EXPECT_TRUE(t->transformed);
   });
+}
+
+TEST_F(DrawingLayout, MasterObjectsComeBeforeTheSlidesOwnAndPlaceholdersFollowTheDocumentKind) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  for (int32_t docType : {305, 311}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      SCOPED_TRACE(docType);
+      DrawingDoc d(doc, root);
+      doc->docType = docType;
+      auto styles = [&](Edr_Obj g, std::vector<const char *> names) {
+        std::vector<int32_t> ids;
+        for (const char *n : names) {
+          int32_t id = 0;
+          ASSERT_EQ(Edr_Dict_addCharString(doc, n, &id), 0);
+          ids.push_back(id);
+        }
+        std::sort(ids.begin(), ids.end());
+        ids.push_back(0);
+        ASSERT_EQ(Edr_Obj_setGroupStyles(doc, g, ids.data(), (int)ids.size()), 0);
+      };
+      auto typed = [&](Edr_Obj parent, const char *type) {
+        int32_t id = 0;
+        EXPECT_EQ(Edr_Dict_addCharString(doc, type, &id), 0);
+        Edr_Obj g = nullptr;
+        EXPECT_EQ(Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, id, &g), 0);
+        return g;
+      };
+      Edr_Obj page = nullptr;
+      ASSERT_EQ(Edr_getMasterPageGroup(doc, 1, 2, &page), 0);
+      Edr_Obj masterDrawing = typed(typed(page, "Slide"), "Drawing");
+      Edr_Obj masterShape = d.shape(masterDrawing, "Rect", 0.5, 0.5, 7, 1, {{Edr_StyleP_Drawing_fillColor, 0, 0x00C000}});
+      Edr_Obj placeholder = d.shape(masterDrawing, "Rect", 0.5, 4, 7, 1, {{Edr_StyleP_Drawing_fillColor, 0, 0xC0C0C0}});
+      std::vector<uint16_t> name = {'P', 'l', 'a', 'c', 'e', 'h', 'o', 'l', 'd', 'e', 'r', 'T', 'y', 'p', 'e', 0};
+      std::vector<uint16_t> value = {'b', 'o', 'd', 'y', 0};
+      ASSERT_EQ(Edr_Obj_setW3CPropertyString(doc, placeholder, name.data(), value.data()), 0);
+      styles(d.drawing, {"MasterObjects", "MasterID-1"});
+      Edr_Obj own = d.shape(nullptr, "Ellipse", 2, 2, 2, 2, {{Edr_StyleP_Drawing_fillColor, 0, 0x0000C0}});
+      ASSERT_EQ(FlowDoc_layout(doc), 0);
+      drawPage(ctx, doc, docType == 305 ? "drawing_master_ppt" : "drawing_master_pptx");
+      auto all = pageObjects(doc);
+      auto m = pathsOf(all, masterShape), o = pathsOf(all, own), ph = pathsOf(all, placeholder);
+      ASSERT_FALSE(m.empty());
+      ASSERT_FALSE(o.empty());
+      EXPECT_LT(m.back().containerIndex, o.front().containerIndex) << "the master's shapes first";
+      EXPECT_EQ(ph.empty(), docType == 311) << "a PresentationML master's placeholders are not drawn for a slide";
+    });
+  }
 }
 
 } // namespace
