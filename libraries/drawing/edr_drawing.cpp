@@ -9,7 +9,12 @@
 #include "libraries/edr/edr_groupattrs.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/edr_sections.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_sel_picture.h"
+#include "libraries/editing/edr_selection.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -741,4 +746,103 @@ void Edr_Drawing_geoTransform(Wasp_Transform *transform, const int32_t box[4]) {
   transform->d = (int32_t)d;
   transform->tx = (int32_t)(-(int64_t)box[0] * a / 65536);
   transform->ty = (int32_t)(-(int64_t)box[1] * d / 65536);
+}
+
+/* ---- inserted shapes ---- */
+
+namespace {
+
+// A group of type typeName appended to parent, its inline rule given the
+// properties (may be none). Released unless out is given.
+int insertTextGroup(Edr *doc, Edr_Obj parent, const char *typeName, const Edr_Style_Property *props, int n,
+                    Edr_Obj *out) {
+  int32_t type = 0;
+  int err = Edr_Dict_addCharString(doc, typeName, &type);
+  Edr_Obj g = nullptr;
+  if (err == 0) err = Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, type, &g);
+  if (err == 0 && n > 0) err = extendGroupRule(doc, g, 0, props, n);
+  if (out != nullptr && err == 0)
+    *out = g;
+  else if (g != nullptr)
+    Edr_Obj_releaseHandle(doc, g);
+  return err;
+}
+
+int insertRun(Edr *doc, Edr_Obj parent, const uint16_t *text, int count) {
+  Edr_Obj run = nullptr;
+  int err = Edr_Primitive_group(doc, parent, Edr_InsertPosition_LastChild, 0, &run);
+  if (err == 0) err = Edr_Primitive_text(doc, run, Edr_InsertPosition_LastChild, nullptr, text, count);
+  if (run != nullptr) Edr_Obj_releaseHandle(doc, run);
+  return err;
+}
+
+int buildShape(Edr *doc, Edr_Obj parent, const char *name, const char *decoration, int32_t x, int32_t y,
+               Edr_Obj *shape) {
+  int err = Edr_Primitive_drawing(doc, parent, Edr_InsertPosition_LastChild, shape, name, decoration, x, y);
+  if (err != 0 || strcmp(name, "Line") == 0) return err;
+  const int pml = doc->docType == 311;
+  const int textBox = strcmp(name, "TextBox") == 0;
+  Edr_Style_Property centred;
+  Edr_Style_clearProperty(&centred);
+  Edr_Style_setPropertyNumber(&centred, Edr_StyleP_Drawing_anchorText, 1);
+  Edr_Obj body = nullptr, level = nullptr;
+  err = insertTextGroup(doc, *shape, "TxOther", &centred, !textBox && pml ? 1 : 0, &body);
+  if (err == 0 && !textBox && !pml) err = extendGroupRule(doc, *shape, 0, &centred, 1);
+  Edr_Style_Property levelProps[2];
+  Edr_Style_clearProperty(&levelProps[0]);
+  Edr_Style_clearProperty(&levelProps[1]);
+  Edr_Style_setPropertyType(&levelProps[0], Edr_StyleP_Display, Edr_StyleV_Block);
+  Edr_Style_setPropertyType(&levelProps[1], Edr_StyleP_TextAlign, Edr_StyleV_Center);
+  if (err == 0) err = insertTextGroup(doc, body, "TxLevel-1", levelProps, textBox ? 1 : 2, &level);
+  static const uint16_t text[4] = {'T', 'e', 'x', 't'}, paragraph[1] = {0x2029};
+  if (err == 0 && textBox) err = insertRun(doc, level, text, 4);
+  if (err == 0) err = insertRun(doc, level, paragraph, 1);
+  if (body != nullptr) Edr_Obj_releaseHandle(doc, body);
+  if (level != nullptr) Edr_Obj_releaseHandle(doc, level);
+  return err;
+}
+
+} // namespace
+
+int Edr_Drawing_insertDrawing(Edr *doc, Edr_Obj section, const char *shapeName, const char *decoration, int32_t x,
+                              int32_t y) {
+  if (doc == nullptr || section == nullptr || shapeName == nullptr) return Error_BadArgument;
+  int err = Edr_ChangeSet_startTransaction(doc);
+  if (err != 0) return err;
+  Edr_Obj drawing = Edr_getFirstObjectInGroup(section);
+  if (drawing == nullptr || Edr_getObjectType(drawing) != Edr_ObjectType_Group ||
+      Edr_getManagerType(drawing) != Edr_Manager_Drawing) {
+    Edr_ChangeSet_cancelTransaction(doc);
+    return Error_NotFound;
+  }
+  Edr_Obj parent = Edr_getFirstObjectInGroup(drawing);
+  int background = 0;
+  if (parent != nullptr && Edr_Obj_isBackground(doc, parent, &background) == 0 && background)
+    parent = Edr_getNextObjectInGroup(parent);
+  if (parent == nullptr) parent = drawing;
+  const char *name = shapeName;
+  if (doc->docType == 311) {
+    if (strcmp(name, "Star") == 0) name = "Star5";
+    else if (strcmp(name, "TextBox") == 0) name = "Rect";
+    else if (strcmp(name, "Arrow") == 0) name = "RightArrow";
+  }
+  Edr_Obj shape = nullptr;
+  err = buildShape(doc, parent, name, decoration, x, y, &shape);
+  if (err == 0) err = Edr_Sel_clear(doc);
+  if (err == 0) err = Edr_Sel_select(doc, shape, 0, 0, nullptr, 3, Edr_Sel_Mode_Set, nullptr, nullptr, nullptr, 0, nullptr);
+  if (err == 0) {
+    // The flag is set before its notice goes out: a notice that cannot be
+    // sent does not undo the insertion.
+    if (Edr_setEditedFlag(doc, 1) == Error_OutOfMemory) Error_setIgnoreErrOom();
+  }
+  if (err != 0) {
+    // The change transaction records nothing it could revert: what was
+    // made goes here, so a failed insertion leaves the document unchanged.
+    if (shape != nullptr && Edr_Obj_destroy(doc, shape) != 0) Error_setIgnoreErrOom();
+    if (shape != nullptr) Edr_Obj_releaseHandle(doc, shape);
+    Edr_ChangeSet_cancelTransaction(doc);
+    return err;
+  }
+  Edr_Obj_releaseHandle(doc, shape);
+  return Edr_ChangeSet_stopTransaction(doc);
 }

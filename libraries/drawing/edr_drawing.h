@@ -67,6 +67,13 @@ void Edr_Drawing_finaliseObj(struct Edr *doc, struct Edr_Object *object);
 int Edr_Drawing_shapeTypeAdded(struct Edr *doc);
 // The drawing defaults of a new shape group: 0.
 int Edr_Drawing_setShapeDefaults(struct Edr *doc, struct Edr_Object *group);
+// Inserts a preset shape (name as the page control gives it; decoration
+// such as "end-decoration:arrow" or null) at the document point (x, y) into
+// the drawing that is the section's first child, with its defaults and a
+// text body (none for a "Line"), and selects it; one change. 19 when the
+// section holds no drawing; on any failure nothing remains of the shape.
+int Edr_Drawing_insertDrawing(struct Edr *doc, struct Edr_Object *section, const char *shapeName,
+                              const char *decoration, int32_t x, int32_t y);
 
 /* ---- drawings ---- */
 

@@ -1,6 +1,7 @@
 // Block elements: pushing a block, positioning floats and absolute and
 // relative blocks, and placing a block's content line by line into the
 // free areas of the page's packer.
+#include "libraries/drawing/drawing_layout.h"
 #include "libraries/docview/visual_animation.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_focus.h"
@@ -631,7 +632,7 @@ int Layout_processBlockObject(Layout_State **state, const Layout_Item *item, int
     if (err != 0) return err;
     if (placed) *margin = inside;
   }
-  if (Edr_getManagerType(item->object) == Edr_Manager_Drawing) return 0;
+  if (Edr_getManagerType(item->object) == Edr_Manager_Drawing) return Layout_Drawing_process(s, item);
   if (Layout_State_pushBlock(s) != 0) return 1;
   Layout_State_CurrentBlock_init(s, item->style, leftInset, rightInset);
   s->block.marginInterruptions = Margin_getInterruptions(margin);
@@ -668,8 +669,9 @@ int Layout_processBlockObjectIgnorePosition(Layout_State **state, const Layout_I
   switch (s->block.display) {
   case Edr_StyleV_None:
   case Edr_StyleV_KeldaInlineScale:
-  case Edr_StyleV_Drawing:
     return 0;
+  case Edr_StyleV_Drawing:
+    return Layout_Drawing_process(s, item);
   case Edr_StyleV_ListItem: {
     int32_t type = valueOf(style, Edr_StyleP_ListStyleType);
     if (type != Edr_StyleV_Circle && type != Edr_StyleV_Disc && type != Edr_StyleV_Square &&

@@ -11,6 +11,7 @@
 #include "libraries/platform/runtime/pal_string.h"
 #include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/powerpoint/escher/escher_properties.h"
+#include "libraries/rasteriser/transform.h"
 
 namespace {
 
@@ -854,6 +855,502 @@ int arrow(const Ctx &c, int type) {
   }
 }
 
+/* ---- arrows, callouts, banners and symbols built from reference units ---------------------- */
+
+int arcRev(Wasp_Path *p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t sx, int64_t sy, int64_t ex,
+           int64_t ey) {
+  BoundingBox box = {clamp64(x0 < x1 ? x0 : x1), clamp64(y0 < y1 ? y0 : y1), clamp64(x0 < x1 ? x1 : x0),
+                     clamp64(y0 < y1 ? y1 : y0)};
+  return Wasp_Path_clockwiseArcTo(p, &box, clamp64(sx), clamp64(sy), clamp64(ex), clamp64(ey));
+}
+
+int arcFwd(Wasp_Path *p, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t sx, int64_t sy, int64_t ex,
+           int64_t ey) {
+  return arcIn(p, x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, x0 < x1 ? x1 : x0, y0 < y1 ? y1 : y0, sx, sy, ex, ey);
+}
+
+// Maps every point of path through t.
+int transformPath(Wasp_Path *path, const Wasp_Transform &t) { return Wasp_Path_transform(path, path, &t); }
+
+// (10800, 0) turned by -theta (16.16 degrees).
+Point polar(int64_t theta, int32_t x = 10800, int32_t y = 0) {
+  Wasp_Transform t;
+  Wasp_Transform_setId(&t);
+  Wasp_Transform_rotate(&t, clamp64(-theta));
+  Point out;
+  Wasp_Transform_transformPoint(&out, Point{x, y}, &t);
+  return out;
+}
+
+// Inscribes path by its own bounding box.
+void inscribeOwn(Wasp_Path *path, int64_t W, int64_t H) {
+  BoundingBox b;
+  Wasp_Path_getRawBoundingBox(nullptr, path, &b);
+  if (b.x0 > b.x1) return;
+  inscribe(path, W, H, b.x0, b.y0, b.x1, b.y1, false);
+}
+
+int arcShape(const Ctx &c) {
+  Point p1 = polar(adjust(c, 1, -(90 << 16))), p2 = polar(adjust(c, 2, 0));
+  Pen p{c.path, 0};
+  p.m(0, 0).g(p1.x, p1.y);
+  if (p.err == 0) p.err = arcRev(c.path, -10800, -10800, 10800, 10800, p1.x, p1.y, p2.x, p2.y);
+  if (p.err == 0) inscribeOwn(c.path, c.W, c.H);
+  return p.err;
+}
+
+int blockArc(const Ctx &c, int circular) {
+  int64_t t1 = adjust(c, 1, -(180 << 16));
+  int64_t t2 = circular ? adjust(c, 2, 0) : (int64_t)(180 << 16) - t1;
+  int64_t r = circular ? adjust(c, 3, 5400) : adjust(c, 2, 5400);
+  Point p1 = polar(t1), p2 = polar(t2);
+  int err = arcRev(c.path, -10800, -10800, 10800, 10800, p1.x, p1.y, p2.x, p2.y);
+  if (err == 0 && circular) {
+    int64_t q = (10800 - r) / 2;
+    Point h[3] = {polar(t2, 13500, 0), polar(t2, clamp64(10800 - q), clamp64(-2700 - q)), polar(t2, clamp64(r - 2700), 0)};
+    for (const Point &pt : h)
+      if (err == 0) err = Wasp_Path_lineTo(c.path, pt.x, pt.y);
+  }
+  if (err == 0 && r != 0) err = arcFwd(c.path, -r, -r, r, r, p2.x, p2.y, p1.x, p1.y);
+  if (err == 0) err = Wasp_Path_close(c.path);
+  if (err == 0) inscribePolar(c.path, c.W, c.H);
+  return err;
+}
+
+int smiley(const Ctx &c) {
+  int64_t m = 21600 - c.a1, e = c.a1 - 11466;
+  int err = arcIn(c.path, 0, 0, 21600, 21600, 0, 0, 0, 0);
+  Pen p{c.path, err};
+  p.close().m(4975, e).b(8400, m, 13200, m, 16625, e).b(13200, m, 8400, m, 4975, e);
+  if (p.err != 0) return p.err;
+  inscribeStandard(c.path, c.W, c.H, false);
+  if (Wasp_Path *eyes = optionalExtra(c, 8)) {
+    err = arcFwd(eyes, 6214, 12900, 8428, 15160, 0, 0, 0, 0);
+    if (err == 0) err = Wasp_Path_close(eyes);
+    if (err == 0) err = arcFwd(eyes, 15386, 12900, 13172, 15160, 0, 0, 0, 0);
+    if (err == 0) err = Wasp_Path_close(eyes);
+    if (err == 0) inscribeStandard(eyes, c.W, c.H, false);
+  }
+  return err;
+}
+
+int wedgeCallout(const Ctx &c, int type) {
+  int64_t tx = adjust(c, 1, 1300) - 10800, ty = 10800 - adjust(c, 2, 27000);
+  Wasp_Transform rot = {0, -65536, 65536, 0, 0, 0}; // a quarter turn clockwise: (x, y) to (y, -x)
+  Pen p{c.path, 0};
+  if (type == 63) {
+    Point t = {clamp64(tx), clamp64(ty)}, p1, p2;
+    Wasp_Transform r;
+    Wasp_Transform_setId(&r);
+    Wasp_Transform_rotate(&r, 11 << 16);
+    Wasp_Transform_transformPoint(&p1, t, &r);
+    Wasp_Transform_setId(&r);
+    Wasp_Transform_rotate(&r, -(11 << 16));
+    Wasp_Transform_transformPoint(&p2, t, &r);
+    p.m(t.x, t.y);
+    if (p.err == 0) p.err = arcIn(c.path, -10800, -10800, 10800, 10800, p1.x, p1.y, p2.x, p2.y);
+    p.close();
+    if (p.err == 0) inscribePolar(c.path, c.W, c.H);
+    return p.err;
+  }
+  p.m(-1800, -10800);
+  for (int i = 0; i < 4 && p.err == 0; i++) {
+    if (type == 61)
+      p.l(10800, -10800);
+    else
+      p.l(7200, -10800).b(9189, -10800, 10800, -9189, 10800, -7200);
+    if (p.err == 0) p.err = transformPath(c.path, rot);
+  }
+  if (type == 61) p.l(-7200, -10800);
+  if (p.err != 0) return p.err;
+  int b, turns;
+  if (tx < 1) b = ty > 0, turns = b;
+  else if (ty < 1) b = 1, turns = 3;
+  else b = 0, turns = 2;
+  if ((ty < 0 ? -ty : ty) < (tx < 0 ? -tx : tx)) b = !b;
+  int err = 0;
+  if (b) err = transformPath(c.path, Wasp_Transform{0, 65536, 65536, 0, 0, 0});
+  for (int i = 0; i < turns && err == 0; i++) err = transformPath(c.path, rot);
+  Pen q{c.path, err};
+  q.l(tx, ty).close();
+  if (q.err == 0) inscribePolar(c.path, c.W, c.H);
+  return q.err;
+}
+
+int quadArrow(const Ctx &c, int type) {
+  int64_t w[4];
+  if (type == 76) {
+    w[0] = adjust(c, 2, 8640), w[1] = adjust(c, 1, 6480), w[2] = adjust(c, 3, 4320), w[3] = adjust(c, 2, 8640);
+  } else {
+    w[0] = adjust(c, 1, 5400), w[1] = adjust(c, 2, 8100), w[2] = adjust(c, 3, 2700), w[3] = adjust(c, 4, 9400);
+  }
+  const int64_t ref[11] = {w[0], w[1], w[2], w[3], 0, 10800, 21600, 21600 - w[3], 21600 - w[2], 21600 - w[1], 21600 - w[0]};
+  static const unsigned char codes[31] = {0x92, 0x72, 0x70, 0xA0, 0xA3, 0x83, 0x81, 0x65, 0x89, 0x87, 0xA7,
+                                          0xAA, 0x7A, 0x78, 0x98, 0x56, 0x18, 0x38, 0x3A, 0x0A, 0x07, 0x27,
+                                          0x29, 0x45, 0x21, 0x23, 0x03, 0x00, 0x30, 0x32, 0x12};
+  Pen p{c.path, 0};
+  p.m(c.hw, 0);
+  int64_t px = 5, py = 4; // the move point's reference indexes (10800, 0)
+  for (unsigned char code : codes) {
+    int64_t xi = code >> 4, yi = code & 15;
+    if (ref[xi] == ref[px] && ref[yi] == ref[py]) continue;
+    p.l(X(c, ref[xi]), Y(c, ref[yi]));
+    px = xi, py = yi;
+  }
+  return p.close().err;
+}
+
+int arrowCallout(const Ctx &c, int type) {
+  int64_t v[4];
+  static const int64_t d1[4] = {7200, 5400, 3600, 8100}, d2[4] = {5400, 5400, 2700, 8100};
+  const int64_t *d = type >= 81 ? d2 : d1;
+  for (int i = 0; i < 4; i++) {
+    int present = c.adj != nullptr && (c.adj->present & (1u << i));
+    v[i] = present ? c.adj->value[i] : d[i];
+    if (present && (type == 78 || type == 80) && (i == 0 || i == 2)) v[i] = 21600 - v[i];
+  }
+  const int64_t xs[6] = {0, v[2], v[0], 21600 - v[0], 21600 - v[2], 21600};
+  const int64_t ys[4] = {0, v[1], v[3], 10800};
+  static const unsigned char script[12] = {0x03, 0x11, 0x12, 0x22, 0x20, 0xFF, 0x30, 0x32, 0x42, 0x41, 0x53, 0xFE};
+  // Left-pointing in reference units, then turned into place and scaled.
+  Wasp_Transform t;
+  switch (type) {
+  case 78: t = Wasp_Transform{-65536, 0, 0, 65536, 21600, 0}; break;  // mirrored: right
+  case 79: case 82: t = Wasp_Transform{0, -65536, 65536, 0, 0, 21600}; break; // (y, 21600 - x): up
+  case 80: t = Wasp_Transform{0, 65536, 65536, 0, 0, 0}; break;        // (y, x): down
+  default: Wasp_Transform_setId(&t); break;
+  }
+  Wasp_Transform scale = {clamp64(c.W * 65536 / 21600), 0, 0, clamp64(c.H * 65536 / 21600), 0, 0};
+  Wasp_Transform_update(&t, &scale);
+  auto put = [&](Pen &p, int64_t x, int64_t y, bool move) {
+    Point q;
+    Wasp_Transform_transformPoint(&q, Point{clamp64(x), clamp64(y)}, &t);
+    if (move) p.m(q.x, q.y);
+    else p.l(q.x, q.y);
+  };
+  Pen p{c.path, 0};
+  int i = 0;
+  for (; i < 12; i++) {
+    unsigned char b = script[i];
+    if (b == 0xFF) {
+      if (type >= 81) continue;
+      put(p, 21600, 0, false);
+      put(p, 21600, 21600, false);
+      break;
+    }
+    if (b == 0xFE) break;
+    put(p, xs[b >> 4], ys[b & 15], i == 0);
+  }
+  for (i--; i >= 0; i--) {
+    unsigned char b = script[i];
+    if (b == 0xFF) continue;
+    put(p, xs[b >> 4], 21600 - ys[b & 15], false);
+  }
+  return p.close().err;
+}
+
+int leftUpArrow(const Ctx &c) {
+  int64_t a1 = c.a1, a2 = adjust(c, 2, 18514), a3 = adjust(c, 3, 6171);
+  const int64_t v[7] = {0, a1, a2, a3, 21600 - a2 + a1, a1 / 2 + 10800, 21600};
+  int64_t xs[7], ys[7];
+  for (int i = 0; i < 7; i++) xs[i] = X(c, v[i]), ys[i] = c.H - Y(c, v[i]);
+  static const unsigned char pairs[11] = {0x23, 0x63, 0x50, 0x13, 0x43, 0x44, 0x34, 0x31, 0x05, 0x36, 0x32};
+  Pen p{c.path, 0};
+  p.m(xs[2], ys[2]);
+  for (unsigned char q : pairs) p.l(xs[q >> 4], ys[q & 15]);
+  return p.close().err;
+}
+
+int bentUpArrow(const Ctx &c) {
+  int64_t a1 = c.a1, a2 = adjust(c, 2, 18514), a3 = adjust(c, 3, 6171);
+  int64_t xs[6] = {0, X(c, a1), X(c, 21600 - a2 + a1), X(c, a1 / 2 + 10800), X(c, a2), c.W};
+  int64_t ys[4] = {c.H, c.H - Y(c, a3), xs[4] == 0 ? 0 : clampWide((__int128)c.H * (xs[4] - xs[2]) / xs[4]), 0};
+  static const unsigned char pairs[8] = {0x43, 0x41, 0x51, 0x30, 0x11, 0x21, 0x22, 0x02};
+  Pen p{c.path, 0};
+  p.m(0, 0);
+  for (unsigned char q : pairs) p.l(xs[q >> 4], ys[q & 15]);
+  return p.close().err;
+}
+
+int bentArrow(const Ctx &c) {
+  int64_t W = c.W, H = c.H, x1 = c.x1, a2 = adjust(c, 2, 2880);
+  int64_t k = H * 17 / 30, ya = H - k, t = Y(c, a2), yb = H - t, xc = W * 34 / 60, xd = X(c, 12240 - 2 * a2);
+  Pen p{c.path, 0};
+  p.m(0, 0).l(0, ya).b(0, yb - K(k - t), K(xc), yb, xc, yb).l(x1, yb).l(x1, H).l(W, H - H * 17 / 60).l(x1, ya)
+      .l(x1, ya + t).l(xc, ya + t).b(xd + K(xc - xd), ya + t, xd, ya + t - K(t), xd, ya).l(xd, 0);
+  return p.close().err;
+}
+
+int leftRightUpArrow(const Ctx &c) {
+  int64_t W = c.W, H = c.H, x1 = c.x1, a1 = c.a1, a2 = adjust(c, 2, 8640), a3 = adjust(c, 3, 6480);
+  int64_t e = 0, f = 0, g = 0, b = H - Y(c, a3);
+  if (W != x1) {
+    int64_t m = clampWide((__int128)W * H / (W - x1));
+    e = clampWide((__int128)m * (21600 - a1 - a2) / 21600);
+    f = clampWide((__int128)m * (10800 - a1) / 21600);
+    g = m == 0 ? 0 : clampWide((__int128)W * (H - b) / m);
+  }
+  int64_t xa = X(c, a2);
+  const int64_t pts[] = {c.hw, H, x1, b, xa, b, xa, e, g, e, g, 2 * f, 0, f, g, 0, g, 2 * f - e,
+                         W - g, 2 * f - e, W - g, 0, W, f, W - g, 2 * f, W - g, e, W - xa, e, W - xa, b, W - x1, b};
+  return polygon(c.path, pts, 17);
+}
+
+int ribbon(const Ctx &c, int type) {
+  int64_t a1 = c.a1, b = type == 53 ? adjust(c, 2, 2700) : 21600 - adjust(c, 2, 18900), q = b / 4;
+  const int64_t xs[12] = {0, 2700, a1, a1 + 725, a1 + 1975, a1 + 2700, 18900 - a1, 19625 - a1, 20875 - a1, 21600 - a1,
+                          18900, 21600};
+  int64_t ys[9] = {0, q, 2 * q, b - q, b, 10800 - 2 * q, 21600 - b, 21600 - q, 21600};
+  if (type == 53)
+    for (int64_t &v : ys) v = 21600 - v;
+  enum { Mv = 0xFD, Bz = 0xFF, Cl = 0xFC, Ex = 0xFE, St = 0xFB };
+  static const unsigned char script[] = {
+      Mv, 0x26, 0x06, 0x15, 0x00, 0x40, Bz, 0x50, 0x51, Bz, 0x52, 0x42, 0x32, Bz, 0x22, 0x23, Bz, 0x24, 0x34,
+      0x84, Bz, 0x94, 0x93, Bz, 0x92, 0x82, 0x72, Bz, 0x62, 0x61, Bz, 0x60, 0x70, 0xB0, 0xA5, 0xB6, 0x96, 0x93,
+      0x97, Bz, 0x98, 0x88, 0x38, Bz, 0x28, 0x27, 0x23, Ex, 0x54, 0x34, Bz, 0x24, 0x23, Bz, 0x22, 0x32, 0x42,
+      Bz, 0x52, 0x51, Cl, Mv, 0x64, 0x84, Bz, 0x94, 0x93, Bz, 0x92, 0x82, 0x72, Bz, 0x62, 0x61, Cl, St};
+  Wasp_Path *path = c.path;
+  Pen p{path, 0};
+  auto x = [&](unsigned char v) { return xs[(v >> 4) % 12]; };
+  auto y = [&](unsigned char v) { return ys[(v & 15) % 9]; };
+  for (size_t i = 0; i < sizeof script && p.err == 0;) {
+    unsigned char op = script[i++];
+    if (op == St) break;
+    if (op == Mv) {
+      p.m(x(script[i]), y(script[i]));
+      i++;
+    } else if (op == Bz) {
+      unsigned char k = script[i], e = script[i + 1];
+      p.b(x(k), y(k), x(k), y(k), x(e), y(e));
+      i += 2;
+    } else if (op == Cl) {
+      p.close();
+    } else if (op == Ex) {
+      inscribeStandard(path, c.W, c.H, false);
+      path = Escher_addExtraPath(c.extra, 0, lum(c, 8));
+      if (path == nullptr) return 0;
+      p = Pen{path, 0};
+      p.m(x(script[i]), y(script[i]));
+      i++;
+    } else {
+      p.l(x(op), y(op));
+    }
+  }
+  if (p.err == 0) inscribeStandard(path, c.W, c.H, false);
+  return p.err;
+}
+
+int curvedArrow(const Ctx &c, int type) {
+  static const int ks[4] = {0, 3, 2, 1};
+  int k = ks[type - 102];
+  double a1 = (double)adjust(c, 1, 12600), a2 = (double)adjust(c, 2, 19440);
+  double a3 = k >= 2 ? 21600.0 - (double)adjust(c, 3, 7200) : (double)adjust(c, 3, 14400);
+  double n = 21600 - a2, t = a2 - a1, d = t - n, h = 21600 - t;
+  double q = h == 0 ? 0 : (double)fromDouble(h * (1 - Pal_sqrt(a3 * (43200 - a3)) / 21600)) / 2;
+  double r = h == 0 ? 0 : Pal_sqrt(1 - d * d / (h * h));
+  if (r != r) r = 0;
+  double yc = 21600 - h / 2;
+  auto I = [](double v) { return fromDouble(v); };
+  int err = 0;
+  Pen p{c.path, 0};
+  p.m(I(0), I(yc));
+  if (p.err == 0) p.err = arcFwd(c.path, 0, I(t), 43200, 21600, 0, I(yc), I(a3), I(q + t));
+  p.l(I(a3), I(q + 21600 - a1)).l(21600, I(t - d / 2)).l(I(a3), I(q));
+  if (p.err == 0) p.err = arcRev(c.path, 0, I(n), 43200, I(21600 - d), I(a3), I(q + t - d), 0, I(yc - d));
+  p.close();
+  if (p.err != 0) return p.err;
+  Wasp_Path *extra = Escher_addExtraPath(c.extra, 0, lum(c, 8));
+  if (extra != nullptr) {
+    int64_t rx = 21600 - fromDouble(21600 * r);
+    if (k < 2) {
+      err = Wasp_Path_moveTo(extra, clamp64(rx), clamp64(I(yc - d / 2)));
+      if (err == 0) err = arcRev(extra, 0, I(t), 43200, 21600, rx, I(yc - d / 2), 21600, 21600);
+      if (err == 0) err = arcFwd(extra, 0, I(n), 43200, I(21600 - d), 21600, I(21600 - d), rx, I(yc - d / 2));
+    } else {
+      err = Wasp_Path_moveTo(extra, 0, clamp64(I(yc)));
+      if (err == 0) err = arcRev(extra, 0, I(t), 43200, 21600, 0, I(yc), 21600, 21600);
+      if (err == 0) err = arcFwd(extra, 0, I(n), 43200, I(21600 - d), 21600, I(21600 - d), 0, I(yc - d));
+      if (err == 0) err = Wasp_Path_close(extra);
+    }
+  }
+  // Built pointing right; turned into place, then into the box.
+  Wasp_Transform place;
+  switch (k) {
+  case 3: place = Wasp_Transform{-65536, 0, 0, 65536, 21600, 0}; break;      // left: mirrored
+  case 2: place = Wasp_Transform{0, 65536, -65536, 0, 21600, 0}; break;      // up
+  case 1: place = Wasp_Transform{0, -65536, -65536, 0, 21600, 21600}; break; // down
+  default: Wasp_Transform_setId(&place); break;
+  }
+  Wasp_Path *both[2] = {c.path, extra};
+  for (Wasp_Path *path : both) {
+    if (path == nullptr) continue;
+    if (err == 0) err = transformPath(path, place);
+    if (err == 0) inscribeStandard(path, c.W, c.H, false);
+  }
+  return err;
+}
+
+int cloudCallout(const Ctx &c) {
+  static const int16_t cmd[12][8] = {
+      {1560, 3480, 5240, 1300, 6940, 2600, 7620, 3240},     {7900, 380, 9860, 200, 11200, 1680, 11000, 2320},
+      {12390, -500, 13780, -300, 14900, 1000, 14540, 1800}, {16150, -500, 18760, -200, 19140, 2740, 19180, 3300},
+      {21300, 4040, 21400, 6200, 20920, 7720, 20160, 9000}, {22200, 10000, 21900, 14300, 18720, 15060, 17060, 11500},
+      {18680, 18420, 16480, 19620, 14280, 18420, 14400, 17420}, {13000, 22500, 9800, 22500, 8220, 19580, 7900, 18720},
+      {6150, 20860, 4040, 19880, 2880, 17660, 3440, 17460},   {800, 17680, 0, 15260, 1040, 12700, 2360, 13100},
+      {-500, 11000, -500, 7500, 1920, 7180, 2040, 7880},      {1560, 3480, 5240, 1300, 6940, 2600, 7620, 3240}};
+  Pen p{c.path, 0};
+  p.m(1920, 7180);
+  for (int i = 0; i <= 10 && p.err == 0; i++) {
+    const int16_t *r = cmd[i];
+    int64_t ex = r[4], ey = r[5], nx = r[6], ny = r[7];
+    p.b(r[0], r[1], r[2], r[3], ex, ey);
+    int64_t rx = (0x766 >> i) & 1 ? cmd[i + 1][0] : r[2], ry = (0x766 >> i) & 1 ? cmd[i + 1][1] : r[3];
+    int64_t dx = ex - rx, dy = ey - ry;
+    double dd = (double)dx * dx + (double)dy * dy;
+    double nn = (double)(nx - ex) * (nx - ex) + (double)(ny - ey) * (ny - ey);
+    int64_t f = dd == 0 ? 0 : fromDouble(10800 * Pal_sqrt(nn / dd));
+    int64_t ox = dx * f / 21600, oy = dy * f / 21600;
+    int64_t ax = (2 * (ex + ox) + ex) / 3, ay = (2 * (ey + oy) + ey) / 3;
+    int64_t bx = (2 * (ex + ox) + nx) / 3, by = (2 * (ey + oy) + ny) / 3;
+    p.b(ax, ay, bx, by, nx, ny).b(bx, by, ax, ay, ex, ey);
+  }
+  p.close();
+  if (p.err != 0) return p.err;
+  inscribeStandard(c.path, c.W, c.H, true);
+  int64_t tx = adjust(c, 1, 1300), ty = adjust(c, 2, 26100);
+  Wasp_Path *bubbles = Escher_addExtraPath(c.extra, 2, -1);
+  if (bubbles == nullptr) return 0;
+  int err = 0;
+  auto circle = [&](int64_t x, int64_t y, int64_t radius) {
+    if (err == 0) err = arcFwd(bubbles, x - radius, y - radius, x + radius, y + radius, x + radius, y, x + radius, y);
+    if (err == 0) err = Wasp_Path_close(bubbles);
+  };
+  circle(tx, ty, 600);
+  double lx = 10800.0 - (double)tx, ly = 10800.0 - (double)ty, len = Pal_sqrt(lx * lx + ly * ly);
+  double dist = (len - 17400) / 3;
+  if (len > 0) {
+    int64_t p1x = tx + fromDouble(lx / len * (dist + 1800)), p1y = ty + fromDouble(ly / len * (dist + 1800));
+    circle(p1x, p1y, 1200);
+    int64_t p2x = p1x + fromDouble(lx / len * (dist + 3000)), p2y = p1y + fromDouble(ly / len * (dist + 3000));
+    circle(p2x, p2y, 1800);
+  }
+  if (err == 0) inscribeStandard(bubbles, c.W, c.H, true);
+  return err;
+}
+
+int scroll(const Ctx &c, int type) {
+  // Built for the vertical scroll; the horizontal one exchanges the axes.
+  int vertical = type == 97;
+  Ctx t = c;
+  if (!vertical) {
+    t.W = c.H, t.H = c.W, t.x1 = c.y1, t.y1 = c.x1;
+  }
+  int64_t X0, Y0;
+  smallerInset(t, &X0, &Y0);
+  int64_t Xv = X0, q = Xv / 4, W = t.W, H = t.H, s = t.s;
+  const int64_t xs[14] = {0, 2 * q, 3 * q, Xv, Xv + 2 * q, 2 * Xv, W - Xv - 2 * q, W - Xv, W - 2 * q, W, W - 2 * Xv, q,
+                          2 * Xv - q, Xv + q};
+  const int64_t ys[6] = {0, s * 2 * q, s * Xv, H - s * Xv, H - s * 2 * q, H};
+  enum { Arc = 0xF0, Cl = 0xFC, Ex = 0xFB, St = 0xFA };
+  static const unsigned char script[] = {Arc, 0x00, 0x32, 0x30, Arc, 0xB1, 0x22, 0x31, 0x32, 0x31, Arc, 0x33, 0x55,
+                                         0x24, Arc, 0x33, 0x55, 0x41, Arc, 0x73, 0x95, 0x13, 0x43, 0x73, 0x71,
+                                         Arc, 0xA0, 0x72, 0x03, Cl, Ex, Arc, 0xB1, 0x22, 0x31, Arc, 0x00, 0x32,
+                                         0x10, Cl, Arc, 0xD3, 0xC4, 0x53, Arc, 0x33, 0x55, 0x30, Cl, St};
+  Wasp_Path *path = c.path;
+  Wasp_Path *made[2] = {c.path, nullptr};
+  Pen p{path, 0};
+  for (size_t i = 0; i < sizeof script && p.err == 0;) {
+    unsigned char op = script[i++];
+    if (op == St) break;
+    if (op == Arc) {
+      unsigned char b1 = script[i], b2 = script[i + 1], b3 = script[i + 2];
+      i += 3;
+      int64_t x0 = xs[(b1 >> 4) % 14], y0 = ys[(b1 & 15) % 6], x1 = xs[(b2 >> 4) % 14], y1 = ys[(b2 & 15) % 6];
+      int64_t mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+      auto pointOf = [&](int code, int64_t *px, int64_t *py) {
+        switch (code) {
+        case 0: case 4: *px = x1, *py = my; break;
+        case 1: case 5: *px = mx, *py = y1; break;
+        case 2: *px = x0, *py = my; break;
+        default: *px = mx, *py = y0; break;
+        }
+      };
+      int from = b3 >> 4, to = b3 & 15;
+      int64_t sx, sy, ex, ey;
+      pointOf(from, &sx, &sy);
+      pointOf(to, &ex, &ey);
+      p.err = s * from < s * to ? arcRev(path, x0, y0, x1, y1, sx, sy, ex, ey) : arcFwd(path, x0, y0, x1, y1, sx, sy, ex, ey);
+    } else if (op == Cl) {
+      p.close();
+    } else if (op == Ex) {
+      path = Escher_addExtraPath(c.extra, 0, lum(c, 8));
+      if (path == nullptr) break;
+      made[1] = path;
+      p = Pen{path, 0};
+    } else {
+      p.l(xs[(op >> 4) % 14], ys[(op & 15) % 6]);
+    }
+  }
+  if (p.err != 0) return p.err;
+  if (!vertical)
+    for (Wasp_Path *m : made)
+      if (m != nullptr && p.err == 0) p.err = transformPath(m, Wasp_Transform{0, -65536, -65536, 0, clamp64(c.W), clamp64(c.H)});
+  return p.err;
+}
+
+int ellipseRibbon(const Ctx &c, int type) {
+  int two = type == 108;
+  int64_t P = two ? 21600 - adjust(c, 2, 16200) : adjust(c, 2, 5400);
+  int64_t cc = two ? adjust(c, 3, 2700) : 21600 - adjust(c, 3, 18900);
+  int64_t a1 = c.a1;
+  const int64_t xs[8] = {-10800, -8100, a1 - 10800, a1 - 8100, 8100 - a1, 10800 - a1, 8100, 10800};
+  auto g = [&](int n) -> int64_t {
+    double v = 16200 - Pal_sqrt(262440000.0 - (double)xs[n] * (double)xs[n]);
+    return (int64_t)(int32_t)(8 * cc * (int64_t)fromDouble(v) / 32400);
+  };
+  int64_t g1 = g(1), g2 = g(2), g3 = g(3);
+  const int64_t ys[10] = {-10800, g1 + (P - 2 * cc) / 2, g2 - 10800, g3, 10800, P - 10800, 10800 - cc + g3,
+                          10800 - P + g2, 10800 - P + g3, P - 10800 - cc + g2};
+  const int64_t T[4] = {-10800, P - 10800 - cc, 10800 - P, 10800 - cc};
+  auto o = [&](int n) -> int64_t { return n == 2 || n == 5 ? g2 : n == 0 || n == 7 ? cc : g3; };
+  Wasp_Transform vflip = {65536, 0, 0, -65536, 0, 0};
+  Wasp_Transform mirror = {-65536, 0, 0, 65536, 0, 0};
+  Wasp_Path *path = c.path;
+  Pen p{path, 0};
+  auto finish = [&](Wasp_Path *w) {
+    if (two && p.err == 0) p.err = transformPath(w, vflip);
+    if (p.err == 0) inscribePolar(w, c.W, c.H);
+  };
+  auto arcTop = [&](int r, int u, int v) {
+    if (p.err == 0)
+      p.err = arcFwd(path, -16200, T[r], 16200, T[r] + 2 * cc, xs[u], T[r] + o(u), xs[v], T[r] + o(v));
+  };
+  p.m(xs[1], ys[1]);
+  arcTop(1, 0, 2);
+  p.l(xs[2], ys[7]);
+  arcTop(0, 2, 5);
+  p.l(xs[5], ys[7]);
+  arcTop(1, 5, 7);
+  p.l(xs[6], ys[1]);
+  if (p.err == 0) p.err = transformPath(path, mirror);
+  arcTop(3, 0, 3);
+  arcTop(2, 2, 5);
+  arcTop(3, 4, 7);
+  p.close();
+  finish(path);
+  if (p.err != 0) return p.err;
+  path = Escher_addExtraPath(c.extra, 0, lum(c, 8));
+  if (path == nullptr) return 0;
+  p = Pen{path, 0};
+  p.m(xs[3], ys[6]);
+  arcTop(2, 2, 3);
+  p.close().m(xs[4], ys[6]);
+  arcTop(2, 4, 5);
+  p.close();
+  finish(path);
+  return p.err;
+}
+
 int build(Ctx &c, int type) {
   if (type < 0 || type > 202 || Escher_Shape_drawsNothing(type)) return 0;
   c.a1 = adjust(c, 1, defaultA1(type));
@@ -886,11 +1383,25 @@ int build(Ctx &c, int type) {
   case 178: case 179: case 180: case 181: return callout(c, type);
   case 57: return noSmoking(c);
   case 184: return moon(c);
+  case 19: return arcShape(c);
+  case 95: return blockArc(c, 0);
+  case 99: return blockArc(c, 1);
+  case 96: return smiley(c);
+  case 61: case 62: case 63: return wedgeCallout(c, type);
+  case 76: case 83: return quadArrow(c, type);
+  case 77: case 78: case 79: case 80: case 81: case 82: return arrowCallout(c, type);
+  case 89: return leftUpArrow(c);
+  case 90: return bentUpArrow(c);
+  case 91: return bentArrow(c);
+  case 182: return leftRightUpArrow(c);
+  case 53: case 54: return ribbon(c, type);
+  case 102: case 103: case 104: case 105: return curvedArrow(c, type);
+  case 106: return cloudCallout(c);
+  case 97: case 98: return scroll(c, type);
+  case 107: case 108: return ellipseRibbon(c, type);
   default:
     if (type >= 189 && type <= 200) return bevel(c);
     if (type >= 41 && type <= 52) return callout(c, type);
-    // Arrows, callouts, stars, banners and symbols are not built yet: they
-    // draw their box so that the shape still shows where it stands.
     return runScript(c.path, sRect, sizeof(sRect) / sizeof(sRect[0]), (int32_t)c.W, (int32_t)c.H);
   }
 }

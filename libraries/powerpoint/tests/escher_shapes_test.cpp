@@ -378,3 +378,80 @@ TEST(EscherShapes, DumpOutlinesWhenAsked) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::pair<int32_t, int32_t>> points(const Wasp_Path *p) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  for (const El &e : elements(p))
+    for (size_t i = 0; i + 1 < e.pts.size(); i += 2) out.push_back({e.pts[i], e.pts[i + 1]});
+  return out;
+}
+
+bool hasPoint(const Wasp_Path *p, int32_t x, int32_t y, int32_t tolerance) {
+  for (auto [px, py] : points(p))
+    if (abs(px - x) <= tolerance && abs(py - y) <= tolerance) return true;
+  return false;
+}
+
+} // namespace
+
+TEST(EscherShapes, ArrowsCalloutsAndSymbolsKeepTheirLandmarks) {
+  const int32_t W = 21600, H = 21600;
+  {
+    // QuadArrow's arms meet the centre square without repeated points.
+    Built b;
+    build(b, 76, W, H);
+    auto pts = points(b.path);
+    for (size_t i = 1; i < pts.size(); i++) EXPECT_NE(pts[i], pts[i - 1]) << i;
+    EXPECT_TRUE(hasPoint(b.path, W, H / 2, 1) && hasPoint(b.path, 0, H / 2, 1) && hasPoint(b.path, W / 2, H, 1));
+  }
+  {
+    // CircularArrow without inner radius: after the head, only the close.
+    Escher_Adjusts a = adjusts({-(180 << 16), 0, 0});
+    Built b;
+    build(b, 99, W, H, &a);
+    auto els = elements(b.path);
+    ASSERT_GE(els.size(), 4u);
+    EXPECT_EQ(els.back().tag, Wasp_PathTag_Close);
+    for (size_t i = els.size() - 4; i < els.size() - 1; i++) EXPECT_EQ(els[i].tag, Wasp_PathTag_Line) << i;
+  }
+  {
+    // LeftRightUpArrow with W = X(a1): the side arrows collapse to the base.
+    Escher_Adjusts a = adjusts({21600});
+    Built b;
+    build(b, 182, W, H, &a);
+    auto pts = points(b.path);
+    ASSERT_GE(pts.size(), 17u);
+    for (size_t i = 4; i < 14; i++) EXPECT_EQ(pts[i].second, 0) << i;
+  }
+  {
+    // A right arrow callout is the left one mirrored.
+    Built l, r;
+    build(l, 77, W, H);
+    build(r, 78, W, H);
+    auto pl = points(l.path), pr = points(r.path);
+    ASSERT_EQ(pl.size(), pr.size());
+    for (auto [x, y] : pl) EXPECT_TRUE(hasPoint(r.path, W - x, y, 2)) << x << "," << y;
+  }
+  {
+    // The wedge of a rectangle callout reaches its tip below the box.
+    Built b;
+    build(b, 61, W, H);
+    EXPECT_TRUE(hasPoint(b.path, 1300, -5400, 2));
+    Built e;
+    build(e, 63, W, H);
+    EXPECT_TRUE(hasPoint(e.path, 1300, -5400, 2));
+  }
+  {
+    // A smiley's eyes are a shaded extra outline; a cloud's bubbles another.
+    Built s;
+    build(s, 96, W, H);
+    ASSERT_NE(s.extra, nullptr);
+    EXPECT_EQ(s.extra->kind, 0);
+    Built c;
+    build(c, 106, W, H);
+    ASSERT_NE(c.extra, nullptr);
+    EXPECT_EQ(c.extra->kind, 2);
+  }
+}
