@@ -11,6 +11,7 @@
 #include "libraries/files/tests/fs_fixture.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
 
@@ -69,6 +70,19 @@ TEST_F(MemoryFiles, ModesOtherThanReadingAreRefused) {
     EXPECT_EQ(File_openMemFss(owned, 4, 1, mode, &file, nullptr, ctx), File_Err_NotSupported) << mode;
     EXPECT_EQ(file, nullptr);
   }
+}
+
+TEST_F(MemoryFiles, RefusedWithoutTheMemoryServiceAndTheBlockFreed) {
+  // A file of a service that is not there could be neither read nor
+  // closed: the open is refused and the handed-over block freed.
+  ASSERT_EQ(Fs_Systems_registerMemFss(ctx, 0), 0);
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  unsigned char *owned = (unsigned char *)Pal_Mem_malloc(64);
+  File *file = (File *)1;
+  EXPECT_EQ(File_openMemFss(owned, 64, 1, File_Mode_Read, &file, nullptr, ctx), File_Err_NotSupported);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  ASSERT_EQ(Fs_Systems_registerMemFss(ctx, 1), 0);
 }
 
 TEST_F(MemoryFiles, DuplicatesShareTheBlockAndFreeItOnce) {
