@@ -280,8 +280,7 @@ int File_openCached(const Url *url, uint32_t mode, File **file, uint32_t *grante
 int File_openConditional(const Url *url, uint32_t mode, File **file, uint32_t *grantedMode,
                          struct Kelda_Context *context, int64_t lastModified, const char *entityTag, int *modified);
 // A memory block as a read-only file; with takeOwnership the block is
-// freed by the file system, also when the open fails. 769 while the memory
-// service is not registered.
+// freed by the file system, also when the open fails.
 int File_openMemFss(void *data, size_t size, int takeOwnership, uint32_t mode, File **file, uint32_t *grantedMode,
                     struct Kelda_Context *context);
 // The whole file as one buffer that the file keeps owning (freed by

@@ -221,12 +221,6 @@ int File_openMemFss(void *data, size_t size, int takeOwnership, uint32_t mode, F
   uint32_t granted = 0;
   if (grantedMode == nullptr) grantedMode = &granted;
   *grantedMode = 0;
-  // Without the memory service the file could be neither read nor closed.
-  Fs *fs = Fs_get(context);
-  if (fs == nullptr || fs->services[Fs_Slot_Mem].useCount == 0) {
-    if (takeOwnership) Pal_Mem_free(data);
-    return File_Err_NotSupported;
-  }
   File *f = nullptr;
   int err = fs_createFcb(nullptr, &f);
   if (err != 0) {

@@ -72,17 +72,24 @@ TEST_F(MemoryFiles, ModesOtherThanReadingAreRefused) {
   }
 }
 
-TEST_F(MemoryFiles, RefusedWithoutTheMemoryServiceAndTheBlockFreed) {
-  // A file of a service that is not there could be neither read nor
-  // closed: the open is refused and the handed-over block freed.
-  ASSERT_EQ(Fs_Systems_registerMemFss(ctx, 0), 0);
+TEST_F(MemoryFiles, AHandedOverBlockIsReadAndFreedWithoutTheRegisteredService) {
+  // A reader hands a picture it unpacked to a memory file whatever
+  // registrar set is in force: with none holding the memory service the
+  // file still reads, and closing it frees the block.
+  Fs_finalise(ctx, registrar);
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
   size_t before = Pal_Mem_Test_allocatedBytes();
-  unsigned char *owned = (unsigned char *)Pal_Mem_malloc(64);
-  File *file = (File *)1;
-  EXPECT_EQ(File_openMemFss(owned, 64, 1, File_Mode_Read, &file, nullptr, ctx), File_Err_NotSupported);
-  EXPECT_EQ(file, nullptr);
+  unsigned char *owned = (unsigned char *)Pal_Mem_malloc(5);
+  memcpy(owned, "bytes", 5);
+  File *file = nullptr;
+  ASSERT_EQ(File_openMemFss(owned, 5, 1, File_Mode_Read, &file, nullptr, ctx), 0);
+  int err;
+  EXPECT_EQ(readRest(file, 100, &err), "bytes");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(File_close(file), 0);
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
-  ASSERT_EQ(Fs_Systems_registerMemFss(ctx, 1), 0);
+  Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  ASSERT_EQ(Fs_initialise(ctx, registrar), 0);
 }
 
 TEST_F(MemoryFiles, DuplicatesShareTheBlockAndFreeItOnce) {
