@@ -10,16 +10,25 @@
 
 #include "libraries/core/tests/support/test_support.h"
 #include "libraries/files/file_fss.h"
+#include "libraries/files/file_memory.h"
 #include "libraries/files/file_veneer.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/strings/text/ustring.h"
 
-// Starts the engine and the local file service; call from LLVMFuzzerInitialize.
+// The local file service, and the memory service that readers hand the
+// pictures they unpack to, as the engine has them.
+inline int FuzzBlock_registerServices(Kelda_Context *ctx, int flag) {
+  int error = Fs_Systems_registerFileFss(ctx, flag);
+  if (error == 0) error = Fs_Systems_registerMemFss(ctx, flag);
+  return error;
+}
+
+// Starts the engine and the file services; call from LLVMFuzzerInitialize.
 inline int FuzzBlock_startEngine() {
   int error = KeldaTest_startEngine();
-  if (error == 0) error = Fs_initialise(KeldaTest_context(), Fs_Systems_registerFileFss);
+  if (error == 0) error = Fs_initialise(KeldaTest_context(), FuzzBlock_registerServices);
   return error;
 }
 

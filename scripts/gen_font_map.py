@@ -2,7 +2,7 @@
 """Writes libraries/fonts/font_map_data.cpp: the built-in font map.
 
 The map names the Debian fonts the engine is set up with (fonts-liberation2,
-fonts-dejavu-core, fonts-droid-fallback), gives each face the role names that
+fonts-dejavu-core, fonts-droid-fallback, fonts-nanum), gives each face the role names that
 matching and priming look up, its style and weight, and its coverage from the
 OS/2 table (ulUnicodeRange, word 3 first), and aliases common document fonts
 to them. Run with /usr/bin/python3 (python3-fonttools) from the repository
@@ -14,7 +14,7 @@ import sys
 from fontTools.ttLib import TTFont
 
 DIRS = ["/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu",
-        "/usr/share/fonts/truetype/droid"]
+        "/usr/share/fonts/truetype/droid", "/usr/share/fonts/truetype/nanum"]
 
 # Role names by family.
 ROLES = {
@@ -22,7 +22,11 @@ ROLES = {
     "Liberation Serif": "Times New Roman:Times:serif",
     "Liberation Mono": "Courier New:Courier:courier:monospace",
     "DejaVu Sans": "MathGreek:Dingbats:Symbol:Wingdings",
-    "Droid Sans Fallback": "lang-ja_jp:lang-zh_cn:lang-zh_tw:lang-ko_kr",
+    # The fallback face holds only a handful of Hangul syllables: Korean
+    # falls back to Nanum Gothic.
+    "Droid Sans Fallback": "lang-ja_jp:lang-zh_cn:lang-zh_tw",
+    "NanumGothic": "NanumGothic:Nanum Gothic:\uB098\uB214\uACE0\uB515:lang-ko_kr",
+    "NanumMyeongjo": "NanumMyeongjo:Nanum Myeongjo:\uB098\uB214\uBA85\uC870",
 }
 
 DEFAULTS = [
@@ -37,7 +41,16 @@ DEFAULTS = [
     ("Times", "Times New Roman,serif"), ("MS Gothic", "lang-ja_jp"), ("MS Mincho", "lang-ja_jp"),
     ("MS PGothic", "lang-ja_jp"), ("Meiryo", "lang-ja_jp"), ("SimSun", "lang-zh_cn"), ("SimHei", "lang-zh_cn"),
     ("Microsoft YaHei", "lang-zh_cn"), ("MingLiU", "lang-zh_tw"), ("PMingLiU", "lang-zh_tw"),
-    ("Batang", "lang-ko_kr"), ("Gulim", "lang-ko_kr"), ("Dotum", "lang-ko_kr"), ("Malgun Gothic", "lang-ko_kr"),
+    ("Batang", "NanumMyeongjo,lang-ko_kr"), ("Gulim", "lang-ko_kr"), ("Dotum", "lang-ko_kr"),
+    ("Malgun Gothic", "lang-ko_kr"),
+    # Korean documents name their fonts in Hangul: Gulim, Gulimche, Dotum,
+    # Malgun Gothic and the word processor's own sans faces to Nanum Gothic;
+    # Batang, Batangche, Myeongjo and its serif faces to Nanum Myeongjo.
+    ("\uAD74\uB9BC", "lang-ko_kr"), ("\uAD74\uB9BC\uCCB4", "lang-ko_kr"), ("\uB3CB\uC6C0", "lang-ko_kr"),
+    ("\uB9D1\uC740 \uACE0\uB515", "lang-ko_kr"), ("\uD568\uCD08\uB86C\uB3CB\uC6C0", "lang-ko_kr"),
+    ("\uBC14\uD0D5", "NanumMyeongjo,lang-ko_kr"), ("\uBC14\uD0D5\uCCB4", "NanumMyeongjo,lang-ko_kr"),
+    ("\uBA85\uC870", "NanumMyeongjo,lang-ko_kr"), ("\uD55C\uCEF4\uBC14\uD0D5", "NanumMyeongjo,lang-ko_kr"),
+    ("\uD568\uCD08\uB86C\uBC14\uD0D5", "NanumMyeongjo,lang-ko_kr"),
     ("Symbol", "SymbolPS,Symbol"), ("Wingdings", "Wingdings"), ("*", "sans-serif"),
 ]
 
@@ -68,7 +81,10 @@ def main():
            '#include "libraries/fonts/font_context.h"', "",
            "const char Font_builtInMap[] ="]
     for line in text.splitlines(True):
-        out.append('    "%s"' % line.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n"))
+        line = line.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
+        # Names in Hangul as UTF-8 bytes, written as octal escapes.
+        line = "".join(c if ord(c) < 128 else "".join("\\%03o" % b for b in c.encode("utf-8")) for c in line)
+        out.append('    "%s"' % line)
     out[-1] += ";"
     with open("libraries/fonts/font_map_data.cpp", "w") as f:
         f.write("\n".join(out) + "\n")

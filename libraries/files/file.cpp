@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libraries/files/file_check.h"
+#include "libraries/files/file_memory.h"
 #include "libraries/files/file_rom.h"
 #include "libraries/network/network_fss.h"
 #include "libraries/platform/kelda_context.h"
@@ -18,10 +19,14 @@ const uint16_t kOctetStream[] = {'a', 'p', 'p', 'l', 'i', 'c', 'a', 't', 'i', 'o
 
 const size_t kMaxLoan = 4096;
 
-Fss *serviceOf(File *file) {
+const Fss *serviceOf(File *file) {
   if (file == nullptr || file->slot >= Fs_SlotCount) return nullptr;
   Fs *fs = Fs_get(file->context);
-  return fs == nullptr ? nullptr : &fs->services[file->slot];
+  const Fss *s = fs == nullptr ? nullptr : &fs->services[file->slot];
+  // Memory files are opened directly (File_openMemFss), also where no
+  // registrar set holds the memory service.
+  if (file->slot == Fs_Slot_Mem && (s == nullptr || s->close == nullptr)) return MemFss_operations();
+  return s;
 }
 
 // The operation of the file's service, or null.

@@ -304,8 +304,10 @@ int Fs_allowRamFile(struct Kelda_Context *context, const uint16_t *name, Url **u
   return err;
 }
 
-int Fs_Systems_registerMemFss(struct Kelda_Context *context, int flag) {
-  // Every operation not set here is one memory files do not offer.
+namespace {
+
+// Every operation not set here is one memory files do not offer.
+Fss memoryService() {
   Fss s = {};
   s.name = "Mem";
   s.open = MemFss_openUrl;
@@ -317,5 +319,15 @@ int Fs_Systems_registerMemFss(struct Kelda_Context *context, int flag) {
   s.getInfo = MemFss_getInfo;
   s.setInfo = MemFss_setInfo;
   s.duplicateHandle = MemFss_duplicateHandle;
-  return Fs_registerService(context, Fs_Slot_Mem, &s, flag);
+  return s;
+}
+
+const Fss MemoryService = memoryService();
+
+} // namespace
+
+const Fss *MemFss_operations(void) { return &MemoryService; }
+
+int Fs_Systems_registerMemFss(struct Kelda_Context *context, int flag) {
+  return Fs_registerService(context, Fs_Slot_Mem, &MemoryService, flag);
 }

@@ -30,6 +30,10 @@ int FileFss_registerMemoryFile(struct Kelda_Context *ctx, void *address, size_t 
 int Fs_allowRamFile(struct Kelda_Context *context, const uint16_t *name, Url **url);
 
 int Fs_Systems_registerMemFss(struct Kelda_Context *context, int flag);
+// The service's operations. A block opened by File_openMemFss is a file of
+// this service whether or not the registrar set in force registered it, so
+// that it can always be read and closed.
+const Fss *MemFss_operations(void);
 
 // The direct open of a block; with takeOwnership the block is freed with
 // the last handle, or at once when the open fails. Only reading (and the

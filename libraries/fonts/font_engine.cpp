@@ -308,11 +308,19 @@ const Url *Font_getLibrary(Kelda_Context *ctx) {
 
 int Font_installFonts(Kelda_Context *ctx, const Url *directory) {
   Font_Context *fc = contextOf(ctx);
-  if (fc == nullptr) return Error_BadArgument;
+  if (fc == nullptr || directory == nullptr) return Error_BadArgument;
+  // The map's file names resolve against the directory: without its
+  // trailing slash they would name files of the parent folder.
+  Url *folder = Url_copy(directory);
+  if (folder == nullptr || Url_ensureTrailingSlash(folder) != 0) {
+    Url_destroy(folder);
+    return Error_OutOfMemory;
+  }
   lock(fc);
-  int error = Font_Local_readLibrary(ctx, fc->library, directory);
-  if (error == 0) error = Font_Local_installFonts(ctx, fc->library, directory, 1);
+  int error = Font_Local_readLibrary(ctx, fc->library, folder);
+  if (error == 0) error = Font_Local_installFonts(ctx, fc->library, folder, 1);
   unlock(fc);
+  Url_destroy(folder);
   return error;
 }
 

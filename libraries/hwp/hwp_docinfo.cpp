@@ -385,7 +385,14 @@ int Hangul_TabStop_getSymbol(const unsigned char *data, uint32_t size, uint16_t 
       {0xF06C, 0x25CF}, {0xF09F, 0x25AA}, {0xF06E, 0x25A0}, {0xF0A7, 0x25AA}, {0xF075, 0x25C6}, {0xF077, 0x2666},
       {0x25B6, 0x25B6}, {0xF0A1, 0x25CB}, {0xF06F, 0x25A1}, {0x25C7, 0x25C7}, {0x25B7, 0x25B7}, {0xF0A4, 0x2299},
       {0xF0FE, 0x25A8}, {0xF0FC, 0x2713}, {0xF0AB, 0x2605}, {0xF076, 0x2724}, {0xF046, 0x261E}, {0x25CF, 0x25CF}};
-  uint16_t stored = Hangul_get16(data + 12), shown = 0x25CF;
+  // The table maps the codes of symbol fonts; a printable character outside
+  // the private-use area is the author's own bullet ("-") and stands as it
+  // is. Other codes show the black circle.
+  uint16_t stored = Hangul_get16(data + 12);
+  uint16_t shown = stored >= 0x21 && stored != 0x7F && !(stored >= 0xE000 && stored <= 0xF8FF) &&
+                           !(stored >= 0xD800 && stored <= 0xDFFF)
+                       ? stored
+                       : 0x25CF;
   for (const auto &row : map)
     if (row[0] == stored) shown = row[1];
   *bullet = shown;

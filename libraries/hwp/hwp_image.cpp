@@ -484,8 +484,8 @@ int Hangul_Edr_Image_addImageData(Edr_Obj inner, Hangul_DocInfo *info, const Han
       Pal_Mem_free(data);
     } else if (err == 0) {
       File *file = nullptr;
+      // The memory file owns the data from here, also when the open fails.
       err = File_openMemFss(data, size, 1, 1, &file, nullptr, Edr_getKeldaContext(doc));
-      if (err != 0) Pal_Mem_free(data);
       if (err == 0)
         err = Edr_Primitive_imageFile(doc, inner, Edr_InsertPosition_LastChild, nullptr, file, 0, nullptr, nullptr, 0,
                                       0, 517);

@@ -56,9 +56,10 @@ int createDispTreeBitmap(void *state, const WMF_OutputStyle *, int32_t, int32_t 
   DispTreeOutput *o = (DispTreeOutput *)state;
   Kelda_Context *ctx = DispTree_getKelda(o->tree);
   File *file = nullptr;
+  // Handed over: the file system frees the block, also when the open fails.
   int err = File_openMemFss(*buffer, dibLength + 14, 1, File_Mode_Read, &file, nullptr, ctx);
-  if (err != 0) return err;
   *buffer = nullptr;
+  if (err != 0) return err;
   uint32_t flags = height < 0 && transform != nullptr && transform->a < 0 ? 0xA05u : 0x205u;
   Image_Handle *image = nullptr;
   err = Image_createFromFile(ctx, file, DispTree_setImageResolution, o->tree, 0, 0, flags, &image);

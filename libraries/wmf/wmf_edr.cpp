@@ -224,8 +224,9 @@ int createEdrBitmap(void *state, const WMF_OutputStyle *, int32_t width, int32_t
   if (err == 0) err = Edr_Primitive_group(o->doc, outer, Edr_InsertPosition_LastChild, 0, &inner);
   File *file = nullptr;
   if (err == 0) {
+    // Handed over: the file system frees the block, also when the open fails.
     err = File_openMemFss(*buffer, dibLength + 14, 1, File_Mode_Read, &file, nullptr, Edr_getKeldaContext(o->doc));
-    if (err == 0) *buffer = nullptr;
+    *buffer = nullptr;
   }
   if (err == 0) {
     uint32_t flags = height < 0 && transform != nullptr && transform->a < 0 ? 0xA05u : 0x205u;

@@ -23,7 +23,8 @@ namespace {
 // platform has none.
 const char kAppMarketUrl[] = "";
 const char kFontsDirectory[] =
-    "/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu,/usr/share/fonts/truetype/droid";
+    "/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu,/usr/share/fonts/truetype/droid,"
+    "/usr/share/fonts/truetype/nanum";
 
 } // namespace
 

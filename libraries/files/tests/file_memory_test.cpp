@@ -11,6 +11,7 @@
 #include "libraries/files/tests/fs_fixture.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
 
@@ -69,6 +70,26 @@ TEST_F(MemoryFiles, ModesOtherThanReadingAreRefused) {
     EXPECT_EQ(File_openMemFss(owned, 4, 1, mode, &file, nullptr, ctx), File_Err_NotSupported) << mode;
     EXPECT_EQ(file, nullptr);
   }
+}
+
+TEST_F(MemoryFiles, AHandedOverBlockIsReadAndFreedWithoutTheRegisteredService) {
+  // A reader hands a picture it unpacked to a memory file whatever
+  // registrar set is in force: with none holding the memory service the
+  // file still reads, and closing it frees the block.
+  Fs_finalise(ctx, registrar);
+  ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  size_t before = Pal_Mem_Test_allocatedBytes();
+  unsigned char *owned = (unsigned char *)Pal_Mem_malloc(5);
+  memcpy(owned, "bytes", 5);
+  File *file = nullptr;
+  ASSERT_EQ(File_openMemFss(owned, 5, 1, File_Mode_Read, &file, nullptr, ctx), 0);
+  int err;
+  EXPECT_EQ(readRest(file, 100, &err), "bytes");
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(File_close(file), 0);
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  ASSERT_EQ(Fs_initialise(ctx, registrar), 0);
 }
 
 TEST_F(MemoryFiles, DuplicatesShareTheBlockAndFreeItOnce) {

@@ -385,6 +385,50 @@ TEST_F(FontEngine, BuiltInMapWithoutAMapFile) {
   Url_destroy(nomap);
 }
 
+TEST_F(FontEngine, HostFolderWithoutTrailingSlashKeepsTheMap) {
+  // A host folder named as the host lists it (no trailing slash): the map's
+  // rows still name its files, so "Arial" is the mapped face. With the
+  // Korean fonts installed, Korean documents' Hangul font names reach them
+  // and Hangul falls back to them.
+  Font_finalise(ctx);
+  ASSERT_EQ(mkdir((dir + "/nomap").c_str(), 0700), 0);
+  Url *nomap = privateUrl("file://root" + dir + "/nomap/");
+  ASSERT_EQ(Font_initialise(ctx, nomap), 0);
+  Url *host = privateUrl("file://root" + dir + "/host");
+  ASSERT_EQ(Font_installFonts(ctx, host), 0);
+  Font_Handle *h = open("Arial");
+  EXPECT_EQ(firstFontNames(h).rfind("Liberation Sans:", 0), 0u) << firstFontNames(h);
+  Font_close(h);
+  const char *nanum = "/usr/share/fonts/truetype/nanum";
+  if (access((std::string(nanum) + "/NanumGothic.ttf").c_str(), R_OK) == 0) {
+    Url *korean = privateUrl(std::string("file://root") + nanum);
+    ASSERT_EQ(Font_installFonts(ctx, korean), 0);
+    Url_destroy(korean);
+    struct Case {
+      const char *name; // as UTF-8
+      const char *wantPrefix;
+    } cases[] = {{"\xea\xb5\xb4\xeb\xa6\xbc", "NanumGothic:"},            // Gulim in Hangul
+                 {"\xeb\xb0\x94\xed\x83\x95", "NanumMyeongjo:"},          // Batang in Hangul
+                 {"\xeb\x82\x98\xeb\x88\x94\xea\xb3\xa0\xeb\x94\x95", "NanumGothic:"}, // its own name
+                 {"Batang", "NanumMyeongjo:"}};
+    for (const Case &c : cases) {
+      h = open(c.name);
+      EXPECT_EQ(firstFontNames(h).rfind(c.wantPrefix, 0), 0u) << c.name << " gave " << firstFontNames(h);
+      Font_close(h);
+    }
+    h = open("Arial");
+    std::u16string text = u"\uBCF4\uB3C4"; // two syllables the CJK fallback lacks
+    std::vector<std::pair<std::string, int>> runs;
+    ASSERT_EQ(Font_convertToGlyphs(h, 0, (const uint16_t *)text.data(), (int)text.size(), collectRuns, &runs), 0);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first.rfind("NanumGothic", 0), 0u) << runs[0].first;
+    EXPECT_EQ(runs[0].second, 2);
+    Font_close(h);
+  }
+  Url_destroy(host);
+  Url_destroy(nomap);
+}
+
 TEST_F(FontEngine, SymbolFontCodes) {
   struct Case {
     const char *name;

@@ -452,13 +452,19 @@ TEST(HwpLabels, NumberFormatsAndFormatStrings) {
   for (auto &l : n.levels) Pal_Mem_free(l.tokens);
   EXPECT_EQ(Hangul_TabStop_registerRule((const unsigned char *)rec.data(), 30, &n), Hangul_Err_Malformed);
   // Bullets.
+  // Symbol-font codes through the table; the author's own characters stand;
+  // unknown symbol codes, controls and lone surrogates show the circle.
+  const uint16_t bullets[][2] = {{0xF0FC, 0x2713}, {0xF06C, 0x25CF}, {0x25B6, 0x25B6}, {'-', '-'},
+                                 {0x2022, 0x2022}, {0xF0E0, 0x25CF}, {0x0000, 0x25CF}, {0x000D, 0x25CF},
+                                 {0xD800, 0x25CF}};
+  Bytes b;
+  for (const auto &c : bullets) {
+    uint16_t bullet = 0;
+    b = Bytes(12, '\0') + u16(c[0]);
+    EXPECT_EQ(Hangul_TabStop_getSymbol((const unsigned char *)b.data(), (uint32_t)b.size(), &bullet), 0);
+    EXPECT_EQ(bullet, c[1]) << std::hex << c[0];
+  }
   uint16_t bullet = 0;
-  Bytes b = Bytes(12, '\0') + u16(0xF0FC);
-  EXPECT_EQ(Hangul_TabStop_getSymbol((const unsigned char *)b.data(), (uint32_t)b.size(), &bullet), 0);
-  EXPECT_EQ(bullet, 0x2713);
-  b = Bytes(12, '\0') + u16('-');
-  EXPECT_EQ(Hangul_TabStop_getSymbol((const unsigned char *)b.data(), (uint32_t)b.size(), &bullet), 0);
-  EXPECT_EQ(bullet, 0x25CF);
   EXPECT_EQ(Hangul_TabStop_getSymbol((const unsigned char *)b.data(), 13, &bullet), Hangul_Err_Malformed);
 }
 

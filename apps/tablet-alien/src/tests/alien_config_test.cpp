@@ -55,7 +55,8 @@ TEST_F(HostConfig, PushesTheDefaultsInOrder) {
       "setString(Quarel_settingsPath," + top + "/.config/kelda)",
       "setString(Quarel_resourcePath,file://localhost" + top + "/.local/share/kelda/app/native/res)",
       "setString(Quarel_userDocumentsFolder," + top + "/Documents)",
-      "setString(Quarel_fontsDirectory,/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu,/usr/share/fonts/truetype/droid)",
+      "setString(Quarel_fontsDirectory,/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu,"
+      "/usr/share/fonts/truetype/droid,/usr/share/fonts/truetype/nanum)",
 #ifdef KELDA_BINCMAPS_DIR
       std::string("setString(Fonts_Bincmaps,") + KELDA_BINCMAPS_DIR + ")",
 #endif
