@@ -28,6 +28,7 @@
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/pdf/pdf_image.h"
 #include "libraries/pdf/pdf_interpret.h"
 #include "libraries/pdf/pdf_page.h"
 #include "libraries/pdf/tests/pdf_fixture.h"
@@ -263,6 +264,90 @@ TEST_F(PdfPages, RunsCoalesceAndAColourSplitsThem) {
     EXPECT_EQ(texts, 2);
     EXPECT_EQ(colourBetween, 1);
   });
+}
+
+// ---- the image cache ----
+
+// Image objects anywhere under a group.
+int imagesUnder(Edr_Obj group) {
+  int n = 0;
+  for (Edr_Obj o : children(group))
+    n += Edr_getObjectType(o) == Edr_ObjectType_Image ? 1 : Edr_getObjectType(o) == Edr_ObjectType_Group ? imagesUnder(o) : 0;
+  return n;
+}
+
+// Pages (one content stream each) over shared resources, translated in one
+// pass: the images each page drew, and the images cached (and the table's
+// capacity) at the end of the pass.
+struct CacheRun {
+  int result = -1, cached = 0;
+  uint32_t capacity = 0;
+  std::vector<int> drawn;
+};
+
+TEST_F(PdfPages, ImagesAreMadeOncePerDocumentAndMasksPerColour) {
+  const std::string gray = stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                  "/ColorSpace /DeviceGray", std::string(1, '\x80'));
+  const std::string mask = stream("/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true",
+                                  std::string(1, '\x55'));
+  auto run = [&](const std::vector<std::string> &contents, const std::vector<std::string> &images,
+                 const std::string &forms = "") {
+    CacheRun r;
+    int n = (int)contents.size(), first = 3 + n, firstImage = first + n;
+    std::string kids, xobjects;
+    for (int i = 0; i < n; i++) kids += std::to_string(3 + i) + " 0 R ";
+    for (size_t i = 0; i < images.size(); i++)
+      xobjects += "/I" + std::to_string(i) + " " + std::to_string(firstImage + (int)i) + " 0 R ";
+    std::vector<std::string> objects = {catalog, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) +
+                                                     " /MediaBox [0 0 200 200] /Resources << /XObject << " +
+                                                     xobjects + forms + " >> >> >>"};
+    for (int i = 0; i < n; i++)
+      objects.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(first + i) + " 0 R >>");
+    for (auto &c : contents) objects.push_back(stream("", c));
+    objects.insert(objects.end(), images.begin(), images.end());
+    const std::string bytes = buildPdf(objects).bytes;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+      PDFFile *pdf = nullptr;
+      ASSERT_EQ(openBytes(bytes, &pdf, ctx, doc), 0);
+      pdf->parentGroup = root;
+      r.result = PDFFile_Convert(pdf);
+      r.cached = PDFImage_cachedCount(pdf, &r.capacity);
+      for (Edr_Obj page : children(root)) r.drawn.push_back(imagesUnder(page));
+      PDFFile_Close(pdf, doc);
+    });
+    return r;
+  };
+  // One image on two pages: made once, drawn on both.
+  CacheRun two = run({"q 50 0 0 50 0 0 cm /I0 Do Q", "q 20 0 0 20 0 0 cm /I0 Do Q"}, {gray});
+  EXPECT_EQ(two.result, 0);
+  EXPECT_EQ(two.cached, 1);
+  EXPECT_EQ(two.drawn, (std::vector<int>{1, 1}));
+  // A mask in red, in blue, then in red again: two images.
+  CacheRun masks = run({"1 0 0 rg /I0 Do 0 0 1 rg /I0 Do 1 0 0 rg /I0 Do"}, {mask});
+  EXPECT_EQ(masks.result, 0);
+  EXPECT_EQ(masks.cached, 2);
+  EXPECT_EQ(masks.drawn, std::vector<int>{3});
+  // The 130th image grows the table from 256 to 512 slots.
+  std::vector<std::string> many(130);
+  std::string drawAll;
+  for (int i = 0; i < 130; i++) {
+    many[i] = gray;
+    drawAll += "/I" + std::to_string(i) + " Do ";
+  }
+  CacheRun grown = run({drawAll}, many);
+  EXPECT_EQ(grown.result, 0);
+  EXPECT_EQ(grown.cached, 130);
+  EXPECT_EQ(grown.capacity, 512u);
+  EXPECT_EQ(grown.drawn, std::vector<int>{130});
+  // An inline image in a form drawn twice: made once, its data stepped
+  // over the second time, and the stream goes on after it.
+  const std::string inlineForm = stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
+                                        "BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI 0 0 m 5 5 l S");
+  CacheRun inlined = run({"/F0 Do /F0 Do"}, {gray, inlineForm}, "/F0 5 0 R");
+  EXPECT_EQ(inlined.result, 0);
+  EXPECT_EQ(inlined.cached, 1);
+  EXPECT_EQ(inlined.drawn, std::vector<int>{2});
 }
 
 // ---- page tree ----
