@@ -32,6 +32,7 @@
 #include "libraries/pdf/pdf_interpret.h"
 #include "libraries/pdf/pdf_page.h"
 #include "libraries/pdf/tests/pdf_fixture.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/render/compact_path.h"
 #include "libraries/render/compact_text.h"
@@ -662,6 +663,105 @@ TEST_F(PdfPages, CorpusTextMatchesPdftotext) {
     });
   }
   printf("translated %d of %d\n", translated, (int)files.size());
+}
+
+// pdfinfo's crop box and rotation of every page.
+struct InfoPage {
+  double width = 0, height = 0;
+  int rotation = 0;
+};
+std::vector<InfoPage> pdfinfoPages(const std::string &path) {
+  std::vector<InfoPage> out;
+  FILE *p = popen(("pdfinfo -box -f 1 -l 100000 '" + path + "' 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return out;
+  char line[512];
+  while (fgets(line, sizeof line, p) != nullptr) {
+    int n = 0, r = 0;
+    double x0, y0, x1, y1;
+    if (sscanf(line, "Page %d CropBox: %lf %lf %lf %lf", &n, &x0, &y0, &x1, &y1) == 5 && n >= 1) {
+      if ((int)out.size() < n) out.resize(n);
+      out[n - 1].width = x1 - x0;
+      out[n - 1].height = y1 - y0;
+    } else if (sscanf(line, "Page %d rot: %d", &n, &r) == 2 && n >= 1) {
+      if ((int)out.size() < n) out.resize(n);
+      out[n - 1].rotation = r;
+    }
+  }
+  pclose(p);
+  return out;
+}
+
+// Every corpus PDF that opens: in one pass each page gets pdfinfo's crop
+// box, turned by its rotation; on demand every page builds on its own; and
+// the largest file stays under the host's memory cap.
+TEST_F(PdfPages, CorpusPagesMatchPdfinfoInOnePassAndOnDemand) {
+  std::string dir = corpusDir();
+  if (dir.empty() || !fs::exists(dir) || system("pdfinfo -v > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no corpus or pdfinfo";
+  std::vector<fs::path> files;
+  for (auto &e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  int checked = 0;
+  for (const fs::path &p : files) {
+    std::string name = p.filename().string();
+    SCOPED_TRACE(name);
+    const std::string bytes = readFile(p.string());
+    int err = -1, pages = 0;
+    size_t peak = 0;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+      PDFFile *pdf = nullptr;
+      if (openBytes(bytes, &pdf, ctx, doc) != 0) return;
+      pdf->parentGroup = root;
+      Heap_resetPeakAlloc();
+      size_t base = Heap_getPeakAlloc();
+      err = PDFFile_Convert(pdf);
+      peak = Heap_getPeakAlloc() - base;
+      pages = pdf->currentPage;
+      if (err != 0) {
+        PDFFile_Close(pdf, doc);
+        return;
+      }
+      std::vector<InfoPage> info = pdfinfoPages(p.string());
+      std::vector<Edr_Obj> groups = children(root);
+      EXPECT_EQ(groups.size(), info.size());
+      for (size_t i = 0; i < groups.size() && i < info.size(); i++) {
+        int32_t type = Edr_getGroupData(groups[i])->type;
+        int rule = -1;
+        for (int k = 0; k < pdf->sizeRuleCount; k++)
+          if (pdf->sizeRules[k][2] == type) rule = k;
+        if (rule < 0) continue; // past the remembered rules
+        bool turned = info[i].rotation % 180 != 0;
+        double w = pdf->sizeRules[rule][0] * 72.0 / 65536, h = pdf->sizeRules[rule][1] * 72.0 / 65536;
+        EXPECT_NEAR(w, turned ? info[i].height : info[i].width, 0.01) << "page " << i + 1;
+        EXPECT_NEAR(h, turned ? info[i].width : info[i].height, 0.01) << "page " << i + 1;
+      }
+      checked++;
+      PDFFile_Close(pdf, doc);
+    });
+    if (name == "tracemonkey.pdf") {
+      printf("  tracemonkey.pdf in one pass: engine heap peak %.1f MiB\n", peak / 1048576.0);
+      EXPECT_LT(peak, (size_t)64 << 20); // the host's memory cap
+    }
+    if (err != 0) continue;
+    // On demand: page 1 and placeholders, then every other page by itself.
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(Edr_Class_set(doc, 4), 0);
+      doc->pageOnDemand = 1;
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+      PDFFile *pdf = nullptr;
+      ASSERT_EQ(openBytes(bytes, &pdf, ctx, doc), 0);
+      pdf->parentGroup = root;
+      ASSERT_EQ(PDFFile_Convert(pdf), 0);
+      Edr_setAgentContext(doc, pdf);
+      for (int i = 1; i < pages; i++) EXPECT_EQ(DA_Pdf_translatePage(doc, i), 0) << "page " << i + 1;
+      EXPECT_EQ((int)children(root).size(), pages);
+      DA_Pdf_onDemandCleanup(doc);
+    });
+  }
+  printf("  %d files checked against pdfinfo\n", checked);
+  EXPECT_GE(checked, 23);
 }
 
 } // namespace
