@@ -34,6 +34,7 @@
 #include "libraries/pdf/tests/pdf_fixture.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/compact_path.h"
 #include "libraries/render/compact_text.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -265,6 +266,119 @@ TEST_F(PdfPages, RunsCoalesceAndAColourSplitsThem) {
     EXPECT_EQ(texts, 2);
     EXPECT_EQ(colourBetween, 1);
   });
+}
+
+// The page's objects as words: "text", "path:<width>[h]" per path record
+// (h: the hairline bit), "image", and the style properties "transform:on",
+// "transform:off", "size:<length>", "opacity:<number>".
+std::vector<std::string> outputOf(Edr_Obj page) {
+  std::vector<std::string> out;
+  for (Edr_Obj o : children(page)) {
+    switch (Edr_getObjectType(o)) {
+    case Edr_ObjectType_CompactText: out.push_back("text"); break;
+    case Edr_ObjectType_Image: out.push_back("image"); break;
+    case Edr_ObjectType_CompactPath: {
+      // The stored records behind a block head that counts them.
+      Edr_CompactPathBlock *b = *Edr_getCompactPathData(o);
+      std::vector<int32_t> block(CompactPath_BlockHead + b->count);
+      block[4] = b->count;
+      std::copy(b->words, b->words + b->count, block.begin() + CompactPath_BlockHead);
+      CompactPath_iterate(
+          block.data(),
+          [](const Wasp_Path *, const CompactPath_Attrs *a, void *user) {
+            ((std::vector<std::string> *)user)
+                ->push_back("path:" + std::to_string(a->width) + ((a->style & 1) ? "h" : ""));
+            return 0;
+          },
+          &out);
+      break;
+    }
+    case Edr_ObjectType_Style: {
+      Edr_Style_Property *p = Edr_getStyleData(o);
+      int32_t type = Edr_Style_getPropertyType(p);
+      if (type == Edr_StyleP_KeldaTransform) {
+        out.push_back(p->value.p != nullptr ? "transform:on" : "transform:off");
+      } else if (type == Edr_StyleP_FontSize) {
+        out.push_back("size:" + std::to_string(Edr_Style_getPropertyLength(p)));
+      } else if (type == Edr_StyleP_KeldaOpacity) {
+        out.push_back("opacity:" + std::to_string(Edr_Style_getPropertyNumber(p)));
+      }
+      break;
+    }
+    default: break;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> only(const std::vector<std::string> &all, const std::vector<std::string> &prefixes) {
+  std::vector<std::string> out;
+  for (auto &w : all)
+    for (auto &p : prefixes)
+      if (w.rfind(p, 0) == 0) {
+        out.push_back(w);
+        break;
+      }
+  return out;
+}
+
+TEST_F(PdfPages, TextTransformsHairlinesAndGroupOpacity) {
+  auto page = [&](const std::string &content, const std::string &resources = "",
+                  const std::vector<std::string> &extra = {}) {
+    std::vector<std::string> out;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(translate(onePage(content, resources, extra), doc, root), 0);
+      out = outputOf(children(root)[0]);
+    });
+    return out;
+  };
+  // A rotated text matrix: the scaled matrix with size 1.0; upright again:
+  // no transform, and the size (12 points in 1/65536 inch).
+  EXPECT_EQ(only(page("BT /F1 12 Tf 0 1 -1 0 100 100 Tm (A) Tj 1 0 0 1 100 300 Tm (B) Tj ET"),
+                 {"transform", "size", "text"}),
+            (std::vector<std::string>{"size:65536", "transform:on", "text", "size:10922", "transform:off", "text"}));
+  // Invisible text (render mode 3) writes nothing.
+  EXPECT_EQ(only(page("BT /F1 12 Tf 3 Tr (A) Tj ET"), {"text"}), std::vector<std::string>{});
+  // Line widths under the page's scale; 0 is a hairline of width 1.
+  EXPECT_EQ(only(page("2 w 0 0 m 100 0 l S 0 w 0 10 m 100 10 l S"), {"path"}),
+            (std::vector<std::string>{"path:1820", "path:1h"}));
+  // The 550 x 496 picture after a transparency group is drawn faint; before
+  // any group it keeps full opacity (nothing written).
+  const std::string big = stream("/Type /XObject /Subtype /Image /Width 550 /Height 496 /BitsPerComponent 8 "
+                                 "/ColorSpace /DeviceGray",
+                                 std::string(550 * 496, '\x40'));
+  const std::string group =
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>", "0 0 m 5 5 l S");
+  const std::string xobjects = "/XObject << /Im 6 0 R /G 7 0 R >>";
+  EXPECT_EQ(only(page("q 100 0 0 100 0 0 cm /Im Do Q", xobjects, {big, group}), {"opacity", "image"}),
+            std::vector<std::string>{"image"});
+  EXPECT_EQ(only(page("/G Do q 100 0 0 100 0 0 cm /Im Do Q", xobjects, {big, group}), {"opacity", "image"}),
+            (std::vector<std::string>{"opacity:6553", "image"}));
+}
+
+// A loading thread asked to shut down stops at the first operator's test
+// with 51, draws nothing more and skips the annotations.
+TEST_F(PdfPages, ShutdownStopsThePageAtTheFirstTest) {
+  const std::string bytes =
+      buildPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                "/Annots [<< /Subtype /Square /Rect [0 0 50 50] /AP << /N 5 0 R >> >>] >>",
+                stream("", "0 0 m 100 0 l S 0 10 m 100 10 l S"),
+                stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 m 10 10 l S")})
+          .bytes;
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "shut down" : "running");
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      if (stop) Pal_Thread_shutdown(Pal_Thread_self(ctx));
+      int err = translate(bytes, doc, root);
+      Pal_Thread_cancelShutdown(ctx);
+      EXPECT_EQ(err, stop ? 51 : 0);
+      std::vector<Edr_Obj> pages = children(root);
+      ASSERT_EQ(pages.size(), 1u);
+      // Running: the page's two lines and the appearance's one.
+      EXPECT_EQ(only(outputOf(pages[0]), {"path"}).size(), stop ? 0u : 3u);
+    });
+  }
 }
 
 // ---- the image cache ----
