@@ -34,6 +34,7 @@
 #include "libraries/pdf/tests/pdf_fixture.h"
 #include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/compact_path.h"
 #include "libraries/render/compact_text.h"
@@ -726,12 +727,22 @@ TEST_F(PdfPages, CorpusTextMatchesPdftotext) {
   std::sort(files.begin(), files.end());
   // Files whose text is compared (others are damaged, encrypted or draw
   // their text some other way; they only have to translate cleanly).
-  // The share of pdftotext's characters each must give. mixedfonts.pdf
-  // shows a line in a CID font whose CMap (UniJIS-UTF16-H) is not built in:
-  // its text comes out as "?".
+  // The share of pdftotext's characters each must give.
   static const std::map<std::string, double> compared = {
-      {"mixedfonts.pdf", 0.6},       {"tracemonkey.pdf", 0.95}, {"rotation.pdf", 0.95},
-      {"TrueType_without_cmap.pdf", 0.95}, {"issue8702.pdf", 0.95}, {"textfields.pdf", 0.95}};
+      {"mixedfonts.pdf", 0.85},      {"tracemonkey.pdf", 0.95}, {"rotation.pdf", 0.95},
+      {"TrueType_without_cmap.pdf", 0.95}, {"issue8702.pdf", 0.95}, {"textfields.pdf", 0.95},
+      {"90ms_rksj_h_sample.pdf", 0.95}, {"noembed-sjis.pdf", 0.95}};
+  // CID text needs the binary CMaps (which the host's settings name).
+  Pal_Properties *own = nullptr;
+#ifdef KELDA_BINCMAPS_DIR
+  run([&] {
+    if (ctx->properties != nullptr) return;
+    own = ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"pdftext");
+    const std::string dir = KELDA_BINCMAPS_DIR;
+    std::u16string wide(dir.begin(), dir.end());
+    if (own != nullptr) Pal_Properties_setString(ctx, own, "Fonts_Bincmaps", (const uint16_t *)wide.c_str(), 0);
+  });
+#endif
   int translated = 0;
   for (const fs::path &p : files) {
     std::string name = p.filename().string();
@@ -776,6 +787,10 @@ TEST_F(PdfPages, CorpusTextMatchesPdftotext) {
       EXPECT_GE(share, compared.at(name));
     });
   }
+  if (own != nullptr) run([&] {
+      Pal_Properties_finalise(ctx, own);
+      ctx->properties = nullptr;
+    });
   printf("translated %d of %d\n", translated, (int)files.size());
 }
 
