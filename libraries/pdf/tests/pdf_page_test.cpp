@@ -271,7 +271,7 @@ TEST_F(PdfPages, RunsCoalesceAndAColourSplitsThem) {
 
 // The page's objects as words: "text", "path:<width>[h]" per path record
 // (h: the hairline bit), "image", and the style properties "transform:on",
-// "transform:off", "size:<length>", "opacity:<number>".
+// "transform:off", "size:<length>", "opacity:<number>", "origin:<x>,<y>".
 std::vector<std::string> outputOf(Edr_Obj page) {
   std::vector<std::string> out;
   for (Edr_Obj o : children(page)) {
@@ -303,6 +303,8 @@ std::vector<std::string> outputOf(Edr_Obj page) {
         out.push_back("size:" + std::to_string(Edr_Style_getPropertyLength(p)));
       } else if (type == Edr_StyleP_KeldaOpacity) {
         out.push_back("opacity:" + std::to_string(Edr_Style_getPropertyNumber(p)));
+      } else if (type == Edr_StyleP_Position) {
+        out.push_back("origin:" + std::to_string(p->value.i) + "," + std::to_string(p->extra.i));
       }
       break;
     }
@@ -355,6 +357,14 @@ TEST_F(PdfPages, TextTransformsHairlinesAndGroupOpacity) {
             std::vector<std::string>{"image"});
   EXPECT_EQ(only(page("/G Do q 100 0 0 100 0 0 cm /Im Do Q", xobjects, {big, group}), {"opacity", "image"}),
             (std::vector<std::string>{"opacity:6553", "image"}));
+  // A picture stands on the origin given before it: the lowest corner of
+  // its square on the page (y down), upright or flipped; the page's origin
+  // comes back after it.
+  const std::string at50and600 = "origin:45511,174762"; // 192 points down, in float
+  for (const char *cm : {"200 0 0 100 50 600 cm", "200 0 0 -100 50 700 cm"})
+    EXPECT_EQ(only(page(std::string("q ") + cm + " /Im Do Q 0 0 m 1 1 l S", xobjects, {big, group}), {"origin", "image"}),
+              (std::vector<std::string>{at50and600, "image", "origin:0,0"}))
+        << cm;
 }
 
 // A loading thread asked to shut down stops at the first operator's test
