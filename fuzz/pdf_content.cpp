@@ -2,54 +2,37 @@
 // standard font, a Type 3 font, an image, an image mask, a form, a
 // transparency group and a graphics state. Seeds: content streams of the
 // corpus PDFs (qpdf --qdf), or any operator text.
-#include <stdio.h>
-
 #include <string>
-#include <vector>
 
 #include "fuzz/fuzz_pdf.h"
+#include "libraries/pdf/tests/pdf_fixture.h"
 
 namespace {
 
-std::string stream(const std::string &entries, const std::string &data) {
-  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
+using pdftest::stream;
 
 std::string page(const std::string &content) {
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
-      "/Font << /F1 5 0 R /T3 6 0 R >> /XObject << /Im 8 0 R /Mk 9 0 R /Fm 10 0 R /Gr 11 0 R >> "
-      "/ExtGState << /G1 << /LW 2 /CA 0.5 /Font [5 0 R 12] >> >> /ColorSpace << /Cs << >> >> >> >>",
-      stream("", content),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-      "/FirstChar 97 /LastChar 98 /Widths [500 600] /Encoding << /Differences [97 /a /b] >> "
-      "/CharProcs << /a 7 0 R /b 7 0 R >> >>",
-      stream("", "500 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
-      stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
-             std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x80\x80\x80", 12)),
-      stream("/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true", "\x55"),
-      stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 m 50 50 l S /Im Do"),
-      stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>", "0 0 10 10 re f"),
-  };
-  std::string s = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); i++) {
-    offsets.push_back(s.size());
-    s += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  size_t xref = s.size();
-  s += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (size_t off : offsets) {
-    snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    s += line;
-  }
-  s += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-       std::to_string(xref) + "\n%%EOF\n";
-  return s;
+  return pdftest::buildPdf({
+                               "<< /Type /Catalog /Pages 2 0 R >>",
+                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+                               "/Font << /F1 5 0 R /T3 6 0 R >> /XObject << /Im 8 0 R /Mk 9 0 R /Fm 10 0 R /Gr 11 0 R >> "
+                               "/ExtGState << /G1 << /LW 2 /CA 0.5 /Font [5 0 R 12] >> >> /ColorSpace << /Cs << >> >> >> >>",
+                               stream("", content),
+                               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                               "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                               "/FirstChar 97 /LastChar 98 /Widths [500 600] /Encoding << /Differences [97 /a /b] >> "
+                               "/CharProcs << /a 7 0 R /b 7 0 R >> >>",
+                               stream("", "500 0 0 0 1000 1000 d1 0 0 1000 1000 re f"),
+                               stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 "
+                                      "/ColorSpace /DeviceRGB",
+                                      std::string("\xff\x00\x00\x00\xff\x00\x00\x00\xff\x80\x80\x80", 12)),
+                               stream("/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true", "\x55"),
+                               stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 m 50 50 l S /Im Do"),
+                               stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency >>",
+                                      "0 0 10 10 re f"),
+                           })
+      .bytes;
 }
 
 } // namespace
