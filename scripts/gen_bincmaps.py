@@ -107,6 +107,12 @@ def write_cmap(path, ordering, usecmap, entries):
         f.write(zlib.compress(blocks(entries), 9))
 
 
+def variant(code):
+    """A radical or compatibility ideograph that shares its CID with the
+    unified ideograph a document means."""
+    return 0x2E80 <= code <= 0x2FDF or 0xF900 <= code <= 0xFAFF
+
+
 def write_charset(path, entries):
     table = {}
     for length, low, high, cid in entries:
@@ -114,7 +120,7 @@ def write_charset(path, entries):
             continue
         for code in range(low, high + 1):
             c = (cid + code - low) & 0xFFFF
-            if c not in table:
+            if c not in table or (variant(table[c]) and not variant(code)):
                 table[c] = code
     n = max(table) + 1
     values, previous = bytearray(), 0

@@ -38,7 +38,12 @@ DEFAULTS = [
     ("Book Antiqua", "Palatino,serif"), ("Palatino Linotype", "serif"), ("Bookman Old Style", "serif"),
     ("Century Schoolbook", "serif"), ("Constantia", "serif"), ("Consolas", "monospace"),
     ("Lucida Console", "monospace"), ("Courier", "Courier New,monospace"), ("Helvetica", "Arial,sans-serif"),
-    ("Times", "Times New Roman,serif"), ("MS Gothic", "lang-ja_jp"), ("MS Mincho", "lang-ja_jp"),
+    ("Times", "Times New Roman,serif"),
+    # PostScript names of the same faces, as documents (PDF's BaseFont) give them.
+    ("TimesNewRoman", "Times New Roman,serif"), ("TimesNewRomanPS", "Times New Roman,serif"),
+    ("TimesNewRomanPSMT", "Times New Roman,serif"), ("ArialMT", "Arial,sans-serif"),
+    ("CourierNew", "Courier New,monospace"), ("CourierNewPS", "Courier New,monospace"),
+    ("CourierNewPSMT", "Courier New,monospace"), ("MS Gothic", "lang-ja_jp"), ("MS Mincho", "lang-ja_jp"),
     ("MS PGothic", "lang-ja_jp"), ("Meiryo", "lang-ja_jp"), ("SimSun", "lang-zh_cn"), ("SimHei", "lang-zh_cn"),
     ("Microsoft YaHei", "lang-zh_cn"), ("MingLiU", "lang-zh_tw"), ("PMingLiU", "lang-zh_tw"),
     ("Batang", "NanumMyeongjo,lang-ko_kr"), ("Gulim", "lang-ko_kr"), ("Dotum", "lang-ko_kr"),

@@ -108,6 +108,34 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
          loaded, failed);
 }
 
+// Japanese PDF text in fonts the files do not embed draws through the
+// binary CMaps the viewer's own settings name: the last line of text holds
+// the ink of several ideographs, not of one "?".
+TEST(ReadersOpenPdf, JapaneseTextDrawsThroughTheViewersCMaps) {
+  for (const char *name : {"noembed-sjis.pdf", "90ms_rksj_h_sample.pdf"}) {
+    fs::path path = fs::path(KELDA_CORPUS_DIR) / "pdf" / name;
+    if (!fs::exists(path)) GTEST_SKIP() << "no corpus";
+    OpenHarness_Result r = OpenHarness_open(path.string());
+    ASSERT_TRUE(r.ran) << name << "\n" << r.output;
+    EXPECT_EQ(r.loadCode, 0) << name;
+    EXPECT_TRUE(r.clean) << name << ": " << r.findings;
+    OpenHarness_Image page;
+    ASSERT_TRUE(OpenHarness_readPng(r.png, &page)) << name;
+    // Dark pixels of each band of rows with ink, the page's frame left out.
+    std::vector<int> bands;
+    bool inBand = false;
+    for (int y = 0; y < page.height; y++) {
+      int ink = 0;
+      for (int x = 5; x < page.width - 5; x++) ink += (page.at(x, y) & 0xFF) < 128;
+      if (ink > 0 && !inBand) bands.push_back(0);
+      if (ink > 0) bands.back() += ink;
+      inBand = ink > 0;
+    }
+    ASSERT_FALSE(bands.empty()) << name;
+    EXPECT_GT(bands.back(), 800) << name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
                          ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc", "ppt",
                                            "docx"));

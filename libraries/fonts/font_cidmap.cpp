@@ -71,9 +71,11 @@ int openCMapFile(Kelda_Context *ctx, int binary, const char *fileName, EStream *
       return Error_OutOfMemory;
     }
     size_t o = 0;
-    // A path of the host's file system; with a fonts directory it becomes
-    // that URL's path instead.
-    if (base == nullptr) {
+    // A path of the host's file system (always so when absolute, as the
+    // host gives it); a relative one with a fonts directory becomes that
+    // URL's path instead.
+    int host = base == nullptr || setting[0] == '/' || setting[0] == '\\';
+    if (host) {
       for (const char *r = kRoot; *r; r++) text[o++] = (uint16_t)*r;
       if (setting[0] != '/' && setting[0] != '\\') text[o++] = '/';
     }
@@ -81,7 +83,7 @@ int openCMapFile(Kelda_Context *ctx, int binary, const char *fileName, EStream *
     if (text[o - 1] != '/') text[o++] = '/';
     for (size_t i = 0; i < nameLength; i++) text[o++] = (uint8_t)fileName[i];
     text[o] = 0;
-    if (base == nullptr) url = Url_createPrivate(text);
+    if (host) url = Url_createPrivate(text);
     else {
       url = Url_copy(base);
       if (url && !Url_alterSegment(url, Url_Path, text)) {

@@ -14,6 +14,7 @@
 #include "libraries/images/image.h"
 #include "libraries/images/pdfi/pdfi_decoder.h"
 #include "libraries/pdf/pdf_file.h"
+#include "libraries/pdf/pdf_image.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_page.h"
 #include "libraries/pdf/pdf_page_fonts.h"
@@ -24,6 +25,13 @@
 #include "libraries/text/da_common.h"
 
 namespace {
+
+// Pages built on demand do not share images: what a page made goes with it.
+// (Converted in one pass, the pages share the cache until the file closes.)
+void dropImages(PDFFile *pdf) {
+  PDFImage_clearCache(pdf->imageCache);
+  pdf->imageCache = nullptr;
+}
 
 const int32_t PdfDocType = 304;
 const uint32_t PdfFileType = 24;
@@ -100,6 +108,7 @@ int PDFtranslateDocument(Kelda_Context *ctx, DocumentAgent *agent, void *, File 
       if (agent != nullptr) agent->reserved = (uintptr_t)pdf->currentPage;
       Edr_setAgentContext(doc, pdf);
       PDFFile_Cleanup(pdf, doc, 0);
+      dropImages(pdf);
       return 0;
     }
     if (agent != nullptr) agent->reserved = (uintptr_t)(pdf->currentPage > 0 ? pdf->currentPage - 1 : pdf->currentPage);
@@ -169,6 +178,7 @@ int PDFFile_ConvertSinglePage(PDFFile *pdf, int32_t n) {
   }
   pdf->deferredError = 0;
   PDFFile_Cleanup(pdf, pdf->document, err == Error_OutOfMemory);
+  dropImages(pdf);
   return err;
 }
 

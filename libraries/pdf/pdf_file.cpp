@@ -8,6 +8,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_stream.h"
 #include "libraries/pdf/pdf_encrypt.h"
+#include "libraries/pdf/pdf_image.h"
 #include "libraries/pdf/pdf_lookup.h"
 #include "libraries/pdf/pdf_page_fonts.h"
 #include "libraries/pdf/pdf_resource.h"
@@ -101,6 +102,8 @@ void PDFFile_clearXref(PDFFile *pdf, PDFObject *object) {
 int PDFFile_Close(PDFFile *pdf, struct Edr *document) {
   if (pdf == nullptr) return 0;
   PDFPathCache_clearCache(pdf);
+  PDFImage_clearCache(pdf->imageCache);
+  pdf->imageCache = nullptr;
   PDFFile_Cleanup(pdf, document, 0);
   PDFPageManager_destroy(pdf);
   PDFResource_Clear(pdf);

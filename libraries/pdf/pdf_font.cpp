@@ -395,7 +395,9 @@ int prepareType0(PDFFile *pdf, PDFObject *dict, PDFFontRef *ref) {
   } else {
     in->kind = PDFFontKind_CMap;
   }
-  if (in->kind == PDFFontKind_CMap) {
+  // Without a descriptor there is no program to load: the font is used by
+  // name (its widths apply below).
+  if (in->kind == PDFFontKind_CMap && descriptor != nullptr) {
     PDFObject *file3 = nullptr, *file2 = nullptr;
     err = lookup(pdf, descriptor, PDFName_FontFile3, &file3);
     if (err == 0) err = lookup(pdf, descriptor, PDFName_FontFile2, &file2);

@@ -463,7 +463,19 @@ int PDFGenerate_image(PDFFile *pdf, PDFInterpreter *in, Image_Handle *image, int
                     PDF_floatToInt(c[4]), PDF_floatToInt(c[5])};
     err = send_transform(pdf, in, 1, t);
   }
-  if (err == 0) err = send_position(pdf, in);
+  if (err == 0) {
+    // The layout stands a picture's box on the origin in force, so the
+    // origin is the lowest corner of the unit square the CTM maps it to;
+    // what follows goes back to the page's origin.
+    const float *c = in->gs->ctm;
+    float lowX = c[4] + fminf(fminf(0, c[0]), fminf(c[2], c[0] + c[2]));
+    float lowY = c[5] + fminf(fminf(0, c[1]), fminf(c[3], c[1] + c[3]));
+    Edr_Style_Property p = {};
+    Edr_Style_setPropertyPosition(&p, Edr_StyleP_Position, Edr_StyleV__PositionedOrigins, PDF_floatToInt(lowX),
+                                  PDF_floatToInt(-lowY)); // origins are stored with y down
+    err = writeStyle(pdf, in, &p);
+    in->positionSent = 0;
+  }
   if (err == 0) {
     int32_t opacity = width == 550 && height == 496 && in->transparencyGroup ? 6553 : 0x10000;
     if (opacity != in->lastOpacity) {

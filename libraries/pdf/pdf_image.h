@@ -28,6 +28,31 @@ typedef struct PDFImageMeta {
 // painting colour of masks, red in the low byte.
 int PDFStream_image(struct PDFFile *pdf, PDFObject *image, struct PDFScanner *scanner, int32_t colour,
                     struct Image_Handle **out, int32_t *width, int32_t *height);
+// The image cache (kept in the PDF context). An image XObject is keyed by
+// its object number and generation with offset key 0; an inline image by
+// those of the content stream holding it and the offset of its data there.
+// An image mask also by the colour it paints.
+enum { PDFImage_AnyColour = -1 };
+// On a hit: a new reference in *image, its size, and *offsetKey replaced by
+// the offset just after the image's data. A miss leaves *image null.
+int PDFImage_checkCache(struct PDFFile *pdf, int32_t *offsetKey, int32_t objectNumber, int32_t generation,
+                        struct Image_Handle **image, int32_t *width, int32_t *height);
+// The same, a mask matching only when drawn in colour (PDFImage_AnyColour:
+// any mask matches).
+int PDFImage_checkCacheColour(struct PDFFile *pdf, int32_t *offsetKey, int32_t objectNumber, int32_t generation,
+                              int32_t colour, struct Image_Handle **image, int32_t *width, int32_t *height);
+// Makes the image (PDFStream_image) and caches it; the caller gets its own
+// reference. Inline data that ran into another content stream is handed
+// back uncached. On failure the image made so far, if any, is handed back
+// with the error; out of memory while caching destroys it (1).
+int PDFImage_create(struct PDFFile *pdf, PDFObject *dict, struct PDFScanner *scanner, int32_t colour,
+                    struct Image_Handle **image, int32_t *width, int32_t *height, int32_t offsetKey,
+                    int32_t objectNumber, int32_t generation);
+// Drops every cached reference and frees the table; null allowed.
+void PDFImage_clearCache(void *cache);
+// Entries cached, and the table's capacity (for tests and measures).
+int PDFImage_cachedCount(struct PDFFile *pdf, uint32_t *capacity);
+
 // Reads stream to its end into one new block (at most the whole-stream cap,
 // 5971 beyond); null and 0 for no data. Offers the scheduler a yield point
 // before each refill.

@@ -565,11 +565,28 @@ int op_ID(PDFFile *pdf, PDFInterpreter *in, int32_t *) {
   clear_opstack(pdf, in);
   Image_Handle *image = nullptr;
   int32_t w = 0, h = 0;
+  int32_t colour = (int32_t)PDFColor_getWaspColor(pdf, &in->gs->fill);
+  // Where the data starts in which content stream: the image's cache key.
+  int32_t offset = 0, number = 0, generation = 0;
+  int cached = err == 0 && pdf->imagesEnabled && in->scanner != nullptr &&
+               PDFScanner_container(in->scanner, &offset, &number, &generation) == 0;
+  if (cached) {
+    int32_t end = offset;
+    err = PDFImage_checkCacheColour(pdf, &end, number, generation, colour, &image, &w, &h);
+    // Met here before: its data is stepped over, not read again.
+    for (int32_t n = end - offset; err == 0 && image != nullptr && n > 0; n--)
+      if (PDFScanner_readChar(in->scanner) == -1) err = PDF_Error_Syntax;
+  }
   // The data is read through its terminator whether or not it is drawn.
-  if (err == 0)
-    err = PDFStream_image(pdf, dict, in->scanner, (int32_t)PDFColor_getWaspColor(pdf, &in->gs->fill), &image, &w, &h);
+  if (err == 0 && image == nullptr) {
+    if (cached) err = PDFImage_create(pdf, dict, in->scanner, colour, &image, &w, &h, offset, number, generation);
+    else err = PDFStream_image(pdf, dict, in->scanner, colour, &image, &w, &h);
+  }
   if (dict != nullptr) PDFObject_free(pdf, dict);
-  if (err != 0) return err;
+  if (err != 0) {
+    if (image != nullptr) Image_destroy(image);
+    return err;
+  }
   if (image == nullptr) return 0;
   if (!pdf->imagesEnabled) {
     Image_destroy(image);

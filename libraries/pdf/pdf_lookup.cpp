@@ -309,6 +309,23 @@ static int compareKey(const char *name, PDFStringBody *key) {
   return strcmp(name, (const char *)PDFString_bytes(key));
 }
 
+// The value after the key equal to name in a leaf's (key, value) pairs;
+// none gives null.
+static int leafPairs(PDFFile *pdf, const char *name, PDFObject *names, PDFObject **value) {
+  int32_t n = 0;
+  int err = PDFObject_Length(pdf, names, &n);
+  if (err != 0) return err;
+  for (int32_t i = 0; i + 1 < n; i += 2) {
+    PDFObject *k = nullptr;
+    PDFStringBody *ks = nullptr;
+    if ((err = PDFLookup_Array(pdf, i, names, &k)) != 0) return err;
+    if (k == nullptr || k->kind != PDFObject_String) continue;
+    if ((err = PDFInterpret_String(pdf, k, &ks)) != 0) return err;
+    if (compareKey(name, ks) == 0) return PDFLookup_Array(pdf, i + 1, names, value);
+  }
+  return 0;
+}
+
 static int treeNode(PDFFile *pdf, const char *name, PDFObject *kids, PDFObject **value, int depth) {
   if (depth > PDFLookup_MaxTreeDepth) return PDF_Error_Syntax;
   int32_t count = 0;
@@ -335,19 +352,7 @@ static int treeNode(PDFFile *pdf, const char *name, PDFObject *kids, PDFObject *
     }
     PDFObject *names = nullptr;
     if ((err = PDFLookup_Dictionary(pdf, PDFName_Names, kid, &names)) != 0) return err;
-    if (names != nullptr) {
-      int32_t n = 0;
-      if ((err = PDFObject_Length(pdf, names, &n)) != 0) return err;
-      for (int32_t i = 0; i + 1 < n; i += 2) {
-        PDFObject *k = nullptr;
-        PDFStringBody *ks = nullptr;
-        if ((err = PDFLookup_Array(pdf, i, names, &k)) != 0) return err;
-        if (k == nullptr || k->kind != PDFObject_String) continue;
-        if ((err = PDFInterpret_String(pdf, k, &ks)) != 0) return err;
-        if (compareKey(name, ks) == 0) return PDFLookup_Array(pdf, i + 1, names, value);
-      }
-      return 0;
-    }
+    if (names != nullptr) return leafPairs(pdf, name, names, value);
     PDFObject *sub = nullptr;
     if ((err = PDFLookup_Dictionary(pdf, PDFName_Kids, kid, &sub)) != 0) return err;
     if (sub == nullptr) return 0;
@@ -370,6 +375,10 @@ int PDFLookup_NameTree(PDFFile *pdf, const char *name, PDFObject **value) {
   int err = PDFLookup_Dictionary(pdf, PDFName_Names, pdf->catalog, &names);
   if (err != 0 || names == nullptr) return err;
   if ((err = PDFLookup_Dictionary(pdf, PDFName_Dests, names, &dests)) != 0 || dests == nullptr) return err;
+  // A small tree is one leaf: the root holds the pairs itself.
+  PDFObject *pairs = nullptr;
+  if ((err = PDFLookup_Dictionary(pdf, PDFName_Names, dests, &pairs)) != 0) return err;
+  if (pairs != nullptr) return leafPairs(pdf, name, pairs, value);
   if ((err = PDFLookup_Dictionary(pdf, PDFName_Kids, dests, &kids)) != 0 || kids == nullptr) return err;
   return PDFLookup_NameTreeNode(pdf, name, kids, value);
 }

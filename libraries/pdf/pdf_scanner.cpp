@@ -405,8 +405,12 @@ static int lexString(PDFScanner *s, PDFObject *o) {
     if (c == -1) return endError(s);
     if (c == '(') depth++;
     else if (c == ')' && --depth == 0) break;
-    else if (c == '\n') continue;
-    else if (c == '\\') {
+    else if (c == '\r') {
+      // An unescaped end of line (CR, LF or CR LF) is one line feed.
+      int d = getRaw(s);
+      if (d != '\n') pushBack(s, d);
+      c = '\n';
+    } else if (c == '\\') {
       c = getRaw(s);
       if (c == -1) return endError(s);
       switch (c) {

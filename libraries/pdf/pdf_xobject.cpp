@@ -82,8 +82,15 @@ int PDFXObject(PDFFile *pdf, PDFInterpreter *in, int32_t name) {
   if (kind == PDFName_Form) return PDFXObject_form(pdf, in, nullptr, x);
   if (kind != PDFName_Image || !pdf->imagesEnabled) return 0;
   Image_Handle *image = nullptr;
-  int32_t w = 0, h = 0;
-  err = PDFStream_image(pdf, x, nullptr, (int32_t)PDFColor_getWaspColor(pdf, &in->gs->fill), &image, &w, &h);
-  if (err != 0 || image == nullptr) return err;
+  int32_t w = 0, h = 0, number = -1, generation = -1, offset = 0;
+  int32_t colour = (int32_t)PDFColor_getWaspColor(pdf, &in->gs->fill);
+  if ((err = PDFLookup_ContainerNumber(pdf, x, &number, &generation)) != 0) return err;
+  err = PDFImage_checkCacheColour(pdf, &offset, number, generation, colour, &image, &w, &h);
+  if (err == 0 && image == nullptr) err = PDFImage_create(pdf, x, nullptr, colour, &image, &w, &h, 0, number, generation);
+  if (err != 0) {
+    if (image != nullptr) Image_destroy(image);
+    return err;
+  }
+  if (image == nullptr) return 0;
   return PDFGenerate_image(pdf, in, image, w, h);
 }

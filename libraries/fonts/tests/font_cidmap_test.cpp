@@ -291,6 +291,16 @@ TEST_F(CMapTest, FilesAndChains) {
   EXPECT_EQ(Font_CMap_Kind_Table, cm->kind);
   EXPECT_EQ((std::vector<uint16_t>{0x1235}), convert(cm, "\x12\x34", 0, ctx));
   Font_CMap_destroy(cm);
+  // The host names the folder by its absolute path: it is found there also
+  // when the engine has a fonts directory of another kind of URL.
+  uint16_t rootText[] = {'f', 'i', 'l', 'e', ':', '/', '/', '/', 'u', 's', 'r', '/', 0};
+  fonts.fontsDirectory = Url_create(rootText);
+  ASSERT_NE(nullptr, fonts.fontsDirectory);
+  int viaHostPath = Font_CMap_load(ctx, nullptr, "Identity-h", nullptr, &cm);
+  Url_destroy(fonts.fontsDirectory);
+  fonts.fontsDirectory = nullptr;
+  ASSERT_EQ(0, viaHostPath);
+  Font_CMap_destroy(cm);
   // usecmap: the parent answers what the child leaves at CID 0.
   write(dir + "/text/child.dat", cmapText("1 begincidchar <41> 5 endcidchar", "/Parent usecmap /Ordering (Japan1)"));
   write(dir + "/text/parent.dat", cmapText("1 begincidchar <42> 6 endcidchar"));

@@ -22,6 +22,7 @@
 #include "libraries/fonts/font_units.h"
 #include "libraries/fonts/tests/font_test_util.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/rasteriser/transform.h"
 
@@ -887,6 +888,43 @@ TEST_F(FontEngine, EveryAllocationFailureMakingDerivedFontsUnwinds) {
   Pal_Mem_Test_Report r;
   EXPECT_EQ(Pal_Mem_Test_everyFailure(deriveAndMeasure, &d, 0, &r), 0)
       << "allocation " << r.failedAt << " fault " << r.fault << " result " << r.result;
+}
+
+// The host's font folders as the host names them (no trailing "/"), read
+// with the built-in map: the map's faces carry their role names, and the
+// PostScript names documents give find the same faces.
+class FontHostFolders : public FontTest {};
+
+TEST_F(FontHostFolders, BuiltInMapNamesTheHostFaces) {
+  static const char *const folders[] = {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/dejavu"};
+  for (const char *f : folders)
+    if (access(f, R_OK) != 0) GTEST_SKIP() << f << " is not installed";
+  Font_Context *saved = ctx->fonts;
+  Pal_Properties *savedProperties = ctx->properties;
+  ctx->fonts = nullptr;
+  ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"hostfonts");
+  ASSERT_NE(ctx->properties, nullptr);
+  Pal_Properties_setString(ctx, ctx->properties, "Quarel_fontsDirectory",
+                           (const uint16_t *)u"/usr/share/fonts/truetype/liberation2,/usr/share/fonts/truetype/dejavu", 0);
+  Url *none = privateUrl("file://root/nonexistent/kelda-fonts/");
+  ASSERT_EQ(Font_initialise(ctx, none), 0);
+  EXPECT_EQ(HostFonts_load(ctx), 0);
+  struct {
+    const char *name, *face;
+  } cases[] = {{"Times New Roman", "Liberation Serif"}, {"TimesNewRomanPSMT", "Liberation Serif"},
+               {"TimesNewRomanPS", "Liberation Serif"}, {"ArialMT", "Liberation Sans"},
+               {"Helvetica", "Liberation Sans"},        {"CourierNewPSMT", "Liberation Mono"}};
+  for (auto &c : cases) {
+    Font_Handle *h = nullptr;
+    ASSERT_EQ(Font_open(ctx, &c.name, 1, 3, nullptr, &h), 0) << c.name;
+    EXPECT_EQ(firstFontNames(h).rfind(c.face, 0), 0u) << c.name << ": " << firstFontNames(h);
+    Font_close(h);
+  }
+  Font_finalise(ctx);
+  Url_destroy(none);
+  Pal_Properties_finalise(ctx, ctx->properties);
+  ctx->properties = savedProperties;
+  ctx->fonts = saved;
 }
 
 } // namespace

@@ -104,7 +104,9 @@ TEST_F(Lexer, TokenSequences) {
       {"-.5 12345678.9 0.25", "-0.5f 1.23457e+07f 0.25f ."},
       {"1e5", "1 !5955"},
       {"4294967297 -1", "1 -1 ."},
-      {"(a(b)c) (\\101) (a\\\nb) (a\nb) (a\rb)", "(a(b)c) (A) (ab) (ab) (a\rb) ."},
+      {"(a(b)c) (\\101) (a\\\nb) (a\\\r\nb)", "(a(b)c) (A) (ab) (ab) ."},
+      // Unescaped line ends inside a string are kept as one line feed each.
+      {"(a\nb) (a\rb) (a\r\nb) (a\n\rb) (a\r\r\nb)", "(a\nb) (a\nb) (a\nb) (a\n\nb) (a\n\nb) ."},
       {"<48 65 6C 6c 6F> <4>", "(Hello) (@) ."},
       {"<4G>", "!5971"},
       {"/A#42 /A#4 /A#zz", "/AB /A\x04 /Azz ."},

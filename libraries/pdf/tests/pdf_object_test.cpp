@@ -259,4 +259,16 @@ TEST_F(Objects, NameTrees) {
   EXPECT_EQ(PDFLookup_NameTree(pdf, "q", &v), PDF_Error_Syntax);
 }
 
+// A tree small enough to be one leaf: its root holds the pairs.
+TEST_F(Objects, NameTreeWhoseRootIsALeaf) {
+  makeFile({"<</Names <</Dests <</Names [(a) 1 (b) 2]>>>>>>"});
+  pdf->catalog = entryObject(1);
+  PDFObject *v = nullptr;
+  EXPECT_EQ(PDFLookup_NameTree(pdf, "b", &v), 0);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->value.i, 2);
+  EXPECT_EQ(PDFLookup_NameTree(pdf, "c", &v), 0);
+  EXPECT_EQ(v, nullptr);
+}
+
 } // namespace

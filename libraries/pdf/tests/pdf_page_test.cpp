@@ -28,10 +28,14 @@
 #include "libraries/fonts/font.h"
 #include "libraries/images/image.h"
 #include "libraries/strings/text/ustring.h"
+#include "libraries/pdf/pdf_image.h"
 #include "libraries/pdf/pdf_interpret.h"
 #include "libraries/pdf/pdf_page.h"
 #include "libraries/pdf/tests/pdf_fixture.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/render/compact_path.h"
 #include "libraries/render/compact_text.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -263,6 +267,213 @@ TEST_F(PdfPages, RunsCoalesceAndAColourSplitsThem) {
     EXPECT_EQ(texts, 2);
     EXPECT_EQ(colourBetween, 1);
   });
+}
+
+// The page's objects as words: "text", "path:<width>[h]" per path record
+// (h: the hairline bit), "image", and the style properties "transform:on",
+// "transform:off", "size:<length>", "opacity:<number>", "origin:<x>,<y>".
+std::vector<std::string> outputOf(Edr_Obj page) {
+  std::vector<std::string> out;
+  for (Edr_Obj o : children(page)) {
+    switch (Edr_getObjectType(o)) {
+    case Edr_ObjectType_CompactText: out.push_back("text"); break;
+    case Edr_ObjectType_Image: out.push_back("image"); break;
+    case Edr_ObjectType_CompactPath: {
+      // The stored records behind a block head that counts them.
+      Edr_CompactPathBlock *b = *Edr_getCompactPathData(o);
+      std::vector<int32_t> block(CompactPath_BlockHead + b->count);
+      block[4] = b->count;
+      std::copy(b->words, b->words + b->count, block.begin() + CompactPath_BlockHead);
+      CompactPath_iterate(
+          block.data(),
+          [](const Wasp_Path *, const CompactPath_Attrs *a, void *user) {
+            ((std::vector<std::string> *)user)
+                ->push_back("path:" + std::to_string(a->width) + ((a->style & 1) ? "h" : ""));
+            return 0;
+          },
+          &out);
+      break;
+    }
+    case Edr_ObjectType_Style: {
+      Edr_Style_Property *p = Edr_getStyleData(o);
+      int32_t type = Edr_Style_getPropertyType(p);
+      if (type == Edr_StyleP_KeldaTransform) {
+        out.push_back(p->value.p != nullptr ? "transform:on" : "transform:off");
+      } else if (type == Edr_StyleP_FontSize) {
+        out.push_back("size:" + std::to_string(Edr_Style_getPropertyLength(p)));
+      } else if (type == Edr_StyleP_KeldaOpacity) {
+        out.push_back("opacity:" + std::to_string(Edr_Style_getPropertyNumber(p)));
+      } else if (type == Edr_StyleP_Position) {
+        out.push_back("origin:" + std::to_string(p->value.i) + "," + std::to_string(p->extra.i));
+      }
+      break;
+    }
+    default: break;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> only(const std::vector<std::string> &all, const std::vector<std::string> &prefixes) {
+  std::vector<std::string> out;
+  for (auto &w : all)
+    for (auto &p : prefixes)
+      if (w.rfind(p, 0) == 0) {
+        out.push_back(w);
+        break;
+      }
+  return out;
+}
+
+TEST_F(PdfPages, TextTransformsHairlinesAndGroupOpacity) {
+  auto page = [&](const std::string &content, const std::string &resources = "",
+                  const std::vector<std::string> &extra = {}) {
+    std::vector<std::string> out;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(translate(onePage(content, resources, extra), doc, root), 0);
+      out = outputOf(children(root)[0]);
+    });
+    return out;
+  };
+  // A rotated text matrix: the scaled matrix with size 1.0; upright again:
+  // no transform, and the size (12 points in 1/65536 inch).
+  EXPECT_EQ(only(page("BT /F1 12 Tf 0 1 -1 0 100 100 Tm (A) Tj 1 0 0 1 100 300 Tm (B) Tj ET"),
+                 {"transform", "size", "text"}),
+            (std::vector<std::string>{"size:65536", "transform:on", "text", "size:10922", "transform:off", "text"}));
+  // Invisible text (render mode 3) writes nothing.
+  EXPECT_EQ(only(page("BT /F1 12 Tf 3 Tr (A) Tj ET"), {"text"}), std::vector<std::string>{});
+  // Line widths under the page's scale; 0 is a hairline of width 1.
+  EXPECT_EQ(only(page("2 w 0 0 m 100 0 l S 0 w 0 10 m 100 10 l S"), {"path"}),
+            (std::vector<std::string>{"path:1820", "path:1h"}));
+  // The 550 x 496 picture after a transparency group is drawn faint; before
+  // any group it keeps full opacity (nothing written).
+  const std::string big = stream("/Type /XObject /Subtype /Image /Width 550 /Height 496 /BitsPerComponent 8 "
+                                 "/ColorSpace /DeviceGray",
+                                 std::string(550 * 496, '\x40'));
+  const std::string group =
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10] /Group << /S /Transparency >>", "0 0 m 5 5 l S");
+  const std::string xobjects = "/XObject << /Im 6 0 R /G 7 0 R >>";
+  EXPECT_EQ(only(page("q 100 0 0 100 0 0 cm /Im Do Q", xobjects, {big, group}), {"opacity", "image"}),
+            std::vector<std::string>{"image"});
+  EXPECT_EQ(only(page("/G Do q 100 0 0 100 0 0 cm /Im Do Q", xobjects, {big, group}), {"opacity", "image"}),
+            (std::vector<std::string>{"opacity:6553", "image"}));
+  // A picture stands on the origin given before it: the lowest corner of
+  // its square on the page (y down), upright or flipped; the page's origin
+  // comes back after it.
+  const std::string at50and600 = "origin:45511,174762"; // 192 points down, in float
+  for (const char *cm : {"200 0 0 100 50 600 cm", "200 0 0 -100 50 700 cm"})
+    EXPECT_EQ(only(page(std::string("q ") + cm + " /Im Do Q 0 0 m 1 1 l S", xobjects, {big, group}), {"origin", "image"}),
+              (std::vector<std::string>{at50and600, "image", "origin:0,0"}))
+        << cm;
+}
+
+// A loading thread asked to shut down stops at the first operator's test
+// with 51, draws nothing more and skips the annotations.
+TEST_F(PdfPages, ShutdownStopsThePageAtTheFirstTest) {
+  const std::string bytes =
+      buildPdf({catalog, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                "/Annots [<< /Subtype /Square /Rect [0 0 50 50] /AP << /N 5 0 R >> >>] >>",
+                stream("", "0 0 m 100 0 l S 0 10 m 100 10 l S"),
+                stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 m 10 10 l S")})
+          .bytes;
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "shut down" : "running");
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      if (stop) Pal_Thread_shutdown(Pal_Thread_self(ctx));
+      int err = translate(bytes, doc, root);
+      Pal_Thread_cancelShutdown(ctx);
+      EXPECT_EQ(err, stop ? 51 : 0);
+      std::vector<Edr_Obj> pages = children(root);
+      ASSERT_EQ(pages.size(), 1u);
+      // Running: the page's two lines and the appearance's one.
+      EXPECT_EQ(only(outputOf(pages[0]), {"path"}).size(), stop ? 0u : 3u);
+    });
+  }
+}
+
+// ---- the image cache ----
+
+// Image objects anywhere under a group.
+int imagesUnder(Edr_Obj group) {
+  int n = 0;
+  for (Edr_Obj o : children(group))
+    n += Edr_getObjectType(o) == Edr_ObjectType_Image ? 1 : Edr_getObjectType(o) == Edr_ObjectType_Group ? imagesUnder(o) : 0;
+  return n;
+}
+
+// Pages (one content stream each) over shared resources, translated in one
+// pass: the images each page drew, and the images cached (and the table's
+// capacity) at the end of the pass.
+struct CacheRun {
+  int result = -1, cached = 0;
+  uint32_t capacity = 0;
+  std::vector<int> drawn;
+};
+
+TEST_F(PdfPages, ImagesAreMadeOncePerDocumentAndMasksPerColour) {
+  const std::string gray = stream("/Type /XObject /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 "
+                                  "/ColorSpace /DeviceGray", std::string(1, '\x80'));
+  const std::string mask = stream("/Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true",
+                                  std::string(1, '\x55'));
+  auto run = [&](const std::vector<std::string> &contents, const std::vector<std::string> &images,
+                 const std::string &forms = "") {
+    CacheRun r;
+    int n = (int)contents.size(), first = 3 + n, firstImage = first + n;
+    std::string kids, xobjects;
+    for (int i = 0; i < n; i++) kids += std::to_string(3 + i) + " 0 R ";
+    for (size_t i = 0; i < images.size(); i++)
+      xobjects += "/I" + std::to_string(i) + " " + std::to_string(firstImage + (int)i) + " 0 R ";
+    std::vector<std::string> objects = {catalog, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(n) +
+                                                     " /MediaBox [0 0 200 200] /Resources << /XObject << " +
+                                                     xobjects + forms + " >> >> >>"};
+    for (int i = 0; i < n; i++)
+      objects.push_back("<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(first + i) + " 0 R >>");
+    for (auto &c : contents) objects.push_back(stream("", c));
+    objects.insert(objects.end(), images.begin(), images.end());
+    const std::string bytes = buildPdf(objects).bytes;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+      PDFFile *pdf = nullptr;
+      ASSERT_EQ(openBytes(bytes, &pdf, ctx, doc), 0);
+      pdf->parentGroup = root;
+      r.result = PDFFile_Convert(pdf);
+      r.cached = PDFImage_cachedCount(pdf, &r.capacity);
+      for (Edr_Obj page : children(root)) r.drawn.push_back(imagesUnder(page));
+      PDFFile_Close(pdf, doc);
+    });
+    return r;
+  };
+  // One image on two pages: made once, drawn on both.
+  CacheRun two = run({"q 50 0 0 50 0 0 cm /I0 Do Q", "q 20 0 0 20 0 0 cm /I0 Do Q"}, {gray});
+  EXPECT_EQ(two.result, 0);
+  EXPECT_EQ(two.cached, 1);
+  EXPECT_EQ(two.drawn, (std::vector<int>{1, 1}));
+  // A mask in red, in blue, then in red again: two images.
+  CacheRun masks = run({"1 0 0 rg /I0 Do 0 0 1 rg /I0 Do 1 0 0 rg /I0 Do"}, {mask});
+  EXPECT_EQ(masks.result, 0);
+  EXPECT_EQ(masks.cached, 2);
+  EXPECT_EQ(masks.drawn, std::vector<int>{3});
+  // The 130th image grows the table from 256 to 512 slots.
+  std::vector<std::string> many(130);
+  std::string drawAll;
+  for (int i = 0; i < 130; i++) {
+    many[i] = gray;
+    drawAll += "/I" + std::to_string(i) + " Do ";
+  }
+  CacheRun grown = run({drawAll}, many);
+  EXPECT_EQ(grown.result, 0);
+  EXPECT_EQ(grown.cached, 130);
+  EXPECT_EQ(grown.capacity, 512u);
+  EXPECT_EQ(grown.drawn, std::vector<int>{130});
+  // An inline image in a form drawn twice: made once, its data stepped
+  // over the second time, and the stream goes on after it.
+  const std::string inlineForm = stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
+                                        "BI /W 2 /H 2 /BPC 8 /CS /G ID \x01\x02\x03\x04 EI 0 0 m 5 5 l S");
+  CacheRun inlined = run({"/F0 Do /F0 Do"}, {gray, inlineForm}, "/F0 5 0 R");
+  EXPECT_EQ(inlined.result, 0);
+  EXPECT_EQ(inlined.cached, 1);
+  EXPECT_EQ(inlined.drawn, std::vector<int>{2});
 }
 
 // ---- page tree ----
@@ -526,12 +737,22 @@ TEST_F(PdfPages, CorpusTextMatchesPdftotext) {
   std::sort(files.begin(), files.end());
   // Files whose text is compared (others are damaged, encrypted or draw
   // their text some other way; they only have to translate cleanly).
-  // The share of pdftotext's characters each must give. mixedfonts.pdf
-  // shows a line in a CID font whose CMap (UniJIS-UTF16-H) is not built in:
-  // its text comes out as "?".
+  // The share of pdftotext's characters each must give.
   static const std::map<std::string, double> compared = {
-      {"mixedfonts.pdf", 0.6},       {"tracemonkey.pdf", 0.95}, {"rotation.pdf", 0.95},
-      {"TrueType_without_cmap.pdf", 0.95}, {"issue8702.pdf", 0.95}, {"textfields.pdf", 0.95}};
+      {"mixedfonts.pdf", 0.85},      {"tracemonkey.pdf", 0.95}, {"rotation.pdf", 0.95},
+      {"TrueType_without_cmap.pdf", 0.95}, {"issue8702.pdf", 0.95}, {"textfields.pdf", 0.95},
+      {"90ms_rksj_h_sample.pdf", 0.95}, {"noembed-sjis.pdf", 0.95}};
+  // CID text needs the binary CMaps (which the host's settings name).
+  Pal_Properties *own = nullptr;
+#ifdef KELDA_BINCMAPS_DIR
+  run([&] {
+    if (ctx->properties != nullptr) return;
+    own = ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"pdftext");
+    const std::string dir = KELDA_BINCMAPS_DIR;
+    std::u16string wide(dir.begin(), dir.end());
+    if (own != nullptr) Pal_Properties_setString(ctx, own, "Fonts_Bincmaps", (const uint16_t *)wide.c_str(), 0);
+  });
+#endif
   int translated = 0;
   for (const fs::path &p : files) {
     std::string name = p.filename().string();
@@ -576,7 +797,110 @@ TEST_F(PdfPages, CorpusTextMatchesPdftotext) {
       EXPECT_GE(share, compared.at(name));
     });
   }
+  if (own != nullptr) run([&] {
+      Pal_Properties_finalise(ctx, own);
+      ctx->properties = nullptr;
+    });
   printf("translated %d of %d\n", translated, (int)files.size());
+}
+
+// pdfinfo's crop box and rotation of every page.
+struct InfoPage {
+  double width = 0, height = 0;
+  int rotation = 0;
+};
+std::vector<InfoPage> pdfinfoPages(const std::string &path) {
+  std::vector<InfoPage> out;
+  FILE *p = popen(("pdfinfo -box -f 1 -l 100000 '" + path + "' 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return out;
+  char line[512];
+  while (fgets(line, sizeof line, p) != nullptr) {
+    int n = 0, r = 0;
+    double x0, y0, x1, y1;
+    if (sscanf(line, "Page %d CropBox: %lf %lf %lf %lf", &n, &x0, &y0, &x1, &y1) == 5 && n >= 1) {
+      if ((int)out.size() < n) out.resize(n);
+      out[n - 1].width = x1 - x0;
+      out[n - 1].height = y1 - y0;
+    } else if (sscanf(line, "Page %d rot: %d", &n, &r) == 2 && n >= 1) {
+      if ((int)out.size() < n) out.resize(n);
+      out[n - 1].rotation = r;
+    }
+  }
+  pclose(p);
+  return out;
+}
+
+// Every corpus PDF that opens: in one pass each page gets pdfinfo's crop
+// box, turned by its rotation; on demand every page builds on its own; and
+// the largest file stays under the host's memory cap.
+TEST_F(PdfPages, CorpusPagesMatchPdfinfoInOnePassAndOnDemand) {
+  std::string dir = corpusDir();
+  if (dir.empty() || !fs::exists(dir) || system("pdfinfo -v > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no corpus or pdfinfo";
+  std::vector<fs::path> files;
+  for (auto &e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".pdf") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  int checked = 0;
+  for (const fs::path &p : files) {
+    std::string name = p.filename().string();
+    SCOPED_TRACE(name);
+    const std::string bytes = readFile(p.string());
+    int err = -1, pages = 0;
+    size_t peak = 0;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+      PDFFile *pdf = nullptr;
+      if (openBytes(bytes, &pdf, ctx, doc) != 0) return;
+      pdf->parentGroup = root;
+      Heap_resetPeakAlloc();
+      size_t base = Heap_getPeakAlloc();
+      err = PDFFile_Convert(pdf);
+      peak = Heap_getPeakAlloc() - base;
+      pages = pdf->currentPage;
+      if (err != 0) {
+        PDFFile_Close(pdf, doc);
+        return;
+      }
+      std::vector<InfoPage> info = pdfinfoPages(p.string());
+      std::vector<Edr_Obj> groups = children(root);
+      EXPECT_EQ(groups.size(), info.size());
+      for (size_t i = 0; i < groups.size() && i < info.size(); i++) {
+        int32_t type = Edr_getGroupData(groups[i])->type;
+        int rule = -1;
+        for (int k = 0; k < pdf->sizeRuleCount; k++)
+          if (pdf->sizeRules[k][2] == type) rule = k;
+        if (rule < 0) continue; // past the remembered rules
+        bool turned = info[i].rotation % 180 != 0;
+        double w = pdf->sizeRules[rule][0] * 72.0 / 65536, h = pdf->sizeRules[rule][1] * 72.0 / 65536;
+        EXPECT_NEAR(w, turned ? info[i].height : info[i].width, 0.01) << "page " << i + 1;
+        EXPECT_NEAR(h, turned ? info[i].width : info[i].height, 0.01) << "page " << i + 1;
+      }
+      checked++;
+      PDFFile_Close(pdf, doc);
+    });
+    if (name == "tracemonkey.pdf") {
+      printf("  tracemonkey.pdf in one pass: engine heap peak %.1f MiB\n", peak / 1048576.0);
+      EXPECT_LT(peak, (size_t)64 << 20); // the host's memory cap
+    }
+    if (err != 0) continue;
+    // On demand: page 1 and placeholders, then every other page by itself.
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(Edr_Class_set(doc, 4), 0);
+      doc->pageOnDemand = 1;
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_createExt(pdfDictionarySeeds, 1)), 0);
+      PDFFile *pdf = nullptr;
+      ASSERT_EQ(openBytes(bytes, &pdf, ctx, doc), 0);
+      pdf->parentGroup = root;
+      ASSERT_EQ(PDFFile_Convert(pdf), 0);
+      Edr_setAgentContext(doc, pdf);
+      for (int i = 1; i < pages; i++) EXPECT_EQ(DA_Pdf_translatePage(doc, i), 0) << "page " << i + 1;
+      EXPECT_EQ((int)children(root).size(), pages);
+      DA_Pdf_onDemandCleanup(doc);
+    });
+  }
+  printf("  %d files checked against pdfinfo\n", checked);
+  EXPECT_GE(checked, 23);
 }
 
 } // namespace
