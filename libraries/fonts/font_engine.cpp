@@ -334,7 +334,7 @@ int HostFonts_load(Kelda_Context *ctx) {
     while (*end && *end != ',') end++;
     size_t n = (size_t)(end - p);
     // A host path becomes a private file URL of the host's whole file system.
-    uint16_t *path = (uint16_t *)Pal_Mem_malloc((n + 17) * sizeof(uint16_t));
+    uint16_t *path = (uint16_t *)Pal_Mem_malloc((n + 13) * sizeof(uint16_t));
     if (path == nullptr) {
       Error_setIgnoreErrOom();
       break;
@@ -344,9 +344,8 @@ int HostFonts_load(Kelda_Context *ctx) {
     for (const char *r = kRoot; *r; r++) path[o++] = (uint16_t)*r;
     if (n == 0 || p[0] != '/') path[o++] = '/';
     for (size_t i = 0; i < n; i++) path[o++] = p[i];
-    // A folder: the map's file names resolve inside it, not beside it.
-    if (path[o - 1] != '/') path[o++] = '/';
-    path[o] = 0;
+    path[o] = 0; // Font_installFonts makes it a folder
+
     Url *url = Url_createPrivate(path);
     Pal_Mem_free(path);
     if (url == nullptr) Error_setIgnoreErrOom();
