@@ -36,6 +36,13 @@ bool refusedPdf(const std::string &name) {
 // decoder's code and are only listed.
 bool refused(const std::string &format, const std::string &name) {
   if (format == "pdf") return refusedPdf(name);
+  if (format == "xls") {
+    // Encrypted (12808), an Excel 4 file and two damaged samples.
+    static const char *const refusedXls[] = {"password.xls", "xor-encryption-abc.xls", "testEXCEL_4.xls",
+                                             "poi-fuzz.xls",
+                                             "clusterfuzz-testcase-minimized-POIHSSFFuzzer-6137883240824832.xls"};
+    return std::find(std::begin(refusedXls), std::end(refusedXls), name) != std::end(refusedXls);
+  }
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc") return true;
   // Word: the two encrypted files, the Word 2 file the reader does not
   // take, and the two damaged samples (an error code, or read with losses).
@@ -92,6 +99,7 @@ TEST_P(ReadersOpen, EveryCorpusFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
-                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc"));
+                         ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc",
+                                           "xls"));
 
 } // namespace
