@@ -866,6 +866,25 @@ void middleThird(const Point p[4], Point q[4]) {
   q[3] = {p[0].x + (p[3].x - p[0].x) / 3, p[0].y + (p[3].y - p[0].y) / 3};
 }
 
+// A band thinner than a device pixel (grid and hair lines at screen
+// resolutions) is widened to one pixel about its middle, so that it shows.
+void widenToPixel(Point p[4], int horizontal, int32_t pixel) {
+  if (pixel <= 0) return;
+  if (horizontal) {
+    int32_t low = p[0].y < p[3].y ? p[0].y : p[3].y, high = p[0].y < p[3].y ? p[3].y : p[0].y;
+    if (high - low >= pixel) return;
+    int32_t mid = low + (high - low) / 2;
+    p[0].y = p[1].y = mid - pixel / 2;
+    p[2].y = p[3].y = mid - pixel / 2 + pixel;
+  } else {
+    int32_t low = p[0].x < p[3].x ? p[0].x : p[3].x, high = p[0].x < p[3].x ? p[3].x : p[0].x;
+    if (high - low >= pixel) return;
+    int32_t mid = low + (high - low) / 2;
+    p[0].x = p[1].x = mid - pixel / 2;
+    p[2].x = p[3].x = mid - pixel / 2 + pixel;
+  }
+}
+
 int addBand(SharedPath **list, const uint8_t colour[4], const Point p[4], int style, const Wasp_Transform *t,
             const BoundingBox *clip) {
   if (outside(p, t, clip)) return 0;
@@ -902,13 +921,22 @@ int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *o, const Boun
   SharedPath_destroyList(list);
   list = nullptr;
   if (err != 0 || borders == nullptr) return err;
+  // One device pixel in the object's units.
+  int32_t resolution = target->screen != nullptr && target->screen->colour.resolution > 0
+                           ? target->screen->colour.resolution
+                           : 96;
+  int64_t scale = full.a < 0 ? -(int64_t)full.a : full.a;
+  if (scale == 0) scale = full.b < 0 ? -(int64_t)full.b : full.b;
+  int32_t pixel = scale > 0 ? (int32_t)(((int64_t)65536 * 65536 / resolution) / scale) : 0;
   Point p[4];
   for (int32_t i = 0; i < borders->horizontalCount && err == 0; i++) {
     DisplayList_CompactTable_calculateHorizontalBorderPoints(&borders->horizontal[i], p);
+    widenToPixel(p, 1, pixel);
     err = addBand(&list, borders->horizontal[i].colour, p, borders->horizontal[i].flags >> 4, &own, visible);
   }
   for (int32_t i = 0; i < borders->verticalCount && err == 0; i++) {
     DisplayList_CompactTable_calculateVerticalBorderPoints(&borders->vertical[i], p);
+    widenToPixel(p, 0, pixel);
     err = addBand(&list, borders->vertical[i].colour, p, borders->vertical[i].flags >> 4, &own, visible);
   }
   for (int32_t i = 0; i < borders->slopedCount && err == 0; i++) {
