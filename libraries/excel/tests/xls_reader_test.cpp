@@ -183,6 +183,24 @@ TEST(XlsRecords, RkValuesDecode) {
   }
 }
 
+// A BIFF5 alignment word: the orientation bits give the rotation; the
+// attribute flags beside them in the high byte are no rotation.
+TEST(XlsRecords, Biff5OrientationBecomesRotation) {
+  struct Case {
+    uint16_t alignment;
+    int angle;
+  } cases[] = {{0xFC00, 0}, {0xFC02 | 0x0200, 90}, {0x0300, -90}, {0x0100, 0}};
+  for (const Case &c : cases) {
+    uint8_t body[16] = {};
+    body[6] = (uint8_t)c.alignment;
+    body[7] = (uint8_t)(c.alignment >> 8);
+    CompactTable_XF xf;
+    ASSERT_EQ(Excel_readXF(body, sizeof body, &xf, Excel_BIFF5), 0);
+    EXPECT_EQ(CompactTable_XF_getRotationAngle(&xf), c.angle) << std::hex << c.alignment;
+    EXPECT_EQ(xf.grbit2 & 0xFF, c.alignment & 0xFF);
+  }
+}
+
 TEST(XlsRecords, BodiesShorterThanTheirCountsFail) {
   uint8_t font[20] = {0xC8, 0, 0, 0, 0x7F, 0, 0x90, 1, 0, 0, 0, 0, 0, 0, 10, 0, 'A', 'r'};
   Excel_Font f;
