@@ -1056,10 +1056,4 @@ int Layout_CompactTable_extractText(Layout_CompactTable_Extract *c, const uint16
   return 0;
 }
 
-int Layout_CompactTable_extractText(Layout_CompactTable_Extract *c, const uint16_t **text, int32_t *length,
-                                    Edr_Layout_StaticObject *) {
-  int r = Layout_CompactTable_extractText(c, text, length, nullptr, nullptr, nullptr);
-  return r == 0 ? 0 : 2;
-}
-
 void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *c) { Pal_Mem_free(c); }

@@ -435,8 +435,4 @@ void Layout_CompactTable_gotoText(Layout_CompactTable_Extract *cursor, int32_t c
 // the position was not found (the cursor stays). Outputs may be null.
 int Layout_CompactTable_extractText(Layout_CompactTable_Extract *cursor, const uint16_t **text, int32_t *length,
                                       int32_t *cell, int32_t *run, const uint16_t *position);
-// The caller's form: the next run's text, 0 given, 1 the table ended, 2
-// at the end.
-int Layout_CompactTable_extractText(Layout_CompactTable_Extract *cursor, const uint16_t **text,
-                                    int32_t *length, Edr_Layout_StaticObject *run);
 void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *cursor);
