@@ -555,7 +555,8 @@ int layCell(Work *w, int32_t index) {
     int64_t a = w->mirror - cr;
     cr = w->mirror - cl, cl = a;
   }
-  BoundingBox crop = {(int32_t)cl, (int32_t)-bottom - 0x1000000, (int32_t)cr, (int32_t)-top + 0x1000000};
+  // Text shows within the cell's rows (a line mostly outside them goes).
+  BoundingBox crop = {(int32_t)cl, (int32_t)-bottom, (int32_t)cr, (int32_t)-top};
   err = Edr_Layout_List_cropToBox(cellList, &crop, 0);
   if (err == 0) {
     BoundingBox extent;
