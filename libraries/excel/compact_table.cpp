@@ -235,6 +235,7 @@ struct RuleText {
   int32_t whiteSpace; // Wrap or Nowrap
   int32_t vertical;   // Top, Center, Bottom, Justify
   int32_t indent;
+  int32_t rotation; // degrees, counter-clockwise
 };
 
 struct Work {
@@ -280,6 +281,9 @@ int resolve(Work *w, Edr_StyleRule *rule, RuleText *out) {
     out->indent = 0;
     Layout_Style_getLength(w->style, Edr_StyleP_TextIndent, &out->indent);
     if (out->indent < 0) out->indent = 0;
+    out->rotation = 0;
+    Layout_Style_getNumber(w->style, Edr_StyleP_KeldaCellRotation, &out->rotation);
+    if (out->rotation < -90 || out->rotation > 90) out->rotation = 0;
     out->ready = 1;
   }
   Edr_Style_Context_useSingleRule(w->style, nullptr);
@@ -433,6 +437,68 @@ int hasText(const CompactTable_CellData *cell) {
   return 0;
 }
 
+// Rotated text: lines laid out along the rotated direction (as long as the
+// cell's height allows at that angle), turned about the cell's bottom left
+// (top right for text turned clockwise) and kept inside the cell's width.
+int layRotated(Work *w, const CompactTable_CellData *cell, RuleText *rt, int64_t left, int64_t right, int64_t top,
+               int64_t bottom) {
+  int32_t a = rt->rotation;
+  int64_t sine = sinDegrees(a < 0 ? -a : a), cosine = sinDegrees(90 - (a < 0 ? -a : a));
+  if (sine <= 0) return 0;
+  int64_t along = (bottom - top) * 65536 / sine - 2 * Inset;
+  int wrap = rt->whiteSpace == Edr_StyleV_Wrap;
+  if (along < 1) return 0;
+  enum { MaxLines = 16 };
+  Line lines[MaxLines];
+  int32_t count = 0;
+  int err = layLines(w, cell, rt, wrap, (int32_t)(along > 0x7FFFFFFF ? 0x7FFFFFFF : along), lines, MaxLines, &count);
+  if (err != 0) return err;
+  int64_t s = a < 0 ? -sine : sine;
+  Wasp_Transform turn = {(int32_t)cosine, (int32_t)s, (int32_t)-s, (int32_t)cosine, 0, 0};
+  // Where the first line's baseline starts.
+  int64_t px, py;
+  if (a > 0) {
+    px = left + Inset + (int64_t)lines[0].ascent * sine / 65536;
+    py = -bottom + Inset;
+  } else {
+    px = right - Inset - (int64_t)lines[0].ascent * sine / 65536;
+    py = -top - Inset;
+  }
+  px += w->originX;
+  int64_t lineTop = 0;
+  for (int32_t i = 0; i < count; i++) {
+    Line &l = lines[i];
+    int64_t baseline = lineTop - (i == 0 ? 0 : l.ascent);
+    Edr_Layout_StaticObject *o = l.first;
+    l.first = nullptr;
+    while (o != nullptr) {
+      Edr_Layout_StaticObject *next = o->next;
+      o->next = nullptr;
+      int64_t ox = o->dx, oy = baseline;
+      if (err == 0) err = Wasp_Transform_dup(&turn, &o->transform);
+      if (err != 0) {
+        Edr_Layout_StaticObject_destroy(o);
+        o = next;
+        continue;
+      }
+      o->dx = (int32_t)(px + (ox * cosine - oy * s) / 65536);
+      o->dy = (int32_t)(py + (ox * s + oy * cosine) / 65536);
+      if (w->mirror != 0) o->dx = (int32_t)(w->mirror - o->dx);
+      Point corner[4] = {{o->box.x0, o->box.y0}, {o->box.x1, o->box.y0}, {o->box.x1, o->box.y1}, {o->box.x0, o->box.y1}};
+      Point q[4];
+      Wasp_Transform_transformPoints(corner, 4, q, &turn);
+      BoundingBox b = {q[0].x, q[0].y, q[0].x, q[0].y};
+      for (int k = 1; k < 4; k++) BoundingBox_update(&b, q[k]);
+      o->box = b;
+      if (o->dx + b.x1 > w->textRight) w->textRight = o->dx + b.x1;
+      Edr_Layout_List_addToEnd(w->state->lineList, o);
+      o = next;
+    }
+    lineTop = baseline - l.descent;
+  }
+  return err;
+}
+
 const CompactTable_MergeArea *mergeAt(const CompactTable *t, int32_t row, int32_t column) {
   for (uint16_t i = 0; i < t->store->mergeCount; i++) {
     const CompactTable_MergeArea &m = t->store->merges[i];
@@ -497,6 +563,7 @@ int layCell(Work *w, int32_t index) {
     if (leftSpace < 0) leftSpace = 0;
     if (rightSpace < 0) rightSpace = 0;
   }
+  if (rt->rotation != 0) return layRotated(w, cell, rt, left, right, top, bottom);
   int64_t room = width - 2 * Inset - rt->indent;
   if (room < 1) return 0;
 

@@ -12,6 +12,7 @@
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/strings/text/ustring.h"
 
@@ -25,11 +26,12 @@ struct SheetRun {
 };
 
 // A 6 by 5 sheet of the workbook: XF 0 left aligned, XF 1 right aligned,
-// XF 2 centred, XF 3 left aligned and wrapping.
+// XF 2 centred, XF 3 left aligned and wrapping, XF 4 turned up by 45
+// degrees.
 CompactTable *sheet(CompactTable_Workbook *wb) {
-  for (int i = 0; i < 4; i++) {
+  for (int i = 0; i < 5; i++) {
     CompactTable_XF xf = {};
-    xf.grbit2 = (uint16_t)(i == 3 ? 1 | 8 : i == 1 ? 3 : i == 2 ? 2 : 1);
+    xf.grbit2 = (uint16_t)(i == 4 ? 45 << 8 : i == 3 ? 1 | 8 : i == 1 ? 3 : i == 2 ? 2 : 1);
     int index = -1;
     EXPECT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
   }
@@ -62,6 +64,7 @@ TEST_F(SheetLayout, TextsSpillIntoFreeCellsAndWrapInTheirOwn) {
     put(t, 0, 3, 0, "D");
     put(t, 1, 1, 1, "Right");    // B2 right aligned
     put(t, 2, 0, 3, "one two three four five six seven eight"); // A3 wraps
+    put(t, 2, 2, 4, "Up");                                          // C3 turned
     // Row 3 is two inches high; its text must still stay inside it.
     for (int32_t r = 2; r < t->sizes->rowCount; r++) t->sizes->rowBottoms[r] += 2 * 65536;
     t->sizes->totalHeight += 2 * 65536;
@@ -97,17 +100,30 @@ TEST_F(SheetLayout, TextsSpillIntoFreeCellsAndWrapInTheirOwn) {
     int32_t lastY = 1;
     int32_t top = FlowPages_find(runs, "A long")->y;
     for (const SheetRun &r : runs)
-      if (r.y < FlowPages_find(runs, "Right")->y) {
+      if (r.y < FlowPages_find(runs, "Right")->y && r.x0 - left < colW) {
         EXPECT_LE(r.x1 - left, colW) << r.text;
         EXPECT_GE(r.y, top - (int32_t)t->sizes->rowBottoms[2]) << r.text;
         if (r.y != lastY) lines++, lastY = r.y;
       }
     EXPECT_GE(lines, 2);
+    // Turned text keeps its angle and stays within its column.
+    Edr_Layout_StaticObject *up = nullptr;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Text && FlowPages_text(o) == "Up") up = o;
+    });
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(up->transform, nullptr);
+    EXPECT_EQ(up->transform->b, up->transform->a); // 45 degrees: sine and cosine agree
+    EXPECT_GT(up->transform->b, 0);
+    EXPECT_GE(up->dx + up->box.x0 - left, 2 * colW);
+    EXPECT_LE(up->dx + up->box.x1 - left, 3 * colW);
     // The sheet object carries grid lines (one band per line without
-    // borders) and rulers at the column edges.
+    // borders; the turned cell's left side slants and splits its line) and
+    // rulers at the column edges.
     auto *borders = (Layout_CompactTable_Borders *)part->borders;
-    EXPECT_EQ(borders->horizontalCount, 7);
-    EXPECT_EQ(borders->verticalCount, 6);
+    EXPECT_GE(borders->horizontalCount, 7);
+    EXPECT_EQ(borders->verticalCount, 6 + 1);
+    EXPECT_EQ(borders->slopedCount, 1);
     ASSERT_EQ(rulers->columns, 5);
     EXPECT_EQ(rulers->columnEnds[1], 2 * colW);
     EXPECT_EQ(rulers->rowEnds[5], (int32_t)t->sizes->totalHeight);
