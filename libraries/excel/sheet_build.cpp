@@ -139,6 +139,7 @@ int CompactTable_getRuleIndex(CompactTable *table, CompactTable_RuleCache *cache
         uint8_t rgba[4] = {colour.r, colour.g, colour.b, colour.a};
         Edr_Style_setPropertyColor(&p, Edr_StyleP_KeldaAltColor, rgba);
         err = Edr_StyleRule_addProperty(rule, &p);
+        Edr_Style_destroyProperty(&p);
       }
     }
   }

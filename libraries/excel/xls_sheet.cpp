@@ -488,8 +488,8 @@ int Excel_addPalette(Excel_Reader *reader, Edr_StyleRule *rule) {
     memcpy(colours + 4 * i, reader->workbook->palette[i], 3);
     colours[4 * i + 3] = 255;
   }
-  int err = Edr_StyleRule_addProperty(rule, &p);
-  if (err != 0) Edr_Style_destroyProperty(&p);
+  int err = Edr_StyleRule_addProperty(rule, &p); // the rule keeps a copy
+  Edr_Style_destroyProperty(&p);
   return err;
 }
 
