@@ -155,6 +155,7 @@ typedef struct Excel_Sheet {
   Excel_ColumnFormat *columns;
   uint32_t columnCount, columnCapacity;
   uint16_t windowOptions, topRow, leftColumn;
+  uint16_t *header, *footer; // page header and footer codes, or null
   int32_t read; // the substream was read
   struct Excel_Sheet *next;
 } Excel_Sheet;

@@ -8,6 +8,7 @@
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/numfmt/number_format.h"
 #include "libraries/excel/sheet_build.h"
@@ -547,8 +548,26 @@ int Excel_createEdr(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *tabl
     CompactTable_destroy(table);
     return err;
   }
-  // From here the document owns the table.
+  // The page header, then the table (from here the document owns it), the
+  // page footer and the drawing group.
+  Edr_Obj master = nullptr;
+  err = Edr_getMasterPageGroup(doc, ordinal, 0, &master);
+  if (err == 0) err = Edr_Obj_setGroupStyle(doc, master, SSheet_Style_HeaderSection);
+  if (err == 0 && sheet->header != nullptr && sheet->header[0] != 0)
+    err = SSheet_Edr_createHeaderOrFooterTable(doc, master, sheet->name, ordinal, sheet->header);
+  Edr_Obj_releaseHandle(doc, master);
+  master = nullptr;
+  if (err != 0) {
+    Edr_Obj_releaseHandle(doc, group);
+    CompactTable_destroy(table);
+    return err;
+  }
   err = Edr_Primitive_compactTable(doc, group, 2, nullptr, table);
+  if (err == 0) err = Edr_getMasterPageGroup(doc, ordinal, 1, &master);
+  // The footer group stays empty: layout puts a sheet's footer band at the
+  // top of its page, where it would cover the header.
+  if (err == 0) err = Edr_Obj_setGroupStyle(doc, master, SSheet_Style_FooterSection);
+  Edr_Obj_releaseHandle(doc, master);
   Edr_Obj drawing = nullptr;
   if (err == 0) err = Edr_Primitive_group(doc, group, 2, 1, &drawing);
   Edr_Obj_releaseHandle(doc, drawing);

@@ -60,6 +60,8 @@ void destroySheet(Excel_Sheet *sheet) {
   Pal_Mem_free(sheet->merges);
   Pal_Mem_free(sheet->columns);
   Pal_Mem_free(sheet->name);
+  Pal_Mem_free(sheet->header);
+  Pal_Mem_free(sheet->footer);
   Pal_Mem_free(sheet);
 }
 
@@ -591,6 +593,33 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
       }
       sheet->margins[type - 0x0026] = leDouble(b);
       break;
+    case 0x0014:   // HEADER
+    case 0x0015: { // FOOTER
+      uint16_t **slot = type == 0x0014 ? &sheet->header : &sheet->footer;
+      if (n == 0) break; // none
+      uint16_t *text = nullptr;
+      if (reader->version == Excel_BIFF8) {
+        err = readBodyString(b, n, 1, &text);
+      } else {
+        uint32_t count = b[0];
+        if (1 + count > n) {
+          err = 17;
+          break;
+        }
+        text = (uint16_t *)Pal_Mem_malloc((count + 1) * sizeof(uint16_t));
+        if (text == nullptr) {
+          err = 1;
+          break;
+        }
+        for (uint32_t i = 0; i < count; i++) text[i] = b[1 + i];
+        text[count] = 0;
+      }
+      if (err == 0) {
+        Pal_Mem_free(*slot);
+        *slot = text;
+      }
+      break;
+    }
     case 0x0055: // DEFCOLWIDTH
       if (n < 2) {
         err = 17;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/xls_agent.h"
@@ -51,6 +52,19 @@ TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
     });
   }
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  // A sheet's page header goes to its master page.
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *url = Url_createFromUtf8("file:///ragged.xls");
+    Ole_docFile *file = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
+    Url_destroy(url);
+    EXPECT_EQ(Excel_translateFile(ctx, nullptr, nullptr, file, doc, root), 0);
+    Ole_docFile_close(&file);
+    Edr_Obj header = nullptr;
+    ASSERT_EQ(Edr_getMasterPageGroup(doc, 1, 0, &header), 0);
+    EXPECT_GT(Edr_Obj_countChildren(doc, header), 0);
+    Edr_Obj_releaseHandle(doc, header);
+  });
   run([&] {
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
     Url_finalise();
