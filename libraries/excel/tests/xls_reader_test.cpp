@@ -472,6 +472,29 @@ TEST_F(XlsReader, AgentRecognisesWorkbookStreamsOnly) {
     EXPECT_EQ(pos, 0u);
     File_close(file);
   }
+  // The engine's own agent table picks this agent for a workbook, and the
+  // Word agent for a Word file.
+  ASSERT_EQ(ctx->agents, nullptr);
+  ASSERT_EQ(AgentList_initialise(ctx), 0);
+  ASSERT_EQ(Kelda_registerAllAgents(ctx), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    Url *url = Url_createFromUtf8((std::string("file:///") + c.file).c_str());
+    File *file = nullptr;
+    ASSERT_EQ(File_open(url, 0x31, &file, nullptr, ctx), 0);
+    Url_destroy(url);
+    const uint16_t *mime = nullptr;
+    DocumentAgent *chosen = nullptr;
+    int err = AgentList_evaluateContent(ctx, file, &mime, &chosen);
+    if (c.score == 100) {
+      ASSERT_EQ(err, 0);
+      EXPECT_EQ(chosen->evaluateContent, DA_Excel_evaluateContent);
+    } else {
+      EXPECT_TRUE(err != 0 || chosen->evaluateContent != DA_Excel_evaluateContent);
+    }
+    File_close(file);
+  }
+  AgentList_finalise(ctx);
   struct Mime {
     const char16_t *mime;
     int score;
