@@ -36,6 +36,13 @@ bool refusedPdf(const std::string &name) {
 // decoder's code and are only listed.
 bool refused(const std::string &format, const std::string &name) {
   if (format == "pdf") return refusedPdf(name);
+  if (format == "xls") {
+    // Encrypted (12808), an Excel 4 file and two damaged samples.
+    static const char *const refusedXls[] = {"password.xls", "xor-encryption-abc.xls", "testEXCEL_4.xls",
+                                             "poi-fuzz.xls",
+                                             "clusterfuzz-testcase-minimized-POIHSSFFuzzer-6137883240824832.xls"};
+    return std::find(std::begin(refusedXls), std::end(refusedXls), name) != std::end(refusedXls);
+  }
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
       format != "docx")
     return true;
@@ -138,6 +145,6 @@ TEST(ReadersOpenPdf, JapaneseTextDrawsThroughTheViewersCMaps) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
                          ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc", "ppt",
-                                           "docx"));
+                                           "docx", "xls"));
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "libraries/core/agent_list.h"
 #include "libraries/word/word_reader.h"
+#include "libraries/excel/xls_agent.h"
 #include "libraries/powerpoint/ppt_reader.h"
 #include "libraries/core/doc_tracker.h"
 #include "libraries/platform/kelda_context.h"
@@ -580,7 +581,7 @@ static const struct {
   const char *name;
   AgentList_FillFn fill;
 } Agents[] = {
-    {"MSWord", MSWord_initialise}, {"DA_Excel", nullptr},   {"DA_Ppt", DA_Ppt_initialise},
+    {"MSWord", MSWord_initialise}, {"DA_Excel", DA_Excel_initialise}, {"DA_Ppt", DA_Ppt_initialise},
     {"DA_PDF", DA_PDF_initialise}, {"DA_Txt", DA_Txt_initialise},     {"DA_Wmf", DA_Wmf_initialise},
     {"DA_Image", DA_Image_initialise}, {"DA_Hangul", DA_Hangul_initialise}, {"DA_Ooxml", DA_Ooxml_initialise},
 };

@@ -276,7 +276,9 @@ int renderTable(Ruler *r, Wasp_Screen *screen, const BoundingBox *box, const Bou
   const int32_t *ends = header == nullptr ? nullptr : horizontal ? header->columnEnds : header->rowEnds;
   int64_t denominator = (int64_t)resolution * r->scale;
   if (n > 0 && ends != nullptr && denominator > 0) {
-    int64_t o = horizontal ? (int64_t)header->x1 + header->x2 + header->headerX : -(int64_t)header->y;
+    // The table's offsets from the sheet's origin, then where its line put it.
+    int64_t o = horizontal ? (int64_t)header->x1 + header->x2 + header->headerX + table->dx
+                           : -(int64_t)header->y - table->dy;
     int64_t p = horizontal ? (int64_t)clip->x1 - box->x0 - r->docOffset
                            : (int64_t)clip->y1 - box->y0 - r->docOffset;
     int64_t e = p * ((int64_t)1 << 32) / denominator;

@@ -167,11 +167,14 @@ int Layout_extractObjectFullText(Edr_Layout_StaticObject *o, const uint16_t **te
   if (table != nullptr && *table != nullptr) {
     Layout_TextPart *tp = textOf(o);
     if (tp != nullptr && *text != nullptr && tp->text >= *text && tp->text < *text + *length) return 1;
-    int r = Layout_CompactTable_extractText(*table, text, length, o);
+    // The run's own text places the cursor: 1 ends the table, 2 (the run
+    // is none of the table's) ends the cursor.
+    int r = Layout_CompactTable_extractText(*table, text, length, nullptr, nullptr,
+                                            tp != nullptr ? tp->text : nullptr);
     if (r == 0) return 1;
-    if (r == 2) return 0;
     Layout_CompactTable_finishExtract(*table);
     *table = nullptr;
+    if (r == 1) return 0;
   }
   *text = nullptr;
   *length = 0;

@@ -301,10 +301,56 @@ int CompactTable_CellAddress_adjustRange(CompactTable_CellAddress *first, Compac
 
 extern const LayoutObject_Ops *const LayoutObject_CompactTable;
 
-// What the rulers of a document view read of a laid-out sheet block (the
-// block part's rulers word): the table's offsets and its header layout, the
-// column and row boundaries being cumulative right and bottom edges in
-// document units. One allocation: the arrays follow the record.
+/* ---- laid-out sheets ---- */
+
+// A background fill: its colour and the corners P0-P3 (left bottom, right
+// bottom, right top, left top; slanted sides for rotated text).
+typedef struct Layout_CompactTable_Fill {
+  uint8_t colour[4]; // red, green, blue, alpha
+  Point corner[4];
+} Layout_CompactTable_Fill;
+
+typedef struct Layout_CompactTable_Background {
+  int32_t count;
+  Layout_CompactTable_Fill *fills;
+} Layout_CompactTable_Background;
+
+// Border flags: bits 4-15 the line style, bits 0-1 the start cap, bits 2-3
+// the end cap (2 and 8: square ends).
+typedef struct Layout_CompactTable_HorizontalSegment {
+  uint8_t colour[4];
+  int32_t x0, x1, y;
+  int32_t width;
+  uint16_t flags;
+} Layout_CompactTable_HorizontalSegment;
+
+typedef struct Layout_CompactTable_VerticalSegment {
+  uint8_t colour[4];
+  int32_t x, yTop, yBottom;
+  int32_t width;
+  uint16_t flags;
+} Layout_CompactTable_VerticalSegment;
+
+typedef struct Layout_CompactTable_SlopedSegment {
+  uint8_t colour[4];
+  int32_t x0, y0, x1, y1; // bottom end, top end
+  int32_t width;
+  int32_t style;
+} Layout_CompactTable_SlopedSegment;
+
+typedef struct Layout_CompactTable_Borders {
+  int32_t horizontalCount;
+  Layout_CompactTable_HorizontalSegment *horizontal;
+  int32_t verticalCount;
+  Layout_CompactTable_VerticalSegment *vertical;
+  int32_t slopedCount;
+  Layout_CompactTable_SlopedSegment *sloped;
+} Layout_CompactTable_Borders;
+
+// What the rulers of a document view read of a laid-out sheet block: the
+// table's offsets, its column right edges and row bottoms (cumulative from
+// the sheet's top left, in document units) and the half widths of the
+// column and row lines. One allocation: the arrays follow the record.
 typedef struct Layout_CompactTable_Rulers {
   int32_t x1, x2;  // the table's two horizontal offsets
   int32_t y;       // its vertical offset
@@ -312,6 +358,7 @@ typedef struct Layout_CompactTable_Rulers {
   int32_t columns, rows;
   int32_t *columnEnds;
   int32_t *rowEnds;
+  int32_t columnHalfWidth, rowHalfWidth;
 } Layout_CompactTable_Rulers;
 // A record with zeroed boundary arrays, freed by
 // Layout_CompactTable_Rulers_destroy; null when the counts are negative or
@@ -323,18 +370,69 @@ void Layout_CompactTable_Background_destroy(void *background);
 void Layout_CompactTable_Borders_destroy(void *borders);
 void Layout_CompactTable_Rulers_destroy(void *rulers);
 
-// 0: nothing is laid out in this form.
+// Lays the sheet of the item's compact-table object out whole at the
+// state's current x: one static object for fills, borders and rulers
+// (z-order 0) and text objects for the cells (z-order 3) on the state's
+// line; the current x moves to the right edge reached. 0, 1 out of memory,
+// or the first text error (nothing is left behind).
 int Layout_processCompactTable(struct Layout_State *state, struct Layout_Item *item);
+
+// Half the drawn width of a border line of the given style laid out width
+// wide.
+int32_t CompactTable_getLineHalfWidth(int32_t width, int32_t style);
+// The four corners of a border segment's band.
+void DisplayList_CompactTable_calculateHorizontalBorderPoints(const Layout_CompactTable_HorizontalSegment *segment,
+                                                              Point points[4]);
+void DisplayList_CompactTable_calculateVerticalBorderPoints(const Layout_CompactTable_VerticalSegment *segment,
+                                                            Point points[4]);
+void DisplayList_CompactTable_calculateSlopedBorderPoints(const Layout_CompactTable_SlopedSegment *segment,
+                                                          Point points[4]);
+
+// Paths of one colour each, gathered while drawing a sheet.
+typedef struct SharedPath {
+  uint8_t colour[4];
+  struct Wasp_Path *path;
+  struct SharedPath *next;
+} SharedPath;
+// Adds the closed outline P0-P3 to the path of the colour (new colours go
+// first). 0, 1 out of memory, or the path's error.
+int SharedPath_addTetragon(SharedPath **list, const uint8_t colour[4], const Point points[4]);
+void SharedPath_destroyList(SharedPath *list);
+struct Wasp_Effect;
+// Fills each path with its colour through the transform and effects, front
+// to back; stops at a shutdown request or the first error.
+int SharedPath_drawList(Kelda_Context *ctx, const struct Renderer_Options *options, SharedPath *list,
+                        const struct Wasp_Transform *transform, const struct Wasp_Effect *effects,
+                        struct Renderer_Target *target);
+// The operations of the laid-out sheet object: fills first, then border
+// bands, one path per colour; no cost estimate; the box of all it draws.
+int CompactTable_draw(Kelda_Context *ctx, Edr_Layout_StaticObject *object, const BoundingBox *visible,
+                      const struct Wasp_Transform *transform, struct Renderer_Target *target,
+                      struct Renderer_Options *options, struct Renderer_Info *info);
+int CompactTable_cost(Kelda_Context *ctx, Edr_Layout_StaticObject *object, const BoundingBox *visible,
+                      const struct Wasp_Transform *transform, struct Renderer_Target *target,
+                      struct Renderer_Options *options, uint32_t *cost);
+int CompactTable_getBBox(Kelda_Context *ctx, Edr_Layout_StaticObject *object, BoundingBox *box);
 
 // Rebuilds the lines of the table's border lists that edits marked
 // (border_lists.h): 0, 16 for a null table, 1 out of memory.
 int CompactTable_recalculate(CompactTable *table);
 
-// Text cursors over laid-out sheets, for search and selection: none in this
-// form (start gives null, extraction reports the end).
-typedef struct Layout_CompactTable_Extract Layout_CompactTable_Extract;
+// Text cursors over laid-out sheets, for search and selection: the cell
+// records and their runs in the order of the cell array.
+typedef struct Layout_CompactTable_Extract {
+  CompactTable *table;
+  int32_t cell;
+  int32_t run;
+} Layout_CompactTable_Extract;
+// A cursor at the first run of the first cell of the sheet the static
+// object was laid out from; null for another object or out of memory.
 Layout_CompactTable_Extract *Layout_CompactTable_startExtract(Edr_Layout_StaticObject *table);
-// The next cell's text: 0 text given, 2 at the end.
-int Layout_CompactTable_extractText(Layout_CompactTable_Extract *cursor, const uint16_t **text,
-                                    int32_t *length, Edr_Layout_StaticObject *run);
+void Layout_CompactTable_gotoText(Layout_CompactTable_Extract *cursor, int32_t cell, int32_t run);
+// The run at the cursor (its own text, not copied; null and 0 for a run
+// without text), then the cursor moves on. With position, the cursor first
+// moves forward to the run whose text holds it. 0 text given, 1 the end, 2
+// the position was not found (the cursor stays). Outputs may be null.
+int Layout_CompactTable_extractText(Layout_CompactTable_Extract *cursor, const uint16_t **text, int32_t *length,
+                                      int32_t *cell, int32_t *run, const uint16_t *position);
 void Layout_CompactTable_finishExtract(Layout_CompactTable_Extract *cursor);

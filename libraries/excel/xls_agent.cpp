@@ -1,7 +1,9 @@
 #include "libraries/excel/xls_agent.h"
 
 #include "libraries/core/agent_list.h"
+#include "libraries/edr/edr.h"
 #include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/excel/xls_reader.h"
@@ -51,23 +53,21 @@ int DA_Excel_evaluateContent(Kelda_Context *, DocumentAgent *, File *file, int *
   return File_setPos(file, 0);
 }
 
-int Excel_translateFile(Kelda_Context *ctx, void *, void *, Ole_docFile *docFile, Edr *doc, void *) {
+int Excel_translateFile(Kelda_Context *ctx, void *, void *, Ole_docFile *docFile, Edr *doc, void *rootGroup) {
   int err = Edr_setDocType(doc, DocTypeWorkbook);
   if (err != 0) return err;
   Excel_Reader *reader = nullptr;
-  err = Excel_readWorkbook(ctx, docFile, &reader);
-  if (reader != nullptr && reader->workbook != nullptr) {
-    int kept = CompactTable_Workbook_addToEdr(reader->workbook, doc);
-    if (kept == 0) {
-      reader->ownsWorkbook = 0;
-      for (uint32_t i = 0; i < reader->fontCount; i++)
-        if (reader->fonts[i].name != nullptr && reader->fonts[i].name[0] != 0 && kept == 0)
-          kept = Edr_declareFont(doc, reader->fonts[i].name, nullptr);
-    }
-    if (err == 0) err = kept;
+  Edr_Obj root = (Edr_Obj)rootGroup;
+  int ownRoot = 0;
+  if (root == nullptr) {
+    err = Edr_getRoot(doc, &root);
+    if (err != 0) return err;
+    ownRoot = 1;
   }
+  err = Excel_readWorkbookInto(ctx, docFile, doc, root, &reader);
   if (reader != nullptr) Edr_setReadOnlyRecommended(doc, reader->readOnlyRecommended);
   Excel_Reader_destroy(reader);
+  if (ownRoot) Edr_Obj_releaseHandle(doc, root);
   return err;
 }
 

@@ -155,6 +155,7 @@ typedef struct Excel_Sheet {
   Excel_ColumnFormat *columns;
   uint32_t columnCount, columnCapacity;
   uint16_t windowOptions, topRow, leftColumn;
+  uint16_t *header, *footer; // page header and footer codes, or null
   int32_t read; // the substream was read
   struct Excel_Sheet *next;
 } Excel_Sheet;
@@ -174,6 +175,12 @@ typedef struct Excel_Reader {
   uint16_t fontCount, fontCapacity;
   CompactTable_Workbook *workbook;
   int32_t ownsWorkbook;
+  // Building sheets into a document (null doc: the model only).
+  Edr *doc;
+  void *rootGroup;
+  struct Edr_StyleSheet *styleSheet;
+  int32_t styleCounter;
+  CompactTable_Font **tableFonts; // fontCount entries, the XFs' font references
 } Excel_Reader;
 
 // Reads the workbook stream of an open compound file into a reader (the
@@ -181,6 +188,10 @@ typedef struct Excel_Reader {
 // caller's, freed with Excel_Reader_destroy, also after an error (they
 // hold what was read before it).
 int Excel_readWorkbook(Kelda_Context *ctx, Ole_docFile *docFile, Excel_Reader **reader);
+// The same, building each worksheet's table and objects into doc under
+// rootGroup as it is read (the workbook is kept on doc from the start).
+int Excel_readWorkbookInto(Kelda_Context *ctx, Ole_docFile *docFile, Edr *doc, void *rootGroup,
+                           Excel_Reader **reader);
 void Excel_Reader_destroy(Excel_Reader *reader);
 
 int readGlbSubstream(Excel_Reader *reader);
@@ -193,3 +204,37 @@ uint32_t getRowIndex(Excel_Row **rows, uint32_t count, uint32_t row);
 void setValueFromRK(uint32_t rk, Excel_Cell *cell);
 // The workbook's XF at index, or null.
 CompactTable_XF *Excel_getXF(Excel_Reader *reader, int index);
+
+/* ---- sheet tables (xls_sheet.cpp) ---- */
+
+struct Edr_StyleRule;
+struct CompactTable_RuleCache;
+struct CompactTable_CellData;
+// One style rule per font as the workbook's font rules, and the fonts the
+// XFs refer to. 0 or 1.
+int Excel_tableFonts(Excel_Reader *reader, CompactTable_Workbook *workbook);
+// Gives every XF its font (BIFF font indexes skip 4) and number-format
+// code. 12818 null arguments, 12819 no usable font.
+int Excel_associateFontsAndFormatsWithXF(CompactTable_XF *xfs, uint16_t xfCount, CompactTable_Font **fonts,
+                                         uint16_t fontCount, uint16_t **formats, uint16_t formatCount);
+// Rows and columns the sheet's table gets (at least 30 by 10).
+void Excel_estimateTableSize(const Excel_Sheet *sheet, Excel_Reader *reader, uint32_t *rows, uint32_t *columns);
+// Turns a read worksheet into a sheet table of the workbook and its objects
+// in the document. 0 (also when the sheet has nothing to make a table of),
+// 1, 8 bad visibility, 51 shutdown, 12818 no character width.
+int Excel_tableInsert(Excel_Reader *reader, Excel_Sheet *sheet, int ordinal, uint32_t visibility);
+int Excel_tableStyles(Excel_Reader *reader, struct CompactTable *table);
+int Excel_tableGetRuleIndex(struct CompactTable *table, Excel_Reader *reader, struct CompactTable_RuleCache *cache,
+                            int valueType, const Excel_Cell *cell, struct CompactTable_CellData *record, int colourFlag);
+int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, struct CompactTable *table, uint32_t nonEmpty,
+                 uint32_t filled, int32_t flags);
+// Index of the first merge area holding the cell, or 0xFFFF.
+uint32_t getMergedCellIndex(const Excel_Merge *merges, uint32_t count, uint32_t row, uint32_t column);
+// The sheet's group, table and drawing group under the document root. The
+// table belongs to the document afterwards (destroyed on failure).
+int Excel_createEdr(Excel_Reader *reader, Excel_Sheet *sheet, struct CompactTable *table, int ordinal, int hidden);
+// Names a rule "rule<n>", registers it in the reader's style sheet (which
+// takes it) and gives its style-name id.
+int Excel_styleCallback(Excel_Reader *reader, struct Edr_StyleRule **rule, int32_t *styleName);
+// Adds the workbook palette to the rule as one palette property.
+int Excel_addPalette(Excel_Reader *reader, struct Edr_StyleRule *rule);

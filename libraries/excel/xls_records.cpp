@@ -280,11 +280,11 @@ int Excel_readXF(const uint8_t *body, uint32_t length, CompactTable_XF *xf, uint
     xf->borderStyle[CompactTable_Border_DiagonalUp] = (colours & 0x8000) ? (more >> 21) & 15 : 0;
     xf->borderStyle[CompactTable_Border_DiagonalDown] = (colours & 0x4000) ? (more >> 21) & 15 : 0;
   } else {
+    // The high byte holds the orientation (bits 8-9) and the attribute
+    // flags, which are no rotation: it becomes the rotation alone.
     int orientation = (xf->grbit2 >> 8) & 3;
-    if (orientation != 0) {
-      static const uint16_t rotation[4] = {0, 255, 90, 180};
-      xf->grbit2 = (uint16_t)((xf->grbit2 & 0xFF) | (rotation[orientation] << 8));
-    }
+    static const uint16_t rotation[4] = {0, 255, 90, 180};
+    xf->grbit2 = (uint16_t)((xf->grbit2 & 0xFF) | (rotation[orientation] << 8));
     uint16_t fill = le16(body + 8), w10 = le16(body + 10), w12 = le16(body + 12), w14 = le16(body + 14);
     uint32_t pattern = w10 & 0x3F;
     xf->fls = pattern <= 18 ? patternMap[pattern] : 0;

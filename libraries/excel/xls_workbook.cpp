@@ -1,6 +1,11 @@
 #include <string.h>
 
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_services.h"
 #include "libraries/excel/xls_reader.h"
+#include "libraries/formula/ssheet_format.h"
+#include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/word/ole/ole.h"
 
@@ -55,6 +60,8 @@ void destroySheet(Excel_Sheet *sheet) {
   Pal_Mem_free(sheet->merges);
   Pal_Mem_free(sheet->columns);
   Pal_Mem_free(sheet->name);
+  Pal_Mem_free(sheet->header);
+  Pal_Mem_free(sheet->footer);
   Pal_Mem_free(sheet);
 }
 
@@ -586,6 +593,33 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
       }
       sheet->margins[type - 0x0026] = leDouble(b);
       break;
+    case 0x0014:   // HEADER
+    case 0x0015: { // FOOTER
+      uint16_t **slot = type == 0x0014 ? &sheet->header : &sheet->footer;
+      if (n == 0) break; // none
+      uint16_t *text = nullptr;
+      if (reader->version == Excel_BIFF8) {
+        err = readBodyString(b, n, 1, &text);
+      } else {
+        uint32_t count = b[0];
+        if (1 + count > n) {
+          err = 17;
+          break;
+        }
+        text = (uint16_t *)Pal_Mem_malloc((count + 1) * sizeof(uint16_t));
+        if (text == nullptr) {
+          err = 1;
+          break;
+        }
+        for (uint32_t i = 0; i < count; i++) text[i] = b[1 + i];
+        text[count] = 0;
+      }
+      if (err == 0) {
+        Pal_Mem_free(*slot);
+        *slot = text;
+      }
+      break;
+    }
     case 0x0055: // DEFCOLWIDTH
       if (n < 2) {
         err = 17;
@@ -757,16 +791,31 @@ int readBofRecord(Ole_stream *stream, uint16_t *version, uint16_t *type) {
 } // namespace
 
 int Excel_readWorkbook(Kelda_Context *ctx, Ole_docFile *docFile, Excel_Reader **out) {
+  return Excel_readWorkbookInto(ctx, docFile, nullptr, nullptr, out);
+}
+
+int Excel_readWorkbookInto(Kelda_Context *ctx, Ole_docFile *docFile, Edr *doc, void *rootGroup,
+                           Excel_Reader **out) {
   auto *reader = (Excel_Reader *)Pal_Mem_calloc(1, sizeof(Excel_Reader));
   *out = reader;
   if (reader == nullptr) return 1;
   reader->context = ctx;
   reader->docFile = docFile;
   reader->editable = 1;
+  reader->doc = doc;
+  reader->rootGroup = rootGroup;
   int err = openWorkbookStream(docFile, &reader->stream);
   if (err == 0) err = CompactTable_Workbook_create(0, &reader->workbook);
   if (err != 0) return err;
   reader->ownsWorkbook = 1;
+  if (doc != nullptr) {
+    err = CompactTable_Workbook_addToEdr(reader->workbook, doc);
+    if (err != 0) return err;
+    reader->ownsWorkbook = 0;
+  }
+  SSheet_Palette_copyDefault(SSheet_PaletteSize, &reader->workbook->palette[0][0]);
+  err = SSheet_Format_setDefaultFormats(reader->workbook, ctx);
+  if (err != 0) return err;
   uint16_t version = 0, type = 0;
   err = readBofRecord(reader->stream, &version, &type);
   if (err != 0) return err;
@@ -776,6 +825,16 @@ int Excel_readWorkbook(Kelda_Context *ctx, Ole_docFile *docFile, Excel_Reader **
   if (type != 0x0005) return Excel_Err_BadRecord;
   reader->version = version;
   err = readGlbSubstream(reader);
+  if (err == 0 && doc != nullptr) {
+    err = Excel_tableFonts(reader, reader->workbook);
+    for (uint32_t i = 0; i < reader->fontCount && err == 0; i++)
+      if (reader->fonts[i].name != nullptr && reader->fonts[i].name[0] != 0)
+        err = Edr_declareFont(doc, reader->fonts[i].name, nullptr);
+    if (err == 0)
+      err = Excel_associateFontsAndFormatsWithXF(reader->workbook->xfs, reader->workbook->xfCount,
+                                                 reader->tableFonts, reader->fontCount, reader->workbook->formats,
+                                                 reader->workbook->formatCount);
+  }
   int ordinal = 0;
   for (Excel_Sheet *sheet = reader->sheets; sheet != nullptr && err == 0; sheet = sheet->next) {
     ordinal++;
@@ -786,6 +845,7 @@ int Excel_readWorkbook(Kelda_Context *ctx, Ole_docFile *docFile, Excel_Reader **
     case 0x0010:
       err = readWrksheetSubstream(reader, sheet, ordinal);
       sheet->read = 1;
+      if (err == 0 && doc != nullptr) err = Excel_tableInsert(reader, sheet, ordinal, sheet->visibility);
       break;
     case 0x0020:
     case 0x0006:
@@ -810,6 +870,13 @@ void Excel_Reader_destroy(Excel_Reader *reader) {
   }
   for (uint32_t i = 0; i < reader->fontCount; i++) Pal_Mem_free(reader->fonts[i].name);
   Pal_Mem_free(reader->fonts);
+  if (reader->tableFonts != nullptr) {
+    // The XFs outlive the reader: they no longer name its fonts.
+    CompactTable_Workbook *wb = reader->workbook;
+    for (uint32_t i = 0; wb != nullptr && i < wb->xfCount; i++) wb->xfs[i].fontRef = nullptr;
+    for (uint32_t i = 0; i < reader->fontCount; i++) Pal_Mem_free(reader->tableFonts[i]);
+    Pal_Mem_free(reader->tableFonts);
+  }
   if (reader->ownsWorkbook) CompactTable_Workbook_destroy(reader->workbook);
   Pal_Mem_free(reader);
 }

@@ -13,6 +13,7 @@
 #include "libraries/layout/block_background.h"
 #include "libraries/layout/layout.h"
 #include "libraries/layout/layout_fill.h"
+#include "libraries/excel/compact_table.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/reflow_hooks.h"
@@ -1495,6 +1496,12 @@ int Layout_placeBlock(Layout_State **state, Edr_Obj block, Layout_Iter *iter,
           err = r;
           break;
         }
+        continue;
+      }
+      if (t == Edr_ObjectType_CompactTable) {
+        // A sheet: laid out whole on this line.
+        err = Layout_processCompactTable(s, &item);
+        if (err != 0) break;
         continue;
       }
       if (t != Edr_ObjectType_Text) continue;

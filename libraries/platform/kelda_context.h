@@ -196,6 +196,7 @@ struct Kelda_Context {
   // The formula engine's language record (function names, boolean words);
   // null while the formula engine is stopped.
   struct SSheet_Language *ssheetLanguage;
+  int validateSheetTables;             // nonzero: each sheet table read is checked and dumped when faulty
   struct TcpContext *tcp;              // the TCP layer's context; null until Tcp_initialise
   struct TcpCache *tcpCache;           // the keep-alive pool; null until TcpCache_initialise
   struct Navigator *navigator;         // user-agent settings; null until Navigator_initialise

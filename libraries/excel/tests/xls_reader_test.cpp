@@ -25,6 +25,12 @@
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/word/ole/ole.h"
+#include "libraries/excel/border_lists.h"
+#include "libraries/excel/sheet_build.h"
+#include "libraries/formula/ssheet_format.h"
+#include "libraries/formula/ssheet_style.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
 
 namespace {
 
@@ -174,6 +180,24 @@ TEST(XlsRecords, RkValuesDecode) {
     EXPECT_EQ(cell.type, c.type) << std::hex << c.rk;
     double got = cell.type == Excel_Value_Int ? cell.value.integer : cell.value.number;
     EXPECT_DOUBLE_EQ(got, c.value) << std::hex << c.rk;
+  }
+}
+
+// A BIFF5 alignment word: the orientation bits give the rotation; the
+// attribute flags beside them in the high byte are no rotation.
+TEST(XlsRecords, Biff5OrientationBecomesRotation) {
+  struct Case {
+    uint16_t alignment;
+    int angle;
+  } cases[] = {{0xFC00, 0}, {0xFC02 | 0x0200, 90}, {0x0300, -90}, {0x0100, 0}};
+  for (const Case &c : cases) {
+    uint8_t body[16] = {};
+    body[6] = (uint8_t)c.alignment;
+    body[7] = (uint8_t)(c.alignment >> 8);
+    CompactTable_XF xf;
+    ASSERT_EQ(Excel_readXF(body, sizeof body, &xf, Excel_BIFF5), 0);
+    EXPECT_EQ(CompactTable_XF_getRotationAngle(&xf), c.angle) << std::hex << c.alignment;
+    EXPECT_EQ(xf.grbit2 & 0xFF, c.alignment & 0xFF);
   }
 }
 
@@ -448,6 +472,29 @@ TEST_F(XlsReader, AgentRecognisesWorkbookStreamsOnly) {
     EXPECT_EQ(pos, 0u);
     File_close(file);
   }
+  // The engine's own agent table picks this agent for a workbook, and the
+  // Word agent for a Word file.
+  ASSERT_EQ(ctx->agents, nullptr);
+  ASSERT_EQ(AgentList_initialise(ctx), 0);
+  ASSERT_EQ(Kelda_registerAllAgents(ctx), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    Url *url = Url_createFromUtf8((std::string("file:///") + c.file).c_str());
+    File *file = nullptr;
+    ASSERT_EQ(File_open(url, 0x31, &file, nullptr, ctx), 0);
+    Url_destroy(url);
+    const uint16_t *mime = nullptr;
+    DocumentAgent *chosen = nullptr;
+    int err = AgentList_evaluateContent(ctx, file, &mime, &chosen);
+    if (c.score == 100) {
+      ASSERT_EQ(err, 0);
+      EXPECT_EQ(chosen->evaluateContent, DA_Excel_evaluateContent);
+    } else {
+      EXPECT_TRUE(err != 0 || chosen->evaluateContent != DA_Excel_evaluateContent);
+    }
+    File_close(file);
+  }
+  AgentList_finalise(ctx);
   struct Mime {
     const char16_t *mime;
     int score;
@@ -584,8 +631,15 @@ TEST_F(XlsReader, CorpusEqualsAnIndependentDecode) {
         for (std::string &l : ours)
           if (l[0] != 'F') b.insert(l);
         std::set<std::string> formats;
+        // Formats 14 and 22 take the locale's date patterns unless the file
+        // stores its own.
+        auto localePattern = [](const std::string &l) {
+          std::string f = l.substr(0, l.rfind(' '));
+          f = f.substr(f.rfind(' ') + 1);
+          return f == "14" || f == "22";
+        };
         for (std::string &l : ours)
-          if (l[0] == 'F' && l.back() != '*') formats.insert(l);
+          if (l[0] == 'F' && l.back() != '*' && !localePattern(l)) formats.insert(l);
         for (std::string &l : theirs)
           if (l[0] == 'F') {
             std::string prefix = l.substr(0, l.rfind(' '));
@@ -606,3 +660,184 @@ TEST_F(XlsReader, CorpusEqualsAnIndependentDecode) {
 }
 
 } // namespace
+
+/* ---- sheet tables ---- */
+
+
+namespace {
+
+std::string narrow(const uint16_t *s) {
+  std::string out;
+  for (; s != nullptr && *s != 0; s++) out += *s < 128 ? (char)*s : '?';
+  return out;
+}
+
+std::string cellText(const CompactTable_CellData *cell) {
+  std::string out;
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun) out += narrow(r->text);
+  return out;
+}
+
+const CompactTable_BorderSegment *segmentAt(const CompactTable_BorderLine &line, int32_t index) {
+  for (int32_t i = 0; i < line.count; i++)
+    if (index >= line.segments[i].first && index <= line.segments[i].last) return &line.segments[i];
+  return nullptr;
+}
+
+} // namespace
+
+// A corpus sheet read without a document: its table has the sheet's cells
+// with their display texts, at least 30 rows by 10 columns, and grid lines
+// where no border is set.
+TEST_F(XlsReader, CorpusSheetBecomesATableWithTextsAndBorders) {
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  if (access((d + "/Formate.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  useDirectory(d);
+  Excel_Reader *reader = nullptr;
+  ASSERT_EQ(read("Formate.xls", &reader), 0);
+  CompactTable_Workbook *wb = reader->workbook;
+  ASSERT_EQ(SSheet_Format_setDefaultFormats(wb, ctx), 0);
+  ASSERT_EQ(Excel_tableFonts(reader, wb), 0);
+  ASSERT_EQ(Excel_associateFontsAndFormatsWithXF(wb->xfs, wb->xfCount, reader->tableFonts, reader->fontCount,
+                                                 wb->formats, wb->formatCount),
+            0);
+  int ordinal = 0;
+  for (Excel_Sheet *s = reader->sheets; s != nullptr; s = s->next)
+    if (s->read) ASSERT_EQ(Excel_tableInsert(reader, s, ++ordinal, s->visibility), 0);
+  CompactTable_Worksheet *first = CompactTable_Workbook_getTableWorksheetByIndex(wb, 0);
+  ASSERT_NE(first, nullptr);
+  auto *t = (CompactTable *)first->content;
+  EXPECT_GE(t->sizes->rowCount, 30);
+  EXPECT_GE(t->sizes->columnCount, 10);
+  EXPECT_EQ(t->sizes->rowBottoms[t->sizes->rowCount - 1], t->sizes->totalHeight);
+  std::map<std::string, const CompactTable_CellData *> byText;
+  for (int32_t i = 0; i < t->store->count; i++) byText[cellText(&t->store->cells[i])] = &t->store->cells[i];
+  ASSERT_TRUE(byText.count("Huber"));
+  const CompactTable_CellData *huber = byText["Huber"];
+  // Numbers keep their format: a percentage and a time.
+  EXPECT_TRUE(byText.count("97.4%"));
+  EXPECT_TRUE(byText.count("06:34"));
+  // Unbordered cells show grid lines, also far from the data.
+  const CompactTable_BorderSegment *left = segmentAt(t->borders->vertical[huber->column], huber->row);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->style, CompactTable_Line_Grid);
+  const CompactTable_BorderSegment *far = segmentAt(t->borders->vertical[9], 29);
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(far->style, CompactTable_Line_Grid);
+  // Every cell of the table has a rule of the workbook.
+  for (int32_t i = 0; i < t->store->count; i++)
+    EXPECT_LT(t->store->cells[i].ruleIndex, wb->cellRules->count);
+  std::vector<CompactTable *> tables;
+  for (CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next)
+    if (s->kind == CompactTable_SheetKind_Worksheet && s->content != nullptr) tables.push_back((CompactTable *)s->content);
+  for (CompactTable *table : tables) CompactTable_destroy(table);
+  Excel_Reader_destroy(reader);
+}
+
+// Rules: values of one XF and type share a rule; booleans take a centred
+// variant, numbers a right-aligned one, text the XF's own.
+TEST(SheetBuild, RulesAreSharedPerXfAndValueType) {
+  CompactTable_Workbook *wb = nullptr;
+  ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+  for (int i = 0; i < 17; i++) {
+    CompactTable_XF xf = {};
+    xf.ifmt = (uint16_t)i;
+    ASSERT_GE(CompactTable_Workbook_XF_getIndex(wb, &xf, 0), 0);
+  }
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(4, 4, 5060);
+  CompactTable *t = nullptr;
+  ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+  ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"S", nullptr), 0);
+  CompactTable_RuleCache cache = {};
+  double one = 1, two = 2;
+  int32_t yes = 1;
+  CompactTable_CellData a = {}, b = {}, c = {}, d = {};
+  a.xfIndex = b.xfIndex = c.xfIndex = d.xfIndex = 16;
+  ASSERT_EQ(CompactTable_getRuleIndex(t, &cache, CompactTable_Value_Double, &one, &a, 0), 0);
+  ASSERT_EQ(CompactTable_getRuleIndex(t, &cache, CompactTable_Value_Double, &two, &b, 0), 0);
+  ASSERT_EQ(CompactTable_getRuleIndex(t, &cache, CompactTable_Value_Bool, &yes, &c, 0), 0);
+  ASSERT_EQ(CompactTable_getRuleIndex(t, &cache, CompactTable_Value_String, nullptr, &d, 0), 0);
+  EXPECT_EQ(a.ruleIndex, b.ruleIndex);
+  EXPECT_EQ(a.ruleIndex, 17 + 16); // the alignment slot
+  EXPECT_NE(c.ruleIndex, a.ruleIndex);
+  EXPECT_EQ(d.ruleIndex, 16);
+  auto align = [&](uint16_t index) {
+    Edr_Style_Property *p = Edr_StyleRule_getProperty(wb->cellRules->rules[index], Edr_StyleP_TextAlign);
+    return p != nullptr ? (int)Edr_Style_getPropertyValue(p) : -1;
+  };
+  EXPECT_EQ(align(a.ruleIndex), Edr_StyleV_Right);
+  EXPECT_EQ(align(c.ruleIndex), Edr_StyleV_Center);
+  CompactTable_RuleCache_destroy(&cache);
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
+
+// Border bands: half widths by style, a thin double line cut into two.
+TEST(SheetBuild, BorderBandsFollowTheirStyle) {
+  struct Case {
+    int style;
+    int32_t half;
+  } cases[] = {{CompactTable_Line_None, 0},  {CompactTable_Line_Thin, 409},  {CompactTable_Line_Medium, 819},
+               {CompactTable_Line_Thick, 1638}, {CompactTable_Line_Grid, 204}, {CompactTable_Line_Double, 409}};
+  for (const Case &c : cases) EXPECT_EQ(CompactTable_getLineHalfWidth(1638, c.style), c.half) << c.style;
+  Layout_CompactTable_HorizontalSegment h = {{0, 0, 0, 255}, 100, 5000, -2000, 3276, (uint16_t)(6 << 4 | 0xA)};
+  Point p[4];
+  DisplayList_CompactTable_calculateHorizontalBorderPoints(&h, p);
+  EXPECT_EQ(p[0].x, 100);
+  EXPECT_EQ(p[1].x, 5000);
+  EXPECT_EQ(p[0].y, -2000 - 819);
+  EXPECT_EQ(p[3].y, -2000 + 819);
+  // Two paths of one colour share an entry; a new colour goes first.
+  SharedPath *list = nullptr;
+  uint8_t black[4] = {0, 0, 0, 255}, red[4] = {255, 0, 0, 255};
+  ASSERT_EQ(SharedPath_addTetragon(&list, black, p), 0);
+  ASSERT_EQ(SharedPath_addTetragon(&list, black, p), 0);
+  ASSERT_EQ(SharedPath_addTetragon(&list, red, p), 0);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(memcmp(list->colour, red, 4), 0);
+  ASSERT_NE(list->next, nullptr);
+  EXPECT_EQ(list->next->next, nullptr);
+  SharedPath_destroyList(list);
+}
+
+// The extraction cursor walks cells and runs in array order.
+TEST(SheetBuild, ExtractionWalksCellsAndRuns) {
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(4, 4, 5060);
+  CompactTable *t = nullptr;
+  ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+  auto put = [&](int32_t row, int32_t column, const char *text) {
+    CompactTable_CellAddress at = {row, column};
+    CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 1);
+    cell->type = CompactTable_CellType_Unicode;
+    cell->text = ustrdupchar(text);
+    return cell;
+  };
+  put(0, 0, "x");
+  CompactTable_CellData *b1 = put(0, 1, "ab");
+  put(1, 0, "y");
+  auto *run = (CompactTable_CellData *)Pal_Mem_calloc(1, sizeof(CompactTable_CellData));
+  *run = *b1;
+  run->text = ustrdupchar("cd");
+  b1->nextRun = run;
+  Layout_CompactTable_Extract cursor = {t, 0, 0};
+  std::vector<std::string> texts;
+  std::vector<std::pair<int, int>> at;
+  const uint16_t *text = nullptr;
+  int32_t length = 0, cell = 0, r = 0;
+  while (Layout_CompactTable_extractText(&cursor, &text, &length, &cell, &r, nullptr) == 0) {
+    texts.push_back(narrow(text));
+    at.push_back({cell, r});
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"x", "ab", "cd", "y"}));
+  EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {1, 1}, {2, 0}}));
+  EXPECT_EQ(Layout_CompactTable_extractText(&cursor, &text, &length, &cell, &r, nullptr), 1);
+  // A position inside "cd" moves the cursor there; one in no run is not found.
+  Layout_CompactTable_gotoText(&cursor, 0, 0);
+  ASSERT_EQ(Layout_CompactTable_extractText(&cursor, &text, &length, &cell, &r, run->text + 1), 0);
+  EXPECT_EQ(narrow(text), "cd");
+  uint16_t elsewhere[2] = {'z', 0};
+  Layout_CompactTable_gotoText(&cursor, 0, 0);
+  EXPECT_EQ(Layout_CompactTable_extractText(&cursor, &text, &length, &cell, &r, elsewhere), 2);
+  EXPECT_EQ(cursor.cell, 0);
+  CompactTable_destroy(t);
+}

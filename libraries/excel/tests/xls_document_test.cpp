@@ -1,0 +1,74 @@
+// A binary workbook read into a document: each worksheet becomes a section
+// holding its sheet table, and everything the reading made goes with the
+// document.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "libraries/edr/edr_sections.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/xls_agent.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/word/ole/ole.h"
+
+namespace {
+
+class XlsDocument : public EdrTest {};
+
+TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  if (access((d + "/chinese-provinces.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  run([&] {
+    ASSERT_EQ(Url_initialise(), 0);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    setenv("KELDA_DIRECTORY", d.c_str(), 1);
+    unsetenv("KELDA_DIRECTORY_RO");
+    unsetenv("KELDA_FSROOT");
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  });
+  // The first document leaves the lasting tables of the services behind.
+  size_t before = 0;
+  for (int round = 0; round < 2; round++) {
+    if (round == 1) before = Pal_Mem_Test_allocatedBytes();
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Url *url = Url_createFromUtf8("file:///chinese-provinces.xls");
+      Ole_docFile *file = nullptr;
+      ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
+      Url_destroy(url);
+      EXPECT_EQ(Excel_translateFile(ctx, nullptr, nullptr, file, doc, root), 0);
+      Ole_docFile_close(&file);
+      // Sections: one group per worksheet, holding the table.
+      CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+      ASSERT_NE(wb, nullptr);
+      int tables = 0;
+      for (CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next)
+        if (s->kind == CompactTable_SheetKind_Worksheet && s->content != nullptr) tables++;
+      EXPECT_GE(tables, 1);
+      EXPECT_EQ(Edr_Obj_countChildren(doc, root), tables);
+    });
+  }
+  EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  // A sheet's page header goes to its master page.
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Url *url = Url_createFromUtf8("file:///ragged.xls");
+    Ole_docFile *file = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
+    Url_destroy(url);
+    EXPECT_EQ(Excel_translateFile(ctx, nullptr, nullptr, file, doc, root), 0);
+    Ole_docFile_close(&file);
+    Edr_Obj header = nullptr;
+    ASSERT_EQ(Edr_getMasterPageGroup(doc, 1, 0, &header), 0);
+    EXPECT_GT(Edr_Obj_countChildren(doc, header), 0);
+    Edr_Obj_releaseHandle(doc, header);
+  });
+  run([&] {
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    Url_finalise();
+  });
+}
+
+} // namespace

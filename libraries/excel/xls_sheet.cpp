@@ -1,0 +1,576 @@
+// From a read worksheet (rows of typed cells, merges, column formats, row
+// heights) to a sheet table of the workbook and the sheet's objects in the
+// document: geometry, cells with display texts and style rules, typed
+// values, borders, and the section group that holds the table.
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
+#include "libraries/excel/cell_format.h"
+#include "libraries/excel/numfmt/number_format.h"
+#include "libraries/excel/sheet_build.h"
+#include "libraries/excel/xls_reader.h"
+#include "libraries/formula/ssheet_edr.h"
+#include "libraries/formula/ssheet_style.h"
+#include "libraries/formula/ssheet_utils.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/str_format.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/platform/time/pal_locale.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
+
+namespace {
+
+const uint16_t NoText[1] = {0};
+
+constexpr int32_t CellMargin = 3494;
+constexpr uint32_t MaximumRows = 65536;
+constexpr uint32_t MaximumColumns = 256;
+
+int32_t twipsToUnits(uint32_t twips) { return (int32_t)(((int64_t)twips << 16) / 1440); }
+
+// The row's height in twips: 0 for a hidden row.
+uint32_t rowTwips(const Excel_Row *row) {
+  if (row->options & 0x0020) return 0;
+  return row->height & 0x7FFF;
+}
+
+const char *errorText(uint8_t code) {
+  for (const SSheet_BoolErr &e : SSheet_boolerrs)
+    if (e.code == code) return e.text;
+  return "#N/A";
+}
+
+void freeRecord(CompactTable_CellData *cell) {
+  for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
+    CompactTable_CellData *next = run->nextRun;
+    if (run->type != CompactTable_CellType_SharedString) Pal_Mem_free(run->text);
+    Pal_Mem_free(run);
+    run = next;
+  }
+  if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+  memset(cell, 0, sizeof *cell);
+}
+
+// The 1-based font-rule index of a BIFF font index (4 is never used).
+uint16_t fontRuleIndex(uint32_t font) { return (uint16_t)(font < 4 ? font + 1 : font); }
+
+struct Piece {
+  uint32_t first, font;
+};
+
+// Splits text into the pieces its runs mark, chained from cell (whose
+// other fields are set): own copies of each piece, except that the last
+// piece of a shared string refers to the string itself.
+int splitRuns(CompactTable *table, CompactTable_CellData *cell, const uint16_t *text, const CompactTable_Run *runs,
+              uint32_t runCount, int32_t sharedString) {
+  uint32_t length = (uint32_t)ustrlen(text);
+  auto *pieces = (Piece *)Pal_Mem_malloc((size_t)(runCount + 1) * sizeof(Piece));
+  if (pieces == nullptr) return 1;
+  uint32_t count = 0;
+  pieces[count++] = {0, 0xFFFFFFFF};
+  for (uint32_t i = 0; i < runCount; i++) {
+    Piece p = {runs[i].first < length ? runs[i].first : length, runs[i].font};
+    uint32_t at = count;
+    while (at > 1 && pieces[at - 1].first > p.first) {
+      pieces[at] = pieces[at - 1];
+      at--;
+    }
+    pieces[at] = p;
+    count++;
+  }
+  CompactTable_CellData *last = nullptr;
+  int err = 0;
+  for (uint32_t i = 0; i < count && err == 0; i++) {
+    uint32_t end = i + 1 < count ? pieces[i + 1].first : length;
+    if (end <= pieces[i].first) continue; // empty pieces are dropped
+    CompactTable_CellData *record = cell;
+    if (last != nullptr) {
+      record = (CompactTable_CellData *)Pal_Mem_calloc(1, sizeof(CompactTable_CellData));
+      if (record == nullptr) {
+        err = 1;
+        break;
+      }
+      *record = *cell;
+      record->nextRun = nullptr;
+      last->nextRun = record;
+    }
+    record->fontIndex = pieces[i].font == 0xFFFFFFFF ? 0 : fontRuleIndex(pieces[i].font);
+    if (i + 1 == count && sharedString >= 0) {
+      record->type = CompactTable_CellType_SharedString;
+      record->text = (uint16_t *)text + pieces[i].first;
+      record->sharedString = sharedString;
+      CompactTable_SharedString_addRef(table->workbook, sharedString);
+    } else {
+      record->type = CompactTable_CellType_Unicode;
+      record->sharedString = -1;
+      record->text = (uint16_t *)Pal_Mem_malloc((size_t)(end - pieces[i].first + 1) * sizeof(uint16_t));
+      if (record->text == nullptr) {
+        err = 1;
+        break;
+      }
+      memcpy(record->text, text + pieces[i].first, (size_t)(end - pieces[i].first) * sizeof(uint16_t));
+      record->text[end - pieces[i].first] = 0;
+    }
+    last = record;
+  }
+  Pal_Mem_free(pieces);
+  if (err == 0 && last == nullptr) {
+    // Nothing but empty pieces: the cell shows nothing.
+    cell->type = CompactTable_CellType_Unicode;
+    cell->text = (uint16_t *)Pal_Mem_calloc(1, sizeof(uint16_t));
+    if (cell->text == nullptr) err = 1;
+  }
+  return err;
+}
+
+// The value record of a cell, own text stored inside it.
+int appendValue(CompactTable *table, const Excel_Cell *c, const CompactTable_XF *xf, uint32_t row, uint32_t column,
+                const CompactTable_SharedString *string) {
+  int own = c->type == Excel_Value_String && c->sharedString < 0;
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(c->type, (int32_t)row, (int32_t)column,
+                                                             own ? (c->text != nullptr ? c->text : NoText) : nullptr);
+  if (f == nullptr) return 1;
+  f->ifmt = xf->ifmt;
+  f->xf = c->xf;
+  switch (c->type) {
+  case Excel_Value_Bool: f->value.integer = c->value.byte; break;
+  case Excel_Value_Int: f->value.integer = c->value.integer; break;
+  case Excel_Value_Double: f->value.number = c->value.number; break;
+  case Excel_Value_Error: f->value.error = (char *)errorText(c->value.byte); break;
+  case Excel_Value_String:
+    if (!own) {
+      f->sharedString = c->sharedString;
+      f->value.string = *string;
+    }
+    break;
+  default: break;
+  }
+  return CompactTable_appendFormat(&table->cellFormats, f, nullptr);
+}
+
+} // namespace
+
+/* ---- fonts ---- */
+
+int Excel_tableFonts(Excel_Reader *reader, CompactTable_Workbook *wb) {
+  if (reader == nullptr || wb == nullptr) return 16;
+  if (reader->tableFonts != nullptr || reader->fontCount == 0) return 0;
+  auto *fonts = (CompactTable_Font **)Pal_Mem_calloc(reader->fontCount, sizeof(CompactTable_Font *));
+  auto *rules = (Edr_StyleRule **)Pal_Mem_calloc(reader->fontCount, sizeof(Edr_StyleRule *));
+  int err = fonts == nullptr || rules == nullptr ? 1 : 0;
+  for (uint32_t i = 0; i < reader->fontCount && err == 0; i++) {
+    const Excel_Font &in = reader->fonts[i];
+    int length = in.name != nullptr ? ustrlen(in.name) : 0;
+    auto *f = (CompactTable_Font *)Pal_Mem_calloc(1, sizeof(CompactTable_Font) + (size_t)length * sizeof(uint16_t));
+    if (f == nullptr) {
+      err = 1;
+      break;
+    }
+    fonts[i] = f;
+    f->height = in.height;
+    f->weight = in.weight;
+    f->colour = in.colour;
+    f->escapement = in.escapement;
+    f->underline = in.underline;
+    f->options = in.options;
+    if (length > 0) memcpy(f->name, in.name, (size_t)length * sizeof(uint16_t));
+    err = Edr_StyleRule_create(&rules[i]);
+    if (err == 0) err = SSheet_Style_createFontRule(f, &wb->palette[0][0], rules[i]);
+  }
+  if (err != 0) {
+    if (fonts != nullptr)
+      for (uint32_t i = 0; i < reader->fontCount; i++) Pal_Mem_free(fonts[i]);
+    Pal_Mem_free(fonts);
+    removeRules(rules, rules != nullptr ? reader->fontCount : 0);
+    return err;
+  }
+  reader->tableFonts = fonts;
+  if (wb->fontRuleCount == 0) {
+    wb->fontRules = rules;
+    wb->fontRuleCount = reader->fontCount;
+  } else {
+    removeRules(rules, reader->fontCount);
+  }
+  return 0;
+}
+
+int Excel_associateFontsAndFormatsWithXF(CompactTable_XF *xfs, uint16_t xfCount, CompactTable_Font **fonts,
+                                         uint16_t fontCount, uint16_t **formats, uint16_t formatCount) {
+  if (xfs == nullptr && xfCount > 0) return 12818;
+  for (uint32_t i = 0; i < xfCount; i++) {
+    CompactTable_XF &xf = xfs[i];
+    if (xf.fontRef == nullptr) {
+      if (fonts == nullptr || fontCount == 0 || fonts[0] == nullptr) return 12819;
+      uint32_t index = xf.font > 3 ? xf.font - 1u : xf.font;
+      xf.fontRef = index < fontCount && fonts[index] != nullptr ? fonts[index] : fonts[0];
+    }
+    (void)formats;
+    (void)formatCount;
+  }
+  return 0;
+}
+
+/* ---- size ---- */
+
+void Excel_estimateTableSize(const Excel_Sheet *sheet, Excel_Reader *, uint32_t *rows, uint32_t *columns) {
+  uint32_t widest = 0;
+  for (uint32_t i = 0; i < sheet->rowCount; i++)
+    if (sheet->rows[i]->count > widest) widest = sheet->rows[i]->count;
+  if (sheet->columnsEnd > widest) widest = sheet->columnsEnd;
+  // Rows and columns that only carry formats or sizes still show.
+  uint32_t lastRow = sheet->rowCount > 0 ? sheet->rows[sheet->rowCount - 1]->row + 1 : 0;
+  uint32_t r = sheet->rowsEnd > lastRow ? sheet->rowsEnd : lastRow;
+  if (r < 30) r = 30;
+  if (widest < 10) widest = 10;
+  *rows = r < MaximumRows ? r : MaximumRows;
+  *columns = widest < MaximumColumns ? widest : MaximumColumns;
+}
+
+uint32_t getMergedCellIndex(const Excel_Merge *merges, uint32_t count, uint32_t row, uint32_t column) {
+  for (uint32_t i = 0; i < count; i++)
+    if (row >= merges[i].firstRow && row <= merges[i].lastRow && column >= merges[i].firstColumn &&
+        column <= merges[i].lastColumn)
+      return i;
+  return 0xFFFF;
+}
+
+/* ---- rules ---- */
+
+int Excel_tableStyles(Excel_Reader *reader, CompactTable *table) {
+  if (reader == nullptr || table == nullptr) return 16;
+  return CompactTable_createCellRules(reader->workbook);
+}
+
+int Excel_tableGetRuleIndex(CompactTable *table, Excel_Reader *, CompactTable_RuleCache *cache, int valueType,
+                            const Excel_Cell *cell, CompactTable_CellData *record, int colourFlag) {
+  const void *value = nullptr;
+  int32_t integer = 0;
+  if (cell != nullptr) {
+    if (valueType == Excel_Value_Double) value = &cell->value.number;
+    if (valueType == Excel_Value_Int) value = &cell->value.integer;
+    if (valueType == Excel_Value_Bool) {
+      integer = cell->value.byte;
+      value = &integer;
+    }
+  }
+  return CompactTable_getRuleIndex(table, cache, valueType, value, record, colourFlag);
+}
+
+/* ---- cells ---- */
+
+int addTableData(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, uint32_t nonEmpty, uint32_t,
+                 int32_t flags) {
+  CompactTable_Workbook *wb = reader->workbook;
+  const char *locale = Pal_getLocale();
+  if (locale == nullptr) return 1;
+  CompactTable_RuleCache cache = {};
+  CompactTable_CellData *cells = nullptr;
+  if (nonEmpty > 0) {
+    cells = (CompactTable_CellData *)Pal_Mem_calloc(nonEmpty, sizeof(CompactTable_CellData));
+    if (cells == nullptr) return 1;
+  }
+  const CompactTable_TableSizes *sizes = table->sizes;
+  uint32_t made = 0;
+  int err = 0;
+  for (uint32_t ri = 0; ri < sheet->rowCount && err == 0; ri++) {
+    const Excel_Row *row = sheet->rows[ri];
+    if (row->row >= (uint32_t)sizes->rowCount) break;
+    uint32_t end = row->count < (uint32_t)sizes->columnCount ? row->count : (uint32_t)sizes->columnCount;
+    for (uint32_t column = row->firstColumn; column < end && err == 0; column++) {
+      const Excel_Cell *c = &row->cells[column];
+      if (c->type == Excel_Value_Unknown || c->xf >= wb->xfCount) continue;
+      if (made == nonEmpty) break;
+      err = Pal_Thread_testShutdown(reader->context);
+      if (err != 0) break;
+      const CompactTable_XF *xf = &wb->xfs[c->xf];
+      CompactTable_CellData *cell = &cells[made];
+      cell->xfIndex = c->xf;
+      cell->row = (int32_t)row->row;
+      cell->column = (int32_t)column;
+      cell->sharedString = -1;
+      if (c->type == Excel_Value_Empty) {
+        cell->type = CompactTable_CellType_Empty;
+        err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, 0);
+        if (err == 0) made++;
+        continue;
+      }
+      // The width the value is formatted for.
+      int32_t width = 2048;
+      uint32_t merge = getMergedCellIndex(sheet->merges, sheet->mergeCount, row->row, column);
+      if (merge != 0xFFFF) {
+        width = 0;
+        for (uint32_t m = sheet->merges[merge].firstColumn;
+             m <= sheet->merges[merge].lastColumn && m < (uint32_t)sizes->columnCount; m++)
+          width += sizes->columnChars[m];
+      } else if (column < sheet->columnsEnd) {
+        width = sizes->columnChars[column];
+      }
+      CompactTable_SharedString own = {};
+      const CompactTable_SharedString *string = nullptr;
+      if (c->type == Excel_Value_String) {
+        if (c->sharedString >= 0 && c->sharedString < wb->sharedStringCount) {
+          string = &wb->sharedStrings[c->sharedString];
+        } else {
+          own.text = c->text != nullptr ? c->text : (uint16_t *)NoText;
+          string = &own;
+        }
+      }
+      int32_t integer = c->value.byte;
+      DataFormatRequest rq = {};
+      rq.formatIndex = xf->ifmt;
+      rq.formatCode = CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt);
+      rq.kind = c->type;
+      rq.value = c->type == Excel_Value_Double ? (const void *)&c->value.number
+                 : c->type == Excel_Value_Int  ? (const void *)&c->value.integer
+                 : c->type == Excel_Value_Error ? (const void *)errorText(c->value.byte)
+                 : c->type == Excel_Value_String ? (const void *)string
+                                                 : (const void *)&integer;
+      rq.displayFlags = flags;
+      rq.context = reader->context;
+      rq.columnWidth = width;
+      rq.locale = locale;
+      rq.bufferSize = 255;
+      DataFormatResult result = {};
+      err = CompactTable_decodeXLSDataFormat(&rq, &result);
+      if (err != 0) break;
+      int ownText = c->type != Excel_Value_String;
+      err = appendValue(table, c, xf, row->row, column, string);
+      if (err == 0) err = Excel_tableGetRuleIndex(table, reader, &cache, c->type, c, cell, result.colour);
+      if (err == 0) {
+        const uint16_t *text = result.text != nullptr ? result.text : NoText;
+        if (c->type == Excel_Value_String && string != &own && string->runCount > 0 && string->runs != nullptr) {
+          err = splitRuns(table, cell, text, string->runs, string->runCount, c->sharedString);
+        } else if (c->type == Excel_Value_String && c->sharedString >= 0 && string != &own &&
+                   text == string->text) {
+          cell->type = CompactTable_CellType_SharedString;
+          cell->text = string->text;
+          cell->sharedString = c->sharedString;
+          CompactTable_SharedString_addRef(wb, c->sharedString);
+        } else {
+          cell->type = CompactTable_CellType_Unicode;
+          cell->text = ownText ? result.text : ustrdup(text);
+          ownText = 0;
+          if (cell->text == nullptr) err = 1;
+        }
+      }
+      if (ownText) Pal_Mem_free(result.text);
+      if (err == 0) made++;
+    }
+  }
+  CompactTable_RuleCache_destroy(&cache);
+  if (err == 0 && sheet->mergeCount > 0) {
+    auto *merges = (CompactTable_MergeArea *)Pal_Mem_malloc(sheet->mergeCount * sizeof(CompactTable_MergeArea));
+    if (merges == nullptr) {
+      err = 1;
+    } else {
+      table->store->merges = merges;
+      table->store->mergeCapacity = sheet->mergeCount;
+      for (uint32_t i = 0; i < sheet->mergeCount; i++)
+        merges[table->store->mergeCount++] = {sheet->merges[i].firstColumn, sheet->merges[i].firstRow,
+                                              sheet->merges[i].lastColumn, sheet->merges[i].lastRow};
+    }
+  }
+  if (err != 0) {
+    for (uint32_t i = 0; i <= made && i < nonEmpty; i++) freeRecord(&cells[i]);
+    Pal_Mem_free(cells);
+    return err;
+  }
+  table->store->cells = cells;
+  table->store->count = (int32_t)made;
+  table->store->capacity = (int32_t)nonEmpty;
+  if (reader->context != nullptr && reader->context->validateSheetTables) CompactTable_validateTableStructure(table);
+  return 0;
+}
+
+/* ---- the table ---- */
+
+int Excel_tableInsert(Excel_Reader *reader, Excel_Sheet *sheet, int ordinal, uint32_t visibility) {
+  if (reader == nullptr || sheet == nullptr) return 16;
+  CompactTable_Workbook *wb = reader->workbook;
+  if (sheet->rowCount == 0 && !sheet->haveDimensions) return 0;
+  uint32_t rows = 0, columns = 0;
+  Excel_estimateTableSize(sheet, reader, &rows, &columns);
+
+  // The width of a character of XF 15's font.
+  if (wb->xfCount <= 15 || wb->xfs[15].fontRef == nullptr) return 12818;
+  int32_t charWidth = ((const CompactTable_Font *)wb->xfs[15].fontRef)->height * 506 / 20;
+  if (charWidth == 0) return 12818;
+
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes((int32_t)rows, (int32_t)columns, charWidth);
+  if (sizes == nullptr) return 1;
+  sizes->defaultRowHeight = twipsToUnits(sheet->defaultRowHeight);
+  sizes->defaultColumnChars = sheet->defaultColumnWidth;
+  sizes->defaultColumnWidth = charWidth * 8 + CellMargin;
+  int64_t bottom = 0;
+  uint32_t ri = 0;
+  for (uint32_t r = 0; r < rows; r++) {
+    while (ri < sheet->rowCount && sheet->rows[ri]->row < r) ri++;
+    uint32_t twips = ri < sheet->rowCount && sheet->rows[ri]->row == r ? rowTwips(sheet->rows[ri])
+                                                                        : sheet->defaultRowHeight;
+    bottom += twipsToUnits(twips);
+    sizes->rowBottoms[r] = bottom;
+  }
+  sizes->totalHeight = bottom;
+  for (uint32_t c = 0; c < columns; c++) sizes->columnChars[c] = (uint16_t)(sheet->defaultColumnWidth * 256u);
+  for (uint32_t i = 0; i < sheet->columnCount; i++) {
+    const Excel_ColumnFormat &f = sheet->columns[i];
+    for (uint32_t c = f.first; c <= f.last && c < columns; c++)
+      sizes->columnChars[c] = (f.options & 1) ? 0 : f.width;
+  }
+  sizes->totalWidth = 0;
+  for (uint32_t c = 0; c < columns; c++) {
+    sizes->columnWidths[c] = (int32_t)((int64_t)charWidth * sizes->columnChars[c] / 256) + CellMargin;
+    sizes->totalWidth += sizes->columnWidths[c];
+  }
+
+  // Counting: cells with a value or a format.
+  uint32_t nonEmpty = 0, filled = 0;
+  for (uint32_t i = 0; i < sheet->rowCount; i++) {
+    Excel_Row *row = sheet->rows[i];
+    if (row->firstColumn >= columns) row->firstColumn = 0;
+    if (row->row >= rows) continue;
+    uint32_t end = row->count < columns ? row->count : columns;
+    for (uint32_t c = row->firstColumn; c < end; c++) {
+      const Excel_Cell &cell = row->cells[c];
+      if (cell.type == Excel_Value_Unknown || cell.xf >= wb->xfCount) continue;
+      nonEmpty++;
+      if (wb->xfs[cell.xf].fls != 0) filled++;
+    }
+  }
+  // Merge areas stay inside the table.
+  for (uint32_t i = 0; i < sheet->mergeCount; i++) {
+    Excel_Merge &m = sheet->merges[i];
+    if (m.lastRow >= rows) m.lastRow = (uint16_t)(rows - 1);
+    if (m.lastColumn >= columns) m.lastColumn = (uint16_t)(columns - 1);
+    if (m.firstRow > m.lastRow) m.firstRow = m.lastRow;
+    if (m.firstColumn > m.lastColumn) m.firstColumn = m.lastColumn;
+  }
+
+  CompactTable *table = nullptr;
+  int err = CompactTable_create(&sizes, &table);
+  if (err != 0) return err;
+  err = Excel_tableStyles(reader, table);
+  if (err == 0) table->rightToLeft = (sheet->windowOptions & 0x40) != 0;
+  CompactTable_Worksheet *record = nullptr;
+  if (err == 0) err = CompactTable_Workbook_addTable(wb, table, sheet->name, &record);
+  if (err == 0) {
+    static const int32_t Visibility[3] = {CompactTable_Visible, CompactTable_Hidden, CompactTable_VeryHidden};
+    err = visibility < 3 ? CompactTable_Worksheet_setVisibility(record, Visibility[visibility]) : 8;
+  }
+  int32_t flags = (reader->date1904 ? 2 : 0) | ((sheet->windowOptions & 0x10) ? 1 : 0);
+  table->displayFlags = flags;
+  if (err == 0 && nonEmpty > 0) err = addTableData(reader, sheet, table, nonEmpty, filled, flags);
+  if (err == 0) err = CompactTable_buildBorders(reader->context, table, (sheet->windowOptions & 0x02) != 0);
+  if (err == 0) err = CompactTable_FillContentArray(table);
+  if (err != 0) {
+    CompactTable_destroy(table);
+    return err;
+  }
+  if (reader->doc == nullptr) return 0; // the model alone: the workbook keeps the table
+  return Excel_createEdr(reader, sheet, table, ordinal, visibility != 0);
+}
+
+/* ---- document objects ---- */
+
+int Excel_addPalette(Excel_Reader *reader, Edr_StyleRule *rule) {
+  if (reader == nullptr || rule == nullptr || reader->workbook == nullptr) return 16;
+  Edr_Style_Property p = {};
+  auto *colours = (uint8_t *)Edr_Style_setPropertyArray(&p, Edr_StyleP_KeldaPalette, 56, 4);
+  if (colours == nullptr) return 1;
+  for (int i = 0; i < 56; i++) {
+    memcpy(colours + 4 * i, reader->workbook->palette[i], 3);
+    colours[4 * i + 3] = 255;
+  }
+  int err = Edr_StyleRule_addProperty(rule, &p); // the rule keeps a copy
+  Edr_Style_destroyProperty(&p);
+  return err;
+}
+
+int Excel_styleCallback(Excel_Reader *reader, Edr_StyleRule **rule, int32_t *styleName) {
+  if (rule == nullptr) return 16;
+  if (reader == nullptr || reader->doc == nullptr || reader->styleSheet == nullptr) {
+    Edr_StyleRule_destroy(*rule);
+    *rule = nullptr;
+    return 16;
+  }
+  char name[24];
+  usnprintfchar(name, sizeof name, "rule%d", (int)reader->styleCounter++);
+  int32_t id = 0;
+  int err = Edr_Dict_addCharString(reader->doc, name, &id);
+  if (err == 0) err = Edr_StyleRule_setStyleNameSelector(*rule, id);
+  if (err == 0) err = Edr_StyleSheet_addRule(reader->styleSheet, rule);
+  Edr_StyleRule_destroy(*rule);
+  *rule = nullptr;
+  if (err == 0 && styleName != nullptr) *styleName = id;
+  return err;
+}
+
+int Excel_createEdr(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *table, int ordinal, int hidden) {
+  Edr *doc = reader->doc;
+  int32_t margins[4];
+  for (int i = 0; i < 4; i++) {
+    double m = sheet->margins[i] * 65536.0;
+    margins[i] = m > 7000 && m < 0x7FFFFFFF ? (int32_t)m : 7000;
+  }
+  int err = 0;
+  if (reader->styleSheet == nullptr) {
+    int32_t height = table->sizes->totalHeight > 0xBFFFF ? 0xC0000 : (int32_t)table->sizes->totalHeight;
+    err = SSheet_Edr_createStyleSheet(reader->context, doc, height, margins[2], nullptr, nullptr,
+                                      &reader->styleSheet);
+  }
+  Edr_StyleRule *rule = nullptr;
+  int32_t styleId = 0;
+  if (err == 0) err = Edr_StyleRule_create(&rule);
+  if (err == 0)
+    err = SSheet_Edr_addWorksheetRule(rule, ordinal, margins[2], margins[0], margins[3], margins[1], 0xC0000,
+                                      0xD0000, nullptr, hidden);
+  if (err == 0) err = Excel_addPalette(reader, rule);
+  if (err == 0) {
+    err = Excel_styleCallback(reader, &rule, &styleId);
+  } else {
+    Edr_StyleRule_destroy(rule);
+  }
+  Edr_Obj root = (Edr_Obj)reader->rootGroup;
+  Edr_Obj group = nullptr;
+  if (err == 0) err = Edr_Obj_setGroupStyle(doc, root, SSheet_Style_Document);
+  if (err == 0) err = Edr_Primitive_group(doc, root, 2, 0, &group);
+  if (err == 0) err = Edr_Obj_setGroupStyle(doc, group, styleId);
+  if (err != 0) {
+    Edr_Obj_releaseHandle(doc, group);
+    CompactTable_destroy(table);
+    return err;
+  }
+  // The page header, then the table (from here the document owns it), the
+  // page footer and the drawing group.
+  Edr_Obj master = nullptr;
+  err = Edr_getMasterPageGroup(doc, ordinal, 0, &master);
+  if (err == 0) err = Edr_Obj_setGroupStyle(doc, master, SSheet_Style_HeaderSection);
+  if (err == 0 && sheet->header != nullptr && sheet->header[0] != 0)
+    err = SSheet_Edr_createHeaderOrFooterTable(doc, master, sheet->name, ordinal, sheet->header);
+  Edr_Obj_releaseHandle(doc, master);
+  master = nullptr;
+  if (err != 0) {
+    Edr_Obj_releaseHandle(doc, group);
+    CompactTable_destroy(table);
+    return err;
+  }
+  err = Edr_Primitive_compactTable(doc, group, 2, nullptr, table);
+  if (err == 0) err = Edr_getMasterPageGroup(doc, ordinal, 1, &master);
+  // The footer group stays empty: layout puts a sheet's footer band at the
+  // top of its page, where it would cover the header.
+  if (err == 0) err = Edr_Obj_setGroupStyle(doc, master, SSheet_Style_FooterSection);
+  Edr_Obj_releaseHandle(doc, master);
+  Edr_Obj drawing = nullptr;
+  if (err == 0) err = Edr_Primitive_group(doc, group, 2, 1, &drawing);
+  Edr_Obj_releaseHandle(doc, drawing);
+  Edr_Obj_releaseHandle(doc, group);
+  return err;
+}

@@ -1,0 +1,133 @@
+// A sheet laid out in a section: cell texts placed by their alignment,
+// spilling into free cells and cut at the next filled one, wrapped text
+// kept in its cell, and the sheet object with its borders and rulers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "libraries/edr/edr_primitive.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/sheet_build.h"
+#include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/layout/tests/support/flow_pages.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/transform.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+class SheetLayout : public FlowTest {};
+
+struct SheetRun {
+  int32_t x0, x1, y;
+  std::string text;
+};
+
+// A 6 by 5 sheet of the workbook: XF 0 left aligned, XF 1 right aligned,
+// XF 2 centred, XF 3 left aligned and wrapping, XF 4 turned up by 45
+// degrees.
+CompactTable *sheet(CompactTable_Workbook *wb) {
+  for (int i = 0; i < 5; i++) {
+    CompactTable_XF xf = {};
+    xf.grbit2 = (uint16_t)(i == 4 ? 45 << 8 : i == 3 ? 1 | 8 : i == 1 ? 3 : i == 2 ? 2 : 1);
+    int index = -1;
+    EXPECT_EQ(CompactTable_Workbook_appendXF(wb, &xf, &index), 0);
+  }
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(6, 5, 5060);
+  CompactTable *t = nullptr;
+  EXPECT_EQ(CompactTable_create(&sizes, &t), 0);
+  EXPECT_EQ(CompactTable_Workbook_addTable(wb, t, (const uint16_t *)u"S", nullptr), 0);
+  return t;
+}
+
+void put(CompactTable *t, int32_t row, int32_t column, uint16_t xf, const char *text) {
+  CompactTable_CellAddress at = {row, column};
+  CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &at, 1);
+  cell->xfIndex = xf;
+  cell->type = CompactTable_CellType_Unicode;
+  cell->text = ustrdupchar(text);
+  ASSERT_EQ(CompactTable_getRuleIndex(t, nullptr, CompactTable_Value_String, nullptr, cell, 0), 0);
+}
+
+TEST_F(SheetLayout, TextsSpillIntoFreeCellsAndWrapInTheirOwn) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    FlowDoc b(doc, root);
+    Edr_Obj s = b.section("width:20in; height:20in; font-family:Liberation Sans; font-size:10pt");
+    CompactTable_Workbook *wb = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_create(0, &wb), 0);
+    ASSERT_EQ(CompactTable_Workbook_addToEdr(wb, doc), 0);
+    CompactTable *t = sheet(wb);
+    const char *longText = "A long text that is far wider than its cell";
+    put(t, 0, 0, 0, longText);   // A1, B1 and C1 free, D1 holds text
+    put(t, 0, 3, 0, "D");
+    put(t, 1, 1, 1, "Right");    // B2 right aligned
+    put(t, 2, 0, 3, "one two three four five six seven eight"); // A3 wraps
+    put(t, 2, 2, 4, "Up");                                          // C3 turned
+    // Row 3 is two inches high; its text must still stay inside it.
+    for (int32_t r = 2; r < t->sizes->rowCount; r++) t->sizes->rowBottoms[r] += 2 * 65536;
+    t->sizes->totalHeight += 2 * 65536;
+    ASSERT_EQ(CompactTable_buildBorders(ctx, t, 1), 0);
+    const int32_t colW = t->sizes->columnWidths[0];
+    ASSERT_EQ(Edr_Primitive_compactTable(doc, s, 2, nullptr, t), 0);
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    FlowDraw_pagesIfAsked(ctx, doc, "sheet");
+    std::vector<SheetRun> runs;
+    Edr_Layout_StaticObject *table = nullptr;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Text)
+        runs.push_back({o->dx + o->box.x0, o->dx + o->box.x1, o->dy, FlowPages_text(o)});
+      if (o->kind == LayoutObject_CompactTable) table = o;
+    });
+    ASSERT_NE(table, nullptr);
+    auto *part = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(table);
+    auto *rulers = (Layout_CompactTable_Rulers *)part->rulers;
+    int32_t left = table->dx + rulers->x1; // the sheet's left edge on the page
+    // The long text runs over B1 and C1 and is cut before D1.
+    const SheetRun *spill = FlowPages_find(runs, "A long");
+    ASSERT_NE(spill, nullptr);
+    EXPECT_GT(spill->x1 - left, colW);
+    EXPECT_LE(spill->x1 - left, 3 * colW);
+    EXPECT_NE(spill->text, longText);
+    // Right aligned text ends one inset inside its cell's right edge.
+    const SheetRun *right = FlowPages_find(runs, "Right");
+    ASSERT_NE(right, nullptr);
+    EXPECT_NEAR(right->x1 - left, 2 * colW - 1747, 2);
+    // Wrapped text: several lines, all inside the cell; lines below the
+    // cell's bottom are not shown.
+    int lines = 0;
+    int32_t lastY = 1;
+    int32_t top = FlowPages_find(runs, "A long")->y;
+    for (const SheetRun &r : runs)
+      if (r.y < FlowPages_find(runs, "Right")->y && r.x0 - left < colW) {
+        EXPECT_LE(r.x1 - left, colW) << r.text;
+        EXPECT_GE(r.y, top - (int32_t)t->sizes->rowBottoms[2]) << r.text;
+        if (r.y != lastY) lines++, lastY = r.y;
+      }
+    EXPECT_GE(lines, 2);
+    // Turned text keeps its angle and stays within its column.
+    Edr_Layout_StaticObject *up = nullptr;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Text && FlowPages_text(o) == "Up") up = o;
+    });
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(up->transform, nullptr);
+    EXPECT_EQ(up->transform->b, up->transform->a); // 45 degrees: sine and cosine agree
+    EXPECT_GT(up->transform->b, 0);
+    EXPECT_GE(up->dx + up->box.x0 - left, 2 * colW);
+    EXPECT_LE(up->dx + up->box.x1 - left, 3 * colW);
+    // The sheet object carries grid lines (one band per line without
+    // borders; the turned cell's left side slants and splits its line) and
+    // rulers at the column edges.
+    auto *borders = (Layout_CompactTable_Borders *)part->borders;
+    EXPECT_GE(borders->horizontalCount, 7);
+    EXPECT_EQ(borders->verticalCount, 6 + 1);
+    EXPECT_EQ(borders->slopedCount, 1);
+    ASSERT_EQ(rulers->columns, 5);
+    EXPECT_EQ(rulers->columnEnds[1], 2 * colW);
+    EXPECT_EQ(rulers->rowEnds[5], (int32_t)t->sizes->totalHeight);
+  });
+}
+
+} // namespace
