@@ -54,6 +54,7 @@ enum {
   Error_Png = 0x2700,         // Image_Png_Err_ (libraries/images/png/png_decoder.h)
   Error_Ico = 0x2A00,         // Image_Ico_Err_ (libraries/images/ico/ico_decoder.h)
   Error_Tcp = 0x2D00,         // Tcp_Err_ (libraries/network/tcp.h)
+  Error_Excel = 0x3200,       // Excel_Err_ (libraries/excel/xls_reader.h)
   Error_Wmf = 0x3400,         // WMF_Err_ (libraries/wmf/wmf.h)
   Error_Escher = 0x3A00,      // Escher_Err_ (libraries/powerpoint/escher/escher_stream.h)
   Error_EscherMemory = 0x3B00, // Escher_Err_MemoryEnd: a drawing record's memory stream ran out
