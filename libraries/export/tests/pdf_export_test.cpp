@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -260,9 +261,13 @@ TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
   });
   if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
   expectClean();
-  std::string f = shell("pdffonts " + path);
+  std::string f = shell("pdffonts " + path + " 2>&1");
   EXPECT_NE(f.find("TrueType"), std::string::npos) << f;
   EXPECT_NE(f.find("CID TrueType"), std::string::npos) << f;
+  // The page names the simple font and the composite one, not the
+  // composite's descendant: two fonts and no complaint.
+  EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 4) << f;
+  EXPECT_EQ(f.find("Warning"), std::string::npos) << f;
   EXPECT_NE(f.find("yes yes yes"), std::string::npos) << "embedded subsets with ToUnicode: " << f;
   std::string text = shell("pdftotext -layout " + path + " -");
   EXPECT_NE(text.find("Hello (PDF) world"), std::string::npos) << text;
