@@ -649,4 +649,37 @@ TEST_F(PdfExportTest, AHundredPagesOfTextStayWithinTheMemoryCap) {
     shell("pdftoppm -r 96 -png -f 100 -l 100 -singlefile " + path + " " + keep + "/hundred_pages_last");
 }
 
+// A shutdown asked of the exporting thread ends the export with 51 and
+// writes no file; once withdrawn, the same document exports. Through the
+// save job, a cancel straight after the start reports the job cancelled.
+TEST_F(PdfExportTest, AShutdownEndsTheExportWith51) {
+  startWorkers();
+  exportResult = -1;
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 3, 3);
+    Edr_Obj s = d.section();
+    // Enough objects that the walk looks for a shutdown part-way.
+    for (int i = 0; i < 300; i++) d.block(r, s, boxAt(0.01 * i, 0.5, 0.5, 0.5));
+    d.commit();
+    unlink(path.c_str());
+    Pal_Thread_shutdown(Pal_Thread_self(ctx));
+    EXPECT_EQ(exportDoc(d.doc), 51);
+    Pal_Thread_cancelShutdown(ctx);
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "no file after a shutdown";
+    EXPECT_EQ(exportDoc(d.doc), 0);
+
+    EXPECT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    Pal_Thread_semaphoreInit(ctx, &exportDone, 0, 1);
+    Url *u = privateUrl("file://root" + path);
+    ASSERT_EQ(Edr_export(d.doc, u, 0, 0, 0, nullptr, exported), 0);
+    Url_destroy(u);
+    EXPECT_EQ(Edr_cancelSave(d.doc), 0);
+    Pal_Thread_semaphoreWait(&exportDone);
+    Pal_Thread_semaphoreDestroy(&exportDone);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  EXPECT_EQ(exportResult, (int)Edr_Save_Cancelled);
+}
+
 } // namespace
