@@ -36,7 +36,7 @@ std::string OpenHarness_findings(const std::string &out) {
 }
 
 OpenHarness_Result::OpenHarness_Result(OpenHarness_Result &&o) noexcept
-    : ran(o.ran), loadCode(o.loadCode), category(o.category), png(std::move(o.png)),
+    : ran(o.ran), loadCode(o.loadCode), category(o.category), exportResult(o.exportResult), png(std::move(o.png)),
       exitStatus(o.exitStatus), clean(o.clean), findings(std::move(o.findings)),
       output(std::move(o.output)), folder(std::move(o.folder)) {
   o.folder.clear();
@@ -65,16 +65,21 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   if (f == nullptr) return r;
   fputs((wait + "0 screenshot " + shot + "\n" + wait + "0 exit\n").c_str(), f);
   fclose(f);
+  std::vector<std::string> env = {"KELDA_DIRECTORY=" + file.parent_path().string(),
+                                  "KELDA_VIEW_OPEN=" + file.filename().string()};
+  if (!options.exportPdf.empty()) env.push_back("KELDA_VIEW_EXPORT=" + options.exportPdf);
   ViewerRun run = ViewerRun_start(
       {"--headless", "--script", script, "--size",
        std::to_string(options.width) + "x" + std::to_string(options.height)},
-      {"KELDA_DIRECTORY=" + file.parent_path().string(), "KELDA_VIEW_OPEN=" + file.filename().string()});
+      env);
   r.output = run.out;
   r.exitStatus = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
   size_t at = run.out.find("ViewGlue: load ");
   if (at != std::string::npos &&
       sscanf(run.out.c_str() + at, "ViewGlue: load %ld %d", &r.loadCode, &r.category) == 2)
     r.ran = true;
+  at = run.out.find("ViewGlue: export ");
+  if (at != std::string::npos) sscanf(run.out.c_str() + at, "ViewGlue: export %d", &r.exportResult);
   r.findings = OpenHarness_findings(run.out);
   if (r.exitStatus != 0 && r.findings.empty())
     r.findings = "the viewer ended with status " + std::to_string(r.exitStatus) + "\n";

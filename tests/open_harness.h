@@ -43,12 +43,14 @@
 struct OpenHarness_Options {
   int width = 640, height = 480; // the host screen, in pixels
   int waitMs = 60000;            // bound on the wait for the load and the screen to settle
+  std::string exportPdf;         // when set, the loaded document's first page is exported there as PDF
 };
 
 struct OpenHarness_Result {
   bool ran = false;    // the viewer started the engine and reported the load's outcome
   long loadCode = -1;  // 0: loaded; else the load's error code (-1 when none was given)
   int category = 0;    // the error event's category when the load failed
+  int exportResult = -1; // the PDF export's result when one was asked (0 done), -1 when none ended
   std::string png;     // the screen once settled; empty when none was written
   int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally)
   bool clean = false;  // exit status 0 and nothing in findings

@@ -21,6 +21,11 @@
 // it loaded; else the error event's code and category, or -1 0 when the
 // load failed without one).
 //
+// With KELDA_VIEW_EXPORT naming a path as well, the opened document's first
+// page is exported to that path as PDF through the document's save job once
+// it has loaded and laid out; "ViewGlue: export <result>" gives the job's
+// result (0 done), and the screen is idle only after it.
+//
 // With KELDA_VIEW_FAIL_ROW naming a row of the engine's start list, that
 // row meets exhausted memory as it starts, so that a test can see the
 // engine refuse to start.
@@ -59,6 +64,7 @@
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_translation.h"
 #include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
@@ -66,11 +72,13 @@
 #include "libraries/layout/layout.h"
 #include "libraries/platform/alien_services.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/print/str_format.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/rasteriser/targscreen.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_sheet.h"
@@ -95,6 +103,10 @@ struct Glue {
   std::atomic<long> loadCode{0};
   std::atomic<int> loadCategory{0};
   bool loadSaid = false;
+  // Exporting the opened file: 0 not begun, 1 running, 2 ended, 3 said.
+  const char *exportTo = nullptr;
+  std::atomic<int> exportState{0};
+  std::atomic<int> exportResult{-1};
 } g;
 
 void say(const char *text) { AlienDebug_output(text); }
@@ -232,6 +244,37 @@ int openDocument(const char *name) {
   return Dispatcher_translateDocument(g.ctx, g.doc, g.root, url, nullptr, 0);
 }
 
+void exported(void *, int *result) {
+  g.exportResult = *result;
+  g.exportState = 2;
+}
+
+// Whether an export asked for is still to run or running: starts it on the
+// first call, says its result once it has ended.
+bool exportPending() {
+  if (g.exportTo == nullptr || g.exportState.load() == 3) return false;
+  if (g.exportState.load() == 0) {
+    static const int32_t firstPage[1] = {1};
+    // The test's own path, outside the engine's folders: a private address.
+    uint16_t *text = ustrdupchar((std::string("file://root") + g.exportTo).c_str());
+    Url *url = text == nullptr ? nullptr : Url_createPrivate(text);
+    Pal_Mem_free(text);
+    g.exportState = 1;
+    int err = url == nullptr ? Error_OutOfMemory : Edr_export(g.doc, url, 0, (intptr_t)firstPage, 1, nullptr, exported);
+    Url_destroy(url);
+    if (err != 0) {
+      g.exportResult = err;
+      g.exportState = 2;
+    }
+  }
+  if (g.exportState.load() != 2) return true;
+  char line[80];
+  usnprintfchar(line, sizeof line, "ViewGlue: export %d\n", g.exportResult.load());
+  say(line);
+  g.exportState = 3;
+  return false;
+}
+
 void started(Quarel_Context *core) {
   g.ctx = core->keldaContext;
   Kelda_Context *ctx = g.ctx;
@@ -246,6 +289,7 @@ void started(Quarel_Context *core) {
   if (err == 0 && Kelda_Screen_get(ctx, 0) == nullptr) err = TargScreen_initialise(ctx);
   if (const char *name = getenv("KELDA_VIEW_OPEN")) {
     g.opening = true;
+    g.exportTo = getenv("KELDA_VIEW_EXPORT");
     if (err == 0) err = openDocument(name);
     if (err != 0) {
       // Not started: the outcome is the start's own error.
@@ -335,6 +379,7 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
       if (g.doc->passInProgress || g.doc->layoutPending) pending = 1;
       Pal_Thread_doMutexUnlock(&g.doc->managerMutex);
     }
+    if (pending == 0 && g.loadCode.load() == 0 && exportPending()) pending = 1;
     CommonDispman_fullUpdate(g.facade);
     if (pending == 0) {
       if (!g.idleSaid) say("ViewGlue: images idle\n");

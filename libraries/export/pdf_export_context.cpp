@@ -380,6 +380,10 @@ int registerChild(PdfExportContext *pc, PdfExportEntry *e, uint32_t number) {
     return numAdd(&pages->kids, number, 4);
   }
   case PdfExport_Font:
+    // A composite font's descendant is reached through its parent only: a
+    // page naming it as a font of its own is one readers refuse.
+    if (e->subtype != nullptr && strcmp(e->subtype, "CIDFontType2") == 0) return 0;
+    [[fallthrough]];
   case PdfExport_XObject:
   case PdfExport_ExtGState:
   case PdfExport_Pattern: {

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "libraries/images/image.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/pixelcores/gradient.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
@@ -259,9 +261,13 @@ TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
   });
   if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
   expectClean();
-  std::string f = shell("pdffonts " + path);
+  std::string f = shell("pdffonts " + path + " 2>&1");
   EXPECT_NE(f.find("TrueType"), std::string::npos) << f;
   EXPECT_NE(f.find("CID TrueType"), std::string::npos) << f;
+  // The page names the simple font and the composite one, not the
+  // composite's descendant: two fonts and no complaint.
+  EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 4) << f;
+  EXPECT_EQ(f.find("Warning"), std::string::npos) << f;
   EXPECT_NE(f.find("yes yes yes"), std::string::npos) << "embedded subsets with ToUnicode: " << f;
   std::string text = shell("pdftotext -layout " + path + " -");
   EXPECT_NE(text.find("Hello (PDF) world"), std::string::npos) << text;
@@ -569,6 +575,111 @@ TEST_F(PdfExportTest, EveryAllocationFailureEndsCleanly) {
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
   });
   expectClean();
+}
+
+// A hundred letter-size pages of forty text lines and a box each, through
+// the save job: every page is written with its own text, and the engine's
+// peak stays far below the host's 64 MiB cap.
+TEST_F(PdfExportTest, AHundredPagesOfTextStayWithinTheMemoryCap) {
+  if (!have("pdfinfo") || !have("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+  startWorkers();
+  exportResult = -1;
+  bool fonts = false;
+  size_t peak = 0;
+  run([&] {
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) return;
+    fonts = true;
+    EXPECT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    Pal_Thread_semaphoreInit(ctx, &exportDone, 0, 1);
+    Layout_TextAttrs attrs = {};
+    attrs.font = mono.font;
+    attrs.fontSize = 10 << 16;
+    {
+      VisualDoc d(ctx);
+      Edr_Obj s = d.section();
+      std::vector<Layout_Container *> pages;
+      const int Lines = 40;
+      for (int p = 0; p < 100; p++) {
+        std::string text;
+        for (int l = 0; l < Lines; l++) {
+          char line[64];
+          snprintf(line, sizeof line, "Page %03d line %02d: the quick brown fox jumps over", p + 1, l + 1);
+          text += line;
+        }
+        int lineLength = (int)text.size() / Lines;
+        Edr_Obj t = d.text(d.group(s), text);
+        Layout_Container *r = d.page(0, p, 8.5, 11);
+        pages.push_back(r);
+        d.block(r, s, boxAt(0.5, 0.5, 7.5, 0.1));
+        for (int l = 0; l < Lines; l++) {
+          Edr_Layout_StaticObject *o = d.run(r, t, l * lineLength, lineLength, boxAt(0.75, 1 + l * 0.2, 6, 0.18));
+          o->dx = in(0.75);
+          o->dy = -in(1 + l * 0.2 + 0.15);
+          ((Layout_TextPart *)Edr_Layout_StaticObject_part(o))->attrs = &attrs;
+        }
+      }
+      d.commit();
+      Url *u = privateUrl("file://root" + path);
+      Heap_resetPeakAlloc();
+      size_t before = Heap_getPeakAlloc();
+      ASSERT_EQ(Edr_export(d.doc, u, 0, 0, 0, nullptr, exported), 0);
+      Url_destroy(u);
+      Pal_Thread_semaphoreWait(&exportDone);
+      peak = Heap_getPeakAlloc() - before;
+      for (Layout_Container *r : pages)
+        for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)r->content; o; o = o->next)
+          if (o->kind == LayoutObject_Text) ((Layout_TextPart *)Edr_Layout_StaticObject_part(o))->attrs = nullptr;
+    }
+    Pal_Thread_semaphoreDestroy(&exportDone);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+  EXPECT_EQ(exportResult, (int)Edr_Save_Done);
+  printf("  100 pages: %ld bytes, engine peak %.2f MiB\n", (long)slurp(path).size(), peak / 1048576.0);
+  EXPECT_LT(peak, (size_t)64 << 20);
+  expectClean();
+  std::string info = shell("pdfinfo " + path);
+  size_t at = info.find("Pages:");
+  EXPECT_EQ(at == std::string::npos ? -1 : atoi(info.c_str() + at + 6), 100) << info;
+  std::string last = shell("pdftotext -f 100 -l 100 " + path + " -");
+  EXPECT_NE(last.find("Page 100 line 40: the quick brown fox"), std::string::npos) << last;
+  EXPECT_EQ(last.find("Page 099"), std::string::npos) << last;
+  if (const char *keep = getenv("KELDA_VIEW_PNG"))
+    shell("pdftoppm -r 96 -png -f 100 -l 100 -singlefile " + path + " " + keep + "/hundred_pages_last");
+}
+
+// A shutdown asked of the exporting thread ends the export with 51 and
+// writes no file; once withdrawn, the same document exports. Through the
+// save job, a cancel straight after the start reports the job cancelled.
+TEST_F(PdfExportTest, AShutdownEndsTheExportWith51) {
+  startWorkers();
+  exportResult = -1;
+  run([&] {
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 3, 3);
+    Edr_Obj s = d.section();
+    // Enough objects that the walk looks for a shutdown part-way.
+    for (int i = 0; i < 300; i++) d.block(r, s, boxAt(0.01 * i, 0.5, 0.5, 0.5));
+    d.commit();
+    unlink(path.c_str());
+    Pal_Thread_shutdown(Pal_Thread_self(ctx));
+    EXPECT_EQ(exportDoc(d.doc), 51);
+    Pal_Thread_cancelShutdown(ctx);
+    EXPECT_NE(access(path.c_str(), F_OK), 0) << "no file after a shutdown";
+    EXPECT_EQ(exportDoc(d.doc), 0);
+
+    EXPECT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    Pal_Thread_semaphoreInit(ctx, &exportDone, 0, 1);
+    Url *u = privateUrl("file://root" + path);
+    ASSERT_EQ(Edr_export(d.doc, u, 0, 0, 0, nullptr, exported), 0);
+    Url_destroy(u);
+    EXPECT_EQ(Edr_cancelSave(d.doc), 0);
+    Pal_Thread_semaphoreWait(&exportDone);
+    Pal_Thread_semaphoreDestroy(&exportDone);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  EXPECT_EQ(exportResult, (int)Edr_Save_Cancelled);
 }
 
 } // namespace
