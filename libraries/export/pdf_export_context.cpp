@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "libraries/files/file.h"
+#include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_export.h"
@@ -19,6 +20,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/strings/text/ustring.h"
 
 /* ---- growable number lists ----------------------------------------------------------- */
 
@@ -1422,14 +1424,37 @@ int writeEntry(PdfExportContext *pc, PdfExportEntry *e) {
 
 } // namespace
 
+namespace {
+
+// A new temporary file beside the target, so that a failed or cancelled
+// export never touches a file already there; null when the target's folder
+// cannot hold one (the export then writes the target itself).
+Url *temporaryBeside(Kelda_Context *ctx, const Url *target) {
+  uint16_t *folder = Url_toString(target, Url_All);
+  uint16_t *slash = folder != nullptr ? ustrrchr(folder, '/') : nullptr;
+  Url *temp = nullptr;
+  if (slash != nullptr) {
+    *slash = 0;
+    static const uint16_t prefix[] = {'p', 'd', 'f', 0};
+    if (File_getTempUrl(ctx, folder, prefix, &temp) != 0) temp = nullptr;
+  }
+  Pal_Mem_free(folder);
+  return temp;
+}
+
+} // namespace
+
 int PdfExportContext_save(PdfExportContext *pc, const Url *url) {
   if (pc == nullptr || url == nullptr) return PdfExport_Err_Null;
   uint64_t *offsets = (uint64_t *)Pal_Mem_calloc(pc->count, sizeof(uint64_t));
   if (offsets == nullptr) return PdfExport_Err_NoMemory;
-  int err = File_open(url, File_Mode_Write, &pc->file, nullptr, pc->ctx);
+  Url *temp = temporaryBeside(pc->ctx, url);
+  int err = File_open(temp != nullptr ? temp : url, File_Mode_Write, &pc->file, nullptr, pc->ctx);
   if (err) {
     Pal_Mem_free(offsets);
     pc->file = nullptr;
+    if (temp != nullptr) File_delete(pc->ctx, temp);
+    Url_destroy(temp);
     return err;
   }
   err = PdfExportContext_writeBuffer(pc, "%PDF-1.4\n", 9);
@@ -1455,6 +1480,13 @@ int PdfExportContext_save(PdfExportContext *pc, const Url *url) {
   pc->file = nullptr;
   if (closeErr == 1) Error_setIgnoreErrOom();
   else if (!err && closeErr) err = closeErr;
+  if (temp != nullptr) {
+    // Complete: the new file takes the target's place; otherwise the
+    // target stays as it was.
+    if (!err) err = File_rename(pc->ctx, temp, url);
+    if (err) File_delete(pc->ctx, temp);
+    Url_destroy(temp);
+  }
   Pal_Mem_free(offsets);
   return err;
 }

@@ -683,3 +683,57 @@ TEST_F(PdfExportTest, AShutdownEndsTheExportWith51) {
 }
 
 } // namespace
+
+namespace {
+
+std::string fileText(const std::string &name) {
+  std::string out;
+  if (FILE *f = fopen(name.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    fclose(f);
+  }
+  return out;
+}
+
+// A save that fails part-way leaves the file already at the target as it
+// was and no temporary behind; the next save replaces it whole.
+TEST_F(PdfExportTest, AFailedSaveKeepsTheFileAlreadyThere) {
+  char tmpl[] = "/tmp/kelda_pdfkeep_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl, target = dir + "/out.pdf";
+  {
+    FILE *f = fopen(target.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("an earlier export", f);
+    fclose(f);
+  }
+  run([&] {
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    PdfExportContext *pc = PdfExportContext_create(ctx);
+    ASSERT_NE(pc, nullptr);
+    // Enough objects that the save looks for a shutdown part-way.
+    for (int alpha = 0; alpha < 200; alpha++) {
+      PdfExportEntry *gs = nullptr;
+      uint32_t n = 0;
+      ASSERT_EQ(PdfExportContext_createEntry(pc, PdfExport_ExtGState, &gs), 0);
+      ASSERT_EQ(PdfExportExtGState_setFillAlpha(pc, gs, alpha), 0);
+      ASSERT_EQ(PdfExportContext_addEntry(pc, gs, &n), 0);
+    }
+    Url *u = privateUrl("file://root" + target);
+    Pal_Thread_shutdown(Pal_Thread_self(ctx));
+    EXPECT_EQ(PdfExportContext_save(pc, u), 51);
+    Pal_Thread_cancelShutdown(ctx);
+    EXPECT_EQ(fileText(target), "an earlier export");
+    EXPECT_EQ(PdfExportContext_save(pc, u), 0);
+    EXPECT_EQ(fileText(target).substr(0, 9), "%PDF-1.4\n");
+    Url_destroy(u);
+    PdfExportContext_destroy(pc);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+  });
+  EXPECT_EQ(shell("ls " + dir), "out.pdf\n");
+  shell("rm -rf " + dir);
+}
+
+} // namespace
