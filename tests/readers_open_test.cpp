@@ -143,6 +143,42 @@ TEST(ReadersOpenPdf, JapaneseTextDrawsThroughTheViewersCMaps) {
   }
 }
 
+// A Word file's footer is drawn at the foot of its first page, below the
+// page's body text: on a screen tall enough to show the whole page, the
+// lowest eighth of the page (where the body text of these files never
+// reaches) holds dark text.
+TEST(ReadersOpenWord, FootersDrawAtTheFootOfTheFirstPage) {
+  for (const char *name : {"FancyFoot.doc", "HeaderFooterUnicode.doc"}) {
+    fs::path path = fs::path(KELDA_CORPUS_DIR) / "doc" / name;
+    if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+    OpenHarness_Options options;
+    options.height = 2400;
+    OpenHarness_Result r = OpenHarness_open(path.string(), options);
+    ASSERT_TRUE(r.ran) << r.output;
+    ASSERT_EQ(r.loadCode, 0) << name;
+    EXPECT_TRUE(r.clean) << r.findings;
+    OpenHarness_Image page;
+    ASSERT_TRUE(OpenHarness_readPng(r.png, &page)) << name;
+    // The page's bottom edge: the first row below its top that is no longer
+    // white paper, looking down the page's left margin.
+    const int x = 8;
+    int bottom = 20;
+    while (bottom < page.height && page.at(x, bottom) == 0xFFFFFFu) bottom++;
+    ASSERT_LT(bottom, page.height) << name << ": the page's foot is not on the screen";
+    auto dark = [&](int y0, int y1) {
+      int n = 0;
+      for (int y = y0; y < y1; y++)
+        for (int c = 0; c < page.width; c++) {
+          uint32_t v = page.at(c, y);
+          n += ((v >> 16 & 255) + (v >> 8 & 255) + (v & 255)) < 3 * 100;
+        }
+      return n;
+    };
+    EXPECT_GT(bottom, page.height / 2) << name << ": the page ends at row " << bottom;
+    EXPECT_GT(dark(bottom - bottom / 8, bottom - 2), 50) << name << ": no footer above row " << bottom;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
                          ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc", "ppt",
                                            "docx", "xls"));

@@ -165,6 +165,11 @@ int costGlyph(const Font_GlyphWalk *w) {
 
 int isSpace(uint16_t c) { return c == 0x20 || c == 0xA0; }
 
+// A control character (a tab, a line end) has no visible form: its
+// missing-glyph box is never drawn. The pen still moves by its advance;
+// layout gives a tab its own width.
+int isControl(uint16_t c) { return c < 0x20; }
+
 // The run's paint: the caller's colour and alpha sources, else opaque
 // black; a constant colour becomes grey for the engraved copy and the
 // edge effects.
@@ -426,8 +431,12 @@ int Font_renderCore(Font_Handle *h, int32_t size, uint32_t flags, const Font_Dec
       int font = fontOf[p] & 7;
       int32_t lsb = toText(bearings[p], s), adv = toText(advances[p], s);
       uint32_t kind = h->fonts[font]->object->kind;
-      int draw = kind == Font_Kind_Forged || kind == Font_Kind_Embedded ||
-                 !(isSpace(chars[p]) || (glyphs[p] == 0 && (flags & Font_Flag_SkipMissing)));
+      // A document's own font draws what its encoding maps, even a space
+      // or a control code; never a control character it lacks.
+      int own = kind == Font_Kind_Forged || kind == Font_Kind_Embedded;
+      int draw = own ? !(isControl(chars[p]) && glyphs[p] == 0)
+                     : !(isSpace(chars[p]) || isControl(chars[p]) ||
+                         (glyphs[p] == 0 && (flags & Font_Flag_SkipMissing)));
       if (draw && cull && adv != 0 && lsb < adv) {
         int visibleGlyph = x + lsb < clipX1 && x + adv > clipX0;
         if (!visibleGlyph && seen) break;

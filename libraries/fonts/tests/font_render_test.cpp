@@ -522,3 +522,52 @@ TEST_F(FontRender, EmptyOutlinesAndSpacesOfForgedFonts) {
   EXPECT_EQ(ink(), 0);
   Font_close(fh);
 }
+
+TEST_F(FontRender, ControlCharactersDrawNoMissingGlyphBox) {
+  auto drawText = [&](Font_Handle *font, const std::u16string &s) {
+    clear();
+    Wasp_Transform t = at(4, 7);
+    EXPECT_EQ(Font_renderText(font, 12 << 16, 0, nullptr, (const uint16_t *)s.data(), (int)s.size(), 0, 0, &t,
+                              nullptr, &params),
+              0);
+    return ink();
+  };
+  // A character the font lacks draws its box; a control character the font
+  // lacks draws nothing, alone or between letters, and still takes room.
+  EXPECT_GT(drawText(h, u"\uE000"), 20);
+  for (const char16_t *c : {u"\t", u"\n", u"\r", u"\u0001", u"\t\t"}) EXPECT_EQ(drawText(h, c), 0);
+  int letters = drawText(h, u"ab");
+  int32_t with[4] = {}, without[4] = {};
+  std::u16string tabbed = u"a\tb", plain = u"ab";
+  ASSERT_EQ(Font_measureText(h, 12 << 16, 0, nullptr, Font_NoLimit, (const uint16_t *)tabbed.data(), 3, 0, 0,
+                             nullptr, with),
+            0);
+  ASSERT_EQ(Font_measureText(h, 12 << 16, 0, nullptr, Font_NoLimit, (const uint16_t *)plain.data(), 2, 0, 0,
+                             nullptr, without),
+            0);
+  EXPECT_GT(with[2], without[2]);
+  EXPECT_NEAR(drawText(h, tabbed), letters, 4); // the two letters, apart
+
+  // A document's own font draws what its encoding maps at a control code
+  // (a filled square at 9 here), and nothing where it maps none.
+  Font_Object *forged = nullptr;
+  ASSERT_EQ(Font_Forge_create(ctx, nullptr, 1000, 0, &forged), 0);
+  Font_Outline *square = nullptr;
+  ASSERT_EQ(Font_Outline_create(&square, 1), 0);
+  Font_Outline_Bezier_rMoveTo(square, 0, 0);
+  Font_Outline_Bezier_rLineTo(square, 600, 0);
+  Font_Outline_Bezier_rLineTo(square, 0, 600);
+  Font_Outline_Bezier_rLineTo(square, -600, 0);
+  Font_Outline_Bezier_close(square);
+  ASSERT_EQ(Font_Outline_createDone(square), 0);
+  ASSERT_EQ(Font_Forge_addOutline(forged, 9, square, 0, 700), 0);
+  ASSERT_EQ(Font_Forge_createDone(ctx, forged), 0);
+  char name[64];
+  Font_Forge_getName(forged, name, sizeof name);
+  const char *names[] = {name};
+  Font_Handle *fh = nullptr;
+  ASSERT_EQ(Font_open(ctx, names, 1, 3, nullptr, &fh), 0);
+  EXPECT_GT(drawText(fh, u"\t"), 20);
+  EXPECT_EQ(drawText(fh, u"\r"), 0);
+  Font_close(fh);
+}

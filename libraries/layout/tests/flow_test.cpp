@@ -26,6 +26,10 @@
 #include "libraries/layout/layout_status.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/text_attrs.h"
+#include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/figure.h"
+#include "libraries/rasteriser/screen.h"
+#include "libraries/rasteriser/wasp.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/layout/tests/support/flow_doc.h"
 #include "libraries/layout/tests/support/flow_pages.h"
@@ -1689,6 +1693,51 @@ TEST_F(Flow, TabsMoveTextToTheStops) {
       if (r.text != "\t") xs.push_back(r.x);
     // "b" at the stop, "c" at the next half inch after it.
     EXPECT_EQ(xs, (std::vector<int32_t>{0, 2 * 65536, 5 * 65536 / 2})) << FlowDump_pages(doc);
+
+    // Each tab is an object spanning the gap to its stop, and drawing it
+    // leaves no mark (no missing-glyph box); the letters do.
+    int wasp = ctx->edgeTuning == nullptr;
+    if (wasp) ASSERT_EQ(Wasp_initialise(ctx), 0);
+    Wasp_Screen *screen = nullptr;
+    const int w = 300, h = 40;
+    ASSERT_EQ(Wasp_Screen_createAlphaAllocate(ctx, &screen, w, h, Pixel_Format_g8, 96, 0), 0);
+    Unidisp_WaspContext dc = {};
+    dc.screen = screen;
+    Wasp_Figure paint = {};
+    paint.colourKind = Wasp_FigureSource_Constant;
+    paint.colour.constant.format = Pixel_Format_g8;
+    paint.alphaKind = Wasp_FigureSource_Constant;
+    paint.alpha.constant.format = 1;
+    paint.alpha.constant.value = 255;
+    Font_RenderParams params = {};
+    params.target = &dc;
+    params.paint = &paint;
+    std::vector<std::pair<int32_t, int32_t>> tabs; // x and width of each tab
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind != LayoutObject_Text) return;
+      auto *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+      if (t->attrs == nullptr || t->attrs->font == nullptr) return;
+      for (int y = 0; y < h; y++) memset(Wasp_Bitmap_pixelAt(&screen->colour, 0, y), 255, (size_t)w);
+      Wasp_Transform at = {0x10000, 0, 0, 0x10000, o->dx, 10 * 65536 / 96};
+      ASSERT_EQ(Font_renderText(t->attrs->font, t->attrs->fontSize, t->attrs->decoration & 7, nullptr, t->text,
+                                t->length, t->attrs->letterSpacing, t->attrs->wordSpacing, &at, nullptr, &params),
+                0);
+      int ink = 0;
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) ink += *Wasp_Bitmap_pixelAt(&screen->colour, x, y) != 255;
+      std::string text = FlowPages_text(o);
+      if (text == "\t") {
+        tabs.push_back({o->dx, o->box.x1 - o->box.x0});
+        EXPECT_EQ(ink, 0) << "a tab at " << o->dx;
+      } else {
+        EXPECT_GT(ink, 10) << text;
+      }
+    });
+    Wasp_Screen_destroy(screen);
+    if (wasp) Wasp_finalise(ctx);
+    ASSERT_EQ(tabs.size(), 2u);
+    EXPECT_EQ(tabs[0].first + tabs[0].second, 2 * 65536);
+    EXPECT_EQ(tabs[1].first + tabs[1].second, 5 * 65536 / 2);
   });
 }
 
