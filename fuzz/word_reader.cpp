@@ -1,68 +1,10 @@
 // Whole .doc files through the Word agent's content test and translation
-// into a new document (text, lists, tables, sections, headers and fields),
-// on a soft thread as the engine runs it. Nothing may read outside the
-// input, fail to free what it made, or grow engine memory.
-#include <stddef.h>
-#include <stdint.h>
-#include <stdlib.h>
-
-#include "fuzz/fuzz_block.h"
-#include "libraries/core/kelda_start.h"
-#include "libraries/edr/edr.h"
-#include "libraries/edr/edr_document.h"
-#include "libraries/files/file.h"
-#include "libraries/core/agent_list.h"
+// into a new document (text, lists, tables, sections, headers and fields).
+#include "fuzz/fuzz_agent.h"
 #include "libraries/word/word_reader.h"
-#include "libraries/platform/event/shutdown.h"
-#include "libraries/platform/thread/pal_thread.h"
 
-namespace {
-
-FuzzBlock *current;
-
-void translate(void *) {
-  Kelda_Context *ctx = KeldaTest_context();
-  if (Kelda_Start_subset(ctx, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
-  DocumentAgent agent = {};
-  File *file = nullptr;
-  if (MSWord_initialise(ctx, &agent) == 0 && File_open(current->url, File_Mode_Read, &file, nullptr, ctx) == 0) {
-    int score = 0;
-    uint32_t type = 0;
-    (void)agent.evaluateContent(ctx, &agent, file, &score, &type);
-    Edr *doc = nullptr;
-    Edr_Obj root = nullptr;
-    if (Edr_create(ctx, &doc, &root) == 0) {
-      (void)agent.translate(ctx, &agent, nullptr, file, doc, root); // closes the file
-      Edr_Obj_releaseHandle(doc, root);
-      Edr_destroy(doc);
-    } else {
-      File_close(file);
-    }
-  }
-  Kelda_Stop_subset(ctx, Kelda_StartSubset_DocumentEngine);
-}
-
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  int err = FuzzBlock_startEngine();
-  if (err == 0) err = KeldaTest_startSoftThreads();
-  if (err == 0) err = ShutdownCallbacks_initialise(KeldaTest_context());
-  return err;
-}
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzAgent_initialise(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size > (1u << 20)) return 0;
-  FuzzBlock block;
-  if (FuzzBlock_open(&block, data, size, ".doc") != 0) return 0;
-  if (block.url != nullptr) {
-    current = &block;
-    Pal_Thread *t = nullptr;
-    if (Pal_Thread_create(KeldaTest_context(), &t, 2, translate, nullptr, "docTranslate", 0) == 0) {
-      Pal_Thread_detach(t);
-      KeldaTest_runSchedulerToIdle();
-    }
-  }
-  FuzzBlock_close(&block);
-  return 0;
+  return FuzzAgent_run(data, size, ".doc", MSWord_initialise);
 }
