@@ -9,7 +9,12 @@
 #include <chrono>
 #include <string>
 
+#include "libraries/core/agent_list.h"
+#include "libraries/core/kelda_start.h"
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/files/file.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -49,6 +54,33 @@ inline Url *privateUrl(const std::string &text) {
   Url *url = Url_createPrivate(wide);
   Pal_Mem_free(wide);
   return url;
+}
+
+// On a soft thread: translates the file at url (a private Url text) into a
+// new document through the agent fill fills, under the document engine, and
+// frees the document. The translation's result, or the error before it.
+inline int translateWithAgent(const std::string &url, AgentList_FillFn fill) {
+  if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return -1;
+  Url *u = privateUrl(url);
+  DocumentAgent agent = {};
+  File *file = nullptr;
+  int result = fill(engine, &agent);
+  if (result == 0) result = File_open(u, File_Mode_Read, &file, nullptr, engine);
+  if (result == 0) {
+    Edr *doc = nullptr;
+    Edr_Obj root = nullptr;
+    if (Edr_create(engine, &doc, &root) == 0) {
+      result = agent.translate(engine, &agent, nullptr, file, doc, root); // closes the file
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+    } else {
+      File_close(file);
+    }
+  }
+  if (agent.finalise != nullptr) agent.finalise(engine, &agent);
+  Url_destroy(u);
+  Kelda_Stop_subset(engine, Kelda_StartSubset_DocumentEngine);
+  return result;
 }
 
 } // namespace

@@ -47,24 +47,7 @@ struct Job {
 
 void translate(void *data) {
   Job *job = (Job *)data;
-  job->result = -1;
-  if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
-  Url *url = privateUrl(job->url);
-  File *file = nullptr;
-  job->result = File_open(url, File_Mode_Read, &file, nullptr, engine);
-  if (job->result == 0) {
-    Edr *doc = nullptr;
-    Edr_Obj root = nullptr;
-    if (Edr_create(engine, &doc, &root) == 0) {
-      job->result = DA_Ppt_translate(engine, nullptr, nullptr, file, doc, root);
-      Edr_Obj_releaseHandle(doc, root);
-      Edr_destroy(doc);
-    } else {
-      File_close(file);
-    }
-  }
-  Url_destroy(url);
-  Kelda_Stop_subset(engine, Kelda_StartSubset_DocumentEngine);
+  job->result = translateWithAgent(job->url, DA_Ppt_initialise);
 }
 
 void BM_Translate(benchmark::State &state, const char *name) {
