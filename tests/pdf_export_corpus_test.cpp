@@ -42,14 +42,14 @@ struct Case {
 void PrintTo(const Case &c, std::ostream *os) { *os << c.file; }
 
 // The report's Hangul is drawn in a font without it, on the screen as in
-// the file, so only its Latin text and numbers come back. A PDF's pages are
-// drawn in compact paths, which the export does not write yet: the page is
-// checked for its form only.
+// the file, so only its Latin text and numbers come back. A PDF's page and a
+// sheet come as compact text, paths and tables.
 const Case cases[] = {
     {"txt/ascii.txt", {"This is an ASCII TEST.", "uchardet", nullptr}, 0},
     {"doc/simple-table.doc", {"created using Word 97", "Cell 1,2", "This text is below the table."}, 0},
     {"hwp/basicsReport.hwp", {"200012345", "\xe2\x97\x8b\xe2\x97\x8b\xe2\x97\x8b\xe2\x97\x8b", nullptr}, 1},
-    {"pdf/mixedfonts.pdf", {nullptr}, 0},
+    {"pdf/mixedfonts.pdf", {"Font Types", "abcdefghijklmnopqrstuvwxyz", nullptr}, 0},
+    {"xls/Formate.xls", {"Huber", "Mittag", nullptr}, 0},
     {"png/basi2c08.png", {nullptr}, 1},
 };
 

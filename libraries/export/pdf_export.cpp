@@ -4,6 +4,7 @@
 
 #include "libraries/docview/visual_traverse.h"
 #include "libraries/edr/edr_properties.h"
+#include "libraries/excel/compact_table.h"
 #include "libraries/export/pdf_export_context.h"
 #include "libraries/files/url.h"
 #include "libraries/fonts/font.h"
@@ -17,6 +18,8 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/render/compact_path.h"
+#include "libraries/render/compact_text.h"
 #include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
 
@@ -151,16 +154,17 @@ int glyphRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_
                                    kind);
 }
 
-int processText(Walk *w, Edr_Layout_StaticObject *o, const uint16_t *text, int length,
-                const Layout_TextAttrs *attrs, Layout_Colour colour) {
+// A run of text whose origin is (x, y) in the page's layout space.
+int processText(Walk *w, Edr_Layout_StaticObject *o, int32_t x, int32_t y, const uint16_t *text,
+                int length, const Layout_TextAttrs *attrs, Layout_Colour colour) {
   if (attrs == nullptr || attrs->font == nullptr || length <= 0 || text == nullptr) return 0;
   Wasp_Transform m = o->transform ? *o->transform : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
   w->size = attrs->fontSize;
   w->flags = attrs->styleFlags;
   w->style = attrs->fontStyle;
   w->colour = colourOf(colour);
-  int err = PdfExportContents_addTextStart(w->pc, w->contents, o->dx, o->dy - w->y0, m.a, m.b,
-                                           m.c, m.d, 0, 0);
+  int err = PdfExportContents_addTextStart(w->pc, w->contents, x, y - w->y0, m.a, m.b, m.c, m.d,
+                                           0, 0);
   if (!err) err = Font_convertToGlyphs(attrs->font, attrs->styleFlags, text, length, glyphRun, w);
   if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
   return err;
@@ -354,6 +358,117 @@ int processImage(Walk *w, Edr_Layout_StaticObject *o) {
                                     o->box.y1 + o->dy - w->y0, n);
 }
 
+/* ---- compact objects ---- */
+
+PdfExport_Colour colourOfWord(uint32_t c) {
+  return PdfExport_Colour{(uint8_t)c, (uint8_t)(c >> 8), (uint8_t)(c >> 16), (uint8_t)(c >> 24)};
+}
+
+struct CompactPathWalk {
+  Walk *w;
+  Edr_Layout_StaticObject *o;
+};
+
+// One sub-path of a compact path: its fill, then its stroke, each in the
+// opacity its colour's top byte gives.
+int compactSubPath(const Wasp_Path *path, const CompactPath_Attrs *a, void *user) {
+  CompactPathWalk *cw = (CompactPathWalk *)user;
+  Walk *w = cw->w;
+  PdfExport_Colour fill = colourOfWord(a->fillColour), line = colourOfWord(a->strokeColour);
+  if (fill.a == 0 && line.a == 0) return 0;
+  Wasp_Path *placed = placePath(path, cw->o->transform, cw->o->dx, cw->o->dy - w->y0);
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  int err = PdfExportContents_saveGraphicsState(w->pc, w->contents);
+  if (!err && fill.a != 0) {
+    if (fill.a != 255) err = addAlpha(w, fill.a, false);
+    if (!err) err = PdfExportContents_addFillColour(w->pc, w->contents, fill);
+    if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, a->fillRule & 1);
+  }
+  if (!err && line.a != 0) {
+    Wasp_Stroke stroke = {a->style, a->width, a->word1, (int32_t)a->word2, (int32_t)a->word3,
+                          nullptr};
+    if (line.a != 255) err = addAlpha(w, line.a, true);
+    if (!err) err = PdfExportContents_addStrokeColour(w->pc, w->contents, line);
+    if (!err) err = PdfExportContents_addStrokedPath(w->pc, w->contents, placed, &stroke);
+  }
+  if (!err) err = PdfExportContents_restoreGraphicsState(w->pc, w->contents);
+  Wasp_Path_destroy(placed);
+  return err;
+}
+
+int processCompactPath(Walk *w, Edr_Layout_StaticObject *o) {
+  const int32_t *block = ((const Layout_CompactPathPart *)Edr_Layout_StaticObject_part(o))->block;
+  if (block == nullptr) return 0;
+  CompactPathWalk cw = {w, o};
+  return CompactPath_iterate(block, compactSubPath, &cw);
+}
+
+// A quadrilateral of a sheet (a cell's fill or a border's band) filled in
+// its colour; the colour's opacity is not used.
+int fillTetragon(Walk *w, Edr_Layout_StaticObject *o, const uint8_t colour[4],
+                 const Point corner[4]) {
+  Wasp_Path *path = nullptr;
+  if (Wasp_Path_create(&path, 0x10000) != 0) return PdfExport_Err_NoMemory;
+  int err = Wasp_Path_moveTo(path, corner[0].x, corner[0].y);
+  for (int i = 1; !err && i < 4; i++) err = Wasp_Path_lineTo(path, corner[i].x, corner[i].y);
+  Wasp_Path *placed = err ? nullptr : placePath(path, o->transform, o->dx, o->dy - w->y0);
+  Wasp_Path_destroy(path);
+  if (err) return err;
+  if (placed == nullptr) return PdfExport_Err_NoMemory;
+  err = PdfExportContents_addFillColour(w->pc, w->contents,
+                                        PdfExport_Colour{colour[0], colour[1], colour[2], 255});
+  if (!err) err = PdfExportContents_addFilledPath(w->pc, w->contents, placed, 0);
+  Wasp_Path_destroy(placed);
+  return err;
+}
+
+// A laid-out sheet: its cell fills, then its horizontal, vertical and
+// sloped border bands. The cells' text comes as text objects of its own.
+int processCompactTable(Walk *w, Edr_Layout_StaticObject *o) {
+  const Layout_CompactTablePart *t =
+      (const Layout_CompactTablePart *)Edr_Layout_StaticObject_part(o);
+  int err = 0;
+  if (const Layout_CompactTable_Background *bg =
+          (const Layout_CompactTable_Background *)t->background) {
+    for (int32_t i = 0; !err && i < bg->count; i++)
+      err = fillTetragon(w, o, bg->fills[i].colour, bg->fills[i].corner);
+  }
+  const Layout_CompactTable_Borders *b = (const Layout_CompactTable_Borders *)t->borders;
+  if (b == nullptr) return err;
+  Point q[4];
+  for (int32_t i = 0; !err && i < b->horizontalCount; i++) {
+    DisplayList_CompactTable_calculateHorizontalBorderPoints(&b->horizontal[i], q);
+    err = fillTetragon(w, o, b->horizontal[i].colour, q);
+  }
+  for (int32_t i = 0; !err && i < b->verticalCount; i++) {
+    DisplayList_CompactTable_calculateVerticalBorderPoints(&b->vertical[i], q);
+    err = fillTetragon(w, o, b->vertical[i].colour, q);
+  }
+  for (int32_t i = 0; !err && i < b->slopedCount; i++) {
+    DisplayList_CompactTable_calculateSlopedBorderPoints(&b->sloped[i], q);
+    err = fillTetragon(w, o, b->sloped[i].colour, q);
+  }
+  return err;
+}
+
+// Each run of a compact text block as a text object of its own, at the
+// run's position from the block's origin.
+int processCompactText(Walk *w, Edr_Layout_StaticObject *o) {
+  const Layout_CompactTextPart *p = (const Layout_CompactTextPart *)Edr_Layout_StaticObject_part(o);
+  CompactText_Reader *r = CompactText_startExtract(o);
+  if (r == nullptr) return PdfExport_Err_NoMemory;
+  const uint16_t *text = nullptr;
+  int32_t length = 0;
+  int err = 0;
+  while (!err && CompactText_extractText(r, &text, &length)) {
+    Point at = {0, 0};
+    CompactText_getInfo(r, o, nullptr, nullptr, nullptr, &at, 0);
+    err = processText(w, o, o->dx + at.x, o->dy + at.y, text, length, p->attrs, p->colour);
+  }
+  CompactText_finishExtract(r);
+  return err;
+}
+
 int processObject(Walk *w, Edr_Layout_StaticObject *o) {
   if (++w->objects >= 128) {
     w->objects = 0;
@@ -362,11 +477,14 @@ int processObject(Walk *w, Edr_Layout_StaticObject *o) {
   if (o->flags1 & Layout_Flag1_Hidden) return 0;
   if (o->kind == LayoutObject_Text) {
     Layout_TextPart *t = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
-    return processText(w, o, t->text, t->length, t->attrs, t->colour);
+    return processText(w, o, o->dx, o->dy, t->text, t->length, t->attrs, t->colour);
   }
   if (o->kind == LayoutObject_Path) return processPath(w, o);
   if (o->kind == LayoutObject_Box) return processBox(w, o);
   if (o->kind == LayoutObject_ImageUrl) return processImage(w, o);
+  if (o->kind == LayoutObject_CompactPath) return processCompactPath(w, o);
+  if (o->kind == LayoutObject_CompactTable) return processCompactTable(w, o);
+  if (o->kind == LayoutObject_CompactText) return processCompactText(w, o);
   return 0;
 }
 

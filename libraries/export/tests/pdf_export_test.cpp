@@ -18,6 +18,7 @@
 #include "libraries/docview/tests/support/visual_fixture.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
+#include "libraries/excel/compact_table.h"
 #include "libraries/export/pdf_export.h"
 #include "libraries/export/pdf_export_context.h"
 #include "libraries/files/file_fss.h"
@@ -29,6 +30,9 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/render/compact_path.h"
+#include "libraries/render/compact_text.h"
+#include "libraries/render/layout_objects.h"
 #include "libraries/render/text_path_renderer.h"
 
 namespace {
@@ -276,6 +280,106 @@ TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
     shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_text");
     EXPECT_EQ(access("/tmp/kelda_pdf_text.png", R_OK), 0);
   }
+}
+
+// The compact forms of paths, sheets and text that the PDF, metafile and
+// sheet layouts hand over are written as plain paths and text.
+TEST_F(PdfExportTest, CompactPathsSheetsAndTextAreWritten) {
+  if (!have("pdftotext")) GTEST_SKIP() << "poppler-utils are not installed";
+  bool fonts = false;
+  run([&] {
+    MonoFont mono(ctx);
+    if (mono.font == nullptr) return;
+    fonts = true;
+    VisualDoc d(ctx);
+    Layout_Container *r = d.page(0, 0, 4, 4);
+
+    // A compact path: a red filled square, then the same square stroked
+    // half-transparent blue (the fill carries over, so it is cleared).
+    CompactPath_Builder builder;
+    CompactPath_initialise(&builder);
+    BoundingBox sq = boxAt(0.5, 0.5, 1, 1);
+    CompactPath_Attrs a = CompactPath_defaultAttrs;
+    a.fillColour = 0xFF0000FFu;
+    a.strokeColour = 0;
+    for (int i = 0; i < 2; i++) {
+      Wasp_Path *p = nullptr;
+      ASSERT_EQ(Wasp_Path_create(&p, 0x10000), 0);
+      ASSERT_EQ(Wasp_Path_box(p, &sq), 0);
+      ASSERT_EQ(CompactPath_addPath(&builder, p, &a), 0);
+      Wasp_Path_destroy(p);
+      a.fillColour = 0;
+      a.strokeColour = 0x80FF0000u;
+      a.width = in(0.125);
+    }
+    int32_t *block = (int32_t *)Pal_Mem_calloc(builder.used + CompactPath_BlockHead, 4);
+    memcpy(block + CompactPath_BlockHead, builder.words, builder.used * 4);
+    block[4] = (int32_t)builder.used;
+    block[5] = 1;
+    CompactPath_finalise(&builder);
+    Edr_Layout_StaticObject *cp = Edr_Layout_StaticObject_create(LayoutObject_CompactPath, 0);
+    ((Layout_CompactPathPart *)Edr_Layout_StaticObject_part(cp))->block = block;
+    VisualDoc::append(r, cp);
+
+    // A sheet: one green cell fill and one yellow horizontal border.
+    Edr_Layout_StaticObject *ct = Edr_Layout_StaticObject_create(LayoutObject_CompactTable, 0);
+    Layout_CompactTablePart *tp = (Layout_CompactTablePart *)Edr_Layout_StaticObject_part(ct);
+    auto *bg = (Layout_CompactTable_Background *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Background));
+    bg->count = 1;
+    bg->fills = (Layout_CompactTable_Fill *)Pal_Mem_calloc(1, sizeof *bg->fills);
+    BoundingBox cell = boxAt(2, 0.5, 1, 0.5);
+    *bg->fills = {{0, 255, 0, 255},
+                  {{cell.x0, cell.y0}, {cell.x1, cell.y0}, {cell.x1, cell.y1}, {cell.x0, cell.y1}}};
+    tp->background = bg;
+    auto *borders = (Layout_CompactTable_Borders *)Pal_Mem_calloc(1, sizeof(Layout_CompactTable_Borders));
+    borders->horizontalCount = 1;
+    borders->horizontal =
+        (Layout_CompactTable_HorizontalSegment *)Pal_Mem_calloc(1, sizeof *borders->horizontal);
+    *borders->horizontal = {{255, 255, 0, 255}, cell.x0, cell.x1, cell.y0, in(1.0 / 36), 0};
+    tp->borders = borders;
+    VisualDoc::append(r, ct);
+
+    // Compact text: two runs of one style at their own positions.
+    Layout_TextAttrs attrs = {};
+    attrs.font = mono.font;
+    attrs.fontSize = 12 << 16;
+    CompactText_Builder tb;
+    CompactText_initialise(&tb);
+    const uint16_t alpha[] = {'A', 'l', 'p', 'h', 'a'}, beta[] = {'B', 'e', 't', 'a'};
+    ASSERT_EQ(CompactText_stringUnicodeXY(&tb, 0, 0, alpha, 5), 0);
+    ASSERT_EQ(CompactText_stringUnicodeXY(&tb, 0, in(1), beta, 4), 0);
+    CompactText_ready(&tb);
+    Edr_Layout_StaticObject *tx = Edr_Layout_StaticObject_create(LayoutObject_CompactText, 0);
+    Layout_CompactTextPart *xp = (Layout_CompactTextPart *)Edr_Layout_StaticObject_part(tx);
+    xp->attrs = &attrs;
+    xp->data = tb.buffer;
+    xp->length = tb.B;
+    tx->dx = in(0.5);
+    tx->dy = -in(2.5);
+    VisualDoc::append(r, tx);
+
+    d.commit();
+    ASSERT_EQ(exportDoc(d.doc), 0);
+    xp->attrs = nullptr;
+    xp->data = nullptr;
+    CompactText_finalise(&tb);
+    Pal_Mem_free(block);
+    ((Layout_CompactPathPart *)Edr_Layout_StaticObject_part(cp))->block = nullptr;
+  });
+  if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+  expectClean();
+  std::string q = qdf();
+  if (!q.empty()) {
+    EXPECT_NE(q.find("1 0 0 rg\n36 180 m\n"), std::string::npos) << q;
+    EXPECT_NE(q.find("0 0 1 RG\n9 w\n"), std::string::npos) << q;
+    EXPECT_NE(q.find("/CA 0.501961"), std::string::npos) << q;
+    EXPECT_NE(q.find("0 1 0 rg\n144 216 m\n"), std::string::npos) << q;
+    EXPECT_NE(q.find("1 1 0 rg\n"), std::string::npos) << q;
+  }
+  std::string text = shell("pdftotext -layout " + path + " -");
+  EXPECT_NE(text.find("Alpha"), std::string::npos) << text;
+  EXPECT_NE(text.find("Beta"), std::string::npos) << text;
+  EXPECT_LT(text.find("Alpha"), text.find("Beta")) << "the second run is lower: " << text;
 }
 
 // A 4 × 4 picture: red left half, blue right half; its alpha plane is
