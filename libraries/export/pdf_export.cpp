@@ -18,6 +18,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/render/compact_path.h"
 #include "libraries/render/compact_text.h"
 #include "libraries/render/layout_objects.h"
@@ -154,19 +155,46 @@ int glyphRun(void *data, Font_Object *font, const uint16_t *chars, const uint16_
                                    kind);
 }
 
-// A run of text whose origin is (x, y) in the page's layout space.
+// One pass of a run of text at (x, y) in the page's PDF space.
+int textPass(Walk *w, const Layout_TextAttrs *attrs, int32_t x, int32_t y, const Wasp_Transform *m,
+             const uint16_t *text, int length, PdfExport_Colour colour) {
+  w->colour = colour;
+  int err = PdfExportContents_addTextStart(w->pc, w->contents, x, y, m->a, m->b, m->c, m->d, 0, 0);
+  if (!err) err = Font_convertToGlyphs(attrs->font, attrs->styleFlags, text, length, glyphRun, w);
+  if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
+  return err;
+}
+
+// A run of text whose origin is (x, y) in the page's layout space. Its
+// matrix is the font's own transform followed by the object's, as the
+// screen draws it. Engraved text and outline shadows are written first in
+// grey, a twenty-fourth (engraved) or a thirty-sixth of the size away.
 int processText(Walk *w, Edr_Layout_StaticObject *o, int32_t x, int32_t y, const uint16_t *text,
                 int length, const Layout_TextAttrs *attrs, Layout_Colour colour) {
   if (attrs == nullptr || attrs->font == nullptr || length <= 0 || text == nullptr) return 0;
-  Wasp_Transform m = o->transform ? *o->transform : Wasp_Transform{0x10000, 0, 0, 0x10000, 0, 0};
+  Wasp_Transform m = {0x10000, 0, 0, 0x10000, 0, 0};
+  Font_getTransform(attrs->font, &m);
+  if (o->transform != nullptr) {
+    Wasp_Transform t = *o->transform;
+    t.tx = t.ty = 0;
+    Wasp_Transform_update(&m, &t);
+  }
+  m.tx = m.ty = 0;
   w->size = attrs->fontSize;
   w->flags = attrs->styleFlags;
   w->style = attrs->fontStyle;
-  w->colour = colourOf(colour);
-  int err = PdfExportContents_addTextStart(w->pc, w->contents, x, y - w->y0, m.a, m.b, m.c, m.d,
-                                           0, 0);
-  if (!err) err = Font_convertToGlyphs(attrs->font, attrs->styleFlags, text, length, glyphRun, w);
-  if (!err) err = PdfExportContents_addTextEnd(w->pc, w->contents);
+  y -= w->y0;
+  const uint32_t effects = attrs->styleFlags;
+  int err = 0;
+  if (effects & 0x2000) {
+    int32_t s = attrs->fontSize / 1728;
+    err = textPass(w, attrs, x + s, y - s, &m, text, length, PdfExport_Colour{192, 192, 192, 255});
+  } else if (effects & 0xC00) {
+    int32_t s = attrs->fontSize / 2592;
+    if (!(effects & 0x400)) s = -s;
+    err = textPass(w, attrs, x + s, y - s, &m, text, length, PdfExport_Colour{128, 128, 128, 255});
+  }
+  if (!err) err = textPass(w, attrs, x, y, &m, text, length, colourOf(colour));
   return err;
 }
 

@@ -282,6 +282,53 @@ TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
   }
 }
 
+// Engraved text and outline shadows are written twice: a grey pass offset
+// by a fraction of the size, then the text in its own colour.
+TEST_F(PdfExportTest, TextEffectsWriteAGreyPassFirst) {
+  const struct {
+    uint32_t flags;
+    const char *grey; // null: a single pass
+    const char *offset;
+  } cases[] = {{0, nullptr, nullptr},
+               {0x2000, "0.752941 0.752941 0.752941 rg", "1 0 0 1 36.4999 215.5 Tm"},
+               {0x400, "0.501961 0.501961 0.501961 rg", "1 0 0 1 36.3329 215.667 Tm"},
+               {0x800, "0.501961 0.501961 0.501961 rg", "1 0 0 1 35.6671 216.333 Tm"}};
+  for (const auto &c : cases) {
+    bool fonts = false;
+    run([&] {
+      MonoFont mono(ctx);
+      if (mono.font == nullptr) return;
+      fonts = true;
+      VisualDoc d(ctx);
+      Layout_TextAttrs attrs = {};
+      attrs.font = mono.font;
+      attrs.fontSize = 12 << 16;
+      attrs.styleFlags = c.flags;
+      Edr_Obj t = d.text(d.group(d.section()), "Raised");
+      Layout_Container *r = d.page(0, 0, 4, 4);
+      Edr_Layout_StaticObject *a = d.run(r, t, boxAt(0.5, 0.5, 3, 0.2));
+      a->dx = in(0.5);
+      a->dy = -in(1);
+      ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = nullptr;
+    });
+    if (!fonts) GTEST_SKIP() << "Liberation fonts are not installed";
+    std::string q = qdf();
+    if (q.empty()) return;
+    size_t first = q.find("BT\n"), second = q.find("BT\n", first + 1);
+    if (c.grey == nullptr) {
+      EXPECT_EQ(second, std::string::npos) << c.flags << q;
+      continue;
+    }
+    ASSERT_NE(second, std::string::npos) << c.flags << q;
+    EXPECT_LT(q.find(c.grey), second) << c.flags << q;
+    EXPECT_NE(q.find(c.offset), std::string::npos) << c.flags << q;
+    EXPECT_NE(q.find("0 0 0 rg", second), std::string::npos) << c.flags << q;
+  }
+}
+
 // The compact forms of paths, sheets and text that the PDF, metafile and
 // sheet layouts hand over are written as plain paths and text.
 TEST_F(PdfExportTest, CompactPathsSheetsAndTextAreWritten) {
