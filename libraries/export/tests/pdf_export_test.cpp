@@ -16,6 +16,8 @@
 
 #include "libraries/docview/tests/support/mono_font.h"
 #include "libraries/docview/tests/support/visual_fixture.h"
+#include "libraries/docview/visual_thumbnail.h"
+#include "libraries/edr/cde.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/excel/compact_table.h"
@@ -30,6 +32,9 @@
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/rasteriser/bitmap.h"
+#include "libraries/rasteriser/wasp.h"
+#include "libraries/render/box_renderer.h"
+#include "libraries/render/renderer.h"
 #include "libraries/render/compact_path.h"
 #include "libraries/render/compact_text.h"
 #include "libraries/render/layout_objects.h"
@@ -575,6 +580,166 @@ TEST_F(PdfExportTest, GradientsBecomeShadingPatterns) {
   EXPECT_NE(q.find("/Pattern cs\n/P"), std::string::npos);
   if (!have("pdftoppm")) return;
   shell("pdftoppm -r 96 -png -singlefile " + path + " /tmp/kelda_pdf_gradient");
+}
+
+// An RGB image, rows from the top, three bytes a pixel.
+struct Rgb {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  const uint8_t *at(int x, int y) const { return &px[3 * ((size_t)y * w + x)]; }
+};
+
+// Reads a binary PPM (P6, maximum 255) as pdftoppm writes it.
+bool readPpm(const std::string &file, Rgb *out) {
+  std::ifstream f(file, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  if (!(f >> magic >> out->w >> out->h >> max) || magic != "P6" || max != 255) return false;
+  f.get();
+  out->px.resize((size_t)out->w * out->h * 3);
+  return (bool)f.read((char *)out->px.data(), (std::streamsize)out->px.size());
+}
+
+void writePpm(const std::string &file, const Rgb &img) {
+  std::ofstream f(file, std::ios::binary);
+  f << "P6\n" << img.w << " " << img.h << "\n255\n";
+  f.write((const char *)img.px.data(), (std::streamsize)img.px.size());
+}
+
+// A page of every kind of object the export writes, drawn by the engine's
+// own renderer and by poppler from the exported file at 96 dots per inch:
+// the two pictures agree but for the edges of shapes and glyphs, which each
+// side anti-aliases its own way.
+TEST_F(PdfExportTest, PopplerDrawsTheExportedPageAsTheEngineDoes) {
+  if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils are not installed";
+  Rgb engine;
+  bool fonts = false;
+  run([&] {
+    ASSERT_EQ(Wasp_initialise(ctx), 0);
+    ASSERT_EQ(Renderer_initialiseCore(ctx), 0);
+    ASSERT_EQ(Image_initialise(ctx, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5), 0);
+    ctx->cde->thumbResolution = 96;
+    ctx->cde->thumbMinSize = ctx->cde->thumbMaxSize = 0;
+    Image_Handle *img = halves(ctx);
+    {
+      MonoFont mono(ctx);
+      fonts = mono.font != nullptr;
+      VisualDoc d(ctx);
+      Edr_Obj s = d.section();
+      Edr_Obj t = d.text(d.group(s), "Side by side");
+      Layout_Container *r = d.page(0, 0, 4, 3);
+      r->background = Layout_Colour{255, 255, 255, 255};
+      // A red square under a half-transparent blue one.
+      Edr_Layout_StaticObject *o = d.shape(r, s, boxAt(0.25, 0.25, 1, 1));
+      Layout_PathPart *p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      p->fillKind = Layout_Fill_Colour;
+      p->fill.colour = {255, 0, 0, 255};
+      o = d.shape(r, s, boxAt(0.75, 0.75, 1, 1));
+      p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      p->fillKind = Layout_Fill_Colour;
+      p->fill.colour = {0, 0, 255, 128};
+      // A thick green stroke with a round start and a square end.
+      o = d.shape(r, s, boxAt(2, 0.5, 1.5, 0));
+      o->box = boxAt(2, 0.375, 1.625, 0.25); // the stroke's extent, for drawing
+      p = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+      Wasp_Path_clear(p->path);
+      ASSERT_EQ(Wasp_Path_moveTo(p->path, in(2.25), -in(0.5)), 0);
+      ASSERT_EQ(Wasp_Path_lineTo(p->path, in(3.5), -in(0.5)), 0);
+      p->fillKind = Layout_Fill_Colour;
+      p->fill.colour = {0, 160, 0, 255};
+      Renderer_PathStyle *st = (Renderer_PathStyle *)p->attrs;
+      st->kind = Renderer_PathStyle_Stroke;
+      st->stroke = {WASP_STROKE_FLAGS(0, Wasp_Stroke_Cap_Round, Wasp_Stroke_Cap_Square),
+                    in(0.125), 0, 0, 0, nullptr};
+      // A box with a yellow background and a black top border.
+      o = d.block(r, s, boxAt(2, 1, 1.5, 0.5));
+      Layout_BoxPart *bp = (Layout_BoxPart *)Edr_Layout_StaticObject_part(o);
+      bp->fillKind = Layout_Fill_Colour;
+      bp->fill.colour = {255, 220, 0, 255};
+      bp->sides[Layout_Side_Top] = {Renderer_Border_Solid, {0, 0, 0, 255}, in(1.0 / 24)};
+      // The picture of two halves, its lower half clear.
+      o = Edr_Layout_StaticObject_create(LayoutObject_ImageUrl, 0);
+      ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o))->image = img;
+      Layout_ImageUrlPart *ip = (Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(o);
+      ip->tint = {255, 255, 255, 255};
+      ip->width = ip->height = ip->resolution = 4; // four pixels an inch: an inch square
+      o->box = BoundingBox{0, 0, in(1), in(1)}; // about its origin, its lower left corner
+      o->dx = in(0.25);
+      o->dy = -in(2.75);
+      VisualDoc::append(r, o);
+      // A line of text.
+      Layout_TextAttrs attrs = {};
+      attrs.font = mono.font;
+      attrs.fontSize = 18 << 16;
+      Edr_Layout_StaticObject *a = nullptr;
+      if (fonts) {
+        a = d.run(r, t, BoundingBox{0, -in(0.1), in(2.5), in(0.3)}); // about its origin
+        a->dx = in(1.5);
+        a->dy = -in(2.5);
+        ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = &attrs;
+        ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->colour = {0, 0, 0, 255};
+      }
+      d.commit();
+      ASSERT_EQ(exportDoc(d.doc), 0);
+      Wasp_Bitmap *b = nullptr;
+      ASSERT_EQ(Edr_Visual_thumbnailPage(d.doc, 0, 0, 0, 1, &b), 0);
+      ASSERT_NE(b, nullptr);
+      engine.w = b->width;
+      engine.h = b->height;
+      engine.px.resize((size_t)b->width * b->height * 3);
+      for (int y = 0; y < b->height; y++)
+        for (int x = 0; x < b->width; x++) {
+          const uint8_t *row = b->pixels + (ptrdiff_t)y * b->stride;
+          uint16_t v = (uint16_t)(row[x * 2] | row[x * 2 + 1] << 8);
+          uint8_t *q = &engine.px[3 * ((size_t)y * b->width + x)];
+          q[0] = (uint8_t)((v >> 11) << 3 | (v >> 13));
+          q[1] = (uint8_t)(((v >> 5) & 63) << 2 | ((v >> 9) & 3));
+          q[2] = (uint8_t)((v & 31) << 3 | ((v >> 2) & 7));
+        }
+      Wasp_Bitmap_destroy(b);
+      if (a != nullptr) ((Layout_TextPart *)Edr_Layout_StaticObject_part(a))->attrs = nullptr;
+      for (Edr_Layout_StaticObject *k = (Edr_Layout_StaticObject *)r->content; k; k = k->next)
+        if (k->kind == LayoutObject_ImageUrl)
+          ((Layout_ImageUrlPart *)Edr_Layout_StaticObject_part(k))->image = nullptr;
+    }
+    Image_destroy(img);
+    Image_finalise(ctx);
+    Edr_Renderer_finalise(ctx);
+    Wasp_finalise(ctx);
+  });
+  expectClean();
+  std::string base = path + "_poppler";
+  shell("pdftoppm -r 96 -singlefile " + path + " " + base);
+  Rgb pdf;
+  ASSERT_TRUE(readPpm(base + ".ppm", &pdf));
+  unlink((base + ".ppm").c_str());
+  ASSERT_EQ(pdf.w, engine.w);
+  ASSERT_EQ(pdf.h, engine.h);
+  // A pixel differs when a channel is more than 48 apart. What differs is
+  // edges: glyphs and the picture's scaling are smoothed differently, and
+  // the screen draws a box's border inside its edge where the file centres
+  // it on the edge. The page measured 2.0%; the tolerance is 4%.
+  Rgb diff = engine;
+  long differing = 0;
+  for (int y = 0; y < pdf.h; y++)
+    for (int x = 0; x < pdf.w; x++) {
+      int worst = 0;
+      for (int c = 0; c < 3; c++) worst = std::max(worst, abs(pdf.at(x, y)[c] - engine.at(x, y)[c]));
+      uint8_t *q = &diff.px[3 * ((size_t)y * diff.w + x)];
+      q[0] = q[1] = q[2] = (uint8_t)(255 - std::min(255, worst * 4));
+      if (worst > 48) differing++;
+    }
+  long total = (long)pdf.w * pdf.h;
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  std::string dir = keep != nullptr ? keep : "/tmp";
+  if (differing * 25 > total || keep != nullptr) {
+    writePpm(dir + "/export_compare_engine.ppm", engine);
+    writePpm(dir + "/export_compare_poppler.ppm", pdf);
+    writePpm(dir + "/export_compare_diff.ppm", diff);
+  }
+  EXPECT_LE(differing * 25, total) << differing << " of " << total
+                                   << " pixels differ; pictures in " << dir;
+  RecordProperty("differing_pixels", (int)differing);
 }
 
 TEST_F(PdfExportTest, PictureModeMakesAPagePerPictureWithNotes) {
