@@ -67,7 +67,10 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   fclose(f);
   std::vector<std::string> env = {"KELDA_DIRECTORY=" + file.parent_path().string(),
                                   "KELDA_VIEW_OPEN=" + file.filename().string()};
-  if (!options.exportPdf.empty()) env.push_back("KELDA_VIEW_EXPORT=" + options.exportPdf);
+  if (!options.exportPdf.empty()) {
+    env.push_back("KELDA_VIEW_EXPORT=" + options.exportPdf);
+    env.push_back("KELDA_VIEW_EXPORT_MODE=" + std::to_string(options.exportMode));
+  }
   ViewerRun run = ViewerRun_start(
       {"--headless", "--script", script, "--size",
        std::to_string(options.width) + "x" + std::to_string(options.height)},

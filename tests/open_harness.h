@@ -44,6 +44,7 @@ struct OpenHarness_Options {
   int width = 640, height = 480; // the host screen, in pixels
   int waitMs = 60000;            // bound on the wait for the load and the screen to settle
   std::string exportPdf;         // when set, the loaded document's first page is exported there as PDF
+  int exportMode = 0;            // 0 the page as drawn, 1 a page per picture
 };
 
 struct OpenHarness_Result {

@@ -117,4 +117,67 @@ INSTANTIATE_TEST_SUITE_P(Files, PdfExportCorpus, ::testing::ValuesIn(cases), [](
   return name;
 });
 
+// Pictures in picture mode: the page is the picture, written once without
+// a soft mask, at the pixel size of its file (read here from the PNG
+// header: width and height are the big-endian words at bytes 16 and 20).
+class PdfExportPictureMode : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(PdfExportPictureMode, APageOfThePicture) {
+  std::string source = std::string(KELDA_CORPUS_DIR) + "/png/" + GetParam();
+  FILE *png = fopen(source.c_str(), "rb");
+  if (png == nullptr) GTEST_SKIP() << "no corpus file " << source;
+  unsigned char head[24] = {};
+  size_t got = fread(head, 1, sizeof head, png);
+  fclose(png);
+  ASSERT_EQ(got, sizeof head);
+  auto word = [&](int at) {
+    return (long)head[at] << 24 | (long)head[at + 1] << 16 | (long)head[at + 2] << 8 | head[at + 3];
+  };
+  long width = word(16), height = word(20);
+  if (!have("qpdf") || !have("pdfinfo") || !have("pdfimages"))
+    GTEST_SKIP() << "qpdf or poppler-utils missing";
+  char tmpl[] = "/tmp/kelda_corpus_pictures_XXXXXX";
+  int fd = mkstemp(tmpl);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::string pdf = tmpl;
+  OpenHarness_Options options;
+  options.exportPdf = pdf;
+  options.exportMode = 1;
+  OpenHarness_Result r = OpenHarness_open(source, options);
+  ASSERT_TRUE(r.ran) << r.output;
+  ASSERT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings;
+  EXPECT_EQ(r.exportResult, 0) << r.output;
+  std::string check = shell("qpdf --check " + pdf + " 2>&1");
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+  std::string info = shell("pdfinfo " + pdf + " 2>&1");
+  size_t at = info.find("Pages:");
+  EXPECT_EQ(at == std::string::npos ? -1 : atoi(info.c_str() + at + 6), 1) << info;
+  // pdfimages: two header lines, then "page num type width height ...".
+  std::string list = shell("pdfimages -list " + pdf + " 2>&1");
+  EXPECT_EQ((int)std::count(list.begin(), list.end(), '\n') - 2, 1) << list;
+  std::string row = list.substr(list.rfind('\n', list.size() - 2) + 1);
+  int page = 0, num = 0;
+  char type[16] = {};
+  long w = 0, h = 0;
+  ASSERT_EQ(sscanf(row.c_str(), "%d %d %15s %ld %ld", &page, &num, type, &w, &h), 5) << list;
+  EXPECT_STREQ(type, "image");
+  EXPECT_EQ(w, width) << list;
+  EXPECT_EQ(h, height) << list;
+  unlink(pdf.c_str());
+}
+
+// Grey, palette, alpha and sixteen-bit pictures, one interlaced.
+INSTANTIATE_TEST_SUITE_P(Pictures, PdfExportPictureMode,
+                         ::testing::Values("basn0g16.png", "basn3p08.png", "basn6a16.png",
+                                           "basi2c08.png", "tbbn3p08.png"),
+                         [](const auto &info) {
+                           std::string name;
+                           for (const char *p = info.param; *p; p++)
+                             name += isalnum((unsigned char)*p) ? *p : '_';
+                           return name;
+                         });
+
 } // namespace

@@ -24,7 +24,9 @@
 // With KELDA_VIEW_EXPORT naming a path as well, the opened document's first
 // page is exported to that path as PDF through the document's save job once
 // it has loaded and laid out; "ViewGlue: export <result>" gives the job's
-// result (0 done), and the screen is idle only after it.
+// result (0 done), and the screen is idle only after it. KELDA_VIEW_EXPORT_MODE
+// picks the export mode (0, the default: the page as drawn; 1: a page per
+// picture).
 //
 // With KELDA_VIEW_FAIL_ROW naming a row of the engine's start list, that
 // row meets exhausted memory as it starts, so that a test can see the
@@ -260,7 +262,10 @@ bool exportPending() {
     Url *url = text == nullptr ? nullptr : Url_createPrivate(text);
     Pal_Mem_free(text);
     g.exportState = 1;
-    int err = url == nullptr ? Error_OutOfMemory : Edr_export(g.doc, url, 0, (intptr_t)firstPage, 1, nullptr, exported);
+    const char *mode = getenv("KELDA_VIEW_EXPORT_MODE");
+    int err = url == nullptr ? Error_OutOfMemory
+                             : Edr_export(g.doc, url, mode != nullptr ? atoi(mode) : 0,
+                                          (intptr_t)firstPage, 1, nullptr, exported);
     Url_destroy(url);
     if (err != 0) {
       g.exportResult = err;
