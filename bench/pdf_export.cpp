@@ -2,8 +2,10 @@
 // Liberation Mono), beside cairo's PDF surface writing the same lines on
 // the same pages, and zlib's deflate alone over page contents of the same
 // operators at the export's level (the floor any compressed writer of that
-// text pays). Counters: pages, bytes written, and for the export the
-// engine's peak memory.
+// text pays); and of a 100-page drawing (each page 12 by 16 filled
+// rectangles and as many stroked curves, half of them half transparent)
+// beside cairo drawing the same. Counters: pages, bytes written, and for
+// the export the engine's peak memory.
 #include <benchmark/benchmark.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -27,7 +29,9 @@
 #include "libraries/layout/static_object.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/memory/heap.h"
+#include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/render/text_path_renderer.h"
 
 namespace {
 
@@ -150,6 +154,149 @@ void exportRun(void *data) {
   r->ok = ok;
 }
 
+const int kColumns = 12, kRows = 16;
+
+// The shape of cell (c, r): its colour and whether it is half transparent.
+void cellColour(int p, int c, int r, uint8_t rgb[3], bool *half) {
+  rgb[0] = (uint8_t)(40 + 17 * c);
+  rgb[1] = (uint8_t)(30 + 13 * r);
+  rgb[2] = (uint8_t)(200 - 2 * p);
+  *half = ((c + r) & 1) != 0;
+}
+
+// A drawn page: in each cell a filled rectangle and a stroked S-curve across
+// it, in 16.16 inches from the page's top left.
+Layout_Container *drawingPage(Edr *doc, int p) {
+  Layout_Container *page = nullptr;
+  if (Layout_Container_create(&page, nullptr, nullptr) != 0) return nullptr;
+  page->doc = doc;
+  page->page = p;
+  page->box = BoundingBox{0, -11 * 65536, 8 * 65536 + 32768, 0};
+  Edr_Layout_StaticObject **link = (Edr_Layout_StaticObject **)&page->content;
+  const int32_t cell = 32768, x0 = 49152, y0 = -65536;
+  for (int r = 0; r < kRows; r++)
+    for (int c = 0; c < kColumns; c++)
+      for (int k = 0; k < 2; k++) {
+        int32_t x = x0 + c * cell, y = y0 - r * cell;
+        Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Path, 0);
+        if (o == nullptr) return page;
+        Layout_PathPart *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+        Renderer_PathStyle *style = (Renderer_PathStyle *)Pal_Mem_calloc(1, sizeof(Renderer_PathStyle));
+        Wasp_Path_create(&part->path, 0x10000);
+        o->flags1 |= Layout_Flag1_OwnsData;
+        part->attrs = style;
+        *link = o;
+        link = &o->next;
+        if (style == nullptr || part->path == nullptr) return page;
+        uint8_t rgb[3];
+        bool half;
+        cellColour(p, c, r, rgb, &half);
+        part->fillKind = Layout_Fill_Colour;
+        if (k == 0) {
+          BoundingBox b = {x + 2048, y - cell + 2048, x + cell - 2048, y - 2048};
+          Wasp_Path_box(part->path, &b);
+          style->kind = Renderer_PathStyle_Fill;
+          part->fill.colour = {rgb[0], rgb[1], rgb[2], (uint8_t)(half ? 128 : 255)};
+          o->box = b;
+        } else {
+          Wasp_Path_moveTo(part->path, x, y - cell);
+          Wasp_Path_bezierTo(part->path, x + cell, y - cell, x, y, x + cell, y);
+          style->kind = Renderer_PathStyle_Stroke;
+          style->stroke.width = 1024;
+          part->fill.colour = {rgb[2], rgb[1], rgb[0], 255};
+          o->box = BoundingBox{x, y - cell, x + cell, y};
+        }
+      }
+  return page;
+}
+
+void exportDrawingRun(void *data) {
+  Run *r = (Run *)data;
+  r->ok = false;
+  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  if (Fs_initialise(engine, Fs_Systems_registerFileFss) != 0) return;
+  Edr *doc = nullptr;
+  Edr_Obj root = nullptr;
+  int ok = Edr_create(engine, &doc, &root) == 0;
+  for (int p = 0; p < kPages && ok; p++) {
+    Layout_Container *page = drawingPage(doc, p);
+    ok = page != nullptr && Edr_Layout_addPage(doc, 0, p, 0, page, 0, 0, 0, 0, nullptr) == 0;
+  }
+  std::string path = outputPath();
+  if (ok) {
+    Url *target = privateUrl("file://root" + path);
+    Heap_resetPeakAlloc();
+    size_t before = Heap_getPeakAlloc();
+    double start = threadSeconds();
+    ok = PdfExport_export(doc, target, 0, 0, 0) == 0;
+    r->seconds = threadSeconds() - start;
+    r->peakMiB = (double)(Heap_getPeakAlloc() - before) / 1048576.0;
+    Url_destroy(target);
+    r->bytes = fileSize(path);
+    unlink(path.c_str());
+  }
+  if (doc != nullptr) {
+    Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+  }
+  Fs_finalise(engine, Fs_Systems_registerFileFss);
+  r->ok = ok;
+}
+
+void BM_ExportDrawingPages(benchmark::State &state) {
+  if (!engineUp()) {
+    state.SkipWithError("soft threads could not start");
+    return;
+  }
+  Run r{};
+  for (auto _ : state) {
+    onSoftThread(exportDrawingRun, &r);
+    if (!r.ok) {
+      state.SkipWithError("the export failed");
+      return;
+    }
+    state.SetIterationTime(r.seconds);
+  }
+  state.counters["pages"] = kPages;
+  state.counters["bytes"] = (double)r.bytes;
+  state.counters["peak_MiB"] = r.peakMiB;
+}
+
+void BM_CairoDrawingPages(benchmark::State &state) {
+  std::string path = outputPath();
+  for (auto _ : state) {
+    double start = threadSeconds();
+    cairo_surface_t *s = cairo_pdf_surface_create(path.c_str(), 612, 792);
+    cairo_t *cr = cairo_create(s);
+    const double cell = 36, x0 = 54, y0 = 72, inset = 2.25;
+    for (int p = 0; p < kPages; p++) {
+      for (int r = 0; r < kRows; r++)
+        for (int c = 0; c < kColumns; c++) {
+          uint8_t rgb[3];
+          bool half;
+          cellColour(p, c, r, rgb, &half);
+          double x = x0 + c * cell, y = y0 + r * cell;
+          cairo_set_source_rgba(cr, rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0, half ? 128 / 255.0 : 1);
+          cairo_rectangle(cr, x + inset, y + inset, cell - 2 * inset, cell - 2 * inset);
+          cairo_fill(cr);
+          cairo_set_source_rgb(cr, rgb[2] / 255.0, rgb[1] / 255.0, rgb[0] / 255.0);
+          cairo_set_line_width(cr, 1.125);
+          cairo_move_to(cr, x, y + cell);
+          cairo_curve_to(cr, x + cell, y + cell, x, y, x + cell, y);
+          cairo_stroke(cr);
+        }
+      cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    state.SetIterationTime(threadSeconds() - start);
+  }
+  state.counters["pages"] = kPages;
+  state.counters["bytes"] = (double)fileSize(path);
+  unlink(path.c_str());
+}
+
 void BM_ExportTextPages(benchmark::State &state) {
   if (!engineUp()) {
     state.SkipWithError("soft threads could not start");
@@ -222,5 +369,7 @@ void BM_DeflateContentsOnly(benchmark::State &state) {
 BENCHMARK(BM_ExportTextPages)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoTextPages)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeflateContentsOnly)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportDrawingPages)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CairoDrawingPages)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
