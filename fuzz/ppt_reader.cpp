@@ -1,5 +1,6 @@
-// Whole presentations through the agent's content test and translation into a
-// new document, with the memory-block table grown before the first input.
+// Whole presentations through the agent's content test, translation into a
+// new document and the layout of every slide, with the memory-block table
+// grown before the first input.
 #include "fuzz/fuzz_agent.h"
 #include "libraries/powerpoint/ppt_reader.h"
 
@@ -21,9 +22,10 @@ static int warmBlockTable() {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   int err = FuzzAgent_initialise();
   if (err == 0) err = warmBlockTable();
+  if (err == 0) err = FuzzAgent_startImages();
   return err;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  return FuzzAgent_run(data, size, ".ppt", DA_Ppt_initialise);
+  return FuzzAgent_run(data, size, ".ppt", DA_Ppt_initialise, true);
 }
