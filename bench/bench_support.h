@@ -57,9 +57,11 @@ inline Url *privateUrl(const std::string &text) {
 }
 
 // On a soft thread: translates the file at url (a private Url text) into a
-// new document through the agent fill fills, under the document engine, and
-// frees the document. The translation's result, or the error before it.
-inline int translateWithAgent(const std::string &url, AgentList_FillFn fill) {
+// new document through the agent fill fills, under the document engine,
+// hands a translated document to then (when given), and frees the document.
+// The translation's result or then's, or the error before them.
+inline int translateWithAgent(const std::string &url, AgentList_FillFn fill,
+                              int (*then)(Edr *doc, void *data) = nullptr, void *data = nullptr) {
   if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return -1;
   Url *u = privateUrl(url);
   DocumentAgent agent = {};
@@ -71,6 +73,7 @@ inline int translateWithAgent(const std::string &url, AgentList_FillFn fill) {
     Edr_Obj root = nullptr;
     if (Edr_create(engine, &doc, &root) == 0) {
       result = agent.translate(engine, &agent, nullptr, file, doc, root); // closes the file
+      if (result == 0 && then != nullptr) result = then(doc, data);
       Edr_Obj_releaseHandle(doc, root);
       Edr_destroy(doc);
     } else {
