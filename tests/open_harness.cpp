@@ -71,6 +71,7 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
     env.push_back("KELDA_VIEW_EXPORT=" + options.exportPdf);
     env.push_back("KELDA_VIEW_EXPORT_MODE=" + std::to_string(options.exportMode));
   }
+  if (options.pages) env.push_back("KELDA_VIEW_PAGES=" + r.folder);
   ViewerRun run = ViewerRun_start(
       {"--headless", "--script", script, "--size",
        std::to_string(options.width) + "x" + std::to_string(options.height)},
@@ -83,6 +84,8 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
     r.ran = true;
   at = run.out.find("ViewGlue: export ");
   if (at != std::string::npos) sscanf(run.out.c_str() + at, "ViewGlue: export %d", &r.exportResult);
+  at = run.out.find("ViewGlue: pages ");
+  if (at != std::string::npos) sscanf(run.out.c_str() + at, "ViewGlue: pages %d", &r.pages);
   r.findings = OpenHarness_findings(run.out);
   if (r.exitStatus != 0 && r.findings.empty())
     r.findings = "the viewer ended with status " + std::to_string(r.exitStatus) + "\n";

@@ -45,6 +45,7 @@ struct OpenHarness_Options {
   int waitMs = 60000;            // bound on the wait for the load and the screen to settle
   std::string exportPdf;         // when set, the loaded document's first page is exported there as PDF
   int exportMode = 0;            // 0 the page as drawn, 1 a page per picture
+  bool pages = false;            // every laid-out page drawn to page-<n>.png in the result's folder
 };
 
 struct OpenHarness_Result {
@@ -52,6 +53,7 @@ struct OpenHarness_Result {
   long loadCode = -1;  // 0: loaded; else the load's error code (-1 when none was given)
   int category = 0;    // the error event's category when the load failed
   int exportResult = -1; // the PDF export's result when one was asked (0 done), -1 when none ended
+  int pages = -1;        // pages drawn when they were asked for, -1 when none were (or one failed)
   std::string png;     // the screen once settled; empty when none was written
   int exitStatus = -1; // the viewer's exit status (-1: it did not exit normally)
   bool clean = false;  // exit status 0 and nothing in findings

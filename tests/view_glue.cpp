@@ -28,6 +28,10 @@
 // picks the export mode (0, the default: the page as drawn; 1: a page per
 // picture).
 //
+// With KELDA_VIEW_PAGES naming a folder, every page laid out once the screen
+// is idle is drawn at 48 dots per inch to page-<n>.png there (n from 1);
+// "ViewGlue: pages <count>" says how many were written.
+//
 // With KELDA_VIEW_FAIL_ROW naming a row of the engine's start list, that
 // row meets exhausted memory as it starts, so that a test can see the
 // engine refuse to start.
@@ -53,6 +57,10 @@
 
 #include "app/fileviewer/fileviewer_product.h"
 #include "libraries/core/screen_db.h"
+#include "libraries/docview/visual_thumbnail.h"
+#include "libraries/edr/cde.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/rasteriser/bitmap.h"
 #include "app/simple/common_dispman_api.h"
 #include "apps/tablet-alien/platform/tablet_platform.h"
 #include "libraries/core/agent_list.h"
@@ -328,6 +336,40 @@ void panTo(int x, int y) {
   g.lastY = y;
 }
 
+// Each laid-out page of the opened document drawn to a PNG in dir (see the
+// comment at the top); the number written, or -1 when one failed.
+int writePages(const char *dir) {
+  if (g.ctx->cde == nullptr) return -1;
+  g.ctx->cde->thumbResolution = 48;
+  g.ctx->cde->thumbMinSize = g.ctx->cde->thumbMaxSize = 0;
+  int written = 0;
+  for (int32_t n = 0;; n++) {
+    Edr_Layout_Page *page = nullptr;
+    if (Edr_Layout_getPageContainer(&page, g.doc, n, Edr_Layout_Lock_Read) != 0) break;
+    int32_t section = page->section, number = page->page;
+    Edr_Layout_releasePage(page, Edr_Layout_Lock_Read);
+    Wasp_Bitmap *b = nullptr;
+    if (Edr_Visual_thumbnailPage(g.doc, section, number, 0, 0, &b) != 0 || b == nullptr) return -1;
+    std::vector<unsigned char> rgba((size_t)b->width * b->height * 4);
+    for (int y = 0; y < b->height; y++)
+      for (int x = 0; x < b->width; x++) {
+        const uint8_t *row = b->pixels + (ptrdiff_t)y * b->stride;
+        uint16_t v = (uint16_t)(row[x * 2] | row[x * 2 + 1] << 8);
+        unsigned char *q = &rgba[4 * ((size_t)y * b->width + x)];
+        q[0] = (unsigned char)((v >> 11) << 3 | (v >> 13));
+        q[1] = (unsigned char)(((v >> 5) & 63) << 2 | ((v >> 9) & 3));
+        q[2] = (unsigned char)((v & 31) << 3 | ((v >> 2) & 7));
+        q[3] = 255;
+      }
+    std::string path = std::string(dir) + "/page-" + std::to_string(n + 1) + ".png";
+    int err = TabletPlatform_writePng(path.c_str(), rgba.data(), b->width, b->height, b->width * 4, 0);
+    Wasp_Bitmap_destroy(b);
+    if (err != 0) return -1;
+    written++;
+  }
+  return written;
+}
+
 // Slots: 0 key press, 8 pointer down, 9 move, 10 up, 19 redraw.
 void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr_t d, intptr_t) {
   if (slot == 19 && g.opening) {
@@ -387,7 +429,15 @@ void handle(Quarel_Context *, int slot, intptr_t a, intptr_t, intptr_t c, intptr
     if (pending == 0 && g.loadCode.load() == 0 && exportPending()) pending = 1;
     CommonDispman_fullUpdate(g.facade);
     if (pending == 0) {
-      if (!g.idleSaid) say("ViewGlue: images idle\n");
+      if (!g.idleSaid) {
+        say("ViewGlue: images idle\n");
+        const char *pages = g.loadCode.load() == 0 ? getenv("KELDA_VIEW_PAGES") : nullptr;
+        if (pages != nullptr) {
+          char line[80];
+          usnprintfchar(line, sizeof line, "ViewGlue: pages %d\n", writePages(pages));
+          say(line);
+        }
+      }
       g.idleSaid = 1;
       TabletPlatform_reportIdle();
     }

@@ -1,0 +1,99 @@
+// Every corpus presentation opened by the viewer process as an application
+// opens it, with each of its slides laid out and drawn: the number of
+// pages drawn is the number of slides the independent walker finds in the
+// file's slide list, every slide has the deck's one size, and a deck's
+// slides are not all blank. With KELDA_VIEW_PNG naming a folder, the slides
+// are kept there for a person to look at.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/open_harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The walker's slide list of a deck: the entries of instance 0, or -1 when
+// it stops (an encrypted or damaged file).
+int walkerSlides(const std::string &path) {
+  std::string cmd = "/usr/bin/python3 " + std::string(KELDA_SOURCE_DIR) +
+                    "/libraries/powerpoint/tests/ppt_walker.py '" + path + "' 2>&1";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  char line[512];
+  int slides = 0;
+  bool failed = false;
+  while (fgets(line, sizeof line, p) != nullptr) {
+    int instance = -1;
+    if (sscanf(line, "SLIDE %d", &instance) == 1 && instance == 0) slides++;
+    if (strncmp(line, "ERROR", 5) == 0 || strncmp(line, "Traceback", 9) == 0) failed = true;
+  }
+  pclose(p);
+  return failed ? -1 : slides;
+}
+
+std::vector<std::string> decks() {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator(std::string(KELDA_CORPUS_DIR) + "/ppt", ec))
+    if (e.path().extension() == ".ppt") out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+class PresentationSlides : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PresentationSlides, EverySlideIsDrawn) {
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/ppt/" + GetParam();
+  if (system("/usr/bin/python3 -c 'import olefile' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-olefile is not installed";
+  int slides = walkerSlides(path);
+  if (slides < 0) GTEST_SKIP() << "the walker cannot read " << GetParam();
+  OpenHarness_Options options;
+  options.pages = true;
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  ASSERT_TRUE(r.ran) << r.output;
+  if (r.loadCode != 0) GTEST_SKIP() << "refused with " << r.loadCode << " (the reader's own test lists why)";
+  EXPECT_TRUE(r.clean) << r.findings;
+  ASSERT_EQ(r.pages, slides) << r.output;
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  int width = 0, height = 0;
+  bool drawn = false;
+  for (int n = 1; n <= r.pages; n++) {
+    std::string page = r.folder + "/page-" + std::to_string(n) + ".png";
+    OpenHarness_Image image;
+    ASSERT_TRUE(OpenHarness_readPng(page, &image)) << page;
+    if (n == 1) {
+      width = image.width;
+      height = image.height;
+    }
+    EXPECT_EQ(image.width, width) << "slide " << n;
+    EXPECT_EQ(image.height, height) << "slide " << n;
+    std::set<uint32_t> colours;
+    for (int y = 0; y < image.height && colours.size() < 2; y += 3)
+      for (int x = 0; x < image.width && colours.size() < 2; x += 3) colours.insert(image.at(x, y));
+    drawn = drawn || colours.size() > 1;
+    if (keep != nullptr) {
+      std::error_code ec;
+      fs::copy_file(page, fs::path(keep) / (GetParam() + "-" + std::to_string(n) + ".png"),
+                    fs::copy_options::overwrite_existing, ec);
+    }
+  }
+  EXPECT_TRUE(drawn || r.pages == 0) << "every slide of the deck is one colour";
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, PresentationSlides, ::testing::ValuesIn(decks()), [](const auto &info) {
+  std::string name;
+  for (char ch : info.param) name += isalnum((unsigned char)ch) ? ch : '_';
+  return name;
+});
+
+} // namespace
