@@ -225,27 +225,34 @@ int buildText(PPT_ReaderContext *rc, Edr_Obj body, uint32_t textType, uint16_t *
   const PPT_ParaRun *para = paraRuns;
   const PPT_CharRun *chars = charRuns;
   int64_t paraLeft = para->count, charLeft = chars->count;
+  // Moves to the next run once the current one is used up. What a carriage
+  // return took past the end of a run (an empty paragraph after a run that
+  // ended with the previous one) is taken from the next run, so that every
+  // later run still starts at its own character.
+  auto advanceChars = [&] {
+    while (charLeft <= 0) {
+      chars = chars->next != nullptr ? chars->next : &defaults.character;
+      charLeft = chars == &defaults.character ? INT32_MAX : charLeft + chars->count;
+    }
+  };
+  auto advancePara = [&] {
+    while (paraLeft <= 0) {
+      para = para->next != nullptr ? para->next : &defaults.para;
+      paraLeft = para == &defaults.para ? INT32_MAX : paraLeft + para->count;
+    }
+  };
   int32_t pos = 0;
   int err = 0;
   while (err == 0 && pos < length) {
-    while (paraLeft <= 0) {
-      para = para->next != nullptr ? para->next : (para == &defaults.para ? para : &defaults.para);
-      paraLeft = para == &defaults.para ? INT32_MAX : para->count;
-    }
+    advancePara();
     Edr_Obj paragraph = nullptr;
     err = newGroup(rc->doc, body, rc->levelIds[PPT_styleLevel(para->level)], &paragraph);
     if (err == 0) err = buildParagraphRule(rc, textType, para, paragraph);
     // Spans up to the carriage return, cut where a run ends and around a field.
     while (err == 0 && pos < length && text[pos] != 0x0D) {
-      while (charLeft <= 0) {
-        chars = chars->next != nullptr ? chars->next : &defaults.character;
-        charLeft = chars == &defaults.character ? INT32_MAX : chars->count;
-      }
+      advanceChars();
       // A paragraph run ending inside the paragraph only cuts a span.
-      while (paraLeft <= 0) {
-        para = para->next != nullptr ? para->next : &defaults.para;
-        paraLeft = para == &defaults.para ? INT32_MAX : para->count;
-      }
+      advancePara();
       int32_t end = pos;
       while (end < length && text[end] != 0x0D) end++;
       if (paraLeft < end - pos) end = pos + (int32_t)paraLeft;
@@ -276,6 +283,8 @@ int buildText(PPT_ReaderContext *rc, Edr_Obj body, uint32_t textType, uint16_t *
       pos = end;
     }
     if (err == 0) {
+      // The separator takes the run of the carriage return it stands for.
+      advanceChars();
       uint16_t separator[1] = {0x2029};
       Edr_Obj span = nullptr;
       err = makeSpan(rc, chars, paragraph, separator, 1, &span);

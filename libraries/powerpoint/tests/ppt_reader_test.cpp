@@ -433,6 +433,7 @@ struct PptParts {
   bool withDocument = true;
   uint32_t omitTitle = 0;        // fOmitTitlePlace, with the slide's layout 0
   bool shortScheme = false;      // the slide's colour scheme cut to 16 bytes
+  bool emptyParagraph = false;   // the slide's text "One\r\rTwo", a character run per paragraph
 };
 
 // A presentation of one master and one slide: the slide's list entry holds
@@ -456,7 +457,10 @@ std::vector<std::pair<const char *, Bytes>> pptFile(const PptParts &parts) {
   Bytes slides = container(
       PPT_RT_SlideListWithText,
       {record(PPT_RT_SlidePersistAtom, 0, words({3, 0, 1, 256, 0})), record(PPT_RT_TextHeaderAtom, 0, words({1})),
-       record(PPT_RT_TextCharsAtom, 0, utf16(u"Hello\rWorld")), styleText({3, 9}, {{12, words({0})}})},
+       parts.emptyParagraph ? record(PPT_RT_TextCharsAtom, 0, utf16(u"One\r\rTwo"))
+                            : record(PPT_RT_TextCharsAtom, 0, utf16(u"Hello\rWorld")),
+       parts.emptyParagraph ? styleText({4, 1, 4}, {{4, words({0})}, {1, words({0})}, {4, words({0})}})
+                            : styleText({3, 9}, {{12, words({0})}})},
       0);
   Bytes document = container(
       PPT_RT_Document,
@@ -583,6 +587,21 @@ TEST_F(PptCrafted, SlideTextsShapesAndSettings) {
   EXPECT_EQ(s.paragraphs[2].text.substr(2), u"x");
   for (const auto &p : s.paragraphs) EXPECT_EQ(p.separator, 1);
   EXPECT_EQ(shapeData, 3) << "the patriarch heading the group and its two shapes";
+}
+
+// An empty paragraph has a character run of its own (its carriage return):
+// the runs after it still start at their own characters.
+TEST_F(PptCrafted, RunsAfterAnEmptyParagraphKeepTheirPlace) {
+  Model m;
+  PptParts parts;
+  parts.emptyParagraph = true;
+  ASSERT_EQ(translate(compound(pptFile(parts)), &m, nullptr), 0);
+  ASSERT_EQ(m.slides.size(), 1u);
+  const Model::Slide &s = m.slides[0];
+  ASSERT_GE(s.paragraphs.size(), 3u);
+  EXPECT_EQ(s.paragraphs[0].spans, (std::vector<std::u16string>{u"One"}));
+  EXPECT_EQ(s.paragraphs[1].text, u"");
+  EXPECT_EQ(s.paragraphs[2].spans, (std::vector<std::u16string>{u"Two"}));
 }
 
 TEST_F(PptCrafted, DamagedPartsEndWithTheirCodes) {
