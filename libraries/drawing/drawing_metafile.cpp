@@ -1,11 +1,12 @@
 // Metafiles in drawings: a picture kept as a Windows metafile is played
 // through the metafile player with output callbacks that make static
-// objects directly in the shape's containers (paths, bitmaps, clipping
-// containers for the metafile's clips), so it stays vector.
+// objects directly in the shape's containers (paths, text, bitmaps,
+// clipping containers for the metafile's clips), so it stays vector.
 #include <string.h>
 
 #include "libraries/drawing/drawing_layout_internal.h"
 #include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_text.h"
 #include "libraries/files/file.h"
 #include "libraries/images/image.h"
 #include "libraries/layout/layout_flow.h"
@@ -13,6 +14,8 @@
 #include "libraries/layout/layout_state.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/path_object.h"
+#include "libraries/layout/layout.h"
+#include "libraries/layout/text_attrs.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
@@ -92,8 +95,70 @@ int wmfPath(void *caller, Wasp_Path **path, const WMF_OutputStyle *style) {
   return err;
 }
 
-int wmfText(void *, const WMF_OutputStyle *, int32_t, int32_t, int32_t, const uint16_t *, int32_t) {
-  // Text of metafiles in drawings is not drawn.
+// A run of the metafile's text at (x, y), in the font its style names:
+// weight class (weight - 50) / 100 (8 beyond 8 or below 0), italic, an
+// underline, the height in points (8 when it has none); rotated by the
+// escapement and moved by its alignment from the reference point.
+int wmfText(void *caller, const WMF_OutputStyle *style, int32_t escapement, int32_t x, int32_t y,
+            const uint16_t *text, int32_t length) {
+  Playback *pb = (Playback *)caller;
+  Layout_State *s = pb->sc->dc->state;
+  if (text == nullptr || length <= 0 || s == nullptr || s->layoutContext == nullptr) return 0;
+  Layout_TextAttrs attrs = {};
+  int32_t weight = (style->weight - 50) / 100;
+  attrs.fontStyle = (uint32_t)(weight > 8 || weight < 0 ? 8 : weight) | (style->italic == 2 ? 0x100u : 0);
+  if (style->underline == 2) attrs.decoration |= Layout_Text_Underline;
+  attrs.underlineCount = 1;
+  attrs.underlineSpaces = 1;
+  int64_t size = (int64_t)style->height * 72;
+  attrs.fontSize = size > 0 && size <= INT32_MAX ? (int32_t)size : 8 << 16;
+  int err = Layout_Font_get(s->ctx, &s->layoutContext->fonts, style->faceName, attrs.fontStyle,
+                            Edr_Internal_getFontLang(s->doc), &attrs.font);
+  if (err != 0) return err;
+  Edr_Layout_StaticObject *o = Edr_Layout_StaticObject_create(LayoutObject_Text, 0);
+  if (o == nullptr) return 1;
+  Layout_TextPart *part = (Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  part->text = (uint16_t *)Pal_Mem_malloc(sizeof(uint16_t) * ((size_t)length + 1));
+  if (part->text == nullptr) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 1;
+  }
+  memcpy(part->text, text, sizeof(uint16_t) * (size_t)length);
+  part->text[length] = 0;
+  part->length = length;
+  o->flags1 |= Layout_Flag1_OwnsData;
+  if (Layout_TextAttrs_getCached(&s->layoutContext->cache, &attrs, &part->attrs) != 0) {
+    Edr_Layout_StaticObject_destroy(o);
+    return 1;
+  }
+  o->flags2 |= Layout_Flag2_CachedAttrs;
+  part->colour = {style->fillColour[0], style->fillColour[1], style->fillColour[2], style->fillColour[3]};
+  o->source = pb->sc->shape;
+  err = Layout_setBBoxOnObject(o);
+  if (err != 0) {
+    Edr_Layout_StaticObject_destroy(o);
+    return err;
+  }
+  // The reference point's offset from the baseline origin (layout space,
+  // y upwards): left, centre or right; top, baseline or bottom.
+  int32_t w = o->box.x1 - o->box.x0;
+  Point offset = {style->hAlign == 1 ? -(w / 2) : style->hAlign == 2 ? -o->box.x1 : 0,
+                  style->vAlign == 0 ? -o->box.y1 : style->vAlign == 2 ? -o->box.y0 : 0};
+  if (escapement != 0) {
+    Wasp_Transform turn = {0x10000, 0, 0, 0x10000, 0, 0};
+    Wasp_Transform_rotate(&turn, (int32_t)((int64_t)escapement * 65536 / 10));
+    Point turned;
+    Wasp_Transform_transformPoint(&turned, offset, &turn);
+    offset = turned;
+    err = Layout_copyTransform(s, o, &turn);
+    if (err != 0) {
+      Edr_Layout_StaticObject_destroy(o);
+      return err;
+    }
+  }
+  o->dx = Layout_sat((int64_t)x + offset.x);
+  o->dy = Layout_sat((int64_t)y + offset.y);
+  insertShapeObject(pb->sc, o);
   return 0;
 }
 

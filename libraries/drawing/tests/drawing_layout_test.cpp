@@ -40,6 +40,7 @@
 #include "libraries/render/renderer.h"
 #include "libraries/render/text_path_renderer.h"
 #include "libraries/strings/text/ustrdict.h"
+#include "libraries/layout/text_attrs.h"
 #include "libraries/wmf/tests/wmf_fixture.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
@@ -672,6 +673,49 @@ TEST_F(DrawingLayout, MetafilePicturesPlayIntoTheShapeAsPaths) {
       EXPECT_NEAR(p[0].box.y1, (int32_t)(-1.3 * In), In / 20);
     });
   }
+}
+
+// Text of a metafile picture: a run in the font the metafile names, its
+// top at the reference point, scaled with the picture.
+TEST_F(DrawingLayout, MetafileTextIsDrawnWhereTheMetafilePutsIt) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  wmftest::Wmf w;
+  w.rec(0x020B, {0, 0});
+  w.rec(0x020C, {1000, 1000});
+  // A font 100 units high, bold, named "Arial" (LOGFONT: height, width,
+  // escapement, orientation, weight, italic and underline, strike-out and
+  // character set, four precision and pitch bytes, the face name).
+  std::vector<int> font = {-100, 0, 0, 0, 700, 0, 0, 0, 0, 'A' | 'r' << 8, 'i' | 'a' << 8, 'l'};
+  font.resize(9 + 16, 0);
+  w.rec(0x02FB, font);
+  w.rec(0x012D, {0});
+  w.rec(0x0209, {0x00FF, 0x0000}); // red text
+  w.rec(0x0521, {2, 'H' | 'i' << 8, 500, 100}); // "Hi" at (100, 500)
+  std::vector<uint8_t> wmf = w.placeable(0, 0, 1000, 1000);
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    DrawingDoc d(doc, root);
+    std::vector<uint8_t> blip = officeBlip(wmf, false);
+    ASSERT_EQ(Edr_Drawing_addBlipMetaFile(doc, 0, blip.data(), (uint32_t)blip.size()), 0);
+    Edr_Obj frame = d.shape(nullptr, "PictureFrame", 1, 1, 3, 3, {{Edr_StyleP_Drawing_pib, 0, 1}});
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPage(ctx, doc, "drawing_metafile_text");
+    const Placed *text = nullptr;
+    auto all = pageObjects(doc);
+    for (const Placed &p : all)
+      if (p.source == frame && p.kind == LayoutObject_Text) text = &p;
+    ASSERT_NE(text, nullptr);
+    auto *part = (Layout_TextPart *)Edr_Layout_StaticObject_part(text->object);
+    EXPECT_EQ(std::u16string((const char16_t *)part->text, part->length), u"Hi");
+    EXPECT_EQ(part->colour.r, 255);
+    EXPECT_EQ(part->colour.g, 0);
+    ASSERT_NE(part->attrs, nullptr);
+    EXPECT_EQ(part->attrs->fontStyle & 0xF, 6u) << "weight 700 is bold";
+    // 100 of 1000 units of a 3-inch picture: 0.3 inch, 21.6 points.
+    EXPECT_NEAR(part->attrs->fontSize, (int32_t)(21.6 * 65536), 65536);
+    // (100, 500) is 1.3 inches across and 2.5 down; the text hangs below.
+    EXPECT_NEAR(text->box.x0, (int32_t)(1.3 * In), In / 20);
+    EXPECT_NEAR(text->box.y1, (int32_t)(-2.5 * In), In / 20);
+  });
 }
 
 TEST_F(DrawingLayout, EveryOfficePresetThatHasAnOutlineDrawsIt) {
