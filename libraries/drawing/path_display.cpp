@@ -96,6 +96,9 @@ int addPathObject(ShapeContext *sc, Wasp_Path *path, const Renderer_PathStyle *a
     return err;
   }
   o->flags1 |= Layout_Flag1_OwnsData;
+  // A tiled picture fill repeats its tile both ways from where it lies.
+  if (imageFill != nullptr && imageFill->repeat == Edr_StyleV_Repeat)
+    ((Layout_PathPart *)Edr_Layout_StaticObject_part(o))->fillKind = Layout_Fill_ImageTiled;
   if (transform != nullptr) {
     err = Layout_copyTransform(sc->dc->state, o, transform);
     if (err != 0) {
@@ -139,10 +142,6 @@ int addImage(ShapeContext *sc, Wasp_Path *path, const BoundingBox *box, const in
              Image_Handle *image, const Layout_Colour *colour, const Wasp_Transform *transform, int ownsPath,
              int asFill, int tiling, int32_t sx, int32_t sy, int32_t tx, int32_t ty) {
   (void)colour;
-  (void)sx;
-  (void)sy;
-  (void)tx;
-  (void)ty;
   Image_Info info = {};
   int resolution = 0;
   int err = Image_getInfo(image, &info, nullptr, nullptr);
@@ -171,6 +170,17 @@ int addImage(ShapeContext *sc, Wasp_Path *path, const BoundingBox *box, const in
     fill->height = info.height;
     fill->resolution = resolution;
     fill->repeat = tiling ? Edr_StyleV_Repeat : 0;
+    if (tiling && path != nullptr && resolution > 0) {
+      // One tile: the picture at its own size scaled by (sx, sy) (16.16,
+      // 0 for none), its top left corner (tx, ty) inches from the outline's.
+      BoundingBox outline;
+      Wasp_Path_getRawBoundingBox(nullptr, path, &outline);
+      int64_t w = (int64_t)info.width * 65536 / resolution, h = (int64_t)info.height * 65536 / resolution;
+      if (sx > 0) w = w * sx >> 16;
+      if (sy > 0) h = h * sy >> 16;
+      int64_t left = (int64_t)outline.x0 + tx, top = (int64_t)outline.y1 - ty;
+      fill->imageBox = {sat(left), sat(top - (h > 0 ? h : 1)), sat(left + (w > 0 ? w : 1)), sat(top)};
+    }
     if (crop != nullptr)
       for (int i = 0; i < 4; i++) fill->crop[i] = crop[i] > 0 ? crop[i] : 0;
     Renderer_PathStyle attrs = {};

@@ -455,6 +455,52 @@ TEST_F(DrawingLayout, ColourWordsOutsideThePaletteTakeTheDefault) {
   Edr_Style_Palette_destroy(pal);
 }
 
+// A tiled picture fill repeats one tile of the picture's own size times
+// the tile scale, its corner offset from the outline's top left.
+TEST_F(DrawingPictures, TiledFillsRepeatATileOfTheirScaleFromTheirOffset) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    DrawingDoc d(doc, root);
+    Wasp_Bitmap *bitmap = nullptr;
+    ASSERT_EQ(Wasp_Bitmap_create(&bitmap, 48, 24, 5, 96), 0);
+    for (int y = 0; y < 24; y++)
+      for (int x = 0; x < 48; x++)
+        ((uint16_t *)(bitmap->pixels + (ptrdiff_t)y * bitmap->stride))[x] =
+            (uint16_t)((x < 24) == (y < 12) ? 0xF800 : 0x001F);
+    Image_Handle *image = nullptr;
+    ASSERT_EQ(Image_createFromWaspBitmap(ctx, bitmap, nullptr, nullptr, nullptr, &image), 0);
+    ASSERT_EQ(Edr_Drawing_addBlipImage(doc, 0, image), 0);
+    Image_destroy(image);
+    Edr_Obj shape = d.shape(nullptr, "Rect", 1, 1, 3, 2,
+                            {{Edr_StyleP_Drawing_fillType, 0, 2},
+                             {Edr_StyleP_Drawing_fillBlip, 0, 1},
+                             {Edr_StyleP_Drawing_fillTileEnable, 0, 1},
+                             {Edr_StyleP_Drawing_fillTileSx, 0, 0x8000},
+                             {Edr_StyleP_Drawing_fillTileSy, 0, 0x8000},
+                             {Edr_StyleP_Drawing_fillTileTx, 0, In / 4}});
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPage(ctx, doc, "drawing_tiled_fill");
+    const Placed *fill = nullptr;
+    auto all = pageObjects(doc);
+    for (const Placed &p : all)
+      if (p.source == shape && p.kind == LayoutObject_Path &&
+          ((Layout_PathPart *)Edr_Layout_StaticObject_part(p.object))->fillKind >= Layout_Fill_Stretched)
+        fill = &p;
+    ASSERT_NE(fill, nullptr);
+    auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(fill->object);
+    EXPECT_EQ(part->fillKind, Layout_Fill_ImageTiled);
+    const BoundingBox &tile = ((Layout_ImageFill *)part->fill.imageFill)->imageBox;
+    // Half of 48 by 24 pixels at 96 to the inch; a quarter inch in from the
+    // outline's left edge, level with its top.
+    EXPECT_NEAR(tile.x1 - tile.x0, In / 4, 64);
+    EXPECT_NEAR(tile.y1 - tile.y0, In / 8, 64);
+    BoundingBox outline;
+    Wasp_Path_getRawBoundingBox(nullptr, part->path, &outline);
+    EXPECT_NEAR(tile.x0 - outline.x0, In / 4, 64);
+    EXPECT_NEAR(tile.y1, outline.y1, 64);
+  });
+}
+
 TEST_F(DrawingPictures, CropsExpandTheImageInsideAClipAndTurnedPicturesBecomeImageFills) {
   if (!fontsReady) GTEST_SKIP() << "fonts missing";
   struct Case {
