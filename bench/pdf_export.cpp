@@ -63,6 +63,64 @@ struct Run {
   bool ok;
 };
 
+// Exports every laid-out page of doc to a temporary file, timing it and
+// measuring the engine's peak memory and the file's size into r.
+bool timeExport(Edr *doc, Run *r) {
+  std::string path = outputPath();
+  Url *target = privateUrl("file://root" + path);
+  Heap_resetPeakAlloc();
+  size_t before = Heap_getPeakAlloc();
+  double start = threadSeconds();
+  bool ok = PdfExport_export(doc, target, 0, 0, 0) == 0;
+  r->seconds = threadSeconds() - start;
+  r->peakMiB = (double)(Heap_getPeakAlloc() - before) / 1048576.0;
+  Url_destroy(target);
+  r->bytes = fileSize(path);
+  unlink(path.c_str());
+  return ok;
+}
+
+// The export benchmark loop over one document-building run.
+void measureExport(benchmark::State &state, void (*run)(void *), const char *failure) {
+  if (!engineUp()) {
+    state.SkipWithError("soft threads could not start");
+    return;
+  }
+  Run r{};
+  for (auto _ : state) {
+    onSoftThread(run, &r);
+    if (!r.ok) {
+      state.SkipWithError(failure);
+      return;
+    }
+    state.SetIterationTime(r.seconds);
+  }
+  state.counters["pages"] = kPages;
+  state.counters["bytes"] = (double)r.bytes;
+  state.counters["peak_MiB"] = r.peakMiB;
+}
+
+// cairo's PDF surface writing kPages pages that draw(cr, page) fills.
+template <typename Draw> void measureCairo(benchmark::State &state, Draw draw) {
+  std::string path = outputPath();
+  for (auto _ : state) {
+    double start = threadSeconds();
+    cairo_surface_t *s = cairo_pdf_surface_create(path.c_str(), 612, 792);
+    cairo_t *cr = cairo_create(s);
+    for (int p = 0; p < kPages; p++) {
+      draw(cr, p);
+      cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(s);
+    cairo_surface_destroy(s);
+    state.SetIterationTime(threadSeconds() - start);
+  }
+  state.counters["pages"] = kPages;
+  state.counters["bytes"] = (double)fileSize(path);
+  unlink(path.c_str());
+}
+
 int clearChanged(Edr *, Edr_Obj obj, int *, int *, void *) {
   obj->flags &= ~(uint32_t)Edr_Flag_Changed;
   return 0;
@@ -125,19 +183,7 @@ void exportRun(void *data) {
     Edr_traverse(doc, clearChanged, nullptr, nullptr, 0, root);
     ok = Edr_Layout_addPage(doc, 0, p, 0, page, 0, 0, 0, 0, nullptr) == 0;
   }
-  std::string path = outputPath();
-  if (ok) {
-    Url *target = privateUrl("file://root" + path);
-    Heap_resetPeakAlloc();
-    size_t before = Heap_getPeakAlloc();
-    double start = threadSeconds();
-    ok = PdfExport_export(doc, target, 0, 0, 0) == 0;
-    r->seconds = threadSeconds() - start;
-    r->peakMiB = (double)(Heap_getPeakAlloc() - before) / 1048576.0;
-    Url_destroy(target);
-    r->bytes = fileSize(path);
-    unlink(path.c_str());
-  }
+  if (ok) ok = timeExport(doc, r);
   // The attributes are this function's: the pages must not free them.
   for (Layout_Container *page : pages)
     for (Edr_Layout_StaticObject *o = (Edr_Layout_StaticObject *)page->content; o != nullptr; o = o->next)
@@ -222,19 +268,7 @@ void exportDrawingRun(void *data) {
     Layout_Container *page = drawingPage(doc, p);
     ok = page != nullptr && Edr_Layout_addPage(doc, 0, p, 0, page, 0, 0, 0, 0, nullptr) == 0;
   }
-  std::string path = outputPath();
-  if (ok) {
-    Url *target = privateUrl("file://root" + path);
-    Heap_resetPeakAlloc();
-    size_t before = Heap_getPeakAlloc();
-    double start = threadSeconds();
-    ok = PdfExport_export(doc, target, 0, 0, 0) == 0;
-    r->seconds = threadSeconds() - start;
-    r->peakMiB = (double)(Heap_getPeakAlloc() - before) / 1048576.0;
-    Url_destroy(target);
-    r->bytes = fileSize(path);
-    unlink(path.c_str());
-  }
+  if (ok) ok = timeExport(doc, r);
   if (doc != nullptr) {
     Edr_Obj_releaseHandle(doc, root);
     Edr_destroy(doc);
@@ -244,101 +278,43 @@ void exportDrawingRun(void *data) {
 }
 
 void BM_ExportDrawingPages(benchmark::State &state) {
-  if (!engineUp()) {
-    state.SkipWithError("soft threads could not start");
-    return;
-  }
-  Run r{};
-  for (auto _ : state) {
-    onSoftThread(exportDrawingRun, &r);
-    if (!r.ok) {
-      state.SkipWithError("the export failed");
-      return;
-    }
-    state.SetIterationTime(r.seconds);
-  }
-  state.counters["pages"] = kPages;
-  state.counters["bytes"] = (double)r.bytes;
-  state.counters["peak_MiB"] = r.peakMiB;
+  measureExport(state, exportDrawingRun, "the export failed");
 }
 
 void BM_CairoDrawingPages(benchmark::State &state) {
-  std::string path = outputPath();
-  for (auto _ : state) {
-    double start = threadSeconds();
-    cairo_surface_t *s = cairo_pdf_surface_create(path.c_str(), 612, 792);
-    cairo_t *cr = cairo_create(s);
+  measureCairo(state, [](cairo_t *cr, int p) {
     const double cell = 36, x0 = 54, y0 = 72, inset = 2.25;
-    for (int p = 0; p < kPages; p++) {
-      for (int r = 0; r < kRows; r++)
-        for (int c = 0; c < kColumns; c++) {
-          uint8_t rgb[3];
-          bool half;
-          cellColour(p, c, r, rgb, &half);
-          double x = x0 + c * cell, y = y0 + r * cell;
-          cairo_set_source_rgba(cr, rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0, half ? 128 / 255.0 : 1);
-          cairo_rectangle(cr, x + inset, y + inset, cell - 2 * inset, cell - 2 * inset);
-          cairo_fill(cr);
-          cairo_set_source_rgb(cr, rgb[2] / 255.0, rgb[1] / 255.0, rgb[0] / 255.0);
-          cairo_set_line_width(cr, 1.125);
-          cairo_move_to(cr, x, y + cell);
-          cairo_curve_to(cr, x + cell, y + cell, x, y, x + cell, y);
-          cairo_stroke(cr);
-        }
-      cairo_show_page(cr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(s);
-    cairo_surface_destroy(s);
-    state.SetIterationTime(threadSeconds() - start);
-  }
-  state.counters["pages"] = kPages;
-  state.counters["bytes"] = (double)fileSize(path);
-  unlink(path.c_str());
+    for (int r = 0; r < kRows; r++)
+      for (int c = 0; c < kColumns; c++) {
+        uint8_t rgb[3];
+        bool half;
+        cellColour(p, c, r, rgb, &half);
+        double x = x0 + c * cell, y = y0 + r * cell;
+        cairo_set_source_rgba(cr, rgb[0] / 255.0, rgb[1] / 255.0, rgb[2] / 255.0, half ? 128 / 255.0 : 1);
+        cairo_rectangle(cr, x + inset, y + inset, cell - 2 * inset, cell - 2 * inset);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, rgb[2] / 255.0, rgb[1] / 255.0, rgb[0] / 255.0);
+        cairo_set_line_width(cr, 1.125);
+        cairo_move_to(cr, x, y + cell);
+        cairo_curve_to(cr, x + cell, y + cell, x, y, x + cell, y);
+        cairo_stroke(cr);
+      }
+  });
 }
 
 void BM_ExportTextPages(benchmark::State &state) {
-  if (!engineUp()) {
-    state.SkipWithError("soft threads could not start");
-    return;
-  }
-  Run r{};
-  for (auto _ : state) {
-    onSoftThread(exportRun, &r);
-    if (!r.ok) {
-      state.SkipWithError("the export failed (are the Liberation fonts installed?)");
-      return;
-    }
-    state.SetIterationTime(r.seconds);
-  }
-  state.counters["pages"] = kPages;
-  state.counters["bytes"] = (double)r.bytes;
-  state.counters["peak_MiB"] = r.peakMiB;
+  measureExport(state, exportRun, "the export failed (are the Liberation fonts installed?)");
 }
 
 void BM_CairoTextPages(benchmark::State &state) {
-  std::string path = outputPath();
-  for (auto _ : state) {
-    double start = threadSeconds();
-    cairo_surface_t *s = cairo_pdf_surface_create(path.c_str(), 612, 792);
-    cairo_t *cr = cairo_create(s);
+  measureCairo(state, [](cairo_t *cr, int p) {
     cairo_select_font_face(cr, "Liberation Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, 10);
-    for (int p = 0; p < kPages; p++) {
-      for (int l = 0; l < kLines; l++) {
-        cairo_move_to(cr, 54, 18 * (l + 4));
-        cairo_show_text(cr, line(p, l).c_str());
-      }
-      cairo_show_page(cr);
+    for (int l = 0; l < kLines; l++) {
+      cairo_move_to(cr, 54, 18 * (l + 4));
+      cairo_show_text(cr, line(p, l).c_str());
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(s);
-    cairo_surface_destroy(s);
-    state.SetIterationTime(threadSeconds() - start);
-  }
-  state.counters["pages"] = kPages;
-  state.counters["bytes"] = (double)fileSize(path);
-  unlink(path.c_str());
+  });
 }
 
 void BM_DeflateContentsOnly(benchmark::State &state) {

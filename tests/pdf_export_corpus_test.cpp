@@ -53,6 +53,34 @@ const Case cases[] = {
     {"png/basi2c08.png", {nullptr}, 1},
 };
 
+// Exports source's first page (in mode) through the viewer process to a
+// temporary file, checks the load, the process's end and the export, and
+// that the file passes qpdf's check and has one page; the file's path
+// ("" when the run could not start).
+std::string exportOnePage(const std::string &source, int mode) {
+  char tmpl[] = "/tmp/kelda_corpus_pdf_XXXXXX";
+  int fd = mkstemp(tmpl);
+  EXPECT_GE(fd, 0);
+  if (fd < 0) return "";
+  close(fd);
+  std::string pdf = tmpl;
+  OpenHarness_Options options;
+  options.exportPdf = pdf;
+  options.exportMode = mode;
+  OpenHarness_Result r = OpenHarness_open(source, options);
+  EXPECT_TRUE(r.ran) << r.output;
+  EXPECT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings;
+  EXPECT_EQ(r.exportResult, 0) << r.output;
+  std::string check = shell("qpdf --check " + pdf + " 2>&1");
+  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
+  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
+  std::string info = shell("pdfinfo " + pdf + " 2>&1");
+  size_t at = info.find("Pages:");
+  EXPECT_EQ(at == std::string::npos ? -1 : atoi(info.c_str() + at + 6), 1) << info;
+  return pdf;
+}
+
 class PdfExportCorpus : public ::testing::TestWithParam<Case> {};
 
 TEST_P(PdfExportCorpus, FirstPageExportsCleanWithItsWords) {
@@ -61,26 +89,8 @@ TEST_P(PdfExportCorpus, FirstPageExportsCleanWithItsWords) {
   if (access(source.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus file " << source;
   if (!have("qpdf") || !have("pdfinfo") || !have("pdftotext") || !have("pdfimages"))
     GTEST_SKIP() << "qpdf or poppler-utils missing";
-  char tmpl[] = "/tmp/kelda_corpus_pdf_XXXXXX";
-  int fd = mkstemp(tmpl);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  std::string pdf = tmpl;
-
-  OpenHarness_Options options;
-  options.exportPdf = pdf;
-  OpenHarness_Result r = OpenHarness_open(source, options);
-  ASSERT_TRUE(r.ran) << r.output;
-  ASSERT_EQ(r.loadCode, 0) << r.output;
-  EXPECT_TRUE(r.clean) << r.findings;
-  EXPECT_EQ(r.exportResult, 0) << r.output;
-
-  std::string check = shell("qpdf --check " + pdf + " 2>&1");
-  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
-  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
-  std::string info = shell("pdfinfo " + pdf + " 2>&1");
-  size_t at = info.find("Pages:");
-  EXPECT_EQ(at == std::string::npos ? -1 : atoi(info.c_str() + at + 6), 1) << info;
+  std::string pdf = exportOnePage(source, 0);
+  if (HasFatalFailure() || pdf.empty()) return;
   std::string complaints = shell("pdftotext " + pdf + " /dev/null 2>&1");
   EXPECT_EQ(complaints, "");
   std::string text = shell("pdftotext -layout " + pdf + " - 2>/dev/null");
@@ -136,25 +146,8 @@ TEST_P(PdfExportPictureMode, APageOfThePicture) {
   long width = word(16), height = word(20);
   if (!have("qpdf") || !have("pdfinfo") || !have("pdfimages"))
     GTEST_SKIP() << "qpdf or poppler-utils missing";
-  char tmpl[] = "/tmp/kelda_corpus_pictures_XXXXXX";
-  int fd = mkstemp(tmpl);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  std::string pdf = tmpl;
-  OpenHarness_Options options;
-  options.exportPdf = pdf;
-  options.exportMode = 1;
-  OpenHarness_Result r = OpenHarness_open(source, options);
-  ASSERT_TRUE(r.ran) << r.output;
-  ASSERT_EQ(r.loadCode, 0) << r.output;
-  EXPECT_TRUE(r.clean) << r.findings;
-  EXPECT_EQ(r.exportResult, 0) << r.output;
-  std::string check = shell("qpdf --check " + pdf + " 2>&1");
-  EXPECT_NE(check.find("No syntax or stream encoding errors"), std::string::npos) << check;
-  EXPECT_EQ(check.find("WARNING"), std::string::npos) << check;
-  std::string info = shell("pdfinfo " + pdf + " 2>&1");
-  size_t at = info.find("Pages:");
-  EXPECT_EQ(at == std::string::npos ? -1 : atoi(info.c_str() + at + 6), 1) << info;
+  std::string pdf = exportOnePage(source, 1);
+  if (pdf.empty()) return;
   // pdfimages: two header lines, then "page num type width height ...".
   std::string list = shell("pdfimages -list " + pdf + " 2>&1");
   EXPECT_EQ((int)std::count(list.begin(), list.end(), '\n') - 2, 1) << list;
