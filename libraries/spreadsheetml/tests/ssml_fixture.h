@@ -17,6 +17,7 @@
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
 
 inline const char *SsmlNs() {
@@ -42,9 +43,15 @@ protected:
     unsetenv("KELDA_FSROOT");
     EdrTest::SetUp();
     ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    // The number formats of the locale's dates live in the property store.
+    run([this] { ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"xlsxtest"); });
   }
 
   void TearDown() override {
+    run([this] {
+      Pal_Properties_finalise(ctx, ctx->properties);
+      ctx->properties = nullptr;
+    });
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
     EdrTest::TearDown();
     RunCommand("rm -rf '" + dir + "'");
