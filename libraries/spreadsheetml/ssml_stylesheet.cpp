@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "libraries/excel/cell_fills.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/ooxml/ooxml_values.h"
@@ -304,12 +305,26 @@ void endFill(Ssml_Context *c) {
   c->fill = nullptr;
 }
 
+// A DXF's fill as the sheet tables read it.
+void keepDxfFill(CompactTable_Dxf *dxf) {
+  Ssml_Fill *fill = (Ssml_Fill *)dxf->fill;
+  CompactTable_Fill *kept = (CompactTable_Fill *)Pal_Mem_calloc(1, sizeof(CompactTable_Fill));
+  if (kept == nullptr) return; // the DXF goes without its fill
+  memcpy(kept->background, fill->background, 4);
+  memcpy(kept->foreground, fill->foreground, 4);
+  kept->pattern = fill->pattern;
+  kept->backgroundIndex = fill->backgroundIndex;
+  kept->foregroundIndex = fill->foregroundIndex;
+  Pal_Mem_free(fill);
+  dxf->fill = kept;
+}
+
 void endDxf(Ssml_Context *c) {
   Ssml_Utils_popElement(&c->stack);
   CompactTable_Dxf *dxf = lastDxf(c);
   if (dxf == nullptr || dxf->fill == nullptr) return;
   Ssml_Fill *fill = (Ssml_Fill *)dxf->fill;
-  if (fill->pattern != 0 && fill->pattern != 1) return;
+  if (fill->pattern != 0 && fill->pattern != 1) return keepDxfFill(dxf);
   if (fill->backgroundIndex == 1) {
     Pal_Mem_free(dxf->fill);
     dxf->fill = nullptr;
@@ -323,6 +338,7 @@ void endDxf(Ssml_Context *c) {
   fill->foregroundIndex = fill->backgroundIndex;
   fill->backgroundIndex = i;
   fill->pattern = 1;
+  keepDxfFill(dxf);
 }
 
 void startDxfs(Ssml_Context *c, const char **attributes) {

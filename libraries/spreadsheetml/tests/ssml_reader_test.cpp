@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/excel/cell_fills.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/ooxml/ooxml_parser.h"
@@ -310,7 +311,7 @@ TEST_F(SsmlReader, Styles) {
               EXPECT_EQ(((Ssml_Font *)dxf->font)->weight, 34);
               EXPECT_NE(((Ssml_Font *)dxf->font)->flags & Ssml_Font_BoldGiven, 0);
               ASSERT_NE(dxf->fill, nullptr);
-              const Ssml_Fill *fill = (const Ssml_Fill *)dxf->fill;
+              const CompactTable_Fill *fill = (const CompactTable_Fill *)dxf->fill;
               EXPECT_EQ(fill->pattern, 1); // bgColor alone: a solid fill of that colour
               EXPECT_EQ(fill->foreground[1], 255);
 
