@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/excel/cell_fills.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_style.h"
@@ -1019,12 +1020,18 @@ void Ssml_Stylesheet_destroy(Ssml_Context *c) {
 }
 
 int Ssml_themeColour(Ssml_Context *c, int32_t index, uint8_t rgba[4]) {
-  // The standard colour scheme (dark 1, light 1, dark 2, light 2, six
-  // accents, hyperlink, followed hyperlink) stands for a theme part until
-  // themes are read.
+  // The workbook's theme gives its scheme colours; a workbook without a
+  // theme takes the standard scheme (dark 1, light 1, dark 2, light 2, six
+  // accents, hyperlink, followed hyperlink).
   static const uint32_t Scheme[12] = {0x000000, 0xFFFFFF, 0x1F497D, 0xEEECE1, 0x4F81BD, 0xC0504D,
                                       0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
-  (void)c;
+  if (c != nullptr && c->theme != nullptr) {
+    Edr_Style_Color colour = {};
+    int err = Drawingml_Theme_getColourByIndex(c->theme, index, &colour);
+    if (err != 0) return err;
+    rgba[0] = colour.r, rgba[1] = colour.g, rgba[2] = colour.b, rgba[3] = 255;
+    return 0;
+  }
   if (index < 0 || index >= 12) return 32775;
   rgba[0] = (uint8_t)(Scheme[index] >> 16), rgba[1] = (uint8_t)(Scheme[index] >> 8), rgba[2] = (uint8_t)Scheme[index];
   rgba[3] = 255;
