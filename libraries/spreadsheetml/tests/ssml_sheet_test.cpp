@@ -427,3 +427,91 @@ TEST_F(SsmlSheet, HostileSheets) {
 }
 
 } // namespace
+
+namespace {
+
+std::string SheetRels(const std::string &rels) {
+  return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+         rels + "</Relationships>";
+}
+
+std::string Rel(const std::string &id, const std::string &type, const std::string &target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+         type + "\" Target=\"" + target + "\"/>";
+}
+
+const char *Xdr = "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                  "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                  "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
+
+std::string Shape(const std::string &name) {
+  return "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"" + name + "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>"
+         "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"/>"
+         "</xdr:spPr></xdr:sp><xdr:clientData/>";
+}
+
+} // namespace
+
+// Drawings, comments and VML anchors of a worksheet, and a chart sheet.
+TEST_F(SsmlSheet, DrawingsCommentsAndChartSheets) {
+  std::string drawing =
+      std::string("<?xml version=\"1.0\"?><xdr:wsDr ") + Xdr + ">"
+      // An anchor whose shape sits in markup-compatibility blocks: the
+      // fallback stands, the choice is left out.
+      "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"
+      "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>30</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>99</xdr:row>"
+      "<xdr:rowOff>0</xdr:rowOff></xdr:to><mc:AlternateContent><mc:Choice Requires=\"x\">" + Shape("choice") +
+      "</mc:Choice><mc:Fallback>" + Shape("fallback") + "</mc:Fallback></mc:AlternateContent></xdr:twoCellAnchor>"
+      // An anchor without a shape, then one whose shape keeps its own anchor.
+      "<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"1\" cy=\"1\"/><xdr:clientData/></xdr:absoluteAnchor>"
+      "<xdr:absoluteAnchor><xdr:pos x=\"914400\" y=\"0\"/><xdr:ext cx=\"914400\" cy=\"914400\"/>" + Shape("third") +
+      "</xdr:absoluteAnchor></xdr:wsDr>";
+  std::string comments = std::string("<?xml version=\"1.0\"?><comments ") + SsmlNs() +
+                         "><commentList><comment ref=\"C5\"><text><t>x</t></text></comment></commentList></comments>";
+  std::string vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                    "<v:shape><x:ClientData ObjectType=\"Note\"><x:Anchor>1, 15, 0, 2, 3, 15, 4, 16</x:Anchor>"
+                    "</x:ClientData></v:shape></xml>";
+  std::map<std::string, std::string> parts = {
+      {"rId1=/xl/ws1.xml:worksheet",
+       std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+           "><sheetData><row r=\"10\"><c r=\"A10\"><v>1</v></c></row></sheetData><drawing r:id=\"d1\"/>"
+           "<legacyDrawing r:id=\"v1\"/></worksheet>"},
+      {"!/xl/_rels/ws1.xml.rels", SheetRels(Rel("d1", "drawing", "drawing1.xml") + Rel("v1", "vmlDrawing", "v1.vml") +
+                                            Rel("c1", "comments", "comments1.xml"))},
+      {"!/xl/drawing1.xml", drawing},
+      {"!/xl/comments1.xml", comments},
+      {"!/xl/v1.vml", vml},
+      {"rId2=/xl/cs.xml:chartsheet",
+       std::string("<?xml version=\"1.0\"?><chartsheet ") + SsmlNs() + "><drawing r:id=\"d2\"/></chartsheet>"},
+      {"!/xl/_rels/cs.xml.rels", SheetRels(Rel("d2", "drawing", "drawing1.xml"))},
+  };
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"C\" sheetId=\"2\" r:id=\"rId2\" state=\"hidden\"/></sheets>"),
+                parts);
+  EXPECT_EQ(translate([&](const Ssml_Context *c) {
+              CompactTable_Worksheet *w = c->workbook->sheets;
+              ASSERT_NE(w, nullptr);
+              CompactTable *t = (CompactTable *)w->content;
+              // The two-cell anchor's last cell grows the sheet (used range 31 x 100).
+              EXPECT_GE(t->sizes->columnCount, 31);
+              EXPECT_GE(t->sizes->rowCount, 100);
+              std::string dump = DumpSheets(c->workbook);
+              EXPECT_NE(dump.find("K\tS\tC5\n"), std::string::npos) << dump;
+              ASSERT_NE(w->next, nullptr);
+              EXPECT_EQ(w->next->kind, CompactTable_SheetKind_Chart);
+              EXPECT_EQ(w->next->visibility, CompactTable_Hidden);
+            }),
+            0);
+  // A one-cell anchor without its extent stops the import.
+  parts["!/xl/drawing1.xml"] =
+      std::string("<?xml version=\"1.0\"?><xdr:wsDr ") + Xdr + "><xdr:oneCellAnchor><xdr:from><xdr:col>1</xdr:col>"
+      "<xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>" + Shape("x") +
+      "</xdr:oneCellAnchor></xdr:wsDr>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"), parts);
+  EXPECT_EQ(translate(), 0x8000);
+  // A VML part that is no XML is left out.
+  parts["!/xl/drawing1.xml"] = drawing;
+  parts["!/xl/v1.vml"] = "<xml><unclosed></xml>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"), parts);
+  EXPECT_EQ(translate(), 0);
+}
