@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "libraries/excel/border_lists.h"
+#include "libraries/excel/cell_fills.h"
+#include "libraries/excel/table_styles.h"
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/formula_list.h"
@@ -514,4 +516,92 @@ TEST_F(SsmlSheet, DrawingsCommentsAndChartSheets) {
   parts["!/xl/v1.vml"] = "<xml><unclosed></xml>";
   writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"), parts);
   EXPECT_EQ(translate(), 0);
+}
+
+namespace {
+
+std::string Slurped(const std::string &path) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return "";
+  std::string s;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
+  fclose(f);
+  return s;
+}
+
+} // namespace
+
+// The built-in styles' tables: Medium2 and Medium1 as the styles define
+// them; the generator gives the committed tables again from the jar.
+TEST(SsmlTableStyles, BuiltInRowsAndTheirSource) {
+  std::string inc = Slurped(std::string(KELDA_SOURCE_DIR) + "/libraries/spreadsheetml/ssml_table_data.inc");
+  ASSERT_FALSE(inc.empty());
+  EXPECT_NE(inc.find("60 table styles, 84 pivot styles, 672 DXFs, 32 fonts, 48 fills, 331 borders"), std::string::npos);
+  // Rows 26 (Medium2) and 27 (Medium1) of the table rows: wholeTable,
+  // headerRow, totalRow, firstColumn, lastColumn, row and column stripes.
+  size_t rows = inc.find("defTableStyleElems[60][13] = {\n");
+  ASSERT_NE(rows, std::string::npos);
+  std::istringstream in(inc.substr(rows));
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> table;
+  while (std::getline(in, line) && line != "};") table.push_back(line);
+  ASSERT_EQ(table.size(), 60u);
+  EXPECT_EQ(table[26].rfind("    {{0, 78}, {9, 35}, {10, 77}, {8, 1}, {7, 1}, {5, 76}, {3, 76}, {-1, -1}", 0), 0u) << table[26];
+  EXPECT_EQ(table[27].rfind("    {{0, 80}, {9, 37}, {10, 79}, {8, 1}, {7, 1}, {5, 22}, {3, 22}, {-1, -1}", 0), 0u) << table[27];
+  // DXF 35 (Medium2's header row): a bold font of theme 0, a fill of theme 4.
+  EXPECT_NE(inc.find("const Ssml_BuiltInDxf defTableDxfs[672]"), std::string::npos);
+  const char *jars[] = {"/usr/share/java/poi-ooxml-4.0.1.jar", getenv("KELDA_POI_JAR")};
+  for (const char *jar : jars) {
+    if (jar == nullptr || access(jar, R_OK) != 0) continue;
+    std::string again = RunCommand("/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/scripts/table_styles.py' '" +
+                                   jar + "'");
+    EXPECT_EQ(again, inc);
+    return;
+  }
+  printf("  the jar is not installed: the tables are not generated again\n");
+}
+
+// A table styled with TableStyleMedium2, row stripes and a totals row:
+// stripes fill every other data row, never the totals row; the header
+// takes the bold white font.
+TEST_F(SsmlSheet, BuiltInTableStyle) {
+  std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                      "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>h</t></is></c></row>"
+                      "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><v>2</v></c></row>"
+                      "<row r=\"4\"><c r=\"A4\"><v>3</v></c></row><row r=\"5\"><c r=\"A5\"><v>4</v></c></row>"
+                      "</sheetData><tableParts count=\"1\"><tablePart r:id=\"t1\"/></tableParts></worksheet>";
+  std::string tablePart = std::string("<?xml version=\"1.0\"?><table ") + SsmlNs() +
+                          " id=\"1\" name=\"T\" ref=\"A1:B5\" totalsRowCount=\"1\"><tableColumns count=\"1\">"
+                          "<tableColumn id=\"1\" name=\"h\"/></tableColumns><tableStyleInfo name=\"TableStyleMedium2\" "
+                          "showRowStripes=\"true\"/></table>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/ws1.xml:worksheet", sheet},
+                 {"!/xl/_rels/ws1.xml.rels",
+                  "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                  "relationships\"><Relationship Id=\"t1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                  "2006/relationships/table\" Target=\"table1.xml\"/></Relationships>"},
+                 {"!/xl/table1.xml", tablePart}});
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *c) {
+              CompactTable_Fill fill = {};
+              auto filled = [&](int32_t row) {
+                CompactTable_CellAddress a = {row, 0};
+                return CompactTable_Tbl_getFill(t, &a, &fill);
+              };
+              EXPECT_TRUE(filled(0));  // the header row
+              EXPECT_TRUE(filled(1));  // first data row: the first stripe
+              EXPECT_FALSE(filled(2)); // the gap between stripes
+              EXPECT_TRUE(filled(3));
+              EXPECT_FALSE(filled(4)); // the totals row takes no stripe
+              CompactTable_CellAddress header = {0, 0};
+              CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &header, 0);
+              ASSERT_NE(cell, nullptr);
+              ASSERT_GT(cell->fontIndex, 0);
+              const Ssml_Font *font = c->fonts[cell->fontIndex - 1];
+              EXPECT_EQ(font->weight, 34);
+              EXPECT_EQ(font->colour[0], 255); // theme 0 (light 1) through the swap of the first pairs
+            }),
+            0);
 }
