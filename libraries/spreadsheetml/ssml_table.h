@@ -95,6 +95,7 @@ typedef struct Ssml_CurrentTable {
 
 typedef struct Ssml_TableState {
   Ssml_CurrentTable *current;
+  const void *run; // the style elements being applied (the style engine's own record)
 } Ssml_TableState;
 
 // A fresh current table (the one left over freed); null out of memory

@@ -7,6 +7,7 @@
 #include "libraries/excel/table_styles.h"
 #include "libraries/excel/cell_fills.h"
 #include "libraries/excel/workbook.h"
+#include "libraries/formula/ssheet_style.h"
 #include "libraries/ooxml/ooxml_values.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
@@ -48,6 +49,19 @@ struct Ssml_BuiltInLine {
 #include "libraries/spreadsheetml/ssml_table_data.inc"
 
 const char *const KindWords[3] = {"Medium", "Light", "Dark"};
+
+// The style elements of the table being styled, for the engine's steps.
+struct StyleRun {
+  const Ssml_BuiltInPair *pairs;
+  const int32_t *sizes; // stripe sizes, or null (1 each)
+  int32_t count;
+  int list;
+};
+const StyleRun NoRun = {};
+
+const StyleRun &runOf(Ssml_Context *c) {
+  return c->tableState != nullptr && c->tableState->run != nullptr ? *(const StyleRun *)c->tableState->run : NoRun;
+}
 
 // The row of a built-in style name in the table or pivot rows, or -1.
 int32_t builtInRow(const uint16_t *name, int pivot) {
@@ -178,9 +192,25 @@ int registerTable(Ssml_Context *c, Ssml_CurrentTable *t, const Ssml_TableStyle *
   if (err == 0 && style->count > 0) {
     Ssml_BuiltInPair *pairs = (Ssml_BuiltInPair *)Pal_Mem_malloc((size_t)style->count * sizeof(Ssml_BuiltInPair));
     if (pairs == nullptr) return Error_OutOfMemory;
-    for (int32_t i = 0; i < style->count; i++) pairs[i] = {style->elements[i].type, style->elements[i].dxfId};
-    err = styleFonts(c, t, pairs, style->count, 1);
+    int32_t *sizes = (int32_t *)Pal_Mem_malloc((size_t)style->count * sizeof(int32_t));
+    if (sizes == nullptr) {
+      Pal_Mem_free(pairs);
+      return Error_OutOfMemory;
+    }
+    for (int32_t i = 0; i < style->count; i++) {
+      pairs[i] = {style->elements[i].type, style->elements[i].dxfId};
+      sizes[i] = style->elements[i].size;
+    }
+    StyleRun run = {pairs, sizes, style->count, 1};
+    c->tableState->run = &run;
+    // The table part's own formats first: a workbook style only fills in.
+    err = applyTableColumnDxfs(c);
+    if (err == 0) err = applyTableHeaderTotalsRowDxfs(c, t);
+    if (err == 0) err = processTableStyles(c, style, style->count, 1);
+    if (err == 0) err = applyFonts(c, 0);
+    c->tableState->run = nullptr;
     Pal_Mem_free(pairs);
+    Pal_Mem_free(sizes);
   }
   return err;
 }
@@ -270,6 +300,256 @@ int styleFonts(Ssml_Context *c, Ssml_CurrentTable *t, const Ssml_BuiltInPair *pa
   return err;
 }
 
+
+/* ---- the style engine's borders ---- */
+
+
+const int32_t MaxStyledCells = 1 << 22;
+
+Ssml_CurrentTable *current(Ssml_Context *c) { return c->tableState != nullptr ? c->tableState->current : nullptr; }
+
+int32_t elementSize(const StyleRun &run, int32_t type) {
+  for (int32_t k = 0; k < run.count; k++)
+    if (run.pairs[k].type == type) return run.sizes != nullptr && run.sizes[k] > 0 ? run.sizes[k] : 1;
+  return 1;
+}
+
+// Stripes of one kind: bands of size over [first, last], the first one at
+// start, gap apart; each band's rows (or columns) to apply.
+int stripes(Ssml_Context *c, const CompactTable_Dxf *dxf, bool rows, int32_t start, int32_t last, int32_t size,
+            int32_t gap, int32_t across0, int32_t across1) {
+  int err = 0;
+  for (int64_t at = start; at <= last && err == 0; at += (int64_t)size + gap) {
+    for (int64_t k = at; k < at + size && k <= last && err == 0; k++) {
+      int32_t s[2] = {rows ? (int32_t)k : across0, rows ? across0 : (int32_t)k};
+      int32_t e[2] = {rows ? (int32_t)k : across1, rows ? across1 : (int32_t)k};
+      if (rows) s[1] = across0, e[1] = across1, s[0] = e[0] = (int32_t)k;
+      else s[0] = across0, e[0] = across1, s[1] = e[1] = (int32_t)k;
+      err = applyDxf(c, dxf, s, e, 0);
+    }
+  }
+  return err;
+}
+
+} // namespace
+
+int getXf(Ssml_Context *c, int32_t row, int32_t column, int32_t sides[4]) {
+  for (int k = 0; k < 4; k++) sides[k] = CompactTable_Line_Grid;
+  if (c == nullptr || c->workbook == nullptr || c->ws.table == nullptr) return Error_MissingArgument;
+  const CompactTable_CellStore *store = c->ws.table->store;
+  int32_t xf = -1, index = 0;
+  if (Ssml_Utils_cellExists(nullptr, store, column, row, &index)) xf = store->cells[index].xfIndex;
+  int32_t style = 0;
+  if (xf < 0 && Ssml_Utils_rowHasCustomFormat(nullptr, c->sheet, row, &style, nullptr)) xf = style;
+  if (xf < 0 && Ssml_Utils_columnHasCustomFormat(nullptr, c->sheet, column, &style)) xf = style;
+  if (xf < 0 || xf >= c->workbook->xfCount) return 0;
+  for (int k = 0; k < 4; k++) sides[k] = (int32_t)c->workbook->xfs[xf].borderStyle[k];
+  return 0;
+}
+
+int changeLine(const Ssml_Border *border, CompactTable_BorderLine *line, int side, int32_t neighbourStyle,
+               int32_t defaultStyle, int32_t position, int mode, int force, int builtIn) {
+  if (border == nullptr || line == nullptr) return 0;
+  int32_t style = border->style[side];
+  if (style == CompactTable_Line_Grid) return 0;
+  const uint8_t *colour = border->colour[side];
+  if (mode == 0) return Ssml_Worksheet_putLine(line, position, style, colour, 1, defaultStyle);
+  if (force) return style == CompactTable_Line_None ? 0 : Ssml_Worksheet_putLine(line, position, style, colour, 0, 0);
+  if (builtIn || neighbourStyle != CompactTable_Line_Grid) return 0;
+  if (style == CompactTable_Line_None) {
+    uint8_t grey[4] = {128, 128, 128, 255};
+    const uint8_t *slot = SSheet_Palette_getDefaultColour(15);
+    if (slot != nullptr) memcpy(grey, slot, 3);
+    return Ssml_Worksheet_putLine(line, position, defaultStyle, grey, 0, 0);
+  }
+  return Ssml_Worksheet_putLine(line, position, style, colour, 0, 0);
+}
+
+int applyBorders(Ssml_Context *c, const Ssml_Border *outer, const Ssml_Border *inner, const int32_t *start,
+                 const int32_t *end, int mode, int force) {
+  if (outer == nullptr && inner == nullptr) return 0;
+  Ssml_CurrentTable *t = current(c);
+  if (c->ws.table == nullptr || start == nullptr) return Error_MissingArgument;
+  const int32_t *last = end != nullptr ? end : start;
+  CompactTable_BorderLists *lines = c->ws.table->borders;
+  int32_t rows = c->ws.table->sizes->rowCount, columns = c->ws.table->sizes->columnCount;
+  bool grid = c->sheet != nullptr && (c->sheet->flags & Ssml_Sheet_ShowGrid);
+  bool builtIn = t != nullptr && t->builtIn;
+  bool pivot = t != nullptr && t->pivot != nullptr;
+  int32_t defaultStyle = grid && (!builtIn || !pivot) ? CompactTable_Line_Grid : CompactTable_Line_None;
+  int err = 0;
+  for (int32_t r = start[0]; r <= last[0] && r < rows && err == 0; r++) {
+    for (int32_t col = start[1]; col <= last[1] && col < columns && err == 0; col++) {
+      int32_t sides[4];
+      getXf(c, r, col, sides);
+      int32_t other[4];
+      if (sides[1] == CompactTable_Line_Grid && r > 0 && getXf(c, r - 1, col, other) == 0) sides[1] = other[0];
+      if (sides[0] == CompactTable_Line_Grid && getXf(c, r + 1, col, other) == 0) sides[0] = other[1];
+      if (sides[2] == CompactTable_Line_Grid && col > 0 && getXf(c, r, col - 1, other) == 0) sides[2] = other[3];
+      if (sides[3] == CompactTable_Line_Grid && getXf(c, r, col + 1, other) == 0) sides[3] = other[2];
+      const Ssml_Border *top = r == start[0] ? outer : inner, *bottom = r == last[0] ? outer : inner;
+      const Ssml_Border *left = col == start[1] ? outer : inner, *right = col == last[1] ? outer : inner;
+      err = changeLine(top, &lines->horizontal[r], r == start[0] ? 1 : 1, sides[1], defaultStyle, col, mode, force,
+                       builtIn);
+      if (err == 0)
+        err = changeLine(bottom, &lines->horizontal[r + 1], r == last[0] ? 0 : 1, sides[0], defaultStyle, col, mode,
+                         force, builtIn);
+      if (err == 0)
+        err = changeLine(left, &lines->vertical[col], 2, sides[2], defaultStyle, r, mode, force, builtIn);
+      if (err == 0)
+        err = changeLine(right, &lines->vertical[col + 1], col == last[1] ? 3 : 2, sides[3], defaultStyle, r, mode,
+                         force, builtIn);
+    }
+  }
+  return err;
+}
+
+int applyDxf(Ssml_Context *c, const CompactTable_Dxf *dxf, const int32_t *start, const int32_t *end, int mode) {
+  if (c == nullptr || dxf == nullptr || start == nullptr) return 0;
+  Ssml_CurrentTable *t = current(c);
+  const int32_t *last = end != nullptr ? end : start;
+  if (t != nullptr && (last[0] > t->lastRow || last[1] > t->lastColumn) && t->pivot == nullptr)
+    return Ssml_Err_BadReference;
+  // Fonts are merged for the whole table at its end (applyFonts).
+  return applyBorders(c, (const Ssml_Border *)dxf->borders, (const Ssml_Border *)dxf->borderDetail, start, end, mode,
+                      0);
+}
+
+int applyWholeTableStyle(Ssml_Context *c, const CompactTable_Dxf *dxf) {
+  Ssml_CurrentTable *t = current(c);
+  if (t == nullptr || dxf == nullptr) return 0;
+  int32_t s[2] = {t->firstRow, t->firstColumn}, e[2] = {t->lastRow, t->lastColumn};
+  return applyDxf(c, dxf, s, e, 0);
+}
+
+int processTableStyles(Ssml_Context *c, const Ssml_TableStyle *, int32_t, int) {
+  Ssml_CurrentTable *t = current(c);
+  const StyleRun &run = runOf(c);
+  if (t == nullptr || run.pairs == nullptr || t->cellCount > MaxStyledCells) return 0;
+  bool header = (t->flags & Ssml_Tbl_HeaderRow) != 0, total = (t->flags & Ssml_Tbl_TotalsRow) != 0;
+  int32_t dataFirst = t->firstRow + (header ? 1 : 0), dataLast = t->lastRow - (total ? 1 : 0);
+  int err = 0;
+  bool whole = false;
+  for (int32_t type = 29; type >= 0 && err == 0; type--) {
+    for (int32_t k = 0; k < run.count && err == 0; k++) {
+      if (run.pairs[k].type != type) continue;
+      const CompactTable_Dxf *dxf = CompactTable_nthDxf(c->workbook, run.list, run.pairs[k].dxf);
+      if (dxf == nullptr) continue; // an unknown DXF id is none
+      int32_t s[2], e[2];
+      switch (type) {
+      case 0:
+        whole = true;
+        err = applyWholeTableStyle(c, dxf);
+        break;
+      case 3: case 4:
+        if (t->flags & Ssml_Tbl_ColumnStripes) {
+          int32_t first = elementSize(run, 3), second = elementSize(run, 4);
+          int32_t size = type == 3 ? first : second, gap = type == 3 ? second : first;
+          int32_t begin = t->firstColumn + (type == 3 ? 0 : first);
+          err = stripes(c, dxf, false, begin, t->lastColumn, size, gap, dataFirst, dataLast);
+        }
+        break;
+      case 5: case 6:
+        if (t->flags & Ssml_Tbl_RowStripes) {
+          int32_t first = elementSize(run, 5), second = elementSize(run, 6);
+          int32_t size = type == 5 ? first : second, gap = type == 5 ? second : first;
+          int32_t begin = dataFirst + (type == 5 ? 0 : first);
+          err = stripes(c, dxf, true, begin, dataLast, size, gap, t->firstColumn, t->lastColumn);
+        }
+        break;
+      default:
+        if (type > 14) break;
+        s[0] = t->firstRow, s[1] = t->firstColumn, e[0] = t->lastRow, e[1] = t->lastColumn;
+        if (type == 7 || type == 12 || type == 14) s[1] = t->lastColumn;
+        if (type == 8 || type == 11 || type == 13) e[1] = t->firstColumn;
+        if (type == 9 || type == 11 || type == 12) e[0] = t->firstRow;
+        if (type == 10 || type == 13 || type == 14) s[0] = t->lastRow;
+        if (inArea(t, type, s[0], s[1])) err = applyDxf(c, dxf, s, e, 0);
+        break;
+      }
+    }
+  }
+  if (err == 0 && !whole && t->builtIn) {
+    // Without a whole-table element a built-in style still sets the range's
+    // lines apart: outer and inner sides none (blank inside a pivot).
+    Ssml_Border outer = {}, inner = {};
+    Ssml_Stylesheet_initialiseBorder(c, &outer, CompactTable_Line_Grid);
+    Ssml_Stylesheet_initialiseBorder(c, &inner,
+                                     t->pivot != nullptr && t->pivot->form != 2 ? CompactTable_Line_None
+                                                                                : CompactTable_Line_Grid);
+    int32_t s[2] = {t->firstRow, t->firstColumn}, e[2] = {t->lastRow, t->lastColumn};
+    err = applyBorders(c, &outer, &inner, s, e, 0, 0);
+  }
+  return err;
+}
+
+int applyTableColumnDxfs(Ssml_Context *c) {
+  Ssml_CurrentTable *t = current(c);
+  if (t == nullptr || t->cellCount > MaxStyledCells) return 0;
+  bool header = (t->flags & Ssml_Tbl_HeaderRow) != 0, total = (t->flags & Ssml_Tbl_TotalsRow) != 0;
+  int err = 0;
+  for (int32_t i = 0; i < t->columnCount && err == 0; i++) {
+    const Ssml_TableColumn *col = t->columns[i];
+    int32_t column = t->firstColumn + i;
+    if (col == nullptr || column > t->lastColumn) continue;
+    const CompactTable_Dxf *dxf = nullptr;
+    if (header && (dxf = CompactTable_nthDxf(c->workbook, 1, col->headerRowDxf)) != nullptr) {
+      int32_t s[2] = {t->firstRow, column};
+      err = applyDxf(c, dxf, s, nullptr, 1);
+    }
+    if (err == 0 && total && (dxf = CompactTable_nthDxf(c->workbook, 1, col->totalsRowDxf)) != nullptr) {
+      int32_t s[2] = {t->lastRow, column};
+      err = applyDxf(c, dxf, s, nullptr, 1);
+    }
+    int32_t s[2] = {t->firstRow + (header ? 1 : 0), column}, e[2] = {t->lastRow - (total ? 1 : 0), column};
+    if (err == 0 && s[0] <= e[0] && (dxf = CompactTable_nthDxf(c->workbook, 1, col->dataDxf)) != nullptr)
+      err = applyDxf(c, dxf, s, e, 1);
+  }
+  return err;
+}
+
+int applyTableHeaderTotalsRowDxfs(Ssml_Context *c, Ssml_CurrentTable *t) {
+  if (c == nullptr || t == nullptr || t->cellCount > MaxStyledCells) return 0;
+  const struct {
+    uint32_t flag;
+    int32_t dxf, border;
+    bool top;
+  } rows[2] = {{Ssml_Tbl_HeaderRow, t->headerRowDxf, t->headerRowBorderDxf, true},
+               {Ssml_Tbl_TotalsRow, t->totalsRowDxf, t->totalsRowBorderDxf, false}};
+  int err = 0;
+  for (const auto &r : rows) {
+    if (!(t->flags & r.flag) || err != 0) continue;
+    int32_t row = r.top ? t->firstRow : t->lastRow;
+    int32_t s[2] = {row, t->firstColumn}, e[2] = {row, t->lastColumn};
+    const int32_t ids[2] = {r.dxf, r.border};
+    for (int32_t id : ids) {
+      if (id < 0 || err != 0) continue;
+      const CompactTable_Dxf *dxf = CompactTable_nthDxf(c->workbook, 1, id);
+      if (dxf == nullptr) {
+        err = Ssml_Err_NoDxf;
+        break;
+      }
+      err = applyDxf(c, dxf, s, e, 1);
+    }
+  }
+  if (err == 0 && t->tableBorderDxf >= 0) {
+    const CompactTable_Dxf *dxf = CompactTable_nthDxf(c->workbook, 1, t->tableBorderDxf);
+    if (dxf == nullptr) return Ssml_Err_NoDxf;
+    int32_t s[2] = {t->firstRow, t->firstColumn}, e[2] = {t->lastRow, t->lastColumn};
+    err = applyBorders(c, (const Ssml_Border *)dxf->borders, (const Ssml_Border *)dxf->borderDetail, s, e, 1, 1);
+  }
+  return err;
+}
+
+int applyFonts(Ssml_Context *c, int pageArea) {
+  Ssml_CurrentTable *t = current(c);
+  const StyleRun &run = runOf(c);
+  if (t == nullptr || pageArea || run.pairs == nullptr) return 0;
+  return styleFonts(c, t, run.pairs, run.count, run.list);
+}
+
+namespace {
+
 // Registers the area and a built-in style with the sheet.
 int registerBuiltIn(Ssml_Context *c, Ssml_CurrentTable *t, const uint16_t *name, int32_t row) {
   int pivot = t->pivot != nullptr;
@@ -285,7 +565,15 @@ int registerBuiltIn(Ssml_Context *c, Ssml_CurrentTable *t, const uint16_t *name,
   for (int k = 0; k < 13 && err == 0 && pairs[k].type >= 0; k++)
     err = CompactTable_Tbl_addStyleElement(registered, pairs[k].type, pairs[k].dxf, pivot);
   t->builtIn = 1;
-  if (err == 0) err = styleFonts(c, t, pairs, 13, 0);
+  int32_t count = 0;
+  while (count < 13 && pairs[count].type >= 0) count++;
+  StyleRun run = {pairs, nullptr, count, 0};
+  c->tableState->run = &run;
+  if (err == 0) err = processTableStyles(c, nullptr, count, 0);
+  if (err == 0) err = applyTableColumnDxfs(c);
+  if (err == 0) err = applyTableHeaderTotalsRowDxfs(c, t);
+  if (err == 0) err = applyFonts(c, 0);
+  c->tableState->run = nullptr;
   return err;
 }
 
