@@ -9,9 +9,50 @@
 #include "libraries/spreadsheetml/ssml_table.h"
 #include "libraries/spreadsheetml/ssml_tags.h"
 
+namespace {
+
+void freeRanges(Ssml_PivotRanges *r) {
+  if (r == nullptr) return;
+  Ssml_IndexList *lists[] = {&r->blankRows, &r->grandTotalColumns, &r->grandTotalRows, &r->removedColumnHeadings,
+                             &r->firstColumnSubtotals};
+  for (Ssml_IndexList *l : lists) Pal_Mem_free(l->values);
+  for (int k = 0; k < 3; k++) {
+    Pal_Mem_free(r->rowHeadings[k].values);
+    Pal_Mem_free(r->columnHeadings[k].values);
+    Pal_Mem_free(r->rowSubtotals[k].values);
+    Pal_Mem_free(r->columnSubtotals[k].values);
+    Pal_Mem_free(r->tabularRowHeadings[k].values);
+  }
+  Pal_Mem_free(r);
+}
+
+} // namespace
+
+int initialisePivotRanges(Ssml_PivotInfo *pivot) {
+  if (pivot == nullptr) return Error_MissingArgument;
+  if (pivot->ranges != nullptr) return 0;
+  pivot->ranges = (Ssml_PivotRanges *)Pal_Mem_calloc(1, sizeof(Ssml_PivotRanges));
+  return pivot->ranges == nullptr ? Error_OutOfMemory : 0;
+}
+
+int addCellIndex(Ssml_IndexList *list, int32_t value) {
+  if (list == nullptr) return Error_MissingArgument;
+  if (list->count == list->capacity) {
+    int64_t capacity = list->capacity == 0 ? 8 : (int64_t)list->capacity * 2;
+    if (capacity > 0x3FFFFFFF) return Error_OutOfMemory;
+    auto *grown = (int32_t *)Pal_Mem_realloc(list->values, (size_t)capacity * sizeof(int32_t));
+    if (grown == nullptr) return Error_OutOfMemory;
+    list->values = grown;
+    list->capacity = (int32_t)capacity;
+  }
+  list->values[list->count++] = value;
+  return 0;
+}
+
 void Ssml_PivotInfo_destroy(Ssml_PivotInfo *pivot) {
   if (pivot == nullptr) return;
   Ssml_FontOverlay_destroy(&pivot->pageOverlay);
+  freeRanges(pivot->ranges);
   Pal_Mem_free(pivot);
 }
 

@@ -33,8 +33,6 @@ typedef struct Ssml_FontOverlay {
 } Ssml_FontOverlay;
 
 void Ssml_FontOverlay_destroy(Ssml_FontOverlay *overlay);
-// The slot of a cell (found or, with create, made), or null (out of memory).
-Ssml_OverlayEntry *Ssml_FontOverlay_find(Ssml_FontOverlay *overlay, int32_t row, int32_t column, int create);
 
 // A list of integers or of (row, column) pairs that grows.
 typedef struct Ssml_IndexList {
@@ -126,9 +124,7 @@ int changeLine(const Ssml_Border *border, struct CompactTable_BorderLine *lines,
 int getXf(Ssml_Context *c, int32_t row, int32_t column, int32_t sides[4]);
 int applyFonts(Ssml_Context *c, int pageArea);
 
-// Pivot layout lists (ssml_pivot.cpp).
+// Pivot layout lists (ssml_pivot.cpp): the ranges record made on first
+// need, and one integer appended to a list. 0 or 1 out of memory.
 int initialisePivotRanges(Ssml_PivotInfo *pivot);
 int addCellIndex(Ssml_IndexList *list, int32_t value);
-// Builds the pivot's layout for the sheet table and its style areas.
-int Ssml_Pivot_processStyles(Ssml_Context *c, const struct Ssml_TableStyle *style, int32_t elementCount, int dxfList);
-int Ssml_Pivot_createLayout(Ssml_Context *c, struct CompactTable_Tbl_Pivot **layout);
