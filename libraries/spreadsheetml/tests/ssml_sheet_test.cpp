@@ -605,3 +605,15 @@ TEST_F(SsmlSheet, BuiltInTableStyle) {
             }),
             0);
 }
+
+// A relationship prefix declared on the sheet element itself (as some
+// writers do) still names the sheet's part.
+TEST_F(SsmlSheet, PrefixDeclaredBelowTheRoot) {
+  writeWorkbook("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                "<sheets><sheet xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                "name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+                {{"rId1=/xl/ws1.xml:worksheet", std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                                                    "><sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c></row>"
+                                                    "</sheetData></worksheet>"}});
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) { EXPECT_EQ(t->store->count, 1); }), 0);
+}
