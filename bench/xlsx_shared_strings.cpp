@@ -1,6 +1,7 @@
 // A workbook whose shared-strings part holds 200,000 strings (written by
-// xlsxwriter at start-up) read through the .xlsx import driver, beside
-// expat alone on the same inflated part bytes: the floor. The ratio of the
+// xlsxwriter at start-up, its sheet's cells then left out) read through
+// the .xlsx import driver, beside expat alone on the same inflated part
+// bytes: the floor. The ratio of the
 // two is the reader's cost per byte over parsing.
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -42,7 +43,16 @@ Workbook &workbook() {
                              "for i in range(" << Strings << "):\n"
                              "    ws.write_string(i, 0, 'string number %d of the table' % i)\n"
                              "wb.close()\n"
-                             "open(sys.argv[2], 'wb').write(zipfile.ZipFile(sys.argv[1]).read('xl/sharedStrings.xml'))\n";
+                             // The sheet's cells are left out: the strings alone are measured.
+                             "src = zipfile.ZipFile(sys.argv[1])\n"
+                             "parts = {n: src.read(n) for n in src.namelist()}\n"
+                             "src.close()\n"
+                             "parts['xl/worksheets/sheet1.xml'] = b'<?xml version=\"1.0\"?><worksheet "
+                             "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData/></worksheet>'\n"
+                             "out = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                             "for n, b in parts.items(): out.writestr(n, b)\n"
+                             "out.close()\n"
+                             "open(sys.argv[2], 'wb').write(parts['xl/sharedStrings.xml'])\n";
     std::string part = out.folder + "/sst.xml";
     std::string command = "/usr/bin/python3 '" + script + "' '" + out.package + "' '" + part + "'";
     if (system(command.c_str()) != 0) return out;

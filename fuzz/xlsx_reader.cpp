@@ -1,7 +1,9 @@
 // Arbitrary bytes read as a workbook. The first byte chooses what they
 // are: 0 a whole package (seeded from the corpus), 1 the workbook part, 2
-// the styles part, 3 the shared-strings part, each inside a package this
-// harness builds around it with well-formed other parts. The package is
+// the styles part, 3 the shared-strings part, 4 the worksheet, 5 a table,
+// 6 a pivot table, 7 the sheet's drawing, 8 its comments, 9 its VML
+// drawing, 10 a chart sheet, each inside a package this harness builds
+// around it with well-formed other parts. The package is
 // read as the OOXML agent reads it, on a soft thread. Nothing may read
 // outside the input, fail to free what it made, or leave a record behind.
 #include <stddef.h>
@@ -73,17 +75,59 @@ std::string Package(int which, const std::string &part) {
                        "><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
                        "<cellXfs count=\"1\"><xf/></cellXfs></styleSheet>";
   std::string sst = std::string("<?xml version=\"1.0\"?><sst ") + Ns + "><si><t>x</t></si></sst>";
-  if (which == 1) workbook = part;
-  if (which == 2) styles = part;
-  if (which == 3) sst = part;
+  std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet ") + Ns +
+                      "><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>2</v></c></row>"
+                      "<row r=\"2\"><c r=\"A2\"><v>3</v></c></row></sheetData><drawing r:id=\"d\"/>"
+                      "<legacyDrawing r:id=\"v\"/><tableParts count=\"1\"><tablePart r:id=\"t\"/></tableParts></worksheet>";
+  std::string table = std::string("<?xml version=\"1.0\"?><table ") + Ns +
+                      " id=\"1\" name=\"T\" ref=\"A1:B2\"><tableStyleInfo name=\"TableStyleMedium2\" "
+                      "showRowStripes=\"1\"/></table>";
+  std::string pivot = std::string("<?xml version=\"1.0\"?><pivotTableDefinition ") + Ns +
+                      " name=\"P\"><location ref=\"A1:B2\" firstDataCol=\"1\" firstDataRow=\"1\" "
+                      "firstHeaderRow=\"1\"/><pivotTableStyleInfo name=\"PivotStyleLight16\"/></pivotTableDefinition>";
+  std::string drawing = "<?xml version=\"1.0\"?><xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/"
+                        "2006/spreadsheetDrawing\"/>";
+  std::string comments = std::string("<?xml version=\"1.0\"?><comments ") + Ns + "/>";
+  std::string vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\"/>";
+  std::string chart = std::string("<?xml version=\"1.0\"?><chartsheet ") + Ns + "><drawing r:id=\"d\"/></chartsheet>";
+  switch (which) {
+  case 1: workbook = part; break;
+  case 2: styles = part; break;
+  case 3: sst = part; break;
+  case 4: sheet = part; break;
+  case 5: table = part; break;
+  case 6: pivot = part; break;
+  case 7: drawing = part; break;
+  case 8: comments = part; break;
+  case 9: vml = part; break;
+  case 10: chart = part; break;
+  default: break;
+  }
+  if (which == 10)
+    workbook = std::string("<?xml version=\"1.0\"?><workbook ") + Ns +
+               "><sheets><sheet name=\"a\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"c\" sheetId=\"2\" "
+               "r:id=\"rId4\"/></sheets></workbook>";
   return Zip({{"[Content_Types].xml", Types()},
               {"_rels/.rels", Rels(Rel("rId1", "officeDocument", "xl/workbook.xml"))},
               {"xl/workbook.xml", workbook},
               {"xl/_rels/workbook.xml.rels", Rels(Rel("rId1", "worksheet", "worksheets/sheet1.xml") +
                                                   Rel("rId2", "styles", "styles.xml") +
-                                                  Rel("rId3", "sharedStrings", "sharedStrings.xml"))},
+                                                  Rel("rId3", "sharedStrings", "sharedStrings.xml") +
+                                                  Rel("rId4", "chartsheet", "chartsheets/sheet1.xml"))},
               {"xl/styles.xml", styles},
-              {"xl/sharedStrings.xml", sst}});
+              {"xl/sharedStrings.xml", sst},
+              {"xl/worksheets/sheet1.xml", sheet},
+              {"xl/worksheets/_rels/sheet1.xml.rels",
+               Rels(Rel("d", "drawing", "../drawings/drawing1.xml") + Rel("v", "vmlDrawing", "../drawings/v1.vml") +
+                    Rel("t", "table", "../tables/table1.xml") + Rel("p", "pivotTable", "../pivotTables/p1.xml") +
+                    Rel("c", "comments", "../comments1.xml"))},
+              {"xl/drawings/drawing1.xml", drawing},
+              {"xl/drawings/v1.vml", vml},
+              {"xl/tables/table1.xml", table},
+              {"xl/pivotTables/p1.xml", pivot},
+              {"xl/comments1.xml", comments},
+              {"xl/chartsheets/sheet1.xml", chart},
+              {"xl/chartsheets/_rels/sheet1.xml.rels", Rels(Rel("d", "drawing", "../drawings/drawing1.xml"))}});
 }
 
 } // namespace
@@ -92,7 +136,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzOoxml_initiali
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  int which = data[0] % 4;
+  int which = data[0] % 11;
   std::string bytes((const char *)data + 1, size - 1);
   if (which != 0) bytes = Package(which, bytes);
   FuzzOoxml_run(bytes, "f.xlsx", Spreadsheetml_translateDoc);

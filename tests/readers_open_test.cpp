@@ -43,6 +43,14 @@ bool refused(const std::string &format, const std::string &name) {
                                              "clusterfuzz-testcase-minimized-POIHSSFFuzzer-6137883240824832.xls"};
     return std::find(std::begin(refusedXls), std::end(refusedXls), name) != std::end(refusedXls);
   }
+  if (format == "xlsx") {
+    // The strict namespaces (no agent claims them), an encrypted package,
+    // an entity bomb and two damaged packages.
+    static const char *const refusedXlsx[] = {"SampleSS.strict.xlsx", "protected_passtika.xlsx", "poc-xmlbomb.xlsx",
+                                              "xlsx-corrupted.xlsx",
+                                              "clusterfuzz-testcase-minimized-XLSX2CSVFuzzer-5636439151607808.xlsx"};
+    return std::find(std::begin(refusedXlsx), std::end(refusedXlsx), name) != std::end(refusedXlsx);
+  }
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
       format != "docx")
     return true;
@@ -181,6 +189,6 @@ TEST(ReadersOpenWord, FootersDrawAtTheFootOfTheFirstPage) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
                          ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc", "ppt",
-                                           "docx", "xls"));
+                                           "docx", "xls", "xlsx"));
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "libraries/drawingml/drawingml.h"
+#include "libraries/drawingml/drawingml_chart.h"
 #include "libraries/drawingml/drawingml_escher.h"
 #include "libraries/drawingml/drawingml_tags.h"
 #include "libraries/drawingml/drawingml_text.h"
@@ -76,11 +77,23 @@ int applyTransform(Drawingml_EscherDrawing *d, NodeMngr_Node *xfrm) {
   return 0;
 }
 
+// The chart part the c:chart node names (through the relationship service)
+// drawn into the shape's group inside box.
 int drawChart(NodeMngr_Node *chart, Drawingml_AutoShape *c, const int32_t *box) {
-  // Charts are drawn by the chart reader, which is not part of this layer
-  // yet: a chart draws nothing.
-  (void)chart, (void)c, (void)box;
-  return 0;
+  const char *id = Drawingml_attr(chart, "id");
+  if (id == nullptr || box == nullptr || c->services[0].handler == nullptr || c->target == nullptr) return 0;
+  Drawingml_RelsFn fn = (Drawingml_RelsFn)c->services[0].handler;
+  char buffer[512];
+  int status = 0;
+  if (!fn(c->services[0].data, id, buffer, (int)sizeof buffer, &status)) return 0;
+  uint16_t *part = ustrdupchar(buffer);
+  if (part == nullptr) return Error_OutOfMemory;
+  Drawingml_Chart *model = nullptr;
+  int err = Drawingml_Chart_create(&model, c->theme, c->ooxml, part);
+  if (err == 0) err = Drawingml_Chart_emitEdr(model, c->ooxml->document, c->target, box, 0);
+  Drawingml_Chart_destroy(model);
+  Pal_Mem_free(part);
+  return err;
 }
 
 int processGraphicFrame(Drawingml_AutoShape *c, Drawingml_EscherDrawing *d, NodeMngr_Node *frame) {

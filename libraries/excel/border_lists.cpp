@@ -230,6 +230,7 @@ int createBorderFromLineSegments(CompactTable_BorderLine *entry, const CompactTa
                                                                (size_t)(runs > 0 ? runs : 1) * sizeof(CompactTable_BorderSegment));
     if (segments == nullptr) return 1;
     entry->segments = segments;
+    entry->capacity = runs > 0 ? runs : 1;
   }
   int32_t n = -1;
   for (int32_t i = 0; i < count; i++) {

@@ -46,3 +46,26 @@ int calculateLineSegmentsSparse(const CompactTable *sheet, CompactTable_LineSegm
 int equalLineSegments(const CompactTable_LineSegment *a, const CompactTable_LineSegment *b);
 int32_t calculateNumberOfUniqueLineSegments(const CompactTable_LineSegment *lines, int32_t count);
 int createBorderFromLineSegments(CompactTable_BorderLine *entry, const CompactTable_LineSegment *lines, int32_t count);
+
+// Ranked placement, for readers that lay borders, blanks and grid lines
+// onto the lines one segment at a time. Ranks by style, strongest first:
+// double, thick, medium, thin, mediumDashed, mediumDashDot, slantDashDot,
+// mediumDashDotDot, dashed, dotted, dashDot, dashDotDot, hair, blank
+// (None), no border (Grid).
+int CompactTable_lineStyleRank(int32_t style);
+// Lays segment over its [first, last] on the line piece by piece: gaps take
+// it; a piece held by a segment of equal attributes stays; otherwise the
+// piece takes it when force is set or its rank is higher than the holder's.
+// Where it covers exactly the range of a held segment, slants carry over
+// (the old ones when the new segment has none; the new non-zero ones onto
+// a segment that stays). Neighbours of equal attributes join. The line
+// stays sorted and free of overlaps. 0, 16 for a null argument, 1 out of
+// memory (the line as it was).
+int CompactTable_BorderLine_place(CompactTable_BorderLine *line, const CompactTable_BorderSegment *segment, int force);
+// The index of the segment covering position, or -1 with *insert the
+// number of segments that start before it.
+int32_t CompactTable_BorderLine_find(const CompactTable_BorderLine *line, int32_t position, int32_t *insert);
+// Fills every gap of the line within [first, last] with copies of the
+// segment. 0, 16, 1 out of memory.
+int CompactTable_BorderLine_fillGaps(CompactTable_BorderLine *line, const CompactTable_BorderSegment *segment,
+                                     int32_t first, int32_t last);

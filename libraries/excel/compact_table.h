@@ -52,6 +52,7 @@ typedef struct CompactTable_BorderLine {
   int32_t pending; // rebuild pending
   int32_t count;
   CompactTable_BorderSegment *segments;
+  int32_t capacity; // segments allocated (at least count once set)
 } CompactTable_BorderLine;
 
 // vertical[c] runs along the left edge of column c (columns + 1 lines),

@@ -5,6 +5,8 @@
 
 #include "libraries/core/progress.h"
 #include "libraries/drawingml/drawingml_theme.h"
+#include "libraries/drawingml/drawingml_vml.h"
+#include "libraries/excel/compact_table.h"
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/excel/workbook.h"
@@ -58,8 +60,133 @@ int readTheme(Ssml_Context *c, Opc_Rels *rels) {
   return 0;
 }
 
-// One sheet record: its part found through the workbook relationships and
-// its kind checked. Reading the sheets' contents is not built yet.
+// The relationships of a sheet part; none when it has no relationship part.
+int openSheetRels(Ssml_Context *c, const uint16_t *partName, Opc_Rels **rels) {
+  *rels = nullptr;
+  int err = Opc_Rels_open(c->ooxml->package, partName, rels);
+  return err == Opc_Error_NotFound ? 0 : err;
+}
+
+// The absolute name of the target of a relationship id of rels.
+int relTarget(Opc_Rels *rels, const uint16_t *id, Opc_Rel **out, uint16_t **name) {
+  *name = nullptr;
+  Opc_Rel *rel = nullptr;
+  int err = rels != nullptr ? Opc_Rels_getRelById(rels, id, &rel) : 0;
+  if (err == 0 && rel == nullptr) err = Error_MissingArgument;
+  if (err == 0) err = Ooxml_Opc_getAbsoluteRelTarget(rel, name);
+  if (out != nullptr) *out = rel;
+  return err;
+}
+
+// The parts a sheet names (drawing, VML drawing, tables), then the parts
+// its relationships hold (hyperlink targets, pivot tables, comments).
+int readRelatedParts(Ssml_Context *c, Opc_Rels *rels, uint16_t ***tableParts, int32_t *tableCount) {
+  int err = 0;
+  Ssml_Sheet *sheet = c->sheet;
+  int32_t ids = c->rels != nullptr ? c->rels->count : 0;
+  if (sheet->kind == 0 && ids > 0) {
+    *tableParts = (uint16_t **)Pal_Mem_calloc((size_t)ids, sizeof(uint16_t *));
+    if (*tableParts == nullptr) return Error_OutOfMemory;
+  }
+  for (int32_t i = 0; i < ids && err == 0; i++) {
+    const Ssml_RelEntry &e = c->rels->entries[i];
+    uint16_t *name = nullptr;
+    err = relTarget(rels, e.id, nullptr, &name);
+    if (err != 0) break;
+    switch (e.type) {
+    case Ssml_Rel_Table:
+      if (sheet->kind == 0) {
+        (*tableParts)[(*tableCount)++] = name;
+        name = nullptr;
+      }
+      break;
+    case Ssml_Rel_VmlDrawing:
+      Pal_Mem_free(sheet->vmlPartName);
+      sheet->vmlPartName = name;
+      name = nullptr;
+      Ssml_Vml_destroyObjList(c);
+      Vml_Info_destroy(c->vml);
+      c->vml = nullptr;
+      err = Vml_Info_create(c->ooxml->context, c->ooxml->document, c->prefixes, &c->vml);
+      if (err == 0) err = Vml_startObject(c->vml);
+      if (err == 0) err = Ssml_parsePart(c, sheet->vmlPartName, S_xml, Ssml_Vml_setHandlers);
+      if (err == Ooxml_Error_Parse) {
+        // A broken VML drawing is left out.
+        c->error = 0;
+        c->stop = 0;
+        err = 0;
+        Vml_Info_destroy(c->vml);
+        c->vml = nullptr;
+        Ssml_Vml_destroyObjList(c);
+        Pal_Mem_free(sheet->vmlPartName);
+        sheet->vmlPartName = nullptr;
+      }
+      break;
+    case Ssml_Rel_Drawing:
+      if (c->drawing == nullptr) {
+        err = Ssml_SsDrawing_initialise(&c->drawing, c->ooxml, name, Ssml_Worksheet_updateSheetSize, c);
+        if (err == 0) err = Ssml_SsDrawing_parse(c->drawing);
+      }
+      break;
+    default: break;
+    }
+    Pal_Mem_free(name);
+  }
+  return err;
+}
+
+int readSheetRelationships(Ssml_Context *c, Opc_Rels *rels) {
+  int err = 0;
+  if (rels == nullptr) return 0;
+  Opc_Rels_rewind(rels);
+  Opc_Rel *rel = nullptr;
+  while (err == 0 && Opc_Rels_readRel(rels, &rel) == 0 && rel != nullptr) {
+    uint16_t *name = nullptr;
+    switch (Ssml_Rels_getType(Opc_Rel_getType(rel))) {
+    case Ssml_Rel_Hyperlink:
+      err = Ssml_AttachedObj_Hyperlink_setTarget(&c->hyperlinks, Opc_Rel_getId(rel), Opc_Rel_getTarget(rel));
+      break;
+    case Ssml_Rel_PivotTable:
+      err = Ooxml_Opc_getAbsoluteRelTarget(rel, &name);
+      if (err == 0) err = Ssml_parsePart(c, name, S_pivotTableDefinition, Ssml_PivotTable_setHandlers);
+      break;
+    case Ssml_Rel_Comments:
+      err = Ooxml_Opc_getAbsoluteRelTarget(rel, &name);
+      if (err == 0) err = Ssml_parsePart(c, name, S_comments, Ssml_Comments_setHandlers);
+      break;
+    default: break;
+    }
+    Pal_Mem_free(name);
+  }
+  return err;
+}
+
+void clearSheetState(Ssml_Context *c) {
+  Ssml_SsDrawing_finalise(c->drawing);
+  c->drawing = nullptr;
+  Pal_Mem_free(c->ridCache.id);
+  Pal_Mem_free(c->ridCache.name);
+  memset(&c->ridCache, 0, sizeof c->ridCache);
+  if (c->sheet != nullptr) {
+    Pal_Mem_free(c->sheet->vmlPartName);
+    c->sheet->vmlPartName = nullptr;
+  }
+  Ssml_Vml_destroyObjList(c);
+  Vml_Info_destroy(c->vml);
+  c->vml = nullptr;
+  Ssml_Rels_destroy(c->rels);
+  c->rels = nullptr;
+  // Objects queued for a sheet that was not completed go with it.
+  Ssml_AttachedList *lists[] = {&c->hyperlinks, &c->comments, &c->tables, &c->pivots, &c->panes};
+  for (Ssml_AttachedList *list : lists) {
+    Ssml_AttachedObj_destroyList(list->head);
+    list->head = list->tail = nullptr;
+  }
+  Ssml_Worksheet_reset(c, 1);
+}
+
+// One sheet record: its part found through the workbook relationships,
+// read by its kind with the parts it names, and built into the document.
 int readSheet(Ssml_Context *c, Opc_Rels *rels, Ssml_Sheet *sheet, int32_t *sheetNumber) {
   if (sheet->relId == nullptr) return 0;
   Opc_Rel *rel = nullptr;
@@ -68,15 +195,62 @@ int readSheet(Ssml_Context *c, Opc_Rels *rels, Ssml_Sheet *sheet, int32_t *sheet
   uint16_t *partName = nullptr;
   err = Ooxml_Opc_getAbsoluteRelTarget(rel, &partName);
   if (err != 0) return err;
-  (*sheetNumber)++;
+  int32_t number = ++*sheetNumber;
   c->currentSheet = nullptr;
   c->sheet = sheet;
+  Ssml_Rels_destroy(c->rels);
+  c->rels = nullptr;
   switch (Ssml_Rels_getType(Opc_Rel_getType(rel))) {
-  case Ssml_Rel_Worksheet: sheet->kind = 0; break;
-  case Ssml_Rel_Chartsheet: sheet->kind = 1; break;
+  case Ssml_Rel_Worksheet:
+    sheet->kind = 0;
+    err = Ssml_parsePart(c, partName, S_worksheet, Ssml_Worksheet_setHandlers);
+    break;
+  case Ssml_Rel_Chartsheet:
+    sheet->kind = 1;
+    err = Ssml_parsePart(c, partName, S_chartsheet, Ssml_Chartsheet_setHandlers);
+    break;
   default: err = Ssml_Err_UnknownSheetKind; break;
   }
+  // A sheet whose part is missing reads as a part without its root element.
+  bool missing = err == Opc_Error_NotFound;
+  if (missing) err = 0;
+  if (err == 0 && (missing || (sheet->kind == 0 && !c->ws.started))) {
+    // No worksheet element: nothing to show.
+    clearSheetState(c);
+    Pal_Mem_free(partName);
+    c->sheet = nullptr;
+    return 0;
+  }
+  Opc_Rels *sheetRels = nullptr;
+  if (err == 0) err = openSheetRels(c, partName, &sheetRels);
+  uint16_t **tableParts = nullptr;
+  int32_t tableCount = 0;
+  if (err == 0) err = readRelatedParts(c, sheetRels, &tableParts, &tableCount);
+  bool created = false;
+  if (err == 0) {
+    err = sheet->kind == 1 ? Ssml_Chartsheet_createSheet(c) : Ssml_Worksheet_createSheet(c);
+    created = err == 0;
+  }
+  if (created) {
+    const CompactTable_TableSizes *layout = sheet->kind == 0 && c->ws.table != nullptr ? c->ws.table->sizes : nullptr;
+    if (layout != nullptr && c->vmlAnchors != nullptr) Ssml_Vml_updateObjPositions(c->vmlAnchors, layout);
+    if (c->drawing != nullptr)
+      err = Ssml_SsDrawing_process(c->drawing, layout, (int32_t)(sheet->margins[0] * 65536.0),
+                                   (int32_t)(sheet->margins[2] * 65536.0));
+  }
+  for (int32_t i = 0; i < tableCount; i++) {
+    if (err == 0 && created) err = Ssml_parsePart(c, tableParts[i], S_table, Ssml_Table_setHandlers);
+    Pal_Mem_free(tableParts[i]);
+  }
+  Pal_Mem_free(tableParts);
+  if (err == 0 && created && sheet->kind == 0) err = readSheetRelationships(c, sheetRels);
+  Opc_Rels_close(sheetRels);
   Pal_Mem_free(partName);
+  if (created) {
+    if (err == 0 && sheet->kind == 0) err = Ssml_Worksheet_completeSheet(c);
+    if (err == 0) err = Ssml_Edr_createEdr(c, number);
+  }
+  clearSheetState(c);
   c->sheet = nullptr;
   return err;
 }
@@ -106,6 +280,9 @@ void destroyContext(Ssml_Context *c) {
     Ssml_Sheet_destroy(s);
     s = next;
   }
+  clearSheetState(c);
+  Pal_Mem_free(c->derived);
+  Ssml_Table_destroy(c->tableState);
   Ssml_Sst_destroy(c);
   Ssml_Stylesheet_destroy(c);
   Ssml_Utils_freeTempBuffer(&c->text);

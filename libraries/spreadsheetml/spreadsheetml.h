@@ -12,7 +12,10 @@ enum {
   Ssml_Err_NoSheets = Error_Spreadsheetml + 0,      // the workbook part lists no sheet
   Ssml_Err_NoWorkbook = Error_Spreadsheetml + 2,    // the main part has no workbook element
   Ssml_Err_BadSheetId = Error_Spreadsheetml + 3,    // a sheet's sheetId is no number
+  Ssml_Err_BadStringIndex = Error_Spreadsheetml + 5, // a cell's shared-string index is beyond the strings
   Ssml_Err_BadReference = Error_Spreadsheetml + 6,  // text that is no A1 reference
+  Ssml_Err_BadColumnStyle = Error_Spreadsheetml + 7, // a column's style is beyond the cell formats
+  Ssml_Err_NoDxf = Error_Spreadsheetml + 8,         // a table's differential format id names none
   Ssml_Err_NoFontRecord = Error_Spreadsheetml + 9,  // a cell format's font has no record
   Ssml_Err_UnknownSheetKind = Error_Spreadsheetml + 11 // a sheet neither worksheet nor chart sheet
 };

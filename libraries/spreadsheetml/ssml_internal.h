@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "libraries/edr/edr.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/spreadsheetml/spreadsheetml.h"
 
@@ -41,7 +42,11 @@ uint8_t Ssml_Utils_peekParent(const Ssml_ElementStack *stack);
 enum {
   Ssml_El_Border = 2, Ssml_El_Borders = 3, Ssml_El_CellXfs = 4, Ssml_El_Dxf = 5, Ssml_El_Fills = 6,
   Ssml_El_Font = 7, Ssml_El_Fonts = 8, Ssml_El_GradientStop = 9, Ssml_El_NumFmts = 10, Ssml_El_PatternFill = 11,
-  Ssml_El_Si = 12, Ssml_El_Is = 17, Ssml_El_Phonetic = 21, Ssml_El_T = 23, Ssml_El_DefinedName = 43
+  Ssml_El_Si = 12, Ssml_El_C = 13, Ssml_El_CustomSheetViews = 15, Ssml_El_HeaderFooter = 16, Ssml_El_Is = 17,
+  Ssml_El_OddFooter = 18, Ssml_El_OddHeader = 19, Ssml_El_Phonetic = 21, Ssml_El_T = 23, Ssml_El_V = 24,
+  Ssml_El_Worksheet = 25, Ssml_El_F = 26, Ssml_El_EvenFooter = 27, Ssml_El_EvenHeader = 28,
+  Ssml_El_FirstFooter = 29, Ssml_El_FirstHeader = 30, Ssml_El_DefinedName = 43, Ssml_El_Chartsheet = 44,
+  Ssml_El_RowItems = 45, Ssml_El_ColItems = 46, Ssml_El_Anchor = 47
 };
 
 // 8-bit text: inline while it fits 24 bytes with its terminator, else a
@@ -249,6 +254,67 @@ typedef struct Ssml_Sheet {
   Ssml_AttachedNode properties; // kind 5
 } Ssml_Sheet;
 
+/* ---- worksheets ---------------------------------------------------------------------------- */
+
+struct CompactTable_Formula;
+struct CompactTable_MergeArea;
+struct ArrayListPtr;
+
+// Sheet-record flags.
+enum {
+  Ssml_Sheet_ViewRead = 0x01, Ssml_Sheet_RightToLeft = 0x02, Ssml_Sheet_ShowGrid = 0x04,
+  Ssml_Sheet_ThickBottom = 0x08, Ssml_Sheet_ThickTop = 0x10
+};
+
+// A shared formula's first cell, found by its shared index.
+typedef struct Ssml_SharedMaster {
+  int32_t index; // -1: an empty slot
+  struct CompactTable_Formula *formula;
+} Ssml_SharedMaster;
+
+// What the worksheet reader collects of one worksheet part until the
+// sheet's table is built.
+typedef struct Ssml_Worksheet {
+  int started; // the worksheet root was met
+  int32_t rowCount, columnCount, usedRows;
+  int32_t defaultRowHeight, defaultColumnWidth, charWidth;
+  uint16_t defaultColumnChars;
+  // Cells in the order read; sorted (stably) when the table is built.
+  struct CompactTable_CellData *cells;
+  uint8_t *valueTypes;
+  int32_t cellCount, cellCapacity;
+  int unsorted;
+  int32_t current; // the open cell, -1 none
+  struct CompactTable_MergeArea *merges;
+  int32_t mergeCount, mergeCapacity;
+  int32_t row, nextColumn;
+  // The formula being read.
+  int32_t formulaKind, formulaShared;
+  int formulaHasRange;
+  int32_t formulaRange[4]; // first row, first column, last row, last column
+  uint8_t formulaFlags;
+  int formulaHasInput[2];
+  int32_t formulaInput[2][2]; // row, column
+  // Shared-formula first cells, hashed by index.
+  Ssml_SharedMaster *masters;
+  int32_t masterCount, masterCapacity;
+  // Formulas in the order read (owned until the table takes them).
+  struct CompactTable_Formula **formulas;
+  int32_t formulaCount, formulaCapacity;
+  int formulasUnsorted;
+  int32_t customViews; // depth of customSheetViews
+  // The built table and its workbook entry (the workbook owns the entry).
+  struct CompactTable *table;
+  struct CompactTable_Worksheet *entry;
+} Ssml_Worksheet;
+
+// A derived display rule: a cell format's rule with another alignment or
+// a number-format colour, shared by every cell that needs the same.
+typedef struct Ssml_DerivedRule {
+  uint32_t key[3]; // base rule index + 1 (0: an empty slot), kind, value
+  uint16_t index;
+} Ssml_DerivedRule;
+
 /* ---- the import context --------------------------------------------------------------------- */
 
 typedef struct Ssml_Context {
@@ -298,6 +364,21 @@ typedef struct Ssml_Context {
   int32_t styleRefCounter;
   Ssml_AttachedList hyperlinks, comments, tables, pivots, panes;
   void *locale;
+  struct Edr_StyleSheet *styleSheet; // the document's spreadsheet style sheet
+  Ssml_Worksheet ws;
+  Ssml_DerivedRule *derived; // open-addressed by key
+  int32_t derivedCount, derivedCapacity;
+  struct Ssml_TableState *tableState;
+  struct Ssml_SsDrawing *drawing;
+  struct Vml_Info *vml;
+  struct Ssml_VmlAnchor *vmlAnchors, *vmlAnchorsTail;
+  // The relationship-id cache of resolveRId.
+  struct {
+    void *package;
+    const uint16_t *part;
+    char *id;
+    char *name;
+  } ridCache;
 } Ssml_Context;
 
 // Stores err (when none is stored yet) and stops the import.
@@ -435,6 +516,128 @@ void Ssml_AttachedObj_replaceCellRefMarkers(char *text, size_t length);
 // The sheet-properties record of a new sheet: colour id 64, view 0, flags
 // 0xFD; null out of memory.
 Ssml_SheetPropertiesData *Ssml_AttachedObj_SheetProperties_create(void);
+
+/* ---- the worksheet reader ------------------------------------------------------------------- */
+
+void Ssml_Worksheet_setHandlers(XML_Parser parser);
+void Ssml_Worksheet_startElementHandler(void *ctx, const char *name, const char **attributes);
+void Ssml_Worksheet_endElementHandler(void *ctx, const char *name);
+void Ssml_Worksheet_characterDataHandler(void *ctx, const char *text, int length);
+void Ssml_Worksheet_setRowInfo(Ssml_Context *c, const char **attributes);
+void Ssml_Worksheet_setColInfo(Ssml_Context *c, const char **attributes);
+void Ssml_Worksheet_setSheetFormatPr(Ssml_Context *c, const char **attributes);
+// Grows the sheet to at least columns and rows (objects anchored beyond
+// the cells). 16 for a null context, else 0.
+int Ssml_Worksheet_updateSheetSize(void *ctx, int32_t columns, int32_t rows);
+// Builds the sheet's table from what the parse collected and adds it to
+// the workbook: 0 or the error (also stored in the context).
+int Ssml_Worksheet_createSheet(Ssml_Context *c);
+// Grid lines, defined names, hyperlinks, panes, the sheet's properties,
+// comments, tables and pivot tables onto the built table.
+int Ssml_Worksheet_completeSheet(Ssml_Context *c);
+// Frees what the worksheet reader holds (cells, merges, formulas) and
+// resets it; a table not yet handed to the document is destroyed when
+// destroyTable is set.
+void Ssml_Worksheet_reset(Ssml_Context *c, int destroyTable);
+void Ssml_Worksheet_setHeader(Ssml_Context *c, const char **attributes);
+void Ssml_Worksheet_setFooter(Ssml_Context *c, const char **attributes);
+void Ssml_Worksheet_endHeader(Ssml_Context *c);
+void Ssml_Worksheet_endFooter(Ssml_Context *c);
+void Ssml_Worksheet_endHeaderFooter(Ssml_Context *c);
+void Ssml_Worksheet_addCustomSheetViews(Ssml_Context *c, const char **attributes);
+void Ssml_Worksheet_endCustomSheetViews(Ssml_Context *c);
+void Ssml_Worksheet_drawingRel(Ssml_Context *c, const char **attributes);
+void Ssml_Worksheet_vmlRel(Ssml_Context *c, const char **attributes);
+
+// The line model's operations for the table reader: one position of a
+// boundary list, forced (keep: a non-grid line stays unless it is of
+// keptStyle, for style 0 only in the default grid colour); and the inner
+// lines of a range made blank without force.
+struct CompactTable_BorderLine;
+struct CompactTable_BorderLists;
+int Ssml_Worksheet_putLine(struct CompactTable_BorderLine *list, int32_t position, int32_t style,
+                           const uint8_t colour[4], int keep, int32_t keptStyle);
+int Ssml_Worksheet_setInnerBordersNone(struct CompactTable_BorderLists *lines, int32_t firstRow, int32_t lastRow,
+                                       int32_t firstColumn, int32_t lastColumn);
+// The cell's display rule for a derived kind (1 alignment, with value the
+// alignment 1 left, 2 centre, 3 right; 2 the colour value, red in the low
+// byte): found, or made and appended to the workbook's rules. 0 or an error.
+int Ssml_Worksheet_deriveRule(Ssml_Context *c, struct CompactTable_CellData *cell, int kind, uint32_t value);
+
+/* ---- drawings, chart sheets, comments and VML ------------------------------------------------ */
+
+struct Drawingml_AutoShape;
+struct CompactTable_TableSizes;
+
+// An anchor of a drawing: kind 0 none, 1 absolute, 2 one-cell, 3
+// two-cell; markers {column offset, row offset, column, row} and pos, ext
+// in EMU.
+typedef struct Ssml_Anchor {
+  int32_t kind;
+  int64_t from[4], to[4];
+  int64_t pos[2], ext[2];
+} Ssml_Anchor;
+
+// A top-level object of a drawing with the index of its anchor.
+typedef struct Ssml_DrawingObject {
+  struct Drawingml_AutoShape *shape;
+  int32_t anchor;
+} Ssml_DrawingObject;
+
+typedef struct Ssml_SsDrawing Ssml_SsDrawing;
+
+int Ssml_SsDrawing_initialise(Ssml_SsDrawing **out, Ooxml_Context *ooxml, const uint16_t *partName,
+                              int (*sizeCallback)(void *ctx, int32_t columns, int32_t rows), void *callbackContext);
+int Ssml_SsDrawing_parse(Ssml_SsDrawing *drawing);
+// Places each object by its anchor over the sheet's rows and columns
+// (layout may be null: a chart sheet), offsets in 16.16 inches.
+int Ssml_SsDrawing_process(Ssml_SsDrawing *drawing, const struct CompactTable_TableSizes *layout, int32_t left,
+                           int32_t top);
+void Ssml_SsDrawing_finalise(Ssml_SsDrawing *drawing);
+// The drawing's objects in document order.
+int32_t Ssml_SsDrawing_objectCount(const Ssml_SsDrawing *drawing);
+Ssml_DrawingObject *Ssml_SsDrawing_object(Ssml_SsDrawing *drawing, int32_t index);
+const uint16_t *Ssml_SsDrawing_partName(const Ssml_SsDrawing *drawing);
+// 16.16 inches of a column or row edge plus an EMU offset.
+int32_t toInchesX(const struct CompactTable_TableSizes *layout, int64_t column, int64_t emu);
+int32_t toInchesY(const struct CompactTable_TableSizes *layout, int64_t row, int64_t emu);
+
+void Ssml_Chartsheet_setHandlers(XML_Parser parser);
+int Ssml_Chartsheet_createSheet(Ssml_Context *c);
+int Ssml_Chartsheet_addRule(Ssml_Context *c, Edr_Obj *group);
+
+void Ssml_Comments_setHandlers(XML_Parser parser);
+
+// A VML shape's Excel anchor: its left column and top row with their
+// offsets in 16.16 inches.
+typedef struct Ssml_VmlAnchor {
+  void *object;
+  int32_t leftColumn, leftOffset, topRow, topOffset;
+  struct Ssml_VmlAnchor *next;
+} Ssml_VmlAnchor;
+
+void Ssml_Vml_setHandlers(XML_Parser parser);
+void Ssml_Vml_updateObjPositions(Ssml_VmlAnchor *anchors, const struct CompactTable_TableSizes *layout);
+void Ssml_Vml_destroyObjList(Ssml_Context *c);
+
+/* ---- tables and pivot tables ---------------------------------------------------------------- */
+
+void Ssml_Table_setHandlers(XML_Parser parser);
+void Ssml_Table_startElementHandler(void *ctx, const char *name, const char **attributes);
+void Ssml_Table_endElementHandler(void *ctx, const char *name);
+void Ssml_Table_endTable(Ssml_Context *c);
+void Ssml_Table_destroy(struct Ssml_TableState *state);
+void Ssml_PivotTable_setHandlers(XML_Parser parser);
+void Ssml_PivotTable_startElementHandler(void *ctx, const char *name, const char **attributes);
+void Ssml_PivotTable_endElementHandler(void *ctx, const char *name);
+
+/* ---- the sheet in the document -------------------------------------------------------------- */
+
+int Ssml_Edr_createEdr(Ssml_Context *c, int32_t sheetNumber);
+// The relationship-id service of drawings: the absolute part name of the
+// drawing part's relationship into buffer; 1 when copied, else 0 with
+// *needed the size wanted (-1 when none).
+int resolveRId(void *context, const char *id, char *buffer, int size, int *needed);
 
 /* ---- the import ------------------------------------------------------------------------------ */
 

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "libraries/drawingml/drawingml_theme.h"
+#include "libraries/excel/cell_fills.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/ooxml/ooxml_values.h"
@@ -304,12 +306,26 @@ void endFill(Ssml_Context *c) {
   c->fill = nullptr;
 }
 
+// A DXF's fill as the sheet tables read it.
+void keepDxfFill(CompactTable_Dxf *dxf) {
+  Ssml_Fill *fill = (Ssml_Fill *)dxf->fill;
+  CompactTable_Fill *kept = (CompactTable_Fill *)Pal_Mem_calloc(1, sizeof(CompactTable_Fill));
+  if (kept == nullptr) return; // the DXF goes without its fill
+  memcpy(kept->background, fill->background, 4);
+  memcpy(kept->foreground, fill->foreground, 4);
+  kept->pattern = fill->pattern;
+  kept->backgroundIndex = fill->backgroundIndex;
+  kept->foregroundIndex = fill->foregroundIndex;
+  Pal_Mem_free(fill);
+  dxf->fill = kept;
+}
+
 void endDxf(Ssml_Context *c) {
   Ssml_Utils_popElement(&c->stack);
   CompactTable_Dxf *dxf = lastDxf(c);
   if (dxf == nullptr || dxf->fill == nullptr) return;
   Ssml_Fill *fill = (Ssml_Fill *)dxf->fill;
-  if (fill->pattern != 0 && fill->pattern != 1) return;
+  if (fill->pattern != 0 && fill->pattern != 1) return keepDxfFill(dxf);
   if (fill->backgroundIndex == 1) {
     Pal_Mem_free(dxf->fill);
     dxf->fill = nullptr;
@@ -323,6 +339,7 @@ void endDxf(Ssml_Context *c) {
   fill->foregroundIndex = fill->backgroundIndex;
   fill->backgroundIndex = i;
   fill->pattern = 1;
+  keepDxfFill(dxf);
 }
 
 void startDxfs(Ssml_Context *c, const char **attributes) {
@@ -1003,12 +1020,18 @@ void Ssml_Stylesheet_destroy(Ssml_Context *c) {
 }
 
 int Ssml_themeColour(Ssml_Context *c, int32_t index, uint8_t rgba[4]) {
-  // The standard colour scheme (dark 1, light 1, dark 2, light 2, six
-  // accents, hyperlink, followed hyperlink) stands for a theme part until
-  // themes are read.
+  // The workbook's theme gives its scheme colours; a workbook without a
+  // theme takes the standard scheme (dark 1, light 1, dark 2, light 2, six
+  // accents, hyperlink, followed hyperlink).
   static const uint32_t Scheme[12] = {0x000000, 0xFFFFFF, 0x1F497D, 0xEEECE1, 0x4F81BD, 0xC0504D,
                                       0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646, 0x0000FF, 0x800080};
-  (void)c;
+  if (c != nullptr && c->theme != nullptr) {
+    Edr_Style_Color colour = {};
+    int err = Drawingml_Theme_getColourByIndex(c->theme, index, &colour);
+    if (err != 0) return err;
+    rgba[0] = colour.r, rgba[1] = colour.g, rgba[2] = colour.b, rgba[3] = 255;
+    return 0;
+  }
   if (index < 0 || index >= 12) return 32775;
   rgba[0] = (uint8_t)(Scheme[index] >> 16), rgba[1] = (uint8_t)(Scheme[index] >> 8), rgba[2] = (uint8_t)Scheme[index];
   rgba[3] = 255;

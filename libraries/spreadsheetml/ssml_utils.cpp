@@ -27,6 +27,13 @@ OoxmlTagId Ssml_Utils_getStartTagId(Ssml_Context *c, const char *name, const cha
     c->rootSeen = 1;
     return id;
   }
+  // Prefixes declared below the root (a relationship prefix declared on
+  // each sheet element, say) join those in force.
+  for (int i = 0; attributes != nullptr && attributes[i] != nullptr && attributes[i][0] != 0; i += 2)
+    if (strncmp(attributes[i], "xmlns", 5) == 0) {
+      if (Ooxml_processXmlns(nullptr, c->prefixes, attributes, 0) == 0) return Ooxml_TagId_Unknown;
+      break;
+    }
   return Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
 }
 

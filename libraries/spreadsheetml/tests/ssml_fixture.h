@@ -17,6 +17,7 @@
 #include "libraries/files/tests/url_test_util.h"
 #include "libraries/ooxml/ooxml_context.h"
 #include "libraries/ooxml/tests/opc_fixture.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/spreadsheetml/ssml_internal.h"
 
 inline const char *SsmlNs() {
@@ -42,9 +43,15 @@ protected:
     unsetenv("KELDA_FSROOT");
     EdrTest::SetUp();
     ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    // The number formats of the locale's dates live in the property store.
+    run([this] { ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"xlsxtest"); });
   }
 
   void TearDown() override {
+    run([this] {
+      Pal_Properties_finalise(ctx, ctx->properties);
+      ctx->properties = nullptr;
+    });
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
     EdrTest::TearDown();
     RunCommand("rm -rf '" + dir + "'");
@@ -53,7 +60,8 @@ protected:
   // A package of the workbook part and the given other parts (name from
   // the root, e.g. "/xl/styles.xml"), related to the workbook by the type
   // suffix after ':' in the key ("/xl/styles.xml:styles"). Sheets named in
-  // the workbook as rId<n> need their own entries ("rId1=/xl/ws1.xml:worksheet").
+  // the workbook as rId<n> need their own entries ("rId1=/xl/ws1.xml:worksheet");
+  // a key "!/name" is a part written as it is (a sheet's relationships).
   void writeWorkbook(const std::string &workbook, const std::map<std::string, std::string> &parts = {}) {
     std::string types =
         "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -66,6 +74,10 @@ protected:
     std::map<std::string, std::string> files;
     int n = 100;
     for (const auto &p : parts) {
+      if (p.first[0] == '!') { // a part of its own, related to nothing by the workbook
+        files[p.first.substr(1)] = p.second;
+        continue;
+      }
       std::string key = p.first, id = "rId" + std::to_string(n++);
       size_t eq = key.find('=');
       if (eq != std::string::npos) id = key.substr(0, eq), key = key.substr(eq + 1);

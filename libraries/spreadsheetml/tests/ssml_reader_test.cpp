@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+
+#include <algorithm>
 #include <string.h>
 
 #include <set>
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "libraries/excel/cell_fills.h"
+#include "libraries/excel/compact_table.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/ooxml/ooxml_parser.h"
 #include "libraries/ooxml/opc_rels.h"
@@ -307,7 +311,7 @@ TEST_F(SsmlReader, Styles) {
               EXPECT_EQ(((Ssml_Font *)dxf->font)->weight, 34);
               EXPECT_NE(((Ssml_Font *)dxf->font)->flags & Ssml_Font_BoldGiven, 0);
               ASSERT_NE(dxf->fill, nullptr);
-              const Ssml_Fill *fill = (const Ssml_Fill *)dxf->fill;
+              const CompactTable_Fill *fill = (const CompactTable_Fill *)dxf->fill;
               EXPECT_EQ(fill->pattern, 1); // bgColor alone: a solid fill of that colour
               EXPECT_EQ(fill->foreground[1], 255);
 
@@ -395,10 +399,24 @@ std::string Dump(const Ssml_Context *c, int stylesFonts, const std::vector<int> 
   std::ostringstream out;
   for (const Ssml_Sheet *s = c->sheetsHead; s != nullptr; s = s->next)
     out << "S\t" << Escape(Utf8Of(s->name)) << "\t" << s->state << "\n";
+  // Defined names: those left with the import and those its sheets took,
+  // in name order.
+  std::vector<std::string> names;
   for (const Ssml_AttachedNode *n = c->names.head; n != nullptr; n = n->next) {
     const auto *d = (const Ssml_DefinedNameData *)n->data;
-    if (d->referenceNumber == 0) out << "N\t" << Escape(Utf8Of(d->name)) << "\n";
+    if (d->referenceNumber == 0) names.push_back(Escape(Utf8Of(d->name)));
   }
+  for (CompactTable_Worksheet *w = c->workbook != nullptr ? c->workbook->sheets : nullptr; w != nullptr; w = w->next) {
+    if (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr) continue;
+    CompactTable_AttachedKind *k =
+        CompactTable_getAttachedObjectList((CompactTable *)w->content, Ssml_AttachedObj_DefinedNameData_destructor);
+    for (CompactTable_AttachedObject *o = k != nullptr ? k->first : nullptr; o != nullptr; o = o->next) {
+      const auto *d = (const Ssml_DefinedNameData *)CompactTable_attachedObjectData(o);
+      if (d->referenceNumber == 0) names.push_back(Escape(Utf8Of(d->name)));
+    }
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string &n : names) out << "N\t" << n << "\n";
   for (int32_t i = 0; i < c->fontCount && i < stylesFonts; i++) {
     const Ssml_Font *f = c->fonts[i];
     out << "F\t" << Escape(Utf8Of(f->name)) << "\t" << f->size << "\t" << (f->weight == 34) << "\t"
@@ -489,6 +507,12 @@ TEST_F(SsmlReader, CorpusAgreesWithOpenpyxl) {
     std::string fonts, xfs, strings;
     std::istringstream r(rest);
     while (std::getline(r, line)) (line[0] == 'F' ? fonts : line[0] == 'X' ? xfs : strings) += line + "\n";
+    std::vector<std::string> nameLines;
+    std::istringstream nl(names);
+    while (std::getline(nl, line)) nameLines.push_back(line);
+    std::sort(nameLines.begin(), nameLines.end());
+    names.clear();
+    for (const std::string &n : nameLines) names += n + "\n";
     filtered = sheets + names + fonts + xfs + formats + strings;
     EXPECT_EQ(ours, filtered) << name;
     compared++;

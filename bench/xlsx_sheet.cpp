@@ -1,0 +1,199 @@
+// A workbook of one 100,000 x 10 sheet (eight number columns, a column of
+// shared strings and a shared-formula column, written at start-up) read
+// through the .xlsx import driver into its sheet table, beside expat alone
+// on the same inflated worksheet and shared-string bytes (the floor) and
+// openpyxl's read-only load of every cell (the peer, timed once at start-up
+// and reported as the counter "openpyxl_s"). Counters: the peak of engine
+// bytes ("peak_MiB") and the import's result ("result", 1 when the sheet
+// does not fit the engine's memory). Two hostile sheets are timed too:
+// 100,000 cells in reverse order, and one cell at the last address under a
+// bordered column span of every column.
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "bench/bench_support.h"
+#include "libraries/core/kelda_start.h"
+#include "libraries/edr/edr.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/ooxml/ooxml_context.h"
+#include "libraries/platform/memory/heap.h"
+#include "libraries/spreadsheetml/spreadsheetml.h"
+
+namespace {
+
+struct Workbooks {
+  std::string folder, big, reversed, corner; // package paths
+  std::string parts;                          // the big one's sheet and string bytes
+  double openpyxlSeconds = -1;
+  bool ready = false;
+};
+
+const char *const Maker = R"PY(
+import sys, time, zipfile
+folder = sys.argv[1]
+NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" ' \
+     'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+def package(path, sheet, sst=None, styles=None):
+    z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)
+    z.writestr('[Content_Types].xml', '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/><Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/></Types>')
+    z.writestr('_rels/.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>')
+    z.writestr('xl/workbook.xml', '<?xml version="1.0"?><workbook %s><sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>' % NS)
+    rels = '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+    if sst is not None:
+        rels += '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
+        z.writestr('xl/sharedStrings.xml', sst)
+    if styles is not None:
+        rels += '<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>'
+        z.writestr('xl/styles.xml', styles)
+    z.writestr('xl/_rels/workbook.xml.rels', '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">%s</Relationships>' % rels)
+    z.writestr('xl/worksheets/sheet1.xml', sheet)
+    z.close()
+rows = 100000
+strings = ['text number %d of the column' % i for i in range(1000)]
+sst = '<?xml version="1.0"?><sst %s count="%d" uniqueCount="%d">%s</sst>' % (
+    NS, rows, len(strings), ''.join('<si><t>%s</t></si>' % s for s in strings))
+out = ['<?xml version="1.0"?><worksheet %s><sheetData>' % NS]
+for r in range(1, rows + 1):
+    cells = ''.join('<c r="%s%d"><v>%s</v></c>' % ('ABCDEFGH'[k], r, (r * 7 + k) if k % 2 == 0 else (r + k) / 8.0)
+                    for k in range(8))
+    cells += '<c r="I%d" t="s"><v>%d</v></c>' % (r, r % len(strings))
+    f = '<f t="shared" ref="J1:J%d" si="0">A1+B1*2</f>' % rows if r == 1 else '<f t="shared" si="0"/>'
+    cells += '<c r="J%d">%s<v>%d</v></c>' % (r, f, r)
+    out.append('<row r="%d">%s</row>' % (r, cells))
+out.append('</sheetData></worksheet>')
+sheet = ''.join(out)
+package(folder + '/big.xlsx', sheet, sst)
+open(folder + '/parts.xml', 'w').write(sheet + sst)
+reverse = ['<?xml version="1.0"?><worksheet %s><sheetData>' % NS]
+for r in range(rows, 0, -1):
+    reverse.append('<row r="%d"><c r="A%d"><v>%d</v></c></row>' % (r, r, r))
+reverse.append('</sheetData></worksheet>')
+package(folder + '/reversed.xlsx', ''.join(reverse))
+styles = '<?xml version="1.0"?><styleSheet %s><fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts><fills count="1"><fill><patternFill patternType="none"/></fill></fills><borders count="2"><border/><border><left style="thin"/><top style="thin"/></border></borders><cellXfs count="2"><xf/><xf borderId="1" applyBorder="1"/></cellXfs></styleSheet>' % NS
+package(folder + '/corner.xlsx', '<?xml version="1.0"?><worksheet %s><cols><col min="1" max="16384" style="1"/></cols><sheetData><row r="1048576"><c r="XFD1048576"><v>1</v></c></row></sheetData></worksheet>' % NS, None, styles)
+try:
+    import openpyxl
+    start = time.perf_counter()
+    wb = openpyxl.load_workbook(folder + '/big.xlsx', read_only=True)
+    for row in wb.active.iter_rows(values_only=True):
+        pass
+    print('%f' % (time.perf_counter() - start))
+except Exception:
+    print('-1')
+)PY";
+
+Workbooks &workbooks() {
+  static Workbooks w = [] {
+    Workbooks out;
+    char tmpl[] = "/tmp/kelda-xlsx-sheet-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return out;
+    out.folder = tmpl;
+    std::string script = out.folder + "/make.py";
+    std::ofstream(script) << Maker;
+    std::string command = "/usr/bin/python3 '" + script + "' '" + out.folder + "'";
+    FILE *p = popen(command.c_str(), "r");
+    if (p == nullptr) return out;
+    char line[64] = {};
+    if (fgets(line, sizeof line, p) != nullptr) out.openpyxlSeconds = atof(line);
+    if (pclose(p) != 0) return out;
+    out.big = out.folder + "/big.xlsx";
+    out.reversed = out.folder + "/reversed.xlsx";
+    out.corner = out.folder + "/corner.xlsx";
+    std::ifstream in(out.folder + "/parts.xml", std::ios::binary);
+    out.parts.assign(std::istreambuf_iterator<char>(in), {});
+    out.ready = !out.parts.empty();
+    return out;
+  }();
+  return w;
+}
+
+void XMLCALL noStart(void *, const XML_Char *, const XML_Char **) {}
+void XMLCALL noEnd(void *, const XML_Char *) {}
+void XMLCALL noText(void *, const XML_Char *, int) {}
+
+void BM_ExpatAlone(benchmark::State &state) {
+  const std::string &bytes = workbooks().parts;
+  if (bytes.empty()) return state.SkipWithError("no workbook");
+  for (auto _ : state) {
+    // The sheet and the strings are two documents: parsed one after the other.
+    size_t split = bytes.find("<?xml", 1);
+    for (int part = 0; part < 2; part++) {
+      size_t from = part == 0 ? 0 : split, to = part == 0 ? split : bytes.size();
+      XML_Parser parser = XML_ParserCreate(nullptr);
+      XML_SetElementHandler(parser, noStart, noEnd);
+      XML_SetCharacterDataHandler(parser, noText);
+      for (size_t at = from;; at += 1024) {
+        size_t n = std::min<size_t>(1024, to - at);
+        if (XML_Parse(parser, bytes.data() + at, (int)n, at + n >= to) != XML_STATUS_OK || at + n >= to) break;
+      }
+      XML_ParserFree(parser);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t)bytes.size());
+}
+
+struct Run {
+  Url *url;
+  int result;
+};
+
+void translate(void *data) {
+  Run *run = (Run *)data;
+  run->result = -1;
+  if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  File *file = nullptr;
+  if (File_open(run->url, File_Mode_Read, &file, nullptr, engine) == 0) {
+    Edr *doc = nullptr;
+    Edr_Obj root = nullptr;
+    if (Edr_create(engine, &doc, &root) == 0) {
+      Ooxml_Context *ooxml = nullptr;
+      if (Ooxml_Context_create(engine, file, doc, root, &ooxml) == 0) {
+        run->result = Spreadsheetml_translateDoc(ooxml);
+        Ooxml_Context_destroy(ooxml);
+      }
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+    }
+    File_close(file);
+  }
+  Kelda_Stop_subset(engine, Kelda_StartSubset_DocumentEngine);
+}
+
+void readPackage(benchmark::State &state, const std::string &path, int64_t bytes) {
+  Workbooks &w = workbooks();
+  if (!w.ready || !engineUp()) return state.SkipWithError("no workbook or engine");
+  Fs_initialise(engine, Fs_Systems_registerFileFss);
+  Run run = {privateUrl("file://root" + path), 0};
+  Heap_resetPeakAlloc();
+  size_t before = Heap_getPeakAlloc();
+  for (auto _ : state) onSoftThread(translate, &run);
+  state.counters["peak_MiB"] = (double)(Heap_getPeakAlloc() - before) / (1024.0 * 1024.0);
+  state.counters["result"] = run.result;
+  Url_destroy(run.url);
+  Fs_finalise(engine, Fs_Systems_registerFileFss);
+  if (bytes > 0) state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_ReadSheet(benchmark::State &state) {
+  Workbooks &w = workbooks();
+  readPackage(state, w.big, (int64_t)w.parts.size());
+  state.counters["openpyxl_s"] = w.openpyxlSeconds;
+}
+
+void BM_HostileReversedCells(benchmark::State &state) { readPackage(state, workbooks().reversed, 0); }
+void BM_HostileCornerCell(benchmark::State &state) { readPackage(state, workbooks().corner, 0); }
+
+BENCHMARK(BM_ExpatAlone)->Unit(benchmark::kMillisecond);
+// The reading runs on a soft thread: timed by the wall clock.
+BENCHMARK(BM_ReadSheet)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_HostileReversedCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_HostileCornerCell)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace

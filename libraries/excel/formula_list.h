@@ -1,0 +1,44 @@
+// A sheet's formula list: CompactTable_Formula records kept by cell address
+// in an ArrayListPtr that owns them (their tokens, ranges and data-table
+// inputs with them), the walk over it, and the shift that turns a shared
+// formula's tokens into those of a cell below or beside its first cell.
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/excel/compact_table.h"
+
+enum {
+  CompactTable_Formula_Normal = 0,
+  CompactTable_Formula_Array = 1,
+  CompactTable_Formula_SharedMaster = 2,
+  CompactTable_Formula_Shared = 3,
+  CompactTable_Formula_DataTable = 4
+};
+
+// A new zeroed record (shared index -1), or null.
+CompactTable_Formula *CompactTable_Formula_create(void);
+// Frees the record with its tokens, range and inputs; null allowed.
+void CompactTable_Formula_destroy(CompactTable_Formula *formula);
+
+// Puts the record (taken over, also on failure) into *list by its address,
+// creating the list on first use; a record already at the address is
+// replaced. Records that arrive in address order are appended. 0, 16 for a
+// null argument, 1 out of memory.
+int CompactTable_addFormulaToList(ArrayListPtr **list, CompactTable_Formula *formula);
+// Calls fn for each formula of the table in address order until one
+// returns non-zero, which is the result.
+int CompactTable_foreachFormula(CompactTable *table, int (*fn)(CompactTable_Formula *formula, void *data),
+                                void *data);
+// The formula at the address, or null.
+CompactTable_Formula *CompactTable_findCellFormula(const CompactTable *table, const CompactTable_CellAddress *address);
+// Frees a formula list and clears the slot.
+void CompactTable_cleanupCellFormula(ArrayListPtr **list);
+
+// Shifts the reference token (tRef or tArea, either class) at *position of
+// tokens by the dependent's row and column offset from the master, for its
+// relative parts only, and moves *position past it; a token of another
+// kind is stepped over unchanged. Shifted rows and columns wrap within the
+// sheet's limits (0xFFFFF, 0x3FFF). token is the base code found there.
+void CompactTable_ChangeFormulaRef(uint8_t *tokens, uint32_t *position, const CompactTable_Formula *master,
+                                   const CompactTable_Formula *dependent, uint8_t token);

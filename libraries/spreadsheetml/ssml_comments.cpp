@@ -1,0 +1,161 @@
+// Comments of a worksheet: the comments part gives each comment's cell
+// (its texts are left in the part); the sheet's VML drawing holds the note
+// shapes, whose Excel anchors place them over the cells.
+#include <string.h>
+
+#include "libraries/drawingml/drawingml_vml.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/spreadsheetml/ssml_internal.h"
+#include "libraries/spreadsheetml/ssml_tags.h"
+
+namespace {
+
+void queue(Ssml_AttachedList *list, Ssml_AttachedNode *node) {
+  if (list->tail != nullptr) list->tail->next = node;
+  else list->head = node;
+  list->tail = node;
+}
+
+void comment(Ssml_Context *c, const char **attributes) {
+  const char *ref = nullptr;
+  for (int i = 0; attributes[i] != nullptr && attributes[i][0] != 0 && attributes[i + 1] != nullptr; i += 2)
+    if (strcmp(attributes[i], "ref") == 0) {
+      ref = attributes[i + 1];
+      break;
+    }
+  if (ref == nullptr) return;
+  int32_t column = 0, row = 0;
+  int err = Ssml_Utils_resolveRefs(ref, &column, &row, nullptr, nullptr, nullptr);
+  if (err != 0) return Ssml_fail(c, err);
+  auto *d = (Ssml_CommentData *)Pal_Mem_malloc(sizeof(Ssml_CommentData));
+  auto *node = (Ssml_AttachedNode *)Pal_Mem_calloc(1, sizeof(Ssml_AttachedNode));
+  if (d == nullptr || node == nullptr) {
+    Pal_Mem_free(d);
+    Pal_Mem_free(node);
+    return Ssml_fail(c, Error_OutOfMemory);
+  }
+  d->row = row;
+  d->column = column;
+  node->kind = Ssml_Obj_Comment;
+  node->data = d;
+  node->firstRow = node->lastRow = row;
+  node->firstColumn = node->lastColumn = column;
+  queue(&c->comments, node);
+}
+
+void XMLCALL commentsStart(void *user, const char *name, const char **attributes) {
+  Ssml_Context *c = (Ssml_Context *)user;
+  if (c == nullptr || c->stop) return;
+  if (Ssml_Utils_getStartTagId(c, name, attributes) == S_comment) comment(c, attributes);
+}
+
+/* ---- the sheet's VML drawing ---- */
+
+const int32_t PixelsPerInch = 96;
+
+int32_t pixelsToUnits(int32_t pixels) { return (int32_t)((int64_t)pixels * 65536 / PixelsPerInch); }
+
+bool isAnchor(OoxmlTagId id) { return id == Ooxml_TagId_make(Ooxml_Slot_VmlExcel, 0); }
+
+bool worksheetVml(Ssml_Context *c) { return c->sheet != nullptr && c->sheet->kind == 0; }
+
+void endAnchor(Ssml_Context *c) {
+  Ssml_Utils_popElement(&c->stack);
+  int32_t *values = nullptr, count = 0;
+  int err = c->text.text != nullptr ? Vml_parseNumbersList(nullptr, c->text.text, &values, &count) : 0;
+  Ssml_Utils_freeTempBuffer(&c->text);
+  if (err != 0) return Ssml_fail(c, err);
+  Vml_Object *object = c->vml != nullptr ? Vml_StackObj_getLastData(&c->vml->stack) : nullptr;
+  if (count > 0 && object != nullptr) {
+    auto *a = (Ssml_VmlAnchor *)Pal_Mem_calloc(1, sizeof(Ssml_VmlAnchor));
+    if (a == nullptr) {
+      Pal_Mem_free(values);
+      return Ssml_fail(c, Error_OutOfMemory);
+    }
+    a->object = object;
+    a->leftColumn = values[0] < 0 ? 0 : values[0];
+    a->leftOffset = count > 1 ? pixelsToUnits(values[1]) : 0;
+    a->topRow = count > 2 && values[2] > 0 ? values[2] : 0;
+    a->topOffset = count > 3 ? pixelsToUnits(values[3]) : 0;
+    if (c->vmlAnchorsTail != nullptr) c->vmlAnchorsTail->next = a;
+    else c->vmlAnchors = a;
+    c->vmlAnchorsTail = a;
+  }
+  // The anchor's last cell is part of the sheet; an anchor of fewer than
+  // eight numbers names none.
+  if (count >= 8 && values[4] >= 0 && values[6] >= 0)
+    Ssml_Worksheet_updateSheetSize(c, values[4] + 1, values[6] + 1);
+  Pal_Mem_free(values);
+}
+
+void XMLCALL vmlStart(void *user, const char *name, const char **attributes) {
+  Ssml_Context *c = (Ssml_Context *)user;
+  if (c == nullptr || c->stop) return;
+  if (Ooxml_processXmlns(nullptr, c->prefixes, attributes, 0) == 0) return Ssml_fail(c, Error_OutOfMemory);
+  OoxmlTagId id = Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
+  if (isAnchor(id) && worksheetVml(c)) {
+    Ssml_Utils_freeTempBuffer(&c->text);
+    Ssml_Utils_pushElement(&c->stack, Ssml_El_Anchor);
+    return;
+  }
+  Ssml_fail(c, Vml_startElement(c->vml, id, name, attributes));
+}
+
+void XMLCALL vmlEnd(void *user, const char *name) {
+  Ssml_Context *c = (Ssml_Context *)user;
+  if (c == nullptr || c->stop) return;
+  OoxmlTagId id = Ooxml_getTagId(name, c->prefixes, c->ooxml->names);
+  if (isAnchor(id) && worksheetVml(c) && Ssml_Utils_peekElement(&c->stack) == Ssml_El_Anchor) return endAnchor(c);
+  Ssml_fail(c, Vml_endElement(c->vml));
+}
+
+void XMLCALL vmlCharacters(void *user, const char *text, int length) {
+  Ssml_Context *c = (Ssml_Context *)user;
+  if (c == nullptr || c->stop) return;
+  if (Ssml_Utils_peekElement(&c->stack) == Ssml_El_Anchor)
+    Ssml_fail(c, Ssml_Utils_createOrAppendChar(text, length, &c->text));
+  else
+    Ssml_fail(c, Vml_characterData(c->vml, text, length));
+}
+
+} // namespace
+
+void Ssml_Comments_setHandlers(XML_Parser parser) {
+  XML_SetElementHandler(parser, commentsStart, nullptr);
+  XML_SetCharacterDataHandler(parser, nullptr);
+}
+
+void Ssml_Vml_setHandlers(XML_Parser parser) {
+  XML_SetElementHandler(parser, vmlStart, vmlEnd);
+  XML_SetCharacterDataHandler(parser, vmlCharacters);
+}
+
+void Ssml_Vml_updateObjPositions(Ssml_VmlAnchor *anchors, const CompactTable_TableSizes *layout) {
+  if (anchors == nullptr || layout == nullptr) return;
+  for (Ssml_VmlAnchor *a = anchors; a != nullptr; a = a->next) {
+    int64_t x = a->leftOffset, y = a->topOffset;
+    for (int32_t col = 0; col < a->leftColumn && col < layout->columnCount; col++) x += layout->columnWidths[col];
+    if (a->leftColumn > layout->columnCount)
+      x += (int64_t)(a->leftColumn - layout->columnCount) * layout->defaultColumnWidth;
+    if (a->topRow > 0) {
+      int32_t above = a->topRow - 1;
+      if (above < layout->rowCount) y += layout->rowBottoms[above];
+      else y += layout->totalHeight + (int64_t)(above + 1 - layout->rowCount) * layout->defaultRowHeight;
+    }
+    x = x > 0x7FFFFFFF ? 0x7FFFFFFF : x < -0x7FFFFFFF ? -0x7FFFFFFF : x;
+    y = y > 0x7FFFFFFF ? 0x7FFFFFFF : y < -0x7FFFFFFF ? -0x7FFFFFFF : y;
+    Vml_updateObjPosition((Vml_Object *)a->object, (int32_t)x, (int32_t)y);
+  }
+}
+
+void Ssml_Vml_destroyObjList(Ssml_Context *c) {
+  if (c == nullptr) return;
+  for (Ssml_VmlAnchor *a = c->vmlAnchors; a != nullptr;) {
+    Ssml_VmlAnchor *next = a->next;
+    Pal_Mem_free(a);
+    a = next;
+  }
+  c->vmlAnchors = c->vmlAnchorsTail = nullptr;
+}

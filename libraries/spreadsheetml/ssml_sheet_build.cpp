@@ -1,0 +1,1246 @@
+// A parsed worksheet becomes its sheet table: sized to its used range, its
+// geometry computed, borders, blanks and grid lines laid onto the line
+// model by rank, every cell's text turned into its display text and typed
+// value, and the cells, merges, values and formulas handed to the table.
+// Completing the sheet later adds the grid and the sheet's objects.
+#include <stdlib.h>
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/excel/border_lists.h"
+#include "libraries/excel/cell_fills.h"
+#include "libraries/excel/cell_format.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
+#include "libraries/excel/numfmt/number_format.h"
+#include "libraries/excel/workbook.h"
+#include "libraries/formula/ssheet_style.h"
+#include "libraries/formula/ssheet_utils.h"
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/spreadsheetml/ssml_internal.h"
+#include "libraries/strings/containers/arraylist.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+const int32_t LineBlank = CompactTable_Line_None, LineNone = CompactTable_Line_Grid;
+const int32_t CellMargin = 3494;
+const uint16_t NoText[1] = {0};
+
+const CompactTable_XF NoXf = [] {
+  CompactTable_XF xf = {};
+  for (int s = 0; s < 6; s++) xf.borderStyle[s] = CompactTable_Line_Grid;
+  return xf;
+}();
+
+struct Build {
+  Ssml_Context *c;
+  Kelda_Context *ctx;
+  CompactTable *table;
+  CompactTable_Workbook *wb;
+  CompactTable_BorderLists *lines;
+  int32_t rows, columns;
+  int grid;
+  int anyRotation;
+  uint32_t visits;
+  // Cells by column (indexes into the cell array, rows ascending).
+  int32_t *byColumn, *columnStart;
+  // The merge areas cutting the row of the cell pass.
+  int32_t *mergeOrder, *active;
+  int32_t mergeNext, activeCount, sweepRow;
+};
+
+// A stable merge sort of n records by less.
+template <typename T, typename Less>
+int stableSort(T *a, int64_t n, Less less) {
+  if (n < 2) return 0;
+  T *tmp = (T *)Pal_Mem_malloc((size_t)n * sizeof(T));
+  if (tmp == nullptr) return Error_OutOfMemory;
+  T *from = a, *to = tmp;
+  for (int64_t width = 1; width < n; width *= 2) {
+    for (int64_t lo = 0; lo < n; lo += 2 * width) {
+      int64_t mid = lo + width < n ? lo + width : n, hi = lo + 2 * width < n ? lo + 2 * width : n;
+      int64_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) to[k++] = less(from[j], from[i]) ? from[j++] : from[i++];
+      while (i < mid) to[k++] = from[i++];
+      while (j < hi) to[k++] = from[j++];
+    }
+    T *t = from;
+    from = to, to = t;
+  }
+  if (from != a) memcpy(a, from, (size_t)n * sizeof(T));
+  Pal_Mem_free(tmp);
+  return 0;
+}
+
+int testShutdown(Build *b, uint32_t every) {
+  if (++b->visits % every != 0) return 0;
+  return Pal_Thread_testShutdown(b->ctx);
+}
+
+const CompactTable_XF *xfOf(const CompactTable_Workbook *wb, uint32_t index) {
+  return index < wb->xfCount ? &wb->xfs[index] : &NoXf;
+}
+
+bool hasBorder(const CompactTable_XF *xf) {
+  for (int s = 0; s < 4; s++)
+    if (xf->borderStyle[s] != (uint32_t)LineNone) return true;
+  return false;
+}
+
+CompactTable_BorderSegment sideSegment(const CompactTable_XF *xf, int side, int32_t first, int32_t last) {
+  CompactTable_BorderSegment s = {};
+  s.first = first;
+  s.last = last;
+  s.style = (int32_t)xf->borderStyle[side];
+  s.colourIndex = xf->borderIndex[side];
+  memcpy(s.colour, xf->borderColour[side], 4);
+  return s;
+}
+
+const uint8_t *paletteColour(const CompactTable_Workbook *wb, int slot) {
+  return wb != nullptr ? wb->palette[slot] : SSheet_Palette_getDefaultColour(slot);
+}
+
+CompactTable_BorderSegment gridSegment(const CompactTable_Workbook *wb, int32_t first, int32_t last, int slot) {
+  CompactTable_BorderSegment s = {};
+  s.first = first;
+  s.last = last;
+  s.style = LineNone;
+  s.colourIndex = CompactTable_OwnColour;
+  memcpy(s.colour, paletteColour(wb, slot), 3);
+  s.colour[3] = 255;
+  return s;
+}
+
+int place(CompactTable_BorderLine *line, const CompactTable_BorderSegment &s, int force) {
+  return CompactTable_BorderLine_place(line, &s, force);
+}
+
+/* ---- cell borders ---- */
+
+// The borders of an XF over a block of rows and columns, with a slant pair.
+int blockBorders(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const CompactTable_XF *xf, int16_t left,
+                 int16_t right) {
+  bool pair = left != 0 || right != 0;
+  CompactTable_BorderLists *lines = b->lines;
+  int err = 0;
+  for (int32_t r = r0; r <= r1 && err == 0; r++) {
+    CompactTable_BorderSegment top = sideSegment(xf, CompactTable_Border_Top, c0, c1);
+    if (top.style != LineNone || pair) {
+      top.slant[0] = left;
+      top.slant[1] = right;
+      err = place(&lines->horizontal[r], top, 0);
+    }
+    if (err == 0 && pair) {
+      CompactTable_BorderLine *line = &lines->horizontal[r];
+      if (c0 > 0 && left > 0) {
+        int32_t i = CompactTable_BorderLine_find(line, c0 - 1, nullptr);
+        if (i >= 0) {
+          if (line->segments[i].last == c0 - 1 && line->segments[i].slant[1] == 0) line->segments[i].slant[1] = left;
+        } else if (b->grid) {
+          CompactTable_BorderSegment g = gridSegment(b->wb, c0 - 1, c0 - 1, 15);
+          g.slant[1] = left;
+          err = place(line, g, 0);
+        }
+      }
+      if (err == 0 && right < 0 && c1 + 1 < b->columns) {
+        int32_t i = CompactTable_BorderLine_find(line, c1 + 1, nullptr);
+        if (i >= 0) {
+          if (line->segments[i].first == c1 + 1 && line->segments[i].slant[0] == 0) line->segments[i].slant[0] = right;
+        } else if (b->grid) {
+          CompactTable_BorderSegment g = gridSegment(b->wb, c1 + 1, c1 + 1, 15);
+          g.slant[0] = right;
+          err = place(line, g, 0);
+        }
+      }
+    }
+    CompactTable_BorderSegment bottom = sideSegment(xf, CompactTable_Border_Bottom, c0, c1);
+    if (err == 0 && bottom.style != LineNone) err = place(&lines->horizontal[r + 1], bottom, 0);
+  }
+  for (int32_t col = c0; col <= c1 && err == 0; col++) {
+    CompactTable_BorderSegment l = sideSegment(xf, CompactTable_Border_Left, r0, r1);
+    if (l.style != LineNone || left != 0) {
+      l.slant[0] = left;
+      err = place(&lines->vertical[col], l, 0);
+    }
+    CompactTable_BorderSegment r = sideSegment(xf, CompactTable_Border_Right, r0, r1);
+    if (err == 0 && (r.style != LineNone || right != 0)) {
+      r.slant[0] = right;
+      err = place(&lines->vertical[col + 1], r, 0);
+    }
+  }
+  return err;
+}
+
+} // namespace
+
+int Ssml_Worksheet_setInnerBordersNone(CompactTable_BorderLists *lines, int32_t firstRow, int32_t lastRow,
+                                       int32_t firstColumn, int32_t lastColumn) {
+  if (lines == nullptr) return Error_MissingArgument;
+  int err = 0;
+  CompactTable_BorderSegment blank = {};
+  blank.style = LineBlank;
+  for (int32_t col = firstColumn + 1; col <= lastColumn && err == 0; col++) {
+    blank.first = firstRow, blank.last = lastRow;
+    err = CompactTable_BorderLine_place(&lines->vertical[col], &blank, 0);
+  }
+  for (int32_t row = firstRow + 1; row <= lastRow && err == 0; row++) {
+    blank.first = firstColumn, blank.last = lastColumn;
+    err = CompactTable_BorderLine_place(&lines->horizontal[row], &blank, 0);
+  }
+  return err;
+}
+
+int Ssml_Worksheet_putLine(CompactTable_BorderLine *list, int32_t position, int32_t style, const uint8_t colour[4],
+                           int keep, int32_t keptStyle) {
+  if (list == nullptr) return Error_MissingArgument;
+  if (keep) {
+    int32_t i = CompactTable_BorderLine_find(list, position, nullptr);
+    if (i >= 0) {
+      const CompactTable_BorderSegment &held = list->segments[i];
+      const uint8_t *grey = SSheet_Palette_getDefaultColour(15);
+      bool defaultGrey = held.colourIndex == CompactTable_GridColour ||
+                         (held.colourIndex == CompactTable_OwnColour && grey != nullptr && memcmp(held.colour, grey, 3) == 0);
+      bool replaceable = held.style == LineNone || (held.style == keptStyle && (keptStyle != LineBlank || defaultGrey));
+      if (!replaceable) return 0;
+    }
+  }
+  CompactTable_BorderSegment s = {};
+  s.first = s.last = position;
+  s.style = style;
+  s.colourIndex = CompactTable_OwnColour;
+  if (colour != nullptr) memcpy(s.colour, colour, 4);
+  return CompactTable_BorderLine_place(list, &s, 1);
+}
+
+namespace {
+
+int forcedBlanks(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1) {
+  int err = 0;
+  CompactTable_BorderSegment blank = {};
+  blank.style = LineBlank;
+  for (int32_t col = c0 + 1; col <= c1 && err == 0; col++) {
+    blank.first = r0, blank.last = r1;
+    err = place(&b->lines->vertical[col], blank, 1);
+  }
+  for (int32_t row = r0 + 1; row <= r1 && err == 0; row++) {
+    blank.first = c0, blank.last = c1;
+    err = place(&b->lines->horizontal[row], blank, 1);
+  }
+  return err;
+}
+
+/* ---- styled rows and columns ---- */
+
+// The first index of the row's cells.
+int32_t rowStart(const Ssml_Worksheet *ws, int32_t row) {
+  int32_t low = 0, high = ws->cellCount;
+  while (low < high) {
+    int32_t mid = low + (high - low) / 2;
+    if (ws->cells[mid].row < row) low = mid + 1;
+    else high = mid;
+  }
+  return low;
+}
+
+// Cells by column, for the walks down one column's gaps.
+int indexColumns(Build *b) {
+  const Ssml_Worksheet *ws = &b->c->ws;
+  b->columnStart = (int32_t *)Pal_Mem_calloc((size_t)b->columns + 1, sizeof(int32_t));
+  b->byColumn = (int32_t *)Pal_Mem_malloc((size_t)(ws->cellCount > 0 ? ws->cellCount : 1) * sizeof(int32_t));
+  if (b->columnStart == nullptr || b->byColumn == nullptr) return Error_OutOfMemory;
+  for (int32_t i = 0; i < ws->cellCount; i++) b->columnStart[ws->cells[i].column + 1]++;
+  for (int32_t col = 0; col < b->columns; col++) b->columnStart[col + 1] += b->columnStart[col];
+  int32_t *fill = (int32_t *)Pal_Mem_malloc((size_t)b->columns * sizeof(int32_t));
+  if (fill == nullptr) return Error_OutOfMemory;
+  memcpy(fill, b->columnStart, (size_t)b->columns * sizeof(int32_t));
+  for (int32_t i = 0; i < ws->cellCount; i++) b->byColumn[fill[ws->cells[i].column]++] = i;
+  Pal_Mem_free(fill);
+  return 0;
+}
+
+// Whether the row has a custom format (its record with the flag).
+bool customRow(const Ssml_Sheet *sheet, int32_t row, int32_t *style) {
+  Ssml_RowInfo *info = Ssml_Utils_getRowInfo(nullptr, sheet, row);
+  if (info == nullptr || !info->customFormat) return false;
+  if (style != nullptr) *style = info->style;
+  return true;
+}
+
+// A block of rows r0..r1 and columns c0..c1 with the XF's borders where no
+// cell exists (and, for columns, no custom-format row lies): horizontal
+// sides row by row over the gaps of each row, vertical sides column by
+// column over the gaps of each column.
+int styledBlock(Build *b, int32_t r0, int32_t r1, int32_t c0, int32_t c1, const CompactTable_XF *xf, bool skipCustomRows) {
+  const Ssml_Worksheet *ws = &b->c->ws;
+  const Ssml_Sheet *sheet = b->c->sheet;
+  bool horizontal = xf->borderStyle[CompactTable_Border_Top] != (uint32_t)LineNone ||
+                    xf->borderStyle[CompactTable_Border_Bottom] != (uint32_t)LineNone;
+  bool vertical = xf->borderStyle[CompactTable_Border_Left] != (uint32_t)LineNone ||
+                  xf->borderStyle[CompactTable_Border_Right] != (uint32_t)LineNone;
+  int err = 0;
+  CompactTable_XF sides = *xf;
+  if (horizontal) {
+    // Horizontal sides only: the vertical ones follow per column.
+    sides.borderStyle[CompactTable_Border_Left] = sides.borderStyle[CompactTable_Border_Right] = LineNone;
+    for (int32_t r = r0; r <= r1 && err == 0; r++) {
+      if ((err = testShutdown(b, 255)) != 0) break;
+      if (skipCustomRows && customRow(sheet, r, nullptr)) continue;
+      int32_t i = rowStart(ws, r), from = c0;
+      for (; i < ws->cellCount && ws->cells[i].row == r && err == 0; i++) {
+        int32_t col = ws->cells[i].column;
+        if (col < from) continue;
+        if (col > c1) break;
+        if (col > from) err = blockBorders(b, r, r, from, col - 1, &sides, 0, 0);
+        from = col + 1;
+      }
+      if (err == 0 && from <= c1) err = blockBorders(b, r, r, from, c1, &sides, 0, 0);
+    }
+  }
+  if (vertical && err == 0) {
+    sides = *xf;
+    sides.borderStyle[CompactTable_Border_Top] = sides.borderStyle[CompactTable_Border_Bottom] = LineNone;
+    // Rows that break every column's runs: custom-format rows.
+    for (int32_t col = c0; col <= c1 && err == 0; col++) {
+      if ((err = testShutdown(b, 255)) != 0) break;
+      int32_t k = b->columnStart[col], end = b->columnStart[col + 1];
+      int32_t ri = 0;
+      int32_t from = r0;
+      while (from <= r1 && err == 0) {
+        // The next break at or after from: a cell of the column or a custom row.
+        while (k < end && ws->cells[b->byColumn[k]].row < from) k++;
+        int32_t next = k < end ? ws->cells[b->byColumn[k]].row : INT32_MAX;
+        if (skipCustomRows && sheet != nullptr) {
+          while (ri < sheet->rowCount && sheet->rows[ri].row < from) ri++;
+          for (int32_t j = ri; j < sheet->rowCount && sheet->rows[j].row < next; j++)
+            if (sheet->rows[j].customFormat) {
+              next = sheet->rows[j].row;
+              break;
+            }
+        }
+        int32_t to = next - 1 < r1 ? next - 1 : r1;
+        if (to >= from) err = blockBorders(b, from, to, col, col, &sides, 0, 0);
+        if (next == INT32_MAX || next >= r1) break;
+        from = next + 1;
+      }
+    }
+  }
+  return err;
+}
+
+int attachColumns(Build *b, bool *rowsDone);
+
+int styledRows(Build *b) {
+  const Ssml_Sheet *sheet = b->c->sheet;
+  int err = 0;
+  for (int32_t i = 0; sheet != nullptr && i < sheet->rowCount && err == 0; i++) {
+    const Ssml_RowInfo &info = sheet->rows[i];
+    uint32_t style = (uint32_t)info.style < b->wb->xfCount ? (uint32_t)info.style : 0;
+    CompactTable_DefaultRun run = {info.row, 0, info.row, 0x3FFF, (uint16_t)style};
+    if (info.customFormat) err = CompactTable_addDefaultCellInfo(b->table, &run);
+    Ssml_RowData data = {(int32_t)style, info.outlineLevel, info.collapsed, info.hidden, info.phonetic, info.height};
+    if (err == 0)
+      err = CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, info.row, 0, info.row, 0x3FFF, &data,
+                                      sizeof data);
+    if (err == 0 && info.customFormat && info.row < b->rows) {
+      const CompactTable_XF *xf = xfOf(b->wb, style);
+      // Consecutive custom rows of one style make one block.
+      int32_t last = info.row;
+      while (i + 1 < sheet->rowCount && sheet->rows[i + 1].customFormat && sheet->rows[i + 1].row == last + 1 &&
+             (uint32_t)sheet->rows[i + 1].style == (uint32_t)info.style && last + 1 < b->rows) {
+        const Ssml_RowInfo &n = sheet->rows[++i];
+        CompactTable_DefaultRun more = {n.row, 0, n.row, 0x3FFF, (uint16_t)style};
+        Ssml_RowData d = {(int32_t)style, n.outlineLevel, n.collapsed, n.hidden, n.phonetic, n.height};
+        err = CompactTable_addDefaultCellInfo(b->table, &more);
+        if (err == 0)
+          err = CompactTable_attachObject(b->table, Ssml_AttachedObj_Row_destructor, n.row, 0, n.row, 0x3FFF, &d,
+                                          sizeof d);
+        if (err != 0) break;
+        last = n.row;
+      }
+      if (err == 0 && hasBorder(xf)) err = styledBlock(b, info.row, last, 0, b->columns - 1, xf, false);
+    }
+  }
+  return err;
+}
+
+int attachColumns(Build *b, bool *rowsDone) {
+  const Ssml_Sheet *sheet = b->c->sheet;
+  int err = 0;
+  for (int32_t i = 0; sheet != nullptr && i < sheet->columnCount && err == 0; i++) {
+    const Ssml_ColumnInfo &info = sheet->columns[i];
+    CompactTable_DefaultRun run = {0, info.firstColumn, 0xFFFFF, info.lastColumn, info.style};
+    Ssml_ColumnData data = {info.style, info.outlineLevel, info.collapsed, info.hidden, info.phonetic, info.width};
+    bool inSheet = info.firstColumn < b->columns;
+    if (inSheet && info.style >= b->wb->xfCount) return Ssml_Err_BadColumnStyle;
+    if (info.style < b->wb->xfCount) err = CompactTable_addDefaultCellInfo(b->table, &run);
+    if (err == 0)
+      err = CompactTable_attachObject(b->table, Ssml_AttachedObj_Column_destructor, 0, info.firstColumn, 0xFFFFF,
+                                      info.lastColumn, &data, sizeof data);
+    if (err != 0 || !inSheet) continue;
+    const CompactTable_XF *xf = xfOf(b->wb, info.style);
+    int32_t last = info.lastColumn < b->columns ? info.lastColumn : b->columns - 1;
+    if (hasBorder(xf)) err = styledBlock(b, 0, b->rows - 1, info.firstColumn, last, xf, true);
+    if (err == 0 && !*rowsDone) {
+      *rowsDone = true;
+      err = styledRows(b);
+    }
+  }
+  return err;
+}
+
+/* ---- derived display rules ---- */
+
+uint32_t hashKey(const uint32_t key[3]) {
+  uint32_t h = key[0] * 2654435761u;
+  h ^= key[1] * 40503u + (h >> 15);
+  h ^= key[2] * 2246822519u + (h >> 13);
+  return h;
+}
+
+Ssml_DerivedRule *findDerived(Ssml_Context *c, const uint32_t key[3]) {
+  if (c->derivedCapacity == 0) return nullptr;
+  for (uint32_t h = hashKey(key) & (uint32_t)(c->derivedCapacity - 1);; h = (h + 1) & (uint32_t)(c->derivedCapacity - 1)) {
+    Ssml_DerivedRule *d = &c->derived[h];
+    if (d->key[0] == 0) return d;
+    if (memcmp(d->key, key, sizeof d->key) == 0) return d;
+  }
+}
+
+int growDerived(Ssml_Context *c) {
+  if ((int64_t)(c->derivedCount + 1) * 2 <= c->derivedCapacity) return 0;
+  int32_t capacity = c->derivedCapacity == 0 ? 64 : c->derivedCapacity * 2;
+  auto *slots = (Ssml_DerivedRule *)Pal_Mem_calloc((size_t)capacity, sizeof(Ssml_DerivedRule));
+  if (slots == nullptr) return Error_OutOfMemory;
+  Ssml_DerivedRule *old = c->derived;
+  int32_t oldCapacity = c->derivedCapacity;
+  c->derived = slots;
+  c->derivedCapacity = capacity;
+  for (int32_t i = 0; i < oldCapacity; i++)
+    if (old[i].key[0] != 0) *findDerived(c, old[i].key) = old[i];
+  Pal_Mem_free(old);
+  return 0;
+}
+
+} // namespace
+
+int Ssml_Worksheet_deriveRule(Ssml_Context *c, CompactTable_CellData *cell, int kind, uint32_t value) {
+  if (c == nullptr || cell == nullptr || c->workbook == nullptr) return Error_MissingArgument;
+  CompactTable_Workbook *wb = c->workbook;
+  CompactTable_CellRules *rules = wb->cellRules;
+  if (rules == nullptr) return 0;
+  uint32_t key[3] = {kind == 1 ? (uint32_t)cell->xfIndex + 1 : (uint32_t)cell->ruleIndex + 1, (uint32_t)kind, value};
+  int err = growDerived(c);
+  if (err != 0) return err;
+  Ssml_DerivedRule *slot = findDerived(c, key);
+  if (slot->key[0] != 0) {
+    cell->ruleIndex = slot->index;
+    return 0;
+  }
+  if (rules->count >= 0xFFFF) return 0; // the list is full: the cell keeps its rule
+  Edr_StyleRule *rule = nullptr;
+  if (kind == 1) {
+    CompactTable_XF xf = *xfOf(wb, cell->xfIndex);
+    xf.grbit2 = (uint16_t)((xf.grbit2 & ~7u) | (value & 7u));
+    err = Edr_StyleRule_create(&rule);
+    if (err == 0) err = SSheet_Style_createStyleRule(&xf, &wb->palette[0][0], rule);
+  } else {
+    const Edr_StyleRule *base = cell->ruleIndex < rules->count ? rules->rules[cell->ruleIndex] : nullptr;
+    err = base != nullptr ? Edr_StyleRule_copy(&rule, base) : Edr_StyleRule_create(&rule);
+    if (err == 0) {
+      Edr_Style_Property p = {};
+      uint8_t rgba[4] = {(uint8_t)value, (uint8_t)(value >> 8), (uint8_t)(value >> 16), (uint8_t)(value >> 24)};
+      Edr_Style_setPropertyColor(&p, Edr_StyleP_KeldaAltColor, rgba);
+      err = Edr_StyleRule_addProperty(rule, &p);
+      Edr_Style_destroyProperty(&p);
+    }
+  }
+  Edr *doc = c->ooxml != nullptr ? c->ooxml->document : nullptr;
+  if (err == 0 && doc != nullptr) err = Edr_writeLockDocument(doc);
+  if (err == 0) {
+    auto *grown = (Edr_StyleRule **)Pal_Mem_realloc(rules->rules, ((size_t)rules->count + 1) * sizeof(Edr_StyleRule *));
+    if (grown == nullptr) {
+      err = Error_OutOfMemory;
+    } else {
+      rules->rules = grown;
+      rules->rules[rules->count] = rule;
+      rule = nullptr;
+      slot->index = rules->count++;
+      memcpy(slot->key, key, sizeof key);
+      c->derivedCount++;
+      cell->ruleIndex = slot->index;
+    }
+    if (doc != nullptr) Edr_writeUnlockDocument(doc);
+  }
+  Edr_StyleRule_destroy(rule);
+  return err;
+}
+
+namespace {
+
+/* ---- cell values ---- */
+
+int startMergeSweep(Build *b) {
+  const Ssml_Worksheet *ws = &b->c->ws;
+  b->sweepRow = -1;
+  if (ws->mergeCount == 0) return 0;
+  b->mergeOrder = (int32_t *)Pal_Mem_malloc((size_t)ws->mergeCount * sizeof(int32_t));
+  b->active = (int32_t *)Pal_Mem_malloc((size_t)ws->mergeCount * sizeof(int32_t));
+  if (b->mergeOrder == nullptr || b->active == nullptr) return Error_OutOfMemory;
+  for (int32_t i = 0; i < ws->mergeCount; i++) b->mergeOrder[i] = i;
+  const CompactTable_MergeArea *m = ws->merges;
+  return stableSort(b->mergeOrder, ws->mergeCount,
+                    [m](int32_t x, int32_t y) { return m[x].firstRow < m[y].firstRow; });
+}
+
+// The merge area holding the cell; rows are asked in ascending order.
+bool isMerged(Build *b, int32_t row, int32_t column, int32_t *mergeIndex) {
+  const Ssml_Worksheet *ws = &b->c->ws;
+  if (b->mergeOrder == nullptr) return false;
+  if (row != b->sweepRow) {
+    int32_t kept = 0;
+    for (int32_t k = 0; k < b->activeCount; k++)
+      if (ws->merges[b->active[k]].lastRow >= row) b->active[kept++] = b->active[k];
+    b->activeCount = kept;
+    while (b->mergeNext < ws->mergeCount && ws->merges[b->mergeOrder[b->mergeNext]].firstRow <= row) {
+      int32_t m = b->mergeOrder[b->mergeNext++];
+      if (ws->merges[m].lastRow >= row) b->active[b->activeCount++] = m;
+    }
+    b->sweepRow = row;
+  }
+  for (int32_t k = 0; k < b->activeCount; k++) {
+    const CompactTable_MergeArea &m = ws->merges[b->active[k]];
+    if (column >= m.firstColumn && column <= m.lastColumn) {
+      if (mergeIndex != nullptr) *mergeIndex = b->active[k];
+      return true;
+    }
+  }
+  return false;
+}
+
+// The whole text of a cell and its runs, in a new string.
+uint16_t *wholeText(const CompactTable_CellData *cell) {
+  size_t n = 0;
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun)
+    if (r->text != nullptr) n += (size_t)ustrlen(r->text);
+  uint16_t *out = (uint16_t *)Pal_Mem_malloc((n + 1) * sizeof(uint16_t));
+  if (out == nullptr) return nullptr;
+  size_t at = 0;
+  for (const CompactTable_CellData *r = cell; r != nullptr; r = r->nextRun) {
+    if (r->text == nullptr) continue;
+    size_t k = (size_t)ustrlen(r->text);
+    memcpy(out + at, r->text, k * sizeof(uint16_t));
+    at += k;
+  }
+  out[at] = 0;
+  return out;
+}
+
+// The number kind of a value without t: integer or floating.
+void readNumberText(const char *text, int32_t *valueType, int32_t *integer, double *number) {
+  const char *digits = text[0] == '-' ? text + 1 : text;
+  size_t n = strlen(digits);
+  bool floating = n > 10 || strchr(text, '.') != nullptr;
+  for (const char *p = text; *p != 0 && !floating; p++)
+    if ((*p == 'E' || *p == 'e') && (p[1] == '+' || p[1] == '-')) floating = true;
+  if (!floating && n == 10) {
+    double v = strtod(text, nullptr);
+    if (v > 2147483647.0 + 2.220446049250313e-16 || v < -2147483648.0 - 2.220446049250313e-16) floating = true;
+  }
+  if (floating) {
+    *valueType = CompactTable_Value_Double;
+    *number = strtod(text, nullptr);
+  } else {
+    long long v = strtoll(text, nullptr, 10);
+    *integer = v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF - 1 ? (int32_t)(-0x7FFFFFFF - 1) : (int32_t)v;
+  }
+}
+
+// Splits a shared string with runs into the cell's chain of run records.
+int splitSharedRuns(CompactTable_CellData *cell, const CompactTable_SharedString *s) {
+  CompactTable_SharedString copy = {};
+  copy.text = ustrdup(s->text);
+  if (copy.text == nullptr) return Error_OutOfMemory;
+  copy.runCount = s->runCount;
+  copy.runs = s->runs;
+  cell->text = nullptr;
+  cell->type = CompactTable_CellType_Unicode;
+  // The inline split of the worksheet reader does the rest.
+  uint32_t length = (uint32_t)ustrlen(copy.text);
+  CompactTable_CellData *last = nullptr;
+  int err = 0;
+  for (int64_t i = -1; i < (int64_t)copy.runCount && err == 0; i++) {
+    uint32_t start = i < 0 ? 0 : copy.runs[i].first, end = i + 1 < (int64_t)copy.runCount ? copy.runs[i + 1].first : length;
+    if (start > length) start = length;
+    if (end > length) end = length;
+    if (end <= start) continue;
+    uint16_t *piece = (uint16_t *)Pal_Mem_malloc((size_t)(end - start + 1) * sizeof(uint16_t));
+    if (piece == nullptr) {
+      err = Error_OutOfMemory;
+      break;
+    }
+    memcpy(piece, copy.text + start, (size_t)(end - start) * sizeof(uint16_t));
+    piece[end - start] = 0;
+    uint16_t font = i < 0 ? 0 : (uint16_t)copy.runs[i].font;
+    if (last == nullptr) {
+      cell->text = piece;
+      cell->fontIndex = font;
+      last = cell;
+      continue;
+    }
+    auto *run = (CompactTable_CellData *)Pal_Mem_malloc(sizeof(CompactTable_CellData));
+    if (run == nullptr) {
+      Pal_Mem_free(piece);
+      err = Error_OutOfMemory;
+      break;
+    }
+    *run = *cell;
+    run->nextRun = nullptr;
+    run->text = piece;
+    run->fontIndex = font;
+    run->sharedString = -1;
+    last->nextRun = run;
+    last = run;
+  }
+  Pal_Mem_free(copy.text);
+  return err;
+}
+
+int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
+  Ssml_Context *c = b->c;
+  CompactTable_Workbook *wb = b->wb;
+  const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
+  int32_t shared = cell->type == CompactTable_CellType_SharedString ? cell->sharedString : -1;
+  int err = 0;
+  if (shared >= 0 && shared < wb->sharedStringCount && wb->sharedStrings[shared].runCount > 0 &&
+      wb->sharedStrings[shared].runs != nullptr) {
+    err = splitSharedRuns(cell, &wb->sharedStrings[shared]);
+    if (err != 0) return err;
+  }
+  // The automatic alignment of a general cell format.
+  if ((xf->grbit2 & 7) == 0) {
+    uint32_t align = xf->ifmt == 49 ? 1
+                     : valueType == 2 || valueType == 3 ? 3
+                     : valueType == 1 || valueType == 4 ? 2
+                                                         : 0;
+    if (align != 0 && (err = Ssml_Worksheet_deriveRule(c, cell, 1, align)) != 0) return err;
+  }
+  if (cell->text == nullptr || valueType == 8 || valueType == 0) {
+    if (cell->type == CompactTable_CellType_SharedString && shared >= 0) CompactTable_SharedString_addRef(wb, shared);
+    return 0;
+  }
+  // The value as read, before its display text replaces it.
+  CompactTable_SharedString string = {};
+  uint16_t *whole = nullptr;
+  if (valueType == CompactTable_Value_String) {
+    if (shared >= 0 && shared < wb->sharedStringCount) {
+      string = wb->sharedStrings[shared];
+    } else {
+      whole = wholeText(cell);
+      if (whole == nullptr) return Error_OutOfMemory;
+      string.text = whole;
+    }
+  }
+  int32_t integer = 0;
+  double number = 0;
+  const char *errorText = nullptr;
+  char *utf8 = nullptr;
+  if (valueType != CompactTable_Value_String && valueType != CompactTable_Value_Error) {
+    size_t size = 0, units = 0;
+    Ustring_calculateUtf8AndUnicodeSizes(cell->text, &size, &units);
+    utf8 = (char *)Pal_Mem_malloc(size > 0 ? size : 1);
+    if (utf8 == nullptr) return Error_OutOfMemory;
+    Ustring_copyUnicodeToUtf8(utf8, cell->text);
+  }
+  switch (valueType) {
+  case CompactTable_Value_Bool: integer = atoi(utf8) != 0; break;
+  case CompactTable_Value_Int:
+    if (cell->type == CompactTable_CellType_Unicode) readNumberText(utf8, &valueType, &integer, &number);
+    else valueType = 8;
+    break;
+  case CompactTable_Value_Double: number = strtod(utf8, nullptr); break;
+  case CompactTable_Value_Error: {
+    const SSheet_BoolErr *e = SSheet_Error_getBoolErrFromString(cell->text);
+    errorText = e != nullptr ? e->text : nullptr;
+    break;
+  }
+  default: break;
+  }
+  Pal_Mem_free(utf8);
+  if (valueType == 8 || (valueType == CompactTable_Value_Error && errorText == nullptr)) {
+    Pal_Mem_free(whole);
+    if (shared >= 0 && cell->type == CompactTable_CellType_SharedString) CompactTable_SharedString_addRef(wb, shared);
+    return 0;
+  }
+  bool chained = cell->nextRun != nullptr;
+  DataFormatResult result = {};
+  if (!chained && valueType != CompactTable_Value_String) {
+    int32_t width = 0;
+    int32_t merge = -1;
+    if (isMerged(b, cell->row, cell->column, &merge)) {
+      const CompactTable_MergeArea &m = c->ws.merges[merge];
+      for (int32_t k = m.firstColumn; k <= m.lastColumn && k < b->columns; k++) width += b->table->sizes->columnChars[k];
+    } else {
+      width = b->table->sizes->columnChars[cell->column];
+    }
+    DataFormatRequest rq = {};
+    rq.formatIndex = xf->ifmt;
+    rq.formatCode = CompactTable_Workbook_getFormatStringByIndex(wb, xf->ifmt);
+    rq.kind = valueType;
+    rq.value = valueType == CompactTable_Value_Double ? (const void *)&number
+               : valueType == CompactTable_Value_Error ? (const void *)errorText
+                                                       : (const void *)&integer;
+    rq.displayFlags = (int32_t)c->sheetFlags;
+    rq.context = b->ctx;
+    rq.columnWidth = width;
+    rq.locale = (const char *)c->locale;
+    rq.bufferSize = 255;
+    err = CompactTable_decodeXLSDataFormat(&rq, &result);
+    if (err != 0) {
+      Pal_Mem_free(whole);
+      return err;
+    }
+    if (result.text != nullptr && ustrcmp(result.text, cell->text) != 0) {
+      if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+      cell->type = CompactTable_CellType_Unicode;
+      cell->sharedString = -1;
+      if (result.text[0] == 0) {
+        Pal_Mem_free(result.text);
+        cell->text = nullptr;
+        cell->type = CompactTable_CellType_Empty;
+      } else {
+        cell->text = result.text;
+      }
+      result.text = nullptr;
+    }
+    Pal_Mem_free(result.text);
+    result.text = nullptr;
+    if (result.colour) {
+      const uint16_t *code = rq.formatCode;
+      CompactTable_getFormattingStringSection(&code, CompactTable_getFmtSectionFromCellValue(rq.value, valueType));
+      Edr_Style_Color colour = {0, 0, 0, 255};
+      if (CompactTable_getFormatColor(code, &colour)) {
+        uint32_t packed = (uint32_t)colour.r | (uint32_t)colour.g << 8 | (uint32_t)colour.b << 16 | (uint32_t)colour.a << 24;
+        if ((err = Ssml_Worksheet_deriveRule(c, cell, 2, packed)) != 0) {
+          Pal_Mem_free(whole);
+          return err;
+        }
+      }
+    }
+  }
+  if (cell->type == CompactTable_CellType_SharedString && shared >= 0) CompactTable_SharedString_addRef(wb, shared);
+  bool own = valueType == CompactTable_Value_String && shared < 0;
+  CompactTable_CellFormat *f = CompactTable_createCellFormat(valueType, cell->row, cell->column,
+                                                             own ? (string.text != nullptr ? string.text : NoText) : nullptr);
+  Pal_Mem_free(whole);
+  if (f == nullptr) return Error_OutOfMemory;
+  f->ifmt = xf->ifmt;
+  f->xf = cell->xfIndex;
+  switch (valueType) {
+  case CompactTable_Value_Bool:
+  case CompactTable_Value_Int: f->value.integer = integer; break;
+  case CompactTable_Value_Double: f->value.number = number; break;
+  case CompactTable_Value_Error: f->value.error = (char *)errorText; break;
+  case CompactTable_Value_String:
+    if (!own) {
+      f->sharedString = shared;
+      f->value.string = string;
+    }
+    break;
+  default: break;
+  }
+  return CompactTable_appendFormat(&b->table->cellFormats, f, nullptr);
+}
+
+/* ---- sorting ---- */
+
+
+bool cellBefore(const CompactTable_CellData &a, const CompactTable_CellData &b) {
+  return a.row < b.row || (a.row == b.row && a.column < b.column);
+}
+
+// A stable merge sort of the cells with their value types.
+int sortCells(Ssml_Worksheet *ws) {
+  int32_t n = ws->cellCount;
+  auto *cells = (CompactTable_CellData *)Pal_Mem_malloc((size_t)n * sizeof(CompactTable_CellData));
+  auto *types = (uint8_t *)Pal_Mem_malloc((size_t)n);
+  if (cells == nullptr || types == nullptr) {
+    Pal_Mem_free(cells);
+    Pal_Mem_free(types);
+    return Error_OutOfMemory;
+  }
+  CompactTable_CellData *a = ws->cells, *bb = cells;
+  uint8_t *ta = ws->valueTypes, *tb = types;
+  for (int32_t width = 1; width < n; width *= 2) {
+    for (int32_t lo = 0; lo < n; lo += 2 * width) {
+      int32_t mid = lo + width < n ? lo + width : n, hi = lo + 2 * width < n ? lo + 2 * width : n;
+      int32_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) {
+        if (cellBefore(a[j], a[i])) bb[k] = a[j], tb[k++] = ta[j++];
+        else bb[k] = a[i], tb[k++] = ta[i++];
+      }
+      while (i < mid) bb[k] = a[i], tb[k++] = ta[i++];
+      while (j < hi) bb[k] = a[j], tb[k++] = ta[j++];
+    }
+    CompactTable_CellData *t = a;
+    a = bb, bb = t;
+    uint8_t *u = ta;
+    ta = tb, tb = u;
+  }
+  if (a != ws->cells) {
+    memcpy(ws->cells, a, (size_t)n * sizeof(CompactTable_CellData));
+    memcpy(ws->valueTypes, ta, (size_t)n);
+  }
+  Pal_Mem_free(cells);
+  Pal_Mem_free(types);
+  ws->unsorted = 0;
+  return 0;
+}
+
+void freeCell(CompactTable_CellData *cell) {
+  for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
+    CompactTable_CellData *next = run->nextRun;
+    Pal_Mem_free(run->text);
+    Pal_Mem_free(run);
+    run = next;
+  }
+  if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+  cell->text = nullptr;
+  cell->nextRun = nullptr;
+}
+
+// Drops cells beyond the size and earlier cells of a repeated address (the
+// last one read stands).
+int compactCells(Build *b) {
+  Ssml_Worksheet *ws = &b->c->ws;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < ws->cellCount; i++) {
+    int err = testShutdown(b, 256);
+    if (err != 0) return err;
+    CompactTable_CellData &cell = ws->cells[i];
+    bool beyond = cell.row >= b->rows || cell.column >= b->columns;
+    bool repeated = i + 1 < ws->cellCount && ws->cells[i + 1].row == cell.row && ws->cells[i + 1].column == cell.column;
+    if (beyond || repeated) {
+      freeCell(&cell);
+      continue;
+    }
+    if (kept != i) {
+      ws->cells[kept] = cell;
+      ws->valueTypes[kept] = ws->valueTypes[i];
+    }
+    kept++;
+  }
+  ws->cellCount = kept;
+  if (kept < ws->cellCapacity && kept > 0) {
+    auto *cells = (CompactTable_CellData *)Pal_Mem_realloc(ws->cells, (size_t)kept * sizeof(CompactTable_CellData));
+    if (cells != nullptr) {
+      ws->cells = cells;
+      ws->cellCapacity = kept;
+    }
+  }
+  return 0;
+}
+
+// The formulas in address order, the last one of an address standing,
+// those beyond the size dropped, into the table's list.
+int handFormulas(Build *b) {
+  Ssml_Worksheet *ws = &b->c->ws;
+  int32_t n = ws->formulaCount;
+  if (ws->formulasUnsorted && n > 1) {
+    int err = stableSort(ws->formulas, n, [](const CompactTable_Formula *x, const CompactTable_Formula *y) {
+      return x->row < y->row || (x->row == y->row && x->column < y->column);
+    });
+    if (err != 0) return err;
+  }
+  int err = 0;
+  for (int32_t i = 0; i < n; i++) {
+    CompactTable_Formula *f = ws->formulas[i];
+    ws->formulas[i] = nullptr;
+    bool repeated = i + 1 < n && ws->formulas[i + 1]->row == f->row && ws->formulas[i + 1]->column == f->column;
+    if (err != 0 || repeated || f->row >= b->rows || f->column >= b->columns) {
+      CompactTable_Formula_destroy(f);
+      continue;
+    }
+    err = CompactTable_addFormulaToList(&b->table->formulas, f);
+  }
+  ws->formulaCount = 0;
+  return err;
+}
+
+int sortRowsAndColumns(Ssml_Sheet *sheet) {
+  if (sheet == nullptr) return 0;
+  int err = stableSort(sheet->rows, sheet->rowCount, [](const Ssml_RowInfo &a, const Ssml_RowInfo &b) { return a.row < b.row; });
+  if (err == 0)
+    err = stableSort(sheet->columns, sheet->columnCount,
+                     [](const Ssml_ColumnInfo &a, const Ssml_ColumnInfo &b) { return a.firstColumn < b.firstColumn; });
+  if (err != 0) return err;
+  // Spans do not overlap: a span starting inside the previous one begins after it.
+  int32_t kept = 0;
+  for (int32_t i = 0; i < sheet->columnCount; i++) {
+    Ssml_ColumnInfo info = sheet->columns[i];
+    if (kept > 0 && info.firstColumn <= sheet->columns[kept - 1].lastColumn)
+      info.firstColumn = sheet->columns[kept - 1].lastColumn + 1;
+    if (info.firstColumn > info.lastColumn) continue;
+    sheet->columns[kept++] = info;
+  }
+  sheet->columnCount = (uint16_t)kept;
+  return 0;
+}
+
+/* ---- the sheet's size and geometry ---- */
+
+int sizeSheet(Build *b, CompactTable_TableSizes **out) {
+  Ssml_Context *c = b->c;
+  Ssml_Worksheet *ws = &c->ws;
+  Ssml_Sheet *sheet = c->sheet;
+  int32_t rows = ws->rowCount, columns = ws->columnCount;
+  int32_t usedRows = ws->usedRows;
+  bool trimmedColumns = false;
+  if (rows < 30) {
+    rows = usedRows = 30;
+  } else {
+    int64_t kept = (int64_t)(sheet->lastRow < 0 ? 0 : sheet->lastRow) + 31;
+    if (kept > 1048576) kept = 1048576;
+    if (kept < rows) {
+      while (sheet->rowCount > 0 && sheet->rows[sheet->rowCount - 1].row >= kept) {
+        sheet->rowCount--;
+        int err = testShutdown(b, 255);
+        if (err != 0) return err;
+      }
+      rows = (int32_t)kept;
+      if (usedRows > rows) usedRows = rows;
+    }
+  }
+  if (columns < 10) {
+    columns = 10;
+  } else {
+    int64_t kept = (int64_t)(sheet->lastColumn < 0 ? 0 : sheet->lastColumn) + 21;
+    if (kept > 16384) kept = 16384;
+    if (kept < columns) {
+      while (sheet->columnCount > 0 && sheet->columns[sheet->columnCount - 1].firstColumn >= kept) sheet->columnCount--;
+      if (sheet->columnCount > 0 && sheet->columns[sheet->columnCount - 1].lastColumn >= kept)
+        sheet->columns[sheet->columnCount - 1].lastColumn = (int32_t)kept - 1;
+      columns = (int32_t)kept;
+      trimmedColumns = true;
+    }
+  }
+  (void)trimmedColumns;
+  b->rows = rows;
+  b->columns = columns;
+  CompactTable_TableSizes *s = CompactTable_createTableSizes(rows, columns, ws->charWidth);
+  if (s == nullptr) return Error_OutOfMemory;
+  s->rowsInUse = usedRows;
+  s->defaultRowHeight = ws->defaultRowHeight;
+  s->defaultColumnWidth = ws->defaultColumnWidth;
+  s->defaultColumnChars = ws->defaultColumnChars;
+  // Rows: the first record of a row with a height gives it; hidden rows
+  // take none.
+  int64_t bottom = 0;
+  int32_t ri = 0;
+  for (int32_t r = 0; r < rows; r++) {
+    int64_t height = ws->defaultRowHeight;
+    bool seen = false, hidden = false;
+    while (ri < sheet->rowCount && sheet->rows[ri].row < r) ri++;
+    for (int32_t k = ri; k < sheet->rowCount && sheet->rows[k].row == r; k++) {
+      if (!seen && sheet->rows[k].height > 0) height = sheet->rows[k].height, seen = true;
+      if (sheet->rows[k].hidden) hidden = true;
+    }
+    if (hidden) height = 0;
+    bottom += height;
+    s->rowBottoms[r] = bottom;
+  }
+  s->totalHeight = bottom;
+  for (int32_t col = 0; col < columns; col++) {
+    s->columnChars[col] = 2048;
+    s->columnWidths[col] = ws->defaultColumnWidth;
+  }
+  for (int32_t i = 0; i < sheet->columnCount; i++) {
+    const Ssml_ColumnInfo &info = sheet->columns[i];
+    for (int32_t col = info.firstColumn; col <= info.lastColumn && col < columns; col++) {
+      uint16_t chars = info.hidden ? 0 : info.width;
+      s->columnChars[col] = chars;
+      s->columnWidths[col] = (int32_t)((int64_t)chars * ws->charWidth / 256) + CellMargin;
+    }
+  }
+  s->totalWidth = 0;
+  for (int32_t col = 0; col < columns; col++) s->totalWidth += s->columnWidths[col];
+  *out = s;
+  return 0;
+}
+
+void clampMerges(Build *b) {
+  Ssml_Worksheet *ws = &b->c->ws;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < ws->mergeCount; i++) {
+    CompactTable_MergeArea m = ws->merges[i];
+    if (m.firstRow >= b->rows || m.firstColumn >= b->columns) continue;
+    if (m.lastRow >= b->rows) m.lastRow = b->rows - 1;
+    if (m.lastColumn >= b->columns) m.lastColumn = b->columns - 1;
+    ws->merges[kept++] = m;
+  }
+  ws->mergeCount = kept;
+}
+
+/* ---- the cell pass ---- */
+
+int rotationOf(const CompactTable_Workbook *wb, const CompactTable_CellData *cell) {
+  if (cell->text == nullptr) return 0;
+  const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
+  if (!hasBorder(xf)) return 0;
+  int a = CompactTable_XF_getRotationAngle(xf);
+  return a == 90 || a == -90 ? 0 : a;
+}
+
+int cellPass(Build *b) {
+  Ssml_Worksheet *ws = &b->c->ws;
+  CompactTable_Workbook *wb = b->wb;
+  int err = 0;
+  int32_t spanStart = -1; // index of the cell that opens a centre-across span
+  for (int32_t i = 0; i < ws->cellCount && err == 0; i++) {
+    if ((err = testShutdown(b, 255)) != 0) break;
+    CompactTable_CellData *cell = &ws->cells[i];
+    const CompactTable_XF *xf = xfOf(wb, cell->xfIndex);
+    int16_t left = 0, right = 0;
+    if (b->anyRotation && !isMerged(b, cell->row, cell->column, nullptr)) {
+      int own = rotationOf(wb, cell);
+      left = right = (int16_t)own;
+      if (own == 0 && i > 0 && ws->cells[i - 1].row == cell->row && ws->cells[i - 1].column == cell->column - 1 &&
+          !isMerged(b, cell->row, cell->column - 1, nullptr))
+        left = (int16_t)rotationOf(wb, &ws->cells[i - 1]);
+      if (i + 1 < ws->cellCount && ws->cells[i + 1].row == cell->row && ws->cells[i + 1].column == cell->column + 1 &&
+          !isMerged(b, cell->row, cell->column + 1, nullptr)) {
+        int r = rotationOf(wb, &ws->cells[i + 1]);
+        if (r != 0) right = (int16_t)r;
+      }
+    }
+    if (hasBorder(xf) || left != 0 || right != 0)
+      err = blockBorders(b, cell->row, cell->row, cell->column, cell->column, xf, left, right);
+    // Centre across selection: spans of empty cells after the opening one.
+    if (err == 0) {
+      bool centred = (xf->grbit2 & 7) == 6;
+      bool continues = spanStart >= 0 && centred && cell->type == CompactTable_CellType_Empty &&
+                       cell->row == ws->cells[i - 1].row && cell->column == ws->cells[i - 1].column + 1;
+      if (!continues) spanStart = centred ? i : -1;
+      bool ends = spanStart >= 0 &&
+                  !(i + 1 < ws->cellCount && ws->cells[i + 1].row == cell->row &&
+                    ws->cells[i + 1].column == cell->column + 1 && ws->cells[i + 1].type == CompactTable_CellType_Empty &&
+                    (xfOf(wb, ws->cells[i + 1].xfIndex)->grbit2 & 7) == 6);
+      if (ends && i > spanStart) err = forcedBlanks(b, cell->row, cell->row, ws->cells[spanStart].column, cell->column);
+      if (ends) spanStart = -1;
+    }
+    if (err == 0) err = convertCell(b, cell, ws->valueTypes[i]);
+  }
+  return err;
+}
+
+} // namespace
+
+int Ssml_Worksheet_createSheet(Ssml_Context *c) {
+  if (c == nullptr) return Error_MissingArgument;
+  if (c->workbook == nullptr || c->sheet == nullptr || !c->ws.started) return Error_MissingArgument;
+  Build b = {};
+  b.c = c;
+  b.ctx = c->ooxml != nullptr ? c->ooxml->context : nullptr;
+  b.wb = c->workbook;
+  b.grid = (c->sheet->flags & Ssml_Sheet_ShowGrid) != 0;
+  for (int32_t i = 0; i < b.wb->xfCount && !b.anyRotation; i++) b.anyRotation = (b.wb->xfs[i].grbit2 >> 8) != 0;
+  Ssml_Worksheet *ws = &c->ws;
+  int err = sortRowsAndColumns(c->sheet);
+  if (err == 0 && ws->unsorted) err = sortCells(ws);
+  CompactTable_TableSizes *sizes = nullptr;
+  if (err == 0) err = sizeSheet(&b, &sizes);
+  if (err == 0) err = compactCells(&b);
+  if (err == 0) clampMerges(&b);
+  CompactTable *table = nullptr;
+  if (err == 0) err = CompactTable_create(&sizes, &table);
+  CompactTable_destroyTableSizes(&sizes);
+  if (err == 0) {
+    b.table = table;
+    b.lines = table->borders;
+    table->rightToLeft = (c->sheet->flags & Ssml_Sheet_RightToLeft) != 0;
+    table->displayFlags = (int32_t)(c->sheetFlags & 3);
+    err = CompactTable_Workbook_addTable(b.wb, table, c->sheet->name, &ws->entry);
+  }
+  if (err == 0 && ws->entry != nullptr) CompactTable_Worksheet_setVisibility(ws->entry, c->sheet->state);
+  if (err == 0) err = indexColumns(&b);
+  if (err == 0 && (c->sheet->columnCount > 0 || c->sheet->rowCount > 0 || ws->cellCount > 0)) {
+    bool rowsDone = false;
+    err = attachColumns(&b, &rowsDone);
+    if (err == 0 && !rowsDone) err = styledRows(&b);
+  }
+  if (err == 0) err = startMergeSweep(&b);
+  if (err == 0) err = cellPass(&b);
+  for (int32_t i = 0; i < ws->mergeCount && err == 0; i++) {
+    const CompactTable_MergeArea &m = ws->merges[i];
+    err = forcedBlanks(&b, m.firstRow, m.lastRow, m.firstColumn, m.lastColumn);
+  }
+  Pal_Mem_free(b.byColumn);
+  Pal_Mem_free(b.columnStart);
+  Pal_Mem_free(b.mergeOrder);
+  Pal_Mem_free(b.active);
+  if (err == 0) {
+    // Hand-over: the table takes the cells, merges, values and formulas.
+    table->store->cells = ws->cells;
+    table->store->count = ws->cellCount;
+    table->store->capacity = ws->cellCapacity;
+    ws->cells = nullptr;
+    ws->cellCount = ws->cellCapacity = 0;
+    if (ws->mergeCount > 0) {
+      table->store->merges = ws->merges;
+      table->store->mergeCount = (uint16_t)ws->mergeCount;
+      table->store->mergeCapacity = ws->mergeCapacity;
+      ws->merges = nullptr;
+      ws->mergeCount = ws->mergeCapacity = 0;
+    }
+    err = handFormulas(&b);
+  }
+  if (err == 0) err = CompactTable_FillContentArray(table);
+  if (err != 0) {
+    if (table != nullptr) CompactTable_destroy(table);
+    ws->table = nullptr;
+    ws->entry = nullptr;
+    Ssml_fail(c, err);
+    return err;
+  }
+  ws->table = table;
+  if (b.ctx != nullptr && b.ctx->validateSheetTables) CompactTable_validateTableStructure(table);
+  return 0;
+}
+
+/* ---- completing the sheet ---- */
+
+namespace {
+
+struct FillBlanks {
+  Build *b;
+  int err;
+};
+
+int blankFill(const CompactTable_Fill *fill, void *data, int *stop) {
+  auto *w = (FillBlanks *)data;
+  Build *b = w->b;
+  int32_t r0 = fill->firstRow, c0 = fill->firstColumn;
+  int32_t r1 = fill->last != nullptr ? fill->last->row : r0, c1 = fill->last != nullptr ? fill->last->column : c0;
+  if (r0 >= b->rows || c0 >= b->columns) return 0;
+  if (r1 >= b->rows) r1 = b->rows - 1;
+  if (c1 >= b->columns) c1 = b->columns - 1;
+  CompactTable_BorderSegment blank = {};
+  blank.style = LineBlank;
+  int err = 0;
+  for (int32_t r = r0; r <= r1 + 1 && err == 0; r++) {
+    blank.first = c0, blank.last = c1;
+    err = place(&b->lines->horizontal[r], blank, 0);
+    if (err == 0 && r > r0) {
+      CompactTable_BorderLine *line = &b->lines->horizontal[r];
+      int32_t i = c0 > 0 ? CompactTable_BorderLine_find(line, c0 - 1, nullptr) : -1;
+      if (i >= 0 && line->segments[i].style == LineNone && line->segments[i].last == c0 - 1 &&
+          line->segments[i].slant[1] > 0)
+        line->segments[i].slant[1] = 0;
+      i = CompactTable_BorderLine_find(line, c1 + 1, nullptr);
+      if (i >= 0 && line->segments[i].style == LineNone && line->segments[i].first == c1 + 1 &&
+          line->segments[i].slant[0] < 0)
+        line->segments[i].slant[0] = 0;
+    }
+  }
+  for (int32_t col = c0; col <= c1 + 1 && err == 0; col++) {
+    blank.first = r0, blank.last = r1;
+    err = place(&b->lines->vertical[col], blank, 0);
+  }
+  if ((r1 + c1 + 2) % 128 == 0) Pal_Thread_allowYield(b->ctx);
+  if (err != 0) {
+    w->err = err;
+    *stop = 1;
+  }
+  return 0;
+}
+
+int attachList(CompactTable *table, Ssml_AttachedList *list, CompactTable_AttachedObjectFn kind, size_t size) {
+  int err = 0;
+  while (list->head != nullptr && err == 0) {
+    Ssml_AttachedNode *n = list->head;
+    err = CompactTable_attachObject(table, kind, n->firstRow, n->firstColumn, n->lastRow, n->lastColumn, n->data, size);
+    if (err != 0) break;
+    list->head = n->next;
+    if (list->head == nullptr) list->tail = nullptr;
+    Pal_Mem_free(n->data); // the attached copy owns its strings now
+    Pal_Mem_free(n);
+  }
+  return err;
+}
+
+} // namespace
+
+int Ssml_Worksheet_completeSheet(Ssml_Context *c) {
+  if (c == nullptr) return Error_MissingArgument;
+  CompactTable *table = c->ws.table;
+  if (table == nullptr || c->sheet == nullptr) return Error_MissingArgument;
+  Build b = {};
+  b.c = c;
+  b.ctx = c->ooxml != nullptr ? c->ooxml->context : nullptr;
+  b.wb = c->workbook;
+  b.table = table;
+  b.lines = table->borders;
+  b.rows = table->sizes->rowCount;
+  b.columns = table->sizes->columnCount;
+  int err = 0;
+  if (c->sheet->flags & Ssml_Sheet_ShowGrid) {
+    FillBlanks w = {&b, 0};
+    err = CompactTable_foreachFill(table, blankFill, &w);
+    if (err == 0) err = w.err;
+    CompactTable_BorderSegment grid = gridSegment(b.wb, 0, 0, 15);
+    for (int32_t r = 0; r <= b.rows && err == 0; r++) {
+      if ((err = testShutdown(&b, 256)) != 0) break;
+      err = CompactTable_BorderLine_fillGaps(&b.lines->horizontal[r], &grid, 0, b.columns - 1);
+    }
+    for (int32_t col = 0; col <= b.columns && err == 0; col++) {
+      if ((err = testShutdown(&b, 256)) != 0) break;
+      err = CompactTable_BorderLine_fillGaps(&b.lines->vertical[col], &grid, 0, b.rows - 1);
+    }
+  } else {
+    CompactTable_BorderSegment white = gridSegment(b.wb, b.columns - 1, b.columns - 1, 1);
+    err = place(&b.lines->horizontal[0], white, 0);
+    white.first = white.last = b.rows - 1;
+    if (err == 0) err = place(&b.lines->vertical[0], white, 0);
+  }
+  // Defined names of this sheet.
+  for (Ssml_AttachedNode **p = &c->names.head; *p != nullptr && err == 0;) {
+    Ssml_AttachedNode *n = *p;
+    const Ssml_DefinedNameData *d = (const Ssml_DefinedNameData *)n->data;
+    if (d == nullptr || d->sheetName == nullptr || c->sheet->name == nullptr || ustrcmp(d->sheetName, c->sheet->name) != 0) {
+      p = &n->next;
+      continue;
+    }
+    err = CompactTable_attachObject(table, Ssml_AttachedObj_DefinedNameData_destructor, n->firstRow, n->firstColumn,
+                                    n->lastRow, n->lastColumn, n->data, sizeof(Ssml_DefinedNameData));
+    if (err != 0) break;
+    *p = n->next;
+    if (c->names.tail == n) {
+      c->names.tail = nullptr;
+      for (Ssml_AttachedNode *t = c->names.head; t != nullptr; t = t->next) c->names.tail = t;
+    }
+    Pal_Mem_free(n->data);
+    Pal_Mem_free(n);
+  }
+  if (err == 0) err = attachList(table, &c->hyperlinks, Ssml_AttachedObj_Hyperlink_destructor, sizeof(Ssml_HyperlinkData));
+  if (err == 0) err = attachList(table, &c->panes, Ssml_AttachedObj_Pane_destructor, sizeof(Ssml_PaneData));
+  if (err == 0 && c->sheet->properties.data != nullptr) {
+    const Ssml_AttachedNode &n = c->sheet->properties;
+    err = CompactTable_attachObject(table, Ssml_AttachedObj_SheetProperties_destructor, n.firstRow, n.firstColumn,
+                                    n.lastRow, n.lastColumn, n.data, sizeof(Ssml_SheetPropertiesData));
+    if (err == 0) {
+      Pal_Mem_free(c->sheet->properties.data);
+      c->sheet->properties.data = nullptr;
+    }
+  }
+  if (err == 0) err = attachList(table, &c->comments, Ssml_AttachedObj_Comments_destructor, sizeof(Ssml_CommentData));
+  if (err == 0) err = attachList(table, &c->tables, Ssml_AttachedObj_Table_destructor, sizeof(Ssml_NamedObjectData));
+  if (err == 0) err = attachList(table, &c->pivots, Ssml_AttachedObj_Pivot_destructor, sizeof(Ssml_NamedObjectData));
+  return err;
+}

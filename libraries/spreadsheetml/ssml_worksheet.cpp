@@ -1,0 +1,1069 @@
+// The worksheet part as it streams by: rows, columns and cells with their
+// values, inline strings and formulas, merges, the sheet's defaults and
+// protection, and the view, pane, margins, header and footer, hyperlink and
+// relationship elements. Everything is collected in the import context;
+// the sheet's table is built from it afterwards (ssml_sheet_build.cpp).
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
+#include "libraries/excel/workbook.h"
+#include "libraries/formula/ssheet_bytecode.h"
+#include "libraries/formula/ssheet_compiler.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/spreadsheetml/ssml_internal.h"
+#include "libraries/spreadsheetml/ssml_tags.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+const int32_t LastRow = 0xFFFFF, LastColumn = 0x3FFF;
+const int32_t MaxMerges = 0xFFFF;
+const int32_t MaxColumnRecords = 0xFFFF;
+const double MaxRowPoints = 409, MaxColumnChars = 255, MaxMarginInches = 100;
+
+int32_t clampRow(int64_t r) { return r < 0 ? 0 : r > LastRow ? LastRow : (int32_t)r; }
+int32_t clampColumn(int64_t c) { return c < 0 ? 0 : c > LastColumn ? LastColumn : (int32_t)c; }
+
+// Decimal digits only (at least one), saturating at 2^40.
+bool readDigits(const char *text, uint64_t *out) {
+  *out = 0;
+  if (text == nullptr || *text == 0) return false;
+  for (const char *p = text; *p != 0; p++) {
+    if (*p < '0' || *p > '9') return false;
+    if (*out < (1ull << 40)) *out = *out * 10 + (uint64_t)(*p - '0');
+  }
+  return true;
+}
+
+// A decimal integer as the C library reads it (0 for no number), clamped
+// to 32 bits.
+int32_t readInt(const char *text) {
+  if (text == nullptr) return 0;
+  long long v = strtoll(text, nullptr, 10);
+  return v > 0x7FFFFFFF ? 0x7FFFFFFF : v < -0x7FFFFFFF ? -0x7FFFFFFF : (int32_t)v;
+}
+
+// A finite number, clamped to [low, high]; false for NaN, infinities and
+// text that is no number.
+bool readNumber(const char *text, double low, double high, double *out) {
+  if (text == nullptr) return false;
+  char *end = nullptr;
+  double v = strtod(text, &end);
+  if (end == text || !isfinite(v)) return false;
+  *out = v < low ? low : v > high ? high : v;
+  return true;
+}
+
+char *copyText(const char *text) {
+  if (text == nullptr) return nullptr;
+  size_t n = strlen(text);
+  char *copy = (char *)Pal_Mem_malloc(n + 1);
+  if (copy != nullptr) memcpy(copy, text, n + 1);
+  return copy;
+}
+
+uint8_t top(Ssml_Context *c) { return Ssml_Utils_peekElement(&c->stack); }
+
+Ssml_SheetPropertiesData *properties(Ssml_Context *c) {
+  return c->sheet != nullptr ? (Ssml_SheetPropertiesData *)c->sheet->properties.data : nullptr;
+}
+
+CompactTable_CellData *currentCell(Ssml_Context *c) {
+  return c->ws.current >= 0 && c->ws.current < c->ws.cellCount ? &c->ws.cells[c->ws.current] : nullptr;
+}
+
+template <typename T>
+int growArray(T **array, int32_t *capacity, int64_t need, int32_t first) {
+  if (need <= *capacity) return 0;
+  if (need > 0x3FFFFFFF) return Error_OutOfMemory;
+  int64_t next = *capacity == 0 ? first : (int64_t)*capacity * 2;
+  if (next < need) next = need;
+  T *grown = (T *)Pal_Mem_realloc(*array, (size_t)next * sizeof(T));
+  if (grown == nullptr) return Error_OutOfMemory;
+  memset(grown + *capacity, 0, (size_t)(next - *capacity) * sizeof(T));
+  *array = grown;
+  *capacity = (int32_t)next;
+  return 0;
+}
+
+void raiseUsed(Ssml_Context *c, const CompactTable_CellData *cell) {
+  if (c->sheet == nullptr || cell == nullptr) return;
+  if (cell->row > c->sheet->lastRow) c->sheet->lastRow = cell->row;
+  if (cell->column > c->sheet->lastColumn) c->sheet->lastColumn = cell->column;
+}
+
+/* ---- the worksheet and its rows, columns and defaults ---- */
+
+void startWorksheet(Ssml_Context *c) {
+  Ssml_Worksheet_reset(c, 1);
+  Ssml_Worksheet *ws = &c->ws;
+  c->sheetFlags |= 1;
+  if (c->sheet != nullptr) {
+    c->sheet->flags |= Ssml_Sheet_ShowGrid;
+    c->sheet->lastRow = c->sheet->lastColumn = -1;
+  }
+  int32_t charWidth = 0;
+  int err = c->fontCount > 0 ? Ssml_Stylesheet_getDefaultCharWidth(c->fonts[0], &charWidth) : Error_MissingArgument;
+  if (err != 0) return Ssml_fail(c, err);
+  ws->started = 1;
+  ws->charWidth = charWidth;
+  ws->defaultRowHeight = 0x4000;
+  ws->defaultColumnChars = 8;
+  ws->defaultColumnWidth = (int32_t)((int64_t)8 * charWidth + 3494);
+  ws->current = -1;
+  Ssml_Utils_pushElement(&c->stack, Ssml_El_Worksheet);
+}
+
+void growSheet(Ssml_Context *c, int32_t row, int32_t column) {
+  if (column + 1 > c->ws.columnCount) c->ws.columnCount = column + 1;
+  if (row + 1 > c->ws.rowCount) c->ws.rowCount = row + 1;
+  if (row + 1 > c->ws.usedRows) c->ws.usedRows = row + 1;
+}
+
+} // namespace
+
+void Ssml_Worksheet_setRowInfo(Ssml_Context *c, const char **attributes) {
+  if (c == nullptr || c->stop) return;
+  c->ws.nextColumn = 0;
+  Ssml_RowInfo info = {};
+  info.row = c->ws.row;
+  bool ignore = false;
+  for (int i = 0; attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+    const char *name = attributes[i], *value = attributes[i + 1];
+    if (strcmp(name, "r") == 0) {
+      uint64_t r = 0;
+      if (!readDigits(value, &r) || r == 0) ignore = true;
+      else info.row = c->ws.row = clampRow((int64_t)r - 1);
+    } else if (strcmp(name, "s") == 0) {
+      uint64_t s = 0;
+      info.style = readDigits(value, &s) && s <= 0xFFFF ? (int32_t)s : 0;
+    } else if (strcmp(name, "ht") == 0) {
+      double ht = 0;
+      if (readNumber(value, 0, MaxRowPoints, &ht)) info.height = (int32_t)(int64_t)(ht * 65536.0 / 72.0);
+    } else if (strcmp(name, "customFormat") == 0) {
+      info.customFormat = Ssml_Utils_readBool(value, 0);
+    } else if (strcmp(name, "collapsed") == 0) {
+      info.collapsed = Ssml_Utils_readBool(value, 0);
+    } else if (strcmp(name, "hidden") == 0) {
+      info.hidden = Ssml_Utils_readBool(value, 0);
+    } else if (strcmp(name, "ph") == 0) {
+      info.phonetic = Ssml_Utils_readBool(value, 0);
+    } else if (strcmp(name, "outlineLevel") == 0) {
+      info.outlineLevel = readInt(value) & 0xFF;
+    }
+  }
+  if (ignore || c->sheet == nullptr) return;
+  if (info.height == 0 && !info.customFormat && !info.collapsed && !info.hidden && !info.phonetic &&
+      info.outlineLevel == 0)
+    return;
+  Ssml_Sheet *s = c->sheet;
+  if (growArray(&s->rows, &s->rowCapacity, (int64_t)s->rowCount + 1, 1) != 0) return Ssml_fail(c, Error_OutOfMemory);
+  s->rows[s->rowCount++] = info;
+}
+
+void Ssml_Worksheet_setColInfo(Ssml_Context *c, const char **attributes) {
+  if (c == nullptr || c->stop || c->sheet == nullptr) return;
+  Ssml_ColumnInfo info = {};
+  info.width = 2048;
+  uint64_t min = 0, max = 0;
+  bool haveMin = false, haveMax = false;
+  for (int i = 0; attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+    const char *name = attributes[i], *value = attributes[i + 1];
+    if (strcmp(name, "min") == 0) haveMin = readDigits(value, &min);
+    else if (strcmp(name, "max") == 0) haveMax = readDigits(value, &max);
+    else if (strcmp(name, "width") == 0) {
+      double w = 0;
+      if (readNumber(value, 0, MaxColumnChars, &w)) info.width = (uint16_t)(uint32_t)(w * 256.0);
+    } else if (strcmp(name, "style") == 0) {
+      uint64_t s = 0;
+      info.style = (uint16_t)(readDigits(value, &s) && s <= 0xFFFF ? s : 0xFFFF);
+    } else if (strcmp(name, "hidden") == 0) {
+      info.hidden = Ssml_Utils_readBool(value, 0);
+    } else if (strcmp(name, "phonetic") == 0) {
+      info.phonetic = Ssml_Utils_readBool(value, 0);
+    } else if (strcmp(name, "collapsed") == 0) {
+      info.collapsed = Ssml_Utils_readBool(value, 0);
+    } else if (strcmp(name, "outlineLevel") == 0) {
+      info.outlineLevel = readInt(value) & 0xFF;
+    }
+  }
+  if (!haveMin || !haveMax || min == 0 || max == 0 || max < min) return;
+  info.firstColumn = clampColumn((int64_t)min - 1);
+  info.lastColumn = clampColumn((int64_t)max - 1);
+  Ssml_Sheet *s = c->sheet;
+  if (s->columnCount >= MaxColumnRecords) return;
+  int32_t capacity = s->columnCapacity;
+  int err = growArray(&s->columns, &capacity, (int64_t)s->columnCount + 1, 1);
+  if (err == 0 && capacity > MaxColumnRecords) capacity = MaxColumnRecords;
+  if (err != 0) return Ssml_fail(c, err);
+  s->columnCapacity = (uint16_t)capacity;
+  s->columns[s->columnCount++] = info;
+}
+
+void Ssml_Worksheet_setSheetFormatPr(Ssml_Context *c, const char **attributes) {
+  if (c == nullptr || c->stop) return;
+  Ssml_SheetPropertiesData *props = properties(c);
+  for (int i = 0; attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+    const char *name = attributes[i], *value = attributes[i + 1];
+    double v = 0;
+    if (strcmp(name, "defaultRowHeight") == 0) {
+      if (readNumber(value, 0, MaxRowPoints, &v)) c->ws.defaultRowHeight = (int32_t)(int64_t)(v * 65536.0 / 72.0);
+    } else if (strcmp(name, "defaultColWidth") == 0) {
+      if (readNumber(value, 0, MaxColumnChars, &v))
+        c->ws.defaultColumnWidth = (int32_t)((int64_t)v * c->ws.charWidth + 3494);
+      if (props != nullptr) {
+        Pal_Mem_free(props->defaultColWidth);
+        if ((props->defaultColWidth = copyText(value)) == nullptr) return Ssml_fail(c, Error_OutOfMemory);
+      }
+    } else if (strcmp(name, "thickBottom") == 0) {
+      if (Ssml_Utils_readBool(value, 0) && c->sheet != nullptr) c->sheet->flags |= Ssml_Sheet_ThickBottom;
+    } else if (strcmp(name, "thickTop") == 0) {
+      if (Ssml_Utils_readBool(value, 0) && c->sheet != nullptr) c->sheet->flags |= Ssml_Sheet_ThickTop;
+    } else if (strcmp(name, "zeroHeight") == 0) {
+      if (Ssml_Utils_readBool(value, 0) && props != nullptr) props->viewFlags |= 0x800;
+    } else if (strcmp(name, "customHeight") == 0) {
+      if (Ssml_Utils_readBool(value, 0) && props != nullptr) props->viewFlags |= 0x400;
+    }
+  }
+}
+
+int Ssml_Worksheet_updateSheetSize(void *ctx, int32_t columns, int32_t rows) {
+  Ssml_Context *c = (Ssml_Context *)ctx;
+  if (c == nullptr) return Error_MissingArgument;
+  if (columns > LastColumn + 1) columns = LastColumn + 1;
+  if (rows > LastRow + 1) rows = LastRow + 1;
+  if (columns > c->ws.columnCount) c->ws.columnCount = columns;
+  if (rows > c->ws.rowCount) c->ws.rowCount = rows;
+  if (c->sheet != nullptr) {
+    if (columns - 1 > c->sheet->lastColumn) c->sheet->lastColumn = columns - 1;
+    if (rows - 1 > c->sheet->lastRow) c->sheet->lastRow = rows - 1;
+  }
+  return 0;
+}
+
+namespace {
+
+/* ---- cells ---- */
+
+void startCell(Ssml_Context *c, const char **attributes) {
+  Ssml_Worksheet *ws = &c->ws;
+  CompactTable_CellData cell = {};
+  cell.row = clampRow(ws->row);
+  cell.column = clampColumn(ws->nextColumn);
+  cell.type = CompactTable_CellType_Unicode;
+  cell.sharedString = -1;
+  int32_t valueType = 2;
+  for (int i = 0; attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+    const char *name = attributes[i], *value = attributes[i + 1];
+    if (strcmp(name, "r") == 0) {
+      int32_t column = 0, row = 0;
+      int err = Ssml_Utils_resolveRefs(value, &column, &row, nullptr, nullptr, nullptr);
+      if (err != 0) return Ssml_fail(c, err);
+      cell.row = clampRow(row);
+      cell.column = clampColumn(column);
+    } else if (strcmp(name, "s") == 0) {
+      uint64_t s = 0;
+      bool ok = readDigits(value, &s);
+      uint16_t xf = ok && c->workbook != nullptr && s < (uint64_t)c->workbook->xfCount ? (uint16_t)s : 0;
+      cell.xfIndex = cell.ruleIndex = xf;
+    } else if (strcmp(name, "t") == 0) {
+      Ssml_Utils_getCellType(nullptr, value, &valueType, &cell, nullptr, nullptr);
+    }
+  }
+  ws->nextColumn = cell.column + 1 > LastColumn ? LastColumn : cell.column + 1;
+  growSheet(c, cell.row, cell.column);
+  int32_t capacity = ws->cellCapacity;
+  int err = growArray(&ws->cells, &capacity, (int64_t)ws->cellCount + 1, 64);
+  if (err == 0 && capacity != ws->cellCapacity) {
+    uint8_t *types = (uint8_t *)Pal_Mem_realloc(ws->valueTypes, (size_t)capacity);
+    if (types == nullptr) err = Error_OutOfMemory;
+    else ws->valueTypes = types;
+  }
+  if (err != 0) return Ssml_fail(c, err);
+  ws->cellCapacity = capacity;
+  if (ws->cellCount > 0) {
+    const CompactTable_CellData &last = ws->cells[ws->cellCount - 1];
+    if (last.row > cell.row || (last.row == cell.row && last.column > cell.column)) ws->unsorted = 1;
+  }
+  ws->cells[ws->cellCount] = cell;
+  ws->valueTypes[ws->cellCount] = (uint8_t)valueType;
+  ws->current = ws->cellCount++;
+  Ssml_Utils_pushElement(&c->stack, Ssml_El_C);
+}
+
+void freeRuns(CompactTable_CellData *cell) {
+  for (CompactTable_CellData *run = cell->nextRun; run != nullptr;) {
+    CompactTable_CellData *next = run->nextRun;
+    Pal_Mem_free(run->text);
+    Pal_Mem_free(run);
+    run = next;
+  }
+  cell->nextRun = nullptr;
+}
+
+void dropText(CompactTable_CellData *cell) {
+  freeRuns(cell);
+  if (cell->type != CompactTable_CellType_SharedString) Pal_Mem_free(cell->text);
+  cell->text = nullptr;
+}
+
+// The cell takes an inline string (its text is taken over, its runs split
+// it into a chain of run records with their own copies).
+int takeInlineString(CompactTable_CellData *cell, CompactTable_SharedString *string) {
+  dropText(cell);
+  uint16_t *text = string->text;
+  string->text = nullptr;
+  if (text == nullptr) return 0;
+  if (string->runCount == 0 || string->runs == nullptr) {
+    cell->text = text;
+    return 0;
+  }
+  uint32_t length = (uint32_t)ustrlen(text);
+  // Pieces: the text before the first run (the cell's own font), then each run.
+  uint32_t count = string->runCount;
+  CompactTable_CellData *last = nullptr;
+  int err = 0;
+  for (int64_t i = -1; i < (int64_t)count && err == 0; i++) {
+    uint32_t start = i < 0 ? 0 : string->runs[i].first;
+    uint32_t end = i + 1 < (int64_t)count ? string->runs[i + 1].first : length;
+    if (start > length) start = length;
+    if (end > length) end = length;
+    if (end <= start) continue;
+    uint16_t *piece = (uint16_t *)Pal_Mem_malloc((size_t)(end - start + 1) * sizeof(uint16_t));
+    if (piece == nullptr) {
+      err = Error_OutOfMemory;
+      break;
+    }
+    memcpy(piece, text + start, (size_t)(end - start) * sizeof(uint16_t));
+    piece[end - start] = 0;
+    uint16_t font = i < 0 ? 0 : (uint16_t)string->runs[i].font;
+    if (last == nullptr) {
+      cell->text = piece;
+      cell->fontIndex = font;
+      cell->type = CompactTable_CellType_Unicode;
+      last = cell;
+      continue;
+    }
+    CompactTable_CellData *run = (CompactTable_CellData *)Pal_Mem_malloc(sizeof(CompactTable_CellData));
+    if (run == nullptr) {
+      Pal_Mem_free(piece);
+      err = Error_OutOfMemory;
+      break;
+    }
+    *run = *cell;
+    run->nextRun = nullptr;
+    run->text = piece;
+    run->fontIndex = font;
+    run->type = CompactTable_CellType_Unicode;
+    run->sharedString = -1;
+    last->nextRun = run;
+    last = run;
+  }
+  Pal_Mem_free(text);
+  return err;
+}
+
+void endValue(Ssml_Context *c) {
+  if (top(c) != Ssml_El_V) return;
+  Ssml_Utils_popElement(&c->stack);
+  CompactTable_CellData *cell = currentCell(c);
+  if (c->text.text == nullptr || c->text.length == 0 || cell == nullptr) {
+    Ssml_Utils_freeTempBuffer(&c->text);
+    return;
+  }
+  raiseUsed(c, cell);
+  int err = 0;
+  if (cell->type == CompactTable_CellType_SharedString) {
+    uint64_t index = 0;
+    if (!readDigits(c->text.text, &index) || c->workbook == nullptr || index >= (uint64_t)c->workbook->sharedStringCount) {
+      err = Ssml_Err_BadStringIndex;
+    } else {
+      dropText(cell);
+      cell->sharedString = (int32_t)index;
+      cell->text = c->workbook->sharedStrings[index].text;
+    }
+  } else {
+    uint16_t *text = nullptr;
+    err = Ssml_Utils_toUnicode(c->text.text, c->text.length, &text);
+    if (err == 0) {
+      dropText(cell);
+      cell->text = text;
+    }
+  }
+  Ssml_Utils_freeTempBuffer(&c->text);
+  if (err != 0) Ssml_fail(c, err);
+}
+
+void endInlineString(Ssml_Context *c) {
+  if (top(c) != Ssml_El_Is) return;
+  Ssml_Utils_popElement(&c->stack);
+  CompactTable_CellData *cell = currentCell(c);
+  CompactTable_SharedString *string = c->sstCount > 0 ? &c->sst[c->sstCount - 1] : nullptr;
+  raiseUsed(c, cell);
+  int err = 0;
+  if (cell != nullptr && string != nullptr && cell->type == CompactTable_CellType_Unicode)
+    err = takeInlineString(cell, string);
+  if (string != nullptr) {
+    Pal_Mem_free(string->text);
+    Pal_Mem_free(string->runs);
+    memset(string, 0, sizeof *string);
+  }
+  c->sstCount = 0;
+  if (err != 0) Ssml_fail(c, err);
+}
+
+void endCell(Ssml_Context *c) {
+  if (top(c) != Ssml_El_C) return;
+  Ssml_Utils_popElement(&c->stack);
+  CompactTable_CellData *cell = currentCell(c);
+  if (cell != nullptr && cell->text == nullptr &&
+      (cell->type == CompactTable_CellType_Unicode || cell->type == CompactTable_CellType_SharedString)) {
+    cell->type = CompactTable_CellType_Empty;
+    cell->sharedString = -1;
+  }
+  c->ws.current = -1;
+}
+
+/* ---- formulas ---- */
+
+int readRange(const char *text, int32_t range[4]) {
+  int32_t fc = 0, fr = 0, lc = 0, lr = 0;
+  int err = Ssml_Utils_resolveRefs(text, &fc, &fr, &lc, &lr, nullptr);
+  if (err != 0) return err;
+  range[0] = clampRow(fr < lr ? fr : lr);
+  range[1] = clampColumn(fc < lc ? fc : lc);
+  range[2] = clampRow(fr < lr ? lr : fr);
+  range[3] = clampColumn(fc < lc ? lc : fc);
+  return 0;
+}
+
+void startFormula(Ssml_Context *c, const char **attributes) {
+  if (top(c) != Ssml_El_C) return;
+  Ssml_Worksheet *ws = &c->ws;
+  ws->formulaKind = CompactTable_Formula_Normal;
+  ws->formulaHasRange = 0;
+  ws->formulaShared = -1;
+  ws->formulaFlags = 0;
+  ws->formulaHasInput[0] = ws->formulaHasInput[1] = 0;
+  Ssml_Utils_freeTempBuffer(&c->text);
+  static const char *const Flags[] = {"aca", "bx", "ca", "del1", "del2", "dt2D", "dtr"};
+  const char *ref = nullptr;
+  for (int i = 0; attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+    const char *name = attributes[i], *value = attributes[i + 1];
+    if (strcmp(name, "t") == 0) {
+      if (strcmp(value, "shared") == 0) {
+        if (ws->formulaKind != CompactTable_Formula_SharedMaster) ws->formulaKind = CompactTable_Formula_Shared;
+      } else if (strcmp(value, "array") == 0) {
+        ws->formulaKind = CompactTable_Formula_Array;
+      } else if (strcmp(value, "dataTable") == 0) {
+        ws->formulaKind = CompactTable_Formula_DataTable;
+      }
+    } else if (strcmp(name, "ref") == 0) {
+      ref = value;
+    } else if (strcmp(name, "si") == 0) {
+      uint64_t si = 0;
+      ws->formulaShared = readDigits(value, &si) && si <= 0x7FFFFFFF ? (int32_t)si : -1;
+    } else if (strcmp(name, "r1") == 0 || strcmp(name, "r2") == 0) {
+      int k = name[1] == '1' ? 0 : 1;
+      int32_t column = 0, row = 0;
+      int err = Ssml_Utils_resolveRefs(value, &column, &row, nullptr, nullptr, nullptr);
+      if (err != 0) return Ssml_fail(c, err);
+      ws->formulaHasInput[k] = 1;
+      ws->formulaInput[k][0] = clampRow(row);
+      ws->formulaInput[k][1] = clampColumn(column);
+    } else {
+      for (int f = 0; f < 7; f++)
+        if (strcmp(name, Flags[f]) == 0 && Ssml_Utils_readBool(value, 0)) ws->formulaFlags |= (uint8_t)(1 << f);
+    }
+  }
+  if (ref != nullptr) {
+    int err = readRange(ref, ws->formulaRange);
+    if (err != 0) return Ssml_fail(c, err);
+    ws->formulaHasRange = 1;
+    if (ws->formulaKind != CompactTable_Formula_Array && ws->formulaKind != CompactTable_Formula_DataTable)
+      ws->formulaKind = CompactTable_Formula_SharedMaster;
+  }
+  Ssml_Utils_pushElement(&c->stack, Ssml_El_F);
+}
+
+int keepFormula(Ssml_Context *c, CompactTable_Formula *f) {
+  Ssml_Worksheet *ws = &c->ws;
+  int32_t capacity = ws->formulaCapacity;
+  int err = growArray(&ws->formulas, &capacity, (int64_t)ws->formulaCount + 1, 16);
+  if (err != 0) {
+    CompactTable_Formula_destroy(f);
+    return err;
+  }
+  ws->formulaCapacity = capacity;
+  if (ws->formulaCount > 0) {
+    const CompactTable_Formula *last = ws->formulas[ws->formulaCount - 1];
+    if (last->row > f->row || (last->row == f->row && last->column >= f->column)) ws->formulasUnsorted = 1;
+  }
+  ws->formulas[ws->formulaCount++] = f;
+  return 0;
+}
+
+uint32_t hashIndex(int32_t index, int32_t capacity) {
+  return ((uint32_t)index * 2654435761u) & (uint32_t)(capacity - 1);
+}
+
+CompactTable_Formula *findMaster(Ssml_Worksheet *ws, int32_t index) {
+  if (ws->masterCapacity == 0 || index < 0) return nullptr;
+  for (uint32_t h = hashIndex(index, ws->masterCapacity);; h = (h + 1) & (uint32_t)(ws->masterCapacity - 1)) {
+    if (ws->masters[h].index == -1) return nullptr;
+    if (ws->masters[h].index == index) return ws->masters[h].formula;
+  }
+}
+
+int addMaster(Ssml_Worksheet *ws, int32_t index, CompactTable_Formula *f) {
+  if ((int64_t)(ws->masterCount + 1) * 2 > ws->masterCapacity) {
+    int32_t capacity = ws->masterCapacity == 0 ? 16 : ws->masterCapacity * 2;
+    if (capacity > 0x4000000) return Error_OutOfMemory;
+    auto *slots = (Ssml_SharedMaster *)Pal_Mem_malloc((size_t)capacity * sizeof(Ssml_SharedMaster));
+    if (slots == nullptr) return Error_OutOfMemory;
+    for (int32_t i = 0; i < capacity; i++) slots[i] = {-1, nullptr};
+    for (int32_t i = 0; i < ws->masterCapacity; i++) {
+      if (ws->masters[i].index == -1) continue;
+      uint32_t h = hashIndex(ws->masters[i].index, capacity);
+      while (slots[h].index != -1) h = (h + 1) & (uint32_t)(capacity - 1);
+      slots[h] = ws->masters[i];
+    }
+    Pal_Mem_free(ws->masters);
+    ws->masters = slots;
+    ws->masterCapacity = capacity;
+  }
+  uint32_t h = hashIndex(index, ws->masterCapacity);
+  while (ws->masters[h].index != -1 && ws->masters[h].index != index) h = (h + 1) & (uint32_t)(ws->masterCapacity - 1);
+  if (ws->masters[h].index == -1) ws->masterCount++;
+  ws->masters[h] = {index, f};
+  return 0;
+}
+
+// A formula of the current cell from the collected text (taken over).
+int storeFormula(Ssml_Context *c, const CompactTable_CellData *cell, char *text, CompactTable_Formula **out) {
+  Ssml_Worksheet *ws = &c->ws;
+  *out = nullptr;
+  if ((text == nullptr || text[0] == 0) && ws->formulaKind != CompactTable_Formula_DataTable) {
+    Pal_Mem_free(text);
+    return 0;
+  }
+  CompactTable_Formula *f = CompactTable_Formula_create();
+  if (f == nullptr) {
+    Pal_Mem_free(text);
+    return Error_OutOfMemory;
+  }
+  f->row = cell->row;
+  f->column = cell->column;
+  f->kind = ws->formulaKind;
+  f->flags = ws->formulaFlags;
+  f->sharedIndex = ws->formulaKind == CompactTable_Formula_SharedMaster ? ws->formulaShared : -1;
+  int err = 0;
+  if (ws->formulaHasRange &&
+      (ws->formulaKind == CompactTable_Formula_Array || ws->formulaKind == CompactTable_Formula_DataTable)) {
+    auto *range = (CompactTable_CellAddress *)Pal_Mem_malloc(2 * sizeof(CompactTable_CellAddress));
+    if (range == nullptr) err = Error_OutOfMemory;
+    else {
+      range[0] = {ws->formulaRange[0], ws->formulaRange[1]};
+      range[1] = {ws->formulaRange[2], ws->formulaRange[3]};
+      f->range = range;
+    }
+  }
+  if (err == 0 && ws->formulaKind == CompactTable_Formula_DataTable) {
+    for (int k = 0; k < 2 && err == 0; k++) {
+      if (!ws->formulaHasInput[k]) continue;
+      auto *input = (CompactTable_CellAddress *)Pal_Mem_malloc(sizeof(CompactTable_CellAddress));
+      if (input == nullptr) err = Error_OutOfMemory;
+      else {
+        *input = {ws->formulaInput[k][0], ws->formulaInput[k][1]};
+        f->input[k] = input;
+      }
+    }
+    Pal_Mem_free(text);
+    text = nullptr;
+  } else if (err == 0) {
+    size_t length = strlen(text);
+    SSheet_FormulaText source = {c->ooxml->context, text, (int32_t)(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), 0, 0};
+    SSheet_Bytecode code = {};
+    code.columnLimit = LastColumn;
+    code.rowLimit = LastRow;
+    int result = length <= SSheet_MaxFormulaText ? SSheet_convertFormulaToBytecode(&source, &code) : 0x670A;
+    if (result == Error_OutOfMemory) {
+      err = result;
+    } else if ((result == 0 || result == 0x670A) && code.tokens != nullptr && code.length > 0) {
+      f->bytecode = code.tokens;
+      f->tokenLength = f->totalLength = code.length;
+      code.tokens = nullptr;
+    } else if (length + 1 <= 0xFFFF) {
+      f->bytecode = text;
+      text = nullptr;
+      f->tokenLength = 1;
+      f->totalLength = (uint16_t)(length + 1);
+    }
+    Pal_Mem_free(code.tokens);
+  }
+  Pal_Mem_free(text);
+  if (err != 0) {
+    CompactTable_Formula_destroy(f);
+    return err;
+  }
+  *out = f;
+  return keepFormula(c, f);
+}
+
+// A shared formula's other cell: the first cell's tokens moved by the offset.
+int storeSharedDependent(Ssml_Context *c, const CompactTable_CellData *cell) {
+  Ssml_Worksheet *ws = &c->ws;
+  CompactTable_Formula *master = findMaster(ws, ws->formulaShared);
+  if (master == nullptr || master->bytecode == nullptr) return 0;
+  CompactTable_Formula *f = CompactTable_Formula_create();
+  if (f == nullptr) return Error_OutOfMemory;
+  f->row = cell->row;
+  f->column = cell->column;
+  f->kind = CompactTable_Formula_Shared;
+  f->sharedIndex = ws->formulaShared;
+  f->flags = ws->formulaFlags;
+  uint32_t size = master->tokenLength == 1 ? master->totalLength : master->totalLength;
+  uint8_t *tokens = (uint8_t *)Pal_Mem_malloc(size > 0 ? size : 1);
+  if (tokens == nullptr) {
+    CompactTable_Formula_destroy(f);
+    return Error_OutOfMemory;
+  }
+  memcpy(tokens, master->bytecode, size);
+  f->bytecode = tokens;
+  f->tokenLength = master->tokenLength;
+  f->totalLength = master->totalLength;
+  if (master->tokenLength != 1) {
+    uint32_t position = 0;
+    while (position < f->tokenLength) {
+      uint8_t code = 0;
+      if (SSheet_findCellRef(tokens, f->tokenLength, &position, &code) != 0 || position >= f->tokenLength) break;
+      CompactTable_ChangeFormulaRef(tokens, &position, master, f, code);
+    }
+  }
+  return keepFormula(c, f);
+}
+
+void endFormula(Ssml_Context *c) {
+  if (top(c) != Ssml_El_F) return;
+  Ssml_Utils_popElement(&c->stack);
+  CompactTable_CellData *cell = currentCell(c);
+  char *text = nullptr;
+  int err = Ssml_Utils_claimTempBuffer(&c->text, &text);
+  if (err == 0 && cell != nullptr) {
+    CompactTable_Formula *f = nullptr;
+    switch (c->ws.formulaKind) {
+    case CompactTable_Formula_Shared:
+      err = storeSharedDependent(c, cell);
+      break;
+    case CompactTable_Formula_SharedMaster:
+      err = storeFormula(c, cell, text, &f);
+      text = nullptr;
+      if (err == 0 && f != nullptr && c->ws.formulaShared >= 0) err = addMaster(&c->ws, c->ws.formulaShared, f);
+      break;
+    default:
+      err = storeFormula(c, cell, text, &f);
+      text = nullptr;
+      break;
+    }
+  }
+  Pal_Mem_free(text);
+  if (err != 0) Ssml_fail(c, err);
+}
+
+/* ---- merges, protection ---- */
+
+void startMergeCells(Ssml_Context *c, const char **attributes) {
+  uint64_t count = 0;
+  if (!readDigits(Ssml_Utils_attribute(attributes, "count"), &count) || count == 0) return;
+  if (count > 4096) count = 4096; // the rest grows as it comes
+  if (growArray(&c->ws.merges, &c->ws.mergeCapacity, (int64_t)count, 1) != 0) Ssml_fail(c, Error_OutOfMemory);
+}
+
+void mergeCell(Ssml_Context *c, const char **attributes) {
+  const char *ref = Ssml_Utils_attribute(attributes, "ref");
+  if (ref == nullptr) return;
+  if (c->sheet != nullptr) c->sheet->mergeCount++;
+  int32_t range[4];
+  int err = readRange(ref, range);
+  if (err != 0) return Ssml_fail(c, err);
+  Ssml_Worksheet *ws = &c->ws;
+  if (ws->mergeCount >= MaxMerges) return;
+  if (growArray(&ws->merges, &ws->mergeCapacity, (int64_t)ws->mergeCount + 1, 4) != 0)
+    return Ssml_fail(c, Error_OutOfMemory);
+  ws->merges[ws->mergeCount++] = {range[1], range[0], range[3], range[2]};
+}
+
+/* ---- views, panes, margins ---- */
+
+void sheetView(Ssml_Context *c, const char **attributes) {
+  if (c->sheet == nullptr || (c->sheet->flags & Ssml_Sheet_ViewRead) || c->ws.customViews > 0) return;
+  c->sheet->flags |= Ssml_Sheet_ViewRead;
+  Ssml_SheetPropertiesData *props = properties(c);
+  static const struct {
+    const char *name;
+    uint16_t flag;
+  } Cleared[] = {{"showZeros", 0x080},  {"showGridLines", 0x004}, {"showRuler", 0x020},
+                 {"showFormulas", 0x002}, {"showWhiteSpace", 0x040}, {"defaultGridColor", 0x001},
+                 {"showRowColHeaders", 0x010}, {"showOutlineSymbols", 0x008}};
+  for (int i = 0; attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+    const char *name = attributes[i], *value = attributes[i + 1];
+    int on = Ssml_Utils_readBool(value, -1);
+    if (strcmp(name, "view") == 0) {
+      if (props != nullptr) {
+        Pal_Mem_free(props->view);
+        if ((props->view = copyText(value)) == nullptr) return Ssml_fail(c, Error_OutOfMemory);
+      }
+    } else if (strcmp(name, "colorId") == 0) {
+      if (props != nullptr) props->colourId = readInt(value);
+    } else if (strcmp(name, "workbookViewId") == 0) {
+      if (props != nullptr) props->workbookViewId = readInt(value);
+    } else if (strcmp(name, "rightToLeft") == 0) {
+      if (on == 1) c->sheet->flags |= Ssml_Sheet_RightToLeft;
+    } else if (strcmp(name, "tabSelected") == 0) {
+      if (on == 1 && props != nullptr) props->viewFlags |= 0x100;
+    } else if (strcmp(name, "windowProtection") == 0) {
+      if (on == 1 && props != nullptr) props->viewFlags |= 0x200;
+    } else if (on == 0) {
+      for (const auto &f : Cleared) {
+        if (strcmp(name, f.name) != 0) continue;
+        if (props != nullptr) props->viewFlags &= (uint16_t)~f.flag;
+        if (f.flag == 0x080) c->sheetFlags &= ~1u;
+        if (f.flag == 0x004) c->sheet->flags &= ~(uint32_t)Ssml_Sheet_ShowGrid;
+      }
+    }
+  }
+}
+
+void queue(Ssml_AttachedList *list, Ssml_AttachedNode *node) {
+  if (list->tail != nullptr) list->tail->next = node;
+  else list->head = node;
+  list->tail = node;
+}
+
+void pane(Ssml_Context *c, const char **attributes) {
+  if (c->ws.customViews > 0) return;
+  Ssml_PaneData *d = (Ssml_PaneData *)Pal_Mem_calloc(1, sizeof *d);
+  Ssml_AttachedNode *node = (Ssml_AttachedNode *)Pal_Mem_calloc(1, sizeof *node);
+  int err = d == nullptr || node == nullptr ? Error_OutOfMemory : 0;
+  if (err == 0) d->state = 2;
+  for (int i = 0; err == 0 && attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+    const char *name = attributes[i], *value = attributes[i + 1];
+    char **slot = strcmp(name, "xSplit") == 0   ? &d->xSplit
+                  : strcmp(name, "ySplit") == 0 ? &d->ySplit
+                  : strcmp(name, "activePane") == 0 ? &d->activePane
+                                                    : nullptr;
+    if (slot != nullptr) {
+      Pal_Mem_free(*slot);
+      if ((*slot = copyText(value)) == nullptr) err = Error_OutOfMemory;
+    } else if (strcmp(name, "state") == 0) {
+      d->state = strcmp(value, "frozen") == 0 ? 0 : strcmp(value, "frozenSplit") == 0 ? 1 : 2;
+    } else if (strcmp(name, "topLeftCell") == 0) {
+      int32_t column = 0, row = 0;
+      err = Ssml_Utils_resolveRefs(value, &column, &row, nullptr, nullptr, nullptr);
+      d->topLeftRow = clampRow(row);
+      d->topLeftColumn = clampColumn(column);
+    }
+  }
+  if (err == 0) {
+    node->kind = Ssml_Obj_Pane;
+    node->data = d;
+    if (d->state == 2) {
+      node->firstRow = 0, node->firstColumn = 0, node->lastRow = 0xFFF9B, node->lastColumn = 16283;
+    } else {
+      // A split of 0 (or none) gives no row or column before the pane.
+      int64_t first = d->ySplit != nullptr ? (int64_t)readInt(d->ySplit) - 1 : 0;
+      int64_t column = d->xSplit != nullptr ? (int64_t)readInt(d->xSplit) - 1 : 0;
+      node->firstRow = clampRow(first);
+      node->firstColumn = clampColumn(column);
+      node->lastRow = (uint32_t)node->firstRow > 99 ? 0xFFFFF : 0xFFF9B;
+      node->lastColumn = (uint32_t)node->firstColumn > 99 ? 0x3FFF : 16283;
+    }
+    if (node->firstRow > node->lastRow || node->firstColumn > node->lastColumn) {
+      Ssml_AttachedObj_destroyList(node);
+      return;
+    }
+    queue(&c->panes, node);
+    return;
+  }
+  if (d != nullptr) {
+    Pal_Mem_free(d->xSplit);
+    Pal_Mem_free(d->ySplit);
+    Pal_Mem_free(d->activePane);
+  }
+  Pal_Mem_free(d);
+  Pal_Mem_free(node);
+  Ssml_fail(c, err);
+}
+
+void pageMargins(Ssml_Context *c, const char **attributes) {
+  if (c->ws.customViews > 0 || c->sheet == nullptr) return;
+  static const char *const Names[6] = {"left", "right", "top", "bottom", "header", "footer"};
+  double m[6] = {0.2, 0.2, 0.3, 0.3, 0.09999999999999999, 0.09999999999999999};
+  for (int k = 0; k < 6; k++) {
+    double v = 0;
+    if (readNumber(Ssml_Utils_attribute(attributes, Names[k]), 0, MaxMarginInches, &v)) m[k] = v;
+  }
+  Ssml_SheetPropertiesData *props = properties(c);
+  for (int k = 0; k < 6; k++) {
+    c->sheet->margins[k] = m[k];
+    if (props != nullptr) props->margins[k] = m[k];
+  }
+}
+
+void hyperlink(Ssml_Context *c, const char **attributes) {
+  const char *ref = Ssml_Utils_attribute(attributes, "ref");
+  if (ref == nullptr) return;
+  int32_t range[4];
+  int err = readRange(ref, range);
+  if (err != 0) return Ssml_fail(c, err);
+  Ssml_HyperlinkData *d = (Ssml_HyperlinkData *)Pal_Mem_calloc(1, sizeof *d);
+  Ssml_AttachedNode *node = (Ssml_AttachedNode *)Pal_Mem_calloc(1, sizeof *node);
+  if (d == nullptr || node == nullptr) err = Error_OutOfMemory;
+  for (int i = 0; err == 0 && attributes[i] != nullptr && attributes[i][0] != 0; i += 2) {
+    const char *name = attributes[i], *value = attributes[i + 1];
+    char **slot = Ssml_Utils_isRelId(c, name)            ? &d->relId
+                  : strcmp(name, "location") == 0 ? &d->location
+                  : strcmp(name, "tooltip") == 0  ? &d->tooltip
+                  : strcmp(name, "display") == 0  ? &d->display
+                                                  : nullptr;
+    if (slot == nullptr) continue;
+    Pal_Mem_free(*slot);
+    if ((*slot = copyText(value)) == nullptr) err = Error_OutOfMemory;
+  }
+  if (err != 0) {
+    if (d != nullptr) {
+      Pal_Mem_free(d->relId), Pal_Mem_free(d->location), Pal_Mem_free(d->tooltip), Pal_Mem_free(d->display);
+    }
+    Pal_Mem_free(d);
+    Pal_Mem_free(node);
+    return Ssml_fail(c, err);
+  }
+  node->kind = Ssml_Obj_Hyperlink;
+  node->data = d;
+  node->firstRow = range[0], node->firstColumn = range[1], node->lastRow = range[2], node->lastColumn = range[3];
+  queue(&c->hyperlinks, node);
+}
+
+/* ---- headers and footers ---- */
+
+struct HeaderElement {
+  OoxmlTagId tag;
+  uint8_t code;
+  int slot; // in the sheet properties' texts
+};
+const HeaderElement HeaderElements[] = {
+    {S_oddHeader, Ssml_El_OddHeader, 0},     {S_oddFooter, Ssml_El_OddFooter, 1},
+    {S_evenHeader, Ssml_El_EvenHeader, 2},   {S_evenFooter, Ssml_El_EvenFooter, 3},
+    {S_firstHeader, Ssml_El_FirstHeader, 4}, {S_firstFooter, Ssml_El_FirstFooter, 5},
+};
+
+const HeaderElement *headerElement(OoxmlTagId tag) {
+  for (const HeaderElement &h : HeaderElements)
+    if (h.tag == tag) return &h;
+  return nullptr;
+}
+
+void startHeaderText(Ssml_Context *c, const HeaderElement *h) {
+  if (top(c) != Ssml_El_HeaderFooter) return;
+  Ssml_Utils_freeTempBuffer(&c->text);
+  Ssml_Utils_pushElement(&c->stack, h->code);
+}
+
+void endHeaderText(Ssml_Context *c, const HeaderElement *h) {
+  if (top(c) != h->code) return;
+  Ssml_Utils_popElement(&c->stack);
+  char *text = nullptr;
+  int err = Ssml_Utils_claimTempBuffer(&c->text, &text);
+  if (err != 0 || text == nullptr) return Ssml_fail(c, err);
+  if (h->slot < 2 && c->sheet != nullptr) {
+    uint16_t *wide = nullptr;
+    err = Ssml_Utils_toUnicode(text, strlen(text), &wide);
+    if (err != 0) {
+      Pal_Mem_free(text);
+      return Ssml_fail(c, err);
+    }
+    uint16_t **held = h->slot == 0 ? &c->sheet->oddHeader : &c->sheet->oddFooter;
+    Pal_Mem_free(*held);
+    *held = wide;
+  }
+  Ssml_SheetPropertiesData *props = properties(c);
+  if (props == nullptr) {
+    Pal_Mem_free(text);
+    return;
+  }
+  Pal_Mem_free(props->headerFooter[h->slot]);
+  props->headerFooter[h->slot] = text;
+}
+
+bool collecting(uint8_t code) {
+  switch (code) {
+  case Ssml_El_OddFooter: case Ssml_El_OddHeader: case Ssml_El_T: case Ssml_El_V: case Ssml_El_F:
+  case Ssml_El_EvenFooter: case Ssml_El_EvenHeader: case Ssml_El_FirstFooter: case Ssml_El_FirstHeader:
+    return true;
+  default:
+    return false;
+  }
+}
+
+void XMLCALL startElement(void *user, const char *name, const char **attributes) {
+  Ssml_Worksheet_startElementHandler(user, name, attributes);
+}
+void XMLCALL endElement(void *user, const char *name) { Ssml_Worksheet_endElementHandler(user, name); }
+void XMLCALL characters(void *user, const char *text, int length) {
+  Ssml_Worksheet_characterDataHandler(user, text, length);
+}
+
+} // namespace
+
+void Ssml_Worksheet_setHandlers(XML_Parser parser) {
+  XML_SetElementHandler(parser, startElement, endElement);
+  XML_SetCharacterDataHandler(parser, characters);
+}
+
+void Ssml_Worksheet_setHeader(Ssml_Context *c, const char **) {
+  if (c != nullptr && !c->stop && c->ws.customViews == 0) startHeaderText(c, headerElement(S_oddHeader));
+}
+void Ssml_Worksheet_setFooter(Ssml_Context *c, const char **) {
+  if (c != nullptr && !c->stop && c->ws.customViews == 0) startHeaderText(c, headerElement(S_oddFooter));
+}
+void Ssml_Worksheet_endHeader(Ssml_Context *c) {
+  if (c != nullptr && !c->stop) endHeaderText(c, headerElement(S_oddHeader));
+}
+void Ssml_Worksheet_endFooter(Ssml_Context *c) {
+  if (c != nullptr && !c->stop) endHeaderText(c, headerElement(S_oddFooter));
+}
+void Ssml_Worksheet_endHeaderFooter(Ssml_Context *c) {
+  if (c != nullptr && !c->stop && top(c) == Ssml_El_HeaderFooter) Ssml_Utils_popElement(&c->stack);
+}
+void Ssml_Worksheet_addCustomSheetViews(Ssml_Context *c, const char **) {
+  if (c == nullptr || c->stop) return;
+  c->ws.customViews++;
+  Ssml_Utils_pushElement(&c->stack, Ssml_El_CustomSheetViews);
+}
+void Ssml_Worksheet_endCustomSheetViews(Ssml_Context *c) {
+  if (c == nullptr || c->stop || c->ws.customViews == 0) return;
+  c->ws.customViews--;
+  if (top(c) == Ssml_El_CustomSheetViews) Ssml_Utils_popElement(&c->stack);
+}
+void Ssml_Worksheet_drawingRel(Ssml_Context *c, const char **attributes) {
+  if (c != nullptr && !c->stop) Ssml_Utils_storeRel(c, attributes, Ssml_Rel_Drawing);
+}
+void Ssml_Worksheet_vmlRel(Ssml_Context *c, const char **attributes) {
+  if (c != nullptr && !c->stop) Ssml_Utils_storeRel(c, attributes, Ssml_Rel_VmlDrawing);
+}
+
+void Ssml_Worksheet_startElementHandler(void *ctx, const char *name, const char **attributes) {
+  Ssml_Context *c = (Ssml_Context *)ctx;
+  if (c == nullptr || c->stop) return;
+  OoxmlTagId id = Ssml_Utils_getStartTagId(c, name, attributes);
+  if (id != S_worksheet && !c->ws.started) return;
+  switch (id) {
+  case S_worksheet: startWorksheet(c); break;
+  case S_row: Ssml_Worksheet_setRowInfo(c, attributes); break;
+  case S_c: startCell(c, attributes); break;
+  case S_v:
+    if (top(c) == Ssml_El_C) {
+      Ssml_Utils_freeTempBuffer(&c->text);
+      Ssml_Utils_pushElement(&c->stack, Ssml_El_V);
+    }
+    break;
+  case S_f: startFormula(c, attributes); break;
+  case S_is:
+    if (top(c) == Ssml_El_C) {
+      Ssml_fail(c, Ssml_Sst_initialiseRichText(c));
+      Ssml_Utils_pushElement(&c->stack, Ssml_El_Is);
+    }
+    break;
+  case S_r: Ssml_Sst_addRichText(c); break;
+  case S_rPr: Ssml_Sst_setRichTextProp(c); break;
+  case S_t: Ssml_Sst_addText(c); break;
+  case S_rFont: Ssml_Sst_setFontName(c, attributes); break;
+  case S_b: Ssml_Sst_setFontFace(c, attributes); break;
+  case S_i: Ssml_Sst_setFontItalic(c, attributes); break;
+  case S_u: Ssml_Sst_setFontUnderline(c, attributes); break;
+  case S_strike: Ssml_Sst_setFontStrike(c, attributes); break;
+  case S_outline: Ssml_Sst_setFontOutline(c, attributes); break;
+  case S_shadow: Ssml_Sst_setFontShadow(c, attributes); break;
+  case S_sz: Ssml_Sst_setFontSize(c, attributes); break;
+  case S_color: Ssml_Sst_setFontColour(c, attributes); break;
+  case S_vertAlign: Ssml_Sst_setFontSupSub(c, attributes); break;
+  case S_col: Ssml_Worksheet_setColInfo(c, attributes); break;
+  case S_sheetFormatPr: Ssml_Worksheet_setSheetFormatPr(c, attributes); break;
+  case S_mergeCells: startMergeCells(c, attributes); break;
+  case S_mergeCell: mergeCell(c, attributes); break;
+  case S_sheetProtection:
+    if (Ssml_Utils_readBool(Ssml_Utils_attribute(attributes, "sheet"), 0) == 1) c->editable = 0;
+    break;
+  case S_sheetView: sheetView(c, attributes); break;
+  case S_pane: pane(c, attributes); break;
+  case S_customSheetViews: Ssml_Worksheet_addCustomSheetViews(c, attributes); break;
+  case S_pageMargins: pageMargins(c, attributes); break;
+  case S_headerFooter:
+    if (top(c) == Ssml_El_Worksheet) Ssml_Utils_pushElement(&c->stack, Ssml_El_HeaderFooter);
+    break;
+  case S_oddHeader: Ssml_Worksheet_setHeader(c, attributes); break;
+  case S_oddFooter: Ssml_Worksheet_setFooter(c, attributes); break;
+  case S_evenHeader: case S_evenFooter: case S_firstHeader: case S_firstFooter:
+    startHeaderText(c, headerElement(id));
+    break;
+  case S_hyperlink: hyperlink(c, attributes); break;
+  case S_drawing: Ssml_Worksheet_drawingRel(c, attributes); break;
+  case S_legacyDrawing: Ssml_Worksheet_vmlRel(c, attributes); break;
+  case S_tablePart: Ssml_Utils_storeRel(c, attributes, Ssml_Rel_Table); break;
+  default: break;
+  }
+}
+
+void Ssml_Worksheet_endElementHandler(void *ctx, const char *name) {
+  Ssml_Context *c = (Ssml_Context *)ctx;
+  if (c == nullptr || c->stop || !c->ws.started) return;
+  OoxmlTagId id = Ssml_Utils_getEndTagId(c, name);
+  switch (id) {
+  case S_c: endCell(c); break;
+  case S_v: endValue(c); break;
+  case S_is: endInlineString(c); break;
+  case S_f: endFormula(c); break;
+  case S_row:
+    if (c->ws.row <= LastRow) c->ws.row++;
+    break;
+  case S_r: Ssml_Sst_endRichText(c); break;
+  case S_rPr: Ssml_Sst_endRichTextProp(c); break;
+  case S_t: Ssml_Sst_endText(c); break;
+  case S_oddHeader: Ssml_Worksheet_endHeader(c); break;
+  case S_oddFooter: Ssml_Worksheet_endFooter(c); break;
+  case S_evenHeader: case S_evenFooter: case S_firstHeader: case S_firstFooter:
+    endHeaderText(c, headerElement(id));
+    break;
+  case S_headerFooter: Ssml_Worksheet_endHeaderFooter(c); break;
+  case S_customSheetViews: Ssml_Worksheet_endCustomSheetViews(c); break;
+  case S_worksheet:
+    if (top(c) == Ssml_El_Worksheet) Ssml_Utils_popElement(&c->stack);
+    break;
+  default: break;
+  }
+}
+
+void Ssml_Worksheet_characterDataHandler(void *ctx, const char *text, int length) {
+  Ssml_Context *c = (Ssml_Context *)ctx;
+  if (c == nullptr || c->stop || !collecting(top(c))) return;
+  Ssml_fail(c, Ssml_Utils_createOrAppendChar(text, length, &c->text));
+}
+
+void Ssml_Worksheet_reset(Ssml_Context *c, int destroyTable) {
+  if (c == nullptr) return;
+  Ssml_Worksheet *ws = &c->ws;
+  for (int32_t i = 0; i < ws->cellCount; i++) dropText(&ws->cells[i]);
+  Pal_Mem_free(ws->cells);
+  Pal_Mem_free(ws->valueTypes);
+  Pal_Mem_free(ws->merges);
+  Pal_Mem_free(ws->masters);
+  for (int32_t i = 0; i < ws->formulaCount; i++) CompactTable_Formula_destroy(ws->formulas[i]);
+  Pal_Mem_free(ws->formulas);
+  if (destroyTable && ws->table != nullptr) CompactTable_destroy(ws->table);
+  memset(ws, 0, sizeof *ws);
+  ws->current = -1;
+}

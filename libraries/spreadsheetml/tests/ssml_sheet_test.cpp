@@ -1,0 +1,619 @@
+// Worksheets read into sheet tables: what every corpus workbook's sheets
+// hold compared with openpyxl's reading, and small sheets for the cells,
+// rows, columns, formulas, merges, panes, grid lines and hostile numbers.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <string.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libraries/excel/border_lists.h"
+#include "libraries/excel/cell_fills.h"
+#include "libraries/excel/table_styles.h"
+#include "libraries/excel/cell_format.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
+#include "libraries/excel/workbook.h"
+#include "libraries/formula/ssheet_utils.h"
+#include "libraries/spreadsheetml/tests/ssml_fixture.h"
+
+namespace {
+
+std::string Esc(const std::string &s) {
+  std::string out;
+  for (char ch : s) {
+    if (ch == '\\') out += "\\\\";
+    else if (ch == '\t') out += "\\t";
+    else if (ch == '\n') out += "\\n";
+    else if (ch == '\r') out += "\\r";
+    else out += ch;
+  }
+  return out;
+}
+
+std::string Ref(int32_t row, int32_t column) {
+  char buffer[32];
+  SSheet_Utils_getCellRefString(column, row, 0, 0, buffer);
+  return buffer;
+}
+
+std::string Range(int32_t r0, int32_t c0, int32_t r1, int32_t c1) {
+  return r0 == r1 && c0 == c1 ? Ref(r0, c0) : Ref(r0, c0) + ":" + Ref(r1, c1);
+}
+
+std::string Number(double v) {
+  char buffer[64];
+  snprintf(buffer, sizeof buffer, "%.15g", v);
+  return buffer;
+}
+
+template <typename T>
+void eachObject(CompactTable *t, CompactTable_AttachedObjectFn kind, T fn) {
+  CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(t, kind);
+  for (CompactTable_AttachedObject *o = k != nullptr ? k->first : nullptr; o != nullptr; o = o->next)
+    fn(o, CompactTable_attachedObjectData(o));
+}
+
+// The facts of xlsx_sheets.py, read from the workbook's sheet tables.
+std::string DumpSheets(const CompactTable_Workbook *wb) {
+  std::vector<std::string> lines;
+  for (CompactTable_Worksheet *w = wb->sheets; w != nullptr; w = w->next) {
+    if (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr) continue;
+    CompactTable *t = (CompactTable *)w->content;
+    std::string name = Esc(Utf8Of(w->name));
+    int n = t->cellFormats != nullptr ? ArrayListPtr_size(t->cellFormats) : 0;
+    for (int i = 0; i < n; i++) {
+      void *p = nullptr;
+      ArrayListPtr_get(t->cellFormats, i, &p);
+      const CompactTable_CellFormat *f = (const CompactTable_CellFormat *)p;
+      std::string at = "V\t" + name + "\t" + Ref(f->row, f->column) + "\t";
+      switch (f->type) {
+      case CompactTable_Value_Bool: lines.push_back(at + "b\t" + std::to_string(f->value.integer)); break;
+      case CompactTable_Value_Int: lines.push_back(at + "n\t" + Number(f->value.integer)); break;
+      case CompactTable_Value_Double: lines.push_back(at + "n\t" + Number(f->value.number)); break;
+      case CompactTable_Value_Error: lines.push_back(at + "e\t" + f->value.error); break;
+      case CompactTable_Value_String: {
+        const uint16_t *text = f->sharedString >= 0 ? wb->sharedStrings[f->sharedString].text
+                                                    : CompactTable_CellFormat_inlineText(f);
+        lines.push_back(at + "s\t" + Esc(text != nullptr ? Utf8Of(text) : ""));
+        break;
+      }
+      default: break;
+      }
+    }
+    for (int i = 0; i < t->store->mergeCount; i++) {
+      const CompactTable_MergeArea &m = t->store->merges[i];
+      lines.push_back("M\t" + name + "\t" + Range(m.firstRow, m.firstColumn, m.lastRow, m.lastColumn));
+    }
+    eachObject(t, Ssml_AttachedObj_Column_destructor, [&](CompactTable_AttachedObject *o, void *p) {
+      const Ssml_ColumnData *d = (const Ssml_ColumnData *)p;
+      for (int32_t col = o->firstColumn; col <= o->lastColumn && col < t->sizes->columnCount; col++)
+        lines.push_back("C\t" + name + "\t" + std::to_string(col) + "\t" + std::to_string(d->width) + "\t" +
+                        std::to_string(d->hidden));
+    });
+    eachObject(t, Ssml_AttachedObj_Row_destructor, [&](CompactTable_AttachedObject *o, void *p) {
+      const Ssml_RowData *d = (const Ssml_RowData *)p;
+      if ((d->height != 0 || d->hidden) && o->firstRow < t->sizes->rowCount)
+        lines.push_back("R\t" + name + "\t" + std::to_string(o->firstRow) + "\t" + std::to_string(d->height) + "\t" +
+                        std::to_string(d->hidden));
+    });
+    eachObject(t, Ssml_AttachedObj_Pane_destructor, [&](CompactTable_AttachedObject *, void *p) {
+      const Ssml_PaneData *d = (const Ssml_PaneData *)p;
+      static const char *const States[] = {"frozen", "frozenSplit", "split"};
+      lines.push_back("P\t" + name + "\t" + States[d->state] + "\t" + Ref(d->topLeftRow, d->topLeftColumn));
+    });
+    eachObject(t, Ssml_AttachedObj_Hyperlink_destructor, [&](CompactTable_AttachedObject *o, void *p) {
+      const Ssml_HyperlinkData *d = (const Ssml_HyperlinkData *)p;
+      lines.push_back("H\t" + name + "\t" + Range(o->firstRow, o->firstColumn, o->lastRow, o->lastColumn) + "\t" +
+                      Esc(d->target ? d->target : "") + "\t" + Esc(d->location ? d->location : ""));
+    });
+    eachObject(t, Ssml_AttachedObj_Table_destructor, [&](CompactTable_AttachedObject *o, void *p) {
+      const Ssml_NamedObjectData *d = (const Ssml_NamedObjectData *)p;
+      lines.push_back("T\t" + name + "\t" + Esc(d->name ? Utf8Of(d->name) : "") + "\t" +
+                      Range(o->firstRow, o->firstColumn, o->lastRow, o->lastColumn));
+    });
+    eachObject(t, Ssml_AttachedObj_Comments_destructor, [&](CompactTable_AttachedObject *o, void *) {
+      lines.push_back("K\t" + name + "\t" + Ref(o->firstRow, o->firstColumn));
+    });
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string &l : lines) out += l + "\n";
+  return out;
+}
+
+// The sizes of each sheet, for leaving out rows and columns the table trims.
+struct Size {
+  std::string name;
+  int32_t rows, columns;
+};
+
+std::string Trimmed(const std::string &expected, const std::vector<Size> &sizes) {
+  std::istringstream in(expected);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line[0] == 'C' || line[0] == 'R') {
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      std::string part;
+      while (std::getline(fields, part, '\t')) f.push_back(part);
+      bool inside = true;
+      for (const Size &s : sizes)
+        if (f.size() > 2 && s.name == f[1]) inside = atoi(f[2].c_str()) < (line[0] == 'C' ? s.columns : s.rows);
+      if (!inside) continue;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+class SsmlSheet : public SsmlTest {
+protected:
+  // The workbook of one sheet part (the given body inside <worksheet>),
+  // with optional styles and shared strings.
+  void writeSheet(const std::string &body, const std::string &styles = "", const std::string &sst = "") {
+    std::map<std::string, std::string> parts = {
+        {"rId1=/xl/ws1.xml:worksheet",
+         std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() + ">" + body + "</worksheet>"}};
+    if (!styles.empty())
+      parts["/xl/styles.xml:styles"] = std::string("<?xml version=\"1.0\"?><styleSheet ") + SsmlNs() + ">" + styles +
+                                       "</styleSheet>";
+    if (!sst.empty())
+      parts["/xl/sst.xml:sharedStrings"] = std::string("<?xml version=\"1.0\"?><sst ") + SsmlNs() + ">" + sst + "</sst>";
+    writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"), parts);
+  }
+
+  // The first sheet's table, looked at before the document goes.
+  int withTable(std::function<void(CompactTable *, const Ssml_Context *)> look) {
+    return translate([&](const Ssml_Context *c) {
+      ASSERT_NE(c->workbook, nullptr);
+      CompactTable_Worksheet *w = c->workbook->sheets;
+      ASSERT_NE(w, nullptr);
+      ASSERT_NE(w->content, nullptr);
+      look((CompactTable *)w->content, c);
+    });
+  }
+};
+
+TEST_F(SsmlSheet, CorpusAgreesWithOpenpyxl) {
+  std::string folder = std::string(KELDA_CORPUS_DIR) + "/xlsx";
+  DIR *d = opendir(folder.c_str());
+  if (d == nullptr) GTEST_SKIP() << "no corpus";
+  if (RunCommand("/usr/bin/python3 -c 'import openpyxl; print(1)'") != "1\n") {
+    closedir(d);
+    GTEST_SKIP() << "openpyxl is not installed";
+  }
+  std::vector<std::string> files;
+  while (dirent *e = readdir(d))
+    if (strstr(e->d_name, ".xlsx") != nullptr) files.push_back(e->d_name);
+  closedir(d);
+  std::sort(files.begin(), files.end());
+  std::string script = std::string(KELDA_SOURCE_DIR) + "/libraries/spreadsheetml/tests/xlsx_sheets.py";
+  int compared = 0;
+  for (const std::string &name : files) {
+    std::string expected = RunCommand("/usr/bin/python3 '" + script + "' '" + folder + "/" + name + "' 2>/dev/null");
+    copyPackage(folder + "/" + name);
+    std::string ours;
+    std::vector<Size> sizes;
+    int err = translate([&](const Ssml_Context *c) {
+      if (c->workbook == nullptr) return;
+      ours = DumpSheets(c->workbook);
+      for (CompactTable_Worksheet *w = c->workbook->sheets; w != nullptr; w = w->next)
+        if (w->kind == CompactTable_SheetKind_Worksheet && w->content != nullptr)
+          sizes.push_back({Esc(Utf8Of(w->name)), ((CompactTable *)w->content)->sizes->rowCount,
+                           ((CompactTable *)w->content)->sizes->columnCount});
+    });
+    if (err != 0 || expected.empty()) {
+      printf("  %s: ours %d, openpyxl %s\n", name.c_str(), err, expected.empty() ? "refuses it" : "reads it");
+      continue;
+    }
+    EXPECT_EQ(ours, Trimmed(expected, sizes)) << name;
+    compared++;
+  }
+  printf("xlsx sheets: %d files, %d compared with openpyxl\n", (int)files.size(), compared);
+  EXPECT_GT(compared, 10);
+}
+
+// Cells, values and their kinds, one small sheet each.
+TEST_F(SsmlSheet, CellValues) {
+  const struct {
+    const char *body;
+    const char *values; // the DumpSheets lines of V
+  } cases[] = {
+      // Rows and cells without r continue the numbering.
+      {"<sheetData><row><c><v>1</v></c><c><v>2</v></c></row><row><c t=\"b\"><v>1</v></c></row></sheetData>",
+       "V\tS\tA1\tn\t1\nV\tS\tA2\tb\t1\nV\tS\tB1\tn\t2\n"},
+      // Ten digits: an integer within 32 bits, a double above; a signed exponent.
+      {"<sheetData><row r=\"1\"><c r=\"A1\"><v>1234567890</v></c><c r=\"B1\"><v>3000000000</v></c>"
+       "<c r=\"C1\"><v>-2147483648</v></c><c r=\"D1\"><v>1E+3</v></c><c r=\"E1\"><v>2.5</v></c></row></sheetData>",
+       "V\tS\tA1\tn\t1234567890\nV\tS\tB1\tn\t3000000000\nV\tS\tC1\tn\t-2147483648\nV\tS\tD1\tn\t1000\n"
+       "V\tS\tE1\tn\t2.5\n"},
+      // Duplicate cells: the last one read stands; reverse order is sorted.
+      {"<sheetData><row r=\"2\"><c r=\"B2\"><v>5</v></c><c r=\"A2\"><v>4</v></c></row>"
+       "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"A1\"><v>2</v></c></row></sheetData>",
+       "V\tS\tA1\tn\t2\nV\tS\tA2\tn\t4\nV\tS\tB2\tn\t5\n"},
+      // Inline strings with runs, errors, strings of formulas.
+      {"<sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><t>ab</t></r><r><rPr><b/></rPr><t>cd</t></r></is>"
+       "</c><c r=\"B1\" t=\"e\"><v>#DIV/0!</v></c><c r=\"C1\" t=\"str\"><f>\"x\"&amp;\"y\"</f><v>xy</v></c>"
+       "</row></sheetData>",
+       "V\tS\tA1\ts\tabcd\nV\tS\tB1\te\t#DIV/0!\nV\tS\tC1\ts\txy\n"},
+      // Hostile indexes: a style beyond the formats, a row of 0, huge r.
+      {"<sheetData><row r=\"0\"><c s=\"99999999999\"><v>7</v></c></row>"
+       "<row r=\"99999999\"><c r=\"A1\"><v>8</v></c></row></sheetData>",
+       "V\tS\tA1\tn\t8\n"},
+  };
+  for (const auto &k : cases) {
+    writeSheet(k.body);
+    std::string values;
+    EXPECT_EQ(translate([&](const Ssml_Context *c) {
+                std::istringstream in(DumpSheets(c->workbook));
+                std::string line;
+                while (std::getline(in, line))
+                  if (line[0] == 'V') values += line + "\n";
+              }),
+              0)
+        << k.body;
+    EXPECT_EQ(values, k.values) << k.body;
+  }
+}
+
+TEST_F(SsmlSheet, SharedStringIndexesAndErrors) {
+  const struct {
+    const char *v;
+    int err;
+  } cases[] = {{"1", 0}, {"2", Ssml_Err_BadStringIndex}, {"-1", Ssml_Err_BadStringIndex},
+               {"1x", Ssml_Err_BadStringIndex}, {"4294967297", Ssml_Err_BadStringIndex}};
+  for (const auto &k : cases) {
+    writeSheet(std::string("<sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>") + k.v + "</v></c></row></sheetData>", "",
+               "<si><t>zero</t></si><si><t>one</t></si>");
+    EXPECT_EQ(translate(), k.err) << k.v;
+  }
+}
+
+TEST_F(SsmlSheet, SizesMergesAndObjects) {
+  writeSheet("<sheetViews><sheetView showGridLines=\"false\"><pane ySplit=\"0\" xSplit=\"2\" topLeftCell=\"C1\" "
+             "state=\"frozen\"/></sheetView></sheetViews>"
+             "<sheetFormatPr defaultRowHeight=\"15\" defaultColWidth=\"NaN\"/>"
+             "<cols><col min=\"2\" max=\"3\" width=\"1e300\" hidden=\"true\"/><col min=\"0\" max=\"4\" width=\"3\"/></cols>"
+             "<sheetData><row r=\"2\" ht=\"inf\" hidden=\"1\"><c r=\"A2\"><v>1</v></c></row>"
+             "<row r=\"3\" ht=\"20\"/><row r=\"200\"><c r=\"Z200\"><v>2</v></c></row></sheetData>"
+             "<mergeCells count=\"999999999\"><mergeCell ref=\"A1:B2\"/><mergeCell ref=\"D5:C4\"/></mergeCells>"
+             "<hyperlinks><hyperlink ref=\"A1\" location=\"S!B2\"/><hyperlink location=\"none\"/></hyperlinks>"
+             "<pageMargins left=\"1e400\" right=\"-inf\" top=\"0.5\" bottom=\"0.5\" header=\"0.3\" footer=\"0.3\"/>");
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              // The cells' extent (no trimming below the used range plus 30 and 20).
+              EXPECT_EQ(t->sizes->rowCount, 200);
+              EXPECT_EQ(t->sizes->columnCount, 26);
+              // Clamped widths: 255 characters, hidden columns take none.
+              EXPECT_EQ(t->sizes->columnChars[1], 0);
+              EXPECT_EQ(t->sizes->columnChars[3], 2048);
+              // A height that is no finite number is none; the hidden row is flat.
+              EXPECT_EQ(t->sizes->rowBottoms[1] - t->sizes->rowBottoms[0], 0);
+              EXPECT_EQ(t->sizes->rowBottoms[2] - t->sizes->rowBottoms[1], 20 * 65536 / 72);
+              ASSERT_EQ(t->store->mergeCount, 2);
+              EXPECT_EQ(t->store->merges[1].firstRow, 3); // an inverted range is put right
+              EXPECT_EQ(t->store->merges[1].lastColumn, 3);
+              std::string dump = DumpSheets(t->workbook);
+              EXPECT_NE(dump.find("P\tS\tfrozen\tC1\n"), std::string::npos) << dump;
+              EXPECT_NE(dump.find("H\tS\tA1\t\tS!B2\n"), std::string::npos) << dump;
+              EXPECT_NE(dump.find("C\tS\t1\t65280\t1\n"), std::string::npos) << dump;
+              // The pane of a split of 0 starts at row 0.
+              CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(t, Ssml_AttachedObj_Pane_destructor);
+              ASSERT_NE(k, nullptr);
+              EXPECT_EQ(k->first->firstRow, 0);
+              EXPECT_EQ(k->first->firstColumn, 1);
+              // Grid lines hidden: no grid segment but the two white markers.
+              int grid = 0;
+              for (int32_t r = 0; r <= t->sizes->rowCount; r++)
+                for (int32_t s = 0; s < t->borders->horizontal[r].count; s++)
+                  grid += t->borders->horizontal[r].segments[s].style == CompactTable_Line_Grid;
+              EXPECT_EQ(grid, 1);
+            }),
+            0);
+}
+
+TEST_F(SsmlSheet, BordersGridAndCentreAcross) {
+  // XF 1: thin right border; XF 2: thick left border; XF 3: centre across.
+  std::string styles =
+      "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+      "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+      "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FFFFFF00\"/></patternFill></fill></fills>"
+      "<borders count=\"3\"><border/><border><right style=\"thin\"/></border><border><left style=\"thick\"/></border>"
+      "</borders><cellXfs count=\"5\"><xf/><xf borderId=\"1\" applyBorder=\"1\"/><xf borderId=\"2\" applyBorder=\"1\"/>"
+      "<xf applyAlignment=\"1\"><alignment horizontal=\"centerContinuous\"/></xf><xf fillId=\"1\" applyFill=\"1\"/>"
+      "</cellXfs>";
+  writeSheet("<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\"/><c r=\"B1\" s=\"2\"/></row>"
+             "<row r=\"2\"><c r=\"A2\" s=\"3\" t=\"inlineStr\"><is><t>x</t></is></c><c r=\"B2\" s=\"3\"/><c r=\"C2\" s=\"3\"/>"
+             "</row><row r=\"4\"><c r=\"B4\" s=\"4\"/></row></sheetData><mergeCells><mergeCell ref=\"E5:G7\"/></mergeCells>",
+             styles);
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              auto styleAt = [&](CompactTable_BorderLine &line, int32_t at) {
+                int32_t i = CompactTable_BorderLine_find(&line, at, nullptr);
+                return i < 0 ? -1 : line.segments[i].style;
+              };
+              // The thick left side outranks the thin right one on the shared line.
+              EXPECT_EQ(styleAt(t->borders->vertical[1], 0), CompactTable_Line_Thick);
+              // Centre across: no line between A2, B2 and C2.
+              EXPECT_EQ(styleAt(t->borders->vertical[1], 1), CompactTable_Line_None);
+              EXPECT_EQ(styleAt(t->borders->vertical[2], 1), CompactTable_Line_None);
+              EXPECT_EQ(styleAt(t->borders->vertical[3], 1), CompactTable_Line_Grid);
+              // A filled cell shows no grid on its edges.
+              EXPECT_EQ(styleAt(t->borders->horizontal[3], 1), CompactTable_Line_None);
+              EXPECT_EQ(styleAt(t->borders->vertical[2], 3), CompactTable_Line_None);
+              // A merged range has no inner lines, its outer ones stay grid.
+              EXPECT_EQ(styleAt(t->borders->vertical[5], 5), CompactTable_Line_None);
+              EXPECT_EQ(styleAt(t->borders->horizontal[6], 5), CompactTable_Line_None);
+              EXPECT_EQ(styleAt(t->borders->vertical[4], 5), CompactTable_Line_Grid);
+              // Every line is covered end to end, in order.
+              for (int32_t r = 0; r <= t->sizes->rowCount; r++) {
+                const CompactTable_BorderLine &l = t->borders->horizontal[r];
+                ASSERT_GT(l.count, 0);
+                EXPECT_EQ(l.segments[0].first, 0);
+                for (int32_t s = 1; s < l.count; s++) EXPECT_EQ(l.segments[s].first, l.segments[s - 1].last + 1);
+                EXPECT_EQ(l.segments[l.count - 1].last, t->sizes->columnCount - 1);
+              }
+            }),
+            0);
+}
+
+TEST_F(SsmlSheet, Formulas) {
+  writeSheet("<sheetData><row r=\"1\"><c r=\"A1\"><f t=\"shared\" ref=\"A1:A3\" si=\"0\">B1+$C$1</f><v>1</v></c></row>"
+             "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>1</v></c></row>"
+             "<row r=\"3\"><c r=\"A3\"><f t=\"shared\" si=\"7\"/><v>1</v></c>"
+             "<c r=\"B3\"><f>NOSUCHFUNCTION((</f><v>0</v></c>"
+             "<c r=\"C3\"><f t=\"dataTable\" ref=\"C3:D4\" dt2D=\"true\" r1=\"A1\" r2=\"A2\"/></c></row></sheetData>");
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              CompactTable_CellAddress a1 = {0, 0}, a2 = {1, 0}, a3 = {2, 0}, b3 = {2, 1}, c3 = {2, 2};
+              CompactTable_Formula *master = CompactTable_findCellFormula(t, &a1);
+              CompactTable_Formula *dependent = CompactTable_findCellFormula(t, &a2);
+              ASSERT_NE(master, nullptr);
+              ASSERT_NE(dependent, nullptr);
+              EXPECT_EQ(master->kind, CompactTable_Formula_SharedMaster);
+              EXPECT_EQ(dependent->kind, CompactTable_Formula_Shared);
+              // A dependent whose index has no first cell gets no formula.
+              EXPECT_EQ(CompactTable_findCellFormula(t, &a3), nullptr);
+              // Text the compiler does not take is kept as text.
+              CompactTable_Formula *text = CompactTable_findCellFormula(t, &b3);
+              ASSERT_NE(text, nullptr);
+              EXPECT_EQ(text->tokenLength, 1);
+              EXPECT_STREQ((const char *)text->bytecode, "NOSUCHFUNCTION((");
+              CompactTable_Formula *table = CompactTable_findCellFormula(t, &c3);
+              ASSERT_NE(table, nullptr);
+              EXPECT_EQ(table->kind, CompactTable_Formula_DataTable);
+              EXPECT_EQ(table->flags & 0x20, 0x20);
+              ASSERT_NE(table->input[1], nullptr);
+              EXPECT_EQ(((CompactTable_CellAddress *)table->input[1])->row, 1);
+              if (master->tokenLength != 1) {
+                // Compiled: the dependent's relative reference moved one row down.
+                ASSERT_EQ(dependent->tokenLength, master->tokenLength);
+                EXPECT_NE(memcmp(dependent->bytecode, master->bytecode, master->tokenLength), 0);
+              }
+            }),
+            0);
+}
+
+TEST_F(SsmlSheet, ProtectedSheetMakesTheWorkbookReadOnly) {
+  for (const char *sheet : {"1", "true"}) {
+    writeSheet(std::string("<sheetData/><sheetProtection sheet=\"") + sheet + "\"/>");
+    int editable = -1;
+    EXPECT_EQ(translate([&](const Ssml_Context *c) { editable = c->editable; }), 0);
+    EXPECT_EQ(editable, 0) << sheet;
+  }
+}
+
+// Hostile sheets end with a code or a bounded sheet.
+TEST_F(SsmlSheet, HostileSheets) {
+  std::string reversed = "<sheetData>";
+  for (int r = 3000; r >= 1; r--)
+    reversed += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) +
+                "</v></c></row>";
+  reversed += "</sheetData>";
+  writeSheet(reversed);
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) {
+              ASSERT_EQ(t->store->count, 3000);
+              for (int32_t i = 1; i < t->store->count; i++) EXPECT_LT(t->store->cells[i - 1].row, t->store->cells[i].row);
+            }),
+            0);
+  // One cell at the last address under a bordered column of every column.
+  writeSheet("<cols><col min=\"1\" max=\"16384\" style=\"1\"/></cols>"
+             "<sheetData><row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row></sheetData>",
+             "<borders count=\"2\"><border/><border><left style=\"thin\"/><top style=\"thin\"/></border></borders>"
+             "<cellXfs count=\"2\"><xf/><xf borderId=\"1\" applyBorder=\"1\"/></cellXfs>");
+  int err = translate();
+  EXPECT_TRUE(err == 0 || err == Error_OutOfMemory) << err;
+}
+
+} // namespace
+
+namespace {
+
+std::string SheetRels(const std::string &rels) {
+  return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+         rels + "</Relationships>";
+}
+
+std::string Rel(const std::string &id, const std::string &type, const std::string &target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+         type + "\" Target=\"" + target + "\"/>";
+}
+
+const char *Xdr = "xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+                  "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                  "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
+
+std::string Shape(const std::string &name) {
+  return "<xdr:sp><xdr:nvSpPr><xdr:cNvPr id=\"2\" name=\"" + name + "\"/><xdr:cNvSpPr/></xdr:nvSpPr><xdr:spPr>"
+         "<a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"914400\" cy=\"914400\"/></a:xfrm><a:prstGeom prst=\"rect\"/>"
+         "</xdr:spPr></xdr:sp><xdr:clientData/>";
+}
+
+} // namespace
+
+// Drawings, comments and VML anchors of a worksheet, and a chart sheet.
+TEST_F(SsmlSheet, DrawingsCommentsAndChartSheets) {
+  std::string drawing =
+      std::string("<?xml version=\"1.0\"?><xdr:wsDr ") + Xdr + ">"
+      // An anchor whose shape sits in markup-compatibility blocks: the
+      // fallback stands, the choice is left out.
+      "<xdr:twoCellAnchor><xdr:from><xdr:col>1</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>"
+      "<xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:to><xdr:col>30</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>99</xdr:row>"
+      "<xdr:rowOff>0</xdr:rowOff></xdr:to><mc:AlternateContent><mc:Choice Requires=\"x\">" + Shape("choice") +
+      "</mc:Choice><mc:Fallback>" + Shape("fallback") + "</mc:Fallback></mc:AlternateContent></xdr:twoCellAnchor>"
+      // An anchor without a shape, then one whose shape keeps its own anchor.
+      "<xdr:absoluteAnchor><xdr:pos x=\"0\" y=\"0\"/><xdr:ext cx=\"1\" cy=\"1\"/><xdr:clientData/></xdr:absoluteAnchor>"
+      "<xdr:absoluteAnchor><xdr:pos x=\"914400\" y=\"0\"/><xdr:ext cx=\"914400\" cy=\"914400\"/>" + Shape("third") +
+      "</xdr:absoluteAnchor></xdr:wsDr>";
+  std::string comments = std::string("<?xml version=\"1.0\"?><comments ") + SsmlNs() +
+                         "><commentList><comment ref=\"C5\"><text><t>x</t></text></comment></commentList></comments>";
+  std::string vml = "<xml xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                    "<v:shape><x:ClientData ObjectType=\"Note\"><x:Anchor>1, 15, 0, 2, 3, 15, 4, 16</x:Anchor>"
+                    "</x:ClientData></v:shape></xml>";
+  std::map<std::string, std::string> parts = {
+      {"rId1=/xl/ws1.xml:worksheet",
+       std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+           "><sheetData><row r=\"10\"><c r=\"A10\"><v>1</v></c></row></sheetData><drawing r:id=\"d1\"/>"
+           "<legacyDrawing r:id=\"v1\"/></worksheet>"},
+      {"!/xl/_rels/ws1.xml.rels", SheetRels(Rel("d1", "drawing", "drawing1.xml") + Rel("v1", "vmlDrawing", "v1.vml") +
+                                            Rel("c1", "comments", "comments1.xml"))},
+      {"!/xl/drawing1.xml", drawing},
+      {"!/xl/comments1.xml", comments},
+      {"!/xl/v1.vml", vml},
+      {"rId2=/xl/cs.xml:chartsheet",
+       std::string("<?xml version=\"1.0\"?><chartsheet ") + SsmlNs() + "><drawing r:id=\"d2\"/></chartsheet>"},
+      {"!/xl/_rels/cs.xml.rels", SheetRels(Rel("d2", "drawing", "drawing1.xml"))},
+  };
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>"
+                             "<sheet name=\"C\" sheetId=\"2\" r:id=\"rId2\" state=\"hidden\"/></sheets>"),
+                parts);
+  EXPECT_EQ(translate([&](const Ssml_Context *c) {
+              CompactTable_Worksheet *w = c->workbook->sheets;
+              ASSERT_NE(w, nullptr);
+              CompactTable *t = (CompactTable *)w->content;
+              // The two-cell anchor's last cell grows the sheet (used range 31 x 100).
+              EXPECT_GE(t->sizes->columnCount, 31);
+              EXPECT_GE(t->sizes->rowCount, 100);
+              std::string dump = DumpSheets(c->workbook);
+              EXPECT_NE(dump.find("K\tS\tC5\n"), std::string::npos) << dump;
+              ASSERT_NE(w->next, nullptr);
+              EXPECT_EQ(w->next->kind, CompactTable_SheetKind_Chart);
+              EXPECT_EQ(w->next->visibility, CompactTable_Hidden);
+            }),
+            0);
+  // A one-cell anchor without its extent stops the import.
+  parts["!/xl/drawing1.xml"] =
+      std::string("<?xml version=\"1.0\"?><xdr:wsDr ") + Xdr + "><xdr:oneCellAnchor><xdr:from><xdr:col>1</xdr:col>"
+      "<xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from>" + Shape("x") +
+      "</xdr:oneCellAnchor></xdr:wsDr>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"), parts);
+  EXPECT_EQ(translate(), 0x8000);
+  // A VML part that is no XML is left out.
+  parts["!/xl/drawing1.xml"] = drawing;
+  parts["!/xl/v1.vml"] = "<xml><unclosed></xml>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"), parts);
+  EXPECT_EQ(translate(), 0);
+}
+
+namespace {
+
+std::string Slurped(const std::string &path) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return "";
+  std::string s;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) s.append(buffer, n);
+  fclose(f);
+  return s;
+}
+
+} // namespace
+
+// The built-in styles' tables: Medium2 and Medium1 as the styles define
+// them; the generator gives the committed tables again from the jar.
+TEST(SsmlTableStyles, BuiltInRowsAndTheirSource) {
+  std::string inc = Slurped(std::string(KELDA_SOURCE_DIR) + "/libraries/spreadsheetml/ssml_table_data.inc");
+  ASSERT_FALSE(inc.empty());
+  EXPECT_NE(inc.find("60 table styles, 84 pivot styles, 672 DXFs, 32 fonts, 48 fills, 331 borders"), std::string::npos);
+  // Rows 26 (Medium2) and 27 (Medium1) of the table rows: wholeTable,
+  // headerRow, totalRow, firstColumn, lastColumn, row and column stripes.
+  size_t rows = inc.find("defTableStyleElems[60][13] = {\n");
+  ASSERT_NE(rows, std::string::npos);
+  std::istringstream in(inc.substr(rows));
+  std::string line;
+  std::getline(in, line);
+  std::vector<std::string> table;
+  while (std::getline(in, line) && line != "};") table.push_back(line);
+  ASSERT_EQ(table.size(), 60u);
+  EXPECT_EQ(table[26].rfind("    {{0, 78}, {9, 35}, {10, 77}, {8, 1}, {7, 1}, {5, 76}, {3, 76}, {-1, -1}", 0), 0u) << table[26];
+  EXPECT_EQ(table[27].rfind("    {{0, 80}, {9, 37}, {10, 79}, {8, 1}, {7, 1}, {5, 22}, {3, 22}, {-1, -1}", 0), 0u) << table[27];
+  // DXF 35 (Medium2's header row): a bold font of theme 0, a fill of theme 4.
+  EXPECT_NE(inc.find("const Ssml_BuiltInDxf defTableDxfs[672]"), std::string::npos);
+  const char *jars[] = {"/usr/share/java/poi-ooxml-4.0.1.jar", getenv("KELDA_POI_JAR")};
+  for (const char *jar : jars) {
+    if (jar == nullptr || access(jar, R_OK) != 0) continue;
+    std::string again = RunCommand("/usr/bin/python3 '" + std::string(KELDA_SOURCE_DIR) + "/scripts/table_styles.py' '" +
+                                   jar + "'");
+    EXPECT_EQ(again, inc);
+    return;
+  }
+  printf("  the jar is not installed: the tables are not generated again\n");
+}
+
+// A table styled with TableStyleMedium2, row stripes and a totals row:
+// stripes fill every other data row, never the totals row; the header
+// takes the bold white font.
+TEST_F(SsmlSheet, BuiltInTableStyle) {
+  std::string sheet = std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                      "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>h</t></is></c></row>"
+                      "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"3\"><c r=\"A3\"><v>2</v></c></row>"
+                      "<row r=\"4\"><c r=\"A4\"><v>3</v></c></row><row r=\"5\"><c r=\"A5\"><v>4</v></c></row>"
+                      "</sheetData><tableParts count=\"1\"><tablePart r:id=\"t1\"/></tableParts></worksheet>";
+  std::string tablePart = std::string("<?xml version=\"1.0\"?><table ") + SsmlNs() +
+                          " id=\"1\" name=\"T\" ref=\"A1:B5\" totalsRowCount=\"1\"><tableColumns count=\"1\">"
+                          "<tableColumn id=\"1\" name=\"h\"/></tableColumns><tableStyleInfo name=\"TableStyleMedium2\" "
+                          "showRowStripes=\"true\"/></table>";
+  writeWorkbook(WorkbookPart("<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"),
+                {{"rId1=/xl/ws1.xml:worksheet", sheet},
+                 {"!/xl/_rels/ws1.xml.rels",
+                  "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                  "relationships\"><Relationship Id=\"t1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                  "2006/relationships/table\" Target=\"table1.xml\"/></Relationships>"},
+                 {"!/xl/table1.xml", tablePart}});
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *c) {
+              CompactTable_Fill fill = {};
+              auto filled = [&](int32_t row) {
+                CompactTable_CellAddress a = {row, 0};
+                return CompactTable_Tbl_getFill(t, &a, &fill);
+              };
+              EXPECT_TRUE(filled(0));  // the header row
+              EXPECT_TRUE(filled(1));  // first data row: the first stripe
+              EXPECT_FALSE(filled(2)); // the gap between stripes
+              EXPECT_TRUE(filled(3));
+              EXPECT_FALSE(filled(4)); // the totals row takes no stripe
+              CompactTable_CellAddress header = {0, 0};
+              CompactTable_CellData *cell = CompactTable_getCellAtAddress(t, &header, 0);
+              ASSERT_NE(cell, nullptr);
+              ASSERT_GT(cell->fontIndex, 0);
+              const Ssml_Font *font = c->fonts[cell->fontIndex - 1];
+              EXPECT_EQ(font->weight, 34);
+              EXPECT_EQ(font->colour[0], 255); // theme 0 (light 1) through the swap of the first pairs
+            }),
+            0);
+}
+
+// A relationship prefix declared on the sheet element itself (as some
+// writers do) still names the sheet's part.
+TEST_F(SsmlSheet, PrefixDeclaredBelowTheRoot) {
+  writeWorkbook("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                "<sheets><sheet xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                "name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>",
+                {{"rId1=/xl/ws1.xml:worksheet", std::string("<?xml version=\"1.0\"?><worksheet ") + SsmlNs() +
+                                                    "><sheetData><row r=\"1\"><c r=\"A1\"><v>5</v></c></row>"
+                                                    "</sheetData></worksheet>"}});
+  EXPECT_EQ(withTable([](CompactTable *t, const Ssml_Context *) { EXPECT_EQ(t->store->count, 1); }), 0);
+}
