@@ -7,6 +7,7 @@
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
@@ -62,7 +63,24 @@ void destroySheet(Excel_Sheet *sheet) {
   Pal_Mem_free(sheet->name);
   Pal_Mem_free(sheet->header);
   Pal_Mem_free(sheet->footer);
+  for (uint32_t i = 0; i < sheet->hlinkCount; i++) Pal_Mem_free(sheet->hlinks[i].target);
+  Pal_Mem_free(sheet->hlinks);
+  Pal_Mem_free(sheet->notes);
   Pal_Mem_free(sheet);
+}
+
+// Appends one entry to a list counted in 16 bits; a full list drops it.
+template <typename T> int appendEntry(T **list, uint32_t *count, uint32_t *capacity, const T &entry) {
+  if (*count >= MaximumEntries) return 0;
+  if (*count == *capacity) {
+    uint32_t grown = *capacity == 0 ? 8 : *capacity * 2;
+    auto *more = (T *)Pal_Mem_realloc(*list, grown * sizeof(T));
+    if (more == nullptr) return 1;
+    *list = more;
+    *capacity = grown;
+  }
+  (*list)[(*count)++] = entry;
+  return 0;
 }
 
 /* ---- globals ---- */
@@ -238,7 +256,12 @@ int readGlbSubstream(Excel_Reader *reader) {
       break;
     }
     case 0x00EB: // MSODRAWINGGROUP
-      if (reader->version != Excel_BIFF8) err = 17;
+      if (reader->version != Excel_BIFF8) {
+        err = 17;
+        break;
+      }
+      err = streamError(Ole_stream_seek(reader->stream, -(int64_t)n, 1));
+      if (err == 0) err = Excel_readDgg(reader, n);
       break;
     case 0x00FC: // SST
       err = readSst(reader, r);
@@ -560,6 +583,10 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
   if (r == nullptr) return 1;
   SheetState s = {reader, sheet, nullptr, 0, 0};
   sheet->windowOptions = 0x13;
+  reader->currentSheet = sheet;
+  if (reader->ownsDrawing) Escher_Drawing_destroy(reader->drawing);
+  reader->drawing = nullptr;
+  reader->ownsDrawing = 0;
   int err = 0;
   while (err == 0) {
     err = readRecord(reader->stream, r);
@@ -686,6 +713,44 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
     case 0x00D6:
       err = readCellRecord(&s, r);
       break;
+    case 0x00EC: // MSODRAWING, with the OBJ and TXO records of its shapes
+      if (reader->version != Excel_BIFF8) break;
+      err = streamError(Ole_stream_seek(reader->stream, -(int64_t)n, 1));
+      if (err == 0) err = Excel_readDg(reader, n);
+      break;
+    case 0x005D: { // OBJ outside a drawing: read past, nothing kept
+      Excel_Obj obj = {};
+      obj.reader = reader;
+      err = streamError(Ole_stream_seek(reader->stream, -(int64_t)n, 1));
+      if (err == 0) err = Excel_readObj(reader->stream, &obj, reader->version, n);
+      Excel_Obj_finalise(&obj);
+      break;
+    }
+    case 0x01B6: { // TXO outside a drawing
+      if (reader->version != Excel_BIFF8) break;
+      Excel_Txo txo;
+      err = streamError(Ole_stream_seek(reader->stream, -(int64_t)n, 1));
+      if (err == 0) err = Excel_readTxo(reader->stream, n, &txo);
+      if (err == 0) Excel_Txo_finalise(&txo);
+      break;
+    }
+    case 0x001C: // NOTE
+      if (reader->version != Excel_BIFF8) break;
+      if (n < 8) {
+        err = 17;
+        break;
+      }
+      err = appendEntry(&sheet->notes, &sheet->noteCount, &sheet->noteCapacity,
+                        Excel_NoteEntry{le16(b), le16(b + 2), r->offset - 4, le16(b + 6)});
+      break;
+    case 0x01B8: { // HLINK
+      Excel_HlinkEntry link = {};
+      err = Excel_readHlink(b, n, &link);
+      link.position = r->offset - 4;
+      if (err == 0) err = appendEntry(&sheet->hlinks, &sheet->hlinkCount, &sheet->hlinkCapacity, link);
+      if (err != 0) Pal_Mem_free(link.target);
+      break;
+    }
     case 0x0207: // STRING: a formula's text result
       if (s.lastFormula != nullptr) {
         uint16_t *text = nullptr;
@@ -863,6 +928,11 @@ int Excel_readWorkbookInto(Kelda_Context *ctx, Ole_docFile *docFile, Edr *doc, v
 
 void Excel_Reader_destroy(Excel_Reader *reader) {
   if (reader == nullptr) return;
+  Excel_rcd_destroy(reader);
+  if (reader->ownsDrawing) Escher_Drawing_destroy(reader->drawing);
+  Escher_destroy(reader->escher);
+  Pal_Mem_free(reader->dggBuffer);
+  Pal_Mem_free(reader->fontStyleNames);
   while (reader->sheets != nullptr) {
     Excel_Sheet *next = reader->sheets->next;
     destroySheet(reader->sheets);
