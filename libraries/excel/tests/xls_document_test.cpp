@@ -11,6 +11,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/xls_agent.h"
+#include "libraries/excel/xls_drawing.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/word/ole/ole.h"
@@ -65,6 +66,68 @@ TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
     EXPECT_GT(Edr_Obj_countChildren(doc, header), 0);
     Edr_Obj_releaseHandle(doc, header);
   });
+  run([&] {
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    Url_finalise();
+  });
+}
+
+// Shapes and pictures are placed in each sheet's drawing group; notes are
+// kept on the table without being drawn; links cover their cells.
+TEST_F(XlsDocument, ShapesNotesAndLinksReachTheSheet) {
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  if (access((d + "/comments.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  run([&] {
+    ASSERT_EQ(Url_initialise(), 0);
+    Fs_finalise(ctx, Fs_Systems_registerFileFss);
+    setenv("KELDA_DIRECTORY", d.c_str(), 1);
+    unsetenv("KELDA_DIRECTORY_RO");
+    unsetenv("KELDA_FSROOT");
+    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+  });
+  struct Case {
+    const char *file;
+    bool drawn;     // the first sheet's drawing group holds objects
+    int notes;      // notes of the first sheet
+    int links[3];   // hyperlinks of the first three sheets
+  } cases[] = {
+      {"comments.xls", false, 3, {0, 0, 0}},
+      {"SimpleWithImages.xls", true, 0, {0, 0, 0}},
+      {"HyperlinksOnManySheets.xls", false, 0, {2, 1, 1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Url *url = Url_createFromUtf8((std::string("file:///") + c.file).c_str());
+      Ole_docFile *file = nullptr;
+      ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
+      Url_destroy(url);
+      ASSERT_EQ(Excel_translateFile(ctx, nullptr, nullptr, file, doc, root), 0);
+      Ole_docFile_close(&file);
+      // The first section: its table, then its drawing group.
+      Edr_Obj section = nullptr, drawing = nullptr;
+      ASSERT_EQ(Edr_Obj_getFirstChild(doc, root, &section), 0);
+      ASSERT_EQ(Edr_Obj_getLastChild(doc, section, &drawing), 0);
+      EXPECT_EQ(Edr_Obj_countChildren(doc, drawing) > 0, c.drawn);
+      Edr_Obj_releaseHandle(doc, drawing);
+      Edr_Obj_releaseHandle(doc, section);
+      CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+      ASSERT_NE(wb, nullptr);
+      for (int s = 0; s < 3; s++) {
+        CompactTable_Worksheet *ws = CompactTable_Workbook_getTableWorksheetByIndex(wb, s);
+        if (ws == nullptr) continue;
+        auto *table = (CompactTable *)ws->content;
+        auto count = [&](CompactTable_AttachedObjectFn kind) {
+          int n = 0;
+          CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(table, kind);
+          for (CompactTable_AttachedObject *o = k != nullptr ? k->first : nullptr; o != nullptr; o = o->next) n++;
+          return n;
+        };
+        EXPECT_EQ(count(Excel_Hlink_destructor), c.links[s]);
+        if (s == 0) EXPECT_EQ(count(Excel_Note_destructor), c.notes);
+      }
+    });
+  }
   run([&] {
     Fs_finalise(ctx, Fs_Systems_registerFileFss);
     Url_finalise();

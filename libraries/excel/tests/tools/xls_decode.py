@@ -42,6 +42,10 @@ def main(path):
             print('W', s, c, info.width, info.hidden)
         for r, info in sorted(sh.rowinfo_map.items()):
             print('H', s, r, info.height)
+        for h in sh.hyperlink_list:
+            print('L', s, h.frowx, h.lrowx, h.fcolx, h.lcolx, hx(h.url_or_path or ''))
+        for (r, c) in sorted(sh.cell_note_map):
+            print('N', s, r, c)
 
 
 main(sys.argv[1])
