@@ -161,6 +161,8 @@ typedef struct Excel_Sheet {
   uint32_t hlinkCount, hlinkCapacity;
   Excel_NoteEntry *notes;
   uint32_t noteCount, noteCapacity;
+  CompactTable_Record *keptFirst, *keptLast;       // BIFF8: records kept for the writer
+  CompactTable_Record *drawingFirst, *drawingLast; // its MSODRAWING records
   int32_t read; // the substream was read
   struct Excel_Sheet *next;
 } Excel_Sheet;

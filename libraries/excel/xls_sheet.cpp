@@ -481,6 +481,12 @@ int Excel_tableInsert(Excel_Reader *reader, Excel_Sheet *sheet, int ordinal, uin
     err = CompactTable_attachObject(table, Excel_Note_destructor, (int32_t)n.row, (int32_t)n.column,
                                     (int32_t)n.row, (int32_t)n.column, &data, sizeof data);
   }
+  if (err == 0) {
+    // The sheet's record keeps what the writer copies from the source.
+    record->keptFirst = sheet->keptFirst, record->keptLast = sheet->keptLast;
+    record->drawingFirst = sheet->drawingFirst, record->drawingLast = sheet->drawingLast;
+    sheet->keptFirst = sheet->keptLast = sheet->drawingFirst = sheet->drawingLast = nullptr;
+  }
   if (err == 0 && reader->drawing != nullptr && reader->ownsDrawing) {
     // The sheet's record keeps its drawing for the writer and the notes.
     record->drawing = reader->drawing;

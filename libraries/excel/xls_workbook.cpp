@@ -66,6 +66,8 @@ void destroySheet(Excel_Sheet *sheet) {
   for (uint32_t i = 0; i < sheet->hlinkCount; i++) Pal_Mem_free(sheet->hlinks[i].target);
   Pal_Mem_free(sheet->hlinks);
   Pal_Mem_free(sheet->notes);
+  CompactTable_Record_destroyAll(&sheet->keptFirst, &sheet->keptLast);
+  CompactTable_Record_destroyAll(&sheet->drawingFirst, &sheet->drawingLast);
   Pal_Mem_free(sheet);
 }
 
@@ -82,6 +84,48 @@ template <typename T> int appendEntry(T **list, uint32_t *count, uint32_t *capac
   (*list)[(*count)++] = entry;
   return 0;
 }
+
+/* ---- kept records ---- */
+
+// Keeps the record just handled for the writer: a CONTINUE joins the block
+// of the record before it, and bytes a handler consumed beyond the body
+// become the record's block.
+int keepRecord(CompactTable_Record **head, CompactTable_Record **tail, const Record *r, Ole_stream *stream,
+               bool join = false) {
+  uint32_t end = Ole_stream_tell(stream), bodyEnd = r->offset + r->header.length;
+  if (r->header.type == RecordContinue || join) {
+    // Only a record that ends where this one starts takes it.
+    CompactTable_Record *last = *tail;
+    if (last == nullptr) return 0;
+    uint32_t blockLength = CompactTable_Record_getBlockLength(last);
+    uint32_t lastEnd = blockLength != 0 ? CompactTable_Record_getBlockOffset(last) + blockLength
+                                        : CompactTable_Record_getOffset(last) + CompactTable_Record_getLength(last);
+    if (lastEnd != r->offset - 4) return 0;
+    uint32_t from = blockLength != 0 ? CompactTable_Record_getBlockOffset(last) : r->offset - 4;
+    int err = CompactTable_Record_setBlockOffset(last, from);
+    return err != 0 ? err : CompactTable_Record_setBlockLength(last, end - from);
+  }
+  CompactTable_Record *kept = nullptr;
+  int err = CompactTable_Record_store(head, tail, 1, r->header.type, r->header.length, r->offset, &kept);
+  if (err == 0 && end > bodyEnd) {
+    err = CompactTable_Record_setBlockOffset(kept, bodyEnd);
+    if (err == 0) err = CompactTable_Record_setBlockLength(kept, end - bodyEnd);
+  }
+  return err;
+}
+
+// The worksheet records the writer copies; FORMULA and what follows it stand
+// for the formulas the sheet table does not hold.
+bool keptInWorksheet(uint16_t t) {
+  return (t >= 0x000C && t <= 0x000D) || (t >= 0x000F && t <= 0x0015) || (t >= 0x0019 && t <= 0x001B) ||
+         t == 0x001D || (t >= 0x0026 && t <= 0x002B) || t == 0x0041 || t == 0x004D || t == 0x005E ||
+         t == 0x0063 || (t >= 0x0080 && t <= 0x0084) || t == 0x0090 || t == 0x0099 || t == 0x009D ||
+         (t >= 0x00A0 && t <= 0x00A1) || t == 0x00B0 || t == 0x00E9 || t == 0x00EF || (t >= 0x01AF && t <= 0x01B2) ||
+         t == 0x01B8 || t == 0x01BA || t == 0x01BC || t == 0x01BE || t == 0x023E || t == 0x0866 || t == 0x0867 ||
+         t == 0x0006 || t == 0x001C || t == 0x000A;
+}
+
+bool followsFormula(uint16_t t) { return t == 0x0207 || t == 0x0221 || t == 0x04BC || t == 0x0236; }
 
 /* ---- globals ---- */
 
@@ -204,8 +248,10 @@ int readGlbSubstream(Excel_Reader *reader) {
     uint32_t n = r->header.length;
     switch (r->header.type) {
     case RecordEof:
+      if (reader->version == Excel_BIFF8)
+        err = keepRecord(&reader->workbook->keptFirst, &reader->workbook->keptLast, r, reader->stream);
       Pal_Mem_free(r);
-      return 0;
+      return err;
     case 0x0012: // PROTECT
     case 0x0013: // PASSWORD
     case 0x0019: // WINDOWPROTECT
@@ -284,6 +330,8 @@ int readGlbSubstream(Excel_Reader *reader) {
     default:
       break;
     }
+    if (err == 0 && reader->version == Excel_BIFF8)
+      err = keepRecord(&reader->workbook->keptFirst, &reader->workbook->keptLast, r, reader->stream);
   }
   Pal_Mem_free(r);
   return err;
@@ -597,8 +645,9 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
     if (type != 0x0207 && type != RecordContinue && type != 0x04BC && type != 0x0221) s.lastFormula = nullptr;
     switch (type) {
     case RecordEof:
+      if (reader->version == Excel_BIFF8) err = keepRecord(&sheet->keptFirst, &sheet->keptLast, r, reader->stream);
       Pal_Mem_free(r);
-      return 0;
+      return err;
     case RecordBof: // an embedded substream (a chart on the sheet)
       err = skipSubstream(reader->stream);
       break;
@@ -764,6 +813,16 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
       break;
     default:
       break;
+    }
+    if (err != 0 || reader->version != Excel_BIFF8) continue;
+    if (type == 0x00EC) {
+      err = keepRecord(&sheet->drawingFirst, &sheet->drawingLast, r, reader->stream);
+    } else if (type == RecordContinue || followsFormula(type)) {
+      CompactTable_Record *last = sheet->keptLast;
+      if (type == RecordContinue || (last != nullptr && CompactTable_Record_getType(last) == 0x0006))
+        err = keepRecord(&sheet->keptFirst, &sheet->keptLast, r, reader->stream, true);
+    } else if (keptInWorksheet(type)) {
+      err = keepRecord(&sheet->keptFirst, &sheet->keptLast, r, reader->stream);
     }
   }
   Pal_Mem_free(r);

@@ -23,6 +23,7 @@ def main(path):
     for s in range(book.nsheets):
         sh = book.sheet_by_index(s)
         print('S', s, hx(sh.name), sh.visibility)
+        print('R', s, (sh.defcolwidth if sh.defcolwidth is not None else 8) * 256, sh.default_row_height)
         for r in range(sh.nrows):
             for c, cell in enumerate(sh.row(r)):
                 t = cell.ctype
