@@ -240,28 +240,62 @@ TEST_F(XlsWriter, FailedSavesLeaveEverythingAsItWas) {
       EXPECT_EQ(offsets(), kept);
       EXPECT_EQ(folder(), std::vector<std::string>{"in.xls"});
     }
-    // Every allocation of the save failing in turn.
+    // Every allocation of a save onto an existing file failing in turn: the
+    // file keeps its bytes until a save succeeds.
+    shell("printf previous > '" + dir + "/out.xls'");
     unsigned long failures = 0;
     for (unsigned long n = 1;; n++) {
       Pal_Mem_Test_failAllocation(n, 1);
-      int err = save(doc, "in.xls");
+      int err = save(doc, "out.xls");
       bool hit = Pal_Mem_Test_failuresInjected() > 0;
       Pal_Mem_Test_disarm();
       if (!hit) {
         EXPECT_EQ(err, 0);
         break;
       }
-      failures++;
-      if (err != 0) {
-        EXPECT_EQ(slurp(dir + "/in.xls"), before) << n;
-        EXPECT_EQ(offsets(), kept) << n;
-        EXPECT_EQ(folder(), std::vector<std::string>{"in.xls"}) << n;
-      } else {
-        break; // the last allocations were not needed for the result: saved
+      if (err == 0) {
+        shell("printf previous > '" + dir + "/out.xls'"); // this allocation was not needed
+        continue;
       }
+      failures++;
+      EXPECT_EQ(slurp(dir + "/in.xls"), before) << n;
+      EXPECT_EQ(slurp(dir + "/out.xls"), "previous") << n;
+      EXPECT_EQ(offsets(), kept) << n;
+      EXPECT_EQ(folder(), (std::vector<std::string>{"in.xls", "out.xls"})) << n;
     }
-    EXPECT_GT(failures, 5u);
+    EXPECT_GT(failures, 20u);
   });
+}
+
+} // namespace
+
+namespace {
+
+// A sheet added to a loaded workbook has no source records: it is written
+// from the model alone, visible, after the sheets read.
+TEST_F(XlsWriter, AddedSheetIsWrittenFromTheModel) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/chinese-provinces.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    ASSERT_NE(wb, nullptr);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(30, 10, 5000);
+    CompactTable *table = nullptr;
+    ASSERT_EQ(CompactTable_create(&sizes, &table), 0);
+    CompactTable_Worksheet *record = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_addTable(wb, table, (const uint16_t *)u"Added", &record), 0);
+    record->visibility = 0; // a new sheet's
+    EXPECT_EQ(save(doc, "out.xls"), 0);
+    CompactTable_destroy(table);
+  });
+  std::set<std::string> lines = decode(dir + "/out.xls");
+  std::string sheets;
+  for (const std::string &l : lines)
+    if (l[0] == 'S') sheets += l + ";";
+  EXPECT_NE(sheets.find("S 1 00410064006400650064 0;"), std::string::npos) << sheets;
+  EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
 }
 
 } // namespace
