@@ -29,6 +29,7 @@
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
@@ -296,6 +297,43 @@ TEST_F(XlsWriter, AddedSheetIsWrittenFromTheModel) {
     if (l[0] == 'S') sheets += l + ";";
   EXPECT_NE(sheets.find("S 1 00410064006400650064 0;"), std::string::npos) << sheets;
   EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+} // namespace
+
+namespace {
+
+Pal_Thread_Semaphore finished;
+int saveResult = -1;
+void onSaved(void *, int *result) {
+  saveResult = *result;
+  Pal_Thread_semaphoreSignal(&finished);
+}
+
+// The document's background save reaches the writer: a failed rename is
+// reported as a failed save and leaves the source alone; then a save works.
+TEST_F(XlsWriter, BackgroundSaveReportsTheWritersOutcome) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/comments.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  startWorkers();
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  std::string before = slurp(dir + "/in.xls");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 10), 0);
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    Url *target = url("in.xls");
+    for (int inject : {1, 0}) {
+      Excel_Save_Test_injectFailure(inject);
+      ASSERT_EQ(Edr_save(doc, target, nullptr, onSaved), 0);
+      Pal_Thread_semaphoreWait(&finished);
+      EXPECT_EQ(saveResult, inject ? (int)Edr_Save_Failed : (int)Edr_Save_Done);
+      if (inject) EXPECT_EQ(slurp(dir + "/in.xls"), before);
+      EXPECT_EQ(folder(), std::vector<std::string>{"in.xls"});
+    }
+    Url_destroy(target);
+    Pal_Thread_semaphoreDestroy(&finished);
+  });
+  EXPECT_NE(decode(dir + "/in.xls").count("N 0 2 0"), 0u);
 }
 
 } // namespace
