@@ -50,9 +50,9 @@ int skip(Ole_stream *stream, uint32_t length) {
 // Un-reads the record header just read.
 int unread(Ole_stream *stream) { return streamError(Ole_stream_seek(stream, -4, 1)); }
 
-// From after a BOF to its closing EOF, nested substreams counted, never
-// deeper than MaximumSubstreamDepth.
-int skipSubstream(Ole_stream *stream) {
+} // namespace
+
+int Excel_skipSubstream(Ole_stream *stream) {
   uint32_t depth = 1;
   while (depth > 0) {
     Excel_RecordHeader h;
@@ -65,8 +65,6 @@ int skipSubstream(Ole_stream *stream) {
   }
   return 0;
 }
-
-} // namespace
 
 /* ---- OBJ, TXO, HLINK ---- */
 
@@ -88,7 +86,7 @@ int Excel_readObj(Ole_stream *stream, Excel_Obj *obj, uint16_t version, uint32_t
     if (err != 0) return err;
     if (h.type != RecordBof) return BadRecord;
     err = skip(stream, h.length);
-    if (err == 0) err = skipSubstream(stream);
+    if (err == 0) err = Excel_skipSubstream(stream);
   } else if (obj->type == Excel_Obj_Picture) {
     err = Excel_readRecordHeader(stream, &h);
     if (err != 0) return err == 3600 ? 0 : err;

@@ -91,6 +91,10 @@ typedef struct Excel_NoteData {
 
 /* ---- records ---- */
 
+// Skips a substream (a chart, a module) from after its BOF to its closing
+// EOF, nested substreams included; 0x3200 beyond 4 levels.
+int Excel_skipSubstream(Ole_stream *stream);
+
 // The OBJ whose header was just read (its body of length bytes follows).
 // A chart object's substream and a picture's IMDATA records are consumed.
 // 0, 1, 0x3200 (no BOF after a chart object, IMDATA interrupted) or a

@@ -609,21 +609,6 @@ int readColinfo(Excel_Sheet *sheet, const uint8_t *b, uint32_t n) {
   return 0;
 }
 
-// Skips a substream (chart, module) from after its BOF to its closing EOF.
-int skipSubstream(Ole_stream *stream) {
-  int depth = 1;
-  while (depth > 0) {
-    Excel_RecordHeader h;
-    int err = Excel_readRecordHeader(stream, &h);
-    if (err != 0) return err;
-    if (h.type == RecordBof) depth++;
-    if (h.type == RecordEof) depth--;
-    err = Excel_readDefaultRecord(stream, &h);
-    if (err != 0) return err;
-  }
-  return 0;
-}
-
 } // namespace
 
 int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
@@ -649,7 +634,7 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
       Pal_Mem_free(r);
       return err;
     case RecordBof: // an embedded substream (a chart on the sheet)
-      err = skipSubstream(reader->stream);
+      err = Excel_skipSubstream(reader->stream);
       break;
     case 0x0012:
     case 0x0013:
@@ -975,7 +960,7 @@ int Excel_readWorkbookInto(Kelda_Context *ctx, Ole_docFile *docFile, Edr *doc, v
     case 0x0006:
     case 0x0040:
     case 0x0100:
-      err = skipSubstream(reader->stream);
+      err = Excel_skipSubstream(reader->stream);
       break;
     default:
       err = Excel_Err_BadRecord;

@@ -18,25 +18,40 @@
 
 namespace {
 
-class XlsDocument : public EdrTest {};
+class XlsDocument : public EdrTest {
+protected:
+  // Files of folder d as file:/// URLs.
+  void serve(const std::string &d) {
+    run([&] {
+      ASSERT_EQ(Url_initialise(), 0);
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+      setenv("KELDA_DIRECTORY", d.c_str(), 1);
+      unsetenv("KELDA_DIRECTORY_RO");
+      unsetenv("KELDA_FSROOT");
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    });
+  }
+  void unserve() {
+    run([&] {
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+      Url_finalise();
+    });
+  }
+};
 
 TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
   std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
   if (access((d + "/chinese-provinces.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
-  run([&] {
-    ASSERT_EQ(Url_initialise(), 0);
-    Fs_finalise(ctx, Fs_Systems_registerFileFss);
-    setenv("KELDA_DIRECTORY", d.c_str(), 1);
-    unsetenv("KELDA_DIRECTORY_RO");
-    unsetenv("KELDA_FSROOT");
-    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
-  });
-  // The first document leaves the lasting tables of the services behind.
+  serve(d);
+  // The first document leaves the lasting tables of the services behind;
+  // pictures go with their document too.
+  for (const char *name : {"file:///chinese-provinces.xls", "file:///SimpleWithImages.xls"}) {
+  SCOPED_TRACE(name);
   size_t before = 0;
-  for (int round = 0; round < 2; round++) {
-    if (round == 1) before = Pal_Mem_Test_allocatedBytes();
+  for (int round = 0; round < 3; round++) {
+    if (round == 2) before = Pal_Mem_Test_allocatedBytes();
     withDoc([&](Edr *&doc, Edr_Obj root) {
-      Url *url = Url_createFromUtf8("file:///chinese-provinces.xls");
+      Url *url = Url_createFromUtf8(name);
       Ole_docFile *file = nullptr;
       ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
       Url_destroy(url);
@@ -53,6 +68,7 @@ TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
     });
   }
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  }
   // A sheet's page header goes to its master page.
   withDoc([&](Edr *&doc, Edr_Obj root) {
     Url *url = Url_createFromUtf8("file:///ragged.xls");
@@ -66,10 +82,7 @@ TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
     EXPECT_GT(Edr_Obj_countChildren(doc, header), 0);
     Edr_Obj_releaseHandle(doc, header);
   });
-  run([&] {
-    Fs_finalise(ctx, Fs_Systems_registerFileFss);
-    Url_finalise();
-  });
+  unserve();
 }
 
 // Shapes and pictures are placed in each sheet's drawing group; notes are
@@ -77,14 +90,7 @@ TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
 TEST_F(XlsDocument, ShapesNotesAndLinksReachTheSheet) {
   std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
   if (access((d + "/comments.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
-  run([&] {
-    ASSERT_EQ(Url_initialise(), 0);
-    Fs_finalise(ctx, Fs_Systems_registerFileFss);
-    setenv("KELDA_DIRECTORY", d.c_str(), 1);
-    unsetenv("KELDA_DIRECTORY_RO");
-    unsetenv("KELDA_FSROOT");
-    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
-  });
+  serve(d);
   struct Case {
     const char *file;
     bool drawn;     // the first sheet's drawing group holds objects
@@ -128,10 +134,7 @@ TEST_F(XlsDocument, ShapesNotesAndLinksReachTheSheet) {
       }
     });
   }
-  run([&] {
-    Fs_finalise(ctx, Fs_Systems_registerFileFss);
-    Url_finalise();
-  });
+  unserve();
 }
 
 } // namespace
