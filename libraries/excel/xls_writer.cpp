@@ -698,7 +698,8 @@ int cellHeader(uint8_t *b, uint32_t row, uint32_t column, uint32_t xfIndex) {
 int writeNumber(Save *s, uint32_t row, uint32_t column, uint32_t xfIndex, double value) {
   uint8_t b[14];
   cellHeader(b, row, column, xfIndex);
-  if (value == (double)(int32_t)value && value >= -536870912.0 && value <= 536870911.0) {
+  // An integer of 30 bits fits an RK (checked before converting).
+  if (value >= -536870912.0 && value <= 536870911.0 && value == (double)(int32_t)value) {
     put32(b + 6, ((uint32_t)(int32_t)value << 2) | 2);
     return writeRecord(s, 0x027E, b, 10);
   }
@@ -957,7 +958,10 @@ int writeWorksheet(Save *s, SaveSheet *e) {
   static const uint16_t calc[] = {0x000C, 0x000D, 0x000F, 0x0010, 0x0011};
   static const uint16_t page[] = {0x001B, 0x001A, 0x0014, 0x0015, 0x0083, 0x0084, 0x0026,
                                   0x0027, 0x0028, 0x0029, 0x004D, 0x00A1, 0x00E9};
-  int err = bof(s, 0x0010);
+  // The index of cells, values and formulas by address is rebuilt: edits
+  // since it was made may have moved the cells it points to.
+  int err = CompactTable_FillContentArray(e->table);
+  if (err == 0) err = bof(s, 0x0010);
   if (err == 0) err = copySingle(s, e, 0x005E);
   if (err == 0) err = prepareRowIndex(s, e);
   if (err == 0) err = copyContinuous(s, e, calc, 5);

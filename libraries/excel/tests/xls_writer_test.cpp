@@ -337,3 +337,101 @@ TEST_F(XlsWriter, BackgroundSaveReportsTheWritersOutcome) {
 }
 
 } // namespace
+
+namespace {
+
+// The records of the first worksheet of a saved workbook, in order: their
+// types, each followed by the first two 16-bit words of its body.
+std::vector<int> sheetRecords(const std::string &path) {
+  std::string text = shell("/usr/bin/python3 -c \"import olefile,struct,sys\n"
+                           "d=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                           "p=0; n=0\n"
+                           "while p+4<=len(d):\n"
+                           "  t,l=struct.unpack('<HH',d[p:p+4])\n"
+                           "  if t==0x809: n+=1\n"
+                           "  if n==2: print(t, *struct.unpack('<HH', (d[p+4:p+8]+bytes(4))[:4]))\n"
+                           "  p+=4+l\n"
+                           "\" '" + path + "'");
+  std::vector<int> types;
+  std::istringstream in(text);
+  for (int t; in >> t;) types.push_back(t);
+  return types;
+}
+
+// Values, strings, merges and heights changed in the model are written:
+// integers that fit 30 bits as RK and others as NUMBER, a string longer than
+// a record across CONTINUE records, 2,000 merges in two MERGEDCELLS records,
+// and the height of a row without cells.
+TEST_F(XlsWriter, EditedModelIsWritten) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/Formate.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  std::u16string longText(9000, u'a'), wideText = u"x\u0416y";
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    auto *table = (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
+    // Column B of rows 1-3 holds numbers: give them the limits.
+    const double numbers[3] = {536870911.0, 536870912.0, 1.5};
+    int changed = 0;
+    for (int i = 0; i < ArrayListPtr_size(table->content); i++) {
+      CompactTable_ContentEntry *c = nullptr;
+      ArrayListPtr_get(table->content, i, (void **)&c);
+      if (c->column == 1 && c->row < 3 && c->format != nullptr) {
+        c->format->type = CompactTable_Value_Double;
+        c->format->value.number = numbers[c->row];
+        changed++;
+      }
+    }
+    ASSERT_EQ(changed, 3);
+    // The strings of A1 and A2.
+    auto replace = [&](int index, const std::u16string &text) {
+      Pal_Mem_free(wb->sharedStrings[index].text);
+      auto *copy = (uint16_t *)Pal_Mem_malloc((text.size() + 1) * 2);
+      memcpy(copy, text.c_str(), (text.size() + 1) * 2);
+      wb->sharedStrings[index].text = copy;
+    };
+    auto stringAt = [&](int row) {
+      for (int32_t i = 0; i < table->store->count; i++)
+        if (table->store->cells[i].row == row && table->store->cells[i].column == 0)
+          return table->store->cells[i].sharedString;
+      return -1;
+    };
+    ASSERT_GE(stringAt(0), 0);
+    ASSERT_GE(stringAt(2), 0);
+    replace(stringAt(0), longText);
+    replace(stringAt(2), wideText);
+    for (int i = 0; i < 2000; i++) {
+      CompactTable_MergeArea m = {0, 100 + i, 1, 100 + i};
+      ASSERT_EQ(CompactTable_addMergeArea(table, &m), 0);
+    }
+    CompactTable_setRowHeight(ctx, table, 20, 65536); // an inch: 1440 twips
+    ASSERT_EQ(save(doc, "out.xls"), 0);
+  });
+  std::set<std::string> lines = decode(dir + "/out.xls");
+  auto has = [&](const std::string &l) { return lines.count(l) != 0; };
+  EXPECT_TRUE(has("C 0 0 1 2 536870911"));
+  EXPECT_TRUE(has("C 0 1 1 2 536870912"));
+  EXPECT_TRUE(has("C 0 2 1 2 1.5"));
+  std::string longHex;
+  for (int i = 0; i < 9000; i++) longHex += "0061";
+  EXPECT_TRUE(has("C 0 0 0 1 " + longHex));
+  EXPECT_TRUE(has("C 0 2 0 1 007804160079"));
+  EXPECT_TRUE(has("M 0 2099 2099 0 1"));
+  EXPECT_TRUE(has("H 0 20 1440"));
+  std::vector<int> types = sheetRecords(dir + "/out.xls");
+  auto typeAt = [&](int row, int column) {
+    for (size_t i = 0; i + 2 < types.size(); i += 3)
+      if ((types[i] == 0x027E || types[i] == 0x0203) && types[i + 1] == row && types[i + 2] == column) return types[i];
+    return 0;
+  };
+  EXPECT_EQ(typeAt(0, 1), 0x027E);
+  EXPECT_EQ(typeAt(1, 1), 0x0203);
+  EXPECT_EQ(typeAt(2, 1), 0x0203);
+  int merged = 0;
+  for (size_t i = 0; i < types.size(); i += 3) merged += types[i] == 0x00E5;
+  EXPECT_EQ(merged, 2);
+  EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+} // namespace
