@@ -46,19 +46,26 @@ std::string largestXls() {
   return best;
 }
 
-Url *fileUrl(const std::string &path) { return Url_createFromUtf8(("file://localhost" + path).c_str()); }
+// A file of the working folder, where the local file service is rooted.
+Url *fileUrl(const std::string &name) { return Url_createFromUtf8(("file://localhost/" + name).c_str()); }
 
 void load(void *) {
   if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
   if (Fs_initialise(engine, Fs_Systems_registerFileFss) != 0) return;
   if (Edr_create(engine, &loaded.doc, &loaded.root) != 0) return;
-  Url *url = fileUrl(loaded.source);
+  Url *url = fileUrl("source.xls");
   Ole_docFile *file = nullptr;
   if (Edr_setSourceUrl(loaded.doc, url) == 0 && Ole_docFile_open(url, &file, engine) == 0)
     loaded.ok = Excel_translateFile(engine, nullptr, nullptr, file, loaded.doc, loaded.root) == 0 &&
                 Edr_isSavable(loaded.doc);
   Ole_docFile_close(&file);
   Url_destroy(url);
+}
+
+void removeFolder() {
+  if (loaded.dir.empty()) return;
+  std::string rm = "rm -rf '" + loaded.dir + "'";
+  if (system(rm.c_str()) != 0) return;
 }
 
 bool setUp() {
@@ -70,7 +77,9 @@ bool setUp() {
   char tmp[] = "/tmp/bench-xls-save-XXXXXX";
   if (mkdtemp(tmp) == nullptr) return false;
   loaded.dir = tmp;
+  atexit(removeFolder);
   loaded.source = loaded.dir + "/source.xls";
+  setenv("KELDA_DIRECTORY", tmp, 1);
   std::string cp = "cp '" + largest + "' '" + loaded.source + "'";
   if (system(cp.c_str()) != 0) return false;
   onSoftThread(load, nullptr);
@@ -78,7 +87,7 @@ bool setUp() {
 }
 
 void saveOnce(void *result) {
-  Url *target = fileUrl(loaded.dir + "/saved.xls");
+  Url *target = fileUrl("saved.xls");
   *(int *)result = Edr_saveAs(engine, loaded.doc, target);
   Url_destroy(target);
 }
@@ -114,7 +123,7 @@ int copyStorage(Ole_docFile *in, Ole_docFile *out, uint32_t from, uint32_t to, u
 }
 
 void copyOnce(void *result) {
-  Url *source = fileUrl(loaded.source), *target = fileUrl(loaded.dir + "/copied.xls");
+  Url *source = fileUrl("source.xls"), *target = fileUrl("copied.xls");
   Ole_docFile *in = nullptr, *out = nullptr;
   unsigned char buffer[8224];
   int err = Ole_docFile_open(source, &in, engine);
