@@ -60,7 +60,8 @@ struct Fixup {
 // A FORMULA kept from the source, by its cell.
 struct KeptFormula {
   uint32_t row, column;
-  const CompactTable_Record *record;
+  CompactTable_Record *record;
+  int written;
 };
 
 struct Save {
@@ -272,11 +273,13 @@ int writeFormats(Save *s, int *done) {
   if (stored == nullptr) return 1;
   int err = 0;
   for (CompactTable_Record *r = s->wb->keptFirst; r != nullptr && err == 0; r = r->next) {
-    if (r->type != 0x041E || r->length < 2) continue;
+    if (r->type != 0x041E || r->length < 2 || r->offset == 0) continue;
     uint8_t b[2];
     err = readSource(s, r->offset, b, 2);
     if (err == 0 && le16(b) < s->wb->formatCount) stored[le16(b)] = 1;
-    if (err == 0 && le16(b) != 14 && le16(b) != 22) err = copyKept(s, r);
+    if (err != 0) break;
+    // A record left out names nothing in the new file.
+    err = le16(b) != 14 && le16(b) != 22 ? copyKept(s, r) : addOffset(s, 0, r, 0);
   }
   for (uint32_t i = 164; i < s->wb->formatCount && err == 0; i++) {
     const uint16_t *code = s->wb->formats[i];
@@ -656,21 +659,21 @@ int collectFormulas(Save *s, SaveSheet *e) {
   s->formulaCount = 0;
   uint32_t n = 0;
   for (CompactTable_Record *r = e->record->keptFirst; r != nullptr; r = r->next)
-    if (r->type == 0x0006 && r->length >= 20) n++;
+    if (r->type == 0x0006 && r->length >= 20 && r->offset != 0) n++;
   if (n == 0) return 0;
   s->formulas = (KeptFormula *)Pal_Mem_malloc(n * sizeof(KeptFormula));
   if (s->formulas == nullptr) return 1;
   for (CompactTable_Record *r = e->record->keptFirst; r != nullptr; r = r->next) {
-    if (r->type != 0x0006 || r->length < 20) continue;
+    if (r->type != 0x0006 || r->length < 20 || r->offset == 0) continue;
     uint8_t b[4];
     int err = readSource(s, r->offset, b, 4);
     if (err != 0) return err;
-    s->formulas[s->formulaCount++] = {le16(b), le16(b + 2), r};
+    s->formulas[s->formulaCount++] = {le16(b), le16(b + 2), r, 0};
   }
   return 0;
 }
 
-const KeptFormula *findFormula(Save *s, uint32_t row, uint32_t column) {
+KeptFormula *findFormula(Save *s, uint32_t row, uint32_t column) {
   uint32_t low = 0, high = s->formulaCount;
   while (low < high) {
     uint32_t mid = low + (high - low) / 2;
@@ -711,10 +714,11 @@ int writeCell(Save *s, const CompactTable_ContentEntry *c) {
   uint32_t row = (uint32_t)c->row, column = (uint32_t)c->column;
   uint32_t xfIndex = c->cell != nullptr ? c->cell->xfIndex : c->format != nullptr ? c->format->xf : 15;
   uint8_t *b = s->buffer;
-  const KeptFormula *f = findFormula(s, row, column);
+  KeptFormula *f = findFormula(s, row, column);
   if (f != nullptr) {
     // The formula as the source wrote it, with the cell's format.
-    CompactTable_Record *r = (CompactTable_Record *)f->record;
+    f->written = 1;
+    CompactTable_Record *r = f->record;
     int err = readSource(s, r->offset, b, r->length);
     if (err == 0) err = addOffset(s, 0, r, tell(s) + 4);
     if (err != 0) return err;
@@ -835,6 +839,9 @@ int rows(Save *s, SaveSheet *e) {
       s->indexCursor += 4;
     }
   }
+  // Formulas of cells no longer there name nothing in the new file.
+  for (uint32_t i = 0; i < s->formulaCount && err == 0; i++)
+    if (!s->formulas[i].written) err = addOffset(s, 0, s->formulas[i].record, 0);
   if (err == 0 && s->indexData != nullptr) {
     // The row index, now complete, over its placeholder.
     uint32_t back = tell(s);

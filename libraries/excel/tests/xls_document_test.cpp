@@ -12,6 +12,7 @@
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_drawing.h"
+#include "libraries/edr/edr_text.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/word/ole/ole.h"
@@ -85,6 +86,23 @@ TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
   unserve();
 }
 
+// The texts of a subtree, in order, each followed by '|'.
+std::string texts(Edr *doc, Edr_Obj obj) {
+  if (Edr_getObjectType(obj) != Edr_ObjectType_Group) {
+    uint16_t *t = nullptr;
+    std::string out;
+    if (Edr_Obj_isText(doc, obj) && Edr_Obj_getText(doc, obj, &t) == 0 && t != nullptr) {
+      for (const uint16_t *p = t; *p != 0; p++) out += *p < 128 ? (char)*p : '?';
+      out += "|";
+    }
+    Pal_Mem_free(t);
+    return out;
+  }
+  std::string out;
+  for (Edr_Obj c = Edr_getGroupData(obj)->first; c != nullptr; c = c->next) out += texts(doc, c);
+  return out;
+}
+
 // Shapes and pictures are placed in each sheet's drawing group; notes are
 // kept on the table without being drawn; links cover their cells.
 TEST_F(XlsDocument, ShapesNotesAndLinksReachTheSheet) {
@@ -94,12 +112,16 @@ TEST_F(XlsDocument, ShapesNotesAndLinksReachTheSheet) {
   struct Case {
     const char *file;
     bool drawn;     // the first sheet's drawing group holds objects
+    const char *text; // the texts of its text boxes
     int notes;      // notes of the first sheet
     int links[3];   // hyperlinks of the first three sheets
   } cases[] = {
-      {"comments.xls", false, 3, {0, 0, 0}},
-      {"SimpleWithImages.xls", true, 0, {0, 0, 0}},
-      {"HyperlinksOnManySheets.xls", false, 0, {2, 1, 1}},
+      {"comments.xls", false, "", 3, {0, 0, 0}},
+      {"SimpleWithImages.xls", true, "", 0, {0, 0, 0}},
+      {"HyperlinksOnManySheets.xls", false, "", 0, {2, 1, 1}},
+      // Text boxes in ovals: a piece per line, its line feed kept with it.
+      {"ar.org.apsme.www_Form%2520Inscripcion%2520Curso%2520NO%2520Socios.xls", true,
+       "85830,24\n|90486,46\n|\n|\n|\n|88\n|\n|64936,05|90486,46\n|\n|\n|\n|88\n|\n|64936,05|", 0, {0, 0, 0}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -115,6 +137,7 @@ TEST_F(XlsDocument, ShapesNotesAndLinksReachTheSheet) {
       ASSERT_EQ(Edr_Obj_getFirstChild(doc, root, &section), 0);
       ASSERT_EQ(Edr_Obj_getLastChild(doc, section, &drawing), 0);
       EXPECT_EQ(Edr_Obj_countChildren(doc, drawing) > 0, c.drawn);
+      EXPECT_EQ(texts(doc, drawing), c.text);
       Edr_Obj_releaseHandle(doc, drawing);
       Edr_Obj_releaseHandle(doc, section);
       CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
