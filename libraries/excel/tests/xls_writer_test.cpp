@@ -28,6 +28,8 @@
 #include "libraries/excel/xls_writer.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
+#include "libraries/formula/ssheet_format.h"
+#include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 #include "libraries/word/ole/ole.h"
@@ -78,6 +80,7 @@ std::vector<std::string> corpus() {
 class XlsWriter : public EdrTest {
 protected:
   std::string dir;
+  bool ownProperties = false;
   void SetUp() override {
     EdrTest::SetUp();
     char tmp[] = "/tmp/xls-writer-XXXXXX";
@@ -90,10 +93,17 @@ protected:
       unsetenv("KELDA_DIRECTORY_RO");
       unsetenv("KELDA_FSROOT");
       ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+      // The locale's date formats, as the engine's start sets them.
+      if (ctx->properties == nullptr) {
+        ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"xlswriter");
+        ownProperties = true;
+      }
+      ASSERT_EQ(SSheet_setupExcelLocaleDateStrings(ctx), 0);
     });
   }
   void TearDown() override {
     run([&] {
+      if (ownProperties) Pal_Properties_finalise(ctx, ctx->properties), ctx->properties = nullptr;
       Fs_finalise(ctx, Fs_Systems_registerFileFss);
       Url_finalise();
     });
@@ -171,7 +181,10 @@ TEST_F(XlsWriter, CorpusWorkbooksSaveAndReadBackEqual) {
     shell("cp '" + std::string(KELDA_CORPUS_DIR) + "/xls/" + name + "' '" + src + "'");
     bool savable = false;
     withDoc([&](Edr *&doc, Edr_Obj root) {
-      if (load(doc, root, "in.xls") != 0 || !Edr_isSavable(doc)) return;
+      int err = load(doc, root, "in.xls");
+      if (err != 0 || !Edr_isSavable(doc)) {
+        return;
+      }
       savable = true;
       ASSERT_EQ(save(doc, "out.xls"), 0);
     });
@@ -206,7 +219,7 @@ TEST_F(XlsWriter, CorpusWorkbooksSaveAndReadBackEqual) {
     EXPECT_EQ(folder(), (std::vector<std::string>{"in.xls", "out.csv", "out.xls"}));
     shell("rm -f '" + dir + "'/*");
   }
-  EXPECT_GT(saved, 10);
+  EXPECT_GE(saved, 17);
 }
 
 // A save that fails at a write, at the rename or at any allocation leaves
