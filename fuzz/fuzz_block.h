@@ -75,3 +75,19 @@ inline void FuzzBlock_close(FuzzBlock *block) {
     abort();
   }
 }
+
+// Pictures a reader unpacks stay registered as memory blocks while their
+// document lives, and the table of blocks keeps the room it grew to: room
+// made before the first input (call from LLVMFuzzerInitialize) is not
+// taken for a leak.
+inline int FuzzBlock_warmBlockTable() {
+  enum { Blocks = 1024 };
+  static unsigned char byte;
+  uint32_t ids[Blocks] = {};
+  int err = 0;
+  for (int i = 0; i < Blocks && err == 0; i++)
+    err = FileVeneer_registerBlock(KeldaTest_context(), &byte, 1, 1, nullptr, &ids[i]);
+  for (int i = 0; i < Blocks; i++)
+    if (ids[i] != 0) FileVeneer_withdrawBlock(KeldaTest_context(), ids[i]);
+  return err;
+}

@@ -7,6 +7,8 @@
 #include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/excel/xls_reader.h"
+#include "libraries/excel/xls_writer.h"
+#include "libraries/files/url.h"
 #include "libraries/files/file.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/kelda_context.h"
@@ -18,6 +20,23 @@ namespace {
 
 constexpr uint32_t FileTypeWorkbook = 33;
 constexpr int32_t DocTypeWorkbook = 303;
+
+// An editable BIFF8 workbook whose every sheet became a sheet table can be
+// saved: it keeps its source for the writer and gets the save-as hook.
+int offerSave(Edr *doc, Excel_Reader *reader) {
+  CompactTable_Workbook *wb = reader->workbook;
+  if (reader->version != Excel_BIFF8 || !reader->editable || wb == nullptr) return 0;
+  uint32_t tables = 0;
+  for (CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next)
+    if (s->kind == CompactTable_SheetKind_Worksheet && s->content != nullptr) tables++;
+  if (tables != reader->sheetCount) return 0;
+  Url *source = nullptr;
+  int err = Edr_getSourceUrl(doc, &source);
+  if (err != 0 || source == nullptr) return err;
+  Url_destroy(wb->source);
+  wb->source = source;
+  return Edr_setSaveAsCallback(doc, Excel_saveAsCallback);
+}
 
 } // namespace
 
@@ -66,6 +85,7 @@ int Excel_translateFile(Kelda_Context *ctx, void *, void *, Ole_docFile *docFile
   }
   err = Excel_readWorkbookInto(ctx, docFile, doc, root, &reader);
   if (reader != nullptr) Edr_setReadOnlyRecommended(doc, reader->readOnlyRecommended);
+  if (err == 0) err = offerSave(doc, reader);
   Excel_Reader_destroy(reader);
   if (ownRoot) Edr_Obj_releaseHandle(doc, root);
   return err;

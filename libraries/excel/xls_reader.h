@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "libraries/excel/workbook.h"
+#include "libraries/excel/xls_drawing.h"
 
 typedef struct Kelda_Context Kelda_Context;
 typedef struct Ole_docFile Ole_docFile;
@@ -156,6 +157,12 @@ typedef struct Excel_Sheet {
   uint32_t columnCount, columnCapacity;
   uint16_t windowOptions, topRow, leftColumn;
   uint16_t *header, *footer; // page header and footer codes, or null
+  Excel_HlinkEntry *hlinks;   // in record order
+  uint32_t hlinkCount, hlinkCapacity;
+  Excel_NoteEntry *notes;
+  uint32_t noteCount, noteCapacity;
+  CompactTable_Record *keptFirst, *keptLast;       // BIFF8: records kept for the writer
+  CompactTable_Record *drawingFirst, *drawingLast; // its MSODRAWING records
   int32_t read; // the substream was read
   struct Excel_Sheet *next;
 } Excel_Sheet;
@@ -181,6 +188,14 @@ typedef struct Excel_Reader {
   struct Edr_StyleSheet *styleSheet;
   int32_t styleCounter;
   CompactTable_Font **tableFonts; // fontCount entries, the XFs' font references
+  // The drawing layer (xls_drawing.cpp).
+  struct Escher *escher;       // the drawing group, or null
+  uint8_t *dggBuffer;          // its bytes, kept while it lives
+  struct Escher_Drawing *drawing; // the current sheet drawing, or null
+  int32_t ownsDrawing;
+  Excel_ClientDataList clientData;
+  int32_t *fontStyleNames;     // per workbook font: its text-box style name, 0 until used
+  Excel_Sheet *currentSheet;   // the sheet being read
 } Excel_Reader;
 
 // Reads the workbook stream of an open compound file into a reader (the

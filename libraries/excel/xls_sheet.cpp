@@ -470,6 +470,28 @@ int Excel_tableInsert(Excel_Reader *reader, Excel_Sheet *sheet, int ordinal, uin
   if (err == 0 && nonEmpty > 0) err = addTableData(reader, sheet, table, nonEmpty, filled, flags);
   if (err == 0) err = CompactTable_buildBorders(reader->context, table, (sheet->windowOptions & 0x02) != 0);
   if (err == 0) err = CompactTable_FillContentArray(table);
+  for (uint32_t i = 0; i < sheet->hlinkCount && err == 0; i++) {
+    const Excel_HlinkEntry &h = sheet->hlinks[i];
+    err = CompactTable_attachObject(table, Excel_Hlink_destructor, h.firstRow, h.firstColumn, h.lastRow,
+                                    h.lastColumn, &h.position, sizeof h.position);
+  }
+  for (uint32_t i = 0; i < sheet->noteCount && err == 0; i++) {
+    const Excel_NoteEntry &n = sheet->notes[i];
+    Excel_NoteData data = {n.objectId, n.position, table};
+    err = CompactTable_attachObject(table, Excel_Note_destructor, (int32_t)n.row, (int32_t)n.column,
+                                    (int32_t)n.row, (int32_t)n.column, &data, sizeof data);
+  }
+  if (err == 0) {
+    // The sheet's record keeps what the writer copies from the source.
+    record->keptFirst = sheet->keptFirst, record->keptLast = sheet->keptLast;
+    record->drawingFirst = sheet->drawingFirst, record->drawingLast = sheet->drawingLast;
+    sheet->keptFirst = sheet->keptLast = sheet->drawingFirst = sheet->drawingLast = nullptr;
+  }
+  if (err == 0 && reader->drawing != nullptr && reader->ownsDrawing) {
+    // The sheet's record keeps its drawing for the writer and the notes.
+    record->drawing = reader->drawing;
+    reader->ownsDrawing = 0;
+  }
   if (err != 0) {
     CompactTable_destroy(table);
     return err;
@@ -570,6 +592,7 @@ int Excel_createEdr(Excel_Reader *reader, Excel_Sheet *sheet, CompactTable *tabl
   Edr_Obj_releaseHandle(doc, master);
   Edr_Obj drawing = nullptr;
   if (err == 0) err = Edr_Primitive_group(doc, group, 2, 1, &drawing);
+  if (err == 0) err = Excel_Escher_emitDg(reader, table, drawing);
   Edr_Obj_releaseHandle(doc, drawing);
   Edr_Obj_releaseHandle(doc, group);
   return err;

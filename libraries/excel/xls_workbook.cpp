@@ -7,6 +7,7 @@
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
@@ -62,8 +63,69 @@ void destroySheet(Excel_Sheet *sheet) {
   Pal_Mem_free(sheet->name);
   Pal_Mem_free(sheet->header);
   Pal_Mem_free(sheet->footer);
+  for (uint32_t i = 0; i < sheet->hlinkCount; i++) Pal_Mem_free(sheet->hlinks[i].target);
+  Pal_Mem_free(sheet->hlinks);
+  Pal_Mem_free(sheet->notes);
+  CompactTable_Record_destroyAll(&sheet->keptFirst, &sheet->keptLast);
+  CompactTable_Record_destroyAll(&sheet->drawingFirst, &sheet->drawingLast);
   Pal_Mem_free(sheet);
 }
+
+// Appends one entry to a list counted in 16 bits; a full list drops it.
+template <typename T> int appendEntry(T **list, uint32_t *count, uint32_t *capacity, const T &entry) {
+  if (*count >= MaximumEntries) return 0;
+  if (*count == *capacity) {
+    uint32_t grown = *capacity == 0 ? 8 : *capacity * 2;
+    auto *more = (T *)Pal_Mem_realloc(*list, grown * sizeof(T));
+    if (more == nullptr) return 1;
+    *list = more;
+    *capacity = grown;
+  }
+  (*list)[(*count)++] = entry;
+  return 0;
+}
+
+/* ---- kept records ---- */
+
+// Keeps the record just handled for the writer: a CONTINUE joins the block
+// of the record before it, and bytes a handler consumed beyond the body
+// become the record's block.
+int keepRecord(CompactTable_Record **head, CompactTable_Record **tail, const Record *r, Ole_stream *stream,
+               bool join = false) {
+  uint32_t end = Ole_stream_tell(stream), bodyEnd = r->offset + r->header.length;
+  if (r->header.type == RecordContinue || join) {
+    // Only a record that ends where this one starts takes it.
+    CompactTable_Record *last = *tail;
+    if (last == nullptr) return 0;
+    uint32_t blockLength = CompactTable_Record_getBlockLength(last);
+    uint32_t lastEnd = blockLength != 0 ? CompactTable_Record_getBlockOffset(last) + blockLength
+                                        : CompactTable_Record_getOffset(last) + CompactTable_Record_getLength(last);
+    if (lastEnd != r->offset - 4) return 0;
+    uint32_t from = blockLength != 0 ? CompactTable_Record_getBlockOffset(last) : r->offset - 4;
+    int err = CompactTable_Record_setBlockOffset(last, from);
+    return err != 0 ? err : CompactTable_Record_setBlockLength(last, end - from);
+  }
+  CompactTable_Record *kept = nullptr;
+  int err = CompactTable_Record_store(head, tail, 1, r->header.type, r->header.length, r->offset, &kept);
+  if (err == 0 && end > bodyEnd) {
+    err = CompactTable_Record_setBlockOffset(kept, bodyEnd);
+    if (err == 0) err = CompactTable_Record_setBlockLength(kept, end - bodyEnd);
+  }
+  return err;
+}
+
+// The worksheet records the writer copies; FORMULA and what follows it stand
+// for the formulas the sheet table does not hold.
+bool keptInWorksheet(uint16_t t) {
+  return (t >= 0x000C && t <= 0x000D) || (t >= 0x000F && t <= 0x0015) || (t >= 0x0019 && t <= 0x001B) ||
+         t == 0x001D || (t >= 0x0026 && t <= 0x002B) || t == 0x0041 || t == 0x004D || t == 0x005E ||
+         t == 0x0063 || (t >= 0x0080 && t <= 0x0084) || t == 0x0090 || t == 0x0099 || t == 0x009D ||
+         (t >= 0x00A0 && t <= 0x00A1) || t == 0x00B0 || t == 0x00E9 || t == 0x00EF || (t >= 0x01AF && t <= 0x01B2) ||
+         t == 0x01B8 || t == 0x01BA || t == 0x01BC || t == 0x01BE || t == 0x023E || t == 0x0866 || t == 0x0867 ||
+         t == 0x0006 || t == 0x001C || t == 0x000A;
+}
+
+bool followsFormula(uint16_t t) { return t == 0x0207 || t == 0x0221 || t == 0x04BC || t == 0x0236; }
 
 /* ---- globals ---- */
 
@@ -186,8 +248,10 @@ int readGlbSubstream(Excel_Reader *reader) {
     uint32_t n = r->header.length;
     switch (r->header.type) {
     case RecordEof:
+      if (reader->version == Excel_BIFF8)
+        err = keepRecord(&reader->workbook->keptFirst, &reader->workbook->keptLast, r, reader->stream);
       Pal_Mem_free(r);
-      return 0;
+      return err;
     case 0x0012: // PROTECT
     case 0x0013: // PASSWORD
     case 0x0019: // WINDOWPROTECT
@@ -238,7 +302,12 @@ int readGlbSubstream(Excel_Reader *reader) {
       break;
     }
     case 0x00EB: // MSODRAWINGGROUP
-      if (reader->version != Excel_BIFF8) err = 17;
+      if (reader->version != Excel_BIFF8) {
+        err = 17;
+        break;
+      }
+      err = streamError(Ole_stream_seek(reader->stream, -(int64_t)n, 1));
+      if (err == 0) err = Excel_readDgg(reader, n);
       break;
     case 0x00FC: // SST
       err = readSst(reader, r);
@@ -261,6 +330,8 @@ int readGlbSubstream(Excel_Reader *reader) {
     default:
       break;
     }
+    if (err == 0 && reader->version == Excel_BIFF8)
+      err = keepRecord(&reader->workbook->keptFirst, &reader->workbook->keptLast, r, reader->stream);
   }
   Pal_Mem_free(r);
   return err;
@@ -538,21 +609,6 @@ int readColinfo(Excel_Sheet *sheet, const uint8_t *b, uint32_t n) {
   return 0;
 }
 
-// Skips a substream (chart, module) from after its BOF to its closing EOF.
-int skipSubstream(Ole_stream *stream) {
-  int depth = 1;
-  while (depth > 0) {
-    Excel_RecordHeader h;
-    int err = Excel_readRecordHeader(stream, &h);
-    if (err != 0) return err;
-    if (h.type == RecordBof) depth++;
-    if (h.type == RecordEof) depth--;
-    err = Excel_readDefaultRecord(stream, &h);
-    if (err != 0) return err;
-  }
-  return 0;
-}
-
 } // namespace
 
 int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
@@ -560,6 +616,10 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
   if (r == nullptr) return 1;
   SheetState s = {reader, sheet, nullptr, 0, 0};
   sheet->windowOptions = 0x13;
+  reader->currentSheet = sheet;
+  if (reader->ownsDrawing) Escher_Drawing_destroy(reader->drawing);
+  reader->drawing = nullptr;
+  reader->ownsDrawing = 0;
   int err = 0;
   while (err == 0) {
     err = readRecord(reader->stream, r);
@@ -570,10 +630,11 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
     if (type != 0x0207 && type != RecordContinue && type != 0x04BC && type != 0x0221) s.lastFormula = nullptr;
     switch (type) {
     case RecordEof:
+      if (reader->version == Excel_BIFF8) err = keepRecord(&sheet->keptFirst, &sheet->keptLast, r, reader->stream);
       Pal_Mem_free(r);
-      return 0;
+      return err;
     case RecordBof: // an embedded substream (a chart on the sheet)
-      err = skipSubstream(reader->stream);
+      err = Excel_skipSubstream(reader->stream);
       break;
     case 0x0012:
     case 0x0013:
@@ -686,6 +747,44 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
     case 0x00D6:
       err = readCellRecord(&s, r);
       break;
+    case 0x00EC: // MSODRAWING, with the OBJ and TXO records of its shapes
+      if (reader->version != Excel_BIFF8) break;
+      err = streamError(Ole_stream_seek(reader->stream, -(int64_t)n, 1));
+      if (err == 0) err = Excel_readDg(reader, n);
+      break;
+    case 0x005D: { // OBJ outside a drawing: read past, nothing kept
+      Excel_Obj obj = {};
+      obj.reader = reader;
+      err = streamError(Ole_stream_seek(reader->stream, -(int64_t)n, 1));
+      if (err == 0) err = Excel_readObj(reader->stream, &obj, reader->version, n);
+      Excel_Obj_finalise(&obj);
+      break;
+    }
+    case 0x01B6: { // TXO outside a drawing
+      if (reader->version != Excel_BIFF8) break;
+      Excel_Txo txo;
+      err = streamError(Ole_stream_seek(reader->stream, -(int64_t)n, 1));
+      if (err == 0) err = Excel_readTxo(reader->stream, n, &txo);
+      if (err == 0) Excel_Txo_finalise(&txo);
+      break;
+    }
+    case 0x001C: // NOTE
+      if (reader->version != Excel_BIFF8) break;
+      if (n < 8) {
+        err = 17;
+        break;
+      }
+      err = appendEntry(&sheet->notes, &sheet->noteCount, &sheet->noteCapacity,
+                        Excel_NoteEntry{le16(b), le16(b + 2), r->offset - 4, le16(b + 6)});
+      break;
+    case 0x01B8: { // HLINK
+      Excel_HlinkEntry link = {};
+      err = Excel_readHlink(b, n, &link);
+      link.position = r->offset - 4;
+      if (err == 0) err = appendEntry(&sheet->hlinks, &sheet->hlinkCount, &sheet->hlinkCapacity, link);
+      if (err != 0) Pal_Mem_free(link.target);
+      break;
+    }
     case 0x0207: // STRING: a formula's text result
       if (s.lastFormula != nullptr) {
         uint16_t *text = nullptr;
@@ -699,6 +798,16 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
       break;
     default:
       break;
+    }
+    if (err != 0 || reader->version != Excel_BIFF8) continue;
+    if (type == 0x00EC) {
+      err = keepRecord(&sheet->drawingFirst, &sheet->drawingLast, r, reader->stream);
+    } else if (type == RecordContinue || followsFormula(type)) {
+      CompactTable_Record *last = sheet->keptLast;
+      if (type == RecordContinue || (last != nullptr && CompactTable_Record_getType(last) == 0x0006))
+        err = keepRecord(&sheet->keptFirst, &sheet->keptLast, r, reader->stream, true);
+    } else if (keptInWorksheet(type)) {
+      err = keepRecord(&sheet->keptFirst, &sheet->keptLast, r, reader->stream);
     }
   }
   Pal_Mem_free(r);
@@ -851,7 +960,7 @@ int Excel_readWorkbookInto(Kelda_Context *ctx, Ole_docFile *docFile, Edr *doc, v
     case 0x0006:
     case 0x0040:
     case 0x0100:
-      err = skipSubstream(reader->stream);
+      err = Excel_skipSubstream(reader->stream);
       break;
     default:
       err = Excel_Err_BadRecord;
@@ -863,6 +972,11 @@ int Excel_readWorkbookInto(Kelda_Context *ctx, Ole_docFile *docFile, Edr *doc, v
 
 void Excel_Reader_destroy(Excel_Reader *reader) {
   if (reader == nullptr) return;
+  Excel_rcd_destroy(reader);
+  if (reader->ownsDrawing) Escher_Drawing_destroy(reader->drawing);
+  Escher_destroy(reader->escher);
+  Pal_Mem_free(reader->dggBuffer);
+  Pal_Mem_free(reader->fontStyleNames);
   while (reader->sheets != nullptr) {
     Excel_Sheet *next = reader->sheets->next;
     destroySheet(reader->sheets);

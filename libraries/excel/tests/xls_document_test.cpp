@@ -11,31 +11,48 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
 #include "libraries/excel/xls_agent.h"
+#include "libraries/excel/xls_drawing.h"
+#include "libraries/edr/edr_text.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
 #include "libraries/word/ole/ole.h"
 
 namespace {
 
-class XlsDocument : public EdrTest {};
+class XlsDocument : public EdrTest {
+protected:
+  // Files of folder d as file:/// URLs.
+  void serve(const std::string &d) {
+    run([&] {
+      ASSERT_EQ(Url_initialise(), 0);
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+      setenv("KELDA_DIRECTORY", d.c_str(), 1);
+      unsetenv("KELDA_DIRECTORY_RO");
+      unsetenv("KELDA_FSROOT");
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+    });
+  }
+  void unserve() {
+    run([&] {
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+      Url_finalise();
+    });
+  }
+};
 
 TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
   std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
   if (access((d + "/chinese-provinces.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
-  run([&] {
-    ASSERT_EQ(Url_initialise(), 0);
-    Fs_finalise(ctx, Fs_Systems_registerFileFss);
-    setenv("KELDA_DIRECTORY", d.c_str(), 1);
-    unsetenv("KELDA_DIRECTORY_RO");
-    unsetenv("KELDA_FSROOT");
-    ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
-  });
-  // The first document leaves the lasting tables of the services behind.
+  serve(d);
+  // The first document leaves the lasting tables of the services behind;
+  // pictures go with their document too.
+  for (const char *name : {"file:///chinese-provinces.xls", "file:///SimpleWithImages.xls"}) {
+  SCOPED_TRACE(name);
   size_t before = 0;
-  for (int round = 0; round < 2; round++) {
-    if (round == 1) before = Pal_Mem_Test_allocatedBytes();
+  for (int round = 0; round < 3; round++) {
+    if (round == 2) before = Pal_Mem_Test_allocatedBytes();
     withDoc([&](Edr *&doc, Edr_Obj root) {
-      Url *url = Url_createFromUtf8("file:///chinese-provinces.xls");
+      Url *url = Url_createFromUtf8(name);
       Ole_docFile *file = nullptr;
       ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
       Url_destroy(url);
@@ -52,6 +69,7 @@ TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
     });
   }
   EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+  }
   // A sheet's page header goes to its master page.
   withDoc([&](Edr *&doc, Edr_Obj root) {
     Url *url = Url_createFromUtf8("file:///ragged.xls");
@@ -65,10 +83,81 @@ TEST_F(XlsDocument, WorksheetsBecomeSectionsAndAllIsFreedWithTheDocument) {
     EXPECT_GT(Edr_Obj_countChildren(doc, header), 0);
     Edr_Obj_releaseHandle(doc, header);
   });
-  run([&] {
-    Fs_finalise(ctx, Fs_Systems_registerFileFss);
-    Url_finalise();
-  });
+  unserve();
+}
+
+// The texts of a subtree, in order, each followed by '|'.
+std::string texts(Edr *doc, Edr_Obj obj) {
+  if (Edr_getObjectType(obj) != Edr_ObjectType_Group) {
+    uint16_t *t = nullptr;
+    std::string out;
+    if (Edr_Obj_isText(doc, obj) && Edr_Obj_getText(doc, obj, &t) == 0 && t != nullptr) {
+      for (const uint16_t *p = t; *p != 0; p++) out += *p < 128 ? (char)*p : '?';
+      out += "|";
+    }
+    Pal_Mem_free(t);
+    return out;
+  }
+  std::string out;
+  for (Edr_Obj c = Edr_getGroupData(obj)->first; c != nullptr; c = c->next) out += texts(doc, c);
+  return out;
+}
+
+// Shapes and pictures are placed in each sheet's drawing group; notes are
+// kept on the table without being drawn; links cover their cells.
+TEST_F(XlsDocument, ShapesNotesAndLinksReachTheSheet) {
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  if (access((d + "/comments.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  serve(d);
+  struct Case {
+    const char *file;
+    bool drawn;     // the first sheet's drawing group holds objects
+    const char *text; // the texts of its text boxes
+    int notes;      // notes of the first sheet
+    int links[3];   // hyperlinks of the first three sheets
+  } cases[] = {
+      {"comments.xls", false, "", 3, {0, 0, 0}},
+      {"SimpleWithImages.xls", true, "", 0, {0, 0, 0}},
+      {"HyperlinksOnManySheets.xls", false, "", 0, {2, 1, 1}},
+      // Text boxes in ovals: a piece per line, its line feed kept with it.
+      {"ar.org.apsme.www_Form%2520Inscripcion%2520Curso%2520NO%2520Socios.xls", true,
+       "85830,24\n|90486,46\n|\n|\n|\n|88\n|\n|64936,05|90486,46\n|\n|\n|\n|88\n|\n|64936,05|", 0, {0, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      Url *url = Url_createFromUtf8((std::string("file:///") + c.file).c_str());
+      Ole_docFile *file = nullptr;
+      ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
+      Url_destroy(url);
+      ASSERT_EQ(Excel_translateFile(ctx, nullptr, nullptr, file, doc, root), 0);
+      Ole_docFile_close(&file);
+      // The first section: its table, then its drawing group.
+      Edr_Obj section = nullptr, drawing = nullptr;
+      ASSERT_EQ(Edr_Obj_getFirstChild(doc, root, &section), 0);
+      ASSERT_EQ(Edr_Obj_getLastChild(doc, section, &drawing), 0);
+      EXPECT_EQ(Edr_Obj_countChildren(doc, drawing) > 0, c.drawn);
+      EXPECT_EQ(texts(doc, drawing), c.text);
+      Edr_Obj_releaseHandle(doc, drawing);
+      Edr_Obj_releaseHandle(doc, section);
+      CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+      ASSERT_NE(wb, nullptr);
+      for (int s = 0; s < 3; s++) {
+        CompactTable_Worksheet *ws = CompactTable_Workbook_getTableWorksheetByIndex(wb, s);
+        if (ws == nullptr) continue;
+        auto *table = (CompactTable *)ws->content;
+        auto count = [&](CompactTable_AttachedObjectFn kind) {
+          int n = 0;
+          CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(table, kind);
+          for (CompactTable_AttachedObject *o = k != nullptr ? k->first : nullptr; o != nullptr; o = o->next) n++;
+          return n;
+        };
+        EXPECT_EQ(count(Excel_Hlink_destructor), c.links[s]);
+        if (s == 0) EXPECT_EQ(count(Excel_Note_destructor), c.notes);
+      }
+    });
+  }
+  unserve();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,8 @@
 #include "libraries/core/kelda_start.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_reader.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/powerpoint/escher/escher_drawing.h"
 #include "libraries/files/file.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
@@ -595,6 +598,13 @@ std::vector<std::string> ourLines(Excel_Reader *reader) {
       if (sh->rows[r]->fromRecord)
         out.push_back("H " + S + " " + std::to_string(sh->rows[r]->row) + " " +
                       std::to_string(sh->rows[r]->height & 0x7FFF));
+    for (uint32_t k = 0; k < sh->hlinkCount; k++) {
+      const Excel_HlinkEntry &h = sh->hlinks[k];
+      out.push_back("L " + S + " " + std::to_string(h.firstRow) + " " + std::to_string(h.lastRow) + " " +
+                    std::to_string(h.firstColumn) + " " + std::to_string(h.lastColumn) + " " + hex(h.target));
+    }
+    for (uint32_t k = 0; k < sh->noteCount; k++)
+      out.push_back("N " + S + " " + std::to_string(sh->notes[k].row) + " " + std::to_string(sh->notes[k].column));
     s++;
   }
   return out;
@@ -627,7 +637,7 @@ TEST_F(XlsReader, CorpusEqualsAnIndependentDecode) {
         // Format strings of built-in formats: only where the file gives one.
         std::set<std::string> a, b;
         for (std::string &l : theirs)
-          if (l[0] != 'F') a.insert(l);
+          if (l[0] != 'F' && l[0] != 'R') a.insert(l);
         for (std::string &l : ours)
           if (l[0] != 'F') b.insert(l);
         std::set<std::string> formats;
@@ -840,4 +850,275 @@ TEST(SheetBuild, ExtractionWalksCellsAndRuns) {
   EXPECT_EQ(Layout_CompactTable_extractText(&cursor, &text, &length, &cell, &r, elsewhere), 2);
   EXPECT_EQ(cursor.cell, 0);
   CompactTable_destroy(t);
+}
+
+/* ---- drawings, notes and hyperlinks ---- */
+
+namespace {
+
+// An Office drawing record: header and body.
+Bytes escher(uint16_t verInst, uint16_t type, const Bytes &body) {
+  Bytes b;
+  put16(b, verInst);
+  put16(b, type);
+  put32(b, (uint32_t)body.size());
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes drawingGroup() {
+  Bytes fdgg;
+  put32(fdgg, 1026);
+  put32(fdgg, 1);
+  put32(fdgg, 2);
+  put32(fdgg, 1);
+  return escher(0x000F, 0xF000, escher(0, 0xF006, fdgg));
+}
+
+Bytes objBody(uint16_t type, uint16_t id) {
+  Bytes b;
+  put16(b, 0x15);
+  put16(b, 18);
+  put16(b, type);
+  put16(b, id);
+  b.resize(22 + 4, 0);
+  return b;
+}
+
+// A TXO of "abcde": two 8-bit characters, then three 16-bit ones, then two
+// runs in a 16-byte CONTINUE although the TXO counts 24 bytes of runs.
+void txoRecords(Bytes &s) {
+  Bytes txo;
+  put16(txo, 0x0012); // left, top
+  put16(txo, 0);
+  txo.resize(10, 0);
+  put16(txo, 5);
+  put16(txo, 24);
+  put32(txo, 0);
+  record(s, 0x01B6, txo);
+  record(s, 0x003C, {0, 'a', 'b'});
+  record(s, 0x003C, {1, 'c', 0, 'd', 0, 'e', 0});
+  Bytes runs;
+  put16(runs, 0), put16(runs, 2000), put32(runs, 0);
+  put16(runs, 5), put16(runs, 0), put32(runs, 0);
+  record(s, 0x003C, runs);
+}
+
+// A sheet drawing of a patriarch and one anchored text box whose client
+// data is the OBJ given and whose client text box is the TXO above.
+void drawingRecords(Bytes &s, uint16_t objType) {
+  Bytes anchor;
+  put16(anchor, 0);
+  for (uint16_t v : {1, 0, 2, 0, 3, 512, 5, 128}) put16(anchor, v);
+  Bytes fsp1, fsp2, fspgr(16, 0), fdg;
+  put32(fsp1, 1024), put32(fsp1, 0x005);
+  put32(fsp2, 1025), put32(fsp2, 0xA00);
+  put32(fdg, 2), put32(fdg, 1025);
+  Bytes head = cat({escher(0x0010, 0xF008, fdg)});
+  Bytes patriarch = escher(0x000F, 0xF004, cat({escher(0x0001, 0xF009, fspgr), escher(0x0CA2, 0xF00A, fsp1)}));
+  Bytes boxStart = cat({escher(0x0CA2, 0xF00A, fsp2), escher(0, 0xF010, anchor), escher(0, 0xF011, {})});
+  Bytes textbox = escher(0, 0xF00D, {});
+  // The containers' lengths cover everything; the bytes arrive in two
+  // MSODRAWING records with the OBJ between them.
+  uint32_t spLength = (uint32_t)(boxStart.size() + textbox.size());
+  Bytes sp;
+  put16(sp, 0x000F), put16(sp, 0xF004), put32(sp, spLength);
+  uint32_t groupLength = (uint32_t)(patriarch.size() + sp.size() + spLength);
+  Bytes group;
+  put16(group, 0x000F), put16(group, 0xF003), put32(group, groupLength);
+  Bytes dg;
+  put16(dg, 0x000F), put16(dg, 0xF002), put32(dg, (uint32_t)(head.size() + group.size() + groupLength));
+  record(s, 0x00EC, cat({dg, head, group, patriarch, sp, boxStart}));
+  record(s, 0x005D, objBody(objType, 7));
+  record(s, 0x00EC, textbox);
+  txoRecords(s);
+}
+
+Bytes dimensions() {
+  Bytes dim;
+  put32(dim, 0), put32(dim, 10), put16(dim, 0), put16(dim, 5), put16(dim, 0);
+  return dim;
+}
+
+} // namespace
+
+// A sheet drawing gathered across its records hands every shape its OBJ and
+// TXO; notes and hyperlinks land on the sheet.
+TEST_F(XlsReader, DrawingShapesGetTheirClientRecords) {
+  Book book;
+  record(book.globals, 0x00EB, drawingGroup());
+  record(book.sheet, 0x0200, dimensions());
+  drawingRecords(book.sheet, Excel_Obj_Comment);
+  Bytes note;
+  put16(note, 3), put16(note, 1), put16(note, 0), put16(note, 7);
+  record(book.sheet, 0x001C, note);
+  Bytes link;
+  put16(link, 0), put16(link, 2), put16(link, 0), put16(link, 1);
+  record(book.sheet, 0x01B8, link);
+  Excel_Reader *reader = nullptr;
+  ASSERT_EQ(readBook(book, &reader), 0);
+  ASSERT_NE(reader->drawing, nullptr);
+  ASSERT_EQ(reader->drawing->shapeCount, 2u);
+  const Escher_Shape &box = reader->drawing->shapes[1];
+  ASSERT_EQ(box.clientData.length, sizeof(Excel_ClientData));
+  ASSERT_EQ(box.clientTextbox.length, sizeof(Excel_ClientData));
+  const auto *obj = (const Excel_ClientData *)box.clientData.data;
+  const auto *txoCopy = (const Excel_ClientData *)box.clientTextbox.data;
+  EXPECT_EQ(obj->kind, Excel_ClientData_Obj);
+  EXPECT_EQ(obj->payload.obj.type, (uint32_t)Excel_Obj_Comment);
+  EXPECT_EQ(obj->payload.obj.id, 7);
+  EXPECT_EQ(obj->payload.obj.end - obj->payload.obj.start, 4u + 26u);
+  // The copies hold no pointers; the list entry holds the text and runs.
+  EXPECT_EQ(txoCopy->payload.txo.text, nullptr);
+  ASSERT_EQ(reader->clientData.count, 2u);
+  const Excel_Txo &txo = reader->clientData.entries[txoCopy->index].payload.txo;
+  EXPECT_EQ(ascii(txo.text), "abcde");
+  ASSERT_EQ(txo.runCount, 2);
+  EXPECT_EQ(txo.runs[0].font, 0); // 2000 is out of range
+  EXPECT_EQ(txo.runs[1].first, 5u);
+  // Note and hyperlink: ranges and record positions.
+  const Excel_Sheet *sheet = reader->sheets;
+  ASSERT_EQ(sheet->noteCount, 1u);
+  EXPECT_EQ(sheet->notes[0].row, 3u);
+  EXPECT_EQ(sheet->notes[0].objectId, 7u);
+  ASSERT_EQ(sheet->hlinkCount, 1u);
+  const Excel_HlinkEntry &h = sheet->hlinks[0];
+  EXPECT_EQ(h.lastRow, 2);
+  EXPECT_EQ(h.lastColumn, 1);
+  Bytes stream = book.stream();
+  const uint8_t header[4] = {0xB8, 0x01, 8, 0};
+  auto at = std::search(stream.begin(), stream.end(), header, header + 4);
+  EXPECT_EQ(h.position, (uint32_t)(at - stream.begin()));
+  Excel_Reader_destroy(reader);
+}
+
+// Damaged drawing records end the import with their code; a picture's data
+// is consumed to its last CONTINUE.
+TEST_F(XlsReader, DamagedDrawingRecordsFail) {
+  struct Case {
+    const char *name;
+    bool group;
+    std::function<void(Bytes &)> sheet;
+    int code;
+  } cases[] = {
+      {"chart OBJ without BOF", false, [](Bytes &s) { record(s, 0x005D, objBody(Excel_Obj_Chart, 1)); }, 0x3200},
+      {"TXO text not in CONTINUE", false,
+       [](Bytes &s) {
+         Bytes txo(18, 0);
+         txo[10] = 3;
+         record(s, 0x01B6, txo);
+         record(s, 0x0200, dimensions());
+       },
+       0x3200},
+      {"drawing without a group", false, [](Bytes &s) { drawingRecords(s, 0); }, 17},
+      {"continuation past the declared size", true,
+       [](Bytes &s) {
+         Bytes dg;
+         put16(dg, 0x000F), put16(dg, 0xF002), put32(dg, 8);
+         dg.resize(12, 0);
+         record(s, 0x00EC, dg);
+         record(s, 0x003C, Bytes(64, 0));
+       },
+       0x3200},
+      {"drawing longer than the stream", true,
+       [](Bytes &s) {
+         Bytes dg;
+         put16(dg, 0x000F), put16(dg, 0xF002), put32(dg, 0xFFFFFFF0);
+         dg.resize(16, 0);
+         record(s, 0x00EC, dg);
+       },
+       0x3200},
+      {"picture data interrupted", false,
+       [](Bytes &s) {
+         record(s, 0x005D, objBody(Excel_Obj_Picture, 1));
+         Bytes im;
+         put16(im, 9), put16(im, 1), put32(im, 100);
+         im.resize(8 + 40, 0);
+         record(s, 0x007F, im);
+         record(s, 0x0200, dimensions());
+       },
+       0x3200},
+      {"picture data across CONTINUE records", false,
+       [](Bytes &s) {
+         record(s, 0x005D, objBody(Excel_Obj_Picture, 1));
+         Bytes im;
+         put16(im, 9), put16(im, 1), put32(im, 100);
+         im.resize(8 + 40, 0);
+         record(s, 0x007F, im);
+         record(s, 0x003C, Bytes(30, 0));
+         record(s, 0x003C, Bytes(30, 0));
+         Bytes note;
+         put16(note, 1), put16(note, 1), put16(note, 0), put16(note, 1);
+         record(s, 0x001C, note);
+       },
+       0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Book book;
+    if (c.group) record(book.globals, 0x00EB, drawingGroup());
+    c.sheet(book.sheet);
+    Excel_Reader *reader = nullptr;
+    EXPECT_EQ(readBook(book, &reader), c.code);
+    ASSERT_NE(reader, nullptr);
+    if (c.code == 0) EXPECT_EQ(reader->sheets->noteCount, 1u); // the record after the picture is read
+    Excel_Reader_destroy(reader);
+  }
+}
+
+// Cell anchors: offsets in 1/1024 of a column and 1/256 of a row, default
+// heights below the table, and right-to-left sheets measured from the right.
+TEST(XlsAnchors, AnchorsMapOntoCells) {
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(4, 4, 5000);
+  ASSERT_NE(sizes, nullptr);
+  for (int c = 0; c < 4; c++) sizes->columnWidths[c] = 65536 * (c + 1) / 2; // column 1 is an inch wide
+  int64_t bottom = 0;
+  for (int r = 0; r < 4; r++) sizes->rowBottoms[r] = bottom += 10000;
+  sizes->totalHeight = bottom;
+  sizes->defaultRowHeight = 12000;
+  CompactTable *table = nullptr;
+  ASSERT_EQ(CompactTable_create(&sizes, &table), 0);
+  auto anchor = [](std::initializer_list<uint16_t> v) {
+    Bytes b;
+    put16(b, 0);
+    for (uint16_t x : v) put16(b, x);
+    return b;
+  };
+  struct Case {
+    const char *name;
+    int rtl;
+    Bytes a;
+    BoundingBox box;
+  } cases[] = {
+      {"half of column 1", 0, anchor({1, 512, 0, 0, 1, 1024, 0, 128}), {32768 + 32768, 0, 32768 + 65536, 5000}},
+      {"below the table", 0, anchor({0, 0, 6, 128, 0, 0, 7, 0}), {0, 40000 + 2 * 12000 + 6000, 0, 40000 + 3 * 12000}},
+      {"right column before the left", 0, anchor({2, 0, 0, 0, 1, 512, 1, 0}), {98304, 0, 98304 + 49152, 10000}},
+      {"last column right to left", 1, anchor({3, 0, 0, 0, 3, 1024, 0, 0}), {0, 0, 131072, 0}},
+      {"first column right to left", 1, anchor({0, 0, 0, 0, 0, 1024, 0, 0}),
+       {(65536 + 98304 + 131072), 0, 65536 + 98304 + 131072 + 32768, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    table->rightToLeft = c.rtl;
+    BoundingBox box = {};
+    ASSERT_EQ(Excel_anchorToBox(table, c.a.data(), 18, 0, 0, &box), 0);
+    EXPECT_EQ(box.x0, c.box.x0);
+    EXPECT_EQ(box.y0, c.box.y0);
+    EXPECT_EQ(box.x1, c.box.x1);
+    EXPECT_EQ(box.y1, c.box.y1);
+  }
+  // The margins move the whole box.
+  table->rightToLeft = 0;
+  BoundingBox box = {};
+  Bytes a = anchor({0, 0, 0, 0, 0, 1024, 0, 256});
+  ASSERT_EQ(Excel_anchorToBox(table, a.data(), 18, 1.0, 0.5, &box), 0);
+  EXPECT_EQ(box.x0, 65536);
+  EXPECT_EQ(box.y1, 32768 + 10000);
+  EXPECT_EQ(Excel_anchorToBox(table, a.data(), 17, 0, 0, &box), 16);
+  CompactTable_destroy(table);
 }

@@ -23,6 +23,7 @@ def main(path):
     for s in range(book.nsheets):
         sh = book.sheet_by_index(s)
         print('S', s, hx(sh.name), sh.visibility)
+        print('R', s, (sh.defcolwidth if sh.defcolwidth is not None else 8) * 256, sh.default_row_height)
         for r in range(sh.nrows):
             for c, cell in enumerate(sh.row(r)):
                 t = cell.ctype
@@ -42,6 +43,10 @@ def main(path):
             print('W', s, c, info.width, info.hidden)
         for r, info in sorted(sh.rowinfo_map.items()):
             print('H', s, r, info.height)
+        for h in sh.hyperlink_list:
+            print('L', s, h.frowx, h.lrowx, h.fcolx, h.lcolx, hx(h.url_or_path or ''))
+        for (r, c) in sorted(sh.cell_note_map):
+            print('N', s, r, c)
 
 
 main(sys.argv[1])

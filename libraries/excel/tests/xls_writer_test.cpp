@@ -1,0 +1,450 @@
+// The binary workbook writer: every savable corpus workbook saved and read
+// back by independent tools (python3-xlrd, python3-olefile, ssconvert), a
+// second save over the first output, and saves that fail part-way leaving
+// the source, the kept positions and the folder as they were.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/workbook.h"
+#include "libraries/excel/xls_agent.h"
+#include "libraries/excel/xls_drawing.h"
+#include "libraries/excel/xls_writer.h"
+#include "libraries/files/file_fss.h"
+#include "libraries/files/url.h"
+#include "libraries/formula/ssheet_format.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/memory/pal_mem_test.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/word/ole/ole.h"
+
+namespace {
+
+std::string shell(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return out;
+  char line[4096];
+  while (fgets(line, sizeof line, p) != nullptr) out += line;
+  pclose(p);
+  return out;
+}
+
+// What xlrd reads of a workbook, as a set of lines; format lines by XF.
+std::set<std::string> decode(const std::string &path) {
+  std::string text =
+      shell("/usr/bin/python3 '" KELDA_SOURCE_DIR "/libraries/excel/tests/tools/xls_decode.py' '" + path + "'");
+  std::set<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.insert(l);
+  return lines;
+}
+
+std::string slurp(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> corpus() {
+  std::vector<std::string> files;
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  DIR *dir = opendir(d.c_str());
+  if (dir == nullptr) return files;
+  while (dirent *e = readdir(dir)) {
+    std::string n = e->d_name;
+    if (n.size() > 4 && n.substr(n.size() - 4) == ".xls") files.push_back(n);
+  }
+  closedir(dir);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class XlsWriter : public EdrTest {
+protected:
+  std::string dir;
+  bool ownProperties = false;
+  void SetUp() override {
+    EdrTest::SetUp();
+    char tmp[] = "/tmp/xls-writer-XXXXXX";
+    ASSERT_NE(mkdtemp(tmp), nullptr);
+    dir = tmp;
+    run([&] {
+      ASSERT_EQ(Url_initialise(), 0);
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+      setenv("KELDA_DIRECTORY", dir.c_str(), 1);
+      unsetenv("KELDA_DIRECTORY_RO");
+      unsetenv("KELDA_FSROOT");
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerFileFss), 0);
+      // The locale's date formats, as the engine's start sets them.
+      if (ctx->properties == nullptr) {
+        ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"xlswriter");
+        ownProperties = true;
+      }
+      ASSERT_EQ(SSheet_setupExcelLocaleDateStrings(ctx), 0);
+    });
+  }
+  void TearDown() override {
+    run([&] {
+      if (ownProperties) Pal_Properties_finalise(ctx, ctx->properties), ctx->properties = nullptr;
+      Fs_finalise(ctx, Fs_Systems_registerFileFss);
+      Url_finalise();
+    });
+    shell("rm -rf '" + dir + "'");
+    EdrTest::TearDown();
+  }
+  static Url *url(const std::string &name) {
+    std::string escaped;
+    for (char ch : name) escaped += ch == '%' ? std::string("%25") : std::string(1, ch);
+    return Url_createFromUtf8(("file:///" + escaped).c_str());
+  }
+  // Loads name of the working folder into doc; 0 or the error.
+  int load(Edr *doc, Edr_Obj root, const std::string &name) {
+    Url *u = url(name);
+    int err = Edr_setSourceUrl(doc, u);
+    Ole_docFile *file = nullptr;
+    if (err == 0) err = Ole_docFile_open(u, &file, ctx);
+    Url_destroy(u);
+    if (err == 0) err = Excel_translateFile(ctx, nullptr, nullptr, file, doc, root);
+    Ole_docFile_close(&file);
+    return err;
+  }
+  int save(Edr *doc, const std::string &name) {
+    Url *u = url(name);
+    int err = Edr_saveAs(ctx, doc, u);
+    Url_destroy(u);
+    return err;
+  }
+  std::vector<std::string> folder() {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// Everything xlrd compares that a save must keep: sheets, cells with types
+// and values, merges, row heights and column widths other than the sheet's
+// defaults (a hidden column's width is not kept), hyperlinks, notes and the
+// format string of every XF.
+std::set<std::string> kept(const std::set<std::string> &lines) {
+  std::map<std::string, std::pair<std::string, std::string>> defaults; // sheet: width, height
+  for (const std::string &l : lines)
+    if (l[0] == 'R') {
+      std::istringstream in(l.substr(2));
+      std::string sheet, width, height;
+      in >> sheet >> width >> height;
+      defaults[sheet] = {width, height};
+    }
+  std::set<std::string> out;
+  for (const std::string &l : lines) {
+    std::istringstream in(l);
+    std::string k, sheet, at, value, hidden;
+    in >> k >> sheet >> at >> value >> hidden;
+    if (k == "W" && (hidden == "1" || value == defaults[sheet].first)) continue;
+    if (k == "H" && value == defaults[sheet].second) continue;
+    if (k == "S" || k == "C" || k == "M" || k == "H" || k == "W" || k == "L" || k == "N" || k == "F" || k == "D")
+      out.insert(l);
+  }
+  return out;
+}
+
+TEST_F(XlsWriter, CorpusWorkbooksSaveAndReadBackEqual) {
+  std::vector<std::string> files = corpus();
+  if (files.empty()) GTEST_SKIP() << "corpus absent";
+  int saved = 0;
+  for (const std::string &name : files) {
+    SCOPED_TRACE(name);
+    std::string src = dir + "/in.xls", out = dir + "/out.xls";
+    shell("cp '" + std::string(KELDA_CORPUS_DIR) + "/xls/" + name + "' '" + src + "'");
+    bool savable = false;
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      int err = load(doc, root, "in.xls");
+      if (err != 0 || !Edr_isSavable(doc)) {
+        return;
+      }
+      savable = true;
+      ASSERT_EQ(save(doc, "out.xls"), 0);
+    });
+    if (!savable) continue;
+    saved++;
+    std::set<std::string> theirs = kept(decode(src)), ours = kept(decode(out));
+    std::vector<std::string> lost, gained;
+    std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(lost));
+    std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(gained));
+    for (size_t i = 0; i < lost.size() && i < 8; i++) ADD_FAILURE() << "lost: " << lost[i];
+    for (size_t i = 0; i < gained.size() && i < 8; i++) ADD_FAILURE() << "gained: " << gained[i];
+    // Every other stream and storage is copied byte for byte.
+    std::string streams = shell("/usr/bin/python3 -c \"import olefile,sys\n"
+                                "a=olefile.OleFileIO(sys.argv[1]); b=olefile.OleFileIO(sys.argv[2])\n"
+                                "for e in a.listdir(streams=True, storages=True):\n"
+                                "  n='/'.join(e)\n"
+                                "  if n in ('Workbook','Book'): continue\n"
+                                "  if not b.exists(n): print('missing', n); continue\n"
+                                "  if a.get_type(n)==2 and a.openstream(n).read()!=b.openstream(n).read(): print('differs', n)\n"
+                                "\" '" + src + "' '" + out + "' 2>&1");
+    EXPECT_EQ(streams, "");
+    EXPECT_EQ(shell("ssconvert '" + out + "' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
+    // A second save, over the first output, keeps it.
+    if (getenv("XLS_WRITER_KEEP") != nullptr) shell("cp '" + out + "' '" + getenv("XLS_WRITER_KEEP") + "/" + name + "'");
+    withDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(load(doc, root, "out.xls"), 0);
+      ASSERT_EQ(save(doc, "out.xls"), 0);
+      // The kept positions now name the new file: a third save works.
+      ASSERT_EQ(save(doc, "out.xls"), 0);
+    });
+    EXPECT_EQ(kept(decode(out)), ours);
+    EXPECT_EQ(folder(), (std::vector<std::string>{"in.xls", "out.csv", "out.xls"}));
+    shell("rm -f '" + dir + "'/*");
+  }
+  EXPECT_GE(saved, 17);
+}
+
+// A save that fails at a write, at the rename or at any allocation leaves
+// the source's bytes, the kept positions and the folder as they were.
+TEST_F(XlsWriter, FailedSavesLeaveEverythingAsItWas) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/HyperlinksOnManySheets.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  std::string before = slurp(dir + "/in.xls");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    ASSERT_NE(wb, nullptr);
+    auto offsets = [&] {
+      std::vector<uint32_t> v;
+      for (CompactTable_Record *r = wb->keptFirst; r != nullptr; r = r->next) v.push_back(r->offset);
+      for (CompactTable_Worksheet *s = wb->sheets; s != nullptr; s = s->next) {
+        for (CompactTable_Record *r = s->keptFirst; r != nullptr; r = r->next) v.push_back(r->offset);
+        CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList((CompactTable *)s->content,
+                                                                          Excel_Hlink_destructor);
+        for (CompactTable_AttachedObject *o = k != nullptr ? k->first : nullptr; o != nullptr; o = o->next)
+          v.push_back(*(uint32_t *)CompactTable_attachedObjectData(o));
+      }
+      return v;
+    };
+    std::vector<uint32_t> kept = offsets();
+    for (int where : {1, 2}) {
+      SCOPED_TRACE(where);
+      Excel_Save_Test_injectFailure(where);
+      EXPECT_NE(save(doc, "in.xls"), 0);
+      EXPECT_EQ(slurp(dir + "/in.xls"), before);
+      EXPECT_EQ(offsets(), kept);
+      EXPECT_EQ(folder(), std::vector<std::string>{"in.xls"});
+    }
+    // Every allocation of a save onto an existing file failing in turn: the
+    // file keeps its bytes until a save succeeds.
+    shell("printf previous > '" + dir + "/out.xls'");
+    unsigned long failures = 0;
+    for (unsigned long n = 1;; n++) {
+      Pal_Mem_Test_failAllocation(n, 1);
+      int err = save(doc, "out.xls");
+      bool hit = Pal_Mem_Test_failuresInjected() > 0;
+      Pal_Mem_Test_disarm();
+      if (!hit) {
+        EXPECT_EQ(err, 0);
+        break;
+      }
+      if (err == 0) {
+        shell("printf previous > '" + dir + "/out.xls'"); // this allocation was not needed
+        continue;
+      }
+      failures++;
+      EXPECT_EQ(slurp(dir + "/in.xls"), before) << n;
+      EXPECT_EQ(slurp(dir + "/out.xls"), "previous") << n;
+      EXPECT_EQ(offsets(), kept) << n;
+      EXPECT_EQ(folder(), (std::vector<std::string>{"in.xls", "out.xls"})) << n;
+    }
+    EXPECT_GT(failures, 20u);
+  });
+}
+
+} // namespace
+
+namespace {
+
+// A sheet added to a loaded workbook has no source records: it is written
+// from the model alone, visible, after the sheets read.
+TEST_F(XlsWriter, AddedSheetIsWrittenFromTheModel) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/chinese-provinces.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    ASSERT_NE(wb, nullptr);
+    CompactTable_TableSizes *sizes = CompactTable_createTableSizes(30, 10, 5000);
+    CompactTable *table = nullptr;
+    ASSERT_EQ(CompactTable_create(&sizes, &table), 0);
+    CompactTable_Worksheet *record = nullptr;
+    ASSERT_EQ(CompactTable_Workbook_addTable(wb, table, (const uint16_t *)u"Added", &record), 0);
+    record->visibility = 0; // a new sheet's
+    EXPECT_EQ(save(doc, "out.xls"), 0);
+    CompactTable_destroy(table);
+  });
+  std::set<std::string> lines = decode(dir + "/out.xls");
+  std::string sheets;
+  for (const std::string &l : lines)
+    if (l[0] == 'S') sheets += l + ";";
+  EXPECT_NE(sheets.find("S 1 00410064006400650064 0;"), std::string::npos) << sheets;
+  EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+} // namespace
+
+namespace {
+
+Pal_Thread_Semaphore finished;
+int saveResult = -1;
+void onSaved(void *, int *result) {
+  saveResult = *result;
+  Pal_Thread_semaphoreSignal(&finished);
+}
+
+// The document's background save reaches the writer: a failed rename is
+// reported as a failed save and leaves the source alone; then a save works.
+TEST_F(XlsWriter, BackgroundSaveReportsTheWritersOutcome) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/comments.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  startWorkers();
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  std::string before = slurp(dir + "/in.xls");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 10), 0);
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    Url *target = url("in.xls");
+    for (int inject : {1, 0}) {
+      Excel_Save_Test_injectFailure(inject);
+      ASSERT_EQ(Edr_save(doc, target, nullptr, onSaved), 0);
+      Pal_Thread_semaphoreWait(&finished);
+      EXPECT_EQ(saveResult, inject ? (int)Edr_Save_Failed : (int)Edr_Save_Done);
+      if (inject) EXPECT_EQ(slurp(dir + "/in.xls"), before);
+      EXPECT_EQ(folder(), std::vector<std::string>{"in.xls"});
+    }
+    Url_destroy(target);
+    Pal_Thread_semaphoreDestroy(&finished);
+  });
+  EXPECT_NE(decode(dir + "/in.xls").count("N 0 2 0"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The records of the first worksheet of a saved workbook, in order: their
+// types, each followed by the first two 16-bit words of its body.
+std::vector<int> sheetRecords(const std::string &path) {
+  std::string text = shell("/usr/bin/python3 -c \"import olefile,struct,sys\n"
+                           "d=olefile.OleFileIO(sys.argv[1]).openstream('Workbook').read()\n"
+                           "p=0; n=0\n"
+                           "while p+4<=len(d):\n"
+                           "  t,l=struct.unpack('<HH',d[p:p+4])\n"
+                           "  if t==0x809: n+=1\n"
+                           "  if n==2: print(t, *struct.unpack('<HH', (d[p+4:p+8]+bytes(4))[:4]))\n"
+                           "  p+=4+l\n"
+                           "\" '" + path + "'");
+  std::vector<int> types;
+  std::istringstream in(text);
+  for (int t; in >> t;) types.push_back(t);
+  return types;
+}
+
+// Values, strings, merges and heights changed in the model are written:
+// integers that fit 30 bits as RK and others as NUMBER, a string longer than
+// a record across CONTINUE records, 2,000 merges in two MERGEDCELLS records,
+// and the height of a row without cells.
+TEST_F(XlsWriter, EditedModelIsWritten) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/Formate.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  std::u16string longText(9000, u'a'), wideText = u"x\u0416y";
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    auto *table = (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
+    // Column B of rows 1-3 holds numbers: give them the limits.
+    const double numbers[3] = {536870911.0, 536870912.0, 1.5};
+    int changed = 0;
+    for (int i = 0; i < ArrayListPtr_size(table->content); i++) {
+      CompactTable_ContentEntry *c = nullptr;
+      ArrayListPtr_get(table->content, i, (void **)&c);
+      if (c->column == 1 && c->row < 3 && c->format != nullptr) {
+        c->format->type = CompactTable_Value_Double;
+        c->format->value.number = numbers[c->row];
+        changed++;
+      }
+    }
+    ASSERT_EQ(changed, 3);
+    // The strings of A1 and A2.
+    auto replace = [&](int index, const std::u16string &text) {
+      Pal_Mem_free(wb->sharedStrings[index].text);
+      auto *copy = (uint16_t *)Pal_Mem_malloc((text.size() + 1) * 2);
+      memcpy(copy, text.c_str(), (text.size() + 1) * 2);
+      wb->sharedStrings[index].text = copy;
+    };
+    auto stringAt = [&](int row) {
+      for (int32_t i = 0; i < table->store->count; i++)
+        if (table->store->cells[i].row == row && table->store->cells[i].column == 0)
+          return table->store->cells[i].sharedString;
+      return -1;
+    };
+    ASSERT_GE(stringAt(0), 0);
+    ASSERT_GE(stringAt(2), 0);
+    replace(stringAt(0), longText);
+    replace(stringAt(2), wideText);
+    for (int i = 0; i < 2000; i++) {
+      CompactTable_MergeArea m = {0, 100 + i, 1, 100 + i};
+      ASSERT_EQ(CompactTable_addMergeArea(table, &m), 0);
+    }
+    CompactTable_setRowHeight(ctx, table, 20, 65536); // an inch: 1440 twips
+    ASSERT_EQ(save(doc, "out.xls"), 0);
+  });
+  std::set<std::string> lines = decode(dir + "/out.xls");
+  auto has = [&](const std::string &l) { return lines.count(l) != 0; };
+  EXPECT_TRUE(has("C 0 0 1 2 536870911"));
+  EXPECT_TRUE(has("C 0 1 1 2 536870912"));
+  EXPECT_TRUE(has("C 0 2 1 2 1.5"));
+  std::string longHex;
+  for (int i = 0; i < 9000; i++) longHex += "0061";
+  EXPECT_TRUE(has("C 0 0 0 1 " + longHex));
+  EXPECT_TRUE(has("C 0 2 0 1 007804160079"));
+  EXPECT_TRUE(has("M 0 2099 2099 0 1"));
+  EXPECT_TRUE(has("H 0 20 1440"));
+  std::vector<int> types = sheetRecords(dir + "/out.xls");
+  auto typeAt = [&](int row, int column) {
+    for (size_t i = 0; i + 2 < types.size(); i += 3)
+      if ((types[i] == 0x027E || types[i] == 0x0203) && types[i + 1] == row && types[i + 2] == column) return types[i];
+    return 0;
+  };
+  EXPECT_EQ(typeAt(0, 1), 0x027E);
+  EXPECT_EQ(typeAt(1, 1), 0x0203);
+  EXPECT_EQ(typeAt(2, 1), 0x0203);
+  int merged = 0;
+  for (size_t i = 0; i < types.size(); i += 3) merged += types[i] == 0x00E5;
+  EXPECT_EQ(merged, 2);
+  EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+} // namespace

@@ -1,0 +1,1182 @@
+#include "libraries/excel/xls_writer.h"
+
+#include <string.h>
+
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/workbook.h"
+#include "libraries/excel/xls_drawing.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_utils.h"
+#include "libraries/files/url.h"
+#include "libraries/formula/ssheet_style.h"
+#include "libraries/formula/ssheet_utils.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/containers/arraylist.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_ids.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
+#include "libraries/word/ole/ole.h"
+
+namespace {
+
+constexpr uint32_t BufferSize = 8224;
+constexpr uint16_t RecordContinue = 0x003C;
+constexpr uint32_t MaximumStorageDepth = 32;
+constexpr int InjectedError = Ole_Err_Access;
+
+int injected = 0;
+
+void put16(uint8_t *p, uint32_t v) {
+  p[0] = (uint8_t)v;
+  p[1] = (uint8_t)(v >> 8);
+}
+void put32(uint8_t *p, uint32_t v) {
+  put16(p, v & 0xFFFF);
+  put16(p + 2, v >> 16);
+}
+uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+
+struct SaveSheet {
+  uint32_t boundsheetPosition;
+  uint8_t visibility; // 0 visible, 1 hidden, 2 very hidden
+  int selected;
+  CompactTable_Worksheet *record;
+  CompactTable *table;
+};
+
+struct Fixup {
+  int kind; // 0 a kept record's body, 1 its block, 3 a position held elsewhere
+  void *target;
+  uint32_t position;
+  Fixup *next;
+};
+
+// A FORMULA kept from the source, by its cell.
+struct KeptFormula {
+  uint32_t row, column;
+  CompactTable_Record *record;
+  int written;
+};
+
+struct Save {
+  Kelda_Context *ctx;
+  Edr *doc;
+  CompactTable_Workbook *wb;
+  Ole_docFile *out;
+  Ole_stream *stream;
+  Ole_docFile *source;
+  Ole_stream *sourceStream;
+  uint8_t *buffer;
+  SaveSheet *sheets;
+  uint32_t sheetCount;
+  Fixup *fixups;
+  int overOriginal;
+  // The worksheet being written.
+  uint32_t indexPosition, indexSize, indexCursor;
+  uint8_t *indexData;
+  uint32_t defaultRowTwips;
+  KeptFormula *formulas;
+  uint32_t formulaCount;
+};
+
+uint32_t tell(Save *s) { return Ole_stream_tell(s->stream); }
+
+int writeBytes(Save *s, const void *data, uint32_t length) {
+  if (injected == 2) {
+    injected = 0;
+    return InjectedError;
+  }
+  return length == 0 ? 0 : Ole_stream_writeGeneric(s->stream, data, length);
+}
+
+int writeRecord(Save *s, uint16_t type, const void *data, uint32_t length) {
+  uint8_t h[4];
+  put16(h, type);
+  put16(h + 2, length);
+  int err = writeBytes(s, h, 4);
+  if (err == 0 && length > 0) err = writeBytes(s, data, length);
+  return err;
+}
+
+int writeBigRecord(Save *s, uint16_t type, const uint8_t *data, uint32_t length) {
+  int err = writeRecord(s, type, data, length < BufferSize ? length : BufferSize);
+  for (uint32_t at = BufferSize; err == 0 && at < length; at += BufferSize)
+    err = writeRecord(s, RecordContinue, data + at, length - at < BufferSize ? length - at : BufferSize);
+  return err;
+}
+
+int readSource(Save *s, uint32_t position, uint8_t *into, uint32_t length) {
+  if (s->sourceStream == nullptr) return 8;
+  int err = Ole_stream_seek(s->sourceStream, position, 0);
+  if (err == 0 && length > 0) err = Ole_stream_readGeneric(s->sourceStream, into, length);
+  return err;
+}
+
+int copyRecord(Save *s, uint16_t type, uint32_t length, uint32_t position) {
+  if (length > BufferSize) return 14;
+  int err = readSource(s, position, s->buffer, length);
+  return err != 0 ? err : writeRecord(s, type, s->buffer, length);
+}
+
+int copyBlock(Save *s, uint32_t position, uint32_t length) {
+  if (position == 0 || length == 0) return 0;
+  if (s->sourceStream == nullptr) return 8;
+  for (uint32_t done = 0; done < length;) {
+    uint32_t n = length - done < BufferSize ? length - done : BufferSize;
+    int err = readSource(s, position + done, s->buffer, n);
+    if (err == 0) err = writeBytes(s, s->buffer, n);
+    if (err != 0) return err;
+    done += n;
+  }
+  return 0;
+}
+
+int addOffset(Save *s, int kind, void *target, uint32_t position) {
+  if (s == nullptr || target == nullptr) return 16;
+  if (!s->overOriginal) return 0;
+  auto *f = (Fixup *)Pal_Mem_malloc(sizeof(Fixup));
+  if (f == nullptr) return 1;
+  *f = {kind, target, position, s->fixups};
+  s->fixups = f;
+  return 0;
+}
+
+// A kept record with its block, the fix-ups of both recorded.
+int copyKept(Save *s, CompactTable_Record *r) {
+  int err = addOffset(s, 0, r, tell(s) + 4);
+  if (err == 0) err = copyRecord(s, r->type, r->length, r->offset);
+  if (err == 0 && CompactTable_Record_getBlockLength(r) != 0) {
+    err = addOffset(s, 1, r, tell(s));
+    if (err == 0) err = copyBlock(s, CompactTable_Record_getBlockOffset(r), CompactTable_Record_getBlockLength(r));
+  }
+  return err;
+}
+
+/* ---- strings ---- */
+
+// The string form: a flags byte (0x01 for 16-bit characters, 0x08 when
+// runs follow), the run count when there are runs, then the characters.
+// The bytes written, or 0 when they do not fit before end.
+uint32_t encodeString(uint8_t *at, const uint8_t *end, const uint16_t *chars, uint32_t count, uint32_t runs) {
+  int wide = 0;
+  for (uint32_t i = 0; i < count; i++)
+    if (chars[i] > 255) wide = 1;
+  uint64_t need = 1 + (runs > 0 ? 2 : 0) + (uint64_t)count * (wide ? 2 : 1);
+  if (need > (uint64_t)(end - at)) return 0;
+  uint8_t *p = at;
+  *p++ = (uint8_t)((wide ? 0x01 : 0) | (runs > 0 ? 0x08 : 0));
+  if (runs > 0) put16(p, runs), p += 2;
+  for (uint32_t i = 0; i < count; i++) {
+    if (wide)
+      put16(p, chars[i]), p += 2;
+    else
+      *p++ = (uint8_t)chars[i];
+  }
+  return (uint32_t)(p - at);
+}
+
+/* ---- workbook globals ---- */
+
+int bof(Save *s, uint16_t type) {
+  uint8_t b[16];
+  put16(b, 0x0600);
+  put16(b + 2, type);
+  put16(b + 4, 3515);
+  put16(b + 6, 1996);
+  put32(b + 8, 0);
+  put32(b + 12, 0);
+  return writeRecord(s, 0x0809, b, 16);
+}
+
+int eof(Save *s) { return writeRecord(s, 0x000A, nullptr, 0); }
+
+// A FONT record made from a font style rule (fonts added by edits).
+int fontFromRule(Save *s, const Edr_StyleRule *rule) {
+  uint8_t *b = s->buffer;
+  memset(b, 0, 16);
+  uint32_t height = 200, weight = 400, flags = 0, colour = 0, script = 0, underline = 0;
+  const Edr_Style_Property *p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontSize);
+  if (p != nullptr) height = (uint32_t)(((int64_t)Edr_Style_getPropertyLength(p) * 1440 + 0x8000) >> 16);
+  int w = Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_FontWeight);
+  if (w >= Edr_StyleV_W100 && w <= Edr_StyleV_W900 && w != Edr_StyleV_W400)
+    weight = 100u * (uint32_t)(w - Edr_StyleV_W100 + 1);
+  else if (w == Edr_StyleV_Bold || w == Edr_StyleV_Bolder)
+    weight = 700; // bold set by an edit
+  if (weight >= 500) flags |= 0x0001;
+  if (Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_FontStyle) == Edr_StyleV_Italic) flags |= 0x0002;
+  if (Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_TextDecoration) == Edr_StyleV_LineThrough) flags |= 0x0008;
+  p = Edr_StyleRule_getProperty(rule, Edr_StyleP_Color);
+  if (p != nullptr && Edr_Style_getPropertyValue(p) == Edr_StyleV__Color) {
+    const uint8_t *rgba = Edr_Style_getPropertyColor(p);
+    colour = (uint32_t)SSheet_Palette_getIcvFromColor(&s->wb->palette[0][0],
+                                                      rgba[0] | (uint32_t)rgba[1] << 8 | (uint32_t)rgba[2] << 16);
+  }
+  switch (Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_VerticalAlign)) {
+  case Edr_StyleV_Super: script = 1; break;
+  case Edr_StyleV_Sub: script = 2; break;
+  default: break;
+  }
+  switch (Edr_StyleRule_getPropertyValue(rule, Edr_StyleP_KeldaUnderlineType)) {
+  case Edr_StyleV_Underline: underline = 1; break;
+  case Edr_StyleV_Double: underline = 2; break;
+  default: break;
+  }
+  put16(b, height);
+  put16(b + 2, flags);
+  put16(b + 4, colour);
+  put16(b + 6, weight);
+  put16(b + 8, script);
+  b[10] = (uint8_t)underline;
+  b[12] = 1;
+  uint16_t *name = nullptr;
+  p = Edr_StyleRule_getProperty(rule, Edr_StyleP_FontFamily);
+  if (p != nullptr) name = Edr_Style_getPropertyString(p);
+  uint32_t count = name != nullptr ? (uint32_t)ustrlen(name) : 0;
+  if (count > 255) count = 255;
+  b[14] = (uint8_t)count;
+  uint32_t n = encodeString(b + 15, b + BufferSize, name != nullptr ? name : (const uint16_t *)u"", count, 0);
+  Pal_Mem_free(name);
+  if (n == 0) return 14;
+  return writeRecord(s, 0x0031, b, 15 + n);
+}
+
+// The source's FONT records stand for the fonts it had; fonts added since
+// are made from their rules.
+int writeFonts(Save *s, int *done) {
+  *done = 1;
+  uint32_t copied = 0;
+  for (CompactTable_Record *r = s->wb->keptFirst; r != nullptr; r = r->next) {
+    if (r->type != 0x0031 && r->type != 0x0231) continue;
+    int err = copyKept(s, r);
+    if (err != 0) return err;
+    copied++;
+  }
+  for (uint32_t i = copied; i < s->wb->fontRuleCount; i++) {
+    if (s->wb->fontRules[i] == nullptr) continue;
+    int err = fontFromRule(s, s->wb->fontRules[i]);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+// The source's FORMAT records as they were; formats added since from the
+// model. The locale's date formats 14 and 22 are never written.
+int writeFormats(Save *s, int *done) {
+  *done = 1;
+  uint8_t *stored = (uint8_t *)Pal_Mem_calloc(s->wb->formatCount > 0 ? s->wb->formatCount : 1, 1);
+  if (stored == nullptr) return 1;
+  int err = 0;
+  for (CompactTable_Record *r = s->wb->keptFirst; r != nullptr && err == 0; r = r->next) {
+    if (r->type != 0x041E || r->length < 2 || r->offset == 0) continue;
+    uint8_t b[2];
+    err = readSource(s, r->offset, b, 2);
+    if (err == 0 && le16(b) < s->wb->formatCount) stored[le16(b)] = 1;
+    if (err != 0) break;
+    // A record left out names nothing in the new file.
+    err = le16(b) != 14 && le16(b) != 22 ? copyKept(s, r) : addOffset(s, 0, r, 0);
+  }
+  for (uint32_t i = 164; i < s->wb->formatCount && err == 0; i++) {
+    const uint16_t *code = s->wb->formats[i];
+    if (code == nullptr || code[0] == 0 || stored[i]) continue;
+    uint32_t count = (uint32_t)ustrlen(code);
+    if (count > 0xFFFF) {
+      err = 14;
+      break;
+    }
+    put16(s->buffer, i);
+    put16(s->buffer + 2, count);
+    uint32_t n = encodeString(s->buffer + 4, s->buffer + BufferSize, code, count, 0);
+    err = n == 0 ? 14 : writeRecord(s, 0x041E, s->buffer, 4 + n);
+  }
+  Pal_Mem_free(stored);
+  return err;
+}
+
+uint32_t icv(uint8_t slot) { return slot < 56 ? slot + 8u : 0u; }
+
+// The file's fill pattern of a model pattern kind.
+const uint8_t mapPattern[32] = {0, 1, 3, 2, 4, 17, 18, 5, 6, 8, 7, 9, 10, 11, 12, 13, 14, 15, 16};
+
+int xf(Save *s, CompactTable_XF *x) {
+  uint8_t b[20] = {};
+  put16(b, x->font);
+  put16(b + 2, x->ifmt);
+  uint32_t type = (x->editFlags & 3) | ((x->editFlags & 4) << 1) | (x->style ? 4 : 0) | ((uint32_t)x->parent << 4);
+  put16(b + 4, type);
+  put16(b + 6, x->grbit2);
+  b[8] = (uint8_t)((x->cIndent & 0x0F) | (x->order & 0xC0));
+  b[9] = x->style ? 0xFF : 0x00;
+  const uint32_t *st = x->borderStyle;
+  const uint8_t *bi = x->borderIndex;
+  uint32_t up = st[CompactTable_Border_DiagonalUp], down = st[CompactTable_Border_DiagonalDown];
+  uint32_t lines = (st[CompactTable_Border_Left] & 15) | (st[CompactTable_Border_Right] & 15) << 4 |
+                   (st[CompactTable_Border_Top] & 15) << 8 | (st[CompactTable_Border_Bottom] & 15) << 12 |
+                   (icv(bi[CompactTable_Border_Left]) & 0x7F) << 16 | (icv(bi[CompactTable_Border_Right]) & 0x7F) << 23 |
+                   (down != 0 ? 1u << 30 : 0) | (up != 0 ? 1u << 31 : 0);
+  uint32_t fls = x->fls & 31;
+  // A solid fill in a colour of its own cannot be written: the XF loses it.
+  if (fls == 1 && x->icvFore == CompactTable_OwnColour) fls = 0;
+  uint32_t more = (icv(bi[CompactTable_Border_Top]) & 0x7F) | (icv(bi[CompactTable_Border_Bottom]) & 0x7F) << 7 |
+                  (icv(bi[up != 0 ? CompactTable_Border_DiagonalUp : CompactTable_Border_DiagonalDown]) & 0x7F) << 14 |
+                  ((up != 0 ? up : down) & 15) << 21 | (uint32_t)mapPattern[fls] << 26;
+  put32(b + 10, lines);
+  put32(b + 14, more);
+  put16(b + 18, (icv(x->icvFore) & 0x7F) | (icv(x->icvBack) & 0x7F) << 7);
+  return writeRecord(s, 0x00E0, b, 20);
+}
+
+int writeXfs(Save *s, int *done) {
+  *done = 1;
+  for (uint32_t i = 0; i < s->wb->xfCount; i++) {
+    int err = xf(s, &s->wb->xfs[i]);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int writePalette(Save *s, int *done) {
+  *done = 1;
+  put16(s->buffer, 56);
+  memcpy(s->buffer + 2, s->wb->palette, 56 * 4);
+  for (int i = 0; i < 56; i++) s->buffer[2 + 4 * i + 3] = 0;
+  return writeRecord(s, 0x0092, s->buffer, 2 + 56 * 4);
+}
+
+int writeBoundsheets(Save *s, int *done) {
+  *done = 1;
+  static const uint16_t Unnamed[] = {'U', 'n', 'n', 'a', 'm', 'e', 'd', 0};
+  for (uint32_t i = 0; i < s->sheetCount; i++) {
+    SaveSheet *e = &s->sheets[i];
+    e->boundsheetPosition = tell(s);
+    const uint16_t *name = e->record->name != nullptr && e->record->name[0] != 0 ? e->record->name : Unnamed;
+    uint32_t count = (uint32_t)ustrlen(name);
+    if (count > 255) return 14;
+    put32(s->buffer, 0);
+    s->buffer[4] = e->visibility;
+    s->buffer[5] = 0;
+    s->buffer[6] = (uint8_t)count;
+    uint32_t n = encodeString(s->buffer + 7, s->buffer + BufferSize, name, count, 0);
+    if (n == 0) return 14;
+    int err = writeRecord(s, 0x0085, s->buffer, 7 + n);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+struct SstState {
+  Save *save;
+  uint32_t used;     // bytes pending in the buffer
+  uint16_t type;     // SST, then CONTINUE
+};
+
+// Makes room for needed bytes, writing the pending record when the buffer
+// cannot hold them. 17 for a request over a whole record.
+int sstCheckFlush(SstState *st, uint32_t needed) {
+  if (needed > BufferSize) return 17;
+  if (st->used + needed <= BufferSize) return 0;
+  int err = writeRecord(st->save, st->type, st->save->buffer, st->used);
+  st->type = RecordContinue;
+  st->used = 0;
+  return err;
+}
+
+int writeSst(Save *s, int *done) {
+  *done = 1;
+  CompactTable_Workbook *wb = s->wb;
+  if (wb->sharedStrings == nullptr || wb->sharedStringCount <= 0) return 0;
+  uint32_t count = (uint32_t)wb->sharedStringCount;
+  uint32_t buckets = (count + 7) / 8;
+  uint32_t extLength = 2 + 8 * buckets;
+  auto *ext = (uint8_t *)Pal_Mem_calloc(extLength, 1);
+  if (ext == nullptr) return 1;
+  put16(ext, 8);
+  SstState st = {s, 8, 0x00FC};
+  uint32_t total = 0;
+  for (uint32_t i = 0; i < count; i++) total += wb->sharedStrings[i].references > 0 ? wb->sharedStrings[i].references : 1;
+  put32(s->buffer, total);
+  put32(s->buffer + 4, count);
+  uint8_t *b = s->buffer;
+  int err = 0;
+  for (uint32_t i = 0; i < count && err == 0; i++) {
+    const CompactTable_SharedString &e = wb->sharedStrings[i];
+    const uint16_t *text = e.text != nullptr ? e.text : (const uint16_t *)u"";
+    uint32_t length = (uint32_t)ustrlen(text);
+    if (length > 0xFFFF) length = 0xFFFF;
+    uint32_t runs = e.runs != nullptr ? e.runCount : 0;
+    err = sstCheckFlush(&st, 9);
+    if (err != 0) break;
+    if (i % 8 == 0) {
+      uint8_t *x = ext + 2 + 8 * (i / 8);
+      put32(x, tell(s) + 4 + st.used);
+      put16(x + 4, 4 + st.used);
+    }
+    put16(b + st.used, length);
+    st.used += 2;
+    // Characters, continued in CONTINUE records with a fresh flags byte.
+    uint32_t written = 0;
+    int first = 1;
+    int wide = 0;
+    for (uint32_t k = 0; k < length; k++)
+      if (text[k] > 255) wide = 1;
+    while (err == 0) {
+      uint32_t room = BufferSize - st.used;
+      uint32_t header = 1 + (first && runs > 0 ? 2 : 0);
+      if (room <= header + (wide ? 1u : 0u) && written < length) {
+        err = sstCheckFlush(&st, BufferSize);
+        continue;
+      }
+      uint32_t fit = (room - header) / (wide ? 2 : 1);
+      uint32_t n = length - written < fit ? length - written : fit;
+      b[st.used] = (uint8_t)((wide ? 0x01 : 0) | (first && runs > 0 ? 0x08 : 0));
+      st.used++;
+      if (first && runs > 0) put16(b + st.used, runs), st.used += 2;
+      for (uint32_t k = 0; k < n; k++) {
+        if (wide)
+          put16(b + st.used, text[written + k]), st.used += 2;
+        else
+          b[st.used++] = (uint8_t)text[written + k];
+      }
+      written += n;
+      first = 0;
+      if (written == length) break;
+      err = sstCheckFlush(&st, BufferSize);
+    }
+    for (uint32_t r = 0; r < runs && err == 0; r++) {
+      err = sstCheckFlush(&st, 4);
+      if (err != 0) break;
+      put16(b + st.used, e.runs[r].first);
+      put16(b + st.used + 2, e.runs[r].font);
+      st.used += 4;
+    }
+  }
+  if (err == 0) err = writeRecord(s, st.type, b, st.used);
+  if (err == 0) err = writeBigRecord(s, 0x00FF, ext, extLength);
+  Pal_Mem_free(ext);
+  return err;
+}
+
+int writeNothing(Save *, int *done) {
+  *done = 1;
+  return 0;
+}
+
+int writeBof(Save *s, int *done) {
+  *done = 1;
+  return bof(s, 0x0005);
+}
+
+int writeEof(Save *s, int *done) {
+  *done = 1;
+  return eof(s);
+}
+
+typedef int (*GlobalsWriter)(Save *s, int *done);
+
+struct Action {
+  uint16_t type;
+  GlobalsWriter writer;
+};
+
+// The globals in their order; rows without a writer are copied.
+const Action actions[] = {
+    {0x0809, writeBof},  {0x0086, nullptr},   {0x002F, nullptr},      {0x005C, nullptr},     {0x005B, nullptr},
+    {0x0042, nullptr},   {0x013D, nullptr},   {0x009C, nullptr},      {0x0012, nullptr},     {0x0019, nullptr},
+    {0x0063, nullptr},   {0x00DD, nullptr},   {0x0013, nullptr},      {0x003D, nullptr},     {0x0040, nullptr},
+    {0x008D, nullptr},   {0x0022, nullptr},   {0x000E, nullptr},      {0x01B7, nullptr},     {0x00DA, nullptr},
+    {0x0031, writeFonts}, {0x0231, writeFonts}, {0x041E, writeFormats}, {0x00E0, writeXfs},  {0x0293, nullptr},
+    {0x0092, writePalette}, {0x0160, nullptr}, {0x0085, writeBoundsheets}, {0x008C, nullptr}, {0x01AE, nullptr},
+    {0x0017, nullptr},   {0x0218, nullptr},   {0x0866, nullptr},      {0x00FC, writeSst},    {0x00FF, writeNothing},
+    {0x000A, writeEof},
+};
+constexpr int ActionCount = (int)(sizeof actions / sizeof actions[0]);
+
+int runActions(Save *s, int from, int to, uint64_t *doneSet) {
+  for (int i = from; i <= to; i++) {
+    if (actions[i].writer == nullptr || (*doneSet >> i) & 1) continue;
+    int done = 0;
+    int err = actions[i].writer(s, &done);
+    if (err != 0) return err;
+    if (done) *doneSet |= 1ull << i;
+    // The two FONT rows share one writer.
+    if (actions[i].writer == writeFonts) *doneSet |= 1ull << 20 | 1ull << 21;
+  }
+  return 0;
+}
+
+int writeGlobals(Save *s) {
+  // BOF opens the substream whatever the source kept first.
+  uint64_t doneSet = 0;
+  int reached = 0;
+  int err = runActions(s, 0, 0, &doneSet);
+  if (err != 0) return err;
+  for (CompactTable_Record *r = s->wb->keptFirst; r != nullptr; r = r->next) {
+    int row = -1;
+    for (int i = 0; i < ActionCount; i++)
+      if (actions[i].type == r->type) row = i;
+    if (row < 0) {
+      err = copyKept(s, r);
+    } else {
+      if (row > reached) {
+        err = runActions(s, reached + 1, row, &doneSet);
+        reached = row;
+      } else {
+        err = runActions(s, row, row, &doneSet);
+      }
+      if (err == 0 && actions[row].writer == nullptr) err = copyKept(s, r);
+    }
+    if (err != 0) return err;
+  }
+  return runActions(s, reached + 1, ActionCount - 1, &doneSet);
+}
+
+/* ---- worksheets ---- */
+
+CompactTable_Record *firstKept(SaveSheet *e, uint16_t type) {
+  for (CompactTable_Record *r = e->record->keptFirst; r != nullptr; r = r->next)
+    if (r->type == type) return r;
+  return nullptr;
+}
+
+int copySingle(Save *s, SaveSheet *e, uint16_t type) {
+  CompactTable_Record *r = firstKept(e, type);
+  return r != nullptr ? copyKept(s, r) : 0;
+}
+
+int copyContinuous(Save *s, SaveSheet *e, const uint16_t *types, int count) {
+  for (int i = 0; i < count; i++) {
+    int err = copySingle(s, e, types[i]);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+// Each record of the head type with the member records right after it.
+int copyRecordsGroup(Save *s, SaveSheet *e, uint16_t head, uint16_t member) {
+  int inGroup = 0;
+  for (CompactTable_Record *r = e->record->keptFirst; r != nullptr; r = r->next) {
+    if (r->type == head)
+      inGroup = 1;
+    else if (r->type != member)
+      inGroup = 0;
+    if (!inGroup) continue;
+    int err = copyKept(s, r);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int prepareRowIndex(Save *s, SaveSheet *e) {
+  const CompactTable_TableSizes *z = e->table->sizes;
+  uint32_t rows = z->rowCount > 0 ? (uint32_t)z->rowCount : 0;
+  s->indexPosition = tell(s);
+  s->indexSize = 4 * (rows / 32 + 5);
+  s->indexCursor = 16;
+  Pal_Mem_free(s->indexData);
+  s->indexData = nullptr;
+  if (rows == 0) return 0;
+  s->indexData = (uint8_t *)Pal_Mem_calloc(s->indexSize, 1);
+  if (s->indexData == nullptr) return 1;
+  put32(s->indexData + 4, 0);
+  put32(s->indexData + 8, rows);
+  return writeBigRecord(s, 0x020B, s->indexData, s->indexSize);
+}
+
+uint32_t twips(int64_t units) { return (uint32_t)((units * 1440 + 0x8000) >> 16); }
+
+int defaultRowHeight(Save *s, SaveSheet *e) {
+  s->defaultRowTwips = twips(e->table->sizes->defaultRowHeight);
+  uint8_t b[4];
+  put16(b, 0);
+  put16(b + 2, s->defaultRowTwips);
+  return writeRecord(s, 0x0225, b, 4);
+}
+
+int defaultColWidth(Save *s, SaveSheet *e) {
+  if (s->indexData != nullptr) put32(s->indexData + 12, tell(s));
+  uint8_t b[2];
+  put16(b, e->table->sizes->defaultColumnChars != 0 ? e->table->sizes->defaultColumnChars : 8);
+  return writeRecord(s, 0x0055, b, 2);
+}
+
+// One COLINFO per run of equal widths; a width of 0 is a hidden column.
+int colinfo(Save *s, SaveSheet *e) {
+  const CompactTable_TableSizes *z = e->table->sizes;
+  uint32_t columns = z->columnCount > 0 ? (uint32_t)z->columnCount : 0;
+  if (columns > 256) columns = 256;
+  for (uint32_t c = 0; c < columns;) {
+    uint32_t last = c;
+    while (last + 1 < columns && z->columnChars[last + 1] == z->columnChars[c]) last++;
+    if (z->columnChars[c] == (uint32_t)z->defaultColumnChars * 256u) {
+      c = last + 1; // the default width needs no record
+      continue;
+    }
+    uint8_t b[12] = {};
+    put16(b, c);
+    put16(b + 2, last + 1 == columns ? 255 : last); // the last run covers the columns beyond the table
+    put16(b + 4, z->columnChars[c]);
+    put16(b + 6, 15);
+    put16(b + 8, z->columnChars[c] == 0 ? 1 : 0);
+    int err = writeRecord(s, 0x007D, b, 12);
+    if (err != 0) return err;
+    c = last + 1;
+  }
+  return 0;
+}
+
+// The cells' extent.
+void extent(const CompactTable *t, uint32_t *rows, uint32_t *columns) {
+  *rows = *columns = 0;
+  int n = t->content != nullptr ? ArrayListPtr_size(t->content) : 0;
+  for (int i = 0; i < n; i++) {
+    CompactTable_ContentEntry *c = nullptr;
+    ArrayListPtr_get(t->content, i, (void **)&c);
+    if (c == nullptr) continue;
+    if ((uint32_t)c->row + 1 > *rows) *rows = (uint32_t)c->row + 1;
+    if ((uint32_t)c->column + 1 > *columns) *columns = (uint32_t)c->column + 1;
+  }
+}
+
+int dimensions(Save *s, SaveSheet *e) {
+  uint32_t rows, columns;
+  extent(e->table, &rows, &columns);
+  uint8_t b[14] = {};
+  put32(b + 4, rows);
+  put16(b + 10, columns);
+  return writeRecord(s, 0x0200, b, 14);
+}
+
+// The kept FORMULA records of the sheet by cell (the source writes them in
+// cell order).
+int collectFormulas(Save *s, SaveSheet *e) {
+  Pal_Mem_free(s->formulas);
+  s->formulas = nullptr;
+  s->formulaCount = 0;
+  uint32_t n = 0;
+  for (CompactTable_Record *r = e->record->keptFirst; r != nullptr; r = r->next)
+    if (r->type == 0x0006 && r->length >= 20 && r->offset != 0) n++;
+  if (n == 0) return 0;
+  s->formulas = (KeptFormula *)Pal_Mem_malloc(n * sizeof(KeptFormula));
+  if (s->formulas == nullptr) return 1;
+  for (CompactTable_Record *r = e->record->keptFirst; r != nullptr; r = r->next) {
+    if (r->type != 0x0006 || r->length < 20 || r->offset == 0) continue;
+    uint8_t b[4];
+    int err = readSource(s, r->offset, b, 4);
+    if (err != 0) return err;
+    s->formulas[s->formulaCount++] = {le16(b), le16(b + 2), r, 0};
+  }
+  return 0;
+}
+
+KeptFormula *findFormula(Save *s, uint32_t row, uint32_t column) {
+  uint32_t low = 0, high = s->formulaCount;
+  while (low < high) {
+    uint32_t mid = low + (high - low) / 2;
+    const KeptFormula &f = s->formulas[mid];
+    if (f.row < row || (f.row == row && f.column < column))
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  if (low < s->formulaCount && s->formulas[low].row == row && s->formulas[low].column == column)
+    return &s->formulas[low];
+  // Out of order: a plain search.
+  for (uint32_t i = 0; i < s->formulaCount; i++)
+    if (s->formulas[i].row == row && s->formulas[i].column == column) return &s->formulas[i];
+  return nullptr;
+}
+
+int cellHeader(uint8_t *b, uint32_t row, uint32_t column, uint32_t xfIndex) {
+  put16(b, row);
+  put16(b + 2, column);
+  put16(b + 4, xfIndex);
+  return 6;
+}
+
+int writeNumber(Save *s, uint32_t row, uint32_t column, uint32_t xfIndex, double value) {
+  uint8_t b[14];
+  cellHeader(b, row, column, xfIndex);
+  // An integer of 30 bits fits an RK (checked before converting).
+  if (value >= -536870912.0 && value <= 536870911.0 && value == (double)(int32_t)value) {
+    put32(b + 6, ((uint32_t)(int32_t)value << 2) | 2);
+    return writeRecord(s, 0x027E, b, 10);
+  }
+  memcpy(b + 6, &value, 8);
+  return writeRecord(s, 0x0203, b, 14);
+}
+
+int writeCell(Save *s, const CompactTable_ContentEntry *c) {
+  uint32_t row = (uint32_t)c->row, column = (uint32_t)c->column;
+  uint32_t xfIndex = c->cell != nullptr ? c->cell->xfIndex : c->format != nullptr ? c->format->xf : 15;
+  uint8_t *b = s->buffer;
+  KeptFormula *f = findFormula(s, row, column);
+  if (f != nullptr) {
+    // The formula as the source wrote it, with the cell's format.
+    f->written = 1;
+    CompactTable_Record *r = f->record;
+    int err = readSource(s, r->offset, b, r->length);
+    if (err == 0) err = addOffset(s, 0, r, tell(s) + 4);
+    if (err != 0) return err;
+    put16(b + 4, xfIndex);
+    err = writeRecord(s, 0x0006, b, r->length);
+    if (err == 0 && CompactTable_Record_getBlockLength(r) != 0) {
+      err = addOffset(s, 1, r, tell(s));
+      if (err == 0) err = copyBlock(s, CompactTable_Record_getBlockOffset(r), CompactTable_Record_getBlockLength(r));
+    }
+    return err;
+  }
+  const CompactTable_CellFormat *v = c->format;
+  if (v != nullptr) {
+    switch (v->type) {
+    case CompactTable_Value_String:
+      if (v->sharedString >= 0) {
+        cellHeader(b, row, column, xfIndex);
+        put32(b + 6, (uint32_t)v->sharedString);
+        return writeRecord(s, 0x00FD, b, 10);
+      } else {
+        const uint16_t *text = v->value.string.text != nullptr ? v->value.string.text : (const uint16_t *)u"";
+        uint32_t count = (uint32_t)ustrlen(text);
+        if (count > 0xFFFF) return 14;
+        cellHeader(b, row, column, xfIndex);
+        put16(b + 6, count);
+        uint32_t n = encodeString(b + 8, b + BufferSize, text, count, 0);
+        if (n == 0) return 14;
+        return writeRecord(s, 0x0204, b, 8 + n);
+      }
+    case CompactTable_Value_Empty:
+      cellHeader(b, row, column, xfIndex);
+      return writeRecord(s, 0x0201, b, 6);
+    case CompactTable_Value_Bool:
+      cellHeader(b, row, column, xfIndex);
+      b[6] = v->value.integer != 0;
+      b[7] = 0;
+      return writeRecord(s, 0x0205, b, 8);
+    case CompactTable_Value_Int:
+      return writeNumber(s, row, column, xfIndex, (double)v->value.integer);
+    case CompactTable_Value_Double:
+      return writeNumber(s, row, column, xfIndex, v->value.number);
+    case CompactTable_Value_Error:
+      cellHeader(b, row, column, xfIndex);
+      b[6] = (uint8_t)SSheet_Error_getBoolErrCode(v->value.error);
+      b[7] = 1;
+      return writeRecord(s, 0x0205, b, 8);
+    default:
+      return 0;
+    }
+  }
+  if (c->cell == nullptr) return 0;
+  switch (c->cell->type) {
+  case CompactTable_CellType_Empty:
+    cellHeader(b, row, column, xfIndex);
+    return writeRecord(s, 0x0201, b, 6);
+  case CompactTable_CellType_SharedString:
+    if (c->cell->sharedString < 0) return 0;
+    cellHeader(b, row, column, xfIndex);
+    put32(b + 6, (uint32_t)c->cell->sharedString);
+    return writeRecord(s, 0x00FD, b, 10);
+  default:
+    return 8;
+  }
+}
+
+int rows(Save *s, SaveSheet *e) {
+  const CompactTable *t = e->table;
+  const CompactTable_TableSizes *z = t->sizes;
+  uint32_t rowCount = z->rowCount > 0 ? (uint32_t)z->rowCount : 0;
+  int err = collectFormulas(s, e);
+  int n = t->content != nullptr ? ArrayListPtr_size(t->content) : 0;
+  int next = 0; // the first content entry not yet written
+  uint32_t columns = 0, unused;
+  extent(t, &unused, &columns);
+  for (uint32_t block = 0; block < rowCount && err == 0; block += 32) {
+    uint32_t end = block + 32 < rowCount ? block + 32 : rowCount;
+    uint32_t firstRow = tell(s), rowRecords = 0;
+    int scan = next;
+    for (uint32_t r = block; r < end && err == 0; r++) {
+      int hasCells = 0;
+      while (scan < n) {
+        CompactTable_ContentEntry *c = nullptr;
+        ArrayListPtr_get(t->content, scan, (void **)&c);
+        if (c == nullptr || (uint32_t)c->row < r) {
+          scan++;
+          continue;
+        }
+        hasCells = (uint32_t)c->row == r;
+        break;
+      }
+      int64_t top = r == 0 ? 0 : z->rowBottoms[r - 1];
+      uint32_t height = twips(z->rowBottoms[r] - top);
+      if (!hasCells && height == s->defaultRowTwips) continue;
+      uint8_t b[16] = {};
+      put16(b, r);
+      put16(b + 4, columns);
+      // A row of no height is a hidden row.
+      put16(b + 6, height != 0 ? height : s->defaultRowTwips);
+      put16(b + 12, 0x0140 | (height == 0 ? 0x0020 : 0));
+      err = writeRecord(s, 0x0208, b, 16);
+      rowRecords++;
+    }
+    while (err == 0 && next < n) {
+      CompactTable_ContentEntry *c = nullptr;
+      ArrayListPtr_get(t->content, next, (void **)&c);
+      if (c != nullptr && (uint32_t)c->row >= end) break;
+      next++;
+      if (c != nullptr && (uint32_t)c->row >= block) err = writeCell(s, c);
+    }
+    if (err != 0) break;
+    uint32_t dbcell = tell(s);
+    uint32_t length = 4 + 2 * rowRecords;
+    put32(s->buffer, rowRecords > 0 ? dbcell - firstRow : 0);
+    memset(s->buffer + 4, 0, 2 * rowRecords);
+    err = writeRecord(s, 0x00D7, s->buffer, length);
+    if (err == 0 && s->indexData != nullptr && s->indexCursor + 4 <= s->indexSize) {
+      put32(s->indexData + s->indexCursor, dbcell);
+      s->indexCursor += 4;
+    }
+  }
+  // Formulas of cells no longer there name nothing in the new file.
+  for (uint32_t i = 0; i < s->formulaCount && err == 0; i++)
+    if (!s->formulas[i].written) err = addOffset(s, 0, s->formulas[i].record, 0);
+  if (err == 0 && s->indexData != nullptr) {
+    // The row index, now complete, over its placeholder.
+    uint32_t back = tell(s);
+    err = Ole_stream_seekX(s->stream, s->indexPosition, 0);
+    if (err == 0) err = writeBigRecord(s, 0x020B, s->indexData, s->indexSize);
+    if (err == 0) err = Ole_stream_seekX(s->stream, back, 0);
+  }
+  return err;
+}
+
+template <typename F> int eachAttached(CompactTable *t, CompactTable_AttachedObjectFn kind, F f) {
+  CompactTable_AttachedKind *k = CompactTable_getAttachedObjectList(t, kind);
+  // Newest first in the list: written oldest first.
+  uint32_t n = 0;
+  for (CompactTable_AttachedObject *o = k != nullptr ? k->first : nullptr; o != nullptr; o = o->next) n++;
+  for (uint32_t i = n; i > 0; i--) {
+    CompactTable_AttachedObject *o = k->first;
+    for (uint32_t j = 1; j < i; j++) o = o->next;
+    int err = f(o);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int readSourceRecord(Save *s, uint32_t position, uint16_t *type, uint16_t *length) {
+  uint8_t h[4];
+  int err = readSource(s, position, h, 4);
+  if (err != 0) return err;
+  *type = le16(h);
+  *length = le16(h + 2);
+  if (*length > BufferSize) return 14;
+  return readSource(s, position + 4, s->buffer, *length);
+}
+
+int writeDrawings(Save *s, SaveSheet *e) {
+  for (CompactTable_Record *r = e->record->drawingFirst; r != nullptr; r = r->next) {
+    int err = copyKept(s, r);
+    if (err != 0) return err;
+  }
+  // Notes at their cells' current places.
+  return eachAttached(e->table, Excel_Note_destructor, [&](CompactTable_AttachedObject *o) {
+    auto *note = (Excel_NoteData *)CompactTable_attachedObjectData(o);
+    uint16_t type = 0, length = 0;
+    int err = readSourceRecord(s, note->position, &type, &length);
+    if (err == 0 && (type != 0x001C || length < 4)) err = 8;
+    if (err == 0) err = addOffset(s, 3, &note->position, tell(s));
+    if (err != 0) return err;
+    put16(s->buffer, (uint32_t)o->firstRow);
+    put16(s->buffer + 2, (uint32_t)o->firstColumn);
+    return writeRecord(s, 0x001C, s->buffer, length);
+  });
+}
+
+int writeHlinkTable(Save *s, SaveSheet *e) {
+  return eachAttached(e->table, Excel_Hlink_destructor, [&](CompactTable_AttachedObject *o) {
+    auto *position = (uint32_t *)CompactTable_attachedObjectData(o);
+    uint16_t type = 0, length = 0;
+    int err = readSourceRecord(s, *position, &type, &length);
+    if (err == 0 && (type != 0x01B8 || length < 8)) err = 8;
+    uint32_t at = *position + 4 + length;
+    if (err == 0) err = addOffset(s, 3, position, tell(s));
+    if (err != 0) return err;
+    put16(s->buffer, (uint32_t)o->firstRow);
+    put16(s->buffer + 2, (uint32_t)o->lastRow);
+    put16(s->buffer + 4, (uint32_t)o->firstColumn);
+    put16(s->buffer + 6, (uint32_t)o->lastColumn);
+    err = writeRecord(s, 0x01B8, s->buffer, length);
+    // Its continuations and tooltips follow it.
+    while (err == 0) {
+      if (Ole_stream_seek(s->sourceStream, at, 0) != 0) break;
+      uint8_t h[4];
+      if (Ole_stream_readGeneric(s->sourceStream, h, 4) != 0) break;
+      uint16_t t = le16(h), l = le16(h + 2);
+      if (t != RecordContinue && t != 0x0800) break;
+      err = readSourceRecord(s, at, &type, &length);
+      if (err != 0) break;
+      if (t == 0x0800 && l >= 10) {
+        put16(s->buffer + 2, (uint32_t)o->firstRow);
+        put16(s->buffer + 4, (uint32_t)o->lastRow);
+        put16(s->buffer + 6, (uint32_t)o->firstColumn);
+        put16(s->buffer + 8, (uint32_t)o->lastColumn);
+      }
+      err = writeRecord(s, t, s->buffer, l);
+      at += 4u + l;
+    }
+    return err;
+  });
+}
+
+int writeViewSettings(Save *s, SaveSheet *e) {
+  static const uint16_t view[] = {0x0866, 0x00B0, 0x023E, 0x00A0, 0x0041, 0x001D};
+  if (e->record->keptFirst != nullptr) return copyContinuous(s, e, view, 6);
+  uint8_t b[18] = {};
+  put16(b, 0x0036 | (e->selected ? 0x0200 : 0));
+  put16(b + 6, 64);
+  return writeRecord(s, 0x023E, b, 18);
+}
+
+int saveMerged(Save *s, SaveSheet *e) {
+  const CompactTable_CellStore *st = e->table->store;
+  uint32_t count = st != nullptr ? st->mergeCount : 0;
+  for (uint32_t at = 0; at < count;) {
+    uint32_t n = count - at < 1027 ? count - at : 1027;
+    put16(s->buffer, n);
+    for (uint32_t i = 0; i < n; i++) {
+      const CompactTable_MergeArea &m = st->merges[at + i];
+      uint8_t *p = s->buffer + 2 + 8 * i;
+      put16(p, (uint32_t)m.firstRow);
+      put16(p + 2, (uint32_t)m.lastRow);
+      put16(p + 4, (uint32_t)m.firstColumn);
+      put16(p + 6, (uint32_t)m.lastColumn);
+    }
+    int err = writeRecord(s, 0x00E5, s->buffer, 2 + 8 * n);
+    if (err != 0) return err;
+    at += n;
+  }
+  return 0;
+}
+
+int writeWorksheet(Save *s, SaveSheet *e) {
+  static const uint16_t calc[] = {0x000C, 0x000D, 0x000F, 0x0010, 0x0011};
+  static const uint16_t page[] = {0x001B, 0x001A, 0x0014, 0x0015, 0x0083, 0x0084, 0x0026,
+                                  0x0027, 0x0028, 0x0029, 0x004D, 0x00A1, 0x00E9};
+  // The index of cells, values and formulas by address is rebuilt: edits
+  // since it was made may have moved the cells it points to.
+  int err = CompactTable_FillContentArray(e->table);
+  if (err == 0) err = bof(s, 0x0010);
+  if (err == 0) err = copySingle(s, e, 0x005E);
+  if (err == 0) err = prepareRowIndex(s, e);
+  if (err == 0) err = copyContinuous(s, e, calc, 5);
+  static const uint16_t settings[] = {0x002A, 0x002B, 0x0082, 0x0080};
+  if (err == 0) err = copyContinuous(s, e, settings, 4);
+  if (err == 0) err = defaultRowHeight(s, e);
+  if (err == 0) err = copySingle(s, e, 0x0081);
+  if (err == 0) err = copyContinuous(s, e, page, 13);
+  if (err == 0) err = defaultColWidth(s, e);
+  if (err == 0) err = colinfo(s, e);
+  static const uint16_t sorting[] = {0x0090, 0x009D};
+  if (err == 0) err = copyContinuous(s, e, sorting, 2);
+  if (err == 0) err = dimensions(s, e);
+  if (err == 0) err = rows(s, e);
+  if (err == 0) err = writeDrawings(s, e);
+  if (err == 0) err = writeViewSettings(s, e);
+  if (err == 0) err = copySingle(s, e, 0x0099);
+  if (err == 0) err = saveMerged(s, e);
+  static const uint16_t names[] = {0x00EF, 0x01BA};
+  if (err == 0) err = copyContinuous(s, e, names, 2);
+  if (err == 0) err = copyRecordsGroup(s, e, 0x01B0, 0x01B1);
+  if (err == 0) err = writeHlinkTable(s, e);
+  if (err == 0) err = copyRecordsGroup(s, e, 0x01B2, 0x01BE);
+  if (err == 0) err = copySingle(s, e, 0x0867);
+  if (err == 0) err = eof(s);
+  return err;
+}
+
+/* ---- the compound file ---- */
+
+int copyOleStream(Save *s, uint32_t id, uint32_t parent, const uint16_t *name) {
+  Ole_stream *in = nullptr, *out = nullptr;
+  int err = Ole_stream_open(s->source, &in, id);
+  if (err == 0) err = Ole_stream_createByName(s->out, &out, parent, name);
+  uint32_t size = 0;
+  if (err == 0) err = Ole_entry_readSize(s->source, id, &size);
+  for (uint32_t done = 0; err == 0 && done < size;) {
+    uint32_t n = size - done < BufferSize ? size - done : BufferSize;
+    err = Ole_stream_readGeneric(in, s->buffer, n);
+    if (err == 0) err = Ole_stream_writeGeneric(out, s->buffer, n);
+    done += n;
+  }
+  Ole_stream_close(&in);
+  int closeErr = Ole_stream_close(&out);
+  return err != 0 ? err : closeErr;
+}
+
+int copyOleDirectory(Save *s, uint32_t storage, uint32_t parent, uint32_t depth) {
+  if (depth > MaximumStorageDepth) return 8;
+  uint32_t id = 0;
+  int err = Ole_entry_first(s->source, storage, &id);
+  while (err == 0) {
+    uint32_t type = 0;
+    const uint16_t *name = nullptr;
+    err = Ole_entry_readType(s->source, id, &type);
+    if (err == 0) err = Ole_entry_readName(s->source, id, &name);
+    if (err != 0) break;
+    static const uint16_t workbook[] = {'W', 'o', 'r', 'k', 'b', 'o', 'o', 'k', 0};
+    static const uint16_t book[] = {'B', 'o', 'o', 'k', 0};
+    if (type == Ole_Type_Storage) {
+      unsigned char classId[16];
+      uint32_t made = 0;
+      err = Ole_entry_readClassId(s->source, id, classId);
+      if (err == 0) err = Ole_entry_createDirectory(s->out, parent, name, classId, &made);
+      if (err == 0) err = copyOleDirectory(s, id, made, depth + 1);
+    } else if (type == Ole_Type_Stream &&
+               (depth > 0 || (ustrcmp(name, workbook) != 0 && ustrcmp(name, book) != 0))) {
+      err = copyOleStream(s, id, parent, name);
+    }
+    if (err == 0) err = Ole_entry_next(s->source, storage, &id);
+  }
+  return err == Ole_Err_NoChild || err == Ole_Err_NoMoreChildren ? 0 : err;
+}
+
+int openSourceWorkbook(Save *s) {
+  static const uint16_t workbook[] = {'W', 'o', 'r', 'k', 'b', 'o', 'o', 'k', 0};
+  static const uint16_t book[] = {'B', 'o', 'o', 'k', 0};
+  int err = Ole_stream_openByName(s->source, &s->sourceStream, 0, workbook);
+  if (err == Ole_Err_NoChild) err = Ole_stream_openByName(s->source, &s->sourceStream, 0, book);
+  return err;
+}
+
+// The new temporary file beside target.
+int temporaryBeside(Kelda_Context *ctx, const Url *target, Url **temp) {
+  *temp = nullptr;
+  uint16_t *folder = Url_toString(target, Url_All);
+  if (folder == nullptr) return 1;
+  uint16_t *slash = ustrrchr(folder, '/');
+  int err = 16;
+  if (slash != nullptr) {
+    *slash = 0;
+    static const uint16_t prefix[] = {'x', 'l', 's', 0};
+    err = File_getTempUrl(ctx, folder, prefix, temp);
+  }
+  Pal_Mem_free(folder);
+  return err;
+}
+
+void applyFixups(Save *s) {
+  for (Fixup *f = s->fixups; f != nullptr; f = f->next) {
+    switch (f->kind) {
+    case 0: CompactTable_Record_setOffset((CompactTable_Record *)f->target, f->position); break;
+    case 1:
+      if (CompactTable_Record_setBlockOffset((CompactTable_Record *)f->target, f->position) == 1)
+        Error_setIgnoreErrOom(); // the record has its block already
+      break;
+    default: *(uint32_t *)f->target = f->position; break;
+    }
+  }
+}
+
+// The sheet list of the workbook; 8 for a sheet the writer cannot write.
+int buildSheets(Save *s) {
+  uint32_t n = 0;
+  for (CompactTable_Worksheet *w = s->wb->sheets; w != nullptr; w = w->next) n++;
+  if (n == 0) return 8;
+  s->sheets = (SaveSheet *)Pal_Mem_calloc(n, sizeof(SaveSheet));
+  if (s->sheets == nullptr) return 1;
+  for (CompactTable_Worksheet *w = s->wb->sheets; w != nullptr; w = w->next) {
+    if (w->kind != CompactTable_SheetKind_Worksheet || w->content == nullptr) return 8;
+    // A new sheet's visibility of 0 is visible.
+    if (w->visibility < 0 || w->visibility > 3) return 8;
+    SaveSheet *e = &s->sheets[s->sheetCount++];
+    e->record = w;
+    e->table = (CompactTable *)w->content;
+    e->visibility = (uint8_t)(w->visibility <= 1 ? 0 : w->visibility - 1);
+    e->selected = s->sheetCount == 1;
+  }
+  return 0;
+}
+
+int writeWorkbook(Save *s) {
+  int err = writeGlobals(s);
+  for (uint32_t i = 0; i < s->sheetCount && err == 0; i++) {
+    uint32_t at = tell(s);
+    uint8_t b[4];
+    put32(b, at);
+    err = Ole_stream_seekX(s->stream, s->sheets[i].boundsheetPosition + 4, 0);
+    if (err == 0) err = writeBytes(s, b, 4);
+    if (err == 0) err = Ole_stream_seekX(s->stream, at, 0);
+    if (err == 0) err = writeWorksheet(s, &s->sheets[i]);
+  }
+  return err;
+}
+
+} // namespace
+
+void Excel_Save_Test_injectFailure(int where) { injected = where; }
+
+int Excel_saveFile(Edr *doc, Kelda_Context *ctx, const Url *target) {
+  if (doc == nullptr || target == nullptr) return 16;
+  Save s = {};
+  s.ctx = ctx;
+  s.doc = doc;
+  Edr_readLockDocument(doc);
+  s.wb = CompactTable_Workbook_retrieveFromEdrLocked(doc);
+  int err = s.wb == nullptr ? 19 : s.wb->source == nullptr ? 16 : 0;
+  if (err == 0) s.overOriginal = Url_cmp(target, s.wb->source, Url_Scheme | Url_Authority | Url_Path | Url_Query) == 0;
+  // The source first, so that nothing is created when it cannot be read.
+  if (err == 0) err = Ole_docFile_open(s.wb->source, &s.source, ctx);
+  if (err == 0) err = openSourceWorkbook(&s);
+  if (err == 0) {
+    s.buffer = (uint8_t *)Pal_Mem_malloc(BufferSize);
+    if (s.buffer == nullptr) err = 1;
+  }
+  if (err == 0) err = buildSheets(&s);
+  Url *temp = nullptr;
+  if (err == 0) err = temporaryBeside(ctx, target, &temp);
+  if (err == 0) err = Ole_docFile_create(temp, &s.out, ctx);
+  if (err == 0) {
+    unsigned char classId[16];
+    if (Ole_entry_readClassId(s.source, 0, classId) == 0) err = Ole_entry_writeClassId(s.out, 0, classId);
+  }
+  if (err == 0) err = copyOleDirectory(&s, 0, 0, 0);
+  static const uint16_t workbook[] = {'W', 'o', 'r', 'k', 'b', 'o', 'o', 'k', 0};
+  if (err == 0) err = Ole_stream_createByName(s.out, &s.stream, 0, workbook);
+  if (err == 0) err = writeWorkbook(&s);
+  Edr_readUnlockDocument(doc);
+  int closeErr = Ole_stream_close(&s.stream);
+  if (err == 0) err = closeErr;
+  if (err == 0) err = Ole_docFile_sync(s.out);
+  if (s.out != nullptr) {
+    closeErr = Ole_docFile_close(&s.out);
+    if (err == 0) err = closeErr;
+  }
+  Ole_stream_close(&s.sourceStream);
+  Ole_docFile_close(&s.source);
+  if (err == 0 && injected == 1) {
+    injected = 0;
+    err = InjectedError;
+  }
+  if (err == 0) err = File_rename(ctx, temp, target);
+  if (err != 0 && temp != nullptr && File_delete(ctx, temp) == 1) Error_setIgnoreErrOom();
+  // The kept positions name the new file only once it is the source.
+  if (err == 0 && s.overOriginal) applyFixups(&s);
+  Url_destroy(temp);
+  while (s.fixups != nullptr) {
+    Fixup *next = s.fixups->next;
+    Pal_Mem_free(s.fixups);
+    s.fixups = next;
+  }
+  Pal_Mem_free(s.sheets);
+  Pal_Mem_free(s.buffer);
+  Pal_Mem_free(s.indexData);
+  Pal_Mem_free(s.formulas);
+  return err;
+}
+
+int Excel_saveAsCallback(Kelda_Context *ctx, Edr *doc, const Url *target) {
+  return Excel_saveFile(doc, ctx, target);
+}
