@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   }
   int err = FuzzAgent_initialise();
   if (err == 0) err = FuzzBlock_warmBlockTable();
+  if (err == 0) err = FuzzAgent_startImages();
   return err;
 }
 
