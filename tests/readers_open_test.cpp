@@ -44,8 +44,10 @@ bool refused(const std::string &format, const std::string &name) {
     return std::find(std::begin(refusedXls), std::end(refusedXls), name) != std::end(refusedXls);
   }
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
-      format != "docx")
+      format != "docx" && format != "pptx")
     return true;
+  // Presentations: a macro-enabled one no agent takes.
+  if (format == "pptx") return name == "act-props.pptm";
   // OOXML: a part carrying a document type declaration (30214), an
   // encrypted package (a compound file, no agent's), and two damaged ZIPs.
   if (format == "docx") {
@@ -181,6 +183,6 @@ TEST(ReadersOpenWord, FootersDrawAtTheFootOfTheFirstPage) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
                          ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc", "ppt",
-                                           "docx", "xls"));
+                                           "docx", "xls", "pptx"));
 
 } // namespace

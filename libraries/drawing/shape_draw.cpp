@@ -56,11 +56,13 @@ void setColor(ShapeContext *sc, const Edr_Style_Property *p, int defaultIndex, L
     }
   }
   if (p != nullptr && p->valueCode == Edr_StyleV__ColorIndex && pal != nullptr) {
-    const Edr_Style_ColorIndex *ci = (const Edr_Style_ColorIndex *)p->value.p;
-    if (ci != nullptr && ci->index < pal->count) {
-      Edr_Style_Color c = pal->colors[ci->index];
-      c.a = ci->alpha;
-      for (const Edr_Style_ColorTransform *t = ci->transforms; t != nullptr; t = t->next)
+    // The index and alpha share the value word; the transforms hang off
+    // the extra word.
+    uint16_t index = (uint16_t)(p->value.u & 0xFFFF);
+    if (index < pal->count) {
+      Edr_Style_Color c = pal->colors[index];
+      c.a = (uint8_t)(p->value.u >> 16);
+      for (const Edr_Style_ColorTransform *t = (const Edr_Style_ColorTransform *)p->extra.p; t != nullptr; t = t->next)
         Edr_Style_Color_transform(&c, t->kind, t->amount);
       *out = Layout_Colour{c.r, c.g, c.b, c.a};
       return;
