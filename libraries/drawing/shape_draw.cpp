@@ -125,6 +125,13 @@ void applyStyleRef(ShapeContext *sc, int32_t n, int32_t colourProperty) {
   else
     own = standard(16);
   sc->dc->palette->colors[24] = Edr_Style_Color{own.r, own.g, own.b, own.a};
+  // Gradient stops resolve against the drawing's style: it gets the same
+  // placeholder colour (the style copies the palette).
+  Edr_Style_Property inForce;
+  Edr_Style_clearProperty(&inForce);
+  Edr_Style_setPropertyPalette(&inForce, sc->dc->palette);
+  if (Edr_Style_applyProperty(sc->dc->style, &inForce) == Error_OutOfMemory) Error_setIgnoreErrOom();
+  Edr_Style_clearProperty(&inForce); // the palette stays the pass's
   struct Merge {
     static int one(Edr_Style_Property *p, int, void *data, int *stop) {
       Edr_Style_Property **values = (Edr_Style_Property **)data;

@@ -394,6 +394,13 @@ void Drml_Common_RefStart(Drml_Parser_Node *node, const char **attributes) {
   } else {
     rule = Drml_fillTarget(node, nullptr);
   }
+  // A shape's own fill (read before its style) wins over the style's fill
+  // reference: the reference would lay the theme's fill style over it.
+  if (!line && rule != nullptr &&
+      (Edr_StyleRule_getProperty(rule, Edr_StyleP_Drawing_fillColor) != nullptr ||
+       Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaGradient) != nullptr ||
+       Edr_StyleRule_getProperty(rule, Edr_StyleP_Drawing_fillBlip) != nullptr))
+    rule = nullptr;
   c->target = rule;
   c->refProperty = line ? Edr_StyleP_Drawing_lnRef : Edr_StyleP_Drawing_fillRef;
   Drml_Colour_preset(c, Drml_ColourOwner_Ref, line ? Edr_StyleP_Drawing_lineColor : Edr_StyleP_Drawing_fillColor, Red);
