@@ -46,8 +46,10 @@ bool refused(const std::string &format, const std::string &name) {
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
       format != "docx" && format != "pptx")
     return true;
-  // Presentations: a macro-enabled one no agent takes.
-  if (format == "pptx") return name == "act-props.pptm";
+  // Presentations: a macro-enabled one no agent takes, a damaged ZIP and a
+  // layout without its relationships part.
+  if (format == "pptx")
+    return name == "act-props.pptm" || name == "missing_rels_item.pptx" || name.find("clusterfuzz") == 0;
   // OOXML: a part carrying a document type declaration (30214), an
   // encrypted package (a compound file, no agent's), and two damaged ZIPs.
   if (format == "docx") {

@@ -124,7 +124,6 @@ void colourStart(Drml_Parser_Node *node, const char **attributes) {
     Edr_Style_destroyProperty(&c->colour);
     Edr_Style_clearProperty(&c->colour);
     Edr_Style_setPropertyColorIndex(&c->colour, c->propertyType, (uint16_t)slot, 255);
-    if (c->colour.value.p == nullptr) Drml_Parser_checkError(node, Error_OutOfMemory);
     c->given = 1;
   } else if (tag == Drml_A("hslClr")) {
     const char *h = Drml_attr(attributes, "hue"), *s = Drml_attr(attributes, "sat"), *l = Drml_attr(attributes, "lum");

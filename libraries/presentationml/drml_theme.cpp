@@ -273,12 +273,16 @@ int appendFonts(uint16_t **text, size_t *length, const Drml_RuleList *list, cons
     for (int k = 0; k < 4; k++) {
       const Edr_Style_Property *p = Edr_StyleRule_getProperty(list->rules[r], types[k]);
       if (p == nullptr) continue;
-      const uint16_t *face = Edr_Style_getPropertyString(p);
+      uint16_t *face = Edr_Style_getPropertyString(p); // a copy
+      if (face == nullptr) return Error_OutOfMemory;
       size_t n = 0;
-      while (face != nullptr && face[n] != 0) n++;
+      while (face[n] != 0) n++;
       size_t add = (*length != 0 ? 1 : 0) + 4 + 2 + 1 + n;
       uint16_t *grown = (uint16_t *)Pal_Mem_realloc(*text, (*length + add + 1) * sizeof(uint16_t));
-      if (grown == nullptr) return Error_OutOfMemory;
+      if (grown == nullptr) {
+        Pal_Mem_free(face);
+        return Error_OutOfMemory;
+      }
       *text = grown;
       size_t at = *length;
       if (at != 0) grown[at++] = ',';
@@ -288,6 +292,7 @@ int appendFonts(uint16_t **text, size_t *length, const Drml_RuleList *list, cons
       grown[at++] = ':';
       for (size_t i = 0; i < n; i++) grown[at++] = face[i];
       grown[at] = 0;
+      Pal_Mem_free(face);
       *length = at;
     }
   return 0;

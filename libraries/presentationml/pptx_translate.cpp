@@ -239,8 +239,10 @@ void cSldEnd(Drml_Parser_Node *node) {
       err = Edr_Obj_getGroupAttrStyleRule(c->doc, c->group, &held);
       if (err == 0 && held != nullptr) err = Edr_StyleRule_addRule(c->attrRule, held);
       Edr_StyleRule_destroy(held);
-      if (err == 0) err = Edr_Obj_setGroupAttrStyleRule(c->doc, c->group, c->attrRule);
-      c->attrRule = nullptr;
+      if (err == 0) {
+        err = Edr_Obj_setGroupAttrStyleRule(c->doc, c->group, c->attrRule);
+        c->attrRule = nullptr;
+      }
     }
     int background = 0;
     for (Edr_Obj o = Edr_getFirstObjectInGroup(c->group); o != nullptr && !background; o = Edr_getNextObjectInGroup(o)) {
