@@ -13,6 +13,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/presentationml/drml_parser.h"
 #include "libraries/presentationml/pptx.h"
@@ -678,6 +679,66 @@ TEST_F(PptxTest, EveryCorpusDeckEqualsTheWalker) {
   }
   EXPECT_GT(compared, 10);
   printf("pptx: %d decks equal the walker's reading\n", compared);
+}
+
+} // namespace
+
+/* ---- memory ---- */
+
+namespace {
+
+class PptxMemoryTest : public PptxTest {
+protected:
+  // The engine's peak allocation over one translation, in MiB.
+  double peak(int *result, const std::string &path = "", uint32_t *blips = nullptr) {
+    run([] { Heap_resetPeakAlloc(); });
+    size_t bytes = 0;
+    *result = translate(
+        [&](Edr *doc, Edr_Obj) {
+          bytes = Heap_getPeakAlloc();
+          if (blips != nullptr) *blips = Edr_Drawing_getBlipCount(doc);
+        },
+        path);
+    return (double)bytes / (1024.0 * 1024.0);
+  }
+};
+
+// Ceilings set from the benchmark's peaks (bench/pptx_reader.cpp) with room
+// to spare; the host caps the engine at 64 MiB.
+TEST_F(PptxMemoryTest, TheLargestCorpusDeckStaysUnderItsCeiling) {
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/aascu.org_workarea_downloadasset.aspx_id=5864.pptx";
+  if (access(path.c_str(), R_OK) != 0) GTEST_SKIP() << "no corpus";
+  int result = -1;
+  double mib = peak(&result, path);
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(mib, 4.0); // about 0.9 MiB measured
+  printf("aascu deck: peak %.2f MiB\n", mib);
+}
+
+TEST_F(PptxMemoryTest, OnePhotoOnThirtySlidesIsReadOnce) {
+  if (access("/usr/local/bin/convert", X_OK) != 0 && access("/usr/bin/convert", X_OK) != 0)
+    GTEST_SKIP() << "ImageMagick is not installed";
+  // A 12-megapixel JPEG.
+  RunCommand("convert -size 4000x3000 gradient:red-blue -quality 80 '" + dir + "/photo.jpg'");
+  std::string photo = Slurp(dir + "/photo.jpg");
+  ASSERT_GT(photo.size(), 1000u);
+  std::string pic = "<p:pic><p:nvPicPr><p:cNvPr id=\"4\" name=\"Photo\"/><p:cNvPicPr/><p:nvPr/></p:nvPicPr>"
+                    "<p:blipFill><a:blip r:embed=\"rIdP\"/><a:stretch/></p:blipFill><p:spPr><a:xfrm><a:off x=\"0\" "
+                    "y=\"0\"/><a:ext cx=\"9144000\" cy=\"6858000\"/></a:xfrm><a:prstGeom prst=\"rect\"/></p:spPr>"
+                    "</p:pic>";
+  std::map<std::string, std::vector<std::string>> rels;
+  for (int i = 1; i <= 30; i++) rels["/ppt/slides/slide" + std::to_string(i) + ".xml"] = {"rIdP|image|../media/photo.jpeg"};
+  writeDeck(std::vector<std::string>(30, SlidePart(pic)), ThemePart(), "", "", "", "2147483648",
+            {{"/ppt/media/photo.jpeg", photo}}, rels);
+  int result = -1;
+  uint32_t blips = 0;
+  double mib = peak(&result, "", &blips);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(blips, 1u);
+  // The photo is registered once and decoded when drawn: about 0.2 MiB
+  // measured, where a decoded copy per slide would be 30 x 23 MiB.
+  EXPECT_LT(mib, 2.0);
+  printf("one photo on 30 slides: peak %.2f MiB\n", mib);
 }
 
 } // namespace
