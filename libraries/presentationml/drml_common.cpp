@@ -15,6 +15,7 @@
 #include "libraries/rasteriser/fixed_point.h"
 #include "libraries/strings/codepages/uconv.h"
 #include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_sheet.h"
 
 namespace {
 
@@ -536,4 +537,8 @@ void Pptx_Shared_finalise(Pptx_Shared *shared) {
   Pal_Mem_free(shared->pictures);
   shared->pictures = nullptr;
   shared->pictureCount = shared->pictureCapacity = 0;
+  for (uint32_t i = 0; i < shared->masterSheetCount; i++) Edr_StyleSheet_destroy(shared->masterSheets[i].sheet);
+  Pal_Mem_free(shared->masterSheets);
+  shared->masterSheets = nullptr;
+  shared->masterSheetCount = 0;
 }

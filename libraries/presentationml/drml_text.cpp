@@ -33,7 +33,7 @@ int Drml_Parser_Tables_rPr_create(Drml_Parser_Tables *set, int row) {
   return empty(set, &set->rPr, row, Drml_Record_Property, sizeof(Drml_PropertyContext));
 }
 int Drml_Parser_Tables_lvl_create(Drml_Parser_Tables *set, int row) {
-  return empty(set, &set->lvl, row, Drml_Record_None, 0);
+  return empty(set, &set->lvl, row, Drml_Record_TextStyle, sizeof(Drml_TextStyleContext));
 }
 int Drml_Parser_Tables_spc_create(Drml_Parser_Tables *set, int row) {
   return empty(set, &set->spc, row, Drml_Record_None, 0);

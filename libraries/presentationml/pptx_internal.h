@@ -24,6 +24,13 @@ typedef struct Pptx_Picture {
   uint32_t blip;      // 1-based blip number, 0 when the part gave nothing
 } Pptx_Picture;
 
+// A master's text styles as read, not bound to the document: its layouts
+// start from copies.
+typedef struct Pptx_MasterSheet {
+  int32_t masterName;
+  struct Edr_StyleSheet *sheet;
+} Pptx_MasterSheet;
+
 typedef struct Pptx_Shared {
   struct Kelda_Context *ctx;
   struct Edr *doc;
@@ -32,6 +39,8 @@ typedef struct Pptx_Shared {
   uint32_t pictureCount, pictureCapacity;
   int32_t undefinedType;  // dictionary id of "undefined"
   int32_t backgroundName; // dictionary id of "Background"
+  Pptx_MasterSheet *masterSheets;
+  uint32_t masterSheetCount;
 } Pptx_Shared;
 
 // The first member of every record given to Drml_Parser_parse.
@@ -245,6 +254,72 @@ struct Edr_StyleRule *Drml_fillTarget(Drml_Parser_Node *node, int *runProperties
 Drml_ColorContext *Drml_colourTarget(Drml_Parser_Node *node);
 // Prepares a colour context: owner, property type, preset colour.
 void Drml_Colour_preset(Drml_ColorContext *c, int32_t owner, int32_t propertyType, const uint8_t rgba[4]);
+
+// A text-style element (p:titleStyle, p:bodyStyle, p:otherStyle,
+// p:defaultTextStyle, a:lstStyle): one rule per list level 1 to 9 and one
+// for a:defPPr, filled by the level elements.
+typedef struct Drml_TextStyleContext {
+  int32_t kind; // Drml_Record_TextStyle
+  struct Edr *doc;
+  struct Kelda_Context *ctx;
+  struct Edr_StyleRule *rules[10];
+} Drml_TextStyleContext;
+
+struct Drawingml_Theme;
+
+int Drml_Common_copyBoundingBox(Drml_ShapeContext *destination, Drml_ShapeContext *source, int32_t box[4]);
+int Drml_Common_findTxBodySubGroup(struct Edr *doc, struct Edr_Object *group, int isBody, struct Edr_Object **child);
+int Drml_Common_ancestorIsMaster(struct Edr *doc, struct Edr_Object *drawing);
+void Drml_Common_rprColorStart(Drml_Parser_Node *node);
+void Drml_Common_pPrEnd(Drml_Parser_Node *node);
+void Drml_Common_text(Drml_Parser_Node *node, struct Edr *doc, struct Edr_Object *group, const char *text, int length);
+void Drml_Common_unprocessedStart(Drml_Parser_Node *node, const char **attributes, struct Edr *doc,
+                                  struct Kelda_Context *ctx, struct Edr_Object *parentGroup);
+void Drml_Common_unprocessedEnd(Drml_Parser_Node *node);
+// Attributes of a:pPr-like and a:rPr-like elements as style properties;
+// level (may be null) receives "lvl".
+int Drml_Parser_PPr_atts(struct Edr_StyleRule *rule, const char **attributes, int32_t *level);
+int Drml_Parser_RPr_atts(struct Edr_StyleRule *rule, const char **attributes);
+// The presentation's theme as the DOM-based reader parses it, for charts;
+// the caller finalises and frees it. 19 without a theme relationship.
+int Drml_getDrawingmlThemeContext(Ooxml_Context *ooxmlContext, struct Drawingml_Theme **theme);
+
+/* ---- table styles ---- */
+
+enum { Drml_TableStyle_Parts = 14 };
+
+// One part of a table style (whole table, a band, a row, column or corner).
+typedef struct Drml_TableStylePart {
+  struct Edr_StyleRule *cell, *cellText;
+  struct Edr_StyleRule *borders[8]; // top, left, right, bottom, tl2br, tr2bl, insideH, insideV
+} Drml_TableStylePart;
+
+typedef struct Drml_TableStyle {
+  char *styleId, *name;
+  struct Edr_StyleRule *background;
+  Drml_TableStylePart *parts[Drml_TableStyle_Parts]; // slot 0 unused
+} Drml_TableStyle;
+
+typedef struct Drml_TableStyles_State {
+  Drml_Global header;
+  struct Edr *doc;
+  struct Kelda_Context *ctx;
+  Drml_TableStyle **styles;
+  int32_t count, capacity;
+} Drml_TableStyles_State;
+
+// 0, or 1 when the list cannot be made.
+int Drml_TableStyles_Parser_initialise(Drml_TableStyles_State *state, struct Edr *doc);
+void Drml_TableStyles_Parser_finalise(Drml_TableStyles_State *state);
+void Drml_TableStyle_destroy(Drml_TableStyle *style);
+// Adds the table style to rule as KeldaTableStyle. 16 without either.
+int Drml_TableStyle_apply(struct Edr_StyleRule *rule, const Drml_TableStyle *tableStyle);
+
+// p:clrMap and a:overrideClrMapping: the colour map on the drawing.
+void Pptx_Common_clrMap(Drml_Parser_Node *node, const char **attributes);
+// Text styles of masters and of the presentation.
+void Pptx_Common_textStyleStart(Drml_Parser_Node *node);
+void Pptx_Common_textStyleEnd(Drml_Parser_Node *node);
 
 // Text bodies of shapes: the hook the text reader fills. Called at the
 // start and end of p:txBody with the shape's record.

@@ -71,6 +71,7 @@ typedef struct Pptx_Section {
   Edr_Obj section;
   Edr_Obj drawing;
   int32_t masterName; // the section's own "MasterID-%u" name
+  Edr_StyleSheet *sheet; // the master's text styles, handed to the document
 } Pptx_Section;
 
 Pptx_Presentation *presentationOf(Drml_Parser_Node *node) {
@@ -175,24 +176,27 @@ void newSlide(Drml_Parser_Node *node, const char **attributes) {
   Drml_Parser_checkError(node, err);
 }
 
+void textStyleStart(Drml_Parser_Node *node, const char **) { Pptx_Common_textStyleStart(node); }
+void textStyleEnd(Drml_Parser_Node *node) { Pptx_Common_textStyleEnd(node); }
+
 struct PresentationTables {
   Drml_Parser_Table root, children, ids;
   Drml_Parser_TableEntry rows[8];
 };
 
 int presentationTables(Drml_Parser_Tables *set, PresentationTables *t) {
-  (void)set;
   memset(t, 0, sizeof *t);
   Drml_Parser_TableEntry *r = t->rows;
   r[0] = {Drml_P("presentation"), presentationStart, nullptr, &t->children, 0};
   r[1] = {Drml_P("sldIdLst"), nullptr, nullptr, &t->ids, 0};
   r[2] = {Drml_P("sldMasterIdLst"), nullptr, nullptr, &t->ids, 0};
   r[3] = {Drml_P("sldSz"), sldSzStart, nullptr, nullptr, 0};
-  r[4] = {Drml_P("sldId"), newSlide, nullptr, nullptr, 0};
-  r[5] = {Drml_P("sldMasterId"), newSlide, nullptr, nullptr, 0};
+  r[4] = {Drml_P("defaultTextStyle"), textStyleStart, textStyleEnd, &set->lvl, 0};
+  r[5] = {Drml_P("sldId"), newSlide, nullptr, nullptr, 0};
+  r[6] = {Drml_P("sldMasterId"), newSlide, nullptr, nullptr, 0};
   t->root = {Drml_Record_None, 0, nullptr, 1, &r[0]};
-  t->children = {Drml_Record_None, 0, nullptr, 3, &r[1]};
-  t->ids = {Drml_Record_None, 0, nullptr, 2, &r[4]};
+  t->children = {Drml_Record_None, 0, nullptr, 4, &r[1]};
+  t->ids = {Drml_Record_None, 0, nullptr, 2, &r[5]};
   return 0;
 }
 
@@ -264,8 +268,10 @@ void cSldEnd(Drml_Parser_Node *node) {
   c->group = nullptr;
 }
 
+} // namespace
+
 // p:clrMap and a:overrideClrMapping: twelve slot indexes on the drawing.
-void clrMapStart(Drml_Parser_Node *node, const char **attributes) {
+void Pptx_Common_clrMap(Drml_Parser_Node *node, const char **attributes) {
   Pptx_Section *s = sectionOf(node);
   Pptx_Shared *shared = Drml_shared(node);
   if (s == nullptr || Drml_Parser_checkError(node, 0)) return;
@@ -300,6 +306,71 @@ void clrMapStart(Drml_Parser_Node *node, const char **attributes) {
   Drml_Parser_checkError(node, err);
 }
 
+namespace {
+
+int addEach(Edr_Style_Property *p, int, void *data, int *stop) {
+  int added = 0;
+  int err = Edr_StyleRule_addPropertyUnique((Edr_StyleRule *)data, p, &added);
+  if (err != 0) *stop = 1;
+  return err;
+}
+
+} // namespace
+
+void Pptx_Common_textStyleStart(Drml_Parser_Node *node) {
+  Drml_TextStyleContext *t = (Drml_TextStyleContext *)Drml_Parser_userData(node);
+  Pptx_Shared *shared = Drml_shared(node);
+  if (t == nullptr || t->kind != Drml_Record_TextStyle || shared == nullptr || Drml_Parser_checkError(node, 0)) return;
+  t->doc = shared->doc;
+  t->ctx = shared->ctx;
+  for (Edr_StyleRule *&r : t->rules)
+    if (Drml_Parser_checkError(node, Edr_StyleRule_create(&r))) break;
+}
+
+void Pptx_Common_textStyleEnd(Drml_Parser_Node *node) {
+  Drml_TextStyleContext *t = (Drml_TextStyleContext *)Drml_Parser_userData(node);
+  if (t == nullptr || t->kind != Drml_Record_TextStyle) return;
+  Pptx_Shared *shared = Drml_shared(node);
+  OoxmlTagId tag = Drml_Parser_tagId(node);
+  const char *kindName = tag == Drml_P("titleStyle") ? "TxTitle" : tag == Drml_P("bodyStyle") ? "TxBody"
+                         : tag == Drml_P("otherStyle") ? "TxOther" : nullptr;
+  Edr_StyleSheet **target = nullptr;
+  int32_t master = 0;
+  if (kindName != nullptr) {
+    Pptx_Section *s = sectionOf(node);
+    if (s != nullptr) target = &s->sheet, master = s->masterName;
+  } else if (tag == Drml_P("defaultTextStyle")) {
+    Pptx_Presentation *p = presentationOf(node);
+    if (p != nullptr) target = &p->sheet;
+  }
+  bool complete = true;
+  for (Edr_StyleRule *r : t->rules) complete = complete && r != nullptr;
+  if (!Drml_Parser_checkError(node, 0) && target != nullptr && shared != nullptr && complete) {
+    int err = *target == nullptr ? Edr_StyleSheet_create(shared->ctx, 2, target) : 0;
+    int32_t kind = 0;
+    if (err == 0 && kindName != nullptr) err = Edr_Dict_addCharString(shared->doc, kindName, &kind);
+    Edr_StyleRule *base = t->rules[9];
+    if (err == 0) err = Drml_addKeyword(base, Edr_StyleP_Display, Edr_StyleV_Block);
+    for (int n = 1; err == 0 && n <= 9; n++) {
+      Edr_StyleRule *rule = nullptr;
+      err = Edr_StyleRule_copy(&rule, base);
+      if (err == 0) err = Edr_StyleRule_foreachProperty(t->rules[n - 1], addEach, rule);
+      if (err == 0 && master != 0) err = Edr_StyleRule_addSelector(rule, master, 0, 1);
+      if (err == 0 && kind != 0) err = Edr_StyleRule_addSelector(rule, kind, 0, 1);
+      if (err == 0) err = Edr_StyleRule_setTypeSelector(rule, Name_Slide + 1 + n); // TxLevel-n
+      if (err == 0) err = Edr_StyleSheet_addRule(*target, &rule);
+      Edr_StyleRule_destroy(rule);
+    }
+    Drml_Parser_checkError(node, err);
+  }
+  for (Edr_StyleRule *&r : t->rules) {
+    Edr_StyleRule_destroy(r);
+    r = nullptr;
+  }
+}
+
+namespace {
+
 void masterClrMappingStart(Drml_Parser_Node *node, const char **) {
   Pptx_Section *s = sectionOf(node);
   if (s != nullptr && !Drml_Parser_checkError(node, 0))
@@ -326,7 +397,11 @@ int Ppml_Parser_Tables_sld_create(Ppml_Parser_Tables *set, Drml_Parser_Tables *d
   set->rows[row++] = {Drml_P("extLst"), nullptr, nullptr, nullptr, 0};
   set->rows[row++] = {Drml_P("cSld"), cSldStart, cSldEnd, &drml->gSp, 0};
   set->rows[row++] = {Drml_P("clrMapOvr"), nullptr, nullptr, &set->clrMapOvr, 0};
-  set->rows[row++] = {Drml_P("clrMap"), clrMapStart, nullptr, nullptr, 0};
+  set->rows[row++] = {Drml_P("clrMap"), Pptx_Common_clrMap, nullptr, nullptr, 0};
+  set->rows[row++] = {Drml_P("txStyles"), nullptr, nullptr, nullptr, 0};
+  set->rows[row++] = {Drml_P("titleStyle"), textStyleStart, textStyleEnd, &drml->lvl, 0};
+  set->rows[row++] = {Drml_P("bodyStyle"), textStyleStart, textStyleEnd, &drml->lvl, 0};
+  set->rows[row++] = {Drml_P("otherStyle"), textStyleStart, textStyleEnd, &drml->lvl, 0};
   set->rows[row++] = {Drml_P("sldLayoutIdLst"), nullptr, nullptr, nullptr, 0};
   set->rows[row++] = {Drml_P("sldLayoutId"), newSlide, nullptr, nullptr, 0};
   t->rowCount = row - nextRow;
@@ -338,7 +413,7 @@ int Ppml_Parser_Tables_clrMapOvr_create(Ppml_Parser_Tables *set, int nextRow) {
   Drml_Parser_Table *t = &set->clrMapOvr;
   *t = {Drml_Record_None, 0, nullptr, 0, &set->rows[row]};
   set->rows[row++] = {Drml_A("masterClrMapping"), masterClrMappingStart, nullptr, nullptr, 0};
-  set->rows[row++] = {Drml_A("overrideClrMapping"), clrMapStart, nullptr, nullptr, 0};
+  set->rows[row++] = {Drml_A("overrideClrMapping"), Pptx_Common_clrMap, nullptr, nullptr, 0};
   t->rowCount = row - nextRow;
   return row;
 }
@@ -369,6 +444,48 @@ int findMasterCallback(Edr *doc, Edr_Obj page, int *stop, void *data) {
 }
 
 int readSection(Translation *t, Edr_Obj section);
+
+struct Rename {
+  int32_t from, to;
+};
+
+int renameSelector(Edr_StyleRule *rule, int *, void *data) {
+  Rename *r = (Rename *)data;
+  Edr_StyleRule_replaceSelector(rule, r->from, r->to);
+  return 0;
+}
+
+// Keeps an unbound copy of a master's text styles for its layouts.
+int keepMasterSheet(Pptx_Shared *shared, int32_t masterName, Edr_StyleSheet *sheet) {
+  Edr_StyleSheet *copy = nullptr;
+  int err = Edr_StyleSheet_clone(shared->ctx, sheet, &copy);
+  if (err != 0) return err;
+  Pptx_MasterSheet *grown = (Pptx_MasterSheet *)Pal_Mem_realloc(
+      shared->masterSheets, ((size_t)shared->masterSheetCount + 1) * sizeof(Pptx_MasterSheet));
+  if (grown == nullptr) {
+    Edr_StyleSheet_destroy(copy);
+    return Error_OutOfMemory;
+  }
+  shared->masterSheets = grown;
+  grown[shared->masterSheetCount++] = {masterName, copy};
+  return 0;
+}
+
+// A layout without text styles of its own gets a copy of its master's,
+// selected by the layout's own master name.
+int cloneMasterSheet(Pptx_Shared *shared, int32_t masterName, int32_t ownName) {
+  const Pptx_MasterSheet *found = nullptr;
+  for (uint32_t i = 0; i < shared->masterSheetCount && found == nullptr; i++)
+    if (shared->masterSheets[i].masterName == masterName) found = &shared->masterSheets[i];
+  if (found == nullptr) return 0;
+  Edr_StyleSheet *copy = nullptr;
+  int err = Edr_StyleSheet_clone(shared->ctx, found->sheet, &copy);
+  Rename r = {masterName, ownName};
+  if (err == 0) err = Edr_StyleSheet_traverse(shared->doc, renameSelector, &r, copy);
+  if (err == 0) return Edr_addStyleSheetOnly(shared->doc, copy); // taken also on failure
+  Edr_StyleSheet_destroy(copy);
+  return err;
+}
 
 // section: not claimed by the caller.
 int translateSection(Translation *t, Edr_Obj section) {
@@ -405,9 +522,9 @@ int readSection(Translation *t, Edr_Obj section) {
   if (err == 0) err = masterNameOf(doc, id != nullptr ? id : "0", &s.masterName);
   if (err == 0) err = Edr_Primitive_group(doc, section, Edr_InsertPosition_LastChild, t->drawingName, &s.drawing);
   if (err == 0) err = Opc_Rels_open(t->ooxml->package, part, &s.rels);
+  int32_t inherited = 0;
   if (err == 0 && !contains16(part, "slideMaster")) {
     // The layout (of a slide) or the master (of a layout) it inherits from.
-    int32_t inherited = 0;
     Opc_Rel *rel = nullptr;
     Opc_Rels_rewind(s.rels);
     while (err == 0 && Opc_Rels_readRel(s.rels, &rel) == 0 && rel != nullptr) {
@@ -431,6 +548,14 @@ int readSection(Translation *t, Edr_Obj section) {
   }
   if (err == 0) err = parsePart(&s, t->ooxml, part, s.rels, &ppml->sldRoot);
   if (err == 0) err = Edr_Drawing_registerDrawing(doc, s.drawing, 0, 0, 0);
+  if (err == 0 && s.sheet != nullptr) {
+    if (contains16(part, "slideMaster")) err = keepMasterSheet(t->shared, s.masterName, s.sheet);
+    if (err == 0) err = Edr_addStyleSheetOnly(doc, s.sheet); // taken also on failure
+    s.sheet = nullptr;
+  } else if (err == 0 && inherited != 0 && contains16(part, "slideLayout")) {
+    err = cloneMasterSheet(t->shared, inherited, s.masterName);
+  }
+  Edr_StyleSheet_destroy(s.sheet);
   Opc_Rels_close(s.rels);
   if (s.drawing != nullptr) Edr_Obj_releaseHandle(doc, s.drawing);
   Pal_Mem_free(id);

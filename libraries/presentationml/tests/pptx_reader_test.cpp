@@ -742,3 +742,53 @@ TEST_F(PptxMemoryTest, OnePhotoOnThirtySlidesIsReadOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// Rules of the document's style sheets: type selector name -> the other
+// selector names, one line per rule.
+std::vector<std::string> SheetRules(Edr *doc) {
+  std::vector<std::string> out;
+  Edr_StyleSheet *sheet = nullptr;
+  for (;;) {
+    Edr_StyleSheet *next = nullptr;
+    Edr_getStyleSheet(doc, sheet, &next);
+    Edr_StyleSheet_destroy(sheet);
+    sheet = next;
+    if (sheet == nullptr) break;
+    for (Edr_StyleRule *r = Edr_StyleSheet_firstRule(sheet); r != nullptr; r = Edr_StyleSheet_nextRule(sheet, r)) {
+      std::string line;
+      for (const Edr_Selector *s = r->selectors; s != nullptr; s = s->next) line += DictText(doc, s->value) + " ";
+      const Edr_Style_Property *d = Edr_StyleRule_getProperty(r, Edr_StyleP_Display);
+      if (d != nullptr && d->valueCode == Edr_StyleV_Block) line += "block";
+      out.push_back(line);
+    }
+  }
+  return out;
+}
+
+TEST_F(PptxDeckTest, TextStylesOfMastersLayoutsAndThePresentation) {
+  std::string styles = "<p:txStyles><p:titleStyle/><p:bodyStyle/><p:otherStyle/></p:txStyles>";
+  writeDeck({SlidePart("")}, ThemePart(),
+            SlidePart("", "p:sldMaster", "",
+                      "<p:clrMap bg1=\"lt1\"/><p:sldLayoutIdLst><p:sldLayoutId id=\"2147483649\" r:id=\"rId1\"/>"
+                      "</p:sldLayoutIdLst>" + styles),
+            "", "<p:defaultTextStyle/>");
+  ASSERT_EQ(translate([&](Edr *doc, Edr_Obj) {
+              std::vector<std::string> rules = SheetRules(doc);
+              auto count = [&](const std::string &text) {
+                return std::count_if(rules.begin(), rules.end(),
+                                     [&](const std::string &r) { return r.find(text) != std::string::npos; });
+              };
+              // Nine levels of three kinds for the master, the same again for
+              // its layout under the layout's own name, nine for the deck.
+              EXPECT_EQ(count("MasterID-2147483648 TxBody TxLevel-3 block"), 1);
+              EXPECT_EQ(count("MasterID-2147483648 "), 27);
+              EXPECT_EQ(count("MasterID-2147483649 "), 27);
+              EXPECT_EQ(count("MasterID-2147483649 TxTitle TxLevel-9 block"), 1);
+              EXPECT_EQ(std::count(rules.begin(), rules.end(), std::string("TxLevel-1 block")), 1);
+            }),
+            0);
+}
+
+} // namespace
