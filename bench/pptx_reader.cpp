@@ -1,5 +1,5 @@
-// Corpus presentations translated by the direct reader through the OOXML
-// agent, beside expat alone parsing the same XML parts (theme,
+// Corpus presentations translated by the direct reader as the OOXML agent
+// runs it, beside expat alone parsing the same XML parts (theme,
 // presentation, masters, layouts, slides) in the reader's 1,024-byte
 // pieces: the floor. LibreOffice's headless conversion is the peer when it
 // is installed. The engine's peak memory of each load is reported.
@@ -22,6 +22,7 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_registrars.h"
 #include "libraries/images/image.h"
+#include "libraries/ooxml/ooxml_context.h"
 #include "libraries/images/image_formats.h"
 #include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/heap.h"
@@ -48,9 +49,29 @@ struct Job {
   int result;
 };
 
+// As the OOXML agent translates a presentation with "OoxmlDirect" set: the
+// package context on the open file, the direct reader into a new document.
 void translate(void *data) {
   Job *job = (Job *)data;
-  job->result = translateWithAgent(job->url, DA_Ooxml_initialise);
+  job->result = -1;
+  if (Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) return;
+  Url *u = privateUrl(job->url);
+  File *file = nullptr;
+  job->result = File_open(u, File_Mode_Read, &file, nullptr, engine);
+  if (job->result == 0) {
+    Edr *doc = nullptr;
+    Edr_Obj root = nullptr;
+    job->result = Edr_create(engine, &doc, &root);
+    Ooxml_Context *ooxml = nullptr;
+    if (job->result == 0) job->result = Ooxml_Context_create(engine, file, doc, root, &ooxml);
+    if (job->result == 0) job->result = Presentationml_Direct_translateDoc(ooxml);
+    Ooxml_Context_destroy(ooxml);
+    if (root != nullptr) Edr_Obj_releaseHandle(doc, root);
+    Edr_destroy(doc);
+    File_close(file);
+  }
+  Url_destroy(u);
+  Kelda_Stop_subset(engine, Kelda_StartSubset_DocumentEngine);
 }
 
 void BM_Translate(benchmark::State &state, const char *name) {
