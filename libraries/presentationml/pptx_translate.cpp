@@ -694,6 +694,19 @@ int Presentationml_Direct_translateDoc(Ooxml_Context *ooxml) {
       return err;
     }
   }
+  // The level names follow one another in the tag tables and the seeded
+  // names hold ids 1 to 19: handlers compute with both.
+  for (int k = 1; k < 9; k++) {
+    char a[12], b[12];
+    snprintf(a, sizeof a, "lvl%dpPr", k);
+    snprintf(b, sizeof b, "lvl%dpPr", k + 1);
+    if (Drml_A(b) != Drml_A(a) + 1) return Error_BadArgument;
+  }
+  int32_t id = 1;
+  for (const char *name = SeedNames; *name != 0; name += strlen(name) + 1, id++) {
+    int32_t found = 0;
+    if (Edr_Dict_findCharString(doc, name, &found) != 0 || found != id) return Error_BadArgument;
+  }
   Pptx_Shared shared;
   memset(&shared, 0, sizeof shared);
   shared.ctx = ooxml->context;
