@@ -97,18 +97,30 @@ int Drml_addProperty(Edr_StyleRule *rule, const Edr_Style_Property *p, int uniqu
   return Edr_StyleRule_addProperty(rule, p);
 }
 
-int Drml_addNumber(Edr_StyleRule *rule, int32_t type, int32_t value) {
+namespace {
+
+int addNumber(Edr_StyleRule *rule, int32_t type, int32_t value, int unique) {
   Edr_Style_Property p;
   Edr_Style_clearProperty(&p);
   Edr_Style_setPropertyNumber(&p, type, value);
-  return Drml_addProperty(rule, &p, 0);
+  return Drml_addProperty(rule, &p, unique);
 }
 
-int Drml_addNumberUnique(Edr_StyleRule *rule, int32_t type, int32_t value) {
+} // namespace
+
+int Drml_addNumber(Edr_StyleRule *rule, int32_t type, int32_t value) { return addNumber(rule, type, value, 0); }
+int Drml_addNumberUnique(Edr_StyleRule *rule, int32_t type, int32_t value) { return addNumber(rule, type, value, 1); }
+
+int Drml_addRuleCopy(Edr_StyleRule *to, int32_t type, const Edr_StyleRule *rule) {
+  Edr_StyleRule *copy = nullptr;
+  int err = Edr_StyleRule_copy(&copy, rule);
+  if (err != 0) return err;
   Edr_Style_Property p;
   Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyNumber(&p, type, value);
-  return Drml_addProperty(rule, &p, 1);
+  Edr_Style_setPropertyRule(&p, type, copy);
+  err = Edr_StyleRule_addProperty(to, &p);
+  Edr_Style_destroyProperty(&p);
+  return err;
 }
 
 int Drml_addKeyword(Edr_StyleRule *rule, int32_t type, uint16_t value) {

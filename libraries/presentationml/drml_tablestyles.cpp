@@ -47,18 +47,6 @@ void Drml_TableStyles_Parser_finalise(Drml_TableStyles_State *state) {
 
 namespace {
 
-int addRuleCopy(Edr_StyleRule *to, int32_t type, const Edr_StyleRule *rule) {
-  Edr_StyleRule *copy = nullptr;
-  int err = Edr_StyleRule_copy(&copy, rule);
-  if (err != 0) return err;
-  Edr_Style_Property p;
-  Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyRule(&p, type, copy);
-  err = Edr_StyleRule_addProperty(to, &p);
-  Edr_Style_destroyProperty(&p);
-  return err;
-}
-
 // Takes rule (also on failure).
 int addRule(Edr_StyleRule *to, int32_t type, Edr_StyleRule *rule) {
   Edr_Style_Property p;
@@ -97,17 +85,17 @@ int Drml_TableStyle_apply(Edr_StyleRule *rule, const Drml_TableStyle *tableStyle
   Edr_StyleRule *table = nullptr;
   int err = Edr_StyleRule_create(&table);
   if (err != 0) return err;
-  if (filled(tableStyle->background)) err = addRuleCopy(table, Edr_StyleP_Drawing_tableBgStyle, tableStyle->background);
+  if (filled(tableStyle->background)) err = Drml_addRuleCopy(table, Edr_StyleP_Drawing_tableBgStyle, tableStyle->background);
   for (int k = 1; err == 0 && k < Drml_TableStyle_Parts; k++) {
     const Drml_TableStylePart *part = tableStyle->parts[k];
     if (part == nullptr) continue;
     Edr_StyleRule *p = nullptr;
     auto ensure = [&]() { return p != nullptr ? 0 : Edr_StyleRule_create(&p); };
-    if (err == 0 && filled(part->cell) && (err = ensure()) == 0) err = addRuleCopy(p, Edr_StyleP_Drawing_tableCellTc, part->cell);
+    if (err == 0 && filled(part->cell) && (err = ensure()) == 0) err = Drml_addRuleCopy(p, Edr_StyleP_Drawing_tableCellTc, part->cell);
     if (err == 0 && filled(part->cellText) && (err = ensure()) == 0)
-      err = addRuleCopy(p, Edr_StyleP_Drawing_tableCellTcTx, part->cellText);
+      err = Drml_addRuleCopy(p, Edr_StyleP_Drawing_tableCellTcTx, part->cellText);
     for (int b = 0; err == 0 && b < 8; b++)
-      if (filled(part->borders[b]) && (err = ensure()) == 0) err = addRuleCopy(p, borderTypes[b], part->borders[b]);
+      if (filled(part->borders[b]) && (err = ensure()) == 0) err = Drml_addRuleCopy(p, borderTypes[b], part->borders[b]);
     if (err == 0 && p != nullptr) {
       err = addRule(table, partTypes[k], p);
       p = nullptr;

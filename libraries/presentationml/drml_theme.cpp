@@ -252,18 +252,6 @@ void Drml_Theme_Parser_finalise(Drml_Theme_State *state) {
 
 namespace {
 
-int addRuleCopy(Edr_StyleRule *to, int32_t type, const Edr_StyleRule *rule) {
-  Edr_StyleRule *copy = nullptr;
-  int err = Edr_StyleRule_copy(&copy, rule);
-  if (err != 0) return err;
-  Edr_Style_Property p;
-  Edr_Style_clearProperty(&p);
-  Edr_Style_setPropertyRule(&p, type, copy);
-  err = Edr_StyleRule_addProperty(to, &p);
-  Edr_Style_destroyProperty(&p);
-  return err;
-}
-
 // Appends "+mn-lt:Face" style entries of one font list to text.
 int appendFonts(uint16_t **text, size_t *length, const Drml_RuleList *list, const char *prefix) {
   static const int32_t types[4] = {Edr_StyleP_KeldaLatinFont, Edr_StyleP_KeldaComplexScriptFont,
@@ -337,7 +325,7 @@ int Drml_Theme_apply(Edr_StyleRule *rule, Drml_Theme_State *state) {
                 {&state->lineStyles, Edr_StyleP_Drawing_themeLineStyle1},
                 {&state->bgFillStyles, Edr_StyleP_Drawing_themeBgFillStyle1}};
   for (const ListRow &l : lists)
-    for (int32_t i = 0; err == 0 && i < l.list->count && i < 3; i++) err = addRuleCopy(theme, l.first + i, l.list->rules[i]);
+    for (int32_t i = 0; err == 0 && i < l.list->count && i < 3; i++) err = Drml_addRuleCopy(theme, l.first + i, l.list->rules[i]);
   if (err == 0) {
     Edr_Style_Property p;
     Edr_Style_clearProperty(&p);

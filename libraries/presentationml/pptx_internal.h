@@ -221,6 +221,8 @@ int Drml_addNumber(struct Edr_StyleRule *rule, int32_t type, int32_t value);
 int Drml_addNumberUnique(struct Edr_StyleRule *rule, int32_t type, int32_t value);
 int Drml_addKeyword(struct Edr_StyleRule *rule, int32_t type, uint16_t value);
 int Drml_addPosition(struct Edr_StyleRule *rule, int32_t type, int32_t x, int32_t y);
+// Adds a copy of rule as the rule-valued property type.
+int Drml_addRuleCopy(struct Edr_StyleRule *to, int32_t type, const struct Edr_StyleRule *rule);
 // Adds a copy; the caller keeps p.
 int Drml_addProperty(struct Edr_StyleRule *rule, const Edr_Style_Property *p, int unique);
 

@@ -697,7 +697,7 @@ int Presentationml_Direct_translateDoc(Ooxml_Context *ooxml) {
   // The level names follow one another in the tag tables and the seeded
   // names hold ids 1 to 19: handlers compute with both.
   for (int k = 1; k < 9; k++) {
-    char a[12], b[12];
+    char a[24], b[24];
     snprintf(a, sizeof a, "lvl%dpPr", k);
     snprintf(b, sizeof b, "lvl%dpPr", k + 1);
     if (Drml_A(b) != Drml_A(a) + 1) return Error_BadArgument;
