@@ -711,7 +711,7 @@ TEST_F(PptxMemoryTest, TheLargestCorpusDeckStaysUnderItsCeiling) {
   int result = -1;
   double mib = peak(&result, path);
   EXPECT_EQ(result, 0);
-  EXPECT_LT(mib, 4.0); // about 0.9 MiB measured
+  EXPECT_LT(mib, 4.0); // about 1.7 MiB measured, as the benchmark finds
   printf("aascu deck: peak %.2f MiB\n", mib);
 }
 
