@@ -9,7 +9,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <zlib.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz/fuzz_block.h"
 #include "fuzz/fuzz_tempdir.h"
@@ -57,6 +61,50 @@ inline void translate(void *data) {
 }
 
 } // namespace fuzz_ooxml
+
+// Package members for the targets that build a package around their input:
+// a relationship, a relationship part, a ZIP of stored members.
+inline std::string FuzzOoxml_rel(const char *id, const char *type, const char *target) {
+  return std::string("<Relationship Id=\"") + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+         "2006/relationships/" + type + "\" Target=\"" + target + "\"/>";
+}
+
+inline std::string FuzzOoxml_rels(const std::string &body) {
+  return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+         "relationships\">" + body + "</Relationships>";
+}
+
+namespace fuzz_ooxml {
+inline void put16(std::string &s, uint32_t v) { s += (char)(v & 0xFF), s += (char)(v >> 8 & 0xFF); }
+inline void put32(std::string &s, uint32_t v) { put16(s, v & 0xFFFF), put16(s, v >> 16); }
+} // namespace fuzz_ooxml
+
+// A ZIP of stored members.
+inline std::string FuzzOoxml_zip(const std::vector<std::pair<std::string, std::string>> &members) {
+  using fuzz_ooxml::put16;
+  using fuzz_ooxml::put32;
+  std::string out, directory;
+  for (const auto &m : members) {
+    uint32_t crc = (uint32_t)crc32(0, (const Bytef *)m.second.data(), (uInt)m.second.size());
+    uint32_t offset = (uint32_t)out.size();
+    std::string common;
+    put16(common, 20), put16(common, 0), put16(common, 0), put16(common, 0), put16(common, 0);
+    put32(common, crc), put32(common, (uint32_t)m.second.size()), put32(common, (uint32_t)m.second.size());
+    put16(common, (uint32_t)m.first.size()), put16(common, 0);
+    put32(out, 0x04034b50);
+    out += common + m.first + m.second;
+    put32(directory, 0x02014b50);
+    put16(directory, 20);
+    directory += common;
+    put16(directory, 0), put16(directory, 0), put16(directory, 0), put32(directory, 0), put32(directory, offset);
+    directory += m.first;
+  }
+  uint32_t start = (uint32_t)out.size();
+  out += directory;
+  put32(out, 0x06054b50), put16(out, 0), put16(out, 0), put16(out, (uint32_t)members.size()),
+      put16(out, (uint32_t)members.size()), put32(out, (uint32_t)directory.size()), put32(out, start), put16(out, 0);
+  return out;
+}
 
 // The folder and the engine with its soft threads: 0 or an error code.
 inline int FuzzOoxml_initialise(const char *prefix) {

@@ -9,7 +9,6 @@
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -27,44 +26,6 @@ std::string Types() {
          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
          "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/xl/workbook.xml\" "
          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
-}
-
-std::string Rel(const char *id, const char *type, const char *target) {
-  return std::string("<Relationship Id=\"") + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-         "2006/relationships/" + type + "\" Target=\"" + target + "\"/>";
-}
-
-std::string Rels(const std::string &body) {
-  return "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-         "relationships\">" + body + "</Relationships>";
-}
-
-void put16(std::string &s, uint32_t v) { s += (char)(v & 0xFF), s += (char)(v >> 8 & 0xFF); }
-void put32(std::string &s, uint32_t v) { put16(s, v & 0xFFFF), put16(s, v >> 16); }
-
-// A ZIP of stored members.
-std::string Zip(const std::vector<std::pair<std::string, std::string>> &members) {
-  std::string out, directory;
-  for (const auto &m : members) {
-    uint32_t crc = (uint32_t)crc32(0, (const Bytef *)m.second.data(), (uInt)m.second.size());
-    uint32_t offset = (uint32_t)out.size();
-    std::string common;
-    put16(common, 20), put16(common, 0), put16(common, 0), put16(common, 0), put16(common, 0);
-    put32(common, crc), put32(common, (uint32_t)m.second.size()), put32(common, (uint32_t)m.second.size());
-    put16(common, (uint32_t)m.first.size()), put16(common, 0);
-    put32(out, 0x04034b50);
-    out += common + m.first + m.second;
-    put32(directory, 0x02014b50);
-    put16(directory, 20);
-    directory += common;
-    put16(directory, 0), put16(directory, 0), put16(directory, 0), put32(directory, 0), put32(directory, offset);
-    directory += m.first;
-  }
-  uint32_t start = (uint32_t)out.size();
-  out += directory;
-  put32(out, 0x06054b50), put16(out, 0), put16(out, 0), put16(out, (uint32_t)members.size()),
-      put16(out, (uint32_t)members.size()), put32(out, (uint32_t)directory.size()), put32(out, start), put16(out, 0);
-  return out;
 }
 
 std::string Package(int which, const std::string &part) {
@@ -107,27 +68,27 @@ std::string Package(int which, const std::string &part) {
     workbook = std::string("<?xml version=\"1.0\"?><workbook ") + Ns +
                "><sheets><sheet name=\"a\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"c\" sheetId=\"2\" "
                "r:id=\"rId4\"/></sheets></workbook>";
-  return Zip({{"[Content_Types].xml", Types()},
-              {"_rels/.rels", Rels(Rel("rId1", "officeDocument", "xl/workbook.xml"))},
+  return FuzzOoxml_zip({{"[Content_Types].xml", Types()},
+              {"_rels/.rels", FuzzOoxml_rels(FuzzOoxml_rel("rId1", "officeDocument", "xl/workbook.xml"))},
               {"xl/workbook.xml", workbook},
-              {"xl/_rels/workbook.xml.rels", Rels(Rel("rId1", "worksheet", "worksheets/sheet1.xml") +
-                                                  Rel("rId2", "styles", "styles.xml") +
-                                                  Rel("rId3", "sharedStrings", "sharedStrings.xml") +
-                                                  Rel("rId4", "chartsheet", "chartsheets/sheet1.xml"))},
+              {"xl/_rels/workbook.xml.rels", FuzzOoxml_rels(FuzzOoxml_rel("rId1", "worksheet", "worksheets/sheet1.xml") +
+                                                  FuzzOoxml_rel("rId2", "styles", "styles.xml") +
+                                                  FuzzOoxml_rel("rId3", "sharedStrings", "sharedStrings.xml") +
+                                                  FuzzOoxml_rel("rId4", "chartsheet", "chartsheets/sheet1.xml"))},
               {"xl/styles.xml", styles},
               {"xl/sharedStrings.xml", sst},
               {"xl/worksheets/sheet1.xml", sheet},
               {"xl/worksheets/_rels/sheet1.xml.rels",
-               Rels(Rel("d", "drawing", "../drawings/drawing1.xml") + Rel("v", "vmlDrawing", "../drawings/v1.vml") +
-                    Rel("t", "table", "../tables/table1.xml") + Rel("p", "pivotTable", "../pivotTables/p1.xml") +
-                    Rel("c", "comments", "../comments1.xml"))},
+               FuzzOoxml_rels(FuzzOoxml_rel("d", "drawing", "../drawings/drawing1.xml") + FuzzOoxml_rel("v", "vmlDrawing", "../drawings/v1.vml") +
+                    FuzzOoxml_rel("t", "table", "../tables/table1.xml") + FuzzOoxml_rel("p", "pivotTable", "../pivotTables/p1.xml") +
+                    FuzzOoxml_rel("c", "comments", "../comments1.xml"))},
               {"xl/drawings/drawing1.xml", drawing},
               {"xl/drawings/v1.vml", vml},
               {"xl/tables/table1.xml", table},
               {"xl/pivotTables/p1.xml", pivot},
               {"xl/comments1.xml", comments},
               {"xl/chartsheets/sheet1.xml", chart},
-              {"xl/chartsheets/_rels/sheet1.xml.rels", Rels(Rel("d", "drawing", "../drawings/drawing1.xml"))}});
+              {"xl/chartsheets/_rels/sheet1.xml.rels", FuzzOoxml_rels(FuzzOoxml_rel("d", "drawing", "../drawings/drawing1.xml"))}});
 }
 
 } // namespace

@@ -52,8 +52,12 @@ bool refused(const std::string &format, const std::string &name) {
     return std::find(std::begin(refusedXlsx), std::end(refusedXlsx), name) != std::end(refusedXlsx);
   }
   if (format != "txt" && format != "wmf" && format != "emf" && format != "hwp" && format != "doc" && format != "ppt" &&
-      format != "docx")
+      format != "docx" && format != "pptx")
     return true;
+  // Presentations: a macro-enabled one no agent takes, a damaged ZIP and a
+  // layout without its relationships part.
+  if (format == "pptx")
+    return name == "act-props.pptm" || name == "missing_rels_item.pptx" || name.find("clusterfuzz") == 0;
   // OOXML: a part carrying a document type declaration (30214), an
   // encrypted package (a compound file, no agent's), and two damaged ZIPs.
   if (format == "docx") {
@@ -189,6 +193,6 @@ TEST(ReadersOpenWord, FootersDrawAtTheFootOfTheFirstPage) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,
                          ::testing::Values("txt", "wmf", "emf", "hwp", "png", "gif", "jpeg", "bmp", "wbmp", "ico", "pdf", "doc", "ppt",
-                                           "docx", "xls", "xlsx"));
+                                           "docx", "xls", "xlsx", "pptx"));
 
 } // namespace

@@ -129,9 +129,10 @@ int processDrawingAt(Layout_DrawingContext *dc, Edr_Object *drawing, int backgro
   int useObjects = hasStyleName(drawing, dc->keyMasterObjects);
   int useScheme = hasStyleName(drawing, dc->keyMasterScheme);
   Edr_Object *master = nullptr;
-  // The master pass itself goes no deeper: a master naming a master (or
-  // itself) draws only its own shapes.
-  if (dc->masterDepth == 0) err = findMaster(dc, drawing, &master);
+  // A slide inherits from its layout and the layout from its master; the
+  // chain goes no deeper than that, so a master naming a master (or
+  // itself) ends there.
+  if (dc->masterDepth < 2) err = findMaster(dc, drawing, &master);
   if (master == nullptr) useBackground = useObjects = useScheme = 0;
   if (err == 0) applyColourMap(dc, drawing);
   auto masterPass = [&](int b, int o, int s) {

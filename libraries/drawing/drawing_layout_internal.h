@@ -38,7 +38,7 @@ typedef struct Layout_DrawingContext {
   int32_t keyBackground, keyMasterBackground, keyMasterObjects, keyMasterScheme;
   int32_t docType;
   int32_t drawingml;
-  int32_t masterDepth; // master passes entered, at most one
+  int32_t masterDepth; // master passes entered, at most two (layout, then master)
   int32_t pageNumber;  // 1-based, for slide-number fields
 } Layout_DrawingContext;
 

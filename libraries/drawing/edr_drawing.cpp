@@ -582,8 +582,10 @@ int masterSlideFromName(Edr *doc, int32_t name, Edr_Obj *slide, int internal) {
       ok = *p >= '0' && *p <= '9' && number < 0x7FFFFFFF;
       number = number * 10 + (*p - '0');
     }
+    // Keys at or above 2^31 are stored wrapped to negative numbers; their
+    // names carry them unsigned.
     for (const Edr_MasterPage *m = doc->masterPages; ok && m != nullptr; m = m->next) {
-      if (m->number != number) continue;
+      if ((uint32_t)m->number != (uint64_t)number) continue;
       for (Edr_Obj c = m->watermark ? Edr_getFirstObjectInGroup(m->watermark) : nullptr; c != nullptr;
            c = Edr_getNextObjectInGroup(c))
         if (groupType(c) == doc->drawingInfo->slideType) {

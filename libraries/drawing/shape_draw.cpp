@@ -56,11 +56,13 @@ void setColor(ShapeContext *sc, const Edr_Style_Property *p, int defaultIndex, L
     }
   }
   if (p != nullptr && p->valueCode == Edr_StyleV__ColorIndex && pal != nullptr) {
-    const Edr_Style_ColorIndex *ci = (const Edr_Style_ColorIndex *)p->value.p;
-    if (ci != nullptr && ci->index < pal->count) {
-      Edr_Style_Color c = pal->colors[ci->index];
-      c.a = ci->alpha;
-      for (const Edr_Style_ColorTransform *t = ci->transforms; t != nullptr; t = t->next)
+    // The index and alpha share the value word; the transforms hang off
+    // the extra word.
+    uint16_t index = (uint16_t)(p->value.u & 0xFFFF);
+    if (index < pal->count) {
+      Edr_Style_Color c = pal->colors[index];
+      c.a = (uint8_t)(p->value.u >> 16);
+      for (const Edr_Style_ColorTransform *t = (const Edr_Style_ColorTransform *)p->extra.p; t != nullptr; t = t->next)
         Edr_Style_Color_transform(&c, t->kind, t->amount);
       *out = Layout_Colour{c.r, c.g, c.b, c.a};
       return;
@@ -123,6 +125,13 @@ void applyStyleRef(ShapeContext *sc, int32_t n, int32_t colourProperty) {
   else
     own = standard(16);
   sc->dc->palette->colors[24] = Edr_Style_Color{own.r, own.g, own.b, own.a};
+  // Gradient stops resolve against the drawing's style: it gets the same
+  // placeholder colour (the style copies the palette).
+  Edr_Style_Property inForce;
+  Edr_Style_clearProperty(&inForce);
+  Edr_Style_setPropertyPalette(&inForce, sc->dc->palette);
+  if (Edr_Style_applyProperty(sc->dc->style, &inForce) == Error_OutOfMemory) Error_setIgnoreErrOom();
+  Edr_Style_clearProperty(&inForce); // the palette stays the pass's
   struct Merge {
     static int one(Edr_Style_Property *p, int, void *data, int *stop) {
       Edr_Style_Property **values = (Edr_Style_Property **)data;

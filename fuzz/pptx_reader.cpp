@@ -1,0 +1,85 @@
+// Arbitrary bytes read as a presentation by the direct reader. The first
+// byte chooses what they are: 0 a whole package (seeded from the corpus),
+// 1 the theme, 2 presentation.xml, 3 the slide master, 4 the slide layout,
+// 5 the slide, each inside a package this harness builds around it with
+// well-formed other parts. The package is read as the OOXML agent reads
+// it, on a soft thread. Nothing may read outside the input, fail to free
+// what it made, or leave a record behind.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "fuzz/fuzz_ooxml.h"
+#include "libraries/presentationml/ooxml_agent.h"
+
+namespace {
+
+const char *const Ns = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                       "xmlns:p=\"http://schemas.openxmlformats.org/presentationml/2006/main\"";
+
+std::string Types() {
+  return "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/><Override PartName=\"/ppt/presentation.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml\"/></Types>";
+}
+
+std::string Slide(const char *root, const std::string &tree, const std::string &after) {
+  return std::string("<?xml version=\"1.0\"?><") + root + " " + Ns +
+         "><p:cSld><p:spTree><p:nvGrpSpPr><p:cNvPr id=\"1\" name=\"\"/><p:cNvGrpSpPr/><p:nvPr/></p:nvGrpSpPr>"
+         "<p:grpSpPr/>" + tree + "</p:spTree></p:cSld>" + after + "</" + root + ">";
+}
+
+std::string Package(int which, const std::string &part) {
+  std::string shape = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/></p:nvPr>"
+                      "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/></a:xfrm>"
+                      "<a:prstGeom prst=\"rect\"/><a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill></p:spPr>"
+                      "</p:sp>";
+  std::string parts[6] = {
+      "",
+      std::string("<?xml version=\"1.0\"?><a:theme ") + Ns + " name=\"t\"><a:themeElements><a:clrScheme name=\"c\">"
+          "<a:dk1><a:srgbClr val=\"000000\"/></a:dk1></a:clrScheme><a:fontScheme name=\"f\"><a:majorFont><a:latin "
+          "typeface=\"A\"/></a:majorFont></a:fontScheme></a:themeElements></a:theme>",
+      std::string("<?xml version=\"1.0\"?><p:presentation ") + Ns + "><p:sldMasterIdLst><p:sldMasterId "
+          "id=\"2147483648\" r:id=\"rId1\"/></p:sldMasterIdLst><p:sldIdLst><p:sldId id=\"256\" r:id=\"rId2\"/>"
+          "</p:sldIdLst><p:sldSz cx=\"9144000\" cy=\"6858000\"/></p:presentation>",
+      Slide("p:sldMaster", shape, "<p:clrMap bg1=\"lt1\" tx1=\"dk1\"/><p:sldLayoutIdLst><p:sldLayoutId "
+                                  "id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst>"),
+      Slide("p:sldLayout", shape, ""),
+      Slide("p:sld", shape, ""),
+  };
+  parts[which] = part;
+  return FuzzOoxml_zip(
+      {{"[Content_Types].xml", Types()},
+       {"_rels/.rels", FuzzOoxml_rels(FuzzOoxml_rel("rId1", "officeDocument", "ppt/presentation.xml"))},
+       {"ppt/presentation.xml", parts[2]},
+       {"ppt/_rels/presentation.xml.rels",
+        FuzzOoxml_rels(FuzzOoxml_rel("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
+                       FuzzOoxml_rel("rId2", "slide", "slides/slide1.xml") +
+                       FuzzOoxml_rel("rId3", "theme", "theme/theme1.xml"))},
+       {"ppt/theme/theme1.xml", parts[1]},
+       {"ppt/slideMasters/slideMaster1.xml", parts[3]},
+       {"ppt/slideMasters/_rels/slideMaster1.xml.rels",
+        FuzzOoxml_rels(FuzzOoxml_rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"))},
+       {"ppt/slideLayouts/slideLayout1.xml", parts[4]},
+       {"ppt/slideLayouts/_rels/slideLayout1.xml.rels",
+        FuzzOoxml_rels(FuzzOoxml_rel("rId1", "slideMaster", "../slideMasters/slideMaster1.xml"))},
+       {"ppt/slides/slide1.xml", parts[5]},
+       {"ppt/slides/_rels/slide1.xml.rels",
+        FuzzOoxml_rels(FuzzOoxml_rel("rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"))}});
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzOoxml_initialise("kelda-pptx-fuzz-"); }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  int which = data[0] % 6;
+  std::string bytes((const char *)data + 1, size - 1);
+  if (which != 0) bytes = Package(which, bytes);
+  FuzzOoxml_run(bytes, "f.pptx", Presentationml_Direct_translateDoc);
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The direct presentation reader (.pptx and .ppsx): the element tables of
+// slide, layout and master parts on top of the DrawingML parser
+// (drml_parser.h), and the dictionary lookup its handlers share. The entry
+// Presentationml_Direct_translateDoc is declared with the agent
+// (ooxml_agent.h).
+#pragma once
+
+#include <stdint.h>
+
+#include "libraries/presentationml/drml_parser.h"
+
+struct Edr;
+
+// The tables of slide, layout and master parts: the root (p:sld,
+// p:sldLayout, p:sldMaster), the slide content and the colour-map
+// override.
+typedef struct Ppml_Parser_Tables {
+  Drml_Parser_Table sldRoot, sld, clrMapOvr, transition;
+  Drml_Parser_TableEntry rows[40];
+} Ppml_Parser_Tables;
+
+// Each fills its table from the row given and returns the next free row.
+int Ppml_Parser_Tables_slide_create(Ppml_Parser_Tables *set, int firstRow);
+int Ppml_Parser_Tables_sld_create(Ppml_Parser_Tables *set, Drml_Parser_Tables *drmlTables, int nextRow);
+int Ppml_Parser_Tables_clrMapOvr_create(Ppml_Parser_Tables *set, int nextRow);
+
+// Interns an 8-bit text in the document's dictionary: 33027 without
+// document or out-parameter or for an empty text.
+int Presentationml_getUstrdictId(struct Edr *doc, const char *text, int32_t *id);
