@@ -15,6 +15,7 @@
 #include "libraries/powerpoint/escher/escher_emit.h"
 #include "libraries/powerpoint/escher/escher_properties.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/rasteriser/transform.h"
 #include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_ids.h"
 #include "libraries/styles/edr_style_rule.h"
@@ -225,8 +226,11 @@ int MSWord_shapeCallback(void *user, Edr_Obj parent, Escher_Shape *shape, const 
     if (words == nullptr) {
       err = 1;
     } else {
-      int32_t s = angle > 0 ? -65536 : 65536;
-      words[0] = 0, words[1] = s, words[2] = -s, words[3] = 0, words[4] = 0, words[5] = 0;
+      Wasp_Transform turn;
+      Wasp_Transform_setId(&turn);
+      Wasp_Transform_rotate(&turn, -angle * 65536);
+      words[0] = turn.a, words[1] = turn.b, words[2] = turn.c, words[3] = turn.d, words[4] = turn.tx;
+      words[5] = turn.ty;
       Edr_Style_Property p;
       Edr_Style_clearProperty(&p);
       Edr_Style_setPropertyTransform(&p, Edr_StyleP_KeldaTransform, words);

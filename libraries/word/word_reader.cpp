@@ -2,7 +2,6 @@
 #include "libraries/word/word_reader.h"
 
 #include <string.h>
-#include <stdio.h>
 
 #include "libraries/core/agent_list.h"
 #include "libraries/edr/edr.h"
@@ -663,7 +662,6 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
     if (err == 0) b->info->fib.flags |= WordFib_fHasPic;
   }
   if (err == 1 || err == 51) return err;
-  if (err != 0) fprintf(stderr, "DBG object %x at %d: %d\n", c, cp, err);
   return 0;
 }
 
@@ -1287,7 +1285,6 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
   if (err == 0 && !empty) err = MSWord_suppressError(buildTextBoxPlcfs(info), &drawingsKept);
   if (err == 0 && !empty) err = MSWord_suppressError(buildEscherInfo(info), &drawingsKept);
   if (err == 0 && !empty) err = buildMainText(&b);
-  if (drawingsKept != 0) fprintf(stderr, "DBG drawingsKept %d\n", drawingsKept);
   if (err == 0 && drawingsKept != 0) err = Word_Err_Load;
   if ((err == 0 || err == Word_Err_Load) && !empty) {
     for (int32_t i = 0; i < info->fontCount; i++) {

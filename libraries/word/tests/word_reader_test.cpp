@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "libraries/edr/edr_dump.h"
 #include "libraries/core/agent_list.h"
 #include "libraries/editing/word_edit.h"
 #include "libraries/core/kelda_start.h"
@@ -445,22 +444,3 @@ TEST_F(WordReaderTest, CorpusPrivateDataQueriesAndHooks) {
 }
 
 } // namespace
-
-TEST_F(WordReaderTest, DISABLED_DumpTree) {
-  const char *name = getenv("DOC");
-  std::function<void(Edr_Obj, int)> walk = [&](Edr_Obj obj, int depth) {
-    for (Edr_Obj o = Edr_getGroupData(obj)->first; o != nullptr; o = o->next) {
-      int t = Edr_getObjectType(o);
-      if (t == Edr_ObjectType_Group) {
-        printf("%*sgroup %d\n", depth * 2, "", Edr_getGroupData(o)->type);
-        if (depth < 12) walk(o, depth + 1);
-      } else if (t == Edr_ObjectType_Style) {
-        const Edr_Style_Property *p = Edr_getStyleData(o);
-        printf("%*sstyle %d value %d (%d, %d)\n", depth * 2, "", p->type, p->valueCode, p->value.i, p->extra.i);
-      } else {
-        printf("%*sobject %d\n", depth * 2, "", t);
-      }
-    }
-  };
-  translate(readAll(corpus() / name), nullptr, [&](Edr *doc) { walk(doc->root, 0); });
-}
