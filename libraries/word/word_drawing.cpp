@@ -71,11 +71,13 @@ int addPosition(Edr *doc, Edr_Obj group, int32_t x, int32_t y) {
   return addStyle(doc, group, &p);
 }
 
-// Interns the rule (taken) and gives it to group as its style.
-int applyRule(MSWord_DocumentBuilder *builder, Edr_Obj group, Edr_StyleRule **rule) {
+// Interns the rule (taken) and gives it to group as its style; *name (may
+// be null) receives the style's name.
+int applyRule(MSWord_DocumentBuilder *builder, Edr_Obj group, Edr_StyleRule **rule, int32_t *name = nullptr) {
   int32_t id = 0;
   int err = MSWord_Styling_intern(builder->styling, rule, &id);
   if (err == 0) err = Edr_Obj_setGroupStyle(builder->doc, group, id);
+  if (name != nullptr) *name = id;
   return err;
 }
 
@@ -391,6 +393,50 @@ void pictureSize(const uint8_t *header, int32_t *width, int32_t *height) {
   *height = h < 0 ? 0 : clamp32(h);
 }
 
+// A picture without a blip frames the floating drawn object the paragraph
+// holds: the drawn object moves into the picture's box with the box's style,
+// wrapping and size, and the box draws a hairline frame around it.
+int frameDrawnObject(MSWord_RunContext *run, Edr_Obj outer, Edr_Obj box, int32_t boxStyle, uint16_t wrap,
+                     uint16_t sides, int32_t width, int32_t height) {
+  Edr *doc = run->builder->doc;
+  MSWord_DrawnObject *drawn = run->drawn;
+  int err = Edr_writeLockDocument(doc);
+  if (err != 0) return err;
+  err = Edr_insertObjectInternal(doc, box, Edr_InsertPosition_LastChild, drawn->outer, drawn->outer, 0, nullptr);
+  Edr_writeUnlockDocument(doc);
+  if (err == 0) err = Edr_Obj_setGroupStyle(doc, drawn->outer, boxStyle);
+  if (err == 0) err = Edr_Obj_setPictureTextWrap(doc, drawn->outer, wrap, sides, 0);
+  if (err == 0) err = Edr_Obj_setPictureSize(doc, drawn->outer, width, height);
+  if (err == 0) err = Edr_Obj_setGroupType(doc, outer, MSWord_Group_Shape);
+  const int32_t l = drawn->left, t = drawn->top, r = clamp32((int64_t)l + drawn->width),
+                b = clamp32((int64_t)t + drawn->height);
+  if (err == 0) err = addPosition(doc, box, l, b);
+  Edr_Style_Property p;
+  Edr_Style_clearProperty(&p);
+  Edr_Style_setPropertyType(&p, Edr_StyleP_KeldaPathStyle, Edr_StyleV_Stroked);
+  if (err == 0) err = addStyle(doc, box, &p);
+  static const uint8_t clear[4] = {0, 0, 0, 0};
+  Edr_Style_setPropertyColor(&p, Edr_StyleP_KeldaStrokeColor, clear);
+  if (err == 0) err = addStyle(doc, box, &p);
+  Edr_Style_setPropertyLength(&p, Edr_StyleP_KeldaStrokeWidth, 1000);
+  if (err == 0) err = addStyle(doc, box, &p);
+  Wasp_Path *path = nullptr;
+  if (err == 0) err = Wasp_Path_create(&path, 0x10000);
+  if (err == 0) err = Wasp_Path_moveTo(path, l, t);
+  if (err == 0) err = Wasp_Path_lineTo(path, l, b);
+  if (err == 0) err = Wasp_Path_lineTo(path, r, b);
+  if (err == 0) err = Wasp_Path_lineTo(path, r, t);
+  if (err == 0) err = Wasp_Path_close(path);
+  if (err == 0) {
+    err = Edr_Primitive_path(doc, box, Edr_InsertPosition_LastChild, nullptr, path);
+    path = nullptr;
+  }
+  Wasp_Path_destroy(path);
+  if (err == 0) err = Edr_Obj_setPictureTextWrap(doc, drawn->positioned, wrap, sides, 0);
+  releaseDrawn(doc, drawn);
+  return err;
+}
+
 // An Office-drawing picture (mm 100): the shape group that follows the
 // header at offset, drawn into a picture box of width by height.
 int officeDrawingPicture(MSWord_RunContext *run, Ole_stream *stream, uint32_t offset, int32_t width, int32_t height) {
@@ -423,7 +469,8 @@ int officeDrawingPicture(MSWord_RunContext *run, Ole_stream *stream, uint32_t of
     err = MSWord_Rule_addKeyword(rule, Edr_StyleP_Display, run->chp->fVanish ? Edr_StyleV_None : Edr_StyleV_Block);
   if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaListImageId, run->chp->fcPic);
   if (err == 0) err = addOleObjectStyle(run, rule, builder);
-  if (err == 0) err = applyRule(builder, box, &rule);
+  int32_t boxStyle = 0;
+  if (err == 0) err = applyRule(builder, box, &rule, &boxStyle);
   Edr_StyleRule_destroy(rule);
   Escher *escher = nullptr;
   if (err == 0) err = Ole_stream_seek(stream, offset, 0);
@@ -437,6 +484,8 @@ int officeDrawingPicture(MSWord_RunContext *run, Ole_stream *stream, uint32_t of
       pib->value.number = 1;
       BoundingBox rect = {0, 0, width, height};
       err = Escher_emitShape(doc, box, escher, drawing, 0, &rect, 0);
+    } else if (run->drawn != nullptr && run->drawn->outer != nullptr) {
+      err = frameDrawnObject(run, outer, box, boxStyle, wrap, sides, width, height);
     }
   }
   Escher_Drawing_destroy(drawing);
@@ -664,27 +713,31 @@ int MSWord_Edr_Embedded_officeArt(MSWord_RunContext *run, int32_t cp) {
   // On a drawn object, KeldaListImageId is the anchor's shape id.
   if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaListImageId, fspa.spid);
   if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_Zindex, ordinal);
-  if (err == 0) {
-    BoundingBox box = {0, 0, width, height};
-    err = Escher_emitShape(doc, holder, info->escher, drawing, index, &box, 0);
-  }
+  // The box is placed before its shape is drawn: a shape that fails to draw
+  // still leaves its place on the page.
   MSWord_Edr_Paragraph_releaseDrawnObject(doc, run->drawn);
   if (err == 0) err = Edr_Obj_setPicturePosition(doc, positioned, vertical, horizontal, top, left);
   if (err == 0) err = Edr_Obj_setPictureSize(doc, positioned, width, height);
   if (err == 0) err = Edr_Obj_setPictureTextWrap(doc, positioned, wrap, sides, 0);
   if (err == 0) err = applyRule(builder, positioned, &rule);
   Edr_StyleRule_destroy(rule);
+  int drawn = 0;
+  if (err == 0) {
+    BoundingBox box = {0, 0, width, height};
+    drawn = Escher_emitShape(doc, holder, info->escher, drawing, index, &box, 0);
+  }
   release(doc, &holder);
-  if (err == 0 && run->drawn != nullptr) {
+  // The paragraph holds the placed object, also when its shape did not draw.
+  if (err == 0 && run->drawn != nullptr && drawn != 1 && drawn != 51) {
     run->drawn->outer = outer;
     run->drawn->positioned = positioned;
     run->drawn->left = left;
     run->drawn->top = top;
     run->drawn->width = width;
     run->drawn->height = height;
-    return 0;
+    return drawn;
   }
   release(doc, &positioned);
   release(doc, &outer);
-  return err;
+  return err != 0 ? err : drawn;
 }

@@ -34,6 +34,9 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
+#include "libraries/drawing/edr_picture.h"
+#include "libraries/word/tests/ole_test_util.h"
+#include "libraries/word/word_drawing.h"
 
 namespace fs = std::filesystem;
 
@@ -444,3 +447,80 @@ TEST_F(WordReaderTest, CorpusPrivateDataQueriesAndHooks) {
 }
 
 } // namespace
+
+// The pictures, drawn objects and OLE previews of the corpus files appear in
+// text order with the sizes their picture headers, anchors and metafile
+// streams give, as word_pictures.py reads them with olefile.
+TEST_F(WordReaderTest, CorpusPicturesHaveTheirSizes) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  for (const char *name : {"PngPicture.doc", "testPictures.doc", "equation.doc", "word_with_embeded.doc"}) {
+    std::string path = (corpus() / name).string();
+    std::vector<std::string> theirs;
+    for (const std::string &line : PythonLines("word_pictures.py", path)) {
+      ASSERT_EQ(line.rfind("ERROR", 0), std::string::npos) << name << ": " << line;
+      theirs.push_back(line.substr(line.find(' ') + 1));
+    }
+    std::vector<std::string> ours;
+    int err = translate(readAll(corpus() / name), nullptr, [&](Edr *doc) {
+      // Picture groups (and the shape groups of framed drawings), outermost
+      // only; the size is their first group's.
+      // Walked through claimed handles: the picture queries want live ones.
+      std::function<void(Edr_Obj)> walk = [&](Edr_Obj group) {
+        Edr_Obj o = nullptr;
+        Edr_Obj_getFirstChild(doc, group, &o);
+        while (o != nullptr) {
+          if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+            int32_t type = Edr_getGroupData(o)->type;
+            if (type != MSWord_Group_Picture && type != MSWord_Group_Shape) {
+              walk(o);
+            } else {
+              Edr_Obj box = nullptr;
+              Edr_Obj_getFirstChild(doc, o, &box);
+              while (box != nullptr && Edr_getObjectType(box) != Edr_ObjectType_Group) {
+                Edr_Obj next = nullptr;
+                Edr_Obj_getNextSibling(doc, box, &next);
+                Edr_Obj_releaseHandle(doc, box);
+                box = next;
+              }
+              auto size = [&](Edr_Obj g) {
+                int32_t w = -1, h = -1;
+                if (g != nullptr) EXPECT_EQ(Edr_Obj_getPictureSize(doc, g, &w, &h), 0) << name;
+                ours.push_back(std::to_string(w) + " " + std::to_string(h));
+              };
+              // A picture framing a drawn object holds that object's group
+              // (its positioned group first): the drawing comes first in
+              // the text.
+              Edr_Obj framed = nullptr, positioned = nullptr;
+              if (type == MSWord_Group_Shape && box != nullptr) Edr_Obj_getFirstChild(doc, box, &framed);
+              while (framed != nullptr && (Edr_getObjectType(framed) != Edr_ObjectType_Group ||
+                                           Edr_getGroupData(framed)->type != MSWord_Group_Picture)) {
+                Edr_Obj next = nullptr;
+                Edr_Obj_getNextSibling(doc, framed, &next);
+                Edr_Obj_releaseHandle(doc, framed);
+                framed = next;
+              }
+              if (framed != nullptr) Edr_Obj_getFirstChild(doc, framed, &positioned);
+              if (positioned != nullptr) size(positioned);
+              Edr_Obj_releaseHandle(doc, positioned);
+              Edr_Obj_releaseHandle(doc, framed);
+              size(box);
+              Edr_Obj_releaseHandle(doc, box);
+            }
+          }
+          Edr_Obj next = nullptr;
+          Edr_Obj_getNextSibling(doc, o, &next);
+          Edr_Obj_releaseHandle(doc, o);
+          o = next;
+        }
+      };
+      Edr_Obj root = nullptr;
+      Edr_getRoot(doc, &root);
+      walk(root);
+      Edr_Obj_releaseHandle(doc, root);
+    });
+    EXPECT_EQ(err, 0) << name;
+    EXPECT_EQ(ours, theirs) << name;
+    EXPECT_FALSE(ours.empty()) << name;
+  }
+}
+
