@@ -653,7 +653,9 @@ int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
   else
     err = MSWord_Edr_Embedded_officeArt(&run, cp);
   if (err == 0) {
-    p->any = 1;
+    // An inline picture fills the line; a floating drawing leaves the
+    // paragraph its own line.
+    if (c == 0x01) p->any = 1;
     // A picture in a hyperlink's result is part of the link.
     Edr_Obj last = nullptr;
     if (currentLink(b) != nullptr && Edr_Obj_getLastChild(b->doc, p->group, &last) == 0 && last != nullptr)

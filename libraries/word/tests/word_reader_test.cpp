@@ -523,4 +523,3 @@ TEST_F(WordReaderTest, CorpusPicturesHaveTheirSizes) {
     EXPECT_FALSE(ours.empty()) << name;
   }
 }
-
