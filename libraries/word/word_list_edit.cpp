@@ -1,7 +1,11 @@
 // List editing of .doc documents.
 #include "libraries/word/word_list_edit.h"
 
+#include "libraries/editing/word_edit.h"
+#include "libraries/edr/edr.h"
 #include "libraries/platform/error.h"
+#include "libraries/word/word_lists.h"
+#include "libraries/word/word_privdata.h"
 #include "libraries/word/word_records.h"
 
 int readOrSetSprmVal(SprmInfo *sprm, int *stop, void *data) {
@@ -36,5 +40,54 @@ int readOrSetSprmVal(SprmInfo *sprm, int *stop, void *data) {
     *probe->value = width == 4 ? readInt32NoInc(operand + at) : readInt16NoInc(operand + at);
   }
   *probe->found = 1;
+  return 0;
+}
+
+void getLstLvlAndLevel(Edr *doc, Edr_Obj paragraph, Export_Lst **list, Export_Lvl **level, int *number) {
+  *list = nullptr;
+  *level = nullptr;
+  *number = 0;
+  EdrParser_Paragraph_getList(doc, paragraph, list);
+  if (*list == nullptr) return;
+  for (int n = 9; n >= 1; n--) {
+    if ((*list)->levels[n - 1] == nullptr) continue;
+    *level = (*list)->levels[n - 1];
+    *number = n;
+    return;
+  }
+}
+
+int isList(Word_Edit *context, Edr_Obj paragraph, int *flag) {
+  if (flag == nullptr) return Error_BadArgument;
+  *flag = 0;
+  if (context == nullptr) return Error_BadArgument;
+  Export_Lst *list = nullptr;
+  EdrParser_Paragraph_getList(context->document, paragraph, &list);
+  *flag = list != nullptr;
+  return 0;
+}
+
+int getIndent(Word_Edit *context, Edr_Obj paragraph) {
+  if (context == nullptr) return 0;
+  Export_Lst *list = nullptr;
+  Export_Lvl *level = nullptr;
+  int number = 0;
+  getLstLvlAndLevel(context->document, paragraph, &list, &level, &number);
+  return number;
+}
+
+void MsWord_Edit_registerListHandler(Word_Edit *context) {
+  if (context == nullptr) return;
+  context->isList = isList;
+  context->getIndent = getIndent;
+}
+
+int MsWord_Edit_removeListPrivData(Edr *document, Edr_Obj paragraph) {
+  if (document == nullptr) return Error_MissingArgument;
+  if (paragraph == nullptr) return Error_BadArgument;
+  MSWord_ParagraphPrivData *p = MSWord_Edr_Paragraph_getPrivData(document, paragraph);
+  if (p == nullptr || p->list == nullptr) return 0;
+  Export_Lst_destroy(p->list);
+  p->list = nullptr;
   return 0;
 }

@@ -1,6 +1,8 @@
-// List editing of .doc documents: reading and rewriting single property
-// values inside a list level's property lists (the left indent, the first
-// tab stop, the bullet's font and colour) as a modifier walk handler.
+// List editing of .doc documents: the list handler the Word edit context
+// calls (its queries of a paragraph's list and level), the removal of a
+// paragraph's list, and the reading and rewriting of single property values
+// inside a list level's property lists (the left indent, the first tab
+// stop, the bullet's font and colour) as a modifier walk handler.
 #pragma once
 
 #include <stdint.h>
@@ -24,3 +26,25 @@ typedef struct MSWord_SprmProbe {
 // checked against its size first; a tab operand too short for its deletion
 // list, or with no added tab, marks nothing found. 8 for a null probe.
 int readOrSetSprmVal(SprmInfo *sprm, int *stop, void *probe);
+
+struct Edr;
+struct Edr_Object;
+struct Word_Edit;
+struct Export_Lst;
+struct Export_Lvl;
+
+// The paragraph's list (its record's, null when none) and its level: the
+// highest level 9 down to 1 holding a level object, with that object (0
+// and null when none).
+void getLstLvlAndLevel(struct Edr *doc, struct Edr_Object *paragraph, struct Export_Lst **list,
+                       struct Export_Lvl **level, int *number);
+// *flag 1 when the paragraph's record holds a list.
+int isList(struct Word_Edit *context, struct Edr_Object *paragraph, int *flag);
+// The paragraph's list level (1-9), 0 when it has none.
+int getIndent(struct Word_Edit *context, struct Edr_Object *paragraph);
+// Installs the list handler's queries in the edit context (nothing for
+// null); the list edits are not offered yet and their slots stay empty.
+void MsWord_Edit_registerListHandler(struct Word_Edit *context);
+// Removes the paragraph's list from its record: 16 for a null document, 8
+// for a null paragraph, 0 otherwise (also when it had none).
+int MsWord_Edit_removeListPrivData(struct Edr *document, struct Edr_Object *paragraph);

@@ -27,6 +27,7 @@
 #include "libraries/editing/word_edit.h"
 #include "libraries/edr/edr_privdata.h"
 #include "libraries/word/word_drawing.h"
+#include "libraries/word/word_list_edit.h"
 #include "libraries/word/word_lists.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_sprm.h"
@@ -1179,6 +1180,7 @@ int attachDocumentRecord(Builder *b) {
   if (err == 0) {
     MsWord_Edit_registerPrivDataHandler(d->edit);
     MsWord_Edit_registerFieldCodeHandler(d->edit);
+    MsWord_Edit_registerListHandler(d->edit);
     err = Edr_Obj_setPrivData(b->doc, b->root, d, nullptr, Export_dumpPrivData, destroyDocumentRecord);
     if (err == 0) d = nullptr; // the document's now
   }

@@ -37,6 +37,7 @@
 #include "libraries/drawing/edr_picture.h"
 #include "libraries/word/tests/ole_test_util.h"
 #include "libraries/word/word_drawing.h"
+#include "libraries/word/word_list_edit.h"
 
 namespace fs = std::filesystem;
 
@@ -522,4 +523,61 @@ TEST_F(WordReaderTest, CorpusPicturesHaveTheirSizes) {
     EXPECT_EQ(ours, theirs) << name;
     EXPECT_FALSE(ours.empty()) << name;
   }
+}
+
+// The list handler's queries on Lists.doc: the edit context answers which
+// paragraphs are in a list and at which level; removing a paragraph's list
+// leaves it outside any list.
+TEST_F(WordReaderTest, CorpusListQueriesAndRemoval) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  int err = translate(readAll(corpus() / "Lists.doc"), nullptr, [&](Edr *doc) {
+    Word_Edit *edit = nullptr;
+    ASSERT_EQ(MSWord_Edit_getEditContext(doc, &edit), 0);
+    ASSERT_NE(edit->isList, nullptr);
+    ASSERT_NE(edit->getIndent, nullptr);
+    std::vector<int> levels;
+    Edr_Obj listed = nullptr;
+    std::function<void(Edr_Obj)> walk = [&](Edr_Obj group) {
+      Edr_Obj o = nullptr;
+      Edr_Obj_getFirstChild(doc, group, &o);
+      while (o != nullptr) {
+        if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+          if (Edr_getGroupData(o)->type == 16) {
+            int flag = -1;
+            EXPECT_EQ(edit->isList(edit, o, &flag), 0);
+            int level = edit->getIndent(edit, o);
+            EXPECT_EQ(flag, level != 0 ? 1 : 0);
+            levels.push_back(level);
+            if (level >= 2 && listed == nullptr) Edr_Obj_claimHandle(doc, o, &listed);
+          } else {
+            walk(o);
+          }
+        }
+        Edr_Obj next = nullptr;
+        Edr_Obj_getNextSibling(doc, o, &next);
+        Edr_Obj_releaseHandle(doc, o);
+        o = next;
+      }
+    };
+    Edr_Obj root = nullptr;
+    Edr_getRoot(doc, &root);
+    walk(root);
+    Edr_Obj_releaseHandle(doc, root);
+    // Lists.doc holds plain paragraphs, first-level items and deeper ones
+    // (its "2.2.1." is at level 3).
+    EXPECT_NE(std::count(levels.begin(), levels.end(), 0), 0);
+    EXPECT_NE(std::count(levels.begin(), levels.end(), 1), 0);
+    EXPECT_NE(std::count(levels.begin(), levels.end(), 3), 0);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(MsWord_Edit_removeListPrivData(doc, listed), 0);
+    int flag = -1;
+    EXPECT_EQ(edit->isList(edit, listed, &flag), 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(edit->getIndent(edit, listed), 0);
+    EXPECT_EQ(MsWord_Edit_removeListPrivData(doc, listed), 0); // nothing left to remove
+    EXPECT_EQ(MsWord_Edit_removeListPrivData(nullptr, listed), 16);
+    EXPECT_EQ(MsWord_Edit_removeListPrivData(doc, nullptr), 8);
+    Edr_Obj_releaseHandle(doc, listed);
+  });
+  EXPECT_EQ(err, 0);
 }
