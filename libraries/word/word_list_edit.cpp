@@ -76,10 +76,38 @@ int getIndent(Word_Edit *context, Edr_Obj paragraph) {
   return number;
 }
 
+Export_Lst *getLevelList(Edr *document, int32_t lsid) {
+  Export_PrivData *d = MSWord_Edr_Document_getPrivData(document);
+  if (d == nullptr) return nullptr;
+  for (int32_t i = d->listCount; i-- > 0;)
+    if (d->lists[i] != nullptr && d->lists[i]->lsid == lsid) return d->lists[i];
+  return nullptr;
+}
+
+int getMaxIndent(Word_Edit *context, Edr_Obj paragraph, int32_t width) {
+  if (context == nullptr) return 0;
+  Export_Lst *list = nullptr;
+  EdrParser_Paragraph_getList(context->document, paragraph, &list);
+  Export_Lst *entry = list != nullptr ? getLevelList(context->document, list->lsid) : nullptr;
+  if (entry == nullptr) return 0;
+  for (int i = 1; i <= 8; i++) {
+    const Export_Lvl *level = entry->levels[i];
+    if (level == nullptr) return 0;
+    int32_t left = 0;
+    int found = 0;
+    MSWord_SprmProbe probe = {0x840F, &left, 0, &found};
+    if (level->grpprlPapx != nullptr && level->cbGrpprlPapx != 0)
+      MSWord_Sprm_traverseSprmInfo(level->grpprlPapx, level->cbGrpprlPapx, Word_Ident8, readOrSetSprmVal, &probe);
+    if (!found || MSWord_twipsToInches(left, 1) > width) return i - 1;
+  }
+  return 8;
+}
+
 void MsWord_Edit_registerListHandler(Word_Edit *context) {
   if (context == nullptr) return;
   context->isList = isList;
   context->getIndent = getIndent;
+  context->getMaxIndent = getMaxIndent;
 }
 
 int MsWord_Edit_removeListPrivData(Edr *document, Edr_Obj paragraph) {

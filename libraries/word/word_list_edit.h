@@ -42,6 +42,12 @@ void getLstLvlAndLevel(struct Edr *doc, struct Edr_Object *paragraph, struct Exp
 int isList(struct Word_Edit *context, struct Edr_Object *paragraph, int *flag);
 // The paragraph's list level (1-9), 0 when it has none.
 int getIndent(struct Word_Edit *context, struct Edr_Object *paragraph);
+// The document's list entry of lsid (the last one with it), or null.
+struct Export_Lst *getLevelList(struct Edr *document, int32_t lsid);
+// The deepest level (0-8) of the paragraph's list whose left indent fits
+// width (16.16 inches): a level without its left indent, or wider, ends
+// the walk; 0 for a paragraph outside a list or a list without levels.
+int getMaxIndent(struct Word_Edit *context, struct Edr_Object *paragraph, int32_t width);
 // Installs the list handler's queries in the edit context (nothing for
 // null); the list edits are not offered yet and their slots stay empty.
 void MsWord_Edit_registerListHandler(struct Word_Edit *context);

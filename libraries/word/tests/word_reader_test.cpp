@@ -569,11 +569,25 @@ TEST_F(WordReaderTest, CorpusListQueriesAndRemoval) {
     EXPECT_NE(std::count(levels.begin(), levels.end(), 1), 0);
     EXPECT_NE(std::count(levels.begin(), levels.end(), 3), 0);
     ASSERT_NE(listed, nullptr);
+    // The deepest level that fits a width grows with the width, from 0 for
+    // no width to 8 when every level fits.
+    ASSERT_NE(edit->getMaxIndent, nullptr);
+    EXPECT_EQ(edit->getMaxIndent(edit, listed, 0), 0);
+    EXPECT_EQ(edit->getMaxIndent(edit, listed, 100 * 65536), 8);
+    int previous = 0;
+    for (int32_t w = 0; w <= 8 * 65536; w += 65536 / 4) {
+      int deepest = edit->getMaxIndent(edit, listed, w);
+      EXPECT_GE(deepest, previous) << w;
+      previous = deepest;
+    }
+    EXPECT_GT(previous, 0);
+    EXPECT_LT(edit->getMaxIndent(edit, listed, 65536), 8);
     EXPECT_EQ(MsWord_Edit_removeListPrivData(doc, listed), 0);
     int flag = -1;
     EXPECT_EQ(edit->isList(edit, listed, &flag), 0);
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(edit->getIndent(edit, listed), 0);
+    EXPECT_EQ(edit->getMaxIndent(edit, listed, 100 * 65536), 0);
     EXPECT_EQ(MsWord_Edit_removeListPrivData(doc, listed), 0); // nothing left to remove
     EXPECT_EQ(MsWord_Edit_removeListPrivData(nullptr, listed), 16);
     EXPECT_EQ(MsWord_Edit_removeListPrivData(doc, nullptr), 8);
