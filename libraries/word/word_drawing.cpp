@@ -377,9 +377,7 @@ void releaseDrawn(Edr *doc, MSWord_DrawnObject *drawn) {
 // and field properties instead.
 int pictureBoxRule(MSWord_RunContext *run, Edr_StyleRule *rule) {
   if (run->chp->fOle2) return addOleObjectStyle(run, rule, run->builder);
-  int err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaListImageId, run->chp->fcPic);
-  if (err == 0) err = addOleObjectStyle(run, rule, run->builder);
-  return err;
+  return MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaListImageId, run->chp->fcPic);
 }
 
 // A picture's size from its header: the goal size (twips) times the scale
@@ -516,7 +514,7 @@ int addOleObjectStyle(MSWord_RunContext *run, Edr_StyleRule *rule, MSWord_Docume
   }
   if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaWordFieldType, run->fieldType);
   if (err == 0) err = MSWord_Rule_addNumber(rule, Edr_StyleP_KeldaWordFieldBegin, run->fieldLevel);
-  return err == 1 ? 1 : err;
+  return err;
 }
 
 int handleWMF(MSWord_RunContext *run, const BoundingBox *box, int32_t width, int32_t height, const uint8_t *bytes,
