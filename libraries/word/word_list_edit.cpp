@@ -4,6 +4,7 @@
 #include "libraries/editing/word_edit.h"
 #include "libraries/edr/edr.h"
 #include "libraries/platform/error.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/word/word_lists.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_records.h"
@@ -118,4 +119,44 @@ int MsWord_Edit_removeListPrivData(Edr *document, Edr_Obj paragraph) {
   Export_Lst_destroy(p->list);
   p->list = nullptr;
   return 0;
+}
+
+int updateLvl(Export_Lvl *level, int number, const MSWord_ListStyle *style) {
+  if (level == nullptr || style == nullptr || number < 0 || number > 8) return Error_BadArgument;
+  if (style->kind == 0) return 0;
+  if (style->kind == 1) {
+    uint16_t bullet = style->style == Edr_StyleV_Disc     ? 0xF0B7
+                      : style->style == Edr_StyleV_Square ? 0xF0A7
+                      : style->style == Edr_StyleV_Dashed ? '-'
+                                                          : 0;
+    if (bullet == 0) return 0;
+    Export_Lvl_setNfc(level, 23);
+    return Export_Lvl_setXst(level, &bullet, 1);
+  }
+  if (style->kind != 2) {
+    Export_Lvl_setNfc(level, 0);
+    return 0;
+  }
+  if (style->restart == 1) level->iStartAt = style->start;
+  static const struct {
+    uint16_t style;
+    uint8_t nfc;
+  } formats[] = {{Edr_StyleV_Decimal, 0},
+                 {Edr_StyleV_UpperRoman, 1},
+                 {Edr_StyleV_LowerRoman, 2},
+                 {Edr_StyleV_UpperAlpha, 3},
+                 {Edr_StyleV_LowerAlpha, 4}};
+  for (const auto &f : formats)
+    if (f.style == style->style) Export_Lvl_setNfc(level, f.nfc);
+  int letters = level->nfc == 3 || level->nfc == 4;
+  int32_t most = letters ? 780 : 32767, least = style->style == Edr_StyleV_Decimal ? 0 : 1;
+  if (level->iStartAt > most) level->iStartAt = most;
+  if (level->iStartAt < least) level->iStartAt = least;
+  int placeholders = 0;
+  for (uint16_t i = 0; level->xst != nullptr && i < level->cch; i++) placeholders += level->xst[i] < 9;
+  if (placeholders == 1) return 0;
+  if (level->nfc == 1 || level->nfc == 2) level->flags = (uint8_t)((level->flags & ~3) | 2);
+  for (int k = 0; k < 9; k++) level->rgbxchNums[k] = k == 0 ? 1 : 0;
+  const uint16_t text[2] = {(uint16_t)number, '.'};
+  return Export_Lvl_setXst(level, text, 2);
 }

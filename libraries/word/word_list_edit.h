@@ -33,6 +33,25 @@ struct Word_Edit;
 struct Export_Lst;
 struct Export_Lvl;
 
+// A list style as the editing layer asks for it: kind 0 no list, 1
+// bulleted, 2 numbered; the style keyword (Edr_StyleV_Disc, _Square,
+// _Dashed, _Decimal, _UpperRoman, _LowerRoman, _UpperAlpha, _LowerAlpha or
+// _Auto); restart 1: the numbering restarts here at start.
+typedef struct MSWord_ListStyle {
+  int kind;
+  uint16_t style;
+  int restart;
+  int32_t start;
+} MSWord_ListStyle;
+
+// Applies a list style to one level object (level 0-8): a bullet style
+// makes its text the one bullet character with format 23; a numbered style
+// sets the format, the start value (cut to 780 for letters, 32767 for the
+// others, at least 1 except decimal's 0) and, unless the text already holds
+// one number, the text "<number>." (roman numbers aligned right). 1 on out
+// of memory.
+int updateLvl(struct Export_Lvl *level, int number, const MSWord_ListStyle *style);
+
 // The paragraph's list (its record's, null when none) and its level: the
 // highest level 9 down to 1 holding a level object, with that object (0
 // and null when none).

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "libraries/word/tests/word_test_util.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/word/word_list_edit.h"
+#include "libraries/word/word_lists.h"
 
 namespace {
 
@@ -73,6 +75,48 @@ TEST(WordListEdit, ReadOrSetSprmValue) {
   EXPECT_EQ(hostile, kept);
   int stop = 0;
   EXPECT_EQ(readOrSetSprmVal(nullptr, &stop, nullptr), 8);
+}
+
+// One level object under a list style: formats, start values cut to their
+// bounds, bullet characters and the number text.
+TEST(WordListEdit, UpdateLevel) {
+  struct Case {
+    const char *name;
+    MSWord_ListStyle style;
+    int32_t startAt;           // the level's before
+    std::u16string text;       // the level's text before
+    int nfc, jc;
+    int32_t iStartAt;
+    std::u16string after;
+  } cases[] = {
+      {"upper alpha 1000 stores 780", {2, Edr_StyleV_UpperAlpha, 1, 1000}, 1, u"", 3, 0, 780, std::u16string(u"\x02.")},
+      {"lower alpha keeps 780", {2, Edr_StyleV_LowerAlpha, 1, 780}, 1, u"", 4, 0, 780, std::u16string(u"\x02.")},
+      {"decimal accepts 0", {2, Edr_StyleV_Decimal, 1, 0}, 5, u"", 0, 0, 0, std::u16string(u"\x02.")},
+      {"lower roman 0 becomes 1, right aligned", {2, Edr_StyleV_LowerRoman, 1, 0}, 5, u"", 2, 2, 1,
+       std::u16string(u"\x02.")},
+      {"upper roman cut to 32767", {2, Edr_StyleV_UpperRoman, 1, 40000}, 5, u"", 1, 2, 32767,
+       std::u16string(u"\x02.")},
+      {"no restart keeps the start", {2, Edr_StyleV_Decimal, 0, 9}, 5, u"", 0, 0, 5, std::u16string(u"\x02.")},
+      {"one number already: only the format", {2, Edr_StyleV_UpperRoman, 0, 0}, 3, std::u16string(u"(\x02)"), 1, 0, 3,
+       std::u16string(u"(\x02)")},
+      {"disc", {1, Edr_StyleV_Disc, 0, 0}, 1, std::u16string(u"\x02."), 23, 0, 1, u"\xF0B7"},
+      {"square", {1, Edr_StyleV_Square, 0, 0}, 1, u"", 23, 0, 1, u"\xF0A7"},
+      {"dashed", {1, Edr_StyleV_Dashed, 0, 0}, 1, u"", 23, 0, 1, u"-"},
+      {"other bullet styles change nothing", {1, Edr_StyleV_Auto, 0, 0}, 1, u"x", 0, 0, 1, u"x"},
+      {"no list changes nothing", {0, Edr_StyleV_Decimal, 1, 7}, 1, u"x", 0, 0, 1, u"x"},
+  };
+  for (const Case &c : cases) {
+    Export_Lvl *level = nullptr;
+    ASSERT_EQ(Export_Lvl_create(&level), 0);
+    level->iStartAt = c.startAt;
+    if (!c.text.empty()) Export_Lvl_setXst(level, (const uint16_t *)c.text.data(), (uint16_t)c.text.size());
+    EXPECT_EQ(updateLvl(level, 2, &c.style), 0) << c.name;
+    EXPECT_EQ(level->nfc, c.nfc) << c.name;
+    EXPECT_EQ(level->flags & 3, c.jc) << c.name;
+    EXPECT_EQ(level->iStartAt, c.iStartAt) << c.name;
+    EXPECT_EQ(std::u16string((const char16_t *)level->xst, level->cch), c.after) << c.name;
+    Export_Lvl_destroy(level);
+  }
 }
 
 } // namespace
