@@ -3,6 +3,9 @@
 
 #include "libraries/editing/word_edit.h"
 #include "libraries/edr/edr.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/styles/edr_style_ids.h"
 #include "libraries/platform/error.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/word/word_lists.h"
@@ -159,4 +162,71 @@ int updateLvl(Export_Lvl *level, int number, const MSWord_ListStyle *style) {
   for (int k = 0; k < 9; k++) level->rgbxchNums[k] = k == 0 ? 1 : 0;
   const uint16_t text[2] = {(uint16_t)number, '.'};
   return Export_Lvl_setXst(level, text, 2);
+}
+
+namespace {
+
+// A length of the paragraph's own style in twips, rounded (0 when absent).
+int32_t styleTwips(Edr *doc, Edr_Obj paragraph, int32_t property) {
+  int32_t name = 0;
+  uint16_t kind = 0;
+  uintptr_t value = 0;
+  if (Edr_Obj_getGroupStyleByIndex(doc, paragraph, 0, &name) != 0 || name == 0) return 0;
+  if (Word_Style_getStyleValue(doc, name, property, &kind, &value) != 0 || kind != Edr_StyleV__Length) return 0;
+  int64_t v = (int64_t)(int32_t)(uint32_t)value * 1440;
+  return (int32_t)(v >= 0 ? (v + 32768) / 65536 : -((-v + 32768) / 65536));
+}
+
+} // namespace
+
+int registerNewList(Word_Edit *context, Edr_Obj paragraph, int32_t *lsid) {
+  *lsid = 0;
+  Edr *doc = context != nullptr ? context->document : nullptr;
+  Export_PrivData *d = MSWord_Edr_Document_getPrivData(doc);
+  if (d == nullptr) return Error_BadArgument;
+  int32_t id = 1;
+  for (int32_t i = 0; i < d->listCount;) {
+    if (d->lists[i] != nullptr && d->lists[i]->lsid == id) {
+      id++;
+      i = 0; // the next candidate is checked against every list again
+      continue;
+    }
+    i++;
+  }
+  Export_Lst *current = nullptr;
+  EdrParser_Paragraph_getList(doc, paragraph, &current);
+  int64_t left = styleTwips(doc, paragraph, Edr_StyleP_MarginLeft) + (current == nullptr ? 720 : 0);
+  int32_t first = current != nullptr ? styleTwips(doc, paragraph, Edr_StyleP_TextIndent) : -359;
+  Export_Lst *list = nullptr;
+  int err = Export_Lst_create(&list);
+  if (err != 0) return err;
+  list->lsid = id;
+  for (int j = 0; j < 9 && err == 0; j++) {
+    list->rgistd[j] = 4095;
+    Export_Lvl *level = nullptr;
+    err = Export_Lvl_create(&level);
+    if (err != 0) break;
+    level->iStartAt = 1;
+    level->rgbxchNums[0] = 1;
+    const uint16_t text[2] = {(uint16_t)j, '.'};
+    err = Export_Lvl_setXst(level, text, 2);
+    int64_t at = left + 720 * (int64_t)j;
+    uint16_t x = (uint16_t)(at > 32767 ? 32767 : at < -32768 ? -32768 : at), f = (uint16_t)first;
+    // sprmPDxaLeft, sprmPDxaLeft1, sprmPChgTabs (no deletions, one tab).
+    const uint8_t papx[16] = {0x0F, 0x84, (uint8_t)x, (uint8_t)(x >> 8), 0x11, 0x84, (uint8_t)f, (uint8_t)(f >> 8),
+                              0x15, 0xC6, 5,    0,    1,    (uint8_t)x, (uint8_t)(x >> 8), 6};
+    if (err == 0) err = Export_Lvl_setGrpprlPapx(level, papx, sizeof papx);
+    if (err == 0) Export_Lst_setLvl(list, j + 1, level);
+    else Export_Lvl_destroy(level);
+  }
+  Export_Lst **grown = err == 0 ? (Export_Lst **)Pal_Mem_realloc(d->lists, ((size_t)d->listCount + 1) * sizeof *grown)
+                                : nullptr;
+  if (grown == nullptr) {
+    Export_Lst_destroy(list);
+    return err != 0 ? err : Error_OutOfMemory;
+  }
+  d->lists = grown;
+  d->lists[d->listCount++] = list;
+  *lsid = id;
+  return 0;
 }

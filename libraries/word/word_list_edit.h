@@ -52,6 +52,14 @@ typedef struct MSWord_ListStyle {
 // of memory.
 int updateLvl(struct Export_Lvl *level, int number, const MSWord_ListStyle *style);
 
+// Adds a new list to the document's lists under the lowest lsid from 1 up
+// that no list uses (*lsid): nine numbered levels ("<n>.", start 1) whose
+// left indents step by 720 twips from the paragraph's left margin (plus
+// 720 when it is not yet in a list), with its first-line indent (-359 when
+// it is not in a list) and one tab at the left indent. 8 without the
+// document's record, 1 on out of memory.
+int registerNewList(struct Word_Edit *context, struct Edr_Object *paragraph, int32_t *lsid);
+
 // The paragraph's list (its record's, null when none) and its level: the
 // highest level 9 down to 1 holding a level object, with that object (0
 // and null when none).

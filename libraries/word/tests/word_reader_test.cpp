@@ -536,7 +536,7 @@ TEST_F(WordReaderTest, CorpusListQueriesAndRemoval) {
     ASSERT_NE(edit->isList, nullptr);
     ASSERT_NE(edit->getIndent, nullptr);
     std::vector<int> levels;
-    Edr_Obj listed = nullptr;
+    Edr_Obj listed = nullptr, plain = nullptr;
     std::function<void(Edr_Obj)> walk = [&](Edr_Obj group) {
       Edr_Obj o = nullptr;
       Edr_Obj_getFirstChild(doc, group, &o);
@@ -549,6 +549,7 @@ TEST_F(WordReaderTest, CorpusListQueriesAndRemoval) {
             EXPECT_EQ(flag, level != 0 ? 1 : 0);
             levels.push_back(level);
             if (level >= 2 && listed == nullptr) Edr_Obj_claimHandle(doc, o, &listed);
+            if (level == 0 && plain == nullptr) Edr_Obj_claimHandle(doc, o, &plain);
           } else {
             walk(o);
           }
@@ -582,6 +583,39 @@ TEST_F(WordReaderTest, CorpusListQueriesAndRemoval) {
     }
     EXPECT_GT(previous, 0);
     EXPECT_LT(edit->getMaxIndent(edit, listed, 65536), 8);
+    // A new list takes the first free lsid: with lists 1, 2, 4, ... it is 3.
+    // A paragraph outside any list (the first, at the left margin) gets
+    // level indents 720, 1440, ... 6480 twips and a first-line indent of
+    // -359.
+    Export_PrivData *record = MSWord_Edr_Document_getPrivData(doc);
+    ASSERT_NE(record, nullptr);
+    ASSERT_GE(record->listCount, 2);
+    for (int32_t i = 0; i < record->listCount; i++) record->lists[i]->lsid = i < 2 ? i + 1 : i + 2;
+    ASSERT_NE(plain, nullptr);
+    int32_t lsid = 0;
+    ASSERT_EQ(registerNewList(edit, plain, &lsid), 0);
+    EXPECT_EQ(lsid, 3);
+    Export_Lst *made = getLevelList(doc, 3);
+    ASSERT_NE(made, nullptr);
+    for (int j = 0; j < 9; j++) {
+      int32_t left = 0, first = 0, tab = 0;
+      int found = 0;
+      const Export_Lvl *level = made->levels[j];
+      ASSERT_NE(level, nullptr);
+      for (auto [sprm, value] : {std::pair<uint16_t, int32_t *>{0x840F, &left}, {0x8411, &first}, {0xC615, &tab}}) {
+        MSWord_SprmProbe probe = {sprm, value, 0, &found};
+        MSWord_Sprm_traverseSprmInfo(level->grpprlPapx, level->cbGrpprlPapx, 0xA5EC, readOrSetSprmVal, &probe);
+        EXPECT_EQ(found, 1) << j << " " << sprm;
+      }
+      EXPECT_EQ(left, 720 * (j + 1)) << j;
+      EXPECT_EQ(first, -359) << j;
+      EXPECT_EQ(tab, left) << j;
+      EXPECT_EQ(level->iStartAt, 1);
+    }
+    ASSERT_EQ(registerNewList(edit, plain, &lsid), 0);
+    EXPECT_EQ(getLevelList(doc, lsid), record->lists[record->listCount - 1]);
+    EXPECT_NE(lsid, 3);
+    Edr_Obj_releaseHandle(doc, plain);
     EXPECT_EQ(MsWord_Edit_removeListPrivData(doc, listed), 0);
     int flag = -1;
     EXPECT_EQ(edit->isList(edit, listed, &flag), 0);
