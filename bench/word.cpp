@@ -1,7 +1,8 @@
-// Translating the largest corpus .doc (Bug50955.doc, a 600 KB Word 95 file)
-// into a new document through the Word agent, beside antiword (a test-only
-// peer scripts/setup installs) turning the same file into text, timed in the
-// same program. The engine's figure carries its peak heap use.
+// Translating corpus .doc files into a new document through the Word agent,
+// beside antiword (a test-only peer scripts/setup installs) turning the same
+// file into text, timed in the same program: the largest (Bug50955.doc, a
+// 600 KB Word 95 file with metafile pictures) and the picture-heavy ones.
+// The engine's figure carries its peak heap use.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -27,9 +28,10 @@ extern char **environ;
 
 namespace {
 
-const char *const Largest = "Bug50955.doc";
+const char *const Files[] = {"Bug50955.doc", "testPictures.doc", "word_with_embeded.doc", "PngPicture.doc"};
+const int FileCount = (int)(sizeof Files / sizeof Files[0]);
 
-std::string path() { return std::string(KELDA_CORPUS_DIR) + "/doc/" + Largest; }
+std::string path(int file) { return std::string(KELDA_CORPUS_DIR) + "/doc/" + Files[file]; }
 
 bool setUp() {
   static bool up = setenv("KELDA_DIRECTORY", (std::string(KELDA_CORPUS_DIR) + "/doc").c_str(), 1) == 0 &&
@@ -39,24 +41,27 @@ bool setUp() {
 }
 
 struct Job {
+  int file;
   int result;
 };
 
 void translate(void *data) {
   Job *job = (Job *)data;
-  job->result = translateWithAgent(std::string("file://localhost/") + Largest, MSWord_initialise);
+  job->result = translateWithAgent(std::string("file://localhost/") + Files[job->file], MSWord_initialise);
 }
 
-void BM_TranslateLargestDoc(benchmark::State &state) {
+void BM_TranslateDoc(benchmark::State &state) {
+  int file = (int)state.range(0);
+  state.SetLabel(Files[file]);
   if (!setUp()) return state.SkipWithError("engine did not start");
-  std::ifstream f(path(), std::ios::binary);
+  std::ifstream f(path(file), std::ios::binary);
   if (!f) return state.SkipWithError("no corpus");
   f.seekg(0, std::ios::end);
   int64_t bytes = (int64_t)f.tellg();
   Heap_resetPeakAlloc();
   size_t before = Heap_getPeakAlloc();
   for (auto _ : state) {
-    Job job = {-1};
+    Job job = {file, -1};
     auto start = Clock::now();
     onSoftThread(translate, &job);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -67,9 +72,10 @@ void BM_TranslateLargestDoc(benchmark::State &state) {
 }
 
 // antiword writing the file's text to /dev/null, the process's whole life.
-void BM_AntiwordLargestDoc(benchmark::State &state) {
+void BM_AntiwordDoc(benchmark::State &state) {
+  state.SetLabel(Files[state.range(0)]);
   if (access("/usr/bin/antiword", X_OK) != 0) return state.SkipWithError("antiword is not installed");
-  std::string file = path();
+  std::string file = path((int)state.range(0));
   if (access(file.c_str(), R_OK) != 0) return state.SkipWithError("no corpus");
   for (auto _ : state) {
     posix_spawn_file_actions_t actions;
@@ -92,5 +98,5 @@ void BM_AntiwordLargestDoc(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_TranslateLargestDoc)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AntiwordLargestDoc)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TranslateDoc)->DenseRange(0, FileCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AntiwordDoc)->DenseRange(0, FileCount - 1)->UseManualTime()->Unit(benchmark::kMillisecond);

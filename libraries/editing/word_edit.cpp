@@ -140,11 +140,7 @@ int readValue(const Edr_Style_Property *p, uint16_t *kind, uintptr_t *value) {
     *value = (uintptr_t)copy;
     break;
   }
-  case 16: case 21: {
-    int32_t count = 0, size = 0;
-    *value = (uintptr_t)Edr_Style_getPropertyArray(p, &count, &size);
-    break;
-  }
+  case 16: case 21: *value = (uintptr_t)p->value.p; break; // the shared transform or column set
   default: break;
   }
   return 0;

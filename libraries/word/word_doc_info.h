@@ -241,6 +241,23 @@ typedef struct wordDocInfo {
   struct WordLists *lists; // the list model (word_lists.h); null before it is read
   int hugePapxDepth;       // a huge paragraph list being applied
   int styleDepth;          // styles being built or rebuilt inside one another
+  // Drawings (word_drawing.h): the shape-anchor tables of the main text and
+  // the headers as read, with their entry counts; the drawing group and its
+  // drawings in file order.
+  uint8_t *spa[2];
+  int32_t spaCount[2];
+  struct Escher *escher;
+  struct Escher_Drawing **drawings;
+  uint32_t drawingCount;
+  int32_t dyaHdrTop;       // the current section's, for header drawings
+  // Text boxes (word_drawing.h): the story and break-descriptor tables of
+  // the main and header text boxes (WordTxbx_*), with their counts.
+  uint8_t *txbx[4];
+  int32_t txbxCount[4];
+  int linkedTextBoxes;     // a chain of linked boxes was met
+  // The reader's document builder while the document is built: text
+  // boxes add their stories through it (null outside a load).
+  void *builder;
 } wordDocInfo;
 
 // A new record (all tables empty, font indexes -1) or null.

@@ -5,6 +5,7 @@
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/word/word_doc_info.h"
+#include "libraries/word/word_drawing.h"
 #include "libraries/word/word_lists.h"
 
 wordDocInfo *wordDocInfo_create(Kelda_Context *context) {
@@ -21,6 +22,8 @@ wordDocInfo *wordDocInfo_create(Kelda_Context *context) {
 void wordDocInfo_destroy(wordDocInfo *info) {
   if (info == nullptr) return;
   destroyFieldPlcfs(info);
+  MSWord_destroyEscherInfo(info);
+  destroyTextBoxPlcfs(info);
   finaliseBookmarksTable(info);
   Pal_Mem_free(info->pieces.clx);
   Pal_Mem_free(info->pieces.prmOffsets);

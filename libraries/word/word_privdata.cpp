@@ -360,6 +360,8 @@ int removeFieldCodeProperties(Edr *doc, Edr_Obj run) {
 
 } // namespace
 
+Export_PrivData *MSWord_Edr_Document_getPrivData(Edr *doc) { return documentRecord(doc); }
+
 int MSWord_Edit_getEditContext(Edr *doc, Word_Edit **context) {
   *context = nullptr;
   Export_PrivData *d = documentRecord(doc);

@@ -68,5 +68,7 @@ int MSWord_Edit_setDocumentCallbacks(struct Edr *doc);
 void MsWord_Edit_registerPrivDataHandler(struct Word_Edit *context);
 void MsWord_Edit_registerFieldCodeHandler(struct Word_Edit *context);
 int MSWord_Edit_copyParagraphPrivData(struct Edr *doc, struct Edr_Object *from, struct Edr_Object *to);
+// The root's record (fonts, lists, styles, edit context), or null.
+Export_PrivData *MSWord_Edr_Document_getPrivData(struct Edr *doc);
 // The Word edit context of the root's record; 8 when there is none.
 int MSWord_Edit_getEditContext(struct Edr *doc, struct Word_Edit **context);

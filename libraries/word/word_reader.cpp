@@ -26,6 +26,8 @@
 #include "libraries/files/url.h"
 #include "libraries/editing/word_edit.h"
 #include "libraries/edr/edr_privdata.h"
+#include "libraries/word/word_drawing.h"
+#include "libraries/word/word_list_edit.h"
 #include "libraries/word/word_lists.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_sprm.h"
@@ -216,6 +218,7 @@ struct Builder {
   uint16_t pageText[64];     // the result of a PAGE field
   int32_t pageLength;
   int nfcPgn;                // the section's page-number format
+  MSWord_DocumentBuilder drawing; // what drawings and text boxes build through
 };
 
 
@@ -624,7 +627,46 @@ struct Paragraph {
   uint16_t *pending;
   int32_t pendingCount;
   int any;
+  MSWord_DrawnObject drawn; // the floating drawn object of the last 0x08
 };
+
+// A picture (0x01) or drawn object (0x08) at cp. Only out of memory and
+// shut-down stop the text; a picture that cannot be read or drawn keeps
+// what it built and the document is not marked as read with losses for it.
+int addObject(Paragraph *p, uint16_t c, int32_t cp, const WordCHP *chp) {
+  Builder *b = p->b;
+  const OpenField *f = b->fieldDepth > 0 ? &b->fields[b->fieldDepth - 1] : nullptr;
+  MSWord_RunContext run = {};
+  run.builder = &b->drawing;
+  run.container = p->group;
+  run.drawn = &p->drawn;
+  run.pap = p->pap;
+  run.chp = chp;
+  run.fieldLevel = b->fieldDepth;
+  if (f != nullptr) {
+    run.fieldCode = f->code;
+    run.fieldCodeLength = f->codeLength;
+    run.fieldType = f->kind;
+  }
+  int err;
+  if (c == 0x01)
+    err = chp->fOle2 ? MSWord_Edr_Embedded_ole2Object(b->info, &run) : MSWord_Edr_Embedded_picture(&run);
+  else
+    err = MSWord_Edr_Embedded_officeArt(&run, cp);
+  if (err == 0) {
+    // An inline picture fills the line; a floating drawing leaves the
+    // paragraph its own line.
+    if (c == 0x01) p->any = 1;
+    // A picture in a hyperlink's result is part of the link.
+    Edr_Obj last = nullptr;
+    if (currentLink(b) != nullptr && Edr_Obj_getLastChild(b->doc, p->group, &last) == 0 && last != nullptr)
+      err = linkGroup(b, last);
+    if (last != nullptr) Edr_Obj_releaseHandle(b->doc, last);
+    if (err == 0) b->info->fib.flags |= WordFib_fHasPic;
+  }
+  if (err == 1 || err == 51) return err;
+  return 0;
+}
 
 int flush(Paragraph *p, const WordCHP *chp) {
   if (p->pendingCount == 0) return 0;
@@ -683,13 +725,18 @@ int addRunText(Paragraph *p, const uint16_t *text, int32_t from, int32_t to, con
       continue;
     }
     if (!shown(b)) continue;
+    if (chp->fSpec && (c == 0x01 || (c == 0x08 && b->info->fib.wIdent == Word_Ident8))) {
+      err = flush(p, chp);
+      if (err == 0) err = addObject(p, c, cp, chp);
+      continue;
+    }
     if (chp->fSpec && c != 0x28) {
       if (c == 0x00) {
         err = flush(p, chp);
         static const uint16_t zero[1] = {'0'};
         if (err == 0) err = addSpecial(b, p->group, Type_PageNumber, zero, 1, chp);
       }
-      continue; // pictures, drawn objects and note marks add nothing here
+      continue; // note marks and other special characters add nothing here
     }
     if (c == 0x0C || c == 0x0E) {
       err = flush(p, chp);
@@ -800,7 +847,7 @@ int addParagraph(Builder *b, const uint16_t *text, int32_t start, int32_t end, u
   if (err == 0) err = styleOf(b, &markChp, &pap, &id);
   Edr_Obj parent = nullptr;
   if (err == 0) err = MSWord_Edr_Table_getParent(&context, &parent);
-  Paragraph para = {b, nullptr, &pap, scratch, 0, 0};
+  Paragraph para = {b, nullptr, &pap, scratch, 0, 0, {}};
   if (err == 0) err = Edr_Primitive_group(b->doc, parent, Edr_InsertPosition_LastChild, 0, &para.group);
   if (err == 0) err = Edr_Obj_setGroupType(b->doc, para.group, Type_Paragraph);
   if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, para.group, id);
@@ -823,6 +870,7 @@ int addParagraph(Builder *b, const uint16_t *text, int32_t start, int32_t end, u
   // An empty paragraph keeps its height through a run with the mark's size.
   uint16_t none[1] = {0};
   if (err == 0 && !para.any && para.group != nullptr) err = addRun(b, para.group, none, 0, &markChp);
+  MSWord_Edr_Paragraph_releaseDrawnObject(b->doc, &para.drawn);
   if (para.group != nullptr) Edr_Obj_releaseHandle(b->doc, para.group);
   if (err == 0) err = MSWord_Edr_Table_checkState(&context);
   Pal_Mem_free(tap);
@@ -895,6 +943,28 @@ int addStory(Builder *b, Edr_Obj parent, int32_t start, int32_t end, int *kept) 
   return err;
 }
 
+// The paragraphs of a text box's text [start, end) of story under parent,
+// while another story's paragraph is being built: that story's open fields
+// and story kind are kept aside and put back.
+int addTextBoxStory(void *reader, Edr_Obj parent, int32_t start, int32_t end, int story) {
+  Builder *b = (Builder *)reader;
+  OpenField *fields = (OpenField *)Pal_Mem_malloc(sizeof b->fields);
+  if (fields == nullptr) return 1;
+  memcpy(fields, b->fields, sizeof b->fields);
+  int depth = b->fieldDepth, savedStory = b->story;
+  b->fieldDepth = 0;
+  b->story = story;
+  b->info->currentStory = story;
+  int kept = 0;
+  int err = addStory(b, parent, start, end, &kept);
+  memcpy(b->fields, fields, sizeof b->fields);
+  Pal_Mem_free(fields);
+  b->fieldDepth = depth;
+  b->story = savedStory;
+  b->info->currentStory = savedStory;
+  return err != 0 ? err : kept;
+}
+
 // The header and footer stories of section s into master pages; keys[]
 // receives their numbers (in the section rule's order).
 int addHeaders(Builder *b, int32_t s, const WordSEP *sep, int32_t *keys, int *kept) {
@@ -930,10 +1000,10 @@ int addHeaders(Builder *b, int32_t s, const WordSEP *sep, int32_t *keys, int *ke
     Edr_StyleRule_destroy(rule);
     if (err == 0) err = Edr_Obj_setGroupStyle(b->doc, group, id);
     int story = b->story;
-    b->story = WordStory_Headers;
+    b->story = info->currentStory = WordStory_Headers;
     // The story's closing paragraph mark is not read.
     if (err == 0) err = addStory(b, group, start, end - 1, kept);
-    b->story = story;
+    b->story = info->currentStory = story;
     if (group != nullptr) {
       if (err == 0) Edr_Obj_excludeFromSearch(b->doc, group);
       Edr_Obj_releaseHandle(b->doc, group);
@@ -974,7 +1044,10 @@ int createSheet(Builder *b) {
                   {MSWord_Group_Table, Edr_StyleP_TableLayout, Edr_StyleV_KeldaWordTableLayout},
                   {MSWord_Group_TableRowGroup, Edr_StyleP_Display, Edr_StyleV_TableRowGroup},
                   {MSWord_Group_TableRow, Edr_StyleP_Display, Edr_StyleV_TableRow},
-                  {MSWord_Group_TableCell, Edr_StyleP_Display, Edr_StyleV_TableCell}};
+                  {MSWord_Group_TableCell, Edr_StyleP_Display, Edr_StyleV_TableCell},
+                  {MSWord_Group_TextBox, Edr_StyleP_Display, Edr_StyleV_Block},
+                  {MSWord_Group_TextBox, Edr_StyleP_Overflow, Edr_StyleV_Hidden},
+                  {MSWord_Group_TextBox, Edr_StyleP_KeldaTextBoxVerticalAlignment, Edr_StyleV_Top}};
   size_t count = sizeof keywords / sizeof keywords[0];
   for (size_t i = 0; i < count && err == 0;) {
     int32_t type = keywords[i].type;
@@ -1035,6 +1108,7 @@ int buildMainText(Builder *b) {
       else if (got != 0) MSWord_suppressError(got, &kept);
     }
     b->nfcPgn = sep.nfcPgn;
+    info->dyaHdrTop = (int32_t)sep.dyaHdrTop;
     int32_t keys[6] = {};
     if (err == 0) err = addHeaders(b, s, &sep, keys, &kept);
     Edr_StyleRule *rule = nullptr;
@@ -1106,11 +1180,18 @@ int attachDocumentRecord(Builder *b) {
   if (err == 0) {
     MsWord_Edit_registerPrivDataHandler(d->edit);
     MsWord_Edit_registerFieldCodeHandler(d->edit);
+    MsWord_Edit_registerListHandler(d->edit);
     err = Edr_Obj_setPrivData(b->doc, b->root, d, nullptr, Export_dumpPrivData, destroyDocumentRecord);
     if (err == 0) d = nullptr; // the document's now
   }
   Export_releasePrivData(d);
-  if (err == 0) err = MSWord_Edit_setDocumentCallbacks(b->doc);
+  // A write-reserved or protected document, or one with linked text boxes
+  // (which the writer cannot keep), is not edited.
+  const WordDOP *dop = &info->dop;
+  int locked = (info->fib.flags & WordFib_fWriteReservation) ||
+               (dop->lKeyProtDoc != 0 && (WordDOP_fProtEnabled(dop) || WordDOP_fLockAtn(dop) || WordDOP_fLockRev(dop))) ||
+               info->linkedTextBoxes;
+  if (err == 0 && !locked) err = MSWord_Edit_setDocumentCallbacks(b->doc);
   return err;
 }
 
@@ -1196,7 +1277,19 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
   if (err == 0) err = Edr_Class_set(doc, 1 | 2 | 16);
   if (err == 0) err = createSheet(&b);
   if (err == 0) err = Edr_setSourceProperties(doc, file);
+  b.drawing.doc = doc;
+  b.drawing.info = info;
+  b.drawing.styling = &b.styling;
+  b.drawing.addText = addTextBoxStory;
+  b.drawing.reader = &b;
+  info->builder = &b.drawing;
+  // Text boxes and drawings: a damaged table or drawing is kept as the
+  // load's loss, the text is still read.
+  int drawingsKept = 0;
+  if (err == 0 && !empty) err = MSWord_suppressError(buildTextBoxPlcfs(info), &drawingsKept);
+  if (err == 0 && !empty) err = MSWord_suppressError(buildEscherInfo(info), &drawingsKept);
   if (err == 0 && !empty) err = buildMainText(&b);
+  if (err == 0 && drawingsKept != 0) err = Word_Err_Load;
   if ((err == 0 || err == Word_Err_Load) && !empty) {
     for (int32_t i = 0; i < info->fontCount; i++) {
       const uint16_t *name = info->fonts[i].name;
@@ -1213,6 +1306,7 @@ int Msword_translateDocument(Kelda_Context *ctx, DocumentAgent *, void *, File *
     int attached = attachDocumentRecord(&b);
     if (attached == 1) err = 1;
   }
+  info->builder = nullptr;
   MSWord_Bte_release(&b.chpx);
   MSWord_Bte_release(&b.papx);
   if (b.sheet != nullptr) Edr_StyleSheet_destroy(b.sheet);

@@ -94,6 +94,13 @@ void collect(Edr_Obj obj, std::u32string &out, int paragraphType) {
       Edr_Text *t = Edr_getTextData(o);
       for (int32_t i = 0; i < t->length; i++) out += (char32_t)t->chars[i];
     } else if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+      // Pictures (17, 18) are not main text: their metafile and text-box
+      // texts are left out, as the other tools leave them out.
+      int32_t type = Edr_getGroupData(o)->type;
+      if (type == 17 || type == 18) {
+        first = false;
+        continue;
+      }
       std::u32string inner;
       collect(o, inner, paragraphType);
       bool number = first && Edr_getGroupData(obj)->type == paragraphType && !inner.empty() &&

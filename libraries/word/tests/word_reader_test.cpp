@@ -34,6 +34,10 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/word/word_privdata.h"
 #include "libraries/word/word_reader.h"
+#include "libraries/drawing/edr_picture.h"
+#include "libraries/word/tests/ole_test_util.h"
+#include "libraries/word/word_drawing.h"
+#include "libraries/word/word_list_edit.h"
 
 namespace fs = std::filesystem;
 
@@ -444,3 +448,184 @@ TEST_F(WordReaderTest, CorpusPrivateDataQueriesAndHooks) {
 }
 
 } // namespace
+
+// The pictures, drawn objects and OLE previews of the corpus files appear in
+// text order with the sizes their picture headers, anchors and metafile
+// streams give, as word_pictures.py reads them with olefile.
+TEST_F(WordReaderTest, CorpusPicturesHaveTheirSizes) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  for (const char *name : {"PngPicture.doc", "testPictures.doc", "equation.doc", "word_with_embeded.doc"}) {
+    std::string path = (corpus() / name).string();
+    std::vector<std::string> theirs;
+    for (const std::string &line : PythonLines("word_pictures.py", path)) {
+      ASSERT_EQ(line.rfind("ERROR", 0), std::string::npos) << name << ": " << line;
+      theirs.push_back(line.substr(line.find(' ') + 1));
+    }
+    std::vector<std::string> ours;
+    int err = translate(readAll(corpus() / name), nullptr, [&](Edr *doc) {
+      // Picture groups (and the shape groups of framed drawings), outermost
+      // only; the size is their first group's.
+      // Walked through claimed handles: the picture queries want live ones.
+      std::function<void(Edr_Obj)> walk = [&](Edr_Obj group) {
+        Edr_Obj o = nullptr;
+        Edr_Obj_getFirstChild(doc, group, &o);
+        while (o != nullptr) {
+          if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+            int32_t type = Edr_getGroupData(o)->type;
+            if (type != MSWord_Group_Picture && type != MSWord_Group_Shape) {
+              walk(o);
+            } else {
+              Edr_Obj box = nullptr;
+              Edr_Obj_getFirstChild(doc, o, &box);
+              while (box != nullptr && Edr_getObjectType(box) != Edr_ObjectType_Group) {
+                Edr_Obj next = nullptr;
+                Edr_Obj_getNextSibling(doc, box, &next);
+                Edr_Obj_releaseHandle(doc, box);
+                box = next;
+              }
+              auto size = [&](Edr_Obj g) {
+                int32_t w = -1, h = -1;
+                if (g != nullptr) EXPECT_EQ(Edr_Obj_getPictureSize(doc, g, &w, &h), 0) << name;
+                ours.push_back(std::to_string(w) + " " + std::to_string(h));
+              };
+              // A picture framing a drawn object holds that object's group
+              // (its positioned group first): the drawing comes first in
+              // the text.
+              Edr_Obj framed = nullptr, positioned = nullptr;
+              if (type == MSWord_Group_Shape && box != nullptr) Edr_Obj_getFirstChild(doc, box, &framed);
+              while (framed != nullptr && (Edr_getObjectType(framed) != Edr_ObjectType_Group ||
+                                           Edr_getGroupData(framed)->type != MSWord_Group_Picture)) {
+                Edr_Obj next = nullptr;
+                Edr_Obj_getNextSibling(doc, framed, &next);
+                Edr_Obj_releaseHandle(doc, framed);
+                framed = next;
+              }
+              if (framed != nullptr) Edr_Obj_getFirstChild(doc, framed, &positioned);
+              if (positioned != nullptr) size(positioned);
+              Edr_Obj_releaseHandle(doc, positioned);
+              Edr_Obj_releaseHandle(doc, framed);
+              size(box);
+              Edr_Obj_releaseHandle(doc, box);
+            }
+          }
+          Edr_Obj next = nullptr;
+          Edr_Obj_getNextSibling(doc, o, &next);
+          Edr_Obj_releaseHandle(doc, o);
+          o = next;
+        }
+      };
+      Edr_Obj root = nullptr;
+      Edr_getRoot(doc, &root);
+      walk(root);
+      Edr_Obj_releaseHandle(doc, root);
+    });
+    EXPECT_EQ(err, 0) << name;
+    EXPECT_EQ(ours, theirs) << name;
+    EXPECT_FALSE(ours.empty()) << name;
+  }
+}
+
+// The list handler's queries on Lists.doc: the edit context answers which
+// paragraphs are in a list and at which level; removing a paragraph's list
+// leaves it outside any list.
+TEST_F(WordReaderTest, CorpusListQueriesAndRemoval) {
+  if (!fs::exists(corpus())) GTEST_SKIP() << "no corpus";
+  int err = translate(readAll(corpus() / "Lists.doc"), nullptr, [&](Edr *doc) {
+    Word_Edit *edit = nullptr;
+    ASSERT_EQ(MSWord_Edit_getEditContext(doc, &edit), 0);
+    ASSERT_NE(edit->isList, nullptr);
+    ASSERT_NE(edit->getIndent, nullptr);
+    std::vector<int> levels;
+    Edr_Obj listed = nullptr, plain = nullptr;
+    std::function<void(Edr_Obj)> walk = [&](Edr_Obj group) {
+      Edr_Obj o = nullptr;
+      Edr_Obj_getFirstChild(doc, group, &o);
+      while (o != nullptr) {
+        if (Edr_getObjectType(o) == Edr_ObjectType_Group) {
+          if (Edr_getGroupData(o)->type == 16) {
+            int flag = -1;
+            EXPECT_EQ(edit->isList(edit, o, &flag), 0);
+            int level = edit->getIndent(edit, o);
+            EXPECT_EQ(flag, level != 0 ? 1 : 0);
+            levels.push_back(level);
+            if (level >= 2 && listed == nullptr) Edr_Obj_claimHandle(doc, o, &listed);
+            if (level == 0 && plain == nullptr) Edr_Obj_claimHandle(doc, o, &plain);
+          } else {
+            walk(o);
+          }
+        }
+        Edr_Obj next = nullptr;
+        Edr_Obj_getNextSibling(doc, o, &next);
+        Edr_Obj_releaseHandle(doc, o);
+        o = next;
+      }
+    };
+    Edr_Obj root = nullptr;
+    Edr_getRoot(doc, &root);
+    walk(root);
+    Edr_Obj_releaseHandle(doc, root);
+    // Lists.doc holds plain paragraphs, first-level items and deeper ones
+    // (its "2.2.1." is at level 3).
+    EXPECT_NE(std::count(levels.begin(), levels.end(), 0), 0);
+    EXPECT_NE(std::count(levels.begin(), levels.end(), 1), 0);
+    EXPECT_NE(std::count(levels.begin(), levels.end(), 3), 0);
+    ASSERT_NE(listed, nullptr);
+    // The deepest level that fits a width grows with the width, from 0 for
+    // no width to 8 when every level fits.
+    ASSERT_NE(edit->getMaxIndent, nullptr);
+    EXPECT_EQ(edit->getMaxIndent(edit, listed, 0), 0);
+    EXPECT_EQ(edit->getMaxIndent(edit, listed, 100 * 65536), 8);
+    int previous = 0;
+    for (int32_t w = 0; w <= 8 * 65536; w += 65536 / 4) {
+      int deepest = edit->getMaxIndent(edit, listed, w);
+      EXPECT_GE(deepest, previous) << w;
+      previous = deepest;
+    }
+    EXPECT_GT(previous, 0);
+    EXPECT_LT(edit->getMaxIndent(edit, listed, 65536), 8);
+    // A new list takes the first free lsid: with lists 1, 2, 4, ... it is 3.
+    // A paragraph outside any list (the first, at the left margin) gets
+    // level indents 720, 1440, ... 6480 twips and a first-line indent of
+    // -359.
+    Export_PrivData *record = MSWord_Edr_Document_getPrivData(doc);
+    ASSERT_NE(record, nullptr);
+    ASSERT_GE(record->listCount, 2);
+    for (int32_t i = 0; i < record->listCount; i++) record->lists[i]->lsid = i < 2 ? i + 1 : i + 2;
+    ASSERT_NE(plain, nullptr);
+    int32_t lsid = 0;
+    ASSERT_EQ(registerNewList(edit, plain, &lsid), 0);
+    EXPECT_EQ(lsid, 3);
+    Export_Lst *made = getLevelList(doc, 3);
+    ASSERT_NE(made, nullptr);
+    for (int j = 0; j < 9; j++) {
+      int32_t left = 0, first = 0, tab = 0;
+      int found = 0;
+      const Export_Lvl *level = made->levels[j];
+      ASSERT_NE(level, nullptr);
+      for (auto [sprm, value] : {std::pair<uint16_t, int32_t *>{0x840F, &left}, {0x8411, &first}, {0xC615, &tab}}) {
+        MSWord_SprmProbe probe = {sprm, value, 0, &found};
+        MSWord_Sprm_traverseSprmInfo(level->grpprlPapx, level->cbGrpprlPapx, 0xA5EC, readOrSetSprmVal, &probe);
+        EXPECT_EQ(found, 1) << j << " " << sprm;
+      }
+      EXPECT_EQ(left, 720 * (j + 1)) << j;
+      EXPECT_EQ(first, -359) << j;
+      EXPECT_EQ(tab, left) << j;
+      EXPECT_EQ(level->iStartAt, 1);
+    }
+    ASSERT_EQ(registerNewList(edit, plain, &lsid), 0);
+    EXPECT_EQ(getLevelList(doc, lsid), record->lists[record->listCount - 1]);
+    EXPECT_NE(lsid, 3);
+    Edr_Obj_releaseHandle(doc, plain);
+    EXPECT_EQ(MsWord_Edit_removeListPrivData(doc, listed), 0);
+    int flag = -1;
+    EXPECT_EQ(edit->isList(edit, listed, &flag), 0);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(edit->getIndent(edit, listed), 0);
+    EXPECT_EQ(edit->getMaxIndent(edit, listed, 100 * 65536), 0);
+    EXPECT_EQ(MsWord_Edit_removeListPrivData(doc, listed), 0); // nothing left to remove
+    EXPECT_EQ(MsWord_Edit_removeListPrivData(nullptr, listed), 16);
+    EXPECT_EQ(MsWord_Edit_removeListPrivData(doc, nullptr), 8);
+    Edr_Obj_releaseHandle(doc, listed);
+  });
+  EXPECT_EQ(err, 0);
+}
