@@ -2,6 +2,7 @@
 
 #include "libraries/files/cache/cache_fss.h"
 #include "libraries/network/netman.h"
+#include "libraries/platform/kelda_context.h"
 #include "libraries/network/network_fss.h"
 
 // The network manager's, the caching service's and the TCP connection

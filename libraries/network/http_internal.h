@@ -133,6 +133,7 @@ struct HttpVeneerRequest {
   unsigned char zbuf[512];
   int zfill;
   int gzipDone;
+  int64_t gzipLeftover; // bytes that followed the gzip stream in the buffer
   HttpCredentials *serverCreds;
   HttpCredentials *proxyCreds;
   int64_t ifModifiedSince;

@@ -126,9 +126,35 @@ void httpVeneer_appendText(HttpRequestBuffer *b, const char *text) {
 }
 
 static void appendNumber(HttpRequestBuffer *b, long long value) {
-  char text[32];
-  usnprintfchar(text, sizeof text, "%lld", value);
-  httpVeneer_appendText(b, text);
+  char text[24];
+  int i = (int)sizeof text;
+  unsigned long long v = value < 0 ? 0ull - (unsigned long long)value : (unsigned long long)value;
+  text[--i] = 0;
+  do {
+    text[--i] = (char)('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  if (value < 0) text[--i] = '-';
+  httpVeneer_appendText(b, text + i);
+}
+
+// Decodes %XX escapes in place (user information is written escaped).
+static void percentDecode(char *text) {
+  if (text == nullptr) return;
+  char *o = text;
+  for (char *p = text; *p != 0; p++) {
+    if (p[0] == '%' && isHexDigit((unsigned char)p[1]) && isHexDigit((unsigned char)p[2])) {
+      int hi = p[1] <= '9' ? p[1] - '0' : (p[1] | 32) - 'a' + 10;
+      int lo = p[2] <= '9' ? p[2] - '0' : (p[2] | 32) - 'a' + 10;
+      int c = hi * 16 + lo;
+      if (c == 0) c = '\n'; // a NUL would cut the text short; refused below like a line break
+      *o++ = (char)c;
+      p += 2;
+    } else {
+      *o++ = *p;
+    }
+  }
+  *o = 0;
 }
 
 /* ---- notifications ------------------------------------------------------------------------- */
@@ -499,6 +525,8 @@ int httpVeneer_setupFromUrl(HttpVeneerRequest *req) {
   Pal_Mem_free(password);
   Pal_Mem_free(host);
   if (err != 0) return err;
+  percentDecode(req->user);
+  percentDecode(req->password);
   if (req->host == nullptr || req->host[0] == 0) return Http_Err_NoHost;
   for (const char *p = req->host; *p != 0; p++)
     if ((unsigned char)*p <= ' ' || *p == 0x7F || *p == '/' || *p == '@') return Http_Err_Protocol;

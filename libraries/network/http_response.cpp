@@ -330,6 +330,7 @@ void httpVeneer_killConnection(HttpVeneerRequest *req, int close) {
   req->inflater = nullptr;
   req->zfill = 0;
   req->gzipDone = 0;
+  req->gzipLeftover = 0;
   req->lastChunk = 0;
   req->chunkRemain = 0;
   req->chunked = req->readingChunkSize = req->chunkDataDone = 0;
@@ -523,9 +524,12 @@ int HttpVeneer_readData(HttpVeneerRequest *req, unsigned char *dst, size_t want,
     if (req->gzipDone) used = (size_t)req->zfill, produced = 0;
     memmove(req->zbuf, req->zbuf + used, inCount);
     req->zfill = (int)inCount;
+    int64_t leftover = 0;
     if (finished && !req->gzipDone) {
       req->gzipDone = 1;
-      req->zfill = 0; // bytes after the gzip stream are dropped
+      leftover = req->zfill; // bytes after the gzip stream are dropped
+      req->zfill = 0;
+      req->gzipLeftover = leftover;
     }
     if (skip == 0) {
       *delivered += produced;
@@ -538,7 +542,7 @@ int HttpVeneer_readData(HttpVeneerRequest *req, unsigned char *dst, size_t want,
       // Whatever of the entity is left after the gzip stream is dropped.
       if (!req->chunked) {
         int64_t rest = req->contentLength >= 0 ? req->contentLength - req->serverPos : 0;
-        if (rest >= 512) return Http_Err_GzipTrailing;
+        if (rest + req->gzipLeftover >= 512) return Http_Err_GzipTrailing;
         while (rest > 0) {
           int n = (int)rest;
           err = TcpBuffer_read(req->conn, scratch, &n);
@@ -551,7 +555,7 @@ int HttpVeneer_readData(HttpVeneerRequest *req, unsigned char *dst, size_t want,
         notifyNetworkActivity(req, 3, 0);
         break;
       }
-      if (req->chunkRemain >= 512) return Http_Err_GzipTrailing;
+      if (req->chunkRemain + req->gzipLeftover >= 512) return Http_Err_GzipTrailing;
       if (req->chunkRemain > 0) {
         int n = (int)req->chunkRemain;
         err = TcpBuffer_read(req->conn, scratch, &n);
@@ -626,6 +630,8 @@ static bool sameOrigin(const Url *a, const Url *b) {
   return Url_getScheme(a) == Url_getScheme(b) && Url_cmp(a, b, Url_Authority) == 0;
 }
 
+static void limitDrain(HttpVeneerRequest *req);
+
 // 0 to go on (the 3xx answer is the response), 1 followed (loop again), or
 // an error (828, 835, 836 when the caller is to act).
 static int redirect(HttpVeneerRequest *req, int status) {
@@ -665,7 +671,11 @@ static int redirect(HttpVeneerRequest *req, int status) {
   }
   if (req->pendingRedirect != 0) {
     Url_destroy(target);
-    int err = HttpVeneer_suckData(req);
+    int err = scanLengthAndEncoding(req, status);
+    if (err == 0) {
+      limitDrain(req);
+      err = HttpVeneer_suckData(req);
+    }
     if (err != 0) {
       httpVeneer_killConnection(req, 1);
     }
@@ -729,7 +739,11 @@ static int redirect(HttpVeneerRequest *req, int status) {
   if (req->redirectFrom == nullptr) return Error_OutOfMemory;
 
   if (req->handler != nullptr) {
-    int err = HttpVeneer_suckData(req);
+    int err = scanLengthAndEncoding(req, status);
+    if (err == 0) {
+      limitDrain(req);
+      err = HttpVeneer_suckData(req);
+    }
     HttpVeneer_connRelease(req);
     HttpVeneer_notifyManagedConnection(req, HttpVeneer_ConnChanged);
     if (err == 0) err = httpVeneer_setupFromUrl(req);
