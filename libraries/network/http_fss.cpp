@@ -468,45 +468,52 @@ int HttpFss_enumerateDirectory(File *file, const uint16_t **name) {
       r->listPositionSet = 0;
       return err;
     }
-    const char *text = (const char *)r->loan;
-    size_t n = r->held;
-    size_t from = 0;
-    for (;;) {
-      const char *anchor = nullptr;
-      for (size_t i = from; i + 9 <= n && anchor == nullptr; i++)
-        if (memcmp(text + i, "<A HREF=\"", 9) == 0) anchor = text + i;
-      for (size_t i = from; anchor == nullptr && i + 9 <= n; i++)
-        if (memcmp(text + i, "<a href=\"", 9) == 0) anchor = text + i;
-      if (anchor == nullptr) {
-        r->listPosition = n > 8 ? n - 8 : 0;
-        r->listPositionSet = 1;
-        break;
-      }
-      size_t start = (size_t)(anchor - text) + 9;
-      size_t end = start;
-      while (end + 1 < n && !(text[end] == '"' && text[end + 1] == '>')) end++;
-      bool found = end + 1 < n;
-      if (found && end > start && text[start] != '?') {
-        r->listedName = utf16Of(text + start, end - start);
-        if (r->listedName == nullptr) return Error_OutOfMemory;
-        r->listPosition = end + 2;
-        r->listPositionSet = 1;
-        *name = r->listedName;
-        return 0;
-      }
-      if (!found && anchor != text) {
-        r->listPosition = (size_t)(anchor - text);
-        r->listPositionSet = 1;
-        if (r->listPosition == 0) r->listPosition = 9;
-        break;
-      }
-      from = start;
-      if (!found) {
-        r->listPosition = start;
-        r->listPositionSet = 1;
-        break;
-      }
+    size_t start = 0, targetLength = 0, next = 0;
+    int found = HttpFss_findLink((const char *)r->loan, r->held, &start, &targetLength, &next);
+    if (!found && next == 0) next = r->held; // nothing more can come of these bytes
+    r->listPosition = next;
+    r->listPositionSet = 1;
+    if (found) {
+      r->listedName = utf16Of((const char *)r->loan + start, targetLength);
+      if (r->listedName == nullptr) return Error_OutOfMemory;
+      *name = r->listedName;
+      return 0;
     }
+  }
+}
+
+int HttpFss_findLink(const char *text, size_t n, size_t *start, size_t *length, size_t *next) {
+  *start = *length = 0;
+  size_t from = 0;
+  for (;;) {
+    const char *anchor = nullptr;
+    for (size_t i = from; i + 9 <= n && anchor == nullptr; i++)
+      if (memcmp(text + i, "<A HREF=\"", 9) == 0) anchor = text + i;
+    for (size_t i = from; anchor == nullptr && i + 9 <= n; i++)
+      if (memcmp(text + i, "<a href=\"", 9) == 0) anchor = text + i;
+    if (anchor == nullptr) {
+      // The tail may hold the start of an anchor: searched again with more text.
+      *next = n > 8 && n - 8 > from ? n - 8 : from;
+      return 0;
+    }
+    size_t at = (size_t)(anchor - text);
+    size_t s = at + 9;
+    size_t e = s;
+    while (e + 1 < n && !(text[e] == '"' && text[e + 1] == '>')) e++;
+    bool closed = e + 1 < n;
+    if (closed && e > s && text[s] != '?') {
+      *start = s;
+      *length = e - s;
+      *next = e + 2;
+      return 1;
+    }
+    if (!closed) {
+      // An anchor cut off by the end: kept for the next text, unless it
+      // already starts the text (then it cannot grow and is passed over).
+      *next = at > 0 ? at : s;
+      return 0;
+    }
+    from = s;
   }
 }
 

@@ -92,6 +92,11 @@ int GoogleDocsFss_getInfoByUrl(const struct Url *url, uint32_t item, void **valu
 void Fs_HttpFss_setOfflineMode(struct Kelda_Context *context, int on);
 int Fs_HttpFss_reenableLoading(struct Kelda_Context *context);
 int Fs_HttpFss_shutdownWorkers(struct Kelda_Context *context);
+// The next link target of an HTML listing text from its start: anchors
+// written <A HREF=" or <a href=", targets neither empty nor starting with
+// "?". 1 with the target at start/length; *next is where the search goes on
+// (a cut-off anchor is kept for the next, longer text).
+int HttpFss_findLink(const char *text, size_t length, size_t *start, size_t *targetLength, size_t *next);
 // A new copy of a suggested file name without folder parts, control
 // characters or a name of dots alone; null when memory runs out.
 uint16_t *HttpFss_safeFileName(const uint16_t *name);
