@@ -552,3 +552,8 @@ uint16_t *HttpFss_safeFileName(const uint16_t *name) {
   if (dots) out[0] = 0;
   return out;
 }
+
+NetMan_Fetch *HttpFss_fetchOf(File *file) {
+  HttpFssFile *r = record(file);
+  return r != nullptr ? r->fetch : nullptr;
+}

@@ -695,6 +695,13 @@ int NetMan_read(NetMan_Fetch *f, void *destination, size_t *length) {
     if (n > 0) {
       memcpy(destination, f->buffer + f->readPos, n);
       f->readPos += n;
+      // Bytes handed out leave the buffer, so that it never holds more
+      // than the unread limit and one delivery.
+      if (f->readPos >= 64 * 1024) {
+        memmove(f->buffer, f->buffer + f->readPos, f->fill - f->readPos);
+        f->fill -= f->readPos;
+        f->readPos = 0;
+      }
     }
     Pal_Thread_doMutexUnlock(&f->bufferMutex);
     if (n > 0) {

@@ -97,6 +97,8 @@ int Fs_HttpFss_shutdownWorkers(struct Kelda_Context *context);
 // "?". 1 with the target at start/length; *next is where the search goes on
 // (a cut-off anchor is kept for the next, longer text).
 int HttpFss_findLink(const char *text, size_t length, size_t *start, size_t *targetLength, size_t *next);
+// The network manager's fetch behind an open http file (for tests).
+struct NetMan_Fetch *HttpFss_fetchOf(struct File *file);
 // A new copy of a suggested file name without folder parts, control
 // characters or a name of dots alone; null when memory runs out.
 uint16_t *HttpFss_safeFileName(const uint16_t *name);
