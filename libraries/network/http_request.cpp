@@ -726,7 +726,6 @@ static int openTunnel(HttpVeneerRequest *req, char **date) {
         if (err != 0) return err;
         req->endOfData = 0;
       }
-      if (req->verdict == 1 || req->minor == 0) return Http_Err_TunnelRefused;
       continue;
     }
     if (status < 200 || status > 299) {

@@ -5,6 +5,7 @@
 
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"
+#include "libraries/network/cloud/oauth_client.h"
 #include "libraries/network/http_internal.h"
 #include "libraries/network/redirect_policy.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -737,6 +738,11 @@ static int redirect(HttpVeneerRequest *req, int status) {
   Url_swap(req->url, target);
   Url_destroy(target);
   if (req->redirectFrom == nullptr) return Error_OutOfMemory;
+  // The new address is signed as the first was.
+  if (req->ctx->oauthSigner != nullptr) {
+    int err = OAuthSigner_signUrl(req->ctx->oauthSigner, req->url);
+    if (err != 0) return err;
+  }
 
   if (req->handler != nullptr) {
     int err = scanLengthAndEncoding(req, status);

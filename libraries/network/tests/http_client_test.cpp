@@ -1,7 +1,9 @@
 // The HTTP client against scripted loopback peers: responses, keep-alive,
 // redirects, values refused before sending, Basic and Digest, proxies.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <zlib.h>
 
 #include <string>
@@ -394,6 +396,231 @@ TEST_F(HttpClientTest, PlainProxiesAndTheirExclusions) {
   Pal_Properties_setString(ctx, ctx->properties, "HttpProxy", (const uint16_t *)wide.c_str(), 0);
   EXPECT_EQ(get("http://origin.example/p").body, "second GET http://origin.example/p HTTP/1.1");
   unsetenv("http_proxy");
+}
+
+} // namespace
+
+namespace {
+
+// A proxy that opens CONNECT tunnels: with needAuth it first answers 407
+// until a Proxy-Authorization line comes; refuse answers 403.
+class TunnelProxy {
+ public:
+  TunnelProxy(bool needAuth, bool refuse) : needAuth(needAuth), refuse(refuse) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, (sockaddr *)&a, sizeof a);
+    listen(fd, 8);
+    getsockname(fd, (sockaddr *)&a, &len);
+    port = ntohs(a.sin_port);
+    acceptor = std::thread([this] {
+      for (;;) {
+        int peer = accept(fd, nullptr, nullptr);
+        if (peer < 0) return;
+        std::lock_guard<std::mutex> g(lock);
+        peers.push_back(peer);
+        workers.emplace_back([this, peer] { serve(peer); });
+      }
+    });
+  }
+  ~TunnelProxy() {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      for (int p : peers) shutdown(p, SHUT_RDWR);
+    }
+    shutdown(fd, SHUT_RDWR);
+    acceptor.join();
+    for (auto &t : workers) t.join();
+    for (int p : peers) ::close(p);
+    ::close(fd);
+  }
+  std::vector<std::string> seen() {
+    std::lock_guard<std::mutex> g(lock);
+    return requests;
+  }
+  int port = 0;
+
+ private:
+  void serve(int peer) {
+    for (;;) {
+      std::string head;
+      char c;
+      while (head.find("\r\n\r\n") == std::string::npos && read(peer, &c, 1) == 1) head += c;
+      if (head.empty()) return;
+      {
+        std::lock_guard<std::mutex> g(lock);
+        requests.push_back(head);
+      }
+      if (refuse) {
+        send(peer, "HTTP/1.1 403 No\r\nContent-Length: 0\r\n\r\n");
+        continue;
+      }
+      if (needAuth && head.find("Proxy-Authorization: Basic dTpw") == std::string::npos) {
+        send(peer, "HTTP/1.1 407 Who\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\nContent-Length: 3\r\n\r\nwho");
+        continue;
+      }
+      size_t colon = head.find(':', 8);
+      int target = atoi(head.c_str() + colon + 1);
+      int up = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a = {};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons((uint16_t)target);
+      if (connect(up, (sockaddr *)&a, sizeof a) != 0) {
+        ::close(up);
+        return;
+      }
+      send(peer, "HTTP/1.1 200 Connection established\r\nDate: Tue, 15 Dec 2026 10:00:00 GMT\r\n\r\n");
+      std::thread back([peer, up] { pump(up, peer); });
+      pump(peer, up);
+      shutdown(up, SHUT_RDWR);
+      back.join();
+      ::close(up);
+      return;
+    }
+  }
+  static void send(int fd, const char *text) { (void)!write(fd, text, strlen(text)); }
+  static void pump(int from, int to) {
+    char buf[16384];
+    ssize_t n;
+    while ((n = read(from, buf, sizeof buf)) > 0)
+      if (write(to, buf, (size_t)n) != n) break;
+    shutdown(to, SHUT_WR);
+  }
+  bool needAuth, refuse;
+  int fd = -1;
+  std::thread acceptor;
+  std::vector<std::thread> workers;
+  std::vector<int> peers;
+  std::vector<std::string> requests;
+  std::mutex lock;
+};
+
+// The TLS peer of tls_server.py, started and stopped by process id.
+class TlsPeer {
+ public:
+  explicit TlsPeer(const std::vector<std::string> &pairs) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      ::close(out[0]);
+      std::vector<std::string> args = {"/usr/bin/python3", KELDA_SOURCE_DIR "/libraries/network/tests/tls_server.py"};
+      for (const std::string &p : pairs) args.push_back(p);
+      std::vector<char *> argv;
+      for (auto &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c; // the port, once it listens
+    ::close(out[0]);
+    port = atoi(line.c_str());
+  }
+  ~TlsPeer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid = -1;
+  int port = 0;
+};
+
+class HttpsTest : public HttpClientTest {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/kelda_https_XXXXXX";
+    folder = mkdtemp(pattern);
+    std::string command = "sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + folder;
+    ASSERT_EQ(system(command.c_str()), 0);
+    Tablet_Tcp_setTrustedCertificates((folder + "/ca.pem").c_str());
+  }
+  static void TearDownTestSuite() {
+    Tablet_Tcp_setTrustedCertificates(nullptr);
+    std::string command = "rm -rf " + folder;
+    (void)!system(command.c_str());
+  }
+  static std::string pair(const char *name) { return folder + "/" + name + ".pem," + folder + "/" + name + ".key"; }
+  static std::string folder;
+};
+std::string HttpsTest::folder;
+
+TEST_F(HttpsTest, CertificatesAreCheckedOnEveryConnection) {
+  TlsPeer good({pair("good")});
+  ASSERT_GT(good.port, 0);
+  Fetched r = get("https://127.0.0.1:" + std::to_string(good.port) + "/ok");
+  EXPECT_EQ(r.err, 0);
+  EXPECT_EQ(r.body, "secure:GET /ok HTTP/1.1|-");
+  struct Case {
+    const char *name;
+    std::vector<std::string> pairs;
+  } cases[] = {{"another name", {pair("wrong")}},
+               {"expired", {pair("expired")}},
+               {"unknown authority", {pair("stranger")}},
+               // A later visit to a host whose good certificate was seen.
+               {"accepted before", {pair("good"), pair("wrong")}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TlsPeer peer(c.pairs);
+    ASSERT_GT(peer.port, 0);
+    std::string url = "https://127.0.0.1:" + std::to_string(peer.port) + "/x";
+    if (c.pairs.size() > 1) {
+      EXPECT_EQ(get(url).err, 0);
+    }
+    Fetched bad = get(url);
+    EXPECT_EQ(bad.err, Tcp_Err_Ssl);
+    EXPECT_EQ(bad.body, "");
+  }
+}
+
+TEST_F(HttpsTest, TunnelsThroughProxies) {
+  TlsPeer origin({pair("good")});
+  ASSERT_GT(origin.port, 0);
+  std::string url = "https://127.0.0.1:" + std::to_string(origin.port) + "/in";
+  {
+    TunnelProxy proxy(false, false);
+    setenv("https_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
+    Fetched r = get(url);
+    EXPECT_EQ(r.err, 0);
+    EXPECT_EQ(r.body, "secure:GET /in HTTP/1.1|-");
+    ASSERT_EQ(proxy.seen().size(), 1u);
+    std::string connect = proxy.seen()[0];
+    EXPECT_EQ(connect.substr(0, connect.find("\r\n")), "CONNECT 127.0.0.1:" + std::to_string(origin.port) + " HTTP/1.1");
+    EXPECT_EQ(headerOf(connect, "Host"), "127.0.0.1");
+  }
+  {
+    // 407 first; the credentials go to the proxy, never to the origin.
+    TunnelProxy proxy(true, false);
+    setenv("https_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
+    Fetched r = get("https://u:p@127.0.0.1:" + std::to_string(origin.port) + "/in");
+    EXPECT_EQ(r.err, 0);
+    EXPECT_EQ(r.body, "secure:GET /in HTTP/1.1|-");
+    EXPECT_EQ(proxy.seen().size(), 2u);
+    // Credentials that worked go ahead to that proxy next time.
+    EXPECT_EQ(get(url).err, 0);
+    EXPECT_EQ(proxy.seen().size(), 3u);
+  }
+  {
+    // Another proxy gets none: without credentials the tunnel is refused.
+    TunnelProxy proxy(true, false);
+    setenv("https_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
+    EXPECT_EQ(get(url).err, Http_Err_TunnelRefused);
+    EXPECT_EQ(headerOf(proxy.seen()[0], "Proxy-Authorization"), "<none>");
+  }
+  {
+    TunnelProxy proxy(false, true);
+    setenv("https_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
+    EXPECT_EQ(get(url).err, Http_Err_TunnelRefused);
+  }
+  unsetenv("https_proxy");
 }
 
 } // namespace
