@@ -547,8 +547,12 @@ void httpVeneer_writeAuthHeader(HttpVeneerRequest *req, HttpRequestBuffer *b, Ht
 
   httpVeneer_appendText(b, "Digest ");
   if (c->user != nullptr) {
+    // A quote or backslash in the name is escaped within its quoted string.
     httpVeneer_appendText(b, "username=\"");
-    httpVeneer_appendText(b, c->user);
+    for (const char *p = c->user; *p != 0; p++) {
+      if (*p == '"' || *p == '\\') httpVeneer_append(b, "\\", 1);
+      httpVeneer_append(b, p, 1);
+    }
     httpVeneer_appendText(b, "\", ");
   }
   httpVeneer_append(b, t + c->realmParam, (size_t)c->realmParamLen);

@@ -216,6 +216,34 @@ TEST_F(HttpFssTest, ASlowReaderKeepsTheBodyOutOfMemory) {
   EXPECT_LE(peak, (size_t)NetMan_UnreadLimit + 4096);
 }
 
+TEST_F(HttpFssTest, AClosedFileIsDrainedOnlyWhenThatIsCheap) {
+  std::string big(1 << 20, 'b');
+  ScriptServer server([&](const std::string &request, int, int) {
+    return reply(ok(request.find("/small") != std::string::npos ? std::string(1000, 's') : big));
+  });
+  auto readSomeAndClose = [&](const std::string &path) {
+    go([&] {
+      Url *url = Url_createFromUtf8(server.url(path).c_str());
+      File *file = nullptr;
+      ASSERT_EQ(File_open(url, File_Mode_Read, &file, nullptr, ctx), 0);
+      Url_destroy(url);
+      const unsigned char *data = nullptr;
+      size_t n = 0;
+      ASSERT_EQ(File_read(file, 10, &data, &n), 0);
+      File_readDone(file, n);
+      File_close(file);
+    });
+  };
+  // The small rest is read to the end and its connection kept.
+  readSomeAndClose("/small");
+  EXPECT_EQ(readUrl(server.url("/small")).body.size(), 1000u);
+  EXPECT_EQ(server.accepted(), 1);
+  // A large rest is abandoned with its connection.
+  readSomeAndClose("/big");
+  EXPECT_EQ(readUrl(server.url("/small")).body.size(), 1000u);
+  EXPECT_EQ(server.accepted(), 2);
+}
+
 TEST_F(HttpFssTest, SuggestedFileNamesLoseTheirFolders) {
   struct Case {
     std::u16string in, out;
