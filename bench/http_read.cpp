@@ -3,7 +3,7 @@
 // manager's fetch thread, the HTTP client, the keep-alive pool and the TCP
 // layer) beside libcurl's easy interface fetching the same URLs from the
 // same in-program server: plain, chunked and gzip bodies. The engine's
-// peak host allocation during the read is reported as a counter.
+// peak of engine bytes during the read is reported as a counter.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -23,6 +23,7 @@
 #include "libraries/network/netman.h"
 #include "libraries/network/tcp.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
 
 namespace {
@@ -151,7 +152,7 @@ void engineRead(void *data) {
     if (job->err != 0) break;
     File_readDone(file, n);
     job->received += n;
-    unsigned long now = KeldaTest_hostAllocation();
+    unsigned long now = (unsigned long)Pal_Mem_Test_allocatedBytes();
     if (now > job->peak) job->peak = now;
     if (n == 0) break;
   }
@@ -200,7 +201,7 @@ void BM_EngineFileRead(benchmark::State &state) {
     return;
   }
   std::string url = "http://127.0.0.1:" + std::to_string(server().port) + Paths[state.range(0)];
-  unsigned long base = KeldaTest_hostAllocation(), peak = 0;
+  unsigned long base = (unsigned long)Pal_Mem_Test_allocatedBytes(), peak = 0;
   for (auto _ : state) {
     Job job;
     job.url = url;

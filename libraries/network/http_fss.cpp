@@ -400,7 +400,7 @@ int HttpFss_getInfo(File *file, uint32_t item, void **value) {
     return *value != nullptr ? 0 : Error_OutOfMemory;
   }
   case File_Info_HttpStatus: *value = &r->status; return 0;
-  case File_Info_Length: *value = &r->contentLength; return 0;
+  case File_Info_Length: *value = r->contentLength >= 0 ? &r->contentLength : nullptr; return 0;
   case File_Info_ModificationTime: *value = &r->lastModified32; return 0;
   case File_Info_StatusText:
     Pal_Mem_free(r->statusText);

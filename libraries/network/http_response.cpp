@@ -1125,7 +1125,7 @@ int HttpVeneer_getCertInfo(HttpVeneerRequest *req, int *state, HttpVeneer_CertIn
   d->subjectCommonName = copy16(req->ssl->subjectCommonName);
   d->issuer = copy16(req->ssl->issuer);
   d->issuerCommonName = copy16(req->ssl->issuerCommonName);
-  d->notBefore = req->ssl->notBefore;
-  d->notAfter = req->ssl->notAfter;
+  d->notBefore = req->ssl->notBefore > 0 && req->ssl->notBefore < 0xFFFFFFFF ? (uint32_t)req->ssl->notBefore : 0;
+  d->notAfter = req->ssl->notAfter > 0 && req->ssl->notAfter < 0xFFFFFFFF ? (uint32_t)req->ssl->notAfter : 0;
   return 0;
 }

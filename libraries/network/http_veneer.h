@@ -56,15 +56,16 @@ struct HttpVeneer_ConnEvent {
 };
 typedef int (*HttpVeneer_ConnHandler)(struct HttpVeneer_ConnEvent *event, int kind);
 
-// Certificate details: the TLS status texts and times of the connection.
+// Certificate details: the TLS status texts and times (seconds since
+// 1970) of the connection, laid out as the file layer's security record.
 struct HttpVeneer_CertInfo {
   uint16_t *subject;
   uint16_t *subjectCommonName;
   uint16_t *issuer;
   uint16_t *issuerCommonName;
-  void *unused;
-  int64_t notBefore;
-  int64_t notAfter;
+  uint32_t unused;
+  uint32_t notBefore;
+  uint32_t notAfter;
 };
 
 // ---- The shared record.
