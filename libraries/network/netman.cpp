@@ -14,7 +14,7 @@
 namespace {
 
 enum { StateNew = 0, StateQueued, StateTaken, StateSent, StateHeaders, StateData, StateFailed, StateFinished };
-enum { MaxThreads = 4, ReadPiece = 32 * 1024 };
+enum { MaxThreads = 4, ReadPiece = 64 * 1024 };
 
 } // namespace
 
