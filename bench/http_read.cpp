@@ -21,6 +21,7 @@
 #include "libraries/files/file_registrars.h"
 #include "libraries/files/url.h"
 #include "libraries/network/netman.h"
+#include "libraries/network/tests/http_server.h"
 #include "libraries/network/tcp.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -38,20 +39,6 @@ std::string makeBody() {
     body[i] = (char)("abcdefghij klmnop\n"[(x >> 16) % 18]);
   }
   return body;
-}
-
-std::string gzipOf(const std::string &data) {
-  z_stream z = {};
-  deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, data.size()), '\0');
-  z.next_in = (Bytef *)data.data();
-  z.avail_in = (uInt)data.size();
-  z.next_out = (Bytef *)out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 // Answers every request with the response of its kind: /plain, /chunked, /gzip.
@@ -73,15 +60,7 @@ struct Server {
     chunked += "0\r\n\r\n";
     std::string z = gzipOf(body);
     gzip = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(z.size()) + "\r\n\r\n" + z;
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, (sockaddr *)&a, sizeof a);
-    listen(fd, 8);
-    getsockname(fd, (sockaddr *)&a, &len);
-    port = ntohs(a.sin_port);
+    fd = listenLoopback(&port);
     thread = std::thread([this] {
       for (;;) {
         int c = accept(fd, nullptr, nullptr);

@@ -419,29 +419,30 @@ int HttpFss_setInfo(File *file, uint32_t item, void *value) {
   return NetMan_setInfo(r->fetch, (int)item, value);
 }
 
-int HttpFss_getHeader(File *file, const char *name, const char **value) {
-  *value = nullptr;
+// One header's value (name given) or the whole header block, kept by the
+// file until the next such call.
+static int headerText(File *file, const char *name, const char **out) {
+  *out = nullptr;
   HttpFssFile *r = record(file);
   if (r == nullptr) return File_Err_BadArgument;
   if (offline(file->context)) return Offline;
   Pal_Mem_free(r->headerText);
   r->headerText = nullptr;
-  int err = NetMan_getHeader(r->fetch, name, &r->headerText);
-  *value = r->headerText;
+  int err = name != nullptr ? NetMan_getHeader(r->fetch, name, &r->headerText)
+                            : NetMan_getAllHeaders(r->fetch, &r->headerText);
+  *out = r->headerText;
   return err;
 }
 
-int HttpFss_getAllHeaders(File *file, const char **text) {
-  *text = nullptr;
-  HttpFssFile *r = record(file);
-  if (r == nullptr) return File_Err_BadArgument;
-  if (offline(file->context)) return Offline;
-  Pal_Mem_free(r->headerText);
-  r->headerText = nullptr;
-  int err = NetMan_getAllHeaders(r->fetch, &r->headerText);
-  *text = r->headerText;
-  return err;
+int HttpFss_getHeader(File *file, const char *name, const char **value) {
+  if (name == nullptr) {
+    *value = nullptr;
+    return File_Err_BadArgument;
+  }
+  return headerText(file, name, value);
 }
+
+int HttpFss_getAllHeaders(File *file, const char **text) { return headerText(file, nullptr, text); }
 
 // The next link target of an HTML listing: anchors written <A HREF=" or
 // <a href=", targets neither empty nor starting with "?".

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <zlib.h>
 
 #include <string>
 
@@ -17,20 +16,6 @@
 #include "libraries/platform/properties/pal_properties.h"
 
 namespace {
-
-std::string gzipOf(const std::string &data) {
-  z_stream z = {};
-  deflateInit2(&z, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  std::string out(data.size() + 1024, '\0');
-  z.next_in = (Bytef *)data.data();
-  z.avail_in = (uInt)data.size();
-  z.next_out = (Bytef *)out.data();
-  z.avail_out = (uInt)out.size();
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 struct Fetched {
   int err = -1;
@@ -407,15 +392,7 @@ namespace {
 class TunnelProxy {
  public:
   TunnelProxy(bool needAuth, bool refuse) : needAuth(needAuth), refuse(refuse) {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, (sockaddr *)&a, sizeof a);
-    listen(fd, 8);
-    getsockname(fd, (sockaddr *)&a, &len);
-    port = ntohs(a.sin_port);
+    fd = listenLoopback(&port);
     acceptor = std::thread([this] {
       for (;;) {
         int peer = accept(fd, nullptr, nullptr);

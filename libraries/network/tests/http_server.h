@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <functional>
 #include <mutex>
@@ -21,22 +22,43 @@ struct ScriptReply {
   bool stall = false; // keep the connection open without answering
 };
 
+// A listening socket on 127.0.0.1 with a port of the system's choosing.
+inline int listenLoopback(int *port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, (sockaddr *)&a, sizeof a);
+  listen(fd, 16);
+  getsockname(fd, (sockaddr *)&a, &len);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A gzip member of data (zlib's own deflate).
+inline std::string gzipOf(const std::string &data) {
+  z_stream z = {};
+  deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, (uLong)data.size()), '\0');
+  z.next_in = (Bytef *)data.data();
+  z.avail_in = (uInt)data.size();
+  z.next_out = (Bytef *)out.data();
+  z.avail_out = (uInt)out.size();
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
 class ScriptServer {
  public:
   // handler(request, connection index, request index on that connection)
   using Handler = std::function<ScriptReply(const std::string &, int, int)>;
   explicit ScriptServer(Handler h) : handler(std::move(h)) {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fd, (sockaddr *)&a, sizeof a);
-    listen(fd, 16);
-    getsockname(fd, (sockaddr *)&a, &len);
-    port = ntohs(a.sin_port);
+    fd = listenLoopback(&port);
     acceptor = std::thread([this] {
       for (;;) {
         int peer = accept(fd, nullptr, nullptr);
