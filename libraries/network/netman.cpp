@@ -601,6 +601,10 @@ int NetMan_open(NetMan *nm, NetMan_Fetch **out, uint32_t *granted, NetMan_OpenRe
   if (nm == nullptr || out == nullptr || r == nullptr || r->url == nullptr) return NetMan_Err_BadArguments;
   if (nm->stopped) return NetMan_Err_Stopped;
   if (nm->aborted) return NetMan_Err_Aborted;
+  // Without soft threads no fetch can run: the engine is offline.
+  int started = startThreads(nm, 1);
+  if (started != 0) return started;
+  if (nm->threadCount == 0) return Http_Err_Offline;
   auto *f = (NetMan_Fetch *)Pal_Mem_calloc(1, sizeof(NetMan_Fetch));
   if (f == nullptr) return Error_OutOfMemory;
   Kelda_Context *ctx = nm->ctx;
@@ -658,6 +662,8 @@ int NetMan_startFetch(NetMan *nm, NetMan_Fetch *f) {
   if (nm == nullptr || f == nullptr) return NetMan_Err_BadArguments;
   if (nm->stopped) return NetMan_Err_Stopped;
   int err = startThreads(nm, 1);
+  // Without soft threads no fetch can run: the engine is offline.
+  if (err == 0 && nm->threadCount == 0) err = Http_Err_Offline;
   if (err == 0) err = addToChain(nm, f);
   return err;
 }

@@ -19,6 +19,7 @@ struct File;
 typedef struct NetMan NetMan;
 typedef struct NetMan_Fetch NetMan_Fetch;
 
+// The manager's codes (block 0x6800).
 enum {
   NetMan_Err_Queue = 0x6801,
   NetMan_Err_EmptyEntry = 0x6802,
