@@ -55,7 +55,9 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   if (mkdtemp(tmpl) == nullptr) return r;
   r.folder = tmpl;
   std::error_code ec;
-  fs::path file = fs::absolute(path, ec);
+  // An http or https address is opened as it stands, from no folder.
+  bool remote = path.rfind("http://", 0) == 0 || path.rfind("https://", 0) == 0;
+  fs::path file = remote ? fs::path(r.folder) / "remote" : fs::absolute(path, ec);
   if (ec) return r;
   std::string shot = r.folder + "/screen.png", script = r.folder + "/script";
   // The first wait covers the engine's start, the load and the layout; the
@@ -66,7 +68,7 @@ OpenHarness_Result OpenHarness_open(const std::string &path, const OpenHarness_O
   fputs((wait + "0 screenshot " + shot + "\n" + wait + "0 exit\n").c_str(), f);
   fclose(f);
   std::vector<std::string> env = {"KELDA_DIRECTORY=" + file.parent_path().string(),
-                                  "KELDA_VIEW_OPEN=" + file.filename().string()};
+                                  "KELDA_VIEW_OPEN=" + (remote ? path : file.filename().string())};
   if (!options.exportPdf.empty()) {
     env.push_back("KELDA_VIEW_EXPORT=" + options.exportPdf);
     env.push_back("KELDA_VIEW_EXPORT_MODE=" + std::to_string(options.exportMode));

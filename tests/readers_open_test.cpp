@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "libraries/network/tests/http_server.h"
 #include "tests/open_harness.h"
 
 namespace fs = std::filesystem;
@@ -189,6 +190,31 @@ TEST(ReadersOpenWord, FootersDrawAtTheFootOfTheFirstPage) {
     EXPECT_GT(bottom, page.height / 2) << name << ": the page ends at row " << bottom;
     EXPECT_GT(dark(bottom - bottom / 8, bottom - 2), 50) << name << ": no footer above row " << bottom;
   }
+}
+
+// A text document served by a loopback HTTP server opens by its address:
+// the file system reaches it through the http service and the network
+// manager, the text agent loads it, and its first page shows ink.
+TEST(ReadersOpenHttp, ATextServedOnLoopbackOpensByItsAddress) {
+  std::string text;
+  for (int i = 0; i < 40; i++) text += "Line " + std::to_string(i) + " of a document fetched over HTTP.\n";
+  ScriptServer server([&](const std::string &, int, int) {
+    return reply(ok(text, "Content-Type: text/plain; charset=utf-8\r\n"));
+  });
+  OpenHarness_Result r = OpenHarness_open(server.url("/note.txt"));
+  ASSERT_TRUE(r.ran) << r.output;
+  EXPECT_EQ(r.loadCode, 0) << r.output;
+  EXPECT_TRUE(r.clean) << r.findings;
+  EXPECT_GE(server.requests().size(), 1u);
+  OpenHarness_Image page;
+  ASSERT_TRUE(OpenHarness_readPng(r.png, &page));
+  int dark = 0;
+  for (int y = 0; y < page.height; y++)
+    for (int x = 0; x < page.width; x++) {
+      uint32_t v = page.at(x, y);
+      dark += ((v >> 16 & 255) + (v >> 8 & 255) + (v & 255)) < 3 * 100;
+    }
+  EXPECT_GT(dark, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ReadersOpen,

@@ -238,6 +238,12 @@ int openDocument(const char *name) {
   if (err == 0) err = Kelda_documentCreate(g.ctx, &g.doc, &g.root);
   if (err == 0) err = show(Kelda_Screen_get(g.ctx, 0));
   if (err != 0) return err;
+  // An http or https address is opened as it stands.
+  if (strncmp(name, "http://", 7) == 0 || strncmp(name, "https://", 8) == 0) {
+    Url *remote = Url_createFromUtf8(name);
+    if (remote == nullptr) return Error_OutOfMemory;
+    return Dispatcher_translateDocument(g.ctx, g.doc, g.root, remote, nullptr, 0);
+  }
   // The name's bytes other than the plain ones of a URL path are escaped.
   std::string text = "file://localhost/";
   for (const unsigned char *p = (const unsigned char *)name; *p != 0; p++) {

@@ -48,6 +48,7 @@
 #include "libraries/network/cloud/cloud_test.h"
 #include "libraries/network/cloud/oauth_client.h"
 #include "libraries/network/navigator.h"
+#include "libraries/network/network_fss.h"
 #include "libraries/network/tcp.h"
 #include "libraries/text/txt_reader.h"
 #include "libraries/wmf/wmf_edr.h"
@@ -113,7 +114,11 @@ void stopEvents(Kelda_Context *ctx, const StartArgs *) {
 }
 
 int startUrl(Kelda_Context *, const StartArgs *) { return Url_initialise(); }
-int startTcp(Kelda_Context *ctx, const StartArgs *) { return Tcp_initialise(ctx); }
+// Without a TCP layer the engine works offline.
+int startTcp(Kelda_Context *ctx, const StartArgs *) {
+  if (Tcp_initialise(ctx) != 0) Fs_HttpFss_setOfflineMode(ctx, 1);
+  return 0;
+}
 void stopTcp(Kelda_Context *ctx, const StartArgs *) { Tcp_finalise(ctx); }
 int startNavigator(Kelda_Context *ctx, const StartArgs *) { return Navigator_initialise(ctx); }
 // The networking subsystem's settings and its cloud records.

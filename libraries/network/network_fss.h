@@ -1,11 +1,10 @@
 // The networking services the file system reaches: the HTTP file-system
-// operations, the cloud-storage and online-documents probes and copies,
-// and the settings re-read of the network manager and the TCP cache.
+// service (http_fss.cpp: http and https URLs through the network manager),
+// the cloud-storage and online-documents probes and copies, and the
+// settings re-read of the TCP cache.
 //
-// This build has no network stack: every HTTP operation answers 827
-// (offline), the cloud-storage probes answer 847 and the online-documents
-// probes 848 (not theirs), and the network manager's settings call does
-// nothing.
+// The cloud services are not built yet: the cloud-storage probes answer
+// 847 and the online-documents probes 848 (not theirs), their opens 827.
 #pragma once
 
 #include <stddef.h>
@@ -56,6 +55,7 @@ struct HttpFss_FetchEvent {
   size_t count;
   int notReusable;
   int error;
+  int privateData; // the request carried credentials, or the answer is private or no-store
 };
 enum {
   HttpFss_Event_ResponseStart = 2,
@@ -69,7 +69,7 @@ typedef int (*HttpFss_FetchCallback)(void *handle, int event, void *data, struct
 typedef int (*HttpFss_ProgressCallback)(struct Kelda_Context *context, void *data, uint32_t received,
                                         uint32_t total);
 // Starts a fetch whose events arrive through callback; *file is the fetch's
-// file, closed by the receiver. This build has no network stack: 827.
+// file, closed by the receiver. 827 offline.
 int HttpFss_openAsync(struct Kelda_Context *context, const struct Url *url, int fetchValue, uint32_t mode,
                       uint32_t eventMask, HttpFss_FetchCallback callback, void *data, uint32_t validatorTime,
                       const char *validatorTag, HttpFss_ProgressCallback progress, struct File **file);
@@ -87,7 +87,21 @@ int GoogleDocsFss_open(struct File *file, const struct Url *url, uint32_t mode, 
 int GoogleDocsFss_copy(struct Kelda_Context *context, const struct Url *from, const struct Url *to);
 int GoogleDocsFss_getInfoByUrl(const struct Url *url, uint32_t item, void **value, struct Kelda_Context *context);
 
-int NetMan_configure(struct Kelda_Context *context);
+// Offline mode (every network operation answers 827), and stopping and
+// re-enabling all network loading.
+void Fs_HttpFss_setOfflineMode(struct Kelda_Context *context, int on);
+int Fs_HttpFss_reenableLoading(struct Kelda_Context *context);
+int Fs_HttpFss_shutdownWorkers(struct Kelda_Context *context);
+// The next link target of an HTML listing text from its start: anchors
+// written <A HREF=" or <a href=", targets neither empty nor starting with
+// "?". 1 with the target at start/length; *next is where the search goes on
+// (a cut-off anchor is kept for the next, longer text).
+int HttpFss_findLink(const char *text, size_t length, size_t *start, size_t *targetLength, size_t *next);
+// The network manager's fetch behind an open http file (for tests).
+struct NetMan_Fetch *HttpFss_fetchOf(struct File *file);
+// A new copy of a suggested file name without folder parts, control
+// characters or a name of dots alone; null when memory runs out.
+uint16_t *HttpFss_safeFileName(const uint16_t *name);
 // Re-reads the keep-alive pool's settings (tcp_cache.h); without a pool it
 // succeeds and does nothing.
 int TcpCache_configure(struct Kelda_Context *context);

@@ -99,6 +99,15 @@ int TcpBuffer_read(TcpBuffer *tb, void *dst, int *length) {
     tb->position += take;
     if (*length == want) return 0;
     tb->position = tb->end = 0;
+    // A read as large as the buffer goes straight to the destination.
+    if (want - *length >= tb->capacity) {
+      int got = want - *length;
+      int err = readSome(tb, out + *length, &got);
+      if (err != 0) return err;
+      if (got <= 0) return 0;
+      *length += got > want - *length ? want - *length : got;
+      continue;
+    }
     int got = tb->capacity;
     int err = readSome(tb, tb->buffer, &got);
     if (err != 0) return err;

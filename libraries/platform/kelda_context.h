@@ -202,4 +202,6 @@ struct Kelda_Context {
   struct Navigator *navigator;         // user-agent settings; null until Navigator_initialise
   struct CloudTest *cloudTest;         // the cloud self-test record; null in normal operation
   struct OAuthSigner *oauthSigner;     // signs requests to registered cloud hosts; null when none
+  struct HttpVeneerState *httpVeneer;  // the HTTP client's shared record; null until HttpVeneer_initialise
+  struct NetMan *netMan;               // the network manager; null until NetMan_initialise
 };

@@ -471,6 +471,9 @@ int responseStart(CacheFss_Entry *e, HttpFss_FetchEvent *record) {
   e->validationOutcome = record->newContent ? 1 : 2;
   commitRedirectionSources(e, e);
   int err = CacheFss_Meta_prefetchOrigFileInfo(cache->context, e, record->response);
+  // Answers to requests that carried credentials, and private ones, never
+  // reach the persistent store.
+  if (record->privateData) e->noCache = 1;
   if (err == 0 && e->validating != nullptr) err = CacheFss_Meta_completeValidation(0, e);
   if (err != 0) return endWith(e, err);
   if (e->validationOutcome == 1) {

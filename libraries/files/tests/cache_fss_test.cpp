@@ -627,7 +627,7 @@ TEST_F(CacheTest, AOneShotRequestReportsTheServicesAnswer) {
   int status = -1;
   char *body = (char *)1;
   uint32_t length = 7;
-  // No network in this build, with or without a form body.
+  // Without soft threads no fetch can run: offline, with or without a form body.
   EXPECT_EQ(File_postCommand(ctx, "http://example.test/x", nullptr, &status, &body, &length), File_Err_Offline);
   EXPECT_EQ(body, nullptr);
   EXPECT_EQ(length, 0u);

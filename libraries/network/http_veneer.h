@@ -1,0 +1,160 @@
+// The HTTP/1.1 client: one request object per exchange, written directly,
+// through a proxy or through a CONNECT tunnel over a pooled connection
+// (tcp_cache.h), and its response read back: status and headers, the
+// keep-alive verdict, chunked and gzip bodies, ranges, redirects and the
+// answers to Basic and Digest challenges. The shared record (one per engine
+// context, ctx->httpVeneer) holds the accepted TLS hosts, the server
+// database, the credentials that worked and the engine-wide switches.
+//
+// Values written to the wire are refused (808) before anything is sent when
+// they hold CR, LF or NUL; credentials never reach the debug output.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "libraries/network/tcp_cache.h"
+
+struct Url;
+struct Http_ServerDb;
+typedef struct HttpVeneerRequest HttpVeneerRequest;
+typedef struct HttpVeneerState HttpVeneerState;
+typedef struct HttpCredentials HttpCredentials;
+
+// Codes of the HTTP client (the file system's block).
+enum {
+  Http_Err_NoReason = 771,
+  Http_Err_BadArgument = 775,
+  Http_Err_Disabled = 780,         // KELDA_DISABLEHTTP, or a scheme neither http nor https
+  Http_Err_NoHost = 806,
+  Http_Err_Protocol = 808,         // the answer or a value to send cannot be used
+  Http_Err_AuthNoChallenge = 822,
+  Http_Err_CertCancelled = 823,
+  Http_Err_Missing = 824,
+  Http_Err_HttpsDisabled = 825,
+  Http_Err_Offline = 827,
+  Http_Err_Redirected = 828,       // redirect followed on a managed connection: send again
+  Http_Err_NotModified = 829,      // read after 304 or 412
+  Http_Err_Dropped = 830,
+  Http_Err_ConnectionFailed = 831,
+  Http_Err_TunnelRefused = 832,
+  Http_Err_AuthRetry = 833,        // credentials found on a managed connection: send again
+  Http_Err_GzipTrailing = 834,
+  Http_Err_TooManyRedirects = 835,
+  Http_Err_RedirectRefused = 836,
+  Http_Err_RequestTooLong = 837,
+  Http_Err_BodyTooLarge = 838,
+  Http_Err_ShortHeaderText = 840
+};
+
+// Connection events handed to a request's connection handler.
+enum { HttpVeneer_ConnChanged = 0, HttpVeneer_ConnClosing = 1 };
+struct HttpVeneer_ConnEvent {
+  Kelda_Context *ctx;
+  TcpBuffer *connection;
+  void *data;
+};
+typedef int (*HttpVeneer_ConnHandler)(struct HttpVeneer_ConnEvent *event, int kind);
+
+// Certificate details: the TLS status texts and times (seconds since
+// 1970) of the connection, laid out as the file layer's security record.
+struct HttpVeneer_CertInfo {
+  uint16_t *subject;
+  uint16_t *subjectCommonName;
+  uint16_t *issuer;
+  uint16_t *issuerCommonName;
+  uint32_t unused;
+  uint32_t notBefore;
+  uint32_t notAfter;
+};
+
+// ---- The shared record.
+int HttpVeneer_initialise(Kelda_Context *ctx);
+void HttpVeneer_finalise(Kelda_Context *ctx);
+int Fs_HttpFss_disableHttps(Kelda_Context *ctx);
+int Fs_HttpFss_enableEnumeration(Kelda_Context *ctx);
+// Text written into every later request (without a final line end); 840
+// for a text shorter than 3 bytes, 808 for one holding NUL or a bare line end.
+int Fs_HttpFss_setPersistentHeaderValues(Kelda_Context *ctx, const char *text);
+// The largest body drained to keep a connection (0: any length; 1..999
+// count as 1000).
+void HttpVeneer_setDrainLimit(Kelda_Context *ctx, int limit);
+void HttpVeneer_setRecordServerProperties(Kelda_Context *ctx, int on);
+// The Digest client nonce of every later challenge: null returns to a
+// random one per challenge (for tests that compare with a known answer).
+void HttpVeneer_setTestClientNonce(Kelda_Context *ctx, const char *cnonce);
+
+// ---- Requests.
+// flags: bit 0x80 HEAD. *granted gets the mode granted. 780 when
+// KELDA_DISABLEHTTP exists; the URL is the caller's and must outlive req.
+int HttpVeneer_open(HttpVeneerRequest **req, struct Url *url, uint32_t flags, uint32_t *granted,
+                    Kelda_Context *ctx);
+// As open, with If-Modified-Since (-1 none) and If-None-Match; waits for the
+// headers and reports in *met whether the conditions were met.
+int HttpVeneer_openConditional(HttpVeneerRequest **req, struct Url *url, uint32_t flags, uint32_t *granted,
+                               Kelda_Context *ctx, int64_t time, const char *etag, int *met);
+int HttpVeneer_close(HttpVeneerRequest *req);
+int HttpVeneer_sendRequest(HttpVeneerRequest *req, int readSize);
+int HttpVeneer_connect(HttpVeneerRequest *req, int forceNew);
+void HttpVeneer_setConnection(HttpVeneerRequest *req, TcpBuffer *conn);
+void HttpVeneer_setConnectionHandler(HttpVeneerRequest *req, HttpVeneer_ConnHandler fn, void *data);
+void HttpVeneer_setCondition(HttpVeneerRequest *req, int64_t time, const char *etag);
+void HttpVeneer_destroyConnection(HttpVeneerRequest *req);
+void HttpVeneer_connRelease(HttpVeneerRequest *req);
+int HttpVeneer_getHostDetails(HttpVeneerRequest *req, const char **host, int *port, int *tls);
+const char *HttpVeneer_getProxyHost(HttpVeneerRequest *req);
+int HttpVeneer_isProxied(HttpVeneerRequest *req);
+int HttpVeneer_isPOST(HttpVeneerRequest *req);
+int HttpVeneer_getContentLength(HttpVeneerRequest *req, int64_t *length);
+int HttpVeneer_prepareConnection(Kelda_Context *ctx);
+int HttpVeneer_write(HttpVeneerRequest *req, const void *data, size_t length);
+int HttpVeneer_tell(HttpVeneerRequest *req, int64_t *pos);
+int HttpVeneer_seek(HttpVeneerRequest *req, int64_t pos);
+// Item 2048: partial window (value's first word); 1024: forget every
+// stored credential. Others are ignored.
+int HttpVeneer_setInfo(HttpVeneerRequest *req, int item, void *value);
+uint16_t *HttpVeneer_createHostPortKey(const char *host, int port);
+int HttpVeneer_setServerProperties(Kelda_Context *ctx, const uint32_t props[2], const char *host, int port);
+int HttpVeneer_getServerProperties(Kelda_Context *ctx, const char *host, int port, uint32_t props[2]);
+
+// ---- Responses.
+// Reads up to *length body bytes into dst; *length gets the count
+// delivered (0 at the end); *rawCount (optional) the bytes taken from the
+// connection.
+int HttpVeneer_read(HttpVeneerRequest *req, void *dst, size_t *length, size_t *rawCount);
+int HttpVeneer_getConditionsMet(HttpVeneerRequest *req, int *met);
+// Length is set only when known and not decoded from gzip; texts are new
+// (the caller frees them); lastModified -1 when absent.
+int HttpVeneer_getInfo(HttpVeneerRequest *req, int64_t *length, uint16_t **mimeType, uint16_t **charset,
+                       uint16_t **fileName, int64_t *lastModified, char **etag, int *status);
+// The name includes its colon; *value a new text or null.
+int HttpVeneer_getHeader(HttpVeneerRequest *req, const char *name, char **value);
+int HttpVeneer_getAllHeaders(HttpVeneerRequest *req, char **text);
+int HttpVeneer_getStatusText(HttpVeneerRequest *req, char **text);
+// State 0 plain, 1 secure, 2 secure with a problem; details optional,
+// allocated when *details is null.
+int HttpVeneer_getCertInfo(HttpVeneerRequest *req, int *state, struct HttpVeneer_CertInfo **details);
+void HttpVeneer_freeCertInfo(struct HttpVeneer_CertInfo *details);
+int HttpVeneer_readHeaders(HttpVeneerRequest *req, int *retry);
+int HttpVeneer_readData(HttpVeneerRequest *req, unsigned char *dst, size_t want, size_t *delivered,
+                        size_t *rawCount);
+int HttpVeneer_suckData(HttpVeneerRequest *req);
+int HttpVeneer_notifyManagedConnection(HttpVeneerRequest *req, int event);
+
+// What the last response said about itself: its status, whether the
+// request carried an authorisation line or the answer was private or
+// no-store (then nothing of it may be stored), and, after 828, the address
+// redirected from (the request keeps it) and the redirect status.
+int HttpVeneer_getStatus(HttpVeneerRequest *req);
+int HttpVeneer_isPrivate(HttpVeneerRequest *req);
+int HttpVeneer_isComplete(HttpVeneerRequest *req);
+const struct Url *HttpVeneer_getRedirectFrom(HttpVeneerRequest *req, int *status);
+// Treats the request as already written (a reader of canned answers).
+void HttpVeneer_markRequestWritten(HttpVeneerRequest *req);
+int HttpVeneer_getRetryCount(HttpVeneerRequest *req);
+
+// ---- Credentials.
+// The credentials that worked for the URL's scheme, host and port
+// (new copies, null when none). 16 for a null argument.
+int HttpAuth_getCredentialsForUrl(Kelda_Context *ctx, const char *url, char **user, char **password, char **realm,
+                                  char **clientNonce);

@@ -1,0 +1,824 @@
+// The network manager; see netman.h.
+#include "libraries/network/netman.h"
+
+#include <string.h>
+
+#include "libraries/files/url.h"
+#include "libraries/network/http_veneer.h"
+#include "libraries/network/server_db.h"
+#include "libraries/platform/event/event_notify.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/thread/pal_thread.h"
+
+namespace {
+
+enum { StateNew = 0, StateQueued, StateTaken, StateSent, StateHeaders, StateData, StateFailed, StateFinished };
+enum { MaxThreads = 4, ReadPiece = 64 * 1024 };
+
+} // namespace
+
+struct NetMan_Chain {
+  NetMan_Chain *next;
+  NetMan_Fetch *fetches; // in service order
+  char *host;
+  int port;
+  int secure;
+  int taken;
+  int finished;
+  int unknownServer;
+  int proxied;
+  int pending;
+};
+
+struct NetMan {
+  Kelda_Context *ctx;
+  Pal_Thread_Mutex mutex;
+  NetMan_Chain *chains;
+  int maxSockets;
+  int perServer;
+  int perProxy;
+  volatile int stopped;
+  volatile int aborted;
+  volatile int finalising;
+  Pal_Thread *threads[MaxThreads];
+  int threadCount;
+  Pal_Thread_Semaphore work;
+  uint32_t cancelLimit;
+};
+
+struct NetMan_Fetch {
+  NetMan *nm;
+  NetMan_Chain *chain;
+  NetMan_Fetch *next;
+  Url *url;
+  uint32_t priority;
+  HttpFss_FetchCallback callback;
+  uint32_t mask;
+  void *callbackData;
+  HttpVeneerRequest *req;
+  unsigned char *buffer;
+  size_t capacity, fill, readPos, peak;
+  Pal_Thread_Mutex bufferMutex;
+  Pal_Thread_Semaphore dataSem;
+  Pal_Thread_Semaphore spaceSem;
+  Pal_Thread_Semaphore headersSem;
+  Pal_Thread_Semaphore doneSem;
+  volatile int headersReceived;
+  volatile int state;
+  volatile int closed;
+  int queued;
+  int redirectCount;
+  int error;
+  int64_t conditionTime;
+  char *conditionValue;
+  NetMan_ProgressFn progress;
+  void *progressData;
+  uint32_t sinceReport;
+  int64_t largestLength;
+  struct File *file;
+};
+
+static bool sameHost(const char *a, const char *b) {
+  for (; *a != 0 && *b != 0; a++, b++) {
+    int x = *a >= 'A' && *a <= 'Z' ? *a + 32 : *a, y = *b >= 'A' && *b <= 'Z' ? *b + 32 : *b;
+    if (x != y) return false;
+  }
+  return *a == *b;
+}
+
+static bool final(const NetMan_Fetch *f) { return f->state == StateFailed || f->state == StateFinished; }
+
+/* ---- fetches ------------------------------------------------------------------------------- */
+
+static void destroyFetch(NetMan_Fetch *f) {
+  if (f == nullptr) return;
+  HttpVeneer_close(f->req);
+  Url_destroy(f->url);
+  Pal_Mem_free(f->conditionValue);
+  Pal_Mem_free(f->buffer);
+  Pal_Thread_semaphoreDestroy(&f->dataSem);
+  Pal_Thread_semaphoreDestroy(&f->spaceSem);
+  Pal_Thread_semaphoreDestroy(&f->headersSem);
+  Pal_Thread_semaphoreDestroy(&f->doneSem);
+  Pal_Thread_doMutexDestroy(&f->bufferMutex);
+  Pal_Mem_free(f);
+}
+
+// Delivers an event to the fetch's callback and moves its state. 0 when the
+// callback unregistered itself.
+static int deliver(NetMan_Fetch *f, int event, HttpFss_FetchEvent *record) {
+  static const struct {
+    int event, state;
+  } moves[] = {{HttpFss_Event_ResponseStart, StateHeaders}, {HttpFss_Event_Data, StateData},
+               {HttpFss_Event_Complete, StateFinished}, {HttpFss_Event_Error, StateFailed}};
+  if (final(f)) return 0;
+  for (const auto &m : moves)
+    if (m.event == event) f->state = m.state;
+  if (f->callback == nullptr || f->closed || (f->mask & (uint32_t)event) == 0) return 1;
+  int stay = f->callback(f, event, f->callbackData, record);
+  if (!stay) f->callback = nullptr;
+  return stay;
+}
+
+static void signalEnd(NetMan_Fetch *f) {
+  Pal_Thread_semaphoreSignal(&f->dataSem);
+  Pal_Thread_semaphoreSignal(&f->headersSem);
+  Pal_Thread_semaphoreSignal(&f->doneSem);
+}
+
+static void fail(NetMan_Fetch *f, int code) {
+  if (final(f)) return;
+  f->error = code;
+  HttpFss_FetchEvent record = {};
+  record.response = f->file;
+  record.error = code == Error_Shutdown ? NetMan_Err_Shutdown : code;
+  deliver(f, HttpFss_Event_Error, &record);
+  f->state = StateFailed;
+  f->headersReceived = 1;
+  signalEnd(f);
+}
+
+static void complete(NetMan_Fetch *f, int notReusable) {
+  if (final(f)) return;
+  HttpFss_FetchEvent record = {};
+  record.response = f->file;
+  record.notReusable = notReusable;
+  deliver(f, HttpFss_Event_Complete, &record);
+  f->state = StateFinished;
+  signalEnd(f);
+}
+
+// Network error kinds by code; 0 and the codes that say nothing are not reported.
+static void reportNetworkError(NetMan_Fetch *f, int code) {
+  Kelda_Context *ctx = f->nm->ctx;
+  if (code == 0 || code == 1 || code == Http_Err_TooManyRedirects || code == NetMan_Err_Aborted ||
+      code == NetMan_Err_Abandoned || ctx->events == nullptr)
+    return;
+  int secure = 0;
+  HttpVeneer_getCertInfo(f->req, &secure, nullptr);
+  int kind = 0;
+  switch (code) {
+  case Tcp_Err_NotFound: kind = 1; break;
+  case Tcp_Err_BadArgument: kind = 2; break;
+  case Tcp_Err_CreateConnection: case Tcp_Err_Unreachable: kind = 3; break;
+  case Tcp_Err_Read: case Tcp_Err_Size: case Http_Err_ConnectionFailed: kind = secure ? 8 : 4; break;
+  case Tcp_Err_Write: kind = secure ? 9 : 5; break;
+  case Tcp_Err_Ssl: kind = 6; break;
+  case Http_Err_CertCancelled: kind = 7; break;
+  case Tcp_Err_TlsNotSupported: kind = 10; break;
+  case Tcp_Err_SendTimeout: kind = 11; break;
+  case Tcp_Err_ReceiveTimeout: kind = 12; break;
+  case Http_Err_RequestTooLong: kind = 13; break;
+  case Http_Err_BodyTooLarge: kind = 14; break;
+  default: kind = 0;
+  }
+  NotifyEvent n = {};
+  n.kind = 5;
+  n.word[0] = Url_getIdentifier(f->url);
+  n.word[1] = (void *)(intptr_t)kind;
+  char *text = Url_toUtf8String(f->url, Url_All);
+  n.word[2] = text;
+  Error_signalOomIfOom(Event_dispatchNotify(ctx->events, &n));
+  Pal_Mem_free(text);
+}
+
+// The default delivery: the body into the fetch's buffer, which grows
+// geometrically; the fetch thread waits while the reader lags by the limit.
+static int defaultCallback(void *fetch, int event, void *, HttpFss_FetchEvent *record) {
+  auto *f = (NetMan_Fetch *)fetch;
+  if (event == HttpFss_Event_ResponseStart) {
+    f->headersReceived = 1;
+  } else if (event == HttpFss_Event_Data && record != nullptr && record->count > 0) {
+    Pal_Thread_doMutexLock(&f->bufferMutex);
+    if (f->fill + record->count > f->capacity) {
+      size_t want = f->capacity == 0 ? (size_t)ReadPiece : f->capacity;
+      while (want < f->fill + record->count) want *= 2;
+      auto *grown = (unsigned char *)Pal_Mem_realloc(f->buffer, want);
+      if (grown == nullptr) {
+        record->error = Error_OutOfMemory;
+        Pal_Thread_doMutexUnlock(&f->bufferMutex);
+        return 1;
+      }
+      f->buffer = grown;
+      f->capacity = want;
+    }
+    memcpy(f->buffer + f->fill, record->data, record->count);
+    f->fill += record->count;
+    if (f->fill - f->readPos > f->peak) f->peak = f->fill - f->readPos;
+    Pal_Thread_doMutexUnlock(&f->bufferMutex);
+    Pal_Thread_semaphoreSignal(&f->dataSem);
+    for (;;) {
+      Pal_Thread_doMutexLock(&f->bufferMutex);
+      bool full = f->fill - f->readPos >= NetMan_UnreadLimit && !f->closed;
+      Pal_Thread_doMutexUnlock(&f->bufferMutex);
+      if (!full) break;
+      if (Pal_Thread_semaphoreWaitInterruptible(&f->spaceSem) != 0) {
+        record->error = Error_Shutdown;
+        break;
+      }
+    }
+  }
+  return 1;
+}
+
+/* ---- chains ------------------------------------------------------------------------------- */
+
+static int connectionHandler(HttpVeneer_ConnEvent *, int) { return 0; }
+
+static void unlinkFetch(NetMan_Chain *chain, NetMan_Fetch *f) {
+  for (NetMan_Fetch **p = &chain->fetches; *p != nullptr; p = &(*p)->next)
+    if (*p == f) {
+      *p = f->next;
+      break;
+    }
+  f->next = nullptr;
+  f->chain = nullptr;
+}
+
+static int pendingOf(const NetMan_Chain *c) {
+  int n = 0;
+  for (const NetMan_Fetch *f = c->fetches; f != nullptr; f = f->next)
+    if (f->state <= StateQueued) n++;
+  return n;
+}
+
+// Queues the fetch on a chain of its server, or on a new chain.
+static int addToChain(NetMan *nm, NetMan_Fetch *f) {
+  const char *host = nullptr;
+  int port = 0, tls = 0;
+  int err = HttpVeneer_getHostDetails(f->req, &host, &port, &tls);
+  if (err != 0) return err;
+  int proxied = HttpVeneer_isProxied(f->req);
+  int limit = proxied ? nm->perProxy : nm->perServer;
+  Pal_Thread_doMutexLock(&nm->mutex);
+  int chains = 0, hostCount = 0;
+  NetMan_Chain *best = nullptr;
+  for (NetMan_Chain *c = nm->chains; c != nullptr; c = c->next) {
+    chains++;
+    if (!sameHost(c->host, host)) continue;
+    hostCount++;
+    if (c->port != port || c->secure != tls || c->finished || c->unknownServer) continue;
+    if (best == nullptr || pendingOf(c) < pendingOf(best)) best = c;
+  }
+  if (best != nullptr && (chains >= nm->maxSockets || pendingOf(best) <= 3 || hostCount >= limit)) {
+    f->state = StateQueued;
+    f->chain = best;
+    NetMan_Fetch **p = &best->fetches;
+    while (*p != nullptr && !((*p)->state <= StateQueued && (*p)->priority < f->priority)) p = &(*p)->next;
+    f->next = *p;
+    *p = f;
+    f->queued = 1;
+    Pal_Thread_doMutexUnlock(&nm->mutex);
+    return 0;
+  }
+  auto *c = (NetMan_Chain *)Pal_Mem_calloc(1, sizeof(NetMan_Chain));
+  if (c != nullptr) c->host = (char *)Pal_Mem_malloc(strlen(host) + 1);
+  if (c == nullptr || c->host == nullptr) {
+    Pal_Mem_free(c);
+    Pal_Thread_doMutexUnlock(&nm->mutex);
+    return NetMan_Err_Queue;
+  }
+  memcpy(c->host, host, strlen(host) + 1);
+  c->port = port;
+  c->secure = tls;
+  c->proxied = proxied;
+  uint32_t props[2] = {};
+  Pal_Thread_doMutexUnlock(&nm->mutex);
+  HttpVeneer_getServerProperties(nm->ctx, host, port, props);
+  Pal_Thread_doMutexLock(&nm->mutex);
+  c->unknownServer = (props[1] & ServerDb_Unknown) != 0;
+  f->state = StateQueued;
+  f->chain = c;
+  f->queued = 1;
+  c->fetches = f;
+  NetMan_Chain **tail = &nm->chains;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = c;
+  Pal_Thread_doMutexUnlock(&nm->mutex);
+  Pal_Thread_semaphoreSignal(&nm->work);
+  return 0;
+}
+
+// Ends every fetch left on a chain the thread has done with (the manager's
+// mutex held).
+static void cleanupChain(NetMan_Chain *c, int code) {
+  while (c->fetches != nullptr) {
+    NetMan_Fetch *f = c->fetches;
+    unlinkFetch(c, f);
+    if (!final(f) && !f->closed) fail(f, code);
+    if (f->closed) destroyFetch(f);
+  }
+}
+
+static void destroyChain(NetMan_Chain *c) {
+  Pal_Mem_free(c->host);
+  Pal_Mem_free(c);
+}
+
+/* ---- serving --------------------------------------------------------------------------- */
+
+// Serves one fetch: 1 when it went back on a chain.
+static int serve(NetMan *nm, NetMan_Fetch *f) {
+  Kelda_Context *ctx = nm->ctx;
+  f->state = StateSent;
+  HttpVeneer_setCondition(f->req, f->conditionTime, f->conditionValue);
+  HttpVeneer_setConnectionHandler(f->req, connectionHandler, f);
+  unsigned char *piece = (unsigned char *)Pal_Mem_malloc(ReadPiece);
+  if (piece == nullptr) {
+    fail(f, Error_OutOfMemory);
+    return 0;
+  }
+  int err = 0;
+  for (;;) {
+    if (nm->stopped) {
+      err = NetMan_Err_Stopped;
+      break;
+    }
+    size_t length = ReadPiece, raw = 0;
+    err = HttpVeneer_read(f->req, piece, &length, &raw);
+    if (err == Http_Err_NotModified) err = 0;
+    if (f->closed && f->headersReceived) {
+      int64_t total = -1;
+      HttpVeneer_getContentLength(f->req, &total);
+      if (total < 0 || total > (int64_t)nm->cancelLimit) {
+        err = NetMan_Err_Abandoned;
+        break;
+      }
+    }
+    if (err == Http_Err_Redirected) {
+      HttpFss_FetchEvent record = {};
+      record.response = f->file;
+      record.redirectTarget = f->url;
+      record.redirectFrom = (Url *)HttpVeneer_getRedirectFrom(f->req, &record.redirectStatus);
+      record.validatorTime = (uint32_t)-1;
+      record.privateData = HttpVeneer_isPrivate(f->req);
+      deliver(f, HttpFss_Event_ResponseStart, &record);
+      f->state = StateTaken;
+      if (record.stop) {
+        err = NetMan_Err_RedirectRefused;
+        break;
+      }
+      Pal_Mem_free(f->conditionValue);
+      f->conditionValue = nullptr;
+      f->conditionTime = record.validatorTime == (uint32_t)-1 ? -1 : (int64_t)record.validatorTime;
+      if (record.validatorTag != nullptr) {
+        size_t n = strlen(record.validatorTag) + 1;
+        f->conditionValue = (char *)Pal_Mem_malloc(n);
+        if (f->conditionValue != nullptr) memcpy(f->conditionValue, record.validatorTag, n);
+      }
+      f->redirectCount++;
+      Pal_Mem_free(piece);
+      return 1;
+    }
+    if (err == Http_Err_AuthRetry) {
+      Pal_Mem_free(piece);
+      f->state = StateTaken;
+      return 1;
+    }
+    if (!f->headersReceived && err == 0) {
+      f->headersReceived = 1;
+      Pal_Thread_semaphoreSignal(&f->headersSem);
+      HttpFss_FetchEvent record = {};
+      record.response = f->file;
+      int met = 1;
+      HttpVeneer_getConditionsMet(f->req, &met);
+      record.newContent = met;
+      record.privateData = HttpVeneer_isPrivate(f->req);
+      record.validatorTime = (uint32_t)-1;
+      if (!deliver(f, HttpFss_Event_ResponseStart, &record) || record.stop) {
+        if (!HttpVeneer_isComplete(f->req) && !record.stop) err = NetMan_Err_Abandoned;
+        break;
+      }
+    }
+    if (err != 0 && !(err == Tcp_Err_ReceiveTimeout && length > 0)) break;
+    if (length == 0) break;
+    f->sinceReport += (uint32_t)raw;
+    int64_t total = -1;
+    HttpVeneer_getContentLength(f->req, &total);
+    if (total > f->largestLength) f->largestLength = total;
+    if (f->progress != nullptr && !f->closed) {
+      int stop = f->progress(ctx, f->progressData, f->sinceReport, f->largestLength);
+      f->sinceReport = 0;
+      if (stop != 0) {
+        nm->aborted = 1;
+        err = NetMan_Err_Aborted;
+        break;
+      }
+    }
+    HttpFss_FetchEvent record = {};
+    record.response = f->file;
+    record.data = piece;
+    record.count = length;
+    if (!deliver(f, HttpFss_Event_Data, &record)) {
+      if (!HttpVeneer_isComplete(f->req)) err = NetMan_Err_Abandoned;
+      break;
+    }
+    if (record.error != 0) {
+      err = record.error;
+      break;
+    }
+    if (err != 0) break;
+  }
+  Pal_Mem_free(piece);
+  HttpVeneer_connRelease(f->req);
+  if (err == 0 || err == NetMan_Err_RedirectRefused) {
+    complete(f, HttpVeneer_isPrivate(f->req));
+  } else {
+    reportNetworkError(f, err);
+    fail(f, err);
+  }
+  return 0;
+}
+
+static void fetchThread(void *data) {
+  auto *nm = (NetMan *)data;
+  for (;;) {
+    Pal_Thread_doMutexLock(&nm->mutex);
+    NetMan_Chain *chain = nullptr;
+    for (NetMan_Chain *c = nm->chains; c != nullptr; c = c->next)
+      if (!c->taken) {
+        chain = c;
+        c->taken = 1;
+        break;
+      }
+    Pal_Thread_doMutexUnlock(&nm->mutex);
+    if (chain == nullptr) {
+      if (nm->finalising) return;
+      if (Pal_Thread_semaphoreWaitInterruptible(&nm->work) != 0) {
+        if (nm->finalising) return;
+        Pal_Thread_cancelShutdown(nm->ctx);
+      }
+      continue;
+    }
+    int code = 0;
+    for (;;) {
+      Pal_Thread_doMutexLock(&nm->mutex);
+      NetMan_Fetch *f = chain->fetches;
+      while (f != nullptr && f->state > StateQueued) f = f->next;
+      if (f == nullptr || nm->stopped || nm->aborted) {
+        chain->finished = 1;
+        if (nm->stopped) code = NetMan_Err_Stopped;
+        else if (nm->aborted) code = NetMan_Err_Aborted;
+        Pal_Thread_doMutexUnlock(&nm->mutex);
+        break;
+      }
+      f->state = StateTaken;
+      bool skip = f->closed != 0;
+      Pal_Thread_doMutexUnlock(&nm->mutex);
+      if (skip) {
+        f->state = StateFinished;
+        continue;
+      }
+      int again = serve(nm, f);
+      Pal_Thread_doMutexLock(&nm->mutex);
+      unlinkFetch(chain, f);
+      bool closed = f->closed != 0;
+      Pal_Thread_doMutexUnlock(&nm->mutex);
+      if (again && !closed) {
+        int err = addToChain(nm, f);
+        if (err != 0) fail(f, NetMan_Err_Requeue);
+      } else if (closed) {
+        destroyFetch(f);
+      }
+    }
+    Pal_Thread_doMutexLock(&nm->mutex);
+    for (NetMan_Chain **p = &nm->chains; *p != nullptr; p = &(*p)->next)
+      if (*p == chain) {
+        *p = chain->next;
+        break;
+      }
+    cleanupChain(chain, code != 0 ? code : NetMan_Err_ShutDown);
+    Pal_Thread_doMutexUnlock(&nm->mutex);
+    destroyChain(chain);
+  }
+}
+
+static int startThreads(NetMan *nm, int wanted) {
+  if (nm->ctx->scheduler == nullptr) return 0;
+  while (nm->threadCount < wanted && nm->threadCount < MaxThreads) {
+    Pal_Thread *t = nullptr;
+    int err = Pal_Thread_create(nm->ctx, &t, 3, fetchThread, nm, "NetMan", 4096 * 4);
+    if (err != 0) return err;
+    nm->threads[nm->threadCount++] = t;
+  }
+  return 0;
+}
+
+/* ---- the manager --------------------------------------------------------------------------- */
+
+int NetMan_initialise(Kelda_Context *ctx, NetMan **out) {
+  if (out == nullptr || ctx == nullptr) return NetMan_Err_BadArguments;
+  *out = nullptr;
+  auto *nm = (NetMan *)Pal_Mem_calloc(1, sizeof(NetMan));
+  if (nm == nullptr) return Error_OutOfMemory;
+  nm->ctx = ctx;
+  nm->maxSockets = 4;
+  nm->perServer = 2;
+  nm->perProxy = 4;
+  nm->cancelLimit = 0x4000;
+  int err = Pal_Thread_mutexInit(ctx, &nm->mutex);
+  if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &nm->work, 0, 4);
+  if (err != 0) {
+    Pal_Mem_free(nm);
+    return err;
+  }
+  HttpVeneer_setRecordServerProperties(ctx, 1);
+  *out = nm;
+  return 0;
+}
+
+int NetMan_configure(NetMan *nm) {
+  if (nm == nullptr) return 0;
+  Kelda_Context *ctx = nm->ctx;
+  Pal_Properties *p = ctx->properties;
+  if (p != nullptr) {
+    int maximum = (int)Pal_Properties_getInt(ctx, p, "Quarel_maxSockets", 4);
+    if (maximum > 4 || maximum < 1) maximum = 4;
+    uint32_t own = Pal_Properties_getInt(ctx, p, "NetMan_maxSockets", 4);
+    if (own < (uint32_t)maximum && own > 0) maximum = (int)own;
+    nm->maxSockets = maximum;
+    uint32_t perServer = Pal_Properties_getInt(ctx, p, "Quarel_maxSocketsPerServer", 2);
+    nm->perServer = perServer < (uint32_t)maximum ? (int)perServer : maximum;
+    uint32_t perProxy = Pal_Properties_getInt(ctx, p, "Quarel_maxSocketsPerProxy", 4);
+    nm->perProxy = perProxy < (uint32_t)maximum ? (int)perProxy : maximum;
+    nm->cancelLimit = Pal_Properties_getInt(ctx, p, "Quarel_requestCancelLimit", 0x4000);
+    HttpVeneer_setDrainLimit(ctx, (int)Pal_Properties_getInt(ctx, p, "Quarel_maxConsumeContent", 0));
+  }
+  return startThreads(nm, nm->maxSockets);
+}
+
+void NetMan_finalise(NetMan **pnm) {
+  NetMan *nm = pnm != nullptr ? *pnm : nullptr;
+  if (nm == nullptr) return;
+  *pnm = nullptr;
+  nm->finalising = 1;
+  NetMan_shutdownWorkers(nm);
+  for (int i = 0; i < nm->threadCount; i++) {
+    Pal_Thread_semaphoreSignal(&nm->work);
+    Pal_Thread_shutdown(nm->threads[i]);
+  }
+  for (int i = 0; i < nm->threadCount; i++) Pal_Thread_join(nm->threads[i]);
+  Pal_Thread_doMutexLock(&nm->mutex);
+  while (nm->chains != nullptr) {
+    NetMan_Chain *c = nm->chains;
+    nm->chains = c->next;
+    cleanupChain(c, NetMan_Err_ShutDown);
+    destroyChain(c);
+  }
+  Pal_Thread_doMutexUnlock(&nm->mutex);
+  Pal_Thread_semaphoreDestroy(&nm->work);
+  Pal_Thread_doMutexDestroy(&nm->mutex);
+  Pal_Mem_free(nm);
+}
+
+void NetMan_shutdownWorkers(NetMan *nm) {
+  if (nm == nullptr) return;
+  nm->stopped = 1;
+  Pal_Thread_doMutexLock(&nm->mutex);
+  for (NetMan_Chain **p = &nm->chains; *p != nullptr;) {
+    NetMan_Chain *c = *p;
+    if (c->taken) {
+      p = &c->next;
+      continue;
+    }
+    *p = c->next;
+    c->finished = 1;
+    cleanupChain(c, NetMan_Err_ShutDown);
+    destroyChain(c);
+  }
+  Pal_Thread_doMutexUnlock(&nm->mutex);
+}
+
+void NetMan_reenableLoading(NetMan *nm) {
+  if (nm == nullptr) return;
+  nm->stopped = 0;
+  nm->aborted = 0;
+}
+
+int NetMan_open(NetMan *nm, NetMan_Fetch **out, uint32_t *granted, NetMan_OpenRequest *r) {
+  if (out != nullptr) *out = nullptr;
+  if (nm == nullptr || out == nullptr || r == nullptr || r->url == nullptr) return NetMan_Err_BadArguments;
+  if (nm->stopped) return NetMan_Err_Stopped;
+  if (nm->aborted) return NetMan_Err_Aborted;
+  // Without soft threads no fetch can run: the engine is offline.
+  int started = startThreads(nm, 1);
+  if (started != 0) return started;
+  if (nm->threadCount == 0) return Http_Err_Offline;
+  auto *f = (NetMan_Fetch *)Pal_Mem_calloc(1, sizeof(NetMan_Fetch));
+  if (f == nullptr) return Error_OutOfMemory;
+  Kelda_Context *ctx = nm->ctx;
+  f->nm = nm;
+  f->url = Url_copy(r->url);
+  f->priority = r->priority;
+  f->callback = r->callback != nullptr ? r->callback : defaultCallback;
+  f->mask = r->callback != nullptr ? r->eventMask : 31;
+  f->callbackData = r->callbackData;
+  f->conditionTime = r->conditionTime;
+  f->progress = r->progress;
+  f->progressData = r->progressData;
+  f->file = r->file;
+  f->largestLength = -1;
+  int err = f->url == nullptr ? Error_OutOfMemory : 0;
+  if (err == 0 && r->conditionValue != nullptr) {
+    size_t n = strlen(r->conditionValue) + 1;
+    f->conditionValue = (char *)Pal_Mem_malloc(n);
+    if (f->conditionValue == nullptr) err = Error_OutOfMemory;
+    else memcpy(f->conditionValue, r->conditionValue, n);
+  }
+  if (err == 0) err = Pal_Thread_mutexInit(ctx, &f->bufferMutex);
+  if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &f->dataSem, 0, 1);
+  if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &f->spaceSem, 0, 1);
+  if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &f->headersSem, 0, 1);
+  if (err == 0) err = Pal_Thread_semaphoreInit(ctx, &f->doneSem, 0, 1);
+  if (err == 0) err = HttpVeneer_open(&f->req, f->url, r->mode, granted, ctx);
+  if (err != 0) {
+    destroyFetch(f);
+    return err;
+  }
+  bool conditional = r->conditionTime != -1 || r->conditionValue != nullptr;
+  if (r->callback != nullptr || conditional) {
+    err = NetMan_startFetch(nm, f);
+    if (err != 0) {
+      destroyFetch(f);
+      return err;
+    }
+  }
+  if (conditional && r->callback == nullptr) {
+    if (Pal_Thread_semaphoreWaitInterruptible(&f->headersSem) != 0) {
+      NetMan_close(f);
+      return Error_Shutdown;
+    }
+    Pal_Thread_semaphoreSignal(&f->headersSem);
+    int met = 1;
+    if (f->state != StateFailed) HttpVeneer_getConditionsMet(f->req, &met);
+    r->conditionalResult = met;
+  }
+  *out = f;
+  return 0;
+}
+
+int NetMan_startFetch(NetMan *nm, NetMan_Fetch *f) {
+  if (nm == nullptr || f == nullptr) return NetMan_Err_BadArguments;
+  if (nm->stopped) return NetMan_Err_Stopped;
+  int err = startThreads(nm, 1);
+  // Without soft threads no fetch can run: the engine is offline.
+  if (err == 0 && nm->threadCount == 0) err = Http_Err_Offline;
+  if (err == 0) err = addToChain(nm, f);
+  return err;
+}
+
+static int ensureStarted(NetMan_Fetch *f) {
+  if (f->queued || final(f)) return 0;
+  int err = NetMan_startFetch(f->nm, f);
+  if (err != 0) {
+    f->state = StateFailed;
+    f->error = err;
+  }
+  return err;
+}
+
+static int waitHeaders(NetMan_Fetch *f) {
+  int err = ensureStarted(f);
+  if (err != 0) return err;
+  if (!f->headersReceived && !final(f)) {
+    if (Pal_Thread_semaphoreWaitInterruptible(&f->headersSem) != 0) return Error_Shutdown;
+  }
+  Pal_Thread_semaphoreSignal(&f->headersSem);
+  return f->state == StateFailed ? f->error : 0;
+}
+
+int NetMan_read(NetMan_Fetch *f, void *destination, size_t *length) {
+  if (f == nullptr || length == nullptr) return NetMan_Err_BadArguments;
+  size_t want = *length;
+  *length = 0;
+  int err = ensureStarted(f);
+  if (err != 0) return err;
+  for (;;) {
+    Pal_Thread_doMutexLock(&f->bufferMutex);
+    size_t unread = f->fill - f->readPos;
+    size_t n = unread < want ? unread : want;
+    if (n > 0) {
+      memcpy(destination, f->buffer + f->readPos, n);
+      f->readPos += n;
+      // Bytes handed out leave the buffer, so that it never holds more
+      // than the unread limit and one delivery.
+      if (f->readPos >= 64 * 1024) {
+        memmove(f->buffer, f->buffer + f->readPos, f->fill - f->readPos);
+        f->fill -= f->readPos;
+        f->readPos = 0;
+      }
+    }
+    Pal_Thread_doMutexUnlock(&f->bufferMutex);
+    if (n > 0) {
+      Pal_Thread_semaphoreSignal(&f->spaceSem);
+      *length = n;
+      return 0;
+    }
+    if (final(f)) return f->state == StateFailed ? f->error : 0;
+    if (Pal_Thread_semaphoreWaitInterruptible(&f->dataSem) != 0) return Error_Shutdown;
+  }
+}
+
+int NetMan_readDone(NetMan_Fetch *f, size_t position) {
+  if (f == nullptr) return NetMan_Err_BadArguments;
+  Pal_Thread_doMutexLock(&f->bufferMutex);
+  if (position > f->readPos) {
+    Pal_Thread_doMutexUnlock(&f->bufferMutex);
+    return Http_Err_BadArgument;
+  }
+  if (position == f->fill) {
+    f->fill = f->readPos = 0;
+  } else if (position > 0) {
+    memmove(f->buffer, f->buffer + position, f->fill - position);
+    f->fill -= position;
+    f->readPos -= position;
+  }
+  // A buffer far larger than what it holds goes back.
+  if (f->capacity > 2 * NetMan_UnreadLimit && f->fill < f->capacity / 4) {
+    size_t want = f->fill > ReadPiece ? f->fill : (size_t)ReadPiece;
+    auto *smaller = (unsigned char *)Pal_Mem_realloc(f->buffer, want);
+    if (smaller != nullptr) {
+      f->buffer = smaller;
+      f->capacity = want;
+    }
+  }
+  Pal_Thread_doMutexUnlock(&f->bufferMutex);
+  return 0;
+}
+
+void NetMan_bufferUse(NetMan_Fetch *f, size_t *unread, size_t *peak) {
+  *unread = f->fill - f->readPos;
+  *peak = f->peak;
+}
+
+int NetMan_getHeader(NetMan_Fetch *f, const char *name, char **value) {
+  if (value != nullptr) *value = nullptr;
+  if (f == nullptr || name == nullptr || value == nullptr) return NetMan_Err_BadArguments;
+  int err = waitHeaders(f);
+  if (err == 0) err = HttpVeneer_getHeader(f->req, name, value);
+  if (err != 0) reportNetworkError(f, err);
+  return err;
+}
+
+int NetMan_getAllHeaders(NetMan_Fetch *f, char **text) {
+  if (text != nullptr) *text = nullptr;
+  if (f == nullptr || text == nullptr) return NetMan_Err_BadArguments;
+  int err = waitHeaders(f);
+  if (err == 0) err = HttpVeneer_getAllHeaders(f->req, text);
+  if (err != 0) reportNetworkError(f, err);
+  return err;
+}
+
+int NetMan_getInfo(NetMan_Fetch *f, int64_t *length, uint16_t **mimeType, uint16_t **charset, uint16_t **fileName,
+                   int64_t *lastModified, char **etag, int *status) {
+  if (f == nullptr) return NetMan_Err_BadArguments;
+  int err = waitHeaders(f);
+  if (err != 0) return err;
+  return HttpVeneer_getInfo(f->req, length, mimeType, charset, fileName, lastModified, etag, status);
+}
+
+int NetMan_getStatusText(NetMan_Fetch *f, char **text) {
+  if (text != nullptr) *text = nullptr;
+  if (f == nullptr || text == nullptr) return NetMan_Err_BadArguments;
+  int err = waitHeaders(f);
+  return err != 0 ? err : HttpVeneer_getStatusText(f->req, text);
+}
+
+int NetMan_getCertInfo(NetMan_Fetch *f, int *state, HttpVeneer_CertInfo **details) {
+  if (f == nullptr || state == nullptr) return NetMan_Err_BadArguments;
+  int err = waitHeaders(f);
+  return err != 0 ? err : HttpVeneer_getCertInfo(f->req, state, details);
+}
+
+int NetMan_getContentLength(NetMan_Fetch *f, int64_t *length, int noWait) {
+  if (f == nullptr || length == nullptr) return NetMan_Err_BadArguments;
+  *length = -1;
+  if (!noWait) {
+    int err = waitHeaders(f);
+    if (err != 0) return err;
+  }
+  return HttpVeneer_getContentLength(f->req, length);
+}
+
+int NetMan_write(NetMan_Fetch *f, const void *, size_t) { return f == nullptr ? NetMan_Err_BadArguments : 9; }
+int NetMan_tell(NetMan_Fetch *f, int64_t *position) { return f == nullptr ? NetMan_Err_BadArguments : (*position = 0, 9); }
+int NetMan_seek(NetMan_Fetch *f, int64_t) { return f == nullptr ? NetMan_Err_BadArguments : 9; }
+int NetMan_setInfo(NetMan_Fetch *f, int, void *) { return f == nullptr ? NetMan_Err_BadArguments : 9; }
+
+int NetMan_close(NetMan_Fetch *f) {
+  if (f == nullptr) return 0;
+  NetMan *nm = f->nm;
+  Pal_Thread_doMutexLock(&nm->mutex);
+  if (f->chain != nullptr) {
+    f->closed = 1;
+    f->file = nullptr;
+    Pal_Thread_doMutexUnlock(&nm->mutex);
+    Pal_Thread_semaphoreSignal(&f->spaceSem);
+    return 0;
+  }
+  Pal_Thread_doMutexUnlock(&nm->mutex);
+  if (f->queued && !final(f)) fail(f, NetMan_Err_Destroyed);
+  destroyFetch(f);
+  return 0;
+}

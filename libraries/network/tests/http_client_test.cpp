@@ -1,0 +1,603 @@
+// The HTTP client against scripted loopback peers: responses, keep-alive,
+// redirects, values refused before sending, Basic and Digest, proxies.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "apps/tablet-alien/src/tablet_tcp.h"
+#include "libraries/files/url.h"
+#include "libraries/network/http_veneer.h"
+#include "libraries/network/tests/host_jobs.h"
+#include "libraries/network/tests/http_server.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+
+namespace {
+
+struct Fetched {
+  int err = -1;
+  int status = 0;
+  std::string body;
+};
+
+class HttpClientTest : public HostJobs {
+ protected:
+  void SetUp() override {
+    HostJobs::SetUp();
+    ASSERT_EQ(Tcp_initialise(ctx), 0);
+    savedProperties = ctx->properties;
+    ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"httpclienttest");
+    ASSERT_NE(ctx->properties, nullptr);
+    unsetenv("http_proxy");
+    unsetenv("https_proxy");
+    unsetenv("no_proxy");
+    run([this] { ASSERT_EQ(HttpVeneer_initialise(ctx), 0); });
+  }
+  void TearDown() override {
+    run([this] { HttpVeneer_finalise(ctx); });
+    Pal_Properties_finalise(ctx, ctx->properties);
+    ctx->properties = savedProperties;
+    Tcp_finalise(ctx);
+    EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
+    HostJobs::TearDown();
+  }
+  // Opens, reads to the end and closes; prepare may dress the Url.
+  Fetched get(const std::string &url, const std::function<void(Url *)> &prepare = {}, uint32_t flags = 1) {
+    Fetched r;
+    run([&] {
+      Url *u = Url_createFromUtf8(url.c_str());
+      ASSERT_NE(u, nullptr);
+      if (prepare) prepare(u);
+      HttpVeneerRequest *req = nullptr;
+      uint32_t granted = 0;
+      r.err = HttpVeneer_open(&req, u, flags, &granted, ctx);
+      while (r.err == 0) {
+        char buf[4096];
+        size_t n = sizeof buf;
+        r.err = HttpVeneer_read(req, buf, &n, nullptr);
+        r.body.append(buf, n);
+        if (n == 0) break;
+      }
+      r.status = HttpVeneer_getStatus(req);
+      HttpVeneer_close(req);
+      Url_destroy(u);
+    });
+    return r;
+  }
+  Pal_Properties *savedProperties = nullptr;
+};
+
+std::string headerOf(const std::string &request, const std::string &name) {
+  size_t at = request.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return "<none>";
+  size_t start = at + name.size() + 4;
+  return request.substr(start, request.find("\r\n", start) - start);
+}
+
+TEST_F(HttpClientTest, ResponsesAsTheServerWritesThem) {
+  std::string body26 = "abcdefghijklmnopqrstuvwxyz";
+  std::string big(300000, 'x');
+  for (size_t i = 0; i < big.size(); i++) big[i] = (char)('a' + i % 26);
+  std::string zipped = gzipOf(big);
+  struct Case {
+    const char *name;
+    std::string answer;
+    int err;
+    std::string body;
+    int status;
+  } cases[] = {
+      {"length", ok("hello"), 0, "hello", 200},
+      {"chunk extension and trailers",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1a;x=deadbeef\r\n" + body26 +
+           "\r\n5 \r\nABCDE\r\n0\r\nX-Trailer: 1\r\n\r\n",
+       0, body26 + "ABCDE", 200},
+      {"hex digits both cases", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nA\r\n0123456789\r\nb\r\nabcdefghijk\r\n0\r\n\r\n",
+       0, "0123456789abcdefghijk", 200},
+      {"40 hex digits with leading zeros",
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0000000000000000000000000000000000000003\r\nabc\r\n0\r\n\r\n", 0,
+       "abc", 200},
+      {"chunk above 2^31-1", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n80000000\r\nabc", 808, "", 200},
+      {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc", 808, "", 200},
+      {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\nabc", 808, "", 200},
+      {"length past 63 bits", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc", 808, "", 200},
+      {"two 100s", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n" + ok("after"), 0, "after", 200},
+      {"six 100s",
+       [] {
+         std::string s;
+         for (int i = 0; i < 6; i++) s += "HTTP/1.1 100 Continue\r\n\r\n";
+         return s + ok("never");
+       }(),
+       808, "", 0},
+      {"1 MB header block", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 << 20, 'h') + "\r\n\r\n", 808, "", 0},
+      {"no header block", "plain bytes from an old server", 0, "plain bytes from an old server", 200},
+      {"bare line feeds", "HTTP/1.1 200 OK\nContent-Length: 2\n\nhi", 0, "hi", 200},
+      {"closed before the blank line", "HTTP/1.1 200 OK\r\nX-A: b\r\n", 0, "", 200},
+      {"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(zipped.size()) +
+                   "\r\n\r\n" + zipped,
+       0, big, 200},
+      {"gzip with trailing bytes",
+       "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(zipped.size() + 600) +
+           "\r\n\r\n" + zipped + std::string(600, 'z'),
+       834, big, 200},
+      {"body shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc", Tcp_Err_Closed, "abc", 200},
+      {"no status code", "HTTP/1.1 abc\r\n\r\n", 808, "", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptServer server([&](const std::string &, int, int) { return reply(c.answer, true); });
+    Fetched r = get(server.url("/doc"));
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.body.size(), c.body.size());
+    EXPECT_TRUE(r.body == c.body);
+    if (c.err == 0) {
+      EXPECT_EQ(r.status, c.status);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, KeepAliveReuseAndItsEnd) {
+  {
+    ScriptServer server([](const std::string &, int, int) { return reply(ok("k")); });
+    EXPECT_EQ(get(server.url("/a")).body, "k");
+    EXPECT_EQ(get(server.url("/b")).body, "k");
+    EXPECT_EQ(server.accepted(), 1);
+  }
+  {
+    // HTTP/1.0 without a Connection header, and "close" after keep-alive.
+    ScriptServer server([](const std::string &, int, int n) {
+      return reply(n == 0 ? "HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nk"
+                          : "HTTP/1.1 200 OK\r\nConnection: keep-alive, close\r\nContent-Length: 1\r\n\r\nk");
+    });
+    EXPECT_EQ(get(server.url("/a")).body, "k");
+    EXPECT_EQ(get(server.url("/a")).body, "k");
+    EXPECT_EQ(server.accepted(), 2);
+  }
+  {
+    // The server drops a pooled connection without a word: one resend.
+    ScriptServer server([](const std::string &, int, int) { return reply(ok("s"), true); });
+    EXPECT_EQ(get(server.url("/a")).body, "s");
+    Fetched again = get(server.url("/a"));
+    EXPECT_EQ(again.err, 0);
+    EXPECT_EQ(again.body, "s");
+    EXPECT_EQ(server.accepted(), 2);
+  }
+  {
+    // A POST whose body went out is never sent twice.
+    ScriptServer server([](const std::string &, int, int) { return reply("", true); });
+    Fetched r = get(server.url("/form"), [](Url *u) {
+      char *body = (char *)Pal_Mem_malloc(3);
+      memcpy(body, "a=b", 3);
+      Url_setPostBuffer(u, nullptr, nullptr, (unsigned char *)body, 3);
+      Url_setMethod(u, 1);
+    });
+    EXPECT_EQ(r.err, Http_Err_ConnectionFailed);
+    EXPECT_EQ(server.requests().size(), 1u);
+  }
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedWithinTheirLimit) {
+  ScriptServer other([](const std::string &, int, int) { return reply(ok("other")); });
+  ScriptServer server([&](const std::string &request, int, int) {
+    std::string path = request.substr(4, request.find(' ', 4) - 4);
+    if (path.rfind("/r/", 0) == 0) {
+      int n = atoi(path.c_str() + 3);
+      int end = atoi(path.c_str() + path.find('-') + 1);
+      if (n < end)
+        return reply("HTTP/1.1 302 Found\r\nLocation: /r/" + std::to_string(n + 1) + "-" + std::to_string(end) +
+                     "\r\nContent-Length: 0\r\n\r\n");
+      return reply(ok("done"));
+    }
+    if (path == "/away") return reply("HTTP/1.1 301 Moved\r\nLocation: " + other.url("/x") + "\r\nContent-Length: 0\r\n\r\n");
+    if (path == "/here") return reply("HTTP/1.1 303 See\r\nLocation: /there\r\nContent-Length: 0\r\n\r\n");
+    if (path == "/ftp") return reply("HTTP/1.1 302 Found\r\nLocation: ftp://x/y\r\nContent-Length: 0\r\n\r\n");
+    return reply(ok("same"));
+  });
+  Fetched eight = get(server.url("/r/0-8"));
+  EXPECT_EQ(eight.err, 0);
+  EXPECT_EQ(eight.body, "done");
+  EXPECT_EQ(get(server.url("/r/0-9")).err, Http_Err_TooManyRedirects);
+  EXPECT_EQ(get(server.url("/ftp")).err, Http_Err_RedirectRefused);
+
+  // Authorization goes with a redirect to the same origin only.
+  auto withAuth = [](Url *u) { ASSERT_EQ(Url_addHeaders(u, "Authorization: Bearer t0ken\r\nX-Keep: 1\r\n"), 0); };
+  EXPECT_EQ(get(server.url("/away"), withAuth).body, "other");
+  ASSERT_EQ(other.requests().size(), 1u);
+  EXPECT_EQ(headerOf(other.requests()[0], "Authorization"), "<none>");
+  EXPECT_EQ(headerOf(other.requests()[0], "X-Keep"), "1");
+  EXPECT_EQ(get(server.url("/here"), withAuth).body, "same");
+  EXPECT_EQ(headerOf(server.requests().back(), "Authorization"), "Bearer t0ken");
+}
+
+TEST_F(HttpClientTest, LineBreaksInValuesRefuseTheRequestBeforeSending) {
+  ScriptServer server([](const std::string &, int, int) { return reply(ok("x")); });
+  struct Case {
+    const char *name;
+    std::function<void(Url *)> prepare;
+  } cases[] = {
+      {"header text with a bare line feed", [](Url *u) { Url_addHeaders(u, "X-A: 1\nInjected: 1\r\n"); }},
+      {"header text with a blank line", [](Url *u) { Url_addHeaders(u, "X-A: 1\r\n\r\nGET / HTTP/1.1\r\n"); }},
+      {"referer", [](Url *u) {
+         char *text = (char *)Pal_Mem_malloc(16);
+         strcpy(text, "http://a/\r\nX: 1");
+         Url_setReferer(u, text);
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(get(server.url("/x"), c.prepare).err, Http_Err_Protocol);
+  }
+  EXPECT_EQ(get(server.url("/x", "us%0Der:pw@")).err, Http_Err_Protocol);
+  EXPECT_EQ(server.accepted(), 0);
+  // Bytes outside the target's character set are escaped, never sent raw.
+  EXPECT_EQ(get(server.url("/a%20b/c\"d")).body, "x");
+  ASSERT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(server.requests()[0].substr(0, server.requests()[0].find("\r\n")), "GET /a%20b/c%22d HTTP/1.1");
+  setenv("KELDA_DISABLEHTTP", "", 1);
+  EXPECT_EQ(get(server.url("/x")).err, Http_Err_Disabled);
+  unsetenv("KELDA_DISABLEHTTP");
+}
+
+TEST_F(HttpClientTest, BasicCredentialsGoAheadOnlyUnderTheirDirectory) {
+  ScriptServer server([](const std::string &request, int, int) {
+    if (headerOf(request, "Authorization") == "Basic dXNlcjpwYXNz")
+      return reply(ok("secret"));
+    return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 4\r\n\r\ndeny");
+  });
+  Fetched first = get(server.url("/dir/a", "user:pass@"));
+  EXPECT_EQ(first.body, "secret");
+  EXPECT_EQ(server.requests().size(), 2u);
+  // Sent ahead below the same directory, not elsewhere.
+  EXPECT_EQ(get(server.url("/dir/b")).body, "secret");
+  EXPECT_EQ(server.requests().size(), 3u);
+  // Elsewhere they wait for the challenge of their realm.
+  EXPECT_EQ(get(server.url("/other/c")).body, "secret");
+  ASSERT_EQ(server.requests().size(), 5u);
+  EXPECT_EQ(headerOf(server.requests()[3], "Authorization"), "<none>");
+  // Another port of the same host never gets them.
+  ScriptServer second([](const std::string &request, int, int) {
+    return reply(ok(headerOf(request, "Authorization")));
+  });
+  EXPECT_EQ(get(second.url("/dir/a")).body, "<none>");
+  // Looked up by scheme, host and port exactly.
+  run([&] {
+    char *user = nullptr, *password = nullptr, *realm = nullptr, *cnonce = nullptr;
+    EXPECT_EQ(HttpAuth_getCredentialsForUrl(ctx, server.url("/dir/x").c_str(), &user, &password, &realm, &cnonce), 0);
+    EXPECT_STREQ(user, "user");
+    EXPECT_STREQ(realm, "r");
+    Pal_Mem_free(user);
+    Pal_Mem_free(password);
+    Pal_Mem_free(realm);
+    Pal_Mem_free(cnonce);
+    std::string https = "https://127.0.0.1:" + std::to_string(server.port) + "/dir/x";
+    EXPECT_EQ(HttpAuth_getCredentialsForUrl(ctx, https.c_str(), &user, &password, &realm, &cnonce), 0);
+    EXPECT_EQ(user, nullptr);
+    EXPECT_EQ(HttpAuth_getCredentialsForUrl(ctx, "http://127.0.0.1.evil.net/dir/x", &user, &password, &realm, &cnonce), 0);
+    EXPECT_EQ(user, nullptr);
+    EXPECT_EQ(HttpAuth_getCredentialsForUrl(ctx, nullptr, &user, &password, &realm, &cnonce), Error_MissingArgument);
+  });
+}
+
+TEST_F(HttpClientTest, DigestAnswersMatchKnownResponses) {
+  // RFC 2617 3.5, and variants computed independently with Python's hashlib.
+  struct Case {
+    const char *name;
+    std::string challenge;
+    const char *method;
+    std::string body;
+    std::string response;
+    std::string nc;
+  } cases[] = {
+      {"auth",
+       "Digest realm=\"testrealm@host.com\", qop=\"auth,auth-int\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\", "
+       "opaque=\"5ccc069c403ebaf9f0171e9517f40e41\"",
+       "GET", "", "6629fae49393a05397450978507c4ef1", "00000001"},
+      {"auth-int on a POST",
+       "Digest realm=\"testrealm@host.com\", qop=\"auth-int\", nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\"", "POST",
+       "a=b", "ca1b062767f53dddedf0827b901d6c1a", "00000002"},
+      {"MD5-sess",
+       "Digest realm=\"testrealm@host.com\", qop=\"auth\", algorithm=MD5-sess, nonce=\"dcd98b7102dd2f0e8b11d0f600bfb0c093\"",
+       "GET", "", "80bddc3958d9cae9f8123eed843b845a", "00000003"},
+  };
+  run([&] { HttpVeneer_setTestClientNonce(ctx, "0a4f113b"); });
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string challenge = c.challenge;
+    ScriptServer server([&](const std::string &request, int, int) {
+      std::string a = headerOf(request, "Authorization");
+      if (a == "<none>") return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: " + challenge + "\r\nContent-Length: 0\r\n\r\n");
+      return reply(ok(a));
+    });
+    Fetched r = get(server.url("/dir/index.html", "Mufasa:Circle%20Of%20Life@"), [&](Url *u) {
+      if (c.body.empty()) return;
+      char *body = (char *)Pal_Mem_malloc(c.body.size());
+      memcpy(body, c.body.data(), c.body.size());
+      Url_setPostBuffer(u, nullptr, nullptr, (unsigned char *)body, (uint32_t)c.body.size());
+      Url_setMethod(u, 1);
+    });
+    EXPECT_NE(r.body.find("response=\"" + c.response + "\""), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("nc=" + c.nc), std::string::npos) << r.body;
+    EXPECT_NE(r.body.find("uri=\"/dir/index.html\""), std::string::npos);
+  }
+  // A challenge with parameters run together, a quoted algorithm, a short nonce.
+  struct Bad {
+    std::string challenge;
+    int err;
+  } bad[] = {{"Digest realm=\"r\", algorithm=\"MD5\", nonce=\"abc\"", 808},
+             {"Digest realm=\"r\", nonce=\"\"", 0},
+             {"Digest realm=\"r\", nonce=\"a", 808},
+             {"Negotiate abc", 808}};
+  for (const Bad &b : bad) {
+    SCOPED_TRACE(b.challenge);
+    ScriptServer server([&](const std::string &, int, int) {
+      return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: " + b.challenge + "\r\nContent-Length: 0\r\n\r\n");
+    });
+    Fetched r = get(server.url("/d", "u:p@"));
+    if (b.err != 0) {
+      EXPECT_EQ(r.err, b.err);
+    }
+  }
+}
+
+TEST_F(HttpClientTest, DigestStaleNonceResendsWithoutAsking) {
+  int rounds = 0;
+  ScriptServer server([&](const std::string &request, int, int) {
+    std::string a = headerOf(request, "Authorization");
+    rounds++;
+    if (a == "<none>")
+      return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n1\"\r\nContent-Length: 0\r\n\r\n");
+    if (a.find("nonce=\"n1\"") != std::string::npos)
+      return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: Digest realm=\"r\", nonce=\"n2\", stale=true\r\nContent-Length: 0\r\n\r\n");
+    return reply(ok(a.find("username=\"u\"") != std::string::npos ? "fresh" : "wrong"));
+  });
+  Fetched r = get(server.url("/p", "u:p@"));
+  EXPECT_EQ(r.body, "fresh");
+  EXPECT_EQ(rounds, 3);
+}
+
+TEST_F(HttpClientTest, PlainProxiesAndTheirExclusions) {
+  ScriptServer proxy([](const std::string &request, int, int) {
+    return reply(ok(request.substr(0, request.find("\r\n")) + "|" + headerOf(request, "Host")));
+  });
+  std::string address = "127.0.0.1:" + std::to_string(proxy.port);
+  setenv("http_proxy", address.c_str(), 1);
+  EXPECT_EQ(get("http://origin.example:8080/p?q=1").body, "GET http://origin.example:8080/p?q=1 HTTP/1.1|origin.example:8080");
+  EXPECT_EQ(get("http://origin.example/p").body, "GET http://origin.example/p HTTP/1.1|origin.example");
+  // Excluded hosts go direct (and fail to resolve here); an entry matches any ending.
+  setenv("no_proxy", "other.example, .example.org", 1);
+  EXPECT_NE(get("http://myother.example/p").err, 0);
+  EXPECT_NE(get("http://a.example.org/p").err, 0);
+  EXPECT_EQ(proxy.requests().size(), 2u);
+  unsetenv("no_proxy");
+  // The properties win over the environment.
+  ScriptServer second([](const std::string &request, int, int) {
+    return reply(ok("second " + request.substr(0, request.find("\r\n"))));
+  });
+  std::string secondAddress = "http://127.0.0.1:" + std::to_string(second.port) + "/";
+  std::u16string wide(secondAddress.begin(), secondAddress.end());
+  Pal_Properties_setInt(ctx, ctx->properties, "HttpProxyEnable", 1, 0);
+  Pal_Properties_setString(ctx, ctx->properties, "HttpProxy", (const uint16_t *)wide.c_str(), 0);
+  EXPECT_EQ(get("http://origin.example/p").body, "second GET http://origin.example/p HTTP/1.1");
+  unsetenv("http_proxy");
+}
+
+} // namespace
+
+namespace {
+
+// A proxy that opens CONNECT tunnels: with needAuth it first answers 407
+// until a Proxy-Authorization line comes; refuse answers 403.
+class TunnelProxy {
+ public:
+  TunnelProxy(bool needAuth, bool refuse) : needAuth(needAuth), refuse(refuse) {
+    fd = listenLoopback(&port);
+    acceptor = std::thread([this] {
+      for (;;) {
+        int peer = accept(fd, nullptr, nullptr);
+        if (peer < 0) return;
+        std::lock_guard<std::mutex> g(lock);
+        peers.push_back(peer);
+        workers.emplace_back([this, peer] { serve(peer); });
+      }
+    });
+  }
+  ~TunnelProxy() {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      for (int p : peers) shutdown(p, SHUT_RDWR);
+    }
+    shutdown(fd, SHUT_RDWR);
+    acceptor.join();
+    for (auto &t : workers) t.join();
+    for (int p : peers) ::close(p);
+    ::close(fd);
+  }
+  std::vector<std::string> seen() {
+    std::lock_guard<std::mutex> g(lock);
+    return requests;
+  }
+  int port = 0;
+
+ private:
+  void serve(int peer) {
+    for (;;) {
+      std::string head;
+      char c;
+      while (head.find("\r\n\r\n") == std::string::npos && read(peer, &c, 1) == 1) head += c;
+      if (head.empty()) return;
+      {
+        std::lock_guard<std::mutex> g(lock);
+        requests.push_back(head);
+      }
+      if (refuse) {
+        send(peer, "HTTP/1.1 403 No\r\nContent-Length: 0\r\n\r\n");
+        continue;
+      }
+      if (needAuth && head.find("Proxy-Authorization: Basic dTpw") == std::string::npos) {
+        send(peer, "HTTP/1.1 407 Who\r\nProxy-Authenticate: Basic realm=\"proxy\"\r\nContent-Length: 3\r\n\r\nwho");
+        continue;
+      }
+      size_t colon = head.find(':', 8);
+      int target = atoi(head.c_str() + colon + 1);
+      int up = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in a = {};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      a.sin_port = htons((uint16_t)target);
+      if (connect(up, (sockaddr *)&a, sizeof a) != 0) {
+        ::close(up);
+        return;
+      }
+      send(peer, "HTTP/1.1 200 Connection established\r\nDate: Tue, 15 Dec 2026 10:00:00 GMT\r\n\r\n");
+      std::thread back([peer, up] { pump(up, peer); });
+      pump(peer, up);
+      shutdown(up, SHUT_RDWR);
+      back.join();
+      ::close(up);
+      return;
+    }
+  }
+  static void send(int fd, const char *text) { (void)!write(fd, text, strlen(text)); }
+  static void pump(int from, int to) {
+    char buf[16384];
+    ssize_t n;
+    while ((n = read(from, buf, sizeof buf)) > 0)
+      if (write(to, buf, (size_t)n) != n) break;
+    shutdown(to, SHUT_WR);
+  }
+  bool needAuth, refuse;
+  int fd = -1;
+  std::thread acceptor;
+  std::vector<std::thread> workers;
+  std::vector<int> peers;
+  std::vector<std::string> requests;
+  std::mutex lock;
+};
+
+// The TLS peer of tls_server.py, started and stopped by process id.
+class TlsPeer {
+ public:
+  explicit TlsPeer(const std::vector<std::string> &pairs) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      ::close(out[0]);
+      std::vector<std::string> args = {"/usr/bin/python3", KELDA_SOURCE_DIR "/libraries/network/tests/tls_server.py"};
+      for (const std::string &p : pairs) args.push_back(p);
+      std::vector<char *> argv;
+      for (auto &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c; // the port, once it listens
+    ::close(out[0]);
+    port = atoi(line.c_str());
+  }
+  ~TlsPeer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid = -1;
+  int port = 0;
+};
+
+class HttpsTest : public HttpClientTest {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/kelda_https_XXXXXX";
+    folder = mkdtemp(pattern);
+    std::string command = "sh " KELDA_SOURCE_DIR "/libraries/network/tests/tls_certs.sh " + folder;
+    ASSERT_EQ(system(command.c_str()), 0);
+    Tablet_Tcp_setTrustedCertificates((folder + "/ca.pem").c_str());
+  }
+  static void TearDownTestSuite() {
+    Tablet_Tcp_setTrustedCertificates(nullptr);
+    std::string command = "rm -rf " + folder;
+    (void)!system(command.c_str());
+  }
+  static std::string pair(const char *name) { return folder + "/" + name + ".pem," + folder + "/" + name + ".key"; }
+  static std::string folder;
+};
+std::string HttpsTest::folder;
+
+TEST_F(HttpsTest, CertificatesAreCheckedOnEveryConnection) {
+  TlsPeer good({pair("good")});
+  ASSERT_GT(good.port, 0);
+  Fetched r = get("https://127.0.0.1:" + std::to_string(good.port) + "/ok");
+  EXPECT_EQ(r.err, 0);
+  EXPECT_EQ(r.body, "secure:GET /ok HTTP/1.1|-");
+  struct Case {
+    const char *name;
+    std::vector<std::string> pairs;
+  } cases[] = {{"another name", {pair("wrong")}},
+               {"expired", {pair("expired")}},
+               {"unknown authority", {pair("stranger")}},
+               // A later visit to a host whose good certificate was seen.
+               {"accepted before", {pair("good"), pair("wrong")}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TlsPeer peer(c.pairs);
+    ASSERT_GT(peer.port, 0);
+    std::string url = "https://127.0.0.1:" + std::to_string(peer.port) + "/x";
+    if (c.pairs.size() > 1) {
+      EXPECT_EQ(get(url).err, 0);
+    }
+    Fetched bad = get(url);
+    EXPECT_EQ(bad.err, Tcp_Err_Ssl);
+    EXPECT_EQ(bad.body, "");
+  }
+}
+
+TEST_F(HttpsTest, TunnelsThroughProxies) {
+  TlsPeer origin({pair("good")});
+  ASSERT_GT(origin.port, 0);
+  std::string url = "https://127.0.0.1:" + std::to_string(origin.port) + "/in";
+  {
+    TunnelProxy proxy(false, false);
+    setenv("https_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
+    Fetched r = get(url);
+    EXPECT_EQ(r.err, 0);
+    EXPECT_EQ(r.body, "secure:GET /in HTTP/1.1|-");
+    ASSERT_EQ(proxy.seen().size(), 1u);
+    std::string connect = proxy.seen()[0];
+    EXPECT_EQ(connect.substr(0, connect.find("\r\n")), "CONNECT 127.0.0.1:" + std::to_string(origin.port) + " HTTP/1.1");
+    EXPECT_EQ(headerOf(connect, "Host"), "127.0.0.1");
+  }
+  {
+    // 407 first; the credentials go to the proxy, never to the origin.
+    TunnelProxy proxy(true, false);
+    setenv("https_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
+    Fetched r = get("https://u:p@127.0.0.1:" + std::to_string(origin.port) + "/in");
+    EXPECT_EQ(r.err, 0);
+    EXPECT_EQ(r.body, "secure:GET /in HTTP/1.1|-");
+    EXPECT_EQ(proxy.seen().size(), 2u);
+    // Credentials that worked go ahead to that proxy next time.
+    EXPECT_EQ(get(url).err, 0);
+    EXPECT_EQ(proxy.seen().size(), 3u);
+  }
+  {
+    // Another proxy gets none: without credentials the tunnel is refused.
+    TunnelProxy proxy(true, false);
+    setenv("https_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
+    EXPECT_EQ(get(url).err, Http_Err_TunnelRefused);
+    EXPECT_EQ(headerOf(proxy.seen()[0], "Proxy-Authorization"), "<none>");
+  }
+  {
+    TunnelProxy proxy(false, true);
+    setenv("https_proxy", ("127.0.0.1:" + std::to_string(proxy.port)).c_str(), 1);
+    EXPECT_EQ(get(url).err, Http_Err_TunnelRefused);
+  }
+  unsetenv("https_proxy");
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+// The http file service end to end: File_open of loopback URLs through the
+// network manager's fetch threads, the HTTP client and the keep-alive pool.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apps/tablet-alien/src/tablet_tcp.h"
+#include "libraries/files/file.h"
+#include "libraries/files/file_registrars.h"
+#include "libraries/files/url.h"
+#include "libraries/network/netman.h"
+#include "libraries/network/network_fss.h"
+#include "libraries/network/tests/http_server.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/properties/pal_properties.h"
+#include "libraries/platform/tests/soft_thread_harness.h"
+
+namespace {
+
+class HttpFssTest : public SoftThreads {
+ protected:
+  void SetUp() override {
+    SoftThreads::SetUp();
+    ASSERT_EQ(Tcp_initialise(ctx), 0);
+    savedProperties = ctx->properties;
+    savedFs = ctx->fileSystem;
+    ctx->fileSystem = nullptr;
+    ctx->properties = Pal_Properties_initialise(ctx, (const uint16_t *)u"httpfsstest");
+    ASSERT_NE(ctx->properties, nullptr);
+    go([this] {
+      ASSERT_EQ(Fs_initialise(ctx, Fs_Systems_registerLegacy), 0);
+      ASSERT_NE(ctx->netMan, nullptr);
+      ASSERT_EQ(NetMan_configure(ctx->netMan), 0);
+    });
+  }
+  void TearDown() override {
+    go([this] { Fs_finalise(ctx, Fs_Systems_registerLegacy); });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Pal_Thread_threadsExist(s) && std::chrono::steady_clock::now() < deadline) enter();
+    ctx->fileSystem = savedFs;
+    Pal_Properties_finalise(ctx, ctx->properties);
+    ctx->properties = savedProperties;
+    Tcp_finalise(ctx);
+    EXPECT_EQ(Tablet_Tcp_waitForConnectionsClosed(30000), 1);
+    SoftThreads::TearDown();
+  }
+  // Runs body on a soft thread until it returns (the fetch threads stay).
+  void go(std::function<void()> body) {
+    job = std::move(body);
+    done = false;
+    Pal_Thread *t = spawn(5, [](void *data) {
+      auto *self = (HttpFssTest *)data;
+      self->job();
+      self->done = true;
+    }, this);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(Pal_Thread_detach(t), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      enter();
+      std::this_thread::yield();
+    }
+    ASSERT_TRUE(done);
+  }
+  struct Read {
+    int openErr = -1;
+    int err = -1;
+    int status = 0;
+    std::string body;
+  };
+  // File_open, File_read to the end, the status, File_close.
+  Read readUrl(const std::string &text, uint32_t mode = File_Mode_Read) {
+    Read r;
+    go([&] {
+      Url *url = Url_createFromUtf8(text.c_str());
+      File *file = nullptr;
+      r.openErr = File_open(url, mode, &file, nullptr, ctx);
+      Url_destroy(url);
+      if (r.openErr != 0) return;
+      for (;;) {
+        const unsigned char *data = nullptr;
+        size_t n = 0;
+        r.err = File_read(file, 4096, &data, &n);
+        if (r.err != 0) break;
+        r.body.append((const char *)data, n);
+        File_readDone(file, n);
+        if (n == 0) break;
+      }
+      void *value = nullptr;
+      if (File_getInfo(file, File_Info_HttpStatus, &value) == 0) r.status = *(int *)value;
+      EXPECT_EQ(File_close(file), 0);
+    });
+    return r;
+  }
+  std::function<void()> job;
+  std::atomic<bool> done{false};
+  Pal_Properties *savedProperties = nullptr;
+  Fs *savedFs = nullptr;
+};
+
+std::string chunked(const std::string &body) {
+  std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (size_t at = 0; at < body.size(); at += 5000) {
+    std::string part = body.substr(at, 5000);
+    char size[16];
+    snprintf(size, sizeof size, "%zx\r\n", part.size());
+    out += size + part + "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
+TEST_F(HttpFssTest, FileOpenReadsBodiesRedirectsAndStatus) {
+  std::string big(300000, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = (char)('A' + i % 23);
+  ScriptServer server([&](const std::string &request, int, int) {
+    std::string path = request.substr(4, request.find(' ', 4) - 4);
+    if (path == "/big") return reply(chunked(big));
+    if (path == "/old") return reply("HTTP/1.1 301 Moved\r\nLocation: /new\r\nContent-Length: 0\r\n\r\n");
+    if (path == "/new") return reply(ok("moved here"));
+    return reply("HTTP/1.1 404 Not Found\r\nContent-Length: 7\r\n\r\nmissing");
+  });
+  Read r = readUrl(server.url("/big"));
+  EXPECT_EQ(r.openErr, 0);
+  EXPECT_EQ(r.err, 0);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(r.body == big);
+  r = readUrl(server.url("/old"));
+  EXPECT_EQ(r.body, "moved here");
+  EXPECT_EQ(r.status, 200);
+  r = readUrl(server.url("/gone"));
+  EXPECT_EQ(r.status, 404);
+  EXPECT_EQ(r.body, "missing");
+  // A refused port ends the read with the TCP layer's code.
+  int closedPort = 0;
+  {
+    ScriptServer gone([](const std::string &, int, int) { return reply(""); });
+    closedPort = gone.port;
+  }
+  r = readUrl("http://127.0.0.1:" + std::to_string(closedPort) + "/x");
+  EXPECT_EQ(r.openErr, 0);
+  EXPECT_NE(r.err, 0);
+}
+
+TEST_F(HttpFssTest, OfflineShutdownAndReenable) {
+  ScriptServer server([](const std::string &, int, int) { return reply(ok("up")); });
+  go([&] { Fs_HttpFss_setOfflineMode(ctx, 1); });
+  EXPECT_EQ(readUrl(server.url("/a")).openErr, 827);
+  go([&] { Fs_HttpFss_setOfflineMode(ctx, 0); });
+  go([&] { Fs_HttpFss_shutdownWorkers(ctx); });
+  EXPECT_EQ(readUrl(server.url("/a")).openErr, NetMan_Err_Stopped);
+  go([&] { Fs_HttpFss_reenableLoading(ctx); });
+  EXPECT_EQ(readUrl(server.url("/a")).body, "up");
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(HttpFssTest, ListingsGiveTheLinksOfThePage) {
+  std::string page = "<html><body><a href=\"?C=N;O=D\">Name</a> <A HREF=\"?C=M;O=A\">Date</A>\n";
+  for (int i = 0; i < 40; i++) page += "<a href=\"file" + std::to_string(i) + ".doc\">file</a>" + std::string(i * 7, ' ') + "\n";
+  page += "<a href=\"\">empty</a><A HREF=\"last/\">last</A></body></html>";
+  ScriptServer server([&](const std::string &, int, int) { return reply(ok(page)); });
+  std::vector<std::string> names;
+  go([&] {
+    Url *url = Url_createFromUtf8(server.url("/dir/").c_str());
+    File *file = nullptr;
+    ASSERT_EQ(File_open(url, File_Mode_Read, &file, nullptr, ctx), 0);
+    Url_destroy(url);
+    for (int i = 0; i < 100; i++) {
+      const uint16_t *name = nullptr;
+      ASSERT_EQ(HttpFss_enumerateDirectory(file, &name), 0);
+      if (name == nullptr) break;
+      std::string s;
+      for (const uint16_t *p = name; *p != 0; p++) s += (char)*p;
+      names.push_back(s);
+    }
+    File_close(file);
+  });
+  ASSERT_EQ(names.size(), 41u);
+  EXPECT_EQ(names[0], "file0.doc");
+  EXPECT_EQ(names[39], "file39.doc");
+  EXPECT_EQ(names[40], "last/");
+}
+
+TEST_F(HttpFssTest, ASlowReaderKeepsTheBodyOutOfMemory) {
+  const size_t size = 50u << 20;
+  std::string big(size, 'z');
+  for (size_t i = 0; i < size; i += 4093) big[i] = (char)(i / 4093);
+  ScriptServer server([&](const std::string &, int, int) { return reply(ok(big)); });
+  size_t total = 0, peak = 0;
+  bool same = true;
+  go([&] {
+    Url *url = Url_createFromUtf8(server.url("/big").c_str());
+    File *file = nullptr;
+    ASSERT_EQ(File_open(url, File_Mode_Read, &file, nullptr, ctx), 0);
+    Url_destroy(url);
+    for (;;) {
+      const unsigned char *data = nullptr;
+      size_t n = 0;
+      ASSERT_EQ(File_read(file, 4096, &data, &n), 0);
+      same = same && memcmp(data, big.data() + total, n) == 0;
+      total += n;
+      File_readDone(file, n);
+      Pal_Thread_yield(ctx);
+      if (n == 0) break;
+    }
+    size_t unread = 0;
+    NetMan_bufferUse(HttpFss_fetchOf(file), &unread, &peak);
+    File_close(file);
+  });
+  EXPECT_EQ(total, size);
+  EXPECT_TRUE(same);
+  EXPECT_LE(peak, (size_t)NetMan_UnreadLimit + 4096);
+}
+
+TEST_F(HttpFssTest, AClosedFileIsDrainedOnlyWhenThatIsCheap) {
+  std::string big(1 << 20, 'b');
+  ScriptServer server([&](const std::string &request, int, int) {
+    return reply(ok(request.find("/small") != std::string::npos ? std::string(1000, 's') : big));
+  });
+  auto readSomeAndClose = [&](const std::string &path) {
+    go([&] {
+      Url *url = Url_createFromUtf8(server.url(path).c_str());
+      File *file = nullptr;
+      ASSERT_EQ(File_open(url, File_Mode_Read, &file, nullptr, ctx), 0);
+      Url_destroy(url);
+      const unsigned char *data = nullptr;
+      size_t n = 0;
+      ASSERT_EQ(File_read(file, 10, &data, &n), 0);
+      File_readDone(file, n);
+      File_close(file);
+    });
+  };
+  // The small rest is read to the end and its connection kept.
+  readSomeAndClose("/small");
+  EXPECT_EQ(readUrl(server.url("/small")).body.size(), 1000u);
+  EXPECT_EQ(server.accepted(), 1);
+  // A large rest is abandoned with its connection.
+  readSomeAndClose("/big");
+  EXPECT_EQ(readUrl(server.url("/small")).body.size(), 1000u);
+  EXPECT_EQ(server.accepted(), 2);
+}
+
+TEST_F(HttpFssTest, SuggestedFileNamesLoseTheirFolders) {
+  struct Case {
+    std::u16string in, out;
+  } cases[] = {{u"report.doc", u"report.doc"}, {u"../../etc/passwd", u"passwd"}, {u"a\\b\\c.txt", u"c.txt"},
+               {u"..", u""}, {u"x\u0001y\u007Fz", u"xyz"}, {u"dir/", u""}};
+  for (const Case &c : cases) {
+    uint16_t *out = HttpFss_safeFileName((const uint16_t *)c.in.c_str());
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(std::u16string((const char16_t *)out) == c.out);
+    Pal_Mem_free(out);
+  }
+}
+
+struct Events {
+  std::vector<int> kinds;
+  std::vector<int> newContent;
+  std::vector<int> privateData;
+  std::vector<std::string> redirects;
+  std::string body;
+  int error = 0;
+  Pal_Thread_Semaphore *finished = nullptr;
+};
+
+int recordEvent(void *, int event, void *data, HttpFss_FetchEvent *record) {
+  auto *e = (Events *)data;
+  e->kinds.push_back(event);
+  if (event == HttpFss_Event_ResponseStart) {
+    e->newContent.push_back(record->newContent);
+    e->privateData.push_back(record->privateData);
+    if (record->redirectTarget != nullptr) {
+      char *t = Url_toUtf8String(record->redirectTarget, Url_Path);
+      e->redirects.push_back(t);
+      Pal_Mem_free(t);
+    }
+  }
+  if (event == HttpFss_Event_Data) e->body.append((const char *)record->data, record->count);
+  if (event == HttpFss_Event_Error) e->error = record->error;
+  if (event == HttpFss_Event_Complete || event == HttpFss_Event_Error) Pal_Thread_semaphoreSignal(e->finished);
+  return 1;
+}
+
+TEST_F(HttpFssTest, AsynchronousFetchesReportEachStep) {
+  ScriptServer server([](const std::string &request, int, int) {
+    std::string path = request.substr(4, request.find(' ', 4) - 4);
+    if (path == "/etag" && request.find("If-None-Match: \"v1\"") != std::string::npos)
+      return reply("HTTP/1.1 304 Not Modified\r\n\r\n");
+    if (path == "/from") return reply("HTTP/1.1 302 Found\r\nLocation: /to\r\nContent-Length: 0\r\n\r\n");
+    if (path == "/private") return reply(ok("p", "Cache-Control: private, max-age=60\r\n"));
+    if (path == "/auth") {
+      if (request.find("Authorization: Basic") == std::string::npos)
+        return reply("HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 0\r\n\r\n");
+      return reply(ok("a"));
+    }
+    return reply(ok("body of " + path, "ETag: \"v1\"\r\n"));
+  });
+  auto fetch = [&](const std::string &url, const char *tag) {
+    Events e;
+    go([&] {
+      Pal_Thread_Semaphore finished;
+      ASSERT_EQ(Pal_Thread_semaphoreInit(ctx, &finished, 0, 1), 0);
+      e.finished = &finished;
+      Url *u = Url_createFromUtf8(url.c_str());
+      File *file = nullptr;
+      ASSERT_EQ(HttpFss_openAsync(ctx, u, 0, 1, 31, recordEvent, &e, tag != nullptr ? 1 : 0xFFFFFFFFu, tag, nullptr,
+                                  &file),
+                0);
+      Url_destroy(u);
+      Pal_Thread_semaphoreWait(&finished);
+      File_close(file);
+      Pal_Thread_semaphoreDestroy(&finished);
+    });
+    return e;
+  };
+  Events plain = fetch(server.url("/doc"), nullptr);
+  EXPECT_EQ(plain.body, "body of /doc");
+  ASSERT_GE(plain.kinds.size(), 3u);
+  EXPECT_EQ(plain.kinds.front(), HttpFss_Event_ResponseStart);
+  EXPECT_EQ(plain.kinds.back(), HttpFss_Event_Complete);
+  EXPECT_EQ(plain.newContent, std::vector<int>{1});
+  EXPECT_EQ(plain.privateData, std::vector<int>{0});
+
+  Events revalidated = fetch(server.url("/etag"), "\"v1\"");
+  EXPECT_EQ(revalidated.newContent, std::vector<int>{0});
+  EXPECT_EQ(revalidated.kinds.back(), HttpFss_Event_Complete);
+
+  Events moved = fetch(server.url("/from"), nullptr);
+  EXPECT_EQ(moved.redirects, std::vector<std::string>{"/to"});
+  EXPECT_EQ(moved.body, "body of /to");
+
+  EXPECT_EQ(fetch(server.url("/private"), nullptr).privateData, std::vector<int>{1});
+  Events authorised = fetch(server.url("/auth", "u:p@"), nullptr);
+  EXPECT_EQ(authorised.body, "a");
+  EXPECT_EQ(authorised.privateData.back(), 1);
+
+  int closedPort = 0;
+  {
+    ScriptServer gone([](const std::string &, int, int) { return reply(""); });
+    closedPort = gone.port;
+  }
+  Events failed = fetch("http://127.0.0.1:" + std::to_string(closedPort) + "/x", nullptr);
+  EXPECT_EQ(failed.kinds.back(), HttpFss_Event_Error);
+  EXPECT_NE(failed.error, 0);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+// A scripted HTTP peer on loopback for the HTTP client's tests: it reads
+// each request (headers and a Content-Length body), records it, and sends
+// whatever the test's handler answers, closing the connection when the
+// handler says so. Started and stopped by the test.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ScriptReply {
+  std::string bytes;
+  bool close = false;
+  bool stall = false; // keep the connection open without answering
+};
+
+// A listening socket on 127.0.0.1 with a port of the system's choosing.
+inline int listenLoopback(int *port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a = {};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  bind(fd, (sockaddr *)&a, sizeof a);
+  listen(fd, 16);
+  getsockname(fd, (sockaddr *)&a, &len);
+  *port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A gzip member of data (zlib's own deflate).
+inline std::string gzipOf(const std::string &data) {
+  z_stream z = {};
+  deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, (uLong)data.size()), '\0');
+  z.next_in = (Bytef *)data.data();
+  z.avail_in = (uInt)data.size();
+  z.next_out = (Bytef *)out.data();
+  z.avail_out = (uInt)out.size();
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+class ScriptServer {
+ public:
+  // handler(request, connection index, request index on that connection)
+  using Handler = std::function<ScriptReply(const std::string &, int, int)>;
+  explicit ScriptServer(Handler h) : handler(std::move(h)) {
+    fd = listenLoopback(&port);
+    acceptor = std::thread([this] {
+      for (;;) {
+        int peer = accept(fd, nullptr, nullptr);
+        if (peer < 0) return;
+        std::lock_guard<std::mutex> g(lock);
+        if (stopping) {
+          ::close(peer);
+          return;
+        }
+        int index = connections++;
+        peers.push_back(peer);
+        workers.emplace_back([this, peer, index] { serve(peer, index); });
+      }
+    });
+  }
+  ~ScriptServer() {
+    {
+      std::lock_guard<std::mutex> g(lock);
+      stopping = true;
+      for (int p : peers) shutdown(p, SHUT_RDWR);
+    }
+    shutdown(fd, SHUT_RDWR);
+    acceptor.join();
+    for (auto &t : workers) t.join();
+    for (int p : peers) ::close(p);
+    ::close(fd);
+  }
+  std::vector<std::string> requests() {
+    std::lock_guard<std::mutex> g(lock);
+    return seen;
+  }
+  int accepted() {
+    std::lock_guard<std::mutex> g(lock);
+    return connections;
+  }
+  std::string url(const std::string &path, const std::string &userInfo = "") const {
+    return "http://" + userInfo + "127.0.0.1:" + std::to_string(port) + path;
+  }
+  int port = 0;
+
+ private:
+  void serve(int peer, int index) {
+    std::string pending;
+    for (int n = 0;; n++) {
+      std::string request;
+      for (;;) {
+        size_t end = pending.find("\r\n\r\n");
+        if (end != std::string::npos) {
+          size_t total = end + 4;
+          size_t cl = lengthOf(pending.substr(0, end));
+          if (pending.size() >= total + cl) {
+            request = pending.substr(0, total + cl);
+            pending.erase(0, total + cl);
+            break;
+          }
+        }
+        char buf[8192];
+        ssize_t got = read(peer, buf, sizeof buf);
+        if (got <= 0) return;
+        pending.append(buf, (size_t)got);
+      }
+      {
+        std::lock_guard<std::mutex> g(lock);
+        seen.push_back(request);
+      }
+      ScriptReply r = handler(request, index, n);
+      if (r.stall) continue;
+      size_t off = 0;
+      while (off < r.bytes.size()) {
+        ssize_t w = write(peer, r.bytes.data() + off, r.bytes.size() - off);
+        if (w <= 0) return;
+        off += (size_t)w;
+      }
+      if (r.close) {
+        shutdown(peer, SHUT_WR);
+        char drain[256];
+        while (read(peer, drain, sizeof drain) > 0) {
+        }
+        return;
+      }
+    }
+  }
+  static size_t lengthOf(const std::string &head) {
+    std::string lower;
+    for (char c : head) lower += (char)tolower((unsigned char)c);
+    size_t at = lower.find("\r\ncontent-length:");
+    if (at == std::string::npos) return 0;
+    return (size_t)strtoull(head.c_str() + at + 17, nullptr, 10);
+  }
+  Handler handler;
+  int fd = -1;
+  std::thread acceptor;
+  std::vector<std::thread> workers;
+  std::vector<int> peers;
+  std::vector<std::string> seen;
+  std::mutex lock;
+  int connections = 0;
+  bool stopping = false;
+};
+
+inline ScriptReply reply(const std::string &bytes, bool close = false) {
+  ScriptReply r;
+  r.bytes = bytes;
+  r.close = close;
+  return r;
+}
+
+inline std::string ok(const std::string &body, const std::string &extra = "") {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
+}

@@ -1,0 +1,41 @@
+"""A TLS peer for the HTTP client's tests.
+
+Serves one request per connection on 127.0.0.1 (port printed on the first
+line), presenting the certificate pairs given as arguments in turn: the
+first connection gets the first pair, and so on, the last pair staying.
+The answer's body names the request line and whether a Proxy-Authorization
+header reached it.
+"""
+import socket
+import ssl
+import sys
+
+pairs = [a.split(",") for a in sys.argv[1:]]
+contexts = []
+for cert, key in pairs:
+    c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    c.load_cert_chain(cert, key)
+    contexts.append(c)
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(8)
+print(s.getsockname()[1], flush=True)
+n = 0
+while True:
+    conn, _ = s.accept()
+    ctx = contexts[min(n, len(contexts) - 1)]
+    n += 1
+    try:
+        t = ctx.wrap_socket(conn, server_side=True)
+        data = b""
+        while b"\r\n\r\n" not in data:
+            d = t.recv(4096)
+            if not d:
+                break
+            data += d
+        mark = b"PA" if b"proxy-authorization" in data.lower() else b"-"
+        body = b"secure:" + data.split(b"\r\n")[0] + b"|" + mark
+        t.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+        t.close()
+    except Exception:
+        conn.close()
