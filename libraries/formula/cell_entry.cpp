@@ -451,8 +451,10 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
     err = CompactTable_setCellFormat(ctx, sheet, f, 0, &changed, resize);
   }
   if (err != 0) return err;
-  if (entry.recalc || changed || entry.format != format)
-    err = SSheet_recalc(ctx, sheet, address->row, address->column);
+  if (entry.recalc || changed || entry.format != format) {
+    SSheet_CellPos edited = {address->row, address->column};
+    err = SSheet_recalc(ctx, sheet, &edited, 1, 0);
+  }
   return err;
 }
 

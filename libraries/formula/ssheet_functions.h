@@ -1,0 +1,110 @@
+// The function handlers the evaluator calls through the function map, and
+// the rounding and logarithm routines the numeric functions share.
+#pragma once
+
+#include "libraries/formula/ssheet_value.h"
+
+#define SSHEET_HANDLER(name) \
+  int name(const SSheet_FunctionArgs *args, SSheet_Value *out, const SSheet_FunctionMapEntry *entry)
+
+// Rounding modes of Math_Misc_round.
+enum {
+  Math_Round_HalfAway = 0,
+  Math_Round_TowardZero = 1,
+  Math_Round_AwayFromZero = 2,
+  Math_Round_Even = 3,
+  Math_Round_Odd = 4
+};
+
+// 0 or 0x6A03 (digits outside -20 .. 20).
+int Math_Misc_round(double x, int digits, int mode, double *out);
+// 0 or 0x6A03 (digits beyond +-20).
+int Math_Misc_trunc(double x, double digits, double *out);
+// 0 or 0x6A03 (x and significance of opposite signs).
+int Math_Misc_floor2(double x, double significance, double *out);
+int Math_Misc_ceiling2(double x, double significance, double *out);
+// 0, 0x6A03 (x not positive) or 0x6A00 (a base of 1 or below the smallest
+// positive double).
+int Math_Misc_logBase(double x, double base, double *out);
+
+/* ---- logical and information ---- */
+SSHEET_HANDLER(SSheet_Logic_true);
+SSHEET_HANDLER(SSheet_Logic_false);
+SSHEET_HANDLER(SSheet_Logic_and);
+SSHEET_HANDLER(SSheet_Logic_or);
+SSHEET_HANDLER(SSheet_Logic_not);
+SSHEET_HANDLER(SSheet_Logic_lt);
+SSHEET_HANDLER(SSheet_Logic_le);
+SSHEET_HANDLER(SSheet_Logic_eq);
+SSHEET_HANDLER(SSheet_Logic_ge);
+SSHEET_HANDLER(SSheet_Logic_gt);
+SSHEET_HANDLER(SSheet_Logic_ne);
+SSHEET_HANDLER(SSheet_Information_isBlank);
+// The comparison of function number 373-378 on two values: 0 and *result,
+// or 0x6701 for another number.
+int SSheet_Logic_compare(int function, const SSheet_Value *a, const SSheet_Value *b, int *result);
+
+/* ---- maths and engineering ---- */
+SSHEET_HANDLER(SSheet_Math_sum);
+SSHEET_HANDLER(SSheet_Math_product);
+SSHEET_HANDLER(SSheet_Math_pi);
+SSHEET_HANDLER(SSheet_Math_rand);
+SSHEET_HANDLER(SSheet_Math_randBetween);
+SSHEET_HANDLER(SSheet_Math_abs);
+SSHEET_HANDLER(SSheet_Math_sign);
+SSHEET_HANDLER(SSheet_Math_int);
+SSHEET_HANDLER(SSheet_Math_mod);
+SSHEET_HANDLER(SSheet_Math_quotient);
+SSHEET_HANDLER(SSheet_Math_sqrt);
+SSHEET_HANDLER(SSheet_Math_sqrtPi);
+SSHEET_HANDLER(SSheet_Math_exp);
+SSHEET_HANDLER(SSheet_Math_ln);
+SSHEET_HANDLER(SSheet_Math_log10);
+SSHEET_HANDLER(SSheet_Math_log);
+SSHEET_HANDLER(SSheet_Math_power);
+SSHEET_HANDLER(SSheet_Math_add);
+SSHEET_HANDLER(SSheet_Math_subtract);
+SSHEET_HANDLER(SSheet_Math_multiply);
+SSHEET_HANDLER(SSheet_Math_divide);
+SSHEET_HANDLER(SSheet_Math_sin);
+SSHEET_HANDLER(SSheet_Math_cos);
+SSHEET_HANDLER(SSheet_Math_tan);
+SSHEET_HANDLER(SSheet_Math_asin);
+SSHEET_HANDLER(SSheet_Math_acos);
+SSHEET_HANDLER(SSheet_Math_atan);
+SSHEET_HANDLER(SSheet_Math_atan2);
+SSHEET_HANDLER(SSheet_Math_sinh);
+SSHEET_HANDLER(SSheet_Math_cosh);
+SSHEET_HANDLER(SSheet_Math_tanh);
+SSHEET_HANDLER(SSheet_Math_asinh);
+SSHEET_HANDLER(SSheet_Math_acosh);
+SSHEET_HANDLER(SSheet_Math_atanh);
+SSHEET_HANDLER(SSheet_Math_radians);
+SSHEET_HANDLER(SSheet_Math_degrees);
+SSHEET_HANDLER(SSheet_Math_fact);
+SSHEET_HANDLER(SSheet_Math_factDouble);
+SSHEET_HANDLER(SSheet_Math_combin);
+SSHEET_HANDLER(SSheet_Math_round);
+SSHEET_HANDLER(SSheet_Math_roundUp);
+SSHEET_HANDLER(SSheet_Math_roundDown);
+SSHEET_HANDLER(SSheet_Math_even);
+SSHEET_HANDLER(SSheet_Math_odd);
+SSHEET_HANDLER(SSheet_Math_trunc);
+SSHEET_HANDLER(SSheet_Math_floor);
+SSHEET_HANDLER(SSheet_Math_ceiling);
+SSHEET_HANDLER(SSheet_Math_rank);
+SSHEET_HANDLER(SSheet_Math_geStep);
+SSHEET_HANDLER(SSheet_Math_delta);
+SSHEET_HANDLER(SSheet_Math_roman);
+SSHEET_HANDLER(SSheet_Math_hex2dec);
+SSHEET_HANDLER(SSheet_Math_oct2dec);
+SSHEET_HANDLER(SSheet_Math_bin2dec);
+SSHEET_HANDLER(SSheet_Math_dec2hex);
+SSHEET_HANDLER(SSheet_Math_dec2oct);
+SSHEET_HANDLER(SSheet_Math_dec2bin);
+SSHEET_HANDLER(SSheet_Math_hex2oct);
+SSHEET_HANDLER(SSheet_Math_hex2bin);
+SSHEET_HANDLER(SSheet_Math_oct2hex);
+SSHEET_HANDLER(SSheet_Math_oct2bin);
+SSHEET_HANDLER(SSheet_Math_bin2hex);
+SSHEET_HANDLER(SSheet_Math_bin2oct);
