@@ -44,9 +44,7 @@ typedef struct SSheet_DepNode {
 namespace {
 
 int compareEntries(const void *a, const void *b) {
-  const CompactTable_Formula *x = ((const SSheet_DepEntry *)a)->formula, *y = ((const SSheet_DepEntry *)b)->formula;
-  if (x->row != y->row) return x->row < y->row ? -1 : 1;
-  return x->column < y->column ? -1 : x->column > y->column ? 1 : 0;
+  return SSheet_compareFormulas(&((const SSheet_DepEntry *)a)->formula, &((const SSheet_DepEntry *)b)->formula);
 }
 
 // The first entry at or after (row, column).
@@ -214,6 +212,13 @@ int step(Builder *b) {
 }
 
 } // namespace
+
+int SSheet_compareFormulas(const void *a, const void *b) {
+  auto *x = *(const CompactTable_Formula *const *)a;
+  auto *y = *(const CompactTable_Formula *const *)b;
+  if (x->row != y->row) return x->row < y->row ? -1 : 1;
+  return x->column < y->column ? -1 : x->column > y->column ? 1 : 0;
+}
 
 int SSheet_buildDependencyList(SSheet_DependencyRequest *rq) {
   if (rq == nullptr) return 16;

@@ -20,6 +20,10 @@ typedef struct SSheet_DependencyRequest {
   int32_t edit; // nonzero: only the formulas that depend on the edited cell
 } SSheet_DependencyRequest;
 
+// The order of a sheet's formula list (row, then column), for sorting and
+// searching its entries (pointers to formula records).
+int SSheet_compareFormulas(const void *a, const void *b);
+
 // Orders the sheet's formulas: 0, 1 out of memory, 0x6707 a circular
 // reference, 0x6700 a reference token the walk cannot follow.
 int SSheet_buildDependencyList(SSheet_DependencyRequest *request);

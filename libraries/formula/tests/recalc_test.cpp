@@ -42,15 +42,7 @@ void addTokens(EvalSheet &e, int row, int column, const formula_test::Bytes &tok
   if (e.s.t->formulas == nullptr) {
     ASSERT_EQ(ArrayListPtr_create(8, 8, Pal_Mem_free, &e.s.t->formulas), 0);
   }
-  ASSERT_EQ(ArrayListPtr_addSorted(e.s.t->formulas,
-                                   [](const void *a, const void *b) {
-                                     auto *x = *(const CompactTable_Formula *const *)a;
-                                     auto *y = *(const CompactTable_Formula *const *)b;
-                                     if (x->row != y->row) return x->row < y->row ? -1 : 1;
-                                     return x->column < y->column ? -1 : x->column > y->column ? 1 : 0;
-                                   },
-                                   f),
-            0);
+  ASSERT_EQ(ArrayListPtr_addSorted(e.s.t->formulas, SSheet_compareFormulas, f), 0);
 }
 
 } // namespace
