@@ -198,6 +198,29 @@ TEST(Evaluator, LogicalAndInformation) {
   f.check(cases, sizeof cases / sizeof *cases);
 }
 
+TEST(Evaluator, IsBlankOfAnAreaReadsTheFormulasRow) {
+  Fixture f;
+  ASSERT_EQ(f.type("N1", "1"), 0);
+  ASSERT_EQ(f.type("N2", "1"), 0);
+  // In row 2 the slot it would read lies past the three of N1:N3.
+  EXPECT_EQ(f.eval("ISBLANK(N1:N3)", nullptr, 2, 9), "bool FALSE");
+  EXPECT_EQ(f.eval("ISBLANK(N1:N8)", nullptr, 1, 9), "bool TRUE"); // N5
+  EXPECT_EQ(f.eval("ISBLANK(N1:N8)", nullptr, 40, 9), "bool FALSE");
+}
+
+TEST(Evaluator, OnlyThirtyFunctionNumbersAreRecorded) {
+  EvalSheet e;
+  formula_test::Bytes tokens = {0x1E, 1, 0};
+  for (int i = 0; i < 31; i++) tokens.insert(tokens.end(), {0x41, (uint8_t)(i == 30 ? 25 : 24), 0});
+  SSheet_ParserContext pc;
+  SSheet_setupParserContext(&pc, tokens.data(), (int)tokens.size(), (int)tokens.size(), e.s.t, e.ctx, nullptr,
+                            nullptr);
+  SSheet_Value v = {};
+  EXPECT_EQ(SSheet_formulaParser(&pc, &v), 0);
+  EXPECT_EQ(pc.functionCount, 30);
+  EXPECT_EQ(pc.functions[29], 24);
+}
+
 TEST(Evaluator, MathsAndEngineering) {
   Fixture f;
   static const Case cases[] = {
@@ -211,6 +234,7 @@ TEST(Evaluator, MathsAndEngineering) {
       {"ROUNDDOWN(-1.9,0)", "num -1"},
       {"EVEN(-1)", "num -2"},
       {"EVEN(1.5)", "num 2"},
+      {"EVEN(3000000001)", "num 3000000002"}, // parity beyond 32 bits
       {"ODD(0)", "num 1"},
       {"ODD(-2)", "num -3"},
       {"ODD(-0.5)", "num -1"},
