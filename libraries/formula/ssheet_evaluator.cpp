@@ -202,7 +202,7 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows) {
         counted++;
         continue;
       }
-      v.flags = SSheet_Flag_AreaCell;
+      v.flags |= SSheet_Flag_AreaCell;
       int32_t ordinal = byRows ? (int32_t)((int64_t)(row - rect.firstRow) * width + (column - rect.firstColumn))
                                : (int32_t)((int64_t)(column - rect.firstColumn) * height + (row - rect.firstRow));
       err = push(s, &v, index, ordinal);
@@ -936,7 +936,7 @@ int tokenRef(EvalState *s, uint32_t size) {
   int present = 0;
   int err = cellValue(s, cell.row, cell.column, &v, &present);
   if (err != 0) return err;
-  v.flags = SSheet_Flag_CellRef;
+  v.flags |= SSheet_Flag_CellRef;
   return push(s, &v, -1, 0);
 }
 

@@ -108,3 +108,29 @@ SSHEET_HANDLER(SSheet_Math_oct2hex);
 SSHEET_HANDLER(SSheet_Math_oct2bin);
 SSHEET_HANDLER(SSheet_Math_bin2hex);
 SSHEET_HANDLER(SSheet_Math_bin2oct);
+
+/* ---- statistics ---- */
+SSHEET_HANDLER(SSheet_Stats_count);
+SSHEET_HANDLER(SSheet_Stats_counta);
+SSHEET_HANDLER(SSheet_Stats_countblank);
+SSHEET_HANDLER(SSheet_Stats_findAverage);
+SSHEET_HANDLER(SSheet_Stats_findMin);
+SSHEET_HANDLER(SSheet_Stats_findMax);
+SSHEET_HANDLER(SSheet_Stats_findMedian);
+SSHEET_HANDLER(SSheet_Stats_findMode);
+SSHEET_HANDLER(SSheet_Stats_findVar);
+SSHEET_HANDLER(SSheet_Stats_findVarp);
+SSHEET_HANDLER(SSheet_Stats_findStdev);
+SSHEET_HANDLER(SSheet_Stats_findStdevp);
+
+// The numeric routines on n doubles: 0, or 0x6A00 where the statistic is
+// undefined. MEDIAN sorts the values in place.
+int Math_Stats_findAverage(double *values, int n, double *out);
+int Math_Stats_findMin(double *values, int n, double *out);
+int Math_Stats_findMax(double *values, int n, double *out);
+int Math_Stats_findMedian(double *values, int n, double *out);
+int Math_Stats_findMode(double *values, int n, double *out);
+int Math_Stats_findVar(double *values, int n, double *out);
+int Math_Stats_findVarp(double *values, int n, double *out);
+int Math_Stats_findStdev(double *values, int n, double *out);
+int Math_Stats_findStdevp(double *values, int n, double *out);

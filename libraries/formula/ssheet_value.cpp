@@ -317,8 +317,11 @@ int SSheet_valueFromCellFormat(CompactTable *sheet, const CompactTable_CellForma
     if (out->u.string.text == nullptr) return 1;
     out->u.string.info[0] = cell->word;
     out->u.string.info[1] = cell->word2;
-    if (wb != nullptr && cell->xf < wb->xfCount && (wb->xfs[cell->xf].editFlags & 4) != 0)
-      out->flags |= SSheet_Flag_Quoted;
+    // The quote prefix is a mark of the cell's own XF.
+    CompactTable_CellAddress at = {cell->row, cell->column};
+    const CompactTable_CellData *data = sheet != nullptr ? CompactTable_getCellAtAddress(sheet, &at, 0) : nullptr;
+    uint32_t xf = data != nullptr ? data->xfIndex : cell->xf;
+    if (wb != nullptr && xf < wb->xfCount && (wb->xfs[xf].editFlags & 4) != 0) out->flags |= SSheet_Flag_Quoted;
     return 0;
   }
   default: return SSheet_Err_Value;

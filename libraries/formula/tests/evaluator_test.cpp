@@ -307,6 +307,45 @@ TEST(Evaluator, MathsAndEngineering) {
   }
 }
 
+TEST(Evaluator, Statistics) {
+  EvalSheet e;
+  const char *typed[][2] = {{"A1", "1"}, {"A2", "'2"}, {"B1", "5"}, {"B2", ""}, {"C1", "x"}, {"C2", "'3"},
+                            {"D1", "1"}, {"D2", "2"}, {"D3", "2"}, {"D4", "3"}, {"D5", "3"}};
+  for (auto &t : typed) ASSERT_EQ(e.type(t[0], t[1]), 0) << t[0];
+  // B2 holds an empty text.
+  CompactTable_CellFormat *empty = CompactTable_createCellFormat(CompactTable_Value_String, 1, 1, (const uint16_t *)u"");
+  ASSERT_EQ(CompactTable_setCellFormat(e.ctx, e.s.t, empty, 0, nullptr, 0), 0);
+  static const Case cases[] = {
+      {"COUNT(1,\"2\",\"x\",TRUE)", "int 2"},
+      {"COUNT(A1:A3)", "int 1"}, // the quoted "2" and the empty cell do not count
+      {"COUNT(1,)", "int 2"},
+      {"COUNT(A1:A2,1/0)", "code 0x6706"},
+      {"COUNTA(E1:E3)", "int 0"},
+      {"COUNTA(A1:A3)", "int 2"},
+      {"COUNTA({1,2})", "int 3"},
+      {"COUNTBLANK(B1:B4)", "int 3"},
+      {"COUNTBLANK(Z1:Z65536)", "int 65536"},
+      {"AVERAGE(E1:E3)", "code 0x6706"},
+      {"AVERAGE(2,\"4\")", "num 3"},
+      {"AVERAGE(D1:D5)", "num 2.2"},
+      {"MIN(C1)", "num 0"},
+      {"MIN(C1:C2)", "num 3"}, // a text that reads as a number takes part
+      {"MAX(-1,-5)", "num -1"},
+      {"MEDIAN(3,1,2,10)", "num 2.5"},
+      {"MEDIAN(5)", "num 5"},
+      {"MODE(1,2,2,3,3)", "num 2"},
+      {"MODE(4,5,6)", "num 4"},
+      {"VAR(2,4)", "num 2"},
+      {"VARP(2,4)", "num 1"},
+      {"STDEV(1)", "code 0x6706"},
+      {"STDEV(D1:D5)", "num 0.836660026534076"},
+      {"STDEVP(A2,C2)", "code 0x6706"},
+      {"STDEVP(2,4)", "num 1"},
+      {"SUM(D1:D5)/COUNT(D1:D5)", "num 2.2"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(e.eval(c.formula), c.want) << "=" << c.formula;
+}
+
 TEST(FormulaValues, CompareAndConvert) {
   SSheet_Value a = {}, b = {};
   a.kind = SSheet_Kind_Integer;

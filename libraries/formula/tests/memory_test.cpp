@@ -41,7 +41,7 @@ TEST(FormulaMemory, WholeColumnsOfALargeSheetWalkOnlyItsUsedCells) {
     const char *formula;
     const char *want;
   } cases[] = {{"SUM(A:A)", "num 5050"},
-               {"COUNTBLANK(A:A)", "num 1"}, // no handler yet: every cell is still gathered
+               {"COUNTBLANK(A:A)", "int 1048476"},
                {"COUNTIF(A:A,\"\")", "int 1048476"},
                {"SUMIF(A:A,\">50\",A:A)", "num 3775"}};
   for (auto &c : cases) {
