@@ -57,7 +57,7 @@ bool addFormula(CompactTable *t, int row, int column) {
 }
 
 bool build(Sheet *s) {
-  if (SSheet_initialise(engine) != 0 || CompactTable_Workbook_create(1, &s->wb) != 0) return false;
+  if (!engineUp() || SSheet_initialise(engine) != 0 || CompactTable_Workbook_create(1, &s->wb) != 0) return false;
   CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Chain, 4, 7000);
   if (sizes == nullptr || CompactTable_create(&sizes, &s->t) != 0) return false;
   if (CompactTable_Workbook_addTable(s->wb, s->t, nullptr, nullptr) != 0) return false;

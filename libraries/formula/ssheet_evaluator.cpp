@@ -122,10 +122,55 @@ int pushSimple(EvalState *s, int kind, double number, int32_t integer) {
 
 /* ---- cells ---- */
 
-int cellValue(EvalState *s, int32_t row, int32_t column, SSheet_Value *out, int *present) {
-  CompactTable_CellAddress at = {row, column};
-  const CompactTable_CellFormat *cell =
-      s->pc->sheet != nullptr ? CompactTable_findCellFormat(s->pc->sheet->cellFormats, &at) : nullptr;
+// Finds value records of ascending addresses in the sheet's sorted list:
+// each search goes on from the last, stepping a few records before it
+// searches by halves.
+struct CellCursor {
+  const ArrayListPtr *list;
+  int32_t count;
+  int32_t at;
+};
+
+int compareAt(const CellCursor *c, int32_t i, int32_t row, int32_t column, const CompactTable_CellFormat **record) {
+  void *e = nullptr;
+  ArrayListPtr_get(c->list, i, &e);
+  *record = (const CompactTable_CellFormat *)e;
+  if ((*record)->row != row) return (*record)->row < row ? -1 : 1;
+  return (*record)->column < column ? -1 : (*record)->column > column ? 1 : 0;
+}
+
+void cursorStart(CellCursor *c, const CompactTable *sheet) {
+  c->list = sheet != nullptr ? sheet->cellFormats : nullptr;
+  c->count = c->list != nullptr ? ArrayListPtr_size(c->list) : 0;
+  c->at = 0;
+}
+
+const CompactTable_CellFormat *cursorFind(CellCursor *c, int32_t row, int32_t column) {
+  const CompactTable_CellFormat *record = nullptr;
+  for (int steps = 0; c->at < c->count; steps++) {
+    int cmp = compareAt(c, c->at, row, column, &record);
+    if (cmp == 0) return record;
+    if (cmp > 0) return nullptr;
+    if (steps < 8) {
+      c->at++;
+      continue;
+    }
+    int32_t lo = c->at + 1, hi = c->count;
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (compareAt(c, mid, row, column, &record) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    c->at = lo;
+    steps = 0;
+  }
+  return nullptr;
+}
+
+// The value of the record (null: a missing cell, an empty value for one).
+int recordValue(EvalState *s, const CompactTable_CellFormat *cell, SSheet_Value *out, int *present) {
   *present = cell != nullptr;
   if (cell == nullptr) {
     memset(out, 0, sizeof *out);
@@ -137,6 +182,13 @@ int cellValue(EvalState *s, int32_t row, int32_t column, SSheet_Value *out, int 
   int err = SSheet_valueFromCellFormat(s->pc->sheet, cell, out);
   if (err == 0 && out->kind == SSheet_Kind_String) err = keep(&s->texts, out->u.string.text);
   return err;
+}
+
+int cellValue(EvalState *s, int32_t row, int32_t column, SSheet_Value *out, int *present) {
+  CompactTable_CellAddress at = {row, column};
+  const CompactTable_CellFormat *cell =
+      s->pc->sheet != nullptr ? CompactTable_findCellFormat(s->pc->sheet->cellFormats, &at) : nullptr;
+  return recordValue(s, cell, out, present);
 }
 
 void knowExtent(SSheet_ParserContext *pc) {
@@ -190,13 +242,16 @@ int walkArea(EvalState *s, SSheet_Rect rect, int byRows) {
   int32_t items = 0;
   int64_t counted = total - (int64_t)walkedRows * walkedColumns;
   int32_t outer = byRows ? walkedRows : walkedColumns, inner = byRows ? walkedColumns : walkedRows;
+  CellCursor cursor;
+  cursorStart(&cursor, pc->sheet);
   for (int32_t o = 0; o < outer; o++) {
+    if (!byRows) cursor.at = 0; // each column from the top
     for (int32_t i = 0; i < inner; i++) {
       Pal_Thread_allowYield(s->ctx);
       int32_t row = rect.firstRow + (byRows ? o : i), column = rect.firstColumn + (byRows ? i : o);
       SSheet_Value v;
       int present = 0;
-      int err = cellValue(s, row, column, &v, &present);
+      int err = recordValue(s, cursorFind(&cursor, row, column), &v, &present);
       if (err != 0) return err;
       if (!present && byRows) {
         counted++;

@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include "libraries/formula/ssheet_functions.h"
+#include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/formula/tests/eval_test_support.h"
 
 using evaltest::EvalSheet;
@@ -344,6 +345,21 @@ TEST(Evaluator, Statistics) {
       {"SUM(D1:D5)/COUNT(D1:D5)", "num 2.2"},
   };
   for (const Case &c : cases) EXPECT_EQ(e.eval(c.formula), c.want) << "=" << c.formula;
+}
+
+TEST(Evaluator, EvaluationFreesAllItAllocates) {
+  Fixture f;
+  const char *formulas[] = {"B1", "IF(1,B1,B2)", "\"a\"=B1", "SUM({1,\"a\";TRUE,#N/A})", "SUM((J1:K2,A1))",
+                            "SUM(J1:K2 K2:L3)", "COUNTIF(F1:F3,\"a*\")", "SUMIF(D1:D4,\">1\",E1:E4)", "ROMAN(12)",
+                            "DEC2BIN(5)&\"x\"", "ABS(A1:A2)", "MEDIAN(A1:E4)", "AND(\"x\")", "SUM(C1:C3)",
+                            "{\"x\",\"y\"}"};
+  for (int pass = 0; pass < 2; pass++) {
+    size_t before = Pal_Mem_Test_allocatedBytes();
+    for (const char *text : formulas) f.eval(text);
+    if (pass == 1) {
+      EXPECT_EQ(Pal_Mem_Test_allocatedBytes(), before);
+    }
+  }
 }
 
 TEST(FormulaValues, CompareAndConvert) {
