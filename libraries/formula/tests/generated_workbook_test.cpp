@@ -55,6 +55,10 @@ std::vector<std::string> formulas() {
       "BIN2HEX(1111)", "BIN2OCT(111)", "LOG(1000)", "LOG(8,2)", "MOD(10,3)*QUOTIENT(10,3)",
       "ROUND(PI(),4)", "ROUND(A4*A2,1)", "SQRT(A10)+SQRT(A12)", "EXP(1)", "POWER(2,10)/1024",
       "ATAN2(1,1)*4", "COMBIN(20,10)", "FACT(10)", "FACTDOUBLE(10)", "EVEN(A4)", "ODD(A2)",
+      "COUNT(A1:A12)", "COUNT(A1:A12,5,\"7\")", "COUNTA(A1:A14)", "COUNTBLANK(A1:A14)", "AVERAGE(A1:A12)",
+      "AVERAGE(A1,A2,5)", "MIN(A1:A12)", "MAX(A1:A12)", "MIN(A2,A9)", "MEDIAN(A1:A12)", "MEDIAN(1,2,3,4)",
+      "MODE(1,2,2,3)", "MODE(A1:A12,1)", "VAR(A1:A12)", "VARP(A1:A12)", "STDEV(A1:A12)", "STDEVP(A1:A12)",
+      "STDEV(A1,A2)", "SUM(A1:A12)/COUNT(A1:A12)-AVERAGE(A1:A12)",
   };
   for (const char *m : more) out.push_back(m);
   return out;
@@ -146,7 +150,9 @@ TEST(GeneratedWorkbook, ResultsEqualGnumericsExceptWhereTheEngineDiffersOnPurpos
   // #VALUE! and takes non-integers as they are; TRUNC's digits are not
   // rounded; DELTA is 1 whenever x - y < epsilon; DEC2HEX writes 32-bit
   // two's complement.
+  // COUNT counts a text argument that reads as a number.
   static const std::map<std::string, std::string> OnPurpose = {
+      {"COUNT(A1:A12,5,\"7\")", "11"}, // gnumeric 10
       {"FACT(-2.5)", "1"}, // gnumeric 2.3632718012073547019
       {"FACT(-1)", "1"}, // gnumeric #NUM!
       {"FACT(-0.5)", "1"}, // gnumeric 1.7724538509055160282
