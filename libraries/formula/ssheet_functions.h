@@ -134,3 +134,24 @@ int Math_Stats_findVar(double *values, int n, double *out);
 int Math_Stats_findVarp(double *values, int n, double *out);
 int Math_Stats_findStdev(double *values, int n, double *out);
 int Math_Stats_findStdevp(double *values, int n, double *out);
+
+/* ---- lookup and reference ---- */
+SSHEET_HANDLER(SSheet_Lookup_row);
+SSHEET_HANDLER(SSheet_Lookup_column);
+SSHEET_HANDLER(SSheet_Lookup_rows);
+SSHEET_HANDLER(SSheet_Lookup_columns);
+SSHEET_HANDLER(SSheet_Lookup_areas);
+SSHEET_HANDLER(SSheet_Lookup_offset);
+SSHEET_HANDLER(SSheet_Lookup_vlookup);
+SSHEET_HANDLER(SSheet_Lookup_hlookup);
+SSHEET_HANDLER(SSheet_Lookup_lookup);
+SSHEET_HANDLER(SSheet_Lookup_choose);
+SSHEET_HANDLER(SSheet_Lookup_address);
+// Give the text "Not supported"; the function map lists none of them.
+SSHEET_HANDLER(SSheet_Lookup_match);
+SSHEET_HANDLER(SSheet_Lookup_index);
+SSHEET_HANDLER(SSheet_Lookup_indirect);
+SSHEET_HANDLER(SSheet_Lookup_transpose);
+SSHEET_HANDLER(SSheet_Lookup_hyperlink);
+SSHEET_HANDLER(SSheet_Lookup_getPivotData);
+SSHEET_HANDLER(SSheet_Lookup_rtd);

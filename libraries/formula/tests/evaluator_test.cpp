@@ -109,9 +109,9 @@ TEST(Evaluator, AreasArraysAndFunctionsWithoutHandler) {
       {"SUM({1,\"a\",TRUE})", "num 1"},
       {"{5,6}+1", "num 6"},
       // The consuming function decides whether a reference is an address:
-      // SUM gets values even though ROWS follows.
-      {"SUM(A1:A3)+ROWS(B1:B2)", "num 7"},
-      {"A1*ROW()", "num 1"},
+      // SUM gets values even though ROWS follows, and ROWS counts its own.
+      {"SUM(A1:A3)+ROWS(B1:B2)", "num 8"},
+      {"A1*ROW()", "num 46"},
   };
   f.check(cases, sizeof cases / sizeof *cases);
   // ISNA(A1)+1 as a binary workbook stores it: ISNA has no handler, counts
@@ -362,6 +362,58 @@ TEST(Evaluator, EvaluationFreesAllItAllocates) {
   }
 }
 
+TEST(Evaluator, LookupAndReference) {
+  EvalSheet e;
+  const char *typed[][2] = {{"A1", "1"}, {"A2", "3"}, {"A3", "2"}, {"B1", "one"}, {"B2", "three"}, {"B3", "two"},
+                            {"E1", "1"}, {"F1", "2"}, {"G1", "3"}, {"E2", "4"},   {"F2", "5"},     {"G2", "6"},
+                            {"E3", "7"}, {"F3", "8"}, {"G3", "9"}, {"H1", "a"},   {"H2", "b"},     {"I1", "x"},
+                            {"I2", "y"}};
+  for (auto &t : typed) ASSERT_EQ(e.type(t[0], t[1]), 0) << t[0];
+  EXPECT_EQ(e.eval("ROW()", nullptr, 4, 2), "int 5");
+  EXPECT_EQ(e.eval("COLUMN()", nullptr, 4, 2), "int 3");
+  static const Case cases[] = {
+      {"ROW(B7)", "int 7"},
+      {"COLUMN(B7:D9)", "int 2"},
+      {"ROWS(A1:B3)", "int 3"},
+      {"COLUMNS(A1:B3)", "int 2"},
+      {"ROWS({1,2;3,4})", "int 2"},
+      {"AREAS((A1,B1,C1))", "int 3"},
+      {"OFFSET(A1,-1,0)", "code 0x6702"},
+      {"OFFSET(A1,0,0,0,1)", "code 0x6702"},
+      {"SUM(OFFSET(E1,1,1,2,2))", "num 28"},
+      {"OFFSET(A1,65535,0)", "ref r65535c0:r65535c0"}, // the last row
+      {"OFFSET(A1,65536,0)", "code 0x6702"},
+      {"OFFSET(A1,65535,0,2,1)", "code 0x6702"}, // its far corner past the last row
+      {"OFFSET(A1,1E+10,0)", "code 0x6701"},
+      {"VLOOKUP(2,A1:B3,2)", "str two"},
+      {"VLOOKUP(2.5,A1:B3,2)", "str two"},
+      {"VLOOKUP(0,A1:B3,2)", "code 0x6705"},
+      {"VLOOKUP(2.5,A1:B3,2,FALSE)", "code 0x6705"},
+      {"VLOOKUP(2,A1:B3,3)", "code 0x6701"},
+      {"VLOOKUP(\"B\",H1:I2,2)", "str y"},
+      {"SUM(E1:E2)+VLOOKUP(2,A1:B3,2)", "code 0x6701"},
+      {"HLOOKUP(3,E1:G3,2)", "int 6"},
+      {"HLOOKUP(2.5,E1:G3,3)", "int 8"},
+      {"LOOKUP(2,A1:A3,B1:B3)", "str two"},
+      {"CHOOSE(2,\"x\",\"y\")", "str y"},
+      {"CHOOSE(3,\"x\",\"y\")", "code 0x6701"},
+      {"CHOOSE(1.9,\"x\",\"y\")", "str x"},
+      {"CHOOSE(1E+10,\"x\",\"y\")", "code 0x6703"},
+      {"ADDRESS(2,3)", "str $C$2"},
+      {"ADDRESS(2,3,1,FALSE)", "str R2C3"},
+      {"ADDRESS(2,3,1,TRUE,\"My Sheet\")", "str 'My Sheet'!$C$2"},
+      {"ADDRESS(2,3,1,TRUE,\"Data\")", "str Data!$C$2"},
+      {"ADDRESS(0,3)", "code 0x6701"},
+      {"ADDRESS(65537,3)", "code 0x6701"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(e.eval(c.formula), c.want) << "=" << c.formula;
+  // VLOOKUP given two arguments where a file holds them: its index slot
+  // is not there.
+  CompactTable_Formula record = {};
+  EXPECT_EQ(e.evalTokens({0x1E, 2, 0, 0x25, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0x42, 2, 102, 0}, 18, &record),
+            "code 0x6701");
+}
+
 TEST(FormulaValues, CompareAndConvert) {
   SSheet_Value a = {}, b = {};
   a.kind = SSheet_Kind_Integer;
@@ -467,10 +519,10 @@ TEST(Evaluator, DamagedTokensEndWithACode) {
       // Too few operands for an operator.
       {{0x1E, 1, 0, 0x03}, 4, "code 0x6701"},
       // The skips closing CHOOSE's arguments move nothing: every argument
-      // is on the stack when CHOOSE (without handler here) is called.
+      // is on the stack when CHOOSE picks its second.
       {{0x1E, 2, 0, 0x19, 0x04, 2, 0, 6, 0, 13, 0, 20, 0, 0x1E, 10, 0, 0x19, 0x08, 10, 0, 0x1E, 20, 0, 0x19, 0x08,
         3, 0, 0x42, 3, 100, 0},
-       31, "num 1"},
+       31, "int 20"},
   };
   for (auto &c : cases) {
     EXPECT_EQ(e.evalTokens(c.tokens, c.tokenLength, &record), c.want);

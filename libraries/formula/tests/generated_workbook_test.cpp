@@ -59,6 +59,10 @@ std::vector<std::string> formulas() {
       "AVERAGE(A1,A2,5)", "MIN(A1:A12)", "MAX(A1:A12)", "MIN(A2,A9)", "MEDIAN(A1:A12)", "MEDIAN(1,2,3,4)",
       "MODE(1,2,2,3)", "MODE(A1:A12,1)", "VAR(A1:A12)", "VARP(A1:A12)", "STDEV(A1:A12)", "STDEVP(A1:A12)",
       "STDEV(A1,A2)", "SUM(A1:A12)/COUNT(A1:A12)-AVERAGE(A1:A12)",
+      "ROW(A5)", "COLUMN(C2)", "ROWS(A1:A12)", "COLUMNS(A1:C4)", "AREAS((A1:A2,A5))", "SUM(OFFSET(A1,1,0,3,1))",
+      "VLOOKUP(10,A1:A12,1,FALSE)", "HLOOKUP(1,A1:A3,2,FALSE)", "VLOOKUP(\"APPLE\",A1:A12,1,FALSE)",
+      "CHOOSE(2,A1,A2,A3)", "CHOOSE(3,\"a\",\"b\",\"c\")", "ADDRESS(3,4)", "ADDRESS(3,4,1,FALSE)",
+      "ADDRESS(3,4,1,TRUE,\"Data\")",
   };
   for (const char *m : more) out.push_back(m);
   return out;

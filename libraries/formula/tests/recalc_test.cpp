@@ -198,3 +198,19 @@ TEST(Recalc, AFailedStoreIsReportedAndTheOthersGoOn) {
   }
   EXPECT_GT(storeFailures, 0);
 }
+
+TEST(Recalc, AReferenceResultMeetsTheEditedCell) {
+  EvalSheet e;
+  ASSERT_EQ(e.type("D1", "42"), 0);
+  ASSERT_EQ(e.type("B2", "=OFFSET(A1,0,0,3,1)"), 0);
+  EXPECT_EQ(e.cell("B2"), "int 0"); // A2, in the edited cell's row, holds nothing
+  ASSERT_EQ(SSheet_recalc(e.ctx, e.s.t, nullptr, 0, 0), 0);
+  EXPECT_EQ(e.cell("B2"), "int 0");
+  ASSERT_EQ(e.type("A1", "5"), 0); // A1 lies inside A1:A3
+  EXPECT_EQ(e.cell("B2"), "int 0");
+  ASSERT_EQ(e.type("B3", "=OFFSET(C1,0,1,3,1)"), 0);
+  ASSERT_EQ(e.type("C1", "7"), 0);
+  EXPECT_EQ(e.cell("B3"), "int 42"); // D1, in the edited cell's row
+  ASSERT_EQ(e.type("B4", "=OFFSET(C1,0,1,2,2)"), 0x6701);
+  EXPECT_EQ(e.cell("B4"), "err #VALUE!");
+}
