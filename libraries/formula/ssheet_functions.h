@@ -155,3 +155,17 @@ SSHEET_HANDLER(SSheet_Lookup_transpose);
 SSHEET_HANDLER(SSheet_Lookup_hyperlink);
 SSHEET_HANDLER(SSheet_Lookup_getPivotData);
 SSHEET_HANDLER(SSheet_Lookup_rtd);
+
+/* ---- dates and times ---- */
+SSHEET_HANDLER(SSheet_Date_today);
+SSHEET_HANDLER(SSheet_Date_now);
+SSHEET_HANDLER(SSheet_Date_date);
+SSHEET_HANDLER(SSheet_Date_time);
+SSHEET_HANDLER(SSheet_Date_dateValue);
+SSHEET_HANDLER(SSheet_Date_timeValue);
+SSHEET_HANDLER(SSheet_Date_year);
+SSHEET_HANDLER(SSheet_Date_month);
+SSHEET_HANDLER(SSheet_Date_day);
+SSHEET_HANDLER(SSheet_Date_hour);
+SSHEET_HANDLER(SSheet_Date_minute);
+SSHEET_HANDLER(SSheet_Date_second);

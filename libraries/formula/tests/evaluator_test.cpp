@@ -414,6 +414,51 @@ TEST(Evaluator, LookupAndReference) {
             "code 0x6701");
 }
 
+TEST(Evaluator, DatesAndTimes) {
+  EvalSheet e;
+  static const Case cases[] = {
+      {"DATE(1900,1,1)", "int 1"},
+      {"DATE(1900,3,1)", "int 61"},
+      {"DATE(2010,3,12)", "int 40249"},
+      {"DATE(2000,-12,1)", "int 36130"}, // 1 December 1998
+      {"DATE(2010,1,0)", "int 40178"},   // 31 December 2009
+      {"DATE(10000,1,1)", "code 0x6703"},
+      {"DATE(1E+20,1,1)", "code 0x6703"},
+      {"DATE(\"2010\",\"3\",12)", "int 40249"},
+      {"YEAR(60)", "int 1900"},
+      {"MONTH(60)", "int 2"},
+      {"DAY(60)", "int 29"},
+      {"DAY(0)", "int 0"},
+      {"YEAR(40249)", "int 2010"},
+      {"MONTH(40249)", "int 3"},
+      {"DAY(40249)", "int 12"},
+      {"DAY(61)", "int 1"},
+      {"YEAR(-1)", "code 0x6703"},
+      {"YEAR(2958466)", "code 0x6703"},
+      {"HOUR(0.75)", "int 18"},
+      {"MINUTE(0.5+1/1440)", "int 1"},
+      {"SECOND(1/86400*1.5)", "int 2"},
+      {"HOUR(0.9999999)", "int 0"},
+      {"TIME(25,0,0)", "num 0.0416666666666667"},
+      {"TIME(0,-1,0)", "code 0x6703"},
+      {"TIME(1E+20,0,0)", "code 0x6703"},
+      {"DATEVALUE(5)", "code 0x6701"},
+      {"TIMEVALUE(\"6:00\")", "num 0.25"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(e.eval(c.formula), c.want) << "=" << c.formula;
+  // The 1904 system: its day 0 is in 1904; DATE refuses the years before.
+  e.s.t->displayFlags |= 2;
+  EXPECT_EQ(e.eval("YEAR(0)"), "int 1904");
+  EXPECT_EQ(e.eval("YEAR(1)"), "int 1904");
+  EXPECT_EQ(e.eval("DATE(1902,1,1)"), "code 0x6703");
+  e.s.t->displayFlags &= ~2;
+  // TODAY and NOW read the engine's clock.
+  std::string today = e.eval("TODAY()"), now = e.eval("NOW()");
+  ASSERT_EQ(today.rfind("int ", 0), 0u);
+  EXPECT_GE(atoi(today.c_str() + 4), 25569);
+  EXPECT_LE(atof(now.c_str() + 4) - atoi(today.c_str() + 4), 1.0);
+}
+
 TEST(FormulaValues, CompareAndConvert) {
   SSheet_Value a = {}, b = {};
   a.kind = SSheet_Kind_Integer;

@@ -63,6 +63,9 @@ std::vector<std::string> formulas() {
       "VLOOKUP(10,A1:A12,1,FALSE)", "HLOOKUP(1,A1:A3,2,FALSE)", "VLOOKUP(\"APPLE\",A1:A12,1,FALSE)",
       "CHOOSE(2,A1,A2,A3)", "CHOOSE(3,\"a\",\"b\",\"c\")", "ADDRESS(3,4)", "ADDRESS(3,4,1,FALSE)",
       "ADDRESS(3,4,1,TRUE,\"Data\")",
+      "DATE(2010,3,12)", "DATE(2000,-12,1)", "DATE(2010,1,0)", "DATE(1900,3,1)", "DATE(99,14,40)", "YEAR(40249)",
+      "MONTH(40249)", "DAY(40249)", "YEAR(100000)", "MONTH(59)", "DAY(61)", "HOUR(0.75)", "MINUTE(0.51)",
+      "SECOND(0.123456)", "HOUR(A4)", "MINUTE(A4)", "TIME(12,30,15)", "TIME(25,0,0)", "TIME(1,-1,0)",
   };
   for (const char *m : more) out.push_back(m);
   return out;
@@ -154,9 +157,11 @@ TEST(GeneratedWorkbook, ResultsEqualGnumericsExceptWhereTheEngineDiffersOnPurpos
   // #VALUE! and takes non-integers as they are; TRUNC's digits are not
   // rounded; DELTA is 1 whenever x - y < epsilon; DEC2HEX writes 32-bit
   // two's complement.
-  // COUNT counts a text argument that reads as a number.
+  // COUNT counts a text argument that reads as a number; TIME takes a
+  // negative part while the total is not negative.
   static const std::map<std::string, std::string> OnPurpose = {
       {"COUNT(A1:A12,5,\"7\")", "11"}, // gnumeric 10
+      {"TIME(1,-1,0)", "0.0409722222222222"}, // gnumeric #NUM!
       {"FACT(-2.5)", "1"}, // gnumeric 2.3632718012073547019
       {"FACT(-1)", "1"}, // gnumeric #NUM!
       {"FACT(-0.5)", "1"}, // gnumeric 1.7724538509055160282
