@@ -169,3 +169,31 @@ SSHEET_HANDLER(SSheet_Date_day);
 SSHEET_HANDLER(SSheet_Date_hour);
 SSHEET_HANDLER(SSheet_Date_minute);
 SSHEET_HANDLER(SSheet_Date_second);
+
+/* ---- financial ---- */
+SSHEET_HANDLER(SSheet_Finance_findDDB);
+SSHEET_HANDLER(SSheet_Finance_findSyd);
+SSHEET_HANDLER(SSheet_Finance_findSln);
+SSHEET_HANDLER(SSheet_Finance_findNpv);
+SSHEET_HANDLER(SSheet_Finance_findNper);
+SSHEET_HANDLER(SSheet_Finance_findPmt);
+SSHEET_HANDLER(SSheet_Finance_findPV);
+SSHEET_HANDLER(SSheet_Finance_findFV);
+SSHEET_HANDLER(SSheet_Finance_findRate);
+SSHEET_HANDLER(SSheet_Finance_findIrr);
+
+// cost, salvage, life, period, factor, result.
+typedef struct Math_Finance_DDB {
+  double cost, salvage, life, period, factor, result;
+} Math_Finance_DDB;
+int Math_Finance_findDDB(Math_Finance_DDB *record, double *out);
+int Math_Finance_findSyd(const double record[4], double *out);
+int Math_Finance_findSln(const double record[3], double *out);
+int Math_Finance_findNpv(double rate, const double *values, int count, double *sum);
+int Math_Finance_findNper(double rate, double pmt, double pv, double fv, int type, double *out);
+int Math_Finance_findPmt(double rate, double nper, double pv, double fv, int type, double *out);
+int Math_Finance_findPV(double rate, double nper, double pmt, double fv, int type, double *out);
+double Math_Finance_findFV(double rate, double nper, double pmt, double pv, int type);
+// The rate in *guess (in: the start, 0 for none).
+int Math_Finance_findRate(double nper, double pmt, double pv, double fv, int type, double *guess);
+int Math_Finance_findIrr(const double *values, int count, double *guess);

@@ -459,6 +459,42 @@ TEST(Evaluator, DatesAndTimes) {
   EXPECT_LE(atof(now.c_str() + 4) - atoi(today.c_str() + 4), 1.0);
 }
 
+TEST(Evaluator, Financial) {
+  EvalSheet e;
+  const char *typed[][2] = {{"A1", "-100"}, {"A2", "110"}, {"B1", "100"}, {"B2", "110"},
+                            {"C1", "-100"}, {"C2", "x"},   {"C3", "110"}};
+  for (auto &t : typed) ASSERT_EQ(e.type(t[0], t[1]), 0) << t[0];
+  static const Case cases[] = {
+      {"SLN(1000,100,0)", "code 0x6706"},
+      {"SLN(1000,100,9)", "num 100"},
+      {"SYD(1000,100,9,1)", "num 180"},
+      {"SYD(1000,100,9,10)", "code 0x6703"},
+      {"DDB(1000,100,5,1)", "num 400"},
+      {"DDB(1000,100,5,6)", "code 0x6703"},
+      {"DDB(1000,100,5,1,5)", "num 900"},
+      {"DDB(1000,100,5,2,5)", "num 0"},
+      {"NPV(0.1,110)", "num 100"},
+      {"NPV(-1,5)", "code 0x6706"},
+      {"PMT(0,10,1000)", "num -100"},
+      {"FV(0,10,-100)", "num 1000"},
+      {"PV(0,10,-100)", "num 1000"},
+      {"NPER(0,0,1000)", "code 0x6706"},
+      {"NPER(0.1,0,1000)", "code 0x6703"},
+      {"ROUND(RATE(10,0,-1000,2000),4)", "num 0.0718"},
+      {"RATE(0,0,-1000,2000)", "code 0x6703"},
+      {"IRR(A1:A2)", "num 0.1"},
+      {"IRR(B1:B2)", "code 0x6703"},
+      {"IRR(C1:C3)", "num 0.1"}, // the text is skipped
+      {"ROUND(IRR(A1:A2,0.5),9)", "num 0.1"},
+      {"PMT(0.1,2,1000,0,2)=PMT(0.1,2,1000,0,1)", "bool TRUE"},
+      {"ROUND(PMT(0.05,10,1000),6)", "num -129.504575"},
+      {"ROUND(FV(0.05,10,-100,0,1),6)", "num 1320.678716"},
+      {"ROUND(PV(0.05,10,-100),6)", "num 772.173493"},
+      {"ROUND(NPER(0.05,-100,1000),6)", "num 14.206699"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(e.eval(c.formula), c.want) << "=" << c.formula;
+}
+
 TEST(FormulaValues, CompareAndConvert) {
   SSheet_Value a = {}, b = {};
   a.kind = SSheet_Kind_Integer;
