@@ -66,6 +66,11 @@ std::vector<std::string> formulas() {
       "DATE(2010,3,12)", "DATE(2000,-12,1)", "DATE(2010,1,0)", "DATE(1900,3,1)", "DATE(99,14,40)", "YEAR(40249)",
       "MONTH(40249)", "DAY(40249)", "YEAR(100000)", "MONTH(59)", "DAY(61)", "HOUR(0.75)", "MINUTE(0.51)",
       "SECOND(0.123456)", "HOUR(A4)", "MINUTE(A4)", "TIME(12,30,15)", "TIME(25,0,0)", "TIME(1,-1,0)",
+      "PMT(0.05,10,1000)", "PMT(0.05,10,1000,100,1)", "PMT(0,12,1200)", "PV(0.05,10,-100)", "PV(0.05,10,-100,50,1)",
+      "FV(0.05,10,-100)", "FV(0.05,10,-100,0,1)", "NPER(0.05,-100,1000)", "NPER(0.01,-50,1000,0,1)",
+      "NPV(0.1,A1:A4)", "NPV(0.08,100,200,300)", "SLN(1000,100,9)", "SYD(1000,100,9,3)", "DDB(1000,100,5,2)",
+      "DDB(1000,100,5,1,1.5)", "RATE(10,0,-1000,2000)", "RATE(10,-100,800)", "RATE(36,-300,10000,0,1)",
+      "IRR(A1:A4)", "IRR(A9:A10)",
   };
   for (const char *m : more) out.push_back(m);
   return out;
@@ -128,12 +133,12 @@ std::string engineResult(const std::string &described) {
   return described.substr(described.find(' ') + 1); // a number
 }
 
-bool agrees(const std::string &ours, const std::string &theirs) {
+bool agrees(const std::string &ours, const std::string &theirs, double tolerance) {
   if (ours == theirs) return true;
   char *end1 = nullptr, *end2 = nullptr;
   double a = strtod(ours.c_str(), &end1), b = strtod(theirs.c_str(), &end2);
   if (ours.empty() || theirs.empty() || *end1 != 0 || *end2 != 0) return false;
-  return fabs(a - b) <= 1e-9 * fmax(fabs(a), fabs(b)) || fabs(a - b) < 1e-300;
+  return fabs(a - b) <= tolerance * fmax(fabs(a), fabs(b)) || fabs(a - b) < 1e-300;
 }
 
 } // namespace
@@ -211,7 +216,9 @@ TEST(GeneratedWorkbook, ResultsEqualGnumericsExceptWhereTheEngineDiffersOnPurpos
       EXPECT_EQ(ours, known->second) << "=" << list[i];
       continue;
     }
-    if (agrees(ours, theirs[i])) {
+    // RATE and IRR stop at a step of 1e-7.
+    bool iterative = list[i].rfind("RATE(", 0) == 0 || list[i].rfind("IRR(", 0) == 0;
+    if (agrees(ours, theirs[i], iterative ? 1e-6 : 1e-9)) {
       equal++;
     } else {
       differences += "      {\"" + list[i] + "\", \"" + ours + "\"}, // gnumeric " + theirs[i] + "\n";
