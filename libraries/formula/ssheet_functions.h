@@ -197,3 +197,30 @@ double Math_Finance_findFV(double rate, double nper, double pmt, double pv, int 
 // The rate in *guess (in: the start, 0 for none).
 int Math_Finance_findRate(double nper, double pmt, double pv, double fv, int type, double *guess);
 int Math_Finance_findIrr(const double *values, int count, double *guess);
+
+/* ---- text ---- */
+SSHEET_HANDLER(SSheet_Text_code);
+SSHEET_HANDLER(SSheet_Text_char);
+SSHEET_HANDLER(SSheet_Text_t);
+SSHEET_HANDLER(SSheet_Text_len);
+SSHEET_HANDLER(SSheet_Text_upper);
+SSHEET_HANDLER(SSheet_Text_lower);
+SSHEET_HANDLER(SSheet_Text_proper);
+SSHEET_HANDLER(SSheet_Text_trim);
+SSHEET_HANDLER(SSheet_Text_clean);
+SSHEET_HANDLER(SSheet_Text_exact);
+SSHEET_HANDLER(SSheet_Text_concatenate);
+SSHEET_HANDLER(SSheet_Text_left);
+SSHEET_HANDLER(SSheet_Text_right);
+SSHEET_HANDLER(SSheet_Text_mid);
+SSHEET_HANDLER(SSheet_Text_replace);
+SSHEET_HANDLER(SSheet_Text_substitute);
+SSHEET_HANDLER(SSheet_Text_rept);
+SSHEET_HANDLER(SSheet_Text_find);
+SSHEET_HANDLER(SSheet_Text_search);
+SSHEET_HANDLER(SSheet_Text_fixed);
+SSHEET_HANDLER(SSheet_Text_dollar);
+// A number as the text functions write it: up to 15 significant digits,
+// fixed notation below 20 characters, else scientific (1E+21). buffer
+// holds 32 bytes.
+void SSheet_Text_numberText(double value, char *buffer);

@@ -495,6 +495,79 @@ TEST(Evaluator, Financial) {
   for (const Case &c : cases) EXPECT_EQ(e.eval(c.formula), c.want) << "=" << c.formula;
 }
 
+TEST(Evaluator, Text) {
+  EvalSheet e;
+  ASSERT_EQ(e.type("A1", "1234.5"), 0);
+  ASSERT_EQ(e.type("A2", "abc"), 0);
+  static const Case cases[] = {
+      {"CODE(\"\")", "int 0"},
+      {"CODE(\"A\")", "int 65"},
+      {"CODE(5)", "code 0x6701"},
+      {"CHAR(65)", "str A"},
+      {"CHAR(65.5)", "code 0x6701"},
+      {"T(\"x\")", "str x"},
+      {"T(5)", "str "},
+      {"LEN(0.1)", "int 3"},
+      {"LEN(1E+21)", "int 5"},
+      {"LEN(123)", "int 3"},
+      {"LEN(1/3)", "int 17"},
+      {"LEN(TRUE)", "int 4"},
+      {"LEN(\"abc\")", "int 3"},
+      {"UPPER(\"aBc\")", "str ABC"},
+      {"LOWER(\"aBc\")", "str abc"},
+      {"UPPER(5)", "int 5"},
+      {"LOWER(TRUE)", "str true"},
+      {"PROPER(\"hello world\")", "str Hello World"},
+      {"PROPER(\"o'neil\")", "str O'Neil"},
+      {"PROPER(\"1st\")", "str 1St"},
+      {"TRIM(\"  a   b  \")", "str a b"},
+      {"EXACT(\"a\",\"A\")", "bool FALSE"},
+      {"EXACT(\"a\",\"a\")", "bool TRUE"},
+      {"CONCATENATE(\"a\",\"b\",\"c\")", "str abc"},
+      {"CONCATENATE(\"a\",1)", "code 0x6701"},
+      {"LEFT(A1,2)", "str 12"},
+      {"RIGHT(A2,5)", "str abc"},
+      {"LEFT(A2)", "str a"},
+      {"LEFT(A2,2.0)", "code 0x6701"},
+      {"LEFT(A2,-1)", "code 0x6701"},
+      {"MID(\"abcdef\",3,2)", "str cd"},
+      {"MID(\"abc\",5,1)", "str "},
+      {"MID(\"abc\",0,1)", "code 0x6701"},
+      {"REPLACE(\"abcdef\",2,3,\"X\")", "str aXef"},
+      {"REPLACE(\"abc\",9,1,\"X\")", "str abc"},
+      {"REPLACE(\"abc\",0,1,\"X\")", "code 0x6701"},
+      {"SUBSTITUTE(\"aXa\",\"a\",\"b\")", "str bXb"},
+      {"SUBSTITUTE(\"aXa\",\"a\",\"b\",1)", "str bXa"},
+      {"SUBSTITUTE(\"aXa\",\"a\",\"b\",2.7)", "str aXb"},
+      {"SUBSTITUTE(\"ab\",\"a\",\"xyz\")", "str xyzb"},
+      {"SUBSTITUTE(\"ab\",\"\",\"x\")", "str ab"},
+      {"REPT(\"ab\",3)", "str ababab"},
+      {"REPT(\"ab\",0)", "str "},
+      {"REPT(REPT(\"x\",10000),10000)", "code 0x6701"},
+      {"FIND(\"b\",\"abcb\",3)", "int 4"},
+      {"SEARCH(\"B\",\"abc\")", "int 2"},
+      {"FIND(\"B\",\"abc\")", "code 0x6701"},
+      {"FIND(\"a\",\"abc\",4)", "code 0x6701"},
+      {"FIXED(1234.567)", "str 1234.57"},
+      {"FIXED(1234.567,0)", "str 1235"},
+      {"FIXED(1234.567,-2)", "str 1200"},
+      {"FIXED(1E+300,2)", "code 0x6701"},
+      {"DOLLAR(-5)", "str -$5.00"},
+      {"DOLLAR(1234.5,1)", "str $1234.5"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(e.eval(c.formula), c.want) << "=" << c.formula;
+  // CLEAN drops a tab and an accented letter.
+  ASSERT_EQ(e.type("A3", "a\tb\xe9" "c"), 0);
+  EXPECT_EQ(e.eval("CLEAN(A3)"), "str abc");
+  char buffer[32];
+  SSheet_Text_numberText(1.5e-16, buffer);
+  EXPECT_STREQ(buffer, "1.5E-16");
+  SSheet_Text_numberText(-1e21, buffer);
+  EXPECT_STREQ(buffer, "-1E+21");
+  SSheet_Text_numberText(123456789012345678.0, buffer);
+  EXPECT_STREQ(buffer, "123456789012346000");
+}
+
 TEST(FormulaValues, CompareAndConvert) {
   SSheet_Value a = {}, b = {};
   a.kind = SSheet_Kind_Integer;
