@@ -47,7 +47,7 @@ constexpr Definition Definitions[] = {
     {219, 1, NoMax, SSheet_Lookup_address}, {227, 1, NoMax, SSheet_Stats_findMedian}, {330, 1, NoMax, SSheet_Stats_findMode}, {336, 1, NoMax, SSheet_Text_concatenate},
     {347, 1, NoMax, SSheet_Stats_countblank},
     {27, 2, 2, SSheet_Math_round}, {30, 2, 2, SSheet_Text_rept}, {39, 2, 2, SSheet_Math_mod},
-    {97, 2, 2, SSheet_Math_atan2}, {117, 2, 2, SSheet_Text_exact}, {124, 2, 2, SSheet_Text_find},
+    {97, 2, 2, SSheet_Math_atan2}, {117, 2, 2, SSheet_Text_exact},
     {212, 2, 2, SSheet_Math_roundUp}, {213, 2, 2, SSheet_Math_roundDown}, {276, 2, 2, SSheet_Math_combin},
     {285, 2, 2, SSheet_Math_floor}, {288, 2, 2, SSheet_Math_ceiling}, {337, 2, 2, SSheet_Math_power},
     {380, 2, 2, SSheet_Math_quotient}, {381, 2, 2, SSheet_Math_randBetween}, {396, 2, 2, SSheet_Math_delta},
@@ -56,7 +56,7 @@ constexpr Definition Definitions[] = {
     {371, 2, 2, SSheet_Math_divide}, {372, 2, 2, SSheet_Math_power}, {373, 2, 2, SSheet_Logic_lt},
     {374, 2, 2, SSheet_Logic_le}, {375, 2, 2, SSheet_Logic_eq}, {376, 2, 2, SSheet_Logic_gt},
     {377, 2, 2, SSheet_Logic_ge}, {378, 2, 2, SSheet_Logic_ne},
-    {82, 2, 3, SSheet_Text_search},
+    {82, 2, 3, SSheet_Text_search}, {124, 2, 3, SSheet_Text_find}, // FIND takes its start as SEARCH does
     {62, 2, NoMax, SSheet_Finance_findIrr}, {216, 2, NoMax, SSheet_Math_rank},
     {31, 3, 3, SSheet_Text_mid}, {65, 3, 3, SSheet_Date_date}, {66, 3, 3, SSheet_Date_time}, {142, 3, 3, SSheet_Finance_findSln},
     {120, 3, 4, SSheet_Text_substitute},

@@ -41,7 +41,8 @@ int build(SSheet_Value *out, const uint16_t *a, int64_t na, const uint16_t *b = 
   out->kind = SSheet_Kind_String;
   uint16_t *t = (uint16_t *)Pal_Mem_malloc((size_t)(na + nb + nc + 1) * sizeof(uint16_t));
   if (t == nullptr) return 1;
-  if (na > 0) memcpy(t, a, (size_t)na * sizeof(uint16_t));
+  // A null first part leaves the units to the caller to fill.
+  if (na > 0 && a != nullptr) memcpy(t, a, (size_t)na * sizeof(uint16_t));
   if (nb > 0) memcpy(t + na, b, (size_t)nb * sizeof(uint16_t));
   if (nc > 0) memcpy(t + na + nb, c, (size_t)nc * sizeof(uint16_t));
   t[na + nb + nc] = 0;
@@ -165,6 +166,12 @@ int fixed(const SSheet_FunctionArgs *a, SSheet_Value *out, int dollar) {
     }
     decimals = 0;
   }
+  // Halves round away from zero, and a zero shows no sign.
+  if (decimals <= 20) {
+    err = Math_Misc_round(x, decimals, Math_Round_HalfAway, &x);
+    if (err != 0) return err;
+  }
+  if (x == 0) x = 0;
   char buffer[400];
   int n = dollar ? snprintf(buffer, sizeof buffer, "%s$%0.*f", x < -DBL_EPSILON ? "-" : "", decimals, fabs(x))
                  : snprintf(buffer, sizeof buffer, "%0.*f", decimals, x);

@@ -528,7 +528,7 @@ TEST(Evaluator, Text) {
       {"LEFT(A1,2)", "str 12"},
       {"RIGHT(A2,5)", "str abc"},
       {"LEFT(A2)", "str a"},
-      {"LEFT(A2,2.0)", "code 0x6701"},
+      {"LEFT(A2,2.5)", "code 0x6701"}, // a count that is no integer
       {"LEFT(A2,-1)", "code 0x6701"},
       {"MID(\"abcdef\",3,2)", "str cd"},
       {"MID(\"abc\",5,1)", "str "},
@@ -551,6 +551,9 @@ TEST(Evaluator, Text) {
       {"FIXED(1234.567)", "str 1234.57"},
       {"FIXED(1234.567,0)", "str 1235"},
       {"FIXED(1234.567,-2)", "str 1200"},
+      {"FIXED(-0.5,0)", "str -1"}, // halves away from zero
+      {"FIXED(-0.001,2)", "str 0.00"},
+      {"FIND(\"c\",\"abcabc\",4)", "int 6"},
       {"FIXED(1E+300,2)", "code 0x6701"},
       {"DOLLAR(-5)", "str -$5.00"},
       {"DOLLAR(1234.5,1)", "str $1234.5"},

@@ -71,6 +71,12 @@ std::vector<std::string> formulas() {
       "NPV(0.1,A1:A4)", "NPV(0.08,100,200,300)", "SLN(1000,100,9)", "SYD(1000,100,9,3)", "DDB(1000,100,5,2)",
       "DDB(1000,100,5,1,1.5)", "RATE(10,0,-1000,2000)", "RATE(10,-100,800)", "RATE(36,-300,10000,0,1)",
       "IRR(A1:A4)", "IRR(A9:A10)",
+      "LEN(A11)", "LEN(A4)", "LEN(A2)", "LEFT(A11,3)", "RIGHT(A11,2)", "LEFT(A4,2)", "MID(A11,2,3)",
+      "UPPER(A11)", "LOWER(\"MiXeD\")", "PROPER(\"the o'neil case\")", "TRIM(\"  a   b  \")",
+      "EXACT(A11,\"apple\")", "EXACT(A11,\"Apple\")", "CONCATENATE(A11,\"-\",A5)", "REPT(\"ab\",3)",
+      "FIND(\"p\",A11)", "FIND(\"p\",A11,3)", "SEARCH(\"P\",A11)", "SUBSTITUTE(A11,\"p\",\"b\")",
+      "SUBSTITUTE(A11,\"p\",\"b\",2)", "REPLACE(A11,2,2,\"XY\")", "CODE(A11)", "CHAR(72)", "T(A11)",
+      "T(A1)", "FIXED(1234.567)", "FIXED(-0.5,0)", "FIXED(A4,3)", "DOLLAR(-5)", "DOLLAR(1234.5,1)",
   };
   for (const char *m : more) out.push_back(m);
   return out;
@@ -106,7 +112,7 @@ wb.save(sys.argv[3])
   std::string inputs;
   for (const char *v : Inputs) inputs += (inputs.empty() ? "" : "|") + std::string(v);
   std::string cmd = "/usr/bin/python3 " + script + " '" + inputs + "' " + text + " " + book +
-                    " && ssconvert --recalc -T Gnumeric_stf:stf_assistant -O 'format=raw separator=, quote=never' " +
+                    " && ssconvert --recalc -T Gnumeric_stf:stf_assistant -O 'format=raw separator=, quoting-mode=never' " +
                     book + " " + csv + " >/dev/null 2>&1";
   if (system(cmd.c_str()) == 0) {
     FILE *p = fopen(csv.c_str(), "r");
@@ -163,8 +169,12 @@ TEST(GeneratedWorkbook, ResultsEqualGnumericsExceptWhereTheEngineDiffersOnPurpos
   // rounded; DELTA is 1 whenever x - y < epsilon; DEC2HEX writes 32-bit
   // two's complement.
   // COUNT counts a text argument that reads as a number; TIME takes a
-  // negative part while the total is not negative.
+  // negative part while the total is not negative; FIXED and DOLLAR group
+  // no digits and DOLLAR shows a minus sign.
   static const std::map<std::string, std::string> OnPurpose = {
+      {"FIXED(1234.567)", "1234.57"}, // gnumeric 1,234.57
+      {"DOLLAR(-5)", "-$5.00"}, // gnumeric ($5.00)
+      {"DOLLAR(1234.5,1)", "$1234.5"}, // gnumeric $1,234.5
       {"COUNT(A1:A12,5,\"7\")", "11"}, // gnumeric 10
       {"TIME(1,-1,0)", "0.0409722222222222"}, // gnumeric #NUM!
       {"FACT(-2.5)", "1"}, // gnumeric 2.3632718012073547019
