@@ -1,8 +1,9 @@
-// Every cell formula of the corpus workbooks, recalculated in mode 1 over
-// the sheet the .xls reader builds, gives back the result the file caches
-// (the value python3-xlrd reads at the cell). Shared and array formulas
-// (tExp) are not attached; formulas calling functions without a handler
-// keep their cached result as mode 1 says, and are listed.
+// Every cell formula of the corpus workbooks, recalculated over the sheet
+// the .xls reader builds, gives back the result the file caches (the value
+// python3-xlrd reads at the cell). The members of shared formulas take
+// their master's tokens placed at their cell. Formulas calling functions
+// without a handler keep their cached result in mode 1 and become #NAME?
+// in mode 0; they are listed.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -318,12 +319,26 @@ TEST_F(XlsRecalcCorpus, RecalculationReproducesTheCachedResults) {
                                         << " cached " << show(at.cached);
       compared++;
     }
+    // Mode 0: the formulas calling functions without a handler become
+    // #NAME?; every other keeps its result.
+    for (auto &entry : tables) {
+      if (entry.second->formulas != nullptr) SSheet_recalc(ctx, entry.second, nullptr, 0, 0);
+    }
+    for (const Attached &at : attached) {
+      CompactTable_CellAddress a = {at.row, at.column};
+      Cached now = fromRecord(at.table, CompactTable_findCellFormat(at.table->cellFormats, &a));
+      Cached name;
+      name.type = 5;
+      name.number = SSheet_ErrVal_Name;
+      EXPECT_TRUE(same(now, at.unhandled.empty() ? at.cached : name))
+          << "mode 0: " << at.sheet << " " << at.row << "," << at.column << " got " << show(now);
+    }
     for (auto &entry : tables) CompactTable_destroy(entry.second);
     Excel_Reader_destroy(reader);
   }
   std::string names;
   for (const std::string &n : unbuilt) names += " " + n;
-  printf("recalculated %d formulas equal to their cached results; %d call functions not built yet (kept):%s; "
+  printf("recalculated %d formulas equal to their cached results; %d call functions without a handler (kept in mode 1, #NAME? in mode 0):%s; "
          "%d shared formula members placed, %d array members not attached\n",
          compared, kept, names.c_str(), sharedPlaced, sharedSkipped);
   EXPECT_GT(compared, 0);
