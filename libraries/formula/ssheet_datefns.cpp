@@ -16,17 +16,7 @@ const int32_t DaysTo1970 = 25569;
 
 int is1904(const SSheet_FunctionArgs *a) { return (a->dateWord & 2) != 0; }
 
-int integer(SSheet_Value *out, int64_t n) {
-  out->kind = SSheet_Kind_Integer;
-  out->u.integer = (int32_t)n;
-  return 0;
-}
 
-int number(SSheet_Value *out, double d) {
-  out->kind = SSheet_Kind_Number;
-  out->u.number = d;
-  return 0;
-}
 
 // The whole days and fraction of the first argument.
 int dayAndFraction(const SSheet_FunctionArgs *a, int32_t *days, double *fraction) {
@@ -84,14 +74,14 @@ int part(const SSheet_FunctionArgs *a, SSheet_Value *out, int which) {
   switch (which) {
   case 0: case 1: case 2:
     calendar(days, is1904(a), &y, &m, &d);
-    return integer(out, which == 0 ? y : which == 1 ? m : d);
-  case 3: return integer(out, (int64_t)(fraction * 24));
+    return SSheet_setInteger(out, which == 0 ? y : which == 1 ? m : d);
+  case 3: return SSheet_setInteger(out, (int64_t)(fraction * 24));
   case 4: {
     double minutes = 0;
     Math_Misc_round(fraction * 1440, 3, Math_Round_HalfAway, &minutes);
-    return integer(out, (int64_t)minutes % 60);
+    return SSheet_setInteger(out, (int64_t)minutes % 60);
   }
-  default: return integer(out, (int64_t)floor(fraction * 86400 + 0.5) % 60);
+  default: return SSheet_setInteger(out, (int64_t)floor(fraction * 86400 + 0.5) % 60);
   }
 }
 
@@ -115,7 +105,7 @@ int parseText(const SSheet_FunctionArgs *a, int32_t *whole, double *fraction) {
 
 SSHEET_HANDLER(SSheet_Date_today) {
   (void)entry, (void)args;
-  return integer(out, (int64_t)(Pal_time(nullptr) / 86400) + DaysTo1970);
+  return SSheet_setInteger(out, (int64_t)(Pal_time(nullptr) / 86400) + DaysTo1970);
 }
 
 SSHEET_HANDLER(SSheet_Date_now) {
@@ -123,7 +113,7 @@ SSHEET_HANDLER(SSheet_Date_now) {
   uint32_t t = Pal_time(nullptr);
   Pal_tm tm = {};
   if (Pal_localtime(&tm, &t) == nullptr) return SSheet_Err_Value;
-  return number(out, (double)(t / 86400 + DaysTo1970) + (tm.hour * 3600 + tm.min * 60 + tm.sec) / 86400.0);
+  return SSheet_setNumber(out, (double)(t / 86400 + DaysTo1970) + (tm.hour * 3600 + tm.min * 60 + tm.sec) / 86400.0);
 }
 
 SSHEET_HANDLER(SSheet_Date_date) {
@@ -149,7 +139,7 @@ SSHEET_HANDLER(SSheet_Date_date) {
   int leapYear = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 || year == 1900;
   int64_t serial = 365 * Y + leap + d + MonthDays[month] + (month >= 2 && leapYear ? 1 : 0);
   if (serial >= SerialLimit || serial < 0) return SSheet_Err_Num;
-  return integer(out, serial);
+  return SSheet_setInteger(out, serial);
 }
 
 SSHEET_HANDLER(SSheet_Date_time) {
@@ -163,7 +153,7 @@ SSHEET_HANDLER(SSheet_Date_time) {
   if (h >= 32768 || m >= 32768 || s > 32767) return SSheet_Err_Num;
   int64_t total = s + 60 * m + 3600 * h;
   if (total < 0) return SSheet_Err_Num;
-  return number(out, (double)(total % 86400) / 86400.0);
+  return SSheet_setNumber(out, (double)(total % 86400) / 86400.0);
 }
 
 SSHEET_HANDLER(SSheet_Date_dateValue) {
@@ -171,7 +161,7 @@ SSHEET_HANDLER(SSheet_Date_dateValue) {
   int32_t whole = 0;
   double fraction = 0;
   int err = parseText(args, &whole, &fraction);
-  return err != 0 ? err : integer(out, whole);
+  return err != 0 ? err : SSheet_setInteger(out, whole);
 }
 
 SSHEET_HANDLER(SSheet_Date_timeValue) {
@@ -179,7 +169,7 @@ SSHEET_HANDLER(SSheet_Date_timeValue) {
   int32_t whole = 0;
   double fraction = 0;
   int err = parseText(args, &whole, &fraction);
-  return err != 0 ? err : number(out, fraction);
+  return err != 0 ? err : SSheet_setNumber(out, fraction);
 }
 
 SSHEET_HANDLER(SSheet_Date_year) {

@@ -210,20 +210,6 @@ int appendArea(EvalState *s, const SSheet_AreaEntry *entry) {
   return 0;
 }
 
-SSheet_Rect normalised(SSheet_Rect r) {
-  if (r.firstRow > r.lastRow) {
-    int32_t t = r.firstRow;
-    r.firstRow = r.lastRow;
-    r.lastRow = t;
-  }
-  if (r.firstColumn > r.lastColumn) {
-    int32_t t = r.firstColumn;
-    r.firstColumn = r.lastColumn;
-    r.lastColumn = t;
-  }
-  return r;
-}
-
 // Pushes the cells of an area up to the used extent, columns outer (or rows
 // outer for a reference result), and one empty item counting the rest; the
 // missing cells of a reference result share that item too. Appends the
@@ -231,7 +217,7 @@ SSheet_Rect normalised(SSheet_Rect r) {
 int walkArea(EvalState *s, SSheet_Rect rect, int byRows) {
   SSheet_ParserContext *pc = s->pc;
   knowExtent(pc);
-  rect = normalised(rect);
+  rect = SSheet_normaliseRect(rect);
   int32_t lastRow = rect.lastRow < pc->usedLastRow ? rect.lastRow : pc->usedLastRow;
   int32_t lastColumn = rect.lastColumn < pc->usedLastColumn ? rect.lastColumn : pc->usedLastColumn;
   int64_t height = (int64_t)rect.lastRow - rect.firstRow + 1, width = (int64_t)rect.lastColumn - rect.firstColumn + 1;
@@ -747,7 +733,7 @@ int refExprStep(EvalState *s, int32_t size) {
 int refExprAdd(EvalState *s, SSheet_Rect area, int32_t size) {
   RefExpr *r = &s->ref;
   if (r->remaining < size) return SSheet_Err_Name;
-  area = normalised(area);
+  area = SSheet_normaliseRect(area);
   int err = 0;
   if (r->count == 0 || r->groups[r->count - 1].closed) {
     err = openGroup(r);
@@ -1006,7 +992,7 @@ int tokenArea(EvalState *s, uint32_t size) {
   if (addressWanted(s->pc, s->position)) {
     SSheet_Value v = {};
     v.kind = SSheet_Kind_Reference;
-    v.u.ref = normalised(rect);
+    v.u.ref = SSheet_normaliseRect(rect);
     return push(s, &v, -1, 0);
   }
   return walkArea(s, rect, 0);

@@ -18,11 +18,6 @@ double arg(const SSheet_FunctionArgs *a, int i, double fallback) {
 
 int typeArg(const SSheet_FunctionArgs *a, int i) { return zero(arg(a, i, 0)) ? 0 : 1; }
 
-int number(SSheet_Value *out, double d) {
-  out->kind = SSheet_Kind_Number;
-  out->u.number = d;
-  return 0;
-}
 
 // The integer and number slots from the first on, as doubles (the caller
 // frees them); *count receives how many.
@@ -183,7 +178,7 @@ SSHEET_HANDLER(SSheet_Finance_findDDB) {
   Math_Finance_DDB r = {arg(args, 0, 0), arg(args, 1, 0), arg(args, 2, 0), arg(args, 3, 0), arg(args, 4, 2), 0};
   double d = 0;
   err = Math_Finance_findDDB(&r, &d);
-  return err != 0 ? err : number(out, d);
+  return err != 0 ? err : SSheet_setNumber(out, d);
 }
 
 SSHEET_HANDLER(SSheet_Finance_findSyd) {
@@ -192,7 +187,7 @@ SSHEET_HANDLER(SSheet_Finance_findSyd) {
   if (err != 0) return err;
   double r[4] = {arg(args, 0, 0), arg(args, 1, 0), arg(args, 2, 0), arg(args, 3, 0)}, d = 0;
   err = Math_Finance_findSyd(r, &d);
-  return err != 0 ? err : number(out, d);
+  return err != 0 ? err : SSheet_setNumber(out, d);
 }
 
 SSHEET_HANDLER(SSheet_Finance_findSln) {
@@ -201,7 +196,7 @@ SSHEET_HANDLER(SSheet_Finance_findSln) {
   if (err != 0) return err;
   double r[3] = {arg(args, 0, 0), arg(args, 1, 0), arg(args, 2, 0)}, d = 0;
   err = Math_Finance_findSln(r, &d);
-  return err != 0 ? err : number(out, d);
+  return err != 0 ? err : SSheet_setNumber(out, d);
 }
 
 SSHEET_HANDLER(SSheet_Finance_findNpv) {
@@ -215,7 +210,7 @@ SSHEET_HANDLER(SSheet_Finance_findNpv) {
   double sum = 0;
   err = Math_Finance_findNpv(arg(args, 0, 0), values, count, &sum);
   Pal_Mem_free(values);
-  return err != 0 ? err : number(out, sum);
+  return err != 0 ? err : SSheet_setNumber(out, sum);
 }
 
 SSHEET_HANDLER(SSheet_Finance_findNper) {
@@ -225,7 +220,7 @@ SSHEET_HANDLER(SSheet_Finance_findNper) {
   if (err == 0)
     err = Math_Finance_findNper(arg(args, 0, 0), arg(args, 1, 0), arg(args, 2, 0), arg(args, 3, 0), typeArg(args, 4),
                                 &d);
-  return err != 0 ? err : number(out, d);
+  return err != 0 ? err : SSheet_setNumber(out, d);
 }
 
 SSHEET_HANDLER(SSheet_Finance_findPmt) {
@@ -235,7 +230,7 @@ SSHEET_HANDLER(SSheet_Finance_findPmt) {
   if (err == 0)
     err = Math_Finance_findPmt(arg(args, 0, 0), arg(args, 1, 0), arg(args, 2, 0), arg(args, 3, 0), typeArg(args, 4),
                                &d);
-  return err != 0 ? err : number(out, d);
+  return err != 0 ? err : SSheet_setNumber(out, d);
 }
 
 SSHEET_HANDLER(SSheet_Finance_findPV) {
@@ -245,14 +240,14 @@ SSHEET_HANDLER(SSheet_Finance_findPV) {
   if (err == 0)
     err = Math_Finance_findPV(arg(args, 0, 0), arg(args, 1, 0), arg(args, 2, 0), arg(args, 3, 0), typeArg(args, 4),
                               &d);
-  return err != 0 ? err : number(out, d);
+  return err != 0 ? err : SSheet_setNumber(out, d);
 }
 
 SSHEET_HANDLER(SSheet_Finance_findFV) {
   (void)entry;
   int err = SSheet_areParamsText(args->slots, args->slotCount);
   if (err != 0) return err;
-  return number(out, Math_Finance_findFV(arg(args, 0, 0), arg(args, 1, 0), arg(args, 2, 0), arg(args, 3, 0),
+  return SSheet_setNumber(out, Math_Finance_findFV(arg(args, 0, 0), arg(args, 1, 0), arg(args, 2, 0), arg(args, 3, 0),
                                          typeArg(args, 4)));
 }
 
@@ -263,7 +258,7 @@ SSHEET_HANDLER(SSheet_Finance_findRate) {
   if (err == 0)
     err = Math_Finance_findRate(arg(args, 0, 0), arg(args, 1, 0), arg(args, 2, 0), arg(args, 3, 0), typeArg(args, 4),
                                 &guess);
-  return err != 0 ? err : number(out, guess);
+  return err != 0 ? err : SSheet_setNumber(out, guess);
 }
 
 SSHEET_HANDLER(SSheet_Finance_findIrr) {
@@ -277,5 +272,5 @@ SSHEET_HANDLER(SSheet_Finance_findIrr) {
   if (err != 0) return err;
   err = Math_Finance_findIrr(values, count, &guess);
   Pal_Mem_free(values);
-  return err != 0 ? err : number(out, guess);
+  return err != 0 ? err : SSheet_setNumber(out, guess);
 }

@@ -2,7 +2,27 @@
 // the rounding and logarithm routines the numeric functions share.
 #pragma once
 
+#include <stdint.h>
+
 #include "libraries/formula/ssheet_value.h"
+
+// The result of a handler as an integer (clamped to 32 bits), a number or
+// a boolean; 0.
+static inline int SSheet_setInteger(SSheet_Value *out, int64_t n) {
+  out->kind = SSheet_Kind_Integer;
+  out->u.integer = n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : (int32_t)n;
+  return 0;
+}
+static inline int SSheet_setNumber(SSheet_Value *out, double d) {
+  out->kind = SSheet_Kind_Number;
+  out->u.number = d;
+  return 0;
+}
+static inline int SSheet_setBoolean(SSheet_Value *out, int b) {
+  out->kind = SSheet_Kind_Boolean;
+  out->u.boolean = b ? 1 : 0;
+  return 0;
+}
 
 #define SSHEET_HANDLER(name) \
   int name(const SSheet_FunctionArgs *args, SSheet_Value *out, const SSheet_FunctionMapEntry *entry)

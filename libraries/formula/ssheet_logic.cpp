@@ -18,11 +18,6 @@ const uint16_t *textOf(const SSheet_Value *v) {
   return v->u.string.text != nullptr ? v->u.string.text : (const uint16_t *)u"";
 }
 
-int boolean(SSheet_Value *out, int b) {
-  out->kind = SSheet_Kind_Boolean;
-  out->u.boolean = b ? 1 : 0;
-  return 0;
-}
 
 int errorValue(SSheet_Value *out, int code) {
   out->kind = SSheet_Kind_Error;
@@ -55,7 +50,7 @@ int compareSlots(int function, const SSheet_FunctionArgs *args, SSheet_Value *ou
   if (args->slotCount < 2) return SSheet_Err_Value;
   int r = 0;
   int err = SSheet_Logic_compare(function, &args->slots[0], &args->slots[1], &r);
-  return err != 0 ? err : boolean(out, r);
+  return err != 0 ? err : SSheet_setBoolean(out, r);
 }
 
 } // namespace
@@ -74,12 +69,12 @@ int SSheet_Logic_compare(int function, const SSheet_Value *a, const SSheet_Value
 
 SSHEET_HANDLER(SSheet_Logic_true) {
   (void)args, (void)entry;
-  return boolean(out, 1);
+  return SSheet_setBoolean(out, 1);
 }
 
 SSHEET_HANDLER(SSheet_Logic_false) {
   (void)args, (void)entry;
-  return boolean(out, 0);
+  return SSheet_setBoolean(out, 0);
 }
 
 SSHEET_HANDLER(SSheet_Logic_lt) {
@@ -111,7 +106,7 @@ SSHEET_HANDLER(SSheet_Logic_ne) {
 // are passed over like those of single references.
 SSHEET_HANDLER(SSheet_Logic_and) {
   (void)entry;
-  if (args->slotCount == 0) return boolean(out, 1);
+  if (args->slotCount == 0) return SSheet_setBoolean(out, 1);
   int result = 1, judged = 0, ignored = 0;
   for (int i = 0; i < args->slotCount; i++) {
     const SSheet_Value *v = &args->slots[i];
@@ -135,7 +130,7 @@ SSHEET_HANDLER(SSheet_Logic_and) {
     }
   }
   if (!judged && ignored) return errorValue(out, SSheet_ErrVal_Value);
-  return boolean(out, result);
+  return SSheet_setBoolean(out, result);
 }
 
 SSHEET_HANDLER(SSheet_Logic_or) {
@@ -149,7 +144,7 @@ SSHEET_HANDLER(SSheet_Logic_or) {
     if (fabs(SSheet_Value_getValue(v)) > Eps) result = 1;
   }
   if (!any) return errorValue(out, SSheet_ErrVal_Value);
-  return boolean(out, result);
+  return SSheet_setBoolean(out, result);
 }
 
 SSHEET_HANDLER(SSheet_Logic_not) {
@@ -157,7 +152,7 @@ SSHEET_HANDLER(SSheet_Logic_not) {
   if (args->slotCount < 1) return SSheet_Err_Value;
   int err = SSheet_areParamsText(args->slots, args->slotCount);
   if (err != 0) return err;
-  return boolean(out, fabs(SSheet_Value_getValue(&args->slots[0])) < Eps);
+  return SSheet_setBoolean(out, fabs(SSheet_Value_getValue(&args->slots[0])) < Eps);
 }
 
 // One slot: whether it is empty. An area's slots: the cell of the area in
@@ -166,7 +161,7 @@ SSHEET_HANDLER(SSheet_Information_isBlank) {
   (void)entry;
   int n = args->slotCount;
   if (n == 0) return SSheet_Err_Value;
-  if (n == 1) return boolean(out, args->slots[0].kind == SSheet_Kind_Empty);
+  if (n == 1) return SSheet_setBoolean(out, args->slots[0].kind == SSheet_Kind_Empty);
   int blank = 0;
   if (SSheet_Value_getValue(&args->slots[0]) == 1 && SSheet_Value_getValue(&args->slots[1]) == 1 &&
       args->formula != nullptr && args->areas != nullptr && args->areas->count > 0) {
@@ -177,5 +172,5 @@ SSHEET_HANDLER(SSheet_Information_isBlank) {
       if (index < n) blank = args->slots[index].kind == SSheet_Kind_Empty;
     }
   }
-  return boolean(out, blank);
+  return SSheet_setBoolean(out, blank);
 }

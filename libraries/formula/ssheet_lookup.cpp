@@ -13,11 +13,6 @@
 
 namespace {
 
-int integer(SSheet_Value *out, int64_t n) {
-  out->kind = SSheet_Kind_Integer;
-  out->u.integer = (int32_t)n;
-  return 0;
-}
 
 int numeric(const SSheet_Value *v) { return v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number; }
 
@@ -35,23 +30,23 @@ int dimension(const SSheet_FunctionArgs *args, SSheet_Value *out, int rows) {
             (args->slots[0].kind == SSheet_Kind_Reference || args->slots[0].kind == SSheet_Kind_Array);
   if (!own && args->areas != nullptr && args->areas->count == 1) {
     SSheet_Rect r = rectOf(args->areas->entries[0]);
-    return integer(out, rows ? rowsOf(r) : columnsOf(r));
+    return SSheet_setInteger(out, rows ? rowsOf(r) : columnsOf(r));
   }
   if (args->slotCount != 1) return SSheet_Err_Value;
   const SSheet_Value *v = &args->slots[0];
-  if (v->kind == SSheet_Kind_Reference) return integer(out, rows ? rowsOf(v->u.ref) : columnsOf(v->u.ref));
-  if (v->kind == SSheet_Kind_Array) return integer(out, rows ? v->u.array.rows : v->u.array.columns);
+  if (v->kind == SSheet_Kind_Reference) return SSheet_setInteger(out, rows ? rowsOf(v->u.ref) : columnsOf(v->u.ref));
+  if (v->kind == SSheet_Kind_Array) return SSheet_setInteger(out, rows ? v->u.array.rows : v->u.array.columns);
   return SSheet_Err_Value;
 }
 
 int position(const SSheet_FunctionArgs *args, SSheet_Value *out, int row) {
   if (args->slotCount == 0) {
     if (args->formula == nullptr) return SSheet_Err_Value;
-    return integer(out, (int64_t)(row ? args->formula->row : args->formula->column) + 1);
+    return SSheet_setInteger(out, (int64_t)(row ? args->formula->row : args->formula->column) + 1);
   }
   const SSheet_Value *v = &args->slots[0];
   if (v->kind != SSheet_Kind_Reference) return SSheet_Err_Value;
-  return integer(out, (int64_t)(row ? v->u.ref.firstRow : v->u.ref.firstColumn) + 1);
+  return SSheet_setInteger(out, (int64_t)(row ? v->u.ref.firstRow : v->u.ref.firstColumn) + 1);
 }
 
 int notSupported(SSheet_Value *out) {
@@ -156,7 +151,7 @@ SSHEET_HANDLER(SSheet_Lookup_columns) {
 SSHEET_HANDLER(SSheet_Lookup_areas) {
   (void)entry;
   if (args->slotCount != 1 || args->slots[0].kind != SSheet_Kind_MultiArea) return SSheet_Err_Value;
-  return integer(out, args->slots[0].u.multi.areaCount);
+  return SSheet_setInteger(out, args->slots[0].u.multi.areaCount);
 }
 
 SSHEET_HANDLER(SSheet_Lookup_offset) {

@@ -28,17 +28,7 @@ int prepare(const SSheet_FunctionArgs *a, Conv conv) {
   return 0;
 }
 
-int number(SSheet_Value *out, double d) {
-  out->kind = SSheet_Kind_Number;
-  out->u.number = d;
-  return 0;
-}
 
-int integer(SSheet_Value *out, int32_t i) {
-  out->kind = SSheet_Kind_Integer;
-  out->u.integer = i;
-  return 0;
-}
 
 int text(SSheet_Value *out, const char *s) {
   memset(&out->u, 0, sizeof out->u);
@@ -53,7 +43,7 @@ template <typename F> int unary(const SSheet_FunctionArgs *a, SSheet_Value *out,
   if (err != 0) return err;
   double r = 0;
   err = fn(x0(a), &r);
-  return err != 0 ? err : number(out, r);
+  return err != 0 ? err : SSheet_setNumber(out, r);
 }
 
 template <typename F> int binary(const SSheet_FunctionArgs *a, SSheet_Value *out, F fn) {
@@ -61,7 +51,7 @@ template <typename F> int binary(const SSheet_FunctionArgs *a, SSheet_Value *out
   if (err != 0) return err;
   double r = 0;
   err = fn(x0(a), x1(a), &r);
-  return err != 0 ? err : number(out, r);
+  return err != 0 ? err : SSheet_setNumber(out, r);
 }
 
 // The product of x, x - step, x - 2 step ... over the factors above 1 + eps.
@@ -156,7 +146,7 @@ SSHEET_HANDLER(SSheet_Math_sum) {
     const SSheet_Value *v = &args->slots[i];
     if (v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number) s += SSheet_Value_getValue(v);
   }
-  return number(out, s);
+  return SSheet_setNumber(out, s);
 }
 
 SSHEET_HANDLER(SSheet_Math_product) {
@@ -170,17 +160,17 @@ SSHEET_HANDLER(SSheet_Math_product) {
       any = 1;
     }
   }
-  return number(out, any ? p : 0);
+  return SSheet_setNumber(out, any ? p : 0);
 }
 
 SSHEET_HANDLER(SSheet_Math_pi) {
   (void)args, (void)entry;
-  return number(out, Pi);
+  return SSheet_setNumber(out, Pi);
 }
 
 SSHEET_HANDLER(SSheet_Math_rand) {
   (void)args, (void)entry;
-  return number(out, Pal_rand() / 32767.0);
+  return SSheet_setNumber(out, Pal_rand() / 32767.0);
 }
 
 SSHEET_HANDLER(SSheet_Math_randBetween) {
@@ -253,7 +243,7 @@ SSHEET_HANDLER(SSheet_Math_log) {
   if (base < Min) return SSheet_Err_Num;
   double r = 0;
   err = Math_Misc_logBase(x0(args), base, &r);
-  return err != 0 ? err : number(out, r);
+  return err != 0 ? err : SSheet_setNumber(out, r);
 }
 
 SSHEET_HANDLER(SSheet_Math_sin) {
@@ -387,7 +377,7 @@ int roundWith(const SSheet_FunctionArgs *args, SSheet_Value *out, int mode) {
   err = digitsOf(x1(args), &digits);
   double r = 0;
   if (err == 0) err = Math_Misc_round(x0(args), digits, mode, &r);
-  return err != 0 ? err : number(out, r);
+  return err != 0 ? err : SSheet_setNumber(out, r);
 }
 
 } // namespace
@@ -419,7 +409,7 @@ SSHEET_HANDLER(SSheet_Math_trunc) {
   if (err != 0) return err;
   double r = 0;
   err = Math_Misc_trunc(x0(args), args->slotCount > 1 ? x1(args) : 0, &r);
-  return err != 0 ? err : number(out, r);
+  return err != 0 ? err : SSheet_setNumber(out, r);
 }
 
 SSHEET_HANDLER(SSheet_Math_floor) {
@@ -478,13 +468,13 @@ SSHEET_HANDLER(SSheet_Math_divide) {
 SSHEET_HANDLER(SSheet_Math_geStep) {
   (void)entry;
   int err = prepare(args, Convert);
-  return err != 0 ? err : integer(out, x1(args) <= x0(args) + Eps ? 1 : 0);
+  return err != 0 ? err : SSheet_setInteger(out, x1(args) <= x0(args) + Eps ? 1 : 0);
 }
 
 SSHEET_HANDLER(SSheet_Math_delta) {
   (void)entry;
   int err = prepare(args, Convert);
-  return err != 0 ? err : integer(out, x0(args) - x1(args) < Eps ? 1 : 0);
+  return err != 0 ? err : SSheet_setInteger(out, x0(args) - x1(args) < Eps ? 1 : 0);
 }
 
 SSHEET_HANDLER(SSheet_Math_rank) {
@@ -513,7 +503,7 @@ SSHEET_HANDLER(SSheet_Math_rank) {
     if (fabs(x - v) <= Eps) t++;
   }
   if (!ascending && t > 1) r = r - t + 1;
-  return integer(out, r);
+  return SSheet_setInteger(out, r);
 }
 
 /* ---- Roman numerals ---- */
@@ -601,7 +591,7 @@ int convert(const SSheet_FunctionArgs *args, SSheet_Value *out, int from, int to
     err = parseSource(args, from, &v);
   }
   if (err != 0) return err;
-  return to == 10 ? integer(out, v) : writeBase(out, v, to);
+  return to == 10 ? SSheet_setInteger(out, v) : writeBase(out, v, to);
 }
 
 } // namespace

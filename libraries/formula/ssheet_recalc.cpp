@@ -189,17 +189,8 @@ int step(Builder *b) {
   const uint8_t *operands = tokens + node->position + 1;
   node->position += size;
   if (code == SSheet_tArea) {
-    SSheet_Rect r = {(int32_t)SSheet_read24(operands), operands[6], (int32_t)SSheet_read24(operands + 3), operands[8]};
-    if (r.firstRow > r.lastRow) {
-      int32_t t = r.firstRow;
-      r.firstRow = r.lastRow;
-      r.lastRow = t;
-    }
-    if (r.firstColumn > r.lastColumn) {
-      int32_t t = r.firstColumn;
-      r.firstColumn = r.lastColumn;
-      r.lastColumn = t;
-    }
+    SSheet_Rect r = SSheet_normaliseRect(
+        {(int32_t)SSheet_read24(operands), operands[6], (int32_t)SSheet_read24(operands + 3), operands[8]});
     node->inArea = 1;
     node->area = r;
     node->editedDone = 0;

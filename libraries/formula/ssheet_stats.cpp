@@ -14,11 +14,6 @@ const double Eps = DBL_EPSILON;
 
 int fromCell(const SSheet_Value *v) { return (v->flags & SSheet_Flag_FromCell) != 0; }
 
-int integer(SSheet_Value *out, int64_t n) {
-  out->kind = SSheet_Kind_Integer;
-  out->u.integer = n > INT32_MAX ? INT32_MAX : (int32_t)n;
-  return 0;
-}
 
 int compareVals(const void *a, const void *b) {
   double x = *(const double *)a, y = *(const double *)b;
@@ -147,7 +142,7 @@ SSHEET_HANDLER(SSheet_Stats_count) {
     else if (v->kind == SSheet_Kind_Empty && !fromCell(v))
       n++;
   }
-  return integer(out, n);
+  return SSheet_setInteger(out, n);
 }
 
 SSHEET_HANDLER(SSheet_Stats_counta) {
@@ -155,7 +150,7 @@ SSHEET_HANDLER(SSheet_Stats_counta) {
   int64_t n = args->slotCount;
   for (int i = 0; i < args->slotCount; i++)
     if (args->slots[i].kind == SSheet_Kind_Empty && fromCell(&args->slots[i])) n--;
-  return integer(out, n);
+  return SSheet_setInteger(out, n);
 }
 
 SSHEET_HANDLER(SSheet_Stats_countblank) {
@@ -171,7 +166,7 @@ SSHEET_HANDLER(SSheet_Stats_countblank) {
     else if (v->kind == SSheet_Kind_String && (v->u.string.text == nullptr || v->u.string.text[0] == 0))
       n++;
   }
-  return integer(out, n);
+  return SSheet_setInteger(out, n);
 }
 
 SSHEET_HANDLER(SSheet_Stats_findAverage) {

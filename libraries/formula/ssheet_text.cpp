@@ -21,17 +21,7 @@ const uint16_t *textOf(const SSheet_Value *v) {
 
 int isString(const SSheet_FunctionArgs *a, int i) { return i < a->slotCount && a->slots[i].kind == SSheet_Kind_String; }
 
-int integer(SSheet_Value *out, int64_t n) {
-  out->kind = SSheet_Kind_Integer;
-  out->u.integer = (int32_t)n;
-  return 0;
-}
 
-int boolean(SSheet_Value *out, int b) {
-  out->kind = SSheet_Kind_Boolean;
-  out->u.boolean = b ? 1 : 0;
-  return 0;
-}
 
 // A new string of n units from the parts (each a pointer and a length).
 int build(SSheet_Value *out, const uint16_t *a, int64_t na, const uint16_t *b = nullptr, int64_t nb = 0,
@@ -147,7 +137,7 @@ int findText(const SSheet_FunctionArgs *a, SSheet_Value *out, int ignoreCase) {
   }
   Pal_Mem_free(pattern);
   if (found < 0) return SSheet_Err_Value;
-  return integer(out, found + 1);
+  return SSheet_setInteger(out, found + 1);
 }
 
 int fixed(const SSheet_FunctionArgs *a, SSheet_Value *out, int dollar) {
@@ -235,7 +225,7 @@ void SSheet_Text_numberText(double x, char *buffer) {
 SSHEET_HANDLER(SSheet_Text_code) {
   (void)entry;
   if (!isString(args, 0)) return SSheet_Err_Value;
-  return integer(out, textOf(&args->slots[0])[0]);
+  return SSheet_setInteger(out, textOf(&args->slots[0])[0]);
 }
 
 SSHEET_HANDLER(SSheet_Text_char) {
@@ -258,11 +248,11 @@ SSHEET_HANDLER(SSheet_Text_len) {
   const SSheet_Value *v = &args->slots[0];
   char buffer[32];
   switch (v->kind) {
-  case SSheet_Kind_String: return integer(out, ustrlen(textOf(v)));
-  case SSheet_Kind_Integer: return integer(out, snprintf(buffer, sizeof buffer, "%d", v->u.integer));
-  case SSheet_Kind_Number: SSheet_Text_numberText(v->u.number, buffer); return integer(out, (int64_t)strlen(buffer));
-  case SSheet_Kind_Empty: return integer(out, 0);
-  case SSheet_Kind_Boolean: return integer(out, v->u.boolean ? 4 : 5);
+  case SSheet_Kind_String: return SSheet_setInteger(out, ustrlen(textOf(v)));
+  case SSheet_Kind_Integer: return SSheet_setInteger(out, snprintf(buffer, sizeof buffer, "%d", v->u.integer));
+  case SSheet_Kind_Number: SSheet_Text_numberText(v->u.number, buffer); return SSheet_setInteger(out, (int64_t)strlen(buffer));
+  case SSheet_Kind_Empty: return SSheet_setInteger(out, 0);
+  case SSheet_Kind_Boolean: return SSheet_setInteger(out, v->u.boolean ? 4 : 5);
   default: return SSheet_Err_Value;
   }
 }
@@ -329,7 +319,7 @@ SSHEET_HANDLER(SSheet_Text_clean) {
 SSHEET_HANDLER(SSheet_Text_exact) {
   (void)entry;
   if (!isString(args, 0) || !isString(args, 1)) return SSheet_Err_Value;
-  return boolean(out, ustrcmp(textOf(&args->slots[0]), textOf(&args->slots[1])) == 0);
+  return SSheet_setBoolean(out, ustrcmp(textOf(&args->slots[0]), textOf(&args->slots[1])) == 0);
 }
 
 SSHEET_HANDLER(SSheet_Text_concatenate) {

@@ -60,6 +60,21 @@ typedef struct SSheet_Rect {
   int32_t firstRow, firstColumn, lastRow, lastColumn;
 } SSheet_Rect;
 
+// The rectangle with its first row and column not after its last.
+static inline SSheet_Rect SSheet_normaliseRect(SSheet_Rect r) {
+  if (r.firstRow > r.lastRow) {
+    int32_t t = r.firstRow;
+    r.firstRow = r.lastRow;
+    r.lastRow = t;
+  }
+  if (r.firstColumn > r.lastColumn) {
+    int32_t t = r.firstColumn;
+    r.firstColumn = r.lastColumn;
+    r.lastColumn = t;
+  }
+  return r;
+}
+
 typedef struct SSheet_Value {
   int32_t kind; // SSheet_Kind_*
   union {
