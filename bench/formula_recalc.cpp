@@ -1,10 +1,11 @@
 // Recalculation of one workbook: 10,000 numbers in column A, a chain of
 // 10,000 formulas in column B (B1 = A1, each next one adds its row's A to
-// the one above) and 1,000 sums over whole columns in column C (=SUM(A:A)
-// + row), recalculated whole by the engine, beside gnumeric's
-// `ssconvert --recalc` of the same workbook (written by python3-openpyxl at
-// start-up) and, as its floor, the same conversion without --recalc. The
-// engine's peak memory is a counter.
+// the one above), 1,000 sums over whole columns in column C (=SUM(A:A) +
+// row), a 10,000-row table in E:F searched by 1,000 exact VLOOKUPs in
+// column G, and 1,000 text formulas in column H, recalculated whole by the
+// engine, beside gnumeric's `ssconvert --recalc` of the same workbook
+// (written by python3-openpyxl at start-up) and, as its floor, the same
+// conversion without --recalc. The engine's peak memory is a counter.
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -28,8 +29,13 @@ const int Chain = 10000;
 const int Sums = 1000;
 
 std::string formulaText(int row, int column) {
-  if (column == 1) return row == 0 ? "A1" : "B" + std::to_string(row) + "+A" + std::to_string(row + 1);
-  return "SUM(A:A)+" + std::to_string(row + 1);
+  std::string r = std::to_string(row + 1);
+  switch (column) {
+  case 1: return row == 0 ? "A1" : "B" + std::to_string(row) + "+A" + r;
+  case 2: return "SUM(A:A)+" + r;
+  case 6: return "VLOOKUP(" + std::to_string((row * 7919) % Chain + 1) + ",E1:F10000,2,FALSE)";
+  default: return "LEN(SUBSTITUTE(REPT(\"ab\"," + std::to_string(row % 20 + 1) + "),\"a\",\"xy\"))+FIND(\"b\",\"ab\")";
+  }
 }
 
 struct Sheet {
@@ -58,7 +64,7 @@ bool addFormula(CompactTable *t, int row, int column) {
 
 bool build(Sheet *s) {
   if (!engineUp() || SSheet_initialise(engine) != 0 || CompactTable_Workbook_create(1, &s->wb) != 0) return false;
-  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Chain, 4, 7000);
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(Chain, 8, 7000);
   if (sizes == nullptr || CompactTable_create(&sizes, &s->t) != 0) return false;
   if (CompactTable_Workbook_addTable(s->wb, s->t, nullptr, nullptr) != 0) return false;
   CompactTable_XF xf = {};
@@ -69,8 +75,16 @@ bool build(Sheet *s) {
     if (f == nullptr) return false;
     f->value.integer = r % 97;
     if (CompactTable_setCellFormat(engine, s->t, f, 0, nullptr, 0) != 0) return false;
+    CompactTable_CellFormat *key = CompactTable_createCellFormat(CompactTable_Value_Int, r, 4, nullptr);
+    CompactTable_CellFormat *value = CompactTable_createCellFormat(CompactTable_Value_Int, r, 5, nullptr);
+    if (key == nullptr || value == nullptr) return false;
+    key->value.integer = r + 1;
+    value->value.integer = 2 * (r + 1);
+    if (CompactTable_setCellFormat(engine, s->t, key, 0, nullptr, 0) != 0 ||
+        CompactTable_setCellFormat(engine, s->t, value, 0, nullptr, 0) != 0)
+      return false;
     if (!addFormula(s->t, r, 1)) return false;
-    if (r < Sums && !addFormula(s->t, r, 2)) return false;
+    if (r < Sums && (!addFormula(s->t, r, 2) || !addFormula(s->t, r, 6) || !addFormula(s->t, r, 7))) return false;
   }
   return true;
 }
@@ -84,8 +98,12 @@ chain, sums = int(sys.argv[2]), int(sys.argv[3])
 for r in range(chain):
     ws.cell(row=r + 1, column=1, value=r % 97)
     ws.cell(row=r + 1, column=2, value='=A1' if r == 0 else '=B%d+A%d' % (r, r + 1))
+    ws.cell(row=r + 1, column=5, value=r + 1)
+    ws.cell(row=r + 1, column=6, value=2 * (r + 1))
     if r < sums:
         ws.cell(row=r + 1, column=3, value='=SUM(A:A)+%d' % (r + 1))
+        ws.cell(row=r + 1, column=7, value='=VLOOKUP(%d,E1:F10000,2,FALSE)' % ((r * 7919) % chain + 1))
+        ws.cell(row=r + 1, column=8, value='=LEN(SUBSTITUTE(REPT("ab",%d),"a","xy"))+FIND("b","ab")' % (r % 20 + 1))
 wb.save(sys.argv[1])
 )";
   char dir[] = "/tmp/formula-bench-XXXXXX";
@@ -116,7 +134,7 @@ void BM_EngineRecalc(benchmark::State &state) {
     if (err != 0) state.SkipWithError("recalculation failed");
   }
   state.counters["peak_bytes"] = (double)(Heap_getPeakAlloc() - before);
-  state.counters["formulas"] = Chain + Sums;
+  state.counters["formulas"] = Chain + 3 * Sums;
 }
 BENCHMARK(BM_EngineRecalc)->Unit(benchmark::kMillisecond);
 
