@@ -35,12 +35,6 @@ bool plainDigits(const uint16_t *p, int *consumed, double *value) {
          sign == 0;
 }
 
-int formulaCompare(const void *a, const void *b) {
-  auto *x = *(const CompactTable_Formula *const *)a;
-  auto *y = *(const CompactTable_Formula *const *)b;
-  if (x->row != y->row) return x->row < y->row ? -1 : 1;
-  return x->column < y->column ? -1 : x->column > y->column ? 1 : 0;
-}
 
 // The format id the cell shows now: its value's, else its XF's, else 0.
 int currentFormat(const CompactTable *sheet, const CompactTable_CellAddress *at) {
@@ -416,7 +410,7 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
     key.row = address->row;
     key.column = address->column;
     const CompactTable_Formula *slot = &key;
-    ArrayListPtr_remove(sheet->formulas, formulaCompare, &slot);
+    ArrayListPtr_remove(sheet->formulas, SSheet_compareFormulas, &slot);
   }
   int changed = 0;
   if (entry.kind == CellEntry_Formula) {
@@ -434,7 +428,7 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
     Pal_Mem_free(entry.tokens);
     f->tokenLength = entry.tokenLength;
     f->totalLength = entry.totalLength;
-    err = ArrayListPtr_addSorted(sheet->formulas, formulaCompare, f);
+    err = ArrayListPtr_addSorted(sheet->formulas, SSheet_compareFormulas, f);
     if (err != 0) {
       Pal_Mem_free(f);
       return err;
@@ -451,8 +445,10 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
     err = CompactTable_setCellFormat(ctx, sheet, f, 0, &changed, resize);
   }
   if (err != 0) return err;
-  if (entry.recalc || changed || entry.format != format)
-    err = SSheet_recalc(ctx, sheet, address->row, address->column);
+  if (entry.recalc || changed || entry.format != format) {
+    SSheet_CellPos edited = {address->row, address->column};
+    err = SSheet_recalc(ctx, sheet, &edited, 1, 0);
+  }
   return err;
 }
 

@@ -1,3 +1,469 @@
+// Dependencies and recalculation.
 #include "libraries/formula/ssheet_recalc.h"
 
-int SSheet_recalc(struct Kelda_Context *, CompactTable *, int, int) { return 0; }
+#include <string.h>
+
+#include "libraries/excel/cell_format.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/excel/numfmt/number_format.h"
+#include "libraries/formula/ssheet_error.h"
+#include "libraries/formula/ssheet_evaluator.h"
+#include "libraries/formula/ssheet_utils.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/strings/containers/arraylist.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
+
+enum {
+  SSheet_Dep_Visited = 1,
+  SSheet_Dep_Stored = 2,
+  SSheet_Dep_OnPath = 4
+};
+
+typedef struct SSheet_DepEntry {
+  CompactTable_Formula *formula;
+  uint32_t flags;
+  int64_t count; // references leading to the edited cell
+} SSheet_DepEntry;
+
+// One formula of the current path and where its scan stands.
+typedef struct SSheet_DepNode {
+  uint32_t position;
+  int32_t entry;
+  // The area being walked: its rectangle, the next entry to test, and
+  // whether the edited cell inside it was handled.
+  int32_t inArea;
+  SSheet_Rect area;
+  int32_t next;
+  int32_t editedDone;
+} SSheet_DepNode;
+
+namespace {
+
+int compareEntries(const void *a, const void *b) {
+  return SSheet_compareFormulas(&((const SSheet_DepEntry *)a)->formula, &((const SSheet_DepEntry *)b)->formula);
+}
+
+// The first entry at or after (row, column).
+int32_t lowerBound(const SSheet_DepEntry *entries, int32_t n, int32_t row, int32_t column) {
+  int32_t lo = 0, hi = n;
+  while (lo < hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    const CompactTable_Formula *f = entries[mid].formula;
+    if (f->row < row || (f->row == row && f->column < column))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+int32_t findEntry(const SSheet_DepEntry *entries, int32_t n, int32_t row, int32_t column) {
+  int32_t i = lowerBound(entries, n, row, column);
+  return i < n && entries[i].formula->row == row && entries[i].formula->column == column ? i : -1;
+}
+
+struct Builder {
+  SSheet_DependencyRequest *rq;
+  SSheet_DepEntry *entries;
+  int32_t count;
+  SSheet_DepNode *path;
+  int32_t depth, capacity;
+  int32_t reached;
+  int32_t abandon;
+};
+
+int pushNode(Builder *b, int32_t entry) {
+  if (b->depth == b->capacity) {
+    int32_t capacity = b->capacity < 16 ? 16 : b->capacity * 2;
+    auto *path = (SSheet_DepNode *)Pal_Mem_realloc(b->path, (size_t)capacity * sizeof(SSheet_DepNode));
+    if (path == nullptr) return 1;
+    b->path = path;
+    b->capacity = capacity;
+  }
+  SSheet_DepNode *node = &b->path[b->depth++];
+  memset(node, 0, sizeof *node);
+  node->entry = entry;
+  b->entries[entry].flags |= SSheet_Dep_Visited | SSheet_Dep_OnPath;
+  return 0;
+}
+
+void store(Builder *b, int32_t entry) {
+  SSheet_DepEntry *e = &b->entries[entry];
+  if (e->flags & SSheet_Dep_Stored) return;
+  e->flags |= SSheet_Dep_Stored;
+  b->rq->list[b->rq->count++] = e->formula;
+}
+
+int isEdited(const Builder *b, int32_t row, int32_t column) {
+  return b->rq->edit && b->rq->edited != nullptr && b->rq->edited->row == row && b->rq->edited->column == column;
+}
+
+// The scan of the top node met the edited cell.
+int reachEdited(Builder *b, int viaReference) {
+  SSheet_DepNode *node = &b->path[b->depth - 1];
+  b->entries[node->entry].count++;
+  b->reached = 1;
+  int32_t at = findEntry(b->entries, b->count, b->rq->edited->row, b->rq->edited->column);
+  if (at < 0) return 0;
+  SSheet_DepEntry *e = &b->entries[at];
+  if (viaReference && (e->flags & SSheet_Dep_OnPath)) return SSheet_Err_Circular;
+  store(b, at);
+  if (!viaReference) return 0;
+  if (e->flags & SSheet_Dep_Visited) {
+    b->entries[node->entry].count += e->count;
+    return 0;
+  }
+  return pushNode(b, at);
+}
+
+// The scan of the top node met a cell.
+int meetCell(Builder *b, int32_t row, int32_t column) {
+  if (isEdited(b, row, column)) return reachEdited(b, 1);
+  int32_t at = findEntry(b->entries, b->count, row, column);
+  if (at < 0) return 0;
+  SSheet_DepEntry *e = &b->entries[at];
+  if (e->flags & SSheet_Dep_OnPath) {
+    if (!b->rq->edit || b->reached) return SSheet_Err_Circular;
+    b->abandon = 1;
+    return 0;
+  }
+  if (!(e->flags & SSheet_Dep_Visited)) return pushNode(b, at);
+  b->entries[b->path[b->depth - 1].entry].count += e->count;
+  return 0;
+}
+
+void finishNode(Builder *b) {
+  SSheet_DepNode *node = &b->path[b->depth - 1];
+  SSheet_DepEntry *e = &b->entries[node->entry];
+  if (!b->rq->edit || e->count != 0) store(b, node->entry);
+  e->flags &= ~(uint32_t)SSheet_Dep_OnPath;
+  b->depth--;
+  if (b->depth > 0) b->entries[b->path[b->depth - 1].entry].count += e->count;
+}
+
+// One step of the top node's scan.
+int step(Builder *b) {
+  SSheet_DepNode *node = &b->path[b->depth - 1];
+  const CompactTable_Formula *f = b->entries[node->entry].formula;
+  if (node->inArea) {
+    SSheet_Rect r = node->area;
+    if (!node->editedDone) {
+      node->editedDone = 1;
+      const SSheet_CellPos *ed = b->rq->edited;
+      if (b->rq->edit && ed != nullptr && ed->row >= r.firstRow && ed->row <= r.lastRow &&
+          ed->column >= r.firstColumn && ed->column <= r.lastColumn)
+        return reachEdited(b, 1);
+    }
+    // The formulas inside the area, from the sorted entries.
+    while (node->next < b->count) {
+      const CompactTable_Formula *g = b->entries[node->next].formula;
+      if (g->row > r.lastRow) break;
+      node->next++;
+      if (g->column < r.firstColumn || g->column > r.lastColumn) continue;
+      if (isEdited(b, g->row, g->column)) continue; // handled above
+      return meetCell(b, g->row, g->column);
+    }
+    node->inArea = 0;
+    return 0;
+  }
+  const uint8_t *tokens = (const uint8_t *)f->bytecode;
+  uint32_t length = f->tokenLength;
+  if (length < 2 || tokens == nullptr || node->position >= length) {
+    finishNode(b);
+    return 0;
+  }
+  uint8_t code = 0;
+  int err = SSheet_findCellRef(tokens, length, &node->position, &code);
+  if (err != 0) return err;
+  if (node->position >= length) {
+    finishNode(b);
+    return 0;
+  }
+  if (code == SSheet_tRefN || code == SSheet_tAreaN) return SSheet_Err_Name;
+  uint32_t size = SSheet_tokenSize(tokens + node->position, length - node->position);
+  if (size == 0) return SSheet_Err_Name;
+  const uint8_t *operands = tokens + node->position + 1;
+  node->position += size;
+  if (code == SSheet_tArea) {
+    SSheet_Rect r = SSheet_normaliseRect(
+        {(int32_t)SSheet_read24(operands), operands[6], (int32_t)SSheet_read24(operands + 3), operands[8]});
+    node->inArea = 1;
+    node->area = r;
+    node->editedDone = 0;
+    node->next = lowerBound(b->entries, b->count, r.firstRow, 0);
+    return 0;
+  }
+  // A tRef or tExp: one cell.
+  if (size < 6) return SSheet_Err_Name;
+  return meetCell(b, (int32_t)SSheet_read24(operands), operands[3]);
+}
+
+} // namespace
+
+int SSheet_compareFormulas(const void *a, const void *b) {
+  auto *x = *(const CompactTable_Formula *const *)a;
+  auto *y = *(const CompactTable_Formula *const *)b;
+  if (x->row != y->row) return x->row < y->row ? -1 : 1;
+  return x->column < y->column ? -1 : x->column > y->column ? 1 : 0;
+}
+
+int SSheet_buildDependencyList(SSheet_DependencyRequest *rq) {
+  if (rq == nullptr) return 16;
+  rq->list = nullptr;
+  rq->count = 0;
+  CompactTable *sheet = rq->sheet;
+  int n = sheet != nullptr && sheet->formulas != nullptr ? ArrayListPtr_size(sheet->formulas) : 0;
+  if (n == 0) return 0;
+  Builder b = {};
+  b.rq = rq;
+  b.count = n;
+  b.entries = (SSheet_DepEntry *)Pal_Mem_calloc((size_t)n, sizeof(SSheet_DepEntry));
+  rq->list = (CompactTable_Formula **)Pal_Mem_calloc((size_t)n, sizeof(CompactTable_Formula *));
+  if (b.entries == nullptr || rq->list == nullptr) {
+    Pal_Mem_free(b.entries);
+    Pal_Mem_free(rq->list);
+    rq->list = nullptr;
+    return 1;
+  }
+  for (int i = 0; i < n; i++) {
+    void *e = nullptr;
+    ArrayListPtr_get(sheet->formulas, i, &e);
+    b.entries[i].formula = (CompactTable_Formula *)e;
+  }
+  Pal_qsort(b.entries, (size_t)n, sizeof(SSheet_DepEntry), compareEntries);
+  int err = 0;
+  for (int32_t i = 0; i < n && err == 0; i++) {
+    if (b.entries[i].flags & SSheet_Dep_Visited) continue;
+    b.reached = 0;
+    b.abandon = 0;
+    err = pushNode(&b, i);
+    if (err == 0 && isEdited(&b, b.entries[i].formula->row, b.entries[i].formula->column)) err = reachEdited(&b, 0);
+    while (err == 0 && b.depth > 0 && !b.abandon) {
+      Pal_Thread_allowYield(rq->context);
+      err = step(&b);
+    }
+    // An abandoned walk leaves its formulas marked on the path, so that a
+    // later walk meeting them stops there too.
+    b.depth = 0;
+  }
+  Pal_Mem_free(b.path);
+  Pal_Mem_free(b.entries);
+  if (err != 0) {
+    Pal_Mem_free(rq->list);
+    rq->list = nullptr;
+    rq->count = 0;
+  }
+  return err;
+}
+
+namespace {
+
+CompactTable_CellFormat *errorRecord(int code, const CompactTable_Formula *formula) {
+  CompactTable_CellFormat *f =
+      CompactTable_createCellFormat(CompactTable_Value_Error, formula->row, formula->column, nullptr);
+  if (f != nullptr) f->value.error = (char *)SSheet_Error_getBoolErr(SSheet_errorValueFromCode(code))->text;
+  return f;
+}
+
+// Gives the cell the colour its number-format section names, or none.
+int colourCell(Kelda_Context *ctx, CompactTable *sheet, const CompactTable_CellFormat *record, int isError) {
+  CompactTable_Workbook *wb = sheet->workbook;
+  CompactTable_CellAddress at = {record->row, record->column};
+  const CompactTable_CellFormat *old = CompactTable_findCellFormat(sheet->cellFormats, &at);
+  if (wb == nullptr || old == nullptr || old->ifmt == 0) return 0;
+  const uint16_t *code = CompactTable_Workbook_getFormatStringByIndex(wb, old->ifmt);
+  if (code == nullptr) return 0;
+  const void *value = record->type == CompactTable_Value_Double ? (const void *)&record->value.number
+                                                                : (const void *)&record->value.integer;
+  CompactTable_getFormattingStringSection(&code, CompactTable_getFmtSectionFromCellValue(value, record->type));
+  Edr_StyleRule *rule = nullptr;
+  const CompactTable_CellData *cell = CompactTable_getCellAtAddress(sheet, &at, 0);
+  const CompactTable_CellRules *rules = wb->cellRules;
+  int err = 0;
+  if (rules != nullptr && cell != nullptr && cell->ruleIndex < rules->count && rules->rules[cell->ruleIndex] != nullptr)
+    err = Edr_StyleRule_copy(&rule, rules->rules[cell->ruleIndex]);
+  else
+    err = Edr_StyleRule_create(&rule);
+  if (err != 0) return err;
+  Edr_StyleRule_removeProperty(rule, Edr_StyleP_KeldaAltColor, nullptr);
+  Edr_Style_Color colour = {0, 0, 0, 255};
+  if (!isError && CompactTable_getFormatColor(code, &colour)) {
+    Edr_Style_Property p = {};
+    uint8_t rgba[4] = {colour.r, colour.g, colour.b, colour.a};
+    Edr_Style_setPropertyColor(&p, Edr_StyleP_KeldaAltColor, rgba);
+    err = Edr_StyleRule_addProperty(rule, &p);
+    Edr_Style_destroyProperty(&p);
+    if (err != 0) {
+      Edr_StyleRule_destroy(rule);
+      return err;
+    }
+  }
+  return CompactTable_setCellAttributes(ctx, sheet, &at, &rule, nullptr);
+}
+
+int storeRecord(Kelda_Context *ctx, CompactTable *sheet, CompactTable_CellFormat *record, int numberFormat, int mode,
+                int isError) {
+  CompactTable_Workbook *wb = sheet->workbook;
+  record->ifmt = (uint16_t)(numberFormat >= 0 ? numberFormat : 0);
+  record->xf = wb != nullptr ? wb->defaultXf : 0;
+  if (numberFormat >= 0) {
+    int err = colourCell(ctx, sheet, record, isError);
+    if (err != 0) {
+      Pal_Mem_free(record);
+      return err;
+    }
+  }
+  return CompactTable_setCellFormat(ctx, sheet, record, mode, nullptr, 0);
+}
+
+int storeResult(Kelda_Context *ctx, CompactTable *sheet, const SSheet_Value *v, int numberFormat, int mode,
+                const CompactTable_Formula *formula) {
+  CompactTable_CellFormat *record = nullptr;
+  int32_t row = formula->row, column = formula->column;
+  switch (v->kind) {
+  case SSheet_Kind_Integer:
+  case SSheet_Kind_Boolean:
+    record = CompactTable_createCellFormat(v->kind == SSheet_Kind_Integer ? CompactTable_Value_Int
+                                                                          : CompactTable_Value_Bool,
+                                           row, column, nullptr);
+    if (record != nullptr) record->value.integer = v->u.integer;
+    break;
+  case SSheet_Kind_Number:
+    record = CompactTable_createCellFormat(CompactTable_Value_Double, row, column, nullptr);
+    if (record != nullptr) record->value.number = v->u.number;
+    break;
+  case SSheet_Kind_String:
+    record = CompactTable_createCellFormat(CompactTable_Value_String, row, column,
+                                           v->u.string.text != nullptr ? v->u.string.text : (const uint16_t *)u"");
+    if (record != nullptr) {
+      record->word = v->u.string.info[0];
+      record->word2 = v->u.string.info[1];
+    }
+    break;
+  default:
+    record = CompactTable_createCellFormat(CompactTable_Value_Int, row, column, nullptr);
+    break;
+  }
+  if (record == nullptr) return 1;
+  return storeRecord(ctx, sheet, record, numberFormat, mode, 0);
+}
+
+// A reference result as one value: the cell it meets in the edited cell's
+// row or column (implicit intersection).
+int reduceReference(const SSheet_ParserContext *pc, const SSheet_Rect *r, SSheet_Value *out) {
+  const SSheet_CellPos *p = pc->edited;
+  memset(out, 0, sizeof *out);
+  out->kind = SSheet_Kind_Integer;
+  int32_t row = -1, column = -1;
+  int oneRow = r->firstRow == r->lastRow, oneColumn = r->firstColumn == r->lastColumn;
+  if (p != nullptr) {
+    if (p->row >= r->firstRow && p->row <= r->lastRow && p->column >= r->firstColumn && p->column <= r->lastColumn)
+      return 0;
+    if (!oneRow && !oneColumn) return SSheet_Err_Value;
+    if (oneRow && oneColumn) {
+      row = r->firstRow, column = r->firstColumn;
+    } else if (oneColumn && p->row >= r->firstRow && p->row <= r->lastRow) {
+      row = p->row, column = r->firstColumn;
+    } else if (oneRow && p->column >= r->firstColumn && p->column <= r->lastColumn) {
+      row = r->firstRow, column = p->column;
+    } else {
+      return SSheet_Err_Value;
+    }
+  } else {
+    if (!oneRow && !oneColumn) return SSheet_Err_Value;
+    if (!(oneRow && oneColumn)) return 0;
+    row = r->firstRow, column = r->firstColumn;
+  }
+  CompactTable_CellAddress at = {row, column};
+  const CompactTable_CellFormat *cell = CompactTable_findCellFormat(pc->sheet->cellFormats, &at);
+  if (cell == nullptr) return 0;
+  int err = SSheet_valueFromCellFormat(pc->sheet, cell, out);
+  out->flags |= SSheet_Flag_CellRef;
+  return err;
+}
+
+// Whether a formula that called functions without handler keeps its cell.
+int keepsCachedResult(const SSheet_ParserContext *pc) {
+  for (int32_t i = 0; i < pc->functionCount; i++) {
+    switch (pc->functions[i]) {
+    case 1: case 9: case 75: case 77: case 83: case 100: case 101: case 102: case 163: case 164: case 165:
+    case 345: case 346: case 347: return 0;
+    default: break;
+    }
+  }
+  return 1;
+}
+
+} // namespace
+
+int SSheet_storeFormatError(Kelda_Context *context, CompactTable *sheet, int numberFormat, int code,
+                            const CompactTable_Formula *formula) {
+  if (sheet == nullptr || formula == nullptr) return 16;
+  CompactTable_CellFormat *record = errorRecord(code, formula);
+  if (record == nullptr) return 1;
+  return storeRecord(context, sheet, record, numberFormat, 2, 1);
+}
+
+int SSheet_recalc(Kelda_Context *context, CompactTable *sheet, const SSheet_CellPos *edited, int edit, int mode) {
+  if (sheet == nullptr || sheet->formulas == nullptr) return 0;
+  SSheet_DependencyRequest rq = {};
+  rq.edited = edited;
+  rq.context = context;
+  rq.sheet = sheet;
+  rq.edit = edit;
+  int err = SSheet_buildDependencyList(&rq);
+  if (err != 0) return err;
+  int32_t lastRow = -1, lastColumn = -1;
+  SSheet_usedExtent(sheet, &lastRow, &lastColumn);
+  int lastError = 0, storeFailure = 0;
+  for (int32_t i = 0; i < rq.count; i++) {
+    Pal_Thread_allowYield(context);
+    const CompactTable_Formula *f = rq.list[i];
+    SSheet_ParserContext pc;
+    SSheet_setupParserContext(&pc, (const uint8_t *)f->bytecode, f->tokenLength,
+                              f->totalLength > f->tokenLength ? f->totalLength : f->tokenLength, sheet, context,
+                              edited, f);
+    pc.extentKnown = 1;
+    pc.usedLastRow = lastRow;
+    pc.usedLastColumn = lastColumn;
+    SSheet_Value v = {};
+    int code = f->tokenLength < 2 ? SSheet_Err_Name : SSheet_formulaParser(&pc, &v);
+    if (code == 1) {
+      Pal_Mem_free(rq.list);
+      return 1;
+    }
+    if (code == 0 && pc.unhandledCalls != 0) {
+      if (mode == 1 && keepsCachedResult(&pc)) {
+        SSheet_Value_finalise(&v);
+        continue;
+      }
+      code = SSheet_Err_Name;
+    }
+    if (code == 0 && v.kind == SSheet_Kind_Reference) {
+      SSheet_Rect r = v.u.ref;
+      code = reduceReference(&pc, &r, &v);
+      if (code == 1) {
+        Pal_Mem_free(rq.list);
+        return 1;
+      }
+    }
+    int stored = 0;
+    if (code != 0) {
+      SSheet_Value_finalise(&v);
+      if (code != SSheet_Err_Div0) lastError = code;
+      stored = SSheet_storeFormatError(context, sheet, pc.resultFormat, code, f);
+    } else {
+      int isEditedCell = edited != nullptr && edited->row == f->row && edited->column == f->column;
+      stored = storeResult(context, sheet, &v, pc.resultFormat, isEditedCell ? 1 : 2, f);
+      SSheet_Value_finalise(&v);
+    }
+    if (stored != 0 && storeFailure == 0) storeFailure = stored;
+  }
+  Pal_Mem_free(rq.list);
+  if (storeFailure != 0) return storeFailure;
+  return lastError;
+}

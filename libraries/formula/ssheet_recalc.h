@@ -1,10 +1,42 @@
-// Recalculation of a sheet after an edit.
+// Recalculation: the formulas of a sheet ordered so that each comes after
+// the formulas it reads, evaluated in that order, and their results (or the
+// error values replacing them) written back into the sheet.
 #pragma once
+
+#include <stdint.h>
+
+#include "libraries/formula/ssheet_bytecode.h"
 
 struct Kelda_Context;
 typedef struct CompactTable CompactTable;
+typedef struct CompactTable_Formula CompactTable_Formula;
 
-// Recalculates the formulas that depend on the cell at (row, column). In
-// this form no formula is evaluated: cells keep the values typed or read.
-// Always 0.
-int SSheet_recalc(struct Kelda_Context *context, CompactTable *sheet, int row, int column);
+typedef struct SSheet_DependencyRequest {
+  const SSheet_CellPos *edited;     // the edited cell, or null
+  CompactTable_Formula **list;      // out: formulas in evaluation order (the caller frees the array)
+  int32_t count;                    // out
+  struct Kelda_Context *context;
+  CompactTable *sheet;
+  int32_t edit; // nonzero: only the formulas that depend on the edited cell
+} SSheet_DependencyRequest;
+
+// The order of a sheet's formula list (row, then column), for sorting and
+// searching its entries (pointers to formula records).
+int SSheet_compareFormulas(const void *a, const void *b);
+
+// Orders the sheet's formulas: 0, 1 out of memory, 0x6707 a circular
+// reference, 0x6700 a reference token the walk cannot follow.
+int SSheet_buildDependencyList(SSheet_DependencyRequest *request);
+
+// Brings the sheet's formulas up to date. With edit set, only the formulas
+// depending on the edited cell are evaluated. Mode 1 keeps the stored
+// result of a formula calling functions the engine does not evaluate; other
+// modes give it #NAME?. 0; 1 out of memory (stops at once); 0x6707 a
+// circular reference (no cell changed); the first failure to store a
+// result; else the last evaluation error other than #DIV/0!.
+int SSheet_recalc(struct Kelda_Context *context, CompactTable *sheet, const SSheet_CellPos *edited, int edit,
+                  int mode);
+
+// Stores the error value of an engine error code in the formula's cell.
+int SSheet_storeFormatError(struct Kelda_Context *context, CompactTable *sheet, int numberFormat, int code,
+                            const CompactTable_Formula *formula);

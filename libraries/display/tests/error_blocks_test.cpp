@@ -58,7 +58,7 @@ TEST(ErrorBlocks, LaterModulesCodesLieInTheirListedBlocks) {
       Error_ContentCheck, Error_Opc,       Error_XmlParser, Error_XmlWriter,   Error_DisplaySets, Error_CmdProc,
       Error_Pdf,          Error_Wmf,       Error_Ooxml,     Error_OpcUtil,     Error_Wordml,      Error_Spreadsheetml,
       Error_Escher,       Error_EscherMemory, Error_Hangul, Error_Word,
-      Error_Formula,      Error_Ppt,       Error_Excel,     Error_NetMan,
+      Error_Formula,      Error_Ppt,       Error_Excel,     Error_NetMan,     Error_Maths,
   };
   std::set<int> blocks;
   for (int block : listed) EXPECT_TRUE(blocks.insert(ERROR_BLOCK(block)).second) << std::hex << block;

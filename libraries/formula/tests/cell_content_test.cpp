@@ -55,8 +55,8 @@ protected:
 };
 
 TEST_F(CellContent, FormulasNumbersAndTextComeBackAsTyped) {
-  type(1, 1, u"=SUM(A1:B2)+1");
-  EXPECT_EQ(content(1, 1), "=SUM(A1:B2)+1");
+  type(1, 3, u"=SUM(A1:B2)+1");
+  EXPECT_EQ(content(1, 3), "=SUM(A1:B2)+1");
   type(2, 1, u"'123");
   EXPECT_EQ(content(2, 1), "'123");
   type(3, 1, u"plain");

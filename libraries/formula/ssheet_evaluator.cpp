@@ -1,0 +1,1284 @@
+// The formula evaluator: token handlers over an operand stack, IF and the
+// other attributes, function calls through the function map, SUMIF and
+// COUNTIF, and reference expressions (unions, intersections, groups).
+#include "libraries/formula/ssheet_evaluator.h"
+
+#include <float.h>
+#include <math.h>
+#include <string.h>
+
+#include "libraries/excel/cell_format.h"
+#include "libraries/excel/compact_table.h"
+#include "libraries/formula/ssheet_error.h"
+#include "libraries/formula/ssheet_functions.h"
+#include "libraries/formula/ssheet_language.h"
+#include "libraries/formula/ssheet_utils.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/print/pal_number.h"
+#include "libraries/platform/thread/pal_thread.h"
+#include "libraries/strings/containers/arraylist.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+const double Eps = DBL_EPSILON;
+
+struct StackItem {
+  SSheet_Value value;
+  int32_t area;     // area-list entry, -1 for a value that is no area cell
+  int32_t position; // ordinal of the cell in its area; -1 for cells counted together
+};
+
+struct AreaGroup {
+  int32_t capacity, length;
+  SSheet_Rect *areas;
+  int32_t closed;
+};
+
+struct RefExpr {
+  int32_t remaining;
+  int32_t opSeen; // areas added since the last operator
+  AreaGroup *groups;
+  int32_t capacity, count;
+  int32_t active;
+};
+
+struct PtrList {
+  int32_t capacity, count;
+  void **items;
+};
+
+struct EvalState {
+  StackItem *stack;
+  int32_t top, capacity;
+  uint32_t position;
+  uint32_t arrayOffset;
+  int32_t base, cls;
+  SSheet_Value last;
+  SSheet_AreaList areas;
+  PtrList texts;
+  PtrList blocks;
+  Kelda_Context *ctx;
+  RefExpr ref;
+  int32_t lastWasCall;
+  SSheet_ParserContext *pc;
+};
+
+/* ---- transient texts and blocks ---- */
+
+int record(PtrList *list, void *p) {
+  if (p == nullptr) return 0;
+  if (list->count == list->capacity) {
+    int32_t capacity = list->capacity < 16 ? 16 : list->capacity * 2;
+    void **items = (void **)Pal_Mem_realloc(list->items, (size_t)capacity * sizeof(void *));
+    if (items == nullptr) return 1;
+    list->items = items;
+    list->capacity = capacity;
+  }
+  list->items[list->count++] = p;
+  return 0;
+}
+
+// Records p, freeing it when it cannot be recorded.
+int keep(PtrList *list, void *p) {
+  int err = record(list, p);
+  if (err != 0) Pal_Mem_free(p);
+  return err;
+}
+
+void freeAll(PtrList *list) {
+  for (int32_t i = 0; i < list->count; i++) Pal_Mem_free(list->items[i]);
+  Pal_Mem_free(list->items);
+  memset(list, 0, sizeof *list);
+}
+
+/* ---- the operand stack ---- */
+
+int push(EvalState *s, const SSheet_Value *v, int32_t area, int32_t position) {
+  if (s->top == s->capacity) {
+    int32_t capacity = s->capacity < 100 ? 100 : s->capacity < 10000 ? s->capacity * 5 : s->capacity * 2;
+    auto *stack = (StackItem *)Pal_Mem_realloc(s->stack, (size_t)capacity * sizeof(StackItem));
+    if (stack == nullptr) return 1;
+    s->stack = stack;
+    s->capacity = capacity;
+  }
+  s->stack[s->top].value = *v;
+  s->stack[s->top].area = area;
+  s->stack[s->top].position = position;
+  s->top++;
+  s->last = *v;
+  return 0;
+}
+
+int pushSimple(EvalState *s, int kind, double number, int32_t integer) {
+  SSheet_Value v = {};
+  v.kind = kind;
+  if (kind == SSheet_Kind_Number)
+    v.u.number = number;
+  else
+    v.u.integer = integer;
+  return push(s, &v, -1, 0);
+}
+
+/* ---- cells ---- */
+
+// Finds value records of ascending addresses in the sheet's sorted list:
+// each search goes on from the last, stepping a few records before it
+// searches by halves.
+struct CellCursor {
+  const ArrayListPtr *list;
+  int32_t count;
+  int32_t at;
+};
+
+int compareAt(const CellCursor *c, int32_t i, int32_t row, int32_t column, const CompactTable_CellFormat **record) {
+  void *e = nullptr;
+  ArrayListPtr_get(c->list, i, &e);
+  *record = (const CompactTable_CellFormat *)e;
+  if ((*record)->row != row) return (*record)->row < row ? -1 : 1;
+  return (*record)->column < column ? -1 : (*record)->column > column ? 1 : 0;
+}
+
+void cursorStart(CellCursor *c, const CompactTable *sheet) {
+  c->list = sheet != nullptr ? sheet->cellFormats : nullptr;
+  c->count = c->list != nullptr ? ArrayListPtr_size(c->list) : 0;
+  c->at = 0;
+}
+
+const CompactTable_CellFormat *cursorFind(CellCursor *c, int32_t row, int32_t column) {
+  const CompactTable_CellFormat *record = nullptr;
+  for (int steps = 0; c->at < c->count; steps++) {
+    int cmp = compareAt(c, c->at, row, column, &record);
+    if (cmp == 0) return record;
+    if (cmp > 0) return nullptr;
+    if (steps < 8) {
+      c->at++;
+      continue;
+    }
+    int32_t lo = c->at + 1, hi = c->count;
+    while (lo < hi) {
+      int32_t mid = lo + (hi - lo) / 2;
+      if (compareAt(c, mid, row, column, &record) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    c->at = lo;
+    steps = 0;
+  }
+  return nullptr;
+}
+
+// The value of the record (null: a missing cell, an empty value for one).
+int recordValue(EvalState *s, const CompactTable_CellFormat *cell, SSheet_Value *out, int *present) {
+  *present = cell != nullptr;
+  if (cell == nullptr) {
+    memset(out, 0, sizeof *out);
+    out->kind = SSheet_Kind_Empty;
+    out->u.empty = 1;
+    return 0;
+  }
+  if (s->pc->resultFormat == -1) s->pc->resultFormat = cell->ifmt;
+  int err = SSheet_valueFromCellFormat(s->pc->sheet, cell, out);
+  if (err == 0 && out->kind == SSheet_Kind_String) err = keep(&s->texts, out->u.string.text);
+  return err;
+}
+
+int cellValue(EvalState *s, int32_t row, int32_t column, SSheet_Value *out, int *present) {
+  CompactTable_CellAddress at = {row, column};
+  const CompactTable_CellFormat *cell =
+      s->pc->sheet != nullptr ? CompactTable_findCellFormat(s->pc->sheet->cellFormats, &at) : nullptr;
+  return recordValue(s, cell, out, present);
+}
+
+void knowExtent(SSheet_ParserContext *pc) {
+  if (pc->extentKnown) return;
+  SSheet_usedExtent(pc->sheet, &pc->usedLastRow, &pc->usedLastColumn);
+  pc->extentKnown = 1;
+}
+
+int appendArea(EvalState *s, const SSheet_AreaEntry *entry) {
+  SSheet_AreaList *list = &s->areas;
+  if (list->count == list->capacity) {
+    int32_t capacity = list->capacity < 8 ? 8 : list->capacity * 2;
+    auto *entries = (SSheet_AreaEntry *)Pal_Mem_realloc(list->entries, (size_t)capacity * sizeof(SSheet_AreaEntry));
+    if (entries == nullptr) return 1;
+    list->entries = entries;
+    list->capacity = capacity;
+  }
+  list->entries[list->count++] = *entry;
+  return 0;
+}
+
+// Pushes the cells of an area up to the used extent, columns outer (or rows
+// outer for a reference result), and one empty item counting the rest; the
+// missing cells of a reference result share that item too. Appends the
+// area's entry.
+int walkArea(EvalState *s, SSheet_Rect rect, int byRows) {
+  SSheet_ParserContext *pc = s->pc;
+  knowExtent(pc);
+  rect = SSheet_normaliseRect(rect);
+  int32_t lastRow = rect.lastRow < pc->usedLastRow ? rect.lastRow : pc->usedLastRow;
+  int32_t lastColumn = rect.lastColumn < pc->usedLastColumn ? rect.lastColumn : pc->usedLastColumn;
+  int64_t height = (int64_t)rect.lastRow - rect.firstRow + 1, width = (int64_t)rect.lastColumn - rect.firstColumn + 1;
+  int64_t total = height * width;
+  int32_t walkedRows = lastRow >= rect.firstRow ? lastRow - rect.firstRow + 1 : 0;
+  int32_t walkedColumns = lastColumn >= rect.firstColumn ? lastColumn - rect.firstColumn + 1 : 0;
+  int32_t index = s->areas.count;
+  int32_t items = 0;
+  int64_t counted = total - (int64_t)walkedRows * walkedColumns;
+  int32_t outer = byRows ? walkedRows : walkedColumns, inner = byRows ? walkedColumns : walkedRows;
+  CellCursor cursor;
+  cursorStart(&cursor, pc->sheet);
+  for (int32_t o = 0; o < outer; o++) {
+    if (!byRows) cursor.at = 0; // each column from the top
+    for (int32_t i = 0; i < inner; i++) {
+      Pal_Thread_allowYield(s->ctx);
+      int32_t row = rect.firstRow + (byRows ? o : i), column = rect.firstColumn + (byRows ? i : o);
+      SSheet_Value v;
+      int present = 0;
+      int err = recordValue(s, cursorFind(&cursor, row, column), &v, &present);
+      if (err != 0) return err;
+      if (!present && byRows) {
+        counted++;
+        continue;
+      }
+      v.flags |= SSheet_Flag_AreaCell;
+      int32_t ordinal = byRows ? (int32_t)((int64_t)(row - rect.firstRow) * width + (column - rect.firstColumn))
+                               : (int32_t)((int64_t)(column - rect.firstColumn) * height + (row - rect.firstRow));
+      err = push(s, &v, index, ordinal);
+      if (err != 0) return err;
+      items++;
+    }
+  }
+  if (counted > 0) {
+    SSheet_Value v = {};
+    v.kind = SSheet_Kind_Empty;
+    v.u.empty = counted > INT32_MAX ? INT32_MAX : (int32_t)counted;
+    v.flags = SSheet_Flag_AreaCell;
+    int err = push(s, &v, index, -1);
+    if (err != 0) return err;
+    items++;
+  }
+  SSheet_AreaEntry entry = {};
+  entry.walk.firstRow = rect.firstRow;
+  entry.walk.firstColumn = rect.firstColumn;
+  entry.walk.lastRow = rect.lastRow;
+  entry.walk.lastColumn = rect.lastColumn;
+  entry.walk.row = rect.firstRow;
+  entry.walk.column = rect.firstColumn;
+  entry.walk.step = 1;
+  entry.items = items;
+  entry.cells = total > INT32_MAX ? INT32_MAX : (int32_t)total;
+  entry.walkedRows = walkedRows;
+  entry.walkedColumns = walkedColumns;
+  entry.byRows = byRows;
+  return appendArea(s, &entry);
+}
+
+/* ---- whether a reference is wanted as an address ---- */
+
+int wantsAddress(int function) { return function == 8 || function == 9 || function == 76 || function == 77 || function == 78; }
+
+// Follows the stack depth of the value just pushed through the tokens after
+// it: the function or operator that consumes it decides.
+int addressWanted(const SSheet_ParserContext *pc, uint32_t from) {
+  const uint8_t *t = pc->tokens;
+  uint32_t length = pc->tokenLength;
+  int64_t depth = 1;
+  for (uint32_t p = from; p < length;) {
+    uint32_t size = SSheet_tokenSize(t + p, length - p);
+    if (size == 0) return 0;
+    uint8_t code = SSheet_getTokenCode(t[p]);
+    if (code >= SSheet_tAdd && code <= SSheet_tRange) {
+      if (depth <= 2) return 0;
+      depth--;
+    } else if (code == SSheet_tUminus || code == SSheet_tPercent) {
+      if (depth == 1) return 0;
+    } else if (code == SSheet_tUplus || code == SSheet_tParen) {
+    } else if (code == SSheet_tAttr) {
+      uint8_t type = t[p + 1];
+      if (type == SSheet_Attr_If || type == SSheet_Attr_Sum) {
+        if (depth == 1) return 0;
+        if (type == SSheet_Attr_If) depth--;
+      }
+    } else if (code == SSheet_tFunc || code == SSheet_tFuncVar) {
+      int function = (int)SSheet_read16(t + p + (code == SSheet_tFunc ? 1 : 2));
+      int n = code == SSheet_tFunc ? SSheet_getFixedArgCount(function) : (t[p + 1] & 0x7F);
+      if (n < 0) return 0;
+      if (code == SSheet_tFuncVar && function == 1) {
+        // IF: its condition was taken by the IF attribute; the value is one
+        // of its branches and becomes its result.
+        if (depth <= n - 1)
+          depth = 1;
+        else
+          depth -= n - 2;
+      } else {
+        if (depth <= n) return wantsAddress(function);
+        depth -= n - 1;
+      }
+    } else if (code == SSheet_tMemArea) {
+    } else if (code == SSheet_tNone || code == SSheet_tExp || code == SSheet_tTbl) {
+      return 0;
+    } else {
+      depth++;
+    }
+    p += size;
+  }
+  return 0;
+}
+
+/* ---- function sets ---- */
+
+int expandsArrays(int f) {
+  switch (f) {
+  case 0: case 4: case 5: case 6: case 7: case 12: case 36: case 37: case 46: case 169: case 183: case 193:
+  case 194: case 227: case 330: return 1;
+  default: return 0;
+  }
+}
+
+int errorsPass(int f) {
+  switch (f) {
+  case 0: case 28: case 64: case 75: case 100: case 101: case 102: case 169: case 347: return 1;
+  default: return 0;
+  }
+}
+
+int acceptsAreas(int f) {
+  switch (f) {
+  case 0: case 4: case 5: case 6: case 7: case 8: case 9: case 11: case 12: case 28: case 36: case 37: case 46:
+  case 62: case 64: case 75: case 76: case 77: case 78: case 101: case 102: case 129: case 169: case 183:
+  case 193: case 194: case 216: case 227: case 330: case 347: return 1;
+  default: return 0;
+  }
+}
+
+int isDateFormat(int f) {
+  switch (f) {
+  case 14: case 15: case 16: case 17: case 30: case 31: case 55: case 56: case 57: case 58: return 1;
+  default: return 0;
+  }
+}
+
+/* ---- function calls ---- */
+
+// Pops the n arguments of a call (each area argument whole): *base is the
+// stack index of the first item popped.
+int popArguments(EvalState *s, int n, int32_t *base) {
+  int32_t top = s->top;
+  for (int i = 0; i < n; i++) {
+    if (top < 1) return SSheet_Err_Value;
+    int32_t area = s->stack[top - 1].area;
+    int32_t take = 1;
+    if (s->areas.count > 0 && area >= 0 && area < s->areas.count) take = s->areas.entries[area].items;
+    if (take < 1) take = 1;
+    if (top < take) return SSheet_Err_Value;
+    top -= take;
+  }
+  *base = top;
+  s->top = top;
+  return 0;
+}
+
+int checkSlot(int f, const SSheet_Value *v) {
+  if (v->kind == SSheet_Kind_Error && !errorsPass(f)) return SSheet_errorCodeFromValue(v->u.error);
+  if (v->kind != SSheet_Kind_Empty && (v->flags & SSheet_Flag_AreaCell) && !acceptsAreas(f)) return SSheet_Err_Value;
+  return 0;
+}
+
+void sheetLimits(const CompactTable *sheet, int32_t *maxColumn, int32_t *maxRow) {
+  *maxColumn = 255;
+  *maxRow = 65535;
+  if (sheet == nullptr) return;
+  if (sheet->workbook != nullptr) {
+    *maxColumn = sheet->workbook->lastColumn;
+    *maxRow = sheet->workbook->lastRow;
+  } else if (sheet->sizes != nullptr) {
+    *maxColumn = sheet->sizes->columnCount - 1;
+    *maxRow = sheet->sizes->rowCount - 1;
+  }
+}
+
+int keepResult(EvalState *s, SSheet_Value *result) {
+  if (result->kind == SSheet_Kind_String) return keep(&s->texts, result->u.string.text);
+  if (result->kind == SSheet_Kind_Array) return keep(&s->blocks, result->u.array.elements);
+  return 0;
+}
+
+int callFunctionInner(EvalState *s, int n, int f) {
+  SSheet_ParserContext *pc = s->pc;
+  if ((f == 62 && n == 2) || (f == 216 && n == 3)) {
+    if (s->top < 1) return SSheet_Err_Value;
+    StackItem *top = &s->stack[s->top - 1];
+    if ((top->value.kind == SSheet_Kind_Integer || top->value.kind == SSheet_Kind_Number) && top->area < 0) {
+      double d = SSheet_Value_getValue(&top->value);
+      top->value.kind = SSheet_Kind_DirectNumber;
+      top->value.u.number = d;
+    }
+  }
+  int32_t oldTop = s->top, base = 0;
+  if (s->areas.count == 0) {
+    if (s->top < n) return SSheet_Err_Value;
+    base = s->top - n;
+    s->top = base;
+  } else {
+    int err = popArguments(s, n, &base);
+    if (err != 0) return err;
+  }
+  int32_t m = oldTop - base;
+  SSheet_Value *slots = nullptr;
+  int32_t count = 0;
+  if (m > 0) {
+    int64_t total = m;
+    for (int32_t i = base; i < oldTop; i++) {
+      const SSheet_Value *v = &s->stack[i].value;
+      if (v->kind == SSheet_Kind_Array && expandsArrays(f)) total += (int64_t)v->u.array.rows * v->u.array.columns;
+      if (v->kind == SSheet_Kind_MultiArea && f != 75) total += v->u.multi.cellCount;
+    }
+    if (total > INT32_MAX / (int64_t)sizeof(SSheet_Value)) return SSheet_Err_Value;
+    slots = (SSheet_Value *)Pal_Mem_calloc((size_t)total, sizeof(SSheet_Value));
+    if (slots == nullptr) return 1;
+    int err = 0;
+    for (int32_t i = base; i < oldTop && err == 0; i++) {
+      const SSheet_Value *v = &s->stack[i].value;
+      err = checkSlot(f, v);
+      if (err != 0) break;
+      slots[count++] = *v;
+      if (v->kind == SSheet_Kind_MultiArea && f != 75) {
+        for (int32_t c = 0; c < v->u.multi.cellCount && err == 0; c++) {
+          err = checkSlot(f, &v->u.multi.cells[c]);
+          if (err == 0) slots[count++] = v->u.multi.cells[c];
+        }
+      }
+    }
+    if (err == 0 && expandsArrays(f)) {
+      for (int32_t i = base; i < oldTop && err == 0; i++) {
+        const SSheet_Value *v = &s->stack[i].value;
+        if (v->kind != SSheet_Kind_Array || v->u.array.elements == nullptr) continue;
+        int32_t k = v->u.array.rows * v->u.array.columns;
+        for (int32_t e = 0; e < k && err == 0; e++) {
+          err = checkSlot(f, &v->u.array.elements[e]);
+          if (err == 0) slots[count++] = v->u.array.elements[e];
+        }
+      }
+    }
+    if (err != 0) {
+      Pal_Mem_free(slots);
+      return err;
+    }
+  }
+  pc->currentFunction = f;
+  int32_t maxColumn = 0, maxRow = 0;
+  sheetLimits(pc->sheet, &maxColumn, &maxRow);
+  SSheet_FunctionCall call;
+  SSheet_evalInitialise(&call, s->ctx, f, count, pc->sheet != nullptr ? pc->sheet->displayFlags : 0, slots,
+                        &s->areas, pc->edited, pc->formula, maxColumn, maxRow);
+  SSheet_Value result = {};
+  result.kind = SSheet_Kind_Empty;
+  int err = SSheet_evaluateFunction(&call, &result);
+  Pal_Mem_free(slots);
+  if (err == SSheet_Err_Name) {
+    pc->unhandledCalls++;
+    memset(&result, 0, sizeof result);
+    result.kind = SSheet_Kind_Number;
+    result.u.number = 1.0;
+    err = 0;
+  }
+  if (err != 0) {
+    SSheet_Value_finalise(&result);
+    return err;
+  }
+  err = keepResult(s, &result);
+  if (err != 0) return err;
+  if (result.kind == SSheet_Kind_Reference) {
+    err = walkArea(s, result.u.ref, 1);
+    if (err == 0) s->last = result;
+    return err;
+  }
+  return push(s, &result, -1, 0);
+}
+
+int callFunction(EvalState *s, int n, int f, int32_t *format) {
+  int err = callFunctionInner(s, n, f);
+  if (format != nullptr) {
+    int implied = SSheet_getFuncFormat(f);
+    if (implied >= 0) *format = implied;
+  }
+  return err;
+}
+
+/* ---- SUMIF and COUNTIF ---- */
+
+struct Criterion {
+  SSheet_Value value;
+  int op; // 373-378, or 0
+};
+
+// Reads a criterion text into a number, when it is one: digits, signs,
+// points, exponents and percent signs, white space dropped.
+int criterionNumber(const uint16_t *text, double *out) {
+  const uint16_t *p = text;
+  while (*p == ' ' || (*p >= 9 && *p <= 13)) p++;
+  if (!((*p >= '0' && *p <= '9') || *p == '-' || *p == '+')) return 0;
+  int32_t length = ustrlen(p);
+  char small[64];
+  char *buffer = length < (int32_t)sizeof small ? small : (char *)Pal_Mem_malloc((size_t)length + 1);
+  if (buffer == nullptr) return 0;
+  int32_t n = 0;
+  for (; *p != 0; p++) {
+    uint16_t c = *p;
+    if (c == ' ' || (c >= 9 && c <= 13)) continue;
+    if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || c == '%') {
+      buffer[n++] = (char)c;
+      continue;
+    }
+    if (buffer != small) Pal_Mem_free(buffer);
+    return 0;
+  }
+  buffer[n] = 0;
+  int percent = n > 0 && buffer[n - 1] == '%';
+  if (percent) buffer[--n] = 0;
+  char *end = nullptr;
+  double d = Pal_strtod(buffer[0] == '+' ? buffer + 1 : buffer, &end);
+  int whole = end == nullptr;
+  if (buffer != small) Pal_Mem_free(buffer);
+  if (!whole) return 0;
+  *out = percent ? d / 100 : d;
+  return 1;
+}
+
+void readCriterion(EvalState *s, Criterion *c) {
+  const uint16_t *text = c->value.u.string.text != nullptr ? c->value.u.string.text : (const uint16_t *)u"";
+  int32_t length = ustrlen(text);
+  int skip = 0;
+  if (length >= 2) {
+    if (text[0] == '<' && text[1] == '=') c->op = 374, skip = 2;
+    else if (text[0] == '>' && text[1] == '=') c->op = 377, skip = 2;
+    else if (text[0] == '<' && text[1] == '>') c->op = 378, skip = 2;
+    else if (text[0] == '<') c->op = 373, skip = 1;
+    else if (text[0] == '>') c->op = 376, skip = 1;
+    else if (text[0] == '=') c->op = 375, skip = 1;
+  }
+  const uint16_t *rest = text + skip;
+  if (*rest == 0) {
+    if (c->op != 0) {
+      memset(&c->value, 0, sizeof c->value);
+      c->value.kind = SSheet_Kind_Empty;
+    }
+    return;
+  }
+  int flag = 0;
+  const SSheet_Language *language = SSheet_getLanguage(s->ctx);
+  if (language != nullptr && SSheet_boolFromUnicode(&flag, language, rest) == ustrlen(rest)) {
+    memset(&c->value, 0, sizeof c->value);
+    c->value.kind = SSheet_Kind_Boolean;
+    c->value.u.boolean = flag;
+    return;
+  }
+  double d = 0;
+  if (criterionNumber(rest, &d)) {
+    memset(&c->value, 0, sizeof c->value);
+    c->value.kind = SSheet_Kind_Number;
+    c->value.u.number = d;
+    return;
+  }
+  c->value.u.string.text = (uint16_t *)rest; // inside a transient text
+}
+
+int numericValue(const SSheet_Value *v) { return v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number; }
+
+int matches(const Criterion *c, const SSheet_Value *v, int *hit) {
+  *hit = 0;
+  if (c->op != 0) {
+    if (c->op == 378 || v->kind == c->value.kind || (numericValue(v) && numericValue(&c->value)))
+      return SSheet_Logic_compare(c->op, v, &c->value, hit);
+    return 0;
+  }
+  switch (c->value.kind) {
+  case SSheet_Kind_Number:
+    *hit = numericValue(v) && fabs(SSheet_Value_getValue(v) - c->value.u.number) < Eps;
+    break;
+  case SSheet_Kind_Boolean:
+  case SSheet_Kind_Error:
+    *hit = v->kind == c->value.kind && v->u.integer == c->value.u.integer;
+    break;
+  case SSheet_Kind_String: {
+    const uint16_t *pattern = c->value.u.string.text != nullptr ? c->value.u.string.text : (const uint16_t *)u"";
+    if (v->kind == SSheet_Kind_String)
+      *hit = SSheet_Utils_ustrcasecmpWildcard(pattern, v->u.string.text != nullptr ? v->u.string.text
+                                                                                  : (const uint16_t *)u"");
+    else if (v->kind == SSheet_Kind_Empty)
+      *hit = pattern[0] == 0 || (pattern[0] == '=' && pattern[1] == 0);
+    break;
+  }
+  default: break;
+  }
+  return 0;
+}
+
+// SUMIF (n arguments) or COUNTIF: the result is pushed.
+int conditional(EvalState *s, int n, int counting) {
+  if (s->areas.count < 1) return SSheet_Err_Value;
+  if (!counting && n < 2) return SSheet_Err_Value;
+  int32_t sumBase = -1, sumCount = 0;
+  if (!counting && n == 3) {
+    if (s->top < 1 || s->stack[s->top - 1].area < 0) return SSheet_Err_Value;
+    if (s->areas.count < 2) return SSheet_Err_Value;
+    int32_t take = s->areas.entries[s->stack[s->top - 1].area].items;
+    if (take < 1 || take > s->top) return SSheet_Err_Value;
+    s->top -= take;
+    sumBase = s->top; // popped items stay readable until the next push
+    sumCount = take;
+  }
+  if (s->top < 1) return SSheet_Err_Value;
+  Criterion c = {};
+  c.value = s->stack[--s->top].value;
+  if (c.value.kind == SSheet_Kind_Integer) {
+    c.value.u.number = c.value.u.integer;
+    c.value.kind = SSheet_Kind_Number;
+  } else if (c.value.kind == SSheet_Kind_Empty) {
+    c.value.kind = SSheet_Kind_Number;
+    c.value.u.number = 0;
+  } else if (c.value.kind == SSheet_Kind_String) {
+    readCriterion(s, &c);
+  }
+  // The criterion range: the area of the top item, or the top item alone.
+  if (s->top < 1) return SSheet_Err_Value;
+  int32_t area = s->stack[s->top - 1].area;
+  int32_t take = 1;
+  if (area >= 0 && area < s->areas.count) take = s->areas.entries[area].items;
+  if (take < 1 || take > s->top) take = 1;
+  int32_t rangeBase = s->top - take;
+  s->top = rangeBase;
+  double sum = 0;
+  int64_t counted = 0;
+  for (int32_t i = rangeBase + take - 1; i >= rangeBase; i--) {
+    Pal_Thread_allowYield(s->ctx);
+    const StackItem *item = &s->stack[i];
+    int hit = 0;
+    int err = matches(&c, &item->value, &hit);
+    if (err != 0) return err;
+    if (!hit) continue;
+    if (counting) {
+      counted += item->value.kind == SSheet_Kind_Empty && item->value.u.empty > 1 ? item->value.u.empty : 1;
+      continue;
+    }
+    const SSheet_Value *add = &item->value;
+    if (sumBase >= 0) {
+      add = nullptr;
+      for (int32_t k = sumCount - 1; k >= 0 && item->position >= 0; k--) {
+        if (s->stack[sumBase + k].position == item->position) {
+          add = &s->stack[sumBase + k].value;
+          break;
+        }
+      }
+      if (add == nullptr) continue;
+    }
+    if (add->kind == SSheet_Kind_Error) return SSheet_errorCodeFromValue(add->u.error);
+    if (numericValue(add)) sum += SSheet_Value_getValue(add);
+  }
+  if (counting) return pushSimple(s, SSheet_Kind_Integer, 0, counted > INT32_MAX ? INT32_MAX : (int32_t)counted);
+  return pushSimple(s, SSheet_Kind_Number, sum, 0);
+}
+
+/* ---- reference expressions ---- */
+
+void freeRefExpr(RefExpr *r) {
+  for (int32_t i = 0; i < r->count; i++) Pal_Mem_free(r->groups[i].areas);
+  Pal_Mem_free(r->groups);
+  memset(r, 0, sizeof *r);
+}
+
+int groupAppend(AreaGroup *g, SSheet_Rect area) {
+  if (g->length == g->capacity) {
+    auto *areas = (SSheet_Rect *)Pal_Mem_realloc(g->areas, (size_t)(g->capacity + 3) * sizeof(SSheet_Rect));
+    if (areas == nullptr) return 1;
+    g->areas = areas;
+    g->capacity += 3;
+  }
+  g->areas[g->length++] = area;
+  return 0;
+}
+
+int openGroup(RefExpr *r) {
+  if (r->count == r->capacity) {
+    auto *groups = (AreaGroup *)Pal_Mem_realloc(r->groups, (size_t)(r->capacity + 3) * sizeof(AreaGroup));
+    if (groups == nullptr) return 1;
+    r->groups = groups;
+    r->capacity += 3;
+  }
+  memset(&r->groups[r->count], 0, sizeof(AreaGroup));
+  r->count++;
+  return 0;
+}
+
+int isectRect(SSheet_Rect a, SSheet_Rect b, SSheet_Rect *out) {
+  out->firstRow = a.firstRow > b.firstRow ? a.firstRow : b.firstRow;
+  out->firstColumn = a.firstColumn > b.firstColumn ? a.firstColumn : b.firstColumn;
+  out->lastRow = a.lastRow < b.lastRow ? a.lastRow : b.lastRow;
+  out->lastColumn = a.lastColumn < b.lastColumn ? a.lastColumn : b.lastColumn;
+  return out->firstRow <= out->lastRow && out->firstColumn <= out->lastColumn;
+}
+
+int finishRefExpr(EvalState *s);
+
+int refExprStep(EvalState *s, int32_t size) {
+  RefExpr *r = &s->ref;
+  if (r->remaining < size) return SSheet_Err_Name;
+  r->remaining -= size;
+  return r->remaining == 0 ? finishRefExpr(s) : 0;
+}
+
+int refExprAdd(EvalState *s, SSheet_Rect area, int32_t size) {
+  RefExpr *r = &s->ref;
+  if (r->remaining < size) return SSheet_Err_Name;
+  area = SSheet_normaliseRect(area);
+  int err = 0;
+  if (r->count == 0 || r->groups[r->count - 1].closed) {
+    err = openGroup(r);
+    if (err == 0) err = groupAppend(&r->groups[r->count - 1], area);
+    r->opSeen = 0;
+  } else if (r->opSeen + 1 > 2) {
+    AreaGroup *open = &r->groups[r->count - 1];
+    SSheet_Rect moved = open->areas[open->length - 1];
+    err = openGroup(r);
+    if (err == 0) {
+      r->groups[r->count - 2].length--;
+      err = groupAppend(&r->groups[r->count - 1], moved);
+    }
+    if (err == 0) err = groupAppend(&r->groups[r->count - 1], area);
+    r->opSeen = 1;
+  } else {
+    r->opSeen++;
+    err = groupAppend(&r->groups[r->count - 1], area);
+  }
+  if (err != 0) return err;
+  return refExprStep(s, size);
+}
+
+int refExprOperator(EvalState *s, int code) {
+  RefExpr *r = &s->ref;
+  int err = 0;
+  if (code == SSheet_tParen) {
+    if (r->count > 0) r->groups[r->count - 1].closed = 1;
+  } else if (code == SSheet_tUnion) {
+    if (r->count >= 2 && r->groups[r->count - 1].closed && r->groups[r->count - 2].closed) {
+      AreaGroup *last = &r->groups[r->count - 1];
+      for (int32_t i = 0; i < last->length && err == 0; i++) err = groupAppend(&r->groups[r->count - 2], last->areas[i]);
+      if (err != 0) return err;
+      Pal_Mem_free(last->areas);
+      r->count--;
+    }
+  } else { // intersection
+    if (r->count == 0) return SSheet_Err_Value;
+    AreaGroup *last = &r->groups[r->count - 1];
+    if ((last->closed || last->length == 1) && r->count >= 2) {
+      AreaGroup *prev = &r->groups[r->count - 2];
+      if (prev->closed || prev->length == 1) {
+        AreaGroup kept = {};
+        for (int32_t i = 0; i < prev->length && err == 0; i++)
+          for (int32_t j = 0; j < last->length && err == 0; j++) {
+            SSheet_Rect x;
+            if (isectRect(prev->areas[i], last->areas[j], &x)) err = groupAppend(&kept, x);
+          }
+        if (err != 0) {
+          Pal_Mem_free(kept.areas);
+          return err;
+        }
+        if (kept.length == 0) {
+          Pal_Mem_free(kept.areas);
+          return SSheet_Err_Null;
+        }
+        kept.closed = prev->closed;
+        Pal_Mem_free(prev->areas);
+        *prev = kept;
+        Pal_Mem_free(last->areas);
+        r->count--;
+      } else {
+        SSheet_Rect with = prev->areas[prev->length - 1];
+        prev->length--;
+        int32_t k = 0;
+        for (int32_t j = 0; j < last->length; j++) {
+          SSheet_Rect x;
+          if (isectRect(with, last->areas[j], &x)) last->areas[k++] = x;
+        }
+        last->length = k;
+      }
+    } else {
+      if (last->length < 2) return SSheet_Err_Value;
+      SSheet_Rect x;
+      if (isectRect(last->areas[last->length - 2], last->areas[last->length - 1], &x)) {
+        last->areas[last->length - 2] = x;
+        last->length--;
+      } else {
+        last->length -= 2;
+      }
+    }
+  }
+  r->opSeen = 1;
+  return refExprStep(s, 1);
+}
+
+// Pushes the multi-area value of the finished expression: its areas, and
+// the cells their walks gave, gathered from the stack once all are walked.
+int finishRefExpr(EvalState *s) {
+  RefExpr *r = &s->ref;
+  int32_t areaCount = 0;
+  for (int32_t g = 0; g < r->count; g++) areaCount += r->groups[g].length;
+  r->active = 0;
+  if (areaCount == 0) {
+    freeRefExpr(r);
+    return SSheet_Err_Null;
+  }
+  auto *areas = (SSheet_Rect *)Pal_Mem_malloc((size_t)areaCount * sizeof(SSheet_Rect));
+  int err = keep(&s->blocks, areas);
+  if (err != 0) {
+    freeRefExpr(r);
+    return err;
+  }
+  int32_t k = 0;
+  for (int32_t g = 0; g < r->count; g++)
+    for (int32_t i = 0; i < r->groups[g].length; i++) areas[k++] = r->groups[g].areas[i];
+  freeRefExpr(r);
+  int32_t base = s->top;
+  for (int32_t i = 0; i < areaCount && err == 0; i++) err = walkArea(s, areas[i], 0);
+  if (err != 0) return err;
+  int32_t cells = s->top - base;
+  SSheet_Value *values = nullptr;
+  if (cells > 0) {
+    values = (SSheet_Value *)Pal_Mem_malloc((size_t)cells * sizeof(SSheet_Value));
+    err = keep(&s->blocks, values);
+    if (err != 0) return err;
+    for (int32_t i = 0; i < cells; i++) values[i] = s->stack[base + i].value;
+  }
+  s->top = base;
+  SSheet_Value v = {};
+  v.kind = SSheet_Kind_MultiArea;
+  v.u.multi.areaCount = areaCount;
+  v.u.multi.cellCount = cells;
+  v.u.multi.areas = areas;
+  v.u.multi.cells = values;
+  return push(s, &v, -1, 0);
+}
+
+/* ---- token handlers ---- */
+
+int endPosition(EvalState *s, uint32_t size) {
+  s->position += size;
+  return 0;
+}
+
+int tokenError(EvalState *s, uint32_t size) {
+  SSheet_Value v = {};
+  v.kind = SSheet_Kind_Error;
+  v.u.error = SSheet_ErrVal_Ref;
+  int err = push(s, &v, -1, 0);
+  s->position += size;
+  return err;
+}
+
+int tokenString(EvalState *s, uint32_t size) {
+  const uint8_t *t = s->pc->tokens + s->position;
+  uint32_t count = t[1], wide = t[2] & 1;
+  auto *text = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
+  int err = keep(&s->texts, text);
+  if (err != 0) return err;
+  for (uint32_t i = 0; i < count; i++) text[i] = wide ? (uint16_t)SSheet_read16(t + 3 + 2 * i) : t[3 + i];
+  text[count] = 0;
+  SSheet_Value v = {};
+  v.kind = SSheet_Kind_String;
+  v.u.string.text = text;
+  s->position += size;
+  return push(s, &v, -1, 0);
+}
+
+int tokenArray(EvalState *s) {
+  SSheet_ParserContext *pc = s->pc;
+  if (pc->arrayData == nullptr || (uint32_t)pc->tokenLength + s->arrayOffset + 3 > pc->totalLength)
+    return SSheet_Err_Value;
+  const uint8_t *p = pc->arrayData + s->arrayOffset;
+  const uint8_t *end = pc->tokens + pc->totalLength;
+  uint32_t columns = (uint32_t)p[0] + 1, rows = SSheet_read16(p + 1) + 1;
+  p += 3;
+  // Every element takes at least four bytes (an empty text).
+  uint64_t elements = (uint64_t)rows * columns;
+  if (elements * 4 > (uint64_t)(end - p) || rows > 0xFFFF) return SSheet_Err_Value;
+  auto *block = (SSheet_Value *)Pal_Mem_calloc((size_t)elements, sizeof(SSheet_Value));
+  if (block == nullptr) return 1;
+  for (uint64_t i = 0; i < elements; i++) {
+    SSheet_Value *e = &block[i];
+    e->flags = SSheet_Flag_ArrayElement;
+    uint8_t type = *p;
+    if (type == SSheet_ArrayValue_String) {
+      if (end - p < 4) break;
+      uint32_t count = SSheet_read16(p + 1), wide = p[3] & 1;
+      uint64_t bytes = (uint64_t)count * (wide ? 2 : 1);
+      if ((uint64_t)(end - p - 4) < bytes) {
+        Pal_Mem_free(block);
+        return SSheet_Err_Value;
+      }
+      auto *text = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
+      if (text == nullptr || record(&s->texts, text) != 0) {
+        Pal_Mem_free(text);
+        Pal_Mem_free(block);
+        return 1;
+      }
+      for (uint32_t k = 0; k < count; k++) text[k] = wide ? (uint16_t)SSheet_read16(p + 4 + 2 * k) : p[4 + k];
+      text[count] = 0;
+      e->kind = SSheet_Kind_String;
+      e->u.string.text = text;
+      p += 4 + bytes;
+      continue;
+    }
+    if (end - p < 9) {
+      Pal_Mem_free(block);
+      return SSheet_Err_Value;
+    }
+    if (type == SSheet_ArrayValue_Number) {
+      e->kind = SSheet_Kind_Number;
+      memcpy(&e->u.number, p + 1, 8);
+    } else if (type == SSheet_ArrayValue_Bool) {
+      e->kind = SSheet_Kind_Boolean;
+      e->u.boolean = p[1] != 0;
+    } else if (type == SSheet_ArrayValue_Error) {
+      e->kind = SSheet_Kind_Error;
+      e->u.error = p[1];
+    } else {
+      Pal_Mem_free(block);
+      return SSheet_Err_Value;
+    }
+    p += 9;
+  }
+  int err = keep(&s->blocks, block);
+  if (err != 0) return err;
+  s->arrayOffset = (uint32_t)(p - pc->arrayData);
+  SSheet_Value v = {};
+  v.kind = SSheet_Kind_Array;
+  v.u.array.columns = (uint16_t)columns;
+  v.u.array.rows = (uint16_t)rows;
+  v.u.array.elements = block;
+  s->position += 8;
+  return push(s, &v, -1, 0);
+}
+
+int tokenRef(EvalState *s, uint32_t size) {
+  SSheet_CellPos cell;
+  SSheet_get2dAddress(&cell, s->pc->tokens + s->position + 1);
+  s->position += size;
+  if (s->ref.active) return refExprAdd(s, SSheet_Rect{cell.row, cell.column, cell.row, cell.column}, 5);
+  if (addressWanted(s->pc, s->position)) {
+    SSheet_Value v = {};
+    v.kind = SSheet_Kind_Reference;
+    v.u.ref = SSheet_Rect{cell.row, cell.column, cell.row, cell.column};
+    return push(s, &v, -1, 0);
+  }
+  SSheet_Value v;
+  int present = 0;
+  int err = cellValue(s, cell.row, cell.column, &v, &present);
+  if (err != 0) return err;
+  v.flags |= SSheet_Flag_CellRef;
+  return push(s, &v, -1, 0);
+}
+
+int tokenArea(EvalState *s, uint32_t size) {
+  SSheet_CellPos first;
+  SSheet_AreaWalk walk;
+  uint32_t ignored = 0;
+  SSheet_extractCellArea(&first, &walk, s->pc->tokens + s->position + 1, &ignored, 1);
+  SSheet_Rect rect = {walk.firstRow, walk.firstColumn, walk.lastRow, walk.lastColumn};
+  s->position += size;
+  if (s->ref.active) return refExprAdd(s, rect, 9);
+  if (addressWanted(s->pc, s->position)) {
+    SSheet_Value v = {};
+    v.kind = SSheet_Kind_Reference;
+    v.u.ref = SSheet_normaliseRect(rect);
+    return push(s, &v, -1, 0);
+  }
+  return walkArea(s, rect, 0);
+}
+
+int tokenUnary(EvalState *s, int code) {
+  s->position += 1;
+  if (code == SSheet_tUplus || s->top == 0) return 0;
+  StackItem *top = &s->stack[s->top - 1];
+  if (top->value.kind != SSheet_Kind_Integer && top->value.kind != SSheet_Kind_Number) return 0;
+  if (top->area >= 0) return SSheet_Err_Value;
+  double d = SSheet_Value_getValue(&top->value) * (code == SSheet_tUminus ? -1.0 : 0.01);
+  s->top--;
+  return pushSimple(s, SSheet_Kind_Number, d, 0);
+}
+
+// Reads the 16-bit distance of an attribute and gives its target, which
+// must lie after the attribute token and inside the tokens.
+int jumpTarget(EvalState *s, uint32_t target, uint32_t *out) {
+  if (target < s->position + 4 || target > s->pc->tokenLength) return SSheet_Err_Name;
+  *out = target;
+  return 0;
+}
+
+int isFuncVar(const SSheet_ParserContext *pc, uint32_t at, int function, int count) {
+  if ((uint64_t)at + 4 > pc->tokenLength) return 0;
+  const uint8_t *t = pc->tokens + at;
+  return SSheet_getTokenCode(t[0]) == SSheet_tFuncVar && (count < 0 || t[1] == count) &&
+         (int)SSheet_read16(t + 2) == function;
+}
+
+int tokenAttr(EvalState *s, uint32_t size) {
+  SSheet_ParserContext *pc = s->pc;
+  const uint8_t *t = pc->tokens + s->position;
+  uint8_t type = t[1];
+  uint32_t data = SSheet_read16(t + 2);
+  switch (type) {
+  case SSheet_Attr_If: {
+    if (s->top < 1) return SSheet_Err_Value;
+    SSheet_Value c = s->stack[--s->top].value;
+    int truth = 0;
+    if (c.kind == SSheet_Kind_Integer || c.kind == SSheet_Kind_Boolean)
+      truth = c.u.integer != 0;
+    else if (c.kind == SSheet_Kind_Number)
+      truth = c.u.number != 0.0;
+    else if (c.kind == SSheet_Kind_Error)
+      return SSheet_errorCodeFromValue(c.u.error);
+    else if (c.kind == SSheet_Kind_String)
+      return SSheet_Err_Value;
+    if (truth) {
+      s->position += 4;
+      return 0;
+    }
+    uint32_t target = 0;
+    int err = jumpTarget(s, s->position + 4 + data, &target);
+    if (err != 0) return err;
+    s->position = target;
+    // An IF without its false argument: the jump lands on its function.
+    if (isFuncVar(pc, target, 1, 2)) return pushSimple(s, SSheet_Kind_Boolean, 0, 0);
+    return 0;
+  }
+  case SSheet_Attr_Skip: {
+    uint32_t target = 0;
+    int err = jumpTarget(s, s->position + data + 1, &target);
+    if (err != 0) return err;
+    // The skips that end CHOOSE's arguments land on its function token:
+    // every argument is evaluated and CHOOSE picks among them.
+    s->position = isFuncVar(pc, target, 100, -1) ? s->position + 4 : target;
+    return 0;
+  }
+  case SSheet_Attr_Choose: s->position += size; return 0;
+  case SSheet_Attr_Sum: {
+    s->lastWasCall = 1;
+    int err = callFunction(s, 1, 4, &pc->resultFormat);
+    s->position += 4;
+    return err;
+  }
+  case SSheet_Attr_Space:
+  case SSheet_Attr_SpaceVolatile:
+    if (s->ref.active) {
+      if (s->ref.remaining < 4) return SSheet_Err_Name;
+      s->ref.remaining -= 4;
+    }
+    s->position += 4;
+    return 0;
+  case SSheet_Attr_Volatile: s->position += 4; return 0;
+  default: return SSheet_Err_Name;
+  }
+}
+
+void recordFunction(SSheet_ParserContext *pc, int f) {
+  if (pc->functionCount < SSheet_MaxFunctionsRecorded) pc->functions[pc->functionCount++] = f;
+}
+
+int tokenFunction(EvalState *s, int code, uint32_t size) {
+  SSheet_ParserContext *pc = s->pc;
+  const uint8_t *t = pc->tokens + s->position;
+  int f = 0, n = 0;
+  if (code == SSheet_tFuncVar) {
+    n = t[1] & 0x7F;
+    f = (int)SSheet_read16(t + 2);
+  } else {
+    f = (int)SSheet_read16(t + 1);
+  }
+  if (f & 0x8000) return SSheet_Err_Name;
+  recordFunction(pc, f);
+  if (code == SSheet_tFunc) {
+    n = SSheet_getFixedArgCount(f);
+    if (n < 0) return SSheet_Err_Name;
+  }
+  s->lastWasCall = 1;
+  int err = 0;
+  if (code == SSheet_tFuncVar && f == 1) {
+    pc->resultFormat = 0;
+  } else if ((code == SSheet_tFuncVar && f == 345) || (code == SSheet_tFunc && f == 346)) {
+    pc->resultFormat = 0;
+    err = conditional(s, n, f == 346);
+  } else {
+    err = callFunction(s, n, f, &pc->resultFormat);
+  }
+  s->position += size;
+  return err;
+}
+
+int tokenBinary(EvalState *s, int code) {
+  static const int Functions[] = {0, 0, 0, 368, 369, 370, 371, 372, 0, 373, 374, 375, 377, 376, 378};
+  s->position += 1;
+  return callFunction(s, 2, Functions[code], nullptr);
+}
+
+int tokenMemArea(EvalState *s, uint32_t size) {
+  SSheet_ParserContext *pc = s->pc;
+  uint32_t length = SSheet_read16(pc->tokens + s->position + 5);
+  if ((uint32_t)pc->tokenLength < s->position + 7 || pc->tokenLength - s->position - 7 < length) return SSheet_Err_Name;
+  freeRefExpr(&s->ref);
+  s->ref.remaining = (int32_t)length;
+  s->ref.active = 1;
+  s->position += size;
+  if (length == 0) return finishRefExpr(s);
+  return 0;
+}
+
+int runToken(EvalState *s, int code, uint32_t size) {
+  switch (code) {
+  case SSheet_tNone: return endPosition(s, size);
+  case SSheet_tAdd: case SSheet_tSub: case SSheet_tMul: case SSheet_tDiv: case SSheet_tPower:
+  case SSheet_tLT: case SSheet_tLE: case SSheet_tEQ: case SSheet_tGE: case SSheet_tGT: case SSheet_tNE:
+    return tokenBinary(s, code);
+  case SSheet_tIsect:
+  case SSheet_tUnion:
+  case SSheet_tParen:
+    s->position += 1;
+    if (s->ref.active) return refExprOperator(s, code);
+    return code == SSheet_tIsect ? SSheet_Err_Name : 0;
+  case SSheet_tUplus: case SSheet_tUminus: case SSheet_tPercent: return tokenUnary(s, code);
+  case SSheet_tMissArg:
+    s->position += size;
+    return pushSimple(s, SSheet_Kind_Empty, 0, 0);
+  case SSheet_tStr: return tokenString(s, size);
+  case SSheet_tAttr: return tokenAttr(s, size);
+  case SSheet_tBool: {
+    int b = s->pc->tokens[s->position + 1] != 0;
+    s->position += size;
+    return pushSimple(s, SSheet_Kind_Boolean, 0, b);
+  }
+  case SSheet_tInt: {
+    int32_t i = (int32_t)SSheet_read16(s->pc->tokens + s->position + 1);
+    s->position += size;
+    return pushSimple(s, SSheet_Kind_Integer, 0, i);
+  }
+  case SSheet_tNum: {
+    double d;
+    memcpy(&d, s->pc->tokens + s->position + 1, 8);
+    s->position += size;
+    return pushSimple(s, SSheet_Kind_Number, d, 0);
+  }
+  case SSheet_tArray: return tokenArray(s);
+  case SSheet_tFunc: case SSheet_tFuncVar: return tokenFunction(s, code, size);
+  case SSheet_tRef: return tokenRef(s, size);
+  case SSheet_tArea: return tokenArea(s, size);
+  case SSheet_tMemArea: return tokenMemArea(s, size);
+  case SSheet_tRefErr: case SSheet_tAreaErr: return tokenError(s, size);
+  default: return SSheet_Err_Name;
+  }
+}
+
+} // namespace
+
+void SSheet_get2dAddress(SSheet_CellPos *cell, const uint8_t *operands) {
+  cell->row = (int32_t)SSheet_read24(operands);
+  cell->column = operands[3];
+}
+
+void SSheet_usedExtent(const CompactTable *sheet, int32_t *lastRow, int32_t *lastColumn) {
+  int32_t row = -1, column = -1;
+  if (sheet != nullptr) {
+    const ArrayListPtr *lists[2] = {sheet->cellFormats, sheet->formulas};
+    for (const ArrayListPtr *list : lists) {
+      int n = list != nullptr ? ArrayListPtr_size(list) : 0;
+      for (int i = 0; i < n; i++) {
+        void *e = nullptr;
+        ArrayListPtr_get(list, i, &e);
+        // Both records start with their row and column.
+        const int32_t *at = list == sheet->cellFormats ? &((const CompactTable_CellFormat *)e)->row
+                                                       : &((const CompactTable_Formula *)e)->row;
+        if (at[0] > row) row = at[0];
+        if (at[1] > column) column = at[1];
+      }
+    }
+  }
+  *lastRow = row;
+  *lastColumn = column;
+}
+
+void SSheet_setupParserContext(SSheet_ParserContext *pc, const uint8_t *tokens, int tokenLength, int totalLength,
+                               CompactTable *sheet, Kelda_Context *context, const SSheet_CellPos *edited,
+                               const CompactTable_Formula *formula) {
+  memset(pc, 0, sizeof *pc);
+  pc->sheet = sheet;
+  pc->tokens = tokens;
+  pc->tokenLength = (uint16_t)tokenLength;
+  pc->totalLength = (uint16_t)totalLength;
+  pc->arrayData = tokens != nullptr && tokenLength < totalLength ? tokens + tokenLength : nullptr;
+  pc->resultFormat = -1;
+  pc->context = context;
+  pc->edited = edited;
+  pc->formula = formula;
+  pc->currentFunction = -1;
+}
+
+int SSheet_getValueFromCellFormat(SSheet_ParserContext *pc, const CompactTable_CellFormat *cell, SSheet_Value *out) {
+  return SSheet_valueFromCellFormat(pc != nullptr ? pc->sheet : nullptr, cell, out);
+}
+
+int SSheet_formulaParser(SSheet_ParserContext *pc, SSheet_Value *out) {
+  if (pc == nullptr || out == nullptr) return 16;
+  if (pc->tokens == nullptr) return 0;
+  EvalState s = {};
+  s.pc = pc;
+  s.ctx = pc->context;
+  s.last.kind = SSheet_Kind_Empty;
+  int err = 0;
+  while (err == 0 && s.position < pc->tokenLength) {
+    Pal_Thread_allowYield(s.ctx);
+    const uint8_t *t = pc->tokens + s.position;
+    uint8_t code = SSheet_getTokenCode(*t);
+    uint32_t size = SSheet_tokenSize(t, pc->tokenLength - s.position);
+    if (code > 63 || size == 0) {
+      err = SSheet_Err_Name;
+      break;
+    }
+    s.base = code;
+    s.cls = *t < 0x40 ? 0 : *t < 0x60 ? 1 : 2;
+    s.lastWasCall = 0;
+    err = runToken(&s, code, size);
+  }
+  if (!s.lastWasCall && isDateFormat(pc->resultFormat)) pc->resultFormat = 0;
+  SSheet_Value result = s.last;
+  if (err == 0 && s.ref.active) err = SSheet_Err_Name;
+  if (result.kind == SSheet_Kind_Array) {
+    if (result.u.array.elements != nullptr && result.u.array.rows > 0 && result.u.array.columns > 0) {
+      result = result.u.array.elements[0];
+    } else {
+      memset(&result, 0, sizeof result);
+      result.kind = SSheet_Kind_Empty;
+    }
+  }
+  if (result.kind == SSheet_Kind_MultiArea) {
+    // Its blocks are the evaluation's; the caller gets the areas' count only.
+    result.u.multi.areas = nullptr;
+    result.u.multi.cells = nullptr;
+  }
+  *out = result;
+  if (err == 0 && result.kind == SSheet_Kind_Error) err = SSheet_errorCodeFromValue(result.u.error);
+  if (result.kind == SSheet_Kind_String) {
+    // The texts of the evaluation go with it; the caller gets a copy.
+    out->u.string.text = nullptr;
+    if (err == 0) {
+      out->u.string.text = ustrdup(result.u.string.text != nullptr ? result.u.string.text : (const uint16_t *)u"");
+      if (out->u.string.text == nullptr) err = 1;
+    }
+  }
+  Pal_Mem_free(s.stack);
+  Pal_Mem_free(s.areas.entries);
+  freeRefExpr(&s.ref);
+  freeAll(&s.texts);
+  freeAll(&s.blocks);
+  return err;
+}

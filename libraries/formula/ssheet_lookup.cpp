@@ -1,0 +1,272 @@
+// Lookup and reference functions. An area argument arrives as one slot
+// per cell walked (columns outer) and the area list gives its shape; a
+// reference wanted as an address arrives as a reference value.
+#include <stdio.h>
+#include <string.h>
+
+#include "libraries/excel/compact_table.h"
+#include "libraries/formula/ssheet_error.h"
+#include "libraries/formula/ssheet_functions.h"
+#include "libraries/formula/ssheet_utils.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/strings/text/ustring.h"
+
+namespace {
+
+
+int numeric(const SSheet_Value *v) { return v->kind == SSheet_Kind_Integer || v->kind == SSheet_Kind_Number; }
+
+int32_t rowsOf(const SSheet_Rect &r) { return r.lastRow - r.firstRow + 1; }
+int32_t columnsOf(const SSheet_Rect &r) { return r.lastColumn - r.firstColumn + 1; }
+
+SSheet_Rect rectOf(const SSheet_AreaEntry &e) {
+  return SSheet_Rect{e.walk.firstRow, e.walk.firstColumn, e.walk.lastRow, e.walk.lastColumn};
+}
+
+// Its own reference or array first: another area of the formula listed
+// alone must not stand in for it.
+int dimension(const SSheet_FunctionArgs *args, SSheet_Value *out, int rows) {
+  int own = args->slotCount == 1 &&
+            (args->slots[0].kind == SSheet_Kind_Reference || args->slots[0].kind == SSheet_Kind_Array);
+  if (!own && args->areas != nullptr && args->areas->count == 1) {
+    SSheet_Rect r = rectOf(args->areas->entries[0]);
+    return SSheet_setInteger(out, rows ? rowsOf(r) : columnsOf(r));
+  }
+  if (args->slotCount != 1) return SSheet_Err_Value;
+  const SSheet_Value *v = &args->slots[0];
+  if (v->kind == SSheet_Kind_Reference) return SSheet_setInteger(out, rows ? rowsOf(v->u.ref) : columnsOf(v->u.ref));
+  if (v->kind == SSheet_Kind_Array) return SSheet_setInteger(out, rows ? v->u.array.rows : v->u.array.columns);
+  return SSheet_Err_Value;
+}
+
+int position(const SSheet_FunctionArgs *args, SSheet_Value *out, int row) {
+  if (args->slotCount == 0) {
+    if (args->formula == nullptr) return SSheet_Err_Value;
+    return SSheet_setInteger(out, (int64_t)(row ? args->formula->row : args->formula->column) + 1);
+  }
+  const SSheet_Value *v = &args->slots[0];
+  if (v->kind != SSheet_Kind_Reference) return SSheet_Err_Value;
+  return SSheet_setInteger(out, (int64_t)(row ? v->u.ref.firstRow : v->u.ref.firstColumn) + 1);
+}
+
+int notSupported(SSheet_Value *out) {
+  memset(&out->u, 0, sizeof out->u);
+  out->kind = SSheet_Kind_String;
+  out->u.string.text = ustrdupchar("Not supported");
+  return 0;
+}
+
+enum LookupKind { Vertical, Horizontal, Vector };
+
+int lookup(const SSheet_FunctionArgs *args, SSheet_Value *out, LookupKind kind) {
+  int n = args->slotCount;
+  if (n < 2 || args->areas == nullptr) return SSheet_Err_Value;
+  if (args->areas->count != (kind == Vector ? 2 : 1)) return SSheet_Err_Value;
+  const SSheet_AreaEntry &table = args->areas->entries[0];
+  // The cells walked: R rows by W columns, column by column from slot 1.
+  int64_t R = table.walkedRows, W = table.walkedColumns;
+  int64_t items = table.items;
+  const SSheet_Value *V = &args->slots[0];
+  int64_t index = 1;
+  int approximate = 1;
+  if (kind != Vector) {
+    if (1 + items >= n) return SSheet_Err_Value;
+    int32_t i = 0;
+    if (SSheet_toInt32(SSheet_Value_getValue(&args->slots[1 + items]), &i) != 0) return SSheet_Err_Value;
+    index = (int64_t)i - 1;
+    if (2 + items < n && args->slots[2 + items].kind == SSheet_Kind_Boolean)
+      approximate = args->slots[2 + items].u.boolean != 0;
+    if (index < 0 || index >= (kind == Vertical ? table.cells / (R > 0 ? R : 1) : R)) return SSheet_Err_Value;
+    if (kind == Vertical ? index >= W : index >= R) return SSheet_Err_NA; // beyond the cells walked
+  }
+  if (R < 1 || W < 1) return SSheet_Err_Value;
+  int64_t first = 1, last = 0, step = 1;
+  if (kind == Vertical) {
+    last = R;
+  } else if (kind == Horizontal) {
+    last = 1 + (W - 1) * R;
+    step = R;
+  } else {
+    last = R * W;
+  }
+  if (last >= n) return SSheet_Err_Value;
+  SSheet_Value best = {}, smallest = {};
+  if (SSheet_Value_initialise(&best, V->kind, 0) != 0 || SSheet_Value_initialise(&smallest, V->kind, 1) != 0) {
+    SSheet_Value_finalise(&best);
+    SSheet_Value_finalise(&smallest);
+    return 1;
+  }
+  int64_t chosen = -1;
+  int err = 0;
+  for (int64_t at = first; at <= last && err == 0; at += step) {
+    const SSheet_Value *x = &args->slots[at];
+    if (SSheet_Value_compare(x, &smallest) == 2) {
+      SSheet_Value_finalise(&smallest);
+      err = SSheet_Value_copy(x, &smallest);
+    }
+    int c = SSheet_Value_compare(x, V);
+    if (approximate && c == 2 && SSheet_Value_compare(x, &best) == 1) {
+      SSheet_Value_finalise(&best);
+      err = SSheet_Value_copy(x, &best);
+      chosen = at;
+    }
+    if (c == 0) {
+      chosen = at;
+      break;
+    }
+  }
+  int below = SSheet_Value_compare(V, &smallest) == 2;
+  SSheet_Value_finalise(&best);
+  SSheet_Value_finalise(&smallest);
+  if (err != 0) return err;
+  if (below || chosen < 0) return SSheet_Err_NA;
+  int64_t result = chosen + (kind == Horizontal ? index : index * (kind == Vector ? items : R));
+  if (result >= n) return SSheet_Err_NA;
+  const SSheet_Value *r = &args->slots[result];
+  memset(&out->u, 0, sizeof out->u);
+  if (SSheet_Value_copy(r, out) != 0) return 1;
+  if (r->kind == SSheet_Kind_Empty) out->u.empty = 0;
+  return 0;
+}
+
+} // namespace
+
+SSHEET_HANDLER(SSheet_Lookup_row) {
+  (void)entry;
+  return position(args, out, 1);
+}
+SSHEET_HANDLER(SSheet_Lookup_column) {
+  (void)entry;
+  return position(args, out, 0);
+}
+SSHEET_HANDLER(SSheet_Lookup_rows) {
+  (void)entry;
+  return dimension(args, out, 1);
+}
+SSHEET_HANDLER(SSheet_Lookup_columns) {
+  (void)entry;
+  return dimension(args, out, 0);
+}
+
+SSHEET_HANDLER(SSheet_Lookup_areas) {
+  (void)entry;
+  if (args->slotCount != 1 || args->slots[0].kind != SSheet_Kind_MultiArea) return SSheet_Err_Value;
+  return SSheet_setInteger(out, args->slots[0].u.multi.areaCount);
+}
+
+SSHEET_HANDLER(SSheet_Lookup_offset) {
+  (void)entry;
+  int n = args->slotCount;
+  const SSheet_Value *s = args->slots;
+  if (n < 3 || n > 5 || s[0].kind != SSheet_Kind_Reference || !numeric(&s[1]) || !numeric(&s[2]) ||
+      (n > 3 && s[3].kind != SSheet_Kind_Integer) || (n > 4 && s[4].kind != SSheet_Kind_Integer) ||
+      (args->areas != nullptr && args->areas->count > 1))
+    return SSheet_Err_Value;
+  const SSheet_Rect &ref = s[0].u.ref;
+  int32_t rows = 0, columns = 0;
+  if (SSheet_toInt32(SSheet_Value_getValue(&s[1]), &rows) != 0 ||
+      SSheet_toInt32(SSheet_Value_getValue(&s[2]), &columns) != 0)
+    return SSheet_Err_Value;
+  int64_t height = n > 3 ? s[3].u.integer : rowsOf(ref), width = n > 4 ? s[4].u.integer : columnsOf(ref);
+  if (height < 1 || width < 1) return SSheet_Err_Ref;
+  int64_t row = (int64_t)ref.firstRow + rows, column = (int64_t)ref.firstColumn + columns;
+  // The whole rectangle lies inside the sheet.
+  if (row < 0 || column < 0 || row + height - 1 > args->maxRow || column + width - 1 > args->maxColumn)
+    return SSheet_Err_Ref;
+  out->kind = SSheet_Kind_Reference;
+  out->u.ref = SSheet_Rect{(int32_t)row, (int32_t)column, (int32_t)(row + height - 1), (int32_t)(column + width - 1)};
+  return 0;
+}
+
+SSHEET_HANDLER(SSheet_Lookup_vlookup) {
+  (void)entry;
+  return lookup(args, out, Vertical);
+}
+SSHEET_HANDLER(SSheet_Lookup_hlookup) {
+  (void)entry;
+  return lookup(args, out, Horizontal);
+}
+SSHEET_HANDLER(SSheet_Lookup_lookup) {
+  (void)entry;
+  return lookup(args, out, Vector);
+}
+
+SSHEET_HANDLER(SSheet_Lookup_choose) {
+  (void)entry;
+  if (args->slotCount < 2 || !numeric(&args->slots[0])) return SSheet_Err_Value;
+  int32_t i = 0;
+  int err = SSheet_toInt32(SSheet_Value_getValue(&args->slots[0]), &i);
+  if (err != 0) return err;
+  if (i <= 0 || i >= args->slotCount) return SSheet_Err_Value;
+  memset(&out->u, 0, sizeof out->u);
+  return SSheet_Value_copy(&args->slots[i], out);
+}
+
+SSHEET_HANDLER(SSheet_Lookup_address) {
+  (void)entry;
+  int n = args->slotCount;
+  const SSheet_Value *s = args->slots;
+  if (n < 2 || s[0].kind != SSheet_Kind_Integer || s[1].kind != SSheet_Kind_Integer ||
+      (n > 2 && s[2].kind != SSheet_Kind_Integer) || (n > 3 && s[3].kind != SSheet_Kind_Boolean) ||
+      (n > 4 && s[4].kind != SSheet_Kind_String))
+    return SSheet_Err_Value;
+  int32_t row = s[0].u.integer, column = s[1].u.integer;
+  if (row < 1 || column < 1 || row > (int64_t)args->maxRow + 1 || column > (int64_t)args->maxColumn + 1)
+    return SSheet_Err_Value;
+  char letters[SSheet_Utils_MaxColumnRef];
+  SSheet_Utils_getColumnRefString(column - 1, 0, letters);
+  int r1c1 = n > 3 && !s[3].u.boolean;
+  const uint16_t *name = n > 4 && s[4].u.string.text != nullptr ? s[4].u.string.text : (const uint16_t *)u"";
+  int quoted = 0;
+  for (const uint16_t *p = name; *p != 0; p++) quoted |= *p == 0x20 || *p == 0xA0 || *p == 0x3000;
+  const char *open = n > 4 && quoted ? "'" : "", *close = n > 4 ? (quoted ? "'!" : "!") : "";
+  char cell[48];
+  if (r1c1)
+    snprintf(cell, sizeof cell, "%sR%dC%d", close, (int)row, (int)column);
+  else
+    snprintf(cell, sizeof cell, "%s$%s$%d", close, letters, (int)row);
+  // At most 255 units: the opening quote, the sheet name, then the rest.
+  size_t nameLength = (size_t)ustrlen(name), total = strlen(open) + nameLength + strlen(cell);
+  if (total > 255) return SSheet_Err_Value;
+  memset(&out->u, 0, sizeof out->u);
+  out->kind = SSheet_Kind_String;
+  uint16_t *text = (uint16_t *)Pal_Mem_malloc((total + 1) * sizeof(uint16_t));
+  if (text == nullptr) return 1;
+  size_t at = 0;
+  for (const char *p = open; *p != 0; p++) text[at++] = (uint8_t)*p;
+  memcpy(text + at, name, nameLength * sizeof(uint16_t));
+  at += nameLength;
+  for (const char *p = cell; *p != 0; p++) text[at++] = (uint8_t)*p;
+  text[at] = 0;
+  out->u.string.text = text;
+  return 0;
+}
+
+SSHEET_HANDLER(SSheet_Lookup_match) {
+  (void)args, (void)entry;
+  return notSupported(out);
+}
+SSHEET_HANDLER(SSheet_Lookup_index) {
+  (void)args, (void)entry;
+  return notSupported(out);
+}
+SSHEET_HANDLER(SSheet_Lookup_indirect) {
+  (void)args, (void)entry;
+  return notSupported(out);
+}
+SSHEET_HANDLER(SSheet_Lookup_transpose) {
+  (void)args, (void)entry;
+  return notSupported(out);
+}
+SSHEET_HANDLER(SSheet_Lookup_hyperlink) {
+  (void)args, (void)entry;
+  return notSupported(out);
+}
+SSHEET_HANDLER(SSheet_Lookup_getPivotData) {
+  (void)args, (void)entry;
+  return notSupported(out);
+}
+SSHEET_HANDLER(SSheet_Lookup_rtd) {
+  (void)args, (void)entry;
+  return notSupported(out);
+}

@@ -1,0 +1,105 @@
+// Memory of evaluation and recalculation at the sheet limits: whole-column
+// areas of a sheet with the .xlsx limits walk only the used cells, and a
+// chain of 10,000 formulas recalculates without recursion, far below the
+// engine's 64 MiB cap.
+#include <gtest/gtest.h>
+
+#include "libraries/formula/tests/eval_test_support.h"
+#include "libraries/platform/memory/heap.h"
+
+namespace {
+
+const size_t Cap = 64u << 20;
+
+// The peak of engine bytes allocated while work runs, above what was
+// allocated before.
+template <typename F> size_t peakOf(F work) {
+  size_t before = Heap_getAllocCount();
+  Heap_resetPeakAlloc();
+  work();
+  return Heap_getPeakAlloc() - before;
+}
+
+} // namespace
+
+TEST(FormulaMemory, WholeColumnsOfALargeSheetWalkOnlyItsUsedCells) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  ASSERT_EQ(CompactTable_Workbook_create(1, &wb), 0); // .xlsx limits
+  CompactTable_TableSizes *sizes = CompactTable_createTableSizes(100, 4, 7000);
+  ASSERT_EQ(CompactTable_create(&sizes, &t), 0);
+  ASSERT_EQ(CompactTable_Workbook_addTable(wb, t, nullptr, nullptr), 0);
+  CompactTable_XF xf = {};
+  ASSERT_GE(CompactTable_Workbook_XF_getIndex(wb, &xf, 0), 0);
+  for (int r = 0; r < 100; r++) {
+    CompactTable_CellFormat *f = CompactTable_createCellFormat(CompactTable_Value_Int, r, 0, nullptr);
+    f->value.integer = r + 1;
+    ASSERT_EQ(CompactTable_setCellFormat(ctx, t, f, 0, nullptr, 0), 0);
+  }
+  struct {
+    const char *formula;
+    const char *want;
+  } cases[] = {{"SUM(A:A)", "num 5050"},
+               {"COUNTBLANK(A:A)", "int 1048476"},
+               {"COUNTIF(A:A,\"\")", "int 1048476"},
+               {"SUMIF(A:A,\">50\",A:A)", "num 3775"}};
+  for (auto &c : cases) {
+    formula_test::Compiled code = formula_test::compile(c.formula);
+    ASSERT_EQ(code.err, 0) << c.formula;
+    std::string got;
+    size_t peak = peakOf([&] {
+      CompactTable_Formula record = {};
+      record.row = 5;
+      record.column = 3;
+      SSheet_ParserContext pc;
+      SSheet_setupParserContext(&pc, code.tokens.data(), (int)code.tokens.size(), (int)code.tokens.size(), t, ctx,
+                                nullptr, &record);
+      SSheet_Value v = {};
+      got = evaltest::describe(SSheet_formulaParser(&pc, &v), v);
+    });
+    EXPECT_EQ(got, c.want) << c.formula;
+    EXPECT_LT(peak, Cap / 64) << c.formula; // under 1 MiB
+    RecordProperty(c.formula, (int)peak);
+    printf("%s: peak %zu bytes\n", c.formula, peak);
+  }
+  CompactTable_destroy(t);
+  CompactTable_Workbook_destroy(wb);
+}
+
+TEST(FormulaMemory, TenThousandChainedFormulasRecalculate) {
+  Kelda_Context *ctx = formula_test::context();
+  CompactTable_Workbook *wb = nullptr;
+  CompactTable *t = nullptr;
+  const int N = 10000;
+  ASSERT_EQ(celledit::makeSheet(&wb, &t, N + 1, 4), 0);
+  ASSERT_EQ(ArrayListPtr_create(N, N, Pal_Mem_free, &t->formulas), 0);
+  // B1 = B2 + 1, B2 = B3 + 1 ... B10000 = A1 + 1: every formula reads the
+  // one after it, so the dependency walk runs the whole chain at once.
+  for (int i = 0; i < N; i++) {
+    std::string text = i + 1 < N ? "B" + std::to_string(i + 2) + "+1" : "A1+1";
+    formula_test::Compiled code = formula_test::compile(text, 0, 0, 255, 0xFFFF);
+    ASSERT_EQ(code.err, 0);
+    auto *f = (CompactTable_Formula *)Pal_Mem_calloc(1, sizeof(CompactTable_Formula) + code.tokens.size());
+    f->row = i;
+    f->column = 1;
+    f->bytecode = f + 1;
+    memcpy(f->bytecode, code.tokens.data(), code.tokens.size());
+    f->tokenLength = f->totalLength = (uint16_t)code.tokens.size();
+    ASSERT_EQ(ArrayListPtr_addSorted(t->formulas, SSheet_compareFormulas, f), 0);
+  }
+  CompactTable_CellFormat *a1 = CompactTable_createCellFormat(CompactTable_Value_Int, 0, 0, nullptr);
+  a1->value.integer = 1;
+  ASSERT_EQ(CompactTable_setCellFormat(ctx, t, a1, 0, nullptr, 0), 0);
+  int result = -1;
+  size_t peak = peakOf([&] { result = SSheet_recalc(ctx, t, nullptr, 0, 0); });
+  EXPECT_EQ(result, 0);
+  CompactTable_CellAddress b1 = {0, 1};
+  const CompactTable_CellFormat *v = CompactTable_findCellFormat(t->cellFormats, &b1);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->value.number, N + 1);
+  EXPECT_LT(peak, Cap / 4);
+  RecordProperty("peak", (int)peak);
+  printf("10,000 chained formulas recalculated with a peak of %zu bytes\n", peak);
+  celledit::freeSheet(wb, t);
+}
