@@ -5,7 +5,6 @@
 #include "libraries/drawing/chart/edr_chart_internal.h"
 
 #include <float.h>
-#include <math.h>
 
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupattrs.h"
@@ -15,6 +14,7 @@
 #include "libraries/excel/workbook.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_maths.h"
 #include "libraries/platform/time/pal_locale.h"
 #include "libraries/strings/text/ustring.h"
 #include "libraries/styles/edr_style.h"
@@ -985,7 +985,7 @@ double Edr_Chart_SeriesCollection_getPlottableValue(const Edr_Chart_SeriesCollec
   if (Edr_Chart_isPercentStacked(flags)) {
     double positive, negative;
     chartSignedSums(c, c->count, point, &positive, &negative);
-    double total = positive + fabs(negative);
+    double total = positive + Pal_fabs(negative);
     if (total == 0) return 0.0;
     double b = 0.0;
     double v = getStackedValue(c, series, point, mode, &b);
@@ -1007,8 +1007,8 @@ double Edr_Chart_SeriesCollection_getPlottableValue(const Edr_Chart_SeriesCollec
       *base = 0.0;
       return 0.0;
     }
-    value = log10(value);
-    *base = *base == 0 ? 0.0 : log10(*base);
+    value = Pal_log10(value);
+    *base = *base == 0 ? 0.0 : Pal_log10(*base);
   }
   return value;
 }
@@ -1019,10 +1019,13 @@ int Edr_Chart_SeriesCollection_getLimits(const Edr_Chart_SeriesCollection *c, in
   const Edr_Chart_Series *s = Edr_Chart_SeriesCollection_getSeries(c, series);
   if (s == nullptr) return Error_BadArgument;
   *minimum = *maximum = 0.0;
+  int seen = 0;
   for (int32_t p = 0; p < s->values.count; p++) {
     double v = Edr_Chart_SeriesCollection_getPlottableValue(c, series, p, types, nullptr);
-    if (p == 0 || v < *minimum) *minimum = v;
-    if (p == 0 || v > *maximum) *maximum = v;
+    if (v - v != 0) continue; // infinite or not a number: no place on an axis
+    if (!seen || v < *minimum) *minimum = v;
+    if (!seen || v > *maximum) *maximum = v;
+    seen = 1;
   }
   return 0;
 }

@@ -1,0 +1,193 @@
+// The value scale of chart value axes and the value-to-position functions.
+#include <gtest/gtest.h>
+
+#include <float.h>
+#include <math.h>
+
+#include <string>
+#include <vector>
+
+#include "libraries/drawing/chart/chart_layout.h"
+#include "libraries/drawing/tests/chart_fixture.h"
+#include "libraries/platform/memory/pal_mem.h"
+
+using namespace chartfix;
+
+namespace {
+
+// A collection of series of one chart type, one value list each.
+struct Collection {
+  Edr_Chart_SeriesCollection c;
+  Edr_Chart_TypeEntry types[Edr_Chart_Kind_Count] = {};
+  Collection(int type, std::vector<std::vector<double>> series) {
+    Edr_Chart_SeriesCollection_initialise(&c);
+    for (auto &values : series) {
+      Edr_Chart_Series s = {};
+      s.chartType = type;
+      EXPECT_EQ(Edr_Chart_ValuesContainer_setSize(&s.values, (int32_t)values.size() + 1), 0);
+      for (double v : values) {
+        Edr_Chart_ValueEntry e = {1, v, nullptr, 0};
+        EXPECT_EQ(Edr_Chart_ValuesContainer_appendValue(&e, &s.values), 0);
+      }
+      EXPECT_EQ(Edr_Chart_SeriesCollection_appendSeries(&c, &s), 0);
+    }
+  }
+  ~Collection() { Edr_Chart_SeriesCollection_finalise(&c); }
+};
+
+const Edr_Chart_Box Plot = {1000, 1000, 11000, 9000};
+
+TEST(ChartAxes, StepsAreRoundPowersOfTen) {
+  struct Case {
+    double range, step;
+  } cases[] = {{1.0, 0.1}, {7, 1}, {37, 5}, {470, 50}, {-37, 5}, {12.6, 2}, {100, 10}, {5, 0.5}, {5.25, 1},
+               {0, 0},     {1e-320, 0}, {INFINITY, 0}, {-INFINITY, 0}, {NAN, 0}};
+  for (const Case &c : cases) EXPECT_DOUBLE_EQ(calculateStep(c.range), c.step) << c.range;
+  EXPECT_NEAR(calculateStep(2e300), 5e299, 1e285) << "huge ranges end";
+}
+
+TEST(ChartAxes, ValueScaleFromThePlottedValues) {
+  struct Case {
+    const char *what;
+    std::vector<double> values;
+    uint32_t typeFlags;
+    int fixMin, fixMax, fixMajor;
+    double min, max, major; // fixed values in, expected values out
+    double wantMin, wantMax, wantMajor;
+    int32_t wantCrossing;
+  } cases[] = {
+      {"automatic", {3, 7, 12}, 0, 0, 0, 0, 0, 0, 0, 0, 14, 2, 9000},
+      {"equal values", {5, 5, 5}, 0, 0, 0, 0, 0, 0, 0, 0, 6, 1, 9000},
+      {"all negative", {-3, -8}, 0, 0, 0, 0, 0, 0, 0, -9, 0, 1, 1000},
+      {"fixed minimum above the data", {2, 8}, 0, 1, 0, 0, 10, 0, 0, 10, 12.5, 0.5, 9000},
+      {"logarithmic", {1, 10, 100, 1000}, Edr_Chart_Flag_Log, 0, 0, 0, 0, 0, 0, 0, 3.5, 0.5, 9000},
+      {"mixed signs", {-4, 6}, 0, 0, 0, 0, 0, 0, 0, -6, 8, 2, 5571},
+      {"all zero", {0, 0}, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0.1, 9000},
+      {"fixed ends", {1}, 0, 1, 1, 0, -10, 10, 0, -10, 10, 2, 5000},
+      {"fixed ends 1e300 apart, unit 1", {1}, 0, 1, 1, 1, 0, 1e300, 1, 0, 1e300, 1e297, 9000},
+      {"values infinite and not numbers", {INFINITY, -INFINITY, NAN, 4}, 0, 0, 0, 0, 0, 0, 0, 0, 4.5, 0.5, 9000},
+      {"fixed ends infinite", {2}, 0, 1, 1, 0, -INFINITY, NAN, 0, 0, 2.5, 0.5, 9000},
+  };
+  for (const Case &k : cases) {
+    Collection col(Edr_Chart_Kind_Column, {k.values});
+    col.types[1].typeFlags = 1 | k.typeFlags;
+    Edr_Chart_ValueAxis *a = Edr_Chart_ValueAxis_create();
+    ASSERT_NE(a, nullptr);
+    a->autoMinimum = !k.fixMin;
+    a->autoMaximum = !k.fixMax;
+    a->autoMajorUnit = !k.fixMajor;
+    a->minimum = k.min;
+    a->maximum = k.max;
+    a->majorUnit = k.major;
+    ASSERT_EQ(Layout_Chart_Axis_updateValueAxis(&a, &col.c, col.types, &Plot), 0) << k.what;
+    EXPECT_DOUBLE_EQ(a->minimum, k.wantMin) << k.what;
+    EXPECT_DOUBLE_EQ(a->maximum, k.wantMax) << k.what;
+    EXPECT_NEAR(a->majorUnit, k.wantMajor, k.wantMajor * 1e-12) << k.what;
+    EXPECT_GE(a->stepCount, 1) << k.what;
+    EXPECT_LE(a->stepCount, 1000) << k.what;
+    EXPECT_EQ(a->crossing, k.wantCrossing) << k.what;
+    Edr_Chart_ValueAxis_destroy(a);
+  }
+}
+
+TEST(ChartAxes, StepsCrossingAndBars) {
+  Collection col(Edr_Chart_Kind_Column, {{-4, 6}});
+  Edr_Chart_ValueAxis *a = nullptr;
+  ASSERT_EQ(Layout_Chart_Axis_updateValueAxis(&a, &col.c, col.types, &Plot), 0);
+  ASSERT_NE(a, nullptr) << "a missing axis is created";
+  // -6..8 in steps of 2 over 8000 units: 7 steps of 1142, zero 8/14 of the way down.
+  EXPECT_EQ(a->stepCount, 7);
+  EXPECT_EQ(a->crossing, Layout_Chart_XY_calculateRelativePosition(0, 1000, 9000, -6, 8, 1));
+  EXPECT_EQ(a->crossing, 5571);
+  double v = 0;
+  EXPECT_EQ(getValueAxisStepPosition(a, 0, &Plot, &v, 0), 9000);
+  EXPECT_EQ(v, -6);
+  EXPECT_EQ(getValueAxisStepPosition(a, 3, &Plot, &v, 0), 5571);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(getValueAxisStepPosition(a, 7, &Plot, &v, 0), 1000);
+  EXPECT_EQ(v, 8);
+  EXPECT_EQ(getValueAxisStepPosition(a, 7, &Plot, &v, 1), 11000);
+  Edr_Chart_ValueAxis_destroy(a);
+
+  // A bar chart runs its values across: positive values cross at plot x0.
+  Collection bars(Edr_Chart_Kind_Bar, {{2, 4}});
+  a = nullptr;
+  ASSERT_EQ(Layout_Chart_Axis_updateValueAxis(&a, &bars.c, bars.types, &Plot), 0);
+  EXPECT_EQ(a->crossing, 1000);
+  EXPECT_EQ(a->maximum, 4.5);
+  EXPECT_EQ(a->stepCount, 9);
+  Edr_Chart_ValueAxis_destroy(a);
+
+  // A series of an unknown chart type fails; pie series give the empty range.
+  Collection odd(Edr_Chart_Kind_Column, {{1}});
+  odd.c.series[0].chartType = 12;
+  a = nullptr;
+  EXPECT_EQ(Layout_Chart_Axis_updateValueAxis(&a, &odd.c, odd.types, &Plot), 8);
+  Edr_Chart_ValueAxis_destroy(a);
+  Collection pie(Edr_Chart_Kind_Pie, {{5, 6}});
+  a = nullptr;
+  ASSERT_EQ(Layout_Chart_Axis_updateValueAxis(&a, &pie.c, pie.types, &Plot), 0);
+  EXPECT_EQ(a->minimum, 0);
+  EXPECT_EQ(a->maximum, 1);
+  Edr_Chart_ValueAxis_destroy(a);
+  EXPECT_EQ(Layout_Chart_Axis_updateValueAxis(nullptr, &pie.c, pie.types, &Plot), 16);
+}
+
+TEST(ChartAxes, ValuesToPositions) {
+  struct Case {
+    double value, min, max;
+    int32_t a, b;
+    int inverted;
+    int32_t position, cropped, space;
+  } cases[] = {
+      {5, 0, 10, 0, 1000, 0, 500, 500, 500},
+      {5, 0, 10, 0, 1000, 1, 500, 500, 500},
+      {10, 0, 10, 100, 1100, 1, 100, 100, 1000},
+      {0, 0, 10, 100, 1100, 1, 1100, 1100, 0},
+      {20, 0, 10, 100, 1100, 0, 2100, 1100, 2000},
+      {-5, 0, 10, 100, 1100, 0, -400, 100, -500},
+      {3, 4, 4, 100, 1100, 0, 100, 100, 0},          // min = max: a
+      {3, 0, 10, 100, 100, 0, 100, 100, 0},          // a = b
+      {1e300, -1e300, 1e300, 0, 1000, 0, 999, 999, 999}, // truncated
+      {INFINITY, 0, 10, 0, 1000, 0, 1073741824, 1000, 1073741824},
+      {NAN, 0, 10, 0, 1000, 0, 0, 0, 0},
+      {1, 0, INFINITY, 0, 1000, 0, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(Layout_Chart_XY_calculateRelativePosition(c.value, c.a, c.b, c.min, c.max, c.inverted), c.position)
+        << c.value << " in " << c.min << ".." << c.max;
+    EXPECT_EQ(Layout_Chart_XY_calculateRelativePositionCropped(c.value, c.a, c.b, c.min, c.max, c.inverted),
+              c.cropped)
+        << c.value;
+    double span = c.value - c.min;
+    EXPECT_EQ(Layout_Chart_XY_calculateRangeSpace(span, c.a, c.b, c.min, c.max), c.space) << c.value;
+  }
+}
+
+class ChartAxisLabels : public EdrTest {};
+
+TEST_F(ChartAxisLabels, LabelsShowPowersAndDisplayUnits) {
+  run([&] {
+    struct Case {
+      int log, units;
+      double divisor, value;
+      const char *text;
+    } cases[] = {{0, 0, 0, 25000, "25000"}, {0, 1, 1000, 25000, "25"}, {1, 0, 0, 2, "100"},
+                 {1, 1, 10, 3, "100"},      {0, 0, 0, 0, "0"},          {0, 0, 0, -1.5, "-1.5"}};
+    for (const Case &c : cases) {
+      Edr_Chart_ValueAxis *a = Edr_Chart_ValueAxis_create();
+      a->formatIndex = 0;
+      a->logarithmic = c.log;
+      a->displayUnits = c.units;
+      a->divisor = c.divisor;
+      uint16_t *text = nullptr;
+      ASSERT_EQ(getValueAxisLabel(a, 255, ctx, c.value, &text), 0);
+      EXPECT_EQ(narrow(text), c.text) << c.value;
+      Pal_Mem_free(text);
+      EXPECT_EQ(getValueAxisLabel(a, 255, nullptr, c.value, &text), 16);
+      Edr_Chart_ValueAxis_destroy(a);
+    }
+  });
+}
+
+} // namespace
