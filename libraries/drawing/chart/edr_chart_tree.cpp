@@ -114,6 +114,9 @@ void chartResolveWord(Edr_Style_Color *out, uint32_t word, const Edr_Style_Palet
   out->b = (uint8_t)(word >> 16);
 }
 
+// a + b or a - b without overflow: the result clamps to the 32-bit range.
+int32_t chartClampSum(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v; }
+
 Edr_Style_Color *chartNewColour(const Edr_Style_Color *from) {
   Edr_Style_Color *c = (Edr_Style_Color *)Pal_Mem_malloc(sizeof(Edr_Style_Color));
   if (c != nullptr) *c = *from;
@@ -407,8 +410,8 @@ int Edr_Chart_configureObjectVisibility(Edr_StyleRule *rule, int visible) {
 
 int Edr_Chart_configureObjectWidthAndHeight(Edr_StyleRule *rule, const Edr_Chart_Box *box) {
   if (rule == nullptr || box == nullptr) return Error_MissingArgument;
-  int err = Edr_Chart_configureLength(rule, Edr_StyleP_Width, box->x1 - box->x0);
-  if (err == 0) err = Edr_Chart_configureLength(rule, Edr_StyleP_Height, box->y1 - box->y0);
+  int err = Edr_Chart_configureLength(rule, Edr_StyleP_Width, chartClampSum((int64_t)box->x1 - box->x0));
+  if (err == 0) err = Edr_Chart_configureLength(rule, Edr_StyleP_Height, chartClampSum((int64_t)box->y1 - box->y0));
   return err;
 }
 
@@ -513,8 +516,8 @@ int Edr_Chart_getPropertyPosition(Edr *doc, Edr_Obj object, Edr_Chart_Box *box) 
   if (err != 0) return err;
   box->x0 = chartLength(rule, Edr_StyleP_Left);
   box->y0 = chartLength(rule, Edr_StyleP_Top);
-  box->x1 = box->x0 + chartLength(rule, Edr_StyleP_Width);
-  box->y1 = box->y0 + chartLength(rule, Edr_StyleP_Height);
+  box->x1 = chartClampSum((int64_t)box->x0 + chartLength(rule, Edr_StyleP_Width));
+  box->y1 = chartClampSum((int64_t)box->y0 + chartLength(rule, Edr_StyleP_Height));
   return 0;
 }
 

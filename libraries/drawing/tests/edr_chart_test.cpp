@@ -168,6 +168,16 @@ TEST_F(ChartTree, ConfigureThenGetRoundTrips) {
     ASSERT_EQ(Edr_Chart_getPropertyFontSize(doc, title, &size), 0);
     EXPECT_EQ(size, 12 * 65536);
 
+    // Boxes spanning more than 32 bits clamp rather than overflow.
+    Edr_Obj wide = b.add(chart, Edr_Chart_Object_PlotArea);
+    Edr_Chart_Box huge = {INT32_MIN, 0, INT32_MAX, 10};
+    b.rule(wide, [&](Edr_StyleRule *r) {
+      EXPECT_EQ(Edr_Chart_configureObjectAsBox(r, &huge, nullptr, nullptr, nullptr, nullptr), 0);
+    });
+    ASSERT_EQ(Edr_Chart_getPropertyPosition(doc, wide, &got), 0);
+    EXPECT_EQ(got.x0, INT32_MIN);
+    EXPECT_EQ(got.x1, -1) << "width clamped to INT32_MAX";
+
     // A group without rule: text formatting keeps its defaults, other getters 19.
     Edr_Obj bare = b.add(chart, Edr_Chart_Object_Legend);
     ASSERT_EQ(Edr_Chart_getPropertyTextFormatting(doc, bare, &h, &v, &rot, &size, &colour), 0);
