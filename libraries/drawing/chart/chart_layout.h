@@ -47,3 +47,90 @@ int32_t getValueAxisStepPosition(const Edr_Chart_ValueAxis *axis, int32_t index,
 // formatted with the axis's number format. 16 without context or out text.
 int getValueAxisLabel(const Edr_Chart_ValueAxis *axis, int32_t textLimit, Kelda_Context *context, double value,
                       uint16_t **text);
+
+/* ---- drawing primitives ---- */
+
+// Chart drawing: each operation turns chart geometry (relative to an
+// origin box, normally the chart's background box) into path objects of
+// the layout state's static-object list and grows its block box. Colours
+// are 4-byte records; a null colour is not painted. Paths handed over are
+// consumed.
+struct Layout_State;
+struct Wasp_Path;
+struct Point;
+struct Layout_Item;
+
+int Layout_Chart_displayPathRelative(struct Wasp_Path *path, struct Layout_State *state, const struct Point *position,
+                                     const struct Edr_Style_Color *fill, const struct Edr_Style_Gradient *gradient,
+                                     const struct Edr_Style_Color *line);
+// 8 when both a fill colour and a gradient are given.
+int Layout_Chart_displayBoxAbsolute(struct Layout_State *state, const Edr_Chart_Box *box,
+                                    const struct Edr_Style_Color *fill, const struct Edr_Style_Gradient *gradient,
+                                    const struct Edr_Style_Color *line);
+// The box moved by origin's top-left corner and clipped to origin.
+int Layout_Chart_displayBoxRelative(struct Layout_State *state, const Edr_Chart_Box *box, const Edr_Chart_Box *origin,
+                                    const struct Edr_Style_Color *fill, const struct Edr_Style_Gradient *gradient,
+                                    const struct Edr_Style_Color *line);
+// width in thousandths (30 gives 0.03 inch).
+int Layout_Chart_displayLineRelative(struct Layout_State *state, const struct Point *p1, const struct Point *p2,
+                                     const Edr_Chart_Box *origin, const struct Edr_Style_Color *colour, int32_t width);
+// Whole degrees, 0 straight up, growing clockwise; 8 for an empty box.
+int Layout_Chart_displayPieSliceRelative(struct Layout_State *state, const Edr_Chart_Box *box,
+                                         const Edr_Chart_Box *origin, int32_t start, int32_t end,
+                                         const struct Edr_Style_Color *fill, const struct Edr_Style_Gradient *gradient,
+                                         const struct Edr_Style_Color *line);
+// A filled ellipse; a fill alpha of 0 is raised to 255 in the caller's record.
+int Layout_Chart_displayCircleRelative(struct Layout_State *state, const Edr_Chart_Box *box,
+                                       const Edr_Chart_Box *origin, struct Edr_Style_Color *fill,
+                                       const struct Edr_Style_Gradient *gradient);
+// Marker kinds 256 diamond, 512 square, 768 triangle, 1024 x, 1280 star,
+// 1536 circle, 1792 plus, 2048 dot, 2304 dash, 4096 by series index.
+int Layout_Chart_displayMarkerRelative(struct Layout_State *state, int32_t kind, const struct Point *point,
+                                       const Edr_Chart_Box *origin, const struct Edr_Style_Color *colour,
+                                       int32_t series);
+int Layout_Chart_Marker_display(struct Layout_State *state, const struct Point *point, const Edr_Chart_Box *origin,
+                                const Edr_Chart_Marker *marker, int32_t series);
+// With both boxes opens a clip to box; with either missing closes one.
+int Layout_Chart_clip(struct Layout_State *state, const Edr_Chart_Box *box, const Edr_Chart_Box *origin);
+
+/* ---- the chart pass ---- */
+
+// Lays out the chart object of item at the current layout position: 16
+// without state or item, 1 out of memory, otherwise 0 (other failures
+// leave the chart partly drawn).
+int Layout_Chart_process(struct Layout_State *state, const struct Layout_Item *item);
+// Updates the per-type layouts and axes, then draws the chart. 8 without
+// plot area.
+int displayChart(struct Layout_State *state, Edr_Chart *chart);
+
+int Layout_Chart_Column_update(Edr_Chart_TypeEntry *entry, struct Layout_State *state, Edr_Chart *chart);
+int Layout_Chart_Line_update(Edr_Chart_TypeEntry *entry, struct Layout_State *state, Edr_Chart *chart);
+int Layout_Chart_Area_update(Edr_Chart_TypeEntry *entry, struct Layout_State *state, Edr_Chart *chart);
+int Layout_Chart_Column_displaySeries(struct Layout_State *state, const Edr_Chart_SeriesCollection *collection,
+                                      Edr_Chart *chart, int type);
+int Layout_Chart_Line_displaySeries(struct Layout_State *state, const Edr_Chart_SeriesCollection *collection,
+                                    Edr_Chart *chart);
+int Layout_Chart_Area_displaySeries(struct Layout_State *state, const Edr_Chart_SeriesCollection *collection,
+                                    Edr_Chart *chart);
+int Layout_Chart_Pie_draw(struct Layout_State *state, const Edr_Chart_SeriesCollection *collection, Edr_Chart *chart);
+
+// The axes: value scale, category division; then grid lines (under the
+// series) and axis lines with tick marks (over columns, under lines).
+int Layout_Chart_Axis_update(Edr_Chart_ValueAxis **valueAxis, Edr_Chart_CategoryAxis **categoryAxis,
+                             const Edr_Chart_SeriesCollection *collection, const Edr_Chart_TypeEntry *types,
+                             const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot, int32_t textLimit,
+                             struct Layout_State *state);
+int Layout_Chart_Axis_displayGridLines(struct Layout_State *state, const Edr_Chart_ValueAxis *valueAxis,
+                                       const Edr_Chart_CategoryAxis *categoryAxis, const Edr_Chart_Box *chartBox,
+                                       const Edr_Chart_Box *plot, int32_t depth, int32_t firstType);
+int Layout_Chart_Axis_displayLines(struct Layout_State *state, const Edr_Chart_ValueAxis *valueAxis,
+                                   const Edr_Chart_CategoryAxis *categoryAxis, const Edr_Chart_Box *chartBox,
+                                   const Edr_Chart_Box *plot, int32_t firstType);
+
+int Layout_Chart_Background_display(struct Layout_State *state, const Edr_Chart_Background *background);
+int Layout_Chart_PlotArea_displayFill(struct Layout_State *state, Edr_Chart_PlotArea *plotArea,
+                                      const Edr_Chart_Box *background, int32_t depth, const Edr_Chart_Pattern *pattern);
+int Layout_Chart_PlotArea_displayBorder(struct Layout_State *state, const Edr_Chart_PlotArea *plotArea,
+                                        const Edr_Chart_Box *background);
+int32_t Layout_Chart_getChartDepth(const Edr_Chart_View3d *view);
+int32_t Layout_Chart_get3dChartEnableFlag(const Edr_Chart_View3d *view);

@@ -191,3 +191,53 @@ TEST_F(ChartAxisLabels, LabelsShowPowersAndDisplayUnits) {
 }
 
 } // namespace
+
+namespace {
+
+// Column distances from gap width and overlap, clamped to the formats' ranges.
+TEST(ChartColumns, DistancesFromGapAndOverlap) {
+  struct Case {
+    int series, categories, gap, overlap;
+    int32_t plotWidth;
+    int32_t width, spacing, offset;
+  } cases[] = {
+      {2, 4, 150, 0, 1000, 0, 0, 0},          // unit 250 / 350 = 0
+      {2, 4, 150, 0, 10000, 700, 525, 700},   // unit 7
+      {3, 4, 100, -50, 100000, 5000, 2500, 7500},
+      {2, 4, -100, 300, 10000, 2500, 0, 0},   // gap 0, overlap 100: unit 25
+      {2, 4, 9999, 0, 10000, 300, 750, 300},  // gap 500: unit 2500 / 700 = 3
+  };
+  for (const Case &k : cases) {
+    Edr_Chart *chart = (Edr_Chart *)Pal_Mem_calloc(1, sizeof(Edr_Chart));
+    ASSERT_NE(chart, nullptr);
+    chart->background = (Edr_Chart_Background *)Pal_Mem_calloc(1, sizeof(Edr_Chart_Background));
+    chart->plotArea = (Edr_Chart_PlotArea *)Pal_Mem_calloc(1, sizeof(Edr_Chart_PlotArea));
+    chart->background->box = {0, 0, k.plotWidth, 10000};
+    chart->plotArea->box = {0, 0, k.plotWidth, 10000};
+    for (int s = 0; s < k.series; s++) {
+      Edr_Chart_Series series = {};
+      series.chartType = Edr_Chart_Kind_Column;
+      ASSERT_EQ(Edr_Chart_ValuesContainer_setSize(&series.values, k.categories), 0);
+      for (int c = 0; c < k.categories; c++) {
+        Edr_Chart_ValueEntry e = {1, (double)c + 1, nullptr, 0};
+        ASSERT_EQ(Edr_Chart_ValuesContainer_appendValue(&e, &series.values), 0);
+      }
+      ASSERT_EQ(Edr_Chart_SeriesCollection_appendSeries(&chart->seriesCollection, &series), 0);
+    }
+    Edr_Chart_TypeEntry *entry = &chart->types[Edr_Chart_Kind_Column];
+    ASSERT_EQ(Edr_Chart_Column_createConfig(entry), 0);
+    Edr_Chart_ColumnConfig *config = (Edr_Chart_ColumnConfig *)entry->configuration;
+    config->gapWidth = k.gap;
+    config->overlap = k.overlap;
+    ASSERT_EQ(Layout_Chart_Column_update(entry, nullptr, chart), 0);
+    EXPECT_EQ(Edr_Chart_Column_getColumnWidth(config), k.width) << k.gap << "/" << k.overlap;
+    EXPECT_EQ(Edr_Chart_Column_getCategorySpacing(config), k.spacing) << k.gap << "/" << k.overlap;
+    EXPECT_EQ(Edr_Chart_Column_getColumnOffset(config), k.offset) << k.gap << "/" << k.overlap;
+    EXPECT_EQ(entry->stackingMode, 1);
+    ASSERT_NE(chart->categoryAxis, nullptr);
+    EXPECT_EQ(chart->categoryAxis->categoryCount, k.categories);
+    Edr_Chart_destroy(chart);
+  }
+}
+
+} // namespace

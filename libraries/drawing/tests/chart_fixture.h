@@ -68,12 +68,15 @@ struct Builder {
       EXPECT_EQ(Edr_Chart_configureObjectAsBox(r, &b, &Black, &White, nullptr, nullptr), 0);
     });
   }
-  // A chart of width x height in a container under parent.
-  Edr_Obj chart(Edr_Obj parent, int32_t width, int32_t height) {
+  // A chart of width x height in a chart container under parent (or
+  // directly under parent without one).
+  Edr_Obj chart(Edr_Obj parent, int32_t width, int32_t height, bool inContainer = true) {
     Edr_Chart_Box b = {0, 0, width, height};
-    Edr_Obj container = nullptr;
-    EXPECT_EQ(Edr_Chart_emitContainer(&container, doc, parent, &b, 0), 0);
-    held.push_back(container);
+    Edr_Obj container = parent;
+    if (inContainer) {
+      EXPECT_EQ(Edr_Chart_emitContainer(&container, doc, parent, &b, 0), 0);
+      held.push_back(container);
+    }
     Edr_Obj c = add(container, Edr_Chart_Object_Chart);
     rule(c, [&](Edr_StyleRule *r) {
       EXPECT_EQ(Edr_Chart_configureObjectVisibility(r, 1), 0);
