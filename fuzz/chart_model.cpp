@@ -1,7 +1,8 @@
 // Charts from arbitrary input: a reference text parsed and printed back
 // (a printed text must parse to the same cells), then a chart tree built
 // from the input's object types, flags and values through the chart tree's
-// operations, captured into a chart model and queried. Nothing may read
+// operations, captured into a chart model, queried and laid out into a
+// static-object list. Nothing may read
 // outside what it was given, fail to free what it made, or grow engine
 // memory.
 #include <stddef.h>
@@ -13,11 +14,14 @@
 #include "fuzz/fuzz_engine_thread.h"
 #include "libraries/core/kelda_start.h"
 #include "libraries/core/tests/support/test_support.h"
+#include "libraries/drawing/chart/chart_layout.h"
 #include "libraries/drawing/chart/edr_chart.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/layout/layout_state.h"
+#include "libraries/layout/static_object.h"
 #include "libraries/platform/kelda_context.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
@@ -115,6 +119,20 @@ void buildAndCapture(void *) {
         Edr_Chart_Category_getCount(c->series[s].category);
       }
       Edr_Chart_SeriesCollection_getMaxCategories(c);
+      // Laid out into a list of its own.
+      Layout_State *ls = Layout_State_create();
+      if (ls != nullptr) {
+        ls->doc = doc;
+        ls->ctx = ctx;
+        ls->list = Edr_Layout_List_create();
+        Layout_Box_invalidate(&ls->blockBox);
+        if (ls->list != nullptr) {
+          displayChart(ls, model);
+          Edr_Layout_List_destroyContent(ls->list);
+          Edr_Layout_List_destroy(ls->list);
+        }
+        Layout_State_destroy(ls);
+      }
       Edr_Chart_Limits limits = {65535, 255};
       static const uint16_t sheet[] = {'S', 0};
       Edr_Chart_destroy(model);

@@ -199,7 +199,7 @@ int Layout_Chart_displayCircleRelative(Layout_State *state, const Edr_Chart_Box 
   BoundingBox layoutBox = {b.x0, -b.y1, b.x1, -b.y0};
   int32_t cx = (int32_t)(((int64_t)layoutBox.x0 + layoutBox.x1) / 2);
   int32_t cy = (int32_t)(((int64_t)layoutBox.y0 + layoutBox.y1) / 2);
-  int32_t rx = cx - layoutBox.x0, ry = cy - layoutBox.y0;
+  int32_t rx = cx - layoutBox.x0;
   if (fill != nullptr && fill->a == 0) fill->a = 255;
   Wasp_Path *path = nullptr;
   int err = Wasp_Path_create(&path, 0x10000);

@@ -14,6 +14,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_stdlib.h"
 #include "libraries/rasteriser/path.h"
+#include "libraries/strings/text/ustring.h"
 #include "libraries/rasteriser/box.h"
 #include "libraries/styles/edr_style_context.h"
 #include "libraries/styles/edr_style_sheet.h"
@@ -161,6 +162,7 @@ int displayChart(Layout_State *state, Edr_Chart *chart) {
     err = Layout_Chart_PlotArea_displayFill(state, chart->plotArea, background, 0,
                                             Edr_Chart_Background_getPattern(chart->background));
     if (err == 0) err = Layout_Chart_Pie_draw(state, c, chart);
+    if (err == 0) err = Layout_Chart_Text_display(state, background, chart->titles);
     return err;
   }
   err = Layout_Chart_PlotArea_displayFill(state, chart->plotArea, background, depth,
@@ -176,6 +178,10 @@ int displayChart(Layout_State *state, Edr_Chart *chart) {
   if (err == 0) err = displaySeriesOfType(state, c, chart, Edr_Chart_Kind_Bar);
   if (err == 0) err = Layout_Chart_Axis_displayLines(state, chart->valueAxis, chart->categoryAxis, background, plot, first);
   if (err == 0) err = displaySeriesOfType(state, c, chart, Edr_Chart_Kind_Line);
+  if (err == 0)
+    err = Layout_Chart_Axis_displayLabels(state, chart->valueAxis, chart->categoryAxis, c, chart->textLimit, background,
+                                          plot);
+  if (err == 0) err = Layout_Chart_Text_display(state, background, chart->titles);
   return err;
 }
 
@@ -206,9 +212,108 @@ int Layout_Chart_PlotArea_displayBorder(Layout_State *state, const Edr_Chart_Plo
 
 /* ---- axes ---- */
 
+namespace {
+
+// The longest of the labels made by label(i) for i < count (owned), or null.
+template <typename F> uint16_t *chartLongestLabel(int32_t count, F label) {
+  uint16_t *longest = nullptr;
+  int32_t length = -1;
+  for (int32_t i = 0; i < count; i++) {
+    uint16_t *t = label(i);
+    if (t == nullptr) continue;
+    int32_t l = ustrlen(t);
+    if (l > length) {
+      Pal_Mem_free(longest);
+      longest = t;
+      length = l;
+    } else {
+      Pal_Mem_free(t);
+    }
+  }
+  return longest;
+}
+
+// Label sizes of both axes for the room the plot area leaves them.
+int chartSizeLabels(Edr_Chart_ValueAxis *va, Edr_Chart_CategoryAxis *ca, const Edr_Chart_SeriesCollection *collection,
+                    const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot, int32_t textLimit, Layout_State *state) {
+  const int32_t maxSize = 15000;
+  int bar = chartIsBarCollection(collection);
+  int32_t chartHeight = chartBox->y1 - chartBox->y0;
+  int32_t valueRoom, valueSpacing, categoryRoom;
+  if (!bar) {
+    valueRoom = plot->x0;
+    valueSpacing = (plot->y1 - plot->y0) / (va->stepCount + 1);
+    categoryRoom = chartHeight - va->crossing;
+  } else {
+    valueRoom = (plot->x1 - plot->x0) / (va->stepCount + 1);
+    valueSpacing = chartHeight - plot->y1;
+    categoryRoom = plot->x0;
+  }
+  va->labelGap = valueRoom / 5 < 2048 ? valueRoom / 5 : 2048;
+  if (valueRoom < 100) valueRoom = (plot->x1 - plot->x0) / 10;
+  if (categoryRoom < 100) categoryRoom = (plot->y1 - plot->y0) / 10;
+  int32_t labelWidth = valueRoom - 3 * (va->labelGap / 2);
+  int32_t size = 0;
+  if (va->textProperties != nullptr && state != nullptr && state->layoutContext != nullptr) {
+    uint16_t *longest = chartLongestLabel(va->stepCount + 1, [&](int32_t i) {
+      double v = 0;
+      getValueAxisStepPosition(va, i, plot, &v, bar);
+      uint16_t *t = nullptr;
+      if (getValueAxisLabel(va, textLimit, state->ctx, v, &t) == Error_OutOfMemory) Error_setIgnoreErrOom();
+      return t;
+    });
+    if (longest != nullptr) {
+      int32_t fitted = 0;
+      int err = Layout_Chart_fitTextToWidth(state, va->textProperties, labelWidth, longest, &fitted);
+      Pal_Mem_free(longest);
+      if (err != 0) return err;
+      if (fitted > maxSize) fitted = maxSize;
+      int32_t limit = 3 * (valueSpacing / 4) < maxSize ? 3 * (valueSpacing / 4) : maxSize;
+      int32_t current = va->textProperties->fontSize;
+      size = current >= 1 && fitted >= current && limit >= current ? current : fitted < limit ? fitted : limit;
+    }
+    va->textProperties->fontSize = size;
+    va->textProperties->rotation = 0;
+    va->textProperties->align = bar ? Edr_StyleV_Center : Edr_StyleV_Right;
+    va->textProperties->verticalAlign = bar ? Edr_StyleV_Top : Edr_StyleV_Center;
+  }
+  int32_t rotation = 0;
+  size = 0;
+  if (ca->textProperties != nullptr && state != nullptr && state->layoutContext != nullptr) {
+    const Edr_Chart_Category *category = Edr_Chart_SeriesCollection_getCategory(collection, 1);
+    uint16_t *longest = chartLongestLabel(ca->categoryCount, [&](int32_t i) {
+      return Edr_Chart_Category_getLabel(category, ca->formatIndex, ca->format, textLimit, state->ctx, i);
+    });
+    if (longest != nullptr) {
+      int32_t fitted = 0;
+      int err = Layout_Chart_fitTextToWidth(state, ca->textProperties, 9 * (ca->categoryWidth / 10), longest, &fitted);
+      Pal_Mem_free(longest);
+      if (err != 0) return err;
+      if (fitted > maxSize) fitted = maxSize;
+      int32_t limit = 2 * (categoryRoom / 5) < maxSize ? 2 * (categoryRoom / 5) : maxSize;
+      int32_t preferred = ca->textProperties->fontSize;
+      size = preferred >= 1 && preferred <= limit ? preferred : limit;
+      if (fitted < size) {
+        if (collection->count > 0 && collection->series[0].categoriesAreText)
+          rotation = 45;
+        else
+          size = fitted;
+      }
+    }
+    ca->textProperties->fontSize = size;
+    ca->textProperties->rotation = rotation;
+    ca->textProperties->align = rotation != 0 || bar ? Edr_StyleV_Right : Edr_StyleV_Center;
+    ca->textProperties->verticalAlign = rotation != 0 ? Edr_StyleV_Top : Edr_StyleV_Center;
+  }
+  return 0;
+}
+
+} // namespace
+
 int Layout_Chart_Axis_update(Edr_Chart_ValueAxis **valueAxis, Edr_Chart_CategoryAxis **categoryAxis,
                              const Edr_Chart_SeriesCollection *collection, const Edr_Chart_TypeEntry *types,
-                             const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot, int32_t, Layout_State *) {
+                             const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot, int32_t textLimit,
+                             Layout_State *state) {
   if (categoryAxis == nullptr || chartBox == nullptr) return Error_MissingArgument;
   int err = Layout_Chart_Axis_updateValueAxis(valueAxis, collection, types, plot);
   if (err != 0) return err;
@@ -220,12 +325,11 @@ int Layout_Chart_Axis_update(Edr_Chart_ValueAxis **valueAxis, Edr_Chart_Category
   for (int32_t i = 0; i < collection->count; i++)
     if (Edr_Chart_Series_isXy(&collection->series[i]) && collection->series[i].values.count > count)
       count = collection->series[i].values.count;
-  int bar = chartIsBarCollection(collection);
-  int32_t span = bar ? plot->y1 - plot->y0 : plot->x1 - plot->x0;
+  int32_t span = chartIsBarCollection(collection) ? plot->y1 - plot->y0 : plot->x1 - plot->x0;
   ca->categoryCount = count;
   ca->categoryWidth = count > 0 ? span / count : 0;
-  int32_t room = bar ? (plot->x1 - plot->x0) / (va->stepCount + 1) : plot->x0;
-  va->labelGap = room / 5 < 2048 ? room / 5 : 2048;
+  err = chartSizeLabels(va, ca, collection, chartBox, plot, textLimit, state);
+  if (err != 0) return err;
   ca->labelGap = ca->categoryWidth < 2048 ? ca->categoryWidth : 2048;
   va->notLaidOut = 0;
   ca->notLaidOut = 0;
@@ -312,6 +416,65 @@ int Layout_Chart_Axis_displayLines(Layout_State *state, const Edr_Chart_ValueAxi
     }
   }
   return err;
+}
+
+int Layout_Chart_Axis_displayLabels(Layout_State *state, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca,
+                                    const Edr_Chart_SeriesCollection *collection, int32_t textLimit,
+                                    const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot) {
+  if (state == nullptr || chartBox == nullptr || plot == nullptr) return Error_MissingArgument;
+  int bar = chartIsBarCollection(collection);
+  int err = 0;
+  if (va != nullptr && !va->notLaidOut && va->hasLabels) {
+    for (int32_t i = 0; err == 0 && i <= va->stepCount; i++) {
+      double v = 0;
+      int32_t p = getValueAxisStepPosition(va, i, plot, &v, bar);
+      uint16_t *text = nullptr;
+      err = getValueAxisLabel(va, textLimit, state->ctx, v, &text);
+      if (err != 0) break;
+      Edr_Chart_Box box = bar ? Edr_Chart_Box{p, plot->y1 + va->labelGap, p, plot->y1 + va->labelGap}
+                              : Edr_Chart_Box{0, p, plot->x0 - (3 * va->labelGap) / 2, p};
+      err = Layout_Chart_displayTextRelative(state, va->textProperties, &box, chartBox, text, 1);
+      if (err != 0) Pal_Mem_free(text);
+    }
+  }
+  if (err == 0 && va != nullptr && ca != nullptr && !va->notLaidOut && !ca->notLaidOut && ca->hasLabels &&
+      ca->categoryCount > 0) {
+    const Edr_Chart_Category *category = Edr_Chart_SeriesCollection_getCategory(collection, 1);
+    int32_t count = ca->categoryCount;
+    if (category != nullptr && category->labels.count < count) count = category->labels.count;
+    int32_t step = (plot->y1 - plot->y0) / ca->categoryCount;
+    for (int32_t i = 0; err == 0 && i < count; i++) {
+      uint16_t *text = Edr_Chart_Category_getLabel(category, ca->formatIndex, ca->format, textLimit, state->ctx, i);
+      if (text == nullptr) continue;
+      Point at = bar ? Point{va->crossing - ca->labelGap, plot->y1 - step / 2 - i * step}
+                     : Point{Drawing_toInt((double)plot->x0 + ca->categoryWidth / 2 + (double)i * ca->categoryWidth),
+                             va->crossing + ca->labelGap + (ca->textProperties != nullptr ? ca->textProperties->fontSize / 2 : 0)};
+      Edr_Chart_Box box = {at.x, at.y, at.x, at.y};
+      err = Layout_Chart_displayTextRelative(state, ca->textProperties, &box, chartBox, text, 1);
+      if (err != 0) Pal_Mem_free(text);
+    }
+  }
+  return err;
+}
+
+int Layout_Chart_Text_display(Layout_State *state, const Edr_Chart_Box *background, const Edr_Chart_Text *titles) {
+  if (state == nullptr || background == nullptr) return Error_MissingArgument;
+  for (const Edr_Chart_Text *t = titles; t != nullptr; t = t->next) {
+    const Edr_Chart_Pattern *p = t->pattern;
+    int err = 0;
+    if (p != nullptr)
+      err = Layout_Chart_displayBoxRelative(state, &t->box, background, p->fillColour,
+                                            p->fillColour != nullptr ? nullptr : p->gradient, p->lineColour);
+    if (err == 0 && t->text != nullptr) {
+      // The layout keeps its own copy: the document's text may change.
+      uint16_t *copy = ustrdup(t->text);
+      err = copy == nullptr ? Error_OutOfMemory
+                            : Layout_Chart_displayTextRelative(state, t->textProperties, &t->box, background, copy, 1);
+      if (err != 0) Pal_Mem_free(copy);
+    }
+    if (err != 0) return err;
+  }
+  return 0;
 }
 
 /* ---- column family ---- */

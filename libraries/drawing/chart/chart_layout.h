@@ -134,3 +134,29 @@ int Layout_Chart_PlotArea_displayBorder(struct Layout_State *state, const Edr_Ch
                                         const Edr_Chart_Box *background);
 int32_t Layout_Chart_getChartDepth(const Edr_Chart_View3d *view);
 int32_t Layout_Chart_get3dChartEnableFlag(const Edr_Chart_View3d *view);
+
+/* ---- chart text ---- */
+
+struct Layout_TextAttrs;
+
+// Text attributes of properties (font by family, size x 72 in points), a
+// new record owned by the caller, or null.
+struct Layout_TextAttrs *Layout_Chart_TextProperties_createTextAttrs(const Edr_Chart_TextProperties *properties,
+                                                                     struct Layout_State *state);
+// One line of text aligned (and turned by the properties' rotation) in box
+// relative to origin. With ownsText the text is the object's on success and
+// freed when nothing is drawn; on failure it stays the caller's.
+int Layout_Chart_displayTextRelative(struct Layout_State *state, const Edr_Chart_TextProperties *properties,
+                                     const Edr_Chart_Box *box, const Edr_Chart_Box *origin, uint16_t *text,
+                                     int ownsText);
+// The text size at which text fits width (0 for an empty text).
+int Layout_Chart_fitTextToWidth(struct Layout_State *state, const Edr_Chart_TextProperties *properties,
+                                int32_t width, const uint16_t *text, int32_t *size);
+// The titles: each frame, then its first text.
+int Layout_Chart_Text_display(struct Layout_State *state, const Edr_Chart_Box *background, const Edr_Chart_Text *titles);
+// Value labels at the steps and category labels under (or, for bars, left
+// of) the category axis.
+int Layout_Chart_Axis_displayLabels(struct Layout_State *state, const Edr_Chart_ValueAxis *valueAxis,
+                                    const Edr_Chart_CategoryAxis *categoryAxis,
+                                    const Edr_Chart_SeriesCollection *collection, int32_t textLimit,
+                                    const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot);

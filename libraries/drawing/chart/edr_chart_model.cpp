@@ -33,9 +33,11 @@ int32_t chartDataInt(Edr_Obj child) {
   return p != nullptr ? p->value.i : 0;
 }
 
+// The Double value of a data child; 0 for any other kind, whose value word
+// is no pointer to a double.
 double chartDataDouble(Edr_Obj child) {
   const Edr_Style_Property *p = Edr_Chart_Internal_getData(child);
-  return p != nullptr ? Edr_Style_getPropertyDouble(p) : 0.0;
+  return p != nullptr && p->valueCode == Edr_StyleV__Double ? Edr_Style_getPropertyDouble(p) : 0.0;
 }
 
 const uint16_t *chartDataString(Edr_Obj child) {

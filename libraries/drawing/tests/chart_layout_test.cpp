@@ -84,10 +84,21 @@ struct ChartDoc {
       EXPECT_EQ(Edr_Chart_configureObjectAsBox(r, &plot, &Black, &paper, nullptr, nullptr), 0);
     });
   }
+  // A centred title across the top of the chart.
+  void title(const char *text) {
+    Edr_Obj t = b.add(chart, Edr_Chart_Object_Title);
+    Edr_Chart_Box box = {0, 0, 5 * In, In / 4};
+    b.rule(t, [&](Edr_StyleRule *r) {
+      EXPECT_EQ(Edr_Chart_configureObjectAsText(b.doc, t, r, &box, nullptr, nullptr, nullptr, nullptr,
+                                                Edr_StyleV_Center, Edr_StyleV_Center, In / 6, 0, &Black,
+                                                w(u(text))),
+                0);
+    });
+  }
   void axes() {
     Edr_Style_Color grid = {160, 160, 160, 255};
-    b.axis(chart, Edr_Chart_Axis_Category | Edr_Chart_Axis_TicksOutside | 0x70);
-    Edr_Obj value = b.axis(chart, 0x70 | Edr_Chart_Axis_TicksOutside);
+    b.axis(chart, Edr_Chart_Axis_Category | Edr_Chart_Axis_TicksOutside | Edr_Chart_Axis_LabelsNext | 0x70);
+    Edr_Obj value = b.axis(chart, 0x70 | Edr_Chart_Axis_TicksOutside | Edr_Chart_Axis_LabelsNext);
     b.rule(b.add(value, Edr_Chart_Object_Pattern), [&](Edr_StyleRule *r) {
       EXPECT_EQ(Edr_Chart_configureObjectAsPattern(r, 1, nullptr, nullptr, &grid, nullptr), 0);
     });
@@ -105,7 +116,9 @@ TEST_F(ChartLayout, AColumnChartDrawsItsColumnsGridAndAxes) {
     ChartDoc d(doc, root);
     d.axes();
     d.b.typeSpecific(d.chart, Edr_Chart_Kind_Column, 150, 0);
-    d.b.series(d.chart, Edr_Chart_Kind_Column, {3, 7, 12, 5}, "North");
+    Edr_Obj north = d.b.series(d.chart, Edr_Chart_Kind_Column, {3, 7, 12, 5}, "North");
+    d.b.categories(north, {"Q1", "Q2", "Q3", "Q4"});
+    d.title("Sales by region");
     d.b.series(d.chart, Edr_Chart_Kind_Column, {4, 6, 9, 11}, "South");
     d.b.series(d.chart, Edr_Chart_Kind_Column, {-2, 3, 4, 8}, "West");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
@@ -120,6 +133,16 @@ TEST_F(ChartLayout, AColumnChartDrawsItsColumnsGridAndAxes) {
     for (const PathObject &p : all)
       if (p.stroke && p.colour.r == 160) grid++;
     EXPECT_EQ(grid, 9);
+    // The labels: ten values, four categories and the title.
+    std::vector<std::string> texts;
+    FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
+      if (o->kind == LayoutObject_Text) texts.push_back(FlowPages_text(o));
+    });
+    ASSERT_EQ(texts.size(), 15u);
+    EXPECT_EQ(texts[0], "-4");
+    EXPECT_EQ(texts[9], "14");
+    EXPECT_EQ(texts[10], "Q1");
+    EXPECT_EQ(texts[14], "Sales by region");
     // Columns stay inside the plot area; the chart sits at the top left
     // of the layout area (the page).
     const int32_t left = d.plot.x0, right = d.plot.x1;

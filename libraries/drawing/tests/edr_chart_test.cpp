@@ -840,6 +840,15 @@ TEST_F(ChartModel, ValueAxisKeepsWhatItsChildrenGive) {
       EXPECT_EQ(a->notLaidOut, 1);
       Edr_Chart_destroy(chart);
     }
+    // A child of another kind where a double belongs reads as 0.
+    Edr_Obj odd = b.chart(root, 100, 100);
+    Edr_Obj oddAxis = b.axis(odd, 0x60);
+    ASSERT_EQ(Edr_Chart_appendObjectNumber(doc, oddAxis, Edr_StyleP_Content, (int32_t)0xBCBCBCBC), 0);
+    Edr_Chart *oddChart = nullptr;
+    ASSERT_EQ(Edr_Chart_captureFromEdr(doc, odd, nullptr, &oddChart), 0);
+    EXPECT_EQ(oddChart->valueAxis->minimum, 0.0);
+    Edr_Chart_destroy(oddChart);
+
     // A format index child missing: the axis is dropped.
     Edr_Obj c = b.chart(root, 100, 100);
     b.axis(c, 0x72);
