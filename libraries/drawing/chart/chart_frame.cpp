@@ -163,6 +163,9 @@ int displayChart(Layout_State *state, Edr_Chart *chart) {
                                             Edr_Chart_Background_getPattern(chart->background));
     if (err == 0) err = Layout_Chart_Pie_draw(state, c, chart);
     if (err == 0) err = Layout_Chart_Text_display(state, background, chart->titles);
+    if (err == 0)
+      err = Layout_Chart_Legend_display(state, chart->legend, background, chartPlot(chart), c, chart->palette,
+                                        chart->textLimit, 0);
     return err;
   }
   err = Layout_Chart_PlotArea_displayFill(state, chart->plotArea, background, depth,
@@ -182,6 +185,9 @@ int displayChart(Layout_State *state, Edr_Chart *chart) {
     err = Layout_Chart_Axis_displayLabels(state, chart->valueAxis, chart->categoryAxis, c, chart->textLimit, background,
                                           plot);
   if (err == 0) err = Layout_Chart_Text_display(state, background, chart->titles);
+  if (err == 0)
+    err = Layout_Chart_Legend_display(state, chart->legend, background, plot, c, chart->palette, chart->textLimit,
+                                      Layout_Chart_get3dChartEnableFlag(chart->view3d));
   return err;
 }
 

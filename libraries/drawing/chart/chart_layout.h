@@ -160,3 +160,18 @@ int Layout_Chart_Axis_displayLabels(struct Layout_State *state, const Edr_Chart_
                                     const Edr_Chart_CategoryAxis *categoryAxis,
                                     const Edr_Chart_SeriesCollection *collection, int32_t textLimit,
                                     const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot);
+
+/* ---- legend ---- */
+
+int32_t getCategoryItemCount(const Edr_Chart_SeriesCollection *collection);
+int getLongestCategoryLabel(const Edr_Chart_SeriesCollection *collection, Kelda_Context *context, int32_t textLimit,
+                            uint16_t **text, int32_t *length);
+// A text size (4000 to 8000) at which text fits box, smaller when lines
+// lines at twice that pitch would pass available (with limitByLines).
+int Layout_Chart_fitTextToBox(struct Layout_State *state, const Edr_Chart_TextProperties *properties,
+                              const Edr_Chart_Box *box, const uint16_t *text, int32_t available, int32_t lines,
+                              int limitByLines, int32_t *size);
+int Layout_Chart_Legend_display(struct Layout_State *state, const Edr_Chart_Legend *legend,
+                                const Edr_Chart_Box *background, const Edr_Chart_Box *plot,
+                                const Edr_Chart_SeriesCollection *collection, const struct Edr_Style_Palette *palette,
+                                int32_t textLimit, int threeD);

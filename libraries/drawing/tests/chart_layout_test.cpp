@@ -56,7 +56,7 @@ struct ChartDoc {
   FlowDoc flow;
   Builder b;
   Edr_Obj chart = nullptr;
-  Edr_Chart_Box plot = {In / 2, In / 4, 9 * In / 2, 3 * In};
+  Edr_Chart_Box plot = {In / 2, In / 4, 4 * In, 3 * In};
   ChartDoc(Edr *doc, Edr_Obj root) : flow(doc, root), b(doc) {
     EXPECT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
     Edr_Obj section = flow.section("width:6in;height:5in;margin:0.5in");
@@ -95,6 +95,13 @@ struct ChartDoc {
                 0);
     });
   }
+  // A legend box (chart units relative to the chart), listed vertically
+  // when vertical is set.
+  void legend(Edr_Chart_Box box, int vertical) {
+    Edr_Obj l = b.add(chart, Edr_Chart_Object_Legend);
+    b.box(l, box);
+    EXPECT_EQ(Edr_Chart_appendObjectLength(b.doc, l, Edr_StyleP_Content, vertical), 0);
+  }
   void axes() {
     Edr_Style_Color grid = {160, 160, 160, 255};
     b.axis(chart, Edr_Chart_Axis_Category | Edr_Chart_Axis_TicksOutside | Edr_Chart_Axis_LabelsNext | 0x70);
@@ -119,15 +126,17 @@ TEST_F(ChartLayout, AColumnChartDrawsItsColumnsGridAndAxes) {
     Edr_Obj north = d.b.series(d.chart, Edr_Chart_Kind_Column, {3, 7, 12, 5}, "North");
     d.b.categories(north, {"Q1", "Q2", "Q3", "Q4"});
     d.title("Sales by region");
+    d.legend({4 * In + In / 8, In, 5 * In - In / 16, 2 * In}, 1);
     d.b.series(d.chart, Edr_Chart_Kind_Column, {4, 6, 9, 11}, "South");
     d.b.series(d.chart, Edr_Chart_Kind_Column, {-2, 3, 4, 8}, "West");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     drawPage(ctx, doc, "chart_column");
     std::vector<PathObject> all = pathObjects(doc);
-    // Series colours come from palette slots 16, 17 and 18.
-    EXPECT_EQ(countFilled(all, paletteColour(16)), 4);
-    EXPECT_EQ(countFilled(all, paletteColour(17)), 4);
-    EXPECT_EQ(countFilled(all, paletteColour(18)), 4);
+    // Series colours come from palette slots 16, 17 and 18: four columns
+    // and a legend symbol each.
+    EXPECT_EQ(countFilled(all, paletteColour(16)), 5);
+    EXPECT_EQ(countFilled(all, paletteColour(17)), 5);
+    EXPECT_EQ(countFilled(all, paletteColour(18)), 5);
     // The scale is -4..14 in steps of 2: 9 grid lines above the minimum.
     int grid = 0;
     for (const PathObject &p : all)
@@ -138,17 +147,19 @@ TEST_F(ChartLayout, AColumnChartDrawsItsColumnsGridAndAxes) {
     FlowPages_eachObject(doc, [&](const Edr_Layout_Page *, int32_t, Edr_Layout_StaticObject *o) {
       if (o->kind == LayoutObject_Text) texts.push_back(FlowPages_text(o));
     });
-    ASSERT_EQ(texts.size(), 15u);
+    ASSERT_EQ(texts.size(), 18u);
     EXPECT_EQ(texts[0], "-4");
     EXPECT_EQ(texts[9], "14");
     EXPECT_EQ(texts[10], "Q1");
     EXPECT_EQ(texts[14], "Sales by region");
+    EXPECT_EQ(texts[15], "North");
+    EXPECT_EQ(texts[17], "West");
     // Columns stay inside the plot area; the chart sits at the top left
     // of the layout area (the page).
     const int32_t left = d.plot.x0, right = d.plot.x1;
     const int32_t top = -d.plot.y0, bottom = -d.plot.y1;
     for (const PathObject &p : all) {
-      if (p.stroke || p.colour.r == 240 || p.colour.r == 255) continue;
+      if (p.stroke || p.colour.r == 240 || p.colour.r == 255 || p.box.x0 > right) continue; // not the legend
       EXPECT_GE(p.box.x0, left - 2);
       EXPECT_LE(p.box.x1, right + 2);
       EXPECT_LE(p.box.y1, top + 2);
@@ -188,16 +199,18 @@ TEST_F(ChartLayout, APieChartDrawsOneSlicePerValue) {
   if (!fontsReady) GTEST_SKIP() << "fonts missing";
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     ChartDoc d(doc, root);
-    d.b.series(d.chart, Edr_Chart_Kind_Pie, {1, 1, 2});
+    Edr_Obj pie = d.b.series(d.chart, Edr_Chart_Kind_Pie, {1, 1, 2});
+    d.b.categories(pie, {"Rent", "Food", "Travel"});
+    d.legend({4 * In + In / 8, In, 5 * In - In / 16, 2 * In}, 1);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     drawPage(ctx, doc, "chart_pie");
     std::vector<PathObject> all = pathObjects(doc);
-    for (int slot : {16, 17, 18}) EXPECT_EQ(countFilled(all, paletteColour(slot)), 1) << slot;
+    for (int slot : {16, 17, 18}) EXPECT_EQ(countFilled(all, paletteColour(slot)), 2) << "slice and legend symbol";
     // The half-pie slice (180-360 degrees) lies left of the centre.
     const int32_t centre = (d.plot.x0 + d.plot.x1) / 2;
     for (const PathObject &p : all)
       if (!p.stroke && p.colour.r == paletteColour(18).r && p.colour.g == paletteColour(18).g &&
-          p.colour.b == paletteColour(18).b) {
+          p.colour.b == paletteColour(18).b && p.box.x0 < 4 * In) { // not the legend symbol
         EXPECT_LE(p.box.x1, centre + 2);
         EXPECT_LT(p.box.x0, centre - In);
       }
