@@ -525,7 +525,8 @@ int Layout_Chart_Column_displaySeries(Layout_State *state, const Edr_Chart_Serie
   const Edr_Chart_ValueAxis *va = chart->valueAxis;
   const Edr_Chart_Box *plot = chartPlot(chart);
   const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
-  if (config == nullptr || va == nullptr || plot == nullptr) return 0;
+  // Columns narrower than a unit (too many categories) show nothing.
+  if (config == nullptr || va == nullptr || plot == nullptr || config->columnWidth <= 0) return 0;
   int bar = Edr_Chart_isBarChart(entry->typeFlags) || type == Edr_Chart_Kind_Bar;
   int stacked = Edr_Chart_isStacked(entry->typeFlags) || Edr_Chart_isPercentStacked(entry->typeFlags);
   for (int32_t i = 0; i < collection->count; i++) {

@@ -9,7 +9,12 @@
 
 #include "libraries/drawing/chart/chart_layout.h"
 #include "libraries/drawing/tests/chart_fixture.h"
+#include "libraries/core/tests/support/test_support.h"
+#include "libraries/layout/layout_state.h"
+#include "libraries/layout/static_object.h"
+#include "libraries/platform/memory/heap.h"
 #include "libraries/platform/memory/pal_mem.h"
+#include "libraries/render/text_path_renderer.h"
 
 using namespace chartfix;
 
@@ -238,6 +243,88 @@ TEST(ChartColumns, DistancesFromGapAndOverlap) {
     EXPECT_EQ(chart->categoryAxis->categoryCount, k.categories);
     Edr_Chart_destroy(chart);
   }
+}
+
+} // namespace
+
+
+namespace {
+
+// A chart model of count series of type with points values each, for the
+// layout without a document.
+Edr_Chart *modelOf(int type, int count, int points) {
+  Edr_Chart *chart = (Edr_Chart *)Pal_Mem_calloc(1, sizeof(Edr_Chart));
+  chart->background = (Edr_Chart_Background *)Pal_Mem_calloc(1, sizeof(Edr_Chart_Background));
+  chart->plotArea = (Edr_Chart_PlotArea *)Pal_Mem_calloc(1, sizeof(Edr_Chart_PlotArea));
+  chart->background->box = {0, 0, 8 * 65536, 6 * 65536};
+  chart->plotArea->box = {65536, 65536 / 2, 7 * 65536, 5 * 65536};
+  for (int s = 0; s < count; s++) {
+    Edr_Chart_Series series = {};
+    series.chartType = type;
+    EXPECT_EQ(Edr_Chart_ValuesContainer_setSize(&series.values, points > 0 ? points : 1), 0);
+    for (int p = 0; p < points; p++) {
+      // Saw teeth: values climb slowly, so most points lie too close to be drawn.
+      Edr_Chart_ValueEntry e = {1, (double)((p + 800 * s) % 8000) / 8.0, nullptr, 0};
+      EXPECT_EQ(Edr_Chart_ValuesContainer_appendValue(&e, &series.values), 0);
+    }
+    EXPECT_EQ(Edr_Chart_SeriesCollection_appendSeries(&chart->seriesCollection, &series), 0);
+  }
+  return chart;
+}
+
+// A layout state over a list of its own.
+struct BareLayout {
+  Layout_State *state = Layout_State_create();
+  BareLayout() {
+    state->list = Edr_Layout_List_create();
+    state->ctx = KeldaTest_context();
+    Layout_Box_invalidate(&state->blockBox);
+  }
+  ~BareLayout() {
+    Edr_Layout_List_destroyContent(state->list);
+    Edr_Layout_List_destroy(state->list);
+    Layout_State_destroy(state);
+  }
+  int count(bool strokes) {
+    int n = 0;
+    for (Edr_Layout_Level *l = state->list->first; l != nullptr; l = l->next)
+      for (Edr_Layout_StaticObject *o = l->first; o != nullptr; o = o->next) {
+        auto *part = (Layout_PathPart *)Edr_Layout_StaticObject_part(o);
+        if ((((Renderer_PathStyle *)part->attrs)->kind == Renderer_PathStyle_Stroke) == strokes) n++;
+      }
+    return n;
+  }
+};
+
+TEST(ChartLayoutMemory, TenSeriesOf32000PointsStayFarBelowTheCap) {
+  for (int type : {Edr_Chart_Kind_Line, Edr_Chart_Kind_Column}) {
+    Edr_Chart *chart = modelOf(type, 10, 32000);
+    BareLayout layout;
+    size_t before = Heap_getAllocCount();
+    Heap_resetPeakAlloc();
+    ASSERT_EQ(displayChart(layout.state, chart), 0) << "type " << type;
+    size_t peak = Heap_getPeakAlloc() - before;
+    EXPECT_LT(peak, (size_t)16 << 20) << "type " << type << ": " << peak << " bytes at the peak";
+    RecordProperty(type == Edr_Chart_Kind_Line ? "line_peak_bytes" : "column_peak_bytes", (int)peak);
+    Edr_Chart_destroy(chart);
+  }
+}
+
+TEST(ChartLegend, AHugeLegendDrawsOnlyWhatFitsItsBox) {
+  Edr_Chart *chart = modelOf(Edr_Chart_Kind_Column, 10000, 0);
+  chart->legend = (Edr_Chart_Legend *)Pal_Mem_calloc(1, sizeof(Edr_Chart_Legend));
+  chart->legend->textProperties = (Edr_Chart_TextProperties *)Pal_Mem_calloc(1, sizeof(Edr_Chart_TextProperties));
+  chart->legend->box = {0, 0, 40000, 60000};
+  BareLayout layout;
+  Edr_Chart_Box background = {0, 0, 400000, 300000};
+  ASSERT_EQ(Layout_Chart_Legend_display(layout.state, chart->legend, &background, nullptr, &chart->seriesCollection,
+                                        nullptr, 255, 0),
+            0);
+  // Size 15000 (nothing to fit) at a pitch of 30000 in a box 60000 high:
+  // two symbols, each filled and outlined.
+  EXPECT_EQ(layout.count(false), 2);
+  EXPECT_EQ(layout.count(true), 2);
+  Edr_Chart_destroy(chart);
 }
 
 } // namespace
