@@ -3,6 +3,8 @@
 // objects of the layout's static-object list (y upward).
 #include "libraries/drawing/chart/chart_layout.h"
 
+#include <string.h>
+
 #include "libraries/drawing/drawing_layout_internal.h"
 #include "libraries/layout/layout_flow.h"
 #include "libraries/layout/layout_state.h"
@@ -152,6 +154,109 @@ int Layout_Chart_displayBoxRelative(Layout_State *state, const Edr_Chart_Box *bo
   if (b.y0 < origin->y0) b.y0 = origin->y0;
   if (b.y1 > origin->y1) b.y1 = origin->y1;
   return Layout_Chart_displayBoxAbsolute(state, &b, fill, gradient, line);
+}
+
+namespace {
+
+// One closed face through count points of the upward local frame, placed
+// at the absolute box's lower-left corner.
+int chartFace(Layout_State *state, const Edr_Chart_Box *b, const int32_t (*pts)[2], int count,
+              const Edr_Style_Color *fill, const Edr_Style_Gradient *gradient, const Edr_Style_Color *line) {
+  Wasp_Path *path = nullptr;
+  int err = Wasp_Path_create(&path, 0x10000);
+  for (int i = 0; err == 0 && i < count; i++)
+    err = i == 0 ? Wasp_Path_moveTo(path, pts[i][0], pts[i][1]) : Wasp_Path_lineTo(path, pts[i][0], pts[i][1]);
+  if (err == 0) err = Wasp_Path_close(path);
+  if (err != 0) {
+    Wasp_Path_destroy(path);
+    return err;
+  }
+  Point at = {b->x0, Drawing_toInt(-(double)b->y1)};
+  return Layout_Chart_displayPathRelative(path, state, &at, fill, gradient, line);
+}
+
+void chartHalve(Edr_Style_Color *c, int shift) {
+  c->r = (uint8_t)(c->r >> shift);
+  c->g = (uint8_t)(c->g >> shift);
+  c->b = (uint8_t)(c->b >> shift);
+}
+
+} // namespace
+
+int Layout_Chart_displayBox3dRelative(Layout_State *state, const Edr_Chart_Box *box, const Edr_Chart_Box *origin,
+                                      int32_t depth, int walls, const Edr_Style_Color *fill,
+                                      const Edr_Style_Gradient *gradient, const Edr_Style_Color *line, int outer,
+                                      int bar) {
+  if (state == nullptr || box == nullptr || origin == nullptr) return Error_MissingArgument;
+  if (fill != nullptr && gradient != nullptr) return Error_BadArgument;
+  Edr_Chart_Box b;
+  convertRelativeBoxToAbsolute(box, origin, &b);
+  int32_t W = Drawing_toInt((double)b.x1 - b.x0), H = Drawing_toInt((double)b.y1 - b.y0);
+  int32_t dx = depth / 2, dy = depth / 3;
+  Edr_Style_Color copy = fill != nullptr ? *fill : Edr_Style_Color{};
+  const Edr_Style_Color *shade = fill != nullptr ? &copy : nullptr;
+  int err = 0;
+  if (walls) {
+    const int32_t left[4][2] = {{0, 0}, {0, H}, {dx, H + dy}, {dx, dy}};
+    chartFace(state, &b, left, 4, fill, gradient, line);
+    chartHalve(&copy, 1);
+    const int32_t floor[4][2] = {{0, 0}, {dx, dy}, {dx + W, dy}, {W, 0}};
+    chartFace(state, &b, floor, 4, shade, gradient, line);
+    const int32_t back[4][2] = {{dx, dy}, {dx, dy + H}, {dx + W, dy + H}, {dx + W, dy}};
+    return chartFace(state, &b, back, 4, fill, gradient, line);
+  }
+  const int32_t front[4][2] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+  err = chartFace(state, &b, front, 4, shade, gradient, line);
+  if (outer || bar) {
+    chartHalve(&copy, 1);
+    const int32_t top[4][2] = {{0, H}, {dx, H + dy}, {dx + W, H + dy}, {W, H}};
+    err = chartFace(state, &b, top, 4, shade, gradient, line);
+  }
+  if (!(!outer && bar)) {
+    chartHalve(&copy, 1);
+    const int32_t right[4][2] = {{W + dx, H + dy}, {W + dx, dy}, {W, 0}, {W, H}};
+    err = chartFace(state, &b, right, 4, shade, gradient, line);
+  }
+  return err;
+}
+
+int Layout_Chart_displayPyramid3dRelative(Layout_State *state, const Edr_Chart_Box *box, const Edr_Chart_Box *origin,
+                                          int32_t depth, const Edr_Style_Color *fill,
+                                          const Edr_Style_Gradient *gradient, const Edr_Style_Color *line,
+                                          int negative, int bar) {
+  if (state == nullptr || box == nullptr || origin == nullptr) return Error_MissingArgument;
+  if (fill != nullptr && gradient != nullptr) return Error_BadArgument;
+  Edr_Chart_Box b;
+  convertRelativeBoxToAbsolute(box, origin, &b);
+  int32_t W = Drawing_toInt((double)b.x1 - b.x0), H = Drawing_toInt((double)b.y1 - b.y0);
+  int32_t dx = depth / 2, dy = depth / 3;
+  Edr_Style_Color copy = fill != nullptr ? *fill : Edr_Style_Color{};
+  const Edr_Style_Color *shade = fill != nullptr ? &copy : nullptr;
+  int32_t front[3][2], side[3][2];
+  if (!bar && !negative) {
+    const int32_t f[3][2] = {{0, 0}, {W, 0}, {W / 2, H}}, s[3][2] = {{W, 0}, {W + dx, dy}, {W / 2, H}};
+    memcpy(front, f, sizeof f), memcpy(side, s, sizeof s);
+  } else if (!bar) {
+    const int32_t f[3][2] = {{0, H}, {W, H}, {W / 2, 0}}, s[3][2] = {{W, H}, {W / 2, 0}, {W + dx, H + dy}};
+    memcpy(front, f, sizeof f), memcpy(side, s, sizeof s);
+  } else if (!negative) {
+    const int32_t f[3][2] = {{0, 0}, {0, H}, {W, H / 2}}, s[3][2] = {{0, H}, {dx, H + dy}, {W, H / 2}};
+    memcpy(front, f, sizeof f), memcpy(side, s, sizeof s);
+  } else {
+    const int32_t f[3][2] = {{W, 0}, {W, H}, {0, H / 2}}, s[3][2] = {{W, H}, {W + dx, H + dy}, {0, H / 2}};
+    memcpy(front, f, sizeof f), memcpy(side, s, sizeof s);
+  }
+  chartFace(state, &b, front, 3, shade, gradient, line);
+  if (negative) {
+    chartHalve(&copy, 1);
+    const int32_t column[4][2] = {{0, H}, {dx, H + dy}, {dx + W, H + dy}, {W, H}};
+    const int32_t across[4][2] = {{W, 0}, {W, H}, {W + dx, H + dy}, {W + dx, dy}};
+    chartFace(state, &b, bar ? across : column, 4, shade, gradient, line);
+    chartHalve(&copy, 2);
+  } else {
+    chartHalve(&copy, 2);
+  }
+  return chartFace(state, &b, side, 3, shade, gradient, line);
 }
 
 int Layout_Chart_displayLineRelative(Layout_State *state, const Point *p1, const Point *p2, const Edr_Chart_Box *origin,

@@ -203,9 +203,14 @@ int Layout_Chart_PlotArea_displayFill(Layout_State *state, Edr_Chart_PlotArea *p
                                       int32_t depth, const Edr_Chart_Pattern *pattern) {
   if (plotArea == nullptr || background == nullptr) return Error_MissingArgument;
   if (pattern == nullptr) return 0;
-  if (depth > 0) plotArea->box.y0 = Drawing_toInt((double)plotArea->box.y0 + depth);
-  return Layout_Chart_displayBoxRelative(state, &plotArea->box, background, pattern->fillColour,
-                                         pattern->fillColour != nullptr ? nullptr : pattern->gradient, nullptr);
+  const Edr_Style_Gradient *gradient = pattern->fillColour != nullptr ? nullptr : pattern->gradient;
+  if (depth <= 0)
+    return Layout_Chart_displayBoxRelative(state, &plotArea->box, background, pattern->fillColour, gradient, nullptr);
+  // Later steps work in the plot box less the depth; the walls fill it.
+  plotArea->box.y0 = Drawing_toInt((double)plotArea->box.y0 + depth);
+  Edr_Style_Color black = chartBlack();
+  return Layout_Chart_displayBox3dRelative(state, &plotArea->box, background, depth, 1, pattern->fillColour, gradient,
+                                           &black, 0, 0);
 }
 
 int Layout_Chart_PlotArea_displayBorder(Layout_State *state, const Edr_Chart_PlotArea *plotArea,
@@ -529,6 +534,7 @@ int Layout_Chart_Column_displaySeries(Layout_State *state, const Edr_Chart_Serie
   if (config == nullptr || va == nullptr || plot == nullptr || config->columnWidth <= 0) return 0;
   int bar = Edr_Chart_isBarChart(entry->typeFlags) || type == Edr_Chart_Kind_Bar;
   int stacked = Edr_Chart_isStacked(entry->typeFlags) || Edr_Chart_isPercentStacked(entry->typeFlags);
+  int32_t depth = Layout_Chart_get3dChartEnableFlag(chart->view3d) ? Layout_Chart_getChartDepth(chart->view3d) : 0;
   for (int32_t i = 0; i < collection->count; i++) {
     const Edr_Chart_Series *s = &collection->series[i];
     if (s->chartType != type) continue;
@@ -555,8 +561,21 @@ int Layout_Chart_Column_displaySeries(Layout_State *state, const Edr_Chart_Serie
         box = {pv < pb ? pv : pb, Drawing_toInt((double)t - config->columnWidth), pv < pb ? pb : pv, t};
       }
       ChartColours colours = chartColours(defaults, chartPointPattern(s, j));
-      err = Layout_Chart_displayBoxRelative(state, &box, background, colours.fill,
-                                            colours.fill != nullptr ? nullptr : colours.gradient, colours.line);
+      const Edr_Style_Gradient *gradient = colours.fill != nullptr ? nullptr : colours.gradient;
+      if (depth == 0) {
+        err = Layout_Chart_displayBoxRelative(state, &box, background, colours.fill, gradient, colours.line);
+      } else if ((Edr_Chart_isConeChart(entry->typeFlags) || Edr_Chart_isPyramidChart(entry->typeFlags)) &&
+                 !stacked) {
+        err = Layout_Chart_displayPyramid3dRelative(state, &box, background, depth, colours.fill, gradient,
+                                                    colours.line, v < -DBL_EPSILON, bar);
+      } else {
+        // A stacked segment with another on it shows no top face.
+        int outer = 1;
+        for (int32_t k = 0; stacked && outer && k < collection->count; k++)
+          if (v - Edr_Chart_SeriesCollection_getValue(collection, k, j) < DBL_EPSILON) outer = 0;
+        err = Layout_Chart_displayBox3dRelative(state, &box, background, depth, 0, colours.fill, gradient,
+                                                colours.line, outer, bar);
+      }
     }
     Edr_Chart_Pattern_destroy(defaults);
     if (err != 0) return err;

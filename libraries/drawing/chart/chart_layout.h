@@ -74,6 +74,20 @@ int Layout_Chart_displayBoxRelative(struct Layout_State *state, const Edr_Chart_
 // width in thousandths (30 gives 0.03 inch).
 int Layout_Chart_displayLineRelative(struct Layout_State *state, const struct Point *p1, const struct Point *p2,
                                      const Edr_Chart_Box *origin, const struct Edr_Style_Color *colour, int32_t width);
+// A box with 3-D faces of depth: with walls the plot area's left wall,
+// floor and back wall; else a column's front face, its top face (outer or
+// bar) and its right face (unless a bar that is not outer), each shade
+// darker. The last face's result.
+int Layout_Chart_displayBox3dRelative(struct Layout_State *state, const Edr_Chart_Box *box,
+                                      const Edr_Chart_Box *origin, int32_t depth, int walls,
+                                      const struct Edr_Style_Color *fill, const struct Edr_Style_Gradient *gradient,
+                                      const struct Edr_Style_Color *line, int outer, int bar);
+// A pyramid pointing up (down when negative; right or left for a bar).
+int Layout_Chart_displayPyramid3dRelative(struct Layout_State *state, const Edr_Chart_Box *box,
+                                          const Edr_Chart_Box *origin, int32_t depth,
+                                          const struct Edr_Style_Color *fill,
+                                          const struct Edr_Style_Gradient *gradient,
+                                          const struct Edr_Style_Color *line, int negative, int bar);
 // Whole degrees, 0 straight up, growing clockwise; 8 for an empty box.
 int Layout_Chart_displayPieSliceRelative(struct Layout_State *state, const Edr_Chart_Box *box,
                                          const Edr_Chart_Box *origin, int32_t start, int32_t end,

@@ -131,6 +131,7 @@ TEST_F(ChartLayout, AColumnChartDrawsItsColumnsGridAndAxes) {
     d.b.series(d.chart, Edr_Chart_Kind_Column, {-2, 3, 4, 8}, "West");
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     drawPage(ctx, doc, "chart_column");
+    expectLikeGolden(ctx, doc, "chart_column");
     std::vector<PathObject> all = pathObjects(doc);
     // Series colours come from palette slots 16, 17 and 18: four columns
     // and a legend symbol each.
@@ -168,6 +169,32 @@ TEST_F(ChartLayout, AColumnChartDrawsItsColumnsGridAndAxes) {
   });
 }
 
+TEST_F(ChartLayout, A3dColumnChartShadesItsFacesAndWalls) {
+  if (!fontsReady) GTEST_SKIP() << "fonts missing";
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    ChartDoc d(doc, root);
+    d.axes();
+    d.b.typeSpecific(d.chart, Edr_Chart_Kind_Column, 150, 0);
+    Edr_Obj view = d.b.add(d.chart, Edr_Chart_Object_View3d);
+    for (int v : {1, 15, 20, 30, 100, 100, 1, 0}) ASSERT_EQ(Edr_Chart_appendObjectNumber(doc, view, 26, v), 0);
+    d.b.series(d.chart, Edr_Chart_Kind_Column, {3, 7, 12, 5}, "North");
+    d.b.series(d.chart, Edr_Chart_Kind_Column, {4, 6, 9, 11}, "South");
+    ASSERT_EQ(FlowDoc_layout(doc), 0);
+    drawPage(ctx, doc, "chart_column_3d");
+    expectLikeGolden(ctx, doc, "chart_column_3d");
+    std::vector<PathObject> all = pathObjects(doc);
+    // Front faces in the series colour, top faces halved, right faces
+    // quartered: four each.
+    Layout_Colour c = paletteColour(16);
+    EXPECT_EQ(countFilled(all, c), 4);
+    EXPECT_EQ(countFilled(all, Layout_Colour{(uint8_t)(c.r >> 1), (uint8_t)(c.g >> 1), (uint8_t)(c.b >> 1), 255}), 4);
+    EXPECT_EQ(countFilled(all, Layout_Colour{(uint8_t)(c.r >> 2), (uint8_t)(c.g >> 2), (uint8_t)(c.b >> 2), 255}), 4);
+    // The walls: left and back in the plot colour, the floor darker.
+    EXPECT_EQ(countFilled(all, Layout_Colour{240, 240, 240, 255}), 2);
+    EXPECT_EQ(countFilled(all, Layout_Colour{120, 120, 120, 255}), 1);
+  });
+}
+
 TEST_F(ChartLayout, ALineChartDrawsSegmentsAndMarkers) {
   if (!fontsReady) GTEST_SKIP() << "fonts missing";
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
@@ -182,6 +209,7 @@ TEST_F(ChartLayout, ALineChartDrawsSegmentsAndMarkers) {
     }
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     drawPage(ctx, doc, "chart_line");
+    expectLikeGolden(ctx, doc, "chart_line");
     std::vector<PathObject> all = pathObjects(doc);
     int segments = 0;
     for (const PathObject &p : all)
@@ -204,6 +232,7 @@ TEST_F(ChartLayout, APieChartDrawsOneSlicePerValue) {
     d.legend({4 * In + In / 8, In, 5 * In - In / 16, 2 * In}, 1);
     ASSERT_EQ(FlowDoc_layout(doc), 0);
     drawPage(ctx, doc, "chart_pie");
+    expectLikeGolden(ctx, doc, "chart_pie");
     std::vector<PathObject> all = pathObjects(doc);
     for (int slot : {16, 17, 18}) EXPECT_EQ(countFilled(all, paletteColour(slot)), 2) << "slice and legend symbol";
     // The half-pie slice (180-360 degrees) lies left of the centre.
