@@ -4,12 +4,11 @@
 
 #include <float.h>
 
+#include "libraries/drawing/chart/edr_chart_internal.h"
 #include "libraries/drawing/drawing_layout_internal.h"
-#include "libraries/excel/numfmt/number_format.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/runtime/pal_maths.h"
-#include "libraries/platform/time/pal_locale.h"
 #include "libraries/strings/text/ustring.h"
 
 namespace {
@@ -214,24 +213,5 @@ int getValueAxisLabel(const Edr_Chart_ValueAxis *axis, int32_t textLimit, Kelda_
   if (axis == nullptr) return Error_MissingArgument;
   if (axis->logarithmic) value = Pal_pow(10.0, value);
   if (axis->displayUnits && axis->divisor != 0) value /= axis->divisor;
-  DataFormatRequest request = {};
-  request.formatIndex = (uint16_t)axis->formatIndex;
-  request.formatCode = axis->format;
-  request.kind = DataFormat_Number;
-  request.value = &value;
-  request.displayFlags = 1;
-  request.context = context;
-  request.columnWidth = -1;
-  request.locale = Pal_getLocale();
-  request.bufferSize = 2048;
-  DataFormatResult result = {};
-  int err = CompactTable_decodeXLSDataFormat(&request, &result);
-  if (err != 0) {
-    Pal_Mem_free(result.text);
-    return err;
-  }
-  if (result.text == nullptr) return Error_OutOfMemory;
-  if (textLimit > 0 && ustrlen(result.text) > textLimit) result.text[textLimit] = 0;
-  *text = result.text;
-  return 0;
+  return Edr_Chart_Internal_formatNumber(value, axis->formatIndex, axis->format, textLimit, context, text);
 }

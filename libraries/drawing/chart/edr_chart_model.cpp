@@ -198,15 +198,14 @@ void Edr_Chart_destroy(Edr_Chart *chart) {
   Pal_Mem_free(chart);
 }
 
-int Edr_Chart_Background_captureFromEdr(Edr *doc, Edr_Obj object, Edr_Chart_Background **out) {
-  if (doc == nullptr || object == nullptr || out == nullptr) return Error_MissingArgument;
-  int32_t width = 0, height = 0;
-  int err = Edr_Chart_getPropertyWidthAndHeight(doc, object, &width, &height);
-  if (err != 0) return err;
+namespace {
+
+// A box record (background or plot area) with object's pattern, replacing *out.
+int chartCaptureBoxed(Edr *doc, Edr_Obj object, const Edr_Chart_Box &box, Edr_Chart_Background **out) {
   Edr_Chart_Background *b = (Edr_Chart_Background *)Pal_Mem_calloc(1, sizeof(Edr_Chart_Background));
   if (b == nullptr) return Error_OutOfMemory;
-  b->box = Edr_Chart_Box{0, 0, width, height};
-  err = Edr_Chart_Pattern_captureFromEdr(doc, object, &b->pattern);
+  b->box = box;
+  int err = Edr_Chart_Pattern_captureFromEdr(doc, object, &b->pattern);
   if (err != 0) {
     Edr_Chart_Background_destroy(b);
     return err;
@@ -216,22 +215,20 @@ int Edr_Chart_Background_captureFromEdr(Edr *doc, Edr_Obj object, Edr_Chart_Back
   return 0;
 }
 
+} // namespace
+
+int Edr_Chart_Background_captureFromEdr(Edr *doc, Edr_Obj object, Edr_Chart_Background **out) {
+  if (doc == nullptr || object == nullptr || out == nullptr) return Error_MissingArgument;
+  int32_t width = 0, height = 0;
+  int err = Edr_Chart_getPropertyWidthAndHeight(doc, object, &width, &height);
+  return err != 0 ? err : chartCaptureBoxed(doc, object, Edr_Chart_Box{0, 0, width, height}, out);
+}
+
 int Edr_Chart_PlotArea_captureFromEdr(Edr *doc, Edr_Obj object, Edr_Chart_PlotArea **out) {
   if (doc == nullptr || object == nullptr || out == nullptr) return Error_MissingArgument;
   Edr_Chart_Box box;
   int err = Edr_Chart_getPropertyPosition(doc, object, &box);
-  if (err != 0) return err;
-  Edr_Chart_PlotArea *p = (Edr_Chart_PlotArea *)Pal_Mem_calloc(1, sizeof(Edr_Chart_PlotArea));
-  if (p == nullptr) return Error_OutOfMemory;
-  p->box = box;
-  err = Edr_Chart_Pattern_captureFromEdr(doc, object, &p->pattern);
-  if (err != 0) {
-    Edr_Chart_PlotArea_destroy(p);
-    return err;
-  }
-  Edr_Chart_PlotArea_destroy(*out);
-  *out = p;
-  return 0;
+  return err != 0 ? err : chartCaptureBoxed(doc, object, box, out);
 }
 
 int Edr_Chart_TextProperties_captureFromEdr(Edr *doc, Edr_Obj object, Edr_Chart_TextProperties **out) {
@@ -802,10 +799,9 @@ int32_t Edr_Chart_Category_getCount(const Edr_Chart_Category *category) {
   return category->labels.count;
 }
 
-namespace {
-
-uint16_t *formatNumericLabel(double value, int32_t formatIndex, const uint16_t *format, int32_t textLimit,
-                             Kelda_Context *context) {
+int Edr_Chart_Internal_formatNumber(double value, int32_t formatIndex, const uint16_t *format, int32_t textLimit,
+                                   Kelda_Context *context, uint16_t **text) {
+  *text = nullptr;
   DataFormatRequest request = {};
   request.formatIndex = (uint16_t)formatIndex;
   request.formatCode = format;
@@ -819,11 +815,23 @@ uint16_t *formatNumericLabel(double value, int32_t formatIndex, const uint16_t *
   DataFormatResult result = {};
   int err = CompactTable_decodeXLSDataFormat(&request, &result);
   if (err != 0) {
-    if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
-    return nullptr;
+    Pal_Mem_free(result.text);
+    return err;
   }
-  if (result.text != nullptr && textLimit > 0 && ustrlen(result.text) > textLimit) result.text[textLimit] = 0;
-  return result.text;
+  if (result.text == nullptr) return Error_OutOfMemory;
+  if (textLimit > 0 && ustrlen(result.text) > textLimit) result.text[textLimit] = 0;
+  *text = result.text;
+  return 0;
+}
+
+namespace {
+
+uint16_t *formatNumericLabel(double value, int32_t formatIndex, const uint16_t *format, int32_t textLimit,
+                             Kelda_Context *context) {
+  uint16_t *text = nullptr;
+  int err = Edr_Chart_Internal_formatNumber(value, formatIndex, format, textLimit, context, &text);
+  if (err == Error_OutOfMemory) Error_setIgnoreErrOom();
+  return err != 0 ? nullptr : text;
 }
 
 } // namespace
