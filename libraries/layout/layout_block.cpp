@@ -1,6 +1,7 @@
 // Block elements: pushing a block, positioning floats and absolute and
 // relative blocks, and placing a block's content line by line into the
 // free areas of the page's packer.
+#include "libraries/drawing/chart/chart_layout.h"
 #include "libraries/drawing/drawing_layout.h"
 #include "libraries/docview/visual_animation.h"
 #include "libraries/edr/edr_event.h"
@@ -634,6 +635,9 @@ int Layout_processBlockObject(Layout_State **state, const Layout_Item *item, int
     if (placed) *margin = inside;
   }
   if (Edr_getManagerType(item->object) == Edr_Manager_Drawing) return Layout_Drawing_process(s, item);
+  if (Edr_Chart_getObjectType(s->doc, item->object, s->shared != nullptr ? &s->shared->chartTypes : nullptr) ==
+      Edr_Chart_Object_Chart)
+    return Layout_Chart_process(s, item);
   if (Layout_State_pushBlock(s) != 0) return 1;
   Layout_State_CurrentBlock_init(s, item->style, leftInset, rightInset);
   s->block.marginInterruptions = Margin_getInterruptions(margin);

@@ -228,6 +228,7 @@ typedef struct Layout_StateShared {
   int32_t markerInside;
   int32_t markerKind;   // Edr_StyleV_Inside / _Outside / _RunIn, or _Length with markerOffset
   int32_t markerOffset; // a length position's distance from the layout area's edge
+  int32_t *chartTypes;  // the chart object type ids of this pass, made on first use (owned)
 } Layout_StateShared;
 
 Layout_State *Layout_State_createFirstState(Edr *doc);

@@ -1,0 +1,816 @@
+// The chart pass: capture the chart model, place it, update the per-type
+// layouts and axes, then draw back to front: background, plot-area fill,
+// grid lines, areas, stock, plot border, columns, bars, axis lines, lines,
+// radar, scatter and bubble series, then pies for pie and doughnut charts.
+#include "libraries/drawing/chart/chart_layout.h"
+
+#include <float.h>
+
+#include "libraries/drawing/drawing_layout_internal.h"
+#include "libraries/layout/layout_iter.h"
+#include "libraries/layout/layout_state.h"
+#include "libraries/layout/packer.h"
+#include "libraries/platform/error.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/platform/runtime/pal_stdlib.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/strings/text/ustring.h"
+#include "libraries/rasteriser/box.h"
+#include "libraries/styles/edr_style_context.h"
+#include "libraries/styles/edr_style_sheet.h"
+#include "libraries/styles/edr_style_values.h"
+
+namespace {
+
+// Points and ticks closer than this to the last drawn one are skipped.
+const int32_t chartMinSpacing = 2688;
+
+Edr_Style_Color chartBlack() {
+  Edr_Style_Color c;
+  Edr_Style_setStandardColor(&c, 1);
+  return c;
+}
+
+int chartIsBarCollection(const Edr_Chart_SeriesCollection *c) {
+  return c->count > 0 && c->series[0].chartType == Edr_Chart_Kind_Bar;
+}
+
+const Edr_Chart_Box *chartPlot(const Edr_Chart *chart) { return Edr_Chart_PlotArea_getBox(chart->plotArea); }
+
+int displaySeriesOfType(Layout_State *state, const Edr_Chart_SeriesCollection *collection, Edr_Chart *chart,
+                        int type) {
+  const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
+  int err = Layout_Chart_clip(state, chartPlot(chart), background);
+  if (err != 0) return err;
+  int drawn = 0;
+  if (type == Edr_Chart_Kind_Line || type >= Edr_Chart_Kind_Scatter)
+    drawn = Layout_Chart_Line_displaySeries(state, collection, chart);
+  else if (type == Edr_Chart_Kind_Area)
+    drawn = Layout_Chart_Area_displaySeries(state, collection, chart);
+  else if (type >= Edr_Chart_Kind_Column && type <= Edr_Chart_Kind_Bar)
+    drawn = Layout_Chart_Column_displaySeries(state, collection, chart, type);
+  int closed = Layout_Chart_clip(state, nullptr, nullptr);
+  if (drawn != 0) {
+    if (closed == Error_OutOfMemory) Error_setIgnoreErrOom();
+    return drawn;
+  }
+  return closed;
+}
+
+// The pattern's colours, or the default's where the pattern gives none.
+struct ChartColours {
+  const Edr_Style_Color *fill;
+  const Edr_Style_Gradient *gradient;
+  const Edr_Style_Color *line;
+};
+
+ChartColours chartColours(const Edr_Chart_Pattern *defaults, const Edr_Chart_Pattern *pattern) {
+  ChartColours c = {defaults->fillColour, defaults->gradient, defaults->lineColour};
+  if (pattern == nullptr) return c;
+  if (pattern->fillColour != nullptr)
+    c = {pattern->fillColour, pattern->gradient, pattern->lineColour};
+  else if (pattern->gradient != nullptr)
+    c = {nullptr, pattern->gradient, pattern->lineColour};
+  else
+    c.line = pattern->lineColour;
+  return c;
+}
+
+const Edr_Chart_Pattern *chartPointPattern(const Edr_Chart_Series *s, int32_t key) {
+  const Edr_Chart_Pattern *p = Edr_Chart_Pattern_search(s->pointPatterns, key);
+  return p != nullptr ? p : s->seriesPatterns;
+}
+
+} // namespace
+
+int32_t Layout_Chart_getChartDepth(const Edr_Chart_View3d *view) { return view != nullptr ? view->settings[4] : 0; }
+int32_t Layout_Chart_get3dChartEnableFlag(const Edr_Chart_View3d *view) { return view != nullptr ? view->enabled : 0; }
+
+/* ---- frame ---- */
+
+int Layout_Chart_process(Layout_State *state, const Layout_Item *item) {
+  if (state == nullptr || item == nullptr) return Error_MissingArgument;
+  const Edr_Style_Palette *palette = nullptr;
+  if (item->style != nullptr) {
+    uint16_t code = 0;
+    Edr_Style_Word w[2] = {};
+    Edr_Style_getProperty(item->style, Edr_StyleP_KeldaPalette, &code, w);
+    if (code == Edr_StyleV__Palette) palette = (const Edr_Style_Palette *)w[0].p;
+  }
+  Edr_StyleSheets_unlock(state->doc);
+  Edr_Chart *chart = nullptr;
+  int err = Edr_Chart_captureFromEdr(state->doc, item->object, palette, &chart);
+  Edr_StyleSheets_lock(state->doc, nullptr);
+  if (err != 0) return err == Error_OutOfMemory ? Error_OutOfMemory : 0;
+  const BoundingBox *area = state->packer != nullptr ? Packer_getLayoutArea(state->packer) : nullptr;
+  Edr_Chart_Box *b = &chart->background->box;
+  if (area != nullptr) {
+    int32_t width = b->x1 - b->x0, height = b->y1 - b->y0;
+    b->x0 = area->x0;
+    b->y0 = Drawing_toInt(-(double)area->y1);
+    b->x1 = Drawing_toInt((double)b->x0 + width);
+    b->y1 = Drawing_toInt((double)b->y0 + height);
+  }
+  // A 25-colour palette colours series from its first 12 entries.
+  Edr_Style_Palette *shortened = nullptr;
+  if (palette != nullptr && palette->count == 25 && !Edr_Chart_Series_isPieCollection(&chart->seriesCollection) &&
+      !Edr_Chart_Series_isDoughnutCollection(&chart->seriesCollection)) {
+    err = Edr_Style_Palette_copy(&shortened, palette);
+    if (err == 0) {
+      shortened->count = 12;
+      chart->palette = shortened;
+    }
+  }
+  if (err == 0) err = displayChart(state, chart);
+  Edr_Style_Palette_destroy(shortened);
+  Edr_Chart_destroy(chart);
+  return err == Error_OutOfMemory ? Error_OutOfMemory : 0;
+}
+
+int displayChart(Layout_State *state, Edr_Chart *chart) {
+  if (state == nullptr || chart == nullptr) return Error_MissingArgument;
+  if (chart->plotArea == nullptr) return Error_BadArgument;
+  Edr_Chart_SeriesCollection *c = &chart->seriesCollection;
+  int err = 0;
+  for (int32_t i = 0; err == 0 && i < c->count; i++) {
+    int t = c->series[i].chartType;
+    if (t < 0 || t >= Edr_Chart_Kind_Count || chart->types[t].configuration != nullptr) continue;
+    if (t >= Edr_Chart_Kind_Column && t <= Edr_Chart_Kind_Bar)
+      err = Edr_Chart_Column_createConfig(&chart->types[t]);
+    else if (t == Edr_Chart_Kind_Line || t >= Edr_Chart_Kind_Scatter)
+      err = Edr_Chart_Line_createConfig(&chart->types[t]);
+    else if (t == Edr_Chart_Kind_Area)
+      err = Edr_Chart_Area_createConfig(&chart->types[t]);
+  }
+  for (int t = 0; err == 0 && t < Edr_Chart_Kind_Count; t++) {
+    Edr_Chart_TypeEntry *e = &chart->types[t];
+    if (e->configuration == nullptr) continue;
+    if (t >= Edr_Chart_Kind_Column && t <= Edr_Chart_Kind_Bar)
+      err = Layout_Chart_Column_update(e, state, chart);
+    else if (t == Edr_Chart_Kind_Line || t >= Edr_Chart_Kind_Scatter)
+      err = Layout_Chart_Line_update(e, state, chart);
+    else if (t == Edr_Chart_Kind_Area)
+      err = Layout_Chart_Area_update(e, state, chart);
+  }
+  if (err != 0) return err;
+  int32_t first = c->count > 0 ? c->series[0].chartType : 0;
+  int32_t depth = Layout_Chart_get3dChartEnableFlag(chart->view3d) ? Layout_Chart_getChartDepth(chart->view3d) : 0;
+  const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
+  err = Layout_Chart_Background_display(state, chart->background);
+  if (err != 0) return err;
+  if (Edr_Chart_Series_isPieCollection(c) || Edr_Chart_Series_isDoughnutCollection(c)) {
+    err = Layout_Chart_PlotArea_displayFill(state, chart->plotArea, background, 0,
+                                            Edr_Chart_Background_getPattern(chart->background));
+    if (err == 0) err = Layout_Chart_Pie_draw(state, c, chart);
+    if (err == 0) err = Layout_Chart_Text_display(state, background, chart->titles);
+    if (err == 0)
+      err = Layout_Chart_Legend_display(state, chart->legend, background, chartPlot(chart), c, chart->palette,
+                                        chart->textLimit, 0);
+    return err;
+  }
+  err = Layout_Chart_PlotArea_displayFill(state, chart->plotArea, background, depth,
+                                          Edr_Chart_PlotArea_getPattern(chart->plotArea));
+  const Edr_Chart_Box *plot = chartPlot(chart);
+  if (err == 0)
+    err = Layout_Chart_Axis_displayGridLines(state, chart->valueAxis, chart->categoryAxis, background, plot, depth,
+                                             first);
+  if (err == 0) err = displaySeriesOfType(state, c, chart, Edr_Chart_Kind_Area);
+  if (err == 0) err = displaySeriesOfType(state, c, chart, Edr_Chart_Kind_Stock);
+  if (err == 0) err = Layout_Chart_PlotArea_displayBorder(state, chart->plotArea, background);
+  if (err == 0) err = displaySeriesOfType(state, c, chart, Edr_Chart_Kind_Column);
+  if (err == 0) err = displaySeriesOfType(state, c, chart, Edr_Chart_Kind_Bar);
+  if (err == 0) err = Layout_Chart_Axis_displayLines(state, chart->valueAxis, chart->categoryAxis, background, plot, first);
+  if (err == 0) err = displaySeriesOfType(state, c, chart, Edr_Chart_Kind_Line);
+  if (err == 0)
+    err = Layout_Chart_Axis_displayLabels(state, chart->valueAxis, chart->categoryAxis, c, chart->textLimit, background,
+                                          plot);
+  if (err == 0) err = Layout_Chart_Text_display(state, background, chart->titles);
+  if (err == 0)
+    err = Layout_Chart_Legend_display(state, chart->legend, background, plot, c, chart->palette, chart->textLimit,
+                                      Layout_Chart_get3dChartEnableFlag(chart->view3d));
+  return err;
+}
+
+int Layout_Chart_Background_display(Layout_State *state, const Edr_Chart_Background *background) {
+  if (state == nullptr || background == nullptr) return Error_MissingArgument;
+  const Edr_Chart_Pattern *p = background->pattern;
+  if (p == nullptr) return 0;
+  return Layout_Chart_displayBoxAbsolute(state, &background->box, p->fillColour,
+                                         p->fillColour != nullptr ? nullptr : p->gradient, p->lineColour);
+}
+
+int Layout_Chart_PlotArea_displayFill(Layout_State *state, Edr_Chart_PlotArea *plotArea, const Edr_Chart_Box *background,
+                                      int32_t depth, const Edr_Chart_Pattern *pattern) {
+  if (plotArea == nullptr || background == nullptr) return Error_MissingArgument;
+  if (pattern == nullptr) return 0;
+  const Edr_Style_Gradient *gradient = pattern->fillColour != nullptr ? nullptr : pattern->gradient;
+  if (depth <= 0)
+    return Layout_Chart_displayBoxRelative(state, &plotArea->box, background, pattern->fillColour, gradient, nullptr);
+  // Later steps work in the plot box less the depth; the walls fill it.
+  plotArea->box.y0 = Drawing_toInt((double)plotArea->box.y0 + depth);
+  Edr_Style_Color black = chartBlack();
+  return Layout_Chart_displayBox3dRelative(state, &plotArea->box, background, depth, 1, pattern->fillColour, gradient,
+                                           &black, 0, 0);
+}
+
+int Layout_Chart_PlotArea_displayBorder(Layout_State *state, const Edr_Chart_PlotArea *plotArea,
+                                        const Edr_Chart_Box *background) {
+  if (plotArea == nullptr || background == nullptr) return Error_MissingArgument;
+  if (plotArea->pattern == nullptr) return 0;
+  return Layout_Chart_displayBoxRelative(state, &plotArea->box, background, nullptr, nullptr,
+                                         plotArea->pattern->lineColour);
+}
+
+/* ---- axes ---- */
+
+namespace {
+
+// The longest of the labels made by label(i) for i < count (owned), or null.
+template <typename F> uint16_t *chartLongestLabel(int32_t count, F label) {
+  uint16_t *longest = nullptr;
+  int32_t length = -1;
+  for (int32_t i = 0; i < count; i++) {
+    uint16_t *t = label(i);
+    if (t == nullptr) continue;
+    int32_t l = ustrlen(t);
+    if (l > length) {
+      Pal_Mem_free(longest);
+      longest = t;
+      length = l;
+    } else {
+      Pal_Mem_free(t);
+    }
+  }
+  return longest;
+}
+
+// Label sizes of both axes for the room the plot area leaves them.
+int chartSizeLabels(Edr_Chart_ValueAxis *va, Edr_Chart_CategoryAxis *ca, const Edr_Chart_SeriesCollection *collection,
+                    const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot, int32_t textLimit, Layout_State *state) {
+  const int32_t maxSize = 15000;
+  int bar = chartIsBarCollection(collection);
+  int32_t chartHeight = chartBox->y1 - chartBox->y0;
+  int32_t valueRoom, valueSpacing, categoryRoom;
+  if (!bar) {
+    valueRoom = plot->x0;
+    valueSpacing = (plot->y1 - plot->y0) / (va->stepCount + 1);
+    categoryRoom = chartHeight - va->crossing;
+  } else {
+    valueRoom = (plot->x1 - plot->x0) / (va->stepCount + 1);
+    valueSpacing = chartHeight - plot->y1;
+    categoryRoom = plot->x0;
+  }
+  va->labelGap = valueRoom / 5 < 2048 ? valueRoom / 5 : 2048;
+  if (valueRoom < 100) valueRoom = (plot->x1 - plot->x0) / 10;
+  if (categoryRoom < 100) categoryRoom = (plot->y1 - plot->y0) / 10;
+  int32_t labelWidth = valueRoom - 3 * (va->labelGap / 2);
+  int32_t size = 0;
+  if (va->textProperties != nullptr && state != nullptr && state->layoutContext != nullptr) {
+    uint16_t *longest = chartLongestLabel(va->stepCount + 1, [&](int32_t i) {
+      double v = 0;
+      getValueAxisStepPosition(va, i, plot, &v, bar);
+      uint16_t *t = nullptr;
+      if (getValueAxisLabel(va, textLimit, state->ctx, v, &t) == Error_OutOfMemory) Error_setIgnoreErrOom();
+      return t;
+    });
+    if (longest != nullptr) {
+      int32_t fitted = 0;
+      int err = Layout_Chart_fitTextToWidth(state, va->textProperties, labelWidth, longest, &fitted);
+      Pal_Mem_free(longest);
+      if (err != 0) return err;
+      if (fitted > maxSize) fitted = maxSize;
+      int32_t limit = 3 * (valueSpacing / 4) < maxSize ? 3 * (valueSpacing / 4) : maxSize;
+      int32_t current = va->textProperties->fontSize;
+      size = current >= 1 && fitted >= current && limit >= current ? current : fitted < limit ? fitted : limit;
+    }
+    va->textProperties->fontSize = size;
+    va->textProperties->rotation = 0;
+    va->textProperties->align = bar ? Edr_StyleV_Center : Edr_StyleV_Right;
+    va->textProperties->verticalAlign = bar ? Edr_StyleV_Top : Edr_StyleV_Center;
+  }
+  int32_t rotation = 0;
+  size = 0;
+  if (ca->textProperties != nullptr && state != nullptr && state->layoutContext != nullptr) {
+    const Edr_Chart_Category *category = Edr_Chart_SeriesCollection_getCategory(collection, 1);
+    uint16_t *longest = chartLongestLabel(ca->categoryCount, [&](int32_t i) {
+      return Edr_Chart_Category_getLabel(category, ca->formatIndex, ca->format, textLimit, state->ctx, i);
+    });
+    if (longest != nullptr) {
+      int32_t fitted = 0;
+      int err = Layout_Chart_fitTextToWidth(state, ca->textProperties, 9 * (ca->categoryWidth / 10), longest, &fitted);
+      Pal_Mem_free(longest);
+      if (err != 0) return err;
+      if (fitted > maxSize) fitted = maxSize;
+      int32_t limit = 2 * (categoryRoom / 5) < maxSize ? 2 * (categoryRoom / 5) : maxSize;
+      int32_t preferred = ca->textProperties->fontSize;
+      size = preferred >= 1 && preferred <= limit ? preferred : limit;
+      if (fitted < size) {
+        if (collection->count > 0 && collection->series[0].categoriesAreText)
+          rotation = 45;
+        else
+          size = fitted;
+      }
+    }
+    ca->textProperties->fontSize = size;
+    ca->textProperties->rotation = rotation;
+    ca->textProperties->align = rotation != 0 || bar ? Edr_StyleV_Right : Edr_StyleV_Center;
+    ca->textProperties->verticalAlign = rotation != 0 ? Edr_StyleV_Top : Edr_StyleV_Center;
+  }
+  return 0;
+}
+
+} // namespace
+
+int Layout_Chart_Axis_update(Edr_Chart_ValueAxis **valueAxis, Edr_Chart_CategoryAxis **categoryAxis,
+                             const Edr_Chart_SeriesCollection *collection, const Edr_Chart_TypeEntry *types,
+                             const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot, int32_t textLimit,
+                             Layout_State *state) {
+  if (categoryAxis == nullptr || chartBox == nullptr) return Error_MissingArgument;
+  int err = Layout_Chart_Axis_updateValueAxis(valueAxis, collection, types, plot);
+  if (err != 0) return err;
+  if (*categoryAxis == nullptr && (*categoryAxis = Edr_Chart_CategoryAxis_create()) == nullptr)
+    return Error_OutOfMemory;
+  Edr_Chart_CategoryAxis *ca = *categoryAxis;
+  Edr_Chart_ValueAxis *va = *valueAxis;
+  int32_t count = 0;
+  for (int32_t i = 0; i < collection->count; i++)
+    if (Edr_Chart_Series_isXy(&collection->series[i]) && collection->series[i].values.count > count)
+      count = collection->series[i].values.count;
+  int32_t span = chartIsBarCollection(collection) ? plot->y1 - plot->y0 : plot->x1 - plot->x0;
+  ca->categoryCount = count;
+  ca->categoryWidth = count > 0 ? span / count : 0;
+  err = chartSizeLabels(va, ca, collection, chartBox, plot, textLimit, state);
+  if (err != 0) return err;
+  ca->labelGap = ca->categoryWidth < 2048 ? ca->categoryWidth : 2048;
+  va->notLaidOut = 0;
+  ca->notLaidOut = 0;
+  return 0;
+}
+
+int Layout_Chart_Axis_displayGridLines(Layout_State *state, const Edr_Chart_ValueAxis *va,
+                                       const Edr_Chart_CategoryAxis *ca, const Edr_Chart_Box *chartBox,
+                                       const Edr_Chart_Box *plot, int32_t depth, int32_t firstType) {
+  if (state == nullptr || chartBox == nullptr || plot == nullptr) return Error_MissingArgument;
+  int bar = firstType == Edr_Chart_Kind_Bar;
+  int32_t dx = depth / 2, dy = depth / 3;
+  int err = 0;
+  const Edr_Chart_Pattern *major = va != nullptr ? Edr_Chart_Pattern_search(va->patterns, 1) : nullptr;
+  if (va != nullptr && !va->notLaidOut && major != nullptr && major->lineColour != nullptr && va->majorUnit != 0) {
+    double steps = (va->maximum - va->minimum) / va->majorUnit;
+    int32_t k = steps > 1000 ? 1000 : steps > 0 ? (int32_t)steps : 0;
+    for (int32_t i = 1; err == 0 && i <= k; i++) {
+      int32_t p = getValueAxisStepPosition(va, i, plot, nullptr, bar);
+      Point a, b;
+      if (!bar) {
+        a = {plot->x0 + dx, p - dy};
+        b = {plot->x1 + dx, p - dy};
+      } else {
+        a = {p + dx, plot->y0 - dy};
+        b = {p + dx, plot->y1 - dy};
+      }
+      err = Layout_Chart_displayLineRelative(state, &a, &b, chartBox, major->lineColour, 5);
+      if (err == 0 && depth != 0) {
+        Point c = bar ? Point{p, plot->y1} : Point{plot->x0, p};
+        err = Layout_Chart_displayLineRelative(state, &c, &a, chartBox, major->lineColour, 5);
+      }
+    }
+  }
+  major = ca != nullptr ? Edr_Chart_Pattern_search(ca->patterns, 1) : nullptr;
+  if (err == 0 && ca != nullptr && !ca->notLaidOut && major != nullptr && major->lineColour != nullptr &&
+      ca->categoryCount > 0) {
+    int32_t step = bar ? (plot->y1 - plot->y0) / ca->categoryCount : ca->categoryWidth;
+    if (step <= 0) return 0;
+    Point last = {INT32_MIN / 2, INT32_MIN / 2};
+    for (int64_t v = bar ? plot->y0 : (int64_t)plot->x0 + step; err == 0 && v <= (bar ? plot->y1 : plot->x1); v += step) {
+      Point a = bar ? Point{plot->x0 + dx, (int32_t)v - dy} : Point{(int32_t)v, plot->y0};
+      Point b = bar ? Point{plot->x1 + dx, (int32_t)v - dy} : Point{(int32_t)v, plot->y1};
+      if (Pal_abs(a.x - last.x) <= chartMinSpacing && Pal_abs(a.y - last.y) <= chartMinSpacing) continue;
+      last = a;
+      err = Layout_Chart_displayLineRelative(state, &a, &b, chartBox, major->lineColour, 5);
+    }
+  }
+  return err;
+}
+
+int Layout_Chart_Axis_displayLines(Layout_State *state, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca,
+                                   const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot, int32_t firstType) {
+  if (state == nullptr || chartBox == nullptr || plot == nullptr) return Error_MissingArgument;
+  int bar = firstType == Edr_Chart_Kind_Bar;
+  Edr_Style_Color black = chartBlack();
+  int err = 0;
+  if (va != nullptr && !va->notLaidOut) {
+    Point a = bar ? Point{plot->x0, plot->y1} : Point{plot->x0, plot->y0};
+    Point b = bar ? Point{plot->x1, plot->y1} : Point{plot->x0, plot->y1};
+    err = Layout_Chart_displayLineRelative(state, &a, &b, chartBox, &black, 5);
+    for (int32_t i = 0; err == 0 && va->hasTickMarks && i <= va->stepCount; i++) {
+      int32_t p = getValueAxisStepPosition(va, i, plot, nullptr, bar);
+      Point t0 = bar ? Point{p, plot->y1 + va->labelGap} : Point{plot->x0 - va->labelGap, p};
+      Point t1 = bar ? Point{p, plot->y1} : Point{plot->x0, p};
+      err = Layout_Chart_displayLineRelative(state, &t0, &t1, chartBox, &black, 5);
+    }
+  }
+  if (err == 0 && va != nullptr && ca != nullptr && !va->notLaidOut && !ca->notLaidOut) {
+    Point a = bar ? Point{va->crossing, plot->y0} : Point{plot->x0, va->crossing};
+    Point b = bar ? Point{va->crossing, plot->y1} : Point{plot->x1, va->crossing};
+    err = Layout_Chart_displayLineRelative(state, &a, &b, chartBox, &black, 5);
+    if (ca->hasTickMarks && ca->categoryCount > 0) {
+      int32_t step = bar ? (plot->y1 - plot->y0) / ca->categoryCount : ca->categoryWidth;
+      Point last = {INT32_MIN / 2, INT32_MIN / 2};
+      for (int32_t i = 0; err == 0 && step > 0 && i <= ca->categoryCount; i++) {
+        int32_t v = Drawing_toInt((double)(bar ? plot->y0 : plot->x0) + (double)i * step);
+        Point t0 = bar ? Point{va->crossing - ca->labelGap, v} : Point{v, va->crossing};
+        Point t1 = bar ? Point{va->crossing, v} : Point{v, va->crossing + ca->labelGap};
+        if (Pal_abs(t0.x - last.x) <= chartMinSpacing && Pal_abs(t0.y - last.y) <= chartMinSpacing) continue;
+        last = t0;
+        err = Layout_Chart_displayLineRelative(state, &t0, &t1, chartBox, &black, 5);
+      }
+    }
+  }
+  return err;
+}
+
+int Layout_Chart_Axis_displayLabels(Layout_State *state, const Edr_Chart_ValueAxis *va, const Edr_Chart_CategoryAxis *ca,
+                                    const Edr_Chart_SeriesCollection *collection, int32_t textLimit,
+                                    const Edr_Chart_Box *chartBox, const Edr_Chart_Box *plot) {
+  if (state == nullptr || chartBox == nullptr || plot == nullptr) return Error_MissingArgument;
+  int bar = chartIsBarCollection(collection);
+  int err = 0;
+  if (va != nullptr && !va->notLaidOut && va->hasLabels) {
+    for (int32_t i = 0; err == 0 && i <= va->stepCount; i++) {
+      double v = 0;
+      int32_t p = getValueAxisStepPosition(va, i, plot, &v, bar);
+      uint16_t *text = nullptr;
+      err = getValueAxisLabel(va, textLimit, state->ctx, v, &text);
+      if (err != 0) break;
+      Edr_Chart_Box box = bar ? Edr_Chart_Box{p, plot->y1 + va->labelGap, p, plot->y1 + va->labelGap}
+                              : Edr_Chart_Box{0, p, plot->x0 - (3 * va->labelGap) / 2, p};
+      err = Layout_Chart_displayTextRelative(state, va->textProperties, &box, chartBox, text, 1);
+      if (err != 0) Pal_Mem_free(text);
+    }
+  }
+  if (err == 0 && va != nullptr && ca != nullptr && !va->notLaidOut && !ca->notLaidOut && ca->hasLabels &&
+      ca->categoryCount > 0) {
+    const Edr_Chart_Category *category = Edr_Chart_SeriesCollection_getCategory(collection, 1);
+    int32_t count = ca->categoryCount;
+    if (category != nullptr && category->labels.count < count) count = category->labels.count;
+    int32_t step = (plot->y1 - plot->y0) / ca->categoryCount;
+    for (int32_t i = 0; err == 0 && i < count; i++) {
+      uint16_t *text = Edr_Chart_Category_getLabel(category, ca->formatIndex, ca->format, textLimit, state->ctx, i);
+      if (text == nullptr) continue;
+      Point at = bar ? Point{va->crossing - ca->labelGap, plot->y1 - step / 2 - i * step}
+                     : Point{Drawing_toInt((double)plot->x0 + ca->categoryWidth / 2 + (double)i * ca->categoryWidth),
+                             va->crossing + ca->labelGap + (ca->textProperties != nullptr ? ca->textProperties->fontSize / 2 : 0)};
+      Edr_Chart_Box box = {at.x, at.y, at.x, at.y};
+      err = Layout_Chart_displayTextRelative(state, ca->textProperties, &box, chartBox, text, 1);
+      if (err != 0) Pal_Mem_free(text);
+    }
+  }
+  return err;
+}
+
+int Layout_Chart_Text_display(Layout_State *state, const Edr_Chart_Box *background, const Edr_Chart_Text *titles) {
+  if (state == nullptr || background == nullptr) return Error_MissingArgument;
+  for (const Edr_Chart_Text *t = titles; t != nullptr; t = t->next) {
+    const Edr_Chart_Pattern *p = t->pattern;
+    int err = 0;
+    if (p != nullptr)
+      err = Layout_Chart_displayBoxRelative(state, &t->box, background, p->fillColour,
+                                            p->fillColour != nullptr ? nullptr : p->gradient, p->lineColour);
+    if (err == 0 && t->text != nullptr) {
+      // The layout keeps its own copy: the document's text may change.
+      uint16_t *copy = ustrdup(t->text);
+      err = copy == nullptr ? Error_OutOfMemory
+                            : Layout_Chart_displayTextRelative(state, t->textProperties, &t->box, background, copy, 1);
+      if (err != 0) Pal_Mem_free(copy);
+    }
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+/* ---- column family ---- */
+
+int Layout_Chart_Column_update(Edr_Chart_TypeEntry *entry, Layout_State *state, Edr_Chart *chart) {
+  if (entry == nullptr || chart == nullptr) return Error_MissingArgument;
+  if (entry->configuration == nullptr) return Error_BadArgument;
+  entry->stackingMode = 1;
+  const Edr_Chart_SeriesCollection *c = &chart->seriesCollection;
+  int32_t n = 0, m = 0;
+  for (int32_t i = 0; i < c->count; i++) {
+    int t = c->series[i].chartType;
+    if (t < Edr_Chart_Kind_Column || t > Edr_Chart_Kind_Bar) continue;
+    n++;
+    if (c->series[i].values.count > m) m = c->series[i].values.count;
+  }
+  const Edr_Chart_Box *plot = chartPlot(chart);
+  if (n == 0 || m == 0 || plot == nullptr) return 0;
+  Edr_Chart_ColumnConfig *config = (Edr_Chart_ColumnConfig *)entry->configuration;
+  int32_t depth = Layout_Chart_get3dChartEnableFlag(chart->view3d) ? Layout_Chart_getChartDepth(chart->view3d) : 0;
+  int64_t length = chartIsBarCollection(c) ? (int64_t)plot->y1 - plot->y0 - depth : (int64_t)plot->x1 - plot->x0;
+  // Gap width and overlap keep to the ranges the file formats allow.
+  int64_t gap = config->gapWidth < 0 ? 0 : config->gapWidth > 500 ? 500 : config->gapWidth;
+  int64_t overlap = config->overlap < -100 ? -100 : config->overlap > 100 ? 100 : config->overlap;
+  int64_t category = length / m;
+  int64_t divisor = (100 - overlap) * (n - 1) + gap + 100;
+  int64_t unit = divisor > 0 ? category / divisor : 0;
+  config->categoryWidth = (int32_t)category;
+  config->columnWidth = (int32_t)(100 * unit);
+  config->categorySpacing = (int32_t)(gap * unit / 2);
+  config->columnOffset = (int32_t)((100 - overlap) * unit);
+  return Layout_Chart_Axis_update(&chart->valueAxis, &chart->categoryAxis, c, chart->types,
+                                  Edr_Chart_Background_getBox(chart->background), plot, chart->textLimit, state);
+}
+
+int Layout_Chart_Column_displaySeries(Layout_State *state, const Edr_Chart_SeriesCollection *collection,
+                                      Edr_Chart *chart, int type) {
+  if (state == nullptr || collection == nullptr || chart == nullptr) return Error_MissingArgument;
+  if (type < Edr_Chart_Kind_Column || type > Edr_Chart_Kind_Bar) return 0;
+  const Edr_Chart_TypeEntry *entry = &chart->types[type];
+  const Edr_Chart_ColumnConfig *config = (const Edr_Chart_ColumnConfig *)entry->configuration;
+  const Edr_Chart_ValueAxis *va = chart->valueAxis;
+  const Edr_Chart_Box *plot = chartPlot(chart);
+  const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
+  // Columns narrower than a unit (too many categories) show nothing.
+  if (config == nullptr || va == nullptr || plot == nullptr || config->columnWidth <= 0) return 0;
+  int bar = Edr_Chart_isBarChart(entry->typeFlags) || type == Edr_Chart_Kind_Bar;
+  int stacked = Edr_Chart_isStacked(entry->typeFlags) || Edr_Chart_isPercentStacked(entry->typeFlags);
+  int32_t depth = Layout_Chart_get3dChartEnableFlag(chart->view3d) ? Layout_Chart_getChartDepth(chart->view3d) : 0;
+  for (int32_t i = 0; i < collection->count; i++) {
+    const Edr_Chart_Series *s = &collection->series[i];
+    if (s->chartType != type) continue;
+    Edr_Chart_Pattern *defaults = Edr_Chart_Pattern_default(i, chart->palette);
+    if (defaults == nullptr) return Error_OutOfMemory;
+    int err = 0;
+    for (int32_t j = 0; err == 0 && j < s->values.count; j++) {
+      int64_t q = (int64_t)j * config->categoryWidth;
+      double base = 0;
+      double v = Edr_Chart_SeriesCollection_getPlottableValue(collection, i, j, chart->types, &base);
+      if (i == 0 || !stacked) base = 0;
+      Edr_Chart_Box box;
+      if (!bar) {
+        int32_t pv = Layout_Chart_XY_calculateRelativePosition(v, plot->y0, plot->y1, va->minimum, va->maximum, 1);
+        int32_t pb = Layout_Chart_XY_calculateRelativePosition(base, plot->y0, plot->y1, va->minimum, va->maximum, 1);
+        if (pv == pb) continue;
+        int32_t x = Drawing_toInt((double)plot->x0 + config->categorySpacing + (double)i * config->columnOffset + q);
+        box = {x, pv < pb ? pv : pb, Drawing_toInt((double)x + config->columnWidth), pv < pb ? pb : pv};
+      } else {
+        int32_t pv = Layout_Chart_XY_calculateRelativePosition(v, plot->x0, plot->x1, va->minimum, va->maximum, 0);
+        int32_t pb = Layout_Chart_XY_calculateRelativePosition(base, plot->x0, plot->x1, va->minimum, va->maximum, 0);
+        if (pv == pb) continue;
+        int32_t t = Drawing_toInt((double)plot->y1 - q - config->categorySpacing - (double)i * config->columnOffset);
+        box = {pv < pb ? pv : pb, Drawing_toInt((double)t - config->columnWidth), pv < pb ? pb : pv, t};
+      }
+      ChartColours colours = chartColours(defaults, chartPointPattern(s, j));
+      const Edr_Style_Gradient *gradient = colours.fill != nullptr ? nullptr : colours.gradient;
+      if (depth == 0) {
+        err = Layout_Chart_displayBoxRelative(state, &box, background, colours.fill, gradient, colours.line);
+      } else if ((Edr_Chart_isConeChart(entry->typeFlags) || Edr_Chart_isPyramidChart(entry->typeFlags)) &&
+                 !stacked) {
+        err = Layout_Chart_displayPyramid3dRelative(state, &box, background, depth, colours.fill, gradient,
+                                                    colours.line, v < -DBL_EPSILON, bar);
+      } else {
+        // A stacked segment with another on it shows no top face.
+        int outer = 1;
+        for (int32_t k = 0; stacked && outer && k < collection->count; k++)
+          if (v - Edr_Chart_SeriesCollection_getValue(collection, k, j) < DBL_EPSILON) outer = 0;
+        err = Layout_Chart_displayBox3dRelative(state, &box, background, depth, 0, colours.fill, gradient,
+                                                colours.line, outer, bar);
+      }
+    }
+    Edr_Chart_Pattern_destroy(defaults);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+/* ---- line family and areas ---- */
+
+int Layout_Chart_Line_update(Edr_Chart_TypeEntry *entry, Layout_State *state, Edr_Chart *chart) {
+  if (entry == nullptr || chart == nullptr) return Error_MissingArgument;
+  if (entry->configuration == nullptr) return Error_BadArgument;
+  entry->stackingMode = 2;
+  const Edr_Chart_SeriesCollection *c = &chart->seriesCollection;
+  int32_t m = 0;
+  for (int32_t i = 0; i < c->count; i++) {
+    int t = c->series[i].chartType;
+    if ((t == Edr_Chart_Kind_Line || t >= Edr_Chart_Kind_Scatter) && c->series[i].values.count > m)
+      m = c->series[i].values.count;
+  }
+  const Edr_Chart_Box *plot = chartPlot(chart);
+  if (m == 0 || plot == nullptr) return 0;
+  ((Edr_Chart_LineConfig *)entry->configuration)->pointStep = (plot->x1 - plot->x0) / m;
+  return Layout_Chart_Axis_update(&chart->valueAxis, &chart->categoryAxis, c, chart->types,
+                                  Edr_Chart_Background_getBox(chart->background), plot, chart->textLimit, state);
+}
+
+int Layout_Chart_Area_update(Edr_Chart_TypeEntry *entry, Layout_State *state, Edr_Chart *chart) {
+  if (entry == nullptr || chart == nullptr || state == nullptr) return Error_MissingArgument;
+  if (entry->configuration == nullptr) return Error_BadArgument;
+  entry->stackingMode = 2;
+  const Edr_Chart_SeriesCollection *c = &chart->seriesCollection;
+  int32_t m = 0;
+  for (int32_t i = 0; i < c->count; i++)
+    if (c->series[i].chartType == Edr_Chart_Kind_Area && c->series[i].values.count > m) m = c->series[i].values.count;
+  const Edr_Chart_Box *plot = chartPlot(chart);
+  if (m <= 0 || plot == nullptr) return 0;
+  ((Edr_Chart_LineConfig *)entry->configuration)->pointStep = m == 1 ? 0 : (plot->x1 - plot->x0) / (m - 1);
+  return Layout_Chart_Axis_update(&chart->valueAxis, &chart->categoryAxis, c, chart->types,
+                                  Edr_Chart_Background_getBox(chart->background), plot, chart->textLimit, state);
+}
+
+int Layout_Chart_Line_displaySeries(Layout_State *state, const Edr_Chart_SeriesCollection *collection,
+                                    Edr_Chart *chart) {
+  if (state == nullptr || collection == nullptr || chart == nullptr) return Error_MissingArgument;
+  const Edr_Chart_ValueAxis *va = chart->valueAxis;
+  const Edr_Chart_Box *plot = chartPlot(chart);
+  const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
+  if (va == nullptr || plot == nullptr) return 0;
+  int threeD = Layout_Chart_get3dChartEnableFlag(chart->view3d);
+  for (int32_t i = 0; i < collection->count; i++) {
+    const Edr_Chart_Series *s = &collection->series[i];
+    int t = s->chartType;
+    if (t != Edr_Chart_Kind_Line && t != Edr_Chart_Kind_Scatter && t != Edr_Chart_Kind_Bubble) continue;
+    int32_t n = s->values.count;
+    const Edr_Chart_TypeEntry *entry = &chart->types[t];
+    int32_t step = Edr_Chart_Line_getCategoryWidth(entry->configuration);
+    int lines = t == Edr_Chart_Kind_Line ||
+                (t == Edr_Chart_Kind_Scatter &&
+                 (Edr_Chart_hasSmoothLines(entry->typeFlags) || Edr_Chart_hasStraightLines(entry->typeFlags) ||
+                  s->seriesPatterns != nullptr));
+    Edr_Chart_Pattern *defaults = Edr_Chart_Pattern_default(i, chart->palette);
+    if (defaults == nullptr) return Error_OutOfMemory;
+    const Edr_Chart_Pattern *pattern = chartPointPattern(s, i);
+    Edr_Chart_Marker bubble = {1536, pattern != nullptr && pattern->fillColour != nullptr ? pattern->fillColour
+                                                                                          : defaults->fillColour};
+    const Edr_Chart_Marker *marker = t == Edr_Chart_Kind_Bubble ? &bubble : s->marker;
+    const Edr_Style_Color *lineColour =
+        pattern == nullptr ? defaults->fillColour : threeD ? pattern->fillColour : pattern->lineColour;
+    auto at = [&](int32_t j) {
+      double v = Edr_Chart_SeriesCollection_getPlottableValue(collection, i, j, chart->types, nullptr);
+      return Point{Drawing_toInt((double)plot->x0 + step / 2 + (double)j * step),
+                   Layout_Chart_XY_calculateRelativePosition(v, plot->y0, plot->y1, va->minimum, va->maximum, 1)};
+    };
+    int err = 0;
+    if (n > 0) {
+      Point previous = at(0);
+      for (int32_t j = 1; err == 0 && j < n; j++) {
+        Point p = at(j);
+        if (j != 1 && Pal_abs(p.x - previous.x) < chartMinSpacing && Pal_abs(p.y - previous.y) < chartMinSpacing)
+          continue;
+        if (lines && lineColour != nullptr)
+          err = Layout_Chart_displayLineRelative(state, &previous, &p, background, lineColour, 30);
+        if (err == 0) err = Layout_Chart_Marker_display(state, &previous, background, marker, i);
+        previous = p;
+      }
+      if (err == 0) err = Layout_Chart_Marker_display(state, &previous, background, marker, i);
+    }
+    Edr_Chart_Pattern_destroy(defaults);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+int Layout_Chart_Area_displaySeries(Layout_State *state, const Edr_Chart_SeriesCollection *collection,
+                                    Edr_Chart *chart) {
+  if (state == nullptr || collection == nullptr || chart == nullptr) return Error_MissingArgument;
+  const Edr_Chart_ValueAxis *va = chart->valueAxis;
+  const Edr_Chart_Box *plot = chartPlot(chart);
+  const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
+  if (va == nullptr || plot == nullptr) return 0;
+  const Edr_Chart_TypeEntry *entry = &chart->types[Edr_Chart_Kind_Area];
+  int32_t step = Edr_Chart_Line_getCategoryWidth(entry->configuration);
+  int reverse = Edr_Chart_isStacked(entry->typeFlags);
+  for (int32_t k = 0; k < collection->count; k++) {
+    int32_t i = reverse ? collection->count - 1 - k : k;
+    const Edr_Chart_Series *s = &collection->series[i];
+    if (s->chartType != Edr_Chart_Kind_Area) continue;
+    Edr_Chart_Pattern *defaults = Edr_Chart_Pattern_default(i, chart->palette);
+    if (defaults == nullptr) return Error_OutOfMemory;
+    int32_t n = s->values.count;
+    int err = 0;
+    if (n > 0) {
+      auto pos = [&](double v) {
+        return Layout_Chart_XY_calculateRelativePosition(v, plot->y0, plot->y1, va->minimum, va->maximum, 1);
+      };
+      int32_t baseline = pos(0.0);
+      Wasp_Path *path = nullptr;
+      err = Wasp_Path_create(&path, 0x10000);
+      int64_t x = plot->x0;
+      if (err == 0) err = Wasp_Path_moveTo(path, plot->x0, -baseline);
+      for (int32_t j = 0; err == 0 && j < n; j++) {
+        if (j > 0) x += step;
+        double v = Edr_Chart_SeriesCollection_getPlottableValue(collection, i, j, chart->types, nullptr);
+        err = Wasp_Path_lineTo(path, Drawing_toInt((double)x), -pos(v));
+      }
+      if (err == 0) err = Wasp_Path_lineTo(path, Drawing_toInt((double)x), -baseline);
+      if (err == 0) err = Wasp_Path_close(path);
+      ChartColours colours = {defaults->fillColour, defaults->gradient, defaults->lineColour};
+      for (int32_t j = 1; j < n; j++) {
+        const Edr_Chart_Pattern *p = chartPointPattern(s, j);
+        if (p == nullptr) continue;
+        if (p->fillColour != nullptr || p->gradient != nullptr)
+          colours = {p->fillColour, p->gradient, p->lineColour};
+        else
+          colours.line = p->lineColour;
+      }
+      if (err == 0) {
+        Point origin = {background->x0, Drawing_toInt(-(double)background->y0)};
+        err = Layout_Chart_displayPathRelative(path, state, &origin, colours.fill,
+                                               colours.fill != nullptr ? nullptr : colours.gradient, colours.line);
+      } else {
+        Wasp_Path_destroy(path);
+      }
+    }
+    Edr_Chart_Pattern_destroy(defaults);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+/* ---- pies and doughnuts ---- */
+
+namespace {
+
+int display_series(Layout_State *state, const Edr_Chart_SeriesCollection *collection, Edr_Chart *chart,
+                   int32_t index, int doughnut) {
+  if (state == nullptr || chart == nullptr) return Error_MissingArgument;
+  if (index < 0) return Error_BadArgument;
+  const Edr_Chart_Series *s = Edr_Chart_SeriesCollection_getSeries(collection, index);
+  const Edr_Chart_Box *plot = chartPlot(chart);
+  const Edr_Chart_Box *background = Edr_Chart_Background_getBox(chart->background);
+  if (s == nullptr || plot == nullptr) return 0;
+  double sum = 0;
+  for (int32_t i = 0; i < s->values.count; i++)
+    if (s->values.entries[i].isNumber && s->values.entries[i].number - s->values.entries[i].number == 0)
+      sum += s->values.entries[i].number < 0 ? -s->values.entries[i].number : s->values.entries[i].number;
+  if (!(sum > DBL_MIN) || sum - sum != 0) return 0;
+  const Edr_Chart_Pattern *backgroundPattern = Edr_Chart_Background_getPattern(chart->background);
+  double a = 0.0;
+  int lastLineZero = 0;
+  for (int32_t i = 0; i < s->values.count; i++) {
+    const Edr_Chart_ValueEntry *e = &s->values.entries[i];
+    if (!e->isNumber || e->number - e->number != 0) continue;
+    double magnitude = e->number < 0 ? -e->number : e->number;
+    double b = i == s->values.count - 1 ? 360.0 : a + (360.0 / sum) * magnitude;
+    Edr_Chart_Pattern *defaults = Edr_Chart_Pattern_default(i, chart->palette);
+    if (defaults == nullptr) return Error_OutOfMemory;
+    Edr_Style_Color separator = {};
+    if (doughnut && backgroundPattern != nullptr && backgroundPattern->fillColour != nullptr) {
+      separator = *backgroundPattern->fillColour;
+      separator.a = 255;
+      *defaults->lineColour = separator;
+    }
+    const Edr_Chart_Pattern *p = chartPointPattern(s, i);
+    ChartColours colours = {defaults->fillColour, defaults->gradient, defaults->lineColour};
+    if (p != nullptr) {
+      if (p->fillColour != nullptr || p->gradient != nullptr) {
+        colours.fill = p->fillColour;
+        colours.gradient = p->gradient;
+      }
+      colours.line = p->lineColour;
+      if (doughnut) {
+        const Edr_Style_Color *l = p->lineColour;
+        int zero = l != nullptr && l->r == 0 && l->g == 0 && l->b == 0 && l->a == 0;
+        if (zero || (l == nullptr && lastLineZero)) colours.line = defaults->lineColour;
+        if (l != nullptr) lastLineZero = zero;
+      }
+    }
+    int err = Layout_Chart_displayPieSliceRelative(state, plot, background, Drawing_toInt(a), Drawing_toInt(b),
+                                                   colours.fill, colours.fill != nullptr ? nullptr : colours.gradient,
+                                                   colours.line);
+    Edr_Chart_Pattern_destroy(defaults);
+    if (err != 0) return err;
+    a = b;
+  }
+  return 0;
+}
+
+} // namespace
+
+int Layout_Chart_Pie_draw(Layout_State *state, const Edr_Chart_SeriesCollection *collection, Edr_Chart *chart) {
+  if (state == nullptr || collection == nullptr || chart == nullptr) return Error_MissingArgument;
+  int32_t type = 0;
+  int err = Edr_Chart_SeriesCollection_getType(collection, 0, &type);
+  if (err != 0) return err;
+  if (type == Edr_Chart_Kind_Pie) return display_series(state, collection, chart, 0, 0);
+  if (type != Edr_Chart_Kind_Doughnut) return Error_BadArgument;
+  if (chart->plotArea == nullptr) return 0;
+  Edr_Chart_Box *plot = &chart->plotArea->box;
+  int32_t n = collection->count;
+  int32_t dx = (plot->x1 - plot->x0) / (4 * n), dy = (plot->y1 - plot->y0) / (4 * n);
+  for (int32_t k = n - 1; k >= 0; k--) {
+    err = display_series(state, collection, chart, k, 1);
+    if (err != 0) return err;
+    plot->x0 += dx;
+    plot->x1 -= dx;
+    plot->y0 += dy;
+    plot->y1 -= dy;
+  }
+  const Edr_Chart_Pattern *bp = Edr_Chart_Background_getPattern(chart->background);
+  if (bp == nullptr) return 0;
+  Edr_Style_Color hole = {};
+  if (bp->fillColour != nullptr) hole = *bp->fillColour;
+  return Layout_Chart_displayCircleRelative(state, plot, Edr_Chart_Background_getBox(chart->background),
+                                            bp->fillColour != nullptr ? &hole : nullptr,
+                                            bp->fillColour != nullptr ? nullptr : bp->gradient);
+}
