@@ -27,6 +27,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_selection.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/images/image.h"
@@ -475,6 +476,8 @@ void Edr_destroy(Edr *doc) {
   Edr_DocList_remove(doc);
   Pal_Mem_free(doc->title);
   doc->title = nullptr;
+  Edr_Sel_destroy(doc, (Edr_Sel *)vr->selections[0]);
+  Edr_Sel_destroy(doc, (Edr_Sel *)vr->selections[1]);
   vr->selections[0] = vr->selections[1] = nullptr;
   Edr_ChangeSet_finalise(doc);
 

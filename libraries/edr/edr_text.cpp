@@ -71,8 +71,11 @@ int Edr_Obj_getTextLength(Edr *doc, Edr_Obj obj, int32_t *length) {
 int Edr_Obj_setTextInternal(Edr *doc, Edr_Obj obj, uint16_t *buffer, int32_t length) {
   if (doc == nullptr || obj == nullptr) return Error_BadArgument;
   Edr_Text *t = Edr_getTextData(obj);
-  // The spare object comes first: nothing is recorded or changed when it
-  // cannot be made.
+  // The change is recorded while the old characters are still in place;
+  // nothing changes when it cannot be recorded.
+  int recorded = Edr_ChangeSet_Tree_replaceText(doc, obj, buffer, length);
+  if (recorded != 0) return recorded;
+  // The spare object carries the replaced buffer to the next purge.
   if (t->chars != t->storage) {
     Edr_Obj spare = nullptr;
     int err = makeSpare(doc, &spare);
@@ -85,7 +88,6 @@ int Edr_Obj_setTextInternal(Edr *doc, Edr_Obj obj, uint16_t *buffer, int32_t len
   t->chars = buffer;
   t->length = length;
   obj->flags |= Edr_Flag_Changed;
-  Error_signalOomIfOom(Edr_ChangeSet_Tree_replaceText(doc, obj, buffer, length));
   Error_signalOomIfOom(Edr_notifyDocManager(doc));
   return 0;
 }
