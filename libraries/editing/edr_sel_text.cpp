@@ -947,7 +947,10 @@ int textPiece(Edr *doc, Edr_Obj obj, int *, void *data) {
     int32_t n = to - from;
     uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)n + 1) * sizeof(uint16_t));
     if (copy == nullptr) err = Error_OutOfMemory;
-    else memcpy(copy, t->chars + from, (size_t)n * sizeof(uint16_t));
+    else {
+      memcpy(copy, t->chars + from, (size_t)n * sizeof(uint16_t));
+      copy[n] = 0;
+    }
     Edr_readUnlockDocument(doc);
     if (err == 0) err = Edr_Sel_accumulateText(doc, copy, n, &w->buffer);
     Pal_Mem_free(copy);

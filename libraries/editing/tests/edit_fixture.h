@@ -13,6 +13,7 @@
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/platform/event/event.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/styles/css.h"
@@ -171,6 +172,8 @@ protected:
       ASSERT_NE(ctx->properties, nullptr);
       Pal_Properties_setInt(ctx, ctx->properties, "EdrChangesetSupport", history ? 1 : 0, 0);
       ASSERT_EQ(Css_initialise(ctx), 0);
+      // The edited flag's notices need an event queue (polled here).
+      ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0);
     });
   }
   void TearDown() override {

@@ -8,14 +8,14 @@
 
 using namespace edit_test;
 
-namespace {
-
 class History : public EditTest {};
 
 class HistoryOff : public EditTest {
 protected:
   HistoryOff() { history = false; }
 };
+
+namespace {
 
 int replace(Edr *doc, Edr_Obj t, const char16_t *s) {
   size_t n = std::char_traits<char16_t>::length(s);
@@ -109,7 +109,6 @@ TEST_F(History, EveryChangeIsAnnounced) {
       if (((Edr_InfoEvent *)e->payload)->kind == Edr_ChangeSet_InfoEvent) events++;
     }
   };
-  run([&] { ASSERT_EQ(Event_initialiseWithOptions(ctx, &ctx->events, Event_Flag_Polled), 0); });
   withFlowDoc([&](Edr *&doc, Edr_Obj root) {
     Paras p(doc, root, {"ab"});
     ASSERT_EQ(Event_registerHandler(ctx, ctx->events, Event_Type_Information, Rec::info, nullptr), 0);

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "libraries/editing/edr_snippet.h"
+#include "libraries/editing/tests/edit_fixture.h"
+#include "libraries/styles/edr_style.h"
+
+using namespace edit_test;
+
+class TextEdit : public EditTest {};
+
+// Typing: each case places a selection in "ab/cd|ef" (runs split at '/',
+// paragraphs at '|'), sets a text and checks the paragraphs and the caret
+// text that follows; then undo must restore the original.
+TEST_F(TextEdit, TypingReplacesTheSelection) {
+  struct Case {
+    const char *name;
+    int p0, r0, o0, p1, r1, o1; // first (paragraph, run, offset), last
+    const char16_t *typed;
+    const char *after;
+  } cases[] = {
+      {"in place", 0, 0, 1, 0, 0, 1, u"XY", "aXYbcd~|ef~"},
+      {"over two characters", 0, 1, 0, 0, 1, 2, u"XYZ", "abXYZ~|ef~"},
+      {"at a mark: appended to the run before", 0, 2, 0, 0, 2, 0, u"!", "abcd!~|ef~"},
+      {"line feed splits the paragraph", 0, 1, 1, 0, 1, 1, u"1\n2", "abc1~|2d~|ef~"},
+      {"carriage return before LF is dropped", 0, 0, 2, 0, 0, 2, u"\r\n", "ab~|cd~|ef~"},
+      {"over a paragraph mark", 0, 1, 1, 1, 0, 1, u"-", "abc-f~"},
+      {"deleting with nothing", 0, 0, 1, 0, 1, 1, u"", "ad~|ef~"},
+  };
+  for (const Case &c : cases) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      Paras p(doc, root, {"ab/cd", "ef"});
+      std::string before = p.text();
+      ASSERT_EQ(selectRange(doc, p.runs[c.p0][c.r0], c.o0, p.runs[c.p1][c.r1], c.o1), 0) << c.name;
+      int v = Edr_ChangeSet_getCurrentVersion(doc);
+      ASSERT_EQ(setText(doc, c.typed), 0) << c.name;
+      EXPECT_EQ(p.text(), c.after) << c.name;
+      EXPECT_TRUE(Edr_Sel_isCaret(doc)) << c.name;
+      ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, v), 0) << c.name;
+      EXPECT_EQ(p.text(), before) << c.name;
+      ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getNumberOfChangeSets(doc)), 0) << c.name;
+      EXPECT_EQ(p.text(), c.after) << c.name;
+    });
+  }
+}
+
+TEST_F(TextEdit, CaretFollowsTypedText) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"ab"});
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 1, p.runs[0][0], 1), 0);
+    for (const char16_t *t : {u"1", u"2", u"3"}) ASSERT_EQ(setText(doc, t), 0);
+    EXPECT_EQ(p.text(), "a123b~");
+    // Undo takes back one keystroke at a time.
+    ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
+    EXPECT_EQ(p.text(), "a12b~");
+    // Typing the selected text again changes nothing.
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 0, p.runs[0][0], 2), 0);
+    int n = Edr_ChangeSet_getNumberOfChangeSets(doc);
+    ASSERT_EQ(setText(doc, u"a1"), 0);
+    EXPECT_EQ(Edr_ChangeSet_getNumberOfChangeSets(doc), n);
+  });
+}
+
+TEST_F(TextEdit, DeletingMergesParagraphsAndKeepsTheLastMark) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"ab", "cd"});
+    Edr_Obj second = p.blocks[1];
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 1, p.runs[1][0], 1), 0);
+    EXPECT_EQ(selected(doc), "b\nc");
+    ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+    ASSERT_EQ(Edr_Sel_deleteSelection(doc), 0);
+    Edr_ChangeSet_stopTransaction(doc);
+    EXPECT_EQ(p.text(), "ad~");
+    // The merged paragraph is the second one (its properties kept).
+    Edr_readLockDocument(doc);
+    EXPECT_EQ(Edr_getFirstObjectInGroup(p.section), second);
+    Edr_readUnlockDocument(doc);
+    // The section's last mark stays.
+    Edr_readLockDocument(doc);
+    Edr_Obj firstText = Edr_getFirstObjectInGroup(Edr_getFirstObjectInGroup(second));
+    Edr_readUnlockDocument(doc);
+    ASSERT_EQ(selectRange(doc, firstText, 0, p.runs[1][1], 1), 0);
+    ASSERT_EQ(Edr_ChangeSet_startTransaction(doc), 0);
+    ASSERT_EQ(Edr_Sel_deleteSelection(doc), 0);
+    Edr_ChangeSet_stopTransaction(doc);
+    EXPECT_EQ(p.text(), "~");
+    ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, 0), 0);
+    EXPECT_EQ(p.text(), "ab~|cd~");
+  });
+}
+
+// The example of copy and paste: from the middle of one paragraph into
+// the next, pasted at a caret in a third.
+TEST_F(TextEdit, CopyAndPasteAcrossParagraphs) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"abc", "def", "xy"});
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 1, p.runs[1][0], 2), 0);
+    std::string before = p.text();
+    int versions = Edr_ChangeSet_getNumberOfChangeSets(doc);
+    Edr *snippet = nullptr;
+    ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 0), 0);
+    ASSERT_NE(snippet, nullptr);
+    EXPECT_EQ(p.text(), before) << "copying leaves the source as it was";
+    EXPECT_EQ(Edr_ChangeSet_getNumberOfChangeSets(doc), versions);
+    uint16_t *t = nullptr;
+    ASSERT_EQ(Edr_Sel_getSnippetText(snippet, &t), 0);
+    EXPECT_EQ(utf8(u16(t)), "bc\nde");
+    Pal_Mem_free(t);
+
+    ASSERT_EQ(selectRange(doc, p.runs[2][0], 1, p.runs[2][0], 1), 0);
+    int pasted = 0;
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 0, 0, 0, 0, &pasted), 0);
+    EXPECT_EQ(pasted, 1);
+    EXPECT_EQ(p.text(), "abc~|def~|xbc~|dey~");
+    EXPECT_EQ(selected(doc), "bc\nde");
+    ASSERT_EQ(Edr_ChangeSet_switchToVersion(doc, Edr_ChangeSet_getCurrentVersion(doc) - 1), 0);
+    EXPECT_EQ(p.text(), before);
+
+    // As plain text only the characters arrive.
+    ASSERT_EQ(selectRange(doc, p.runs[2][0], 0, p.runs[2][0], 0), 0);
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 2, 0, 0, 0, &pasted), 0);
+    EXPECT_EQ(p.text(), "abc~|def~|bc~|dexy~");
+    Edr_destroy(snippet);
+  });
+}
+
+TEST_F(TextEdit, CutDeletesWhatItCopies) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"abc"});
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 0, p.runs[0][0], 2), 0);
+    Edr *snippet = nullptr;
+    ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 3), 0);
+    EXPECT_EQ(p.text(), "c~");
+    EXPECT_EQ(Edr_ChangeSet_getNumberOfChangeSets(doc), 1) << "one version";
+    // The drop lands on its own source's place: the dragged selection
+    // overlaps the caret, so nothing is pasted.
+    int pasted = 1;
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, snippet, 1, 0, 0, 0, &pasted), 0);
+    EXPECT_EQ(pasted, 0);
+    EXPECT_EQ(p.text(), "c~");
+    Edr_destroy(snippet);
+  });
+}
+
+TEST_F(TextEdit, StylesAndLists) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"abcd", "ef"});
+    // A range: the selected characters get a span of their own with the
+    // declarations.
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 1, p.runs[0][0], 3), 0);
+    ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"font-weight:bold"), 0);
+    EXPECT_EQ(p.text(), "abcd~|ef~");
+    Edr_Obj styled = current(doc).first;
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(textOf(styled), "bc");
+    Edr_StyleRule *rule = nullptr;
+    ASSERT_EQ(Edr_Obj_getStyleRule(doc, styled->parent, &rule), 0);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_NE(Edr_StyleRule_getProperty(rule, Edr_StyleP_FontWeight), nullptr);
+    Edr_StyleRule_destroy(rule);
+    // Its neighbours keep their style.
+    Edr_readLockDocument(doc);
+    Edr_Obj firstSpan = Edr_getFirstObjectInGroup(p.blocks[0]);
+    Edr_readUnlockDocument(doc);
+    rule = nullptr;
+    ASSERT_EQ(Edr_Obj_getStyleRule(doc, firstSpan, &rule), 0);
+    EXPECT_TRUE(rule == nullptr || Edr_StyleRule_getProperty(rule, Edr_StyleP_FontWeight) == nullptr);
+    Edr_StyleRule_destroy(rule);
+    // A caret holds the rule for the next typed text.
+    ASSERT_EQ(selectRange(doc, p.runs[1][0], 1, p.runs[1][0], 1), 0);
+    ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"color:red"), 0);
+    ASSERT_EQ(setText(doc, u"Z"), 0);
+    EXPECT_EQ(p.text(), "abcd~|eZf~");
+    // An unknown list style is refused.
+    EXPECT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"list-style-type:roman"), 19);
+  });
+}
+
+TEST_F(TextEdit, ClipboardRoundTrip) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {"ab"});
+    Clipboard_Object *clip = Clipboard_Object_create();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_EQ(Clipboard_Object_setText(clip, doc, "h\xC3\xA9llo"), 0);
+    char *back = nullptr;
+    ASSERT_EQ(Clipboard_Object_getText(clip, &back), 0);
+    EXPECT_STREQ(back, "h\xC3\xA9llo");
+    Pal_Mem_free(back);
+    // Pasted at a caret.
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 1, p.runs[0][0], 1), 0);
+    int pasted = 0;
+    ASSERT_EQ(Edr_Sel_pasteClip(doc, Clipboard_Object_getDocSnippet(clip), 0, 0, 0, 0, &pasted), 0);
+    EXPECT_EQ(p.text(), "ah?llob~");
+    // From a selection, and setters free what they replace.
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 0, p.runs[0][0], 1), 0);
+    ASSERT_EQ(Clipboard_Object_populateFromEdrSelection(clip, doc, 0, nullptr, nullptr), 0);
+    ASSERT_EQ(Clipboard_Object_getText(clip, &back), 0);
+    EXPECT_STREQ(back, "a");
+    Pal_Mem_free(back);
+    ASSERT_EQ(Clipboard_Object_setUserData(clip, Pal_Mem_malloc(8)), 0);
+    ASSERT_EQ(Clipboard_Object_setUserData(clip, Pal_Mem_malloc(8)), 0);
+    EXPECT_EQ(Clipboard_Object_setText(nullptr, doc, "x"), 8);
+    Clipboard_Object_destroy(clip);
+  });
+}
