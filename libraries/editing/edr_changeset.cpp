@@ -37,6 +37,7 @@ struct Edr_ChangeSets {
   int current;
   int nesting;
   int recordingOff;
+  int off; // the property is off: recording stays off for good
   Edr_ChangeSet_VTable kinds[Edr_ChangeSet_KindCount];
   RecursiveMutex editLock;
   int editLockReady;
@@ -46,7 +47,10 @@ namespace {
 
 Edr_ChangeSets *history(Edr *doc) { return doc == nullptr ? nullptr : doc->changeSets; }
 
+// Without a history (the property off) there is nothing to tell.
 void announce(Edr *doc) {
+  Edr_ChangeSets *h = history(doc);
+  if (h == nullptr || h->off) return;
   Error_signalOomIfOom(Edr_Event_dispatchInfoActual(doc->context, Edr_ChangeSet_InfoEvent, doc, 0));
 }
 
@@ -118,7 +122,7 @@ int Edr_ChangeSet_initialise(Edr *doc) {
   if (h == nullptr) return Error_OutOfMemory;
   Kelda_Context *ctx = doc->context;
   uint32_t on = ctx != nullptr ? Pal_Properties_getInt(ctx, ctx->properties, "EdrChangesetSupport", 0) : 0;
-  h->recordingOff = on == 0;
+  h->recordingOff = h->off = on == 0;
   if (RecursiveMutex_initialise(ctx, &h->editLock) == 0) h->editLockReady = 1;
   doc->changeSets = h;
   Edr_ChangeSet_CompactTable_initialise(doc);

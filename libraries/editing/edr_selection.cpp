@@ -1022,6 +1022,8 @@ int Edr_Sel_insertPicture(Edr *doc, Edr_Obj picture) {
   }
   Edr_Sel *a = nullptr, *b = nullptr;
   if (picture != nullptr) err = Edr_Sel_get(doc, &a);
+  // Without a selection the picture has no place: the caller keeps it.
+  if (err == 0 && picture != nullptr && a == nullptr) err = Error_NotFound;
   if (err == 0 && picture != nullptr && a != nullptr && a->vt != nullptr && a->vt->pasteFromSnippet != nullptr) {
     err = Edr_Sel_get(doc, &b);
     if (err == 0 && (b == nullptr || b->vt == nullptr || b->vt->pasteFromSnippet == nullptr)) err = Error_MissingArgument;

@@ -317,7 +317,11 @@ int Edr_create(Kelda_Context *ctx, Edr **out, Edr_Obj *root) {
   doc->docType = 300;
   doc->lastModified = 0xFFFFFFFFu;
   doc->autoDisplay = 1;
-  (void)Edr_ChangeSet_initialise(doc);
+  int err = Edr_ChangeSet_initialise(doc);
+  if (err != 0) {
+    undo(doc, Stage_Done);
+    return err;
+  }
   *out = doc;
   *root = doc->root;
   return 0;
