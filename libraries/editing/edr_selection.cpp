@@ -579,7 +579,7 @@ int Edr_Sel_textPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticO
   int err = Edr_Visual_getEdrTextOffset(doc, src, o, vd != nullptr ? vd->pages : nullptr, &runOffset, &found);
   if (err != 0) return err;
   if (!found) return 0;
-  const Layout_TextPart *part = (const Layout_TextPart *)(o + 1);
+  const Layout_TextPart *part = (const Layout_TextPart *)Edr_Layout_StaticObject_part(o);
   int32_t length = part->length;
   int32_t from = 0, to = length;
   if (src == d->first) {
