@@ -896,7 +896,17 @@ int eraseObject(Edr *doc, Edr_Obj obj, int *, void *) {
     Edr_Object_releaseReference(doc, ancestor);
     return err;
   }
-  return deleteThroughHooks(doc, obj);
+  // A run left empty goes with its text, so that emptied spans do not pile
+  // up in the paragraphs that merge after it.
+  Edr_Obj target = obj;
+  Edr_readLockDocument(doc);
+  Edr_Obj parent = obj->parent;
+  int isBlock = 1;
+  if (parent != nullptr && Edr_getGroupData(parent)->first == obj && obj->next == nullptr)
+    Edr_Internal_Obj_isBlockObject(doc, parent, &isBlock);
+  if (!isBlock) target = parent;
+  Edr_readUnlockDocument(doc);
+  return deleteThroughHooks(doc, target);
 }
 
 int edited(Edr *doc) {

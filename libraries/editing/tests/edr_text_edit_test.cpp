@@ -202,3 +202,28 @@ TEST_F(TextEdit, ClipboardRoundTrip) {
     Clipboard_Object_destroy(clip);
   });
 }
+
+// Select all and delete over 10,000 paragraphs: the searches for
+// neighbouring objects visit a number of objects linear in the document.
+TEST_F(TextEdit, SelectAllDeleteVisitsLinearlyManyObjects) {
+  withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+    Paras p(doc, root, {});
+    const int n = 10000;
+    for (int i = 0; i < n; i++) p.add("some words");
+    const uint64_t objects = 5 * n; // block, two spans, text and mark each
+    ASSERT_EQ(selectRange(doc, p.runs[0][0], 0, p.runs.back().back(), 0), 0);
+    Edr *snippet = nullptr;
+    uint64_t before = Edr_Sel_Text_visitCount();
+    ASSERT_EQ(Edr_Sel_copySelection(doc, &snippet, 0), 0);
+    EXPECT_EQ(Edr_ChangeSet_getNumberOfChangeSets(doc), 0) << "copying records nothing";
+    uint64_t copyVisits = Edr_Sel_Text_visitCount() - before;
+    Edr_destroy(snippet);
+    before = Edr_Sel_Text_visitCount();
+    ASSERT_EQ(setText(doc, u""), 0);
+    uint64_t deleteVisits = Edr_Sel_Text_visitCount() - before;
+    EXPECT_EQ(p.text(), "~");
+    EXPECT_LT(copyVisits, 8 * objects);
+    EXPECT_LT(deleteVisits, 8 * objects);
+    EXPECT_LT(Pal_Mem_Test_allocatedBytes(), (size_t)64 << 20);
+  });
+}
