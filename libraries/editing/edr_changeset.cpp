@@ -128,7 +128,7 @@ int Edr_ChangeSet_initialise(Edr *doc) {
   Edr_ChangeSet_CompactTable_initialise(doc);
   Edr_ChangeSet_Selection_initialise(doc);
   Edr_ChangeSet_Tree_initialise(doc);
-  announce(doc);
+  // The document is not built yet: an empty history is not announced.
   return 0;
 }
 

@@ -724,6 +724,7 @@ int insertText(Edr *doc, Edr_Obj newText, Edr_Obj reference, int position) {
   if (isText(reference) && reference->parent != nullptr) {
     parent = reference->parent;
     Edr_Internal_Obj_isBlockObject(doc, parent, &isBlock);
+    if (!isBlock && Edr_Object_claimReference(doc, parent) != 0) parent = nullptr;
   }
   Edr_readUnlockDocument(doc);
   int err = 0;
@@ -731,6 +732,7 @@ int insertText(Edr *doc, Edr_Obj newText, Edr_Obj reference, int position) {
   if (parent != nullptr && !isBlock) {
     err = Edr_Obj_cloneCreate(doc, parent, 0, doc, &span);
     if (err == 0) err = Edr_insertObject(doc, parent, (Edr_InsertPosition)position, span, nullptr);
+    Edr_Object_releaseReference(doc, parent);
   } else {
     Edr_Obj block = nullptr, ancestor = nullptr;
     err = Edr_Sel_getBlockAndAncestor(doc, reference, &block, &ancestor);
@@ -759,6 +761,7 @@ int splitAt(Edr *doc, Edr_Obj obj, int32_t offset, Edr_Obj *part) {
   Edr_readLockDocument(doc);
   parent = tail->parent;
   if (parent != nullptr) Edr_Internal_Obj_isBlockObject(doc, parent, &isBlock);
+  if (parent != nullptr && !isBlock && Edr_Object_claimReference(doc, parent) != 0) parent = nullptr;
   Edr_readUnlockDocument(doc);
   if (parent != nullptr && !isBlock) {
     Edr_Obj span = nullptr;
@@ -766,6 +769,7 @@ int splitAt(Edr *doc, Edr_Obj obj, int32_t offset, Edr_Obj *part) {
     if (err == 0) err = Edr_insertObject(doc, parent, Edr_InsertPosition_After, span, nullptr);
     if (err == 0) err = Edr_insertObject(doc, span, Edr_InsertPosition_LastChild, tail, nullptr);
     Edr_Obj_releaseHandle(doc, span);
+    Edr_Object_releaseReference(doc, parent);
   }
   if (err != 0) {
     Edr_Obj_releaseHandle(doc, tail);
@@ -798,16 +802,22 @@ int isolate(Edr *doc, Edr_Obj obj, int *, void *) {
         after = true;
     }
   }
+  if (parent != nullptr && !isBlock && Edr_Object_claimReference(doc, parent) != 0) parent = nullptr;
   Edr_readUnlockDocument(doc);
   if (parent == nullptr || isBlock) return 0;
+  Edr_Obj claimedParent = parent;
   int err = 0;
   if (before) {
     Edr_Obj span = nullptr;
     err = Edr_Obj_cloneCreate(doc, parent, 0, doc, &span);
     if (err == 0) err = Edr_insertObject(doc, parent, Edr_InsertPosition_After, span, nullptr);
     if (err == 0) err = Edr_insertObject(doc, span, Edr_InsertPosition_LastChild, obj, nullptr);
-    if (err == 0) parent = span;
-    Edr_Obj_releaseHandle(doc, span);
+    if (err == 0) {
+      Edr_Object_releaseReference(doc, claimedParent);
+      parent = claimedParent = span;
+    } else {
+      Edr_Obj_releaseHandle(doc, span);
+    }
   }
   if (err == 0 && after) {
     Edr_Obj next = nullptr;
@@ -824,6 +834,7 @@ int isolate(Edr *doc, Edr_Obj obj, int *, void *) {
       Edr_Object_releaseReference(doc, next);
     }
   }
+  Edr_Object_releaseReference(doc, claimedParent);
   return err;
 }
 
@@ -1276,14 +1287,77 @@ int flattenPointAndContainer(Edr *doc, Edr_Obj obj, Edr_Obj *point, Edr_Obj *con
 }
 
 // Deep-copies obj of doc to the end of the snippet's section (or, when
-// shallow, without its children).
-int copyInto(Edr *doc, Edr_Obj obj, int deep, Edr *snippet, Edr_Obj section) {
+// shallow, without its children); *out (when given) gets the copy, claimed.
+int copyInto(Edr *doc, Edr_Obj obj, int deep, Edr *snippet, Edr_Obj section, Edr_Obj *out = nullptr) {
+  if (out != nullptr) *out = nullptr;
   Edr_Obj copy = nullptr;
   int err = Edr_Obj_cloneCreate(doc, obj, deep, snippet, &copy);
   if (err == Error_Edr_CopyEmpty) return 0;
   if (err == 0) err = Edr_insertObject(snippet, section, Edr_InsertPosition_LastChild, copy, nullptr);
-  Edr_Obj_releaseHandle(snippet, copy);
+  if (err == 0 && out != nullptr)
+    *out = copy;
+  else
+    Edr_Obj_releaseHandle(snippet, copy);
   return err;
+}
+
+enum { MaxPath = 64 };
+
+// The child indices leading from root down to obj (read lock held).
+int pathTo(Edr_Obj root, Edr_Obj obj, int path[MaxPath], int *depth) {
+  int n = 0;
+  for (Edr_Obj o = obj; o != root; o = o->parent) {
+    if (o == nullptr || n == MaxPath) return Error_Edit_NotSupported;
+    n++;
+  }
+  *depth = n;
+  for (Edr_Obj o = obj; o != root; o = o->parent) {
+    int i = 0;
+    for (Edr_Obj c = Edr_getFirstObjectInGroup(o->parent); c != o; c = c->next) i++;
+    path[--n] = i;
+  }
+  return 0;
+}
+
+// Cuts a copied container down to the selection: the objects before the
+// copy of the first object (head) or after the copy of the last (tail) are
+// removed, and that text object is cut at offset. The source is not
+// touched.
+int trimCopy(Edr *doc, Edr_Obj container, Edr_Obj original, Edr *snippet, Edr_Obj copy, bool head, int32_t offset) {
+  int path[MaxPath];
+  int depth = 0;
+  Edr_readLockDocument(doc);
+  int err = pathTo(container, original, path, &depth);
+  Edr_readUnlockDocument(doc);
+  if (err != 0) return err;
+  Edr_Obj node = copy;
+  for (int level = 0; err == 0 && level <= depth; level++) {
+    if (level > 0) {
+      Edr_readLockDocument(snippet);
+      Edr_Obj c = Edr_getFirstObjectInGroup(node);
+      for (int i = 0; c != nullptr && i < path[level - 1]; i++) c = c->next;
+      Edr_readUnlockDocument(snippet);
+      if (c == nullptr) return Error_Edit_NotSupported;
+      node = c;
+      // The siblings on the cut side go.
+      for (;;) {
+        Edr_Obj victim = nullptr;
+        Edr_readLockDocument(snippet);
+        victim = head ? Edr_getFirstObjectInGroup(node->parent) : node->next;
+        if (victim == node) victim = nullptr;
+        if (victim != nullptr && Edr_Object_claimReference(snippet, victim) != 0) victim = nullptr;
+        Edr_readUnlockDocument(snippet);
+        if (victim == nullptr) break;
+        err = Edr_Obj_destroy(snippet, victim);
+        if (err != 0) break;
+      }
+    }
+  }
+  if (err != 0 || !isText(node)) return err;
+  int32_t length = lengthOf(snippet, node);
+  if (head)
+    return offset > 0 ? Edr_Obj_editText(snippet, node, 0, offset, nullptr, 0) : 0;
+  return offset < length ? Edr_Obj_editText(snippet, node, offset, length - offset, nullptr, 0) : 0;
 }
 
 struct ObjArray {
@@ -1375,7 +1449,18 @@ int textCopyToSnippet(Edr *doc, Edr_Sel_VTable *vt, Edr *snippet, Edr_Obj sectio
     if (b != nullptr) Edr_Object_releaseReference(doc, b);
     ObjArray kids = {};
     if (err == 0) err = childrenBetween(doc, c, from, to, &kids);
-    for (int k = 0; err == 0 && k < kids.count; k++) err = copyInto(doc, kids.items[k], 1, snippet, section);
+    for (int k = 0; err == 0 && k < kids.count; k++) {
+      Edr_Obj copy = nullptr;
+      err = copyInto(doc, kids.items[k], 1, snippet, section, &copy);
+      if (copy == nullptr) continue;
+      // The ends of the selection are cut inside the copies.
+      if (err == 0 && last && k == kids.count - 1) {
+        int32_t end = lastSelected == d->last ? (int32_t)d->end : lengthOf(doc, lastSelected);
+        err = trimCopy(doc, kids.items[k], lastSelected, snippet, copy, false, end);
+      }
+      if (err == 0 && first && k == 0) err = trimCopy(doc, kids.items[k], d->first, snippet, copy, true, (int32_t)d->start);
+      Edr_Obj_releaseHandle(snippet, copy);
+    }
     releaseAll(doc, &kids);
     if (from != nullptr) Edr_Object_releaseReference(doc, from);
     if (to != nullptr) Edr_Object_releaseReference(doc, to);

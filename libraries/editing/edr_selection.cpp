@@ -881,9 +881,10 @@ int Edr_Sel_copySelection(Edr *doc, Edr **snippet, int flags) {
     return err;
   }
   Edr_Sel_destroy(doc, takeDragged(doc));
+  // The selection is copied as it stands: the source is not split (that
+  // would be a change outside the undo history); the copy cuts its ends.
   Edr_Sel *sel = nullptr;
-  err = Edr_Sel_normalise(doc);
-  if (err == 0) err = Edr_Sel_get(doc, &sel);
+  err = Edr_Sel_get(doc, &sel);
   if (err == 0 && sel == nullptr) err = Error_NotFound;
   if (err == 0 && (sel->vt == nullptr || sel->vt->copyToSnippet == nullptr)) err = Error_Edit_NotSupported;
   Edr *made = nullptr;

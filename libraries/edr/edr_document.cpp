@@ -307,9 +307,16 @@ int Edr_create(Kelda_Context *ctx, Edr **out, Edr_Obj *root) {
   doc->classBits = 0x7FFFFFE0u;
   doc->highestUniqueId = -1;
   doc->context = ctx;
+  // The undo history comes first: it needs nothing else of the document.
+  int err = Edr_ChangeSet_initialise(doc);
+  if (err != 0) {
+    Pal_Mem_free(doc);
+    return err;
+  }
   for (int stage = Stage_VisualRecord; stage < Stage_Done; stage++) {
-    int err = build(ctx, doc, stage);
+    err = build(ctx, doc, stage);
     if (err != 0) {
+      Edr_ChangeSet_finalise(doc);
       undo(doc, stage);
       return err;
     }
@@ -317,11 +324,6 @@ int Edr_create(Kelda_Context *ctx, Edr **out, Edr_Obj *root) {
   doc->docType = 300;
   doc->lastModified = 0xFFFFFFFFu;
   doc->autoDisplay = 1;
-  int err = Edr_ChangeSet_initialise(doc);
-  if (err != 0) {
-    undo(doc, Stage_Done);
-    return err;
-  }
   *out = doc;
   *root = doc->root;
   return 0;

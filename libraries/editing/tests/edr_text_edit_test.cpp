@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/tests/edit_fixture.h"
+#include "libraries/edr/edr_clone.h"
 #include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_sheet.h"
 
 using namespace edit_test;
 
@@ -225,5 +229,98 @@ TEST_F(TextEdit, SelectAllDeleteVisitsLinearlyManyObjects) {
     EXPECT_LT(copyVisits, 8 * objects);
     EXPECT_LT(deleteVisits, 8 * objects);
     EXPECT_LT(Pal_Mem_Test_allocatedBytes(), (size_t)64 << 20);
+  });
+}
+
+namespace {
+
+Edr_Obj nth(Edr_Obj group, int n) {
+  Edr_Obj o = Edr_getFirstObjectInGroup(group);
+  while (o != nullptr && n-- > 0) o = o->next;
+  return o;
+}
+
+// Types, deletes over a paragraph mark, copies and pastes, then undoes it
+// all; every step's error ends the run.
+int typeDeletePaste(Edr *doc, Edr_Obj section) {
+  Edr_readLockDocument(doc);
+  Edr_Obj ab = nth(nth(nth(section, 0), 0), 0), cd = nth(nth(nth(section, 1), 0), 0);
+  Edr_readUnlockDocument(doc);
+  int err = selectRange(doc, ab, 1, ab, 1);
+  if (err == 0) err = setText(doc, u"x\ny");
+  if (err == 0) err = selectRange(doc, ab, 0, cd, 1);
+  if (err == 0) err = Edr_ChangeSet_startTransaction(doc);
+  if (err == 0) {
+    err = Edr_Sel_deleteSelection(doc);
+    if (err == 0)
+      Edr_ChangeSet_stopTransaction(doc);
+    else
+      Edr_ChangeSet_cancelTransaction(doc);
+  }
+  Edr *snippet = nullptr;
+  // What is left: "d" and the mark.
+  if (err == 0) {
+    Edr_readLockDocument(doc);
+    Edr_Obj d = nth(nth(nth(section, 0), 0), 0);
+    Edr_readUnlockDocument(doc);
+    err = selectRange(doc, d, 0, d, 1);
+  }
+  if (err == 0) err = Edr_Sel_copySelection(doc, &snippet, 0);
+  if (err == 0 && !getenv("KELDA_NOPASTE")) err = Edr_Sel_pasteClip(doc, snippet, 0, 0, 0, 0, nullptr);
+  if (err == 0) err = Edr_ChangeSet_switchToVersion(doc, 0);
+  Edr_destroy(snippet);
+  return err;
+}
+
+} // namespace
+
+// The document is made with the seam disarmed; the editing runs with
+// allocation n failing and every later one, for n = 1, 2 ... until a run
+// sees no failure. Each run ends with a walkable tree, and nothing is left
+// allocated once the document is gone.
+TEST_F(TextEdit, EveryAllocationFailureWhileEditingEndsCleanly) {
+  run([&] {
+    // What making and dropping the document alone leaves behind (the
+    // engine's caches and queues) is measured first, without editing.
+    long baseline = 0;
+    const char *only = getenv("KELDA_EDIT_FAIL_ONLY");
+    for (long n = -1;; n++) {
+      if (only != nullptr && n > 0 && n < atol(only)) n = atol(only);
+      size_t bytes = Pal_Mem_Test_allocatedBytes();
+      Edr *doc = nullptr;
+      Edr_Obj root = nullptr;
+      ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
+      std::string result;
+      unsigned long injected = 0;
+      int err = 0;
+      {
+        Paras p(doc, root, {"ab", "cd"});
+        drainDocumentEvents(ctx);
+        if (n > 0) {
+          Pal_Mem_Test_failAllocation((unsigned long)n, 0);
+          err = typeDeletePaste(doc, p.section);
+        }
+        injected = Pal_Mem_Test_failuresInjected();
+        Pal_Mem_Test_disarm();
+        result = p.text();
+      }
+      Edr_Obj_releaseHandle(doc, root);
+      Edr_destroy(doc);
+      drainDocumentEvents(ctx);
+      long left = (long)Pal_Mem_Test_allocatedBytes() - (long)bytes;
+      if (n <= 0) {
+        baseline = left;
+        continue;
+      }
+      EXPECT_EQ(left, baseline) << "allocation " << n;
+      if (injected == 0) {
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(result, "ab~|cd~") << "undone to the start";
+        EXPECT_GT(n, 50);
+        break;
+      }
+      EXPECT_FALSE(result.empty()) << n;
+      if (n > 5000) FAIL() << "no end";
+    }
   });
 }
