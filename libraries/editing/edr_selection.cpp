@@ -3,6 +3,7 @@
 
 #include "libraries/editing/edr_selection.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -20,6 +21,7 @@
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_manager.h"
 #include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_services.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_sel_text.h"
@@ -1203,4 +1205,272 @@ int Edr_Sel_Internal_setStyleRule(Edr *doc, Edr_Obj obj, Edr_StyleRule **rule) {
   Edr_StyleRule_destroy(*rule);
   *rule = nullptr;
   return err;
+}
+
+/* ---- further queries and changes of the selected content ----------------------------------------- */
+
+namespace {
+
+// The current selection's kind block through fn, with the copy destroyed
+// after; missing is returned when there is no selection.
+template <typename Fn> int withSelection(Edr *doc, int missing, Fn fn) {
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0) return err;
+  if (sel == nullptr || sel->vt == nullptr) {
+    Edr_Sel_destroy(doc, sel);
+    return missing;
+  }
+  err = fn(sel);
+  Edr_Sel_destroy(doc, sel);
+  return err;
+}
+
+bool queryIs(const uint16_t *q, const char *name, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    uint16_t c = q[i];
+    if (c >= 'A' && c <= 'Z') c = (uint16_t)(c + 32);
+    if (c != (uint16_t)name[i]) return false;
+  }
+  return true;
+}
+
+uint16_t *wide(const char *s) {
+  size_t n = strlen(s);
+  uint16_t *w = (uint16_t *)Pal_Mem_malloc((n + 1) * sizeof(uint16_t));
+  if (w == nullptr) return nullptr;
+  for (size_t i = 0; i <= n; i++) w[i] = (uint16_t)(unsigned char)s[i];
+  return w;
+}
+
+} // namespace
+
+int Edr_Sel_getTableColumnRow(Edr *doc, Edr_Obj *table, int32_t *firstColumn, int32_t *firstRow, int32_t *lastColumn,
+                              int32_t *lastRow) {
+  if (doc == nullptr) return Error_MissingArgument;
+  if (table != nullptr) *table = nullptr;
+  int32_t *outs[4] = {firstColumn, firstRow, lastColumn, lastRow};
+  for (int32_t *o : outs)
+    if (o != nullptr) *o = 0;
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    if (sel->vt->getTableColumnRow == nullptr) return 0;
+    return sel->vt->getTableColumnRow(doc, sel->vt, table, firstColumn, firstRow, lastColumn, lastRow);
+  });
+}
+
+int Edr_Sel_getFormat(Edr *doc, void *format) {
+  if (doc == nullptr || format == nullptr) return Error_MissingArgument;
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    return sel->vt->getCellFormat != nullptr ? sel->vt->getCellFormat(doc, sel->vt, format) : (int)Error_BadArgument;
+  });
+}
+
+int Edr_Sel_setFormat(Edr *doc, void *format) {
+  if (doc == nullptr || format == nullptr) return Error_MissingArgument;
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    if (sel->vt->setCellFormat == nullptr) return (int)Error_BadArgument;
+    int err = Edr_ChangeSet_startTransaction(doc);
+    if (err != 0) return err;
+    err = sel->vt->setCellFormat(doc, sel->vt, format);
+    if (err == 0)
+      Edr_ChangeSet_stopTransaction(doc);
+    else
+      Edr_ChangeSet_cancelTransaction(doc);
+    return err;
+  });
+}
+
+int Edr_Sel_getIndentationLevel(Edr *doc, int32_t *current, int32_t *maximum) {
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    Edr_Obj first = nullptr;
+    int err = Edr_Sel_firstHandle(doc, sel, &first);
+    if (err == 0) err = Edr_Document_Edit_getIndentLevel(doc, first, current, maximum);
+    if (first != nullptr) Edr_Object_releaseReference(doc, first);
+    return err;
+  });
+}
+
+int Edr_Sel_setIndentationLevel(Edr *doc, int level) {
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    Edr_Obj first = nullptr;
+    int err = Edr_Sel_firstHandle(doc, sel, &first);
+    if (err == 0) err = Edr_Document_Edit_setIndentLevel(doc, first, level);
+    if (first != nullptr) Edr_Object_releaseReference(doc, first);
+    return err;
+  });
+}
+
+int Edr_Sel_setCellText(Edr *doc, const intptr_t address[2], const uint16_t *text) {
+  if (doc == nullptr || address == nullptr || text == nullptr) return Error_MissingArgument;
+  Edr_ChangeSet_lockEdits(doc);
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err == 0 && (sel == nullptr || sel->vt == nullptr || sel->vt->setCellText == nullptr))
+    err = Error_Edit_NotSupported;
+  if (err == 0 && (err = Edr_ChangeSet_startTransaction(doc)) == 0) {
+    err = sel->vt->setCellText(doc, sel->vt, address[0], address[1], text);
+    if (err == 0) err = Edr_Sel_set(doc, sel);
+    if (err == 0) {
+      sel = nullptr;
+      Edr_ChangeSet_stopTransaction(doc);
+    } else {
+      Edr_ChangeSet_cancelTransaction(doc);
+    }
+  }
+  Edr_Sel_destroy(doc, sel);
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
+int Edr_Sel_setTableColumnRow(Edr *, Edr_Obj, const void *, const void *) { return Error_Edit_NotSupported; }
+
+int Edr_Sel_autoshapeAddImageToSlideFromUrl(Edr *, const Url *, int32_t, int32_t, int32_t) {
+  return Error_Edit_NotSupported;
+}
+
+int Edr_Sel_updateGroupStyleProp(Edr *doc, const Edr_Style_Property *properties, int count, Edr_Obj obj, int remove) {
+  if (doc == nullptr || obj == nullptr || (properties == nullptr && count > 0)) return Error_MissingArgument;
+  Edr_StyleRule *rule = nullptr;
+  Edr_readLockDocument(doc);
+  int err = Edr_getObjectType(obj) == Edr_ObjectType_Group ? Edr_Obj_Internal_getStyleRule(doc, obj, &rule)
+                                                            : (int)Error_Edr_NotGroup;
+  Edr_readUnlockDocument(doc);
+  if (err == 0 && rule == nullptr) err = Edr_StyleRule_create(&rule);
+  bool changed = false;
+  for (int i = 0; err == 0 && i < count; i++) {
+    if (properties[i].type == 0) continue;
+    int did = 0;
+    if (remove)
+      Edr_StyleRule_removeProperty(rule, properties[i].type, &did);
+    else
+      err = Edr_StyleRule_addPropertyUnique(rule, &properties[i], &did);
+    if (did) changed = true;
+  }
+  if (err == 0 && changed) {
+    Edr_Object_claimReference(doc, obj);
+    err = Edr_Document_Edit_setStyle(doc, obj, &rule, nullptr);
+    Edr_Object_releaseReference(doc, obj);
+  }
+  Edr_StyleRule_destroy(rule);
+  return err;
+}
+
+int Edr_Sel_getParticularStyles(Edr *doc, const int32_t *ids, int count, Edr_StyleRule **rule) {
+  if (doc == nullptr || ids == nullptr || rule == nullptr) return Error_MissingArgument;
+  *rule = nullptr;
+  if (count < 1 || count > 173) return Error_BadArgument;
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    Edr_readLockDocument(doc);
+    Edr_Obj first = Edr_Sel_firstObject(doc, sel);
+    // The own rules of the object's group and the groups above it, nearest
+    // first: the first value found for each property is kept.
+    int err = first == nullptr ? (int)Error_BadArgument : Edr_StyleRule_create(rule);
+    for (Edr_Obj g = first != nullptr ? first->parent : nullptr; err == 0 && g != nullptr; g = g->parent) {
+      Edr_StyleRule *own = nullptr;
+      err = Edr_Obj_Internal_getStyleRule(doc, g, &own);
+      for (int i = 0; err == 0 && own != nullptr && i < count; i++) {
+        const Edr_Style_Property *p = Edr_StyleRule_getProperty(own, ids[i]);
+        if (p != nullptr) err = Edr_StyleRule_addPropertyOnce(*rule, p);
+      }
+      Edr_StyleRule_destroy(own);
+    }
+    Edr_readUnlockDocument(doc);
+    if (err != 0) {
+      Edr_StyleRule_destroy(*rule);
+      *rule = nullptr;
+    }
+    return err;
+  });
+}
+
+int Edr_Sel_getStyle(Edr *doc, uint16_t **style) {
+  if (doc == nullptr || style == nullptr) return Error_MissingArgument;
+  Kelda_Context *ctx = Edr_getContext(doc);
+  Dom_Style_CssParserFuncs *f = ctx != nullptr ? ctx->cssParserFuncs : nullptr;
+  if (f == nullptr || f->getRule == nullptr || f->propToEdrStyle == nullptr) return Error_NotFound;
+  uint16_t *q = *style;
+  if (q == nullptr) {
+    // The selection's own rule as CSS text.
+    return withSelection(doc, 0, [&](Edr_Sel *sel) {
+      Edr_StyleRule *rule = nullptr;
+      int err = sel->vt->getStyleRule != nullptr ? sel->vt->getStyleRule(doc, sel->vt, nullptr, &rule) : 0;
+      if (err == 0 && rule != nullptr) {
+        *style = f->getRule(rule, 1);
+        if (*style == nullptr) err = Error_OutOfMemory;
+      }
+      Edr_StyleRule_destroy(rule);
+      return err;
+    });
+  }
+  if (queryIs(q, "list-style-type", 15) && q[15] == 0) {
+    return withSelection(doc, 0, [&](Edr_Sel *sel) {
+      Edr_Obj first = nullptr;
+      int32_t record[6] = {0, 0, 0, 0, 0, 0};
+      int err = Edr_Sel_firstHandle(doc, sel, &first);
+      if (err == 0) err = Edr_Document_Edit_getListProperty(doc, first, record);
+      if (first != nullptr) Edr_Object_releaseReference(doc, first);
+      if (err != 0) return err;
+      const char *answer = record[0] == 0                       ? "list-style-type:none"
+                           : record[0] == 1 && record[1] == 66 ? "list-style-type:disc"
+                           : record[0] == 2 && record[1] == 63 ? "list-style-type:decimal"
+                                                                : "list-style-type:unknown";
+      uint16_t *w = wide(answer);
+      if (w == nullptr) return (int)Error_OutOfMemory;
+      Pal_Mem_free(*style);
+      *style = w;
+      return 0;
+    });
+  }
+  if (queryIs(q, "-kelda-indent-current", 21) || queryIs(q, "-kelda-indent-max", 17)) {
+    bool currentWanted = queryIs(q, "-kelda-indent-current", 21);
+    *style = nullptr;
+    int32_t current = 0, maximum = 0;
+    int err = Edr_Sel_getIndentationLevel(doc, &current, &maximum);
+    char text[48];
+    snprintf(text, sizeof text, "%s:%d", currentWanted ? "-kelda-indent-current" : "-kelda-indent-max",
+             (int)(currentWanted ? current : maximum));
+    if (err == 0) *style = wide(text);
+    if (err == 0 && *style == nullptr) err = Error_OutOfMemory;
+    Pal_Mem_free(q);
+    return err;
+  }
+  if (queryIs(q, "-kelda-font-families", 20)) {
+    uint16_t *list = nullptr;
+    int err = Edr_getFontList(doc, &list);
+    if (err != 0) return err;
+    Pal_Mem_free(*style);
+    *style = list;
+    return 0;
+  }
+  // Shape, cell and background queries belong to the shape and cell kinds.
+  if (queryIs(q, "fill-", 5) || queryIs(q, "line-", 5) || queryIs(q, "shape-", 6)) {
+    return withSelection(doc, Error_NotFound, [&](Edr_Sel *sel) {
+      if (sel->vt->getShapeStyle == nullptr) return (int)Error_Edit_NotSupported;
+      return sel->vt->getShapeStyle(doc, sel->vt, style);
+    });
+  }
+  // A comma-separated list of property names: their values for the
+  // selection as CSS text, or an empty string.
+  int32_t ids[173];
+  int count = 0;
+  for (uint16_t *p = q; *p != 0 && count < 173;) {
+    uint16_t *end = p;
+    while (*end != 0 && *end != ',') end++;
+    bool last = *end == 0;
+    *end = 0;
+    int id = f->propToEdrStyle(p);
+    if (id > 0) ids[count++] = id;
+    if (last) break;
+    p = end + 1;
+  }
+  if (count == 0) return Error_BadArgument;
+  Edr_StyleRule *rule = nullptr;
+  int err = Edr_Sel_getParticularStyles(doc, ids, count, &rule);
+  if (err != 0) return err;
+  uint16_t *answer = rule != nullptr && !Edr_StyleRule_isEmpty(rule) ? f->getRule(rule, 1) : wide("");
+  Edr_StyleRule_destroy(rule);
+  if (answer == nullptr) return Error_OutOfMemory;
+  Pal_Mem_free(*style);
+  *style = answer;
+  return 0;
 }

@@ -218,3 +218,30 @@ int Edr_Sel_isEditable(struct Edr *doc, int *editable);
 // Applies rule to obj's group (or holds it at the caret when obj is null);
 // always consumes *rule.
 int Edr_Sel_Internal_setStyleRule(struct Edr *doc, struct Edr_Object *obj, struct Edr_StyleRule **rule);
+
+struct Edr_Style_Property;
+// The style query: *style names what is wanted and receives the answer in
+// its place (Edr_Sel_getStyle's table); 16 for null arguments, 19 without
+// the CSS functions.
+int Edr_Sel_getStyle(struct Edr *doc, uint16_t **style);
+// The listed properties of the first selected object's own and its
+// parent's rules gathered into a new rule; 8 unless 1 <= count <= 173.
+int Edr_Sel_getParticularStyles(struct Edr *doc, const int32_t *ids, int count, struct Edr_StyleRule **rule);
+int Edr_Sel_getTableColumnRow(struct Edr *doc, struct Edr_Object **table, int32_t *firstColumn, int32_t *firstRow,
+                              int32_t *lastColumn, int32_t *lastRow);
+int Edr_Sel_getFormat(struct Edr *doc, void *format);
+int Edr_Sel_setFormat(struct Edr *doc, void *format);
+int Edr_Sel_getIndentationLevel(struct Edr *doc, int32_t *current, int32_t *maximum);
+int Edr_Sel_setIndentationLevel(struct Edr *doc, int level);
+// The two words of address go to the kind's setCellText; 9 without it.
+int Edr_Sel_setCellText(struct Edr *doc, const intptr_t address[2], const uint16_t *text);
+// A table-range selection: made by the cell kind, which is not built (9).
+int Edr_Sel_setTableColumnRow(struct Edr *doc, struct Edr_Object *table, const void *start, const void *end);
+// Adds (or, with remove set, removes) properties of obj's own rule and
+// hands the changed rule to the editing hooks.
+int Edr_Sel_updateGroupStyleProp(struct Edr *doc, const struct Edr_Style_Property *properties, int count,
+                                 struct Edr_Object *obj, int remove);
+// Pictures placed on slides come with the shape kind, which is not built
+// (9).
+int Edr_Sel_autoshapeAddImageToSlideFromUrl(struct Edr *doc, const struct Url *url, int32_t height, int32_t width,
+                                            int32_t slide);

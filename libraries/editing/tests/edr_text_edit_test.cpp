@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/editing/tests/edit_fixture.h"
@@ -161,6 +162,17 @@ TEST_F(TextEdit, StylesAndLists) {
     ASSERT_NE(rule, nullptr);
     EXPECT_NE(Edr_StyleRule_getProperty(rule, Edr_StyleP_FontWeight), nullptr);
     Edr_StyleRule_destroy(rule);
+    // The style query answers the selection's value as CSS text; a shape
+    // query has no answer from text.
+    uint16_t *q = (uint16_t *)Pal_Mem_malloc(sizeof u"FONT-WEIGHT,color");
+    memcpy(q, u"FONT-WEIGHT,color", sizeof u"FONT-WEIGHT,color");
+    ASSERT_EQ(Edr_Sel_getStyle(doc, &q), 0);
+    EXPECT_NE(utf8(u16(q)).find("bold"), std::string::npos) << utf8(u16(q));
+    Pal_Mem_free(q);
+    q = (uint16_t *)Pal_Mem_malloc(sizeof u"Fill-color");
+    memcpy(q, u"Fill-color", sizeof u"Fill-color");
+    EXPECT_EQ(Edr_Sel_getStyle(doc, &q), 9);
+    Pal_Mem_free(q);
     // Its neighbours keep their style.
     Edr_readLockDocument(doc);
     Edr_Obj firstSpan = Edr_getFirstObjectInGroup(p.blocks[0]);
