@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "fuzz/fuzz_engine_thread.h"
 #include "libraries/core/kelda_start.h"
 #include "libraries/edr/edr.h"
@@ -21,6 +23,7 @@
 #include "libraries/editing/edr_selection.h"
 #include "libraries/editing/edr_snippet.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/styles/css.h"
 #include "libraries/styles/edr_style_rule.h"

@@ -673,27 +673,37 @@ int textCopy(Edr *doc, Edr_Sel_VTable *vt, Edr_Sel_VTable **out) {
 
 /* ---- content operations ---- */
 
+namespace {
+
+// With the read lock held: group (found for obj by the caller) and the
+// child of group that holds obj, both claimed into the outs; 19 when group
+// is missing or does not hold obj.
+int claimGroupAndChild(Edr *doc, Edr_Obj obj, Edr_Obj group, Edr_Obj *outGroup, Edr_Obj *outChild) {
+  if (group == nullptr || group == obj) return Error_NotFound;
+  Edr_Obj c = obj;
+  while (c != nullptr && c->parent != group) c = c->parent;
+  if (c == nullptr) return Error_NotFound;
+  int err = Edr_Object_claimReference(doc, group);
+  if (err != 0) return err;
+  err = Edr_Object_claimReference(doc, c);
+  if (err != 0) {
+    Edr_Object_releaseReference(doc, group);
+    return err;
+  }
+  *outGroup = group;
+  *outChild = c;
+  return 0;
+}
+
+} // namespace
+
 int Edr_Sel_getBlockAndAncestor(Edr *doc, Edr_Obj obj, Edr_Obj *block, Edr_Obj *ancestor) {
   *block = *ancestor = nullptr;
   Edr_readLockDocument(doc);
   Edr_Obj b = nullptr;
   int err = Edr_Internal_Obj_findAncestorBlock(doc, obj, &b);
-  if (err == 0 && (b == nullptr || b == obj)) err = Error_NotFound;
-  Edr_Obj a = obj;
-  if (err == 0) {
-    while (a != nullptr && a->parent != b) a = a->parent;
-    if (a == nullptr) err = Error_NotFound;
-  }
-  if (err == 0) err = Edr_Object_claimReference(doc, b);
-  if (err == 0) {
-    err = Edr_Object_claimReference(doc, a);
-    if (err != 0) Edr_Object_releaseReference(doc, b);
-  }
+  if (err == 0) err = claimGroupAndChild(doc, obj, b, block, ancestor);
   Edr_readUnlockDocument(doc);
-  if (err == 0) {
-    *block = b;
-    *ancestor = a;
-  }
   return err;
 }
 
@@ -1266,23 +1276,8 @@ int flattenPointAndContainer(Edr *doc, Edr_Obj obj, Edr_Obj *point, Edr_Obj *con
   Edr_readLockDocument(doc);
   Edr_Obj block = nullptr;
   int err = Edr_Internal_Obj_findAncestorBlock(doc, obj, &block);
-  Edr_Obj p = block != nullptr ? block->parent : nullptr;
-  Edr_Obj c = obj;
-  if (err == 0 && p == nullptr) err = Error_NotFound;
-  if (err == 0) {
-    while (c != nullptr && c->parent != p) c = c->parent;
-    if (c == nullptr) err = Error_NotFound;
-  }
-  if (err == 0) err = Edr_Object_claimReference(doc, p);
-  if (err == 0) {
-    err = Edr_Object_claimReference(doc, c);
-    if (err != 0) Edr_Object_releaseReference(doc, p);
-  }
+  if (err == 0) err = claimGroupAndChild(doc, obj, block != nullptr ? block->parent : nullptr, point, container);
   Edr_readUnlockDocument(doc);
-  if (err == 0) {
-    *point = p;
-    *container = c;
-  }
   return err;
 }
 

@@ -1073,6 +1073,27 @@ int Edr_Sel_getStyleRule(Edr *doc, Edr_Obj obj, Edr_StyleRule **rule) {
   return err;
 }
 
+namespace {
+
+// Runs change on sel's kind in a transaction of its own; on success sel
+// becomes the current selection (*sel cleared) and the transaction closes,
+// else it is cancelled.
+template <typename Change> int changeAndSet(Edr *doc, Edr_Sel **sel, Change change) {
+  int err = Edr_ChangeSet_startTransaction(doc);
+  if (err != 0) return err;
+  err = change();
+  if (err == 0) err = Edr_Sel_set(doc, *sel);
+  if (err == 0) {
+    *sel = nullptr;
+    Edr_ChangeSet_stopTransaction(doc);
+  } else {
+    Edr_ChangeSet_cancelTransaction(doc);
+  }
+  return err;
+}
+
+} // namespace
+
 int Edr_Sel_setText(Edr *doc, const uint16_t *text) {
   if (doc == nullptr || text == nullptr) return Error_MissingArgument;
   Edr_ChangeSet_lockEdits(doc);
@@ -1092,17 +1113,8 @@ int Edr_Sel_setText(Edr *doc, const uint16_t *text) {
     sel = textSel;
   }
   if (err == 0 && sel != nullptr && sel->vt != nullptr && sel->vt->setText != nullptr) {
-    err = Edr_ChangeSet_startTransaction(doc);
-    if (err == 0) {
-      err = sel->vt->setText(doc, sel->vt, text);
-      if (err == 0) err = Edr_Sel_set(doc, sel);
-      if (err == 0) {
-        sel = nullptr;
-        Edr_ChangeSet_stopTransaction(doc);
-      } else {
-        Edr_ChangeSet_cancelTransaction(doc);
-      }
-    }
+    Edr_Sel_VTable *vt = sel->vt;
+    err = changeAndSet(doc, &sel, [&] { return vt->setText(doc, vt, text); });
   }
   Edr_Sel_destroy(doc, sel);
   Edr_ChangeSet_unlockEdits(doc);
@@ -1307,15 +1319,9 @@ int Edr_Sel_setCellText(Edr *doc, const intptr_t address[2], const uint16_t *tex
   int err = Edr_Sel_get(doc, &sel);
   if (err == 0 && (sel == nullptr || sel->vt == nullptr || sel->vt->setCellText == nullptr))
     err = Error_Edit_NotSupported;
-  if (err == 0 && (err = Edr_ChangeSet_startTransaction(doc)) == 0) {
-    err = sel->vt->setCellText(doc, sel->vt, address[0], address[1], text);
-    if (err == 0) err = Edr_Sel_set(doc, sel);
-    if (err == 0) {
-      sel = nullptr;
-      Edr_ChangeSet_stopTransaction(doc);
-    } else {
-      Edr_ChangeSet_cancelTransaction(doc);
-    }
+  if (err == 0) {
+    Edr_Sel_VTable *vt = sel->vt;
+    err = changeAndSet(doc, &sel, [&] { return vt->setCellText(doc, vt, address[0], address[1], text); });
   }
   Edr_Sel_destroy(doc, sel);
   Edr_ChangeSet_unlockEdits(doc);
