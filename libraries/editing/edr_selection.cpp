@@ -34,6 +34,7 @@
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
 #include "libraries/styles/edr_style_rule.h"
 
 namespace {
@@ -1186,7 +1187,19 @@ int Edr_Sel_setDimensions(Edr *doc, int32_t width, int32_t height) { return geom
 int Edr_Sel_Internal_setStyleRule(Edr *doc, Edr_Obj obj, Edr_StyleRule **rule) {
   if (rule == nullptr) return Error_MissingArgument;
   int err = 0;
-  if (obj != nullptr) {
+  // Editing knows two weights: 700 to 900 are bold, anything else but bold
+  // is normal.
+  const Edr_Style_Property *weight = *rule != nullptr ? Edr_StyleRule_getProperty(*rule, Edr_StyleP_FontWeight) : nullptr;
+  if (weight != nullptr) {
+    Edr_Style_Property w = *weight;
+    uint16_t v = w.valueCode;
+    w.valueCode = v == Edr_StyleV_W700 || v == Edr_StyleV_W800 || v == Edr_StyleV_W900 || v == Edr_StyleV_Bold
+                      ? (uint16_t)Edr_StyleV_Bold
+                      : (uint16_t)Edr_StyleV_Normal;
+    int added = 0;
+    if (w.valueCode != v) err = Edr_StyleRule_addPropertyUnique(*rule, &w, &added);
+  }
+  if (err == 0 && obj != nullptr) {
     Edr_Obj target = obj;
     Edr_readLockDocument(doc);
     if (Edr_getObjectType(obj) != Edr_ObjectType_Group) target = obj->parent;
@@ -1203,7 +1216,7 @@ int Edr_Sel_Internal_setStyleRule(Edr *doc, Edr_Obj obj, Edr_StyleRule **rule) {
       if (err == 0) markEdited(doc);
       Edr_Object_releaseReference(doc, target);
     }
-  } else {
+  } else if (err == 0) {
     readLockBoth(doc);
     Edr_Sel *sel = current(doc);
     if (sel != nullptr && sel->vt != nullptr && sel->vt->setHoldingRule != nullptr) {

@@ -186,6 +186,22 @@ TEST_F(TextEdit, StylesAndLists) {
     ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"color:red"), 0);
     ASSERT_EQ(setText(doc, u"Z"), 0);
     EXPECT_EQ(p.text(), "abcd~|eZf~");
+    // Weights are bold (700 to 900) or normal.
+    struct Weight {
+      const char16_t *css;
+      int expected;
+    } weights[] = {{u"font-weight:800", Edr_StyleV_Bold}, {u"font-weight:600", Edr_StyleV_Normal}};
+    for (const Weight &w : weights) {
+      ASSERT_EQ(selectRange(doc, p.runs[1][0], 0, p.runs[1][0], 1), 0);
+      ASSERT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)w.css), 0);
+      Edr_Obj e = current(doc).first;
+      rule = nullptr;
+      ASSERT_EQ(Edr_Obj_getStyleRule(doc, e->parent, &rule), 0);
+      const Edr_Style_Property *fw = rule != nullptr ? Edr_StyleRule_getProperty(rule, Edr_StyleP_FontWeight) : nullptr;
+      ASSERT_NE(fw, nullptr);
+      EXPECT_EQ(fw->valueCode, w.expected);
+      Edr_StyleRule_destroy(rule);
+    }
     // An unknown list style is refused.
     EXPECT_EQ(Edr_Sel_setStyle(doc, (const uint16_t *)u"list-style-type:roman"), 19);
   });
