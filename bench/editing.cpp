@@ -5,17 +5,20 @@
 // undo on (the history is unbounded by design). Counters: the ratio to the
 // floor, and engine bytes held at the peak of each run.
 #include <benchmark/benchmark.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "bench/bench_support.h"
 #include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
+#include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
 #include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/platform/event/event.h"
+#include "libraries/platform/event/shutdown.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/styles/css.h"
@@ -64,13 +67,26 @@ struct Doc {
 // The engine pieces the editing needs: the document engine, an event queue
 // for the edited flag's notices, CSS and the history property.
 bool setUp(bool history) {
-  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0)
+  if (engine->cde == nullptr && Kelda_Start_subset(engine, Kelda_StartSubset_DocumentEngine, nullptr) != 0) {
+    fprintf(stderr, "no document engine\n");
     return false;
-  if (engine->events == nullptr && Event_initialiseWithOptions(engine, &engine->events, Event_Flag_Polled) != 0)
+  }
+  static bool shutdownReady = ShutdownCallbacks_initialise(engine) == 0;
+  if (!shutdownReady) return false;
+  int e = engine->events == nullptr ? Event_initialiseWithOptions(engine, &engine->events, Event_Flag_Polled) : 0;
+  if (e != 0) {
+    fprintf(stderr, "no events: %d\n", e);
     return false;
-  if (Css_initialise(engine) != 0) return false;
+  }
+  if (Css_initialise(engine) != 0) {
+    fprintf(stderr, "no css\n");
+    return false;
+  }
   if (engine->properties == nullptr) engine->properties = Pal_Properties_initialise(engine, (const uint16_t *)u"Bench");
-  if (engine->properties == nullptr) return false;
+  if (engine->properties == nullptr) {
+    fprintf(stderr, "no properties\n");
+    return false;
+  }
   Pal_Properties_setInt(engine, engine->properties, "EdrChangesetSupport", history ? 1 : 0, 0);
   return true;
 }
@@ -113,6 +129,11 @@ bool selectAll(Doc *d) {
   return true;
 }
 
+void purge(Edr *doc) {
+  Edr_Obj list = nullptr;
+  if (Edr_getPurgeableObjects(doc, &list) == 0) Edr_destroyObjectList(doc, list);
+}
+
 enum Op { Delete, Copy, Floor, History };
 
 struct Run {
@@ -125,10 +146,14 @@ struct Run {
 void run(void *data) {
   Run *r = (Run *)data;
   r->ok = false;
-  if (!setUp(r->op == Delete || r->op == History)) return;
+  if (!setUp(r->op == Delete || r->op == History)) {
+    fprintf(stderr, "set-up failed\n");
+    return;
+  }
   size_t base = Pal_Mem_Test_allocatedBytes();
   Doc *d = new Doc;
   if (!build(d, r->op == History ? 1 : paragraphs)) {
+    fprintf(stderr, "build failed\n");
     delete d;
     return;
   }
@@ -149,7 +174,12 @@ void run(void *data) {
   } else {
     Edr_Sel *sel = nullptr;
     ok = Edr_Sel_Internal_createCaretSelection(d->doc, d->first, 0, 0, &sel) == 0 && Edr_Sel_set(d->doc, sel) == 0;
-    for (int i = 0; i < 10000 && ok; i++) ok = Edr_Sel_setText(d->doc, (const uint16_t *)u"x") == 0;
+    for (int i = 0; i < 10000 && ok; i++) {
+      ok = Edr_Sel_setText(d->doc, (const uint16_t *)u"x") == 0;
+      // Replaced text buffers wait for the manager's purge, run here as
+      // it would between passes.
+      if (i % 256 == 255) purge(d->doc);
+    }
     ok = ok && Edr_ChangeSet_getNumberOfChangeSets(d->doc) == 10000;
   }
   r->seconds = threadSeconds() - start;

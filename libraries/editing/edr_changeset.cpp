@@ -2,6 +2,7 @@
 
 #include "libraries/editing/edr_changeset.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include "libraries/edr/edr.h"
@@ -323,11 +324,15 @@ struct TreeData {
   Edr_Obj oldPlace;
   int firstChild;
   Edr_Obj target;
-  // Text: old and new characters (owned, NUL-terminated).
+  // Text: the part that differs, old and new (owned, NUL-terminated),
+  // between a common prefix and suffix of the stated lengths; so typing
+  // one character records one character, not the whole text twice.
   uint16_t *oldText;
   int32_t oldLength;
   uint16_t *newText;
   int32_t newLength;
+  int32_t prefix;
+  int32_t suffix;
   // Styles: old and new rules (owned), and the group rule kind.
   Edr_StyleRule *oldRule;
   Edr_StyleRule *newRule;
@@ -378,10 +383,20 @@ uint16_t *copyChars(const uint16_t *chars, int32_t length) {
   return copy;
 }
 
-int setChars(Edr *doc, Edr_Obj obj, const uint16_t *chars, int32_t length) {
-  uint16_t *copy = copyChars(chars, length);
+// Puts middle (of length n) between the object's first d->prefix and last
+// d->suffix characters.
+int setChars(Edr *doc, Edr_Obj obj, const TreeData *d, const uint16_t *middle, int32_t n) {
+  const Edr_Text *t = Edr_getTextData(obj);
+  if ((int64_t)d->prefix + d->suffix > t->length) return Error_BadArgument;
+  int64_t length = (int64_t)d->prefix + n + d->suffix;
+  if (length > INT32_MAX - 1) return Error_OutOfMemory;
+  uint16_t *copy = (uint16_t *)Pal_Mem_malloc(((size_t)length + 1) * sizeof(uint16_t));
   if (copy == nullptr) return Error_OutOfMemory;
-  int err = Edr_Obj_setTextInternal(doc, obj, copy, length);
+  memcpy(copy, t->chars, (size_t)d->prefix * sizeof(uint16_t));
+  if (n > 0) memcpy(copy + d->prefix, middle, (size_t)n * sizeof(uint16_t));
+  memcpy(copy + d->prefix + n, t->chars + t->length - d->suffix, (size_t)d->suffix * sizeof(uint16_t));
+  copy[length] = 0;
+  int err = Edr_Obj_setTextInternal(doc, obj, copy, (int32_t)length);
   if (err != 0) Pal_Mem_free(copy);
   return err;
 }
@@ -431,7 +446,7 @@ int treeRevert(Edr *doc, Edr_ChangeSet_Change *c) {
     return err != 0 ? err : putBack(doc, d, c->first, c->second);
   }
   case Tree_ReplaceText:
-    return setChars(doc, c->first, d->oldText, d->oldLength);
+    return setChars(doc, c->first, d, d->oldText, d->oldLength);
   case Tree_SetStyle:
     return setStyleRule(doc, c->first, d->oldRule);
   case Tree_SetGroupStyle:
@@ -456,7 +471,7 @@ int treeApply(Edr *doc, Edr_ChangeSet_Change *c) {
     Edr_moveToUnattached(doc, c->first, c->second);
     return 0;
   case Tree_ReplaceText:
-    return setChars(doc, c->first, d->newText, d->newLength);
+    return setChars(doc, c->first, d, d->newText, d->newLength);
   case Tree_SetStyle:
     return setStyleRule(doc, c->first, d->newRule);
   case Tree_SetGroupStyle:
@@ -531,10 +546,17 @@ int Edr_ChangeSet_Tree_replaceText(Edr *doc, Edr_Obj obj, const uint16_t *buffer
   if (d == nullptr) return Error_OutOfMemory;
   d->type = Tree_ReplaceText;
   const Edr_Text *t = Edr_getTextData(obj);
-  d->oldText = copyChars(t->chars, t->length);
-  d->oldLength = t->length;
-  d->newText = copyChars(buffer, length);
-  d->newLength = length;
+  int32_t prefix = 0, suffix = 0;
+  while (prefix < t->length && prefix < length && t->chars[prefix] == buffer[prefix]) prefix++;
+  while (suffix < t->length - prefix && suffix < length - prefix &&
+         t->chars[t->length - 1 - suffix] == buffer[length - 1 - suffix])
+    suffix++;
+  d->prefix = prefix;
+  d->suffix = suffix;
+  d->oldLength = t->length - prefix - suffix;
+  d->oldText = copyChars(t->chars + prefix, d->oldLength);
+  d->newLength = length - prefix - suffix;
+  d->newText = copyChars(buffer + prefix, d->newLength);
   // A change that could not be copied cannot be undone: report it rather
   // than keep a version that would restore something else.
   if (d->oldText == nullptr || d->newText == nullptr) {

@@ -707,18 +707,36 @@ int Edr_Sel_getBlockAndAncestor(Edr *doc, Edr_Obj obj, Edr_Obj *block, Edr_Obj *
   return err;
 }
 
-int Edr_Sel_accumulateText(Edr *doc, const uint16_t *chars, int32_t count, UString_Buffer *buffer) {
+namespace {
+
+// Appends count characters through append(text, n); a piece that is
+// exactly one paragraph mark becomes the line-ending string.
+template <typename Append> int accumulate(Edr *doc, const uint16_t *chars, int32_t count, Append append) {
   if (count == 1 && chars[0] == ParagraphMark) {
     static const uint16_t lf[2] = {0x0A, 0};
     Kelda_Context *ctx = doc->context;
     uint16_t *ending = ctx != nullptr ? Pal_Properties_getString(ctx, ctx->properties, "Quarel_lineEnding", lf)
                                       : nullptr;
     if (ending == nullptr && ctx != nullptr) return Error_OutOfMemory;
-    int err = UString_Buffer_append(ending != nullptr ? ending : lf, -1, buffer);
+    const uint16_t *e = ending != nullptr ? ending : lf;
+    size_t n = 0;
+    while (e[n] != 0) n++;
+    int err = append(e, n);
     Pal_Mem_free(ending);
     return err;
   }
-  return count > 0 ? UString_Buffer_append(chars, count, buffer) : 0;
+  return count > 0 ? append(chars, (size_t)count) : 0;
+}
+
+} // namespace
+
+int Edr_Sel_accumulateText(Edr *doc, const uint16_t *chars, int32_t count, UString_Buffer *buffer) {
+  return accumulate(doc, chars, count,
+                    [&](const uint16_t *t, size_t n) { return UString_Buffer_append(t, (long)n, buffer); });
+}
+
+int Edr_Sel_accumulateTextInto(Edr *doc, const uint16_t *chars, int32_t count, Ustrbuffer *buffer) {
+  return accumulate(doc, chars, count, [&](const uint16_t *t, size_t n) { return Ustrbuffer_append(buffer, t, n); });
 }
 
 namespace {
@@ -959,7 +977,7 @@ int textErase(Edr *doc, Edr_Sel_VTable **pvt) {
 
 struct TextWalk {
   Edr_Sel_TextData *d;
-  UString_Buffer buffer;
+  Ustrbuffer buffer;
 };
 
 int textPiece(Edr *doc, Edr_Obj obj, int *, void *data) {
@@ -983,7 +1001,7 @@ int textPiece(Edr *doc, Edr_Obj obj, int *, void *data) {
       copy[n] = 0;
     }
     Edr_readUnlockDocument(doc);
-    if (err == 0) err = Edr_Sel_accumulateText(doc, copy, n, &w->buffer);
+    if (err == 0) err = Edr_Sel_accumulateTextInto(doc, copy, n, &w->buffer);
     Pal_Mem_free(copy);
     return err;
   }
@@ -995,10 +1013,13 @@ int textGetAsText(Edr *doc, Edr_Sel_VTable *vt, uint16_t **out) {
   *out = nullptr;
   TextWalk w;
   w.d = dataOf(vt);
-  UString_Buffer_initialise(&w.buffer);
+  Ustrbuffer_initialise(&w.buffer, 64);
   int err = textForeach(doc, vt, textPiece, &w);
-  if (err == 0) err = UString_Buffer_claim(&w.buffer, out);
-  UString_Buffer_free(&w.buffer);
+  if (err == 0 && w.buffer.length > 0) {
+    *out = Ustrbuffer_toString(&w.buffer);
+    if (*out == nullptr) err = Error_OutOfMemory;
+  }
+  Ustrbuffer_finalise(&w.buffer);
   return err;
 }
 

@@ -56,6 +56,9 @@ Edr_Sel_TextData *Edr_Sel_textData(Edr_Sel *sel);
 // Appends count characters to buffer; a piece that is exactly one U+2029
 // becomes the line-ending string ("Quarel_lineEnding", by default LF).
 int Edr_Sel_accumulateText(struct Edr *doc, const uint16_t *chars, int32_t count, struct UString_Buffer *buffer);
+// The same into a buffer that grows by doubling (for long texts).
+struct Ustrbuffer;
+int Edr_Sel_accumulateTextInto(struct Edr *doc, const uint16_t *chars, int32_t count, struct Ustrbuffer *buffer);
 // obj's block ancestor and the block's child holding obj, both claimed.
 int Edr_Sel_getBlockAndAncestor(struct Edr *doc, struct Edr_Object *obj, struct Edr_Object **block,
                                 struct Edr_Object **ancestor);

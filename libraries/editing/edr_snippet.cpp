@@ -83,8 +83,8 @@ Edr_Obj Edr_Sel_getSnippetSection(Edr *snippet) {
 int Edr_Sel_getSnippetText(Edr *snippet, uint16_t **text) {
   *text = nullptr;
   if (snippet == nullptr) return Error_MissingArgument;
-  UString_Buffer buffer;
-  UString_Buffer_initialise(&buffer);
+  Ustrbuffer buffer;
+  Ustrbuffer_initialise(&buffer, 64);
   Edr_readLockDocument(snippet);
   Edr_Obj section = Edr_Sel_getSnippetSection(snippet);
   int err = section == nullptr ? (int)Error_NotFound : 0;
@@ -98,12 +98,15 @@ int Edr_Sel_getSnippetText(Edr *snippet, uint16_t **text) {
     for (Edr_Obj t = first; err == 0 && t != nullptr; t = t->next) {
       if (Edr_getObjectType(t) != Edr_ObjectType_Text) continue;
       const Edr_Text *d = Edr_getTextData(t);
-      err = Edr_Sel_accumulateText(snippet, d->chars, d->length, &buffer);
+      err = Edr_Sel_accumulateTextInto(snippet, d->chars, d->length, &buffer);
     }
   }
   Edr_readUnlockDocument(snippet);
-  if (err == 0) err = UString_Buffer_claim(&buffer, text);
-  UString_Buffer_free(&buffer);
+  if (err == 0 && buffer.length > 0) {
+    *text = Ustrbuffer_toString(&buffer);
+    if (*text == nullptr) err = Error_OutOfMemory;
+  }
+  Ustrbuffer_finalise(&buffer);
   return err;
 }
 
