@@ -308,9 +308,7 @@ int typeDeletePaste(Edr *doc, Edr_Obj section) {
 // ignorable) with a walkable tree; the last one is undone to the start.
 TEST_F(TextEdit, EveryAllocationFailureWhileEditingEndsCleanly) {
   run([&] {
-    const char *only = getenv("KELDA_EDIT_FAIL_ONLY");
     for (long n = 1;; n++) {
-      if (only != nullptr && n < atol(only)) n = atol(only);
       Edr *doc = nullptr;
       Edr_Obj root = nullptr;
       ASSERT_EQ(Edr_create(ctx, &doc, &root), 0);
