@@ -685,9 +685,9 @@ int UnidispDocView_getSelection(UnidispDocView *v, int x0, int y0, int x1, int y
     Edr_Obj_releaseHandle(doc, obj);
     return 0x616;
   }
-  Point first = {x0, y0}, second = {x1, y1};
-  int err = Edr_Sel_select(doc, obj, offset, after ? offset + 1 : offset, &docPoint, 1, mode,
-                           &offset, &after, &first, flags, &second);
+  (void)x1;
+  (void)y1;
+  int err = Edr_Sel_select(doc, obj, offset, after ? offset + 1 : offset, &docPoint, 1, mode);
   Edr_Obj_releaseHandle(doc, obj);
   return err;
 }
@@ -698,11 +698,11 @@ int UnidispDocView_setInsertionPoint(UnidispDocView *v, int x, int y) {
 
 int UnidispDocView_pasteClip(UnidispDocView *v, Edr *doc, int mode, int x, int y, int *result) {
   if (v == nullptr) return UnidispDocView_Error_NullView;
-  Edr_Selection *sel = nullptr;
+  Edr_Sel *sel = nullptr;
   int err = Edr_Sel_get(doc, &sel);
   if (err != 0) return err;
   int needsPosition = Edr_Sel_pasteRequiresPosition(sel);
-  Edr_Sel_destroy(sel);
+  Edr_Sel_destroy(doc, sel);
   Edr *target = nullptr;
   int32_t section = 0, page = 0;
   Point point = {0, 0};

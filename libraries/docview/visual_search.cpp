@@ -1444,11 +1444,9 @@ void opStop(Edr *doc) {
       if (b == nullptr) err = Layout_Search_Error_Gone;
     }
     if (err == 0)
-      err = Edr_Sel_select(doc, a, r->start.offset, r->start.offset, nullptr, 0, Edr_Sel_Mode_Set,
-                           nullptr, nullptr, nullptr, 0, nullptr);
+      err = Edr_Sel_select(doc, a, r->start.offset, r->start.offset, nullptr, 0, Edr_Sel_Mode_Caret);
     if (err == 0)
-      err = Edr_Sel_select(doc, b, r->end.offset + 1, r->end.offset + 1, nullptr, 0, Edr_Sel_Mode_Extend,
-                           nullptr, nullptr, nullptr, 0, nullptr);
+      err = Edr_Sel_select(doc, b, r->end.offset, r->end.offset + 1, nullptr, 0, Edr_Sel_Mode_MoveEnd);
     if (r->start.trail != nullptr) {
       if (a != nullptr) Edr_Obj_releaseHandle(doc, a);
       if (b != nullptr) Edr_Obj_releaseHandle(doc, b);

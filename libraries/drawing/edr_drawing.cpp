@@ -13,7 +13,6 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_translation.h"
 #include "libraries/editing/edr_changeset.h"
-#include "libraries/editing/edr_sel_picture.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/images/image.h"
 #include "libraries/platform/error.h"
@@ -831,20 +830,25 @@ int Edr_Drawing_insertDrawing(Edr *doc, Edr_Obj section, const char *shapeName, 
   Edr_Obj shape = nullptr;
   err = buildShape(doc, parent, name, decoration, x, y, &shape);
   if (err == 0) err = Edr_Sel_clear(doc);
-  if (err == 0) err = Edr_Sel_select(doc, shape, 0, 0, nullptr, 3, Edr_Sel_Mode_Set, nullptr, nullptr, nullptr, 0, nullptr);
+  if (err == 0) {
+    // Documents without editing hooks take no selection.
+    int e = Edr_Sel_select(doc, shape, 0, 0, nullptr, 1, Edr_Sel_Mode_Caret);
+    if (e != Error_Edit_NoCallbacks) err = e;
+  }
   if (err == 0) {
     // The flag is set before its notice goes out: a notice that cannot be
     // sent does not undo the insertion.
     if (Edr_setEditedFlag(doc, 1) == Error_OutOfMemory) Error_setIgnoreErrOom();
   }
   if (err != 0) {
-    // The change transaction records nothing it could revert: what was
-    // made goes here, so a failed insertion leaves the document unchanged.
+    // Cancelling keeps what was made: it goes here, so a failed insertion
+    // leaves the document unchanged.
     if (shape != nullptr && Edr_Obj_destroy(doc, shape) != 0) Error_setIgnoreErrOom();
     if (shape != nullptr) Edr_Obj_releaseHandle(doc, shape);
     Edr_ChangeSet_cancelTransaction(doc);
     return err;
   }
   Edr_Obj_releaseHandle(doc, shape);
-  return Edr_ChangeSet_stopTransaction(doc);
+  Edr_ChangeSet_stopTransaction(doc);
+  return 0;
 }

@@ -9,7 +9,7 @@
 #include "libraries/edr/edr_image.h"
 #include "libraries/edr/edr_object.h"
 #include "libraries/edr/edr_primitive.h"
-#include "libraries/editing/edr_sel_picture.h"
+#include "libraries/editing/edr_selection.h"
 #include "libraries/files/url.h"
 #include "libraries/images/image.h"
 #include "libraries/images/jpeg/jpeg_encoder.h"

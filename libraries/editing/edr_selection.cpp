@@ -1,66 +1,1495 @@
+// Selection records, the document's current and dragged selections, the
+// highlight walk, and the public selection operations.
+
 #include "libraries/editing/edr_selection.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "libraries/docview/edr_visual.h"
+#include "libraries/docview/visual_extract.h"
+#include "libraries/docview/visual_search.h"
+#include "libraries/docview/visual_select.h"
+#include "libraries/docview/visual_traverse.h"
+#include "libraries/docview/visual_update.h"
+#include "libraries/drawing/edr_picture.h"
+#include "libraries/edr/dom_style.h"
+#include "libraries/edr/edr.h"
+#include "libraries/edr/edr_display.h"
+#include "libraries/edr/edr_document.h"
+#include "libraries/edr/edr_groupstyle.h"
+#include "libraries/edr/edr_manager.h"
+#include "libraries/edr/edr_object.h"
+#include "libraries/edr/edr_services.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_sel_text.h"
+#include "libraries/editing/edr_snippet.h"
+#include "libraries/layout/boxlist.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/static_object.h"
 #include "libraries/platform/error.h"
-
-int Edr_Sel_Internal_isCaret(struct Edr *) { return 0; }
-
-int Edr_Sel_restoreHighlight(struct Edr *, int) { return 0; }
+#include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
+#include "libraries/rasteriser/path.h"
+#include "libraries/render/layout_objects.h"
+#include "libraries/styles/edr_style.h"
+#include "libraries/styles/edr_style_rule.h"
 
 namespace {
 
-Edr_Sel_Call recorded[Edr_Sel_RecordSize];
-int recordedCount = 0;
+Edr_Sel **slot(Edr *doc, int which) {
+  if (doc == nullptr || doc->visualRecord == nullptr) return nullptr;
+  return (Edr_Sel **)&doc->visualRecord->selections[which];
+}
+
+Edr_Sel *current(Edr *doc) {
+  Edr_Sel **s = slot(doc, 0);
+  return s == nullptr ? nullptr : *s;
+}
+
+void readLockBoth(Edr *doc) {
+  Edr_readLockDocument(doc);
+  Edr_readLockVisualData(doc);
+}
+
+void readUnlockBoth(Edr *doc) {
+  Edr_readUnlockVisualData(doc);
+  Edr_readUnlockDocument(doc);
+}
+
+int markEdited(Edr *doc) {
+  int err = Edr_setEditedFlag(doc, 1);
+  Error_signalOomIfOom(err);
+  return err == Error_OutOfMemory ? 0 : err;
+}
 
 } // namespace
 
-int Edr_Sel_select(struct Edr *doc, struct Edr_Object *obj, int32_t start, int32_t, const Point *, int, int mode,
-                   int32_t *, int *, const Point *, uint32_t, const Point *) {
-  if (recordedCount == Edr_Sel_RecordSize) {
-    for (int i = 1; i < Edr_Sel_RecordSize; i++) recorded[i - 1] = recorded[i];
-    recordedCount--;
+/* ---- records ---------------------------------------------------------------------------- */
+
+int Edr_Sel_createVT(Edr *doc, Edr_Sel_VTable *vt, Edr_Sel **out) {
+  *out = nullptr;
+  Edr_Sel *sel = (Edr_Sel *)Pal_Mem_calloc(1, sizeof(Edr_Sel));
+  if (sel == nullptr) {
+    if (vt != nullptr && vt->destroy != nullptr) vt->destroy(doc, vt);
+    return Error_OutOfMemory;
   }
-  recorded[recordedCount++] = Edr_Sel_Call{doc, obj, start, mode};
+  sel->vt = vt;
+  *out = sel;
   return 0;
 }
 
-int Edr_Sel_takeRecordedCalls(Edr_Sel_Call calls[Edr_Sel_RecordSize]) {
-  int n = recordedCount;
-  for (int i = 0; i < n; i++) calls[i] = recorded[i];
-  recordedCount = 0;
-  return n;
+int Edr_Sel_copy(Edr *doc, Edr_Sel *sel, Edr_Sel **out) {
+  *out = nullptr;
+  if (sel == nullptr) return 0;
+  Edr_Sel *copy = (Edr_Sel *)Pal_Mem_calloc(1, sizeof(Edr_Sel));
+  if (copy == nullptr) return Error_OutOfMemory;
+  if (sel->vt != nullptr) {
+    int err = sel->vt->copy != nullptr ? sel->vt->copy(doc, sel->vt, &copy->vt) : (int)Error_Edit_NotSupported;
+    if (err != 0) {
+      Pal_Mem_free(copy);
+      return err;
+    }
+  }
+  *out = copy;
+  return 0;
 }
 
-int Edr_Sel_get(struct Edr *, Edr_Selection **selection) {
-  if (selection != nullptr) *selection = nullptr;
-  return Error_NotFound;
+void Edr_Sel_destroy(Edr *doc, Edr_Sel *sel) {
+  while (sel != nullptr) {
+    Edr_Sel *next = sel->next;
+    if (sel->vt != nullptr && sel->vt->destroy != nullptr) sel->vt->destroy(doc, sel->vt);
+    Pal_Mem_free(sel);
+    sel = next;
+  }
 }
 
-void Edr_Sel_destroy(Edr_Selection *) {}
+int Edr_Sel_get(Edr *doc, Edr_Sel **out) {
+  *out = nullptr;
+  if (doc == nullptr) return Error_MissingArgument;
+  readLockBoth(doc);
+  int err = Edr_Sel_copy(doc, current(doc), out);
+  readUnlockBoth(doc);
+  return err;
+}
 
-struct Edr_Object *Edr_Sel_firstObject(struct Edr *, const Edr_Selection *) { return nullptr; }
+namespace {
 
-struct Edr_Object *Edr_Sel_lastObject(struct Edr *, const Edr_Selection *) { return nullptr; }
+// Stores sel as current; returns what must be destroyed after unlocking.
+Edr_Sel *install(Edr *doc, Edr_Sel *sel) {
+  Edr_Sel **s = slot(doc, 0);
+  Edr_Sel *old = *s;
+  *s = sel;
+  if (old == nullptr || old->chainMode != 1) return old;
+  if (sel == nullptr) return nullptr;
+  sel->chainMode = 1;
+  if (old->next != nullptr) {
+    sel->next = old->next;
+    old->next = nullptr;
+    return old;
+  }
+  sel->next = old;
+  return nullptr;
+}
 
-int Edr_Sel_pasteRequiresPosition(const Edr_Selection *) { return 0; }
+} // namespace
 
-int Edr_Sel_getLimits(struct Edr *, int32_t, int32_t, int *startKind, int *endKind, Point *start,
-                      Point *end, Point *end2, BoundingBox *box, uint32_t *flags) {
-  if (startKind != nullptr) *startKind = 0;
-  if (endKind != nullptr) *endKind = 0;
-  Point *points[3] = {start, end, end2};
-  for (Point *p : points)
-    if (p != nullptr) *p = Point{0, 0};
-  if (box != nullptr) *box = BoundingBox{0, 0, 0, 0};
+void Edr_Sel_Internal_set(Edr *doc, Edr_Sel *sel) {
+  if (slot(doc, 0) == nullptr) {
+    Edr_Sel_destroy(doc, sel);
+    return;
+  }
+  Edr_Sel *old = current(doc);
+  if (old != nullptr && old->chainMode == 1 && sel == nullptr) return;
+  Edr_Sel_destroy(doc, install(doc, sel));
+}
+
+int Edr_Sel_set(Edr *doc, Edr_Sel *sel) {
+  if (slot(doc, 0) == nullptr) return Error_MissingArgument;
+  int err = Edr_writeLockDocument(doc);
+  if (err != 0) return err;
+  Edr_Sel *old = current(doc);
+  if (old != nullptr && old->chainMode == 1 && sel == nullptr) {
+    Edr_writeUnlockDocument(doc);
+    return 0;
+  }
+  err = Edr_ChangeSet_Selection_set(doc, sel, old);
+  if (err != 0) {
+    Edr_writeUnlockDocument(doc);
+    return err;
+  }
+  Edr_Sel *dead = install(doc, sel);
+  Edr_writeUnlockDocument(doc);
+  Edr_Sel_destroy(doc, dead);
+  return 0;
+}
+
+int Edr_Sel_exists(Edr *doc) {
+  if (slot(doc, 0) == nullptr) return 0;
+  readLockBoth(doc);
+  int exists = current(doc) != nullptr;
+  readUnlockBoth(doc);
+  return exists;
+}
+
+int Edr_Sel_Internal_isCaret(Edr *doc) {
+  Edr_Sel *sel = current(doc);
+  return sel != nullptr && sel->vt != nullptr && sel->vt->isEmpty != nullptr && sel->vt->isEmpty(doc, sel->vt);
+}
+
+int Edr_Sel_isCaret(Edr *doc) {
+  if (slot(doc, 0) == nullptr) return 0;
+  readLockBoth(doc);
+  int caret = Edr_Sel_Internal_isCaret(doc);
+  readUnlockBoth(doc);
+  return caret;
+}
+
+Edr_Obj Edr_Sel_firstObject(Edr *doc, Edr_Sel *sel) {
+  if (sel == nullptr || sel->vt == nullptr || sel->vt->firstObject == nullptr) return nullptr;
+  return sel->vt->firstObject(doc, sel->vt);
+}
+
+Edr_Obj Edr_Sel_lastObject(Edr *doc, Edr_Sel *sel) {
+  if (sel == nullptr || sel->vt == nullptr || sel->vt->lastObject == nullptr) return nullptr;
+  return sel->vt->lastObject(doc, sel->vt);
+}
+
+int Edr_Sel_firstHandle(Edr *doc, Edr_Sel *sel, Edr_Obj *out) {
+  *out = nullptr;
+  Edr_readLockDocument(doc);
+  Edr_Obj first = Edr_Sel_firstObject(doc, sel);
+  int err = first != nullptr ? Edr_Object_claimReference(doc, first) : 0;
+  Edr_readUnlockDocument(doc);
+  if (err == 0) *out = first;
+  return err;
+}
+
+int Edr_Sel_foreachObject(Edr *doc, Edr_Sel *sel, Edr_Sel_ObjFn fn, void *data) {
+  if (sel == nullptr || sel->vt == nullptr || sel->vt->foreach == nullptr) return 0;
+  return sel->vt->foreach(doc, sel->vt, fn, data);
+}
+
+int Edr_Sel_equal(Edr *doc, Edr_Sel *a, Edr_Sel *b) {
+  if (a == b) return 1;
+  if (a == nullptr || b == nullptr || a->vt == nullptr || b->vt == nullptr) return 0;
+  if (a->vt->equals != b->vt->equals || a->vt->equals == nullptr) return 0;
+  if (Edr_Sel_firstObject(doc, a) != Edr_Sel_firstObject(doc, b)) return 0;
+  if (Edr_Sel_lastObject(doc, a) != Edr_Sel_lastObject(doc, b)) return 0;
+  return a->vt->equals(a->vt, b->vt) != 0;
+}
+
+int Edr_Sel_intersects(Edr *doc, Edr_Sel *a, Edr_Sel *b, int *flag) {
+  *flag = 0;
+  if (a == nullptr || b == nullptr || a->vt == nullptr || b->vt == nullptr) return 0;
+  if (a->vt->intersects == nullptr || a->vt->intersects != b->vt->intersects) return 0;
+  return a->vt->intersects(doc, a->vt, b->vt, flag);
+}
+
+int Edr_Sel_pasteRequiresPosition(Edr_Sel *sel) {
+  return sel != nullptr && sel->vt != nullptr && sel->vt->pasteFromSnippetAtPosition != nullptr;
+}
+
+int Edr_EditObjData_initialise(Edr *doc, Edr_Obj obj, Edr_EditObjData *data) {
+  memset(data, 0, sizeof *data);
+  if (obj == nullptr) return 0;
+  int err = Edr_Object_claimReference(doc, obj);
+  if (err == 0) data->object = obj;
+  return err;
+}
+
+void Edr_EditObjData_finalise(Edr *doc, Edr_EditObjData *data) {
+  if (data->object != nullptr) Edr_Object_releaseReference(doc, data->object);
+  if (data->kind >= 1 && data->kind <= 3 && data->second != nullptr) Edr_Object_releaseReference(doc, data->second);
+  if ((data->kind == 2 || data->kind == 3) && data->third != nullptr) Edr_Object_releaseReference(doc, data->third);
+  memset(data, 0, sizeof *data);
+}
+
+int isValidForEditOperation(Edr *doc, Edr_Obj obj, Edr_EditObjData *data, int *valid) {
+  *valid = 0;
+  int err = Edr_EditObjData_initialise(doc, obj, data);
+  if (err != 0) return err;
+  if (doc->editCallbacks.isObjEditable == nullptr) return Error_Edit_NoCallbacks;
+  return Edr_Document_Edit_isObjEditable(doc, obj, valid, data);
+}
+
+/* ---- the show walk ------------------------------------------------------------------------- */
+
+namespace {
+
+struct PageBoxes {
+  Edr_Layout_Page *page;
+  Layout_Container *container;
+  BoxList *boxes;
+};
+
+} // namespace
+
+struct Edr_Sel_ShowData {
+  Edr *doc;
+  Edr_Sel_VTable *vt;
+  Edr_VisualData *visualData;
+  int pageRequest;
+  Edr_Obj *objects; // the selected objects, sorted by address
+  int objectCount;
+  PageBoxes *records;
+  int recordCount;
+  int recordCapacity;
+  int caret;
+};
+
+namespace {
+
+int collectObject(Edr *, Edr_Obj obj, int *, void *data) {
+  Edr_Sel_ShowData *s = (Edr_Sel_ShowData *)data;
+  Edr_Obj *grown = (Edr_Obj *)Pal_Mem_realloc(s->objects, ((size_t)s->objectCount + 1) * sizeof(Edr_Obj));
+  if (grown == nullptr) return Error_OutOfMemory;
+  s->objects = grown;
+  s->objects[s->objectCount++] = obj;
+  return 0;
+}
+
+int compareObjects(const void *a, const void *b) {
+  uintptr_t x = (uintptr_t) * (const Edr_Obj *)a, y = (uintptr_t) * (const Edr_Obj *)b;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+bool selected(const Edr_Sel_ShowData *s, Edr_Obj obj) {
+  int lo = 0, hi = s->objectCount - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    if (s->objects[mid] == obj) return true;
+    if ((uintptr_t)s->objects[mid] < (uintptr_t)obj)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return false;
+}
+
+int addBox(Edr_Sel_ShowData *s, Edr_Layout_Page *page, Layout_Container *c, const BoundingBox &b) {
+  PageBoxes *r = nullptr;
+  for (int i = 0; i < s->recordCount; i++)
+    if (s->records[i].container == c) r = &s->records[i];
+  if (r == nullptr) {
+    if (s->recordCount == s->recordCapacity) {
+      int cap = s->recordCapacity ? s->recordCapacity * 2 : 4;
+      PageBoxes *grown = (PageBoxes *)Pal_Mem_realloc(s->records, (size_t)cap * sizeof(PageBoxes));
+      if (grown == nullptr) return Error_OutOfMemory;
+      s->records = grown;
+      s->recordCapacity = cap;
+    }
+    r = &s->records[s->recordCount];
+    *r = PageBoxes{page, c, nullptr};
+    int err = BoxList_createList(&r->boxes);
+    if (err != 0) return err;
+    s->recordCount++;
+  }
+  return BoxList_addBox(r->boxes, nullptr, b.x0, b.y0, b.x1, b.y1);
+}
+
+int showObjectCb(Edr_Layout_StaticObject *o, void *data, Edr_Layout_Page *page, Layout_Container *c, Point offset,
+                 int *) {
+  Edr_Sel_ShowData *s = (Edr_Sel_ShowData *)data;
+  if (o->source == nullptr || !selected(s, o->source)) return 0;
+  int mode = 0;
+  Point a = {0, 0}, b = {0, 0};
+  if (s->vt->populateBoxList != nullptr) {
+    int err = s->vt->populateBoxList(s->doc, s->vt, o, &a, &b, &mode);
+    if (err != 0) return err;
+  }
+  if (mode == 2) return 0;
+  BoundingBox box;
+  if (mode == 1) {
+    box = BoundingBox{a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y};
+  } else {
+    box = o->box;
+  }
+  if (o->transform != nullptr) BoundingBox_transform(&box, o->transform);
+  box = BoundingBox{box.x0 + o->dx + offset.x, box.y0 + o->dy + offset.y, box.x1 + o->dx + offset.x,
+                    box.y1 + o->dy + offset.y};
+  if (s->caret) {
+    // A caret is drawn at its left edge, a tenth of its height wide.
+    box.x1 = box.x0 + (box.y1 - box.y0) / 10;
+  }
+  return addBox(s, page, c, box);
+}
+
+} // namespace
+
+int Edr_Sel_initialiseSelectionShowData(Edr *doc, Edr_Sel *sel, int pageRequest, Edr_Sel_ShowData **out) {
+  *out = nullptr;
+  if (sel == nullptr || sel->vt == nullptr) return 0;
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  if (vd == nullptr || vd->pages == nullptr) return Error_NotFound;
+  Edr_Sel_ShowData *s = (Edr_Sel_ShowData *)Pal_Mem_calloc(1, sizeof(Edr_Sel_ShowData));
+  if (s == nullptr) return Error_OutOfMemory;
+  s->doc = doc;
+  s->vt = sel->vt;
+  s->visualData = vd;
+  s->pageRequest = pageRequest;
+  s->caret = sel->vt->isEmpty != nullptr && sel->vt->isEmpty(doc, sel->vt);
+  int err = 0;
+  if (s->caret) {
+    Edr_Obj first = Edr_Sel_firstObject(doc, sel);
+    if (first != nullptr) err = collectObject(doc, first, nullptr, s);
+  } else {
+    err = Edr_Sel_foreachObject(doc, sel, collectObject, s);
+  }
+  if (err == 0 && s->objectCount > 1) qsort(s->objects, (size_t)s->objectCount, sizeof(Edr_Obj), compareObjects);
+  if (err == 0 && s->objectCount > 0) {
+    int stop = 0;
+    Edr_Layout_Page *pages = vd->pages;
+    if (pageRequest > 0) {
+      for (int i = 0; i < pageRequest && pages != nullptr; i++) pages = pages->next;
+      if (pages != nullptr) {
+        Edr_Layout_Page *only = pages;
+        Edr_Layout_Page *saved = only->next;
+        only->next = nullptr;
+        err = Edr_Visual_traverseStaticObjsInPageList(only, showObjectCb, s, &stop);
+        only->next = saved;
+      }
+    } else {
+      err = Edr_Visual_traverseStaticObjsInPageList(pages, showObjectCb, s, &stop);
+    }
+  }
+  if (err != 0) {
+    Edr_Sel_finaliseSelectionShowData(s);
+    return err;
+  }
+  *out = s;
+  return 0;
+}
+
+int Edr_Sel_enumerateSelectionShowData(Edr_Sel_ShowData *s, Edr_Sel_PageFn fn, void *data) {
+  if (s == nullptr) return 0;
+  for (int i = 0; i < s->recordCount; i++) {
+    int err = fn(s->doc, s->records[i].page, s->records[i].boxes, s->visualData, s->caret, i == 0,
+                 i == s->recordCount - 1, data);
+    if (err != 0) return err;
+  }
+  return 0;
+}
+
+void Edr_Sel_finaliseSelectionShowData(Edr_Sel_ShowData *s) {
+  if (s == nullptr) return;
+  for (int i = 0; i < s->recordCount; i++) BoxList_destroyList(&s->records[i].boxes);
+  Pal_Mem_free(s->records);
+  Pal_Mem_free(s->objects);
+  Pal_Mem_free(s);
+}
+
+namespace {
+
+struct Decorate {
+  Edr_Sel_ShowData *show;
+  int index;
+};
+
+int decoratePage(Edr *doc, Edr_Layout_Page *, BoxList *boxes, Edr_VisualData *vd, int caret, int first, int last,
+                 void *data) {
+  Decorate *d = (Decorate *)data;
+  Layout_Container *c = d->show->records[d->index++].container;
+  if (boxes == nullptr) return 0;
+  Wasp_Path *path = nullptr;
+  int err = BoxList_findPerimeter(boxes, &path);
+  if (err != 0 || path == nullptr) return err;
+  Edr_Visual_Colour border = caret ? vd->caretColour : vd->selectionBorder;
+  Edr_Visual_Colour fill = vd->selectionFill;
+  const uint8_t borderBytes[4] = {border.r, border.g, border.b, border.a};
+  const uint8_t fillBytes[4] = {fill.r, fill.g, fill.b, fill.a};
+  BoundingBox bounds;
+  BoxList_getBounds(boxes, &bounds);
+  Edr_Display_FrameRef update = {doc, c->section, c->page, {0, 0, 0, 0}};
+  err = Layout_updateDecorations(Edr_getContext(doc), &update, c, Point{0, 0}, path, nullptr,
+                                 caret ? 0 : vd->selectionBorderWidth, borderBytes, caret ? 1 : 1,
+                                 caret ? borderBytes : fillBytes, 2);
+  if (err != 0) return err;
+  const Point unset = {(int32_t)0x80000000, (int32_t)0x80000000};
+  BoundingBox firstBox, lastBox;
+  BoxList_getFirstBox(boxes, &firstBox);
+  BoxList_getLastBox(boxes, &lastBox);
+  Point start = first ? Point{firstBox.x0, firstBox.y0} : unset;
+  Point end = last ? Point{lastBox.x1, lastBox.y1} : unset;
+  Edr_Layout_setDecorationLimits(c, 0, start, end);
+  Point attach = unset;
+  if (last) {
+    int32_t x = bounds.x0 + (int32_t)(((uint32_t)lastBox.x1 - (uint32_t)bounds.x0) / 2);
+    attach = Point{x, bounds.y1};
+  }
+  Edr_Layout_setDecorationAttachPoint(c, attach);
+  Edr_Layout_setDecorationBounds(c, &bounds);
+  return 0;
+}
+
+int drawSelection(Edr *doc, Edr_Sel *sel, int pageRequest) {
+  Edr_Sel_ShowData *show = nullptr;
+  int err = Edr_Sel_initialiseSelectionShowData(doc, sel, pageRequest, &show);
+  if (err != 0 || show == nullptr) return err;
+  Decorate d = {show, 0};
+  err = Edr_Sel_enumerateSelectionShowData(show, decoratePage, &d);
+  Edr_Sel_finaliseSelectionShowData(show);
+  return err;
+}
+
+} // namespace
+
+int Edr_Sel_show(Edr *doc, int show) {
+  if (doc == nullptr) return Error_MissingArgument;
+  if (slot(doc, 0) == nullptr) return 0;
+  readLockBoth(doc);
+  Edr_Sel *sel = current(doc);
+  int err = 0;
+  if (sel != nullptr) {
+    if (!show) {
+      Layout_deselectAll(doc);
+      sel->hidden = 1;
+    } else {
+      if (sel->chainMode == 1 && sel->next != nullptr) {
+        (void)drawSelection(doc, sel->next, -1);
+        sel->next->hidden = 0;
+      }
+      sel->hidden = 0;
+      err = drawSelection(doc, sel, -1);
+    }
+  }
+  readUnlockBoth(doc);
+  return err;
+}
+
+int Edr_Sel_restoreHighlight(Edr *doc, int pageRequest) {
+  if (doc == nullptr) return Error_MissingArgument;
+  if (slot(doc, 0) == nullptr) return 0;
+  readLockBoth(doc);
+  Edr_Sel *sel = current(doc);
+  int err = sel != nullptr && !sel->hidden ? drawSelection(doc, sel, pageRequest) : 0;
+  readUnlockBoth(doc);
+  // Nothing laid out yet is not an error for a redraw.
+  return err == Error_NotFound ? 0 : err;
+}
+
+int Edr_Sel_clear(Edr *doc) {
+  int err = Edr_Sel_show(doc, 0);
+  int err2 = Edr_Sel_set(doc, nullptr);
+  return err != 0 ? err : err2;
+}
+
+int Edr_Sel_getCapabilities(Edr *doc, uint32_t *bits) {
+  *bits = 0;
+  if (doc == nullptr) return Error_MissingArgument;
+  readLockBoth(doc);
+  Edr_Sel *sel = current(doc);
+  int err = 0;
+  if (sel != nullptr && sel->vt != nullptr && sel->vt->getCapabilities != nullptr)
+    err = sel->vt->getCapabilities(doc, sel->vt, bits);
+  readUnlockBoth(doc);
+  if (err != 0) return err;
+  if (doc->docType == 305 || doc->docType == 311) *bits |= 0x1800;
+  return 0;
+}
+
+int Edr_Sel_getLimits(Edr *doc, int32_t section, int32_t page, int *hasStart, int *hasEnd, Point *start, Point *end,
+                      Point *attach, BoundingBox *bounds, uint32_t *flags) {
   if (flags != nullptr) *flags = 0;
+  if (hasStart != nullptr) *hasStart = 0;
+  if (hasEnd != nullptr) *hasEnd = 0;
+  Edr_readLockDocument(doc);
+  Edr_Sel *sel = current(doc);
+  int err = 0;
+  if (sel == nullptr) {
+    Point unset = {(int32_t)0x80000000, (int32_t)0x80000000};
+    Point *points[3] = {start, end, attach};
+    for (Point *p : points)
+      if (p != nullptr) *p = unset;
+    if (bounds != nullptr) *bounds = BoundingBox{0x7FFFFFFF, 0x7FFFFFFF, (int32_t)0x80000000, (int32_t)0x80000000};
+  } else {
+    if (flags != nullptr && sel->chainMode != 0) *flags |= 4;
+    int a = 0, b = 0;
+    Point p1 = {0, 0}, p2 = {0, 0}, p3 = {0, 0};
+    BoundingBox box = {0, 0, 0, 0};
+    err = Edr_Visual_getDecorationLimits(doc, section, page, 0, &a, &b, &p1, &p2, &p3, &box);
+    if (hasStart != nullptr) *hasStart = a;
+    if (hasEnd != nullptr) *hasEnd = b;
+    if (start != nullptr) *start = p1;
+    if (end != nullptr) *end = p2;
+    if (attach != nullptr) *attach = p3;
+    if (bounds != nullptr) *bounds = box;
+    if (flags != nullptr && a && b && sel->vt != nullptr && sel->vt->isEmpty != nullptr &&
+        sel->vt->isEmpty(doc, sel->vt))
+      *flags |= 2;
+  }
+  Edr_readUnlockDocument(doc);
+  return err;
+}
+
+/* ---- text kind helpers living here ---------------------------------------------------------- */
+
+int Edr_Sel_textPopulateBoxList(Edr *doc, Edr_Sel_VTable *vt, Edr_Layout_StaticObject *o, Point *start, Point *end,
+                                int *mode) {
+  *mode = 0;
+  Edr_Sel_TextData *d = (Edr_Sel_TextData *)vt->data;
+  if (d->first == nullptr || d->last == nullptr) return Error_MissingArgument;
+  Edr_Obj src = o->source;
+  if ((src != d->first && src != d->last) || Edr_getObjectType(src) != Edr_ObjectType_Text) return 0;
+  if (o->kind != LayoutObject_Text) return 0;
+  int32_t endOffset = (int32_t)d->end;
+  if (d->first == d->last && d->start == d->end) endOffset = (int32_t)d->start + 1;
+  Edr_VisualData *vd = Edr_Internal_getVisualData(doc);
+  int32_t runOffset = 0;
+  int found = 0;
+  int err = Edr_Visual_getEdrTextOffset(doc, src, o, vd != nullptr ? vd->pages : nullptr, &runOffset, &found);
+  if (err != 0) return err;
+  if (!found) return 0;
+  const Layout_TextPart *part = (const Layout_TextPart *)Edr_Layout_StaticObject_part(o);
+  int32_t length = part->length;
+  int32_t from = 0, to = length;
+  if (src == d->first) {
+    int32_t k = (int32_t)d->start - runOffset;
+    if (k >= length && !(d->first == d->last && k == length)) {
+      *mode = 2;
+      return 0;
+    }
+    if (k > 0) from = k;
+  }
+  if (src == d->last) {
+    int32_t k = endOffset - runOffset;
+    if (k <= 0) {
+      *mode = 2;
+      return 0;
+    }
+    if (k < length) to = k;
+  }
+  if (from >= to) {
+    // A caret after the run's last character: a box of no width at its end.
+    *start = Point{o->box.x1, o->box.y0};
+    *end = Point{o->box.x1, o->box.y1};
+    *mode = 1;
+    return 0;
+  }
+  Layout_Extract *record = nullptr;
+  err = Layout_extractStart(&record, o);
+  const uint16_t *text = nullptr;
+  int32_t textLength = 0;
+  if (err == 0) err = Layout_extractText(record, &text, &textLength, nullptr, 0, 0);
+  BoundingBox box = o->box;
+  if (err == 0 && textLength > 0) {
+    if (to > textLength) to = textLength;
+    if (from < to) err = Layout_getSubstringBox(record, text, textLength, from, to - 1, &box);
+  }
+  Layout_extractFinish(record);
+  if (err != 0) return err;
+  // Layout_getSubstringBox answers in the container's space: back to the run's.
+  box = BoundingBox{box.x0 - o->dx, box.y0 - o->dy, box.x1 - o->dx, box.y1 - o->dy};
+  if (o->transform != nullptr) BoundingBox_transformInverse(&box, o->transform);
+  *start = Point{box.x0, box.y0};
+  *end = Point{box.x1, box.y1};
+  *mode = 1;
   return 0;
 }
 
-int Edr_Sel_getCapabilities(struct Edr *, uint32_t *capabilities) {
-  if (capabilities != nullptr) *capabilities = 0;
-  return 0;
+int Edr_Sel_mergeCss(Edr *doc, Edr_StyleRule *rule, const uint16_t *css) {
+  Kelda_Context *ctx = Edr_getContext(doc);
+  Dom_Style_CssParserFuncs *f = ctx != nullptr ? ctx->cssParserFuncs : nullptr;
+  if (f == nullptr || f->setRule == nullptr) return Error_NotFound;
+  return f->setRule(ctx, rule, 2, css);
 }
 
-int Edr_Sel_pasteClip(struct Edr *, struct Edr *, int, int32_t, int32_t, int32_t, int *result) {
-  if (result != nullptr) *result = 0;
-  return Error_NotFound;
+int Edr_Sel_resizePicture(Edr *doc, Edr_Obj obj, int32_t width, int32_t height) {
+  Edr_Obj child = nullptr;
+  int err = Edr_Obj_getFirstChild(doc, obj, &child);
+  if (err != 0 || child == nullptr) return err;
+  err = Edr_Obj_setPictureSize(doc, child, width, height);
+  Edr_Obj_releaseHandle(doc, child);
+  return err;
+}
+
+/* ---- selecting -------------------------------------------------------------------------------- */
+
+namespace {
+
+// Replaces the current selection by sel (consumed) and shows it.
+int makeCurrent(Edr *doc, Edr_Sel *sel, bool show) {
+  Edr_Layout_searchStop(doc);
+  int err = Edr_Sel_show(doc, 0);
+  if (err != 0 && err != Error_NotFound) {
+    Edr_Sel_destroy(doc, sel);
+    return err;
+  }
+  err = Edr_Sel_set(doc, sel);
+  if (err != 0) {
+    Edr_Sel_destroy(doc, sel);
+    return err;
+  }
+  if (!show) return 0;
+  err = Edr_Sel_show(doc, 1);
+  return err == Error_NotFound ? 0 : err;
+}
+
+} // namespace
+
+int Edr_Sel_select(Edr *doc, Edr_Obj obj, int32_t start, int32_t end, const Point *point, int show, int mode) {
+  if (doc == nullptr || obj == nullptr) return Error_BadArgument;
+  if (mode >= 5 && mode <= 8) {
+    Edr_Sel *cur = nullptr;
+    int err = Edr_Sel_get(doc, &cur);
+    if (err != 0) return err;
+    if (cur == nullptr) return Error_BadArgument;
+    Edr_Sel *made = nullptr;
+    if (cur->vt != nullptr && cur->vt->reset != nullptr)
+      err = cur->vt->reset(doc, cur->vt, obj, start, end != start, point, mode, &made);
+    bool same = made != nullptr && Edr_Sel_equal(doc, made, cur);
+    Edr_Sel_destroy(doc, cur);
+    if (err != 0 || made == nullptr) {
+      Edr_Sel_destroy(doc, made);
+      return err;
+    }
+    if (same) {
+      Edr_Sel_destroy(doc, made);
+      return 0;
+    }
+    return makeCurrent(doc, made, true);
+  }
+  Edr_EditObjData ed;
+  int valid = 0;
+  int err = isValidForEditOperation(doc, obj, &ed, &valid);
+  if (err != 0) {
+    Edr_EditObjData_finalise(doc, &ed);
+    return err;
+  }
+  if (!valid) {
+    Edr_EditObjData_finalise(doc, &ed);
+    Error_signalOomIfOom(Edr_Sel_clear(doc));
+    return Error_Edit_NotEditable;
+  }
+  Edr_Sel *made = nullptr;
+  Edr_ObjectType type = Edr_getObjectType(obj);
+  if (ed.kind == 2 || ed.kind == 3) {
+    // Shape selections are made by the shape kind, which is not built:
+    // nothing is selected.
+  } else if (ed.kind == 0 && type == Edr_ObjectType_Group) {
+    err = Edr_Sel_Internal_Text_createGroupSelection(doc, obj, &made);
+  } else if (type == Edr_ObjectType_CompactTable) {
+    // Cell selections are made by the cell kind, which is not built.
+  } else {
+    Edr_Obj target = ed.kind == 1 && ed.second != nullptr ? ed.second : obj;
+    if (mode == 4) {
+      int unit = 0;
+      err = Edr_Document_Edit_getSelectionDefaultUnit(doc, &unit);
+      mode = err == 0 ? unit : 0;
+      err = 0;
+    }
+    if (Edr_getObjectType(target) == Edr_ObjectType_Text) {
+      switch (mode) {
+      case 0: err = Edr_Sel_Internal_createCharacterSelection(doc, target, start, &made); break;
+      case 1: err = Edr_Sel_Internal_createWordSelection(doc, target, start, &made); break;
+      case 2: err = Edr_Sel_Internal_createCaretSelection(doc, target, start, end != start, &made); break;
+      case 3: err = Edr_Sel_Internal_createAutoSelection(doc, target, &made); break;
+      default: break;
+      }
+    } else if (mode == 0 || mode == 1 || mode == 3) {
+      err = Edr_Sel_Internal_createCharacterSelection(doc, target, 0, &made);
+    } else if (mode == 2) {
+      err = Edr_Sel_Internal_createCaretSelection(doc, target, 0, end != start, &made);
+    }
+  }
+  Edr_EditObjData_finalise(doc, &ed);
+  if (err != 0 || made == nullptr) {
+    Edr_Sel_destroy(doc, made);
+    return err;
+  }
+  Edr_Sel *cur = nullptr;
+  err = Edr_Sel_get(doc, &cur);
+  bool same = err == 0 && Edr_Sel_equal(doc, made, cur);
+  Edr_Sel_destroy(doc, cur);
+  if (err != 0 || same) {
+    Edr_Sel_destroy(doc, made);
+    return err;
+  }
+  return makeCurrent(doc, made, show != 0);
+}
+
+int Edr_Sel_adjustSelection(Edr *doc, int a, int b, int c, int show) {
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0 || sel == nullptr) return err;
+  if (sel->vt == nullptr || sel->vt->move == nullptr) {
+    Edr_Sel_destroy(doc, sel);
+    return 0;
+  }
+  err = sel->vt->move(doc, sel->vt, a, b, c);
+  if (err != 0) {
+    Edr_Sel_destroy(doc, sel);
+    return err;
+  }
+  if (show) {
+    err = Edr_Sel_show(doc, 0);
+    if (err == Error_NotFound) err = 0;
+  }
+  if (err == 0) err = Edr_Sel_set(doc, sel);
+  if (err != 0) {
+    Edr_Sel_destroy(doc, sel);
+    return err;
+  }
+  if (show) {
+    err = Edr_Sel_show(doc, 1);
+    if (err == Error_NotFound) err = 0;
+  }
+  return err;
+}
+
+int Edr_Sel_normalise(Edr *doc) {
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0 || sel == nullptr) return err;
+  if (sel->vt == nullptr || sel->vt->normalise == nullptr) {
+    Edr_Sel_destroy(doc, sel);
+    return 0;
+  }
+  err = sel->vt->normalise(doc, sel->vt);
+  if (err == 0) err = Edr_Sel_set(doc, sel);
+  if (err != 0) Edr_Sel_destroy(doc, sel);
+  return err;
+}
+
+namespace {
+
+struct EditableWalk {
+  int editable;
+};
+
+int editableCb(Edr *doc, Edr_Obj obj, int *stop, void *data) {
+  EditableWalk *w = (EditableWalk *)data;
+  int ok = 0;
+  int err = Edr_Document_Edit_isObjEditable(doc, obj, &ok, nullptr);
+  if (err == 0 && !ok) {
+    w->editable = 0;
+    *stop = 1;
+  }
+  return err;
+}
+
+} // namespace
+
+int Edr_Sel_isEditable(Edr *doc, int *editable) {
+  *editable = 1;
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0) {
+    Error_signalOomIfOom(err);
+    return 0;
+  }
+  if (sel == nullptr) return 0;
+  EditableWalk w = {1};
+  err = Edr_Sel_foreachObject(doc, sel, editableCb, &w);
+  Edr_Sel_destroy(doc, sel);
+  *editable = w.editable;
+  return err;
+}
+
+int Edr_Sel_deleteSelection(Edr *doc) {
+  if (doc == nullptr) return Error_MissingArgument;
+  Edr_ChangeSet_lockEdits(doc);
+  int editable = 0;
+  int err = Edr_Sel_isEditable(doc, &editable);
+  if (err == 0 && !editable) err = Error_Edit_NotEditable;
+  Edr_Sel *sel = nullptr;
+  if (err == 0) err = Edr_Sel_get(doc, &sel);
+  if (err == 0 && sel != nullptr) {
+    if (sel->vt == nullptr || sel->vt->erase == nullptr) {
+      err = Error_Edit_NotSupported;
+    } else {
+      err = sel->vt->erase(doc, &sel->vt);
+    }
+    if (err == 0) {
+      if (sel->vt != nullptr) {
+        err = Edr_Sel_set(doc, sel);
+        if (err == 0) sel = nullptr;
+      } else {
+        err = Edr_Sel_set(doc, nullptr);
+      }
+    }
+  }
+  Edr_Sel_destroy(doc, sel);
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
+namespace {
+
+Edr_Sel *takeDragged(Edr *doc) {
+  Edr_Sel *dragged = nullptr;
+  if (Edr_writeLockDocument(doc) != 0) return nullptr;
+  Edr_Sel **s = slot(doc, 1);
+  if (s != nullptr) {
+    dragged = *s;
+    *s = nullptr;
+  }
+  Edr_writeUnlockDocument(doc);
+  return dragged;
+}
+
+} // namespace
+
+int Edr_Sel_copySelection(Edr *doc, Edr **snippet, int flags) {
+  *snippet = nullptr;
+  if (doc == nullptr) return Error_MissingArgument;
+  Edr_ChangeSet_lockEdits(doc);
+  int err = 0;
+  bool cut = (flags & 1) != 0;
+  if (cut) err = Edr_ChangeSet_startTransaction(doc);
+  if (err != 0) {
+    Edr_ChangeSet_unlockEdits(doc);
+    return err;
+  }
+  Edr_Sel_destroy(doc, takeDragged(doc));
+  // The selection is copied as it stands: the source is not split (that
+  // would be a change outside the undo history); the copy cuts its ends.
+  Edr_Sel *sel = nullptr;
+  err = Edr_Sel_get(doc, &sel);
+  if (err == 0 && sel == nullptr) err = Error_NotFound;
+  if (err == 0 && (sel->vt == nullptr || sel->vt->copyToSnippet == nullptr)) err = Error_Edit_NotSupported;
+  Edr *made = nullptr;
+  Edr_Obj section = nullptr;
+  if (err == 0) err = createSnippet(doc, sel->vt, sel->vt->createVTable, &made, &section);
+  if (err == 0) err = sel->vt->copyToSnippet(doc, sel->vt, made, section);
+  if (err == 0 && (flags & 2)) {
+    err = Edr_writeLockDocument(doc);
+    if (err == 0) {
+      Edr_Sel **s = slot(doc, 1);
+      Edr_Sel_destroy(doc, *s);
+      *s = sel;
+      sel = nullptr;
+      Edr_writeUnlockDocument(doc);
+    }
+  }
+  if (err == 0 && cut) {
+    err = Edr_Sel_deleteSelection(doc);
+    if (err == 0) markEdited(doc);
+  }
+  if (section != nullptr) Edr_Obj_releaseHandle(made, section);
+  if (err != 0) {
+    Edr_destroy(made);
+    made = nullptr;
+  }
+  Edr_Sel_destroy(doc, sel);
+  if (cut) {
+    if (err == 0)
+      Edr_ChangeSet_stopTransaction(doc);
+    else
+      Edr_ChangeSet_cancelTransaction(doc);
+  }
+  Edr_ChangeSet_unlockEdits(doc);
+  *snippet = made;
+  return err;
+}
+
+int Edr_Sel_pasteClip(Edr *doc, Edr *snippet, int flags, int32_t page, int32_t x, int32_t y, int *pasted) {
+  if (pasted != nullptr) *pasted = 0;
+  if (snippet == nullptr) return 0;
+  if (doc == nullptr) return Error_MissingArgument;
+  Edr_ChangeSet_lockEdits(doc);
+  int err = Edr_ChangeSet_startTransaction(doc);
+  if (err != 0) {
+    Edr_ChangeSet_cancelTransaction(doc);
+    Edr_ChangeSet_unlockEdits(doc);
+    return err;
+  }
+  Edr_readLockDocument(snippet);
+  Edr_Obj section = Edr_Sel_getSnippetSection(snippet);
+  if (section != nullptr && Edr_Object_claimReference(snippet, section) != 0) section = nullptr;
+  Edr_readUnlockDocument(snippet);
+  if (section == nullptr) {
+    Edr_ChangeSet_stopTransaction(doc);
+    Edr_ChangeSet_unlockEdits(doc);
+    return 0;
+  }
+  Edr_Sel *dragged = takeDragged(doc);
+  Edr_Sel *snippetSel = nullptr, *cur = nullptr;
+  bool didPaste = false, taken = false;
+  err = Edr_Sel_get(snippet, &snippetSel);
+  if (err == 0 && snippetSel != nullptr && snippetSel->vt != nullptr) {
+    if (snippetSel->vt->pasteFromSnippet != nullptr) {
+      err = Edr_Sel_get(doc, &cur);
+      if (err == 0 && (cur == nullptr || cur->vt == nullptr || cur->vt->pasteFromSnippet == nullptr))
+        err = Error_MissingArgument;
+      if (err == 0 && cur->vt->pasteFromSnippet == snippetSel->vt->pasteFromSnippet) {
+        int overlap = 0;
+        if (dragged != nullptr) err = Edr_Sel_intersects(doc, cur, dragged, &overlap);
+        if (err == 0 && !overlap) {
+          err = cur->vt->pasteFromSnippet(doc, &cur, cur->vt, snippet, section, flags);
+          didPaste = err == 0;
+        }
+      }
+    } else if (snippetSel->vt->pasteFromSnippetAtPosition != nullptr) {
+      int t = 0;
+      err = snippetSel->vt->pasteFromSnippetAtPosition(doc, &snippetSel, snippetSel->vt, snippet, section, page, 1,
+                                                       x, y, dragged, &t);
+      taken = t != 0;
+      didPaste = err == 0;
+    }
+  }
+  if (err == 0 && didPaste && pasted != nullptr) *pasted = 1;
+  if (err == 0 && dragged != nullptr && !taken) {
+    if (!didPaste) {
+      Error_signalOomIfOom(Edr_Sel_show(doc, 0));
+      err = Edr_Sel_set(doc, dragged);
+      if (err == 0) {
+        dragged = nullptr;
+        err = Edr_Sel_show(doc, 1);
+        if (err == Error_NotFound) err = 0;
+      }
+      Edr_ChangeSet_cancelTransaction(doc);
+      Edr_Sel_destroy(doc, snippetSel);
+      Edr_Sel_destroy(doc, cur);
+      Edr_Sel_destroy(doc, dragged);
+      Edr_Object_releaseReference(snippet, section);
+      Edr_ChangeSet_unlockEdits(doc);
+      return err;
+    }
+    if (flags & 1) {
+      Edr_Sel *remembered = nullptr;
+      err = Edr_Sel_get(doc, &remembered);
+      if (err == 0) err = Edr_Sel_set(doc, dragged);
+      if (err == 0) {
+        dragged = nullptr;
+        err = Edr_Sel_deleteSelection(doc);
+      }
+      if (err == 0) {
+        err = Edr_Sel_set(doc, remembered);
+        if (err == 0) remembered = nullptr;
+      }
+      Edr_Sel_destroy(doc, remembered);
+    }
+  }
+  if (taken) dragged = nullptr;
+  Edr_Sel_destroy(doc, snippetSel);
+  Edr_Sel_destroy(doc, cur);
+  Edr_Sel_destroy(doc, dragged);
+  Edr_Object_releaseReference(snippet, section);
+  if (err == 0)
+    Edr_ChangeSet_stopTransaction(doc);
+  else
+    Edr_ChangeSet_cancelTransaction(doc);
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
+int Edr_Sel_insertPicture(Edr *doc, Edr_Obj picture) {
+  if (doc == nullptr) return 0;
+  Edr_ChangeSet_lockEdits(doc);
+  int err = Edr_ChangeSet_startTransaction(doc);
+  if (err != 0) {
+    Edr_ChangeSet_unlockEdits(doc);
+    return err;
+  }
+  Edr_Sel *a = nullptr, *b = nullptr;
+  if (picture != nullptr) err = Edr_Sel_get(doc, &a);
+  // Without a selection the picture has no place: the caller keeps it.
+  if (err == 0 && picture != nullptr && a == nullptr) err = Error_NotFound;
+  if (err == 0 && picture != nullptr && a != nullptr && a->vt != nullptr && a->vt->pasteFromSnippet != nullptr) {
+    err = Edr_Sel_get(doc, &b);
+    if (err == 0 && (b == nullptr || b->vt == nullptr || b->vt->pasteFromSnippet == nullptr)) err = Error_MissingArgument;
+    if (err == 0 && a->vt->pasteFromSnippet == b->vt->pasteFromSnippet)
+      err = b->vt->pasteFromSnippet(doc, &b, b->vt, doc, picture, 0);
+  }
+  Edr_Sel_destroy(doc, a);
+  Edr_Sel_destroy(doc, b);
+  if (err == 0)
+    Edr_ChangeSet_stopTransaction(doc);
+  else
+    Edr_ChangeSet_cancelTransaction(doc);
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
+int Edr_Sel_addImageToSlideFromUrl(Edr *doc, const Url *, int32_t, int32_t, int32_t) {
+  // Presentations place pictures through the shape kind, which is not built.
+  (void)doc;
+  return Error_Edit_NotSupported;
+}
+
+/* ---- operations on the selected content -------------------------------------------------------- */
+
+int Edr_Sel_getAsText(Edr *doc, uint16_t **text) {
+  *text = nullptr;
+  if (doc == nullptr) return Error_MissingArgument;
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0 || sel == nullptr) return err;
+  err = sel->vt != nullptr && sel->vt->getAsText != nullptr ? sel->vt->getAsText(doc, sel->vt, text)
+                                                            : (int)Error_Edit_NotSupported;
+  Edr_Sel_destroy(doc, sel);
+  return err;
+}
+
+int Edr_Sel_getStyleRule(Edr *doc, Edr_Obj obj, Edr_StyleRule **rule) {
+  *rule = nullptr;
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0 || sel == nullptr) return err;
+  if (sel->vt != nullptr && sel->vt->getStyleRule != nullptr) err = sel->vt->getStyleRule(doc, sel->vt, obj, rule);
+  Edr_Sel_destroy(doc, sel);
+  return err;
+}
+
+namespace {
+
+// Runs change on sel's kind in a transaction of its own; on success sel
+// becomes the current selection (*sel cleared) and the transaction closes,
+// else it is cancelled.
+template <typename Change> int changeAndSet(Edr *doc, Edr_Sel **sel, Change change) {
+  int err = Edr_ChangeSet_startTransaction(doc);
+  if (err != 0) return err;
+  err = change();
+  if (err == 0) err = Edr_Sel_set(doc, *sel);
+  if (err == 0) {
+    *sel = nullptr;
+    Edr_ChangeSet_stopTransaction(doc);
+  } else {
+    Edr_ChangeSet_cancelTransaction(doc);
+  }
+  return err;
+}
+
+} // namespace
+
+int Edr_Sel_setText(Edr *doc, const uint16_t *text) {
+  if (doc == nullptr || text == nullptr) return Error_MissingArgument;
+  Edr_ChangeSet_lockEdits(doc);
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0 || sel == nullptr) {
+    Edr_ChangeSet_unlockEdits(doc);
+    return err;
+  }
+  Edr_Sel *textSel = nullptr;
+  if (sel->vt == nullptr || sel->vt->generateTextSelection == nullptr)
+    err = Error_Edit_NotSupported;
+  else
+    err = sel->vt->generateTextSelection(doc, sel->vt, sel, &textSel);
+  if (textSel != sel) {
+    Edr_Sel_destroy(doc, sel);
+    sel = textSel;
+  }
+  if (err == 0 && sel != nullptr && sel->vt != nullptr && sel->vt->setText != nullptr) {
+    Edr_Sel_VTable *vt = sel->vt;
+    err = changeAndSet(doc, &sel, [&] { return vt->setText(doc, vt, text); });
+  }
+  Edr_Sel_destroy(doc, sel);
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
+int Edr_Sel_setStyle(Edr *doc, const uint16_t *css) {
+  if (doc == nullptr || css == nullptr) return Error_MissingArgument;
+  Kelda_Context *ctx = Edr_getContext(doc);
+  if (ctx == nullptr || ctx->cssParserFuncs == nullptr) return Error_NotFound;
+  Edr_ChangeSet_lockEdits(doc);
+  int err = Edr_ChangeSet_startTransaction(doc);
+  if (err == 0 && !Edr_Sel_isCaret(doc)) err = Edr_Sel_normalise(doc);
+  Edr_Sel *sel = nullptr;
+  if (err == 0) err = Edr_Sel_get(doc, &sel);
+  if (err == 0 && sel != nullptr && sel->vt != nullptr && sel->vt->setStyle != nullptr) {
+    err = sel->vt->setStyle(doc, sel->vt, css);
+    // A caret keeps the rule it now holds.
+    if (err == 0 && sel->vt->isEmpty != nullptr && sel->vt->isEmpty(doc, sel->vt)) {
+      err = Edr_Sel_set(doc, sel);
+      if (err == 0) sel = nullptr;
+    }
+  }
+  Edr_Sel_destroy(doc, sel);
+  if (err == 0)
+    Edr_ChangeSet_stopTransaction(doc);
+  else
+    Edr_ChangeSet_cancelTransaction(doc);
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
+namespace {
+
+int geometry(Edr *doc, int which, int32_t a, int32_t b, int32_t c, int32_t d) {
+  if (doc == nullptr) return Error_MissingArgument;
+  Edr_ChangeSet_lockEdits(doc);
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err == 0 && sel != nullptr && sel->vt != nullptr) {
+    Edr_Sel_VTable *vt = sel->vt;
+    bool has = which == 0 ? vt->setBounds != nullptr : which == 1 ? vt->setPosition != nullptr : vt->setDimensions != nullptr;
+    if (!has) {
+      err = which == 2 ? (int)Error_Edit_NotSupported : 0;
+    } else if ((err = Edr_ChangeSet_startTransaction(doc)) == 0) {
+      err = which == 0 ? vt->setBounds(doc, vt, a, b, c, d)
+            : which == 1 ? vt->setPosition(doc, vt, a, b)
+                         : vt->setDimensions(doc, vt, a, b);
+      if (err == 0) {
+        markEdited(doc);
+        Error_signalOomIfOom(Edr_notifyDocManager(doc));
+        Edr_ChangeSet_stopTransaction(doc);
+      } else {
+        Edr_ChangeSet_cancelTransaction(doc);
+      }
+    }
+  }
+  Edr_Sel_destroy(doc, sel);
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
+} // namespace
+
+int Edr_Sel_setBounds(Edr *doc, int32_t x0, int32_t y0, int32_t x1, int32_t y1) { return geometry(doc, 0, x0, y0, x1, y1); }
+int Edr_Sel_setPosition(Edr *doc, int32_t x, int32_t y) { return geometry(doc, 1, x, y, 0, 0); }
+int Edr_Sel_setDimensions(Edr *doc, int32_t width, int32_t height) { return geometry(doc, 2, width, height, 0, 0); }
+
+int Edr_Sel_Internal_setStyleRule(Edr *doc, Edr_Obj obj, Edr_StyleRule **rule) {
+  if (rule == nullptr) return Error_MissingArgument;
+  int err = 0;
+  // Editing knows two weights: 700 to 900 are bold, anything else but bold
+  // is normal.
+  const Edr_Style_Property *weight = *rule != nullptr ? Edr_StyleRule_getProperty(*rule, Edr_StyleP_FontWeight) : nullptr;
+  if (weight != nullptr) {
+    Edr_Style_Property w = *weight;
+    uint16_t v = w.valueCode;
+    w.valueCode = v == Edr_StyleV_W700 || v == Edr_StyleV_W800 || v == Edr_StyleV_W900 || v == Edr_StyleV_Bold
+                      ? (uint16_t)Edr_StyleV_Bold
+                      : (uint16_t)Edr_StyleV_Normal;
+    int added = 0;
+    if (w.valueCode != v) err = Edr_StyleRule_addPropertyUnique(*rule, &w, &added);
+  }
+  if (err == 0 && obj != nullptr) {
+    Edr_Obj target = obj;
+    Edr_readLockDocument(doc);
+    if (Edr_getObjectType(obj) != Edr_ObjectType_Group) target = obj->parent;
+    if (target != nullptr && Edr_Object_claimReference(doc, target) != 0) target = nullptr;
+    Edr_readUnlockDocument(doc);
+    if (target == nullptr) {
+      err = Error_Edit_NoParent;
+    } else {
+      if (Edr_writeLockDocument(doc) == 0) {
+        Error_signalOomIfOom(Edr_ChangeSet_Tree_setStyle(doc, target, *rule));
+        Edr_writeUnlockDocument(doc);
+      }
+      err = Edr_Document_Edit_setStyle(doc, target, rule, nullptr);
+      if (err == 0) markEdited(doc);
+      Edr_Object_releaseReference(doc, target);
+    }
+  } else if (err == 0) {
+    readLockBoth(doc);
+    Edr_Sel *sel = current(doc);
+    if (sel != nullptr && sel->vt != nullptr && sel->vt->setHoldingRule != nullptr) {
+      err = sel->vt->setHoldingRule(doc, sel->vt, *rule);
+      *rule = nullptr;
+    } else {
+      err = Error_Edit_NotSupported;
+    }
+    readUnlockBoth(doc);
+  }
+  Edr_StyleRule_destroy(*rule);
+  *rule = nullptr;
+  return err;
+}
+
+/* ---- further queries and changes of the selected content ----------------------------------------- */
+
+namespace {
+
+// The current selection's kind block through fn, with the copy destroyed
+// after; missing is returned when there is no selection.
+template <typename Fn> int withSelection(Edr *doc, int missing, Fn fn) {
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err != 0) return err;
+  if (sel == nullptr || sel->vt == nullptr) {
+    Edr_Sel_destroy(doc, sel);
+    return missing;
+  }
+  err = fn(sel);
+  Edr_Sel_destroy(doc, sel);
+  return err;
+}
+
+bool queryIs(const uint16_t *q, const char *name, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    uint16_t c = q[i];
+    if (c >= 'A' && c <= 'Z') c = (uint16_t)(c + 32);
+    if (c != (uint16_t)name[i]) return false;
+  }
+  return true;
+}
+
+uint16_t *wide(const char *s) {
+  size_t n = strlen(s);
+  uint16_t *w = (uint16_t *)Pal_Mem_malloc((n + 1) * sizeof(uint16_t));
+  if (w == nullptr) return nullptr;
+  for (size_t i = 0; i <= n; i++) w[i] = (uint16_t)(unsigned char)s[i];
+  return w;
+}
+
+} // namespace
+
+int Edr_Sel_getTableColumnRow(Edr *doc, Edr_Obj *table, int32_t *firstColumn, int32_t *firstRow, int32_t *lastColumn,
+                              int32_t *lastRow) {
+  if (doc == nullptr) return Error_MissingArgument;
+  if (table != nullptr) *table = nullptr;
+  int32_t *outs[4] = {firstColumn, firstRow, lastColumn, lastRow};
+  for (int32_t *o : outs)
+    if (o != nullptr) *o = 0;
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    if (sel->vt->getTableColumnRow == nullptr) return 0;
+    return sel->vt->getTableColumnRow(doc, sel->vt, table, firstColumn, firstRow, lastColumn, lastRow);
+  });
+}
+
+int Edr_Sel_getFormat(Edr *doc, void *format) {
+  if (doc == nullptr || format == nullptr) return Error_MissingArgument;
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    return sel->vt->getCellFormat != nullptr ? sel->vt->getCellFormat(doc, sel->vt, format) : (int)Error_BadArgument;
+  });
+}
+
+int Edr_Sel_setFormat(Edr *doc, void *format) {
+  if (doc == nullptr || format == nullptr) return Error_MissingArgument;
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    if (sel->vt->setCellFormat == nullptr) return (int)Error_BadArgument;
+    int err = Edr_ChangeSet_startTransaction(doc);
+    if (err != 0) return err;
+    err = sel->vt->setCellFormat(doc, sel->vt, format);
+    if (err == 0)
+      Edr_ChangeSet_stopTransaction(doc);
+    else
+      Edr_ChangeSet_cancelTransaction(doc);
+    return err;
+  });
+}
+
+int Edr_Sel_getIndentationLevel(Edr *doc, int32_t *current, int32_t *maximum) {
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    Edr_Obj first = nullptr;
+    int err = Edr_Sel_firstHandle(doc, sel, &first);
+    if (err == 0) err = Edr_Document_Edit_getIndentLevel(doc, first, current, maximum);
+    if (first != nullptr) Edr_Object_releaseReference(doc, first);
+    return err;
+  });
+}
+
+int Edr_Sel_setIndentationLevel(Edr *doc, int level) {
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    Edr_Obj first = nullptr;
+    int err = Edr_Sel_firstHandle(doc, sel, &first);
+    if (err == 0) err = Edr_Document_Edit_setIndentLevel(doc, first, level);
+    if (first != nullptr) Edr_Object_releaseReference(doc, first);
+    return err;
+  });
+}
+
+int Edr_Sel_setCellText(Edr *doc, const intptr_t address[2], const uint16_t *text) {
+  if (doc == nullptr || address == nullptr || text == nullptr) return Error_MissingArgument;
+  Edr_ChangeSet_lockEdits(doc);
+  Edr_Sel *sel = nullptr;
+  int err = Edr_Sel_get(doc, &sel);
+  if (err == 0 && (sel == nullptr || sel->vt == nullptr || sel->vt->setCellText == nullptr))
+    err = Error_Edit_NotSupported;
+  if (err == 0) {
+    Edr_Sel_VTable *vt = sel->vt;
+    err = changeAndSet(doc, &sel, [&] { return vt->setCellText(doc, vt, address[0], address[1], text); });
+  }
+  Edr_Sel_destroy(doc, sel);
+  Edr_ChangeSet_unlockEdits(doc);
+  return err;
+}
+
+int Edr_Sel_setTableColumnRow(Edr *, Edr_Obj, const void *, const void *) { return Error_Edit_NotSupported; }
+
+int Edr_Sel_autoshapeAddImageToSlideFromUrl(Edr *, const Url *, int32_t, int32_t, int32_t) {
+  return Error_Edit_NotSupported;
+}
+
+int Edr_Sel_updateGroupStyleProp(Edr *doc, const Edr_Style_Property *properties, int count, Edr_Obj obj, int remove) {
+  if (doc == nullptr || obj == nullptr || (properties == nullptr && count > 0)) return Error_MissingArgument;
+  Edr_StyleRule *rule = nullptr;
+  Edr_readLockDocument(doc);
+  int err = Edr_getObjectType(obj) == Edr_ObjectType_Group ? Edr_Obj_Internal_getStyleRule(doc, obj, &rule)
+                                                            : (int)Error_Edr_NotGroup;
+  Edr_readUnlockDocument(doc);
+  if (err == 0 && rule == nullptr) err = Edr_StyleRule_create(&rule);
+  bool changed = false;
+  for (int i = 0; err == 0 && i < count; i++) {
+    if (properties[i].type == 0) continue;
+    int did = 0;
+    if (remove)
+      Edr_StyleRule_removeProperty(rule, properties[i].type, &did);
+    else
+      err = Edr_StyleRule_addPropertyUnique(rule, &properties[i], &did);
+    if (did) changed = true;
+  }
+  if (err == 0 && changed) {
+    Edr_Object_claimReference(doc, obj);
+    err = Edr_Document_Edit_setStyle(doc, obj, &rule, nullptr);
+    Edr_Object_releaseReference(doc, obj);
+  }
+  Edr_StyleRule_destroy(rule);
+  return err;
+}
+
+int Edr_Sel_getParticularStyles(Edr *doc, const int32_t *ids, int count, Edr_StyleRule **rule) {
+  if (doc == nullptr || ids == nullptr || rule == nullptr) return Error_MissingArgument;
+  *rule = nullptr;
+  if (count < 1 || count > 173) return Error_BadArgument;
+  return withSelection(doc, 0, [&](Edr_Sel *sel) {
+    Edr_readLockDocument(doc);
+    Edr_Obj first = Edr_Sel_firstObject(doc, sel);
+    // The own rules of the object's group and the groups above it, nearest
+    // first: the first value found for each property is kept.
+    int err = first == nullptr ? (int)Error_BadArgument : Edr_StyleRule_create(rule);
+    for (Edr_Obj g = first != nullptr ? first->parent : nullptr; err == 0 && g != nullptr; g = g->parent) {
+      Edr_StyleRule *own = nullptr;
+      err = Edr_Obj_Internal_getStyleRule(doc, g, &own);
+      for (int i = 0; err == 0 && own != nullptr && i < count; i++) {
+        const Edr_Style_Property *p = Edr_StyleRule_getProperty(own, ids[i]);
+        if (p != nullptr) err = Edr_StyleRule_addPropertyOnce(*rule, p);
+      }
+      Edr_StyleRule_destroy(own);
+    }
+    Edr_readUnlockDocument(doc);
+    if (err != 0) {
+      Edr_StyleRule_destroy(*rule);
+      *rule = nullptr;
+    }
+    return err;
+  });
+}
+
+int Edr_Sel_getStyle(Edr *doc, uint16_t **style) {
+  if (doc == nullptr || style == nullptr) return Error_MissingArgument;
+  Kelda_Context *ctx = Edr_getContext(doc);
+  Dom_Style_CssParserFuncs *f = ctx != nullptr ? ctx->cssParserFuncs : nullptr;
+  if (f == nullptr || f->getRule == nullptr || f->propToEdrStyle == nullptr) return Error_NotFound;
+  uint16_t *q = *style;
+  if (q == nullptr) {
+    // The selection's own rule as CSS text.
+    return withSelection(doc, 0, [&](Edr_Sel *sel) {
+      Edr_StyleRule *rule = nullptr;
+      int err = sel->vt->getStyleRule != nullptr ? sel->vt->getStyleRule(doc, sel->vt, nullptr, &rule) : 0;
+      if (err == 0 && rule != nullptr) {
+        *style = f->getRule(rule, 1);
+        if (*style == nullptr) err = Error_OutOfMemory;
+      }
+      Edr_StyleRule_destroy(rule);
+      return err;
+    });
+  }
+  if (queryIs(q, "list-style-type", 15) && q[15] == 0) {
+    return withSelection(doc, 0, [&](Edr_Sel *sel) {
+      Edr_Obj first = nullptr;
+      int32_t record[6] = {0, 0, 0, 0, 0, 0};
+      int err = Edr_Sel_firstHandle(doc, sel, &first);
+      if (err == 0) err = Edr_Document_Edit_getListProperty(doc, first, record);
+      if (first != nullptr) Edr_Object_releaseReference(doc, first);
+      if (err != 0) return err;
+      const char *answer = record[0] == 0                       ? "list-style-type:none"
+                           : record[0] == 1 && record[1] == 66 ? "list-style-type:disc"
+                           : record[0] == 2 && record[1] == 63 ? "list-style-type:decimal"
+                                                                : "list-style-type:unknown";
+      uint16_t *w = wide(answer);
+      if (w == nullptr) return (int)Error_OutOfMemory;
+      Pal_Mem_free(*style);
+      *style = w;
+      return 0;
+    });
+  }
+  if (queryIs(q, "-kelda-indent-current", 21) || queryIs(q, "-kelda-indent-max", 17)) {
+    bool currentWanted = queryIs(q, "-kelda-indent-current", 21);
+    *style = nullptr;
+    int32_t current = 0, maximum = 0;
+    int err = Edr_Sel_getIndentationLevel(doc, &current, &maximum);
+    char text[48];
+    snprintf(text, sizeof text, "%s:%d", currentWanted ? "-kelda-indent-current" : "-kelda-indent-max",
+             (int)(currentWanted ? current : maximum));
+    if (err == 0) *style = wide(text);
+    if (err == 0 && *style == nullptr) err = Error_OutOfMemory;
+    Pal_Mem_free(q);
+    return err;
+  }
+  if (queryIs(q, "-kelda-font-families", 20)) {
+    uint16_t *list = nullptr;
+    int err = Edr_getFontList(doc, &list);
+    if (err != 0) return err;
+    Pal_Mem_free(*style);
+    *style = list;
+    return 0;
+  }
+  // Shape, cell and background queries belong to the shape and cell kinds.
+  if (queryIs(q, "fill-", 5) || queryIs(q, "line-", 5) || queryIs(q, "shape-", 6)) {
+    return withSelection(doc, Error_NotFound, [&](Edr_Sel *sel) {
+      if (sel->vt->getShapeStyle == nullptr) return (int)Error_Edit_NotSupported;
+      return sel->vt->getShapeStyle(doc, sel->vt, style);
+    });
+  }
+  // A comma-separated list of property names: their values for the
+  // selection as CSS text, or an empty string.
+  int32_t ids[173];
+  int count = 0;
+  for (uint16_t *p = q; *p != 0 && count < 173;) {
+    uint16_t *end = p;
+    while (*end != 0 && *end != ',') end++;
+    bool last = *end == 0;
+    *end = 0;
+    int id = f->propToEdrStyle(p);
+    if (id > 0) ids[count++] = id;
+    if (last) break;
+    p = end + 1;
+  }
+  if (count == 0) return Error_BadArgument;
+  Edr_StyleRule *rule = nullptr;
+  int err = Edr_Sel_getParticularStyles(doc, ids, count, &rule);
+  if (err != 0) return err;
+  uint16_t *answer = rule != nullptr && !Edr_StyleRule_isEmpty(rule) ? f->getRule(rule, 1) : wide("");
+  Edr_StyleRule_destroy(rule);
+  if (answer == nullptr) return Error_OutOfMemory;
+  Pal_Mem_free(*style);
+  *style = answer;
+  return 0;
 }

@@ -27,6 +27,7 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/edr_updateq.h"
 #include "libraries/editing/edr_changeset.h"
+#include "libraries/editing/edr_selection.h"
 #include "libraries/fonts/font_derived.h"
 #include "libraries/fonts/font_lang.h"
 #include "libraries/images/image.h"
@@ -306,9 +307,16 @@ int Edr_create(Kelda_Context *ctx, Edr **out, Edr_Obj *root) {
   doc->classBits = 0x7FFFFFE0u;
   doc->highestUniqueId = -1;
   doc->context = ctx;
+  // The undo history comes first: it needs nothing else of the document.
+  int err = Edr_ChangeSet_initialise(doc);
+  if (err != 0) {
+    Pal_Mem_free(doc);
+    return err;
+  }
   for (int stage = Stage_VisualRecord; stage < Stage_Done; stage++) {
-    int err = build(ctx, doc, stage);
+    err = build(ctx, doc, stage);
     if (err != 0) {
+      Edr_ChangeSet_finalise(doc);
       undo(doc, stage);
       return err;
     }
@@ -316,7 +324,6 @@ int Edr_create(Kelda_Context *ctx, Edr **out, Edr_Obj *root) {
   doc->docType = 300;
   doc->lastModified = 0xFFFFFFFFu;
   doc->autoDisplay = 1;
-  (void)Edr_ChangeSet_initialise(doc);
   *out = doc;
   *root = doc->root;
   return 0;
@@ -475,6 +482,8 @@ void Edr_destroy(Edr *doc) {
   Edr_DocList_remove(doc);
   Pal_Mem_free(doc->title);
   doc->title = nullptr;
+  Edr_Sel_destroy(doc, (Edr_Sel *)vr->selections[0]);
+  Edr_Sel_destroy(doc, (Edr_Sel *)vr->selections[1]);
   vr->selections[0] = vr->selections[1] = nullptr;
   Edr_ChangeSet_finalise(doc);
 

@@ -19,6 +19,7 @@ struct Font_Lang;
 struct Font_Embedded;
 struct Edr_DrawingInfo;
 struct Edr_PrivDataTable;
+struct Edr_ChangeSets;
 
 // Kept apart from the document so that its lock stays valid in the husk.
 typedef struct Edr_VisualRecord {
@@ -171,6 +172,8 @@ struct Edr {
   struct Event_Context *domEvents;
   // Timed redirection: delay (ms), target (owned), job, timer id.
   struct Edr_Redirection *redirection;
+  // The undo history and the edit lock (libraries/editing).
+  struct Edr_ChangeSets *changeSets;
 };
 
 // The document engine's list of documents and its count of documents still

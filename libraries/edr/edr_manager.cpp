@@ -647,7 +647,7 @@ void rememberSelectionPage(Edr *doc) {
   if (ctx == nullptr || ctx->cde == nullptr || ctx->cde->incrementalLayout == 0 ||
       !Edr_Class_test(doc, Edr_Class_Atomic))
     return;
-  Edr_Selection *selection = nullptr;
+  Edr_Sel *selection = nullptr;
   if (Edr_Sel_get(doc, &selection) != 0 || selection == nullptr) return;
   Edr_readLockDocument(doc);
   Edr_readLockVisualData(doc);
@@ -666,7 +666,7 @@ void rememberSelectionPage(Edr *doc) {
   }
   Edr_readUnlockVisualData(doc);
   Edr_readUnlockDocument(doc);
-  Edr_Sel_destroy(selection);
+  Edr_Sel_destroy(doc, selection);
   int startKind = 0, endKind = 0;
   Point a = {}, b = {}, c = {};
   BoundingBox box = {};

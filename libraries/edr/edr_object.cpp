@@ -369,7 +369,9 @@ int Edr_insertObjectInternal(Edr *doc, Edr_Obj ref, int position, Edr_Obj first,
     while (end->next != nullptr && end != last && end->next != parent && end->next != ref) end = end->next;
   }
 
-  Error_signalOomIfOom(Edr_ChangeSet_Tree_insertObject(doc, ref, position, first, end, isNew));
+  // Recorded before anything moves; nothing moves when it cannot be.
+  int recorded = Edr_ChangeSet_Tree_insertObject(doc, ref, position, first, end, isNew);
+  if (recorded != 0) return recorded;
 
   if (position == Edr_InsertPosition_Unattached) {
     if (isNew) {
@@ -450,6 +452,13 @@ int Edr_insertObject(Edr *doc, Edr_Obj ref, Edr_InsertPosition position, Edr_Obj
 
 int Edr_Obj_destroyInternal(Edr *doc, Edr_Obj obj) {
   if (obj == doc->root) return Error_Edr_NoParent;
+  if (Edr_Obj_handleValid(doc, obj) != 0) return Error_Edr_DeadHandle;
+  // The removal is recorded (the record claiming its own reference) before
+  // the caller's reference is dropped; nothing changes when it cannot be.
+  if (obj->parent != nullptr) {
+    int recorded = Edr_ChangeSet_Tree_deleteObject(doc, obj);
+    if (recorded != 0) return recorded;
+  }
   int err = 0;
   Pal_Thread_doMutexLock(&doc->mutex);
   if (Edr_Object_refCount(obj) == 0)
@@ -458,10 +467,7 @@ int Edr_Obj_destroyInternal(Edr *doc, Edr_Obj obj) {
     obj->flags -= 1u << Edr_Flag_RefShift;
   Pal_Thread_doMutexUnlock(&doc->mutex);
   if (err != 0) return err;
-  if (obj->parent != nullptr) {
-    Error_signalOomIfOom(Edr_ChangeSet_Tree_deleteObject(doc, obj));
-    Edr_moveToUnattached(doc, obj, obj);
-  }
+  if (obj->parent != nullptr) Edr_moveToUnattached(doc, obj, obj);
   Error_signalOomIfOom(Edr_notifyDocManager(doc));
   return 0;
 }

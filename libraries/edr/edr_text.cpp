@@ -71,12 +71,20 @@ int Edr_Obj_getTextLength(Edr *doc, Edr_Obj obj, int32_t *length) {
 int Edr_Obj_setTextInternal(Edr *doc, Edr_Obj obj, uint16_t *buffer, int32_t length) {
   if (doc == nullptr || obj == nullptr) return Error_BadArgument;
   Edr_Text *t = Edr_getTextData(obj);
-  // The spare object comes first: nothing is recorded or changed when it
-  // cannot be made.
+  // The spare object that carries a replaced buffer to the next purge is
+  // made first, then the change is recorded while the old characters are
+  // still in place: nothing changes when either fails.
+  Edr_Obj spare = nullptr;
   if (t->chars != t->storage) {
-    Edr_Obj spare = nullptr;
     int err = makeSpare(doc, &spare);
     if (err != 0) return err;
+  }
+  int recorded = Edr_ChangeSet_Tree_replaceText(doc, obj, buffer, length);
+  if (recorded != 0) {
+    if (spare != nullptr) Edr_destroyObject(doc, spare);
+    return recorded;
+  }
+  if (spare != nullptr) {
     Edr_Text *s = Edr_getTextData(spare);
     s->chars = t->chars;
     s->length = t->length;
@@ -85,7 +93,6 @@ int Edr_Obj_setTextInternal(Edr *doc, Edr_Obj obj, uint16_t *buffer, int32_t len
   t->chars = buffer;
   t->length = length;
   obj->flags |= Edr_Flag_Changed;
-  Error_signalOomIfOom(Edr_ChangeSet_Tree_replaceText(doc, obj, buffer, length));
   Error_signalOomIfOom(Edr_notifyDocManager(doc));
   return 0;
 }
@@ -183,13 +190,15 @@ int Edr_Obj_splitText(Edr *doc, Edr_Obj obj, int32_t index, Edr_Obj *newObj) {
   if (err == 0) {
     err = Edr_Obj_setTextInternal(doc, obj, head, index);
     if (err != 0) {
-      // The text stays whole: take the new object out again.
+      // The text stays whole: take the new object out again. It goes to
+      // the unattached objects rather than being freed, as the open change
+      // set may hold a reference to it; the write lock is held, so the
+      // handle is given back without taking a lock.
       if (newObj != nullptr && *newObj != nullptr) {
-        Edr_Obj_releaseHandle(doc, *newObj);
+        Edr_Handle_releaseReference(doc, *newObj);
         *newObj = nullptr;
       }
-      Edr_Obj_removeFromParent(doc, made, made);
-      Edr_destroyObject(doc, made);
+      Edr_moveToUnattached(doc, made, made);
     }
   }
   Edr_writeUnlockDocument(doc);

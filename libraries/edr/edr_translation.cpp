@@ -291,7 +291,8 @@ template <typename Call> int inTransaction(Edr *doc, bool hooked, Call call) {
     return result;
   }
   edited(doc, 0);
-  return Edr_ChangeSet_stopTransaction(doc);
+  Edr_ChangeSet_stopTransaction(doc);
+  return 0;
 }
 
 const Edr_DocumentEditCallbacks &hooks(Edr *doc) { return doc->editCallbacks; }

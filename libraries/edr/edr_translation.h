@@ -102,8 +102,9 @@ int Edr_Document_Edit_setStyle(Edr *doc, void *a, void *b, void *c);
 int Edr_Document_Edit_deleteObject(Edr *doc, Edr_Obj obj);
 int Edr_Document_Edit_insertNewTable(Edr *doc, void *a, void *b, void *c, int *done);
 int Edr_Document_Edit_setHyperlink(Edr *doc, void *a, void *b);
-// The section operations run in a change transaction, cancelled (and so
-// undone) when the hook fails.
+// The section operations run in a change transaction, cancelled when the
+// hook fails (cancelling discards the records; it does not undo what the
+// hook changed).
 int Edr_Document_Edit_moveSection(Edr *doc, int from, int to);
 int Edr_Document_Edit_duplicateSection(Edr *doc, int a, int b);
 int Edr_Document_Edit_deleteSection(Edr *doc, int n);

@@ -183,7 +183,7 @@ int placeFooter(Layout_PageSequence *rec, Edr_Layout_List *list, BoundingBox *bo
 // page is handed over, or -1.
 int32_t selectionPage(Layout_State *p, Layout_Container *root) {
   Layout_Context *lc = p->layoutContext;
-  Edr_Selection *selection = nullptr;
+  Edr_Sel *selection = nullptr;
   if (lc == nullptr || Edr_Sel_get(p->doc, &selection) != 0 || selection == nullptr) return -1;
   int32_t page = p->pageSequence->page + p->pageSequence->docPageBase;
   Edr_Obj first = Edr_Sel_firstObject(p->doc, selection);
@@ -191,7 +191,7 @@ int32_t selectionPage(Layout_State *p, Layout_Container *root) {
   int holdsFirst = lc->selection[0] == -1 && first != nullptr &&
                    Layout_Container_hasObject(root, first);
   int holdsLast = last != nullptr && Layout_Container_hasObject(root, last);
-  Edr_Sel_destroy(selection);
+  Edr_Sel_destroy(p->doc, selection);
   return Layout_Selection_notePage(lc->selection, page, holdsFirst, holdsLast);
 }
 

@@ -449,7 +449,9 @@ TEST_F(DocView, ViewFindsConvertsPansAndZooms) {
     EXPECT_EQ(selBox.y1, (int32_t)0x80000000);
     EXPECT_EQ(v->ops.getSelectionLimits(v, &sk, &ek, nullptr, &p1, &p2, &selBox, &selFlags, &caps), 16);
     int pasted = -1;
-    EXPECT_EQ(v->ops.pasteClip(v, doc, 0, 10, 10, &pasted), 19); // nothing to paste over
+    // The document as a snippet carries no selection: nothing is pasted.
+    EXPECT_EQ(v->ops.pasteClip(v, doc, 0, 10, 10, &pasted), 0);
+    EXPECT_EQ(pasted, 0);
     v->ops.destroy(v);
     f->ops.destroy(f);
     Pal_Properties_setInt(ctx, ctx->properties, "RendererRedrawMode", 0x10001, 0);

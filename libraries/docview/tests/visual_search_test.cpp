@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "libraries/docview/tests/support/mono_font.h"
@@ -10,6 +11,8 @@
 #include "libraries/docview/visual_update.h"
 #include "libraries/edr/edr_event.h"
 #include "libraries/edr/edr_properties.h"
+#include "libraries/edr/edr_translation.h"
+#include "libraries/editing/edr_sel_text.h"
 #include "libraries/editing/edr_selection.h"
 #include "libraries/platform/event/event.h"
 #include "libraries/platform/properties/pal_properties.h"
@@ -17,6 +20,7 @@
 #include "libraries/render/compact_text.h"
 #include "libraries/layout/text_attrs.h"
 #include "libraries/platform/kelda_context.h"
+#include "libraries/platform/memory/pal_mem.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 
 namespace {
@@ -719,25 +723,41 @@ TEST_F(Search, StoppingCanTurnTheHitIntoTheSelection) {
     ASSERT_NE(ctx->properties, nullptr);
     Paragraphs p(ctx, {{"the cat sat"}});
     ASSERT_EQ(Edr_Layout_searchInit(ctx), 0);
-    Edr_Sel_Call calls[Edr_Sel_RecordSize];
-    Edr_Sel_takeRecordedCalls(calls);
+    // Every object may be selected.
+    struct Hooks {
+      static int editable(Edr *, Edr_Obj, int *ok, void *) {
+        *ok = 1;
+        return 0;
+      }
+    };
+    Edr_DocumentEditCallbacks hooks = {};
+    hooks.editable = 1;
+    hooks.isObjEditable = Hooks::editable;
+    ASSERT_EQ(Edr_setDocumentEditCallback(p.d.doc, &hooks), 0);
     for (int on : {0, 1}) {
       Pal_Properties_setInt(ctx, ctx->properties, "SearchToSelection", (uint32_t)on, 0);
       ASSERT_EQ(Edr_Layout_searchStart(p.d.doc, (const uint16_t *)u"cat", 0, 0, 0, 0, 0, 0), 0);
       p.step(0);
       Edr_Layout_searchStop(p.d.doc);
       drain();
-      int n = Edr_Sel_takeRecordedCalls(calls);
+      Edr_Sel *sel = nullptr;
+      ASSERT_EQ(Edr_Sel_get(p.d.doc, &sel), 0);
       if (!on) {
-        EXPECT_EQ(n, 0);
+        EXPECT_EQ(sel, nullptr);
         continue;
       }
-      ASSERT_EQ(n, 2);
-      EXPECT_EQ(calls[0].obj, p.runs[0]->source);
-      EXPECT_EQ(calls[0].offset, 4);
-      EXPECT_EQ(calls[0].mode, Edr_Sel_Mode_Set);
-      EXPECT_EQ(calls[1].offset, 7);
-      EXPECT_EQ(calls[1].mode, Edr_Sel_Mode_Extend);
+      // "cat" of "the cat sat": characters 4 to 7 (exclusive).
+      Edr_Sel_TextData *d = Edr_Sel_textData(sel);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->first, p.runs[0]->source);
+      EXPECT_EQ(d->last, p.runs[0]->source);
+      EXPECT_EQ(d->start, 4);
+      EXPECT_EQ(d->end, 7);
+      uint16_t *text = nullptr;
+      ASSERT_EQ(Edr_Sel_getAsText(p.d.doc, &text), 0);
+      EXPECT_EQ(std::u16string((const char16_t *)text), u"cat");
+      Pal_Mem_free(text);
+      Edr_Sel_destroy(p.d.doc, sel);
       EXPECT_EQ(std::count(infos.begin(), infos.end(), Edr_Info_Selection), 1);
     }
     Event_deregisterHandler(ctx->events, Event_Type_Information, Rec::info, nullptr);

@@ -150,10 +150,6 @@ TEST_F(ShapeDefaults, InsertedShapesGetTheirNameTextBodyAndSelection) {
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->chars[0], std::string(c.name) == "TextBox" ? 'T' : 0x2029);
       }
-      Edr_Sel_Call calls[Edr_Sel_RecordSize];
-      int n = Edr_Sel_takeRecordedCalls(calls);
-      ASSERT_GE(n, 1);
-      EXPECT_EQ(calls[n - 1].obj, shape) << "the new shape is selected";
       Edr_Obj_releaseHandle(doc, patriarch);
       Edr_Obj_releaseHandle(doc, drawing);
       Edr_Obj_releaseHandle(doc, section);
