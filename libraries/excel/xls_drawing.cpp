@@ -1,4 +1,5 @@
 #include "libraries/excel/xls_drawing.h"
+#include "libraries/excel/xls_bytes.h"
 
 #include <string.h>
 
@@ -32,8 +33,6 @@ constexpr uint16_t RecordTxo = 0x01B6;
 constexpr int BadRecord = 0x3200;
 constexpr uint32_t MaximumSubstreamDepth = 4;
 
-uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t *p) { return le16(p) | ((uint32_t)le16(p + 2) << 16); }
 
 int streamError(int err) { return err == 3600 || err == 3602 || err == 3604 ? 17 : err; }
 
@@ -77,8 +76,8 @@ int Excel_readObj(Ole_stream *stream, Excel_Obj *obj, uint16_t version, uint32_t
   if (err == 0) err = skip(stream, length - n);
   if (err != 0) return err;
   (void)version; // both forms keep type and id at bytes 4-7
-  obj->type = n >= 6 ? le16(head + 4) : 0;
-  obj->id = n >= 8 ? le16(head + 6) : 0;
+  obj->type = n >= 6 ? Xls_le16(head + 4) : 0;
+  obj->id = n >= 8 ? Xls_le16(head + 6) : 0;
   Excel_RecordHeader h;
   if (obj->type == Excel_Obj_Chart) {
     // The chart's substream follows; it is consumed, not kept.
@@ -98,7 +97,7 @@ int Excel_readObj(Ole_stream *stream, Excel_Obj *obj, uint16_t version, uint32_t
       if (h.length < 8) return 17;
       err = readBody(stream, imHead, 8);
       if (err != 0) return err;
-      uint64_t missing = le32(imHead + 4);
+      uint64_t missing = Xls_le32(imHead + 4);
       uint32_t here = h.length - 8u;
       if (here > missing) here = (uint32_t)missing; // the rest of the body is not data
       err = skip(stream, h.length - 8u);
@@ -148,10 +147,10 @@ int Excel_readTxo(Ole_stream *stream, uint32_t length, Excel_Txo *txo) {
   int err = readBody(stream, head, n);
   if (err == 0) err = skip(stream, length - n);
   if (err != 0) return err;
-  txo->options = le16(head);
-  txo->rotation = le16(head + 2);
-  txo->textLength = le16(head + 10);
-  uint32_t runBytes = le16(head + 12);
+  txo->options = Xls_le16(head);
+  txo->rotation = Xls_le16(head + 2);
+  txo->textLength = Xls_le16(head + 10);
+  uint32_t runBytes = Xls_le16(head + 12);
   if (txo->textLength != 0) {
     txo->text = (uint16_t *)Pal_Mem_malloc(((size_t)txo->textLength + 1) * sizeof(uint16_t));
     if (txo->text == nullptr) return 1;
@@ -168,7 +167,7 @@ int Excel_readTxo(Ole_stream *stream, uint32_t length, Excel_Txo *txo) {
       uint32_t units = (h.length - 1u) / (wide ? 2u : 1u);
       if (units > txo->textLength - held) units = txo->textLength - held;
       for (uint32_t i = 0; i < units; i++)
-        txo->text[held++] = wide ? le16(piece + 1 + 2 * i) : piece[1 + i];
+        txo->text[held++] = wide ? Xls_le16(piece + 1 + 2 * i) : piece[1 + i];
     }
     // The runs, 8 bytes each, in one more CONTINUE.
     Excel_RecordHeader h = {};
@@ -184,8 +183,8 @@ int Excel_readTxo(Ole_stream *stream, uint32_t length, Excel_Txo *txo) {
       }
       // Runs stay inside the text and in increasing order.
       for (uint32_t i = 0; err == 0 && i < count; i++) {
-        uint32_t first = le16(piece + 8 * i);
-        uint16_t font = le16(piece + 8 * i + 2);
+        uint32_t first = Xls_le16(piece + 8 * i);
+        uint16_t font = Xls_le16(piece + 8 * i + 2);
         if (first > txo->textLength) first = txo->textLength;
         if (txo->runCount > 0 && first < txo->runs[txo->runCount - 1].first) continue;
         txo->runs[txo->runCount++] = {first, (uint16_t)(font > 1022 ? 0 : font)};
@@ -208,16 +207,16 @@ namespace {
 // NULs dropped).
 int hlinkString(const uint8_t *body, uint32_t length, uint32_t *at, int bytesCounted, uint16_t **out) {
   if (*at + 4 > length) return 17;
-  uint64_t count = le32(body + *at);
+  uint64_t count = Xls_le32(body + *at);
   if (bytesCounted) count /= 2;
   *at += 4;
   if (count * 2 > length - *at) return 17;
   if (out != nullptr) {
     uint32_t units = (uint32_t)count;
-    while (units > 0 && le16(body + *at + 2 * (units - 1)) == 0) units--;
+    while (units > 0 && Xls_le16(body + *at + 2 * (units - 1)) == 0) units--;
     *out = (uint16_t *)Pal_Mem_malloc(((size_t)units + 1) * sizeof(uint16_t));
     if (*out == nullptr) return 1;
-    for (uint32_t i = 0; i < units; i++) (*out)[i] = le16(body + *at + 2 * i);
+    for (uint32_t i = 0; i < units; i++) (*out)[i] = Xls_le16(body + *at + 2 * i);
     (*out)[units] = 0;
   }
   *at += (uint32_t)count * 2;
@@ -229,13 +228,13 @@ int hlinkString(const uint8_t *body, uint32_t length, uint32_t *at, int bytesCou
 int Excel_readHlink(const uint8_t *body, uint32_t length, Excel_HlinkEntry *entry) {
   entry->target = nullptr;
   if (length < 8) return 17;
-  entry->firstRow = le16(body);
-  entry->lastRow = le16(body + 2);
-  entry->firstColumn = le16(body + 4);
-  entry->lastColumn = le16(body + 6);
+  entry->firstRow = Xls_le16(body);
+  entry->lastRow = Xls_le16(body + 2);
+  entry->firstColumn = Xls_le16(body + 4);
+  entry->lastColumn = Xls_le16(body + 6);
   // The target is taken when it can be; a damaged tail leaves it out.
   if (length < 32) return 0;
-  uint32_t flags = le32(body + 28), at = 32;
+  uint32_t flags = Xls_le32(body + 28), at = 32;
   if ((flags & 0x14) == 0x14 && hlinkString(body, length, &at, 0, nullptr) != 0) return 0;
   if ((flags & 0x80) && hlinkString(body, length, &at, 0, nullptr) != 0) return 0;
   int err = 0;
@@ -662,8 +661,8 @@ int Excel_anchorToBox(const CompactTable *table, const uint8_t *a, uint32_t leng
   if (table == nullptr || table->sizes == nullptr || a == nullptr || length != 18) return 16;
   const CompactTable_TableSizes *s = table->sizes;
   if (s->columnCount <= 0) return 16;
-  uint32_t leftCol = le16(a + 2), leftOff = le16(a + 4), topRow = le16(a + 6), topOff = le16(a + 8);
-  uint32_t rightCol = le16(a + 10), rightOff = le16(a + 12), bottomRow = le16(a + 14), bottomOff = le16(a + 16);
+  uint32_t leftCol = Xls_le16(a + 2), leftOff = Xls_le16(a + 4), topRow = Xls_le16(a + 6), topOff = Xls_le16(a + 8);
+  uint32_t rightCol = Xls_le16(a + 10), rightOff = Xls_le16(a + 12), bottomRow = Xls_le16(a + 14), bottomOff = Xls_le16(a + 16);
   // Offsets beyond their cell are held at its far edge.
   if (leftOff > 1024) leftOff = 1024;
   if (rightOff > 1024) rightOff = 1024;

@@ -1,6 +1,7 @@
 #include <string.h>
 
 #include "libraries/excel/xls_reader.h"
+#include "libraries/excel/xls_bytes.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/word/ole/ole.h"
 
@@ -9,7 +10,6 @@ namespace {
 constexpr uint16_t RecordContinue = 0x003C;
 constexpr uint32_t MaximumBody = 8224;
 
-uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 
 // A stream error as the reader reports it: a short read of a record body
 // is data beyond the stream, 17 like any other overrun.
@@ -39,14 +39,14 @@ void Excel_freeTempBuffer(Excel_TempBuffer *buffer) {
 
 int Excel_read16TempBuffer(Excel_TempBuffer *buffer, uint16_t *out) {
   if (buffer->cursor == nullptr || buffer->end - buffer->cursor < 2) return 17;
-  *out = le16(buffer->cursor);
+  *out = Xls_le16(buffer->cursor);
   buffer->cursor += 2;
   return 0;
 }
 
 int Excel_read32TempBuffer(Excel_TempBuffer *buffer, uint32_t *out) {
   if (buffer->cursor == nullptr || buffer->end - buffer->cursor < 4) return 17;
-  *out = le16(buffer->cursor) | ((uint32_t)le16(buffer->cursor + 2) << 16);
+  *out = Xls_le16(buffer->cursor) | ((uint32_t)Xls_le16(buffer->cursor + 2) << 16);
   buffer->cursor += 4;
   return 0;
 }
@@ -55,7 +55,7 @@ int Excel_peekAhead16TempBuffer(Excel_TempBuffer *buffer, uint32_t offset, uint1
   if (buffer->cursor == nullptr || buffer->end - buffer->cursor < 2 ||
       (uint64_t)(buffer->end - buffer->cursor) - 2 < offset)
     return 17;
-  *out = le16(buffer->cursor + offset);
+  *out = Xls_le16(buffer->cursor + offset);
   return 0;
 }
 
@@ -63,8 +63,8 @@ int Excel_readRecordHeader(Ole_stream *stream, Excel_RecordHeader *header) {
   uint8_t bytes[4];
   int err = Ole_stream_readGeneric(stream, bytes, 4);
   if (err != 0) return streamError(err);
-  header->type = le16(bytes);
-  header->length = le16(bytes + 2);
+  header->type = Xls_le16(bytes);
+  header->length = Xls_le16(bytes + 2);
   return header->length > MaximumBody ? Excel_Err_RecordLength : 0;
 }
 
@@ -75,8 +75,8 @@ int Excel_readDefaultRecord(Ole_stream *stream, const Excel_RecordHeader *header
 
 int Excel_readBof(const uint8_t *body, uint32_t length, uint16_t *version, uint16_t *type) {
   if (length < 4) return 17;
-  *version = le16(body);
-  *type = le16(body + 2);
+  *version = Xls_le16(body);
+  *type = Xls_le16(body + 2);
   if (*version == Excel_BIFF8 || *version == Excel_BIFF5) return 0;
   return *version == 0x0680 ? Excel_Err_Version0680 : Excel_Err_BadVersion;
 }
@@ -132,7 +132,7 @@ int readSSTString(Ole_stream *stream, CompactTable_SharedString *entry, uint8_t 
   memset(entry, 0, sizeof *entry);
   int err = ensureBufferAvailable(stream, buffer, position, end, capacity, biff8 ? 3 : 2);
   if (err != 0) return err;
-  uint32_t count = le16(*buffer + *position);
+  uint32_t count = Xls_le16(*buffer + *position);
   *position += 2;
   int wide = 0, rich = 0, phonetic = 0;
   uint32_t runCount = 0, phoneticSize = 0;
@@ -144,13 +144,13 @@ int readSSTString(Ole_stream *stream, CompactTable_SharedString *entry, uint8_t 
     if (rich) {
       err = ensureBufferAvailable(stream, buffer, position, end, capacity, 2);
       if (err != 0) return err;
-      runCount = le16(*buffer + *position);
+      runCount = Xls_le16(*buffer + *position);
       *position += 2;
     }
     if (phonetic) {
       err = ensureBufferAvailable(stream, buffer, position, end, capacity, 4);
       if (err != 0) return err;
-      phoneticSize = le16(*buffer + *position);
+      phoneticSize = Xls_le16(*buffer + *position);
       *position += 4;
     }
   }
@@ -166,7 +166,7 @@ int readSSTString(Ole_stream *stream, CompactTable_SharedString *entry, uint8_t 
     uint32_t take = wide ? available / 2 : available;
     if (take > count - done) take = count - done;
     const uint8_t *p = *buffer + *position;
-    for (uint32_t i = 0; i < take; i++) text[done + i] = wide ? le16(p + 2 * i) : p[i];
+    for (uint32_t i = 0; i < take; i++) text[done + i] = wide ? Xls_le16(p + 2 * i) : p[i];
     done += take;
     *position += wide ? 2 * take : take;
     if (done == count) break;
@@ -192,8 +192,8 @@ int readSSTString(Ole_stream *stream, CompactTable_SharedString *entry, uint8_t 
       return err;
     }
     for (uint32_t i = 0; i < runCount; i++) {
-      runs[i].first = le16(*buffer + *position + 4 * i);
-      runs[i].font = le16(*buffer + *position + 4 * i + 2);
+      runs[i].first = Xls_le16(*buffer + *position + 4 * i);
+      runs[i].font = Xls_le16(*buffer + *position + 4 * i + 2);
     }
     *position += 4 * runCount;
     entry->runs = runs;
@@ -208,12 +208,12 @@ int Excel_readFont(const uint8_t *body, uint32_t length, Excel_Font *font, uint1
   int biff8 = version == Excel_BIFF8;
   if (length <= 14 || (biff8 && length == 15)) return 20;
   memset(font, 0, sizeof *font);
-  font->height = le16(body);
-  font->options = le16(body + 2);
-  int icv = le16(body + 4) & 0x7F;
+  font->height = Xls_le16(body);
+  font->options = Xls_le16(body + 2);
+  int icv = Xls_le16(body + 4) & 0x7F;
   font->colour = icv < 8 ? (uint32_t)icv : (icv < 64 ? (uint32_t)(icv - 8) : (uint32_t)(icv == 0x7F ? 0 : 1));
-  font->weight = le16(body + 6);
-  font->escapement = le16(body + 8);
+  font->weight = Xls_le16(body + 6);
+  font->escapement = Xls_le16(body + 8);
   font->underline = body[10];
   uint32_t count = body[14];
   int wide = 0;
@@ -226,7 +226,7 @@ int Excel_readFont(const uint8_t *body, uint32_t length, Excel_Font *font, uint1
   if ((uint64_t)count * (wide ? 2 : 1) > length - at) return 17;
   font->name = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
   if (font->name == nullptr) return 1;
-  for (uint32_t i = 0; i < count; i++) font->name[i] = wide ? le16(body + at + 2 * i) : body[at + i];
+  for (uint32_t i = 0; i < count; i++) font->name[i] = wide ? Xls_le16(body + at + 2 * i) : body[at + i];
   font->name[count] = 0;
   return 0;
 }
@@ -242,7 +242,6 @@ uint8_t palette(uint32_t icv) {
   return icv == 0x40 || icv == 0x7F ? 0 : 1;
 }
 
-uint32_t le32(const uint8_t *p) { return le16(p) | ((uint32_t)le16(p + 2) << 16); }
 
 } // namespace
 
@@ -250,19 +249,19 @@ int Excel_readXF(const uint8_t *body, uint32_t length, CompactTable_XF *xf, uint
   int biff8 = version == Excel_BIFF8;
   if (length < (biff8 ? 20u : 16u)) return 17;
   memset(xf, 0, sizeof *xf);
-  xf->font = le16(body);
-  xf->ifmt = le16(body + 2);
-  uint16_t type = le16(body + 4);
+  xf->font = Xls_le16(body);
+  xf->ifmt = Xls_le16(body + 2);
+  uint16_t type = Xls_le16(body + 4);
   xf->parent = type >> 4;
   xf->editFlags = (uint8_t)((type & 3) | ((type >> 1) & 4));
   xf->style = (type >> 2) & 1;
-  xf->grbit2 = le16(body + 6);
+  xf->grbit2 = Xls_le16(body + 6);
   if (biff8) {
     xf->cIndent = body[8] & 0x0F;
     xf->order = body[8] & 0xC0;
-    uint16_t lines = le16(body + 10), colours = le16(body + 12);
-    uint32_t more = le32(body + 14);
-    uint16_t fill = le16(body + 18);
+    uint16_t lines = Xls_le16(body + 10), colours = Xls_le16(body + 12);
+    uint32_t more = Xls_le32(body + 14);
+    uint16_t fill = Xls_le16(body + 18);
     uint32_t pattern = more >> 26;
     xf->fls = pattern <= 18 ? patternMap[pattern] : 0;
     xf->icvFore = palette(fill);
@@ -285,7 +284,7 @@ int Excel_readXF(const uint8_t *body, uint32_t length, CompactTable_XF *xf, uint
     int orientation = (xf->grbit2 >> 8) & 3;
     static const uint16_t rotation[4] = {0, 255, 90, 180};
     xf->grbit2 = (uint16_t)((xf->grbit2 & 0xFF) | (rotation[orientation] << 8));
-    uint16_t fill = le16(body + 8), w10 = le16(body + 10), w12 = le16(body + 12), w14 = le16(body + 14);
+    uint16_t fill = Xls_le16(body + 8), w10 = Xls_le16(body + 10), w12 = Xls_le16(body + 12), w14 = Xls_le16(body + 14);
     uint32_t pattern = w10 & 0x3F;
     xf->fls = pattern <= 18 ? patternMap[pattern] : 0;
     xf->icvFore = palette(fill);
@@ -306,12 +305,12 @@ int Excel_readFormat(const uint8_t *body, uint32_t length, uint16_t *index, uint
                      uint16_t version) {
   *text = nullptr;
   if (length < 3) return 17;
-  *index = le16(body);
+  *index = Xls_le16(body);
   uint32_t count, at;
   int wide = 0;
   if (version == Excel_BIFF8) {
     if (length < 5) return 17;
-    count = le16(body + 2);
+    count = Xls_le16(body + 2);
     wide = body[4] == 1;
     at = 5;
   } else {
@@ -324,7 +323,7 @@ int Excel_readFormat(const uint8_t *body, uint32_t length, uint16_t *index, uint
   if (count > held) count = held;
   auto *t = (uint16_t *)Pal_Mem_malloc(((size_t)count + 1) * sizeof(uint16_t));
   if (t == nullptr) return 1;
-  for (uint32_t i = 0; i < count; i++) t[i] = wide ? le16(body + at + 2 * i) : body[at + i];
+  for (uint32_t i = 0; i < count; i++) t[i] = wide ? Xls_le16(body + at + 2 * i) : body[at + i];
   t[count] = 0;
   *text = t;
   return 0;
@@ -346,7 +345,7 @@ int Excel_readBoundsheetName(const uint8_t *field, uint32_t length, uint32_t *co
   if (text == nullptr) return 0;
   auto *t = (uint16_t *)Pal_Mem_malloc(((size_t)*count + 1) * sizeof(uint16_t));
   if (t == nullptr) return 1;
-  for (uint32_t i = 0; i < *count; i++) t[i] = wide ? le16(field + at + 2 * i) : field[at + i];
+  for (uint32_t i = 0; i < *count; i++) t[i] = wide ? Xls_le16(field + at + 2 * i) : field[at + i];
   t[*count] = 0;
   *text = t;
   return 0;

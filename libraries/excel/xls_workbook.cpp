@@ -4,6 +4,7 @@
 #include "libraries/edr/edr_properties.h"
 #include "libraries/edr/edr_services.h"
 #include "libraries/excel/xls_reader.h"
+#include "libraries/excel/xls_bytes.h"
 #include "libraries/formula/ssheet_format.h"
 #include "libraries/formula/ssheet_style.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -19,10 +20,8 @@ constexpr uint32_t MaximumRows = 65536;
 constexpr uint32_t MaximumColumns = 256;
 constexpr uint16_t MaximumEntries = 65535;
 
-uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t *p) { return le16(p) | ((uint32_t)le16(p + 2) << 16); }
 double leDouble(const uint8_t *p) {
-  uint64_t bits = le32(p) | ((uint64_t)le32(p + 4) << 32);
+  uint64_t bits = Xls_le32(p) | ((uint64_t)Xls_le32(p + 4) << 32);
   double d;
   memcpy(&d, &bits, sizeof d);
   return d;
@@ -161,7 +160,7 @@ int readBoundsheet(Excel_Reader *reader, const Record *r) {
     return 1;
   }
   sheet->name = name;
-  sheet->bofPosition = le32(r->body);
+  sheet->bofPosition = Xls_le32(r->body);
   sheet->visibility = r->body[4] & 3;
   sheet->type = r->body[5] & 15;
   sheet->margins[0] = sheet->margins[1] = 0.2;
@@ -201,7 +200,7 @@ int readSst(Excel_Reader *reader, const Record *r) {
   if (capacity > 0) memcpy(buffer, r->body, capacity);
   int err = ensureBufferAvailable(reader->stream, &buffer, &position, &end, &capacity, 8);
   if (err != 0) return err;
-  uint64_t count = le32(buffer + 4);
+  uint64_t count = Xls_le32(buffer + 4);
   position = 8;
   uint64_t bytes = r->header.length;
   err = continuedBytes(reader->stream, &bytes);
@@ -255,10 +254,10 @@ int readGlbSubstream(Excel_Reader *reader) {
     case 0x0012: // PROTECT
     case 0x0013: // PASSWORD
     case 0x0019: // WINDOWPROTECT
-      if (n >= 2 && le16(b) != 0) reader->editable = 0;
+      if (n >= 2 && Xls_le16(b) != 0) reader->editable = 0;
       break;
     case 0x0022: // DATEMODE
-      if (n >= 2 && le16(b) == 1) reader->date1904 = 1;
+      if (n >= 2 && Xls_le16(b) == 1) reader->date1904 = 1;
       break;
     case 0x002F: // FILEPASS
       err = Excel_Err_Encrypted;
@@ -271,7 +270,7 @@ int readGlbSubstream(Excel_Reader *reader) {
       break;
     }
     case 0x005B: // FILESHARING
-      if (n >= 2 && le16(b) == 1) reader->readOnlyRecommended = 1;
+      if (n >= 2 && Xls_le16(b) == 1) reader->readOnlyRecommended = 1;
       break;
     case 0x0085: // BOUNDSHEET
       err = readBoundsheet(reader, r);
@@ -281,7 +280,7 @@ int readGlbSubstream(Excel_Reader *reader) {
       break;
     case 0x0092: { // PALETTE
       if (n < 2) break;
-      uint32_t count = le16(b);
+      uint32_t count = Xls_le16(b);
       if (4 * count >= n - 1u) count = 0;
       if (count > 56) count = 56;
       for (uint32_t i = 0; i < count; i++) {
@@ -313,7 +312,7 @@ int readGlbSubstream(Excel_Reader *reader) {
       err = readSst(reader, r);
       break;
     case 0x0293: // STYLE
-      if (n == 4 && (le16(b) & 0x8000) != 0) err = CompactTable_Workbook_addStyle(reader->workbook, le32(b));
+      if (n == 4 && (Xls_le16(b) & 0x8000) != 0) err = CompactTable_Workbook_addStyle(reader->workbook, Xls_le32(b));
       break;
     case 0x041E:
     case 0x001E: { // FORMAT
@@ -440,7 +439,7 @@ Excel_Cell newCell(uint16_t xf, int32_t type) {
 int readRowRecord(SheetState *s, const uint8_t *b, uint32_t n) {
   if (n < 16) return 17;
   Excel_Sheet *sheet = s->sheet;
-  uint32_t index = le16(b);
+  uint32_t index = Xls_le16(b);
   uint32_t at = getRowIndex(sheet->rows, sheet->rowCount, index);
   Excel_Row *row = nullptr;
   if (at < sheet->rowCount && sheet->rows[at]->row == index) {
@@ -454,12 +453,12 @@ int readRowRecord(SheetState *s, const uint8_t *b, uint32_t n) {
       Pal_Mem_free(row);
       return 1;
     }
-    row->firstColumn = le16(b + 2);
+    row->firstColumn = Xls_le16(b + 2);
   }
   row->fromRecord = 1;
-  row->height = le16(b + 6);
-  row->options = le16(b + 12);
-  row->xf = le16(b + 14) & 0x0FFF;
+  row->height = Xls_le16(b + 6);
+  row->options = Xls_le16(b + 12);
+  row->xf = Xls_le16(b + 14) & 0x0FFF;
   return 0;
 }
 
@@ -484,8 +483,8 @@ int readCellRecord(SheetState *s, const Record *r) {
   Excel_Reader *reader = s->reader;
   int biff8 = reader->version == Excel_BIFF8;
   if (n < 6) return 17;
-  uint32_t row = le16(b), column = le16(b + 2);
-  Excel_Cell cell = newCell(le16(b + 4), Excel_Value_Empty);
+  uint32_t row = Xls_le16(b), column = Xls_le16(b + 2);
+  Excel_Cell cell = newCell(Xls_le16(b + 4), Excel_Value_Empty);
   switch (r->header.type) {
   case 0x0201: // BLANK
     break;
@@ -496,7 +495,7 @@ int readCellRecord(SheetState *s, const Record *r) {
     break;
   case 0x027E: // RK
     if (n < 10) return 17;
-    setValueFromRK(le32(b + 6), &cell);
+    setValueFromRK(Xls_le32(b + 6), &cell);
     break;
   case 0x0205: // BOOLERR
     if (n < 8) return 17;
@@ -505,7 +504,7 @@ int readCellRecord(SheetState *s, const Record *r) {
     break;
   case 0x00FD: { // LABELSST
     if (n < 10) return 17;
-    uint32_t index = le32(b + 6);
+    uint32_t index = Xls_le32(b + 6);
     if (index < (uint32_t)reader->workbook->sharedStringCount) {
       cell.type = Excel_Value_String;
       cell.sharedString = (int32_t)index;
@@ -524,7 +523,7 @@ int readCellRecord(SheetState *s, const Record *r) {
   case 0x0006: { // FORMULA: the cached result
     if (n < 20) return 17;
     cell.isFormula = 1;
-    if (le16(b + 12) == 0xFFFF) {
+    if (Xls_le16(b + 12) == 0xFFFF) {
       switch (b[6]) {
       case 0: // a string, in the STRING record after
       case 3: // an empty string
@@ -548,7 +547,7 @@ int readCellRecord(SheetState *s, const Record *r) {
       cell.type = Excel_Value_Double;
       cell.value.number = leDouble(b + 6);
     }
-    int stringFollows = le16(b + 12) == 0xFFFF && b[6] == 0;
+    int stringFollows = Xls_le16(b + 12) == 0xFFFF && b[6] == 0;
     Excel_Cell *placed = nullptr;
     int err = addCell(s, row, column, &cell, &placed);
     s->lastFormula = stringFollows ? placed : nullptr;
@@ -563,14 +562,14 @@ int readCellRecord(SheetState *s, const Record *r) {
 
 int readMulti(SheetState *s, const uint8_t *b, uint32_t n, int rk) {
   if (n < 6) return 17;
-  uint32_t row = le16(b), first = le16(b + 2), last = le16(b + n - 2);
+  uint32_t row = Xls_le16(b), first = Xls_le16(b + 2), last = Xls_le16(b + n - 2);
   if (last < first) return 17;
   uint32_t step = rk ? 6 : 2;
   if ((uint64_t)(last - first + 1) * step > n - 6) return 17;
   for (uint32_t c = first; c <= last; c++) {
     const uint8_t *p = b + 4 + (c - first) * step;
-    Excel_Cell cell = newCell(le16(p), Excel_Value_Empty);
-    if (rk) setValueFromRK(le32(p + 2), &cell);
+    Excel_Cell cell = newCell(Xls_le16(p), Excel_Value_Empty);
+    if (rk) setValueFromRK(Xls_le32(p + 2), &cell);
     int err = addCell(s, row, c, &cell, nullptr);
     if (err != 0) return err;
   }
@@ -579,7 +578,7 @@ int readMulti(SheetState *s, const uint8_t *b, uint32_t n, int rk) {
 
 int readMerges(Excel_Sheet *sheet, const uint8_t *b, uint32_t n) {
   if (n < 2) return 17;
-  uint32_t count = le16(b);
+  uint32_t count = Xls_le16(b);
   if ((uint64_t)count * 8 > n - 2) return 17;
   for (uint32_t i = 0; i < count && sheet->mergeCount < MaximumEntries; i++) {
     if (sheet->mergeCount == sheet->mergeCapacity) {
@@ -590,7 +589,7 @@ int readMerges(Excel_Sheet *sheet, const uint8_t *b, uint32_t n) {
       sheet->mergeCapacity = capacity;
     }
     const uint8_t *p = b + 2 + 8 * i;
-    sheet->merges[sheet->mergeCount++] = {le16(p), le16(p + 2), le16(p + 4), le16(p + 6)};
+    sheet->merges[sheet->mergeCount++] = {Xls_le16(p), Xls_le16(p + 2), Xls_le16(p + 4), Xls_le16(p + 6)};
   }
   return 0;
 }
@@ -605,7 +604,7 @@ int readColinfo(Excel_Sheet *sheet, const uint8_t *b, uint32_t n) {
     sheet->columns = grown;
     sheet->columnCapacity = capacity;
   }
-  sheet->columns[sheet->columnCount++] = {le16(b), le16(b + 2), le16(b + 4), le16(b + 6), le16(b + 8)};
+  sheet->columns[sheet->columnCount++] = {Xls_le16(b), Xls_le16(b + 2), Xls_le16(b + 4), Xls_le16(b + 6), Xls_le16(b + 8)};
   return 0;
 }
 
@@ -639,7 +638,7 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
     case 0x0012:
     case 0x0013:
     case 0x0019:
-      if (n >= 2 && le16(b) != 0) reader->editable = 0;
+      if (n >= 2 && Xls_le16(b) != 0) reader->editable = 0;
       break;
     case 0x0086:
       reader->editable = 0;
@@ -686,14 +685,14 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
         err = 17;
         break;
       }
-      sheet->defaultColumnWidth = le16(b);
+      sheet->defaultColumnWidth = Xls_le16(b);
       break;
     case 0x0225: // DEFAULTROWHEIGHT
       if (n < 4) {
         err = 17;
         break;
       }
-      sheet->defaultRowHeight = le16(b + 2);
+      sheet->defaultRowHeight = Xls_le16(b + 2);
       break;
     case 0x007D:
       err = readColinfo(sheet, b, n);
@@ -703,9 +702,9 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
       break;
     case 0x023E: // WINDOW2
       if (n >= 6) {
-        sheet->windowOptions = le16(b);
-        sheet->topRow = le16(b + 2);
-        sheet->leftColumn = le16(b + 4);
+        sheet->windowOptions = Xls_le16(b);
+        sheet->topRow = Xls_le16(b + 2);
+        sheet->leftColumn = Xls_le16(b + 4);
       }
       break;
     case 0x0000:
@@ -715,9 +714,9 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
       uint64_t r0, r1;
       uint32_t c0, c1;
       if (biff8) {
-        r0 = le32(b), r1 = le32(b + 4), c0 = le16(b + 8), c1 = le16(b + 10);
+        r0 = Xls_le32(b), r1 = Xls_le32(b + 4), c0 = Xls_le16(b + 8), c1 = Xls_le16(b + 10);
       } else {
-        r0 = le16(b), r1 = le16(b + 2), c0 = le16(b + 4), c1 = le16(b + 6);
+        r0 = Xls_le16(b), r1 = Xls_le16(b + 2), c0 = Xls_le16(b + 4), c1 = Xls_le16(b + 6);
       }
       if (r0 > r1) { uint64_t t = r0; r0 = r1; r1 = t; }
       if (c0 > c1) { uint32_t t = c0; c0 = c1; c1 = t; }
@@ -775,7 +774,7 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
         break;
       }
       err = appendEntry(&sheet->notes, &sheet->noteCount, &sheet->noteCapacity,
-                        Excel_NoteEntry{le16(b), le16(b + 2), r->offset - 4, le16(b + 6)});
+                        Excel_NoteEntry{Xls_le16(b), Xls_le16(b + 2), r->offset - 4, Xls_le16(b + 6)});
       break;
     case 0x01B8: { // HLINK
       Excel_HlinkEntry link = {};

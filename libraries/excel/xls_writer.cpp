@@ -1,4 +1,5 @@
 #include "libraries/excel/xls_writer.h"
+#include "libraries/excel/xls_bytes.h"
 
 #include <string.h>
 
@@ -40,7 +41,6 @@ void put32(uint8_t *p, uint32_t v) {
   put16(p, v & 0xFFFF);
   put16(p + 2, v >> 16);
 }
-uint16_t le16(const uint8_t *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
 
 struct SaveSheet {
   uint32_t boundsheetPosition;
@@ -276,10 +276,10 @@ int writeFormats(Save *s, int *done) {
     if (r->type != 0x041E || r->length < 2 || r->offset == 0) continue;
     uint8_t b[2];
     err = readSource(s, r->offset, b, 2);
-    if (err == 0 && le16(b) < s->wb->formatCount) stored[le16(b)] = 1;
+    if (err == 0 && Xls_le16(b) < s->wb->formatCount) stored[Xls_le16(b)] = 1;
     if (err != 0) break;
     // A record left out names nothing in the new file.
-    err = le16(b) != 14 && le16(b) != 22 ? copyKept(s, r) : addOffset(s, 0, r, 0);
+    err = Xls_le16(b) != 14 && Xls_le16(b) != 22 ? copyKept(s, r) : addOffset(s, 0, r, 0);
   }
   for (uint32_t i = 164; i < s->wb->formatCount && err == 0; i++) {
     const uint16_t *code = s->wb->formats[i];
@@ -668,7 +668,7 @@ int collectFormulas(Save *s, SaveSheet *e) {
     uint8_t b[4];
     int err = readSource(s, r->offset, b, 4);
     if (err != 0) return err;
-    s->formulas[s->formulaCount++] = {le16(b), le16(b + 2), r, 0};
+    s->formulas[s->formulaCount++] = {Xls_le16(b), Xls_le16(b + 2), r, 0};
   }
   return 0;
 }
@@ -870,8 +870,8 @@ int readSourceRecord(Save *s, uint32_t position, uint16_t *type, uint16_t *lengt
   uint8_t h[4];
   int err = readSource(s, position, h, 4);
   if (err != 0) return err;
-  *type = le16(h);
-  *length = le16(h + 2);
+  *type = Xls_le16(h);
+  *length = Xls_le16(h + 2);
   if (*length > BufferSize) return 14;
   return readSource(s, position + 4, s->buffer, *length);
 }
@@ -914,7 +914,7 @@ int writeHlinkTable(Save *s, SaveSheet *e) {
       if (Ole_stream_seek(s->sourceStream, at, 0) != 0) break;
       uint8_t h[4];
       if (Ole_stream_readGeneric(s->sourceStream, h, 4) != 0) break;
-      uint16_t t = le16(h), l = le16(h + 2);
+      uint16_t t = Xls_le16(h), l = Xls_le16(h + 2);
       if (t != RecordContinue && t != 0x0800) break;
       err = readSourceRecord(s, at, &type, &length);
       if (err != 0) break;
