@@ -652,3 +652,11 @@ int Ssml_translate(Ooxml_Context *ooxml, void (*inspect)(const Ssml_Context *c, 
 int Ssml_parsePart(Ssml_Context *c, const uint16_t *partName, OoxmlTagId root, void (*setHandlers)(XML_Parser));
 // The colour of a theme colour-scheme index (after Ssml_Stylesheet_adjustThemeIndex).
 int Ssml_themeColour(Ssml_Context *c, int32_t index, uint8_t rgba[4]);
+
+// Splits text (not taken) by its runs into the cell's text and a chain of
+// run records after the cell, each with its own copy of its piece: the text
+// before the first run in the cell's own font, then each run's. The cell
+// becomes a Unicode cell. 0 or Error_OutOfMemory (what was split stays on
+// the cell).
+int Ssml_splitRuns(struct CompactTable_CellData *cell, const uint16_t *text, const struct CompactTable_Run *runs,
+                   uint32_t count);

@@ -563,56 +563,6 @@ void readNumberText(const char *text, int32_t *valueType, int32_t *integer, doub
   }
 }
 
-// Splits a shared string with runs into the cell's chain of run records.
-int splitSharedRuns(CompactTable_CellData *cell, const CompactTable_SharedString *s) {
-  CompactTable_SharedString copy = {};
-  copy.text = ustrdup(s->text);
-  if (copy.text == nullptr) return Error_OutOfMemory;
-  copy.runCount = s->runCount;
-  copy.runs = s->runs;
-  cell->text = nullptr;
-  cell->type = CompactTable_CellType_Unicode;
-  // The inline split of the worksheet reader does the rest.
-  uint32_t length = (uint32_t)ustrlen(copy.text);
-  CompactTable_CellData *last = nullptr;
-  int err = 0;
-  for (int64_t i = -1; i < (int64_t)copy.runCount && err == 0; i++) {
-    uint32_t start = i < 0 ? 0 : copy.runs[i].first, end = i + 1 < (int64_t)copy.runCount ? copy.runs[i + 1].first : length;
-    if (start > length) start = length;
-    if (end > length) end = length;
-    if (end <= start) continue;
-    uint16_t *piece = (uint16_t *)Pal_Mem_malloc((size_t)(end - start + 1) * sizeof(uint16_t));
-    if (piece == nullptr) {
-      err = Error_OutOfMemory;
-      break;
-    }
-    memcpy(piece, copy.text + start, (size_t)(end - start) * sizeof(uint16_t));
-    piece[end - start] = 0;
-    uint16_t font = i < 0 ? 0 : (uint16_t)copy.runs[i].font;
-    if (last == nullptr) {
-      cell->text = piece;
-      cell->fontIndex = font;
-      last = cell;
-      continue;
-    }
-    auto *run = (CompactTable_CellData *)Pal_Mem_malloc(sizeof(CompactTable_CellData));
-    if (run == nullptr) {
-      Pal_Mem_free(piece);
-      err = Error_OutOfMemory;
-      break;
-    }
-    *run = *cell;
-    run->nextRun = nullptr;
-    run->text = piece;
-    run->fontIndex = font;
-    run->sharedString = -1;
-    last->nextRun = run;
-    last = run;
-  }
-  Pal_Mem_free(copy.text);
-  return err;
-}
-
 int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   Ssml_Context *c = b->c;
   CompactTable_Workbook *wb = b->wb;
@@ -621,7 +571,8 @@ int convertCell(Build *b, CompactTable_CellData *cell, int32_t valueType) {
   int err = 0;
   if (shared >= 0 && shared < wb->sharedStringCount && wb->sharedStrings[shared].runCount > 0 &&
       wb->sharedStrings[shared].runs != nullptr) {
-    err = splitSharedRuns(cell, &wb->sharedStrings[shared]);
+    const CompactTable_SharedString *ss = &wb->sharedStrings[shared];
+    err = ss->text == nullptr ? 0 : Ssml_splitRuns(cell, ss->text, ss->runs, ss->runCount);
     if (err != 0) return err;
   }
   // The automatic alignment of a general cell format.

@@ -311,25 +311,19 @@ void dropText(CompactTable_CellData *cell) {
   cell->text = nullptr;
 }
 
-// The cell takes an inline string (its text is taken over, its runs split
-// it into a chain of run records with their own copies).
-int takeInlineString(CompactTable_CellData *cell, CompactTable_SharedString *string) {
-  dropText(cell);
-  uint16_t *text = string->text;
-  string->text = nullptr;
-  if (text == nullptr) return 0;
-  if (string->runCount == 0 || string->runs == nullptr) {
-    cell->text = text;
-    return 0;
-  }
+} // namespace
+
+int Ssml_splitRuns(CompactTable_CellData *cell, const uint16_t *text, const CompactTable_Run *runs,
+                   uint32_t count) {
+  cell->text = nullptr;
+  cell->type = CompactTable_CellType_Unicode;
   uint32_t length = (uint32_t)ustrlen(text);
   // Pieces: the text before the first run (the cell's own font), then each run.
-  uint32_t count = string->runCount;
   CompactTable_CellData *last = nullptr;
   int err = 0;
   for (int64_t i = -1; i < (int64_t)count && err == 0; i++) {
-    uint32_t start = i < 0 ? 0 : string->runs[i].first;
-    uint32_t end = i + 1 < (int64_t)count ? string->runs[i + 1].first : length;
+    uint32_t start = i < 0 ? 0 : runs[i].first;
+    uint32_t end = i + 1 < (int64_t)count ? runs[i + 1].first : length;
     if (start > length) start = length;
     if (end > length) end = length;
     if (end <= start) continue;
@@ -340,11 +334,10 @@ int takeInlineString(CompactTable_CellData *cell, CompactTable_SharedString *str
     }
     memcpy(piece, text + start, (size_t)(end - start) * sizeof(uint16_t));
     piece[end - start] = 0;
-    uint16_t font = i < 0 ? 0 : (uint16_t)string->runs[i].font;
+    uint16_t font = i < 0 ? 0 : (uint16_t)runs[i].font;
     if (last == nullptr) {
       cell->text = piece;
       cell->fontIndex = font;
-      cell->type = CompactTable_CellType_Unicode;
       last = cell;
       continue;
     }
@@ -358,11 +351,27 @@ int takeInlineString(CompactTable_CellData *cell, CompactTable_SharedString *str
     run->nextRun = nullptr;
     run->text = piece;
     run->fontIndex = font;
-    run->type = CompactTable_CellType_Unicode;
     run->sharedString = -1;
     last->nextRun = run;
     last = run;
   }
+  return err;
+}
+
+namespace {
+
+// The cell takes an inline string (its text is taken over, its runs split
+// it into a chain of run records with their own copies).
+int takeInlineString(CompactTable_CellData *cell, CompactTable_SharedString *string) {
+  dropText(cell);
+  uint16_t *text = string->text;
+  string->text = nullptr;
+  if (text == nullptr) return 0;
+  if (string->runCount == 0 || string->runs == nullptr) {
+    cell->text = text;
+    return 0;
+  }
+  int err = Ssml_splitRuns(cell, text, string->runs, string->runCount);
   Pal_Mem_free(text);
   return err;
 }
