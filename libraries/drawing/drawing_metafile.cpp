@@ -207,8 +207,10 @@ int pushClipContainer(Playback *pb, Edr_Layout_Clip *clips) {
 int wmfSelectClipPath(void *caller, const Wasp_Path *path, const WmfOutputCallbacks *) {
   Playback *pb = (Playback *)caller;
   if (path == nullptr) return 0;
+  // The list keeps its own copy: the player frees its path.
   Edr_Layout_Clip clip = {};
   clip.path = (Wasp_Path *)path;
+  clip.ownsPath = 1;
   Edr_Layout_Clip *list = nullptr;
   int err = Edr_Layout_Clip_copyAndUpdateList(&list, nullptr, &clip);
   if (err != 0) return err;
@@ -223,8 +225,10 @@ int wmfIntersectClipRect(void *caller, const int32_t r[4], const WmfOutputCallba
   BoundingBox box = {r[0] < r[2] ? r[0] : r[2], r[1] < r[3] ? r[1] : r[3], r[0] < r[2] ? r[2] : r[0],
                      r[1] < r[3] ? r[3] : r[1]};
   err = Wasp_Path_box(path, &box);
+  // The list keeps its own copy: the rectangle's path goes below.
   Edr_Layout_Clip clip = {};
   clip.path = path;
+  clip.ownsPath = 1;
   Edr_Layout_Clip *list = nullptr;
   // The rectangle nests inside the clip in force.
   if (err == 0) err = Edr_Layout_Clip_copyAndUpdateList(&list, getContainerContext(pb->sc, 0)->current->clips, &clip);
