@@ -290,14 +290,17 @@ TEST_F(PdfExportTest, TextIsWrittenInAnEmbeddedSubset) {
 // Engraved text and outline shadows are written twice: a grey pass offset
 // by a fraction of the size, then the text in its own colour.
 TEST_F(PdfExportTest, TextEffectsWriteAGreyPassFirst) {
+  // The text's origin is (36, 216) points; 12-point text: the grey pass
+  // lies a twenty-fourth (0.5 pt) or a thirty-sixth (1/3 pt) of the size
+  // away, right and down, or left and up for 0x800 alone.
   const struct {
     uint32_t flags;
     const char *grey; // null: a single pass
-    const char *offset;
-  } cases[] = {{0, nullptr, nullptr},
-               {0x2000, "0.752941 0.752941 0.752941 rg", "1 0 0 1 36.4999 215.5 Tm"},
-               {0x400, "0.501961 0.501961 0.501961 rg", "1 0 0 1 36.3329 215.667 Tm"},
-               {0x800, "0.501961 0.501961 0.501961 rg", "1 0 0 1 35.6671 216.333 Tm"}};
+    double dx, dy;    // of the grey pass, points
+  } cases[] = {{0, nullptr, 0, 0},
+               {0x2000, "0.752941 0.752941 0.752941 rg", 0.5, -0.5},
+               {0x400, "0.501961 0.501961 0.501961 rg", 1.0 / 3, -1.0 / 3},
+               {0x800, "0.501961 0.501961 0.501961 rg", -1.0 / 3, 1.0 / 3}};
   for (const auto &c : cases) {
     bool fonts = false;
     run([&] {
@@ -329,7 +332,18 @@ TEST_F(PdfExportTest, TextEffectsWriteAGreyPassFirst) {
     }
     ASSERT_NE(second, std::string::npos) << c.flags << q;
     EXPECT_LT(q.find(c.grey), second) << c.flags << q;
-    EXPECT_NE(q.find(c.offset), std::string::npos) << c.flags << q;
+    // The text matrices of the two passes: "1 0 0 1 x y Tm".
+    double x[2] = {0, 0}, y[2] = {0, 0};
+    size_t at[2] = {first, second};
+    for (int i = 0; i < 2; i++) {
+      size_t m = q.find("1 0 0 1 ", at[i]);
+      ASSERT_NE(m, std::string::npos) << q;
+      ASSERT_EQ(sscanf(q.c_str() + m, "1 0 0 1 %lf %lf Tm", &x[i], &y[i]), 2) << q.substr(m, 40);
+    }
+    EXPECT_NEAR(x[1], 36, 0.01) << c.flags;
+    EXPECT_NEAR(y[1], 216, 0.01) << c.flags;
+    EXPECT_NEAR(x[0] - x[1], c.dx, 0.01) << c.flags;
+    EXPECT_NEAR(y[0] - y[1], c.dy, 0.01) << c.flags;
     EXPECT_NE(q.find("0 0 0 rg", second), std::string::npos) << c.flags << q;
   }
 }
