@@ -14,6 +14,7 @@
 
 #include "libraries/excel/workbook.h"
 #include "libraries/excel/xls_drawing.h"
+#include "libraries/excel/xls_formulas.h"
 
 typedef struct Kelda_Context Kelda_Context;
 typedef struct Ole_docFile Ole_docFile;
@@ -163,6 +164,7 @@ typedef struct Excel_Sheet {
   uint32_t noteCount, noteCapacity;
   CompactTable_Record *keptFirst, *keptLast;       // BIFF8: records kept for the writer
   CompactTable_Record *drawingFirst, *drawingLast; // its MSODRAWING records
+  Excel_SheetFormulas formulas; // BIFF8: the formulas, until the table takes them
   int32_t read; // the substream was read
   struct Excel_Sheet *next;
 } Excel_Sheet;

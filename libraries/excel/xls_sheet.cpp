@@ -457,6 +457,7 @@ int Excel_tableInsert(Excel_Reader *reader, Excel_Sheet *sheet, int ordinal, uin
   CompactTable *table = nullptr;
   int err = CompactTable_create(&sizes, &table);
   if (err != 0) return err;
+  table->formulas = Excel_SheetFormulas_take(&sheet->formulas, rows, columns);
   err = Excel_tableStyles(reader, table);
   if (err == 0) table->rightToLeft = (sheet->windowOptions & 0x40) != 0;
   CompactTable_Worksheet *record = nullptr;

@@ -67,6 +67,7 @@ void destroySheet(Excel_Sheet *sheet) {
   Pal_Mem_free(sheet->notes);
   CompactTable_Record_destroyAll(&sheet->keptFirst, &sheet->keptLast);
   CompactTable_Record_destroyAll(&sheet->drawingFirst, &sheet->drawingLast);
+  Excel_SheetFormulas_finalise(&sheet->formulas);
   Pal_Mem_free(sheet);
 }
 
@@ -627,6 +628,10 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
     uint32_t n = r->header.length;
     uint16_t type = r->header.type;
     if (type != 0x0207 && type != RecordContinue && type != 0x04BC && type != 0x0221) s.lastFormula = nullptr;
+    if (type != RecordContinue) {
+      err = Excel_SheetFormulas_settle(&sheet->formulas, type, b, n);
+      if (err != 0) break;
+    }
     switch (type) {
     case RecordEof:
       if (reader->version == Excel_BIFF8) err = keepRecord(&sheet->keptFirst, &sheet->keptLast, r, reader->stream);
@@ -745,6 +750,8 @@ int readWrksheetSubstream(Excel_Reader *reader, Excel_Sheet *sheet, int) {
     case 0x027E:
     case 0x00D6:
       err = readCellRecord(&s, r);
+      if (err == 0 && type == 0x0006 && reader->version == Excel_BIFF8)
+        err = Excel_SheetFormulas_hold(&sheet->formulas, b, n);
       break;
     case 0x00EC: // MSODRAWING, with the OBJ and TXO records of its shapes
       if (reader->version != Excel_BIFF8) break;

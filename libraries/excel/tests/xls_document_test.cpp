@@ -2,6 +2,7 @@
 // holding its sheet table, and everything the reading made goes with the
 // document.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include "libraries/edr/edr_sections.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
+#include "libraries/formula/cell_entry.h"
+#include "libraries/formula/ssheet_language.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_drawing.h"
 #include "libraries/edr/edr_text.h"
@@ -157,6 +161,74 @@ TEST_F(XlsDocument, ShapesNotesAndLinksReachTheSheet) {
       }
     });
   }
+  unserve();
+}
+
+} // namespace
+
+namespace {
+
+// The value of a cell as a number, NaN for anything else.
+double numberAt(CompactTable *t, int32_t row, int32_t column) {
+  CompactTable_CellAddress a = {row, column};
+  const CompactTable_CellFormat *f = CompactTable_findCellFormat(t->cellFormats, &a);
+  if (f == nullptr) return NAN;
+  if (f->type == CompactTable_Value_Int) return f->value.integer;
+  if (f->type == CompactTable_Value_Double) return f->value.number;
+  return NAN;
+}
+
+std::string contentAt(Kelda_Context *ctx, CompactTable *t, int32_t row, int32_t column) {
+  CompactTable_CellAddress a = {row, column};
+  uint16_t *text = nullptr;
+  if (CompactTable_getCellContent(ctx, t, &a, &text) != 0) return "(error)";
+  std::string out;
+  for (const uint16_t *p = text; p != nullptr && *p != 0; p++) out += (char)*p;
+  Pal_Mem_free(text);
+  return out;
+}
+
+// The formulas of a binary sheet are kept: shared ones as a master and
+// shifted copies, so that they print as the user wrote them and an edited
+// input recalculates the cells that use it.
+TEST_F(XlsDocument, FormulasAreKeptAndRecalculate) {
+  std::string d = std::string(KELDA_CORPUS_DIR) + "/xls";
+  if (access((d + "/SharedFormulaTest.xls").c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  serve(d);
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(SSheet_initialise(ctx), 0);
+    Url *url = Url_createFromUtf8("file:///SharedFormulaTest.xls");
+    Ole_docFile *file = nullptr;
+    ASSERT_EQ(Ole_docFile_open(url, &file, ctx), 0);
+    Url_destroy(url);
+    ASSERT_EQ(Excel_translateFile(ctx, nullptr, nullptr, file, doc, root), 0);
+    Ole_docFile_close(&file);
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    ASSERT_NE(wb, nullptr);
+    auto *t = (CompactTable *)wb->sheets->content;
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->formulas, nullptr);
+    int kinds[5] = {};
+    for (int i = 0; i < ArrayListPtr_size(t->formulas); i++) {
+      void *p = nullptr;
+      ArrayListPtr_get(t->formulas, i, &p);
+      kinds[((CompactTable_Formula *)p)->kind]++;
+    }
+    EXPECT_EQ(kinds[CompactTable_Formula_Normal], 4);
+    EXPECT_EQ(kinds[CompactTable_Formula_SharedMaster], 4);
+    EXPECT_EQ(kinds[CompactTable_Formula_Shared], 24);
+    // A row-absolute reference stays on row 1; a relative one follows the cell.
+    EXPECT_EQ(contentAt(ctx, t, 1, 1), "=A$1*2");
+    EXPECT_EQ(contentAt(ctx, t, 5, 1), "=A$1*2");
+    EXPECT_EQ(contentAt(ctx, t, 1, 128), "=DZ2*2");
+    EXPECT_EQ(contentAt(ctx, t, 5, 128), "=DZ6*2");
+    // A new value in A1 reaches every cell of the shared formula over it.
+    CompactTable_CellAddress a1 = {0, 0};
+    ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a1, 0, 0, (const uint16_t *)u"21", 0), 0);
+    EXPECT_EQ(numberAt(t, 0, 1), 42);
+    EXPECT_EQ(numberAt(t, 5, 1), 42);
+    SSheet_finalise(ctx);
+  });
   unserve();
 }
 
