@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "libraries/excel/formula_list.h"
 #include "libraries/formula/ssheet_compiler.h"
 #include "libraries/formula/ssheet_date.h"
 #include "libraries/formula/ssheet_error.h"
@@ -414,25 +415,19 @@ int parseEnteredText(Kelda_Context *ctx, CompactTable *sheet, const CompactTable
   }
   int changed = 0;
   if (entry.kind == CellEntry_Formula) {
-    auto *f = (CompactTable_Formula *)Pal_Mem_calloc(1, sizeof(CompactTable_Formula) + entry.totalLength);
-    if (f == nullptr || (sheet->formulas == nullptr && ArrayListPtr_create(8, 8, Pal_Mem_free, &sheet->formulas) != 0)) {
-      Pal_Mem_free(f);
+    // Made as the readers make theirs: the sheet's list frees them alike.
+    CompactTable_Formula *f = CompactTable_Formula_create();
+    if (f == nullptr) {
       Pal_Mem_free(entry.tokens);
       return 1;
     }
-    // One block: freeing the record frees its code.
     f->row = address->row;
     f->column = address->column;
-    f->bytecode = f + 1;
-    memcpy(f->bytecode, entry.tokens, entry.totalLength);
-    Pal_Mem_free(entry.tokens);
+    f->bytecode = entry.tokens;
     f->tokenLength = entry.tokenLength;
     f->totalLength = entry.totalLength;
-    err = ArrayListPtr_addSorted(sheet->formulas, SSheet_compareFormulas, f);
-    if (err != 0) {
-      Pal_Mem_free(f);
-      return err;
-    }
+    err = CompactTable_addFormulaToList(&sheet->formulas, f);
+    if (err != 0) return err;
     changed = 1;
   }
 

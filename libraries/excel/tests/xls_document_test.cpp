@@ -227,6 +227,11 @@ TEST_F(XlsDocument, FormulasAreKeptAndRecalculate) {
     ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a1, 0, 0, (const uint16_t *)u"21", 0), 0);
     EXPECT_EQ(numberAt(t, 0, 1), 42);
     EXPECT_EQ(numberAt(t, 5, 1), 42);
+    // A typed formula joins the loaded ones and goes with the document.
+    CompactTable_CellAddress a11 = {10, 0};
+    ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a11, 0, 0, (const uint16_t *)u"=B2+1", 0), 0);
+    EXPECT_EQ(numberAt(t, 10, 0), 43);
+    EXPECT_EQ(contentAt(ctx, t, 10, 0), "=B2+1");
     SSheet_finalise(ctx);
   });
   unserve();

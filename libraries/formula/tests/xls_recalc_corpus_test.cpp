@@ -15,6 +15,7 @@
 
 #include "libraries/excel/cell_format.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/excel/xls_reader.h"
 #include "libraries/formula/ssheet_evaluator.h"
 #include "libraries/formula/ssheet_format.h"
@@ -206,7 +207,7 @@ TEST_F(XlsRecalcCorpus, RecalculationReproducesTheCachedResults) {
   if (files.empty()) GTEST_SKIP() << "corpus absent";
   bool haveXlrd = system("/usr/bin/python3 -c 'import xlrd' >/dev/null 2>&1") == 0;
   if (!haveXlrd) GTEST_SKIP() << "python3-xlrd is not installed; scripts/setup installs it";
-  int compared = 0, kept = 0, sharedSkipped = 0, sharedPlaced = 0;
+  int compared = 0, kept = 0, sharedSkipped = 0, sharedPlaced = 0, readerMatched = 0;
   std::set<std::string> unbuilt;
   for (const std::string &path : files) {
     SCOPED_TRACE(path);
@@ -242,6 +243,13 @@ TEST_F(XlsRecalcCorpus, RecalculationReproducesTheCachedResults) {
       std::string n;
       for (const uint16_t *c = s->name; c != nullptr && *c != 0; c++) n += (char)*c;
       tables[n] = (CompactTable *)s->content;
+    }
+    // The reader's own formula lists are set aside, to be checked against
+    // the ones built here from the records.
+    std::map<CompactTable *, ArrayListPtr *> fromReader;
+    for (auto &entry : tables) {
+      fromReader[entry.second] = entry.second->formulas;
+      entry.second->formulas = nullptr;
     }
     std::map<std::string, Cached> theirs = xlrdCells(path);
     std::vector<Attached> attached;
@@ -291,6 +299,15 @@ TEST_F(XlsRecalcCorpus, RecalculationReproducesTheCachedResults) {
       }
       ASSERT_EQ(ArrayListPtr_addSorted(t->formulas, SSheet_compareFormulas, f), 0);
       CompactTable_CellAddress a = {r.row, r.column};
+      {
+        CompactTable probe = {};
+        probe.formulas = fromReader[t];
+        const CompactTable_Formula *g = CompactTable_findCellFormula(&probe, &a);
+        EXPECT_TRUE(g != nullptr && g->tokenLength == f->tokenLength && g->totalLength == f->totalLength &&
+                    memcmp(g->bytecode, f->bytecode, f->totalLength) == 0)
+            << "the reader's formula at " << r.sheet << " " << r.row << "," << r.column;
+        readerMatched++;
+      }
       Attached at = {t, r.sheet, r.row, r.column, fromRecord(t, CompactTable_findCellFormat(t->cellFormats, &a)),
                      unhandledNames((const uint8_t *)f->bytecode, f->tokenLength)};
       // The reader's cached value is the one xlrd reads.
@@ -333,13 +350,14 @@ TEST_F(XlsRecalcCorpus, RecalculationReproducesTheCachedResults) {
       EXPECT_TRUE(same(now, at.unhandled.empty() ? at.cached : name))
           << "mode 0: " << at.sheet << " " << at.row << "," << at.column << " got " << show(now);
     }
+    for (auto &entry : fromReader) CompactTable_cleanupCellFormula(&entry.second);
     for (auto &entry : tables) CompactTable_destroy(entry.second);
     Excel_Reader_destroy(reader);
   }
   std::string names;
   for (const std::string &n : unbuilt) names += " " + n;
   printf("recalculated %d formulas equal to their cached results; %d call functions without a handler (kept in mode 1, #NAME? in mode 0):%s; "
-         "%d shared formula members placed, %d array members not attached\n",
-         compared, kept, names.c_str(), sharedPlaced, sharedSkipped);
+         "%d shared formula members placed, %d array members not attached; %d formulas as the reader keeps them\n",
+         compared, kept, names.c_str(), sharedPlaced, sharedSkipped, readerMatched);
   EXPECT_GT(compared, 0);
 }
