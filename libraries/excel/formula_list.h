@@ -16,6 +16,12 @@ enum {
   CompactTable_Formula_DataTable = 4
 };
 
+// Flags beside those of the file format's own (bits 0-6): a formula read
+// from the source file and not edited since, whose stored record a writer
+// may copy. One without tokens only marks a cell whose formula the engine
+// does not evaluate; the cell keeps its value.
+enum { CompactTable_Formula_FromSource = 0x80 };
+
 // A new zeroed record (shared index -1), or null.
 CompactTable_Formula *CompactTable_Formula_create(void);
 // Frees the record with its tokens, range and inputs; null allowed.

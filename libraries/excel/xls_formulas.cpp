@@ -121,11 +121,17 @@ int shiftedCopy(const CompactTable_Formula *master, int32_t row, int32_t column,
   return 0;
 }
 
-int keep(Excel_SheetFormulas *s, CompactTable_Formula *f) {
+// Lists the formula read at (row, column), or a record without tokens for
+// one that cannot be kept.
+int keep(Excel_SheetFormulas *s, int32_t row, int32_t column, CompactTable_Formula *f) {
   if (f == nullptr) {
     s->dropped++;
-    return 0;
+    f = CompactTable_Formula_create();
+    if (f == nullptr) return 1;
+    f->row = row;
+    f->column = column;
   }
+  f->flags |= CompactTable_Formula_FromSource;
   return CompactTable_addFormulaToList(&s->list, f);
 }
 
@@ -140,10 +146,8 @@ int dropOutside(void *p, void *data) {
 int Excel_SheetFormulas_hold(Excel_SheetFormulas *s, const uint8_t *body, uint32_t length) {
   int err = Excel_SheetFormulas_settle(s, 0, nullptr, 0);
   if (err != 0) return err;
-  if (length <= FormulaHead) {
-    s->dropped++;
-    return 0;
-  }
+  if (length < 4) return 0;
+  if (length <= FormulaHead) return keep(s, (int32_t)Xls_le16(body), (int32_t)Xls_le16(body + 2), nullptr);
   s->pending = (uint8_t *)Pal_Mem_malloc(length);
   if (s->pending == nullptr) return 1;
   memcpy(s->pending, body, length);
@@ -202,7 +206,7 @@ int Excel_SheetFormulas_settle(Excel_SheetFormulas *s, uint16_t nextType, const 
   }
   Pal_Mem_free(b);
   if (err != 0) return err;
-  return keep(s, f);
+  return keep(s, row, column, f);
 }
 
 ArrayListPtr *Excel_SheetFormulas_take(Excel_SheetFormulas *s, uint32_t rows, uint32_t columns) {

@@ -9,7 +9,9 @@
 // the master's cell) and a shifted copy in each other cell, array formulas
 // as one record at the anchor with the array's range. Cells inside an array
 // and data tables keep only their cached values, as those of .xlsx
-// workbooks do. A formula that cannot be kept leaves its cached value.
+// workbooks do. A formula that cannot be kept leaves its cached value and
+// a record without tokens, so that a writer still knows the cell's formula
+// is the file's. Every record is flagged CompactTable_Formula_FromSource.
 #pragma once
 
 #include <stdint.h>
@@ -21,7 +23,7 @@ typedef struct Excel_SheetFormulas {
   int32_t masterCount; // shared-formula masters met, their indexes
   uint8_t *pending; // the FORMULA body waiting for its next record
   uint32_t pendingLength;
-  uint32_t dropped; // formulas left as values only
+  uint32_t dropped; // formulas left as values only (records without tokens)
 } Excel_SheetFormulas;
 
 // Holds a FORMULA record body (row, column, XF, result, options, tokens)

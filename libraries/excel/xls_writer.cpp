@@ -12,7 +12,10 @@
 #include "libraries/files/file.h"
 #include "libraries/files/file_utils.h"
 #include "libraries/files/url.h"
+#include "libraries/excel/formula_list.h"
+#include "libraries/formula/ssheet_bytecode.h"
 #include "libraries/formula/ssheet_style.h"
+#include "libraries/formula/ssheet_translate.h"
 #include "libraries/formula/ssheet_utils.h"
 #include "libraries/platform/error.h"
 #include "libraries/platform/memory/pal_mem.h"
@@ -710,25 +713,116 @@ int writeNumber(Save *s, uint32_t row, uint32_t column, uint32_t xfIndex, double
   return writeRecord(s, 0x0203, b, 14);
 }
 
+// Whether a result of the cell's value fits a FORMULA record's 8 bytes (all
+// but text, which needs a STRING record after it); if so, written at r.
+bool putResult(uint8_t *r, const CompactTable_CellFormat *v) {
+  if (v == nullptr) return false;
+  double number = 0;
+  switch (v->type) {
+  case CompactTable_Value_Int:
+    number = v->value.integer;
+    break;
+  case CompactTable_Value_Double:
+    number = v->value.number;
+    break;
+  case CompactTable_Value_Bool:
+  case CompactTable_Value_Error:
+  case CompactTable_Value_Empty:
+    memset(r, 0, 8);
+    r[0] = v->type == CompactTable_Value_Bool ? 1 : v->type == CompactTable_Value_Error ? 2 : 3;
+    if (v->type == CompactTable_Value_Bool) r[2] = v->value.integer != 0;
+    if (v->type == CompactTable_Value_Error) r[2] = (uint8_t)SSheet_Error_getBoolErrCode(v->value.error);
+    put16(r + 6, 0xFFFF);
+    return true;
+  default:
+    return false;
+  }
+  memcpy(r, &number, 8);
+  return true;
+}
+
+// Names and references to other sheets carry indexes into the file's own
+// tables, which a formula typed since reading does not know.
+bool portableTokens(const uint8_t *tokens, uint32_t length) {
+  const uint8_t *p = tokens, *end = tokens + length;
+  while (p < end) {
+    switch (SSheet_getTokenCode(*p)) {
+    case SSheet_tName: case SSheet_tNameX: case SSheet_tRef3d: case SSheet_tArea3d: case SSheet_tRefErr3d:
+    case SSheet_tAreaErr3d:
+      return false;
+    default:
+      break;
+    }
+    if (SSheet_nextToken(&p, end) != 0) return false;
+  }
+  return true;
+}
+
+// A formula typed since the file was read, as a FORMULA record with the
+// cell's value as its result (and a STRING record for text). *written 0
+// when the formula cannot take the file's form: the value is written.
+int writeNewFormula(Save *s, uint32_t row, uint32_t column, uint32_t xfIndex, const CompactTable_Formula *g,
+                    const CompactTable_CellFormat *v, int *written) {
+  *written = 0;
+  if (g->tokenLength < 2 || g->bytecode == nullptr || !portableTokens((const uint8_t *)g->bytecode, g->tokenLength))
+    return 0;
+  uint8_t *b = s->buffer;
+  SSheet_FormulaRecord record = {(uint8_t *)g->bytecode, g->tokenLength, g->totalLength};
+  uint32_t removed = 0;
+  if (SSheet_translateBytecode(&record, b + 22, b + BufferSize, &removed) != 0) return 0;
+  const uint16_t *text = nullptr;
+  if (v != nullptr && v->type == CompactTable_Value_String)
+    text = v->sharedString >= 0 && v->sharedString < s->wb->sharedStringCount ? s->wb->sharedStrings[v->sharedString].text
+                                                                             : v->value.string.text;
+  cellHeader(b, row, column, xfIndex);
+  if (!putResult(b + 6, v)) {
+    memset(b + 6, 0, 8);
+    put16(b + 12, 0xFFFF);
+    b[6] = text != nullptr && text[0] != 0 ? 0 : 3; // text, or an empty one
+  }
+  put16(b + 14, 0x0001); // calculated again when the file is opened
+  put32(b + 16, 0);
+  put16(b + 20, g->tokenLength - removed);
+  int err = writeRecord(s, 0x0006, b, 22 + g->totalLength - removed);
+  if (err == 0 && b[6] == 0 && Xls_le16(b + 12) == 0xFFFF && text != nullptr && text[0] != 0) {
+    uint32_t count = (uint32_t)ustrlen(text);
+    if (count > 0xFFFF) count = 0xFFFF;
+    put16(b, count);
+    uint32_t n = encodeString(b + 2, b + BufferSize, text, count, 0);
+    err = n == 0 ? 14 : writeRecord(s, 0x0207, b, 2 + n);
+  }
+  if (err == 0) *written = 1;
+  return err;
+}
+
 int writeCell(Save *s, const CompactTable_ContentEntry *c) {
   uint32_t row = (uint32_t)c->row, column = (uint32_t)c->column;
   uint32_t xfIndex = c->cell != nullptr ? c->cell->xfIndex : c->format != nullptr ? c->format->xf : 15;
   uint8_t *b = s->buffer;
-  KeptFormula *f = findFormula(s, row, column);
+  const CompactTable_Formula *g = c->formula;
+  KeptFormula *f = g != nullptr && (g->flags & CompactTable_Formula_FromSource) ? findFormula(s, row, column) : nullptr;
   if (f != nullptr) {
-    // The formula as the source wrote it, with the cell's format.
+    // The formula as the source wrote it, with the cell's format and, when
+    // it fits the record, its current result.
     f->written = 1;
     CompactTable_Record *r = f->record;
     int err = readSource(s, r->offset, b, r->length);
     if (err == 0) err = addOffset(s, 0, r, tell(s) + 4);
     if (err != 0) return err;
     put16(b + 4, xfIndex);
+    bool textResult = Xls_le16(b + 12) == 0xFFFF && b[6] == 0;
+    if (!textResult) putResult(b + 6, c->format);
     err = writeRecord(s, 0x0006, b, r->length);
     if (err == 0 && CompactTable_Record_getBlockLength(r) != 0) {
       err = addOffset(s, 1, r, tell(s));
       if (err == 0) err = copyBlock(s, CompactTable_Record_getBlockOffset(r), CompactTable_Record_getBlockLength(r));
     }
     return err;
+  }
+  if (g != nullptr && !(g->flags & CompactTable_Formula_FromSource)) {
+    int written = 0;
+    int err = writeNewFormula(s, row, column, xfIndex, g, c->format, &written);
+    if (err != 0 || written) return err;
   }
   const CompactTable_CellFormat *v = c->format;
   if (v != nullptr) {

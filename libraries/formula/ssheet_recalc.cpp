@@ -423,6 +423,7 @@ int SSheet_recalc(Kelda_Context *context, CompactTable *sheet, const SSheet_Cell
   for (int32_t i = 0; i < rq.count; i++) {
     Pal_Thread_allowYield(context);
     const CompactTable_Formula *f = rq.list[i];
+    if (f->tokenLength == 0) continue; // a formula not evaluated here: the cell keeps its value
     SSheet_ParserContext pc;
     SSheet_setupParserContext(&pc, (const uint8_t *)f->bytecode, f->tokenLength,
                               f->totalLength > f->tokenLength ? f->totalLength : f->tokenLength, sheet, context,

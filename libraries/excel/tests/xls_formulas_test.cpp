@@ -1,6 +1,7 @@
 // A sheet's FORMULA records turned into its formula list: the record after
 // each one decides whether it starts a shared formula or an array, and
-// what cannot be kept leaves only the cell's cached value.
+// what cannot be kept leaves the cell's cached value and a record without
+// tokens. Every record is marked as the file's.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -93,6 +94,8 @@ TEST(XlsFormulas, SharedFormulasAnchorAtTheMasterAndShiftInEachCell) {
   EXPECT_EQ(s.at(7, 3)->kind, CompactTable_Formula_Shared);
   EXPECT_EQ(s.at(7, 3)->sharedIndex, s.at(5, 2)->sharedIndex);
   EXPECT_EQ(s.f.dropped, 0u);
+  EXPECT_TRUE(s.at(5, 2)->flags & CompactTable_Formula_FromSource);
+  EXPECT_TRUE(s.at(7, 3)->flags & CompactTable_Formula_FromSource);
 }
 
 TEST(XlsFormulas, ArraysKeepTheirAnchorAndRange) {
@@ -107,10 +110,11 @@ TEST(XlsFormulas, ArraysKeepTheirAnchorAndRange) {
   ASSERT_NE(range, nullptr);
   EXPECT_EQ(range[1].row, 1);
   EXPECT_EQ(range[1].column, 1);
-  EXPECT_EQ(s.at(0, 1), nullptr);
+  ASSERT_NE(s.at(0, 1), nullptr);
+  EXPECT_EQ(s.at(0, 1)->tokenLength, 0);
 }
 
-// Damaged or unsupported formulas leave the value alone and nothing else.
+// Damaged or unsupported formulas leave the value alone.
 TEST(XlsFormulas, WhatCannotBeKeptIsDropped) {
   struct Case {
     const char *name;
@@ -137,7 +141,14 @@ TEST(XlsFormulas, WhatCannotBeKeptIsDropped) {
     SCOPED_TRACE(c.name);
     Sheet s;
     s.add(c.body, c.nextType, c.next);
-    EXPECT_EQ(s.f.list == nullptr ? 0 : ArrayListPtr_size(s.f.list), 0);
+    ASSERT_NE(s.f.list, nullptr);
+    ASSERT_EQ(ArrayListPtr_size(s.f.list), 1);
+    void *p = nullptr;
+    ArrayListPtr_get(s.f.list, 0, &p);
+    auto *f = (const CompactTable_Formula *)p;
+    EXPECT_EQ(f->tokenLength, 0);
+    EXPECT_EQ(f->bytecode, nullptr);
+    EXPECT_EQ(f->flags, CompactTable_Formula_FromSource);
     EXPECT_EQ(s.f.dropped, 1u);
   }
 }

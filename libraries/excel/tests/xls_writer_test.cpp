@@ -22,13 +22,16 @@
 #include "libraries/edr/edr_translation.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/excel/compact_table.h"
+#include "libraries/excel/formula_list.h"
 #include "libraries/excel/workbook.h"
 #include "libraries/excel/xls_agent.h"
 #include "libraries/excel/xls_drawing.h"
 #include "libraries/excel/xls_writer.h"
 #include "libraries/files/file_fss.h"
 #include "libraries/files/url.h"
+#include "libraries/formula/cell_entry.h"
 #include "libraries/formula/ssheet_format.h"
+#include "libraries/formula/ssheet_language.h"
 #include "libraries/platform/properties/pal_properties.h"
 #include "libraries/platform/memory/pal_mem_test.h"
 #include "libraries/platform/thread/pal_thread.h"
@@ -445,6 +448,57 @@ TEST_F(XlsWriter, EditedModelIsWritten) {
   for (size_t i = 0; i < types.size(); i += 3) merged += types[i] == 0x00E5;
   EXPECT_EQ(merged, 2);
   EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
+}
+
+// Formula cells edited since reading are saved as edited: a new formula as
+// a FORMULA record, a formula replaced by a value as the value; the file's
+// other formulas keep their records with their recalculated results.
+TEST_F(XlsWriter, EditedFormulasAreSaved) {
+  std::string src = std::string(KELDA_CORPUS_DIR) + "/xls/SharedFormulaTest.xls";
+  if (access(src.c_str(), R_OK) != 0) GTEST_SKIP() << "corpus absent";
+  shell("cp '" + src + "' '" + dir + "/in.xls'");
+  auto contentAt = [&](CompactTable *t, int32_t row, int32_t column) {
+    CompactTable_CellAddress a = {row, column};
+    uint16_t *text = nullptr;
+    std::string out = CompactTable_getCellContent(ctx, t, &a, &text) == 0 ? "" : "(error)";
+    for (const uint16_t *p = text; p != nullptr && *p != 0; p++) out += (char)*p;
+    Pal_Mem_free(text);
+    return out;
+  };
+  auto firstTable = [](Edr *doc) {
+    CompactTable_Workbook *wb = CompactTable_Workbook_retrieveFromEdr(doc);
+    return (CompactTable *)CompactTable_Workbook_getTableWorksheetByIndex(wb, 0)->content;
+  };
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(SSheet_initialise(ctx), 0);
+    ASSERT_EQ(load(doc, root, "in.xls"), 0);
+    CompactTable *t = firstTable(doc);
+    const struct {
+      int32_t row, column;
+      const char16_t *text;
+    } edits[] = {{0, 0, u"21"}, {2, 1, u"=A1+5"}, {3, 128, u"7"}, {4, 1, u"=IF(A1>20,\"x21\",\"small\")"}};
+    for (const auto &e : edits) {
+      CompactTable_CellAddress a = {e.row, e.column};
+      ASSERT_EQ(CompactTable_setCellContent(ctx, t, &a, 0, 0, (const uint16_t *)e.text, 0), 0) << e.row << "," << e.column;
+    }
+    ASSERT_EQ(save(doc, "out.xls"), 0);
+  });
+  std::set<std::string> lines = decode(dir + "/out.xls");
+  for (const char *l : {"C 0 1 1 2 42", "C 0 2 1 2 26", "C 0 3 128 2 7", "C 0 5 1 2 42", "C 0 4 1 1 007800320031"})
+    EXPECT_TRUE(lines.count(l)) << l;
+  EXPECT_EQ(shell("ssconvert '" + dir + "/out.xls' '" + dir + "/out.csv' >/dev/null 2>&1; echo $?"), "0\n");
+  EXPECT_EQ(shell("head -5 '" + dir + "/out.csv' | cut -d, -f1-2"), "21,42\n2,42\n3,26\n4,42\n5,x21\n");
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    ASSERT_EQ(load(doc, root, "out.xls"), 0);
+    CompactTable *t = firstTable(doc);
+    EXPECT_EQ(contentAt(t, 1, 1), "=A$1*2");
+    EXPECT_EQ(contentAt(t, 2, 1), "=A1+5");
+    EXPECT_EQ(contentAt(t, 4, 1), "=IF(A1>20,\"x21\",\"small\")");
+    EXPECT_EQ(contentAt(t, 3, 128), "7");
+    CompactTable_CellAddress a = {3, 128};
+    EXPECT_EQ(CompactTable_findCellFormula(t, &a), nullptr);
+    SSheet_finalise(ctx);
+  });
 }
 
 } // namespace
