@@ -174,6 +174,20 @@ TEST(Evaluator, ResultFormats) {
   EXPECT_EQ(format, 0);
 }
 
+// TODAY and NOW read the engine's wall clock: on a fixed clock they give
+// its day and its time of day.
+TEST(Evaluator, TodayAndNowFollowTheClock) {
+  Fixture f;
+  Quarel_Context *core = KeldaTest_core();
+  uint32_t saved = core->fixedTime;
+  core->fixedTime = 1577881800u; // 2020-01-01 12:30:00
+  EXPECT_EQ(f.eval("TODAY()"), "int 43831");
+  EXPECT_EQ(f.eval("NOW()"), "num 43831.5208333333");
+  core->fixedTime = 1577836800u; // its midnight
+  EXPECT_EQ(f.eval("NOW()-TODAY()"), "num 0");
+  core->fixedTime = saved;
+}
+
 TEST(Evaluator, LogicalAndInformation) {
   Fixture f;
   static const Case cases[] = {
