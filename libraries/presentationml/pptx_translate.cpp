@@ -727,6 +727,10 @@ int Presentationml_Direct_translateDoc(Ooxml_Context *ooxml) {
        section = Edr_getNextObjectInGroup(section))
     err = translateSection(&t, section);
   if (err == 0) err = Pptx_Save_Slide_assignIndexes(doc, root);
+  if (err == 0 && shared.shapeSheet != nullptr) {
+    err = Edr_addStyleSheetOnly(doc, shared.shapeSheet); // taken also on failure
+    shared.shapeSheet = nullptr;
+  }
   Pptx_Shared_finalise(&shared);
   return err;
 }
