@@ -826,7 +826,7 @@ int Drml_Text_shapeEnd(Drml_Parser_Node *node, Drml_ShapeContext *s) {
     if (err == 0 && own != 0) chain[count++] = own;
     if (err == 0 && count > 0) {
       chain[count] = 0;
-      err = Edr_Obj_setGroupStyles(doc, body, chain, count);
+      err = Edr_Obj_setGroupStyles(doc, body, chain, count + 1);
     }
     if (err == 0 && own != 0) err = Edr_Obj_setGroupId(doc, body, own);
     Edr_Obj_releaseHandle(doc, body);
