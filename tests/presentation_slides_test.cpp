@@ -124,14 +124,14 @@ std::vector<std::string> pptxDecks() {
   return out;
 }
 
-// The pixels of a page that are neither white nor the page's most common
-// colour: where text, lines and pictures are.
+// The pixels of a page that are not near white: where text, lines, fills
+// and pictures are.
 int inkOf(const OpenHarness_Image &image) {
   int ink = 0;
   for (int y = 0; y < image.height; y++)
     for (int x = 0; x < image.width; x++) {
       uint32_t v = image.at(x, y);
-      ink += ((v >> 16 & 255) + (v >> 8 & 255) + (v & 255)) < 3 * 96;
+      ink += (v >> 16 & 255) < 224 || (v >> 8 & 255) < 224 || (v & 255) < 224;
     }
   return ink;
 }
@@ -164,9 +164,11 @@ TEST_P(PptxSlides, EverySlideIsDrawn) {
                     fs::copy_options::overwrite_existing, ec);
     }
   }
-  // Decks of black text on white slides.
+  // Decks of text (and a styled table) on white slides.
   for (const char *name : {"layouts.pptx", "table_test.pptx", "with_japanese.pptx", "txt-fit-text.pptx"})
-    if (GetParam() == name) EXPECT_GT(ink, 500) << "no text drawn on " << name;
+    if (GetParam() == name) {
+      EXPECT_GT(ink, 500) << "nothing drawn on " << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, PptxSlides, ::testing::ValuesIn(pptxDecks()), [](const auto &info) {

@@ -560,6 +560,9 @@ void Pptx_Shared_finalise(Pptx_Shared *shared) {
   for (uint32_t i = 0; i < shared->masterSheetCount; i++) Edr_StyleSheet_destroy(shared->masterSheets[i].sheet);
   Edr_StyleSheet_destroy(shared->shapeSheet);
   shared->shapeSheet = nullptr;
+  Drml_TableStyles_Parser_finalise(shared->tableStyles);
+  Pal_Mem_free(shared->tableStyles);
+  shared->tableStyles = nullptr;
   Pal_Mem_free(shared->masterSheets);
   shared->masterSheets = nullptr;
   shared->masterSheetCount = 0;

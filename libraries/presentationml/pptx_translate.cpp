@@ -620,6 +620,41 @@ int addPresentationRules(Pptx_Presentation *p, Drml_Theme_State *theme) {
   return err;
 }
 
+// The package's table styles, kept with the translation for the tables of
+// every slide. A part that cannot be read leaves no styles; only running
+// out of memory fails the document.
+int readTableStyles(Translation *t, Drml_Parser_Tables *tables, Opc_Rels *rels) {
+  uint16_t *part = nullptr;
+  Opc_Rel *rel = nullptr;
+  int err = 0;
+  Opc_Rels_rewind(rels);
+  while (err == 0 && part == nullptr && Opc_Rels_readRel(rels, &rel) == 0 && rel != nullptr)
+    if (relTypeIs(rel, "tableStyles") && Opc_Rel_getMode(rel) == Opc_Rel_Internal)
+      err = Ooxml_Opc_getAbsoluteRelTarget(rel, &part);
+  if (err != 0 || part == nullptr) return err;
+  Drml_TableStyles_State *state = (Drml_TableStyles_State *)Pal_Mem_calloc(1, sizeof(Drml_TableStyles_State));
+  if (state == nullptr) err = Error_OutOfMemory;
+  if (err == 0) {
+    state->header.shared = t->shared;
+    err = Drml_TableStyles_Parser_initialise(state, t->shared->doc);
+  }
+  if (err == 0) {
+    err = parsePart(state, t->ooxml, part, nullptr, &tables->tableStyles);
+    if (err != 0 && err != Error_OutOfMemory) {
+      Drml_TableStyles_Parser_finalise(state);
+      err = Drml_TableStyles_Parser_initialise(state, t->shared->doc);
+    }
+  }
+  if (err == 0) {
+    t->shared->tableStyles = state;
+    state = nullptr;
+  }
+  Drml_TableStyles_Parser_finalise(state);
+  Pal_Mem_free(state);
+  Pal_Mem_free(part);
+  return err;
+}
+
 int readPresentation(Translation *t, Drml_Parser_Tables *tables) {
   Pptx_Shared *shared = t->shared;
   Edr *doc = shared->doc;
@@ -657,6 +692,7 @@ int readPresentation(Translation *t, Drml_Parser_Tables *tables) {
     Opc_Rels_close(themeRels);
     Pal_Mem_free(themePart);
   }
+  if (err == 0) err = readTableStyles(t, tables, p.rels);
   PresentationTables pt;
   if (err == 0) err = presentationTables(tables, &pt);
   if (err == 0) err = parsePart(&p, t->ooxml, mainPart, p.rels, &pt.root);
