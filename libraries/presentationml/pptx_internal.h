@@ -371,6 +371,10 @@ void Drml_TableStyle_destroy(Drml_TableStyle *style);
 // Adds the table style to rule as KeldaTableStyle. 16 without either.
 int Drml_TableStyle_apply(struct Edr_StyleRule *rule, const Drml_TableStyle *tableStyle);
 
+// The section (slide, layout or master group) whose part is being read,
+// or null.
+struct Edr_Object *Pptx_sectionOf(Drml_Parser_Node *node);
+
 // p:clrMap and a:overrideClrMapping: the colour map on the drawing.
 void Pptx_Common_clrMap(Drml_Parser_Node *node, const char **attributes);
 // Text styles of masters and of the presentation.

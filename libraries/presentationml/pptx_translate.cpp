@@ -270,6 +270,11 @@ void cSldEnd(Drml_Parser_Node *node) {
 
 } // namespace
 
+Edr_Obj Pptx_sectionOf(Drml_Parser_Node *node) {
+  Pptx_Section *s = sectionOf(node);
+  return s != nullptr ? s->section : nullptr;
+}
+
 // p:clrMap and a:overrideClrMapping: twelve slot indexes on the drawing.
 void Pptx_Common_clrMap(Drml_Parser_Node *node, const char **attributes) {
   Pptx_Section *s = sectionOf(node);
@@ -404,6 +409,7 @@ int Ppml_Parser_Tables_sld_create(Ppml_Parser_Tables *set, Drml_Parser_Tables *d
   set->rows[row++] = {Drml_P("otherStyle"), textStyleStart, textStyleEnd, &drml->lvl, 0};
   set->rows[row++] = {Drml_P("sldLayoutIdLst"), nullptr, nullptr, nullptr, 0};
   set->rows[row++] = {Drml_P("sldLayoutId"), newSlide, nullptr, nullptr, 0};
+  set->rows[row++] = {Drml_P("transition"), transitionStart, transitionEnd, &set->transition, 0};
   t->rowCount = row - nextRow;
   return row;
 }
@@ -507,7 +513,8 @@ int readSection(Translation *t, Edr_Obj section) {
   if (err == 0) {
     int row = Ppml_Parser_Tables_slide_create(ppml, 0);
     row = Ppml_Parser_Tables_sld_create(ppml, tables, row);
-    Ppml_Parser_Tables_clrMapOvr_create(ppml, row);
+    row = Ppml_Parser_Tables_clrMapOvr_create(ppml, row);
+    if (Ppml_Parser_Tables_transition_create(ppml, row) < 0) err = Error_OutOfMemory;
   }
   Pptx_Section s;
   memset(&s, 0, sizeof s);

@@ -792,3 +792,4 @@ TEST_F(PptxDeckTest, TextStylesOfMastersLayoutsAndThePresentation) {
 }
 
 } // namespace
+
