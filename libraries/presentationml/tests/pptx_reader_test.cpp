@@ -622,6 +622,9 @@ std::vector<std::string> SplitLines(const std::string &text) {
 
 bool SameLine(const std::string &ours, const std::string &theirs) {
   if (ours == theirs) return true;
+  // A paragraph whose date the walker does not format.
+  if (theirs.size() > 2 && theirs.substr(theirs.size() - 2) == "|*" && theirs.find("|P|") != std::string::npos)
+    return ours.substr(0, ours.rfind('|')) == theirs.substr(0, theirs.size() - 2);
   // The walker leaves colours with transforms uncompared.
   size_t a = theirs.find("|*|");
   if (a == std::string::npos) return false;
@@ -641,6 +644,8 @@ TEST_F(PptxTest, EveryCorpusDeckEqualsTheWalker) {
   std::sort(names.begin(), names.end());
   std::string walker = std::string(KELDA_SOURCE_DIR) + "/libraries/presentationml/tests/pptx_walk.py";
   int compared = 0;
+  // Date fields show the date of the walker's fixed time.
+  core->fixedTime = 1319202307; // 21 October 2011 13:05:07 UTC
   for (const std::string &name : names) {
     std::string path = folder + "/" + name;
     // Only presentations and slideshows are read: the macro-enabled deck
@@ -672,11 +677,15 @@ TEST_F(PptxTest, EveryCorpusDeckEqualsTheWalker) {
     EXPECT_EQ(order, theirOrder) << name;
     for (const auto &s : theirs) {
       const std::vector<std::string> &mine = ours[s.first];
-      ASSERT_EQ(mine.size(), s.second.size()) << name << " " << s.first;
+      std::string both;
+      for (size_t i = 0; i < std::max(mine.size(), s.second.size()); i++)
+        both += "\n  " + (i < mine.size() ? mine[i] : "") + "\n    " + (i < s.second.size() ? s.second[i] : "");
+      ASSERT_EQ(mine.size(), s.second.size()) << name << " " << s.first << both;
       for (size_t i = 0; i < mine.size(); i++) EXPECT_TRUE(SameLine(mine[i], s.second[i])) << name << " " << s.first << "\n  ours:   " << mine[i] << "\n  walker: " << s.second[i];
     }
     compared++;
   }
+  core->fixedTime = 0;
   EXPECT_GT(compared, 10);
   printf("pptx: %d decks equal the walker's reading\n", compared);
 }
@@ -711,7 +720,7 @@ TEST_F(PptxMemoryTest, TheLargestCorpusDeckStaysUnderItsCeiling) {
   int result = -1;
   double mib = peak(&result, path);
   EXPECT_EQ(result, 0);
-  EXPECT_LT(mib, 4.0); // about 1.7 MiB measured, as the benchmark finds
+  EXPECT_LT(mib, 12.0); // about 6.2 MiB measured with its text and tables
   printf("aascu deck: peak %.2f MiB\n", mib);
 }
 
