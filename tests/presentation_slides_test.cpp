@@ -49,6 +49,15 @@ std::vector<std::string> decks() {
   return out;
 }
 
+// With KELDA_VIEW_PNG naming a folder (keep), page n of a deck is copied
+// there for a person to look at.
+void keepPage(const char *keep, const std::string &page, const std::string &deck, int n) {
+  if (keep == nullptr) return;
+  std::error_code ec;
+  fs::copy_file(page, fs::path(keep) / (deck + "-" + std::to_string(n) + ".png"), fs::copy_options::overwrite_existing,
+                ec);
+}
+
 class PresentationSlides : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PresentationSlides, EverySlideIsDrawn) {
@@ -81,11 +90,7 @@ TEST_P(PresentationSlides, EverySlideIsDrawn) {
     for (int y = 0; y < image.height && colours.size() < 2; y += 3)
       for (int x = 0; x < image.width && colours.size() < 2; x += 3) colours.insert(image.at(x, y));
     drawn = drawn || colours.size() > 1;
-    if (keep != nullptr) {
-      std::error_code ec;
-      fs::copy_file(page, fs::path(keep) / (GetParam() + "-" + std::to_string(n) + ".png"),
-                    fs::copy_options::overwrite_existing, ec);
-    }
+    keepPage(keep, page, GetParam(), n);
   }
   EXPECT_TRUE(drawn || r.pages == 0) << "every slide of the deck is one colour";
 }
@@ -158,11 +163,7 @@ TEST_P(PptxSlides, EverySlideIsDrawn) {
     OpenHarness_Image image;
     ASSERT_TRUE(OpenHarness_readPng(page, &image)) << page;
     ink += inkOf(image);
-    if (keep != nullptr) {
-      std::error_code ec;
-      fs::copy_file(page, fs::path(keep) / (GetParam() + "-" + std::to_string(n) + ".png"),
-                    fs::copy_options::overwrite_existing, ec);
-    }
+    keepPage(keep, page, GetParam(), n);
   }
   // Decks of text (and a styled table) on white slides.
   for (const char *name : {"layouts.pptx", "table_test.pptx", "with_japanese.pptx", "txt-fit-text.pptx"})

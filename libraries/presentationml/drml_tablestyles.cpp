@@ -23,7 +23,6 @@
 namespace {
 
 const uint8_t Red[4] = {255, 0, 0, 255};
-const uint8_t Transparent[4] = {0, 0, 0, 0};
 
 } // namespace
 
@@ -323,14 +322,7 @@ void fillRefStart(Drml_Parser_Node *node, const char **attributes) {
   Drml_Parser_checkError(node, Drml_addNumber(part->cellRule, Edr_StyleP_Drawing_fillRef, Drml_attrInt(idx)));
 }
 
-void fillRefEnd(Drml_Parser_Node *node) {
-  Drml_ColorContext *c = (Drml_ColorContext *)Drml_Parser_userData(node);
-  if (c == nullptr) return;
-  if (!Drml_Parser_checkError(node, 0) && c->target != nullptr)
-    Drml_Parser_checkError(node, Drml_addProperty(c->target, &c->colour, 0));
-  Edr_Style_destroyProperty(&c->colour);
-  Edr_Style_clearProperty(&c->colour);
-}
+void fillRefEnd(Drml_Parser_Node *node) { Drml_Common_RefEnd(node); }
 
 // a:tcBdr: a scratch rule for anything not inside a side.
 void tcBdrStart(Drml_Parser_Node *node, const char **) {
@@ -374,37 +366,12 @@ void Drml_TableStyles_borderStart(Drml_Parser_Node *node, int side) {
 // a:fontRef of a table style's a:tcTxStyle: the theme font and colour of
 // the part's text.
 void Drml_TableStyles_fontRefStart(Drml_Parser_Node *node, const char **attributes) {
-  Drml_ColorContext *c = (Drml_ColorContext *)Drml_Parser_userData(node);
   Drml_TableStyleContext *part = partContext(Drml_Parser_parent(node));
-  if (c == nullptr || part == nullptr || Drml_Parser_checkError(node, 0)) return;
-  const char *idx = Drml_attr(attributes, "idx");
-  const char *face = idx == nullptr ? nullptr : strcmp(idx, "major") == 0 ? "+mj-lt" : strcmp(idx, "minor") == 0 ? "+mn-lt" : nullptr;
-  int err = 0;
-  if (face != nullptr) {
-    uint16_t *wide = (uint16_t *)Pal_Mem_malloc(7 * sizeof(uint16_t));
-    if (wide == nullptr) err = Error_OutOfMemory;
-    else {
-      for (int i = 0; i < 7; i++) wide[i] = (uint16_t)(unsigned char)face[i];
-      Edr_Style_Property p;
-      Edr_Style_clearProperty(&p);
-      Edr_Style_setPropertyString(&p, Edr_StyleP_KeldaLatinFont, wide, 6);
-      err = Drml_addProperty(part->textRule, &p, 1);
-      Edr_Style_destroyProperty(&p);
-    }
-  }
-  Drml_Colour_preset(c, Drml_ColourOwner_Text, Edr_StyleP_Color, Red);
-  c->target = part->textRule;
-  Drml_Parser_checkError(node, err);
+  if (part == nullptr || Drml_Parser_checkError(node, 0)) return;
+  Drml_Text_fontRefFace(node, part->textRule, Drml_attr(attributes, "idx"));
 }
 
-void Drml_TableStyles_fontRefEnd(Drml_Parser_Node *node) {
-  Drml_ColorContext *c = (Drml_ColorContext *)Drml_Parser_userData(node);
-  if (c == nullptr) return;
-  if (!Drml_Parser_checkError(node, 0) && c->target != nullptr && c->colour.type == Edr_StyleP_Color)
-    Drml_Parser_checkError(node, Drml_addProperty(c->target, &c->colour, 1));
-  Edr_Style_destroyProperty(&c->colour);
-  Edr_Style_clearProperty(&c->colour);
-}
+void Drml_TableStyles_fontRefEnd(Drml_Parser_Node *node) { Drml_Text_fontRefEnd(node); }
 
 int Drml_Parser_Tables_tableStyles_create(Drml_Parser_Tables *set, int row) {
   Drml_Parser_Tables_begin(&set->tableStyles, set->rows, row, Drml_Record_TableStyle, sizeof(Drml_TableStyleContext));

@@ -641,18 +641,29 @@ void fontRefStart(Drml_Parser_Node *node, const char **attributes) {
   if (tag != Drml_P("sp") && tag != Drml_A("sp") && tag != Drml_P("pic") && tag != Drml_P("cxnSp") &&
       tag != Drml_A("cxnSp"))
     return;
-  int err = 0;
-  for (const char **a = attributes; err == 0 && a != nullptr && a[0] != nullptr; a += 2) {
-    if (strcmp(a[0], "idx") != 0) continue;
-    const char *face = strcmp(a[1], "major") == 0 ? "+mj-lt" : strcmp(a[1], "minor") == 0 ? "+mn-lt" : nullptr;
-    if (face != nullptr) err = addString(s->inlineRule, Edr_StyleP_KeldaLatinFont, face, s->ctx, 1);
-  }
-  Drml_Colour_preset(c, Drml_ColourOwner_Text, Edr_StyleP_Color, Red);
-  c->target = s->inlineRule;
-  Drml_Parser_checkError(node, err);
+  Drml_Text_fontRefFace(node, s->inlineRule, Drml_attr(attributes, "idx"));
 }
 
-void fontRefEnd(Drml_Parser_Node *node) {
+void fontRefEnd(Drml_Parser_Node *node) { Drml_Text_fontRefEnd(node); }
+
+} // namespace
+
+int Drml_Text_fontRefFace(Drml_Parser_Node *node, Edr_StyleRule *rule, const char *idx) {
+  Drml_ColorContext *c = (Drml_ColorContext *)Drml_Parser_userData(node);
+  Pptx_Shared *shared = Drml_shared(node);
+  const char *face = idx == nullptr ? nullptr : strcmp(idx, "major") == 0 ? "+mj-lt" : strcmp(idx, "minor") == 0 ? "+mn-lt" : nullptr;
+  int err = 0;
+  if (face != nullptr && rule != nullptr)
+    err = addString(rule, Edr_StyleP_KeldaLatinFont, face, shared != nullptr ? shared->ctx : nullptr, 1);
+  if (c != nullptr && c->kind == Drml_Record_Colour) {
+    Drml_Colour_preset(c, Drml_ColourOwner_Text, Edr_StyleP_Color, Red);
+    c->target = rule;
+  }
+  Drml_Parser_checkError(node, err);
+  return err;
+}
+
+void Drml_Text_fontRefEnd(Drml_Parser_Node *node) {
   Drml_ColorContext *c = (Drml_ColorContext *)Drml_Parser_userData(node);
   if (c == nullptr) return;
   if (!Drml_Parser_checkError(node, 0) && c->target != nullptr && c->colour.type == Edr_StyleP_Color)
@@ -660,8 +671,6 @@ void fontRefEnd(Drml_Parser_Node *node) {
   Edr_Style_destroyProperty(&c->colour);
   Edr_Style_clearProperty(&c->colour);
 }
-
-} // namespace
 
 /* ---- text bodies of shapes and cells ---- */
 

@@ -363,6 +363,12 @@ const Drml_TableStyle *Drml_TableStyles_find(const Drml_TableStyles_State *state
 void Drml_TableStyles_borderStart(Drml_Parser_Node *node, int side);
 void Drml_TableStyles_fontRefStart(Drml_Parser_Node *node, const char **attributes);
 void Drml_TableStyles_fontRefEnd(Drml_Parser_Node *node);
+// A font reference (node holds its colour): the theme face "+mj-lt" or
+// "+mn-lt" of idx "major" or "minor" as the rule's KeldaLatinFont, and
+// the colour, red until a colour element sets it, added to the rule at
+// the reference's end. Error recorded and returned.
+int Drml_Text_fontRefFace(Drml_Parser_Node *node, struct Edr_StyleRule *rule, const char *idx);
+void Drml_Text_fontRefEnd(Drml_Parser_Node *node);
 
 // 0, or 1 when the list cannot be made.
 int Drml_TableStyles_Parser_initialise(Drml_TableStyles_State *state, struct Edr *doc);
