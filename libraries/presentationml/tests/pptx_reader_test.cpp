@@ -572,7 +572,23 @@ TEST_F(PptxDeckTest, EveryAllocationFailingEndsCleanly) {
                        Shape("B", "<a:custGeom><a:pathLst><a:path w=\"10\" h=\"10\"><a:moveTo><a:pt x=\"0\" y=\"0\"/>"
                                   "</a:moveTo><a:lnTo><a:pt x=\"10\" y=\"10\"/></a:lnTo></a:path></a:pathLst></a:custGeom>"
                                   "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"000000\"/></a:gs><a:gs pos=\"100000\">"
-                                  "<a:schemeClr val=\"accent2\"/></a:gs></a:gsLst><a:lin ang=\"0\"/></a:gradFill>"))});
+                                  "<a:schemeClr val=\"accent2\"/></a:gs></a:gsLst><a:lin ang=\"0\"/></a:gradFill>") +
+                           Shape("C", "", "<p:txBody><a:bodyPr lIns=\"1\"><a:normAutofit fontScale=\"90000\"/></a:bodyPr>"
+                                 "<a:lstStyle><a:lvl1pPr><a:buChar char=\"-\"/><a:defRPr sz=\"1000\"/></a:lvl1pPr>"
+                                 "</a:lstStyle><a:p><a:pPr lvl=\"1\"><a:spcBef><a:spcPts val=\"600\"/></a:spcBef>"
+                                 "</a:pPr><a:r><a:rPr lang=\"en-US\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"
+                                 "</a:rPr><a:t>t</a:t></a:r><a:br/><a:fld type=\"datetime2\"><a:rPr lang=\"en-US\"/><a:t>d"
+                                 "</a:t></a:fld><a:endParaRPr/></a:p></p:txBody>") +
+                           "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"3\" name=\"T\"/><p:cNvGraphicFramePr/>"
+                           "<p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2\" cy=\"2\"/>"
+                           "</p:xfrm><a:graphic><a:graphicData uri=\"t\"><a:tbl><a:tblGrid><a:gridCol w=\"1\"/>"
+                           "<a:gridCol w=\"1\"/></a:tblGrid><a:tr h=\"1\"><a:tc rowSpan=\"2\"><a:txBody><a:bodyPr/>"
+                           "<a:p><a:r><a:t>c</a:t></a:r></a:p></a:txBody><a:tcPr marL=\"1\"><a:lnR w=\"1\"><a:solidFill>"
+                           "<a:srgbClr val=\"000000\"/></a:solidFill></a:lnR></a:tcPr></a:tc><a:tc><a:tcPr><a:lnL>"
+                           "<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill></a:lnL></a:tcPr></a:tc></a:tr><a:tr "
+                           "h=\"1\"><a:tc vMerge=\"1\"/><a:tc/></a:tr></a:tbl></a:graphicData></a:graphic>"
+                           "</p:graphicFrame>",
+                       "p:sld", "", "<p:transition><p:push/></p:transition>")});
   struct Work {
     Kelda_Context *ctx;
     Url *url; // made outside the runs: the test's own text helpers allocate
