@@ -1,4 +1,5 @@
-// Corpus presentations translated by the direct reader as the OOXML agent
+// Corpus presentations (and a generated deck of 200 slides of text and
+// tables) translated by the direct reader as the OOXML agent
 // runs it, beside expat alone parsing the same XML parts (theme,
 // presentation, masters, layouts, slides) in the reader's 1,024-byte
 // pieces: the floor. LibreOffice's headless conversion is the peer when it
@@ -33,10 +34,26 @@ extern char **environ;
 
 namespace {
 
-std::string corpusPath(const char *name) { return std::string(KELDA_CORPUS_DIR) + "/pptx/" + name; }
+// The decks' folder: links to the corpus presentations and a generated
+// deck of 200 slides of text and tables (the tests' zipfile script).
+const std::string &deckFolder() {
+  static std::string folder = [] {
+    char tmpl[] = "/tmp/kelda-pptx-decks-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return std::string(KELDA_CORPUS_DIR) + "/pptx";
+    std::string f = tmpl;
+    std::string command = "ln -s '" + std::string(KELDA_CORPUS_DIR) + "'/pptx/*.pptx '" + f + "'/ 2>/dev/null; " +
+                          "/usr/bin/python3 '" + KELDA_SOURCE_DIR +
+                          "/libraries/presentationml/tests/make_text_deck.py' 200 '" + f + "/text-200.pptx'";
+    if (system(command.c_str()) != 0) return std::string(KELDA_CORPUS_DIR) + "/pptx";
+    return f;
+  }();
+  return folder;
+}
+
+std::string corpusPath(const char *name) { return deckFolder() + "/" + name; }
 
 bool setUp() {
-  static bool up = setenv("KELDA_DIRECTORY", (std::string(KELDA_CORPUS_DIR) + "/pptx").c_str(), 1) == 0 &&
+  static bool up = setenv("KELDA_DIRECTORY", deckFolder().c_str(), 1) == 0 &&
                    engineUp() && Fs_initialise(engine, Fs_Systems_registerLegacy) == 0 &&
                    ShutdownCallbacks_initialise(engine) == 0 &&
                    Image_initialise(engine, nullptr, Image_Start_NoWorkers, Pixel_Format_b5g6r5) == 0 &&
@@ -170,3 +187,4 @@ DECK(aascu, "aascu.org_workarea_downloadasset.aspx_id=5864.pptx");
 DECK(sampleshow, "SampleShow.pptx");
 DECK(shapes, "shapes.pptx");
 DECK(pictures, "54542_cropped_bitmap.pptx");
+DECK(text_tables_200, "text-200.pptx");

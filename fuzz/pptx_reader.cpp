@@ -1,8 +1,9 @@
 // Arbitrary bytes read as a presentation by the direct reader. The first
 // byte chooses what they are: 0 a whole package (seeded from the corpus),
 // 1 the theme, 2 presentation.xml, 3 the slide master, 4 the slide layout,
-// 5 the slide, each inside a package this harness builds around it with
-// well-formed other parts. The package is read as the OOXML agent reads
+// 5 the slide, 6 the table styles, each inside a package this harness
+// builds around it with well-formed other parts (text with list styles,
+// bullets and fields, a styled table and a transition among them). The package is read as the OOXML agent reads
 // it, on a soft thread. Nothing may read outside the input, fail to free
 // what it made, or leave a record behind.
 #include <stddef.h>
@@ -36,8 +37,27 @@ std::string Package(int which, const std::string &part) {
   std::string shape = "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"s\"/><p:cNvSpPr/><p:nvPr><p:ph idx=\"1\"/></p:nvPr>"
                       "</p:nvSpPr><p:spPr><a:xfrm><a:off x=\"1\" y=\"2\"/><a:ext cx=\"3\" cy=\"4\"/></a:xfrm>"
                       "<a:prstGeom prst=\"rect\"/><a:solidFill><a:schemeClr val=\"accent1\"/></a:solidFill></p:spPr>"
-                      "</p:sp>";
-  std::string parts[6] = {
+                      "<p:txBody><a:bodyPr lIns=\"91440\"><a:normAutofit fontScale=\"90000\"/></a:bodyPr><a:lstStyle>"
+                      "<a:lvl1pPr><a:buChar char=\"-\"/></a:lvl1pPr></a:lstStyle><a:p><a:pPr lvl=\"1\"><a:spcBef>"
+                      "<a:spcPts val=\"600\"/></a:spcBef></a:pPr><a:r><a:rPr lang=\"en-US\" b=\"1\"/><a:t>t</a:t>"
+                      "</a:r><a:br/><a:fld type=\"datetime4\"><a:rPr lang=\"ja-JP\"/><a:t>d</a:t></a:fld>"
+                      "<a:fld type=\"slidenum\"><a:t>1</a:t></a:fld><a:endParaRPr/></a:p></p:txBody></p:sp>";
+  std::string table = "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"3\" name=\"t\"/><p:cNvGraphicFramePr/>"
+                      "<p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2\" cy=\"2\"/>"
+                      "</p:xfrm><a:graphic><a:graphicData uri=\"t\"><a:tbl><a:tblPr firstRow=\"1\" bandRow=\"1\">"
+                      "<a:tableStyleId>{S}</a:tableStyleId></a:tblPr><a:tblGrid><a:gridCol w=\"1\"/><a:gridCol "
+                      "w=\"1\"/></a:tblGrid><a:tr h=\"1\"><a:tc rowSpan=\"2\"><a:txBody><a:bodyPr/><a:p><a:r><a:t>"
+                      "c</a:t></a:r></a:p></a:txBody><a:tcPr marL=\"1\"><a:lnR w=\"1\"><a:solidFill><a:srgbClr "
+                      "val=\"000000\"/></a:solidFill></a:lnR></a:tcPr></a:tc><a:tc><a:tcPr/></a:tc></a:tr><a:tr "
+                      "h=\"1\"><a:tc vMerge=\"1\"/><a:tc><a:tcPr><a:lnL><a:noFill/></a:lnL></a:tcPr></a:tc></a:tr>"
+                      "</a:tbl></a:graphicData></a:graphic></p:graphicFrame>";
+  std::string styles = std::string("<?xml version=\"1.0\"?><a:tblStyleLst ") + Ns + "><a:tblStyle styleId=\"{S}\">"
+                       "<a:wholeTbl><a:tcTxStyle b=\"on\"><a:fontRef idx=\"minor\"/></a:tcTxStyle><a:tcStyle><a:tcBdr>"
+                       "<a:insideV><a:ln w=\"1\"><a:solidFill><a:srgbClr val=\"FFFFFF\"/></a:solidFill></a:ln>"
+                       "</a:insideV></a:tcBdr><a:fill><a:solidFill><a:srgbClr val=\"0000FF\"/></a:solidFill></a:fill>"
+                       "</a:tcStyle></a:wholeTbl><a:firstRow><a:tcStyle><a:fillRef idx=\"1\"/></a:tcStyle></a:firstRow>"
+                       "</a:tblStyle></a:tblStyleLst>";
+  std::string parts[7] = {
       "",
       std::string("<?xml version=\"1.0\"?><a:theme ") + Ns + " name=\"t\"><a:themeElements><a:clrScheme name=\"c\">"
           "<a:dk1><a:srgbClr val=\"000000\"/></a:dk1></a:clrScheme><a:fontScheme name=\"f\"><a:majorFont><a:latin "
@@ -48,7 +68,8 @@ std::string Package(int which, const std::string &part) {
       Slide("p:sldMaster", shape, "<p:clrMap bg1=\"lt1\" tx1=\"dk1\"/><p:sldLayoutIdLst><p:sldLayoutId "
                                   "id=\"2147483649\" r:id=\"rId1\"/></p:sldLayoutIdLst>"),
       Slide("p:sldLayout", shape, ""),
-      Slide("p:sld", shape, ""),
+      Slide("p:sld", shape + table, "<p:transition spd=\"med\"><p:push dir=\"u\"/></p:transition>"),
+      styles,
   };
   parts[which] = part;
   return FuzzOoxml_zip(
@@ -58,7 +79,9 @@ std::string Package(int which, const std::string &part) {
        {"ppt/_rels/presentation.xml.rels",
         FuzzOoxml_rels(FuzzOoxml_rel("rId1", "slideMaster", "slideMasters/slideMaster1.xml") +
                        FuzzOoxml_rel("rId2", "slide", "slides/slide1.xml") +
-                       FuzzOoxml_rel("rId3", "theme", "theme/theme1.xml"))},
+                       FuzzOoxml_rel("rId3", "theme", "theme/theme1.xml") +
+                       FuzzOoxml_rel("rId4", "tableStyles", "tableStyles.xml"))},
+       {"ppt/tableStyles.xml", parts[6]},
        {"ppt/theme/theme1.xml", parts[1]},
        {"ppt/slideMasters/slideMaster1.xml", parts[3]},
        {"ppt/slideMasters/_rels/slideMaster1.xml.rels",
@@ -77,7 +100,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) { return FuzzOoxml_initiali
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1 || size > (1u << 20)) return 0;
-  int which = data[0] % 6;
+  int which = data[0] % 7;
   std::string bytes((const char *)data + 1, size - 1);
   if (which != 0) bytes = Package(which, bytes);
   FuzzOoxml_run(bytes, "f.pptx", Presentationml_Direct_translateDoc);

@@ -49,6 +49,15 @@ std::vector<std::string> decks() {
   return out;
 }
 
+// With KELDA_VIEW_PNG naming a folder (keep), page n of a deck is copied
+// there for a person to look at.
+void keepPage(const char *keep, const std::string &page, const std::string &deck, int n) {
+  if (keep == nullptr) return;
+  std::error_code ec;
+  fs::copy_file(page, fs::path(keep) / (deck + "-" + std::to_string(n) + ".png"), fs::copy_options::overwrite_existing,
+                ec);
+}
+
 class PresentationSlides : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PresentationSlides, EverySlideIsDrawn) {
@@ -81,16 +90,89 @@ TEST_P(PresentationSlides, EverySlideIsDrawn) {
     for (int y = 0; y < image.height && colours.size() < 2; y += 3)
       for (int x = 0; x < image.width && colours.size() < 2; x += 3) colours.insert(image.at(x, y));
     drawn = drawn || colours.size() > 1;
-    if (keep != nullptr) {
-      std::error_code ec;
-      fs::copy_file(page, fs::path(keep) / (GetParam() + "-" + std::to_string(n) + ".png"),
-                    fs::copy_options::overwrite_existing, ec);
-    }
+    keepPage(keep, page, GetParam(), n);
   }
   EXPECT_TRUE(drawn || r.pages == 0) << "every slide of the deck is one colour";
 }
 
 INSTANTIATE_TEST_SUITE_P(Decks, PresentationSlides, ::testing::ValuesIn(decks()), [](const auto &info) {
+  std::string name;
+  for (char ch : info.param) name += isalnum((unsigned char)ch) ? ch : '_';
+  return name;
+});
+
+} // namespace
+
+namespace {
+
+// The slide count of a .pptx (its p:sldId entries), or -1 when the file is
+// not a readable package.
+int pptxSlides(const std::string &path) {
+  std::string cmd = "/usr/bin/python3 -c \"import re,sys,zipfile\n"
+                    "z=zipfile.ZipFile(sys.argv[1])\n"
+                    "print(len(re.findall(rb'<p:sldId ', z.read('ppt/presentation.xml'))))\" '" +
+                    path + "' 2>/dev/null";
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  int slides = -1;
+  if (fscanf(p, "%d", &slides) != 1) slides = -1;
+  pclose(p);
+  return slides;
+}
+
+std::vector<std::string> pptxDecks() {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator(std::string(KELDA_CORPUS_DIR) + "/pptx", ec))
+    if (e.path().extension() == ".pptx") out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The pixels of a page that are not near white: where text, lines, fills
+// and pictures are.
+int inkOf(const OpenHarness_Image &image) {
+  int ink = 0;
+  for (int y = 0; y < image.height; y++)
+    for (int x = 0; x < image.width; x++) {
+      uint32_t v = image.at(x, y);
+      ink += (v >> 16 & 255) < 224 || (v >> 8 & 255) < 224 || (v & 255) < 224;
+    }
+  return ink;
+}
+
+class PptxSlides : public ::testing::TestWithParam<std::string> {};
+
+// Every slide of a corpus .pptx is laid out and drawn with the deck's one
+// size, and the decks whose slides hold dark text show ink.
+TEST_P(PptxSlides, EverySlideIsDrawn) {
+  std::string path = std::string(KELDA_CORPUS_DIR) + "/pptx/" + GetParam();
+  int slides = pptxSlides(path);
+  if (slides < 0) GTEST_SKIP() << "not a readable package: " << GetParam();
+  OpenHarness_Options options;
+  options.pages = true;
+  OpenHarness_Result r = OpenHarness_open(path, options);
+  ASSERT_TRUE(r.ran) << r.output;
+  if (r.loadCode != 0) GTEST_SKIP() << "refused with " << r.loadCode << " (the reader's own test lists why)";
+  EXPECT_TRUE(r.clean) << r.findings;
+  ASSERT_EQ(r.pages, slides) << r.output;
+  const char *keep = getenv("KELDA_VIEW_PNG");
+  int ink = 0;
+  for (int n = 1; n <= r.pages; n++) {
+    std::string page = r.folder + "/page-" + std::to_string(n) + ".png";
+    OpenHarness_Image image;
+    ASSERT_TRUE(OpenHarness_readPng(page, &image)) << page;
+    ink += inkOf(image);
+    keepPage(keep, page, GetParam(), n);
+  }
+  // Decks of text (and a styled table) on white slides.
+  for (const char *name : {"layouts.pptx", "table_test.pptx", "with_japanese.pptx", "txt-fit-text.pptx"})
+    if (GetParam() == name) {
+      EXPECT_GT(ink, 500) << "nothing drawn on " << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Decks, PptxSlides, ::testing::ValuesIn(pptxDecks()), [](const auto &info) {
   std::string name;
   for (char ch : info.param) name += isalnum((unsigned char)ch) ? ch : '_';
   return name;

@@ -64,8 +64,12 @@ void ymd(Text &t, int Y, int M, int D) {
 
 int DrawingML_getDateFormat(NodeMngr_Node *field, const Pal_tm *time, const char *type, uint16_t **out) {
   if (type == nullptr || out == nullptr || time == nullptr || strlen(type) < 9) return 0;
-  int format = Pal_atoi(type + 8);
-  const char *lang = Drawingml_attr(Drawingml_child(field, Drawingml_tags()->A_rPr), "lang");
+  return Drawingml_formatDate(Pal_atoi(type + 8), Drawingml_attr(Drawingml_child(field, Drawingml_tags()->A_rPr), "lang"),
+                              time, out);
+}
+
+int Drawingml_formatDate(int format, const char *lang, const Pal_tm *time, uint16_t **out) {
+  if (out == nullptr || time == nullptr) return 0;
   int column = lang != nullptr && strcmp(lang, "ja-JP") == 0 ? 1 : lang != nullptr && strcmp(lang, "zh-CN") == 0 ? 2 : 0;
   const int Y = time->year + 1900, M = time->mon + 1, D = time->mday, h = time->hour, m = time->min, s = time->sec;
   const int W = time->wday >= 0 && time->wday < 7 ? time->wday : 0;

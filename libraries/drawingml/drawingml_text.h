@@ -49,3 +49,7 @@ int DrawingML_getTxLevelRef(struct Edr *doc, int level, int32_t *name);
 // The text of a date field: 1 and a new string in *out (the caller frees
 // it), or 0 when the type is shorter than nine characters or memory ran out.
 int DrawingML_getDateFormat(NodeMngr_Node *field, const struct Pal_tm *time, const char *type, uint16_t **out);
+// The date and time of time in layout format (2 to 13, others the default
+// layout) for language ("ja-JP" Japanese, "zh-CN" Chinese, anything else or
+// null English): 1 and a new string in *out, or 0 when memory ran out.
+int Drawingml_formatDate(int format, const char *language, const struct Pal_tm *time, uint16_t **out);

@@ -445,8 +445,16 @@ void Drml_Common_lnAtts(Drml_Parser_Node *node, Drml_LineContext *line, const ch
 void Drml_Common_fontHelper(Drml_Parser_Node *node, int32_t propertyType, const char **attributes) {
   if (Drml_Parser_checkError(node, 0)) return;
   const char *face = Drml_attr(attributes, "typeface");
-  Drml_FontSchemeContext *f = (Drml_FontSchemeContext *)Drml_Parser_findRecord(node, Drml_Record_FontScheme);
-  if (face == nullptr || f == nullptr || f->rule == nullptr) return;
+  // The nearest font-scheme entry or run-property rule.
+  Edr_StyleRule *rule = nullptr;
+  for (Drml_Parser_Node *n = node; n != nullptr && rule == nullptr; n = Drml_Parser_parent(n)) {
+    int32_t *kind = (int32_t *)Drml_Parser_userData(n);
+    if (kind == nullptr) continue;
+    if (*kind == Drml_Record_FontScheme) rule = ((Drml_FontSchemeContext *)kind)->rule;
+    else if (*kind == Drml_Record_Property) rule = ((Drml_PropertyContext *)kind)->rule;
+    else break;
+  }
+  if (face == nullptr || rule == nullptr) return;
   Pptx_Shared *shared = Drml_shared(node);
   uint16_t *text = nullptr;
   int err = Uconv_toUnicode(face, &text, 1, shared != nullptr ? shared->ctx : nullptr);
@@ -456,7 +464,7 @@ void Drml_Common_fontHelper(Drml_Parser_Node *node, int32_t propertyType, const 
     Edr_Style_Property p;
     Edr_Style_clearProperty(&p);
     Edr_Style_setPropertyString(&p, propertyType, text, n);
-    err = Drml_addProperty(f->rule, &p, 1);
+    err = Drml_addProperty(rule, &p, 1);
     Edr_Style_destroyProperty(&p);
   }
   Drml_Parser_checkError(node, err);
@@ -550,6 +558,11 @@ void Pptx_Shared_finalise(Pptx_Shared *shared) {
   shared->pictures = nullptr;
   shared->pictureCount = shared->pictureCapacity = 0;
   for (uint32_t i = 0; i < shared->masterSheetCount; i++) Edr_StyleSheet_destroy(shared->masterSheets[i].sheet);
+  Edr_StyleSheet_destroy(shared->shapeSheet);
+  shared->shapeSheet = nullptr;
+  Drml_TableStyles_Parser_finalise(shared->tableStyles);
+  Pal_Mem_free(shared->tableStyles);
+  shared->tableStyles = nullptr;
   Pal_Mem_free(shared->masterSheets);
   shared->masterSheets = nullptr;
   shared->masterSheetCount = 0;

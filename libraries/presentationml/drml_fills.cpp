@@ -455,6 +455,7 @@ int Drml_Parser_Tables_clr_create(Drml_Parser_Tables *set, int row) {
   ROW(clr, Drml_A("scrgbClr"), colourStart, nullptr, &set->clrTrans, 0);
   ROW(clr, Drml_A("srgbClr"), colourStart, nullptr, &set->clrTrans, 0);
   ROW(clr, Drml_A("sysClr"), colourStart, nullptr, &set->clrTrans, 0);
+  ROW(clr, Drml_A("fontRef"), Drml_TableStyles_fontRefStart, Drml_TableStyles_fontRefEnd, &set->clr, 0);
   return row;
 }
 

@@ -46,6 +46,8 @@ enum {
   Drml_Record_Property,   // Drml_PropertyContext (paragraph and run properties)
   Drml_Record_TextStyle,  // Drml_TextStyleContext (list levels)
   Drml_Record_Id,         // a 32-bit word (lists of slide ids)
+  Drml_Record_TableStyle, // Drml_TableStyleContext (the table-styles part)
+  Drml_Record_Transition, // Ppml_TransitionContext
   Drml_Record_KindCount
 };
 
@@ -75,7 +77,7 @@ struct Drml_Parser_Table {
   Drml_Parser_TableEntry *rows;
 };
 
-enum { Drml_Parser_MaxRows = 320 };
+enum { Drml_Parser_MaxRows = 400 };
 
 // The DrawingML element tables. Creators fill one table from the next free
 // row and return the row after their last.

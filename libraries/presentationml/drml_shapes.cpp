@@ -28,7 +28,7 @@ Drml_ShapeContext *shape(Drml_Parser_Node *node) {
 
 // Starts a group: the record of node takes document and context, a new
 // shape id, two rules and a group appended to the enclosing shape's group.
-void gSpStartCommon(Drml_Parser_Node *node, const char **) {
+void gSpStartAt(Drml_Parser_Node *node, Edr_Obj after) {
   Drml_ShapeContext *s = (Drml_ShapeContext *)Drml_Parser_userData(node);
   if (s == nullptr || Drml_Parser_checkError(node, 0)) return;
   Drml_Parser_Node *parentNode = Drml_Parser_findRecordNode(Drml_Parser_parent(node), Drml_Record_Shape);
@@ -42,14 +42,18 @@ void gSpStartCommon(Drml_Parser_Node *node, const char **) {
   uint32_t id = Drml_Parser_getNextShapeId(node);
   int err = Edr_StyleRule_create(&s->attrRule);
   if (err == 0) err = Edr_StyleRule_create(&s->inlineRule);
-  if (err == 0) err = Edr_Primitive_group(s->doc, parent->group, Edr_InsertPosition_LastChild, 0, &s->group);
+  if (err == 0)
+    err = after != nullptr ? Edr_Primitive_group(s->doc, after, Edr_InsertPosition_After, 0, &s->group)
+                           : Edr_Primitive_group(s->doc, parent->group, Edr_InsertPosition_LastChild, 0, &s->group);
   if (err == 0) err = Edr_Drawing_setShapeId(s->doc, s->group, id);
   if (err == 0) err = Pptx_Save_Slide_setSaveShapeTag(s->doc, s->group, Drml_Parser_tagId(node));
   Drml_Parser_checkError(node, err);
 }
 
-void spStartCommon(Drml_Parser_Node *node, const char **attributes) {
-  gSpStartCommon(node, attributes);
+void gSpStartCommon(Drml_Parser_Node *node, const char **) { gSpStartAt(node, nullptr); }
+
+void spStartAt(Drml_Parser_Node *node, Edr_Obj after) {
+  gSpStartAt(node, after);
   Drml_ShapeContext *s = (Drml_ShapeContext *)Drml_Parser_userData(node);
   if (s == nullptr || s->group == nullptr || Drml_Parser_checkError(node, 0)) return;
   Pptx_Shared *shared = Drml_shared(node);
@@ -64,6 +68,8 @@ void spStartCommon(Drml_Parser_Node *node, const char **attributes) {
     err = Drml_Common_updateFlagsProp(s->inlineRule, Edr_StyleP_Drawing_fNoFillHitTest, 0x10, 0);
   Drml_Parser_checkError(node, err);
 }
+
+void spStartCommon(Drml_Parser_Node *node, const char **) { spStartAt(node, nullptr); }
 
 int setW3C(Drml_ShapeContext *s, const char *name, const uint16_t *value) {
   uint16_t *key = nullptr;
@@ -89,10 +95,9 @@ void spEndCommon(Drml_Parser_Node *node) {
     }
     if (err == 0 && s->phType != nullptr) err = setW3C(s, "PlaceholderType", s->phType);
     if (err == 0 && s->phIdx != nullptr) err = setW3C(s, "PlaceholderID", s->phIdx);
-    Drml_Parser_checkError(node, err);
+    if (!Drml_Parser_checkError(node, err)) Drml_Text_shapeEnd(node, s);
   }
-  // Text-level rules the list styles made belong to the text reader; what
-  // is left here is dropped.
+  // Text-level rules not handed to the style sheet.
   for (Edr_StyleRule *&r : s->levelRules) {
     Edr_StyleRule_destroy(r);
     r = nullptr;
@@ -415,6 +420,10 @@ void arcToStart(Drml_Parser_Node *node, const char **attributes) {
 
 } // namespace
 
+void Drml_Shape_groupStart(Drml_Parser_Node *node) { gSpStartAt(node, nullptr); }
+void Drml_Shape_start(Drml_Parser_Node *node, Edr_Obj after) { spStartAt(node, after); }
+void Drml_Shape_end(Drml_Parser_Node *node) { spEndCommon(node); }
+
 /* ---- tables ---- */
 
 #define ROW(table, tag, start, end, child, flags)                                                                    \
@@ -453,6 +462,12 @@ int Drml_Parser_Tables_gSp_create(Drml_Parser_Tables *set, int row) {
   ROW(gSp, Drml_tag(Ooxml_Slot_MarkupCompatibility, "Fallback"), nullptr, nullptr, nullptr, 0);
   ROW(gSp, Drml_A("ext"), extStart, nullptr, nullptr, 0);
   ROW(gSp, Drml_A("off"), offStart, nullptr, nullptr, 0);
+  ROW(gSp, Drml_A("tbl"), Drml_Table_tblStart, Drml_Table_tblEnd, nullptr, K);
+  ROW(gSp, Drml_A("tblPr"), Drml_Table_tblPrStart, nullptr, &set->spPr, 0);
+  ROW(gSp, Drml_A("tblGrid"), nullptr, nullptr, nullptr, 0);
+  ROW(gSp, Drml_A("gridCol"), Drml_Table_gridColStart, nullptr, nullptr, 0);
+  ROW(gSp, Drml_A("tr"), Drml_Table_trStart, Drml_Table_trEnd, nullptr, 0);
+  ROW(gSp, Drml_A("tc"), Drml_Table_tcStart, Drml_Table_tcEnd, &set->tc, 0);
   return row;
 }
 
@@ -505,6 +520,17 @@ void Drml_Fill_lnStart(Drml_Parser_Node *node, const char **attributes);
 void Drml_Fill_refStart(Drml_Parser_Node *node, const char **attributes);
 void Drml_Fill_refEnd(Drml_Parser_Node *node);
 
+namespace {
+void borderTop(Drml_Parser_Node *n, const char **) { Drml_TableStyles_borderStart(n, 0); }
+void borderLeft(Drml_Parser_Node *n, const char **) { Drml_TableStyles_borderStart(n, 1); }
+void borderRight(Drml_Parser_Node *n, const char **) { Drml_TableStyles_borderStart(n, 2); }
+void borderBottom(Drml_Parser_Node *n, const char **) { Drml_TableStyles_borderStart(n, 3); }
+void borderTl2br(Drml_Parser_Node *n, const char **) { Drml_TableStyles_borderStart(n, 4); }
+void borderTr2bl(Drml_Parser_Node *n, const char **) { Drml_TableStyles_borderStart(n, 5); }
+void borderInsideH(Drml_Parser_Node *n, const char **) { Drml_TableStyles_borderStart(n, 6); }
+void borderInsideV(Drml_Parser_Node *n, const char **) { Drml_TableStyles_borderStart(n, 7); }
+} // namespace
+
 int Drml_Parser_Tables_spPr_create(Drml_Parser_Tables *set, int row) {
   Drml_Parser_Tables_begin(&set->spPr, set->rows, row, Drml_Record_SpPr, sizeof(Drml_SpPrContext));
   ROW(spPr, Drml_A("prstGeom"), prstGeomStart, nullptr, &set->av, 0);
@@ -523,6 +549,15 @@ int Drml_Parser_Tables_spPr_create(Drml_Parser_Tables *set, int row) {
   ROW(spPr, Drml_A("fill"), nullptr, nullptr, nullptr, 0);
   ROW(spPr, Drml_A("fillRef"), Drml_Fill_refStart, Drml_Fill_refEnd, &set->clr, 0);
   ROW(spPr, Drml_A("custGeom"), nullptr, nullptr, &set->custGeom, 0);
+  ROW(spPr, Drml_A("tableStyleId"), Drml_Table_styleIdStart, Drml_Table_styleIdEnd, nullptr, 0);
+  ROW(spPr, Drml_A("top"), borderTop, nullptr, nullptr, Drml_Row_KeepRecord);
+  ROW(spPr, Drml_A("left"), borderLeft, nullptr, nullptr, Drml_Row_KeepRecord);
+  ROW(spPr, Drml_A("right"), borderRight, nullptr, nullptr, Drml_Row_KeepRecord);
+  ROW(spPr, Drml_A("bottom"), borderBottom, nullptr, nullptr, Drml_Row_KeepRecord);
+  ROW(spPr, Drml_A("tl2br"), borderTl2br, nullptr, nullptr, Drml_Row_KeepRecord);
+  ROW(spPr, Drml_A("tr2bl"), borderTr2bl, nullptr, nullptr, Drml_Row_KeepRecord);
+  ROW(spPr, Drml_A("insideH"), borderInsideH, nullptr, nullptr, Drml_Row_KeepRecord);
+  ROW(spPr, Drml_A("insideV"), borderInsideV, nullptr, nullptr, Drml_Row_KeepRecord);
   return row;
 }
 

@@ -6,6 +6,7 @@
 
 #include "libraries/drawing/edr_drawing.h"
 #include "libraries/drawingml/drawingml.h"
+#include "libraries/drawingml/drawingml_text.h"
 #include "libraries/drawingml/drawingml_theme.h"
 #include "libraries/edr/edr.h"
 #include "libraries/edr/edr_dict.h"
@@ -107,14 +108,21 @@ void Drml_Common_text(Drml_Parser_Node *node, Edr *doc, Edr_Obj group, const cha
   Pptx_Shared *shared = Drml_shared(node);
   uint16_t *wide = nullptr;
   int err = Uconv_toUnicodeN(text, (size_t)length, &wide, 1, shared != nullptr ? shared->ctx : nullptr);
-  Edr_Obj made = nullptr;
   if (err == 0) {
     int32_t n = 0;
     while (wide[n] != 0) n++;
-    err = Edr_Primitive_text(doc, group, Edr_InsertPosition_LastChild, &made, wide, n);
+    Drml_Common_text16(node, doc, group, wide, n);
   }
-  if (made != nullptr) Edr_Obj_releaseHandle(doc, made);
   Pal_Mem_free(wide);
+  Drml_Parser_checkError(node, err);
+}
+
+void Drml_Common_text16(Drml_Parser_Node *node, Edr *doc, Edr_Obj group, const uint16_t *text, int32_t length) {
+  if (Drml_Parser_checkError(node, 0) || doc == nullptr || group == nullptr || text == nullptr || length <= 0) return;
+  Pptx_Shared *shared = Drml_shared(node);
+  Edr_Obj made = nullptr;
+  int err = Edr_Primitive_text(doc, group, Edr_InsertPosition_LastChild, &made, text, length);
+  if (made != nullptr) Edr_Obj_releaseHandle(doc, made);
   if (err == 0) {
     // The theme's minor Latin face unless something names another.
     Edr_StyleRule *rule = nullptr;
@@ -281,4 +289,20 @@ void Drml_Common_unprocessedEnd(Drml_Parser_Node *node) {
   if (c == nullptr || c->group == nullptr) return;
   Edr_Obj_releaseHandle(c->doc, c->group);
   c->group = nullptr;
+}
+
+int Drml_getDateFormat(int32_t formatNumber, const uint16_t *language, const Pal_tm *time, uint16_t **text) {
+  if (text == nullptr) return 0;
+  *text = nullptr;
+  // Only the exact tags "ja-JP" and "zh-CN" choose a language: a longer or
+  // non-ASCII tag reads as English.
+  char tag[8] = "";
+  size_t n = 0;
+  while (language != nullptr && language[n] != 0 && n < sizeof tag - 1) {
+    tag[n] = language[n] < 0x80 ? (char)language[n] : '?';
+    n++;
+  }
+  tag[n] = 0;
+  if (language != nullptr && language[n] != 0) tag[0] = 0;
+  return Drawingml_formatDate(formatNumber, tag, time, text);
 }

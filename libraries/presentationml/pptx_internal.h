@@ -8,6 +8,7 @@
 
 #include "libraries/presentationml/drml_parser.h"
 #include "libraries/styles/edr_style.h"
+#include "libraries/strings/text/string_buffer.h"
 #include "libraries/styles/edr_style_values.h"
 
 struct Edr;
@@ -15,6 +16,8 @@ struct Edr_Object;
 struct Edr_StyleRule;
 struct Edr_StyleSheet;
 struct Kelda_Context;
+struct Drml_TableContext;
+struct Drml_TableStyles_State;
 
 /* ---- translation-wide state ---- */
 
@@ -41,6 +44,8 @@ typedef struct Pptx_Shared {
   int32_t backgroundName; // dictionary id of "Background"
   Pptx_MasterSheet *masterSheets;
   uint32_t masterSheetCount;
+  struct Drml_TableStyles_State *tableStyles; // the package's table styles, or null
+  struct Edr_StyleSheet *shapeSheet; // the list styles of shapes, handed to the document at the end
 } Pptx_Shared;
 
 // The first member of every record given to Drml_Parser_parse.
@@ -74,7 +79,21 @@ typedef struct Drml_ShapeContext {
   int patriarch;                // p:spTree: its transform places nothing
   struct Edr_StyleRule *levelRules[10]; // text-level rules of the list styles
   int oleFallback;
+  struct Drml_TableContext *table; // while an a:tbl is open in this node
+  // Runs: the characters of the current a:t, and what a field shows.
+  Ustrbuffer text;
+  uint16_t *language;  // a date field's language, owned
+  int32_t dateFormat;  // 1 + the date layout of a date field; 0 or -1 otherwise
+  int slideNumber;     // a slide-number field whose text is still to come
 } Drml_ShapeContext;
+
+// A table cell: a shape with the rules of its own borders, in the order
+// top, left, right, bottom, top-left to bottom-right, bottom-left to
+// top-right.
+typedef struct Drml_CellContext {
+  Drml_ShapeContext shape;
+  struct Edr_StyleRule *borders[6];
+} Drml_CellContext;
 
 // spPr, grpSpPr, bgPr, style, tblPr: the owner's rules (borrowed).
 typedef struct Drml_SpPrContext {
@@ -185,6 +204,12 @@ typedef struct Drml_RuleList {
 // Takes the rule on success; 1 when out of memory (the caller keeps it).
 int Drml_RuleList_appendRule(Drml_RuleList *list, struct Edr_StyleRule *rule);
 void Drml_RuleList_finalise(Drml_RuleList *list);
+// fn(rule, data, &stop) for each rule in order: the first non-zero result,
+// or 0 when every call returned 0 or one set stop.
+int Drml_RuleList_forEach(const Drml_RuleList *list, int (*fn)(struct Edr_StyleRule *rule, void *data, int *stop),
+                          void *data);
+// Destroys every rule (null allowed); the list is empty afterwards.
+void Drml_RuleList_destroy(Drml_RuleList *list);
 
 /* ---- themes ---- */
 
@@ -275,6 +300,9 @@ int Drml_Common_ancestorIsMaster(struct Edr *doc, struct Edr_Object *drawing);
 void Drml_Common_rprColorStart(Drml_Parser_Node *node);
 void Drml_Common_pPrEnd(Drml_Parser_Node *node);
 void Drml_Common_text(Drml_Parser_Node *node, struct Edr *doc, struct Edr_Object *group, const char *text, int length);
+// As Drml_Common_text with 16-bit text of length units.
+void Drml_Common_text16(Drml_Parser_Node *node, struct Edr *doc, struct Edr_Object *group, const uint16_t *text,
+                        int32_t length);
 void Drml_Common_unprocessedStart(Drml_Parser_Node *node, const char **attributes, struct Edr *doc,
                                   struct Kelda_Context *ctx, struct Edr_Object *parentGroup);
 void Drml_Common_unprocessedEnd(Drml_Parser_Node *node);
@@ -282,6 +310,10 @@ void Drml_Common_unprocessedEnd(Drml_Parser_Node *node);
 // level (may be null) receives "lvl".
 int Drml_Parser_PPr_atts(struct Edr_StyleRule *rule, const char **attributes, int32_t *level);
 int Drml_Parser_RPr_atts(struct Edr_StyleRule *rule, const char **attributes);
+struct Pal_tm;
+// The date of time in layout formatNumber for the language tag (null:
+// English): non-zero with a new string in *text, 0 when none was made.
+int Drml_getDateFormat(int32_t formatNumber, const uint16_t *language, const struct Pal_tm *time, uint16_t **text);
 // The presentation's theme as the DOM-based reader parses it, for charts;
 // the caller finalises and frees it. 19 without a theme relationship.
 int Drml_getDrawingmlThemeContext(Ooxml_Context *ooxmlContext, struct Drawingml_Theme **theme);
@@ -310,6 +342,34 @@ typedef struct Drml_TableStyles_State {
   int32_t count, capacity;
 } Drml_TableStyles_State;
 
+// The record of every node of a table-styles part: the list on
+// a:tblStyleLst, the open style and its current part slot on a:tblStyle,
+// the part's rules on a part element and its a:tcStyle.
+typedef struct Drml_TableStyleContext {
+  int32_t kind; // Drml_Record_TableStyle
+  struct Edr *doc;
+  struct Kelda_Context *ctx;
+  Drml_TableStyles_State *state;
+  Drml_TableStyle *style;
+  int32_t slot;
+  struct Edr_StyleRule *textRule, *cellRule; // borrowed from the part
+} Drml_TableStyleContext;
+
+// The style of that id, or null.
+const Drml_TableStyle *Drml_TableStyles_find(const Drml_TableStyles_State *state, const char *styleId);
+// Handlers the spPr and clr tables give table-style elements: a side of
+// a:tcBdr (0 top, 1 left, 2 right, 3 bottom, 4 tl2br, 5 tr2bl, 6 insideH,
+// 7 insideV) and a:fontRef of a:tcTxStyle.
+void Drml_TableStyles_borderStart(Drml_Parser_Node *node, int side);
+void Drml_TableStyles_fontRefStart(Drml_Parser_Node *node, const char **attributes);
+void Drml_TableStyles_fontRefEnd(Drml_Parser_Node *node);
+// A font reference (node holds its colour): the theme face "+mj-lt" or
+// "+mn-lt" of idx "major" or "minor" as the rule's KeldaLatinFont, and
+// the colour, red until a colour element sets it, added to the rule at
+// the reference's end. Error recorded and returned.
+int Drml_Text_fontRefFace(Drml_Parser_Node *node, struct Edr_StyleRule *rule, const char *idx);
+void Drml_Text_fontRefEnd(Drml_Parser_Node *node);
+
 // 0, or 1 when the list cannot be made.
 int Drml_TableStyles_Parser_initialise(Drml_TableStyles_State *state, struct Edr *doc);
 void Drml_TableStyles_Parser_finalise(Drml_TableStyles_State *state);
@@ -317,13 +377,53 @@ void Drml_TableStyle_destroy(Drml_TableStyle *style);
 // Adds the table style to rule as KeldaTableStyle. 16 without either.
 int Drml_TableStyle_apply(struct Edr_StyleRule *rule, const Drml_TableStyle *tableStyle);
 
+// The section (slide, layout or master group) whose part is being read,
+// or null.
+struct Edr_Object *Pptx_sectionOf(Drml_Parser_Node *node);
+
 // p:clrMap and a:overrideClrMapping: the colour map on the drawing.
 void Pptx_Common_clrMap(Drml_Parser_Node *node, const char **attributes);
 // Text styles of masters and of the presentation.
 void Pptx_Common_textStyleStart(Drml_Parser_Node *node);
 void Pptx_Common_textStyleEnd(Drml_Parser_Node *node);
 
+// Shapes, for the table frame: a group started under the nearest shape
+// above node; a shape started after the group after (or last in its
+// parent without one); the end of either.
+void Drml_Shape_groupStart(Drml_Parser_Node *node);
+void Drml_Shape_start(Drml_Parser_Node *node, struct Edr_Object *after);
+void Drml_Shape_end(Drml_Parser_Node *node);
+
+// The table fix-up: a cell recorded at its end (*release cleared when the
+// record keeps the cell's group), the cells ending on one row laid under
+// the table's style and stretched over their rows, then the edges shared
+// by two cells left with one drawn line.
+struct Drml_CellFixup;
+int Drml_TableStyles_insertIntoFixupList(struct Drml_TableContext *table, Drml_CellContext *cell, int32_t width,
+                                         int *release);
+int Drml_TableStyles_fixupTc(struct Drml_TableContext *table, struct Drml_CellFixup **cells, int32_t count);
+int Drml_TableStyles_purgeTcBdrLines(struct Drml_TableContext *table);
+
+// The table frame: rows of the shape-tree table (a:tbl, a:tblPr,
+// a:gridCol, a:tr, a:tc) and of the shape-properties table
+// (a:tableStyleId).
+void Drml_Table_tblStart(Drml_Parser_Node *node, const char **attributes);
+void Drml_Table_tblEnd(Drml_Parser_Node *node);
+void Drml_Table_tblPrStart(Drml_Parser_Node *node, const char **attributes);
+void Drml_Table_gridColStart(Drml_Parser_Node *node, const char **attributes);
+void Drml_Table_trStart(Drml_Parser_Node *node, const char **attributes);
+void Drml_Table_trEnd(Drml_Parser_Node *node);
+void Drml_Table_tcStart(Drml_Parser_Node *node, const char **attributes);
+void Drml_Table_tcEnd(Drml_Parser_Node *node);
+void Drml_Table_styleIdStart(Drml_Parser_Node *node, const char **attributes);
+void Drml_Table_styleIdEnd(Drml_Parser_Node *node);
+
 // Text bodies of shapes: the hook the text reader fills. Called at the
 // start and end of p:txBody with the shape's record.
 void Drml_Text_bodyStart(Drml_Parser_Node *node, Drml_ShapeContext *shape);
 void Drml_Text_bodyEnd(Drml_Parser_Node *node, Drml_ShapeContext *shape);
+// At a shape's end, once its rules and placeholder names are on its group:
+// registers its list styles under its own style name, types its text body
+// by the placeholder and gives it the names of the styles it inherits.
+// Error recorded and returned.
+int Drml_Text_shapeEnd(Drml_Parser_Node *node, Drml_ShapeContext *shape);

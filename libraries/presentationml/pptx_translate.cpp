@@ -270,6 +270,11 @@ void cSldEnd(Drml_Parser_Node *node) {
 
 } // namespace
 
+Edr_Obj Pptx_sectionOf(Drml_Parser_Node *node) {
+  Pptx_Section *s = sectionOf(node);
+  return s != nullptr ? s->section : nullptr;
+}
+
 // p:clrMap and a:overrideClrMapping: twelve slot indexes on the drawing.
 void Pptx_Common_clrMap(Drml_Parser_Node *node, const char **attributes) {
   Pptx_Section *s = sectionOf(node);
@@ -404,6 +409,7 @@ int Ppml_Parser_Tables_sld_create(Ppml_Parser_Tables *set, Drml_Parser_Tables *d
   set->rows[row++] = {Drml_P("otherStyle"), textStyleStart, textStyleEnd, &drml->lvl, 0};
   set->rows[row++] = {Drml_P("sldLayoutIdLst"), nullptr, nullptr, nullptr, 0};
   set->rows[row++] = {Drml_P("sldLayoutId"), newSlide, nullptr, nullptr, 0};
+  set->rows[row++] = {Drml_P("transition"), transitionStart, transitionEnd, &set->transition, 0};
   t->rowCount = row - nextRow;
   return row;
 }
@@ -507,7 +513,8 @@ int readSection(Translation *t, Edr_Obj section) {
   if (err == 0) {
     int row = Ppml_Parser_Tables_slide_create(ppml, 0);
     row = Ppml_Parser_Tables_sld_create(ppml, tables, row);
-    Ppml_Parser_Tables_clrMapOvr_create(ppml, row);
+    row = Ppml_Parser_Tables_clrMapOvr_create(ppml, row);
+    if (Ppml_Parser_Tables_transition_create(ppml, row) < 0) err = Error_OutOfMemory;
   }
   Pptx_Section s;
   memset(&s, 0, sizeof s);
@@ -620,6 +627,41 @@ int addPresentationRules(Pptx_Presentation *p, Drml_Theme_State *theme) {
   return err;
 }
 
+// The package's table styles, kept with the translation for the tables of
+// every slide. A part that cannot be read leaves no styles; only running
+// out of memory fails the document.
+int readTableStyles(Translation *t, Drml_Parser_Tables *tables, Opc_Rels *rels) {
+  uint16_t *part = nullptr;
+  Opc_Rel *rel = nullptr;
+  int err = 0;
+  Opc_Rels_rewind(rels);
+  while (err == 0 && part == nullptr && Opc_Rels_readRel(rels, &rel) == 0 && rel != nullptr)
+    if (relTypeIs(rel, "tableStyles") && Opc_Rel_getMode(rel) == Opc_Rel_Internal)
+      err = Ooxml_Opc_getAbsoluteRelTarget(rel, &part);
+  if (err != 0 || part == nullptr) return err;
+  Drml_TableStyles_State *state = (Drml_TableStyles_State *)Pal_Mem_calloc(1, sizeof(Drml_TableStyles_State));
+  if (state == nullptr) err = Error_OutOfMemory;
+  if (err == 0) {
+    state->header.shared = t->shared;
+    err = Drml_TableStyles_Parser_initialise(state, t->shared->doc);
+  }
+  if (err == 0) {
+    err = parsePart(state, t->ooxml, part, nullptr, &tables->tableStyles);
+    if (err != 0 && err != Error_OutOfMemory) {
+      Drml_TableStyles_Parser_finalise(state);
+      err = Drml_TableStyles_Parser_initialise(state, t->shared->doc);
+    }
+  }
+  if (err == 0) {
+    t->shared->tableStyles = state;
+    state = nullptr;
+  }
+  Drml_TableStyles_Parser_finalise(state);
+  Pal_Mem_free(state);
+  Pal_Mem_free(part);
+  return err;
+}
+
 int readPresentation(Translation *t, Drml_Parser_Tables *tables) {
   Pptx_Shared *shared = t->shared;
   Edr *doc = shared->doc;
@@ -657,6 +699,7 @@ int readPresentation(Translation *t, Drml_Parser_Tables *tables) {
     Opc_Rels_close(themeRels);
     Pal_Mem_free(themePart);
   }
+  if (err == 0) err = readTableStyles(t, tables, p.rels);
   PresentationTables pt;
   if (err == 0) err = presentationTables(tables, &pt);
   if (err == 0) err = parsePart(&p, t->ooxml, mainPart, p.rels, &pt.root);
@@ -727,6 +770,10 @@ int Presentationml_Direct_translateDoc(Ooxml_Context *ooxml) {
        section = Edr_getNextObjectInGroup(section))
     err = translateSection(&t, section);
   if (err == 0) err = Pptx_Save_Slide_assignIndexes(doc, root);
+  if (err == 0 && shared.shapeSheet != nullptr) {
+    err = Edr_addStyleSheetOnly(doc, shared.shapeSheet); // taken also on failure
+    shared.shapeSheet = nullptr;
+  }
   Pptx_Shared_finalise(&shared);
   return err;
 }

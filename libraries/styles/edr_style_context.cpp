@@ -1268,6 +1268,17 @@ int Edr_Style_Context_copyAndRelease(Edr_Style_Context **pctx) {
   copy->explicitProps = nullptr;
   copy->explicitCount = 0;
   Edr_Style_Context_newRef(copy->parent);
+  // The rules still being matched go on to the copy's children.
+  for (int32_t i = 0; i < old->ruleCount && err == 0; i++) {
+    err = appendContextRule(copy, old->rules[i].partial, old->rules[i].order);
+    if (err == 0 && old->rules[i].partial != nullptr) old->rules[i].partial->refCount++;
+  }
+  if (err != 0) {
+    for (int id = 0; id < N; id++)
+      if (allocated(old, id) != nullptr) copy->slots[id] = defaultsOf(old)[id];
+    discardBlank(copy);
+    return err;
+  }
   if (old->explicitCount > 0) {
     copy->explicitProps = (Edr_Style_Property *)Pal_Mem_calloc(old->explicitCount, sizeof(Edr_Style_Property));
     if (copy->explicitProps == nullptr) {

@@ -329,13 +329,59 @@ inline std::string ShapeLine(Edr *doc, Edr_Obj o, int depth) {
   return line;
 }
 
+// The text of a paragraph group: its runs joined, a line break as "\v",
+// the paragraph mark left out.
+inline std::string ParagraphText(Edr *doc, Edr_Obj paragraph) {
+  std::u16string text;
+  std::vector<Edr_Obj> runs = Children(doc, paragraph);
+  for (Edr_Obj r : runs) {
+    if (Edr_getObjectType(r) != Edr_ObjectType_Group) continue;
+    for (Edr_Obj t = Edr_getFirstObjectInGroup(r); t != nullptr; t = Edr_getNextObjectInGroup(t)) {
+      const Edr_Text *data = Edr_getObjectType(t) == Edr_ObjectType_Text ? Edr_getTextData(t) : nullptr;
+      for (int32_t i = 0; data != nullptr && i < data->length; i++) {
+        char16_t c = (char16_t)data->chars[i];
+        if (c == 0x2029) continue;
+        if (c == 0x000B) text += u"\\v";
+        else if (c == '\n') text += u"\\n";
+        else text += c;
+      }
+    }
+  }
+  Release(doc, runs);
+  std::vector<uint16_t> units(text.begin(), text.end());
+  units.push_back(0);
+  return Utf8Of(units.data());
+}
+
+inline bool IsTextBody(const std::string &type) {
+  return type == "TxBody" || type == "TxTitle" || type == "TxOther" || type == "DefaultText";
+}
+
+// The paragraphs of a text body: depth|P|level|text.
+inline void ParagraphLines(Edr *doc, Edr_Obj body, int depth, std::vector<std::string> &out) {
+  std::vector<Edr_Obj> paragraphs = Children(doc, body);
+  for (Edr_Obj p : paragraphs) {
+    if (Edr_getObjectType(p) != Edr_ObjectType_Group) continue;
+    std::string type = GroupType(doc, p);
+    int level = type.rfind("TxLevel-", 0) == 0 ? atoi(type.c_str() + 8) - 1 : -1;
+    out.push_back(std::to_string(depth) + "|P|" + std::to_string(level) + "|" + ParagraphText(doc, p));
+  }
+  Release(doc, paragraphs);
+}
+
 inline void ShapeLines(Edr *doc, Edr_Obj group, int depth, std::vector<std::string> &out) {
   std::vector<Edr_Obj> kids = Children(doc, group);
   for (Edr_Obj k : kids) {
-    if (Edr_getObjectType(k) == Edr_ObjectType_Group) {
-      out.push_back(ShapeLine(doc, k, depth));
-      ShapeLines(doc, k, depth + 1, out);
+    if (Edr_getObjectType(k) != Edr_ObjectType_Group) continue;
+    std::string type = GroupType(doc, k);
+    uint32_t id = 0;
+    if (type == "line" && Edr_Drawing_getShapeId(doc, k, &id) == 0 && id == 0) continue; // a table's border
+    if (IsTextBody(type)) {
+      ParagraphLines(doc, k, depth, out);
+      continue;
     }
+    out.push_back(ShapeLine(doc, k, depth));
+    ShapeLines(doc, k, depth + 1, out);
   }
   Release(doc, kids);
 }

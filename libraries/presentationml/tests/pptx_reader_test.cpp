@@ -572,7 +572,23 @@ TEST_F(PptxDeckTest, EveryAllocationFailingEndsCleanly) {
                        Shape("B", "<a:custGeom><a:pathLst><a:path w=\"10\" h=\"10\"><a:moveTo><a:pt x=\"0\" y=\"0\"/>"
                                   "</a:moveTo><a:lnTo><a:pt x=\"10\" y=\"10\"/></a:lnTo></a:path></a:pathLst></a:custGeom>"
                                   "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"000000\"/></a:gs><a:gs pos=\"100000\">"
-                                  "<a:schemeClr val=\"accent2\"/></a:gs></a:gsLst><a:lin ang=\"0\"/></a:gradFill>"))});
+                                  "<a:schemeClr val=\"accent2\"/></a:gs></a:gsLst><a:lin ang=\"0\"/></a:gradFill>") +
+                           Shape("C", "", "<p:txBody><a:bodyPr lIns=\"1\"><a:normAutofit fontScale=\"90000\"/></a:bodyPr>"
+                                 "<a:lstStyle><a:lvl1pPr><a:buChar char=\"-\"/><a:defRPr sz=\"1000\"/></a:lvl1pPr>"
+                                 "</a:lstStyle><a:p><a:pPr lvl=\"1\"><a:spcBef><a:spcPts val=\"600\"/></a:spcBef>"
+                                 "</a:pPr><a:r><a:rPr lang=\"en-US\"><a:solidFill><a:srgbClr val=\"FF0000\"/></a:solidFill>"
+                                 "</a:rPr><a:t>t</a:t></a:r><a:br/><a:fld type=\"datetime2\"><a:rPr lang=\"en-US\"/><a:t>d"
+                                 "</a:t></a:fld><a:endParaRPr/></a:p></p:txBody>") +
+                           "<p:graphicFrame><p:nvGraphicFramePr><p:cNvPr id=\"3\" name=\"T\"/><p:cNvGraphicFramePr/>"
+                           "<p:nvPr/></p:nvGraphicFramePr><p:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"2\" cy=\"2\"/>"
+                           "</p:xfrm><a:graphic><a:graphicData uri=\"t\"><a:tbl><a:tblGrid><a:gridCol w=\"1\"/>"
+                           "<a:gridCol w=\"1\"/></a:tblGrid><a:tr h=\"1\"><a:tc rowSpan=\"2\"><a:txBody><a:bodyPr/>"
+                           "<a:p><a:r><a:t>c</a:t></a:r></a:p></a:txBody><a:tcPr marL=\"1\"><a:lnR w=\"1\"><a:solidFill>"
+                           "<a:srgbClr val=\"000000\"/></a:solidFill></a:lnR></a:tcPr></a:tc><a:tc><a:tcPr><a:lnL>"
+                           "<a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill></a:lnL></a:tcPr></a:tc></a:tr><a:tr "
+                           "h=\"1\"><a:tc vMerge=\"1\"/><a:tc/></a:tr></a:tbl></a:graphicData></a:graphic>"
+                           "</p:graphicFrame>",
+                       "p:sld", "", "<p:transition><p:push/></p:transition>")});
   struct Work {
     Kelda_Context *ctx;
     Url *url; // made outside the runs: the test's own text helpers allocate
@@ -622,6 +638,9 @@ std::vector<std::string> SplitLines(const std::string &text) {
 
 bool SameLine(const std::string &ours, const std::string &theirs) {
   if (ours == theirs) return true;
+  // A paragraph whose date the walker does not format.
+  if (theirs.size() > 2 && theirs.substr(theirs.size() - 2) == "|*" && theirs.find("|P|") != std::string::npos)
+    return ours.substr(0, ours.rfind('|')) == theirs.substr(0, theirs.size() - 2);
   // The walker leaves colours with transforms uncompared.
   size_t a = theirs.find("|*|");
   if (a == std::string::npos) return false;
@@ -641,6 +660,8 @@ TEST_F(PptxTest, EveryCorpusDeckEqualsTheWalker) {
   std::sort(names.begin(), names.end());
   std::string walker = std::string(KELDA_SOURCE_DIR) + "/libraries/presentationml/tests/pptx_walk.py";
   int compared = 0;
+  // Date fields show the date of the walker's fixed time.
+  core->fixedTime = 1319202307; // 21 October 2011 13:05:07 UTC
   for (const std::string &name : names) {
     std::string path = folder + "/" + name;
     // Only presentations and slideshows are read: the macro-enabled deck
@@ -672,11 +693,15 @@ TEST_F(PptxTest, EveryCorpusDeckEqualsTheWalker) {
     EXPECT_EQ(order, theirOrder) << name;
     for (const auto &s : theirs) {
       const std::vector<std::string> &mine = ours[s.first];
-      ASSERT_EQ(mine.size(), s.second.size()) << name << " " << s.first;
+      std::string both;
+      for (size_t i = 0; i < std::max(mine.size(), s.second.size()); i++)
+        both += "\n  " + (i < mine.size() ? mine[i] : "") + "\n    " + (i < s.second.size() ? s.second[i] : "");
+      ASSERT_EQ(mine.size(), s.second.size()) << name << " " << s.first << both;
       for (size_t i = 0; i < mine.size(); i++) EXPECT_TRUE(SameLine(mine[i], s.second[i])) << name << " " << s.first << "\n  ours:   " << mine[i] << "\n  walker: " << s.second[i];
     }
     compared++;
   }
+  core->fixedTime = 0;
   EXPECT_GT(compared, 10);
   printf("pptx: %d decks equal the walker's reading\n", compared);
 }
@@ -711,7 +736,7 @@ TEST_F(PptxMemoryTest, TheLargestCorpusDeckStaysUnderItsCeiling) {
   int result = -1;
   double mib = peak(&result, path);
   EXPECT_EQ(result, 0);
-  EXPECT_LT(mib, 4.0); // about 1.7 MiB measured, as the benchmark finds
+  EXPECT_LT(mib, 12.0); // about 6.2 MiB measured with its text and tables
   printf("aascu deck: peak %.2f MiB\n", mib);
 }
 
@@ -792,3 +817,4 @@ TEST_F(PptxDeckTest, TextStylesOfMastersLayoutsAndThePresentation) {
 }
 
 } // namespace
+

@@ -13,7 +13,14 @@ first: depth|type|name|anchor|fill|crop, where
   fill    the shape's first fill colour: RRGGBBAA, "sN" for theme slot N,
           "*" for a colour with transforms (not compared), "" for none;
   crop    "l t r b" of the picture, 16.16 fractions, "" when none.
+A table (a:tbl) is a group line under its graphic frame, then one shape line
+per cell (fill "*", not compared; merged cells have no anchor). The text of
+a shape or cell follows it, one line per paragraph: depth|P|level|text, runs
+joined, a:br as "\v", a field as its stored text, a date field with a
+language as the date of FIXED_TIME (English layouts; others "*", not
+compared).
 """
+import datetime
 import posixpath
 import sys
 import zipfile
@@ -145,6 +152,103 @@ def crop(shape):
 
 GROUPS = {q(P, "grpSp"), q(A, "grpSp"), q(P, "graphicFrame"), q(A, "graphicFrame"), q(P, "spTree")}
 SHAPES = {q(P, "sp"), q(A, "sp"), q(P, "cxnSp"), q(A, "cxnSp"), q(P, "pic"), q(P, "bg")}
+FIXED_TIME = datetime.datetime(2011, 10, 21, 13, 5, 7)  # a Friday; the test sets the same
+MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+          "November", "December"]
+DAYS = ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"]
+
+
+def english_date(n, t):
+    h12 = t.hour % 12 or 12
+    half = "AM" if t.hour < 12 else "PM"
+    m, mon, day, y = MONTHS[t.month - 1], t.month, t.day, t.year
+    layouts = {2: "%s, %s %02d, %4d" % (DAYS[t.weekday()], m, day, y), 3: "%2d %s %4d" % (day, m, y),
+               4: "%s %02d, %4d" % (m, day, y), 5: "%2d-%.3s-%02d" % (day, m, y % 100), 6: "%s %02d" % (m, y % 100),
+               7: "%.3s-%02d" % (m, y % 100), 8: "%02d/%02d/%04d %2d:%02d %s" % (mon, day, y, h12, t.minute, half),
+               9: "%02d/%02d/%04d %2d:%02d:%02d %s" % (mon, day, y, h12, t.minute, t.second, half),
+               10: "%02d:%02d" % (t.hour, t.minute), 11: "%02d:%02d:%02d" % (t.hour, t.minute, t.second),
+               12: "%2d:%02d %s" % (h12, t.minute, half), 13: "%2d:%02d:%02d %s" % (h12, t.minute, t.second, half)}
+    return layouts.get(n, "%02d/%02d/%04d" % (mon, day, y))
+
+
+def leading_int(text):
+    digits = ""
+    for ch in text.lstrip():
+        if not ch.isdigit() and not (ch == "-" and not digits):
+            break
+        digits += ch
+    try:
+        return int(digits)
+    except ValueError:
+        return 0
+
+
+def paragraphs(body, depth, out):
+    for p in body.findall(q(A, "p")):
+        ppr = p.find(q(A, "pPr"))
+        level = leading_int(ppr.get("lvl", "0")) if ppr is not None else 0
+        text, skip = "", False
+        for run in p:
+            tag = etree.QName(run).localname
+            if tag == "br":
+                text += "\\v"
+            elif tag in ("r", "fld"):
+                t = run.find(q(A, "t"))
+                stored = (t.text or "") if t is not None else ""
+                rpr = run.find(q(A, "rPr"))
+                kind = run.get("type", "") if tag == "fld" else ""
+                if kind.startswith("datetime") and rpr is not None and rpr.get("lang") is not None and t is not None:
+                    if rpr.get("lang") in ("ja-JP", "zh-CN"):
+                        skip = True
+                    stored = english_date(leading_int(kind[8:]) if len(kind) > 8 else 0, FIXED_TIME)
+                text += stored
+        out.append("%d|P|%d|%s" % (depth, level, "*" if skip else text.replace("\n", "\\n")))
+
+
+def text_of(shape, depth, out):
+    body = shape.find(q(P, "txBody"))
+    if body is None:
+        body = shape.find(q(A, "txBody"))
+    if body is not None:
+        paragraphs(body, depth, out)
+
+
+def table(tbl, depth, frame_box, out):
+    """The table group, its cells and their text, as the reader lays them out."""
+    left = top = width = 0
+    if frame_box is not None:
+        x, y, w, h = frame_box
+        left, top = int(fix(x, 914400) * 914400 / 65536), int(fix(y, 914400) * 914400 / 65536)
+        box = "h %d %d %d %d" % (fix(x, 914400), fix(y, 914400), fix(w, 914400), fix(h, 914400))
+    else:
+        box = ""
+    out.append("%d|||%s||" % (depth, box))
+    grid = tbl.find(q(A, "tblGrid"))
+    widths = [leading_int(c.get("w", "0")) for c in grid.findall(q(A, "gridCol"))] if grid is not None else []
+    rows = tbl.findall(q(A, "tr"))
+    heights = [leading_int(r.get("h", "0")) for r in rows]
+    y = top
+    for ri, row in enumerate(rows):
+        x, col = left, 0
+        for tc in row.findall(q(A, "tc")):
+            rs = max(1, leading_int(tc.get("rowSpan", "1")))
+            gs = max(1, leading_int(tc.get("gridSpan", "1")))
+            merged = any(tc.get(k) in ("1", "true") for k in ("hMerge", "vMerge"))
+            if merged:
+                out.append("%d|undefined|||*|" % (depth + 1))
+            else:
+                w = sum(widths[col:col + gs])
+                last = min(ri + rs - 1, len(rows) - 1)
+                h = sum(heights[ri:last + 1]) if rs != 1 else heights[ri]
+                out.append("%d|undefined||c %d %d %d %d|*|" % (depth + 1, fix(x, 914400), fix(y, 914400),
+                                                               fix(w, 914400), fix(h, 914400)))
+            text_of(tc, depth + 2, out)
+            if col < len(widths):
+                x += widths[col]
+            col += 1
+        y += heights[ri]
+
+
 PASS = {q(P, "xfrm"), q(A, "xfrm"), q(A, "extLst"), q(A, "graphic"), q(A, "graphicData"), q(P, "oleObj"),
         q(MC, "AlternateContent"), q(MC, "Fallback")}
 
@@ -174,6 +278,20 @@ def walk(element, depth, parent_tag, out):
                              else child.find(q(A, "xfrm")), top)
                 name = name_of(child, q(P, "nvGraphicFramePr"))
             out.append("%d||%s|%s||" % (depth, name, box))
+            if tag in (q(P, "graphicFrame"), q(A, "graphicFrame")):
+                xfrm = child.find(q(P, "xfrm"))
+                if xfrm is None:
+                    xfrm = child.find(q(A, "xfrm"))
+                frame_box = None
+                if top and xfrm is not None and xfrm.find(q(A, "off")) is not None and xfrm.find(q(A, "ext")) is not None:
+                    off, ext = xfrm.find(q(A, "off")), xfrm.find(q(A, "ext"))
+                    frame_box = (int(off.get("x")), int(off.get("y")), int(ext.get("cx")), int(ext.get("cy")))
+                data = child.find(q(A, "graphic"))
+                data = data.find(q(A, "graphicData")) if data is not None else None
+                tbl = data.find(q(A, "tbl")) if data is not None else None
+                if tbl is not None:
+                    table(tbl, depth + 1, frame_box, out)
+                    continue
             walk(child, depth + 1, tag, out)
         elif tag in SHAPES:
             props = child.find(q(P, "spPr"))
@@ -189,6 +307,7 @@ def walk(element, depth, parent_tag, out):
             if tag == q(P, "bg"):
                 props = child.find(q(P, "bgPr"))
             out.append("%d|%s|%s|%s|%s|%s" % (depth, kind, name, box, first_fill(child, props), crop(child)))
+            text_of(child, depth + 1, out)
         elif tag in PASS:
             walk(child, depth, parent_tag, out)
 

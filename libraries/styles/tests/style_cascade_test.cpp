@@ -437,6 +437,30 @@ TEST_F(Cascade, FontScaleSameAsColorAndCopyOnWriteMends) {
   });
 }
 
+// A context copied because it is shared still carries the descendant
+// rules being matched: a span under the copy of a div's context matches
+// "div span" as under the div's own context.
+TEST_F(Cascade, ACopiedContextKeepsTheRulesItsChildrenMatch) {
+  withDoc([&] {
+    buildDocument();
+    Edr_StyleSheets_lock(doc, nullptr);
+    Edr_Style_Context *rc = nullptr, *pc = nullptr, *shared = nullptr, *sc = nullptr;
+    ASSERT_EQ(Edr_Style_Context_create(doc, &rc, nullptr, objects["root"]), 0);
+    ASSERT_EQ(Edr_Style_Context_create(doc, &pc, rc, objects["div"]), 0);
+    Edr_Style_Context_newRef(pc);
+    shared = pc;
+    ASSERT_EQ(Edr_Style_Context_copyAndRelease(&pc), 0);
+    EXPECT_NE(pc, shared) << "two holders: a copy is made";
+    ASSERT_EQ(Edr_Style_Context_create(doc, &sc, pc, objects["s2"]), 0);
+    EXPECT_EQ(describe(sc, Edr_StyleP_TextIndent), "_Number 5");
+    Edr_Style_Context_destroy(sc);
+    Edr_Style_Context_destroy(pc);
+    Edr_Style_Context_destroy(shared);
+    Edr_Style_Context_destroy(rc);
+    Edr_StyleSheets_unlock(doc);
+  });
+}
+
 TEST_F(Cascade, ASecondWalkTakesEveryContextFromTheCacheAndFailuresLeakNothing) {
   withDoc([&] {
     buildDocument();
