@@ -607,6 +607,8 @@ void series(Builder &b, Edr_Obj chartObj, NodeMngr_Node *ser, int32_t j, int32_t
   NodeMngr_Node *v = child(firstPt, "v");
   uint16_t *name = nullptr;
   if (b.err == 0) {
+    // A name given as plain text (c:tx/c:v) has no cache.
+    if (v == nullptr) v = child(tx, "v");
     if (v != nullptr && v->text != nullptr) {
       b.err = Uconv_toUnicode(v->text, &name, 1, c->ooxml->context);
     } else {

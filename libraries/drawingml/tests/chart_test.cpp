@@ -16,7 +16,12 @@
 #include "libraries/drawingml/drawingml_chart.h"
 #include "libraries/drawingml/tests/drawingml_support.h"
 #include "libraries/edr/edr_dict.h"
+#include "libraries/edr/edr_groupstyle.h"
 #include "libraries/edr/tests/edr_fixture.h"
+#include "libraries/layout/page_list.h"
+#include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/styles/edr_style_rule.h"
+#include "libraries/styles/edr_style_values.h"
 #include "libraries/strings/text/ustrdict.h"
 
 namespace {
@@ -217,6 +222,71 @@ TEST_F(DrawingmlChart, HostilePartsEndWithACode) {
                                  series("") + "</c:barChart></c:plotArea>"), 0},
   };
   for (const auto &k : cases) EXPECT_EQ(run(k.xml), k.err) << k.what;
+}
+
+} // namespace
+
+
+namespace {
+
+class DrawingmlChartLayout : public FlowTest {};
+
+// The fixtures laid out through the chart model on a page (drawn to
+// $KELDA_VIEW_PNG/chart-NAME.png when set).
+TEST_F(DrawingmlChartLayout, FixturesLayOut) {
+  if (fixtureDir() == "-") GTEST_SKIP() << "no xlsxwriter";
+  if (!fontsReady) GTEST_SKIP() << "no fonts";
+  for (const char *name : {"column", "bar", "line", "pie", "scatter", "radar", "stock", "area", "manual", "units"}) {
+    withFlowDoc([&](Edr *&doc, Edr_Obj root) {
+      ASSERT_EQ(Edr_setStringDictionary(doc, Ustrdict_create(nullptr)), 0);
+      FlowDoc flow(doc, root);
+      Edr_Obj section = flow.section("width:6in;height:5in;margin:0.5in");
+      Edr_Obj block = flow.block(section);
+      std::string xml = slurp(fixtureDir() + "/" + name + ".xml");
+      BareOoxml bare;
+      bare.ooxml.context = ctx;
+      Drawingml_Chart *chart = nullptr;
+      ASSERT_EQ(Drawingml_Chart_createFromBytes(&chart, nullptr, &bare.ooxml, xml.data(), xml.size()), 0);
+      const int32_t box[4] = {0, 0, 5 * 65536, 7 * 65536 / 2};
+      EXPECT_EQ(Drawingml_Chart_emitEdr(chart, doc, block, box, 0), 0) << name;
+      Drawingml_Chart_destroy(chart);
+      // The host gives the chart its colours (the theme's palette).
+      Edr_Obj container = nullptr, object = nullptr;
+      ASSERT_EQ(Edr_Obj_getFirstChild(doc, block, &container), 0);
+      ASSERT_EQ(Edr_Obj_getFirstChild(doc, container, &object), 0);
+      Edr_StyleRule *rule = nullptr;
+      ASSERT_EQ(Edr_Obj_getGroupAttrStyleRule(doc, object, &rule), 0);
+      if (Edr_StyleRule_getProperty(rule, Edr_StyleP_KeldaPalette) == nullptr) {
+        static const uint32_t accents[6] = {0x4472C4FF, 0xED7D31FF, 0xA5A5A5FF, 0xFFC000FF, 0x5B9BD5FF, 0x70AD47FF};
+        Edr_Style_Palette *palette = nullptr;
+        ASSERT_EQ(Edr_Style_Palette_create(&palette, 56), 0);
+        for (int i = 0; i < 56; i++) {
+          Edr_Style_Color c;
+          Edr_Style_Color_setRgba(&c, accents[i % 6]);
+          Edr_Style_Palette_fill(palette, i, &c);
+        }
+        Edr_Style_Property p;
+        Edr_Style_clearProperty(&p);
+        Edr_Style_setPropertyPalette(&p, palette);
+        EXPECT_EQ(Edr_StyleRule_addProperty(rule, &p), 0);
+        Edr_Style_destroyProperty(&p);
+      }
+      EXPECT_EQ(Edr_Obj_setGroupAttrStyleRule(doc, object, rule), 0);
+      // The container is laid out by the drawing that holds it in a
+      // document; here the chart takes its place in the block.
+      EXPECT_EQ(Edr_insertObject(doc, container, Edr_InsertPosition_Replace, object, nullptr), 0);
+      Edr_Obj_releaseHandle(doc, object);
+      Edr_Obj_releaseHandle(doc, container);
+      ASSERT_EQ(FlowDoc_layout(doc), 0) << name;
+      int32_t pages = 0;
+      Edr_Layout_countPages(doc, &pages);
+      EXPECT_EQ(pages, 1) << name;
+      if (getenv("KELDA_CHART_DUMP") != nullptr) printf("%s\n", FlowDump_pages(doc).c_str());
+      if (const char *png = getenv("KELDA_VIEW_PNG")) {
+        EXPECT_EQ(FlowDraw_page(ctx, doc, 0, (std::string(png) + "/chart-" + name + ".png").c_str()), 0);
+      }
+    });
+  }
 }
 
 } // namespace
