@@ -10,6 +10,58 @@ import openpyxl
 import xlsxwriter
 
 out = sys.argv[1]
+
+
+def describe(xml, path):
+    """What openpyxl reads from a chart part: the series count, then per
+    series the cached values and the category count."""
+    from openpyxl.chart.chartspace import ChartSpace
+    from openpyxl.xml.functions import fromstring
+
+    import re
+
+    # openpyxl refuses the external-data link some parts carry; it holds no
+    # chart data.
+    xml = re.sub(rb"<c:externalData[^>]*/>|<c:externalData.*?</c:externalData>", b"", xml, flags=re.S)
+    space = ChartSpace.from_tree(fromstring(xml))
+    plot = space.chart.plotArea
+    order = ["barChart", "bar3DChart", "lineChart", "line3DChart", "pieChart", "pie3DChart", "area3DChart",
+             "areaChart", "bubbleChart", "doughnutChart", "ofPieChart", "radarChart", "scatterChart", "stockChart",
+             "surface3DChart", "surfaceChart"]
+    chart = None
+    for name in order:
+        found = [c for c in plot._charts if c.tagname == name]
+        if found:
+            chart = found[0]
+            break
+    with open(path, "w") as f:
+        f.write("%d\n" % len(chart.ser))
+        for s in chart.ser:
+            ref = s.val if s.val is not None else s.yVal
+            cache = ref.numRef.numCache if ref.numRef is not None else ref.numLit
+            values = {int(pt.idx): pt.v for pt in cache.pt}
+            top = max(values) + 1 if values else 0
+            f.write(" ".join(repr(float(values.get(i, 0.0))) for i in range(top)) + "\n")
+            cat = s.cat if s.cat is not None else s.xVal
+            count = 0
+            if cat is not None and (cat.numRef is not None or cat.strRef is not None):
+                c = cat.numRef.numCache if cat.numRef is not None else cat.strRef.strCache
+                count = len(c.pt) if c is not None else 0
+            f.write("%d\n" % count)
+
+
+if len(sys.argv) > 2 and sys.argv[2] == "corpus":
+    # The chart parts of the corpus documents named after it.
+    for i, doc in enumerate(sys.argv[3:]):
+        with zipfile.ZipFile(doc) as z:
+            names = sorted(n for n in z.namelist() if n.split("/")[-2:-1] == ["charts"] and n.endswith(".xml"))
+            for j, n in enumerate(names):
+                xml = z.read(n)
+                name = "corpus%d_%d" % (i, j)
+                with open(os.path.join(out, name + ".xml"), "wb") as f:
+                    f.write(xml)
+                describe(xml, os.path.join(out, name + ".txt"))
+    sys.exit(0)
 rows = [[1, 10.5, 3, 7], [2, 40, 6, 2], [3, 55, 9, 1.5], [4, 20, 12, 8], [5, 75, 15, 4]]
 
 cases = [

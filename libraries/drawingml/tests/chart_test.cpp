@@ -20,6 +20,7 @@
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/layout/page_list.h"
 #include "libraries/layout/tests/support/flow_doc.h"
+#include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/styles/edr_style_rule.h"
 #include "libraries/styles/edr_style_values.h"
 #include "libraries/strings/text/ustrdict.h"
@@ -142,6 +143,33 @@ TEST_F(DrawingmlChart, XlsxwriterChartsAgreeWithOpenpyxl) {
       }
     });
     EXPECT_EQ(err, 0) << k.name;
+  }
+}
+
+// The chart parts of WithChart.xlsx, chart_sheet.xlsx and bar-chart.pptx
+// against openpyxl's reading of the same parts.
+TEST_F(DrawingmlChart, CorpusChartsAgreeWithOpenpyxl) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  if (fixtureDir() == "-") GTEST_SKIP() << "no openpyxl";
+  std::string corpus = KELDA_CORPUS_DIR;
+  std::string cmd = "/usr/bin/python3 " KELDA_SOURCE_DIR "/libraries/drawingml/tests/chart_fixtures.py " +
+                    fixtureDir() + " corpus " + corpus + "/xlsx/WithChart.xlsx " + corpus + "/xlsx/chart_sheet.xlsx " +
+                    corpus + "/pptx/bar-chart.pptx";
+  ASSERT_EQ(system(cmd.c_str()), 0);
+  for (const char *name : {"corpus0_0", "corpus1_0", "corpus2_0"}) {
+    Expected e = expected(name);
+    ASSERT_FALSE(e.values.empty()) << name;
+    int err = run(slurp(fixtureDir() + "/" + name + ".xml"), [&](Edr *, Edr_Chart *chart) {
+      ASSERT_EQ(chart->seriesCollection.count, (int)e.values.size()) << name;
+      for (int i = 0; i < chart->seriesCollection.count; i++) {
+        const Edr_Chart_Series &s = chart->seriesCollection.series[i];
+        ASSERT_EQ(s.values.count, (int)e.values[i].size()) << name;
+        for (int j = 0; j < s.values.count; j++) EXPECT_DOUBLE_EQ(s.values.entries[j].number, e.values[i][j]) << name;
+        int categories = s.category != nullptr ? s.category->labels.count : 0;
+        EXPECT_EQ(categories, e.categories[i]) << name;
+      }
+    });
+    EXPECT_EQ(err, 0) << name;
   }
 }
 
