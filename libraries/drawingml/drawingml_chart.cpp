@@ -8,6 +8,7 @@
 
 #include "libraries/drawing/chart/edr_chart.h"
 #include "libraries/drawingml/drawingml.h"
+#include "libraries/drawingml/drawingml_autoshape.h"
 #include "libraries/drawingml/drawingml_color.h"
 #include "libraries/drawingml/drawingml_tags.h"
 #include "libraries/drawingml/drawingml_theme.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-enum { MaxNodes = 100000, MaxPointIndex = 1048576, MaxPalette = 4096, PptxDocument = 311 };
+enum { MaxNodes = Drawingml_AutoShape_MaxNodes, MaxPointIndex = 1048576, MaxPalette = 4096, PptxDocument = 311 };
 
 OoxmlTagId C(const char *name) { return Drawingml_tagOf(Ooxml_Slot_Chart, name); }
 OoxmlTagId A(const char *name) { return Drawingml_tagOf(Ooxml_Slot_DrawingMain, name); }

@@ -5,6 +5,7 @@
 
 #include <expat.h>
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -14,6 +15,7 @@
 #include "libraries/edr/edr_primitive.h"
 #include "libraries/edr/tests/edr_fixture.h"
 #include "libraries/ooxml/ooxml_parser.h"
+#include "libraries/ooxml/tests/opc_fixture.h"
 #include "libraries/platform/memory/pal_mem.h"
 #include "libraries/rasteriser/path.h"
 #include "libraries/styles/edr_style.h"
@@ -440,6 +442,38 @@ TEST_F(Vml, ArrowsGradientsAndGroups) {
          auto transforms = props(shapes[4], Edr_StyleP_KeldaTransform);
          EXPECT_EQ(transforms.size(), 1u);
        });
+}
+
+// The comment shapes of comments.xlsx, fed as the spreadsheet reader feeds
+// them: every note is drawn hidden.
+TEST_F(Vml, CorpusCommentNotesStayHidden) {
+  if (!HaveCorpus()) GTEST_SKIP() << "no corpus";
+  std::string part;
+  FILE *p = popen("/usr/bin/python3 -c \"import sys,zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1])"
+                  ".read('xl/drawings/vmlDrawing1.vml'))\" " KELDA_CORPUS_DIR "/xlsx/comments.xlsx",
+                  "r");
+  ASSERT_NE(p, nullptr);
+  char b[4096];
+  for (size_t n; (n = fread(b, 1, sizeof b, p)) > 0;) part.append(b, n);
+  pclose(p);
+  ASSERT_FALSE(part.empty());
+  withDoc([&](Edr *&doc, Edr_Obj root) {
+    Feeder f;
+    ASSERT_EQ(Vml_Info_create(ctx, doc, f.prefixes, &f.vml), 0);
+    ASSERT_EQ(f.feed(part), 0);
+    Edr_Obj target = group(doc, root, 0);
+    ASSERT_EQ(Vml_emitShape(f.vml, target, nullptr, nullptr, nullptr), 0);
+    int notes = 0;
+    for (Edr_Obj c = Edr_getGroupData(target)->first; c != nullptr; c = c->next, notes++) {
+      Edr_GroupOptional *o = Edr_getGroupData(c)->optional;
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ(Edr_StyleRule_getPropertyValue(o->attributeRule, Edr_StyleP_Display), Edr_StyleV_None);
+      EXPECT_EQ(countPaths(c), 1); // the note's box, from its shape type
+    }
+    EXPECT_GE(notes, 2);
+    Edr_Obj_releaseHandle(doc, target);
+    Vml_Info_destroy(f.vml);
+  });
 }
 
 } // namespace
