@@ -92,7 +92,7 @@ for name, spec, extra in cases:
         row = rows[r % len(rows)]
         ws.write_row(r, 0, [row[0] + r, row[1] + r, row[2], row[3]])
     chart = wb.add_chart(spec)
-    series = 1 if spec["type"] in ("pie", "doughnut") else 3
+    series = 1 if spec["type"] in ("pie", "doughnut") or "big" in extra else 3
     for s in range(series):
         col = "BCD"[s]
         chart.add_series({
