@@ -25,6 +25,10 @@
 
 namespace {
 
+// A plot area without a chart type this reader knows shares its code with
+// table markup errors (32777).
+constexpr int NoChartType = Drawingml_Error_Table;
+
 enum { MaxNodes = Drawingml_AutoShape_MaxNodes, MaxPointIndex = 1048576, MaxPalette = 4096, PptxDocument = 311 };
 
 OoxmlTagId C(const char *name) { return Drawingml_tagOf(Ooxml_Slot_Chart, name); }
@@ -736,7 +740,7 @@ int emit(Drawingml_Chart *c, Edr *doc, Edr_Obj parent, const int32_t box[4], int
       code = t.code;
       break;
     }
-  if (typeNode == nullptr) return Drawingml_Error_Table;
+  if (typeNode == nullptr) return NoChartType;
   bool horizontal = code == 1 && valIs(child(typeNode, "barDir"), "bar");
   if (horizontal) code = 3;
   if (valIs(child(typeNode, "radarStyle"), "filled")) code = 11;
